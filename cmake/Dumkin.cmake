@@ -1,0 +1,118 @@
+# Common build rules: warnings, strict floating point, sanitizers, unity builds.
+# Every library, program and test goes through these functions so the flags
+# stay the same everywhere.
+
+set(DUMKIN_ROOT ${CMAKE_SOURCE_DIR})
+
+# The math library must give the same results on every machine: no FMA
+# contraction, never fast-math.
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+
+if(DUMKIN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(DUMKIN_FUZZ)
+  # Everything is instrumented for coverage; only the fuzz targets get the
+  # libFuzzer main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
+endif()
+
+# dumkin_add_library(NAME DIRS dir... [LINK lib...] [PRIVATE_LINK lib...] [OBJECT])
+# Builds every .cpp of the listed folders (relative to the source root) into
+# one library. OBJECT libraries keep static registration records that nothing
+# references by name.
+function(dumkin_add_library name)
+  cmake_parse_arguments(A "OBJECT" "" "DIRS;LINK;PRIVATE_LINK;EXCLUDE" ${ARGN})
+  set(srcs)
+  foreach(d ${A_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${DUMKIN_ROOT}/${d}/*.cpp)
+    list(APPEND srcs ${s})
+  endforeach()
+  foreach(e ${A_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${e}")
+  endforeach()
+  if(A_OBJECT)
+    add_library(${name} OBJECT ${srcs})
+  else()
+    add_library(${name} STATIC ${srcs})
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  target_include_directories(${name} PUBLIC ${DUMKIN_ROOT})
+  foreach(d ${A_DIRS})
+    target_include_directories(${name} PUBLIC ${DUMKIN_ROOT}/${d})
+  endforeach()
+  target_link_libraries(${name} PUBLIC ${A_LINK} PRIVATE ${A_PRIVATE_LINK})
+  set_property(GLOBAL APPEND PROPERTY DUMKIN_ALL_LIBS ${name})
+endfunction()
+
+# dumkin_add_program(NAME DIRS dir... [LINK lib...])
+function(dumkin_add_program name)
+  cmake_parse_arguments(A "" "" "DIRS;LINK" ${ARGN})
+  set(srcs)
+  foreach(d ${A_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${DUMKIN_ROOT}/${d}/*.cpp)
+    list(APPEND srcs ${s})
+  endforeach()
+  add_executable(${name} ${srcs})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  target_link_libraries(${name} PRIVATE ${A_LINK})
+endfunction()
+
+# dumkin_add_tests(NAME DIRS dir... LINK lib...)
+# One GoogleTest program per library from every *_test.cpp of the folders
+# (relative to tests/), discovered by CTest when the tests run.
+function(dumkin_add_tests name)
+  if(DUMKIN_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "DIRS;LINK" ${ARGN})
+  set(srcs)
+  foreach(d ${A_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${DUMKIN_ROOT}/tests/${d}/*_test.cpp)
+    list(APPEND srcs ${s})
+  endforeach()
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  target_include_directories(${name} PRIVATE ${DUMKIN_ROOT}/tests)
+  target_link_libraries(${name} PRIVATE ${A_LINK} dumkin_test_main GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "DUMKIN_NONINTERACTIVE=1;DUMKIN_SOURCE_DIR=${DUMKIN_ROOT}")
+endfunction()
+
+# dumkin_add_fuzzers(DIRS dir... LINK lib...)
+# Every *_fuzz.cpp of the folders (relative to tests/) becomes a libFuzzer
+# program NAME_fuzz, run by CTest for DUMKIN_FUZZ_SECONDS over the seed corpus
+# tests/corpus/<file name without _fuzz.cpp>.
+set(DUMKIN_FUZZ_SECONDS 4 CACHE STRING "Seconds each fuzz target runs under CTest")
+function(dumkin_add_fuzzers)
+  if(NOT DUMKIN_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "DIRS;LINK" ${ARGN})
+  foreach(d ${A_DIRS})
+    file(GLOB fuzzers CONFIGURE_DEPENDS ${DUMKIN_ROOT}/tests/${d}/*_fuzz.cpp)
+    foreach(f ${fuzzers})
+      get_filename_component(base ${f} NAME_WE)
+      string(REGEX REPLACE "_fuzz$" "" stem ${base})
+      add_executable(${base} ${f})
+      target_include_directories(${base} PRIVATE ${DUMKIN_ROOT}/tests)
+      target_link_libraries(${base} PRIVATE ${A_LINK})
+      target_link_options(${base} PRIVATE -fsanitize=fuzzer,address)
+      set(work ${CMAKE_BINARY_DIR}/fuzz-work/${stem})
+      set(corpus ${DUMKIN_ROOT}/tests/corpus/${stem})
+      add_test(NAME fuzz_${stem}
+        COMMAND ${CMAKE_COMMAND} -E env DUMKIN_NONINTERACTIVE=1
+          ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${base}> -DWORK=${work} -DCORPUS=${corpus}
+          -DSECONDS=${DUMKIN_FUZZ_SECONDS} -P ${DUMKIN_ROOT}/cmake/RunFuzzer.cmake)
+      set_tests_properties(fuzz_${stem} PROPERTIES LABELS fuzz)
+    endforeach()
+  endforeach()
+endfunction()

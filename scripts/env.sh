@@ -1,0 +1,13 @@
+# Sourced by the scripts: build settings shared by every build tree.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+jobs=$(nproc)
+# Headless runs: no window system, no sound card.
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+export DUMKIN_NONINTERACTIVE=${DUMKIN_NONINTERACTIVE:-1}
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+  export XDG_RUNTIME_DIR=$(mktemp -d /tmp/dumkin-xdg-XXXXXX)
+fi

@@ -1,0 +1,35 @@
+// Helpers shared by the test programs: scratch folders and fixture paths.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dumkin_test
+{
+// A fresh folder below the system's temporary folder, removed with its
+// contents when the object goes.
+class temp_dir
+{
+public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+
+    const std::string& Path() const { return m_Path; }
+    std::string File(const std::string& Name) const { return m_Path + "/" + Name; }
+
+private:
+    std::string m_Path;
+};
+
+// The checkout's root (DUMKIN_SOURCE_DIR, set by CTest).
+std::string SourceDir();
+
+std::vector<unsigned char> ReadFileBytes(const std::string& Path);
+bool WriteFileBytes(const std::string& Path, const void* pData, size_t Size);
+inline bool WriteFileBytes(const std::string& Path, const std::vector<unsigned char>& Bytes)
+{
+    return WriteFileBytes(Path, Bytes.data(), Bytes.size());
+}
+} // namespace dumkin_test

@@ -1,0 +1,73 @@
+// dumkin-data: reads, dumps and writes the engine's data formats.
+#include <cstdio>
+#include <cstring>
+
+#include "q_memory.h"
+#include "tool_command.h"
+
+tool_command*& tool_CommandList()
+{
+    static tool_command* s_pHead = nullptr;
+    return s_pHead;
+}
+
+tool_command::tool_command(const char* Group, const char* Name, const char* Usage, const char* Help,
+                           tool_command_fn Func)
+    : pGroup(Group), pName(Name), pUsage(Usage), pHelp(Help), pFunc(Func), pNext(nullptr)
+{
+    // Keep registration order stable within a group: append at the tail.
+    tool_command** pp = &tool_CommandList();
+    while (*pp)
+    {
+        if (!std::strcmp((*pp)->pGroup, Group) && !std::strcmp((*pp)->pName, Name))
+        {
+            std::fprintf(stderr, "dumkin-data: command '%s %s' registered twice; the later one is ignored\n", Group,
+                         Name);
+            return;
+        }
+        pp = &(*pp)->pNext;
+    }
+    *pp = this;
+}
+
+int tool_Usage(const char* Group, const char* Name)
+{
+    for (tool_command* p = tool_CommandList(); p; p = p->pNext)
+        if (!std::strcmp(p->pGroup, Group) && !std::strcmp(p->pName, Name))
+            std::fprintf(stderr, "usage: dumkin-data %s %s %s\n", p->pGroup, p->pName, p->pUsage);
+    return 2;
+}
+
+static void PrintHelp(FILE* f, const char* Group)
+{
+    std::fprintf(f, "usage: dumkin-data GROUP COMMAND [ARGS]\n\n");
+    for (tool_command* p = tool_CommandList(); p; p = p->pNext)
+        if (!Group || !std::strcmp(p->pGroup, Group))
+            std::fprintf(f, "  %s %s %s\n      %s\n", p->pGroup, p->pName, p->pUsage, p->pHelp);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help"))
+    {
+        PrintHelp(argc < 2 ? stderr : stdout, nullptr);
+        return argc < 2 ? 2 : 0;
+    }
+    if (argc < 3)
+    {
+        PrintHelp(stderr, argv[1]);
+        return 2;
+    }
+    for (tool_command* p = tool_CommandList(); p; p = p->pNext)
+    {
+        if (std::strcmp(p->pGroup, argv[1]) || std::strcmp(p->pName, argv[2]))
+            continue;
+        q_Init();
+        int Result = p->pFunc(argc - 3, argv + 3);
+        q_Kill();
+        return Result;
+    }
+    std::fprintf(stderr, "dumkin-data: unknown command '%s %s'\n", argv[1], argv[2]);
+    PrintHelp(stderr, argv[1]);
+    return 2;
+}

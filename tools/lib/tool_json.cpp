@@ -1,0 +1,3 @@
+// Placeholder translation unit so the tools library exists before its
+// writers land.
+#include "tool_json.h"

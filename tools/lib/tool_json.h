@@ -1,0 +1,2 @@
+// JSON helpers shared by the data tools (nlohmann::json).
+#pragma once
