@@ -207,6 +207,18 @@ void q_SetPrintXYHook(q_printxy_fn Hook)
     qfile_Hooks.PrintXY = Hook;
 }
 
+q_print_fn q_GetPrintHook()
+{
+    qstdio_scope Lock;
+    return qfile_Hooks.Print;
+}
+
+q_printxy_fn q_GetPrintXYHook()
+{
+    qstdio_scope Lock;
+    return qfile_Hooks.PrintXY;
+}
+
 Q_FILE* q_fopen(const char* pFileName, const char* pMode)
 {
     qstdio_scope Lock;
