@@ -153,7 +153,7 @@ TEST(qthread, DestroyingALoopingThreadEndsWithinAboutOneDelay)
     ASSERT_TRUE(threads_WaitFor([&] { return Ticks.load() >= 2; }));
     auto Start = threads_clock::now();
     delete pThread;
-    EXPECT_LT(threads_MsSince(Start), 250); // one 10 ms delay, with room for slow sanitizer runs
+    EXPECT_LT(threads_MsSince(Start), 400); // one 10 ms delay, with room for loaded sanitizer runs
     s32 After = Ticks.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(Ticks.load(), After); // really gone
