@@ -794,7 +794,12 @@ static thread_local char t_MutexOwnerKey;
 
 qmutex::qmutex() : m_pOwner(nullptr), m_Nesting(0), m_bValid(1), m_Sema(1, 1) {}
 
-qmutex::~qmutex() {}
+qmutex::~qmutex()
+{
+    if (m_pOwner.load(std::memory_order_relaxed))
+        q_DebugMsg("qmutex::~qmutex - destroyed while held\n");
+    m_bValid = 0;
+}
 
 s32 qmutex::Enter(u32 Flags)
 {
