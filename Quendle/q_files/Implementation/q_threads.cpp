@@ -277,6 +277,8 @@ qthread_foreign_slot::~qthread_foreign_slot()
         if (qthread_impl::Owner(pRecord))
             qthread_impl::Owner(pRecord)->Remove(pRecord);
         q_EndAtomic();
+        if (t_pSelfThread == pRecord)
+            t_pSelfThread = nullptr;
         delete pRecord;
         pRecord = nullptr;
     }
