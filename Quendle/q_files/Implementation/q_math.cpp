@@ -264,6 +264,10 @@ f32 q_ModAngle(f32 angle)
         angle -= Q_TWO_PI;
     while (angle < 0.0f)
         angle += Q_TWO_PI;
+    // A tiny negative angle plus 2pi rounds to 2pi itself, outside the range callers
+    // rely on; it is a whole turn, so 0.
+    if (angle >= Q_TWO_PI)
+        angle = 0.0f;
     return angle;
 }
 
