@@ -407,3 +407,32 @@ TEST(q_BeginAtomic, NestsAndCountsDepth)
     q_EndStdio();
     q_EndStdio();
 }
+
+namespace
+{
+struct suspend_probe
+{
+    std::atomic<s32> Stage{0};
+};
+
+u32 threads_SuspendEntry(void* pParam)
+{
+    suspend_probe* p = static_cast<suspend_probe*>(pParam);
+    p->Stage.store(1);
+    q_GetCurrentThread()->Suspend(0, 42); // a caller's own wait code
+    p->Stage.store(2);
+    q_ExitThread(5);
+}
+} // namespace
+
+TEST(qthread, SuspendWithOwnCodeUntilResumedThenExit)
+{
+    suspend_probe Probe;
+    qthread* pThread = new qthread(&threads_SuspendEntry, "suspender", 8192, Q_THREAD_PRIORITY_NORMAL, &Probe);
+    ASSERT_TRUE(threads_WaitFor([&] { return pThread->GetWaitState() == 42; }));
+    EXPECT_EQ(Probe.Stage.load(), 1);
+    pThread->Resume(0);
+    ASSERT_TRUE(threads_WaitFor([&] { return pThread->GetWaitState() == QTHREAD_EXITED; }));
+    EXPECT_EQ(Probe.Stage.load(), 2);
+    delete pThread;
+}
