@@ -326,3 +326,16 @@ TEST(q_plus, MakePathAndPathPieces)
     EXPECT_EQ(q_GetFileName(Long.c_str(), Out), 255);
     EXPECT_EQ(std::strlen(Out), 255u);
 }
+
+TEST(q_plus, DuplicatesAreNullWhenTheHeapRefuses)
+{
+    q_MemFailAfter(0);
+    EXPECT_EQ(q_strdup("abc"), nullptr);
+    q_MemFailAfter(0);
+    EXPECT_EQ(q_wstrdup(u"abc"), nullptr);
+    // The heap works again afterwards.
+    char* p = q_strdup("abc");
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p, "abc");
+    q_free(p);
+}
