@@ -179,6 +179,15 @@ s32 auxbitmap_LoadBMPMemory(qbitmap* pBitmap, const void* pData, size_t Size, co
         }
     }
 
+    // Uncompressed rows must all be there before the buffer is made.
+    const s64 FileRow = ((s64(Width) * Bits + 31) / 32) * 4;
+    const s64 Copy = (s64(Width) * Bits + 7) / 8;
+    if (Compression == 0 && s64(r.Remaining()) < FileRow * (Height - 1) + Copy)
+    {
+        q_free(pClut);
+        return Fail("pixel data ends early");
+    }
+
     Img.pPixels = static_cast<u8*>(q_malloc(s32(PixelBytes)));
     std::memset(Img.pPixels, 0, size_t(PixelBytes));
     bool bOK;
@@ -186,9 +195,8 @@ s32 auxbitmap_LoadBMPMemory(qbitmap* pBitmap, const void* pData, size_t Size, co
         bOK = BMPDecodeRLE(r, Img);
     else
     {
-        // File rows are padded to 4 bytes and stored bottom first.
-        const s64 FileRow = ((s64(Width) * Bits + 31) / 32) * 4;
-        const s64 Copy = (s64(Width) * Bits + 7) / 8;
+        // File rows are padded to 4 bytes and stored bottom first; the last
+        // row's padding may be missing.
         bOK = r.Has(size_t(FileRow * (Height - 1) + Copy));
         for (s32 y = 0; bOK && y < Height; ++y)
         {

@@ -56,6 +56,12 @@ s32 auxbitmap_LoadTGAMemory(qbitmap* pBitmap, const void* pData, size_t Size, co
     if (Bytes > 0x7FFFFFFF)
         return Fail("image too large");
 
+    // The data must be able to hold the image: raw pixels in full, packets
+    // of at most 128 pixels each taking at least 1 + Bpp bytes.
+    if ((Type == 2 && s64(r.Remaining()) < Bytes) ||
+        (Type == 10 && s64(r.Remaining()) / (1 + Bpp) * 128 < nPixels))
+        return Fail("pixel data ends early");
+
     u8* pPixels = static_cast<u8*>(q_malloc(s32(Bytes)));
     bool bOK = true;
     if (Type == 2)

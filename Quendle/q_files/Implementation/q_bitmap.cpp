@@ -331,7 +331,13 @@ void qbitmap::Setup(s32 Format, s32 Width, s32 Height, s32 bOwnsData, void* pDat
         m_DataSize = s32(Size);
     }
     else
-        m_DataSize = s32(s64(Width) * F.BPP * Height / 8);
+    {
+        // Sized by the stored rows: a physical width above the width (odd
+        // 4-bit rows rounded up) would otherwise lose the end of the data
+        // when it is saved.
+        const s64 PW = PhysWidth > Width ? PhysWidth : Width;
+        m_DataSize = s32(PW * F.BPP * Height / 8);
+    }
     m_Width = s16(Width);
     m_Height = s16(Height);
     m_PW = s16(PhysWidth == -1 ? Width : PhysWidth);

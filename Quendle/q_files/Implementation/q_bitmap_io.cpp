@@ -331,10 +331,12 @@ s32 qbitmap::SaveTGA(const char* pName) const
     Header[15] = u8(Copy.m_Height >> 8);
     Header[16] = 32;
     Header[17] = 0x20;
-    s32 Bytes = s32(Copy.m_Height) * Copy.m_PW * 4;
+    // Rows of the header's width: a wider physical row (odd 4-bit widths
+    // are stored rounded up) keeps its extra pixels out of the file.
     bool bOK = q_fwrite(Header, 1, 18, f) == 18;
-    if (bOK && Bytes > 0)
-        bOK = q_fwrite(Copy.m_pData, 1, Bytes, f) == Bytes;
+    const s32 RowBytes = Copy.m_Width * 4;
+    for (s32 y = 0; bOK && RowBytes > 0 && y < Copy.m_Height; ++y)
+        bOK = q_fwrite(Copy.m_pData + s64(y) * Copy.m_PW * 4, 1, RowBytes, f) == RowBytes;
     q_fclose(f);
     return bOK ? 1 : 0;
 }

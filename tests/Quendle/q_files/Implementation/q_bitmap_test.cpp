@@ -228,8 +228,10 @@ TEST(QBitmap, SetupSizesAndOwnership)
     EXPECT_EQ(Bm.GetDataSize(), 32 + 16384 + 4096 + 1024);
     EXPECT_EQ(Bm.GetPWidth(), 64);
     EXPECT_EQ(Bm.GetFlags(), u32(QBM_FLAG_SETUP));
+    // Sized by the stored rows of the physical width, so that saving keeps
+    // the last rows.
     Bm.Setup(QBM_FMT_P4_URGB_8888, 10, 3, 0, nullptr, 0, nullptr, 12);
-    EXPECT_EQ(Bm.GetDataSize(), 15);
+    EXPECT_EQ(Bm.GetDataSize(), 18);
     EXPECT_EQ(Bm.GetPWidth(), 12);
     EXPECT_EQ(Bm.GetClutSize(), 0);
 
