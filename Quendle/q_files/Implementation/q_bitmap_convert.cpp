@@ -188,7 +188,8 @@ void qbitmap::ConvertFormat(s32 Format)
     m_DataSize = s32(NewSize);
     m_nMips = 0;
     m_Format = s8(Format);
-    m_Flags |= QBM_FLAG_DATA_OWNED;
+    // The new pixels are linear rows whatever layout the old ones had.
+    m_Flags = u16((m_Flags | QBM_FLAG_DATA_OWNED) & ~QBM_FLAG_TILED);
     if (T.bClut)
     {
         m_pClut = pNewClut;
@@ -340,7 +341,7 @@ void qbitmap::BuildMips(s32 Levels, s32 bForceAlphaTest)
                 q_free(m_pData);
             m_pData = pNew;
             m_DataSize = s32(Level0Bytes);
-            m_Flags |= QBM_FLAG_DATA_OWNED;
+            m_Flags = u16((m_Flags | QBM_FLAG_DATA_OWNED) & ~QBM_FLAG_TILED);
             m_nMips = 0;
             m_PW = s16(W);
         }
@@ -495,7 +496,7 @@ void qbitmap::BuildMips(s32 Levels, s32 bForceAlphaTest)
         q_free(m_pData);
     m_pData = pNew;
     m_DataSize = s32(NewSize);
-    m_Flags |= QBM_FLAG_DATA_OWNED;
+    m_Flags = u16((m_Flags | QBM_FLAG_DATA_OWNED) & ~QBM_FLAG_TILED);
     m_nMips = s8(Levels);
     m_PW = s16(W);
     if (bWasSwizzled)

@@ -125,8 +125,13 @@ bool BitmapCheckData(const qbmp_header& H, const u8* pData, const char* pName)
         if (!Problem[0])
         {
             s64 Bytes = s64(H.PW) * H.Height * BPP / 8;
+            // Tiled pixels are read as tiles, conversions read them as rows.
             if ((H.Flags & QBM_FLAG_TILED) && BPP == 32)
-                Bytes = ((s64(H.Width) + 3) / 4) * ((s64(H.Height) + 3) / 4) * 64;
+            {
+                const s64 Tiled = ((s64(H.Width) + 3) / 4) * ((s64(H.Height) + 3) / 4) * 64;
+                if (Tiled > Bytes)
+                    Bytes = Tiled;
+            }
             if (Level0 + Bytes > H.DataSize)
                 std::snprintf(Problem, sizeof(Problem), "%d x %d pixels need %lld bytes, data holds %d", H.PW,
                               H.Height, (long long)(Level0 + Bytes), H.DataSize);
