@@ -332,11 +332,11 @@ void qbitmap::Setup(s32 Format, s32 Width, s32 Height, s32 bOwnsData, void* pDat
     }
     else
     {
-        // Sized by the stored rows: a physical width above the width (odd
-        // 4-bit rows rounded up) would otherwise lose the end of the data
-        // when it is saved.
+        // Sized by the stored rows, whole bytes: a physical width above the
+        // width (odd 4-bit rows rounded up) or a last half byte would
+        // otherwise be lost when the data is saved.
         const s64 PW = PhysWidth > Width ? PhysWidth : Width;
-        m_DataSize = s32(PW * F.BPP * Height / 8);
+        m_DataSize = s32((PW * F.BPP * Height + 7) / 8);
     }
     m_Width = s16(Width);
     m_Height = s16(Height);

@@ -11,6 +11,11 @@ namespace
 const s32 CMAP_CELLS = 64 * 64 * 64;
 
 u8* s_pCMapTable = nullptr;        // nearest entry per cell, or NULL in alpha mode
+// Alpha mode remembers recent answers: pictures repeat colours, and the
+// search gives the same index for the same colour.
+const s32 CMAP_CACHE_SIZE = 4096;
+u32 s_CMapCacheKey[CMAP_CACHE_SIZE];
+s16 s_CMapCacheIndex[CMAP_CACHE_SIZE];
 const qcolor* s_pCMapPalette = nullptr;
 s32 s_CMapCount = 0;
 
@@ -28,6 +33,8 @@ void qbitmap_BuildInverseColorMap(const qcolor* pColors, s32 Count, s32 bWithAlp
         --Count;
     s_pCMapPalette = pColors;
     s_CMapCount = Count;
+    for (s32 i = 0; i < CMAP_CACHE_SIZE; ++i)
+        s_CMapCacheIndex[i] = -1;
     if (bWithAlpha || Count <= 0)
         return;
 
@@ -74,6 +81,10 @@ s32 qbitmap_LookupColor(qcolor C)
 {
     if (s_pCMapTable)
         return s_pCMapTable[(C.R >> 2) * 4096 + (C.G >> 2) * 64 + (C.B >> 2)];
+    const u32 Key = u32(C.A) << 24 | u32(C.R) << 16 | u32(C.G) << 8 | C.B;
+    const u32 Slot = (Key * 2654435761u) >> 20;
+    if (s_CMapCacheIndex[Slot] >= 0 && s_CMapCacheKey[Slot] == Key)
+        return s_CMapCacheIndex[Slot];
     s32 Best = 0;
     s32 BestDist = 0x7FFFFFFF;
     for (s32 i = 0; i < s_CMapCount; ++i)
@@ -87,6 +98,8 @@ s32 qbitmap_LookupColor(qcolor C)
             Best = i;
         }
     }
+    s_CMapCacheKey[Slot] = Key;
+    s_CMapCacheIndex[Slot] = s16(Best);
     return Best;
 }
 

@@ -58,6 +58,40 @@ void qbitmap_DecodeArray(const qbitmap_format& F, const u8* pSrc, qcolor* pDst, 
 
 void qbitmap_EncodeArray(const qbitmap_format& F, const qcolor* pSrc, u8* pDst, s64 n)
 {
+    if (F.BPC == 32 || F.BPC == 16)
+    {
+        // The single-pixel encoding with the format's columns taken once.
+        u32 Loss[4] = {}, Shift[4] = {}, Mask[4] = {};
+        for (s32 ch = QBM_R; ch <= QBM_A; ++ch)
+            if (F.Bits[ch] > 0)
+            {
+                Loss[ch] = u32(F.Loss[ch]);
+                Shift[ch] = u32(F.Shift[ch]);
+                Mask[ch] = u32(F.Mask[ch]);
+            }
+        const u32 UMask = F.Bits[QBM_U] > 0 ? u32(F.Mask[QBM_U]) : 0;
+        auto Value = [&](const qcolor& C) {
+            return (((u32(C.R) >> Loss[QBM_R]) << Shift[QBM_R]) & Mask[QBM_R]) |
+                   (((u32(C.G) >> Loss[QBM_G]) << Shift[QBM_G]) & Mask[QBM_G]) |
+                   (((u32(C.B) >> Loss[QBM_B]) << Shift[QBM_B]) & Mask[QBM_B]) |
+                   (((u32(C.A) >> Loss[QBM_A]) << Shift[QBM_A]) & Mask[QBM_A]) | UMask;
+        };
+        if (F.BPC == 32)
+            for (s64 i = 0; i < n; ++i)
+            {
+                const u32 v = Value(pSrc[i]);
+                const u8 b[4] = {u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24)};
+                std::memcpy(pDst + 4 * i, b, 4);
+            }
+        else
+            for (s64 i = 0; i < n; ++i)
+            {
+                const u32 v = Value(pSrc[i]);
+                const u8 b[2] = {u8(v), u8(v >> 8)};
+                std::memcpy(pDst + 2 * i, b, 2);
+            }
+        return;
+    }
     const s32 Step = F.BPC / 8;
     if (Step <= 0)
         return;
@@ -268,6 +302,31 @@ void qbitmap::MakeAlpha()
 
 namespace
 {
+// Sums over a block of level-0 pixels: all channels for the box filter,
+// opaque and transparent colour groups for the alpha-test filter.
+struct mip_sums
+{
+    u64 Sum[4] = {};
+    u64 O[3] = {}, T[3] = {};
+    u64 nOpaque = 0, nClear = 0;
+    void Add(const qcolor& C)
+    {
+        Sum[0] += C.R, Sum[1] += C.G, Sum[2] += C.B, Sum[3] += C.A;
+        if (C.A >= 128)
+            O[0] += C.R, O[1] += C.G, O[2] += C.B, ++nOpaque;
+        else
+            T[0] += C.R, T[1] += C.G, T[2] += C.B, ++nClear;
+    }
+    void Add(const mip_sums& o)
+    {
+        for (s32 c = 0; c < 4; ++c)
+            Sum[c] += o.Sum[c];
+        for (s32 c = 0; c < 3; ++c)
+            O[c] += o.O[c], T[c] += o.T[c];
+        nOpaque += o.nOpaque, nClear += o.nClear;
+    }
+};
+
 s32 BitmapRound32(s64 v)
 {
     return s32((v + 31) & ~s64(31));
@@ -330,7 +389,8 @@ void qbitmap::BuildMips(s32 Levels, s32 bForceAlphaTest)
             Levels = 16;
     }
 
-    const s64 Level0Bytes = s64(W) * F.BPP * H / 8;
+    // Whole bytes: an odd pixel count at 4 bits ends in a half byte.
+    const s64 Level0Bytes = (s64(W) * F.BPP * H + 7) / 8;
     if (Levels == 0)
     {
         if (m_nMips > 0)
@@ -360,7 +420,7 @@ void qbitmap::BuildMips(s32 Levels, s32 bForceAlphaTest)
     {
         Widths[i] = Widths[i - 1] / 2;
         Heights[i] = Heights[i - 1] / 2;
-        Sizes[i] = s64(Widths[i]) * F.BPP * Heights[i] / 8;
+        Sizes[i] = (s64(Widths[i]) * F.BPP * Heights[i] + 7) / 8;
         Offsets[i] = BitmapRound32(Offsets[i - 1] + Sizes[i - 1]);
     }
     const s64 NewSize = Offsets[Levels] + Sizes[Levels];
@@ -424,57 +484,51 @@ void qbitmap::BuildMips(s32 Levels, s32 bForceAlphaTest)
     }
     const bool bUseAlphaFilter = bAlphaTest || bForceAlphaTest;
 
+    // Block sums of each level come from the four blocks below it, so the
+    // sums (and the averages) equal those taken over level 0 directly.
     qcolor* pLevel = new qcolor[n0 / 4 + 1];
+    mip_sums* pPrev = nullptr;
+    s32 PrevW = W;
     for (s32 i = 1; i <= Levels; ++i)
     {
-        const s32 w = Widths[i], h = Heights[i], Block = 1 << i;
+        const s32 w = Widths[i], h = Heights[i];
+        mip_sums* pCur = new mip_sums[size_t(w) * h];
         for (s32 y = 0; y < h; ++y)
             for (s32 x = 0; x < w; ++x)
             {
-                u32 Sum[4] = {}, OSum[3] = {}, TSum[3] = {};
-                u32 nOpaque = 0, nClear = 0;
-                for (s32 by = 0; by < Block; ++by)
+                mip_sums& S = pCur[s64(y) * w + x];
+                S = mip_sums();
+                for (s32 k = 0; k < 4; ++k)
                 {
-                    const qcolor* pRow = pColors + s64(y * Block + by) * W + x * Block;
-                    for (s32 bx = 0; bx < Block; ++bx)
-                    {
-                        const qcolor& C = pRow[bx];
-                        if (bUseAlphaFilter)
-                        {
-                            if (C.A >= 128)
-                            {
-                                OSum[0] += C.R, OSum[1] += C.G, OSum[2] += C.B;
-                                ++nOpaque;
-                            }
-                            else
-                            {
-                                TSum[0] += C.R, TSum[1] += C.G, TSum[2] += C.B;
-                                ++nClear;
-                            }
-                        }
-                        else
-                            Sum[0] += C.R, Sum[1] += C.G, Sum[2] += C.B, Sum[3] += C.A;
-                    }
+                    const s32 sx = 2 * x + (k & 1), sy = 2 * y + (k >> 1);
+                    if (pPrev)
+                        S.Add(pPrev[s64(sy) * PrevW + sx]);
+                    else
+                        S.Add(pColors[s64(sy) * W + sx]);
                 }
                 qcolor Out;
                 if (bUseAlphaFilter)
                 {
-                    if (nOpaque >= nClear)
-                        Out = qcolor(u8(OSum[0] / nOpaque), u8(OSum[1] / nOpaque), u8(OSum[2] / nOpaque), 255);
+                    if (S.nOpaque >= S.nClear)
+                        Out = qcolor(u8(S.O[0] / S.nOpaque), u8(S.O[1] / S.nOpaque), u8(S.O[2] / S.nOpaque), 255);
                     else
-                        Out = qcolor(u8(TSum[0] / nClear), u8(TSum[1] / nClear), u8(TSum[2] / nClear), 0);
+                        Out = qcolor(u8(S.T[0] / S.nClear), u8(S.T[1] / S.nClear), u8(S.T[2] / S.nClear), 0);
                 }
                 else
                 {
                     // Average of the block, rounded.
                     const s32 Sh = 2 * i - 1;
-                    Out = qcolor(u8(((Sum[0] >> Sh) + 1) >> 1), u8(((Sum[1] >> Sh) + 1) >> 1),
-                                 u8(((Sum[2] >> Sh) + 1) >> 1), u8(((Sum[3] >> Sh) + 1) >> 1));
+                    Out = qcolor(u8(((S.Sum[0] >> Sh) + 1) >> 1), u8(((S.Sum[1] >> Sh) + 1) >> 1),
+                                 u8(((S.Sum[2] >> Sh) + 1) >> 1), u8(((S.Sum[3] >> Sh) + 1) >> 1));
                 }
                 pLevel[s64(y) * w + x] = Out;
             }
         BitmapStoreLevel(F, pLevel, w, h, pNew + Offsets[i]);
+        delete[] pPrev;
+        pPrev = pCur;
+        PrevW = w;
     }
+    delete[] pPrev;
     delete[] pLevel;
     delete[] pColors;
     if (F.bClut)

@@ -109,7 +109,7 @@ bool BitmapCheckData(const qbmp_header& H, const u8* pData, const char* pName)
                 s64 Offset = r.ReadS32();
                 s64 w = r.ReadS16();
                 s64 h = r.ReadS16();
-                s64 Bytes = w * h * BPP / 8;
+                s64 Bytes = (w * h * BPP + 7) / 8;
                 if ((H.Flags & QBM_FLAG_TILED) && BPP == 32)
                     Bytes = ((w + 3) / 4) * ((h + 3) / 4) * 64;
                 if (L == 0 && (w != H.Width || h != H.Height))
@@ -124,7 +124,7 @@ bool BitmapCheckData(const qbmp_header& H, const u8* pData, const char* pName)
         // Level 0 as stored: rows of the physical width.
         if (!Problem[0])
         {
-            s64 Bytes = s64(H.PW) * H.Height * BPP / 8;
+            s64 Bytes = (s64(H.PW) * H.Height * BPP + 7) / 8; // a last half byte at 4 bits
             // Tiled pixels are read as tiles, conversions read them as rows.
             if ((H.Flags & QBM_FLAG_TILED) && BPP == 32)
             {
