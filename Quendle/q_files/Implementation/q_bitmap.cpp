@@ -525,9 +525,8 @@ void qbitmap::SampleBilinear(qcolor* pOut, f32 U, f32 V, s32 bClamp, s32 Level) 
     }
     else
     {
-        // Wrap; the bias keeps the remainder of moderately negative
-        // coordinates positive.
-        auto Wrap = [](s32 v, s32 n) { return s32((s64(v) + s64(n) * 65536) % n); };
+        // Wrap, for negative coordinates too.
+        auto Wrap = [](s32 v, s32 n) { return s32(((s64(v) % n) + n) % n); };
         x0 = Wrap(x0, w);
         x1 = Wrap(x1, w);
         y0 = Wrap(y0, h);

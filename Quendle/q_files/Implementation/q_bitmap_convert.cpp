@@ -17,6 +17,12 @@ u8* qbitmap_Alloc(s64 Size)
 
 void qbitmap_DecodeArray(const qbitmap_format& F, const u8* pSrc, qcolor* pDst, s64 n)
 {
+    if (F.ID == QBM_FMT_32_ARGB_8888)
+    {
+        // Stored exactly as qcolor lies in memory.
+        std::memcpy(pDst, pSrc, size_t(n) * 4);
+        return;
+    }
     if (F.BPC == 32)
     {
         const u32 MR = u32(F.Mask[QBM_R]), MG = u32(F.Mask[QBM_G]), MB = u32(F.Mask[QBM_B]);
@@ -60,21 +66,15 @@ void qbitmap_EncodeArray(const qbitmap_format& F, const qcolor* pSrc, u8* pDst, 
 {
     if (F.BPC == 32 || F.BPC == 16)
     {
-        // The single-pixel encoding with the format's columns taken once.
-        u32 Loss[4] = {}, Shift[4] = {}, Mask[4] = {};
+        // The single-pixel encoding, one table per channel.
+        u32 Table[4][256] = {};
         for (s32 ch = QBM_R; ch <= QBM_A; ++ch)
             if (F.Bits[ch] > 0)
-            {
-                Loss[ch] = u32(F.Loss[ch]);
-                Shift[ch] = u32(F.Shift[ch]);
-                Mask[ch] = u32(F.Mask[ch]);
-            }
+                for (u32 c = 0; c < 256; ++c)
+                    Table[ch][c] = ((c >> F.Loss[ch]) << F.Shift[ch]) & u32(F.Mask[ch]);
         const u32 UMask = F.Bits[QBM_U] > 0 ? u32(F.Mask[QBM_U]) : 0;
         auto Value = [&](const qcolor& C) {
-            return (((u32(C.R) >> Loss[QBM_R]) << Shift[QBM_R]) & Mask[QBM_R]) |
-                   (((u32(C.G) >> Loss[QBM_G]) << Shift[QBM_G]) & Mask[QBM_G]) |
-                   (((u32(C.B) >> Loss[QBM_B]) << Shift[QBM_B]) & Mask[QBM_B]) |
-                   (((u32(C.A) >> Loss[QBM_A]) << Shift[QBM_A]) & Mask[QBM_A]) | UMask;
+            return Table[QBM_R][C.R] | Table[QBM_G][C.G] | Table[QBM_B][C.B] | Table[QBM_A][C.A] | UMask;
         };
         if (F.BPC == 32)
             for (s64 i = 0; i < n; ++i)
