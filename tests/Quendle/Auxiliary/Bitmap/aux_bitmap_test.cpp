@@ -663,3 +663,30 @@ TEST(AuxBitmapTool, ConvertCommand)
     EXPECT_EQ(tool_ConvertBitmap(Dir.File("missing.tga").c_str(), Q.c_str(), -1, -1, -1), 1);
     EXPECT_FALSE(tool_ReadBitmap(Bm, Dir.File("in.gif").c_str()));
 }
+
+TEST(AuxBitmapLoad, AllocationFailureIsARefusal)
+{
+    picture Expected;
+    tool_bmp_options O;
+    O.Bits = 8;
+    const std::vector<u8> BMP = MakeBMP(4, 4, O, Expected);
+    const std::vector<u8> TGA = MakeTGA(4, 4, 24, false, false, Expected);
+    q_MemFailAfter(0);
+    qbitmap Bm;
+    EXPECT_EQ(auxbitmap_LoadBMPMemory(&Bm, BMP.data(), BMP.size(), "bmp"), 0);
+    q_MemFailAfter(0);
+    EXPECT_EQ(auxbitmap_LoadTGAMemory(&Bm, TGA.data(), TGA.size(), "tga"), 0);
+    // The row buffer of a bottom-up TGA is the second allocation.
+    q_MemFailAfter(1);
+    EXPECT_EQ(auxbitmap_LoadTGAMemory(&Bm, TGA.data(), TGA.size(), "tga"), 0);
+    q_MemFailAfter(-1);
+    EXPECT_EQ(Bm.GetData(), nullptr);
+
+    // A .qbmp image: header only, 2 x 2 at 32 bits.
+    std::vector<u8> Q(32 + 16, 0);
+    Q[0] = 16, Q[8] = 2, Q[12] = 2, Q[16] = 2, Q[28] = QBM_FMT_32_ARGB_8888;
+    q_MemFailAfter(0);
+    EXPECT_EQ(Bm.LoadMemory(Q.data(), Q.size(), "qbmp"), 0);
+    q_MemFailAfter(-1);
+    EXPECT_EQ(Bm.LoadMemory(Q.data(), Q.size(), "qbmp"), 1);
+}
