@@ -51,7 +51,7 @@ bool WriteFileBytes(const std::string& Path, const void* pData, size_t Size)
     FILE* f = std::fopen(Path.c_str(), "wb");
     if (!f)
         return false;
-    bool Ok = std::fwrite(pData, 1, Size, f) == Size;
+    bool Ok = Size == 0 || std::fwrite(pData, 1, Size, f) == Size;
     return std::fclose(f) == 0 && Ok;
 }
 } // namespace dumkin_test
