@@ -223,6 +223,10 @@ q_scratch_ring* q_GetScratchRing()
     return t_pSelfRing;
 }
 
+static std::atomic<s32> s_FailNextCreate{0};
+
+void qthread_impl::FailNextCreate(s32 What) { s_FailNextCreate.store(What); }
+
 qthread* qthread_impl::MakeForeign() { return new (std::nothrow) qthread(qthread::foreign_tag{}); }
 
 qthread* qthread_impl::MakeMain(void* pStorage)
@@ -273,6 +277,8 @@ qthread_foreign_slot::~qthread_foreign_slot()
         if (qthread_impl::Owner(pRecord))
             qthread_impl::Owner(pRecord)->Remove(pRecord);
         q_EndAtomic();
+        if (t_pSelfThread == pRecord)
+            t_pSelfThread = nullptr;
         delete pRecord;
         pRecord = nullptr;
     }
@@ -443,7 +449,8 @@ qthread::qthread(qthread_entry_fn Entry, const char* pName, s32 StackSize, s32 P
     m_Ring.Top = 0;
     std::memset(m_pScratchBlock, static_cast<u8>(m_ID), static_cast<size_t>(StackSize));
 
-    if (!qthread_ParkInit(m_pSys))
+    s32 Fail = s_FailNextCreate.exchange(0);
+    if ((Fail & qthread_impl::QTHREAD_FAIL_PARK) || !qthread_ParkInit(m_pSys))
     {
         q_EndAtomic();
         q_DebugMsg("qthread::qthread - cannot create the parking semaphore of '%s'\n", m_pName);
@@ -452,14 +459,21 @@ qthread::qthread(qthread_entry_fn Entry, const char* pName, s32 StackSize, s32 P
 
     pthread_attr_t Attr;
     bool bAttr = pthread_attr_init(&Attr) == 0;
+    // The asked size (8 KiB for the audio threads) is far too small for our
+    // C library and sanitizers: the real stack is the system's default
+    // (which also holds the thread's static TLS), at least 256 KiB, and
+    // larger only when a caller asks for more.
     size_t Stack = static_cast<size_t>(StackSize);
     if (Stack < static_cast<size_t>(QTHREAD_MIN_STACK))
         Stack = static_cast<size_t>(QTHREAD_MIN_STACK);
     Stack = (Stack + 65535) & ~static_cast<size_t>(65535);
-    if (bAttr)
+    size_t DefaultStack = 0;
+    if (bAttr && pthread_attr_getstacksize(&Attr, &DefaultStack) == 0 && Stack > DefaultStack)
         pthread_attr_setstacksize(&Attr, Stack);
     m_pSys->bAlive.store(1);
-    int Err = pthread_create(&m_pSys->Handle, bAttr ? &Attr : nullptr, &qthread_impl::Trampoline, this);
+    int Err = (Fail & qthread_impl::QTHREAD_FAIL_THREAD)
+                  ? EAGAIN
+                  : pthread_create(&m_pSys->Handle, bAttr ? &Attr : nullptr, &qthread_impl::Trampoline, this);
     if (bAttr)
         pthread_attr_destroy(&Attr);
     if (Err != 0)
@@ -556,7 +570,7 @@ void qthread::Resume(u32 /*Flags*/)
 
 void qthread::Exit(s32 ExitCode)
 {
-    if (t_pSelfThread != this || this == s_pMainThread)
+    if (t_pSelfThread != this || !m_bEngine)
     {
         q_DebugMsg("qthread::Exit - '%s' is not the calling engine thread\n", m_pName);
         std::abort();
@@ -566,8 +580,10 @@ void qthread::Exit(s32 ExitCode)
         m_pOwner->Remove(this);
     m_pSys->WaitState.store(QTHREAD_EXITED);
     q_EndAtomic();
+    // Destructors run while the thread unwinds; they may still format into
+    // the ring (the record outlives the thread), but no longer act as this
+    // engine thread.
     t_pSelfThread = nullptr;
-    t_pSelfRing = nullptr;
     pthread_exit(reinterpret_cast<void*>(static_cast<intptr_t>(ExitCode)));
 }
 
@@ -677,7 +693,7 @@ void q_DelayThread(s32 Milliseconds)
 void q_ExitThread(s32 ExitCode)
 {
     qthread* pSelf = t_pSelfThread;
-    if (!pSelf || !qthread_impl::IsEngine(pSelf) || pSelf == s_pMainThread)
+    if (!pSelf || !qthread_impl::IsEngine(pSelf))
     {
         q_DebugMsg("q_ExitThread - not called on an engine thread\n");
         std::abort();
@@ -775,13 +791,21 @@ s32 qsema::GetCount() const
 // qmutex
 //==============================================================================
 
+// One byte per thread whose address names the thread as a qmutex owner.
+static thread_local char t_MutexOwnerKey;
+
 qmutex::qmutex() : m_pOwner(nullptr), m_Nesting(0), m_bValid(1), m_Sema(1, 1) {}
 
-qmutex::~qmutex() {}
+qmutex::~qmutex()
+{
+    if (m_pOwner.load(std::memory_order_relaxed))
+        q_DebugMsg("qmutex::~qmutex - destroyed while held\n");
+    m_bValid = 0;
+}
 
 s32 qmutex::Enter(u32 Flags)
 {
-    qthread* pSelf = qthread_impl::Self();
+    const void* pSelf = &t_MutexOwnerKey;
     if (m_pOwner.load(std::memory_order_relaxed) != pSelf)
     {
         if (!m_Sema.Acquire(Flags))
@@ -794,7 +818,7 @@ s32 qmutex::Enter(u32 Flags)
 
 s32 qmutex::Exit(u32 Flags)
 {
-    qthread* pSelf = qthread_impl::Self();
+    const void* pSelf = &t_MutexOwnerKey;
     if (m_pOwner.load(std::memory_order_relaxed) != pSelf || m_Nesting <= 0)
     {
         // Releasing someone else's mutex would let two threads in at once.
