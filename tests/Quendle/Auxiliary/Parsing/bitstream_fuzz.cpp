@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
+#include "q_debug.h"
 #include "q_memory.h"
 #include "q_reader.h"
 #include "q_vector.h"
@@ -13,6 +14,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     q_Init();
+    q_DebugMsgMute(1);
     return 0;
 }
 

@@ -150,9 +150,13 @@ TEST(Tokenizer, OverlongAndUnterminatedTokensStopAtTheLimits)
         // The rest of the long token is consumed, not read as another token.
         s32 Next = T.Read();
         if (r.Flags & TOKEN_FLAG_UNTERMINATED)
+        {
             EXPECT_EQ(Next, TOKEN_EOF);
+        }
         else
+        {
             EXPECT_STREQ(T.GetTokenText(), "next");
+        }
     }
 }
 
