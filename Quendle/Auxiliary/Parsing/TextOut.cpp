@@ -252,9 +252,13 @@ void text_out::AddSlots(const char* pFieldText, s32 Count, const text_slot* pSlo
                 Error("string of %s longer than %d characters cut", pFieldText, TEXTOUT_MAX_STRING);
                 Value.resize(TEXTOUT_MAX_STRING);
             }
-            for (char& c : Value)
-                if (c == '"')
-                    c = '\'';
+            if (Value.find('"') != std::string::npos)
+            {
+                Error("string of %s holds a '\"'; written as '", pFieldText);
+                for (char& c : Value)
+                    if (c == '"')
+                        c = '\'';
+            }
             std::snprintf(Buffer, sizeof(Buffer), "\"%s\"", Value.c_str());
             bNumeric = false;
             break;

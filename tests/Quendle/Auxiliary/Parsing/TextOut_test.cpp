@@ -178,7 +178,7 @@ TEST(TextOut, ValuesBeyondTheFormatAreMendedNotWritten)
     Out.AddF32("Other", 1.0f);
     Out.AddEndLine();
     Out.CloseFile();
-    EXPECT_EQ(Out.GetErrorCount(), 3);
+    EXPECT_EQ(Out.GetErrorCount(), 4);
 
     text_in In;
     ASSERT_TRUE(In.OpenFile(Dir.File("a.txt").c_str()));
