@@ -403,6 +403,15 @@ bool text_in::ResolveCall(const char* pFieldText, bool bByAddress, s32& FieldInd
         }
         else if (q_strcmp(Call.Copy, pFieldText) != 0)
             return false;
+        // The same text object may hold other letters now (a reused
+        // temporary): the destinations must match the declared letters.
+        const field_decl& Decl = m_pFields[Call.Field];
+        const char* pColon = q_strchr(pFieldText, ':');
+        if (!pColon || q_strlen(pColon + 1) != Decl.nTypes)
+            return false;
+        for (s32 i = 0; i < Decl.nTypes; ++i)
+            if (textin_LetterCode(pColon[1 + i]) != Decl.Types[i])
+                return false;
         FieldIndex = Call.Field;
         return true;
     }

@@ -7,6 +7,7 @@
 #include "q_color.h"
 #include "q_file.h"
 #include "q_math.h"
+#include "q_plus.h"
 #include "q_vector.h"
 #include "test_support.h"
 
@@ -313,4 +314,22 @@ TEST(TextIn, OpensNamedAndOpenFiles)
     EXPECT_TRUE(In.SkipToNextHeader());
     EXPECT_FALSE(In.ReadHeader());
     EXPECT_EQ(In.GetErrorCount(), 1);
+}
+
+TEST(TextIn, ARepeatedCallWithOtherLettersDeliversNothing)
+{
+    text_in In;
+    ASSERT_TRUE(textin_Open(In, "[ A : 2 ] { Pos:fff } 1 2 3 4 5 6"));
+    ASSERT_TRUE(In.ReadHeader());
+    char Text[16] = "Pos:fff";
+    f32 v[3];
+    ASSERT_TRUE(In.ReadFields());
+    ASSERT_TRUE(In.GetField(Text, &v[0], &v[1], &v[2]));
+    ASSERT_TRUE(In.ReadFields());
+    // The same buffer now asks for one float: three would overrun it.
+    q_strcpy(Text, "Pos:f");
+    f32 One[2] = {-1.0f, -1.0f};
+    EXPECT_FALSE(In.GetField(Text, &One[0]));
+    EXPECT_EQ(One[0], -1.0f);
+    EXPECT_EQ(One[1], -1.0f);
 }
