@@ -334,8 +334,11 @@ void text_out::AddEndLine()
     }
     else
     {
+        // Room for the whole section at once; a count beyond any real
+        // section only gets a first share, the rest grows as lines come.
         size_t PerLine = S.Values.size() ? S.Values.size() : 1;
-        S.Values.reserve(PerLine * static_cast<size_t>(S.Expected));
+        size_t Lines = S.Expected < 65536 ? static_cast<size_t>(S.Expected) : 65536u;
+        S.Values.reserve(PerLine * Lines);
     }
     S.Ended++;
     S.FieldInLine = 0;
@@ -369,9 +372,6 @@ void text_out::WriteSection()
     Out += " { " + Names + " }\n";
     Out += "// " + Dashes + "\n   ";
 
-    size_t PerLine = 0;
-    for (const textout_field& F : S.Fields)
-        PerLine += F.Letters.size();
     s32 nLines = S.Expected;
     size_t v = 0;
     for (s32 Line = 0; Line < nLines; ++Line)
@@ -408,7 +408,6 @@ void text_out::WriteSection()
             Out += "\n   ";
     }
     Out += "\n";
-    (void)PerLine;
 
     if (m_pFile && !Out.empty())
     {
