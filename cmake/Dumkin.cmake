@@ -13,6 +13,17 @@ if(DUMKIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer tree for the thread stress tests. It cannot share a build
+# with AddressSanitizer, so it is a separate tree (build/tsan).
+option(DUMKIN_TSAN "Build with ThreadSanitizer" OFF)
+if(DUMKIN_TSAN)
+  if(DUMKIN_SANITIZE OR DUMKIN_FUZZ)
+    message(FATAL_ERROR "DUMKIN_TSAN cannot be combined with DUMKIN_SANITIZE or DUMKIN_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(DUMKIN_FUZZ)
   # Everything is instrumented for coverage; only the fuzz targets get the
   # libFuzzer main.

@@ -212,11 +212,12 @@ void view::SetXFOV(f32 Radians)
 void view::SetYFOV(f32 Radians)
 {
     // Stores the vertical angle and the pixel distance itself, so those two
-    // stay valid.
+    // are valid now and must not be derived again from the rounded xfov.
     m_PixelDistance = ((f32)m_Height * 0.5f) / q_tan(Radians * 0.5f);
     m_XFOV = 2.0f * q_atan(((f32)m_Width * 0.5f) / m_PixelDistance);
     m_YFOV = Radians;
     MarkStale(~(u32)(VIEW_DIRTY_YFOV | VIEW_DIRTY_PIXEL_DISTANCE));
+    m_Dirty &= ~(u32)(VIEW_DIRTY_YFOV | VIEW_DIRTY_PIXEL_DISTANCE);
 }
 
 void view::SetZLimits(f32 NearZ, f32 FarZ)

@@ -3,6 +3,7 @@
 #include "q_memory.h"
 
 #include "q_debug.h"
+#include "q_file.h"
 #include "q_threads.h"
 #include "q_time.h"
 
@@ -17,6 +18,7 @@ void q_Init()
     ++s_InitCount;
     if (s_InitCount != 1)
         return;
+    q_FileInit();
     // Memory needs no start; the global lock makes itself on first use.
     q_TimeInit();
     q_ThreadInit();
@@ -28,6 +30,7 @@ void q_Kill()
     {
         q_ThreadKill();
         q_TimeKill();
+        q_FileKill();
     }
     // An unpaired q_Kill must not push the count below 0: the next q_Init
     // would then start nothing.
@@ -152,6 +155,17 @@ const char* q_MemShortName(const char* pName)
         return nullptr;
     size_t Len = std::strlen(pName);
     return Len > 24 ? pName + (Len - 24) : pName;
+}
+
+void q_MemReportFailure(s32 Size)
+{
+    Q_FILE* pFile = q_fopen("MemoryFragments.txt", "wt");
+    if (!pFile)
+        return;
+    q_fprintf(pFile, "Failed to Allocate %d bytes\n", Size);
+    q_MemFailureHook(Size & ~31);
+    q_fflush(pFile);
+    q_fclose(pFile);
 }
 
 void q_MemLogFailure(s32 Size)

@@ -223,6 +223,10 @@ q_scratch_ring* q_GetScratchRing()
     return t_pSelfRing;
 }
 
+static std::atomic<s32> s_FailNextCreate{0};
+
+void qthread_impl::FailNextCreate(s32 What) { s_FailNextCreate.store(What); }
+
 qthread* qthread_impl::MakeForeign() { return new (std::nothrow) qthread(qthread::foreign_tag{}); }
 
 qthread* qthread_impl::MakeMain(void* pStorage)
@@ -443,7 +447,8 @@ qthread::qthread(qthread_entry_fn Entry, const char* pName, s32 StackSize, s32 P
     m_Ring.Top = 0;
     std::memset(m_pScratchBlock, static_cast<u8>(m_ID), static_cast<size_t>(StackSize));
 
-    if (!qthread_ParkInit(m_pSys))
+    s32 Fail = s_FailNextCreate.exchange(0);
+    if ((Fail & qthread_impl::QTHREAD_FAIL_PARK) || !qthread_ParkInit(m_pSys))
     {
         q_EndAtomic();
         q_DebugMsg("qthread::qthread - cannot create the parking semaphore of '%s'\n", m_pName);
@@ -452,14 +457,21 @@ qthread::qthread(qthread_entry_fn Entry, const char* pName, s32 StackSize, s32 P
 
     pthread_attr_t Attr;
     bool bAttr = pthread_attr_init(&Attr) == 0;
+    // The asked size (8 KiB for the audio threads) is far too small for our
+    // C library and sanitizers: the real stack is the system's default
+    // (which also holds the thread's static TLS), at least 256 KiB, and
+    // larger only when a caller asks for more.
     size_t Stack = static_cast<size_t>(StackSize);
     if (Stack < static_cast<size_t>(QTHREAD_MIN_STACK))
         Stack = static_cast<size_t>(QTHREAD_MIN_STACK);
     Stack = (Stack + 65535) & ~static_cast<size_t>(65535);
-    if (bAttr)
+    size_t DefaultStack = 0;
+    if (bAttr && pthread_attr_getstacksize(&Attr, &DefaultStack) == 0 && Stack > DefaultStack)
         pthread_attr_setstacksize(&Attr, Stack);
     m_pSys->bAlive.store(1);
-    int Err = pthread_create(&m_pSys->Handle, bAttr ? &Attr : nullptr, &qthread_impl::Trampoline, this);
+    int Err = (Fail & qthread_impl::QTHREAD_FAIL_THREAD)
+                  ? EAGAIN
+                  : pthread_create(&m_pSys->Handle, bAttr ? &Attr : nullptr, &qthread_impl::Trampoline, this);
     if (bAttr)
         pthread_attr_destroy(&Attr);
     if (Err != 0)

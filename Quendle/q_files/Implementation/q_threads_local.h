@@ -18,6 +18,16 @@ struct qthread_impl
     // Wakes the first waiter of the list, first come first served.
     static void WakeOne(qthread_list& Waiters);
 
+    // Fault injection for tests: the next thread creation fails at the
+    // system thread (QTHREAD_FAIL_THREAD) or at its parking semaphore
+    // (QTHREAD_FAIL_PARK). Cleared by the creation it fails.
+    enum
+    {
+        QTHREAD_FAIL_THREAD = 1,
+        QTHREAD_FAIL_PARK = 2,
+    };
+    static void FailNextCreate(s32 What);
+
     static void* Trampoline(void* pArg);
     static qthread* MakeForeign();
     static qthread* MakeMain(void* pStorage);

@@ -4,8 +4,11 @@
 
 bool vector3::SafeNormalize()
 {
-    f32 factor = 1.0f / Length();
-    if (!q_IsValid(factor))
+    f32 length = Length();
+    f32 factor = 1.0f / length;
+    // An infinite length gives a valid factor of 0, which would turn the vector into
+    // NaNs; it is refused like a zero length.
+    if (!q_IsValid(factor) || !q_IsValid(length))
     {
         Zero();
         return false;
