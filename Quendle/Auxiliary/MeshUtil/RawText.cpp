@@ -104,8 +104,25 @@ bool rawtext_reader::AtEnd()
     return !m_bDamaged;
 }
 
+bool rawtext_reader::Declared(const char* pField) const
+{
+    // Optional fields are often absent: asking only for declared ones keeps
+    // the reader from reporting each of them.
+    char Name[TEXTIN_MAX_NAME + 1];
+    s32 n = 0;
+    while (pField[n] && pField[n] != ':' && n < TEXTIN_MAX_NAME)
+    {
+        Name[n] = pField[n];
+        n++;
+    }
+    Name[n] = 0;
+    return m_In.FindField(Name) >= 0;
+}
+
 bool rawtext_reader::GetS32(const char* pField, s32& Value)
 {
+    if (!Declared(pField))
+        return false;
     s32 v;
     if (!m_In.GetField(pField, &v))
         return false;
@@ -115,6 +132,8 @@ bool rawtext_reader::GetS32(const char* pField, s32& Value)
 
 bool rawtext_reader::GetF32(const char* pField, f32& Value)
 {
+    if (!Declared(pField))
+        return false;
     f32 v;
     if (!m_In.GetField(pField, &v))
         return false;
@@ -124,6 +143,8 @@ bool rawtext_reader::GetF32(const char* pField, f32& Value)
 
 bool rawtext_reader::GetV3(const char* pField, vector3& Value)
 {
+    if (!Declared(pField))
+        return false;
     f32 v[3];
     if (!m_In.GetField(pField, &v[0], &v[1], &v[2]))
         return false;
@@ -133,6 +154,8 @@ bool rawtext_reader::GetV3(const char* pField, vector3& Value)
 
 bool rawtext_reader::GetQuat(const char* pField, quaternion& Value)
 {
+    if (!Declared(pField))
+        return false;
     f32 v[4];
     if (!m_In.GetField(pField, &v[0], &v[1], &v[2], &v[3]))
         return false;
@@ -142,6 +165,8 @@ bool rawtext_reader::GetQuat(const char* pField, quaternion& Value)
 
 bool rawtext_reader::GetF32x2(const char* pField, f32* pValues)
 {
+    if (!Declared(pField))
+        return false;
     f32 v[2];
     if (!m_In.GetField(pField, &v[0], &v[1]))
         return false;
@@ -152,6 +177,8 @@ bool rawtext_reader::GetF32x2(const char* pField, f32* pValues)
 
 bool rawtext_reader::GetF32x3(const char* pField, f32* pValues)
 {
+    if (!Declared(pField))
+        return false;
     f32 v[3];
     if (!m_In.GetField(pField, &v[0], &v[1], &v[2]))
         return false;
@@ -162,6 +189,8 @@ bool rawtext_reader::GetF32x3(const char* pField, f32* pValues)
 
 bool rawtext_reader::GetF32x4(const char* pField, f32* pValues)
 {
+    if (!Declared(pField))
+        return false;
     f32 v[4];
     if (!m_In.GetField(pField, &v[0], &v[1], &v[2], &v[3]))
         return false;
@@ -172,6 +201,8 @@ bool rawtext_reader::GetF32x4(const char* pField, f32* pValues)
 
 bool rawtext_reader::GetS32x4(const char* pField, s32* pValues)
 {
+    if (!Declared(pField))
+        return false;
     s32 v[4];
     if (!m_In.GetField(pField, &v[0], &v[1], &v[2], &v[3]))
         return false;
@@ -182,11 +213,15 @@ bool rawtext_reader::GetS32x4(const char* pField, s32* pValues)
 
 bool rawtext_reader::GetSSS(const char* pField, char* pA, char* pB, char* pC)
 {
+    if (!Declared(pField))
+        return false;
     return m_In.GetField(pField, pA, pB, pC);
 }
 
 bool rawtext_reader::GetString(const char* pField, char* pDst, s32 Size)
 {
+    if (!Declared(pField))
+        return false;
     char Buffer[TEXTIN_MAX_STRING + 1];
     if (!m_In.GetField(pField, Buffer))
         return false;

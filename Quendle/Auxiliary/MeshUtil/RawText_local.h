@@ -51,6 +51,8 @@ public:
     const char* Scope() const { return m_pScope; }
 
 private:
+    bool Declared(const char* pField) const;
+
     text_in m_In;
     s64 m_FileSize = 0;
     const char* m_pScope = "";
