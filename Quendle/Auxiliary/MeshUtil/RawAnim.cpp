@@ -357,7 +357,8 @@ bool raw_anim::LoadMemory(const void* pData, s32 Size)
 bool raw_anim::LoadFrom(rawtext_reader& In)
 {
     const char* pFileName = In.FileName();
-    NFrames = 0;
+    // Start empty: the section order checks below look at what is held.
+    Clear();
 
     bool bOk = true;
     while (bOk && In.NextHeader())

@@ -196,6 +196,9 @@ struct rawmesh_loader
 
     bool Polygons(s32 Count)
     {
+        // The usage table is needed only once there are facets to record.
+        if (Usage.empty())
+            Usage.assign(static_cast<size_t>(RAWMESH_USAGE_MESHES) * RAWMESH_USAGE_MATERIALS, 0);
         delete[] M.Facets;
         M.Facets = rawmesh_NewArray<raw_mesh::facet>(Count);
         M.NFacets = M.Facets ? Count : 0;
@@ -467,8 +470,6 @@ bool raw_mesh::LoadFrom(void* pLoader, bool bSkipGeometry)
 {
     rawmesh_loader& L = *static_cast<rawmesh_loader*>(pLoader);
     const char* pFileName = L.In.FileName();
-    L.Usage.assign(static_cast<size_t>(RAWMESH_USAGE_MESHES) * RAWMESH_USAGE_MATERIALS, 0);
-
     bool bOk = true;
     while (bOk && L.In.NextHeader())
     {
@@ -528,7 +529,7 @@ bool raw_mesh::LoadFrom(void* pLoader, bool bSkipGeometry)
         bOk = CheckLoaded(pFileName);
     if (!bOk)
         return false;
-    for (s32 i = 0; i < NMeshes; i++)
+    for (s32 i = 0; i < NMeshes && !L.Usage.empty(); i++)
         std::memcpy(Meshes[i].UsesMaterial, &L.Usage[static_cast<size_t>(i) * RAWMESH_USAGE_MATERIALS],
                     RAWMESH_USAGE_MATERIALS);
     return true;

@@ -174,12 +174,16 @@ TEST(RawAnim, EventsSuperEventsAndProps)
     ASSERT_EQ(A.NProps, 2);
     EXPECT_STREQ(A.Props[1].Type, "Gear");
 
-    // Type is optional and defaults to "Weapon".
+    // Type is optional and defaults to "Weapon". A second load into the same
+    // record starts from nothing.
+    const std::string PropText = AnimHierarchy({{"Root", -1, 0, {0, 0, 0}, {0, 0, 0, 1}}}) +
+                                 "[ Props : 1 ]\n{ Name:s Parent:s }\n\"Gun\" \"Root\"\n"
+                                 "[ PropFrames : 2 ]\n{ Frame:d Index:d AnimPropName:s Scale:fff Rotate:ffff Pos:fff "
+                                 "Vis:d }\n0 0 \"Gun\" 1 1 1 0 0 0 1 1 2 3 1\n1 0 \"Gun\" 1 1 1 0 0 0 1 4 5 6 0\n";
     raw_anim B;
-    ASSERT_TRUE(LoadText(B, AnimHierarchy({{"Root", -1, 0, {0, 0, 0}, {0, 0, 0, 1}}}) +
-                                "[ Props : 1 ]\n{ Name:s Parent:s }\n\"Gun\" \"Root\"\n"
-                                "[ PropFrames : 2 ]\n{ Frame:d Index:d AnimPropName:s Scale:fff Rotate:ffff Pos:fff "
-                                "Vis:d }\n0 0 \"Gun\" 1 1 1 0 0 0 1 1 2 3 1\n1 0 \"Gun\" 1 1 1 0 0 0 1 4 5 6 0\n"));
+    ASSERT_TRUE(LoadText(B, PropText));
+    ASSERT_TRUE(LoadText(B, PropText));
+    EXPECT_EQ(B.NProps, 1);
     EXPECT_STREQ(B.Props[0].Type, "Weapon");
     EXPECT_EQ(B.NPropFrames, 2);
     EXPECT_EQ(B.PropFrames[1].Pos, vector3(4, 5, 6));
