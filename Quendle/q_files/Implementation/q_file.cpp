@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "q_context.h"
 #include "q_plus.h"
 #include "q_string.h"
 #include "q_threads.h"
@@ -207,9 +208,22 @@ void q_SetPrintXYHook(q_printxy_fn Hook)
     qfile_Hooks.PrintXY = Hook;
 }
 
+q_print_fn q_GetPrintHook()
+{
+    qstdio_scope Lock;
+    return qfile_Hooks.Print;
+}
+
+q_printxy_fn q_GetPrintXYHook()
+{
+    qstdio_scope Lock;
+    return qfile_Hooks.PrintXY;
+}
+
 Q_FILE* q_fopen(const char* pFileName, const char* pMode)
 {
     qstdio_scope Lock;
+    qcontext Profile("q_fopen");
     if (!qfile_Hooks.Open || !pFileName || !pMode)
         return nullptr;
     Q_FILE* pFile = qfile_Hooks.Open(pFileName, pMode);
@@ -230,6 +244,7 @@ void q_fclose(Q_FILE* pFile)
     if (!pFile)
         return;
     qstdio_scope Lock;
+    qcontext Profile("q_fclose");
     q_fflush(pFile);
     if (q_open_file* e = qfile_FindEntry(pFile))
     {
@@ -244,6 +259,7 @@ void q_fclose(Q_FILE* pFile)
 s32 q_fread(void* pBuffer, s32 Size, s32 Count, Q_FILE* pFile)
 {
     qstdio_scope Lock;
+    qcontext Profile("q_fread");
     const s32 Bytes = qfile_ElementBytes(Size, Count);
     if (!Bytes || !pFile || !qfile_Hooks.Read)
         return 0;
@@ -254,6 +270,7 @@ s32 q_fread(void* pBuffer, s32 Size, s32 Count, Q_FILE* pFile)
 s32 q_fwrite(const void* pBuffer, s32 Size, s32 Count, Q_FILE* pFile)
 {
     qstdio_scope Lock;
+    qcontext Profile("q_fwrite");
     const s32 Bytes = qfile_ElementBytes(Size, Count);
     if (!Bytes || !pFile || !qfile_Hooks.Write)
         return 0;
@@ -264,6 +281,7 @@ s32 q_fwrite(const void* pBuffer, s32 Size, s32 Count, Q_FILE* pFile)
 s32 q_fprintf(Q_FILE* pFile, const char* pFormat, ...)
 {
     qstdio_scope Lock;
+    qcontext Profile("q_fprintf");
     qstring Text;
     va_list Args;
     va_start(Args, pFormat);
@@ -277,6 +295,7 @@ s32 q_fprintf(Q_FILE* pFile, const char* pFormat, ...)
 s32 q_fflush(Q_FILE* pFile)
 {
     qstdio_scope Lock;
+    qcontext Profile("q_fflush");
     if (!pFile || !qfile_Hooks.Flush)
         return -1;
     return qfile_Hooks.Flush(pFile);
@@ -285,6 +304,7 @@ s32 q_fflush(Q_FILE* pFile)
 s32 q_fseek(Q_FILE* pFile, s32 Offset, s32 Origin)
 {
     qstdio_scope Lock;
+    qcontext Profile("q_fseek");
     if (!pFile || !qfile_Hooks.Seek)
         return -1;
     return qfile_Hooks.Seek(pFile, Offset, Origin);
@@ -293,6 +313,7 @@ s32 q_fseek(Q_FILE* pFile, s32 Offset, s32 Origin)
 s32 q_ftell(Q_FILE* pFile)
 {
     qstdio_scope Lock;
+    qcontext Profile("q_ftell");
     if (!pFile || !qfile_Hooks.Tell)
         return -1;
     return qfile_Hooks.Tell(pFile);
@@ -301,6 +322,7 @@ s32 q_ftell(Q_FILE* pFile)
 s32 q_feof(Q_FILE* pFile)
 {
     qstdio_scope Lock;
+    qcontext Profile("q_feof");
     if (!pFile || !qfile_Hooks.Eof)
         return 1;
     return qfile_Hooks.Eof(pFile);
@@ -309,6 +331,7 @@ s32 q_feof(Q_FILE* pFile)
 s32 q_flength(Q_FILE* pFile)
 {
     qstdio_scope Lock;
+    qcontext Profile("q_flength");
     if (!pFile || !qfile_Hooks.Length)
         return -1;
     return qfile_Hooks.Length(pFile);
@@ -317,6 +340,7 @@ s32 q_flength(Q_FILE* pFile)
 s32 q_fgetc(Q_FILE* pFile)
 {
     qstdio_scope Lock;
+    qcontext Profile("q_fgetc");
     u8 c = 0;
     if (q_fread(&c, 1, 1, pFile) != 1)
         return -1;
@@ -326,6 +350,7 @@ s32 q_fgetc(Q_FILE* pFile)
 s32 q_fputc(s32 c, Q_FILE* pFile)
 {
     qstdio_scope Lock;
+    qcontext Profile("q_fputc");
     const u8 b = static_cast<u8>(c);
     if (q_fwrite(&b, 1, 1, pFile) != 1)
         return -1;

@@ -44,6 +44,9 @@ void q_GetFileHooks(q_fopen_fn* pOpen, q_fclose_fn* pClose, q_fread_fn* pRead, q
 // NULL: q_printf / q_printfxy print nothing (they still return the length).
 void q_SetPrintHook(q_print_fn Hook);
 void q_SetPrintXYHook(q_printxy_fn Hook);
+// The installed print hooks, so a replacement can hand text on.
+q_print_fn q_GetPrintHook();
+q_printxy_fn q_GetPrintXYHook();
 
 Q_FILE* q_fopen(const char* pFileName, const char* pMode);
 void q_fclose(Q_FILE* pFile);

@@ -4,22 +4,7 @@
 #include "q_math.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
-
-u32 q_FloatBits(f32 x)
-{
-    u32 bits;
-    std::memcpy(&bits, &x, sizeof(bits));
-    return bits;
-}
-
-f32 q_FloatFromBits(u32 bits)
-{
-    f32 x;
-    std::memcpy(&x, &bits, sizeof(x));
-    return x;
-}
 
 namespace {
 
@@ -32,11 +17,6 @@ inline s32 qmath_ExpField(u32 bits) { return (s32)((bits & QMATH_EXP_MASK) >> 23
 f32 qmath_NaN() { return std::numeric_limits<f32>::quiet_NaN(); }
 
 } // namespace
-
-bool q_IsValid(f32 x)
-{
-    return (q_FloatBits(x) & QMATH_EXP_MASK) != QMATH_EXP_MASK;
-}
 
 f32 q_floor(f32 x)
 {
@@ -178,22 +158,28 @@ const f32 QMATH_TWO_OVER_PI = 0.63661975f;   // 0x3F22F983
 const f32 QMATH_HALF_PI_HI = 1.570796f;      // 0x3FC90FD8
 const f32 QMATH_HALF_PI_LO = 3.1391647e-07f; // 0x34A8885A
 
-// Range reduction: k = x * 2/pi rounded half away from zero, r = x - k pi/2 in two parts.
-// The reduction is carried out wider and rounded to a float once, as the engine did.
-// Inputs whose quadrant count does not fit an int are first brought into one turn.
-s32 qmath_Reduce(f32 x, f32* pR)
+// Quadrant count of x: x * 2/pi rounded half away from zero. Carried out wider, as the
+// engine's reduction was.
+inline f64 qmath_Quadrants(f32 x) { return (f64)x * (f64)QMATH_TWO_OVER_PI; }
+
+// Inputs whose quadrant count does not fit an int are first brought into one turn;
+// NaN and infinities give NaN. Kept out of line: the common path never takes it.
+__attribute__((noinline)) f32 qmath_ReduceHuge(f32 x, f64* pP)
 {
-    f64 p = (f64)x * (f64)QMATH_TWO_OVER_PI;
-    if (!(p < 1073741824.0 && p > -1073741824.0))
-    {
-        x = q_fmod(x, Q_TWO_PI);
-        p = (f64)x * (f64)QMATH_TWO_OVER_PI;
-        if (!(p < 1073741824.0 && p > -1073741824.0))
-        {
-            *pR = qmath_NaN();  // NaN or infinite input
-            return 0;
-        }
-    }
+    x = q_fmod(x, Q_TWO_PI);  // NaN for an infinite x
+    *pP = qmath_Quadrants(x);
+    if (!(*pP < 1073741824.0 && *pP > -1073741824.0))
+        *pP = 0.0;
+    return x;
+}
+
+// Range reduction: k quadrants, r = x - k pi/2 with pi/2 in two parts, rounded to a
+// float once.
+inline s32 qmath_Reduce(f32 x, f32* pR)
+{
+    f64 p = qmath_Quadrants(x);
+    if (__builtin_expect(!(p < 1073741824.0 && p > -1073741824.0), 0))
+        x = qmath_ReduceHuge(x, &p);
     s32 k = (s32)(p > 0.0 ? p + 0.5 : p - 0.5);
     *pR = (f32)(((f64)x - (f64)k * (f64)QMATH_HALF_PI_HI) - (f64)k * (f64)QMATH_HALF_PI_LO);
     return k;
@@ -209,7 +195,7 @@ inline f32 qmath_SinPoly(f32 r, f32 z)
     return r * (1.0f + z * (-0.16666667f + z * (0.008333334f + z * (-0.0001984127f + z * 2.7557319e-06f))));
 }
 
-f32 qmath_SinCosKernel(f32 x, s32 offset)
+inline f32 qmath_SinCosKernel(f32 x, s32 offset)
 {
     f32 r;
     s32 q = qmath_Reduce(x, &r) + offset;
@@ -218,7 +204,8 @@ f32 qmath_SinCosKernel(f32 x, s32 offset)
     return (q & 2) ? -v : v;
 }
 
-inline f32 qmath_SnapZero(f32 v) { return (v > -0.000001f && v < 0.000001f) ? 0.0f : v; }
+// Strictly between -0.000001 and 0.000001 becomes exactly 0.
+inline f32 qmath_SnapZero(f32 v) { return q_abs(v) < 0.000001f ? 0.0f : v; }
 
 } // namespace
 
@@ -233,6 +220,7 @@ void q_sincos(f32 x, f32* pSin, f32* pCos)
     f32 z = r * r;
     f32 sp = qmath_SnapZero(qmath_SinPoly(r, z));
     f32 cp = qmath_SnapZero(qmath_CosPoly(z));
+    // Odd k swaps the polynomials; the signs follow bit 1 of k and of k + 1.
     if (k & 1)
     {
         *pSin = (k & 2) ? -cp : cp;
@@ -276,6 +264,10 @@ f32 q_ModAngle(f32 angle)
         angle -= Q_TWO_PI;
     while (angle < 0.0f)
         angle += Q_TWO_PI;
+    // A tiny negative angle plus 2pi rounds to 2pi itself, outside the range callers
+    // rely on; it is a whole turn, so 0.
+    if (angle >= Q_TWO_PI)
+        angle = 0.0f;
     return angle;
 }
 
@@ -289,8 +281,6 @@ f32 q_MinAngleDiff(f32 a, f32 b)
     return q_ModAngle2(a - b);
 }
 
-f32 q_sqrt(f32 x) { return std::sqrt(x); }
-f32 q_1sqrt(f32 x) { return 1.0f / std::sqrt(x); }
 f32 q_tan(f32 x) { return std::tan(x); }
 f32 q_asin(f32 x) { return std::asin(x); }
 f32 q_acos(f32 x) { return std::acos(x); }

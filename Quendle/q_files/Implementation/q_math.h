@@ -3,6 +3,8 @@
 // Pure functions: any thread.
 #pragma once
 
+#include <bit>
+
 #include "q_types.h"
 
 // Angles in radians, as the float values the engine uses everywhere.
@@ -11,8 +13,12 @@
 #define Q_HALF_PI 1.5707964f   // 0x3FC90FDB
 #define Q_EIGHT_PI 25.132742f  // above this q_ModAngle reduces with q_fmod first
 
+// Raw bits of a float and back.
+inline u32 q_FloatBits(f32 x) { return std::bit_cast<u32>(x); }
+inline f32 q_FloatFromBits(u32 bits) { return std::bit_cast<f32>(bits); }
+
 // True when x is finite (its exponent bits are not all ones).
-bool q_IsValid(f32 x);
+inline bool q_IsValid(f32 x) { return (q_FloatBits(x) & 0x7F800000u) != 0x7F800000u; }
 
 f32 q_floor(f32 x);
 f32 q_ceil(f32 x);
@@ -40,8 +46,8 @@ f32 q_MinAngleDiff(f32 a, f32 b);
 
 // Thin wrappers over the run-time library, kept here so engine code has one
 // place for its float math.
-f32 q_sqrt(f32 x);
-f32 q_1sqrt(f32 x);
+inline f32 q_sqrt(f32 x) { return __builtin_sqrtf(x); }
+inline f32 q_1sqrt(f32 x) { return 1.0f / __builtin_sqrtf(x); }
 f32 q_tan(f32 x);
 f32 q_asin(f32 x);
 f32 q_acos(f32 x);
@@ -51,7 +57,3 @@ inline f32 q_abs(f32 x) { return x < 0.0f ? -x : x; }
 // The most negative value stays itself (two's complement wrap), never undefined.
 inline s32 q_abs(s32 x) { return x < 0 ? (s32)(0u - (u32)x) : x; }
 inline f32 q_sqr(f32 x) { return x * x; }
-
-// Raw bits of a float and back.
-u32 q_FloatBits(f32 x);
-f32 q_FloatFromBits(u32 bits);

@@ -270,7 +270,7 @@ void qstring::SetText(const char* pText, s32 Len)
 
 void qstring::InsertRaw(s32 Pos, const char* pText, s32 Len)
 {
-    if (Len <= 0)
+    if (Len <= 0 || !pText)
         return;
     if (Owns(pText))
     {
@@ -637,40 +637,35 @@ s32 qstring::Compare(const qstring& a, const char* b)
     return a.m_Length - q_strlen(b);
 }
 
-qstring operator+(const qstring& a, char b)
+namespace
 {
-    qstring r(a);
-    r += b;
+// A new string sized for the result at once.
+qstring qstring_Join(const char* pA, s32 LenA, const char* pB, s32 LenB)
+{
+    qstring r;
+    if (LenB <= INT_MAX - 16 - LenA)
+        r.EnsureCapacity(LenA + LenB);
+    r.Append(pA, LenA);
+    r.Append(pB, LenB);
     return r;
 }
+} // namespace
 
-qstring operator+(char a, const qstring& b)
-{
-    qstring r(a);
-    r += b;
-    return r;
-}
-
+qstring operator+(const qstring& a, char b) { return qstring_Join(a.Get(), a.GetLength(), &b, 1); }
+qstring operator+(char a, const qstring& b) { return qstring_Join(&a, 1, b.Get(), b.GetLength()); }
 qstring operator+(const qstring& a, const char* b)
 {
-    qstring r(a);
-    r += b;
-    return r;
+    if (!b)
+        b = "(NULL)";
+    return qstring_Join(a.Get(), a.GetLength(), b, q_strlen(b));
 }
-
 qstring operator+(const char* a, const qstring& b)
 {
-    qstring r(a ? a : "(NULL)");
-    r += b;
-    return r;
+    if (!a)
+        a = "(NULL)";
+    return qstring_Join(a, q_strlen(a), b.Get(), b.GetLength());
 }
-
-qstring operator+(const qstring& a, const qstring& b)
-{
-    qstring r(a);
-    r += b;
-    return r;
-}
+qstring operator+(const qstring& a, const qstring& b) { return qstring_Join(a.Get(), a.GetLength(), b.Get(), b.GetLength()); }
 
 bool operator==(const qstring& a, const qstring& b)
 {

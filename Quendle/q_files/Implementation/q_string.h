@@ -105,6 +105,8 @@ public:
     qstring& operator+=(char c);
     qstring& operator+=(const char* pText);
     qstring& operator+=(const qstring& Other);
+    // Appends Len characters, zeros included.
+    void Append(const char* pText, s32 Len);
 
     // Prints through q_printf, characters below 32 as '.'.
     void Print(bool bNewLine) const;
@@ -124,7 +126,6 @@ private:
     bool IsInline() const { return m_pText == m_Inline; }
     bool Owns(const char* p) const;
     void SetText(const char* pText, s32 Len);
-    void Append(const char* pText, s32 Len);
     void InsertRaw(s32 Pos, const char* pText, s32 Len);
 
     char* m_pText;

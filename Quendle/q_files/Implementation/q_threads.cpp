@@ -277,6 +277,8 @@ qthread_foreign_slot::~qthread_foreign_slot()
         if (qthread_impl::Owner(pRecord))
             qthread_impl::Owner(pRecord)->Remove(pRecord);
         q_EndAtomic();
+        if (t_pSelfThread == pRecord)
+            t_pSelfThread = nullptr;
         delete pRecord;
         pRecord = nullptr;
     }
@@ -568,7 +570,7 @@ void qthread::Resume(u32 /*Flags*/)
 
 void qthread::Exit(s32 ExitCode)
 {
-    if (t_pSelfThread != this || this == s_pMainThread)
+    if (t_pSelfThread != this || !m_bEngine)
     {
         q_DebugMsg("qthread::Exit - '%s' is not the calling engine thread\n", m_pName);
         std::abort();
@@ -578,8 +580,10 @@ void qthread::Exit(s32 ExitCode)
         m_pOwner->Remove(this);
     m_pSys->WaitState.store(QTHREAD_EXITED);
     q_EndAtomic();
+    // Destructors run while the thread unwinds; they may still format into
+    // the ring (the record outlives the thread), but no longer act as this
+    // engine thread.
     t_pSelfThread = nullptr;
-    t_pSelfRing = nullptr;
     pthread_exit(reinterpret_cast<void*>(static_cast<intptr_t>(ExitCode)));
 }
 
@@ -689,7 +693,7 @@ void q_DelayThread(s32 Milliseconds)
 void q_ExitThread(s32 ExitCode)
 {
     qthread* pSelf = t_pSelfThread;
-    if (!pSelf || !qthread_impl::IsEngine(pSelf) || pSelf == s_pMainThread)
+    if (!pSelf || !qthread_impl::IsEngine(pSelf))
     {
         q_DebugMsg("q_ExitThread - not called on an engine thread\n");
         std::abort();
@@ -787,13 +791,21 @@ s32 qsema::GetCount() const
 // qmutex
 //==============================================================================
 
+// One byte per thread whose address names the thread as a qmutex owner.
+static thread_local char t_MutexOwnerKey;
+
 qmutex::qmutex() : m_pOwner(nullptr), m_Nesting(0), m_bValid(1), m_Sema(1, 1) {}
 
-qmutex::~qmutex() {}
+qmutex::~qmutex()
+{
+    if (m_pOwner.load(std::memory_order_relaxed))
+        q_DebugMsg("qmutex::~qmutex - destroyed while held\n");
+    m_bValid = 0;
+}
 
 s32 qmutex::Enter(u32 Flags)
 {
-    qthread* pSelf = qthread_impl::Self();
+    const void* pSelf = &t_MutexOwnerKey;
     if (m_pOwner.load(std::memory_order_relaxed) != pSelf)
     {
         if (!m_Sema.Acquire(Flags))
@@ -806,7 +818,7 @@ s32 qmutex::Enter(u32 Flags)
 
 s32 qmutex::Exit(u32 Flags)
 {
-    qthread* pSelf = qthread_impl::Self();
+    const void* pSelf = &t_MutexOwnerKey;
     if (m_pOwner.load(std::memory_order_relaxed) != pSelf || m_Nesting <= 0)
     {
         // Releasing someone else's mutex would let two threads in at once.

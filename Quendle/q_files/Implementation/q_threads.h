@@ -204,7 +204,10 @@ public:
     s32 GetNesting() const;
 
 private:
-    std::atomic<qthread*> m_pOwner; // read without the lock: only the owner finds itself here
+    // The owning thread's key (stable for the thread's whole life, also
+    // across q_Init/q_Kill); read without the lock: only the owner finds
+    // itself here.
+    std::atomic<const void*> m_pOwner;
     s32 m_Nesting;
     s32 m_bValid;
     qsema m_Sema;

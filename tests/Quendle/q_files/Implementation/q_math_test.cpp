@@ -212,6 +212,7 @@ TEST(q_math, AngleWrapping)
         {0.0f, 0.0f, 0.0f},
         {Q_TWO_PI, 0.0f, 0.0f},
         {-Q_TWO_PI, 0.0f, 0.0f},
+        {-1e-8f, 0.0f, 0.0f},  // -1e-8 + 2pi rounds to 2pi: must still land in [0, 2pi)
         {100.0f, std::fmod(100.0f, Q_TWO_PI), 0.0f},
         {-100.0f, std::fmod(-100.0f, Q_TWO_PI) + Q_TWO_PI, 0.0f},
     };

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "q_debug.h"
+#include "q_debug_capture.h"
 #include "q_memory.h"
 #include "q_threads.h"
+#include "test_support.h"
 
 TEST(q_memory, ReallocFollowsNullSizeZeroAndMarkerRules)
 {
@@ -123,4 +128,21 @@ TEST(q_memory, InitCountNestsAndUnpairedKillStaysAtZero)
     ASSERT_NE(q_GetCurrentThread(), nullptr);
     EXPECT_STREQ(q_GetCurrentThread()->GetName(), "AppMain");
     EXPECT_EQ(q_GetThreadID(), 1);
+}
+
+TEST(q_memory, FailureReportGoesToMemoryFragmentsOnly)
+{
+    dumkin_test::temp_dir Dir;
+    char Old[4096];
+    ASSERT_NE(getcwd(Old, sizeof(Old)), nullptr);
+    ASSERT_EQ(chdir(Dir.Path().c_str()), 0);
+    debug_capture Capture;
+    q_MemReportFailure(100);
+    q_MemReportFailure(70); // truncates the file: one report at a time
+    q_MemLogFailure(100);   // channelled debug output: nothing visible
+    q_MemPrintRecentAllocs();
+    ASSERT_EQ(chdir(Old), 0);
+    std::vector<unsigned char> Bytes = dumkin_test::ReadFileBytes(Dir.File("MemoryFragments.txt"));
+    EXPECT_EQ(std::string(Bytes.begin(), Bytes.end()), "Failed to Allocate 70 bytes\n");
+    EXPECT_EQ(Capture.Get(), "");
 }

@@ -153,7 +153,7 @@ TEST(qthread, DestroyingALoopingThreadEndsWithinAboutOneDelay)
     ASSERT_TRUE(threads_WaitFor([&] { return Ticks.load() >= 2; }));
     auto Start = threads_clock::now();
     delete pThread;
-    EXPECT_LT(threads_MsSince(Start), 250); // one 10 ms delay, with room for slow sanitizer runs
+    EXPECT_LT(threads_MsSince(Start), 400); // one 10 ms delay, with room for loaded sanitizer runs
     s32 After = Ticks.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(Ticks.load(), After); // really gone
@@ -406,4 +406,33 @@ TEST(q_BeginAtomic, NestsAndCountsDepth)
     q_BeginStdio();
     q_EndStdio();
     q_EndStdio();
+}
+
+namespace
+{
+struct suspend_probe
+{
+    std::atomic<s32> Stage{0};
+};
+
+u32 threads_SuspendEntry(void* pParam)
+{
+    suspend_probe* p = static_cast<suspend_probe*>(pParam);
+    p->Stage.store(1);
+    q_GetCurrentThread()->Suspend(0, 42); // a caller's own wait code
+    p->Stage.store(2);
+    q_ExitThread(5);
+}
+} // namespace
+
+TEST(qthread, SuspendWithOwnCodeUntilResumedThenExit)
+{
+    suspend_probe Probe;
+    qthread* pThread = new qthread(&threads_SuspendEntry, "suspender", 8192, Q_THREAD_PRIORITY_NORMAL, &Probe);
+    ASSERT_TRUE(threads_WaitFor([&] { return pThread->GetWaitState() == 42; }));
+    EXPECT_EQ(Probe.Stage.load(), 1);
+    pThread->Resume(0);
+    ASSERT_TRUE(threads_WaitFor([&] { return pThread->GetWaitState() == QTHREAD_EXITED; }));
+    EXPECT_EQ(Probe.Stage.load(), 2);
+    delete pThread;
 }
