@@ -24,8 +24,6 @@
 #include "q_string.h"
 #include "q_vector.h"
 
-namespace
-{
 struct textout_field
 {
     std::string Text;    // "name:letters", letters folded to lower case
@@ -43,7 +41,6 @@ struct textout_value
     s32 Letter;
     bool bNumeric;
 };
-} // namespace
 
 struct text_out::state
 {
