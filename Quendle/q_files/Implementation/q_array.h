@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cassert>
+#include <functional>
 #include <utility>
 
 #include "q_types.h"
@@ -101,6 +102,14 @@ public:
     // would have to grow.
     bool Append(const T& Item)
     {
+        // Growing destroys the old storage: an element of this array being
+        // appended to it is copied out first.
+        if (m_Count + 1 > m_Capacity && std::less_equal<const T*>()(m_pItems, &Item) &&
+            std::less<const T*>()(&Item, m_pItems + m_Count))
+        {
+            T Copy(Item);
+            return Append(Copy);
+        }
         T* pSlot = Append();
         if (!pSlot)
             return false;

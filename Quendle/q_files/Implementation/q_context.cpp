@@ -50,6 +50,7 @@ static s32 s_bContextUnmarkAll = 0;
 static s32 s_bContextApplyFilter = 0;
 static char s_ContextFilter[CONTEXT_FILTER_CHARS + 1] = "";
 static q_context_output_fn s_pContextOutput = NULL;
+static s32 s_bContextCreating = 0;
 
 // Scopes run on every thread (the file layer opens them too), but the tree has
 // no lock: only the thread that started the profiler walks it.
@@ -162,7 +163,13 @@ qcontext::qcontext(const char* pName) : m_Start(0), m_pNode(NULL), m_bTimed(0)
 
     if (!pNode)
     {
+        // A scope opened by the allocator itself while a node is being made
+        // does nothing, so node creation never recurses.
+        if (s_bContextCreating)
+            return;
+        s_bContextCreating = 1;
         pNode = static_cast<qcontext_node*>(q_malloc((s32)sizeof(qcontext_node)));
+        s_bContextCreating = 0;
         if (!pNode)
             return;
         pNode->pName = pName;

@@ -33,7 +33,7 @@ static void sort_PartialQuick(char* pFirst, char* pEnd, s32 Size, q_compare_fn p
     {
         s32 Count = (s32)((pEnd - pFirst) / Size);
         char* pLast = pEnd - Size;
-        char* pPivot = pFirst + (Count / 2) * Size;
+        char* pPivot = pFirst + (size_t)(Count / 2) * (size_t)Size;
 
         if (Count >= SORT_MEDIAN_MIN)
         {
@@ -125,7 +125,7 @@ void q_qsort(void* pBase, s32 Count, s32 Size, q_compare_fn pCompare)
 
     // The smallest element lies in the first run, which is shorter than
     // SORT_INSERTION_MIN: put it in front as the insertion sort's sentinel,
-    // so the backward scan needs no bounds test.
+    // where it stops every backward scan of a consistent comparison.
     s32 nScan = Count < SORT_INSERTION_MIN ? Count : SORT_INSERTION_MIN;
     char* pMin = pFirst;
     for (char* p = pFirst + Size; p < pFirst + (size_t)nScan * Size; p += Size)
@@ -217,8 +217,8 @@ void* q_bsearch(const void* pKey, const void* pBase, s32 Count, s32 Size, q_comp
 
     // The window closed without a last single-element test (the key lies
     // between two compared elements, or after the last one): Lo is where it
-    // belongs. Callers inserting at the reported place
-    // would otherwise get NULL here.
+    // belongs. Reporting NULL here would leave a caller that inserts at the
+    // reported place without one.
     if (ppInsert)
         *ppInsert = pArray + (size_t)Lo * Size;
     return NULL;

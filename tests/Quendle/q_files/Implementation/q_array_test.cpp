@@ -88,6 +88,17 @@ TEST(qarray, InsertAtMovesLaterElementsWithAndWithoutGrowth)
     }
 }
 
+TEST(qarray, AppendingItsOwnElementAcrossGrowth)
+{
+    qarray<std::string> a;
+    a.Append("first element, long enough to live on the heap");
+    for (s32 i = 0; i < 6; i++)
+        a.Append(a[0]); // grows at counts 1, 2, 3, 4 and 6
+    ASSERT_EQ(a.GetCount(), 7);
+    for (s32 i = 0; i < 7; i++)
+        EXPECT_EQ(a[i], "first element, long enough to live on the heap");
+}
+
 TEST(qarray, CopyHoldsExactlyTheElementsAndIsIndependent)
 {
     qarray<std::string> a;

@@ -306,6 +306,9 @@ TEST_F(qcontext_profiler, FileDumpOfFreshAndGrownTrees)
         qcontext s("Second");
         qcontext t("Third");
         s_ContextTestNow += 1;
+        // The file layer's own scopes would join the tree while it writes:
+        // stop the profiler first so the dump shows only this test's nodes.
+        q_ContextKill();
         ASSERT_TRUE(q_ContextDumpToFile(Path.c_str()));
     }
     Bytes = dumkin_test::ReadFileBytes(Path);

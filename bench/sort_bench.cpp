@@ -1,0 +1,130 @@
+// q_qsort against std::sort on the same data in the same run: random 32-bit
+// keys, and 16-byte records with few distinct keys (the shape of sorting
+// mesh facets by material). Each iteration copies an unsorted input into a
+// work buffer first, for both sorts alike. The inputs cycle through about a
+// million elements of different arrays, so the branch predictor cannot learn
+// one small array by heart.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "q_sort.h"
+
+namespace
+{
+struct sort_bench_record
+{
+    s32 Key;
+    s32 Payload[3];
+};
+
+// Number of different inputs of n elements to cycle through.
+size_t sort_bench_Inputs(s64 n) { return (size_t)std::max<s64>(1, (1 << 20) / n); }
+
+std::vector<s32> sort_bench_Ints(s64 n)
+{
+    std::mt19937 Rng(42);
+    std::vector<s32> v((size_t)n * sort_bench_Inputs(n));
+    for (s32& x : v)
+        x = (s32)Rng();
+    return v;
+}
+
+std::vector<sort_bench_record> sort_bench_Records(s64 n)
+{
+    std::mt19937 Rng(43);
+    std::vector<sort_bench_record> v((size_t)n * sort_bench_Inputs(n));
+    for (size_t i = 0; i < v.size(); i++)
+        v[i] = {(s32)(Rng() % 16), {(s32)i, 0, 0}};
+    return v;
+}
+
+s32 sort_bench_CompareInt(const void* pA, const void* pB)
+{
+    s32 a = *static_cast<const s32*>(pA);
+    s32 b = *static_cast<const s32*>(pB);
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+s32 sort_bench_CompareRecord(const void* pA, const void* pB)
+{
+    s32 a = static_cast<const sort_bench_record*>(pA)->Key;
+    s32 b = static_cast<const sort_bench_record*>(pB)->Key;
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+void BM_IntsQSort(benchmark::State& State)
+{
+    const size_t n = (size_t)State.range(0), nInputs = sort_bench_Inputs(State.range(0));
+    std::vector<s32> Input = sort_bench_Ints(State.range(0));
+    std::vector<s32> Work(n);
+    size_t Next = 0;
+    for (auto _ : State)
+    {
+        memcpy(Work.data(), Input.data() + n * Next, n * sizeof(s32));
+        Next = (Next + 1) % nInputs;
+        q_qsort(Work.data(), (s32)Work.size(), sizeof(s32), sort_bench_CompareInt);
+        benchmark::DoNotOptimize(Work.data());
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
+void BM_IntsStdSort(benchmark::State& State)
+{
+    const size_t n = (size_t)State.range(0), nInputs = sort_bench_Inputs(State.range(0));
+    std::vector<s32> Input = sort_bench_Ints(State.range(0));
+    std::vector<s32> Work(n);
+    size_t Next = 0;
+    for (auto _ : State)
+    {
+        memcpy(Work.data(), Input.data() + n * Next, n * sizeof(s32));
+        Next = (Next + 1) % nInputs;
+        std::sort(Work.begin(), Work.end());
+        benchmark::DoNotOptimize(Work.data());
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
+void BM_RecordsFewKeysQSort(benchmark::State& State)
+{
+    const size_t n = (size_t)State.range(0), nInputs = sort_bench_Inputs(State.range(0));
+    std::vector<sort_bench_record> Input = sort_bench_Records(State.range(0));
+    std::vector<sort_bench_record> Work(n);
+    size_t Next = 0;
+    for (auto _ : State)
+    {
+        memcpy(Work.data(), Input.data() + n * Next, n * sizeof(sort_bench_record));
+        Next = (Next + 1) % nInputs;
+        q_qsort(Work.data(), (s32)Work.size(), sizeof(sort_bench_record), sort_bench_CompareRecord);
+        benchmark::DoNotOptimize(Work.data());
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
+void BM_RecordsFewKeysStdSort(benchmark::State& State)
+{
+    const size_t n = (size_t)State.range(0), nInputs = sort_bench_Inputs(State.range(0));
+    std::vector<sort_bench_record> Input = sort_bench_Records(State.range(0));
+    std::vector<sort_bench_record> Work(n);
+    size_t Next = 0;
+    for (auto _ : State)
+    {
+        memcpy(Work.data(), Input.data() + n * Next, n * sizeof(sort_bench_record));
+        Next = (Next + 1) % nInputs;
+        std::sort(Work.begin(), Work.end(),
+                  [](const sort_bench_record& a, const sort_bench_record& b) { return a.Key < b.Key; });
+        benchmark::DoNotOptimize(Work.data());
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+} // namespace
+
+BENCHMARK(BM_IntsQSort)->RangeMultiplier(10)->Range(100, 100000);
+BENCHMARK(BM_IntsStdSort)->RangeMultiplier(10)->Range(100, 100000);
+BENCHMARK(BM_RecordsFewKeysQSort)->RangeMultiplier(10)->Range(100, 100000);
+BENCHMARK(BM_RecordsFewKeysStdSort)->RangeMultiplier(10)->Range(100, 100000);
+
+BENCHMARK_MAIN();
