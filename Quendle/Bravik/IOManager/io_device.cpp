@@ -293,7 +293,7 @@ void io_device::ReadComplete(s32 Status)
 
 namespace
 {
-u8 iodvd_ReadBuffer[io_device_dvd::CHUNK_SIZE] alignas(256);
+alignas(256) u8 iodvd_ReadBuffer[io_device_dvd::CHUNK_SIZE];
 io_device_file iodvd_Files[io_device_dvd::FILE_COUNT];
 
 const io_device_desc iodvd_Desc = {

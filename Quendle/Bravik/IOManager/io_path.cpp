@@ -84,9 +84,11 @@ std::string iopath_Join(const std::string& Folder, const std::string& Name)
 {
     if (Folder.empty())
         return Name;
-    if (Folder.back() == '/')
-        return Folder + Name;
-    return Folder + "/" + Name;
+    std::string Path = Folder;
+    if (Path.back() != '/')
+        Path += '/';
+    Path += Name;
+    return Path;
 }
 
 // Splits a name into components (empty ones and "." dropped); false when a
@@ -123,7 +125,10 @@ bool iopath_UnderAllowedRoot(const std::vector<std::string>& Parts)
 {
     std::string Path;
     for (const std::string& p : Parts)
-        Path += "/" + p;
+    {
+        Path += '/';
+        Path += p;
+    }
     iopath_state& s = iopath_State();
     std::lock_guard<std::mutex> Guard(s.Mutex);
     for (const std::string& Root : s.AllowedRoots)
@@ -155,7 +160,7 @@ bool io_ResolvePath(const char* pRoot, const char* pName, bool bCreate, char* pO
     {
         // Only below a folder the application allowed (the user's folders).
         if (!q_isalpha(pName[0]) && iopath_UnderAllowedRoot(NameParts))
-            Base = "/";
+            Base.assign(1, '/');
         else
         {
             q_DebugMsg("%s - refused '%s': absolute path outside the data root\n", pScope, pName);
@@ -216,7 +221,10 @@ void io_AllowRoot(const char* pFolder)
         return;
     std::string Root;
     for (const std::string& p : Parts)
-        Root += "/" + p;
+    {
+        Root += '/';
+        Root += p;
+    }
     iopath_state& s = iopath_State();
     std::lock_guard<std::mutex> Guard(s.Mutex);
     s.AllowedRoots.push_back(Root);
