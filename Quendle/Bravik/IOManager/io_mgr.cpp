@@ -40,6 +40,8 @@ io_mgr::~io_mgr() = default;
 
 s32 io_mgr::Init()
 {
+    if (m_bRunning.load())
+        return 1;
     m_pDevices[0] = m_pDeviceOverride ? m_pDeviceOverride : &g_IoDeviceDvd;
     m_pDevices[0]->Init();
     m_bRunning.store(1);
