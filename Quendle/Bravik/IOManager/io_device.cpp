@@ -18,6 +18,20 @@
 
 io_device_dvd g_IoDeviceDvd;
 
+// The final State is stored only after every other field of the request was
+// written and its callback and waiting flag were read: a caller that polls
+// State may reuse or destroy the request the moment it sees COMP or FAIL.
+void io_device_FinishRequest(io_request* pRequest, s32 Final)
+{
+    const io_callback_fn Callback = pRequest->Callback;
+    const u32 Blocking = pRequest->Blocking;
+    pRequest->State.store(Final);
+    if (Callback)
+        Callback(pRequest);
+    if (Blocking)
+        pRequest->Semaphore.Release(0);
+}
+
 io_device::io_device() : m_Lock(1)
 {
     m_End.Priority = 3;
@@ -173,11 +187,7 @@ void io_device::AcceptRequest(io_request* pRequest)
                    pRequest->Offset, pRequest->Length, pFile->Length);
         pRequest->ReadStatus = io_request::READ_FAILED;
         pRequest->TimeStarted = pRequest->TimeDone = q_GetTime();
-        pRequest->State.store(io_request::FAIL);
-        if (pRequest->Callback)
-            pRequest->Callback(pRequest);
-        if (pRequest->Blocking)
-            pRequest->Semaphore.Release(0);
+        io_device_FinishRequest(pRequest, io_request::FAIL);
         return;
     }
     pRequest->State.store(io_request::PEND);
@@ -256,12 +266,10 @@ void io_device::ServiceDeviceCurrentRequest()
             std::memcpy(pDst, pSrc, static_cast<size_t>(n));
         if (pRequest->Done < pRequest->Length)
             return; // stays PROG in the list; the next chunk follows
-        pRequest->State.store(io_request::COMP);
     }
-    else if (pRequest->ReadStatus == io_request::READ_FAILED)
-        pRequest->State.store(io_request::FAIL);
-    else
+    else if (pRequest->ReadStatus != io_request::READ_FAILED)
         return;
+    const s32 Final = pRequest->ReadStatus == io_request::READ_DONE ? io_request::COMP : io_request::FAIL;
 
     pRequest->pPrev->pNext = pRequest->pNext;
     pRequest->pNext->pPrev = pRequest->pPrev;
@@ -274,11 +282,7 @@ void io_device::ServiceDeviceCurrentRequest()
                "ServiceDeviceCurrentRequest", static_cast<double>(Dispatch + ReadMs), static_cast<double>(Dispatch),
                static_cast<double>(ReadMs));
     pFile->InFlight--;
-    const u32 Blocking = pRequest->Blocking;
-    if (pRequest->Callback)
-        pRequest->Callback(pRequest);
-    if (Blocking)
-        pRequest->Semaphore.Release(0);
+    io_device_FinishRequest(pRequest, Final);
 }
 
 void io_device::ReadComplete(s32 Status)

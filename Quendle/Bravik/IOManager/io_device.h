@@ -121,3 +121,7 @@ public:
 };
 
 extern io_device_dvd g_IoDeviceDvd;
+
+// Ends a request: final State, then its callback, then its semaphore when
+// the caller waits on it.
+void io_device_FinishRequest(io_request* pRequest, s32 Final);

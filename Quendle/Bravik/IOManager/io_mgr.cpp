@@ -77,11 +77,7 @@ void io_mgr::FailAtOnce(io_request* pRequest, const char* pWhy)
                pWhy);
     pRequest->ReadStatus = io_request::READ_FAILED;
     pRequest->TimeDone = q_GetTime();
-    pRequest->State.store(io_request::FAIL);
-    if (pRequest->Callback)
-        pRequest->Callback(pRequest);
-    if (pRequest->Blocking)
-        pRequest->Semaphore.Release(0);
+    io_device_FinishRequest(pRequest, io_request::FAIL);
 }
 
 s32 io_mgr::QueueRequest(io_request* pRequest)
