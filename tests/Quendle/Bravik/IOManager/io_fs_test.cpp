@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "q_file.h"
@@ -279,4 +280,32 @@ TEST_F(io_fs_fixture, SixteenHandles)
     EXPECT_STREQ(io_fs::GetFileName(nullptr), "-No File Handle-");
     for (Q_FILE* f : Files)
         q_fclose(f);
+}
+
+TEST_F(io_fs_fixture, ThreadsReadingAtOnceEachGetTheirOwnBytes)
+{
+    const std::string A = Text(Pattern(150000, 11)), B = Text(Pattern(90000, 12)), C = Text(Pattern(70000, 13));
+    Pack("Shared", {{"a.bin", A}, {"b.bin", B}});
+    WriteLoose("c.bin", C);
+    ASSERT_EQ(g_IoFs.MountFileSystem("Shared", 1), 1);
+    // Small uneven pieces, so every reader keeps losing the window to the
+    // others and has to fetch it again.
+    auto Reader = [](const char* pName, const std::string* pWant, bool* pOk) {
+        Q_FILE* f = q_fopen(pName, "rb");
+        std::string Got;
+        char Piece[777];
+        s32 n;
+        while (f && (n = q_fread(Piece, 1, sizeof(Piece), f)) > 0)
+            Got.append(Piece, static_cast<size_t>(n));
+        q_fclose(f);
+        *pOk = Got == *pWant;
+    };
+    bool OkA = false, OkB = false, OkC = false;
+    std::thread Ta(Reader, "a.bin", &A, &OkA), Tb(Reader, "B.BIN", &B, &OkB);
+    Reader("c.bin", &C, &OkC);
+    Ta.join();
+    Tb.join();
+    EXPECT_TRUE(OkA);
+    EXPECT_TRUE(OkB);
+    EXPECT_TRUE(OkC);
 }
