@@ -190,6 +190,10 @@ void io_device::AcceptRequest(io_request* pRequest)
         io_device_FinishRequest(pRequest, io_request::FAIL);
         return;
     }
+    // Aligned starts and rounded lengths would put a direct read before or
+    // past the caller's buffer: such devices always read into their own.
+    if (m_OffsetAlign || m_LengthAlign)
+        pRequest->Direct = 0;
     pRequest->State.store(io_request::PEND);
     pFile->InFlight++;
     pRequest->Id = m_NextId++;
@@ -217,6 +221,10 @@ void io_device::StartNextRequest()
     }
     io_device_file* pFile = pRequest->pFile->pDeviceFile;
     pRequest->Chunk = m_ChunkSize;
+    // A direct read lands in the caller's buffer, so it may not run past the
+    // request's end there.
+    if (pRequest->Direct && pRequest->Chunk > pRequest->Length - pRequest->Done)
+        pRequest->Chunk = pRequest->Length - pRequest->Done;
     if (m_OffsetAlign)
         pRequest->Done -= (pRequest->Offset + pRequest->Done) & (m_OffsetAlign - 1);
     if (static_cast<s64>(pRequest->Offset) + pRequest->Done + pRequest->Chunk > pFile->Length)

@@ -317,3 +317,103 @@ TEST(io_device_dvd, MakePathName)
     EXPECT_TRUE(Device.MakePathName(Out, sizeof(Out), std::string(55, 'n').c_str()));
     Device.Kill();
 }
+
+TEST_F(io_mgr_fixture, DirectReadsStayInsideTheCallersBuffer)
+{
+    const auto Bytes = MakeFile("f.bin", 100000, 9);
+    io_fs_file* pFile = g_IoFs.Open("f.bin", "rb");
+    ASSERT_TRUE(pFile);
+    for (auto Range : {std::pair<s32, s32>{100, 10}, {30000, 40000}, {0, 100000}, {500, 0}})
+    {
+        SCOPED_TRACE(Range.first);
+        std::vector<u8> Out(static_cast<size_t>(Range.second) + 64, 0xCD);
+        io_request Request;
+        Request.Init(pFile, Out.data(), Range.first, Range.second, 1, 1, 1, 0, nullptr);
+        g_IoMgr.QueueRequest(&Request);
+        Request.Semaphore.Acquire(Q_WAIT_BLOCK);
+        EXPECT_EQ(Request.State.load(), io_request::COMP);
+        EXPECT_TRUE(std::equal(Out.begin(), Out.begin() + Range.second, Bytes.begin() + Range.first));
+        for (size_t i = static_cast<size_t>(Range.second); i < Out.size(); i++)
+            ASSERT_EQ(Out[i], 0xCD) << "byte " << i << " written past the request";
+    }
+    g_IoFs.Close(pFile);
+}
+
+namespace
+{
+// A device that reads from memory in 4 KB chunks starting at multiples of
+// 2048 with lengths rounded up to 512, like an optical drive's sectors.
+class iomgrtest_aligned_device : public io_device
+{
+public:
+    std::vector<u8> Data;
+    std::vector<std::pair<s32, s32>> Reads;
+
+    const io_device_desc* GetDeviceDesc() override
+    {
+        m_Desc = {"ALIGNED", 1, 0, 0, 4096, 0, 2048, 512, 4, 0, m_ReadBuffer, m_Files};
+        return &m_Desc;
+    }
+    s32 OpenFile(const char* pName, io_device_file* pFile) override
+    {
+        if (std::string(pName) != "mem.bin")
+            return 0;
+        pFile->Length = static_cast<s32>(Data.size());
+        return 1;
+    }
+    s32 Read(io_device_file*, u8* pDest, s32 Length, s32 Position, s32) override
+    {
+        Reads.push_back({Position, Length});
+        for (s32 i = 0; i < Length; i++)
+            pDest[i] = Position + i < static_cast<s32>(Data.size()) ? Data[static_cast<size_t>(Position + i)] : 0;
+        ReadComplete(io_request::READ_DONE);
+        return 1;
+    }
+
+private:
+    io_device_desc m_Desc = {};
+    u8 m_ReadBuffer[4096] = {};
+    io_device_file m_Files[4];
+};
+} // namespace
+
+TEST(io_mgr_aligned, AlignedStartsSkipTheBytesBeforeTheWantedOffset)
+{
+    iomgrtest_aligned_device Device;
+    Device.Data = Pattern(10000, 10);
+    g_IoMgr.SetDevice(&Device);
+    g_IoMgr.Init();
+    io_fs_file Handle;
+    Handle.pDeviceFile = g_IoMgr.OpenFile("mem.bin", 0);
+    ASSERT_TRUE(Handle.pDeviceFile);
+    Handle.Length = Handle.pDeviceFile->Length;
+    struct row
+    {
+        const char* pName;
+        s32 Offset, Length;
+        u32 Direct;
+        std::vector<std::pair<s32, s32>> Reads;
+    } Rows[] = {
+        {"two chunks from an unaligned start", 1000, 5000, 0, {{0, 4096}, {4096, 4096}}},
+        {"last bytes, length rounded to 512", 9000, 1000, 0, {{8192, 2048}}},
+        {"direct is ignored on an aligned device", 1000, 100, 1, {{0, 4096}}},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        Device.Reads.clear();
+        std::vector<u8> Out(static_cast<size_t>(r.Length) + 16, 0xCD);
+        io_request Request;
+        Request.Init(&Handle, Out.data(), r.Offset, r.Length, 1, 1, r.Direct, 0, nullptr);
+        g_IoMgr.QueueRequest(&Request);
+        Request.Semaphore.Acquire(Q_WAIT_BLOCK);
+        EXPECT_EQ(Request.State.load(), io_request::COMP);
+        EXPECT_TRUE(std::equal(Out.begin(), Out.begin() + r.Length, Device.Data.begin() + r.Offset));
+        for (size_t i = static_cast<size_t>(r.Length); i < Out.size(); i++)
+            ASSERT_EQ(Out[i], 0xCD) << "byte " << i << " written past the request";
+        EXPECT_EQ(Device.Reads, r.Reads);
+    }
+    g_IoMgr.CloseFile(Handle.pDeviceFile);
+    g_IoMgr.Kill();
+    g_IoMgr.SetDevice(nullptr);
+}
