@@ -195,7 +195,7 @@ bool qsc_assembler::Tokenize(const std::string& Line, std::vector<std::string>& 
             i++;
             continue;
         }
-        if (c == ';' || c == '#')
+        if (c == ';')
             break;
         if (c == '"')
         {
@@ -307,6 +307,14 @@ bool qsc_assembler::Directive(const std::vector<std::string>& T, const std::vect
                 return Fail("unknown .class option '" + T[i] + "'");
         }
         m_Classes.push_back(C);
+        return true;
+    }
+    if (D == ".str")
+    {
+        // Pre-interns a string so that the string block keeps its order.
+        if (T.size() != 2 || !Q[1])
+            return Fail(".str \"TEXT\"");
+        Str(T[1]);
         return true;
     }
     if (D == ".classref")
@@ -745,6 +753,14 @@ std::string qsc_Disassemble(const script_module& M)
     char b[256];
     o += "; module " + std::string(M.GetName()) + "\n";
     // Pools first, in index order, so that reassembling keeps every index.
+    for (s32 Off = 0; Off < M.GetStringBlockSize();)
+    {
+        const char* p = M.StringAt(Off);
+        if (!p)
+            break;
+        o += ".str " + QscQuote(p) + "\n";
+        Off += (s32)std::strlen(p) + 1;
+    }
     for (s32 i = 0; i < M.ClassRefs().GetCount(); i++)
         o += ".classref " + S(M.ClassRefs()[i].Name) + "\n";
     for (s32 i = 0; i < M.MethodRefs().GetCount(); i++)
@@ -771,18 +787,30 @@ std::string qsc_Disassemble(const script_module& M)
         const script_field& F = M.Fields()[i];
         o += ".field " + S(F.ClassName) + "." + S(F.Name) + " " + std::to_string(F.Offset) + "\n";
     }
-    // Methods in code order; each runs to the next one's start.
+    // Methods: in table order when their code follows that order (what the
+    // assembler writes), so reassembling gives the same tables; otherwise
+    // natives first and the code in code order.
     std::vector<s32> Order;
+    bool bTableOrder = true;
+    s32 Last = -1;
     for (s32 i = 0; i < M.Methods().GetCount(); i++)
     {
         const script_method& Me = M.Methods()[i];
         if (Me.IsNative())
-            o += ".native " + S(Me.ClassName) + "." + S(Me.Name) + " " + QscQuote(M.StringAt(Me.Signature)) + "\n";
-        else
-            Order.push_back(i);
+            continue;
+        if (Me.CodeOffset <= Last)
+            bTableOrder = false;
+        Last = Me.CodeOffset;
     }
-    std::stable_sort(Order.begin(), Order.end(),
-                     [&](s32 a, s32 c) { return M.Methods()[a].CodeOffset < M.Methods()[c].CodeOffset; });
+    for (s32 i = 0; i < M.Methods().GetCount(); i++)
+        if (bTableOrder || !M.Methods()[i].IsNative())
+            Order.push_back(i);
+        else
+            o += ".native " + S(M.Methods()[i].ClassName) + "." + S(M.Methods()[i].Name) + " " +
+                 QscQuote(M.StringAt(M.Methods()[i].Signature)) + "\n";
+    if (!bTableOrder)
+        std::stable_sort(Order.begin(), Order.end(),
+                         [&](s32 a, s32 c) { return M.Methods()[a].CodeOffset < M.Methods()[c].CodeOffset; });
     const u8* pCode = M.GetCode();
     const s32 CodeSize = M.GetCodeSize();
     s32 Pos = 0;
@@ -796,10 +824,15 @@ std::string qsc_Disassemble(const script_module& M)
     for (size_t k = 0; k < Order.size(); k++)
     {
         const script_method& Me = M.Methods()[Order[k]];
+        if (Me.IsNative())
+        {
+            o += ".native " + S(Me.ClassName) + "." + S(Me.Name) + " " + QscQuote(M.StringAt(Me.Signature)) + "\n";
+            continue;
+        }
         const s32 Start = Me.CodeOffset;
         s32 End = CodeSize;
         for (size_t j = k + 1; j < Order.size(); j++)
-            if (M.Methods()[Order[j]].CodeOffset > Start)
+            if (!M.Methods()[Order[j]].IsNative() && M.Methods()[Order[j]].CodeOffset > Start)
             {
                 End = M.Methods()[Order[j]].CodeOffset;
                 break;
