@@ -126,7 +126,7 @@ void script_args::ReturnObject(void* pObject) const { pWords[0] = pVM->MakeObjec
 // Lifetime.
 
 script_vm::script_vm()
-    : m_bLinked(false), m_pStack(NULL), m_ActiveCalls(0), m_Regs(), m_ReturnWord(0), m_StepLimit(0), m_Text(NULL),
+    : m_bLinked(false), m_pStack(NULL), m_ActiveCalls(0), m_Regs(), m_ReturnWord(0), m_StepLimit(0), m_FindSteps(0), m_Text(NULL),
       m_TextTop(0)
 {
     m_pStack = (u8*)q_malloc(SCRIPT_STACK_BYTES);
@@ -273,17 +273,56 @@ const script_class* script_vm::FindClass(const char* pName) const
     return NULL;
 }
 
+// Parent chains come from the files: a cycle, or many modules defining the
+// same class, must not make the search endless or exponential. The depth is
+// bounded, each parent name is searched once per level, and the whole search
+// has a step budget.
+enum
+{
+    SCRIPT_MAX_PARENT_DEPTH = 32,
+    SCRIPT_FIND_STEP_BUDGET = 4096,
+};
+
 const script_method* script_vm::FindMethodDepth(const char* pClass, const char* pMethod, const char* pSignature,
                                                 s32 Depth) const
 {
+    if (Depth == 0)
+        m_FindSteps = 0;
+    if (Depth > SCRIPT_MAX_PARENT_DEPTH)
+    {
+        q_DebugMsg("script_vm::FindMethod: parents of '%s' nest deeper than %d (a cycle?)\n", pClass,
+                   (int)SCRIPT_MAX_PARENT_DEPTH);
+        return NULL;
+    }
+    if (++m_FindSteps > SCRIPT_FIND_STEP_BUDGET)
+        return NULL;
+    const char* Tried[8];
+    s32 nTried = 0;
     for (s32 i = 0; i < m_Modules.GetCount(); i++)
-        if (const script_method* p = m_Modules[i]->FindMethodDepth(pClass, pMethod, pSignature, Depth))
+    {
+        const script_module* pModule = m_Modules[i];
+        if (const script_method* p = pModule->FindOwnMethod(pClass, pMethod, pSignature))
             return p;
+        const char* pParent = pModule->GetParentName(pClass);
+        if (!pParent)
+            continue;
+        bool bTried = false;
+        for (s32 k = 0; k < nTried && !bTried; k++)
+            bTried = !std::strcmp(Tried[k], pParent);
+        if (bTried)
+            continue;
+        if (nTried < 8)
+            Tried[nTried++] = pParent;
+        if (const script_method* p = FindMethodDepth(pParent, pMethod, pSignature, Depth + 1))
+            return p;
+    }
     return NULL;
 }
 
 const script_method* script_vm::FindMethod(const char* pClass, const char* pMethod, const char* pSignature) const
 {
+    if (!pClass || !pMethod)
+        return NULL;
     return FindMethodDepth(pClass, pMethod, pSignature, 0);
 }
 

@@ -275,8 +275,9 @@ private:
     friend class script_vm;
     bool Parse(const char* pName);
     void Reset();
-    const script_method* FindMethodDepth(const char* pClass, const char* pMethod, const char* pSignature,
-                                         s32 Depth) const;
+    const script_method* FindOwnMethod(const char* pClass, const char* pMethod, const char* pSignature) const;
+    // The parent's name when this module defines the class and it has one.
+    const char* GetParentName(const char* pClass) const;
 
     script_vm* m_pVM;
     s32 m_Slot; // index in the machine's module array (string handles name it)
@@ -391,6 +392,7 @@ private:
     script_regs m_Regs;
     u32 m_ReturnWord;
     u64 m_StepLimit;
+    mutable s32 m_FindSteps;
     qarray<script_module*> m_Modules;
     qarray<script_native_entry> m_Natives;
     char* m_Text;     // qfs buffer, then the text ring

@@ -340,14 +340,8 @@ const script_class* script_module::FindClass(const char* pName) const
     return NULL;
 }
 
-// Parent chains come from the files; a cycle must not recurse for ever.
-enum
-{
-    SCRIPT_MAX_PARENT_DEPTH = 32
-};
-
-const script_method* script_module::FindMethodDepth(const char* pClass, const char* pMethod, const char* pSignature,
-                                                    s32 Depth) const
+const script_method* script_module::FindOwnMethod(const char* pClass, const char* pMethod,
+                                                  const char* pSignature) const
 {
     if (!m_bLoaded || !pClass || !pMethod)
         return NULL;
@@ -362,21 +356,23 @@ const script_method* script_module::FindMethodDepth(const char* pClass, const ch
             continue;
         return &M;
     }
+    return NULL;
+}
+
+const char* script_module::GetParentName(const char* pClass) const
+{
     const script_class* pDefined = FindClass(pClass);
-    if (!pDefined || pDefined->ParentRef < 0 || !m_pVM)
+    if (!pDefined || pDefined->ParentRef < 0)
         return NULL;
-    if (Depth >= SCRIPT_MAX_PARENT_DEPTH)
-    {
-        q_DebugMsg("script_module::FindMethod: parents of '%s' nest deeper than %d (a cycle?)\n", pClass,
-                   (int)SCRIPT_MAX_PARENT_DEPTH);
-        return NULL;
-    }
-    return m_pVM->FindMethodDepth(StringAt(m_ClassRefs[pDefined->ParentRef].Name), pMethod, pSignature, Depth + 1);
+    return StringAt(m_ClassRefs[pDefined->ParentRef].Name);
 }
 
 const script_method* script_module::FindMethod(const char* pClass, const char* pMethod, const char* pSignature) const
 {
-    return FindMethodDepth(pClass, pMethod, pSignature, 0);
+    if (const script_method* p = FindOwnMethod(pClass, pMethod, pSignature))
+        return p;
+    const char* pParent = GetParentName(pClass);
+    return (pParent && m_pVM) ? m_pVM->FindMethod(pParent, pMethod, pSignature) : NULL;
 }
 
 const script_field* script_module::FindField(const char* pClass, const char* pField) const
