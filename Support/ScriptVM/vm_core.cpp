@@ -251,8 +251,7 @@ void script_vm::UnloadAllModules()
     }
     for (s32 i = 0; i < m_Modules.GetCount(); i++)
         delete m_Modules[i];
-    m_Modules.Clear();
-    m_Modules.SetCapacity(0);
+    m_Modules = qarray<script_module*>(); // gives the storage back
     m_bLinked = false;
 }
 

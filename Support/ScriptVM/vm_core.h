@@ -181,6 +181,7 @@ enum
     SCRIPT_QSC_VERSION = 7,
     SCRIPT_QSC_HEADER_BYTES = 36,
     SCRIPT_METHOD_FLAG_NATIVE = 0x08,
+    SCRIPT_CODE_SENTINEL = 0xFF, // stored behind every module's code
 };
 
 struct script_class
@@ -367,8 +368,8 @@ public:
     char* GetQfsBuffer() { return m_Text; }
     u32 GetQfsWord() const;
 
-    // Limit on executed instructions per outside call (0 = none); a call that
-    // exceeds it faults. Used by the fuzzers and the command-line runner.
+    // Limit on the jumps and calls one outside call may execute (0 = none);
+    // a call that exceeds it faults. Used by the fuzzers and the runner.
     void SetStepLimit(u64 Steps) { m_StepLimit = Steps; }
     s32 GetActiveCalls() const { return m_ActiveCalls; }
     const u8* GetStackBase() const { return m_pStack; }

@@ -166,6 +166,15 @@ bool script_vm::Run(s32 EntryDepth)
         top -= 4;                                                                                                    \
         VmWrite(S + top - 4, (expr) ? 1u : 0u);                                                                      \
     } while (0)
+#define VM_JUMP(d)                                                                                                   \
+    do                                                                                                               \
+    {                                                                                                                \
+        ip = (u32)((s32)ip + (d));                                                                                   \
+        if (ip > CodeSize)                                                                                           \
+            VM_FAULT("jump outside the code");                                                                       \
+        if (--Budget == 0)                                                                                           \
+            VM_FAULT("step limit reached");                                                                          \
+    } while (0)
 #define VM_UNARY(expr)                                                                                               \
     do                                                                                                               \
     {                                                                                                                \
@@ -174,18 +183,11 @@ bool script_vm::Run(s32 EntryDepth)
         VmWrite(S + top - 4, (expr));                                                                                \
     } while (0)
 
+    // Straight-line code needs no test per fetch: operand reads are checked,
+    // jump and call targets are checked, and the byte behind the code is no
+    // opcode. Jumps and calls count against the step limit.
     for (;;)
     {
-        if (ip >= CodeSize)
-        {
-            FaultIP = ip;
-            VM_FAULT("instruction pointer outside the code");
-        }
-        if (--Budget == 0)
-        {
-            FaultIP = ip;
-            VM_FAULT("step limit reached");
-        }
         FaultIP = ip;
         const u8 Op = pCode[ip++];
         switch (Op)
@@ -203,7 +205,7 @@ bool script_vm::Run(s32 EntryDepth)
         {
             s32 d;
             VM_OPERAND(d);
-            ip = (u32)((s32)ip + d); // a target outside the code faults at the next fetch
+            VM_JUMP(d);
             break;
         }
         case SOP_JZ:
@@ -215,7 +217,7 @@ bool script_vm::Run(s32 EntryDepth)
             top -= 4;
             const u32 v = VmRead(S + top);
             if ((v == 0) == (Op == SOP_JZ))
-                ip = (u32)((s32)ip + d);
+                VM_JUMP(d);
             break;
         }
         case SOP_ITOF:
@@ -283,6 +285,8 @@ bool script_vm::Run(s32 EntryDepth)
             s32 r, n;
             VM_OPERAND(r);
             VM_OPERAND(n);
+            if (--Budget == 0)
+                VM_FAULT("step limit reached");
             if (r < 0 || r >= pMod->m_MethodRefs.GetCount())
                 VM_FAULT("method reference out of range");
             const script_method* pCallee = pMod->m_MethodRefs[r].pMethod;
@@ -590,7 +594,9 @@ bool script_vm::Run(s32 EntryDepth)
 fault:
     {
         char Text[96];
-        if (pFault && !q_strcmp(pFault, "unknown opcode") && FaultIP < CodeSize)
+        if (pFault && !q_strcmp(pFault, "unknown opcode") && FaultIP >= CodeSize)
+            q_sprintf(Text, sizeof(Text), "ran past the end of the code");
+        else if (pFault && !q_strcmp(pFault, "unknown opcode") && FaultIP < CodeSize)
             q_sprintf(Text, sizeof(Text), "unknown opcode %u", (unsigned)pCode[FaultIP]);
         else
             q_sprintf(Text, sizeof(Text), "%s", pFault ? pFault : "fault");
@@ -611,4 +617,5 @@ fault:
 #undef VM_BINARY_FLOAT
 #undef VM_COMPARE_FLOAT
 #undef VM_UNARY
+#undef VM_JUMP
 }

@@ -110,7 +110,15 @@ bool script_module::Parse(const char* pName)
         if (!m_Name)
             return false;
     }
+    // One byte that is no opcode goes behind the code: running off the end
+    // of the code meets it, so the interpreter need not test every fetch.
     const s32 Size = m_Image.GetLength();
+    m_Image.Append((u8)SCRIPT_CODE_SENTINEL);
+    if (m_Image.GetLength() != Size + 1)
+    {
+        q_DebugMsg("script_module::Load: no memory for '%s'\n", pName);
+        return false;
+    }
     const u8* pData = m_Image.GetBuffer();
     qreader R(pData, (size_t)Size);
 

@@ -612,8 +612,8 @@ bool qsc_assembler::Run(const std::string& Source, std::vector<unsigned char>& O
         Error = m_Error;
         return false;
     }
-    Out.clear();
-    Out.insert(Out.end(), {'q', 's', 'c', 'm'});
+    static const unsigned char s_Magic[4] = {'q', 's', 'c', 'm'};
+    Out.assign(s_Magic, s_Magic + 4);
     QscPutU32(Out, SCRIPT_QSC_VERSION);
     QscPutU32(Out, 0);
     QscPutU32(Out, 0);
