@@ -8,8 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <string>
 #include <system_error>
 
+#include "Quendle/Bravik/IOManager/io_path.h"
 #include "Support/Pool/Pool.h"
 #include "q_context.h"
 #include "q_debug.h"
@@ -397,6 +400,18 @@ bool rsc_GetSpecialFolder(s32 FolderId, char* pOut, s32 OutSize)
     return q_sprintf(pOut, OutSize, "%s/%s", pHome, pDefault) < OutSize - 1;
 }
 
+namespace
+{
+// The file layer refuses absolute names outside the folders the application
+// allowed; the user's own folders that MakePath hands out are allowed once.
+void rsc_AllowUserFolder(const char* pDir)
+{
+    static std::set<std::string> s_Allowed;
+    if (s_Allowed.insert(pDir).second)
+        io_AllowRoot(pDir);
+}
+} // namespace
+
 qstring rsc_mgr::MakePath(const char* pName, const char* pFolder) const
 {
     qcontext Scope("rsc_mgr::MakePath");
@@ -452,6 +467,7 @@ qstring rsc_mgr::MakePath(const char* pName, const char* pFolder) const
             std::filesystem::create_directories(Dir, Error);
             if (Error)
                 q_DebugMsg("rsc_mgr::MakePath  cannot create %s: %s\n", Dir, Error.message().c_str());
+            rsc_AllowUserFolder(Dir);
             qstring Result;
             char Full[4096];
             rsc_CleanPath(qfs("%s/%s", Dir, Name), Full, sizeof(Full), false);

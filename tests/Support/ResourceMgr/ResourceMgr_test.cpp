@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Quendle/Bravik/IOManager/io_path.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/ScriptVM/vm_core.h"
@@ -506,6 +507,11 @@ TEST_F(rsc_mgr_test, MakePath)
         EXPECT_EQ(Capture.Get().empty(), !R.Expected.empty());
     }
     EXPECT_TRUE(std::filesystem::is_directory(Config + "/The Dumkin Demo"));
+    // The file layer lets names into the user's folders that MakePath made.
+    char Resolved[1024];
+    qstring Settings = g_RscMgr.MakePath("Settings.bin", "CSIDL_APPDATA\\The Dumkin Demo");
+    EXPECT_TRUE(io_ResolvePath("", Settings.Get(), true, Resolved, sizeof(Resolved), "test"));
+    EXPECT_STREQ(Resolved, Settings.Get());
     EXPECT_TRUE(std::filesystem::is_directory(Home + "/.local/share/The Dumkin Demo"));
 
     // Each result is its own: an earlier one survives later calls.
