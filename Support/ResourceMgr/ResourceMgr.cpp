@@ -347,6 +347,19 @@ qbool rsc_mgr::NormalizePath(const char* pIn, char* pOut, s32 OutSize, qbool bSt
     return TRUE;
 }
 
+namespace
+{
+// The file layer refuses absolute names outside the folders the application
+// allowed: the user's folders that MakePath makes, and roots given as
+// absolute folders, are allowed once each.
+void rsc_AllowFolder(const char* pDir)
+{
+    static std::set<std::string> s_Allowed;
+    if (s_Allowed.insert(pDir).second)
+        io_AllowRoot(pDir);
+}
+} // namespace
+
 void rsc_mgr::SetRootPath(const char* pPath, s32 Index)
 {
     if (Index < 0 || Index >= RSC_ROOT_COUNT)
@@ -359,6 +372,8 @@ void rsc_mgr::SetRootPath(const char* pPath, s32 Index)
     char* pRoot = m_Roots[Index];
     rsc_CleanPath(pPath ? pPath : "", pRoot, RSC_ROOT_SIZE - 1, false);
     s32 Len = q_strlen(pRoot);
+    if (pRoot[0] == '/' && Len > 1)
+        rsc_AllowFolder(pRoot);
     if (Len > 0 && pRoot[Len - 1] != '/')
     {
         pRoot[Len] = '/';
@@ -399,18 +414,6 @@ bool rsc_GetSpecialFolder(s32 FolderId, char* pOut, s32 OutSize)
         return false;
     return q_sprintf(pOut, OutSize, "%s/%s", pHome, pDefault) < OutSize - 1;
 }
-
-namespace
-{
-// The file layer refuses absolute names outside the folders the application
-// allowed; the user's own folders that MakePath hands out are allowed once.
-void rsc_AllowUserFolder(const char* pDir)
-{
-    static std::set<std::string> s_Allowed;
-    if (s_Allowed.insert(pDir).second)
-        io_AllowRoot(pDir);
-}
-} // namespace
 
 qstring rsc_mgr::MakePath(const char* pName, const char* pFolder) const
 {
@@ -467,7 +470,7 @@ qstring rsc_mgr::MakePath(const char* pName, const char* pFolder) const
             std::filesystem::create_directories(Dir, Error);
             if (Error)
                 q_DebugMsg("rsc_mgr::MakePath  cannot create %s: %s\n", Dir, Error.message().c_str());
-            rsc_AllowUserFolder(Dir);
+            rsc_AllowFolder(Dir);
             qstring Result;
             char Full[4096];
             rsc_CleanPath(qfs("%s/%s", Dir, Name), Full, sizeof(Full), false);

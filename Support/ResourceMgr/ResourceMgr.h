@@ -113,6 +113,8 @@ public:
     // UnloadAll(FALSE), roots cleared, on-demand loading on, statistics 0.
     void Reset();
 
+    // Separators cleaned, letter case kept, '/' appended. An absolute root is
+    // also opened to the file layer, which otherwise refuses absolute names.
     void SetRootPath(const char* pPath, s32 Index);
     const char* GetRootPath(s32 Index) const;
     void SetOnDemandLoad(qbool bOn) { m_bOnDemand = bOn; }
