@@ -74,6 +74,11 @@ static s32 ScriptFormat(const script_args& Args, char* pOut, s32 OutSize)
 
 static void Native_qfs(script_args& Args)
 {
+    if (!Args.pVM->GetQfsBuffer())
+    {
+        Args.ReturnWord(0);
+        return;
+    }
     ScriptFormat(Args, Args.pVM->GetQfsBuffer(), SCRIPT_QFS_BUFFER_BYTES);
     Args.ReturnWord(Args.pVM->GetQfsWord());
 }
@@ -81,6 +86,8 @@ static void Native_qfs(script_args& Args)
 static void Native_DebugMsg(script_args& Args)
 {
     char* pText = Args.pVM->GetQfsBuffer();
+    if (!pText)
+        return;
     ScriptFormat(Args, pText, SCRIPT_QFS_BUFFER_BYTES);
     q_DebugMsg(3, "%s", pText);
 }

@@ -13,11 +13,14 @@ bool fields_ReadFile(const char* pName, std::vector<u8>& Bytes)
     Q_FILE* pFile = q_fopen(pName, "rb");
     if (!pFile)
         return false;
-    s32 Length = q_flength(pFile);
-    Bytes.resize(Length > 0 ? static_cast<size_t>(Length) : 0);
-    bool bOk = Length >= 0 && (Length == 0 || q_fread(Bytes.data(), 1, Length, pFile) == Length);
+    // Read to the end rather than trusting the length the file claims.
+    Bytes.clear();
+    std::vector<u8> Chunk(65536);
+    s32 Got;
+    while ((Got = q_fread(Chunk.data(), 1, static_cast<s32>(Chunk.size()), pFile)) > 0 && Bytes.size() < 0x7FFF0000u)
+        Bytes.insert(Bytes.end(), Chunk.begin(), Chunk.begin() + Got);
     q_fclose(pFile);
-    return bOk;
+    return true;
 }
 
 bool fields_WriteFile(const char* pName, const std::vector<u8>& Bytes)

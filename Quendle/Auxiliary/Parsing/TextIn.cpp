@@ -44,21 +44,29 @@ s32 textin_LetterCode(s32 c)
 const char textin_CodeLetter[] = " fdsg";
 } // namespace
 
+// Declarations and values stay small per field (names in one pool, strings
+// in slots only for the `s` letters declared), so a file that declares many
+// fields costs memory in proportion to its size.
 struct text_in::field_decl
 {
-    char Name[TEXTIN_MAX_NAME + 1];
+    s32 Name; // offset in the name pool
     bool bResolved;
     s32 nTypes;
     u8 Types[TEXTIN_MAX_TYPES];
+    s32 FirstString; // its first string slot
 };
 
 struct text_in::field_values
 {
     f32 F[TEXTIN_MAX_TYPES];
     s32 D[TEXTIN_MAX_TYPES];
-    char S[TEXTIN_MAX_STRINGS][TEXTIN_MAX_STRING + 1];
     u32 G[2];
     s32 nF, nD, nS, nG;
+};
+
+struct text_in::string_slot
+{
+    char S[TEXTIN_MAX_STRING + 1];
 };
 
 struct text_in::resolved_call
@@ -123,9 +131,13 @@ void text_in::CloseFile()
 void text_in::FreeSection()
 {
     parse_FreeArray(m_pFields, m_nFieldsAlloc);
+    parse_FreeArray(m_pNames, m_nNamesAlloc);
     parse_FreeArray(m_pValues, m_nValuesAlloc);
+    parse_FreeArray(m_pStrings, m_nStringsAlloc);
     parse_FreeArray(m_pCalls, m_nCallsAlloc);
     m_nFields = 0;
+    m_nNamesUsed = 0;
+    m_nStringSlots = 0;
     m_nCalls = 0;
     m_CallIndex = 0;
     m_RecordsRead = 0;
@@ -162,6 +174,8 @@ bool text_in::ReadHeader()
     m_CallIndex = 0;
     m_nCalls = 0;
     m_nFields = 0;
+    m_nNamesUsed = 0;
+    m_nStringSlots = 0;
 
     for (;;)
     {
@@ -200,9 +214,16 @@ bool text_in::ReadHeader()
     return ReadAllFields();
 }
 
+const char* text_in::DeclName(s32 Index) const
+{
+    return m_pNames + m_pFields[Index].Name;
+}
+
 bool text_in::ReadAllFields()
 {
     m_nFields = 0;
+    m_nNamesUsed = 0;
+    m_nStringSlots = 0;
     if (m_Tokenizer.Read() != TOKEN_DELIMITER)
         return false;
     if (m_Tokenizer.GetTokenDelimiter() != '{')
@@ -227,10 +248,19 @@ bool text_in::ReadAllFields()
         field_decl& Decl = m_pFields[m_nFields];
         Decl = field_decl();
         const char* pName = m_Tokenizer.GetTokenText();
-        if (q_strlen(pName) > TEXTIN_MAX_NAME || (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_CUT))
+        s32 NameLen = q_strlen(pName);
+        if (NameLen > TEXTIN_MAX_NAME || (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_CUT))
+        {
             ReportError("Field name longer than %d characters cut: %.40s...", TEXTIN_MAX_NAME, pName);
-        q_strncpy(Decl.Name, pName, TEXTIN_MAX_NAME);
-        Decl.Name[TEXTIN_MAX_NAME] = 0;
+            NameLen = NameLen > TEXTIN_MAX_NAME ? TEXTIN_MAX_NAME : NameLen;
+        }
+        if (!parse_GrowArray(m_pNames, m_nNamesAlloc, m_nNamesUsed + NameLen + 1, 1024))
+            return ReportError("Out of memory for the names of %d fields", m_nFields + 1);
+        Decl.Name = m_nNamesUsed;
+        q_memcpy(m_pNames + m_nNamesUsed, pName, static_cast<size_t>(NameLen));
+        m_pNames[m_nNamesUsed + NameLen] = 0;
+        m_nNamesUsed += NameLen + 1;
+        const char* pDeclName = m_pNames + Decl.Name;
 
         Type = m_Tokenizer.Read();
         if (Type != TOKEN_DELIMITER)
@@ -243,22 +273,24 @@ bool text_in::ReadAllFields()
         const char* pTypes = m_Tokenizer.GetTokenText();
         s32 nLetters = q_strlen(pTypes);
         if (nLetters > TEXTIN_MAX_TYPES)
-            return ReportError("Field %s has %d type letters; at most %d are allowed", Decl.Name, nLetters,
+            return ReportError("Field %s has %d type letters; at most %d are allowed", pDeclName, nLetters,
                                TEXTIN_MAX_TYPES);
         s32 nStrings = 0, nGuids = 0;
         for (s32 i = 0; i < nLetters; ++i)
         {
             s32 Code = textin_LetterCode(pTypes[i]);
             if (Code == 0)
-                return ReportError("Unkown type %c from %s field", pTypes[i], Decl.Name);
+                return ReportError("Unkown type %c from %s field", pTypes[i], pDeclName);
             nStrings += Code == TEXTIN_TYPE_STRING;
             nGuids += Code == TEXTIN_TYPE_GUID;
             Decl.Types[i] = static_cast<u8>(Code);
         }
         if (nStrings > TEXTIN_MAX_STRINGS || nGuids > TEXTIN_MAX_GUIDS)
-            return ReportError("Field %s has %d strings and %d GUIDs; at most %d and %d are allowed", Decl.Name,
+            return ReportError("Field %s has %d strings and %d GUIDs; at most %d and %d are allowed", pDeclName,
                                nStrings, nGuids, TEXTIN_MAX_STRINGS, TEXTIN_MAX_GUIDS);
         Decl.nTypes = nLetters;
+        Decl.FirstString = m_nStringSlots;
+        m_nStringSlots += nStrings;
         m_nFields++;
     }
 }
@@ -284,6 +316,8 @@ bool text_in::ReadFields()
     m_CallIndex = 0;
     if (m_nFields > 0 && !parse_GrowArray(m_pValues, m_nValuesAlloc, m_nFields, 1))
         return ReportError("Out of memory for %d field values", m_nFields);
+    if (m_nStringSlots > 0 && !parse_GrowArray(m_pStrings, m_nStringsAlloc, m_nStringSlots, 1))
+        return ReportError("Out of memory for %d string values", m_nStringSlots);
 
     for (s32 f = 0; f < m_nFields; ++f)
     {
@@ -310,12 +344,12 @@ bool text_in::ReadFields()
                 if (Type != TOKEN_STRING)
                     return ReportError("Expecting a STRING but found something else");
                 if (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_UNTERMINATED)
-                    return ReportError("The string of field %s is not closed before the end of the data", Decl.Name);
+                    return ReportError("The string of field %s is not closed before the end of the data", DeclName(f));
                 const char* pText = m_Tokenizer.GetTokenText();
                 if (q_strlen(pText) > TEXTIN_MAX_STRING || (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_CUT))
-                    ReportError("The string of field %s is longer than %d characters and was cut", Decl.Name,
+                    ReportError("The string of field %s is longer than %d characters and was cut", DeclName(f),
                                 TEXTIN_MAX_STRING);
-                char* pDst = Val.S[Val.nS++];
+                char* pDst = m_pStrings[Decl.FirstString + Val.nS++].S;
                 q_strncpy(pDst, pText, TEXTIN_MAX_STRING);
                 pDst[TEXTIN_MAX_STRING] = 0;
                 break;
@@ -364,11 +398,20 @@ bool text_in::ResolveCall(const char* pFieldText, bool bByAddress, s32& FieldInd
             return false;
         if (bByAddress)
         {
-            if (Call.pText != pFieldText || !q_stristr(pFieldText, m_pFields[Call.Field].Name))
+            if (Call.pText != pFieldText || !q_stristr(pFieldText, DeclName(Call.Field)))
                 return false;
         }
         else if (q_strcmp(Call.Copy, pFieldText) != 0)
             return false;
+        // The same text object may hold other letters now (a reused
+        // temporary): the destinations must match the declared letters.
+        const field_decl& Decl = m_pFields[Call.Field];
+        const char* pColon = q_strchr(pFieldText, ':');
+        if (!pColon || q_strlen(pColon + 1) != Decl.nTypes)
+            return false;
+        for (s32 i = 0; i < Decl.nTypes; ++i)
+            if (textin_LetterCode(pColon[1 + i]) != Decl.Types[i])
+                return false;
         FieldIndex = Call.Field;
         return true;
     }
@@ -380,7 +423,7 @@ bool text_in::ResolveCall(const char* pFieldText, bool bByAddress, s32& FieldInd
     s32 Index = -1;
     for (s32 i = 0; i < m_nFields; ++i)
     {
-        if (Stricmp(m_pFields[i].Name, pFieldText, NameLen) == 0)
+        if (Stricmp(DeclName(i), pFieldText, NameLen) == 0)
         {
             Index = i;
             break;
@@ -435,7 +478,10 @@ bool text_in::GetField(const char* pFieldText, ...)
         {
         case TEXTIN_TYPE_FLOAT: *va_arg(Args, f32*) = iF < Val.nF ? Val.F[iF] : 0.0f; iF++; break;
         case TEXTIN_TYPE_INT: *va_arg(Args, s32*) = iD < Val.nD ? Val.D[iD] : 0; iD++; break;
-        case TEXTIN_TYPE_STRING: q_strcpy(va_arg(Args, char*), iS < Val.nS ? Val.S[iS] : ""); iS++; break;
+        case TEXTIN_TYPE_STRING:
+            q_strcpy(va_arg(Args, char*), iS < Val.nS ? m_pStrings[Decl.FirstString + iS].S : "");
+            iS++;
+            break;
         case TEXTIN_TYPE_GUID:
         {
             u32* pWords = va_arg(Args, u32*);
@@ -469,7 +515,10 @@ bool text_in::GetFieldAsString(const char* pFieldText, ...)
         {
         case TEXTIN_TYPE_FLOAT: std::snprintf(pDst, Size, "%f", static_cast<f64>(iF < Val.nF ? Val.F[iF] : 0.0f)); iF++; break;
         case TEXTIN_TYPE_INT: std::snprintf(pDst, Size, "%d", iD < Val.nD ? Val.D[iD] : 0); iD++; break;
-        case TEXTIN_TYPE_STRING: std::snprintf(pDst, Size, "%s", iS < Val.nS ? Val.S[iS] : ""); iS++; break;
+        case TEXTIN_TYPE_STRING:
+            std::snprintf(pDst, Size, "%s", iS < Val.nS ? m_pStrings[Decl.FirstString + iS].S : "");
+            iS++;
+            break;
         case TEXTIN_TYPE_GUID: std::snprintf(pDst, Size, "%08X:%08X", Val.G[1], Val.G[0]); break;
         default: pDst[0] = 0; break;
         }
@@ -570,7 +619,7 @@ s32 text_in::FindField(const char* pName) const
     if (!pName)
         return -1;
     for (s32 i = 0; i < m_nFields; ++i)
-        if (q_stricmp(m_pFields[i].Name, pName) == 0)
+        if (q_stricmp(DeclName(i), pName) == 0)
             return i;
     return -1;
 }
@@ -599,7 +648,7 @@ bool text_in::GetFieldTypeStr(const char* pName, char* pBuffer) const
 
 const char* text_in::GetFieldName(s32 Index) const
 {
-    return Index >= 0 && Index < m_nFields ? m_pFields[Index].Name : "";
+    return Index >= 0 && Index < m_nFields ? DeclName(Index) : "";
 }
 
 s32 text_in::GetFieldType(s32 Index, s32 Letter) const
@@ -627,7 +676,7 @@ const char* text_in::GetRecordString(s32 Field, s32 n) const
 {
     if (m_RecordsRead == 0 || Field < 0 || Field >= m_nFields || n < 0 || n >= m_pValues[Field].nS)
         return "";
-    return m_pValues[Field].S[n];
+    return m_pStrings[m_pFields[Field].FirstString + n].S;
 }
 
 u64 text_in::GetRecordGuid(s32 Field) const

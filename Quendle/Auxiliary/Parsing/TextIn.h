@@ -112,8 +112,10 @@ private:
     struct field_decl;
     struct field_values;
     struct resolved_call;
+    struct string_slot;
 
     bool ReadGuidText(const char* pText, u32& Lo, u32& Hi);
+    const char* DeclName(s32 Index) const;
     bool ResolveCall(const char* pFieldText, bool bByAddress, s32& FieldIndex);
     void FreeSection();
     void ResetTokenizer();
@@ -127,8 +129,15 @@ private:
     field_decl* m_pFields = nullptr;
     s32 m_nFields = 0;
     s32 m_nFieldsAlloc = 0;
+    // Names of the declared fields, one after the other with their zeros.
+    char* m_pNames = nullptr;
+    s32 m_nNamesUsed = 0;
+    s32 m_nNamesAlloc = 0;
+    s32 m_nStringSlots = 0; // `s` letters declared in the section
     field_values* m_pValues = nullptr;
     s32 m_nValuesAlloc = 0;
+    string_slot* m_pStrings = nullptr;
+    s32 m_nStringsAlloc = 0;
     resolved_call* m_pCalls = nullptr;
     s32 m_nCalls = 0;
     s32 m_nCallsAlloc = 0;

@@ -128,8 +128,37 @@ void text_out::AddHeader(const char* pName, s32 Count)
         WriteSection();
 }
 
+// A field beyond the format's limits (16 letters f, d, s, g with at most 4
+// strings and 1 GUID) would make the file unreadable for the reader, so it is
+// refused before any of its values is taken.
+bool text_out::FieldFits(const char* pFieldText)
+{
+    const char* pColon = pFieldText ? q_strchr(pFieldText, ':') : nullptr;
+    if (!pColon)
+    {
+        Error("field %s has no type letters; ignored", pFieldText ? pFieldText : "(NULL)");
+        return false;
+    }
+    s32 nLetters = q_strlen(pColon + 1), nStrings = 0, nGuids = 0, nUnknown = 0;
+    for (const char* p = pColon + 1; *p; ++p)
+    {
+        s32 Letter = q_tolower(*p);
+        nStrings += Letter == 's';
+        nGuids += Letter == 'g';
+        nUnknown += Letter != 's' && Letter != 'g' && Letter != 'f' && Letter != 'd';
+    }
+    if (nLetters > 16 || nStrings > 4 || nGuids > 1 || nUnknown > 0)
+    {
+        Error("field %s is beyond the format (16 letters f, d, s, g with at most 4 s and 1 g); ignored", pFieldText);
+        return false;
+    }
+    return true;
+}
+
 void text_out::AddField(const char* pFieldText, ...)
 {
+    if (!FieldFits(pFieldText))
+        return;
     const char* pColon = pFieldText ? q_strchr(pFieldText, ':') : nullptr;
     s32 n = pColon ? q_strlen(pColon + 1) : 0;
     if (n > TEXTOUT_MAX_LETTERS)
@@ -157,6 +186,8 @@ void text_out::AddField(const char* pFieldText, ...)
 
 void text_out::AddFieldArray(const char* pFieldText, s32 Count, const text_slot* pSlots)
 {
+    if (!FieldFits(pFieldText))
+        return;
     const char* pColon = pFieldText ? q_strchr(pFieldText, ':') : nullptr;
     s32 n = pColon ? q_strlen(pColon + 1) : 0;
     if (n > TEXTOUT_MAX_LETTERS)
@@ -189,15 +220,7 @@ void text_out::AddSlots(const char* pFieldText, s32 Count, const text_slot* pSlo
         Error("field %s added outside a section's lines; ignored", pFieldText ? pFieldText : "(NULL)");
         return;
     }
-    const char* pColon = pFieldText ? q_strchr(pFieldText, ':') : nullptr;
-    if (!pColon)
-    {
-        Error("field %s has no type letters; ignored", pFieldText ? pFieldText : "(NULL)");
-        return;
-    }
-    if (q_strlen(pColon + 1) > TEXTOUT_MAX_LETTERS)
-        Error("field %s has more than %d letters; the rest are dropped", pFieldText, TEXTOUT_MAX_LETTERS);
-
+    const char* pColon = q_strchr(pFieldText, ':');
     std::string Text(pFieldText, static_cast<size_t>(pColon - pFieldText) + 1);
     for (s32 i = 0; i < Count; ++i)
         Text += static_cast<char>(q_tolower(pColon[1 + i]));
@@ -252,9 +275,13 @@ void text_out::AddSlots(const char* pFieldText, s32 Count, const text_slot* pSlo
                 Error("string of %s longer than %d characters cut", pFieldText, TEXTOUT_MAX_STRING);
                 Value.resize(TEXTOUT_MAX_STRING);
             }
-            for (char& c : Value)
-                if (c == '"')
-                    c = '\'';
+            if (Value.find('"') != std::string::npos)
+            {
+                Error("string of %s holds a '\"'; written as '", pFieldText);
+                for (char& c : Value)
+                    if (c == '"')
+                        c = '\'';
+            }
             std::snprintf(Buffer, sizeof(Buffer), "\"%s\"", Value.c_str());
             bNumeric = false;
             break;
@@ -307,8 +334,11 @@ void text_out::AddEndLine()
     }
     else
     {
+        // Room for the whole section at once; a count beyond any real
+        // section only gets a first share, the rest grows as lines come.
         size_t PerLine = S.Values.size() ? S.Values.size() : 1;
-        S.Values.reserve(PerLine * static_cast<size_t>(S.Expected));
+        size_t Lines = S.Expected < 65536 ? static_cast<size_t>(S.Expected) : 65536u;
+        S.Values.reserve(PerLine * Lines);
     }
     S.Ended++;
     S.FieldInLine = 0;
@@ -342,9 +372,6 @@ void text_out::WriteSection()
     Out += " { " + Names + " }\n";
     Out += "// " + Dashes + "\n   ";
 
-    size_t PerLine = 0;
-    for (const textout_field& F : S.Fields)
-        PerLine += F.Letters.size();
     s32 nLines = S.Expected;
     size_t v = 0;
     for (s32 Line = 0; Line < nLines; ++Line)
@@ -381,7 +408,6 @@ void text_out::WriteSection()
             Out += "\n   ";
     }
     Out += "\n";
-    (void)PerLine;
 
     if (m_pFile && !Out.empty())
     {

@@ -13,7 +13,7 @@ struct bbox;
 struct qcolor;
 
 constexpr s32 TEXTOUT_MAX_FIELDS = 256;  // fields of one section
-constexpr s32 TEXTOUT_MAX_LETTERS = 64;  // type letters of one field
+constexpr s32 TEXTOUT_MAX_LETTERS = 16;  // type letters of one field
 constexpr s32 TEXTOUT_MAX_STRING = 255;  // characters of a string value
 
 // One value of AddFieldArray: `f` in F, `d` in W[1], `s` in pS, `g` in W[0]
@@ -66,6 +66,7 @@ public:
 
 private:
     struct state;
+    bool FieldFits(const char* pFieldText);
     void AddSlots(const char* pFieldText, s32 Count, const text_slot* pSlots);
     void WriteSection();
     void Error(const char* pFormat, ...) Q_PRINTF_FORMAT(2, 3);

@@ -414,7 +414,7 @@ void bitstream::WriteVariableLenF32(f32 Value)
         PutBits(3u, 2); // 1, 1
         return;
     }
-    if (Value > -2147483648.0f && Value < 2147483648.0f)
+    if (Value >= -2147483648.0f && Value < 2147483648.0f)
     {
         s32 Int = static_cast<s32>(Value);
         if (static_cast<f32>(Int) == Value)

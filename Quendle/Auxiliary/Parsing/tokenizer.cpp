@@ -198,9 +198,12 @@ void tokenizer::LoadWindow(s32 Index)
         Got = 0;
     if (Got < Count)
     {
-        // The file shrank under us: the missing bytes read as zeros (blanks).
-        q_DebugMsg("tokenizer::GetChar: %s: short read at %d (%d of %d bytes)\n", m_FileName, Start, Got, Count);
-        q_memset(m_pBuffer + Got, 0, static_cast<size_t>(Count - Got));
+        // The file holds less than its length claimed (it shrank, or it is
+        // no plain file): the data ends where the bytes end.
+        q_DebugMsg("tokenizer::GetChar: %s: short read at %d (%d of %d bytes); the data ends there\n", m_FileName,
+                   Start, Got, Count);
+        m_Size = Start + Got;
+        Count = Got;
     }
     m_WindowFirst = Start;
     m_WindowLast = Start + Count - 1;
@@ -214,7 +217,11 @@ s32 tokenizer::GetChar(s32 Index)
     if (!m_bWindow)
         return m_pBuffer[Index];
     if (Index < m_WindowFirst || Index > m_WindowLast)
+    {
         LoadWindow(Index);
+        if (Index > m_WindowLast)
+            return 0;
+    }
     return m_pBuffer[Index - m_WindowFirst];
 }
 

@@ -368,3 +368,35 @@ TEST(BinIn, StringGettersRespectTheDestination)
     EXPECT_EQ(Guarded[BININ_STRING_SIZE], '#');
     EXPECT_FALSE(In.GetString("Long", Small, 0));
 }
+
+TEST(BinIn, RecordsAcrossCacheWindowsReadBack)
+{
+    // About 300 KB: records straddle the 64 KB read-cache windows.
+    dumkin_test::temp_dir Dir;
+    const s32 Count = 4000;
+    std::string Path = binin_Write(Dir, "big.bin", [&](bin_out& Out) {
+        Out.AddHeader("Many", Count);
+        for (s32 i = 0; i < Count; ++i)
+        {
+            std::string Name = "name_" + std::to_string(i) + std::string(static_cast<size_t>(i % 50), 'x');
+            Out.AddString("Name", Name.c_str());
+            Out.AddS32("Index", i);
+            Out.AddEndLine();
+        }
+    });
+    ASSERT_GT(dumkin_test::ReadFileBytes(Path).size(), 4u * BININ_CACHE_SIZE);
+    bin_in In;
+    ASSERT_TRUE(In.OpenFile(Path.c_str()));
+    ASSERT_TRUE(In.ReadHeader());
+    ASSERT_EQ(In.GetHeaderValue(), Count);
+    s32 Good = 0;
+    for (s32 i = 0; i < Count; ++i)
+    {
+        char Name[128];
+        s32 Index = -1;
+        if (In.ReadFields() && In.GetString("Name", Name, sizeof(Name)) && In.GetS32("Index", Index) && Index == i &&
+            std::string(Name) == "name_" + std::to_string(i) + std::string(static_cast<size_t>(i % 50), 'x'))
+            Good++;
+    }
+    EXPECT_EQ(Good, Count);
+}

@@ -178,7 +178,15 @@ TEST(TextOut, ValuesBeyondTheFormatAreMendedNotWritten)
     Out.AddF32("Other", 1.0f);
     Out.AddEndLine();
     Out.CloseFile();
-    EXPECT_EQ(Out.GetErrorCount(), 3);
+    EXPECT_EQ(Out.GetErrorCount(), 4);
+    for (const char* pText : {"Wide:fffffffffffffffff", "Five:sssss", "Two:gg", "Odd:fq"})
+    {
+        SCOPED_TRACE(pText);
+        text_out Refuse;
+        Refuse.AddHeader("R", 1);
+        Refuse.AddField(pText, 1.0, 2.0);
+        EXPECT_EQ(Refuse.GetErrorCount(), 1);
+    }
 
     text_in In;
     ASSERT_TRUE(In.OpenFile(Dir.File("a.txt").c_str()));

@@ -64,7 +64,9 @@ TEST(Bitstream, VariableLengthCodings)
         EXPECT_EQ(Bs.GetCursor(), static_cast<s32>(r.Bits.size()));
         EXPECT_EQ(Bs.GetNBitsUsed(), static_cast<s32>(r.Bits.size()));
         if (!r.Bits.empty())
+        {
             EXPECT_EQ(bitstream_Bits(Bs, static_cast<s32>(r.Bits.size())), r.Bits);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "q_file.h"
 #include "test_support.h"
 
 namespace
@@ -150,9 +151,13 @@ TEST(Tokenizer, OverlongAndUnterminatedTokensStopAtTheLimits)
         // The rest of the long token is consumed, not read as another token.
         s32 Next = T.Read();
         if (r.Flags & TOKEN_FLAG_UNTERMINATED)
+        {
             EXPECT_EQ(Next, TOKEN_EOF);
+        }
         else
+        {
             EXPECT_STREQ(T.GetTokenText(), "next");
+        }
     }
 }
 
@@ -197,4 +202,39 @@ TEST(Tokenizer, OpenFailsForAMissingFile)
     EXPECT_FALSE(T.OpenFile("/nonexistent/dir/file.txt"));
     EXPECT_FALSE(T.OpenFile(static_cast<Q_FILE*>(nullptr), false));
     EXPECT_EQ(T.Read(), TOKEN_EOF);
+}
+
+namespace
+{
+q_flength_fn s_TokenizerRealLength = nullptr;
+s32 tokenizer_LyingLength(Q_FILE* pFile)
+{
+    return s_TokenizerRealLength(pFile) + 5 * TOKENIZER_WINDOW;
+}
+} // namespace
+
+TEST(Tokenizer, DataEndsWhereTheFileEndsWhateverItsLengthClaims)
+{
+    dumkin_test::temp_dir Dir;
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Dir.File("short.txt"), "a b c", 5));
+    q_fopen_fn Open;
+    q_fclose_fn Close;
+    q_fread_fn Read;
+    q_fwrite_fn Write;
+    q_fseek_fn Seek;
+    q_ftell_fn Tell;
+    q_fflush_fn Flush;
+    q_feof_fn Eof;
+    q_GetFileHooks(&Open, &Close, &Read, &Write, &Seek, &Tell, &Flush, &Eof, &s_TokenizerRealLength);
+    q_SetFileHooks(Open, Close, Read, Write, Seek, Tell, Flush, Eof, tokenizer_LyingLength);
+    tokenizer T;
+    bool bOpened = T.OpenFile(Dir.File("short.txt").c_str());
+    s32 Words = 0;
+    while (bOpened && T.Read() == TOKEN_WORD && Words < 10)
+        Words++;
+    q_SetFileHooks(Open, Close, Read, Write, Seek, Tell, Flush, Eof, s_TokenizerRealLength);
+    ASSERT_TRUE(bOpened);
+    EXPECT_EQ(Words, 3);
+    EXPECT_EQ(T.GetSize(), 5);
+    EXPECT_LE(T.GetWindowLoads(), 2);
 }
