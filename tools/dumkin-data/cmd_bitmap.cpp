@@ -8,43 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "Quendle/Auxiliary/Bitmap/aux_bitmap.h"
+#include "tool_bitmap.h"
 #include "tool_command.h"
 
 namespace
 {
-std::string ToolBitmapExt(const char* pName)
-{
-    std::string Ext;
-    const char* pDot = std::strrchr(pName, '.');
-    const char* pSlash = std::strrchr(pName, '/');
-    if (pDot && (!pSlash || pDot > pSlash))
-        for (const char* p = pDot; *p; ++p)
-            Ext += char(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
-    return Ext;
-}
-
-// Reads a bitmap by extension; unlike the engine's front end there is no
-// placeholder: a file that cannot be read is an error.
-bool ToolBitmapRead(qbitmap& Bm, const char* pName)
-{
-    const std::string Ext = ToolBitmapExt(pName);
-    s32 bOK = 0;
-    if (Ext == ".QBMP")
-        bOK = Bm.Load(pName);
-    else if (Ext == ".BMP")
-        bOK = auxbitmap_LoadBMP(&Bm, pName);
-    else if (Ext == ".TGA")
-        bOK = auxbitmap_LoadTGA(&Bm, pName);
-    else
-    {
-        std::fprintf(stderr, "dumkin-data bitmap: '%s': unknown extension (.qbmp, .bmp or .tga)\n", pName);
-        return false;
-    }
-    if (!bOK)
-        std::fprintf(stderr, "dumkin-data bitmap: '%s' could not be read\n", pName);
-    return bOK != 0;
-}
-
 bool ToolBitmapParseInt(const char* p, s32 Min, s32 Max, s32* pOut)
 {
     char* pEnd = nullptr;
@@ -71,7 +39,7 @@ int ToolBitmapInfo(int argc, char** argv)
     if (!pFile)
         return tool_Usage("bitmap", "info");
     qbitmap Bm;
-    if (!ToolBitmapRead(Bm, pFile))
+    if (!tool_ReadBitmap(Bm, pFile))
         return 1;
     const qbitmap_format& F = qbitmap_GetFormat(Bm.GetFormat());
     if (bJSON)
@@ -145,42 +113,7 @@ int ToolBitmapConvert(int argc, char** argv)
     }
     if (!pIn || !pOut)
         return tool_Usage("bitmap", "convert");
-    const std::string OutExt = ToolBitmapExt(pOut);
-    if (OutExt != ".QBMP" && OutExt != ".TGA")
-    {
-        std::fprintf(stderr, "dumkin-data bitmap convert: '%s': output must be .qbmp or .tga\n", pOut);
-        return 2;
-    }
-    if (Format >= 0 && Colours >= 0)
-    {
-        std::fprintf(stderr, "dumkin-data bitmap convert: --format and --quantize exclude each other\n");
-        return 2;
-    }
-
-    qbitmap Bm;
-    if (!ToolBitmapRead(Bm, pIn))
-        return 1;
-    const bool bConvertible = Bm.GetFormat() >= 1 && Bm.GetFormat() <= QBM_FMT_LAST_CONVERTIBLE;
-    if (Colours >= 0)
-        Format = Colours == 16 ? (Bm.HasAlpha() ? QBM_FMT_P4_ARGB_8888 : QBM_FMT_P4_URGB_8888)
-                               : (Bm.HasAlpha() ? QBM_FMT_P8_ARGB_8888 : QBM_FMT_P8_URGB_8888);
-    if ((Format >= 0 || Mips >= 0 || OutExt == ".TGA") && !bConvertible)
-    {
-        std::fprintf(stderr, "dumkin-data bitmap convert: '%s': format %d cannot be converted\n", pIn,
-                     Bm.GetFormat());
-        return 1;
-    }
-    if (Format >= 0)
-        Bm.ConvertFormat(Format);
-    if (Mips >= 0)
-        Bm.BuildMips(Mips);
-    const s32 bOK = OutExt == ".TGA" ? Bm.SaveTGA(pOut) : Bm.Save(pOut);
-    if (!bOK)
-    {
-        std::fprintf(stderr, "dumkin-data bitmap convert: '%s' could not be written\n", pOut);
-        return 1;
-    }
-    return 0;
+    return tool_ConvertBitmap(pIn, pOut, Format, Mips, Colours);
 }
 
 tool_command s_ToolBitmapInfo("bitmap", "info", "[--json] FILE",

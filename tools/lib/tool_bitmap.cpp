@@ -1,5 +1,11 @@
 #include "tool_bitmap.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Quendle/Auxiliary/Bitmap/aux_bitmap.h"
+
 namespace
 {
 void ToolPut16(std::vector<u8>& v, u32 x)
@@ -196,4 +202,78 @@ std::vector<u8> tool_WriteTGA(s32 Width, s32 Height, s32 Bits, bool bRLE, bool b
         i += Lit;
     }
     return Out;
+}
+
+namespace
+{
+std::string ToolBitmapExt(const char* pName)
+{
+    std::string Ext;
+    const char* pDot = std::strrchr(pName, '.');
+    const char* pSlash = std::strrchr(pName, '/');
+    if (pDot && (!pSlash || pDot > pSlash))
+        for (const char* p = pDot; *p; ++p)
+            Ext += char(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
+    return Ext;
+}
+} // namespace
+
+bool tool_ReadBitmap(qbitmap& Bm, const char* pName)
+{
+    const std::string Ext = ToolBitmapExt(pName);
+    s32 bOK = 0;
+    if (Ext == ".QBMP")
+        bOK = Bm.Load(pName);
+    else if (Ext == ".BMP")
+        bOK = auxbitmap_LoadBMP(&Bm, pName);
+    else if (Ext == ".TGA")
+        bOK = auxbitmap_LoadTGA(&Bm, pName);
+    else
+    {
+        std::fprintf(stderr, "dumkin-data bitmap: '%s': unknown extension (.qbmp, .bmp or .tga)\n", pName);
+        return false;
+    }
+    if (!bOK)
+        std::fprintf(stderr, "dumkin-data bitmap: '%s' could not be read\n", pName);
+    return bOK != 0;
+}
+
+int tool_ConvertBitmap(const char* pIn, const char* pOut, s32 Format, s32 Mips, s32 Colours)
+{
+    const std::string OutExt = ToolBitmapExt(pOut);
+    if (OutExt != ".QBMP" && OutExt != ".TGA")
+    {
+        std::fprintf(stderr, "dumkin-data bitmap convert: '%s': output must be .qbmp or .tga\n", pOut);
+        return 2;
+    }
+    if ((Format >= 0 && (Format < 1 || Format > QBM_FMT_LAST_CONVERTIBLE)) || Mips > 16 ||
+        (Colours >= 0 && Colours != 16 && Colours != 256) || (Format >= 0 && Colours >= 0))
+    {
+        std::fprintf(stderr, "dumkin-data bitmap convert: bad --format, --mips or --quantize\n");
+        return 2;
+    }
+    qbitmap Bm;
+    if (!tool_ReadBitmap(Bm, pIn))
+        return 1;
+    const bool bConvertible = Bm.GetFormat() >= 1 && Bm.GetFormat() <= QBM_FMT_LAST_CONVERTIBLE;
+    if (Colours >= 0)
+        Format = Colours == 16 ? (Bm.HasAlpha() ? QBM_FMT_P4_ARGB_8888 : QBM_FMT_P4_URGB_8888)
+                               : (Bm.HasAlpha() ? QBM_FMT_P8_ARGB_8888 : QBM_FMT_P8_URGB_8888);
+    if ((Format >= 0 || Mips >= 0 || OutExt == ".TGA") && !bConvertible)
+    {
+        std::fprintf(stderr, "dumkin-data bitmap convert: '%s': format %d cannot be converted\n", pIn,
+                     Bm.GetFormat());
+        return 1;
+    }
+    if (Format >= 0)
+        Bm.ConvertFormat(Format);
+    if (Mips >= 0)
+        Bm.BuildMips(Mips);
+    const s32 bOK = OutExt == ".TGA" ? Bm.SaveTGA(pOut) : Bm.Save(pOut);
+    if (!bOK)
+    {
+        std::fprintf(stderr, "dumkin-data bitmap convert: '%s' could not be written\n", pOut);
+        return 1;
+    }
+    return 0;
 }

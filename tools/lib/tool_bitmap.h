@@ -8,6 +8,8 @@
 
 #include "q_types.h"
 
+class qbitmap;
+
 struct tool_bmp_options
 {
     s32 Bits = 24;          // 4, 8, 24 or 32
@@ -23,3 +25,12 @@ std::vector<u8> tool_WriteBMP(s32 Width, s32 Height, const tool_bmp_options& Opt
 // Bits 16, 24 or 32; bRLE writes image type 10, else type 2.
 std::vector<u8> tool_WriteTGA(s32 Width, s32 Height, s32 Bits, bool bRLE, bool bTopLeft,
                               const std::vector<u8>& Pixels);
+
+// Reads a .qbmp, .bmp or .tga file by its extension (no placeholder); false
+// with the reason on stderr.
+bool tool_ReadBitmap(qbitmap& Bm, const char* pName);
+
+// The work of "bitmap convert": Format (1..72), Mips (0..16) and Colours
+// (16 or 256) are ignored when negative; OUT is .qbmp or .tga. Returns the
+// exit status (0 done, 1 failed, 2 bad request).
+int tool_ConvertBitmap(const char* pIn, const char* pOut, s32 Format, s32 Mips, s32 Colours);

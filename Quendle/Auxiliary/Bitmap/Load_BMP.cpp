@@ -167,6 +167,8 @@ s32 auxbitmap_LoadBMPMemory(qbitmap* pBitmap, const void* pData, size_t Size, co
         if (!r.Has(size_t(nEntries) * EntryBytes))
             return Fail("short palette");
         pClut = static_cast<u8*>(q_malloc(s32(nMax * 4)));
+        if (!pClut)
+            return Fail("out of memory");
         std::memset(pClut, 0, nMax * 4);
         for (u32 i = 0; i < nEntries; ++i)
         {
@@ -189,6 +191,11 @@ s32 auxbitmap_LoadBMPMemory(qbitmap* pBitmap, const void* pData, size_t Size, co
     }
 
     Img.pPixels = static_cast<u8*>(q_malloc(s32(PixelBytes)));
+    if (!Img.pPixels)
+    {
+        q_free(pClut);
+        return Fail("out of memory");
+    }
     std::memset(Img.pPixels, 0, size_t(PixelBytes));
     bool bOK;
     if (Compression != 0)

@@ -63,6 +63,8 @@ s32 auxbitmap_LoadTGAMemory(qbitmap* pBitmap, const void* pData, size_t Size, co
         return Fail("pixel data ends early");
 
     u8* pPixels = static_cast<u8*>(q_malloc(s32(Bytes)));
+    if (!pPixels)
+        return Fail("out of memory");
     bool bOK = true;
     if (Type == 2)
         bOK = r.ReadBytes(pPixels, size_t(Bytes));
@@ -111,6 +113,11 @@ s32 auxbitmap_LoadTGAMemory(qbitmap* pBitmap, const void* pData, size_t Size, co
     {
         const size_t RowBytes = size_t(Width) * Bpp;
         u8* pTmp = static_cast<u8*>(q_malloc(s32(RowBytes)));
+        if (!pTmp)
+        {
+            q_free(pPixels);
+            return Fail("out of memory");
+        }
         for (s32 y = 0; y < Height / 2; ++y)
         {
             u8* pA = pPixels + RowBytes * y;

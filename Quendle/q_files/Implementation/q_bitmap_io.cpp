@@ -179,7 +179,7 @@ s32 qbitmap::Load(Q_FILE* pFile)
     if (!BitmapCheckHeader(H, Available, pName))
         return 0;
 
-    u8* pData = static_cast<u8*>(q_malloc(H.DataSize));
+    u8* pData = static_cast<u8*>(q_malloc(H.DataSize > 0 ? H.DataSize : 1));
     u8* pClut = nullptr;
     bool bOK = pData && q_fread(pData, 1, H.DataSize, pFile) == H.DataSize;
     if (bOK && H.ClutSize > 0)
@@ -242,14 +242,19 @@ s32 qbitmap::LoadMemory(const void* pBytes, size_t Size, const char* pName)
     const u8* pSrcData = r.Here();
     if (!BitmapCheckData(H, pSrcData, pName))
         return 0;
-    u8* pData = static_cast<u8*>(q_malloc(H.DataSize));
-    std::memcpy(pData, pSrcData, size_t(H.DataSize));
-    u8* pClut = nullptr;
-    if (H.ClutSize > 0)
+    u8* pData = static_cast<u8*>(q_malloc(H.DataSize > 0 ? H.DataSize : 1));
+    u8* pClut = H.ClutSize > 0 ? static_cast<u8*>(q_malloc(H.ClutSize)) : nullptr;
+    if (!pData || (H.ClutSize > 0 && !pClut))
     {
-        pClut = static_cast<u8*>(q_malloc(H.ClutSize));
-        std::memcpy(pClut, pSrcData + H.DataSize, size_t(H.ClutSize));
+        q_DebugMsg("qbitmap::Load - '%s': out of memory for %d data and %d palette bytes\n", pName, H.DataSize,
+                   H.ClutSize);
+        q_free(pData);
+        q_free(pClut);
+        return 0;
     }
+    std::memcpy(pData, pSrcData, size_t(H.DataSize));
+    if (pClut)
+        std::memcpy(pClut, pSrcData + H.DataSize, size_t(H.ClutSize));
     m_pData = pData;
     m_pClut = pClut;
     m_DataSize = H.DataSize;

@@ -622,3 +622,71 @@ TEST(AuxBitmapOps, AlphaFormatPairs)
         EXPECT_GT(qbitmap_GetFormat(t).Bits[QBM_A], 0) << f;
     }
 }
+
+TEST(AuxBitmapTool, ConvertCommand)
+{
+    temp_dir Dir;
+    picture Expected;
+    tool_bmp_options O;
+    O.Bits = 24;
+    ASSERT_TRUE(WriteFileBytes(Dir.File("in.bmp"), MakeBMP(40, 36, O, Expected)));
+    const std::string In = Dir.File("in.bmp");
+
+    // Format and mips into .qbmp.
+    const std::string Q = Dir.File("out.qbmp");
+    ASSERT_EQ(tool_ConvertBitmap(In.c_str(), Q.c_str(), QBM_FMT_16_RGB_565, 8, -1), 0);
+    qbitmap Bm;
+    ASSERT_TRUE(tool_ReadBitmap(Bm, Q.c_str()));
+    EXPECT_EQ(Bm.GetFormat(), QBM_FMT_16_RGB_565);
+    // 40 x 36, 20 x 18, 10 x 9; a fourth level would need a parent of 18
+    // pixels each way.
+    EXPECT_EQ(Bm.GetNMips(), 2);
+    EXPECT_EQ(Bm.GetMipWidth(2), 10);
+    EXPECT_EQ(Bm.GetMipHeight(2), 9);
+
+    // Quantised to 256 colours without alpha.
+    ASSERT_EQ(tool_ConvertBitmap(In.c_str(), Q.c_str(), -1, -1, 256), 0);
+    ASSERT_TRUE(tool_ReadBitmap(Bm, Q.c_str()));
+    EXPECT_EQ(Bm.GetFormat(), QBM_FMT_P8_URGB_8888);
+    EXPECT_EQ(Bm.GetClutSize(), 1024);
+
+    // A TGA output is the 32-bit picture of level 0.
+    const std::string T = Dir.File("out.tga");
+    ASSERT_EQ(tool_ConvertBitmap(In.c_str(), T.c_str(), -1, 3, -1), 0);
+    const picture Got = ReadOwnTGA(ReadFileBytes(T));
+    EXPECT_EQ(Got.Pixels, Expected.Pixels);
+
+    // Refusals.
+    EXPECT_EQ(tool_ConvertBitmap(In.c_str(), Dir.File("x.png").c_str(), -1, -1, -1), 2);
+    EXPECT_EQ(tool_ConvertBitmap(In.c_str(), Q.c_str(), 73, -1, -1), 2);
+    EXPECT_EQ(tool_ConvertBitmap(In.c_str(), Q.c_str(), -1, -1, 100), 2);
+    EXPECT_EQ(tool_ConvertBitmap(Dir.File("missing.tga").c_str(), Q.c_str(), -1, -1, -1), 1);
+    EXPECT_FALSE(tool_ReadBitmap(Bm, Dir.File("in.gif").c_str()));
+}
+
+TEST(AuxBitmapLoad, AllocationFailureIsARefusal)
+{
+    picture Expected;
+    tool_bmp_options O;
+    O.Bits = 8;
+    const std::vector<u8> BMP = MakeBMP(4, 4, O, Expected);
+    const std::vector<u8> TGA = MakeTGA(4, 4, 24, false, false, Expected);
+    q_MemFailAfter(0);
+    qbitmap Bm;
+    EXPECT_EQ(auxbitmap_LoadBMPMemory(&Bm, BMP.data(), BMP.size(), "bmp"), 0);
+    q_MemFailAfter(0);
+    EXPECT_EQ(auxbitmap_LoadTGAMemory(&Bm, TGA.data(), TGA.size(), "tga"), 0);
+    // The row buffer of a bottom-up TGA is the second allocation.
+    q_MemFailAfter(1);
+    EXPECT_EQ(auxbitmap_LoadTGAMemory(&Bm, TGA.data(), TGA.size(), "tga"), 0);
+    q_MemFailAfter(-1);
+    EXPECT_EQ(Bm.GetData(), nullptr);
+
+    // A .qbmp image: header only, 2 x 2 at 32 bits.
+    std::vector<u8> Q(32 + 16, 0);
+    Q[0] = 16, Q[8] = 2, Q[12] = 2, Q[16] = 2, Q[28] = QBM_FMT_32_ARGB_8888;
+    q_MemFailAfter(0);
+    EXPECT_EQ(Bm.LoadMemory(Q.data(), Q.size(), "qbmp"), 0);
+    q_MemFailAfter(-1);
+    EXPECT_EQ(Bm.LoadMemory(Q.data(), Q.size(), "qbmp"), 1);
+}

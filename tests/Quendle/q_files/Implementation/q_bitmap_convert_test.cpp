@@ -305,3 +305,29 @@ TEST(QBitmapQuantize, LookupFindsTheNearestEntry)
     EXPECT_EQ(qbitmap_LookupColor(qcolor(200, 255, 190, 0)), 3);
     qbitmap_FreeInverseColorMap();
 }
+
+TEST(QBitmapQuantize, InverseMapAgreesWithASearchFromTheCellCentre)
+{
+    // A palette with repeated entries (ties) and near neighbours.
+    qcolor Pal[64];
+    u32 Seed = 99;
+    auto Next = [&]() { return Seed = Seed * 1103515245u + 12345u, u8(Seed >> 16); };
+    for (s32 i = 0; i < 64; ++i)
+        Pal[i] = i % 9 == 8 ? Pal[i - 3] : qcolor(Next(), Next(), Next(), 255);
+    qbitmap_BuildInverseColorMap(Pal, 64, 0);
+    for (s32 k = 0; k < 3000; ++k)
+    {
+        const qcolor C(Next(), Next(), Next(), 255);
+        const s32 cr = (C.R >> 2) * 4 + 2, cg = (C.G >> 2) * 4 + 2, cb = (C.B >> 2) * 4 + 2;
+        s32 Best = 0, BestDist = 1 << 30;
+        for (s32 i = 0; i < 64; ++i)
+        {
+            const s32 d = (cr - Pal[i].R) * (cr - Pal[i].R) + (cg - Pal[i].G) * (cg - Pal[i].G) +
+                          (cb - Pal[i].B) * (cb - Pal[i].B);
+            if (d < BestDist)
+                BestDist = d, Best = i;
+        }
+        ASSERT_EQ(qbitmap_LookupColor(C), Best) << k;
+    }
+    qbitmap_FreeInverseColorMap();
+}
