@@ -7,6 +7,7 @@
 #include "q_threads.h"
 #include "q_time.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,9 +43,27 @@ s32 q_IsInitialized() { return s_InitCount; }
 
 //------------------------------------------------------------------------------
 
+static std::atomic<s32> s_MemFailAfter{-1};
+
+void q_MemFailAfter(s32 n) { s_MemFailAfter.store(n < 0 ? -1 : n); }
+
+// True when the test hook refuses this allocation.
+static bool q_MemShouldFail()
+{
+    s32 n = s_MemFailAfter.load(std::memory_order_relaxed);
+    while (n >= 0)
+    {
+        // n == 0: this call fails and the hook turns itself off.
+        s32 Next = n == 0 ? -1 : n - 1;
+        if (s_MemFailAfter.compare_exchange_weak(n, Next))
+            return n == 0;
+    }
+    return false;
+}
+
 void* q_HeapAlloc(s32 Size, const char* /*pFile*/, s32 /*Line*/)
 {
-    if (Size < 0)
+    if (Size < 0 || q_MemShouldFail())
         return nullptr;
     q_BeginAtomic();
     void* pBlock = std::malloc(static_cast<size_t>(Size));
@@ -72,7 +91,7 @@ void* q_HeapRealloc(void* pBlock, s32 Size, const char* pFile, s32 Line)
         q_HeapFree(pBlock, pFile, Line);
         return Q_EMPTY_BLOCK;
     }
-    if (Size < 0)
+    if (Size < 0 || q_MemShouldFail())
         return nullptr;
     q_BeginAtomic();
     void* pNew = std::realloc(pBlock, static_cast<size_t>(Size));

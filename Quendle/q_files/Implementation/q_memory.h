@@ -26,6 +26,11 @@ void* q_HeapAlloc(s32 Size, const char* pFile, s32 Line);
 void q_HeapFree(void* pBlock, const char* pFile, s32 Line);
 void* q_HeapRealloc(void* pBlock, s32 Size, const char* pFile, s32 Line);
 
+// Test hook: after n more successful allocations (q_HeapAlloc, or a growing
+// q_HeapRealloc) the next one returns NULL, then the heap works again.
+// -1 turns it off.
+void q_MemFailAfter(s32 n);
+
 // Diagnostics: callable everywhere, they record nothing.
 s32 q_MemMark(const char* pName);
 s32 q_MemGetUsed();                                  // always 0

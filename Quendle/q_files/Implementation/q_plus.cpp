@@ -564,38 +564,51 @@ void q_splitpath(const char* pPath, char* pDrive, char* pDir, char* pName, char*
     }
 }
 
+namespace
+{
+// Appends to a Q_PATH_SIZE output, dropping what does not fit: the pieces may
+// each be 255 characters long, so their sum may not fit.
+struct qplus_path_out
+{
+    char* pOut;
+    s32 Len;
+    void Put(char c)
+    {
+        if (Len < Q_PATH_SIZE - 1)
+            pOut[Len++] = c;
+    }
+    void Put(const char* pText)
+    {
+        while (*pText)
+            Put(*pText++);
+    }
+};
+} // namespace
+
 char* q_makepath(char* pOut, const char* pDrive, const char* pDir, const char* pName, const char* pExt)
 {
-    char* p = pOut;
+    qplus_path_out o{pOut, 0};
     if (pDrive && *pDrive)
     {
-        *p++ = *pDrive;
-        *p++ = ':';
+        o.Put(*pDrive);
+        o.Put(':');
     }
     if (pDir && *pDir)
     {
-        const size_t Len = std::strlen(pDir);
-        std::memcpy(p, pDir, Len);
-        p += Len;
-        if (!qplus_IsSep(pDir[Len - 1]))
-            *p++ = '\\';
+        o.Put(pDir);
+        if (!qplus_IsSep(pDir[std::strlen(pDir) - 1]))
+            o.Put('\\');
     }
     if (pName)
-    {
-        const size_t Len = std::strlen(pName);
-        std::memcpy(p, pName, Len);
-        p += Len;
-    }
+        o.Put(pName);
     if (pExt && *pExt)
     {
         if (*pExt != '.')
-            *p++ = '.';
-        const size_t Len = std::strlen(pExt);
-        std::memcpy(p, pExt, Len);
-        p += Len;
+            o.Put('.');
+        o.Put(pExt);
     }
-    *p = 0;
-    return p;
+    pOut[o.Len] = 0;
+    return pOut + o.Len;
 }
 
 namespace

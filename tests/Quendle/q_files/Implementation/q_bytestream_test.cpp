@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "q_bytestream.h"
+#include "q_memory.h"
 #include "test_support.h"
 
 namespace
@@ -114,4 +115,23 @@ TEST(qbytestream, Files)
     ASSERT_TRUE(qbytestream().SaveFile(Name.c_str()));
     ASSERT_TRUE(In.LoadFile(Name.c_str()));
     EXPECT_EQ(In.GetLength(), 0);
+}
+
+TEST(qbytestream, UnchangedWhenTheHeapRefuses)
+{
+    qbytestream s("abc", 3);
+    const std::vector<u8> Big(100, 1);
+    q_MemFailAfter(0);
+    s.Append(Big.data(), 100);
+    EXPECT_EQ(qbytestream_test_Bytes(s), (std::vector<u8>{'a', 'b', 'c'}));
+    EXPECT_EQ(s.GetCapacity(), 16);
+
+    // A stream whose first block was refused reads as empty and works later.
+    q_MemFailAfter(0);
+    qbytestream Empty;
+    EXPECT_EQ(Empty.GetLength(), 0);
+    EXPECT_EQ(Empty.GetCapacity(), 0);
+    EXPECT_EQ(Empty.Find(u8(1)), -1);
+    Empty += u8(5);
+    EXPECT_EQ(qbytestream_test_Bytes(Empty), (std::vector<u8>{5}));
 }

@@ -146,3 +146,31 @@ TEST(q_memory, FailureReportGoesToMemoryFragmentsOnly)
     EXPECT_EQ(std::string(Bytes.begin(), Bytes.end()), "Failed to Allocate 70 bytes\n");
     EXPECT_EQ(Capture.Get(), "");
 }
+
+TEST(q_memory, FailAfterRefusesExactlyOneLaterAllocation)
+{
+    q_MemFailAfter(1);
+    void* a = q_malloc(8);
+    void* b = q_malloc(8);
+    void* c = q_malloc(8);
+    EXPECT_NE(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_NE(c, nullptr);
+
+    // A refused resize leaves the old block valid.
+    static_cast<char*>(a)[0] = 'k';
+    q_MemFailAfter(0);
+    EXPECT_EQ(q_realloc(a, 64), nullptr);
+    EXPECT_EQ(static_cast<char*>(a)[0], 'k');
+    void* d = q_realloc(a, 64);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(static_cast<char*>(d)[0], 'k');
+
+    q_MemFailAfter(0);
+    q_MemFailAfter(-1); // off again
+    void* e = q_malloc(8);
+    EXPECT_NE(e, nullptr);
+    q_free(c);
+    q_free(d);
+    q_free(e);
+}

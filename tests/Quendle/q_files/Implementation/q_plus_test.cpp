@@ -308,6 +308,15 @@ TEST(q_plus, MakePathAndPathPieces)
         EXPECT_EQ(pEnd, Out + std::strlen(r.pExpected));
     }
 
+    // Four long pieces are cut to the 256-byte output.
+    const std::string Piece(255, 'p');
+    char Made[Q_PATH_SIZE + 1];
+    Made[Q_PATH_SIZE] = 0x7F;
+    char* pEnd = q_makepath(Made, "C", Piece.c_str(), Piece.c_str(), Piece.c_str());
+    EXPECT_EQ(pEnd, Made + 255);
+    EXPECT_EQ(std::string(Made), "C:" + Piece.substr(0, 253));
+    EXPECT_EQ(Made[Q_PATH_SIZE], 0x7F);
+
     char Out[Q_PATH_SIZE];
     EXPECT_EQ(q_GetPathDir("C:\\dir\\file.ext", Out), 7);
     EXPECT_STREQ(Out, "C:\\dir");
@@ -325,4 +334,17 @@ TEST(q_plus, MakePathAndPathPieces)
     EXPECT_EQ(std::strlen(Out), 255u);
     EXPECT_EQ(q_GetFileName(Long.c_str(), Out), 255);
     EXPECT_EQ(std::strlen(Out), 255u);
+}
+
+TEST(q_plus, DuplicatesAreNullWhenTheHeapRefuses)
+{
+    q_MemFailAfter(0);
+    EXPECT_EQ(q_strdup("abc"), nullptr);
+    q_MemFailAfter(0);
+    EXPECT_EQ(q_wstrdup(u"abc"), nullptr);
+    // The heap works again afterwards.
+    char* p = q_strdup("abc");
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p, "abc");
+    q_free(p);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "q_memfile.h"
+#include "q_memory.h"
 #include "q_string.h"
 #include "q_threads.h"
 #include "q_wstring.h"
@@ -323,4 +324,32 @@ TEST(qstring, LoadTextReportsShortReads)
     qstring s;
     EXPECT_FALSE(s.LoadText("short.txt"));
     EXPECT_EQ(s, "abc");
+}
+
+TEST(qstring, UnchangedWhenTheHeapRefuses)
+{
+    const std::string Long(100, 'L');
+    // Leaving the inline buffer.
+    qstring s("abc");
+    q_MemFailAfter(0);
+    s += Long.c_str();
+    EXPECT_STREQ(s, "abc");
+    EXPECT_EQ(s.GetCapacity(), 32);
+
+    // Growing a heap block.
+    qstring h = qstring_test_Repeat('h', 40);
+    q_MemFailAfter(0);
+    h.Insert(0, Long.c_str());
+    EXPECT_EQ(h, qstring_test_Repeat('h', 40));
+    EXPECT_EQ(h.GetCapacity(), 48);
+
+    // Formatting text longer than the stack buffer, and copies.
+    const std::string Longer(300, 'F');
+    q_MemFailAfter(0);
+    EXPECT_EQ(h.AddFormat("%s", Longer.c_str()), 0);
+    EXPECT_EQ(h.GetLength(), 40);
+    q_MemFailAfter(0);
+    const qstring Copy(h);
+    EXPECT_EQ(Copy.GetLength(), 0);
+    EXPECT_FALSE(qstring("x").EnsureCapacity(0x7FFFFFFF));
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "q_memfile.h"
+#include "q_memory.h"
 #include "q_plus.h"
 #include "q_string.h"
 #include "q_wstring.h"
@@ -156,4 +157,22 @@ TEST(qwstring, ShortReadsFail)
     EXPECT_FALSE(s.LoadText("w.txt"));
     EXPECT_EQ(Mem.Count("open"), 2);
     EXPECT_EQ(Mem.Count("close"), 2);
+}
+
+TEST(qwstring, UnchangedWhenTheHeapRefuses)
+{
+    const qwstring X = qwstring_test_Repeat(u'x', 40);
+    qwstring s(u"abc");
+    q_MemFailAfter(0);
+    s += X;
+    EXPECT_EQ(s, u"abc");
+    EXPECT_EQ(s.GetCapacity(), 64);
+
+    qwstring h = qwstring_test_Repeat(u'h', 40);
+    const s32 Capacity = h.GetCapacity();
+    q_MemFailAfter(0);
+    h.Insert(3, X);
+    EXPECT_EQ(h, qwstring_test_Repeat(u'h', 40));
+    EXPECT_EQ(h.GetCapacity(), Capacity);
+    EXPECT_FALSE(h.EnsureCapacity(0x7FFFFFFF));
 }
