@@ -1,0 +1,188 @@
+// Reading speed of the two record file formats against a plain fread of the
+// same file in the same run: a 50,000-record binary field file through
+// bin_in, and a 50,000-line typed text file through text_in. Both report
+// bytes per second of the file read.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Quendle/Auxiliary/Parsing/BinOut.h"
+#include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Quendle/Auxiliary/Parsing/TextOut.h"
+#include "q_memory.h"
+#include "q_vector.h"
+
+namespace
+{
+const s32 PARSING_BENCH_RECORDS = 50000;
+
+struct parsing_bench_files
+{
+    std::string Dir;
+    std::string Bin;
+    std::string Text;
+    long BinSize = 0;
+    long TextSize = 0;
+
+    parsing_bench_files()
+    {
+        q_Init();
+        char Pattern[] = "/tmp/dumkin-bench-XXXXXX";
+        const char* p = mkdtemp(Pattern);
+        Dir = p ? p : "/tmp";
+        Bin = Dir + "/records.bin";
+        Text = Dir + "/records.txt";
+
+        bin_out Out;
+        Out.OpenFile(Bin.c_str());
+        Out.AddHeader("Objects", PARSING_BENCH_RECORDS);
+        text_out TOut;
+        TOut.OpenFile(Text.c_str());
+        TOut.AddHeader("Objects", PARSING_BENCH_RECORDS);
+        char Name[32];
+        for (s32 i = 0; i < PARSING_BENCH_RECORDS; ++i)
+        {
+            std::snprintf(Name, sizeof(Name), "object_%05d", i);
+            vector3 Pos(static_cast<f32>(i) * 0.5f, -static_cast<f32>(i % 977), 100.25f);
+            Out.AddString("Name", Name);
+            Out.AddVector3("Position", Pos);
+            Out.AddS32("Kind", i % 70);
+            Out.AddGuid("Guid", 0x0012A4C300000000ull + static_cast<u64>(i));
+            Out.AddEndLine();
+            TOut.AddString("Name", Name);
+            TOut.AddVector3("Position", Pos);
+            TOut.AddS32("Kind", i % 70);
+            TOut.AddGuid("Guid", 0x0012A4C300000000ull + static_cast<u64>(i));
+            TOut.AddEndLine();
+        }
+        Out.Close();
+        TOut.CloseFile();
+        BinSize = FileSize(Bin);
+        TextSize = FileSize(Text);
+    }
+
+    ~parsing_bench_files()
+    {
+        std::remove(Bin.c_str());
+        std::remove(Text.c_str());
+        rmdir(Dir.c_str());
+    }
+
+    static long FileSize(const std::string& Path)
+    {
+        FILE* f = std::fopen(Path.c_str(), "rb");
+        if (!f)
+            return 0;
+        std::fseek(f, 0, SEEK_END);
+        long n = std::ftell(f);
+        std::fclose(f);
+        return n;
+    }
+};
+
+const parsing_bench_files& parsing_bench_Files()
+{
+    static parsing_bench_files s_Files;
+    return s_Files;
+}
+
+// The reference: the whole file through fread in 64 KB pieces.
+long parsing_bench_Fread(const std::string& Path)
+{
+    static std::vector<char> s_Buffer(65536);
+    FILE* f = std::fopen(Path.c_str(), "rb");
+    long Total = 0;
+    size_t n;
+    while (f && (n = std::fread(s_Buffer.data(), 1, s_Buffer.size(), f)) > 0)
+    {
+        Total += static_cast<long>(n);
+        benchmark::DoNotOptimize(s_Buffer.data());
+    }
+    if (f)
+        std::fclose(f);
+    return Total;
+}
+
+void BM_BinInRecords(benchmark::State& State)
+{
+    const parsing_bench_files& Files = parsing_bench_Files();
+    for (auto _ : State)
+    {
+        bin_in In;
+        In.OpenFile(Files.Bin.c_str());
+        In.ReadHeader();
+        s64 Sum = 0;
+        char Name[64];
+        vector3 Pos;
+        s32 Kind;
+        u64 Guid;
+        for (s32 i = 0; i < In.GetHeaderValue(); ++i)
+        {
+            In.ReadFields();
+            In.GetString("Name", Name, sizeof(Name));
+            In.GetVector3("Position", Pos);
+            In.GetS32("Kind", Kind);
+            In.GetGuid("Guid", Guid);
+            Sum += Kind + static_cast<s64>(Guid);
+        }
+        benchmark::DoNotOptimize(Sum);
+    }
+    State.SetBytesProcessed(State.iterations() * Files.BinSize);
+}
+
+void BM_BinFileFread(benchmark::State& State)
+{
+    const parsing_bench_files& Files = parsing_bench_Files();
+    for (auto _ : State)
+        benchmark::DoNotOptimize(parsing_bench_Fread(Files.Bin));
+    State.SetBytesProcessed(State.iterations() * Files.BinSize);
+}
+
+void BM_TextInRecords(benchmark::State& State)
+{
+    const parsing_bench_files& Files = parsing_bench_Files();
+    for (auto _ : State)
+    {
+        text_in In;
+        In.OpenFile(Files.Text.c_str());
+        In.ReadHeader();
+        s64 Sum = 0;
+        char Name[256];
+        vector3 Pos;
+        s32 Kind;
+        u64 Guid;
+        for (s32 i = 0; i < In.GetHeaderCount(); ++i)
+        {
+            In.ReadFields();
+            In.GetString("Name", Name);
+            In.GetVector3("Position", Pos);
+            In.GetS32("Kind", Kind);
+            In.GetGuid("Guid", Guid);
+            Sum += Kind + static_cast<s64>(Guid);
+        }
+        benchmark::DoNotOptimize(Sum);
+    }
+    State.SetBytesProcessed(State.iterations() * Files.TextSize);
+}
+
+void BM_TextFileFread(benchmark::State& State)
+{
+    const parsing_bench_files& Files = parsing_bench_Files();
+    for (auto _ : State)
+        benchmark::DoNotOptimize(parsing_bench_Fread(Files.Text));
+    State.SetBytesProcessed(State.iterations() * Files.TextSize);
+}
+} // namespace
+
+BENCHMARK(BM_BinInRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinFileFread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextInRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextFileFread)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
