@@ -1605,7 +1605,9 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
     f32 W = (f32)m_Viewport.Width, H = (f32)m_Viewport.Height;
     f32 Ygl = (f32)(Fbh - (s32)(m_Viewport.Y + m_Viewport.Height));
     m_Api.Uniform4f(p->uScreen, (f32)m_Viewport.X, Ygl, 2.0f / W, 2.0f / H);
-    m_Api.Uniform4f(p->uPixOff, 1.0f / W, -1.0f / H, (f32)Fbh, 0.0f);
+    // Half a pixel right and down (pixel centres on integers), less the 1/64
+    // pixel tie-breaking nudge of the screen-space path.
+    m_Api.Uniform4f(p->uPixOff, 1.0f / W, -(1.0f - 1.0f / 32.0f) / H, (f32)Fbh, 0.0f);
 }
 
 static GLenum gldev_Blend(u32 b)
@@ -1735,19 +1737,20 @@ void gl_device::ApplyFixedStates(bool bRHW)
     }
     else
         glDisable(GL_STENCIL_TEST);
-    // Culling: clockwise on the top-down screen is counter-clockwise in GL's
-    // bottom-up window, which is GL's front face.
+    // Culling: the winding is the one seen on the screen, the same in both
+    // conventions (the y flip happens with the image); GL's front face is
+    // counter-clockwise.
     switch (rs[D3DRS_CULLMODE])
     {
     case D3DCULL_CW:
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CCW);
-        glCullFace(GL_FRONT);
+        glCullFace(GL_BACK);
         break;
     case D3DCULL_CCW:
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CCW);
-        glCullFace(GL_BACK);
+        glCullFace(GL_FRONT);
         break;
     default:
         glDisable(GL_CULL_FACE);

@@ -17,6 +17,7 @@ struct gldisplay_window
 
 static const u32 GLDISPLAY_MAGIC = 0x574E4457u; // "WDNW"
 static bool s_bDisplayStarted = false;
+static bool s_bGLLoaded = false;
 
 bool gldisplay_Init()
 {
@@ -27,6 +28,10 @@ bool gldisplay_Init()
         q_DebugMsg("gldisplay_Init: SDL video failed: %s\n", SDL_GetError());
         return false;
     }
+    // Keep the GL driver loaded while the display is up, whatever windows come
+    // and go: a device made after the last window closed would reload it.
+    if (SDL_GL_LoadLibrary(NULL) == 0)
+        s_bGLLoaded = true;
     s_bDisplayStarted = true;
     return true;
 }
@@ -35,6 +40,9 @@ void gldisplay_Kill()
 {
     if (!s_bDisplayStarted)
         return;
+    if (s_bGLLoaded)
+        SDL_GL_UnloadLibrary();
+    s_bGLLoaded = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     s_bDisplayStarted = false;
 }

@@ -71,9 +71,11 @@ std::string glprog_VertexSource(const glprog_key& Key)
     {
         // Screen-space vertices: pixel centres at integers (+0.5 to GL's), y down,
         // depth used as it is, 1/rhw as w for perspective-correct interpolation.
+        // The 1/64 pixel upward nudge breaks ties on a horizontal edge the
+        // original way (top edge in, bottom edge out) under GL's opposite rule.
         s += "    float w = (a_pos.w != 0.0) ? 1.0 / a_pos.w : 1.0;\n"
              "    vec3 ndc = vec3((a_pos.x + 0.5 - u_screen.x) * u_screen.z - 1.0,\n"
-             "                    (u_pixoff.z - a_pos.y - 0.5 - u_screen.y) * u_screen.w - 1.0,\n"
+             "                    (u_pixoff.z - a_pos.y - 0.5 + 0.015625 - u_screen.y) * u_screen.w - 1.0,\n"
              "                    a_pos.z * 2.0 - 1.0);\n"
              "    gl_Position = vec4(ndc * w, w);\n"
              "    fogdist = w;\n";
@@ -271,7 +273,7 @@ std::string glprog_FragmentSource(const glprog_key& Key)
             glprog_Add(s, "uniform sampler2D u_s%u;\nvarying vec4 v_tc%u;\n", i, i);
     s += "void main()\n{\n"
          "    vec4 diffuse = gl_Color;\n    vec4 specular = gl_SecondaryColor;\n"
-         "    vec4 current = diffuse;\n    vec4 temp = vec4(0.0);\n    vec4 tex = vec4(0.0, 0.0, 0.0, 1.0);\n"
+         "    vec4 current = diffuse;\n    vec4 temp = vec4(0.0);\n    vec4 tex = vec4(1.0);\n"
          "    vec4 r;\n";
     for (u32 i = 0; i < Key.StageCount; i++)
     {
@@ -288,7 +290,7 @@ std::string glprog_FragmentSource(const glprog_key& Key)
                 glprog_Add(s, "    tex = texture2D(u_s%u, v_tc%u.xy);\n", i, i);
         }
         else
-            s += "    tex = vec4(0.0, 0.0, 0.0, 1.0);\n";
+            s += "    tex = vec4(1.0);\n"; // no texture on the stage: its texture reads as white
         std::string c = glprog_Op(St.ColorOp, glprog_Arg(St.ColorArg[0], i), glprog_Arg(St.ColorArg[1], i),
                                   glprog_Arg(St.ColorArg[2], i));
         glprog_Add(s, "    r.rgb = (%s).rgb;\n", c.c_str());
