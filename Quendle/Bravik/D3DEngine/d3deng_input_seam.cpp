@@ -1,0 +1,10 @@
+// NEUTRAL SEAM, replaced by the input module: no devices are opened and no
+// state is kept, so every input reads as released.
+#include "Quendle/Bravik/D3DEngine/d3deng_services.h"
+
+s32 input_Init(gldisplay_window*)
+{
+    return 1;
+}
+void input_Kill() {}
+void input_ClearState() {}

@@ -1,0 +1,31 @@
+// Details shared by the engine core's .cpp files (start-up, settings, scene,
+// resets): limits, small helpers and test entry points. Not for other folders.
+#pragma once
+
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+
+#define ENG_MIN_WIDTH 640
+#define ENG_MIN_HEIGHT 480
+#define ENG_MAX_SIZE 16384 // largest back-buffer side the engine asks for
+
+inline s32 q_Min(s32 a, s32 b)
+{
+    return a < b ? a : b;
+}
+inline s32 q_Max(s32 a, s32 b)
+{
+    return a > b ? a : b;
+}
+inline s32 q_Clamp(s32 v, s32 Lo, s32 Hi)
+{
+    return v < Lo ? Lo : (v > Hi ? Hi : v);
+}
+
+// Writes a settings file: a temporary file in the same folder, flushed, then
+// renamed over the old one. False (logged) when any step fails.
+bool eng_WriteSettingsFile(const char* pFileName, const void* pData, s32 Size);
+// Reads up to MaxSize bytes of a settings file; -1 when it does not open.
+s32 eng_ReadSettingsFile(const char* pFileName, void* pData, s32 MaxSize);
+
+// Stops everything eng_Kill stops, without ending the process (tests).
+void eng_ShutdownForTests();
