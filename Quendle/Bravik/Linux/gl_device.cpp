@@ -1605,9 +1605,9 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
     f32 W = (f32)m_Viewport.Width, H = (f32)m_Viewport.Height;
     f32 Ygl = (f32)(Fbh - (s32)(m_Viewport.Y + m_Viewport.Height));
     m_Api.Uniform4f(p->uScreen, (f32)m_Viewport.X, Ygl, 2.0f / W, 2.0f / H);
-    // Half a pixel right and down (pixel centres on integers), less the 1/64
+    // Half a pixel right and down (pixel centres on integers), less the 1/256
     // pixel tie-breaking nudge of the screen-space path.
-    m_Api.Uniform4f(p->uPixOff, 1.0f / W, -(1.0f - 1.0f / 32.0f) / H, (f32)Fbh, 0.0f);
+    m_Api.Uniform4f(p->uPixOff, 1.0f / W, -(1.0f - 1.0f / 128.0f) / H, (f32)Fbh, 0.0f);
 }
 
 static GLenum gldev_Blend(u32 b)

@@ -71,11 +71,11 @@ std::string glprog_VertexSource(const glprog_key& Key)
     {
         // Screen-space vertices: pixel centres at integers (+0.5 to GL's), y down,
         // depth used as it is, 1/rhw as w for perspective-correct interpolation.
-        // The 1/64 pixel upward nudge breaks ties on a horizontal edge the
+        // The 1/256 pixel (one sub-pixel step) upward nudge breaks ties on a horizontal edge the
         // original way (top edge in, bottom edge out) under GL's opposite rule.
         s += "    float w = (a_pos.w != 0.0) ? 1.0 / a_pos.w : 1.0;\n"
              "    vec3 ndc = vec3((a_pos.x + 0.5 - u_screen.x) * u_screen.z - 1.0,\n"
-             "                    (u_pixoff.z - a_pos.y - 0.5 + 0.015625 - u_screen.y) * u_screen.w - 1.0,\n"
+             "                    (u_pixoff.z - a_pos.y - 0.5 + 0.00390625 - u_screen.y) * u_screen.w - 1.0,\n"
              "                    a_pos.z * 2.0 - 1.0);\n"
              "    gl_Position = vec4(ndc * w, w);\n"
              "    fogdist = w;\n";

@@ -47,3 +47,17 @@ s32 gltest_Diff(u32 a, u32 b);
 #define EXPECT_COLOR_NEAR(actual, expected, tol)                                                          \
     EXPECT_LE(gltest_Diff((actual), (expected)), (tol))                                                   \
         << std::hex << "actual 0x" << (actual) << " expected 0x" << (expected) << std::dec
+
+struct gltest_xyz
+{
+    f32 x, y, z;
+    u32 Color;
+};
+
+// Clip-space quad (identity world, view and projection) from (x0, y0) to (x1, y1), depth z.
+void gltest_DrawClipQuad(IDirect3DDevice8* pDev, f32 x0, f32 y0, f32 x1, f32 y1, f32 z, u32 Color);
+// A Width x Height A8R8G8B8 managed texture of the given pixels (0xAARRGGBB, top row first).
+IDirect3DTexture8* gltest_MakeTexture(IDirect3DDevice8* pDev, s32 Width, s32 Height, const u32* pPixels);
+// Left-handed perspective of the original platform: w = view-space z.
+D3DMATRIX gltest_Perspective(f32 Near, f32 Far);
+D3DMATRIX gltest_IdentityMatrix();

@@ -82,3 +82,47 @@ s32 gltest_Diff(u32 a, u32 b)
     }
     return Max;
 }
+
+void gltest_DrawClipQuad(IDirect3DDevice8* pDev, f32 x0, f32 y0, f32 x1, f32 y1, f32 z, u32 Color)
+{
+    D3DMATRIX I = gltest_IdentityMatrix();
+    pDev->SetTransform(D3DTS_WORLD, &I);
+    pDev->SetTransform(D3DTS_VIEW, &I);
+    pDev->SetTransform(D3DTS_PROJECTION, &I);
+    // Clockwise on screen (y up in clip space): top-left, top-right, bottom-left, bottom-right.
+    gltest_xyz v[4] = {{x0, y1, z, Color}, {x1, y1, z, Color}, {x0, y0, z, Color}, {x1, y0, z, Color}};
+    pDev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    EXPECT_EQ(pDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(gltest_xyz)), D3D_OK);
+}
+
+IDirect3DTexture8* gltest_MakeTexture(IDirect3DDevice8* pDev, s32 Width, s32 Height, const u32* pPixels)
+{
+    IDirect3DTexture8* pTex = NULL;
+    EXPECT_EQ(pDev->CreateTexture((u32)Width, (u32)Height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTex), D3D_OK);
+    if (!pTex)
+        return NULL;
+    D3DLOCKED_RECT L;
+    EXPECT_EQ(pTex->LockRect(0, &L, NULL, 0), D3D_OK);
+    for (s32 y = 0; y < Height; y++)
+        memcpy((u8*)L.pBits + y * L.Pitch, pPixels + y * Width, (size_t)Width * 4);
+    pTex->UnlockRect(0);
+    return pTex;
+}
+
+D3DMATRIX gltest_IdentityMatrix()
+{
+    D3DMATRIX m = {};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = 1.0f;
+    return m;
+}
+
+D3DMATRIX gltest_Perspective(f32 Near, f32 Far)
+{
+    D3DMATRIX m = {};
+    m.m[0][0] = 1.0f;
+    m.m[1][1] = 1.0f;
+    m.m[2][2] = Far / (Far - Near);
+    m.m[2][3] = 1.0f;
+    m.m[3][2] = -Near * Far / (Far - Near);
+    return m;
+}
