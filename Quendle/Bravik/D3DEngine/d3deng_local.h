@@ -4,6 +4,8 @@
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 
+class text_in;
+
 #define ENG_MIN_WIDTH 640
 #define ENG_MIN_HEIGHT 480
 #define ENG_MAX_SIZE 16384 // largest back-buffer side the engine asks for
@@ -29,3 +31,10 @@ s32 eng_ReadSettingsFile(const char* pFileName, void* pData, s32 MaxSize);
 
 // Stops everything eng_Kill stops, without ending the process (tests).
 void eng_ShutdownForTests();
+
+// The readers behind the three settings stores, on bytes or an open text
+// reader (the loaders and the fuzz target share them). MaxWidth/MaxHeight:
+// largest display mode, 0 when unknown.
+void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 MaxHeight);
+void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size);
+void eng_ReadScalabilityDatabase(text_in& In);

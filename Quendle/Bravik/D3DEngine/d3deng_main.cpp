@@ -109,11 +109,7 @@ void eng_ParseCommandLine(s32* pArgc, char*** pppArgv)
         {
             if (i + 1 < E.Argc)
             {
-                s32 N = 0;
-                if (engcmd_ReadInt(E.Argv[i + 1], 0, 64, &N))
-                    E.Adapter = N;
-                else
-                    q_DebugMsg("eng_ParseCommandLine: /adapter \"%s\" is not an adapter number\n", E.Argv[i + 1]);
+                E.Adapter = q_atoi(E.Argv[i + 1]);
                 i++;
             }
         }
@@ -157,10 +153,8 @@ void eng_ParseCommandLine(s32* pArgc, char*** pppArgv)
         {
             if (i + 1 < E.Argc)
             {
-                char* pEnd = nullptr;
-                f64 g = strtod(E.Argv[i + 1], &pEnd);
-                if (pEnd != E.Argv[i + 1] && g == g)
-                    E.Gamma = (f32)(g < 0.5 ? 0.5 : (g > 3.0 ? 3.0 : g));
+                f32 g = q_atof(E.Argv[i + 1]);
+                E.Gamma = !(g >= 0.5f) ? 0.5f : (g > 3.0f ? 3.0f : g);
                 i++;
             }
         }

@@ -156,6 +156,50 @@ static void engset_LargestMode(s32* pWidth, s32* pHeight)
     }
 }
 
+void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 MaxHeight)
+{
+    eng_state& E = g_EngState;
+    if (!pBytes || Size <= 0)
+        return;
+    qreader R(pBytes, (size_t)Size);
+    if (R.Has(4))
+    {
+        f32 g = R.ReadF32();
+        if (g >= 0.5f && g <= 3.0f)
+            E.Gamma = g;
+        else
+            q_DebugMsg("eng_LoadDisplaySettings: DisplaySettings.bin: gamma %g outside 0.5..3, using 1\n", (double)g);
+    }
+    if (R.Has(4))
+        R.ReadS32(); // the depth is always 32 below
+    if (R.Has(4))
+        E.Params.Windowed = R.ReadS32() != 0 ? 1 : 0;
+    if (R.Has(8))
+    {
+        s32 W = R.ReadS32();
+        s32 H = R.ReadS32();
+        // The saved size counts only when the command line gave none.
+        if (E.Params.BackBufferWidth == 0)
+        {
+            bool bOk = W >= ENG_MIN_WIDTH && H >= ENG_MIN_HEIGHT && W <= ENG_MAX_SIZE && H <= ENG_MAX_SIZE;
+            if (bOk && MaxWidth > 0 && MaxHeight > 0)
+                bOk = W <= MaxWidth && H <= MaxHeight;
+            if (bOk)
+            {
+                E.Params.BackBufferWidth = (u32)W;
+                E.Params.BackBufferHeight = (u32)H;
+            }
+            else
+            {
+                q_DebugMsg("eng_LoadDisplaySettings: DisplaySettings.bin: size %d x %d refused, using 640 x 480\n", W,
+                           H);
+                E.Params.BackBufferWidth = ENG_MIN_WIDTH;
+                E.Params.BackBufferHeight = ENG_MIN_HEIGHT;
+            }
+        }
+    }
+}
+
 void eng_LoadDisplaySettings()
 {
     eng_state& E = g_EngState;
@@ -173,44 +217,9 @@ void eng_LoadDisplaySettings()
     s32 n = eng_ReadSettingsFile("DisplaySettings.bin", Bytes, (s32)sizeof(Bytes));
     if (n > 0)
     {
-        qreader R(Bytes, (size_t)n);
-        if (R.Has(4))
-        {
-            f32 g = R.ReadF32();
-            if (g >= 0.5f && g <= 3.0f)
-                E.Gamma = g;
-            else
-                q_DebugMsg("eng_LoadDisplaySettings: DisplaySettings.bin: gamma %g outside 0.5..3, using 1\n", (double)g);
-        }
-        if (R.Has(4))
-            R.ReadS32(); // the depth is always 32 below
-        if (R.Has(4))
-            E.Params.Windowed = R.ReadS32() != 0 ? 1 : 0;
-        if (R.Has(8))
-        {
-            s32 W = R.ReadS32();
-            s32 H = R.ReadS32();
-            if (E.Params.BackBufferWidth == 0)
-            {
-                s32 MaxW = 0, MaxH = 0;
-                engset_LargestMode(&MaxW, &MaxH);
-                bool bOk = W >= ENG_MIN_WIDTH && H >= ENG_MIN_HEIGHT && W <= ENG_MAX_SIZE && H <= ENG_MAX_SIZE;
-                if (bOk && MaxW > 0 && MaxH > 0)
-                    bOk = W <= MaxW && H <= MaxH;
-                if (bOk)
-                {
-                    E.Params.BackBufferWidth = (u32)W;
-                    E.Params.BackBufferHeight = (u32)H;
-                }
-                else
-                {
-                    q_DebugMsg("eng_LoadDisplaySettings: DisplaySettings.bin: size %d x %d refused, using 640 x 480\n",
-                               W, H);
-                    E.Params.BackBufferWidth = ENG_MIN_WIDTH;
-                    E.Params.BackBufferHeight = ENG_MIN_HEIGHT;
-                }
-            }
-        }
+        s32 MaxW = 0, MaxH = 0;
+        engset_LargestMode(&MaxW, &MaxH);
+        eng_ApplyDisplaySettings(Bytes, n, MaxW, MaxH);
     }
     if (!E.bWindowedAllowed)
         E.Params.Windowed = 0;
@@ -416,6 +425,26 @@ static void engset_ReadSetting(text_in& In, s32 Setting)
     }
 }
 
+void eng_ReadScalabilityDatabase(text_in& In)
+{
+    while (In.ReadHeader())
+    {
+        const char* pName = In.GetHeaderName();
+        if (q_stricmp(pName, "Flags") == 0)
+        {
+            engset_ReadFlags(In);
+            continue;
+        }
+        s32 Setting = eng_FindScalabilitySetting(pName);
+        if (Setting < ENG_SCALABILITY_COUNT)
+        {
+            if (In.GetHeaderCount() < 0)
+                q_DebugMsg("eng_LoadScalabilityDatabase: section \"%s\" has no record count\n", pName);
+            engset_ReadSetting(In, Setting);
+        }
+    }
+}
+
 void eng_LoadScalabilityDatabase()
 {
     eng_ClearScalability();
@@ -424,22 +453,7 @@ void eng_LoadScalabilityDatabase()
     Q_FILE* pFile = q_fopen(s_EngDatabaseName, "rb");
     if (pFile && In.OpenFile(pFile))
     {
-        while (In.ReadHeader())
-        {
-            const char* pName = In.GetHeaderName();
-            if (q_stricmp(pName, "Flags") == 0)
-            {
-                engset_ReadFlags(In);
-                continue;
-            }
-            s32 Setting = eng_FindScalabilitySetting(pName);
-            if (Setting < ENG_SCALABILITY_COUNT)
-            {
-                if (In.GetHeaderCount() < 0)
-                    q_DebugMsg("eng_LoadScalabilityDatabase: section \"%s\" has no record count\n", pName);
-                engset_ReadSetting(In, Setting);
-            }
-        }
+        eng_ReadScalabilityDatabase(In);
         In.CloseFile();
     }
     if (pFile)
@@ -588,7 +602,6 @@ void eng_SetScalabilityPosition(const char* pName, f32 Position)
 
 void eng_LoadPerformanceSettings()
 {
-    eng_state& E = g_EngState;
     static const struct
     {
         const char* pName;
@@ -602,9 +615,16 @@ void eng_LoadPerformanceSettings()
 
     u8 Bytes[44];
     s32 n = eng_ReadSettingsFile("PerformanceSettings2.bin", Bytes, (s32)sizeof(Bytes));
-    if (n <= 0)
+    if (n > 0)
+        eng_ApplyPerformanceSettings(Bytes, n);
+}
+
+void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size)
+{
+    eng_state& E = g_EngState;
+    if (!pBytes || Size <= 0)
         return;
-    qreader R(Bytes, (size_t)n);
+    qreader R(pBytes, (size_t)Size);
     for (s32 i = 0; i < ENG_SCALABILITY_COUNT && R.Has(4); i++)
     {
         f32 v = R.ReadF32();
