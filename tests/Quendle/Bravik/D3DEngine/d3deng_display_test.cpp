@@ -14,9 +14,11 @@
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_local.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
+#include "Quendle/Bravik/Linux/gl_display.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "q_bitmap.h"
 #include "q_color.h"
+#include "q_plus.h"
 #include "test_support.h"
 
 namespace
@@ -73,6 +75,27 @@ TEST(eng_Instance, SecondStartIsRefused)
         },
         testing::ExitedWithCode(1), "Dumkin Error: The Dumkin is already running\\.");
     eng_ReleaseInstanceLock();
+}
+
+TEST(eng_Instance, FatalErrorTexts)
+{
+    struct row
+    {
+        const char* pName;
+        HRESULT Code;
+        const char* pPattern;
+    };
+    const row Rows[] = {
+        {"named device error", D3DERR_DEVICELOST, "Dumkin Error: Boom\n\nDevice Lost\nThe application will now exit\\.\n\n"},
+        {"other code", E_FAIL, "Dumkin Error: Boom\n\nError code 80004005\nThe application will now exit\\.\n\n"},
+        {"no code", 0, "Dumkin Error: Boom\nThe application will now exit\\.\n\nSSE"},
+    };
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        EXPECT_EXIT(eng_FatalError(nullptr, "Boom", r.Code), testing::ExitedWithCode(1), r.pPattern);
+    }
 }
 
 namespace
@@ -194,6 +217,13 @@ TEST_F(eng_Display, F9AndDeviceLossRunTheResetHandlers)
     if (s_pEngDispVB)
         s_pEngDispVB->Release();
     s_pEngDispVB = nullptr;
+    // Full screen took the closest display mode; the next tests start from 640 x 480 again.
+    eng_RequestModeChange(640, 480, D3DFMT_A8R8G8B8, 1);
+    ASSERT_EQ(eng_Begin("back to 640 x 480"), 1);
+    eng_End();
+    eng_PageFlip();
+    EXPECT_EQ(eng_GetWidth(), 640);
+    EXPECT_EQ(E.bDeviceLost, 0);
 }
 
 TEST_F(eng_Display, WindowedGammaIsATableOnly)
@@ -251,4 +281,167 @@ TEST_F(eng_Display, ScreenshotAndThumbnailAreReadable)
     EXPECT_EQ(access("PCScreenshot002.tga", F_OK), -1);
 
     ASSERT_EQ(chdir(Old), 0);
+}
+
+namespace
+{
+std::vector<std::string> s_EngDispDrops;
+void engdisp_Drop(const char* pName, s32 Index)
+{
+    s_EngDispDrops.push_back(std::string(pName) + "@" + std::to_string(Index));
+}
+
+gldisplay_event engdisp_Event(gldisplay_event_type Type)
+{
+    gldisplay_event Ev = {};
+    Ev.Type = Type;
+    Ev.hWnd = g_EngState.Window;
+    return Ev;
+}
+} // namespace
+
+TEST_F(eng_Display, WindowEventsFeedTheEngineState)
+{
+    eng_state& E = g_EngState;
+    gldisplay_event Ev = engdisp_Event(GLDISPLAY_EVENT_FOCUS_GAINED);
+    eng_WndProc(&Ev);
+    EXPECT_TRUE(eng_IsWindowActive());
+
+    struct row
+    {
+        const char* pName;
+        s32 W, H;
+        bool bReset;
+    };
+    // A reset is queued only when both sides change; a window is never
+    // smaller than 640 x 480.
+    const row Rows[] = {
+        {"width only", 800, 480, false},
+        {"height only", 640, 600, false},
+        {"both", 800, 600, true},
+        {"below the minimum", 300, 200, false},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        E.bResetPending = 0;
+        Ev = engdisp_Event(GLDISPLAY_EVENT_RESIZED);
+        Ev.Width = r.W;
+        Ev.Height = r.H;
+        eng_WndProc(&Ev);
+        EXPECT_EQ(E.bResetPending != 0, r.bReset);
+        if (r.bReset)
+        {
+            EXPECT_EQ(E.PendingParams.BackBufferWidth, (u32)r.W);
+            EXPECT_EQ(E.PendingParams.BackBufferHeight, (u32)r.H);
+        }
+    }
+    s32 W = 0, H = 0;
+    gldisplay_GetClientSize(E.Window, &W, &H);
+    EXPECT_GE(W, 640);
+    EXPECT_GE(H, 480);
+    E.bResetPending = 0;
+    E.PendingParams = {};
+
+    // The wheel adds up notches until read; buttons set and clear their flags.
+    Ev = engdisp_Event(GLDISPLAY_EVENT_MOUSE_WHEEL);
+    Ev.Wheel = 1.0f;
+    eng_WndProc(&Ev);
+    Ev.Wheel = -0.5f;
+    eng_WndProc(&Ev);
+    EXPECT_EQ(eng_GetWheelStep(), 0.5f);
+    EXPECT_EQ(eng_GetWheelStep(), 0.0f);
+    Ev = engdisp_Event(GLDISPLAY_EVENT_MOUSE_BUTTON);
+    Ev.Button = 1;
+    Ev.bDown = 1;
+    eng_WndProc(&Ev);
+    EXPECT_EQ(eng_IsRightButtonDown(), 1);
+    EXPECT_EQ(eng_IsLeftButtonDown(), 0);
+    Ev.bDown = 0;
+    eng_WndProc(&Ev);
+    EXPECT_EQ(eng_IsRightButtonDown(), 0);
+    Ev = engdisp_Event(GLDISPLAY_EVENT_MOUSE_MOVE);
+    Ev.X = 12;
+    Ev.Y = 34;
+    eng_WndProc(&Ev);
+    EXPECT_EQ(eng_GetMouseX(), 12.0f);
+    EXPECT_EQ(eng_GetMouseY(), 34.0f);
+    EXPECT_LT(eng_GetTimeSinceMouseMove(), 1000);
+
+    // A dropped file goes to the callback with the window's index.
+    s_EngDispDrops.clear();
+    Ev = engdisp_Event(GLDISPLAY_EVENT_DROP_FILE);
+    q_strcpy(Ev.Text, "level.txt");
+    eng_WndProc(&Ev);
+    eng_SetDropFileCallback(engdisp_Drop);
+    eng_WndProc(&Ev);
+    Ev.hWnd = nullptr;
+    eng_WndProc(&Ev);
+    eng_SetDropFileCallback(nullptr);
+    EXPECT_EQ(s_EngDispDrops, std::vector<std::string>{"level.txt@0"});
+}
+
+namespace
+{
+qtick s_EngDispNow = 0;
+qtick engdisp_Clock()
+{
+    return s_EngDispNow;
+}
+} // namespace
+
+TEST_F(eng_Display, FrameRateOverTheLastEightFlips)
+{
+    s_EngDispNow = 100000;
+    q_TimeSetSourceForTests(engdisp_Clock);
+    eng_PageFlip();
+    for (s32 i = 0; i < 8; i++)
+    {
+        s_EngDispNow += 25;
+        eng_PageFlip();
+    }
+    EXPECT_EQ(eng_GetLastFlipTime(), s_EngDispNow);
+    EXPECT_EQ(eng_GetFPS(), 40.0f);
+    s_EngDispNow += 50;
+    eng_PageFlip();
+    EXPECT_EQ(eng_GetFPS(), 8000.0f / 225.0f);
+    q_TimeSetSourceForTests(nullptr);
+}
+
+TEST_F(eng_Display, ModeRequestWinsOverToggleInOneReset)
+{
+    eng_state& E = g_EngState;
+    ASSERT_EQ(E.Params.Windowed, 1);
+    debug_capture Capture;
+    EXPECT_FALSE(OnUserReset());
+    EXPECT_TRUE(Capture.Contains("Cutting out of OnUserReset"));
+
+    s_EngDispCalls.clear();
+    s32 Handler = eng_RegisterResetHandler(nullptr, engdisp_Release, engdisp_Restore, 0);
+    ToggleWindowed();
+    eng_RequestModeChange(800, 600, D3DFMT_A8R8G8B8, 1);
+    ASSERT_EQ(eng_Begin("mode"), 1);
+    eng_End();
+    eng_PageFlip();
+    EXPECT_EQ(E.Params.Windowed, 1);
+    EXPECT_EQ(eng_GetWidth(), 800);
+    EXPECT_EQ(eng_GetHeight(), 600);
+    EXPECT_EQ(E.bModeRequest, 0);
+    s32 W = 0, H = 0;
+    gldisplay_GetClientSize(E.Window, &W, &H);
+    EXPECT_EQ(W, 800);
+    EXPECT_EQ(H, 600);
+    std::vector<std::string> Expected = {"release", "restore"};
+    EXPECT_EQ(s_EngDispCalls, Expected);
+
+    eng_UnregisterResetHandler(Handler);
+    if (s_pEngDispVB)
+        s_pEngDispVB->Release();
+    s_pEngDispVB = nullptr;
+    eng_RequestModeChange(640, 480, D3DFMT_A8R8G8B8, 1);
+    ASSERT_EQ(eng_Begin("mode back"), 1);
+    eng_End();
+    eng_PageFlip();
+    EXPECT_EQ(eng_GetWidth(), 640);
+    EXPECT_EQ(E.bDeviceLost, 0);
 }
