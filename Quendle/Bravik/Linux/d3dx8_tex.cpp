@@ -185,27 +185,38 @@ static u32 d3dx_To565(u32 c)
 
 static void d3dx_EncodeColours(const u32* Px, u8* b, bool bDXT1)
 {
-    // Range fit: the end points are the per-channel extremes, every pixel takes the nearest of the palette.
+    // End points: the two most distant opaque colours of the block; every pixel
+    // then takes the nearest palette entry.
     bool bTransparent = false;
-    u32 Min[3] = {255, 255, 255}, Max[3] = {0, 0, 0};
+    u32 Opaque[16];
+    u32 n = 0;
     for (u32 i = 0; i < 16; i++)
     {
         if (bDXT1 && (Px[i] >> 24) < 128)
-        {
             bTransparent = true;
-            continue;
-        }
-        for (u32 ch = 0; ch < 3; ch++)
-        {
-            u32 v = (Px[i] >> (16 - 8 * ch)) & 255;
-            Min[ch] = v < Min[ch] ? v : Min[ch];
-            Max[ch] = v > Max[ch] ? v : Max[ch];
-        }
+        else
+            Opaque[n++] = Px[i];
     }
-    if (Min[0] > Max[0])
-        Min[0] = Min[1] = Min[2] = Max[0] = Max[1] = Max[2] = 0;
-    u32 cMax = d3dx_To565((Max[0] << 16) | (Max[1] << 8) | Max[2]);
-    u32 cMin = d3dx_To565((Min[0] << 16) | (Min[1] << 8) | Min[2]);
+    u32 Ea = n ? Opaque[0] : 0, Eb = Ea;
+    s32 Far = -1;
+    for (u32 i = 0; i < n; i++)
+        for (u32 j = i; j < n; j++)
+        {
+            s32 d = 0;
+            for (s32 s = 0; s < 24; s += 8)
+            {
+                s32 e = (s32)((Opaque[i] >> s) & 255) - (s32)((Opaque[j] >> s) & 255);
+                d += e * e;
+            }
+            if (d > Far)
+            {
+                Far = d;
+                Ea = Opaque[i];
+                Eb = Opaque[j];
+            }
+        }
+    u32 cMax = d3dx_To565(Ea);
+    u32 cMin = d3dx_To565(Eb);
     u32 c0, c1;
     if (bTransparent)
     {
