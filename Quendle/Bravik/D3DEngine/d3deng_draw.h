@@ -12,7 +12,7 @@ class qbitmap;
 class view;
 struct bbox;
 
-enum draw_primitive
+enum draw_primitive : s32
 {
     DRAW_POINTS = 0,
     DRAW_LINES = 1,

@@ -153,6 +153,13 @@ void eng_ReleaseIndexBuffer(IDirect3DIndexBuffer8** ppIB)
 
 void eng_ReleaseDeviceCopies()
 {
+    // The device holds the buffers it draws from: let go of them first, or
+    // the copies outlive their release and a reset finds them still there.
+    if (IDirect3DDevice8* pDevice = drawx_Device())
+    {
+        pDevice->SetStreamSource(0, nullptr, 0);
+        pDevice->SetIndices(nullptr, 0);
+    }
     for (auto& Pair : s_VBCopies)
         Pair.second->Release();
     for (auto& Pair : s_IBCopies)
