@@ -423,6 +423,8 @@ HWND eng_CreateMainWindow(s32 Width, s32 Height)
     if (!hWnd)
         eng_FatalError(nullptr, "CreateWindow failed.", E_FAIL);
     E.Window = hWnd;
+    // The activation the window starts with (the first activation message).
+    E.Activation = gldisplay_GetActivation(hWnd);
     engwnd_RefreshClientRect();
     return hWnd;
 }
@@ -888,8 +890,6 @@ void eng_InitDevice(HWND hParent, s32 Width, s32 Height, s32 bStartBase)
     eng_CreateDevice(hWnd, Width, Height);
     E.Windows[0] = hWnd;
     gldisplay_ShowWindow(hWnd, true);
-    if (E.Activation == 0)
-        E.Activation = gldisplay_GetActivation(hWnd);
 
     s32 W = 0, H = 0;
     eng_GetRes(&W, &H);

@@ -156,7 +156,7 @@ static void engscene_Flip(bool bMulti)
     E.pd3dDevice->EndScene();
     E.bInScene = 0;
 
-    if (bMulti || E.Activation != 0 || E.Params.Windowed)
+    if (bMulti || E.Activation != 0)
     {
         if (E.Params.Windowed)
         {
@@ -295,12 +295,18 @@ bool eng_IsPaused()
 
 // ---- gamma ---------------------------------------------------------------------------
 
-// The ramp goes onto the device only in full screen on a device that can show it;
+// The ramp goes onto the device only in full screen on a device that can show
+// it, and only when the display takes it (some systems refuse gamma ramps);
 // otherwise the table is all there is, for the caller to apply.
-static bool enggamma_CanSetRamp()
+static bool enggamma_SetRamp(u32 Flags, const D3DGAMMARAMP* pRamp)
 {
     eng_state& E = g_EngState;
-    return E.pd3dDevice && !E.Params.Windowed && (E.Caps.Caps2 & D3DCAPS2_FULLSCREENGAMMA);
+    if (!E.pd3dDevice || E.Params.Windowed || !(E.Caps.Caps2 & D3DCAPS2_FULLSCREENGAMMA) || !E.Window)
+        return false;
+    if (!gldisplay_SetGammaRamp(E.Window, pRamp))
+        return false;
+    E.pd3dDevice->SetGammaRamp(Flags, pRamp);
+    return true;
 }
 
 void eng_RestoreGammaRamp()
@@ -332,13 +338,7 @@ void eng_SetGamma(f32 Gamma)
             s_Ramp.red[i] = s_Ramp.green[i] = s_Ramp.blue[i] = v;
             E.GammaTable[i] = (u8)(c * 255.0);
         }
-        if (enggamma_CanSetRamp())
-        {
-            E.pd3dDevice->SetGammaRamp(D3DSGR_NO_CALIBRATION, &s_Ramp);
-            E.GammaMode = 1;
-        }
-        else
-            E.GammaMode = 3;
+        E.GammaMode = enggamma_SetRamp(D3DSGR_NO_CALIBRATION, &s_Ramp) ? 1 : 3;
     }
     E.Gamma = Gamma;
 }
@@ -357,13 +357,7 @@ void eng_SetGammaTable(const u32* pColors)
         s_Ramp.blue[i] = (u16)((c & 0xFF) * 257);
         E.GammaTable[i] = (u8)(c & 0xFF);
     }
-    if (enggamma_CanSetRamp())
-    {
-        E.pd3dDevice->SetGammaRamp(D3DSGR_CALIBRATE, &s_Ramp);
-        E.GammaMode = 1;
-    }
-    else
-        E.GammaMode = 3;
+    E.GammaMode = enggamma_SetRamp(D3DSGR_CALIBRATE, &s_Ramp) ? 1 : 3;
 }
 
 f32 eng_GetGamma()
