@@ -802,6 +802,15 @@ void eng_CreateDevice(HWND hWnd, s32 Width, s32 Height)
         eng_FatalError(hWnd, "CreateDevice failed.", FAILED(hr) ? hr : E_FAIL);
     }
 
+    // The renderer's own names and ids are known once its context exists: when
+    // they tell more than before, the database is matched against them again.
+    D3DADAPTER_IDENTIFIER8 Id = {};
+    if (SUCCEEDED(E.pD3D->GetAdapterIdentifier((u32)E.Adapter, 0, &Id)) && memcmp(&Id, &E.AdapterId, sizeof(Id)) != 0)
+    {
+        E.AdapterId = Id;
+        eng_LoadScalabilityDatabase();
+    }
+
     E.pd3dDevice->GetDeviceCaps(&E.Caps);
     E.pd3dDevice->SetRenderState(D3DRS_SOFTWAREVERTEXPROCESSING, 0);
     E.VPMode = 1;
