@@ -10,15 +10,15 @@ class text_in;
 #define ENG_MIN_HEIGHT 480
 #define ENG_MAX_SIZE 16384 // largest back-buffer side the engine asks for
 
-inline s32 q_Min(s32 a, s32 b)
+inline s32 engx_Min(s32 a, s32 b)
 {
     return a < b ? a : b;
 }
-inline s32 q_Max(s32 a, s32 b)
+inline s32 engx_Max(s32 a, s32 b)
 {
     return a > b ? a : b;
 }
-inline s32 q_Clamp(s32 v, s32 Lo, s32 Hi)
+inline s32 engx_Clamp(s32 v, s32 Lo, s32 Hi)
 {
     return v < Lo ? Lo : (v > Hi ? Hi : v);
 }

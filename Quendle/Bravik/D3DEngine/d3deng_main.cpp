@@ -140,8 +140,8 @@ void eng_ParseCommandLine(s32* pArgc, char*** pppArgv)
                 s32 W = 0, H = 0;
                 if (engcmd_ReadInt(E.Argv[i + 1], 1, INT_MAX, &W) && engcmd_ReadInt(E.Argv[i + 2], 1, INT_MAX, &H))
                 {
-                    E.Params.BackBufferWidth = (u32)q_Clamp(W, ENG_MIN_WIDTH, ENG_MAX_SIZE);
-                    E.Params.BackBufferHeight = (u32)q_Clamp(H, ENG_MIN_HEIGHT, ENG_MAX_SIZE);
+                    E.Params.BackBufferWidth = (u32)engx_Clamp(W, ENG_MIN_WIDTH, ENG_MAX_SIZE);
+                    E.Params.BackBufferHeight = (u32)engx_Clamp(H, ENG_MIN_HEIGHT, ENG_MAX_SIZE);
                 }
                 else
                     q_DebugMsg("eng_ParseCommandLine: /size \"%s\" \"%s\" is not a size, ignored\n", E.Argv[i + 1],
@@ -547,8 +547,8 @@ void eng_WndProc(const gldisplay_event* pEvent)
         if (E.bOwnWindow && E.Params.Windowed && (W < E.MinWidth || H < E.MinHeight) && W > 0 && H > 0)
         {
             // The window is never tracked below the minimum client size.
-            W = q_Max(W, E.MinWidth);
-            H = q_Max(H, E.MinHeight);
+            W = engx_Max(W, E.MinWidth);
+            H = engx_Max(H, E.MinHeight);
             RECT Rc = {};
             gldisplay_GetWindowRect(pEvent->hWnd, &Rc);
             gldisplay_SetWindowRect(pEvent->hWnd, Rc.left, Rc.top, W, H);
@@ -695,8 +695,8 @@ const char* eng_ChooseBufferFormats(D3DPRESENT_PARAMETERS* pParams, D3DFORMAT Ad
     if (pParams->Windowed)
     {
         pParams->BackBufferCount = 1;
-        pParams->BackBufferWidth = (u32)(E.WorkWidth > 0 ? q_Min(Width, E.WorkWidth) : Width);
-        pParams->BackBufferHeight = (u32)(E.WorkHeight > 0 ? q_Min(Height, E.WorkHeight) : Height);
+        pParams->BackBufferWidth = (u32)(E.WorkWidth > 0 ? engx_Min(Width, E.WorkWidth) : Width);
+        pParams->BackBufferHeight = (u32)(E.WorkHeight > 0 ? engx_Min(Height, E.WorkHeight) : Height);
     }
     else
     {

@@ -263,8 +263,8 @@ void eng_SetViewport(const view& View)
     View.GetViewport(&L, &T, &R, &B);
     s32 W = 0, H = 0;
     eng_GetRes(&W, &H);
-    s32 VW = q_Min(R - L, W);
-    s32 VH = q_Min(B - T, H);
+    s32 VW = engx_Min(R - L, W);
+    s32 VH = engx_Min(B - T, H);
     if (VW <= 0 || VH <= 0)
         return;
     D3DVIEWPORT8 Vp = {(u32)L, (u32)T, (u32)VW, (u32)VH, 0.0f, 1.0f};
@@ -593,8 +593,8 @@ static u32* engcap_CaptureScreen(s32* pWidth, s32* pHeight)
     }
     if (!pDev || W <= 0 || H <= 0 || W > ENG_MAX_SIZE || H > ENG_MAX_SIZE)
         return nullptr;
-    RW = q_Min(RW, W);
-    RH = q_Min(RH, H);
+    RW = engx_Min(RW, W);
+    RH = engx_Min(RH, H);
 
     // A surface copy does not convert formats: the capture takes the back
     // buffer's own 32-bit format, and its alpha byte is no part of the picture.
@@ -670,11 +670,11 @@ void eng_SaveResizedScreenshot(qbitmap& Bitmap, s32 Width, s32 Height, const f32
     for (s32 i = 0; i < Height; i++, fy += StepY)
     {
         // Samples outside the capture are clamped to its edge rather than read past it.
-        s32 Row = q_Clamp((s32)floorf(fy), 0, H - 1);
+        s32 Row = engx_Clamp((s32)floorf(fy), 0, H - 1);
         f32 fx = 0.0f;
         for (s32 j = 0; j < Width; j++, fx += StepX)
         {
-            s32 Col = q_Clamp((s32)floorf(fx), 0, W - 1);
+            s32 Col = engx_Clamp((s32)floorf(fx), 0, W - 1);
             pOut[i * Width + j] = pCapture[Row * W + Col];
         }
     }

@@ -144,15 +144,15 @@ static void engset_LargestMode(s32* pWidth, s32* pHeight)
         D3DDISPLAYMODE M = {};
         if (gldisplay_GetMode(g_EngState.Adapter, i, &M))
         {
-            *pWidth = q_Max(*pWidth, (s32)M.Width);
-            *pHeight = q_Max(*pHeight, (s32)M.Height);
+            *pWidth = engx_Max(*pWidth, (s32)M.Width);
+            *pHeight = engx_Max(*pHeight, (s32)M.Height);
         }
     }
     D3DDISPLAYMODE Desktop = {};
     if (gldisplay_GetDesktopMode(g_EngState.Adapter, &Desktop))
     {
-        *pWidth = q_Max(*pWidth, (s32)Desktop.Width);
-        *pHeight = q_Max(*pHeight, (s32)Desktop.Height);
+        *pWidth = engx_Max(*pWidth, (s32)Desktop.Width);
+        *pHeight = engx_Max(*pHeight, (s32)Desktop.Height);
     }
 }
 
