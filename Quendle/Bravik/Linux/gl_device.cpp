@@ -241,6 +241,12 @@ public:
     }
 
 private:
+    // Makes this device's context current (several devices or windows may exist).
+    void MakeCurrent()
+    {
+        if (m_pContext && SDL_GL_GetCurrentContext() != (SDL_GLContext)m_pContext)
+            gldisplay_MakeCurrent(m_hWnd, m_pContext);
+    }
     void SetDefaultStates();
     void RefreshBackBufferSize();
     void ApplyViewport();
@@ -313,6 +319,7 @@ gl_device::gl_device(HWND hWnd, void* pContext, const D3DPRESENT_PARAMETERS& Par
 
 gl_device::~gl_device()
 {
+    MakeCurrent();
     for (IDirect3DTexture8*& t : m_Textures)
         if (t)
         {
@@ -356,6 +363,7 @@ gl_device::~gl_device()
 
 void gl_device::OnResourceDestroyed(IDirect3DResource8* pResource)
 {
+    MakeCurrent();
     m_Resources.erase(pResource);
     IDirect3DTexture8* pTex = dynamic_cast<IDirect3DTexture8*>(pResource);
     if (pTex && pTex->m_DeviceName)
@@ -579,6 +587,7 @@ HRESULT gl_device::Reset(D3DPRESENT_PARAMETERS* pParams)
 
 HRESULT gl_device::Present(const RECT*, const RECT*, HWND, const void*)
 {
+    MakeCurrent();
     if (m_LossState)
         return D3DERR_DEVICELOST;
     if (!m_bNull)
@@ -590,7 +599,8 @@ HRESULT gl_device::GetBackBuffer(u32 Index, D3DBACKBUFFER_TYPE, IDirect3DSurface
 {
     if (!ppSurface || Index != 0)
         return D3DERR_INVALIDCALL;
-    *ppSurface = new IDirect3DSurface8(this, m_BackWidth, m_BackHeight, D3DFMT_A8R8G8B8, true);
+    D3DFORMAT Format = m_Params.BackBufferFormat == D3DFMT_X8R8G8B8 ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8;
+    *ppSurface = new IDirect3DSurface8(this, m_BackWidth, m_BackHeight, Format, true);
     return D3D_OK;
 }
 
@@ -618,6 +628,7 @@ HRESULT gl_device::BeginScene()
 
 HRESULT gl_device::EndScene()
 {
+    MakeCurrent();
     if (!m_bInScene)
         return D3DERR_INVALIDCALL;
     m_bInScene = false;
@@ -628,6 +639,7 @@ HRESULT gl_device::EndScene()
 
 void gl_device::ApplyViewport()
 {
+    MakeCurrent();
     if (m_bNull)
         return;
     // Viewports are measured from the top; GL's from the bottom of the frame.
@@ -641,6 +653,7 @@ void gl_device::ApplyViewport()
 
 HRESULT gl_device::Clear(u32 Count, const D3DRECT* pRects, u32 Flags, D3DCOLOR Color, f32 Z, u32 Stencil)
 {
+    MakeCurrent();
     if (m_LossState || (m_bNull && Flags))
         return D3D_OK;
     GLbitfield Bits = 0;
@@ -757,7 +770,10 @@ HRESULT gl_device::CopyRects(IDirect3DSurface8* pSrc, const RECT* pSrcRects, u32
     D3DSURFACE_DESC sd, dd;
     pSrc->GetDesc(&sd);
     pDst->GetDesc(&dd);
-    if (sd.Format != dd.Format || d3d_IsDXTFormat(sd.Format))
+    // Same formats only; A8R8G8B8 and X8R8G8B8 share a layout, so a capture of
+    // the back buffer can land in an opaque texture.
+    auto Is32 = [](D3DFORMAT f) { return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8; };
+    if ((sd.Format != dd.Format && !(Is32(sd.Format) && Is32(dd.Format))) || d3d_IsDXTFormat(sd.Format))
         return D3DERR_INVALIDCALL;
     D3DLOCKED_RECT sl, dl;
     if (FAILED(pSrc->LockRect(&sl, NULL, D3DLOCK_READONLY)))
@@ -798,6 +814,7 @@ HRESULT gl_device::CopyRects(IDirect3DSurface8* pSrc, const RECT* pSrcRects, u32
 
 bool gl_device::ExtReadBackBuffer(u32* pPixels, s32 X, s32 Y, s32 Width, s32 Height)
 {
+    MakeCurrent();
     if (!pPixels || Width <= 0 || Height <= 0 || m_bNull)
         return false;
     s32 Fbh = 0;
@@ -1993,6 +2010,7 @@ void gl_device::SetupAttributes(u32 FVF, const u8* pBase, u32 Stride)
 HRESULT gl_device::Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVertices, u32 Stride, u32 VertexCount,
                         const void* pIndices, bool b32, u32 MaxVertices)
 {
+    MakeCurrent();
     if (m_LossState)
         return D3D_OK; // a lost device draws nothing and says nothing
     u32 FVF = m_FVF;

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "q_debug.h"
@@ -47,9 +48,17 @@ void gldisplay_Kill()
     s_bDisplayStarted = false;
 }
 
+// Live windows: a handle is checked here before it is read, so a stale or
+// foreign handle is refused instead of being dereferenced.
+static std::set<gldisplay_window*>& gldisplay_Live()
+{
+    static std::set<gldisplay_window*> s_Live;
+    return s_Live;
+}
+
 static SDL_Window* gldisplay_Get(HWND hWnd)
 {
-    if (!hWnd || hWnd->Magic != GLDISPLAY_MAGIC)
+    if (!hWnd || !gldisplay_Live().count(hWnd) || hWnd->Magic != GLDISPLAY_MAGIC)
         return NULL;
     return hWnd->pWindow;
 }
@@ -90,6 +99,7 @@ HWND gldisplay_CreateWindow(const char* pTitle, s32 X, s32 Y, s32 Width, s32 Hei
     pRecord->pWindow = pWindow;
     pRecord->Magic = GLDISPLAY_MAGIC;
     SDL_SetWindowData(pWindow, "gldisplay", pRecord);
+    gldisplay_Live().insert(pRecord);
     return pRecord;
 }
 
@@ -99,6 +109,7 @@ void gldisplay_DestroyWindow(HWND hWnd)
     if (!pWindow)
         return;
     SDL_DestroyWindow(pWindow);
+    gldisplay_Live().erase(hWnd);
     hWnd->Magic = 0;
     delete hWnd;
 }
