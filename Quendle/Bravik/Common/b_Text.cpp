@@ -61,9 +61,15 @@ u8* text_Console()
     return s_Text.pBuffer + s_Text.Cells;
 }
 
+// The row table follows the grid and the console, at an even offset.
+s32 text_RowTableOffset()
+{
+    return (s_Text.Cells + s_Text.ConsoleSize + 1) & ~1;
+}
+
 s16* text_RowTable(u8* pBlock)
 {
-    return reinterpret_cast<s16*>(pBlock + s_Text.Cells + s_Text.ConsoleSize);
+    return reinterpret_cast<s16*>(pBlock + text_RowTableOffset());
 }
 
 bool text_CanWrite()
@@ -215,7 +221,7 @@ void text_BeginFrame()
     }
     if (s_Text.bChanged || s_Text.pBuffer == nullptr)
     {
-        const s32 Size = s_Text.Cells + s_Text.ConsoleSize + 2 * s_Text.Rows;
+        const s32 Size = text_RowTableOffset() + 2 * s_Text.Rows;
         q_free(s_Text.pBuffer);
         q_free(s_Text.pSnapshot);
         s_Text.pBuffer = static_cast<u8*>(q_malloc(Size > 0 ? Size : 1));

@@ -242,6 +242,14 @@ void draw_Cone(const vector3& Base, const vector3& Axis, f32 Height, f32 Radius,
     else
         t.y += 0.5f;
     vector3 First = n.Cross(t);
+    if (First.LengthSquared() < 1e-12f && n.LengthSquared() > 0.0f)
+    {
+        // An axis along X or Y makes t parallel to it and the spoke zero (the
+        // cone would vanish): lean t along Z instead.
+        t = n;
+        t.z += 0.5f;
+        First = n.Cross(t);
+    }
     if (!First.SafeNormalize())
         First = vector3(0, 0, 0);
     f32 s, c;
