@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -52,8 +53,8 @@ void gldisplay_Kill()
 // foreign handle is refused instead of being dereferenced.
 static std::set<gldisplay_window*>& gldisplay_Live()
 {
-    static std::set<gldisplay_window*> s_Live;
-    return s_Live;
+    static std::set<gldisplay_window*>* s_pLive = new std::set<gldisplay_window*>; // outlives exit-time calls
+    return *s_pLive;
 }
 
 static SDL_Window* gldisplay_Get(HWND hWnd)
@@ -244,6 +245,23 @@ void gldisplay_GetCursorPos(HWND hWnd, s32* pScreenX, s32* pScreenY, s32* pClien
     if (pClientY) *pClientY = cy;
 }
 
+// Live GL contexts. Those still alive when the process ends are deleted by an
+// exit handler: a software renderer's worker threads must be stopped before
+// the run-time's own exit work (the leak checker) stops the world.
+static std::set<void*>& gldisplay_Contexts()
+{
+    static std::set<void*>* s_pContexts = new std::set<void*>; // never destroyed: the exit handler reads it
+    return *s_pContexts;
+}
+
+static void gldisplay_AtExit()
+{
+    std::set<void*>& Live = gldisplay_Contexts();
+    for (void* p : Live)
+        SDL_GL_DeleteContext((SDL_GLContext)p);
+    Live.clear();
+}
+
 void* gldisplay_CreateContext(HWND hWnd, bool)
 {
     SDL_Window* pWindow = gldisplay_Get(hWnd);
@@ -255,13 +273,20 @@ void* gldisplay_CreateContext(HWND hWnd, bool)
         q_DebugMsg("gldisplay_CreateContext: %s\n", SDL_GetError());
         return NULL;
     }
+    static bool s_bAtExit = false;
+    if (!s_bAtExit)
+    {
+        s_bAtExit = true;
+        atexit(gldisplay_AtExit);
+    }
+    gldisplay_Contexts().insert(Context);
     SDL_GL_MakeCurrent(pWindow, Context);
     return Context;
 }
 
 void gldisplay_DestroyContext(void* pContext)
 {
-    if (pContext)
+    if (pContext && gldisplay_Contexts().erase(pContext))
         SDL_GL_DeleteContext((SDL_GLContext)pContext);
 }
 
