@@ -10,6 +10,48 @@
 
 IDirect3DDevice8* gldev_CreateDevice(HWND hWnd, const D3DPRESENT_PARAMETERS& Params);
 
+// What the GL driver said about itself when the last device was made; the
+// adapter identifier reports it from then on (before, only the display name).
+static struct
+{
+    bool bKnown;
+    char Vendor[128];
+    char Renderer[256];
+    char Version[128];
+} s_GLRenderer;
+
+static u32 d3dobj_ParseVersion(const char* p, u32* pMajor, u32* pMinor, u32* pPatch)
+{
+    u32 v[3] = {0, 0, 0};
+    u32 n = 0;
+    while (*p && n < 3)
+    {
+        if (*p >= '0' && *p <= '9')
+        {
+            while (*p >= '0' && *p <= '9')
+                v[n] = v[n] * 10 + (u32)(*p++ - '0');
+            n++;
+            if (*p != '.')
+                break;
+            p++;
+        }
+        else
+            break;
+    }
+    *pMajor = v[0];
+    *pMinor = v[1];
+    *pPatch = v[2];
+    return n;
+}
+
+void d3dobj_RecordRenderer(const char* pVendor, const char* pRenderer, const char* pVersion)
+{
+    q_strncpy(s_GLRenderer.Vendor, pVendor ? pVendor : "", (s32)sizeof(s_GLRenderer.Vendor) - 1);
+    q_strncpy(s_GLRenderer.Renderer, pRenderer ? pRenderer : "", (s32)sizeof(s_GLRenderer.Renderer) - 1);
+    q_strncpy(s_GLRenderer.Version, pVersion ? pVersion : "", (s32)sizeof(s_GLRenderer.Version) - 1);
+    s_GLRenderer.bKnown = true;
+}
+
 IDirect3D8::IDirect3D8() : m_RefCount(1)
 {
 }
@@ -48,16 +90,35 @@ HRESULT IDirect3D8::GetAdapterIdentifier(u32 Adapter, u32, D3DADAPTER_IDENTIFIER
     if (!pId || Adapter >= GetAdapterCount())
         return D3DERR_INVALIDCALL;
     q_memset(pId, 0, sizeof(*pId));
-    // The GL strings need a context; a device made on this adapter gives the
-    // real ones, the identifier only names the driver kind. The vendor id is
-    // never 0x10DE: no vendor-specific combiner path is wanted on GL.
-    const char* pDriver = SDL_GetCurrentVideoDriver();
-    q_strncpy(pId->Driver, pDriver ? pDriver : "sdl", (s32)sizeof(pId->Driver) - 1);
-    const char* pName = SDL_GetDisplayName((s32)Adapter);
-    q_strncpy(pId->Description, pName ? pName : "OpenGL display", (s32)sizeof(pId->Description) - 1);
-    pId->VendorId = 0;
-    pId->DeviceId = 0;
-    pId->DriverVersionHighPart = 0x00020001; // GL 2.1
+    // The GL strings need a context: until a device exists the identifier
+    // names the display only. Vendor ids come from the GL vendor's name; the
+    // one that would select the vendor-specific combiner passes (0x10DE) is
+    // never reported, as those passes have no GL realisation here.
+    if (!s_GLRenderer.bKnown)
+    {
+        const char* pDriver = SDL_GetCurrentVideoDriver();
+        q_strncpy(pId->Driver, pDriver ? pDriver : "sdl", (s32)sizeof(pId->Driver) - 1);
+        const char* pName = SDL_GetDisplayName((s32)Adapter);
+        q_strncpy(pId->Description, pName ? pName : "OpenGL display", (s32)sizeof(pId->Description) - 1);
+        pId->DriverVersionHighPart = 0x00020001; // GL 2.1
+        return D3D_OK;
+    }
+    q_strncpy(pId->Description, s_GLRenderer.Renderer, (s32)sizeof(pId->Description) - 1);
+    q_strncpy(pId->Driver, s_GLRenderer.Vendor, (s32)sizeof(pId->Driver) - 1);
+    const char* v = s_GLRenderer.Vendor;
+    if (q_stristr(v, "Intel"))
+        pId->VendorId = 0x8086;
+    else if (q_stristr(v, "AMD") || q_stristr(v, "ATI"))
+        pId->VendorId = 0x1002;
+    else
+        pId->VendorId = 0;
+    // GL version in the high part; the driver's own version ("... Mesa 22.3.6") in the low part.
+    u32 Major, Minor, Patch;
+    d3dobj_ParseVersion(s_GLRenderer.Version, &Major, &Minor, &Patch);
+    pId->DriverVersionHighPart = (Major << 16) | Minor;
+    const char* pDrv = q_strstr(s_GLRenderer.Version, "Mesa ");
+    if (pDrv && d3dobj_ParseVersion(pDrv + 5, &Major, &Minor, &Patch) > 0)
+        pId->DriverVersionLowPart = (Major << 16) | (Minor << 8) | (Patch & 0xFF);
     return D3D_OK;
 }
 

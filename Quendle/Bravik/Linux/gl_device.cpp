@@ -2103,6 +2103,8 @@ HRESULT gl_device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE Type, u32 MinIndex, u
 
 // ---- creation ------------------------------------------------------------------------------------------
 
+void d3dobj_RecordRenderer(const char* pVendor, const char* pRenderer, const char* pVersion);
+
 IDirect3DDevice8* gldev_CreateDevice(HWND hWnd, const D3DPRESENT_PARAMETERS& Params)
 {
     void* pContext = gldisplay_CreateContext(hWnd, true);
@@ -2114,6 +2116,8 @@ IDirect3DDevice8* gldev_CreateDevice(HWND hWnd, const D3DPRESENT_PARAMETERS& Par
         gldisplay_DestroyContext(pContext);
         return NULL;
     }
+    d3dobj_RecordRenderer((const char*)glGetString(GL_VENDOR), (const char*)glGetString(GL_RENDERER),
+                          (const char*)glGetString(GL_VERSION));
     return new gl_device(hWnd, pContext, Params, Api);
 }
 

@@ -539,3 +539,41 @@ bool gldisplay_PollEvent(gldisplay_event* pEvent)
     }
     return false;
 }
+
+s32 gldisplay_MessageBox(const char* pTitle, const char* pText, u32 Flags)
+{
+    if (q_IsNonInteractive())
+        return q_DefaultMessageBox(pTitle, pText, Flags);
+    SDL_MessageBoxButtonData Buttons[2];
+    s32 Count = 0;
+    u32 Kind = Flags & 0x000F;
+    if (Kind == Q_MB_YESNO)
+    {
+        Buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, Q_MB_ANSWER_YES, "Yes"};
+        Buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, Q_MB_ANSWER_NO, "No"};
+        Count = 2;
+    }
+    else if (Kind == Q_MB_OKCANCEL)
+    {
+        Buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, Q_MB_ANSWER_OK, "OK"};
+        Buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, Q_MB_ANSWER_CANCEL, "Cancel"};
+        Count = 2;
+    }
+    else
+    {
+        Buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                      Q_MB_ANSWER_OK, "OK"};
+        Count = 1;
+    }
+    u32 Icon = Flags & 0x00F0;
+    u32 SdlFlags = Icon == Q_MB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
+                   : Icon == Q_MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                              : SDL_MESSAGEBOX_INFORMATION;
+    SDL_MessageBoxData Data = {SdlFlags, NULL, pTitle ? pTitle : "", pText ? pText : "", Count, Buttons, NULL};
+    s32 Answer = 0;
+    if (SDL_ShowMessageBox(&Data, &Answer) != 0)
+        return q_DefaultMessageBox(pTitle, pText, Flags);
+    if (Answer <= 0) // closed without a button: the escape answer
+        return Kind == Q_MB_YESNO ? Q_MB_ANSWER_NO : Kind == Q_MB_OKCANCEL ? Q_MB_ANSWER_CANCEL : Q_MB_ANSWER_OK;
+    return Answer;
+}

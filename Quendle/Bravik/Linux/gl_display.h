@@ -56,6 +56,11 @@ bool gldisplay_FindClosestMode(s32 Display, u32 Width, u32 Height, D3DDISPLAYMOD
 bool gldisplay_SetGammaRamp(HWND hWnd, const D3DGAMMARAMP* pRamp);
 bool gldisplay_GetGammaRamp(HWND hWnd, D3DGAMMARAMP* pRamp);
 
+// A modal message box (Q_MB_* flags of q_debug.h) -> Q_MB_ANSWER_*. Non-interactive
+// runs (q_IsNonInteractive) and a failed box fall back to q_DefaultMessageBox.
+// Shaped like q_message_box_fn, so it can be the base library's message-box hook.
+s32 gldisplay_MessageBox(const char* pTitle, const char* pText, u32 Flags);
+
 // Window events (keyboard and joystick events stay queued for the input layer).
 enum gldisplay_event_type
 {

@@ -3,6 +3,9 @@
 #include "gl_device_test_support.h"
 
 #include "Quendle/Bravik/Linux/gl_display.h"
+#include "q_debug.h"
+
+#include <cstring>
 
 TEST(gl_display, AdapterDescribesAnEightStageDeviceAndMakesOne)
 {
@@ -55,6 +58,12 @@ TEST(gl_display, AdapterDescribesAnEightStageDeviceAndMakesOne)
         << "no window";
     ASSERT_EQ(pD3D->CreateDevice(0, D3DDEVTYPE_HAL, hWnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &P, &pDev), D3D_OK);
     ASSERT_TRUE(pDev);
+    // Once a device exists the identifier tells the GL driver's own name and version.
+    ASSERT_EQ(pD3D->GetAdapterIdentifier(0, 0, &Id), D3D_OK);
+    EXPECT_GT(strlen(Id.Description), 0u);
+    EXPECT_GT(strlen(Id.Driver), 0u);
+    EXPECT_NE(Id.VendorId, 0x10DEu);
+    EXPECT_GE(Id.DriverVersionHighPart, 0x00020001u) << "GL 2.1 or later";
     EXPECT_EQ(pDev->BeginScene(), D3D_OK);
     EXPECT_EQ(pDev->BeginScene(), D3DERR_INVALIDCALL);
     EXPECT_EQ(pDev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF405060u, 1.0f, 0), D3D_OK);
@@ -97,4 +106,11 @@ TEST(gl_display, ClosestModeAndWorkArea)
     while (gldisplay_PollEvent(&e))
         EXPECT_NE(e.Type, GLDISPLAY_EVENT_NONE);
     EXPECT_FALSE(gldisplay_GetMode(0, -1, &Closest));
+}
+
+TEST(gl_display, MessageBoxAnswersByItselfWhenNonInteractive)
+{
+    setenv("DUMKIN_NONINTERACTIVE", "1", 1);
+    EXPECT_EQ(gldisplay_MessageBox("Dumkin Message", "text", Q_MB_YESNO | Q_MB_ICONQUESTION), Q_MB_ANSWER_YES);
+    EXPECT_EQ(gldisplay_MessageBox("Dumkin Error", "text", Q_MB_OK | Q_MB_ICONERROR), Q_MB_ANSWER_OK);
 }
