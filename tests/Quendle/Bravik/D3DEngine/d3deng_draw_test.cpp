@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Quendle/Bravik/Common/b_Text.h"
 #include "Quendle/Bravik/Linux/d3dx8_tex.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "draw_test_support.h"
@@ -608,4 +609,82 @@ TEST_F(draw_rec, SpriteListFlushesAtThe300th)
     Start();
     draw_End();
     EXPECT_EQ(Stop().find("DrawIndexedPrimitive"), std::string::npos);
+}
+
+// The system font: every pixel of the text is the vertex colour weighted by
+// the glyph's coverage in the atlas (alpha blend over black), one texel per pixel.
+TEST_F(draw_gl, SystemTextMatchesTheFontAtlas)
+{
+    Clear(0xFF000000u);
+    const char* pText = "Hi!g";
+    const u32 Color = 0xFFFFC040u;
+    draw_SystemText(pText, 4, 10, 20, Color);
+    const std::vector<u32> Px = Read();
+    qbitmap Atlas;
+    ASSERT_TRUE(text_BuildFontAtlas(Atlas));
+    s32 Lit = 0;
+    for (s32 i = 0; i < 4; ++i)
+    {
+        const s32 Cell = pText[i] - 32;
+        const s32 X0 = (Cell % TEXT_FONT_PER_ROW) * TEXT_FONT_CELL_W;
+        const s32 Y0 = (Cell / TEXT_FONT_PER_ROW) * TEXT_FONT_CELL_H;
+        for (s32 y = 0; y < TEXT_FONT_CELL_H; ++y)
+            for (s32 x = 0; x < TEXT_FONT_CELL_W; ++x)
+            {
+                const s32 a = Atlas.GetData()[(Y0 + y) * TEXT_FONT_ATLAS_SIZE + X0 + x];
+                const u32 Want = drawtest_RGB(drawtest_Blend(0xFF, 0, a, 255 - a, 1),
+                                              drawtest_Blend(0xC0, 0, a, 255 - a, 1),
+                                              drawtest_Blend(0x40, 0, a, 255 - a, 1));
+                Lit += a > 0;
+                const s32 px = 10 + i * TEXT_FONT_CELL_W + x, py = 20 + y;
+                EXPECT_LE(drawtest_Diff(drawtest_At(Px, px, py), Want), 3)
+                    << "char " << pText[i] << " texel (" << x << ", " << y << ") pixel " << drawtest_Hex(drawtest_At(Px, px, py))
+                    << " want " << drawtest_Hex(Want);
+            }
+    }
+    EXPECT_GT(Lit, 20);
+}
+
+// Proxies of the vertex caches drawn at the end of a pass: a dynamic list and
+// a static strip, screen-space vertices.
+TEST_F(draw_gl, VertexCacheProxiesReachTheScreen)
+{
+    struct vtx
+    {
+        f32 x, y, z, rhw;
+        u32 c;
+    };
+    const u32 FVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+    eng_InitVertexCaches();
+    const u16 ListIdx[6] = {0, 1, 2, 0, 2, 3};
+    const u16 StripIdx[4] = {0, 1, 2, 3};
+    DynamicVB Dyn(4, 20, FVF, 6, ListIdx, D3DPT_TRIANGLELIST);
+    StaticVB Stat(4, 20, FVF, 4, StripIdx, D3DPT_TRIANGLESTRIP);
+    const vtx Quad[4] = {{10, 10, 0.5f, 1, 0xFFFF0000u}, {10, 40, 0.5f, 1, 0xFFFF0000u},
+                         {40, 40, 0.5f, 1, 0xFFFF0000u}, {40, 10, 0.5f, 1, 0xFFFF0000u}};
+    const vtx Strip[4] = {{50, 10, 0.5f, 1, 0xFF0000FFu}, {50, 40, 0.5f, 1, 0xFF0000FFu},
+                          {80, 10, 0.5f, 1, 0xFF0000FFu}, {80, 40, 0.5f, 1, 0xFF0000FFu}};
+    void* p = nullptr;
+    Stat.Lock(&p, false);
+    memcpy(p, Strip, sizeof(Strip));
+    Stat.Unlock();
+    for (s32 Frame = 0; Frame < 2; ++Frame)
+    {
+        SCOPED_TRACE(Frame);
+        Clear(0xFF000000u);
+        // The drawing interface's states: no lighting, diffuse colour, no culling.
+        draw_Begin(DRAW_TRIANGLES, DRAW_2D | DRAW_CULL_NONE);
+        draw_End();
+        eng_ResetVertexCaches();
+        Dyn.Lock(&p, false);
+        memcpy(p, Quad, sizeof(Quad));
+        Dyn.Unlock();
+        eng_DrawDynamicVB(&Dyn, false);
+        eng_DrawDynamicVB(&Stat, false);
+        eng_FlushVertexCaches();
+        const std::vector<u32> Px = Read();
+        DRAWTEST_EXPECT_PIXEL(Px, 25, 25, 0xFFFF0000u, 2);
+        DRAWTEST_EXPECT_PIXEL(Px, 65, 25, 0xFF0000FFu, 2);
+        DRAWTEST_EXPECT_PIXEL(Px, 45, 25, 0xFF000000u, 2);
+    }
 }
