@@ -430,3 +430,46 @@ TEST(gl_device, ScreenSpaceFogTakesTheSpecularAlpha)
     u32 Expected = 0xFF000000u | ((u32)(255 * f + 0.5) << 16) | (u32)(255 * (1 - f) + 0.5);
     EXPECT_COLOR_NEAR(gltest_At(Px, 32, 32), Expected, 2);
 }
+
+// ---- stencil and lost device -------------------------------------------------------------------
+
+TEST(gl_device, StencilMarksAndMasksARegion)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    gltest_Begin(pDev);
+    // Pass 1: write 1 into the stencil inside x 8..24 without touching colour.
+    pDev->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    pDev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    pDev->SetRenderState(D3DRS_STENCILREF, 1);
+    pDev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    pDev->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    gltest_DrawRect(pDev, 8, 0, 24, 64, 0xFFFFFFFFu);
+    // Pass 2: a full-screen quad where the stencil equals 1; then one where it does not.
+    pDev->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    pDev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    pDev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    gltest_DrawRect(pDev, 0, 0, 64, 64, 0xFF00FF00u, 0.4f);
+    pDev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_NOTEQUAL);
+    gltest_DrawRect(pDev, 0, 0, 64, 64, 0xFF0000FFu, 0.3f);
+    std::vector<u32> Px = gltest_Read(pDev);
+    EXPECT_EQ(gltest_At(Px, 8, 10) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(gltest_At(Px, 23, 50) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(gltest_At(Px, 7, 10) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(gltest_At(Px, 24, 10) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST(gl_device, LostDeviceDrawsAndClearsNothing)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    gltest_Begin(pDev, 0xFF102030u);
+    d3dtest_BeginDeviceLoss(pDev);
+    EXPECT_EQ(pDev->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(pDev->Clear(0, NULL, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0), D3D_OK);
+    gltest_DrawRect(pDev, 0, 0, 64, 64, 0xFFFF0000u);
+    std::vector<u32> Px = gltest_Read(pDev);
+    EXPECT_EQ(gltest_At(Px, 32, 32) & 0xFFFFFF, 0x102030u);
+    d3dtest_EndDeviceLoss(pDev);
+    EXPECT_EQ(pDev->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    gltest_Begin(pDev, 0xFF000000u); // the reset brings it back
+    EXPECT_EQ(pDev->TestCooperativeLevel(), D3D_OK);
+}
