@@ -180,6 +180,9 @@ void eng_Init(s32* pArgc, char*** pppArgv)
 {
     if (q_IsInitialized() == 0)
         q_Init();
+    // Message boxes (fatal errors included) show through the display layer,
+    // which writes them to stderr in non-interactive runs.
+    q_SetMessageBoxHook(gldisplay_MessageBox);
     eng_ParseCommandLine(pArgc, pppArgv);
 }
 
