@@ -1555,12 +1555,12 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
         Inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / Det;
         Inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / Det;
         Inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / Det;
-        // Row-vector n' = n * (A^-1)^T; the GLSL matrix (column-major upload of
-        // the float order) must be M with M * n = n'; M = A^-1 read row-major.
+        // Row vectors: n' = n * (A^-1)^T, so as a column n' = A^-1 * n; the GLSL
+        // matrix is A^-1 itself, uploaded column by column.
         GLfloat m3[9];
         for (s32 r = 0; r < 3; r++)
             for (s32 c = 0; c < 3; c++)
-                m3[r * 3 + c] = (GLfloat)Inv[r][c];
+                m3[c * 3 + r] = (GLfloat)Inv[r][c];
         m_Api.UniformMatrix3fv(p->uNormal, 1, GL_FALSE, m3);
     }
     if (Key.Lighting)

@@ -354,3 +354,57 @@ TEST(gl_device_stages, SpecularIsAddedAfterTheStagesWhenEnabled)
         EXPECT_COLOR_NEAR(gltest_At(Px, 32, 32) & 0xFFFFFF, Enable ? 0xC0C0C0u : 0x806040u, 1);
     }
 }
+
+TEST(gl_device_light, NormalsTurnWithTheWorldMatrix)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    // Model normal (-1,0,0) turned by -90 degrees about Y faces the camera,
+    // (0,0,-1); a head-on directional light then lights it fully. Positions
+    // are placed so that the turned quad lies at depth 10.
+    const f32 Angles[] = {-1.5707963f, 1.5707963f};
+    for (f32 a : Angles)
+    {
+        SCOPED_TRACE(a < 0 ? "turned toward the light" : "turned away");
+        gltest_Begin(pDev);
+        pDev->SetRenderState(D3DRS_LIGHTING, TRUE);
+        pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        pDev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        pDev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        D3DMATERIAL8 M = {};
+        M.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+        pDev->SetMaterial(&M);
+        D3DLIGHT8 L = {};
+        L.Type = D3DLIGHT_DIRECTIONAL;
+        L.Diffuse = {0.5f, 0.75f, 1.0f, 1.0f};
+        L.Direction = {0.0f, 0.0f, 1.0f};
+        pDev->SetLight(0, &L);
+        pDev->LightEnable(0, TRUE);
+        f32 c = std::cos(a), s = std::sin(a);
+        D3DMATRIX W = gltest_IdentityMatrix(), I = gltest_IdentityMatrix(), P = gltest_Perspective(1.0f, 1000.0f);
+        W.m[0][0] = c;
+        W.m[0][2] = -s;
+        W.m[2][0] = s;
+        W.m[2][2] = c;
+        pDev->SetTransform(D3DTS_WORLD, &W);
+        pDev->SetTransform(D3DTS_VIEW, &I);
+        pDev->SetTransform(D3DTS_PROJECTION, &P);
+        // p * W = (x c + z s, y, -x s + z c): pick model points that land on (X, Y, 10).
+        struct vtx
+        {
+            f32 x, y, z, nx, ny, nz;
+        };
+        vtx v[4];
+        const f32 XY[4][2] = {{-20, 20}, {20, 20}, {-20, -20}, {20, -20}};
+        for (s32 i = 0; i < 4; i++)
+        {
+            f32 X = XY[i][0], Y = XY[i][1], Z = 10.0f;
+            // Inverse of the turn: model = world * W^T (W is a rotation).
+            v[i] = {X * c - Z * s, Y, X * s + Z * c, -1.0f, 0.0f, 0.0f};
+        }
+        pDev->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+        ASSERT_EQ(pDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(vtx)), D3D_OK);
+        std::vector<u32> Px = gltest_Read(pDev);
+        EXPECT_COLOR_NEAR(gltest_At(Px, 32, 32) & 0xFFFFFF, a < 0 ? 0x80BFFFu : 0x000000u, 2);
+        pDev->LightEnable(0, FALSE);
+    }
+}
