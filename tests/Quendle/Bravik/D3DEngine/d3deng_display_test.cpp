@@ -445,3 +445,32 @@ TEST_F(eng_Display, ModeRequestWinsOverToggleInOneReset)
     EXPECT_EQ(eng_GetWidth(), 640);
     EXPECT_EQ(E.bDeviceLost, 0);
 }
+
+TEST_F(eng_Display, DepthFormatsWithAndWithoutStencil)
+{
+    eng_state& E = g_EngState;
+    D3DFORMAT Desktop = E.DesktopMode.Format;
+    struct row
+    {
+        const char* pName;
+        u32 Flags;
+        bool bStencil;
+    };
+    const row Rows[] = {{"stencil wanted", 0, true}, {"creation flag 0x8", ENG_CREATE_NO_STENCIL, false}};
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        eng_SetCreationFlags(r.Flags);
+        D3DPRESENT_PARAMETERS P = E.Params;
+        ASSERT_EQ(eng_ChooseBufferFormats(&P, Desktop, 640, 480), nullptr);
+        EXPECT_EQ(P.BackBufferFormat, D3DFMT_A8R8G8B8);
+        EXPECT_EQ(eng_HasStencil() != 0, r.bStencil);
+        bool bStencilFormat = P.AutoDepthStencilFormat == D3DFMT_D24S8 || P.AutoDepthStencilFormat == D3DFMT_D24X4S4;
+        EXPECT_EQ(bStencilFormat, r.bStencil);
+        EXPECT_EQ(P.EnableAutoDepthStencil, 1);
+        EXPECT_EQ(P.SwapEffect, D3DSWAPEFFECT_DISCARD);
+    }
+    eng_SetCreationFlags(0);
+    D3DPRESENT_PARAMETERS P = E.Params;
+    eng_ChooseBufferFormats(&P, Desktop, 640, 480);
+}
