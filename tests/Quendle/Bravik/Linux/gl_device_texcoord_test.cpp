@@ -232,3 +232,57 @@ TEST(gl_device_texcoord, RenderTargetCopiesIntoATextureAndScales)
     pSmall->Release();
     pTarget->Release();
 }
+
+TEST(gl_device_texcoord, MipFilterAndLargestLevelChooseTheLevel)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    // 8x8 texture: level 0 red, level 1 green, level 2 blue, level 3 white.
+    IDirect3DTexture8* pTex = NULL;
+    ASSERT_EQ(pDev->CreateTexture(8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTex), D3D_OK);
+    ASSERT_EQ(pTex->GetLevelCount(), 4u);
+    const u32 Colors[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    for (u32 l = 0; l < 4; l++)
+    {
+        D3DLOCKED_RECT L;
+        ASSERT_EQ(pTex->LockRect(l, &L, NULL, 0), D3D_OK);
+        u32 Side = 8u >> l;
+        for (u32 y = 0; y < Side; y++)
+            for (u32 x = 0; x < Side; x++)
+                ((u32*)((u8*)L.pBits + y * (u32)L.Pitch))[x] = Colors[l];
+        pTex->UnlockRect(l);
+    }
+    struct row
+    {
+        const char* pName;
+        u32 MipFilter, MaxLevel;
+        f32 Size; // on-screen size of the 8x8 texture
+        u32 Expected;
+    };
+    const row Rows[] = {
+        {"magnified, level 0", D3DTEXF_POINT, 0, 32, 0xFFFF0000u},
+        {"shrunk 4x, no mip filter stays on level 0", D3DTEXF_NONE, 0, 2, 0xFFFF0000u},
+        {"shrunk 4x, point mip filter takes level 2", D3DTEXF_POINT, 0, 2, 0xFF0000FFu},
+        {"largest level 1 even when magnified", D3DTEXF_POINT, 1, 32, 0xFF00FF00u},
+        {"largest level past the chain clamps to the last", D3DTEXF_POINT, 9, 32, 0xFFFFFFFFu},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        gltest_Begin(pDev);
+        pDev->SetTexture(0, pTex);
+        pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        pDev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        pDev->SetTextureStageState(0, D3DTSS_MIPFILTER, r.MipFilter);
+        pDev->SetTextureStageState(0, D3DTSS_MAXMIPLEVEL, r.MaxLevel);
+        gltest_rhw_tex v[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                               {r.Size - 0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+                               {-0.5f, r.Size - 0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 1},
+                               {r.Size - 0.5f, r.Size - 0.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
+        pDev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        ASSERT_EQ(pDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(gltest_rhw_tex)), D3D_OK);
+        std::vector<u32> Px = gltest_Read(pDev);
+        EXPECT_EQ(gltest_At(Px, 0, 0), r.Expected);
+    }
+    pDev->SetTexture(0, NULL);
+    pTex->Release();
+}
