@@ -555,6 +555,10 @@ void eng_SaveScreenImage(const char* pName, s32 Width, s32 Height, s32 bTGA)
             pSmall->UnlockRect(0);
             if (pPixels)
             {
+                // The back buffer's alpha is what blending left there, not part
+                // of the picture: the image is written opaque.
+                for (s32 i = 0; i < Width * Height; i++)
+                    pPixels[i] |= 0xFF000000u;
                 qbitmap Bitmap;
                 Bitmap.Setup(QBM_FMT_32_ARGB_8888, Width, Height, 1, pPixels, 0, nullptr);
                 char File[Q_PATH_SIZE];

@@ -269,6 +269,7 @@ TEST_F(eng_Display, ScreenshotAndThumbnailAreReadable)
     EXPECT_EQ(C.R, 0x20);
     EXPECT_EQ(C.G, 0x40);
     EXPECT_EQ(C.B, 0x80);
+    EXPECT_EQ(C.A, 0xFF);
 
     qbitmap Shot;
     ASSERT_TRUE(auxbitmap_LoadTGA(&Shot, "PCScreenshot001.tga"));
