@@ -30,15 +30,19 @@ bool vcache_SoftwareInForce()
 
 void vcache_LineRelease(void* pUser)
 {
+    // The record stays registered until the restore: a line destroyed while
+    // the device is lost still unregisters it.
     VertexCacheLine* pLine = static_cast<VertexCacheLine*>(pUser);
-    pLine->m_Handler = -1; // one-shot: the record is gone once it ran
     pLine->Recycle();
     pLine->ReleaseBuffers();
 }
 
 void vcache_LineRestore(void* pUser)
 {
+    // The one-shot record was removed before this call; CreateBuffers
+    // registers the next one.
     VertexCacheLine* pLine = static_cast<VertexCacheLine*>(pUser);
+    pLine->m_Handler = -1;
     pLine->CreateBuffers();
 }
 

@@ -688,3 +688,25 @@ TEST_F(draw_gl, VertexCacheProxiesReachTheScreen)
         DRAWTEST_EXPECT_PIXEL(Px, 45, 25, 0xFF000000u, 2);
     }
 }
+
+// A negative width mirrors the texture left to right, a negative height top to bottom.
+TEST_F(draw_gl, NegativeSpriteSizeMirrorsTheTexture)
+{
+    qbitmap Bm;
+    drawt_QuadrantBitmap(Bm, QBM_FMT_32_URGB_8888);
+    ASSERT_GT(vram_Register(&Bm), 0);
+    Clear(0xFF000000u);
+    draw_SetTexture(Bm, 0);
+    draw_SetPointFilter();
+    draw_Begin(DRAW_SPRITES, DRAW_2D | DRAW_TEXTURED | DRAW_CULL_NONE);
+    draw_Sprite(vector3(8 - 0.5f, 16 - 0.5f, 0), vector2(-32, 32), qcolor(255, 255, 255, 255));
+    draw_Sprite(vector3(56 - 0.5f, 16 - 0.5f, 0), vector2(32, -32), qcolor(255, 255, 255, 255));
+    draw_End();
+    draw_ClearTexture();
+    const std::vector<u32> Px = Read();
+    DRAWTEST_EXPECT_PIXEL(Px, 8 + 8, 16 + 8, 0xFF00FF00u, 2);  // top left shows the top right texels
+    DRAWTEST_EXPECT_PIXEL(Px, 8 + 24, 16 + 8, 0xFFFF0000u, 2);
+    DRAWTEST_EXPECT_PIXEL(Px, 56 + 8, 16 + 8, 0xFF0000FFu, 2); // top left shows the bottom left texels
+    DRAWTEST_EXPECT_PIXEL(Px, 56 + 8, 16 + 24, 0xFFFF0000u, 2);
+    vram_Unregister(&Bm);
+}

@@ -282,3 +282,43 @@ TEST_F(vcache, SoftwareProcessingUsesTheBufferItself)
     EXPECT_EQ(eng_GetDeviceCopyCount(), Before);
     eng_ReleaseVertexBuffer(&pVB);
 }
+
+// Device loss on the GL device: the default-pool lines and the device copies
+// go (a reset fails while any is left), and come back on restore.
+TEST(vcache_gl, DeviceLossReleasesAndRestoresTheLines)
+{
+    IDirect3DDevice8* pDev = drawtest_GL();
+    if (pDev == nullptr)
+        GTEST_SKIP() << "no OpenGL context could be made (SDL_VIDEODRIVER=offscreen)";
+    drawtest_BeginGLFrame(pDev, 0xFF000000u);
+    drawtest_Start(pDev);
+    eng_InitVertexCaches();
+    const u16 Tri[3] = {0, 1, 2};
+    StaticVB S(3, 24, VCT_FVF, 3, Tri, D3DPT_TRIANGLELIST);
+    void* p = nullptr;
+    S.Lock(&p, false);
+    eng_ResetVertexCaches();
+    eng_DrawDynamicVB(&S, false);
+    draw_Begin(DRAW_LINES, 0); // makes the drawing buffers' device copies
+    draw_Vertex(0, 0, 10);
+    draw_Vertex(1, 1, 10);
+    draw_End();
+    EXPECT_GT(d3dtest_CountDefaultPoolResources(pDev), 0);
+    pDev->EndScene();
+
+    eng_DeviceLost();
+    EXPECT_EQ(d3dtest_CountDefaultPoolResources(pDev), 0);
+    EXPECT_EQ(S.m_pLine, nullptr);
+    drawtest_BeginGLFrame(pDev, 0xFF000000u); // a Reset, refused if anything were left
+    eng_DeviceRestored();
+    EXPECT_NE(eng_GetVertexCache(1)->m_Lines.front()->m_pVB, nullptr);
+    EXPECT_EQ(d3dtest_CountDefaultPoolResources(pDev), 2 * (2 + 6));
+
+    // Lost again, and the caches destroyed before the restore: nothing dangles.
+    pDev->EndScene();
+    eng_DeviceLost();
+    eng_KillVertexCaches();
+    eng_DeviceRestored();
+    g_EngState.bDeviceLost = 0;
+    drawtest_Stop();
+}
