@@ -227,7 +227,7 @@ public:
     virtual void OnResourceDestroyed(IDirect3DResource8* pResource) = 0;
 };
 
-// The adapter object. There is one adapter: the display SDL reports first.
+// The adapter object: one adapter per display SDL reports.
 class IDirect3D8
 {
 public:
