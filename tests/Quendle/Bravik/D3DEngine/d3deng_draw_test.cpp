@@ -710,3 +710,24 @@ TEST_F(draw_gl, NegativeSpriteSizeMirrorsTheTexture)
     DRAWTEST_EXPECT_PIXEL(Px, 56 + 8, 16 + 24, 0xFFFF0000u, 2);
     vram_Unregister(&Bm);
 }
+
+// A beam is a band of two triangles facing the first active view's eye; a
+// ribbon joins such bands along a polyline.
+TEST_F(draw_gl, BeamsAndRibbonsFaceTheEye)
+{
+    Clear(0xFF000000u);
+    draw_Begin(DRAW_TRIANGLES, DRAW_CULL_NONE);
+    draw_Beam(vector3(-3, 1, 10), vector3(3, 1, 10), vector2(0, 0), vector2(1, 1), qcolor(255, 0, 0, 255),
+              qcolor(255, 0, 0, 255), 0.4f);
+    const vector3 Pts[3] = {vector3(-3, -1, 10), vector3(0, -1.5f, 10), vector3(3, -1, 10)};
+    draw_Ribbon(Pts, 3, vector2(0, 0), vector2(1, 1), qcolor(0, 0, 255, 255), qcolor(0, 0, 255, 255), 0.3f);
+    draw_End();
+    const std::vector<u32> Px = Read();
+    vector3 S;
+    eng_GetActiveView(0)->PointToScreen(&S, vector3(0, 1, 10), VIEW_SPACE_WORLD);
+    DRAWTEST_EXPECT_PIXEL(Px, s32(S.x), s32(S.y), 0xFFFF0000u, 2);
+    eng_GetActiveView(0)->PointToScreen(&S, vector3(0, 2, 10), VIEW_SPACE_WORLD);
+    DRAWTEST_EXPECT_PIXEL(Px, s32(S.x), s32(S.y), 0xFF000000u, 2);
+    eng_GetActiveView(0)->PointToScreen(&S, vector3(-1.5f, -1.25f, 10), VIEW_SPACE_WORLD);
+    DRAWTEST_EXPECT_PIXEL(Px, s32(S.x), s32(S.y), 0xFF0000FFu, 2);
+}
