@@ -822,6 +822,8 @@ HRESULT gl_device::CopyRects(IDirect3DSurface8* pSrc, const RECT* pSrcRects, u32
             continue;
         if (p.x + w > (s32)dd.Width) w = (s32)dd.Width - p.x;
         if (p.y + h > (s32)dd.Height) h = (s32)dd.Height - p.y;
+        if (w <= 0 || h <= 0)
+            continue;
         for (s32 y = 0; y < h; y++)
             q_memcpy((u8*)dl.pBits + (u32)(p.y + y) * (u32)dl.Pitch + (u32)p.x * Bpp,
                      (const u8*)sl.pBits + (u32)(r.top + y) * (u32)sl.Pitch + (u32)r.left * Bpp, (s32)(w * (s32)Bpp));
