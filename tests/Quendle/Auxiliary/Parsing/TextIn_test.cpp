@@ -1,4 +1,5 @@
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Quendle/Auxiliary/Parsing/TextOut.h"
 
 #include <gtest/gtest.h>
 
@@ -332,4 +333,40 @@ TEST(TextIn, ARepeatedCallWithOtherLettersDeliversNothing)
     EXPECT_FALSE(In.GetField(Text, &One[0]));
     EXPECT_EQ(One[0], -1.0f);
     EXPECT_EQ(One[1], -1.0f);
+}
+
+TEST(TextIn, FilesLargerThanTheWindowReadThrough)
+{
+    // About 2.8 MB: tokens straddle the tokenizer's 1 MB window boundaries.
+    dumkin_test::temp_dir Dir;
+    const s32 Lines = 60000;
+    {
+        text_out Out;
+        ASSERT_TRUE(Out.OpenFile(Dir.File("big.txt").c_str()));
+        Out.AddHeader("Big", Lines);
+        for (s32 i = 0; i < Lines; ++i)
+        {
+            Out.AddS32("Index", i);
+            Out.AddString("Name", ("item " + std::to_string(i)).c_str());
+            Out.AddF32("Half", static_cast<f32>(i) * 0.5f);
+            Out.AddEndLine();
+        }
+        Out.CloseFile();
+    }
+    ASSERT_GT(dumkin_test::ReadFileBytes(Dir.File("big.txt")).size(), 2u * TOKENIZER_WINDOW);
+    text_in In;
+    ASSERT_TRUE(In.OpenFile(Dir.File("big.txt").c_str()));
+    ASSERT_TRUE(In.ReadHeader());
+    s32 Good = 0;
+    for (s32 i = 0; i < Lines && In.ReadFields(); ++i)
+    {
+        s32 Index = -1;
+        char Name[256];
+        f32 Half = -1;
+        if (In.GetS32("Index", Index) && In.GetString("Name", Name) && In.GetF32("Half", Half) && Index == i &&
+            std::string(Name) == "item " + std::to_string(i) && Half == static_cast<f32>(i) * 0.5f)
+            Good++;
+    }
+    EXPECT_EQ(Good, Lines);
+    EXPECT_EQ(In.GetErrorCount(), 0);
 }
