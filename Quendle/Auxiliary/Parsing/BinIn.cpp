@@ -1,0 +1,626 @@
+// Reader of binary field files.
+//
+// Layout (little-endian 32-bit words, offsets from the start of the file):
+//   0  magic 666 (the byte-swapped copy, 0x9A020000, is refused)
+//   4  reserved 0
+//   8  string count S
+//   12 string block size B
+//   16 S zero-terminated strings (header names and field texts "name:letters")
+//   16 + B headers: name index, value (records announced), absolute offset of
+//      the next header (0 for the last), reserved 0; then records: size (sum
+//      over the fields of 8 + data size), reserved 0, then the fields: text
+//      index, data size, data.
+// Field data per letter: `d` s32, `f` f32, `g` high word then low word, `s`
+// the characters, a zero and zero padding to (length + 36) & ~31 bytes.
+// Records are read at the read position, which runs on across header blocks
+// (a sub-list's header may sit between the records of another header).
+//
+// Checks: the string block and every header and record lie inside the file;
+// string indices are below S; next-header offsets only move forward; a
+// header's value is no more than the records that could follow it; fields
+// tile their record exactly; field items lie inside their field.
+#include "Quendle/Auxiliary/Parsing/BinIn.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "Quendle/Auxiliary/Parsing/parsing_local.h"
+#include "q_bbox.h"
+#include "q_color.h"
+#include "q_debug.h"
+#include "q_file.h"
+#include "q_math.h"
+#include "q_memory.h"
+#include "q_plus.h"
+#include "q_quaternion.h"
+#include "q_vector.h"
+
+struct bin_in::item
+{
+    u32 W[2];
+    const char* pS;
+    s32 Len;
+};
+
+namespace
+{
+// Length of the name part of a field text (up to ':' or the end).
+s32 binin_NameLength(const char* pText)
+{
+    s32 n = 0;
+    while (pText[n] && pText[n] != ':')
+        n++;
+    return n;
+}
+
+bool binin_SameName(const char* pA, s32 LenA, const char* pB, s32 LenB)
+{
+    if (LenA != LenB)
+        return false;
+    for (s32 i = 0; i < LenA; ++i)
+        if (q_toupper(pA[i]) != q_toupper(pB[i]))
+            return false;
+    return true;
+}
+
+u32 binin_Word(const u8* p)
+{
+    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
+           (static_cast<u32>(p[3]) << 24);
+}
+} // namespace
+
+bin_in::bin_in() = default;
+
+bin_in::~bin_in()
+{
+    CloseFile();
+}
+
+bool bin_in::Fail(const char* pFormat, ...)
+{
+    char Buffer[300];
+    va_list Args;
+    va_start(Args, pFormat);
+    std::vsnprintf(Buffer, sizeof(Buffer), pFormat, Args);
+    va_end(Args);
+    q_DebugMsg("bin_in: %s: %s\n", m_FileName, Buffer);
+    return false;
+}
+
+void bin_in::CloseFile()
+{
+    if (m_pFile)
+        q_fclose(m_pFile);
+    m_pFile = nullptr;
+    if (m_pCache)
+        q_free(m_pCache);
+    m_pCache = nullptr;
+    if (m_pStrings)
+        q_free(m_pStrings);
+    m_pStrings = nullptr;
+    if (m_pStringOffsets)
+        q_free(m_pStringOffsets);
+    m_pStringOffsets = nullptr;
+    if (m_pRecord)
+        q_free(m_pRecord);
+    m_pRecord = nullptr;
+    m_RecordAlloc = 0;
+    parse_FreeArray(m_pFields, m_nFieldsAlloc);
+    m_nFields = 0;
+    m_CurField = -1;
+    m_nStrings = 0;
+    m_Length = 0;
+    m_Pos = 0;
+    m_CacheOffset = 0;
+    m_CacheValid = 0;
+    m_FirstHeader = 0;
+    m_NextHeader = 0;
+    m_HeaderName = -1;
+    m_HeaderValue = 0;
+}
+
+bool bin_in::FileSeek(s32 Offset)
+{
+    if (Offset < 0 || Offset > m_Length)
+        return false;
+    m_Pos = Offset;
+    return true;
+}
+
+bool bin_in::FileRead(void* pDst, s32 Count)
+{
+    u8* pOut = static_cast<u8*>(pDst);
+    if (Count < 0 || !m_pFile || Count > m_Length - m_Pos)
+    {
+        if (Count > 0)
+            q_memset(pOut, 0, static_cast<size_t>(Count));
+        return false;
+    }
+    while (Count > 0)
+    {
+        if (m_Pos < m_CacheOffset || m_Pos >= m_CacheOffset + m_CacheValid)
+        {
+            s32 Want = m_Length - m_Pos < BININ_CACHE_SIZE ? m_Length - m_Pos : BININ_CACHE_SIZE;
+            s32 Got = 0;
+            if (q_fseek(m_pFile, m_Pos, Q_SEEK_SET) == 0)
+                Got = q_fread(m_pCache, 1, Want, m_pFile);
+            m_CacheOffset = m_Pos;
+            m_CacheValid = Got > 0 ? Got : 0;
+            if (m_CacheValid == 0)
+            {
+                q_memset(pOut, 0, static_cast<size_t>(Count));
+                return Fail("read of %d bytes at %d failed", Count, m_Pos);
+            }
+        }
+        s32 Avail = m_CacheOffset + m_CacheValid - m_Pos;
+        s32 n = Avail < Count ? Avail : Count;
+        q_memcpy(pOut, m_pCache + (m_Pos - m_CacheOffset), static_cast<size_t>(n));
+        pOut += n;
+        Count -= n;
+        m_Pos += n;
+    }
+    return true;
+}
+
+bool bin_in::ReadU32(u32& Value)
+{
+    u8 b[4];
+    bool bOk = FileRead(b, 4);
+    Value = binin_Word(b);
+    return bOk;
+}
+
+bool bin_in::OpenFile(const char* pFileName)
+{
+    CloseFile();
+    const char* pName = pFileName ? pFileName : "(NULL)";
+    s32 NameLen = q_strlen(pName);
+    q_strncpy(m_FileName, pName + (NameLen > 63 ? NameLen - 63 : 0), 63);
+    m_FileName[63] = 0;
+    if (!pFileName)
+        return false;
+    m_pFile = q_fopen(pFileName, "rb");
+    if (!m_pFile)
+        return Fail("cannot open the file");
+    m_Length = q_flength(m_pFile);
+    m_pCache = static_cast<u8*>(q_malloc(BININ_CACHE_SIZE));
+    if (!m_pCache)
+    {
+        CloseFile();
+        return Fail("out of memory for the read cache");
+    }
+    if (m_Length < 16)
+    {
+        Fail("file of %d bytes is too short for a header", m_Length);
+        CloseFile();
+        return false;
+    }
+    u32 Magic, Reserved, Count, Size;
+    ReadU32(Magic);
+    ReadU32(Reserved);
+    ReadU32(Count);
+    ReadU32(Size);
+    if (Magic != BINFIELD_MAGIC || Reserved != 0)
+    {
+        if (Magic == BINFIELD_MAGIC_SWAPPED)
+            Fail("byte-swapped copy (magic 0x%08X); only the little-endian file is read", Magic);
+        else
+            Fail("bad magic 0x%08X / reserved word 0x%08X", Magic, Reserved);
+        CloseFile();
+        return false;
+    }
+    if (Size > static_cast<u32>(m_Length - 16) || Count > Size)
+    {
+        Fail("string table of %u strings in %u bytes does not fit %d bytes", Count, Size, m_Length);
+        CloseFile();
+        return false;
+    }
+    s32 B = static_cast<s32>(Size);
+    m_nStrings = static_cast<s32>(Count);
+    m_pStrings = static_cast<char*>(q_malloc(B + 1));
+    m_pStringOffsets = static_cast<s32*>(q_malloc((m_nStrings > 0 ? m_nStrings : 1) * 4));
+    if (!m_pStrings || !m_pStringOffsets)
+    {
+        Fail("out of memory for a string table of %d bytes", B);
+        CloseFile();
+        return false;
+    }
+    if (!FileRead(m_pStrings, B))
+    {
+        CloseFile();
+        return false;
+    }
+    m_pStrings[B] = 0;
+    s32 Offset = 0;
+    for (s32 i = 0; i < m_nStrings; ++i)
+    {
+        const void* pZero = Offset < B ? q_memchr(m_pStrings + Offset, 0, static_cast<size_t>(B - Offset)) : nullptr;
+        if (!pZero)
+        {
+            Fail("string %d of %d is not terminated inside the string block", i, m_nStrings);
+            CloseFile();
+            return false;
+        }
+        m_pStringOffsets[i] = Offset;
+        Offset = static_cast<s32>(static_cast<const char*>(pZero) - m_pStrings) + 1;
+    }
+    m_FirstHeader = 16 + B;
+    m_NextHeader = m_FirstHeader < m_Length ? m_FirstHeader : 0;
+    m_Pos = m_FirstHeader;
+    return true;
+}
+
+const char* bin_in::GetTableString(s32 Index) const
+{
+    if (Index < 0 || Index >= m_nStrings)
+        return "";
+    return m_pStrings + m_pStringOffsets[Index];
+}
+
+const char* bin_in::GetHeaderName() const
+{
+    return GetTableString(m_HeaderName);
+}
+
+bool bin_in::ReadHeader()
+{
+    if (!m_pFile || m_NextHeader == 0)
+        return false;
+    s32 At = m_NextHeader;
+    m_NextHeader = 0;
+    if (At < m_FirstHeader || At > m_Length - 16)
+        return Fail("header at %d lies outside the file's %d bytes", At, m_Length);
+    u32 Name, Value, Next, Reserved;
+    FileSeek(At);
+    ReadU32(Name);
+    ReadU32(Value);
+    ReadU32(Next);
+    ReadU32(Reserved);
+    if (Name >= static_cast<u32>(m_nStrings))
+        return Fail("header at %d names string %u of %d", At, Name, m_nStrings);
+    s32 Room = m_Length - (At + 16);
+    if (static_cast<s32>(Value) < 0 || static_cast<s32>(Value) > Room / 8)
+        return Fail("header at %d announces %d records; %d bytes follow", At, static_cast<s32>(Value), Room);
+    if (Next != 0 && (Next < static_cast<u32>(At + 16) || Next > static_cast<u32>(m_Length - 16)))
+        return Fail("header at %d has a next-header offset %u outside %d..%d", At, Next, At + 16, m_Length - 16);
+    m_HeaderName = static_cast<s32>(Name);
+    m_HeaderValue = static_cast<s32>(Value);
+    m_NextHeader = static_cast<s32>(Next);
+    m_Pos = At + 16;
+    return true;
+}
+
+bool bin_in::ReadFields()
+{
+    m_nFields = 0;
+    m_CurField = -1;
+    if (!m_pFile)
+        return false;
+    if (m_Pos > m_Length - 8)
+        return Fail("record at %d lies outside the file's %d bytes", m_Pos, m_Length);
+    s32 At = m_Pos;
+    u32 Size, Reserved;
+    ReadU32(Size);
+    ReadU32(Reserved);
+    if (Size > static_cast<u32>(m_Length - m_Pos))
+        return Fail("record at %d of %u bytes runs past the file's %d bytes", At, Size, m_Length);
+    s32 RecordSize = static_cast<s32>(Size);
+    if (RecordSize == 0)
+    {
+        if (m_pRecord)
+            q_free(m_pRecord);
+        m_pRecord = nullptr;
+        m_RecordAlloc = 0;
+        return true;
+    }
+    if (RecordSize > m_RecordAlloc)
+    {
+        s32 NewAlloc = RecordSize < 1024 ? 1024 : RecordSize;
+        u8* pNew = static_cast<u8*>(q_realloc(m_pRecord, NewAlloc));
+        if (!pNew || pNew == Q_EMPTY_BLOCK)
+            return Fail("out of memory for a record of %d bytes", RecordSize);
+        m_pRecord = pNew;
+        m_RecordAlloc = NewAlloc;
+    }
+    if (!FileRead(m_pRecord, RecordSize))
+        return false;
+
+    s32 Offset = 0;
+    s32 Count = 0;
+    while (Offset < RecordSize)
+    {
+        if (RecordSize - Offset < 8)
+        {
+            m_nFields = 0;
+            return Fail("record at %d: %d stray bytes after its fields", At, RecordSize - Offset);
+        }
+        u32 Text = binin_Word(m_pRecord + Offset);
+        u32 DataSize = binin_Word(m_pRecord + Offset + 4);
+        if (Text >= static_cast<u32>(m_nStrings))
+        {
+            m_nFields = 0;
+            return Fail("record at %d: field names string %u of %d", At, Text, m_nStrings);
+        }
+        if (DataSize > static_cast<u32>(RecordSize - Offset - 8))
+        {
+            m_nFields = 0;
+            return Fail("record at %d: field %s of %u bytes runs past the record", At,
+                        GetTableString(static_cast<s32>(Text)), DataSize);
+        }
+        if (!parse_GrowArray(m_pFields, m_nFieldsAlloc, Count + 1, 16))
+        {
+            m_nFields = 0;
+            return Fail("out of memory for %d fields", Count + 1);
+        }
+        m_pFields[Count].Text = static_cast<s32>(Text);
+        m_pFields[Count].Size = static_cast<s32>(DataSize);
+        m_pFields[Count].Offset = Offset + 8;
+        Count++;
+        Offset += 8 + static_cast<s32>(DataSize);
+    }
+    m_nFields = Count;
+    m_CurField = Count > 0 ? 0 : -1;
+    return true;
+}
+
+bool bin_in::FindField(const char* pFieldText)
+{
+    if (!pFieldText || m_nFields == 0 || m_CurField < 0)
+        return false;
+    s32 WantLen = binin_NameLength(pFieldText);
+    s32 i = m_CurField;
+    for (s32 Step = 0; Step < m_nFields; ++Step)
+    {
+        i = (i + 1) % m_nFields;
+        const char* pText = GetTableString(m_pFields[i].Text);
+        if (binin_SameName(pText, binin_NameLength(pText), pFieldText, WantLen))
+        {
+            m_CurField = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Finds the field and cuts its data into one item per letter; false when the
+// field is absent or its data does not hold what the letters ask for.
+bool bin_in::Fetch(const char* pFieldText, const char* pLetters, item* pItems, s32 nItems)
+{
+    if (!FindField(pFieldText))
+        return false;
+    const field_ref& F = m_pFields[m_CurField];
+    const u8* pData = m_pRecord + F.Offset;
+    s32 Offset = 0;
+    for (s32 i = 0; i < nItems; ++i)
+    {
+        item& It = pItems[i];
+        It.W[0] = It.W[1] = 0;
+        It.pS = nullptr;
+        It.Len = 0;
+        switch (pLetters[i])
+        {
+        case 'd':
+        case 'D':
+        case 'f':
+        case 'F':
+            if (F.Size - Offset < 4)
+                return Fail("field %s holds %d bytes; its letters ask for more", pFieldText, F.Size);
+            It.W[0] = binin_Word(pData + Offset);
+            Offset += 4;
+            break;
+        case 'g':
+        case 'G':
+            if (F.Size - Offset < 8)
+                return Fail("field %s holds %d bytes; its letters ask for more", pFieldText, F.Size);
+            It.W[0] = binin_Word(pData + Offset);     // high word
+            It.W[1] = binin_Word(pData + Offset + 4); // low word
+            Offset += 8;
+            break;
+        case 's':
+        case 'S':
+        {
+            const void* pZero =
+                Offset < F.Size ? q_memchr(pData + Offset, 0, static_cast<size_t>(F.Size - Offset)) : nullptr;
+            if (!pZero)
+                return Fail("field %s: string not terminated inside the field", pFieldText);
+            It.pS = reinterpret_cast<const char*>(pData + Offset);
+            It.Len = static_cast<s32>(static_cast<const u8*>(pZero) - (pData + Offset));
+            Offset += (It.Len + 36) & ~31;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+bool bin_in::GetField(const char* pFieldText, ...)
+{
+    const char* pColon = pFieldText ? q_strchr(pFieldText, ':') : nullptr;
+    if (!pColon)
+        return Fail("GetField: field text %s has no ':' and type letters", pFieldText ? pFieldText : "(NULL)");
+    const char* pLetters = pColon + 1;
+    s32 n = q_strlen(pLetters);
+    if (n > 64)
+        return Fail("GetField: field text %s has more than 64 letters", pFieldText);
+    item Items[64];
+    if (!Fetch(pFieldText, pLetters, Items, n))
+        return false;
+    va_list Args;
+    va_start(Args, pFieldText);
+    for (s32 i = 0; i < n; ++i)
+    {
+        switch (q_tolower(pLetters[i]))
+        {
+        case 'd': *va_arg(Args, s32*) = static_cast<s32>(Items[i].W[0]); break;
+        case 'f':
+        {
+            f32 F;
+            std::memcpy(&F, &Items[i].W[0], 4);
+            *va_arg(Args, f32*) = F;
+            break;
+        }
+        case 'g':
+        {
+            u32* pWords = va_arg(Args, u32*);
+            pWords[0] = Items[i].W[1];
+            pWords[1] = Items[i].W[0];
+            break;
+        }
+        case 's':
+        {
+            char* pDst = va_arg(Args, char*);
+            s32 Len = Items[i].Len;
+            if (Len > BININ_STRING_SIZE - 1)
+            {
+                Fail("GetField: string of %s cut from %d to %d characters", pFieldText, Len, BININ_STRING_SIZE - 1);
+                Len = BININ_STRING_SIZE - 1;
+            }
+            q_memcpy(pDst, Items[i].pS, static_cast<size_t>(Len));
+            pDst[Len] = 0;
+            break;
+        }
+        default: break;
+        }
+    }
+    va_end(Args);
+    return true;
+}
+
+namespace
+{
+f32 binin_Float(u32 w)
+{
+    f32 f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+} // namespace
+
+bool bin_in::GetVector3(const char* pName, vector3& V)
+{
+    item It[3];
+    if (!Fetch(pName, "fff", It, 3))
+        return false;
+    V.x = binin_Float(It[0].W[0]);
+    V.y = binin_Float(It[1].W[0]);
+    V.z = binin_Float(It[2].W[0]);
+    return true;
+}
+
+bool bin_in::GetColor(const char* pName, qcolor& C)
+{
+    item It[4];
+    if (!Fetch(pName, "dddd", It, 4))
+        return false;
+    C.R = static_cast<u8>(It[0].W[0]);
+    C.G = static_cast<u8>(It[1].W[0]);
+    C.B = static_cast<u8>(It[2].W[0]);
+    C.A = static_cast<u8>(It[3].W[0]);
+    return true;
+}
+
+bool bin_in::GetF32(const char* pName, f32& F)
+{
+    item It[1];
+    if (!Fetch(pName, "f", It, 1))
+        return false;
+    F = binin_Float(It[0].W[0]);
+    return true;
+}
+
+bool bin_in::GetS32(const char* pName, s32& I)
+{
+    item It[1];
+    if (!Fetch(pName, "d", It, 1))
+        return false;
+    I = static_cast<s32>(It[0].W[0]);
+    return true;
+}
+
+bool bin_in::GetBool(const char* pName, qbool& B)
+{
+    item It[1];
+    if (!Fetch(pName, "d", It, 1))
+        return false;
+    B = static_cast<qbool>(It[0].W[0]);
+    return true;
+}
+
+bool bin_in::GetString(const char* pName, char* pStr, s32 MaxLen)
+{
+    item It[1];
+    if (!pStr || MaxLen <= 0 || !Fetch(pName, "s", It, 1))
+        return false;
+    s32 Len = It[0].Len < MaxLen - 1 ? It[0].Len : MaxLen - 1;
+    if (Len < It[0].Len)
+        Fail("GetString: string of %s cut from %d to %d characters", pName, It[0].Len, Len);
+    q_memcpy(pStr, It[0].pS, static_cast<size_t>(Len));
+    pStr[Len] = 0;
+    return true;
+}
+
+bool bin_in::GetBBox(const char* pName, bbox& B)
+{
+    item It[6];
+    if (!Fetch(pName, "ffffff", It, 6))
+        return false;
+    B.Min.x = binin_Float(It[0].W[0]);
+    B.Min.y = binin_Float(It[1].W[0]);
+    B.Min.z = binin_Float(It[2].W[0]);
+    B.Max.x = binin_Float(It[3].W[0]);
+    B.Max.y = binin_Float(It[4].W[0]);
+    B.Max.z = binin_Float(It[5].W[0]);
+    return true;
+}
+
+bool bin_in::GetRadian3(const char* pName, radian3& R)
+{
+    item It[3];
+    if (!Fetch(pName, "fff", It, 3))
+        return false;
+    const f32 DegToRad = Q_PI / 180.0f;
+    R.Pitch = binin_Float(It[0].W[0]) * DegToRad;
+    R.Yaw = binin_Float(It[1].W[0]) * DegToRad;
+    R.Roll = binin_Float(It[2].W[0]) * DegToRad;
+    return true;
+}
+
+bool bin_in::GetQuaternion(const char* pName, quaternion& Q)
+{
+    item It[4];
+    if (!Fetch(pName, "ffff", It, 4))
+        return false;
+    Q.x = binin_Float(It[0].W[0]);
+    Q.y = binin_Float(It[1].W[0]);
+    Q.z = binin_Float(It[2].W[0]);
+    Q.w = binin_Float(It[3].W[0]);
+    return true;
+}
+
+bool bin_in::GetGuid(const char* pName, u64& G)
+{
+    item It[1];
+    if (!Fetch(pName, "g", It, 1))
+        return false;
+    G = (static_cast<u64>(It[0].W[0]) << 32) | It[0].W[1];
+    return true;
+}
+
+const char* bin_in::GetFieldText(s32 Index) const
+{
+    return Index >= 0 && Index < m_nFields ? GetTableString(m_pFields[Index].Text) : "";
+}
+
+s32 bin_in::GetFieldSize(s32 Index) const
+{
+    return Index >= 0 && Index < m_nFields ? m_pFields[Index].Size : 0;
+}
+
+const u8* bin_in::GetFieldData(s32 Index) const
+{
+    return Index >= 0 && Index < m_nFields ? m_pRecord + m_pFields[Index].Offset : nullptr;
+}

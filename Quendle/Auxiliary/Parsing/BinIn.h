@@ -1,0 +1,114 @@
+// bin_in: reader of binary field files (a string table, then headers with
+// records of named, typed fields). Every count, size, index and offset is
+// checked against the file. One reader belongs to one thread at a time.
+#pragma once
+
+#include "q_types.h"
+
+struct Q_FILE;
+struct vector3;
+struct radian3;
+struct quaternion;
+struct bbox;
+struct qcolor;
+
+constexpr u32 BINFIELD_MAGIC = 666;
+constexpr u32 BINFIELD_MAGIC_SWAPPED = 0x9A020000;
+constexpr s32 BININ_CACHE_SIZE = 65536;
+constexpr s32 BININ_STRING_SIZE = 256; // bytes GetField delivers for an `s` letter
+
+class bin_in
+{
+public:
+    bin_in();
+    ~bin_in();
+    bin_in(const bin_in&) = delete;
+    bin_in& operator=(const bin_in&) = delete;
+
+    // False for a missing, empty or malformed file, or one that does not
+    // start with 666 and 0 (the byte-swapped copy among them).
+    bool OpenFile(const char* pFileName);
+    void CloseFile();
+
+    // Next header (by the previous header's next offset); false after the last.
+    bool ReadHeader();
+    // The record at the read position; false when it does not fit the file
+    // or its fields do not tile it.
+    bool ReadFields();
+    bool SkipToNextHeader() { return true; }
+
+    // Makes the field of that name ("name" or "name:letters", any case) the
+    // current one, searching onwards from the current field.
+    bool FindField(const char* pFieldText);
+    // "name:letters", then one destination per letter: f32*, s32*, char*
+    // of BININ_STRING_SIZE bytes (longer strings are cut), u32[2] for `g`
+    // (low word, high word). False, with nothing delivered, when the field
+    // is absent or its data is shorter than the letters ask.
+    bool GetField(const char* pFieldText, ...);
+
+    bool GetVector3(const char* pName, vector3& V);
+    bool GetColor(const char* pName, qcolor& C);
+    bool GetF32(const char* pName, f32& F);
+    bool GetS32(const char* pName, s32& I);
+    bool GetBool(const char* pName, qbool& B);
+    // Copies at most MaxLen - 1 characters and a terminator.
+    bool GetString(const char* pName, char* pStr, s32 MaxLen);
+    bool GetBBox(const char* pName, bbox& B);
+    bool GetRadian3(const char* pName, radian3& R);
+    bool GetQuaternion(const char* pName, quaternion& Q);
+    // High word in the upper 32 bits.
+    bool GetGuid(const char* pName, u64& G);
+
+    // Positioned reads through the cache, bounded by the file length.
+    bool FileSeek(s32 Offset);
+    bool FileRead(void* pDst, s32 Count);
+
+    const char* GetHeaderName() const;
+    s32 GetHeaderValue() const { return m_HeaderValue; }
+    s32 GetFileLength() const { return m_Length; }
+    s32 GetStringCount() const { return m_nStrings; }
+    const char* GetTableString(s32 Index) const;
+
+    // Fields of the current record, for tools that walk them all.
+    s32 GetFieldCount() const { return m_nFields; }
+    const char* GetFieldText(s32 Index) const;
+    s32 GetFieldSize(s32 Index) const;
+    const u8* GetFieldData(s32 Index) const;
+
+private:
+    struct field_ref
+    {
+        s32 Text;   // string index
+        s32 Size;   // data size
+        s32 Offset; // of the data in the record buffer
+    };
+    struct item;
+
+    bool Fail(const char* pFormat, ...) Q_PRINTF_FORMAT(2, 3);
+    bool Fetch(const char* pFieldText, const char* pLetters, item* pItems, s32 nItems);
+    bool ReadU32(u32& Value);
+
+    Q_FILE* m_pFile = nullptr;
+    char m_FileName[64] = {};
+    s32 m_Length = 0;
+    s32 m_Pos = 0;
+    u8* m_pCache = nullptr;
+    s32 m_CacheOffset = 0;
+    s32 m_CacheValid = 0;
+
+    char* m_pStrings = nullptr; // the string block, zero-terminated
+    s32* m_pStringOffsets = nullptr;
+    s32 m_nStrings = 0;
+    s32 m_FirstHeader = 0;
+    s32 m_NextHeader = 0;
+
+    s32 m_HeaderName = -1;
+    s32 m_HeaderValue = 0;
+
+    u8* m_pRecord = nullptr;
+    s32 m_RecordAlloc = 0;
+    field_ref* m_pFields = nullptr;
+    s32 m_nFields = 0;
+    s32 m_nFieldsAlloc = 0;
+    s32 m_CurField = -1;
+};

@@ -1,0 +1,638 @@
+// Reader of typed text property files.
+//
+// Format (tokens as the tokenizer reads them, delimiters ":,[]{}()<>"):
+//   [ Name ]            one record follows
+//   [ Name : N ]        N records follow (any delimiter may close the count)
+//   { Field:letters Field:letters ... }   letters f float, d integer,
+//                                          s quoted string, g quoted GUID
+//   then per record one value token per letter, fields in declared order.
+// Limits: names and strings 255 characters (longer ones are cut and
+// reported), 16 letters per field with at most 4 strings and 1 GUID (a
+// declaration beyond them is refused). A GUID text is hexadecimal digits
+// shifted in from the right, ':' skipped ("0000ABCD:00001234" high:low).
+#include "Quendle/Auxiliary/Parsing/TextIn.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "Quendle/Auxiliary/Parsing/parsing_local.h"
+#include "q_bbox.h"
+#include "q_color.h"
+#include "q_debug.h"
+#include "q_math.h"
+#include "q_plus.h"
+#include "q_quaternion.h"
+#include "q_string.h"
+#include "q_vector.h"
+
+namespace
+{
+const char TEXTIN_DELIMITERS[] = ":,[]{}()<>";
+
+s32 textin_LetterCode(s32 c)
+{
+    switch (q_tolower(c))
+    {
+    case 'f': return TEXTIN_TYPE_FLOAT;
+    case 'd': return TEXTIN_TYPE_INT;
+    case 's': return TEXTIN_TYPE_STRING;
+    case 'g': return TEXTIN_TYPE_GUID;
+    default: return 0;
+    }
+}
+
+const char textin_CodeLetter[] = " fdsg";
+} // namespace
+
+struct text_in::field_decl
+{
+    char Name[TEXTIN_MAX_NAME + 1];
+    bool bResolved;
+    s32 nTypes;
+    u8 Types[TEXTIN_MAX_TYPES];
+};
+
+struct text_in::field_values
+{
+    f32 F[TEXTIN_MAX_TYPES];
+    s32 D[TEXTIN_MAX_TYPES];
+    char S[TEXTIN_MAX_STRINGS][TEXTIN_MAX_STRING + 1];
+    u32 G[2];
+    s32 nF, nD, nS, nG;
+};
+
+struct text_in::resolved_call
+{
+    const char* pText;  // the caller's field text, compared by address
+    char Copy[TEXTIN_MAX_NAME + TEXTIN_MAX_TYPES + 2]; // its characters
+    s32 Field;
+};
+
+text_in::text_in() = default;
+
+text_in::~text_in()
+{
+    CloseFile();
+}
+
+bool text_in::ReportError(const char* pFormat, ...)
+{
+    va_list Args;
+    va_start(Args, pFormat);
+    std::vsnprintf(m_LastError, sizeof(m_LastError), pFormat, Args);
+    va_end(Args);
+    m_ErrorCount++;
+    const char* pName = m_Tokenizer.GetFileName();
+    q_DebugMsg("text_in: %s(%d): %s\n", pName[0] ? pName : "<memory>", m_Tokenizer.GetLine(), m_LastError);
+    return false;
+}
+
+bool text_in::OpenFile(const char* pFileName)
+{
+    CloseFile();
+    m_Tokenizer.SetDelimiters(TEXTIN_DELIMITERS);
+    if (!m_Tokenizer.OpenFile(pFileName))
+        return ReportError("Unable to open file");
+    return true;
+}
+
+bool text_in::OpenFile(Q_FILE* pFile)
+{
+    CloseFile();
+    m_Tokenizer.SetDelimiters(TEXTIN_DELIMITERS);
+    if (!m_Tokenizer.OpenFile(pFile, false))
+        return ReportError("Unable to open file");
+    return true;
+}
+
+bool text_in::OpenMemory(const void* pData, s32 Size)
+{
+    CloseFile();
+    m_Tokenizer.SetDelimiters(TEXTIN_DELIMITERS);
+    if (!m_Tokenizer.OpenMemory(pData, Size))
+        return ReportError("Unable to open file");
+    return true;
+}
+
+void text_in::CloseFile()
+{
+    FreeSection();
+    m_Tokenizer.CloseFile();
+}
+
+void text_in::FreeSection()
+{
+    parse_FreeArray(m_pFields, m_nFieldsAlloc);
+    parse_FreeArray(m_pValues, m_nValuesAlloc);
+    parse_FreeArray(m_pCalls, m_nCallsAlloc);
+    m_nFields = 0;
+    m_nCalls = 0;
+    m_CallIndex = 0;
+    m_RecordsRead = 0;
+    m_HeaderName[0] = 0;
+    m_HeaderCount = -1;
+}
+
+bool text_in::Rewind()
+{
+    FreeSection();
+    m_Tokenizer.Rewind();
+    return true;
+}
+
+s32 text_in::Stricmp(const char* pName, const char* pText, s32 Length) const
+{
+    for (s32 i = 0; i < Length; ++i)
+    {
+        s32 a = q_toupper(pName[i]);
+        s32 b = q_toupper(pText[i]);
+        if (a != b)
+            return static_cast<s8>(a) - static_cast<s8>(b);
+        if (a == 0)
+            return 0;
+    }
+    return pName[Length] == 0 ? 0 : 1;
+}
+
+bool text_in::ReadHeader()
+{
+    m_HeaderName[0] = 0;
+    m_HeaderCount = -1;
+    m_RecordsRead = 0;
+    m_CallIndex = 0;
+    m_nCalls = 0;
+    m_nFields = 0;
+
+    for (;;)
+    {
+        s32 Type = m_Tokenizer.Read();
+        if (Type == TOKEN_EOF)
+            return false;
+        if (Type == TOKEN_DELIMITER && m_Tokenizer.GetTokenDelimiter() == '[')
+            break;
+    }
+
+    if (m_Tokenizer.Read() != TOKEN_WORD)
+        return ReportError("Expecting a string found something else");
+    const char* pName = m_Tokenizer.GetTokenText();
+    if (q_strlen(pName) > TEXTIN_MAX_NAME || (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_CUT))
+        ReportError("Section name longer than %d characters cut: %.40s...", TEXTIN_MAX_NAME, pName);
+    q_strncpy(m_HeaderName, pName, TEXTIN_MAX_NAME);
+    m_HeaderName[TEXTIN_MAX_NAME] = 0;
+
+    if (m_Tokenizer.Read() != TOKEN_DELIMITER)
+        return ReportError("Expecting a ] or : But found something else");
+    char Delimiter = m_Tokenizer.GetTokenDelimiter();
+    if (Delimiter == ':')
+    {
+        if (m_Tokenizer.Read() != TOKEN_NUMBER)
+            return ReportError("After : specting an integer but found something else");
+        s32 Count = m_Tokenizer.GetTokenInt();
+        if (Count < 0)
+            return ReportError("Section %s has a negative record count %d", m_HeaderName, Count);
+        m_HeaderCount = Count;
+        if (m_Tokenizer.Read() != TOKEN_DELIMITER)
+            return ReportError("Expecting ] But stead found something else");
+    }
+    else if (Delimiter != ']')
+        return ReportError("Expecting a ] or : But found %c", Delimiter);
+
+    return ReadAllFields();
+}
+
+bool text_in::ReadAllFields()
+{
+    m_nFields = 0;
+    if (m_Tokenizer.Read() != TOKEN_DELIMITER)
+        return false;
+    if (m_Tokenizer.GetTokenDelimiter() != '{')
+        return ReportError("Puntuation missing. Expecting { found %c", m_Tokenizer.GetTokenDelimiter());
+    if (m_HeaderCount == 0)
+    {
+        if (m_Tokenizer.Read() != TOKEN_DELIMITER || m_Tokenizer.GetTokenDelimiter() != '}')
+            return ReportError("Puntuation missing. Expecting } found %c", m_Tokenizer.GetTokenDelimiter());
+        return true;
+    }
+
+    for (;;)
+    {
+        s32 Type = m_Tokenizer.Read();
+        if (Type == TOKEN_DELIMITER && m_Tokenizer.GetTokenDelimiter() == '}')
+            return true;
+        if (Type != TOKEN_WORD)
+            return ReportError("Expecting to read a string for the name of the field but found something else");
+
+        if (!parse_GrowArray(m_pFields, m_nFieldsAlloc, m_nFields + 1, 32))
+            return ReportError("Out of memory for %d field declarations", m_nFields + 1);
+        field_decl& Decl = m_pFields[m_nFields];
+        Decl = field_decl();
+        const char* pName = m_Tokenizer.GetTokenText();
+        if (q_strlen(pName) > TEXTIN_MAX_NAME || (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_CUT))
+            ReportError("Field name longer than %d characters cut: %.40s...", TEXTIN_MAX_NAME, pName);
+        q_strncpy(Decl.Name, pName, TEXTIN_MAX_NAME);
+        Decl.Name[TEXTIN_MAX_NAME] = 0;
+
+        Type = m_Tokenizer.Read();
+        if (Type != TOKEN_DELIMITER)
+            return ReportError("Puntuation missing. Expecting : found somthing else");
+        if (m_Tokenizer.GetTokenDelimiter() != ':')
+            return ReportError("Puntuation missing. Expecting : found %c", m_Tokenizer.GetTokenDelimiter());
+
+        if (m_Tokenizer.Read() != TOKEN_WORD)
+            return ReportError("Expecting the type of the field but found something else");
+        const char* pTypes = m_Tokenizer.GetTokenText();
+        s32 nLetters = q_strlen(pTypes);
+        if (nLetters > TEXTIN_MAX_TYPES)
+            return ReportError("Field %s has %d type letters; at most %d are allowed", Decl.Name, nLetters,
+                               TEXTIN_MAX_TYPES);
+        s32 nStrings = 0, nGuids = 0;
+        for (s32 i = 0; i < nLetters; ++i)
+        {
+            s32 Code = textin_LetterCode(pTypes[i]);
+            if (Code == 0)
+                return ReportError("Unkown type %c from %s field", pTypes[i], Decl.Name);
+            nStrings += Code == TEXTIN_TYPE_STRING;
+            nGuids += Code == TEXTIN_TYPE_GUID;
+            Decl.Types[i] = static_cast<u8>(Code);
+        }
+        if (nStrings > TEXTIN_MAX_STRINGS || nGuids > TEXTIN_MAX_GUIDS)
+            return ReportError("Field %s has %d strings and %d GUIDs; at most %d and %d are allowed", Decl.Name,
+                               nStrings, nGuids, TEXTIN_MAX_STRINGS, TEXTIN_MAX_GUIDS);
+        Decl.nTypes = nLetters;
+        m_nFields++;
+    }
+}
+
+bool text_in::ReadGuidText(const char* pText, u32& Lo, u32& Hi)
+{
+    u64 Value = 0;
+    for (const char* p = pText; *p; ++p)
+    {
+        s32 c = static_cast<u8>(*p);
+        if (c == ':')
+            continue;
+        u32 Nibble = c <= '9' ? static_cast<u32>(c - 48) & 0xF : static_cast<u32>(c - 55) & 0xF;
+        Value = (Value << 4) | Nibble;
+    }
+    Lo = static_cast<u32>(Value);
+    Hi = static_cast<u32>(Value >> 32);
+    return true;
+}
+
+bool text_in::ReadFields()
+{
+    m_CallIndex = 0;
+    if (m_nFields > 0 && !parse_GrowArray(m_pValues, m_nValuesAlloc, m_nFields, 1))
+        return ReportError("Out of memory for %d field values", m_nFields);
+
+    for (s32 f = 0; f < m_nFields; ++f)
+    {
+        const field_decl& Decl = m_pFields[f];
+        field_values& Val = m_pValues[f];
+        Val.nF = Val.nD = Val.nS = Val.nG = 0;
+        for (s32 l = 0; l < Decl.nTypes; ++l)
+        {
+            s32 Type = m_Tokenizer.Read();
+            switch (Decl.Types[l])
+            {
+            case TEXTIN_TYPE_FLOAT:
+                if (Type != TOKEN_NUMBER)
+                    return ReportError("Expecting a FLOAT but found something else");
+                Val.F[Val.nF++] = m_Tokenizer.GetTokenFloat();
+                break;
+            case TEXTIN_TYPE_INT:
+                if (Type != TOKEN_NUMBER)
+                    return ReportError("Expecting a INTEGER but found something else");
+                Val.D[Val.nD++] = m_Tokenizer.GetTokenInt();
+                break;
+            case TEXTIN_TYPE_STRING:
+            {
+                if (Type != TOKEN_STRING)
+                    return ReportError("Expecting a STRING but found something else");
+                if (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_UNTERMINATED)
+                    return ReportError("The string of field %s is not closed before the end of the data", Decl.Name);
+                const char* pText = m_Tokenizer.GetTokenText();
+                if (q_strlen(pText) > TEXTIN_MAX_STRING || (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_CUT))
+                    ReportError("The string of field %s is longer than %d characters and was cut", Decl.Name,
+                                TEXTIN_MAX_STRING);
+                char* pDst = Val.S[Val.nS++];
+                q_strncpy(pDst, pText, TEXTIN_MAX_STRING);
+                pDst[TEXTIN_MAX_STRING] = 0;
+                break;
+            }
+            case TEXTIN_TYPE_GUID:
+                if (Type != TOKEN_STRING)
+                    return ReportError("Expecting a GUID but found something else");
+                ReadGuidText(m_Tokenizer.GetTokenText(), Val.G[0], Val.G[1]);
+                Val.nG++;
+                break;
+            default:
+                return false;
+            }
+        }
+    }
+    m_RecordsRead++;
+    m_CallIndex = 0;
+    return true;
+}
+
+bool text_in::SkipToNextHeader()
+{
+    s32 Count = m_HeaderCount < 0 ? 1 : m_HeaderCount;
+    if (m_nFields == 0)
+        return true;
+    for (s32 i = 0; i < Count && !m_Tokenizer.IsEOF(); ++i)
+        ReadFields();
+    return true;
+}
+
+// Finds the declared field of a call. On the first record of a section the
+// call is checked against the declaration and remembered under its call
+// index; later records must repeat the same call (the same text object for
+// GetField, the same characters for GetFieldAsString).
+bool text_in::ResolveCall(const char* pFieldText, bool bByAddress, s32& FieldIndex)
+{
+    if (m_RecordsRead == 0 || !pFieldText)
+        return false;
+
+    if (m_RecordsRead > 1)
+    {
+        if (m_CallIndex >= m_nCalls)
+            return false;
+        const resolved_call& Call = m_pCalls[m_CallIndex];
+        if (Call.Field < 0 || Call.Field >= m_nFields)
+            return false;
+        if (bByAddress)
+        {
+            if (Call.pText != pFieldText || !q_stristr(pFieldText, m_pFields[Call.Field].Name))
+                return false;
+        }
+        else if (q_strcmp(Call.Copy, pFieldText) != 0)
+            return false;
+        FieldIndex = Call.Field;
+        return true;
+    }
+
+    const char* pColon = q_strchr(pFieldText, ':');
+    if (!pColon)
+        return ReportError("User forgot to put the type in %s field", pFieldText);
+    s32 NameLen = static_cast<s32>(pColon - pFieldText);
+    s32 Index = -1;
+    for (s32 i = 0; i < m_nFields; ++i)
+    {
+        if (Stricmp(m_pFields[i].Name, pFieldText, NameLen) == 0)
+        {
+            Index = i;
+            break;
+        }
+    }
+    if (Index < 0)
+        return ReportError("The field %s was not found in the file", pFieldText);
+    field_decl& Decl = m_pFields[Index];
+    if (Decl.bResolved)
+        return ReportError("User register the same type (%s) twice", pFieldText);
+    Decl.bResolved = true;
+
+    const char* pLetters = pColon + 1;
+    s32 nGiven = q_strlen(pLetters);
+    for (s32 i = 0; i < nGiven && i < Decl.nTypes; ++i)
+    {
+        s32 Code = textin_LetterCode(pLetters[i]);
+        if (Code == 0)
+            return ReportError("Unkown type %c from %s field", pLetters[i], pFieldText);
+        if (Code != Decl.Types[i])
+            return ReportError("For %s field the types don't match.", pFieldText);
+    }
+    if (nGiven != Decl.nTypes)
+        return ReportError("For field %s the types are different from the user specify one.", pFieldText);
+
+    if (q_strlen(pFieldText) >= static_cast<s32>(sizeof(resolved_call::Copy)))
+        return ReportError("Field text %.40s... is too long", pFieldText);
+    if (!parse_GrowArray(m_pCalls, m_nCallsAlloc, m_CallIndex + 1, 32))
+        return ReportError("Out of memory for %d field calls", m_CallIndex + 1);
+    resolved_call& Call = m_pCalls[m_CallIndex];
+    Call.pText = pFieldText;
+    q_strcpy(Call.Copy, pFieldText);
+    Call.Field = Index;
+    m_nCalls = m_CallIndex + 1;
+    FieldIndex = Index;
+    return true;
+}
+
+bool text_in::GetField(const char* pFieldText, ...)
+{
+    s32 Index;
+    if (!ResolveCall(pFieldText, true, Index))
+        return false;
+    const field_decl& Decl = m_pFields[Index];
+    const field_values& Val = m_pValues[Index];
+    s32 iF = 0, iD = 0, iS = 0;
+    va_list Args;
+    va_start(Args, pFieldText);
+    for (s32 l = 0; l < Decl.nTypes; ++l)
+    {
+        switch (Decl.Types[l])
+        {
+        case TEXTIN_TYPE_FLOAT: *va_arg(Args, f32*) = iF < Val.nF ? Val.F[iF] : 0.0f; iF++; break;
+        case TEXTIN_TYPE_INT: *va_arg(Args, s32*) = iD < Val.nD ? Val.D[iD] : 0; iD++; break;
+        case TEXTIN_TYPE_STRING: q_strcpy(va_arg(Args, char*), iS < Val.nS ? Val.S[iS] : ""); iS++; break;
+        case TEXTIN_TYPE_GUID:
+        {
+            u32* pWords = va_arg(Args, u32*);
+            pWords[0] = Val.G[0];
+            pWords[1] = Val.G[1];
+            break;
+        }
+        default: break;
+        }
+    }
+    va_end(Args);
+    m_CallIndex++;
+    return true;
+}
+
+bool text_in::GetFieldAsString(const char* pFieldText, ...)
+{
+    s32 Index;
+    if (!ResolveCall(pFieldText, false, Index))
+        return false;
+    const field_decl& Decl = m_pFields[Index];
+    const field_values& Val = m_pValues[Index];
+    s32 iF = 0, iD = 0, iS = 0;
+    va_list Args;
+    va_start(Args, pFieldText);
+    for (s32 l = 0; l < Decl.nTypes; ++l)
+    {
+        char* pDst = va_arg(Args, char*);
+        const s32 Size = TEXTIN_MAX_STRING + 1;
+        switch (Decl.Types[l])
+        {
+        case TEXTIN_TYPE_FLOAT: std::snprintf(pDst, Size, "%f", static_cast<f64>(iF < Val.nF ? Val.F[iF] : 0.0f)); iF++; break;
+        case TEXTIN_TYPE_INT: std::snprintf(pDst, Size, "%d", iD < Val.nD ? Val.D[iD] : 0); iD++; break;
+        case TEXTIN_TYPE_STRING: std::snprintf(pDst, Size, "%s", iS < Val.nS ? Val.S[iS] : ""); iS++; break;
+        case TEXTIN_TYPE_GUID: std::snprintf(pDst, Size, "%08X:%08X", Val.G[1], Val.G[0]); break;
+        default: pDst[0] = 0; break;
+        }
+    }
+    va_end(Args);
+    m_CallIndex++;
+    return true;
+}
+
+bool text_in::GetVector3(const char* pName, vector3& V)
+{
+    qfs Text("%s:fff", pName);
+    return GetField(Text, &V.x, &V.y, &V.z);
+}
+
+bool text_in::GetColor(const char* pName, qcolor& C)
+{
+    qfs Text("%s:dddd", pName);
+    s32 R, G, B, A;
+    if (!GetField(Text, &R, &G, &B, &A))
+        return false;
+    C.R = static_cast<u8>(R);
+    C.G = static_cast<u8>(G);
+    C.B = static_cast<u8>(B);
+    C.A = static_cast<u8>(A);
+    return true;
+}
+
+bool text_in::GetF32(const char* pName, f32& F)
+{
+    qfs Text("%s:f", pName);
+    return GetField(Text, &F);
+}
+
+bool text_in::GetS32(const char* pName, s32& I)
+{
+    qfs Text("%s:d", pName);
+    return GetField(Text, &I);
+}
+
+bool text_in::GetString(const char* pName, char* pStr, s32 MaxLen)
+{
+    char Buffer[TEXTIN_MAX_STRING + 1];
+    qfs Text("%s:s", pName);
+    if (!GetField(Text, Buffer) || MaxLen <= 0)
+        return false;
+    q_strncpy(pStr, Buffer, MaxLen - 1);
+    pStr[MaxLen - 1] = 0;
+    return true;
+}
+
+bool text_in::GetBBox(const char* pName, bbox& B)
+{
+    qfs Text("%s:ffffff", pName);
+    return GetField(Text, &B.Min.x, &B.Min.y, &B.Min.z, &B.Max.x, &B.Max.y, &B.Max.z);
+}
+
+bool text_in::GetRadian3(const char* pName, radian3& R)
+{
+    qfs Text("%s:fff", pName);
+    if (!GetField(Text, &R.Pitch, &R.Yaw, &R.Roll))
+        return false;
+    const f32 DegToRad = Q_PI / 180.0f;
+    R.Pitch *= DegToRad;
+    R.Yaw *= DegToRad;
+    R.Roll *= DegToRad;
+    return true;
+}
+
+bool text_in::GetQuaternion(const char* pName, quaternion& Q)
+{
+    qfs Text("%s:ffff", pName);
+    return GetField(Text, &Q.x, &Q.y, &Q.z, &Q.w);
+}
+
+bool text_in::GetBool(const char* pName, qbool& B)
+{
+    qfs Text("%s:d", pName);
+    s32 I;
+    if (!GetField(Text, &I))
+        return false;
+    B = I;
+    return true;
+}
+
+bool text_in::GetGuid(const char* pName, u64& G)
+{
+    qfs Text("%s:g", pName);
+    u32 Words[2];
+    if (!GetField(Text, Words))
+        return false;
+    G = (static_cast<u64>(Words[1]) << 32) | Words[0];
+    return true;
+}
+
+s32 text_in::FindField(const char* pName) const
+{
+    if (!pName)
+        return -1;
+    for (s32 i = 0; i < m_nFields; ++i)
+        if (q_stricmp(m_pFields[i].Name, pName) == 0)
+            return i;
+    return -1;
+}
+
+s32 text_in::GetFieldTypeCount(const char* pName) const
+{
+    s32 i = FindField(pName);
+    return i < 0 ? -1 : m_pFields[i].nTypes;
+}
+
+bool text_in::GetFieldTypeStr(s32 Index, char* pBuffer) const
+{
+    if (Index < 0 || Index >= m_nFields)
+        return false;
+    const field_decl& Decl = m_pFields[Index];
+    for (s32 i = 0; i < Decl.nTypes; ++i)
+        pBuffer[i] = textin_CodeLetter[Decl.Types[i]];
+    pBuffer[Decl.nTypes] = 0;
+    return true;
+}
+
+bool text_in::GetFieldTypeStr(const char* pName, char* pBuffer) const
+{
+    return GetFieldTypeStr(FindField(pName), pBuffer);
+}
+
+const char* text_in::GetFieldName(s32 Index) const
+{
+    return Index >= 0 && Index < m_nFields ? m_pFields[Index].Name : "";
+}
+
+s32 text_in::GetFieldType(s32 Index, s32 Letter) const
+{
+    if (Index < 0 || Index >= m_nFields || Letter < 0 || Letter >= m_pFields[Index].nTypes)
+        return 0;
+    return m_pFields[Index].Types[Letter];
+}
+
+f32 text_in::GetRecordF32(s32 Field, s32 n) const
+{
+    if (m_RecordsRead == 0 || Field < 0 || Field >= m_nFields || n < 0 || n >= m_pValues[Field].nF)
+        return 0.0f;
+    return m_pValues[Field].F[n];
+}
+
+s32 text_in::GetRecordS32(s32 Field, s32 n) const
+{
+    if (m_RecordsRead == 0 || Field < 0 || Field >= m_nFields || n < 0 || n >= m_pValues[Field].nD)
+        return 0;
+    return m_pValues[Field].D[n];
+}
+
+const char* text_in::GetRecordString(s32 Field, s32 n) const
+{
+    if (m_RecordsRead == 0 || Field < 0 || Field >= m_nFields || n < 0 || n >= m_pValues[Field].nS)
+        return "";
+    return m_pValues[Field].S[n];
+}
+
+u64 text_in::GetRecordGuid(s32 Field) const
+{
+    if (m_RecordsRead == 0 || Field < 0 || Field >= m_nFields || m_pValues[Field].nG == 0)
+        return 0;
+    return (static_cast<u64>(m_pValues[Field].G[1]) << 32) | m_pValues[Field].G[0];
+}

@@ -1,0 +1,524 @@
+// Tokenizer over a file window or a memory block.
+//
+// Token rules: blanks are bytes that read as signed 8-bit values of at most 32
+// (control characters, space and every byte from 0x80 up); "//" runs to the
+// line feed and "/*" to "*/". A token is a hexadecimal number ("0x..."), a
+// number (a digit, '-' or '+' followed by characters of the number classes),
+// a quoted string, one delimiter character, or a word running to the next
+// blank or delimiter. Token text holds at most 1,023 characters: longer
+// tokens are consumed whole, cut, and flagged, and a quoted string that is
+// never closed stops at the end of the data.
+#include "Quendle/Auxiliary/Parsing/tokenizer.h"
+
+#include "Quendle/Auxiliary/Parsing/parsing_local.h"
+#include "q_debug.h"
+#include "q_file.h"
+#include "q_memory.h"
+#include "q_plus.h"
+
+namespace
+{
+const char TOKENIZER_DEFAULT_DELIMITERS[] = ",{}()<>;";
+const char TOKENIZER_BAD_STRING[] = "!!!BADSTRING!!!";
+} // namespace
+
+tokenizer::tokenizer()
+{
+    for (const char* p = "0123456789-+"; *p; ++p)
+        m_Class[static_cast<u8>(*p)] = 1;
+    for (const char* p = "Ee.#QNABIFD"; *p; ++p)
+        m_Class[static_cast<u8>(*p)] = 2;
+    SetDelimiters(TOKENIZER_DEFAULT_DELIMITERS);
+}
+
+tokenizer::~tokenizer()
+{
+    CloseFile();
+}
+
+void tokenizer::SetName(const char* pFileName)
+{
+    s32 Len = q_strlen(pFileName);
+    const char* pStart = pFileName + (Len > TOKENIZER_MAX_NAME ? Len - TOKENIZER_MAX_NAME : 0);
+    q_strncpy(m_FileName, pStart, TOKENIZER_MAX_NAME);
+    m_FileName[TOKENIZER_MAX_NAME] = 0;
+}
+
+bool tokenizer::OpenCommon(s32 Size)
+{
+    m_Size = Size;
+    m_WindowFirst = -1;
+    m_WindowLast = -1;
+    m_WindowLoads = 0;
+    Rewind();
+    return true;
+}
+
+bool tokenizer::OpenFile(const char* pFileName)
+{
+    CloseFile();
+    if (!pFileName)
+        return false;
+    Q_FILE* pFile = q_fopen(pFileName, "rb");
+    if (!pFile)
+        return false;
+    s32 Length = q_flength(pFile);
+    if (Length < 0)
+    {
+        q_DebugMsg("tokenizer::OpenFile: %s: cannot read the file length\n", pFileName);
+        q_fclose(pFile);
+        return false;
+    }
+    s32 WindowSize = Length < TOKENIZER_WINDOW ? Length : TOKENIZER_WINDOW;
+    m_pBuffer = static_cast<u8*>(q_malloc(WindowSize > 0 ? WindowSize : 1));
+    if (!m_pBuffer)
+    {
+        q_DebugMsg("tokenizer::OpenFile: %s: out of memory for a %d-byte window\n", pFileName, WindowSize);
+        q_fclose(pFile);
+        return false;
+    }
+    m_pFile = pFile;
+    m_bOwnsFile = true;
+    m_bWindow = true;
+    m_FileOffset = 0;
+    SetName(pFileName);
+    return OpenCommon(Length);
+}
+
+bool tokenizer::OpenFile(Q_FILE* pFile, bool bWindow)
+{
+    CloseFile();
+    if (!pFile)
+        return false;
+    s32 Start = q_ftell(pFile);
+    s32 Length = q_flength(pFile);
+    if (Start < 0 || Length < Start)
+    {
+        q_DebugMsg("tokenizer::OpenFile: position %d lies outside the file's %d bytes\n", Start, Length);
+        return false;
+    }
+    s32 Size = Length - Start;
+    if (bWindow)
+    {
+        s32 WindowSize = Size < TOKENIZER_WINDOW ? Size : TOKENIZER_WINDOW;
+        m_pBuffer = static_cast<u8*>(q_malloc(WindowSize > 0 ? WindowSize : 1));
+        if (!m_pBuffer)
+            return false;
+        m_pFile = pFile;
+        m_bOwnsFile = false;
+        m_bWindow = true;
+        m_FileOffset = Start;
+    }
+    else
+    {
+        m_pBuffer = static_cast<u8*>(q_malloc(Size > 0 ? Size : 1));
+        if (!m_pBuffer)
+        {
+            q_DebugMsg("tokenizer::OpenFile: out of memory for %d bytes\n", Size);
+            return false;
+        }
+        s32 Got = Size > 0 ? q_fread(m_pBuffer, 1, Size, pFile) : 0;
+        if (Got < Size)
+            Size = Got < 0 ? 0 : Got;
+        m_bWindow = false;
+    }
+    const q_open_file* pEntry = q_FindOpenFile(pFile);
+    SetName(pEntry ? pEntry->FileName : "");
+    return OpenCommon(Size);
+}
+
+bool tokenizer::OpenMemory(const void* pData, s32 Size)
+{
+    CloseFile();
+    if (Size < 0 || (!pData && Size > 0))
+        return false;
+    m_pBuffer = static_cast<u8*>(q_malloc(Size > 0 ? Size : 1));
+    if (!m_pBuffer)
+        return false;
+    if (Size > 0)
+        q_memcpy(m_pBuffer, pData, static_cast<size_t>(Size));
+    m_bWindow = false;
+    SetName("");
+    return OpenCommon(Size);
+}
+
+void tokenizer::CloseFile()
+{
+    if (m_pBuffer)
+        q_free(m_pBuffer);
+    m_pBuffer = nullptr;
+    if (m_pFile && m_bOwnsFile)
+        q_fclose(m_pFile);
+    m_pFile = nullptr;
+    m_bOwnsFile = false;
+    m_bWindow = false;
+    m_Size = 0;
+    m_FileOffset = 0;
+    m_WindowFirst = -1;
+    m_WindowLast = -1;
+    Rewind();
+}
+
+void tokenizer::Rewind()
+{
+    Seek(0);
+}
+
+void tokenizer::Seek(s32 Pos)
+{
+    m_Pos = Pos < 0 ? 0 : Pos;
+    m_Line = 1;
+    ClearToken();
+}
+
+void tokenizer::SetDelimiters(const char* pDelimiters)
+{
+    q_strncpy(m_Delimiters, pDelimiters ? pDelimiters : "", TOKENIZER_MAX_DELIMITERS);
+    m_Delimiters[TOKENIZER_MAX_DELIMITERS] = 0;
+}
+
+bool tokenizer::IsDelimiter(s32 c) const
+{
+    if (c == 0)
+        return false;
+    for (const char* p = m_Delimiters; *p; ++p)
+        if (static_cast<u8>(*p) == static_cast<u8>(c))
+            return true;
+    return false;
+}
+
+void tokenizer::LoadWindow(s32 Index)
+{
+    s32 Start = Index - Index % TOKENIZER_WINDOW;
+    s32 Count = m_Size - Start < TOKENIZER_WINDOW ? m_Size - Start : TOKENIZER_WINDOW;
+    s32 Got = 0;
+    if (q_fseek(m_pFile, m_FileOffset + Start, Q_SEEK_SET) == 0)
+        Got = q_fread(m_pBuffer, 1, Count, m_pFile);
+    if (Got < 0)
+        Got = 0;
+    if (Got < Count)
+    {
+        // The file shrank under us: the missing bytes read as zeros (blanks).
+        q_DebugMsg("tokenizer::GetChar: %s: short read at %d (%d of %d bytes)\n", m_FileName, Start, Got, Count);
+        q_memset(m_pBuffer + Got, 0, static_cast<size_t>(Count - Got));
+    }
+    m_WindowFirst = Start;
+    m_WindowLast = Start + Count - 1;
+    m_WindowLoads++;
+}
+
+s32 tokenizer::GetChar(s32 Index)
+{
+    if (Index < 0 || Index >= m_Size)
+        return 0;
+    if (!m_bWindow)
+        return m_pBuffer[Index];
+    if (Index < m_WindowFirst || Index > m_WindowLast)
+        LoadWindow(Index);
+    return m_pBuffer[Index - m_WindowFirst];
+}
+
+void tokenizer::ClearToken()
+{
+    m_Type = TOKEN_NONE;
+    m_Delimiter = ' ';
+    m_Float = 0.0f;
+    m_Int = 0;
+    m_bFloat = false;
+    m_Text[0] = 0;
+    m_Flags = 0;
+}
+
+void tokenizer::AddChar(s32& Len, s32 c)
+{
+    if (Len < TOKENIZER_MAX_TOKEN)
+    {
+        m_Text[Len++] = static_cast<char>(c);
+        m_Text[Len] = 0;
+    }
+    else
+        m_Flags |= TOKEN_FLAG_CUT;
+}
+
+void tokenizer::SkipBlanks()
+{
+    while (m_Pos < m_Size)
+    {
+        s32 c = GetChar(m_Pos);
+        if (IsBlank(c))
+        {
+            if (c == '\n')
+                m_Line++;
+            m_Pos++;
+            continue;
+        }
+        if (c != '/')
+            return;
+        s32 Next = GetChar(m_Pos + 1);
+        if (Next == '/')
+        {
+            m_Pos += 2;
+            while (m_Pos < m_Size)
+            {
+                if (GetChar(m_Pos++) == '\n')
+                {
+                    m_Line++;
+                    break;
+                }
+            }
+            continue;
+        }
+        if (Next == '*')
+        {
+            m_Pos += 2;
+            while (m_Pos < m_Size)
+            {
+                s32 d = GetChar(m_Pos);
+                if (d == '*' && GetChar(m_Pos + 1) == '/')
+                {
+                    m_Pos += 2;
+                    break;
+                }
+                if (d == '\n')
+                    m_Line++;
+                m_Pos++;
+            }
+            continue;
+        }
+        return;
+    }
+}
+
+void tokenizer::ReadNumberText()
+{
+    s32 Len = 0;
+    bool bFloat = false;
+    while (m_Pos < m_Size)
+    {
+        s32 c = GetChar(m_Pos);
+        u8 Class = m_Class[static_cast<u8>(c)];
+        if (Class == 0)
+            break;
+        if (Class == 2)
+            bFloat = true;
+        AddChar(Len, c);
+        m_Pos++;
+    }
+    ConvertNumber(bFloat);
+}
+
+void tokenizer::ConvertNumber(bool bFloat)
+{
+    m_bFloat = bFloat;
+    if (bFloat)
+    {
+        m_Float = q_atof(m_Text);
+        m_Int = parse_TruncToS32(m_Float);
+    }
+    else
+    {
+        m_Int = q_atoi(m_Text);
+        m_Float = static_cast<f32>(m_Int);
+    }
+    m_Type = TOKEN_NUMBER;
+}
+
+void tokenizer::ReadHexText()
+{
+    s32 Len = 0;
+    if (GetChar(m_Pos) == '0' && (GetChar(m_Pos + 1) == 'x' || GetChar(m_Pos + 1) == 'X'))
+        m_Pos += 2;
+    AddChar(Len, '0');
+    AddChar(Len, 'x');
+    u32 Value = 0;
+    while (m_Pos < m_Size)
+    {
+        s32 c = GetChar(m_Pos);
+        s32 Digit;
+        if (c >= '0' && c <= '9')
+            Digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            Digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            Digit = c - 'A' + 10;
+        else
+            break;
+        AddChar(Len, q_toupper(c));
+        Value = Value * 16u + static_cast<u32>(Digit);
+        m_Pos++;
+    }
+    m_Int = static_cast<s32>(Value);
+    m_Float = static_cast<f32>(m_Int);
+    m_bFloat = false;
+    m_Type = TOKEN_NUMBER;
+}
+
+void tokenizer::ReadWordText()
+{
+    s32 Len = 0;
+    while (m_Pos < m_Size)
+    {
+        s32 c = GetChar(m_Pos);
+        if (IsBlank(c) || IsDelimiter(c))
+            break;
+        AddChar(Len, c);
+        m_Pos++;
+    }
+    m_Type = TOKEN_WORD;
+}
+
+void tokenizer::ReadQuotedText(bool bCheckBad)
+{
+    s32 Len = 0;
+    bool bBad = false;
+    m_Pos++; // the opening quote
+    for (;;)
+    {
+        if (m_Pos >= m_Size)
+        {
+            m_Flags |= TOKEN_FLAG_UNTERMINATED;
+            break;
+        }
+        s32 c = GetChar(m_Pos++);
+        if (c == '"')
+            break;
+        if (c == '\n')
+            m_Line++;
+        if (static_cast<u8>(c) < 32 || static_cast<u8>(c) >= 0x80)
+            bBad = true;
+        AddChar(Len, c);
+    }
+    if (bCheckBad && bBad)
+        q_strcpy(m_Text, TOKENIZER_BAD_STRING);
+    m_Type = TOKEN_STRING;
+}
+
+s32 tokenizer::Read(s32 n)
+{
+    for (s32 i = 0; i < n; ++i)
+    {
+        ClearToken();
+        SkipBlanks();
+        if (m_Pos >= m_Size)
+        {
+            m_Type = TOKEN_EOF;
+            continue;
+        }
+        s32 c = GetChar(m_Pos);
+        if (c == '0' && GetChar(m_Pos + 1) == 'x')
+            ReadHexText();
+        else if ((c >= '0' && c <= '9') || c == '-' || c == '+')
+            ReadNumberText();
+        else if (c == '"')
+            ReadQuotedText(false);
+        else if (IsDelimiter(c))
+        {
+            m_Type = TOKEN_DELIMITER;
+            m_Delimiter = static_cast<char>(c);
+            m_Text[0] = static_cast<char>(c);
+            m_Text[1] = 0;
+            m_Pos++;
+        }
+        else
+            ReadWordText();
+    }
+    return m_Type;
+}
+
+f32 tokenizer::ReadFloat()
+{
+    ClearToken();
+    SkipBlanks();
+    ReadNumberText();
+    return m_Float;
+}
+
+s32 tokenizer::ReadInt()
+{
+    ClearToken();
+    SkipBlanks();
+    ReadNumberText();
+    return m_Int;
+}
+
+s32 tokenizer::ReadHex()
+{
+    ClearToken();
+    SkipBlanks();
+    ReadHexText();
+    return m_Int;
+}
+
+s32 tokenizer::ReadWord()
+{
+    ClearToken();
+    SkipBlanks();
+    if (m_Pos >= m_Size)
+        m_Type = TOKEN_EOF;
+    else
+        ReadWordText();
+    return m_Type;
+}
+
+s32 tokenizer::ReadString()
+{
+    ClearToken();
+    SkipBlanks();
+    if (m_Pos >= m_Size)
+        m_Type = TOKEN_EOF;
+    else
+        ReadQuotedText(true);
+    return m_Type;
+}
+
+bool tokenizer::SkipToToken(const char* pText, bool bRewindFirst)
+{
+    if (bRewindFirst)
+        Rewind();
+    for (;;)
+    {
+        if (Read() == TOKEN_EOF)
+            return false;
+        if (q_stricmp(m_Text, pText) == 0)
+            return true;
+    }
+}
+
+bool tokenizer::IsLineEnd()
+{
+    s32 p = m_Pos;
+    while (p < m_Size)
+    {
+        s32 c = GetChar(p);
+        if (c == '\n')
+            return true;
+        if (IsBlank(c))
+        {
+            p++;
+            continue;
+        }
+        if (c != '/')
+            return false;
+        s32 Next = GetChar(p + 1);
+        if (Next == '/')
+            return true;
+        if (Next != '*')
+            return false;
+        p += 2;
+        for (;;)
+        {
+            if (p >= m_Size)
+                return true;
+            s32 d = GetChar(p);
+            if (d == '\n')
+                return true;
+            if (d == '*' && GetChar(p + 1) == '/')
+            {
+                p += 2;
+                break;
+            }
+            p++;
+        }
+    }
+    return true;
+}

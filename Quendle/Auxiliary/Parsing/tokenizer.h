@@ -1,0 +1,131 @@
+// tokenizer: splits text data into numbers, delimiters, words and quoted
+// strings, skipping blanks and comments and counting lines. Reads a whole file
+// through a sliding 1 MB window, or the rest of an open file (or a memory
+// block) held at once. One tokenizer belongs to one thread at a time.
+#pragma once
+
+#include "q_types.h"
+
+struct Q_FILE;
+
+enum tokenizer_token
+{
+    TOKEN_NONE = 0,
+    TOKEN_NUMBER = 1,
+    TOKEN_DELIMITER = 2,
+    TOKEN_WORD = 3,
+    TOKEN_STRING = 4,
+    TOKEN_EOF = 0x7FFFFFFF,
+};
+
+// Status bits of the current token (GetTokenFlags): what the reader had to do
+// to a token that broke the format's limits.
+enum
+{
+    TOKEN_FLAG_CUT = 0x1,          // longer than TOKENIZER_MAX_TOKEN characters; the rest was consumed
+    TOKEN_FLAG_UNTERMINATED = 0x2, // a quoted string ran to the end of the data
+};
+
+constexpr s32 TOKENIZER_MAX_TOKEN = 1023;      // characters of one token's text
+constexpr s32 TOKENIZER_WINDOW = 1048576;      // bytes of the file window
+constexpr s32 TOKENIZER_MAX_DELIMITERS = 15;
+constexpr s32 TOKENIZER_MAX_NAME = 63;         // last characters of the file name kept
+
+class tokenizer
+{
+public:
+    tokenizer();
+    ~tokenizer();
+    tokenizer(const tokenizer&) = delete;
+    tokenizer& operator=(const tokenizer&) = delete;
+
+    // Opens a named file ("rb") and reads it through the window. False when it
+    // cannot be opened.
+    bool OpenFile(const char* pFileName);
+    // The rest of an open file from its current position: through the window
+    // (bWindow) or read into memory at once. The caller keeps owning the file.
+    bool OpenFile(Q_FILE* pFile, bool bWindow);
+    // A copy of a block of memory.
+    bool OpenMemory(const void* pData, s32 Size);
+    void CloseFile();
+
+    void Rewind();
+    void Seek(s32 Pos);
+    s32 GetPos() const { return m_Pos; }
+    s32 GetSize() const { return m_Size; }
+    bool IsEOF() const { return m_Pos >= m_Size; }
+    s32 GetLine() const { return m_Line; }
+    const char* GetFileName() const { return m_FileName; }
+
+    void SetDelimiters(const char* pDelimiters);
+    const char* GetDelimiters() const { return m_Delimiters; }
+
+    // The byte at a data index (0 outside the data); the window follows it.
+    s32 GetChar(s32 Index);
+
+    void SkipBlanks();
+    // Reads n tokens; returns the last one's type.
+    s32 Read(s32 n = 1);
+    f32 ReadFloat();
+    s32 ReadInt();
+    s32 ReadHex();
+    s32 ReadWord();
+    s32 ReadString();
+
+    // Reads tokens until one whose text equals pText (any case).
+    bool SkipToToken(const char* pText, bool bRewindFirst);
+    // True when only blanks and comments remain on the current line.
+    bool IsLineEnd();
+
+    // The current token.
+    s32 GetTokenType() const { return m_Type; }
+    const char* GetTokenText() const { return m_Text; }
+    f32 GetTokenFloat() const { return m_Float; }
+    s32 GetTokenInt() const { return m_Int; }
+    bool IsTokenFloat() const { return m_bFloat; }
+    char GetTokenDelimiter() const { return m_Delimiter; }
+    u32 GetTokenFlags() const { return m_Flags; }
+
+    // Number of times the window was loaded from the file (window mode).
+    s32 GetWindowLoads() const { return m_WindowLoads; }
+
+private:
+    void ClearToken();
+    bool IsBlank(s32 c) const { return static_cast<s8>(c) <= 32; }
+    bool IsDelimiter(s32 c) const;
+    void AddChar(s32& Len, s32 c);
+    void ReadNumberText();
+    void ConvertNumber(bool bFloat);
+    void ReadHexText();
+    void ReadWordText();
+    void ReadQuotedText(bool bCheckBad);
+    void LoadWindow(s32 Index);
+    void SetName(const char* pFileName);
+    bool OpenCommon(s32 Size);
+
+    // Data.
+    s32 m_Size = 0;
+    u8* m_pBuffer = nullptr; // memory mode: the whole data; window mode: the window
+    Q_FILE* m_pFile = nullptr;
+    bool m_bOwnsFile = false;
+    bool m_bWindow = false;
+    s32 m_FileOffset = 0;
+    s32 m_WindowFirst = -1;
+    s32 m_WindowLast = -1;
+    s32 m_WindowLoads = 0;
+
+    s32 m_Pos = 0;
+    s32 m_Line = 1;
+    char m_FileName[TOKENIZER_MAX_NAME + 1] = {};
+    char m_Delimiters[TOKENIZER_MAX_DELIMITERS + 1] = {};
+    u8 m_Class[256] = {};
+
+    // Current token.
+    s32 m_Type = TOKEN_NONE;
+    char m_Text[TOKENIZER_MAX_TOKEN + 1] = {};
+    f32 m_Float = 0.0f;
+    s32 m_Int = 0;
+    bool m_bFloat = false;
+    char m_Delimiter = ' ';
+    u32 m_Flags = 0;
+};

@@ -1,0 +1,370 @@
+#include "Quendle/Auxiliary/Parsing/BinIn.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Quendle/Auxiliary/Parsing/BinOut.h"
+#include "q_bbox.h"
+#include "q_color.h"
+#include "q_math.h"
+#include "q_quaternion.h"
+#include "q_vector.h"
+#include "test_support.h"
+#include "tool_fields.h"
+
+namespace
+{
+void binin_PutWord(std::vector<unsigned char>& Out, u32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        Out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+u32 binin_WordAt(const std::vector<unsigned char>& Bytes, size_t At)
+{
+    return static_cast<u32>(Bytes[At]) | (static_cast<u32>(Bytes[At + 1]) << 8) |
+           (static_cast<u32>(Bytes[At + 2]) << 16) | (static_cast<u32>(Bytes[At + 3]) << 24);
+}
+
+// Writes a file with bin_out and returns its path.
+std::string binin_Write(const dumkin_test::temp_dir& Dir, const char* pName, const std::function<void(bin_out&)>& Fill,
+                        const char* pSwappedName = nullptr)
+{
+    bin_out Out;
+    std::string Path = Dir.File(pName);
+    std::string Swapped = pSwappedName ? Dir.File(pSwappedName) : std::string();
+    EXPECT_TRUE(Out.OpenFile(Path.c_str(), pSwappedName ? Swapped.c_str() : nullptr));
+    Fill(Out);
+    Out.Close();
+    return Path;
+}
+
+void binin_TwoObjects(bin_out& Out)
+{
+    Out.AddHeader("Objects", 2);
+    Out.AddS32("Kind", 7);
+    Out.AddString("Name", "first");
+    Out.AddEndLine();
+    Out.AddS32("kind", 8); // same text in another case: one string table entry
+    Out.AddString("Name", "second");
+    Out.AddEndLine();
+    Out.AddHeader("Layer", 1);
+    Out.AddString("Name", "main");
+    Out.AddEndLine();
+}
+} // namespace
+
+TEST(BinOut, LaysOutASmallFile)
+{
+    dumkin_test::temp_dir Dir;
+    std::string Path = binin_Write(Dir, "a.bin", [](bin_out& Out) {
+        Out.AddHeader("Obj", 1);
+        Out.AddS32("N", 5);
+        Out.AddEndLine();
+    });
+    std::vector<unsigned char> Expected;
+    binin_PutWord(Expected, 666);
+    binin_PutWord(Expected, 0);
+    binin_PutWord(Expected, 2); // strings
+    binin_PutWord(Expected, 8); // "Obj" and "N:d" with their zeros
+    for (char c : std::string("Obj\0N:d\0", 8))
+        Expected.push_back(static_cast<unsigned char>(c));
+    for (u32 w : {0u, 1u, 0u, 0u})       // header: name, value, next, reserved
+        binin_PutWord(Expected, w);
+    for (u32 w : {12u, 0u, 1u, 4u, 5u}) // record: size, reserved; field: text, size, data
+        binin_PutWord(Expected, w);
+    for (u32 w : {0u, 0u})              // the empty record that ends the block
+        binin_PutWord(Expected, w);
+    EXPECT_EQ(dumkin_test::ReadFileBytes(Path), Expected);
+}
+
+TEST(BinOut, StringsArePaddedToMultiplesOf32)
+{
+    struct row
+    {
+        size_t Length;
+        u32 Size;
+    };
+    const row Rows[] = {{0, 32}, {27, 32}, {28, 64}, {59, 64}, {60, 96}};
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.Length);
+        dumkin_test::temp_dir Dir;
+        std::string Text(r.Length, 'q');
+        std::string Path = binin_Write(Dir, "s.bin", [&](bin_out& Out) {
+            Out.AddHeader("H", 1);
+            Out.AddString("S", Text.c_str());
+            Out.AddEndLine();
+        });
+        bin_in In;
+        ASSERT_TRUE(In.OpenFile(Path.c_str()));
+        ASSERT_TRUE(In.ReadHeader());
+        ASSERT_TRUE(In.ReadFields());
+        EXPECT_EQ(In.GetFieldSize(0), static_cast<s32>(r.Size));
+        char Back[128];
+        ASSERT_TRUE(In.GetString("S", Back, sizeof(Back)));
+        EXPECT_EQ(std::string(Back), Text);
+    }
+}
+
+TEST(BinIn, ReadsWhatTheWriterWrote)
+{
+    dumkin_test::temp_dir Dir;
+    vector3 Pos(1.5f, -2.0f, 3.25f);
+    radian3 Rot;
+    Rot.Pitch = 0.5f;
+    Rot.Yaw = -0.25f;
+    Rot.Roll = 0.0f;
+    bbox Box;
+    Box.Min = vector3(-1, -2, -3);
+    Box.Max = vector3(4, 5, 6);
+    quaternion Q(0.0f, 0.6f, 0.0f, 0.8f);
+    std::string Path = binin_Write(Dir, "t.bin", [&](bin_out& Out) {
+        Out.AddHeader("Things", 1);
+        Out.AddVector3("Pos", Pos);
+        Out.AddRadian3("Rot", Rot);
+        Out.AddBBox("Box", Box);
+        Out.AddQuaternion("Q", Q);
+        Out.AddColor("Col", qcolor(10, 20, 30, 40));
+        Out.AddF32("F", 0.125f);
+        Out.AddBool("B", 1);
+        Out.AddGuid("Id", 0x0000001100000022ull);
+        Out.AddField("Mixed:dsf", -4, "mid", 2.5);
+        Out.AddEndLine();
+    });
+    bin_in In;
+    ASSERT_TRUE(In.OpenFile(Path.c_str()));
+    ASSERT_TRUE(In.ReadHeader());
+    EXPECT_STREQ(In.GetHeaderName(), "Things");
+    EXPECT_EQ(In.GetHeaderValue(), 1);
+    ASSERT_TRUE(In.ReadFields());
+    vector3 P2;
+    radian3 R2;
+    bbox B2;
+    quaternion Q2;
+    qcolor C2(0u);
+    f32 F = 0;
+    qbool B = 0;
+    u64 Id = 0;
+    ASSERT_TRUE(In.GetVector3("Pos", P2));
+    ASSERT_TRUE(In.GetRadian3("Rot", R2));
+    ASSERT_TRUE(In.GetBBox("Box", B2));
+    ASSERT_TRUE(In.GetQuaternion("Q", Q2));
+    ASSERT_TRUE(In.GetColor("Col", C2));
+    ASSERT_TRUE(In.GetF32("F", F));
+    ASSERT_TRUE(In.GetBool("B", B));
+    ASSERT_TRUE(In.GetGuid("Id", Id));
+    EXPECT_EQ(P2.x, Pos.x);
+    EXPECT_EQ(P2.z, Pos.z);
+    EXPECT_NEAR(R2.Pitch, Rot.Pitch, 1e-6f);
+    EXPECT_NEAR(R2.Yaw, Rot.Yaw, 1e-6f);
+    EXPECT_EQ(B2.Max.z, 6.0f);
+    EXPECT_EQ(B2.Min.y, -2.0f);
+    EXPECT_EQ(Q2.y, 0.6f);
+    EXPECT_EQ(C2.R, 10);
+    EXPECT_EQ(C2.G, 20);
+    EXPECT_EQ(C2.B, 30);
+    EXPECT_EQ(C2.A, 40);
+    EXPECT_EQ(F, 0.125f);
+    EXPECT_EQ(B, 1);
+    EXPECT_EQ(Id, 0x0000001100000022ull); // high word 0x11 stored first
+    u32 Words[2];
+    ASSERT_TRUE(In.GetField("Id:g", Words));
+    EXPECT_EQ(Words[0], 0x22u);
+    EXPECT_EQ(Words[1], 0x11u);
+    s32 D = 0;
+    char S[BININ_STRING_SIZE];
+    f32 F2 = 0;
+    ASSERT_TRUE(In.GetField("Mixed:dsf", &D, S, &F2));
+    EXPECT_EQ(D, -4);
+    EXPECT_STREQ(S, "mid");
+    EXPECT_EQ(F2, 2.5f);
+    // Asking for more than the field holds delivers nothing.
+    D = 99;
+    EXPECT_FALSE(In.GetField("F:dd", &D, &D));
+    EXPECT_EQ(D, 99);
+    EXPECT_FALSE(In.GetField("Pos", &F));
+    EXPECT_FALSE(In.ReadHeader());
+}
+
+TEST(BinIn, FindsFieldsByNameInAnyCase)
+{
+    struct row
+    {
+        const char* pStored;
+        const char* pRequest;
+        bool bFound;
+    };
+    const row Rows[] = {
+        {"Position:fff", "Position", true},  {"Position:fff", "position:fff", true},
+        {"Position:fff", "POSITION:FFF", true}, {"Position:fff", "Pos", false},
+        {"Position:fff", "PositionX", false}, {"Pos:f", "Position:fff", false},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(std::string(r.pStored) + " / " + r.pRequest);
+        dumkin_test::temp_dir Dir;
+        std::string Path = binin_Write(Dir, "f.bin", [&](bin_out& Out) {
+            Out.AddHeader("H", 1);
+            Out.AddS32("Other", 1);
+            Out.AddField(r.pStored, 1.0, 2.0, 3.0);
+            Out.AddEndLine();
+        });
+        bin_in In;
+        ASSERT_TRUE(In.OpenFile(Path.c_str()));
+        ASSERT_TRUE(In.ReadHeader());
+        ASSERT_TRUE(In.ReadFields());
+        EXPECT_EQ(In.FindField(r.pRequest), r.bFound);
+    }
+}
+
+TEST(BinIn, SubHeadersInTheMiddleOfRecords)
+{
+    dumkin_test::temp_dir Dir;
+    std::string Path = binin_Write(Dir, "sub.bin", [](bin_out& Out) {
+        Out.AddHeader("Outer", 2);
+        Out.AddS32("Index", 0);
+        Out.AddEndLine();
+        Out.AddHeader("Inner", 1);
+        Out.AddS32("Inner", 100);
+        Out.AddEndLine();
+        Out.AddS32("Index", 1);
+        Out.AddEndLine();
+    });
+    bin_in In;
+    ASSERT_TRUE(In.OpenFile(Path.c_str()));
+    ASSERT_TRUE(In.ReadHeader());
+    EXPECT_STREQ(In.GetHeaderName(), "Outer");
+    s32 Value = -1;
+    ASSERT_TRUE(In.ReadFields());
+    ASSERT_TRUE(In.GetS32("Index", Value));
+    EXPECT_EQ(Value, 0);
+    ASSERT_TRUE(In.ReadHeader());
+    EXPECT_STREQ(In.GetHeaderName(), "Inner");
+    ASSERT_TRUE(In.ReadFields());
+    ASSERT_TRUE(In.GetS32("Inner", Value));
+    EXPECT_EQ(Value, 100);
+    ASSERT_TRUE(In.ReadFields()); // the record after the sub-list's records
+    ASSERT_TRUE(In.GetS32("Index", Value));
+    EXPECT_EQ(Value, 1);
+    ASSERT_TRUE(In.ReadFields()); // the empty record closing the block
+    EXPECT_FALSE(In.GetS32("Index", Value));
+    EXPECT_FALSE(In.ReadHeader());
+}
+
+TEST(BinIn, SwappedCopyIsReversedWordByWordAndRefused)
+{
+    dumkin_test::temp_dir Dir;
+    std::string Native = binin_Write(Dir, "n.bin", binin_TwoObjects, "s.bin");
+    std::vector<unsigned char> N = dumkin_test::ReadFileBytes(Native);
+    std::vector<unsigned char> S = dumkin_test::ReadFileBytes(Dir.File("s.bin"));
+    ASSERT_EQ(N.size(), S.size());
+    EXPECT_EQ(binin_WordAt(S, 0), 0x9A020000u);
+    // The first header follows the string table; its next-header offset is
+    // the same number byte-reversed.
+    size_t First = 16 + binin_WordAt(N, 12);
+    u32 Next = binin_WordAt(N, First + 8);
+    EXPECT_NE(Next, 0u);
+    EXPECT_EQ(binin_WordAt(S, First + 8), ((Next & 0xFF) << 24) | ((Next & 0xFF00) << 8) | ((Next >> 8) & 0xFF00) | (Next >> 24));
+    bin_in In;
+    EXPECT_FALSE(In.OpenFile(Dir.File("s.bin").c_str()));
+    EXPECT_TRUE(In.OpenFile(Native.c_str()));
+
+    // Both copies hold the same model.
+    tool_fields_file FN, FS;
+    std::string Error;
+    ASSERT_TRUE(tool_FieldsParse(N.data(), N.size(), FN, Error)) << Error;
+    ASSERT_TRUE(tool_FieldsParse(S.data(), S.size(), FS, Error)) << Error;
+    EXPECT_TRUE(FS.bSwapped);
+    FS.bSwapped = false;
+    EXPECT_EQ(tool_FieldsToJson(FN), tool_FieldsToJson(FS));
+    EXPECT_EQ(tool_FieldsBuild(FN, true), S);
+}
+
+TEST(BinIn, RefusesFilesThatBreakTheLayout)
+{
+    dumkin_test::temp_dir Dir;
+    std::vector<unsigned char> Good = dumkin_test::ReadFileBytes(binin_Write(Dir, "g.bin", binin_TwoObjects));
+    const size_t First = 16 + binin_WordAt(Good, 12);
+    const size_t Record = First + 16;
+    struct row
+    {
+        const char* pName;
+        std::function<void(std::vector<unsigned char>&)> Break;
+        bool bOpens;   // OpenFile accepts it
+        int Headers;   // headers ReadHeader accepts
+        int Records;   // records ReadFields accepts in the first header (a bad one is skipped by its size)
+    };
+    auto Set = [](std::vector<unsigned char>& b, size_t At, u32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[At + static_cast<size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    const row Rows[] = {
+        {"intact", [](std::vector<unsigned char>&) {}, true, 2, 3},
+        {"empty", [](std::vector<unsigned char>& b) { b.clear(); }, false, 0, 0},
+        {"short", [](std::vector<unsigned char>& b) { b.resize(10); }, false, 0, 0},
+        {"reserved word", [&](std::vector<unsigned char>& b) { Set(b, 4, 1); }, false, 0, 0},
+        {"string count", [&](std::vector<unsigned char>& b) { Set(b, 8, 1000); }, false, 0, 0},
+        {"string bytes", [&](std::vector<unsigned char>& b) { Set(b, 12, 0x7FFFFFF0); }, false, 0, 0},
+        {"unterminated strings", [&](std::vector<unsigned char>& b) { Set(b, 8, binin_WordAt(b, 12)); }, false, 0, 0},
+        {"header name index", [&](std::vector<unsigned char>& b) { Set(b, First, 99); }, true, 0, 0},
+        {"header value", [&](std::vector<unsigned char>& b) { Set(b, First + 4, 0x10000000); }, true, 0, 0},
+        {"negative value", [&](std::vector<unsigned char>& b) { Set(b, First + 4, 0xFFFFFFFF); }, true, 0, 0},
+        {"next backwards", [&](std::vector<unsigned char>& b) { Set(b, First + 8, static_cast<u32>(First)); }, true, 0, 0},
+        {"next past end", [&](std::vector<unsigned char>& b) { Set(b, First + 8, 0x7FFFFFFF); }, true, 0, 0},
+        {"truncated in records", [&](std::vector<unsigned char>& b) { b.resize(Record + 12); }, true, 0, 0},
+        {"record size", [&](std::vector<unsigned char>& b) { Set(b, Record, 0x7FFFFFF0); }, true, 2, 0},
+        {"field size", [&](std::vector<unsigned char>& b) { Set(b, Record + 12, 0xFFFFFFFF); }, true, 2, 2},
+        {"field text index", [&](std::vector<unsigned char>& b) { Set(b, Record + 8, 77); }, true, 2, 2},
+        {"stray bytes", [&](std::vector<unsigned char>& b) { Set(b, Record + 12, binin_WordAt(b, Record + 12) + 4); },
+         true, 2, 2},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        std::vector<unsigned char> Bytes = Good;
+        r.Break(Bytes);
+        ASSERT_TRUE(dumkin_test::WriteFileBytes(Dir.File("bad.bin"), Bytes));
+        bin_in In;
+        EXPECT_EQ(In.OpenFile(Dir.File("bad.bin").c_str()), r.bOpens);
+        if (!r.bOpens)
+            continue;
+        int Headers = 0, Records = 0;
+        bool bFirst = true;
+        while (In.ReadHeader() && Headers < 100)
+        {
+            Headers++;
+            for (s32 i = 0; i < In.GetHeaderValue() + 1 && bFirst; ++i)
+                Records += In.ReadFields() ? 1 : 0;
+            bFirst = false;
+        }
+        EXPECT_EQ(Headers, r.Headers);
+        EXPECT_EQ(Records, r.Records);
+    }
+}
+
+TEST(BinIn, StringGettersRespectTheDestination)
+{
+    dumkin_test::temp_dir Dir;
+    std::string Long(400, 'L');
+    std::string Path = binin_Write(Dir, "l.bin", [&](bin_out& Out) {
+        Out.AddHeader("H", 1);
+        Out.AddString("Long", Long.c_str());
+        Out.AddEndLine();
+    });
+    bin_in In;
+    ASSERT_TRUE(In.OpenFile(Path.c_str()));
+    ASSERT_TRUE(In.ReadHeader());
+    ASSERT_TRUE(In.ReadFields());
+    char Small[5];
+    ASSERT_TRUE(In.GetString("Long", Small, sizeof(Small)));
+    EXPECT_STREQ(Small, "LLLL");
+    std::vector<char> Guarded(BININ_STRING_SIZE + 16, '#');
+    ASSERT_TRUE(In.GetField("Long:s", Guarded.data()));
+    EXPECT_EQ(std::string(Guarded.data()), std::string(BININ_STRING_SIZE - 1, 'L'));
+    EXPECT_EQ(Guarded[BININ_STRING_SIZE], '#');
+    EXPECT_FALSE(In.GetString("Long", Small, 0));
+}

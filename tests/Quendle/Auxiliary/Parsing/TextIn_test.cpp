@@ -1,0 +1,316 @@
+#include "Quendle/Auxiliary/Parsing/TextIn.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "q_color.h"
+#include "q_file.h"
+#include "q_math.h"
+#include "q_vector.h"
+#include "test_support.h"
+
+namespace
+{
+bool textin_Open(text_in& In, const std::string& Text)
+{
+    return In.OpenMemory(Text.data(), static_cast<s32>(Text.size()));
+}
+
+const char TEXTIN_LIGHTS[] = "[ Lights : 2 ]\n"
+                             " { Name:s Pos:fff Radius:f }\n"
+                             "// comment\n"
+                             "   \"Lamp\"  1.0 2 -3.0   100\n"
+                             "   \"Torch\" 10  0 5.5    50\n";
+} // namespace
+
+TEST(TextIn, ReadsSectionsRecordsAndTypedValues)
+{
+    text_in In;
+    ASSERT_TRUE(textin_Open(In, TEXTIN_LIGHTS));
+    ASSERT_TRUE(In.ReadHeader());
+    EXPECT_STREQ(In.GetHeaderName(), "Lights");
+    EXPECT_EQ(In.GetHeaderCount(), 2);
+    EXPECT_EQ(In.FindField("POS"), 1);
+    EXPECT_EQ(In.GetFieldTypeCount("pos"), 3);
+    EXPECT_EQ(In.GetFieldTypeCount("nope"), -1);
+    char Types[TEXTIN_MAX_TYPES + 1];
+    ASSERT_TRUE(In.GetFieldTypeStr("Pos", Types));
+    EXPECT_STREQ(Types, "fff");
+
+    const char* Names[] = {"Lamp", "Torch"};
+    const vector3 Positions[] = {vector3(1, 2, -3), vector3(10, 0, 5.5f)};
+    const f32 Radii[] = {100, 50};
+    for (s32 r = 0; r < 2; ++r)
+    {
+        SCOPED_TRACE(r);
+        ASSERT_TRUE(In.ReadFields());
+        char Name[256];
+        vector3 Pos;
+        f32 Radius;
+        ASSERT_TRUE(In.GetString("Name", Name));
+        ASSERT_TRUE(In.GetVector3("Pos", Pos));
+        ASSERT_TRUE(In.GetF32("Radius", Radius));
+        EXPECT_STREQ(Name, Names[r]);
+        EXPECT_EQ(Pos.x, Positions[r].x);
+        EXPECT_EQ(Pos.y, Positions[r].y);
+        EXPECT_EQ(Pos.z, Positions[r].z);
+        EXPECT_EQ(Radius, Radii[r]);
+    }
+    EXPECT_FALSE(In.ReadHeader());
+    EXPECT_EQ(In.GetErrorCount(), 0);
+}
+
+TEST(TextIn, HeadersWithoutCountAndEmptySections)
+{
+    text_in In;
+    ASSERT_TRUE(textin_Open(In, "[ One ] { A:d } 1 2 [ Empty : 0 ] { } [ Last ] { B:d } 3"));
+    ASSERT_TRUE(In.ReadHeader());
+    EXPECT_EQ(In.GetHeaderCount(), -1);
+    // SkipToNextHeader reads exactly one record, so the stray 2 is skipped by
+    // the next ReadHeader as it looks for '['.
+    EXPECT_TRUE(In.SkipToNextHeader());
+    ASSERT_TRUE(In.ReadHeader());
+    EXPECT_STREQ(In.GetHeaderName(), "Empty");
+    EXPECT_EQ(In.GetHeaderCount(), 0);
+    EXPECT_EQ(In.GetFieldCount(), 0);
+    ASSERT_TRUE(In.ReadHeader());
+    ASSERT_TRUE(In.ReadFields());
+    s32 B = 0;
+    EXPECT_TRUE(In.GetS32("B", B));
+    EXPECT_EQ(B, 3);
+    EXPECT_EQ(In.GetErrorCount(), 0);
+}
+
+TEST(TextIn, NumbersConvertByTheFieldsLetter)
+{
+    text_in In;
+    ASSERT_TRUE(textin_Open(In, "[ N : 1 ] { D1:d D2:d F:f H:d } 2.9 -2.9 7 0x10"));
+    ASSERT_TRUE(In.ReadHeader());
+    ASSERT_TRUE(In.ReadFields());
+    s32 D1, D2, H;
+    f32 F;
+    ASSERT_TRUE(In.GetField("D1:d", &D1));
+    ASSERT_TRUE(In.GetField("D2:d", &D2));
+    ASSERT_TRUE(In.GetField("F:f", &F));
+    ASSERT_TRUE(In.GetField("H:d", &H));
+    EXPECT_EQ(D1, 2);
+    EXPECT_EQ(D2, -2);
+    EXPECT_EQ(F, 7.0f);
+    EXPECT_EQ(H, 16);
+}
+
+TEST(TextIn, GuidsColorsAnglesAndUpperCaseLetters)
+{
+    text_in In;
+    ASSERT_TRUE(textin_Open(In, "[ G ] { Id:G Low:g Col:DDDD Rot:fff } \"00000012:00000034\" \"0012a4c3:0e8b1c07\" "
+                                "10 20 30 300 180 90 0"));
+    ASSERT_TRUE(In.ReadHeader());
+    char Types[TEXTIN_MAX_TYPES + 1];
+    ASSERT_TRUE(In.GetFieldTypeStr(0, Types));
+    EXPECT_STREQ(Types, "g");
+    ASSERT_TRUE(In.ReadFields());
+    u64 Id = 0, Low = 0;
+    qcolor Col(0u);
+    radian3 Rot;
+    ASSERT_TRUE(In.GetGuid("Id", Id));
+    ASSERT_TRUE(In.GetGuid("Low", Low));
+    ASSERT_TRUE(In.GetColor("Col", Col));
+    ASSERT_TRUE(In.GetRadian3("Rot", Rot));
+    EXPECT_EQ(Id, 0x0000001200000034ull);
+    EXPECT_EQ(Low, 0x0012A4C30E8B1C07ull);
+    EXPECT_EQ(Col.R, 10);
+    EXPECT_EQ(Col.G, 20);
+    EXPECT_EQ(Col.B, 30);
+    EXPECT_EQ(Col.A, 300 & 0xFF);
+    EXPECT_EQ(Rot.Pitch, 180.0f * (Q_PI / 180.0f));
+    EXPECT_EQ(Rot.Yaw, 90.0f * (Q_PI / 180.0f));
+    EXPECT_EQ(Rot.Roll, 0.0f);
+    char Text[4][256];
+    In.Rewind();
+    ASSERT_TRUE(In.ReadHeader());
+    ASSERT_TRUE(In.ReadFields());
+    ASSERT_TRUE(In.GetFieldAsString("Col:dddd", Text[0], Text[1], Text[2], Text[3]));
+    EXPECT_STREQ(Text[3], "300");
+    ASSERT_TRUE(In.GetFieldAsString("Id:g", Text[0]));
+    EXPECT_STREQ(Text[0], "00000012:00000034");
+}
+
+TEST(TextIn, ReaderErrorsUseTheEnginesTexts)
+{
+    struct row
+    {
+        const char* pName;
+        const char* pInput;
+        const char* pMessage;
+    };
+    const row Rows[] = {
+        {"no name", "[ 12 ]", "Expecting a string found something else"},
+        {"bad delimiter after name", "[ A ( ", "Expecting a ] or : But found ("},
+        {"no delimiter after name", "[ A B", "Expecting a ] or : But found something else"},
+        {"no count", "[ A : B ]", "After : specting an integer but found something else"},
+        {"no close", "[ A : 1 B", "Expecting ] But stead found something else"},
+        {"no brace", "[ A ] ( X:f }", "Puntuation missing. Expecting { found ("},
+        {"fields in empty section", "[ A : 0 ] { X:f }", "Puntuation missing. Expecting } found  "},
+        {"field name", "[ A ] { \"X\":f }", "Expecting to read a string for the name of the field but found something else"},
+        {"no colon", "[ A ] { X f }", "Puntuation missing. Expecting : found somthing else"},
+        {"wrong colon", "[ A ] { X,f }", "Puntuation missing. Expecting : found ,"},
+        {"no type", "[ A ] { X: 12 }", "Expecting the type of the field but found something else"},
+        {"bad letter", "[ A ] { X:fq }", "Unkown type q from X field"},
+        {"17 letters", "[ A ] { X:fffffffffffffffff }", "Field X has 17 type letters; at most 16 are allowed"},
+        {"5 strings", "[ A ] { X:sssss }", "Field X has 5 strings and 0 GUIDs; at most 4 and 1 are allowed"},
+        {"2 guids", "[ A ] { X:gg }", "Field X has 0 strings and 2 GUIDs; at most 4 and 1 are allowed"},
+        {"negative count", "[ A : -1 ] { }", "Section A has a negative record count -1"},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        text_in In;
+        ASSERT_TRUE(textin_Open(In, r.pInput));
+        EXPECT_FALSE(In.ReadHeader());
+        EXPECT_EQ(In.GetErrorCount(), 1);
+        EXPECT_STREQ(In.GetLastError(), r.pMessage);
+    }
+}
+
+TEST(TextIn, RecordErrorsUseTheEnginesTexts)
+{
+    struct row
+    {
+        const char* pName;
+        const char* pValues;
+        const char* pMessage;
+    };
+    const row Rows[] = {
+        {"word for float", "abc 1 \"s\" \"1:2\"", "Expecting a FLOAT but found something else"},
+        {"string for float", "\"1\" 1 \"s\" \"1:2\"", "Expecting a FLOAT but found something else"},
+        {"word for int", "1 x \"s\" \"1:2\"", "Expecting a INTEGER but found something else"},
+        {"number for string", "1 1 2 \"1:2\"", "Expecting a STRING but found something else"},
+        {"number for guid", "1 1 \"s\" 12", "Expecting a GUID but found something else"},
+        {"end of data", "1 1", "Expecting a STRING but found something else"},
+        {"open string", "1 1 \"s", "The string of field S is not closed before the end of the data"},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        text_in In;
+        ASSERT_TRUE(textin_Open(In, std::string("[ A ] { F:f D:d S:s G:g } ") + r.pValues));
+        ASSERT_TRUE(In.ReadHeader());
+        EXPECT_FALSE(In.ReadFields());
+        EXPECT_STREQ(In.GetLastError(), r.pMessage);
+        f32 F;
+        EXPECT_FALSE(In.GetField("F:f", &F)); // no record was read
+    }
+}
+
+TEST(TextIn, FieldRequestsAreCheckedOnTheFirstRecord)
+{
+    struct row
+    {
+        const char* pName;
+        const char* pRequest;
+        const char* pMessage;
+    };
+    const row Rows[] = {
+        {"no type", "Pos", "User forgot to put the type in Pos field"},
+        {"absent", "Size:f", "The field Size:f was not found in the file"},
+        {"fewer letters", "Pos:ff", "For field Pos:ff the types are different from the user specify one."},
+        {"other letter", "Pos:ffd", "For Pos:ffd field the types don't match."},
+        {"unknown letter", "Pos:fxf", "Unkown type x from Pos:fxf field"},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        text_in In;
+        ASSERT_TRUE(textin_Open(In, "[ A : 1 ] { Pos:fff } 1 2 3"));
+        ASSERT_TRUE(In.ReadHeader());
+        ASSERT_TRUE(In.ReadFields());
+        f32 v[3] = {-1, -1, -1};
+        s32 d = -1;
+        EXPECT_FALSE(In.GetField(r.pRequest, &v[0], &v[1], &d));
+        EXPECT_STREQ(In.GetLastError(), r.pMessage);
+        EXPECT_EQ(v[0], -1.0f);
+        EXPECT_EQ(d, -1);
+    }
+    text_in In;
+    ASSERT_TRUE(textin_Open(In, "[ A : 1 ] { Pos:fff } 1 2 3"));
+    ASSERT_TRUE(In.ReadHeader());
+    ASSERT_TRUE(In.ReadFields());
+    f32 v[3];
+    EXPECT_TRUE(In.GetField("pos:FFF", &v[0], &v[1], &v[2]));
+    EXPECT_FALSE(In.GetField("Pos:fff", &v[0], &v[1], &v[2]));
+    EXPECT_STREQ(In.GetLastError(), "User register the same type (Pos:fff) twice");
+}
+
+TEST(TextIn, LaterRecordsRepeatTheFirstRecordsCalls)
+{
+    text_in In;
+    ASSERT_TRUE(textin_Open(In, "[ A : 3 ] { X:d Y:d } 1 10 2 20 3 30"));
+    ASSERT_TRUE(In.ReadHeader());
+    s32 SumX = 0, SumY = 0;
+    for (s32 r = 0; r < 3; ++r)
+    {
+        SCOPED_TRACE(r);
+        ASSERT_TRUE(In.ReadFields());
+        s32 X = 0, Y = 0, Z = 0;
+        // Z is not in the file: false on every record, and the calls after it
+        // keep working.
+        EXPECT_FALSE(In.GetS32("Z", Z));
+        EXPECT_TRUE(In.GetS32("X", X));
+        EXPECT_TRUE(In.GetS32("Y", Y));
+        SumX += X;
+        SumY += Y;
+    }
+    EXPECT_EQ(SumX, 6);
+    EXPECT_EQ(SumY, 60);
+
+    // A record that asks in another order than the first one gets nothing.
+    ASSERT_TRUE(textin_Open(In, "[ A : 2 ] { X:d Y:d } 1 10 2 20"));
+    ASSERT_TRUE(In.ReadHeader());
+    ASSERT_TRUE(In.ReadFields());
+    s32 X, Y;
+    EXPECT_TRUE(In.GetS32("X", X));
+    EXPECT_TRUE(In.GetS32("Y", Y));
+    ASSERT_TRUE(In.ReadFields());
+    Y = -1;
+    EXPECT_FALSE(In.GetS32("Y", Y));
+    EXPECT_EQ(Y, -1);
+}
+
+TEST(TextIn, ValuesBeyondTheLimitsAreCutAndReported)
+{
+    std::string LongName(300, 'n');
+    std::string LongString(600, 's');
+    text_in In;
+    ASSERT_TRUE(textin_Open(In, "[ " + LongName + " ] { " + LongName + ":s } \"" + LongString + "\""));
+    ASSERT_TRUE(In.ReadHeader());
+    EXPECT_EQ(std::string(In.GetHeaderName()), std::string(255, 'n'));
+    EXPECT_EQ(std::string(In.GetFieldName(0)), std::string(255, 'n'));
+    EXPECT_EQ(In.GetErrorCount(), 2);
+    ASSERT_TRUE(In.ReadFields());
+    EXPECT_EQ(In.GetErrorCount(), 3);
+    EXPECT_EQ(std::string(In.GetRecordString(0, 0)), std::string(255, 's'));
+    char Small[8];
+    ASSERT_TRUE(In.GetString((std::string(255, 'n')).c_str(), Small, sizeof(Small)));
+    EXPECT_STREQ(Small, "sssssss");
+}
+
+TEST(TextIn, OpensNamedAndOpenFiles)
+{
+    dumkin_test::temp_dir Dir;
+    std::string Text = std::string("junk before ") + TEXTIN_LIGHTS;
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Dir.File("l.info"), Text.data(), Text.size()));
+    text_in In;
+    EXPECT_FALSE(In.OpenFile(Dir.File("missing.info").c_str()));
+    EXPECT_STREQ(In.GetLastError(), "Unable to open file");
+    Q_FILE* pFile = q_fopen(Dir.File("l.info").c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    q_fseek(pFile, 12, Q_SEEK_SET);
+    ASSERT_TRUE(In.OpenFile(pFile));
+    q_fclose(pFile);
+    ASSERT_TRUE(In.ReadHeader());
+    EXPECT_STREQ(In.GetHeaderName(), "Lights");
+    EXPECT_TRUE(In.SkipToNextHeader());
+    EXPECT_FALSE(In.ReadHeader());
+    EXPECT_EQ(In.GetErrorCount(), 1);
+}

@@ -1,0 +1,332 @@
+#include "Quendle/Auxiliary/Parsing/bitstream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "q_color.h"
+#include "q_math.h"
+#include "q_matrix.h"
+#include "q_quaternion.h"
+#include "q_vector.h"
+
+namespace
+{
+// The first Count bits of a stream as '0' and '1' characters.
+std::string bitstream_Bits(const bitstream& Bs, s32 Count)
+{
+    std::string s;
+    const u8* p = Bs.GetDataPtr();
+    for (s32 i = 0; i < Count; ++i)
+        s += (p[i / 8] >> (7 - i % 8)) & 1 ? '1' : '0';
+    return s;
+}
+
+std::string bitstream_Binary(u32 Value, s32 Width)
+{
+    std::string s;
+    for (s32 i = Width - 1; i >= 0; --i)
+        s += (Value >> i) & 1 ? '1' : '0';
+    return s;
+}
+} // namespace
+
+TEST(Bitstream, VariableLengthCodings)
+{
+    struct row
+    {
+        const char* pName;
+        std::function<void(bitstream&)> Write;
+        std::string Bits;
+    };
+    const row Rows[] = {
+        {"u32 0", [](bitstream& b) { b.WriteVariableLenU32(0); }, "0000"},
+        {"u32 5", [](bitstream& b) { b.WriteVariableLenU32(5); }, "0011" "101"},
+        {"u32 20000", [](bitstream& b) { b.WriteVariableLenU32(20000); }, "1111" + bitstream_Binary(20000, 32)},
+        {"u32 16383", [](bitstream& b) { b.WriteVariableLenU32(16383); }, "1110" + bitstream_Binary(16383, 14)},
+        {"s32 -1", [](bitstream& b) { b.WriteVariableLenS32(-1); }, "1" "0001" "1"},
+        {"f32 3.0", [](bitstream& b) { b.WriteVariableLenF32(3.0f); }, "10" "0" "0010" "11"},
+        {"f32 0.5", [](bitstream& b) { b.WriteVariableLenF32(0.5f); }, "0" + bitstream_Binary(0x3F000000, 32)},
+        {"f32 -0.0", [](bitstream& b) { b.WriteVariableLenF32(-0.0f); }, "11"},
+        {"ranged min = max", [](bitstream& b) { b.WriteRangedU32(7, 7, 7); }, ""},
+        {"ranged s32", [](bitstream& b) { b.WriteRangedS32(-3, -5, 2); }, "010"},
+        {"marker", [](bitstream& b) { b.WriteMarker(); }, bitstream_Binary(0xDEADBEEF, 32)},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        bitstream Bs;
+        r.Write(Bs);
+        EXPECT_EQ(Bs.GetCursor(), static_cast<s32>(r.Bits.size()));
+        EXPECT_EQ(Bs.GetNBitsUsed(), static_cast<s32>(r.Bits.size()));
+        if (!r.Bits.empty())
+            EXPECT_EQ(bitstream_Bits(Bs, static_cast<s32>(r.Bits.size())), r.Bits);
+    }
+}
+
+TEST(Bitstream, VariableLengthValuesReadBack)
+{
+    bitstream Bs;
+    const u32 U[] = {0, 1, 5, 16383, 16384, 0xFFFFFFFF};
+    const s32 S[] = {0, -1, 7, -20000, static_cast<s32>(0x80000000), 0x7FFFFFFF};
+    const f32 F[] = {0.0f, 3.0f, -7.0f, 0.5f, 1e20f, -123.25f};
+    for (u32 v : U)
+        Bs.WriteVariableLenU32(v);
+    for (s32 v : S)
+        Bs.WriteVariableLenS32(v);
+    for (f32 v : F)
+        Bs.WriteVariableLenF32(v);
+    Bs.WriteRangedU32(7, 7, 7);
+    Bs.WriteVariableLenF32(-0.0f);
+    Bs.SetCursor(0);
+    for (u32 v : U)
+        EXPECT_EQ(Bs.ReadVariableLenU32(), v);
+    for (s32 v : S)
+        EXPECT_EQ(Bs.ReadVariableLenS32(), v);
+    for (f32 v : F)
+        EXPECT_EQ(Bs.ReadVariableLenF32(), v);
+    EXPECT_EQ(Bs.ReadRangedU32(7, 7), 7u);
+    f32 Zero = Bs.ReadVariableLenF32();
+    EXPECT_EQ(Zero, 0.0f);
+    EXPECT_FALSE(std::signbit(Zero));
+    EXPECT_FALSE(Bs.HasError());
+}
+
+TEST(Bitstream, StringAfterAFlagCrossesByteBoundaries)
+{
+    bitstream Bs;
+    Bs.WriteFlag(1);
+    EXPECT_TRUE(Bs.WriteString("ab"));
+    EXPECT_EQ(Bs.GetCursor(), 1 + 8 + 24);
+    Bs.SetCursor(0);
+    EXPECT_EQ(Bs.ReadFlag(), 1);
+    char Text[16];
+    Bs.ReadString(Text, sizeof(Text));
+    EXPECT_STREQ(Text, "ab");
+
+    // With an aligned cursor the characters appear in the stream unchanged.
+    bitstream Aligned;
+    Aligned.WriteString("ab");
+    const u8 Expected[] = {3, 'a', 'b', 0};
+    EXPECT_EQ(std::memcmp(Aligned.GetDataPtr(), Expected, 4), 0);
+}
+
+TEST(Bitstream, StringsLongerThanTheLengthByteAreCut)
+{
+    bitstream Bs;
+    std::string Long(300, 'x');
+    EXPECT_FALSE(Bs.WriteString(Long.c_str()));
+    EXPECT_TRUE(Bs.WriteString(std::string(254, 'y').c_str()));
+    const qwchar Wide[] = {u'h', 0x263A, u'!', 0};
+    EXPECT_TRUE(Bs.WriteWString(Wide));
+    Bs.WriteFlag(1);
+    Bs.SetCursor(0);
+    char Text[300];
+    Bs.ReadString(Text, sizeof(Text));
+    EXPECT_EQ(std::string(Text), std::string(254, 'x'));
+    char Small[4];
+    Bs.ReadString(Small, sizeof(Small));
+    EXPECT_STREQ(Small, "yyy");
+    qwchar WideBack[8];
+    Bs.ReadWString(WideBack, 8);
+    EXPECT_EQ(std::u16string(WideBack), std::u16string(Wide));
+    EXPECT_EQ(Bs.ReadFlag(), 1);
+    EXPECT_FALSE(Bs.HasError());
+}
+
+TEST(Bitstream, GrowsByHalfPlusSixteenUpToTheStep)
+{
+    struct row
+    {
+        s32 MaxGrow;
+        std::vector<s32> Sizes;
+    };
+    const row Rows[] = {{1024, {16, 40, 76, 130, 211, 332, 514, 787, 1196, 1810, 2731, 3755, 4779}}, {20, {16, 36, 56, 76}}};
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.MaxGrow);
+        bitstream Bs;
+        if (r.MaxGrow != 1024)
+            Bs.SetMaxGrowSize(r.MaxGrow);
+        std::vector<s32> Sizes;
+        while (Sizes.size() < r.Sizes.size())
+        {
+            Bs.WriteFlag(1);
+            if (Sizes.empty() || Sizes.back() != Bs.GetNBytes())
+                Sizes.push_back(Bs.GetNBytes());
+        }
+        EXPECT_EQ(Sizes, r.Sizes);
+        // Growth keeps the written bits.
+        Bs.SetCursor(0);
+        bool bAllOnes = true;
+        for (s32 i = 0; i < Bs.GetNBitsUsed(); ++i)
+            bAllOnes = bAllOnes && Bs.ReadFlag() == 1;
+        EXPECT_TRUE(bAllOnes);
+    }
+}
+
+TEST(Bitstream, ValuesOfAnyWidthReadBackAndLeaveTheirNeighbours)
+{
+    u8 Buffer[12];
+    std::memset(Buffer, 0xFF, sizeof(Buffer));
+    bitstream Bs;
+    Bs.Init(Buffer, 8);
+    Bs.SetCursor(3);
+    Bs.WriteU32(0, 32);
+    EXPECT_EQ(bitstream_Bits(Bs, 64), "111" + std::string(32, '0') + std::string(29, '1'));
+    EXPECT_EQ(Buffer[8], 0xFF);
+
+    bitstream B2;
+    B2.WriteFlag(1);
+    B2.WriteU32(0x12345, 17);
+    B2.WriteS32(-3, 5);
+    B2.WriteS16(-2, 9);
+    B2.WriteU16(0xBEEF);
+    B2.WriteU64(0x0123456789ABCDEFull, 61);
+    B2.WriteU64(0xFFFFFFFF00000005ull, 20);
+    B2.WriteS32(-123456789);
+    B2.WriteRangedF32(0.5f, 8, 0.0f, 1.0f);
+    B2.WriteRangedF32(-2.5f, 32, 0.0f, 1.0f);
+    B2.WriteF32(3.25f);
+    B2.WriteColor(qcolor(0x80402010u));
+    B2.SetCursor(0);
+    EXPECT_EQ(B2.ReadFlag(), 1);
+    EXPECT_EQ(B2.ReadU32(17), 0x12345u);
+    EXPECT_EQ(B2.ReadS32(5), -3);
+    EXPECT_EQ(B2.ReadS16(9), -2);
+    EXPECT_EQ(B2.ReadU16(), 0xBEEF);
+    EXPECT_EQ(B2.ReadU64(61), 0x0123456789ABCDEFull);
+    EXPECT_EQ(B2.ReadU64(20), 5ull);
+    EXPECT_EQ(B2.ReadS32(), -123456789);
+    EXPECT_EQ(B2.ReadRangedF32(8, 0.0f, 1.0f), 128.0f / 255.0f);
+    EXPECT_EQ(B2.ReadRangedF32(32, 0.0f, 1.0f), -2.5f);
+    EXPECT_EQ(B2.ReadF32(), 3.25f);
+    EXPECT_EQ(B2.ReadColor().Get(), 0x80402010u);
+    EXPECT_FALSE(B2.HasError());
+}
+
+TEST(Bitstream, CompositeValuesReadBack)
+{
+    bitstream Bs;
+    quaternion Q(0.5f, -0.5f, 0.25f, 0.75f);
+    matrix4 M;
+    for (s32 i = 0; i < 16; ++i)
+        M.m[i] = static_cast<f32>(i) * 1.5f - 4.0f;
+    vector3 V(1.0f, -2.5f, 0.0f);
+    radian3 R;
+    R.Pitch = 0.5f;
+    R.Yaw = -1.0f;
+    R.Roll = 3.0f;
+    vector3 Dir(0.6f, 0.0f, 0.8f);
+    Bs.WriteFlag(0); // misalign everything that follows
+    Bs.WriteQuaternion(Q);
+    Bs.WriteMatrix4(M);
+    Bs.WriteVector(V);
+    Bs.WriteRangedVector(V, 16, -10.0f, 10.0f);
+    Bs.WriteRadian3(R);
+    Bs.WriteRangedRadian3(R, 16);
+    Bs.WriteUnitVector(Dir, 32);
+    u8 Raw[5] = {0x12, 0x34, 0x56, 0x78, 0x9A};
+    Bs.WriteBits(Raw, 37);
+
+    Bs.SetCursor(1);
+    quaternion Q2;
+    matrix4 M2;
+    vector3 V2, V3, Dir2;
+    radian3 R2, R3;
+    Bs.ReadQuaternion(Q2);
+    Bs.ReadMatrix4(M2);
+    Bs.ReadVector(V2);
+    Bs.ReadRangedVector(V3, 16, -10.0f, 10.0f);
+    Bs.ReadRadian3(R2);
+    Bs.ReadRangedRadian3(R3, 16);
+    Bs.ReadUnitVector(Dir2, 32);
+    u8 Raw2[5];
+    Bs.ReadBits(Raw2, 37);
+    EXPECT_EQ(std::memcmp(&Q, &Q2, sizeof(Q)), 0);
+    EXPECT_EQ(std::memcmp(M.m, M2.m, sizeof(M.m)), 0);
+    EXPECT_EQ(V2.x, V.x);
+    EXPECT_EQ(V2.y, V.y);
+    EXPECT_EQ(V2.z, V.z);
+    vector3 Truncated = V;
+    bitstream::TruncateRangedVector(Truncated, 16, -10.0f, 10.0f);
+    EXPECT_EQ(V3.x, Truncated.x);
+    EXPECT_EQ(V3.y, Truncated.y);
+    EXPECT_EQ(V3.z, Truncated.z);
+    EXPECT_EQ(R2.Pitch, R.Pitch);
+    EXPECT_EQ(R2.Roll, R.Roll);
+    EXPECT_NEAR(R3.Pitch, R.Pitch, 0.001f);
+    EXPECT_NEAR(R3.Yaw, R.Yaw, 0.001f);
+    EXPECT_NEAR(R3.Roll, R.Roll, 0.001f);
+    EXPECT_NEAR(Dir2.x, Dir.x, 0.001f);
+    EXPECT_NEAR(Dir2.y, Dir.y, 0.001f);
+    EXPECT_NEAR(Dir2.z, Dir.z, 0.001f);
+    EXPECT_EQ(std::memcmp(Raw, Raw2, 4), 0);
+    EXPECT_EQ(Raw2[4], Raw[4] & 0x1F);
+    EXPECT_FALSE(Bs.HasError());
+}
+
+TEST(Bitstream, ReadsPastTheEndReturnZeroAndFlagAnError)
+{
+    u8 Buffer[4] = {0xFF, 0xFF, 0xAB, 0xCD};
+    bitstream Bs;
+    Bs.Init(Buffer, 2);
+    EXPECT_EQ(Bs.ReadU32(12), 0xFFFu);
+    EXPECT_FALSE(Bs.HasError());
+    EXPECT_EQ(Bs.ReadU32(8), 0u);
+    EXPECT_TRUE(Bs.HasError());
+    EXPECT_TRUE(Bs.IsAtEnd());
+    EXPECT_EQ(Bs.ReadFlag(), 0);
+    char Text[8] = "zzz";
+    Bs.ReadString(Text, sizeof(Text));
+    EXPECT_STREQ(Text, "");
+    u8 Out[4] = {1, 2, 3, 4};
+    Bs.ReadBits(Out, 32);
+    EXPECT_EQ(Out[0] | Out[1] | Out[2] | Out[3], 0);
+
+    // Writes never pass the end of an attached stream.
+    Bs.ClearError();
+    Bs.SetCursor(10);
+    Bs.WriteU32(0, 8);
+    EXPECT_TRUE(Bs.HasError());
+    EXPECT_EQ(Buffer[1], 0xFF);
+    EXPECT_EQ(Buffer[2], 0xAB);
+    Bs.WriteBits(Out, 16);
+    EXPECT_EQ(Buffer[2], 0xAB);
+    Bs.SetCursor(8);
+    Bs.ClearError();
+    Bs.WriteU32(0, 8);
+    EXPECT_FALSE(Bs.HasError());
+    EXPECT_EQ(Buffer[1], 0x00);
+}
+
+TEST(Bitstream, SetUpAndQueries)
+{
+    bitstream Bs;
+    Bs.Init(10);
+    EXPECT_EQ(Bs.GetNBytes(), 10);
+    EXPECT_EQ(Bs.GetNBits(), 80);
+    EXPECT_EQ(Bs.GetNBytesUsed(), 0);
+    Bs.WriteU32(1, 9);
+    EXPECT_EQ(Bs.GetNBytesUsed(), 2);
+    EXPECT_EQ(Bs.GetNBytesFree(), 8);
+    EXPECT_EQ(Bs.GetNBitsFree(), 71);
+    Bs.AlignCursor(3);
+    EXPECT_EQ(Bs.GetCursor(), 16);
+    Bs.AlignCursor(5);
+    EXPECT_EQ(Bs.GetCursor(), 32);
+    EXPECT_EQ(Bs.GetNBitsLeft(), 48);
+    Bs.Init(4); // a larger buffer stays
+    EXPECT_EQ(Bs.GetNBytes(), 10);
+    EXPECT_EQ(Bs.GetCursor(), 0);
+    EXPECT_EQ(Bs.GetNBitsUsed(), 0);
+    Bs.Clear();
+    EXPECT_EQ(Bs.GetDataPtr()[0], 0);
+    Bs.Kill();
+    EXPECT_EQ(Bs.GetNBytes(), 0);
+    EXPECT_EQ(Bs.GetDataPtr(), nullptr);
+}

@@ -1,0 +1,74 @@
+# Runs the dumkin-data text and fields commands end to end: rewrite of the
+# Lights example, check of a broken file, and fields dump -> build round trips.
+# Arguments: TOOL (the program), WORK (a scratch folder).
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(run_tool expect_rc out_var)
+  execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL expect_rc)
+    message(FATAL_ERROR "dumkin-data ${ARGN}: exit ${rc}, expected ${expect_rc}\n${out}\n${err}")
+  endif()
+  set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+function(same_files a b)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${a} ${b} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${a} and ${b} differ")
+  endif()
+endfunction()
+
+# The Lights section as the writer lays it out.
+string(REPEAT " " 4 b4)
+string(REPEAT " " 26 b26)
+string(REPEAT " " 6 b6)
+string(REPEAT "-" 9 d9)
+string(REPEAT "-" 32 d32)
+string(REPEAT "-" 14 d14)
+set(expected "[ Lights : 2 ]\n { Name:s${b4}Pos:fff${b26}Radius:f${b6} }\n// ${d9} ${d32} ${d14}\n")
+string(APPEND expected "   \"Lamp\"    1.000000   2.000000  -3.000000   100.000000    \n")
+string(APPEND expected "   \"Torch\"   10.000000  0.000000   5.500000   50.000000     \n   \n")
+file(WRITE ${WORK}/expected.txt "${expected}")
+file(WRITE ${WORK}/messy.txt "[Lights:2]{Name:s Pos:FFF Radius:f}\n\"Lamp\" 1 2 -3 100 \"Torch\" 10 0 5.5 50\n")
+
+run_tool(0 out text rewrite ${WORK}/messy.txt ${WORK}/once.txt)
+same_files(${WORK}/once.txt ${WORK}/expected.txt)
+run_tool(0 out text rewrite ${WORK}/expected.txt ${WORK}/twice.txt)
+same_files(${WORK}/twice.txt ${WORK}/expected.txt)
+run_tool(0 out text check ${WORK}/expected.txt)
+run_tool(0 out text dump --json ${WORK}/expected.txt)
+if(NOT out MATCHES "\"Torch\"")
+  message(FATAL_ERROR "text dump --json lacks the records:\n${out}")
+endif()
+
+file(WRITE ${WORK}/broken.txt "[ A : 2 ] { X:f } 1.5 word\n")
+run_tool(1 out text check ${WORK}/broken.txt)
+if(NOT out MATCHES "broken.txt\\(1\\): Expecting a FLOAT but found something else")
+  message(FATAL_ERROR "text check did not print the reader's error:\n${out}")
+endif()
+
+file(WRITE ${WORK}/in.json [=[
+{"strings": [], "headers": [
+  {"name": "Objects", "value": 1, "records": [
+    {"fields": [{"text": "Pos:fff", "value": [1.5, -2.0, 0.1]},
+                {"text": "Name:s", "value": ["crate"]},
+                {"text": "Id:g", "value": ["00000011:00000022"]}]},
+    {"fields": []}]},
+  {"name": "Layer", "value": 0, "records": [{"fields": []}]}]}
+]=])
+run_tool(0 out fields build ${WORK}/in.json ${WORK}/a.bin)
+run_tool(0 dump fields dump --json ${WORK}/a.bin)
+file(WRITE ${WORK}/a.json "${dump}")
+run_tool(0 out fields build ${WORK}/a.json ${WORK}/b.bin)
+same_files(${WORK}/a.bin ${WORK}/b.bin)
+run_tool(0 out fields build ${WORK}/a.json ${WORK}/s.bin --swapped)
+run_tool(0 dump fields dump --json ${WORK}/s.bin)
+file(WRITE ${WORK}/s.json "${dump}")
+run_tool(0 out fields build ${WORK}/s.json ${WORK}/s2.bin)
+same_files(${WORK}/s.bin ${WORK}/s2.bin)
+run_tool(0 out fields dump ${WORK}/a.bin)
+if(NOT out MATCHES "Name:s  size 32  \\[\"crate\"\\]")
+  message(FATAL_ERROR "fields dump listing:\n${out}")
+endif()
+run_tool(1 out fields dump ${WORK}/in.json)

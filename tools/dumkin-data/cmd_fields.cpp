@@ -1,0 +1,108 @@
+// dumkin-data fields: binary field files.
+#include <cstdio>
+#include <cstring>
+
+#include "q_file.h"
+#include "tool_command.h"
+#include "tool_fields.h"
+
+namespace
+{
+bool fields_ReadFile(const char* pName, std::vector<u8>& Bytes)
+{
+    Q_FILE* pFile = q_fopen(pName, "rb");
+    if (!pFile)
+        return false;
+    s32 Length = q_flength(pFile);
+    Bytes.resize(Length > 0 ? static_cast<size_t>(Length) : 0);
+    bool bOk = Length >= 0 && (Length == 0 || q_fread(Bytes.data(), 1, Length, pFile) == Length);
+    q_fclose(pFile);
+    return bOk;
+}
+
+bool fields_WriteFile(const char* pName, const std::vector<u8>& Bytes)
+{
+    Q_FILE* pFile = q_fopen(pName, "wb");
+    if (!pFile)
+        return false;
+    s32 Size = static_cast<s32>(Bytes.size());
+    bool bOk = Size == 0 || q_fwrite(Bytes.data(), 1, Size, pFile) == Size;
+    bOk = q_fflush(pFile) == 0 && bOk;
+    q_fclose(pFile);
+    return bOk;
+}
+
+int fields_Dump(int argc, char** argv)
+{
+    bool bJson = argc == 2 && !std::strcmp(argv[0], "--json");
+    if (argc != (bJson ? 2 : 1))
+        return tool_Usage("fields", "dump");
+    const char* pFile = argv[argc - 1];
+    std::vector<u8> Bytes;
+    if (!fields_ReadFile(pFile, Bytes))
+    {
+        std::fprintf(stderr, "dumkin-data: cannot read %s\n", pFile);
+        return 1;
+    }
+    tool_fields_file File;
+    std::string Error;
+    if (!tool_FieldsParse(Bytes.data(), Bytes.size(), File, Error))
+    {
+        std::fprintf(stderr, "dumkin-data: %s: %s\n", pFile, Error.c_str());
+        return 1;
+    }
+    if (bJson)
+        std::printf("%s\n",
+                    tool_FieldsToJson(File).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    else
+        std::fputs(tool_FieldsToText(File).c_str(), stdout);
+    return 0;
+}
+
+int fields_Build(int argc, char** argv)
+{
+    bool bSwapped = argc == 3 && !std::strcmp(argv[2], "--swapped");
+    if (argc != (bSwapped ? 3 : 2))
+        return tool_Usage("fields", "build");
+    std::vector<u8> Bytes;
+    if (!fields_ReadFile(argv[0], Bytes))
+    {
+        std::fprintf(stderr, "dumkin-data: cannot read %s\n", argv[0]);
+        return 1;
+    }
+    nlohmann::ordered_json Json = nlohmann::ordered_json::parse(Bytes.begin(), Bytes.end(), nullptr, false);
+    if (Json.is_discarded())
+    {
+        std::fprintf(stderr, "dumkin-data: %s is not valid JSON\n", argv[0]);
+        return 1;
+    }
+    tool_fields_file File;
+    std::string Error;
+    bool bOk = false;
+    try
+    {
+        bOk = tool_FieldsFromJson(Json, File, Error);
+    }
+    catch (const nlohmann::ordered_json::exception& e)
+    {
+        Error = e.what();
+    }
+    if (!bOk)
+    {
+        std::fprintf(stderr, "dumkin-data: %s: %s\n", argv[0], Error.c_str());
+        return 1;
+    }
+    if (!fields_WriteFile(argv[1], tool_FieldsBuild(File, bSwapped || File.bSwapped)))
+    {
+        std::fprintf(stderr, "dumkin-data: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
+
+tool_command s_FieldsDump("fields", "dump", "[--json] FILE",
+                          "list every header, record and field with its value (JSON with --json)", fields_Dump);
+tool_command s_FieldsBuild("fields", "build", "IN.json OUT [--swapped]",
+                           "write a binary field file from the JSON of 'fields dump --json' (byte-swapped with --swapped)",
+                           fields_Build);
+} // namespace

@@ -1,0 +1,74 @@
+// dumkin-data text: typed text property files.
+#include <cstdio>
+#include <cstring>
+
+#include "tool_command.h"
+#include "tool_text.h"
+
+namespace
+{
+int text_Check(int argc, char** argv)
+{
+    if (argc != 1)
+        return tool_Usage("text", "check");
+    std::vector<tool_text_section> Sections;
+    std::vector<std::string> Errors;
+    bool bOk = tool_TextRead(argv[0], Sections, Errors);
+    for (const std::string& e : Errors)
+        std::printf("%s\n", e.c_str());
+    if (!bOk || !Errors.empty())
+        return 1;
+    size_t Records = 0;
+    for (const tool_text_section& S : Sections)
+        Records += S.Records.size();
+    std::printf("%s: %zu sections, %zu records, no errors\n", argv[0], Sections.size(), Records);
+    return 0;
+}
+
+int text_Rewrite(int argc, char** argv)
+{
+    if (argc != 2)
+        return tool_Usage("text", "rewrite");
+    std::vector<tool_text_section> Sections;
+    std::vector<std::string> Errors;
+    if (!tool_TextRead(argv[0], Sections, Errors))
+    {
+        for (const std::string& e : Errors)
+            std::fprintf(stderr, "%s\n", e.c_str());
+        return 1;
+    }
+    std::string Error;
+    if (!tool_TextWrite(argv[1], Sections, Error))
+    {
+        std::fprintf(stderr, "dumkin-data: %s\n", Error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int text_Dump(int argc, char** argv)
+{
+    bool bJson = argc == 2 && !std::strcmp(argv[0], "--json");
+    if (argc != (bJson ? 2 : 1))
+        return tool_Usage("text", "dump");
+    const char* pFile = argv[argc - 1];
+    std::vector<tool_text_section> Sections;
+    std::vector<std::string> Errors;
+    bool bOk = tool_TextRead(pFile, Sections, Errors);
+    if (bJson)
+        std::printf("%s\n",
+                    tool_TextToJson(Sections).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    else
+        std::fputs(tool_TextToListing(Sections).c_str(), stdout);
+    for (const std::string& e : Errors)
+        std::fprintf(stderr, "%s\n", e.c_str());
+    return bOk ? 0 : 1;
+}
+
+tool_command s_TextCheck("text", "check", "FILE", "read every section and record; print the reader's errors (exit 1 on any)",
+                         text_Check);
+tool_command s_TextRewrite("text", "rewrite", "IN OUT", "read a typed text file and write it again with the engine's writer",
+                           text_Rewrite);
+tool_command s_TextDump("text", "dump", "[--json] FILE", "list every section, field and record (JSON with --json)",
+                        text_Dump);
+} // namespace
