@@ -105,6 +105,7 @@ void audio_mgr::Kill()
     g_AudioStreamMgr.Kill();
     g_AudioHardware.Kill();
     g_AudioChannelMgr.Kill();
+    audio_package_SetHooks(nullptr, nullptr);
     m_Identifiers.Clear();
     m_bInit = 0;
 }

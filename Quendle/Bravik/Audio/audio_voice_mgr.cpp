@@ -343,6 +343,8 @@ void audio_voice_mgr::ReleaseAll()
 void audio_voice_mgr::ReleasePackage(audio_package* pPackage)
 {
     voice_lock_scope Lock;
+    if(!m_UsedHead.pNext)
+        return; // not started: no voices
     audio_voice* v = m_UsedHead.pNext;
     while(v != &m_UsedHead)
     {
@@ -356,6 +358,8 @@ void audio_voice_mgr::ReleasePackage(audio_package* pPackage)
 void audio_voice_mgr::MarkPackageDirty(audio_package* pPackage, u32 Bits)
 {
     voice_lock_scope Lock;
+    if(!m_UsedHead.pNext)
+        return;
     for(audio_voice* v = m_UsedHead.pNext; v != &m_UsedHead; v = v->pNext)
         if(v->pPackage == pPackage)
             v->Dirty |= Bits & (VOICE_DIRTY_VOLUME | VOICE_DIRTY_PITCH | VOICE_DIRTY_EFFECT_SEND);
