@@ -8,6 +8,7 @@
 #include <map>
 
 #include "Quendle/Bravik/Audio/Hardware/audio_hardware_pc.h"
+#include "Quendle/Bravik/Audio/Hardware/audio_stream_pc.h"
 #include "Quendle/Bravik/Audio/audio_voice_mgr.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "audio_rig.h"
@@ -381,4 +382,151 @@ TEST_F(audio_play, StartsWaitForTheSecondUpdateAndDelaysGateTheWalk)
         q_DelayThread(12);
     }
     EXPECT_FALSE(g_AudioMgr.IsValidVoiceId(E));
+}
+
+struct audio_stream_play : rig
+{
+    // Every 50 ms window from From to To holds Peak and Hz.
+    void ExpectSteady(s64 From, s64 To, int Peak, double Hz)
+    {
+        s32 Bad = 0;
+        for(s64 t = From; t + Frames(0.05) <= To; t += Frames(0.05))
+        {
+            const window w = Measure(t, Frames(0.05));
+            if(std::abs(w.Peak - Peak) > Peak * 0.06 || std::fabs(w.Hz - Hz) > Hz * 0.02)
+            {
+                if(Bad++ < 5)
+                    ADD_FAILURE() << "at " << (double)(t - From) / OUT_RATE << " s: peak " << w.Peak << ", " << w.Hz
+                                  << " Hz";
+            }
+        }
+        EXPECT_EQ(Bad, 0);
+    }
+};
+
+TEST_F(audio_stream_play, MonoStreamPlaysTenSecondsAcrossItsRefills)
+{
+    audiopkg_package P;
+    P.Cold.push_back(Sound(Tone(700, 44100, 10.0), true));
+    P.Descriptors = {Single(2, 0)};
+    P.Identifiers = {{"STREAM", 0}};
+    Write("SFX_stream.audiopkg", P);
+    Start();
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_stream.audiopkg"), 1);
+    const s64 At = Now();
+    const voice_id Id = g_AudioMgr.Play("STREAM");
+    ASSERT_NE(Id, 0u);
+    Pump(10.4);
+    EXPECT_FALSE(g_AudioMgr.IsValidVoiceId(Id)); // ended by itself
+    Stop();
+    const s64 On = Onset(At, 8000);
+    ASSERT_GE(On, 0);
+    EXPECT_LT(On - At, Frames(0.15));
+    const s64 End = LastSound(On, -1, 8000);
+    EXPECT_NEAR((double)(End - On) / OUT_RATE, 10.0, 0.02);
+    ExpectSteady(On + Frames(0.01), End - Frames(0.01), 16000, 700);
+}
+
+TEST_F(audio_stream_play, StereoStreamFeedsBothChannels)
+{
+    // Left: the tone throughout; right: silent for 2 s, then the same tone in
+    // phase, so the centred mix doubles when the right channel comes in.
+    tool_wav L = Tone(440, 44100, 4.0, 12000);
+    tool_wav R = L;
+    std::fill(R.Samples.begin(), R.Samples.begin() + 88200, 0);
+    audiopkg_package P;
+    P.Cold.push_back(StereoStream(L, R));
+    P.Descriptors = {Single(2, 0)};
+    P.Identifiers = {{"STEREO", 0}};
+    Write("SFX_stereo.audiopkg", P);
+    Start();
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_stereo.audiopkg"), 1);
+    const s64 At = Now();
+    const voice_id Id = g_AudioMgr.Play("STEREO");
+    ASSERT_NE(Id, 0u);
+    Pump(4.4);
+    EXPECT_FALSE(g_AudioMgr.IsValidVoiceId(Id));
+    for(s32 i = 0; i < AUDIO_MAX_STREAMS; i++)
+        EXPECT_EQ(g_AudioStreamMgr.GetStream(i)->Type, (s32)STREAM_FREE) << i;
+    Stop();
+    const s64 On = Onset(At, 6000);
+    ASSERT_GE(On, 0);
+    ExpectSteady(On + Frames(0.01), On + Frames(1.95), 12000, 440);
+    ExpectSteady(On + Frames(2.05), On + Frames(3.98), 24000, 440);
+    EXPECT_NEAR((double)(LastSound(On, -1, 6000) - On) / OUT_RATE, 4.0, 0.02);
+}
+
+TEST_F(audio_stream_play, PcmStreamsPlayAsPcmAndAFailedReadEndsTheSound)
+{
+    audiopkg_package P;
+    P.Cold.push_back(Sound(Tone(1000, 22050, 2.0), false)); // 16-bit PCM
+    P.Descriptors = {Single(2, 0)};
+    P.Identifiers = {{"PCM_STREAM", 0}};
+    Write("SFX_pcm.audiopkg", P);
+    audiopkg_package Q;
+    Q.Cold.push_back(Sound(Tone(500, 44100, 5.0), true));
+    Q.Descriptors = {Single(2, 0)};
+    Q.Identifiers = {{"CUT_STREAM", 0}};
+    Write("SFX_cut.audiopkg", Q);
+    Start();
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_pcm.audiopkg"), 1);
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_cut.audiopkg"), 1);
+    // The file loses everything after the first read's worth of the second
+    // sound: the second read fails.
+    const audio_sample* pCut = g_AudioMgr.FindPackage("SFX_cut.audiopkg")->GetColdSample(0);
+    ASSERT_NE(pCut, nullptr);
+    std::vector<unsigned char> Bytes = dumkin_test::ReadFileBytes(Dir.File("SFX_cut.audiopkg"));
+    Bytes.resize(pCut->FileOffset + 40000);
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Dir.File("SFX_cut.audiopkg"), Bytes));
+
+    const s64 PcmAt = Now();
+    ASSERT_NE(g_AudioMgr.Play("PCM_STREAM"), 0u);
+    Pump(2.3);
+    const s64 CutAt = Now();
+    const voice_id Cut = g_AudioMgr.Play("CUT_STREAM");
+    ASSERT_NE(Cut, 0u);
+    Pump(2.2);
+    EXPECT_FALSE(g_AudioMgr.IsValidVoiceId(Cut));
+    Stop();
+
+    const s64 a = Onset(PcmAt, 8000);
+    ASSERT_GE(a, 0);
+    const s64 aEnd = LastSound(a, CutAt, 8000);
+    EXPECT_NEAR((double)(aEnd - a) / OUT_RATE, 2.0, 0.02);
+    ExpectSteady(a + Frames(0.01), aEnd - Frames(0.01), 16000, 1000);
+
+    // Only the 65,536 samples of the intact read play; nothing stale follows.
+    const s64 b = Onset(CutAt, 8000);
+    ASSERT_GE(b, 0);
+    const s64 bEnd = LastSound(b, -1, 2000);
+    EXPECT_NEAR((double)(bEnd - b) / OUT_RATE, 65536.0 / 44100.0, 0.02);
+    ExpectSteady(b + Frames(0.01), bEnd - Frames(0.01), 16000, 500);
+}
+
+TEST_F(audio_stream_play, TheEighthStreamIsRefused)
+{
+    audiopkg_package P;
+    P.Cold.push_back(Sound(Tone(700, 44100, 3.0, 2000), true));
+    P.Descriptors = {Single(2, 0)};
+    P.Identifiers = {{"STREAM", 0}};
+    Write("SFX_many.audiopkg", P);
+    Start();
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_many.audiopkg"), 1);
+    debug_capture Capture;
+    std::vector<voice_id> Ids;
+    for(s32 i = 0; i < 8; i++)
+    {
+        Ids.push_back(g_AudioMgr.Play("STREAM"));
+        ASSERT_NE(Ids.back(), 0u);
+    }
+    Pump(0.3);
+    for(s32 i = 0; i < 7; i++)
+        EXPECT_TRUE(g_AudioMgr.IsPlaying(Ids[i])) << i;
+    EXPECT_FALSE(g_AudioMgr.IsValidVoiceId(Ids[7]));
+    EXPECT_TRUE(Capture.Contains("AcquireStream: Failed to acquire a stream for 'STREAM'!!!!\n")) << Capture.Get();
+    Stop();
+    // Seven streams of 2,000 add up to 14,000.
+    const s64 On = Onset(0, 10000);
+    ASSERT_GE(On, 0);
+    EXPECT_NEAR(Measure(On + Frames(0.05), Frames(0.1)).Peak, 14000, 600);
 }
