@@ -10,7 +10,7 @@
 
 namespace
 {
-std::vector<u8> MonoBlock(s16 First, u8 Index, const std::vector<u8>& Codes)
+std::vector<u8> AdpcmTestMonoBlock(s16 First, u8 Index, const std::vector<u8>& Codes)
 {
     std::vector<u8> b(ADPCM_MONO_BLOCK_BYTES, 0);
     b[0] = (u8)(First & 0xFF);
@@ -21,7 +21,7 @@ std::vector<u8> MonoBlock(s16 First, u8 Index, const std::vector<u8>& Codes)
     return b;
 }
 
-std::vector<s16> Sine(size_t n, double Hz, double Rate, double Level)
+std::vector<s16> AdpcmTestSine(size_t n, double Hz, double Rate, double Level)
 {
     std::vector<s16> v(n);
     for (size_t i = 0; i < n; i++)
@@ -29,7 +29,7 @@ std::vector<s16> Sine(size_t n, double Hz, double Rate, double Level)
     return v;
 }
 
-double Snr(const std::vector<s16>& a, const std::vector<s16>& b)
+double AdpcmTestSnr(const std::vector<s16>& a, const std::vector<s16>& b)
 {
     double Signal = 0, Noise = 0;
     for (size_t i = 0; i < a.size(); i++)
@@ -64,7 +64,7 @@ TEST(adpcm_codec, MonoBlockDecodesCodesByTheStepRule)
     for (const row& r : Rows)
     {
         SCOPED_TRACE(r.pName);
-        const std::vector<u8> Block = MonoBlock(r.First, r.Index, r.Codes);
+        const std::vector<u8> Block = AdpcmTestMonoBlock(r.First, r.Index, r.Codes);
         s16 Out[64];
         ASSERT_TRUE(adpcm_DecodeMonoBlock(Block.data(), Out));
         for (size_t i = 0; i < r.Expected.size(); i++)
@@ -84,8 +84,8 @@ TEST(adpcm_codec, StepIndexAbove88FailsTheConversion)
     ASSERT_EQ(Mono.Setup(adpcm_MakeFormat(1, 22050), ADPCM_MODE_DECODE), 1);
     ASSERT_EQ(Stereo.Setup(adpcm_MakeFormat(2, 22050), ADPCM_MODE_DECODE), 1);
     s16 Out[128];
-    std::vector<u8> Blocks = MonoBlock(0, 88, {});
-    const std::vector<u8> Bad = MonoBlock(0, 89, {});
+    std::vector<u8> Blocks = AdpcmTestMonoBlock(0, 88, {});
+    const std::vector<u8> Bad = AdpcmTestMonoBlock(0, 89, {});
     Blocks.insert(Blocks.end(), Bad.begin(), Bad.end());
     EXPECT_EQ(Mono.Convert(Blocks.data(), Out, 1), 1);
     EXPECT_EQ(Mono.Convert(Blocks.data(), Out, 2), 0); // the second block is malformed
@@ -170,8 +170,8 @@ TEST(adpcm_codec, EncodersRoundTripASine)
     const s32 Blocks = 40;
     for (s32 Channels = 1; Channels <= 2; Channels++)
     {
-        const std::vector<s16> Left = Sine(Blocks * 64, 440, 22050, 0.6);
-        const std::vector<s16> Right = Sine(Blocks * 64, 1234, 22050, 0.3);
+        const std::vector<s16> Left = AdpcmTestSine(Blocks * 64, 440, 22050, 0.6);
+        const std::vector<s16> Right = AdpcmTestSine(Blocks * 64, 1234, 22050, 0.3);
         std::vector<s16> Source;
         for (size_t i = 0; i < Left.size(); i++)
         {
@@ -191,7 +191,7 @@ TEST(adpcm_codec, EncodersRoundTripASine)
             ASSERT_EQ(Encoder.Convert(Source.data(), Encoded.data(), Blocks), 1);
             std::vector<s16> Decoded(Source.size());
             ASSERT_EQ(Decoder.Convert(Encoded.data(), Decoded.data(), Blocks), 1);
-            EXPECT_GT(Snr(Source, Decoded), 25.0);
+            EXPECT_GT(AdpcmTestSnr(Source, Decoded), 25.0);
             // Every block starts with the source's own first sample.
             for (s32 b = 0; b < Blocks; b++)
                 for (s32 ch = 0; ch < Channels; ch++)
