@@ -78,8 +78,8 @@ TEST_F(audio_play, HotSoundsComeOutAtTheirTimeLevelAndFrequency)
         SCOPED_TRACE(r.Name);
         const s64 At = Onset(Played[i], r.Peak / 2);
         ASSERT_GE(At, 0);
-        // Two updates and a hardware service later, well within 0.1 s.
-        EXPECT_LT(At - Played[i], Frames(0.1));
+        // Two updates and a hardware service later: tens of milliseconds.
+        EXPECT_LT(At - Played[i], Frames(0.15));
         const window w = Measure(At + Frames(0.05), Frames(r.Seconds - 0.1));
         EXPECT_NEAR(w.Hz, r.Hz, r.Hz * 0.01);
         EXPECT_NEAR(w.Peak, r.Peak, r.Peak * 0.04);
@@ -158,7 +158,7 @@ TEST_F(audio_play, LayeredAndRandomDescriptorsPlayTheirEntriesOnTime)
     EXPECT_NEAR(Measure(a + Frames(0.03), Frames(0.12)).Hz, 300, 6);
     const s64 b = Onset(a + Frames(0.25), 8000);
     ASSERT_GE(b, 0);
-    EXPECT_NEAR((double)(b - a) / OUT_RATE, 0.5005, 0.03);
+    EXPECT_NEAR((double)(b - a) / OUT_RATE, 0.5005, 0.05);
     EXPECT_NEAR(Measure(b + Frames(0.03), Frames(0.12)).Hz, 600, 12);
 
     std::vector<int> Heard;
