@@ -376,8 +376,6 @@ s32 audio_package::Init(const char* pFileName)
         return Refuse("cold record size %u is below %d bytes", H.ColdRecordSize, (s32)AUDIO_PKG_MIN_COLD_RECORD), 0;
     if (H.MusicSize && H.MusicSize < AUDIO_PKG_MUSIC_RECORD_SIZE)
         return Refuse("music block of %u bytes is shorter than its 32-byte header", H.MusicSize), 0;
-    if (H.DescriptorFootprint & 1)
-        return Refuse("descriptor footprint %d is not a whole number of words", H.DescriptorFootprint), 0;
 
     const u32 IndexCounts[3] = {H.HotIndexCount, H.Type1IndexCount, H.ColdIndexCount};
     u64 Pos = 0; // from the end of the header
@@ -442,12 +440,13 @@ s32 audio_package::Init(const char* pFileName)
     }
 
     // Descriptor data as host-order words, and the node of each descriptor.
+    // An odd last byte of the footprint is no whole word: nothing can use it.
     m_DescriptorWords = H.DescriptorFootprint / 2;
     if ((u64)H.IdentifierCount * sizeof(audio_identifier) > 0x7FFFFFFF ||
         (u64)H.HotRecordCount * sizeof(audio_sample) > 0x7FFFFFFF ||
         (u64)H.ColdRecordCount * sizeof(audio_sample) > 0x7FFFFFFF)
         return Refuse("too many identifiers or records"), 0;
-    m_pDescriptorData = (u16*)q_malloc(m_DescriptorWords * 2);
+    m_pDescriptorData = (u16*)q_malloc(m_DescriptorWords * 2 + 2);
     m_ppDescriptors = (u16**)q_malloc(H.DescriptorCount * (s32)sizeof(u16*));
     m_pIdentifiers = (audio_identifier*)q_malloc(H.IdentifierCount * (s32)sizeof(audio_identifier));
     if (!m_pDescriptorData || !m_ppDescriptors || !m_pIdentifiers)
@@ -527,11 +526,10 @@ s32 audio_package::Init(const char* pFileName)
                 return true;
             };
             bool bOk = pkg_CheckNodeHeader(pW, N, At, pWhy);
-            const u32 Kind = pW[m_ppDescriptors[d] - pW] >> 14;
             s32 n = 0;
             if (bOk)
             {
-                switch (Kind)
+                switch (m_ppDescriptors[d][0] >> 14)
                 {
                 case AUDIO_NODE_SINGLE:
                     bOk = Element();

@@ -370,7 +370,6 @@ TEST_F(audio_package_test, InconsistentTablesAreRefused)
         {"tables cut short", [](auto& v, auto& L) { v.resize(L.ColdRecordsAt + 10); }, "tables need"},
         {"string table past the end", [](auto& v, auto&) { PkgPut32(v, AUDIOPKG_AT_STRING_SIZE, 0x7FFFFFF0); },
          "tables need"},
-        {"odd footprint", [](auto& v, auto&) { PkgPut32(v, AUDIOPKG_AT_FOOTPRINT, 7); }, "whole number of words"},
         {"hot record too small", [](auto& v, auto&) { PkgPut32(v, AUDIOPKG_AT_HOT_RECORD_SIZE, 39); },
          "hot record size"},
         {"cold record too small", [](auto& v, auto&) { PkgPut32(v, AUDIOPKG_AT_COLD_RECORD_SIZE, 80); },
@@ -448,6 +447,27 @@ TEST_F(audio_package_test, InconsistentTablesAreRefused)
         EXPECT_NE(Text.find(r.pProblem), std::string::npos) << Text;
         EXPECT_EQ(std::count(Text.begin(), Text.end(), '\n'), 1) << Text;
     }
+}
+
+TEST_F(audio_package_test, OddFootprintByteIsIgnored)
+{
+    // One byte more descriptor data: every later table moves by one, and so
+    // does the sample data the records point at.
+    std::vector<uint8_t> Image = m_Image;
+    const uint32_t Footprint = Image[AUDIOPKG_AT_FOOTPRINT] | (Image[AUDIOPKG_AT_FOOTPRINT + 1] << 8);
+    PkgPut32(Image, AUDIOPKG_AT_FOOTPRINT, Footprint + 1);
+    Image.insert(Image.begin() + m_Layout.DescriptorsAt + Footprint, 0xAB);
+    for (uint32_t r = 0; r < 4; r++)
+    {
+        const size_t At = m_Layout.HotRecordsAt + 1 + 86 * r + 4;
+        PkgPut32(Image, At, (Image[At] | (Image[At + 1] << 8) | (Image[At + 2] << 16)) + 1);
+    }
+    audio_package Pkg;
+    ASSERT_EQ(Pkg.Init(Write(Image).c_str()), 1);
+    EXPECT_EQ(Pkg.GetDescriptorWords(), (s32)Footprint / 2);
+    EXPECT_EQ(Pkg.GetIdentifier(0)->pDescriptor[0] >> 14, AUDIO_NODE_LAYERED);
+    const audiopkg_package Source = PkgTestPackage();
+    EXPECT_EQ(0, std::memcmp(Pkg.GetHotSample(0)->pData, Source.Hot[0].Records[0].Data.data(), 36));
 }
 
 TEST_F(audio_package_test, StereoPairAndLargerRangesAreReportedAsIs)
