@@ -313,6 +313,27 @@ TEST_F(input_module_test, ControllerButtonEdges)
     EXPECT_TRUE(input_WasReleased(INPUT_PC_BTN_31));
 }
 
+TEST_F(input_module_test, UnreadableControllerKeepsItsStates)
+{
+    s32 Pad = dinputtest_AttachController(0x05FD, 0x262A, 2, 8, 0, true);
+    ASSERT_GE(Pad, 0);
+    Start();
+    dinputtest_SetButton(Pad, 3, true);
+    dinputtest_SetAxis(Pad, 0, 1.0f);
+    input_UpdateState();
+    input_UpdateState();
+    ASSERT_TRUE(input_IsPressed(INPUT_PC_BTN_3));
+
+    // Unplugged: the update still ends, and the rolled states stay (held, no edges).
+    dinputtest_DetachController(Pad);
+    EXPECT_EQ(input_UpdateState(), 0);
+    EXPECT_TRUE(input_IsPressed(INPUT_PC_BTN_3));
+    EXPECT_FALSE(input_WasPressed(INPUT_PC_BTN_3));
+    EXPECT_FALSE(input_WasReleased(INPUT_PC_BTN_3));
+    EXPECT_EQ(input_GetValue(INPUT_PC_STICK_X), 1.0f);
+    input_Feedback(0.5f, 1.0f, 0);  // the device is gone: nothing to play on, no failure
+}
+
 TEST_F(input_module_test, FeedbackReachesTheController)
 {
     s32 Plain = dinputtest_AttachController(0x05FD, 0x262A, 2, 8, 0, false);
