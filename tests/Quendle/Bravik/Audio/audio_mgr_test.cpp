@@ -9,6 +9,7 @@
 
 #include "Quendle/Bravik/Audio/Hardware/audio_hardware_pc.h"
 #include "Quendle/Bravik/Audio/Hardware/audio_stream_pc.h"
+#include "Quendle/Bravik/Audio/audio_dispatcher.h"
 #include "Quendle/Bravik/Audio/audio_voice_mgr.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "audio_rig.h"
@@ -868,4 +869,54 @@ TEST_F(audio_stream_play, StreamsAreAskedForOneAndAHalfSecondsAhead)
     ASSERT_NE(e->pChannel, nullptr);
     EXPECT_NE(e->pChannel->pStream, nullptr);
     EXPECT_EQ(e->pChannel->Priority, 255);
+}
+
+TEST(audio_mgr_device, WithoutADeviceVoicesExistButNothingPlays)
+{
+    dumkin_test::temp_dir Dir;
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    audiopkg_package P;
+    P.Hot.push_back(Sound(Tone(440, 22050, 0.2), false));
+    P.Descriptors = {Single(0, 0)};
+    P.Identifiers = {{"TONE", 0}};
+    std::string Error;
+    ASSERT_TRUE(audiopkg_Write(Dir.File("SFX_quiet.audiopkg").c_str(), P, Error)) << Error;
+    debug_capture Capture;
+    ASSERT_EQ(g_AudioMgr.Init(7274496), 1);
+    EXPECT_TRUE(Capture.Contains("Failed to create DirectSound, ")) << Capture.Get();
+    EXPECT_FALSE(g_AudioHardware.HasDevice());
+    EXPECT_EQ(g_AudioHardware.ChannelCount(), 0);
+    ASSERT_EQ(g_AudioMgr.LoadPackage(Dir.File("SFX_quiet.audiopkg").c_str()), 1);
+    const voice_id Id = g_AudioMgr.Play("TONE");
+    EXPECT_NE(Id, 0u);
+    g_AudioMgr.Update(0.1f);
+    g_AudioMgr.Update(0.1f);
+    EXPECT_TRUE(g_AudioMgr.IsStarting(Id)); // the update does nothing without a device
+    EXPECT_EQ(g_AudioMgr.GetAudioClock(), 0.0f);
+    g_AudioMgr.Kill();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+}
+
+TEST(audio_dispatcher_test, RequestsAreListedByPriorityAndServedOnAWake)
+{
+    g_AudioDispatcher.Init();
+    // The dispatcher keeps them listed after the test: they outlive it.
+    static audio_request a;
+    static audio_request b;
+    static audio_request c;
+    a.Priority = 1;
+    b.Priority = 0;
+    c.Priority = 1;
+    g_AudioDispatcher.Submit(&a); // the list was empty: the dispatcher wakes and takes it
+    for(s32 i = 0; i < 200 && a.State != audio_request::IN_PROGRESS; i++)
+        q_DelayThread(1);
+    EXPECT_EQ(a.State, audio_request::IN_PROGRESS);
+    g_AudioDispatcher.Submit(&c);
+    g_AudioDispatcher.Submit(&b); // before every request of a greater priority
+    EXPECT_EQ(g_AudioDispatcher.GetListedCount(), 3);
+    EXPECT_EQ(b.State, audio_request::PENDING);
+    EXPECT_EQ(b.pNext, &a);
+    EXPECT_EQ(a.pNext, &c);
+    EXPECT_EQ(c.Sequence, a.Sequence + 1);
+    EXPECT_EQ(b.Sequence, a.Sequence + 2);
 }
