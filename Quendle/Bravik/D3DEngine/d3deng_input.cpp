@@ -614,6 +614,16 @@ void input_Feedback(f32 Duration, f32 Intensity, s32 Index)
     // Each controller's own axis count: the count of the last controller created
     // would refuse every pulse on a force-feedback pad followed by a plain one.
     s32 FFAxes = s_Input.Devices[INPUT_CLASS_PAD][n].FFAxes;
+    // Clamped before the conversions: an out-of-range or NaN float must not reach
+    // an integer cast.
+    if (!(Intensity >= -1.0f))
+        Intensity = Intensity < -1.0f ? -1.0f : 0.0f;
+    if (Intensity > 1.0f)
+        Intensity = 1.0f;
+    if (!(Duration >= 0.0f))
+        Duration = 0.0f;
+    if (Duration > 4000.0f)
+        Duration = 4000.0f;
     s32 Magnitude = (s32)(Intensity * 10000.0f);
     static const u32 s_Axes[2] = {DIJOFS_X, DIJOFS_Y};
     s32 Direction[2] = {0, 0};

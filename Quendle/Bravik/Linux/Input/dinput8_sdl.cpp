@@ -106,27 +106,43 @@ static const dinsdl_key s_DinSdlKeys[] = {
     {SDL_SCANCODE_MEDIASELECT, DIK_MEDIASELECT},
 };
 
+namespace
+{
+// Both directions of the key table, built once (thread-safe: the event watch may
+// run on whichever thread pushes an event).
+struct dinsdl_keymap
+{
+    s16 DikOf[SDL_NUM_SCANCODES] = {};
+    s16 ScancodeOf[256] = {};
+};
+const dinsdl_keymap& dinsdl_KeyMap()
+{
+    static const dinsdl_keymap s_Map = [] {
+        dinsdl_keymap M;
+        for (const dinsdl_key& K : s_DinSdlKeys)
+        {
+            M.DikOf[K.Scancode] = (s16)K.Dik;
+            if (!M.ScancodeOf[K.Dik])
+                M.ScancodeOf[K.Dik] = (s16)K.Scancode;
+        }
+        return M;
+    }();
+    return s_Map;
+}
+} // namespace
+
 s32 dinsdl_DikFromScancode(s32 Scancode)
 {
-    static s16 s_Map[SDL_NUM_SCANCODES];
-    static bool s_bBuilt = false;
-    if (!s_bBuilt)
-    {
-        for (const dinsdl_key& K : s_DinSdlKeys)
-            s_Map[K.Scancode] = (s16)K.Dik;
-        s_bBuilt = true;
-    }
     if (Scancode <= 0 || Scancode >= SDL_NUM_SCANCODES)
         return 0;
-    return s_Map[Scancode];
+    return dinsdl_KeyMap().DikOf[Scancode];
 }
 
 s32 dinsdl_ScancodeFromDik(s32 Dik)
 {
-    for (const dinsdl_key& K : s_DinSdlKeys)
-        if (K.Dik == Dik)
-            return K.Scancode;
-    return 0;
+    if (Dik <= 0 || Dik >= 256)
+        return 0;
+    return dinsdl_KeyMap().ScancodeOf[Dik];
 }
 
 // ---- what the event watch records -------------------------------------------------
@@ -589,7 +605,11 @@ HRESULT dinsdl_device::PlayEffect(dinsdl_effect* pEffect)
         return DIERR_INPUTLOST;
     s64 Level = (s64)std::abs(pEffect->m_Magnitude) * pEffect->m_Gain / DI_FFNOMINALMAX;
     Level = std::min<s64>(Level, DI_FFNOMINALMAX);
-    u32 Ms = pEffect->m_Duration == INFINITE_DURATION ? 0xFFFFFFFFu : pEffect->m_Duration / 1000;
+    // Microseconds rounded up to whole milliseconds; no time at all plays nothing
+    // (SDL would read a zero length as "until stopped").
+    u32 Ms = pEffect->m_Duration == INFINITE_DURATION ? 0xFFFFFFFFu : (u32)(((u64)pEffect->m_Duration + 999) / 1000);
+    if (Ms == 0 || Level == 0)
+        return StopEffect(pEffect);
     if (m_pHaptic)
     {
         SDL_HapticEffect Fx = {};

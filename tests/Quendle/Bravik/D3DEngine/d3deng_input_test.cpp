@@ -361,6 +361,21 @@ TEST_F(input_module_test, FeedbackReachesTheController)
 
     input_Feedback(0.25f, 1.0f, 7);  // no such controller
     EXPECT_EQ(dinputtest_GetRumbleCount(Rumble), 2);
+
+    // Out-of-range arguments are held to full strength and to no time, never wrapped;
+    // no time plays nothing. (The device hears only changes of strength.)
+    struct row
+    {
+        f32 Seconds, Intensity;
+        u16 Motors;
+    } Rows[] = {{0.25f, 0.1f, 6553}, {0.25f, 7.5f, 65535}, {-3.0f, 1.0f, 0}, {1e12f, 0.5f, 32767}, {0.0f, 1.0f, 0}};
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.Intensity);
+        input_Feedback(R.Seconds, R.Intensity, 1);
+        dinputtest_GetLastRumble(Rumble, &Low, &High);
+        EXPECT_NEAR(Low, R.Motors, 1);
+    }
 }
 
 TEST_F(input_module_test, FeedbackOnFirstPadWithPlainPadAfterIt)
