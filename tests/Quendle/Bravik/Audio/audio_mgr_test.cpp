@@ -460,7 +460,7 @@ TEST_F(audio_stream_play, StereoStreamFeedsBothChannels)
 TEST_F(audio_stream_play, PcmStreamsPlayAsPcmAndAFailedReadEndsTheSound)
 {
     audiopkg_package P;
-    P.Cold.push_back(Sound(Tone(1000, 22050, 2.0), false)); // 16-bit PCM
+    P.Cold.push_back(Sound(Tone(1000, 22050, 4.0), false)); // 16-bit PCM: two reads of a half each
     P.Descriptors = {Single(2, 0)};
     P.Identifiers = {{"PCM_STREAM", 0}};
     Write("SFX_pcm.audiopkg", P);
@@ -482,7 +482,7 @@ TEST_F(audio_stream_play, PcmStreamsPlayAsPcmAndAFailedReadEndsTheSound)
 
     const s64 PcmAt = Now();
     ASSERT_NE(g_AudioMgr.Play("PCM_STREAM"), 0u);
-    Pump(2.3);
+    Pump(4.3);
     const s64 CutAt = Now();
     const voice_id Cut = g_AudioMgr.Play("CUT_STREAM");
     ASSERT_NE(Cut, 0u);
@@ -493,7 +493,7 @@ TEST_F(audio_stream_play, PcmStreamsPlayAsPcmAndAFailedReadEndsTheSound)
     const s64 a = Onset(PcmAt, 8000);
     ASSERT_GE(a, 0);
     const s64 aEnd = LastSound(a, CutAt, 8000);
-    EXPECT_NEAR((double)(aEnd - a) / OUT_RATE, 2.0, 0.02);
+    EXPECT_NEAR((double)(aEnd - a) / OUT_RATE, 4.0, 0.02);
     ExpectSteady(a + Frames(0.01), aEnd - Frames(0.01), 16000, 1000);
 
     // Only the 65,536 samples of the intact read play; nothing stale follows.
