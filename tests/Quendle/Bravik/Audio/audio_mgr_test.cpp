@@ -603,14 +603,27 @@ TEST_F(audio_play, ThreeDimensionalVoicesAttenuateWithDistance)
 {
     audiopkg_package P;
     P.Hot.push_back(Sound(Tone(440, 22050, 0.5), false));
-    P.Descriptors = {Single(0, 0)};
-    P.Identifiers = {{"BOOM", 0}};
+    P.Descriptors = {Single(0, 0), mgrtest_With(Single(0, 0), PARAM_VOLUME_VARIANCE, 0.1)};
+    P.Identifiers = {{"BOOM", 0}, {"VARIED", 1}};
     Write("SFX_3d.audiopkg", P);
     Start();
     ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_3d.audiopkg"), 1);
     matrix4 Listener;
     Listener.Identity();
     g_AudioMgr.SetListener(Listener, 100.0f, 2500.0f);
+
+    // A volume variance in a 2D descriptor makes the voice unpannable; its
+    // element's level varies by up to a tenth.
+    const voice_id Varied = g_AudioMgr.Play("VARIED", 0);
+    ASSERT_NE(Varied, 0u);
+    EXPECT_FALSE(g_AudioMgr.SetPan(Varied, 0.5f));
+    const audio_voice* pVaried = g_AudioMgr.ResolveVoiceId(Varied);
+    EXPECT_GE(pVaried->Elements.pNext->VolumeRandom, 0.9f);
+    EXPECT_LE(pVaried->Elements.pNext->VolumeRandom, 1.1f);
+    g_AudioMgr.Release(Varied);
+    const voice_id Varied3d = g_AudioMgr.Play3D("VARIED", vector3(0, 0, 0), 0);
+    EXPECT_TRUE(g_AudioMgr.SetPan(Varied3d, 0.5f));
+    g_AudioMgr.Release(Varied3d);
 
     EXPECT_EQ(g_AudioMgr.Play3DIfAudible("BOOM", vector3(0, 0, 2500)), 0u);
     EXPECT_EQ(g_AudioMgr.GetLastError(), (s32)AUDIO_ERROR_INAUDIBLE);
