@@ -7,7 +7,7 @@
 #include "Quendle/Bravik/Common/b_Text.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_local.h"
-#include "Quendle/Bravik/D3DEngine/d3deng_services.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vcache.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
 #include "Quendle/Bravik/Linux/gl_display.h"
