@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "q_memory.h"
 
 #include "Quendle/Bravik/Audio/audio_adpcm.h"
@@ -90,33 +91,29 @@ BENCHMARK(adpcmbench_Decode)->Name("adpcm/decode")->Unit(benchmark::kMicrosecond
 BENCHMARK(adpcmbench_PcmCopy)->Name("adpcm/pcm_copy")->Unit(benchmark::kMicrosecond);
 BENCHMARK(adpcmbench_Encode)->Name("adpcm/encode")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
-class adpcmbench_reporter : public benchmark::ConsoleReporter
+// Keeps the samples-per-second rate of every run beside its time.
+class adpcmbench_reporter : public bench_ratio_reporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& r : Runs)
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
-            {
-                m_Times[r.benchmark_name()] = r.GetAdjustedRealTime();
-                auto it = r.counters.find("items_per_second");
-                if (it != r.counters.end())
-                    m_Rates[r.benchmark_name()] = it->second.value;
-            }
-        ConsoleReporter::ReportRuns(Runs);
-    }
     void PrintSummary() const
     {
         std::printf("\n");
         for (const auto& [Name, Rate] : m_Rates)
             std::printf("%-20s %12.0f samples/s\n", Name.c_str(), Rate);
-        auto a = m_Times.find("adpcm/decode"), b = m_Times.find("adpcm/pcm_copy");
-        if (a != m_Times.end() && b != m_Times.end() && b->second > 0.0)
-            std::printf("ADPCM decode / PCM copy wall-time ratio: %.2f\n", a->second / b->second);
+        double r;
+        if (Ratio("adpcm/decode", "adpcm/pcm_copy", r))
+            std::printf("ADPCM decode / PCM copy wall-time ratio: %.2f\n", r);
+    }
+
+protected:
+    void OnRun(const Run& r) override
+    {
+        auto it = r.counters.find("items_per_second");
+        if (it != r.counters.end())
+            m_Rates[r.benchmark_name()] = it->second.value;
     }
 
 private:
-    std::map<std::string, double> m_Times;
     std::map<std::string, double> m_Rates;
 };
 } // namespace

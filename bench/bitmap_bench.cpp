@@ -39,7 +39,8 @@ void SetRate(benchmark::State& State)
                                                 benchmark::Counter::kIsRate);
 }
 
-void BM_ConvertTo16(benchmark::State& State)
+// Converts the picture to the format the argument names, from a fresh copy each time.
+void BM_Convert(benchmark::State& State)
 {
     qbitmap Src;
     MakeBenchPicture(Src);
@@ -53,27 +54,14 @@ void BM_ConvertTo16(benchmark::State& State)
     }
     SetRate(State);
 }
-BENCHMARK(BM_ConvertTo16)
+BENCHMARK(BM_Convert)
+    ->Name("BM_ConvertTo16")
     ->DenseRange(QBM_FMT_16_RGBA_4444, QBM_FMT_16_RGB_565)
     ->DenseRange(QBM_FMT_16_BGRA_4444, QBM_FMT_16_BGR_565)
     ->Unit(benchmark::kMillisecond);
 
-void BM_ConvertToP8(benchmark::State& State)
-{
-    qbitmap Src;
-    MakeBenchPicture(Src);
-    const s32 Format = s32(State.range(0));
-    State.SetLabel(qbitmap_GetFormat(Format).Name);
-    for (auto _ : State)
-    {
-        qbitmap Bm(Src);
-        Bm.ConvertFormat(Format);
-        benchmark::DoNotOptimize(Bm.GetData());
-    }
-    SetRate(State);
-}
 // Without alpha: inverse colour map; with alpha: alpha ranges and a search.
-BENCHMARK(BM_ConvertToP8)->Arg(QBM_FMT_P8_URGB_8888)->Arg(QBM_FMT_P8_ARGB_8888)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert)->Name("BM_ConvertToP8")->Arg(QBM_FMT_P8_URGB_8888)->Arg(QBM_FMT_P8_ARGB_8888)->Unit(benchmark::kMillisecond);
 
 void BM_BuildMips(benchmark::State& State)
 {

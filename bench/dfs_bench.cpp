@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "q_file.h"
 #include "q_memory.h"
 
@@ -131,26 +132,6 @@ void BM_dfs_fread(benchmark::State& State)
 BENCHMARK(BM_dfs_filelayer)->Name("dfs_read/filelayer")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_dfs_fread)->Name("dfs_read/fread")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class dfsbench_reporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& r : Runs)
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
-                m_Times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-    void PrintRatio() const
-    {
-        auto a = m_Times.find("dfs_read/filelayer"), b = m_Times.find("dfs_read/fread");
-        if (a != m_Times.end() && b != m_Times.end() && b->second > 0.0)
-            std::printf("\nfile layer / fread wall-time ratio: %.2f\n", a->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -162,9 +143,11 @@ int main(int argc, char** argv)
     int Result = 0;
     if (dfsbench_Setup())
     {
-        dfsbench_reporter Reporter;
+        bench_ratio_reporter Reporter;
         benchmark::RunSpecifiedBenchmarks(&Reporter);
-        Reporter.PrintRatio();
+        double Ratio;
+        if (Reporter.Ratio("dfs_read/filelayer", "dfs_read/fread", Ratio))
+            std::printf("\nfile layer / fread wall-time ratio: %.2f\n", Ratio);
     }
     else
     {

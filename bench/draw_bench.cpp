@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
+
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vcache.h"
@@ -186,33 +188,19 @@ void BM_frame_gl(benchmark::State& state)
 BENCHMARK(BM_frame_engine)->Name("frame/engine")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_frame_gl)->Name("frame/direct_gl")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-class drawbench_reporter : public benchmark::ConsoleReporter
+// Frames per second of both ways and the engine's frame-time ratio.
+void drawbench_PrintRatio(const bench_ratio_reporter& Reporter)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            // With repetitions the mean (reported last) replaces the single runs.
-            if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean"))
-                m_Ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio() const
-    {
-        auto e = m_Ms.find("frame/engine"), g = m_Ms.find("frame/direct_gl");
-        if (e == m_Ms.end() || g == m_Ms.end() || e->second <= 0 || g->second <= 0)
-            return;
-        std::printf("\n10,000 sprites + 100,000 cached triangles a frame:\n");
-        std::printf("  engine      %7.1f frames/s (%.2f ms)\n", 1000.0 / e->second, e->second);
-        std::printf("  direct GL   %7.1f frames/s (%.2f ms)\n", 1000.0 / g->second, g->second);
-        std::printf("  engine / direct GL frame time ratio: %.2f\n", e->second / g->second);
-        drawbench_scene& S = drawbench_Scene();
-        std::printf("  pixels covered: engine %d, direct GL %d\n", S.CoveredPixels(true), S.CoveredPixels(false));
-    }
-
-private:
-    std::map<std::string, double> m_Ms;
-};
+    const double e = Reporter.Time("frame/engine"), g = Reporter.Time("frame/direct_gl");
+    if (e <= 0 || g <= 0)
+        return;
+    std::printf("\n10,000 sprites + 100,000 cached triangles a frame:\n");
+    std::printf("  engine      %7.1f frames/s (%.2f ms)\n", 1000.0 / e, e);
+    std::printf("  direct GL   %7.1f frames/s (%.2f ms)\n", 1000.0 / g, g);
+    std::printf("  engine / direct GL frame time ratio: %.2f\n", e / g);
+    drawbench_scene& S = drawbench_Scene();
+    std::printf("  pixels covered: engine %d, direct GL %d\n", S.CoveredPixels(true), S.CoveredPixels(false));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -221,9 +209,9 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
-    drawbench_reporter Reporter;
+    bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
-    Reporter.PrintRatio();
+    drawbench_PrintRatio(Reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "q_math.h"
 
 namespace {
@@ -120,36 +121,6 @@ BENCHMARK(BM_floor_std)->Name("floor/std");
 BENCHMARK(BM_fmod_engine)->Name("fmod/engine");
 BENCHMARK(BM_fmod_std)->Name("fmod/std");
 
-// Console output as usual, plus the time of every run kept for the ratios.
-class mathbench_reporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
-                m_Times[r.run_name.function_name] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nengine / std CPU time ratios:\n");
-        for (const auto& [name, t] : m_Times)
-        {
-            const std::string suffix = "/engine";
-            if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-                continue;
-            std::string op = name.substr(0, name.size() - suffix.size());
-            auto ref = m_Times.find(op + "/std");
-            if (ref != m_Times.end() && ref->second > 0.0)
-                std::printf("  %-8s %.2f\n", op.c_str(), t / ref->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -157,9 +128,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    mathbench_reporter reporter;
+    bench_ratio_reporter reporter(bench_ratio_reporter::clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    reporter.PrintPairRatios("engine / std CPU time ratios:", "/std");
     benchmark::Shutdown();
     return 0;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
+
 #include "Support/ScriptVM/vm_core.h"
 #include "q_debug.h"
 #include "qsc_asm.h"
@@ -161,35 +163,6 @@ BENCHMARK(BM_loop_lua)->Name("loop/lua")->UseManualTime()->Unit(benchmark::kMill
 BENCHMARK(BM_fib_engine)->Name("fib25/engine")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fib_lua)->Name("fib25/lua")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Console output as usual, plus the time of every run kept for the ratios.
-class scriptbench_reporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean"))
-                m_Times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const
-    {
-        std::printf("\nengine / lua time ratios:\n");
-        for (const auto& [name, t] : m_Times)
-        {
-            const std::string suffix = "/engine";
-            if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-                continue;
-            const std::string op = name.substr(0, name.size() - suffix.size());
-            auto ref = m_Times.find(op + "/lua");
-            if (ref != m_Times.end() && ref->second > 0.0)
-                std::printf("  %-8s %.2f\n", op.c_str(), t / ref->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -197,9 +170,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    scriptbench_reporter reporter;
+    bench_ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    reporter.PrintPairRatios("engine / lua time ratios:", "/lua");
     benchmark::Shutdown();
     return 0;
 }

@@ -56,69 +56,49 @@ s32 sort_bench_CompareRecord(const void* pA, const void* pB)
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-void BM_IntsQSort(benchmark::State& State)
+// Times Sort on copies of the inputs Make(n) holds, one input per iteration.
+template <typename T, typename MAKE, typename SORT>
+void sort_bench_Run(benchmark::State& State, MAKE Make, SORT Sort)
 {
     const size_t n = (size_t)State.range(0), nInputs = sort_bench_Inputs(State.range(0));
-    std::vector<s32> Input = sort_bench_Ints(State.range(0));
-    std::vector<s32> Work(n);
+    std::vector<T> Input = Make(State.range(0));
+    std::vector<T> Work(n);
     size_t Next = 0;
     for (auto _ : State)
     {
-        memcpy(Work.data(), Input.data() + n * Next, n * sizeof(s32));
+        memcpy(Work.data(), Input.data() + n * Next, n * sizeof(T));
         Next = (Next + 1) % nInputs;
-        q_qsort(Work.data(), (s32)Work.size(), sizeof(s32), sort_bench_CompareInt);
+        Sort(Work);
         benchmark::DoNotOptimize(Work.data());
     }
     State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+
+void BM_IntsQSort(benchmark::State& State)
+{
+    sort_bench_Run<s32>(State, sort_bench_Ints, [](std::vector<s32>& Work) {
+        q_qsort(Work.data(), (s32)Work.size(), sizeof(s32), sort_bench_CompareInt);
+    });
 }
 
 void BM_IntsStdSort(benchmark::State& State)
 {
-    const size_t n = (size_t)State.range(0), nInputs = sort_bench_Inputs(State.range(0));
-    std::vector<s32> Input = sort_bench_Ints(State.range(0));
-    std::vector<s32> Work(n);
-    size_t Next = 0;
-    for (auto _ : State)
-    {
-        memcpy(Work.data(), Input.data() + n * Next, n * sizeof(s32));
-        Next = (Next + 1) % nInputs;
-        std::sort(Work.begin(), Work.end());
-        benchmark::DoNotOptimize(Work.data());
-    }
-    State.SetItemsProcessed(State.iterations() * State.range(0));
+    sort_bench_Run<s32>(State, sort_bench_Ints, [](std::vector<s32>& Work) { std::sort(Work.begin(), Work.end()); });
 }
 
 void BM_RecordsFewKeysQSort(benchmark::State& State)
 {
-    const size_t n = (size_t)State.range(0), nInputs = sort_bench_Inputs(State.range(0));
-    std::vector<sort_bench_record> Input = sort_bench_Records(State.range(0));
-    std::vector<sort_bench_record> Work(n);
-    size_t Next = 0;
-    for (auto _ : State)
-    {
-        memcpy(Work.data(), Input.data() + n * Next, n * sizeof(sort_bench_record));
-        Next = (Next + 1) % nInputs;
+    sort_bench_Run<sort_bench_record>(State, sort_bench_Records, [](std::vector<sort_bench_record>& Work) {
         q_qsort(Work.data(), (s32)Work.size(), sizeof(sort_bench_record), sort_bench_CompareRecord);
-        benchmark::DoNotOptimize(Work.data());
-    }
-    State.SetItemsProcessed(State.iterations() * State.range(0));
+    });
 }
 
 void BM_RecordsFewKeysStdSort(benchmark::State& State)
 {
-    const size_t n = (size_t)State.range(0), nInputs = sort_bench_Inputs(State.range(0));
-    std::vector<sort_bench_record> Input = sort_bench_Records(State.range(0));
-    std::vector<sort_bench_record> Work(n);
-    size_t Next = 0;
-    for (auto _ : State)
-    {
-        memcpy(Work.data(), Input.data() + n * Next, n * sizeof(sort_bench_record));
-        Next = (Next + 1) % nInputs;
+    sort_bench_Run<sort_bench_record>(State, sort_bench_Records, [](std::vector<sort_bench_record>& Work) {
         std::sort(Work.begin(), Work.end(),
                   [](const sort_bench_record& a, const sort_bench_record& b) { return a.Key < b.Key; });
-        benchmark::DoNotOptimize(Work.data());
-    }
-    State.SetItemsProcessed(State.iterations() * State.range(0));
+    });
 }
 } // namespace
 
