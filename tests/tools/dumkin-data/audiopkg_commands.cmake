@@ -2,23 +2,8 @@
 # (generated tones and a WAV written by the wav command), dump it as text and
 # JSON, decode identifiers to WAV, and refuse bad input.
 # Arguments: TOOL (the program), WORK (a scratch folder).
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-
-function(run_tool expect_rc out_var)
-  execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL expect_rc)
-    message(FATAL_ERROR "dumkin-data ${ARGN}: exit ${rc}, expected ${expect_rc}\n${out}\n${err}")
-  endif()
-  set(${out_var} "${out}${err}" PARENT_SCOPE)
-endfunction()
-
-function(expect_in text part)
-  string(FIND "${text}" "${part}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "expected \"${part}\" in\n${text}")
-  endif()
-endfunction()
+set(RUN_TOOL_WITH_ERRORS ON)
+include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 
 file(WRITE ${WORK}/tones.json [=[
 {"defaults": {"priority": 100, "duck_factor": 0.25},
@@ -71,10 +56,7 @@ file(WRITE ${WORK}/wav.json
   " \"descriptors\": [{\"entries\": [{\"sound\": \"s\"}]}], \"identifiers\": [{\"name\": \"S\", \"descriptor\": 0}]}\n")
 run_tool(0 out audiopkg build ${WORK}/wav.json ${WORK}/wav.audiopkg)
 run_tool(0 out audiopkg wav ${WORK}/wav.audiopkg s ${WORK}/again.wav)
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/song.wav ${WORK}/again.wav RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "a PCM sound does not round-trip through wav and build")
-endif()
+same_files(${WORK}/song.wav ${WORK}/again.wav "a PCM sound does not round-trip through wav and build")
 
 # Bad input.
 run_tool(1 out audiopkg wav ${WORK}/SFX_tones.audiopkg NOPE ${WORK}/x.wav)

@@ -1,23 +1,8 @@
 # Runs dumkin-data dfs end to end: pack a folder into three parts, list it,
 # extract it through the engine and compare, then refuse an archive that lost
 # a part. Arguments: TOOL (the program), WORK (a scratch folder).
-file(REMOVE_RECURSE ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 file(MAKE_DIRECTORY ${WORK}/src/Textures ${WORK}/src/sounds)
-
-function(run_tool expect_rc out_var)
-  execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL expect_rc)
-    message(FATAL_ERROR "dumkin-data ${ARGN}: exit ${rc}, expected ${expect_rc}\n${out}\n${err}")
-  endif()
-  set(${out_var} "${out}" PARENT_SCOPE)
-endfunction()
-
-function(same_files a b)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${a} ${b} RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${a} and ${b} differ")
-  endif()
-endfunction()
 
 string(REPEAT "0123456789abcdef" 3000 big)   # 48,000 bytes
 string(REPEAT "wxyz" 5000 mid)               # 20,000 bytes

@@ -2,16 +2,7 @@
 # run methods with each result type, disassemble and reassemble, and the exit
 # status of failing loads, links and calls.
 # Arguments: TOOL (the program), SCRIPTS (tools/scripts), WORK (a scratch folder).
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-
-function(run_tool expect_rc out_var)
-  execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL expect_rc)
-    message(FATAL_ERROR "dumkin-data ${ARGN}: exit ${rc}, expected ${expect_rc}\n${out}\n${err}")
-  endif()
-  set(${out_var} "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 
 function(expect_output expected)
   run_tool(0 out ${ARGN})
@@ -33,10 +24,7 @@ expect_output("1\n" qsc run --module ${WORK}/system.qsc ${WORK}/hello.qsc hello 
 run_tool(0 listing qsc disasm ${WORK}/math.qsc)
 file(WRITE ${WORK}/again.qsa "${listing}")
 run_tool(0 out qsc asm ${WORK}/again.qsa ${WORK}/again.qsc)
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/math.qsc ${WORK}/again.qsc RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "disassembly of math.qsc does not reassemble to the same file")
-endif()
+same_files(${WORK}/math.qsc ${WORK}/again.qsc "disassembly of math.qsc does not reassemble to the same file")
 
 # Failures: a missing or broken file, an unresolved native, a missing method,
 # a faulting call, bad arguments.

@@ -1,16 +1,7 @@
 # Runs the dumkin-data strings commands end to end: build from JSON, dump as
 # text and JSON, rebuild from the dump (same bytes), and refuse bad input.
 # Arguments: TOOL (the program), WORK (a scratch folder).
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-
-function(run_tool expect_rc out_var)
-  execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL expect_rc)
-    message(FATAL_ERROR "dumkin-data ${ARGN}: exit ${rc}, expected ${expect_rc}\n${out}\n${err}")
-  endif()
-  set(${out_var} "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 
 file(WRITE ${WORK}/ui.json
   "{\"entries\": [{\"key\": \"ids_quit\", \"text\": \"Quit\"},\n"
@@ -25,10 +16,7 @@ endif()
 run_tool(0 json strings dump --json ${WORK}/ui.bin)
 file(WRITE ${WORK}/again.json "${json}")
 run_tool(0 out strings build ${WORK}/again.json ${WORK}/again.bin)
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/ui.bin ${WORK}/again.bin RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "dump --json and build do not round-trip")
-endif()
+same_files(${WORK}/ui.bin ${WORK}/again.bin "dump --json and build do not round-trip")
 
 file(WRITE ${WORK}/twice.json "{\"entries\": [{\"key\": \"a\", \"text\": \"x\"}, {\"key\": \"A\", \"text\": \"y\"}]}")
 run_tool(1 out strings build ${WORK}/twice.json ${WORK}/twice.bin)
