@@ -2,13 +2,13 @@
 // the engine's own reader, so dump and wav refuse what the engine refuses.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "Quendle/Bravik/Audio/audio_package.h"
 #include "audiopkg_writer.h"
 #include "q_debug.h"
 #include "q_file.h"
+#include "tool_args.h"
 #include "tool_command.h"
 #include "tool_wav.h"
 
@@ -211,8 +211,8 @@ void apk_PrintParams(const nlohmann::ordered_json& P)
 
 int apk_Dump(int argc, char** argv)
 {
-    const bool bJson = argc == 2 && !std::strcmp(argv[0], "--json");
-    if (argc != (bJson ? 2 : 1))
+    bool bJson;
+    if (!tool_FlagThenFile(argc, argv, "--json", bJson))
         return tool_Usage("audiopkg", "dump");
     audio_package Pkg;
     if (!apk_Load(Pkg, argv[argc - 1]))
@@ -284,18 +284,9 @@ int apk_Build(int argc, char** argv)
 {
     if (argc != 2)
         return tool_Usage("audiopkg", "build");
-    std::ifstream In(argv[0], std::ios::binary);
-    if (!In)
-    {
-        std::fprintf(stderr, "dumkin-data: cannot open %s\n", argv[0]);
+    nlohmann::ordered_json Json;
+    if (!tool_ReadJsonFile(argv[0], Json))
         return 1;
-    }
-    nlohmann::ordered_json Json = nlohmann::ordered_json::parse(In, nullptr, false);
-    if (Json.is_discarded())
-    {
-        std::fprintf(stderr, "dumkin-data: %s is not valid JSON\n", argv[0]);
-        return 1;
-    }
     std::string Dir = argv[0];
     const size_t Slash = Dir.find_last_of('/');
     Dir = Slash == std::string::npos ? std::string() : Dir.substr(0, Slash);

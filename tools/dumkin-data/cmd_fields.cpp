@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "q_file.h"
+#include "tool_args.h"
 #include "tool_command.h"
 #include "tool_fields.h"
 
@@ -37,8 +38,8 @@ bool fields_WriteFile(const char* pName, const std::vector<u8>& Bytes)
 
 int fields_Dump(int argc, char** argv)
 {
-    bool bJson = argc == 2 && !std::strcmp(argv[0], "--json");
-    if (argc != (bJson ? 2 : 1))
+    bool bJson;
+    if (!tool_FlagThenFile(argc, argv, "--json", bJson))
         return tool_Usage("fields", "dump");
     const char* pFile = argv[argc - 1];
     std::vector<u8> Bytes;

@@ -1,8 +1,7 @@
 // dumkin-data strings: string table files (.bin).
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 
+#include "tool_args.h"
 #include "tool_command.h"
 #include "tool_strings.h"
 
@@ -12,18 +11,9 @@ int strings_Build(int argc, char** argv)
 {
     if (argc != 2)
         return tool_Usage("strings", "build");
-    std::ifstream In(argv[0], std::ios::binary);
-    if (!In)
-    {
-        std::fprintf(stderr, "dumkin-data: cannot open %s\n", argv[0]);
+    nlohmann::ordered_json Json;
+    if (!tool_ReadJsonFile(argv[0], Json))
         return 1;
-    }
-    nlohmann::ordered_json Json = nlohmann::ordered_json::parse(In, nullptr, false);
-    if (Json.is_discarded())
-    {
-        std::fprintf(stderr, "dumkin-data: %s is not valid JSON\n", argv[0]);
-        return 1;
-    }
     std::vector<tool_string_entry> Entries;
     std::string Error;
     if (!tool_StringsFromJson(Json, Entries, Error) || !tool_StringsWrite(argv[1], Entries, Error))
@@ -36,8 +26,8 @@ int strings_Build(int argc, char** argv)
 
 int strings_Dump(int argc, char** argv)
 {
-    bool bJson = argc == 2 && !std::strcmp(argv[0], "--json");
-    if (argc != (bJson ? 2 : 1))
+    bool bJson;
+    if (!tool_FlagThenFile(argc, argv, "--json", bJson))
         return tool_Usage("strings", "dump");
     std::vector<tool_string_entry> Entries;
     std::string Error;

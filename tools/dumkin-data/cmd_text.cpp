@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tool_args.h"
 #include "tool_command.h"
 #include "tool_text.h"
 
@@ -48,8 +49,8 @@ int text_Rewrite(int argc, char** argv)
 
 int text_Dump(int argc, char** argv)
 {
-    bool bJson = argc == 2 && !std::strcmp(argv[0], "--json");
-    if (argc != (bJson ? 2 : 1))
+    bool bJson;
+    if (!tool_FlagThenFile(argc, argv, "--json", bJson))
         return tool_Usage("text", "dump");
     const char* pFile = argv[argc - 1];
     std::vector<tool_text_section> Sections;

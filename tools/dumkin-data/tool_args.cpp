@@ -1,0 +1,29 @@
+// Argument and input helpers shared by the dumkin-data command groups.
+#include "tool_args.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+bool tool_FlagThenFile(int argc, char** argv, const char* Flag, bool& bFlag)
+{
+    bFlag = argc == 2 && !std::strcmp(argv[0], Flag);
+    return argc == (bFlag ? 2 : 1);
+}
+
+bool tool_ReadJsonFile(const char* pPath, nlohmann::ordered_json& Json)
+{
+    std::ifstream In(pPath, std::ios::binary);
+    if (!In)
+    {
+        std::fprintf(stderr, "dumkin-data: cannot open %s\n", pPath);
+        return false;
+    }
+    Json = nlohmann::ordered_json::parse(In, nullptr, false);
+    if (Json.is_discarded())
+    {
+        std::fprintf(stderr, "dumkin-data: %s is not valid JSON\n", pPath);
+        return false;
+    }
+    return true;
+}
