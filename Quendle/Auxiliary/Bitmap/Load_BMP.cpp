@@ -231,11 +231,5 @@ s32 auxbitmap_LoadBMPMemory(qbitmap* pBitmap, const void* pData, size_t Size, co
 
 s32 auxbitmap_LoadBMP(qbitmap* pBitmap, const char* pName)
 {
-    s32 Size = 0;
-    u8* pFile = auxbitmap_ReadFile(pName, &Size);
-    if (!pFile)
-        return 0;
-    s32 Result = auxbitmap_LoadBMPMemory(pBitmap, pFile, size_t(Size), pName);
-    q_free(pFile);
-    return Result;
+    return auxbitmap_LoadFile(pBitmap, pName, auxbitmap_LoadBMPMemory);
 }

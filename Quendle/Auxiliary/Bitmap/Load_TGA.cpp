@@ -135,11 +135,5 @@ s32 auxbitmap_LoadTGAMemory(qbitmap* pBitmap, const void* pData, size_t Size, co
 
 s32 auxbitmap_LoadTGA(qbitmap* pBitmap, const char* pName)
 {
-    s32 Size = 0;
-    u8* pFile = auxbitmap_ReadFile(pName, &Size);
-    if (!pFile)
-        return 0;
-    s32 Result = auxbitmap_LoadTGAMemory(pBitmap, pFile, size_t(Size), pName);
-    q_free(pFile);
-    return Result;
+    return auxbitmap_LoadFile(pBitmap, pName, auxbitmap_LoadTGAMemory);
 }

@@ -11,7 +11,9 @@
 #include "q_plus.h"
 #include "Quendle/Auxiliary/Bitmap/aux_bitmap_local.h"
 
-u8* auxbitmap_ReadFile(const char* pName, s32* pSize)
+// Reads a whole file into a q_malloc block (freed by the caller with q_free);
+// NULL when it cannot be opened or read.
+static u8* auxbitmap_ReadWholeFile(const char* pName, s32* pSize)
 {
     *pSize = 0;
     Q_FILE* f = q_fopen(pName, "rb");
@@ -33,6 +35,17 @@ u8* auxbitmap_ReadFile(const char* pName, s32* pSize)
     if (p)
         *pSize = Length;
     return p;
+}
+
+s32 auxbitmap_LoadFile(qbitmap* pBitmap, const char* pName, auxbitmap_memory_loader pLoad)
+{
+    s32 Size = 0;
+    u8* pFile = auxbitmap_ReadWholeFile(pName, &Size);
+    if (!pFile)
+        return 0;
+    s32 Result = pLoad(pBitmap, pFile, size_t(Size), pName);
+    q_free(pFile);
+    return Result;
 }
 
 //==============================================================================
