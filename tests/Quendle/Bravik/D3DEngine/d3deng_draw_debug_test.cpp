@@ -13,25 +13,9 @@
 #include "draw_test_support.h"
 #include "q_bbox.h"
 
-class drawdbg_gl : public testing::Test
+class drawdbg_gl : public drawtest_gl_fixture
 {
 protected:
-    void SetUp() override
-    {
-        m_pDev = drawtest_GL();
-        if (m_pDev == nullptr)
-            GTEST_SKIP() << "no OpenGL context could be made (SDL_VIDEODRIVER=offscreen)";
-        drawtest_BeginGLFrame(m_pDev, 0xFF000000u);
-        drawtest_Start(m_pDev);
-    }
-    void TearDown() override
-    {
-        if (m_pDev)
-        {
-            m_pDev->EndScene();
-            drawtest_Stop();
-        }
-    }
     void Clear() { m_pDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0); }
 
     // The pixel a world point projects to through the active view.
@@ -55,26 +39,10 @@ protected:
                     return true;
         return false;
     }
-
-    IDirect3DDevice8* m_pDev = nullptr;
 };
 
-class drawdbg_rec : public testing::Test
+class drawdbg_rec : public drawtest_rec_fixture
 {
-protected:
-    void SetUp() override
-    {
-        m_pDev = drawtest_Recorder();
-        drawtest_Start(m_pDev);
-    }
-    void TearDown() override { drawtest_Stop(); }
-    void Start() { d3dtest_StartRecording(m_pDev); }
-    std::string Stop()
-    {
-        d3dtest_StopRecording(m_pDev);
-        return d3dtest_GetRecording(m_pDev);
-    }
-    IDirect3DDevice8* m_pDev = nullptr;
 };
 
 TEST_F(drawdbg_gl, ScreenRectangles)

@@ -18,52 +18,19 @@
 #include "q_file.h"
 #include "q_memory.h"
 
-class draw_gl : public testing::Test
+class draw_gl : public drawtest_gl_fixture
 {
 protected:
-    void SetUp() override
-    {
-        m_pDev = drawtest_GL();
-        if (m_pDev == nullptr)
-            GTEST_SKIP() << "no OpenGL context could be made (SDL_VIDEODRIVER=offscreen)";
-        drawtest_BeginGLFrame(m_pDev, m_Back);
-        drawtest_Start(m_pDev);
-    }
-    void TearDown() override
-    {
-        if (m_pDev)
-        {
-            m_pDev->EndScene();
-            drawtest_Stop();
-        }
-    }
     void Clear(u32 Color)
     {
         m_Back = Color;
         m_pDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Color, 1.0f, 0);
     }
     std::vector<u32> Read() { return drawtest_Read(m_pDev); }
-
-    IDirect3DDevice8* m_pDev = nullptr;
-    u32 m_Back = 0xFF000000u;
 };
 
-class draw_rec : public testing::Test
+class draw_rec : public drawtest_rec_fixture
 {
-protected:
-    void SetUp() override
-    {
-        m_pDev = drawtest_Recorder();
-        drawtest_Start(m_pDev);
-    }
-    void TearDown() override { drawtest_Stop(); }
-    void Start() { d3dtest_StartRecording(m_pDev); }
-    std::string Stop()
-    {
-        d3dtest_StopRecording(m_pDev);
-        return d3dtest_GetRecording(m_pDev);
-    }
-    IDirect3DDevice8* m_pDev = nullptr;
 };
 
 namespace

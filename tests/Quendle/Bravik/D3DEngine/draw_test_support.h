@@ -151,3 +151,49 @@ inline u32 drawtest_RGB(s32 r, s32 g, s32 b)
 {
     return 0xFF000000u | (u32(r) << 16) | (u32(g) << 8) | u32(b);
 }
+
+// Drawing on the GL device: each test starts a frame cleared to m_Back with
+// the engine pointed at the device; skipped where no GL context can be made.
+class drawtest_gl_fixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pDev = drawtest_GL();
+        if (m_pDev == nullptr)
+            GTEST_SKIP() << "no OpenGL context could be made (SDL_VIDEODRIVER=offscreen)";
+        drawtest_BeginGLFrame(m_pDev, m_Back);
+        drawtest_Start(m_pDev);
+    }
+    void TearDown() override
+    {
+        if (m_pDev)
+        {
+            m_pDev->EndScene();
+            drawtest_Stop();
+        }
+    }
+
+    IDirect3DDevice8* m_pDev = nullptr;
+    u32 m_Back = 0xFF000000u;
+};
+
+// Drawing on the call-recording device: Start() and Stop() bracket the calls
+// whose record a test compares.
+class drawtest_rec_fixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pDev = drawtest_Recorder();
+        drawtest_Start(m_pDev);
+    }
+    void TearDown() override { drawtest_Stop(); }
+    void Start() { d3dtest_StartRecording(m_pDev); }
+    std::string Stop()
+    {
+        d3dtest_StopRecording(m_pDev);
+        return d3dtest_GetRecording(m_pDev);
+    }
+    IDirect3DDevice8* m_pDev = nullptr;
+};

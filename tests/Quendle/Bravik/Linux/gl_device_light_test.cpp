@@ -435,17 +435,7 @@ TEST(gl_device_light, SpecularHighlightOnlyWhenEnabled)
         L.Direction = {0.0f, 0.0f, 1.0f};
         pDev->SetLight(0, &L);
         pDev->LightEnable(0, TRUE);
-        D3DMATRIX I = gltest_IdentityMatrix(), P = gltest_Perspective(1.0f, 1000.0f);
-        pDev->SetTransform(D3DTS_WORLD, &I);
-        pDev->SetTransform(D3DTS_VIEW, &I);
-        pDev->SetTransform(D3DTS_PROJECTION, &P);
-        struct vtx
-        {
-            f32 x, y, z, nx, ny, nz;
-        };
-        vtx v[4] = {{-20, 20, 10, 0, 0, -1}, {20, 20, 10, 0, 0, -1}, {-20, -20, 10, 0, 0, -1}, {20, -20, 10, 0, 0, -1}};
-        pDev->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
-        ASSERT_EQ(pDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(vtx)), D3D_OK);
+        ASSERT_EQ(gltest_DrawFacingSquare(pDev), D3D_OK);
         std::vector<u32> Px = gltest_Read(pDev);
         EXPECT_COLOR_NEAR(gltest_At(Px, 32, 32) & 0xFFFFFF, Enable ? 0xBF8040u : 0x400000u, 2);
         pDev->LightEnable(0, FALSE);

@@ -62,3 +62,7 @@ IDirect3DTexture8* gltest_MakeTexture(IDirect3DDevice8* pDev, s32 Width, s32 Hei
 // Left-handed perspective of the original platform: w = view-space z.
 D3DMATRIX gltest_Perspective(f32 Near, f32 Far);
 D3DMATRIX gltest_IdentityMatrix();
+// Identity world and view, gltest_Perspective(1, 1000) as projection, and a
+// 40 x 40 square at z = 10 facing the eye (normals towards it) drawn with
+// position and normal only; returns what DrawPrimitiveUP returned.
+HRESULT gltest_DrawFacingSquare(IDirect3DDevice8* pDev);

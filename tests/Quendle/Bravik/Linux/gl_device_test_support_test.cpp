@@ -132,3 +132,18 @@ D3DMATRIX gltest_Perspective(f32 Near, f32 Far)
     m.m[3][2] = -Near * Far / (Far - Near);
     return m;
 }
+
+HRESULT gltest_DrawFacingSquare(IDirect3DDevice8* pDev)
+{
+    D3DMATRIX I = gltest_IdentityMatrix(), P = gltest_Perspective(1.0f, 1000.0f);
+    pDev->SetTransform(D3DTS_WORLD, &I);
+    pDev->SetTransform(D3DTS_VIEW, &I);
+    pDev->SetTransform(D3DTS_PROJECTION, &P);
+    struct vtx
+    {
+        f32 x, y, z, nx, ny, nz;
+    };
+    vtx v[4] = {{-20, 20, 10, 0, 0, -1}, {20, 20, 10, 0, 0, -1}, {-20, -20, 10, 0, 0, -1}, {20, -20, 10, 0, 0, -1}};
+    pDev->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+    return pDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(vtx));
+}

@@ -133,17 +133,7 @@ TEST(gl_device_texcoord, ReflectionVectorTakesTheTranslationFromTheFourthRow)
         M.m[3][0] = r.Tu;
         M.m[3][1] = r.Tv;
         pDev->SetTransform(D3DTS_TEXTURE0, &M);
-        D3DMATRIX I = gltest_IdentityMatrix(), P = gltest_Perspective(1.0f, 1000.0f);
-        pDev->SetTransform(D3DTS_WORLD, &I);
-        pDev->SetTransform(D3DTS_VIEW, &I);
-        pDev->SetTransform(D3DTS_PROJECTION, &P);
-        struct vtx
-        {
-            f32 x, y, z, nx, ny, nz;
-        };
-        vtx v[4] = {{-20, 20, 10, 0, 0, -1}, {20, 20, 10, 0, 0, -1}, {-20, -20, 10, 0, 0, -1}, {20, -20, 10, 0, 0, -1}};
-        pDev->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
-        ASSERT_EQ(pDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(vtx)), D3D_OK);
+        ASSERT_EQ(gltest_DrawFacingSquare(pDev), D3D_OK);
         std::vector<u32> Px = gltest_Read(pDev);
         EXPECT_EQ(gltest_At(Px, 32, 32), r.Expected) << "translation " << r.Tu << "," << r.Tv;
     }

@@ -7,26 +7,11 @@
 #include <vector>
 
 #include "q_bitmap.h"
+#include "q_bitmap_test_support.h"
 #include "q_memory.h"
 
 namespace
 {
-void MakeConvBitmap(qbitmap& Bm, s32 Format, s32 W, s32 H)
-{
-    const qbitmap_format& F = qbitmap_GetFormat(Format);
-    const s32 Size = (W * H * F.BPP + 7) / 8;
-    u8* p = static_cast<u8*>(q_malloc(Size));
-    std::memset(p, 0, size_t(Size));
-    u8* pClut = nullptr;
-    if (F.bClut)
-    {
-        const s32 ClutSize = (1 << F.BPP) * F.BPC / 8;
-        pClut = static_cast<u8*>(q_malloc(ClutSize));
-        std::memset(pClut, 0, size_t(ClutSize));
-    }
-    Bm.Setup(Format, W, H, 1, p, 1, pClut);
-}
-
 u32 Pack(const qcolor& c)
 {
     return u32(c.A) << 24 | u32(c.R) << 16 | u32(c.G) << 8 | c.B;
@@ -36,7 +21,7 @@ u32 Pack(const qcolor& c)
 TEST(QBitmapConvert, DirectFormatsRoundTrip)
 {
     qbitmap Bm;
-    MakeConvBitmap(Bm, QBM_FMT_32_ARGB_8888, 4, 1);
+    qbitmaptest_MakeBitmap(Bm, QBM_FMT_32_ARGB_8888, 4, 1);
     Bm.SetPixelColor(qcolor(0x12, 0x34, 0x56, 0x7F), 0, 0);
     Bm.SetPixelColor(qcolor(0xFF, 0x80, 0x07, 0x80), 1, 0);
     Bm.SetPixelColor(qcolor(0, 0, 0, 0), 2, 0);
@@ -58,7 +43,7 @@ TEST(QBitmapConvert, DirectFormatsRoundTrip)
 
     // U bytes of 32-bit sources become alpha.
     qbitmap U;
-    MakeConvBitmap(U, QBM_FMT_32_URGB_8888, 2, 1);
+    qbitmaptest_MakeBitmap(U, QBM_FMT_32_URGB_8888, 2, 1);
     const u8 Raw[8] = {1, 2, 3, 0xFF, 4, 5, 6, 0};
     std::memcpy(U.GetData(), Raw, 8);
     U.ConvertFormat(QBM_FMT_32_ARGB_8888);
@@ -81,7 +66,7 @@ TEST(QBitmapConvert, PalettisedFormats)
 {
     // 8 to 4 bits keeps the low nibble of each index and 16 colours.
     qbitmap Bm;
-    MakeConvBitmap(Bm, QBM_FMT_P8_ARGB_8888, 4, 1);
+    qbitmaptest_MakeBitmap(Bm, QBM_FMT_P8_ARGB_8888, 4, 1);
     const u8 Indexes[4] = {0x13, 0x02, 0xFF, 0x10};
     std::memcpy(Bm.GetData(), Indexes, 4);
     for (s32 i = 0; i < 256; ++i)
@@ -107,7 +92,7 @@ TEST(QBitmapConvert, PalettisedFormats)
     // Three colours quantised: three entries reduced to multiples of 4,
     // then filler green.
     qbitmap Three;
-    MakeConvBitmap(Three, QBM_FMT_32_ARGB_8888, 3, 2);
+    qbitmaptest_MakeBitmap(Three, QBM_FMT_32_ARGB_8888, 3, 2);
     const qcolor Colours[3] = {qcolor(255, 0, 0, 255), qcolor(10, 200, 33, 255), qcolor(0, 0, 255, 255)};
     for (s32 i = 0; i < 6; ++i)
         Three.SetPixelColor(Colours[i % 3], i % 3, i / 3);
@@ -137,12 +122,12 @@ TEST(QBitmapConvert, PalettisedFormats)
 TEST(QBitmapConvert, MakeAlpha)
 {
     qbitmap Bm;
-    MakeConvBitmap(Bm, QBM_FMT_24_BGR_888, 2, 2);
+    qbitmaptest_MakeBitmap(Bm, QBM_FMT_24_BGR_888, 2, 2);
     std::memset(Bm.GetData(), 0xFF, 12);
     Bm.MakeAlpha();
     EXPECT_EQ(Bm.GetFormat(), QBM_FMT_24_BGR_888);
 
-    MakeConvBitmap(Bm, QBM_FMT_32_URGB_8888, 2, 1);
+    qbitmaptest_MakeBitmap(Bm, QBM_FMT_32_URGB_8888, 2, 1);
     Bm.SetPixelColor(qcolor(100, 100, 100, 0), 0, 0);
     Bm.SetPixelColor(qcolor(255, 255, 0, 0), 1, 0);
     Bm.MakeAlpha();
@@ -154,13 +139,13 @@ TEST(QBitmapConvert, MakeAlpha)
     EXPECT_EQ(C.A, 170);
 
     // Palettes are rewritten for palettised formats; 16-bit alpha is reduced.
-    MakeConvBitmap(Bm, QBM_FMT_P8_RGBU_8888, 1, 1);
+    qbitmaptest_MakeBitmap(Bm, QBM_FMT_P8_RGBU_8888, 1, 1);
     Bm.SetClutColor(qcolor(30, 60, 90, 0), 0);
     Bm.MakeAlpha();
     EXPECT_EQ(Bm.GetFormat(), QBM_FMT_P8_RGBA_8888);
     Bm.GetClutColor(&C, 0);
     EXPECT_EQ(C.A, 60);
-    MakeConvBitmap(Bm, QBM_FMT_16_URGB_1555, 1, 1);
+    qbitmaptest_MakeBitmap(Bm, QBM_FMT_16_URGB_1555, 1, 1);
     Bm.SetPixelColor(qcolor(255, 255, 255, 0), 0, 0);
     Bm.MakeAlpha();
     EXPECT_EQ(Bm.GetFormat(), QBM_FMT_16_ARGB_1555);
@@ -171,7 +156,7 @@ TEST(QBitmapConvert, MakeAlpha)
 TEST(QBitmapMips, LevelsStopAtEighteenPixelParents)
 {
     qbitmap Bm;
-    MakeConvBitmap(Bm, QBM_FMT_32_ARGB_8888, 64, 64);
+    qbitmaptest_MakeBitmap(Bm, QBM_FMT_32_ARGB_8888, 64, 64);
     Bm.BuildMips(8, 0);
     ASSERT_EQ(Bm.GetNMips(), 2);
     EXPECT_EQ(Bm.GetMipWidth(1), 32);
@@ -205,7 +190,7 @@ TEST(QBitmapMips, BoxAndAlphaTestFilters)
 {
     // 36 x 36: one level; each 2x2 block of level 0 gives one pixel.
     qbitmap Bm;
-    MakeConvBitmap(Bm, QBM_FMT_32_ARGB_8888, 36, 36);
+    qbitmaptest_MakeBitmap(Bm, QBM_FMT_32_ARGB_8888, 36, 36);
     for (s32 y = 0; y < 36; ++y)
         for (s32 x = 0; x < 36; ++x)
             Bm.SetPixelColor(qcolor(u8((x & 1) ? 11 : 0), u8(y & 1 ? 200 : 100), 0, 255), x, y);
@@ -234,7 +219,7 @@ TEST(QBitmapMips, BoxAndAlphaTestFilters)
 TEST(QBitmapMips, PalettisedLevelsMapToThePalette)
 {
     qbitmap Bm;
-    MakeConvBitmap(Bm, QBM_FMT_P8_URGB_8888, 20, 20);
+    qbitmaptest_MakeBitmap(Bm, QBM_FMT_P8_URGB_8888, 20, 20);
     Bm.SetClutColor(qcolor(0, 0, 0, 255), 0);
     Bm.SetClutColor(qcolor(200, 200, 200, 255), 1);
     Bm.SetClutColor(qcolor(100, 100, 100, 255), 2);

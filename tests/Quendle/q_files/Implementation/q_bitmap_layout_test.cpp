@@ -6,25 +6,19 @@
 #include <vector>
 
 #include "q_bitmap.h"
+#include "q_bitmap_test_support.h"
 #include "q_memory.h"
 
 namespace
 {
+// A zeroed bitmap whose palette entry i holds i in every byte.
 void MakeLayoutBitmap(qbitmap& Bm, s32 Format, s32 W, s32 H)
 {
+    qbitmaptest_MakeBitmap(Bm, Format, W, H);
     const qbitmap_format& F = qbitmap_GetFormat(Format);
-    const s32 Size = (W * H * F.BPP + 7) / 8;
-    u8* p = static_cast<u8*>(q_malloc(Size));
-    std::memset(p, 0, size_t(Size));
-    u8* pClut = nullptr;
     if (F.bClut)
-    {
-        const s32 ClutSize = (1 << F.BPP) * F.BPC / 8;
-        pClut = static_cast<u8*>(q_malloc(ClutSize));
-        for (s32 i = 0; i < ClutSize; ++i)
-            pClut[i] = u8(i / (F.BPC / 8)); // every byte of entry i holds i
-    }
-    Bm.Setup(Format, W, H, 1, p, 1, pClut);
+        for (s32 i = 0; i < (1 << F.BPP) * F.BPC / 8; ++i)
+            Bm.GetClut()[i] = u8(i / (F.BPC / 8));
 }
 } // namespace
 

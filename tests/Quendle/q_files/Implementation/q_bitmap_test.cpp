@@ -8,6 +8,7 @@
 
 #include "q_bitmap.h"
 #include "q_memory.h"
+#include "q_bitmap_test_support.h"
 #include "test_support.h"
 
 namespace
@@ -15,25 +16,6 @@ namespace
 using dumkin_test::ReadFileBytes;
 using dumkin_test::temp_dir;
 using dumkin_test::WriteFileBytes;
-
-// A bitmap over its own zeroed buffer (owned).
-void MakeBitmap(qbitmap& Bm, s32 Format, s32 W, s32 H, s32 Mips = 0)
-{
-    const qbitmap_format& F = qbitmap_GetFormat(Format);
-    qbitmap Probe;
-    Probe.Setup(Format, W, H, 0, nullptr, 0, nullptr, -1, Mips);
-    const s32 Size = Probe.GetDataSize();
-    u8* p = static_cast<u8*>(q_malloc(Size));
-    std::memset(p, 0, size_t(Size));
-    u8* pClut = nullptr;
-    if (F.bClut)
-    {
-        const s32 ClutSize = (1 << F.BPP) * F.BPC / 8;
-        pClut = static_cast<u8*>(q_malloc(ClutSize));
-        std::memset(pClut, 0, size_t(ClutSize));
-    }
-    Bm.Setup(Format, W, H, 1, p, 1, pClut, -1, Mips);
-}
 
 bool SameColor(const qcolor& a, const qcolor& b)
 {
@@ -237,7 +219,7 @@ TEST(QBitmap, SetupSizesAndOwnership)
 
     // The copy owns new buffers; the texture slot is not copied.
     qbitmap Src;
-    MakeBitmap(Src, QBM_FMT_P8_URGB_8888, 4, 4);
+    qbitmaptest_MakeBitmap(Src, QBM_FMT_P8_URGB_8888, 4, 4);
     Src.SetVRAMID(7);
     Src.SetPixelIndex(9, 1, 1);
     qbitmap Copy(Src);
@@ -255,7 +237,7 @@ TEST(QBitmap, SetupSizesAndOwnership)
 TEST(QBitmap, SampleBilinearWrapsAndClamps)
 {
     qbitmap Bm;
-    MakeBitmap(Bm, QBM_FMT_32_ARGB_8888, 4, 4);
+    qbitmaptest_MakeBitmap(Bm, QBM_FMT_32_ARGB_8888, 4, 4);
     Bm.SetPixelColor(qcolor(40, 0, 0, 255), 0, 0);
     Bm.SetPixelColor(qcolor(80, 0, 0, 255), 3, 0);
     Bm.SetPixelColor(qcolor(120, 0, 0, 255), 0, 3);
@@ -274,8 +256,8 @@ TEST(QBitmap, SampleBilinearWrapsAndClamps)
 TEST(QBitmap, BlitClipsTheDestinationOnly)
 {
     qbitmap Src, Dst;
-    MakeBitmap(Src, QBM_FMT_32_ARGB_8888, 8, 2);
-    MakeBitmap(Dst, QBM_FMT_32_ARGB_8888, 4, 2);
+    qbitmaptest_MakeBitmap(Src, QBM_FMT_32_ARGB_8888, 8, 2);
+    qbitmaptest_MakeBitmap(Dst, QBM_FMT_32_ARGB_8888, 4, 2);
     for (s32 x = 0; x < 8; ++x)
         Src.SetPixelColor(qcolor(u8(x * 10), 0, 0, 255), x, 0);
     Dst.Blit(-3, 0, 1, 0, 5, 1, Src);
@@ -296,7 +278,7 @@ TEST(QBitmapFile, SaveAndLoadRoundTrip)
 {
     temp_dir Dir;
     qbitmap Bm;
-    MakeBitmap(Bm, QBM_FMT_P8_ARGB_8888, 6, 5);
+    qbitmaptest_MakeBitmap(Bm, QBM_FMT_P8_ARGB_8888, 6, 5);
     for (s32 y = 0; y < 5; ++y)
         for (s32 x = 0; x < 6; ++x)
             Bm.SetPixelIndex(x + y * 6, x, y);
@@ -324,7 +306,7 @@ TEST(QBitmapFile, SaveAndLoadRoundTrip)
 
     // No palette: null clut and no ownership flag, whatever the file says.
     qbitmap Direct;
-    MakeBitmap(Direct, QBM_FMT_32_ARGB_8888, 64, 64);
+    qbitmaptest_MakeBitmap(Direct, QBM_FMT_32_ARGB_8888, 64, 64);
     Direct.BuildMips(2);
     Direct.SetFlags(Direct.GetFlags() | QBM_FLAG_CLUT_OWNED);
     ASSERT_EQ(Direct.Save(Path.c_str()), 1);
@@ -417,7 +399,7 @@ TEST(QBitmapFile, TGAWriters)
 {
     temp_dir Dir;
     qbitmap Bm;
-    MakeBitmap(Bm, QBM_FMT_16_RGB_565, 640, 480);
+    qbitmaptest_MakeBitmap(Bm, QBM_FMT_16_RGB_565, 640, 480);
     Bm.SetPixelColor(qcolor(255, 0, 0, 0), 1, 0);
     const std::string Path = Dir.File("shot.tga");
     ASSERT_EQ(Bm.SaveTGA(Path.c_str()), 1);
@@ -431,7 +413,7 @@ TEST(QBitmapFile, TGAWriters)
 
     // One file per level, numbered after the name.
     qbitmap Mipped;
-    MakeBitmap(Mipped, QBM_FMT_32_ARGB_8888, 64, 64);
+    qbitmaptest_MakeBitmap(Mipped, QBM_FMT_32_ARGB_8888, 64, 64);
     Mipped.BuildMips(2);
     ASSERT_EQ(Mipped.SaveMipsTGA(Dir.File("tex.tga").c_str()), 1);
     EXPECT_EQ(ReadFileBytes(Dir.File("tex00.tga")).size(), size_t(18 + 64 * 64 * 4));
@@ -440,7 +422,7 @@ TEST(QBitmapFile, TGAWriters)
 
     // The palette as a strip, one column per entry.
     qbitmap P4;
-    MakeBitmap(P4, QBM_FMT_P4_ARGB_8888, 2, 2);
+    qbitmaptest_MakeBitmap(P4, QBM_FMT_P4_ARGB_8888, 2, 2);
     P4.SetClutColor(qcolor(1, 2, 3, 4), 5);
     ASSERT_EQ(P4.SavePaletteTGA(Dir.File("pal.tga").c_str()), 1);
     Bytes = ReadFileBytes(Dir.File("pal.tga"));
@@ -457,7 +439,7 @@ TEST(QBitmapFile, SourceDump)
 {
     temp_dir Dir;
     qbitmap Bm;
-    MakeBitmap(Bm, QBM_FMT_P4_URGB_8888, 4, 2);
+    qbitmaptest_MakeBitmap(Bm, QBM_FMT_P4_URGB_8888, 4, 2);
     Bm.SetPixelIndex(0xA, 0, 0);
     Bm.SetClutColor(qcolor(0x11, 0x22, 0x33, 0), 1);
     const std::string Path = Dir.File("pic.h");
