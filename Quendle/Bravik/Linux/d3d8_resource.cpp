@@ -156,9 +156,26 @@ u32 IDirect3DResource8::Release()
 
 // ---- buffers -------------------------------------------------------------------------------
 
+// Zeroed storage of a vertex or index buffer; NULL for a size of 0 or one too
+// large for the allocator (Lock then refuses every range).
+static u8* d3dres_NewBufferData(u32 Size)
+{
+    u8* pData = NULL;
+    if (Size > 0 && Size < 0x7FFFFFF0u)
+    {
+        pData = (u8*)q_malloc((s32)Size);
+        if (pData)
+            q_memset(pData, 0, (s32)Size);
+    }
+    return pData;
+}
+
+// Lock of Size bytes at Offset of a buffer (Size 0: from Offset to the end).
 static HRESULT d3dres_LockRange(const char* pWhat, u8* pData, u32 BufSize, u32 Offset, u32 Size, u8** ppData,
                                 s32& LockCount)
 {
+    if (Size == 0 && Offset <= BufSize)
+        Size = BufSize - Offset;
     if (!ppData)
         return D3DERR_INVALIDCALL;
     *ppData = NULL;
@@ -172,15 +189,17 @@ static HRESULT d3dres_LockRange(const char* pWhat, u8* pData, u32 BufSize, u32 O
     return D3D_OK;
 }
 
-IDirect3DVertexBuffer8::IDirect3DVertexBuffer8(IDirect3DDevice8* pOwner, u32 Size, u32 Usage, u32 FVF, D3DPOOL Pool)
-    : IDirect3DResource8(pOwner, Pool, Usage), m_pData(NULL), m_Size(Size), m_FVF(FVF), m_LockCount(0)
+static HRESULT d3dres_Unlock(s32& LockCount)
 {
-    if (Size > 0 && Size < 0x7FFFFFF0u)
-    {
-        m_pData = (u8*)q_malloc((s32)Size);
-        if (m_pData)
-            q_memset(m_pData, 0, (s32)Size);
-    }
+    if (LockCount > 0)
+        LockCount--;
+    return D3D_OK;
+}
+
+IDirect3DVertexBuffer8::IDirect3DVertexBuffer8(IDirect3DDevice8* pOwner, u32 Size, u32 Usage, u32 FVF, D3DPOOL Pool)
+    : IDirect3DResource8(pOwner, Pool, Usage), m_pData(d3dres_NewBufferData(Size)), m_Size(Size), m_FVF(FVF),
+      m_LockCount(0)
+{
 }
 
 IDirect3DVertexBuffer8::~IDirect3DVertexBuffer8()
@@ -190,16 +209,12 @@ IDirect3DVertexBuffer8::~IDirect3DVertexBuffer8()
 
 HRESULT IDirect3DVertexBuffer8::Lock(u32 Offset, u32 Size, u8** ppData, u32)
 {
-    if (Size == 0 && Offset <= m_Size)
-        Size = m_Size - Offset;
     return d3dres_LockRange("vertex buffer", m_pData, m_Size, Offset, Size, ppData, m_LockCount);
 }
 
 HRESULT IDirect3DVertexBuffer8::Unlock()
 {
-    if (m_LockCount > 0)
-        m_LockCount--;
-    return D3D_OK;
+    return d3dres_Unlock(m_LockCount);
 }
 
 HRESULT IDirect3DVertexBuffer8::GetDesc(D3DVERTEXBUFFER_DESC* pDesc) const
@@ -217,14 +232,9 @@ HRESULT IDirect3DVertexBuffer8::GetDesc(D3DVERTEXBUFFER_DESC* pDesc) const
 
 IDirect3DIndexBuffer8::IDirect3DIndexBuffer8(IDirect3DDevice8* pOwner, u32 Size, u32 Usage, D3DFORMAT Format,
                                              D3DPOOL Pool)
-    : IDirect3DResource8(pOwner, Pool, Usage), m_pData(NULL), m_Size(Size), m_Format(Format), m_LockCount(0)
+    : IDirect3DResource8(pOwner, Pool, Usage), m_pData(d3dres_NewBufferData(Size)), m_Size(Size), m_Format(Format),
+      m_LockCount(0)
 {
-    if (Size > 0 && Size < 0x7FFFFFF0u)
-    {
-        m_pData = (u8*)q_malloc((s32)Size);
-        if (m_pData)
-            q_memset(m_pData, 0, (s32)Size);
-    }
 }
 
 IDirect3DIndexBuffer8::~IDirect3DIndexBuffer8()
@@ -234,16 +244,12 @@ IDirect3DIndexBuffer8::~IDirect3DIndexBuffer8()
 
 HRESULT IDirect3DIndexBuffer8::Lock(u32 Offset, u32 Size, u8** ppData, u32)
 {
-    if (Size == 0 && Offset <= m_Size)
-        Size = m_Size - Offset;
     return d3dres_LockRange("index buffer", m_pData, m_Size, Offset, Size, ppData, m_LockCount);
 }
 
 HRESULT IDirect3DIndexBuffer8::Unlock()
 {
-    if (m_LockCount > 0)
-        m_LockCount--;
-    return D3D_OK;
+    return d3dres_Unlock(m_LockCount);
 }
 
 HRESULT IDirect3DIndexBuffer8::GetDesc(D3DINDEXBUFFER_DESC* pDesc) const
