@@ -19,6 +19,29 @@ struct voice_lock_scope
     ~voice_lock_scope() { g_AudioVoiceMgr.Unlock(); }
 };
 
+// The used voices as they stand, each with its generation. Voices move in the
+// list while they are updated (re-sorting, freeing), so the per-frame walks go
+// over a snapshot and skip slots that were freed or reused on the way.
+struct voice_snapshot
+{
+    audio_voice* List[AUDIO_MAX_VOICES];
+    u32 Generation[AUDIO_MAX_VOICES];
+    s32 n = 0;
+
+    explicit voice_snapshot(audio_voice* pHead)
+    {
+        for(audio_voice* v = pHead->pNext; v != pHead && n < AUDIO_MAX_VOICES; v = v->pNext)
+        {
+            List[n] = v;
+            Generation[n++] = v->Generation;
+        }
+    }
+    // Whether slot i still holds the voice that was taken.
+    bool Same(s32 i) const { return List[i]->Generation == Generation[i]; }
+    // The voice taken at i when it is still there and playing a package, else NULL.
+    audio_voice* Live(s32 i) const { return Same(i) && List[i]->pPackage ? List[i] : nullptr; }
+};
+
 void voice_LinkBefore(audio_voice* pWhere, audio_voice* pVoice)
 {
     pVoice->pNext = pWhere;
@@ -820,20 +843,11 @@ void audio_voice_mgr::Update(f32 Step)
 {
     qcontext Scope("audio_voice_mgr::Update");
     voice_lock_scope Lock;
-    // Voices move in the list while they are updated (re-sorting, freeing):
-    // walk a snapshot and skip slots that were freed on the way.
-    audio_voice* List[AUDIO_MAX_VOICES];
-    u32 Generation[AUDIO_MAX_VOICES];
-    s32 n = 0;
-    for(audio_voice* v = m_UsedHead.pNext; v != &m_UsedHead && n < AUDIO_MAX_VOICES; v = v->pNext)
+    const voice_snapshot Snap(&m_UsedHead);
+    for(s32 i = 0; i < Snap.n; i++)
     {
-        List[n] = v;
-        Generation[n++] = v->Generation;
-    }
-    for(s32 i = 0; i < n; i++)
-    {
-        audio_voice* v = List[i];
-        if(v->Generation != Generation[i] || !v->pPackage)
+        audio_voice* v = Snap.Live(i);
+        if(!v)
             continue;
         bool bFreed = false;
         bool bSkip = false;
@@ -864,7 +878,7 @@ void audio_voice_mgr::Update(f32 Step)
         default:
             break;
         }
-        if(bAlive && v->Generation == Generation[i] && v->State == VOICE_RUNNING)
+        if(bAlive && Snap.Same(i) && v->State == VOICE_RUNNING)
             UpdateStartPending(v);
     }
 }
@@ -872,22 +886,15 @@ void audio_voice_mgr::Update(f32 Step)
 void audio_voice_mgr::UpdateQueuedStarts()
 {
     voice_lock_scope Lock;
-    audio_voice* List[AUDIO_MAX_VOICES];
-    u32 Generation[AUDIO_MAX_VOICES];
-    s32 n = 0;
-    for(audio_voice* v = m_UsedHead.pNext; v != &m_UsedHead && n < AUDIO_MAX_VOICES; v = v->pNext)
+    const voice_snapshot Snap(&m_UsedHead);
+    for(s32 i = 0; i < Snap.n; i++)
     {
-        List[n] = v;
-        Generation[n++] = v->Generation;
-    }
-    for(s32 i = 0; i < n; i++)
-    {
-        audio_voice* v = List[i];
-        if(v->Generation != Generation[i] || !v->pPackage)
+        audio_voice* v = Snap.Live(i);
+        if(!v)
             continue;
         if(v->QueuedStart != 1 || v->State != VOICE_WAITING)
             continue;
-        if(UpdateStateStarting(v) && v->Generation == Generation[i])
+        if(UpdateStateStarting(v) && Snap.Same(i))
         {
             UpdateStartPending(v);
             v->QueuedStart = 2;
