@@ -51,6 +51,76 @@ inline const qwchar* qplus_Read(const qwchar* p) { return p ? p : qplus_Null16; 
 
 // 8-bit characters compare as signed values.
 inline s32 qplus_Signed(char c) { return static_cast<signed char>(c); }
+
+// Value of a character in comparisons: 8-bit ones signed, 16-bit ones unsigned.
+inline s32 qplus_Code(char c) { return qplus_Signed(c); }
+inline s32 qplus_Code(qwchar c) { return static_cast<s32>(c); }
+
+// The terminating zero of a string.
+inline char* qplus_End(char* p) { return p + std::strlen(p); }
+inline qwchar* qplus_End(qwchar* p)
+{
+    while (*p)
+        ++p;
+    return p;
+}
+
+// The bodies shared by the 8-bit and 16-bit functions of the same name; a
+// NULL source reads as "(NULL)".
+
+template <typename C> C* qplus_Dup(const C* pText, s32 Len)
+{
+    C* p = static_cast<C*>(q_malloc((Len + 1) * s32(sizeof(C))));
+    if (!p)
+        return nullptr;
+    std::memcpy(p, pText, (static_cast<size_t>(Len) + 1) * sizeof(C));
+    return p;
+}
+
+template <typename C> C* qplus_NCopy(C* pDst, const C* pSrc, s32 n)
+{
+    pSrc = qplus_Read(pSrc);
+    s32 i = 0;
+    for (; i < n && pSrc[i]; ++i)
+        pDst[i] = pSrc[i];
+    for (; i < n; ++i)
+        pDst[i] = 0;
+    return pDst;
+}
+
+template <typename C> C* qplus_NCat(C* pDst, const C* pSrc, s32 n)
+{
+    pSrc = qplus_Read(pSrc);
+    C* p = qplus_End(pDst);
+    for (s32 i = 0; i < n && *pSrc; ++i)
+        *p++ = *pSrc++;
+    *p = 0;
+    return pDst;
+}
+
+template <typename C> s32 qplus_Compare(const C* pA, const C* pB)
+{
+    pA = qplus_Read(pA);
+    pB = qplus_Read(pB);
+    while (*pA && *pA == *pB)
+    {
+        ++pA;
+        ++pB;
+    }
+    return qplus_Code(*pA) - qplus_Code(*pB);
+}
+
+template <typename C> s32 qplus_NCompare(const C* pA, const C* pB, s32 n)
+{
+    pA = qplus_Read(pA);
+    pB = qplus_Read(pB);
+    for (s32 i = 0; i < n; ++i)
+    {
+        if (pA[i] != pB[i] || !pA[i])
+            return qplus_Code(pA[i]) - qplus_Code(pB[i]);
+    }
+    return 0;
+}
 } // namespace
 
 // References bound to constant data: constant-initialised, so usable from
@@ -77,63 +147,33 @@ char* q_strcpy(char* pDst, const char* pSrc)
 char* q_strdup(const char* pText)
 {
     pText = qplus_Read(pText);
-    const s32 Len = q_strlen(pText);
-    char* p = static_cast<char*>(q_malloc(Len + 1));
-    if (!p)
-        return nullptr;
-    std::memcpy(p, pText, static_cast<size_t>(Len) + 1);
-    return p;
+    return qplus_Dup(pText, q_strlen(pText));
 }
 
 char* q_strncpy(char* pDst, const char* pSrc, s32 n)
 {
-    pSrc = qplus_Read(pSrc);
-    s32 i = 0;
-    for (; i < n && pSrc[i]; ++i)
-        pDst[i] = pSrc[i];
-    for (; i < n; ++i)
-        pDst[i] = 0;
-    return pDst;
+    return qplus_NCopy(pDst, pSrc, n);
 }
 
 char* q_strcat(char* pDst, const char* pSrc)
 {
-    q_strcpy(pDst + std::strlen(pDst), pSrc);
+    q_strcpy(qplus_End(pDst), pSrc);
     return pDst;
 }
 
 char* q_strncat(char* pDst, const char* pSrc, s32 n)
 {
-    pSrc = qplus_Read(pSrc);
-    char* p = pDst + std::strlen(pDst);
-    for (s32 i = 0; i < n && *pSrc; ++i)
-        *p++ = *pSrc++;
-    *p = 0;
-    return pDst;
+    return qplus_NCat(pDst, pSrc, n);
 }
 
 s32 q_strcmp(const char* pA, const char* pB)
 {
-    pA = qplus_Read(pA);
-    pB = qplus_Read(pB);
-    while (*pA && *pA == *pB)
-    {
-        ++pA;
-        ++pB;
-    }
-    return qplus_Signed(*pA) - qplus_Signed(*pB);
+    return qplus_Compare(pA, pB);
 }
 
 s32 q_strncmp(const char* pA, const char* pB, s32 n)
 {
-    pA = qplus_Read(pA);
-    pB = qplus_Read(pB);
-    for (s32 i = 0; i < n; ++i)
-    {
-        if (pA[i] != pB[i] || !pA[i])
-            return qplus_Signed(pA[i]) - qplus_Signed(pB[i]);
-    }
-    return 0;
+    return qplus_NCompare(pA, pB, n);
 }
 
 s32 q_stricmp(const char* pA, const char* pB)
@@ -225,68 +265,33 @@ qwchar* q_wstrcpy(qwchar* pDst, const qwchar* pSrc)
 qwchar* q_wstrdup(const qwchar* pText)
 {
     pText = qplus_Read(pText);
-    const s32 Len = q_wstrlen(pText);
-    qwchar* p = static_cast<qwchar*>(q_malloc(2 * Len + 2));
-    if (!p)
-        return nullptr;
-    std::memcpy(p, pText, (static_cast<size_t>(Len) + 1) * sizeof(qwchar));
-    return p;
+    return qplus_Dup(pText, q_wstrlen(pText));
 }
 
 qwchar* q_wstrncpy(qwchar* pDst, const qwchar* pSrc, s32 n)
 {
-    pSrc = qplus_Read(pSrc);
-    s32 i = 0;
-    for (; i < n && pSrc[i]; ++i)
-        pDst[i] = pSrc[i];
-    for (; i < n; ++i)
-        pDst[i] = 0;
-    return pDst;
+    return qplus_NCopy(pDst, pSrc, n);
 }
 
 qwchar* q_wstrcat(qwchar* pDst, const qwchar* pSrc)
 {
-    s32 n = 0;
-    while (pDst[n])
-        ++n;
-    q_wstrcpy(pDst + n, pSrc);
+    q_wstrcpy(qplus_End(pDst), pSrc);
     return pDst;
 }
 
 qwchar* q_wstrncat(qwchar* pDst, const qwchar* pSrc, s32 n)
 {
-    pSrc = qplus_Read(pSrc);
-    qwchar* p = pDst;
-    while (*p)
-        ++p;
-    for (s32 i = 0; i < n && *pSrc; ++i)
-        *p++ = *pSrc++;
-    *p = 0;
-    return pDst;
+    return qplus_NCat(pDst, pSrc, n);
 }
 
 s32 q_wstrcmp(const qwchar* pA, const qwchar* pB)
 {
-    pA = qplus_Read(pA);
-    pB = qplus_Read(pB);
-    while (*pA && *pA == *pB)
-    {
-        ++pA;
-        ++pB;
-    }
-    return static_cast<s32>(*pA) - static_cast<s32>(*pB);
+    return qplus_Compare(pA, pB);
 }
 
 s32 q_wstrncmp(const qwchar* pA, const qwchar* pB, s32 n)
 {
-    pA = qplus_Read(pA);
-    pB = qplus_Read(pB);
-    for (s32 i = 0; i < n; ++i)
-    {
-        if (pA[i] != pB[i] || !pA[i])
-            return static_cast<s32>(pA[i]) - static_cast<s32>(pB[i]);
-    }
-    return 0;
+    return qplus_NCompare(pA, pB, n);
 }
 
 namespace
