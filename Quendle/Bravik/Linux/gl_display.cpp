@@ -386,10 +386,11 @@ bool gldisplay_GetDesktopMode(s32 Display, D3DDISPLAYMODE* pMode)
     return true;
 }
 
-bool gldisplay_GetWorkArea(s32 Display, RECT* pRect)
+// A display rectangle from SDL (usable area or whole bounds) as a RECT.
+static bool gldisplay_Rect(s32 Display, RECT* pRect, int (*pGet)(int, SDL_Rect*))
 {
     SDL_Rect r;
-    if (!pRect || !gldisplay_Init() || SDL_GetDisplayUsableBounds(Display, &r) != 0)
+    if (!pRect || !gldisplay_Init() || pGet(Display, &r) != 0)
         return false;
     pRect->left = r.x;
     pRect->top = r.y;
@@ -398,16 +399,14 @@ bool gldisplay_GetWorkArea(s32 Display, RECT* pRect)
     return true;
 }
 
+bool gldisplay_GetWorkArea(s32 Display, RECT* pRect)
+{
+    return gldisplay_Rect(Display, pRect, SDL_GetDisplayUsableBounds);
+}
+
 bool gldisplay_GetBounds(s32 Display, RECT* pRect)
 {
-    SDL_Rect r;
-    if (!pRect || !gldisplay_Init() || SDL_GetDisplayBounds(Display, &r) != 0)
-        return false;
-    pRect->left = r.x;
-    pRect->top = r.y;
-    pRect->right = r.x + r.w;
-    pRect->bottom = r.y + r.h;
-    return true;
+    return gldisplay_Rect(Display, pRect, SDL_GetDisplayBounds);
 }
 
 bool gldisplay_FindClosestMode(s32 Display, u32 Width, u32 Height, D3DDISPLAYMODE* pMode)
