@@ -2,6 +2,7 @@
 // and quaternions, and the two inverses.
 
 #include "q_matrix.h"
+#include "q_matrix_local.h"
 
 void matrix4::Identity()
 {
@@ -316,27 +317,18 @@ bool matrix4::Invert()
 
 bool matrix4::InvertAffine()
 {
-    // e(r, c) of the 3x3 part.
-    auto e = [this](s32 r, s32 c) { return m[4 * c + r]; };
-    // Cofactors C(r, c).
-    f32 c00 = e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1);
-    f32 c01 = e(1, 2) * e(2, 0) - e(1, 0) * e(2, 2);
-    f32 c02 = e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0);
-    f32 c10 = e(0, 2) * e(2, 1) - e(0, 1) * e(2, 2);
-    f32 c11 = e(0, 0) * e(2, 2) - e(0, 2) * e(2, 0);
-    f32 c12 = e(0, 1) * e(2, 0) - e(0, 0) * e(2, 1);
-    f32 c20 = e(0, 1) * e(1, 2) - e(0, 2) * e(1, 1);
-    f32 c21 = e(0, 2) * e(1, 0) - e(0, 0) * e(1, 2);
-    f32 c22 = e(0, 0) * e(1, 1) - e(0, 1) * e(1, 0);
-    f32 det = e(0, 0) * c00 + e(0, 1) * c01 + e(0, 2) * c02;
+    f32 C[3][3];
+    qmatrix_Cofactors3(*this, C);
+    const matrix4& M = *this;
+    f32 det = M(0, 0) * C[0][0] + M(0, 1) * C[0][1] + M(0, 2) * C[0][2];
     if (q_abs(det) < 0.00001f)
         return false;
     vector3 t = GetTranslation();
     // Inverse (r, c) = C(c, r) / det.
     matrix4 R;
-    R.m[0] = c00 / det; R.m[4] = c10 / det; R.m[8] = c20 / det;
-    R.m[1] = c01 / det; R.m[5] = c11 / det; R.m[9] = c21 / det;
-    R.m[2] = c02 / det; R.m[6] = c12 / det; R.m[10] = c22 / det;
+    R.m[0] = C[0][0] / det; R.m[4] = C[1][0] / det; R.m[8] = C[2][0] / det;
+    R.m[1] = C[0][1] / det; R.m[5] = C[1][1] / det; R.m[9] = C[2][1] / det;
+    R.m[2] = C[0][2] / det; R.m[6] = C[1][2] / det; R.m[10] = C[2][2] / det;
     R.m[3] = R.m[7] = R.m[11] = 0.0f;
     R.m[15] = 1.0f;
     R.SetTranslation(-R.RotateVector(t));

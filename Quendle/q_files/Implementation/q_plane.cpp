@@ -3,6 +3,7 @@
 #include "q_plane.h"
 
 #include "q_matrix.h"
+#include "q_matrix_local.h"
 
 void plane::Setup(const vector3& point, const vector3& normal)
 {
@@ -67,18 +68,10 @@ void plane::Transform(const matrix4& M, const plane& In)
     vector3 p = M.Transform(n * -In.D);
     // Cofactor matrix of the 3x3 part keeps the normal perpendicular under
     // non-uniform scale.
-    auto e = [&M](s32 r, s32 c) { return M(r, c); };
-    f32 c00 = e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1);
-    f32 c01 = e(1, 2) * e(2, 0) - e(1, 0) * e(2, 2);
-    f32 c02 = e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0);
-    f32 c10 = e(0, 2) * e(2, 1) - e(0, 1) * e(2, 2);
-    f32 c11 = e(0, 0) * e(2, 2) - e(0, 2) * e(2, 0);
-    f32 c12 = e(0, 1) * e(2, 0) - e(0, 0) * e(2, 1);
-    f32 c20 = e(0, 1) * e(1, 2) - e(0, 2) * e(1, 1);
-    f32 c21 = e(0, 2) * e(1, 0) - e(0, 0) * e(1, 2);
-    f32 c22 = e(0, 0) * e(1, 1) - e(0, 1) * e(1, 0);
-    Normal.Set(c00 * n.x + c01 * n.y + c02 * n.z, c10 * n.x + c11 * n.y + c12 * n.z,
-               c20 * n.x + c21 * n.y + c22 * n.z);
+    f32 C[3][3];
+    qmatrix_Cofactors3(M, C);
+    Normal.Set(C[0][0] * n.x + C[0][1] * n.y + C[0][2] * n.z, C[1][0] * n.x + C[1][1] * n.y + C[1][2] * n.z,
+               C[2][0] * n.x + C[2][1] * n.y + C[2][2] * n.z);
     Normal.SafeNormalize();
     D = -Normal.Dot(p);
 }
