@@ -137,6 +137,16 @@ bool script_vm::Run(s32 EntryDepth)
         VmWrite(S + top, (w));                                                                                       \
         top += 4;                                                                                                    \
     } while (0)
+// Reads a class-reference operand; sz becomes the linked class's instance size.
+#define VM_STRUCT_SIZE(sz)                                                                                           \
+    do                                                                                                               \
+    {                                                                                                                \
+        s32 r_;                                                                                                      \
+        VM_OPERAND(r_);                                                                                              \
+        if (r_ < 0 || r_ >= pMod->m_ClassRefs.GetCount() || !pMod->m_ClassRefs[r_].pClass)                           \
+            VM_FAULT("class reference out of range or not linked");                                                  \
+        sz = (u32)pMod->m_ClassRefs[r_].pClass->InstanceSize;                                                        \
+    } while (0)
 #define VM_BINARY_INT(expr)                                                                                          \
     do                                                                                                               \
     {                                                                                                                \
@@ -420,11 +430,8 @@ bool script_vm::Run(s32 EntryDepth)
         }
         case SOP_LOADSTRUCT:
         {
-            s32 r;
-            VM_OPERAND(r);
-            if (r < 0 || r >= pMod->m_ClassRefs.GetCount() || !pMod->m_ClassRefs[r].pClass)
-                VM_FAULT("class reference out of range or not linked");
-            const u32 Size = (u32)pMod->m_ClassRefs[r].pClass->InstanceSize;
+            u32 Size;
+            VM_STRUCT_SIZE(Size);
             VM_NEED(4);
             top -= 4;
             const s32 At = VmStackOffset(VmRead(S + top), Size);
@@ -450,11 +457,8 @@ bool script_vm::Run(s32 EntryDepth)
         }
         case SOP_COPYSTRUCT:
         {
-            s32 r;
-            VM_OPERAND(r);
-            if (r < 0 || r >= pMod->m_ClassRefs.GetCount() || !pMod->m_ClassRefs[r].pClass)
-                VM_FAULT("class reference out of range or not linked");
-            const u32 Size = (u32)pMod->m_ClassRefs[r].pClass->InstanceSize;
+            u32 Size;
+            VM_STRUCT_SIZE(Size);
             VM_NEED(8);
             top -= 8;
             const s32 Dst = VmStackOffset(VmRead(S + top + 4), Size);
@@ -557,11 +561,7 @@ bool script_vm::Run(s32 EntryDepth)
             u32 From = 0;
             if (Op == SOP_RETSTRUCT)
             {
-                s32 r;
-                VM_OPERAND(r);
-                if (r < 0 || r >= pMod->m_ClassRefs.GetCount() || !pMod->m_ClassRefs[r].pClass)
-                    VM_FAULT("class reference out of range or not linked");
-                Size = (u32)pMod->m_ClassRefs[r].pClass->InstanceSize;
+                VM_STRUCT_SIZE(Size);
             }
             else if (Op != SOP_RET)
                 Size = 4;
@@ -613,6 +613,7 @@ fault:
 #undef VM_OPERAND
 #undef VM_NEED
 #undef VM_PUSH
+#undef VM_STRUCT_SIZE
 #undef VM_BINARY_INT
 #undef VM_BINARY_FLOAT
 #undef VM_COMPARE_FLOAT
