@@ -42,20 +42,13 @@ struct voice_snapshot
     audio_voice* Live(s32 i) const { return Same(i) && List[i]->pPackage ? List[i] : nullptr; }
 };
 
-void voice_LinkBefore(audio_voice* pWhere, audio_voice* pVoice)
+// Links pNode into a ring list just before pWhere (before the head: at the end).
+template <typename T> void voicelist_LinkBefore(T* pWhere, T* pNode)
 {
-    pVoice->pNext = pWhere;
-    pVoice->pPrev = pWhere->pPrev;
-    pWhere->pPrev->pNext = pVoice;
-    pWhere->pPrev = pVoice;
-}
-
-void element_LinkBefore(audio_element* pWhere, audio_element* pElement)
-{
-    pElement->pNext = pWhere;
-    pElement->pPrev = pWhere->pPrev;
-    pWhere->pPrev->pNext = pElement;
-    pWhere->pPrev = pElement;
+    pNode->pNext = pWhere;
+    pNode->pPrev = pWhere->pPrev;
+    pWhere->pPrev->pNext = pNode;
+    pWhere->pPrev = pNode;
 }
 
 void element_Unlink(audio_element* pElement)
@@ -107,7 +100,7 @@ void audio_voice_mgr::Init()
         const u32 Generation = v.Generation;
         v = audio_voice{};
         v.Generation = Generation;
-        voice_LinkBefore(&m_FreeHead, &v);
+        voicelist_LinkBefore(&m_FreeHead, &v);
     }
     m_FreeElements = audio_element{};
     m_FreeElements.pPrev = m_FreeElements.pNext = &m_FreeElements;
@@ -115,7 +108,7 @@ void audio_voice_mgr::Init()
     {
         e = audio_element{};
         e.Kind = ELEMENT_KIND_FREE;
-        element_LinkBefore(&m_FreeElements, &e);
+        voicelist_LinkBefore(&m_FreeElements, &e);
     }
     m_bResort = 0;
 }
@@ -139,7 +132,7 @@ void audio_voice_mgr::InsertSorted(audio_voice* pVoice)
         if(p->Params.Priority == pVoice->Params.Priority && !(p->Volume > pVoice->Volume))
             break;
     }
-    voice_LinkBefore(p, pVoice);
+    voicelist_LinkBefore(p, pVoice);
 }
 
 bool audio_voice_mgr::IsVoiceInUse(const audio_voice* pVoice) const
@@ -235,7 +228,7 @@ audio_element* audio_voice_mgr::AllocElement()
 void audio_voice_mgr::LinkElement(audio_element* e, audio_voice* v)
 {
     voice_lock_scope Lock;
-    element_LinkBefore(&v->Elements, e);
+    voicelist_LinkBefore(&v->Elements, e);
     e->pVoice = v;
     v->Dirty |= VOICE_DIRTY_ELEMENTS;
 }
@@ -273,7 +266,7 @@ void audio_voice_mgr::FreeElement(audio_element* e, s32 bReleaseChannel)
     element_Unlink(e);
     *e = audio_element{};
     e->Kind = ELEMENT_KIND_FREE;
-    element_LinkBefore(&m_FreeElements, e);
+    voicelist_LinkBefore(&m_FreeElements, e);
 }
 
 void audio_voice_mgr::FreeVoice(audio_voice* v, s32 bToFreeList)
