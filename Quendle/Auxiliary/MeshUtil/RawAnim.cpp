@@ -36,13 +36,6 @@
 
 namespace
 {
-template <class T> T* rawanim_NewArray(s64 Count)
-{
-    if (Count <= 0)
-        return nullptr;
-    return new (std::nothrow) T[static_cast<size_t>(Count)]();
-}
-
 // Trailing blanks off, then at most 32 characters (super-event texts).
 void rawanim_CopyTrimmed(char (&Dst)[33], const char* pSrc)
 {
@@ -144,7 +137,7 @@ bool rawanim_ReadHierarchy(rawtext_reader& In, raw_anim& A, s32 Count)
     if (A.NFrames > 0)
         return rawanim_Refuse(In, "Hierarchy follows the Animation it describes");
     delete[] A.Bones;
-    A.Bones = rawanim_NewArray<raw_anim::bone>(Count);
+    A.Bones = rawtext_NewArray<raw_anim::bone>(Count);
     A.NBones = A.Bones ? Count : 0;
     if (Count > 0 && !A.Bones)
         return rawanim_Refuse(In, "out of memory for the bones");
@@ -193,7 +186,7 @@ bool rawanim_ReadAnimation(rawtext_reader& In, raw_anim& A, s32 Count)
     if (Frames == 0)
         return true;
     s64 Total = (static_cast<s64>(A.NFrames) + Frames) * A.NBones;
-    raw_anim::key* pKeys = rawanim_NewArray<raw_anim::key>(Total);
+    raw_anim::key* pKeys = rawtext_NewArray<raw_anim::key>(Total);
     if (!pKeys)
         return rawanim_Refuse(In, "out of memory for the keys");
     if (A.Keys)
@@ -216,7 +209,7 @@ bool rawanim_ReadAnimation(rawtext_reader& In, raw_anim& A, s32 Count)
 bool rawanim_ReadEvents(rawtext_reader& In, raw_anim& A, s32 Count)
 {
     delete[] A.Events;
-    A.Events = rawanim_NewArray<raw_anim::event>(Count);
+    A.Events = rawtext_NewArray<raw_anim::event>(Count);
     A.NEvents = A.Events ? Count : 0;
     for (s32 i = 0; i < A.NEvents; i++)
     {
@@ -245,7 +238,7 @@ const char* const s_RawAnimColorFields[4] = {"Color1:dddd", "Color2:dddd", "Colo
 bool rawanim_ReadSuperEvents(rawtext_reader& In, raw_anim& A, s32 Count)
 {
     delete[] A.SuperEvents;
-    A.SuperEvents = rawanim_NewArray<raw_anim::super_event>(Count);
+    A.SuperEvents = rawtext_NewArray<raw_anim::super_event>(Count);
     A.NSuperEvents = A.SuperEvents ? Count : 0;
     char Text[256];
     for (s32 i = 0; i < A.NSuperEvents; i++)
@@ -296,7 +289,7 @@ bool rawanim_ReadProps(rawtext_reader& In, raw_anim& A, s32 Count)
     if (A.NPropFrames > 0)
         return rawanim_Refuse(In, "Props follow the PropFrames that use them");
     delete[] A.Props;
-    A.Props = rawanim_NewArray<raw_anim::prop>(Count);
+    A.Props = rawtext_NewArray<raw_anim::prop>(Count);
     A.NProps = A.Props ? Count : 0;
     for (s32 i = 0; i < A.NProps; i++)
     {
@@ -322,7 +315,7 @@ bool rawanim_ReadPropFrames(rawtext_reader& In, raw_anim& A, s32 Count)
         return false;
     }
     delete[] A.PropFrames;
-    A.PropFrames = rawanim_NewArray<raw_anim::prop_frame>(Count);
+    A.PropFrames = rawtext_NewArray<raw_anim::prop_frame>(Count);
     A.NPropFrames = A.PropFrames ? Count / A.NProps : 0;
     for (s32 i = 0; i < A.NPropFrames * A.NProps; i++)
     {
@@ -401,7 +394,7 @@ bool raw_anim::LoadFrom(rawtext_reader& In)
     if (NFrames == 0 && NBones > 0)
     {
         delete[] Keys;
-        Keys = rawanim_NewArray<key>(2 * static_cast<s64>(NBones));
+        Keys = rawtext_NewArray<key>(2 * static_cast<s64>(NBones));
         if (!Keys)
             return false;
         NFrames = 2;
@@ -509,12 +502,7 @@ void raw_anim::ComputeBoneMatrixAtFrame(s32 iBone, matrix4& Matrix, s32 iFrame) 
 
 s32 raw_anim::GetBoneIndex(const char* pName) const
 {
-    if (!pName)
-        return -1;
-    for (s32 i = 0; i < NBones; i++)
-        if (!q_stricmp(Bones[i].Name, pName))
-            return i;
-    return -1;
+    return rawtext_FindBone(Bones, NBones, pName);
 }
 
 bool raw_anim::HasMaskedBones() const
@@ -618,7 +606,7 @@ s32 raw_anim::DeleteBone(s32 k)
     if (k < 0 || k >= NBones)
         return -1;
     const s32 NewCount = NBones - 1;
-    bone* pNewBones = rawanim_NewArray<bone>(NewCount);
+    bone* pNewBones = rawtext_NewArray<bone>(NewCount);
     const s32 KParent = Bones[k].iParent;
     bool bHadChildren = false;
     for (s32 b = 0, n = 0; b < NBones; b++)
@@ -636,7 +624,7 @@ s32 raw_anim::DeleteBone(s32 k)
         n++;
     }
 
-    key* pNewKeys = (Keys && NewCount > 0) ? rawanim_NewArray<key>(static_cast<s64>(NFrames) * NewCount) : nullptr;
+    key* pNewKeys = (Keys && NewCount > 0) ? rawtext_NewArray<key>(static_cast<s64>(NFrames) * NewCount) : nullptr;
     if (pNewKeys)
     {
         matrix4* pM = bHadChildren ? new matrix4[static_cast<size_t>(NBones)] : nullptr;
@@ -725,8 +713,8 @@ bool raw_anim::RemapBones(const raw_anim& Other)
 
     bool bAllFound = true;
     const s32 Count = Other.NBones;
-    bone* pNewBones = rawanim_NewArray<bone>(Count);
-    key* pNewKeys = rawanim_NewArray<key>(static_cast<s64>(NFrames) * Count);
+    bone* pNewBones = rawtext_NewArray<bone>(Count);
+    key* pNewKeys = rawtext_NewArray<key>(static_cast<s64>(NFrames) * Count);
     for (s32 j = 0; j < Count; j++)
     {
         pNewBones[j] = Other.Bones[j];

@@ -45,13 +45,6 @@ namespace
 {
 bool s_bRawMeshUniqueNames = false;
 
-template <class T> T* rawmesh_NewArray(s64 Count)
-{
-    if (Count <= 0)
-        return nullptr;
-    return new (std::nothrow) T[static_cast<size_t>(Count)]();
-}
-
 u8 rawmesh_ColorByte(f32 Value)
 {
     f32 v = Value * 255.0f;
@@ -85,7 +78,7 @@ struct rawmesh_loader
     bool Hierarchy(s32 Count)
     {
         delete[] M.Bones;
-        M.Bones = rawmesh_NewArray<raw_mesh::bone>(Count);
+        M.Bones = rawtext_NewArray<raw_mesh::bone>(Count);
         M.NBones = M.Bones ? Count : 0;
         for (s32 i = 0; i < M.NBones; i++)
         {
@@ -105,7 +98,7 @@ struct rawmesh_loader
     bool Vertices(s32 Count)
     {
         delete[] M.Vertices;
-        M.Vertices = rawmesh_NewArray<raw_mesh::vertex>(Count);
+        M.Vertices = rawtext_NewArray<raw_mesh::vertex>(Count);
         M.NVertices = M.Vertices ? Count : 0;
         for (s32 i = 0; i < M.NVertices; i++)
         {
@@ -200,7 +193,7 @@ struct rawmesh_loader
         if (Usage.empty())
             Usage.assign(static_cast<size_t>(RAWMESH_USAGE_MESHES) * RAWMESH_USAGE_MATERIALS, 0);
         delete[] M.Facets;
-        M.Facets = rawmesh_NewArray<raw_mesh::facet>(Count);
+        M.Facets = rawtext_NewArray<raw_mesh::facet>(Count);
         M.NFacets = M.Facets ? Count : 0;
         for (s32 i = 0; i < M.NFacets; i++)
         {
@@ -238,7 +231,7 @@ struct rawmesh_loader
     bool Textures(s32 Count)
     {
         delete[] M.Textures;
-        M.Textures = rawmesh_NewArray<raw_mesh::texture>(Count);
+        M.Textures = rawtext_NewArray<raw_mesh::texture>(Count);
         M.NTextures = M.Textures ? Count : 0;
         for (s32 i = 0; i < M.NTextures; i++)
         {
@@ -252,7 +245,7 @@ struct rawmesh_loader
     bool Materials(s32 Count)
     {
         delete[] M.Materials;
-        M.Materials = rawmesh_NewArray<raw_mesh::material>(Count);
+        M.Materials = rawtext_NewArray<raw_mesh::material>(Count);
         M.NMaterials = M.Materials ? Count : 0;
         char Text[256];
         for (s32 i = 0; i < M.NMaterials; i++)
@@ -333,7 +326,7 @@ struct rawmesh_loader
     bool UVAnimation(s32 Count)
     {
         delete[] M.UVAnims;
-        M.UVAnims = rawmesh_NewArray<raw_mesh::uv_anim>(Count);
+        M.UVAnims = rawtext_NewArray<raw_mesh::uv_anim>(Count);
         M.NUVAnims = M.UVAnims ? Count : 0;
         for (s32 i = 0; i < M.NUVAnims; i++)
         {
@@ -360,7 +353,7 @@ struct rawmesh_loader
         if (Count > RAWMESH_USAGE_MESHES)
             return rawmesh_Refuse(In, "%d sub-meshes; at most 4096 are recorded", Count);
         delete[] M.Meshes;
-        M.Meshes = rawmesh_NewArray<raw_mesh::mesh>(Count);
+        M.Meshes = rawtext_NewArray<raw_mesh::mesh>(Count);
         M.NMeshes = M.Meshes ? Count : 0;
         std::vector<std::string> Seen;
         std::vector<s32> Repeats;

@@ -738,12 +738,7 @@ bool raw_mesh::IsBoneUsed(s32 iBone) const
 
 s32 raw_mesh::GetBoneIndex(const char* pName) const
 {
-    if (!pName)
-        return -1;
-    for (s32 i = 0; i < NBones; i++)
-        if (!q_stricmp(Bones[i].Name, pName))
-            return i;
-    return -1;
+    return rawtext_FindBone(Bones, NBones, pName);
 }
 
 void raw_mesh::DeleteBone(s32 k)

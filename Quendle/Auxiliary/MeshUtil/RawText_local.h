@@ -4,6 +4,9 @@
 // record, which the reader's per-record call matching relies on).
 #pragma once
 
+#include <new>
+
+#include "q_plus.h"
 #include "q_types.h"
 #include "q_vector.h"
 #include "q_quaternion.h"
@@ -62,3 +65,23 @@ private:
 
 // Copies at most Size - 1 characters of pSrc and terminates.
 void rawtext_CopyName(char* pDst, const char* pSrc, s32 Size);
+
+// A value-initialised array of Count elements (freed with delete[]); NULL for
+// a count of 0 or below, or when memory runs out.
+template <class T> T* rawtext_NewArray(s64 Count)
+{
+    if (Count <= 0)
+        return nullptr;
+    return new (std::nothrow) T[static_cast<size_t>(Count)]();
+}
+
+// Index of the bone named pName (any case) among pBones[0..NBones), or -1.
+template <class BONE> s32 rawtext_FindBone(const BONE* pBones, s32 NBones, const char* pName)
+{
+    if (!pName)
+        return -1;
+    for (s32 i = 0; i < NBones; i++)
+        if (!q_stricmp(pBones[i].Name, pName))
+            return i;
+    return -1;
+}
