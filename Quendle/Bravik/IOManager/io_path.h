@@ -1,0 +1,22 @@
+// Host paths for engine file names: Windows-style names (either separator,
+// any letter case) are matched case-insensitively against cached folder
+// listings, and a name never leaves its root ('..' components and absolute
+// names are refused unless the name lies below a folder allowed by the
+// application). Any thread.
+#pragma once
+
+#include "q_types.h"
+
+// Builds the host path of pName below pRoot (pRoot is trusted and used as
+// given; it may be empty for the current folder). With bCreate the last
+// component may be missing (it keeps its letters). Refusals log one line
+// naming pScope. False when refused or when the result does not fit.
+bool io_ResolvePath(const char* pRoot, const char* pName, bool bCreate, char* pOut, s32 OutSize,
+                    const char* pScope);
+
+// Absolute folders that names may point into (the user's settings and save
+// folders). Main thread, at start-up.
+void io_AllowRoot(const char* pFolder);
+void io_ClearAllowedRoots();
+// Drops every cached folder listing.
+void io_ForgetListings();

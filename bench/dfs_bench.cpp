@@ -1,0 +1,178 @@
+// Reading every file of a 200 MB DFS archive through the file layer (archive
+// file system, I/O manager, read cache) against plain fread of the same bytes
+// from the part files, in the same run. The archive is written into a
+// temporary folder before the runs and removed afterwards. After the table
+// the program prints the file-layer-to-fread wall-time ratio.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "q_file.h"
+#include "q_memory.h"
+
+#include "Quendle/Bravik/IOManager/dfs_index.h"
+#include "Quendle/Bravik/IOManager/io_fs.h"
+#include "Quendle/Bravik/IOManager/io_mgr.h"
+#include "dfs_writer.h"
+
+namespace
+{
+constexpr s32 DFSBENCH_FILES = 200;
+constexpr s32 DFSBENCH_FILE_BYTES = 1 << 20; // 200 files of 1 MB
+
+struct dfsbench_archive
+{
+    std::string Folder;
+    std::vector<std::string> Names;
+    std::vector<s32> Parts, Positions, Lengths;
+    s32 PartCount = 0;
+};
+dfsbench_archive dfsbench_Archive;
+std::vector<u8> dfsbench_Buffer(DFSBENCH_FILE_BYTES);
+
+bool dfsbench_Setup()
+{
+    char Pattern[] = "/tmp/dumkin-dfs-bench-XXXXXX";
+    if (!mkdtemp(Pattern))
+        return false;
+    dfsbench_Archive.Folder = Pattern;
+    dfs_writer Writer(2048, 64 << 20);
+    std::vector<u8> Data(DFSBENCH_FILE_BYTES);
+    u32 x = 12345;
+    for (s32 i = 0; i < DFSBENCH_FILES; i++)
+    {
+        for (u8& b : Data)
+        {
+            x = x * 1664525u + 1013904223u;
+            b = static_cast<u8>(x >> 24);
+        }
+        char Name[64];
+        std::snprintf(Name, sizeof(Name), "Data\\Folder%02d\\File%03d.bin", i % 10, i);
+        if (!Writer.AddFile(Name, Data.data(), static_cast<s32>(Data.size())))
+            return false;
+    }
+    if (!Writer.Write(dfsbench_Archive.Folder + "/Bench"))
+        return false;
+
+    g_IoMgr.Init();
+    g_IoMgr.SetDeviceRoot(dfsbench_Archive.Folder.c_str());
+    if (!g_IoFs.MountFileSystem("Bench", 1))
+        return false;
+    const dfs_index* pIndex = g_IoFs.GetArchiveIndex(g_IoFs.GetArchiveCount() - 1);
+    dfsbench_Archive.PartCount = pIndex->GetPartCount();
+    for (s32 i = 0; i < pIndex->GetFileCount(); i++)
+    {
+        char Name[256];
+        pIndex->GetEntryName(i, Name, sizeof(Name));
+        s32 Part = 0, Position = 0;
+        pIndex->Locate(i, &Part, &Position);
+        dfsbench_Archive.Names.push_back(Name);
+        dfsbench_Archive.Parts.push_back(Part);
+        dfsbench_Archive.Positions.push_back(Position);
+        dfsbench_Archive.Lengths.push_back(pIndex->GetEntry(i).Length);
+    }
+    return true;
+}
+
+void dfsbench_Teardown()
+{
+    g_IoMgr.Kill();
+    std::error_code Error;
+    if (!dfsbench_Archive.Folder.empty())
+        std::filesystem::remove_all(dfsbench_Archive.Folder, Error);
+}
+
+void BM_dfs_filelayer(benchmark::State& State)
+{
+    s64 Bytes = 0;
+    for (auto _ : State)
+        for (size_t i = 0; i < dfsbench_Archive.Names.size(); i++)
+        {
+            Q_FILE* f = q_fopen(dfsbench_Archive.Names[i].c_str(), "rb");
+            Bytes += q_fread(dfsbench_Buffer.data(), 1, dfsbench_Archive.Lengths[i], f);
+            q_fclose(f);
+            benchmark::DoNotOptimize(dfsbench_Buffer.data());
+        }
+    State.SetBytesProcessed(Bytes);
+}
+
+void BM_dfs_fread(benchmark::State& State)
+{
+    s64 Bytes = 0;
+    for (auto _ : State)
+    {
+        std::vector<std::FILE*> Parts;
+        for (s32 p = 0; p < dfsbench_Archive.PartCount; p++)
+        {
+            char Name[32];
+            std::snprintf(Name, sizeof(Name), "/Bench.%03d", p);
+            Parts.push_back(std::fopen((dfsbench_Archive.Folder + Name).c_str(), "rb"));
+        }
+        for (size_t i = 0; i < dfsbench_Archive.Names.size(); i++)
+        {
+            std::FILE* f = Parts[static_cast<size_t>(dfsbench_Archive.Parts[i])];
+            std::fseek(f, dfsbench_Archive.Positions[i], SEEK_SET);
+            Bytes += static_cast<s64>(
+                std::fread(dfsbench_Buffer.data(), 1, static_cast<size_t>(dfsbench_Archive.Lengths[i]), f));
+            benchmark::DoNotOptimize(dfsbench_Buffer.data());
+        }
+        for (std::FILE* f : Parts)
+            std::fclose(f);
+    }
+    State.SetBytesProcessed(Bytes);
+}
+
+BENCHMARK(BM_dfs_filelayer)->Name("dfs_read/filelayer")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_dfs_fread)->Name("dfs_read/fread")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class dfsbench_reporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& Runs) override
+    {
+        for (const Run& r : Runs)
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+                m_Times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(Runs);
+    }
+    void PrintRatio() const
+    {
+        auto a = m_Times.find("dfs_read/filelayer"), b = m_Times.find("dfs_read/fread");
+        if (a != m_Times.end() && b != m_Times.end() && b->second > 0.0)
+            std::printf("\nfile layer / fread wall-time ratio: %.2f\n", a->second / b->second);
+    }
+
+private:
+    std::map<std::string, double> m_Times;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    q_Init();
+    int Result = 0;
+    if (dfsbench_Setup())
+    {
+        dfsbench_reporter Reporter;
+        benchmark::RunSpecifiedBenchmarks(&Reporter);
+        Reporter.PrintRatio();
+    }
+    else
+    {
+        std::fprintf(stderr, "dfs_bench: could not build the archive\n");
+        Result = 1;
+    }
+    dfsbench_Teardown();
+    q_Kill();
+    benchmark::Shutdown();
+    return Result;
+}

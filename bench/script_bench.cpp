@@ -1,0 +1,205 @@
+// The script interpreter against the Lua 5.4 interpreter (Debian's lua5.4
+// program, run as a subprocess that times itself), in the same run: an
+// integer loop summing 0..999,999 and a recursive fib(25). Pairs are named
+// "<case>/engine" and "<case>/lua"; after the table the program prints the
+// engine-to-Lua time ratio of every pair (below 1 means the engine is faster).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Support/ScriptVM/vm_core.h"
+#include "q_debug.h"
+#include "qsc_asm.h"
+
+namespace
+{
+// The same programs as tools/scripts/math.qsa.
+const char* const k_ScriptBenchSource = R"(
+.class math size 0
+.method math.fib "ii" locals 0
+    argaddr 0
+    load
+    iconst 2
+    ilt
+    jz recurse
+    argaddr 0
+    load
+    retw
+recurse:
+    argaddr 0
+    load
+    idec
+    call math.fib "ii" 4
+    argaddr 0
+    load
+    iconst 2
+    isub
+    call math.fib "ii" 4
+    iadd
+    retw
+.method math.sum "ii" locals 8
+    iconst 0
+    localaddr 0
+    store
+    pop 4
+    iconst 0
+    localaddr 4
+    store
+    pop 4
+loop:
+    localaddr 0
+    load
+    argaddr 0
+    load
+    ilt
+    jz done
+    localaddr 4
+    load
+    localaddr 0
+    load
+    iadd
+    localaddr 4
+    store
+    pop 4
+    localaddr 0
+    load
+    iinc
+    localaddr 0
+    store
+    pop 4
+    jmp loop
+done:
+    localaddr 4
+    load
+    retw
+)";
+
+const s32 SCRIPTBENCH_LOOP_COUNT = 1000000;
+const s32 SCRIPTBENCH_FIB_N = 25;
+
+script_vm& scriptbench_VM()
+{
+    static script_vm* s_pVM = [] {
+        q_DebugMsgMute(1);
+        script_vm* pVM = new script_vm;
+        std::vector<unsigned char> Image;
+        std::string Error;
+        if (!qsc_Assemble(k_ScriptBenchSource, Image, Error) ||
+            !pVM->LoadModuleMemory("math.qsc", Image.data(), (s32)Image.size()) || !pVM->LinkAll())
+            std::fprintf(stderr, "script_bench: the benchmark module did not build: %s\n", Error.c_str());
+        q_DebugMsgMute(0);
+        return pVM;
+    }();
+    return *s_pVM;
+}
+
+void scriptbench_Engine(benchmark::State& state, const char* pMethod, s32 Arg, u32 Expect)
+{
+    script_vm& VM = scriptbench_VM();
+    for (auto _ : state)
+    {
+        u32 Result = 0;
+        const auto Start = std::chrono::steady_clock::now();
+        const bool bOk = VM.CallMethod("math", pMethod, "ii", (u32)Arg, &Result);
+        const auto End = std::chrono::steady_clock::now();
+        if (!bOk || Result != Expect)
+        {
+            state.SkipWithError("the script gave a wrong result");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(End - Start).count());
+    }
+}
+
+// Runs the Lua program, which prints "<seconds> <result>" of its own timed part.
+void scriptbench_Lua(benchmark::State& state, const char* pProgram, u32 Expect)
+{
+    const std::string Command = std::string("lua5.4 -e '") + pProgram + "' 2>/dev/null";
+    for (auto _ : state)
+    {
+        std::FILE* p = popen(Command.c_str(), "r");
+        double Seconds = -1.0;
+        long long Result = -1;
+        if (p)
+        {
+            if (std::fscanf(p, "%lf %lld", &Seconds, &Result) != 2)
+                Seconds = -1.0;
+            pclose(p);
+        }
+        if (Seconds < 0.0 || (u32)Result != Expect)
+        {
+            state.SkipWithError("lua5.4 did not run (install the lua5.4 package)");
+            return;
+        }
+        state.SetIterationTime(Seconds);
+    }
+}
+
+const char* const k_LuaLoop = "local n = 1000000 local t = os.clock() local i, s = 0, 0 "
+                              "while i < n do s = s + i i = i + 1 end "
+                              "io.write(string.format(\"%.9f %d\", os.clock() - t, s))";
+const char* const k_LuaFib = "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
+                             "local t = os.clock() local r = fib(25) "
+                             "io.write(string.format(\"%.9f %d\", os.clock() - t, r))";
+
+// sum 0..999,999 = 499,999,500,000 wraps in 32 bits.
+const u32 SCRIPTBENCH_SUM = (u32)(499999500000ull & 0xFFFFFFFFull);
+
+void BM_loop_engine(benchmark::State& state) { scriptbench_Engine(state, "sum", SCRIPTBENCH_LOOP_COUNT, SCRIPTBENCH_SUM); }
+void BM_loop_lua(benchmark::State& state) { scriptbench_Lua(state, k_LuaLoop, (u32)499999500000ull); }
+void BM_fib_engine(benchmark::State& state) { scriptbench_Engine(state, "fib", SCRIPTBENCH_FIB_N, 75025); }
+void BM_fib_lua(benchmark::State& state) { scriptbench_Lua(state, k_LuaFib, 75025); }
+
+BENCHMARK(BM_loop_engine)->Name("loop/engine")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_loop_lua)->Name("loop/lua")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_fib_engine)->Name("fib25/engine")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fib_lua)->Name("fib25/lua")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Console output as usual, plus the time of every run kept for the ratios.
+class scriptbench_reporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean"))
+                m_Times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatios() const
+    {
+        std::printf("\nengine / lua time ratios:\n");
+        for (const auto& [name, t] : m_Times)
+        {
+            const std::string suffix = "/engine";
+            if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            const std::string op = name.substr(0, name.size() - suffix.size());
+            auto ref = m_Times.find(op + "/lua");
+            if (ref != m_Times.end() && ref->second > 0.0)
+                std::printf("  %-8s %.2f\n", op.c_str(), t / ref->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_Times;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    scriptbench_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
