@@ -95,7 +95,7 @@ function(dumkin_add_tests name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "DUMKIN_NONINTERACTIVE=1;DUMKIN_SOURCE_DIR=${DUMKIN_ROOT}")
+    PROPERTIES ENVIRONMENT "DUMKIN_NONINTERACTIVE=1")
 endfunction()
 
 # dumkin_add_fuzzers(DIRS dir... LINK lib...)

@@ -7,6 +7,7 @@ jobs=${DUMKIN_JOBS:-$(nproc)}
 # Headless runs: no window system, no sound card.
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+export DUMKIN_SOURCE_DIR="$root"
 export DUMKIN_NONINTERACTIVE=${DUMKIN_NONINTERACTIVE:-1}
 if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
   export XDG_RUNTIME_DIR=$(mktemp -d /tmp/dumkin-xdg-XXXXXX)

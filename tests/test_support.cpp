@@ -29,7 +29,13 @@ temp_dir::~temp_dir()
 std::string SourceDir()
 {
     const char* p = std::getenv("DUMKIN_SOURCE_DIR");
-    return p ? p : ".";
+    if (p && *p)
+        return p;
+#ifdef DUMKIN_SOURCE_ROOT
+    return DUMKIN_SOURCE_ROOT;
+#else
+    return ".";
+#endif
 }
 
 std::vector<unsigned char> ReadFileBytes(const std::string& Path)
