@@ -5,7 +5,9 @@
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ScriptVM/vm_core.h"
 #include "obj_test_types.h"
+#include "qsc_asm.h"
 #include "q_plus.h"
 #include "q_string.h"
 #include "test_support.h"
@@ -319,4 +321,62 @@ TEST_F(object_test, ImportCutsLongTextsToItsBuffers)
     ASSERT_TRUE(In.ReadFields());
     Dst->OnImport(In);
     EXPECT_EQ(LongName.substr(0, OBJECT_NAME_SIZE - 1), std::string(Dst->GetName()));
+}
+
+TEST_F(object_test, ScriptResourceEventsAndObjectNatives)
+{
+    dumkin_test::temp_dir Dir;
+    g_RscMgr.Init();
+    g_RscMgr.SetRootPath(Dir.Path().c_str(), 0);
+    script_vm VM;
+    g_ScriptVM = &VM;
+    // The object's events go to the module's first class ("door"); "object"
+    // declares the natives it calls.
+    std::vector<unsigned char> Image;
+    std::string Error;
+    ASSERT_TRUE(qsc_Assemble(".class door size 0\n"
+                             ".class object size 0\n"
+                             ".native object.SetName \"vS\"\n"
+                             ".native object.GetTypeName \"S\"\n"
+                             ".native object.GetType \"i\"\n"
+                             ".method door.OnToggle \"vi\" locals 0\n"
+                             " argaddr 0\n load\n string \"Gate\"\n callnative object.SetName \"vS\" 8\n ret\n"
+                             ".method door.TypeName \"Si\" locals 0\n"
+                             " argaddr 0\n load\n callnative object.GetTypeName \"S\" 4\n retw\n"
+                             ".method door.TypeId \"ii\" locals 0\n"
+                             " argaddr 0\n load\n callnative object.GetType \"i\" 4\n retw\n",
+                             Image, Error))
+        << Error;
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Dir.File("door.qsc"), Image));
+
+    objtest_base* p = Make(53);
+    EXPECT_FALSE(p->HasScriptFunction("OnToggle", "vi")); // no script yet
+    p->CallScriptFunction("OnToggle", "vi", 0);            // nothing happens
+    prop_query Q;
+    Q.SetText(PROP_TYPE_RESOURCE, "door.qsc");
+    ASSERT_TRUE(p->SetProperty("Script Resource", Q));
+    prop_query Out;
+    ASSERT_TRUE(p->GetProperty(&Out, "Script Resource"));
+    EXPECT_EQ(PROP_TYPE_RESOURCE, Out.Kind);
+    EXPECT_STREQ("door.qsc", Out.Data.Text);
+
+    EXPECT_TRUE(p->HasScriptFunction("OnToggle", "vi"));
+    EXPECT_FALSE(p->HasScriptFunction("OnToggle", "v"));
+    u32 Self = VM.MakeObject(p);
+    p->CallScriptFunction("OnToggle", "vi", Self);
+    EXPECT_STREQ("Gate", p->GetName());
+    u32 Result = 0;
+    ASSERT_TRUE(VM.CallMethod("door", "TypeName", "Si", Self, &Result));
+    EXPECT_STREQ("Trigger", VM.ResolveString(Result));
+    ASSERT_TRUE(VM.CallMethod("door", "TypeId", "ii", Self, &Result));
+    EXPECT_EQ(53u, Result);
+    // The lock taken for the call was given back.
+    EXPECT_FALSE(p->GetScriptHandle().IsLocked());
+
+    // A destroyed object's handle resolves to nothing.
+    g_ObjMgr.DestroyObject(p->GetGuid());
+    EXPECT_EQ(nullptr, VM.ResolveObject(Self));
+    g_ObjMgr.Kill();
+    g_ScriptVM = nullptr;
+    g_RscMgr.Kill();
 }
