@@ -1,8 +1,8 @@
 // The object pass: 10,000 stand-in objects stepped through obj_mgr::AdvanceLogic
 // (type order, logic-off and destroy checks, profiling scopes) and through a
 // bare type loop, against the reference of a std::vector of object pointers
-// with the same virtual OnAdvanceLogic call. The counter objects_per_ms is the
-// figure to compare.
+// with the same virtual OnAdvanceLogic call. items_per_second counts objects
+// stepped: divide by 1,000 for objects per millisecond.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -38,8 +38,7 @@ void objbench_Fill()
 
 void objbench_Rate(benchmark::State& State)
 {
-    State.counters["objects_per_ms"] =
-        benchmark::Counter(static_cast<double>(State.iterations()) * OBJ_BENCH_COUNT / 1000.0, benchmark::Counter::kIsRate);
+    State.SetItemsProcessed(State.iterations() * OBJ_BENCH_COUNT);
 }
 
 void BM_ObjMgrAdvanceLogic(benchmark::State& State)

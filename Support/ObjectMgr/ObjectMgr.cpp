@@ -345,7 +345,7 @@ s32 obj_mgr::StartTypeLoop(const qarray<s32>& TypeIds, const char* pFile, s32 Li
     return Depth;
 }
 
-s32 obj_mgr::GetNextInTypeLoop()
+s32 obj_mgr::GetNextInTypeLoopSlow()
 {
     if (m_RefusedLoops > 0 || m_LoopDepth < 0)
         return -1;

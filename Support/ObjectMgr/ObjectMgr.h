@@ -116,7 +116,22 @@ public:
     // and yields nothing until its EndTypeLoop.
     s32 StartTypeLoop(s32 TypeId, const char* pFile = __builtin_FILE(), s32 Line = __builtin_LINE());
     s32 StartTypeLoop(const qarray<s32>& TypeIds, const char* pFile = __builtin_FILE(), s32 Line = __builtin_LINE());
-    s32 GetNextInTypeLoop();      // slot, or -1 at the end
+    // Slot, or -1 at the end. The common step (the cursor stands on a slot)
+    // is inline: the object pass takes it once per object.
+    s32 GetNextInTypeLoop()
+    {
+        if (m_RefusedLoops == 0 && m_LoopDepth >= 0)
+        {
+            type_loop& L = m_Loops[m_LoopDepth];
+            s32 Slot = L.Cursor;
+            if (Slot != -1)
+            {
+                L.Cursor = m_pSlots[Slot].Next;
+                return Slot;
+            }
+        }
+        return GetNextInTypeLoopSlow();
+    }
     guid GetNextGuidInTypeLoop(); // 0 at the end
     void EndTypeLoop(s32 Depth);
     s32 GetTypeLoopDepth() const { return m_LoopDepth; }
@@ -183,6 +198,7 @@ private:
     void LinkActive(s32 Slot);
     void UnlinkActive(s32 Slot); // cursors on the slot move to its successor first
     s32 PushTypeLoop(const char* pFile, s32 Line);
+    s32 GetNextInTypeLoopSlow(); // the cursor is at the end of a type: next pending type
     guid FindGuidByName(const char* pName, bool bActiveOnly) const;
 
     s16 m_HashHeads[OBJ_HASH_BUCKETS];
