@@ -60,6 +60,14 @@ object_desc::object_desc(s32 Id, const char* pName, object_creator_fn Fn, u32 At
                    pTable[Id]->pTypeName, pName ? pName : "");
         return;
     }
+    for (s32 i = 0; i < OBJ_TYPE_COUNT; i++)
+    {
+        if (pTable[i] && pName && pTable[i]->pTypeName && q_strcmp(pTable[i]->pTypeName, pName) == 0)
+        {
+            q_DebugMsg("object_desc: type name \"%s\" already registered with id %d, id %d refused\n", pName, i, Id);
+            return;
+        }
+    }
     pTable[Id] = this;
 }
 

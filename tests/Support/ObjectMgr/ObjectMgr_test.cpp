@@ -520,4 +520,8 @@ TEST(object_desc_registry, DuplicateIdsAreRefused)
     EXPECT_STREQ("Trigger", g_ObjMgr.GetTypeName(53));
     object_desc Outside(70, "Outside", nullptr, 0, 0, FALSE);
     EXPECT_EQ(nullptr, g_ObjMgr.GetTypeName(70));
+    Capture.Clear();
+    object_desc SameName(2, "Trigger", nullptr, 0, 0, FALSE);
+    EXPECT_TRUE(Capture.Contains("already registered with id 53"));
+    EXPECT_EQ(nullptr, g_ObjMgr.GetTypeName(2));
 }
