@@ -53,6 +53,15 @@ void layer_RestoreHook(bitstream& BS)
 s32 layer_CountHook() { return g_LayerMgr.GetLayerCount(); }
 qbool layer_ActiveHook(s32 Layer) { return g_LayerMgr.IsLayerActive(Layer); }
 
+// Records of the current table: as many as its header counts (a table
+// without a count runs to the next header).
+bool layer_MoreRecords(text_in& In, s32 Record)
+{
+    if (In.GetHeaderCount() >= 0 && Record >= In.GetHeaderCount())
+        return false;
+    return In.ReadFields();
+}
+
 bool layer_NameIn(const qarray<qstring>& List, const char* pName)
 {
     for (s32 i = 0; i < List.GetCount(); i++)
@@ -476,7 +485,7 @@ void layer_mgr::LoadResourcesFromFile(const char* pPath)
     {
         if (q_strcmp(In.GetHeaderName(), "Resources") != 0)
             continue;
-        while (In.ReadFields())
+        for (s32 Record = 0; layer_MoreRecords(In, Record); Record++)
         {
             char Name[TEXTIN_MAX_STRING + 1];
             if (In.GetString("Name", Name, sizeof(Name)) && !g_RscMgr.Load(Name))
@@ -500,7 +509,7 @@ void layer_mgr::UnloadResourcesFromFile(const char* pPath)
     {
         if (q_strcmp(In.GetHeaderName(), "Resources") != 0)
             continue;
-        while (In.ReadFields())
+        for (s32 Record = 0; layer_MoreRecords(In, Record); Record++)
         {
             char Name[TEXTIN_MAX_STRING + 1];
             if (In.GetString("Name", Name, sizeof(Name)))
@@ -528,7 +537,7 @@ bool layer_mgr::ReadLayerList(const char* pFile, const char* pMissingHeaderMessa
         In.CloseFile();
         return false;
     }
-    while (In.ReadFields())
+    for (s32 Record = 0; layer_MoreRecords(In, Record); Record++)
     {
         char Name[TEXTIN_MAX_STRING + 1];
         if (!In.GetString("LayerName", Name, sizeof(Name)))
@@ -780,7 +789,7 @@ void LevelLoader_LoadManualResources()
     {
         if (q_strcmp(In.GetHeaderName(), "Resources") != 0)
             continue;
-        while (In.ReadFields())
+        for (s32 Record = 0; layer_MoreRecords(In, Record); Record++)
         {
             char Name[TEXTIN_MAX_STRING + 1];
             if (!In.GetString("Name", Name, sizeof(Name)))
