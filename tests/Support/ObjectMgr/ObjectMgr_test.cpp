@@ -5,6 +5,7 @@
 #include "Quendle/Bravik/D3DEngine/view.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "Support/ObjectMgr/guid.h"
+#include "Support/Objects/Water/Water.h"
 #include "Support/SelSet/selset.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
 #include "obj_test_types.h"
@@ -524,4 +525,47 @@ TEST(object_desc_registry, DuplicateIdsAreRefused)
     object_desc SameName(2, "Trigger", nullptr, 0, 0, FALSE);
     EXPECT_TRUE(Capture.Contains("already registered with id 53"));
     EXPECT_EQ(nullptr, g_ObjMgr.GetTypeName(2));
+}
+
+// A still water body (type 38) whose surface is the top of its box.
+class objtest_water : public water
+{
+};
+OBJECT_DESC(s_ObjTestWaterDesc, 38, "Water", objtest_water, 0x40008, TRUE);
+
+TEST_F(obj_mgr_test, MoversFindTheWaterTheyAreIn)
+{
+    guid W = Make(38, 100);
+    prop_query Q;
+    Q.SetBBox(bbox(vector3(-100, -100, -100), vector3(100, 0, 100)));
+    ASSERT_TRUE(g_ObjMgr.LockObject(W)->SetProperty("LocalBBox", Q));
+
+    guid Npc = Make(28, 1);     // splashes (attribute 0x4000000), box height 2
+    guid Trigger = Make(53, 2); // never splashes
+    struct row
+    {
+        const char* pName;
+        vector3 To;
+        u8 NpcFlags; // C 0x08 in water, 0x40 submerged
+    } Rows[] = {
+        {"above the surface", vector3(0, 50, 0), 0},
+        {"wading: depth 1 within the box height", vector3(0, -1, 0), OBJECT_FLAG_C_IN_WATER},
+        // Deeper than the box height and not above the box's top coordinate (-49).
+        {"submerged", vector3(0, -50, 0), OBJECT_FLAG_C_IN_WATER | OBJECT_FLAG_C_SUBMERGED},
+        {"outside the water sideways: the flag is cleared", vector3(500, -50, 0), 0},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        Obj(Npc)->Move(R.To, FALSE);
+        Obj(Trigger)->Move(R.To, FALSE);
+        EXPECT_EQ(R.NpcFlags, Obj(Npc)->GetFlagsC() & (OBJECT_FLAG_C_IN_WATER | OBJECT_FLAG_C_SUBMERGED));
+        EXPECT_EQ(0, Obj(Trigger)->GetFlagsC() & (OBJECT_FLAG_C_IN_WATER | OBJECT_FLAG_C_SUBMERGED));
+    }
+    // FindWater itself answers the body the object is in (0 outside, clearing the flag).
+    Obj(Npc)->Move(vector3(0, -1, 0), FALSE);
+    EXPECT_EQ(W, Obj(Npc)->FindWater());
+    Obj(Npc)->Move(vector3(500, 0, 0), FALSE);
+    EXPECT_EQ(0u, Obj(Npc)->FindWater());
+    EXPECT_EQ(0, Obj(Npc)->GetFlagsC() & OBJECT_FLAG_C_IN_WATER);
 }
