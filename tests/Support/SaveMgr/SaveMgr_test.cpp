@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,9 @@ TEST_F(save_mgr_test, CaptureAndRestoreRoundTrip)
     // Through the save block, as a save game would carry it.
     const std::vector<u8> Block = savetest_Block();
     ASSERT_FALSE(Block.empty());
+    // DUMKIN_WRITE_SEEDS=<folder>: keep the block as a fuzz seed.
+    if (const char* pSeeds = std::getenv("DUMKIN_WRITE_SEEDS"))
+        dumkin_test::WriteFileBytes(std::string(pSeeds) + "/roundtrip.block", Block);
     g_SaveMgr.Clear();
     ASSERT_TRUE(g_SaveMgr.ReadBuffer(Block.data(), static_cast<s32>(Block.size())));
 
