@@ -4,6 +4,9 @@
 
 #include "Quendle/Bravik/D3DEngine/view.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
+#include "Quendle/q_files/Implementation/q_memfile.h"
+#include "q_file.h"
+#include "test_support.h"
 #include "Support/ObjectMgr/guid.h"
 #include "Support/Objects/Water/Water.h"
 #include "Support/SelSet/selset.h"
@@ -568,4 +571,33 @@ TEST_F(obj_mgr_test, MoversFindTheWaterTheyAreIn)
     Obj(Npc)->Move(vector3(500, 0, 0), FALSE);
     EXPECT_EQ(0u, Obj(Npc)->FindWater());
     EXPECT_EQ(0, Obj(Npc)->GetFlagsC() & OBJECT_FLAG_C_IN_WATER);
+}
+
+TEST_F(obj_mgr_test, StatisticsLines)
+{
+    Make(53, 1);
+    Make(53, 2);
+    Obj(2)->OnObjectDeactivate();
+    {
+        print_capture Print;
+        debug_capture Capture; // frame 0 is a multiple of 60: the lines go to the debug output too
+        g_ObjMgr.DisplayStats();
+        EXPECT_NE(std::string::npos, Print.XY.find("0,20:* OBJECT MANAGER *|0,21:Total Num Objects 2|"));
+        EXPECT_NE(std::string::npos, Print.XY.find("  1  0.0 (  0,  0,  0) Trigger|"));
+        EXPECT_TRUE(Capture.Contains("  1  0.0 (  0,  0,  0) Trigger\n"));
+    }
+    dumkin_test::temp_dir Dir;
+    std::string Path = Dir.File("stats.txt");
+    Q_FILE* f = q_fopen(Path.c_str(), "wt");
+    ASSERT_NE(nullptr, f);
+    g_ObjMgr.WriteMemoryStats(f);
+    q_fclose(f);
+    std::vector<unsigned char> Bytes = dumkin_test::ReadFileBytes(Path);
+    std::string Text(Bytes.begin(), Bytes.end());
+    EXPECT_NE(std::string::npos, Text.find(qfs("%15s %15s %15s %15s %15s\n", "Type Name", "Count", "Class Size",
+                                               "Class Memory", "Load Memory").operator const char*()));
+    s32 Size = static_cast<s32>(sizeof(objtest_trigger));
+    EXPECT_NE(std::string::npos,
+              Text.find(qfs("%15s %15i %15i %15i %15i\n", "Trigger", 2, Size, 2 * Size, 0).operator const char*()));
+    EXPECT_NE(std::string::npos, Text.find("\nTotal Object Load  Memory: "));
 }
