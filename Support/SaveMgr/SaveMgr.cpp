@@ -68,6 +68,19 @@ void save_PutU32(u8* p, u32 v)
     for (s32 i = 0; i < 4; i++)
         p[i] = static_cast<u8>(v >> (8 * i));
 }
+bool save_SameEntries(const save_template_store& Store, s32 Template, const qarray<u16>& Kinds,
+                      const qarray<u16>& Names)
+{
+    const save_template& T = Store.Get(Template);
+    if (T.Count != Kinds.GetCount())
+        return false;
+    for (s32 i = 0; i < T.Count; i++)
+    {
+        if (Store.GetKind(T.First + i) != Kinds[i] || Store.GetName(T.First + i) != Names[i])
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 //==============================================================================
@@ -279,6 +292,8 @@ void save_mgr::SaveState()
     const object* pPlayer = GetPlayer();
     qarray<u16> Kinds;
     qarray<u16> Names;
+    qarray<u16> PrevNames;
+    s32 PrevTemplate = -1;
     prop_enum List;
 
     for (s32 Slot = 0; Slot < g_ObjMgr.GetSlotCapacity(); Slot++)
@@ -302,7 +317,16 @@ void save_mgr::SaveState()
             const prop_enum_entry& E = List[i];
             if (!(E.Flags & PROP_FLAG_SAVED))
                 continue;
-            s32 Offset = FindPropName(E.Name);
+            // Objects of one type list the same names in the same order: the
+            // name stored at the previous object's offset for this position is
+            // tried first (an exact match is what the search would find, as
+            // the table never holds two names that differ only in case).
+            const s32 Index = Kinds.GetCount();
+            s32 Offset = -1;
+            if (Index < PrevNames.GetCount() && q_strcmp(GetPropName(PrevNames[Index]), E.Name) == 0)
+                Offset = PrevNames[Index];
+            else
+                Offset = FindPropName(E.Name);
             if (Offset < 0)
             {
                 Offset = AddPropName(E.Name);
@@ -313,7 +337,13 @@ void save_mgr::SaveState()
             Kinds.Append(static_cast<u16>(E.Kind));
             Names.Append(static_cast<u16>(Offset));
         }
-        s32 Template = bNewName ? -1 : FindTemplate(Kinds.GetItems(), Names.GetItems(), Kinds.GetCount());
+        // Templates are unique and equal names have one offset, so a template
+        // with exactly these entries is the one the search would find.
+        s32 Template = -1;
+        if (!bNewName && PrevTemplate >= 0 && save_SameEntries(m_SaveTemplates, PrevTemplate, Kinds, Names))
+            Template = PrevTemplate;
+        else if (!bNewName)
+            Template = FindTemplate(Kinds.GetItems(), Names.GetItems(), Kinds.GetCount());
         if (Template < 0)
             Template = m_SaveTemplates.AppendTemplate(Kinds.GetItems(), Names.GetItems(), Kinds.GetCount());
         if (Template < 0)
@@ -323,6 +353,8 @@ void save_mgr::SaveState()
             continue;
         }
 
+        PrevTemplate = Template;
+        PrevNames = Names;
         BS.WriteU64(pObject->GetGuid(), 64);
         BS.WriteVariableLenU32(static_cast<u32>(pObject->GetType()));
         BS.WriteVariableLenU32(static_cast<u32>(Template));
