@@ -380,3 +380,199 @@ TEST_F(object_test, ScriptResourceEventsAndObjectNatives)
     g_ScriptVM = nullptr;
     g_RscMgr.Kill();
 }
+
+// A stand-in type with one property of every kind, written the way object
+// types write their three property operations.
+class objtest_props : public objtest_base
+{
+public:
+    objtest_props()
+    {
+        m_Choices.Append(qstring("Idle"));
+        m_Choices.Append(qstring("Patrol"));
+        m_Choices.Append(qstring("Attack"));
+    }
+    void EnumerateProperties(prop_enum& List) override
+    {
+        object::EnumerateProperties(List);
+        List.AddHeader("Props", 0x02, 0);
+        List.AddInt("Props\\Count", 0x22, 0, 10);
+        List.AddFloat("Props\\Speed", 0x02, 0, 100);
+        List.AddString("Props\\Label", 0x02);
+        List.AddLayerName("Props\\Layer", 0x02, 1);
+        List.AddEnum("Props\\Mode", m_Choices, 0x02);
+        List.AddEnumByName("Props\\ModeName", m_Choices, 0x02);
+        List.AddFileName("Props\\File", 0x02);
+        List.AddObjectRef("Props\\Target", 53, 1, 0x02, 0);
+        List.AddObjectRefByAttributes("Props\\Enemy", 0x50, 0, 0x02);
+        List.AddColor("Props\\Tint", 0x02);
+        List.AddAngle("Props\\Turn", 0x02, 0, 6.2831855f);
+    }
+    qbool GetProperty(prop_query* pOut, const char* pName) override
+    {
+        prop_query Q;
+        if (q_strcmp(pName, "Props\\Count") == 0) Q.SetInt(m_Count);
+        else if (q_strcmp(pName, "Props\\Speed") == 0) Q.SetFloat(m_Speed);
+        else if (q_strcmp(pName, "Props\\Label") == 0) Q.SetString(m_Label.Get());
+        else if (q_strcmp(pName, "Props\\Layer") == 0) Q.SetText(PROP_TYPE_LAYER_NAME, m_Layer.Get());
+        else if (q_strcmp(pName, "Props\\Mode") == 0) { Q.Kind = PROP_TYPE_ENUM; Q.Data.Int = m_Mode; }
+        else if (q_strcmp(pName, "Props\\ModeName") == 0) Q.SetText(PROP_TYPE_ENUM_BY_NAME, m_Choices[m_Mode].Get());
+        else if (q_strcmp(pName, "Props\\File") == 0) Q.SetText(PROP_TYPE_FILENAME, m_File.Get());
+        else if (q_strcmp(pName, "Props\\Target") == 0) Q.SetGuid(m_Target);
+        else if (q_strcmp(pName, "Props\\Enemy") == 0) Q.SetGuid(m_Enemy); // read back as kind 15
+        else if (prop_query::AnswerColor(pName, Q, "Props\\Tint", m_Tint)) {}
+        else if (prop_query::AnswerAngle(pName, Q, "Props\\Turn", m_Turn)) {}
+        else return object::GetProperty(pOut, pName);
+        *pOut = Q;
+        return TRUE;
+    }
+    qbool SetProperty(const char* pName, const prop_query& Q) override
+    {
+        if (q_strcmp(pName, "Props\\Count") == 0)
+        {
+            if (Q.Kind != PROP_TYPE_INT) return FALSE;
+            m_Count = Q.Data.Int < 0 ? 0 : (Q.Data.Int > 10 ? 10 : Q.Data.Int);
+            return TRUE;
+        }
+        if (q_strcmp(pName, "Props\\Speed") == 0)
+        {
+            if (Q.Kind != PROP_TYPE_FLOAT) return FALSE;
+            m_Speed = Q.Data.Float;
+            return TRUE;
+        }
+        if (q_strcmp(pName, "Props\\Label") == 0)
+        {
+            if (Q.Kind != PROP_TYPE_STRING) return FALSE;
+            m_Label = Q.Data.Text;
+            return TRUE;
+        }
+        if (q_strcmp(pName, "Props\\Layer") == 0)
+        {
+            if (Q.Kind != PROP_TYPE_LAYER_NAME) return FALSE;
+            m_Layer = Q.Data.Text;
+            return TRUE;
+        }
+        if (q_strcmp(pName, "Props\\Mode") == 0)
+        {
+            if (Q.Kind != PROP_TYPE_ENUM || Q.Data.Int < 0 || Q.Data.Int >= m_Choices.GetCount()) return FALSE;
+            m_Mode = Q.Data.Int;
+            return TRUE;
+        }
+        if (q_strcmp(pName, "Props\\ModeName") == 0)
+        {
+            if (Q.Kind != PROP_TYPE_ENUM_BY_NAME) return FALSE;
+            for (s32 i = 0; i < m_Choices.GetCount(); i++)
+                if (q_stricmp(m_Choices[i].Get(), Q.Data.Text) == 0)
+                {
+                    m_Mode = i;
+                    return TRUE;
+                }
+            return FALSE;
+        }
+        if (q_strcmp(pName, "Props\\File") == 0)
+        {
+            if (Q.Kind != PROP_TYPE_FILENAME && Q.Kind != PROP_TYPE_STRING) return FALSE;
+            m_File = Q.Data.Text;
+            return TRUE;
+        }
+        if (q_strcmp(pName, "Props\\Target") == 0 || q_strcmp(pName, "Props\\Enemy") == 0)
+        {
+            if (Q.Kind != PROP_TYPE_OBJECT_REF && Q.Kind != PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES) return FALSE;
+            (pName[6] == 'T' ? m_Target : m_Enemy) = Q.Data.Guid;
+            return TRUE;
+        }
+        if (prop_query::ApplyColor(pName, Q, "Props\\Tint", &m_Tint)) return TRUE;
+        if (prop_query::ApplyAngle(pName, Q, "Props\\Turn", &m_Turn)) return TRUE;
+        return object::SetProperty(pName, Q);
+    }
+
+    qarray<qstring> m_Choices;
+    s32 m_Count = 0;
+    f32 m_Speed = 0;
+    qstring m_Label, m_Layer, m_File;
+    s32 m_Mode = 0;
+    guid m_Target = 0, m_Enemy = 0;
+    qcolor m_Tint{0, 0, 0, 0};
+    f32 m_Turn = 0;
+};
+OBJECT_DESC(s_ObjTestPropsDesc, 46, "Wall", objtest_props, 0x8009, FALSE);
+
+TEST_F(object_test, PropertiesOfEveryKindByPath)
+{
+    objtest_props* p = static_cast<objtest_props*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(46, 0)));
+    prop_enum List;
+    p->EnumerateProperties(List);
+    prop_enum Base;
+    p->object::EnumerateProperties(Base);
+    // Header, eleven properties and the colour's four components.
+    ASSERT_EQ(Base.GetCount() + 16, List.GetCount());
+    s32 Kinds[] = {5, 1, 2, 4, 6, 12, 13, 14, 15, 16, 17, 1, 1, 1, 1, 10};
+    for (s32 i = 0; i < 16; i++)
+        EXPECT_EQ(Kinds[i], List[Base.GetCount() + i].Kind) << List[Base.GetCount() + i].Name;
+    EXPECT_EQ(3, List[List.Find("Props\\Mode")].IntMax);
+
+    struct row
+    {
+        const char* pName;
+        s32 Kind;
+        s32 Int;
+        f32 Float;
+        const char* pText;
+        qbool bApplied;
+        s32 GetKind; // kind of the answer afterwards
+        s32 GetInt;  // integer / guid low word / colour component expected after
+    } Rows[] = {
+        {"Props\\Count", 1, 25, 0, "", TRUE, 1, 10}, // clamped to its range
+        {"Props\\Count", 2, 5, 0, "", FALSE, 1, 10},
+        {"Props\\Speed", 2, 0, 42.5f, "", TRUE, 2, 0},
+        {"Props\\Label", 4, 0, 0, "Hello", TRUE, 4, 0},
+        {"Props\\Layer", 6, 0, 0, "Cave", TRUE, 6, 0},
+        {"Props\\Mode", 12, 2, 0, "", TRUE, 12, 2},
+        {"Props\\Mode", 12, 3, 0, "", FALSE, 12, 2}, // beyond the choices
+        {"Props\\ModeName", 13, 0, 0, "patrol", TRUE, 13, 0},
+        {"Props\\File", 4, 0, 0, "a.txt", TRUE, 14, 0}, // a file name also takes a string
+        {"Props\\Target", 15, 0x1234, 0, "", TRUE, 15, 0x1234},
+        {"Props\\Enemy", 16, 0x5678, 0, "", TRUE, 15, 0x5678},
+        {"Props\\Tint\\G", 1, 300, 0, "", TRUE, 1, 255},
+        {"Props\\Turn", 10, 0, 1.25f, "", TRUE, 10, 0},
+        {"Props\\Turn", 2, 0, 2.5f, "", TRUE, 10, 0},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(std::string(R.pName) + " kind " + std::to_string(R.Kind));
+        prop_query Q;
+        Q.Kind = R.Kind;
+        Q.Data.Int = R.Int;
+        Q.Data.Float = R.Float;
+        Q.Data.Guid = static_cast<guid>(R.Int);
+        q_strcpy(Q.Data.Text, R.pText);
+        EXPECT_EQ(R.bApplied, p->SetProperty(R.pName, Q));
+        prop_query Out;
+        ASSERT_TRUE(p->GetProperty(&Out, R.pName));
+        EXPECT_EQ(R.GetKind, Out.Kind);
+        if (R.GetKind == 1 || R.GetKind == 12)
+        {
+            EXPECT_EQ(R.GetInt, Out.Data.Int);
+        }
+        else if (R.GetKind == 15)
+        {
+            EXPECT_EQ(static_cast<guid>(R.GetInt), Out.Data.Guid);
+        }
+        else if (R.GetKind == 2 || R.GetKind == 10)
+        {
+            EXPECT_FLOAT_EQ(R.Float, Out.Data.Float);
+        }
+        else if (R.bApplied && R.GetKind != 13)
+        {
+            EXPECT_STREQ(R.pText, Out.Data.Text);
+        }
+    }
+    prop_query Out;
+    p->GetProperty(&Out, "Props\\ModeName");
+    EXPECT_STREQ("Patrol", Out.Data.Text);
+    p->GetProperty(&Out, "Props\\Tint");
+    EXPECT_EQ(PROP_TYPE_COLOR, Out.Kind);
+    EXPECT_EQ(255, Out.Data.Color.G);
+    // The base properties still answer through the type.
+    EXPECT_TRUE(p->GetProperty(&Out, "Position\\X"));
+}
