@@ -1,8 +1,11 @@
 #include "Apps/Tolvane/Framework/LevelCreate.h"
 
+#include "Apps/Tolvane/Framework/LayerMgr.h"
+
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Levels/LevelClasses.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
+#include "q_debug.h"
 #include "q_plus.h"
 #include "q_string.h"
 
@@ -53,7 +56,15 @@ void BuildAudioPackagePath(char* pOut, s32 BufSize, const char* pFileName)
 {
     if (!pOut || BufSize <= 0)
         return;
+    pOut[0] = 0;
     const char* pLanguage = g_FrontEndMgr.GetLanguage();
+    // The code comes from the settings and names a folder: a plain name only.
+    if (!layer_IsSafeFileName(pLanguage))
+    {
+        q_DebugMsg("BuildAudioPackagePath: language code '%s' refused (not a plain folder name)\n",
+                   pLanguage ? pLanguage : "(NULL)");
+        return;
+    }
     char Folder[160];
     if (q_strcmp(pLanguage, "ENG") == 0)
         q_sprintf(Folder, sizeof(Folder), "Audio");

@@ -11,5 +11,6 @@ class level;
 level* LevelCreate(const char* pName);
 
 // The full path of an audio package: "Audio" for the language "ENG" (exact
-// case), else "Audio\<language>". Cut to BufSize - 1 characters.
+// case), else "Audio\<language>". Cut to BufSize - 1 characters. A language
+// code that is no plain folder name (separators, "..") gives an empty path.
 void BuildAudioPackagePath(char* pOut, s32 BufSize, const char* pFileName);

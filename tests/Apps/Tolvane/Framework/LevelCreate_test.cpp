@@ -88,6 +88,14 @@ TEST(LevelCreate, AudioPackagesOfOtherLanguagesComeFromTheirFolder)
         const std::string Expected = std::string("Data/Common/") + r.pFolder + "dx_ch01.audiopkg";
         EXPECT_EQ(std::string(Path), Expected);
     }
+    for (const char* pBad : {"../../etc", "FRA/..", "a\\b", ""})
+    {
+        SCOPED_TRACE(pBad);
+        q_strcpy(g_FrontEndMgr.m_Language, pBad);
+        char Path[256] = "unchanged";
+        BuildAudioPackagePath(Path, sizeof(Path), "DX_Ch01.audiopkg");
+        EXPECT_STREQ(Path, "");
+    }
     q_strcpy(g_FrontEndMgr.m_Language, "ENG");
     g_RscMgr.Kill();
 }
