@@ -368,6 +368,36 @@ void layer_mgr::Flush()
     q_DebugMsg(7, "%s", R.Get());
 }
 
+void layer_mgr::OnObjectSlotFreed(s32 Slot)
+{
+    obj_slot* pFreed = g_ObjMgr.GetSlotRecord(Slot);
+    if (!pFreed || pFreed->Layer < 0 || pFreed->Layer >= m_Layers.GetCount())
+        return;
+    layer_record& L = m_Layers[pFreed->Layer];
+    if (L.FirstObject == Slot)
+    {
+        L.FirstObject = pFreed->LayerNext;
+    }
+    else
+    {
+        s32 Guard = g_ObjMgr.GetSlotCapacity();
+        for (s32 s = L.FirstObject; s >= 0 && Guard-- > 0;)
+        {
+            obj_slot* pRecord = g_ObjMgr.GetSlotRecord(s);
+            if (!pRecord)
+                break;
+            if (pRecord->LayerNext == Slot)
+            {
+                pRecord->LayerNext = pFreed->LayerNext;
+                break;
+            }
+            s = pRecord->LayerNext;
+        }
+    }
+    pFreed->LayerNext = -1;
+    pFreed->Layer = -1;
+}
+
 void layer_mgr::NotifySystems()
 {
     qcontext Scope("layer_mgr::NotifySystems");

@@ -73,6 +73,9 @@ public:
     void UnloadResourcesFromFile(const char* pPath);
     void CalcNavConnections();
     void NotifySystems();
+    // The object of a slot is being destroyed: takes the slot out of its
+    // layer's object list, so the objects after it stay reachable.
+    void OnObjectSlotFreed(s32 Slot);
 
     // The loading screen LoadLevel keeps on its stack (NULL: none drawn).
     void SetLoadScreen(LoadScreen* pScreen) { m_pLoadScreen = pScreen; }

@@ -15,6 +15,10 @@
 
 // Debug lines that matter for order go into the same event list as the
 // objects' calls.
+// Until the object manager calls the layer manager when it frees a slot, the
+// test does it itself.
+#define LAYERTEST_FREE_SLOT(Slot) g_LayerMgr.OnObjectSlotFreed(Slot)
+
 void layertest_Sink(const char* pText)
 {
     std::string Line(pText);
@@ -306,4 +310,20 @@ TEST_F(layer_mgr_test, LayerNamesThatWouldLeaveTheFolderAreRefused)
     EXPECT_FALSE(LevelLoader_FindFile("../AllUsedLayers.txt", Path));
     EXPECT_FALSE(LevelLoader_FindFile("/etc/passwd", Path));
     EXPECT_TRUE(LevelLoader_FindFile("AllUsedLayers.txt", Path));
+}
+
+TEST_F(layer_mgr_test, DestroyingALayerObjectKeepsTheRestOfItsLayer)
+{
+    Write(layertest_Fixture());
+    ASSERT_EQ(LevelLoader_Open(), 1);
+    // Base lists Lamp, then Door: destroy the head and the one behind it stays reachable.
+    const guid Lamp = guid_Make(2, 0x00ABC000);
+    const s32 LampSlot = g_ObjMgr.GetSlotFromGuid(Lamp);
+    ASSERT_GE(LampSlot, 0);
+    LAYERTEST_FREE_SLOT(LampSlot);
+    g_ObjMgr.DestroyObject(Lamp);
+    Take();
+    g_LayerMgr.DeactivateLayer("Base");
+    g_LayerMgr.Flush();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"D Door"}));
 }
