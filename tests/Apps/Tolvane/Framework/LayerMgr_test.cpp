@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Apps/Tolvane/Framework/LogicMgr.h"
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/SaveMgr/SaveMgr.h"
@@ -326,4 +327,21 @@ TEST_F(layer_mgr_test, DestroyingALayerObjectKeepsTheRestOfItsLayer)
     g_LayerMgr.DeactivateLayer("Base");
     g_LayerMgr.Flush();
     EXPECT_EQ(Take(), (std::vector<std::string>{"D Door"}));
+}
+
+TEST_F(layer_mgr_test, RequestsOfALogicStepTakeEffectAtItsEnd)
+{
+    Write(layertest_Fixture());
+    ASSERT_EQ(LevelLoader_Open(), 1);
+    fwtest_thing* pDoor = static_cast<fwtest_thing*>(g_ObjMgr.LockObject(guid_Make(1, 0x00ABC000)));
+    ASSERT_NE(pDoor, nullptr);
+    pDoor->m_pOnLogic = [](fwtest_thing*) {
+        g_LayerMgr.ActivateLayer("Cave");
+        // Still only queued while the object pass runs.
+        EXPECT_FALSE(g_LayerMgr.IsLayerActive(g_LayerMgr.FindLayer("Cave")));
+    };
+    Take();
+    g_LogicMgr.SingleStep(0.05f);
+    EXPECT_TRUE(g_LayerMgr.IsLayerActive(g_LayerMgr.FindLayer("Cave")));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"A Bat"}));
 }
