@@ -1,0 +1,178 @@
+// Save states of 10,000 stand-in objects (five saved properties each beside
+// the base ones: position, rotation and three flags): capture into the bit
+// stream and restore from it, in objects per millisecond. Reference in the
+// same run: the same values copied straight out of the objects into a byte
+// vector and back, without the property protocol or the bit stream.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/SaveMgr/SaveMgr.h"
+#include "q_debug.h"
+#include "q_plus.h"
+
+namespace
+{
+constexpr s32 SAVEBENCH_OBJECTS = 10000;
+
+class savebench_thing : public object
+{
+public:
+    void EnumerateProperties(prop_enum& List) override
+    {
+        object::EnumerateProperties(List);
+        List.AddInt("Health", PROP_FLAG_SAVED, 0, 1000);
+        List.AddFloat("Speed", PROP_FLAG_SAVED, 0.0f, 100.0f);
+        List.AddBool("Open", PROP_FLAG_SAVED);
+        List.AddColor("Tint", PROP_FLAG_SAVED);
+        List.AddObjectRef("Target", 0, 0, PROP_FLAG_SAVED, 0);
+    }
+    qbool SetProperty(const char* pName, const prop_query& Q) override
+    {
+        if (!q_strcmp(pName, "Health"))
+            m_Health = Q.Data.Int;
+        else if (!q_strcmp(pName, "Speed"))
+            m_Speed = Q.Data.Float;
+        else if (!q_strcmp(pName, "Open"))
+            m_bOpen = Q.Data.Bool;
+        else if (!q_strcmp(pName, "Tint"))
+            m_Tint = Q.Data.Color;
+        else if (!q_strcmp(pName, "Target"))
+            m_Target = Q.Data.Guid;
+        else
+            return object::SetProperty(pName, Q);
+        return TRUE;
+    }
+    qbool GetProperty(prop_query* pOut, const char* pName) override
+    {
+        if (!q_strcmp(pName, "Health"))
+            pOut->SetInt(m_Health);
+        else if (!q_strcmp(pName, "Speed"))
+            pOut->SetFloat(m_Speed);
+        else if (!q_strcmp(pName, "Open"))
+            pOut->SetBool(m_bOpen);
+        else if (!q_strcmp(pName, "Tint"))
+            pOut->SetColor(m_Tint);
+        else if (!q_strcmp(pName, "Target"))
+            pOut->SetGuid(m_Target);
+        else
+            return object::GetProperty(pOut, pName);
+        return TRUE;
+    }
+
+    s32 m_Health = 0;
+    f32 m_Speed = 0.0f;
+    qbool m_bOpen = FALSE;
+    qcolor m_Tint{0u};
+    guid m_Target = 0;
+};
+OBJECT_DESC(s_SaveBenchThingDesc, 2, "SaveBenchThing", savebench_thing, 0x1, FALSE);
+
+void savebench_Quiet(const char*) {}
+
+std::vector<guid>& savebench_Setup()
+{
+    static std::vector<guid> s_Guids;
+    if (!s_Guids.empty())
+        return s_Guids;
+    q_SetDebugSink(savebench_Quiet);
+    g_ObjMgr.Init();
+    guid_Init();
+    prop_query Save;
+    Save.SetBool(TRUE);
+    for (s32 i = 0; i < SAVEBENCH_OBJECTS; i++)
+    {
+        // Placed by level data, so a restore updates them in place.
+        const guid G = g_ObjMgr.CreateObject(2, 0, TRUE);
+        savebench_thing* p = static_cast<savebench_thing*>(g_ObjMgr.LockObject(G));
+        p->SetProperty("SAVE", Save);
+        p->m_Health = i % 1000;
+        p->m_Speed = static_cast<f32>(i) * 0.25f;
+        p->m_bOpen = (i & 1) ? TRUE : FALSE;
+        p->m_Tint = qcolor(static_cast<u8>(i), 20, 30, 255);
+        p->m_Target = G;
+        p->Move(vector3(static_cast<f32>(i), 0.0f, -static_cast<f32>(i)), TRUE);
+        s_Guids.push_back(G);
+    }
+    return s_Guids;
+}
+
+void savebench_Rate(benchmark::State& State)
+{
+    // Shown per second ("k/s" = objects per millisecond).
+    State.counters["objects"] = benchmark::Counter(
+        static_cast<f64>(SAVEBENCH_OBJECTS) * static_cast<f64>(State.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_SaveStateCapture(benchmark::State& State)
+{
+    savebench_Setup();
+    for (auto _ : State)
+    {
+        g_SaveMgr.SaveState();
+        benchmark::DoNotOptimize(g_SaveMgr.GetStream().GetNBytesUsed());
+    }
+    State.counters["stream_bytes"] = g_SaveMgr.GetStream().GetNBytesUsed();
+    savebench_Rate(State);
+}
+BENCHMARK(BM_SaveStateCapture)->Unit(benchmark::kMillisecond);
+
+void BM_SaveStateRestore(benchmark::State& State)
+{
+    savebench_Setup();
+    g_SaveMgr.SaveState();
+    for (auto _ : State)
+        benchmark::DoNotOptimize(g_SaveMgr.RestoreState());
+    savebench_Rate(State);
+}
+BENCHMARK(BM_SaveStateRestore)->Unit(benchmark::kMillisecond);
+
+// Reference: the same values straight out of the objects and back.
+void BM_SaveStateReferenceCopy(benchmark::State& State)
+{
+    const std::vector<guid>& Guids = savebench_Setup();
+    std::vector<u8> Bytes;
+    for (auto _ : State)
+    {
+        Bytes.clear();
+        for (guid G : Guids)
+        {
+            savebench_thing* p = static_cast<savebench_thing*>(g_ObjMgr.LockObjectEvenIfDeactivated(G));
+            u8 Rec[8 + 12 + 12 + 4 + 4 + 4 + 4 + 8];
+            u8* w = Rec;
+            auto Put = [&w](const void* pSrc, size_t n) {
+                std::memcpy(w, pSrc, n);
+                w += n;
+            };
+            Put(&G, 8);
+            Put(&p->GetPosition(), 12);
+            Put(&p->GetRotation(), 12);
+            Put(&p->m_Health, 4);
+            Put(&p->m_Speed, 4);
+            Put(&p->m_bOpen, 4);
+            Put(&p->m_Tint, 4);
+            Put(&p->m_Target, 8);
+            Bytes.insert(Bytes.end(), Rec, w);
+        }
+        size_t r = 0;
+        for (guid G : Guids)
+        {
+            savebench_thing* p = static_cast<savebench_thing*>(g_ObjMgr.LockObjectEvenIfDeactivated(G));
+            r += 8 + 24;
+            std::memcpy(&p->m_Health, &Bytes[r], 4);
+            std::memcpy(&p->m_Speed, &Bytes[r + 4], 4);
+            std::memcpy(&p->m_bOpen, &Bytes[r + 8], 4);
+            std::memcpy(&p->m_Tint, &Bytes[r + 12], 4);
+            std::memcpy(&p->m_Target, &Bytes[r + 16], 8);
+            r += 24;
+        }
+        benchmark::DoNotOptimize(Bytes.data());
+    }
+    savebench_Rate(State);
+}
+BENCHMARK(BM_SaveStateReferenceCopy)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();
