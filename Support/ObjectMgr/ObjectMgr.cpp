@@ -21,9 +21,11 @@ obj_mgr g_ObjMgr;
 namespace
 {
 obj_layer_active_fn s_ObjLayerActiveHook = nullptr;
+obj_slot_freed_fn s_ObjSlotFreedHook = nullptr;
 }
 
 void obj_SetLayerActiveHook(obj_layer_active_fn Fn) { s_ObjLayerActiveHook = Fn; }
+void obj_SetSlotFreedHook(obj_slot_freed_fn Fn) { s_ObjSlotFreedHook = Fn; }
 
 qbool object::IsLayerActive()
 {
@@ -489,6 +491,8 @@ void obj_mgr::DestroyObject(guid Guid)
     pObj->OnKill();
     HashRemove(Slot);
     delete pObj;
+    if (s_ObjSlotFreedHook)
+        s_ObjSlotFreedHook(Slot);
     FreeSlot(Slot);
 }
 

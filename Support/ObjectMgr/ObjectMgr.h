@@ -224,6 +224,12 @@ extern obj_mgr g_ObjMgr;
 typedef qbool (*obj_layer_active_fn)(s32 Layer);
 void obj_SetLayerActiveHook(obj_layer_active_fn Fn);
 
+// Called with the slot of an object that is being destroyed, just before its
+// slot is freed, so the layer manager can unlink it from its layer's list
+// (freeing the slot clears the link the rest of the list hangs on).
+typedef void (*obj_slot_freed_fn)(s32 Slot);
+void obj_SetSlotFreedHook(obj_slot_freed_fn Fn);
+
 // Registers an object type: OBJECT_DESC(s_TriggerDesc, 53, "Trigger", trigger, 0x28, TRUE);
 #define OBJECT_DESC(Var, TypeId, Name, Class, AttrBits, bLogic) \
     static object_desc Var(TypeId, Name, obj_CreateInstance<Class>, AttrBits, static_cast<s32>(sizeof(Class)), bLogic)

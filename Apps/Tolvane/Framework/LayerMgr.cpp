@@ -138,6 +138,11 @@ bool LevelLoader_FindFile(const char* pName, qstring& Path)
 //==============================================================================
 // Layer table and requests
 
+static void layer_SlotFreedHook(s32 Slot)
+{
+    g_LayerMgr.OnObjectSlotFreed(Slot);
+}
+
 void layer_mgr::Init()
 {
     m_Layers.Clear();
@@ -145,6 +150,7 @@ void layer_mgr::Init()
     save_layer_hooks Hooks = {layer_SaveHook, layer_RestoreHook, layer_CountHook};
     g_SaveMgr.SetLayerHooks(Hooks);
     obj_SetLayerActiveHook(layer_ActiveHook);
+    obj_SetSlotFreedHook(layer_SlotFreedHook);
 }
 
 void layer_mgr::Kill()

@@ -16,9 +16,6 @@
 
 // Debug lines that matter for order go into the same event list as the
 // objects' calls.
-// Until the object manager calls the layer manager when it frees a slot, the
-// test does it itself.
-#define LAYERTEST_FREE_SLOT(Slot) g_LayerMgr.OnObjectSlotFreed(Slot)
 
 void layertest_Sink(const char* pText)
 {
@@ -321,7 +318,6 @@ TEST_F(layer_mgr_test, DestroyingALayerObjectKeepsTheRestOfItsLayer)
     const guid Lamp = guid_Make(2, 0x00ABC000);
     const s32 LampSlot = g_ObjMgr.GetSlotFromGuid(Lamp);
     ASSERT_GE(LampSlot, 0);
-    LAYERTEST_FREE_SLOT(LampSlot);
     g_ObjMgr.DestroyObject(Lamp);
     Take();
     g_LayerMgr.DeactivateLayer("Base");
