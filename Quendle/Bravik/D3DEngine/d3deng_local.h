@@ -1,0 +1,40 @@
+// Details shared by the engine core's .cpp files (start-up, settings, scene,
+// resets): limits, small helpers and test entry points. Not for other folders.
+#pragma once
+
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+
+class text_in;
+
+#define ENG_MIN_WIDTH 640
+#define ENG_MIN_HEIGHT 480
+#define ENG_MAX_SIZE 16384 // largest back-buffer side the engine asks for
+
+inline s32 engx_Min(s32 a, s32 b)
+{
+    return a < b ? a : b;
+}
+inline s32 engx_Max(s32 a, s32 b)
+{
+    return a > b ? a : b;
+}
+inline s32 engx_Clamp(s32 v, s32 Lo, s32 Hi)
+{
+    return v < Lo ? Lo : (v > Hi ? Hi : v);
+}
+
+// Writes a settings file: a temporary file in the same folder, flushed, then
+// renamed over the old one. False (logged) when any step fails.
+bool eng_WriteSettingsFile(const char* pFileName, const void* pData, s32 Size);
+// Reads up to MaxSize bytes of a settings file; -1 when it does not open.
+s32 eng_ReadSettingsFile(const char* pFileName, void* pData, s32 MaxSize);
+
+// Stops everything eng_Kill stops, without ending the process (tests).
+void eng_ShutdownForTests();
+
+// The readers behind the three settings stores, on bytes or an open text
+// reader (the loaders and the fuzz target share them). MaxWidth/MaxHeight:
+// largest display mode, 0 when unknown.
+void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 MaxHeight);
+void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size);
+void eng_ReadScalabilityDatabase(text_in& In);

@@ -1,0 +1,653 @@
+// Display settings, the scalability database and the performance settings:
+// the three stores that decide how the game looks on this PC. Main thread only.
+//
+// "DisplaySettings.bin", 20 bytes, little-endian, no header:
+//   0 gamma f32 | 4 colour depth s32 | 8 windowed flag s32 | 12 width s32 | 16 height s32
+// "PerformanceSettings2.bin", 44 bytes, little-endian, no header:
+//   0..39 the user value of each render setting (10 x f32, -1 = none) | 40 detail preset s32
+// Both live in $XDG_CONFIG_HOME/"The Dumkin Demo". A short file leaves the later
+// fields as they were; values outside their range fall back to the defaults.
+//
+// "ScalabilityDatabase.txt" (typed text): a "Flags" section of rules
+//   { Vendor:d DeviceRange:dd DriverRange:dddd Name:s } naming flag words of the
+// cards they match, and one section per render setting { Flag:s Values:f.. }
+// giving 1 to 8 values, fastest first, for the cards that have all the flag words.
+#include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_local.h"
+#include "Quendle/Bravik/Linux/gl_display.h"
+#include "q_debug.h"
+#include "q_file.h"
+#include "q_plus.h"
+#include "q_reader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <filesystem>
+
+static const char s_EngSettingNames[ENG_SCALABILITY_COUNT][32] = {
+    "LODScale",       "DecimationRate", "WaterDensity", "WebDensity",     "FogDensity",
+    "ParticleDensity", "ShadowsEnabled", "FarClip",      "TextureQuality", "DynamicLights"};
+
+static char s_EngDatabaseName[Q_PATH_SIZE] = "ScalabilityDatabase.txt";
+
+void eng_SetScalabilityDatabaseName(const char* pFileName)
+{
+    q_strncpy(s_EngDatabaseName, pFileName ? pFileName : "ScalabilityDatabase.txt", Q_PATH_SIZE - 1);
+    s_EngDatabaseName[Q_PATH_SIZE - 1] = 0;
+}
+
+// ---- the settings folder -------------------------------------------------------------
+
+bool eng_GetSettingsPath(const char* pFileName, char* pPath, s32 PathSize)
+{
+    std::string Base;
+    const char* pConfig = getenv("XDG_CONFIG_HOME");
+    if (pConfig && pConfig[0] == '/')
+        Base = pConfig;
+    else
+    {
+        const char* pHome = getenv("HOME");
+        if (!pHome || pHome[0] != '/')
+        {
+            q_DebugMsg("eng_GetSettingsPath: neither XDG_CONFIG_HOME nor HOME is set\n");
+            return false;
+        }
+        Base = std::string(pHome) + "/.config";
+    }
+    std::string Dir = Base + "/The Dumkin Demo";
+    std::error_code Ec;
+    std::filesystem::create_directories(Dir, Ec);
+    if (Ec)
+    {
+        q_DebugMsg("eng_GetSettingsPath: cannot create \"%s\": %s\n", Dir.c_str(), Ec.message().c_str());
+        return false;
+    }
+    std::string Path = Dir + "/" + pFileName;
+    if ((s32)Path.size() >= PathSize)
+    {
+        q_DebugMsg("eng_GetSettingsPath: path of \"%s\" is too long\n", pFileName);
+        return false;
+    }
+    memcpy(pPath, Path.c_str(), Path.size() + 1);
+    return true;
+}
+
+bool eng_WriteSettingsFile(const char* pFileName, const void* pData, s32 Size)
+{
+    char Path[1024];
+    if (!eng_GetSettingsPath(pFileName, Path, (s32)sizeof(Path) - 8))
+        return false;
+    char Temp[1024];
+    q_sprintf(Temp, sizeof(Temp), "%s.tmp", Path);
+    Q_FILE* pFile = q_fopen(Temp, "wb");
+    if (!pFile)
+    {
+        q_DebugMsg("eng_WriteSettingsFile: cannot create \"%s\"\n", Temp);
+        return false;
+    }
+    bool bOk = q_fwrite(pData, 1, Size, pFile) == Size;
+    bOk = q_fflush(pFile) == 0 && bOk;
+    q_fclose(pFile);
+    if (!bOk)
+    {
+        q_DebugMsg("eng_WriteSettingsFile: writing \"%s\" failed; \"%s\" is unchanged\n", Temp, Path);
+        std::remove(Temp);
+        return false;
+    }
+    if (std::rename(Temp, Path) != 0)
+    {
+        q_DebugMsg("eng_WriteSettingsFile: cannot rename \"%s\" to \"%s\"\n", Temp, Path);
+        std::remove(Temp);
+        return false;
+    }
+    return true;
+}
+
+s32 eng_ReadSettingsFile(const char* pFileName, void* pData, s32 MaxSize)
+{
+    char Path[1024];
+    if (!eng_GetSettingsPath(pFileName, Path, (s32)sizeof(Path)))
+        return -1;
+    Q_FILE* pFile = q_fopen(Path, "rb");
+    if (!pFile)
+        return -1;
+    s32 n = q_fread(pData, 1, MaxSize, pFile);
+    q_fclose(pFile);
+    return n < 0 ? 0 : n;
+}
+
+// ---- display settings ----------------------------------------------------------------
+
+void eng_SetDefaultDisplaySettings()
+{
+    eng_state& E = g_EngState;
+    E.Gamma = 1.0f;
+    E.ColorDepth = 32;
+    E.Params.Windowed = 0;
+    E.Params.BackBufferWidth = ENG_MIN_WIDTH;
+    E.Params.BackBufferHeight = ENG_MIN_HEIGHT;
+}
+
+// Largest display mode of the adapter, 0 x 0 when the display cannot tell.
+static void engset_LargestMode(s32* pWidth, s32* pHeight)
+{
+    *pWidth = *pHeight = 0;
+    if (!gldisplay_Init())
+        return;
+    s32 n = gldisplay_GetModeCount(g_EngState.Adapter);
+    for (s32 i = 0; i < n; i++)
+    {
+        D3DDISPLAYMODE M = {};
+        if (gldisplay_GetMode(g_EngState.Adapter, i, &M))
+        {
+            *pWidth = engx_Max(*pWidth, (s32)M.Width);
+            *pHeight = engx_Max(*pHeight, (s32)M.Height);
+        }
+    }
+    D3DDISPLAYMODE Desktop = {};
+    if (gldisplay_GetDesktopMode(g_EngState.Adapter, &Desktop))
+    {
+        *pWidth = engx_Max(*pWidth, (s32)Desktop.Width);
+        *pHeight = engx_Max(*pHeight, (s32)Desktop.Height);
+    }
+}
+
+void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 MaxHeight)
+{
+    eng_state& E = g_EngState;
+    if (!pBytes || Size <= 0)
+        return;
+    qreader R(pBytes, (size_t)Size);
+    if (R.Has(4))
+    {
+        f32 g = R.ReadF32();
+        if (g >= 0.5f && g <= 3.0f)
+            E.Gamma = g;
+        else
+            q_DebugMsg("eng_LoadDisplaySettings: DisplaySettings.bin: gamma %g outside 0.5..3, using 1\n", (double)g);
+    }
+    if (R.Has(4))
+        R.ReadS32(); // the depth is always 32 below
+    if (R.Has(4))
+        E.Params.Windowed = R.ReadS32() != 0 ? 1 : 0;
+    if (R.Has(8))
+    {
+        s32 W = R.ReadS32();
+        s32 H = R.ReadS32();
+        // The saved size counts only when the command line gave none.
+        if (E.Params.BackBufferWidth == 0)
+        {
+            bool bOk = W >= ENG_MIN_WIDTH && H >= ENG_MIN_HEIGHT && W <= ENG_MAX_SIZE && H <= ENG_MAX_SIZE;
+            if (bOk && MaxWidth > 0 && MaxHeight > 0)
+                bOk = W <= MaxWidth && H <= MaxHeight;
+            if (bOk)
+            {
+                E.Params.BackBufferWidth = (u32)W;
+                E.Params.BackBufferHeight = (u32)H;
+            }
+            else
+            {
+                q_DebugMsg("eng_LoadDisplaySettings: DisplaySettings.bin: size %d x %d refused, using 640 x 480\n", W,
+                           H);
+                E.Params.BackBufferWidth = ENG_MIN_WIDTH;
+                E.Params.BackBufferHeight = ENG_MIN_HEIGHT;
+            }
+        }
+    }
+}
+
+void eng_LoadDisplaySettings()
+{
+    eng_state& E = g_EngState;
+    if (E.bSafeMode)
+    {
+        eng_SetDefaultDisplaySettings();
+        E.bSafeMode = 0;
+        return;
+    }
+    E.Gamma = 1.0f;
+    E.ColorDepth = 32;
+    E.Params.Windowed = 0;
+
+    u8 Bytes[20];
+    s32 n = eng_ReadSettingsFile("DisplaySettings.bin", Bytes, (s32)sizeof(Bytes));
+    if (n > 0)
+    {
+        s32 MaxW = 0, MaxH = 0;
+        engset_LargestMode(&MaxW, &MaxH);
+        eng_ApplyDisplaySettings(Bytes, n, MaxW, MaxH);
+    }
+    if (!E.bWindowedAllowed)
+        E.Params.Windowed = 0;
+    E.ColorDepth = 32;
+}
+
+static void engset_PutU32(u8* p, u32 v)
+{
+    p[0] = (u8)v;
+    p[1] = (u8)(v >> 8);
+    p[2] = (u8)(v >> 16);
+    p[3] = (u8)(v >> 24);
+}
+
+static void engset_PutF32(u8* p, f32 f)
+{
+    u32 v;
+    memcpy(&v, &f, 4);
+    engset_PutU32(p, v);
+}
+
+void eng_SaveDisplaySettings()
+{
+    eng_state& E = g_EngState;
+    u8 Bytes[20];
+    engset_PutF32(Bytes + 0, E.Gamma);
+    engset_PutU32(Bytes + 4, (u32)E.ColorDepth);
+    engset_PutU32(Bytes + 8, (u32)E.Params.Windowed);
+    engset_PutU32(Bytes + 12, E.Params.BackBufferWidth);
+    engset_PutU32(Bytes + 16, E.Params.BackBufferHeight);
+    eng_WriteSettingsFile("DisplaySettings.bin", Bytes, (s32)sizeof(Bytes));
+}
+
+// ---- performance flags -------------------------------------------------------------------
+
+static s32 engset_FindFlag(const qarray<eng_flag>& Set, const char* pWord, bool* pbFound)
+{
+    s32 Lo = 0, Hi = Set.GetCount();
+    while (Lo < Hi)
+    {
+        s32 Mid = (Lo + Hi) / 2;
+        s32 c = strcmp(const_cast<qarray<eng_flag>&>(Set)[Mid].Name, pWord);
+        if (c == 0)
+        {
+            *pbFound = true;
+            return Mid;
+        }
+        if (c < 0)
+            Lo = Mid + 1;
+        else
+            Hi = Mid;
+    }
+    *pbFound = false;
+    return Lo;
+}
+
+static void engset_AddFlag(qarray<eng_flag>& Set, const char* pWord)
+{
+    if (!pWord[0])
+        return;
+    bool bFound = false;
+    s32 At = engset_FindFlag(Set, pWord, &bFound);
+    if (bFound)
+        return;
+    eng_flag* p = Set.InsertAt(At);
+    if (!p)
+        return;
+    q_strncpy(p->Name, pWord, ENG_MAX_FLAG_NAME - 1);
+    p->Name[ENG_MAX_FLAG_NAME - 1] = 0;
+}
+
+bool eng_HasPerformanceFlag(const char* pFlag)
+{
+    if (!pFlag)
+        return false;
+    bool bFound = false;
+    engset_FindFlag(g_EngState.ActiveFlags, pFlag, &bFound);
+    return bFound;
+}
+
+// Splits a lower-cased list of words at ':' and calls Fn for each word.
+template <class F>
+static void engset_ForEachWord(const char* pText, F Fn)
+{
+    char Word[ENG_MAX_FLAG_NAME];
+    s32 n = 0;
+    for (const char* p = pText;; p++)
+    {
+        if (*p == ':' || *p == 0)
+        {
+            Word[n] = 0;
+            if (n > 0)
+                Fn(Word);
+            n = 0;
+            if (*p == 0)
+                break;
+        }
+        else if (n < ENG_MAX_FLAG_NAME - 1)
+            Word[n++] = (char)q_tolower(*p);
+    }
+}
+
+// ---- the database ------------------------------------------------------------------------
+
+void eng_ClearScalability()
+{
+    for (eng_scalability& S : g_EngState.Scalability)
+    {
+        for (f32& v : S.Values)
+            v = 0.0f;
+        S.Count = 0;
+        S.User = -1.0f;
+    }
+}
+
+s32 eng_FindScalabilitySetting(const char* pName)
+{
+    if (!pName)
+        return ENG_SCALABILITY_COUNT;
+    for (s32 i = 0; i < ENG_SCALABILITY_COUNT; i++)
+        if (q_stricmp(pName, s_EngSettingNames[i]) == 0)
+            return i;
+    return ENG_SCALABILITY_COUNT;
+}
+
+static void engset_ReadFlags(text_in& In)
+{
+    eng_state& E = g_EngState;
+    s32 Records = In.GetHeaderCount() < 0 ? 1 : In.GetHeaderCount();
+    for (s32 r = 0; r < Records && In.ReadFields(); r++)
+    {
+        s32 Vendor = 0, DevLo = 0, DevHi = 0, DrvMinLo = 0, DrvMinHi = 0, DrvMaxLo = 0, DrvMaxHi = 0;
+        char Name[TEXTIN_MAX_STRING + 1] = {};
+        if (!In.GetField("Vendor:d", &Vendor) || !In.GetField("DeviceRange:dd", &DevLo, &DevHi) ||
+            !In.GetField("DriverRange:dddd", &DrvMinLo, &DrvMinHi, &DrvMaxLo, &DrvMaxHi) ||
+            !In.GetField("Name:s", Name))
+            continue;
+        for (char* p = Name; *p; p++)
+            *p = (char)q_tolower(*p);
+
+        const D3DADAPTER_IDENTIFIER8& Id = E.AdapterId;
+        bool bMatch = Vendor == 0 || ((u32)Vendor & 0xFFFF) == (Id.VendorId & 0xFFFF);
+        if (bMatch)
+            bMatch = Id.DeviceId >= (u32)DevLo && (DevHi == 0 || Id.DeviceId <= (u32)DevHi);
+        if (bMatch)
+        {
+            u64 Driver = ((u64)Id.DriverVersionHighPart << 32) | Id.DriverVersionLowPart;
+            u64 Min = ((u64)(u32)DrvMinHi << 32) | (u32)DrvMinLo;
+            u64 Max = ((u64)(u32)DrvMaxHi << 32) | (u32)DrvMaxLo;
+            bMatch = Driver >= Min && (Max == 0 || Driver <= Max);
+        }
+        engset_ForEachWord(Name, [&](const char* pWord) {
+            engset_AddFlag(E.KnownFlags, pWord);
+            if (bMatch)
+                engset_AddFlag(E.ActiveFlags, pWord);
+        });
+    }
+}
+
+static void engset_ReadSetting(text_in& In, s32 Setting)
+{
+    eng_state& E = g_EngState;
+    char Types[TEXTIN_MAX_TYPES + 1] = {};
+    if (!In.GetFieldTypeStr("Values", Types))
+    {
+        q_DebugMsg("eng_LoadScalabilityDatabase: section \"%s\" has no Values field\n", In.GetHeaderName());
+        return;
+    }
+    s32 n = q_strlen(Types);
+    // More values than a record holds, or letters other than f and d, would
+    // not fit the record: such sections are refused.
+    bool bUsable = n >= 1 && n <= ENG_SCALABILITY_VALUES;
+    for (s32 i = 0; i < n && bUsable; i++)
+        bUsable = Types[i] == 'f' || Types[i] == 'd';
+    if (!bUsable)
+        q_DebugMsg("eng_LoadScalabilityDatabase: section \"%s\": Values:%s refused (1 to 8 letters f or d)\n",
+                   In.GetHeaderName(), Types);
+
+    char FieldText[TEXTIN_MAX_TYPES + 16];
+    q_sprintf(FieldText, sizeof(FieldText), "Values:%s", Types);
+    s32 Records = In.GetHeaderCount() < 0 ? 1 : In.GetHeaderCount();
+    for (s32 r = 0; r < Records && In.ReadFields(); r++)
+    {
+        char Flag[TEXTIN_MAX_STRING + 1] = {};
+        if (!In.GetField("Flag:s", Flag) || !bUsable)
+            continue;
+        bool bApplies = true;
+        for (char* p = Flag; *p; p++)
+            *p = (char)q_tolower(*p);
+        engset_ForEachWord(Flag, [&](const char* pWord) {
+            if (!eng_HasPerformanceFlag(pWord))
+                bApplies = false;
+        });
+        if (!bApplies)
+            continue;
+        char Text[ENG_SCALABILITY_VALUES][TEXTIN_MAX_STRING + 1] = {};
+        if (!In.GetFieldAsString(FieldText, Text[0], Text[1], Text[2], Text[3], Text[4], Text[5], Text[6], Text[7]))
+            continue;
+        eng_scalability& S = E.Scalability[Setting];
+        for (s32 i = 0; i < n; i++)
+            S.Values[i] = Types[i] == 'f' ? (f32)strtod(Text[i], nullptr) : (f32)strtol(Text[i], nullptr, 10);
+        S.Count = n;
+    }
+}
+
+void eng_ReadScalabilityDatabase(text_in& In)
+{
+    while (In.ReadHeader())
+    {
+        const char* pName = In.GetHeaderName();
+        if (q_stricmp(pName, "Flags") == 0)
+        {
+            engset_ReadFlags(In);
+            continue;
+        }
+        s32 Setting = eng_FindScalabilitySetting(pName);
+        if (Setting < ENG_SCALABILITY_COUNT)
+        {
+            if (In.GetHeaderCount() < 0)
+                q_DebugMsg("eng_LoadScalabilityDatabase: section \"%s\" has no record count\n", pName);
+            engset_ReadSetting(In, Setting);
+        }
+    }
+}
+
+void eng_LoadScalabilityDatabase()
+{
+    eng_ClearScalability();
+    text_in In;
+    // A missing database is no error: every setting then answers its default.
+    Q_FILE* pFile = q_fopen(s_EngDatabaseName, "rb");
+    if (pFile && In.OpenFile(pFile))
+    {
+        eng_ReadScalabilityDatabase(In);
+        In.CloseFile();
+    }
+    if (pFile)
+        q_fclose(pFile);
+    eng_SetDetailLevel(ENG_DETAIL_BALANCED);
+    eng_LoadPerformanceSettings();
+}
+
+// ---- values -------------------------------------------------------------------------------
+
+f32 eng_GetDetailFactor()
+{
+    switch (g_EngState.DetailLevel)
+    {
+    case ENG_DETAIL_BEST:
+        return 1.0f;
+    case ENG_DETAIL_BALANCED:
+        return 0.5f;
+    default:
+        return 0.0f;
+    }
+}
+
+void eng_SetDetailLevel(s32 Level)
+{
+    g_EngState.DetailLevel = Level;
+}
+
+s32 eng_GetDetailLevel()
+{
+    return g_EngState.DetailLevel;
+}
+
+// values[] interpolated at t in [0, count - 1].
+static f32 engset_Interpolate(const eng_scalability& S, f32 t)
+{
+    s32 i = (s32)floorf(t);
+    if (i < 0)
+        i = 0;
+    if (i > S.Count - 1)
+        i = S.Count - 1;
+    f32 f = t - (f32)i;
+    if (f == 0.0f || i + 1 >= S.Count)
+        return S.Values[i];
+    return (1.0f - f) * S.Values[i] + f * S.Values[i + 1];
+}
+
+f32 eng_GetScalabilityValue(const char* pName, f32 Default, s32 Mode)
+{
+    eng_state& E = g_EngState;
+    s32 i = eng_FindScalabilitySetting(pName);
+    if (i >= ENG_SCALABILITY_COUNT)
+        return Default;
+    const eng_scalability& S = E.Scalability[i];
+    if ((Mode == 1 || E.DetailLevel == ENG_DETAIL_CUSTOM) && S.User != -1.0f)
+        return S.User;
+    if (S.Count <= 0)
+        return Default;
+    if (S.Count == 1)
+        return S.Values[0];
+    return engset_Interpolate(S, eng_GetDetailFactor() * (f32)(S.Count - 1));
+}
+
+s32 eng_GetScalabilityRange(const char* pName, f32* pMin, f32* pMax)
+{
+    *pMin = *pMax = 0.0f;
+    s32 i = eng_FindScalabilitySetting(pName);
+    if (i >= ENG_SCALABILITY_COUNT || g_EngState.Scalability[i].Count <= 0)
+        return 0;
+    const eng_scalability& S = g_EngState.Scalability[i];
+    *pMin = S.Values[0];
+    *pMax = S.Values[S.Count - 1];
+    return 1;
+}
+
+void eng_SetScalabilityValue(const char* pName, f32 Value)
+{
+    f32 A = 0.0f, B = 0.0f;
+    if (!eng_GetScalabilityRange(pName, &A, &B))
+        return;
+    f32 Lo = A < B ? A : B;
+    f32 Hi = A < B ? B : A;
+    if (Value < Lo)
+        Value = Lo;
+    if (Value > Hi)
+        Value = Hi;
+    g_EngState.Scalability[eng_FindScalabilitySetting(pName)].User = Value;
+}
+
+void eng_SetScalabilityValueText(const char* pName, const char* pText)
+{
+    if (pText && pText[0])
+        eng_SetScalabilityValue(pName, (f32)strtod(pText, nullptr));
+}
+
+void eng_GetScalabilityText(const char* pName, char* pBuffer, s32 Length, const char* pDefault, s32 Mode)
+{
+    if (!pBuffer || Length <= 0)
+        return;
+    f32 Default = (pDefault && pDefault[0]) ? (f32)strtod(pDefault, nullptr) : 0.0f;
+    q_sprintf(pBuffer, (size_t)Length, "%f", (double)eng_GetScalabilityValue(pName, Default, Mode));
+}
+
+f32 eng_GetScalabilityPosition(const char* pName, s32 Mode)
+{
+    eng_state& E = g_EngState;
+    if (Mode != 1 && E.DetailLevel != ENG_DETAIL_CUSTOM)
+        return eng_GetDetailFactor();
+    s32 s = eng_FindScalabilitySetting(pName);
+    if (s >= ENG_SCALABILITY_COUNT)
+        return 0.5f;
+    const eng_scalability& S = E.Scalability[s];
+    for (s32 i = 0; i + 1 < S.Count; i++)
+    {
+        f32 a = S.Values[i], b = S.Values[i + 1];
+        if (a <= S.User && S.User <= b)
+        {
+            f32 Part = b != a ? (S.User - a) / (b - a) : 0.0f;
+            return (Part + (f32)i) / (f32)(S.Count - 1);
+        }
+    }
+    return 0.5f;
+}
+
+void eng_SetScalabilityPosition(const char* pName, f32 Position)
+{
+    s32 s = eng_FindScalabilitySetting(pName);
+    if (s >= ENG_SCALABILITY_COUNT)
+        return;
+    eng_scalability& S = g_EngState.Scalability[s];
+    if (S.Count <= 0)
+        return;
+    if (S.Count == 1)
+    {
+        S.User = S.Values[0];
+        return;
+    }
+    if (!(Position >= 0.0f))
+        Position = 0.0f;
+    if (Position > 1.0f)
+        Position = 1.0f;
+    S.User = engset_Interpolate(S, (f32)(S.Count - 1) * Position);
+}
+
+// ---- performance settings --------------------------------------------------------------
+
+void eng_LoadPerformanceSettings()
+{
+    static const struct
+    {
+        const char* pName;
+        f32 Default;
+    } s_Defaults[] = {{"LODScale", 1.0f},        {"DecimationRate", 1.0f}, {"FarClip", 10000.0f},
+                      {"ParticleDensity", 1.0f}, {"WaterDensity", 1.0f},   {"WebDensity", 1.0f},
+                      {"FogDensity", 1.0f},      {"ShadowsEnabled", 1.0f}, {"TextureQuality", 0.0f},
+                      {"DynamicLights", 8.0f}};
+    for (const auto& D : s_Defaults)
+        eng_SetScalabilityValue(D.pName, eng_GetScalabilityValue(D.pName, D.Default, 2));
+
+    u8 Bytes[44];
+    s32 n = eng_ReadSettingsFile("PerformanceSettings2.bin", Bytes, (s32)sizeof(Bytes));
+    if (n > 0)
+        eng_ApplyPerformanceSettings(Bytes, n);
+}
+
+void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size)
+{
+    eng_state& E = g_EngState;
+    if (!pBytes || Size <= 0)
+        return;
+    qreader R(pBytes, (size_t)Size);
+    for (s32 i = 0; i < ENG_SCALABILITY_COUNT && R.Has(4); i++)
+    {
+        f32 v = R.ReadF32();
+        // A value that is no number would poison every later blend: none instead.
+        E.Scalability[i].User = std::isfinite(v) ? v : -1.0f;
+    }
+    if (R.Has(4))
+    {
+        s32 Preset = R.ReadS32();
+        if (Preset >= ENG_DETAIL_BEST && Preset <= ENG_DETAIL_CUSTOM)
+            E.DetailLevel = Preset;
+        else
+            q_DebugMsg("eng_LoadPerformanceSettings: PerformanceSettings2.bin: preset %d outside 0..3, kept %d\n",
+                       Preset, E.DetailLevel);
+    }
+}
+
+void eng_SavePerformanceSettings()
+{
+    eng_state& E = g_EngState;
+    u8 Bytes[44];
+    for (s32 i = 0; i < ENG_SCALABILITY_COUNT; i++)
+        engset_PutF32(Bytes + 4 * i, E.Scalability[i].User);
+    engset_PutU32(Bytes + 40, (u32)E.DetailLevel);
+    eng_WriteSettingsFile("PerformanceSettings2.bin", Bytes, (s32)sizeof(Bytes));
+}

@@ -1,0 +1,108 @@
+// The OpenGL realisation of the 3D device: state tables, the generated-program
+// cache and GL entry points. Private to the device's .cpp files.
+#pragma once
+
+#define GL_GLEXT_PROTOTYPES 0
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "Quendle/Bravik/Linux/d3d8_local.h"
+
+// GL 2.x entry points, loaded through SDL when the context exists.
+struct gldev_api
+{
+    PFNGLCREATESHADERPROC CreateShader;
+    PFNGLSHADERSOURCEPROC ShaderSource;
+    PFNGLCOMPILESHADERPROC CompileShader;
+    PFNGLGETSHADERIVPROC GetShaderiv;
+    PFNGLGETSHADERINFOLOGPROC GetShaderInfoLog;
+    PFNGLDELETESHADERPROC DeleteShader;
+    PFNGLCREATEPROGRAMPROC CreateProgram;
+    PFNGLATTACHSHADERPROC AttachShader;
+    PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation;
+    PFNGLLINKPROGRAMPROC LinkProgram;
+    PFNGLGETPROGRAMIVPROC GetProgramiv;
+    PFNGLGETPROGRAMINFOLOGPROC GetProgramInfoLog;
+    PFNGLDELETEPROGRAMPROC DeleteProgram;
+    PFNGLUSEPROGRAMPROC UseProgram;
+    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation;
+    PFNGLUNIFORM1IPROC Uniform1i;
+    PFNGLUNIFORM1FPROC Uniform1f;
+    PFNGLUNIFORM2FPROC Uniform2f;
+    PFNGLUNIFORM3FPROC Uniform3f;
+    PFNGLUNIFORM4FPROC Uniform4f;
+    PFNGLUNIFORM3FVPROC Uniform3fv;
+    PFNGLUNIFORM4FVPROC Uniform4fv;
+    PFNGLUNIFORMMATRIX3FVPROC UniformMatrix3fv;
+    PFNGLUNIFORMMATRIX4FVPROC UniformMatrix4fv;
+    PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer;
+    PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray;
+    PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray;
+    PFNGLVERTEXATTRIB4FPROC VertexAttrib4f;
+    PFNGLACTIVETEXTUREPROC ActiveTexture;
+    PFNGLBLENDEQUATIONPROC BlendEquation;
+    PFNGLCOMPRESSEDTEXIMAGE2DPROC CompressedTexImage2D;
+    bool bS3TC;
+    bool bAnisotropy;
+    bool bMirrorClamp;
+    f32 MaxAnisotropy;
+    s32 MaxTextureSize;
+};
+
+// Everything a generated program depends on. Compared byte for byte.
+struct glprog_stage_key
+{
+    u8 ColorOp, ColorArg[3], AlphaOp, AlphaArg[3]; // Arg[0] = ARG0, [1] = ARG1, [2] = ARG2
+    u8 Result;      // 0 current, 1 temp
+    u8 Texture;     // 0 none bound, 1 bound
+    u8 TexGen;      // 0 pass-through, 1 normal, 2 position, 3 reflection vector
+    u8 TexSet;      // coordinate set for pass-through
+    u8 TexCount;    // texture transform output count (0 = no transform)
+    u8 Projected;
+    u8 Pad[2];
+};
+
+struct glprog_key
+{
+    u32 FVF;
+    u8 Lighting, SpecularEnable, LocalViewer, NormalizeNormals;
+    u8 ColorVertex, DiffuseSrc, AmbientSrc, SpecularSrc;
+    u8 EmissiveSrc, LightCount, FogMode, FogOnVertex; // FogMode: 0 none, else D3DFOG_*; FogOnVertex: fog from the vertex stage
+    u8 FogFromSpecular, AlphaFunc, StageCount, Pad;
+    u8 LightTypes[8];
+    glprog_stage_key Stages[8];
+};
+
+struct glprog
+{
+    u32 Program;
+    s32 uWorld, uView, uProj, uNormal, uTexMat, uLPos, uLDir, uLDiff, uLSpec, uLAmb, uLAtt, uLSpot;
+    s32 uMDiff, uMAmb, uMSpec, uMEmis, uMPower, uAmbient, uTFactor, uFogColor, uFog, uAlphaRef, uScreen, uPixOff;
+};
+
+// State block contents: which entries were recorded and their values.
+struct gldev_stateblock
+{
+    u8 RSSet[D3DRS_MAX];
+    u32 RS[D3DRS_MAX];
+    u8 TSSSet[8][D3DTSS_MAX];
+    u32 TSS[8][D3DTSS_MAX];
+    u8 TexSet[8];
+    IDirect3DTexture8* Tex[8]; // holds references
+    u8 XformSet[24];          // 0 world, 2 view, 3 projection, 16..23 texture
+    D3DMATRIX Xform[24];
+    bool bViewportSet, bMaterialSet, bFVFSet;
+    D3DVIEWPORT8 Viewport;
+    D3DMATERIAL8 Material;
+    u32 FVF;
+    std::unordered_map<u32, D3DLIGHT8> Lights;
+    std::unordered_map<u32, s32> LightEnables;
+};
+
+bool gldev_LoadAPI(gldev_api& Api);
+std::string glprog_VertexSource(const glprog_key& Key);
+std::string glprog_FragmentSource(const glprog_key& Key);

@@ -1,0 +1,477 @@
+// Engine core with a display (SDL's offscreen driver, a real GL context): the
+// single-instance check, F9 and a simulated device loss running the reset
+// handlers, gamma without a settable ramp, screenshots and save thumbnails.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Quendle/Auxiliary/Bitmap/aux_bitmap.h"
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_local.h"
+#include "Quendle/Bravik/Linux/d3d8_test.h"
+#include "Quendle/Bravik/Linux/gl_display.h"
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
+#include "q_bitmap.h"
+#include "q_color.h"
+#include "q_plus.h"
+#include "test_support.h"
+
+namespace
+{
+// Every test process gets its own runtime and settings folders, so test
+// processes that run side by side never meet each other's instance lock.
+struct engdisp_env
+{
+    engdisp_env()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        setenv("DUMKIN_NONINTERACTIVE", "1", 1);
+        setenv("XDG_RUNTIME_DIR", Runtime.Path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", Config.Path().c_str(), 1);
+    }
+    dumkin_test::temp_dir Runtime;
+    dumkin_test::temp_dir Config;
+    dumkin_test::temp_dir Work;
+};
+
+engdisp_env& engdisp_Env()
+{
+    static engdisp_env s_Env;
+    return s_Env;
+}
+
+void engdisp_WriteDisplaySettings(s32 Windowed, s32 W, s32 H)
+{
+    std::string Dir = engdisp_Env().Config.Path() + "/The Dumkin Demo";
+    mkdir(Dir.c_str(), 0700);
+    f32 Gamma = 1.0f;
+    s32 Depth = 32;
+    u8 b[20];
+    memcpy(b, &Gamma, 4);
+    memcpy(b + 4, &Depth, 4);
+    memcpy(b + 8, &Windowed, 4);
+    memcpy(b + 12, &W, 4);
+    memcpy(b + 16, &H, 4);
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Dir + "/DisplaySettings.bin", b, sizeof(b)));
+}
+} // namespace
+
+TEST(eng_Instance, SecondStartIsRefused)
+{
+    engdisp_Env();
+    ASSERT_TRUE(eng_AcquireInstanceLock());
+    // The child is a second copy: its own lock attempt meets the one held here.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            eng_ReleaseInstanceLock();
+            eng_OpenDisplay();
+        },
+        testing::ExitedWithCode(1), "Dumkin Error: The Dumkin is already running\\.");
+    eng_ReleaseInstanceLock();
+}
+
+TEST(eng_Instance, FatalErrorTexts)
+{
+    struct row
+    {
+        const char* pName;
+        HRESULT Code;
+        const char* pPattern;
+    };
+    const row Rows[] = {
+        {"named device error", D3DERR_DEVICELOST, "Dumkin Error: Boom\n\nDevice Lost\nThe application will now exit\\.\n\n"},
+        {"other code", E_FAIL, "Dumkin Error: Boom\n\nError code 80004005\nThe application will now exit\\.\n\n"},
+        {"no code", 0, "Dumkin Error: Boom\nThe application will now exit\\.\n\nSSE"},
+    };
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        EXPECT_EXIT(eng_FatalError(nullptr, "Boom", r.Code), testing::ExitedWithCode(1), r.pPattern);
+    }
+}
+
+namespace
+{
+std::vector<std::string> s_EngDispCalls;
+IDirect3DVertexBuffer8* s_pEngDispVB = nullptr;
+
+// A holder of a default-pool buffer: the device can only be reset once it is gone.
+void engdisp_Release(void*)
+{
+    s_EngDispCalls.push_back("release");
+    if (s_pEngDispVB)
+        s_pEngDispVB->Release();
+    s_pEngDispVB = nullptr;
+}
+void engdisp_Restore(void*)
+{
+    s_EngDispCalls.push_back("restore");
+    g_EngState.pd3dDevice->CreateVertexBuffer(1024, D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &s_pEngDispVB);
+}
+} // namespace
+
+class eng_Display : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        engdisp_Env();
+        engdisp_WriteDisplaySettings(1, 640, 480);
+        static char s_Name[] = "dumkin";
+        static char* s_Argv[] = {s_Name};
+        s32 Argc = 1;
+        char** ppArgv = s_Argv;
+        eng_Init(&Argc, &ppArgv);
+        eng_OpenDisplay();
+    }
+    static void TearDownTestSuite() { eng_ShutdownForTests(); }
+};
+
+TEST_F(eng_Display, OpensTheSavedWindowedMode)
+{
+    eng_state& E = g_EngState;
+    ASSERT_NE(E.pd3dDevice, nullptr);
+    EXPECT_NE(E.Window, nullptr);
+    EXPECT_EQ(E.Params.Windowed, 1);
+    EXPECT_EQ(eng_GetWidth(), 640);
+    EXPECT_EQ(eng_GetHeight(), 480);
+    EXPECT_EQ(E.ColorDepth, 32);
+    EXPECT_FALSE(eng_IsWindowClosed());
+    EXPECT_EQ(E.MinWidth, 640);
+    EXPECT_EQ(E.MinHeight, 480);
+    // Two tasks in one frame: the second only logs, both may draw.
+    debug_capture Capture;
+    EXPECT_EQ(eng_Begin("first"), 1);
+    EXPECT_EQ(eng_Begin(nullptr), 1);
+    EXPECT_TRUE(Capture.Contains("Nested begin scene (current Unspecified, last first)"));
+    eng_End();
+    eng_PageFlip();
+    // A frame that opens no task still flips.
+    qtick Before = eng_GetLastFlipTime();
+    usleep(2000);
+    eng_PageFlip();
+    EXPECT_GT(eng_GetLastFlipTime(), Before);
+}
+
+TEST_F(eng_Display, F9AndDeviceLossRunTheResetHandlers)
+{
+    eng_state& E = g_EngState;
+    ASSERT_NE(E.pd3dDevice, nullptr);
+    s_EngDispCalls.clear();
+    engdisp_Restore(nullptr);
+    s_EngDispCalls.clear();
+    s32 Handler = eng_RegisterResetHandler(nullptr, engdisp_Release, engdisp_Restore, 0);
+
+    // F9 does nothing until the toggle is enabled.
+    eng_KeyUp(ENG_KEY_F9);
+    EXPECT_EQ(E.bResetPending, 0);
+    eng_SetWindowToggle(1);
+    eng_KeyUp(ENG_KEY_F9);
+    EXPECT_EQ(E.bResetPending, 1);
+    ASSERT_EQ(eng_Begin("after F9"), 1);
+    eng_End();
+    eng_PageFlip();
+    EXPECT_EQ(E.Params.Windowed, 0);
+    EXPECT_EQ(E.bResetPending, 0);
+    std::vector<std::string> Expected = {"release", "restore"};
+    EXPECT_EQ(s_EngDispCalls, Expected);
+
+    // And back to a window.
+    eng_KeyUp(ENG_KEY_F9);
+    ASSERT_EQ(eng_Begin("after second F9"), 1);
+    eng_End();
+    eng_PageFlip();
+    EXPECT_EQ(E.Params.Windowed, 1);
+    Expected = {"release", "restore", "release", "restore"};
+    EXPECT_EQ(s_EngDispCalls, Expected);
+
+    // A simulated loss: nothing is drawn until the device can be reset.
+    s_EngDispCalls.clear();
+    debug_capture Capture;
+    d3dtest_BeginDeviceLoss(E.pd3dDevice);
+    EXPECT_EQ(eng_Begin("lost"), 0);
+    EXPECT_EQ(eng_Begin("still lost"), 0);
+    EXPECT_EQ(E.bDeviceLost, 1);
+    EXPECT_TRUE(Capture.Contains("Lost D3D Device\n"));
+    EXPECT_TRUE(Capture.Contains("Lost D3D Device (duplicate 1)\n"));
+    Expected = {"release"};
+    EXPECT_EQ(s_EngDispCalls, Expected);
+    d3dtest_EndDeviceLoss(E.pd3dDevice);
+    ASSERT_EQ(eng_Begin("restored"), 1);
+    eng_End();
+    eng_PageFlip();
+    EXPECT_EQ(E.bDeviceLost, 0);
+    Expected = {"release", "restore"};
+    EXPECT_EQ(s_EngDispCalls, Expected);
+
+    eng_SetWindowToggle(0);
+    eng_UnregisterResetHandler(Handler);
+    if (s_pEngDispVB)
+        s_pEngDispVB->Release();
+    s_pEngDispVB = nullptr;
+    // Full screen took the closest display mode; the next tests start from 640 x 480 again.
+    eng_RequestModeChange(640, 480, D3DFMT_A8R8G8B8, 1);
+    ASSERT_EQ(eng_Begin("back to 640 x 480"), 1);
+    eng_End();
+    eng_PageFlip();
+    EXPECT_EQ(eng_GetWidth(), 640);
+    EXPECT_EQ(E.bDeviceLost, 0);
+}
+
+TEST_F(eng_Display, WindowedGammaIsATableOnly)
+{
+    ASSERT_EQ(g_EngState.Params.Windowed, 1);
+    eng_SetGamma(2.0f);
+    EXPECT_EQ(g_EngState.GammaMode, 3);
+    const u8* pTable = eng_GetGammaTable();
+    ASSERT_NE(pTable, nullptr);
+    // (128 / 255) ^ (1 / 2) x 255 = 180.66, truncated.
+    EXPECT_EQ(pTable[128], 180);
+    EXPECT_EQ(pTable[0], 0);
+    EXPECT_EQ(pTable[255], 255);
+    eng_SetGamma(-1.0f);
+    eng_SetGamma(0.0f);
+    EXPECT_EQ(eng_GetGamma(), 2.0f);
+    eng_SetGamma(1.0f);
+    EXPECT_EQ(g_EngState.GammaMode, 0);
+    EXPECT_EQ(eng_GetGammaTable(), nullptr);
+}
+
+TEST_F(eng_Display, ScreenshotAndThumbnailAreReadable)
+{
+    char Old[1024];
+    ASSERT_NE(getcwd(Old, sizeof(Old)), nullptr);
+    ASSERT_EQ(chdir(engdisp_Env().Work.Path().c_str()), 0);
+
+    eng_SetBackColor(0xFF204080);
+    ASSERT_EQ(eng_Begin("capture"), 1);
+    eng_SaveScreenImage("thumb", 200, 150, 0);
+    eng_Screenshot(nullptr);
+    eng_End();
+    eng_PageFlip();
+    eng_SetBackColor(0);
+
+    qbitmap Thumb;
+    ASSERT_TRUE(Thumb.Load("thumb.qbmp"));
+    EXPECT_EQ(Thumb.GetWidth(), 200);
+    EXPECT_EQ(Thumb.GetHeight(), 150);
+    EXPECT_EQ(Thumb.GetFormat(), QBM_FMT_32_ARGB_8888);
+    qcolor C;
+    Thumb.GetPixelColor(&C, 100, 75, 0);
+    EXPECT_EQ(C.R, 0x20);
+    EXPECT_EQ(C.G, 0x40);
+    EXPECT_EQ(C.B, 0x80);
+    EXPECT_EQ(C.A, 0xFF);
+
+    qbitmap Shot;
+    ASSERT_TRUE(auxbitmap_LoadTGA(&Shot, "PCScreenshot001.tga"));
+    EXPECT_EQ(Shot.GetWidth(), g_EngState.WorkWidth);
+    EXPECT_EQ(Shot.GetHeight(), g_EngState.WorkHeight);
+    Shot.GetPixelColor(&C, 10, 10, 0);
+    EXPECT_EQ(C.R, 0x20);
+    EXPECT_EQ(C.G, 0x40);
+    EXPECT_EQ(C.B, 0x80);
+    EXPECT_EQ(access("PCScreenshot002.tga", F_OK), -1);
+
+    ASSERT_EQ(chdir(Old), 0);
+}
+
+namespace
+{
+std::vector<std::string> s_EngDispDrops;
+void engdisp_Drop(const char* pName, s32 Index)
+{
+    s_EngDispDrops.push_back(std::string(pName) + "@" + std::to_string(Index));
+}
+
+gldisplay_event engdisp_Event(gldisplay_event_type Type)
+{
+    gldisplay_event Ev = {};
+    Ev.Type = Type;
+    Ev.hWnd = g_EngState.Window;
+    return Ev;
+}
+} // namespace
+
+TEST_F(eng_Display, WindowEventsFeedTheEngineState)
+{
+    eng_state& E = g_EngState;
+    gldisplay_event Ev = engdisp_Event(GLDISPLAY_EVENT_FOCUS_GAINED);
+    eng_WndProc(&Ev);
+    EXPECT_TRUE(eng_IsWindowActive());
+
+    struct row
+    {
+        const char* pName;
+        s32 W, H;
+        bool bReset;
+    };
+    // A reset is queued only when both sides change; a window is never
+    // smaller than 640 x 480.
+    const row Rows[] = {
+        {"width only", 800, 480, false},
+        {"height only", 640, 600, false},
+        {"both", 800, 600, true},
+        {"below the minimum", 300, 200, false},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        E.bResetPending = 0;
+        Ev = engdisp_Event(GLDISPLAY_EVENT_RESIZED);
+        Ev.Width = r.W;
+        Ev.Height = r.H;
+        eng_WndProc(&Ev);
+        EXPECT_EQ(E.bResetPending != 0, r.bReset);
+        if (r.bReset)
+        {
+            EXPECT_EQ(E.PendingParams.BackBufferWidth, (u32)r.W);
+            EXPECT_EQ(E.PendingParams.BackBufferHeight, (u32)r.H);
+        }
+    }
+    s32 W = 0, H = 0;
+    gldisplay_GetClientSize(E.Window, &W, &H);
+    EXPECT_GE(W, 640);
+    EXPECT_GE(H, 480);
+    E.bResetPending = 0;
+    E.PendingParams = {};
+
+    // The wheel adds up notches until read; buttons set and clear their flags.
+    Ev = engdisp_Event(GLDISPLAY_EVENT_MOUSE_WHEEL);
+    Ev.Wheel = 1.0f;
+    eng_WndProc(&Ev);
+    Ev.Wheel = -0.5f;
+    eng_WndProc(&Ev);
+    EXPECT_EQ(eng_GetWheelStep(), 0.5f);
+    EXPECT_EQ(eng_GetWheelStep(), 0.0f);
+    Ev = engdisp_Event(GLDISPLAY_EVENT_MOUSE_BUTTON);
+    Ev.Button = 1;
+    Ev.bDown = 1;
+    eng_WndProc(&Ev);
+    EXPECT_EQ(eng_IsRightButtonDown(), 1);
+    EXPECT_EQ(eng_IsLeftButtonDown(), 0);
+    Ev.bDown = 0;
+    eng_WndProc(&Ev);
+    EXPECT_EQ(eng_IsRightButtonDown(), 0);
+    Ev = engdisp_Event(GLDISPLAY_EVENT_MOUSE_MOVE);
+    Ev.X = 12;
+    Ev.Y = 34;
+    eng_WndProc(&Ev);
+    EXPECT_EQ(eng_GetMouseX(), 12.0f);
+    EXPECT_EQ(eng_GetMouseY(), 34.0f);
+    EXPECT_LT(eng_GetTimeSinceMouseMove(), 1000);
+
+    // A dropped file goes to the callback with the window's index.
+    s_EngDispDrops.clear();
+    Ev = engdisp_Event(GLDISPLAY_EVENT_DROP_FILE);
+    q_strcpy(Ev.Text, "level.txt");
+    eng_WndProc(&Ev);
+    eng_SetDropFileCallback(engdisp_Drop);
+    eng_WndProc(&Ev);
+    Ev.hWnd = nullptr;
+    eng_WndProc(&Ev);
+    eng_SetDropFileCallback(nullptr);
+    EXPECT_EQ(s_EngDispDrops, std::vector<std::string>{"level.txt@0"});
+}
+
+namespace
+{
+qtick s_EngDispNow = 0;
+qtick engdisp_Clock()
+{
+    return s_EngDispNow;
+}
+} // namespace
+
+TEST_F(eng_Display, FrameRateOverTheLastEightFlips)
+{
+    s_EngDispNow = 100000;
+    q_TimeSetSourceForTests(engdisp_Clock);
+    eng_PageFlip();
+    for (s32 i = 0; i < 8; i++)
+    {
+        s_EngDispNow += 25;
+        eng_PageFlip();
+    }
+    EXPECT_EQ(eng_GetLastFlipTime(), s_EngDispNow);
+    EXPECT_EQ(eng_GetFPS(), 40.0f);
+    s_EngDispNow += 50;
+    eng_PageFlip();
+    EXPECT_EQ(eng_GetFPS(), 8000.0f / 225.0f);
+    q_TimeSetSourceForTests(nullptr);
+}
+
+TEST_F(eng_Display, ModeRequestWinsOverToggleInOneReset)
+{
+    eng_state& E = g_EngState;
+    ASSERT_EQ(E.Params.Windowed, 1);
+    debug_capture Capture;
+    EXPECT_FALSE(OnUserReset());
+    EXPECT_TRUE(Capture.Contains("Cutting out of OnUserReset"));
+
+    s_EngDispCalls.clear();
+    s32 Handler = eng_RegisterResetHandler(nullptr, engdisp_Release, engdisp_Restore, 0);
+    ToggleWindowed();
+    eng_RequestModeChange(800, 600, D3DFMT_A8R8G8B8, 1);
+    ASSERT_EQ(eng_Begin("mode"), 1);
+    eng_End();
+    eng_PageFlip();
+    EXPECT_EQ(E.Params.Windowed, 1);
+    EXPECT_EQ(eng_GetWidth(), 800);
+    EXPECT_EQ(eng_GetHeight(), 600);
+    EXPECT_EQ(E.bModeRequest, 0);
+    s32 W = 0, H = 0;
+    gldisplay_GetClientSize(E.Window, &W, &H);
+    EXPECT_EQ(W, 800);
+    EXPECT_EQ(H, 600);
+    std::vector<std::string> Expected = {"release", "restore"};
+    EXPECT_EQ(s_EngDispCalls, Expected);
+
+    eng_UnregisterResetHandler(Handler);
+    if (s_pEngDispVB)
+        s_pEngDispVB->Release();
+    s_pEngDispVB = nullptr;
+    eng_RequestModeChange(640, 480, D3DFMT_A8R8G8B8, 1);
+    ASSERT_EQ(eng_Begin("mode back"), 1);
+    eng_End();
+    eng_PageFlip();
+    EXPECT_EQ(eng_GetWidth(), 640);
+    EXPECT_EQ(E.bDeviceLost, 0);
+}
+
+TEST_F(eng_Display, DepthFormatsWithAndWithoutStencil)
+{
+    eng_state& E = g_EngState;
+    D3DFORMAT Desktop = E.DesktopMode.Format;
+    struct row
+    {
+        const char* pName;
+        u32 Flags;
+        bool bStencil;
+    };
+    const row Rows[] = {{"stencil wanted", 0, true}, {"creation flag 0x8", ENG_CREATE_NO_STENCIL, false}};
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        eng_SetCreationFlags(r.Flags);
+        D3DPRESENT_PARAMETERS P = E.Params;
+        ASSERT_EQ(eng_ChooseBufferFormats(&P, Desktop, 640, 480), nullptr);
+        EXPECT_EQ(P.BackBufferFormat, D3DFMT_A8R8G8B8);
+        EXPECT_EQ(eng_HasStencil() != 0, r.bStencil);
+        bool bStencilFormat = P.AutoDepthStencilFormat == D3DFMT_D24S8 || P.AutoDepthStencilFormat == D3DFMT_D24X4S4;
+        EXPECT_EQ(bStencilFormat, r.bStencil);
+        EXPECT_EQ(P.EnableAutoDepthStencil, 1);
+        EXPECT_EQ(P.SwapEffect, D3DSWAPEFFECT_DISCARD);
+    }
+    eng_SetCreationFlags(0);
+    D3DPRESENT_PARAMETERS P = E.Params;
+    eng_ChooseBufferFormats(&P, Desktop, 640, 480);
+}

@@ -1,0 +1,257 @@
+// Texture table on the call-recording device: slots and the free list, the
+// texture each bitmap format gets, "TextureQuality", binding, the full table,
+// and the channel order of the uploaded pixels.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Quendle/Bravik/Linux/d3dx8_tex.h"
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
+#include "draw_test_support.h"
+#include "q_bitmap.h"
+#include "q_memory.h"
+
+namespace
+{
+} // namespace
+
+class vram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pDev = drawtest_Recorder();
+        ASSERT_NE(m_pDev, nullptr);
+        drawtest_Start(m_pDev);
+        g_EngState.DetailLevel = ENG_DETAIL_CUSTOM;
+        eng_ClearScalability();
+    }
+    void TearDown() override
+    {
+        eng_ClearScalability();
+        drawtest_Stop();
+    }
+    IDirect3DDevice8* m_pDev = nullptr;
+};
+
+namespace
+{
+
+// A bitmap of a colour format filled through the format table with Color.
+void vramt_Solid(qbitmap& Bm, s32 Format, s32 W, s32 H, qcolor Color, s32 Mips = 0)
+{
+    const qbitmap_format& F = qbitmap_GetFormat(Format);
+    s32 Size = 0;
+    if (Mips > 0)
+    {
+        Size = qbitmap::MipTableSize(Mips);
+        for (s32 l = 0, w = W, h = H; l <= Mips; ++l, w /= 2, h /= 2)
+            Size += w * h * F.BPP / 8;
+    }
+    else
+        Size = W * H * F.BPP / 8;
+    u8* p = static_cast<u8*>(q_malloc(Size));
+    memset(p, 0, size_t(Size));
+    if (Mips > 0)
+    {
+        // Mip table: offset (4 bytes), width and height (2 bytes each) per level.
+        s32 Off = qbitmap::MipTableSize(Mips);
+        for (s32 l = 0, w = W, h = H; l <= Mips; ++l, w /= 2, h /= 2)
+        {
+            memcpy(p + l * 8, &Off, 4);
+            const u16 ww = u16(w), hh = u16(h);
+            memcpy(p + l * 8 + 4, &ww, 2);
+            memcpy(p + l * 8 + 6, &hh, 2);
+            Off += w * h * F.BPP / 8;
+        }
+    }
+    Bm.Setup(Format, W, H, 1, p, 0, nullptr, -1, Mips);
+    if (!F.bCompressed)
+        for (s32 l = 0; l <= Mips; ++l)
+            for (s32 y = 0; y < Bm.GetMipHeight(l); ++y)
+                for (s32 x = 0; x < Bm.GetMipWidth(l); ++x)
+                    Bm.SetPixelColor(Color, x, y, l);
+}
+
+u32 vramt_TexelOfLevel0(IDirect3DTexture8* pTex)
+{
+    const u8* p = pTex->GetLevelData(0);
+    const D3DFORMAT F = pTex->GetFormat();
+    if (F == D3DFMT_DXT1 || F == D3DFMT_DXT3 || F == D3DFMT_DXT5)
+    {
+        u32 Px[16];
+        EXPECT_TRUE(d3dx_DecodeBlock(F, p, Px));
+        return Px[0];
+    }
+    u32 c = 0;
+    EXPECT_TRUE(d3dx_RowToARGB(F, p, &c, 1));
+    return c;
+}
+} // namespace
+
+TEST_F(vram, SlotsComeFromTheFreeListHead)
+{
+    qbitmap A, B, C, D;
+    for (qbitmap* p : {&A, &B, &C})
+        vramt_Solid(*p, QBM_FMT_32_ARGB_8888, 4, 4, qcolor(1, 2, 3, 4));
+    vramt_Solid(D, QBM_FMT_32_ARGB_8888, 4, 4, qcolor(1, 2, 3, 4));
+    EXPECT_EQ(vram_Register(&A), 1);
+    EXPECT_EQ(vram_Register(&B), 2);
+    EXPECT_EQ(vram_Register(&C), 3);
+    EXPECT_EQ(B.GetVRAMID(), 2);
+    vram_Unregister(&B);
+    EXPECT_EQ(B.GetVRAMID(), 0);
+    EXPECT_EQ(vram_Register(&D), 2);
+    EXPECT_EQ(vram_GetTextureCount(), 3);
+    EXPECT_EQ(vram_FindNthTexture(0), -1);
+    EXPECT_EQ(vram_FindNthTexture(3), 3);
+    EXPECT_EQ(vram_FindNthTexture(4), -1);
+}
+
+TEST_F(vram, TextureFormatPerBitmapFormat)
+{
+    struct row
+    {
+        const char* pName;
+        s32 Format;
+        bool bPixels;
+        D3DFORMAT Want;
+    } Rows[] = {
+        {"32_ARGB_8888", QBM_FMT_32_ARGB_8888, true, D3DFMT_DXT3},
+        {"32_URGB_8888", QBM_FMT_32_URGB_8888, true, D3DFMT_DXT1},
+        {"24_RGB_888", QBM_FMT_24_RGB_888, true, D3DFMT_DXT1},
+        {"16_ARGB_4444", QBM_FMT_16_ARGB_4444, true, D3DFMT_DXT3},
+        {"16_RGB_565", QBM_FMT_16_RGB_565, true, D3DFMT_DXT1},
+        {"32_URGB_8888 without pixels", QBM_FMT_32_URGB_8888, false, D3DFMT_X8R8G8B8},
+        {"16_ARGB_1555 without pixels", QBM_FMT_16_ARGB_1555, false, D3DFMT_A1R5G5B5},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        qbitmap Bm;
+        if (r.bPixels)
+            vramt_Solid(Bm, r.Format, 8, 8, qcolor(255, 0, 0, 255));
+        else
+            Bm.Setup(r.Format, 8, 8, 0, nullptr, 0, nullptr);
+        ASSERT_GT(vram_Register(&Bm), 0);
+        IDirect3DTexture8* pTex = vram_GetBitmapTexture(&Bm);
+        ASSERT_NE(pTex, nullptr);
+        EXPECT_EQ(pTex->GetFormat(), r.Want);
+        vram_Unregister(&Bm);
+    }
+    // A format with no texture keeps VRAM id 0.
+    qbitmap Pal;
+    vramt_Solid(Pal, QBM_FMT_32_BGRA_8888, 4, 4, qcolor(1, 2, 3, 4));
+    debug_capture Capture;
+    EXPECT_EQ(vram_Register(&Pal), 0);
+    EXPECT_EQ(Pal.GetVRAMID(), 0);
+    EXPECT_TRUE(Capture.Contains("vram_Register")) << Capture.Get();
+}
+
+// Each colour format must reach the texture with its channels where the
+// bitmap's own layout puts them (a 24-bit bitmap stores R, G, B in memory).
+TEST_F(vram, UploadKeepsTheBitmapsChannelOrder)
+{
+    const s32 Formats[] = {QBM_FMT_32_ARGB_8888, QBM_FMT_32_URGB_8888, QBM_FMT_24_RGB_888, QBM_FMT_16_ARGB_4444,
+                           QBM_FMT_16_ARGB_1555, QBM_FMT_16_URGB_1555, QBM_FMT_16_RGB_565};
+    for (s32 Format : Formats)
+    {
+        SCOPED_TRACE(qbitmap_GetFormat(Format).Name);
+        qbitmap Bm;
+        vramt_Solid(Bm, Format, 4, 4, qcolor(255, 0, 0, 255));
+        ASSERT_GT(vram_Register(&Bm), 0);
+        const u32 Texel = vramt_TexelOfLevel0(vram_GetBitmapTexture(&Bm));
+        EXPECT_LE(drawtest_Diff(Texel, 0xFFFF0000u), 8) << drawtest_Hex(Texel);
+        vram_Unregister(&Bm);
+    }
+}
+
+TEST_F(vram, TextureQualityDropsTopLevels)
+{
+    struct row
+    {
+        const char* pName;
+        s32 Size, Mips;
+        f32 Quality;
+        u32 WantSize, WantLevels;
+    } Rows[] = {
+        {"256 with 8 mips, quality 1", 256, 8, 1.0f, 128, 8},
+        {"64 with 1 mip, quality 2 drops one", 64, 1, 2.0f, 32, 1},
+        {"no mips: never reduced", 64, 0, 2.0f, 64, 1},
+        {"quality 0", 32, 2, 0.0f, 32, 3},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        g_EngState.Scalability[eng_FindScalabilitySetting("TextureQuality")].User = r.Quality;
+        qbitmap Bm;
+        vramt_Solid(Bm, QBM_FMT_32_URGB_8888, r.Size, r.Size, qcolor(0, 255, 0, 255), r.Mips);
+        ASSERT_GT(vram_Register(&Bm), 0);
+        IDirect3DTexture8* pTex = vram_GetBitmapTexture(&Bm);
+        EXPECT_EQ(pTex->GetWidth(0), r.WantSize);
+        EXPECT_EQ(pTex->GetLevelCount(), r.WantLevels);
+        vram_Unregister(&Bm);
+    }
+}
+
+TEST_F(vram, UnregisterClearsAllEightStages)
+{
+    qbitmap A;
+    vramt_Solid(A, QBM_FMT_32_ARGB_8888, 4, 4, qcolor(1, 2, 3, 4));
+    vram_Register(&A);
+    vram_Activate(&A, 3);
+    EXPECT_TRUE(vram_IsBound(&A));
+    d3dtest_StartRecording(m_pDev);
+    vram_Unregister(&A);
+    d3dtest_StopRecording(m_pDev);
+    EXPECT_EQ(d3dtest_CountCalls(m_pDev, "SetTexture"), 8);
+    EXPECT_EQ(std::string(d3dtest_GetRecording(m_pDev)).find("texture)"), std::string::npos);
+    EXPECT_EQ(vram_GetBoundSlot(3), 0);
+    EXPECT_FALSE(vram_IsBound(&A));
+}
+
+// Slot 0, a free slot or a slot out of range binds no texture.
+TEST_F(vram, BindingAnInvalidSlotBindsNoTexture)
+{
+    qbitmap A;
+    vramt_Solid(A, QBM_FMT_32_ARGB_8888, 4, 4, qcolor(1, 2, 3, 4));
+    vram_Register(&A);
+    for (s32 Slot : {0, 7, 4999, 5000, -3, 123456})
+    {
+        SCOPED_TRACE(Slot);
+        vram_ActivateSlot(A.GetVRAMID(), 0);
+        d3dtest_StartRecording(m_pDev);
+        vram_ActivateSlot(Slot, 0);
+        d3dtest_StopRecording(m_pDev);
+        EXPECT_STREQ(d3dtest_GetRecording(m_pDev), "SetTexture(0, NULL)\n");
+        EXPECT_EQ(vram_GetBoundSlot(0), 0);
+    }
+    EXPECT_EQ(vram_GetTexture(0), nullptr);
+    EXPECT_EQ(vram_GetTexture(2), nullptr);
+}
+
+// 4,999 textures fill the table; a further one is refused and slot 0 stays "no texture".
+TEST_F(vram, FullTableRefusesOnceWithSlotZero)
+{
+    for (s32 i = 0; i < VRAM_MAX_TEXTURES; ++i)
+    {
+        IDirect3DTexture8* pTex = nullptr;
+        ASSERT_EQ(m_pDev->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTex), D3D_OK);
+        ASSERT_EQ(vram_AddTexture(pTex), i + 1);
+    }
+    debug_capture Capture;
+    qbitmap Extra;
+    vramt_Solid(Extra, QBM_FMT_32_ARGB_8888, 4, 4, qcolor(1, 2, 3, 4));
+    EXPECT_EQ(vram_Register(&Extra), 0);
+    EXPECT_EQ(Extra.GetVRAMID(), 0);
+    EXPECT_EQ(vram_Register(&Extra), 0);
+    EXPECT_EQ(vram_GetTexture(0), nullptr);
+    EXPECT_EQ(vram_GetTextureCount(), VRAM_MAX_TEXTURES);
+    const std::string Log = Capture.Get();
+    EXPECT_NE(Log.find("texture table full"), std::string::npos) << Log;
+    EXPECT_EQ(Log.find("full"), Log.rfind("full")) << Log;
+    vram_UnregisterSlot(17);
+    EXPECT_EQ(vram_Register(&Extra), 17);
+}

@@ -1,0 +1,255 @@
+// The device without pixels: the recorder and its GPU-less inner device,
+// state blocks, device loss and reset, buffer locks and draw validation.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Quendle/Bravik/Linux/d3d8_test.h"
+#include "gl_device_test_support.h"
+
+namespace
+{
+struct d3dtest_device
+{
+    IDirect3DDevice8* p;
+    d3dtest_device() : p(d3dtest_CreateRecorder(NULL)) {}
+    ~d3dtest_device() { p->Release(); }
+};
+} // namespace
+
+TEST(d3d8_recorder, RecordsEachCallAsOneLine)
+{
+    d3dtest_device Dev;
+    d3dtest_StartRecording(Dev.p);
+    Dev.p->SetRenderState(D3DRS_ZENABLE, 1);
+    Dev.p->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    Dev.p->Clear(0, NULL, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0);
+    Dev.p->SetRenderState(D3DRS_ZENABLE, 0);
+    EXPECT_STREQ(d3dtest_GetRecording(Dev.p), "SetRenderState(ZENABLE, 1)\n"
+                                              "SetTextureStageState(0, COLOROP, 4)\n"
+                                              "Clear(0, 0x1, 0xFF102030, 1, 0)\n"
+                                              "SetRenderState(ZENABLE, 0)\n");
+    EXPECT_EQ(d3dtest_CountCalls(Dev.p, "SetRenderState"), 2);
+    EXPECT_EQ(d3dtest_CountCalls(Dev.p, "Clear"), 1);
+    EXPECT_EQ(d3dtest_CountCalls(Dev.p, "SetRenderStat"), 0);
+    // The state reached the inner device.
+    u32 v = 7;
+    Dev.p->GetRenderState(D3DRS_ZENABLE, &v);
+    EXPECT_EQ(v, 0u);
+    d3dtest_StopRecording(Dev.p);
+    Dev.p->Present(NULL, NULL, NULL, NULL);
+    EXPECT_EQ(d3dtest_CountCalls(Dev.p, "Present"), 0);
+    d3dtest_StartRecording(Dev.p);
+    EXPECT_STREQ(d3dtest_GetRecording(Dev.p), "");
+}
+
+TEST(d3d8_recorder, WrapsTheGLDeviceAndReadsItsFrame)
+{
+    GLTEST_REQUIRE_DEVICE(pGL);
+    IDirect3DDevice8* pRec = d3dtest_CreateRecorder(pGL);
+    gltest_Begin(pRec, 0xFF336699u);
+    std::vector<u32> Px(GLTEST_W * GLTEST_H);
+    ASSERT_TRUE(d3dtest_ReadBackBuffer(pRec, Px.data(), GLTEST_W, GLTEST_H));
+    EXPECT_EQ(Px[0] & 0xFFFFFF, 0x336699u);
+    EXPECT_EQ(d3dtest_CountCalls(pRec, "Reset"), 1);
+    pRec->Release();
+}
+
+TEST(d3d8_device, DefaultStatesAreTheOriginalOnes)
+{
+    d3dtest_device Dev;
+    struct row
+    {
+        D3DRENDERSTATETYPE State;
+        u32 Value;
+    };
+    const row Rows[] = {{D3DRS_ZENABLE, D3DZB_TRUE}, {D3DRS_ZWRITEENABLE, 1}, {D3DRS_CULLMODE, D3DCULL_CCW},
+                        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS}, {D3DRS_SRCBLEND, D3DBLEND_ONE},
+                        {D3DRS_DESTBLEND, D3DBLEND_ZERO}, {D3DRS_LIGHTING, 1}, {D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu},
+                        {D3DRS_COLORWRITEENABLE, 0xF}, {D3DRS_BLENDOP, D3DBLENDOP_ADD}, {D3DRS_FOGEND, d3d_F2DW(1.0f)},
+                        {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1}, {D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2}};
+    for (const row& r : Rows)
+    {
+        u32 v = 0xDEAD;
+        EXPECT_EQ(Dev.p->GetRenderState(r.State, &v), D3D_OK);
+        EXPECT_EQ(v, r.Value) << "state " << (u32)r.State;
+    }
+    u32 v;
+    Dev.p->GetTextureStageState(0, D3DTSS_COLOROP, &v);
+    EXPECT_EQ(v, (u32)D3DTOP_MODULATE);
+    Dev.p->GetTextureStageState(1, D3DTSS_COLOROP, &v);
+    EXPECT_EQ(v, (u32)D3DTOP_DISABLE);
+    Dev.p->GetTextureStageState(5, D3DTSS_TEXCOORDINDEX, &v);
+    EXPECT_EQ(v, 5u);
+    Dev.p->GetTextureStageState(0, D3DTSS_MINFILTER, &v);
+    EXPECT_EQ(v, (u32)D3DTEXF_POINT);
+    D3DCAPS8 Caps;
+    Dev.p->GetDeviceCaps(&Caps);
+    EXPECT_EQ(Caps.MaxSimultaneousTextures, 8u);
+    EXPECT_EQ(Caps.MaxTextureBlendStages, 8u);
+    EXPECT_GE(Caps.MaxPrimitiveCount, 65536u);
+    // Out-of-range states are refused, not written past the tables.
+    EXPECT_EQ(Dev.p->SetRenderState((D3DRENDERSTATETYPE)300, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(Dev.p->SetTextureStageState(8, D3DTSS_COLOROP, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(Dev.p->SetTexture(8, NULL), D3DERR_INVALIDCALL);
+}
+
+TEST(d3d8_device, StateBlocksRecordWithoutApplyingThenApply)
+{
+    d3dtest_device Dev;
+    IDirect3DDevice8* d = Dev.p;
+    ASSERT_EQ(d->BeginStateBlock(), D3D_OK);
+    EXPECT_EQ(d->BeginStateBlock(), D3DERR_INVALIDCALL);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_LERP);
+    d->SetTextureStageState(1, D3DTSS_RESULTARG, D3DTA_TEMP);
+    u32 Token = 0;
+    ASSERT_EQ(d->EndStateBlock(&Token), D3D_OK);
+    EXPECT_NE(Token, 0u);
+    u32 v;
+    d->GetRenderState(D3DRS_ALPHABLENDENABLE, &v);
+    EXPECT_EQ(v, 0u) << "recording does not change the device";
+    d->SetRenderState(D3DRS_ZENABLE, 0); // not in the block: kept by Apply
+    ASSERT_EQ(d->ApplyStateBlock(Token), D3D_OK);
+    d->GetRenderState(D3DRS_ALPHABLENDENABLE, &v);
+    EXPECT_EQ(v, 1u);
+    d->GetRenderState(D3DRS_SRCBLEND, &v);
+    EXPECT_EQ(v, (u32)D3DBLEND_SRCALPHA);
+    d->GetTextureStageState(1, D3DTSS_RESULTARG, &v);
+    EXPECT_EQ(v, D3DTA_TEMP);
+    d->GetRenderState(D3DRS_ZENABLE, &v);
+    EXPECT_EQ(v, 0u);
+    // Capture takes the current values of the recorded states only.
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    ASSERT_EQ(d->CaptureStateBlock(Token), D3D_OK);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    d->ApplyStateBlock(Token);
+    d->GetRenderState(D3DRS_SRCBLEND, &v);
+    EXPECT_EQ(v, (u32)D3DBLEND_ONE);
+    EXPECT_EQ(d->DeleteStateBlock(Token), D3D_OK);
+    EXPECT_EQ(d->ApplyStateBlock(Token), D3DERR_INVALIDCALL);
+    EXPECT_EQ(d->DeleteStateBlock(Token), D3DERR_INVALIDCALL);
+    // A whole-state block brings everything back.
+    u32 All = 0;
+    ASSERT_EQ(d->CreateStateBlock(D3DSBT_ALL, &All), D3D_OK);
+    d->SetRenderState(D3DRS_FOGENABLE, 1);
+    d->SetTextureStageState(3, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    d->ApplyStateBlock(All);
+    d->GetRenderState(D3DRS_FOGENABLE, &v);
+    EXPECT_EQ(v, 0u);
+    d->GetTextureStageState(3, D3DTSS_ADDRESSU, &v);
+    EXPECT_EQ(v, (u32)D3DTADDRESS_WRAP);
+    d->DeleteStateBlock(All);
+}
+
+TEST(d3d8_device, LossAndResetNeedTheDefaultPoolReleased)
+{
+    d3dtest_device Dev;
+    IDirect3DDevice8* d = Dev.p;
+    IDirect3DVertexBuffer8* pDefault = NULL;
+    IDirect3DVertexBuffer8* pManaged = NULL;
+    IDirect3DTexture8* pTex = NULL;
+    ASSERT_EQ(d->CreateVertexBuffer(256, D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &pDefault), D3D_OK);
+    ASSERT_EQ(d->CreateVertexBuffer(256, 0, 0, D3DPOOL_SYSTEMMEM, &pManaged), D3D_OK);
+    ASSERT_EQ(d->CreateTexture(16, 16, 0, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &pTex), D3D_OK);
+    EXPECT_EQ(pTex->GetLevelCount(), 5u);
+    EXPECT_EQ(d3dtest_CountDefaultPoolResources(d), 1);
+    d->SetRenderState(D3DRS_ZENABLE, 0);
+
+    EXPECT_EQ(d->TestCooperativeLevel(), D3D_OK);
+    d3dtest_BeginDeviceLoss(d);
+    EXPECT_EQ(d->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(d->Present(NULL, NULL, NULL, NULL), D3DERR_DEVICELOST);
+    d3dtest_EndDeviceLoss(d);
+    EXPECT_EQ(d->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    D3DPRESENT_PARAMETERS Params = {};
+    Params.BackBufferWidth = 640;
+    Params.BackBufferHeight = 480;
+    Params.Windowed = 1;
+    Params.EnableAutoDepthStencil = 1;
+    EXPECT_EQ(d->Reset(&Params), D3DERR_INVALIDCALL) << "a default-pool buffer is still alive";
+    EXPECT_EQ(d->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    pDefault->Release();
+    EXPECT_EQ(d3dtest_CountDefaultPoolResources(d), 0);
+    EXPECT_EQ(d->Reset(&Params), D3D_OK);
+    EXPECT_EQ(d->TestCooperativeLevel(), D3D_OK);
+    u32 v;
+    d->GetRenderState(D3DRS_ZENABLE, &v);
+    EXPECT_EQ(v, (u32)D3DZB_TRUE) << "a reset puts the default states back";
+    // Managed and system-memory resources survive.
+    u8* p = NULL;
+    EXPECT_EQ(pManaged->Lock(0, 0, &p, 0), D3D_OK);
+    pManaged->Unlock();
+    pManaged->Release();
+    pTex->Release();
+}
+
+TEST(d3d8_device, BufferLocksAndDrawsStayInsideTheirData)
+{
+    d3dtest_device Dev;
+    IDirect3DDevice8* d = Dev.p;
+    IDirect3DVertexBuffer8* pVB = NULL;
+    IDirect3DIndexBuffer8* pIB = NULL;
+    const u32 Fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+    ASSERT_EQ(d3d_GetFVFSize(Fvf), 16u);
+    ASSERT_EQ(d->CreateVertexBuffer(16 * 4, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, Fvf, D3DPOOL_SYSTEMMEM, &pVB), D3D_OK);
+    ASSERT_EQ(d->CreateIndexBuffer(2 * 6, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_SYSTEMMEM, &pIB), D3D_OK);
+    D3DVERTEXBUFFER_DESC Desc;
+    pVB->GetDesc(&Desc);
+    EXPECT_EQ(Desc.Size, 64u);
+    EXPECT_EQ(Desc.FVF, Fvf);
+    EXPECT_EQ(Desc.Usage, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY);
+    struct row
+    {
+        u32 Offset, Size;
+        HRESULT Expected;
+    };
+    const row Locks[] = {{0, 0, D3D_OK}, {16, 48, D3D_OK}, {48, 0, D3D_OK}, {60, 8, D3DERR_INVALIDCALL},
+                         {65, 0, D3DERR_INVALIDCALL}, {0, 0xFFFFFFF0u, D3DERR_INVALIDCALL}};
+    for (const row& r : Locks)
+    {
+        u8* p = (u8*)1;
+        EXPECT_EQ(pVB->Lock(r.Offset, r.Size, &p, D3DLOCK_NOOVERWRITE), r.Expected) << r.Offset << "+" << r.Size;
+        if (r.Expected == D3D_OK)
+            pVB->Unlock();
+        else
+            EXPECT_EQ(p, (u8*)NULL);
+    }
+    u8* pI = NULL;
+    ASSERT_EQ(pIB->Lock(0, 0, &pI, D3DLOCK_DISCARD), D3D_OK);
+    const u16 Indices[6] = {0, 1, 2, 2, 1, 3};
+    memcpy(pI, Indices, sizeof(Indices));
+    pIB->Unlock();
+    d->SetVertexShader(Fvf);
+    d->SetStreamSource(0, pVB, 16);
+    d->SetIndices(pIB, 0);
+    EXPECT_EQ(d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+    EXPECT_EQ(d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 3, 2), D3DERR_INVALIDCALL) << "indices past the buffer";
+    d->SetIndices(pIB, 1);
+    EXPECT_EQ(d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3DERR_INVALIDCALL) << "base + 3 is past 4 vertices";
+    EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2), D3DERR_INVALIDCALL) << "vertex 4 does not exist";
+    d->SetVertexShader(0);
+    EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3DERR_INVALIDCALL) << "no vertex format";
+    d->SetStreamSource(0, NULL, 0);
+    d->SetIndices(NULL, 0);
+    pVB->Release();
+    pIB->Release();
+}
+
+TEST(gl_device_programs, OneProgramPerStateKey)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    gltest_Begin(pDev);
+    gltest_DrawRect(pDev, 0, 0, 8, 8, 0xFFFFFFFFu);
+    s32 Before = d3dtest_GetProgramCount(pDev);
+    gltest_DrawRect(pDev, 8, 0, 16, 8, 0xFF00FF00u);
+    pDev->SetRenderState(D3DRS_TEXTUREFACTOR, 0x12345678u); // a uniform, not part of the key
+    gltest_DrawRect(pDev, 16, 0, 24, 8, 0xFF00FF00u);
+    EXPECT_EQ(d3dtest_GetProgramCount(pDev), Before);
+    pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADDSMOOTH);
+    gltest_DrawRect(pDev, 24, 0, 32, 8, 0xFF00FF00u);
+    EXPECT_EQ(d3dtest_GetProgramCount(pDev), Before + 1);
+}
