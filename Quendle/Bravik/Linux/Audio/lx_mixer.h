@@ -1,0 +1,64 @@
+// Software mixer that stands in for the sound card: one output device
+// (44,100 Hz, 16-bit stereo) fed by up to 64 mono 16-bit sources shaped like
+// secondary sound buffers (play cursor, looping, volume in hundredths of a
+// decibel, frequency). Any thread may call it; its own short lock is never
+// held while a caller's lock is taken, so it can sit below every audio lock.
+#pragma once
+#include "q_types.h"
+
+enum
+{
+    MIX_OUTPUT_RATE = 44100,
+    MIX_MAX_BUFFERS = 64,
+    MIX_STATUS_PLAYING = 0x1,
+    MIX_STATUS_LOOPING = 0x4,
+    MIX_VOLUME_MIN = -10000, // hundredths of a decibel: silence
+    MIX_VOLUME_MAX = 0,
+    MIX_FREQUENCY_MIN = 100,
+    MIX_FREQUENCY_MAX = 200000,
+};
+
+struct mix_source; // the mixer's private record of a buffer
+
+// One mono 16-bit buffer. Created by mix_CreateBuffer, ended by Release.
+class mix_buffer
+{
+public:
+    // Direct access to the bytes from Offset, Bytes long, wrapping at the end
+    // like a ring: the second span is empty unless the range wraps.
+    s32 Lock(u32 Offset, u32 Bytes, void** ppData1, u32* pBytes1, void** ppData2, u32* pBytes2);
+    void Unlock();
+    void Play(s32 bLooping);
+    void Stop();
+    u32 GetCurrentPosition() const; // play cursor in bytes
+    void SetCurrentPosition(u32 Bytes);
+    void SetVolume(s32 Hundredths); // clamped to -10,000 .. 0
+    void SetFrequency(u32 Hz);      // clamped to 100 .. 200,000
+    u32 GetStatus() const;          // MIX_STATUS_* bits
+    u32 GetSize() const;
+    void Release(); // stops it and frees the record; the pointer is dead afterwards
+
+private:
+    friend mix_buffer* mix_CreateBuffer(u32 Bytes, u32 SampleRate);
+    friend struct mix_source;
+    mix_buffer() = default;
+    mix_source* m_pSource = nullptr;
+};
+
+// Opens the output device (SDL audio, the driver the environment names).
+// 1 when it is open, 0 when no device could be had: buffers still work then,
+// nothing is heard and mix_Render can still be called by hand.
+s32 mix_Init();
+void mix_Kill();
+s32 mix_IsOpen();
+
+// A buffer of Bytes (rounded down to whole samples) at SampleRate; NULL when
+// 64 buffers exist or the size is 0.
+mix_buffer* mix_CreateBuffer(u32 Bytes, u32 SampleRate);
+
+// Mixes every playing buffer into Frames stereo frames (what the output
+// thread calls; the benchmark calls it directly).
+void mix_Render(s16* pOut, s32 Frames);
+
+// Stereo frames mixed since mix_Init (tests line recordings up with it).
+s64 mix_GetFramesRendered();

@@ -1,0 +1,173 @@
+// The software mixer rendered by hand (no output device): resampling,
+// looping, volume in hundredths of a decibel, the play cursor and the
+// buffer limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
+
+namespace
+{
+mix_buffer* mixtest_Fill(const std::vector<s16>& Samples, u32 Rate)
+{
+    mix_buffer* b = mix_CreateBuffer((u32)Samples.size() * 2, Rate);
+    if(!b)
+        return nullptr;
+    void* p1;
+    void* p2;
+    u32 n1;
+    u32 n2;
+    EXPECT_EQ(b->Lock(0, (u32)Samples.size() * 2, &p1, &n1, &p2, &n2), 1);
+    std::memcpy(p1, Samples.data(), n1);
+    b->Unlock();
+    return b;
+}
+
+std::vector<s16> mixtest_Render(s32 Frames)
+{
+    std::vector<s16> Out((size_t)Frames * 2);
+    mix_Render(Out.data(), Frames);
+    return Out;
+}
+} // namespace
+
+TEST(lx_mixer, ResamplesWithLinearInterpolationCentred)
+{
+    // A ramp 0, 1000, 2000, ... at 22,050 Hz read at 44,100 Hz gives the
+    // midpoints between the samples: 0, 500, 1000, 1500, ...
+    std::vector<s16> Ramp(64);
+    for(size_t i = 0; i < Ramp.size(); i++)
+        Ramp[i] = (s16)(i * 100);
+    mix_buffer* b = mixtest_Fill(Ramp, 22050);
+    ASSERT_NE(b, nullptr);
+    b->Play(0);
+    std::vector<s16> Out = mixtest_Render(16);
+    for(s32 f = 0; f < 16; f++)
+    {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(Out[f * 2], f * 50);
+        EXPECT_EQ(Out[f * 2 + 1], f * 50); // both sides: buffers play centred
+    }
+    EXPECT_EQ(b->GetCurrentPosition(), 16u); // 8 samples played = 16 bytes
+    b->Release();
+}
+
+TEST(lx_mixer, OneShotStopsAtItsEndAndLoopingWraps)
+{
+    std::vector<s16> Four = {1000, 2000, 3000, 4000};
+    struct row
+    {
+        const char* Name;
+        s32 bLoop;
+        std::vector<s16> Expected; // left channel of 10 frames at the buffer's own rate
+        u32 Status;
+    };
+    const row Rows[] = {
+        {"one-shot", 0, {1000, 2000, 3000, 4000, 0, 0, 0, 0, 0, 0}, 0},
+        {"looping", 1, {1000, 2000, 3000, 4000, 1000, 2000, 3000, 4000, 1000, 2000},
+         MIX_STATUS_PLAYING | MIX_STATUS_LOOPING},
+    };
+    for(const row& r : Rows)
+    {
+        SCOPED_TRACE(r.Name);
+        mix_buffer* b = mixtest_Fill(Four, MIX_OUTPUT_RATE);
+        ASSERT_NE(b, nullptr);
+        b->Play(r.bLoop);
+        std::vector<s16> Out = mixtest_Render(10);
+        for(s32 f = 0; f < 10; f++)
+            EXPECT_EQ(Out[f * 2], r.Expected[f]) << "frame " << f;
+        EXPECT_EQ(b->GetStatus(), r.Status);
+        b->Release();
+    }
+}
+
+TEST(lx_mixer, VolumeInHundredthsOfADecibelAndFrequencyLimits)
+{
+    std::vector<s16> Dc(4096, 20000);
+    struct row
+    {
+        s32 Hundredths;
+        s32 Expected;
+    };
+    const row Rows[] = {{0, 20000}, {-602, 10001}, {-2000, 2000}, {-10000, 0}, {-20000, 0}, {500, 20000}};
+    for(const row& r : Rows)
+    {
+        SCOPED_TRACE(r.Hundredths);
+        mix_buffer* b = mixtest_Fill(Dc, MIX_OUTPUT_RATE);
+        ASSERT_NE(b, nullptr);
+        b->SetVolume(r.Hundredths);
+        b->Play(1);
+        std::vector<s16> Out = mixtest_Render(8);
+        EXPECT_NEAR(Out[6], r.Expected, 2);
+        b->Release();
+    }
+    // Frequencies are held within 100 .. 200,000 Hz: at 400,000 Hz asked the
+    // cursor moves about 4.5 samples per output frame, at 10 Hz one sample
+    // per 441 frames.
+    std::vector<s16> Ramp = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    mix_buffer* b = mixtest_Fill(Ramp, MIX_OUTPUT_RATE);
+    ASSERT_NE(b, nullptr);
+    b->SetFrequency(400000);
+    b->Play(0);
+    mixtest_Render(1);
+    EXPECT_EQ(b->GetCurrentPosition(), 8u); // sample 4 (200,000 / 44,100 = 4.53)
+    b->SetFrequency(10);                    // held at 100 Hz
+    b->SetCurrentPosition(0);
+    mixtest_Render(442);
+    EXPECT_EQ(b->GetCurrentPosition(), 2u); // just past one sample
+    b->Release();
+}
+
+TEST(lx_mixer, MixesManyBuffersAndRefusesThe65th)
+{
+    std::vector<mix_buffer*> Buffers;
+    std::vector<s16> Dc(256, 100);
+    for(s32 i = 0; i < MIX_MAX_BUFFERS; i++)
+    {
+        mix_buffer* b = mixtest_Fill(Dc, MIX_OUTPUT_RATE);
+        ASSERT_NE(b, nullptr) << i;
+        b->Play(1);
+        Buffers.push_back(b);
+    }
+    EXPECT_EQ(mix_CreateBuffer(256, MIX_OUTPUT_RATE), nullptr);
+    EXPECT_EQ(mix_CreateBuffer(0, MIX_OUTPUT_RATE), nullptr);
+    std::vector<s16> Out = mixtest_Render(4);
+    EXPECT_EQ(Out[0], 6400);
+    // The sum clips instead of wrapping.
+    for(mix_buffer* b : Buffers)
+        b->SetVolume(0);
+    std::vector<s16> Loud(256, 30000);
+    Buffers[0]->Release();
+    mix_buffer* b = mixtest_Fill(Loud, MIX_OUTPUT_RATE);
+    ASSERT_NE(b, nullptr);
+    b->Play(1);
+    Buffers[0] = b;
+    Buffers[1]->Release();
+    Buffers[1] = mixtest_Fill(Loud, MIX_OUTPUT_RATE);
+    Buffers[1]->Play(1);
+    Out = mixtest_Render(4);
+    EXPECT_EQ(Out[0], 32767);
+    for(mix_buffer* x : Buffers)
+        x->Release();
+}
+
+TEST(lx_mixer, LockWrapsAroundTheRing)
+{
+    mix_buffer* b = mix_CreateBuffer(100, MIX_OUTPUT_RATE);
+    ASSERT_NE(b, nullptr);
+    void* p1;
+    void* p2;
+    u32 n1;
+    u32 n2;
+    ASSERT_EQ(b->Lock(80, 40, &p1, &n1, &p2, &n2), 1);
+    EXPECT_EQ(n1, 20u);
+    EXPECT_EQ(n2, 20u);
+    EXPECT_EQ((u8*)p1 - (u8*)p2, 80);
+    b->Unlock();
+    EXPECT_EQ(b->Lock(100, 4, &p1, &n1, &p2, &n2), 0);
+    EXPECT_EQ(b->Lock(0, 101, &p1, &n1, &p2, &n2), 0);
+    b->Release();
+}
