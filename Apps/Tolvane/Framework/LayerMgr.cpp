@@ -1,0 +1,828 @@
+// Layer manager and level loader.
+//
+// A level's files, found through the resource roots in order (the level
+// folder first):
+//   "AllUsedLayers.txt", "InitialResourceLayers.txt", "InitialObjectLayers.txt":
+//       typed text, first table "Layers", string field "LayerName" per record;
+//   "<layer>.export": binary field file, one table per object type name, one
+//       record per object ("GUID:s" and the fields the type's OnImport reads);
+//       a table named "Resources" is skipped;
+//   "<layer>.exportres", "exportres.txt": typed text, tables "Resources" with
+//       "Name:s" per record;
+//   "SelectionSets.hss": the level's selection sets.
+// Layer names come from data and become file names: a name with a separator,
+// a drive colon or ".." is refused when the list is read.
+#include "Apps/Tolvane/Framework/LayerMgr.h"
+
+#include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Quendle/Auxiliary/Parsing/bitstream.h"
+#include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/CollisionMgr/PolyCache.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/MusicLogic/MusicLogic.h"
+#include "Support/Objects/NavPoint/NavPoint.h"
+#include "Support/OccluderMgr/OccluderMgr.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/SaveMgr/SaveMgr.h"
+#include "Support/SelSet/selset.h"
+#include "Support/UI/Hud.h"
+#include "Support/WeatherMgr/WeatherMgr.h"
+#include "q_context.h"
+#include "q_debug.h"
+#include "q_file.h"
+#include "q_memory.h"
+#include "q_plus.h"
+#include "q_time.h"
+
+layer_mgr g_LayerMgr;
+qarray<qstring> g_ManualLevelResources;
+
+namespace
+{
+constexpr s32 LAYER_TRIGGER_TYPE = 53;
+const char s_LayerStars38[] = "**************************************\n";
+const char s_LayerStars60[] = "************************************************************\n";
+
+void layer_SaveHook(bitstream& BS) { g_LayerMgr.SaveLayerSate(BS); }
+void layer_RestoreHook(bitstream& BS)
+{
+    g_LayerMgr.RestoreState(BS);
+    g_LayerMgr.Flush();
+}
+s32 layer_CountHook() { return g_LayerMgr.GetLayerCount(); }
+qbool layer_ActiveHook(s32 Layer) { return g_LayerMgr.IsLayerActive(Layer); }
+
+// Records of the current table: as many as its header counts (a table
+// without a count runs to the next header).
+bool layer_MoreRecords(text_in& In, s32 Record)
+{
+    if (In.GetHeaderCount() >= 0 && Record >= In.GetHeaderCount())
+        return false;
+    return In.ReadFields();
+}
+
+bool layer_NameIn(const qarray<qstring>& List, const char* pName)
+{
+    for (s32 i = 0; i < List.GetCount(); i++)
+    {
+        if (q_stricmp(List[i].Get(), pName) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Objects of a layer, through the slot records' layer links.
+template <class Fn> void layer_ForEachObject(const layer_record& L, Fn&& Visit)
+{
+    s32 Slot = L.FirstObject;
+    s32 Guard = g_ObjMgr.GetSlotCapacity();
+    while (Slot >= 0 && Guard-- > 0)
+    {
+        obj_slot* pRecord = g_ObjMgr.GetSlotRecord(Slot);
+        if (!pRecord)
+            break;
+        const s32 Next = pRecord->LayerNext;
+        if (pRecord->pObject)
+            Visit(pRecord->pObject);
+        Slot = Next;
+    }
+}
+} // namespace
+
+bool layer_IsSafeFileName(const char* pName)
+{
+    if (!pName || !pName[0])
+        return false;
+    for (const char* p = pName; *p; p++)
+    {
+        if (*p == '/' || *p == '\\' || *p == ':')
+            return false;
+    }
+    return q_strcmp(pName, "..") != 0 && q_strcmp(pName, ".") != 0;
+}
+
+bool LevelLoader_FindFile(const char* pName, qstring& Path)
+{
+    // Names with a folder part are allowed for resource names, but never one
+    // that climbs out of its root or is absolute.
+    if (!pName || !pName[0] || pName[0] == '/' || pName[0] == '\\' || q_strchr(pName, ':'))
+        return false;
+    for (const char* p = pName; *p;)
+    {
+        const char* pEnd = p;
+        while (*pEnd && *pEnd != '/' && *pEnd != '\\')
+            pEnd++;
+        if (pEnd - p == 2 && p[0] == '.' && p[1] == '.')
+            return false;
+        p = *pEnd ? pEnd + 1 : pEnd;
+    }
+    for (s32 i = 0; i < RSC_ROOT_COUNT; i++)
+    {
+        const char* pRoot = g_RscMgr.GetRootPath(i);
+        if (i > 0 && (!pRoot || !pRoot[0]))
+            continue;
+        qstring Candidate;
+        Candidate.Format("%s%s", pRoot ? pRoot : "", pName);
+        Q_FILE* pFile = q_fopen(Candidate.Get(), "rb");
+        if (pFile)
+        {
+            q_fclose(pFile);
+            Path = Candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+//==============================================================================
+// Layer table and requests
+
+void layer_mgr::Init()
+{
+    m_Layers.Clear();
+    m_bDirty = FALSE;
+    save_layer_hooks Hooks = {layer_SaveHook, layer_RestoreHook, layer_CountHook};
+    g_SaveMgr.SetLayerHooks(Hooks);
+    obj_SetLayerActiveHook(layer_ActiveHook);
+}
+
+void layer_mgr::Kill()
+{
+    m_Layers.Clear();
+    m_bDirty = FALSE;
+}
+
+void layer_mgr::RenderLoadScreen()
+{
+    if (m_pLoadScreen)
+    {
+        qcontext Scope("ls.Render()");
+        m_pLoadScreen->Render();
+    }
+}
+
+s32 layer_mgr::FindLayer(const char* pName) const
+{
+    if (!pName)
+        return -1;
+    for (s32 i = 0; i < m_Layers.GetCount(); i++)
+    {
+        if (q_stricmp(m_Layers[i].Name, pName) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void layer_mgr::Request(const char* pName, u8 Bit)
+{
+    const s32 i = FindLayer(pName);
+    if (i < 0)
+        return;
+    m_Layers[i].State |= Bit;
+    m_bDirty = TRUE;
+}
+
+void layer_mgr::ActivateLayer(const char* pName) { Request(pName, LAYER_STATE_ACTIVATE_REQ); }
+void layer_mgr::DeactivateLayer(const char* pName) { Request(pName, LAYER_STATE_DEACTIVATE_REQ); }
+void layer_mgr::LoadResources(const char* pName) { Request(pName, LAYER_STATE_LOAD_REQ); }
+void layer_mgr::UnloadResources(const char* pName) { Request(pName, LAYER_STATE_UNLOAD_REQ); }
+
+qbool layer_mgr::IsLayerActive(s32 Index) const
+{
+    if (Index < 0 || Index >= m_Layers.GetCount())
+        return FALSE;
+    return (m_Layers[Index].State & LAYER_STATE_ACTIVE) ? TRUE : FALSE;
+}
+
+void layer_mgr::ApplyLayerLists(const qarray<qstring>& Activate, const qarray<qstring>& Deactivate,
+                                const qarray<qstring>& Load, const qarray<qstring>& Unload)
+{
+    m_bDirty = TRUE;
+    for (s32 i = 0; i < m_Layers.GetCount(); i++)
+    {
+        layer_record& L = m_Layers[i];
+        bool bActive;
+        if (L.Policy & LAYER_POLICY_KEEP_ACTIVE)
+            bActive = !(layer_NameIn(Deactivate, L.Name) || layer_NameIn(Unload, L.Name));
+        else
+            bActive = layer_NameIn(Activate, L.Name);
+        const bool bIsActive = (L.State & LAYER_STATE_ACTIVE) != 0;
+        if (bActive && !bIsActive)
+            L.State |= LAYER_STATE_ACTIVATE_REQ;
+        else if (!bActive && bIsActive)
+            L.State |= LAYER_STATE_DEACTIVATE_REQ;
+
+        bool bLoaded;
+        if (L.Policy & LAYER_POLICY_KEEP_LOADED)
+            bLoaded = !layer_NameIn(Unload, L.Name);
+        else
+            bLoaded = layer_NameIn(Load, L.Name) || layer_NameIn(Activate, L.Name);
+        const bool bIsLoaded = (L.State & LAYER_STATE_LOADED) != 0;
+        if (bLoaded && !bIsLoaded)
+            L.State |= LAYER_STATE_LOAD_REQ;
+        else if (!bLoaded && bIsLoaded)
+            L.State |= LAYER_STATE_UNLOAD_REQ;
+    }
+}
+
+//==============================================================================
+// Flush
+
+void layer_mgr::Flush()
+{
+    qcontext Scope("layer_mgr::Flush");
+    if (!m_bDirty)
+        return;
+    m_bDirty = FALSE;
+
+    qtimer Timers[8];
+    Timers[0].Start();
+    for (s32 i = 0; i < m_Layers.GetCount(); i++)
+    {
+        layer_record& L = m_Layers[i];
+        if ((L.State & LAYER_STATE_ACTIVATE_REQ) && !(L.State & (LAYER_STATE_LOADED | LAYER_STATE_LOAD_REQ)))
+            L.State |= LAYER_STATE_LOAD_REQ;
+    }
+    for (s32 i = 0; i < m_Layers.GetCount(); i++)
+    {
+        layer_record& L = m_Layers[i];
+        if ((L.State & LAYER_STATE_UNLOAD_REQ) && (L.State & LAYER_STATE_ACTIVE) &&
+            !(L.State & LAYER_STATE_DEACTIVATE_REQ))
+            L.State |= LAYER_STATE_DEACTIVATE_REQ;
+    }
+    s32 nDeact = 0, nUnload = 0, nLoad = 0, nActivate = 0;
+    for (s32 i = 0; i < m_Layers.GetCount(); i++)
+    {
+        const u8 S = m_Layers[i].State;
+        nDeact += (S & LAYER_STATE_DEACTIVATE_REQ) && (S & LAYER_STATE_ACTIVE);
+        nUnload += (S & LAYER_STATE_UNLOAD_REQ) && (S & LAYER_STATE_LOADED);
+        nLoad += (S & LAYER_STATE_LOAD_REQ) && !(S & LAYER_STATE_LOADED);
+        nActivate += (S & LAYER_STATE_ACTIVATE_REQ) && !(S & LAYER_STATE_ACTIVE);
+    }
+    Timers[0].Stop();
+
+    Timers[1].Start();
+    if (nLoad > 0)
+    {
+        g_MusicMgr.Stop();
+        g_AudioMgr.PauseAll();
+        if (AmbientAudioMgr* pAmbient = AmbientAudioMgr::GetInstance())
+            pAmbient->StopMusic();
+    }
+    Timers[1].Stop();
+
+    Timers[2].Start();
+    if (nDeact > 0)
+    {
+        for (s32 i = 0; i < m_Layers.GetCount(); i++)
+        {
+            layer_record& L = m_Layers[i];
+            if (!(L.State & LAYER_STATE_DEACTIVATE_REQ) || !(L.State & LAYER_STATE_ACTIVE))
+                continue;
+            layer_ForEachObject(L, [](object* pObject) {
+                if (pObject->IsActive())
+                    pObject->OnObjectDeactivate();
+            });
+            L.State &= static_cast<u8>(~LAYER_STATE_ACTIVE);
+        }
+    }
+    Timers[2].Stop();
+
+    Timers[3].Start();
+    if (nUnload > 0)
+    {
+        for (s32 i = 0; i < m_Layers.GetCount(); i++)
+        {
+            layer_record& L = m_Layers[i];
+            if (!(L.State & LAYER_STATE_UNLOAD_REQ) || !(L.State & LAYER_STATE_LOADED))
+                continue;
+            L.State |= LAYER_STATE_UNLOADING;
+            UnloadResourcesFromFile(qstring(qfs("%s.exportres", L.Name)).Get());
+            L.State &= static_cast<u8>(~(LAYER_STATE_LOADED | LAYER_STATE_UNLOADING));
+        }
+    }
+    Timers[3].Stop();
+
+    Timers[4].Start();
+    if (nLoad > 0)
+    {
+        for (s32 i = 0; i < m_Layers.GetCount(); i++)
+        {
+            layer_record& L = m_Layers[i];
+            if (!(L.State & LAYER_STATE_LOAD_REQ) || (L.State & LAYER_STATE_LOADED))
+                continue;
+            RenderLoadScreen();
+            L.State |= LAYER_STATE_LOADING;
+            LoadResourcesFromFile(qstring(qfs("%s.exportres", L.Name)).Get());
+            L.State |= LAYER_STATE_LOADED;
+            L.State &= static_cast<u8>(~LAYER_STATE_LOADING);
+        }
+    }
+    Timers[4].Stop();
+
+    Timers[5].Start();
+    if (nActivate > 0)
+    {
+        for (s32 i = 0; i < m_Layers.GetCount(); i++)
+        {
+            layer_record& L = m_Layers[i];
+            if (!(L.State & LAYER_STATE_ACTIVATE_REQ) || (L.State & LAYER_STATE_ACTIVE))
+                continue;
+            L.State |= LAYER_STATE_ACTIVE;
+            layer_ForEachObject(L, [](object* pObject) {
+                if (!pObject->IsActive())
+                    pObject->OnObjectActivate();
+            });
+        }
+    }
+    Timers[5].Stop();
+
+    Timers[6].Start();
+    if (nLoad > 0)
+    {
+        g_MusicMgr.Resume();
+        g_AudioMgr.ResumeAll();
+        if (AmbientAudioMgr* pAmbient = AmbientAudioMgr::GetInstance())
+            pAmbient->RestartMusic();
+    }
+    Timers[6].Stop();
+
+    Timers[7].Start();
+    for (s32 i = 0; i < m_Layers.GetCount(); i++)
+        m_Layers[i].State &= static_cast<u8>(~LAYER_STATE_REQUESTS);
+    Timers[7].Stop();
+
+    if (nLoad > 0 || nActivate > 0)
+        NotifySystems();
+    g_PolyCache.InvalidateAllCells();
+
+    qstring& R = m_LastFlushReport;
+    R = s_LayerStars60;
+    R.AddFormat("***               +++ LAYERMGR-FLUSH +++                 ***\n");
+    R.AddFormat("%s", s_LayerStars60);
+    R.AddFormat("nDeact:%1d  nUnload:%1d  nLoad:%1d  nActivate:%1d\n", nDeact, nUnload, nLoad, nActivate);
+    for (s32 t = 0; t < 8; t++)
+        R.AddFormat("Timer %d: %10.5f\n", t, static_cast<f64>(Timers[t].ReadMs()));
+    R.AddFormat("%s", s_LayerStars60);
+    q_DebugMsg(7, "%s", R.Get());
+}
+
+void layer_mgr::NotifySystems()
+{
+    qcontext Scope("layer_mgr::NotifySystems");
+    g_WeatherMgr.CollectStormVolumes();
+}
+
+void layer_mgr::Suspend(qbool bOn)
+{
+    s32 nReActive = 0, nReLoaded = 0;
+    for (s32 i = 0; i < m_Layers.GetCount(); i++)
+    {
+        layer_record& L = m_Layers[i];
+        if (bOn)
+        {
+            if (L.State & LAYER_STATE_ACTIVE)
+            {
+                L.Policy |= LAYER_POLICY_WAS_ACTIVE;
+                L.State |= LAYER_STATE_DEACTIVATE_REQ;
+                nReActive++;
+            }
+            if (L.State & LAYER_STATE_LOADED)
+            {
+                L.Policy |= LAYER_POLICY_WAS_LOADED;
+                L.State |= LAYER_STATE_UNLOAD_REQ;
+                nReLoaded++;
+            }
+        }
+        else
+        {
+            if (L.Policy & LAYER_POLICY_WAS_ACTIVE)
+            {
+                L.Policy &= static_cast<u8>(~LAYER_POLICY_WAS_ACTIVE);
+                L.State |= LAYER_STATE_ACTIVATE_REQ;
+                nReActive++;
+            }
+            if (L.Policy & LAYER_POLICY_WAS_LOADED)
+            {
+                L.Policy &= static_cast<u8>(~LAYER_POLICY_WAS_LOADED);
+                L.State |= LAYER_STATE_LOAD_REQ;
+                nReLoaded++;
+            }
+        }
+    }
+    m_bDirty = TRUE;
+    Flush();
+    q_DebugMsg(4, "%s", s_LayerStars38);
+    q_DebugMsg(4, bOn ? "************* Suspend ****************\n" : "************* UN Suspend *************\n");
+    q_DebugMsg(4, "%s", s_LayerStars38);
+    q_DebugMsg(4, "ReActive %i ReLoaded %i\n", nReActive, nReLoaded);
+    q_DebugMsg(4, "%s", s_LayerStars38);
+}
+
+void layer_mgr::ReloadAll()
+{
+    for (s32 i = 0; i < m_Layers.GetCount(); i++)
+        m_Layers[i].State |= LAYER_STATE_LOAD_REQ;
+    m_bDirty = TRUE;
+    Flush();
+}
+
+//==============================================================================
+// Saved state
+
+void layer_mgr::SaveLayerSate(bitstream& BS)
+{
+    qmem_scope Memory("layer_mgr::SaveLayerSate");
+    for (s32 i = 0; i < m_Layers.GetCount(); i++)
+    {
+        BS.WriteFlag((m_Layers[i].State & LAYER_STATE_ACTIVE) ? TRUE : FALSE);
+        BS.WriteFlag((m_Layers[i].State & LAYER_STATE_LOADED) ? TRUE : FALSE);
+    }
+}
+
+void layer_mgr::RestoreState(bitstream& BS)
+{
+    bool bAny = false;
+    for (s32 i = 0; i < m_Layers.GetCount(); i++)
+    {
+        layer_record& L = m_Layers[i];
+        const bool bActive = BS.ReadFlag() != 0;
+        const bool bLoaded = (BS.ReadFlag() != 0) || bActive;
+        if (bActive != ((L.State & LAYER_STATE_ACTIVE) != 0))
+        {
+            L.State |= bActive ? LAYER_STATE_ACTIVATE_REQ : LAYER_STATE_DEACTIVATE_REQ;
+            bAny = true;
+        }
+        if (bLoaded != ((L.State & LAYER_STATE_LOADED) != 0))
+        {
+            L.State |= bLoaded ? LAYER_STATE_LOAD_REQ : LAYER_STATE_UNLOAD_REQ;
+            bAny = true;
+        }
+    }
+    if (bAny)
+        m_bDirty = TRUE;
+}
+
+void layer_mgr::SaveState()
+{
+    g_SaveMgr.SaveState();
+}
+
+//==============================================================================
+// Resource lists
+
+void layer_mgr::LoadResourcesFromFile(const char* pPath)
+{
+    qcontext Scope("layer_mgr::LoadResourcesFromFile");
+    qstring Path;
+    if (!LevelLoader_FindFile(pPath, Path))
+        return;
+    text_in In;
+    if (!In.OpenFile(Path.Get()))
+        return;
+    while (In.ReadHeader())
+    {
+        if (q_strcmp(In.GetHeaderName(), "Resources") != 0)
+            continue;
+        for (s32 Record = 0; layer_MoreRecords(In, Record); Record++)
+        {
+            char Name[TEXTIN_MAX_STRING + 1];
+            if (In.GetString("Name", Name, sizeof(Name)) && !g_RscMgr.Load(Name))
+                q_DebugMsg("Failed to load resource: %s\n", Name);
+            RenderLoadScreen();
+        }
+    }
+    In.CloseFile();
+}
+
+void layer_mgr::UnloadResourcesFromFile(const char* pPath)
+{
+    qcontext Scope("layer_mgr::UnloadResourcesFromFile");
+    qstring Path;
+    if (!LevelLoader_FindFile(pPath, Path))
+        return;
+    text_in In;
+    if (!In.OpenFile(Path.Get()))
+        return;
+    while (In.ReadHeader())
+    {
+        if (q_strcmp(In.GetHeaderName(), "Resources") != 0)
+            continue;
+        for (s32 Record = 0; layer_MoreRecords(In, Record); Record++)
+        {
+            char Name[TEXTIN_MAX_STRING + 1];
+            if (In.GetString("Name", Name, sizeof(Name)))
+                g_RscMgr.Unload(Name);
+        }
+    }
+    In.CloseFile();
+}
+
+//==============================================================================
+// Level load
+
+bool layer_mgr::ReadLayerList(const char* pFile, const char* pMissingHeaderMessage, qarray<qstring>& Names)
+{
+    qstring Path;
+    text_in In;
+    if (!LevelLoader_FindFile(pFile, Path) || !In.OpenFile(Path.Get()))
+    {
+        q_DebugMsg("[%s] not found\n", Path.GetLength() ? Path.Get() : pFile);
+        return false;
+    }
+    if (!In.ReadHeader() || q_strcmp(In.GetHeaderName(), "Layers") != 0)
+    {
+        q_DebugMsg("%s\n", pMissingHeaderMessage);
+        In.CloseFile();
+        return false;
+    }
+    for (s32 Record = 0; layer_MoreRecords(In, Record); Record++)
+    {
+        char Name[TEXTIN_MAX_STRING + 1];
+        if (!In.GetString("LayerName", Name, sizeof(Name)))
+            continue;
+        Name[LAYER_NAME_SIZE - 1] = 0; // cut to 63 characters
+        Names.Append(qstring(Name));
+    }
+    In.CloseFile();
+    return true;
+}
+
+qbool layer_mgr::LoadLevel()
+{
+    qcontext Scope("layer_mgr::LoadLevel");
+    qmem_scope Memory("layer_mgr::LoadLevel");
+    {
+        qcontext Init("Initialize");
+        m_Layers.Clear();
+        m_bDirty = FALSE;
+    }
+
+    qarray<qstring> Names;
+    {
+        qcontext Read("Read AllUsedLayers.txt");
+        if (!ReadLayerList("AllUsedLayers.txt", "AllUsedLayers.txt does not contain an 'Layers' header", Names))
+            return FALSE;
+        for (s32 i = 0; i < Names.GetCount(); i++)
+        {
+            if (!layer_IsSafeFileName(Names[i].Get()))
+            {
+                q_DebugMsg("layer_mgr::LoadLevel: AllUsedLayers.txt: layer name '%s' refused (not a plain file name)\n",
+                           Names[i].Get());
+                continue;
+            }
+            layer_record* pL = m_Layers.Append();
+            if (!pL)
+                return FALSE;
+            q_memset(pL->Name, 0, sizeof(pL->Name));
+            q_strncpy(pL->Name, Names[i].Get(), LAYER_NAME_SIZE - 1);
+            pL->FirstObject = -1;
+            pL->State = 0;
+            pL->Policy = 0;
+        }
+    }
+    {
+        qcontext Sort("Sort Layers");
+        for (s32 i = 0; i < m_Layers.GetCount(); i++)
+        {
+            s32 Min = i;
+            for (s32 j = i + 1; j < m_Layers.GetCount(); j++)
+            {
+                if (q_stricmp(m_Layers[j].Name, m_Layers[Min].Name) < 0)
+                    Min = j;
+            }
+            if (Min != i)
+            {
+                const layer_record T = m_Layers[i];
+                m_Layers[i] = m_Layers[Min];
+                m_Layers[Min] = T;
+            }
+        }
+    }
+    {
+        qcontext Load("Load Resources");
+        Names.Clear();
+        if (!ReadLayerList("InitialResourceLayers.txt",
+                           "InitialResourceLayers.txt does not contain an 'Layers' header", Names))
+            return FALSE;
+        for (s32 i = 0; i < Names.GetCount(); i++)
+        {
+            const s32 L = FindLayer(Names[i].Get());
+            if (L < 0)
+                continue;
+            // Marked loaded without loading: resources come on demand.
+            m_Layers[L].Policy |= LAYER_POLICY_KEEP_LOADED;
+            m_Layers[L].State |= LAYER_STATE_LOADED;
+        }
+    }
+
+    LoadObjects();
+
+    for (s32 Slot = 0;; Slot++)
+    {
+        object* pTrigger = g_ObjMgr.FindNextOfType(&Slot, LAYER_TRIGGER_TYPE);
+        if (!pTrigger)
+            break;
+        pTrigger->OnObjectActivate();
+        pTrigger->OnObjectDeactivate();
+    }
+
+    {
+        qcontext Activate("Activate Layers");
+        Names.Clear();
+        if (!ReadLayerList("InitialObjectLayers.txt", "InitialObjectsLayers.txt does not contain an 'Layers' header",
+                           Names))
+            return FALSE;
+        for (s32 i = 0; i < Names.GetCount(); i++)
+        {
+            ActivateLayer(Names[i].Get());
+            const s32 L = FindLayer(Names[i].Get());
+            if (L >= 0)
+                m_Layers[L].Policy |= LAYER_POLICY_KEEP_ACTIVE;
+        }
+    }
+    Flush();
+    CalcNavConnections();
+    return TRUE;
+}
+
+void layer_mgr::LoadObjects()
+{
+    qcontext Scope("layer_mgr::LoadObjects");
+    qmem_scope Memory("layer_mgr::LoadObjects");
+    q_DebugMsg(4, "%s", s_LayerStars38);
+    q_DebugMsg(4, "********** LOADING OBJECTS ***********\n");
+    q_DebugMsg(4, "%s", s_LayerStars38);
+
+    for (s32 Index = 0; Index < m_Layers.GetCount(); Index++)
+    {
+        RenderLoadScreen();
+        layer_record& L = m_Layers[Index];
+        const qstring FileName(qfs("%s.export", L.Name));
+        qstring Path;
+        bin_in In;
+        if (!LevelLoader_FindFile(FileName.Get(), Path) || !In.OpenFile(Path.Get()))
+        {
+            // A plain file that is no field file is skipped silently.
+            if (Path.GetLength() == 0)
+                q_DebugMsg("Error loading layer '%s'\n", L.Name);
+            continue;
+        }
+        while (In.ReadHeader())
+        {
+            RenderLoadScreen();
+            const char* pTable = In.GetHeaderName();
+            if (!pTable || q_strcmp(pTable, "Resources") == 0)
+                continue;
+            const s32 TypeId = g_ObjMgr.GetTypeIdByName(pTable);
+            const char* pTypeName = g_ObjMgr.GetTypeName(TypeId);
+            if (!pTypeName || q_stricmp(pTypeName, pTable) != 0)
+                continue; // no registered type of that name
+            const s32 Records = In.GetHeaderValue();
+            for (s32 r = 0; r < Records; r++)
+            {
+                if (!In.ReadFields())
+                    break;
+                char GuidText[BININ_STRING_SIZE];
+                guid Guid = 0;
+                if (In.GetString("GUID", GuidText, sizeof(GuidText)))
+                    Guid = guid_FromString(GuidText);
+                guid Created;
+                {
+                    qmem_scope TypeMemory(pTypeName);
+                    Created = g_ObjMgr.CreateObject(TypeId, Guid, TRUE);
+                }
+                object* pObject = g_ObjMgr.LockObject(Created);
+                if (!pObject)
+                    continue;
+                {
+                    qcontext ImportScope("pObject->OnImport");
+                    pObject->OnImport(In);
+                }
+                {
+                    qcontext PostScope("pObject->PostLoad");
+                    pObject->PostLoad();
+                }
+                obj_slot* pSlot = g_ObjMgr.GetSlotRecord(pObject->GetSlot());
+                if (pSlot)
+                {
+                    pSlot->Layer = static_cast<s16>(Index);
+                    pSlot->LayerNext = L.FirstObject;
+                    L.FirstObject = static_cast<s16>(pObject->GetSlot());
+                }
+                {
+                    qcontext DeactScope("pObject->OnObjectDeactivate");
+                    pObject->OnObjectDeactivate();
+                }
+            }
+            // The per-type load memory would add the heap growth across the
+            // table; this allocator records none, so it stays 0.
+        }
+        In.CloseFile();
+    }
+}
+
+void layer_mgr::CalcNavConnections()
+{
+    qcontext Scope("layer_mgr::CalcNavConnections");
+    for (s32 Slot = 0;; Slot++)
+    {
+        object* pNav = g_ObjMgr.FindNextOfType(&Slot, NAV_POINT_TYPE);
+        if (!pNav)
+            break;
+        if (!pNav->IsActive())
+            pNav->OnObjectActivate();
+    }
+    for (s32 Slot = 0;; Slot++)
+    {
+        object* pNav = g_ObjMgr.FindNextOfType(&Slot, NAV_POINT_TYPE);
+        if (!pNav)
+            break;
+        static_cast<nav_point*>(pNav)->CalculateLinks();
+    }
+    for (s32 Slot = 0;; Slot++)
+    {
+        object* pNav = g_ObjMgr.FindNextOfType(&Slot, NAV_POINT_TYPE);
+        if (!pNav)
+            break;
+        obj_slot* pRecord = g_ObjMgr.GetSlotRecord(Slot);
+        if (pRecord && !IsLayerActive(pRecord->Layer) && pNav->IsActive())
+            pNav->OnObjectDeactivate();
+    }
+}
+
+//==============================================================================
+// Level loader
+
+s32 LevelLoader_Open()
+{
+    qcontext Scope("LevelLoader_Open");
+    qmem_scope Memory("LevelLoader_Open");
+    qstring Path;
+    if (LevelLoader_FindFile("SelectionSets.hss", Path))
+        g_SelSetMgr.ReadAll(Path.Get());
+    if (!g_LayerMgr.LoadLevel())
+        return 0;
+    LevelLoader_LoadManualResources();
+    // (The on-screen text's ten empty lines belong here once on-screen text lands.)
+    LevelLoader_LoadOccluders();
+    g_LayerMgr.NotifySystems();
+    return 1;
+}
+
+void LevelLoader_LoadOccluders()
+{
+    qcontext Scope("LevelLoader_LoadOccluders");
+    g_OccluderMgr.Load();
+}
+
+void LevelLoader_LoadManualResources()
+{
+    qcontext Scope("LevelLoader_LoadManualResources");
+    qstring Path;
+    text_in In;
+    if (!LevelLoader_FindFile("exportres.txt", Path) || !In.OpenFile(Path.Get()))
+        return;
+    static const char* const s_ManualExtensions[] = {".qbmp", ".rgeom", ".anim", ".npcgeom", ".charanim"};
+    while (In.ReadHeader())
+    {
+        if (q_strcmp(In.GetHeaderName(), "Resources") != 0)
+            continue;
+        for (s32 Record = 0; layer_MoreRecords(In, Record); Record++)
+        {
+            char Name[TEXTIN_MAX_STRING + 1];
+            if (!In.GetString("Name", Name, sizeof(Name)))
+                continue;
+            const char* pDot = q_strrchr(Name, '.');
+            bool bManual = false;
+            for (const char* pExt : s_ManualExtensions)
+                bManual = bManual || (pDot && q_stricmp(pDot, pExt) == 0);
+            if (!bManual)
+                continue;
+            if (!g_RscMgr.Load(Name))
+            {
+                q_DebugMsg("Failed to load resource: %s\n", Name);
+                continue;
+            }
+            qcontext AppendScope("g_ManualLevelResources.Append(temp);");
+            g_ManualLevelResources.Append(qstring(Name));
+        }
+    }
+    In.CloseFile();
+}
+
+void LevelLoader_UnloadManualResources()
+{
+    qcontext Scope("LevelLoader_UnloadManualResources");
+    for (s32 i = 0; i < g_ManualLevelResources.GetCount(); i++)
+        g_RscMgr.Unload(g_ManualLevelResources[i].Get());
+    g_ManualLevelResources.Clear();
+}
+
+void LevelLoader_Close()
+{
+    g_LayerMgr.Kill();
+    g_SelSetMgr.Clear();
+    LevelLoader_UnloadManualResources();
+}

@@ -1,0 +1,137 @@
+#include "Apps/Tolvane/Framework/LogicMgr.h"
+
+#include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/AI/AIManager.h"
+#include "Support/CameraMgr/CameraMgr.h"
+#include "Support/GameLib/GameLibMgrs.h"
+#include "Support/Modifier/Modifier.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Cinema/Cinema.h"
+#include "Support/Objects/MusicLogic/MusicLogic.h"
+#include "Support/SaveMgr/SaveMgr.h"
+#include "Support/UI/Hud.h"
+#include "Support/WeatherMgr/WeatherMgr.h"
+#include "q_context.h"
+#include "q_memory.h"
+
+logic_mgr g_LogicMgr;
+
+void logic_mgr::ResetState()
+{
+    m_TimeScale = 1.0f;
+    m_bPaused = FALSE;
+    m_GameTime = 0.0f;
+    m_Clock.Reset();
+}
+
+void logic_mgr::Init(f32 MinStepMs, f32 MaxStepMs, f32 MaxFrameMs)
+{
+    m_MinStep = MinStepMs;
+    m_MaxStep = MaxStepMs;
+    m_MaxFrame = MaxFrameMs;
+    m_bInitialised = TRUE;
+    ResetState();
+    m_Clock.Start();
+    m_FrameLogicTime = 0.0f;
+}
+
+void logic_mgr::Kill()
+{
+    m_bInitialised = FALSE;
+    ResetState();
+}
+
+void logic_mgr::Pause()
+{
+    if (!m_bInitialised || m_bPaused)
+        return;
+    m_bPaused = TRUE;
+    m_Clock.Stop();
+}
+
+void logic_mgr::Resume()
+{
+    if (!m_bInitialised || !m_bPaused)
+        return;
+    m_bPaused = FALSE;
+    m_Clock.Start();
+}
+
+void logic_mgr::TogglePause()
+{
+    if (m_bPaused)
+        Resume();
+    else
+        Pause();
+}
+
+void logic_mgr::SetTimeScale(f32 Scale)
+{
+    if (!(Scale > 0.0f))
+        Scale = 0.0f;
+    if (Scale > LOGIC_MAX_TIME_SCALE)
+        Scale = LOGIC_MAX_TIME_SCALE;
+    m_TimeScale = Scale;
+}
+
+void logic_mgr::Execute()
+{
+    qcontext Scope("logic_mgr::Execute");
+    if (m_bPaused)
+        return;
+    m_FrameLogicTime = 0.0f;
+
+    // Reading restarts the count, so a remainder too short for a step is
+    // dropped, not carried into the next frame.
+    f32 Remaining = static_cast<f32>(m_Clock.Trip()) * m_TimeScale;
+    if (!(Remaining < m_MaxFrame))
+        Remaining = m_MaxFrame;
+
+    while (Remaining > m_MinStep)
+    {
+        const f32 Step = Remaining < m_MaxStep ? Remaining : m_MaxStep;
+        const f32 Seconds = Step * 0.001f;
+        m_FrameLogicTime += Seconds;
+        m_GameTime += Seconds;
+        Remaining -= Step;
+        SingleStep(Seconds);
+        // A step that asked for a restore runs again at once, starting with it.
+        while (g_RestoreStatePending)
+            SingleStep(Seconds);
+    }
+}
+
+void logic_mgr::SingleStep(f32 Seconds)
+{
+    qcontext Scope("logic_mgr::SingleStep");
+    qmem_scope Memory("logic_mgr::SingleStep");
+
+    if (g_RestoreStatePending)
+    {
+        g_RestoreStatePending = FALSE;
+        cinema::ClearQueue();
+        g_SaveMgr.RestoreState();
+    }
+    MusicLogic* pMusicLogic = MusicLogic::GetInstance();
+    g_ObjMgr.AdvanceLogic(Seconds);
+    g_WaterSplashMgr.OnAdvanceLogic(Seconds);
+    g_ModifierMgr.OnAdvanceLogic(Seconds);
+    g_AIManager.OnAdvanceLogic(Seconds);
+    g_ConversationMgr.OnAdvanceLogic(Seconds);
+    g_WeatherMgr.OnAdvanceLogic(Seconds);
+    g_DecalMgr.OnAdvanceLogic(Seconds);
+    g_SwooshMgr.OnAdvanceLogic(Seconds);
+    g_EventMgr.OnAdvanceLogic(Seconds);
+    g_CameraMgr.OnAdvanceLogic(Seconds);
+    g_UIFXMgr.OnAdvanceLogic(Seconds);
+    g_ClutterMgr.OnAdvanceLogic(Seconds);
+    if (pMusicLogic)
+    {
+        pMusicLogic->OnAdvanceLogic(Seconds);
+        g_MusicMgr.OnUpdate(Seconds);
+    }
+    g_Hud.OnAdvanceLogic(Seconds);
+    g_AudioMgr.Update(Seconds);
+    g_LayerMgr.Flush();
+}

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "Apps/Tolvane/Framework/LevelCreate.h"
+#include "Quendle/Auxiliary/Parsing/bitstream.h"
+#include "Support/Dialogs/FrontEnd.h"
+#include "Support/Levels/LevelClasses.h"
+#include "Support/Objects/SavePedestal/SavePedestal.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "q_plus.h"
+
+TEST(LevelCreate, PicksTheClassByNameInAnyCase)
+{
+    struct row
+    {
+        const char* pName;
+        const std::type_info& Type;
+    };
+    const row Rows[] = {
+        {"Ch01_Quillstead", typeid(LevelQuillstead)},
+        {"cH01_qUILLSTEAD", typeid(LevelQuillstead)},
+        {"Ch00_SlumberField", typeid(LevelSlumberfield)},
+        {"Ch4_Upcliff", typeid(LevelUpcliff)},
+        {"Ch04_Upcliff", typeid(LevelDefault)},
+        {"CH06: Gloamwald", typeid(LevelGloamwald)},
+        {"CH06_Gloamwald", typeid(LevelDefault)},
+        {"Ch10_Cinder_Crag", typeid(LevelCinderCrag)},
+        {"Ch11_StormBreak", typeid(LevelStormBreak)},
+        {"", typeid(LevelDefault)},
+        {nullptr, typeid(LevelDefault)},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName ? r.pName : "(null)");
+        std::unique_ptr<level> pLevel(LevelCreate(r.pName));
+        ASSERT_NE(pLevel, nullptr);
+        EXPECT_EQ(typeid(*pLevel), r.Type);
+    }
+}
+
+TEST(LevelCreate, SaveAndLoadCarryTheCurrentPedestal)
+{
+    std::unique_ptr<level> pLevel(LevelCreate("Ch02_SpitSupper"));
+    save_pedestal::ActivateByGuid(0x1234567887654321ull);
+    bitstream BS;
+    BS.Init(64);
+    pLevel->Save(BS);
+    EXPECT_EQ(BS.GetNBitsUsed(), 64);
+    save_pedestal::ActivateByGuid(0);
+    BS.SetCursor(0);
+    pLevel->Load(BS);
+    EXPECT_EQ(save_pedestal::GetCurrentGuid(), 0x1234567887654321ull);
+}
+
+TEST(LevelCreate, IsNamedIgnoresCase)
+{
+    struct named_level : public level
+    {
+        void Init() override { q_strcpy(m_Name, "Ch05_Glintfall"); }
+    } Level;
+    EXPECT_FALSE(Level.IsNamed("Ch05_Glintfall")); // the base leaves the name empty until Init
+    Level.Init();
+    EXPECT_TRUE(Level.IsNamed("ch05_glintfall"));
+    EXPECT_FALSE(Level.IsNamed("Ch05_Glint"));
+    EXPECT_FALSE(Level.IsNamed(nullptr));
+}
+
+TEST(LevelCreate, AudioPackagesOfOtherLanguagesComeFromTheirFolder)
+{
+    struct row
+    {
+        const char* pLanguage;
+        const char* pFolder;
+    };
+    const row Rows[] = {{"ENG", "audio/"}, {"eng", "audio/eng/"}, {"FRA", "audio/fra/"}};
+    g_RscMgr.Init();
+    g_RscMgr.SetRootPath("Data/Levels", 0);
+    g_RscMgr.SetRootPath("Data/Common", 1);
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pLanguage);
+        q_strcpy(g_FrontEndMgr.m_Language, r.pLanguage);
+        char Path[256];
+        BuildAudioPackagePath(Path, sizeof(Path), "DX_Ch01.audiopkg");
+        const std::string Expected = std::string("Data/Common/") + r.pFolder + "dx_ch01.audiopkg";
+        EXPECT_EQ(std::string(Path), Expected);
+    }
+    q_strcpy(g_FrontEndMgr.m_Language, "ENG");
+    g_RscMgr.Kill();
+}

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Support/Levels/LevelClasses.h"
+#include "Support/Objects/SavePedestal/SavePedestal.h"
+#include "Support/SaveMgr/SaveMgr.h"
+#include "Support/SelSet/selset.h"
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
+#include "Apps/Tolvane/Framework/fw_test_types.h"
+#include "level_fixture.h"
+#include "q_memory.h"
+#include "q_plus.h"
+#include "test_support.h"
+
+const guid SAVETEST_DOOR = guid_Make(1, 0x00DD0000);
+const guid SAVETEST_LAMP = guid_Make(2, 0x00DD0000);
+const guid SAVETEST_BAT = guid_Make(3, 0x00DD0000);
+
+level_fixture_object savetest_Thing(guid Guid, const char* pName)
+{
+    level_fixture_object O;
+    O.Type = "FwThing";
+    O.Guid = Guid;
+    O.Fields = {level_FieldInt("ObjectFlags", OBJECT_FLAG_A_MARKER), level_FieldString("ObjName", pName), level_FieldInt("ObjSaveFlag", 1)};
+    return O;
+}
+
+class save_mgr_test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fwtest_ResetObjects();
+        selset_Init();
+        g_RscMgr.Init();
+        g_LayerMgr.Init();
+        g_SaveMgr.Clear();
+        g_SaveMgr.SetLevel(&m_Level);
+        g_RscMgr.SetRootPath((m_Dir.Path() + "/").c_str(), 0);
+        level_fixture L;
+        level_fixture_layer Base, Cave;
+        Base.Name = "Base";
+        Base.Objects = {savetest_Thing(SAVETEST_DOOR, "Door"), savetest_Thing(SAVETEST_LAMP, "Lamp")};
+        Cave.Name = "Cave";
+        Cave.Objects = {savetest_Thing(SAVETEST_BAT, "Bat")};
+        L.Layers = {Base, Cave};
+        L.InitialObjectLayers = {"Base"};
+        L.InitialResourceLayers = {"Base", "Cave"};
+        std::string Error;
+        ASSERT_TRUE(level_FixtureWrite(L, m_Dir.Path(), Error)) << Error;
+        ASSERT_EQ(LevelLoader_Open(), 1);
+        fwtest_Events().clear();
+    }
+    void TearDown() override
+    {
+        g_SaveMgr.SetLevel(nullptr);
+        g_SaveMgr.Clear();
+        LevelLoader_Close();
+        g_ObjMgr.Kill();
+        g_RscMgr.Kill();
+        selset_Kill();
+    }
+    static fwtest_thing* Thing(guid G) { return static_cast<fwtest_thing*>(g_ObjMgr.LockObjectEvenIfDeactivated(G)); }
+
+    LevelDefault m_Level;
+    dumkin_test::temp_dir m_Dir;
+};
+
+std::vector<u8> savetest_Block()
+{
+    u8* pBlock = nullptr;
+    s32 Size = 0;
+    g_SaveMgr.WriteBuffer(&pBlock, &Size);
+    std::vector<u8> Out;
+    if (pBlock)
+        Out.assign(pBlock, pBlock + Size);
+    q_free(pBlock);
+    return Out;
+}
+
+TEST_F(save_mgr_test, CaptureAndRestoreRoundTrip)
+{
+    fwtest_thing* pDoor = Thing(SAVETEST_DOOR);
+    fwtest_thing* pBat = Thing(SAVETEST_BAT);
+    ASSERT_TRUE(pDoor && pBat);
+    pDoor->m_Health = 42;
+    pDoor->m_Speed = 2.5f;
+    pDoor->m_bOpen = TRUE;
+    q_strcpy(pDoor->m_Label, "front door");
+    pDoor->m_Tint = qcolor(1, 2, 3, 4);
+    pDoor->m_Target = SAVETEST_LAMP;
+    pBat->m_Health = 9; // inactive (Cave is not active)
+
+    // A run-time object with the save flag is recreated; one without is not.
+    const guid Runtime = g_ObjMgr.CreateObject(FWTEST_RUNTIME_TYPE, 0);
+    const guid Unsaved = g_ObjMgr.CreateObject(FWTEST_RUNTIME_TYPE, 0);
+    fwtest_runtime* pRuntime = static_cast<fwtest_runtime*>(g_ObjMgr.LockObject(Runtime));
+    prop_query Save;
+    Save.SetBool(TRUE);
+    pRuntime->SetProperty("SAVE", Save);
+    pRuntime->m_Extra = 77;
+    save_pedestal::ActivateByGuid(0x5555);
+
+    g_LayerMgr.SaveState();
+    EXPECT_EQ(g_SaveMgr.GetObjectsSaved(), 4);
+    ASSERT_EQ(g_SaveMgr.GetRecreateCount(), 1);
+    EXPECT_EQ(guid_Make(g_SaveMgr.GetRecreate(0).GuidLo, g_SaveMgr.GetRecreate(0).GuidHi), Runtime);
+    // Three layer objects share one template; the run-time type adds a property: a second template.
+    EXPECT_EQ(g_SaveMgr.GetTemplates().GetCount(), 2);
+
+    // Through the save block, as a save game would carry it.
+    const std::vector<u8> Block = savetest_Block();
+    ASSERT_FALSE(Block.empty());
+    g_SaveMgr.Clear();
+    ASSERT_TRUE(g_SaveMgr.ReadBuffer(Block.data(), static_cast<s32>(Block.size())));
+
+    // Change everything, destroy a layer object, make a new run-time object.
+    pDoor->m_Health = 1;
+    pDoor->m_Label[0] = 0;
+    pDoor->m_bOpen = FALSE;
+    pDoor->m_Target = 0;
+    pBat->m_Health = 0;
+    g_ObjMgr.DestroyObject(SAVETEST_LAMP);
+    const guid Later = g_ObjMgr.CreateObject(FWTEST_RUNTIME_TYPE, 0);
+    g_LayerMgr.ActivateLayer("Cave");
+    g_LayerMgr.Flush();
+    save_pedestal::ActivateByGuid(0);
+    fwtest_Events().clear();
+
+    debug_capture Capture;
+    ASSERT_TRUE(g_SaveMgr.RestoreState());
+    EXPECT_EQ(pDoor->m_Health, 42);
+    EXPECT_FLOAT_EQ(pDoor->m_Speed, 2.5f);
+    EXPECT_TRUE(pDoor->m_bOpen);
+    EXPECT_STREQ(pDoor->m_Label, "front door");
+    EXPECT_EQ(pDoor->m_Tint.Get(), qcolor(1, 2, 3, 4).Get());
+    EXPECT_EQ(pDoor->m_Target, SAVETEST_LAMP);
+    EXPECT_EQ(pBat->m_Health, 9);
+    EXPECT_FALSE(pBat->IsActive()); // the Cave layer went back to inactive, and so did the Bat
+    EXPECT_EQ(save_pedestal::GetCurrentGuid(), 0x5555u);
+
+    // Run-time objects: the saved one is back with its GUID, the others are gone.
+    fwtest_runtime* pBack = static_cast<fwtest_runtime*>(g_ObjMgr.LockObject(Runtime));
+    ASSERT_NE(pBack, nullptr);
+    EXPECT_EQ(pBack->m_Extra, 77);
+    EXPECT_EQ(g_ObjMgr.LockObjectEvenIfDeactivated(Unsaved), nullptr);
+    EXPECT_EQ(g_ObjMgr.LockObjectEvenIfDeactivated(Later), nullptr);
+
+    // The destroyed Lamp is reported and skipped.
+    EXPECT_EQ(g_SaveMgr.GetObjectsMissing(), 1);
+    EXPECT_TRUE(Capture.Contains("*** COULD NOT FIND OBJECT IN RESTORE OF SAVE GAME ***"));
+    EXPECT_TRUE(Capture.Contains("ObjectType: FwThing\n"));
+    EXPECT_TRUE(Capture.Contains("GUID:       00DD0000:00000002\n"));
+    EXPECT_TRUE(Capture.Contains("U32:          0      NAME:Health\n"));
+    EXPECT_TRUE(Capture.Contains("************RESTORE**************\n"));
+}
+
+TEST_F(save_mgr_test, AnInactiveObjectIsRestoredThroughActivationAndEndsInactive)
+{
+    Thing(SAVETEST_BAT)->m_Health = 3;
+    g_SaveMgr.SaveState();
+    Thing(SAVETEST_BAT)->m_Health = 0;
+    fwtest_Events().clear();
+    ASSERT_TRUE(g_SaveMgr.RestoreState());
+    std::vector<std::string> BatEvents;
+    for (const std::string& E : fwtest_Events())
+    {
+        if (E.size() > 2 && E.substr(2) == "Bat")
+            BatEvents.push_back(E);
+    }
+    EXPECT_EQ(BatEvents, (std::vector<std::string>{"A Bat", "R Bat", "D Bat"}));
+    EXPECT_EQ(Thing(SAVETEST_BAT)->m_Health, 3);
+    EXPECT_FALSE(Thing(SAVETEST_BAT)->IsActive());
+}
+
+TEST_F(save_mgr_test, ACaptureWithoutSavedObjects)
+{
+    for (guid G : {SAVETEST_DOOR, SAVETEST_LAMP, SAVETEST_BAT})
+        g_ObjMgr.DestroyObject(G);
+    g_SaveMgr.SaveState();
+    EXPECT_EQ(g_SaveMgr.GetObjectsSaved(), 0);
+    // Generator (64) + two layers (4) + end of objects (64) + weather (2 + 96) + level (64).
+    EXPECT_EQ(g_SaveMgr.GetStream().GetNBitsUsed(), 64 + 4 + 64 + 98 + 64);
+    const std::vector<u8> Block = savetest_Block();
+    // N + stream bytes + 12 * objects + template bytes + 33, with an empty name table and no templates.
+    EXPECT_EQ(static_cast<s32>(Block.size()), 0 + g_SaveMgr.GetStream().GetNBytesUsed() + 0 + 0 + 33);
+}
+
+TEST_F(save_mgr_test, BadBlocksAreRefusedAndNothingIsRestored)
+{
+    Thing(SAVETEST_DOOR)->m_Health = 42;
+    g_SaveMgr.SaveState();
+    const std::vector<u8> Good = savetest_Block();
+    const s32 NameBytes = g_SaveMgr.GetPropNameBytes();
+    const s32 TemplatesAt = NameBytes + 1;
+    // The first template starts after the count; its first entry's name offset is at +6.
+    struct row
+    {
+        const char* pName;
+        void (*Edit)(std::vector<u8>& B, s32 TemplatesAt);
+    };
+    const row Rows[] = {
+        {"truncated in the name table", [](std::vector<u8>& B, s32) { B.resize(5); }},
+        {"no zero in the name table", [](std::vector<u8>& B, s32) { B.assign(64, 'x'); }},
+        {"template count too large", [](std::vector<u8>& B, s32 At) { B[At + 3] = 0x7F; }},
+        {"template entry count past the block", [](std::vector<u8>& B, s32 At) { B[At + 4] = 0xFF; B[At + 5] = 0xFF; }},
+        {"first entry index out of order", [](std::vector<u8>& B, s32 At) { B[At + 6] = 9; }},
+        {"name offset past the table", [](std::vector<u8>& B, s32 At) { B[At + 10] = 0xFF; B[At + 11] = 0x7F; }},
+        {"name offset inside a name", [](std::vector<u8>& B, s32 At) { B[At + 10] = 1; B[At + 11] = 0; }},
+        // The stream size then claims more bytes than the block holds.
+        {"stream cut short", [](std::vector<u8>& B, s32) { B.resize(B.size() - 20); }},
+        {"cut anywhere in the middle", [](std::vector<u8>& B, s32 At) { B.resize(static_cast<size_t>(At) + 9); }},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        std::vector<u8> Bad = Good;
+        r.Edit(Bad, TemplatesAt);
+        debug_capture Capture;
+        EXPECT_FALSE(g_SaveMgr.ReadBuffer(Bad.data(), static_cast<s32>(Bad.size())));
+        EXPECT_TRUE(Capture.Contains("save_mgr::ReadBuffer: cannot load")) << Capture.Get();
+        EXPECT_EQ(g_SaveMgr.GetTemplates().GetCount(), 0);
+        EXPECT_FALSE(g_SaveMgr.RestoreState()); // nothing left to restore
+    }
+
+    // A block whose stream names a template that does not exist is refused
+    // by the restore before anything changes.
+    ASSERT_TRUE(g_SaveMgr.ReadBuffer(Good.data(), static_cast<s32>(Good.size())));
+    Thing(SAVETEST_DOOR)->m_Health = 1;
+    fwtest_Events().clear();
+    bitstream& BS = g_SaveMgr.GetStream();
+    // The first object's template index follows generator, layers, GUID and type id.
+    BS.SetCursor(64 + 4 + 64);
+    BS.ReadVariableLenU32();
+    const s32 TemplateAt = BS.GetCursor();
+    BS.SetCursor(TemplateAt);
+    BS.WriteVariableLenU32(100);
+    debug_capture Capture;
+    EXPECT_FALSE(g_SaveMgr.RestoreState());
+    EXPECT_TRUE(Capture.Contains("cannot load")) << Capture.Get();
+    EXPECT_EQ(Thing(SAVETEST_DOOR)->m_Health, 1);
+    EXPECT_TRUE(fwtest_Events().empty());
+}

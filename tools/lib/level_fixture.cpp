@@ -1,0 +1,205 @@
+#include "level_fixture.h"
+
+#include <cstdio>
+
+#include "Quendle/Auxiliary/Parsing/BinOut.h"
+#include "Quendle/Auxiliary/Parsing/TextOut.h"
+
+level_fixture_field level_FieldInt(const std::string& Name, s32 Value)
+{
+    level_fixture_field F;
+    F.Text = Name + ":d";
+    F.Int = Value;
+    return F;
+}
+
+level_fixture_field level_FieldFloat(const std::string& Name, f64 Value)
+{
+    level_fixture_field F;
+    F.Text = Name + ":f";
+    F.Float = Value;
+    return F;
+}
+
+level_fixture_field level_FieldString(const std::string& Name, const std::string& Value)
+{
+    level_fixture_field F;
+    F.Text = Name + ":s";
+    F.String = Value;
+    return F;
+}
+
+std::string level_GuidText(u64 Guid)
+{
+    char Text[32];
+    std::snprintf(Text, sizeof(Text), "%08X_%08X", static_cast<u32>(Guid >> 32), static_cast<u32>(Guid));
+    return Text;
+}
+
+namespace
+{
+bool levelfix_WriteList(const std::string& Path, const char* pHeader, const char* pField,
+                        const std::vector<std::string>& Names)
+{
+    text_out Out;
+    if (!Out.OpenFile(Path.c_str()))
+        return false;
+    Out.AddHeader(pHeader, static_cast<s32>(Names.size()));
+    for (const std::string& N : Names)
+    {
+        Out.AddField(pField, N.c_str());
+        Out.AddEndLine();
+    }
+    Out.CloseFile();
+    return Out.GetErrorCount() == 0;
+}
+
+bool levelfix_WriteExport(const std::string& Path, const level_fixture_layer& L)
+{
+    bin_out Out;
+    if (!Out.OpenFile(Path.c_str()))
+        return false;
+    std::vector<std::string> Types;
+    for (const level_fixture_object& O : L.Objects)
+    {
+        bool bSeen = false;
+        for (const std::string& T : Types)
+            bSeen = bSeen || T == O.Type;
+        if (!bSeen)
+            Types.push_back(O.Type);
+    }
+    for (const std::string& T : Types)
+    {
+        s32 Count = 0;
+        for (const level_fixture_object& O : L.Objects)
+            Count += O.Type == T;
+        Out.AddHeader(T.c_str(), Count);
+        for (const level_fixture_object& O : L.Objects)
+        {
+            if (O.Type != T)
+                continue;
+            Out.AddField("GUID:s", level_GuidText(O.Guid).c_str());
+            for (const level_fixture_field& F : O.Fields)
+            {
+                const char Letter = F.Text.empty() ? 'd' : F.Text.back();
+                if (Letter == 's')
+                    Out.AddField(F.Text.c_str(), F.String.c_str());
+                else if (Letter == 'f')
+                    Out.AddField(F.Text.c_str(), F.Float);
+                else
+                    Out.AddField(F.Text.c_str(), F.Int);
+            }
+            Out.AddEndLine();
+        }
+    }
+    Out.Close();
+    return true;
+}
+
+bool levelfix_WriteSelSets(const std::string& Path, const std::vector<level_fixture_selset>& Sets)
+{
+    std::FILE* pFile = std::fopen(Path.c_str(), "wb");
+    if (!pFile)
+        return false;
+    for (const level_fixture_selset& S : Sets)
+    {
+        std::fprintf(pFile, "\"%s\" %d \"%s\"", level_GuidText(S.Guid).c_str(), static_cast<int>(S.Members.size()),
+                     S.Name.c_str());
+        for (u64 M : S.Members)
+            std::fprintf(pFile, " \"%s\"", level_GuidText(M).c_str());
+        std::fprintf(pFile, "\n");
+    }
+    return std::fclose(pFile) == 0;
+}
+} // namespace
+
+bool level_WriteLayerList(const std::string& Path, const std::vector<std::string>& Names)
+{
+    return levelfix_WriteList(Path, "Layers", "LayerName:s", Names);
+}
+
+bool level_WriteResourceList(const std::string& Path, const std::vector<std::string>& Names)
+{
+    return levelfix_WriteList(Path, "Resources", "Name:s", Names);
+}
+
+bool level_FixtureWrite(const level_fixture& Level, const std::string& Folder, std::string& Error)
+{
+    const std::string Dir = Folder.empty() || Folder.back() == '/' ? Folder : Folder + "/";
+    std::vector<std::string> All;
+    for (const level_fixture_layer& L : Level.Layers)
+        All.push_back(L.Name);
+    struct list_file
+    {
+        const char* pName;
+        const std::vector<std::string>* pNames;
+    };
+    const list_file Lists[] = {{"AllUsedLayers.txt", &All},
+                               {"InitialObjectLayers.txt", &Level.InitialObjectLayers},
+                               {"InitialResourceLayers.txt", &Level.InitialResourceLayers}};
+    for (const list_file& F : Lists)
+    {
+        if (!level_WriteLayerList(Dir + F.pName, *F.pNames))
+        {
+            Error = std::string("cannot write ") + F.pName;
+            return false;
+        }
+    }
+    for (const level_fixture_layer& L : Level.Layers)
+    {
+        if (L.bWriteExport && !levelfix_WriteExport(Dir + L.Name + ".export", L))
+        {
+            Error = "cannot write " + L.Name + ".export";
+            return false;
+        }
+        if (!L.Resources.empty() && !level_WriteResourceList(Dir + L.Name + ".exportres", L.Resources))
+        {
+            Error = "cannot write " + L.Name + ".exportres";
+            return false;
+        }
+    }
+    if (!Level.ManualResources.empty() && !level_WriteResourceList(Dir + "exportres.txt", Level.ManualResources))
+    {
+        Error = "cannot write exportres.txt";
+        return false;
+    }
+    if (!Level.SelectionSets.empty() && !levelfix_WriteSelSets(Dir + "SelectionSets.hss", Level.SelectionSets))
+    {
+        Error = "cannot write SelectionSets.hss";
+        return false;
+    }
+    return true;
+}
+
+level_fixture level_SampleFixture()
+{
+    level_fixture L;
+    level_fixture_layer Town;
+    Town.Name = "Town";
+    level_fixture_object Well;
+    Well.Type = "Marker";
+    Well.Guid = 0x0000100100000001ull;
+    Well.Fields = {level_FieldString("ObjName", "Well"), level_FieldInt("ObjSaveFlag", 1)};
+    level_fixture_object Gate = Well;
+    Gate.Guid = 0x0000100100000002ull;
+    Gate.Fields = {level_FieldString("ObjName", "Gate"), level_FieldInt("ObjSaveFlag", 1)};
+    Town.Objects = {Well, Gate};
+    Town.Resources = {"town_ground.qbmp"};
+    level_fixture_layer Caves;
+    Caves.Name = "Caves";
+    level_fixture_object Rock = Well;
+    Rock.Guid = 0x0000100100000003ull;
+    Rock.Fields = {level_FieldString("ObjName", "Rock")};
+    Caves.Objects = {Rock};
+    Caves.Resources = {"cave_wall.qbmp"};
+    L.Layers = {Town, Caves};
+    L.InitialObjectLayers = {"Town"};
+    L.InitialResourceLayers = {"Town"};
+    L.ManualResources = {"sky.qbmp"};
+    level_fixture_selset Set;
+    Set.Guid = 0x0000100100000010ull;
+    Set.Name = "Landmarks";
+    Set.Members = {Well.Guid, Gate.Guid};
+    L.SelectionSets = {Set};
+    return L;
+}
