@@ -47,6 +47,8 @@ struct text_state
     s32 Top = -1;
     text_begin_render_fn BeginRender = nullptr;
     text_draw_fn Draw = nullptr;
+    q_print_fn OldPrint = nullptr;     // the hooks text_Init replaced, put back by text_Kill
+    q_printxy_fn OldPrintXY = nullptr;
 };
 
 text_state s_Text;
@@ -137,6 +139,10 @@ void text_Init()
     }
     s_Text.pLabels = nullptr;
     s_Text.Top = -1;
+    if (q_GetPrintHook() != text_PrintHook)
+        s_Text.OldPrint = q_GetPrintHook();
+    if (q_GetPrintXYHook() != text_PrintAtHook)
+        s_Text.OldPrintXY = q_GetPrintXYHook();
     q_SetPrintHook(text_PrintHook);
     q_SetPrintXYHook(text_PrintAtHook);
 }
@@ -145,9 +151,9 @@ void text_Kill()
 {
     qstdio_scope Lock;
     if (q_GetPrintHook() == text_PrintHook)
-        q_SetPrintHook(nullptr);
+        q_SetPrintHook(s_Text.OldPrint);
     if (q_GetPrintXYHook() == text_PrintAtHook)
-        q_SetPrintXYHook(nullptr);
+        q_SetPrintXYHook(s_Text.OldPrintXY);
     s_Text.bEnabled = false;
     q_free(s_Text.pBuffer);
     q_free(s_Text.pSnapshot);

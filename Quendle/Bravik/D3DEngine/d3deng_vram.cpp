@@ -70,7 +70,7 @@ void vram_UploadLevel(IDirect3DTexture8* pTex, u32 TexLevel, const qbitmap& Bm, 
     const s32 H = bMips ? Bm.GetMipHeight(BmLevel) : Bm.GetHeight();
     const s32 RowLen = bMips ? W : Bm.GetPWidth();
     const qbitmap_format& F = qbitmap_GetFormat(Bm.GetFormat());
-    if (W <= 0 || H <= 0 || RowLen < W)
+    if (W <= 0 || H <= 0 || RowLen < W || pPixels < Bm.GetData())
         return;
     // DXT rows are rows of 4x4 blocks; a level under 4 pixels still takes a whole block.
     const bool bDXT = Source == D3DFMT_DXT1 || Source == D3DFMT_DXT3;
@@ -95,7 +95,8 @@ void vram_UploadLevel(IDirect3DTexture8* pTex, u32 TexLevel, const qbitmap& Bm, 
     }
     else
     {
-        u32* pARGB = static_cast<u32*>(q_malloc(W * H * 4));
+        // W and H are bounded by the data size checked above, so this fits.
+        u32* pARGB = static_cast<u32*>(s64(W) * H <= (1 << 26) ? q_malloc(W * H * 4) : nullptr);
         if (pARGB)
         {
             const s32 Bytes = F.BPP / 8;

@@ -227,7 +227,7 @@ public:
     virtual void OnResourceDestroyed(IDirect3DResource8* pResource) = 0;
 };
 
-// The adapter object. There is one adapter: the display SDL reports first.
+// The adapter object: one adapter per display SDL reports.
 class IDirect3D8
 {
 public:
@@ -258,6 +258,13 @@ private:
 
 // Starts SDL's video part and returns the adapter object; NULL when there is no display.
 IDirect3D8* Direct3DCreate8(u32 SdkVersion);
+
+// Several render windows: makes the device draw into another window of the
+// same display (created by gldisplay_CreateWindow) until the next call; the
+// device window again with its own handle. Present with an override window
+// then shows that window. False for an unknown window. Not a call of the
+// original device: the engine core calls it where it selects a window.
+bool gldev_SetRenderWindow(IDirect3DDevice8* pDevice, HWND hWnd);
 
 // matrix4 and D3DMATRIX share their float order (see D3DMATRIX).
 inline const D3DMATRIX* d3d_FromMatrix4(const matrix4* pM)

@@ -162,7 +162,19 @@ public:
         return Old;
     }
     HRESULT Reset(D3DPRESENT_PARAMETERS* pParams) override;
-    HRESULT Present(const RECT*, const RECT*, HWND, const void*) override;
+    HRESULT Present(const RECT*, const RECT*, HWND hOverride, const void*) override;
+    bool SetRenderWindow(HWND hWnd)
+    {
+        if (m_bNull)
+            return true;
+        if (!gldisplay_IsWindowValid(hWnd))
+            return false;
+        m_hTarget = hWnd;
+        m_bTargetChanged = true;
+        MakeCurrent();
+        RefreshBackBufferSize();
+        return true;
+    }
     HRESULT GetBackBuffer(u32 Index, D3DBACKBUFFER_TYPE, IDirect3DSurface8** ppSurface) override;
     void SetGammaRamp(u32 Flags, const D3DGAMMARAMP* pRamp) override;
     void GetGammaRamp(D3DGAMMARAMP* pRamp) override;
@@ -244,8 +256,11 @@ private:
     // Makes this device's context current (several devices or windows may exist).
     void MakeCurrent()
     {
-        if (m_pContext && SDL_GL_GetCurrentContext() != (SDL_GLContext)m_pContext)
-            gldisplay_MakeCurrent(m_hWnd, m_pContext);
+        if (m_pContext && (SDL_GL_GetCurrentContext() != (SDL_GLContext)m_pContext || m_bTargetChanged))
+        {
+            gldisplay_MakeCurrent(m_hTarget, m_pContext);
+            m_bTargetChanged = false;
+        }
     }
     void SetDefaultStates();
     void RefreshBackBufferSize();
@@ -263,7 +278,9 @@ private:
     D3DMATRIX* TransformSlot(D3DTRANSFORMSTATETYPE State, u32* pSlot);
 
     u32 m_RefCount;
-    HWND m_hWnd;
+    HWND m_hWnd;    // the device window
+    HWND m_hTarget; // the window drawn into now (gldev_SetRenderWindow), the device window by default
+    bool m_bTargetChanged;
     void* m_pContext;
     D3DPRESENT_PARAMETERS m_Params;
     gldev_api m_Api;
@@ -299,7 +316,7 @@ private:
 };
 
 gl_device::gl_device(HWND hWnd, void* pContext, const D3DPRESENT_PARAMETERS& Params, const gldev_api& Api)
-    : m_RefCount(1), m_hWnd(hWnd), m_pContext(pContext), m_Params(Params), m_Api(Api), m_BackWidth(0),
+    : m_RefCount(1), m_hWnd(hWnd), m_hTarget(hWnd), m_bTargetChanged(false), m_pContext(pContext), m_Params(Params), m_Api(Api), m_BackWidth(0),
       m_BackHeight(0), m_bCursorShown(1), m_LossState(0), m_bInScene(false), m_pStream(NULL), m_StreamStride(0),
       m_pIndices(NULL), m_BaseVertex(0), m_FVF(0), m_pRecording(NULL), m_NextBlock(1), m_bNull(pContext == NULL), m_bRHWDepth(false),
       m_EnabledAttribs(0)
@@ -388,7 +405,7 @@ s32 gl_device::ExtCountDefaultPool()
 void gl_device::RefreshBackBufferSize()
 {
     s32 w = 0, h = 0;
-    gldisplay_GetClientSize(m_hWnd, &w, &h);
+    gldisplay_GetClientSize(m_hTarget, &w, &h);
     m_BackWidth = m_Params.BackBufferWidth ? m_Params.BackBufferWidth : (u32)w;
     m_BackHeight = m_Params.BackBufferHeight ? m_Params.BackBufferHeight : (u32)h;
     // The GL frame buffer is the window's: draw into its top-left part.
@@ -585,13 +602,15 @@ HRESULT gl_device::Reset(D3DPRESENT_PARAMETERS* pParams)
     return D3D_OK;
 }
 
-HRESULT gl_device::Present(const RECT*, const RECT*, HWND, const void*)
+HRESULT gl_device::Present(const RECT*, const RECT*, HWND hOverride, const void*)
 {
     MakeCurrent();
     if (m_LossState)
         return D3DERR_DEVICELOST;
+    // The frame was drawn into the render window's own buffers; an override
+    // names the window to show, which is that window when the engine selected it.
     if (!m_bNull)
-        gldisplay_Swap(m_hWnd);
+        gldisplay_Swap(hOverride && gldisplay_IsWindowValid(hOverride) ? hOverride : m_hTarget);
     return D3D_OK;
 }
 
@@ -644,7 +663,7 @@ void gl_device::ApplyViewport()
         return;
     // Viewports are measured from the top; GL's from the bottom of the frame.
     s32 Fbh = 0;
-    gldisplay_GetClientSize(m_hWnd, NULL, &Fbh);
+    gldisplay_GetClientSize(m_hTarget, NULL, &Fbh);
     s32 Ygl = Fbh - (s32)(m_Viewport.Y + m_Viewport.Height);
     glViewport((GLint)m_Viewport.X, Ygl, (GLsizei)m_Viewport.Width, (GLsizei)m_Viewport.Height);
     glDepthRange(m_Viewport.MinZ, m_Viewport.MaxZ);
@@ -666,7 +685,7 @@ HRESULT gl_device::Clear(u32 Count, const D3DRECT* pRects, u32 Flags, D3DCOLOR C
     if (!Bits)
         return D3DERR_INVALIDCALL;
     s32 Fbh = 0;
-    gldisplay_GetClientSize(m_hWnd, NULL, &Fbh);
+    gldisplay_GetClientSize(m_hTarget, NULL, &Fbh);
     glClearColor(((Color >> 16) & 0xFF) / 255.0f, ((Color >> 8) & 0xFF) / 255.0f, (Color & 0xFF) / 255.0f,
                  (Color >> 24) / 255.0f);
     glClearDepth(Z < 0.0f ? 0.0 : Z > 1.0f ? 1.0 : (f64)Z);
@@ -803,6 +822,8 @@ HRESULT gl_device::CopyRects(IDirect3DSurface8* pSrc, const RECT* pSrcRects, u32
             continue;
         if (p.x + w > (s32)dd.Width) w = (s32)dd.Width - p.x;
         if (p.y + h > (s32)dd.Height) h = (s32)dd.Height - p.y;
+        if (w <= 0 || h <= 0)
+            continue;
         for (s32 y = 0; y < h; y++)
             q_memcpy((u8*)dl.pBits + (u32)(p.y + y) * (u32)dl.Pitch + (u32)p.x * Bpp,
                      (const u8*)sl.pBits + (u32)(r.top + y) * (u32)sl.Pitch + (u32)r.left * Bpp, (s32)(w * (s32)Bpp));
@@ -818,7 +839,7 @@ bool gl_device::ExtReadBackBuffer(u32* pPixels, s32 X, s32 Y, s32 Width, s32 Hei
     if (!pPixels || Width <= 0 || Height <= 0 || m_bNull)
         return false;
     s32 Fbh = 0;
-    gldisplay_GetClientSize(m_hWnd, NULL, &Fbh);
+    gldisplay_GetClientSize(m_hTarget, NULL, &Fbh);
     glFinish();
     glReadBuffer(GL_BACK);
     std::vector<u32> Rows((size_t)Width * (size_t)Height);
@@ -1618,7 +1639,7 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
                     d3d_DW2F(m_RS[D3DRS_FOGDENSITY]));
     m_Api.Uniform1f(p->uAlphaRef, (GLfloat)(m_RS[D3DRS_ALPHAREF] & 0xFF));
     s32 Fbh = 0;
-    gldisplay_GetClientSize(m_hWnd, NULL, &Fbh);
+    gldisplay_GetClientSize(m_hTarget, NULL, &Fbh);
     f32 W = (f32)m_Viewport.Width, H = (f32)m_Viewport.Height;
     f32 Ygl = (f32)(Fbh - (s32)(m_Viewport.Y + m_Viewport.Height));
     m_Api.Uniform4f(p->uScreen, (f32)m_Viewport.X, Ygl, 2.0f / W, 2.0f / H);
@@ -2119,6 +2140,12 @@ IDirect3DDevice8* gldev_CreateDevice(HWND hWnd, const D3DPRESENT_PARAMETERS& Par
     d3dobj_RecordRenderer((const char*)glGetString(GL_VENDOR), (const char*)glGetString(GL_RENDERER),
                           (const char*)glGetString(GL_VERSION));
     return new gl_device(hWnd, pContext, Params, Api);
+}
+
+bool gldev_SetRenderWindow(IDirect3DDevice8* pDevice, HWND hWnd)
+{
+    gl_device* p = dynamic_cast<gl_device*>(pDevice);
+    return p && p->SetRenderWindow(hWnd);
 }
 
 IDirect3DDevice8* gldev_CreateNullDevice(const D3DPRESENT_PARAMETERS& Params)

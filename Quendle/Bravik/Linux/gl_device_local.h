@@ -2,7 +2,6 @@
 // cache and GL entry points. Private to the device's .cpp files.
 #pragma once
 
-#define GL_GLEXT_PROTOTYPES 0
 #include <GL/gl.h>
 #include <GL/glext.h>
 

@@ -380,6 +380,15 @@ TEST_F(eng_Display, WindowEventsFeedTheEngineState)
     eng_WndProc(&Ev);
     eng_SetDropFileCallback(nullptr);
     EXPECT_EQ(s_EngDispDrops, std::vector<std::string>{"level.txt@0"});
+
+    // Closing the window ends the game's loops: nothing is drawn any more.
+    Ev = engdisp_Event(GLDISPLAY_EVENT_CLOSE);
+    eng_WndProc(&Ev);
+    EXPECT_TRUE(eng_IsWindowClosed());
+    EXPECT_EQ(eng_Begin("closed"), 0);
+    eng_PageFlip();
+    E.bDeviceReady = 1;
+    gldisplay_ShowWindow(E.Window, true);
 }
 
 namespace

@@ -15,6 +15,7 @@
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "draw_test_support.h"
 #include "q_bitmap.h"
+#include "q_file.h"
 #include "q_memory.h"
 
 class draw_gl : public testing::Test
@@ -709,4 +710,54 @@ TEST_F(draw_gl, NegativeSpriteSizeMirrorsTheTexture)
     DRAWTEST_EXPECT_PIXEL(Px, 56 + 8, 16 + 8, 0xFF0000FFu, 2); // top left shows the bottom left texels
     DRAWTEST_EXPECT_PIXEL(Px, 56 + 8, 16 + 24, 0xFFFF0000u, 2);
     vram_Unregister(&Bm);
+}
+
+// A beam is a band of two triangles facing the first active view's eye; a
+// ribbon joins such bands along a polyline.
+TEST_F(draw_gl, BeamsAndRibbonsFaceTheEye)
+{
+    Clear(0xFF000000u);
+    draw_Begin(DRAW_TRIANGLES, DRAW_CULL_NONE);
+    draw_Beam(vector3(-3, 1, 10), vector3(3, 1, 10), vector2(0, 0), vector2(1, 1), qcolor(255, 0, 0, 255),
+              qcolor(255, 0, 0, 255), 0.4f);
+    const vector3 Pts[3] = {vector3(-3, -1, 10), vector3(0, -1.5f, 10), vector3(3, -1, 10)};
+    draw_Ribbon(Pts, 3, vector2(0, 0), vector2(1, 1), qcolor(0, 0, 255, 255), qcolor(0, 0, 255, 255), 0.3f);
+    draw_End();
+    const std::vector<u32> Px = Read();
+    vector3 S;
+    eng_GetActiveView(0)->PointToScreen(&S, vector3(0, 1, 10), VIEW_SPACE_WORLD);
+    DRAWTEST_EXPECT_PIXEL(Px, s32(S.x), s32(S.y), 0xFFFF0000u, 2);
+    eng_GetActiveView(0)->PointToScreen(&S, vector3(0, 2, 10), VIEW_SPACE_WORLD);
+    DRAWTEST_EXPECT_PIXEL(Px, s32(S.x), s32(S.y), 0xFF000000u, 2);
+    eng_GetActiveView(0)->PointToScreen(&S, vector3(-1.5f, -1.25f, 10), VIEW_SPACE_WORLD);
+    DRAWTEST_EXPECT_PIXEL(Px, s32(S.x), s32(S.y), 0xFF0000FFu, 2);
+}
+
+// The whole road of on-screen text: q_printfxy and q_printf into the grid and
+// the console, text_Render handing the runs to the system font.
+TEST_F(draw_gl, PrintedTextReachesTheScreen)
+{
+    text_Init();
+    text_SetGrid(DRAWTEST_W, DRAWTEST_H, 0, 0, TEXT_FONT_CELL_W, TEXT_FONT_CELL_H, 1);
+    text_BeginFrame();
+    text_SetRenderHooks(nullptr, draw_SystemText);
+    Clear(0xFF000000u);
+    q_printfxy(1, 1, "%s", "#"); // a glyph that fills much of its cell
+    q_printf("#");               // the console's one line: the grid's last row
+    text_Render();
+    text_SetRenderHooks(nullptr, nullptr);
+    text_Kill();
+    const std::vector<u32> Px = Read();
+    auto CellLit = [&](s32 Col, s32 Row) {
+        s32 n = 0;
+        for (s32 y = 0; y < TEXT_FONT_CELL_H; ++y)
+            for (s32 x = 0; x < TEXT_FONT_CELL_W; ++x)
+                n += (drawtest_At(Px, Col * TEXT_FONT_CELL_W + x, Row * TEXT_FONT_CELL_H + y) & 0xFFFFFFu) != 0;
+        return n;
+    };
+    const s32 LastRow = DRAWTEST_H / TEXT_FONT_CELL_H - 1;
+    EXPECT_GT(CellLit(1, 1), 10);
+    EXPECT_GT(CellLit(0, LastRow), 10);
+    EXPECT_EQ(CellLit(0, 1), 0);
+    EXPECT_EQ(CellLit(2, 1), 0);
 }

@@ -72,7 +72,7 @@ void vramt_Solid(qbitmap& Bm, s32 Format, s32 W, s32 H, qcolor Color, s32 Mips =
         for (s32 l = 0; l <= Mips; ++l)
             for (s32 y = 0; y < Bm.GetMipHeight(l); ++y)
                 for (s32 x = 0; x < Bm.GetMipWidth(l); ++x)
-                    Bm.SetPixelColor(Color, x, y, l);
+                    Bm.SetPixelColor(qcolor(Color.R, Color.G, u8(l * 16), Color.A), x, y, l); // blue = 16 x level
 }
 
 u32 vramt_TexelOfLevel0(IDirect3DTexture8* pTex)
@@ -192,6 +192,10 @@ TEST_F(vram, TextureQualityDropsTopLevels)
         IDirect3DTexture8* pTex = vram_GetBitmapTexture(&Bm);
         EXPECT_EQ(pTex->GetWidth(0), r.WantSize);
         EXPECT_EQ(pTex->GetLevelCount(), r.WantLevels);
+        // Texture level 0 comes from the first bitmap level kept.
+        const s32 FirstKept = r.Mips > 0 ? s32(r.Quality < r.Mips ? r.Quality : r.Mips) : 0;
+        EXPECT_LE(drawtest_Diff(vramt_TexelOfLevel0(pTex), drawtest_RGB(0, 255, FirstKept * 16)), 8)
+            << drawtest_Hex(vramt_TexelOfLevel0(pTex));
         vram_Unregister(&Bm);
     }
 }

@@ -253,3 +253,46 @@ TEST(gl_device_programs, OneProgramPerStateKey)
     gltest_DrawRect(pDev, 24, 0, 32, 8, 0xFF00FF00u);
     EXPECT_EQ(d3dtest_GetProgramCount(pDev), Before + 1);
 }
+
+TEST(d3d8_device, CopyRectsCutsRectanglesToBothSurfaces)
+{
+    d3dtest_device Dev;
+    IDirect3DSurface8 *pSrc = NULL, *pDst = NULL;
+    ASSERT_EQ(Dev.p->CreateImageSurface(4, 4, D3DFMT_A8R8G8B8, &pSrc), D3D_OK);
+    ASSERT_EQ(Dev.p->CreateImageSurface(2, 2, D3DFMT_X8R8G8B8, &pDst), D3D_OK);
+    D3DLOCKED_RECT L;
+    ASSERT_EQ(pSrc->LockRect(&L, NULL, 0), D3D_OK);
+    for (u32 i = 0; i < 16; i++)
+        ((u32*)L.pBits)[i] = 0xFF000000u | i;
+    pSrc->UnlockRect();
+    struct row
+    {
+        RECT Src;
+        POINT Dst;
+        u32 Expect[4]; // destination after the copy (0 = untouched)
+    };
+    const row Rows[] = {
+        {{0, 0, 4, 4}, {0, 0}, {0xFF000000u, 0xFF000001u, 0xFF000004u, 0xFF000005u}},
+        {{2, 2, 4, 4}, {1, 1}, {0, 0, 0, 0xFF00000Au}},
+        {{0, 0, 4, 4}, {2, 0}, {0, 0, 0, 0}},      // starts past the right edge: nothing
+        {{3, 0, 1, 2}, {0, 0}, {0, 0, 0, 0}},      // inverted rectangle: nothing
+        {{-5, -5, 1, 1}, {0, 0}, {0xFF000000u, 0, 0, 0}},
+    };
+    for (const row& r : Rows)
+    {
+        ASSERT_EQ(pDst->LockRect(&L, NULL, 0), D3D_OK);
+        memset(L.pBits, 0, 16);
+        pDst->UnlockRect();
+        EXPECT_EQ(Dev.p->CopyRects(pSrc, &r.Src, 1, pDst, &r.Dst), D3D_OK);
+        ASSERT_EQ(pDst->LockRect(&L, NULL, 0), D3D_OK);
+        for (u32 i = 0; i < 4; i++)
+            EXPECT_EQ(((u32*)L.pBits)[i], r.Expect[i]) << "rect " << r.Src.left << "," << r.Src.top << " pixel " << i;
+        pDst->UnlockRect();
+    }
+    IDirect3DSurface8* pOther = NULL;
+    ASSERT_EQ(Dev.p->CreateImageSurface(2, 2, D3DFMT_R5G6B5, &pOther), D3D_OK);
+    EXPECT_EQ(Dev.p->CopyRects(pSrc, NULL, 0, pOther, NULL), D3DERR_INVALIDCALL);
+    pOther->Release();
+    pSrc->Release();
+    pDst->Release();
+}

@@ -408,3 +408,46 @@ TEST(gl_device_light, NormalsTurnWithTheWorldMatrix)
         pDev->LightEnable(0, FALSE);
     }
 }
+
+TEST(gl_device_light, SpecularHighlightOnlyWhenEnabled)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    // Head-on directional light and a distant viewer: H = N everywhere, so the
+    // highlight is the material's specular times the light's, (N.H)^P = 1.
+    for (u32 Enable = 0; Enable < 2; Enable++)
+    {
+        SCOPED_TRACE(Enable ? "specular on" : "specular off");
+        gltest_Begin(pDev);
+        pDev->SetRenderState(D3DRS_LIGHTING, TRUE);
+        pDev->SetRenderState(D3DRS_SPECULARENABLE, Enable);
+        pDev->SetRenderState(D3DRS_LOCALVIEWER, FALSE);
+        pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        pDev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        D3DMATERIAL8 M = {};
+        M.Diffuse = {0.25f, 0.0f, 0.0f, 1.0f};
+        M.Specular = {0.5f, 0.5f, 0.25f, 1.0f};
+        M.Power = 10.0f;
+        pDev->SetMaterial(&M);
+        D3DLIGHT8 L = {};
+        L.Type = D3DLIGHT_DIRECTIONAL;
+        L.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+        L.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+        L.Direction = {0.0f, 0.0f, 1.0f};
+        pDev->SetLight(0, &L);
+        pDev->LightEnable(0, TRUE);
+        D3DMATRIX I = gltest_IdentityMatrix(), P = gltest_Perspective(1.0f, 1000.0f);
+        pDev->SetTransform(D3DTS_WORLD, &I);
+        pDev->SetTransform(D3DTS_VIEW, &I);
+        pDev->SetTransform(D3DTS_PROJECTION, &P);
+        struct vtx
+        {
+            f32 x, y, z, nx, ny, nz;
+        };
+        vtx v[4] = {{-20, 20, 10, 0, 0, -1}, {20, 20, 10, 0, 0, -1}, {-20, -20, 10, 0, 0, -1}, {20, -20, 10, 0, 0, -1}};
+        pDev->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+        ASSERT_EQ(pDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(vtx)), D3D_OK);
+        std::vector<u32> Px = gltest_Read(pDev);
+        EXPECT_COLOR_NEAR(gltest_At(Px, 32, 32) & 0xFFFFFF, Enable ? 0xBF8040u : 0x400000u, 2);
+        pDev->LightEnable(0, FALSE);
+    }
+}

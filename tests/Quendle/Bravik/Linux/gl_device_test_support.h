@@ -11,6 +11,7 @@
 
 // The one GL device of the test program; NULL when the machine has no GL.
 IDirect3DDevice8* gltest_Device();
+HWND gltest_Window(); // the window of that device
 const s32 GLTEST_W = 64;
 const s32 GLTEST_H = 64;
 

@@ -43,6 +43,12 @@ IDirect3DDevice8* gltest_Device()
     return s_pGLTestDevice;
 }
 
+HWND gltest_Window()
+{
+    gltest_Device();
+    return s_GLTestWindow;
+}
+
 void gltest_Begin(IDirect3DDevice8* pDev, u32 Color)
 {
     D3DPRESENT_PARAMETERS Params = {};

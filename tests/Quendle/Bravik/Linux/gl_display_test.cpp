@@ -114,3 +114,30 @@ TEST(gl_display, MessageBoxAnswersByItselfWhenNonInteractive)
     EXPECT_EQ(gldisplay_MessageBox("Dumkin Message", "text", Q_MB_YESNO | Q_MB_ICONQUESTION), Q_MB_ANSWER_YES);
     EXPECT_EQ(gldisplay_MessageBox("Dumkin Error", "text", Q_MB_OK | Q_MB_ICONERROR), Q_MB_ANSWER_OK);
 }
+
+TEST(gl_display, DeviceDrawsIntoTheSelectedRenderWindow)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    gltest_Begin(pDev, 0xFF800000u);
+    HWND hOther = gldisplay_CreateWindow("second", 0, 0, 32, 32, GLDISPLAY_HIDDEN);
+    ASSERT_TRUE(hOther);
+    ASSERT_TRUE(gldev_SetRenderWindow(pDev, hOther));
+    D3DVIEWPORT8 Vp = {0, 0, 32, 32, 0.0f, 1.0f};
+    ASSERT_EQ(pDev->SetViewport(&Vp), D3D_OK);
+    ASSERT_EQ(pDev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+    gltest_DrawRect(pDev, 0, 0, 16, 32, 0xFF00FF00u);
+    u32 Px[32 * 32];
+    ASSERT_TRUE(d3dtest_ReadBackBuffer(pDev, Px, 32, 32));
+    EXPECT_EQ(Px[0] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(Px[31] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(Px[32 * 31] & 0xFFFFFF, 0x00FF00u) << "bottom rows are measured in the second window";
+    EXPECT_EQ(pDev->Present(NULL, NULL, hOther, NULL), D3D_OK);
+    HWND hUnknown = (HWND)&Vp;
+    EXPECT_FALSE(gldev_SetRenderWindow(pDev, hUnknown));
+    // Back to the device window: its frame is untouched.
+    ASSERT_TRUE(gldev_SetRenderWindow(pDev, gltest_Window()));
+    gldisplay_DestroyWindow(hOther);
+    std::vector<u32> Mine = gltest_Read(pDev);
+    EXPECT_EQ(Mine[0] & 0xFFFFFF, 0x800000u);
+    EXPECT_EQ(Mine[GLTEST_W * GLTEST_H - 1] & 0xFFFFFF, 0x800000u);
+}
