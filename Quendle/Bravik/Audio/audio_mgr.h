@@ -7,11 +7,11 @@
 #pragma once
 #include "q_array.h"
 #include "q_matrix.h"
+#include "q_string.h" // qarray<qstring> needs the whole type wherever it is destroyed
 #include "q_types.h"
 #include "q_vector.h"
 #include "Quendle/Bravik/Audio/audio_package.h"
 
-class qstring;
 class qthread;
 struct audio_element;
 struct audio_voice;

@@ -9,6 +9,7 @@
 
 #include "Quendle/Bravik/Audio/Hardware/audio_hardware_pc.h"
 #include "Quendle/Bravik/Audio/Hardware/audio_stream_pc.h"
+#include "Quendle/Bravik/Audio/audio_dispatcher.h"
 #include "Quendle/Bravik/Audio/audio_voice_mgr.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "audio_rig.h"
@@ -459,7 +460,7 @@ TEST_F(audio_stream_play, StereoStreamFeedsBothChannels)
 TEST_F(audio_stream_play, PcmStreamsPlayAsPcmAndAFailedReadEndsTheSound)
 {
     audiopkg_package P;
-    P.Cold.push_back(Sound(Tone(1000, 22050, 2.0), false)); // 16-bit PCM
+    P.Cold.push_back(Sound(Tone(1000, 22050, 4.0), false)); // 16-bit PCM: two reads of a half each
     P.Descriptors = {Single(2, 0)};
     P.Identifiers = {{"PCM_STREAM", 0}};
     Write("SFX_pcm.audiopkg", P);
@@ -481,7 +482,7 @@ TEST_F(audio_stream_play, PcmStreamsPlayAsPcmAndAFailedReadEndsTheSound)
 
     const s64 PcmAt = Now();
     ASSERT_NE(g_AudioMgr.Play("PCM_STREAM"), 0u);
-    Pump(2.3);
+    Pump(4.3);
     const s64 CutAt = Now();
     const voice_id Cut = g_AudioMgr.Play("CUT_STREAM");
     ASSERT_NE(Cut, 0u);
@@ -492,7 +493,7 @@ TEST_F(audio_stream_play, PcmStreamsPlayAsPcmAndAFailedReadEndsTheSound)
     const s64 a = Onset(PcmAt, 8000);
     ASSERT_GE(a, 0);
     const s64 aEnd = LastSound(a, CutAt, 8000);
-    EXPECT_NEAR((double)(aEnd - a) / OUT_RATE, 2.0, 0.02);
+    EXPECT_NEAR((double)(aEnd - a) / OUT_RATE, 4.0, 0.02);
     ExpectSteady(a + Frames(0.01), aEnd - Frames(0.01), 16000, 1000);
 
     // Only the 65,536 samples of the intact read play; nothing stale follows.
@@ -529,4 +530,393 @@ TEST_F(audio_stream_play, TheEighthStreamIsRefused)
     const s64 On = Onset(0, 10000);
     ASSERT_GE(On, 0);
     EXPECT_NEAR(Measure(On + Frames(0.05), Frames(0.1)).Peak, 14000, 600);
+}
+
+TEST(audio_mgr_tables, SpeakerGainsRolloffAndAttenuation)
+{
+    audio_mgr& m = g_AudioMgr;
+    m.SetSpeakerConfig(-90, 90, 0, 0, 2);
+    const f32 h = 0.70710678f;
+    struct gain_row
+    {
+        const char* Name;
+        const f32* pGains;
+        f32 First, Second;
+    };
+    const gain_row Gains[] = {
+        {"pan -1", m.GetPanGains(-1.0f), 1.0f, 0.0f},  {"pan 0", m.GetPanGains(0.0f), h, h},
+        {"pan 1", m.GetPanGains(1.0f), 0.0f, 1.0f},    {"pan 7 is held at 1", m.GetPanGains(7.0f), 0.0f, 1.0f},
+        {"left, 270 degrees", m.GetSpeakerGains(270), 1.0f, 0.0f},
+        {"front, 0 degrees", m.GetSpeakerGains(0), h, h},
+        {"right, 90 degrees", m.GetSpeakerGains(90), 0.0f, 1.0f},
+        {"behind, 180 degrees", m.GetSpeakerGains(180), h, h},
+        {"no direction", m.GetSpeakerGains(AUDIO_NONDIRECTIONAL), h, h},
+    };
+    for(const gain_row& r : Gains)
+    {
+        SCOPED_TRACE(r.Name);
+        EXPECT_NEAR(r.pGains[0], r.First, 1e-6);
+        EXPECT_NEAR(r.pGains[1], r.Second, 1e-6);
+        EXPECT_EQ(r.pGains[2], 0.0f);
+    }
+
+    struct rolloff_row
+    {
+        s32 Curve;
+        f32 u, Value;
+    };
+    const rolloff_row Curves[] = {{0, 0.5f, 0.5f},        {1, 0.5f, 0.25f},   {2, 0.5f, 0.70710678f},
+                                  {1, 0.0625f, 0.8828125f}, {0, -1.0f, 1.0f},  {2, 1.0f, 0.0f},
+                                  {2, 0.9375f, 0.17677669f}, {5, 0.5f, 0.70710678f}};
+    for(const rolloff_row& r : Curves)
+    {
+        SCOPED_TRACE(r.u);
+        EXPECT_NEAR(audio_mgr::EvalRolloff(r.Curve, r.u), r.Value, 1e-6);
+    }
+
+    matrix4 Listener;
+    Listener.Identity();
+    m.SetListener(Listener, 100.0f, 2500.0f);
+    struct attenuation_row
+    {
+        const char* Name;
+        vector3 Position;
+        f32 Near, Far, Value;
+    };
+    const attenuation_row Rows[] = {
+        {"inside near", vector3(0, 0, 50), 1, 1, 1.0f},
+        {"at near", vector3(0, 100, 0), 1, 1, 1.0f},
+        {"half way", vector3(0, 0, 1300), 1, 1, 0.5f},
+        {"at far", vector3(2500, 0, 0), 1, 1, 0.0f},
+        {"beyond far", vector3(0, 0, -3000), 1, 1, 0.0f},
+        {"far scaled by two", vector3(0, 0, 2550), 1, 2, 0.5f},
+        {"far within near + 1", vector3(0, 0, 100.5f), 1, 0.0404f, 1.0f},
+    };
+    for(const attenuation_row& r : Rows)
+    {
+        SCOPED_TRACE(r.Name);
+        EXPECT_NEAR(m.GetAttenuation(r.Near, r.Far, 0, r.Position), r.Value, 1e-5);
+    }
+}
+
+TEST_F(audio_play, ThreeDimensionalVoicesAttenuateWithDistance)
+{
+    audiopkg_package P;
+    P.Hot.push_back(Sound(Tone(440, 22050, 0.5), false));
+    P.Descriptors = {Single(0, 0)};
+    P.Identifiers = {{"BOOM", 0}};
+    Write("SFX_3d.audiopkg", P);
+    Start();
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_3d.audiopkg"), 1);
+    matrix4 Listener;
+    Listener.Identity();
+    g_AudioMgr.SetListener(Listener, 100.0f, 2500.0f);
+
+    EXPECT_EQ(g_AudioMgr.Play3DIfAudible("BOOM", vector3(0, 0, 2500)), 0u);
+    EXPECT_EQ(g_AudioMgr.GetLastError(), (s32)AUDIO_ERROR_INAUDIBLE);
+    EXPECT_EQ(g_AudioMgr.Play3DIfAudible("BOOM", vector3(0, 0, 2400)), 0u); // 0.042
+    const voice_id Quiet = g_AudioMgr.Play3D("BOOM", vector3(0, 0, 2500), 0); // plain Play3D does not test
+    EXPECT_NE(Quiet, 0u);
+    g_AudioMgr.Release(Quiet);
+
+    const s64 At = Now();
+    const voice_id Id = g_AudioMgr.Play3DIfAudible("BOOM", vector3(1300, 0, 0));
+    ASSERT_NE(Id, 0u);
+    vector3 Where;
+    EXPECT_TRUE(g_AudioMgr.GetPosition(Id, Where));
+    EXPECT_EQ(Where.x, 1300.0f);
+    EXPECT_TRUE(g_AudioMgr.SetPan(Id, 0.5f)); // 3D voices are pannable
+    Pump(0.7);
+    const voice_id Flat = g_AudioMgr.Play("BOOM");
+    EXPECT_FALSE(g_AudioMgr.SetPosition(Flat, vector3(0, 0, 0)));
+    EXPECT_FALSE(g_AudioMgr.SetFalloff(Flat, 2.0f, 2.0f));
+    Pump(0.1);
+    Stop();
+    const s64 On = Onset(At, 3000);
+    ASSERT_GE(On, 0);
+    EXPECT_NEAR(Measure(On + Frames(0.05), Frames(0.3)).Peak, 8000, 320);
+}
+
+TEST_F(audio_play, PauseResumeReleaseTimeAndPlayTime)
+{
+    audiopkg_package P;
+    audiopkg_sound Tone2s = Sound(Tone(440, 22050, 2.0), false);
+    Tone2s.Records[0].bAmplitude = true;
+    Tone2s.Records[0].Amplitude.assign(60, 255);
+    Tone2s.Records[0].bMarkers = true;
+    Tone2s.Records[0].Markers = {100, 2000, 30000};
+    P.Hot.push_back(Tone2s);
+    P.Hot.push_back(Sound(Tone(500, 22050, 0.25), false, 1));
+    P.Descriptors = {Single(0, 0), Single(0, 1)};
+    P.Identifiers = {{"LONG", 0}, {"LOOP", 1}};
+    Write("SFX_pause.audiopkg", P);
+    Start();
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_pause.audiopkg"), 1);
+
+    const s64 At = Now();
+    const voice_id Id = g_AudioMgr.Play("LONG");
+    ASSERT_NE(Id, 0u);
+    EXPECT_TRUE(g_AudioMgr.HasLipSync(Id));
+    const u8* pMarkers = nullptr;
+    EXPECT_EQ(g_AudioMgr.GetMarkers(Id, &pMarkers), 3);
+    ASSERT_NE(pMarkers, nullptr);
+    EXPECT_EQ(pMarkers[4] | (pMarkers[5] << 8), 2000);
+    EXPECT_EQ(g_AudioMgr.GetLipSyncLevel(Id), 0.0f); // not running yet
+    Pump(0.5);
+    EXPECT_EQ(g_AudioMgr.GetLipSyncLevel(Id), 2.0f);
+    EXPECT_TRUE(g_AudioMgr.Pause(Id));
+    Pump(0.5);
+    const f32 Held = g_AudioMgr.GetCurrentPlayTime(Id);
+    EXPECT_NEAR(Held, 0.5f, 0.1f);
+    Pump(0.1);
+    EXPECT_EQ(g_AudioMgr.GetCurrentPlayTime(Id), Held); // paused: the place holds
+    EXPECT_FALSE(g_AudioMgr.IsPlaying(Id));
+    const s64 ResumedAt = Now();
+    EXPECT_TRUE(g_AudioMgr.Resume(Id));
+    Pump(1.8);
+    EXPECT_FALSE(g_AudioMgr.IsValidVoiceId(Id));
+
+    // A release time ends a looping sound after that many seconds of play.
+    const s64 LoopAt = Now();
+    const voice_id L = g_AudioMgr.Play("LOOP");
+    ASSERT_NE(L, 0u);
+    EXPECT_TRUE(g_AudioMgr.SetReleaseTime(L, 0.6f));
+    Pump(1.0);
+    EXPECT_FALSE(g_AudioMgr.IsValidVoiceId(L));
+    Stop();
+
+    const s64 On = Onset(At, 8000);
+    ASSERT_GE(On, 0);
+    const s64 PauseEnd = LastSound(On, ResumedAt, 8000);
+    const s64 Back = Onset(ResumedAt, 8000);
+    ASSERT_GE(Back, 0);
+    // Two seconds of sound in all, split by the pause.
+    const double Before = (double)(PauseEnd - On) / OUT_RATE;
+    const double After = (double)(LastSound(Back, LoopAt, 8000) - Back) / OUT_RATE;
+    EXPECT_NEAR(Before + After, 2.0, 0.03);
+    EXPECT_GT((double)(Back - PauseEnd) / OUT_RATE, 0.5);
+    const s64 l = Onset(LoopAt, 8000);
+    ASSERT_GE(l, 0);
+    EXPECT_NEAR((double)(LastSound(l, -1, 8000) - l) / OUT_RATE, 0.6, 0.03);
+}
+
+TEST_F(audio_play, QueuedVoiceStartsWhenTheFirstEnds)
+{
+    audiopkg_package P;
+    P.Hot.push_back(Sound(Tone(440, 22050, 0.3), false));
+    P.Hot.push_back(Sound(Tone(880, 22050, 0.3), false));
+    P.Descriptors = {Single(0, 0), Single(0, 1)};
+    P.Identifiers = {{"FIRST", 0}, {"SECOND", 1}};
+    Write("SFX_queue.audiopkg", P);
+    Start();
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_queue.audiopkg"), 1);
+    const s64 At = Now();
+    const voice_id A = g_AudioMgr.Play("FIRST");
+    const voice_id B = g_AudioMgr.Play("SECOND", 0);
+    ASSERT_NE(A, 0u);
+    ASSERT_NE(B, 0u);
+    EXPECT_TRUE(g_AudioMgr.QueueAfter(A, B));
+    EXPECT_FALSE(g_AudioMgr.QueueAfter(0, B));
+    Pump(1.0);
+    EXPECT_FALSE(g_AudioMgr.IsValidVoiceId(B)); // it played and ended
+    Stop();
+    const s64 a = Onset(At, 8000);
+    ASSERT_GE(a, 0);
+    const s64 aEnd = a + Frames(0.3);
+    const s64 b = Onset(aEnd + Frames(0.01), 8000);
+    ASSERT_GE(b, 0);
+    EXPECT_LT((double)(b - aEnd) / OUT_RATE, 0.06);
+    EXPECT_NEAR(Measure(b + Frames(0.05), Frames(0.2)).Hz, 880, 9);
+}
+
+TEST_F(audio_play, StereoPairEndsTogetherAndReleaseAllFreesEverything)
+{
+    audiopkg_package P;
+    tool_wav Wide = Tone(440, 22050, 0.6, 8000);
+    Wide.Channels = 2;
+    Wide.Samples.clear();
+    for(int16_t x : Tone(440, 22050, 0.6, 8000).Samples)
+    {
+        Wide.Samples.push_back(x);
+        Wide.Samples.push_back(x);
+    }
+    audiopkg_sound Pair = Sound(Wide, false);
+    ASSERT_EQ(Pair.Records.size(), 2u);
+    // The left record is half as long: when it ends its partner goes too.
+    Pair.Records[0].NSamples /= 2;
+    Pair.Records[0].Data.resize(Pair.Records[0].NSamples * 2);
+    P.Hot.push_back(Pair);
+    P.Hot.push_back(Sound(Tone(300, 22050, 0.25, 100), false, 1));
+    audiopkg_descriptor Two;
+    Two.Kind = 1;
+    Two.Entries = {Element(0, 1), Element(0, 1)};
+    P.Descriptors = {Single(0, 0), Two};
+    P.Identifiers = {{"FILLER", 1}, {"PAIR", 0}};
+    Write("SFX_pair.audiopkg", P);
+    Start();
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_pair.audiopkg"), 1);
+
+    const s64 At = Now();
+    const voice_id Id = g_AudioMgr.Play("PAIR");
+    ASSERT_NE(Id, 0u);
+    Pump(0.8);
+    EXPECT_FALSE(g_AudioMgr.IsValidVoiceId(Id));
+
+    // Fill every channel: 32 voices of two elements each.
+    const s64 FillAt = Now();
+    std::vector<voice_id> Fillers;
+    for(s32 i = 0; i < 32; i++)
+    {
+        Fillers.push_back(g_AudioMgr.Play("FILLER"));
+        ASSERT_NE(Fillers.back(), 0u);
+    }
+    Pump(0.1);
+    EXPECT_EQ(g_AudioChannelMgr.GetUsedCount(), 64);
+    g_AudioMgr.ReleaseAll();
+    EXPECT_EQ(g_AudioVoiceMgr.GetUsedCount(), 0);
+    EXPECT_EQ(g_AudioChannelMgr.GetUsedCount(), 0);
+    Stop();
+    const s64 On = Onset(At, 8000);
+    ASSERT_GE(On, 0);
+    // Both records add up to 16,000 while both play; everything stops with the left.
+    EXPECT_NEAR(Measure(On + Frames(0.05), Frames(0.2)).Peak, 16000, 640);
+    EXPECT_NEAR((double)(LastSound(On, FillAt, 4000) - On) / OUT_RATE, 0.3, 0.03);
+}
+
+TEST_F(audio_play, PackageQueriesAndTheMergedTable)
+{
+    audiopkg_package A;
+    A.Hot.push_back(Sound(Tone(440, 22050, 0.1), false));
+    A.Descriptors = {Single(0, 0), mgrtest_With(Single(0, 0), PARAM_VOLUME, 0.25)};
+    A.Identifiers = {{"ALPHA", 0}, {"GAMMA", 1}};
+    A.bMusic = true;
+    A.MusicName = "THEME";
+    A.MusicTracks = {{1, "INTRO"}, {2, "LOOP"}};
+    audiopkg_package B = A;
+    B.bMusic = false;
+    B.Identifiers = {{"BETA", 0}, {"DELTA", 1}};
+    std::string Long(127, 'Z');
+    B.Identifiers.push_back({Long, 0});
+    Write("SFX_a.audiopkg", A);
+    Write("SFX_b.audiopkg", B);
+    Start();
+    qarray<qstring> Names;
+    EXPECT_EQ(g_AudioMgr.GetPackageIdentifiers("SFX_b.audiopkg", Names), 1); // loaded for the call
+    EXPECT_EQ(Names.GetCount(), 3);
+    EXPECT_EQ(g_AudioMgr.FindPackage("SFX_b.audiopkg"), nullptr);
+    EXPECT_EQ(g_AudioMgr.GetPackageIdentifiers("SFX_none.audiopkg", Names), 0);
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_a.audiopkg"), 1);
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_b.audiopkg"), 1);
+    EXPECT_EQ(g_AudioMgr.LoadPackage("SFX_none.audiopkg"), 0);
+    const char* Expected[] = {"ALPHA", "BETA", "DELTA", "GAMMA", Long.c_str()};
+    ASSERT_EQ(g_AudioMgr.GetIdentifierCount(), 5);
+    for(s32 i = 0; i < 5; i++)
+        EXPECT_STREQ(g_AudioMgr.GetMergedIdentifier(i)->pName, Expected[i]);
+    // Names are cut to 127 characters and looked up in upper case.
+    std::string Longer(200, 'z');
+    EXPECT_NE(g_AudioMgr.FindIdentifier(Longer.c_str(), nullptr, nullptr, nullptr), nullptr);
+    audio_params Params;
+    ASSERT_TRUE(g_AudioMgr.GetDescriptorParams("delta", Params));
+    EXPECT_NEAR(Params.Volume, 0.25f, 1e-4);
+    EXPECT_EQ(g_AudioMgr.GetDescriptorPriority("ALPHA"), 128);
+    EXPECT_EQ(g_AudioMgr.GetDescriptorPriority("NOPE"), 0);
+    EXPECT_NEAR(g_AudioMgr.GetIdentifierLength("alpha"), 0.1f, 1e-4);
+    const u8* pFirst = nullptr;
+    EXPECT_EQ(g_AudioMgr.GetPackageMusicEntries("SFX_a.audiopkg", &pFirst), 2);
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_STREQ((const char*)pFirst + 33, "LOOP");
+    EXPECT_STREQ((const char*)g_AudioMgr.GetPackageMusicData("SFX_a.audiopkg"), "THEME");
+    EXPECT_EQ(g_AudioMgr.GetPackageMusicEntries("SFX_b.audiopkg", &pFirst), 0);
+    EXPECT_EQ(pFirst, nullptr);
+
+    const voice_id Id = g_AudioMgr.Play("BETA", 0);
+    ASSERT_NE(Id, 0u);
+    EXPECT_TRUE(g_AudioMgr.IsWaitingToStart(Id));
+    EXPECT_EQ(g_AudioMgr.UnloadPackage("SFX_b.audiopkg"), 1); // frees the voices that play from it
+    EXPECT_FALSE(g_AudioMgr.IsValidVoiceId(Id));
+    EXPECT_EQ(g_AudioMgr.UnloadPackage("SFX_b.audiopkg"), 0);
+    EXPECT_EQ(g_AudioMgr.GetIdentifierCount(), 2);
+    g_AudioMgr.SetEnabled(0);
+    EXPECT_EQ(g_AudioMgr.Play("ALPHA"), 0u);
+    g_AudioMgr.SetEnabled(1);
+}
+
+TEST_F(audio_stream_play, StreamsAreAskedForOneAndAHalfSecondsAhead)
+{
+    audiopkg_package P;
+    P.Cold.push_back(Sound(Tone(700, 44100, 0.5), true));
+    audiopkg_descriptor Later;
+    Later.Kind = 1;
+    Later.Entries = {Element(2, 0)};
+    Later.Entries[0].Delay = 1311; // 2.0005 s
+    P.Descriptors = {Later};
+    P.Identifiers = {{"LATER", 0}};
+    Write("SFX_later.audiopkg", P);
+    Start();
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_later.audiopkg"), 1);
+    const voice_id Id = g_AudioMgr.Play("LATER");
+    ASSERT_NE(Id, 0u);
+    audio_voice* v = g_AudioMgr.ResolveVoiceId(Id);
+    audio_element* e = v->Elements.pNext;
+    g_AudioMgr.Update(0.1f); // running, run time 0
+    for(s32 i = 0; i < 4; i++)
+        g_AudioMgr.Update(0.1f);
+    EXPECT_EQ(e->State, (s32)ELEMENT_NEEDS_STREAM); // run time 0.4 s: 1.6 s to go
+    g_AudioMgr.Update(0.11f); // checked before the step: still 0.4 s
+    EXPECT_EQ(e->State, (s32)ELEMENT_NEEDS_STREAM);
+    g_AudioMgr.Update(0.01f); // 0.51 s: within 1.5 s of the 2.0005 s delay
+    EXPECT_NE(e->State, (s32)ELEMENT_NEEDS_STREAM);
+    ASSERT_NE(e->pChannel, nullptr);
+    EXPECT_NE(e->pChannel->pStream, nullptr);
+    EXPECT_EQ(e->pChannel->Priority, 255);
+}
+
+TEST(audio_mgr_device, WithoutADeviceVoicesExistButNothingPlays)
+{
+    dumkin_test::temp_dir Dir;
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    audiopkg_package P;
+    P.Hot.push_back(Sound(Tone(440, 22050, 0.2), false));
+    P.Descriptors = {Single(0, 0)};
+    P.Identifiers = {{"TONE", 0}};
+    std::string Error;
+    ASSERT_TRUE(audiopkg_Write(Dir.File("SFX_quiet.audiopkg").c_str(), P, Error)) << Error;
+    debug_capture Capture;
+    ASSERT_EQ(g_AudioMgr.Init(7274496), 1);
+    EXPECT_TRUE(Capture.Contains("Failed to create DirectSound, ")) << Capture.Get();
+    EXPECT_FALSE(g_AudioHardware.HasDevice());
+    EXPECT_EQ(g_AudioHardware.ChannelCount(), 0);
+    ASSERT_EQ(g_AudioMgr.LoadPackage(Dir.File("SFX_quiet.audiopkg").c_str()), 1);
+    const voice_id Id = g_AudioMgr.Play("TONE");
+    EXPECT_NE(Id, 0u);
+    g_AudioMgr.Update(0.1f);
+    g_AudioMgr.Update(0.1f);
+    EXPECT_TRUE(g_AudioMgr.IsStarting(Id)); // the update does nothing without a device
+    EXPECT_EQ(g_AudioMgr.GetAudioClock(), 0.0f);
+    g_AudioMgr.Kill();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+}
+
+TEST(audio_dispatcher_test, RequestsAreListedByPriorityAndServedOnAWake)
+{
+    g_AudioDispatcher.Init();
+    // The dispatcher keeps them listed after the test: they outlive it.
+    static audio_request a;
+    static audio_request b;
+    static audio_request c;
+    a.Priority = 1;
+    b.Priority = 0;
+    c.Priority = 1;
+    g_AudioDispatcher.Submit(&a); // the list was empty: the dispatcher wakes and takes it
+    for(s32 i = 0; i < 200 && a.State != audio_request::IN_PROGRESS; i++)
+        q_DelayThread(1);
+    EXPECT_EQ(a.State, audio_request::IN_PROGRESS);
+    g_AudioDispatcher.Submit(&c);
+    g_AudioDispatcher.Submit(&b); // before every request of a greater priority
+    EXPECT_EQ(g_AudioDispatcher.GetListedCount(), 3);
+    EXPECT_EQ(b.State, audio_request::PENDING);
+    EXPECT_EQ(b.pNext, &a);
+    EXPECT_EQ(a.pNext, &c);
+    EXPECT_EQ(c.Sequence, a.Sequence + 1);
+    EXPECT_EQ(b.Sequence, a.Sequence + 2);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -125,7 +126,9 @@ protected:
         ASSERT_TRUE(mix_IsOpen());
     }
 
-    // Runs the main loop: one audio update about every 10 ms with the real step.
+    // Runs the main loop: one audio update about every 10 ms with the real
+    // step, held to 50 ms as a logic step is, so a stalled test machine does
+    // not make sounds late enough to be dropped.
     void Pump(double Seconds)
     {
         const f32 End = q_GetTimeSec() + (f32)Seconds;
@@ -134,7 +137,7 @@ protected:
         {
             q_DelayThread(10);
             const f32 Now = q_GetTimeSec();
-            g_AudioMgr.Update(Now - Last);
+            g_AudioMgr.Update(std::min(Now - Last, 0.05f));
             Last = Now;
             if(Now >= End)
                 break;
