@@ -65,6 +65,12 @@ struct mov_stream
     bool bFrameDecoded = false; // decoded by DoFrame, not yet counted by NextFrame
     bool bFrameFresh = false;   // not yet copied
     bool bFramesEstimated = false;
+    bool bHavePicture = false; // pFrame holds a decoded picture
+    bool bNextReady = false;   // pFrame holds the next picture, decoded ahead by mov_Wait
+    bool bVideoEnded = false;  // the decoder has no more pictures
+    s64 DecodedPts = AV_NOPTS_VALUE; // time stamp of the picture last decoded
+    s64 FirstPts = AV_NOPTS_VALUE;
+    f64 NextAt = 0.0;          // seconds after the first picture at which the next one is due
     SwsContext* pSws = nullptr;
     std::vector<u8> Bgra;
 
@@ -123,6 +129,14 @@ int64_t movx_SeekFile(void* pUser, int64_t Offset, int Whence)
     if (q_fseek(S->pFile, (s32)Offset, Origin) != 0)
         return -1;
     return q_ftell(S->pFile);
+}
+
+// Container formats that name other files (concat lists, playlists) would
+// open them through this hook: the movie data never chooses what else is read.
+int movx_RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char* pUrl, int, AVDictionary**)
+{
+    q_DebugMsg("mov_Open: the movie names another file or address (%.200s); not opened\n", pUrl ? pUrl : "");
+    return AVERROR(EPERM);
 }
 
 // Hundredths of a decibel for a volume of 0 .. 32768.
@@ -258,15 +272,29 @@ bool movx_DecodeVideo(mov_stream* S)
     {
         const int r = avcodec_receive_frame(S->pVideo, S->pFrame);
         if (r == 0)
+        {
+            S->bHavePicture = true;
+            S->DecodedPts = S->pFrame->best_effort_timestamp;
             return true;
+        }
         if (r != AVERROR(EAGAIN))
             return false; // the end, or a decoder fault: the movie ends here
         if (!S->VideoQueue.empty())
         {
             AVPacket* p = S->VideoQueue.front();
             S->VideoQueue.pop_front();
-            avcodec_send_packet(S->pVideo, p); // a damaged packet is dropped
+            // An empty packet is a frame that repeats the last picture (Ogg
+            // writes them so); handed to the decoder it would end the stream.
+            const bool bRepeat = p->size == 0;
+            const s64 RepeatPts = p->pts;
+            if (!bRepeat)
+                avcodec_send_packet(S->pVideo, p); // a damaged packet is dropped
             av_packet_free(&p);
+            if (bRepeat && S->bHavePicture)
+            {
+                S->DecodedPts = RepeatPts;
+                return true;
+            }
             continue;
         }
         if (S->bEOF)
@@ -278,6 +306,32 @@ bool movx_DecodeVideo(mov_stream* S)
             continue;
         }
         movx_ReadPacket(S);
+    }
+}
+
+// Decodes the picture after the one shown (once) and works out when it is
+// due: by its time stamp, so movies of any frame rate keep their pace, else
+// (no time stamps) by its number at the nominal rate.
+void movx_PeekVideo(mov_movie* pMovie)
+{
+    mov_stream* S = pMovie->pStream;
+    if (S->bNextReady || S->bVideoEnded)
+        return;
+    if (!movx_DecodeVideo(S))
+    {
+        S->bVideoEnded = true;
+        return;
+    }
+    S->bNextReady = true;
+    const AVRational Base = S->pFormat->streams[S->VideoIndex]->time_base;
+    const f64 ByCount = (f64)pMovie->FrameNum * pMovie->FrameRateDiv / pMovie->FrameRate;
+    if (S->DecodedPts == AV_NOPTS_VALUE || Base.num <= 0 || Base.den <= 0)
+        S->NextAt = ByCount;
+    else
+    {
+        if (S->FirstPts == AV_NOPTS_VALUE)
+            S->FirstPts = S->DecodedPts;
+        S->NextAt = (f64)(S->DecodedPts - S->FirstPts) * av_q2d(Base);
     }
 }
 
@@ -431,6 +485,10 @@ HMOVIE mov_Open(const char* pFileName, u32 Flags)
     {
         S->pFormat->pb = S->pIO;
         S->pFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
+        S->pFormat->io_open = movx_RefuseNestedOpen;
+        // Demuxers that open their entries themselves inherit this list: no
+        // protocol is named "none", so none of them opens anything.
+        S->pFormat->protocol_whitelist = av_strdup("none");
         if (avformat_open_input(&S->pFormat, pFileName, nullptr, nullptr) < 0) // frees the context on failure
             pFault = "not a movie format FFmpeg knows";
         else if (avformat_find_stream_info(S->pFormat, nullptr) < 0)
@@ -547,9 +605,11 @@ s32 mov_Wait(HMOVIE hMovie)
         return 0;
     if (hMovie->Paused)
         return 1;
+    movx_PeekVideo(hMovie);
+    if (!S->bNextReady)
+        return 0; // nothing left: mov_DoFrame tells the end at once
     const f64 Elapsed = movx_Seconds(movx_clock::now() - S->Start);
-    const f64 Due = (f64)hMovie->FrameNum * hMovie->FrameRateDiv / hMovie->FrameRate;
-    return Elapsed < Due ? 1 : 0;
+    return Elapsed < S->NextAt ? 1 : 0;
 }
 
 s32 mov_DoFrame(HMOVIE hMovie)
@@ -560,11 +620,13 @@ s32 mov_DoFrame(HMOVIE hMovie)
     std::lock_guard<std::mutex> Guard(S->Lock);
     if (S->bFrameDecoded)
         return 1; // the decoded frame has not been counted yet
-    if (!movx_DecodeVideo(S))
+    movx_PeekVideo(hMovie);
+    if (!S->bNextReady)
     {
         hMovie->Frames = hMovie->FrameNum; // the stream ended: the count is what was shown
         return 0;
     }
+    S->bNextReady = false;
     S->bFrameDecoded = true;
     S->bFrameFresh = true;
     if (S->bFramesEstimated && hMovie->FrameNum + 1 >= hMovie->Frames)

@@ -130,6 +130,49 @@ TEST_F(lx_movie, FramesComeAtTheMoviesRateIntoTheBuffer)
     mov_Close(h);
 }
 
+// Ogg keeps no frame count, and this encoder writes a picture only when it
+// changes (red at 0 s, green at 0.5 s): pictures are shown at their time
+// stamps, and only the real end of the stream ends the movie, with the
+// estimated count made exact.
+TEST_F(lx_movie, TheoraInOggKeepsItsTimeStampsAndEndsAtItsLastFrame)
+{
+    movtest_spec Spec{64, 48, 10, 1.0f, {440}};
+    Spec.bOgg = true;
+    HMOVIE h = mov_Open(Movie("theora", Spec).c_str(), 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->PlayingTrack, 0);
+    std::vector<u32> Px(64 * 48, 0);
+    std::vector<char> Hues;
+    std::vector<f64> Times;
+    const auto Start = std::chrono::steady_clock::now();
+    for (s32 i = 0; i < 40; i++)
+    {
+        while (mov_Wait(h))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!mov_DoFrame(h))
+            break;
+        Times.push_back(std::chrono::duration<f64>(std::chrono::steady_clock::now() - Start).count());
+        mov_NextFrame(h);
+        EXPECT_GE(h->Frames, h->FrameNum + 1); // never ends before the stream does
+        ASSERT_EQ(mov_CopyToBuffer(h, Px.data(), 64 * 4, 48, 0, 0, MOV_COPY_32), 0);
+        Hues.push_back(movtest_Hue(Px[10 * 64 + 10]));
+    }
+    ASSERT_GE(Hues.size(), 2u);
+    EXPECT_EQ(Hues.front(), 'R');
+    EXPECT_EQ(Hues.back(), 'G');
+    for (size_t i = 0; i < Hues.size(); i++)
+    {
+        SCOPED_TRACE(i);
+        if (Hues[i] == 'G')
+            EXPECT_GE(Times[i], 0.5);
+        else
+            EXPECT_LT(Times[i], 0.5);
+    }
+    EXPECT_EQ(h->FrameNum, (u32)Hues.size());
+    EXPECT_EQ(h->Frames, h->FrameNum);
+    mov_Close(h);
+}
+
 TEST_F(lx_movie, CopyIsCutToTheDestination)
 {
     HMOVIE h = mov_Open(TwoTracks().c_str(), 0);
@@ -197,3 +240,23 @@ TEST_F(lx_movie, RefusesMissingAndBrokenFiles)
     EXPECT_EQ(mov_Open(nullptr, 0), nullptr);
     EXPECT_EQ(mov_Open("", 0), nullptr);
 }
+
+// A file naming other files (a concat list, a playlist) never makes the back
+// end open them: movie data cannot choose what else is read.
+TEST_F(lx_movie, NeverOpensFilesNamedByTheData)
+{
+    const std::string Dir = movtest_Dir();
+    TwoTracks(); // the file the lists name, beside them
+    const std::string Concat = "ffconcat version 1.0\nfile two_tracks.bik\n";
+    movtest_WriteBytes(Dir + "/list.bik", std::vector<u8>(Concat.begin(), Concat.end()));
+    const std::string Playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\ntwo_tracks.bik\n#EXT-X-ENDLIST\n";
+    movtest_WriteBytes(Dir + "/playlist.bik", std::vector<u8>(Playlist.begin(), Playlist.end()));
+    for (const char* pName : {"list.bik", "playlist.bik"})
+    {
+        SCOPED_TRACE(pName);
+        HMOVIE h = mov_Open((Dir + "/" + pName).c_str(), 0);
+        EXPECT_EQ(h, nullptr);
+        mov_Close(h);
+    }
+}
+

@@ -22,6 +22,7 @@ struct movtest_spec
     s32 Fps = 10;
     f32 Seconds = 1.0f;
     std::vector<s32> ToneHz; // one audio track per tone, in this order
+    bool bOgg = false;       // theora + vorbis in Ogg (no frame count in the file) instead of AVI
 };
 
 inline std::string& movtest_DirName()
@@ -69,7 +70,10 @@ inline bool movtest_Make(const std::string& Path, const movtest_spec& S)
     Cmd += " -map 0:v";
     for (size_t i = 0; i < S.ToneHz.size(); i++)
         Cmd += " -map " + std::to_string(i + 1) + ":a";
-    Cmd += " -c:v mpeg4 -q:v 2 -c:a pcm_s16le -f avi '" + Path + "'";
+    if (S.bOgg)
+        Cmd += " -c:v libtheora -q:v 8 -c:a libvorbis -f ogg '" + Path + "'";
+    else
+        Cmd += " -c:v mpeg4 -q:v 2 -c:a pcm_s16le -f avi '" + Path + "'";
     return std::system(Cmd.c_str()) == 0;
 }
 
