@@ -292,7 +292,7 @@ TEST_F(LoadSaveMgrTest, LoadHandsTheBlockOnAndRefusesDamagedFiles)
         void (*Damage)(std::vector<unsigned char>&, size_t);
     };
     const row Rows[] = {
-        {"truncated", [](std::vector<unsigned char>& v, size_t) { v.resize(v.size() / 2); }},
+        {"truncated", [](std::vector<unsigned char>& v, size_t) { v.erase(v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end()); }},
         {"block size huge",
          [](std::vector<unsigned char>& v, size_t At) { v[At + 32] = 0xFF, v[At + 33] = 0xFF, v[At + 35] = 0x7F; }},
         {"block size negative", [](std::vector<unsigned char>& v, size_t At) { v[At + 35] = 0x80; }},

@@ -100,10 +100,10 @@ TEST(SaveFile, RoundTripAndRefusals)
     };
     const row Rows[] = {
         {"empty", [](std::vector<u8>& v) { v.clear(); }},
-        {"three bytes", [](std::vector<u8>& v) { v.resize(3); }},
-        {"cut inside the name", [](std::vector<u8>& v) { v.resize(10); }},
-        {"cut inside the header", [](std::vector<u8>& v) { v.resize(4 + 15 + 20); }},
-        {"cut inside the block", [](std::vector<u8>& v) { v.resize(v.size() - 1); }},
+        {"three bytes", [](std::vector<u8>& v) { v.erase(v.begin() + static_cast<std::ptrdiff_t>(3), v.end()); }},
+        {"cut inside the name", [](std::vector<u8>& v) { v.erase(v.begin() + static_cast<std::ptrdiff_t>(10), v.end()); }},
+        {"cut inside the header", [](std::vector<u8>& v) { v.erase(v.begin() + static_cast<std::ptrdiff_t>(4 + 15 + 20), v.end()); }},
+        {"cut inside the block", [](std::vector<u8>& v) { v.erase(v.begin() + static_cast<std::ptrdiff_t>(v.size() - 1), v.end()); }},
         {"name length 0xFFFFFFFF", [](std::vector<u8>& v) { savefile_test_PutU32(v, 0, 0xFFFFFFFFu); }},
         {"name length 0x7FFFFFFF", [](std::vector<u8>& v) { savefile_test_PutU32(v, 0, 0x7FFFFFFFu); }},
         {"name length past the end", [](std::vector<u8>& v) { savefile_test_PutU32(v, 0, 200); }},
