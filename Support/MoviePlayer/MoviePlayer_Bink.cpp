@@ -109,7 +109,6 @@ void movie_player::Init()
     m_nTiles = 1;
     m_Volume = 1.0f;
     m_SoundTrack = 0;
-    m_bInitDone = true;
 }
 
 void movie_player::SetLanguage(const char* pCode)
@@ -334,5 +333,4 @@ void movie_player::Kill()
         Close();
     ReapServiceThread();
     FreeFrameBitmaps();
-    m_bInitDone = false;
 }

@@ -68,7 +68,6 @@ private:
     s32 m_bOpenFailed = 0;
     s32 m_Value = 0;
     s32 m_ShownFrame = 0;
-    bool m_bInitDone = false;
 };
 
 extern movie_player g_MoviePlayer;
