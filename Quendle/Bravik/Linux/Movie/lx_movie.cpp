@@ -5,7 +5,8 @@
 // about a second ahead of its play cursor; packets of the other kind read on
 // the way are queued (video) or decoded into the PCM backlog (audio). A lock
 // per movie serialises the two. The picture clock is the monotonic clock,
-// started by the first frame together with the sound.
+// started by the first frame together with the sound; each picture is due at
+// its time stamp (its number at the nominal rate when it has none).
 #include "Quendle/Bravik/Linux/Movie/lx_movie.h"
 
 extern "C" {
