@@ -10,6 +10,7 @@ public:
     const char* GetLanguage() const { return m_Language; }
     // The locale text is copied here at start-up.
     char m_Language[128] = "ENG";
+
     // The saved-game path: the current chapter names save files and is stored
     // in their header; the save loader sets the loading flags.
     s32 GetCurrentChapter() const { return m_CurrentChapter; }
@@ -35,5 +36,28 @@ public:
     s32 m_bForceFeedback = 1;
     // The chapter summary screen's game-wide counter (stored in save headers).
     s32 m_SummaryCounter = 0;
+
+    // The level cycle's calls.
+    u32 Init();                                    // registers the front-end dialogs; the bytes used
+    void Kill();
+    void SetLanguageForMovies();                   // hands the language to the movie player
+    qbool PlayMovie(const char* pName, s32 Height); // FALSE when the movie cannot be played
+    void ShowTextScreen(const char* pText, f32 Seconds);
+    void LoadTextBoxTexture();
+    void UnloadTextBoxTexture();
+    qbool IsStartPressed() const;
+    void Update(f32 Time);
+    s32 GetState() const { return m_State; }       // 19 ends the front-end loop, 30 blocks the pause keys
+    void SetState(s32 State) { m_State = State; }
+    void GetLevelToLoad(char* pBuf, s32 BufSize) const;
+    void GetChapterLevelName(char* pBuf, s32 BufSize) const;
+    void SetSavedStateRequest(qbool bOn) { m_bSavedStateRequest = bOn; }
+    void OnLevelExit();                            // chooses the next state when a level ends
+    void OnAppDeactivate();
+    // Stand-in: the level the front end starts (empty: the first of "LevelList.txt").
+    void SetLevelToLoad(const char* pName);
+    s32 m_State = 0;
+    qbool m_bSavedStateRequest = FALSE;
+    char m_LevelToLoad[256] = {};
 };
 extern FrontEnd_Mgr g_FrontEndMgr;
