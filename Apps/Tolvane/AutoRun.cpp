@@ -136,6 +136,18 @@ void autorun_MarkProcessStart()
     s_Run.ProcessTimer.Start();
 }
 
+void autorun_OnLegalScreen(f32 Seconds, bool bQuit)
+{
+    printf("dumkin: legal screen shown for %.1f s%s\n", Seconds, bQuit ? ", quit asked" : "");
+    fflush(stdout);
+}
+
+void autorun_OnLogoMovie(const char* pName, bool bPlayed)
+{
+    printf("dumkin: logo movie \"%s\" %s\n", pName, bPlayed ? "played" : "missing: text card shown");
+    fflush(stdout);
+}
+
 void autorun_OnLoadLevelBegin()
 {
     s_Run.LoadTimer.Reset();

@@ -665,7 +665,11 @@ void AppMain()
     AppInit();
     render_LoadSettings();
 
-    if (ShowLegalScreen())
+    qtimer LegalTimer;
+    LegalTimer.Start();
+    bool bQuit = ShowLegalScreen();
+    autorun_OnLegalScreen(LegalTimer.ReadSec(), bQuit);
+    if (bQuit)
     {
         AppKill();
         return;
@@ -674,8 +678,10 @@ void AppMain()
     g_FrontEndMgr.SetLanguageForMovies();
     for (const main_logo_movie& Movie : s_LogoMovies)
     {
-        if (!g_FrontEndMgr.PlayMovie(Movie.pName, Movie.Height))
+        bool bPlayed = g_FrontEndMgr.PlayMovie(Movie.pName, Movie.Height) != FALSE;
+        if (!bPlayed)
             g_FrontEndMgr.ShowTextScreen(qfs("%s", Movie.pName), 5.0f);
+        autorun_OnLogoMovie(Movie.pName, bPlayed);
     }
 
     main_CopyText(g_FrontEndMgr.m_Language, g_Main.Locale, sizeof(g_FrontEndMgr.m_Language));
