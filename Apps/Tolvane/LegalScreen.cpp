@@ -59,15 +59,18 @@ bool ShowLegalScreen()
         }
 
         debugscreen_CallFrameHook();
-        if (Timer.ReadSec() > 2.0f && input_UpdateState())
+        if (Timer.ReadSec() > 2.0f)
         {
+            // The update reports no change in the frame the quit message
+            // arrives (and after it), so the quit message is tested on its own.
+            const s32 bChanged = input_UpdateState();
             if (input_IsPressed(INPUT_MSG_EXIT))
             {
                 bDone = true;
                 bQuit = true;
             }
-            else if (input_WasPressed(INPUT_KBD_RETURN) || input_WasPressed(INPUT_KBD_SPACE) ||
-                     input_IsPressed(INPUT_PC_BTN_6))
+            else if (bChanged && (input_WasPressed(INPUT_KBD_RETURN) || input_WasPressed(INPUT_KBD_SPACE) ||
+                                  input_IsPressed(INPUT_PC_BTN_6)))
             {
                 bDone = true;
             }

@@ -107,14 +107,16 @@ void levelselect_Draw(levelselect_state& State)
 void levelselect_Input(levelselect_state& State)
 {
     debugscreen_CallFrameHook();
-    if (input_UpdateState())
+    const s32 bChanged = input_UpdateState();
+    // The quit message comes with an update that reports no change: test it on its own.
+    if (input_IsPressed(INPUT_MSG_EXIT) || (bChanged && input_IsPressed(INPUT_KBD_ESCAPE)))
     {
-        if (input_IsPressed(INPUT_MSG_EXIT) || input_IsPressed(INPUT_KBD_ESCAPE))
-        {
-            State.bRunning = FALSE;
-            State.bAbort = TRUE;
-            return;
-        }
+        State.bRunning = FALSE;
+        State.bAbort = TRUE;
+        return;
+    }
+    if (bChanged)
+    {
         const bool bUp = input_WasPressed(INPUT_PC_POV_UP) || input_WasPressed(INPUT_KBD_UP);
         const bool bDown = input_WasPressed(INPUT_PC_POV_DOWN) || input_WasPressed(INPUT_KBD_DOWN);
         const bool bSelect = input_WasReleased(INPUT_PC_BTN_2) || input_WasReleased(INPUT_KBD_RETURN);

@@ -109,13 +109,15 @@ void vramviewer_Input()
 {
     vramviewer_state& V = s_VramViewer;
     debugscreen_CallFrameHook();
-    if (input_UpdateState())
+    const s32 bChanged = input_UpdateState();
+    // The quit message comes with an update that reports no change: test it on its own.
+    if (input_IsPressed(INPUT_MSG_EXIT) || (bChanged && input_IsPressed(INPUT_KBD_ESCAPE)))
     {
-        if (input_IsPressed(INPUT_MSG_EXIT) || input_IsPressed(INPUT_KBD_ESCAPE))
-        {
-            V.bRunning = FALSE;
-            return;
-        }
+        V.bRunning = FALSE;
+        return;
+    }
+    if (bChanged)
+    {
         if (input_WasPressed(INPUT_KBD_DOWN))
             V.Cursor += 1.0f;
         if (input_WasPressed(INPUT_KBD_RIGHT))

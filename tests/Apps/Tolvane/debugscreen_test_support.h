@@ -131,6 +131,10 @@ protected:
     void TearDown() override
     {
         debugscreen_SetFrameHook(nullptr, nullptr);
+        // Keys a script left down would still be down in the next test.
+        for (s32 Dik : {DIK_ESCAPE, DIK_RETURN, DIK_GRAVE, DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT, DIK_SPACE})
+            dinputtest_PushKey(Dik, false);
+        input_UpdateState();
         input_Kill();
         dinputtest_Stop();
         draw_Kill();
