@@ -484,8 +484,21 @@ TEST_F(sysmenu_stats_test, DumpItemsWriteTheThreeFilesNamedAfterTheGlobals)
     MakeGlobals("Ch05: Glint fall");
     SysMenu_Build();
     {
+        // Through the running menu: down to the item, Return, then backquote.
+        const s32 Index = SysMenu_FindItem("SysMenu_DumpLevelStats");
+        ASSERT_GT(Index, 0);
+        for (s32 i = 0; i < Index; i++)
+        {
+            m_Script.Steps.push_back(debugscreen_Key(DIK_DOWN, true));
+            m_Script.Steps.push_back(debugscreen_Key(DIK_DOWN, false));
+        }
+        m_Script.Steps.push_back(debugscreen_Key(DIK_RETURN, true));
+        m_Script.Steps.push_back(debugscreen_Key(DIK_RETURN, false));
+        m_Script.Steps.push_back(debugscreen_Key(DIK_GRAVE, true));
         debug_capture Capture;
-        EXPECT_EQ(ActivateItem("SysMenu_DumpLevelStats"), 1);
+        SysMenu_Run();
+        EXPECT_EQ(m_Script.FramesSeen, 2 * Index + 3);
+        EXPECT_EQ(SysMenu_GetItem(Index)->Value, 1);
         EXPECT_TRUE(Capture.Contains("**** LEVEL STATS DUMP ****\n"));
     }
     EXPECT_TRUE(Exists("Ch05__Glint_fall_ObjMgrTotals.txt"));
