@@ -1034,6 +1034,9 @@ s32 audio_mgr::GetMarkers(voice_id Id, const u8** ppEntries)
 
 void audio_mgr::PauseAll()
 {
+    // Nothing plays before Init (the voice lists are not set up yet).
+    if(!m_bInit)
+        return;
     g_AudioVoiceMgr.PauseAll();
     for(s32 i = 0; i < 2; i++)
     {
@@ -1044,6 +1047,9 @@ void audio_mgr::PauseAll()
 
 void audio_mgr::ResumeAll()
 {
+    // Nothing plays before Init (the voice lists are not set up yet).
+    if(!m_bInit)
+        return;
     while(g_IoMgr.IsBusy(0))
         q_DelayThread(10);
     g_AudioVoiceMgr.ResumeAll();
@@ -1056,6 +1062,9 @@ void audio_mgr::ResumeAll()
 
 void audio_mgr::ReleaseAll()
 {
+    // Nothing plays before Init (the voice lists are not set up yet).
+    if(!m_bInit)
+        return;
     g_AudioVoiceMgr.ReleaseAll();
     for(s32 i = 0; i < 2; i++)
     {
