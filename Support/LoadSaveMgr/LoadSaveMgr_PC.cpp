@@ -486,6 +486,14 @@ qbool LoadSaveMgr::Load(s32 Slot)
         return FALSE;
     save_file_head Head;
     qbool bOk = savefile_Parse(pData, Size, Path, &Head) && Head.pBlock != nullptr;
+    // The chapter picks the level to load from a table of twelve: a chapter
+    // outside it cannot be resumed.
+    if (bOk && (Head.Header.Chapter < 0 || Head.Header.Chapter >= SAVE_CHAPTER_COUNT))
+    {
+        q_DebugMsg("LoadSaveMgr::Load: \"%s\": chapter %d outside 0..%d\n", Path, Head.Header.Chapter,
+                   SAVE_CHAPTER_COUNT - 1);
+        bOk = FALSE;
+    }
     if (bOk && !g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize))
     {
         q_DebugMsg("LoadSaveMgr::Load: \"%s\": the save block was refused\n", Path);

@@ -299,6 +299,8 @@ TEST_F(LoadSaveMgrTest, LoadHandsTheBlockOnAndRefusesDamagedFiles)
         {"name length huge", [](std::vector<unsigned char>& v, size_t) { v[3] = 0x7F; }},
         {"block garbage", [](std::vector<unsigned char>& v, size_t At) { std::memset(&v[At + 48], 0xAB, v.size() - At - 48); }},
         {"empty", [](std::vector<unsigned char>& v, size_t) { v.clear(); }},
+        {"chapter outside the table", [](std::vector<unsigned char>& v, size_t At) { v[At] = 12; }},
+        {"chapter negative", [](std::vector<unsigned char>& v, size_t At) { v[At + 3] = 0xFF; }},
     };
     for (const row& R : Rows)
     {
