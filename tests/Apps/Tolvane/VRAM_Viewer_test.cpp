@@ -72,10 +72,16 @@ TEST_F(vram_viewer_test, NoTexturesOrOnlyNullEntriesReturnAtOnce)
 
     MakeTextures(3);
     s_VramTestWalk.assign(3, nullptr);
-    debug_capture Capture;
-    VramViewer_Run();
-    EXPECT_EQ(m_Script.FramesSeen, 0) << "nothing to show, no loop";
-    EXPECT_TRUE(Capture.Contains("VramViewer_Run"));
+    for (bool bTableWalk : {false, true})
+    {
+        SCOPED_TRACE(bTableWalk ? "the texture table's own walk" : "a walk of null entries");
+        if (bTableWalk)
+            VramViewer_SetWalk(nullptr, nullptr);
+        debug_capture Capture;
+        VramViewer_Run();
+        EXPECT_EQ(m_Script.FramesSeen, 0) << "nothing to show, no loop";
+        EXPECT_TRUE(Capture.Contains("VramViewer_Run"));
+    }
 }
 
 TEST_F(vram_viewer_test, NullEntriesAreLeftOutOfTheList)
