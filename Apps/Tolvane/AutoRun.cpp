@@ -25,6 +25,7 @@ struct autorun_state
 
     qtimer ProcessTimer;
     f32 FirstLevelFrameMs = -1.0f;
+    f32 AppInitMs = 0.0f;
     qtimer LoadTimer;
     f32 LoadMs[4] = {};
     s32 LoadCount = 0;
@@ -134,6 +135,13 @@ void autorun_MarkProcessStart()
 {
     s_Run.ProcessTimer.Reset();
     s_Run.ProcessTimer.Start();
+}
+
+void autorun_OnAppInitDone()
+{
+    s_Run.AppInitMs = s_Run.ProcessTimer.ReadMs();
+    printf("dumkin: start-up (AppInit) done %.1f ms after start\n", s_Run.AppInitMs);
+    fflush(stdout);
 }
 
 void autorun_OnLegalScreen(f32 Seconds, bool bQuit)
@@ -267,8 +275,10 @@ void autorun_OnLevelFrame()
 void autorun_Finish()
 {
     printf("dumkin: figures\n");
+    printf("dumkin:   start-up (AppInit): %.1f ms\n", s_Run.AppInitMs);
     if (s_Run.FirstLevelFrameMs >= 0.0f)
-        printf("dumkin:   start-up to the first level frame: %.1f ms\n", s_Run.FirstLevelFrameMs);
+        printf("dumkin:   start-up to the first level frame: %.1f ms (legal screen and logo movies included)\n",
+               s_Run.FirstLevelFrameMs);
     for (s32 i = 0; i < s_Run.LoadCount && i < 4; i++)
         printf("dumkin:   level load %d of \"%s\": %.1f ms\n", i + 1, s_Run.LoadedLevel, s_Run.LoadMs[i]);
     if (s_Run.FrameMsCount > 0)

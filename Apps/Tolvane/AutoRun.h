@@ -14,6 +14,7 @@ const char* autorun_GetLevel();     // "/level NAME", else ""
 bool autorun_IsActive();            // a frame or time limit was given
 
 void autorun_MarkProcessStart();
+void autorun_OnAppInitDone();
 void autorun_OnLegalScreen(f32 Seconds, bool bQuit);
 void autorun_OnLogoMovie(const char* pName, bool bPlayed);
 void autorun_OnLoadLevelBegin();

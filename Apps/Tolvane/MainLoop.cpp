@@ -663,6 +663,7 @@ bool RunFrontEnd()
 void AppMain()
 {
     AppInit();
+    autorun_OnAppInitDone();
     render_LoadSettings();
 
     qtimer LegalTimer;
