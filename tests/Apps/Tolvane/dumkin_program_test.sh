@@ -45,7 +45,11 @@ check "first copy exits 0 (status $status)" test "$status" -eq 0
 check "second copy refused (status $second)" test "$second" -ne 0
 check "refusal message" grep -q "The Dumkin is already running." "$work/err2.txt" "$work/out2.txt"
 check "legal screen" grep -q "^dumkin: legal screen shown for" "$work/out.txt"
-check "four logo movies played" test "$(grep -c '^dumkin: logo movie .* played$' "$work/out.txt")" -eq 4
+if command -v ffmpeg > /dev/null; then
+    check "four logo movies played" test "$(grep -c '^dumkin: logo movie .* played$' "$work/out.txt")" -eq 4
+else
+    check "four text cards for the missing movies" test "$(grep -c '^dumkin: logo movie .* text card shown$' "$work/out.txt")" -eq 4
+fi
 check "level loaded twice (start and reload)" test "$(grep -c '^dumkin: level "Hamlet" loaded' "$work/out.txt")" -eq 2
 check "save, thumbnail, reload and restore" grep -q "save test: save yes, thumbnail yes, reloaded yes, restored yes" "$work/out.txt"
 mean=$(sed -n 's/^dumkin:   level frames: [0-9]*, mean \([0-9.]*\) ms.*/\1/p' "$work/out.txt")
@@ -56,7 +60,8 @@ check "save thumbnail" compgen -G "$saves/* - 1.qbmp" > /dev/null
 check "AudioSettings.bin (16 bytes)" test "$(stat -c %s "$work/cfg/The Dumkin Demo/AudioSettings.bin" 2>/dev/null)" = 16
 check "CameraSettings.bin (12 bytes)" test "$(stat -c %s "$work/cfg/The Dumkin Demo/CameraSettings.bin" 2>/dev/null)" = 12
 # The movies' tones are the only sound: the recording must hold non-zero samples.
-check "movie sound in the disk recording" test "$(tr -d '\000' < "$work/audio.raw" | head -c 1000 | wc -c)" -gt 0
+command -v ffmpeg > /dev/null &&
+    check "movie sound in the disk recording" test "$(tr -d '\000' < "$work/audio.raw" | head -c 1000 | wc -c)" -gt 0
 if [ "$fail" -ne 0 ]; then
     echo "--- stderr of the first copy (last lines)"
     tail -40 "$work/err.txt"
