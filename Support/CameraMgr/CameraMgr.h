@@ -7,5 +7,9 @@ class camera_mgr
 {
 public:
     void OnAdvanceLogic(f32 Seconds);
+    void Init();                      // clears the state, creates the camera object
+    void Kill();
+    void ApplyView();                 // the main view into engine view slot 0, activated
+    void ResetCamera(qbool bPop);     // snaps to the desired position; bPop: a cut
 };
 extern camera_mgr g_CameraMgr;

@@ -8,6 +8,8 @@ class water_splash_mgr
 {
 public:
     void OnAdvanceLogic(f32 Seconds);
+    void Init(s32 Count);            // the splash pool (1,024 at InitManagers)
+    void Kill();
 };
 extern water_splash_mgr g_WaterSplashMgr;
 
@@ -15,6 +17,8 @@ class decal_mgr
 {
 public:
     void OnAdvanceLogic(f32 Seconds);
+    void Init();
+    void Kill();
 };
 extern decal_mgr g_DecalMgr;
 
@@ -22,6 +26,8 @@ class swoosh_mgr
 {
 public:
     void OnAdvanceLogic(f32 Seconds);
+    void Init();                     // each level load
+    void Kill();
 };
 extern swoosh_mgr g_SwooshMgr;
 
@@ -32,5 +38,27 @@ public:
     void HideAllClutter(); // removes every clutter object shown
     void RequestPop();     // create clutter again at the next advance
     void HandlePop();      // create or remove clutter at once
+    void Init();
+    void Kill();
+    void Load();                     // the level's clutter, at the end of a level load
 };
 extern clutter_mgr g_ClutterMgr;
+
+// The rigid render-instance pool.
+class rigid_ri_pool_mgr
+{
+public:
+    void Kill(); // frees every block of the pool
+};
+extern rigid_ri_pool_mgr g_RigidRIPoolMgr;
+
+// The effects run time: texture callbacks and the per-frame particle budget.
+typedef qbool (*fx_bitmap_load_fn)(const char* pName);
+typedef void (*fx_bitmap_unload_fn)(const char* pName);
+class fx_mgr
+{
+public:
+    static void SetBitmapCallbacks(fx_bitmap_load_fn Load, fx_bitmap_unload_fn Unload);
+    static void SetMaxParticlesPerFrame(s32 Count);
+    static void EndOfFrame(); // restarts the per-frame particle budget
+};

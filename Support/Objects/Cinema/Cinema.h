@@ -17,6 +17,12 @@ public:
     void Init();
     void Kill();
     void OnAdvanceLogic(f32 Seconds);
+
+    // Audio-event logging and masking switches (the debug menu flips them).
+    qbool m_bLogAllAudioEvents = FALSE;
+    qbool m_bLogBadAudioEvents = FALSE;
+    qbool m_bMaskNPCAudioEvents = FALSE;
+    qbool m_bMaskContactAudioEvents = FALSE;
 };
 extern event_mgr g_EventMgr;
 

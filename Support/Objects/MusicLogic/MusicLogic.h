@@ -9,6 +9,7 @@ class MusicLogic
 public:
     static MusicLogic* GetInstance(); // the level's music-logic object, or null
     void OnAdvanceLogic(f32 Seconds);
+    static void SetShowDebug(qbool bShow);
 };
 
 class music_mgr
@@ -17,6 +18,11 @@ public:
     void OnUpdate(f32 Seconds);
     void Stop();   // 0.1 s fade, remembers suite and track
     void Resume(); // 2.5 s fade-in
+    void SetShowDebug(qbool bShow);
+    void Init();
+    void Kill();
+    void LoadPackage(const char* pName);
+    void UnLoadPackage(const char* pName);
 };
 extern music_mgr g_MusicMgr;
 
@@ -24,6 +30,10 @@ class AmbientAudioMgr
 {
 public:
     static AmbientAudioMgr* GetInstance(); // or null
+    static void SetShowDebug(qbool bShow);
     void StopMusic();
     void RestartMusic();
 };
+
+void InitRegionMusic(); // resets the region-music state
+void StopRegionMusic(); // stops the current region cue (0.5 s fade)

@@ -1,0 +1,299 @@
+// Switches of this program and the automated runs. The switches come before
+// the platform layer's own ("/adapter", "/windowed", ...), which ignore them.
+#include "Apps/Tolvane/AutoRun.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Apps/Tolvane/Main.h"
+#include "Support/Dialogs/FrontEnd.h"
+#include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
+#include "Support/SaveMgr/SaveMgr.h"
+#include "q_debug.h"
+#include "q_plus.h"
+#include "q_time.h"
+
+namespace
+{
+struct autorun_state
+{
+    char DataRoot[1024] = {};
+    char Level[MAIN_LEVEL_NAME_SIZE] = {};
+    s32 FrameLimit = 0;      // level frames per level run; 0 none
+    f32 SecondsLimit = 0.0f; // seconds per level run; 0 none
+    bool bSaveTest = false;
+
+    qtimer ProcessTimer;
+    f32 FirstLevelFrameMs = -1.0f;
+    f32 AppInitMs = 0.0f;
+    qtimer LoadTimer;
+    f32 LoadMs[4] = {};
+    s32 LoadCount = 0;
+    char LoadedLevel[MAIN_LEVEL_NAME_SIZE] = {};
+
+    // The current level run.
+    s32 RunIndex = 0;        // 0 first run, 1 after the reload
+    s32 RunFrames = 0;
+    qtimer RunTimer;
+
+    // Frame times of level frames (the first frame of a run, which holds the
+    // load, is left out).
+    f64 FrameMsSum = 0.0;
+    s32 FrameMsCount = 0;
+    f32 FrameMsMin = 1e9f;
+    f32 FrameMsMax = 0.0f;
+    s32 Histogram[MAIN_FRAME_HISTOGRAM] = {};
+
+    // Save test steps: 0 none yet, 1 save written (waiting for the thumbnail),
+    // 2 load requested, 3 done.
+    s32 SaveStep = 0;
+    s32 SaveWaitFrames = 0;
+    bool bSaveWritten = false;
+    bool bThumbnailWritten = false;
+    bool bRestored = false;
+    bool bWaitingForLoad = false; // a level run was ended: nothing until the next load
+    char SavePath[1024] = {};
+};
+autorun_state s_Run;
+} // namespace
+
+static bool autorun_ParseInt(const char* pText, s32& Out)
+{
+    char* pEnd = nullptr;
+    long V = strtol(pText, &pEnd, 10);
+    if (!pEnd || *pEnd || V <= 0 || V > 10000000)
+        return false;
+    Out = (s32)V;
+    return true;
+}
+
+bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
+{
+    const char* pEnv = getenv("DUMKIN_DATA");
+    if (pEnv)
+        main_CopyText(s_Run.DataRoot, pEnv, sizeof(s_Run.DataRoot));
+
+    s32 Out = 1;
+    for (s32 i = 1; i < *pArgc; i++)
+    {
+        const char* pArg = ppArgv[i];
+        bool bHasValue = i + 1 < *pArgc;
+        if (q_stricmp(pArg, "/dev") == 0)
+            g_Main.bDeveloper = TRUE;
+        else if (q_stricmp(pArg, "/tester") == 0)
+            g_Main.bTester = TRUE;
+        else if (q_stricmp(pArg, "/savetest") == 0)
+            s_Run.bSaveTest = true;
+        else if (q_stricmp(pArg, "/data") == 0 && bHasValue)
+            main_CopyText(s_Run.DataRoot, ppArgv[++i], sizeof(s_Run.DataRoot));
+        else if (q_stricmp(pArg, "/level") == 0 && bHasValue)
+            main_CopyText(s_Run.Level, ppArgv[++i], sizeof(s_Run.Level));
+        else if (q_stricmp(pArg, "/frames") == 0 && bHasValue)
+        {
+            if (!autorun_ParseInt(ppArgv[++i], s_Run.FrameLimit))
+            {
+                fprintf(stderr, "dumkin: /frames needs a whole number above 0, not \"%s\"\n", ppArgv[i]);
+                return false;
+            }
+        }
+        else if (q_stricmp(pArg, "/seconds") == 0 && bHasValue)
+        {
+            s32 Seconds = 0;
+            if (!autorun_ParseInt(ppArgv[++i], Seconds))
+            {
+                fprintf(stderr, "dumkin: /seconds needs a whole number above 0, not \"%s\"\n", ppArgv[i]);
+                return false;
+            }
+            s_Run.SecondsLimit = (f32)Seconds;
+        }
+        else
+            ppArgv[Out++] = ppArgv[i];
+    }
+    *pArgc = Out;
+    ppArgv[Out] = nullptr;
+    if (s_Run.bSaveTest && !autorun_IsActive())
+        s_Run.FrameLimit = 60;
+    return true;
+}
+
+const char* autorun_GetDataRoot()
+{
+    return s_Run.DataRoot;
+}
+
+const char* autorun_GetLevel()
+{
+    return s_Run.Level;
+}
+
+bool autorun_IsActive()
+{
+    return s_Run.FrameLimit > 0 || s_Run.SecondsLimit > 0.0f;
+}
+
+void autorun_MarkProcessStart()
+{
+    s_Run.ProcessTimer.Reset();
+    s_Run.ProcessTimer.Start();
+}
+
+void autorun_OnAppInitDone()
+{
+    s_Run.AppInitMs = s_Run.ProcessTimer.ReadMs();
+    printf("dumkin: start-up (AppInit) done %.1f ms after start\n", s_Run.AppInitMs);
+    fflush(stdout);
+}
+
+void autorun_OnLegalScreen(f32 Seconds, bool bQuit)
+{
+    printf("dumkin: legal screen shown for %.1f s%s\n", Seconds, bQuit ? ", quit asked" : "");
+    fflush(stdout);
+}
+
+void autorun_OnLogoMovie(const char* pName, bool bPlayed)
+{
+    printf("dumkin: logo movie \"%s\" %s\n", pName, bPlayed ? "played" : "missing: text card shown");
+    fflush(stdout);
+}
+
+void autorun_OnLoadLevelBegin()
+{
+    s_Run.LoadTimer.Reset();
+    s_Run.LoadTimer.Start();
+}
+
+void autorun_OnLoadLevelEnd(s32 Result)
+{
+    f32 Ms = s_Run.LoadTimer.ReadMs();
+    if (s_Run.LoadCount < 4)
+        s_Run.LoadMs[s_Run.LoadCount] = Ms;
+    s_Run.LoadCount++;
+    g_FrontEndMgr.GetChapterLevelName(s_Run.LoadedLevel, sizeof(s_Run.LoadedLevel));
+    printf("dumkin: level \"%s\" %s in %.1f ms\n", s_Run.LoadedLevel, Result ? "loaded" : "failed to open", Ms);
+    fflush(stdout);
+    s_Run.RunFrames = 0;
+    s_Run.bWaitingForLoad = false;
+    s_Run.RunTimer.Reset();
+    s_Run.RunTimer.Start();
+}
+
+void autorun_OnFrameStats(f32 FrameMs)
+{
+    if (!g_App.bInLevel && s_Run.RunFrames == 0)
+        return;
+    // The first frame of a level run holds the end of the load.
+    if (s_Run.RunFrames == 0)
+        return;
+    s_Run.FrameMsSum += FrameMs;
+    s_Run.FrameMsCount++;
+    if (FrameMs < s_Run.FrameMsMin)
+        s_Run.FrameMsMin = FrameMs;
+    if (FrameMs > s_Run.FrameMsMax)
+        s_Run.FrameMsMax = FrameMs;
+    s_Run.Histogram[main_FrameBucket(FrameMs)]++;
+}
+
+void autorun_OnScreenCaptured(const char* pName)
+{
+    // While a save waits, the one capture is its thumbnail.
+    if (s_Run.SaveStep == 1 && pName && pName[0])
+        s_Run.bThumbnailWritten = true;
+}
+
+static void autorun_EndRun(bool bQuit)
+{
+    s_Run.bWaitingForLoad = true;
+    RequestEndLevel();
+    if (bQuit)
+        g_App.RequestQuit();
+}
+
+void autorun_OnLevelFrame()
+{
+    if (s_Run.FirstLevelFrameMs < 0.0f)
+    {
+        s_Run.FirstLevelFrameMs = s_Run.ProcessTimer.ReadMs();
+        printf("dumkin: first level frame %.1f ms after start\n", s_Run.FirstLevelFrameMs);
+        fflush(stdout);
+    }
+    s_Run.RunFrames++;
+    if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored)
+    {
+        s_Run.bRestored = true;
+        printf("dumkin: saved state restored in the reloaded level\n");
+        fflush(stdout);
+    }
+    if (!autorun_IsActive() || g_App.bEndLevelRequest || s_Run.bWaitingForLoad)
+        return;
+
+    bool bLimit = (s_Run.FrameLimit > 0 && s_Run.RunFrames >= s_Run.FrameLimit) ||
+                  (s_Run.SecondsLimit > 0.0f && s_Run.RunTimer.ReadSec() >= s_Run.SecondsLimit);
+
+    if (!s_Run.bSaveTest || s_Run.RunIndex > 0)
+    {
+        if (bLimit)
+            autorun_EndRun(true);
+        return;
+    }
+
+    // First run of the save test: save once the limit is reached, wait for
+    // the thumbnail, then load the save back (the level ends and is loaded
+    // again with the saved state restored).
+    if (s_Run.SaveStep == 0 && bLimit)
+    {
+        g_LoadSaveMgr.Refresh();
+        s_Run.bSaveWritten = g_LoadSaveMgr.Save(g_LoadSaveMgr.GetSlotCount()) != FALSE;
+        s32 Count = g_LoadSaveMgr.GetSlotCount();
+        if (Count > 0)
+            g_LoadSaveMgr.GetSlotPath(Count - 1, s_Run.SavePath, sizeof(s_Run.SavePath));
+        printf("dumkin: save %s (chapter %d)\n", s_Run.bSaveWritten ? "written" : "FAILED",
+               g_FrontEndMgr.GetCurrentChapter());
+        fflush(stdout);
+        s_Run.SaveStep = 1;
+        s_Run.SaveWaitFrames = 0;
+        if (!s_Run.bSaveWritten)
+            autorun_EndRun(true);
+        return;
+    }
+    if (s_Run.SaveStep == 1 && (s_Run.bThumbnailWritten || ++s_Run.SaveWaitFrames > 10))
+    {
+        g_LoadSaveMgr.Refresh();
+        qbool bLoaded = FALSE;
+        for (s32 i = 0; i < g_LoadSaveMgr.GetSlotCount() && !bLoaded; i++)
+            bLoaded = g_LoadSaveMgr.Load(i);
+        printf("dumkin: thumbnail %s; loading the save %s\n", s_Run.bThumbnailWritten ? "written" : "missing",
+               bLoaded ? "started" : "FAILED");
+        fflush(stdout);
+        s_Run.SaveStep = 2;
+        s_Run.RunIndex = 1;
+        // The level is loaded again from its files, then the saved state restored.
+        g_FrontEndMgr.SetSkipLevelLoad(FALSE);
+        autorun_EndRun(!bLoaded);
+    }
+}
+
+void autorun_Finish()
+{
+    printf("dumkin: figures\n");
+    printf("dumkin:   start-up (AppInit): %.1f ms\n", s_Run.AppInitMs);
+    if (s_Run.FirstLevelFrameMs >= 0.0f)
+        printf("dumkin:   start-up to the first level frame: %.1f ms (legal screen and logo movies included)\n",
+               s_Run.FirstLevelFrameMs);
+    for (s32 i = 0; i < s_Run.LoadCount && i < 4; i++)
+        printf("dumkin:   level load %d of \"%s\": %.1f ms\n", i + 1, s_Run.LoadedLevel, s_Run.LoadMs[i]);
+    if (s_Run.FrameMsCount > 0)
+    {
+        printf("dumkin:   level frames: %d, mean %.2f ms, min %.2f ms, max %.2f ms, %.1f frames a second\n",
+               s_Run.FrameMsCount, s_Run.FrameMsSum / s_Run.FrameMsCount, s_Run.FrameMsMin, s_Run.FrameMsMax,
+               main_GetFramesPerSecond());
+        printf("dumkin:   frame histogram (60 Hz periods 0..8):");
+        for (s32 i = 0; i < MAIN_FRAME_HISTOGRAM; i++)
+            printf(" %d", s_Run.Histogram[i]);
+        printf("\n");
+    }
+    if (s_Run.bSaveTest)
+        printf("dumkin:   save test: save %s, thumbnail %s, reloaded %s, restored %s\n",
+               s_Run.bSaveWritten ? "yes" : "no", s_Run.bThumbnailWritten ? "yes" : "no",
+               s_Run.LoadCount >= 2 ? "yes" : "no", s_Run.bRestored ? "yes" : "no");
+    fflush(stdout);
+}

@@ -1,0 +1,26 @@
+// The program's own command-line switches (data root, level, developer
+// switch) and the automated runs they drive: a fixed number of level frames
+// or seconds, a save written and loaded back, then quit; plus the start-up,
+// level-load and frame-time figures printed at the end. Main thread only.
+#pragma once
+
+#include "q_types.h"
+
+// Reads and removes our switches from the command line before the platform
+// layer sees it. Returns false (after printing why) on a malformed switch.
+bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv);
+const char* autorun_GetDataRoot();  // "/data DIR", else $DUMKIN_DATA, else ""
+const char* autorun_GetLevel();     // "/level NAME", else ""
+bool autorun_IsActive();            // a frame or time limit was given
+
+void autorun_MarkProcessStart();
+void autorun_OnAppInitDone();
+void autorun_OnLegalScreen(f32 Seconds, bool bQuit);
+void autorun_OnLogoMovie(const char* pName, bool bPlayed);
+void autorun_OnLoadLevelBegin();
+void autorun_OnLoadLevelEnd(s32 Result);
+void autorun_OnLevelFrame();
+void autorun_OnFrameStats(f32 FrameMs);
+void autorun_OnScreenCaptured(const char* pName);
+// Prints the figures of the run (stdout); called once by AppKill.
+void autorun_Finish();

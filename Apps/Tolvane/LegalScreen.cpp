@@ -1,0 +1,84 @@
+// The legal screen: "UI/LegalScreen_pc.qbmp" shown for five seconds before the
+// logo movies. Input is ignored for the first two seconds so a key held from
+// start-up cannot skip it; the quit message ends it and the program.
+
+#include "Apps/Tolvane/DebugScreen.h"
+#include "Apps/Tolvane/Main.h"
+
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_input.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
+#include "Quendle/Bravik/D3DEngine/view.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/UI/UIManager.h"
+
+#include "q_bitmap.h"
+#include "q_string.h"
+#include "q_time.h"
+
+bool ShowLegalScreen()
+{
+    view View;
+    debugscreen_SetupView(View);
+
+    qbitmap Bitmap;
+    bool bLoaded = false;
+    const qstring Path = g_RscMgr.MakePath("LegalScreen_pc.qbmp", "UI");
+    if (Path.GetLength() > 0 && Bitmap.Load(Path.Get()))
+    {
+        bLoaded = true;
+        vram_Register(&Bitmap);
+    }
+
+    bool bQuit = false;
+    bool bDone = false;
+    qtimer Timer;
+    Timer.Reset();
+    Timer.Start();
+    while (Timer.ReadSec() < 5.0f && !bDone)
+    {
+        eng_MaximizeViewport(View);
+        eng_SetView(View, 0);
+        eng_ActivateView(0);
+        eng_SetBackColor(0xFF000000u);
+        eng_RequestClear();
+
+        if (eng_Begin("Legal"))
+        {
+            draw_Begin(DRAW_SPRITES, DRAW_2D | DRAW_TEXTURED | DRAW_USE_ALPHA | DRAW_NO_ZBUFFER);
+            if (bLoaded)
+                draw_SetTexture(Bitmap);
+            draw_Sprite(vector3(static_cast<f32>(ui_VirtualToScreenX(0)), static_cast<f32>(ui_VirtualToScreenY(0)), 0.0f),
+                        vector2(640.0f, 480.0f), qcolor(255, 255, 255, 255));
+            draw_End();
+            eng_End();
+            if (g_UiMgr != nullptr)
+                g_UiMgr->Render();
+            eng_PageFlip();
+        }
+
+        debugscreen_CallFrameHook();
+        if (Timer.ReadSec() > 2.0f)
+        {
+            // The update reports no change in the frame the quit message
+            // arrives (and after it), so the quit message is tested on its own.
+            const s32 bChanged = input_UpdateState();
+            if (input_IsPressed(INPUT_MSG_EXIT))
+            {
+                bDone = true;
+                bQuit = true;
+            }
+            else if (bChanged && (input_WasPressed(INPUT_KBD_RETURN) || input_WasPressed(INPUT_KBD_SPACE) ||
+                                  input_IsPressed(INPUT_PC_BTN_6)))
+            {
+                bDone = true;
+            }
+        }
+    }
+
+    if (bLoaded)
+        vram_Unregister(&Bitmap);
+    Bitmap.Kill();
+    return bQuit;
+}

@@ -1,0 +1,346 @@
+// Start-up and shutdown of the application: the two global records, the order
+// in which every engine service and game manager starts and stops, and the
+// choice of the data root and the resource search roots.
+#include "Apps/Tolvane/Main.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "Apps/Tolvane/AutoRun.h"
+#include "Apps/Tolvane/Framework/LogicMgr.h"
+#include "Apps/Tolvane/Settings/Settings.h"
+#include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Quendle/Bravik/Common/b_Virtual.h"
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/IOManager/devsvc.h"
+#include "Quendle/Bravik/IOManager/io_fs.h"
+#include "Quendle/Bravik/IOManager/io_mgr.h"
+#include "Quendle/Bravik/IOManager/io_path.h"
+#include "Support/AI/AIManager.h"
+#include "Support/AI/AIStatics.h"
+#include "Support/CameraMgr/CameraMgr.h"
+#include "Support/CollisionMgr/PolyCache.h"
+#include "Support/Dialogs/FrontEnd.h"
+#include "Support/Dialogs/PauseMgr.h"
+#include "Support/GameLib/GameLibMgrs.h"
+#include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
+#include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Support/GameLib/RenderMgr.h"
+#include "Support/Modifier/Modifier.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectMgr/guid.h"
+#include "Support/Objects/Cinema/Cinema.h"
+#include "Support/Objects/MusicLogic/MusicLogic.h"
+#include "Support/Objects/Wemble/Wemble.h"
+#include "Support/OccluderMgr/OccluderMgr.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/ScriptVM/vm_core.h"
+#include "Support/SelSet/selset.h"
+#include "Support/SpatialDBase/SpatialDBase.h"
+#include "Support/UI/Hud.h"
+#include "Support/UI/UIManager.h"
+#include "Support/WeatherMgr/WeatherMgr.h"
+#include "q_context.h"
+#include "q_debug.h"
+#include "q_plus.h"
+#include "q_string.h"
+
+main_state g_Main;
+app_state g_App;
+
+// The object types whose logic runs at the game speed (characters and the
+// objects that move with them).
+static const s32 s_GameSpeedTypes[] = {5, 6, 7, 14, 19, 21, 22, 23, 28, 33};
+
+void app_state::SetGameSpeed(f32 Speed)
+{
+    if (Speed < 0.0f)
+        Speed = 0.0f;
+    if (Speed > 2.0f)
+        Speed = 2.0f;
+    m_GameSpeed = Speed;
+    for (s32 Type : s_GameSpeedTypes)
+        g_ObjMgr.SetLogicTimeScale(Type, Speed);
+}
+
+void RequestQuit()
+{
+    g_App.RequestQuit();
+}
+
+// ---- data root ----------------------------------------------------------------------
+
+static bool s_bWorkingFolderSet = false;
+static char s_DataRoot[Q_PATH_SIZE * 4];
+
+// True when Folder holds a sub-folder "common" in any letter case.
+static bool main_HoldsCommonFolder(const std::filesystem::path& Folder)
+{
+    std::error_code Ec;
+    std::filesystem::directory_iterator It(Folder, Ec), End;
+    for (; !Ec && It != End; It.increment(Ec))
+    {
+        if (q_stricmp(It->path().filename().string().c_str(), "common") != 0)
+            continue;
+        std::error_code Ec2;
+        if (It->is_directory(Ec2))
+            return true;
+    }
+    return false;
+}
+
+const char* main_GetDataRoot()
+{
+    return s_DataRoot;
+}
+
+void SetResourcePaths(const char* pLevelName)
+{
+    if (!pLevelName)
+        pLevelName = "";
+    std::error_code Ec;
+    std::filesystem::path Current = std::filesystem::current_path(Ec);
+    if (Ec)
+        Current = ".";
+
+    // The folder the game starts in is the data root when it holds "common";
+    // otherwise the configured root (command line, then DUMKIN_DATA), and the
+    // development root when nothing is configured.
+    std::filesystem::path Root;
+    if (main_HoldsCommonFolder(Current))
+        Root = Current;
+    else if (autorun_GetDataRoot()[0])
+        Root = std::filesystem::absolute(autorun_GetDataRoot(), Ec);
+    else
+        Root = MAIN_DEVELOPMENT_ROOT;
+    main_CopyText(s_DataRoot, Root.string().c_str(), sizeof(s_DataRoot));
+
+    // The data root becomes the working folder once: file names of the I/O
+    // device and the archives are relative to it.
+    if (!s_bWorkingFolderSet)
+    {
+        s_bWorkingFolderSet = true;
+        std::filesystem::current_path(Root, Ec);
+        if (Ec)
+            q_DebugMsg("SetResourcePaths: cannot enter the data root \"%s\" (%s)\n", s_DataRoot, Ec.message().c_str());
+        io_AllowRoot(s_DataRoot);
+    }
+
+    g_RscMgr.SetRootPath(qfs("%s/Levels/%s", s_DataRoot, pLevelName), 0);
+    g_RscMgr.SetRootPath(qfs("%s/Common", s_DataRoot), 1);
+    g_RscMgr.SetRootPath(s_DataRoot, 2);
+    g_RscMgr.SetRootPath("", 3);
+}
+
+// ---- managers -----------------------------------------------------------------------
+
+// Effect textures: loaded and released through the resource manager.
+static qbool main_FxLoadBitmap(const char* pName)
+{
+    return g_RscMgr.Load(pName);
+}
+
+static void main_FxUnloadBitmap(const char* pName)
+{
+    g_RscMgr.Unload(pName);
+}
+
+void InitManagers()
+{
+    if (g_Main.bManagersInit)
+        return;
+
+    // Touch the large-block allocator so its first real request finds it set up.
+    vmem_Free(vmem_Alloc(1024));
+    InitRegionMusic();
+    guid_Init();
+    selset_Init();
+    g_ObjMgr.Init();
+    if (!g_RscMgr.IsInitialised())
+        g_RscMgr.Init();
+    g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
+    g_PolyCache.Reset();
+    g_LogicMgr.Init(10.0f, 128.0f, 100.0f);
+    g_RenderMgr.Init();
+    g_LightingMgr.Init();
+    g_MaterialMgr.Init();
+    g_RenderTaskMgr.Init();
+    g_OccluderMgr.Clear();
+    g_ModifierMgr.Init(128);
+    g_ClutterMgr.Init();
+    g_DecalMgr.Init();
+    fx_mgr::SetBitmapCallbacks(main_FxLoadBitmap, main_FxUnloadBitmap);
+    fx_mgr::SetMaxParticlesPerFrame(1000);
+    g_CameraMgr.Init();
+    g_WaterSplashMgr.Init(1024);
+
+    g_Main.bManagersInit = TRUE;
+}
+
+void KillManagers()
+{
+    if (!g_Main.bManagersInit)
+        return;
+
+    g_CameraMgr.Kill();
+    g_ModifierMgr.Kill();
+    g_EventMgr.Kill();
+    g_ClutterMgr.Kill();
+    g_WeatherMgr.Kill();
+    g_WaterSplashMgr.Kill();
+    g_OccluderMgr.Clear();
+    g_RenderTaskMgr.Kill();
+    g_LightingMgr.Kill();
+    g_RenderMgr.Kill();
+    g_LogicMgr.Kill();
+    g_AIManager.Clear();
+    g_ConversationMgr.Clear();
+    g_ObjMgr.Kill();
+    g_MaterialMgr.Kill();
+    NPCAnimSet_ClearRegistry();
+    selset_Kill();
+    guid_Kill();
+    g_DecalMgr.Kill();
+    g_PolyCache.Reset();
+    g_SpatialDBase.Kill();
+    g_RigidRIPoolMgr.Kill();
+    if (g_ScriptVM)
+        g_ScriptVM->UnloadAllModules();
+    g_SwooshMgr.Kill();
+    GroupCombatManager_ClearAll();
+    NavController_ClearStatics();
+    g_RscMgr.UnloadAll(TRUE);
+    StopRegionMusic();
+    g_AudioMgr.ReleaseAll();
+
+    g_Main.bManagersInit = FALSE;
+}
+
+// ---- the save store's calls into the application ------------------------------------
+
+static void main_CaptureStateForSave()
+{
+    g_LayerMgr.SaveState();
+}
+
+static void main_RequestSaveCapture(const char* pName)
+{
+    g_Main.bCaptureTGA = FALSE;
+    RequestScreenCapture(pName);
+}
+
+static void main_OnSaveLoaded()
+{
+    if (g_Main.bDemo)
+        g_Main.bDemoChapterFinished = TRUE;
+}
+
+// ---- start-up and shutdown ----------------------------------------------------------
+
+static void main_CopyOptionsToFrontEnd()
+{
+    g_FrontEndMgr.m_MusicVolume = g_Main.MusicVolume;
+    g_FrontEndMgr.m_SfxVolume = g_Main.SfxVolume;
+    g_FrontEndMgr.m_VoiceVolume = g_Main.VoiceVolume;
+    g_FrontEndMgr.m_bSubtitles = g_Main.bSubtitles;
+}
+
+void AppInit()
+{
+    g_RscMgr.Init();
+    SetResourcePaths("");
+    g_RscMgr.SetOnDemandLoad(TRUE);
+    main_ReadI18n();
+    g_ControlMap.Load();
+
+    eng_OpenDisplay();
+    eng_SetWindowToggle(g_Main.bDeveloper);
+    q_ContextInit();
+
+    g_AudioMgr.Init(7274496);
+    g_AudioMgr.SetSpeakerConfig(-90, 90, 0, 0, 2);
+    g_IoMgr.Init();
+    g_MusicMgr.Init();
+    g_WembleInventory.Reset();
+    g_IoMgr.SetDeviceRoot("");
+    g_IoFs.MountFileSystem("Boot", 1);
+    g_IoFs.MountFileSystem("Common", 1);
+    g_IoFs.MountFileSystem("Audio", 1);
+
+    g_UiMgr = new ui_manager();
+    if (g_Main.FontFace[0])
+        g_UiMgr->SetFontFace(g_Main.FontFace, g_Main.FontSize);
+    g_Main.UiSize = g_UiMgr->Init();
+    g_Main.FeSize = g_FrontEndMgr.Init();
+    main_CopyText(g_FrontEndMgr.m_Language, g_Main.Locale, sizeof(g_FrontEndMgr.m_Language));
+    g_Main.HudSize = g_Hud.LoadTextures();
+    g_Main.PauseSize = g_PauseMgr.Init();
+    g_Main.TotalUiSize = g_Main.UiSize + g_Main.FeSize + g_Main.HudSize + g_Main.PauseSize;
+    q_DebugMsg(7, "********* UI    MemSize %i \n", (s32)g_Main.UiSize);
+    q_DebugMsg(7, "********* FE    MemSize %i \n", (s32)g_Main.FeSize);
+    q_DebugMsg(7, "********* HUD   MemSize %i \n", (s32)g_Main.HudSize);
+    q_DebugMsg(7, "********* PAUSE MemSize %i \n", (s32)g_Main.PauseSize);
+    q_DebugMsg(7, "********* (ALL HUD/UI/PAUSE/FE) MemSize %i \n", (s32)g_Main.TotalUiSize);
+    if (g_Main.TotalUiSize > (u32)MAIN_UI_MEMORY_BUDGET)
+        q_DebugMsg("AppInit: the UI, front end, HUD and pause screens use %u bytes, over the budget of %d\n",
+                   g_Main.TotalUiSize, MAIN_UI_MEMORY_BUDGET);
+
+    InitManagers();
+
+    AIGoal::InitStatics();
+    PhysController::InitStatics();
+    StateController::InitStatics();
+    InitCharacterTypeList();
+
+    devsvc_Init();
+    g_ScriptVM = new script_vm();
+    g_LoadSaveMgr.SetAppHooks({main_CaptureStateForSave, main_RequestSaveCapture, main_OnSaveLoaded});
+    g_FrontEndMgr.SetLevelToLoad(autorun_GetLevel());
+
+    g_Main.Timer.Reset();
+    g_Main.Timer.Start();
+
+    main_ReadAudioSettings();
+    main_CopyOptionsToFrontEnd();
+    g_AudioMgr.SetMusicVolume(g_FrontEndMgr.m_MusicVolume * 0.01f);
+    g_AudioMgr.SetSfxVolume(g_FrontEndMgr.m_SfxVolume * 0.01f);
+    g_AudioMgr.SetDialogVolume(g_FrontEndMgr.m_VoiceVolume * 0.01f);
+
+    main_ReadCameraSettings();
+    g_FrontEndMgr.m_bInvert3rd = g_Main.CameraFlags[0];
+    g_FrontEndMgr.m_bInvert1st = g_Main.CameraFlags[1];
+    g_FrontEndMgr.m_bForceFeedback = g_Main.CameraFlags[2];
+}
+
+void AppKill()
+{
+    // The option screens edit the front end's fields: they are what is saved.
+    g_Main.MusicVolume = g_FrontEndMgr.m_MusicVolume;
+    g_Main.SfxVolume = g_FrontEndMgr.m_SfxVolume;
+    g_Main.VoiceVolume = g_FrontEndMgr.m_VoiceVolume;
+    g_Main.bSubtitles = g_FrontEndMgr.m_bSubtitles;
+    g_Main.CameraFlags[0] = g_FrontEndMgr.m_bInvert3rd;
+    g_Main.CameraFlags[1] = g_FrontEndMgr.m_bInvert1st;
+    g_Main.CameraFlags[2] = g_FrontEndMgr.m_bForceFeedback;
+    main_WriteAudioSettings();
+    main_WriteCameraSettings();
+
+    delete g_ScriptVM;
+    g_ScriptVM = nullptr;
+    KillManagers();
+    devsvc_Kill();
+    g_MusicMgr.Kill();
+    g_AudioMgr.UnloadPackage(g_RscMgr.MakePath("SFX_Null.audiopkg", "Audio"));
+    g_AudioMgr.Kill();
+    g_IoMgr.Kill();
+    g_FrontEndMgr.Kill();
+    g_Hud.Kill();
+    g_PauseMgr.Kill();
+    delete g_UiMgr;
+    g_UiMgr = nullptr;
+    g_InfoOverlay.Kill();
+    g_RscMgr.Kill();
+    q_ContextKill();
+    autorun_Finish();
+    eng_Kill();
+}

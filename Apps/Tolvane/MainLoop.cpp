@@ -1,0 +1,762 @@
+// The application's main routine after start-up: legal screen, logo movies,
+// then front end, LoadLevel, RunLevel and UnloadLevel until the user quits;
+// within RunLevel the frame (cap, pause and debug keys, logic, drawing order,
+// fades, screen captures). Main thread only.
+#include "Apps/Tolvane/Main.h"
+
+#include "Apps/Tolvane/AutoRun.h"
+#include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Apps/Tolvane/Framework/LevelCreate.h"
+#include "Apps/Tolvane/Framework/LogicMgr.h"
+#include "Apps/Tolvane/SystemMenu.h"
+#include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Quendle/Bravik/Common/b_ScratchMem.h"
+#include "Quendle/Bravik/Common/b_Text.h"
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_input.h"
+#include "Quendle/Bravik/IOManager/io_fs.h"
+#include "Support/AI/AIStatics.h"
+#include "Support/CameraMgr/CameraMgr.h"
+#include "Support/Dialogs/FrontEnd.h"
+#include "Support/Dialogs/PauseMgr.h"
+#include "Support/GameLib/GameLibMgrs.h"
+#include "Support/GameLib/RenderMgr.h"
+#include "Support/Levels/Level.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectMgr/Property.h"
+#include "Support/Objects/Cinema/Cinema.h"
+#include "Support/Objects/FXObject/FXObject.h"
+#include "Support/Objects/MusicLogic/MusicLogic.h"
+#include "Support/Objects/NavPoint/NavPoint.h"
+#include "Support/Objects/Wemble/Wemble.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/SaveMgr/SaveMgr.h"
+#include "Support/ScriptVM/vm_core.h"
+#include "Support/StringMgr/StringMgr.h"
+#include "Support/UI/Hud.h"
+#include "Support/UI/UIManager.h"
+#include "q_context.h"
+#include "q_debug.h"
+#include "q_memory.h"
+#include "q_plus.h"
+#include "q_string.h"
+#include "q_threads.h"
+
+// The name of the level being played; its first 8 characters name the
+// level's archive.
+static char s_LevelName[MAIN_LEVEL_NAME_SIZE];
+
+// The time of the previous frame's cap point, on the application timer.
+static f32 s_LastFrameMs = 0.0f;
+
+// Frame statistics.
+static qtimer s_FrameStatsTimer;
+static s32 s_FrameHistogram[MAIN_FRAME_HISTOGRAM];
+static f32 s_FrameAccumMs = 0.0f;
+static s32 s_FrameStatsCount = 0;
+static f32 s_FramesPerSecond = 0.0f;
+static bool s_bFrameStatsStarted = false;
+
+// The logo movies, in the order they play, with their picture heights.
+struct main_logo_movie
+{
+    const char* pName;
+    s32 Height;
+};
+static const main_logo_movie s_LogoMovies[] = {
+    {"Movies\\Logo_Publisher", 480},
+    {"Movies\\Logo_Studio", 480},
+    {"Movies\\Logo_Engine", 400},
+    {"Movies\\Logo_Audio", 480},
+};
+
+// ---- the level's globals object ------------------------------------------------------
+
+// The level's globals object (the first active one), or null.
+object* main_LockGlobals()
+{
+    object* pFound = nullptr;
+    s32 Depth = g_ObjMgr.StartTypeLoop(MAIN_GLOBALS_TYPE);
+    s32 Slot = g_ObjMgr.GetNextInTypeLoop();
+    if (Slot >= 0)
+        pFound = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
+    g_ObjMgr.EndTypeLoop(Depth);
+    return pFound;
+}
+
+// The clear colour the globals object holds ("ClearColor"), opaque black when
+// it answers none.
+u32 main_GetClearColor(object* pGlobals)
+{
+    prop_query Query;
+    if (pGlobals->GetProperty(&Query, "ClearColor") && Query.Kind == PROP_TYPE_COLOR)
+        return Query.Data.Color.Get();
+    return 0xFF000000u;
+}
+
+void main_SetClearColor(object* pGlobals, u32 Color)
+{
+    prop_query Query;
+    Query.SetColor(qcolor(Color));
+    pGlobals->SetProperty("ClearColor", Query);
+}
+
+// ---- frame statistics ----------------------------------------------------------------
+
+void UpdateFrameStats()
+{
+    if (!s_bFrameStatsStarted)
+    {
+        s_bFrameStatsStarted = true;
+        s_FrameStatsTimer.Start();
+    }
+    f32 Ms = s_FrameStatsTimer.ReadMs();
+    s_FrameStatsTimer.Reset();
+    s_FrameStatsTimer.Start();
+
+    s32 Bucket = main_FrameBucket(Ms);
+    s_FrameHistogram[Bucket]++;
+    s_FrameAccumMs += Ms;
+    s_FrameStatsCount++;
+    if (s_FrameAccumMs >= 1000.0f)
+    {
+        s_FramesPerSecond = (f32)s_FrameStatsCount * 1000.0f / s_FrameAccumMs;
+        s_FrameAccumMs = 0.0f;
+        s_FrameStatsCount = 1;
+    }
+    autorun_OnFrameStats(Ms);
+}
+
+s32 main_FrameBucket(f32 FrameMs)
+{
+    // The number of 60 Hz periods the frame took, rounded to the nearest.
+    f32 Periods = FrameMs * 0.06f;
+    s32 Bucket = (s32)(Periods + 0.5f);
+    if (Periods < 0.0f)
+        Bucket = 0;
+    if (Bucket < 0)
+        Bucket = 0;
+    if (Bucket > MAIN_FRAME_HISTOGRAM - 1)
+        Bucket = MAIN_FRAME_HISTOGRAM - 1;
+    return Bucket;
+}
+
+const s32* main_GetFrameHistogram()
+{
+    return s_FrameHistogram;
+}
+
+f32 main_GetFramesPerSecond()
+{
+    return s_FramesPerSecond;
+}
+
+s32 main_FrameCapSleepMs(f32 SinceLastMs)
+{
+    if (SinceLastMs >= (f32)MAIN_FRAME_MS || SinceLastMs < 0.0f)
+        return 0;
+    return (s32)((f32)MAIN_FRAME_MS - SinceLastMs);
+}
+
+// ---- requests ------------------------------------------------------------------------
+
+void RequestEndLevel()
+{
+    g_App.bEndLevelRequest = TRUE;
+    wemble::SetInputEnabled(FALSE);
+}
+
+void RequestScreenCapture(const char* pName)
+{
+    main_CopyText(g_Main.CaptureName, pName ? pName : "", sizeof(g_Main.CaptureName));
+    g_Main.bCapturePending = TRUE;
+}
+
+// ---- pieces of a frame ---------------------------------------------------------------
+
+void SetupCurrentView()
+{
+    g_CameraMgr.ApplyView();
+}
+
+void ResetStatInfo()
+{
+    g_MaterialMgr.ClearStats();
+    g_LightingMgr.ClearStats();
+}
+
+void ShowStats()
+{
+    static s32 s_Calls = 0;
+    if (++s_Calls >= 60)
+    {
+        s_Calls = 0;
+        if (g_Main.bMaterialStats)
+            g_MaterialMgr.DumpStats();
+        if (g_Main.bLightingStats)
+            g_LightingMgr.DumpStats();
+        if (g_Main.bRigidStats)
+            g_RenderTaskMgr.DumpStats();
+    }
+    if (g_Main.bShowRscStats)
+        g_RscMgr.RenderStats();
+    if (g_Main.bShowMemUsage)
+        text_PrintAt(qfs("MemUsage: %d", (s32)q_MemGetUsed()), 40, 0);
+    if (g_Main.bShowWemblePos)
+    {
+        object* pPlayer = GetPlayer();
+        if (pPlayer)
+        {
+            const vector3& P = pPlayer->GetPosition();
+            text_PrintAt(qfs("WemblePos(%i,%i,%i)", (s32)P.x, (s32)P.y, (s32)P.z), 20, 25);
+        }
+    }
+}
+
+bool PauseTest()
+{
+    if (!input_UpdateState())
+        return true;
+
+    if (eng_Begin("PauseTest"))
+        eng_End();
+    else
+        g_PauseMgr.SetPaused(TRUE, 6);
+
+    if (PlayerExists() && wemble::IsAlive() && g_FrontEndMgr.GetState() != 30)
+    {
+        struct pause_slot_pair
+        {
+            s32 SlotA, SlotB, Page;
+            bool bToggle;
+        };
+        static const pause_slot_pair s_Pairs[] = {
+            {63, 64, 6, true}, {65, 66, 7, false}, {67, 68, 5, false}, {69, 70, 8, false}, {71, 72, 11, false},
+        };
+        for (const pause_slot_pair& P : s_Pairs)
+        {
+            if (!input_WasPressed(g_ControlMap.GetInput(P.SlotA, 0)) &&
+                !input_WasPressed(g_ControlMap.GetInput(P.SlotB, 0)))
+                continue;
+            if (P.bToggle)
+                g_PauseMgr.SetPaused(!g_PauseMgr.IsPaused(P.Page), P.Page);
+            else
+                g_PauseMgr.SetPaused(TRUE, P.Page);
+        }
+    }
+
+    if (g_Main.bDeveloper || g_Main.bTester)
+    {
+        if (input_WasPressed(INPUT_KBD_GRAVE))
+            g_Main.bSystemMenuRequest = TRUE;
+        if (input_WasPressed(INPUT_KBD_NUMPADENTER))
+        {
+            qstring Name;
+            guid_ToString(&Name, guid_New());
+            g_Main.CaptureWidth = eng_GetWidth();
+            g_Main.CaptureHeight = eng_GetHeight();
+            g_Main.bCaptureOverlays = TRUE;
+            RequestScreenCapture(Name);
+        }
+    }
+
+    if (g_Main.bDeveloper)
+    {
+        if (input_WasPressed(INPUT_KBD_F5))
+            g_RenderMgr.m_bDebug = !g_RenderMgr.m_bDebug;
+        if (input_WasPressed(INPUT_KBD_F6))
+            g_MaterialMgr.CycleDebugView();
+        if ((input_WasPressed(INPUT_KBD_F1) || input_WasPressed(INPUT_KBD_F2) || input_WasPressed(INPUT_KBD_F3)) &&
+            !g_LogicMgr.IsPaused())
+            g_LogicMgr.Pause();
+        if (input_WasPressed(INPUT_KBD_F4))
+            g_App.FastForward = (g_App.FastForward == 30.0f) ? 1.0f : 30.0f;
+        if (g_App.FastForward == 30.0f)
+            text_PrintAt("!!! FAST FORWARD !!!", 50, 5);
+        if (input_IsPressed(INPUT_PC_BTN_6) && input_IsPressed(INPUT_PC_BTN_9))
+            fx_object::ReloadAllEffects();
+    }
+    return true;
+}
+
+void RunLogic()
+{
+    qcontext Scope("RunLogic");
+    SetupCurrentView();
+    {
+        qcontext LogicScope("LogicMgr");
+        g_LogicMgr.SetTimeScale(g_App.FastForward);
+        g_LogicMgr.Execute();
+    }
+    if (g_UiMgr)
+        g_UiMgr->ProcessInput(1.0f);
+    g_SubtitleMgr.OnAdvanceLogic(g_LogicMgr.GetFrameLogicTime());
+    {
+        qcontext LevelScope("Level");
+        if (g_Main.pLevel && !g_LogicMgr.IsPaused())
+            g_Main.pLevel->Advance(g_LogicMgr.GetFrameLogicTime());
+    }
+}
+
+void Render()
+{
+    qcontext Scope("Render");
+    u32 Clear = 0xFF000000u;
+    object* pGlobals = main_LockGlobals();
+    if (g_App.bInLevel && pGlobals)
+        Clear = main_GetClearColor(pGlobals);
+    eng_SetBackColor(Clear);
+
+    if (g_App.bBlackOut)
+        g_Hud.BlackOutScreen();
+    {
+        qcontext S("Render - SetupCurrentView");
+        SetupCurrentView();
+    }
+    {
+        qcontext S("Render - ResetStatInfo");
+        ResetStatInfo();
+    }
+    if (g_Main.bRenderWorld)
+    {
+        {
+            qcontext S("Render - g_RenderMgr.SetupRender");
+            if (eng_Begin("RenderSetup"))
+            {
+                g_RenderMgr.SetupRender();
+                eng_End();
+            }
+        }
+        {
+            qcontext S("Render - g_RenderMgr.Render");
+            g_RenderMgr.Render();
+        }
+    }
+    {
+        qcontext S("Render - PreHudRender");
+        if (g_Main.pLevel)
+            g_Main.pLevel->PreHudRender();
+    }
+    if (!g_Main.bCapturePending || g_Main.bCaptureOverlays)
+    {
+        {
+            qcontext S("Render - g_Hud.Render");
+            g_Hud.Render();
+        }
+        g_SubtitleMgr.Render();
+        {
+            qcontext S("Render - g_PauseMgr.Render");
+            g_PauseMgr.Render();
+        }
+        {
+            qcontext S("Render - g_UiMgr->Render");
+            if (g_UiMgr)
+                g_UiMgr->Render();
+        }
+        {
+            qcontext S("Render - QuestItemPopUp.Render");
+            g_QuestItemPopup.Render();
+        }
+    }
+    {
+        qcontext S("Render - PostHudRender");
+        if (g_Main.pLevel)
+            g_Main.pLevel->PostHudRender();
+    }
+    g_UIFXMgr.PostHudRender();
+    if (!g_Main.bCapturePending)
+    {
+        qcontext S("Render - ShowStats");
+        ShowStats();
+    }
+    if (g_App.FrameCount % 30 == 0)
+        text_Print("\n");
+
+    if (g_Main.bCaptureArmed)
+    {
+        eng_SaveScreenImage(g_Main.CaptureName, g_Main.CaptureWidth, g_Main.CaptureHeight, g_Main.bCaptureTGA);
+        autorun_OnScreenCaptured(g_Main.CaptureName);
+        g_Main.bCaptureArmed = FALSE;
+        g_Main.bCaptureOverlays = FALSE;
+        g_Main.CaptureWidth = 200;
+        g_Main.CaptureHeight = 150;
+        g_Main.bCaptureTGA = FALSE;
+    }
+
+    eng_PageFlip();
+    UpdateFrameStats();
+
+    g_App.FrameCount++;
+    if (g_Main.bCapturePending)
+    {
+        // The image saved in the next frame is the one this frame drew.
+        g_Main.bCapturePending = FALSE;
+        g_Main.bCaptureArmed = TRUE;
+    }
+}
+
+// ---- level cycle ---------------------------------------------------------------------
+
+void PreloadResources()
+{
+    qmem_scope MemScope("PreloadResources");
+    qcontext Scope("Load Misc Resources");
+    g_LayerMgr.LoadResourcesFromFile(g_RscMgr.MakePath("effects_resources.txt", nullptr));
+
+    struct preload_entry
+    {
+        const char* pFolder;
+        const char* pName;
+    };
+    static const preload_entry s_Preload[] = {
+        {"props", "exclam_pulse.rgeom"},
+        {"props", "exclam_pulse.anim"},
+        {"wemble", "WembleFootprintRight.qbmp"},
+        {"wemble", "WembleFootprintLeft.qbmp"},
+        {"wemble", "WembleHalo.qbmp"},
+        {"wemble", "WembleInvisMask.qbmp"},
+        {"props", "treasurechestwood copy[D].qbmp"},
+        {"props", "chestblack[D].qbmp"},
+        {"props", "treasurechest2 copy[d].qbmp"},
+        {"props", "ConeOfPower_yellow.rgeom"},
+        {"props", "ConeOfPower_red.rgeom"},
+        {"props", "Inst_CouragePoint_1.rgeom"},
+        {"props", "Inst_CouragePoint_5.rgeom"},
+        {"props", "Inst_CouragePoint_10.rgeom"},
+        {"props", "Inst_CouragePoint_20.rgeom"},
+        {"props", "Inst_CouragePoint_50.rgeom"},
+        {"props", "glinder.rgeom"},
+        {"props", "CoinPickUp25.rgeom"},
+        {"props", "throwingstone.rgeom"},
+        {"props", "health_potion.rgeom"},
+        {"props", "staff.rgeom"},
+        {"props", "CoinPickUp50.rgeom"},
+        {"props", "CoinPickUp100.rgeom"},
+    };
+    for (const preload_entry& E : s_Preload)
+        g_RscMgr.Load(qfs("%s\\%s", E.pFolder, E.pName));
+    g_RenderMgr.LoadGlowTextures();
+}
+
+s32 LoadLevel()
+{
+    autorun_OnLoadLevelBegin();
+    LoadScreen Screen;
+    Screen.Init();
+    Screen.Render();
+    qcontext Scope("LoadLevel");
+
+    g_AudioMgr.ReleaseAll();
+    g_App.bInLevel = TRUE;
+    g_NPCDrawDistance = 10000.0f;
+
+    g_FrontEndMgr.GetChapterLevelName(s_LevelName, sizeof(s_LevelName));
+    s_LevelName[8] = 0;
+    qmem_scope MemScope(qfs("LoadLevel \"%s\"", s_LevelName));
+
+    g_IoFs.MountFileSystem(s_LevelName, 1);
+    g_PauseMgr.UpdateSummaryStats();
+
+    static const char* const s_Modules[] = {"system.qsc", "tolvane.qsc", "object.qsc", "trigger.qsc", "base_switch.qsc"};
+    for (const char* pModule : s_Modules)
+    {
+        qstring Path = g_RscMgr.MakePath(pModule, "scripts");
+        if (!g_ScriptVM || !g_ScriptVM->LoadModule(Path))
+            q_DebugMsg("SCRIPT: Failed to load '%s'\n", Path.Get());
+    }
+    if (g_ScriptVM)
+        g_ScriptVM->LinkAll();
+    Screen.Render();
+
+    g_WembleInventory.ClearLevelItems();
+    if (g_FrontEndMgr.GetCurrentChapter() == 0)
+    {
+        // The combat abilities, in the order the first chapter grants them.
+        for (s32 i = 38; i <= 43; i++)
+            g_WembleInventory.SetItemCount(i, 1.0f);
+        for (s32 i = 29; i <= 37; i++)
+            g_WembleInventory.SetItemCount(i, 1.0f);
+        for (s32 i = 44; i <= 46; i++)
+            g_WembleInventory.SetItemCount(i, 1.0f);
+    }
+
+    g_EventMgr.Init();
+    PreloadResources();
+    Screen.Render();
+
+    g_LayerMgr.SetLoadScreen(&Screen);
+    s32 Result = LevelLoader_Open();
+
+    g_ObjMgr.CreateObject(18, GetPlayerGuid());
+    wemble::InitForLevel();
+
+    // Only active navigation points are handed over.
+    s32 Depth = g_ObjMgr.StartTypeLoop(NAV_POINT_TYPE);
+    for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
+        if (object* pObject = g_ObjMgr.GetObjectBySlot(Slot, TRUE))
+            static_cast<nav_point*>(pObject)->CalculateLinks();
+    g_ObjMgr.EndTypeLoop(Depth);
+
+    object* pGlobals = main_LockGlobals();
+    g_Main.pLevel = LevelCreate(pGlobals ? pGlobals->GetName() : nullptr);
+    if (g_Main.pLevel)
+        g_Main.pLevel->Init();
+
+    g_AudioMgr.SetMusicVolume(g_FrontEndMgr.m_MusicVolume * 0.01f);
+    g_AudioMgr.SetSfxVolume(g_FrontEndMgr.m_SfxVolume * 0.01f);
+    g_AudioMgr.SetDialogVolume(g_FrontEndMgr.m_VoiceVolume * 0.01f);
+
+    g_InfoOverlay.init();
+    g_WembleInventory.InitQuestData();
+    g_SwooshMgr.Init();
+
+    text_Print("\n\n\n\n\n\n\n\n\n\n\n\n");
+    g_CameraMgr.ResetCamera(TRUE);
+    g_Hud.InitHudRIPool();
+    if (!g_FrontEndMgr.IsLoadingSave())
+        g_LayerMgr.SaveState();
+
+    SysMenu_Build();
+    g_Hud.LoadLevelMeters();
+    g_ClutterMgr.Load();
+
+    input_UpdateState();
+    Screen.Render();
+    g_LogicMgr.SingleStep(1.0f / 30.0f);
+    Screen.Render();
+    g_LayerMgr.SetLoadScreen(nullptr);
+    Screen.Kill();
+
+    autorun_OnLoadLevelEnd(Result);
+    return Result;
+}
+
+void RunLevel()
+{
+    g_Hud.m_FadeLevel = 1.0f;
+    g_App.bFadingIn = TRUE;
+    g_App.bEndLevelRequest = FALSE;
+
+    while (g_App.bInLevel)
+    {
+        if (eng_IsWindowClosed())
+            break;
+
+        smem_Toggle();
+        q_ContextUpdate();
+        q_ContextReset();
+
+        if (g_Main.bSystemMenuRequest)
+        {
+            SysMenu_Run();
+            g_Main.bSystemMenuRequest = FALSE;
+            continue;
+        }
+
+        if (g_App.bFadingIn)
+        {
+            if (g_Hud.m_FadeRate >= 0.0f)
+                g_Hud.StartFade(FALSE, qcolor(0, 0, 0, 255), 0.66f);
+            if (g_Hud.m_FadeLevel <= 0.0f)
+                g_App.bFadingIn = FALSE;
+        }
+
+        if (g_App.bEndLevelRequest)
+        {
+            object* pGlobals = main_LockGlobals();
+            if (pGlobals)
+                main_SetClearColor(pGlobals, 0xFF000000u);
+            if (g_Hud.m_FadeRate <= 0.0f)
+                g_Hud.StartFade(TRUE, qcolor(0, 0, 0, 255), 0.66f);
+            if (g_Hud.m_FadeLevel >= 1.0f)
+            {
+                g_App.bEndLevelRequest = FALSE;
+                g_App.bInLevel = FALSE;
+            }
+        }
+
+        // Frame cap: at least 33 ms from one cap point to the next.
+        f32 Now = g_Main.Timer.ReadMs();
+        s32 SleepMs = main_FrameCapSleepMs(Now - s_LastFrameMs);
+        if (SleepMs > 0)
+            q_DelayThread(SleepMs);
+        s_LastFrameMs = g_Main.Timer.ReadMs();
+
+        PauseTest();
+        if (!g_Main.bCapturePending)
+            RunLogic();
+
+        render_LoadSettings();
+        Render();
+
+        fx_mgr::EndOfFrame();
+        g_Hud.UpdateMarkers();
+
+        autorun_OnLevelFrame();
+    }
+
+    g_App.bInLevel = FALSE;
+    g_Hud.m_FadeLevel = 0.0f;
+}
+
+void UnloadLevel()
+{
+    g_Hud.BlackOutScreen();
+    SysMenu_Clear();
+    cinema::SkipActiveCinema(FALSE);
+    if (g_Main.pLevel)
+    {
+        g_Main.pLevel->Kill();
+        delete g_Main.pLevel;
+        g_Main.pLevel = nullptr;
+    }
+    g_UIFXMgr.Kill();
+    LevelLoader_UnloadManualResources();
+    g_Hud.KillHudRIPool();
+    g_Hud.UnloadLevelMeters();
+    KillManagers();
+    if (g_App.bRunning)
+        InitManagers();
+    g_InfoOverlay.Kill();
+    g_WembleInventory.UnloadQuestData();
+    g_EventMgr.Kill();
+    SetResourcePaths("");
+    g_IoFs.UnmountFileSystem(s_LevelName);
+}
+
+bool RunFrontEnd()
+{
+    qmem_scope MemScope("RunFrontEnd");
+    g_FrontEndMgr.LoadTextBoxTexture();
+    g_AudioMgr.LoadPackage(g_RscMgr.MakePath("SFX_GUI.audiopkg", "Audio"));
+    g_MusicMgr.LoadPackage("MUSIC_Frontend.audiopkg");
+
+    if (!g_FrontEndMgr.IsStartPressed())
+    {
+        do
+        {
+            if (g_FrontEndMgr.GetState() == 19)
+                break;
+            g_FrontEndMgr.Update(1.0f);
+            if (input_UpdateState() && g_UiMgr)
+                g_UiMgr->ProcessInput(1.0f);
+            if (g_UiMgr)
+                g_UiMgr->Render();
+            eng_PageFlip();
+        } while (!g_FrontEndMgr.IsStartPressed() && !eng_IsWindowClosed());
+    }
+
+    g_App.bBlackOut = TRUE;
+    g_MusicMgr.Stop();
+    g_AudioMgr.UnloadPackage(g_RscMgr.MakePath("SFX_GUI.audiopkg", "Audio"));
+    g_MusicMgr.UnLoadPackage("MUSIC_Frontend.audiopkg");
+    g_AudioMgr.Update(0.25f);
+    g_FrontEndMgr.UnloadTextBoxTexture();
+
+    char Level[MAIN_LEVEL_NAME_SIZE];
+    g_FrontEndMgr.GetLevelToLoad(Level, sizeof(Level));
+    SetResourcePaths(Level);
+
+    return !input_IsPressed(INPUT_MSG_EXIT) && !eng_IsWindowClosed();
+}
+
+void AppMain()
+{
+    AppInit();
+    autorun_OnAppInitDone();
+    render_LoadSettings();
+
+    qtimer LegalTimer;
+    LegalTimer.Start();
+    bool bQuit = ShowLegalScreen();
+    autorun_OnLegalScreen(LegalTimer.ReadSec(), bQuit);
+    if (bQuit)
+    {
+        AppKill();
+        return;
+    }
+
+    g_FrontEndMgr.SetLanguageForMovies();
+    for (const main_logo_movie& Movie : s_LogoMovies)
+    {
+        bool bPlayed = g_FrontEndMgr.PlayMovie(Movie.pName, Movie.Height) != FALSE;
+        if (!bPlayed)
+            g_FrontEndMgr.ShowTextScreen(qfs("%s", Movie.pName), 5.0f);
+        autorun_OnLogoMovie(Movie.pName, bPlayed);
+    }
+
+    main_CopyText(g_FrontEndMgr.m_Language, g_Main.Locale, sizeof(g_FrontEndMgr.m_Language));
+    g_StringMgr.UnloadTable("ui");
+    g_StringMgr.LoadTable("ui", g_RscMgr.MakePath("ui_strings.bin", qfs("strings\\%s", g_FrontEndMgr.GetLanguage())));
+
+    while (g_App.bRunning)
+    {
+        if (!RunFrontEnd() || !g_App.bRunning)
+        {
+            g_App.bRunning = FALSE;
+            break;
+        }
+
+        s32 bLoaded = 0;
+        if (g_FrontEndMgr.IsLoadingSave())
+        {
+            if (g_FrontEndMgr.GetSkipLevelLoad())
+            {
+                g_AudioMgr.ReleaseAll();
+                bLoaded = 1;
+                g_App.bInLevel = TRUE;
+            }
+            else
+            {
+                g_FrontEndMgr.SetCurrentChapter(g_FrontEndMgr.GetSaveChapter());
+                char Level[MAIN_LEVEL_NAME_SIZE];
+                g_FrontEndMgr.GetChapterLevelName(Level, sizeof(Level));
+                SetResourcePaths(Level);
+                g_PauseMgr.UpdateSummaryStats();
+                g_App.bBlackOut = FALSE;
+                bLoaded = LoadLevel();
+            }
+        }
+        else
+        {
+            g_App.bBlackOut = FALSE;
+            bLoaded = LoadLevel();
+        }
+
+        if (bLoaded)
+        {
+            if (g_FrontEndMgr.IsLoadingSave())
+            {
+                g_RestoreStatePending = TRUE;
+                g_FrontEndMgr.SetLoadingSave(FALSE);
+                g_FrontEndMgr.SetSaveChapter(-1);
+                g_FrontEndMgr.SetSavedStateRequest(FALSE);
+            }
+            g_ObjMgr.DumpMemoryStats();
+            RunLevel();
+            if (!g_Main.bDemo)
+                g_FrontEndMgr.OnLevelExit();
+        }
+        else
+        {
+            g_FrontEndMgr.OnLevelExit();
+            g_App.bInLevel = FALSE;
+        }
+
+        // A save of the level in memory is loaded without unloading it.
+        if (!(g_FrontEndMgr.IsLoadingSave() && g_FrontEndMgr.GetSkipLevelLoad()))
+            UnloadLevel();
+        g_AudioMgr.DumpLoadedPackages();
+
+        if (g_Main.bDemo && !g_RestoreStatePending && bLoaded)
+        {
+            if (!g_App.bRunning)
+                break;
+            g_App.bBlackOut = FALSE;
+            g_FrontEndMgr.SetState(29);
+            g_Main.bDemoChapterFinished = FALSE;
+        }
+    }
+
+    AppKill();
+}

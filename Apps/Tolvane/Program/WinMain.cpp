@@ -1,0 +1,21 @@
+// The program's entry: our own switches are taken off the command line, the
+// platform layer reads the rest and starts the base library, then the
+// application runs. AppKill ends the process through the platform layer.
+#include "Apps/Tolvane/AutoRun.h"
+#include "Apps/Tolvane/Main.h"
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "q_memory.h"
+
+int main(int argc, char** argv)
+{
+    s32 Argc = argc;
+    if (!autorun_ParseCommandLine(&Argc, argv))
+        return 2;
+    char** ppArgv = argv;
+    eng_Init(&Argc, &ppArgv);
+    autorun_MarkProcessStart();
+    g_Main.bDemo = TRUE;
+    AppMain();
+    q_Kill();
+    return 0;
+}

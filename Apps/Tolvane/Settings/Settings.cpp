@@ -1,0 +1,361 @@
+// The settings files.
+//
+// "i18n.txt": INI text, section "[settings]" with "locale" (text, up to 255
+//   characters, default "ENG"), "font" (text, default empty) and "size"
+//   (integer, default 0). Our own reader, in the manner of the profile
+//   functions: first occurrence wins, names ignore case, blanks and one pair
+//   of surrounding quotes are stripped from values.
+// "AudioSettings.bin", 16 bytes little-endian: music, sound-effect and voice
+//   volume in percent (f32, 100 each), subtitles flag (s32, 1).
+// "CameraSettings.bin", 12 bytes little-endian: third-person inversion (0),
+//   first-person inversion (0), force feedback (1), s32 flags.
+// The two binary files are written by the user's own program version or
+// edited by hand: a wrong size keeps the defaults, and every value is made
+// safe before the game uses it. They are written whole beside the old file
+// and renamed over it.
+#include "Apps/Tolvane/Settings/Settings.h"
+
+#include "Support/LoadSaveMgr/SaveFile/SaveFile.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "q_debug.h"
+#include "q_file.h"
+#include "q_memory.h"
+#include "q_plus.h"
+#include "q_reader.h"
+#include "q_string.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr const char* SETTINGS_USER_FOLDER = "CSIDL_APPDATA\\The Dumkin Demo";
+constexpr s32 SETTINGS_I18N_MAX_BYTES = 1024 * 1024;
+
+char settings_Lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool settings_IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Compares a [p, p + n) piece with a lower-case name, ignoring case.
+bool settings_Matches(const char* p, s32 n, const char* pName)
+{
+    s32 i = 0;
+    for (; i < n && pName[i]; i++)
+    {
+        if (settings_Lower(p[i]) != pName[i])
+            return false;
+    }
+    return i == n && pName[i] == 0;
+}
+
+void settings_Trim(const char*& p, s32& n)
+{
+    while (n > 0 && settings_IsBlank(*p))
+    {
+        p++;
+        n--;
+    }
+    while (n > 0 && settings_IsBlank(p[n - 1]))
+        n--;
+}
+
+s32 settings_ParseInt(const char* p, s32 n)
+{
+    s32 i = 0;
+    bool bNegative = false;
+    if (i < n && (p[i] == '-' || p[i] == '+'))
+        bNegative = p[i++] == '-';
+    s64 Value = 0;
+    for (; i < n && p[i] >= '0' && p[i] <= '9'; i++)
+    {
+        Value = Value * 10 + (p[i] - '0');
+        if (Value > 0x7FFFFFFFll)
+            Value = 0x80000000ll; // saturate; fixed up below
+    }
+    if (bNegative)
+        Value = -Value;
+    if (Value > 0x7FFFFFFFll)
+        Value = 0x7FFFFFFFll;
+    return static_cast<s32>(Value);
+}
+
+f32 settings_SafeVolume(f32 v, f32 Default)
+{
+    if (std::isnan(v))
+        return Default;
+    return v < 0.0f ? 0.0f : (v > 100.0f ? 100.0f : v);
+}
+
+s32 settings_SafeFlag(s32 v)
+{
+    return v != 0 ? 1 : 0;
+}
+
+void settings_PutU32(u8* p, u32 v)
+{
+    for (s32 i = 0; i < 4; i++)
+        p[i] = static_cast<u8>(v >> (8 * i));
+}
+
+u32 settings_FloatBits(f32 v)
+{
+    u32 Bits;
+    std::memcpy(&Bits, &v, 4);
+    return Bits;
+}
+
+bool settings_ReadFile(const char* pFileName, s32 Expected, u8* pOut)
+{
+    char Path[1100];
+    settings_GetUserPath(pFileName, Path, sizeof(Path));
+    if (!Path[0])
+        return false;
+    // One byte more than expected shows a file that is too long.
+    Q_FILE* pFile = q_fopen(Path, "rb");
+    if (!pFile)
+        return false;
+    u8 Buf[64];
+    const s32 Read = q_fread(Buf, 1, Expected + 1, pFile);
+    q_fclose(pFile);
+    if (Read != Expected)
+    {
+        q_DebugMsg("settings_ReadFile: %s: %d bytes where %d belong; defaults used\n", Path, Read, Expected);
+        return false;
+    }
+    std::memcpy(pOut, Buf, Expected);
+    return true;
+}
+
+qbool settings_WriteFile(const char* pFileName, const u8* pData, s32 Size)
+{
+    char Path[1100];
+    settings_GetUserPath(pFileName, Path, sizeof(Path));
+    if (!Path[0])
+        return FALSE;
+    return safefile_Write(Path, pData, Size) ? TRUE : FALSE;
+}
+} // namespace
+
+bool settings_IsSafeName(const char* pName)
+{
+    if (!pName || !pName[0])
+        return false;
+    if (std::strcmp(pName, ".") == 0 || std::strcmp(pName, "..") == 0)
+        return false;
+    for (const char* p = pName; *p; p++)
+    {
+        if (*p == '/' || *p == '\\' || *p == ':')
+            return false;
+    }
+    return true;
+}
+
+void settings_ParseI18n(const char* pText, s32 Size, i18n_settings& Out, const char* pWhere)
+{
+    bool bLocale = false;
+    bool bFont = false;
+    bool bSize = false;
+    bool bInSection = false;
+    s32 Pos = 0;
+    while (pText && Pos < Size)
+    {
+        s32 End = Pos;
+        while (End < Size && pText[End] != '\n')
+            End++;
+        const char* p = pText + Pos;
+        s32 n = End - Pos;
+        Pos = End + 1;
+        settings_Trim(p, n);
+        if (n == 0 || p[0] == ';' || p[0] == '#')
+            continue;
+        if (p[0] == '[')
+        {
+            s32 Close = 1;
+            while (Close < n && p[Close] != ']')
+                Close++;
+            const char* pName = p + 1;
+            s32 NameLen = Close - 1;
+            settings_Trim(pName, NameLen);
+            bInSection = Close < n && settings_Matches(pName, NameLen, "settings");
+            continue;
+        }
+        if (!bInSection)
+            continue;
+        s32 Equal = 0;
+        while (Equal < n && p[Equal] != '=')
+            Equal++;
+        if (Equal >= n)
+            continue;
+        const char* pKey = p;
+        s32 KeyLen = Equal;
+        settings_Trim(pKey, KeyLen);
+        const char* pValue = p + Equal + 1;
+        s32 ValueLen = n - Equal - 1;
+        settings_Trim(pValue, ValueLen);
+        if (ValueLen >= 2 && (pValue[0] == '"' || pValue[0] == '\'') && pValue[ValueLen - 1] == pValue[0])
+        {
+            pValue++;
+            ValueLen -= 2;
+        }
+        // Values hold no zero bytes: text after one is not part of it.
+        for (s32 i = 0; i < ValueLen; i++)
+        {
+            if (pValue[i] == 0)
+            {
+                ValueLen = i;
+                break;
+            }
+        }
+        const s32 Copy = ValueLen < SETTINGS_TEXT_SIZE - 1 ? ValueLen : SETTINGS_TEXT_SIZE - 1;
+        if (!bLocale && settings_Matches(pKey, KeyLen, "locale"))
+        {
+            bLocale = true;
+            char Locale[SETTINGS_TEXT_SIZE];
+            std::memcpy(Locale, pValue, Copy);
+            Locale[Copy] = 0;
+            // The locale names folders ("strings\%s"): it must stay one name.
+            if (Copy == 0)
+                continue; // an empty value keeps the default
+            if (!settings_IsSafeName(Locale))
+            {
+                q_DebugMsg("ReadI18n: %s: locale \"%s\" refused (not a plain folder name); \"%s\" kept\n", pWhere,
+                           Locale, Out.Locale);
+                continue;
+            }
+            std::memcpy(Out.Locale, Locale, Copy + 1);
+        }
+        else if (!bFont && settings_Matches(pKey, KeyLen, "font"))
+        {
+            bFont = true;
+            std::memcpy(Out.FontFace, pValue, Copy);
+            Out.FontFace[Copy] = 0;
+        }
+        else if (!bSize && settings_Matches(pKey, KeyLen, "size"))
+        {
+            bSize = true;
+            Out.FontSize = settings_ParseInt(pValue, ValueLen);
+        }
+    }
+}
+
+void ReadI18n(i18n_settings& Out)
+{
+    qstring Path = g_RscMgr.MakePath("i18n.txt", nullptr);
+    if (Path.GetLength() == 0)
+        return;
+    s32 Size = 0;
+    u8* pData = safefile_ReadAll(Path, SETTINGS_I18N_MAX_BYTES, &Size);
+    if (!pData)
+        return;
+    settings_ParseI18n(reinterpret_cast<const char*>(pData), Size, Out, Path);
+    q_free(pData);
+}
+
+void settings_GetStringsFolder(const char* pLocale, char* pBuf, s32 BufSize)
+{
+    if (!pBuf || BufSize <= 0)
+        return;
+    if (!settings_IsSafeName(pLocale))
+        pLocale = "ENG";
+    q_sprintf(pBuf, static_cast<size_t>(BufSize), "strings\\%s", pLocale);
+}
+
+void settings_GetUserPath(const char* pFileName, char* pBuf, s32 BufSize)
+{
+    if (!pBuf || BufSize <= 0)
+        return;
+    pBuf[0] = 0;
+    // The folder from the path builder (it creates it); the file name keeps
+    // its letter case.
+    qstring Folder = g_RscMgr.MakePath("", SETTINGS_USER_FOLDER);
+    s32 Length = Folder.GetLength();
+    const char* p = Folder;
+    while (Length > 1 && p[Length - 1] == '/')
+        Length--;
+    if (Length <= 0)
+        return;
+    const s32 n = q_sprintf(pBuf, static_cast<size_t>(BufSize), "%.*s/%s", Length, p, pFileName);
+    if (n <= 0 || n >= BufSize)
+        pBuf[0] = 0;
+}
+
+bool settings_DecodeAudio(const u8* pData, s32 Size, audio_settings& Out, const char* pWhere)
+{
+    if (!pData || Size != SETTINGS_AUDIO_BYTES)
+    {
+        q_DebugMsg("ReadAudioSettings: %s: %d bytes where %d belong; defaults used\n", pWhere, Size,
+                   SETTINGS_AUDIO_BYTES);
+        return false;
+    }
+    const audio_settings Defaults;
+    qreader R(pData, static_cast<size_t>(Size));
+    Out.MusicVolume = settings_SafeVolume(R.ReadF32(), Defaults.MusicVolume);
+    Out.SfxVolume = settings_SafeVolume(R.ReadF32(), Defaults.SfxVolume);
+    Out.VoiceVolume = settings_SafeVolume(R.ReadF32(), Defaults.VoiceVolume);
+    Out.bSubtitles = settings_SafeFlag(R.ReadS32());
+    return true;
+}
+
+bool settings_DecodeCamera(const u8* pData, s32 Size, camera_settings& Out, const char* pWhere)
+{
+    if (!pData || Size != SETTINGS_CAMERA_BYTES)
+    {
+        q_DebugMsg("ReadCameraSettings: %s: %d bytes where %d belong; defaults used\n", pWhere, Size,
+                   SETTINGS_CAMERA_BYTES);
+        return false;
+    }
+    qreader R(pData, static_cast<size_t>(Size));
+    Out.bInvertThirdPerson = settings_SafeFlag(R.ReadS32());
+    Out.bInvertFirstPerson = settings_SafeFlag(R.ReadS32());
+    Out.bForceFeedback = settings_SafeFlag(R.ReadS32());
+    return true;
+}
+
+void settings_EncodeAudio(const audio_settings& In, u8* pOut)
+{
+    settings_PutU32(pOut, settings_FloatBits(In.MusicVolume));
+    settings_PutU32(pOut + 4, settings_FloatBits(In.SfxVolume));
+    settings_PutU32(pOut + 8, settings_FloatBits(In.VoiceVolume));
+    settings_PutU32(pOut + 12, static_cast<u32>(In.bSubtitles));
+}
+
+void settings_EncodeCamera(const camera_settings& In, u8* pOut)
+{
+    settings_PutU32(pOut, static_cast<u32>(In.bInvertThirdPerson));
+    settings_PutU32(pOut + 4, static_cast<u32>(In.bInvertFirstPerson));
+    settings_PutU32(pOut + 8, static_cast<u32>(In.bForceFeedback));
+}
+
+void ReadAudioSettings(audio_settings& Out)
+{
+    u8 Buf[SETTINGS_AUDIO_BYTES];
+    if (settings_ReadFile("AudioSettings.bin", SETTINGS_AUDIO_BYTES, Buf))
+        settings_DecodeAudio(Buf, SETTINGS_AUDIO_BYTES, Out);
+}
+
+qbool WriteAudioSettings(const audio_settings& In)
+{
+    u8 Buf[SETTINGS_AUDIO_BYTES];
+    settings_EncodeAudio(In, Buf);
+    return settings_WriteFile("AudioSettings.bin", Buf, SETTINGS_AUDIO_BYTES);
+}
+
+void ReadCameraSettings(camera_settings& Out)
+{
+    u8 Buf[SETTINGS_CAMERA_BYTES];
+    if (settings_ReadFile("CameraSettings.bin", SETTINGS_CAMERA_BYTES, Buf))
+        settings_DecodeCamera(Buf, SETTINGS_CAMERA_BYTES, Out);
+}
+
+qbool WriteCameraSettings(const camera_settings& In)
+{
+    u8 Buf[SETTINGS_CAMERA_BYTES];
+    settings_EncodeCamera(In, Buf);
+    return settings_WriteFile("CameraSettings.bin", Buf, SETTINGS_CAMERA_BYTES);
+}

@@ -1,0 +1,31 @@
+// Start-up tables and static lists of the characters, animation and AI
+// controllers, as far as the application starts and clears them. Main thread only.
+#pragma once
+
+#include "q_types.h"
+
+class AIGoal
+{
+public:
+    static void InitStatics(); // the goal name list
+};
+
+class PhysController
+{
+public:
+    static void InitStatics(); // the NPC animation type names
+};
+
+class StateController
+{
+public:
+    static void InitStatics(); // the goal type lists
+};
+
+void InitCharacterTypeList();
+void NPCAnimSet_ClearRegistry();    // the per-creature-type NPC animation sets
+void GroupCombatManager_ClearAll(); // the group-combat managers
+void NavController_ClearStatics();  // the navigation search's static path lists
+
+// Beyond this distance from the camera non-player characters are not drawn.
+extern f32 g_NPCDrawDistance;

@@ -1,0 +1,38 @@
+// The pause menu, as far as the game framework and the debug menu open its
+// pages. Main thread only.
+#pragma once
+
+#include "q_types.h"
+
+class Pause_Mgr
+{
+public:
+    void OpenSaveGame(); // opens the save page
+
+    // The level cycle's calls.
+    u32 Init();                                // registers the pause pages; the bytes used
+    void Kill();
+    void SetPaused(qbool bOn, s32 Page);       // pages 5, 6, 7, 8 and 11
+    qbool IsPaused(s32 Page) const;
+    void Render();
+    void UpdateSummaryStats();                 // before a saved level loads
+    s32 m_PausedPage = -1;                     // -1: not paused
+};
+extern Pause_Mgr g_PauseMgr;
+
+// The chapter information overlay.
+class info_overlay
+{
+public:
+    void init();
+    void Kill();
+};
+extern info_overlay g_InfoOverlay;
+
+// The player's quest-item pop-up, drawn after the UI.
+class quest_item_popup
+{
+public:
+    void Render();
+};
+extern quest_item_popup g_QuestItemPopup;

@@ -1,0 +1,103 @@
+// LoadSaveMgr g_LoadSaveMgr: the PC save-game store behind the save, load and
+// delete screens: the slot list of the save folder, writing, loading and
+// deleting ".dumkin" files, their thumbnails and the confirmation boxes.
+// Main thread only.
+#pragma once
+
+#include "Support/LoadSaveMgr/SaveFile/SaveFile.h"
+#include "q_array.h"
+#include "q_types.h"
+
+class qbitmap;
+class ui_dialog;
+
+enum
+{
+    LSM_STATE_IDLE = 0,
+    LSM_STATE_CONFIRM_OVERWRITE = 1,
+    LSM_STATE_CONFIRM_DELETE = 2,
+    LSM_STATE_LOADED = 3,
+    LSM_STATE_SAVED = 4,
+    LSM_STATE_DELETED = 5,
+};
+
+enum
+{
+    LSM_ANSWER_NONE = 0,
+    LSM_ANSWER_YES = 1,
+    LSM_ANSWER_NO = 2,
+};
+
+// What the save store needs of the application above it; NULL members use
+// the neutral behaviour.
+struct loadsave_app_hooks
+{
+    void (*CaptureState)();                          // NULL: g_SaveMgr.SaveState()
+    void (*RequestScreenCapture)(const char* pName); // file-kind 0; NULL: no thumbnail
+    void (*OnSaveLoaded)();                          // the demo-chapter-finished flag
+};
+
+class LoadSaveMgr
+{
+public:
+    LoadSaveMgr();
+    ~LoadSaveMgr();
+    LoadSaveMgr(const LoadSaveMgr&) = delete;
+    LoadSaveMgr& operator=(const LoadSaveMgr&) = delete;
+
+    void Refresh();
+    void RequestSave(s32 Slot, qbool bForce);
+    void RequestLoad(s32 Slot);
+    void RequestDelete(s32 Slot);
+    void Update();
+    s32 GetState() const { return m_State; }
+    void SetState(s32 State) { m_State = State; }
+
+    qbool GetSlotInfo(s32 Index, save_slot* pOut) const;
+    s32 GetSlotCount() const { return m_Slots.GetCount(); }
+    s32 GetPendingSlot() const { return m_PendingSlot; }
+
+    void LoadThumbnail(s32 Index);
+    void ReleaseThumbnail();
+    const qbitmap* GetThumbnail() const { return m_pThumbnail; }
+    s32 GetThumbnailTexture() const { return m_ThumbnailTexture; }
+
+    // Opens the message dialog; NULL button texts take "IDS_YES" / "IDS_NO".
+    void ShowMessageBox(const qwchar* pText, const qwchar* pYes = nullptr, const qwchar* pNo = nullptr);
+    s32 GetAnswer() const { return m_Answer; }
+
+    qbool Save(s32 Slot);
+    qbool Load(s32 Slot);
+    qbool Delete(s32 Slot);
+
+    void SetAppHooks(const loadsave_app_hooks& Hooks) { m_Hooks = Hooks; }
+    const char* GetFolder() const { return m_Folder; }
+    // Full paths of a slot's save file and thumbnail; false for a bad index.
+    bool GetSlotPath(s32 Index, char* pBuf, s32 BufSize) const;
+    bool GetThumbnailPath(s32 Index, char* pBuf, s32 BufSize) const;
+
+    // Tests: the clock of the save time (NULL restores the C library's).
+    void SetTimeSourceForTests(s64 (*Fn)()) { m_pTimeSource = Fn; }
+
+private:
+    bool MakeFolder();
+    void ListFolder();
+    void SortSlots();
+    void RemoveSlot(s32 Index);
+    s64 Now() const;
+
+    qarray<save_slot> m_Slots;
+    s32 m_PendingSlot = -1;
+    s32 m_State = LSM_STATE_IDLE;
+    ui_dialog* m_pMessageBox = nullptr;
+    s32 m_Answer = LSM_ANSWER_NONE;
+    s32 m_SaveMode = SAVE_MODE_PC;
+    s32 m_ModeFlag = 0;
+    qbitmap* m_pThumbnail = nullptr;
+    s32 m_ThumbnailTexture = 0;
+    char m_Folder[1024] = {};
+    loadsave_app_hooks m_Hooks = {nullptr, nullptr, nullptr};
+    s64 (*m_pTimeSource)() = nullptr;
+};
+
+extern LoadSaveMgr g_LoadSaveMgr;

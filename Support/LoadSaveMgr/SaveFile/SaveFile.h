@@ -1,0 +1,98 @@
+// Save-game files: the ".dumkin" layout (display name, 48-byte header, save
+// block), file and display names, chapter names, and whole-file writes that
+// never leave a half-written file behind. Plain functions; any thread.
+#pragma once
+
+#include "q_types.h"
+
+constexpr s32 SAVE_CHAPTER_COUNT = 12;
+constexpr s32 SAVE_FILE_NAME_SIZE = 32;    // slot field, terminator included
+constexpr s32 SAVE_DISPLAY_NAME_SIZE = 64; // slot field, terminator included
+constexpr s32 SAVE_HEADER_BYTES = 48;
+constexpr s32 SAVE_MODE_PC = 1;
+// A stored display-name length above this marks a damaged file.
+constexpr s32 SAVE_MAX_STORED_NAME = 1023;
+// Save blocks are tens of kilobytes; anything past this is refused unread.
+constexpr s64 SAVE_MAX_FILE_BYTES = 64 * 1024 * 1024;
+
+struct save_header
+{
+    s32 Chapter;
+    s32 Mode;           // 1
+    s32 ModeFlag;       // 0
+    s32 Courage;        // inventory count, as an integer
+    s32 SummaryCounter; // the chapter summary screen's game-wide counter
+    s32 LevelingCP;     // inventory count of "LevelingCP(DONOTUSE)"
+    s32 Poisoned;
+    s32 VigorHealth; // inventory count of "Vigor Health"
+    s32 BlockSize;   // bytes of the save block after the header
+    s32 Reserved;
+    s64 SaveTime; // seconds since 1970-01-01
+};
+static_assert(sizeof(save_header) == SAVE_HEADER_BYTES, "save header is 48 bytes");
+
+// One save as the screens receive it (144 bytes).
+struct save_slot
+{
+    char FileName[SAVE_FILE_NAME_SIZE];
+    char DisplayName[SAVE_DISPLAY_NAME_SIZE];
+    save_header Header;
+};
+static_assert(sizeof(save_slot) == 144, "save slot is 144 bytes");
+
+// What a save file's first part says. pBlock points into the parsed bytes
+// (NULL when only the head was given).
+struct save_file_head
+{
+    char DisplayName[SAVE_DISPLAY_NAME_SIZE]; // cut to 63 characters
+    s32 NameLength;                           // as stored
+    save_header Header;
+    s32 BlockOffset; // L + 53
+    const u8* pBlock;
+};
+
+// "Slumberfield" ... "Storm Break"; "" outside 0..11.
+const char* savefile_GetChapterName(s32 Chapter);
+
+// Chapter name (none when negative), " - ", then the ctime text of the time
+// cut to 19 characters with " - " put before the time of day.
+void savefile_MakeDisplayName(char* pBuf, s32 BufSize, s32 Chapter, s64 Time);
+
+// "<Chapter> - <Number>.dumkin" (" - <Number>.dumkin" without a chapter);
+// false when it does not fit the buffer.
+bool savefile_MakeFileName(char* pBuf, s32 BufSize, s32 Chapter, s32 Number);
+
+// Reads the head of a save file from the first Have bytes of a file of
+// FileSize bytes. Every length is checked: the name must fit, end in its
+// zero byte, and the header's block must lie inside the file. pWhere names
+// the file in the one log line of a refusal.
+bool savefile_ParseHead(const u8* pData, s64 Have, s64 FileSize, const char* pWhere, save_file_head* pOut);
+
+// Parses a whole save file image; the block must be all there.
+bool savefile_Parse(const u8* pData, s64 Size, const char* pWhere, save_file_head* pOut);
+
+// Builds the file image: length, name with its zero, header, block. The
+// result is q_malloc'ed; NULL when it cannot be allocated.
+u8* savefile_BuildImage(const char* pDisplayName, const save_header& Header, const u8* pBlock, s32 BlockSize,
+                        s32* pImageSize);
+
+// Bytes of the stored header in file order.
+void savefile_EncodeHeader(const save_header& Header, u8* pOut48);
+
+// Writes a whole file so that the old file (if any) stays until the new one
+// is complete on disk: a hidden temporary file beside it, written, flushed
+// and synced, then renamed over the name. False (and no temporary left) on
+// any failure.
+bool safefile_Write(const char* pPath, const void* pData, s32 Size);
+
+// Replaces pPath with an existing file pFrom (rename after a sync). False
+// when it cannot.
+bool safefile_Commit(const char* pFrom, const char* pPath);
+
+// The hidden temporary name used for pPath: ".<name>.tmp" in its folder.
+bool safefile_TempName(const char* pPath, char* pBuf, s32 BufSize);
+
+// Reads a whole file through the file layer into a q_malloc'ed buffer, at
+// most MaxBytes; NULL (logged) when it cannot be opened, is longer, or a
+// read comes short.
+u8* safefile_ReadAll(const char* pPath, s64 MaxBytes, s32* pSize);

@@ -1,0 +1,159 @@
+// The application shell's own rules: the frame cap and the frame statistics,
+// the choice of the data root and search roots, the manager start/stop
+// guard and the game speed clamp. The whole program is run by
+// dumkin_program_test.sh.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "Apps/Tolvane/Framework/LogicMgr.h"
+#include "Apps/Tolvane/Main.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "q_time.h"
+
+TEST(main_loop, FrameCapSleepsTheRestOf33Ms)
+{
+    struct row
+    {
+        const char* pName;
+        f32 SinceLastMs;
+        s32 SleepMs;
+    };
+    const row Rows[] = {
+        {"40 ms frame sleeps not at all", 40.0f, 0}, {"10 ms frame sleeps 23 ms", 10.0f, 23},
+        {"exactly 33 ms", 33.0f, 0},                  {"32.5 ms truncates to 0", 32.5f, 0},
+        {"fraction truncated", 12.7f, 20},            {"no time at all", 0.0f, 33},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        EXPECT_EQ(main_FrameCapSleepMs(R.SinceLastMs), R.SleepMs);
+    }
+}
+
+TEST(main_loop, FrameHistogramBucketIsRounded60HzPeriodsClampedTo8)
+{
+    struct row
+    {
+        f32 FrameMs;
+        s32 Bucket;
+    };
+    // frame time x 0.06, rounded to nearest, 0..8
+    const row Rows[] = {{0.0f, 0}, {8.0f, 0}, {9.0f, 1}, {16.7f, 1}, {24.0f, 1}, {25.0f, 2},
+                        {33.0f, 2}, {50.0f, 3}, {133.0f, 8}, {1000.0f, 8}, {-5.0f, 0}};
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.FrameMs);
+        EXPECT_EQ(main_FrameBucket(R.FrameMs), R.Bucket);
+    }
+}
+
+static qtick s_MainTestClock = 0;
+static qtick main_TestClock()
+{
+    return s_MainTestClock;
+}
+
+TEST(main_loop, FramesPerSecondOnceASecondHasAccumulated)
+{
+    q_TimeSetSourceForTests(main_TestClock);
+    s_MainTestClock = 1000;
+    UpdateFrameStats(); // starts the stopwatch: a frame of no time
+    s32 Before[MAIN_FRAME_HISTOGRAM];
+    for (s32 i = 0; i < MAIN_FRAME_HISTOGRAM; i++)
+        Before[i] = main_GetFrameHistogram()[i];
+
+    // 24 frames of 40 ms after the first: 960 ms, then the 25th reaches 1000.
+    for (s32 i = 0; i < 24; i++)
+    {
+        s_MainTestClock += 40;
+        UpdateFrameStats();
+    }
+    f32 BeforeSecond = main_GetFramesPerSecond();
+    s_MainTestClock += 40;
+    UpdateFrameStats();
+    q_TimeSetSourceForTests(nullptr);
+
+    EXPECT_EQ(main_GetFrameHistogram()[2] - Before[2], 25); // 40 ms = 2.4 periods
+    // 26 frames counted (the zero-time first one too) over 1000 ms.
+    EXPECT_FLOAT_EQ(main_GetFramesPerSecond(), 26.0f);
+    EXPECT_NE(BeforeSecond, main_GetFramesPerSecond());
+}
+
+namespace fs = std::filesystem;
+
+TEST(main_boot, DataRootIsTheStartFolderWithCommonAndBecomesTheWorkingFolderOnce)
+{
+    std::error_code Ec;
+    const fs::path Saved = fs::current_path();
+    const fs::path Base = fs::temp_directory_path() / ("dumkin_main_test_" + std::to_string(getpid()));
+    fs::remove_all(Base, Ec);
+    const fs::path Data = Base / "data";
+    const fs::path Elsewhere = Base / "elsewhere";
+    fs::create_directories(Data / "CoMmOn");
+    fs::create_directories(Elsewhere);
+    g_RscMgr.Init();
+
+    fs::current_path(Data);
+    SetResourcePaths("Hamlet");
+    const std::string Root = Data.string();
+    EXPECT_EQ(std::string(main_GetDataRoot()), Root);
+    EXPECT_EQ(fs::current_path(), Data);
+    EXPECT_EQ(std::string(g_RscMgr.GetRootPath(0)), Root + "/Levels/Hamlet/");
+    EXPECT_EQ(std::string(g_RscMgr.GetRootPath(1)), Root + "/Common/");
+    EXPECT_EQ(std::string(g_RscMgr.GetRootPath(2)), Root + "/");
+    EXPECT_EQ(std::string(g_RscMgr.GetRootPath(3)), "");
+
+    // Later calls change the roots but never the working folder; a folder
+    // without "common" falls back to the configured or development root.
+    fs::current_path(Elsewhere);
+    SetResourcePaths("");
+    EXPECT_EQ(fs::current_path(), Elsewhere);
+    EXPECT_NE(std::string(main_GetDataRoot()), Elsewhere.string());
+    EXPECT_STREQ(main_GetDataRoot(), MAIN_DEVELOPMENT_ROOT);
+
+    g_RscMgr.Kill();
+    fs::current_path(Saved);
+    fs::remove_all(Base, Ec);
+}
+
+TEST(main_boot, ManagersStartAndStopOnceEach)
+{
+    EXPECT_FALSE(g_Main.bManagersInit);
+    InitManagers();
+    EXPECT_TRUE(g_Main.bManagersInit);
+    EXPECT_TRUE(g_LogicMgr.IsInitialised());
+    g_LogicMgr.Kill(); // a second InitManagers must not start it again
+    InitManagers();
+    EXPECT_FALSE(g_LogicMgr.IsInitialised());
+    g_LogicMgr.Init(10.0f, 128.0f, 100.0f);
+
+    KillManagers();
+    EXPECT_FALSE(g_Main.bManagersInit);
+    EXPECT_FALSE(g_LogicMgr.IsInitialised());
+    g_LogicMgr.Init(10.0f, 128.0f, 100.0f); // a second KillManagers must not stop it
+    KillManagers();
+    EXPECT_TRUE(g_LogicMgr.IsInitialised());
+    g_LogicMgr.Kill();
+    g_RscMgr.Kill();
+}
+
+TEST(main_boot, GameSpeedIsClampedTo0Through2)
+{
+    struct row
+    {
+        f32 Asked, Kept;
+    };
+    const row Rows[] = {{-1.0f, 0.0f}, {0.0f, 0.0f}, {0.5f, 0.5f}, {2.0f, 2.0f}, {3.0f, 2.0f}};
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.Asked);
+        g_App.SetGameSpeed(R.Asked);
+        EXPECT_EQ(g_App.GetGameSpeed(), R.Kept);
+    }
+    g_App.SetGameSpeed(1.0f);
+}

@@ -1,0 +1,234 @@
+// Settings files: the INI reader of "i18n.txt", the two binary files with
+// damaged contents, and writes that never lose the previous file.
+#include "Apps/Tolvane/Settings/Settings.h"
+
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+TEST(Settings, I18nText)
+{
+    struct row
+    {
+        const char* pName;
+        const char* pText;
+        const char* pLocale;
+        const char* pFont;
+        s32 Size;
+    };
+    const row Rows[] = {
+        {"empty file", "", "ENG", "", 0},
+        {"no settings section", "[other]\nlocale=FRE\nfont=Serif\nsize=12\n", "ENG", "", 0},
+        {"all three", "[settings]\nlocale=FRE\nfont=DejaVu Sans\nsize=14\n", "FRE", "DejaVu Sans", 14},
+        {"names ignore case, blanks and CRs", "  [ Settings ]\r\n LOCALE = GER \r\nFont=  Mono\r\nSIZE= -3\r\n", "GER",
+         "Mono", -3},
+        {"quotes stripped", "[settings]\nfont=\"Liberation Serif\"\nlocale='ITA'\n", "ITA", "Liberation Serif", 0},
+        {"first occurrence wins", "[settings]\nlocale=SPA\nlocale=FRE\n[settings]\nsize=9\nsize=1\n", "SPA", "", 9},
+        {"comments and junk lines", "; locale=XXX\n[settings]\n# size=5\nno equals sign\n=7\nsize=8x\n", "ENG", "", 8},
+        {"key of another section", "[settings]\nfont=A\n[audio]\nlocale=FRE\n", "ENG", "A", 0},
+        {"size not a number", "[settings]\nsize=big\n", "ENG", "", 0},
+        {"size overflows", "[settings]\nsize=99999999999\n", "ENG", "", 0x7FFFFFFF},
+        {"unterminated section line", "[settings\nlocale=FRE\n", "ENG", "", 0},
+        {"empty locale keeps the default", "[settings]\nlocale=\n", "ENG", "", 0},
+        // The locale names folders: anything that could leave one is refused.
+        {"locale with a parent", "[settings]\nlocale=../../etc\n", "ENG", "", 0},
+        {"locale with a separator", "[settings]\nlocale=FRE/x\n", "ENG", "", 0},
+        {"locale with a backslash", "[settings]\nlocale=FRE\\..\n", "ENG", "", 0},
+        {"locale absolute", "[settings]\nlocale=/tmp\n", "ENG", "", 0},
+        {"locale dot dot", "[settings]\nlocale=..\n", "ENG", "", 0},
+        {"locale with a drive", "[settings]\nlocale=C:\n", "ENG", "", 0},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        i18n_settings S;
+        settings_ParseI18n(R.pText, static_cast<s32>(std::strlen(R.pText)), S, R.pName);
+        EXPECT_STREQ(S.Locale, R.pLocale);
+        EXPECT_STREQ(S.FontFace, R.pFont);
+        EXPECT_EQ(S.FontSize, R.Size);
+    }
+
+    // Values are cut to 255 characters; a zero byte ends a value.
+    const std::string Long = "[settings]\nfont=" + std::string(400, 'f') + "\nlocale=AB" + std::string(1, '\0') + "C\n";
+    i18n_settings S;
+    settings_ParseI18n(Long.data(), static_cast<s32>(Long.size()), S);
+    EXPECT_EQ(std::strlen(S.FontFace), 255u);
+    EXPECT_STREQ(S.Locale, "AB");
+}
+
+TEST(Settings, LocaleSelectsTheStringsFolder)
+{
+    dumkin_test::temp_dir Root;
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Root.File("i18n.txt"), std::string("[settings]\nlocale=FRE\n").data(), 21));
+    const std::string OldRoot = g_RscMgr.GetRootPath(0);
+    g_RscMgr.SetRootPath(Root.Path().c_str(), 0);
+    i18n_settings S;
+    ReadI18n(S);
+    g_RscMgr.SetRootPath(OldRoot.c_str(), 0);
+    EXPECT_STREQ(S.Locale, "FRE");
+    char Folder[64];
+    settings_GetStringsFolder(S.Locale, Folder, sizeof(Folder));
+    EXPECT_STREQ(Folder, "strings\\FRE");
+    settings_GetStringsFolder("..", Folder, sizeof(Folder));
+    EXPECT_STREQ(Folder, "strings\\ENG");
+
+    // Without the file the defaults stay.
+    i18n_settings Missing;
+    ReadI18n(Missing);
+    EXPECT_STREQ(Missing.Locale, "ENG");
+}
+
+// Camera and audio files live in $XDG_CONFIG_HOME/The Dumkin Demo.
+class SettingsFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* pOld = std::getenv("XDG_CONFIG_HOME");
+        m_bHadOld = pOld != nullptr;
+        m_Old = pOld ? pOld : "";
+        setenv("XDG_CONFIG_HOME", m_Home.Path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_bHadOld)
+            setenv("XDG_CONFIG_HOME", m_Old.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+    std::string File(const char* pName) const { return m_Home.Path() + "/The Dumkin Demo/" + pName; }
+
+    dumkin_test::temp_dir m_Home;
+    bool m_bHadOld = false;
+    std::string m_Old;
+};
+
+static std::vector<u8> settings_test_Words(std::initializer_list<u32> Words)
+{
+    std::vector<u8> Out;
+    for (u32 w : Words)
+        for (s32 i = 0; i < 4; i++)
+            Out.push_back(static_cast<u8>(w >> (8 * i)));
+    return Out;
+}
+
+static u32 settings_test_Bits(f32 v)
+{
+    u32 b;
+    std::memcpy(&b, &v, 4);
+    return b;
+}
+
+TEST_F(SettingsFileTest, MissingFilesGiveDefaultsAndTheFirstExitWritesThem)
+{
+    audio_settings A;
+    ReadAudioSettings(A);
+    EXPECT_EQ(A.MusicVolume, 100.0f);
+    EXPECT_EQ(A.SfxVolume, 100.0f);
+    EXPECT_EQ(A.VoiceVolume, 100.0f);
+    EXPECT_EQ(A.bSubtitles, 1);
+    camera_settings C;
+    ReadCameraSettings(C);
+    EXPECT_EQ(C.bInvertThirdPerson, 0);
+    EXPECT_EQ(C.bInvertFirstPerson, 0);
+    EXPECT_EQ(C.bForceFeedback, 1);
+
+    A.MusicVolume = 50.0f;
+    A.bSubtitles = 0;
+    C.bInvertFirstPerson = 1;
+    ASSERT_TRUE(WriteAudioSettings(A));
+    ASSERT_TRUE(WriteCameraSettings(C));
+    EXPECT_EQ(dumkin_test::ReadFileBytes(File("AudioSettings.bin")),
+              settings_test_Words({settings_test_Bits(50.0f), settings_test_Bits(100.0f), settings_test_Bits(100.0f), 0}));
+    EXPECT_EQ(dumkin_test::ReadFileBytes(File("CameraSettings.bin")), settings_test_Words({0, 1, 1}));
+
+    audio_settings A2;
+    ReadAudioSettings(A2);
+    EXPECT_EQ(A2.MusicVolume * 0.01f, 0.5f); // what the audio manager is given
+    EXPECT_EQ(A2.bSubtitles, 0);
+    camera_settings C2;
+    ReadCameraSettings(C2);
+    EXPECT_EQ(C2.bInvertFirstPerson, 1);
+}
+
+TEST_F(SettingsFileTest, DamagedFilesAreMadeSafe)
+{
+    const f32 NaN = std::numeric_limits<f32>::quiet_NaN();
+    const f32 Inf = std::numeric_limits<f32>::infinity();
+    struct audio_row
+    {
+        const char* pName;
+        std::vector<u8> Bytes;
+        f32 Music, Sfx, Voice;
+        s32 Subtitles;
+    };
+    const std::vector<audio_row> AudioRows = {
+        {"empty", {}, 100, 100, 100, 1},
+        {"one byte short", std::vector<u8>(15, 0), 100, 100, 100, 1},
+        {"one byte long", std::vector<u8>(17, 0), 100, 100, 100, 1},
+        {"huge", std::vector<u8>(100000, 0x41), 100, 100, 100, 1},
+        {"NaN and infinities",
+         settings_test_Words({settings_test_Bits(NaN), settings_test_Bits(Inf), settings_test_Bits(-Inf), 7}), 100, 100,
+         0, 1},
+        {"out of range", settings_test_Words({settings_test_Bits(-5.0f), settings_test_Bits(1e9f), settings_test_Bits(42.5f), 0}),
+         0, 100, 42.5f, 0},
+        {"negative flag", settings_test_Words({0, 0, 0, 0xFFFFFFFFu}), 0, 0, 0, 1},
+    };
+    for (const audio_row& R : AudioRows)
+    {
+        SCOPED_TRACE(R.pName);
+        std::filesystem::create_directories(m_Home.Path() + "/The Dumkin Demo");
+        ASSERT_TRUE(dumkin_test::WriteFileBytes(File("AudioSettings.bin"), R.Bytes));
+        audio_settings A;
+        ReadAudioSettings(A);
+        EXPECT_EQ(A.MusicVolume, R.Music);
+        EXPECT_EQ(A.SfxVolume, R.Sfx);
+        EXPECT_EQ(A.VoiceVolume, R.Voice);
+        EXPECT_EQ(A.bSubtitles, R.Subtitles);
+    }
+
+    struct camera_row
+    {
+        const char* pName;
+        std::vector<u8> Bytes;
+        s32 Third, First, Rumble;
+    };
+    const std::vector<camera_row> CameraRows = {
+        {"empty", {}, 0, 0, 1},
+        {"audio-sized", std::vector<u8>(16, 1), 0, 0, 1},
+        {"eleven bytes", std::vector<u8>(11, 1), 0, 0, 1},
+        {"flags not 0 or 1", settings_test_Words({2, 0x80000000u, 0}), 1, 1, 0},
+    };
+    for (const camera_row& R : CameraRows)
+    {
+        SCOPED_TRACE(R.pName);
+        ASSERT_TRUE(dumkin_test::WriteFileBytes(File("CameraSettings.bin"), R.Bytes));
+        camera_settings C;
+        ReadCameraSettings(C);
+        EXPECT_EQ(C.bInvertThirdPerson, R.Third);
+        EXPECT_EQ(C.bInvertFirstPerson, R.First);
+        EXPECT_EQ(C.bForceFeedback, R.Rumble);
+    }
+}
+
+TEST_F(SettingsFileTest, AFailedWriteKeepsThePreviousFile)
+{
+    audio_settings A;
+    A.VoiceVolume = 30.0f;
+    ASSERT_TRUE(WriteAudioSettings(A));
+    const std::vector<unsigned char> Before = dumkin_test::ReadFileBytes(File("AudioSettings.bin"));
+    ASSERT_EQ(mkdir(File(".AudioSettings.bin.tmp").c_str(), 0700), 0);
+    A.VoiceVolume = 70.0f;
+    EXPECT_FALSE(WriteAudioSettings(A));
+    EXPECT_EQ(dumkin_test::ReadFileBytes(File("AudioSettings.bin")), Before);
+}

@@ -1,0 +1,254 @@
+// Texture viewer and legal screen: the viewer's list from the bitmap walk with
+// null entries left out, its text and clamped cursor, the ways out; the legal
+// screen's timings (input ignored for 2 s, 5 s in all) and its quit request.
+#include "Apps/Tolvane/VRAM_Viewer.h"
+
+#include "Apps/Tolvane/Main.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
+#include "debugscreen_test_support.h"
+#include "q_bitmap.h"
+#include "q_time.h"
+#include "test_support.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A walk over a fixed list (null entries included), standing in for the
+// texture table's bitmap walk.
+static std::vector<qbitmap*> s_VramTestWalk;
+static size_t s_VramTestNext = 0;
+static void vramtest_Begin()
+{
+    s_VramTestNext = 0;
+}
+static qbitmap* vramtest_Next()
+{
+    return s_VramTestNext < s_VramTestWalk.size() ? s_VramTestWalk[s_VramTestNext++] : nullptr;
+}
+
+class vram_viewer_test : public debugscreen_test
+{
+protected:
+    void SetUp() override
+    {
+        debugscreen_test::SetUp();
+        VramViewer_SetWalk(vramtest_Begin, vramtest_Next);
+    }
+    void TearDown() override
+    {
+        VramViewer_SetWalk(nullptr, nullptr);
+        s_VramTestWalk.clear();
+        for (qbitmap& Bm : m_Bitmaps)
+            vram_Unregister(&Bm);
+        debugscreen_test::TearDown();
+    }
+    // Count registered 8 x 4 bitmaps; the walk yields them with a null after every one.
+    void MakeTextures(s32 Count)
+    {
+        m_Pixels.assign(32, 0xFF00FF00u);
+        m_Bitmaps = std::vector<qbitmap>(static_cast<size_t>(Count));
+        for (qbitmap& Bm : m_Bitmaps)
+        {
+            Bm.Setup(QBM_FMT_32_ARGB_8888, 8, 4, FALSE, m_Pixels.data(), FALSE, nullptr);
+            ASSERT_GT(vram_Register(&Bm), 0);
+        }
+        // The table holds Count textures; the walk yields 2 * Count entries, so a
+        // walk of Count steps meets only half the bitmaps plus the nulls.
+        s_VramTestWalk.clear();
+        for (qbitmap& Bm : m_Bitmaps)
+            s_VramTestWalk.push_back(&Bm);
+    }
+
+    std::vector<u32> m_Pixels;
+    std::vector<qbitmap> m_Bitmaps;
+};
+
+TEST_F(vram_viewer_test, NoTexturesOrOnlyNullEntriesReturnAtOnce)
+{
+    VramViewer_Run();
+    EXPECT_EQ(m_Script.FramesSeen, 0);
+
+    MakeTextures(3);
+    s_VramTestWalk.assign(3, nullptr);
+    for (bool bTableWalk : {false, true})
+    {
+        SCOPED_TRACE(bTableWalk ? "the texture table's own walk" : "a walk of null entries");
+        if (bTableWalk)
+            VramViewer_SetWalk(nullptr, nullptr);
+        debug_capture Capture;
+        VramViewer_Run();
+        EXPECT_EQ(m_Script.FramesSeen, 0) << "nothing to show, no loop";
+        EXPECT_TRUE(Capture.Contains("VramViewer_Run"));
+    }
+}
+
+TEST_F(vram_viewer_test, NullEntriesAreLeftOutOfTheList)
+{
+    MakeTextures(4);
+    s_VramTestWalk = {&m_Bitmaps[0], nullptr, &m_Bitmaps[1], nullptr};
+    s32 Count = -1;
+    m_Script.Steps = {[&Count] { Count = VramViewer_GetCount(); }};
+    VramViewer_Run();
+    EXPECT_EQ(Count, 2);
+    EXPECT_EQ(VramViewer_GetCount(), 0) << "the list is freed when the viewer closes";
+}
+
+TEST_F(vram_viewer_test, TenTexturesShowCountsTextAndAClampedCursor)
+{
+    MakeTextures(10);
+    std::vector<f32> Cursors;
+    auto Record = [&Cursors] { Cursors.push_back(VramViewer_GetCursor()); };
+    m_Script.Steps = {
+        Record,
+        debugscreen_Key(DIK_LEFT, true),  // left on the first entry stays there
+        debugscreen_Key(DIK_LEFT, false),
+        [&] {
+            Record();
+            dinputtest_PushKey(DIK_RIGHT, true);
+            dinputtest_PushKey(DIK_DOWN, true); // both in one frame: two entries
+        },
+        [&] {
+            Record();
+            dinputtest_PushKey(DIK_RIGHT, false);
+            dinputtest_PushKey(DIK_DOWN, false);
+        },
+    };
+    for (s32 i = 0; i < 12; i++)
+    {
+        m_Script.Steps.push_back(debugscreen_Key(DIK_DOWN, true));
+        m_Script.Steps.push_back(debugscreen_Key(DIK_DOWN, false));
+    }
+    m_Script.Steps.push_back([&] {
+        Record();
+        dinputtest_PushKey(DIK_GRAVE, true);
+    });
+    VramViewer_Run();
+    dinputtest_PushKey(DIK_GRAVE, false);
+
+    ASSERT_EQ(Cursors.size(), 4u);
+    EXPECT_FLOAT_EQ(Cursors[0], 0.0f);
+    EXPECT_FLOAT_EQ(Cursors[1], 0.0f);
+    EXPECT_FLOAT_EQ(Cursors[2], 2.0f);
+    EXPECT_FLOAT_EQ(Cursors[3], 9.0f) << "down on the last entry stays there";
+    EXPECT_EQ(m_Script.FramesSeen, static_cast<s32>(m_Script.Steps.size())) << "closed by the backquote";
+
+    // The first frame's text.
+    debugscreen_Runs() = m_Script.FrameText.at(0);
+    EXPECT_EQ(debugscreen_TextAt(1, 1), "Viewing 0 of 9");
+    EXPECT_EQ(debugscreen_TextAt(30, 1), "Width    : 8");
+    EXPECT_EQ(debugscreen_TextAt(30, 2), "Height   : 4");
+    EXPECT_EQ(debugscreen_TextAt(30, 3), "# Mips   : 0");
+    EXPECT_EQ(debugscreen_TextAt(30, 4), "Data Size: 128");
+    EXPECT_EQ(debugscreen_TextAt(30, 6), "VRAM ID  : " + std::to_string(m_Bitmaps[0].GetVRAMID()));
+}
+
+// ---- legal screen ----------------------------------------------------------
+
+static qtick s_LegalTestNow = 0;
+static qtick legaltest_Clock()
+{
+    return s_LegalTestNow;
+}
+
+class legal_screen_test : public debugscreen_test
+{
+protected:
+    void SetUp() override
+    {
+        debugscreen_test::SetUp();
+        for (s32 i = 0; i < 4; i++)
+        {
+            m_SavedRoots[i] = g_RscMgr.GetRootPath(i);
+            g_RscMgr.SetRootPath(m_Dir.Path().c_str(), i);
+        }
+        s_LegalTestNow = 1000;
+        q_TimeSetSourceForTests(legaltest_Clock);
+    }
+    void TearDown() override
+    {
+        q_TimeSetSourceForTests(nullptr);
+        for (s32 i = 0; i < 4; i++)
+            g_RscMgr.SetRootPath(m_SavedRoots[i].c_str(), i);
+        debugscreen_test::TearDown();
+    }
+    // Each frame advances the clock by Ms and runs the given step at frame n.
+    void Frames(s32 Count, qtick Ms, s32 StepFrame, std::function<void()> Step)
+    {
+        m_Script = {};
+        for (s32 i = 0; i < Count; i++)
+            m_Script.Steps.push_back([=] {
+                s_LegalTestNow += Ms;
+                if (i == StepFrame && Step)
+                    Step();
+            });
+    }
+
+    dumkin_test::temp_dir m_Dir;
+    std::string m_SavedRoots[4];
+};
+
+TEST_F(legal_screen_test, RunsFiveSecondsIgnoringInputForTwo)
+{
+    struct row
+    {
+        const char* pName;
+        s32 StepFrame;
+        s32 Dik;   // -1: quit message
+        bool bQuit;
+        s32 Frames; // frames the screen ran
+    } Rows[] = {
+        // 100 ms a frame: frame n ends at (n + 1) * 100 ms; input is read only past 2.0 s.
+        {"nothing pressed: ends after 5 s", -1, 0, false, 50},
+        {"Return pressed and released in the first 2 s is ignored", 5, DIK_RETURN, false, 50},
+        {"Space after 2 s ends it", 30, DIK_SPACE, false, 31},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        input_Kill();
+        ASSERT_EQ(input_Init(nullptr), 1);
+        input_UpdateState();
+        Frames(60, 100, r.StepFrame, [&r] {
+            if (r.Dik < 0)
+                dinputtest_PushQuit();
+            else
+                dinputtest_PushKey(r.Dik, true);
+            if (r.Dik == DIK_RETURN)
+                dinputtest_PushKey(r.Dik, false);
+        });
+        EXPECT_EQ(ShowLegalScreen(), r.bQuit);
+        EXPECT_EQ(m_Script.FramesSeen, r.Frames);
+        if (r.Dik > 0)
+            dinputtest_PushKey(r.Dik, false);
+    }
+}
+
+// The quit message stays set for the rest of the process: it runs in a child.
+TEST_F(legal_screen_test, QuitAfterTwoSecondsEndsItAndAsksToQuit)
+{
+    Frames(60, 100, 30, dinputtest_PushQuit);
+    EXPECT_EXIT(
+        {
+            const bool bQuit = ShowLegalScreen();
+            std::exit(bQuit && m_Script.FramesSeen == 31 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(legal_screen_test, ShowsTheLegalBitmapAndReleasesItsTexture)
+{
+    std::filesystem::create_directories(m_Dir.File("ui"));
+    std::vector<u32> Pixels(16 * 16, 0xFFFFFFFFu);
+    qbitmap Bm;
+    Bm.Setup(QBM_FMT_32_ARGB_8888, 16, 16, FALSE, Pixels.data(), FALSE, nullptr);
+    ASSERT_TRUE(Bm.Save(m_Dir.File("ui/legalscreen_pc.qbmp").c_str()));
+
+    s32 TexturesDuring = -1;
+    Frames(60, 100, 0, [&TexturesDuring] { TexturesDuring = vram_GetTextureCount(); });
+    const s32 Before = vram_GetTextureCount();
+    EXPECT_FALSE(ShowLegalScreen());
+    EXPECT_EQ(TexturesDuring, Before + 1);
+    EXPECT_EQ(vram_GetTextureCount(), Before);
+}

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs the real program headless on a freshly built sample data folder:
+# legal screen, logo movies (their sound must reach the disk recording), the
+# level, frames at about 33 ms, a save with its thumbnail written and loaded
+# back, the settings files written at quit; and a second copy refused.
+# Usage: dumkin_program_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+game=$(realpath "$1")
+tool=$(realpath "$2")
+work=$3
+rm -rf "$work"
+mkdir -p "$work/cfg" "$work/share" "$work/run"
+chmod 700 "$work/run"
+fail=0
+check() { # check DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
+}
+
+"$tool" sample build "$work/data" || { echo "FAILED: sample data"; exit 1; }
+
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
+export DUMKIN_NONINTERACTIVE=1 XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
+# Leaks of the GL driver's own threads show as "unknown module" at exit; ours
+# are checked by the unit tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+cd "$work/data"
+timeout 240 "$game" /frames 45 /savetest > "$work/out.txt" 2> "$work/err.txt" &
+first=$!
+
+# The second copy starts once the first holds the instance lock (its legal screen is up).
+for _ in $(seq 1 100); do
+    grep -q "legal screen\|logo movie" "$work/out.txt" 2>/dev/null && break
+    sleep 0.2
+done
+timeout 60 "$game" /frames 5 > "$work/out2.txt" 2> "$work/err2.txt"
+second=$?
+wait $first
+status=$?
+cat "$work/out.txt"
+
+check "first copy exits 0 (status $status)" test "$status" -eq 0
+check "second copy refused (status $second)" test "$second" -ne 0
+check "refusal message" grep -q "The Dumkin is already running." "$work/err2.txt" "$work/out2.txt"
+check "legal screen" grep -q "^dumkin: legal screen shown for" "$work/out.txt"
+if command -v ffmpeg > /dev/null; then
+    check "four logo movies played" test "$(grep -c '^dumkin: logo movie .* played$' "$work/out.txt")" -eq 4
+else
+    check "four text cards for the missing movies" test "$(grep -c '^dumkin: logo movie .* text card shown$' "$work/out.txt")" -eq 4
+fi
+check "level loaded twice (start and reload)" test "$(grep -c '^dumkin: level "Hamlet" loaded' "$work/out.txt")" -eq 2
+check "save, thumbnail, reload and restore" grep -q "save test: save yes, thumbnail yes, reloaded yes, restored yes" "$work/out.txt"
+mean=$(sed -n 's/^dumkin:   level frames: [0-9]*, mean \([0-9.]*\) ms.*/\1/p' "$work/out.txt")
+check "mean frame time about 33 ms (got ${mean:-none})" awk -v m="${mean:-0}" 'BEGIN { exit !(m >= 31.0 && m <= 40.0) }'
+saves="$work/share/The Dumkin Demo"
+check "save file \"<Chapter> - 1.dumkin\"" compgen -G "$saves/* - 1.dumkin" > /dev/null
+check "save thumbnail" compgen -G "$saves/* - 1.qbmp" > /dev/null
+check "AudioSettings.bin (16 bytes)" test "$(stat -c %s "$work/cfg/The Dumkin Demo/AudioSettings.bin" 2>/dev/null)" = 16
+check "CameraSettings.bin (12 bytes)" test "$(stat -c %s "$work/cfg/The Dumkin Demo/CameraSettings.bin" 2>/dev/null)" = 12
+# The movies' tones are the only sound: the recording must hold non-zero samples.
+command -v ffmpeg > /dev/null &&
+    check "movie sound in the disk recording" test "$(tr -d '\000' < "$work/audio.raw" | head -c 1000 | wc -c)" -gt 0
+if [ "$fail" -ne 0 ]; then
+    echo "--- stderr of the first copy (last lines)"
+    tail -40 "$work/err.txt"
+fi
+exit $fail

@@ -1,0 +1,342 @@
+// dumkin-data sample build DIR: the sample data folder the game plays, written
+// with the project's own writers: "common", "i18n.txt", the "ui" string tables
+// (ENG and FRE), the five script modules assembled from tools/scripts and
+// tools/sample-data/scripts, "LevelList.txt", the legal screen, the logo
+// movies (encoded by the ffmpeg program when it is installed), audio
+// packages, the "Boot", "Common" and "Audio" archives and one level with two
+// layers and its archive.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Quendle/Auxiliary/Parsing/TextOut.h"
+#include "audiopkg_writer.h"
+#include "dfs_writer.h"
+#include "level_fixture.h"
+#include "q_bitmap.h"
+#include "qsc_asm.h"
+#include "tool_command.h"
+#include "tool_strings.h"
+
+#ifndef DUMKIN_SOURCE_ROOT
+#define DUMKIN_SOURCE_ROOT "."
+#endif
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const char* const s_SampleLevel = "Hamlet";
+
+bool sample_Fail(const std::string& What)
+{
+    std::fprintf(stderr, "dumkin-data sample: %s\n", What.c_str());
+    return false;
+}
+
+bool sample_WriteText(const fs::path& Path, const std::string& Text)
+{
+    std::ofstream Out(Path, std::ios::binary);
+    Out << Text;
+    return Out.good() || sample_Fail("cannot write " + Path.string());
+}
+
+bool sample_ReadText(const fs::path& Path, std::string& Text)
+{
+    std::ifstream In(Path, std::ios::binary);
+    if (!In)
+        return sample_Fail("cannot read " + Path.string());
+    std::stringstream S;
+    S << In.rdbuf();
+    Text = S.str();
+    return true;
+}
+
+std::u16string sample_U16(const char* pText)
+{
+    std::u16string Out;
+    tool_Utf8ToUtf16(pText, Out);
+    return Out;
+}
+
+bool sample_Strings(const fs::path& Root)
+{
+    struct lang
+    {
+        const char* pCode;
+        const char* pTitle;
+        const char* pStart;
+        const char* pYes;
+        const char* pNo;
+    };
+    static const lang s_Langs[] = {
+        {"ENG", "The Dumkin", "Press Start", "Yes", "No"},
+        {"FRE", "Le Dumkin", "Appuyez sur Start", "Oui", "Non"},
+    };
+    for (const lang& L : s_Langs)
+    {
+        fs::path Dir = Root / "common" / "strings" / L.pCode;
+        std::error_code Ec;
+        fs::create_directories(Dir, Ec);
+        std::vector<tool_string_entry> Entries = {
+            {"IDS_TITLE", sample_U16(L.pTitle), {}},
+            {"IDS_PRESS_START", sample_U16(L.pStart), {}},
+            {"IDS_YES", sample_U16(L.pYes), {}},
+            {"IDS_NO", sample_U16(L.pNo), {}},
+        };
+        std::string Error;
+        if (!tool_StringsWrite((Dir / "ui_strings.bin").string().c_str(), Entries, Error))
+            return sample_Fail(Error);
+    }
+    return true;
+}
+
+bool sample_Scripts(const fs::path& Root, const fs::path& Source)
+{
+    struct module
+    {
+        const char* pName;
+        fs::path Path;
+    };
+    const module Modules[] = {
+        {"system", Source / "tools/scripts/system.qsa"},
+        {"tolvane", Source / "tools/sample-data/scripts/tolvane.qsa"},
+        {"object", Source / "tools/sample-data/scripts/object.qsa"},
+        {"trigger", Source / "tools/sample-data/scripts/trigger.qsa"},
+        {"base_switch", Source / "tools/sample-data/scripts/base_switch.qsa"},
+    };
+    fs::path Dir = Root / "common" / "scripts";
+    std::error_code Ec;
+    fs::create_directories(Dir, Ec);
+    for (const module& M : Modules)
+    {
+        std::string Text, Error;
+        std::vector<unsigned char> Bytes;
+        if (!sample_ReadText(M.Path, Text))
+            return false;
+        if (!qsc_Assemble(Text, Bytes, Error))
+            return sample_Fail(M.Path.string() + ": " + Error);
+        std::ofstream Out(Dir / (std::string(M.pName) + ".qsc"), std::ios::binary);
+        Out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+        if (!Out.good())
+            return sample_Fail("cannot write the module " + std::string(M.pName));
+    }
+    return true;
+}
+
+bool sample_LevelList(const fs::path& Root)
+{
+    text_out Out;
+    if (!Out.OpenFile((Root / "LevelList.txt").string().c_str()))
+        return sample_Fail("cannot write LevelList.txt");
+    Out.AddHeader("Levels", 1);
+    Out.AddField("Name:s", s_SampleLevel);
+    Out.AddEndLine();
+    Out.CloseFile();
+    return Out.GetErrorCount() == 0 || sample_Fail("LevelList.txt was not written whole");
+}
+
+// 640 by 480: a dark blue field with a lighter band across the middle.
+bool sample_LegalScreen(const fs::path& Root)
+{
+    const s32 W = 640, H = 480;
+    std::vector<u32> Pixels(static_cast<size_t>(W) * H);
+    for (s32 y = 0; y < H; y++)
+        for (s32 x = 0; x < W; x++)
+        {
+            bool bBand = y > 200 && y < 280;
+            Pixels[static_cast<size_t>(y) * W + x] = bBand ? 0xFF6080C0u : 0xFF101830u;
+        }
+    fs::path Dir = Root / "common" / "UI";
+    std::error_code Ec;
+    fs::create_directories(Dir, Ec);
+    qbitmap Bitmap;
+    Bitmap.Setup(QBM_FMT_32_ARGB_8888, W, H, FALSE, Pixels.data(), FALSE, nullptr);
+    if (!Bitmap.Save((Dir / "LegalScreen_pc.qbmp").string().c_str()))
+        return sample_Fail("cannot write the legal screen");
+    return true;
+}
+
+// The logo movies: two seconds of colour with a tone each, in an AVI that the
+// movie player opens under the ".bik" name. Skipped when ffmpeg is missing.
+bool sample_Movies(const fs::path& Root, bool& bWritten)
+{
+    bWritten = false;
+    if (std::system("ffmpeg -version > /dev/null 2>&1") != 0)
+    {
+        std::printf("dumkin-data sample: ffmpeg not found, no logo movies (the game shows text cards)\n");
+        return true;
+    }
+    struct logo
+    {
+        const char* pName;
+        const char* pColour;
+        int Hz;
+    };
+    static const logo s_Logos[] = {
+        {"Logo_Publisher", "0x203060", 440},
+        {"Logo_Studio", "0x602030", 550},
+        {"Logo_Engine", "0x306020", 660},
+        {"Logo_Audio", "0x505050", 770},
+    };
+    fs::path Dir = Root / "Levels" / "Movies";
+    std::error_code Ec;
+    fs::create_directories(Dir, Ec);
+    for (const logo& L : s_Logos)
+    {
+        std::string Path = (Dir / (std::string(L.pName) + ".bik")).string();
+        std::string Cmd = std::string("ffmpeg -nostdin -v error -y -f lavfi -i 'color=c=") + L.pColour +
+                          ":s=320x240:r=15:d=1.5' -f lavfi -i 'sine=frequency=" + std::to_string(L.Hz) +
+                          ":sample_rate=44100:duration=1.5' -map 0:v -map 1:a -c:v mpeg4 -q:v 4 -c:a pcm_s16le -f avi '" +
+                          Path + "'";
+        if (std::system(Cmd.c_str()) != 0)
+            return sample_Fail("ffmpeg could not write " + Path);
+    }
+    bWritten = true;
+    return true;
+}
+
+// A short 16-bit PCM tone as one hot sound behind one identifier.
+audiopkg_package sample_TonePackage(const char* pIdentifier, int Hz)
+{
+    audiopkg_package P;
+    audiopkg_sample S;
+    S.Format = 1;
+    S.Rate = 22050;
+    S.NSamples = 2205;
+    S.Data.resize(S.NSamples * 2);
+    for (uint32_t i = 0; i < S.NSamples; i++)
+    {
+        // A triangle wave: no floating-point library needed for the fixture.
+        int Period = static_cast<int>(S.Rate) / Hz;
+        int Phase = static_cast<int>(i) % Period;
+        int V = (Phase < Period / 2 ? Phase : Period - Phase) * 16000 / (Period / 2) - 8000;
+        S.Data[i * 2] = static_cast<uint8_t>(V & 0xFF);
+        S.Data[i * 2 + 1] = static_cast<uint8_t>((V >> 8) & 0xFF);
+    }
+    audiopkg_sound Sound;
+    Sound.Records.push_back(S);
+    P.Hot.push_back(Sound);
+    audiopkg_descriptor D;
+    D.Kind = 0;
+    audiopkg_element E;
+    E.Kind = 0;
+    E.Index = 0;
+    D.Entries.push_back(E);
+    P.Descriptors.push_back(D);
+    P.Identifiers.push_back({pIdentifier, 0});
+    return P;
+}
+
+bool sample_Audio(const fs::path& Root, std::vector<std::pair<std::string, fs::path>>& Files)
+{
+    fs::path Dir = Root / "common" / "Audio";
+    std::error_code Ec;
+    fs::create_directories(Dir, Ec);
+    struct pkg
+    {
+        const char* pFile;
+        const char* pId;
+        int Hz;
+    };
+    static const pkg s_Pkgs[] = {
+        {"SFX_Null.audiopkg", "NULL_SOUND", 220},
+        {"SFX_GUI.audiopkg", "OPTIONSELECT", 880},
+        {"MUSIC_Frontend.audiopkg", "FRONTEND_THEME", 330},
+    };
+    for (const pkg& K : s_Pkgs)
+    {
+        fs::path Path = Dir / K.pFile;
+        std::string Error;
+        if (!audiopkg_Write(Path.string().c_str(), sample_TonePackage(K.pId, K.Hz), Error))
+            return sample_Fail(Error);
+        Files.push_back({std::string("Audio\\") + K.pFile, Path});
+    }
+    return true;
+}
+
+bool sample_Archive(const fs::path& Root, const char* pName,
+                    const std::vector<std::pair<std::string, fs::path>>& Files)
+{
+    dfs_writer Writer;
+    for (const auto& F : Files)
+        if (!Writer.AddFileFromDisk(F.first.c_str(), F.second.string()))
+            return sample_Fail("cannot add " + F.first + " to " + pName);
+    if (!Writer.Write((Root / pName).string()))
+        return sample_Fail(std::string("cannot write the archive ") + pName);
+    return true;
+}
+
+bool sample_Build(const fs::path& Root, const fs::path& Source)
+{
+    std::error_code Ec;
+    fs::create_directories(Root / "common", Ec);
+    if (Ec)
+        return sample_Fail("cannot create " + (Root / "common").string() + ": " + Ec.message());
+    if (!sample_WriteText(Root / "common" / "readme.txt", "Files shared by every level.\n"))
+        return false;
+    // "i18n.txt" in the data root, and where the resource path builder looks
+    // before any level is chosen (the level folder's parent).
+    fs::create_directories(Root / "Levels", Ec);
+    for (const fs::path& P : {Root / "i18n.txt", Root / "Levels" / "i18n.txt"})
+        if (!sample_WriteText(P, "[settings]\nlocale = ENG\nfont =\nsize = 0\n"))
+            return false;
+    if (!sample_Strings(Root) || !sample_Scripts(Root, Source) || !sample_LevelList(Root) || !sample_LegalScreen(Root))
+        return false;
+    bool bMovies = false;
+    if (!sample_Movies(Root, bMovies))
+        return false;
+
+    std::vector<std::pair<std::string, fs::path>> AudioFiles;
+    if (!sample_Audio(Root, AudioFiles))
+        return false;
+    if (!sample_Archive(Root, "Audio", AudioFiles))
+        return false;
+    if (!sample_Archive(Root, "Boot", {{"UI\\LegalScreen_pc.qbmp", Root / "common" / "UI" / "LegalScreen_pc.qbmp"}}))
+        return false;
+    if (!sample_Archive(Root, "Common", {{"common\\readme.txt", Root / "common" / "readme.txt"}}))
+        return false;
+
+    // The level folder, and its archive under the level's short name.
+    fs::path LevelDir = Root / "Levels" / s_SampleLevel;
+    fs::create_directories(LevelDir, Ec);
+    std::string Error;
+    if (!level_FixtureWrite(level_SampleFixture(), LevelDir.string(), Error))
+        return sample_Fail(Error);
+    std::string Short = std::string(s_SampleLevel).substr(0, 8);
+    std::vector<std::pair<std::string, fs::path>> LevelFiles;
+    for (const fs::directory_entry& E : fs::directory_iterator(LevelDir, Ec))
+        if (E.is_regular_file())
+            LevelFiles.push_back({std::string("Levels\\") + s_SampleLevel + "\\" + E.path().filename().string(), E.path()});
+    if (!sample_Archive(Root, Short.c_str(), LevelFiles))
+        return false;
+
+    std::printf("dumkin-data sample: wrote %s (level \"%s\", movies %s)\n", Root.string().c_str(), s_SampleLevel,
+                bMovies ? "encoded" : "skipped");
+    return true;
+}
+
+int sample_BuildCommand(int argc, char** argv)
+{
+    if (argc != 1 && argc != 3)
+        return tool_Usage("sample", "build");
+    fs::path Source = DUMKIN_SOURCE_ROOT;
+    if (argc == 3)
+    {
+        if (std::string(argv[1]) != "--source")
+            return tool_Usage("sample", "build");
+        Source = argv[2];
+    }
+    std::error_code Ec;
+    fs::path Root = fs::absolute(argv[0], Ec);
+    return sample_Build(Root, Source) ? 0 : 1;
+}
+
+tool_command s_SampleBuild("sample", "build", "DIR [--source REPO]",
+                           "write the sample data folder the game plays (scripts from REPO/tools)", sample_BuildCommand);
+} // namespace
