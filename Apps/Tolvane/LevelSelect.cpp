@@ -169,7 +169,7 @@ bool levelselect_ReadFile(levelselect_state& State)
         levelselect_entry& Entry = State.pEntries[State.Count];
         Entry.Name[0] = 0;
         File.GetString("Name", Entry.Name, LEVELSELECT_NAME_SIZE);
-        if (!LevelSelect_IsSafeName(Entry.Name))
+        if (!q_IsSafeName(Entry.Name))
         {
             // The name becomes part of folder and archive paths.
             q_DebugMsg("LevelSelect_ReadList: level name \"%s\" on element [%ld] is not a plain name; skipped\n",
@@ -215,15 +215,6 @@ void debugscreen_SetupView(view& View)
     View.LookAtPoint(vector3(0.0f, 0.0f, 0.0f), VIEW_SPACE_WORLD);
 }
 
-bool LevelSelect_IsSafeName(const char* pName)
-{
-    if (pName == nullptr || pName[0] == 0)
-        return false;
-    for (const char* p = pName; *p; p++)
-        if (*p == '/' || *p == '\\' || *p == ':')
-            return false;
-    return q_strstr(pName, "..") == nullptr;
-}
 
 const char* GetBuildVersionString()
 {

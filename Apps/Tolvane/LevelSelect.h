@@ -11,7 +11,4 @@ constexpr s32 LEVELSELECT_NAME_SIZE = 128;
 s32 LevelSelect_ReadList(char* pName, s32 Size);
 // "Dumkin PC Demo v11.60 Sep 10 2003 - 15:01:35", formatted on every call into a static buffer.
 const char* GetBuildVersionString();
-// A level name that may become part of a folder or archive path: not empty,
-// no separator, no ".." and no drive or absolute path.
-bool LevelSelect_IsSafeName(const char* pName);
 

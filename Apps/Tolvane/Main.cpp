@@ -98,6 +98,11 @@ void SetResourcePaths(const char* pLevelName)
 {
     if (!pLevelName)
         pLevelName = "";
+    if (pLevelName[0] && !q_IsSafeName(pLevelName))
+    {
+        q_DebugMsg("SetResourcePaths: refused the level name \"%s\": not a plain folder name\n", pLevelName);
+        pLevelName = "";
+    }
     std::error_code Ec;
     std::filesystem::path Current = std::filesystem::current_path(Ec);
     if (Ec)

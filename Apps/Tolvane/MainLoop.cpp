@@ -454,6 +454,15 @@ s32 LoadLevel()
     s_LevelName[8] = 0;
     qmem_scope MemScope(qfs("LoadLevel \"%s\"", s_LevelName));
 
+    // The level name becomes the level folder and the archive name: a name
+    // that could leave the data root is refused and the level not loaded.
+    if (!q_IsSafeName(s_LevelName))
+    {
+        q_DebugMsg("LoadLevel: refused the level name \"%s\": not a plain folder name\n", s_LevelName);
+        s_LevelName[0] = 0;
+        Screen.Kill();
+        return 0;
+    }
     g_IoFs.MountFileSystem(s_LevelName, 1);
     g_PauseMgr.UpdateSummaryStats();
 

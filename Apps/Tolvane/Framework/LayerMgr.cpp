@@ -90,17 +90,6 @@ template <class Fn> void layer_ForEachObject(const layer_record& L, Fn&& Visit)
 }
 } // namespace
 
-bool layer_IsSafeFileName(const char* pName)
-{
-    if (!pName || !pName[0])
-        return false;
-    for (const char* p = pName; *p; p++)
-    {
-        if (*p == '/' || *p == '\\' || *p == ':')
-            return false;
-    }
-    return q_strcmp(pName, "..") != 0 && q_strcmp(pName, ".") != 0;
-}
 
 bool LevelLoader_FindFile(const char* pName, qstring& Path)
 {
@@ -602,7 +591,7 @@ qbool layer_mgr::LoadLevel()
             return FALSE;
         for (s32 i = 0; i < Names.GetCount(); i++)
         {
-            if (!layer_IsSafeFileName(Names[i].Get()))
+            if (!q_IsSafeName(Names[i].Get()))
             {
                 q_DebugMsg("layer_mgr::LoadLevel: AllUsedLayers.txt: layer name '%s' refused (not a plain file name)\n",
                            Names[i].Get());

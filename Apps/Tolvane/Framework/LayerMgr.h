@@ -42,9 +42,6 @@ struct layer_record
     u8 Policy;
 };
 
-// A name from data that is used to build a file path: refused when it holds a
-// separator, a drive colon, a ".." component or is empty.
-bool layer_IsSafeFileName(const char* pName);
 
 class layer_mgr
 {

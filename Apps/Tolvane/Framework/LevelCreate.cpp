@@ -59,7 +59,7 @@ void BuildAudioPackagePath(char* pOut, s32 BufSize, const char* pFileName)
     pOut[0] = 0;
     const char* pLanguage = g_FrontEndMgr.GetLanguage();
     // The code comes from the settings and names a folder: a plain name only.
-    if (!layer_IsSafeFileName(pLanguage))
+    if (!q_IsSafeName(pLanguage))
     {
         q_DebugMsg("BuildAudioPackagePath: language code '%s' refused (not a plain folder name)\n",
                    pLanguage ? pLanguage : "(NULL)");

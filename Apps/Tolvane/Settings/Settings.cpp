@@ -142,19 +142,6 @@ qbool settings_WriteFile(const char* pFileName, const u8* pData, s32 Size)
 }
 } // namespace
 
-bool settings_IsSafeName(const char* pName)
-{
-    if (!pName || !pName[0])
-        return false;
-    if (std::strcmp(pName, ".") == 0 || std::strcmp(pName, "..") == 0)
-        return false;
-    for (const char* p = pName; *p; p++)
-    {
-        if (*p == '/' || *p == '\\' || *p == ':')
-            return false;
-    }
-    return true;
-}
 
 void settings_ParseI18n(const char* pText, s32 Size, i18n_settings& Out, const char* pWhere)
 {
@@ -222,7 +209,7 @@ void settings_ParseI18n(const char* pText, s32 Size, i18n_settings& Out, const c
             // The locale names folders ("strings\%s"): it must stay one name.
             if (Copy == 0)
                 continue; // an empty value keeps the default
-            if (!settings_IsSafeName(Locale))
+            if (!q_IsSafeName(Locale))
             {
                 q_DebugMsg("ReadI18n: %s: locale \"%s\" refused (not a plain folder name); \"%s\" kept\n", pWhere,
                            Locale, Out.Locale);
@@ -261,7 +248,7 @@ void settings_GetStringsFolder(const char* pLocale, char* pBuf, s32 BufSize)
 {
     if (!pBuf || BufSize <= 0)
         return;
-    if (!settings_IsSafeName(pLocale))
+    if (!q_IsSafeName(pLocale))
         pLocale = "ENG";
     q_sprintf(pBuf, static_cast<size_t>(BufSize), "strings\\%s", pLocale);
 }

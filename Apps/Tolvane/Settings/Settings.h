@@ -43,9 +43,6 @@ qbool WriteCameraSettings(const camera_settings& In);
 // The language folder of the string tables for a locale: "strings\FRE".
 void settings_GetStringsFolder(const char* pLocale, char* pBuf, s32 BufSize);
 
-// True when a name may become one folder or file name part of a path: not
-// empty, no separator, no drive colon, not "." or "..".
-bool settings_IsSafeName(const char* pName);
 
 // Section "settings" of an INI text: keys "locale", "font", "size". Section
 // and key names ignore letter case, values lose surrounding blanks and

@@ -653,3 +653,15 @@ s32 q_GetFileName(const char* pPath, char* pOut)
     q_splitpath(pPath, nullptr, nullptr, Name, Ext);
     return qplus_Join(pOut, Name, Ext);
 }
+
+bool q_IsSafeName(const char* pName)
+{
+    if (!pName || !pName[0])
+        return false;
+    for (const char* p = pName; *p; p++)
+    {
+        if (*p == '/' || *p == '\\' || *p == ':')
+            return false;
+    }
+    return q_strcmp(pName, ".") != 0 && q_strcmp(pName, "..") != 0;
+}

@@ -92,6 +92,10 @@ f32 q_atof(const char* pText);
 // every output buffer below holds Q_PATH_SIZE bytes.
 constexpr s32 Q_PATH_SIZE = 256;
 void q_splitpath(const char* pPath, char* pDrive, char* pDir, char* pName, char* pExt);
+// True when a name from data, a save or a settings file can stand as one
+// folder or file name below a root: not empty, no '/', '\\' or ':', and not
+// "." or "..". Names that fail are refused before they reach a path.
+bool q_IsSafeName(const char* pName);
 // Returns the output's terminating zero; text past 255 characters is dropped.
 char* q_makepath(char* pOut, const char* pDrive, const char* pDir, const char* pName, const char* pExt);
 // Drive and directory without one trailing separator; returns the length

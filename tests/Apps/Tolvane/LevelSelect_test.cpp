@@ -2,6 +2,7 @@
 // lists), the press that opened the screen, the clamped cursor, the drawn
 // rows and the chosen name; the build string.
 #include "Apps/Tolvane/LevelSelect.h"
+#include "q_plus.h"
 
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/UI/UIManager.h"
@@ -243,8 +244,8 @@ TEST_F(level_select_test, TwentyEntriesDrawFifteenRowsAroundTheCursor)
 TEST(build_string, IsTheDemoVersionLine)
 {
     EXPECT_STREQ(GetBuildVersionString(), "Dumkin PC Demo v11.60 Sep 10 2003 - 15:01:35");
-    EXPECT_TRUE(LevelSelect_IsSafeName("Ch01_Quillstead"));
-    EXPECT_FALSE(LevelSelect_IsSafeName(".."));
-    EXPECT_FALSE(LevelSelect_IsSafeName("/abs"));
-    EXPECT_FALSE(LevelSelect_IsSafeName(nullptr));
+    EXPECT_TRUE(q_IsSafeName("Ch01_Quillstead"));
+    EXPECT_FALSE(q_IsSafeName(".."));
+    EXPECT_FALSE(q_IsSafeName("/abs"));
+    EXPECT_FALSE(q_IsSafeName(nullptr));
 }

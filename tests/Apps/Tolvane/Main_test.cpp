@@ -108,6 +108,14 @@ TEST(main_boot, DataRootIsTheStartFolderWithCommonAndBecomesTheWorkingFolderOnce
     EXPECT_EQ(std::string(g_RscMgr.GetRootPath(2)), Root + "/");
     EXPECT_EQ(std::string(g_RscMgr.GetRootPath(3)), "");
 
+    // A level name that could leave the data root never becomes the level folder.
+    for (const char* pBad : {"../Elsewhere", "..", "/etc", "a\\b"})
+    {
+        SCOPED_TRACE(pBad);
+        SetResourcePaths(pBad);
+        EXPECT_EQ(std::string(g_RscMgr.GetRootPath(0)), Root + "/Levels/");
+    }
+
     // Later calls change the roots but never the working folder; a folder
     // without "common" falls back to the configured or development root.
     fs::current_path(Elsewhere);

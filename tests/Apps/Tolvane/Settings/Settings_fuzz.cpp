@@ -1,5 +1,6 @@
 // Settings readers: "i18n.txt" text and the two binary files, any bytes.
 #include "Apps/Tolvane/Settings/Settings.h"
+#include "q_plus.h"
 
 #include "q_debug.h"
 
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
         return 0;
     i18n_settings I;
     settings_ParseI18n(reinterpret_cast<const char*>(pData), static_cast<s32>(Size), I);
-    if (std::strlen(I.Locale) > 255 || std::strlen(I.FontFace) > 255 || !settings_IsSafeName(I.Locale))
+    if (std::strlen(I.Locale) > 255 || std::strlen(I.FontFace) > 255 || !q_IsSafeName(I.Locale))
         __builtin_trap();
 
     audio_settings A;

@@ -348,3 +348,21 @@ TEST(q_plus, DuplicatesAreNullWhenTheHeapRefuses)
     EXPECT_STREQ(p, "abc");
     q_free(p);
 }
+
+TEST(q_plus_names, SafeNamesStayBelowTheirRoot)
+{
+    struct row
+    {
+        const char* pName;
+        bool bSafe;
+    };
+    const row Rows[] = {
+        {"Ch01_Quillstead", true}, {"a..b", true},  {"", false},     {nullptr, false}, {".", false},
+        {"..", false},             {"/etc", false}, {"a\\b", false}, {"c:", false},    {"a/b", false},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName ? R.pName : "(null)");
+        EXPECT_EQ(q_IsSafeName(R.pName), R.bSafe);
+    }
+}
