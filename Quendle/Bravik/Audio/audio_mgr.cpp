@@ -100,6 +100,8 @@ void audio_mgr::Kill()
     // for that lock, and it can only end at one of its own waits.
     delete m_pThread;
     m_pThread = nullptr;
+    // The idle dispatcher waits on its own queues: end it before they go.
+    g_AudioDispatcher.Kill();
     UnloadAllPackages();
     g_AudioVoiceMgr.Kill();
     g_AudioStreamMgr.Kill();
