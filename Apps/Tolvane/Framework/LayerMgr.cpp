@@ -497,15 +497,17 @@ void layer_mgr::SaveState()
 //==============================================================================
 // Resource lists
 
-void layer_mgr::LoadResourcesFromFile(const char* pPath)
+// Calls Fn with every "Name" of the "Resources" tables of a resource list;
+// false when the list is missing or cannot be opened.
+template <class FN>
+static bool layer_ForEachListedResource(const char* pPath, FN Fn)
 {
-    qcontext Scope("layer_mgr::LoadResourcesFromFile");
     qstring Path;
     if (!LevelLoader_FindFile(pPath, Path))
-        return;
+        return false;
     text_in In;
     if (!In.OpenFile(Path.Get()))
-        return;
+        return false;
     while (In.ReadHeader())
     {
         if (q_strcmp(In.GetHeaderName(), "Resources") != 0)
@@ -513,35 +515,30 @@ void layer_mgr::LoadResourcesFromFile(const char* pPath)
         for (s32 Record = 0; layer_MoreRecords(In, Record); Record++)
         {
             char Name[TEXTIN_MAX_STRING + 1];
-            if (In.GetString("Name", Name, sizeof(Name)) && !g_RscMgr.Load(Name))
-                q_DebugMsg("Failed to load resource: %s\n", Name);
-            RenderLoadScreen();
+            Fn(In.GetString("Name", Name, sizeof(Name)) ? Name : nullptr);
         }
     }
     In.CloseFile();
+    return true;
+}
+
+void layer_mgr::LoadResourcesFromFile(const char* pPath)
+{
+    qcontext Scope("layer_mgr::LoadResourcesFromFile");
+    layer_ForEachListedResource(pPath, [this](const char* pName) {
+        if (pName && !g_RscMgr.Load(pName))
+            q_DebugMsg("Failed to load resource: %s\n", pName);
+        RenderLoadScreen();
+    });
 }
 
 void layer_mgr::UnloadResourcesFromFile(const char* pPath)
 {
     qcontext Scope("layer_mgr::UnloadResourcesFromFile");
-    qstring Path;
-    if (!LevelLoader_FindFile(pPath, Path))
-        return;
-    text_in In;
-    if (!In.OpenFile(Path.Get()))
-        return;
-    while (In.ReadHeader())
-    {
-        if (q_strcmp(In.GetHeaderName(), "Resources") != 0)
-            continue;
-        for (s32 Record = 0; layer_MoreRecords(In, Record); Record++)
-        {
-            char Name[TEXTIN_MAX_STRING + 1];
-            if (In.GetString("Name", Name, sizeof(Name)))
-                g_RscMgr.Unload(Name);
-        }
-    }
-    In.CloseFile();
+    layer_ForEachListedResource(pPath, [](const char* pName) {
+        if (pName)
+            g_RscMgr.Unload(pName);
+    });
 }
 
 //==============================================================================
