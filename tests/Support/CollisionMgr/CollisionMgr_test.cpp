@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace collmgr_test
 {
 // A test object that applies the shapes it was given (in local space when it has a transform).
 class colltest_shape : public object
@@ -574,4 +574,4 @@ TEST_F(collision_mgr_test, CylinderSpherePositions)
         }
     }
 }
-} // namespace
+} // namespace collmgr_test
