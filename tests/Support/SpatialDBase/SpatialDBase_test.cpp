@@ -19,6 +19,7 @@ namespace
 // Owners are opaque to the database: any distinct non-null pointer will do.
 object* sdb_Owner(uintptr_t i) { return reinterpret_cast<object*>(0x1000 + i * 16); }
 
+vector3 V3(f32 x, f32 y, f32 z) { return vector3(x, y, z); }
 bbox sdb_Box(f32 x0, f32 y0, f32 z0, f32 x1, f32 y1, f32 z1) { return bbox(vector3(x0, y0, z0), vector3(x1, y1, z1)); }
 
 class spatial_dbase_test : public ::testing::Test
@@ -430,9 +431,10 @@ TEST_F(spatial_dbase_test, RandomFilingKeepsEveryInvariant)
         spatial_dbase* pDB;
         std::set<object*> Owners;
     };
-    for (s32 q = 0; q < 20; q++)
+    for (s32 q = 0; q < 21; q++)
     {
-        const bbox Query = RandomBox();
+        // The last query covers the whole level: far more cells than exist, so the buckets are walked.
+        const bbox Query = q < 20 ? RandomBox() : bbox(V3(-1e9f, -1e9f, -1e9f), V3(1e9f, 1e9f, 1e9f));
         met M{&m_DB, {}};
         m_DB.TraverseCells(Query, [](sdbase_cell* pCell, void* pUser) -> s32 {
             met& M = *static_cast<met*>(pUser);
