@@ -3,7 +3,9 @@
 // under random filing.
 #include "Support/SpatialDBase/SpatialDBase.h"
 
+#include "Quendle/Bravik/D3DEngine/view.h"
 #include "q_debug.h"
+#include "q_file.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +384,32 @@ TEST_F(spatial_dbase_test, ExhaustedLinkSpaceLeavesTheOwnerUnfiledAndReportsIt)
         m_DB.ReleaseLinks(&H);
     EXPECT_EQ(0, m_DB.GetLinksInUse());
     EXPECT_EQ(3, m_DB.GetCellsInUse());
+}
+
+TEST_F(spatial_dbase_test, DebugRenderPrintsEachLevelsStatistics)
+{
+    // Everything lies far behind the eye, so no cell is drawn; only the statistics lines are printed.
+    u16 A = SPATIAL_NONE, B = SPATIAL_NONE, C = SPATIAL_NONE, D = SPATIAL_NONE;
+    m_DB.AcquireLinks(sdb_Box(100, 100, -100100, 200, 200, -100000), 0, sdb_Owner(1), &A);
+    m_DB.AcquireLinks(sdb_Box(150, 150, -100100, 250, 250, -100000), 0, sdb_Owner(2), &B);
+    m_DB.AcquireLinks(sdb_Box(5000, 100, -100100, 5100, 200, -100000), 0, sdb_Owner(3), &C);
+    m_DB.AcquireLinks(sdb_Box(1, 1, -121000, 19998, 1998, -101000), 0, sdb_Owner(4), &D); // level 1 catch-all
+    view View;
+    View.SetPosition(V3(0, 0, 0));
+    static std::vector<std::string> s_Lines;
+    s_Lines.clear();
+    q_printxy_fn Old = q_GetPrintXYHook();
+    q_SetPrintXYHook([](const char* pText, s32 Column, s32 Row) {
+        s_Lines.push_back(std::to_string(Column) + "," + std::to_string(Row) + " " + pText);
+    });
+    m_DB.Render(View, 2, qcolor(255, 0, 0, 255), 20);
+    m_DB.Render(View, 1, qcolor(255, 0, 0, 255), 20);
+    q_SetPrintXYHook(Old);
+    const std::vector<std::string> Expected = {
+        "60,20 nCellsInUse:     2", "60,21 MostLinkInACell: 2", "60,22 nLinksInBigCell: 0",
+        "60,15 nCellsInUse:     0", "60,16 MostLinkInACell: 0", "60,17 nLinksInBigCell: 1",
+    };
+    EXPECT_EQ(Expected, s_Lines);
 }
 
 TEST_F(spatial_dbase_test, RandomFilingKeepsEveryInvariant)
