@@ -280,32 +280,58 @@ u16 anim_FloatToU16(f32 c)
     return static_cast<u16>(v);
 }
 
+namespace
+{
+// The block header at bit H: channel count, frames, the four descriptor
+// fields (into pDesc, N words) and the three codec arrays.
+bool animdec_Header(bitstream& BS, u32 Limit, u32 MaxDescBytes, s32& N, s32& F, u32* pDesc,
+                    u8 (*pCodecs)[ANIM_MAX_CHANNELS])
+{
+    const u32 H = BS.ReadU32(32);
+    if (BS.HasError() || H < 32 || H >= Limit * 8u)
+        return false;
+    BS.SetCursor(static_cast<s32>(H));
+    N = static_cast<s32>(BS.ReadU32(10));
+    F = static_cast<s32>(BS.ReadRangedU32(2, 33));
+    if (BS.HasError() || N < 1 || F < 2 || F > 33)
+        return false;
+    if (static_cast<u64>(N) * 4 > MaxDescBytes)
+        return false;
+    std::memset(pDesc, 0, static_cast<size_t>(N) * 4);
+    if (!animdec_ReadRuns(BS, N, pDesc, nullptr, 30, 3) || !animdec_ReadRuns(BS, N, pDesc, nullptr, 28, 3) ||
+        !animdec_ReadRuns(BS, N, pDesc, nullptr, 26, 3) || !animdec_ReadRuns(BS, N, pDesc, nullptr, 18, 0xFF))
+        return false;
+    std::memset(pCodecs, 0, sizeof(u8) * 3 * ANIM_MAX_CHANNELS);
+    for (s32 t = 0; t < 3; ++t)
+        if (!animdec_ReadRuns(BS, N, nullptr, pCodecs[t], 0, 0xFFFFFFFFu))
+            return false;
+    return true;
+}
+} // namespace
+
+s32 anim_ReadBlockCodecs(const u8* pStream, u32 StreamBytes, s32& nFrames, u8 (*pCodecs)[ANIM_MAX_CHANNELS])
+{
+    const u32 Limit = StreamBytes < ANIM_STREAM_LIMIT ? StreamBytes : ANIM_STREAM_LIMIT;
+    bitstream BS;
+    BS.Init(const_cast<u8*>(pStream), static_cast<s32>(Limit));
+    static u32 s_Desc[ANIM_MAX_CHANNELS];
+    s32 N;
+    if (!animdec_Header(BS, Limit, sizeof(s_Desc), N, nFrames, s_Desc, pCodecs))
+        return -1;
+    return N;
+}
+
 bool AnimationDecompress(anim_group* pGroup, const u8* pStream, u32 StreamBytes, anim_key_block* pBlock, u8* pOut)
 {
     qcontext Scope("AnimationDecompress");
     const u32 Limit = StreamBytes < ANIM_STREAM_LIMIT ? StreamBytes : ANIM_STREAM_LIMIT;
     bitstream BS;
     BS.Init(const_cast<u8*>(pStream), static_cast<s32>(Limit));
-    const u32 H = BS.ReadU32(32);
-    if (BS.HasError() || H < 32 || H >= Limit * 8u)
-        return false;
-    BS.SetCursor(static_cast<s32>(H));
-    const s32 N = static_cast<s32>(BS.ReadU32(10));
-    const s32 F = static_cast<s32>(BS.ReadRangedU32(2, 33));
-    if (BS.HasError() || N < 1 || F < 2 || F > 33 || F != pBlock->nFrames)
-        return false;
-    if (static_cast<u64>(N) * 4 > pBlock->DecompressedSize)
-        return false;
     u32* pDesc = reinterpret_cast<u32*>(pOut); // the block is heap-aligned
-    std::memset(pDesc, 0, static_cast<size_t>(N) * 4);
-    if (!animdec_ReadRuns(BS, N, pDesc, nullptr, 30, 3) || !animdec_ReadRuns(BS, N, pDesc, nullptr, 28, 3) ||
-        !animdec_ReadRuns(BS, N, pDesc, nullptr, 26, 3) || !animdec_ReadRuns(BS, N, pDesc, nullptr, 18, 0xFF))
-        return false;
     u8 Codecs[3][ANIM_MAX_CHANNELS];
-    std::memset(Codecs, 0, sizeof(Codecs));
-    for (s32 t = 0; t < 3; ++t)
-        if (!animdec_ReadRuns(BS, N, nullptr, Codecs[t], 0, 0xFFFFFFFFu))
-            return false;
+    s32 N, F;
+    if (!animdec_Header(BS, Limit, pBlock->DecompressedSize, N, F, pDesc, Codecs) || F != pBlock->nFrames)
+        return false;
 
     BS.SetCursor(32);
     animdec_out Out = {pOut, pBlock->DecompressedSize, static_cast<u32>(N) * 4, false};

@@ -46,6 +46,11 @@ u16 anim_FloatToU16(f32 c);
 // count on success.
 bool AnimationDecompress(anim_group* pGroup, const u8* pStream, u32 StreamBytes, anim_key_block* pBlock, u8* pOut);
 
+// Reads only a block stream's header: its frames and the codec index of
+// every channel (scale, rotation, translation); the channel count, or -1
+// when the header is corrupt.
+s32 anim_ReadBlockCodecs(const u8* pStream, u32 StreamBytes, s32& nFrames, u8 (*pCodecs)[1023]);
+
 // The key-block cache: statistics and a flush for tests and tools.
 s32 anim_GetCacheBytes();
 s32 anim_GetCacheBlocks();
