@@ -357,6 +357,8 @@ void anim_group::ComputeBoneL2W(s32 iBone, const matrix4& Root, const anim_key* 
 
 void anim_group::ReleaseKeyBlocks()
 {
+    if (!m_pKeyBlocks)
+        return;
     for (s32 i = 0; i < m_nKeyBlocks; ++i)
         m_pKeyBlocks[i].Evict();
 }
@@ -417,6 +419,7 @@ anim_group* anim_LoadGroup(const void* pData, size_t Size, const char* pPath)
     if (G.m_Version != ANIM_FILE_VERSION)
     {
         q_DebugMsg("AnimInfo <%s> has wrong version\n", pPath);
+        G.m_nKeyBlocks = 0;
         anim_FreeGroup(pGroup);
         return nullptr;
     }
