@@ -548,6 +548,10 @@ anim_group* anim_LoadGroup(const void* pData, size_t Size, const char* pPath)
         return nullptr;
     }
     animgroup_BuildNameTable(G);
+    G.m_nKeyCount = G.m_nBones;
+    for (s32 a = 0; a < G.m_nAnims; ++a)
+        if (G.m_pAnims[a].Keys.nChannels > G.m_nKeyCount)
+            G.m_nKeyCount = G.m_pAnims[a].Keys.nChannels;
     return pGroup;
 }
 

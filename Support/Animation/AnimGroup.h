@@ -177,6 +177,7 @@ public:
     u32 m_TableSize = 0;
     u32 m_KeyStreamSize = 0;
     u8* m_pKeyStream = nullptr;
+    s32 m_nKeyCount = 0; // keys of a full key set: the bones or the most channels of an animation
 };
 
 // The case-insensitive name hash of animation names and event types.

@@ -123,13 +123,7 @@ anim_group* anim_GetGroup(rhandle& Handle)
 
 s32 anim_GetKeyCount(const anim_group* pGroup)
 {
-    if (!pGroup)
-        return 0;
-    s32 n = pGroup->m_nBones;
-    for (s32 i = 0; i < pGroup->m_nAnims; ++i)
-        if (pGroup->m_pAnims[i].Keys.nChannels > n)
-            n = pGroup->m_pAnims[i].Keys.nChannels;
-    return n;
+    return pGroup ? pGroup->m_nKeyCount : 0;
 }
 
 void anim_GridCell(f32 Value, s32 Count, s32& i0, s32& i1, f32& Frac)
@@ -164,6 +158,9 @@ anim_track_controller::~anim_track_controller() { FreeCache(); }
 
 void anim_track_controller::SetAnimGroup(const rhandle& Handle)
 {
+    // The same group again keeps the animation playing.
+    if (Handle.GetIndex() == m_hGroup.GetIndex() && !m_hGroup.IsNone())
+        return;
     FreeCache();
     track_controller::SetAnimGroup(Handle);
     m_iAnim = -1;
