@@ -218,3 +218,25 @@ TEST_F(track_test, LookGridMustBeConsecutive)
     EXPECT_FALSE(H.SetLookAnims("BAD", 2, 1, 0));
     EXPECT_EQ(H.m_iFirstAnim, -1);
 }
+
+TEST_F(track_test, LookGridBlendsItsFourAnimations)
+{
+    head_track_controller2 H;
+    H.SetAnimGroup(m_Handle);
+    ASSERT_TRUE(H.SetLookAnims("LOOK", 2, 2, 0));
+    anim_group* pG = H.GetGroup();
+    const s32 n = anim_GetKeyCount(pG);
+    std::vector<anim_key> Keys(n), Cell(n);
+    for (anim_key& k : Keys)
+        k.Identity();
+    H.SetWeight(1.0f);
+    H.m_H = -1.0f; // column 0, row 0 (v = 1 is the top row)
+    H.m_V = 1.0f;
+    H.Advance(5.0f / 30.0f);
+    H.MixKeys(Keys.data());
+    anim_keys::GetInterpKeys(pG, pG->GetAnim(H.m_iFirstAnim), H.m_Frame, Cell.data());
+    const s32 Chest = pG->GetBoneIndex("chest");
+    EXPECT_NEAR(Keys[Chest].Rotation.x, Cell[Chest].Rotation.x, 2e-3f);
+    EXPECT_NEAR(Keys[Chest].Translation.y, Cell[Chest].Translation.y, 1e-4f);
+    EXPECT_FALSE(H.AffectsRoot());
+}
