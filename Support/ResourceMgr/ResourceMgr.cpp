@@ -829,6 +829,42 @@ void* rsc_ref::GetPointer()
     return g_RscMgr.LockRHandle(&m_Handle);
 }
 
+namespace
+{
+// Constant-initialised, so the animation loaders may install them during
+// static initialisation in any order.
+rsc_anim_index_fn s_pAnimIndexHook = nullptr;
+rsc_anim_release_fn s_pAnimReleaseHook = nullptr;
+} // namespace
+
+void rsc_SetAnimHooks(rsc_anim_index_fn pIndex, rsc_anim_release_fn pRelease)
+{
+    s_pAnimIndexHook = pIndex;
+    s_pAnimReleaseHook = pRelease;
+}
+
+s32 rsc_ref::GetAnimIndex(const char* pName)
+{
+    void* pData = GetPointer();
+    if (!pData || !s_pAnimIndexHook)
+        return -1;
+    return s_pAnimIndexHook(pData, pName);
+}
+
+void rsc_mgr::ReleaseAnimKeyBlocks()
+{
+    if (!m_bInitialised || !s_pAnimReleaseHook)
+        return;
+    for (s32 i = m_pPool->NextAllocated(0); i >= 0; i = m_pPool->NextAllocated(i + 1))
+    {
+        const rsc_entry* p = GetEntry(i);
+        if (!p || p->State != RSC_STATE_LOADED || !p->pData || !p->pLoader)
+            continue;
+        if (!q_stricmp(p->pLoader->m_pExtension, ".anim") || !q_stricmp(p->pLoader->m_pExtension, ".charanim"))
+            s_pAnimReleaseHook(p->pData);
+    }
+}
+
 //=============================================================================
 // Statistics
 //=============================================================================

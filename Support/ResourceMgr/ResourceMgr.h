@@ -83,6 +83,9 @@ public:
     // The direct pointer when the handle holds no resource, else the data
     // locked through the handle.
     void* GetPointer();
+    // On a reference to an animation group: the index of the named
+    // animation, -1 when the group has none (or no group is reached).
+    s32 GetAnimIndex(const char* pName);
 
     void* m_pPointer = nullptr;
     rhandle m_Handle;
@@ -123,6 +126,9 @@ public:
     qbool Load(const char* pName);
     void Unload(const char* pName);
     void UnloadAll(qbool bKeepPersistent);
+    // Drops the decompressed key blocks of every loaded ".anim" and
+    // ".charanim" resource.
+    void ReleaseAnimKeyBlocks();
 
     s32 SetRHandle(rhandle* pHandle, const char* pName);
     void ReleaseRHandle(rhandle* pHandle);
@@ -180,6 +186,12 @@ private:
 };
 
 extern rsc_mgr g_RscMgr;
+
+// The animation library sits above the resource manager: it installs these
+// (before main) so that animation groups can be asked through a resource.
+typedef s32 (*rsc_anim_index_fn)(void* pGroup, const char* pName);
+typedef void (*rsc_anim_release_fn)(void* pGroup);
+void rsc_SetAnimHooks(rsc_anim_index_fn pIndex, rsc_anim_release_fn pRelease);
 
 // The user's special folders: "CSIDL_APPDATA" is $XDG_CONFIG_HOME (default
 // ~/.config), "CSIDL_PERSONAL" $XDG_DATA_HOME (default ~/.local/share).

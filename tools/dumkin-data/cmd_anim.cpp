@@ -1,0 +1,366 @@
+// dumkin-data commands for animation groups: "anim compile" (raw animation
+// text or JSON to ".anim"/".charanim"), "anim inspect" (text or JSON dump;
+// the JSON compiles back to the same bytes) and "anim kit" (the procedural
+// character kit's groups).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Quendle/Auxiliary/MeshUtil/RawAnim.h"
+#include "Support/Animation/AnimDecompress.h"
+#include "Support/Animation/AnimEvent.h"
+#include "Support/Animation/AnimGroup.h"
+#include "anim_writer.h"
+#include "q_file.h"
+#include "q_memory.h"
+#include "tool_args.h"
+#include "tool_command.h"
+
+namespace
+{
+using ojson = nlohmann::ordered_json;
+
+bool animcmd_ReadFile(const char* pPath, std::vector<u8>& Bytes)
+{
+    Q_FILE* f = q_fopen(pPath, "rb");
+    if (!f)
+        return false;
+    const s32 n = q_flength(f);
+    Bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    const bool bOk = n >= 0 && (n == 0 || q_fread(Bytes.data(), n, 1, f) == 1);
+    q_fclose(f);
+    return bOk;
+}
+
+bool animcmd_WriteFile(const char* pPath, const std::vector<u8>& Bytes)
+{
+    Q_FILE* f = q_fopen(pPath, "wb");
+    if (!f)
+        return false;
+    const bool bOk = Bytes.empty() || q_fwrite(Bytes.data(), static_cast<s32>(Bytes.size()), 1, f) == 1;
+    q_fclose(f);
+    return bOk;
+}
+
+bool animcmd_ParseCodec(const char* pText, animw_codec& C)
+{
+    s32* p[3] = {&C.Scale, &C.Rotation, &C.Translation};
+    std::string s(pText);
+    for (s32 i = 0; i < 3; ++i)
+    {
+        const size_t Comma = s.find(',');
+        const std::string Part = s.substr(0, Comma);
+        if (Part == "auto" || Part.empty())
+            *p[i] = ANIMW_AUTO;
+        else
+            *p[i] = std::atoi(Part.c_str());
+        if (Comma == std::string::npos)
+            return i == 2;
+        s = s.substr(Comma + 1);
+    }
+    return false;
+}
+
+int animcmd_Compile(int argc, char** argv)
+{
+    animw_codec Codec;
+    bool bCodec = false, bLoop = false;
+    s32 Fps = 30;
+    std::string AnimName;
+    std::vector<const char*> Files;
+    for (int i = 0; i < argc; ++i)
+    {
+        if (!std::strcmp(argv[i], "--codec") && i + 1 < argc)
+        {
+            if (!animcmd_ParseCodec(argv[++i], Codec))
+                return tool_Usage("anim", "compile");
+            bCodec = true;
+        }
+        else if (!std::strcmp(argv[i], "--fps") && i + 1 < argc)
+            Fps = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--name") && i + 1 < argc)
+            AnimName = argv[++i];
+        else if (!std::strcmp(argv[i], "--loop"))
+            bLoop = true;
+        else
+            Files.push_back(argv[i]);
+    }
+    if (Files.size() != 2)
+        return tool_Usage("anim", "compile");
+    animw_group G;
+    std::string Error;
+    const std::string In = Files[0];
+    if (In.size() > 5 && In.compare(In.size() - 5, 5, ".json") == 0)
+    {
+        ojson J;
+        if (!tool_ReadJsonFile(Files[0], J))
+            return 1;
+        if (!animw_FromJson(J, G, Error))
+        {
+            std::fprintf(stderr, "anim compile: %s: %s\n", Files[0], Error.c_str());
+            return 1;
+        }
+    }
+    else
+    {
+        raw_anim Raw;
+        if (!Raw.Load(Files[0]))
+        {
+            std::fprintf(stderr, "anim compile: %s: cannot read the raw animation\n", Files[0]);
+            return 1;
+        }
+        if (AnimName.empty())
+        {
+            const char* pBase = std::strrchr(Files[0], '/');
+            AnimName = pBase ? pBase + 1 : Files[0];
+            AnimName = AnimName.substr(0, AnimName.find('.'));
+        }
+        if (!animw_FromRawAnim(Raw, AnimName.c_str(), Fps, bLoop, G, Error))
+        {
+            std::fprintf(stderr, "anim compile: %s: %s\n", Files[0], Error.c_str());
+            return 1;
+        }
+        G.Name = AnimName;
+    }
+    if (bCodec)
+        for (animw_anim& A : G.Anims)
+            A.Default = Codec;
+    std::vector<u8> Out;
+    std::vector<animw_block_report> Report;
+    if (!animw_Write(G, Out, Error, &Report))
+    {
+        std::fprintf(stderr, "anim compile: %s\n", Error.c_str());
+        return 1;
+    }
+    if (!animcmd_WriteFile(Files[1], Out))
+    {
+        std::fprintf(stderr, "anim compile: %s: cannot write the file\n", Files[1]);
+        return 1;
+    }
+    std::fprintf(stderr, "anim compile: %zu bones, %zu animations, %zu blocks, %zu bytes\n", G.Bones.size(),
+                 G.Anims.size(), Report.size(), Out.size());
+    return 0;
+}
+
+std::string animcmd_CodecUse(const u8* pCodecs, s32 N)
+{
+    s32 Count[8] = {};
+    for (s32 c = 0; c < N; ++c)
+        Count[pCodecs[c] & 7]++;
+    std::string s;
+    for (s32 i = 0; i < 8; ++i)
+        if (Count[i])
+            s += (s.empty() ? "" : " ") + std::to_string(i) + "x" + std::to_string(Count[i]);
+    return s;
+}
+
+ojson animcmd_Vec(const vector3& v) { return ojson::array({v.x, v.y, v.z}); }
+
+int animcmd_Inspect(int argc, char** argv)
+{
+    bool bJson = false;
+    std::string KeysOf;
+    const char* pFile = nullptr;
+    for (int i = 0; i < argc; ++i)
+    {
+        if (!std::strcmp(argv[i], "--json"))
+            bJson = true;
+        else if (!std::strcmp(argv[i], "--keys") && i + 1 < argc)
+            KeysOf = argv[++i];
+        else if (!pFile)
+            pFile = argv[i];
+        else
+            return tool_Usage("anim", "inspect");
+    }
+    if (!pFile)
+        return tool_Usage("anim", "inspect");
+    std::vector<u8> Bytes;
+    if (!animcmd_ReadFile(pFile, Bytes))
+    {
+        std::fprintf(stderr, "anim inspect: %s: cannot read the file\n", pFile);
+        return 1;
+    }
+    anim_group* pG = anim_LoadGroup(Bytes.data(), Bytes.size(), pFile);
+    if (!pG)
+    {
+        std::fprintf(stderr, "anim inspect: %s: not a valid animation group\n", pFile);
+        return 1;
+    }
+    anim_group& G = *pG;
+    char HeaderName[61] = {};
+    std::memcpy(HeaderName, Bytes.data(), 60);
+    static u8 s_Codecs[3][ANIM_MAX_CHANNELS];
+    ojson J;
+    J["name"] = HeaderName;
+    J["bones"] = ojson::array();
+    if (!bJson)
+        std::printf("group %s: version %d, %d bones, %d animations, %d props, %d events, %d key blocks, "
+                    "table %u bytes, key stream %u bytes\n",
+                    HeaderName, G.m_Version, G.m_nBones, G.m_nAnims, G.m_nProps, G.m_nEvents, G.m_nKeyBlocks,
+                    G.m_TableSize, G.m_KeyStreamSize);
+    for (s32 i = 0; i < G.m_nBones; ++i)
+    {
+        const anim_bone& B = G.m_pBones[i];
+        if (!bJson)
+            std::printf("bone %2d %-24s parent %2d  translation %g %g %g\n", i, B.Name, B.iParent,
+                        B.BindTranslation.x, B.BindTranslation.y, B.BindTranslation.z);
+        ojson Bone = {{"name", B.Name}, {"parent", B.iParent}, {"translation", animcmd_Vec(B.BindTranslation)},
+                      {"position", animcmd_Vec(B.BindPosition)}, {"inv_bind", ojson::array()}};
+        for (f32 f : B.InvBind.m)
+            Bone["inv_bind"].push_back(f);
+        J["bones"].push_back(Bone);
+    }
+    J["anims"] = ojson::array();
+    int Result = 0;
+    for (s32 a = 0; a < G.m_nAnims; ++a)
+    {
+        anim_info& A = G.m_pAnims[a];
+        const s32 N = G.m_nBones + A.nProps;
+        ojson Anim = {{"name", A.Name}, {"fps", A.FPS}, {"loop", (A.Flags & 1) != 0}, {"masked", (A.Flags & 2) != 0},
+                      {"start_heading", A.StartHeading}, {"turn_heading", A.TurnHeading},
+                      {"displacement", animcmd_Vec(A.TotalDisplacement)}, {"frames", A.nFrames}};
+        if (!bJson)
+            std::printf("anim %2d %-24s %3d frames %3d fps%s%s headings %u %u displacement %g %g %g, %d events, "
+                        "%d props, %d blocks\n",
+                        a, A.Name, A.nFrames, A.FPS, A.IsLooping() ? " loop" : "", (A.Flags & 2) ? " masked" : "",
+                        A.StartHeading, A.TurnHeading, A.TotalDisplacement.x, A.TotalDisplacement.y,
+                        A.TotalDisplacement.z, A.nEvents, A.nProps, A.Keys.nBlocks);
+        ojson Props = ojson::array();
+        for (s32 p = 0; p < A.nProps; ++p)
+        {
+            const anim_prop& P = G.m_pProps[A.iProp + p];
+            Props.push_back({{"name", P.Name}, {"bone", P.iBone}});
+            if (!bJson)
+                std::printf("  prop %s on bone %d\n", P.Name, P.iBone);
+        }
+        Anim["props"] = Props;
+        ojson Events = ojson::array();
+        for (s32 e = 0; e < A.nEvents; ++e)
+        {
+            const anim_event& E = G.m_pEvents[A.iEvent + e];
+            ojson Ev = {{"type", E.GetType()}, {"name", E.GetName()}};
+            Ev["ints"] = ojson::array();
+            for (s32 i = 0; i < E.GetIntCount(); ++i)
+                Ev["ints"].push_back(E.GetInt(i));
+            Ev["floats"] = ojson::array();
+            for (s32 i = 0; i < E.GetFloatCount(); ++i)
+                Ev["floats"].push_back(E.GetFloat(i));
+            Ev["vectors"] = ojson::array();
+            for (s32 i = 0; i < E.GetVectorCount(); ++i)
+                Ev["vectors"].push_back(animcmd_Vec(E.GetVector(i)));
+            Ev["bools"] = ojson::array();
+            for (s32 i = 0; i < E.GetBoolCount(); ++i)
+                Ev["bools"].push_back(E.GetBool(i));
+            Ev["strings"] = ojson::array();
+            for (s32 i = 0; i < E.GetStringCount(); ++i)
+                Ev["strings"].push_back(E.GetString(i));
+            if (!bJson)
+                std::printf("  event %s \"%s\" %s\n", E.GetType(), E.GetName(), Ev.dump().c_str());
+            Events.push_back(Ev);
+        }
+        Anim["events"] = Events;
+        ojson Static = ojson::array(), Codecs = ojson::array(), Blocks = ojson::array();
+        for (s32 b = 0; b < A.Keys.nBlocks; ++b)
+        {
+            const anim_key_block& K = G.m_pKeyBlocks[A.Keys.iFirstBlock + b];
+            const u32 End = A.Keys.iFirstBlock + b + 1 < G.m_nKeyBlocks
+                                ? G.m_pKeyBlocks[A.Keys.iFirstBlock + b + 1].Offset
+                                : G.m_KeyStreamSize;
+            const u32 Len = End > K.Offset ? End - K.Offset : G.m_KeyStreamSize - K.Offset;
+            s32 F = 0;
+            const s32 nCh = anim_ReadBlockCodecs(G.m_pKeyStream + K.Offset, G.m_KeyStreamSize - K.Offset, F, s_Codecs);
+            if (!bJson)
+            {
+                if (nCh < 0)
+                    std::printf("  block %d: corrupt header\n", b);
+                else
+                    std::printf("  block %d: %d channels, %d frames, %u bytes -> %u, scale codecs %s, rotation "
+                                "codecs %s, translation codecs %s\n",
+                                b, nCh, F, Len, K.DecompressedSize, animcmd_CodecUse(s_Codecs[0], nCh).c_str(),
+                                animcmd_CodecUse(s_Codecs[1], nCh).c_str(), animcmd_CodecUse(s_Codecs[2], nCh).c_str());
+            }
+            if (nCh < 0)
+                Result = 1;
+            if (b == 0 && nCh > 0)
+                for (s32 c = 0; c < nCh; ++c)
+                    Codecs.push_back({s_Codecs[0][c], s_Codecs[1][c], s_Codecs[2][c]});
+            ojson Block = {{"frames", K.nFrames}, {"size", K.DecompressedSize}};
+            std::string Hex;
+            static const char* s_Digits = "0123456789abcdef";
+            for (u32 i = 0; i < Len; ++i)
+            {
+                Hex += s_Digits[G.m_pKeyStream[K.Offset + i] >> 4];
+                Hex += s_Digits[G.m_pKeyStream[K.Offset + i] & 15];
+            }
+            Block["stream"] = Hex;
+            Blocks.push_back(Block);
+        }
+        for (s32 c = 0; c < N; ++c)
+            if (anim_keys::IsBoneStatic(pG, &A, c))
+                Static.push_back(c);
+        Anim["static"] = Static;
+        Anim["codecs"] = Codecs;
+        if (!KeysOf.empty() && KeysOf == A.Name)
+        {
+            ojson Keys = ojson::array();
+            for (s32 f = 0; f < A.nFrames; ++f)
+            {
+                ojson Frame = ojson::array();
+                for (s32 c = 0; c < N; ++c)
+                {
+                    anim_key k;
+                    anim_keys::GetRawKey(pG, &A, f, c, k);
+                    Frame.push_back({k.Scale.x, k.Scale.y, k.Scale.z, k.Rotation.x, k.Rotation.y, k.Rotation.z,
+                                     k.Rotation.w, k.Translation.x, k.Translation.y, k.Translation.z});
+                    if (!bJson)
+                        std::printf("  frame %3d channel %2d  scale %g %g %g  rotation %g %g %g %g  translation %g %g %g\n",
+                                    f, c, k.Scale.x, k.Scale.y, k.Scale.z, k.Rotation.x, k.Rotation.y, k.Rotation.z,
+                                    k.Rotation.w, k.Translation.x, k.Translation.y, k.Translation.z);
+                }
+                Keys.push_back(Frame);
+            }
+            Anim["keys"] = Keys;
+        }
+        Anim["blocks"] = Blocks;
+        J["anims"].push_back(Anim);
+    }
+    if (bJson)
+        std::printf("%s\n", J.dump(1).c_str());
+    anim_FreeGroup(pG);
+    return Result;
+}
+
+int animcmd_Kit(int argc, char** argv)
+{
+    if (argc != 2 || (std::strcmp(argv[0], "humanoid") && std::strcmp(argv[0], "creature")))
+        return tool_Usage("anim", "kit");
+    animw_group G;
+    std::string Name = argv[1];
+    const size_t Slash = Name.find_last_of('/');
+    Name = Name.substr(Slash == std::string::npos ? 0 : Slash + 1);
+    Name = Name.substr(0, Name.find('.'));
+    if (!std::strcmp(argv[0], "humanoid"))
+        animkit_HumanoidSet(G, Name.c_str());
+    else
+        animkit_Creature(G, Name.c_str());
+    std::vector<u8> Out;
+    std::string Error;
+    if (!animw_Write(G, Out, Error) || !animcmd_WriteFile(argv[1], Out))
+    {
+        std::fprintf(stderr, "anim kit: %s: %s\n", argv[1], Error.empty() ? "cannot write the file" : Error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+tool_command s_AnimCompile("anim", "compile", "[--codec S,R,T] [--fps N] [--loop] [--name ANIM] IN OUT",
+                           "encodes raw animation text or JSON into an animation group (.anim, .charanim)",
+                           animcmd_Compile);
+tool_command s_AnimInspect("anim", "inspect", "[--json] [--keys ANIM] FILE",
+                           "dumps an animation group: header, bones, animations, events, codec use per block",
+                           animcmd_Inspect);
+tool_command s_AnimKit("anim", "kit", "humanoid|creature OUT",
+                       "writes the procedural character kit's humanoid or test creature group", animcmd_Kit);
+} // namespace
