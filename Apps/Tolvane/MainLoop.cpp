@@ -20,7 +20,11 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/GameLib/GameLibMgrs.h"
+#include "Support/GameLib/LightingMgr.h"
 #include "Support/GameLib/RenderMgr.h"
+#include "Support/Geometry/MaterialMgr.h"
+#include "Support/Geometry/RenderInterface.h"
+#include "Support/Geometry/RenderTaskMgr.h"
 #include "Support/Levels/Level.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
@@ -263,7 +267,7 @@ bool PauseTest()
     if (g_Main.bDeveloper)
     {
         if (input_WasPressed(INPUT_KBD_F5))
-            g_RenderMgr.m_bDebug = !g_RenderMgr.m_bDebug;
+            g_RenderMgr.m_bWireframe = !g_RenderMgr.m_bWireframe;
         if (input_WasPressed(INPUT_KBD_F6))
             g_MaterialMgr.CycleDebugView();
         if ((input_WasPressed(INPUT_KBD_F1) || input_WasPressed(INPUT_KBD_F2) || input_WasPressed(INPUT_KBD_F3)) &&

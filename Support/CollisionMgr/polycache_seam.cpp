@@ -7,6 +7,7 @@ poly_cache g_PolyCache;
 
 void poly_cache::Reset() {}
 void poly_cache::InvalidateAllCells() {}
+void poly_cache::Render() {}
 void poly_cache::InvalidateCells(const bbox&, guid)
 {
     qcontext Scope("poly_cache::InvalidateCells");

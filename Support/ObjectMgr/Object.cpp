@@ -5,7 +5,6 @@
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
 #include "Support/CollisionMgr/PolyCache.h"
-#include "Support/GameLib/RenderMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/FogVolume/FogVolume.h"
@@ -442,8 +441,8 @@ void object::SetGeometryName(const char*) {}
 const char* object::GetGeometryName() { return nullptr; }
 rhandle* object::GetGeometryHandle() { return nullptr; }
 qbool object::IsGeometryLoaded() { return FALSE; }
-void object::RenderTask() { g_MaterialMgr.ClearBlendOverride(); }
-void object::RenderTaskAlternate() { g_MaterialMgr.ClearBlendOverride(); }
+void object::RenderTask() { obj_ClearAlphaFactor(); }
+void object::RenderTaskAlternate() { obj_ClearAlphaFactor(); }
 void object::RenderCustom() {}
 void object::RenderEditorShape() {}
 void object::OnRotate(const radian3*) {}

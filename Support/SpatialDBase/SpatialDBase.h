@@ -7,6 +7,7 @@
 #include "q_types.h"
 
 class object;
+class view;
 
 constexpr u16 SPATIAL_NONE = 0xFFFF;       // no cell, no link
 constexpr s32 SPATIAL_LEVEL_COUNT = 3;
@@ -43,6 +44,8 @@ public:
     void UpdateLinks(const bbox& OldBox, const bbox& NewBox, s8 SpatialClass, object* pOwner, u16* pLinkHead);
     void ReleaseLinks(u16* pLinkHead);
     void TraverseCells(const bbox& Box, spatial_cell_fn Visitor, void* pUserData);
+    // Debug drawing of the cells of one level seen from a view.
+    void Render(const view& View, s32 Level, u32 Colour, s32 Count);
 
     // Data the object manager reads.
     spatial_cell* GetCell(u16 Index);

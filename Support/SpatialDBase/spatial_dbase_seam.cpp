@@ -32,6 +32,8 @@ void spatial_dbase::Init(f32 CellSize0, f32 CellHeight0, f32 CellSize1, f32 Cell
     s_SeamCellSize[2] = CellSize2; s_SeamCellHeight[2] = CellHeight2;
 }
 
+void spatial_dbase::Render(const view&, s32, u32, s32) {}
+
 void spatial_dbase::Kill()
 {
     s_SeamLinks.Clear();
