@@ -52,8 +52,9 @@ void material_mgr::Kill()
     m_OpaqueCount = m_SortedCount = 0;
     m_bDirty = TRUE;
     m_AlphaFactor = 255;
+    // Every registration loaded the textures once: give back what is still held.
     for (s32 h = 0; h < m_Count; h++)
-        if (m_RefCounts[h] > 0)
+        for (s32 r = 0; r < m_RefCounts[h]; r++)
             UnloadTextures(*GetMaterial(h));
     for (material2* pBlock : m_Blocks)
         delete[] pBlock;
@@ -116,8 +117,10 @@ void material_mgr::ReleaseMaterial(s32 Handle)
 {
     if (!m_bInitialised || !IsValid(Handle) || m_RefCounts[Handle] <= 0)
         return;
-    if (--m_RefCounts[Handle] == 0)
-        UnloadTextures(*GetMaterial(Handle));
+    // Each registration (the first and every shared one) loaded the textures
+    // once, so each release gives one load back: they go with the last release.
+    m_RefCounts[Handle]--;
+    UnloadTextures(*GetMaterial(Handle));
 }
 
 s32 material_mgr::GetMaterialCount()
