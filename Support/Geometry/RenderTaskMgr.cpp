@@ -348,16 +348,12 @@ void render_task_mgr::Sort()
 
     // Groups by render instance, in list order.
     m_Groups.clear();
+    m_GroupOf.clear();
     for (render_task* pTask = m_pSortedHead; pTask;)
     {
         render_task* pNext = pTask->pNext;
-        sort_group* pGroup = nullptr;
-        for (sort_group& G : m_Groups)
-            if (G.pRI == pTask->pRI)
-            {
-                pGroup = &G;
-                break;
-            }
+        auto Found = m_GroupOf.find(pTask->pRI);
+        sort_group* pGroup = Found != m_GroupOf.end() ? &m_Groups[size_t(Found->second)] : nullptr;
         if (pGroup)
         {
             pTask->pNext = pGroup->pTasks;
@@ -386,6 +382,7 @@ void render_task_mgr::Sort()
             G.Priority = pTask->pRI->GetSortPriority(pTask);
             G.Rank = 0;
             G.Index = s32(m_Groups.size());
+            m_GroupOf[G.pRI] = G.Index;
             m_Groups.push_back(G);
         }
         pTask = pNext;
@@ -433,8 +430,8 @@ void render_task_mgr::Sort()
         }
         m_IdxScratch.assign(G.TaskCount, 0);
         m_KeyScratch.clear();
-        std::vector<render_task*> Tasks;
-        Tasks.reserve(G.TaskCount);
+        std::vector<render_task*>& Tasks = m_TaskScratch;
+        Tasks.clear();
         for (render_task* p = G.pTasks; p; p = p->pNext)
         {
             Tasks.push_back(p);

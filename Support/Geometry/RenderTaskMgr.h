@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "q_types.h"
@@ -110,7 +111,10 @@ private:
     qbool m_bBatch = FALSE;
     std::map<void*, std::vector<render_task*>> m_BatchMap;
     std::vector<sort_group> m_Groups;
+    std::unordered_map<render_instance*, s32> m_GroupOf; // group index by instance, during a sort
+    // Working arrays of the sort, kept from frame to frame so a sort allocates nothing.
     std::vector<s32> m_IdxScratch, m_KeyScratch;
+    std::vector<render_task*> m_TaskScratch;
     qbool m_bInitialised = FALSE;
 };
 extern render_task_mgr g_RenderTaskMgr;

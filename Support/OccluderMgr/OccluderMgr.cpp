@@ -131,7 +131,6 @@ void occluder_mgr::Clear()
     m_ForwardSel[0] = 0;
     m_ForwardSel[1] = 1;
     m_ForwardSel[2] = 2;
-    m_pView = nullptr;
     for (plane& P : m_SidePlanes)
     {
         P.Normal = vector3(0, 0, 0);
@@ -266,7 +265,6 @@ void occluder_mgr::SetView(const view& View)
 {
     if (!m_bEnabled)
         return;
-    m_pView = &View;
     m_Eye = View.GetPosition();
     m_Look = View.GetViewZ();
     m_Right = View.GetViewX();

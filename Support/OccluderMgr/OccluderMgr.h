@@ -80,7 +80,6 @@ private:
     s32 m_Usable[OCCLUDER_MAX_USABLE];
     s32 m_HintRotation;
     s32 m_ForwardSel[3];
-    const view* m_pView;
     plane m_SidePlanes[4];
 };
 extern occluder_mgr g_OccluderMgr;
