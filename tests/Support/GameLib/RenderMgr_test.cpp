@@ -205,9 +205,10 @@ TEST_F(drawtest_gl_fixture, FrameDrawsOpaqueThenSortedTranslucentOverTheFogColou
         ASSERT_TRUE(eng_Begin("RenderSetup"));
         g_RenderMgr.SetupRender();
         eng_End();
-        // The sorted ones queued first: queueing order must not decide the drawing order.
-        Blue.Queue();
+        // Lists are built on their front: unsorted, the near blue would draw
+        // before the far green. The depth sort must turn them round.
         Green.Queue();
+        Blue.Queue();
         Red.Queue();
         g_RenderMgr.Render();
         m_pDev->EndScene();
