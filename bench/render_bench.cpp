@@ -6,6 +6,8 @@
 //  - the full frame on the GL device (headless: SDL's offscreen driver and
 //    Mesa) against a minimal direct-GL drawer of the same triangles, in the
 //    same run on the same context. The ratio is printed after the table.
+// The engine frame is fogged as a level frame is (the draw phase switches fog
+// on); RBENCH_NOFOG=1 in the environment leaves fog off to show its share.
 
 #include <benchmark/benchmark.h>
 
@@ -93,6 +95,7 @@ struct rbench_scene
         g_MaterialMgr.Init();
         g_RenderTaskMgr.Init();
         g_RenderMgr.Init();
+        g_RenderMgr.m_bFogAllowed = getenv("RBENCH_NOFOG") ? FALSE : TRUE;
 
         // Opaque materials of plain types with their own sort orders.
         for (s32 m = 0; m < RBENCH_MATERIALS; m++)

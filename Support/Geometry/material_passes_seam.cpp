@@ -28,15 +28,25 @@ void matpass_Plain(material2& M, s32)
     pDev->SetTextureStageState(0, D3DTSS_ALPHAOP, Op);
     pDev->SetTextureStageState(0, D3DTSS_ALPHAARG1, bTexture ? D3DTA_TEXTURE : D3DTA_DIFFUSE);
     pDev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    pDev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    pDev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
-    pDev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
-    pDev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    pDev->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
-    pDev->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);
-    pDev->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    pDev->SetTextureStageState(2, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    material2::SetTextureFactorFromColour(M.m_Colour.Values, M.m_Opacity.Values[0]);
+    // The tint stage only where the colour, the opacity or a fade changes something.
+    const bool bTint = M.IsTinted() || M.m_Opacity.Values[0] < 255.0f || g_MaterialMgr.HasAlphaFactor();
+    if (bTint)
+    {
+        pDev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        pDev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+        pDev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+        pDev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        pDev->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+        pDev->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);
+        pDev->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        pDev->SetTextureStageState(2, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+        material2::SetTextureFactorFromColour(M.m_Colour.Values, M.m_Opacity.Values[0]);
+    }
+    else
+    {
+        pDev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        pDev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    }
 
     const bool bBlend = M.IsTranslucent() || g_MaterialMgr.HasAlphaFactor();
     u32 Src = D3DBLEND_ONE, Dst = D3DBLEND_ZERO;
