@@ -177,6 +177,7 @@ TEST_F(render_mgr_rec_test, SkyBoxOnlyFromAFarClipOfFiveThousand)
     EXPECT_EQ(rmtest_Count(Rec, "Clear("), 0);
 
     g_EngState.Scalability[eng_FindScalabilitySetting("FarClip")].Count = 0;
+    m_pDev->EndScene();
     g_EngState.bInScene = 0;
     g_EngState.bDeviceReady = 0;
     g_ObjMgr.Kill();
@@ -254,6 +255,107 @@ TEST_F(drawtest_gl_fixture, FrameDrawsOpaqueThenSortedTranslucentOverTheFogColou
     g_EngState.Scalability[eng_FindScalabilitySetting("FarClip")].Count = 0;
     g_EngState.bDeviceReady = 0;
     g_RenderMgr.Kill();
+    g_RenderTaskMgr.Kill();
+    g_MaterialMgr.Kill();
+    g_ObjMgr.Kill();
+    smem_Kill();
+}
+
+namespace
+{
+// A character that counts its render calls.
+class rmtest_npc : public object
+{
+public:
+    void Render() override { m_Renders++; }
+    s32 m_Renders = 0;
+};
+OBJECT_DESC(s_RenderTestNpcDesc, 28, "NPC", rmtest_npc, 0, FALSE);
+
+// A prop that destroys a neighbour from inside its own render call and
+// queues its custom task; the walk must go on past the removed object.
+class rmtest_prop : public object
+{
+public:
+    void Render() override
+    {
+        m_Renders++;
+        if (m_pVictim)
+        {
+            m_pVictim->RemoveFromSpatialDBase();
+            g_ObjMgr.m_pRenderCursor = obj_mgr::GetNextVisible(m_pVictim);
+            m_pVictim = nullptr;
+        }
+        m_RI.Render(this);
+    }
+    s32 m_Renders = 0;
+    rmtest_prop* m_pVictim = nullptr;
+    custom_ri m_RI;
+};
+OBJECT_DESC(s_RenderTestPropDesc, 30, "Prop", rmtest_prop, 0, FALSE);
+} // namespace
+
+TEST_F(render_mgr_rec_test, CollectPhaseWalksCategoriesAndDrawsTheAlwaysDrawnCharacter)
+{
+    if (!g_RscMgr.IsInitialised())
+        g_RscMgr.Init();
+    smem_Init(1 << 16);
+    g_ObjMgr.Init();
+    g_MaterialMgr.Init();
+    g_RenderTaskMgr.Init();
+    g_EngState.bDeviceReady = 1;
+    const guid Seen = g_ObjMgr.CreateObject(28, 0);
+    const guid Hidden = g_ObjMgr.CreateObject(28, 0);
+    rmtest_npc* pSeen = static_cast<rmtest_npc*>(g_ObjMgr.LockObject(Seen));
+    rmtest_npc* pHidden = static_cast<rmtest_npc*>(g_ObjMgr.LockObject(Hidden));
+    ASSERT_TRUE(pSeen && pHidden);
+    pSeen->UpdateSpatialDBase(); // filed in the spatial database: visible
+    rmtest_prop* pProps[3];
+    for (rmtest_prop*& p : pProps)
+    {
+        p = static_cast<rmtest_prop*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(30, 0)));
+        ASSERT_NE(p, nullptr);
+        p->UpdateSpatialDBase();
+    }
+
+    auto Frame = [&]() {
+        m_pDev->EndScene(); // refused when no scene is open
+        g_EngState.bInScene = 0;
+        ASSERT_TRUE(eng_Begin("RenderSetup"));
+        g_RenderMgr.SetupRender();
+        eng_End();
+    };
+    g_RenderMgr.SetAlwaysDrawnCharacter(Seen);
+    Frame();
+    EXPECT_EQ(g_ObjMgr.GetVisibleCount(28), 1);
+    EXPECT_EQ(pSeen->m_Renders, 1) << "visible and always drawn: drawn once";
+    EXPECT_EQ(pHidden->m_Renders, 0);
+    EXPECT_EQ(g_RenderMgr.m_Stats[RSTAT_NPC_OBJS], 1);
+    EXPECT_EQ(g_RenderTaskMgr.GetNonMaterialCount(), 3) << "each prop queued its custom task";
+
+    g_RenderMgr.SetAlwaysDrawnCharacter(Hidden);
+    // The first prop of the visible list takes the second out during its call.
+    object* pFirst = g_ObjMgr.GetVisibleHead(30);
+    ASSERT_NE(pFirst, nullptr);
+    object* pSecond = obj_mgr::GetNextVisible(pFirst);
+    static_cast<rmtest_prop*>(pFirst)->m_pVictim = static_cast<rmtest_prop*>(pSecond);
+    Frame();
+    EXPECT_EQ(pHidden->m_Renders, 1) << "not visible, still drawn";
+    EXPECT_EQ(pSeen->m_Renders, 2);
+    s32 Props = 0;
+    for (rmtest_prop* p : pProps)
+        Props += p->m_Renders;
+    EXPECT_EQ(Props, 3 + 2) << "the walk went on past the object taken out";
+
+    g_ObjMgr.DestroyObject(Hidden);
+    Frame();
+    EXPECT_EQ(g_RenderMgr.GetAlwaysDrawnCharacter(), 0u) << "a GUID that names no object is cleared";
+    g_RenderMgr.Render();
+    EXPECT_EQ(g_RenderMgr.GetFrameNumber(), 1);
+
+    m_pDev->EndScene();
+    g_EngState.bInScene = 0;
+    g_EngState.bDeviceReady = 0;
     g_RenderTaskMgr.Kill();
     g_MaterialMgr.Kill();
     g_ObjMgr.Kill();
