@@ -191,6 +191,7 @@ TEST_F(material_test, SameRecordTwiceSharesOneHandleAndUnloadsTexturesAfterTheLa
     T.Textures = {"Art\\moss.mtex"};
     T.Maps[0].TextureSource = 1;
     T.Maps[0].TextureIndex = 0;
+    const s32 UnloadsBefore = s_MatTestLoader.m_Unloads;
     material2 A, B;
     ASSERT_TRUE(rtest_Read(T, A, "tex/"));
     ASSERT_TRUE(rtest_Read(T, B, "tex/"));
@@ -205,7 +206,7 @@ TEST_F(material_test, SameRecordTwiceSharesOneHandleAndUnloadsTexturesAfterTheLa
     EXPECT_EQ(matest_Loads("tex/moss.mtex"), 1) << "the first release keeps the textures";
     g_MaterialMgr.ReleaseMaterial(0);
     EXPECT_EQ(matest_Loads("tex/moss.mtex"), 0);
-    EXPECT_EQ(s_MatTestLoader.m_Unloads, 1);
+    EXPECT_EQ(s_MatTestLoader.m_Unloads - UnloadsBefore, 1);
     material2 C;
     ASSERT_TRUE(rtest_Read(T, C, "tex/"));
     g_MaterialMgr.RegisterMaterial(C);
