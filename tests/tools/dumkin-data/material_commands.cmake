@@ -1,6 +1,6 @@
 # Runs the material and occluder commands end to end: build from JSON, dump
 # (text and JSON), build again from the dump (same bytes), and refusal of a
-# file whose counts pass its end.
+# record cut short.
 # Arguments: TOOL (the program), WORK (a scratch folder).
 include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 
@@ -22,8 +22,7 @@ run_tool(0 out material dump --json ${WORK}/m.bin)
 file(WRITE ${WORK}/m2.json "${out}")
 run_tool(0 out material build ${WORK}/m2.json ${WORK}/m2.bin)
 same_files(${WORK}/m.bin ${WORK}/m2.bin "material dump --json then build changed the bytes")
-file(READ ${WORK}/m.bin hex HEX)
-string(SUBSTRING "${hex}" 0 4000 cut)
+# A record cut short (here: nothing at all) is refused.
 file(WRITE ${WORK}/cut.bin "")
 set(RUN_TOOL_WITH_ERRORS 1)
 run_tool(1 out material dump ${WORK}/cut.bin)
