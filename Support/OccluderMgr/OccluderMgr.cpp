@@ -11,6 +11,7 @@
 // consumed) and logged.
 #include "Support/OccluderMgr/OccluderMgr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -502,7 +503,9 @@ qbool occluder_mgr::ClipRecursive(s32 Depth, const vector3* pPoly, s32 N)
     const occluder& O = m_Occluders[m_Usable[Depth]];
     if (O.bExcluded)
         return ClipRecursive(Depth + 1, pPoly, N);
-    std::vector<vector3> Kept(pPoly, pPoly + N), Next(OCCLUDER_MAX_CLIP_VERTS), Escape(OCCLUDER_MAX_CLIP_VERTS);
+    // Each buffer holds a whole clipped polygon: the clipper writes at most OCCLUDER_MAX_CLIP_VERTS.
+    std::vector<vector3> Kept(OCCLUDER_MAX_CLIP_VERTS), Next(OCCLUDER_MAX_CLIP_VERTS), Escape(OCCLUDER_MAX_CLIP_VERTS);
+    std::copy(pPoly, pPoly + N, Kept.begin());
     s32 n = N;
     for (s32 i = 0; i <= O.NVerts; i++)
     {
