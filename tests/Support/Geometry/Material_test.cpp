@@ -316,3 +316,49 @@ TEST_F(material_test, MapWhoseTextureCannotBeLockedKeepsTheStageTexture)
     g_EngState.pd3dDevice = nullptr;
     pRec->Release();
 }
+
+TEST_F(material_test, PassActivationSetsCullAndFillAndSkipsTypesOutsideTheTable)
+{
+    IDirect3DDevice8* pRec = d3dtest_CreateRecorder(nullptr);
+    g_EngState.pd3dDevice = pRec;
+    const s32 Plain = rtest_Register(1, 50, "plain");
+    tool_material T;
+    T.Name = "leaf";
+    T.Type = 1;
+    T.Flags = 1; // two-sided
+    material2 M;
+    ASSERT_TRUE(rtest_Read(T, M));
+    g_MaterialMgr.RegisterMaterial(M);
+    const s32 TwoSided = M.m_Handle;
+    const struct
+    {
+        s32 Handle, DebugView;
+        u32 Cull, Fill;
+    } Rows[] = {
+        {Plain, 0, D3DCULL_CW, D3DFILL_SOLID},
+        {TwoSided, 0, D3DCULL_NONE, D3DFILL_SOLID},
+        {Plain, 1, D3DCULL_CW, D3DFILL_WIREFRAME},
+        {Plain, 4, D3DCULL_CW, D3DFILL_SOLID},
+    };
+    for (const auto& R : Rows)
+    {
+        g_MaterialMgr.SetDebugView(R.DebugView);
+        g_MaterialMgr.ActivateMaterialPass(R.Handle, 0, 0.0f, 0.0f);
+        u32 Cull = 0, Fill = 0;
+        pRec->GetRenderState(D3DRS_CULLMODE, &Cull);
+        pRec->GetRenderState(D3DRS_FILLMODE, &Fill);
+        EXPECT_EQ(Cull, R.Cull) << "handle " << R.Handle << " view " << R.DebugView;
+        EXPECT_EQ(Fill, R.Fill) << "handle " << R.Handle << " view " << R.DebugView;
+    }
+    g_MaterialMgr.SetDebugView(0);
+    EXPECT_EQ(g_MaterialMgr.GetPassCount(Plain), 1);
+    g_MaterialMgr.GetMaterial(Plain)->m_Type = 15;
+    d3dtest_StartRecording(pRec);
+    const s32 Before = g_MaterialMgr.m_nActivations;
+    g_MaterialMgr.ActivateMaterialPass(Plain, 0, 0.0f, 0.0f);
+    d3dtest_StopRecording(pRec);
+    EXPECT_EQ(g_MaterialMgr.m_nActivations, Before) << "a type outside the table does nothing";
+    EXPECT_EQ(d3dtest_CountCalls(pRec, "SetRenderState"), 0);
+    g_EngState.pd3dDevice = nullptr;
+    pRec->Release();
+}
