@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -257,9 +259,45 @@ void BM_frame_gl(benchmark::State& state)
         S.ReferenceFrame();
 }
 
+// Engine and reference frames taken in turn, so a change of machine load
+// between two separate runs cannot tilt the ratio: medians of each.
+f64 s_PairEngineMs = 0.0, s_PairGLMs = 0.0;
+
+void BM_frame_pairs(benchmark::State& state)
+{
+    rbench_scene& S = rbench_Scene();
+    if (!S.bReady)
+    {
+        state.SkipWithError("no OpenGL context (SDL_VIDEODRIVER=offscreen)");
+        return;
+    }
+    S.Use(S.pGL);
+    std::vector<f64> Engine, GL;
+    for (auto _ : state)
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        S.EngineFrame(S.pGL);
+        lxgl_Finish();
+        auto t1 = std::chrono::steady_clock::now();
+        S.ReferenceFrame();
+        auto t2 = std::chrono::steady_clock::now();
+        Engine.push_back(std::chrono::duration<f64, std::milli>(t1 - t0).count());
+        GL.push_back(std::chrono::duration<f64, std::milli>(t2 - t1).count());
+    }
+    auto Median = [](std::vector<f64>& v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    s_PairEngineMs = Median(Engine);
+    s_PairGLMs = Median(GL);
+    state.counters["engine_ms"] = s_PairEngineMs;
+    state.counters["gl_ms"] = s_PairGLMs;
+}
+
 BENCHMARK(BM_phases_recording)->Name("phases/recording")->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_frame_engine)->Name("frame/engine")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_frame_gl)->Name("frame/direct_gl")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_frame_pairs)->Name("frame/pairs")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 void rbench_Print(const bench_ratio_reporter& Reporter)
 {
@@ -272,6 +310,9 @@ void rbench_Print(const bench_ratio_reporter& Reporter)
     std::printf("  full frame, engine      %.2f ms\n", e);
     std::printf("  full frame, direct GL   %.2f ms\n", g);
     std::printf("  engine / direct GL frame time ratio: %.2f (target at most 1.3)\n", e / g);
+    if (s_PairGLMs > 0)
+        std::printf("  frames in turn (200 pairs, medians): engine %.2f ms, direct GL %.2f ms, ratio %.2f\n",
+                    s_PairEngineMs, s_PairGLMs, s_PairEngineMs / s_PairGLMs);
     rbench_scene& S = rbench_Scene();
     std::printf("  pixels covered: engine %d, direct GL %d\n", S.CoveredPixels(true), S.CoveredPixels(false));
 }
