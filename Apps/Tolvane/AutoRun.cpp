@@ -22,6 +22,8 @@ struct autorun_state
     s32 FrameLimit = 0;      // level frames per level run; 0 none
     f32 SecondsLimit = 0.0f; // seconds per level run; 0 none
     bool bSaveTest = false;
+    char CapturePath[1024] = {}; // "/capture FILE": the last frame of the run as a TGA
+    bool bCaptured = false;
 
     qtimer ProcessTimer;
     f32 FirstLevelFrameMs = -1.0f;
@@ -86,6 +88,8 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
             s_Run.bSaveTest = true;
         else if (q_stricmp(pArg, "/data") == 0 && bHasValue)
             main_CopyText(s_Run.DataRoot, ppArgv[++i], sizeof(s_Run.DataRoot));
+        else if (q_stricmp(pArg, "/capture") == 0 && bHasValue)
+            main_CopyText(s_Run.CapturePath, ppArgv[++i], sizeof(s_Run.CapturePath));
         else if (q_stricmp(pArg, "/level") == 0 && bHasValue)
             main_CopyText(s_Run.Level, ppArgv[++i], sizeof(s_Run.Level));
         else if (q_stricmp(pArg, "/frames") == 0 && bHasValue)
@@ -191,6 +195,21 @@ void autorun_OnFrameStats(f32 FrameMs)
     if (FrameMs > s_Run.FrameMsMax)
         s_Run.FrameMsMax = FrameMs;
     s_Run.Histogram[main_FrameBucket(FrameMs)]++;
+}
+
+const char* autorun_GetFrameCapture()
+{
+    if (!s_Run.CapturePath[0] || s_Run.bCaptured || s_Run.FrameLimit <= 0 || !g_App.bInLevel ||
+        s_Run.bWaitingForLoad || s_Run.RunFrames + 1 != s_Run.FrameLimit)
+        return nullptr;
+    s_Run.bCaptured = true;
+    return s_Run.CapturePath;
+}
+
+void autorun_OnFrameCaptured(const char* pPath, bool bWritten)
+{
+    printf("dumkin: frame %d %s %s\n", s_Run.RunFrames + 1, bWritten ? "captured to" : "NOT captured to", pPath);
+    fflush(stdout);
 }
 
 void autorun_OnScreenCaptured(const char* pName)

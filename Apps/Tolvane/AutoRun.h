@@ -22,5 +22,9 @@ void autorun_OnLoadLevelEnd(s32 Result);
 void autorun_OnLevelFrame();
 void autorun_OnFrameStats(f32 FrameMs);
 void autorun_OnScreenCaptured(const char* pName);
+// "/capture FILE": the path when the frame being drawn is the last of the
+// run's "/frames N" (once per process), else null.
+const char* autorun_GetFrameCapture();
+void autorun_OnFrameCaptured(const char* pPath, bool bWritten);
 // Prints the figures of the run (stdout); called once by AppKill.
 void autorun_Finish();

@@ -25,7 +25,11 @@
 #include "Support/GameLib/GameLibMgrs.h"
 #include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Support/GameLib/LightingMgr.h"
 #include "Support/GameLib/RenderMgr.h"
+#include "Support/Geometry/MaterialMgr.h"
+#include "Support/Geometry/RenderInterface.h"
+#include "Support/Geometry/RenderTaskMgr.h"
 #include "Support/Modifier/Modifier.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/guid.h"
@@ -167,6 +171,7 @@ void InitManagers()
     g_PolyCache.Reset();
     g_LogicMgr.Init(10.0f, 128.0f, 100.0f);
     g_RenderMgr.Init();
+    render_SetGameClock([] { return g_LogicMgr.GetGameTime(); });
     g_LightingMgr.Init();
     g_MaterialMgr.Init();
     g_RenderTaskMgr.Init();

@@ -12,5 +12,6 @@ public:
     void InvalidateAllCells(); // drops every cached triangle cell
     // Drops the cached triangles of every cell the box (grown by 2) touches.
     void InvalidateCells(const bbox& Box, guid Object);
+    void Render(); // debug drawing of the cached cells
 };
 extern poly_cache g_PolyCache;

@@ -14,6 +14,7 @@ void polycache_ObjectChanged(const bbox& Box, guid Object) { g_PolyCache.Invalid
 
 void poly_cache::Reset() { obj_SetCollisionChangedHook(polycache_ObjectChanged); }
 void poly_cache::InvalidateAllCells() {}
+void poly_cache::Render() {}
 void poly_cache::InvalidateCells(const bbox&, guid)
 {
     qcontext Scope("poly_cache::InvalidateCells");

@@ -52,6 +52,10 @@ public:
     static void InitForLevel();                     // start position, yaw, starting items
     static void SetInputEnabled(qbool bOn);
     static qbool IsAlive();
+    // Around the frame's drawing, for each visible player object.
+    static void PreRender(object* pPlayer);
+    static void PostRender(object* pPlayer);
+    static qbool IsHeartbeatOn();                   // hides the sky box while on
 };
 
 // The control bindings: control slot -> input id.

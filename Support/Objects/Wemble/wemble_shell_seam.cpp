@@ -39,6 +39,9 @@ void wembleInventory::UnloadQuestData()
 }
 
 void wemble::InitForLevel() {}
+void wemble::PreRender(object*) {}
+void wemble::PostRender(object*) {}
+qbool wemble::IsHeartbeatOn() { return FALSE; }
 void wemble::SetInputEnabled(qbool) {}
 
 qbool wemble::IsAlive()
