@@ -37,7 +37,8 @@
 #include "q_debug.h"
 #include "q_memory.h"
 #include "q_reader.h"
-#include "q_string.h"
+#include "q_file.h"
+#include "q_plus.h"
 
 // Cell lists of a grid: each cell lists the triangles whose box (grown by 1)
 // reaches it and that cut the cell grown by 2, newest triangle first.
