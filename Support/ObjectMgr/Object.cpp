@@ -4,7 +4,6 @@
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
-#include "Support/CollisionMgr/PolyCache.h"
 #include "Support/GameLib/RenderMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/FXObject/FXObject.h"
@@ -435,7 +434,7 @@ void object::OnObjectDeactivate()
     g_ObjMgr.DeactivateSlot(m_Slot);
     m_FlagsC &= static_cast<u8>(~OBJECT_FLAG_C_ACTIVE);
     if (m_AttrBits & OBJECT_ATTR_CACHED_COLLISION)
-        g_PolyCache.InvalidateCells(m_WorldBBox, m_Guid);
+        obj_CollisionChanged(m_WorldBBox, m_Guid);
 }
 
 void object::SetGeometryName(const char*) {}

@@ -22,10 +22,17 @@ namespace
 {
 obj_layer_active_fn s_ObjLayerActiveHook = nullptr;
 obj_slot_freed_fn s_ObjSlotFreedHook = nullptr;
+obj_collision_changed_fn s_ObjCollisionChangedHook = nullptr;
 }
 
 void obj_SetLayerActiveHook(obj_layer_active_fn Fn) { s_ObjLayerActiveHook = Fn; }
 void obj_SetSlotFreedHook(obj_slot_freed_fn Fn) { s_ObjSlotFreedHook = Fn; }
+void obj_SetCollisionChangedHook(obj_collision_changed_fn Fn) { s_ObjCollisionChangedHook = Fn; }
+void obj_CollisionChanged(const bbox& Box, guid Object)
+{
+    if (s_ObjCollisionChangedHook)
+        s_ObjCollisionChangedHook(Box, Object);
+}
 
 qbool object::IsLayerActive()
 {
@@ -177,6 +184,7 @@ s32 obj_mgr::AllocateSlot()
             S.Next = S.Prev = S.LayerNext = S.Layer = -1;
             S.CollisionLink = -2;
             S.HashNext = S.HashPrev = -1;
+            S.SelectMark = 0;
             if (i == 0)
                 continue; // slot 0 is never used
             S.Next = static_cast<s16>(m_FreeHead);
@@ -705,6 +713,21 @@ namespace
 {
 typedef s32 (*obj_select_fn)(object* pObj, void* pUser);
 
+// An object filed under several cells is met once per link: each selection
+// marks the slots it has met with its own number.
+u16 s_SelectSequence = 0;
+
+u16 obj_NextSelectMark()
+{
+    if (++s_SelectSequence == 0)
+    {
+        for (s32 i = 0; i < g_ObjMgr.GetSlotCapacity(); i++)
+            g_ObjMgr.GetSlotRecord(i)->SelectMark = 0;
+        s_SelectSequence = 1;
+    }
+    return s_SelectSequence;
+}
+
 struct obj_select_request
 {
     u32 ListMask; // bit per spatial class list
@@ -712,6 +735,7 @@ struct obj_select_request
     bbox Box;
     obj_select_fn Fn;
     void* pUser;
+    u16 Mark = obj_NextSelectMark();
 };
 
 bool obj_BoxesOverlap(const bbox& a, const bbox& b)
@@ -720,7 +744,7 @@ bool obj_BoxesOverlap(const bbox& a, const bbox& b)
            a.Min.z <= b.Max.z && a.Max.z >= b.Min.z;
 }
 
-s32 obj_SDBaseSelectFunc(spatial_cell* pCell, void* pUserData)
+s32 obj_SDBaseSelectFunc(sdbase_cell* pCell, void* pUserData)
 {
     qcontext Scope("SDBASE_SelectFunc");
     obj_select_request& R = *static_cast<obj_select_request*>(pUserData);
@@ -730,15 +754,20 @@ s32 obj_SDBaseSelectFunc(spatial_cell* pCell, void* pUserData)
             continue;
         for (u16 l = pCell->Heads[List]; l != SPATIAL_NONE;)
         {
-            spatial_link* pLink = g_SpatialDBase.GetLink(l);
+            sdbase_link* pLink = g_SpatialDBase.GetLink(l);
             if (!pLink)
                 break;
-            u16 Next = pLink->Next; // the function may unlink the object
+            l = pLink->Next; // read first: the function may unlink the object
             object* pObj = pLink->pObject;
-            if (pObj && (pObj->GetAttrBits() & R.AttrMask) && obj_BoxesOverlap(pObj->GetBBox(), R.Box))
+            if (!pObj)
+                continue;
+            obj_slot* pSlot = g_ObjMgr.GetSlotRecord(pObj->GetSlot());
+            if (!pSlot || pSlot->SelectMark == R.Mark)
+                continue;
+            pSlot->SelectMark = R.Mark;
+            if ((pObj->GetAttrBits() & R.AttrMask) && obj_BoxesOverlap(pObj->GetBBox(), R.Box))
                 if (R.Fn(pObj, R.pUser) == 0)
                     return 0;
-            l = Next;
         }
     }
     return 1;
@@ -929,7 +958,7 @@ void obj_mgr::SolveVisibleObjects(const view& View)
     {
         for (u16 c = g_SpatialDBase.GetChainHead(0, Chain); c != SPATIAL_NONE;)
         {
-            spatial_cell* pCell = g_SpatialDBase.GetCell(c);
+            sdbase_cell* pCell = g_SpatialDBase.GetCell(c);
             if (!pCell)
                 break;
             c = pCell->Next;
@@ -951,7 +980,7 @@ void obj_mgr::SolveVisibleObjects(const view& View)
 
             for (u16 l = pCell->Heads[0]; l != SPATIAL_NONE;)
             {
-                spatial_link* pLink = g_SpatialDBase.GetLink(l);
+                sdbase_link* pLink = g_SpatialDBase.GetLink(l);
                 if (!pLink)
                     break;
                 l = pLink->Next;
@@ -977,11 +1006,11 @@ void obj_mgr::SolveVisibleObjects(const view& View)
         }
     }
 
-    if (spatial_cell* pSpecial = g_SpatialDBase.GetCell(g_SpatialDBase.GetSpecialCell(0)))
+    if (sdbase_cell* pSpecial = g_SpatialDBase.GetCell(g_SpatialDBase.GetSpecialCell(0)))
     {
         for (u16 l = pSpecial->Heads[0]; l != SPATIAL_NONE;)
         {
-            spatial_link* pLink = g_SpatialDBase.GetLink(l);
+            sdbase_link* pLink = g_SpatialDBase.GetLink(l);
             if (!pLink)
                 break;
             l = pLink->Next;

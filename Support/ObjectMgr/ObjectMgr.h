@@ -57,6 +57,7 @@ struct obj_slot
     s16 CollisionLink;   // kept by the collision manager; -2 when not a candidate
     s16 HashNext;
     s16 HashPrev;
+    u16 SelectMark;      // the spatial selection that last met the object (one call per object)
 };
 
 struct obj_type_info
@@ -229,6 +230,13 @@ void obj_SetLayerActiveHook(obj_layer_active_fn Fn);
 // (freeing the slot clears the link the rest of the list hangs on).
 typedef void (*obj_slot_freed_fn)(s32 Slot);
 void obj_SetSlotFreedHook(obj_slot_freed_fn Fn);
+
+// Called when an object with cached collision geometry is deactivated, with
+// its world box and GUID, so the collision triangle cache (above the object
+// library) drops the cells the box reaches; without a hook nothing happens.
+typedef void (*obj_collision_changed_fn)(const bbox& Box, guid Object);
+void obj_SetCollisionChangedHook(obj_collision_changed_fn Fn);
+void obj_CollisionChanged(const bbox& Box, guid Object);
 
 // Registers an object type: OBJECT_DESC(s_TriggerDesc, 53, "Trigger", trigger, 0x28, TRUE);
 #define OBJECT_DESC(Var, TypeId, Name, Class, AttrBits, bLogic) \

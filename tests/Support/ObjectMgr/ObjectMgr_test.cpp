@@ -64,7 +64,7 @@ void objtest_Reset()
 {
     g_ObjMgr.Kill();
     g_ObjMgr.Init();
-    g_SpatialDBase.Kill();
+    g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
     guid_SetTimeSourceForTests(objtest_Clock);
     s_ObjTestNow++;
     guid_Init();
