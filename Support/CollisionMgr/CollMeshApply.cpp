@@ -104,8 +104,9 @@ void collmesh::GatherTriangles(const matrix4& L2W, guid Object)
     const bbox& GatherBox = CM.GetGatherBBox();
     if (!m_WorldSpace && apply_DiffersFromIdentity(L2W))
     {
-        if (s_GatherVerts.GetCount() < m_NVerts && !s_GatherVerts.SetCount(m_NVerts))
-            return;
+        while (s_GatherVerts.GetCount() < m_NVerts)
+            if (!s_GatherVerts.Append())
+                return;
         for (s32 v = 0; v < m_NVerts; v++)
             s_GatherVerts[v] = L2W.Transform(GetVertex(v));
         for (s32 t = 0; t < m_NTris; t++)
