@@ -445,24 +445,31 @@ bool collmesh_FromJson(const nlohmann::ordered_json& J, collmesh_image& I, std::
 
 std::vector<float> collmesh_TestRoom()
 {
+    // The room's box grown by 1 measures 65535 / 64 across and 65535 / 128
+    // high, so the quantisation step is exactly 1/64 and 1/128: every vertex
+    // below (all on those steps) comes back exactly, and coplanar faces stay
+    // coplanar in the compact mesh.
+    const float W = 1021.984375f, H = 509.9921875f;
+    const float Grid[9] = {0, 127.75f, 255.5f, 383.25f, 511, 638.75f, 766.5f, 894.25f, W};
+    const float Rows[4] = {0, 170, 340, H};
     std::vector<float> T;
     const float Up[3] = {0, 1, 0};
-    // Floor: 100 cm squares.
+    // Floor.
     for (int i = 0; i < 8; i++)
         for (int k = 0; k < 8; k++)
         {
-            float x0 = 100.0f * i, x1 = x0 + 100, z0 = 100.0f * k, z1 = z0 + 100;
+            float x0 = Grid[i], x1 = Grid[i + 1], z0 = Grid[k], z1 = Grid[k + 1];
             float a[3] = {x0, 0, z0}, b[3] = {x0, 0, z1}, c[3] = {x1, 0, z1}, d[3] = {x1, 0, z0};
             cmw_Quad(T, a, b, c, d, Up);
         }
-    // Walls facing in, 100 x 100 pieces.
+    // Walls facing in.
     for (int w = 0; w < 4; w++)
         for (int i = 0; i < 8; i++)
             for (int r = 0; r < 3; r++)
             {
-                float s0 = 100.0f * i, s1 = s0 + 100, y0 = 100.0f * r, y1 = y0 + 100;
+                float s0 = Grid[i], s1 = Grid[i + 1], y0 = Rows[r], y1 = Rows[r + 1];
                 float a[3], b[3], c[3], d[3], n[3] = {0, 0, 0};
-                float Fixed = (w & 1) ? 800.0f : 0.0f;
+                float Fixed = (w & 1) ? W : 0.0f;
                 int Axis = w < 2 ? 0 : 2, Other = 2 - Axis;
                 n[Axis] = (w & 1) ? -1.0f : 1.0f;
                 float* P[4] = {a, b, c, d};

@@ -98,9 +98,10 @@ template <class MESH> collmesh_image collmesh_ImageFromMesh(const MESH& Mesh, bo
 }
 
 // The shared test room, nine floats per triangle, front faces inward: a floor
-// of 800 x 800 at y = 0 (x and z from 0 to 800, split into 100 cm squares),
-// four walls 300 high, a ramp rising along +x from (100, 0, 500) to
-// (400, 150, 700), and a square pillar 60 wide at (600, *, 200), 300 high.
+// of about 1022 x 1022 at y = 0 in 8 x 8 squares, four walls about 510 high
+// in three rows, a ramp rising along +x from (100, 0, 500) to (400, 150, 700),
+// and a square pillar 60 wide at (600, *, 200), 300 high. Its vertices
+// quantise exactly in a compact mesh.
 std::vector<float> collmesh_TestRoom();
 // A larger level of meshes for benchmarks: Count rooms' worth of triangles laid
 // out as a terrain grid of rolling quads plus scattered boxes, each piece
