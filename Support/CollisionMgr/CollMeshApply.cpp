@@ -20,6 +20,24 @@ constexpr f32 APPLY_IDENTITY_EPSILON = 1e-7f;
 // Dequantised, transformed vertices of the mesh being gathered.
 qarray<vector3> s_GatherVerts;
 
+// The Stamp advances at many places (every check, object, gathered object and
+// cache group) and wraps through 0 without a walk there to notice; marks left
+// from before the wrap would then read as this query's and hide triangles.
+// Every user of the mark table calls this first: a Stamp below the last one
+// seen means it wrapped, and the table starts clean. So does the same Stamp
+// again: a second mesh under one Stamp (two meshes of one object, or the
+// objects of a type-loop gather, which does not advance it) numbers its own
+// triangles, and the marks of the first would hide them.
+u16 s_LastMarkStamp = 0;
+
+void apply_SyncTriMarks()
+{
+    const u16 Stamp = g_CollisionMgr.GetStamp();
+    if (Stamp <= s_LastMarkStamp)
+        g_CollisionMgr.ClearTriMarks();
+    s_LastMarkStamp = Stamp;
+}
+
 bool apply_DiffersFromIdentity(const matrix4& M)
 {
     f32 Sum = 0.0f;
@@ -67,6 +85,7 @@ void collision_mgr::ApplyCollMeshToCylinder(collmesh* pMesh)
     qcontext Scope("Collmgr:ApplyCollMeshToCylinder");
     if (m_CylLength < APPLY_MIN_MOVE)
         return;
+    apply_SyncTriMarks();
     pMesh->Walk(GetQueryBBox(), m_Stamp, m_TriMarks,
                 [this](s32 Tri, const vector3* pV, const bbox&) { T2C(pV, static_cast<u32>(Tri)); });
 }
@@ -74,6 +93,7 @@ void collision_mgr::ApplyCollMeshToCylinder(collmesh* pMesh)
 void collision_mgr::ApplyCollMeshToSphere(collmesh* pMesh)
 {
     qcontext Scope("Collmgr:ApplyCollMeshToSphere");
+    apply_SyncTriMarks();
     pMesh->Walk(GetQueryBBox(), m_Stamp, m_TriMarks, [this](s32 Tri, const vector3* pV, const bbox&) {
         ApplyTriangleToSphere(&pV[0], &pV[1], &pV[2], static_cast<u32>(Tri));
     });
@@ -82,6 +102,7 @@ void collision_mgr::ApplyCollMeshToSphere(collmesh* pMesh)
 void collision_mgr::ApplyCollMeshToRay(collmesh* pMesh)
 {
     qcontext Scope("Collmgr:ApplyCollMeshToRay");
+    apply_SyncTriMarks();
     pMesh->Walk(GetQueryBBox(), m_Stamp, m_TriMarks, [this](s32 Tri, const vector3* pV, const bbox&) {
         ApplyTriangleToRay(&pV[0], &pV[1], &pV[2], static_cast<u32>(Tri));
     });
@@ -90,6 +111,7 @@ void collision_mgr::ApplyCollMeshToRay(collmesh* pMesh)
 void collmesh::ApplyToQuery()
 {
     collision_mgr& CM = g_CollisionMgr;
+    apply_SyncTriMarks();
     Walk(CM.GetQueryBBox(), CM.GetStamp(), CM.GetTriMarks(), [&CM](s32 Tri, const vector3* pV, const bbox&) {
         CM.ApplyTriangle(&pV[0], &pV[1], &pV[2], static_cast<u32>(Tri));
     });
@@ -125,6 +147,7 @@ void collmesh::GatherTriangles(const matrix4& L2W, guid Object)
         }
         return;
     }
+    apply_SyncTriMarks();
     Walk(GatherBox, CM.GetStamp(), CM.GetTriMarks(), [&CM, pObj, Object](s32 Tri, const vector3* pV, const bbox&) {
         const u32 Flags = pObj ? static_cast<u8>(pObj->GetSurfaceFlags(Tri)) : 0;
         CM.AddGatherTriangle(&pV[0], &pV[1], &pV[2], static_cast<u32>(Tri), Flags, Object);
@@ -221,10 +244,7 @@ template <class TEST> void apply_PolyCacheWalk(collision_mgr& CM, bool bCylinder
         const guid Owner = g_PolyCache.GetBucket(Candidates[First]).Guid;
         CM.m_ApplyGuid = Owner;
         CM.AdvanceStamp();
-        // The keys are marked against the Stamp; after a wrap to 0 the old
-        // marks could read as this group's, so the table starts clean.
-        if (CM.GetStamp() == 0)
-            CM.ClearTriMarks();
+        apply_SyncTriMarks();
         const u16 Stamp = CM.GetStamp();
         u16* pMarks = CM.GetTriMarks();
         for (s32 c = First; c < NumCandidates; c++)

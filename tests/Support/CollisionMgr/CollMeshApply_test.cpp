@@ -177,3 +177,68 @@ TEST_F(collmesh_apply_test, MeshesCacheAndBruteForceAgreeOnRandomSweeps)
     }
     EXPECT_GT(Hits, 1000);
 }
+
+TEST_F(collmesh_apply_test, MarksLeftFromBeforeTheStampWrappedHideNothing)
+{
+    collision_mgr& CM = g_CollisionMgr;
+    const vector3 Start(1300, 100, -100), End(1300, -50, -100); // down onto the floor
+    auto Drop = [&]() {
+        CM.SphereSetup(0, &Start, &End, 20, 0xFFFFFFFF);
+        return CM.CheckCollisions();
+    };
+    // After a check, the Stamp goes once round (65536 advances of objects
+    // and gathers without a mesh walk) and comes back to the values the
+    // marks of that check hold.
+    CM.m_Stamp = 65530;
+    ASSERT_TRUE(Drop());
+    CM.m_Stamp = static_cast<u16>(CM.m_Stamp - 2);
+    EXPECT_TRUE(Drop());
+    ASSERT_EQ(1, CM.m_NumCollisions);
+    EXPECT_NEAR(0.0f, CM.m_Records[0].Plane.Normal.x, 1e-4f);
+    EXPECT_NEAR(1.0f, CM.m_Records[0].Plane.Normal.y, 1e-4f);
+    // Through the cache as well (its cells already built).
+    auto CacheDrop = [&]() {
+        CM.SphereSetup(0, &Start, &End, 20, 0xFFFFFFFF);
+        CM.UsePolyCache(3);
+        return CM.CheckCollisions();
+    };
+    ASSERT_TRUE(CacheDrop());
+    CM.m_Stamp = 100;
+    ASSERT_TRUE(CacheDrop());
+    CM.m_Stamp = static_cast<u16>(100 - 65536 % 65536);
+    EXPECT_TRUE(CacheDrop());
+}
+
+TEST_F(collmesh_apply_test, ShortUpwardAndVerticalMovesSkipWhatTheyCannotHit)
+{
+    collision_mgr& CM = g_CollisionMgr;
+    struct row
+    {
+        const char* Name;
+        vector3 Start, End;
+        bool bCache; // through the cache, else through the mesh
+        bool bHit;
+    };
+    const row Rows[] = {
+        // A cylinder standing in the floor: a move below 0.01 meets nothing.
+        {"short move, mesh", vector3(1300, -5, -100), vector3(1300.005f, -5, -100), false, false},
+        {"short move, cache", vector3(1300, -5, -100), vector3(1300.005f, -5, -100), true, false},
+        // Rising through the floor (its back face) or moving level above it.
+        {"upward, cache", vector3(1300, -5, -100), vector3(1300, 20, -100), true, false},
+        {"down onto the floor, cache", vector3(1300, 20, -100), vector3(1300, -20, -100), true, true},
+        {"down onto the floor, mesh", vector3(1300, 20, -100), vector3(1300, -20, -100), false, true},
+        // Walking into the wall at x = 1000 (its face points +x).
+        {"into the wall, cache", vector3(1060, 10, -100), vector3(1020, 10, -100), true, true},
+        {"into the wall, mesh", vector3(1060, 10, -100), vector3(1020, 10, -100), false, true},
+        // Sliding straight down beside the wall never tests it.
+        {"down beside the wall", vector3(1050, 200, -100), vector3(1050, 150, -100), true, false},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.Name);
+        CM.CylinderSetup(0, &R.Start, &R.End, 100, 30, 0xFFFFFFFF);
+        if (!R.bCache)
+            CM.m_UsePolyCache = 0;
+        EXPECT_EQ(R.bHit, CM.CheckCollisions() != 0);
+    }
+}
