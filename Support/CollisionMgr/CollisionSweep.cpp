@@ -50,16 +50,19 @@ bool sweep_Probe(const collision_mgr& M, const vector3 V[3], const bbox& TriBox,
         K = 1.0f;
     vector3 Contact(0.0f, 0.0f, 0.0f), Normal(0.0f, 1.0f, 0.0f);
     bool bHit = false;
-    for (s32 Probe = 0; Probe < 10; Probe++)
-    {
-        const vector3 Offset = M.m_CylMove * K;
+    auto Blocked = [&](f32 At, vector3* pC, vector3* pN) {
+        const vector3 Offset = M.m_CylMove * At;
         bbox ProbeBox = M.m_CylStartBBox;
         ProbeBox.Min += Offset;
         ProbeBox.Max += Offset;
         const vector3 Base = M.m_CylStart + Offset;
+        return coll_BoxesOverlap(ProbeBox, TriBox) && BoxStraddlesPlane(&TriPlane, &ProbeBox, Far) &&
+               CylinderTriangleIntersect(V, &TriPlane, &Base, M.m_CylHeight, M.m_CylRadius, pC, pN);
+    };
+    for (s32 Probe = 0; Probe < 10; Probe++)
+    {
         vector3 C, N;
-        if (coll_BoxesOverlap(ProbeBox, TriBox) && BoxStraddlesPlane(&TriPlane, &ProbeBox, Far) &&
-            CylinderTriangleIntersect(V, &TriPlane, &Base, M.m_CylHeight, M.m_CylRadius, &C, &N))
+        if (Blocked(K, &C, &N))
         {
             Hi = K;
             Contact = C;
@@ -71,6 +74,31 @@ bool sweep_Probe(const collision_mgr& M, const vector3 V[3], const bbox& TriBox,
         if (Hi - Lo < Tol)
             break;
         K = Lo + (Hi - Lo) * Step;
+    }
+    // Ten free probes that stop short of the end leave the rest of a long move untested: a cylinder
+    // ending inside the triangle would pass it unseen. Test the end; when it is blocked, bisect.
+    if (!bHit && Lo < 1.0f)
+    {
+        vector3 C, N;
+        if (Blocked(1.0f, &C, &N))
+        {
+            Hi = 1.0f;
+            Contact = C;
+            Normal = N;
+            bHit = true;
+            for (s32 Probe = 0; Probe < 24 && !(Hi - Lo < Tol); Probe++)
+            {
+                K = Lo + (Hi - Lo) * 0.5f;
+                if (Blocked(K, &C, &N))
+                {
+                    Hi = K;
+                    Contact = C;
+                    Normal = N;
+                }
+                else
+                    Lo = K;
+            }
+        }
     }
     pOut->Lo = Lo;
     pOut->Contact = Contact;

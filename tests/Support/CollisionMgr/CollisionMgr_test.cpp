@@ -33,11 +33,19 @@ public:
     bool bTransform = false;
     matrix4 L2W, W2L;
     s32 nChecks = 0;
+    u16 LastStamp = 0;
+    u32 SurfaceFlags = 0; // per-primitive flags answered for every key (0: none)
+    s32 SurfaceMaterial = -1; // -1: the object has no surface materials
 
     void SetLocalBox(const bbox& Box) { m_LocalBBox = Box; }
+    qbool HasCollisionGeometry(qbool) override { return SurfaceFlags != 0; }
+    u32 GetSurfaceFlags(s32 Key) override { return SurfaceFlags + static_cast<u32>(Key); }
+    qbool HasSurfaceMaterials() override { return SurfaceMaterial >= 0; }
+    s32 GetSurfaceMaterial(s32 Key) override { return SurfaceMaterial + Key; }
     void CheckCollision() override
     {
         nChecks++;
+        LastStamp = g_CollisionMgr.GetStamp();
         if (g_CollisionMgr.m_QueryGuid == GetGuid())
             return;
         if (bTransform)
@@ -317,6 +325,44 @@ TEST_F(collision_mgr_test, ObjectInSeveralCellsIsAppliedOncePerCheck)
     g_CollisionMgr.RequireCameraCollision();
     EXPECT_FALSE(g_CollisionMgr.CheckCollisions(Big->GetGuid()));
     EXPECT_EQ(3, Big->nChecks);
+}
+
+TEST_F(collision_mgr_test, StampAdvancesPerCheckAndPerObject)
+{
+    colltest_shape* A = Make(5, V(0, 0, 0));
+    colltest_shape* B = Make(5, V(200, 0, 0));
+    const vector3 S(-100, 50, 0), E(300, 50, 0);
+    g_CollisionMgr.RaySetup(0, &S, &E, 1);
+    const u16 Before = g_CollisionMgr.GetStamp();
+    g_CollisionMgr.CheckCollisions();
+    // One step at the start, one after each object's application.
+    EXPECT_EQ(u16(Before + 3), g_CollisionMgr.GetStamp());
+    EXPECT_NE(A->LastStamp, B->LastStamp);
+    EXPECT_EQ(std::set<u16>({u16(Before + 1), u16(Before + 2)}), std::set<u16>({A->LastStamp, B->LastStamp}));
+    g_CollisionMgr.CheckCollisions(A->GetGuid());
+    EXPECT_EQ(u16(Before + 4), g_CollisionMgr.GetStamp());
+    // The 16-bit stamp wraps.
+    g_CollisionMgr.m_Stamp = 0xFFFF;
+    g_CollisionMgr.CheckCollisions(A->GetGuid());
+    EXPECT_EQ(0, g_CollisionMgr.GetStamp());
+}
+
+TEST_F(collision_mgr_test, SurfaceFlagsAndMaterialsAreAskedOfTheObject)
+{
+    colltest_shape* A = Make(5, V(0, 0, 0));
+    const guid G = A->GetGuid(), Missing = guid_Make(5, 5);
+    EXPECT_EQ(0, g_CollisionMgr.GetSurfaceFlags(&G, 3));   // the object has none
+    EXPECT_EQ(0, g_CollisionMgr.GetSurfaceMaterial(&G, 3));
+    A->SurfaceFlags = 0x40;
+    A->SurfaceMaterial = 10;
+    EXPECT_EQ(0x43, g_CollisionMgr.GetSurfaceFlags(&G, 3));
+    EXPECT_EQ(13, g_CollisionMgr.GetSurfaceMaterial(&G, 3));
+    A->SurfaceFlags = 0x1FF;                                  // truncated to 8 bits
+    EXPECT_EQ(0xFF, g_CollisionMgr.GetSurfaceFlags(&G, 0));
+    EXPECT_EQ(0, g_CollisionMgr.GetSurfaceFlags(&Missing, 0));
+    A->OnObjectDeactivate();                                  // only active objects answer
+    EXPECT_EQ(0, g_CollisionMgr.GetSurfaceFlags(&G, 0));
+    EXPECT_EQ(0, g_CollisionMgr.GetSurfaceMaterial(&G, 0));
 }
 
 TEST_F(collision_mgr_test, CacheQueriesCaptureNoObjects)

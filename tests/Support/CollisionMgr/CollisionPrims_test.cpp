@@ -244,6 +244,10 @@ TEST_F(cylinder_sweep_test, T2CProbesTowardsTheFirstContact)
         // Shorter than the radius: the first probe stands at the end; the search then creeps up from 0.
         {"short move, first probe covers it all", V(-45, 0, 0), V(-25, 0, 0), Wall, true, 0.75f, 0.5f},
         {"short move that stays clear", V(-80, 0, 0), V(-60, 0, 0), Wall, false, 0, 0},
+        // Ten free probes creep to 0.6 of this move; the end, inside the wall, is still found.
+        {"long move ending in the wall", V(-330, 0, 0), V(-10, 0, 0), Wall, true, 300.0f / 320.0f,
+         300.0f / 320.0f - 0.1f / 320.0f},
+        {"long move stopping short of the wall", V(-330, 0, 0), V(-40, 0, 0), Wall, false, 0, 0},
     };
     for (const row& R : Rows)
     {

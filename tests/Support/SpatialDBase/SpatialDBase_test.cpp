@@ -3,7 +3,9 @@
 // under random filing.
 #include "Support/SpatialDBase/SpatialDBase.h"
 
+#include "Quendle/Bravik/D3DEngine/view.h"
 #include "q_debug.h"
+#include "q_file.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@ namespace
 // Owners are opaque to the database: any distinct non-null pointer will do.
 object* sdb_Owner(uintptr_t i) { return reinterpret_cast<object*>(0x1000 + i * 16); }
 
+vector3 V3(f32 x, f32 y, f32 z) { return vector3(x, y, z); }
 bbox sdb_Box(f32 x0, f32 y0, f32 z0, f32 x1, f32 y1, f32 z1) { return bbox(vector3(x0, y0, z0), vector3(x1, y1, z1)); }
 
 class spatial_dbase_test : public ::testing::Test
@@ -383,6 +386,32 @@ TEST_F(spatial_dbase_test, ExhaustedLinkSpaceLeavesTheOwnerUnfiledAndReportsIt)
     EXPECT_EQ(3, m_DB.GetCellsInUse());
 }
 
+TEST_F(spatial_dbase_test, DebugRenderPrintsEachLevelsStatistics)
+{
+    // Everything lies far behind the eye, so no cell is drawn; only the statistics lines are printed.
+    u16 A = SPATIAL_NONE, B = SPATIAL_NONE, C = SPATIAL_NONE, D = SPATIAL_NONE;
+    m_DB.AcquireLinks(sdb_Box(100, 100, -100100, 200, 200, -100000), 0, sdb_Owner(1), &A);
+    m_DB.AcquireLinks(sdb_Box(150, 150, -100100, 250, 250, -100000), 0, sdb_Owner(2), &B);
+    m_DB.AcquireLinks(sdb_Box(5000, 100, -100100, 5100, 200, -100000), 0, sdb_Owner(3), &C);
+    m_DB.AcquireLinks(sdb_Box(1, 1, -121000, 19998, 1998, -101000), 0, sdb_Owner(4), &D); // level 1 catch-all
+    view View;
+    View.SetPosition(V3(0, 0, 0));
+    static std::vector<std::string> s_Lines;
+    s_Lines.clear();
+    q_printxy_fn Old = q_GetPrintXYHook();
+    q_SetPrintXYHook([](const char* pText, s32 Column, s32 Row) {
+        s_Lines.push_back(std::to_string(Column) + "," + std::to_string(Row) + " " + pText);
+    });
+    m_DB.Render(View, 2, qcolor(255, 0, 0, 255), 20);
+    m_DB.Render(View, 1, qcolor(255, 0, 0, 255), 20);
+    q_SetPrintXYHook(Old);
+    const std::vector<std::string> Expected = {
+        "60,20 nCellsInUse:     2", "60,21 MostLinkInACell: 2", "60,22 nLinksInBigCell: 0",
+        "60,15 nCellsInUse:     0", "60,16 MostLinkInACell: 0", "60,17 nLinksInBigCell: 1",
+    };
+    EXPECT_EQ(Expected, s_Lines);
+}
+
 TEST_F(spatial_dbase_test, RandomFilingKeepsEveryInvariant)
 {
     std::mt19937 Rng(1234);
@@ -430,9 +459,10 @@ TEST_F(spatial_dbase_test, RandomFilingKeepsEveryInvariant)
         spatial_dbase* pDB;
         std::set<object*> Owners;
     };
-    for (s32 q = 0; q < 20; q++)
+    for (s32 q = 0; q < 21; q++)
     {
-        const bbox Query = RandomBox();
+        // The last query covers the whole level: far more cells than exist, so the buckets are walked.
+        const bbox Query = q < 20 ? RandomBox() : bbox(V3(-1e9f, -1e9f, -1e9f), V3(1e9f, 1e9f, 1e9f));
         met M{&m_DB, {}};
         m_DB.TraverseCells(Query, [](sdbase_cell* pCell, void* pUser) -> s32 {
             met& M = *static_cast<met*>(pUser);
