@@ -22,5 +22,7 @@ void autorun_OnLoadLevelEnd(s32 Result);
 void autorun_OnLevelFrame();
 void autorun_OnFrameStats(f32 FrameMs);
 void autorun_OnScreenCaptured(const char* pName);
-// Prints the figures of the run (stdout); called once by AppKill.
-void autorun_Finish();
+// Prints the figures of the run (stdout); called once by AppKill. Returns the
+// process's exit status: 1 when an automated run failed (a level that could
+// not be loaded, a save test step that failed), else 0.
+s32 autorun_Finish();
