@@ -50,6 +50,7 @@ struct autorun_state
     s32 SaveWaitFrames = 0;
     bool bSaveWritten = false;
     bool bThumbnailWritten = false;
+    bool bThumbnailTried = false;
     bool bRestored = false;
     bool bWaitingForLoad = false; // a level run was ended: nothing until the next load
     bool bLevelFailed = false;    // an automated run whose level could not be opened
@@ -208,11 +209,15 @@ void autorun_OnFrameStats(f32 FrameMs)
     s_Run.Histogram[main_FrameBucket(FrameMs)]++;
 }
 
-void autorun_OnScreenCaptured(const char* pName)
+void autorun_OnScreenCaptured(const char* pName, bool bWritten)
 {
-    // While a save waits, the one capture is its thumbnail.
+    // While a save waits, the one capture is its thumbnail; a thumbnail that
+    // could not be written ends the wait as missing.
     if (s_Run.SaveStep == 1 && pName && pName[0])
-        s_Run.bThumbnailWritten = true;
+    {
+        s_Run.bThumbnailWritten = bWritten;
+        s_Run.bThumbnailTried = true;
+    }
 }
 
 static void autorun_EndRun(bool bQuit)
@@ -270,7 +275,7 @@ void autorun_OnLevelFrame()
             autorun_EndRun(true);
         return;
     }
-    if (s_Run.SaveStep == 1 && (s_Run.bThumbnailWritten || ++s_Run.SaveWaitFrames > 10))
+    if (s_Run.SaveStep == 1 && (s_Run.bThumbnailTried || ++s_Run.SaveWaitFrames > 10))
     {
         g_LoadSaveMgr.Refresh();
         qbool bLoaded = FALSE;

@@ -374,8 +374,9 @@ void Render()
 
     if (g_Main.bCaptureArmed)
     {
-        eng_SaveScreenImage(g_Main.CaptureName, g_Main.CaptureWidth, g_Main.CaptureHeight, g_Main.bCaptureTGA);
-        autorun_OnScreenCaptured(g_Main.CaptureName);
+        bool bWritten =
+            eng_SaveScreenImage(g_Main.CaptureName, g_Main.CaptureWidth, g_Main.CaptureHeight, g_Main.bCaptureTGA);
+        autorun_OnScreenCaptured(g_Main.CaptureName, bWritten);
         g_Main.bCaptureArmed = FALSE;
         g_Main.bCaptureOverlays = FALSE;
         g_Main.CaptureWidth = 200;

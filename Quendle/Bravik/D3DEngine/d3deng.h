@@ -310,7 +310,9 @@ s32 eng_IsMiddleButtonDown();
 s32 eng_GetMouseWindowIndex();
 
 // ---- screen images ---------------------------------------------------------------
-void eng_SaveScreenImage(const char* pName, s32 Width, s32 Height, s32 bTGA);
+// Saves the back buffer scaled to Width x Height as pName plus ".qbmp" (or
+// ".tga"); true only when the file was written.
+bool eng_SaveScreenImage(const char* pName, s32 Width, s32 Height, s32 bTGA);
 void eng_Screenshot(const char* pName);
 void eng_SaveResizedScreenshot(qbitmap& Bitmap, s32 Width, s32 Height, const f32* pRect);
 
