@@ -1,6 +1,8 @@
-// Software mixer behind one SDL audio device. Every source is a mono 16-bit
-// ring of samples read at its own rate with linear interpolation and added,
-// centred, to both output channels (buffers of the engine play centred).
+// Software mixer behind one SDL audio device. Every source is a ring of
+// 16-bit frames (mono or interleaved stereo) read at its own rate with linear
+// interpolation and added to the output by its left and right gains. Sources
+// whose two gains are equal (every buffer of the engine unless panned) go to
+// one shared accumulator, so the common case costs one add per frame.
 #include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
 
 #include <SDL.h>
@@ -16,10 +18,13 @@ struct mix_source
 {
     mix_buffer Buffer;   // the caller's handle
     s16* pData = nullptr;
-    u32 NSamples = 0;
-    u64 Pos = 0;  // 32.32 fixed point, in samples
-    u64 Step = 0; // 32.32 samples advanced per output frame
+    u32 NFrames = 0;
+    s32 Channels = 1;
+    u64 Pos = 0;  // 32.32 fixed point, in frames
+    u64 Step = 0; // 32.32 frames advanced per output frame
     f32 Gain = 1.0f;
+    f32 PanL = 1.0f;
+    f32 PanR = 1.0f;
     s32 bPlaying = 0;
     s32 bLooping = 0;
     s32 bUsed = 0;
@@ -42,13 +47,24 @@ u64 mix_StepFor(u32 Hz)
     return ((u64)Hz << 32) / MIX_OUTPUT_RATE;
 }
 
-// Adds one source into Acc (mono) for Frames frames; the mixer lock is held.
-void mix_AddSource(mix_source& S, f32* pAcc, s32 Frames)
+// How a source reaches the output.
+enum mix_route
+{
+    MIX_ROUTE_CENTRED, // mono, equal gains: into the shared accumulator
+    MIX_ROUTE_PANNED,  // mono, a gain per side
+    MIX_ROUTE_STEREO,  // left to left, right to right
+};
+
+// Adds one source into the accumulators for Frames frames; the mixer lock is
+// held. Route is a template argument so each loop is compiled on its own.
+template <s32 Route>
+void mix_AddSource(mix_source& S, f32* pAccC, f32* pAccL, f32* pAccR, s32 Frames)
 {
     const s16* pData = S.pData;
-    const u32 N = S.NSamples;
+    const u32 N = S.NFrames;
     const u64 End = (u64)N << 32;
-    const f32 Gain = S.Gain;
+    const f32 GainL = S.Gain * S.PanL;
+    const f32 GainR = S.Gain * S.PanR;
     u64 Pos = S.Pos;
     const u64 Step = S.Step;
     for(s32 f = 0; f < Frames; f++)
@@ -66,16 +82,36 @@ void mix_AddSource(mix_source& S, f32* pAcc, s32 Frames)
         }
         const u32 i = (u32)(Pos >> 32);
         const f32 Frac = (f32)(u32)Pos * (1.0f / 4294967296.0f);
-        const f32 a = pData[i];
-        f32 b;
-        if(i + 1 < N)
-            b = pData[i + 1];
+        const u32 Next = (i + 1 < N) ? i + 1 : (S.bLooping ? 0 : i);
+        if constexpr(Route == MIX_ROUTE_STEREO)
+        {
+            const f32 al = pData[i * 2], bl = pData[Next * 2];
+            const f32 ar = pData[i * 2 + 1], br = pData[Next * 2 + 1];
+            pAccL[f] += (al + (bl - al) * Frac) * GainL;
+            pAccR[f] += (ar + (br - ar) * Frac) * GainR;
+        }
         else
-            b = S.bLooping ? pData[0] : a;
-        pAcc[f] += (a + (b - a) * Frac) * Gain;
+        {
+            const f32 a = pData[i];
+            const f32 b = pData[Next];
+            const f32 v = a + (b - a) * Frac;
+            if constexpr(Route == MIX_ROUTE_CENTRED)
+                pAccC[f] += v * GainL;
+            else
+            {
+                pAccL[f] += v * GainL;
+                pAccR[f] += v * GainR;
+            }
+        }
         Pos += Step;
     }
     S.Pos = Pos;
+}
+
+s16 mix_Clip(f32 v)
+{
+    v = v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
+    return (s16)std::lrintf(v);
 }
 
 void SDLCALL mix_DeviceCallback(void*, Uint8* pStream, int Len)
@@ -87,7 +123,7 @@ void SDLCALL mix_DeviceCallback(void*, Uint8* pStream, int Len)
 s32 mix_buffer::Lock(u32 Offset, u32 Bytes, void** ppData1, u32* pBytes1, void** ppData2, u32* pBytes2)
 {
     mix_source* S = m_pSource;
-    const u32 Size = S->NSamples * 2;
+    const u32 Size = S->NFrames * (u32)S->Channels * 2;
     if(ppData2)
         *ppData2 = nullptr;
     if(pBytes2)
@@ -132,16 +168,16 @@ void mix_buffer::Stop()
 u32 mix_buffer::GetCurrentPosition() const
 {
     std::lock_guard<std::mutex> Guard(s_MixLock);
-    return (u32)(m_pSource->Pos >> 32) * 2;
+    return (u32)(m_pSource->Pos >> 32) * 2 * (u32)m_pSource->Channels;
 }
 
 void mix_buffer::SetCurrentPosition(u32 Bytes)
 {
     std::lock_guard<std::mutex> Guard(s_MixLock);
-    u32 Sample = Bytes / 2;
-    if(Sample >= m_pSource->NSamples)
-        Sample = 0;
-    m_pSource->Pos = (u64)Sample << 32;
+    u32 Frame = Bytes / (2 * (u32)m_pSource->Channels);
+    if(Frame >= m_pSource->NFrames)
+        Frame = 0;
+    m_pSource->Pos = (u64)Frame << 32;
 }
 
 void mix_buffer::SetVolume(s32 Hundredths)
@@ -162,6 +198,16 @@ void mix_buffer::SetFrequency(u32 Hz)
     m_pSource->Step = Step;
 }
 
+void mix_buffer::SetPan(f32 Left, f32 Right)
+{
+    // NaN and out-of-range gains are brought into 0 .. 1.
+    Left = (Left > 0.0f) ? (Left < 1.0f ? Left : 1.0f) : 0.0f;
+    Right = (Right > 0.0f) ? (Right < 1.0f ? Right : 1.0f) : 0.0f;
+    std::lock_guard<std::mutex> Guard(s_MixLock);
+    m_pSource->PanL = Left;
+    m_pSource->PanR = Right;
+}
+
 u32 mix_buffer::GetStatus() const
 {
     std::lock_guard<std::mutex> Guard(s_MixLock);
@@ -173,7 +219,7 @@ u32 mix_buffer::GetStatus() const
 
 u32 mix_buffer::GetSize() const
 {
-    return m_pSource->NSamples * 2;
+    return m_pSource->NFrames * 2 * (u32)m_pSource->Channels;
 }
 
 void mix_buffer::Release()
@@ -184,22 +230,25 @@ void mix_buffer::Release()
         std::lock_guard<std::mutex> Guard(s_MixLock);
         pData = S->pData;
         S->pData = nullptr;
-        S->NSamples = 0;
+        S->NFrames = 0;
         S->bPlaying = 0;
         S->bUsed = 0;
     }
     delete[] pData;
 }
 
-mix_buffer* mix_CreateBuffer(u32 Bytes, u32 SampleRate)
+mix_buffer* mix_CreateBuffer(u32 Bytes, u32 SampleRate, s32 Channels)
 {
-    const u32 N = Bytes / 2;
-    if(N == 0)
+    if(Channels != 1 && Channels != 2)
         return nullptr;
-    s16* pData = new(std::nothrow) s16[N];
+    const u32 NFrames = Bytes / (2 * (u32)Channels);
+    if(NFrames == 0)
+        return nullptr;
+    const size_t NValues = (size_t)NFrames * (size_t)Channels;
+    s16* pData = new(std::nothrow) s16[NValues];
     if(!pData)
         return nullptr;
-    std::memset(pData, 0, (size_t)N * 2);
+    std::memset(pData, 0, NValues * 2);
     std::lock_guard<std::mutex> Guard(s_MixLock);
     for(mix_source& S : s_MixSources)
     {
@@ -207,10 +256,13 @@ mix_buffer* mix_CreateBuffer(u32 Bytes, u32 SampleRate)
             continue;
         S.bUsed = 1;
         S.pData = pData;
-        S.NSamples = N;
+        S.NFrames = NFrames;
+        S.Channels = Channels;
         S.Pos = 0;
         S.Step = mix_StepFor(SampleRate);
         S.Gain = 1.0f;
+        S.PanL = 1.0f;
+        S.PanR = 1.0f;
         S.bPlaying = 0;
         S.bLooping = 0;
         S.Buffer.m_pSource = &S;
@@ -223,23 +275,51 @@ mix_buffer* mix_CreateBuffer(u32 Bytes, u32 SampleRate)
 void mix_Render(s16* pOut, s32 Frames)
 {
     enum { CHUNK = 256 };
-    f32 Acc[CHUNK];
+    f32 AccC[CHUNK];
+    f32 AccL[CHUNK];
+    f32 AccR[CHUNK];
     std::lock_guard<std::mutex> Guard(s_MixLock);
     for(s32 Done = 0; Done < Frames; Done += CHUNK)
     {
         const s32 n = (Frames - Done < CHUNK) ? Frames - Done : (s32)CHUNK;
-        std::memset(Acc, 0, sizeof(f32) * n);
+        std::memset(AccC, 0, sizeof(f32) * n);
+        bool bSides = false;
         for(mix_source& S : s_MixSources)
-            if(S.bUsed && S.bPlaying && S.NSamples)
-                mix_AddSource(S, Acc, n);
-        s16* p = pOut + Done * 2;
-        for(s32 f = 0; f < n; f++)
         {
-            f32 v = Acc[f];
-            v = v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
-            const s16 s = (s16)std::lrintf(v);
-            p[f * 2] = s;
-            p[f * 2 + 1] = s;
+            if(!S.bUsed || !S.bPlaying || !S.NFrames)
+                continue;
+            const bool bCentred = S.Channels == 1 && S.PanL == S.PanR;
+            if(!bCentred && !bSides)
+            {
+                // The side accumulators are cleared only once a chunk needs them.
+                std::memset(AccL, 0, sizeof(f32) * n);
+                std::memset(AccR, 0, sizeof(f32) * n);
+                bSides = true;
+            }
+            if(bCentred)
+                mix_AddSource<MIX_ROUTE_CENTRED>(S, AccC, AccL, AccR, n);
+            else if(S.Channels == 1)
+                mix_AddSource<MIX_ROUTE_PANNED>(S, AccC, AccL, AccR, n);
+            else
+                mix_AddSource<MIX_ROUTE_STEREO>(S, AccC, AccL, AccR, n);
+        }
+        s16* p = pOut + Done * 2;
+        if(!bSides)
+        {
+            for(s32 f = 0; f < n; f++)
+            {
+                const s16 v = mix_Clip(AccC[f]);
+                p[f * 2] = v;
+                p[f * 2 + 1] = v;
+            }
+        }
+        else
+        {
+            for(s32 f = 0; f < n; f++)
+            {
+                p[f * 2] = mix_Clip(AccC[f] + AccL[f]);
+                p[f * 2 + 1] = mix_Clip(AccC[f] + AccR[f]);
+            }
         }
     }
     s_MixFrames.fetch_add(Frames, std::memory_order_relaxed);
