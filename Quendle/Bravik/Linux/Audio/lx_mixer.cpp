@@ -47,24 +47,31 @@ u64 mix_StepFor(u32 Hz)
     return ((u64)Hz << 32) / MIX_OUTPUT_RATE;
 }
 
-// How a source reaches the output.
-enum mix_route
+// The read position of a source for one output frame: the frame index and
+// the fraction toward the next; false when a one-shot source has ended (it
+// stops with its cursor back at 0).
+inline bool mix_Advance(mix_source& S, u64& Pos, u64 End, bool bLooping)
 {
-    MIX_ROUTE_CENTRED, // mono, equal gains: into the shared accumulator
-    MIX_ROUTE_PANNED,  // mono, a gain per side
-    MIX_ROUTE_STEREO,  // left to left, right to right
-};
+    if(Pos < End)
+        return true;
+    if(!bLooping)
+    {
+        S.bPlaying = 0;
+        Pos = 0;
+        return false;
+    }
+    Pos %= End;
+    return true;
+}
 
-// Adds one source into the accumulators for Frames frames; the mixer lock is
-// held. Route is a template argument so each loop is compiled on its own.
-template <s32 Route>
-void mix_AddSource(mix_source& S, f32* pAccC, f32* pAccL, f32* pAccR, s32 Frames)
+// Adds a mono source with equal gains into Acc for Frames frames (the mixer
+// lock is held). The common case: kept as lean as the loop can be.
+void mix_AddCentred(mix_source& S, f32* pAcc, s32 Frames)
 {
     const s16* pData = S.pData;
     const u32 N = S.NFrames;
     const u64 End = (u64)N << 32;
-    const f32 GainL = S.Gain * S.PanL;
-    const f32 GainR = S.Gain * S.PanR;
+    const f32 Gain = S.Gain * S.PanL;
     u64 Pos = S.Pos;
     const u64 Step = S.Step;
     for(s32 f = 0; f < Frames; f++)
@@ -73,7 +80,6 @@ void mix_AddSource(mix_source& S, f32* pAccC, f32* pAccL, f32* pAccR, s32 Frames
         {
             if(!S.bLooping)
             {
-                // A one-shot buffer stops at its end with the cursor back at 0.
                 S.bPlaying = 0;
                 Pos = 0;
                 break;
@@ -82,27 +88,45 @@ void mix_AddSource(mix_source& S, f32* pAccC, f32* pAccL, f32* pAccR, s32 Frames
         }
         const u32 i = (u32)(Pos >> 32);
         const f32 Frac = (f32)(u32)Pos * (1.0f / 4294967296.0f);
-        const u32 Next = (i + 1 < N) ? i + 1 : (S.bLooping ? 0 : i);
-        if constexpr(Route == MIX_ROUTE_STEREO)
-        {
-            const f32 al = pData[i * 2], bl = pData[Next * 2];
-            const f32 ar = pData[i * 2 + 1], br = pData[Next * 2 + 1];
-            pAccL[f] += (al + (bl - al) * Frac) * GainL;
-            pAccR[f] += (ar + (br - ar) * Frac) * GainR;
-        }
+        const f32 a = pData[i];
+        f32 b;
+        if(i + 1 < N)
+            b = pData[i + 1];
         else
-        {
-            const f32 a = pData[i];
-            const f32 b = pData[Next];
-            const f32 v = a + (b - a) * Frac;
-            if constexpr(Route == MIX_ROUTE_CENTRED)
-                pAccC[f] += v * GainL;
-            else
-            {
-                pAccL[f] += v * GainL;
-                pAccR[f] += v * GainR;
-            }
-        }
+            b = S.bLooping ? pData[0] : a;
+        pAcc[f] += (a + (b - a) * Frac) * Gain;
+        Pos += Step;
+    }
+    S.Pos = Pos;
+}
+
+// Adds a panned mono source or a stereo source (its left to the left, its
+// right to the right) into the side accumulators.
+void mix_AddSides(mix_source& S, f32* pAccL, f32* pAccR, s32 Frames)
+{
+    const s16* pData = S.pData;
+    const u32 N = S.NFrames;
+    const u64 End = (u64)N << 32;
+    const f32 GainL = S.Gain * S.PanL;
+    const f32 GainR = S.Gain * S.PanR;
+    const bool bLooping = S.bLooping != 0;
+    const u32 Stride = S.Channels == 2 ? 2 : 1;
+    const u32 Second = Stride - 1; // 0: a mono source feeds both sides from one sample
+    u64 Pos = S.Pos;
+    const u64 Step = S.Step;
+    for(s32 f = 0; f < Frames; f++)
+    {
+        if(!mix_Advance(S, Pos, End, bLooping))
+            break;
+        const u32 i = (u32)(Pos >> 32);
+        const f32 Frac = (f32)(u32)Pos * (1.0f / 4294967296.0f);
+        const u32 Next = (i + 1 < N) ? i + 1 : (bLooping ? 0 : i);
+        const s16* pA = pData + (size_t)i * Stride;
+        const s16* pB = pData + (size_t)Next * Stride;
+        const f32 al = pA[0], bl = pB[0];
+        const f32 ar = pA[Second], br = pB[Second];
+        pAccL[f] += (al + (bl - al) * Frac) * GainL;
+        pAccR[f] += (ar + (br - ar) * Frac) * GainR;
         Pos += Step;
     }
     S.Pos = Pos;
@@ -297,11 +321,9 @@ void mix_Render(s16* pOut, s32 Frames)
                 bSides = true;
             }
             if(bCentred)
-                mix_AddSource<MIX_ROUTE_CENTRED>(S, AccC, AccL, AccR, n);
-            else if(S.Channels == 1)
-                mix_AddSource<MIX_ROUTE_PANNED>(S, AccC, AccL, AccR, n);
+                mix_AddCentred(S, AccC, n);
             else
-                mix_AddSource<MIX_ROUTE_STEREO>(S, AccC, AccL, AccR, n);
+                mix_AddSides(S, AccL, AccR, n);
         }
         s16* p = pOut + Done * 2;
         if(!bSides)
