@@ -13,6 +13,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Support/MoviePlayer/MoviePlayer_Bink.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
+#include "q_file.h"
 #include "q_plus.h"
 #include "q_string.h"
 #include "q_threads.h"
@@ -130,8 +131,12 @@ void FrontEnd_Mgr::Update(f32)
 {
     if (!m_bLevelFailed)
         return;
-    const char* pText = m_FailedLevel[0] ? qfs("The level \"%s\" could not be loaded.", m_FailedLevel)
-                                         : "No level to load: \"LevelList.txt\" names none.";
+    char Text[320];
+    if (m_FailedLevel[0])
+        q_sprintf(Text, sizeof(Text), "The level \"%s\" could not be loaded.", m_FailedLevel);
+    else
+        q_sprintf(Text, sizeof(Text), "No level to load: \"LevelList.txt\" names none.");
+    const char* pText = Text;
     eng_SetBackColor(0xFF000000u);
     if (eng_Begin("FrontEnd"))
     {
