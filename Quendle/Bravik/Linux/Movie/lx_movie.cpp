@@ -371,8 +371,12 @@ bool movx_OpenSound(mov_stream* S, AVStream* pStream)
     S->Channels = InLayout.nb_channels >= 2 ? 2 : 1;
     S->FrameBytes = 2 * S->Channels;
     S->RingBytes = MIX_OUTPUT_RATE * S->FrameBytes * MOVX_RING_SECONDS;
-    AVChannelLayout OutLayout = S->Channels == 2 ? (AVChannelLayout)AV_CHANNEL_LAYOUT_STEREO
-                                                 : (AVChannelLayout)AV_CHANNEL_LAYOUT_MONO;
+    AVChannelLayout OutLayout = AV_CHANNEL_LAYOUT_MONO;
+    if (S->Channels == 2)
+    {
+        const AVChannelLayout Stereo = AV_CHANNEL_LAYOUT_STEREO;
+        OutLayout = Stereo;
+    }
     const int r = swr_alloc_set_opts2(&S->pSwr, &OutLayout, AV_SAMPLE_FMT_S16, MIX_OUTPUT_RATE, &InLayout,
                                       S->pAudio->sample_fmt, S->pAudio->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&InLayout);
