@@ -307,7 +307,7 @@ bool uiart_MakeFont(qbitmap& Out, s32 PixelSize, std::string& Error)
                             continue;
                         const u8 a = pCov[size_t(gy) * size_t(G.Width) + size_t(gx)];
                         if (a)
-                            Px[size_t(py) * size_t(W) + size_t(px)] = (u32(a) << 24) | 0x00F0F0F0u;
+                            Px[size_t(py) * size_t(W) + size_t(px)] = (u32(a) << 24) | 0x00FFFFFFu;
                     }
             x += Widths[c];
             Px[size_t(Top) * size_t(W) + size_t(x)] = 0xFF0000FFu; // end of the glyph

@@ -114,8 +114,8 @@ protected:
     void SetUp() override
     {
         g_RscMgr.SetRootPath(uitest_Root().c_str(), 1);
-        g_EngState.Params.BackBufferWidth = 640;
-        g_EngState.Params.BackBufferHeight = 480;
+        g_EngState.Params.BackBufferWidth = u32(m_ScreenW);
+        g_EngState.Params.BackBufferHeight = u32(m_ScreenH);
         uitest_input::Get().Reset();
         ui_SetInputSource(uitest_Source());
         uitest_Sounds().clear();
@@ -146,6 +146,8 @@ protected:
 
     ui_manager* m_pMgr = nullptr;
     ui_user* m_pUser = nullptr;
+    s32 m_ScreenW = 640;
+    s32 m_ScreenH = 480;
 };
 
 // A dialog that logs what reaches it: navigation, accepts, backs and
