@@ -10,6 +10,8 @@
 #include "q_context.h"
 #include "q_debug.h"
 
+bool uifont_KeepBatches();
+
 namespace
 {
 bool uifont_IsBlank(char16_t c)
@@ -297,7 +299,8 @@ void ui_font::RenderText(const irect& Rect, u32 Flags, const qcolor& Color, cons
         m_Pos = LineEnd;
         Above += LineH;
     }
-    FlushDraw();
+    if (!uifont_KeepBatches())
+        FlushDraw();
 }
 
 const qwchar* ui_font::WrapText(const qwchar* pText, const irect& Rect)

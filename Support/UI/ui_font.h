@@ -7,6 +7,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Support/UI/UIManager.h"
 
@@ -28,6 +29,23 @@ constexpr u32 UI_TEXT_FIT = 0x200;
 
 // The colour of tags shown as the name of a bound input.
 constexpr u32 UI_TAG_WORD_COLOR = 0xFF00FF00u;
+
+// One glyph sprite as a font queued it (benchmarks and tests record them).
+struct ui_glyph_quad
+{
+    f32 x, y, w, h;
+    f32 u0, v0, u1, v1;
+    qcolor Color;
+    const qbitmap* pTexture;
+};
+// Records every glyph sprite the fonts queue into the list while it is set.
+void ui_SetGlyphQuadRecorder(std::vector<ui_glyph_quad>* pList);
+
+// Glyph batches: while kept (the UI manager's frame), a font's batch stays
+// open across texts so consecutive labels share one draw; any other
+// immediate-mode drawing, a clip change or ui_FlushText ends it first.
+void ui_KeepTextBatches(bool bKeep);
+void ui_FlushText();
 
 class ui_font
 {
@@ -65,8 +83,13 @@ public:
 protected:
     // Draws a tag's icon (18 x 18, white) at the pen and advances it by 18.
     void DrawTagIcon(const std::u16string& Tag, f32& x, f32 y);
-    // Open batches of a font are closed before anything else draws.
+    // Ends the font's open glyph batch.
     virtual void FlushDraw() {}
+    // Opens a glyph batch on the texture (ending any other font's batch).
+    void OpenBatch(const qbitmap& Texture);
+    bool m_bBatch = false;
+    friend void ui_FlushText();
+    friend void uifont_OnDrawBegin(s32);
 
     const qwchar* ScratchCopy(const std::u16string& Text);
     void MeasureLine(s32& Width, s32& Height);
@@ -122,7 +145,6 @@ private:
     s32 m_Height = 0;
     ui_glyph_table m_Table = {};
     bool m_bTexture = false;
-    bool m_bBatch = false;
 };
 
 class ui_truetype_font : public ui_font
@@ -165,5 +187,4 @@ private:
     s32 m_ShelfX = 1, m_ShelfY = 1, m_ShelfH = 0;
     bool m_bDirty = false;
     bool m_bAtlasFull = false;
-    bool m_bBatch = false;
 };

@@ -31,6 +31,15 @@ constexpr s32 UIFONT_BANDS = 15;
 constexpr s32 UIFONT_FIRST_CHAR = 16;
 constexpr s32 UIFONT_ATLAS_SIZE = 512;
 
+std::vector<ui_glyph_quad>* s_pQuadRecorder = nullptr;
+
+void uifont_Record(const qbitmap& Texture, f32 x, f32 y, f32 w, f32 h, f32 u0, f32 v0, f32 u1, f32 v1,
+                   const qcolor& C)
+{
+    if (s_pQuadRecorder)
+        s_pQuadRecorder->push_back({x, y, w, h, u0, v0, u1, v1, C, &Texture});
+}
+
 s32 uifont_Blue(const qbitmap& B, s32 x, s32 y)
 {
     qcolor C;
@@ -38,6 +47,66 @@ s32 uifont_Blue(const qbitmap& B, s32 x, s32 y)
     return C.B;
 }
 } // namespace
+
+// ---- shared glyph batches ----------------------------------------------------------
+
+namespace
+{
+ui_font* s_pOpenBatch = nullptr; // the font whose glyph batch is open
+bool s_bOpening = false;
+bool s_bKeepBatches = false;
+} // namespace
+
+// Runs at every draw_Begin: another batch ends the open glyph batch first.
+void uifont_OnDrawBegin(s32)
+{
+    if (s_pOpenBatch == nullptr || s_bOpening)
+        return;
+    ui_font* p = s_pOpenBatch;
+    s_pOpenBatch = nullptr;
+    p->m_bBatch = false;
+    draw_End();
+}
+
+void ui_KeepTextBatches(bool bKeep)
+{
+    s_bKeepBatches = bKeep;
+    if (!bKeep)
+        ui_FlushText();
+}
+
+void ui_FlushText()
+{
+    if (s_pOpenBatch == nullptr)
+        return;
+    ui_font* p = s_pOpenBatch;
+    s_pOpenBatch = nullptr;
+    p->m_bBatch = false;
+    draw_End();
+}
+
+void ui_font::OpenBatch(const qbitmap& Texture)
+{
+    if (s_pOpenBatch != nullptr)
+        ui_FlushText();
+    eng_RegisterFlushCallback(uifont_OnDrawBegin);
+    s_bOpening = true;
+    draw_Begin(DRAW_SPRITES, UIFONT_GLYPH_FLAGS);
+    s_bOpening = false;
+    draw_SetTexture(Texture);
+    m_bBatch = true;
+    s_pOpenBatch = this;
+}
+
+bool uifont_KeepBatches()
+{
+    return s_bKeepBatches;
+}
+
+void ui_SetGlyphQuadRecorder(std::vector<ui_glyph_quad>* pList)
+{
+    s_pQuadRecorder = pList;
+}
 
 // ---- glyph table --------------------------------------------------------------------
 
@@ -160,10 +229,7 @@ void ui_bitmap_font::MeasureToken(const std::u16string& Token, s32 Type, irect& 
 void ui_bitmap_font::FlushDraw()
 {
     if (m_bBatch)
-    {
-        draw_End();
-        m_bBatch = false;
-    }
+        ui_FlushText();
 }
 
 void ui_bitmap_font::DrawToken(const std::u16string& Token, s32 Type, f32& x, f32& y, const qcolor& Color)
@@ -193,14 +259,12 @@ void ui_bitmap_font::DrawToken(const std::u16string& Token, s32 Type, f32& x, f3
         if (G.w <= 0)
             continue;
         if (!m_bBatch)
-        {
-            draw_Begin(DRAW_SPRITES, UIFONT_GLYPH_FLAGS);
-            draw_SetTexture(m_Bitmap);
-            m_bBatch = true;
-        }
+            OpenBatch(m_Bitmap);
         const f32 gx = f32(G.x), gy = f32(G.y), gw = f32(G.w);
         draw_SpriteUV(vector3(x, y, 0.5f), vector2(gw, gh), vector2((gx + 0.1f) * iw, (gy + 0.1f) * ih),
                       vector2((gx + gw + 0.1f) * iw, (gy + gh + 0.1f) * ih), C);
+        uifont_Record(m_Bitmap, x, y, gw, gh, (gx + 0.1f) * iw, (gy + 0.1f) * ih, (gx + gw + 0.1f) * iw,
+                      (gy + gh + 0.1f) * ih, C);
         x += gw;
     }
 }
@@ -364,10 +428,7 @@ void ui_truetype_font::MeasureToken(const std::u16string& Token, s32 Type, irect
 void ui_truetype_font::FlushDraw()
 {
     if (m_bBatch)
-    {
-        draw_End();
-        m_bBatch = false;
-    }
+        ui_FlushText();
 }
 
 void ui_truetype_font::DrawToken(const std::u16string& Token, s32 Type, f32& x, f32& y, const qcolor& Color)
@@ -401,14 +462,12 @@ void ui_truetype_font::DrawToken(const std::u16string& Token, s32 Type, f32& x, 
             if (G.bInAtlas)
             {
                 if (!m_bBatch)
-                {
-                    draw_Begin(DRAW_SPRITES, UIFONT_GLYPH_FLAGS);
-                    draw_SetTexture(m_Atlas);
-                    m_bBatch = true;
-                }
+                    OpenBatch(m_Atlas);
                 draw_SpriteUV(vector3(Pen + f32(G.Left), Base - f32(G.Top), 0.5f), vector2(f32(G.w), f32(G.h)),
                               vector2(f32(G.ax) * inv, f32(G.ay) * inv),
                               vector2(f32(G.ax + G.w) * inv, f32(G.ay + G.h) * inv), C);
+                uifont_Record(m_Atlas, Pen + f32(G.Left), Base - f32(G.Top), f32(G.w), f32(G.h), f32(G.ax) * inv,
+                              f32(G.ay) * inv, f32(G.ax + G.w) * inv, f32(G.ay + G.h) * inv, C);
             }
             Pen += f32(G.Advance);
         }

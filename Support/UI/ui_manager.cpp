@@ -473,6 +473,7 @@ void ui_manager::RenderElement(s32 Element, const irect& Rect, s32 State, const 
 
 void ui_manager::PushClip(const irect& Rect)
 {
+    ui_FlushText();
     view* pView = eng_GetView(0);
     if (pView == nullptr)
     {
@@ -488,6 +489,7 @@ void ui_manager::PushClip(const irect& Rect)
 
 void ui_manager::PopClip()
 {
+    ui_FlushText();
     if (m_ClipStack.empty())
         return;
     const irect Saved = m_ClipStack.back();
@@ -701,6 +703,7 @@ void ui_manager::Render()
                 pDialog->RestoreFocus();
             }
     qbool bCursor = FALSE;
+    ui_KeepTextBatches(true);
     for (ui_user* pUser : m_Users)
     {
         if (!pUser->Enabled)
@@ -722,6 +725,7 @@ void ui_manager::Render()
         RenderHighlight(H);
     m_Highlights.clear();
     m_Highlights.shrink_to_fit();
+    ui_KeepTextBatches(false);
     eng_ShowCursor(bCursor != 0);
     eng_End();
 }
