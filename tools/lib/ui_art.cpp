@@ -37,11 +37,26 @@ u32 uiart_Tint(u32 Base, s32 State)
     return uiart_Argb(a, r, g, b);
 }
 
-void uiart_Setup(qbitmap& Out, s32 W, s32 H, std::vector<u32>& Px)
+s32 uiart_Pow2(s32 n)
 {
-    void* p = std::malloc(Px.size() * 4);
-    std::memcpy(p, Px.data(), Px.size() * 4);
-    Out.Setup(QBM_FMT_32_ARGB_8888, W, H, FALSE, p, FALSE, nullptr);
+    s32 p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+
+// The bitmap padded with transparent pixels to power-of-two sides: a texture
+// of any other size may be resampled on upload, which would smear the marker
+// lines into the cells.
+void uiart_Setup(qbitmap& Out, s32 W, s32 H, std::vector<u32>& Px, u32 Pad = 0)
+{
+    const s32 PW = uiart_Pow2(W), PH = uiart_Pow2(H);
+    u32* p = static_cast<u32*>(std::malloc(size_t(PW) * size_t(PH) * 4));
+    for (size_t i = 0; i < size_t(PW) * size_t(PH); ++i)
+        p[i] = Pad;
+    for (s32 y = 0; y < H; ++y)
+        std::memcpy(p + size_t(y) * size_t(PW), Px.data() + size_t(y) * size_t(W), size_t(W) * 4);
+    Out.Setup(QBM_FMT_32_ARGB_8888, PW, PH, FALSE, p, FALSE, nullptr);
     // The copy below gives the bitmap storage of its own.
     qbitmap Copy(Out);
     Out = Copy;
@@ -86,9 +101,9 @@ u32 uiart_Highlight(s32, s32 x, s32 y, s32 W, s32 H)
     return uiart_Argb(a > 200 ? 200 : a, 255, 230, 140);
 }
 
-u32 uiart_SliderBar(s32, s32, s32 y, s32, s32 H)
+u32 uiart_SliderBar(s32, s32 x, s32, s32 W, s32)
 {
-    return y == 0 || y == H - 1 ? 0xFF202020u : 0xFF8C8C8Cu;
+    return x == 0 || x == W - 1 ? 0xFF505050u : 0xFF8C8C8Cu;
 }
 
 u32 uiart_SliderThumb(s32 State, s32 x, s32 y, s32 W, s32 H)
@@ -150,17 +165,17 @@ struct uiart_skin_def
 const std::vector<uiart_skin_def>& uiart_SkinDefs()
 {
     static const std::vector<uiart_skin_def> s_Defs = {
-        {{"ui_plainframe.qbmp", 1, 3, 3}, {8, 16, 8}, {8, 16, 8}, uiart_Frame},
-        {{"ui_miniframe.qbmp", 1, 3, 3}, {4, 8, 4}, {4, 8, 4}, uiart_MiniFrame},
-        {{"ui_button.qbmp", 5, 3, 1}, {12, 16, 12}, {24}, uiart_Button},
-        {{"ui_highlight.qbmp", 1, 3, 3}, {12, 8, 12}, {12, 8, 12}, uiart_Highlight},
-        {{"ui_slider_bar.qbmp", 1, 3, 1}, {4, 16, 4}, {4}, uiart_SliderBar},
-        {{"ui_slider_thumb.qbmp", 5, 1, 1}, {14}, {20}, uiart_SliderThumb},
-        {{"ui_check.qbmp", 5, 3, 1}, {8, 16, 24}, {24}, uiart_Check},
-        {{"ui_sb_arrowdown.qbmp", 5, 1, 1}, {19}, {22}, uiart_ArrowDown},
-        {{"ui_sb_arrowup.qbmp", 5, 1, 1}, {19}, {22}, uiart_ArrowUp},
-        {{"ui_sb_container.qbmp", 5, 3, 3}, {4, 11, 4}, {4, 8, 4}, uiart_Container},
-        {{"ui_sb_thumb.qbmp", 5, 1, 3}, {15}, {4, 8, 4}, uiart_Thumb},
+        {{"ui_plainframe.qbmp", 1, 3, 3}, {7, 15, 7}, {7, 15, 7}, uiart_Frame},
+        {{"ui_miniframe.qbmp", 1, 3, 3}, {3, 7, 3}, {3, 7, 3}, uiart_MiniFrame},
+        {{"ui_button.qbmp", 5, 3, 1}, {11, 15, 11}, {23}, uiart_Button},
+        {{"ui_highlight.qbmp", 1, 3, 3}, {11, 7, 11}, {11, 7, 11}, uiart_Highlight},
+        {{"ui_slider_bar.qbmp", 1, 3, 1}, {3, 15, 3}, {3}, uiart_SliderBar},
+        {{"ui_slider_thumb.qbmp", 5, 1, 1}, {15}, {19}, uiart_SliderThumb},
+        {{"ui_check.qbmp", 5, 3, 1}, {7, 15, 23}, {23}, uiart_Check},
+        {{"ui_sb_arrowdown.qbmp", 5, 1, 1}, {19}, {23}, uiart_ArrowDown},
+        {{"ui_sb_arrowup.qbmp", 5, 1, 1}, {19}, {23}, uiart_ArrowUp},
+        {{"ui_sb_container.qbmp", 5, 3, 3}, {3, 11, 3}, {3, 7, 3}, uiart_Container},
+        {{"ui_sb_thumb.qbmp", 5, 1, 3}, {15}, {3, 7, 3}, uiart_Thumb},
     };
     return s_Defs;
 }
@@ -205,14 +220,17 @@ void uiart_MakeSkin(qbitmap& Out, const std::vector<s32>& ColumnW, const std::ve
     const s32 Rows = s32(RowH.size()) * States;
     const s32 W = 1 + SrcW + s32(ColumnW.size());
     const s32 H = 1 + SrcH * States + Rows;
-    std::vector<u32> Px(size_t(W) * size_t(H), 0);
+    // The grid in the colour of the first cell's corner pixel.
+    const u32 Marker = 0xFF000000u | (Pixel(0, 0, 0, SrcW, SrcH) & 0x00FFFFFFu);
+    const u32 Other = Marker ^ 1u;
+    std::vector<u32> Px(size_t(W) * size_t(H), Other);
     // Column lines in the top row, row lines in the left column.
     s32 x = 0;
-    Px[0] = UIART_MARKER;
+    Px[0] = Marker;
     for (s32 w : ColumnW)
     {
         x += w + 1;
-        Px[size_t(x)] = UIART_MARKER;
+        Px[size_t(x)] = Marker;
     }
     s32 y = 0;
     for (s32 s = 0; s < States; ++s)
@@ -232,10 +250,10 @@ void uiart_MakeSkin(qbitmap& Out, const std::vector<s32>& ColumnW, const std::ve
             }
             y += h + 1;
             sy += h;
-            Px[size_t(y) * size_t(W)] = UIART_MARKER;
+            Px[size_t(y) * size_t(W)] = Marker;
         }
     }
-    uiart_Setup(Out, W, H, Px);
+    uiart_Setup(Out, W, H, Px, Other);
 }
 
 bool uiart_MakeSkinByName(qbitmap& Out, const char* pFile)
@@ -251,7 +269,7 @@ bool uiart_MakeSkinByName(qbitmap& Out, const char* pFile)
 
 s32 uiart_FontPitch(s32 PixelSize)
 {
-    return PixelSize + 5;
+    return (PixelSize + 4 + 3) / 4 * 4;
 }
 
 bool uiart_MakeFont(qbitmap& Out, s32 PixelSize, std::string& Error)
@@ -284,7 +302,14 @@ bool uiart_MakeFont(qbitmap& Out, s32 PixelSize, std::string& Error)
         W = BandW + 1 > W ? BandW + 1 : W;
     }
     const s32 H = Pitch * 15;
-    std::vector<u32> Px(size_t(W) * size_t(H), 0);
+    // Glyph cells transparent white, so a compressed block holds one colour;
+    // the marker row and the left column stay black where they mark nothing.
+    std::vector<u32> Px(size_t(W) * size_t(H), 0x00FFFFFFu);
+    for (s32 y = 0; y < H; ++y)
+        Px[size_t(y) * size_t(W)] = 0;
+    for (s32 Band = 0; Band < 15; ++Band)
+        for (s32 x = 0; x < W; ++x)
+            Px[size_t(Band * Pitch) * size_t(W) + size_t(x)] = 0;
     for (s32 Band = 0; Band < 15; ++Band)
     {
         const s32 Top = Band * Pitch;
@@ -306,8 +331,7 @@ bool uiart_MakeFont(qbitmap& Out, s32 PixelSize, std::string& Error)
                         if (px < x || px >= x + Widths[c] || px < 1 || py <= Top || py > Top + GlyphH)
                             continue;
                         const u8 a = pCov[size_t(gy) * size_t(G.Width) + size_t(gx)];
-                        if (a)
-                            Px[size_t(py) * size_t(W) + size_t(px)] = (u32(a) << 24) | 0x00FFFFFFu;
+                        Px[size_t(py) * size_t(W) + size_t(px)] = (u32(a) << 24) | 0x00FFFFFFu;
                     }
             x += Widths[c];
             Px[size_t(Top) * size_t(W) + size_t(x)] = 0xFF0000FFu; // end of the glyph

@@ -22,14 +22,19 @@ struct uiart_skin
 };
 const std::vector<uiart_skin>& uiart_Skins();
 
-// The colour of the marker grid of every skin (pixel (0, 0)).
-constexpr u32 UIART_MARKER = 0xFFFF00FFu;
+// Textures are block-compressed on upload (4 x 4 pixel blocks), so the art is
+// laid out for it: power-of-two sides, every cell 3 mod 4 pixels wide and
+// tall (so the grid lines fall on the first column and row of a block), and
+// the marker lines drawn in the colour of the skin's first cell, so a block
+// holds at most the colours of the cells it touches. The marker colour is
+// that colour with full alpha; the other pixels of the grid rows and columns
+// differ from it in the lowest blue bit.
 // Colours of the plain frame's patches, so tests can tell them apart.
 constexpr u32 UIART_FRAME_CORNER = 0xFFDCB43Cu;
 constexpr u32 UIART_FRAME_EDGE = 0xFF966E28u;
 constexpr u32 UIART_FRAME_CENTRE = 0xA0141428u;
 // Natural size of the plain frame's corner cells.
-constexpr s32 UIART_FRAME_CORNER_SIZE = 8;
+constexpr s32 UIART_FRAME_CORNER_SIZE = 7;
 
 // A skin: States x Rows rows of cells of the given column widths and row
 // heights, separated by 1-pixel marker lines in the top row and left column.
@@ -44,7 +49,7 @@ bool uiart_MakeSkinByName(qbitmap& Out, const char* pFile);
 // The font bitmap: 15 bands of 16 glyphs (characters 16 to 255) drawn from
 // DejaVu Sans Bold at PixelSize; false when the face cannot be read.
 bool uiart_MakeFont(qbitmap& Out, s32 PixelSize, std::string& Error);
-// The font's band pitch for a pixel size (glyph height + 1).
+// The font's band pitch for a pixel size (glyph height + 1, a multiple of 4).
 s32 uiart_FontPitch(s32 PixelSize);
 
 // Button icon i (0..18) of the icon table, 32 x 32.

@@ -9,6 +9,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
 #include "Quendle/Bravik/D3DEngine/view.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
+#include "q_bitmap.h"
 
 namespace
 {
@@ -181,6 +182,14 @@ TEST_F(ui_render, TemplateDialogFrame)
     m_pMgr->RenderText(0, {700, 700, 1000, 740}, 0, qcolor(255, 255, 255, 255), u"ab<x>cd");
     eng_End();
     const std::vector<u32> Px = Read();
+    // DUMKIN_UI_DUMP=FILE.tga keeps the frame for a person to look at.
+    if (const char* pDump = std::getenv("DUMKIN_UI_DUMP"))
+    {
+        std::vector<u32> Copy = Px;
+        qbitmap B;
+        B.Setup(QBM_FMT_32_ARGB_8888, UIR_W, UIR_H, FALSE, Copy.data(), FALSE, nullptr);
+        B.SaveTGA(pDump);
+    }
 
     // Nine-patch: corners at their natural 8 x 8 size, edges and centre stretched.
     const s32 c = UIART_FRAME_CORNER_SIZE;
