@@ -330,6 +330,30 @@ TEST_F(ui_input, ListBoxBackReportsSelectionThenCancel)
     EXPECT_EQ(m_pDlg->Count("back"), 0);
 }
 
+TEST_F(ui_input, ListBoxThumbDragScrollsARowEveryFourPixels)
+{
+    ui_listbox* pList = Child<ui_listbox>(ID_LIST);
+    ASSERT_NE(pList, nullptr);
+    for (s32 i = 0; i < 20; ++i)
+        pList->AddItem(u"item", i);
+    pList->SetSelection(0);
+    pList->Render(0, 0); // places the thumb
+    const irect T = pList->GetThumbRect();
+    const s32 x = (T.l + T.r) / 2, y = T.t + 2;
+    pList->OnCursorMove(pList, x, y);
+    pList->OnLButtonDown(pList);
+    m_pDlg->Log.clear();
+    pList->OnCursorMove(pList, x, y + 4);
+    EXPECT_EQ(pList->GetTopRow(), 1);
+    EXPECT_EQ(pList->GetSelection(), 1); // kept inside the visible rows
+    ASSERT_EQ(m_pDlg->Count("notify"), 1);
+    EXPECT_EQ(m_pDlg->Log[0].a, WN_LIST_SELCHANGE);
+    pList->OnCursorMove(pList, x, y + 7);
+    EXPECT_EQ(pList->GetTopRow(), 1);
+    pList->OnCursorMove(pList, x, y + 400);
+    EXPECT_EQ(pList->GetTopRow(), 20 - pList->GetVisibleRows());
+}
+
 TEST_F(ui_input, ListBoxWithoutSelection)
 {
     ui_listbox* pList = Child<ui_listbox>(ID_LIST);
