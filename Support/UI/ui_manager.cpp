@@ -413,6 +413,9 @@ s32 ui_manager::GetFontHeight(s32 Font)
 void ui_manager::RenderRect(const irect& Rect, const qcolor& Color, s32 bOutline)
 {
     qcontext Scope("ui_manager::RenderRect");
+    // Rectangles are alpha blended: a fully transparent one changes nothing.
+    if (Color.A == 0)
+        return;
     draw_Rect(Rect.l, Rect.t, Rect.r, Rect.b, Color, bOutline);
 }
 
