@@ -294,3 +294,23 @@ TEST_F(ui_render, ResolutionChangeKeepsTheOffsetFromTheCentre)
     g_EngState.Params.BackBufferWidth = UIR_W;
     g_EngState.Params.BackBufferHeight = UIR_H;
 }
+
+// Device loss drops the TrueType glyph atlas's texture; after the reset the
+// text draws again from a new one.
+TEST_F(ui_render, TrueTypeTextSurvivesADeviceReset)
+{
+    ui_truetype_font Font;
+    ASSERT_TRUE(Font.Create("DejaVu Sans", 24));
+    auto Draw = [&]() {
+        EXPECT_TRUE(eng_Begin("text"));
+        Font.RenderText({100, 100, 400, 140}, 0, qcolor(255, 255, 255, 255), reinterpret_cast<const qwchar*>(u"Reset"));
+        eng_End();
+        const std::vector<u32> Px = Read();
+        return Brightest(Px, {100, 100, 400, 140});
+    };
+    EXPECT_LE(uirender_Diff(Draw(), 0xFFFFFFFFu), 8);
+    eng_DeviceLost();
+    g_EngState.bDeviceLost = 0;
+    eng_DeviceRestored();
+    EXPECT_LE(uirender_Diff(Draw(), 0xFFFFFFFFu), 8);
+}
