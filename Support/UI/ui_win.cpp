@@ -2,6 +2,8 @@
 // coordinate conversions and the bubbling of unhandled events.
 #include "Support/UI/ui_win.h"
 
+#include <cstring>
+
 ui_win::ui_win()
 {
     m_FontName = "large";
@@ -91,8 +93,9 @@ void ui_win::SetLabel(const qwstring& Text)
 
 void ui_win::SetLabelColor(const u8* pColor)
 {
+    // The four bytes in the colour's own memory order.
     if (pColor)
-        m_LabelColor = qcolor(pColor[0], pColor[1], pColor[2], pColor[3]);
+        std::memcpy(&m_LabelColor, pColor, sizeof(m_LabelColor));
 }
 
 const qcolor* ui_win::GetLabelColor() const
