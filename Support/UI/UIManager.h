@@ -278,6 +278,10 @@ constexpr s32 UI_ICON_COUNT = 19;
 const char* ui_GetIconFile(s32 Index);
 s32 ui_FindIconByLetter(qwchar Letter); // -1 when no icon has the letter
 
+// True when every pixel of the bitmap's first level can be read inside its
+// data and palette (a loaded file's mip table and palette are checked).
+bool ui_BitmapPixelsInside(const qbitmap& Bitmap);
+
 // A coordinate of the 640 by 480 virtual screen on the centred real screen.
 s32 ui_VirtualToScreenX(s32 X);
 s32 ui_VirtualToScreenY(s32 Y);

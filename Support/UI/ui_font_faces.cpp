@@ -110,13 +110,49 @@ void ui_SetGlyphQuadRecorder(std::vector<ui_glyph_quad>* pList)
 
 // ---- glyph table --------------------------------------------------------------------
 
+// The glyph and marker scans read pixels by their coordinates, and a loaded
+// bitmap's mip table or palette comes from the file.
+bool ui_BitmapPixelsInside(const qbitmap& B)
+{
+    const s32 Format = B.GetFormat();
+    if (!qbitmap_IsValidFormat(Format) || B.GetData() == nullptr || B.GetWidth() <= 0 || B.GetHeight() <= 0)
+        return false;
+    const qbitmap_format& F = qbitmap_GetFormat(Format);
+    if (F.bCompressed || F.BPP <= 0 || (B.GetFlags() & QBM_FLAG_TILED))
+        return false;
+    const s64 Size = B.GetDataSize();
+    s64 Offset = 0;
+    s64 RowLen = B.GetWidth();
+    if (B.GetNMips() > 0)
+    {
+        // Level 0's table entry: offset, width and height.
+        if (Size < 8)
+            return false;
+        Offset = B.GetMipOffset(0);
+        RowLen = B.GetMipWidth(0);
+        if (Offset < 0 || RowLen != B.GetWidth() || B.GetMipHeight(0) != B.GetHeight())
+            return false;
+    }
+    if (Offset + (RowLen * F.BPP * B.GetHeight() + 7) / 8 > Size)
+        return false;
+    if (F.bClut && (B.GetClut() == nullptr || s64(B.GetClutSize()) < (s64(1) << F.BPP) * F.BPC / 8))
+        return false;
+    return true;
+}
+
 qbool ui_BuildGlyphTable(const qbitmap& Bitmap, ui_glyph_table& Table)
 {
     Table = {};
     const s32 W = Bitmap.GetWidth();
     const s32 H = Bitmap.GetHeight();
-    if (W <= 0 || H <= 0 || Bitmap.GetData() == nullptr)
+    if (!ui_BitmapPixelsInside(Bitmap))
+    {
+        if (W > 0 && H > 0)
+            q_DebugMsg("ui_BuildGlyphTable: the font bitmap's pixels (%d x %d, format %d) do not lie inside its data; "
+                       "no glyphs\n",
+                       int(W), int(H), int(Bitmap.GetFormat()));
         return FALSE;
+    }
     s32 Top = 0;
     Table.GlyphHeight = H - 1;
     Table.LinePitch = H;

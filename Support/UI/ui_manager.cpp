@@ -291,6 +291,9 @@ s32 ui_manager::AddElement(const char* pName, const char* pPath, s32 nStates, s3
     if (pPath == nullptr || !pE->Bitmap.Load(pPath))
         q_DebugMsg("ui_manager::AddElement: cannot load the skin \"%s\" (%s); it draws nothing\n", pE->Name.Get(),
                    pPath ? pPath : "");
+    else if (!ui_BitmapPixelsInside(pE->Bitmap))
+        q_DebugMsg("ui_manager::AddElement: the pixels of skin %s do not lie inside its data; it draws nothing\n",
+                   pPath);
     else if (nStates > 0 && nColumns > 0 && nRows > 0)
     {
         const qbitmap& B = pE->Bitmap;

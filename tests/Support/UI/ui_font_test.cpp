@@ -115,6 +115,16 @@ TEST(ui_glyph_table, OddBitmapsStayInBounds)
         EXPECT_LE(T.Glyphs[c].x + T.Glyphs[c].w, 5);
     qbitmap Empty;
     EXPECT_FALSE(ui_BuildGlyphTable(Empty, T));
+
+    // A .qbmp whose mip table lies past its pixel data: refused, not read.
+    static const u8 s_BadMips[] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x27, 0x00, 0x00, 0x1A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 0x00, 0x00, 0x00};
+    qbitmap Bad;
+    if (Bad.LoadMemory(s_BadMips, sizeof(s_BadMips), "bad.qbmp"))
+    {
+        debug_capture Capture;
+        EXPECT_FALSE(ui_BuildGlyphTable(Bad, T));
+        EXPECT_TRUE(Capture.Contains("do not lie inside"));
+    }
 }
 
 class ui_font_test : public uitest_fixture
