@@ -17,6 +17,7 @@
 #include "Support/SaveMgr/SaveMgr.h"
 #include "Support/StringMgr/StringMgr.h"
 #include "Support/UI/UIManager.h"
+#include "Support/UI/mcmessage.h"
 #include "q_bitmap.h"
 #include "q_context.h"
 #include "q_debug.h"

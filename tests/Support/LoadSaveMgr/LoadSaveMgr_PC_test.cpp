@@ -6,6 +6,7 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/UI/UIManager.h"
+#include "Support/UI/mcmessage.h"
 #include "q_memory.h"
 #include "test_support.h"
 
