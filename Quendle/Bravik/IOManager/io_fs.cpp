@@ -287,17 +287,35 @@ bool io_fs::SearchArchive(s32 Archive, const char* pNormalized, s32 Hint, io_dev
 {
     const io_fs_archive* pArchive = m_Archives[static_cast<size_t>(Archive)];
     const s32 Entry = pArchive->pIndex->Find(pNormalized, Hint);
+    if (Entry < 0)
+    {
+        m_LastEntry = 0;
+        return false;
+    }
+    const s32 Length = pArchive->pIndex->GetEntry(Entry).Length;
     s32 Part = 0, Position = 0;
-    if (Entry < 0 || !pArchive->pIndex->Locate(Entry, &Part, &Position) ||
-        Part >= static_cast<s32>(pArchive->Parts.size()))
+    const bool bLocated = pArchive->pIndex->Locate(Entry, &Part, &Position) &&
+                          Part < static_cast<s32>(pArchive->Parts.size());
+    // An empty file needs no bytes, so it opens wherever its offset points
+    // (packers put one sorted last at the very end of the data, which no
+    // part contains).
+    if (!bLocated && Length != 0)
     {
         m_LastEntry = 0;
         return false;
     }
     m_LastEntry = Entry;
-    *ppDeviceFile = pArchive->Parts[static_cast<size_t>(Part)];
-    *pPosition = Position;
-    *pLength = pArchive->pIndex->GetEntry(Entry).Length;
+    if (bLocated)
+    {
+        *ppDeviceFile = pArchive->Parts[static_cast<size_t>(Part)];
+        *pPosition = Position;
+    }
+    else
+    {
+        *ppDeviceFile = pArchive->Parts.empty() ? nullptr : pArchive->Parts.back();
+        *pPosition = 0;
+    }
+    *pLength = Length;
     return true;
 }
 
