@@ -239,7 +239,7 @@ bool text_in::ReadAllFields()
     {
         s32 Type = m_Tokenizer.Read();
         if (Type == TOKEN_DELIMITER && m_Tokenizer.GetTokenDelimiter() == '}')
-            return true;
+            return BoundRecordCount();
         if (Type != TOKEN_WORD)
             return ReportError("Expecting to read a string for the name of the field but found something else");
 
@@ -295,6 +295,27 @@ bool text_in::ReadAllFields()
     }
 }
 
+// The declared count comes from the data: every value of a record takes at
+// least one byte of what is left, and a section without fields holds one
+// empty record at most, so a larger count is cut to what the data can hold
+// (callers size tables and loops by it).
+bool text_in::BoundRecordCount()
+{
+    if (m_HeaderCount <= 1)
+        return true;
+    s64 Letters = 0;
+    for (s32 i = 0; i < m_nFields; ++i)
+        Letters += m_pFields[i].nTypes;
+    const s64 Left = m_Tokenizer.GetSize() - m_Tokenizer.GetPos();
+    const s64 Room = Letters > 0 ? Left / Letters : 1;
+    if (m_HeaderCount <= Room)
+        return true;
+    ReportError("Section %s declares %d records; its data holds at most %lld", m_HeaderName, m_HeaderCount,
+                static_cast<long long>(Room));
+    m_HeaderCount = static_cast<s32>(Room);
+    return true;
+}
+
 bool text_in::ReadGuidText(const char* pText, u32& Lo, u32& Hi)
 {
     u64 Value = 0;
@@ -314,6 +335,10 @@ bool text_in::ReadGuidText(const char* pText, u32& Lo, u32& Hi)
 bool text_in::ReadFields()
 {
     m_CallIndex = 0;
+    // A record of a section without fields reads nothing, so the section's
+    // end comes after the one record it stands for.
+    if (m_nFields == 0 && m_RecordsRead >= (m_HeaderCount > 1 ? m_HeaderCount : 1))
+        return false;
     if (m_nFields > 0 && !parse_GrowArray(m_pValues, m_nValuesAlloc, m_nFields, 1))
         return ReportError("Out of memory for %d field values", m_nFields);
     if (m_nStringSlots > 0 && !parse_GrowArray(m_pStrings, m_nStringsAlloc, m_nStringSlots, 1))

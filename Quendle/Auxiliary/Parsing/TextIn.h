@@ -114,6 +114,7 @@ private:
     struct resolved_call;
     struct string_slot;
 
+    bool BoundRecordCount();
     bool ReadGuidText(const char* pText, u32& Lo, u32& Hi);
     const char* DeclName(s32 Index) const;
     bool ResolveCall(const char* pFieldText, bool bByAddress, s32& FieldIndex);
