@@ -579,12 +579,22 @@ s32 text_in::TypedCall(const char* pName, const char* pLetters, s32 nLetters, co
             const resolved_call& Call = m_pCalls[m_CallIndex];
             if (Call.Field < 0 || Call.Field >= m_nFields || Call.pText != pAddress)
                 return -1;
-            char Text[TEXTIN_MAX_NAME + 2 + TEXTIN_MAX_TYPES];
-            q_memcpy(Text, pName, static_cast<size_t>(NameLen));
-            Text[NameLen] = ':';
-            q_memcpy(Text + NameLen + 1, pLetters, static_cast<size_t>(nLetters) + 1);
-            if (!q_stristr(Text, DeclName(Call.Field)))
-                return -1;
+            // The remembered field's name must occur in the text; where the
+            // text starts with it (the usual case) no search is needed.
+            const char* pDecl = DeclName(Call.Field);
+            s32 k = 0;
+            while (k < NameLen && pDecl[k] &&
+                   q_LowerCase[static_cast<u8>(pDecl[k])] == q_LowerCase[static_cast<u8>(pName[k])])
+                k++;
+            if (pDecl[k] != 0)
+            {
+                char Text[TEXTIN_MAX_NAME + 2 + TEXTIN_MAX_TYPES];
+                q_memcpy(Text, pName, static_cast<size_t>(NameLen));
+                Text[NameLen] = ':';
+                q_memcpy(Text + NameLen + 1, pLetters, static_cast<size_t>(nLetters) + 1);
+                if (!q_stristr(Text, pDecl))
+                    return -1;
+            }
             const field_decl& Decl = m_pFields[Call.Field];
             if (Decl.nTypes != nLetters)
                 return -1;
