@@ -16,10 +16,11 @@
 // (a sub-list's header may sit between the records of another header).
 //
 // Field lookups: every string's name is upper-cased and given a name id once
-// per file; a lookup compares the request with the field after the current
-// one (fields asked for in stored order) and otherwise finds the request's
-// name id and takes the record's first field of that id after the current
-// one, cyclically, from an index built once per record.
+// per file, and each record's fields carry their name ids (built as the
+// record is read); a lookup compares the request with the field after the
+// current one (fields asked for in stored order) and otherwise finds the
+// request's name id and takes the record's first field of that id after the
+// current one, cyclically.
 //
 // Checks: the string block and every header and record lie inside the file;
 // string indices are below S; next-header offsets only move forward; a
@@ -126,11 +127,7 @@ void bin_in::CloseFile()
     binin_Free(m_pUpperName);
     binin_Free(m_pNameId);
     binin_Free(m_pNameTable);
-    binin_Free(m_pIdStamp);
-    binin_Free(m_pIdFirst);
-    binin_Free(m_pIdLast);
     m_NameTableMask = 0;
-    m_RecordSerial = 0;
     parse_FreeArray(m_pFields, m_nFieldsAlloc);
     m_nFields = 0;
     m_CurField = -1;
@@ -296,10 +293,7 @@ bool bin_in::BuildNames()
     m_pUpperName = static_cast<s32*>(q_malloc(n * 4));
     m_pNameId = static_cast<s32*>(q_malloc(n * 4));
     m_pNameTable = static_cast<s32*>(q_malloc(TableSize * 4));
-    m_pIdStamp = static_cast<u32*>(q_malloc(n * 4));
-    m_pIdFirst = static_cast<s32*>(q_malloc(n * 4));
-    m_pIdLast = static_cast<s32*>(q_malloc(n * 4));
-    if (!m_pUpperNames || !m_pUpperName || !m_pNameId || !m_pNameTable || !m_pIdStamp || !m_pIdFirst || !m_pIdLast)
+    if (!m_pUpperNames || !m_pUpperName || !m_pNameId || !m_pNameTable)
         return false;
     m_NameTableMask = TableSize - 1;
     for (s32 i = 0; i < TableSize; ++i)
@@ -327,12 +321,6 @@ bool bin_in::BuildNames()
         else
             m_pNameId[i] = m_pNameId[m_pNameTable[Slot]];
     }
-    for (s32 i = 0; i < n; ++i)
-    {
-        m_pIdStamp[i] = 0;
-        m_pIdFirst[i] = m_pIdLast[i] = -1;
-    }
-    m_RecordSerial = 0;
     return true;
 }
 
@@ -379,30 +367,6 @@ s32 bin_in::FindNameId(const char* pFieldText) const
         if (q_strcmp(m_pUpperNames + m_pUpperName[m_pNameTable[Slot]], Upper) == 0)
             return m_pNameId[m_pNameTable[Slot]];
     return -1;
-}
-
-void bin_in::IndexRecord()
-{
-    if (++m_RecordSerial == 0)
-    {
-        // After 2^32 records the stamps start again.
-        for (s32 i = 0; i < (m_nStrings > 0 ? m_nStrings : 1); ++i)
-            m_pIdStamp[i] = 0;
-        m_RecordSerial = 1;
-    }
-    for (s32 f = 0; f < m_nFields; ++f)
-    {
-        field_ref& F = m_pFields[f];
-        F.NextSame = -1;
-        if (m_pIdStamp[F.NameId] != m_RecordSerial)
-        {
-            m_pIdStamp[F.NameId] = m_RecordSerial;
-            m_pIdFirst[F.NameId] = f;
-        }
-        else
-            m_pFields[m_pIdLast[F.NameId]].NextSame = f;
-        m_pIdLast[F.NameId] = f;
-    }
 }
 
 // The read cache is about to be refilled: a record that lies in it moves to
@@ -558,7 +522,6 @@ bool bin_in::ReadFields()
     m_nFields = Count;
     m_CurField = Count > 0 ? 0 : -1;
     m_bFreshRecord = true;
-    IndexRecord();
     return true;
 }
 
@@ -569,46 +532,41 @@ bool bin_in::FindField(const char* pFieldText)
     if (!pFieldText || m_nFields == 0 || m_CurField < 0)
         return false;
     // By the cyclic order, a match of the field after the current one is the
-    // answer; a match of the current one gives way to the next field of its
-    // name after it (its chain), or the first one. These two are compared by
-    // name, the current one first right after ReadFields (a caller asking in
-    // stored order starts with the first field); any other request finds
-    // its name id by hashing.
+    // answer. Otherwise the request's name id is taken from the current field
+    // when that one matches (right after ReadFields it is compared first: a
+    // caller asking in stored order starts with the first field), else found
+    // by hashing; the record's name ids are then searched cyclically from the
+    // field after the current one.
     const s32 Cur = m_CurField;
     const s32 Next = Cur + 1 < m_nFields ? Cur + 1 : 0;
-    const field_ref& C = m_pFields[Cur];
+    s32 Id = -1;
     if (m_bFreshRecord)
     {
         m_bFreshRecord = false;
-        if (NameIs(C.Text, pFieldText))
+        if (NameIs(m_pFields[Cur].Text, pFieldText))
+            Id = m_pFields[Cur].NameId;
+    }
+    if (Id < 0)
+    {
+        if (NameIs(m_pFields[Next].Text, pFieldText))
         {
-            m_CurField = C.NextSame >= 0 ? C.NextSame : m_pIdFirst[C.NameId];
+            m_CurField = Next;
+            return true;
+        }
+        Id = NameIs(m_pFields[Cur].Text, pFieldText) ? m_pFields[Cur].NameId : FindNameId(pFieldText);
+        if (Id < 0)
+            return false;
+    }
+    for (s32 Step = 0, f = Cur; Step < m_nFields; ++Step)
+    {
+        f = f + 1 < m_nFields ? f + 1 : 0;
+        if (m_pFields[f].NameId == Id)
+        {
+            m_CurField = f;
             return true;
         }
     }
-    if (NameIs(m_pFields[Next].Text, pFieldText))
-    {
-        m_CurField = Next;
-        return true;
-    }
-    if (NameIs(C.Text, pFieldText))
-    {
-        m_CurField = C.NextSame >= 0 ? C.NextSame : m_pIdFirst[C.NameId];
-        return true;
-    }
-    const s32 Id = FindNameId(pFieldText);
-    if (Id < 0 || m_pIdStamp[Id] != m_RecordSerial)
-        return false;
-    // The first field of the name after the current one, else its first.
-    s32 f = m_pIdFirst[Id];
-    for (s32 g = f; g >= 0; g = m_pFields[g].NextSame)
-        if (g > Cur)
-        {
-            f = g;
-            break;
-        }
-    m_CurField = f;
-    return true;
+    return false;
 }
 
 // Finds the field and cuts its data into one item per letter; false when the

@@ -81,8 +81,7 @@ private:
         s32 Text;     // string index
         s32 Size;     // data size
         s32 Offset;   // of the data in the record
-        s32 NameId;   // the text's name (see m_pNameId)
-        s32 NextSame; // the record's next field of that name, -1 after the last
+        s32 NameId; // the text's name (see m_pNameId)
     };
     struct item;
 
@@ -93,7 +92,6 @@ private:
     bool BuildNames();
     bool NameIs(s32 Text, const char* pFieldText) const;
     s32 FindNameId(const char* pFieldText) const;
-    void IndexRecord();
     void KeepRecord();
 
     Q_FILE* m_pFile = nullptr;
@@ -129,12 +127,6 @@ private:
     s32* m_pNameId = nullptr;    // per string
     s32* m_pNameTable = nullptr; // open addressing: a string of each name, or -1
     s32 m_NameTableMask = 0;
-    // Per record, built by ReadFields: the first field of each name (valid
-    // where the stamp is the record's) and the chains of repeated names.
-    u32* m_pIdStamp = nullptr;
-    s32* m_pIdFirst = nullptr;
-    s32* m_pIdLast = nullptr;
-    u32 m_RecordSerial = 0;
     bool m_bFreshRecord = false; // no lookup since ReadFields
     field_ref* m_pFields = nullptr;
     s32 m_nFields = 0;
