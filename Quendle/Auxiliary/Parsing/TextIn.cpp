@@ -144,6 +144,7 @@ void text_in::FreeSection()
     m_RecordsRead = 0;
     m_HeaderName[0] = 0;
     m_HeaderCount = -1;
+    m_RecordRoom = 0;
 }
 
 bool text_in::Rewind()
@@ -171,6 +172,7 @@ bool text_in::ReadHeader()
 {
     m_HeaderName[0] = 0;
     m_HeaderCount = -1;
+    m_RecordRoom = 0;
     m_RecordsRead = 0;
     m_CallIndex = 0;
     m_nCalls = 0;
@@ -298,22 +300,21 @@ bool text_in::ReadAllFields()
 
 // The declared count comes from the data: every value of a record takes at
 // least one byte of what is left, and a section without fields holds one
-// empty record at most, so a larger count is cut to what the data can hold
-// (callers size tables and loops by it).
+// empty record at most. A count beyond that is reported once; the count
+// stays as declared (callers judge it) and GetRecordRoom gives what the data
+// can hold, for callers that size tables by it.
 bool text_in::BoundRecordCount()
 {
-    if (m_HeaderCount <= 1)
-        return true;
     s64 Letters = 0;
     for (s32 i = 0; i < m_nFields; ++i)
         Letters += m_pFields[i].nTypes;
     const s64 Left = m_Tokenizer.GetSize() - m_Tokenizer.GetPos();
     const s64 Room = Letters > 0 ? Left / Letters : 1;
-    if (m_HeaderCount <= Room)
+    m_RecordRoom = static_cast<s32>(Room < 0x7FFFFFFF ? Room : 0x7FFFFFFF);
+    if (m_HeaderCount <= 1 || m_HeaderCount <= Room)
         return true;
     ReportError("Section %s declares %d records; its data holds at most %lld", m_HeaderName, m_HeaderCount,
                 static_cast<long long>(Room));
-    m_HeaderCount = static_cast<s32>(Room);
     return true;
 }
 
@@ -337,8 +338,8 @@ bool text_in::ReadFields()
 {
     m_CallIndex = 0;
     // A record of a section without fields reads nothing, so the section's
-    // end comes after the one record it stands for.
-    if (m_nFields == 0 && m_RecordsRead >= (m_HeaderCount > 1 ? m_HeaderCount : 1))
+    // end comes after the one record it can hold, whatever its count says.
+    if (m_nFields == 0 && m_RecordsRead >= 1)
         return false;
     if (m_nFields > 0 && !parse_GrowArray(m_pValues, m_nValuesAlloc, m_nFields, 1))
         return ReportError("Out of memory for %d field values", m_nFields);

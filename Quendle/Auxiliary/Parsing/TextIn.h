@@ -95,6 +95,9 @@ public:
     const char* GetHeaderName() const { return m_HeaderName; }
     s32 GetHeaderCount() const { return m_HeaderCount; }
     s32 GetRecordsRead() const { return m_RecordsRead; }
+    // The most records the rest of the data can hold for the current section
+    // (one for a section without fields): a bound for the declared count.
+    s32 GetRecordRoom() const { return m_RecordRoom; }
     s32 GetLine() const { return m_Tokenizer.GetLine(); }
 
     // Every failure goes through here: the message is kept as the last error,
@@ -128,6 +131,7 @@ private:
     tokenizer m_Tokenizer;
     char m_HeaderName[TEXTIN_MAX_NAME + 1] = {};
     s32 m_HeaderCount = -1;
+    s32 m_RecordRoom = 0;
     s32 m_RecordsRead = 0;
     s32 m_CallIndex = 0;
 

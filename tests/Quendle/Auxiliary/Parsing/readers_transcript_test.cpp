@@ -593,9 +593,21 @@ TEST(ReadersTranscript, MatchesTheRecordedResults)
     const std::vector<unsigned char> Want = dumkin_test::ReadFileBytes(Path);
     ASSERT_FALSE(Want.empty()) << "no record at " << Path;
     const std::string WantText(Want.begin(), Want.end());
-    EXPECT_EQ(Got, WantText);
     if (Got != WantText)
     {
+        // The record lines that differ, one per fixture.
+        std::string Differ;
+        size_t a = 0, b = 0;
+        while (a < Got.size() || b < WantText.size())
+        {
+            const size_t ae = Got.find('\n', a), be = WantText.find('\n', b);
+            const std::string la = a < Got.size() ? Got.substr(a, ae - a) : "", lb = b < WantText.size() ? WantText.substr(b, be - b) : "";
+            if (la != lb)
+                Differ += " got:  " + la + "\n want: " + lb + "\n";
+            a = ae == std::string::npos ? Got.size() : ae + 1;
+            b = be == std::string::npos ? WantText.size() : be + 1;
+        }
+        ADD_FAILURE() << "fixtures whose transcripts differ:\n" << Differ;
         const std::string Dump = (std::filesystem::temp_directory_path() / "readers_transcript_got.txt").string();
         dumkin_test::WriteFileBytes(Dump, All.data(), All.size());
         ADD_FAILURE() << "the whole transcript is in " << Dump;
