@@ -47,11 +47,11 @@ const object_bool_prop s_ObjectBoolProps[] = {
 } // namespace
 
 object::object()
-    : m_Guid(0), m_AttrBits(0), m_Position(0, 0, 0), m_InitialPosition(0, 0, 0),
+    : m_Guid(0), m_AttrBits(0), m_Slot(-1), m_FlagsA(0), m_FlagsB(0), m_TypeId(0), m_SpatialClass(0),
+      m_LightChannels(1), m_FlagsC(0), m_Alpha(255), m_Shade(128), m_Position(0, 0, 0), m_InitialPosition(0, 0, 0),
       m_LocalBBox(vector3(-1, -1, -1), vector3(1, 1, 1)), m_WorldBBox(vector3(-1, -1, -1), vector3(1, 1, 1)),
       m_OcclusionCache(0), m_VisStamp(0), m_SpatialLink(SPATIAL_NONE), m_pNextVisible(nullptr),
-      m_Orientation(0, 0, 0), m_Slot(-1), m_FlagsA(0), m_FlagsB(0), m_TypeId(0), m_SpatialClass(0),
-      m_LightChannels(1), m_FlagsC(0), m_Alpha(255), m_Shade(128), m_pPrimitiveSource(nullptr),
+      m_Orientation(0, 0, 0), m_pPrimitiveSource(nullptr),
       m_pName(const_cast<char*>(g_ObjectNoName))
 {
     SetCameraCollision(TRUE);
