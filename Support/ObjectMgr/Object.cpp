@@ -404,13 +404,17 @@ qbool object::GetProperty(prop_query* pOut, const char* pName)
     }
     else
     {
+        // The names are distinct: the first match is the only one.
         for (const object_bool_prop& P : s_ObjectBoolProps)
             if (q_strcmp(pName, P.pName) == 0)
+            {
                 Q.SetBool(((P.Byte == 0 ? m_FlagsA : m_FlagsB) & P.Bit) ? TRUE : FALSE);
+                break;
+            }
     }
     if (Q.Kind == PROP_TYPE_NONE)
         return FALSE;
-    *pOut = Q;
+    pOut->CopyFrom(Q);
     return TRUE;
 }
 
