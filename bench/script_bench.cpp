@@ -1,12 +1,13 @@
 // The script interpreter against the Lua 5.4 interpreter (Debian's lua5.4
 // program, run as a subprocess that times itself), in the same run: an
-// integer loop summing 0..999,999 and a recursive fib(25) and fib(32). Pairs are named
+// integer loop summing 0..999,999 and a recursive fib(25) and fib(32). Both
+// sides count processor time. Pairs are named
 // "<case>/engine" and "<case>/lua"; after the table the program prints the
 // engine-to-Lua time ratio of every pair (below 1 means the engine is faster).
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -101,21 +102,30 @@ script_vm& scriptbench_VM()
     return *s_pVM;
 }
 
+double scriptbench_CpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
 void scriptbench_Engine(benchmark::State& state, const char* pMethod, s32 Arg, u32 Expect)
 {
     script_vm& VM = scriptbench_VM();
     for (auto _ : state)
     {
         u32 Result = 0;
-        const auto Start = std::chrono::steady_clock::now();
+        // Processor time, as the Lua side measures itself (os.clock), so a
+        // busy machine slows neither side's figure.
+        const double Start = scriptbench_CpuSeconds();
         const bool bOk = VM.CallMethod("math", pMethod, "ii", (u32)Arg, &Result);
-        const auto End = std::chrono::steady_clock::now();
+        const double End = scriptbench_CpuSeconds();
         if (!bOk || Result != Expect)
         {
             state.SkipWithError("the script gave a wrong result");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(End - Start).count());
+        state.SetIterationTime(End - Start);
     }
 }
 
