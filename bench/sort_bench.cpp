@@ -166,9 +166,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    bench_ratio_reporter reporter;
+    bench_ratio_reporter reporter(bench_ratio_reporter::clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintPairRatios("q_qsort / std::sort time ratios (std::sort given the comparison through a pointer; "
+    reporter.PrintPairRatios("q_qsort / std::sort CPU time ratios (std::sort given the comparison through a pointer; "
                              "*_inline: q_qsort_t and std::sort with it inlined):",
                              "/std");
     benchmark::Shutdown();
