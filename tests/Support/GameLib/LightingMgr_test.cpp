@@ -372,3 +372,63 @@ TEST_F(lighting_test, SphereLitByAPointLightIsBrighterOnTheLightsSide)
     pGL->Release();
     d3dtest_DestroyWindow(hWnd);
 }
+
+namespace
+{
+// A lit object that counts its re-light requests.
+class littest_lit : public object
+{
+public:
+    void InvalidateLighting(qbool) override { m_Touches++; }
+    qbool UsesLight(u16 Id) override { return Id == m_UsedLight ? TRUE : FALSE; }
+    void Place(const bbox& Box) { m_WorldBBox = Box; }
+    s32 m_Touches = 0;
+    u16 m_UsedLight = 0xFFFF;
+};
+OBJECT_DESC(s_LitTestDesc, 29, "LitThing", littest_lit, 0x10, FALSE);
+} // namespace
+
+TEST_F(lighting_test, MovedLightReLightsTheObjectsItEntersLeavesOrNewlyReaches)
+{
+    struct row
+    {
+        const char* pWhat;
+        f32 x;          // object box from x to x + 50
+        bool bUses;     // the object lists the light
+        s32 Touches;
+    };
+    // The light's box moves from x 0..100 to x 200..300.
+    const row Rows[] = {
+        {"in the new box only", 220, false, 1},
+        {"in the old box only, using the light", 20, true, 1},
+        {"in the old box only, not using it", 20, false, 0},
+        {"in both, using it", 80, true, 0},
+        {"in both, not using it", 80, false, 1},
+        {"in neither, using it (the light left it)", 500, true, 1},
+        {"in neither, not using it", 500, false, 0},
+    };
+    const u16 LightSlot = 77;
+    std::vector<littest_lit*> Objs;
+    for (const row& r : Rows)
+    {
+        littest_lit* p = static_cast<littest_lit*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(29, 0)));
+        ASSERT_NE(p, nullptr);
+        bbox B = r.x == 80 ? littest_Box(80, 0, 0, 230, 50, 50) : littest_Box(r.x, 0, 0, r.x + 50, 50, 50);
+        p->Place(B);
+        p->m_UsedLight = r.bUses ? LightSlot : 0xFFFF;
+        m_Heads.push_back(SPATIAL_NONE);
+        g_SpatialDBase.AcquireLinks(B, 0, p, &m_Heads.back());
+        Objs.push_back(p);
+    }
+    g_LightingMgr.TouchObjects(littest_Box(0, 0, 0, 100, 100, 100), littest_Box(200, 0, 0, 300, 100, 100), LightSlot,
+                               0xFFFFFFFFu);
+    for (size_t i = 0; i < Objs.size(); i++)
+        EXPECT_EQ(Objs[i]->m_Touches > 0 ? 1 : 0, Rows[i].Touches) << Rows[i].pWhat;
+    // A target mask that misses the object's attributes touches nothing.
+    for (littest_lit* p : Objs)
+        p->m_Touches = 0;
+    g_LightingMgr.TouchObjects(littest_Box(0, 0, 0, 100, 100, 100), littest_Box(200, 0, 0, 300, 100, 100), LightSlot,
+                               0x40);
+    for (littest_lit* p : Objs)
+        EXPECT_EQ(p->m_Touches, 0);
+}
