@@ -1,20 +1,9 @@
 // Stand-in for the rendering side's managers that are not built yet
-// (lighting, clutter, decals, splashes, swooshes, the rigid instance pool and
-// the effects run time): start and stop do nothing, nothing is drawn, no
-// light is set up and every channel's ambient colour is white.
+// (clutter, decals, splashes, swooshes, the rigid instance pool and the
+// effects run time): start and stop do nothing and nothing is drawn.
 #include "Support/GameLib/GameLibMgrs.h"
-#include "Support/GameLib/LightingMgr.h"
 
-lighting_mgr g_LightingMgr;
 rigid_ri_pool_mgr g_RigidRIPoolMgr;
-
-void lighting_mgr::Init() {}
-void lighting_mgr::Kill() {}
-void lighting_mgr::ClearStats() {}
-void lighting_mgr::DumpStats() {}
-void lighting_mgr::SetupRenderLights(qbool, qbool) {}
-u32 lighting_mgr::GetChannelAmbient(s32) const { return 0xFFFFFFFFu; }
-void lighting_mgr::SetChannelAmbient(s32, u32) {}
 
 void water_splash_mgr::Init(s32) {}
 void water_splash_mgr::Kill() {}

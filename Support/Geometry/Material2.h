@@ -102,6 +102,8 @@ public:
     qbool IsLit() const { return m_LightingMode == 0 || m_LightingMode == 2; }
     qbool IsTinted() const;
     qbool IsTypeTranslucent() const; // the pass-table row's flag
+    // The 9-bit state key the pass programs cache their state blocks by.
+    u32 GetStateKey() const;
 
     // Pass-program helpers: bind a map's texture to a stage and set its sampling.
     void BindMapTexture(s32 Stage, material_map& Map);

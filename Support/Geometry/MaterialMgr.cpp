@@ -43,10 +43,12 @@ void material_mgr::Init()
     m_bDirty = TRUE;
     m_AlphaFactor = 255;
     m_bInitialised = TRUE;
+    material_ResetPassTable();
 }
 
 void material_mgr::Kill()
 {
+    material_ResetPassTable();
     m_Sorted.clear();
     m_bInitialised = FALSE;
     m_OpaqueCount = m_SortedCount = 0;

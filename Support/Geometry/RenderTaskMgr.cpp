@@ -229,7 +229,7 @@ void render_task_mgr::RenderTasksFromMaterial(s32 Handle, s32 Bucket)
 
 void render_task_mgr::RenderUnsorted()
 {
-    m_SavedAmbient = g_LightingMgr.GetChannelAmbient(0);
+    m_SavedAmbient = g_LightingMgr.GetChannelAmbient(0).Get();
     IDirect3DDevice8* pDev = g_EngState.pd3dDevice;
     if (pDev)
     {
@@ -257,7 +257,7 @@ void render_task_mgr::RenderUnsorted()
         I.Identity();
         pDev->SetTransform(D3DTS_WORLD, d3d_FromMatrix4(&I));
     }
-    g_LightingMgr.SetChannelAmbient(0, m_SavedAmbient);
+    g_LightingMgr.SetChannelAmbient(qcolor(m_SavedAmbient), 0);
     m_UnsortedCount = 0;
 }
 

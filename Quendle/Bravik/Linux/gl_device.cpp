@@ -1133,17 +1133,25 @@ HRESULT gl_device::ApplyStateBlock(u32 Token)
     if (It == m_Blocks.end() || m_pRecording)
         return D3DERR_INVALIDCALL;
     gldev_stateblock* b = It->second;
-    for (u32 i = 0; i < D3DRS_MAX; i++)
-        if (b->RSSet[i])
-            m_RS[i] = b->RS[i];
-    for (u32 s = 0; s < 8; s++)
+    if (!b->bIndexed)
     {
-        for (u32 i = 0; i < D3DTSS_MAX; i++)
-            if (b->TSSSet[s][i])
-                m_TSS[s][i] = b->TSS[s][i];
+        // A block's set flags no longer change once it is applied: list them once.
+        for (u32 i = 0; i < D3DRS_MAX; i++)
+            if (b->RSSet[i])
+                b->RSList.push_back(u16(i));
+        for (u32 s = 0; s < 8; s++)
+            for (u32 i = 0; i < D3DTSS_MAX; i++)
+                if (b->TSSSet[s][i])
+                    b->TSSList.push_back(u16(s * D3DTSS_MAX + i));
+        b->bIndexed = true;
+    }
+    for (u16 i : b->RSList)
+        m_RS[i] = b->RS[i];
+    for (u16 i : b->TSSList)
+        m_TSS[i / D3DTSS_MAX][i % D3DTSS_MAX] = b->TSS[i / D3DTSS_MAX][i % D3DTSS_MAX];
+    for (u32 s = 0; s < 8; s++)
         if (b->TexSet[s])
             SetTexture(s, b->Tex[s]);
-    }
     for (u32 i = 0; i < 24; i++)
         if (b->XformSet[i])
             m_Xform[i] = b->Xform[i];

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "Quendle/Bravik/Linux/d3d8_local.h"
 
@@ -100,6 +101,9 @@ struct gldev_stateblock
     u32 FVF;
     std::unordered_map<u32, D3DLIGHT8> Lights;
     std::unordered_map<u32, s32> LightEnables;
+    // The set render and stage states as lists (stage x D3DTSS_MAX + type), made at the first apply.
+    std::vector<u16> RSList, TSSList;
+    bool bIndexed = false;
 };
 
 bool gldev_LoadAPI(gldev_api& Api);
