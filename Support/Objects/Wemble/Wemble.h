@@ -45,14 +45,10 @@ void wemble_GrabAllPickups();
 // The player's "Don't Use Pedestals" debug switch.
 extern qbool g_WembleDontUsePedestals;
 
-// The player as the level cycle drives it.
-class wemble
-{
-public:
-    static void InitForLevel();                     // start position, yaw, starting items
-    static void SetInputEnabled(qbool bOn);
-    static qbool IsAlive();
-};
+// The player as the level cycle drives it (each does nothing without a player).
+void wemble_InitForLevel();                         // start position, yaw, starting items
+void wemble_SetInputEnabled(qbool bOn);
+qbool wemble_IsAlive();
 
 // The control bindings: control slot -> input id.
 class control_map
