@@ -141,6 +141,8 @@ void wemble::Setup()
 
     // 10. Cinema control off, object name.
     m_bUnderCinemaControl = 0;
+    // Objects keep a name only while flag bit 0 is set: set it before naming.
+    SetObjectFlags(static_cast<u16>(GetObjectFlags() | 1));
     SetName("Wemble");
 
     // 11. Box, start position, yaw, level start.
@@ -196,6 +198,7 @@ void wemble::Setup()
     m_WeaponMatrix.Identity();
     m_fWetFeetTime = 0.0f;
     m_BodyAlpha = 255;
+    SetObjectFlags(static_cast<u16>(GetObjectFlags() | 1));
     m_FadeAlpha = 255;
     m_fPushBoxRange = 150.0f;
     m_fPushBoxAngle = 0.785398f;
