@@ -40,6 +40,7 @@ struct override_anim_request
     const char* pGroupName = "";
     qbool bWorldSpace = FALSE;
     qbool bLooping = FALSE;
+    f32 MinDuration = 0.0f; // seconds the player's CINEMATIC state plays at least
 };
 
 class CharacterObject : public object

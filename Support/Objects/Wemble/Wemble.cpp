@@ -407,3 +407,28 @@ void wemble::CollectResourceNames(std::vector<std::string>& Names)
     const char* pName = g_RscMgr.GetRHandleName(&m_hAnimGroup);
     Names.push_back(pName ? pName : "");
 }
+
+void wemble::SetOverrideAnimGroup(const override_anim_request& Request)
+{
+    if (Request.pGroupName && Request.pGroupName[0])
+    {
+        CharacterObject::SetOverrideAnimGroup(Request);
+        return;
+    }
+    ReleaseOverrideAnimPlayer();
+    m_CinemaAnimName = Request.pAnimName ? Request.pAnimName : "";
+    m_CinemaAnimArg = Request.MinDuration;
+    WEMBLE_CHANGE_STATE(this, STATE_CINEMATIC);
+    m_bReenterState = 1;
+}
+
+qbool wemble::IsOnWalkableGround()
+{
+    vector3 Ground;
+    plane Plane;
+    if (!FindGround(GetPosition(), FALSE, &Ground, &Plane))
+        return FALSE;
+    if (Plane.Normal.y < m_pTuning->m_fMaxSlopeCos && !(m_GroundFlags & CHARACTER_SURFACE_FLAGGED))
+        return FALSE;
+    return m_bSlipping ? FALSE : TRUE;
+}

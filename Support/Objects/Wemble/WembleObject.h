@@ -136,6 +136,7 @@ public:
     f32 GetNoiseLevel() override { return 0.0f; }
     void SetPosition(const vector3& Position) override; // teleport
     std::vector<std::u16string>& GetAnimNameList() override;
+    void SetOverrideAnimGroup(const override_anim_request& Request) override; // PlayCinematicAnim
     char_anim_player* GetAnimPlayer() override { return m_pOverridePlayer ? m_pOverridePlayer : &m_AnimPlayer; }
     const char* GetStateName() override { return GetStateName(m_CurrentState); }
     virtual void CollectResourceNames(std::vector<std::string>& Names); // 85
@@ -152,6 +153,8 @@ public:
     void ForceIdle();
     void ReturnToSafePoint();
     s32 GetWeaponPainType() const;
+    // True when the ground under the player is found, walkable (or flagged) and the player is not slipping.
+    qbool IsOnWalkableGround();
 
     //---------------------------------------------------------------- the logic state machine
     void State_ChangeTo(s32 State, const char* pFile, s32 Line);

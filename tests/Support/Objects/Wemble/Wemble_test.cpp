@@ -242,6 +242,25 @@ TEST_F(wemble_test, LoopBreakerDumpsHistoryAndResets)
     EXPECT_EQ(Lines, 17u) << "one heading and sixteen entries";
 }
 
+TEST_F(wemble_test, CinematicAnimationRestartsTheCinematicState)
+{
+    wemble* p = MakePlayer();
+    p->m_fDeltaTime = 0.1f;
+    override_anim_request R;
+    R.pAnimName = "WAVE";
+    R.MinDuration = 2.0f;
+    p->SetOverrideAnimGroup(R);
+    p->State_Update();
+    EXPECT_EQ(p->m_CurrentState, STATE_CINEMATIC);
+    EXPECT_EQ(p->m_CinemaAnimName, "WAVE");
+    EXPECT_FLOAT_EQ(p->m_CinemaAnimArg, 2.0f);
+    p->State_Update();
+    EXPECT_FLOAT_EQ(p->m_fStateTime, 0.2f);
+    p->SetOverrideAnimGroup(R);
+    p->State_Update();
+    EXPECT_FLOAT_EQ(p->m_fStateTime, 0.1f) << "entered again";
+}
+
 TEST(wemble_states, Names)
 {
     EXPECT_STREQ(wemble::GetStateName(1), "STATE_IDLE");
