@@ -101,6 +101,13 @@ TEST_F(character_move_test, SteepRampIsNeverClimbedButSlidDown)
     EXPECT_LT(Pos.y, 1.5f) << "never climbs";
     EXPECT_LT(Pos.x, 600.0f);
     EXPECT_GT(Pos.z, 915.0f) << "keeps a part of the motion along the slope";
+    EXPECT_EQ(p->GetMoveFlags() & CHARACTER_MOVE_BLOCKED, 0u) << "still sliding along";
+
+    // Straight into it: nothing is left, the move is blocked.
+    vector3 Into = p->GetPosition();
+    p->HandleMove(Into, vector3(10, 0, 0), 0.0f, 0.7071068f, 0, FALSE, FALSE);
+    EXPECT_NE(p->GetMoveFlags() & CHARACTER_MOVE_BLOCKED, 0u);
+    EXPECT_NEAR(Into.x, Pos.x, 0.05f);
 
     // Falling onto the slope slides down it.
     const f32 xOn = 700.0f, yOn = (xOn - 600.0f) * std::sqrt(3.0f);
