@@ -5,7 +5,8 @@
 // triangle of the level in the same run. Before timing, every sweep's answer
 // is compared (earliest time within 1e-4): the meshes against the brute force
 // with the mesh's own worker, the cache against the brute force with the
-// cache's workers. Prints sweeps per second and the speed-up over brute force.
+// cache's workers. Prints sweeps per second and the speed-up over brute force;
+// the cache twice: as the walks find it (cells built on the way) and warm.
 #include "bench_ratio.h"
 
 #include "Support/CollisionMgr/CollMesh.h"
@@ -245,6 +246,25 @@ void BM_CollSweepCache(benchmark::State& State)
 }
 BENCHMARK(BM_CollSweepCache)->Unit(benchmark::kMillisecond);
 
+// The cache answering from cells it already holds: each walker's path is
+// swept once untimed (building its cells), then timed.
+void BM_CollSweepCacheWarm(benchmark::State& State)
+{
+    cmb_level& L = cmb_Level();
+    for (auto _ : State)
+        for (s32 w = 0; w < CMB_WALKERS; w++)
+        {
+            State.PauseTiming();
+            for (s32 s = 0; s < CMB_STEPS; s++)
+                cmb_Cache(L.Sweeps[w * CMB_STEPS + s]);
+            State.ResumeTiming();
+            for (s32 s = 0; s < CMB_STEPS; s++)
+                benchmark::DoNotOptimize(cmb_Cache(L.Sweeps[w * CMB_STEPS + s]));
+        }
+    cmb_Rate(State);
+}
+BENCHMARK(BM_CollSweepCacheWarm)->Unit(benchmark::kMillisecond);
+
 void BM_CollSweepMeshes(benchmark::State& State)
 {
     cmb_level& L = cmb_Level();
@@ -277,12 +297,16 @@ int main(int argc, char** argv)
                 L.MeshMismatches, L.CacheMismatches);
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
-    const double Cache = Reporter.Time("BM_CollSweepCache"), Meshes = Reporter.Time("BM_CollSweepMeshes"),
+    const double Cache = Reporter.Time("BM_CollSweepCache"), Warm = Reporter.Time("BM_CollSweepCacheWarm"),
+                 Meshes = Reporter.Time("BM_CollSweepMeshes"),
                  Brute = Reporter.Time("BM_CollSweepBruteForce");
     std::printf("\nCylinder sweeps per second (milliseconds per %d sweeps in the table above)\n", CMB_SWEEPS);
     if (Cache > 0 && Meshes > 0 && Brute > 0)
     {
         std::printf("  cache       %10.0f  (%.1f x brute force)\n", CMB_SWEEPS / Cache * 1000.0, Brute / Cache);
+        if (Warm > 0)
+            std::printf("  cache, warm %10.0f  (%.1f x brute force; the cells already built)\n",
+                        CMB_SWEEPS / Warm * 1000.0, Brute / Warm);
         std::printf("  meshes      %10.0f  (%.1f x brute force)\n", CMB_SWEEPS / Meshes * 1000.0, Brute / Meshes);
         std::printf("  brute force %10.0f\n", CMB_SWEEPS / Brute * 1000.0);
     }

@@ -277,11 +277,13 @@ s32 sysmenu_WemblePos(s32)
 // Argument: 0 sky box, 1 play surfaces, 2 rigid instances.
 s32 sysmenu_RenderSwitch(s32 Which)
 {
+    // The render manager draws the category while the menu's switch is on.
     switch (Which)
     {
-    case 0: return sysmenu_Flip(g_SysMenuSwitches.bRenderSkybox);
-    case 1: return sysmenu_Flip(g_SysMenuSwitches.bPlaySurfs);
-    default: return sysmenu_Flip(g_SysMenuSwitches.bRenderRigidInstances);
+    case 0: return g_RenderMgr.m_Switch[RSW_SKYBOX] = sysmenu_Flip(g_SysMenuSwitches.bRenderSkybox);
+    case 1: return g_RenderMgr.m_Switch[RSW_PLAY_SURFACES] = sysmenu_Flip(g_SysMenuSwitches.bPlaySurfs);
+    default:
+        return g_RenderMgr.m_Switch[RSW_RIGID_INSTANCES] = sysmenu_Flip(g_SysMenuSwitches.bRenderRigidInstances);
     }
 }
 
@@ -307,6 +309,8 @@ s32 sysmenu_RenderWemble(s32)
     const s32 Value = sysmenu_Flip(g_SysMenuSwitches.bRenderWemble);
     g_SysMenuSwitches.bRenderWembleCopy[0] = Value;
     g_SysMenuSwitches.bRenderWembleCopy[1] = Value;
+    g_RenderMgr.m_Switch[RSW_PLAYER] = Value;
+    g_RenderMgr.m_Switch[RSW_PROPS] = Value;
     return Value;
 }
 
@@ -317,7 +321,7 @@ s32 sysmenu_TestUIFX(s32)
 
 s32 sysmenu_LoadTriggers(s32)
 {
-    return sysmenu_Flip(g_SysMenuSwitches.bShowLoadTriggers);
+    return g_RenderMgr.m_Switch[RSW_LOAD_TRIGGERS] = sysmenu_Flip(g_SysMenuSwitches.bShowLoadTriggers);
 }
 
 s32 sysmenu_NavNodes(s32)
@@ -327,7 +331,7 @@ s32 sysmenu_NavNodes(s32)
 
 s32 sysmenu_TriggerVolumes(s32)
 {
-    return sysmenu_Flip(g_SysMenuSwitches.bShowTriggerVolumes);
+    return g_RenderMgr.m_Switch[RSW_TRIGGERS] = sysmenu_Flip(g_SysMenuSwitches.bShowTriggerVolumes);
 }
 
 s32 sysmenu_LoadedLayers(s32)

@@ -103,6 +103,12 @@ void poly_cache::ClearStats()
 
 void poly_cache::Init()
 {
+    ClearCells();
+    obj_SetCollisionChangedHook(polycache_ObjectChanged);
+}
+
+void poly_cache::ClearCells()
+{
     m_pMRU = m_pLRU = nullptr;
     for (s32 i = 0; i < POLYCACHE_HASH_SIZE; i++)
         m_pHash[i] = nullptr;
@@ -127,7 +133,6 @@ void poly_cache::Init()
     }
     m_FreeBucket = 0;
     ClearStats();
-    obj_SetCollisionChangedHook(polycache_ObjectChanged);
 }
 
 polycache_cell* poly_cache::FindCell(s32 cx, s32 cy, s32 cz)

@@ -89,6 +89,7 @@ struct polycache_stats
 class poly_cache
 {
 public:
+    poly_cache() { ClearCells(); } // usable before Init: every cell free
     // Every cell and bucket free, statistics zero; hooks the cache into the
     // object manager so deactivated objects invalidate their cells.
     void Init();
@@ -125,6 +126,7 @@ private:
     polycache_cell* BuildNewCell(s32 cx, s32 cy, s32 cz);
     s32 LoadUpBucketWithTriangles(const bbox& Box, polycache_bucket& Bucket, s32 First);
     void ClearStats();
+    void ClearCells();
     void Unlink(polycache_cell* pCell);
     void LinkAtMRU(polycache_cell* pCell);
     void LinkAtLRU(polycache_cell* pCell);

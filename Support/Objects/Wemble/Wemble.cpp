@@ -41,6 +41,11 @@ void wemble_SetFlyMode(qbool bFly) { s_bWembleFlyMode = bFly; }
 qbool wemble_GetFlyMode() { return s_bWembleFlyMode; }
 // Pickup objects are not built yet: there is nothing to grab.
 void wemble_GrabAllPickups() {}
+// The player's drawing hooks: the player draws nothing of its own yet, and
+// the heartbeat effect is never on.
+void wemble_PreRender(object*) {}
+void wemble_PostRender(object*) {}
+qbool wemble_IsHeartbeatOn() { return FALSE; }
 
 //------------------------------------------------------------------ life
 

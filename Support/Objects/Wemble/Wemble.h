@@ -49,6 +49,10 @@ extern qbool g_WembleDontUsePedestals;
 void wemble_InitForLevel();                         // start position, yaw, starting items
 void wemble_SetInputEnabled(qbool bOn);
 qbool wemble_IsAlive();
+// Around the frame's drawing, for each visible player object.
+void wemble_PreRender(object* pPlayer);
+void wemble_PostRender(object* pPlayer);
+qbool wemble_IsHeartbeatOn();                       // hides the sky box while on
 
 // The control bindings: control slot -> input id.
 class control_map

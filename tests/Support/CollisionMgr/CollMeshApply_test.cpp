@@ -70,6 +70,8 @@ void cmdiff_Compare(const cmdiff_hit& Ref, const cmdiff_hit& Got, f32 Tol, const
                         << Got.Planes[0].Normal.z << ", " << Got.Planes[0].D << ")";
 }
 
+} // namespace
+
 class collmesh_apply_test : public ::testing::Test
 {
 protected:
@@ -86,7 +88,6 @@ protected:
     guid m_Guid = 0;
     std::vector<vector3> m_World;
 };
-} // namespace
 
 TEST_F(collmesh_apply_test, MeshesCacheAndBruteForceAgreeOnRandomSweeps)
 {

@@ -12,8 +12,6 @@
 
 OBJECT_DESC(s_CmSceneGeomDesc, CMSCENE_TYPE, "CollMeshTestGeom", cmscene_geom, CMSCENE_ATTR, FALSE);
 
-namespace
-{
 class poly_cache_test : public ::testing::Test
 {
 protected:
@@ -28,7 +26,6 @@ protected:
         return Out;
     }
 };
-} // namespace
 
 TEST_F(poly_cache_test, CoplanarTrianglesSharingAnEdgeBecomeOneQuadWithBothKeys)
 {
@@ -76,7 +73,7 @@ TEST_F(poly_cache_test, VertexAndPolygonLimitsAndOwnersSplitBuckets)
     for (int i = 0; i < 12; i++)
     {
         float x = 10.0f + 15 * i;
-        Separate.insert(Separate.end(), {x, 20, 10, x, 20 + i, 20, x + 10, 20, 10});
+        Separate.insert(Separate.end(), {x, 20, 10, x, 20.0f + i, 20, x + 10, 20, 10});
     }
     // A fan of 11 triangles round one vertex, none coplanar: 12 vertices but
     // more than 10 polygons.
@@ -109,7 +106,9 @@ TEST_F(poly_cache_test, VertexAndPolygonLimitsAndOwnersSplitBuckets)
             EXPECT_EQ(3u, p->CollisionMask & 3);
             Polys += p->NumPolys;
             if (R.Copies == 2)
+            {
                 EXPECT_EQ(1, p->NumPolys) << "one object per bucket";
+            }
         }
         EXPECT_EQ(R.Copies * (int)R.pTris->size() / 9, Polys);
     }
@@ -214,4 +213,70 @@ TEST_F(poly_cache_test, FullGatherListKeepsTheLargestTriangles)
         vector3 N = (G.V1 - G.V0).Cross(G.V2 - G.V0);
         EXPECT_GT(N.Dot((G.V0 + G.V1 + G.V2) * (1.0f / 3) - Cube.GetCenter()), 0.0f) << t;
     }
+}
+
+OBJECT_DESC(s_CmSceneWallDesc, 46, "Wall", cmscene_geom, CMSCENE_ATTR, FALSE);
+OBJECT_DESC(s_CmSceneWebWallDesc, 43, "WebWall", cmscene_geom, CMSCENE_ATTR, FALSE);
+
+TEST_F(poly_cache_test, CollisionFlagsDecideWhatReachesTheCache)
+{
+    struct row
+    {
+        const char* Name;
+        s32 Type;
+        u8 FlagsA, FlagsB;
+        bool bCached;
+    };
+    const row Rows[] = {
+        {"plain geometry", CMSCENE_TYPE, 0, 0, true},
+        {"does not collide", CMSCENE_TYPE, OBJECT_FLAG_A_NO_COLLIDE, 0, false},
+        {"wall that does not collide", 46, OBJECT_FLAG_A_NO_COLLIDE, 0, true},
+        {"against player and NPCs", CMSCENE_TYPE, 0, OBJECT_FLAG_B_PLAYER_NO_COLLIDE | OBJECT_FLAG_B_NPC_NO_COLLIDE,
+         false},
+        {"against the player only", CMSCENE_TYPE, 0, OBJECT_FLAG_B_PLAYER_NO_COLLIDE, true},
+        {"web wall against both", 43, 0, OBJECT_FLAG_B_PLAYER_NO_COLLIDE | OBJECT_FLAG_B_NPC_NO_COLLIDE, true},
+    };
+    std::unique_ptr<collmesh> Mesh = cmscene_Mesh({10, 30, 10, 10, 30, 90, 90, 30, 90});
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.Name);
+        cmscene_Reset();
+        guid g = g_ObjMgr.CreateObject(R.Type, 0);
+        cmscene_geom* p = static_cast<cmscene_geom*>(g_ObjMgr.LockObjectEvenIfDeactivated(g));
+        p->m_pMesh = Mesh.get();
+        p->Move(vector3(0, 0, 0), TRUE);
+        p->SetObjectFlags(static_cast<u16>(R.FlagsA | (R.FlagsB << 8)));
+        EXPECT_EQ(R.bCached ? 1u : 0u, Buckets(g_PolyCache.AcquireCell(0, 0, 0)).size());
+    }
+}
+
+TEST_F(poly_cache_test, AFullGatherKeepsEachObjectsTrianglesTogether)
+{
+    // Two objects of 150 triangles each in one cell: the list fills, later
+    // triangles replace smaller ones wherever they lie, and the sort by owner
+    // makes each object's run contiguous again.
+    std::vector<float> Tris;
+    for (int i = 0; i < 150; i++)
+    {
+        float y = 10.0f + i, s = 60.0f + (i % 7) * 10;
+        Tris.insert(Tris.end(), {10, y, 10, 10, y, 10 + s, 10 + s, y, 10});
+    }
+    std::unique_ptr<collmesh> Mesh = cmscene_Mesh(Tris);
+    guid a = cmscene_Place(Mesh.get(), vector3(0, 0, 0));
+    guid b = cmscene_Place(Mesh.get(), vector3(1, 0, 1));
+    bbox Box(vector3(-1, -1, -1), vector3(201, 201, 201));
+    g_CollisionMgr.GatherPolyCacheTriangles(&Box);
+    ASSERT_EQ(COLLISION_MAX_GATHER, g_CollisionMgr.m_NumGathered);
+    int Changes = 0;
+    for (int i = 1; i < COLLISION_MAX_GATHER; i++)
+    {
+        const guid p = g_CollisionMgr.m_GatherTris[i - 1].Guid, q = g_CollisionMgr.m_GatherTris[i].Guid;
+        EXPECT_TRUE(p == a || p == b);
+        Changes += p != q;
+        EXPECT_TRUE(guid_Hi(p) < guid_Hi(q) || (guid_Hi(p) == guid_Hi(q) && guid_Lo(p) <= guid_Lo(q))) << i;
+    }
+    EXPECT_EQ(1, Changes);
+    // Every capture link is idle again.
+    for (guid g : {a, b})
+        EXPECT_EQ(COLLISION_LINK_IDLE, g_ObjMgr.GetSlotRecord(g_ObjMgr.GetSlotFromGuid(g))->CollisionLink);
 }
