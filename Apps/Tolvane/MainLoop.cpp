@@ -172,7 +172,7 @@ s32 main_FrameCapSleepMs(f32 SinceLastMs)
 void RequestEndLevel()
 {
     g_App.bEndLevelRequest = TRUE;
-    wemble::SetInputEnabled(FALSE);
+    wemble_SetInputEnabled(FALSE);
 }
 
 void RequestScreenCapture(const char* pName)
@@ -232,7 +232,7 @@ bool PauseTest()
     else
         g_PauseMgr.SetPaused(TRUE, 6);
 
-    if (PlayerExists() && wemble::IsAlive() && g_FrontEndMgr.GetState() != 30)
+    if (PlayerExists() && wemble_IsAlive() && g_FrontEndMgr.GetState() != 30)
     {
         struct pause_slot_pair
         {
@@ -543,7 +543,7 @@ s32 LoadLevel()
     s32 Result = LevelLoader_Open();
 
     g_ObjMgr.CreateObject(18, GetPlayerGuid());
-    wemble::InitForLevel();
+    wemble_InitForLevel();
 
     // Only active navigation points are handed over.
     s32 Depth = g_ObjMgr.StartTypeLoop(NAV_POINT_TYPE);

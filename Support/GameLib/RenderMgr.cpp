@@ -410,7 +410,7 @@ void render_mgr::SetupRender()
     g_ObjMgr.SolveVisibleObjects(m_VisView);
 
     for (object* p = g_ObjMgr.GetVisibleHead(RTYPE_PLAYER); p; p = obj_mgr::GetNextVisible(p))
-        wemble::PreRender(p);
+        wemble_PreRender(p);
     g_WeatherMgr.PreSceneRender();
 
     if (IDirect3DDevice8* pDev = g_EngState.pd3dDevice)
@@ -433,7 +433,7 @@ void render_mgr::SetupRender()
     g_MaterialMgr.BeginFrame();
     g_RenderTaskMgr.BeginFrame();
 
-    if (m_Switch[RSW_SKYBOX] && !wemble::IsHeartbeatOn())
+    if (m_Switch[RSW_SKYBOX] && !wemble_IsHeartbeatOn())
         RenderSkybox();
     if (m_Switch[RSW_CHARACTERS_BLOCK])
     {
@@ -591,7 +591,7 @@ void render_mgr::Render()
         RenderVisibleObjectsOfType(RTYPE_SFX_VOLUME, "Special FX Volumes Render");
     if (m_Switch[RSW_PLAYER])
         for (object* p = g_ObjMgr.GetVisibleHead(RTYPE_PLAYER); p; p = obj_mgr::GetNextVisible(p))
-            wemble::PostRender(p);
+            wemble_PostRender(p);
     if (m_Switch[RSW_SWORD_GLOW])
         RenderGlinderGlow();
     if (m_Switch[RSW_PLACED_EFFECTS])

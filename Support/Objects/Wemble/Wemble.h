@@ -46,18 +46,14 @@ void wemble_GrabAllPickups();
 // The player's "Don't Use Pedestals" debug switch.
 extern qbool g_WembleDontUsePedestals;
 
-// The player as the level cycle drives it.
-class wemble
-{
-public:
-    static void InitForLevel();                     // start position, yaw, starting items
-    static void SetInputEnabled(qbool bOn);
-    static qbool IsAlive();
-    // Around the frame's drawing, for each visible player object.
-    static void PreRender(object* pPlayer);
-    static void PostRender(object* pPlayer);
-    static qbool IsHeartbeatOn();                   // hides the sky box while on
-};
+// The player as the level cycle drives it (each does nothing without a player).
+void wemble_InitForLevel();                         // start position, yaw, starting items
+void wemble_SetInputEnabled(qbool bOn);
+qbool wemble_IsAlive();
+// Around the frame's drawing, for each visible player object.
+void wemble_PreRender(object* pPlayer);
+void wemble_PostRender(object* pPlayer);
+qbool wemble_IsHeartbeatOn();                       // hides the sky box while on
 
 // The control bindings: control slot -> input id.
 class control_map

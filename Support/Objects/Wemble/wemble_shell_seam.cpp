@@ -1,6 +1,6 @@
-// Stand-in for the player's level-cycle calls until the player character
-// lands: the inventory clears its counters as the player would, the quest
-// tables are unloaded by name, and the control map binds nothing.
+// Stand-in for the inventory's and control map's level-cycle calls: the
+// inventory clears its counters as the player would, the quest tables are
+// unloaded by name, and the control map binds nothing.
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/StringMgr/StringMgr.h"
 
@@ -36,17 +36,6 @@ void wembleInventory::UnloadQuestData()
 {
     g_StringMgr.UnloadTable("QuestNames");
     g_StringMgr.UnloadTable("QuestDesc");
-}
-
-void wemble::InitForLevel() {}
-void wemble::PreRender(object*) {}
-void wemble::PostRender(object*) {}
-qbool wemble::IsHeartbeatOn() { return FALSE; }
-void wemble::SetInputEnabled(qbool) {}
-
-qbool wemble::IsAlive()
-{
-    return PlayerExists();
 }
 
 void control_map::Load() {}

@@ -1,24 +1,16 @@
-// Stand-in until the player character lands: fly mode and the pedestal switch
-// are only stored, there are no pickups to grab and no item names to find.
+// Stand-in for the inventory's item names until the inventory lands: only
+// the items the player's level start gives are known.
 #include "Support/Objects/Wemble/Wemble.h"
+#include "q_plus.h"
 
-qbool g_WembleDontUsePedestals = FALSE;
-
-static qbool s_bWembleFlyMode = FALSE;
-
-void wemble_SetFlyMode(qbool bFly)
+s32 wembleInventory::FindItem(const char* pName) const
 {
-    s_bWembleFlyMode = bFly;
-}
-
-qbool wemble_GetFlyMode()
-{
-    return s_bWembleFlyMode;
-}
-
-void wemble_GrabAllPickups() {}
-
-s32 wembleInventory::FindItem(const char*) const
-{
+    static const struct { const char* pName; s32 Item; } s_Known[] = {
+        {"Health", 4}, {"Sword Glinder", 51}, {"The Ring", 52}, {"Staff", 53}};
+    if (!pName)
+        return -1;
+    for (const auto& K : s_Known)
+        if (q_stricmp(K.pName, pName) == 0)
+            return K.Item;
     return -1;
 }

@@ -10,6 +10,7 @@
 #include "Support/ObjectMgr/Property.h"
 #include "Support/ObjectMgr/guid.h"
 #include "Support/Objects/Wemble/Wemble.h"
+#include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/UI/Hud.h"
 #include "Support/UI/UIManager.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
@@ -63,14 +64,11 @@ public:
     vector3 m_LastPosition;
 };
 
-class sysmenutest_player : public object
-{
-};
-
 OBJECT_DESC(s_SysMenuTestGlobalsDesc, 48, "Globals", sysmenutest_globals, 0x0, FALSE);
 OBJECT_DESC(s_SysMenuTestTriggerDesc, 52, "LoadTrigger", sysmenutest_trigger, 0x0, FALSE);
 OBJECT_DESC(s_SysMenuTestNpcDesc, 28, "NPC", sysmenutest_npc, 0x0, FALSE);
-OBJECT_DESC(s_SysMenuTestPlayerDesc, 18, "Wemble", sysmenutest_player, 0x0, FALSE);
+// The real player: GetPlayer answers the one wemble.
+OBJECT_DESC(s_SysMenuTestPlayerDesc, WEMBLE_TYPE, "Wemble", wemble, 0x0, FALSE);
 
 static s64 s_SysMenuTestNow = 978328800 + 5000;
 static s64 sysmenutest_Clock()

@@ -1,0 +1,281 @@
+// wemble: the player character (object type 18 "Wemble"), its shared tuning
+// record, set-up, level start and starting equipment, world limits, and the
+// logic state machine (44 states, requests with their source file and line,
+// the per-step update with its pass budget, the change history). Main thread only.
+#pragma once
+
+#include "Support/Objects/Character/Character.h"
+#include "Support/Objects/Wemble/Wemble.h"
+#include "Support/Objects/Wemble/WembleStates.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "q_matrix.h"
+
+#include <string>
+
+constexpr s32 WEMBLE_TYPE = 18;
+constexpr u32 WEMBLE_ATTR = 0x04000262;
+constexpr f32 WEMBLE_WORLD_XZ = 100000.0f;
+constexpr f32 WEMBLE_WORLD_Y = 20000.0f;
+
+// The shared tuning record; InitTuning writes these defaults at every set-up.
+struct wemble_tuning
+{
+    f32 m_fTurnRate = 6.283185f;
+    f32 m_fRunTurnSpeed = 8.0f;
+    f32 m_fInputThreshold = 0.1f;
+    f32 m_fStickDeadZone = 0.1f;
+    f32 m_fCarryStickDeadZone = 0.1f;
+    f32 m_fRunStickThreshold = 0.75f;
+    f32 m_fStrafeSpeed = 500.0f;
+    f32 m_fStrafeSpeedMax = 1200.0f;
+    f32 m_fJumpSpeed = 900.0f;
+    f32 m_fJumpCarry = 0.3f;
+    f32 m_fAcceleration = 2500.0f;
+    f32 m_fStepHeight = 10.0f;
+    f32 m_fMaxGroundSnap = 1.0f;
+    f32 m_fMaxSlopeCos = 0.7071068f;
+    s32 m_nGroundIterations = 8;
+    f32 m_fButtonHoldTime = 0.125f;
+    f32 m_fGravity = 3000.0f;
+    f32 m_fRadius = 25.0f;
+    f32 m_fHeight = 100.0f;
+    f32 m_fContactSkin = 1.0f;
+    f32 m_fGroundRadius = 25.0f;
+    f32 m_fSneakEnterTime = 0.75f;
+    f32 m_fNavProbeA = 100.0f;
+    f32 m_fNavProbeDistance = 100.0f;
+    f32 m_fNavProbeHeight = 0.6f;
+    f32 m_fClimbStickDeadZone = 0.2f;
+    f32 m_fClimbWallParam = 65.0f;
+    f32 m_fClimbSpeed = 200.0f;
+    f32 m_fClimbSideSpeed = 200.0f;
+    f32 m_fNavProbeLow = 29.0f;
+    f32 m_fNavProbeHigh = 93.0f;
+    s32 m_DebugSwitches[12] = {};
+    vector3 m_vPullUpOffset = vector3(0.0f, 35.0f, -10.0f);
+    f32 m_fEdgeGrabRange = 45.0f;
+    vector3 m_vEdgeHangOffset = vector3(0.0f, 93.0f, 29.0f);
+    f32 m_fEdgeNormalMin = 0.25f;
+    f32 m_fEdgeNormalMax = 0.25f;
+    f32 m_fEdgeFacingDot = 0.5f;
+    f32 m_fFallStartHeight = 17.0f;
+    f32 m_fFallSpeed = 150.0f;
+    f32 m_fSwingSpeed = 1000.0f;
+    f32 m_fTargetTime = 9.0f;
+    f32 m_fTargetHold = 0.333f;
+    f32 m_fDebugKeyRepeat = 0.1f;
+    f32 m_fBlockPushSpeed = 100.0f;
+    f32 m_fBlockPushFactor = 0.75f;
+    f32 m_fTargetRange = 5000.0f;
+    f32 m_fConversationRange = 200.0f;
+    f32 m_fCombatTurnSpeed = 18.0f;
+    f32 m_fWebVisibleTime = 20.0f;
+    f32 m_fFootprintTime = 10.0f;
+    f32 m_fInvisibleFadeTime = 0.5f;
+    f32 m_fMaxSpeedDefault = 1200.0f;
+    f32 m_fMaxSpeed = 1200.0f;
+    f32 m_fFlatGroundCos = 0.9848078f;
+    f32 m_fTerminalFallSpeed = -1250.0f;
+    f32 m_fWadeDepth = 72.0f;
+    f32 m_fDeepWaterDepth = 125.0f;
+    f32 m_fPoisonInterval = 2.0f;
+    f32 m_fShallowWaterDepth = 25.0f;
+    f32 m_fInvisibleEffectFadeTime = 0.4f;
+    f32 m_fSneakBandStart = 0.1f;
+    f32 m_fSneakSpeedMin = 50.0f;
+    f32 m_fSneakSpeedMax = 100.0f;
+    f32 m_fWalkSpeedMin = 50.0f;
+    f32 m_fWalkSpeedMax = 125.0f;
+    f32 m_fRunSpeedMin = 200.0f;
+    f32 m_fRunSpeedMax = 300.0f;
+    f32 m_fPoleJumpWindow = 0.5f;
+    vector3 m_vPoleRootOffset = vector3(0.0f, 20.0f, 0.0f);
+    f32 m_fPoleSteerMax = 200.0f;
+    vector3 m_vClimbRootOffset = vector3(0.0f, 35.0f, -10.0f);
+    vector3 m_vCartSeatOffset = vector3(0.0f, 0.0f, 13.0f);
+    // Values later movement states read that the table above leaves out.
+    f32 m_fEdgePullUpStick = 0.667f;
+    f32 m_fEdgeShimmyStick = 0.383f;
+    f32 m_fCarrySpeedMin = 50.0f;
+    f32 m_fCarrySpeedMax = 125.0f;
+};
+extern wemble_tuning g_WembleTuning;
+
+// The player's input record as the state machine clears it; the input layer
+// fills it every step.
+struct wemble_input
+{
+    f32 StickX = 0.0f, StickY = 0.0f;
+    u32 Held = 0, Pressed = 0, Released = 0;
+    s32 bChanged = 0;
+    void Clear() { *this = wemble_input(); }
+};
+
+class wemble : public CharacterObject
+{
+public:
+    wemble();
+    ~wemble() override;
+
+    //---------------------------------------------------------------- object slots
+    void OnInit() override;
+    void OnKill() override;
+    void OnReset() override;
+    void OnAdvanceLogic(f32 DeltaTime) override;
+    void Move(const vector3& Position, qbool bSetInitial) override;
+    void SetRotation(const radian3& Rotation) override;
+    const radian3& GetRotation() override { return m_Rotation; }
+    void OnExport(bin_out&) override {}
+    void OnImport(bin_in&) override {}
+    void OnObjectDeactivate() override;
+    void OnRotate(const radian3* pRotation) override;
+
+    //---------------------------------------------------------------- character slots
+    qbool IsAlive(qbool bFlag) override;
+    f32 GetFacingYaw() override { return m_AnimPlayer.m_Yaw; }
+    f32 GetNoiseLevel() override { return 0.0f; }
+    void SetPosition(const vector3& Position) override; // teleport
+    std::vector<std::u16string>& GetAnimNameList() override;
+    void SetOverrideAnimGroup(const override_anim_request& Request) override; // PlayCinematicAnim
+    char_anim_player* GetAnimPlayer() override { return m_pOverridePlayer ? m_pOverridePlayer : &m_AnimPlayer; }
+    const char* GetStateName() override { return GetStateName(m_CurrentState); }
+    virtual void CollectResourceNames(std::vector<std::string>& Names); // 85
+
+    //---------------------------------------------------------------- set-up and level start
+    void Setup();
+    void InitTuning();
+    void InitForLevel();
+    void SetYaw(f32 Yaw);
+    void SetInputEnabled(qbool bOn);
+    void SetNextState(s32 NavState) { m_NextNavState = NavState; }
+    void AddImpulse(const vector3& Velocity, f32 Duration);
+    void RequestRingToggle() { m_bRingToggleRequest = 1; }
+    void ForceIdle();
+    void ReturnToSafePoint();
+    s32 GetWeaponPainType() const;
+    // True when the ground under the player is found, walkable (or flagged) and the player is not slipping.
+    qbool IsOnWalkableGround();
+
+    //---------------------------------------------------------------- the logic state machine
+    void State_ChangeTo(s32 State, const char* pFile, s32 Line);
+    void State_Update();
+    void State_DumpHistory();
+    static const char* GetStateName(s32 State);
+    // Limits the motion vectors to their maximum lengths.
+    void ValidateMotion();
+    // Handlers by state number (null where a state has none).
+    typedef void (wemble::*state_fn)();
+    struct state_handlers
+    {
+        state_fn Enter, Advance, Exit;
+    };
+    static const state_handlers& GetStateHandlers(s32 State);
+
+    //---------------------------------------------------------------- fields
+    s32 m_bRingToggleRequest = 0;
+    rhandle m_hAnimGroup;
+    s32 m_bHeartbeatHigh = 0;
+    wemble_tuning* m_pTuning = nullptr;
+    char_anim_player m_AnimPlayer;
+    radian3 m_Rotation = radian3(0.0f, 0.0f, 0.0f);
+    anim_track_controller m_MouthTrack;
+    f32* m_pBoneNoiseA = nullptr;
+    f32* m_pBoneNoiseB = nullptr;
+    s32 m_nBoneNoise = 0;
+    rhandle m_hHaloTexture, m_hInvisMaskTexture, m_hShadowTexture, m_hFootprintLeft, m_hFootprintRight,
+        m_hWebStrandTexture;
+    std::string m_CinemaAnimName;
+    f32 m_CinemaAnimArg = 0.0f;
+    anim_track_controller m_EquipTrack;
+
+    // Weapons in the hands.
+    s32 m_bUsingStone = 0, m_bStoneInHand = 0;
+    s32 m_bUsingGlinder = 0, m_bSavedUsingGlinder = 0, m_bGlinderInHand = 0, m_bSavedGlinderInHand = 0;
+    s32 m_bUsingStaff = 0, m_bSavedUsingStaff = 0, m_bStaffInHand = 0, m_bSavedStaffInHand = 0;
+    s32 m_LastWeapon = -1;
+    s32 m_bEquipSwapDone = 0;
+    guid m_GlinderPropGuid = 0, m_StaffPropGuid = 0, m_StonePropGuid = 0;
+    guid m_PickupLightGuid = 0, m_GlinderStaticLightGuid = 0, m_GlinderDynamicLightGuid = 0, m_GlinderFadeLightGuid = 0;
+    s32 m_bGlinderGlow = 0;
+    matrix4 m_GlinderMatrix, m_WeaponMatrix;
+
+    // Logic state.
+    s32 m_CurrentState = STATE_NULL;
+    s32 m_NextState = STATE_NULL;
+    s32 m_OldStates[WEMBLE_STATE_HISTORY] = {};
+    const char* m_OldStateFiles[WEMBLE_STATE_HISTORY] = {};
+    s32 m_OldStateLines[WEMBLE_STATE_HISTORY] = {};
+    const char* m_CurrentStateFile = nullptr;
+    s32 m_CurrentStateLine = 0;
+    const char* m_NextStateFile = nullptr;
+    s32 m_NextStateLine = 0;
+    s32 m_bReenterState = 0;
+    f32 m_fStateTime = 0.0f;
+    f32 m_fDeltaTime = 0.0f;
+    s32 m_NavState = 0, m_NextNavState = 0;
+    f32 m_fNavStateTime = 0.0f;
+
+    // Motion.
+    vector3 m_vVelocity = vector3(0.0f, 0.0f, 0.0f);
+    s32 m_bOnGround = 0;
+    s32 m_bSlipping = 0;
+    f32 m_fVerticalSpeed = 0.0f;
+    vector3 m_vImpulse = vector3(0.0f, 0.0f, 0.0f), m_vImpulseStart = vector3(0.0f, 0.0f, 0.0f);
+    f32 m_fImpulseDuration = 0.0f, m_fImpulseTime = 0.0f;
+    f32 m_fMoveSpeedScale = 1.0f, m_fMoveScaleXZ = 1.0f, m_fMoveScaleY = 1.0f;
+    vector3 m_vMoveVelocity = vector3(0.0f, 0.0f, 0.0f);
+    f32 m_fFacingYaw = 0.0f;
+    f32 m_fTurnSpeed = 0.0f;
+    vector3 m_vStateVelocity = vector3(0.0f, 0.0f, 0.0f);
+    vector3 m_vLastPosition = vector3(0.0f, 0.0f, 0.0f);
+    f32 m_fFallStartY = 0.0f, m_fFallRefY = 0.0f;
+    vector3 m_vSafePointNear = vector3(0.0f, 0.0f, 0.0f), m_vSafePoint = vector3(0.0f, 0.0f, 0.0f);
+    f32 m_fSafePointTimer = 0.0f;
+
+    // Combat, pain and health.
+    s32 m_bTargeting = 0;
+    s32 m_TargetIndex = -1;
+    f32 m_fHitMeter = 10.0f;
+    f32 m_fHitDelay = 0.0f;
+    vector3 m_vLastPainPos = vector3(0.0f, 0.0f, 0.0f);
+    s32 m_LastPainValue = 0;
+    f32 m_fLastPainDamage = 0.0f, m_fLastPainForce = 0.0f;
+    s32 m_bPainPending = 0;
+    s32 m_bIsPoisoned = 0;
+    f32 m_fPoisonTime = 0.0f, m_fPoisonDelay = 0.0f, m_fPoisonDamage = 0.0f;
+
+    // Visibility, noise and cinema.
+    s32 m_bInvisible = 0, m_bForcedVisible = 0;
+    f32 m_fForcedVisibleTime = 0.0f, m_fWetFeetTime = 0.0f;
+    u8 m_BodyAlpha = 255, m_FadeAlpha = 255;
+    f32 m_fInvisibleEffect = 0.0f, m_fHeartbeatDelay = 0.0f, m_fBlinkDelay = 0.0f;
+    guid m_NoiseSourceGuid = 0;
+    s32 m_bMakingNoise = 0;
+    f32 m_fNoiseTime = 0.0f;
+    s32 m_CinemaMode = 0;
+    s32 m_bUnderCinemaControl = 0;
+
+    // Input and level rules.
+    wemble_input m_Input;
+    s32 m_bInputEnabled = 1;
+    s32 m_bLevelWithholdsGlinder = 0, m_bLevelWithholdsRing = 0;
+
+    // Push boxes.
+    f32 m_fPushBoxDistance = 0.0f, m_fPushBoxRange = 150.0f, m_fPushBoxAngle = 0.785398f, m_fPushBoxFactor = 0.5f;
+
+    // Counters of the state machine's fallback (for the debug overlay and tests).
+    s32 m_LoopBreaks = 0;
+    // Called after every advance handler (tests and debug tools drive requests through it).
+    void (*m_pAdvanceHook)(wemble* pPlayer) = nullptr;
+
+private:
+    // Neutral handlers of the states whose behaviours are not built yet.
+    void State_None() {}
+    void DeathFall_Exit() {}
+};
+
+// The one player, or null.
+extern wemble* g_pWemble;
+
+// Requests a logic state, naming the calling source line.
+#define WEMBLE_CHANGE_STATE(pPlayer, State) (pPlayer)->State_ChangeTo((State), __FILE__, __LINE__)

@@ -1,0 +1,281 @@
+// The player object: global access, set-up defaults, equipment by level
+// name, world limits, input switch-off, and the logic state machine
+// (hand-over within a step, re-entry, the later request winning, the loop
+// breaker with its history dump, state names).
+#include "../Character/character_scene.h"
+#include "Support/Objects/Globals/Globals.h"
+#include "Support/Objects/Wemble/WembleObject.h"
+#include "q_debug.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class wembletest_globals : public object
+{
+};
+} // namespace
+
+OBJECT_DESC(s_WembleTestPlayerDesc, WEMBLE_TYPE, "Wemble", wemble, WEMBLE_ATTR, TRUE);
+OBJECT_DESC(s_WembleTestGlobalsDesc, GLOBALS_TYPE, "Globals", wembletest_globals, 0x0, FALSE);
+
+namespace
+{
+std::string& wembletest_Log()
+{
+    static std::string s_Log;
+    return s_Log;
+}
+void wembletest_Sink(const char* pText) { wembletest_Log() += pText; }
+
+class wemble_test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cmscene_Reset();
+        g_WembleInventory.Reset();
+    }
+    void TearDown() override
+    {
+        q_SetDebugSink(nullptr);
+        cmscene_Kill();
+    }
+
+    // A globals object naming the level, with the start at Start.
+    void AddGlobals(const char* pLevel, const vector3& Start, f32 Yaw)
+    {
+        guid g = g_ObjMgr.CreateObject(GLOBALS_TYPE, 0);
+        object* p = g_ObjMgr.LockObjectEvenIfDeactivated(g);
+        p->SetObjectFlags(static_cast<u16>(p->GetObjectFlags() | 1)); // keeps its name
+        p->SetName(pLevel);
+        p->Move(Start, TRUE);
+        p->SetRotation(radian3(0.0f, Yaw, 0.0f));
+    }
+
+    wemble* MakePlayer()
+    {
+        EXPECT_EQ(g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID), PLAYER_GUID);
+        return g_pWemble;
+    }
+
+    f32 Count(const char* pItem) { return g_WembleInventory.GetItemCount(g_WembleInventory.FindItem(pItem)); }
+};
+
+TEST_F(wemble_test, GlobalAccessAndSetupDefaults)
+{
+    EXPECT_EQ(GetPlayerGuid(), 0xABCABCABCABCABC0ull) << "known before any player exists";
+    EXPECT_FALSE(PlayerExists());
+    wemble* p = MakePlayer();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(GetPlayer(), p);
+    EXPECT_TRUE(PlayerExists());
+
+    // No globals: the set-up's own start, no equipment.
+    EXPECT_EQ(p->GetPosition(), vector3(0, 25, 0));
+    EXPECT_FLOAT_EQ(p->GetFacingYaw(), 0.0f);
+    EXPECT_EQ(Count("Staff"), 0.0f);
+    EXPECT_EQ(p->m_CurrentState, STATE_NULL);
+    EXPECT_EQ(p->m_NextState, STATE_FALL);
+    EXPECT_FLOAT_EQ(p->m_fHitMeter, 10.0f);
+    EXPECT_EQ(p->GetTeam(), 1);
+    EXPECT_STREQ(p->GetName(), "Wemble");
+    EXPECT_FLOAT_EQ(p->GetCollisionRadius(), 25.0f);
+    EXPECT_FLOAT_EQ(p->m_MinGroundNormalY, 0.7071068f);
+    EXPECT_FLOAT_EQ(p->m_pTuning->m_fEdgePullUpStick, 0.667f);
+    EXPECT_FLOAT_EQ(p->m_pTuning->m_fCarrySpeedMax, 125.0f);
+    EXPECT_EQ(p->GetWeaponPainType(), 2);
+    EXPECT_EQ(p->GetBBox().Max.y - p->GetBBox().Min.y, 100.0f);
+
+    g_ObjMgr.DestroyObject(PLAYER_GUID);
+    EXPECT_FALSE(PlayerExists());
+}
+
+TEST_F(wemble_test, EquipmentByLevelName)
+{
+    struct row
+    {
+        const char* pLevel;
+        bool bStaff, bSword, bRing;
+    } Rows[] = {
+        {"Ch01_Quillstead", false, false, false},
+        {"ch05_glintfall", true, true, false},
+        {"Ch02a_Cragpit", true, false, false},
+        {"Ch03_Anywhere", true, true, true},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pLevel);
+        cmscene_Reset();
+        g_WembleInventory.Reset();
+        AddGlobals(R.pLevel, vector3(100, 50, 200), 1.5f);
+        wemble* p = MakePlayer();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetPosition(), vector3(100, 50, 200));
+        EXPECT_FLOAT_EQ(p->GetFacingYaw(), 1.5f);
+        EXPECT_EQ(Count("Staff"), R.bStaff ? 1.0f : 0.0f);
+        EXPECT_EQ(Count("Sword Glinder"), R.bSword ? 1.0f : 0.0f);
+        EXPECT_EQ(Count("The Ring"), R.bRing ? 1.0f : 0.0f);
+        // The set-up clears the level rules after placing the player; the level
+        // loader's own call sets them again.
+        wemble_InitForLevel();
+        EXPECT_EQ(p->m_bLevelWithholdsGlinder, R.bSword ? 0 : 1);
+        EXPECT_EQ(p->m_bLevelWithholdsRing, R.bRing ? 0 : 1);
+    }
+}
+
+TEST_F(wemble_test, MovesOutsideTheWorldAreRefused)
+{
+    wemble* p = MakePlayer();
+    p->Move(vector3(10, 20, 30), FALSE);
+    p->m_vSafePoint = vector3(10, 20, 30);
+    p->State_Update(); // settles the set-up's request
+    struct row
+    {
+        vector3 To;
+        bool bStored;
+    } Rows[] = {
+        {vector3(0, 20001, 0), false},       {vector3(0, -20001, 0), false},     {vector3(100001, 0, 0), false},
+        {vector3(0, 0, -100001), false},     {vector3(100000, 20000, -100000), true},
+    };
+    for (const row& R : Rows)
+    {
+        p->Move(vector3(10, 20, 30), FALSE);
+        WEMBLE_CHANGE_STATE(p, STATE_RUN);
+        p->State_Update();
+        p->Move(R.To, FALSE);
+        EXPECT_EQ(p->GetPosition(), R.bStored ? R.To : vector3(10, 20, 30));
+        EXPECT_EQ(p->m_NextState, R.bStored ? STATE_RUN : STATE_IDLE);
+    }
+}
+
+TEST_F(wemble_test, InputSwitchOffClearsTheRecord)
+{
+    wemble* p = MakePlayer();
+    p->m_Input.Held = 0xFF;
+    p->m_Input.StickX = 1.0f;
+    p->SetInputEnabled(FALSE);
+    EXPECT_EQ(p->m_bInputEnabled, 0);
+    EXPECT_EQ(p->m_Input.Held, 0u);
+    EXPECT_EQ(p->m_Input.StickX, 0.0f);
+    EXPECT_EQ(p->m_Input.bChanged, 1);
+}
+
+TEST_F(wemble_test, SameStepHandOverAndReentry)
+{
+    wemble* p = MakePlayer();
+    p->m_fDeltaTime = 0.1f;
+    p->State_Update();
+    EXPECT_EQ(p->m_CurrentState, STATE_FALL);
+    EXPECT_FLOAT_EQ(p->m_fStateTime, 0.1f);
+    EXPECT_EQ(p->m_OldStates[0], STATE_NULL);
+
+    // A request made during the advance is entered and advanced at once.
+    p->m_pAdvanceHook = [](wemble* w) {
+        if (w->m_CurrentState == STATE_FALL)
+            WEMBLE_CHANGE_STATE(w, STATE_LAND);
+    };
+    p->State_Update();
+    EXPECT_EQ(p->m_CurrentState, STATE_LAND);
+    EXPECT_FLOAT_EQ(p->m_fStateTime, 0.1f) << "one step in the new state, not 0";
+    EXPECT_EQ(p->m_OldStates[0], STATE_FALL);
+    EXPECT_EQ(p->m_OldStates[1], STATE_NULL);
+    EXPECT_LT(p->m_OldStateLines[1], 0) << "an entry from an earlier step is marked";
+    p->m_pAdvanceHook = nullptr;
+
+    // Requesting the current state changes nothing...
+    p->m_fTurnSpeed = 5.0f;
+    WEMBLE_CHANGE_STATE(p, STATE_LAND);
+    p->State_Update();
+    EXPECT_FLOAT_EQ(p->m_fStateTime, 0.2f);
+    EXPECT_FLOAT_EQ(p->m_fTurnSpeed, 5.0f);
+    // ...unless re-entry is asked for.
+    WEMBLE_CHANGE_STATE(p, STATE_LAND);
+    p->m_bReenterState = 1;
+    p->State_Update();
+    EXPECT_FLOAT_EQ(p->m_fStateTime, 0.1f);
+    EXPECT_FLOAT_EQ(p->m_fTurnSpeed, 100000.0f);
+    EXPECT_EQ(p->m_OldStates[0], STATE_LAND);
+
+    // Two requests in one pass: the later one and its line are kept.
+    p->State_ChangeTo(STATE_RUN, "first.cpp", 10);
+    p->State_ChangeTo(STATE_SNEAK, "second.cpp", 20);
+    p->State_Update();
+    p->State_ChangeTo(STATE_IDLE, "third.cpp", 30);
+    p->State_Update();
+    EXPECT_EQ(p->m_OldStates[0], STATE_SNEAK);
+    EXPECT_STREQ(p->m_OldStateFiles[0], "second.cpp");
+    EXPECT_EQ(p->m_OldStateLines[0], 20);
+}
+
+TEST_F(wemble_test, LoopBreakerDumpsHistoryAndResets)
+{
+    wemble* p = MakePlayer();
+    p->m_fDeltaTime = 0.05f;
+    p->State_Update();
+    p->m_vSafePoint = vector3(7, 8, 9);
+    p->m_Input.Held = 3;
+    // Two states that keep asking for each other, until the breaker has fired once.
+    p->m_pAdvanceHook = [](wemble* w) {
+        if (w->m_LoopBreaks > 0)
+            return;
+        WEMBLE_CHANGE_STATE(w, w->m_CurrentState == STATE_JUMP ? STATE_FALL : STATE_JUMP);
+    };
+    wembletest_Log().clear();
+    q_SetDebugSink(wembletest_Sink);
+    p->State_Update();
+    q_SetDebugSink(nullptr);
+
+    EXPECT_EQ(p->m_LoopBreaks, 1);
+    EXPECT_EQ(p->m_CurrentState, STATE_IDLE);
+    EXPECT_EQ(p->GetPosition(), vector3(7, 8, 9));
+    EXPECT_EQ(p->m_Input.Held, 0u);
+    const std::string& Log = wembletest_Log();
+    EXPECT_NE(Log.find("[      STATE_JUMP]"), std::string::npos) << Log;
+    EXPECT_NE(Log.find("<NOT AVAILABLE>"), std::string::npos);
+    EXPECT_NE(Log.find("* [      STATE_NULL]"), std::string::npos) << "the entry from an earlier step is starred";
+    size_t Lines = 0;
+    for (char c : Log)
+        Lines += c == '\n';
+    EXPECT_EQ(Lines, 17u) << "one heading and sixteen entries";
+}
+
+TEST_F(wemble_test, CinematicAnimationRestartsTheCinematicState)
+{
+    wemble* p = MakePlayer();
+    p->m_fDeltaTime = 0.1f;
+    override_anim_request R;
+    R.pAnimName = "WAVE";
+    R.MinDuration = 2.0f;
+    p->SetOverrideAnimGroup(R);
+    p->State_Update();
+    EXPECT_EQ(p->m_CurrentState, STATE_CINEMATIC);
+    EXPECT_EQ(p->m_CinemaAnimName, "WAVE");
+    EXPECT_FLOAT_EQ(p->m_CinemaAnimArg, 2.0f);
+    p->State_Update();
+    EXPECT_FLOAT_EQ(p->m_fStateTime, 0.2f);
+    p->SetOverrideAnimGroup(R);
+    p->State_Update();
+    EXPECT_FLOAT_EQ(p->m_fStateTime, 0.1f) << "entered again";
+}
+
+TEST(wemble_states, Names)
+{
+    EXPECT_STREQ(wemble::GetStateName(1), "STATE_IDLE");
+    EXPECT_STREQ(wemble::GetStateName(43), "STATE_DEATH_WATER");
+    EXPECT_STREQ(wemble::GetStateName(44), "!!!UNKNOWN!!!");
+    EXPECT_STREQ(wemble::GetStateName(-1), "!!!UNKNOWN!!!");
+    // The names do not share a buffer.
+    const char* pA = wemble::GetStateName(2);
+    const char* pB = wemble::GetStateName(3);
+    EXPECT_STREQ(pA, "STATE_FLY");
+    EXPECT_STREQ(pB, "STATE_RUN");
+    // Shared handlers: DEATH_WATER leaves like DEATH_FALL, the two targeted states enter alike.
+    EXPECT_TRUE(wemble::GetStateHandlers(STATE_DEATH_WATER).Exit == wemble::GetStateHandlers(STATE_DEATH_FALL).Exit);
+    EXPECT_TRUE(wemble::GetStateHandlers(STATE_TARG_IDLE).Enter == wemble::GetStateHandlers(STATE_TARG_RUN).Enter);
+    EXPECT_TRUE(wemble::GetStateHandlers(STATE_NULL).Enter == nullptr);
+    EXPECT_TRUE(wemble::GetStateHandlers(STATE_CONVERSATION_LISTEN).Advance == nullptr);
+}
+} // namespace
