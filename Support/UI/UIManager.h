@@ -46,9 +46,14 @@ public:
     virtual void SetFontFace(const char* pFace, s32 Size);
     virtual u32 Init();
     virtual qbool ProcessInput(f32 Time);
+    // True when the user is active and its UI input is enabled.
+    virtual qbool IsUserInputEnabled(s32 User);
+    // The top dialog of the user's stack, or NULL.
+    virtual ui_dialog* GetTopDialog(s32 User);
 };
 
 extern ui_manager* g_UiMgr;
+extern s32 g_UiUser; // the game's UI user; 0 before the UI exists
 
 // A coordinate of the 640 by 480 virtual screen on the centred real screen.
 s32 ui_VirtualToScreenX(s32 X);

@@ -3,6 +3,7 @@
 #include "Support/UI/UIManager.h"
 
 ui_manager* g_UiMgr = nullptr;
+s32 g_UiUser = 0;
 
 void mcmessage::Configure(const qwchar*, const qwchar*, const qwchar*, qcolor, s32*) {}
 
@@ -12,3 +13,13 @@ ui_dialog* ui_manager::OpenDialog(s32, const char*, const irect&, ui_dialog*, s3
 }
 
 void ui_manager::EndDialog(s32, qbool) {}
+
+qbool ui_manager::IsUserInputEnabled(s32)
+{
+    return FALSE;
+}
+
+ui_dialog* ui_manager::GetTopDialog(s32)
+{
+    return nullptr;
+}
