@@ -1,5 +1,5 @@
 // Stand-in until the player character lands: fly mode and the pedestal switch
-// are only stored, there are no pickups to grab and no item names to find.
+// are only stored, and there are no pickups to grab.
 #include "Support/Objects/Wemble/Wemble.h"
 
 qbool g_WembleDontUsePedestals = FALSE;
@@ -17,8 +17,3 @@ qbool wemble_GetFlyMode()
 }
 
 void wemble_GrabAllPickups() {}
-
-s32 wembleInventory::FindItem(const char*) const
-{
-    return -1;
-}

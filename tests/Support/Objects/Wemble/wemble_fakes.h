@@ -61,3 +61,46 @@ struct fake_devices
         Up.clear();
     }
 };
+
+#include "Support/Objects/Wemble/Inventory.h"
+
+// Records the inventory's outside calls; the player is visible, not
+// poisoned, in the chapter the test sets.
+struct inventory_recorder
+{
+    std::vector<std::string> Sounds, Effects, QuestEvents;
+    s32 Notices = 0;
+    s32 LevelUps = 0;
+    s32 Chapter = 1;
+    bool bInvisible = false;
+
+    static inventory_recorder*& Current()
+    {
+        static inventory_recorder* s_p = nullptr;
+        return s_p;
+    }
+    void Install()
+    {
+        static const wemble_inventory_hooks s_Hooks = {
+            []() -> qbool { return Current()->bInvisible ? TRUE : FALSE; },
+            [](f32*, f32*) -> qbool { return FALSE; },
+            []() { Current()->LevelUps++; },
+            [](const char* pName) { Current()->Sounds.push_back(pName); },
+            [](const char* pName, s32, s32) { Current()->Effects.push_back(pName); },
+            []() { Current()->Notices++; },
+            [](const char* pId) { Current()->QuestEvents.push_back(pId); },
+            []() { return Current()->Chapter; },
+            []() -> const char* { return "ENG"; },
+        };
+        Current() = this;
+        wembleinv_SetHooks(&s_Hooks);
+    }
+    ~inventory_recorder()
+    {
+        if (Current() == this)
+        {
+            wembleinv_SetHooks(nullptr);
+            Current() = nullptr;
+        }
+    }
+};
