@@ -34,8 +34,20 @@ bool quest_ReadText(text_in& In, const char* pWhere, qarray<qstring>& List)
     {
         if (q_stricmp(In.GetHeaderName(), "Strings") != 0)
             continue;
+        // A section that declares no StringID field has nothing for us (and a
+        // declaration of no fields at all reads records without end).
+        if (In.FindField("StringID") < 0)
+        {
+            q_DebugMsg("wembleInventory::InitQuestData: \"%s\" table \"%s\" has no StringID field; skipped\n", pWhere,
+                       In.GetHeaderName());
+            continue;
+        }
+        s32 Records = 0;
         while (In.ReadFields())
         {
+            // Bounded even if the reader stopped taking text.
+            if (++Records > (1 << 20))
+                break;
             char Id[TEXTIN_MAX_STRING + 1] = {};
             if (!In.GetString("StringID", Id, static_cast<s32>(sizeof(Id))))
                 continue;

@@ -171,7 +171,7 @@ TEST(quest_reader, LimitsAndBadText)
     ASSERT_EQ(List.GetCount(), 50);
     EXPECT_EQ(List[0].GetLength(), WEMBLE_QUEST_ID_MAX);
 
-    const char* Bad[] = {"[ Strings : 3 ]\n{ StringID:s }\n   \"x", "[ Strings : -1 ]", "{{{{", ""};
+    const char* Bad[] = {"[ Strings : 3 ]\n{ }\n   \"Q_A\"\n[ Other : 1 ]\n{ Strin","[ Strings : 3 ]\n{ StringID:s }\n   \"x", "[ Strings : -1 ]", "{{{{", ""};
     for (const char* p : Bad)
     {
         qarray<qstring> L;
