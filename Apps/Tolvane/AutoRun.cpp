@@ -22,6 +22,8 @@ struct autorun_state
     s32 FrameLimit = 0;      // level frames per level run; 0 none
     f32 SecondsLimit = 0.0f; // seconds per level run; 0 none
     bool bSaveTest = false;
+    char CapturePath[1024] = {}; // "/capture FILE": the last frame of the run as a TGA
+    bool bCaptured = false;
 
     qtimer ProcessTimer;
     f32 FirstLevelFrameMs = -1.0f;
@@ -50,8 +52,10 @@ struct autorun_state
     s32 SaveWaitFrames = 0;
     bool bSaveWritten = false;
     bool bThumbnailWritten = false;
+    bool bThumbnailTried = false;
     bool bRestored = false;
     bool bWaitingForLoad = false; // a level run was ended: nothing until the next load
+    bool bLevelFailed = false;    // an automated run whose level could not be opened
     char SavePath[1024] = {};
 };
 autorun_state s_Run;
@@ -86,6 +90,8 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
             s_Run.bSaveTest = true;
         else if (q_stricmp(pArg, "/data") == 0 && bHasValue)
             main_CopyText(s_Run.DataRoot, ppArgv[++i], sizeof(s_Run.DataRoot));
+        else if (q_stricmp(pArg, "/capture") == 0 && bHasValue)
+            main_CopyText(s_Run.CapturePath, ppArgv[++i], sizeof(s_Run.CapturePath));
         else if (q_stricmp(pArg, "/level") == 0 && bHasValue)
             main_CopyText(s_Run.Level, ppArgv[++i], sizeof(s_Run.Level));
         else if (q_stricmp(pArg, "/frames") == 0 && bHasValue)
@@ -171,6 +177,20 @@ void autorun_OnLoadLevelEnd(s32 Result)
     g_FrontEndMgr.GetChapterLevelName(s_Run.LoadedLevel, sizeof(s_Run.LoadedLevel));
     printf("dumkin: level \"%s\" %s in %.1f ms\n", s_Run.LoadedLevel, Result ? "loaded" : "failed to open", Ms);
     fflush(stdout);
+    if (!Result && autorun_IsActive() && !s_Run.bLevelFailed)
+    {
+        // The front end would not start the level again: an automated run
+        // has nothing left to do.
+        s_Run.bLevelFailed = true;
+        if (s_Run.LoadedLevel[0])
+            fprintf(stderr, "dumkin: the level \"%s\" could not be loaded; the automated run ends\n",
+                    s_Run.LoadedLevel);
+        else
+            fprintf(stderr, "dumkin: no level to load (none given with /level and \"LevelList.txt\" names none); "
+                            "the automated run ends\n");
+        fflush(stderr);
+        g_App.RequestQuit();
+    }
     s_Run.RunFrames = 0;
     s_Run.bWaitingForLoad = false;
     s_Run.RunTimer.Reset();
@@ -193,11 +213,30 @@ void autorun_OnFrameStats(f32 FrameMs)
     s_Run.Histogram[main_FrameBucket(FrameMs)]++;
 }
 
-void autorun_OnScreenCaptured(const char* pName)
+const char* autorun_GetFrameCapture()
 {
-    // While a save waits, the one capture is its thumbnail.
+    if (!s_Run.CapturePath[0] || s_Run.bCaptured || s_Run.FrameLimit <= 0 || !g_App.bInLevel ||
+        s_Run.bWaitingForLoad || s_Run.RunFrames + 1 != s_Run.FrameLimit)
+        return nullptr;
+    s_Run.bCaptured = true;
+    return s_Run.CapturePath;
+}
+
+void autorun_OnFrameCaptured(const char* pPath, bool bWritten)
+{
+    printf("dumkin: frame %d %s %s\n", s_Run.RunFrames + 1, bWritten ? "captured to" : "NOT captured to", pPath);
+    fflush(stdout);
+}
+
+void autorun_OnScreenCaptured(const char* pName, bool bWritten)
+{
+    // While a save waits, the one capture is its thumbnail; a thumbnail that
+    // could not be written ends the wait as missing.
     if (s_Run.SaveStep == 1 && pName && pName[0])
-        s_Run.bThumbnailWritten = true;
+    {
+        s_Run.bThumbnailWritten = bWritten;
+        s_Run.bThumbnailTried = true;
+    }
 }
 
 static void autorun_EndRun(bool bQuit)
@@ -255,7 +294,7 @@ void autorun_OnLevelFrame()
             autorun_EndRun(true);
         return;
     }
-    if (s_Run.SaveStep == 1 && (s_Run.bThumbnailWritten || ++s_Run.SaveWaitFrames > 10))
+    if (s_Run.SaveStep == 1 && (s_Run.bThumbnailTried || ++s_Run.SaveWaitFrames > 10))
     {
         g_LoadSaveMgr.Refresh();
         qbool bLoaded = FALSE;
@@ -272,7 +311,7 @@ void autorun_OnLevelFrame()
     }
 }
 
-void autorun_Finish()
+s32 autorun_Finish()
 {
     printf("dumkin: figures\n");
     printf("dumkin:   start-up (AppInit): %.1f ms\n", s_Run.AppInitMs);
@@ -296,4 +335,16 @@ void autorun_Finish()
                s_Run.bSaveWritten ? "yes" : "no", s_Run.bThumbnailWritten ? "yes" : "no",
                s_Run.LoadCount >= 2 ? "yes" : "no", s_Run.bRestored ? "yes" : "no");
     fflush(stdout);
+
+    s32 Status = 0;
+    if (s_Run.bLevelFailed)
+        Status = 1;
+    if (s_Run.bSaveTest &&
+        !(s_Run.bSaveWritten && s_Run.bThumbnailWritten && s_Run.LoadCount >= 2 && s_Run.bRestored))
+    {
+        fprintf(stderr, "dumkin: the save test FAILED (save, thumbnail, reload and restore must all succeed)\n");
+        Status = 1;
+    }
+    fflush(stderr);
+    return Status;
 }

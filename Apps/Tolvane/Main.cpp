@@ -3,7 +3,9 @@
 // choice of the data root and the resource search roots.
 #include "Apps/Tolvane/Main.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "Apps/Tolvane/AutoRun.h"
@@ -19,13 +21,18 @@
 #include "Support/AI/AIManager.h"
 #include "Support/AI/AIStatics.h"
 #include "Support/CameraMgr/CameraMgr.h"
+#include "Support/CollisionMgr/CollMesh.h"
 #include "Support/CollisionMgr/PolyCache.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/GameLib/GameLibMgrs.h"
 #include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Support/GameLib/LightingMgr.h"
 #include "Support/GameLib/RenderMgr.h"
+#include "Support/Geometry/MaterialMgr.h"
+#include "Support/Geometry/RenderInterface.h"
+#include "Support/Geometry/RenderTaskMgr.h"
 #include "Support/Modifier/Modifier.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/guid.h"
@@ -167,6 +174,7 @@ void InitManagers()
     g_PolyCache.Reset();
     g_LogicMgr.Init(10.0f, 128.0f, 100.0f);
     g_RenderMgr.Init();
+    render_SetGameClock([] { return g_LogicMgr.GetGameTime(); });
     g_LightingMgr.Init();
     g_MaterialMgr.Init();
     g_RenderTaskMgr.Init();
@@ -250,6 +258,32 @@ static void main_CopyOptionsToFrontEnd()
     g_FrontEndMgr.m_bSubtitles = g_Main.bSubtitles;
 }
 
+// Behind the developer switch, development logs (the statistics line of each
+// raw collision mesh compacted at load) go to the program's own log folder,
+// "logs" in its settings folder; without it they are written nowhere.
+static void main_SetDeveloperLogs()
+{
+    collmesh_SetStatsFolder(nullptr);
+    if (!g_Main.bDeveloper)
+        return;
+    char Path[1024];
+    if (!eng_GetSettingsPath("logs", Path, sizeof(Path)))
+        return;
+    if (::mkdir(Path, 0700) != 0 && errno != EEXIST)
+    {
+        q_DebugMsg("AppInit: cannot create the log folder \"%s\"\n", Path);
+        return;
+    }
+    collmesh_SetStatsFolder(Path);
+}
+
+// The control map's dialog gate: no game action reads as pressed while the
+// game's UI user has a dialog open and takes input.
+static bool main_IsDialogOnTop()
+{
+    return g_UiMgr && g_UiUser && g_UiMgr->IsUserInputEnabled(g_UiUser) && g_UiMgr->GetTopDialog(g_UiUser);
+}
+
 void AppInit()
 {
     g_RscMgr.Init();
@@ -257,9 +291,11 @@ void AppInit()
     g_RscMgr.SetOnDemandLoad(TRUE);
     main_ReadI18n();
     g_ControlMap.Load();
+    controlmap_SetDialogGate(main_IsDialogOnTop);
 
     eng_OpenDisplay();
     eng_SetWindowToggle(g_Main.bDeveloper);
+    main_SetDeveloperLogs();
     q_ContextInit();
 
     g_AudioMgr.Init(7274496);
@@ -346,6 +382,6 @@ void AppKill()
     g_InfoOverlay.Kill();
     g_RscMgr.Kill();
     q_ContextKill();
-    autorun_Finish();
-    eng_Kill();
+    s32 ExitStatus = autorun_Finish();
+    eng_Kill(ExitStatus);
 }

@@ -4,12 +4,17 @@
 // fades, screen captures). Main thread only.
 #include "Apps/Tolvane/Main.h"
 
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include "Apps/Tolvane/AutoRun.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Framework/LevelCreate.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
 #include "Apps/Tolvane/SystemMenu.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Quendle/Bravik/Linux/d3d8_test.h"
 #include "Quendle/Bravik/Common/b_ScratchMem.h"
 #include "Quendle/Bravik/Common/b_Text.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -20,7 +25,11 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/GameLib/GameLibMgrs.h"
+#include "Support/GameLib/LightingMgr.h"
 #include "Support/GameLib/RenderMgr.h"
+#include "Support/Geometry/MaterialMgr.h"
+#include "Support/Geometry/RenderInterface.h"
+#include "Support/Geometry/RenderTaskMgr.h"
 #include "Support/Levels/Level.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
@@ -263,7 +272,7 @@ bool PauseTest()
     if (g_Main.bDeveloper)
     {
         if (input_WasPressed(INPUT_KBD_F5))
-            g_RenderMgr.m_bDebug = !g_RenderMgr.m_bDebug;
+            g_RenderMgr.m_bWireframe = !g_RenderMgr.m_bWireframe;
         if (input_WasPressed(INPUT_KBD_F6))
             g_MaterialMgr.CycleDebugView();
         if ((input_WasPressed(INPUT_KBD_F1) || input_WasPressed(INPUT_KBD_F2) || input_WasPressed(INPUT_KBD_F3)) &&
@@ -296,6 +305,35 @@ void RunLogic()
         if (g_Main.pLevel && !g_LogicMgr.IsPaused())
             g_Main.pLevel->Advance(g_LogicMgr.GetFrameLogicTime());
     }
+}
+
+// Writes the frame drawn so far as an uncompressed 32-bit TGA at a path of
+// the command line (not a data name: any folder the user gives).
+static bool main_WriteFrameTGA(const char* pPath)
+{
+    s32 W = 0, H = 0;
+    eng_GetRes(&W, &H);
+    IDirect3DDevice8* pDev = g_EngState.pd3dDevice;
+    if (!pDev || W <= 0 || H <= 0 || W > 16384 || H > 16384)
+        return false;
+    std::vector<u32> Pixels(size_t(W) * H);
+    pDev->EndScene();
+    const bool bRead = d3dtest_ReadBackBuffer(pDev, Pixels.data(), W, H);
+    pDev->BeginScene();
+    if (!bRead)
+        return false;
+    const u8 Header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, u8(W), u8(W >> 8), u8(H), u8(H >> 8), 32, 0x28};
+    FILE* f = fopen(pPath, "wb");
+    if (!f)
+        return false;
+    bool bOk = fwrite(Header, 1, sizeof(Header), f) == sizeof(Header);
+    for (u32& p : Pixels)
+    {
+        p |= 0xFF000000u; // blending leaves its own alpha in the back buffer
+        const u8 BGRA[4] = {u8(p), u8(p >> 8), u8(p >> 16), u8(p >> 24)};
+        bOk = bOk && fwrite(BGRA, 1, 4, f) == 4;
+    }
+    return fclose(f) == 0 && bOk;
 }
 
 void Render()
@@ -374,14 +412,18 @@ void Render()
 
     if (g_Main.bCaptureArmed)
     {
-        eng_SaveScreenImage(g_Main.CaptureName, g_Main.CaptureWidth, g_Main.CaptureHeight, g_Main.bCaptureTGA);
-        autorun_OnScreenCaptured(g_Main.CaptureName);
+        bool bWritten =
+            eng_SaveScreenImage(g_Main.CaptureName, g_Main.CaptureWidth, g_Main.CaptureHeight, g_Main.bCaptureTGA);
+        autorun_OnScreenCaptured(g_Main.CaptureName, bWritten);
         g_Main.bCaptureArmed = FALSE;
         g_Main.bCaptureOverlays = FALSE;
         g_Main.CaptureWidth = 200;
         g_Main.CaptureHeight = 150;
         g_Main.bCaptureTGA = FALSE;
     }
+
+    if (const char* pCapture = autorun_GetFrameCapture())
+        autorun_OnFrameCaptured(pCapture, main_WriteFrameTGA(pCapture));
 
     eng_PageFlip();
     UpdateFrameStats();
@@ -458,9 +500,13 @@ s32 LoadLevel()
     // that could leave the data root is refused and the level not loaded.
     if (!q_IsSafeName(s_LevelName))
     {
-        q_DebugMsg("LoadLevel: refused the level name \"%s\": not a plain folder name\n", s_LevelName);
+        if (!s_LevelName[0])
+            q_DebugMsg("LoadLevel: no level to load: none was chosen and \"LevelList.txt\" names none\n");
+        else
+            q_DebugMsg("LoadLevel: refused the level name \"%s\": not a plain folder name\n", s_LevelName);
         s_LevelName[0] = 0;
         Screen.Kill();
+        autorun_OnLoadLevelEnd(0);
         return 0;
     }
     g_IoFs.MountFileSystem(s_LevelName, 1);
@@ -748,6 +794,11 @@ void AppMain()
         }
         else
         {
+            // Reported once: the front end does not start this level again.
+            char Level[MAIN_LEVEL_NAME_SIZE];
+            g_FrontEndMgr.GetChapterLevelName(Level, sizeof(Level));
+            q_DebugMsg("AppMain: the level \"%s\" could not be opened and is not started again\n", Level);
+            g_FrontEndMgr.OnLevelLoadFailed(Level);
             g_FrontEndMgr.OnLevelExit();
             g_App.bInLevel = FALSE;
         }

@@ -10,6 +10,7 @@ public:
     void OnAdvanceLogic(f32 Seconds);
     void Init(s32 Count);            // the splash pool (1,024 at InitManagers)
     void Kill();
+    void Render();
 };
 extern water_splash_mgr g_WaterSplashMgr;
 
@@ -19,6 +20,7 @@ public:
     void OnAdvanceLogic(f32 Seconds);
     void Init();
     void Kill();
+    void Render();
 };
 extern decal_mgr g_DecalMgr;
 
@@ -28,6 +30,7 @@ public:
     void OnAdvanceLogic(f32 Seconds);
     void Init();                     // each level load
     void Kill();
+    void Render();
 };
 extern swoosh_mgr g_SwooshMgr;
 
@@ -49,6 +52,11 @@ class rigid_ri_pool_mgr
 {
 public:
     void Kill(); // frees every block of the pool
+    void BeginFrame();  // every instance free again (start of the collect phase)
+    void SanityCheck();
+    s32 GetUsedCount() const;
+    s32 GetCount() const;
+    s32 GetBlockCount() const;
 };
 extern rigid_ri_pool_mgr g_RigidRIPoolMgr;
 

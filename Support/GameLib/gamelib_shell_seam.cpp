@@ -1,36 +1,20 @@
-// Stand-in for the rendering side's level-cycle calls (render, lighting and
-// material managers, render tasks, clutter, decals, splashes, swooshes, the
-// rigid instance pool and the effects run time) until the rendering code
-// lands: start and stop do nothing and nothing is drawn.
+// Stand-in for the rendering side's managers that are not built yet
+// (lighting, clutter, decals, splashes, swooshes, the rigid instance pool and
+// the effects run time): start and stop do nothing, nothing is drawn, no
+// light is set up and every channel's ambient colour is white.
 #include "Support/GameLib/GameLibMgrs.h"
-#include "Support/GameLib/RenderMgr.h"
+#include "Support/GameLib/LightingMgr.h"
 
 lighting_mgr g_LightingMgr;
-render_task_mgr g_RenderTaskMgr;
 rigid_ri_pool_mgr g_RigidRIPoolMgr;
-
-void render_mgr::Init() {}
-void render_mgr::Kill() {}
-void render_mgr::SetupRender() {}
-void render_mgr::Render() {}
-void render_mgr::LoadGlowTextures() {}
-
-void material_mgr::Init() {}
-void material_mgr::Kill() {}
-void material_mgr::ClearStats() {}
-void material_mgr::DumpStats() {}
-void material_mgr::CycleDebugView() {}
 
 void lighting_mgr::Init() {}
 void lighting_mgr::Kill() {}
 void lighting_mgr::ClearStats() {}
 void lighting_mgr::DumpStats() {}
-
-void render_task_mgr::Init() {}
-void render_task_mgr::Kill() {}
-void render_task_mgr::DumpStats() {}
-
-void render_LoadSettings() {}
+void lighting_mgr::SetupRenderLights(qbool, qbool) {}
+u32 lighting_mgr::GetChannelAmbient(s32) const { return 0xFFFFFFFFu; }
+void lighting_mgr::SetChannelAmbient(s32, u32) {}
 
 void water_splash_mgr::Init(s32) {}
 void water_splash_mgr::Kill() {}
@@ -42,6 +26,14 @@ void clutter_mgr::Init() {}
 void clutter_mgr::Kill() {}
 void clutter_mgr::Load() {}
 void rigid_ri_pool_mgr::Kill() {}
+void rigid_ri_pool_mgr::BeginFrame() {}
+void rigid_ri_pool_mgr::SanityCheck() {}
+s32 rigid_ri_pool_mgr::GetUsedCount() const { return 0; }
+s32 rigid_ri_pool_mgr::GetCount() const { return 0; }
+s32 rigid_ri_pool_mgr::GetBlockCount() const { return 0; }
+void water_splash_mgr::Render() {}
+void decal_mgr::Render() {}
+void swoosh_mgr::Render() {}
 
 void fx_mgr::SetBitmapCallbacks(fx_bitmap_load_fn, fx_bitmap_unload_fn) {}
 void fx_mgr::SetMaxParticlesPerFrame(s32) {}

@@ -4,7 +4,6 @@
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
-#include "Support/GameLib/RenderMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/FogVolume/FogVolume.h"
@@ -441,8 +440,8 @@ void object::SetGeometryName(const char*) {}
 const char* object::GetGeometryName() { return nullptr; }
 rhandle* object::GetGeometryHandle() { return nullptr; }
 qbool object::IsGeometryLoaded() { return FALSE; }
-void object::RenderTask() { g_MaterialMgr.ClearBlendOverride(); }
-void object::RenderTaskAlternate() { g_MaterialMgr.ClearBlendOverride(); }
+void object::RenderTask() { obj_ClearAlphaFactor(); }
+void object::RenderTaskAlternate() { obj_ClearAlphaFactor(); }
 void object::RenderCustom() {}
 void object::RenderEditorShape() {}
 void object::OnRotate(const radian3*) {}

@@ -3,8 +3,6 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 
 #include "Quendle/Bravik/D3DEngine/view.h"
-#include "Support/GameLib/RenderMgr.h"
-#include "Support/OccluderMgr/OccluderMgr.h"
 #include "Support/SelSet/selset.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
 #include "q_context.h"
@@ -32,6 +30,20 @@ void obj_CollisionChanged(const bbox& Box, guid Object)
 {
     if (s_ObjCollisionChangedHook)
         s_ObjCollisionChangedHook(Box, Object);
+}
+
+static obj_occluded_fn s_ObjOccludedHook = nullptr;
+static obj_frame_number_fn s_ObjFrameNumberHook = nullptr;
+static obj_clear_alpha_fn s_ObjClearAlphaHook = nullptr;
+void obj_SetOccludedHook(obj_occluded_fn Fn) { s_ObjOccludedHook = Fn; }
+void obj_SetFrameNumberHook(obj_frame_number_fn Fn) { s_ObjFrameNumberHook = Fn; }
+void obj_SetClearAlphaHook(obj_clear_alpha_fn Fn) { s_ObjClearAlphaHook = Fn; }
+qbool obj_IsBBoxOccluded(const bbox& Box, s32* pHint) { return s_ObjOccludedHook ? s_ObjOccludedHook(Box, pHint) : FALSE; }
+s32 obj_GetFrameNumber() { return s_ObjFrameNumberHook ? s_ObjFrameNumberHook() : 0; }
+void obj_ClearAlphaFactor()
+{
+    if (s_ObjClearAlphaHook)
+        s_ObjClearAlphaHook();
 }
 
 qbool object::IsLayerActive()
@@ -974,7 +986,7 @@ void obj_mgr::SolveVisibleObjects(const view& View)
                 bOutside = Side == 0;
                 bInside = bInside && Side == 1;
             }
-            if (bOutside || g_OccluderMgr.IsBBoxOccludedWithHint(CellBox, &pCell->OccluderHint))
+            if (bOutside || obj_IsBBoxOccluded(CellBox, &pCell->OccluderHint))
                 continue;
             bool bFar = (CellBox.GetCenter() - Eye).Dot(Forward) - CellSize >= 1250.0f;
 
@@ -999,7 +1011,7 @@ void obj_mgr::SolveVisibleObjects(const view& View)
                 }
                 if (bFar && ((B.Max - B.Min) * 0.5f).LengthSquared() < 10000.0f)
                     continue;
-                if (g_OccluderMgr.IsBBoxOccludedWithHint(B, &pObj->m_OcclusionCache))
+                if (obj_IsBBoxOccluded(B, &pObj->m_OcclusionCache))
                     continue;
                 AddVisible(pObj);
             }
@@ -1028,7 +1040,7 @@ void obj_mgr::SolveVisibleObjects(const view& View)
 
 void obj_mgr::DisplayStats()
 {
-    bool bLog = (g_RenderMgr.GetFrameNumber() % 60) == 0;
+    bool bLog = (obj_GetFrameNumber() % 60) == 0;
     q_printfxy(0, 20, "* OBJECT MANAGER *");
     q_printfxy(0, 21, "Total Num Objects %1d", m_SlotsInUse);
     if (bLog)

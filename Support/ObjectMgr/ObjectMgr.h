@@ -238,6 +238,20 @@ typedef void (*obj_collision_changed_fn)(const bbox& Box, guid Object);
 void obj_SetCollisionChangedHook(obj_collision_changed_fn Fn);
 void obj_CollisionChanged(const bbox& Box, guid Object);
 
+// The render side sits above the object library and answers these through
+// hooks it installs at start-up. Without them nothing is occluded, the frame
+// number reads 0 and an object's custom drawing has no alpha factor to clear.
+typedef qbool (*obj_occluded_fn)(const bbox& Box, s32* pHint);
+typedef s32 (*obj_frame_number_fn)();
+typedef void (*obj_clear_alpha_fn)();
+void obj_SetOccludedHook(obj_occluded_fn Fn);
+void obj_SetFrameNumberHook(obj_frame_number_fn Fn);
+void obj_SetClearAlphaHook(obj_clear_alpha_fn Fn);
+// What the hooks answer (false, 0, nothing when a hook is missing).
+qbool obj_IsBBoxOccluded(const bbox& Box, s32* pHint);
+s32 obj_GetFrameNumber();
+void obj_ClearAlphaFactor();
+
 // Registers an object type: OBJECT_DESC(s_TriggerDesc, 53, "Trigger", trigger, 0x28, TRUE);
 #define OBJECT_DESC(Var, TypeId, Name, Class, AttrBits, bLogic) \
     static object_desc Var(TypeId, Name, obj_CreateInstance<Class>, AttrBits, static_cast<s32>(sizeof(Class)), bLogic)

@@ -12,6 +12,8 @@ public:
     void Kill();
     void OnAdvanceLogic(f32 Seconds);
     void CollectStormVolumes();
+    void PreSceneRender(); // before the objects queue their tasks
+    void Render();         // rain and storm, after the sorted tasks
     // Rain flag and storm flag (one bit each), then three raw 32-bit floats:
     // a rain value, 1.0 or 0.0 for the storm, a storm value.
     void SaveState(bitstream& BS);

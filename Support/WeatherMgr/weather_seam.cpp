@@ -10,6 +10,8 @@ weather_mgr g_WeatherMgr;
 void weather_mgr::Kill() {}
 void weather_mgr::OnAdvanceLogic(f32) {}
 void weather_mgr::CollectStormVolumes() {}
+void weather_mgr::PreSceneRender() {}
+void weather_mgr::Render() {}
 
 void weather_mgr::SaveState(bitstream& BS)
 {

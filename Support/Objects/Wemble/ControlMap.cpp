@@ -10,13 +10,12 @@
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
-#include "Support/LoadSaveMgr/SaveFile/SaveFile.h"
 #include "Support/StringMgr/StringMgr.h"
-#include "Support/UI/UIManager.h"
 #include "q_debug.h"
 #include "q_file.h"
 #include "q_plus.h"
 #include "q_reader.h"
+#include "q_safefile.h"
 
 #include <cstring>
 
@@ -40,11 +39,10 @@ f32 cmap_GetValue(s32 Id)
 {
     return input_GetValue(Id);
 }
+bool (*s_pDialogGate)() = nullptr;
 bool cmap_IsDialogOnTop()
 {
-    if (!g_UiUser || !g_UiMgr)
-        return false;
-    return g_UiMgr->IsUserInputEnabled(g_UiUser) && g_UiMgr->GetTopDialog(g_UiUser) != nullptr;
+    return s_pDialogGate && s_pDialogGate();
 }
 
 const control_map_devices s_PlatformDevices = {cmap_IsPressed, cmap_WasPressed, cmap_WasReleased, cmap_GetValue,
@@ -111,6 +109,11 @@ const char* cmap_IdName(s32 Id)
 }
 
 } // namespace
+
+void controlmap_SetDialogGate(bool (*pGate)())
+{
+    s_pDialogGate = pGate;
+}
 
 void controlmap_SetDevices(const control_map_devices* pDevices)
 {
@@ -254,16 +257,16 @@ const char* control_map::GetInputIdKey(s32 InputId)
     return s_Key;
 }
 
-const qwchar* control_map::GetInputIdName(s32 InputId)
+qwstring control_map::GetInputIdName(s32 InputId)
 {
-    static const qwchar s_Empty[1] = {0};
     const char* pKey = GetInputIdKey(InputId);
     if (!pKey[0])
-        return s_Empty;
-    return g_StringMgr.GetString("ui", pKey);
+        return qwstring();
+    const qwchar* pText = g_StringMgr.GetString("ui", pKey);
+    return pText ? qwstring(pText) : qwstring();
 }
 
-const qwchar* control_map::GetInputName(s32 Slot) const
+qwstring control_map::GetInputName(s32 Slot) const
 {
     return GetInputIdName(GetInput(Slot));
 }
@@ -474,7 +477,7 @@ bool control_map::Save() const
     u8 Image[CONTROL_MAP_IMAGE_SIZE];
     BuildImage(Image);
     if (!eng_GetSettingsPath(CONTROL_MAP_FILE_NAME, Path, static_cast<s32>(sizeof(Path))) ||
-        !safefile_Write(Path, Image, CONTROL_MAP_IMAGE_SIZE))
+        !q_SafeWriteFile(Path, Image, CONTROL_MAP_IMAGE_SIZE))
     {
         q_DebugMsg("WARNING: unable to save control map. Is WembleControls.bin writable?\n");
         return false;

@@ -5,6 +5,7 @@
 
 #include "q_array.h"
 #include "q_types.h"
+#include "q_wstring.h"
 
 constexpr s32 CONTROL_MAP_SLOTS = 83;
 constexpr s32 CONTROL_MAP_GROUP_MAX = 5;
@@ -51,8 +52,8 @@ public:
     static s32 GetInputClass(s32 InputId);               // CONTROL_CLASS_NONE below 91
     // The "ui" string-table key of an input id's name; "" for 0 and ids of no class.
     static const char* GetInputIdKey(s32 InputId);
-    const qwchar* GetInputName(s32 Slot) const;           // UTF-16 name of a slot's input
-    static const qwchar* GetInputIdName(s32 InputId);     // UTF-16 name; empty for 0
+    qwstring GetInputName(s32 Slot) const;           // UTF-16 name of a slot's input
+    static qwstring GetInputIdName(s32 InputId);     // UTF-16 name; empty for 0 and ids of no class
 
     void SetDefaults();
     void Load();        // the settings file over the defaults
@@ -67,6 +68,9 @@ private:
 };
 extern control_map g_ControlMap;
 
+// The UI's answer to "a dialog of the game's user is open and takes input";
+// the application installs it once the UI exists (none: never).
+void controlmap_SetDialogGate(bool (*pGate)());
 // The device queries the map uses (the platform input by default).
 void controlmap_SetDevices(const control_map_devices* pDevices); // null restores the platform's
 const control_map_devices& controlmap_GetDevices();

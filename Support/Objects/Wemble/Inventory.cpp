@@ -7,7 +7,6 @@
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/Wemble/inventory_items_local.h"
 #include "Support/StringMgr/StringMgr.h"
-#include "Support/UI/UIManager.h"
 #include "q_debug.h"
 #include "q_file.h"
 #include "q_memory.h"
@@ -479,7 +478,7 @@ void wembleInventory::OnAdvanceLogic()
         const s32 n = static_cast<s32>(m_Counts[WEMBLE_ITEM_HEALTH] * 0.25f);
         const s32 X = n <= 15 ? 16 * n + 10 : 16 * (n - 15) + 10;
         const s32 Y = n <= 15 ? 41 : 55;
-        s_pHooks->StartScreenEffect("HUD_LevelUp", ui_VirtualToScreenX(X), ui_VirtualToScreenY(Y));
+        s_pHooks->StartScreenEffect("HUD_LevelUp", X, Y);
     }
 
     f32 PoisonTime = 0.0f, PoisonDamage = 0.0f;

@@ -67,7 +67,7 @@ struct wemble_inventory_hooks
     qbool (*GetPlayerPoison)(f32* pTime, f32* pDamagePerTick); // FALSE when not poisoned
     void (*StartLevelUpEffect)();                             // "Wemble_LevelUp" on the player
     void (*PlaySound)(const char* pName);                     // a 2-D sound event
-    void (*StartScreenEffect)(const char* pName, s32 X, s32 Y); // a UI effect at a screen point
+    void (*StartScreenEffect)(const char* pName, s32 X, s32 Y); // a UI effect at a 640x480 virtual-screen point
     void (*StartQuestLogNotice)();
     void (*SendQuestCompleted)(const char* pQuestId);         // the "Quest Completed" event
     s32 (*GetCurrentChapter)();

@@ -6,6 +6,7 @@
 #include "Support/Objects/Wemble/ControlMap.h"
 #include "Support/Objects/Wemble/Inventory.h"
 #include "q_types.h"
+#include "q_wstring.h"
 
 class object;
 
@@ -30,4 +31,8 @@ public:
     static void InitForLevel();                     // start position, yaw, starting items
     static void SetInputEnabled(qbool bOn);
     static qbool IsAlive();
+    // Around the frame's drawing, for each visible player object.
+    static void PreRender(object* pPlayer);
+    static void PostRender(object* pPlayer);
+    static qbool IsHeartbeatOn();                   // hides the sky box while on
 };

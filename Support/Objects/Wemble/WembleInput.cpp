@@ -4,7 +4,6 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Support/CameraMgr/CameraMgr.h"
 #include "Support/Dialogs/PauseMgr.h"
-#include "Support/GameLib/RenderMgr.h"
 #include "Support/Objects/Wemble/ControlMap.h"
 #include "Support/Objects/Wemble/Inventory.h"
 #include "q_debug.h"
@@ -32,9 +31,11 @@ qbool winput_Paused()
 {
     return g_PauseMgr.m_PausedPage != -1;
 }
+// Until the player hands in the engine's frame number, every step counts as a frame.
 s32 winput_Frame()
 {
-    return g_RenderMgr.GetFrameNumber();
+    static s32 s_Steps = 0;
+    return ++s_Steps;
 }
 void winput_Axes(vector3* pForward, vector3* pSide)
 {

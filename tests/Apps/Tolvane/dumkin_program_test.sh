@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real program headless on a freshly built sample data folder:
 # legal screen, logo movies (their sound must reach the disk recording), the
-# level, frames at about 33 ms, a save with its thumbnail written and loaded
-# back, the settings files written at quit; and a second copy refused.
+# level, frames at about 33 ms, the last frame of the first run captured as a
+# TGA, a save with its thumbnail written and loaded back, the settings files
+# written at quit; and a second copy refused.
 # Usage: dumkin_program_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 game=$(realpath "$1")
@@ -27,7 +28,7 @@ export DUMKIN_NONINTERACTIVE=1 XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 cd "$work/data"
-timeout 240 "$game" /frames 45 /savetest > "$work/out.txt" 2> "$work/err.txt" &
+timeout 240 "$game" /frames 60 /savetest /capture "$work/frame.tga" > "$work/out.txt" 2> "$work/err.txt" &
 first=$!
 
 # The second copy starts once the first holds the instance lock (its legal screen is up).
@@ -54,6 +55,19 @@ check "level loaded twice (start and reload)" test "$(grep -c '^dumkin: level "H
 check "save, thumbnail, reload and restore" grep -q "save test: save yes, thumbnail yes, reloaded yes, restored yes" "$work/out.txt"
 mean=$(sed -n 's/^dumkin:   level frames: [0-9]*, mean \([0-9.]*\) ms.*/\1/p' "$work/out.txt")
 check "mean frame time about 33 ms (got ${mean:-none})" awk -v m="${mean:-0}" 'BEGIN { exit !(m >= 31.0 && m <= 40.0) }'
+check "frame 60 captured" grep -q "^dumkin: frame 60 captured to $work/frame.tga" "$work/out.txt"
+# tga_pixel X Y: the pixel's "R G B" (32-bit, top-left origin as the game writes it).
+tga_pixel() {
+    local w
+    w=$(od -An -tu2 -j12 -N2 "$work/frame.tga" | tr -d ' ')
+    od -An -tu1 -j$((18 + 4 * ($2 * w + $1))) -N3 "$work/frame.tga" | awk '{ print $3, $2, $1 }'
+}
+check "captured frame is 640 x 480" test "$(od -An -tu2 -j12 -N4 "$work/frame.tga" | tr -s ' ')" = " 640 480"
+# The sample level has no globals object (no fog or clear colour of its own):
+# behind the scene the frame holds the default clear colour, opaque black.
+for p in "320 240" "5 5" "634 474"; do
+    check "captured pixel $p is the level's clear colour" test "$(tga_pixel $p)" = "0 0 0"
+done
 saves="$work/share/The Dumkin Demo"
 check "save file \"<Chapter> - 1.dumkin\"" compgen -G "$saves/* - 1.dumkin" > /dev/null
 check "save thumbnail" compgen -G "$saves/* - 1.qbmp" > /dev/null

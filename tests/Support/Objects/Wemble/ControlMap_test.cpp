@@ -162,10 +162,9 @@ TEST(control_map_names, KeysOfInputIds)
         EXPECT_EQ(Class, R.Class);
     }
     // With no "ui" table the key itself is the text.
-    const qwchar* pName = control_map::GetInputIdName(214);
-    std::u16string Name(pName);
-    EXPECT_EQ(Name, u"IDS_INPUT_KBD_SPACE");
-    EXPECT_EQ(control_map::GetInputIdName(0)[0], 0);
+    const qwstring Name = control_map::GetInputIdName(214);
+    EXPECT_EQ(std::u16string(Name.Get()), u"IDS_INPUT_KBD_SPACE");
+    EXPECT_EQ(control_map::GetInputIdName(0).GetLength(), 0);
 }
 
 TEST_F(control_map_test, FileImages)
