@@ -277,6 +277,13 @@ static void main_SetDeveloperLogs()
     collmesh_SetStatsFolder(Path);
 }
 
+// The control map's dialog gate: no game action reads as pressed while the
+// game's UI user has a dialog open and takes input.
+static bool main_IsDialogOnTop()
+{
+    return g_UiMgr && g_UiUser && g_UiMgr->IsUserInputEnabled(g_UiUser) && g_UiMgr->GetTopDialog(g_UiUser);
+}
+
 void AppInit()
 {
     g_RscMgr.Init();
@@ -284,6 +291,7 @@ void AppInit()
     g_RscMgr.SetOnDemandLoad(TRUE);
     main_ReadI18n();
     g_ControlMap.Load();
+    controlmap_SetDialogGate(main_IsDialogOnTop);
 
     eng_OpenDisplay();
     eng_SetWindowToggle(g_Main.bDeveloper);

@@ -244,8 +244,8 @@ bool PauseTest()
         };
         for (const pause_slot_pair& P : s_Pairs)
         {
-            if (!input_WasPressed(g_ControlMap.GetInput(P.SlotA, 0)) &&
-                !input_WasPressed(g_ControlMap.GetInput(P.SlotB, 0)))
+            if (!input_WasPressed(g_ControlMap.GetInput(P.SlotA)) &&
+                !input_WasPressed(g_ControlMap.GetInput(P.SlotB)))
                 continue;
             if (P.bToggle)
                 g_PauseMgr.SetPaused(!g_PauseMgr.IsPaused(P.Page), P.Page);
@@ -523,7 +523,7 @@ s32 LoadLevel()
         g_ScriptVM->LinkAll();
     Screen.Render();
 
-    g_WembleInventory.ClearLevelItems();
+    g_WembleInventory.ResetLevelItems();
     if (g_FrontEndMgr.GetCurrentChapter() == 0)
     {
         // The combat abilities, in the order the first chapter grants them.
@@ -673,7 +673,7 @@ void UnloadLevel()
     if (g_App.bRunning)
         InitManagers();
     g_InfoOverlay.Kill();
-    g_WembleInventory.UnloadQuestData();
+    g_WembleInventory.ClearQuestData();
     g_EventMgr.Kill();
     SetResourcePaths("");
     g_IoFs.UnmountFileSystem(s_LevelName);

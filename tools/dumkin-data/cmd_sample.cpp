@@ -1,6 +1,6 @@
 // dumkin-data sample build DIR: the sample data folder the game plays, written
 // with the project's own writers: "common", "i18n.txt", the "ui" string tables
-// (ENG and FRE), the five script modules assembled from tools/scripts and
+// (ENG and FRE), the quest files, the five script modules assembled from tools/scripts and
 // tools/sample-data/scripts, "LevelList.txt", the legal screen, the logo
 // movies (encoded by the ffmpeg program when it is installed), the UI art, audio
 // packages, the "Boot", "Common" and "Audio" archives and one level with two
@@ -94,6 +94,60 @@ bool sample_Strings(const fs::path& Root)
         if (!tool_StringsWrite((Dir / "ui_strings.bin").string().c_str(), Entries, Error))
             return sample_Fail(Error);
     }
+    return true;
+}
+
+// The quest log's files for the chapters the sample level can run as (the
+// first chapter's, and the second chapter's that any other chapter uses):
+// quest id lists (typed text) with their title and description string tables,
+// per language.
+bool sample_Quests(const fs::path& Root)
+{
+    struct quest
+    {
+        const char* pId;
+        const char* pTitle;
+        const char* pDesc;
+    };
+    static const quest s_Quests[] = {
+        {"Q_01_FIND_THE_HAMMER", "The Lost Hammer", "Find the smith's hammer somewhere in the hamlet."},
+        {"Q_02_MEET_THE_MAYOR", "A Word with the Mayor", "The mayor waits by the well."},
+        {"Q_03_CROSS_THE_ROOM", "Stretch Your Legs", "Walk to the far side of the room."},
+    };
+    for (const char* pLang : {"ENG", "FRE"})
+        for (const char* pStem : {"CH_01_Quillstead", "CH_02_SpitSupper"})
+        {
+            fs::path Dir = Root / "common" / "strings" / pLang;
+            std::error_code Ec;
+            fs::create_directories(Dir, Ec);
+            const std::string Stem = pStem;
+            for (const char* pKind : {"QuestNames", "QuestDesc"})
+            {
+                const bool bNames = pKind[5] == 'N';
+                text_out Out;
+                const std::string Info = (Dir / (Stem + "_" + pKind + ".info")).string();
+                if (!Out.OpenFile(Info.c_str()))
+                    return sample_Fail("cannot write " + Info);
+                Out.AddHeader("Strings", static_cast<s32>(sizeof(s_Quests) / sizeof(s_Quests[0])));
+                std::vector<tool_string_entry> Entries;
+                for (const quest& Q : s_Quests)
+                {
+                    const std::string Id = std::string(Q.pId) + (bNames ? "" : "_DESC");
+                    Out.AddField("StringID:s", Id.c_str());
+                    Out.AddEndLine();
+                    Entries.push_back({Id, sample_U16(bNames ? Q.pTitle : Q.pDesc), {}});
+                }
+                Out.CloseFile();
+                if (Out.GetErrorCount() != 0)
+                    return sample_Fail(Info + " was not written whole");
+                // The tables are read by index in quest order, and the table
+                // writer sorts its keys: the ids are numbered in quest order.
+                std::string Error;
+                const std::string Bin = (Dir / (Stem + "_" + pKind + ".bin")).string();
+                if (!tool_StringsWrite(Bin.c_str(), Entries, Error))
+                    return sample_Fail(Error);
+            }
+        }
     return true;
 }
 
@@ -302,6 +356,8 @@ bool sample_Build(const fs::path& Root, const fs::path& Source)
         if (!sample_WriteText(P, "[settings]\nlocale = ENG\nfont =\nsize = 0\n"))
             return false;
     if (!sample_Strings(Root) || !sample_Scripts(Root, Source) || !sample_LevelList(Root) || !sample_LegalScreen(Root))
+        return false;
+    if (!sample_Quests(Root))
         return false;
     bool bMovies = false;
     if (!sample_Movies(Root, bMovies))

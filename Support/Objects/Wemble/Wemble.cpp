@@ -340,8 +340,7 @@ void wemble::SetInputEnabled(qbool bOn)
     m_bInputEnabled = bOn ? 1 : 0;
     if (!bOn)
     {
-        m_Input.Clear();
-        m_Input.bChanged = 1;
+        wembleinput_Clear(m_Input);
     }
 }
 

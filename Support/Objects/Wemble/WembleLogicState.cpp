@@ -5,6 +5,7 @@
 
 #include "q_debug.h"
 
+#include <cmath>
 #include <cstdlib>
 
 static const char* const s_StateNames[STATE_COUNT] = {
@@ -204,7 +205,7 @@ void wemble::State_Update()
         State_DumpHistory();
         m_LoopBreaks++;
         ReturnToSafePoint();
-        m_Input.Clear();
+        wembleinput_Clear(m_Input);
         Budget = WEMBLE_STATE_PASSES;
     }
 }

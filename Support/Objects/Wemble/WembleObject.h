@@ -4,6 +4,7 @@
 // the per-step update with its pass budget, the change history). Main thread only.
 #pragma once
 
+#include "Support/Objects/Wemble/WembleInput.h"
 #include "Support/Objects/Character/Character.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/Objects/Wemble/WembleStates.h"
@@ -100,16 +101,6 @@ struct wemble_tuning
     f32 m_fCarrySpeedMax = 125.0f;
 };
 extern wemble_tuning g_WembleTuning;
-
-// The player's input record as the state machine clears it; the input layer
-// fills it every step.
-struct wemble_input
-{
-    f32 StickX = 0.0f, StickY = 0.0f;
-    u32 Held = 0, Pressed = 0, Released = 0;
-    s32 bChanged = 0;
-    void Clear() { *this = wemble_input(); }
-};
 
 class wemble : public CharacterObject
 {

@@ -154,13 +154,13 @@ TEST_F(wemble_test, MovesOutsideTheWorldAreRefused)
 TEST_F(wemble_test, InputSwitchOffClearsTheRecord)
 {
     wemble* p = MakePlayer();
-    p->m_Input.Held = 0xFF;
-    p->m_Input.StickX = 1.0f;
+    p->m_Input.AttackPressed = 1;
+    p->m_Input.MoveX = 1.0f;
     p->SetInputEnabled(FALSE);
     EXPECT_EQ(p->m_bInputEnabled, 0);
-    EXPECT_EQ(p->m_Input.Held, 0u);
-    EXPECT_EQ(p->m_Input.StickX, 0.0f);
-    EXPECT_EQ(p->m_Input.bChanged, 1);
+    EXPECT_EQ(p->m_Input.AttackPressed, 0);
+    EXPECT_EQ(p->m_Input.MoveX, 0.0f);
+    EXPECT_EQ(p->m_Input.AttackHeld, 1) << "a cleared record counts the buttons as held until released";
 }
 
 TEST_F(wemble_test, SameStepHandOverAndReentry)
@@ -216,7 +216,7 @@ TEST_F(wemble_test, LoopBreakerDumpsHistoryAndResets)
     p->m_fDeltaTime = 0.05f;
     p->State_Update();
     p->m_vSafePoint = vector3(7, 8, 9);
-    p->m_Input.Held = 3;
+    p->m_Input.JumpPressed = 1;
     // Two states that keep asking for each other, until the breaker has fired once.
     p->m_pAdvanceHook = [](wemble* w) {
         if (w->m_LoopBreaks > 0)
@@ -231,7 +231,7 @@ TEST_F(wemble_test, LoopBreakerDumpsHistoryAndResets)
     EXPECT_EQ(p->m_LoopBreaks, 1);
     EXPECT_EQ(p->m_CurrentState, STATE_IDLE);
     EXPECT_EQ(p->GetPosition(), vector3(7, 8, 9));
-    EXPECT_EQ(p->m_Input.Held, 0u);
+    EXPECT_EQ(p->m_Input.JumpPressed, 0);
     const std::string& Log = wembletest_Log();
     EXPECT_NE(Log.find("[      STATE_JUMP]"), std::string::npos) << Log;
     EXPECT_NE(Log.find("<NOT AVAILABLE>"), std::string::npos);
