@@ -3,7 +3,9 @@
 // choice of the data root and the resource search roots.
 #include "Apps/Tolvane/Main.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "Apps/Tolvane/AutoRun.h"
@@ -19,6 +21,7 @@
 #include "Support/AI/AIManager.h"
 #include "Support/AI/AIStatics.h"
 #include "Support/CameraMgr/CameraMgr.h"
+#include "Support/CollisionMgr/CollMesh.h"
 #include "Support/CollisionMgr/PolyCache.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/PauseMgr.h"
@@ -255,6 +258,25 @@ static void main_CopyOptionsToFrontEnd()
     g_FrontEndMgr.m_bSubtitles = g_Main.bSubtitles;
 }
 
+// Behind the developer switch, development logs (the statistics line of each
+// raw collision mesh compacted at load) go to the program's own log folder,
+// "logs" in its settings folder; without it they are written nowhere.
+static void main_SetDeveloperLogs()
+{
+    collmesh_SetStatsFolder(nullptr);
+    if (!g_Main.bDeveloper)
+        return;
+    char Path[1024];
+    if (!eng_GetSettingsPath("logs", Path, sizeof(Path)))
+        return;
+    if (::mkdir(Path, 0700) != 0 && errno != EEXIST)
+    {
+        q_DebugMsg("AppInit: cannot create the log folder \"%s\"\n", Path);
+        return;
+    }
+    collmesh_SetStatsFolder(Path);
+}
+
 void AppInit()
 {
     g_RscMgr.Init();
@@ -265,6 +287,7 @@ void AppInit()
 
     eng_OpenDisplay();
     eng_SetWindowToggle(g_Main.bDeveloper);
+    main_SetDeveloperLogs();
     q_ContextInit();
 
     g_AudioMgr.Init(7274496);

@@ -1,0 +1,315 @@
+// Cylinder sweeps of character size (180 high, radius 40) through a level of
+// about 50,000 collision-mesh triangles: 100 characters walking 100 steps
+// each, answered through the collision triangle cache, through the objects'
+// collision meshes, and by the brute-force reference that tests every
+// triangle of the level in the same run. Before timing, every sweep's answer
+// is compared (earliest time within 1e-4): the meshes against the brute force
+// with the mesh's own worker, the cache against the brute force with the
+// cache's workers. Prints sweeps per second and the speed-up over brute force;
+// the cache twice: as the walks find it (cells built on the way) and warm.
+#include "bench_ratio.h"
+
+#include "Support/CollisionMgr/CollMesh.h"
+#include "Support/CollisionMgr/CollisionMgr.h"
+#include "Support/CollisionMgr/PolyCache.h"
+#include "Support/ObjectMgr/Object.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/SpatialDBase/SpatialDBase.h"
+#include "collmesh_writer.h"
+#include "q_matrix.h"
+#include "q_random.h"
+#include "q_reader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr s32 CMB_TRIANGLES = 50000;
+constexpr s32 CMB_WALKERS = 100;
+constexpr s32 CMB_STEPS = 100;
+constexpr s32 CMB_SWEEPS = CMB_WALKERS * CMB_STEPS;
+constexpr f32 CMB_HEIGHT = 180.0f;
+constexpr f32 CMB_RADIUS = 40.0f;
+constexpr s32 CMB_TYPE = 67;
+
+class cmb_geom : public object
+{
+public:
+    collmesh* m_pMesh = nullptr;
+    void CheckCollision() override
+    {
+        g_CollisionMgr.StartApply(GetGuid());
+        g_CollisionMgr.ApplyCollMesh(m_pMesh);
+        g_CollisionMgr.EndApply();
+    }
+    void GatherTriangles() override
+    {
+        matrix4 L2W;
+        L2W.Identity();
+        m_pMesh->GatherTriangles(L2W, GetGuid());
+    }
+    const bbox& GetLocalBBox() override { return m_pMesh->GetBBox(); }
+};
+object_desc s_CmbGeomDesc(CMB_TYPE, "BenchCollGeom", obj_CreateInstance<cmb_geom>, 0x1000, sizeof(cmb_geom), FALSE);
+
+struct cmb_sweep
+{
+    vector3 Start, End;
+};
+
+struct cmb_level
+{
+    std::vector<std::unique_ptr<collmesh>> Meshes;
+    std::vector<vector3> World; // every triangle, three vertices each
+    std::vector<cmb_sweep> Sweeps;
+    s32 Triangles = 0;
+    s32 MeshMismatches = 0;
+    s32 CacheMismatches = 0;
+    s32 Hits = 0;
+
+    cmb_level()
+    {
+        g_ObjMgr.Kill();
+        g_ObjMgr.Init();
+        g_SpatialDBase.Init(2400, 3200, 2000, 2000, 600, 600, 360000);
+        g_PolyCache.Init();
+        guid_Init();
+        for (const std::vector<float>& Tris : collmesh_TestLevel(CMB_TRIANGLES, 7))
+        {
+            std::vector<uint8_t> Raw = collmesh_Write(collmesh_RawImage(Tris, 1));
+            qreader In(Raw.data(), Raw.size());
+            std::unique_ptr<collmesh> Mesh(new collmesh);
+            if (!Mesh->Load(In, "bench"))
+                continue;
+            guid g = g_ObjMgr.CreateObject(CMB_TYPE, 0);
+            cmb_geom* p = static_cast<cmb_geom*>(g_ObjMgr.LockObjectEvenIfDeactivated(g));
+            p->m_pMesh = Mesh.get();
+            p->Move(vector3(0, 0, 0), TRUE);
+            for (s32 t = 0; t < Mesh->GetTriCount(); t++)
+            {
+                vector3 V[3];
+                Mesh->GetTriVertsAndBBox(t, V, nullptr);
+                World.insert(World.end(), V, V + 3);
+            }
+            Triangles += Mesh->GetTriCount();
+            Meshes.push_back(std::move(Mesh));
+        }
+        // Walkers: each starts above the ground somewhere in the level and
+        // walks a wandering path, 10 to 30 cm a step, falling a little.
+        const s32 Side = static_cast<s32>(std::ceil(std::sqrt(static_cast<double>(Meshes.size()))));
+        const f32 Extent = 1000.0f * Side;
+        qrandom R(11);
+        for (s32 w = 0; w < CMB_WALKERS; w++)
+        {
+            vector3 At(R.frand(200, Extent - 200), R.frand(20, 80), R.frand(200, Extent - 200));
+            f32 Heading = R.frand(0, 6.2831853f);
+            for (s32 s = 0; s < CMB_STEPS; s++)
+            {
+                Heading += R.frand(-0.3f, 0.3f);
+                const f32 Step = R.frand(10, 30);
+                vector3 Next = At + vector3(std::sin(Heading) * Step, R.frand(-8, 2), std::cos(Heading) * Step);
+                Sweeps.push_back({At, Next});
+                At = Next;
+                if (At.y < -20.0f)
+                    At.y = 60.0f;
+            }
+        }
+    }
+    ~cmb_level()
+    {
+        g_ObjMgr.Kill();
+        g_SpatialDBase.Kill();
+        g_PolyCache.Init();
+    }
+};
+
+cmb_level& cmb_Level()
+{
+    static cmb_level s_Level;
+    return s_Level;
+}
+
+void cmb_Setup(const cmb_sweep& S)
+{
+    g_CollisionMgr.CylinderSetup(0, &S.Start, &S.End, CMB_HEIGHT, CMB_RADIUS, 0xFFFFFFFF);
+}
+
+// Earliest time of the held records, -1 for none.
+f32 cmb_Earliest()
+{
+    f32 t = -1.0f;
+    for (s32 i = 0; i < g_CollisionMgr.m_NumCollisions; i++)
+        if (t < 0 || g_CollisionMgr.m_Records[i].Time < t)
+            t = g_CollisionMgr.m_Records[i].Time;
+    return t;
+}
+
+f32 cmb_Cache(const cmb_sweep& S)
+{
+    cmb_Setup(S);
+    g_CollisionMgr.CheckCollisions();
+    return cmb_Earliest();
+}
+
+f32 cmb_Meshes(const cmb_sweep& S)
+{
+    cmb_Setup(S);
+    g_CollisionMgr.m_UsePolyCache = 0;
+    g_CollisionMgr.CheckCollisions();
+    return cmb_Earliest();
+}
+
+f32 cmb_BruteForce(const cmb_sweep& S)
+{
+    const cmb_level& L = cmb_Level();
+    cmb_Setup(S);
+    g_CollisionMgr.StartApply(0);
+    for (size_t t = 0; t < L.World.size(); t += 3)
+        g_CollisionMgr.T2C(&L.World[t], static_cast<u32>(t / 3));
+    g_CollisionMgr.EndApply();
+    return cmb_Earliest();
+}
+
+// The brute force with the cache's workers: floors solved directly under a
+// downward move, other faces probed by bisection.
+f32 cmb_BruteForceCacheWorkers(const cmb_sweep& S)
+{
+    const cmb_level& L = cmb_Level();
+    cmb_Setup(S);
+    g_CollisionMgr.StartApply(0);
+    const vector3 Move = S.End - S.Start;
+    for (size_t t = 0; t < L.World.size(); t += 3)
+    {
+        const vector3* V = &L.World[t];
+        const vector3* Tri[3] = {&V[0], &V[1], &V[2]};
+        vector3 N = (V[1] - V[0]).Cross(V[2] - V[0]);
+        N.SafeNormalize();
+        const f32 Lo = std::fmin(V[0].y, std::fmin(V[1].y, V[2].y));
+        const f32 Hi = std::fmax(V[0].y, std::fmax(V[1].y, V[2].y));
+        if (std::fabs(N.y) < 0.0001f && Move.x == 0 && Move.z == 0)
+            continue;
+        plane P;
+        if (N.y >= 0 && Hi - Lo < 0.5f)
+        {
+            if (!(Move.y < 0))
+                continue;
+            P.Normal = vector3(0, 1, 0);
+            P.D = -V[0].y;
+            g_CollisionMgr.HorizT2C(Tri, &P, static_cast<u32>(t / 3));
+            continue;
+        }
+        if (N.Dot(Move) > -0.01f)
+            continue;
+        P.Normal = N;
+        P.D = -N.Dot(V[0]);
+        g_CollisionMgr.PC_T2C(Tri, &P, static_cast<u32>(t / 3));
+    }
+    g_CollisionMgr.EndApply();
+    return cmb_Earliest();
+}
+
+bool cmb_Same(f32 a, f32 b)
+{
+    return (a < 0) == (b < 0) && std::fabs(a - b) <= 1e-4f;
+}
+
+void cmb_CompareAnswers()
+{
+    cmb_level& L = cmb_Level();
+    for (const cmb_sweep& S : L.Sweeps)
+    {
+        const f32 Brute = cmb_BruteForce(S);
+        L.Hits += Brute >= 0;
+        L.MeshMismatches += !cmb_Same(Brute, cmb_Meshes(S));
+        L.CacheMismatches += !cmb_Same(cmb_BruteForceCacheWorkers(S), cmb_Cache(S));
+    }
+}
+
+void cmb_Rate(benchmark::State& State)
+{
+    State.SetItemsProcessed(State.iterations() * CMB_SWEEPS);
+}
+
+void BM_CollSweepCache(benchmark::State& State)
+{
+    cmb_level& L = cmb_Level();
+    g_PolyCache.InvalidateAllCells();
+    for (auto _ : State)
+        for (const cmb_sweep& S : L.Sweeps)
+            benchmark::DoNotOptimize(cmb_Cache(S));
+    cmb_Rate(State);
+    State.counters["cache_hits"] = g_PolyCache.GetStats().CacheHits;
+    State.counters["cache_misses"] = g_PolyCache.GetStats().CacheMisses;
+}
+BENCHMARK(BM_CollSweepCache)->Unit(benchmark::kMillisecond);
+
+// The cache answering from cells it already holds: each walker's path is
+// swept once untimed (building its cells), then timed.
+void BM_CollSweepCacheWarm(benchmark::State& State)
+{
+    cmb_level& L = cmb_Level();
+    for (auto _ : State)
+        for (s32 w = 0; w < CMB_WALKERS; w++)
+        {
+            State.PauseTiming();
+            for (s32 s = 0; s < CMB_STEPS; s++)
+                cmb_Cache(L.Sweeps[w * CMB_STEPS + s]);
+            State.ResumeTiming();
+            for (s32 s = 0; s < CMB_STEPS; s++)
+                benchmark::DoNotOptimize(cmb_Cache(L.Sweeps[w * CMB_STEPS + s]));
+        }
+    cmb_Rate(State);
+}
+BENCHMARK(BM_CollSweepCacheWarm)->Unit(benchmark::kMillisecond);
+
+void BM_CollSweepMeshes(benchmark::State& State)
+{
+    cmb_level& L = cmb_Level();
+    for (auto _ : State)
+        for (const cmb_sweep& S : L.Sweeps)
+            benchmark::DoNotOptimize(cmb_Meshes(S));
+    cmb_Rate(State);
+}
+BENCHMARK(BM_CollSweepMeshes)->Unit(benchmark::kMillisecond);
+
+void BM_CollSweepBruteForce(benchmark::State& State)
+{
+    cmb_level& L = cmb_Level();
+    for (auto _ : State)
+        for (const cmb_sweep& S : L.Sweeps)
+            benchmark::DoNotOptimize(cmb_BruteForce(S));
+    cmb_Rate(State);
+}
+BENCHMARK(BM_CollSweepBruteForce)->Unit(benchmark::kMillisecond)->Iterations(1);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    cmb_level& L = cmb_Level();
+    cmb_CompareAnswers();
+    std::printf("%zu meshes, %d triangles, %d sweeps (%d hit something)\n", L.Meshes.size(), L.Triangles, CMB_SWEEPS,
+                L.Hits);
+    std::printf("answers that differ from brute force (time beyond 1e-4 or hit/miss): meshes %d, cache %d\n",
+                L.MeshMismatches, L.CacheMismatches);
+    bench_ratio_reporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    const double Cache = Reporter.Time("BM_CollSweepCache"), Warm = Reporter.Time("BM_CollSweepCacheWarm"),
+                 Meshes = Reporter.Time("BM_CollSweepMeshes"),
+                 Brute = Reporter.Time("BM_CollSweepBruteForce");
+    std::printf("\nCylinder sweeps per second (milliseconds per %d sweeps in the table above)\n", CMB_SWEEPS);
+    if (Cache > 0 && Meshes > 0 && Brute > 0)
+    {
+        std::printf("  cache       %10.0f  (%.1f x brute force)\n", CMB_SWEEPS / Cache * 1000.0, Brute / Cache);
+        if (Warm > 0)
+            std::printf("  cache, warm %10.0f  (%.1f x brute force; the cells already built)\n",
+                        CMB_SWEEPS / Warm * 1000.0, Brute / Warm);
+        std::printf("  meshes      %10.0f  (%.1f x brute force)\n", CMB_SWEEPS / Meshes * 1000.0, Brute / Meshes);
+        std::printf("  brute force %10.0f\n", CMB_SWEEPS / Brute * 1000.0);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
