@@ -19,6 +19,16 @@ static f32 camchase_WrapTurn(f32 a)
     return a;
 }
 
+// The camera's cylinder sweep asks the objects themselves rather than the
+// triangle cache: its mask takes in characters, water and foliage, which the
+// cache (static geometry only) never holds.
+static void camchase_CylinderSetup(guid Camera, const vector3& From, const vector3& To, f32 r)
+{
+    g_CollisionMgr.CylinderSetup(Camera, &From, &To, r, r, CAMERA_COLLIDE_MASK);
+    g_CollisionMgr.m_UsePolyCache = 0;
+    g_CollisionMgr.SetMaxCollisions(1);
+}
+
 static void camchase_PitchYaw(const vector3& V, f32& Pitch, f32& Yaw)
 {
     Pitch = -q_atan2(V.y, q_sqrt(V.x * V.x + V.z * V.z));
@@ -201,8 +211,7 @@ qbool camera_mgr::MoveDesiredPosition(const vector3& N)
     }
     if (m_Player.bPCSteering)
     {
-        g_CollisionMgr.CylinderSetup(m_CameraGuid, &m_LookAt, &N, r, r, CAMERA_COLLIDE_MASK);
-        g_CollisionMgr.SetMaxCollisions(1);
+        camchase_CylinderSetup(m_CameraGuid, m_LookAt, N, r);
         if (!g_CollisionMgr.CheckCollisions())
         {
             m_Desired = N;
@@ -212,8 +221,7 @@ qbool camera_mgr::MoveDesiredPosition(const vector3& N)
             const f32 m = m_PCMinDistance;
             const f32 K = m + (Tu.AutoMinDist_PC - m) * 0.5f;
             const vector3 End = m_LookAt + u * K;
-            g_CollisionMgr.CylinderSetup(m_CameraGuid, &m_LookAt, &End, r, r, CAMERA_COLLIDE_MASK);
-            g_CollisionMgr.SetMaxCollisions(1);
+            camchase_CylinderSetup(m_CameraGuid, m_LookAt, End, r);
             if (!g_CollisionMgr.CheckCollisions())
                 m_PCMinDistance = camchase_Min(K, Tu.AutoMinDist_PC);
             return TRUE;
