@@ -270,7 +270,18 @@ void camera_mgr::UpdateMode()
     UpdateModifier();
     UpdateInfluence();
     if (!m_bHasPlayer)
-        return; // no player: no player-state transitions, platforms or pop tests against it
+    {
+        // No player: no player-state transitions, platforms or pop tests; the
+        // camera rides the level's first camera path so the scene is seen.
+        StartIdlePathShot();
+        return;
+    }
+    if (m_bIdlePathShot)
+    {
+        m_bIdlePathShot = FALSE;
+        if (m_Mode == CAMERA_MODE_PATH_SHOT)
+            ResetCamera(TRUE);
+    }
 
     const guid Player = GetPlayerGuid();
     const s32 State = m_Player.State;
@@ -376,6 +387,29 @@ void camera_mgr::UpdateMode()
             q_DebugMsg("CAMERAMGR: Popping camera into place (distance)\n");
         }
     }
+}
+
+void camera_mgr::StartIdlePathShot()
+{
+    if (m_bIdlePathShot || m_Mode >= CAMERA_MODE_PATH_SHOT)
+        return;
+    s32 Slot = 0;
+    object* pPath = g_ObjMgr.FindNextOfType(&Slot, CAMERA_PATH_TYPE);
+    while (pPath && !pPath->IsActive())
+    {
+        Slot++;
+        pPath = g_ObjMgr.FindNextOfType(&Slot, CAMERA_PATH_TYPE);
+    }
+    if (!pPath || static_cast<camera_path*>(pPath)->m_KeyCount <= 0)
+        return;
+    camera_shot Shot;
+    Shot.Kind = 0;
+    Shot.Object = pPath->GetGuid();
+    Shot.bLoop = TRUE;
+    Shot.bBlend = TRUE;
+    Shot.StartFOV = Shot.EndFOV = m_pTuning->ViewXFOV;
+    if (SetCinemaCamera(Shot))
+        m_bIdlePathShot = TRUE;
 }
 
 void camera_mgr::UpdateModifier()

@@ -274,10 +274,12 @@ public:
     // The player's state read at the start of the step.
     camera_player_info m_Player;
     f32 m_StepSeconds = 0.0f; // the running step's time
+    qbool m_bIdlePathShot = FALSE; // riding the level's first camera path while there is no player
     qbool m_bHasPlayer;
 
 private:
     void RefreshFarClip();
+    void StartIdlePathShot();
     void AdvanceShotProgress(f32 dt);
     object* Lock(guid Guid);
     camera_env* m_pEnv;
