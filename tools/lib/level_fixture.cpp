@@ -261,8 +261,8 @@ level_fixture_object level_CameraPath(u64 Guid, const std::vector<f64>& Points, 
         const f64 Yaw = std::atan2(Points[3 * j] - Points[3 * k], Points[3 * j + 2] - Points[3 * k + 2]);
         const f64 Ori[4] = {0.0, std::sin(Yaw * 0.5), 0.0, std::cos(Yaw * 0.5)};
         std::vector<level_fixture_field> Record;
-        static const char* const s_Pos[3] = {"PosX:d", "PosY:d", "PosZ:d"};
-        static const char* const s_Ori[4] = {"OriX:d", "OriY:d", "OriZ:d", "OriW:d"};
+        static const char* const s_Pos[3] = {"PosX", "PosY", "PosZ"};
+        static const char* const s_Ori[4] = {"OriX", "OriY", "OriZ", "OriW"};
         for (int a = 0; a < 3; a++)
             Record.push_back(level_FieldInt(s_Pos[a], static_cast<s32>((Points[3 * k + a] - Min[a]) / Range[a] * 32767.0)));
         for (int a = 0; a < 4; a++)

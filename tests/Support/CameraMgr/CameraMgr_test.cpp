@@ -553,3 +553,19 @@ TEST(camera_mgr, ChaseFollowsThePlayerInTheTestRoomAndMissingTargetsLeaveTheGoal
     EXPECT_EQ(D, g_CameraMgr.m_Desired);
 }
 
+
+TEST(camera_mgr, WithoutAPlayerTheCameraRidesTheFirstPathUntilAPlayerExists)
+{
+    camera_harness H;
+    H.Env.bPlayer = false;
+    camera_path* p = MakePath(H);
+    H.Step();
+    EXPECT_EQ(CAMERA_MODE_PATH_SHOT, g_CameraMgr.GetMode());
+    EXPECT_FLOAT_EQ(30.0f, g_CameraMgr.m_ShotDuration);
+    H.Step(15 * 30 - 1); // half a loop: the middle key
+    ExpectNear(p->EvaluatePosition(0.5f), H.Camera()->GetPosition(), 0.5f);
+    H.Env.bPlayer = true;
+    H.Player(vector3(0, 0, 0));
+    H.Step();
+    EXPECT_EQ(CAMERA_MODE_CHASE, g_CameraMgr.GetMode());
+}
