@@ -1,11 +1,17 @@
 // Bitmap conversions on a 1024 x 1024 32_ARGB_8888 picture: to each 16-bit
 // format, to P8 through the quantiser, and mip building; in megapixels per
 // second. Reference: a hand-written 32-to-565 loop over the same pixels,
-// the floor any table-driven conversion is measured against.
+// the floor any table-driven conversion is measured against. After the
+// table the program prints each conversion's wall-time ratio to it.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
+
+#include "bench_ratio.h"
 
 #include "q_bitmap.h"
 #include "q_memory.h"
@@ -60,6 +66,14 @@ BENCHMARK(BM_Convert)
     ->DenseRange(QBM_FMT_16_BGRA_4444, QBM_FMT_16_BGR_565)
     ->Unit(benchmark::kMillisecond);
 
+BENCHMARK(BM_Convert)
+    ->Name("BM_ConvertTo32")
+    ->Arg(QBM_FMT_32_RGBA_8888)
+    ->Arg(QBM_FMT_32_RGBU_8888)
+    ->Arg(QBM_FMT_32_URGB_8888)
+    ->DenseRange(QBM_FMT_32_BGRA_8888, QBM_FMT_32_UBGR_8888)
+    ->Unit(benchmark::kMillisecond);
+
 // Without alpha: inverse colour map; with alpha: alpha ranges and a search.
 BENCHMARK(BM_Convert)->Name("BM_ConvertToP8")->Arg(QBM_FMT_P8_URGB_8888)->Arg(QBM_FMT_P8_ARGB_8888)->Unit(benchmark::kMillisecond);
 
@@ -97,11 +111,30 @@ void BM_ReferenceTo565(benchmark::State& State)
 BENCHMARK(BM_ReferenceTo565)->Unit(benchmark::kMillisecond);
 } // namespace
 
+// Keeps every run's time under its full name (with the format argument).
+class bitmap_bench_reporter : public bench_ratio_reporter
+{
+public:
+    std::map<std::string, std::pair<double, std::string>> m_Runs; // time, label
+
+protected:
+    void OnRun(const Run& r) override { m_Runs[r.benchmark_name()] = {r.GetAdjustedRealTime(), r.report_label}; }
+};
+
 int main(int argc, char** argv)
 {
     q_Init();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bitmap_bench_reporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    const auto Ref = Reporter.m_Runs.find("BM_ReferenceTo565");
+    if (Ref != Reporter.m_Runs.end() && Ref->second.first > 0)
+    {
+        std::printf("\nconversion / hand-written 565 loop wall-time ratio:\n");
+        for (const auto& r : Reporter.m_Runs)
+            if (r.first.rfind("BM_ConvertTo", 0) == 0 && r.first.rfind("BM_ConvertToP8", 0) != 0)
+                std::printf("  %-14s %.2f\n", r.second.second.c_str(), r.second.first / Ref->second.first);
+    }
     benchmark::Shutdown();
     q_Kill();
     return 0;

@@ -2,16 +2,22 @@
 // file system, I/O manager, read cache) against plain fread of the same bytes
 // from the part files, in the same run. The archive is written into a
 // temporary folder before the runs and removed afterwards. After the table
-// the program prints the file-layer-to-fread wall-time ratio.
+// the program prints the file-layer-to-fread wall-time ratio, and beside it
+// the ratio to positioned reads of 32 KB (the device's chunk, which bounds
+// how long a higher-priority request waits): what the system calls of 32 KB
+// pieces cost on this machine.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bench_ratio.h"
 #include "q_file.h"
@@ -129,8 +135,40 @@ void BM_dfs_fread(benchmark::State& State)
     State.SetBytesProcessed(Bytes);
 }
 
+// The same bytes in 32 KB positioned reads straight into the buffer.
+void BM_dfs_pread32k(benchmark::State& State)
+{
+    s64 Bytes = 0;
+    for (auto _ : State)
+    {
+        std::vector<std::FILE*> Parts;
+        for (s32 p = 0; p < dfsbench_Archive.PartCount; p++)
+        {
+            char Name[32];
+            std::snprintf(Name, sizeof(Name), "/Bench.%03d", p);
+            Parts.push_back(std::fopen((dfsbench_Archive.Folder + Name).c_str(), "rb"));
+        }
+        for (size_t i = 0; i < dfsbench_Archive.Names.size(); i++)
+        {
+            const int Fd = fileno(Parts[static_cast<size_t>(dfsbench_Archive.Parts[i])]);
+            const s32 Length = dfsbench_Archive.Lengths[i];
+            for (s32 c = 0; c < Length; c += 32768)
+            {
+                const ssize_t n = pread(Fd, dfsbench_Buffer.data() + c, static_cast<size_t>(std::min(32768, Length - c)),
+                                        static_cast<off_t>(dfsbench_Archive.Positions[i]) + c);
+                Bytes += n > 0 ? n : 0;
+            }
+            benchmark::DoNotOptimize(dfsbench_Buffer.data());
+        }
+        for (std::FILE* f : Parts)
+            std::fclose(f);
+    }
+    State.SetBytesProcessed(Bytes);
+}
+
 BENCHMARK(BM_dfs_filelayer)->Name("dfs_read/filelayer")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_dfs_fread)->Name("dfs_read/fread")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_dfs_pread32k)->Name("dfs_read/pread32k")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -148,6 +186,10 @@ int main(int argc, char** argv)
         double Ratio;
         if (Reporter.Ratio("dfs_read/filelayer", "dfs_read/fread", Ratio))
             std::printf("\nfile layer / fread wall-time ratio: %.2f\n", Ratio);
+        if (Reporter.Ratio("dfs_read/filelayer", "dfs_read/pread32k", Ratio))
+            std::printf("file layer / 32 KB preads wall-time ratio: %.2f\n", Ratio);
+        if (Reporter.Ratio("dfs_read/pread32k", "dfs_read/fread", Ratio))
+            std::printf("32 KB preads / fread wall-time ratio: %.2f\n", Ratio);
     }
     else
     {

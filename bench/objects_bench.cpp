@@ -1,13 +1,15 @@
 // The object pass: 10,000 stand-in objects stepped through obj_mgr::AdvanceLogic
 // (type order, logic-off and destroy checks, profiling scopes) and through a
 // bare type loop, against the reference of a std::vector of object pointers
-// with the same virtual OnAdvanceLogic call. items_per_second counts objects
-// stepped: divide by 1,000 for objects per millisecond.
+// with the same virtual OnAdvanceLogic call ("pass/engine" against
+// "pass/vector"). items_per_second counts objects stepped: divide by 1,000 for
+// objects per millisecond.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "bench_ratio.h"
 #include "q_vector.h"
 
 namespace
@@ -49,7 +51,7 @@ void BM_ObjMgrAdvanceLogic(benchmark::State& State)
     objbench_Rate(State);
     g_ObjMgr.Kill();
 }
-BENCHMARK(BM_ObjMgrAdvanceLogic)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ObjMgrAdvanceLogic)->Name("pass/engine")->Unit(benchmark::kMicrosecond);
 
 void BM_ObjMgrTypeLoop(benchmark::State& State)
 {
@@ -64,7 +66,7 @@ void BM_ObjMgrTypeLoop(benchmark::State& State)
     objbench_Rate(State);
     g_ObjMgr.Kill();
 }
-BENCHMARK(BM_ObjMgrTypeLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ObjMgrTypeLoop)->Name("typeloop")->Unit(benchmark::kMicrosecond);
 
 void BM_ReferenceVectorOfPointers(benchmark::State& State)
 {
@@ -78,7 +80,19 @@ void BM_ReferenceVectorOfPointers(benchmark::State& State)
     for (object* p : Objects)
         delete p;
 }
-BENCHMARK(BM_ReferenceVectorOfPointers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReferenceVectorOfPointers)->Name("pass/vector")->Unit(benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
+// After the table the program prints the object pass's CPU time over the
+// vector of pointers'.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    bench_ratio_reporter reporter(bench_ratio_reporter::clock::Cpu);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintPairRatios("object pass / vector of pointers CPU time ratio:", "/vector");
+    benchmark::Shutdown();
+    return 0;
+}

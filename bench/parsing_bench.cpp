@@ -1,7 +1,8 @@
 // Reading speed of the two record file formats against a plain fread of the
 // same file in the same run: a 50,000-record binary field file through
 // bin_in, and a 50,000-line typed text file through text_in. Both report
-// bytes per second of the file read.
+// bytes per second of the file read; after the table the program prints each
+// reader's wall-time ratio to fread of its file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "bench_ratio.h"
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
@@ -185,4 +187,18 @@ BENCHMARK(BM_BinFileFread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextInRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextFileFread)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    bench_ratio_reporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    double Ratio;
+    if (Reporter.Ratio("BM_BinInRecords", "BM_BinFileFread", Ratio))
+        std::printf("\nbin_in / fread wall-time ratio: %.2f\n", Ratio);
+    if (Reporter.Ratio("BM_TextInRecords", "BM_TextFileFread", Ratio))
+        std::printf("text_in / fread wall-time ratio: %.2f\n", Ratio);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,12 +1,13 @@
 // The script interpreter against the Lua 5.4 interpreter (Debian's lua5.4
 // program, run as a subprocess that times itself), in the same run: an
-// integer loop summing 0..999,999 and a recursive fib(25). Pairs are named
+// integer loop summing 0..999,999 and a recursive fib(25) and fib(32). Both
+// sides count processor time. Pairs are named
 // "<case>/engine" and "<case>/lua"; after the table the program prints the
 // engine-to-Lua time ratio of every pair (below 1 means the engine is faster).
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -101,21 +102,30 @@ script_vm& scriptbench_VM()
     return *s_pVM;
 }
 
+double scriptbench_CpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
 void scriptbench_Engine(benchmark::State& state, const char* pMethod, s32 Arg, u32 Expect)
 {
     script_vm& VM = scriptbench_VM();
     for (auto _ : state)
     {
         u32 Result = 0;
-        const auto Start = std::chrono::steady_clock::now();
+        // Processor time, as the Lua side measures itself (os.clock), so a
+        // busy machine slows neither side's figure.
+        const double Start = scriptbench_CpuSeconds();
         const bool bOk = VM.CallMethod("math", pMethod, "ii", (u32)Arg, &Result);
-        const auto End = std::chrono::steady_clock::now();
+        const double End = scriptbench_CpuSeconds();
         if (!bOk || Result != Expect)
         {
             state.SkipWithError("the script gave a wrong result");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(End - Start).count());
+        state.SetIterationTime(End - Start);
     }
 }
 
@@ -149,6 +159,9 @@ const char* const k_LuaLoop = "local n = 1000000 local t = os.clock() local i, s
 const char* const k_LuaFib = "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
                              "local t = os.clock() local r = fib(25) "
                              "io.write(string.format(\"%.9f %d\", os.clock() - t, r))";
+const char* const k_LuaFib32 = "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
+                               "local t = os.clock() local r = fib(32) "
+                               "io.write(string.format(\"%.9f %d\", os.clock() - t, r))";
 
 // sum 0..999,999 = 499,999,500,000 wraps in 32 bits.
 const u32 SCRIPTBENCH_SUM = (u32)(499999500000ull & 0xFFFFFFFFull);
@@ -157,11 +170,15 @@ void BM_loop_engine(benchmark::State& state) { scriptbench_Engine(state, "sum", 
 void BM_loop_lua(benchmark::State& state) { scriptbench_Lua(state, k_LuaLoop, (u32)499999500000ull); }
 void BM_fib_engine(benchmark::State& state) { scriptbench_Engine(state, "fib", SCRIPTBENCH_FIB_N, 75025); }
 void BM_fib_lua(benchmark::State& state) { scriptbench_Lua(state, k_LuaFib, 75025); }
+void BM_fib32_engine(benchmark::State& state) { scriptbench_Engine(state, "fib", 32, 2178309); }
+void BM_fib32_lua(benchmark::State& state) { scriptbench_Lua(state, k_LuaFib32, 2178309); }
 
 BENCHMARK(BM_loop_engine)->Name("loop/engine")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_loop_lua)->Name("loop/lua")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_fib_engine)->Name("fib25/engine")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fib_lua)->Name("fib25/lua")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_fib32_engine)->Name("fib32/engine")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_fib32_lua)->Name("fib32/lua")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

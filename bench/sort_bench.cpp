@@ -1,5 +1,5 @@
-// q_qsort against std::sort on the same data in the same run: random 32-bit
-// keys, and 16-byte records with few distinct keys (the shape of sorting
+// q_qsort against std::sort given the same comparison through a function
+// pointer, on the same data in the same run: random 32-bit keys, and 16-byte records with few distinct keys (the shape of sorting
 // mesh facets by material). Each iteration copies an unsorted input into a
 // work buffer first, for both sorts alike. The inputs cycle through about a
 // million elements of different arrays, so the branch predictor cannot learn
@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "q_sort.h"
 
 namespace
@@ -74,6 +76,15 @@ void sort_bench_Run(benchmark::State& State, MAKE Make, SORT Sort)
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 
+// The reference: std::sort given the same comparison through a function
+// pointer (kept opaque so neither side can inline it).
+template <typename T>
+void sort_bench_StdThroughPointer(std::vector<T>& Work, q_compare_fn pCompare)
+{
+    benchmark::DoNotOptimize(pCompare);
+    std::sort(Work.begin(), Work.end(), [pCompare](const T& a, const T& b) { return pCompare(&a, &b) < 0; });
+}
+
 void BM_IntsQSort(benchmark::State& State)
 {
     sort_bench_Run<s32>(State, sort_bench_Ints, [](std::vector<s32>& Work) {
@@ -83,7 +94,8 @@ void BM_IntsQSort(benchmark::State& State)
 
 void BM_IntsStdSort(benchmark::State& State)
 {
-    sort_bench_Run<s32>(State, sort_bench_Ints, [](std::vector<s32>& Work) { std::sort(Work.begin(), Work.end()); });
+    sort_bench_Run<s32>(State, sort_bench_Ints,
+                        [](std::vector<s32>& Work) { sort_bench_StdThroughPointer(Work, sort_bench_CompareInt); });
 }
 
 void BM_RecordsFewKeysQSort(benchmark::State& State)
@@ -96,15 +108,69 @@ void BM_RecordsFewKeysQSort(benchmark::State& State)
 void BM_RecordsFewKeysStdSort(benchmark::State& State)
 {
     sort_bench_Run<sort_bench_record>(State, sort_bench_Records, [](std::vector<sort_bench_record>& Work) {
+        sort_bench_StdThroughPointer(Work, sort_bench_CompareRecord);
+    });
+}
+
+// The inlined forms: q_qsort_t against std::sort with the comparison inlined.
+void BM_IntsQSortInline(benchmark::State& State)
+{
+    sort_bench_Run<s32>(State, sort_bench_Ints, [](std::vector<s32>& Work) {
+        q_qsort_t(Work.data(), (s32)Work.size(),
+                  [](const s32* a, const s32* b) -> s32 { return *a < *b ? -1 : (*a > *b ? 1 : 0); });
+    });
+}
+
+void BM_IntsStdSortInline(benchmark::State& State)
+{
+    sort_bench_Run<s32>(State, sort_bench_Ints, [](std::vector<s32>& Work) { std::sort(Work.begin(), Work.end()); });
+}
+
+void BM_RecordsQSortInline(benchmark::State& State)
+{
+    sort_bench_Run<sort_bench_record>(State, sort_bench_Records, [](std::vector<sort_bench_record>& Work) {
+        q_qsort_t(Work.data(), (s32)Work.size(), [](const sort_bench_record* a, const sort_bench_record* b) -> s32 {
+            return a->Key < b->Key ? -1 : (a->Key > b->Key ? 1 : 0);
+        });
+    });
+}
+
+void BM_RecordsStdSortInline(benchmark::State& State)
+{
+    sort_bench_Run<sort_bench_record>(State, sort_bench_Records, [](std::vector<sort_bench_record>& Work) {
         std::sort(Work.begin(), Work.end(),
                   [](const sort_bench_record& a, const sort_bench_record& b) { return a.Key < b.Key; });
     });
 }
+
+// Pairs "<case>/<n>/engine" and "<case>/<n>/std".
+void sort_bench_Register(const char* pCase, void (*pEngine)(benchmark::State&), void (*pStd)(benchmark::State&))
+{
+    for (s64 n : {100, 1000, 10000, 100000})
+    {
+        const std::string Base = std::string(pCase) + "/" + std::to_string(n);
+        benchmark::RegisterBenchmark((Base + "/engine").c_str(), pEngine)->Arg(n);
+        benchmark::RegisterBenchmark((Base + "/std").c_str(), pStd)->Arg(n);
+    }
+}
 } // namespace
 
-BENCHMARK(BM_IntsQSort)->RangeMultiplier(10)->Range(100, 100000);
-BENCHMARK(BM_IntsStdSort)->RangeMultiplier(10)->Range(100, 100000);
-BENCHMARK(BM_RecordsFewKeysQSort)->RangeMultiplier(10)->Range(100, 100000);
-BENCHMARK(BM_RecordsFewKeysStdSort)->RangeMultiplier(10)->Range(100, 100000);
-
-BENCHMARK_MAIN();
+// After the table the program prints the q_qsort-to-std::sort time ratio of
+// every pair.
+int main(int argc, char** argv)
+{
+    sort_bench_Register("ints", BM_IntsQSort, BM_IntsStdSort);
+    sort_bench_Register("records", BM_RecordsFewKeysQSort, BM_RecordsFewKeysStdSort);
+    sort_bench_Register("ints_inline", BM_IntsQSortInline, BM_IntsStdSortInline);
+    sort_bench_Register("records_inline", BM_RecordsQSortInline, BM_RecordsStdSortInline);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    bench_ratio_reporter reporter(bench_ratio_reporter::clock::Cpu);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintPairRatios("q_qsort / std::sort CPU time ratios (std::sort given the comparison through a pointer; "
+                             "*_inline: q_qsort_t and std::sort with it inlined):",
+                             "/std");
+    benchmark::Shutdown();
+    return 0;
+}

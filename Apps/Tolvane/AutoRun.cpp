@@ -52,8 +52,10 @@ struct autorun_state
     s32 SaveWaitFrames = 0;
     bool bSaveWritten = false;
     bool bThumbnailWritten = false;
+    bool bThumbnailTried = false;
     bool bRestored = false;
     bool bWaitingForLoad = false; // a level run was ended: nothing until the next load
+    bool bLevelFailed = false;    // an automated run whose level could not be opened
     char SavePath[1024] = {};
 };
 autorun_state s_Run;
@@ -175,6 +177,20 @@ void autorun_OnLoadLevelEnd(s32 Result)
     g_FrontEndMgr.GetChapterLevelName(s_Run.LoadedLevel, sizeof(s_Run.LoadedLevel));
     printf("dumkin: level \"%s\" %s in %.1f ms\n", s_Run.LoadedLevel, Result ? "loaded" : "failed to open", Ms);
     fflush(stdout);
+    if (!Result && autorun_IsActive() && !s_Run.bLevelFailed)
+    {
+        // The front end would not start the level again: an automated run
+        // has nothing left to do.
+        s_Run.bLevelFailed = true;
+        if (s_Run.LoadedLevel[0])
+            fprintf(stderr, "dumkin: the level \"%s\" could not be loaded; the automated run ends\n",
+                    s_Run.LoadedLevel);
+        else
+            fprintf(stderr, "dumkin: no level to load (none given with /level and \"LevelList.txt\" names none); "
+                            "the automated run ends\n");
+        fflush(stderr);
+        g_App.RequestQuit();
+    }
     s_Run.RunFrames = 0;
     s_Run.bWaitingForLoad = false;
     s_Run.RunTimer.Reset();
@@ -212,11 +228,15 @@ void autorun_OnFrameCaptured(const char* pPath, bool bWritten)
     fflush(stdout);
 }
 
-void autorun_OnScreenCaptured(const char* pName)
+void autorun_OnScreenCaptured(const char* pName, bool bWritten)
 {
-    // While a save waits, the one capture is its thumbnail.
+    // While a save waits, the one capture is its thumbnail; a thumbnail that
+    // could not be written ends the wait as missing.
     if (s_Run.SaveStep == 1 && pName && pName[0])
-        s_Run.bThumbnailWritten = true;
+    {
+        s_Run.bThumbnailWritten = bWritten;
+        s_Run.bThumbnailTried = true;
+    }
 }
 
 static void autorun_EndRun(bool bQuit)
@@ -274,7 +294,7 @@ void autorun_OnLevelFrame()
             autorun_EndRun(true);
         return;
     }
-    if (s_Run.SaveStep == 1 && (s_Run.bThumbnailWritten || ++s_Run.SaveWaitFrames > 10))
+    if (s_Run.SaveStep == 1 && (s_Run.bThumbnailTried || ++s_Run.SaveWaitFrames > 10))
     {
         g_LoadSaveMgr.Refresh();
         qbool bLoaded = FALSE;
@@ -291,7 +311,7 @@ void autorun_OnLevelFrame()
     }
 }
 
-void autorun_Finish()
+s32 autorun_Finish()
 {
     printf("dumkin: figures\n");
     printf("dumkin:   start-up (AppInit): %.1f ms\n", s_Run.AppInitMs);
@@ -315,4 +335,16 @@ void autorun_Finish()
                s_Run.bSaveWritten ? "yes" : "no", s_Run.bThumbnailWritten ? "yes" : "no",
                s_Run.LoadCount >= 2 ? "yes" : "no", s_Run.bRestored ? "yes" : "no");
     fflush(stdout);
+
+    s32 Status = 0;
+    if (s_Run.bLevelFailed)
+        Status = 1;
+    if (s_Run.bSaveTest &&
+        !(s_Run.bSaveWritten && s_Run.bThumbnailWritten && s_Run.LoadCount >= 2 && s_Run.bRestored))
+    {
+        fprintf(stderr, "dumkin: the save test FAILED (save, thumbnail, reload and restore must all succeed)\n");
+        Status = 1;
+    }
+    fflush(stderr);
+    return Status;
 }

@@ -21,10 +21,13 @@ void autorun_OnLoadLevelBegin();
 void autorun_OnLoadLevelEnd(s32 Result);
 void autorun_OnLevelFrame();
 void autorun_OnFrameStats(f32 FrameMs);
-void autorun_OnScreenCaptured(const char* pName);
 // "/capture FILE": the path when the frame being drawn is the last of the
 // run's "/frames N" (once per process), else null.
 const char* autorun_GetFrameCapture();
 void autorun_OnFrameCaptured(const char* pPath, bool bWritten);
-// Prints the figures of the run (stdout); called once by AppKill.
-void autorun_Finish();
+// bWritten: the image file was written.
+void autorun_OnScreenCaptured(const char* pName, bool bWritten);
+// Prints the figures of the run (stdout); called once by AppKill. Returns the
+// process's exit status: 1 when an automated run failed (a level that could
+// not be loaded, a save test step that failed), else 0.
+s32 autorun_Finish();

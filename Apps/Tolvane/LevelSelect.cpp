@@ -149,7 +149,10 @@ bool levelselect_ReadFile(levelselect_state& State)
         File.CloseFile();
         return false;
     }
-    const s32 Records = File.GetHeaderCount();
+    // The table is sized by what the file can hold, not by what its header
+    // claims.
+    const s32 Records =
+        File.GetHeaderCount() < File.GetRecordRoom() ? File.GetHeaderCount() : File.GetRecordRoom();
     if (Records <= 0)
     {
         // An empty list would leave the cursor on entry -1: treat it as a failed list.

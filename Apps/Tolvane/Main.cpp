@@ -374,6 +374,6 @@ void AppKill()
     g_InfoOverlay.Kill();
     g_RscMgr.Kill();
     q_ContextKill();
-    autorun_Finish();
-    eng_Kill();
+    s32 ExitStatus = autorun_Finish();
+    eng_Kill(ExitStatus);
 }

@@ -412,8 +412,9 @@ void Render()
 
     if (g_Main.bCaptureArmed)
     {
-        eng_SaveScreenImage(g_Main.CaptureName, g_Main.CaptureWidth, g_Main.CaptureHeight, g_Main.bCaptureTGA);
-        autorun_OnScreenCaptured(g_Main.CaptureName);
+        bool bWritten =
+            eng_SaveScreenImage(g_Main.CaptureName, g_Main.CaptureWidth, g_Main.CaptureHeight, g_Main.bCaptureTGA);
+        autorun_OnScreenCaptured(g_Main.CaptureName, bWritten);
         g_Main.bCaptureArmed = FALSE;
         g_Main.bCaptureOverlays = FALSE;
         g_Main.CaptureWidth = 200;
@@ -499,9 +500,13 @@ s32 LoadLevel()
     // that could leave the data root is refused and the level not loaded.
     if (!q_IsSafeName(s_LevelName))
     {
-        q_DebugMsg("LoadLevel: refused the level name \"%s\": not a plain folder name\n", s_LevelName);
+        if (!s_LevelName[0])
+            q_DebugMsg("LoadLevel: no level to load: none was chosen and \"LevelList.txt\" names none\n");
+        else
+            q_DebugMsg("LoadLevel: refused the level name \"%s\": not a plain folder name\n", s_LevelName);
         s_LevelName[0] = 0;
         Screen.Kill();
+        autorun_OnLoadLevelEnd(0);
         return 0;
     }
     g_IoFs.MountFileSystem(s_LevelName, 1);
@@ -789,6 +794,11 @@ void AppMain()
         }
         else
         {
+            // Reported once: the front end does not start this level again.
+            char Level[MAIN_LEVEL_NAME_SIZE];
+            g_FrontEndMgr.GetChapterLevelName(Level, sizeof(Level));
+            q_DebugMsg("AppMain: the level \"%s\" could not be opened and is not started again\n", Level);
+            g_FrontEndMgr.OnLevelLoadFailed(Level);
             g_FrontEndMgr.OnLevelExit();
             g_App.bInLevel = FALSE;
         }

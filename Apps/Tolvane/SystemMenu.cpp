@@ -26,6 +26,7 @@
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/UI/Hud.h"
+#include "Support/UI/UIManager.h"
 
 #include "q_array.h"
 #include "q_debug.h"
@@ -54,6 +55,22 @@ struct sysmenu_state
 
 sysmenu_state s_SysMenu;
 
+// With the developer switch and a started UI manager the menu is drawn by the
+// UI toolkit: its text in the "small" font on the 640 x 480 virtual screen,
+// in a frame, with the cursor row highlighted.
+qbool s_bSysMenuToolkit = FALSE;
+constexpr s32 SYSMENU_UI_LEFT = 40;
+constexpr s32 SYSMENU_UI_TOP = 24;
+constexpr s32 SYSMENU_UI_COLUMN = 9;
+constexpr s32 SYSMENU_UI_ROW = 17;
+
+irect sysmenu_UiCell(s32 Column, s32 Row, s32 Columns)
+{
+    const s32 x = ui_VirtualToScreenX(SYSMENU_UI_LEFT + Column * SYSMENU_UI_COLUMN);
+    const s32 y = ui_VirtualToScreenY(SYSMENU_UI_TOP + Row * SYSMENU_UI_ROW);
+    return {x, y, x + Columns * SYSMENU_UI_COLUMN, y + SYSMENU_UI_ROW};
+}
+
 // 0 becomes 1, anything else 0.
 s32 sysmenu_Flip(qbool& Switch)
 {
@@ -63,6 +80,12 @@ s32 sysmenu_Flip(qbool& Switch)
 
 void sysmenu_Print(s32 Column, s32 Row, const char* pText)
 {
+    if (s_bSysMenuToolkit)
+    {
+        g_UiMgr->RenderText(g_UiMgr->FindFont("small"), sysmenu_UiCell(Column, Row, 60), 0, qcolor(230, 230, 230, 255),
+                            pText);
+        return;
+    }
     text_PrintAt(pText, Column, Row);
 }
 
@@ -674,6 +697,19 @@ void SysMenu_Draw()
     eng_ActivateView(0);
     eng_SetBackColor(0xFF000000u);
 
+    s_bSysMenuToolkit = g_Main.bDeveloper && g_UiMgr != nullptr && g_UiMgr->FindFont("small") >= 0;
+    if (s_bSysMenuToolkit)
+    {
+        const irect Top = sysmenu_UiCell(0, 0, 64);
+        const irect Bottom = sysmenu_UiCell(0, 24, 64);
+        g_UiMgr->RenderElement(g_UiMgr->FindElement("frame"), {Top.l, Top.t, Top.r, Bottom.b}, 0,
+                               qcolor(255, 255, 255, 255));
+        ui_highlight Cursor;
+        const irect Row = sysmenu_UiCell(5, 14, 40);
+        Cursor = {Row.l - 10, Row.t - 11, Row.r + 10, Row.b + 11, g_UiUser ? g_UiUser->Highlight : -1, FALSE};
+        g_UiMgr->RenderHighlight(Cursor);
+    }
+
     char Line[128];
     sysmenu_Print(5, 1, "System Menu");
     if (g_Main.bVersion)
@@ -703,6 +739,7 @@ void SysMenu_Draw()
     sysmenu_Print(5, 3, Line);
     q_sprintf(Line, sizeof(Line), "Speed = %2.1f", static_cast<double>(g_App.GetGameSpeed()));
     sysmenu_Print(40, 3, Line);
+    s_bSysMenuToolkit = FALSE;
 
     eng_End();
     eng_PageFlip();

@@ -56,8 +56,13 @@ public:
     void OnAppDeactivate();
     // Stand-in: the level the front end starts (empty: the first of "LevelList.txt").
     void SetLevelToLoad(const char* pName);
+    // Stand-in: the level could not be opened; start is not pressed on it
+    // again and the front end shows why until the window is closed.
+    void OnLevelLoadFailed(const char* pName);
     s32 m_State = 0;
     qbool m_bSavedStateRequest = FALSE;
     char m_LevelToLoad[256] = {};
+    qbool m_bLevelFailed = FALSE;
+    char m_FailedLevel[256] = {};
 };
 extern FrontEnd_Mgr g_FrontEndMgr;

@@ -2,7 +2,9 @@
 // the logo movies play through the movie player (a text card stands in for a
 // missing one), and "start" is pressed at once on the level given to
 // SetLevelToLoad or, when none was, the first level of "LevelList.txt". Its
-// chapter is the level's place in that list.
+// chapter is the level's place in that list. A level that could not be
+// opened is not started again: the front end then shows a card saying so
+// until the window is closed.
 #include "Support/Dialogs/FrontEnd.h"
 
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
@@ -11,6 +13,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Support/MoviePlayer/MoviePlayer_Bink.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
+#include "q_file.h"
 #include "q_plus.h"
 #include "q_string.h"
 #include "q_threads.h"
@@ -121,14 +124,43 @@ void FrontEnd_Mgr::UnloadTextBoxTexture() {}
 
 qbool FrontEnd_Mgr::IsStartPressed() const
 {
-    return TRUE;
+    return m_bLevelFailed ? FALSE : TRUE;
 }
 
-void FrontEnd_Mgr::Update(f32) {}
+void FrontEnd_Mgr::Update(f32)
+{
+    if (!m_bLevelFailed)
+        return;
+    char Text[320];
+    if (m_FailedLevel[0])
+        q_sprintf(Text, sizeof(Text), "The level \"%s\" could not be loaded.", m_FailedLevel);
+    else
+        q_sprintf(Text, sizeof(Text), "No level to load: \"LevelList.txt\" names none.");
+    const char* pText = Text;
+    eng_SetBackColor(0xFF000000u);
+    if (eng_Begin("FrontEnd"))
+    {
+        // The system font's cells are 7 by 12 pixels.
+        s32 Len = q_strlen(pText);
+        s32 Left = (eng_GetWidth() - Len * 7) / 2;
+        draw_SystemText(pText, Len, Left > 0 ? Left : 0, eng_GetHeight() / 2 - 6, 0xFFFFFFFFu);
+        eng_End();
+    }
+    // The front-end loop flips the page; this keeps it from spinning.
+    q_DelayThread(30);
+}
 
 void FrontEnd_Mgr::SetLevelToLoad(const char* pName)
 {
     frontend_Copy(m_LevelToLoad, pName, sizeof(m_LevelToLoad));
+    m_bLevelFailed = FALSE;
+    m_FailedLevel[0] = 0;
+}
+
+void FrontEnd_Mgr::OnLevelLoadFailed(const char* pName)
+{
+    m_bLevelFailed = TRUE;
+    frontend_Copy(m_FailedLevel, pName, sizeof(m_FailedLevel));
 }
 
 void FrontEnd_Mgr::GetLevelToLoad(char* pBuf, s32 BufSize) const

@@ -17,12 +17,14 @@
 #include "Support/SaveMgr/SaveMgr.h"
 #include "Support/StringMgr/StringMgr.h"
 #include "Support/UI/UIManager.h"
+#include "Support/UI/mcmessage.h"
 #include "q_bitmap.h"
 #include "q_context.h"
 #include "q_debug.h"
 #include "q_file.h"
 #include "q_memory.h"
 #include "q_plus.h"
+#include "q_safefile.h"
 #include "q_string.h"
 
 #include <algorithm>
@@ -207,9 +209,19 @@ void LoadSaveMgr::ListFolder()
     for (const std::filesystem::directory_entry& Entry : It)
     {
         const std::string Name = Entry.path().filename().string();
-        // Only plain files: folders, hidden entries (our temporaries among
-        // them), devices and pipes are never opened.
         std::error_code TypeError;
+        // A save's or thumbnail's temporary left by a run that was killed
+        // while writing it: only one copy of the game runs and its writes are
+        // done when the folder is listed, so it is removed.
+        if ((q_IsSafeTempOf(Name.c_str(), ".dumkin") || q_IsSafeTempOf(Name.c_str(), ".qbmp")) &&
+            Entry.is_regular_file(TypeError))
+        {
+            std::error_code RemoveError;
+            std::filesystem::remove(Entry.path(), RemoveError);
+            continue;
+        }
+        // Only plain files: folders, hidden entries, devices and pipes are
+        // never opened.
         if (Name.empty() || Name[0] == '.' || !Entry.is_regular_file(TypeError))
             continue;
         if (lsm_FindExtension(Name.c_str()) < 0)

@@ -45,11 +45,11 @@ const object_bool_prop s_ObjectBoolProps[] = {
 } // namespace
 
 object::object()
-    : m_Guid(0), m_AttrBits(0), m_Position(0, 0, 0), m_InitialPosition(0, 0, 0),
+    : m_Guid(0), m_AttrBits(0), m_Slot(-1), m_FlagsA(0), m_FlagsB(0), m_TypeId(0), m_SpatialClass(0),
+      m_LightChannels(1), m_FlagsC(0), m_Alpha(255), m_Shade(128), m_Position(0, 0, 0), m_InitialPosition(0, 0, 0),
       m_LocalBBox(vector3(-1, -1, -1), vector3(1, 1, 1)), m_WorldBBox(vector3(-1, -1, -1), vector3(1, 1, 1)),
       m_OcclusionCache(0), m_VisStamp(0), m_SpatialLink(SPATIAL_NONE), m_pNextVisible(nullptr),
-      m_Orientation(0, 0, 0), m_Slot(-1), m_FlagsA(0), m_FlagsB(0), m_TypeId(0), m_SpatialClass(0),
-      m_LightChannels(1), m_FlagsC(0), m_Alpha(255), m_Shade(128), m_pPrimitiveSource(nullptr),
+      m_Orientation(0, 0, 0), m_pPrimitiveSource(nullptr),
       m_pName(const_cast<char*>(g_ObjectNoName))
 {
     SetCameraCollision(TRUE);
@@ -402,13 +402,17 @@ qbool object::GetProperty(prop_query* pOut, const char* pName)
     }
     else
     {
+        // The names are distinct: the first match is the only one.
         for (const object_bool_prop& P : s_ObjectBoolProps)
             if (q_strcmp(pName, P.pName) == 0)
+            {
                 Q.SetBool(((P.Byte == 0 ? m_FlagsA : m_FlagsB) & P.Bit) ? TRUE : FALSE);
+                break;
+            }
     }
     if (Q.Kind == PROP_TYPE_NONE)
         return FALSE;
-    *pOut = Q;
+    pOut->CopyFrom(Q);
     return TRUE;
 }
 

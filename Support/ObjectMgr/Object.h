@@ -223,6 +223,17 @@ protected:
 
     guid m_Guid;
     u32 m_AttrBits;
+    // The slot and the flags sit beside the table pointer: the object pass
+    // reads them for every object, in the same cache line.
+    s16 m_Slot;
+    u8 m_FlagsA;
+    u8 m_FlagsB;
+    u8 m_TypeId;
+    s8 m_SpatialClass;
+    u8 m_LightChannels;
+    u8 m_FlagsC;
+    u8 m_Alpha;
+    u8 m_Shade;
     vector3 m_Position;
     vector3 m_InitialPosition;
     bbox m_LocalBBox;
@@ -233,15 +244,6 @@ protected:
     object* m_pNextVisible;  // next in its type's visible list
     radian3 m_Orientation;
     rhandle m_hScript;
-    s16 m_Slot;
-    u8 m_FlagsA;
-    u8 m_FlagsB;
-    u8 m_TypeId;
-    s8 m_SpatialClass;
-    u8 m_LightChannels;
-    u8 m_FlagsC;
-    u8 m_Alpha;
-    u8 m_Shade;
     qarray<StaticVB*> m_RenderPrimitives;
     const geometry* m_pPrimitiveSource;
     char* m_pName;

@@ -657,26 +657,67 @@ f32 obj_mgr::GetLogicTimeScale(s32 TypeId) const
 //==============================================================================
 // The object pass.
 
+enum
+{
+    OBJ_PREFETCH_AHEAD = 6,      // objects fetched ahead of the object pass
+    OBJ_PREFETCH_MAX_BYTES = 256, // at most this much of each
+};
+
+// Starts fetching an object's lines (its type's instance size, capped).
+static inline void obj_PrefetchObject(const object* pObj, s32 Bytes)
+{
+    const char* p = reinterpret_cast<const char*>(pObj);
+    for (s32 At = 0; At < Bytes; At += 64)
+        __builtin_prefetch(p + At);
+}
+
 void obj_mgr::AdvanceLogic(f32 DeltaTime)
 {
     qcontext Scope("ObjectLogic");
     m_StepDuration = DeltaTime;
     qtimer PassTimer;
     PassTimer.Start();
+    // While the profiler records, every type gets its scope (the report lists
+    // them all); otherwise a type with nothing to step costs no scope and no
+    // clock reads.
+    const bool bProfiling = q_ContextIsRecording();
     for (s32 TypeId = 0; TypeId < OBJ_TYPE_COUNT; TypeId++)
     {
-        const object_desc* pDesc = GetTypeDesc(TypeId);
-        qcontext TypeScope(pDesc ? pDesc->pTypeName : "UNKNOWN");
         obj_type_info& T = m_Types[TypeId];
+        const object_desc* pDesc = GetTypeDesc(TypeId);
+        const bool bStep = T.ActiveCount > 0 && pDesc && pDesc->bLogic;
+        if (!bStep && !bProfiling)
+        {
+            T.LogicTime = 0;
+            continue;
+        }
+        qcontext TypeScope(pDesc ? pDesc->pTypeName : "UNKNOWN");
         T.LogicTime = 0;
         qtimer TypeTimer;
         TypeTimer.Start();
-        if (T.ActiveCount > 0 && pDesc && pDesc->bLogic)
+        if (bStep)
         {
             f32 TypeDelta = DeltaTime * T.LogicTimeScale;
             s32 Depth = StartTypeLoop(TypeId);
+            // The objects lie scattered in memory: a second cursor runs a few
+            // objects ahead along the list and fetches the lines the step
+            // reads (it only reads; a slot freed meanwhile costs a wasted
+            // fetch, and the end of the list stops it).
+            const s32 FetchBytes =
+                pDesc->InstanceSize < OBJ_PREFETCH_MAX_BYTES ? pDesc->InstanceSize : OBJ_PREFETCH_MAX_BYTES;
+            s32 Ahead = T.ActiveHead;
+            for (s32 i = 0; i < OBJ_PREFETCH_AHEAD && Ahead >= 0; i++)
+            {
+                obj_PrefetchObject(m_pSlots[Ahead].pObject, FetchBytes);
+                Ahead = m_pSlots[Ahead].Next;
+            }
             for (s32 Slot = GetNextInTypeLoop(); Slot >= 0; Slot = GetNextInTypeLoop())
             {
+                if (Ahead >= 0)
+                {
+                    obj_PrefetchObject(m_pSlots[Ahead].pObject, FetchBytes);
+                    Ahead = m_pSlots[Ahead].Next;
+                }
                 object* pObj = m_pSlots[Slot].pObject;
                 if (pObj->IsLogicOff())
                     continue;

@@ -1,6 +1,9 @@
 // Editor property protocol: entry list, builders and the path matchers.
 #include "Support/ObjectMgr/Property.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "q_plus.h"
 #include "q_string.h"
 
@@ -106,8 +109,15 @@ prop_enum_entry* prop_enum::Append()
         m_pEntries = pNew;
         m_Capacity += Grow;
     }
-    m_pEntries[m_Count] = prop_enum_entry();
-    return &m_pEntries[m_Count++];
+    // Reset in place to what the constructor gives (the name's bytes after
+    // its terminator are never read).
+    static const prop_enum_entry s_Blank;
+    prop_enum_entry& E = m_pEntries[m_Count++];
+    E.Name[0] = 0;
+    std::memcpy(reinterpret_cast<char*>(&E) + offsetof(prop_enum_entry, Kind),
+                reinterpret_cast<const char*>(&s_Blank) + offsetof(prop_enum_entry, Kind),
+                sizeof(prop_enum_entry) - offsetof(prop_enum_entry, Kind));
+    return &E;
 }
 
 s32 prop_enum::Find(const char* pName) const
@@ -309,6 +319,18 @@ void prop_enum::AddColor(const char* pName, u32 Flags)
 }
 
 //==============================================================================
+void prop_query::CopyFrom(const prop_query& Src)
+{
+    // Everything but the unused tail of the text, which is never read.
+    Kind = Src.Kind;
+    std::memcpy(reinterpret_cast<char*>(&Data) + offsetof(prop_data, BBox),
+                reinterpret_cast<const char*>(&Src.Data) + offsetof(prop_data, BBox),
+                sizeof(prop_data) - offsetof(prop_data, BBox));
+    const size_t n = strnlen(Src.Data.Text, PROP_TEXT_SIZE - 1);
+    std::memcpy(Data.Text, Src.Data.Text, n);
+    Data.Text[n] = 0;
+}
+
 prop_data::prop_data() : Color(0, 0, 0, 0), Vector(0, 0, 0), Rotation(0, 0, 0), Guid(0), Int(0), Float(0), Bool(FALSE)
 {
     Text[0] = 0;

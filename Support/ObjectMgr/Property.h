@@ -173,6 +173,8 @@ struct prop_query
     void SetRotation(const radian3& r) { Kind = PROP_TYPE_ROTATION; Data.Rotation = r; }
     void SetColor(const qcolor& c) { Kind = PROP_TYPE_COLOR; Data.Color = c; }
     void SetGuid(guid g) { Kind = PROP_TYPE_OBJECT_REF; Data.Guid = g; }
+    // The kind and every value of Src (the text up to its terminator).
+    void CopyFrom(const prop_query& Src);
     // Kinds 4, 6, 7, 13, 14: text cut to 511 characters.
     void SetText(s32 TextKind, const char* pText);
     void SetString(const char* pText) { SetText(PROP_TYPE_STRING, pText); }

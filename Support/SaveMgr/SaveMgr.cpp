@@ -292,8 +292,18 @@ void save_mgr::SaveState()
     const object* pPlayer = GetPlayer();
     qarray<u16> Kinds;
     qarray<u16> Names;
-    qarray<u16> PrevNames;
-    s32 PrevTemplate = -1;
+    // Per type id: the name offsets and the template of the last object of
+    // that type saved. Objects of one type list the same names in the same
+    // order, so they are tried first (and still checked) even when types
+    // alternate in the slots.
+    enum
+    {
+        SAVE_TYPE_IDS = 256, // type ids are one byte
+    };
+    qarray<u16> TypeNames[SAVE_TYPE_IDS];
+    s32 TypeTemplate[SAVE_TYPE_IDS];
+    for (s32 t = 0; t < SAVE_TYPE_IDS; t++)
+        TypeTemplate[t] = -1;
     prop_enum List;
 
     for (s32 Slot = 0; Slot < g_ObjMgr.GetSlotCapacity(); Slot++)
@@ -307,6 +317,9 @@ void save_mgr::SaveState()
             m_Recreate.Append(R);
         }
 
+        const s32 TypeSlot = pObject->GetType() & (SAVE_TYPE_IDS - 1);
+        const qarray<u16>& PrevNames = TypeNames[TypeSlot];
+        const s32 PrevTemplate = TypeTemplate[TypeSlot];
         List.Clear();
         pObject->EnumerateProperties(List);
         Kinds.Clear();
@@ -317,9 +330,8 @@ void save_mgr::SaveState()
             const prop_enum_entry& E = List[i];
             if (!(E.Flags & PROP_FLAG_SAVED))
                 continue;
-            // Objects of one type list the same names in the same order: the
-            // name stored at the previous object's offset for this position is
-            // tried first (an exact match is what the search would find, as
+            // The name stored at the offset the type's previous object had
+            // for this position is tried first (an exact match is what the search would find, as
             // the table never holds two names that differ only in case).
             const s32 Index = Kinds.GetCount();
             s32 Offset = -1;
@@ -353,8 +365,8 @@ void save_mgr::SaveState()
             continue;
         }
 
-        PrevTemplate = Template;
-        PrevNames = Names;
+        TypeTemplate[TypeSlot] = Template;
+        TypeNames[TypeSlot] = Names;
         BS.WriteU64(pObject->GetGuid(), 64);
         BS.WriteVariableLenU32(static_cast<u32>(pObject->GetType()));
         BS.WriteVariableLenU32(static_cast<u32>(Template));

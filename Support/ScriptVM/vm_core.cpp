@@ -126,8 +126,8 @@ void script_args::ReturnObject(void* pObject) const { pWords[0] = pVM->MakeObjec
 // Lifetime.
 
 script_vm::script_vm()
-    : m_bLinked(false), m_pStack(NULL), m_ActiveCalls(0), m_Regs(), m_ReturnWord(0), m_StepLimit(0), m_FindSteps(0), m_Text(NULL),
-      m_TextTop(0)
+    : m_bLinked(false), m_pStack(NULL), m_pFrames(NULL), m_bFastPath(true), m_ActiveCalls(0), m_Regs(), m_ReturnWord(0),
+      m_StepLimit(0), m_FindSteps(0), m_Text(NULL), m_TextTop(0)
 {
     m_pStack = (u8*)q_malloc(SCRIPT_STACK_BYTES);
     if (m_pStack)
@@ -135,7 +135,7 @@ script_vm::script_vm()
     m_Text = (char*)q_malloc(SCRIPT_QFS_BUFFER_BYTES + SCRIPT_TEXT_RING_BYTES);
     if (m_Text)
         std::memset(m_Text, 0, SCRIPT_QFS_BUFFER_BYTES + SCRIPT_TEXT_RING_BYTES);
-    m_Frames.SetCapacity(16);
+    m_pFrames = (script_regs*)q_malloc(sizeof(script_regs) * SCRIPT_MAX_CALL_DEPTH);
     script_RegisterSystemNatives(*this);
     RegisterAllNatives();
 }
@@ -149,6 +149,7 @@ script_vm::~script_vm()
     m_Modules.Clear();
     m_Natives.Clear();
     q_free(m_pStack);
+    q_free(m_pFrames);
     q_free(m_Text);
     if (g_ScriptVM == this)
         g_ScriptVM = NULL;
@@ -261,6 +262,8 @@ bool script_vm::LinkAll()
     for (s32 i = 0; i < m_Modules.GetCount(); i++)
         bOk = m_Modules[i]->Link() && bOk;
     m_bLinked = bOk;
+    if (bOk)
+        Verify();
     return bOk;
 }
 
@@ -371,7 +374,7 @@ bool script_vm::CallMethodArgs(const char* pClass, const char* pMethod, const ch
 
 bool script_vm::StartCall(const script_method* pMethod, u32* pArgs, s32 nArgWords, u32* pResult, const char* pWhat)
 {
-    if (!m_pStack || !pMethod->pClass || !pMethod->pClass->pModule)
+    if (!m_pStack || !m_pFrames || !pMethod->pClass || !pMethod->pClass->pModule)
         return false;
     if (pMethod->IsNative())
     {
@@ -414,7 +417,7 @@ bool script_vm::StartCall(const script_method* pMethod, u32* pArgs, s32 nArgWord
     m_Regs.Top = Top;
     m_Regs.IP = (u32)pMethod->CodeOffset;
     m_ReturnWord = 0;
-    const bool bOk = Run(EntryDepth);
+    const bool bOk = Run(EntryDepth, pMethod);
     if (ArgBytes)
         std::memcpy(pArgs, m_pStack + Base, ArgBytes);
     if (pResult)
@@ -427,12 +430,7 @@ bool script_vm::PushFrame()
     if (m_ActiveCalls >= SCRIPT_MAX_CALL_DEPTH)
         return false;
     if (m_ActiveCalls > 0)
-    {
-        while (m_Frames.GetCount() < m_ActiveCalls)
-            if (!m_Frames.Append())
-                return false;
-        m_Frames[m_ActiveCalls - 1] = m_Regs;
-    }
+        m_pFrames[m_ActiveCalls - 1] = m_Regs;
     m_ActiveCalls++;
     return true;
 }
@@ -441,7 +439,7 @@ void script_vm::PopFrame()
 {
     m_ActiveCalls--;
     if (m_ActiveCalls > 0)
-        m_Regs = m_Frames[m_ActiveCalls - 1];
+        m_Regs = m_pFrames[m_ActiveCalls - 1];
 }
 
 void script_vm::Fault(const char* pProblem, const script_module* pModule, u32 IP)

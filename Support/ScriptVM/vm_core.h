@@ -10,6 +10,7 @@
 class script_vm;
 class script_module;
 struct script_args;
+struct script_fast_op;
 
 //==============================================================================
 // Script words and the native calling convention (read this before writing a
@@ -207,6 +208,8 @@ struct script_method
     const script_class* pClass;           // run-time
     script_native_fn pNativeFunc;         // run-time, natives only
     bool bNativeReturns;                  // run-time: the native's result word stays on the stack
+    s32 MaxDepth;    // run-time: deepest operand bytes above the locals when verified, else -1
+    s32 ReturnBytes; // run-time: bytes every return of the method leaves, -1 when they differ
     bool IsNative() const { return (Flags & SCRIPT_METHOD_FLAG_NATIVE) != 0; }
 };
 struct script_method_ref
@@ -274,6 +277,7 @@ public:
 
 private:
     friend class script_vm;
+    friend struct script_verifier;
     bool Parse(const char* pName);
     void Reset();
     const script_method* FindOwnMethod(const char* pClass, const char* pMethod, const char* pSignature) const;
@@ -299,6 +303,7 @@ private:
     s32 m_CodeSize;
     bool m_bLoaded;
     bool m_bLinked;
+    script_fast_op* m_pFast; // run-time: one entry per code byte (vm_fast.h), NULL when nothing verified
 };
 
 //==============================================================================
@@ -311,6 +316,7 @@ struct script_regs
     u32 LocalsBase;
     u32 Top;
     u32 IP;         // byte offset in the module's code
+    u32 bChecked;   // the call runs on the checked path
 };
 
 class script_vm
@@ -372,13 +378,16 @@ public:
     // a call that exceeds it faults. Used by the fuzzers and the runner.
     void SetStepLimit(u64 Steps) { m_StepLimit = Steps; }
     s32 GetActiveCalls() const { return m_ActiveCalls; }
+    // Runs every call on the checked path when false (tests compare the two).
+    void SetFastPath(bool bOn) { m_bFastPath = bOn; }
     const u8* GetStackBase() const { return m_pStack; }
 
 private:
     friend class script_module;
     friend struct script_args;
     bool StartCall(const script_method* pMethod, u32* pArgs, s32 nArgWords, u32* pResult, const char* pWhat);
-    bool Run(s32 EntryDepth);
+    bool Run(s32 EntryDepth, const script_method* pMethod);
+    void Verify(); // vm_verify.cpp
     bool PushFrame();
     void PopFrame();
     void ClearLinked() { m_bLinked = false; }
@@ -388,7 +397,8 @@ private:
 
     bool m_bLinked;
     u8* m_pStack;
-    qarray<script_regs> m_Frames;
+    script_regs* m_pFrames; // SCRIPT_MAX_CALL_DEPTH saved register sets of the callers
+    bool m_bFastPath;
     s32 m_ActiveCalls;
     script_regs m_Regs;
     u32 m_ReturnWord;

@@ -27,13 +27,14 @@
 
 script_module::script_module()
     : m_pVM(NULL), m_Slot(0), m_Name(NULL), m_pStrings(NULL), m_StringSize(0), m_StringLimit(0), m_pCode(NULL),
-      m_CodeSize(0), m_bLoaded(false), m_bLinked(false)
+      m_CodeSize(0), m_bLoaded(false), m_bLinked(false), m_pFast(NULL)
 {
 }
 
 script_module::~script_module()
 {
     q_free(m_Name);
+    q_free(m_pFast);
 }
 
 void script_module::Reset()
@@ -53,6 +54,8 @@ void script_module::Reset()
     m_CodeSize = 0;
     m_bLoaded = false;
     m_bLinked = false;
+    q_free(m_pFast);
+    m_pFast = NULL;
 }
 
 static char* ScriptDupName(const char* p)
@@ -206,6 +209,8 @@ bool script_module::Parse(const char* pName)
         M.LocalsSize = R.ReadS16();
         R.Skip(8);
         M.CodeOffset = R.ReadS32();
+        M.MaxDepth = -1;
+        M.ReturnBytes = -1;
         m_Methods.Append(M);
     }
     for (s32 i = 0; i < Counts[3]; i++)

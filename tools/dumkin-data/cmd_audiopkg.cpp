@@ -10,6 +10,7 @@
 #include "q_file.h"
 #include "tool_args.h"
 #include "tool_command.h"
+#include "tool_log.h"
 #include "tool_wav.h"
 
 namespace
@@ -18,21 +19,22 @@ const char* const s_ApkNodeKinds[4] = {"single", "layered", "random", "weighted"
 const char* const s_ApkElementKinds[4] = {"hot", "type1", "cold", "descriptor"};
 const char* const s_ApkFormats[3] = {"adpcm", "pcm16", "raw"};
 
-// Captures the engine reader's refusal line so it can go to stderr.
-std::string s_ApkLastMessage;
-void apk_Sink(const char* pText) { s_ApkLastMessage += pText; }
-
+// The engine reader's refusal reason goes into the tool's own message.
 bool apk_Load(audio_package& Package, const char* pFile)
 {
-    s_ApkLastMessage.clear();
-    q_debug_sink_fn Previous = q_GetDebugSink();
-    q_SetDebugSink(apk_Sink);
-    const s32 bOk = Package.Init(pFile);
-    q_SetDebugSink(Previous);
+    if (!tool_CheckInput("audiopkg", pFile))
+        return false;
+    s32 bOk;
+    std::string Why;
+    {
+        tool_log_capture Log;
+        bOk = Package.Init(pFile);
+        Why = Log.Reason();
+    }
     if (!bOk)
     {
-        std::fprintf(stderr, "dumkin-data: %s is not a valid audio package%s%s", pFile,
-                     s_ApkLastMessage.empty() ? "\n" : ": ", s_ApkLastMessage.c_str());
+        std::fprintf(stderr, "dumkin-data: %s is not a valid audio package%s%s\n", pFile, Why.empty() ? "" : ": ",
+                     Why.c_str());
         return false;
     }
     return true;

@@ -38,14 +38,33 @@ bool fields_WriteFile(const char* pName, const std::vector<u8>& Bytes)
 
 int fields_Dump(int argc, char** argv)
 {
-    bool bJson;
-    if (!tool_FlagThenFile(argc, argv, "--json", bJson))
+    // [--json] [--raw] FILE, flags in any order.
+    bool bJson = false, bRaw = false;
+    for (int i = 0; i + 1 < argc; i++)
+    {
+        if (!std::strcmp(argv[i], "--json") && !bJson)
+            bJson = true;
+        else if (!std::strcmp(argv[i], "--raw") && !bRaw)
+            bRaw = true;
+        else
+            return tool_Usage("fields", "dump");
+    }
+    if (argc < 1 || argv[argc - 1][0] == '-')
         return tool_Usage("fields", "dump");
     const char* pFile = argv[argc - 1];
     std::vector<u8> Bytes;
     if (!fields_ReadFile(pFile, Bytes))
     {
         std::fprintf(stderr, "dumkin-data: cannot read %s\n", pFile);
+        return 1;
+    }
+    // What the game would make of the file comes first: a listing of a file
+    // that a level load refuses would pass for a good one.
+    std::string Reason;
+    if (!bRaw && !tool_FieldsCheck(Bytes, Reason))
+    {
+        std::fprintf(stderr, "dumkin-data: %s: the game's reader refuses it: %s (--raw lists it as stored)\n", pFile,
+                     Reason.c_str());
         return 1;
     }
     tool_fields_file File;
@@ -60,6 +79,26 @@ int fields_Dump(int argc, char** argv)
                     tool_FieldsToJson(File).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
     else
         std::fputs(tool_FieldsToText(File).c_str(), stdout);
+    return 0;
+}
+
+int fields_Check(int argc, char** argv)
+{
+    if (argc != 1)
+        return tool_Usage("fields", "check");
+    std::vector<u8> Bytes;
+    if (!fields_ReadFile(argv[0], Bytes))
+    {
+        std::fprintf(stderr, "dumkin-data: cannot read %s\n", argv[0]);
+        return 1;
+    }
+    std::string Reason;
+    if (!tool_FieldsCheck(Bytes, Reason))
+    {
+        std::printf("%s: the game's reader refuses it: %s\n", argv[0], Reason.c_str());
+        return 1;
+    }
+    std::printf("%s: the game's reader accepts it\n", argv[0]);
     return 0;
 }
 
@@ -104,8 +143,13 @@ int fields_Build(int argc, char** argv)
     return 0;
 }
 
-tool_command s_FieldsDump("fields", "dump", "[--json] FILE",
-                          "list every header, record and field with its value (JSON with --json)", fields_Dump);
+tool_command s_FieldsDump("fields", "dump", "[--json] [--raw] FILE",
+                          "list every header, record and field with its value (JSON with --json); a file the game's "
+                          "reader refuses is reported instead (exit 1) unless --raw is given",
+                          fields_Dump);
+tool_command s_FieldsCheck("fields", "check", "FILE",
+                           "run the game's reader over the file: print its verdict (exit 1 when it refuses)",
+                           fields_Check);
 tool_command s_FieldsBuild("fields", "build", "IN.json OUT [--swapped]",
                            "write a binary field file from the JSON of 'fields dump --json' (byte-swapped with --swapped)",
                            fields_Build);

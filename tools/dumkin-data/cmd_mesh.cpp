@@ -9,6 +9,7 @@
 #include "Quendle/Auxiliary/MeshUtil/RawAnim.h"
 #include "Quendle/Auxiliary/MeshUtil/RawMesh.h"
 #include "tool_command.h"
+#include "tool_args.h"
 
 namespace
 {
@@ -22,6 +23,8 @@ int meshcmd_Check(int argc, char** argv)
     if (argc != 1)
         return tool_Usage("mesh", "check");
     raw_mesh Mesh;
+    if (!tool_CheckInput("mesh", argv[0]))
+        return 1;
     if (!Mesh.Load(argv[0]))
     {
         std::fprintf(stderr, "mesh check: %s: cannot read the raw mesh\n", argv[0]);
@@ -39,6 +42,8 @@ int meshcmd_Clean(int argc, char** argv)
     if (argc != 2)
         return tool_Usage("mesh", "clean");
     raw_mesh Mesh;
+    if (!tool_CheckInput("mesh", argv[0]))
+        return 1;
     if (!Mesh.Load(argv[0]))
     {
         std::fprintf(stderr, "mesh clean: %s: cannot read the raw mesh\n", argv[0]);
@@ -68,6 +73,8 @@ int meshcmd_AnimDump(int argc, char** argv)
     if (argc != 1)
         return tool_Usage("anim", "dump");
     raw_anim Anim;
+    if (!tool_CheckInput("anim", argv[0]))
+        return 1;
     if (!Anim.Load(argv[0]))
     {
         std::fprintf(stderr, "anim dump: %s: cannot read the raw animation\n", argv[0]);

@@ -8,6 +8,8 @@
 #include "Support/ScriptVM/vm_core.h"
 #include "qsc_asm.h"
 #include "tool_command.h"
+#include "tool_args.h"
+#include "tool_log.h"
 
 namespace
 {
@@ -54,11 +56,20 @@ int qsccmd_Disasm(int argc, char** argv)
 {
     if (argc != 1)
         return tool_Usage("qsc", "disasm");
+    if (!tool_CheckInput("qsc", argv[0]))
+        return 1;
     script_vm VM;
-    script_module* pModule = VM.LoadModule(argv[0]);
+    script_module* pModule;
+    std::string Why;
+    {
+        tool_log_capture Log;
+        pModule = VM.LoadModule(argv[0]);
+        Why = Log.Reason();
+    }
     if (!pModule)
     {
-        std::fprintf(stderr, "dumkin-data qsc disasm: '%s' does not load\n", argv[0]);
+        std::fprintf(stderr, "dumkin-data qsc disasm: '%s' does not load%s%s\n", argv[0], Why.empty() ? "" : ": ",
+                     Why.c_str());
         return 1;
     }
     std::fputs(qsc_Disassemble(*pModule).c_str(), stdout);
@@ -162,16 +173,19 @@ int qsccmd_Run(int argc, char** argv)
 
     script_vm VM;
     VM.SetStepLimit(Steps);
+    Extra.push_back(pFile);
     for (const char* p : Extra)
+    {
+        if (!tool_CheckInput("qsc", p))
+            return 1;
+        tool_log_capture Log;
         if (!VM.LoadModule(p))
         {
-            std::fprintf(stderr, "dumkin-data qsc run: '%s' does not load\n", p);
+            const std::string Why = Log.Reason();
+            std::fprintf(stderr, "dumkin-data qsc run: '%s' does not load%s%s\n", p, Why.empty() ? "" : ": ",
+                         Why.c_str());
             return 1;
         }
-    if (!VM.LoadModule(pFile))
-    {
-        std::fprintf(stderr, "dumkin-data qsc run: '%s' does not load\n", pFile);
-        return 1;
     }
     if (!VM.LinkAll())
     {

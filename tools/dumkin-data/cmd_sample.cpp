@@ -2,7 +2,7 @@
 // with the project's own writers: "common", "i18n.txt", the "ui" string tables
 // (ENG and FRE), the five script modules assembled from tools/scripts and
 // tools/sample-data/scripts, "LevelList.txt", the legal screen, the logo
-// movies (encoded by the ffmpeg program when it is installed), audio
+// movies (encoded by the ffmpeg program when it is installed), the UI art, audio
 // packages, the "Boot", "Common" and "Audio" archives and one level with two
 // layers and its archive.
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "qsc_asm.h"
 #include "tool_command.h"
 #include "tool_strings.h"
+#include "ui_art.h"
 
 #ifndef DUMKIN_SOURCE_ROOT
 #define DUMKIN_SOURCE_ROOT "."
@@ -162,6 +163,20 @@ bool sample_LegalScreen(const fs::path& Root)
     return true;
 }
 
+// The UI toolkit's art in "common/UI": skins, the bitmap font, the button
+// icons and the cursor; the files also go into the "Boot" archive.
+bool sample_UiArt(const fs::path& Root, std::vector<std::pair<std::string, fs::path>>& Files)
+{
+    const fs::path Dir = Root / "common" / "UI";
+    std::vector<std::string> Names;
+    std::string Error;
+    if (!uiart_WriteAll(Dir.string(), Error, &Names))
+        return sample_Fail(Error);
+    for (const std::string& N : Names)
+        Files.push_back({"UI\\" + N, Dir / N});
+    return true;
+}
+
 // The logo movies: two seconds of colour with a tone each, in an AVI that the
 // movie player opens under the ".bik" name. Skipped when ffmpeg is missing.
 bool sample_Movies(const fs::path& Root, bool& bWritten)
@@ -297,7 +312,11 @@ bool sample_Build(const fs::path& Root, const fs::path& Source)
         return false;
     if (!sample_Archive(Root, "Audio", AudioFiles))
         return false;
-    if (!sample_Archive(Root, "Boot", {{"UI\\LegalScreen_pc.qbmp", Root / "common" / "UI" / "LegalScreen_pc.qbmp"}}))
+    std::vector<std::pair<std::string, fs::path>> BootFiles = {
+        {"UI\\LegalScreen_pc.qbmp", Root / "common" / "UI" / "LegalScreen_pc.qbmp"}};
+    if (!sample_UiArt(Root, BootFiles))
+        return false;
+    if (!sample_Archive(Root, "Boot", BootFiles))
         return false;
     if (!sample_Archive(Root, "Common", {{"common\\readme.txt", Root / "common" / "readme.txt"}}))
         return false;

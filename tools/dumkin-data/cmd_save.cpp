@@ -24,6 +24,8 @@
 #include "q_memory.h"
 #include "q_reader.h"
 #include "tool_command.h"
+#include "tool_args.h"
+#include "tool_log.h"
 
 namespace
 {
@@ -360,19 +362,23 @@ int save_Dump(int argc, char** argv)
     if (!pFile)
         return tool_Usage("save", "dump");
 
+    if (!tool_CheckInput("save", pFile))
+        return 1;
     // The reader's own log lines say why a file is refused.
     std::string Why;
-    static std::string* s_pWhy;
-    s_pWhy = &Why;
-    q_SetDebugSink([](const char* p) { *s_pWhy += p; });
     s32 Size = 0;
-    u8* pData = safefile_ReadAll(pFile, SAVE_MAX_FILE_BYTES, &Size);
+    u8* pData;
     save_file_head Head;
-    const bool bOk = pData && savefile_Parse(pData, Size, pFile, &Head);
-    q_SetDebugSink(nullptr);
+    bool bOk;
+    {
+        tool_log_capture Log;
+        pData = safefile_ReadAll(pFile, SAVE_MAX_FILE_BYTES, &Size);
+        bOk = pData && savefile_Parse(pData, Size, pFile, &Head);
+        Why = Log.Reason();
+    }
     if (!bOk)
     {
-        std::fprintf(stderr, "dumkin-data: %s: %s\n", pFile, Why.empty() ? "cannot read the file\n" : Why.c_str());
+        std::fprintf(stderr, "dumkin-data: %s: %s\n", pFile, Why.empty() ? "cannot read the file" : Why.c_str());
         q_free(pData);
         return 1;
     }
@@ -430,13 +436,14 @@ int save_Dump(int argc, char** argv)
             bDecoded = savedump_DecodeStream(B, Layers, Stream);
         else
         {
+            q_debug_sink_fn pPrevious = q_GetDebugSink();
             q_SetDebugSink(savedump_Quiet);
             // Levels have a few hundred layers at most; the bound keeps a
             // damaged stream from taking long.
             const s32 MaxLayers = B.Stream.size() * 4 < 4096 ? static_cast<s32>(B.Stream.size() * 4) : 4096;
             for (s32 n = 0; n <= MaxLayers && !bDecoded; n++)
                 bDecoded = savedump_DecodeStream(B, n, Stream);
-            q_SetDebugSink(nullptr);
+            q_SetDebugSink(pPrevious);
             if (!bDecoded)
                 savedump_DecodeStream(B, 0, Stream);
             J["layers_guessed"] = true;

@@ -31,6 +31,8 @@ int strings_Dump(int argc, char** argv)
         return tool_Usage("strings", "dump");
     std::vector<tool_string_entry> Entries;
     std::string Error;
+    if (!tool_CheckInput("strings", argv[argc - 1]))
+        return 1;
     if (!tool_StringsRead(argv[argc - 1], Entries, Error))
     {
         std::fprintf(stderr, "dumkin-data: %s\n", Error.c_str());

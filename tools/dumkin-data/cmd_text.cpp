@@ -14,6 +14,8 @@ int text_Check(int argc, char** argv)
         return tool_Usage("text", "check");
     std::vector<tool_text_section> Sections;
     std::vector<std::string> Errors;
+    if (!tool_CheckInput("text", argv[0]))
+        return 1;
     bool bOk = tool_TextRead(argv[0], Sections, Errors);
     for (const std::string& e : Errors)
         std::printf("%s\n", e.c_str());
@@ -32,6 +34,8 @@ int text_Rewrite(int argc, char** argv)
         return tool_Usage("text", "rewrite");
     std::vector<tool_text_section> Sections;
     std::vector<std::string> Errors;
+    if (!tool_CheckInput("text", argv[0]))
+        return 1;
     if (!tool_TextRead(argv[0], Sections, Errors))
     {
         for (const std::string& e : Errors)
@@ -53,6 +57,8 @@ int text_Dump(int argc, char** argv)
     if (!tool_FlagThenFile(argc, argv, "--json", bJson))
         return tool_Usage("text", "dump");
     const char* pFile = argv[argc - 1];
+    if (!tool_CheckInput("text", pFile))
+        return 1;
     std::vector<tool_text_section> Sections;
     std::vector<std::string> Errors;
     bool bOk = tool_TextRead(pFile, Sections, Errors);

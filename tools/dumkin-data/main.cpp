@@ -38,9 +38,32 @@ int tool_Usage(const char* Group, const char* Name)
     return 2;
 }
 
+// Engine log lines (threads starting and stopping, readers' messages under
+// their internal names) are for developers: without -v they are dropped, and
+// the commands say in their own words what went wrong.
+static void tool_QuietSink(const char*) {}
+
+// Takes "-v" and "--verbose" out of the arguments; true when one was there.
+static bool tool_TakeVerbose(int& argc, char** argv)
+{
+    bool bVerbose = false;
+    int Out = 1;
+    for (int i = 1; i < argc; i++)
+    {
+        if (!std::strcmp(argv[i], "-v") || !std::strcmp(argv[i], "--verbose"))
+            bVerbose = true;
+        else
+            argv[Out++] = argv[i];
+    }
+    argc = Out;
+    argv[argc] = nullptr;
+    return bVerbose;
+}
+
 static void PrintHelp(FILE* f, const char* Group)
 {
-    std::fprintf(f, "usage: dumkin-data GROUP COMMAND [ARGS]\n\n");
+    std::fprintf(f, "usage: dumkin-data [-v] GROUP COMMAND [ARGS]\n"
+                    "  -v  also print the engine's own log lines\n\n");
     for (tool_command* p = tool_CommandList(); p; p = p->pNext)
         if (!Group || !std::strcmp(p->pGroup, Group))
             std::fprintf(f, "  %s %s %s\n      %s\n", p->pGroup, p->pName, p->pUsage, p->pHelp);
@@ -48,6 +71,7 @@ static void PrintHelp(FILE* f, const char* Group)
 
 int main(int argc, char** argv)
 {
+    const bool bVerbose = tool_TakeVerbose(argc, argv);
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help"))
     {
         PrintHelp(argc < 2 ? stderr : stdout, nullptr);
@@ -63,6 +87,8 @@ int main(int argc, char** argv)
         if (std::strcmp(p->pGroup, argv[1]) || std::strcmp(p->pName, argv[2]))
             continue;
         q_Init();
+        if (!bVerbose)
+            q_SetDebugSink(tool_QuietSink);
         int Result = p->pFunc(argc - 3, argv + 3);
         q_Kill();
         return Result;

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
+
+#include "tool_log.h"
 
 bool tool_FlagThenFile(int argc, char** argv, const char* Flag, bool& bFlag)
 {
@@ -11,8 +14,23 @@ bool tool_FlagThenFile(int argc, char** argv, const char* Flag, bool& bFlag)
     return argc == (bFlag ? 2 : 1);
 }
 
+bool tool_CheckInput(const char* pGroup, const char* pPath)
+{
+    std::string Why;
+    if (!tool_InputFileProblem(pPath, Why))
+        return true;
+    std::fprintf(stderr, "dumkin-data %s: '%s' %s\n", pGroup, pPath, Why.c_str());
+    return false;
+}
+
 bool tool_ReadJsonFile(const char* pPath, nlohmann::ordered_json& Json)
 {
+    std::string Why;
+    if (tool_InputFileProblem(pPath, Why))
+    {
+        std::fprintf(stderr, "dumkin-data: '%s' %s\n", pPath, Why.c_str());
+        return false;
+    }
     std::ifstream In(pPath, std::ios::binary);
     if (!In)
     {

@@ -13,3 +13,7 @@ bool tool_FlagThenFile(int argc, char** argv, const char* Flag, bool& bFlag);
 // "dumkin-data: cannot open PATH" or "dumkin-data: PATH is not valid JSON"
 // to stderr and returns false.
 bool tool_ReadJsonFile(const char* pPath, nlohmann::ordered_json& Json);
+
+// False, after "dumkin-data GROUP: 'PATH' is missing" (or why else it cannot
+// be read) on stderr, when PATH is no readable file.
+bool tool_CheckInput(const char* pGroup, const char* pPath);

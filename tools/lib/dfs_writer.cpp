@@ -18,7 +18,7 @@
 //  into folder (Piece0, with its trailing '\'), base name (Piece1) and
 //  extension with its dot (Piece2); Piece3 is empty. Equal pieces share one
 //  string. Entries are sorted by name; each file starts at a multiple of the
-//  sector size inside its part.
+//  sector size inside its part, and an empty file at its part's first byte.
 
 namespace
 {
@@ -119,6 +119,15 @@ bool dfs_writer::Write(const std::string& BasePath)
     u64 PartStart = 0, PartUsed = 0;
     for (const file* f : Order)
     {
+        // An empty file takes no bytes; it points at the first byte of the
+        // part it is listed in, which every reader's part lookup finds (the
+        // end of the data is inside no part).
+        if (f->Length == 0)
+        {
+            Offsets.push_back(PartStart);
+            PartOf.push_back(static_cast<s32>(PartEnds.size()));
+            continue;
+        }
         u64 At = (PartUsed + static_cast<u64>(m_SectorSize) - 1) / static_cast<u64>(m_SectorSize) *
                  static_cast<u64>(m_SectorSize);
         if (m_PartSize > 0 && PartUsed > 0 && At + static_cast<u64>(f->Length) > static_cast<u64>(m_PartSize))
@@ -135,7 +144,12 @@ bool dfs_writer::Write(const std::string& BasePath)
             return Fail("the archive holds more than 4 GB");
     }
     if (!Order.empty())
+    {
+        // Only empty files: one padding byte gives their offset a part.
+        if (PartStart + PartUsed == 0)
+            PartUsed = 1;
         PartEnds.push_back(static_cast<u32>(PartStart + PartUsed));
+    }
 
     // Strings, shared.
     std::vector<u8> Strings;
@@ -213,6 +227,8 @@ bool dfs_writer::Write(const std::string& BasePath)
         for (; bOk && Next < Order.size() && PartOf[Next] == static_cast<s32>(Part); Next++)
         {
             const file* pFile = Order[Next];
+            if (pFile->Length == 0)
+                continue;
             std::vector<u8> Pad(static_cast<size_t>(Offsets[Next] - Start - Written), 0);
             bOk = Pad.empty() || std::fwrite(Pad.data(), 1, Pad.size(), p) == Pad.size();
             Written += Pad.size();
@@ -234,6 +250,13 @@ bool dfs_writer::Write(const std::string& BasePath)
                     std::fclose(s);
             }
             Written += static_cast<u64>(pFile->Length);
+        }
+        // Padding to the part's end (the byte of an archive of empty files).
+        const u64 PartLength = PartEnds[Part] - Start;
+        if (bOk && Written < PartLength)
+        {
+            std::vector<u8> Pad(static_cast<size_t>(PartLength - Written), 0);
+            bOk = std::fwrite(Pad.data(), 1, Pad.size(), p) == Pad.size();
         }
         if (std::fclose(p) != 0 || !bOk)
             return Fail("cannot write '" + PartPath + "'");

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "Quendle/Auxiliary/Bitmap/aux_bitmap.h"
+#include "tool_log.h"
+#include "q_reader.h"
 
 namespace
 {
@@ -218,24 +221,88 @@ std::string ToolBitmapExt(const char* pName)
 }
 } // namespace
 
+std::string tool_DescribeBmpRefusal(const u8* pData, size_t Size)
+{
+    // File header (14 bytes), then the information header: its size, width,
+    // height, planes, bits and compression sit at the same places in every
+    // Windows version of it (40, 108 and 124 bytes).
+    qreader r(pData, Size);
+    if (!r.Has(30) || r.ReadU8() != 'B' || r.ReadU8() != 'M')
+        return "";
+    r.Skip(12);
+    const u32 InfoSize = r.ReadU32();
+    if (InfoSize == 12)
+        return "";
+    std::string What;
+    bool bHeader = false;
+    if (InfoSize == 108 || InfoSize == 124)
+    {
+        What = std::string("it has a BMP version ") + (InfoSize == 108 ? "4" : "5") + " header (" +
+               std::to_string(InfoSize) + " bytes)";
+        bHeader = true;
+    }
+    else if (InfoSize != 40)
+        return "its information header has " + std::to_string(InfoSize) + " bytes (40 or 12 are read)";
+    r.ReadS32();
+    const s32 Height = r.ReadS32();
+    r.ReadU16();
+    const u32 Bits = r.ReadU16();
+    const u32 Compression = r.Has(4) ? r.ReadU32() : 0;
+    auto Add = [&What](const std::string& Part) { What += (What.empty() ? "" : ", ") + Part; };
+    if (Bits == 1 || Bits == 16)
+        Add(std::to_string(Bits) + (Bits == 1 ? " bit" : " bits") + " a pixel (4, 8, 24 or 32 are read)");
+    if (Height < 0)
+        Add("its rows are stored top-down (only bottom-up rows are read)");
+    if (Compression == 3 || Compression == 6)
+        Add("bit-field compression");
+    if (What.empty())
+        return "";
+    if (bHeader)
+        What += "; save it as a BMP version 3 (Windows, 40-byte header)";
+    if (Bits == 1 || Bits == 16 || Height < 0 || Compression == 3 || Compression == 6)
+        What += std::string(bHeader ? " with" : "; save it with") + " 24 or 32 bits a pixel, rows bottom-up";
+    return What;
+}
+
 bool tool_ReadBitmap(qbitmap& Bm, const char* pName)
 {
-    const std::string Ext = ToolBitmapExt(pName);
-    s32 bOK = 0;
-    if (Ext == ".QBMP")
-        bOK = Bm.Load(pName);
-    else if (Ext == ".BMP")
-        bOK = auxbitmap_LoadBMP(&Bm, pName);
-    else if (Ext == ".TGA")
-        bOK = auxbitmap_LoadTGA(&Bm, pName);
-    else
+    std::string Why;
+    if (tool_InputFileProblem(pName, Why))
     {
-        std::fprintf(stderr, "dumkin-data bitmap: '%s': unknown extension (.qbmp, .bmp or .tga)\n", pName);
+        std::fprintf(stderr, "dumkin-data bitmap: '%s' %s\n", pName, Why.c_str());
         return false;
     }
-    if (!bOK)
-        std::fprintf(stderr, "dumkin-data bitmap: '%s' could not be read\n", pName);
-    return bOK != 0;
+    const std::string Ext = ToolBitmapExt(pName);
+    s32 bOK = 0;
+    {
+        tool_log_capture Log;
+        if (Ext == ".QBMP")
+            bOK = Bm.Load(pName);
+        else if (Ext == ".BMP")
+            bOK = auxbitmap_LoadBMP(&Bm, pName);
+        else if (Ext == ".TGA")
+            bOK = auxbitmap_LoadTGA(&Bm, pName);
+        else
+        {
+            std::fprintf(stderr, "dumkin-data bitmap: '%s': unknown extension (.qbmp, .bmp or .tga)\n", pName);
+            return false;
+        }
+        Why = Log.Reason();
+    }
+    if (bOK)
+        return true;
+    if (Ext == ".BMP")
+    {
+        std::ifstream In(pName, std::ios::binary);
+        std::vector<u8> Head(256);
+        In.read(reinterpret_cast<char*>(Head.data()), (std::streamsize)Head.size());
+        const std::string Bmp = tool_DescribeBmpRefusal(Head.data(), (size_t)In.gcount());
+        if (!Bmp.empty())
+            Why = Bmp;
+    }
+    std::fprintf(stderr, "dumkin-data bitmap: '%s' could not be read%s%s\n", pName, Why.empty() ? "" : ": ",
+                 Why.c_str());
+    return false;
 }
 
 int tool_ConvertBitmap(const char* pIn, const char* pOut, s32 Format, s32 Mips, s32 Colours)

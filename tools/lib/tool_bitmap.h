@@ -4,6 +4,7 @@
 // thread.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "q_types.h"
@@ -29,6 +30,11 @@ std::vector<u8> tool_WriteTGA(s32 Width, s32 Height, s32 Bits, bool bRLE, bool b
 // Reads a .qbmp, .bmp or .tga file by its extension (no placeholder); false
 // with the reason on stderr.
 bool tool_ReadBitmap(qbitmap& Bm, const char* pName);
+
+// What in a BMP file image the engine's reader does not take, in plain words
+// with the way out (an information header of 108 or 124 bytes, 1 or 16 bits
+// a pixel, top-down rows, bit-field compression); "" when none of these.
+std::string tool_DescribeBmpRefusal(const u8* pData, size_t Size);
 
 // The work of "bitmap convert": Format (1..72), Mips (0..16) and Colours
 // (16 or 256) are ignored when negative; OUT is .qbmp or .tga. Returns the

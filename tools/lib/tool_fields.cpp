@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
+#include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "q_debug.h"
 #include "q_reader.h"
 
 namespace
@@ -703,4 +707,138 @@ std::string tool_FieldsToText(const tool_fields_file& File)
             Out += "  tail " + tool_HexEncode(H.Tail) + "\n";
     }
     return Out;
+}
+
+namespace
+{
+// Keeps the first line the engine logs while alive (the reader's reason).
+struct fields_check_capture
+{
+    fields_check_capture() : pPrevious(q_GetDebugSink())
+    {
+        Text().clear();
+        q_SetDebugSink([](const char* p) {
+            if (Text().empty())
+                Text() = p;
+        });
+    }
+    ~fields_check_capture() { q_SetDebugSink(pPrevious); }
+    static std::string& Text()
+    {
+        static std::string s_Text;
+        return s_Text;
+    }
+    q_debug_sink_fn pPrevious;
+};
+
+// "bin_in: FILE: reason\n" -> "reason".
+std::string fields_CheckReason(const std::string& Line, const std::string& Path)
+{
+    std::string r = Line;
+    const std::string Prefix = "bin_in: ";
+    if (r.compare(0, Prefix.size(), Prefix) == 0)
+    {
+        r.erase(0, Prefix.size());
+        const size_t At = r.find(": ");
+        if (At != std::string::npos && Path.size() >= At && Path.compare(Path.size() - At, At, r, 0, At) == 0)
+            r.erase(0, At + 2);
+    }
+    while (!r.empty() && (r.back() == '\n' || r.back() == '\r'))
+        r.pop_back();
+    return r.empty() ? std::string("refused") : r;
+}
+
+bool fields_CheckImage(const std::vector<u8>& Image, const std::string& Path, std::string& Reason)
+{
+    fields_check_capture Capture;
+    auto Refuse = [&](const std::string& Why) {
+        Reason = Capture.Text().empty() ? Why : fields_CheckReason(Capture.Text(), Path);
+        return false;
+    };
+    bin_in In;
+    if (!In.OpenFile(Path.c_str()))
+        return Refuse("the reader cannot open it");
+    const size_t Size = Image.size();
+    size_t At = 16 + fields_GetLE(Image.data() + 12);
+    // Records of each block, for the check that a header announces no more
+    // records than follow it in the file (a sub-list's block may carry the
+    // rest of its parent's records).
+    std::vector<std::pair<size_t, u32>> Blocks; // header offset, value
+    std::vector<size_t> RecordsIn;
+    while (In.ReadHeader())
+    {
+        const u32 Next = fields_GetLE(Image.data() + At + 8);
+        const size_t End = Next ? Next : Size;
+        size_t Pos = At + 16;
+        size_t Count = 0;
+        while (Pos + 8 <= End || (!Next && Pos < End))
+        {
+            // The last block ends with the file: there the reader's own
+            // checks speak (also for fewer than 8 bytes left).
+            const u32 RecordSize = Pos + 4 <= End ? fields_GetLE(Image.data() + Pos) : 0;
+            if (Next && RecordSize > End - Pos - 8)
+                return Refuse("record at " + std::to_string(Pos) + " of " + std::to_string(RecordSize) +
+                              " bytes runs past its header's block, which ends at " + std::to_string(End));
+            In.FileSeek(static_cast<s32>(Pos));
+            if (!In.ReadFields())
+                return Refuse("record at " + std::to_string(Pos) + " is refused");
+            Pos += 8 + RecordSize;
+            Count++;
+        }
+        Blocks.push_back({At, static_cast<u32>(In.GetHeaderValue())});
+        RecordsIn.push_back(Count);
+        if (!Next)
+            break;
+        At = Next;
+    }
+    if (!Capture.Text().empty())
+        return Refuse("");
+    size_t Following = 0;
+    for (size_t i = Blocks.size(); i-- > 0;)
+    {
+        Following += RecordsIn[i];
+        if (Blocks[i].second > Following)
+            return Refuse("header at " + std::to_string(Blocks[i].first) + " announces " +
+                          std::to_string(Blocks[i].second) + " records; " + std::to_string(Following) +
+                          " follow it in the file");
+    }
+    return true;
+}
+} // namespace
+
+bool tool_FieldsCheck(const std::vector<u8>& Image, std::string& Reason)
+{
+    Reason.clear();
+    std::vector<u8> Native = Image;
+    if (Image.size() >= 4 && fields_GetLE(Image.data()) == FIELDS_MAGIC_SWAPPED)
+    {
+        tool_fields_file File;
+        if (!tool_FieldsParse(Image.data(), Image.size(), File, Reason))
+            return false;
+        Native = tool_FieldsBuild(File, false);
+    }
+    // The reader opens files by name: the image goes to a temporary file.
+    char Path[] = "/tmp/dumkin-fields-check-XXXXXX";
+    const int Fd = mkstemp(Path);
+    if (Fd < 0)
+    {
+        Reason = "cannot create a temporary file";
+        return false;
+    }
+    size_t Written = 0;
+    while (Written < Native.size())
+    {
+        const ssize_t n = write(Fd, Native.data() + Written, Native.size() - Written);
+        if (n <= 0)
+            break;
+        Written += static_cast<size_t>(n);
+    }
+    close(Fd);
+    bool bOk = false;
+    if (Written != Native.size())
+        Reason = "cannot write a temporary file";
+    else
+        bOk = fields_CheckImage(Native, Path, Reason);
+    unlink(Path);
+    return bOk;
 }

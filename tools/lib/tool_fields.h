@@ -69,5 +69,11 @@ bool tool_FieldsFromJson(const nlohmann::ordered_json& Json, tool_fields_file& F
 // Plain text listing of every header, record and field.
 std::string tool_FieldsToText(const tool_fields_file& File);
 
+// The game's verdict: runs the engine's reader (bin_in) over the image, every
+// header of the chain and every record of each header's block, as a level
+// load would. A byte-swapped image is judged in native byte order. True when
+// the reader accepts it; otherwise false with the reader's reason.
+bool tool_FieldsCheck(const std::vector<u8>& Image, std::string& Reason);
+
 std::string tool_HexEncode(const std::vector<u8>& Bytes);
 bool tool_HexDecode(const std::string& Text, std::vector<u8>& Bytes);

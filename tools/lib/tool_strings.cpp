@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Support/StringMgr/StringMgr.h"
+#include "tool_log.h"
 
 namespace
 {
@@ -205,9 +206,16 @@ bool tool_StringsRead(const char* pFileName, std::vector<tool_string_entry>& Ent
 {
     Entries.clear();
     string_table Table;
-    if (!Table.Load("tool", pFileName))
+    std::string Why;
+    bool bLoaded;
     {
-        Error = std::string(pFileName) + ": not a readable string table (see the message above)";
+        tool_log_capture Log;
+        bLoaded = Table.Load("tool", pFileName) != 0;
+        Why = Log.Reason();
+    }
+    if (!bLoaded)
+    {
+        Error = std::string(pFileName) + ": not a readable string table" + (Why.empty() ? "" : ": " + Why);
         return false;
     }
     for (s32 i = 0; i < Table.GetCount(); i++)

@@ -1,6 +1,8 @@
 // WAV reading and writing: "RIFF" size "WAVE", then chunks ("fmt " with tag 1,
 // channels, rate, byte rate, block alignment, bits; "data"), little-endian,
-// each chunk padded to an even size.
+// each chunk padded to an even size. A program writing to a pipe cannot know
+// the data size and puts 0x7FFFF000 or 0xFFFFFFFF there: such a data chunk
+// runs to the end of the file.
 #include "tool_wav.h"
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <iterator>
 
 #include "q_reader.h"
+#include "tool_log.h"
 
 namespace
 {
@@ -22,6 +25,28 @@ void wav_Put16(std::vector<uint8_t>& v, uint16_t x)
     v.push_back((uint8_t)x);
     v.push_back((uint8_t)(x >> 8));
 }
+// "24-bit PCM, 6 channels, 48000 Hz": what a refused format is, in words.
+std::string wav_DescribeFormat(uint32_t Tag, uint32_t SubTag, int Channels, int Rate, int Bits)
+{
+    const uint32_t Kind = Tag == 0xFFFE ? SubTag : Tag; // extensible: the sub-format's first word
+    std::string Name;
+    switch (Kind)
+    {
+    case 1: Name = std::to_string(Bits) + "-bit PCM"; break;
+    case 3: Name = std::to_string(Bits) + "-bit float"; break;
+    case 2: Name = "Microsoft ADPCM"; break;
+    case 6: Name = "A-law"; break;
+    case 7: Name = "mu-law"; break;
+    case 0x11: Name = "IMA ADPCM"; break;
+    case 0x55: Name = "MP3"; break;
+    default: Name = "format tag " + std::to_string(Kind); break;
+    }
+    return Name + ", " + std::to_string(Channels) + (Channels == 1 ? " channel, " : " channels, ") +
+           std::to_string(Rate) + " Hz";
+}
+
+constexpr uint32_t WAV_PIPE_SIZE_A = 0x7FFFF000u;
+constexpr uint32_t WAV_PIPE_SIZE_B = 0xFFFFFFFFu;
 } // namespace
 
 bool tool_WavParse(const std::vector<uint8_t>& Bytes, tool_wav& Wav, std::string& Error)
@@ -43,7 +68,9 @@ bool tool_WavParse(const std::vector<uint8_t>& Bytes, tool_wav& Wav, std::string
     {
         uint8_t Id[4];
         R.ReadBytes(Id, 4);
-        const uint32_t Size = R.ReadU32();
+        uint32_t Size = R.ReadU32();
+        if (!std::memcmp(Id, "data", 4) && (Size == WAV_PIPE_SIZE_A || Size == WAV_PIPE_SIZE_B) && !R.Has(Size))
+            Size = (uint32_t)R.Remaining();
         if (!R.Has(Size))
         {
             Error = "chunk runs past the end of the file";
@@ -60,10 +87,20 @@ bool tool_WavParse(const std::vector<uint8_t>& Bytes, tool_wav& Wav, std::string
             C.ReadU32();
             C.ReadU16();
             Bits = C.ReadU16();
-            if (C.Failed() || FormatTag != 1 || (Bits != 16 && Bits != 8) || Wav.Channels < 1 || Wav.Channels > 2 ||
+            // The extensible form names its real format in a sub-format GUID
+            // whose first word is the tag.
+            uint32_t SubTag = 0;
+            if (FormatTag == 0xFFFE && C.Has(10))
+            {
+                C.Skip(8);
+                SubTag = C.ReadU16();
+            }
+            const bool bPcm = FormatTag == 1 || (FormatTag == 0xFFFE && SubTag == 1);
+            if (C.Failed() || !bPcm || (Bits != 16 && Bits != 8) || Wav.Channels < 1 || Wav.Channels > 2 ||
                 Wav.Rate <= 0)
             {
-                Error = "only 8- or 16-bit PCM WAV files of 1 or 2 channels are read";
+                Error = "the WAV is " + wav_DescribeFormat(FormatTag, SubTag, Wav.Channels, Wav.Rate, Bits) +
+                        "; only 8- or 16-bit PCM of 1 or 2 channels is read";
                 return false;
             }
             bFormat = true;
@@ -90,6 +127,12 @@ bool tool_WavParse(const std::vector<uint8_t>& Bytes, tool_wav& Wav, std::string
 
 bool tool_WavRead(const char* pFileName, tool_wav& Wav, std::string& Error)
 {
+    std::string Why;
+    if (tool_InputFileProblem(pFileName, Why))
+    {
+        Error = std::string("'") + pFileName + "' " + Why;
+        return false;
+    }
     std::ifstream In(pFileName, std::ios::binary);
     if (!In)
     {

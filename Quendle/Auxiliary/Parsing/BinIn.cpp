@@ -15,6 +15,13 @@
 // Records are read at the read position, which runs on across header blocks
 // (a sub-list's header may sit between the records of another header).
 //
+// Field lookups: every string's name is upper-cased and given a name id once
+// per file, and each record's fields carry their name ids (built as the
+// record is read); a lookup compares the request with the field after the
+// current one (fields asked for in stored order) and otherwise finds the
+// request's name id and takes the record's first field of that id after the
+// current one, cyclically.
+//
 // Checks: the string block and every header and record lie inside the file;
 // string indices are below S; next-header offsets only move forward; a
 // header's value is no more than the records that could follow it; fields
@@ -54,14 +61,20 @@ s32 binin_NameLength(const char* pText)
     return n;
 }
 
-bool binin_SameName(const char* pA, s32 LenA, const char* pB, s32 LenB)
+u32 binin_NameHash(const char* pUpper, s32 Length)
 {
-    if (LenA != LenB)
-        return false;
-    for (s32 i = 0; i < LenA; ++i)
-        if (q_toupper(pA[i]) != q_toupper(pB[i]))
-            return false;
-    return true;
+    u32 h = 2166136261u;
+    for (s32 i = 0; i < Length; ++i)
+        h = (h ^ static_cast<u8>(pUpper[i])) * 16777619u;
+    return h;
+}
+
+template <class T>
+void binin_Free(T*& p)
+{
+    if (p)
+        q_free(p);
+    p = nullptr;
 }
 
 u32 binin_Word(const u8* p)
@@ -107,6 +120,14 @@ void bin_in::CloseFile()
         q_free(m_pRecord);
     m_pRecord = nullptr;
     m_RecordAlloc = 0;
+    m_pRecordData = nullptr;
+    m_RecordSize = 0;
+    m_bRecordInCache = false;
+    binin_Free(m_pUpperNames);
+    binin_Free(m_pUpperName);
+    binin_Free(m_pNameId);
+    binin_Free(m_pNameTable);
+    m_NameTableMask = 0;
     parse_FreeArray(m_pFields, m_nFieldsAlloc);
     m_nFields = 0;
     m_CurField = -1;
@@ -142,6 +163,7 @@ bool bin_in::FileRead(void* pDst, s32 Count)
     {
         if (m_Pos < m_CacheOffset || m_Pos >= m_CacheOffset + m_CacheValid)
         {
+            KeepRecord();
             s32 Want = m_Length - m_Pos < BININ_CACHE_SIZE ? m_Length - m_Pos : BININ_CACHE_SIZE;
             s32 Got = 0;
             if (q_fseek(m_pFile, m_Pos, Q_SEEK_SET) == 0)
@@ -246,10 +268,117 @@ bool bin_in::OpenFile(const char* pFileName)
         m_pStringOffsets[i] = Offset;
         Offset = static_cast<s32>(static_cast<const char*>(pZero) - m_pStrings) + 1;
     }
+    if (!BuildNames())
+    {
+        Fail("out of memory for the names of %d strings", m_nStrings);
+        CloseFile();
+        return false;
+    }
     m_FirstHeader = 16 + B;
     m_NextHeader = m_FirstHeader < m_Length ? m_FirstHeader : 0;
     m_Pos = m_FirstHeader;
     return true;
+}
+
+bool bin_in::BuildNames()
+{
+    const s32 n = m_nStrings > 0 ? m_nStrings : 1;
+    s32 TableSize = 16;
+    while (TableSize < 2 * n)
+        TableSize *= 2;
+    s32 Pool = 0;
+    for (s32 i = 0; i < m_nStrings; ++i)
+        Pool += binin_NameLength(m_pStrings + m_pStringOffsets[i]) + 1;
+    m_pUpperNames = static_cast<char*>(q_malloc(Pool > 0 ? Pool : 1));
+    m_pUpperName = static_cast<s32*>(q_malloc(n * 4));
+    m_pNameId = static_cast<s32*>(q_malloc(n * 4));
+    m_pNameTable = static_cast<s32*>(q_malloc(TableSize * 4));
+    if (!m_pUpperNames || !m_pUpperName || !m_pNameId || !m_pNameTable)
+        return false;
+    m_NameTableMask = TableSize - 1;
+    for (s32 i = 0; i < TableSize; ++i)
+        m_pNameTable[i] = -1;
+    s32 At = 0, Ids = 0;
+    for (s32 i = 0; i < m_nStrings; ++i)
+    {
+        const char* pText = m_pStrings + m_pStringOffsets[i];
+        const s32 Length = binin_NameLength(pText);
+        char* pUpper = m_pUpperNames + At;
+        for (s32 k = 0; k < Length; ++k)
+            pUpper[k] = static_cast<char>(q_toupper(pText[k]));
+        pUpper[Length] = 0;
+        m_pUpperName[i] = At;
+        At += Length + 1;
+        // Strings of one name (any case, any letters) share an id.
+        s32 Slot = static_cast<s32>(binin_NameHash(pUpper, Length)) & m_NameTableMask;
+        while (m_pNameTable[Slot] >= 0 && q_strcmp(m_pUpperNames + m_pUpperName[m_pNameTable[Slot]], pUpper) != 0)
+            Slot = (Slot + 1) & m_NameTableMask;
+        if (m_pNameTable[Slot] < 0)
+        {
+            m_pNameTable[Slot] = i;
+            m_pNameId[i] = Ids++;
+        }
+        else
+            m_pNameId[i] = m_pNameId[m_pNameTable[Slot]];
+    }
+    return true;
+}
+
+// The request's name (up to ':' or its end) equals string Text's name,
+// without regard to case.
+bool bin_in::NameIs(s32 Text, const char* pFieldText) const
+{
+    const u8* pUpper = reinterpret_cast<const u8*>(m_pUpperNames + m_pUpperName[Text]);
+    const u8* pTable = q_UpperCase;
+    for (s32 k = 0;; ++k)
+    {
+        const u8 c = static_cast<u8>(pFieldText[k]);
+        if (pUpper[k] != pTable[c])
+            return pUpper[k] == 0 && (c == ':' || c == 0);
+        if (c == 0)
+            return true;
+        if (c == ':')
+            return false; // the stored name goes on past the request's
+    }
+}
+
+s32 bin_in::FindNameId(const char* pFieldText) const
+{
+    char Upper[256];
+    s32 Length = 0;
+    u32 h = 2166136261u;
+    for (; pFieldText[Length] && pFieldText[Length] != ':'; ++Length)
+    {
+        if (Length >= static_cast<s32>(sizeof(Upper)) - 1)
+        {
+            // Longer than any name kept in a table this size would be: walk
+            // the strings instead.
+            for (s32 i = 0; i < m_nStrings; ++i)
+                if (NameIs(i, pFieldText))
+                    return m_pNameId[i];
+            return -1;
+        }
+        Upper[Length] = static_cast<char>(q_toupper(pFieldText[Length]));
+        h = (h ^ static_cast<u8>(Upper[Length])) * 16777619u;
+    }
+    Upper[Length] = 0;
+    for (s32 Slot = static_cast<s32>(h) & m_NameTableMask; m_pNameTable[Slot] >= 0;
+         Slot = (Slot + 1) & m_NameTableMask)
+        if (q_strcmp(m_pUpperNames + m_pUpperName[m_pNameTable[Slot]], Upper) == 0)
+            return m_pNameId[m_pNameTable[Slot]];
+    return -1;
+}
+
+// The read cache is about to be refilled: a record that lies in it moves to
+// the record buffer (which ReadFields sized for it).
+void bin_in::KeepRecord()
+{
+    if (!m_bRecordInCache)
+        return;
+    if (m_RecordSize > 0)
+        q_memcpy(m_pRecord, m_pRecordData, static_cast<size_t>(m_RecordSize));
+    m_pRecordData = m_pRecord;
+    m_bRecordInCache = false;
 }
 
 const char* bin_in::GetTableString(s32 Index) const
@@ -296,14 +425,25 @@ bool bin_in::ReadFields()
 {
     m_nFields = 0;
     m_CurField = -1;
+    m_bRecordInCache = false; // the last record is not read any more
     if (!m_pFile)
         return false;
     if (m_Pos > m_Length - 8)
         return Fail("record at %d lies outside the file's %d bytes", m_Pos, m_Length);
     s32 At = m_Pos;
-    u32 Size, Reserved;
-    ReadU32(Size);
-    ReadU32(Reserved);
+    u32 Size;
+    if (m_Pos >= m_CacheOffset && m_Pos + 8 <= m_CacheOffset + m_CacheValid)
+    {
+        // Size and reserved word straight from the cache.
+        Size = binin_Word(m_pCache + (m_Pos - m_CacheOffset));
+        m_Pos += 8;
+    }
+    else
+    {
+        u32 Reserved;
+        ReadU32(Size);
+        ReadU32(Reserved);
+    }
     if (Size > static_cast<u32>(m_Length - m_Pos))
         return Fail("record at %d of %u bytes runs past the file's %d bytes", At, Size, m_Length);
     s32 RecordSize = static_cast<s32>(Size);
@@ -313,6 +453,9 @@ bool bin_in::ReadFields()
             q_free(m_pRecord);
         m_pRecord = nullptr;
         m_RecordAlloc = 0;
+        m_pRecordData = nullptr;
+        m_RecordSize = 0;
+        m_bRecordInCache = false;
         return true;
     }
     if (RecordSize > m_RecordAlloc)
@@ -324,8 +467,22 @@ bool bin_in::ReadFields()
         m_pRecord = pNew;
         m_RecordAlloc = NewAlloc;
     }
-    if (!FileRead(m_pRecord, RecordSize))
-        return false;
+    m_RecordSize = RecordSize;
+    if (m_Pos >= m_CacheOffset && m_Pos + RecordSize <= m_CacheOffset + m_CacheValid)
+    {
+        // The record lies in the cache whole: it is read there.
+        m_pRecordData = m_pCache + (m_Pos - m_CacheOffset);
+        m_bRecordInCache = true;
+        m_Pos += RecordSize;
+    }
+    else
+    {
+        m_pRecordData = m_pRecord;
+        m_bRecordInCache = false;
+        if (!FileRead(m_pRecord, RecordSize))
+            return false;
+    }
+    const u8* pRecord = m_pRecordData;
 
     s32 Offset = 0;
     s32 Count = 0;
@@ -336,8 +493,8 @@ bool bin_in::ReadFields()
             m_nFields = 0;
             return Fail("record at %d: %d stray bytes after its fields", At, RecordSize - Offset);
         }
-        u32 Text = binin_Word(m_pRecord + Offset);
-        u32 DataSize = binin_Word(m_pRecord + Offset + 4);
+        u32 Text = binin_Word(pRecord + Offset);
+        u32 DataSize = binin_Word(pRecord + Offset + 4);
         if (Text >= static_cast<u32>(m_nStrings))
         {
             m_nFields = 0;
@@ -349,35 +506,63 @@ bool bin_in::ReadFields()
             return Fail("record at %d: field %s of %u bytes runs past the record", At,
                         GetTableString(static_cast<s32>(Text)), DataSize);
         }
-        if (!parse_GrowArray(m_pFields, m_nFieldsAlloc, Count + 1, 16))
+        if (Count + 1 > m_nFieldsAlloc && !parse_GrowArray(m_pFields, m_nFieldsAlloc, Count + 1, 16))
         {
             m_nFields = 0;
             return Fail("out of memory for %d fields", Count + 1);
         }
-        m_pFields[Count].Text = static_cast<s32>(Text);
-        m_pFields[Count].Size = static_cast<s32>(DataSize);
-        m_pFields[Count].Offset = Offset + 8;
+        field_ref& F = m_pFields[Count];
+        F.Text = static_cast<s32>(Text);
+        F.Size = static_cast<s32>(DataSize);
+        F.Offset = Offset + 8;
+        F.NameId = m_pNameId[Text];
         Count++;
         Offset += 8 + static_cast<s32>(DataSize);
     }
     m_nFields = Count;
     m_CurField = Count > 0 ? 0 : -1;
+    m_bFreshRecord = true;
     return true;
 }
 
+// The search is cyclic from the field after the current one, which is
+// compared last; a record may hold a name twice.
 bool bin_in::FindField(const char* pFieldText)
 {
     if (!pFieldText || m_nFields == 0 || m_CurField < 0)
         return false;
-    s32 WantLen = binin_NameLength(pFieldText);
-    s32 i = m_CurField;
-    for (s32 Step = 0; Step < m_nFields; ++Step)
+    // By the cyclic order, a match of the field after the current one is the
+    // answer. Otherwise the request's name id is taken from the current field
+    // when that one matches (right after ReadFields it is compared first: a
+    // caller asking in stored order starts with the first field), else found
+    // by hashing; the record's name ids are then searched cyclically from the
+    // field after the current one.
+    const s32 Cur = m_CurField;
+    const s32 Next = Cur + 1 < m_nFields ? Cur + 1 : 0;
+    s32 Id = -1;
+    if (m_bFreshRecord)
     {
-        i = (i + 1) % m_nFields;
-        const char* pText = GetTableString(m_pFields[i].Text);
-        if (binin_SameName(pText, binin_NameLength(pText), pFieldText, WantLen))
+        m_bFreshRecord = false;
+        if (NameIs(m_pFields[Cur].Text, pFieldText))
+            Id = m_pFields[Cur].NameId;
+    }
+    if (Id < 0)
+    {
+        if (NameIs(m_pFields[Next].Text, pFieldText))
         {
-            m_CurField = i;
+            m_CurField = Next;
+            return true;
+        }
+        Id = NameIs(m_pFields[Cur].Text, pFieldText) ? m_pFields[Cur].NameId : FindNameId(pFieldText);
+        if (Id < 0)
+            return false;
+    }
+    for (s32 Step = 0, f = Cur; Step < m_nFields; ++Step)
+    {
+        f = f + 1 < m_nFields ? f + 1 : 0;
+        if (m_pFields[f].NameId == Id)
+        {
+            m_CurField = f;
             return true;
         }
     }
@@ -391,7 +576,7 @@ bool bin_in::Fetch(const char* pFieldText, const char* pLetters, item* pItems, s
     if (!FindField(pFieldText))
         return false;
     const field_ref& F = m_pFields[m_CurField];
-    const u8* pData = m_pRecord + F.Offset;
+    const u8* pData = m_pRecordData + F.Offset;
     s32 Offset = 0;
     for (s32 i = 0; i < nItems; ++i)
     {
@@ -435,6 +620,22 @@ bool bin_in::Fetch(const char* pFieldText, const char* pLetters, item* pItems, s
         }
     }
     return true;
+}
+
+// The data of the field when it holds at least Bytes bytes of `d`, `f` or
+// `g` words (what Fetch checks for such letters, with the same message).
+const u8* bin_in::FieldWords(const char* pFieldText, s32 Bytes)
+{
+    if (!FindField(pFieldText))
+        return nullptr;
+    const field_ref& F = m_pFields[m_CurField];
+    if (F.Size < Bytes)
+    {
+        // Fetch's message names the first letter that does not fit.
+        Fail("field %s holds %d bytes; its letters ask for more", pFieldText, F.Size);
+        return nullptr;
+    }
+    return m_pRecordData + F.Offset;
 }
 
 bool bin_in::GetField(const char* pFieldText, ...)
@@ -502,51 +703,51 @@ f32 binin_Float(u32 w)
 
 bool bin_in::GetVector3(const char* pName, vector3& V)
 {
-    item It[3];
-    if (!Fetch(pName, "fff", It, 3))
+    const u8* p = FieldWords(pName, 12);
+    if (!p)
         return false;
-    V.x = binin_Float(It[0].W[0]);
-    V.y = binin_Float(It[1].W[0]);
-    V.z = binin_Float(It[2].W[0]);
+    V.x = binin_Float(binin_Word(p));
+    V.y = binin_Float(binin_Word(p + 4));
+    V.z = binin_Float(binin_Word(p + 8));
     return true;
 }
 
 bool bin_in::GetColor(const char* pName, qcolor& C)
 {
-    item It[4];
-    if (!Fetch(pName, "dddd", It, 4))
+    const u8* p = FieldWords(pName, 16);
+    if (!p)
         return false;
-    C.R = static_cast<u8>(It[0].W[0]);
-    C.G = static_cast<u8>(It[1].W[0]);
-    C.B = static_cast<u8>(It[2].W[0]);
-    C.A = static_cast<u8>(It[3].W[0]);
+    C.R = p[0];
+    C.G = p[4];
+    C.B = p[8];
+    C.A = p[12];
     return true;
 }
 
 bool bin_in::GetF32(const char* pName, f32& F)
 {
-    item It[1];
-    if (!Fetch(pName, "f", It, 1))
+    const u8* p = FieldWords(pName, 4);
+    if (!p)
         return false;
-    F = binin_Float(It[0].W[0]);
+    F = binin_Float(binin_Word(p));
     return true;
 }
 
 bool bin_in::GetS32(const char* pName, s32& I)
 {
-    item It[1];
-    if (!Fetch(pName, "d", It, 1))
+    const u8* p = FieldWords(pName, 4);
+    if (!p)
         return false;
-    I = static_cast<s32>(It[0].W[0]);
+    I = static_cast<s32>(binin_Word(p));
     return true;
 }
 
 bool bin_in::GetBool(const char* pName, qbool& B)
 {
-    item It[1];
-    if (!Fetch(pName, "d", It, 1))
+    const u8* p = FieldWords(pName, 4);
+    if (!p)
         return false;
-    B = static_cast<qbool>(It[0].W[0]);
+    B = static_cast<qbool>(binin_Word(p));
     return true;
 }
 
@@ -565,48 +766,48 @@ bool bin_in::GetString(const char* pName, char* pStr, s32 MaxLen)
 
 bool bin_in::GetBBox(const char* pName, bbox& B)
 {
-    item It[6];
-    if (!Fetch(pName, "ffffff", It, 6))
+    const u8* p = FieldWords(pName, 24);
+    if (!p)
         return false;
-    B.Min.x = binin_Float(It[0].W[0]);
-    B.Min.y = binin_Float(It[1].W[0]);
-    B.Min.z = binin_Float(It[2].W[0]);
-    B.Max.x = binin_Float(It[3].W[0]);
-    B.Max.y = binin_Float(It[4].W[0]);
-    B.Max.z = binin_Float(It[5].W[0]);
+    B.Min.x = binin_Float(binin_Word(p));
+    B.Min.y = binin_Float(binin_Word(p + 4));
+    B.Min.z = binin_Float(binin_Word(p + 8));
+    B.Max.x = binin_Float(binin_Word(p + 12));
+    B.Max.y = binin_Float(binin_Word(p + 16));
+    B.Max.z = binin_Float(binin_Word(p + 20));
     return true;
 }
 
 bool bin_in::GetRadian3(const char* pName, radian3& R)
 {
-    item It[3];
-    if (!Fetch(pName, "fff", It, 3))
+    const u8* p = FieldWords(pName, 12);
+    if (!p)
         return false;
     const f32 DegToRad = Q_PI / 180.0f;
-    R.Pitch = binin_Float(It[0].W[0]) * DegToRad;
-    R.Yaw = binin_Float(It[1].W[0]) * DegToRad;
-    R.Roll = binin_Float(It[2].W[0]) * DegToRad;
+    R.Pitch = binin_Float(binin_Word(p)) * DegToRad;
+    R.Yaw = binin_Float(binin_Word(p + 4)) * DegToRad;
+    R.Roll = binin_Float(binin_Word(p + 8)) * DegToRad;
     return true;
 }
 
 bool bin_in::GetQuaternion(const char* pName, quaternion& Q)
 {
-    item It[4];
-    if (!Fetch(pName, "ffff", It, 4))
+    const u8* p = FieldWords(pName, 16);
+    if (!p)
         return false;
-    Q.x = binin_Float(It[0].W[0]);
-    Q.y = binin_Float(It[1].W[0]);
-    Q.z = binin_Float(It[2].W[0]);
-    Q.w = binin_Float(It[3].W[0]);
+    Q.x = binin_Float(binin_Word(p));
+    Q.y = binin_Float(binin_Word(p + 4));
+    Q.z = binin_Float(binin_Word(p + 8));
+    Q.w = binin_Float(binin_Word(p + 12));
     return true;
 }
 
 bool bin_in::GetGuid(const char* pName, u64& G)
 {
-    item It[1];
-    if (!Fetch(pName, "g", It, 1))
+    const u8* p = FieldWords(pName, 8);
+    if (!p)
         return false;
-    G = (static_cast<u64>(It[0].W[0]) << 32) | It[0].W[1];
+    G = (static_cast<u64>(binin_Word(p)) << 32) | binin_Word(p + 4);
     return true;
 }
 
@@ -622,5 +823,5 @@ s32 bin_in::GetFieldSize(s32 Index) const
 
 const u8* bin_in::GetFieldData(s32 Index) const
 {
-    return Index >= 0 && Index < m_nFields ? m_pRecord + m_pFields[Index].Offset : nullptr;
+    return Index >= 0 && Index < m_nFields ? m_pRecordData + m_pFields[Index].Offset : nullptr;
 }

@@ -78,15 +78,21 @@ public:
 private:
     struct field_ref
     {
-        s32 Text;   // string index
-        s32 Size;   // data size
-        s32 Offset; // of the data in the record buffer
+        s32 Text;     // string index
+        s32 Size;     // data size
+        s32 Offset;   // of the data in the record
+        s32 NameId; // the text's name (see m_pNameId)
     };
     struct item;
 
     bool Fail(const char* pFormat, ...) Q_PRINTF_FORMAT(2, 3);
     bool Fetch(const char* pFieldText, const char* pLetters, item* pItems, s32 nItems);
+    const u8* FieldWords(const char* pFieldText, s32 Bytes);
     bool ReadU32(u32& Value);
+    bool BuildNames();
+    bool NameIs(s32 Text, const char* pFieldText) const;
+    s32 FindNameId(const char* pFieldText) const;
+    void KeepRecord();
 
     Q_FILE* m_pFile = nullptr;
     char m_FileName[64] = {};
@@ -107,6 +113,21 @@ private:
 
     u8* m_pRecord = nullptr;
     s32 m_RecordAlloc = 0;
+    // The current record's bytes: in the read cache while they lie there
+    // whole, else in m_pRecord (KeepRecord moves them before a refill).
+    const u8* m_pRecordData = nullptr;
+    s32 m_RecordSize = 0;
+    bool m_bRecordInCache = false;
+
+    // Field names, read once per file: per string its name (the text up to
+    // ':') in upper case, and a name id shared by the strings of one name;
+    // a hash table of the names finds the id of a requested name.
+    char* m_pUpperNames = nullptr;
+    s32* m_pUpperName = nullptr; // per string: offset in m_pUpperNames
+    s32* m_pNameId = nullptr;    // per string
+    s32* m_pNameTable = nullptr; // open addressing: a string of each name, or -1
+    s32 m_NameTableMask = 0;
+    bool m_bFreshRecord = false; // no lookup since ReadFields
     field_ref* m_pFields = nullptr;
     s32 m_nFields = 0;
     s32 m_nFieldsAlloc = 0;

@@ -23,6 +23,7 @@
 #include "q_plus.h"
 #include "q_quaternion.h"
 #include "q_string.h"
+#include "q_threads.h"
 #include "q_vector.h"
 
 namespace
@@ -143,6 +144,7 @@ void text_in::FreeSection()
     m_RecordsRead = 0;
     m_HeaderName[0] = 0;
     m_HeaderCount = -1;
+    m_RecordRoom = 0;
 }
 
 bool text_in::Rewind()
@@ -170,6 +172,7 @@ bool text_in::ReadHeader()
 {
     m_HeaderName[0] = 0;
     m_HeaderCount = -1;
+    m_RecordRoom = 0;
     m_RecordsRead = 0;
     m_CallIndex = 0;
     m_nCalls = 0;
@@ -239,7 +242,7 @@ bool text_in::ReadAllFields()
     {
         s32 Type = m_Tokenizer.Read();
         if (Type == TOKEN_DELIMITER && m_Tokenizer.GetTokenDelimiter() == '}')
-            return true;
+            return BoundRecordCount();
         if (Type != TOKEN_WORD)
             return ReportError("Expecting to read a string for the name of the field but found something else");
 
@@ -295,6 +298,26 @@ bool text_in::ReadAllFields()
     }
 }
 
+// The declared count comes from the data: every value of a record takes at
+// least one byte of what is left, and a section without fields holds one
+// empty record at most. A count beyond that is reported once; the count
+// stays as declared (callers judge it) and GetRecordRoom gives what the data
+// can hold, for callers that size tables by it.
+bool text_in::BoundRecordCount()
+{
+    s64 Letters = 0;
+    for (s32 i = 0; i < m_nFields; ++i)
+        Letters += m_pFields[i].nTypes;
+    const s64 Left = m_Tokenizer.GetSize() - m_Tokenizer.GetPos();
+    const s64 Room = Letters > 0 ? Left / Letters : 1;
+    m_RecordRoom = static_cast<s32>(Room < 0x7FFFFFFF ? Room : 0x7FFFFFFF);
+    if (m_HeaderCount <= 1 || m_HeaderCount <= Room)
+        return true;
+    ReportError("Section %s declares %d records; its data holds at most %lld", m_HeaderName, m_HeaderCount,
+                static_cast<long long>(Room));
+    return true;
+}
+
 bool text_in::ReadGuidText(const char* pText, u32& Lo, u32& Hi)
 {
     u64 Value = 0;
@@ -314,6 +337,10 @@ bool text_in::ReadGuidText(const char* pText, u32& Lo, u32& Hi)
 bool text_in::ReadFields()
 {
     m_CallIndex = 0;
+    // A record of a section without fields reads nothing, so the section's
+    // end comes after the one record it can hold, whatever its count says.
+    if (m_nFields == 0 && m_RecordsRead >= 1)
+        return false;
     if (m_nFields > 0 && !parse_GrowArray(m_pValues, m_nValuesAlloc, m_nFields, 1))
         return ReportError("Out of memory for %d field values", m_nFields);
     if (m_nStringSlots > 0 && !parse_GrowArray(m_pStrings, m_nStringsAlloc, m_nStringSlots, 1))
@@ -528,59 +555,173 @@ bool text_in::GetFieldAsString(const char* pFieldText, ...)
     return true;
 }
 
+// The typed getters ask for "name:letters". On the first record of a
+// section the text is formatted in the thread's scratch ring (the call is
+// resolved with the reader's messages and remembered by the text's address).
+// On later records the call is checked as GetField would check that text,
+// without formatting it: the address it would get is the ring's top, and its
+// characters are the name, ':' and the letters. Anything unusual (a name
+// holding ':', a ring too full for the text) formats it as before.
+s32 text_in::TypedCall(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes)
+{
+    if (m_RecordsRead > 1 && pName)
+    {
+        const q_scratch_ring* pRing = q_GetScratchRing();
+        const s32 Top = pRing->Top;
+        const s32 Room = (pRing->Size - Top - 4) & ~3;
+        s32 NameLen = 0;
+        while (pName[NameLen] && pName[NameLen] != ':' && NameLen < TEXTIN_MAX_NAME)
+            NameLen++;
+        if (Top >= 0 && Room >= 4 && pName[NameLen] == 0 && NameLen + 1 + nLetters <= Room - 1)
+        {
+            const char* pAddress = reinterpret_cast<const char*>(pRing->pData + Top + 4);
+            if (m_CallIndex >= m_nCalls)
+                return -1;
+            const resolved_call& Call = m_pCalls[m_CallIndex];
+            if (Call.Field < 0 || Call.Field >= m_nFields || Call.pText != pAddress)
+                return -1;
+            // The remembered field's name must occur in the text; where the
+            // text starts with it (the usual case) no search is needed.
+            const char* pDecl = DeclName(Call.Field);
+            s32 k = 0;
+            while (k < NameLen && pDecl[k] &&
+                   q_LowerCase[static_cast<u8>(pDecl[k])] == q_LowerCase[static_cast<u8>(pName[k])])
+                k++;
+            if (pDecl[k] != 0)
+            {
+                char Text[TEXTIN_MAX_NAME + 2 + TEXTIN_MAX_TYPES];
+                q_memcpy(Text, pName, static_cast<size_t>(NameLen));
+                Text[NameLen] = ':';
+                q_memcpy(Text + NameLen + 1, pLetters, static_cast<size_t>(nLetters) + 1);
+                if (!q_stristr(Text, pDecl))
+                    return -1;
+            }
+            const field_decl& Decl = m_pFields[Call.Field];
+            if (Decl.nTypes != nLetters)
+                return -1;
+            for (s32 i = 0; i < nLetters; ++i)
+                if (pCodes[i] != Decl.Types[i])
+                    return -1;
+            return Call.Field;
+        }
+    }
+    qfs Text("%s:%s", pName, pLetters);
+    s32 Index;
+    return ResolveCall(Text, true, Index) ? Index : -1;
+}
+
+namespace
+{
+const s32 textin_Floats[6] = {TEXTIN_TYPE_FLOAT, TEXTIN_TYPE_FLOAT, TEXTIN_TYPE_FLOAT,
+                              TEXTIN_TYPE_FLOAT, TEXTIN_TYPE_FLOAT, TEXTIN_TYPE_FLOAT};
+const s32 textin_Ints[4] = {TEXTIN_TYPE_INT, TEXTIN_TYPE_INT, TEXTIN_TYPE_INT, TEXTIN_TYPE_INT};
+const s32 textin_String[1] = {TEXTIN_TYPE_STRING};
+const s32 textin_Guid[1] = {TEXTIN_TYPE_GUID};
+} // namespace
+
+// The values of a resolved typed call, as GetField delivers them.
+void text_in::TypedFloats(s32 Index, f32* pOut, s32 n)
+{
+    const field_values& Val = m_pValues[Index];
+    for (s32 i = 0; i < n; ++i)
+        pOut[i] = i < Val.nF ? Val.F[i] : 0.0f;
+    m_CallIndex++;
+}
+
+void text_in::TypedInts(s32 Index, s32* pOut, s32 n)
+{
+    const field_values& Val = m_pValues[Index];
+    for (s32 i = 0; i < n; ++i)
+        pOut[i] = i < Val.nD ? Val.D[i] : 0;
+    m_CallIndex++;
+}
+
 bool text_in::GetVector3(const char* pName, vector3& V)
 {
-    qfs Text("%s:fff", pName);
-    return GetField(Text, &V.x, &V.y, &V.z);
+    const s32 Index = TypedCall(pName, "fff", 3, textin_Floats);
+    if (Index < 0)
+        return false;
+    f32 F[3];
+    TypedFloats(Index, F, 3);
+    V.x = F[0];
+    V.y = F[1];
+    V.z = F[2];
+    return true;
 }
 
 bool text_in::GetColor(const char* pName, qcolor& C)
 {
-    qfs Text("%s:dddd", pName);
-    s32 R, G, B, A;
-    if (!GetField(Text, &R, &G, &B, &A))
+    const s32 Index = TypedCall(pName, "dddd", 4, textin_Ints);
+    if (Index < 0)
         return false;
-    C.R = static_cast<u8>(R);
-    C.G = static_cast<u8>(G);
-    C.B = static_cast<u8>(B);
-    C.A = static_cast<u8>(A);
+    s32 D[4];
+    TypedInts(Index, D, 4);
+    C.R = static_cast<u8>(D[0]);
+    C.G = static_cast<u8>(D[1]);
+    C.B = static_cast<u8>(D[2]);
+    C.A = static_cast<u8>(D[3]);
     return true;
 }
 
 bool text_in::GetF32(const char* pName, f32& F)
 {
-    qfs Text("%s:f", pName);
-    return GetField(Text, &F);
+    const s32 Index = TypedCall(pName, "f", 1, textin_Floats);
+    if (Index < 0)
+        return false;
+    TypedFloats(Index, &F, 1);
+    return true;
 }
 
 bool text_in::GetS32(const char* pName, s32& I)
 {
-    qfs Text("%s:d", pName);
-    return GetField(Text, &I);
+    const s32 Index = TypedCall(pName, "d", 1, textin_Ints);
+    if (Index < 0)
+        return false;
+    TypedInts(Index, &I, 1);
+    return true;
 }
 
 bool text_in::GetString(const char* pName, char* pStr, s32 MaxLen)
 {
-    char Buffer[TEXTIN_MAX_STRING + 1];
-    qfs Text("%s:s", pName);
-    if (!GetField(Text, Buffer) || MaxLen <= 0)
+    const s32 Index = TypedCall(pName, "s", 1, textin_String);
+    if (Index < 0)
         return false;
-    q_strncpy(pStr, Buffer, MaxLen - 1);
+    const field_values& Val = m_pValues[Index];
+    const char* pValue = Val.nS > 0 ? m_pStrings[m_pFields[Index].FirstString].S : "";
+    m_CallIndex++;
+    if (MaxLen <= 0)
+        return false;
+    q_strncpy(pStr, pValue, MaxLen - 1);
     pStr[MaxLen - 1] = 0;
     return true;
 }
 
 bool text_in::GetBBox(const char* pName, bbox& B)
 {
-    qfs Text("%s:ffffff", pName);
-    return GetField(Text, &B.Min.x, &B.Min.y, &B.Min.z, &B.Max.x, &B.Max.y, &B.Max.z);
+    const s32 Index = TypedCall(pName, "ffffff", 6, textin_Floats);
+    if (Index < 0)
+        return false;
+    f32 F[6];
+    TypedFloats(Index, F, 6);
+    B.Min.x = F[0];
+    B.Min.y = F[1];
+    B.Min.z = F[2];
+    B.Max.x = F[3];
+    B.Max.y = F[4];
+    B.Max.z = F[5];
+    return true;
 }
 
 bool text_in::GetRadian3(const char* pName, radian3& R)
 {
-    qfs Text("%s:fff", pName);
-    if (!GetField(Text, &R.Pitch, &R.Yaw, &R.Roll))
+    const s32 Index = TypedCall(pName, "fff", 3, textin_Floats);
+    if (Index < 0)
         return false;
+    f32 F[3];
+    TypedFloats(Index, F, 3);
+    R.Pitch = F[0];
+    R.Yaw = F[1];
+    R.Roll = F[2];
     const f32 DegToRad = Q_PI / 180.0f;
     R.Pitch *= DegToRad;
     R.Yaw *= DegToRad;
@@ -590,27 +731,37 @@ bool text_in::GetRadian3(const char* pName, radian3& R)
 
 bool text_in::GetQuaternion(const char* pName, quaternion& Q)
 {
-    qfs Text("%s:ffff", pName);
-    return GetField(Text, &Q.x, &Q.y, &Q.z, &Q.w);
+    const s32 Index = TypedCall(pName, "ffff", 4, textin_Floats);
+    if (Index < 0)
+        return false;
+    f32 F[4];
+    TypedFloats(Index, F, 4);
+    Q.x = F[0];
+    Q.y = F[1];
+    Q.z = F[2];
+    Q.w = F[3];
+    return true;
 }
 
 bool text_in::GetBool(const char* pName, qbool& B)
 {
-    qfs Text("%s:d", pName);
-    s32 I;
-    if (!GetField(Text, &I))
+    const s32 Index = TypedCall(pName, "d", 1, textin_Ints);
+    if (Index < 0)
         return false;
+    s32 I;
+    TypedInts(Index, &I, 1);
     B = I;
     return true;
 }
 
 bool text_in::GetGuid(const char* pName, u64& G)
 {
-    qfs Text("%s:g", pName);
-    u32 Words[2];
-    if (!GetField(Text, Words))
+    const s32 Index = TypedCall(pName, "g", 1, textin_Guid);
+    if (Index < 0)
         return false;
-    G = (static_cast<u64>(Words[1]) << 32) | Words[0];
+    const field_values& Val = m_pValues[Index];
+    m_CallIndex++;
+    G = (static_cast<u64>(Val.G[1]) << 32) | Val.G[0];
     return true;
 }
 

@@ -95,6 +95,9 @@ public:
     const char* GetHeaderName() const { return m_HeaderName; }
     s32 GetHeaderCount() const { return m_HeaderCount; }
     s32 GetRecordsRead() const { return m_RecordsRead; }
+    // The most records the rest of the data can hold for the current section
+    // (one for a section without fields): a bound for the declared count.
+    s32 GetRecordRoom() const { return m_RecordRoom; }
     s32 GetLine() const { return m_Tokenizer.GetLine(); }
 
     // Every failure goes through here: the message is kept as the last error,
@@ -114,7 +117,12 @@ private:
     struct resolved_call;
     struct string_slot;
 
+    bool BoundRecordCount();
     bool ReadGuidText(const char* pText, u32& Lo, u32& Hi);
+    // The declared field of a typed getter's call, or -1 (see TextIn.cpp).
+    s32 TypedCall(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes);
+    void TypedFloats(s32 Index, f32* pOut, s32 n);
+    void TypedInts(s32 Index, s32* pOut, s32 n);
     const char* DeclName(s32 Index) const;
     bool ResolveCall(const char* pFieldText, bool bByAddress, s32& FieldIndex);
     void FreeSection();
@@ -123,6 +131,7 @@ private:
     tokenizer m_Tokenizer;
     char m_HeaderName[TEXTIN_MAX_NAME + 1] = {};
     s32 m_HeaderCount = -1;
+    s32 m_RecordRoom = 0;
     s32 m_RecordsRead = 0;
     s32 m_CallIndex = 0;
 

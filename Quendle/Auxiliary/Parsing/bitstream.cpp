@@ -215,10 +215,27 @@ void bitstream::PutBits(u32 Value, s32 NBits)
         return;
     if (NBits > 32)
         NBits = 32;
-    if (!MakeRoom(NBits))
+    if (static_cast<s64>(m_Cursor) + NBits >= m_NBits && !MakeRoom(NBits))
         return;
     Value &= bitstream_Mask(NBits);
     s32 First = m_Cursor >> 3;
+    if (First + 8 <= m_NBytes)
+    {
+        // Eight bytes at once, big-endian: the bits around the field are
+        // written back as they were.
+        u64 Word;
+        std::memcpy(&Word, m_pData + First, 8);
+        Word = __builtin_bswap64(Word);
+        const s32 At = 64 - (m_Cursor & 7) - NBits;
+        const u64 FieldMask = static_cast<u64>(bitstream_Mask(NBits)) << At;
+        Word = (Word & ~FieldMask) | (static_cast<u64>(Value) << At);
+        Word = __builtin_bswap64(Word);
+        std::memcpy(m_pData + First, &Word, 8);
+        m_Cursor += NBits;
+        if (m_Cursor - 1 > m_HighestBitWritten)
+            m_HighestBitWritten = m_Cursor - 1;
+        return;
+    }
     s32 Last = (m_Cursor + NBits - 1) >> 3;
     s32 Shift = 40 - (m_Cursor & 7) - NBits;
     u64 Window = 0;

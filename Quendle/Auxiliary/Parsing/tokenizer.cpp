@@ -175,16 +175,14 @@ void tokenizer::SetDelimiters(const char* pDelimiters)
 {
     q_strncpy(m_Delimiters, pDelimiters ? pDelimiters : "", TOKENIZER_MAX_DELIMITERS);
     m_Delimiters[TOKENIZER_MAX_DELIMITERS] = 0;
+    q_memset(m_IsDelimiter, 0, sizeof(m_IsDelimiter));
+    for (const char* p = m_Delimiters; *p; ++p)
+        m_IsDelimiter[static_cast<u8>(*p)] = 1;
 }
 
 bool tokenizer::IsDelimiter(s32 c) const
 {
-    if (c == 0)
-        return false;
-    for (const char* p = m_Delimiters; *p; ++p)
-        if (static_cast<u8>(*p) == static_cast<u8>(c))
-            return true;
-    return false;
+    return m_IsDelimiter[static_cast<u8>(c)] != 0;
 }
 
 void tokenizer::LoadWindow(s32 Index)
@@ -208,6 +206,30 @@ void tokenizer::LoadWindow(s32 Index)
     m_WindowFirst = Start;
     m_WindowLast = Start + Count - 1;
     m_WindowLoads++;
+}
+
+// The bytes from Index on that lie in memory, and the index after the last
+// of them (Index itself when none): the window follows Index as GetChar's
+// does, so scanning a run through it loads the same windows in the same
+// order as byte-by-byte reads would.
+const u8* tokenizer::Span(s32 Index, s32& End)
+{
+    End = Index;
+    if (Index < 0 || Index >= m_Size)
+        return nullptr;
+    if (!m_bWindow)
+    {
+        End = m_Size;
+        return m_pBuffer + Index;
+    }
+    if (Index < m_WindowFirst || Index > m_WindowLast)
+    {
+        LoadWindow(Index);
+        if (Index > m_WindowLast)
+            return nullptr;
+    }
+    End = m_WindowLast + 1 < m_Size ? m_WindowLast + 1 : m_Size;
+    return m_pBuffer + (Index - m_WindowFirst);
 }
 
 s32 tokenizer::GetChar(s32 Index)
@@ -251,14 +273,26 @@ void tokenizer::SkipBlanks()
 {
     while (m_Pos < m_Size)
     {
-        s32 c = GetChar(m_Pos);
-        if (IsBlank(c))
+        // A run of blanks at once.
+        s32 End;
+        const u8* p = Span(m_Pos, End);
+        if (!p)
         {
-            if (c == '\n')
-                m_Line++;
+            // The data ended early (a short read): its missing byte reads
+            // as 0, a blank.
             m_Pos++;
             continue;
         }
+        const u8* q = p;
+        const u8* pEnd = p + (End - m_Pos);
+        s32 Lines = 0;
+        while (q < pEnd && IsBlank(*q))
+            Lines += *q++ == '\n';
+        m_Line += Lines;
+        m_Pos += static_cast<s32>(q - p);
+        if (q == pEnd)
+            continue;
+        s32 c = *q;
         if (c != '/')
             return;
         s32 Next = GetChar(m_Pos + 1);
@@ -300,18 +334,46 @@ void tokenizer::ReadNumberText()
 {
     s32 Len = 0;
     bool bFloat = false;
-    while (m_Pos < m_Size)
+    bool bEnd = false;
+    while (!bEnd && m_Pos < m_Size)
     {
-        s32 c = GetChar(m_Pos);
-        u8 Class = m_Class[static_cast<u8>(c)];
-        if (Class == 0)
+        s32 End;
+        const u8* p = Span(m_Pos, End);
+        if (!p)
             break;
-        if (Class == 2)
-            bFloat = true;
-        AddChar(Len, c);
-        m_Pos++;
+        const u8* q = p;
+        const u8* pEnd = p + (End - m_Pos);
+        for (; q < pEnd; ++q)
+        {
+            const u8 Class = m_Class[*q];
+            if (Class == 0)
+            {
+                bEnd = true;
+                break;
+            }
+            bFloat |= Class == 2;
+        }
+        AppendText(Len, p, static_cast<s32>(q - p));
+        m_Pos += static_cast<s32>(q - p);
     }
     ConvertNumber(bFloat);
+}
+
+// Adds a run of characters to the token text: at most TOKENIZER_MAX_TOKEN
+// are kept, the rest marks the token cut.
+void tokenizer::AppendText(s32& Len, const u8* p, s32 n)
+{
+    s32 Keep = TOKENIZER_MAX_TOKEN - Len;
+    if (Keep > n)
+        Keep = n;
+    if (Keep > 0)
+    {
+        q_memcpy(m_Text + Len, p, static_cast<size_t>(Keep));
+        Len += Keep;
+        m_Text[Len] = 0;
+    }
+    if (Keep < n)
+        m_Flags |= TOKEN_FLAG_CUT;
 }
 
 void tokenizer::ConvertNumber(bool bFloat)
@@ -363,13 +425,23 @@ void tokenizer::ReadHexText()
 void tokenizer::ReadWordText()
 {
     s32 Len = 0;
-    while (m_Pos < m_Size)
+    bool bEnd = false;
+    while (!bEnd && m_Pos < m_Size)
     {
-        s32 c = GetChar(m_Pos);
-        if (IsBlank(c) || IsDelimiter(c))
+        s32 End;
+        const u8* p = Span(m_Pos, End);
+        if (!p)
             break;
-        AddChar(Len, c);
-        m_Pos++;
+        const u8* q = p;
+        const u8* pEnd = p + (End - m_Pos);
+        for (; q < pEnd; ++q)
+            if (IsBlank(*q) || IsDelimiter(*q))
+            {
+                bEnd = true;
+                break;
+            }
+        AppendText(Len, p, static_cast<s32>(q - p));
+        m_Pos += static_cast<s32>(q - p);
     }
     m_Type = TOKEN_WORD;
 }
@@ -386,14 +458,35 @@ void tokenizer::ReadQuotedText(bool bCheckBad)
             m_Flags |= TOKEN_FLAG_UNTERMINATED;
             break;
         }
-        s32 c = GetChar(m_Pos++);
-        if (c == '"')
-            break;
-        if (c == '\n')
-            m_Line++;
-        if (static_cast<u8>(c) < 32 || static_cast<u8>(c) >= 0x80)
+        s32 End;
+        const u8* p = Span(m_Pos, End);
+        if (!p)
+        {
+            // The data ended early (a short read): its missing byte reads
+            // as 0, a bad character.
+            m_Pos++;
             bBad = true;
-        AddChar(Len, c);
+            AddChar(Len, 0);
+            continue;
+        }
+        const u8* q = p;
+        const u8* pEnd = p + (End - m_Pos);
+        bool bClosed = false;
+        for (; q < pEnd; ++q)
+        {
+            const u8 c = *q;
+            if (c == '"')
+            {
+                bClosed = true;
+                break;
+            }
+            m_Line += c == '\n';
+            bBad |= c < 32 || c >= 0x80;
+        }
+        AppendText(Len, p, static_cast<s32>(q - p));
+        m_Pos += static_cast<s32>(q - p) + (bClosed ? 1 : 0);
+        if (bClosed)
+            break;
     }
     if (bCheckBad && bBad)
         q_strcpy(m_Text, TOKENIZER_BAD_STRING);

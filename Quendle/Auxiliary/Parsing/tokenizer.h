@@ -94,6 +94,8 @@ private:
     bool IsBlank(s32 c) const { return static_cast<s8>(c) <= 32; }
     bool IsDelimiter(s32 c) const;
     void AddChar(s32& Len, s32 c);
+    void AppendText(s32& Len, const u8* p, s32 n);
+    const u8* Span(s32 Index, s32& End);
     void ReadNumberText();
     void ConvertNumber(bool bFloat);
     void ReadHexText();
@@ -119,6 +121,7 @@ private:
     char m_FileName[TOKENIZER_MAX_NAME + 1] = {};
     char m_Delimiters[TOKENIZER_MAX_DELIMITERS + 1] = {};
     u8 m_Class[256] = {};
+    u8 m_IsDelimiter[256] = {}; // the delimiter set as a table (0 is never one)
 
     // Current token.
     s32 m_Type = TOKEN_NONE;

@@ -164,6 +164,7 @@ void audio_mgr::SetSpeakerConfig(s32 A, s32 B, s32 C, s32 D, s32 Count)
     m_SpeakerAngles[2] = C;
     m_SpeakerAngles[3] = D;
     m_SpeakerCount = Count;
+    g_AudioHardware.SetSpeakerCount(Count);
     for(s32 i = 0; i <= 180; i++)
     {
         f32* g = m_SpeakerGains[AUDIO_PAN_TABLE + i];

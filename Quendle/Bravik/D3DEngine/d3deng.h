@@ -176,7 +176,8 @@ void eng_ParseCommandLine(s32* pArgc, char*** pppArgv);
 s32 eng_SplitCommandLine(char* pLine, char** ppTokens, s32 MaxTokens);
 void eng_OpenDisplay();
 void eng_InitDevice(HWND hParent, s32 Width, s32 Height, s32 bStartBase);
-[[noreturn]] void eng_Kill();
+// Closes the device and windows and ends the process with the given status.
+[[noreturn]] void eng_Kill(s32 ExitStatus = 0);
 s32 eng_Exit();
 // The single-instance lock; false when another running copy holds it.
 bool eng_AcquireInstanceLock();
@@ -309,7 +310,9 @@ s32 eng_IsMiddleButtonDown();
 s32 eng_GetMouseWindowIndex();
 
 // ---- screen images ---------------------------------------------------------------
-void eng_SaveScreenImage(const char* pName, s32 Width, s32 Height, s32 bTGA);
+// Saves the back buffer scaled to Width x Height as pName plus ".qbmp" (or
+// ".tga"); true only when the file was written.
+bool eng_SaveScreenImage(const char* pName, s32 Width, s32 Height, s32 bTGA);
 void eng_Screenshot(const char* pName);
 void eng_SaveResizedScreenshot(qbitmap& Bitmap, s32 Width, s32 Height, const f32* pRect);
 

@@ -978,11 +978,11 @@ static void engdev_Shutdown(bool bStopDisplay)
     eng_ReleaseInstanceLock();
 }
 
-void eng_Kill()
+void eng_Kill(s32 ExitStatus)
 {
     engdev_Shutdown(true);
     fflush(nullptr);
-    exit(0);
+    exit(ExitStatus);
 }
 
 s32 eng_Exit()

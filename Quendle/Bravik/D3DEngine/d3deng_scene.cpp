@@ -14,6 +14,7 @@
 #include "q_file.h"
 #include "q_memory.h"
 #include "q_plus.h"
+#include "q_safefile.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -485,22 +486,20 @@ s32 eng_GetMouseWindowIndex()
 
 // ---- screen captures ----------------------------------------------------------------
 
-// Writes a bitmap to a temporary file beside the target, then renames it, so a
-// failed write never leaves a half file under the real name.
+// Writes a bitmap to a hidden temporary file beside the target, syncs it,
+// then renames it, so a failed write (a full disk) never leaves a half file
+// under the real name nor takes away the old one.
 static bool engcap_SaveBitmap(const qbitmap& Bitmap, const char* pName, bool bTGA)
 {
-    char Temp[Q_PATH_SIZE + 8];
-    q_sprintf(Temp, sizeof(Temp), "%s.tmp", pName);
-    s32 bOk = bTGA ? Bitmap.SaveTGA(Temp) : Bitmap.Save(Temp);
-    if (!bOk)
-    {
-        std::remove(Temp);
+    char Temp[Q_PATH_SIZE + 16];
+    if (!q_SafeTempName(pName, Temp, sizeof(Temp)))
         return false;
-    }
-    if (std::rename(Temp, pName) != 0)
+    q_SafeRemoveStale(pName);
+    s32 bOk = bTGA ? Bitmap.SaveTGA(Temp) : Bitmap.Save(Temp);
+    if (!bOk || !q_SafeCommit(Temp, pName))
     {
-        q_DebugMsg("eng_SaveScreenImage: cannot rename \"%s\" to \"%s\"\n", Temp, pName);
-        std::remove(Temp);
+        q_DebugMsg("eng_SaveScreenImage: \"%s\" could not be written\n", pName);
+        ::unlink(Temp);
         return false;
     }
     return true;
@@ -517,16 +516,17 @@ static u32* engcap_CopyRows(const D3DLOCKED_RECT& Locked, s32 W, s32 H)
     return pPixels;
 }
 
-void eng_SaveScreenImage(const char* pName, s32 Width, s32 Height, s32 bTGA)
+bool eng_SaveScreenImage(const char* pName, s32 Width, s32 Height, s32 bTGA)
 {
     eng_state& E = g_EngState;
     IDirect3DDevice8* pDev = E.pd3dDevice;
     if (!pDev || !pName || Width <= 0 || Height <= 0 || Width > ENG_MAX_SIZE || Height > ENG_MAX_SIZE)
-        return;
+        return false;
     s32 RW = 0, RH = 0;
     eng_GetRes(&RW, &RH);
     if (RW <= 0 || RH <= 0)
-        return;
+        return false;
+    bool bWritten = false;
 
     IDirect3DSurface8* pTarget = nullptr;
     IDirect3DTexture8* pFull = nullptr;
@@ -563,7 +563,7 @@ void eng_SaveScreenImage(const char* pName, s32 Width, s32 Height, s32 bTGA)
                 Bitmap.Setup(QBM_FMT_32_ARGB_8888, Width, Height, 1, pPixels, 0, nullptr);
                 char File[Q_PATH_SIZE];
                 q_sprintf(File, sizeof(File), "%s%s", pName, bTGA ? ".tga" : ".qbmp");
-                engcap_SaveBitmap(Bitmap, File, bTGA != 0);
+                bWritten = engcap_SaveBitmap(Bitmap, File, bTGA != 0);
             }
         }
         if (bSceneWasOpen)
@@ -579,6 +579,7 @@ void eng_SaveScreenImage(const char* pName, s32 Width, s32 Height, s32 bTGA)
         pFull->Release();
     if (pTarget)
         pTarget->Release();
+    return bWritten;
 }
 
 // The screen as a block of Width x Height pixels (0xAARRGGBB, top row first).

@@ -20,6 +20,7 @@
 #include "q_file.h"
 #include "q_plus.h"
 #include "q_reader.h"
+#include "q_safefile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -81,30 +82,7 @@ bool eng_WriteSettingsFile(const char* pFileName, const void* pData, s32 Size)
     char Path[1024];
     if (!eng_GetSettingsPath(pFileName, Path, (s32)sizeof(Path) - 8))
         return false;
-    char Temp[1024];
-    q_sprintf(Temp, sizeof(Temp), "%s.tmp", Path);
-    Q_FILE* pFile = q_fopen(Temp, "wb");
-    if (!pFile)
-    {
-        q_DebugMsg("eng_WriteSettingsFile: cannot create \"%s\"\n", Temp);
-        return false;
-    }
-    bool bOk = q_fwrite(pData, 1, Size, pFile) == Size;
-    bOk = q_fflush(pFile) == 0 && bOk;
-    q_fclose(pFile);
-    if (!bOk)
-    {
-        q_DebugMsg("eng_WriteSettingsFile: writing \"%s\" failed; \"%s\" is unchanged\n", Temp, Path);
-        std::remove(Temp);
-        return false;
-    }
-    if (std::rename(Temp, Path) != 0)
-    {
-        q_DebugMsg("eng_WriteSettingsFile: cannot rename \"%s\" to \"%s\"\n", Temp, Path);
-        std::remove(Temp);
-        return false;
-    }
-    return true;
+    return q_SafeWriteFile(Path, pData, Size);
 }
 
 s32 eng_ReadSettingsFile(const char* pFileName, void* pData, s32 MaxSize)

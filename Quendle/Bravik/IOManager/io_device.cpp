@@ -1,8 +1,10 @@
 #include "io_device.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "q_debug.h"
 #include "q_memory.h"
@@ -284,11 +286,14 @@ void io_device::ServiceDeviceCurrentRequest()
     pRequest->pPrev = pRequest->pNext = nullptr;
     m_PendingCount.fetch_sub(1);
     pRequest->TimeDone = q_GetTime();
-    const f32 Dispatch = static_cast<f32>(pRequest->TimeStarted - pRequest->TimeQueued);
-    const f32 ReadMs = static_cast<f32>(pRequest->TimeDone - pRequest->TimeStarted);
-    q_DebugMsg(0, "%s: Request Complete! Total: %07.3fms, Dispatch: %07.3fms, Read: %07.3fms\n",
-               "ServiceDeviceCurrentRequest", static_cast<double>(Dispatch + ReadMs), static_cast<double>(Dispatch),
-               static_cast<double>(ReadMs));
+    if (q_IsDebugChannelOn(0))
+    {
+        const f32 Dispatch = static_cast<f32>(pRequest->TimeStarted - pRequest->TimeQueued);
+        const f32 ReadMs = static_cast<f32>(pRequest->TimeDone - pRequest->TimeStarted);
+        q_DebugMsg(0, "%s: Request Complete! Total: %07.3fms, Dispatch: %07.3fms, Read: %07.3fms\n",
+                   "ServiceDeviceCurrentRequest", static_cast<double>(Dispatch + ReadMs),
+                   static_cast<double>(Dispatch), static_cast<double>(ReadMs));
+    }
     pFile->InFlight--;
     io_device_FinishRequest(pRequest, Final);
 }
@@ -298,7 +303,10 @@ void io_device::ReadComplete(s32 Status)
     if (!m_pCurrent)
         return;
     m_pCurrent->ReadStatus = Status;
-    g_IoMgr.PostCompletion(m_pCurrent);
+    // A request served on its caller's thread is serviced there, under the
+    // device lock that this read runs under.
+    if (!m_pCurrent->Inline)
+        g_IoMgr.PostCompletion(m_pCurrent);
 }
 
 // ---- The PC device.
@@ -379,10 +387,24 @@ s32 io_device_dvd::OpenFile(const char* pName, io_device_file* pFile)
 
 s32 io_device_dvd::Read(io_device_file* pFile, u8* pDest, s32 Length, s32 Position, s32)
 {
+    // Positioned reads on the file's descriptor: one system call per chunk,
+    // no seek, and no copy through the stream's buffer (which this device
+    // never uses otherwise).
     std::FILE* f = static_cast<std::FILE*>(pFile->pHandle);
     size_t Got = 0;
-    if (f && Length >= 0 && std::fseek(f, Position, SEEK_SET) == 0)
-        Got = Length > 0 ? std::fread(pDest, 1, static_cast<size_t>(Length), f) : 0;
+    if (f && Length >= 0 && Position >= 0)
+    {
+        const int Fd = fileno(f);
+        while (Got < static_cast<size_t>(Length))
+        {
+            const ssize_t n = pread(Fd, pDest + Got, static_cast<size_t>(Length) - Got, static_cast<off_t>(Position) + static_cast<off_t>(Got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            Got += static_cast<size_t>(n);
+        }
+    }
     const bool bAll = f && Length >= 0 && Got == static_cast<size_t>(Length);
     ReadComplete(bAll ? io_request::READ_DONE : io_request::READ_FAILED);
     return bAll ? 1 : 0;

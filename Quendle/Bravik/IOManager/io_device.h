@@ -55,6 +55,9 @@ public:
     virtual s32 OpenFile(const char* pName, io_device_file* pFile);
     virtual s32 Read(io_device_file* pFile, u8* pDest, s32 Length, s32 Position, s32 Direct);
     virtual void CloseFile(io_device_file* pFile);
+    // True when Read has called ReadComplete before it returns, so a caller's
+    // thread may serve a request itself (io_mgr::ServeRequest).
+    virtual bool ReadsInline() const { return false; }
 
     // A free file record opened on pName, or NULL.
     io_device_file* Open(const char* pName);
@@ -76,6 +79,7 @@ public:
     void StartNextRequest();
     // A device calls it when the read it was given ends (4 done, 5 failed).
     void ReadComplete(s32 Status);
+    io_request* GetCurrent() const { return m_pCurrent; }
 
 protected:
     char m_Name[64] = {};
@@ -114,6 +118,7 @@ public:
     s32 OpenFile(const char* pName, io_device_file* pFile) override;
     s32 Read(io_device_file* pFile, u8* pDest, s32 Length, s32 Position, s32 Direct) override;
     void CloseFile(io_device_file* pFile) override;
+    bool ReadsInline() const override { return true; }
 
     // Root followed by the name with every run of separators written as one
     // backslash. False when the result would not fit 255 characters.

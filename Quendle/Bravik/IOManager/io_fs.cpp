@@ -287,17 +287,35 @@ bool io_fs::SearchArchive(s32 Archive, const char* pNormalized, s32 Hint, io_dev
 {
     const io_fs_archive* pArchive = m_Archives[static_cast<size_t>(Archive)];
     const s32 Entry = pArchive->pIndex->Find(pNormalized, Hint);
+    if (Entry < 0)
+    {
+        m_LastEntry = 0;
+        return false;
+    }
+    const s32 Length = pArchive->pIndex->GetEntry(Entry).Length;
     s32 Part = 0, Position = 0;
-    if (Entry < 0 || !pArchive->pIndex->Locate(Entry, &Part, &Position) ||
-        Part >= static_cast<s32>(pArchive->Parts.size()))
+    const bool bLocated = pArchive->pIndex->Locate(Entry, &Part, &Position) &&
+                          Part < static_cast<s32>(pArchive->Parts.size());
+    // An empty file needs no bytes, so it opens wherever its offset points
+    // (packers put one sorted last at the very end of the data, which no
+    // part contains).
+    if (!bLocated && Length != 0)
     {
         m_LastEntry = 0;
         return false;
     }
     m_LastEntry = Entry;
-    *ppDeviceFile = pArchive->Parts[static_cast<size_t>(Part)];
-    *pPosition = Position;
-    *pLength = pArchive->pIndex->GetEntry(Entry).Length;
+    if (bLocated)
+    {
+        *ppDeviceFile = pArchive->Parts[static_cast<size_t>(Part)];
+        *pPosition = Position;
+    }
+    else
+    {
+        *ppDeviceFile = pArchive->Parts.empty() ? nullptr : pArchive->Parts.back();
+        *pPosition = 0;
+    }
+    *pLength = Length;
     return true;
 }
 
@@ -444,30 +462,39 @@ void io_fs::Close(io_fs_file* pFile)
     FreeHandle(pFile);
 }
 
-bool io_fs::FillCache(io_fs_file* pFile, s64 p)
+bool io_fs::CacheWindow(const io_fs_file* pFile, s64 p, s64* pStart, s32* pLength) const
 {
-    io_device_file* pDeviceFile = pFile->pDeviceFile;
+    const io_device_file* pDeviceFile = pFile->pDeviceFile;
     const s64 DeviceLength = pDeviceFile ? pDeviceFile->Length : 0;
     if (!pDeviceFile || p >= DeviceLength)
-    {
-        q_DebugMsg("io_fs::ReadCached - '%s': position %lld lies past the end of '%s'\n", pFile->Name,
-                   static_cast<long long>(p), pDeviceFile ? pDeviceFile->Name : "-No File Handle-");
         return false;
-    }
     const s64 Align = pDeviceFile->pArchive ? pDeviceFile->pArchive->GetSectorSize() : LOOSE_FILE_ALIGN;
     s64 Start = p - p % Align;
     // A sector larger than the cache would leave p outside the window.
     if (p - Start >= m_Cache.m_Size)
         Start = p;
-    const s32 Length = static_cast<s32>(DeviceLength - Start < m_Cache.m_Size ? DeviceLength - Start : m_Cache.m_Size);
+    *pStart = Start;
+    *pLength = static_cast<s32>(DeviceLength - Start < m_Cache.m_Size ? DeviceLength - Start : m_Cache.m_Size);
+    return true;
+}
+
+bool io_fs::FillCache(io_fs_file* pFile, s64 p)
+{
+    s64 Start;
+    s32 Length;
+    if (!CacheWindow(pFile, p, &Start, &Length))
+    {
+        q_DebugMsg("io_fs::ReadCached - '%s': position %lld lies past the end of '%s'\n", pFile->Name,
+                   static_cast<long long>(p), pFile->pDeviceFile ? pFile->pDeviceFile->Name : "-No File Handle-");
+        return false;
+    }
     io_request& Request = *m_pCacheRequest;
     const s32 Attempts = m_RetryLimit.load() + 1;
     for (s32 i = 0; i < Attempts; i++)
     {
         m_Cache.Invalidate();
         Request.Init(pFile, m_Cache.m_pBuffer, static_cast<s32>(Start), Length, 1, 1, 0, 0, nullptr);
-        g_IoMgr.QueueRequest(&Request);
-        Request.Semaphore.Acquire(Q_WAIT_BLOCK);
+        g_IoMgr.ServeRequest(&Request);
         if (Request.State.load() == io_request::COMP)
         {
             m_Cache.m_Start = Start;
@@ -512,6 +539,27 @@ s32 io_fs::ReadCached(io_fs_file* pFile, void* pDest, s32 Count)
         else
         {
             qcontext Context("IOFS - ReadCacheMiss");
+            // Windows that the read uses up whole go straight into the
+            // caller's buffer, several in one request; the window that the
+            // read ends inside is cached for the reads that follow.
+            const s32 Direct = DirectSpan(pFile, p, Remaining);
+            if (Direct > 0)
+            {
+                io_request& Request = *m_pCacheRequest;
+                Request.Init(pFile, pOut, static_cast<s32>(p), Direct, 1, 1, 1, 0, nullptr);
+                g_IoMgr.ServeRequest(&Request);
+                if (Request.State.load() == io_request::COMP)
+                {
+                    pOut += Direct;
+                    pFile->Position += Direct;
+                    Delivered += Direct;
+                    Remaining -= Direct;
+                    continue;
+                }
+                // A failed read goes the cached way, window by window, so
+                // the bytes delivered and the retries are those of a cached
+                // read.
+            }
             // After the last attempt the bytes delivered so far are the
             // answer; the caller sees a short read.
             if (!FillCache(pFile, p))
@@ -520,6 +568,26 @@ s32 io_fs::ReadCached(io_fs_file* pFile, void* pDest, s32 Count)
     }
     m_Cache.Release();
     return Delivered;
+}
+
+s32 io_fs::DirectSpan(const io_fs_file* pFile, s64 p, s64 Remaining) const
+{
+    s64 Start;
+    s32 Length;
+    if (!CacheWindow(pFile, p, &Start, &Length) || Start + Length - p > Remaining)
+        return 0;
+    s64 End = Start + Length;
+    // Whole windows that follow, up to one request's 32-bit length.
+    for (;;)
+    {
+        s64 NextStart;
+        s32 NextLength;
+        if (!CacheWindow(pFile, End, &NextStart, &NextLength) || NextStart != End ||
+            NextStart + NextLength - p > Remaining || NextStart + NextLength - p > 0x40000000)
+            break;
+        End = NextStart + NextLength;
+    }
+    return static_cast<s32>(End - p);
 }
 
 void io_fs::SetRetryLimit(s32 Count)

@@ -95,7 +95,12 @@ private:
                        s32* pPosition, s32* pLength);
     io_fs_file* TakeHandle();
     void FreeHandle(io_fs_file* pFile);
+    // The window a cache fill for position p reads; false past the end.
+    bool CacheWindow(const io_fs_file* pFile, s64 p, s64* pStart, s32* pLength) const;
     bool FillCache(io_fs_file* pFile, s64 p);
+    // Bytes from p that whole windows hand to a read of Remaining bytes (0
+    // when the read ends inside p's window).
+    s32 DirectSpan(const io_fs_file* pFile, s64 p, s64 Remaining) const;
     void UnmountAt(s32 Archive);
 
     std::vector<io_fs_archive*> m_Archives;

@@ -62,6 +62,7 @@ s32 io_mgr::Kill()
         if (p->State.load() == io_request::SENT)
         {
             m_Slots.Release(0);
+            m_Unaccepted.fetch_sub(1);
             FailAtOnce(p, "the I/O manager stopped");
         }
     if (m_pDevices[0])
@@ -97,8 +98,65 @@ s32 io_mgr::QueueRequest(io_request* pRequest)
         FailAtOnce(pRequest, "the request queue is full");
         return 1;
     }
+    m_Unaccepted.fetch_add(1);
     m_Queue.Send(pRequest, Q_WAIT_BLOCK);
     return 1;
+}
+
+// The caller's thread does what the dispatcher would, step for step: the
+// request enters the device's list in its turn, each chunk is read and
+// serviced under the device lock, and the lock is let go between chunks.
+// Whenever another request is posted or waiting, the request goes back to
+// the dispatcher exactly where it stands (its chunk's completion notice
+// queued behind the new requests), so priorities and order stay as they are
+// with the dispatcher alone; only the thread hand-offs go.
+void io_mgr::ServeRequest(io_request* pRequest)
+{
+    pRequest->Blocking = 1;
+    io_device_file* pDeviceFile = pRequest->pFile ? pRequest->pFile->pDeviceFile : nullptr;
+    io_device* pDevice = pDeviceFile ? pDeviceFile->pDevice : nullptr;
+    const bool bOnDispatcher = m_pThread && q_GetCurrentThread() == m_pThread;
+    bool bInline = m_bRunning.load() && pDevice && pDevice->ReadsInline() && !bOnDispatcher;
+    if (bInline)
+    {
+        pDevice->Lock();
+        bInline = m_Unaccepted.load() == 0 && pDevice->GetPendingCount() == 0 && !pDevice->GetCurrent();
+        if (!bInline)
+            pDevice->Unlock();
+    }
+    if (!bInline)
+    {
+        QueueRequest(pRequest);
+        pRequest->Semaphore.Acquire(Q_WAIT_BLOCK);
+        return;
+    }
+    pRequest->State.store(io_request::SENT);
+    pRequest->TimeQueued = q_GetTime();
+    pRequest->Inline = 1;
+    // Its first chunk is read here (it is alone in the list), or it fails
+    // at once on a bad range.
+    pDevice->AcceptRequest(pRequest);
+    while (pRequest->State.load() < io_request::COMP)
+    {
+        if (pDevice->GetCurrent() != pRequest || m_Unaccepted.load() != 0)
+        {
+            // Another request's turn: the dispatcher carries on from here.
+            pRequest->Inline = 0;
+            if (pDevice->GetCurrent() == pRequest)
+                PostCompletion(pRequest);
+            break;
+        }
+        pDevice->ServiceDeviceCurrentRequest();
+        pDevice->StartNextRequest();
+        if (pRequest->State.load() >= io_request::COMP || pDevice->GetCurrent() != pRequest)
+            continue;
+        // A chunk boundary: the dispatcher may take new requests in now.
+        pDevice->Unlock();
+        pDevice->Lock();
+    }
+    pRequest->Inline = 0;
+    pDevice->Unlock();
+    pRequest->Semaphore.Acquire(Q_WAIT_BLOCK);
 }
 
 void io_mgr::PostCompletion(io_request* pRequest)
@@ -160,12 +218,18 @@ void io_mgr::Dispatch()
         {
             q_DebugMsg("io_mgr::Dispatch - request without an open device file\n");
             if (bNew)
+            {
+                m_Unaccepted.fetch_sub(1);
                 FailAtOnce(pRequest, "no open device file");
+            }
             continue;
         }
         pDevice->Lock();
         if (bNew)
+        {
             pDevice->AcceptRequest(pRequest);
+            m_Unaccepted.fetch_sub(1);
+        }
         else
         {
             pDevice->ServiceDeviceCurrentRequest();

@@ -62,6 +62,7 @@ struct io_request
     u32 Blocking = 0; // release Semaphore after completion
     qsema Semaphore;  // maximum 1, starts at 0
     u32 Direct = 0;   // device reads straight into pBuffer
+    u32 Inline = 0;   // being served on its caller's thread (io_mgr::ServeRequest)
     qtick TimeQueued = 0;
     qtick TimeStarted = 0;
     qtick TimeDone = 0;
@@ -88,6 +89,11 @@ public:
     s32 Kill();
     // Posts the request; waits while the queue has no room for it.
     s32 QueueRequest(io_request* pRequest);
+    // Serves a Blocking request and returns when it has completed: on the
+    // calling thread while no other request wants the device, else (and
+    // from the first chunk boundary where one does) through the dispatcher.
+    // Never from the dispatcher's own callbacks.
+    void ServeRequest(io_request* pRequest);
     io_device_file* OpenFile(const char* pName, s32 Device = 0);
     void CloseFile(io_device_file* pFile);
     // Requests in the device's list; 0 when the manager is not running.
@@ -116,6 +122,9 @@ private:
     // completion notice a device can have outstanding, so the dispatcher
     // never has to wait on its own queue.
     qsema m_Slots;
+    // New requests posted and not yet taken into their device's list: a
+    // request served on its caller's thread gives way to them.
+    std::atomic<s32> m_Unaccepted{0};
     std::atomic<s32> m_bRunning{0};
 };
 

@@ -18,3 +18,37 @@ const char* lxfont_GetSystemFontPath();
 // with glyphs PixelSize pixels high on a baseline shared by all cells. False
 // (cells cleared, one line logged) when the font cannot be read.
 bool lxfont_RasterizeCells(const char* pFontFile, s32 PixelSize, s32 CellW, s32 CellH, u8* pCells);
+
+// ---- UI text faces ---------------------------------------------------------
+// A TrueType face for the UI's text. The family is a name, never a path: it
+// is looked up in a fixed table of the fonts-dejavu-core faces (an unknown
+// family falls back to DejaVu Sans, logged). Main thread only.
+struct lxfont_face;
+
+// One rendered glyph: coverage rows of Width bytes, the pen-relative offset
+// of its top-left pixel (Left right of the pen, Top above the baseline) and
+// the pen advance, all in pixels.
+struct lxfont_glyph
+{
+    s32 Width = 0;
+    s32 Height = 0;
+    s32 Left = 0;
+    s32 Top = 0;
+    s32 Advance = 0;
+};
+
+// Opens a family at PixelSize pixels per em, bold when bHeavy; NULL (one line
+// logged) when no face file can be read or the size is not positive.
+lxfont_face* lxfont_OpenFace(const char* pFamily, s32 PixelSize, bool bHeavy);
+void lxfont_CloseFace(lxfont_face* pFace);
+// Ascender, descender (positive, below the baseline) and line height in pixels.
+void lxfont_GetFaceMetrics(const lxfont_face* pFace, s32* pAscent, s32* pDescent, s32* pLineHeight);
+// Renders one character; the coverage (Width x Height bytes) stays valid until
+// the next call on the face. NULL with a zeroed glyph when the face cannot
+// render the character; a blank glyph gives its advance and no bytes.
+const u8* lxfont_RenderGlyph(lxfont_face* pFace, u32 Code, lxfont_glyph* pGlyph);
+// The advance of one character in pixels (0 when the face lacks it).
+s32 lxfont_GetAdvance(lxfont_face* pFace, u32 Code);
+// Tests: the folder the family table's files are read from (NULL or "" puts
+// back the system's fonts-dejavu-core folder).
+void lxfont_SetFaceFolder(const char* pFolder);

@@ -1,5 +1,6 @@
 // qbitmap conversions between formats 1..72, alpha from colour, and mip
 // levels. Everything goes through an array of qcolor (B, G, R, A bytes).
+#include <bit>
 #include <cstring>
 
 #include "q_bitmap_local.h"
@@ -99,6 +100,200 @@ void qbitmap_EncodeArray(const qbitmap_format& F, const qcolor* pSrc, u8* pDst, 
         qbitmap_EncodeColor(F, pSrc[i], pDst);
 }
 
+namespace
+{
+// One pass over 32-bit values: each channel decoded as qbitmap_DecodeArray
+// does (masked, shifted, cut to 8 bits; alpha from A or U bits) and encoded
+// as qbitmap_EncodeArray's tables hold it ((c >> Loss) << Shift, masked).
+struct qbitmap_direct
+{
+    u32 MR, MG, MB, MA, MU;
+    u32 SR, SG, SB, SA, SU;
+    u32 LR, LG, LB, LA;
+    u32 TR, TG, TB, TA;
+    u32 KR, KG, KB, KA; // target masks, 0 for a channel the target lacks
+    u32 UMask;
+};
+
+// Where every channel moves whole (an 8-bit source field, a target field of
+// 8 - Loss bits), decoding and encoding fold into one shift and one mask per
+// channel: ((v >> S) & 0xFF) >> L << T & K == v >> (S + L) << T & K.
+struct qbitmap_fields
+{
+    u32 Right[4], Left[4], Mask[4];
+    u32 UMask;
+    s32 nChannels;
+};
+
+bool qbitmap_FoldFields(const qbitmap_direct& D, qbitmap_fields& F)
+{
+    const u32 SrcMask[4] = {D.MR, D.MG, D.MB, D.MA | D.MU};
+    const u32 SrcShift[4] = {D.SR, D.SG, D.SB, D.MU ? D.SU : D.SA};
+    const u32 Loss[4] = {D.LR, D.LG, D.LB, D.LA};
+    const u32 Shift[4] = {D.TR, D.TG, D.TB, D.TA};
+    const u32 Keep[4] = {D.KR, D.KG, D.KB, D.KA};
+    if (D.MA && D.MU)
+        return false;
+    F.nChannels = 0;
+    for (s32 ch = 0; ch < 4; ++ch)
+    {
+        if (!Keep[ch])
+            continue; // the target has no such field
+        if (!SrcMask[ch])
+            continue; // no source alpha: the field stays 0
+        if (SrcMask[ch] != 0xFFu << SrcShift[ch] || Keep[ch] != (0xFFu >> Loss[ch]) << Shift[ch])
+            return false;
+        const s32 d = s32(SrcShift[ch] + Loss[ch]) - s32(Shift[ch]);
+        const s32 k = F.nChannels++;
+        F.Right[k] = d > 0 ? u32(d) : 0;
+        F.Left[k] = d < 0 ? u32(-d) : 0;
+        F.Mask[k] = Keep[ch];
+    }
+    F.UMask = D.UMask;
+    return true;
+}
+
+typedef u32 qbitmap_v8 __attribute__((vector_size(32)));
+typedef u16 qbitmap_v8h __attribute__((vector_size(16)));
+
+template <s32 OUT_BYTES, s32 CHANNELS>
+void qbitmap_FieldLoop(const qbitmap_fields& F, const u8* pSrc, u8* pDst, s64 n)
+{
+    s64 i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        qbitmap_v8 v;
+        std::memcpy(&v, pSrc + 4 * i, sizeof(v));
+        qbitmap_v8 o = v & 0u;
+        for (s32 k = 0; k < CHANNELS; ++k)
+            o |= ((v >> F.Right[k]) << F.Left[k]) & F.Mask[k];
+        o |= F.UMask;
+        if constexpr (OUT_BYTES == 4)
+            std::memcpy(pDst + 4 * i, &o, sizeof(o));
+        else
+        {
+            const qbitmap_v8h h = __builtin_convertvector(o, qbitmap_v8h);
+            std::memcpy(pDst + 2 * i, &h, sizeof(h));
+        }
+    }
+    for (; i < n; ++i)
+    {
+        u32 v;
+        std::memcpy(&v, pSrc + 4 * i, 4);
+        u32 o = F.UMask;
+        for (s32 k = 0; k < CHANNELS; ++k)
+            o |= ((v >> F.Right[k]) << F.Left[k]) & F.Mask[k];
+        if constexpr (OUT_BYTES == 4)
+            std::memcpy(pDst + 4 * i, &o, 4);
+        else
+        {
+            const u16 h = u16(o);
+            std::memcpy(pDst + 2 * i, &h, 2);
+        }
+    }
+}
+
+template <s32 OUT_BYTES>
+bool qbitmap_FieldConvert(const qbitmap_fields& F, const u8* pSrc, u8* pDst, s64 n)
+{
+    switch (F.nChannels)
+    {
+    case 3: qbitmap_FieldLoop<OUT_BYTES, 3>(F, pSrc, pDst, n); return true;
+    case 4: qbitmap_FieldLoop<OUT_BYTES, 4>(F, pSrc, pDst, n); return true;
+    default: return false;
+    }
+}
+
+// Eight pixels at a time in vector registers (the same arithmetic lane by
+// lane), then the rest one by one.
+template <s32 OUT_BYTES>
+void qbitmap_DirectLoop(const qbitmap_direct& D, const u8* pSrc, u8* pDst, s64 n)
+{
+    s64 i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        qbitmap_v8 v;
+        std::memcpy(&v, pSrc + 4 * i, sizeof(v));
+        const qbitmap_v8 r = ((v & D.MR) >> D.SR) & 0xFFu;
+        const qbitmap_v8 g = ((v & D.MG) >> D.SG) & 0xFFu;
+        const qbitmap_v8 b = ((v & D.MB) >> D.SB) & 0xFFu;
+        const qbitmap_v8 a = (((v & D.MA) >> D.SA) | ((v & D.MU) >> D.SU)) & 0xFFu;
+        const qbitmap_v8 o = (((r >> D.LR) << D.TR) & D.KR) | (((g >> D.LG) << D.TG) & D.KG) |
+                             (((b >> D.LB) << D.TB) & D.KB) | (((a >> D.LA) << D.TA) & D.KA) | D.UMask;
+        if constexpr (OUT_BYTES == 4)
+            std::memcpy(pDst + 4 * i, &o, sizeof(o));
+        else
+        {
+            const qbitmap_v8h h = __builtin_convertvector(o, qbitmap_v8h);
+            std::memcpy(pDst + 2 * i, &h, sizeof(h));
+        }
+    }
+    for (; i < n; ++i)
+    {
+        u32 v;
+        std::memcpy(&v, pSrc + 4 * i, 4); // little-endian host, as the decoder reads
+        const u32 r = u8((v & D.MR) >> D.SR);
+        const u32 g = u8((v & D.MG) >> D.SG);
+        const u32 b = u8((v & D.MB) >> D.SB);
+        const u32 a = u8(((v & D.MA) >> D.SA) | ((v & D.MU) >> D.SU));
+        const u32 o = (((r >> D.LR) << D.TR) & D.KR) | (((g >> D.LG) << D.TG) & D.KG) |
+                      (((b >> D.LB) << D.TB) & D.KB) | (((a >> D.LA) << D.TA) & D.KA) | D.UMask;
+        if constexpr (OUT_BYTES == 4)
+            std::memcpy(pDst + 4 * i, &o, 4);
+        else
+        {
+            const u16 h = u16(o);
+            std::memcpy(pDst + 2 * i, &h, 2);
+        }
+    }
+}
+} // namespace
+
+bool qbitmap_ConvertDirect(const qbitmap_format& S, const qbitmap_format& T, const u8* pSrc, u8* pDst, s64 n)
+{
+    static_assert(std::endian::native == std::endian::little, "the pixel loops read values in host order");
+    if (S.bClut || S.bCompressed || S.BPC != 32 || S.BPP != 32 || T.bClut || T.bCompressed ||
+        (T.BPC != 32 && T.BPC != 16) || T.BPP != T.BPC)
+        return false;
+    qbitmap_direct D;
+    D.MR = u32(S.Mask[QBM_R]);
+    D.MG = u32(S.Mask[QBM_G]);
+    D.MB = u32(S.Mask[QBM_B]);
+    D.MA = S.Bits[QBM_A] > 0 ? u32(S.Mask[QBM_A]) : 0;
+    D.MU = S.Bits[QBM_U] > 0 ? u32(S.Mask[QBM_U]) : 0;
+    D.SR = u32(S.Shift[QBM_R]);
+    D.SG = u32(S.Shift[QBM_G]);
+    D.SB = u32(S.Shift[QBM_B]);
+    D.SA = S.Bits[QBM_A] > 0 ? u32(S.Shift[QBM_A]) : 0;
+    D.SU = S.Bits[QBM_U] > 0 ? u32(S.Shift[QBM_U]) : 0;
+    u32* pLoss[4] = {&D.LR, &D.LG, &D.LB, &D.LA};
+    u32* pShift[4] = {&D.TR, &D.TG, &D.TB, &D.TA};
+    u32* pMask[4] = {&D.KR, &D.KG, &D.KB, &D.KA};
+    for (s32 ch = QBM_R; ch <= QBM_A; ++ch)
+    {
+        const bool bHas = T.Bits[ch] > 0;
+        // Shifts of 32 or more, or losses past the byte, would not match the
+        // tables' arithmetic here: such formats go the general way.
+        if (bHas && (T.Shift[ch] < 0 || T.Shift[ch] > 31 || T.Loss[ch] < 0 || T.Loss[ch] > 8))
+            return false;
+        *pLoss[ch] = bHas ? u32(T.Loss[ch]) : 0;
+        *pShift[ch] = bHas ? u32(T.Shift[ch]) : 0;
+        *pMask[ch] = bHas ? u32(T.Mask[ch]) : 0;
+    }
+    if (D.SR > 31 || D.SG > 31 || D.SB > 31 || D.SA > 31 || D.SU > 31)
+        return false;
+    D.UMask = T.Bits[QBM_U] > 0 ? u32(T.Mask[QBM_U]) : 0;
+    qbitmap_fields Fields;
+    if (qbitmap_FoldFields(D, Fields) &&
+        (T.BPC == 32 ? qbitmap_FieldConvert<4>(Fields, pSrc, pDst, n) : qbitmap_FieldConvert<2>(Fields, pSrc, pDst, n)))
+        return true;
+    if (T.BPC == 32)
+        qbitmap_DirectLoop<4>(D, pSrc, pDst, n);
+    else
+        qbitmap_DirectLoop<2>(D, pSrc, pDst, n);
+    return true;
+}
+
 void qbitmap_ExpandIndexes(const u8* pSrc, s32 BPP, const qcolor* pPalette, qcolor* pDst, s64 n)
 {
     if (BPP == 4)
@@ -135,10 +330,18 @@ void qbitmap::ConvertFormat(s32 Format)
     const s64 n = s64(m_Height) * m_PW;
     const u8* pSrc = m_pData + GetMipOffset(0);
     const s64 NewSize = (n * T.BPP + 7) / 8;
-    u8* pNew = qbitmap_Alloc(NewSize > 0 ? NewSize : 1);
+    // A 32-bit picture of our own becoming another 32-bit format is
+    // converted where it lies (each pixel is read before it is written).
+    const bool bInPlace = S.BPP == 32 && T.BPP == 32 && (m_Flags & QBM_FLAG_DATA_OWNED) && m_pData &&
+                          pSrc == m_pData && m_DataSize >= NewSize && n > 0 &&
+                          qbitmap_ConvertDirect(S, T, pSrc, m_pData, n);
+    u8* pNew = bInPlace ? m_pData : qbitmap_Alloc(NewSize > 0 ? NewSize : 1);
     if (!pNew)
         return;
-    std::memset(pNew, 0, size_t(NewSize > 0 ? NewSize : 1));
+    // The common pairs write every byte in one pass.
+    const bool bDirect = bInPlace || (n > 0 && qbitmap_ConvertDirect(S, T, pSrc, pNew, n));
+    if (!bDirect)
+        std::memset(pNew, 0, size_t(NewSize > 0 ? NewSize : 1));
     u8* pNewClut = nullptr;
     s32 NewClutSize = 0;
 
@@ -152,7 +355,11 @@ void qbitmap::ConvertFormat(s32 Format)
         qbitmap_DecodeArray(S, m_pClut, pSrcPal, nSrcPal);
     }
 
-    if (S.bClut && T.bClut)
+    if (bDirect)
+    {
+        // Written above.
+    }
+    else if (S.bClut && T.bClut)
     {
         // Repack the indexes; 8 to 4 bits keeps the low nibble of each.
         if (S.BPP == T.BPP)
@@ -214,7 +421,7 @@ void qbitmap::ConvertFormat(s32 Format)
     }
     delete[] pSrcPal;
 
-    if ((m_Flags & QBM_FLAG_DATA_OWNED) && m_pData)
+    if ((m_Flags & QBM_FLAG_DATA_OWNED) && m_pData && !bInPlace)
         q_free(m_pData);
     if ((m_Flags & QBM_FLAG_CLUT_OWNED) && m_pClut)
         q_free(m_pClut);

@@ -308,7 +308,10 @@ s32 qbitmap::Save(const char* pName) const
     Q_FILE* f = q_fopen(pName, "wb");
     if (!f)
         return 0;
+    // The flush reports what a full disk refused of the buffered tail.
     s32 Result = Save(f);
+    if (q_fflush(f) != 0)
+        Result = 0;
     q_fclose(f);
     return Result;
 }
@@ -347,6 +350,7 @@ s32 qbitmap::SaveTGA(const char* pName) const
     const s32 RowBytes = Copy.m_Width * 4;
     for (s32 y = 0; bOK && RowBytes > 0 && y < Copy.m_Height; ++y)
         bOK = q_fwrite(Copy.m_pData + s64(y) * Copy.m_PW * 4, 1, RowBytes, f) == RowBytes;
+    bOK = q_fflush(f) == 0 && bOK;
     q_fclose(f);
     return bOK ? 1 : 0;
 }

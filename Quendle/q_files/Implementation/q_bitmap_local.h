@@ -15,5 +15,10 @@ void qbitmap_EncodeArray(const qbitmap_format& F, const qcolor* pSrc, u8* pDst, 
 // palette colours.
 void qbitmap_ExpandIndexes(const u8* pSrc, s32 BPP, const qcolor* pPalette, qcolor* pDst, s64 n);
 
+// The common pairs in one pass, without the colour array between: a 32-bit
+// direct format to a 16- or 32-bit direct format, bit for bit what decoding
+// and encoding give. False (nothing written) for any other pair.
+bool qbitmap_ConvertDirect(const qbitmap_format& S, const qbitmap_format& T, const u8* pSrc, u8* pDst, s64 n);
+
 // Allocates through q_malloc; sizes beyond the allocator's reach give NULL.
 u8* qbitmap_Alloc(s64 Size);

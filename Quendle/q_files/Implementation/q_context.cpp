@@ -243,6 +243,8 @@ void q_ContextInit()
 }
 
 void q_ContextKill() { s_bContextEnabled = 0; }
+
+bool q_ContextIsRecording() { return s_bContextEnabled && s_bContextActive && context_OnProfilerThread(); }
 void q_ContextTimingOn() { s_bContextTiming = 1; }
 void q_ContextTimingOff() { s_bContextTiming = 0; }
 

@@ -64,6 +64,11 @@ private:
     s32 m_bTimed;
 };
 
+// True when a scope opened now on this thread would enter the call tree
+// (the profiler is on and this is its thread): code that opens many scopes
+// for nothing can skip them when it is false.
+bool q_ContextIsRecording();
+
 void q_ContextInit(); // boot; frees any earlier tree; the calling thread becomes the profiler's
 void q_ContextKill();
 void q_ContextTimingOn();

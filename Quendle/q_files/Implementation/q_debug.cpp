@@ -75,6 +75,11 @@ void q_DebugMsg(s32 /*Channel*/, const char* pFormat, ...)
 
 void q_DebugMsgMute(s32 bMute) { s_bDebugMute.store(bMute); }
 
+bool q_IsDebugChannelOn(s32 /*Channel*/)
+{
+    return false;
+}
+
 //------------------------------------------------------------------------------
 // Debugger break
 

@@ -11,6 +11,9 @@ void q_DebugMsg(const char* pFormat, ...) Q_PRINTF_FORMAT(1, 2);
 // Channelled form: formats (honouring the mute flag) and outputs nothing.
 void q_DebugMsg(s32 Channel, const char* pFormat, ...) Q_PRINTF_FORMAT(2, 3);
 void q_DebugMsgMute(s32 bMute);
+// Whether text sent to a channel goes anywhere (no channel has an output
+// here), so a hot path may skip formatting it.
+bool q_IsDebugChannelOn(s32 Channel);
 
 // Where q_DebugMsg text goes; NULL restores the default (stderr). Tests
 // install their own sink to capture the text.

@@ -18,23 +18,6 @@ f32 qmath_NaN() { return std::numeric_limits<f32>::quiet_NaN(); }
 
 } // namespace
 
-f32 q_floor(f32 x)
-{
-    u32 bits = q_FloatBits(x);
-    if ((bits & ~QMATH_SIGN) == 0)
-        return x;
-    s32 e = qmath_ExpField(bits);
-    if (e > 150)
-        return x;  // no fraction bits, or not finite
-    if (e < 127)
-        return (bits & QMATH_SIGN) ? -1.0f : 0.0f;
-    u32 fracMask = QMATH_MANT_MASK >> (e - 127);
-    if ((bits & fracMask) == 0)
-        return x;
-    f32 t = q_FloatFromBits(bits & ~fracMask);
-    return (bits & QMATH_SIGN) ? t - 1.0f : t;
-}
-
 f32 q_ceil(f32 x)
 {
     u32 bits = q_FloatBits(x);
@@ -185,6 +168,10 @@ inline s32 qmath_Reduce(f32 x, f32* pR)
     return k;
 }
 
+// Picks the bits of A when Mask is all ones, of B when it is 0 (q_sincos
+// picks its two results without branches).
+inline u32 qmath_Pick(u32 Mask, u32 A, u32 B) { return (A & Mask) | (B & ~Mask); }
+
 inline f32 qmath_CosPoly(f32 z)
 {
     return 1.0f - z * (0.5f - z * (0.041666668f - z * (0.0013888889f - z * 2.4801588e-05f)));
@@ -205,7 +192,12 @@ inline f32 qmath_SinCosKernel(f32 x, s32 offset)
 }
 
 // Strictly between -0.000001 and 0.000001 becomes exactly 0.
-inline f32 qmath_SnapZero(f32 v) { return q_abs(v) < 0.000001f ? 0.0f : v; }
+inline u32 qmath_SnapZeroBits(f32 v)
+{
+    const u32 Bits = q_FloatBits(v);
+    const u32 Keep = q_FloatFromBits(Bits & 0x7FFFFFFFu) < 0.000001f ? 0u : ~0u;
+    return Bits & Keep;
+}
 
 } // namespace
 
@@ -218,19 +210,15 @@ void q_sincos(f32 x, f32* pSin, f32* pCos)
     f32 r;
     s32 k = qmath_Reduce(x, &r);
     f32 z = r * r;
-    f32 sp = qmath_SnapZero(qmath_SinPoly(r, z));
-    f32 cp = qmath_SnapZero(qmath_CosPoly(z));
-    // Odd k swaps the polynomials; the signs follow bit 1 of k and of k + 1.
-    if (k & 1)
-    {
-        *pSin = (k & 2) ? -cp : cp;
-        *pCos = ((k + 1) & 2) ? -sp : sp;
-    }
-    else
-    {
-        *pSin = ((k + 1) & 2) ? -sp : sp;
-        *pCos = (k & 2) ? -cp : cp;
-    }
+    const u32 sp = qmath_SnapZeroBits(qmath_SinPoly(r, z));
+    const u32 cp = qmath_SnapZeroBits(qmath_CosPoly(z));
+    // Odd k swaps the polynomials; the sine's sign follows bit 1 of k when k
+    // is odd and of k + 1 when it is even, the cosine's the other way round.
+    const u32 Odd = 0u - (u32)(k & 1);
+    const u32 SinSign = ((u32)(k + ((k & 1) ^ 1)) & 2u) << 30;
+    const u32 CosSign = ((u32)(k + (k & 1)) & 2u) << 30;
+    *pSin = q_FloatFromBits(qmath_Pick(Odd, cp, sp) ^ SinSign);
+    *pCos = q_FloatFromBits(qmath_Pick(Odd, sp, cp) ^ CosSign);
 }
 
 f32 q_atan2(f32 y, f32 x)

@@ -20,7 +20,18 @@ inline f32 q_FloatFromBits(u32 bits) { return std::bit_cast<f32>(bits); }
 // True when x is finite (its exponent bits are not all ones).
 inline bool q_IsValid(f32 x) { return (q_FloatBits(x) & 0x7F800000u) != 0x7F800000u; }
 
-f32 q_floor(f32 x);
+// The largest integer not above x (the C library's floorf, bit for bit),
+// without a library call: below 2^23 in magnitude through a truncating
+// conversion; larger values, infinities and NaN are their own floor.
+inline f32 q_floor(f32 x)
+{
+    if (!(__builtin_fabsf(x) < 8388608.0f)) // |x| >= 2^23, or NaN
+        return x;
+    const f32 t = static_cast<f32>(static_cast<s32>(x));
+    const f32 r = t - (t > x ? 1.0f : 0.0f);
+    // The sign of x: -0 stays -0 (the other negative results are negative already).
+    return __builtin_copysignf(r, x);
+}
 f32 q_ceil(f32 x);
 // Splits x into an integer part (stored) and a fraction (returned), both signed as x.
 f32 q_modf(f32 x, f32* pIntPart);

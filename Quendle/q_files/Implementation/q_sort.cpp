@@ -2,159 +2,47 @@
 
 #include <cassert>
 
-// Thresholds in elements: ranges shorter than SORT_INSERTION_MIN are left to
-// the final insertion sort; ranges of SORT_MEDIAN_MIN or more take the median
-// of three as pivot.
-enum
+namespace
 {
-    SORT_INSERTION_MIN = 4,
-    SORT_MEDIAN_MIN = 6,
+// The comparison through the caller's function pointer.
+struct sort_compare_fn
+{
+    q_compare_fn pCompare;
+    s32 operator()(const char* pA, const char* pB) const { return pCompare(pA, pB); }
 };
 
-// Swaps two elements byte by byte: the element size is only known at run time
-// and elements need not be aligned.
-static void sort_Swap(char* pA, char* pB, s32 Size)
+template <typename ELEM>
+void sort_Run(char* pFirst, s32 Count, s32 Size, q_compare_fn pCompare)
 {
-    for (s32 i = 0; i < Size; i++)
-    {
-        char c = pA[i];
-        pA[i] = pB[i];
-        pB[i] = c;
-    }
+    const ELEM E = {Size};
+    sort_compare_fn Compare = {pCompare};
+    q_sort_detail::Sort(pFirst, Count, E, Compare);
 }
-
-// Quicksort of [pFirst, pEnd) that stops at ranges below SORT_INSERTION_MIN.
-// On return every element of the range sits in a run of fewer than
-// SORT_INSERTION_MIN elements, and every run holds nothing greater than any
-// element of a later run.
-static void sort_PartialQuick(char* pFirst, char* pEnd, s32 Size, q_compare_fn pCompare)
-{
-    for (;;)
-    {
-        s32 Count = (s32)((pEnd - pFirst) / Size);
-        char* pLast = pEnd - Size;
-        char* pPivot = pFirst + (size_t)(Count / 2) * (size_t)Size;
-
-        if (Count >= SORT_MEDIAN_MIN)
-        {
-            // Median of first, middle and last moves to the middle.
-            char* pChoice = pCompare(pFirst, pPivot) > 0 ? pFirst : pPivot;
-            if (pCompare(pChoice, pLast) > 0)
-            {
-                pChoice = (pChoice == pFirst) ? pPivot : pFirst;
-                if (pCompare(pChoice, pLast) < 0)
-                    pChoice = pLast;
-            }
-            if (pChoice != pPivot)
-                sort_Swap(pChoice, pPivot, Size);
-        }
-
-        // Partition around the pivot element, which moves as elements are
-        // exchanged, until everything left of it is <= pivot and everything
-        // right of it >= pivot. Both scans stop at elements equal to the
-        // pivot and exchange them too: equal keys then spread over both
-        // sides, where skipping them piled them all on one side and made
-        // arrays with few distinct keys sort in quadratic time.
-        char* pLo = pFirst;
-        char* pHi = pLast;
-        for (;;)
-        {
-            while (pLo < pPivot && pCompare(pLo, pPivot) < 0)
-                pLo += Size;
-            while (pHi > pPivot && pCompare(pPivot, pHi) < 0)
-                pHi -= Size;
-            // Now pLo is the pivot or an element >= pivot, pHi the pivot or
-            // an element <= pivot; everything outside [pLo, pHi] is placed.
-            if (pLo == pPivot)
-            {
-                if (pHi == pPivot)
-                    break;
-                // The pivot moves up to pHi; the smaller element takes its place.
-                sort_Swap(pLo, pHi, Size);
-                pPivot = pHi;
-                pLo += Size;
-            }
-            else if (pHi == pPivot)
-            {
-                // The pivot moves down to pLo; the greater element takes its place.
-                sort_Swap(pLo, pHi, Size);
-                pPivot = pLo;
-                pHi -= Size;
-            }
-            else
-            {
-                sort_Swap(pLo, pHi, Size);
-                pLo += Size;
-                pHi -= Size;
-            }
-        }
-
-        // Recurse into the smaller part, loop on the larger one.
-        s32 LeftCount = (s32)((pPivot - pFirst) / Size);
-        s32 RightCount = (s32)((pEnd - pPivot) / Size) - 1;
-        if (LeftCount <= RightCount)
-        {
-            if (LeftCount >= SORT_INSERTION_MIN)
-                sort_PartialQuick(pFirst, pPivot, Size, pCompare);
-            if (RightCount < SORT_INSERTION_MIN)
-                return;
-            pFirst = pPivot + Size;
-        }
-        else
-        {
-            if (RightCount >= SORT_INSERTION_MIN)
-                sort_PartialQuick(pPivot + Size, pEnd, Size, pCompare);
-            if (LeftCount < SORT_INSERTION_MIN)
-                return;
-            pEnd = pPivot;
-        }
-    }
-}
+} // namespace
 
 void q_qsort(void* pBase, s32 Count, s32 Size, q_compare_fn pCompare)
 {
     if (Count < 2 || Size <= 0)
         return;
     assert(pBase && pCompare);
-
     char* pFirst = static_cast<char*>(pBase);
-    char* pEnd = pFirst + (size_t)Count * (size_t)Size;
-
-    if (Count >= SORT_INSERTION_MIN)
-        sort_PartialQuick(pFirst, pEnd, Size, pCompare);
-
-    // The smallest element lies in the first run, which is shorter than
-    // SORT_INSERTION_MIN: put it in front as the insertion sort's sentinel,
-    // where it stops every backward scan of a consistent comparison.
-    s32 nScan = Count < SORT_INSERTION_MIN ? Count : SORT_INSERTION_MIN;
-    char* pMin = pFirst;
-    for (char* p = pFirst + Size; p < pFirst + (size_t)nScan * Size; p += Size)
+    using namespace q_sort_detail;
+    // Common sizes get fixed-size moves; the others move in the widest words
+    // that divide the size.
+    switch (Size)
     {
-        if (pCompare(p, pMin) < 0)
-            pMin = p;
+    case 4: sort_Run<elem<4, u32>>(pFirst, Count, Size, pCompare); return;
+    case 8: sort_Run<elem<8, u64>>(pFirst, Count, Size, pCompare); return;
+    case 12: sort_Run<elem<12, u32>>(pFirst, Count, Size, pCompare); return;
+    case 16: sort_Run<elem<16, u64>>(pFirst, Count, Size, pCompare); return;
+    default: break;
     }
-    if (pMin != pFirst)
-        sort_Swap(pMin, pFirst, Size);
-
-    for (char* pCur = pFirst + Size; pCur < pEnd; pCur += Size)
-    {
-        char* pInsert = pCur;
-        // The sentinel stops a consistent comparison; the bound also stops
-        // one that contradicts itself from walking off the array.
-        while (pInsert > pFirst && pCompare(pInsert - Size, pCur) > 0)
-            pInsert -= Size;
-        if (pInsert == pCur)
-            continue;
-        // Rotate [pInsert, pCur] right by one element, one byte column at a time.
-        for (s32 b = 0; b < Size; b++)
-        {
-            char c = pCur[b];
-            char* p = pCur + b;
-            for (; p > pInsert + b; p -= Size)
-                *p = *(p - Size);
-            *p = c;
-        }
-    }
+    if (Size % 8 == 0)
+        sort_Run<elem<0, u64>>(pFirst, Count, Size, pCompare);
+    else if (Size % 4 == 0)
+        sort_Run<elem<0, u32>>(pFirst, Count, Size, pCompare);
+    else
+        sort_Run<elem<0, u8>>(pFirst, Count, Size, pCompare);
 }
 
 void* q_bsearch(const void* pKey, const void* pBase, s32 Count, s32 Size, q_compare_fn pCompare, void** ppInsert)

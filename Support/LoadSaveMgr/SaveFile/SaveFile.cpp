@@ -15,13 +15,11 @@
 #include "q_memory.h"
 #include "q_plus.h"
 #include "q_reader.h"
+#include "q_safefile.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -46,33 +44,6 @@ void savefile_CopyCut(char* pDst, s32 DstSize, const char* pSrc, s32 SrcLen)
     pDst[n] = 0;
 }
 
-// Syncs a file or folder to disk; false when it cannot be opened or synced.
-bool safefile_Sync(const char* pPath, bool bFolder)
-{
-    const int Fd = ::open(pPath, bFolder ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
-    if (Fd < 0)
-        return false;
-    const bool bOk = ::fsync(Fd) == 0;
-    ::close(Fd);
-    return bOk;
-}
-
-void safefile_FolderOf(const char* pPath, char* pBuf, s32 BufSize)
-{
-    const char* pSlash = std::strrchr(pPath, '/');
-    if (!pSlash)
-    {
-        q_strncpy(pBuf, ".", BufSize);
-        return;
-    }
-    s32 n = static_cast<s32>(pSlash - pPath);
-    if (n == 0)
-        n = 1; // "/name": the root
-    if (n >= BufSize)
-        n = BufSize - 1;
-    std::memcpy(pBuf, pPath, n);
-    pBuf[n] = 0;
-}
 } // namespace
 
 const char* savefile_GetChapterName(s32 Chapter)
@@ -232,56 +203,17 @@ u8* savefile_BuildImage(const char* pDisplayName, const save_header& Header, con
 
 bool safefile_TempName(const char* pPath, char* pBuf, s32 BufSize)
 {
-    if (!pPath || !pBuf || BufSize <= 0)
-        return false;
-    const char* pSlash = std::strrchr(pPath, '/');
-    const s32 DirLen = pSlash ? static_cast<s32>(pSlash - pPath) + 1 : 0;
-    // Hidden, so folder listings skip it, and without the save extension at
-    // its end, so nothing takes it for a save.
-    const s32 n = q_sprintf(pBuf, static_cast<size_t>(BufSize), "%.*s.%s.tmp", DirLen, pPath, pPath + DirLen);
-    return n > 0 && n < BufSize;
+    return q_SafeTempName(pPath, pBuf, BufSize);
 }
 
 bool safefile_Commit(const char* pFrom, const char* pPath)
 {
-    if (!safefile_Sync(pFrom, false))
-    {
-        q_DebugMsg("safefile_Commit: cannot sync \"%s\": %s\n", pFrom, std::strerror(errno));
-        return false;
-    }
-    if (std::rename(pFrom, pPath) != 0)
-    {
-        q_DebugMsg("safefile_Commit: cannot rename \"%s\" to \"%s\": %s\n", pFrom, pPath, std::strerror(errno));
-        return false;
-    }
-    char Folder[1024];
-    safefile_FolderOf(pPath, Folder, sizeof(Folder));
-    safefile_Sync(Folder, true); // best effort: the rename itself is done
-    return true;
+    return q_SafeCommit(pFrom, pPath);
 }
 
 bool safefile_Write(const char* pPath, const void* pData, s32 Size)
 {
-    char Temp[1024];
-    if (!pPath || Size < 0 || (Size > 0 && !pData) || !safefile_TempName(pPath, Temp, sizeof(Temp)))
-        return false;
-    Q_FILE* pFile = q_fopen(Temp, "wb");
-    if (!pFile)
-    {
-        q_DebugMsg("safefile_Write: cannot create \"%s\"\n", Temp);
-        return false;
-    }
-    bool bOk = Size == 0 || q_fwrite(pData, 1, Size, pFile) == Size;
-    bOk = q_fflush(pFile) == 0 && bOk;
-    q_fclose(pFile);
-    if (!bOk)
-        q_DebugMsg("safefile_Write: writing \"%s\" failed; \"%s\" is unchanged\n", Temp, pPath);
-    if (!bOk || !safefile_Commit(Temp, pPath))
-    {
-        std::remove(Temp);
-        return false;
-    }
-    return true;
+    return q_SafeWriteFile(pPath, pData, Size);
 }
 
 u8* safefile_ReadAll(const char* pPath, s64 MaxBytes, s32* pSize)

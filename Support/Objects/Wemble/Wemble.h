@@ -4,6 +4,7 @@
 
 #include "Support/ObjectMgr/guid.h"
 #include "q_types.h"
+#include "q_wstring.h"
 
 class object;
 
@@ -64,5 +65,7 @@ class control_map
 public:
     void Load();                                    // defaults when the file is missing
     s32 GetInput(s32 Slot, s32 Index) const;        // an input_id; 0 when unbound
+    qwstring GetInputName(s32 Slot) const;          // localised name of the input bound to a slot
+    qwstring GetInputIdName(s32 InputId) const;     // localised name of an input id; empty for 0
 };
 extern control_map g_ControlMap;

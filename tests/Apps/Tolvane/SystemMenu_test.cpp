@@ -11,6 +11,7 @@
 #include "Support/ObjectMgr/guid.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/UI/Hud.h"
+#include "Support/UI/UIManager.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "debugscreen_test_support.h"
 #include "test_support.h"
@@ -450,6 +451,51 @@ TEST_F(sysmenu_test, NukeHurtsOnlyCharactersNearThePlayer)
     EXPECT_FLOAT_EQ(pNear->m_LastPain5, 0.0f);
     EXPECT_FLOAT_EQ(pNear->m_LastPain6, 100000.0f);
     EXPECT_FLOAT_EQ(pNear->m_LastPosition.z, 999.0f);
+}
+
+// The UI manager of the toolkit test: records the texts drawn through it.
+class sysmenutest_ui : public ui_manager
+{
+public:
+    void RenderText(s32 Font, const irect& Rect, u32, const qcolor&, const char* pText) override
+    {
+        Texts.push_back({Font, Rect, pText});
+    }
+    struct text
+    {
+        s32 Font;
+        irect Rect;
+        std::string Text;
+    };
+    std::vector<text> Texts;
+};
+
+// With the developer switch and a started UI manager the menu's text goes
+// through the toolkit, placed on the 640 x 480 virtual screen; without the
+// switch it stays on the system font.
+TEST_F(sysmenu_test, DeveloperMenuDrawsThroughTheToolkit)
+{
+    SysMenu_Build();
+    sysmenutest_ui Ui;
+    Ui.AddFont("small", "no-such-font.qbmp");
+    ui_manager* pSaved = g_UiMgr;
+    g_UiMgr = &Ui;
+    SysMenu_Draw();
+    ASSERT_FALSE(Ui.Texts.empty());
+    EXPECT_EQ(Ui.Texts[0].Text, "System Menu");
+    EXPECT_EQ(Ui.Texts[0].Font, 0);
+    EXPECT_EQ(Ui.Texts[0].Rect.l, ui_VirtualToScreenX(40 + 5 * 9));
+    EXPECT_EQ(Ui.Texts[0].Rect.t, ui_VirtualToScreenY(24 + 1 * 17));
+    bool bCursorRow = false;
+    for (const auto& t : Ui.Texts)
+        bCursorRow = bCursorRow || (t.Text == "->" && t.Rect.t == ui_VirtualToScreenY(24 + 14 * 17));
+    EXPECT_TRUE(bCursorRow);
+
+    Ui.Texts.clear();
+    g_Main.bDeveloper = FALSE;
+    SysMenu_Draw();
+    EXPECT_TRUE(Ui.Texts.empty());
+    g_UiMgr = pSaved;
 }
 
 class sysmenu_stats_test : public sysmenu_test

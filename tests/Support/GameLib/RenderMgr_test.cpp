@@ -12,6 +12,7 @@
 #include "Support/Geometry/render_test_support.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/SpatialDBase/SpatialDBase.h"
 
 namespace
 {
@@ -300,6 +301,7 @@ TEST_F(render_mgr_rec_test, CollectPhaseWalksCategoriesAndDrawsTheAlwaysDrawnCha
     if (!g_RscMgr.IsInitialised())
         g_RscMgr.Init();
     smem_Init(1 << 16);
+    g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
     g_ObjMgr.Init();
     g_MaterialMgr.Init();
     g_RenderTaskMgr.Init();

@@ -138,8 +138,8 @@ protected:
         return n;
     }
 
-    // The left channel recorded from byte From on (stereo 16-bit frames).
-    static std::vector<s16> Recorded(long From)
+    // One side (0 left, 1 right) recorded from byte From on (stereo 16-bit frames).
+    static std::vector<s16> Recorded(long From, s32 Side = 0)
     {
         std::vector<s16> Left;
         FILE* f = std::fopen(s_Recording.c_str(), "rb");
@@ -148,15 +148,15 @@ protected:
         std::fseek(f, From - From % 4, SEEK_SET);
         s16 Pair[2];
         while (std::fread(Pair, sizeof(Pair), 1, f) == 1)
-            Left.push_back(Pair[0]);
+            Left.push_back(Pair[Side]);
         std::fclose(f);
         return Left;
     }
 
     // The tone of the sound stretch in the recording: its middle half.
-    static movtest_tone RecordedTone(long From)
+    static movtest_tone RecordedTone(long From, s32 Side = 0)
     {
-        const std::vector<s16> Left = Recorded(From);
+        const std::vector<s16> Left = Recorded(From, Side);
         size_t First = Left.size(), Last = 0;
         for (size_t i = 0; i < Left.size(); i++)
             if (Left[i] > 200 || Left[i] < -200)
@@ -285,6 +285,29 @@ TEST_F(movie_player_test, LanguageChoosesTheSoundTrack)
     g_MoviePlayer.Close();
     g_MoviePlayer.Kill();
     EXPECT_NEAR(RecordedTone(From).Hz, 1000.0, 1000.0 * 0.02);
+}
+
+// A stereo sound track reaches the device in stereo: its left tone on the
+// left side, its right tone on the right.
+TEST_F(movie_player_test, StereoSoundTrackPlaysOnBothSides)
+{
+    movtest_spec Spec{64, 48, 10, 1.0f, {440, 1000}};
+    Spec.bStereo = true;
+    Make("stereo.bik", Spec);
+    const long From = RecordingBytes();
+    g_MoviePlayer.Init();
+    g_MoviePlayer.SetLanguage("ENG");
+    ASSERT_EQ(g_MoviePlayer.Open("stereo", 0, 0), 1);
+    PlayToEnd();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    g_MoviePlayer.Close();
+    g_MoviePlayer.Kill();
+    const movtest_tone Left = RecordedTone(From, 0);
+    const movtest_tone Right = RecordedTone(From, 1);
+    EXPECT_NEAR(Left.Hz, 440.0, 440.0 * 0.02);
+    EXPECT_NEAR(Right.Hz, 1000.0, 1000.0 * 0.02);
+    EXPECT_NEAR(Left.Rms, MOVTEST_SINE_RMS, MOVTEST_SINE_RMS * 0.15);
+    EXPECT_NEAR(Right.Rms, MOVTEST_SINE_RMS, MOVTEST_SINE_RMS * 0.15);
 }
 
 TEST_F(movie_player_test, FallsBackToTheDemoNameThenFailsCleanly)

@@ -248,3 +248,61 @@ TEST_F(save_mgr_test, BadBlocksAreRefusedAndNothingIsRestored)
     EXPECT_EQ(Thing(SAVETEST_DOOR)->m_Health, 1);
     EXPECT_TRUE(fwtest_Events().empty());
 }
+
+// The capture's bytes for a fixture stay exactly what they were before the
+// capture learned to reuse per-type work: layer objects and run-time objects
+// of two types interleaved in the slots, strings, colours, references, and
+// a property name first seen midway. The recorded figures are the stream's length and its
+// FNV-1a hash as the capture wrote them then.
+s64 savetest_FixedClock() { return 1234567890; }
+
+TEST_F(save_mgr_test, CapturedStreamBytesAreUnchanged)
+{
+    // The GUID generator's state and the current pedestal are part of the
+    // capture: the same whatever ran before.
+    guid_SetTimeSourceForTests(savetest_FixedClock);
+    guid_Init();
+    save_pedestal::ActivateByGuid(0x7777);
+    fwtest_thing* pDoor = Thing(SAVETEST_DOOR);
+    fwtest_thing* pLamp = Thing(SAVETEST_LAMP);
+    fwtest_thing* pBat = Thing(SAVETEST_BAT);
+    ASSERT_TRUE(pDoor && pLamp && pBat);
+    pDoor->m_Health = 42;
+    pDoor->m_Speed = 2.5f;
+    pDoor->m_bOpen = TRUE;
+    q_strcpy(pDoor->m_Label, "front door");
+    pDoor->m_Tint = qcolor(1, 2, 3, 4);
+    pDoor->m_Target = SAVETEST_LAMP;
+    pLamp->m_Speed = -0.125f;
+    q_strcpy(pLamp->m_Label, "a lamp with a longer label");
+    pBat->m_Health = 9;
+    prop_query Save;
+    Save.SetBool(TRUE);
+    for (s32 i = 0; i < 7; i++)
+    {
+        // Run-time objects of the same types, saved and unsaved, in turn
+        // (given GUIDs: new ones hold bits of the process id).
+        const guid G = g_ObjMgr.CreateObject((i & 1) ? FWTEST_RUNTIME_TYPE : FWTEST_THING_TYPE,
+                                             guid_Make(0x100 + static_cast<u32>(i), 0x00EE0000));
+        fwtest_thing* p = static_cast<fwtest_thing*>(g_ObjMgr.LockObject(G));
+        ASSERT_NE(p, nullptr);
+        if (i != 3)
+            p->SetProperty("SAVE", Save);
+        p->m_Health = 100 * i;
+        p->m_Speed = 0.75f * static_cast<f32>(i);
+        p->m_bOpen = (i % 3) == 0 ? TRUE : FALSE;
+        p->m_Tint = qcolor(static_cast<u8>(10 * i), 7, 200, 255);
+        p->m_Target = (i & 2) ? SAVETEST_BAT : 0;
+        p->Move(vector3(static_cast<f32>(i), 1.5f, -2.0f * static_cast<f32>(i)), TRUE);
+        if (i & 1)
+            static_cast<fwtest_runtime*>(p)->m_Extra = 1000 + i;
+    }
+    g_LayerMgr.SaveState();
+    const std::vector<u8> Block = savetest_Block();
+    u64 Hash = 0xCBF29CE484222325ull;
+    for (u8 b : Block)
+        Hash = (Hash ^ b) * 0x100000001B3ull;
+    EXPECT_EQ(Block.size(), 672u);
+    EXPECT_EQ(Hash, 8183058500547084634ull);
+    EXPECT_EQ(g_SaveMgr.GetObjectsSaved(), 9);
+}

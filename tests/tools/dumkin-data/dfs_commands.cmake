@@ -33,3 +33,12 @@ run_tool(1 out dfs extract ${WORK}/Level ${WORK}/out2)
 file(WRITE ${WORK}/Bad.DFS "not an index")
 run_tool(1 out dfs list ${WORK}/Bad)
 run_tool(2 out dfs pack ${WORK}/Level)
+
+# An empty file sorted last is packed inside a part and extracts as empty.
+file(MAKE_DIRECTORY ${WORK}/empty)
+file(WRITE ${WORK}/empty/data.bin "${mid}")
+file(WRITE ${WORK}/empty/ZZZ_EMPTY.DAT "")
+run_tool(0 out dfs pack ${WORK}/Empty ${WORK}/empty)
+run_tool(0 out dfs extract ${WORK}/Empty ${WORK}/out3)
+same_files(${WORK}/out3/ZZZ_EMPTY.DAT ${WORK}/empty/ZZZ_EMPTY.DAT)
+same_files(${WORK}/out3/DATA.BIN ${WORK}/empty/data.bin)

@@ -174,3 +174,41 @@ TEST(ToolFields, BadInputIsRefusedWithAReason)
         fieldstest_PutWord(Loop, w); // next header points at itself
     EXPECT_FALSE(tool_FieldsParse(Loop.data(), Loop.size(), File, Error));
 }
+
+// The game's verdict: the engine's reader walks every header and record.
+TEST(ToolFields, CheckGivesTheGameReadersVerdict)
+{
+    const std::vector<u8> Good = fieldstest_Image(false);
+    const u32 Strings = Good[12] | Good[13] << 8;
+    const size_t Header = 16 + Strings, Record = Header + 16, Field = Record + 8;
+    auto Put = [](std::vector<u8> v, size_t At, u32 Value) {
+        for (int i = 0; i < 4; ++i)
+            v[At + static_cast<size_t>(i)] = static_cast<u8>(Value >> (8 * i));
+        return v;
+    };
+    const u32 RecordSize = Good[Record] | Good[Record + 1] << 8;
+    struct row
+    {
+        const char* pName;
+        std::vector<u8> Image;
+        const char* pReason; // nullptr: accepted
+    } Rows[] = {
+        {"as written", Good, nullptr},
+        {"byte-swapped copy", fieldstest_Image(true), nullptr},
+        {"truncated", std::vector<u8>(Good.begin(), Good.end() - 10), "runs past the file"},
+        {"record size past its header", Put(Good, Record, RecordSize + 40), "runs past its header's block"},
+        {"field size past its record", Put(Good, Field + 4, RecordSize), "runs past the record"},
+        {"string index past the table", Put(Good, Field, 999), "names string 999"},
+        {"header value past the records", Put(Good, Header + 4, 9), "announces 9 records"},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        std::string Reason;
+        EXPECT_EQ(tool_FieldsCheck(r.Image, Reason), r.pReason == nullptr) << Reason;
+        if (r.pReason)
+        {
+            EXPECT_NE(Reason.find(r.pReason), std::string::npos) << Reason;
+        }
+    }
+}

@@ -112,6 +112,30 @@ void audio_hardware::Release(audio_channel* pChannel)
     ExitSlots();
 }
 
+void audio_GainsToPan(const f32* pGains, s32 SpeakerCount, f32* pLeft, f32* pRight)
+{
+    *pLeft = *pRight = 1.0f;
+    if(SpeakerCount < 2 || !pGains)
+        return;
+    const f32 L = pGains[0] > 0.0f ? pGains[0] : 0.0f; // NaN and negatives count as silent
+    const f32 R = pGains[1] > 0.0f ? pGains[1] : 0.0f;
+    const f32 Max = L > R ? L : R;
+    if(!(Max > 1e-6f) || !std::isfinite(Max))
+        return;
+    // The gain tables hold constant-power pairs (0.707 each when centred):
+    // their balance is kept and the louder side plays at the buffer's level,
+    // so centred sounds keep the level they always had.
+    *pLeft = L / Max;
+    *pRight = R / Max;
+}
+
+void audio_hardware::ApplyGains(audio_channel* pChannel)
+{
+    f32 Left, Right;
+    audio_GainsToPan(pChannel->Gains, m_SpeakerCount.load(), &Left, &Right);
+    pChannel->pBuffer->SetPan(Left, Right);
+}
+
 void audio_hardware::Play(audio_channel* pChannel)
 {
     if(!pChannel->pBuffer)
@@ -120,6 +144,7 @@ void audio_hardware::Play(audio_channel* pChannel)
     // before the start would otherwise be lost, since changes of pitch are
     // only carried out on playing channels.
     pChannel->pBuffer->SetVolume(audio_VolumeToHundredths(pChannel->Volume));
+    ApplyGains(pChannel);
     if(pChannel->pSample)
         pChannel->pBuffer->SetFrequency(audio_PitchToFrequency(pChannel->pSample->SampleRate, pChannel->Pitch));
     pChannel->pBuffer->Play(pChannel->Looping);
@@ -298,8 +323,10 @@ void audio_hardware::Service()
                 c->pBuffer->SetVolume(audio_VolumeToHundredths(c->Volume));
             if((c->Dirty & CHANNEL_DIRTY_PITCH) && c->State == CHANNEL_PLAYING && c->pSample)
                 c->pBuffer->SetFrequency(audio_PitchToFrequency(c->pSample->SampleRate, c->Pitch));
-            // Gains and effect send are kept but not applied: buffers are
-            // mono and play centred.
+            // The mixer pans by the first two speaker gains; the effect send
+            // is kept but not applied (no effect bus).
+            if(c->Dirty & CHANNEL_DIRTY_GAINS)
+                ApplyGains(c);
             c->Dirty = 0;
         }
         switch(c->State)

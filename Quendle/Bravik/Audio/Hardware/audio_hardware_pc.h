@@ -77,6 +77,10 @@ struct audio_channel
 // a frequency clamped to 100 .. 200,000 Hz.
 s32 audio_VolumeToHundredths(f32 Volume);
 u32 audio_PitchToFrequency(u32 SampleRate, f32 Pitch);
+// The mixer's left and right gains for a channel's speaker gains: the balance
+// of the first two (left, right), the louder side at full level; centred
+// (1, 1) with fewer than two speakers or when both are silent.
+void audio_GainsToPan(const f32* pGains, s32 SpeakerCount, f32* pLeft, f32* pRight);
 
 class audio_hardware
 {
@@ -112,6 +116,8 @@ public:
     // The 10 ms service (periodic update thread, under the hardware lock).
     void Service();
     void SetFrameTick() { m_FrameTick.store(1); }
+    // The speaker count of the gain tables (audio_mgr::SetSpeakerConfig).
+    void SetSpeakerCount(s32 Count) { m_SpeakerCount.store(Count); }
 
 private:
     audio_channel m_Channels[AUDIO_MAX_CHANNELS] = {};
@@ -121,6 +127,8 @@ private:
     s32 m_bDevice = 0;
     s32 m_bQueuedMark = 0;
     std::atomic<s32> m_FrameTick{0};
+    std::atomic<s32> m_SpeakerCount{2};
+    void ApplyGains(audio_channel* pChannel);
 };
 
 extern audio_hardware g_AudioHardware;

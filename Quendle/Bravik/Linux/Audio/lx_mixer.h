@@ -1,8 +1,9 @@
 // Software mixer that stands in for the sound card: one output device
-// (44,100 Hz, 16-bit stereo) fed by up to 64 mono 16-bit sources shaped like
+// (44,100 Hz, 16-bit stereo) fed by up to 64 16-bit sources shaped like
 // secondary sound buffers (play cursor, looping, volume in hundredths of a
-// decibel, frequency). Any thread may call it; its own short lock is never
-// held while a caller's lock is taken, so it can sit below every audio lock.
+// decibel, frequency, a left and right gain), mono or interleaved stereo.
+// Any thread may call it; its own short lock is never held while a caller's
+// lock is taken, so it can sit below every audio lock.
 #pragma once
 #include "q_types.h"
 
@@ -20,7 +21,8 @@ enum
 
 struct mix_source; // the mixer's private record of a buffer
 
-// One mono 16-bit buffer. Created by mix_CreateBuffer, ended by Release.
+// One 16-bit buffer, mono or stereo (frames of left then right). Created by
+// mix_CreateBuffer, ended by Release. Byte offsets count whole frames.
 class mix_buffer
 {
 public:
@@ -34,12 +36,16 @@ public:
     void SetCurrentPosition(u32 Bytes);
     void SetVolume(s32 Hundredths); // clamped to -10,000 .. 0
     void SetFrequency(u32 Hz);      // clamped to 100 .. 200,000
+    // Gains of the left and right output (0 .. 1, on top of the volume); a
+    // mono buffer adds its samples to each side by its gain, a stereo buffer
+    // its left to the left and its right to the right. 1, 1 at creation.
+    void SetPan(f32 Left, f32 Right);
     u32 GetStatus() const;          // MIX_STATUS_* bits
     u32 GetSize() const;
     void Release(); // stops it and frees the record; the pointer is dead afterwards
 
 private:
-    friend mix_buffer* mix_CreateBuffer(u32 Bytes, u32 SampleRate);
+    friend mix_buffer* mix_CreateBuffer(u32 Bytes, u32 SampleRate, s32 Channels);
     friend struct mix_source;
     mix_buffer() = default;
     mix_source* m_pSource = nullptr;
@@ -52,9 +58,10 @@ s32 mix_Init();
 void mix_Kill();
 s32 mix_IsOpen();
 
-// A buffer of Bytes (rounded down to whole samples) at SampleRate; NULL when
-// 64 buffers exist or the size is 0.
-mix_buffer* mix_CreateBuffer(u32 Bytes, u32 SampleRate);
+// A buffer of Bytes (rounded down to whole frames) at SampleRate with 1 or 2
+// channels; NULL when 64 buffers exist, the size is 0 or the channels are
+// neither.
+mix_buffer* mix_CreateBuffer(u32 Bytes, u32 SampleRate, s32 Channels = 1);
 
 // Mixes every playing buffer into Frames stereo frames (what the output
 // thread calls; the benchmark calls it directly).

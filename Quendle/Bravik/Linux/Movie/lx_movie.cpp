@@ -6,7 +6,9 @@
 // the way are queued (video) or decoded into the PCM backlog (audio). A lock
 // per movie serialises the two. The picture clock is the monotonic clock,
 // started by the first frame together with the sound; each picture is due at
-// its time stamp (its number at the nominal rate when it has none).
+// its time stamp (its number at the nominal rate when it has none). Sound
+// plays in stereo when the track has two channels or more (more are mixed
+// down to two), a mono track plays centred.
 #include "Quendle/Bravik/Linux/Movie/lx_movie.h"
 
 extern "C" {
@@ -37,8 +39,8 @@ namespace
 typedef std::chrono::steady_clock movx_clock;
 
 constexpr s32 MOVX_IO_BYTES = 32768;
-constexpr u32 MOVX_RING_BYTES = MIX_OUTPUT_RATE * 2 * 2; // two seconds of mono 16-bit
-constexpr u32 MOVX_AHEAD_BYTES = MIX_OUTPUT_RATE * 2;    // keep one second queued
+constexpr u32 MOVX_RING_SECONDS = 2; // the mixer ring holds two seconds
+constexpr u32 MOVX_AHEAD_SECONDS = 1; // and is kept one second ahead
 constexpr size_t MOVX_MAX_QUEUED_VIDEO = 512;           // audio reading never queues more
 
 mov_sound_open_fn s_MovSoundOpen = nullptr;
@@ -79,8 +81,11 @@ struct mov_stream
     AVCodecContext* pAudio = nullptr;
     AVFrame* pAudioFrame = nullptr;
     SwrContext* pSwr = nullptr;
-    std::vector<s16> Pcm; // decoded mono samples at the mixer's rate, from PcmRead on
-    size_t PcmRead = 0;
+    std::vector<s16> Pcm; // decoded frames (Channels samples each) at the mixer's rate, from PcmRead on
+    size_t PcmRead = 0;   // in samples
+    u32 Channels = 1;     // of the sound played: 1 or 2
+    u32 FrameBytes = 2;
+    u32 RingBytes = 0;
     u32 RequestedTrack = 0;
 
     mix_buffer* pBuffer = nullptr;
@@ -159,10 +164,10 @@ void movx_ConvertAudio(mov_stream* S, const AVFrame* pIn)
     if (OutMax <= 0)
         return;
     const size_t Old = S->Pcm.size();
-    S->Pcm.resize(Old + (size_t)OutMax);
+    S->Pcm.resize(Old + (size_t)OutMax * S->Channels);
     uint8_t* pOut = reinterpret_cast<uint8_t*>(S->Pcm.data() + Old);
     const s32 n = swr_convert(S->pSwr, &pOut, OutMax, pIn ? (const uint8_t**)pIn->extended_data : nullptr, InSamples);
-    S->Pcm.resize(Old + (size_t)(n > 0 ? n : 0));
+    S->Pcm.resize(Old + (size_t)(n > 0 ? n : 0) * S->Channels);
 }
 
 void movx_DrainAudio(mov_stream* S)
@@ -215,15 +220,17 @@ void movx_FillSound(mov_stream* S)
 {
     if (S->pBuffer == nullptr)
         return;
+    const u32 Ring = S->RingBytes;
+    const u32 Fb = S->FrameBytes;
     const u32 Cursor = S->pBuffer->GetCurrentPosition();
-    S->Played += (Cursor + MOVX_RING_BYTES - S->LastCursor) % MOVX_RING_BYTES;
+    S->Played += (Cursor + Ring - S->LastCursor) % Ring;
     S->LastCursor = Cursor;
     if (S->Written < S->Played)
         S->Written = S->Played; // the ring ran dry: go on from the cursor
-    const u64 Target = S->Played + MOVX_AHEAD_BYTES;
+    const u64 Target = S->Played + (u64)MIX_OUTPUT_RATE * Fb * MOVX_AHEAD_SECONDS;
     while (S->Written < Target)
     {
-        const size_t Have = S->Pcm.size() - S->PcmRead;
+        const size_t Have = (S->Pcm.size() - S->PcmRead) / S->Channels; // whole frames
         if (Have == 0 && !S->bEOF && S->VideoQueue.size() < MOVX_MAX_QUEUED_VIDEO)
         {
             movx_ReadPacket(S);
@@ -231,16 +238,16 @@ void movx_FillSound(mov_stream* S)
         }
         if (Have == 0 && !S->bEOF)
             break; // far behind the picture: wait for the decoder to take video
-        const u32 WantSamples = (u32)((Target - S->Written) / 2);
-        const u32 n = Have > 0 ? (u32)std::min<size_t>(Have, WantSamples) : WantSamples;
+        const u32 WantFrames = (u32)((Target - S->Written) / Fb);
+        const u32 n = Have > 0 ? (u32)std::min<size_t>(Have, WantFrames) : WantFrames;
         if (n == 0)
             break;
         void* p1;
         void* p2;
         u32 n1;
         u32 n2;
-        const u32 At = (u32)(S->Written % MOVX_RING_BYTES);
-        if (!S->pBuffer->Lock(At, n * 2, &p1, &n1, &p2, &n2))
+        const u32 At = (u32)(S->Written % Ring);
+        if (!S->pBuffer->Lock(At, n * Fb, &p1, &n1, &p2, &n2))
             break;
         if (Have > 0)
         {
@@ -248,7 +255,7 @@ void movx_FillSound(mov_stream* S)
             std::memcpy(p1, pSrc, n1);
             if (p2 && n2)
                 std::memcpy(p2, pSrc + n1, n2);
-            S->PcmRead += n;
+            S->PcmRead += (size_t)n * S->Channels;
         }
         else
         {
@@ -257,7 +264,7 @@ void movx_FillSound(mov_stream* S)
                 std::memset(p2, 0, n2);
         }
         S->pBuffer->Unlock();
-        S->Written += (u64)n * 2;
+        S->Written += (u64)n * Fb;
     }
     if (S->PcmRead > 65536 && S->PcmRead * 2 > S->Pcm.size())
     {
@@ -359,14 +366,24 @@ bool movx_OpenSound(mov_stream* S, AVStream* pStream)
         av_channel_layout_default(&InLayout, S->pAudio->ch_layout.nb_channels > 0 ? S->pAudio->ch_layout.nb_channels : 1);
     else if (av_channel_layout_copy(&InLayout, &S->pAudio->ch_layout) < 0)
         return false;
+    // Two channels or more play in stereo; a mono track stays one centred
+    // buffer, so it keeps its level (an up-mix would lower it by 3 dB).
+    S->Channels = InLayout.nb_channels >= 2 ? 2 : 1;
+    S->FrameBytes = 2 * S->Channels;
+    S->RingBytes = MIX_OUTPUT_RATE * S->FrameBytes * MOVX_RING_SECONDS;
     AVChannelLayout OutLayout = AV_CHANNEL_LAYOUT_MONO;
+    if (S->Channels == 2)
+    {
+        const AVChannelLayout Stereo = AV_CHANNEL_LAYOUT_STEREO;
+        OutLayout = Stereo;
+    }
     const int r = swr_alloc_set_opts2(&S->pSwr, &OutLayout, AV_SAMPLE_FMT_S16, MIX_OUTPUT_RATE, &InLayout,
                                       S->pAudio->sample_fmt, S->pAudio->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&InLayout);
     if (r < 0 || S->pSwr == nullptr || swr_init(S->pSwr) < 0)
         return false;
     S->pAudioFrame = av_frame_alloc();
-    S->pBuffer = mix_CreateBuffer(MOVX_RING_BYTES, MIX_OUTPUT_RATE);
+    S->pBuffer = mix_CreateBuffer(S->RingBytes, MIX_OUTPUT_RATE, (s32)S->Channels);
     return S->pAudioFrame != nullptr && S->pBuffer != nullptr;
 }
 

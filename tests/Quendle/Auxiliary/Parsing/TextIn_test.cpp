@@ -84,6 +84,44 @@ TEST(TextIn, HeadersWithoutCountAndEmptySections)
     EXPECT_EQ(In.GetErrorCount(), 0);
 }
 
+// A declared count is never trusted past the data: a section without fields
+// ends after its one empty record, a count larger than the values left could
+// fill is reported, and GetRecordRoom bounds it (a 28-byte file once kept
+// start-up busy for 2^31 reads).
+TEST(TextIn, DeclaredCountsStopAtTheSectionsData)
+{
+    struct row
+    {
+        const char* pName;
+        const char* pText;
+        s32 Count;   // as declared
+        s32 Room;    // what the data can hold
+        s32 Records; // ReadFields answering true, called until false or 100
+        s32 Errors;  // a read past records with fields reports what it found
+    } Rows[] = {
+        {"no fields, huge count", "[ Levels : 2147483647 ]\n{ }\n", 2147483647, 1, 1, 1},
+        {"no fields, no count", "[ Levels ] { } [ Next ] { A:d } 1", -1, 1, 1, 0},
+        {"no fields, count 0", "[ Levels : 0 ] { }", 0, 0, 1, 0},
+        {"no fields, count 3", "[ Levels : 3 ] { }", 3, 1, 1, 1},
+        {"fields, huge count", "[ Levels : 2147483647 ] { Name:s } \"a\" \"b\"", 2147483647, 8, 2, 2},
+        {"fields, exact count", "[ Levels : 2 ] { Name:s Pos:fff } \"a\" 1 2 3 \"b\" 4 5 6", 2, 5, 2, 1},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        text_in In;
+        ASSERT_TRUE(textin_Open(In, r.pText));
+        ASSERT_TRUE(In.ReadHeader());
+        EXPECT_EQ(In.GetHeaderCount(), r.Count);
+        EXPECT_EQ(In.GetRecordRoom(), r.Room);
+        s32 Records = 0;
+        while (Records < 100 && In.ReadFields())
+            Records++;
+        EXPECT_EQ(Records, r.Records);
+        EXPECT_EQ(In.GetErrorCount(), r.Errors) << In.GetLastError();
+    }
+}
+
 TEST(TextIn, NumbersConvertByTheFieldsLetter)
 {
     text_in In;

@@ -11,6 +11,17 @@
 #include "q_reader.h"
 #include "q_vector.h"
 
+// An owned stream grows by 1 to 64 bytes at a time here, so one input frees
+// hundreds of blocks of every size up to a few KB. The address sanitizer
+// holds freed blocks back (256 MB by default) and keeps each size class at
+// its highest use, so a long run's memory crept past 1 GB with a live heap
+// of a few MB. A small hold still catches a use of a block freed by the
+// same input, and idle memory goes back to the system.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16:allocator_release_to_os_interval_ms=1000";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     q_Init();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -387,14 +388,17 @@ TEST_F(audio_play, StartsWaitForTheSecondUpdateAndDelaysGateTheWalk)
 
 struct audio_stream_play : rig
 {
-    // Every 50 ms window from From to To holds Peak and Hz.
-    void ExpectSteady(s64 From, s64 To, int Peak, double Hz)
+    // Every 50 ms window from From to To holds Peak and Hz (of the left
+    // channel unless another is given; a Peak of 0 asks for silence).
+    void ExpectSteady(s64 From, s64 To, int Peak, double Hz, const std::vector<int16_t>* pChannel = nullptr)
     {
         s32 Bad = 0;
         for(s64 t = From; t + Frames(0.05) <= To; t += Frames(0.05))
         {
-            const window w = Measure(t, Frames(0.05));
-            if(std::abs(w.Peak - Peak) > Peak * 0.06 || std::fabs(w.Hz - Hz) > Hz * 0.02)
+            const window w = Measure(pChannel ? *pChannel : Left, t, Frames(0.05));
+            const bool bWrong = Peak == 0 ? w.Peak > 0
+                                          : (std::abs(w.Peak - Peak) > Peak * 0.06 || std::fabs(w.Hz - Hz) > Hz * 0.02);
+            if(bWrong)
             {
                 if(Bad++ < 5)
                     ADD_FAILURE() << "at " << (double)(t - From) / OUT_RATE << " s: peak " << w.Peak << ", " << w.Hz
@@ -430,8 +434,8 @@ TEST_F(audio_stream_play, MonoStreamPlaysTenSecondsAcrossItsRefills)
 
 TEST_F(audio_stream_play, StereoStreamFeedsBothChannels)
 {
-    // Left: the tone throughout; right: silent for 2 s, then the same tone in
-    // phase, so the centred mix doubles when the right channel comes in.
+    // Left: the tone throughout; right: silent for 2 s, then the same tone.
+    // The two channels of the stream reach the two sides of the output.
     tool_wav L = Tone(440, 44100, 4.0, 12000);
     tool_wav R = L;
     std::fill(R.Samples.begin(), R.Samples.begin() + 88200, 0);
@@ -452,8 +456,9 @@ TEST_F(audio_stream_play, StereoStreamFeedsBothChannels)
     Stop();
     const s64 On = Onset(At, 6000);
     ASSERT_GE(On, 0);
-    ExpectSteady(On + Frames(0.01), On + Frames(1.95), 12000, 440);
-    ExpectSteady(On + Frames(2.05), On + Frames(3.98), 24000, 440);
+    ExpectSteady(On + Frames(0.01), On + Frames(3.98), 12000, 440);
+    ExpectSteady(On + Frames(0.01), On + Frames(1.95), 0, 0.0, &Right);
+    ExpectSteady(On + Frames(2.05), On + Frames(3.98), 12000, 440, &Right);
     EXPECT_NEAR((double)(LastSound(On, -1, 6000) - On) / OUT_RATE, 4.0, 0.02);
 }
 
@@ -789,11 +794,81 @@ TEST_F(audio_play, StereoPairEndsTogetherAndReleaseAllFreesEverything)
     EXPECT_EQ(g_AudioVoiceMgr.GetUsedCount(), 0);
     EXPECT_EQ(g_AudioChannelMgr.GetUsedCount(), 0);
     Stop();
+    const s64 On = Onset(At, 6000);
+    ASSERT_GE(On, 0);
+    // Each record reaches its own side at its own level (panned -1 and +1);
+    // everything stops with the left.
+    EXPECT_NEAR(Measure(On + Frames(0.05), Frames(0.2)).Peak, 8000, 320);
+    EXPECT_NEAR(Measure(Right, On + Frames(0.05), Frames(0.2)).Peak, 8000, 320);
+    EXPECT_NEAR((double)(LastSound(On, FillAt, 4000) - On) / OUT_RATE, 0.3, 0.03);
+}
+
+// A 2D voice panned while it plays: the sides follow the engine's pan table
+// (hard left, then half right: the left side at 0.5 / 0.866 of the level).
+TEST_F(audio_play, PannedVoiceReachesEachSideByItsGains)
+{
+    audiopkg_package P;
+    P.Hot.push_back(Sound(Tone(500, 22050, 0.25), false, 1));
+    P.Descriptors.push_back(Single(0, 0));
+    P.Identifiers = {{"LOOP", 0}};
+    Write("SFX_pan.audiopkg", P);
+    Start();
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_pan.audiopkg"), 1);
+
+    const s64 At = Now();
+    const voice_id Id = g_AudioMgr.Play("LOOP");
+    ASSERT_NE(Id, 0u);
+    Pump(0.4);
+    const s64 LeftAt = Now();
+    ASSERT_TRUE(g_AudioMgr.SetPan(Id, -1.0f));
+    Pump(0.4);
+    const s64 HalfAt = Now();
+    ASSERT_TRUE(g_AudioMgr.SetPan(Id, 0.5f));
+    Pump(0.4);
+    g_AudioMgr.ReleaseAll();
+    Stop();
+
     const s64 On = Onset(At, 8000);
     ASSERT_GE(On, 0);
-    // Both records add up to 16,000 while both play; everything stops with the left.
+    // Centred: both sides at the buffer's level, as before panning existed.
     EXPECT_NEAR(Measure(On + Frames(0.05), Frames(0.2)).Peak, 16000, 640);
-    EXPECT_NEAR((double)(LastSound(On, FillAt, 4000) - On) / OUT_RATE, 0.3, 0.03);
+    EXPECT_NEAR(Measure(Right, On + Frames(0.05), Frames(0.2)).Peak, 16000, 640);
+    // Hard left: the right side is silent (the change lands within 50 ms).
+    EXPECT_NEAR(Measure(LeftAt + Frames(0.1), Frames(0.2)).Peak, 16000, 640);
+    EXPECT_EQ(Measure(Right, LeftAt + Frames(0.1), Frames(0.2)).Peak, 0);
+    // Half right: table entry 135 of 180 holds 0.5 and 0.866.
+    EXPECT_NEAR(Measure(HalfAt + Frames(0.1), Frames(0.2)).Peak, 16000 * 0.5 / 0.866, 400);
+    EXPECT_NEAR(Measure(Right, HalfAt + Frames(0.1), Frames(0.2)).Peak, 16000, 640);
+}
+
+TEST(audio_hardware_pan, SpeakerGainsBecomeTheMixersSideGains)
+{
+    const f32 Half = 0.70710678f;
+    struct row
+    {
+        const char* pName;
+        f32 Gains[4];
+        s32 Speakers;
+        f32 Left, Right;
+    };
+    const row Rows[] = {
+        {"centred", {Half, Half, 0, 0}, 2, 1.0f, 1.0f},
+        {"hard left", {1, 0, 0, 0}, 2, 1.0f, 0.0f},
+        {"hard right", {0, 1, 0, 0}, 2, 0.0f, 1.0f},
+        {"half right", {0.5f, 0.8660254f, 0, 0}, 2, 0.57735f, 1.0f},
+        {"rear only: centred", {0, 0, 1, 0}, 4, 1.0f, 1.0f},
+        {"one speaker: centred", {1, 0, 0, 0}, 1, 1.0f, 1.0f},
+        {"not a number: silent side", {NAN, 1, 0, 0}, 2, 0.0f, 1.0f},
+        {"negative and huge", {-1, 1e30f, 0, 0}, 2, 0.0f, 1.0f},
+    };
+    for(const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        f32 L = -1, Rt = -1;
+        audio_GainsToPan(R.Gains, R.Speakers, &L, &Rt);
+        EXPECT_NEAR(L, R.Left, 1e-4f);
+        EXPECT_NEAR(Rt, R.Right, 1e-4f);
+    }
 }
 
 TEST_F(audio_play, PackageQueriesAndTheMergedTable)

@@ -1,7 +1,7 @@
 // Test rig for the audio manager: packages built with the package writer in
 // a scratch folder, the whole audio system started over the SDL "disk" driver
 // (which records every mixed frame to a file), a main loop that pumps
-// audio_mgr::Update, and analysis of the recorded left channel.
+// audio_mgr::Update, and analysis of the recorded channels (left by default).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -95,7 +95,8 @@ class rig : public ::testing::Test
 {
 protected:
     dumkin_test::temp_dir Dir;
-    std::vector<int16_t> Left; // recorded left channel after Stop()
+    std::vector<int16_t> Left;  // recorded left channel after Stop()
+    std::vector<int16_t> Right; // recorded right channel after Stop()
     bool bStopped = false;
 
     void SetUp() override
@@ -153,8 +154,12 @@ protected:
         g_AudioMgr.Kill();
         std::vector<unsigned char> Raw = dumkin_test::ReadFileBytes(Dir.File("mix.raw"));
         Left.resize(Raw.size() / 4);
+        Right.resize(Raw.size() / 4);
         for(size_t i = 0; i < Left.size(); i++)
+        {
             Left[i] = (int16_t)(uint16_t)(Raw[i * 4] | (Raw[i * 4 + 1] << 8));
+            Right[i] = (int16_t)(uint16_t)(Raw[i * 4 + 2] | (Raw[i * 4 + 3] << 8));
+        }
     }
 
     // First frame at or after From whose level passes Threshold; -1 none.
@@ -179,8 +184,11 @@ protected:
         return Last;
     }
 
-    window Measure(s64 From, s64 Frames) const
+    window Measure(s64 From, s64 Frames) const { return Measure(Left, From, Frames); }
+
+    static window Measure(const std::vector<int16_t>& Channel, s64 From, s64 Frames)
     {
+        const std::vector<int16_t>& Left = Channel;
         window w;
         if(From < 0 || From + Frames > (s64)Left.size() || Frames <= 1)
             return w;

@@ -284,6 +284,39 @@ TEST_F(eng_Display, ScreenshotAndThumbnailAreReadable)
     ASSERT_EQ(chdir(Old), 0);
 }
 
+// A thumbnail goes through a hidden temporary and reports whether it was
+// written; a failed write keeps the old file and leaves no temporary, and a
+// temporary of a killed run (old visible name or hidden one) is removed.
+TEST_F(eng_Display, ThumbnailWriteReportsFailureAndKeepsTheOldFile)
+{
+    char Old[1024];
+    ASSERT_NE(getcwd(Old, sizeof(Old)), nullptr);
+    ASSERT_EQ(chdir(engdisp_Env().Work.Path().c_str()), 0);
+    FILE* pStale = fopen("keep.qbmp.tmp", "wb");
+    ASSERT_NE(pStale, nullptr);
+    fclose(pStale);
+
+    eng_SetBackColor(0xFF204080);
+    ASSERT_EQ(eng_Begin("capture"), 1);
+    EXPECT_TRUE(eng_SaveScreenImage("keep", 40, 30, 0));
+    EXPECT_EQ(access("keep.qbmp.tmp", F_OK), -1);
+    EXPECT_EQ(access(".keep.qbmp.tmp", F_OK), -1);
+    // Nothing can be written where a folder holds the temporary's name.
+    ASSERT_EQ(mkdir(".keep.qbmp.tmp", 0700), 0);
+    EXPECT_FALSE(eng_SaveScreenImage("keep", 20, 10, 0));
+    EXPECT_FALSE(eng_SaveScreenImage("no_such_folder/thumb", 20, 10, 0));
+    eng_End();
+    eng_PageFlip();
+    eng_SetBackColor(0);
+
+    qbitmap Thumb;
+    ASSERT_TRUE(Thumb.Load("keep.qbmp"));
+    EXPECT_EQ(Thumb.GetWidth(), 40);
+    EXPECT_EQ(access("no_such_folder", F_OK), -1);
+    rmdir(".keep.qbmp.tmp");
+    ASSERT_EQ(chdir(Old), 0);
+}
+
 namespace
 {
 std::vector<std::string> s_EngDispDrops;

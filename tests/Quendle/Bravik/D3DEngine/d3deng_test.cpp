@@ -1,6 +1,7 @@
 // Engine core without a display: command line, display and performance
 // settings, the scalability database and the reset-handler table.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -373,8 +374,16 @@ TEST(eng_Scalability, PerformanceSettingsRoundTrip)
     engtest_LoadDatabase(Env, "[ FarClip : 1 ] { Flag:s Values:fff } \"\" 2000 6000 10000");
     eng_SetScalabilityValue("FarClip", 3000);
     eng_SetDetailLevel(ENG_DETAIL_CUSTOM);
+    // Temporaries a killed run left (the older visible name and the hidden
+    // one) go with the next write, which leaves none of its own.
+    char Path[1024];
+    ASSERT_TRUE(eng_GetSettingsPath("PerformanceSettings2.bin", Path, sizeof(Path)));
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Env.SettingsFile("PerformanceSettings2.bin.tmp"), "half", 4));
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Env.SettingsFile(".PerformanceSettings2.bin.tmp"), "half", 4));
     eng_SavePerformanceSettings();
     EXPECT_EQ(dumkin_test::ReadFileBytes(Env.SettingsFile("PerformanceSettings2.bin")).size(), 44u);
+    EXPECT_NE(access(Env.SettingsFile("PerformanceSettings2.bin.tmp").c_str(), F_OK), 0);
+    EXPECT_NE(access(Env.SettingsFile(".PerformanceSettings2.bin.tmp").c_str(), F_OK), 0);
 
     engtest_LoadDatabase(Env, "[ FarClip : 1 ] { Flag:s Values:fff } \"\" 2000 6000 10000");
     EXPECT_EQ(eng_GetDetailLevel(), ENG_DETAIL_CUSTOM);

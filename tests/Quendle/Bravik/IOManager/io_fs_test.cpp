@@ -197,6 +197,63 @@ TEST_F(io_fs_fixture, ReadsStopAtTheEndAndSeeksFollowTheirOrigin)
     q_fclose(f);
 }
 
+// Empty files: the packer gives them an offset inside a part, and the reader
+// opens an empty entry wherever its offset points (older packers put one
+// sorted last at the data's end, or anywhere past it).
+TEST_F(io_fs_fixture, EmptyFilesOpenWhereverTheyArePlaced)
+{
+    const std::string Data = Text(Pattern(5000, 4));
+    struct row
+    {
+        const char* pName;
+        std::vector<std::pair<const char*, std::string>> Files;
+        s64 PartSize;
+        s64 EmptyOffset; // -1: as packed; else written over ZZZ_EMPTY.DAT's offset
+    } Rows[] = {
+        {"sorted last, as packed", {{"a.bin", Data}, {"zzz_empty.dat", ""}}, 0, -1},
+        {"sorted last, at the data's end", {{"a.bin", Data}, {"zzz_empty.dat", ""}}, 0, 5000},
+        {"past the last part", {{"a.bin", Data}, {"zzz_empty.dat", ""}}, 0, 0x7FFFFFF0},
+        {"between parts", {{"a.bin", Data}, {"b_empty.dat", ""}, {"c.bin", Data}, {"zzz_empty.dat", ""}}, 6000, -1},
+        {"only empty files", {{"m_empty.dat", ""}, {"zzz_empty.dat", ""}}, 0, -1},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        g_IoFs.UnmountFileSystem("E");
+        Pack("E", r.Files, r.PartSize);
+        auto Index = dumkin_test::ReadFileBytes(Dir.File("E.DFS"));
+        const u32 FileTable = Index[32] | Index[33] << 8;
+        const u32 FileCount = Index[16];
+        const u32 Last = FileTable + 24 * (FileCount - 1) + 16; // ZZZ_EMPTY.DAT sorts last
+        if (r.EmptyOffset < 0)
+        {
+            // Every entry of the packer's index lies inside a part.
+            const u32 PartTable = Index[28] | Index[29] << 8;
+            const u32 PartCount = Index[20];
+            const u32 DataEnd = Index[PartTable + 4 * (PartCount - 1)] | Index[PartTable + 4 * (PartCount - 1) + 1] << 8;
+            for (u32 e = 0; e < FileCount; e++)
+                EXPECT_LT(static_cast<u32>(Index[FileTable + 24 * e + 16] | Index[FileTable + 24 * e + 17] << 8),
+                          DataEnd);
+        }
+        else
+        {
+            for (s32 k = 0; k < 4; k++)
+                Index[Last + static_cast<u32>(k)] = static_cast<unsigned char>(r.EmptyOffset >> (8 * k));
+            dumkin_test::WriteFileBytes(Dir.File("E.DFS"), Index);
+        }
+        ASSERT_EQ(g_IoFs.MountFileSystem("E", 1), 1);
+        for (const auto& f : r.Files)
+            EXPECT_EQ(ReadAll(f.first), f.second) << f.first;
+        Q_FILE* f = q_fopen("ZZZ_EMPTY.DAT", "rb");
+        ASSERT_TRUE(f);
+        char Buf[4];
+        EXPECT_EQ(q_flength(f), 0);
+        EXPECT_EQ(q_fread(Buf, 1, 4, f), 0);
+        EXPECT_EQ(q_feof(f), 1);
+        q_fclose(f);
+    }
+}
+
 TEST_F(io_fs_fixture, WritesGoToThePreviousHooksBelowTheCurrentFolder)
 {
     Pack("A", {{"notes.txt", "archived"}});

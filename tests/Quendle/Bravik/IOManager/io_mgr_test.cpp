@@ -24,15 +24,20 @@ public:
         std::string File;
         s32 Position;
         s32 Length;
+        std::thread::id Thread;
     };
     s32 Read(io_device_file* pFile, u8* pDest, s32 Length, s32 Position, s32 Direct) override
     {
         {
             std::lock_guard<std::mutex> Guard(m_Mutex);
-            m_Reads.push_back({pFile->Name, Position, Length});
+            m_Reads.push_back({pFile->Name, Position, Length, std::this_thread::get_id()});
         }
+        if (m_OnRead)
+            m_OnRead();
         return io_device_dvd::Read(pFile, pDest, Length, Position, Direct);
     }
+    // Runs in every read, on the reading thread (with the device lock held).
+    void (*m_OnRead)() = nullptr;
     std::vector<read> Reads()
     {
         std::lock_guard<std::mutex> Guard(m_Mutex);
@@ -134,6 +139,84 @@ TEST_F(io_mgr_fixture, PriorityZeroOvertakesALongReadAtAChunkBoundary)
     }
     EXPECT_LT(A.Id, D.Id);
     EXPECT_EQ(g_IoMgr.IsBusy(0), 0);
+    g_IoFs.Close(pLong);
+    g_IoFs.Close(pShort);
+}
+
+// A request served on its caller's thread reads there while nothing else
+// wants the device, and gives way at the next chunk boundary exactly as the
+// dispatcher would: a priority-0 request posted during its first chunk is
+// read before its second, one of priority 1 after its last.
+namespace
+{
+io_request* s_pIoMgrTestLate = nullptr;
+void iomgrtest_PostLateOnce()
+{
+    if (io_request* p = s_pIoMgrTestLate)
+    {
+        s_pIoMgrTestLate = nullptr;
+        g_IoMgr.QueueRequest(p);
+    }
+}
+} // namespace
+
+TEST_F(io_mgr_fixture, ServedRequestsReadOnTheCallersThreadAndGiveWayAtChunkBoundaries)
+{
+    const s32 Long = 4 * 32768 + 100;
+    const auto LongBytes = MakeFile("long.bin", Long, 1);
+    const auto ShortBytes = MakeFile("short.bin", 1000, 2);
+    io_fs_file* pLong = g_IoFs.Open("long.bin", "rb");
+    io_fs_file* pShort = g_IoFs.Open("short.bin", "rb");
+    ASSERT_TRUE(pLong && pShort);
+    struct row
+    {
+        const char* pName;
+        s32 LatePriority; // -1: none
+        std::vector<u32> Order;
+        std::vector<std::pair<const char*, s32>> Reads; // file, position
+    } Rows[] = {
+        {"alone", -1, {'A'}, {{"long.bin", 0}, {"long.bin", 32768}, {"long.bin", 65536}, {"long.bin", 98304},
+                             {"long.bin", 131072}}},
+        {"priority 0 overtakes", 0, {'L', 'A'}, {{"long.bin", 0}, {"short.bin", 0}, {"long.bin", 32768},
+                                                 {"long.bin", 65536}, {"long.bin", 98304}, {"long.bin", 131072}}},
+        {"priority 1 waits its turn", 1, {'A', 'L'}, {{"long.bin", 0}, {"long.bin", 32768}, {"long.bin", 65536},
+                                                      {"long.bin", 98304}, {"long.bin", 131072}, {"short.bin", 0}}},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        s_IoMgrTestOrder.clear();
+        const size_t Before = s_IoMgrTestDevice.Reads().size();
+        std::vector<u8> a(Long), b(1000);
+        io_request A, Late;
+        A.Init(pLong, a.data(), 0, Long, 1, 1, 0, 'A', iomgrtest_Record);
+        Late.Init(pShort, b.data(), 0, 1000, r.LatePriority, 1, 0, 'L', iomgrtest_Record);
+        s_pIoMgrTestLate = r.LatePriority >= 0 ? &Late : nullptr;
+        s_IoMgrTestDevice.m_OnRead = iomgrtest_PostLateOnce;
+        g_IoMgr.ServeRequest(&A);
+        EXPECT_EQ(A.State.load(), io_request::COMP);
+        EXPECT_EQ(a, LongBytes);
+        if (r.LatePriority >= 0)
+        {
+            Late.Semaphore.Acquire(Q_WAIT_BLOCK);
+            EXPECT_EQ(b, ShortBytes);
+        }
+        s_IoMgrTestDevice.m_OnRead = nullptr;
+        EXPECT_EQ(s_IoMgrTestOrder, r.Order);
+        const auto Reads = s_IoMgrTestDevice.Reads();
+        ASSERT_EQ(Reads.size() - Before, r.Reads.size());
+        for (size_t i = 0; i < r.Reads.size(); i++)
+        {
+            EXPECT_EQ(Reads[Before + i].File, r.Reads[i].first) << i;
+            EXPECT_EQ(Reads[Before + i].Position, r.Reads[i].second) << i;
+        }
+        if (r.LatePriority < 0)
+        {
+            for (size_t i = Before; i < Reads.size(); i++)
+                EXPECT_EQ(Reads[i].Thread, std::this_thread::get_id()) << "read " << i << " was handed off";
+        }
+        EXPECT_EQ(g_IoMgr.IsBusy(0), 0);
+    }
     g_IoFs.Close(pLong);
     g_IoFs.Close(pShort);
 }

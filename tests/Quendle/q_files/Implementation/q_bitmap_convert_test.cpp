@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "q_bitmap.h"
+#include "q_bitmap_local.h"
 #include "q_bitmap_test_support.h"
 #include "q_memory.h"
 
@@ -315,4 +317,56 @@ TEST(QBitmapQuantize, InverseMapAgreesWithASearchFromTheCellCentre)
         ASSERT_EQ(qbitmap_LookupColor(C), Best) << k;
     }
     qbitmap_FreeInverseColorMap();
+}
+
+// The one-pass loops of the common pairs give what decoding into colours and
+// encoding them gives, for every format pair and every byte value.
+TEST(QBitmapConvert, DirectLoopsMatchTheGeneralPathForEveryPair)
+{
+    const s64 n = 4096;
+    std::vector<u8> Src(size_t(n) * 4);
+    u32 x = 77;
+    for (size_t i = 0; i < Src.size(); ++i)
+    {
+        x = x * 1664525u + 1013904223u;
+        // Every byte value in each position, then noise.
+        Src[i] = i < 1024 ? u8(i / 4) : u8(x >> 24);
+    }
+    s32 Direct = 0;
+    for (s32 s = 1; s <= QBM_FMT_LAST_CONVERTIBLE; ++s)
+        for (s32 t = 1; t <= QBM_FMT_LAST_CONVERTIBLE; ++t)
+        {
+            const qbitmap_format& S = qbitmap_GetFormat(s);
+            const qbitmap_format& T = qbitmap_GetFormat(t);
+            std::vector<u8> Fast(size_t(n) * 4 + 8, 0xCD);
+            if (!qbitmap_ConvertDirect(S, T, Src.data(), Fast.data(), n))
+                continue;
+            SCOPED_TRACE(std::string(S.Name) + " to " + T.Name);
+            Direct++;
+            std::vector<qcolor> Colors(static_cast<size_t>(n));
+            std::vector<u8> Slow(size_t(n) * 4 + 8, 0xCD);
+            qbitmap_DecodeArray(S, Src.data(), Colors.data(), n);
+            qbitmap_EncodeArray(T, Colors.data(), Slow.data(), n);
+            ASSERT_EQ(Fast, Slow);
+        }
+    // Every 32-bit direct format to each 16- and 32-bit one.
+    EXPECT_GE(Direct, 8 * 16);
+    // And through ConvertFormat, with the bitmap's own bookkeeping (a
+    // 32-bit target is converted where the pixels lie).
+    for (s32 Target : {QBM_FMT_16_RGB_565, QBM_FMT_32_BGRA_8888, QBM_FMT_32_URGB_8888})
+    {
+        const qbitmap_format& T = qbitmap_GetFormat(Target);
+        SCOPED_TRACE(T.Name);
+        qbitmap A;
+        qbitmaptest_MakeBitmap(A, QBM_FMT_32_ARGB_8888, 64, 16);
+        std::memcpy(A.GetData(), Src.data(), 64 * 16 * 4);
+        A.ConvertFormat(Target);
+        EXPECT_EQ(A.GetFormat(), Target);
+        EXPECT_EQ(A.GetDataSize(), 64 * 16 * T.BPP / 8);
+        std::vector<qcolor> Colors(64 * 16);
+        std::vector<u8> Want(64 * 16 * 4);
+        qbitmap_DecodeArray(qbitmap_GetFormat(QBM_FMT_32_ARGB_8888), Src.data(), Colors.data(), 64 * 16);
+        qbitmap_EncodeArray(T, Colors.data(), Want.data(), 64 * 16);
+        EXPECT_EQ(std::memcmp(A.GetData(), Want.data(), size_t(A.GetDataSize())), 0);
+    }
 }

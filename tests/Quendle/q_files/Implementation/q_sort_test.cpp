@@ -216,3 +216,172 @@ TEST(q_bsearch, AgreesWithLowerBoundOnEverySmallArray)
         }
     }
 }
+
+namespace
+{
+// The byte-by-byte sort q_qsort used before its moves went by words: the same
+// algorithm, kept here so the resulting orders can be compared exactly.
+void sort_test_OldSwap(char* pA, char* pB, s32 Size)
+{
+    for (s32 i = 0; i < Size; i++)
+    {
+        char c = pA[i];
+        pA[i] = pB[i];
+        pB[i] = c;
+    }
+}
+
+void sort_test_OldPartialQuick(char* pFirst, char* pEnd, s32 Size, q_compare_fn pCompare)
+{
+    for (;;)
+    {
+        s32 Count = (s32)((pEnd - pFirst) / Size);
+        char* pLast = pEnd - Size;
+        char* pPivot = pFirst + (size_t)(Count / 2) * (size_t)Size;
+        if (Count >= 6)
+        {
+            char* pChoice = pCompare(pFirst, pPivot) > 0 ? pFirst : pPivot;
+            if (pCompare(pChoice, pLast) > 0)
+            {
+                pChoice = (pChoice == pFirst) ? pPivot : pFirst;
+                if (pCompare(pChoice, pLast) < 0)
+                    pChoice = pLast;
+            }
+            if (pChoice != pPivot)
+                sort_test_OldSwap(pChoice, pPivot, Size);
+        }
+        char* pLo = pFirst;
+        char* pHi = pLast;
+        for (;;)
+        {
+            while (pLo < pPivot && pCompare(pLo, pPivot) < 0)
+                pLo += Size;
+            while (pHi > pPivot && pCompare(pPivot, pHi) < 0)
+                pHi -= Size;
+            if (pLo == pPivot)
+            {
+                if (pHi == pPivot)
+                    break;
+                sort_test_OldSwap(pLo, pHi, Size);
+                pPivot = pHi;
+                pLo += Size;
+            }
+            else if (pHi == pPivot)
+            {
+                sort_test_OldSwap(pLo, pHi, Size);
+                pPivot = pLo;
+                pHi -= Size;
+            }
+            else
+            {
+                sort_test_OldSwap(pLo, pHi, Size);
+                pLo += Size;
+                pHi -= Size;
+            }
+        }
+        s32 LeftCount = (s32)((pPivot - pFirst) / Size);
+        s32 RightCount = (s32)((pEnd - pPivot) / Size) - 1;
+        if (LeftCount <= RightCount)
+        {
+            if (LeftCount >= 4)
+                sort_test_OldPartialQuick(pFirst, pPivot, Size, pCompare);
+            if (RightCount < 4)
+                return;
+            pFirst = pPivot + Size;
+        }
+        else
+        {
+            if (RightCount >= 4)
+                sort_test_OldPartialQuick(pPivot + Size, pEnd, Size, pCompare);
+            if (LeftCount < 4)
+                return;
+            pEnd = pPivot;
+        }
+    }
+}
+
+void sort_test_OldSort(void* pBase, s32 Count, s32 Size, q_compare_fn pCompare)
+{
+    if (Count < 2 || Size <= 0)
+        return;
+    char* pFirst = static_cast<char*>(pBase);
+    char* pEnd = pFirst + (size_t)Count * (size_t)Size;
+    if (Count >= 4)
+        sort_test_OldPartialQuick(pFirst, pEnd, Size, pCompare);
+    s32 nScan = Count < 4 ? Count : 4;
+    char* pMin = pFirst;
+    for (char* p = pFirst + Size; p < pFirst + (size_t)nScan * Size; p += Size)
+        if (pCompare(p, pMin) < 0)
+            pMin = p;
+    if (pMin != pFirst)
+        sort_test_OldSwap(pMin, pFirst, Size);
+    for (char* pCur = pFirst + Size; pCur < pEnd; pCur += Size)
+    {
+        char* pInsert = pCur;
+        while (pInsert > pFirst && pCompare(pInsert - Size, pCur) > 0)
+            pInsert -= Size;
+        if (pInsert == pCur)
+            continue;
+        for (s32 b = 0; b < Size; b++)
+        {
+            char c = pCur[b];
+            char* p = pCur + b;
+            for (; p > pInsert + b; p -= Size)
+                *p = *(p - Size);
+            *p = c;
+        }
+    }
+}
+
+// Elements of any size compared by their first byte only (few keys: many
+// ties, so any change in how elements move shows in the order of the rest).
+s32 sort_test_CompareFirstByte(const void* pA, const void* pB)
+{
+    const u8 a = *static_cast<const u8*>(pA), b = *static_cast<const u8*>(pB);
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+template <s32 SIZE>
+struct sort_test_blob
+{
+    u8 Bytes[SIZE];
+};
+
+template <s32 SIZE>
+void sort_test_SameOrderAsTheOldSort(std::mt19937& Rng, s32 Count)
+{
+    std::vector<u8> Data((size_t)Count * SIZE);
+    for (size_t i = 0; i < Data.size(); i++)
+        Data[i] = (u8)(i % SIZE == 0 ? Rng() % 7 : Rng());
+    std::vector<u8> Old = Data, New = Data, Inline = Data;
+    sort_test_OldSort(Old.data(), Count, SIZE, sort_test_CompareFirstByte);
+    q_qsort(New.data(), Count, SIZE, sort_test_CompareFirstByte);
+    q_qsort_t(reinterpret_cast<sort_test_blob<SIZE>*>(Inline.data()), Count,
+              [](const sort_test_blob<SIZE>* a, const sort_test_blob<SIZE>* b) -> s32 {
+                  return a->Bytes[0] < b->Bytes[0] ? -1 : (a->Bytes[0] > b->Bytes[0] ? 1 : 0);
+              });
+    EXPECT_TRUE(New == Old) << "q_qsort, size " << SIZE << ", count " << Count;
+    EXPECT_TRUE(Inline == Old) << "q_qsort_t, size " << SIZE << ", count " << Count;
+}
+} // namespace
+
+// Word-sized moves and the inlined template give exactly the order the
+// byte-by-byte sort gave, for every size class of element.
+TEST(q_qsort, SameOrderAsTheByteByByteSort)
+{
+    std::mt19937 Rng(7);
+    for (s32 Count : {0, 1, 2, 3, 4, 5, 6, 7, 17, 100, 1000, 5000})
+    {
+        sort_test_SameOrderAsTheOldSort<1>(Rng, Count);
+        sort_test_SameOrderAsTheOldSort<3>(Rng, Count);
+        sort_test_SameOrderAsTheOldSort<4>(Rng, Count);
+        sort_test_SameOrderAsTheOldSort<6>(Rng, Count);
+        sort_test_SameOrderAsTheOldSort<8>(Rng, Count);
+        sort_test_SameOrderAsTheOldSort<12>(Rng, Count);
+        sort_test_SameOrderAsTheOldSort<13>(Rng, Count);
+        sort_test_SameOrderAsTheOldSort<16>(Rng, Count);
+        sort_test_SameOrderAsTheOldSort<24>(Rng, Count);
+        sort_test_SameOrderAsTheOldSort<36>(Rng, Count);
+        sort_test_SameOrderAsTheOldSort<300>(Rng, Count);
+    }
+}

@@ -171,3 +171,80 @@ TEST(lx_mixer, LockWrapsAroundTheRing)
     EXPECT_EQ(b->Lock(0, 101, &p1, &n1, &p2, &n2), 0);
     b->Release();
 }
+
+// Side gains: a mono buffer reaches each side by its gain (on top of the
+// volume), a stereo buffer its left to the left and its right to the right,
+// interpolated per side; a panned and a centred buffer add up per side.
+TEST(lx_mixer, PansMonoBuffersAndPlaysStereoBuffersPerSide)
+{
+    struct row
+    {
+        const char* pName;
+        f32 PanL, PanR;
+        s32 Hundredths;
+        s32 Left, Right;
+    };
+    const row Rows[] = {
+        {"centred", 1.0f, 1.0f, 0, 20000, 20000},
+        {"hard left", 1.0f, 0.0f, 0, 20000, 0},
+        {"hard right", 0.0f, 1.0f, 0, 0, 20000},
+        {"balance and volume", 0.5f, 1.0f, -602, 5000, 10001},
+        {"clamped to 0 .. 1", -3.0f, 7.0f, 0, 0, 20000},
+        {"not a number is silent", NAN, 1.0f, 0, 0, 20000},
+    };
+    std::vector<s16> Dc(256, 20000);
+    for(const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        mix_buffer* b = mixtest_Fill(Dc, MIX_OUTPUT_RATE);
+        ASSERT_NE(b, nullptr);
+        b->SetPan(r.PanL, r.PanR);
+        b->SetVolume(r.Hundredths);
+        b->Play(1);
+        std::vector<s16> Out = mixtest_Render(8);
+        EXPECT_NEAR(Out[6], r.Left, 2);
+        EXPECT_NEAR(Out[7], r.Right, 2);
+        b->Release();
+    }
+
+    // Stereo frames (left ramp up, right ramp down) at half the output rate:
+    // each side gets its own midpoints; the cursor counts 4 bytes a frame.
+    EXPECT_EQ(mix_CreateBuffer(256, MIX_OUTPUT_RATE, 3), nullptr);
+    EXPECT_EQ(mix_CreateBuffer(3, MIX_OUTPUT_RATE, 2), nullptr);
+    mix_buffer* s = mix_CreateBuffer(32 * 4, 22050, 2);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetSize(), 128u);
+    void* p1;
+    void* p2;
+    u32 n1;
+    u32 n2;
+    ASSERT_EQ(s->Lock(0, 128, &p1, &n1, &p2, &n2), 1);
+    s16* pFrames = (s16*)p1;
+    for(s32 i = 0; i < 32; i++)
+    {
+        pFrames[i * 2] = (s16)(i * 100);
+        pFrames[i * 2 + 1] = (s16)(-i * 100);
+    }
+    s->Unlock();
+    // A centred mono buffer adds to both sides.
+    mix_buffer* m = mixtest_Fill(std::vector<s16>(256, 7), MIX_OUTPUT_RATE);
+    ASSERT_NE(m, nullptr);
+    m->Play(1);
+    s->Play(0);
+    std::vector<s16> Out = mixtest_Render(16);
+    for(s32 f = 0; f < 16; f++)
+    {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(Out[f * 2], f * 50 + 7);
+        EXPECT_EQ(Out[f * 2 + 1], -f * 50 + 7);
+    }
+    EXPECT_EQ(s->GetCurrentPosition(), 32u); // 8 frames of 4 bytes
+    s->SetPan(0.0f, 1.0f);
+    Out = mixtest_Render(2);
+    EXPECT_EQ(Out[0], 7);
+    EXPECT_EQ(Out[1], -800 + 7);
+    s->SetCurrentPosition(4 * 31 + 2); // inside the last frame: taken as its start
+    EXPECT_EQ(s->GetCurrentPosition(), 124u);
+    s->Release();
+    m->Release();
+}

@@ -86,6 +86,50 @@ TEST_F(lx_movie, ChoosesTheSoundTrack)
     }
 }
 
+// A stereo track plays in stereo: its left channel on the left side, its
+// right on the right, each at its own level; a mono track stays centred.
+TEST_F(lx_movie, StereoTrackPlaysOnBothSides)
+{
+    struct row
+    {
+        const char* Name;
+        const char* pFile;
+        movtest_spec Spec;
+        f64 LeftHz, RightHz;
+    };
+    movtest_spec Stereo{64, 48, 10, 1.0f, {440, 1000}};
+    Stereo.bStereo = true;
+    movtest_spec StereoOgg = Stereo;
+    StereoOgg.bOgg = true;
+    const row Rows[] = {
+        {"stereo pcm", "stereo", Stereo, 440.0, 1000.0},
+        {"stereo vorbis", "stereo_ogg", StereoOgg, 440.0, 1000.0},
+        {"mono", "two_tracks", movtest_spec{64, 48, 10, 1.0f, {440, 1000}}, 440.0, 440.0},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.Name);
+        HMOVIE h = mov_Open(Movie(r.pFile, r.Spec).c_str(), 0);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(mov_DoFrame(h), 1);
+        std::vector<s16> Both((size_t)4410 * 2);
+        mix_Render(Both.data(), 4410);
+        std::vector<s16> Side[2];
+        for (size_t i = 0; i < 4410; i++)
+        {
+            Side[0].push_back(Both[i * 2]);
+            Side[1].push_back(Both[i * 2 + 1]);
+        }
+        const movtest_tone L = movtest_Measure(Side[0], MIX_OUTPUT_RATE);
+        const movtest_tone R = movtest_Measure(Side[1], MIX_OUTPUT_RATE);
+        EXPECT_NEAR(L.Hz, r.LeftHz, r.LeftHz * 0.02);
+        EXPECT_NEAR(R.Hz, r.RightHz, r.RightHz * 0.02);
+        EXPECT_NEAR(L.Rms, MOVTEST_SINE_RMS, MOVTEST_SINE_RMS * 0.1);
+        EXPECT_NEAR(R.Rms, MOVTEST_SINE_RMS, MOVTEST_SINE_RMS * 0.1);
+        mov_Close(h);
+    }
+}
+
 TEST_F(lx_movie, FramesComeAtTheMoviesRateIntoTheBuffer)
 {
     HMOVIE h = mov_Open(TwoTracks().c_str(), 0);

@@ -23,6 +23,7 @@ struct movtest_spec
     f32 Seconds = 1.0f;
     std::vector<s32> ToneHz; // one audio track per tone, in this order
     bool bOgg = false;       // theora + vorbis in Ogg (no frame count in the file) instead of AVI
+    bool bStereo = false;    // one stereo track instead: the first tone left, the second right
 };
 
 inline std::string& movtest_DirName()
@@ -64,12 +65,22 @@ inline bool movtest_Make(const std::string& Path, const movtest_spec& S)
     std::string Cmd = "ffmpeg -nostdin -v error -y -f lavfi -i '";
     Cmd += Video;
     Cmd += "'";
-    for (s32 Hz : S.ToneHz)
-        Cmd += " -f lavfi -i 'sine=frequency=" + std::to_string(Hz) +
-               ":sample_rate=44100:duration=" + std::to_string(S.Seconds) + "'";
-    Cmd += " -map 0:v";
-    for (size_t i = 0; i < S.ToneHz.size(); i++)
-        Cmd += " -map " + std::to_string(i + 1) + ":a";
+    if (S.bStereo && S.ToneHz.size() == 2)
+    {
+        // The sine source's level: 1/8 of full scale.
+        Cmd += " -f lavfi -i 'aevalsrc=0.125*sin(2*PI*" + std::to_string(S.ToneHz[0]) + "*t)|0.125*sin(2*PI*" +
+               std::to_string(S.ToneHz[1]) + "*t):s=44100:d=" + std::to_string(S.Seconds) + "'";
+        Cmd += " -map 0:v -map 1:a";
+    }
+    else
+    {
+        for (s32 Hz : S.ToneHz)
+            Cmd += " -f lavfi -i 'sine=frequency=" + std::to_string(Hz) +
+                   ":sample_rate=44100:duration=" + std::to_string(S.Seconds) + "'";
+        Cmd += " -map 0:v";
+        for (size_t i = 0; i < S.ToneHz.size(); i++)
+            Cmd += " -map " + std::to_string(i + 1) + ":a";
+    }
     if (S.bOgg)
         Cmd += " -c:v libtheora -q:v 8 -c:a libvorbis -f ogg '" + Path + "'";
     else

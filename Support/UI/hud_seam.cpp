@@ -1,10 +1,18 @@
-// Stand-in for the HUD, subtitles, UI effects and the UI manager's start-up
-// until the UI code lands: the HUD keeps its fade values (the level cycle
-// starts and waits for fades) and draws nothing.
+// Stand-in for the HUD, subtitles, UI effects and the loading screen until
+// they land: the HUD keeps its visibility and fade values (the level cycle
+// starts and waits for fades) and nothing advances or draws.
 #include "Support/UI/Hud.h"
-#include "Support/UI/UIManager.h"
 
+hud g_Hud;
+UIFXMgr g_UIFXMgr;
 subtitle_mgr g_SubtitleMgr;
+
+void hud::OnAdvanceLogic(f32) {}
+void UIFXMgr::OnAdvanceLogic(f32) {}
+void UIFXMgr::Kill() {}
+void LoadScreen::Init() {}
+void LoadScreen::Render() {}
+void LoadScreen::Kill() {}
 
 u32 hud::LoadTextures()
 {
@@ -20,6 +28,11 @@ void hud::BlackOutScreen() {}
 void hud::UpdateMarkers() {}
 void hud::Render() {}
 
+void hud::SetVisible(qbool bVisible)
+{
+    m_bVisible = bVisible;
+}
+
 void hud::StartFade(qbool bToward, const qcolor& Color, f32 Rate)
 {
     m_FadeColor = Color;
@@ -30,15 +43,3 @@ void UIFXMgr::PostHudRender() {}
 
 void subtitle_mgr::OnAdvanceLogic(f32) {}
 void subtitle_mgr::Render() {}
-
-void ui_manager::SetFontFace(const char*, s32) {}
-
-u32 ui_manager::Init()
-{
-    return 0;
-}
-
-qbool ui_manager::ProcessInput(f32)
-{
-    return FALSE;
-}

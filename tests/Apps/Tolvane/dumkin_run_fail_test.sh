@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Runs the real program headless where an automated run must fail: levels that
+# cannot be opened (a name the loader refuses, a missing level folder, a
+# damaged layer list, an empty and an unusable "LevelList.txt") must be
+# reported once, never loaded again, and end the run with a message and exit
+# status 1; a save test whose thumbnail cannot be written must say so and
+# exit with status 1.
+# Usage: dumkin_run_fail_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+game=$(realpath "$1")
+tool=$(realpath "$2")
+work=$3
+rm -rf "$work"
+mkdir -p "$work"
+fail=0
+check() { # check DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
+}
+
+"$tool" sample build "$work/data" > /dev/null || { echo "FAILED: sample data"; exit 1; }
+mkdir -p "$work/data/Levels/Broken"
+printf 'not a layer list\n' > "$work/data/Levels/Broken/AllUsedLayers.txt"
+
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DUMKIN_NONINTERACTIVE=1
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# name | LevelList.txt ("-" keeps the sample's) | switches
+rows=(
+    "refused|-|/level ../Hamlet"
+    "missing|-|/level NoSuch"
+    "damaged|-|/level Broken"
+    "emptylist||"
+    "nonamelist|[ Levels : 1 ]\n { Title:s }\n \"Hamlet\"\n|"
+    "thumbnail|-|/savetest"
+)
+pids=()
+for row in "${rows[@]}"; do
+    IFS='|' read -r name list switches <<< "$row"
+    dir="$work/$name"
+    mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
+    chmod 700 "$dir/run"
+    cp -r "$work/data" "$dir/data"
+    # The thumbnail's temporary cannot be created where a folder has its name.
+    [ "$name" = thumbnail ] && mkdir -p "$dir/share/The Dumkin Demo/.Slumberfield - 1.qbmp.tmp"
+    [ "$list" != "-" ] && printf "$list" > "$dir/data/LevelList.txt"
+    # shellcheck disable=SC2086
+    (cd "$dir/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
+        timeout 120 "$game" /frames 5 $switches > "$dir/out.txt" 2> "$dir/err.txt"
+     echo $? > "$dir/status") &
+    pids+=($!)
+done
+wait "${pids[@]}"
+
+for row in "${rows[@]}"; do
+    IFS='|' read -r name list switches <<< "$row"
+    dir="$work/$name"
+    status=$(cat "$dir/status")
+    check "$name: exit status 1 (got $status)" test "$status" -eq 1
+    if [ "$name" = thumbnail ]; then
+        check "$name: the save is written" grep -q '^dumkin: save written' "$dir/out.txt"
+        check "$name: the thumbnail is missing" grep -q '^dumkin: thumbnail missing' "$dir/out.txt"
+        check "$name: save test verdict" grep -q 'save test: save yes, thumbnail no' "$dir/out.txt"
+        check "$name: the run says it failed" grep -q "the save test FAILED" "$dir/err.txt"
+    else
+        check "$name: the failed load is reported once" \
+            test "$(grep -c '^dumkin: level .* failed to open' "$dir/out.txt")" -eq 1
+        check "$name: no level frame" test "$(grep -c '^dumkin: first level frame' "$dir/out.txt")" -eq 0
+        check "$name: the run says why it ends" grep -q "the automated run ends" "$dir/err.txt"
+    fi
+    if [ "$fail" -ne 0 ]; then
+        echo "--- $name: stdout, then the last lines of stderr"
+        cat "$dir/out.txt"
+        tail -20 "$dir/err.txt"
+    fi
+done
+exit $fail

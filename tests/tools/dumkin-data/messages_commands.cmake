@@ -1,0 +1,67 @@
+# Runs dumkin-data where it must speak to people: missing files say so, the
+# engine's own log lines (threads starting and stopping, readers' internal
+# names) only show with -v, a refused BMP says what it is and how to save it,
+# a refused WAV names its format, and a WAV written to a pipe is read whole.
+# Arguments: TOOL (the program), WORK (a scratch folder).
+set(RUN_TOOL_WITH_ERRORS ON)
+include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
+
+# write_bytes(path hex...): writes the bytes given as pairs of hex digits.
+function(write_bytes path)
+  string(JOIN "" hex ${ARGN})
+  string(REGEX REPLACE "([0-9a-fA-F][0-9a-fA-F])" "\\\\x\\1" escaped "${hex}")
+  execute_process(COMMAND printf "${escaped}" OUTPUT_FILE ${path} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot write ${path}")
+  endif()
+endfunction()
+
+# Missing files, command by command.
+foreach(cmd "bitmap;info" "text;dump" "strings;dump" "audiopkg;dump" "qsc;disasm" "save;dump" "mesh;check")
+  run_tool(1 out ${cmd} ${WORK}/missing.file)
+  expect_in("${out}" "'${WORK}/missing.file' is missing")
+endforeach()
+run_tool(1 out audiopkg build ${WORK}/missing.json ${WORK}/x.audiopkg)
+expect_in("${out}" "'${WORK}/missing.json' is missing")
+
+# Engine log lines only with -v (the archive reader starts an I/O thread).
+file(MAKE_DIRECTORY ${WORK}/packme)
+file(WRITE ${WORK}/packme/a.txt "hello")
+run_tool(0 out dfs pack ${WORK}/Pack ${WORK}/packme)
+run_tool(0 out dfs extract ${WORK}/Pack ${WORK}/out1)
+if(out MATCHES "qthread|initialized|killing")
+  message(FATAL_ERROR "engine log lines without -v:\n${out}")
+endif()
+run_tool(0 out -v dfs extract ${WORK}/Pack ${WORK}/out2)
+expect_in("${out}" "qthread")
+
+# A 4 x 2, 24-bit BMP behind a 124-byte (version 5) information header, rows top-down.
+set(bmp_head 424d a2000000 00000000 8a000000 7c000000 04000000 feffffff 0100 1800 00000000 18000000)
+string(REPEAT "00" 100 rest) # resolution, colours and the version 5 fields
+string(REPEAT "80" 24 pixels)
+write_bytes(${WORK}/v5.bmp ${bmp_head} ${rest} ${pixels})
+run_tool(1 out bitmap info ${WORK}/v5.bmp)
+expect_in("${out}" "it has a BMP version 5 header (124 bytes)")
+expect_in("${out}" "its rows are stored top-down")
+expect_in("${out}" "save it as a BMP version 3")
+if(out MATCHES "auxbitmap_LoadBMP")
+  message(FATAL_ERROR "internal names without -v:\n${out}")
+endif()
+
+# WAV files: 24-bit stereo is refused by name; a 16-bit one written to a pipe
+# (data size 0xFFFFFFFF) is read to its end: 6 frames become 6 samples a channel.
+set(fmt24 52494646 ffffffff 57415645 666d7420 10000000 0100 0200 22560000 08020200 0600 1800)
+write_bytes(${WORK}/deep.wav ${fmt24} 64617461 0c000000 000000000000000000000000)
+set(fmt16 52494646 ffffffff 57415645 666d7420 10000000 0100 0100 22560000 44ac0000 0200 1000)
+string(REPEAT "0010" 6 frames)
+write_bytes(${WORK}/piped.wav ${fmt16} 64617461 ffffffff ${frames})
+foreach(name deep piped)
+  file(WRITE ${WORK}/${name}.json
+    "{\"sounds\": [{\"name\": \"s\", \"wav\": \"${WORK}/${name}.wav\", \"format\": \"pcm\"}],
+      \"descriptors\": [{\"entries\": [{\"sound\": \"s\"}]}], \"identifiers\": [{\"name\": \"S\", \"descriptor\": 0}]}")
+endforeach()
+run_tool(1 out audiopkg build ${WORK}/deep.json ${WORK}/deep.audiopkg)
+expect_in("${out}" "the WAV is 24-bit PCM, 2 channels, 22050 Hz")
+run_tool(0 out audiopkg build ${WORK}/piped.json ${WORK}/piped.audiopkg)
+run_tool(0 out audiopkg dump ${WORK}/piped.audiopkg)
+expect_in("${out}" "6 samples at 22050 Hz")

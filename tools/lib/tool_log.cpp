@@ -1,0 +1,80 @@
+// Capturing the engine's debug lines for the data tools.
+#include "tool_log.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
+
+#include "q_debug.h"
+
+namespace
+{
+// The innermost live capture; engine threads may log while it is installed.
+std::mutex s_ToolLogLock;
+tool_log_capture* s_pToolLogCapture = nullptr;
+} // namespace
+
+tool_log_capture::tool_log_capture()
+{
+    std::lock_guard<std::mutex> Guard(s_ToolLogLock);
+    m_pPrevious = q_GetDebugSink();
+    m_pOuter = s_pToolLogCapture;
+    s_pToolLogCapture = this;
+    q_SetDebugSink(&tool_log_capture::Sink);
+}
+
+tool_log_capture::~tool_log_capture()
+{
+    q_debug_sink_fn pPrevious;
+    {
+        std::lock_guard<std::mutex> Guard(s_ToolLogLock);
+        s_pToolLogCapture = m_pOuter;
+        pPrevious = m_pPrevious;
+        q_SetDebugSink(pPrevious);
+    }
+    if (!m_Text.empty() && pPrevious)
+        pPrevious(m_Text.c_str());
+}
+
+void tool_log_capture::Sink(const char* pText)
+{
+    std::lock_guard<std::mutex> Guard(s_ToolLogLock);
+    if (s_pToolLogCapture && pText && s_pToolLogCapture->m_Text.size() < 65536)
+        s_pToolLogCapture->m_Text += pText;
+}
+
+std::string tool_log_capture::Reason() const
+{
+    return tool_LogReason(m_Text);
+}
+
+std::string tool_LogReason(const std::string& Text)
+{
+    // The last non-empty line.
+    size_t End = Text.find_last_not_of("\r\n");
+    if (End == std::string::npos)
+        return "";
+    const size_t Start = Text.find_last_of('\n', End);
+    std::string Line = Text.substr(Start == std::string::npos ? 0 : Start + 1, End + 1 - (Start == std::string::npos ? 0 : Start + 1));
+    const size_t Colon = Line.rfind(": ");
+    if (Colon != std::string::npos && Colon + 2 < Line.size())
+        Line = Line.substr(Colon + 2);
+    return Line;
+}
+
+bool tool_InputFileProblem(const char* pPath, std::string& Why)
+{
+    struct stat St;
+    if (!pPath || ::stat(pPath, &St) != 0)
+    {
+        Why = (errno == ENOENT || errno == ENOTDIR) ? "is missing" : std::string("cannot be read: ") + std::strerror(errno);
+        return true;
+    }
+    if (S_ISDIR(St.st_mode))
+    {
+        Why = "is a folder, not a file";
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,34 @@
+// The engine's debug lines as the data tools use them: a capture that
+// collects what the engine's readers log while it lives (their refusal
+// reasons) and then hands the text on to the sink installed before it, and
+// the plain reason of a logged line for messages to people. Main thread.
+#pragma once
+
+#include <string>
+
+class tool_log_capture
+{
+public:
+    tool_log_capture();
+    ~tool_log_capture(); // hands the text on to the earlier sink
+    tool_log_capture(const tool_log_capture&) = delete;
+    tool_log_capture& operator=(const tool_log_capture&) = delete;
+
+    const std::string& Text() const { return m_Text; }
+    // The reason of the last line: its text after the last ": " (the scope
+    // and file name before it are left out); "" when nothing was logged.
+    std::string Reason() const;
+
+private:
+    std::string m_Text;
+    void (*m_pPrevious)(const char*);
+    tool_log_capture* m_pOuter;
+    static void Sink(const char* pText);
+};
+
+// The reason in a logged text, as tool_log_capture::Reason.
+std::string tool_LogReason(const std::string& Text);
+
+// True when pPath cannot be read as a file; Why then says so in plain words
+// ("is missing", "is a folder, not a file", "cannot be read: ...").
+bool tool_InputFileProblem(const char* pPath, std::string& Why);
