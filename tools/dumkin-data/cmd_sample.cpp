@@ -381,7 +381,11 @@ bool sample_Build(const fs::path& Root, const fs::path& Source)
     fs::path LevelDir = Root / "Levels" / s_SampleLevel;
     fs::create_directories(LevelDir, Ec);
     std::string Error;
-    if (!level_FixtureWrite(level_SampleFixture(), LevelDir.string(), Error))
+    level_fixture Level = level_SampleFixture();
+    // A camera path looping round the room: the camera rides it while the level has no player.
+    Level.Layers[0].Objects.push_back(level_CameraPath(
+        0x0000100100000020ull, {600, 250, -600, 600, 250, 600, -600, 250, 600, -600, 250, -600}, true));
+    if (!level_FixtureWrite(Level, LevelDir.string(), Error))
         return sample_Fail(Error);
     std::string Short = std::string(s_SampleLevel).substr(0, 8);
     std::vector<std::pair<std::string, fs::path>> LevelFiles;

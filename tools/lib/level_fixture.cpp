@@ -1,5 +1,8 @@
 #include "level_fixture.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstdio>
 
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
@@ -82,7 +85,12 @@ bool levelfix_WriteExport(const std::string& Path, const level_fixture_layer& L)
             for (const level_fixture_field& F : O.Fields)
             {
                 const char Letter = F.Text.empty() ? 'd' : F.Text.back();
-                if (Letter == 's')
+                if (F.Floats.size() == 3)
+                    Out.AddField(F.Text.c_str(), F.Floats[0], F.Floats[1], F.Floats[2]);
+                else if (F.Floats.size() == 6)
+                    Out.AddField(F.Text.c_str(), F.Floats[0], F.Floats[1], F.Floats[2], F.Floats[3], F.Floats[4],
+                                 F.Floats[5]);
+                else if (Letter == 's')
                     Out.AddField(F.Text.c_str(), F.String.c_str());
                 else if (Letter == 'f')
                     Out.AddField(F.Text.c_str(), F.Float);
@@ -90,6 +98,16 @@ bool levelfix_WriteExport(const std::string& Path, const level_fixture_layer& L)
                     Out.AddField(F.Text.c_str(), F.Int);
             }
             Out.AddEndLine();
+            for (const level_fixture_table& Table : O.Tables)
+            {
+                Out.AddHeader(Table.Name.c_str(), static_cast<s32>(Table.Records.size()));
+                for (const std::vector<level_fixture_field>& Record : Table.Records)
+                {
+                    for (const level_fixture_field& F : Record)
+                        Out.AddField(F.Text.c_str(), F.Int);
+                    Out.AddEndLine();
+                }
+            }
         }
     }
     Out.Close();
@@ -202,4 +220,55 @@ level_fixture level_SampleFixture()
     Set.Members = {Well.Guid, Gate.Guid};
     L.SelectionSets = {Set};
     return L;
+}
+
+level_fixture_field level_FieldFloats(const std::string& Name, const std::vector<f64>& Values)
+{
+    level_fixture_field F;
+    F.Text = Name + ":" + std::string(Values.size(), 'f');
+    F.Floats = Values;
+    return F;
+}
+
+level_fixture_object level_CameraPath(u64 Guid, const std::vector<f64>& Points, bool bLoops)
+{
+    level_fixture_object O;
+    O.Type = "CameraPath";
+    O.Guid = Guid;
+    const size_t n = Points.size() / 3;
+    f64 Min[3] = {1e30, 1e30, 1e30}, Max[3] = {-1e30, -1e30, -1e30};
+    for (size_t k = 0; k < n; k++)
+        for (int a = 0; a < 3; a++)
+        {
+            Min[a] = std::min(Min[a], Points[3 * k + a]);
+            Max[a] = std::max(Max[a], Points[3 * k + a]);
+        }
+    f64 Range[3];
+    for (int a = 0; a < 3; a++)
+        Range[a] = std::max(1.0, Max[a] - Min[a]);
+    O.Fields = {level_FieldFloats("Pos", {0, 0, 0}),
+                level_FieldFloats("BBox", {Min[0], Min[1], Min[2], Max[0], Max[1], Max[2]}),
+                level_FieldInt("Loops", bLoops ? 1 : 0),
+                level_FieldFloats("Range", {Range[0], Range[1], Range[2]}),
+                level_FieldFloats("Min", {Min[0], Min[1], Min[2]}),
+                level_FieldFloat("PlaySpeed", 1.0)};
+    level_fixture_table Keys;
+    Keys.Name = "Keyframes";
+    for (size_t k = 0; k < n; k++)
+    {
+        // Facing the next key: yaw about Y as a quaternion (0, sin, 0, cos) of the half angle.
+        const size_t j = (k + 1) % n;
+        const f64 Yaw = std::atan2(Points[3 * j] - Points[3 * k], Points[3 * j + 2] - Points[3 * k + 2]);
+        const f64 Ori[4] = {0.0, std::sin(Yaw * 0.5), 0.0, std::cos(Yaw * 0.5)};
+        std::vector<level_fixture_field> Record;
+        static const char* const s_Pos[3] = {"PosX", "PosY", "PosZ"};
+        static const char* const s_Ori[4] = {"OriX", "OriY", "OriZ", "OriW"};
+        for (int a = 0; a < 3; a++)
+            Record.push_back(level_FieldInt(s_Pos[a], static_cast<s32>((Points[3 * k + a] - Min[a]) / Range[a] * 32767.0)));
+        for (int a = 0; a < 4; a++)
+            Record.push_back(level_FieldInt(s_Ori[a], static_cast<s32>(Ori[a] * 32767.0)));
+        Keys.Records.push_back(Record);
+    }
+    O.Tables.push_back(Keys);
+    return O;
 }

@@ -15,6 +15,14 @@ struct level_fixture_field
     s32 Int = 0;
     f64 Float = 0.0;
     std::string String;
+    std::vector<f64> Floats; // "name:fff" (3 values) or "name:ffffff" (6, a box)
+};
+
+// A table written right after its object's record (a camera path's "Keyframes").
+struct level_fixture_table
+{
+    std::string Name;
+    std::vector<std::vector<level_fixture_field>> Records;
 };
 
 struct level_fixture_object
@@ -22,6 +30,7 @@ struct level_fixture_object
     std::string Type; // the object type name: the table it goes in
     u64 Guid = 0;     // written as "GUID:s" in the "%08X_%08X" text form
     std::vector<level_fixture_field> Fields;
+    std::vector<level_fixture_table> Tables;
 };
 
 struct level_fixture_layer
@@ -51,6 +60,10 @@ struct level_fixture
 level_fixture_field level_FieldInt(const std::string& Name, s32 Value);
 level_fixture_field level_FieldFloat(const std::string& Name, f64 Value);
 level_fixture_field level_FieldString(const std::string& Name, const std::string& Value);
+level_fixture_field level_FieldFloats(const std::string& Name, const std::vector<f64>& Values); // "Name:f..f"
+// A camera path (type "CameraPath") through the points, each key facing the next;
+// keys quantised in the box of the points.
+level_fixture_object level_CameraPath(u64 Guid, const std::vector<f64>& Points /* x, y, z each */, bool bLoops);
 std::string level_GuidText(u64 Guid); // "%08X_%08X", high word first
 
 // Writes every file of the fixture into Folder (which must exist). False with
