@@ -1,0 +1,338 @@
+// Sprite emitter: emission ring, ballistic motion, keyed colour and size,
+// sprite or motion-aligned quad drawing under the frame's particle budget.
+
+#include "fx_SpEmitter.h"
+
+#include "fx_Local.h"
+
+#include "d3deng.h"
+#include "q_math.h"
+#include "q_random.h"
+#include "view.h"
+
+#include <cmath>
+#include <new>
+
+namespace
+{
+// The density the emitters last applied; -1 until one is created.
+f32 s_FxAppliedDensity = -1.0f;
+
+constexpr u32 FX_EMIT_WORLD = 0x01;
+constexpr u32 FX_EMIT_SCALE_SIZE = 0x02;
+constexpr u32 FX_EMIT_RANDOM_START = 0x04;
+constexpr u32 FX_EMIT_ONE_SHOT = 0x08;
+constexpr u32 FX_EMIT_REVERSE = 0x10;
+constexpr u32 FX_EMIT_QUADS = 0x20;
+}  // namespace
+
+void fx_spemitter::ForgetDensity() { s_FxAppliedDensity = -1.0f; }
+
+size_t fx_spemitter::SizeOf(const fx_record& R, s32)
+{
+    if (R.Length < 49)
+        return 0;
+    s32 Slots = R.S(34), K = R.S(48);
+    if (Slots < 0 || Slots > FX_MAX_PARTICLES || K < 1 || K > 4096 || 49 + 2 * K > R.Length)
+        return 0;
+    return ((sizeof(fx_spemitter) + 15) & ~size_t(15)) + sizeof(fx_particle) * static_cast<size_t>(Slots);
+}
+
+fx_element* fx_spemitter::Make(void* p)
+{
+    fx_spemitter* e = new (p) fx_spemitter;
+    e->m_pParticles = reinterpret_cast<fx_particle*>(static_cast<u8*>(p) + ((sizeof(fx_spemitter) + 15) & ~size_t(15)));
+    return e;
+}
+
+void fx_RegisterSpEmitter() { fx_mgr::RegisterElementType("SPEMITTER", fx_spemitter::Make, fx_spemitter::SizeOf); }
+
+void fx_spemitter::ApplyDensity()
+{
+    s32 Slots = SlotCount();
+    f32 Density = g_FxMgr.GetParticleDensity();
+    m_ActiveCount = static_cast<s32>(Density * static_cast<f32>(Slots));
+    if (m_ActiveCount > Slots)
+        m_ActiveCount = Slots;
+    if (m_ActiveCount <= 0)
+    {
+        m_ActiveCount = 0;
+        return;
+    }
+    if (m_Record.U(33) & FX_EMIT_ONE_SHOT)
+        m_Spacing = (EndTime() - StartTime()) / static_cast<f32>(m_ActiveCount);
+    else
+        m_Spacing = m_Record.F(35) / static_cast<f32>(m_ActiveCount);
+    for (s32 i = 0; i < Slots; i++)
+        m_pParticles[i].EmitTime = static_cast<f32>(i) * m_Spacing;
+}
+
+void fx_spemitter::Init(const fx_record& Record, f32* pValues)
+{
+    fx_element::Init(Record, pValues);
+    m_LiveCount = m_NextSlot = 0;
+    m_Clock = 0;
+    m_Spacing = 0;
+    m_CycleLength = Record.F(35);
+    m_bEmitting = true;
+    m_bPrevValid = false;
+    m_PrevL2W.Identity();
+    m_ActiveCount = SlotCount();
+    const f32 SpinMin = Record.F(37), SpinMax = Record.F(38);
+    for (s32 i = 0; i < SlotCount(); i++)
+    {
+        fx_particle& p = m_pParticles[i];
+        p = fx_particle{};
+        p.EmitTime = 0;
+        p.Color = qcolor(255, 255, 255, 255);
+        p.InitialAngle = SpinMin == SpinMax ? SpinMin : q_frand(0.0f, 2.0f * Q_PI);
+    }
+    ApplyDensity();
+    s_FxAppliedDensity = -1.0f;
+}
+
+void fx_spemitter::Reset()
+{
+    m_LiveCount = m_NextSlot = 0;
+    m_Clock = 0;
+    m_CycleLength = m_Record.F(35);
+    m_bEmitting = true;
+    for (s32 i = 0; i < SlotCount(); i++)
+    {
+        m_pParticles[i].bAlive = 0;
+        m_pParticles[i].Angle = 0;
+    }
+}
+
+bool fx_spemitter::IsFinished(fx_instance& Instance)
+{
+    return m_LiveCount == 0 && fx_element::IsFinished(Instance);
+}
+
+void fx_spemitter::AdvanceLogic(fx_instance& Instance, f32 dt)
+{
+    f32 Density = g_FxMgr.GetParticleDensity();
+    if (Density != s_FxAppliedDensity)
+        ApplyDensity();
+    s_FxAppliedDensity = Density;
+    EmissionLogic(Instance, dt);
+    ParticleLogic(Instance, dt);
+}
+
+void fx_spemitter::EmissionLogic(fx_instance& Instance, f32 dt)
+{
+    const matrix4 L = GetL2W(Instance);
+    if (!m_bEmitting || Instance.IsSuspended())
+        return;
+    if (m_ActiveCount == 0 || !(m_CycleLength > 0.0f) || !(m_Spacing > 0.0f))
+        m_bEmitting = false;
+    if (Instance.GetTime() >= EndTime())
+        m_bEmitting = false;
+    const u32 Flags = m_Record.U(33);
+    const bool bWorld = (Flags & FX_EMIT_WORLD) != 0;
+    matrix4 R = L;
+    R.SetTranslation(vector3(0, 0, 0));
+    m_Clock += dt;
+    // A step of many cycles emits at most two rounds of the ring.
+    if (m_bEmitting && m_Clock > 2.0f * m_CycleLength)
+        m_Clock = m_CycleLength + q_fmod(m_Clock, m_CycleLength);
+    const fx_record& W = m_Record;
+    while (m_bEmitting && m_pParticles[m_NextSlot].EmitTime < m_Clock)
+    {
+        fx_particle& p = m_pParticles[m_NextSlot];
+        if (p.bAlive)
+            m_LiveCount--;
+        p.bAlive = 1;
+        p.Spin = q_frand(W.F(37), W.F(38));
+        p.Age = m_Clock - p.EmitTime;
+        vector3 Start(0, 0, 0);
+        if (Flags & FX_EMIT_RANDOM_START)
+        {
+            Start.z = q_frand(-0.5f, 0.5f);
+            Start.y = q_frand(-0.5f, 0.5f);
+            Start.x = q_frand(-0.5f, 0.5f);
+        }
+        vector3 V;
+        V.x = q_frand(W.F(39), W.F(42));
+        V.y = q_frand(W.F(40), W.F(43));
+        V.z = q_frand(W.F(41), W.F(44));
+        if (bWorld)
+        {
+            V = R.RotateVector(V);
+            if (m_bPrevValid && dt > 0.0f && dt > 1.25f * m_Spacing)
+            {
+                f32 f = p.Age / dt;
+                Start = m_PrevL2W.Transform(Start) * f + L.Transform(Start) * (1.0f - f);
+            }
+            else
+                Start = L.Transform(Start);
+        }
+        p.Start = Start;
+        p.Velocity = V;
+        m_LiveCount++;
+        m_NextSlot++;
+        if (m_NextSlot >= m_ActiveCount)
+        {
+            m_NextSlot = 0;
+            m_Clock -= m_CycleLength;
+            if (Flags & FX_EMIT_ONE_SHOT)
+                m_bEmitting = false;
+        }
+    }
+    if (bWorld)
+    {
+        m_PrevL2W = L;
+        m_bPrevValid = true;
+    }
+}
+
+void fx_spemitter::ParticleLogic(fx_instance& Instance, f32 dt)
+{
+    m_Box.Clear();
+    const vector3 Origin = Instance.GetL2W().Transform(vector3(m_Param[6], m_Param[7], m_Param[8]));
+    const s32 Slots = SlotCount();
+    if (m_LiveCount == 0)
+    {
+        m_Box.Set(Origin, Origin);
+        return;
+    }
+    const fx_record& W = m_Record;
+    const u32 Flags = W.U(33);
+    f32 SizeScale = Instance.GetAverageScale();
+    if (Flags & FX_EMIT_SCALE_SIZE)
+        SizeScale *= GetAverageScale();
+    const f32 Cr = m_FinalColor.R / 255.0f, Cg = m_FinalColor.G / 255.0f, Cb = m_FinalColor.B / 255.0f,
+              Ca = m_FinalColor.A / 255.0f;
+    const f32 Life = W.F(35), Accel = W.F(46), Gravity = W.F(45);
+    const s32 K = W.S(48);
+    const bool bReverse = (Flags & FX_EMIT_REVERSE) != 0, bQuads = (Flags & FX_EMIT_QUADS) != 0;
+    s32 Countdown = 0;
+    f32 Radius = 0;
+    for (s32 i = 0; i < m_ActiveCount; i++)
+    {
+        fx_particle& p = m_pParticles[i];
+        p.Age += dt;
+        if (!p.bAlive)
+            continue;
+        if (p.Age >= Life)
+        {
+            p.bAlive = 0;
+            m_LiveCount--;
+            continue;
+        }
+        const f32 t = bReverse ? Life - p.Age : p.Age;
+        const f32 Half = t * t * 0.5f;
+        p.Position = p.Start + p.Velocity * t + p.Velocity * (Accel * Half);
+        p.Position.y -= Gravity * Half;
+        if (!bQuads)
+            p.Angle = p.Spin * p.Age + p.InitialAngle;
+        if (Countdown <= 0)
+        {
+            m_Box.AddPoint(p.Position);
+            f32 r = SizeScale * p.Size * 0.75f;
+            if (r > Radius)
+                Radius = r;
+            Countdown = m_LiveCount / 4;
+        }
+        else
+            Countdown--;
+        u32 c0, c1;
+        f32 s0, s1, a, b;
+        if (K == 1)
+        {
+            c0 = c1 = W.U(49);
+            s0 = s1 = W.F(50);
+            a = 0.0f;
+            b = 1.0f;
+        }
+        else
+        {
+            f32 u = p.Age / Life * (static_cast<f32>(K) - 1.00001f);
+            s32 k = static_cast<s32>(q_floor(u));
+            if (k < 0)
+                k = 0;
+            if (k > K - 2)
+                k = K - 2;
+            a = u - static_cast<f32>(k);
+            b = static_cast<f32>(k) + 1.0f - u;
+            c0 = W.U(49 + 2 * k);
+            s0 = W.F(50 + 2 * k);
+            c1 = W.U(49 + 2 * k + 2);
+            s1 = W.F(50 + 2 * k + 2);
+        }
+        p.Size = s1 * a + s0 * b;
+        const qcolor k0(c0), k1(c1);
+        p.Color.R = static_cast<u8>(static_cast<s32>((k0.R * b + k1.R * a) * Cr));
+        p.Color.G = static_cast<u8>(static_cast<s32>((k0.G * b + k1.G * a) * Cg));
+        p.Color.B = static_cast<u8>(static_cast<s32>((k0.B * b + k1.B * a) * Cb));
+        p.Color.A = static_cast<u8>(static_cast<s32>((k0.A * b + k1.A * a) * Ca));
+    }
+    for (s32 i = m_ActiveCount; i < Slots; i++)
+        if (m_pParticles[i].bAlive)
+        {
+            m_pParticles[i].bAlive = 0;
+            m_LiveCount--;
+        }
+    if (m_LiveCount == 0)
+        m_Box.Set(Origin, Origin);
+    else if (!(Flags & FX_EMIT_WORLD))
+        m_Box = fx_TransformBox(m_Box, GetL2W(Instance));
+    m_Box.Min -= vector3(Radius, Radius, Radius);
+    m_Box.Max += vector3(Radius, Radius, Radius);
+}
+
+void fx_spemitter::Render(fx_instance& Instance)
+{
+    if (m_LiveCount == 0 || !g_FxMgr.TakeParticles(m_LiveCount))
+        return;
+    const fx_record& W = m_Record;
+    const u32 Flags = W.U(33);
+    f32 SizeScale = Instance.GetAverageScale();
+    if (Flags & FX_EMIT_SCALE_SIZE)
+        SizeScale *= GetAverageScale();
+    const bool bWorld = (Flags & FX_EMIT_WORLD) != 0;
+    const matrix4 L = GetL2W(Instance);
+    qbitmap* pTex = Instance.GetTexture(W.S(32));
+    u32 DrawFlags = DRAW_USE_ALPHA | DRAW_NO_ZWRITE | BlendFlags();
+    const bool bQuads = (Flags & FX_EMIT_QUADS) != 0;
+    fx_BeginDraw(bQuads ? DRAW_TRIANGLES : DRAW_SPRITES, DrawFlags, pTex, true, true);
+    draw_ClearL2W();
+    const s32 Slots = SlotCount();
+    vector3 Forward(0, 0, 1);
+    if (bQuads)
+        if (const view* pView = eng_GetView(0))
+            Forward = pView->GetViewZ();
+    const f32 Accel = W.F(46), Gravity = W.F(45);
+    auto DrawOne = [&](const fx_particle& p) {
+        if (!p.bAlive)
+            return;
+        const vector3 Pos = bWorld ? p.Position : L.Transform(p.Position);
+        const f32 Size = SizeScale * p.Size;
+        if (!bQuads)
+        {
+            draw_SpriteRotated(Pos, vector2(Size, Size), vector2(0, 0), vector2(1, 1), p.Color, p.Angle);
+            return;
+        }
+        const f32 h = Size * 0.5f, g = 1.0f + Accel * p.Age;
+        vector3 Dir(p.Velocity.x * g, p.Velocity.y * g - Gravity * p.Age, p.Velocity.z * g);
+        if (!bWorld)
+            Dir = L.RotateVector(Dir);
+        const f32 Len = Dir.Length();
+        const f32 Inv = 1.0f / Len;
+        Dir = std::isfinite(Inv) ? Dir * Inv : vector3(0, 0, 0);
+        const vector3 a = Dir * h, b = Forward.Cross(Dir) * h;
+        const vector3 F = Pos + a, G = Pos - a;
+        draw_Color(p.Color);
+        draw_UV(1, 0), draw_Vertex(F - b);
+        draw_UV(0, 0), draw_Vertex(G - b);
+        draw_UV(0, 1), draw_Vertex(G + b);
+        draw_UV(1, 0), draw_Vertex(F - b);
+        draw_UV(0, 1), draw_Vertex(G + b);
+        draw_UV(1, 1), draw_Vertex(F + b);
+    };
+    for (s32 i = m_NextSlot - 1; i >= 0; i--)
+        DrawOne(m_pParticles[i]);
+    for (s32 i = Slots - 1; i >= m_NextSlot; i--)
+        DrawOne(m_pParticles[i]);
+    draw_End();
+}

@@ -1,0 +1,244 @@
+// Effects run time: 20 sprite emitters holding about 1,000 live particles in
+// all, advanced and drawn (through the immediate-mode sprite path to the GL
+// device) once per frame, against a plain loop doing the same closed-form
+// motion and key colouring and writing the same rotated sprite vertices.
+// Reports CPU microseconds per particle for both and their ratio.
+#include "bench_ratio.h"
+
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+#include <vector>
+
+#include "Quendle/Auxiliary/fx_RunTime/fx_SpEmitter.h"
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
+#include "Quendle/Bravik/Linux/d3d8_test.h"
+#include "fx_writer.h"
+#include "q_memory.h"
+#include "q_random.h"
+
+namespace
+{
+constexpr s32 FXBENCH_EMITTERS = 20;
+constexpr s32 FXBENCH_SLOTS = 51;  // 50 live each with 1/60 s steps
+constexpr f32 FXBENCH_DT = 1.0f / 60.0f;
+
+s32 fxbench_NullLoad(const char*, qbitmap** pp)
+{
+    *pp = nullptr;
+    return 0;
+}
+
+struct fxbench_scene
+{
+    IDirect3DDevice8* pDev = nullptr;
+    std::vector<fx_handle> Handles;
+    bool bReady = false;
+
+    fxbench_scene()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        HWND hWnd = nullptr;
+        pDev = d3dtest_CreateGLDevice(320, 240, &hWnd);
+        if (pDev)
+        {
+            eng_state& E = g_EngState;
+            E.pd3dDevice = pDev;
+            E.DeviceVP = 1;
+            E.VPMode = 1;
+            E.Params.BackBufferWidth = 320;
+            E.Params.BackBufferHeight = 240;
+            view V;
+            V.SetViewport(0, 0, 320, 240);
+            eng_SetView(V, 0);
+            eng_ActivateView(0);
+            vram_Init();
+            draw_Init();
+        }
+        g_FxMgr.SetBitmapCallbacks(fxbench_NullLoad, nullptr);
+        tool_fx_record R = tool_FxElement("SPEMITTER", 49, 1e9f);
+        R.SetU(33, 0x04);
+        R.SetS(34, FXBENCH_SLOTS);
+        R.SetF(35, 1.0f);
+        R.SetF(37, -2), R.SetF(38, 2);
+        R.SetF(39, -20), R.SetF(40, 50), R.SetF(41, -20);
+        R.SetF(42, 20), R.SetF(43, 150), R.SetF(44, 20);
+        R.SetF(45, 98), R.SetF(46, 0.1f);
+        R.SetS(48, 3);
+        const u32 Colors[3] = {0xFFFFFF80u, 0x80FF4000u, 0x00200000u};
+        const f32 Sizes[3] = {4, 10, 16};
+        for (s32 k = 0; k < 3; k++)
+            R.SetU(49 + 2 * k, Colors[k]), R.SetF(50 + 2 * k, Sizes[k]);
+        tool_fx_file F;
+        F.Elements.push_back(R);
+        F.Textures.emplace_back("none", "");
+        std::vector<u8> Bytes = tool_FxWrite(F);
+        g_FxMgr.LoadEffect("bench", Bytes.data(), Bytes.size(), "bench");
+        q_srand(3);
+        Handles.resize(FXBENCH_EMITTERS);
+        for (s32 i = 0; i < FXBENCH_EMITTERS; i++)
+        {
+            Handles[i].InitInstance("bench");
+            Handles[i].SetTranslation(vector3(f32(i % 5) * 100 - 200, f32(i / 5) * 60 - 120, 800));
+        }
+        for (s32 s = 0; s < 120; s++)
+            for (auto& h : Handles)
+                h.AdvanceLogic(FXBENCH_DT);
+        bReady = pDev != nullptr;
+    }
+
+    s32 Live()
+    {
+        s32 n = 0;
+        for (auto& h : Handles)
+            n += static_cast<fx_spemitter*>(h.Get()->Element(0))->LiveCount();
+        return n;
+    }
+
+    void EngineFrame()
+    {
+        pDev->BeginScene();
+        for (auto& h : Handles)
+        {
+            h.AdvanceLogic(FXBENCH_DT);
+            h.Render();
+        }
+        pDev->EndScene();
+        g_FxMgr.EndOfFrame();
+    }
+};
+
+fxbench_scene& fxbench_Scene()
+{
+    static fxbench_scene s_Scene;
+    return s_Scene;
+}
+
+// The reference: the same particles as plain arrays.
+struct fxbench_ref
+{
+    std::vector<vector3> Start, Vel;
+    std::vector<f32> Age, Spin, Angle0;
+    std::vector<f32> Out;  // x, y, z, u, v and colour per corner
+    fxbench_ref()
+    {
+        const s32 n = FXBENCH_EMITTERS * (FXBENCH_SLOTS - 1);
+        for (s32 i = 0; i < n; i++)
+        {
+            Start.push_back(vector3(q_frand(-0.5f, 0.5f), q_frand(-0.5f, 0.5f), q_frand(-0.5f, 0.5f)));
+            Vel.push_back(vector3(q_frand(-20, 20), q_frand(50, 150), q_frand(-20, 20)));
+            Age.push_back(q_frand(0, 1));
+            Spin.push_back(q_frand(-2, 2));
+            Angle0.push_back(q_frand(0, 6.28f));
+        }
+        Out.resize(size_t(n) * 4 * 6);
+    }
+
+    void Frame()
+    {
+        const s32 n = static_cast<s32>(Age.size());
+        const u32 Colors[3] = {0xFFFFFF80u, 0x80FF4000u, 0x00200000u};
+        const f32 Sizes[3] = {4, 10, 16};
+        f32* o = Out.data();
+        for (s32 i = 0; i < n; i++)
+        {
+            f32 t = Age[i] += FXBENCH_DT;
+            if (t >= 1.0f)
+                t = Age[i] = 0.0f;
+            const f32 h = t * t * 0.5f;
+            vector3 P = Start[i] + Vel[i] * t + Vel[i] * (0.1f * h);
+            P.y -= 98 * h;
+            const f32 Angle = Spin[i] * t + Angle0[i];
+            const f32 u = t * 1.99999f;
+            const s32 k = static_cast<s32>(std::floor(u));
+            const f32 a = u - f32(k), b = 1 - a;
+            const qcolor c0(Colors[k]), c1(Colors[k + 1]);
+            qcolor c;
+            c.R = u8(s32(c0.R * b + c1.R * a));
+            c.G = u8(s32(c0.G * b + c1.G * a));
+            c.B = u8(s32(c0.B * b + c1.B * a));
+            c.A = u8(s32(c0.A * b + c1.A * a));
+            const f32 Size = Sizes[k] * b + Sizes[k + 1] * a;
+            const f32 s = std::sin(Angle) * Size * 0.5f, co = std::cos(Angle) * Size * 0.5f;
+            const f32 cx[4] = {-co + s, co + s, co - s, -co - s}, cy[4] = {-s - co, s - co, s + co, -s + co};
+            u32 cw = c.Get();
+            f32 cf;
+            std::memcpy(&cf, &cw, 4);
+            for (s32 v = 0; v < 4; v++)
+            {
+                *o++ = P.x + cx[v];
+                *o++ = P.y + cy[v];
+                *o++ = P.z;
+                *o++ = f32(v & 1);
+                *o++ = f32(v >> 1);
+                *o++ = cf;
+            }
+        }
+        benchmark::DoNotOptimize(Out.data());
+        benchmark::ClobberMemory();
+    }
+};
+
+void BM_fx_engine(benchmark::State& state)
+{
+    fxbench_scene& S = fxbench_Scene();
+    if (!S.bReady)
+    {
+        state.SkipWithError("no OpenGL context (SDL_VIDEODRIVER=offscreen)");
+        return;
+    }
+    S.EngineFrame();
+    for (auto _ : state)
+        S.EngineFrame();
+    state.counters["live"] = S.Live();
+}
+
+// The simulation alone, without the draw layer.
+void BM_fx_engine_advance(benchmark::State& state)
+{
+    fxbench_scene& S = fxbench_Scene();
+    for (auto _ : state)
+    {
+        for (auto& h : S.Handles)
+            h.AdvanceLogic(FXBENCH_DT);
+        g_FxMgr.EndOfFrame();
+    }
+    state.counters["live"] = S.Live();
+}
+
+void BM_fx_reference(benchmark::State& state)
+{
+    static fxbench_ref s_Ref;
+    for (auto _ : state)
+        s_Ref.Frame();
+    state.counters["live"] = static_cast<f64>(s_Ref.Age.size());
+}
+
+BENCHMARK(BM_fx_engine)->Name("particles/engine")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_fx_engine_advance)->Name("particles/engine_advance_only")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_fx_reference)->Name("particles/plain_loop")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    q_Init();
+    bench_ratio_reporter Reporter(bench_ratio_reporter::clock::Cpu);
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    const f64 e = Reporter.Time("particles/engine"), r = Reporter.Time("particles/plain_loop");
+    const s32 Live = fxbench_Scene().bReady ? fxbench_Scene().Live() : 0;
+    const s32 RefLive = FXBENCH_EMITTERS * (FXBENCH_SLOTS - 1);
+    if (e > 0 && r > 0 && Live > 0)
+        std::printf("\nCPU us per particle: engine %.4f (%d live), plain loop %.4f (%d); ratio %.2f\n", e / Live, Live,
+                    r / RefLive, RefLive, (e / Live) / (r / RefLive));
+    const f64 a = Reporter.Time("particles/engine_advance_only");
+    if (a > 0 && r > 0 && Live > 0)
+        std::printf("advance only: %.4f us per particle, ratio %.2f\n", a / Live, (a / Live) / (r / RefLive));
+    benchmark::Shutdown();
+    return 0;
+}
