@@ -327,3 +327,189 @@ tool_geom tool_GeomBox(const float Min[3], const float Max[3], const std::string
     G.CollMesh = collmesh_Write(collmesh_RawImage(Tris));
     return G;
 }
+
+namespace
+{
+std::string gw_Hex(const std::vector<uint8_t>& B)
+{
+    static const char s_Digits[] = "0123456789abcdef";
+    std::string S;
+    S.reserve(B.size() * 2);
+    for (uint8_t b : B)
+        S += s_Digits[b >> 4], S += s_Digits[b & 15];
+    return S;
+}
+
+bool gw_FromHex(const nlohmann::ordered_json& J, std::vector<uint8_t>& B)
+{
+    if (!J.is_string())
+        return false;
+    const std::string& S = J.get_ref<const std::string&>();
+    if (S.size() & 1)
+        return false;
+    B.resize(S.size() / 2);
+    for (size_t i = 0; i < B.size(); i++)
+    {
+        int v = 0;
+        for (int k = 0; k < 2; k++)
+        {
+            const char c = S[2 * i + k];
+            const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+            if (d < 0)
+                return false;
+            v = v * 16 + d;
+        }
+        B[i] = (uint8_t)v;
+    }
+    return true;
+}
+
+template <class T> bool gw_Get(const nlohmann::ordered_json& J, const char* pKey, T& Out)
+{
+    if (!J.contains(pKey))
+        return true; // absent: default
+    try
+    {
+        Out = J.at(pKey).get<T>();
+        return true;
+    }
+    catch (const nlohmann::json::exception&)
+    {
+        return false;
+    }
+}
+} // namespace
+
+nlohmann::ordered_json tool_GeomToJson(const tool_geom& G, bool bRigid)
+{
+    nlohmann::ordered_json J;
+    J["kind"] = bRigid ? "rigid" : "npc";
+    J["version"] = G.Version;
+    J["header_value"] = G.HeaderValue;
+    J["bbox"] = std::vector<float>(G.BBox, G.BBox + 6);
+    J["submeshes"] = nlohmann::ordered_json::array();
+    for (const tool_geom_submesh& S : G.SubMeshes)
+    {
+        nlohmann::ordered_json E;
+        E["name"] = S.Name;
+        if (!S.RawName.empty())
+            E["raw_name"] = gw_Hex(std::vector<uint8_t>(S.RawName.begin(), S.RawName.end()));
+        E["mesh_count"] = S.MeshCount;
+        E["first_mesh"] = S.FirstMesh;
+        J["submeshes"].push_back(E);
+    }
+    J["meshes"] = nlohmann::ordered_json::array();
+    for (const tool_geom_mesh& M : G.Meshes)
+        J["meshes"].push_back({{"tri_count", M.TriCount},
+                               {"material", M.MaterialIndex},
+                               {"part_count", M.PartCount},
+                               {"first_part", M.FirstPart},
+                               {"bones", M.BoneIds},
+                               {"indices", M.Indices},
+                               {"stored", std::vector<uint32_t>(M.Stored, M.Stored + 2)}});
+    J["streams"] = nlohmann::ordered_json::array();
+    for (const tool_geom_stream& S : G.Streams)
+        J["streams"].push_back({{"format", S.Format},
+                                {"stride", S.Stride},
+                                {"stored", std::vector<uint32_t>(S.Stored, S.Stored + 3)},
+                                {"data", gw_Hex(S.Data)}});
+    J["parts"] = nlohmann::ordered_json::array();
+    for (const tool_geom_part& P : G.Parts)
+        J["parts"].push_back({{"primitive", P.Primitive},
+                              {"vertex_count", P.VertexCount},
+                              {"first_index", P.FirstIndex},
+                              {"index_count", P.IndexCount},
+                              {"stream", P.StreamIndex},
+                              {"bone_base", P.BoneBase},
+                              {"stored", std::vector<uint32_t>(P.Stored, P.Stored + 4)},
+                              {"indices", P.Indices}});
+    J["materials"] = nlohmann::ordered_json::array();
+    for (const tool_material& M : G.Materials)
+        J["materials"].push_back(tool_MaterialToJson(M));
+    J["extra"] = gw_Hex(G.Extra);
+    J["aux"] = gw_Hex(G.Aux);
+    J["index_pairs"] = G.IndexPairs;
+    if (bRigid)
+        J["collmesh"] = gw_Hex(G.CollMesh);
+    return J;
+}
+
+bool tool_GeomFromJson(const nlohmann::ordered_json& J, tool_geom& G, std::string& Error)
+{
+    G = tool_geom();
+    if (!J.is_object())
+        return Error = "not an object", false;
+    std::vector<float> Box;
+    if (!gw_Get(J, "version", G.Version) || !gw_Get(J, "header_value", G.HeaderValue) || !gw_Get(J, "bbox", Box))
+        return Error = "bad header fields", false;
+    for (size_t i = 0; i < 6 && i < Box.size(); i++)
+        G.BBox[i] = Box[i];
+    auto Arr = [&](const char* pKey) -> const nlohmann::ordered_json& {
+        static const nlohmann::ordered_json s_Empty = nlohmann::ordered_json::array();
+        return J.contains(pKey) && J.at(pKey).is_array() ? J.at(pKey) : s_Empty;
+    };
+    for (const auto& E : Arr("submeshes"))
+    {
+        tool_geom_submesh S;
+        std::vector<uint8_t> Raw;
+        if (!E.is_object() || !gw_Get(E, "name", S.Name) || !gw_Get(E, "mesh_count", S.MeshCount) ||
+            !gw_Get(E, "first_mesh", S.FirstMesh))
+            return Error = "bad sub-mesh", false;
+        if (E.contains("raw_name"))
+        {
+            if (!gw_FromHex(E["raw_name"], Raw) || Raw.size() != 16)
+                return Error = "raw_name: 16 bytes in hex", false;
+            S.RawName.assign(Raw.begin(), Raw.end());
+        }
+        G.SubMeshes.push_back(S);
+    }
+    for (const auto& E : Arr("meshes"))
+    {
+        tool_geom_mesh M;
+        std::vector<uint32_t> St;
+        if (!E.is_object() || !gw_Get(E, "tri_count", M.TriCount) || !gw_Get(E, "material", M.MaterialIndex) ||
+            !gw_Get(E, "part_count", M.PartCount) || !gw_Get(E, "first_part", M.FirstPart) ||
+            !gw_Get(E, "bones", M.BoneIds) || !gw_Get(E, "indices", M.Indices) || !gw_Get(E, "stored", St))
+            return Error = "bad mesh", false;
+        for (size_t i = 0; i < 2 && i < St.size(); i++)
+            M.Stored[i] = St[i];
+        G.Meshes.push_back(M);
+    }
+    for (const auto& E : Arr("streams"))
+    {
+        tool_geom_stream S;
+        std::vector<uint32_t> St;
+        if (!E.is_object() || !gw_Get(E, "format", S.Format) || !gw_Get(E, "stride", S.Stride) ||
+            !gw_Get(E, "stored", St) || !E.contains("data") || !gw_FromHex(E["data"], S.Data))
+            return Error = "bad stream", false;
+        for (size_t i = 0; i < 3 && i < St.size(); i++)
+            S.Stored[i] = St[i];
+        G.Streams.push_back(S);
+    }
+    for (const auto& E : Arr("parts"))
+    {
+        tool_geom_part P;
+        std::vector<uint32_t> St;
+        if (!E.is_object() || !gw_Get(E, "primitive", P.Primitive) || !gw_Get(E, "vertex_count", P.VertexCount) ||
+            !gw_Get(E, "first_index", P.FirstIndex) || !gw_Get(E, "index_count", P.IndexCount) ||
+            !gw_Get(E, "stream", P.StreamIndex) || !gw_Get(E, "bone_base", P.BoneBase) || !gw_Get(E, "stored", St) ||
+            !gw_Get(E, "indices", P.Indices))
+            return Error = "bad part", false;
+        for (size_t i = 0; i < 4 && i < St.size(); i++)
+            P.Stored[i] = St[i];
+        G.Parts.push_back(P);
+    }
+    for (const auto& E : Arr("materials"))
+    {
+        tool_material M;
+        if (!tool_MaterialFromJson(E, M, Error))
+            return Error = "material: " + Error, false;
+        G.Materials.push_back(std::move(M));
+    }
+    if ((J.contains("extra") && !gw_FromHex(J["extra"], G.Extra)) ||
+        (J.contains("aux") && (!gw_FromHex(J["aux"], G.Aux) || G.Aux.size() % 48)) ||
+        !gw_Get(J, "index_pairs", G.IndexPairs) || (G.IndexPairs.size() & 1) ||
+        (J.contains("collmesh") && !gw_FromHex(J["collmesh"], G.CollMesh)))
+        return Error = "bad extra, aux, index_pairs or collmesh", false;
+    return true;
+}

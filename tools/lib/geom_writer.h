@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "material_writer.h"
 
 struct tool_geom_submesh
@@ -67,3 +69,7 @@ bool tool_GeomRead(const uint8_t* pData, size_t Size, bool bRigid, tool_geom& G,
 tool_geom tool_GeomBox(const float Min[3], const float Max[3], const std::string& Texture);
 // Appends one vertex of the rigid layout (position, normal, one UV pair).
 void tool_GeomPushVertex(std::vector<uint8_t>& Data, const float P[3], const float N[3], float U, float V);
+
+// JSON form (see tools/README.md): every field; byte blobs as hex strings.
+nlohmann::ordered_json tool_GeomToJson(const tool_geom& G, bool bRigid);
+bool tool_GeomFromJson(const nlohmann::ordered_json& J, tool_geom& G, std::string& Error);

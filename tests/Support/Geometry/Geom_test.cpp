@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -198,4 +199,32 @@ TEST_F(geom_test, LoadsThroughTheResourceManagerAndReleasesMaterials)
     EXPECT_EQ(g_MaterialMgr.GetRefCount(Handle), 0);
     g_RscMgr.SetRootPath("", 0);
     std::filesystem::remove_all(Dir);
+}
+
+TEST_F(geom_test, JsonFormRebuildsTheSameBytes)
+{
+    tool_geom T = geomtest_Named({"abcdefghijklmnop", "b_lod1"});
+    T.Extra = {1, 2, 3};
+    T.Aux.assign(48, 7);
+    T.IndexPairs = {1, 2};
+    T.HeaderValue = 99;
+    const std::vector<uint8_t> Bytes = tool_GeomWrite(T);
+    tool_geom Back, Rebuilt;
+    std::string Error;
+    ASSERT_TRUE(tool_GeomRead(Bytes.data(), Bytes.size(), true, Back, Error)) << Error;
+    const nlohmann::ordered_json J = nlohmann::ordered_json::parse(tool_GeomToJson(Back, true).dump(1));
+    ASSERT_TRUE(tool_GeomFromJson(J, Rebuilt, Error)) << Error;
+    EXPECT_EQ(tool_GeomWrite(Rebuilt), Bytes);
+    // Seeds of the geometry fuzz target, written on request.
+    if (const char* pDir = std::getenv("DUMKIN_WRITE_GEOM_SEEDS"))
+    {
+        const std::vector<uint8_t> Seeds[] = {Bytes, tool_GeomWrite(geomtest_Box())};
+        for (size_t i = 0; i < 2; ++i)
+        {
+            FILE* f = std::fopen((std::string(pDir) + "/seed" + std::to_string(i)).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(Seeds[i].data(), 1, Seeds[i].size(), f);
+            std::fclose(f);
+        }
+    }
 }
