@@ -1,12 +1,11 @@
 // Stand-in for the rendering side's managers that are not built yet
-// (lighting, clutter, decals, splashes, swooshes, the rigid instance pool and
-// the effects run time): start and stop do nothing, nothing is drawn, no
-// light is set up and every channel's ambient colour is white.
+// (lighting, clutter, decals, splashes, swooshes and the effects run time):
+// start and stop do nothing, nothing is drawn, no light is set up and every
+// channel's ambient colour is white.
 #include "Support/GameLib/GameLibMgrs.h"
 #include "Support/GameLib/LightingMgr.h"
 
 lighting_mgr g_LightingMgr;
-rigid_ri_pool_mgr g_RigidRIPoolMgr;
 
 void lighting_mgr::Init() {}
 void lighting_mgr::Kill() {}
@@ -25,12 +24,6 @@ void swoosh_mgr::Kill() {}
 void clutter_mgr::Init() {}
 void clutter_mgr::Kill() {}
 void clutter_mgr::Load() {}
-void rigid_ri_pool_mgr::Kill() {}
-void rigid_ri_pool_mgr::BeginFrame() {}
-void rigid_ri_pool_mgr::SanityCheck() {}
-s32 rigid_ri_pool_mgr::GetUsedCount() const { return 0; }
-s32 rigid_ri_pool_mgr::GetCount() const { return 0; }
-s32 rigid_ri_pool_mgr::GetBlockCount() const { return 0; }
 void water_splash_mgr::Render() {}
 void decal_mgr::Render() {}
 void swoosh_mgr::Render() {}

@@ -8,7 +8,10 @@
 #include <filesystem>
 
 #include "Support/Geometry/Geom.h"
+#include "Support/GameLib/GameLibMgrs.h"
 #include "Support/Geometry/MaterialMgr.h"
+#include "Support/Geometry/RenderTaskMgr.h"
+#include "Support/Geometry/RigidRI.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "geom_writer.h"
 #include "q_reader.h"
@@ -227,4 +230,65 @@ TEST_F(geom_test, JsonFormRebuildsTheSameBytes)
             std::fclose(f);
         }
     }
+}
+
+TEST(rigid_ri_pool, BlocksOpenOnlyWhenAFrameNeedsMore)
+{
+    rigid_ri_pool_mgr Pool;
+    RigidRI* pFirst = nullptr;
+    for (s32 i = 0; i < 32; ++i)
+    {
+        RigidRI* p = Pool.AcquireRI();
+        if (!pFirst)
+            pFirst = p;
+    }
+    EXPECT_EQ(Pool.GetBlockCount(), 1);
+    Pool.AcquireRI(); // the 33rd
+    EXPECT_EQ(Pool.GetBlockCount(), 2);
+    EXPECT_EQ(Pool.GetCount(), 64);
+    EXPECT_EQ(Pool.GetUsedCount(), 33);
+    pFirst->m_nMatrices = 7;
+    Pool.BeginFrame();
+    for (s32 i = 0; i < 40; ++i)
+    {
+        RigidRI* p = Pool.AcquireRI();
+        if (i == 0)
+        {
+            EXPECT_EQ(p, pFirst);
+            EXPECT_EQ(p->m_nMatrices, 0); // handed out reset
+        }
+    }
+    EXPECT_EQ(Pool.GetBlockCount(), 2);
+    EXPECT_EQ(Pool.GetUsedCount(), 40);
+}
+
+TEST_F(geom_test, RigidInstanceQueuesOnePartTaskPerVisiblePartAndPicksBoneTransforms)
+{
+    tool_geom T = geomtest_Named({"body", "hidden_lod1"});
+    rigid_geom G;
+    ASSERT_TRUE(geomtest_Read(G, T));
+    RigidRI RI;
+    RI.m_pGeom = &G;
+    RI.Render(nullptr);
+    EXPECT_EQ(RI.GetLastTaskCount(), 6); // level 0: sub-mesh 0 only, six parts
+    const u64 None = 0;
+    RI.m_pSubMeshMask = &None;
+    RI.Render(nullptr);
+    EXPECT_EQ(RI.GetLastTaskCount(), 0);
+
+    // Own transform: identity with an empty palette or a bone past the matrices.
+    RI.m_Flags |= RI_FLAG_OWN_TRANSFORM;
+    matrix4 M[2];
+    M[0].Identity();
+    M[1].Identity();
+    M[1].SetTranslation(vector3(5, 6, 7));
+    EXPECT_EQ(RI.GetPartTransform(0).GetTranslation().x, 0.0f);
+    RI.m_pMatrices = M;
+    RI.m_nMatrices = 2;
+    G.m_Meshes[0].BoneIds = {1};
+    EXPECT_EQ(RI.GetPartTransform(0).GetTranslation().x, 5.0f);
+    G.m_Meshes[0].BoneIds = {9};
+    EXPECT_EQ(RI.GetPartTransform(0).GetTranslation().x, 0.0f);
+    G.m_Meshes[0].BoneIds.clear();
+    EXPECT_EQ(RI.GetPartTransform(0).GetTranslation().x, 0.0f);
 }
