@@ -513,3 +513,29 @@ bool tool_GeomFromJson(const nlohmann::ordered_json& J, tool_geom& G, std::strin
         return Error = "bad extra, aux, index_pairs or collmesh", false;
     return true;
 }
+
+std::vector<uint8_t> tool_TreeWrite(const tool_tree& T)
+{
+    std::vector<uint8_t> Out;
+    gw_U32(Out, 0);
+    gw_U32(Out, T.StoredCount >= 0 ? (uint32_t)T.StoredCount : (uint32_t)(T.Positions.size() / 3));
+    gw_U32(Out, 0);
+    for (const auto& C : T.Corners)
+        for (float f : C)
+            gw_F32(Out, f);
+    for (const auto& UV : T.UVs)
+        for (float f : UV)
+            gw_F32(Out, f);
+    gw_U32(Out, 0);
+    for (float f : T.BBox)
+        gw_F32(Out, f);
+    gw_U32(Out, 0);
+    gw_U32(Out, 0);
+    gw_U32(Out, 0);
+    for (float f : T.Positions)
+        gw_F32(Out, f);
+    gw_U32(Out, 0);
+    tool_MaterialWrite(T.Material, Out);
+    gw_U32(Out, 0);
+    return Out;
+}

@@ -73,3 +73,15 @@ void tool_GeomPushVertex(std::vector<uint8_t>& Data, const float P[3], const flo
 // JSON form (see tools/README.md): every field; byte blobs as hex strings.
 nlohmann::ordered_json tool_GeomToJson(const tool_geom& G, bool bRigid);
 bool tool_GeomFromJson(const nlohmann::ordered_json& J, tool_geom& G, std::string& Error);
+
+// ".tree": one leaf shape, texture pairs, box, positions and a material.
+struct tool_tree
+{
+    float Corners[5][3] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {0, 0, 0}};
+    float UVs[5][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}, {0.5f, 0.5f}};
+    float BBox[6] = {};
+    int32_t StoredCount = -1; // the header's leaf count; -1: the number of positions
+    std::vector<float> Positions; // three floats per leaf
+    tool_material Material;
+};
+std::vector<uint8_t> tool_TreeWrite(const tool_tree& T);

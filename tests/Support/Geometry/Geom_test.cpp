@@ -12,6 +12,7 @@
 #include "Support/Geometry/MaterialMgr.h"
 #include "Support/Geometry/RenderTaskMgr.h"
 #include "Support/Geometry/RigidRI.h"
+#include "Support/Geometry/TreeLeaf.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "geom_writer.h"
 #include "q_reader.h"
@@ -291,4 +292,68 @@ TEST_F(geom_test, RigidInstanceQueuesOnePartTaskPerVisiblePartAndPicksBoneTransf
     EXPECT_EQ(RI.GetPartTransform(0).GetTranslation().x, 0.0f);
     G.m_Meshes[0].BoneIds.clear();
     EXPECT_EQ(RI.GetPartTransform(0).GetTranslation().x, 0.0f);
+}
+
+TEST_F(geom_test, TreeLeavesKeptByDecimationRate)
+{
+    struct row
+    {
+        s32 N;
+        f32 Rate;
+        s32 Kept;
+    };
+    const row Rows[] = {{9, 0.0f, 3}, {9, 0.5f, 4}, {9, 1.0f, 9}, {2, 0.0f, 1}, {0, 1.0f, 0}};
+    for (const row& R : Rows)
+    {
+        tool_tree T;
+        for (s32 i = 0; i < R.N; ++i)
+            T.Positions.insert(T.Positions.end(), {f32(i), 0, 0});
+        const std::vector<uint8_t> Bytes = tool_TreeWrite(T);
+        qreader In(Bytes.data(), Bytes.size());
+        treeleaf Tree;
+        ASSERT_TRUE(Tree.Read(In, "trees\\oak.tree", R.Rate)) << R.N << " " << R.Rate;
+        EXPECT_EQ(Tree.LeafCount, R.Kept) << R.N << " " << R.Rate;
+        EXPECT_EQ(Tree.Buffer.size(), size_t(R.Kept) * 64);
+        EXPECT_EQ(In.Remaining(), 0u);
+        if (R.Kept >= 2)
+        {
+            const u16 Expect[12] = {5, 6, 9, 6, 7, 9, 9, 7, 8, 9, 8, 5};
+            for (s32 j = 0; j < 12; ++j)
+                EXPECT_EQ(Tree.GetIndices()[12 + j], Expect[j]);
+            EXPECT_EQ(Tree.BBox.Max.x, f32(R.Kept - 1) + 2.0f); // last kept leaf grown by the shape's width
+        }
+    }
+}
+
+TEST_F(geom_test, TreeRefusesTooManyLeavesAndReleasesItsMaterial)
+{
+    tool_tree T;
+    T.StoredCount = 13108;
+    T.Positions.assign(13108 * 3, 0.0f);
+    std::vector<uint8_t> Bytes = tool_TreeWrite(T);
+    {
+        qreader In(Bytes.data(), Bytes.size());
+        treeleaf Tree;
+        EXPECT_FALSE(Tree.Read(In, "big.tree", 1.0f));
+    }
+    T.StoredCount = 50; // more than the file holds
+    T.Positions.assign(3, 0.0f);
+    Bytes = tool_TreeWrite(T);
+    {
+        qreader In(Bytes.data(), Bytes.size());
+        treeleaf Tree;
+        EXPECT_FALSE(Tree.Read(In, "short.tree", 1.0f));
+    }
+    T.StoredCount = -1;
+    Bytes = tool_TreeWrite(T);
+    s32 Handle = -1;
+    {
+        qreader In(Bytes.data(), Bytes.size());
+        treeleaf Tree;
+        ASSERT_TRUE(Tree.Read(In, "ok.tree", 1.0f));
+        Handle = Tree.Material;
+        ASSERT_GE(Handle, 0);
+        EXPECT_EQ(g_MaterialMgr.GetRefCount(Handle), 1);
+    }
+    EXPECT_EQ(g_MaterialMgr.GetRefCount(Handle), 0);
 }
