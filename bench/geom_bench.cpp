@@ -1,5 +1,5 @@
 // Geometry loading: 200 rigid geometry files (a box with 2,000 extra vertices,
-// one material, a collision mesh) loaded and unloaded through the resource
+// one material, a compact collision mesh) loaded and unloaded through the resource
 // manager, against reading the same files' bytes with fread.
 #include <benchmark/benchmark.h>
 
@@ -11,7 +11,9 @@
 #include "Support/Geometry/Geom.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "bench_ratio.h"
+#include "collmesh_writer.h"
 #include "geom_writer.h"
+#include "q_reader.h"
 #include "q_file.h"
 #include "q_memory.h"
 
@@ -40,6 +42,15 @@ bool geombench_Setup()
         tool_GeomPushVertex(Extra.Data, P, N, 0, 0);
     }
     G.Streams.push_back(Extra);
+    // Level data ships compact collision meshes: build the box's once.
+    {
+        std::vector<uint8_t> Raw = G.CollMesh;
+        qreader In(Raw.data(), Raw.size());
+        collmesh Mesh;
+        if (!Mesh.Load(In, "box"))
+            return false;
+        G.CollMesh = collmesh_Write(collmesh_ImageFromMesh(Mesh, true));
+    }
     const std::vector<uint8_t> Bytes = tool_GeomWrite(G);
     for (int i = 0; i < GEOMBENCH_FILES; ++i)
     {
@@ -49,6 +60,8 @@ bool geombench_Setup()
         std::fwrite(Bytes.data(), 1, Bytes.size(), f);
         std::fclose(f);
     }
+    rigid_geom Linked; // the geometry reader's object file carries the loaders
+    (void)Linked.FindSubMesh("");
     g_RscMgr.Init();
     g_RscMgr.SetRootPath(s_Dir.string().c_str(), 0);
     return true;
