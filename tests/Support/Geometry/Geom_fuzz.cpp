@@ -1,9 +1,10 @@
-// The geometry readers on any input: refuse or read without touching memory
+// The geometry and tree-leaf readers on any input: refuse or read without touching memory
 // outside the input; a geometry they read answers its element queries.
 #include <cstddef>
 #include <cstdint>
 
 #include "Support/Geometry/Geom.h"
+#include "Support/Geometry/TreeLeaf.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_reader.h"
 
@@ -31,6 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
         qreader In(pData, Size);
         npc_geom G;
         (void)G.Read(In, "fuzz/fuzz.npcgeom");
+    }
+    {
+        qreader In(pData, Size);
+        treeleaf Tree;
+        if (Tree.Read(In, "fuzz/fuzz.tree", 0.5f) && Tree.LeafCount > 0)
+            (void)Tree.GetIndices()[Tree.LeafCount * 12 - 1];
     }
     return 0;
 }
