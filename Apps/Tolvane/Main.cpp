@@ -18,6 +18,7 @@
 #include "Quendle/Bravik/IOManager/io_fs.h"
 #include "Quendle/Bravik/IOManager/io_mgr.h"
 #include "Quendle/Bravik/IOManager/io_path.h"
+#include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/AIStatics.h"
 #include "Support/CameraMgr/CameraMgr.h"
@@ -147,16 +148,6 @@ void SetResourcePaths(const char* pLevelName)
 // ---- managers -----------------------------------------------------------------------
 
 // Effect textures: loaded and released through the resource manager.
-static qbool main_FxLoadBitmap(const char* pName)
-{
-    return g_RscMgr.Load(pName);
-}
-
-static void main_FxUnloadBitmap(const char* pName)
-{
-    g_RscMgr.Unload(pName);
-}
-
 void InitManagers()
 {
     if (g_Main.bManagersInit)
@@ -182,8 +173,7 @@ void InitManagers()
     g_ModifierMgr.Init(128);
     g_ClutterMgr.Init();
     g_DecalMgr.Init();
-    fx_mgr::SetBitmapCallbacks(main_FxLoadBitmap, main_FxUnloadBitmap);
-    fx_mgr::SetMaxParticlesPerFrame(1000);
+    g_FxMgr.SetMaxParticlesPerFrame(1000);
     g_CameraMgr.Init();
     g_WaterSplashMgr.Init(1024);
 

@@ -20,6 +20,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/IOManager/io_fs.h"
+#include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
 #include "Support/AI/AIStatics.h"
 #include "Support/CameraMgr/CameraMgr.h"
 #include "Support/Dialogs/FrontEnd.h"
@@ -644,7 +645,7 @@ void RunLevel()
         render_LoadSettings();
         Render();
 
-        fx_mgr::EndOfFrame();
+        g_FxMgr.EndOfFrame();
         g_Hud.UpdateMarkers();
 
         autorun_OnLevelFrame();

@@ -27,7 +27,7 @@ qbool camera_env::GetPlayerInfo(camera_player_info& Out)
     Out = camera_player_info();
     if (!GetPlayer())
         return FALSE;
-    Out.bAlive = wemble::IsAlive();
+    Out.bAlive = wemble_IsAlive();
     return TRUE;
 }
 

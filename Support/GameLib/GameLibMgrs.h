@@ -47,26 +47,28 @@ public:
 };
 extern clutter_mgr g_ClutterMgr;
 
-// The rigid render-instance pool.
+// The rigid render-instance pool: blocks of 32 instances handed out one per
+// acquire and rewound each frame; blocks are kept until Kill.
+class RigidRI;
+struct rigid_ri_block;
+constexpr s32 RIGID_RI_BLOCK = 32;
 class rigid_ri_pool_mgr
 {
 public:
+    ~rigid_ri_pool_mgr();
+    RigidRI* AcquireRI(); // a reset instance valid until the next frame
+    void Reset();         // every instance free again
     void Kill(); // frees every block of the pool
     void BeginFrame();  // every instance free again (start of the collect phase)
     void SanityCheck();
-    s32 GetUsedCount() const;
-    s32 GetCount() const;
-    s32 GetBlockCount() const;
+    s32 GetUsedCount() const { return m_Used; }
+    s32 GetCount() const { return m_Capacity; }
+    s32 GetBlockCount() const { return m_nBlocks; }
+
+private:
+    rigid_ri_block* m_pFirst = nullptr;
+    rigid_ri_block* m_pCurrent = nullptr;
+    s32 m_Next = 0, m_Used = 0, m_Capacity = 0, m_nBlocks = 0;
 };
 extern rigid_ri_pool_mgr g_RigidRIPoolMgr;
 
-// The effects run time: texture callbacks and the per-frame particle budget.
-typedef qbool (*fx_bitmap_load_fn)(const char* pName);
-typedef void (*fx_bitmap_unload_fn)(const char* pName);
-class fx_mgr
-{
-public:
-    static void SetBitmapCallbacks(fx_bitmap_load_fn Load, fx_bitmap_unload_fn Unload);
-    static void SetMaxParticlesPerFrame(s32 Count);
-    static void EndOfFrame(); // restarts the per-frame particle budget
-};

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "q_debug.h"
 #include "q_memory.h"
 #include "tool_command.h"
 

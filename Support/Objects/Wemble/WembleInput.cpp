@@ -42,11 +42,8 @@ void winput_Axes(vector3* pForward, vector3* pSide)
     pForward->Set(0.0f, 0.0f, 1.0f);
     pSide->Set(1.0f, 0.0f, 0.0f);
 }
+// The camera snap and cut reach the camera through the host the player installs.
 void winput_NoCamera() {}
-void winput_CameraCut()
-{
-    g_CameraMgr.ResetCamera(TRUE);
-}
 qbool winput_NoFly()
 {
     return FALSE;
@@ -69,7 +66,7 @@ f32 winput_Item(const char* pName)
 }
 
 const wemble_input_host s_DefaultHost = {winput_Yaw,      winput_State,      winput_Paused,       winput_Frame,
-                                         winput_Axes,     winput_NoCamera,   winput_CameraCut,    winput_NoFly,
+                                         winput_Axes,     winput_NoCamera,   winput_NoCamera,    winput_NoFly,
                                          winput_RawPressed, winput_RawWasPressed, winput_RawValue, winput_Item};
 const wemble_input_host* s_pHost = &s_DefaultHost;
 

@@ -1,0 +1,483 @@
+// Geometry file reader. Layout (little-endian, no padding):
+//   header 64 bytes: version (2001), header value, box (6 floats), counts of
+//     sub-meshes S, meshes M, streams V, parts P, materials T, extra bytes X,
+//     auxiliary records A, index pairs Q;
+//   S sub-meshes: name[16], mesh count, first mesh;
+//   M meshes: triangle count, material index, part count, first part, bone
+//     count B, B u16 bone ids, index bytes D, D bytes, two stored words;
+//   V streams: format (u64), stride, two stored words, data bytes N, a
+//     stored word, N bytes;
+//   P parts: primitive, vertex count, first index, two stored words, index
+//     count, index bytes I, stored word, stream index, stored word, bone
+//     base, I bytes;
+//   T stored material records (texture prefix: the file's folder);
+//   X extra bytes; A 48-byte auxiliary records; Q pairs of u16;
+//   ".rgeom" only: the collision mesh.
+// Every count, size and cross-record index is checked before use; a bad file
+// is refused with one logged line.
+#include "Support/Geometry/Geom.h"
+
+#include <cstring>
+#include <string>
+
+#include "Support/Geometry/Material2.h"
+#include "Support/Geometry/MaterialMgr.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "q_context.h"
+#include "q_debug.h"
+#include "q_file.h"
+#include "q_memory.h"
+#include "q_plus.h"
+#include "q_reader.h"
+
+namespace
+{
+// Reads Bytes bytes of u16 values; false when odd or short.
+bool geom_ReadU16Array(qreader& In, s32 Bytes, std::vector<u16>& Out)
+{
+    if (Bytes < 0 || (Bytes & 1) || !In.Has(static_cast<size_t>(Bytes)))
+        return false;
+    Out.resize(static_cast<size_t>(Bytes) / 2);
+    for (u16& v : Out)
+        v = In.ReadU16();
+    return !In.Failed();
+}
+
+bool geom_CountOk(s32 Count, size_t MinBytesEach, const qreader& In)
+{
+    return Count >= 0 && Count <= GEOM_MAX_RECORDS && In.Has(static_cast<size_t>(Count) * MinBytesEach);
+}
+
+u32 geom_Swap32(u32 v)
+{
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+void geom_ClassifyLevels(geom& G)
+{
+    for (u64& Mask : G.m_LevelMask)
+        Mask = 0;
+    G.m_HighestLevel = 0;
+    for (size_t i = 0; i < G.m_SubMeshes.size(); ++i)
+    {
+        const u64 Bit = i < 64 ? (u64(1) << i) : 0;
+        const char* pTail = std::strrchr(G.m_SubMeshes[i].Name, '_');
+        s32 Level = 0;
+        if (pTail)
+        {
+            if (!std::strcmp(pTail, "_lod3"))
+                Level = 3;
+            else if (!std::strcmp(pTail, "_lod2"))
+                Level = 2;
+            else if (!std::strcmp(pTail, "_lod1"))
+                Level = 1;
+        }
+        G.m_LevelMask[Level] |= Bit;
+        if (Level > G.m_HighestLevel)
+            G.m_HighestLevel = static_cast<s8>(Level);
+    }
+}
+} // namespace
+
+geom::geom() : m_Version(GEOM_VERSION), m_HeaderValue(0), m_LevelMask{0, 0, 0, 0}, m_HighestLevel(0) {}
+
+geom::~geom()
+{
+    Release();
+}
+
+void geom::Release()
+{
+    if (g_MaterialMgr.IsInitialised())
+        for (s32 Handle : m_Materials)
+            if (Handle >= 0)
+                g_MaterialMgr.ReleaseMaterial(Handle);
+    m_Materials.clear();
+    m_SubMeshes.clear();
+    m_Meshes.clear();
+    m_Streams.clear();
+    m_Parts.clear();
+    m_Extra.clear();
+    m_Aux.clear();
+    m_IndexPairs.clear();
+    for (u64& Mask : m_LevelMask)
+        Mask = 0;
+    m_HighestLevel = 0;
+}
+
+qbool geom::Refuse(const char* pName, const char* pCheck)
+{
+    q_DebugMsg("geom::Load: %s: %s\n", pName ? pName : "", pCheck);
+    Release();
+    return FALSE;
+}
+
+qbool geom::Load(Q_FILE* pFile, const char* pName)
+{
+    qcontext Scope("geom::Load");
+    const bool bOwn = pFile == nullptr;
+    if (bOwn)
+    {
+        pFile = pName ? q_fopen(pName, "rb") : nullptr;
+        if (!pFile)
+        {
+            q_DebugMsg("Unable to open geometry %s\n", pName ? pName : "");
+            return FALSE;
+        }
+    }
+    const s32 Start = q_ftell(pFile);
+    const s32 Length = q_flength(pFile) - Start;
+    qbool bOk = FALSE;
+    if (Length > 0)
+    {
+        std::vector<u8> Bytes(static_cast<size_t>(Length));
+        if (q_fread(Bytes.data(), 1, Length, pFile) == Length)
+        {
+            qreader In(Bytes.data(), Bytes.size());
+            bOk = Read(In, pName);
+            if (!bOwn)
+                q_fseek(pFile, Start + static_cast<s32>(In.Offset()), Q_SEEK_SET);
+        }
+        else
+            bOk = Refuse(pName, "short read");
+    }
+    else
+        bOk = Refuse(pName, "empty file");
+    if (bOwn)
+        q_fclose(pFile);
+    return bOk;
+}
+
+qbool geom::Read(qreader& In, const char* pName)
+{
+    Release();
+    if (!pName)
+        pName = "";
+    if (!In.Has(GEOM_HEADER_SIZE))
+        return Refuse(pName, "file shorter than the header");
+    const u32 Version = In.ReadU32();
+    if (Version != GEOM_VERSION)
+    {
+        if (geom_Swap32(Version) == GEOM_VERSION)
+            q_DebugMsg("Loading geometry <%s> with wrong endian!\n", pName);
+        else
+            q_DebugMsg("Loading geometry <%s> with wrong version (%d,%d)!\n", pName, static_cast<s32>(Version),
+                       GEOM_VERSION);
+        Release();
+        return FALSE;
+    }
+    m_Version = GEOM_VERSION;
+    m_HeaderValue = In.ReadU32();
+    f32 Box[6];
+    for (f32& f : Box)
+        f = In.ReadF32();
+    m_BBox.Min = vector3(Box[0], Box[1], Box[2]);
+    m_BBox.Max = vector3(Box[3], Box[4], Box[5]);
+    const s32 S = In.ReadS32(), M = In.ReadS32(), V = In.ReadS32(), P = In.ReadS32();
+    const s32 T = In.ReadS32(), X = In.ReadS32(), A = In.ReadS32(), Q = In.ReadS32();
+
+    if (!geom_CountOk(S, 24, In))
+        return Refuse(pName, "sub-mesh count past the data");
+    m_SubMeshes.resize(static_cast<size_t>(S));
+    for (geom_submesh& Sub : m_SubMeshes)
+    {
+        In.ReadBytes(Sub.Name, GEOM_SUBMESH_NAME);
+        Sub.Name[GEOM_SUBMESH_NAME - 1] = 0;
+        Sub.MeshCount = In.ReadS32();
+        Sub.FirstMesh = In.ReadS32();
+    }
+    geom_ClassifyLevels(*this);
+    if (S == 0)
+    {
+        // A file without sub-meshes draws all its meshes at level 0.
+        geom_submesh Sub{};
+        std::strcpy(Sub.Name, "UNKNOWN");
+        Sub.MeshCount = M;
+        Sub.FirstMesh = 0;
+        m_SubMeshes.push_back(Sub);
+        m_LevelMask[0] |= 1;
+    }
+
+    if (!geom_CountOk(M, 28, In))
+        return Refuse(pName, "mesh count past the data");
+    m_Meshes.resize(static_cast<size_t>(M));
+    for (geom_mesh& Mesh : m_Meshes)
+    {
+        Mesh.TriCount = In.ReadS32();
+        Mesh.MaterialIndex = In.ReadS32();
+        Mesh.PartCount = In.ReadS32();
+        Mesh.FirstPart = In.ReadS32();
+        const s32 B = In.ReadS32();
+        if (B < 0 || B > 0xFFFF || !geom_ReadU16Array(In, B * 2, Mesh.BoneIds))
+            return Refuse(pName, "mesh bone palette past the data");
+        const s32 D = In.ReadS32();
+        if (!geom_ReadU16Array(In, D, Mesh.Indices))
+            return Refuse(pName, "mesh index data past the data or odd");
+        Mesh.Stored[0] = In.ReadU32();
+        Mesh.Stored[1] = In.ReadU32();
+    }
+
+    if (!geom_CountOk(V, 28, In))
+        return Refuse(pName, "stream count past the data");
+    m_Streams.resize(static_cast<size_t>(V));
+    for (geom_stream& Stream : m_Streams)
+    {
+        Stream.Format = In.ReadU64();
+        Stream.Stride = In.ReadS32();
+        Stream.Stored[0] = In.ReadU32();
+        Stream.Stored[1] = In.ReadU32();
+        const s32 N = In.ReadS32();
+        Stream.Stored[2] = In.ReadU32();
+        if (Stream.Stride < 0 || N < 0 || !In.Has(static_cast<size_t>(N)))
+            return Refuse(pName, "stream data past the data");
+        Stream.Data.resize(static_cast<size_t>(N));
+        In.ReadBytes(Stream.Data.data(), static_cast<size_t>(N));
+    }
+
+    if (!geom_CountOk(P, 48, In))
+        return Refuse(pName, "part count past the data");
+    m_Parts.resize(static_cast<size_t>(P));
+    for (geom_part& Part : m_Parts)
+    {
+        Part.Primitive = In.ReadS32();
+        Part.VertexCount = In.ReadS32();
+        Part.FirstIndex = In.ReadS32();
+        Part.Stored[0] = In.ReadU32();
+        Part.Stored[1] = In.ReadU32();
+        Part.IndexCount = In.ReadS32();
+        const s32 I = In.ReadS32();
+        Part.Stored[2] = In.ReadU32();
+        Part.StreamIndex = In.ReadS32();
+        Part.Stored[3] = In.ReadU32();
+        Part.BoneBase = In.ReadS32();
+        if (!geom_ReadU16Array(In, I, Part.Indices))
+            return Refuse(pName, "part index data past the data or odd");
+    }
+    if (In.Failed())
+        return Refuse(pName, "records past the data");
+
+    if (!geom_CountOk(T, 4, In))
+        return Refuse(pName, "material count past the data");
+    std::string Prefix(pName);
+    const size_t Slash = Prefix.find_last_of("\\/");
+    Prefix = Slash == std::string::npos ? std::string() : Prefix.substr(0, Slash) + "\\";
+    const bool bRegister = g_MaterialMgr.IsInitialised();
+    m_Materials.assign(static_cast<size_t>(T), -1);
+    for (s32 i = 0; i < T; ++i)
+    {
+        material2 Record;
+        const qbool bOk = bRegister ? Record.Load(In, Prefix.c_str(), pName) : Record.Read(In, Prefix.c_str(), pName);
+        if (!bOk)
+            return Refuse(pName, "bad material record");
+        m_Materials[static_cast<size_t>(i)] = bRegister ? Record.m_Handle : -1;
+    }
+
+    if (X < 0 || !In.Has(static_cast<size_t>(X)))
+        return Refuse(pName, "extra data past the data");
+    m_Extra.resize(static_cast<size_t>(X));
+    In.ReadBytes(m_Extra.data(), static_cast<size_t>(X));
+    if (!geom_CountOk(A, GEOM_AUX_SIZE, In))
+        return Refuse(pName, "auxiliary records past the data");
+    m_Aux.resize(static_cast<size_t>(A));
+    for (geom_aux& Aux : m_Aux)
+    {
+        Aux.A = In.ReadS32();
+        Aux.B = In.ReadS32();
+        Aux.P0.x = In.ReadF32(), Aux.P0.y = In.ReadF32(), Aux.P0.z = In.ReadF32();
+        for (f32& f : Aux.F)
+            f = In.ReadF32();
+        Aux.P1.x = In.ReadF32(), Aux.P1.y = In.ReadF32(), Aux.P1.z = In.ReadF32();
+    }
+    if (!geom_CountOk(Q, 4, In))
+        return Refuse(pName, "index pairs past the data");
+    m_IndexPairs.resize(static_cast<size_t>(Q) * 2);
+    for (u16& v : m_IndexPairs)
+        v = In.ReadU16();
+    if (In.Failed())
+        return Refuse(pName, "records past the data");
+    return Validate(pName);
+}
+
+qbool geom::Validate(const char* pName)
+{
+    const s32 M = static_cast<s32>(m_Meshes.size()), P = static_cast<s32>(m_Parts.size());
+    for (const geom_submesh& Sub : m_SubMeshes)
+        if (Sub.FirstMesh < 0 || Sub.MeshCount < 0 || Sub.FirstMesh > M || Sub.MeshCount > M - Sub.FirstMesh)
+            return Refuse(pName, "sub-mesh mesh range outside the meshes");
+    for (const geom_mesh& Mesh : m_Meshes)
+    {
+        if (Mesh.FirstPart < 0 || Mesh.PartCount < 0 || Mesh.FirstPart > P || Mesh.PartCount > P - Mesh.FirstPart)
+            return Refuse(pName, "mesh part range outside the parts");
+        if (Mesh.MaterialIndex < 0 || Mesh.MaterialIndex >= static_cast<s32>(m_Materials.size()))
+            if (!(m_Materials.empty() && Mesh.MaterialIndex == 0))
+                return Refuse(pName, "mesh material index outside the materials");
+        for (s32 p = Mesh.FirstPart; p < Mesh.FirstPart + Mesh.PartCount; ++p)
+        {
+            const geom_part& Part = m_Parts[static_cast<size_t>(p)];
+            if (Part.FirstIndex < 0 || Part.IndexCount < 0)
+                return Refuse(pName, "part index range negative");
+            // Skinned parts index the mesh's shared data; rigid ones their own.
+            if (!Mesh.Indices.empty() && static_cast<size_t>(Part.FirstIndex) + static_cast<size_t>(Part.IndexCount) >
+                                             Mesh.Indices.size() && Part.Indices.empty())
+                return Refuse(pName, "part index range outside the mesh's indices");
+        }
+    }
+    for (const geom_part& Part : m_Parts)
+    {
+        if (Part.StreamIndex < 0 || Part.StreamIndex >= static_cast<s32>(m_Streams.size()))
+            return Refuse(pName, "part stream index outside the streams");
+        const s32 NVerts = m_Streams[static_cast<size_t>(Part.StreamIndex)].GetVertexCount();
+        if (Part.VertexCount < 0 || Part.VertexCount > NVerts)
+            return Refuse(pName, "part vertex count past its stream");
+        if (Part.IndexCount > static_cast<s32>(Part.Indices.size()) && !Part.Indices.empty())
+            return Refuse(pName, "part index count past its index data");
+        for (u16 Index : Part.Indices)
+            if (Index >= NVerts)
+                return Refuse(pName, "part index past its stream's vertices");
+    }
+    for (const geom_mesh& Mesh : m_Meshes)
+    {
+        if (Mesh.PartCount <= 0)
+            continue;
+        const s32 NVerts = m_Streams[static_cast<size_t>(m_Parts[static_cast<size_t>(Mesh.FirstPart)].StreamIndex)]
+                               .GetVertexCount();
+        for (u16 Index : Mesh.Indices)
+            if (Index >= NVerts)
+                return Refuse(pName, "mesh index past its stream's vertices");
+    }
+    for (size_t i = 0; i < m_IndexPairs.size(); ++i)
+        (void)i; // pairs are kept for users, who check them against their own data
+    return TRUE;
+}
+
+s32 geom::FindSubMesh(const char* pName) const
+{
+    if (!pName)
+        return -1;
+    for (size_t i = 0; i < m_SubMeshes.size(); ++i)
+        if (!q_stricmp(m_SubMeshes[i].Name, pName))
+            return static_cast<s32>(i);
+    return -1;
+}
+
+s32 geom::GetMaterialHandle(s32 Mesh) const
+{
+    if (Mesh < 0 || Mesh >= static_cast<s32>(m_Meshes.size()))
+        return -1;
+    const s32 Index = m_Meshes[static_cast<size_t>(Mesh)].MaterialIndex;
+    return (Index >= 0 && Index < static_cast<s32>(m_Materials.size())) ? m_Materials[static_cast<size_t>(Index)] : -1;
+}
+
+s32 geom::ElementSize(u8 Desc)
+{
+    if (!Desc)
+        return 0;
+    static const s32 s_Bytes[4] = {1, 2, 4, 4};
+    return (Desc >> 4) * (((Desc >> 2) & 3) + 1) * s_Bytes[Desc & 3];
+}
+
+qbool geom::GetElement(s32 Shift, s32 Stream, geom_element& Out) const
+{
+    if (Stream < 0 || Stream >= static_cast<s32>(m_Streams.size()) || Shift < 0 || Shift > 48 || (Shift & 7))
+        return FALSE;
+    const geom_stream& S = m_Streams[static_cast<size_t>(Stream)];
+    const u8 Desc = static_cast<u8>(S.Format >> Shift);
+    if (!Desc)
+        return FALSE;
+    static const s32 s_Order[] = {0, 24, 32, 8, 40, 16, 48};
+    s32 Offset = 0;
+    for (s32 Slot : s_Order)
+    {
+        if (Slot == Shift)
+            break;
+        Offset += ElementSize(static_cast<u8>(S.Format >> Slot));
+    }
+    Out.Stride = S.Stride;
+    Out.pFirst = static_cast<size_t>(Offset) < S.Data.size() ? S.Data.data() + Offset : nullptr;
+    Out.Sets = Desc >> 4;
+    Out.Components = ((Desc >> 2) & 3) + 1;
+    static const s32 s_Bytes[4] = {1, 2, 4, 4};
+    Out.ComponentBytes = s_Bytes[Desc & 3];
+    Out.bFloat = (Desc & 3) == 3 ? TRUE : FALSE;
+    return TRUE;
+}
+
+qbool rigid_geom::Read(qreader& In, const char* pName)
+{
+    m_Flags = 0;
+    m_CollMesh.Clear();
+    if (!geom::Read(In, pName))
+        return FALSE;
+    if (!m_CollMesh.Load(In, pName ? pName : ""))
+    {
+        Release(); // the collision mesh reader logged why
+        return FALSE;
+    }
+    s32 Highest = 0;
+    for (const geom_mesh& Mesh : m_Meshes)
+        for (u16 Id : Mesh.BoneIds)
+            if (Id + 1 > Highest)
+                Highest = Id + 1;
+    if (Highest > 1)
+        m_Flags |= RIGID_GEOM_SEVERAL_BONES;
+    return TRUE;
+}
+
+qbool npc_geom::Read(qreader& In, const char* pName)
+{
+    m_bWeighted = FALSE;
+    if (!geom::Read(In, pName))
+        return FALSE;
+    for (const geom_stream& S : m_Streams)
+        if (static_cast<u8>(S.Format >> GEOM_ELEM_WEIGHTED) == 0x13)
+            m_bWeighted = TRUE;
+    return TRUE;
+}
+
+namespace
+{
+class rigid_geom_loader : public rsc_loader
+{
+public:
+    rigid_geom_loader() : rsc_loader("RigidGeom", ".rgeom") {}
+
+    void* Load(Q_FILE* pFile, const char* pPath) override
+    {
+        rigid_geom* pGeom = new rigid_geom;
+        if (!pGeom->Load(pFile, pPath))
+        {
+            delete pGeom;
+            return nullptr;
+        }
+        return pGeom;
+    }
+
+    void Unload(void* pData, const char*) override { delete static_cast<rigid_geom*>(pData); }
+};
+
+class npc_geom_loader : public rsc_loader
+{
+public:
+    npc_geom_loader() : rsc_loader("NPC", ".npcgeom") {}
+
+    void* Load(Q_FILE* pFile, const char* pPath) override
+    {
+        npc_geom* pGeom = new npc_geom;
+        if (!pGeom->Load(pFile, pPath))
+        {
+            delete pGeom;
+            return nullptr;
+        }
+        return pGeom;
+    }
+
+    void Unload(void* pData, const char*) override
+    {
+        q_DebugMsg("unloading npc geometry\n");
+        delete static_cast<npc_geom*>(pData);
+    }
+};
+
+rigid_geom_loader s_RigidGeomLoader;
+npc_geom_loader s_NpcGeomLoader;
+} // namespace

@@ -1,0 +1,117 @@
+// Geometry loading: 200 rigid geometry files (a box with 2,000 extra vertices,
+// one material, a compact collision mesh) loaded and unloaded through the resource
+// manager, against reading the same files' bytes with fread.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Support/Geometry/Geom.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "bench_ratio.h"
+#include "collmesh_writer.h"
+#include "geom_writer.h"
+#include "q_reader.h"
+#include "q_file.h"
+#include "q_memory.h"
+
+namespace
+{
+constexpr int GEOMBENCH_FILES = 200;
+std::filesystem::path s_Dir;
+
+std::string geombench_Name(int i)
+{
+    return "g" + std::to_string(i) + ".rgeom";
+}
+
+bool geombench_Setup()
+{
+    s_Dir = std::filesystem::temp_directory_path() / "dumkin_geom_bench";
+    std::filesystem::create_directories(s_Dir);
+    const float Min[3] = {-1, -1, -1}, Max[3] = {1, 1, 1};
+    tool_geom G = tool_GeomBox(Min, Max, "checker.qbmp");
+    tool_geom_stream Extra;
+    Extra.Format = tool_GeomRigidFormat(1);
+    Extra.Stride = 32;
+    for (int v = 0; v < 2000; ++v)
+    {
+        const float P[3] = {v * 0.01f, 0, 0}, N[3] = {0, 1, 0};
+        tool_GeomPushVertex(Extra.Data, P, N, 0, 0);
+    }
+    G.Streams.push_back(Extra);
+    // Level data ships compact collision meshes: build the box's once.
+    {
+        std::vector<uint8_t> Raw = G.CollMesh;
+        qreader In(Raw.data(), Raw.size());
+        collmesh Mesh;
+        if (!Mesh.Load(In, "box"))
+            return false;
+        G.CollMesh = collmesh_Write(collmesh_ImageFromMesh(Mesh, true));
+    }
+    const std::vector<uint8_t> Bytes = tool_GeomWrite(G);
+    for (int i = 0; i < GEOMBENCH_FILES; ++i)
+    {
+        FILE* f = std::fopen((s_Dir / geombench_Name(i)).string().c_str(), "wb");
+        if (!f)
+            return false;
+        std::fwrite(Bytes.data(), 1, Bytes.size(), f);
+        std::fclose(f);
+    }
+    rigid_geom Linked; // the geometry reader's object file carries the loaders
+    (void)Linked.FindSubMesh("");
+    g_RscMgr.Init();
+    g_RscMgr.SetRootPath(s_Dir.string().c_str(), 0);
+    return true;
+}
+
+void BM_GeomLoadThroughManager(benchmark::State& State)
+{
+    for (auto _ : State)
+    {
+        for (int i = 0; i < GEOMBENCH_FILES; ++i)
+            if (!g_RscMgr.Load(geombench_Name(i).c_str()))
+                State.SkipWithError("load failed");
+        g_RscMgr.UnloadAll(FALSE);
+    }
+}
+
+void BM_GeomFread(benchmark::State& State)
+{
+    std::vector<uint8_t> Buf;
+    for (auto _ : State)
+        for (int i = 0; i < GEOMBENCH_FILES; ++i)
+        {
+            FILE* f = std::fopen((s_Dir / geombench_Name(i)).string().c_str(), "rb");
+            std::fseek(f, 0, SEEK_END);
+            Buf.resize(static_cast<size_t>(std::ftell(f)));
+            std::fseek(f, 0, SEEK_SET);
+            benchmark::DoNotOptimize(std::fread(Buf.data(), 1, Buf.size(), f));
+            std::fclose(f);
+        }
+}
+} // namespace
+
+BENCHMARK(BM_GeomLoadThroughManager);
+BENCHMARK(BM_GeomFread);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    q_Init();
+    if (!geombench_Setup())
+        return 1;
+    bench_ratio_reporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    double Ratio;
+    if (Reporter.Ratio("BM_GeomFread", "BM_GeomLoadThroughManager", Ratio))
+        std::printf("\nfread time / resource-manager load time for %d geometry files: %.2f (target >= 0.5)\n",
+                    GEOMBENCH_FILES, Ratio);
+    benchmark::Shutdown();
+    std::filesystem::remove_all(s_Dir);
+    return 0;
+}

@@ -1,0 +1,359 @@
+// Geometry resources: level classification, names, streams, the several-bones
+// flag, the records' checks and loading through the resource manager.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "Support/Geometry/Geom.h"
+#include "Support/GameLib/GameLibMgrs.h"
+#include "Support/Geometry/MaterialMgr.h"
+#include "Support/Geometry/RenderTaskMgr.h"
+#include "Support/Geometry/RigidRI.h"
+#include "Support/Geometry/TreeLeaf.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "geom_writer.h"
+#include "q_reader.h"
+
+namespace
+{
+const float s_Min[3] = {-1, -1, -1}, s_Max[3] = {1, 1, 1};
+
+tool_geom geomtest_Box()
+{
+    return tool_GeomBox(s_Min, s_Max, "");
+}
+
+bool geomtest_Read(geom& G, const tool_geom& T)
+{
+    const std::vector<uint8_t> Bytes = tool_GeomWrite(T);
+    qreader In(Bytes.data(), Bytes.size());
+    return G.Read(In, "levels\\room\\box.rgeom") != FALSE;
+}
+
+// Sub-meshes of the given names, each over the single mesh.
+tool_geom geomtest_Named(const std::vector<std::string>& Names)
+{
+    tool_geom T = geomtest_Box();
+    T.SubMeshes.clear();
+    for (const std::string& Name : Names)
+    {
+        tool_geom_submesh S;
+        S.Name = Name;
+        S.MeshCount = 1;
+        T.SubMeshes.push_back(S);
+    }
+    return T;
+}
+} // namespace
+
+class geom_test : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!g_RscMgr.IsInitialised())
+            g_RscMgr.Init();
+        g_MaterialMgr.Init();
+    }
+    void TearDown() override { g_MaterialMgr.Kill(); }
+};
+
+TEST_F(geom_test, LevelMasksFollowTheNameTails)
+{
+    struct row
+    {
+        std::vector<std::string> Names;
+        u64 Masks[4];
+        s8 Highest;
+    };
+    const row Rows[] = {
+        {{"door_lod1", "door_lod3", "door"}, {0x4, 0x1, 0x0, 0x2}, 3},
+        {{"a_lod2", "a_lod2x", "alod2"}, {0x6, 0x0, 0x1, 0x0}, 2},
+        {{"a_LOD1", "a_lod1_b", "_lod1"}, {0x3, 0x4, 0x0, 0x0}, 1},
+    };
+    for (const row& R : Rows)
+    {
+        rigid_geom G;
+        ASSERT_TRUE(geomtest_Read(G, geomtest_Named(R.Names))) << R.Names[0];
+        for (s32 Level = 0; Level < 4; ++Level)
+            EXPECT_EQ(G.GetLevelMask(Level), R.Masks[Level]) << R.Names[0] << " level " << Level;
+        EXPECT_EQ(G.GetHighestLevel(), R.Highest) << R.Names[0];
+    }
+}
+
+TEST_F(geom_test, FileWithoutSubMeshesDrawsEveryMeshAtLevelZero)
+{
+    tool_geom T = geomtest_Box();
+    T.SubMeshes.clear();
+    rigid_geom G;
+    ASSERT_TRUE(geomtest_Read(G, T));
+    ASSERT_EQ(G.m_SubMeshes.size(), 1u);
+    EXPECT_STREQ(G.m_SubMeshes[0].Name, "UNKNOWN");
+    EXPECT_EQ(G.m_SubMeshes[0].MeshCount, 1);
+    EXPECT_EQ(G.m_SubMeshes[0].FirstMesh, 0);
+    EXPECT_EQ(G.GetLevelMask(0), 1u);
+}
+
+TEST_F(geom_test, NamesAreCutToFifteenAndFoundInAnyCase)
+{
+    tool_geom T = geomtest_Named({"Door", "abcdefghijklmnop", "door"});
+    rigid_geom G;
+    ASSERT_TRUE(geomtest_Read(G, T));
+    EXPECT_STREQ(G.m_SubMeshes[1].Name, "abcdefghijklmno");
+    EXPECT_EQ(G.FindSubMesh("DOOR"), 0);
+    EXPECT_EQ(G.FindSubMesh("abcdefghijklmno"), 1);
+    EXPECT_EQ(G.FindSubMesh("window"), -1);
+}
+
+TEST_F(geom_test, StreamsElementsAndBones)
+{
+    tool_geom T = geomtest_Box();
+    tool_geom_stream Empty;
+    Empty.Format = tool_GeomRigidFormat(1);
+    Empty.Stride = 0;
+    Empty.Data.assign(64, 0);
+    T.Streams.push_back(Empty);
+    rigid_geom G;
+    ASSERT_TRUE(geomtest_Read(G, T));
+    EXPECT_EQ(G.m_Streams[0].GetVertexCount(), 24);
+    EXPECT_EQ(G.m_Streams[1].GetVertexCount(), 0);
+    EXPECT_EQ(G.m_Flags & RIGID_GEOM_SEVERAL_BONES, 0u);
+    geom_element E;
+    ASSERT_TRUE(G.GetElement(GEOM_ELEM_TEXCOORD, 0, E));
+    EXPECT_EQ(E.pFirst - G.m_Streams[0].Data.data(), 24); // after position and normal
+    EXPECT_EQ(E.Sets, 1);
+    EXPECT_EQ(E.Components, 2);
+    EXPECT_TRUE(E.bFloat);
+    ASSERT_TRUE(G.GetElement(GEOM_ELEM_NORMAL, 0, E));
+    EXPECT_EQ(E.pFirst - G.m_Streams[0].Data.data(), 12);
+    EXPECT_FALSE(G.GetElement(GEOM_ELEM_BONE, 0, E));
+    EXPECT_GE(G.GetMaterialHandle(0), 0);
+    EXPECT_GE(G.GetBBox().Max.x, 1.0f); // the collision mesh's box, not the file's
+    EXPECT_EQ(G.m_BBox.Max.x, 1.0f);
+
+    T.Meshes[0].BoneIds = {0, 1};
+    rigid_geom G2;
+    ASSERT_TRUE(geomtest_Read(G2, T));
+    EXPECT_EQ(G2.m_Flags & RIGID_GEOM_SEVERAL_BONES, RIGID_GEOM_SEVERAL_BONES);
+}
+
+TEST_F(geom_test, BadFilesAreRefused)
+{
+    struct row
+    {
+        const char* pWhat;
+        void (*Edit)(tool_geom&);
+    };
+    const row Rows[] = {
+        {"wrong endian", [](tool_geom& T) { T.Version = 0xD1070000u; }},
+        {"wrong version", [](tool_geom& T) { T.Version = 2000; }},
+        {"sub-mesh past the meshes", [](tool_geom& T) { T.SubMeshes[0].MeshCount = 2; }},
+        {"negative first mesh", [](tool_geom& T) { T.SubMeshes[0].FirstMesh = -1; }},
+        {"mesh past the parts", [](tool_geom& T) { T.Meshes[0].FirstPart = 1; }},
+        {"material index", [](tool_geom& T) { T.Meshes[0].MaterialIndex = 1; }},
+        {"stream index", [](tool_geom& T) { T.Parts[2].StreamIndex = 1; }},
+        {"index past the vertices", [](tool_geom& T) { T.Parts[0].Indices[1] = 24; }},
+        {"vertex count past the stream", [](tool_geom& T) { T.Parts[0].VertexCount = 25; }},
+        {"no collision mesh", [](tool_geom& T) { T.CollMesh.clear(); }},
+    };
+    for (const row& R : Rows)
+    {
+        tool_geom T = geomtest_Box();
+        R.Edit(T);
+        rigid_geom G;
+        EXPECT_FALSE(geomtest_Read(G, T)) << R.pWhat;
+        EXPECT_TRUE(G.m_Meshes.empty()) << R.pWhat;
+        EXPECT_TRUE(G.m_Materials.empty()) << R.pWhat;
+    }
+    // Every cut of a good file is refused.
+    const std::vector<uint8_t> Bytes = tool_GeomWrite(geomtest_Box());
+    for (size_t Cut = 0; Cut < Bytes.size(); Cut += 37)
+    {
+        qreader In(Bytes.data(), Cut);
+        rigid_geom G;
+        EXPECT_FALSE(G.Read(In, "cut.rgeom")) << Cut;
+    }
+}
+
+TEST_F(geom_test, LoadsThroughTheResourceManagerAndReleasesMaterials)
+{
+    const std::filesystem::path Dir = std::filesystem::temp_directory_path() / "dumkin_geom_test";
+    std::filesystem::create_directories(Dir);
+    const std::vector<uint8_t> Bytes = tool_GeomWrite(geomtest_Box());
+    FILE* f = std::fopen((Dir / "box.rgeom").string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(Bytes.data(), 1, Bytes.size(), f);
+    std::fclose(f);
+    g_RscMgr.SetRootPath(Dir.string().c_str(), 0);
+    rhandle H;
+    g_RscMgr.SetRHandle(&H, "box.rgeom");
+    rigid_geom* pGeom = static_cast<rigid_geom*>(g_RscMgr.LockRHandle(&H));
+    ASSERT_NE(pGeom, nullptr);
+    EXPECT_EQ(pGeom->m_Parts.size(), 6u);
+    EXPECT_EQ(pGeom->m_CollMesh.GetTriCount(), 12);
+    const s32 Handle = pGeom->GetMaterialHandle(0);
+    ASSERT_GE(Handle, 0);
+    EXPECT_EQ(g_MaterialMgr.GetRefCount(Handle), 1);
+    g_RscMgr.UnlockRHandle(&H);
+    g_RscMgr.ReleaseRHandle(&H);
+    g_RscMgr.UnloadAll(FALSE);
+    EXPECT_EQ(g_MaterialMgr.GetRefCount(Handle), 0);
+    g_RscMgr.SetRootPath("", 0);
+    std::filesystem::remove_all(Dir);
+}
+
+TEST_F(geom_test, JsonFormRebuildsTheSameBytes)
+{
+    tool_geom T = geomtest_Named({"abcdefghijklmnop", "b_lod1"});
+    T.Extra = {1, 2, 3};
+    T.Aux.assign(48, 7);
+    T.IndexPairs = {1, 2};
+    T.HeaderValue = 99;
+    const std::vector<uint8_t> Bytes = tool_GeomWrite(T);
+    tool_geom Back, Rebuilt;
+    std::string Error;
+    ASSERT_TRUE(tool_GeomRead(Bytes.data(), Bytes.size(), true, Back, Error)) << Error;
+    const nlohmann::ordered_json J = nlohmann::ordered_json::parse(tool_GeomToJson(Back, true).dump(1));
+    ASSERT_TRUE(tool_GeomFromJson(J, Rebuilt, Error)) << Error;
+    EXPECT_EQ(tool_GeomWrite(Rebuilt), Bytes);
+    // Seeds of the geometry fuzz target, written on request.
+    if (const char* pDir = std::getenv("DUMKIN_WRITE_GEOM_SEEDS"))
+    {
+        const std::vector<uint8_t> Seeds[] = {Bytes, tool_GeomWrite(geomtest_Box())};
+        for (size_t i = 0; i < 2; ++i)
+        {
+            FILE* f = std::fopen((std::string(pDir) + "/seed" + std::to_string(i)).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(Seeds[i].data(), 1, Seeds[i].size(), f);
+            std::fclose(f);
+        }
+    }
+}
+
+TEST(rigid_ri_pool, BlocksOpenOnlyWhenAFrameNeedsMore)
+{
+    rigid_ri_pool_mgr Pool;
+    RigidRI* pFirst = nullptr;
+    for (s32 i = 0; i < 32; ++i)
+    {
+        RigidRI* p = Pool.AcquireRI();
+        if (!pFirst)
+            pFirst = p;
+    }
+    EXPECT_EQ(Pool.GetBlockCount(), 1);
+    Pool.AcquireRI(); // the 33rd
+    EXPECT_EQ(Pool.GetBlockCount(), 2);
+    EXPECT_EQ(Pool.GetCount(), 64);
+    EXPECT_EQ(Pool.GetUsedCount(), 33);
+    pFirst->m_nMatrices = 7;
+    Pool.BeginFrame();
+    for (s32 i = 0; i < 40; ++i)
+    {
+        RigidRI* p = Pool.AcquireRI();
+        if (i == 0)
+        {
+            EXPECT_EQ(p, pFirst);
+            EXPECT_EQ(p->m_nMatrices, 0); // handed out reset
+        }
+    }
+    EXPECT_EQ(Pool.GetBlockCount(), 2);
+    EXPECT_EQ(Pool.GetUsedCount(), 40);
+}
+
+TEST_F(geom_test, RigidInstanceQueuesOnePartTaskPerVisiblePartAndPicksBoneTransforms)
+{
+    tool_geom T = geomtest_Named({"body", "hidden_lod1"});
+    rigid_geom G;
+    ASSERT_TRUE(geomtest_Read(G, T));
+    RigidRI RI;
+    RI.m_pGeom = &G;
+    RI.Render(nullptr);
+    EXPECT_EQ(RI.GetLastTaskCount(), 6); // level 0: sub-mesh 0 only, six parts
+    const u64 None = 0;
+    RI.m_pSubMeshMask = &None;
+    RI.Render(nullptr);
+    EXPECT_EQ(RI.GetLastTaskCount(), 0);
+
+    // Own transform: identity with an empty palette or a bone past the matrices.
+    RI.m_Flags |= RI_FLAG_OWN_TRANSFORM;
+    matrix4 M[2];
+    M[0].Identity();
+    M[1].Identity();
+    M[1].SetTranslation(vector3(5, 6, 7));
+    EXPECT_EQ(RI.GetPartTransform(0).GetTranslation().x, 0.0f);
+    RI.m_pMatrices = M;
+    RI.m_nMatrices = 2;
+    G.m_Meshes[0].BoneIds = {1};
+    EXPECT_EQ(RI.GetPartTransform(0).GetTranslation().x, 5.0f);
+    G.m_Meshes[0].BoneIds = {9};
+    EXPECT_EQ(RI.GetPartTransform(0).GetTranslation().x, 0.0f);
+    G.m_Meshes[0].BoneIds.clear();
+    EXPECT_EQ(RI.GetPartTransform(0).GetTranslation().x, 0.0f);
+}
+
+TEST_F(geom_test, TreeLeavesKeptByDecimationRate)
+{
+    struct row
+    {
+        s32 N;
+        f32 Rate;
+        s32 Kept;
+    };
+    const row Rows[] = {{9, 0.0f, 3}, {9, 0.5f, 4}, {9, 1.0f, 9}, {2, 0.0f, 1}, {0, 1.0f, 0}};
+    for (const row& R : Rows)
+    {
+        tool_tree T;
+        for (s32 i = 0; i < R.N; ++i)
+            T.Positions.insert(T.Positions.end(), {f32(i), 0, 0});
+        const std::vector<uint8_t> Bytes = tool_TreeWrite(T);
+        qreader In(Bytes.data(), Bytes.size());
+        treeleaf Tree;
+        ASSERT_TRUE(Tree.Read(In, "trees\\oak.tree", R.Rate)) << R.N << " " << R.Rate;
+        EXPECT_EQ(Tree.LeafCount, R.Kept) << R.N << " " << R.Rate;
+        EXPECT_EQ(Tree.Buffer.size(), size_t(R.Kept) * 64);
+        EXPECT_EQ(In.Remaining(), 0u);
+        if (R.Kept >= 2)
+        {
+            const u16 Expect[12] = {5, 6, 9, 6, 7, 9, 9, 7, 8, 9, 8, 5};
+            for (s32 j = 0; j < 12; ++j)
+                EXPECT_EQ(Tree.GetIndices()[12 + j], Expect[j]);
+            EXPECT_EQ(Tree.BBox.Max.x, f32(R.Kept - 1) + 2.0f); // last kept leaf grown by the shape's width
+        }
+    }
+}
+
+TEST_F(geom_test, TreeRefusesTooManyLeavesAndReleasesItsMaterial)
+{
+    tool_tree T;
+    T.StoredCount = 13108;
+    T.Positions.assign(13108 * 3, 0.0f);
+    std::vector<uint8_t> Bytes = tool_TreeWrite(T);
+    {
+        qreader In(Bytes.data(), Bytes.size());
+        treeleaf Tree;
+        EXPECT_FALSE(Tree.Read(In, "big.tree", 1.0f));
+    }
+    T.StoredCount = 50; // more than the file holds
+    T.Positions.assign(3, 0.0f);
+    Bytes = tool_TreeWrite(T);
+    {
+        qreader In(Bytes.data(), Bytes.size());
+        treeleaf Tree;
+        EXPECT_FALSE(Tree.Read(In, "short.tree", 1.0f));
+    }
+    T.StoredCount = -1;
+    Bytes = tool_TreeWrite(T);
+    s32 Handle = -1;
+    {
+        qreader In(Bytes.data(), Bytes.size());
+        treeleaf Tree;
+        ASSERT_TRUE(Tree.Read(In, "ok.tree", 1.0f));
+        Handle = Tree.Material;
+        ASSERT_GE(Handle, 0);
+        EXPECT_EQ(g_MaterialMgr.GetRefCount(Handle), 1);
+    }
+    EXPECT_EQ(g_MaterialMgr.GetRefCount(Handle), 0);
+}

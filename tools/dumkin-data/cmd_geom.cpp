@@ -1,0 +1,124 @@
+// dumkin-data geom: geometry files ".rgeom" and ".npcgeom" ("dump", "build").
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "geom_writer.h"
+#include "tool_args.h"
+#include "tool_command.h"
+
+namespace
+{
+bool gcmd_EndsWith(const char* pPath, const char* pTail)
+{
+    const size_t n = std::strlen(pPath), k = std::strlen(pTail);
+    return n >= k && !strcasecmp(pPath + n - k, pTail);
+}
+
+bool gcmd_ReadFile(const char* pPath, std::vector<uint8_t>& Bytes)
+{
+    FILE* f = std::fopen(pPath, "rb");
+    if (!f)
+    {
+        std::fprintf(stderr, "dumkin-data: cannot open %s\n", pPath);
+        return false;
+    }
+    uint8_t Buf[65536];
+    size_t n;
+    while ((n = std::fread(Buf, 1, sizeof(Buf), f)) > 0)
+        Bytes.insert(Bytes.end(), Buf, Buf + n);
+    std::fclose(f);
+    return true;
+}
+
+int gcmd_Dump(int argc, char** argv)
+{
+    bool bJson;
+    if (!tool_FlagThenFile(argc, argv, "--json", bJson))
+        return tool_Usage("geom", "dump");
+    const char* pPath = argv[argc - 1];
+    std::vector<uint8_t> Bytes;
+    if (!gcmd_ReadFile(pPath, Bytes))
+        return 1;
+    const bool bRigid = !gcmd_EndsWith(pPath, ".npcgeom");
+    tool_geom G;
+    std::string Error;
+    if (!tool_GeomRead(Bytes.data(), Bytes.size(), bRigid, G, Error))
+    {
+        std::fprintf(stderr, "dumkin-data: %s: %s\n", pPath, Error.c_str());
+        return 1;
+    }
+    if (bJson)
+    {
+        std::printf("%s\n", tool_GeomToJson(G, bRigid).dump(1).c_str());
+        return 0;
+    }
+    std::printf("%s geometry, version %u, header value %u\n", bRigid ? "rigid" : "npc", G.Version, G.HeaderValue);
+    std::printf("box (%g, %g, %g) .. (%g, %g, %g)\n", G.BBox[0], G.BBox[1], G.BBox[2], G.BBox[3], G.BBox[4],
+                G.BBox[5]);
+    for (size_t i = 0; i < G.SubMeshes.size(); i++)
+        std::printf("submesh %zu \"%s\" meshes %d..+%d\n", i, G.SubMeshes[i].Name.c_str(), G.SubMeshes[i].FirstMesh,
+                    G.SubMeshes[i].MeshCount);
+    for (size_t i = 0; i < G.Meshes.size(); i++)
+        std::printf("mesh %zu material %d triangles %d parts %d..+%d bones %zu indices %zu\n", i,
+                    G.Meshes[i].MaterialIndex, G.Meshes[i].TriCount, G.Meshes[i].FirstPart, G.Meshes[i].PartCount,
+                    G.Meshes[i].BoneIds.size(), G.Meshes[i].Indices.size());
+    for (size_t i = 0; i < G.Streams.size(); i++)
+        std::printf("stream %zu format %016llx stride %d bytes %zu\n", i, (unsigned long long)G.Streams[i].Format,
+                    G.Streams[i].Stride, G.Streams[i].Data.size());
+    for (size_t i = 0; i < G.Parts.size(); i++)
+        std::printf("part %zu primitive %d stream %d vertices %d first index %d index count %d own indices %zu bone "
+                    "base %d\n",
+                    i, G.Parts[i].Primitive, G.Parts[i].StreamIndex, G.Parts[i].VertexCount, G.Parts[i].FirstIndex,
+                    G.Parts[i].IndexCount, G.Parts[i].Indices.size(), G.Parts[i].BoneBase);
+    for (size_t i = 0; i < G.Materials.size(); i++)
+        std::printf("material %zu \"%s\" textures %zu\n", i, G.Materials[i].Name.c_str(),
+                    G.Materials[i].Textures.size());
+    std::printf("extra %zu bytes, aux %zu records, index pairs %zu", G.Extra.size(), G.Aux.size() / 48,
+                G.IndexPairs.size() / 2);
+    if (bRigid)
+        std::printf(", collision mesh %zu bytes", G.CollMesh.size());
+    std::printf("\n");
+    return 0;
+}
+
+int gcmd_Build(int argc, char** argv)
+{
+    if (argc != 2)
+        return tool_Usage("geom", "build");
+    std::ifstream In(argv[0]);
+    if (!In)
+    {
+        std::fprintf(stderr, "dumkin-data: cannot open %s\n", argv[0]);
+        return 1;
+    }
+    std::stringstream Text;
+    Text << In.rdbuf();
+    nlohmann::ordered_json J = nlohmann::ordered_json::parse(Text.str(), nullptr, false);
+    tool_geom G;
+    std::string Error;
+    if (J.is_discarded() || !tool_GeomFromJson(J, G, Error))
+    {
+        std::fprintf(stderr, "dumkin-data: %s: %s\n", argv[0], J.is_discarded() ? "not JSON" : Error.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> Bytes = tool_GeomWrite(G);
+    FILE* f = std::fopen(argv[1], "wb");
+    if (!f || std::fwrite(Bytes.data(), 1, Bytes.size(), f) != Bytes.size())
+    {
+        if (f)
+            std::fclose(f);
+        std::fprintf(stderr, "dumkin-data: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    std::fclose(f);
+    return 0;
+}
+
+tool_command s_GeomDump("geom", "dump", "[--json] FILE", "prints a .rgeom or .npcgeom file", gcmd_Dump);
+tool_command s_GeomBuild("geom", "build", "IN.json OUT", "writes a geometry file from its JSON form", gcmd_Build);
+} // namespace

@@ -1,0 +1,541 @@
+// Geometry file writer and reader for the data tools and tests.
+#include "geom_writer.h"
+
+#include <cstring>
+
+#include "collmesh_writer.h"
+
+namespace
+{
+void gw_U32(std::vector<uint8_t>& Out, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        Out.push_back((uint8_t)(v >> (8 * i)));
+}
+void gw_U16(std::vector<uint8_t>& Out, uint16_t v)
+{
+    Out.push_back((uint8_t)v);
+    Out.push_back((uint8_t)(v >> 8));
+}
+void gw_F32(std::vector<uint8_t>& Out, float f)
+{
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    gw_U32(Out, v);
+}
+void gw_U16s(std::vector<uint8_t>& Out, const std::vector<uint16_t>& v)
+{
+    for (uint16_t x : v)
+        gw_U16(Out, x);
+}
+
+struct gw_in
+{
+    const uint8_t* p;
+    size_t Size, At = 0;
+    bool bBad = false;
+    bool Has(size_t n) { return !bBad && n <= Size - At; }
+    uint32_t U32()
+    {
+        if (!Has(4))
+        {
+            bBad = true;
+            return 0;
+        }
+        uint32_t v = (uint32_t)p[At] | ((uint32_t)p[At + 1] << 8) | ((uint32_t)p[At + 2] << 16) |
+                     ((uint32_t)p[At + 3] << 24);
+        At += 4;
+        return v;
+    }
+    int32_t S32() { return (int32_t)U32(); }
+    float F32()
+    {
+        uint32_t v = U32();
+        float f;
+        std::memcpy(&f, &v, 4);
+        return f;
+    }
+    bool Bytes(std::vector<uint8_t>& Out, int32_t n)
+    {
+        if (n < 0 || !Has((size_t)n))
+            return bBad = true, false;
+        Out.assign(p + At, p + At + n);
+        At += (size_t)n;
+        return true;
+    }
+    bool U16s(std::vector<uint16_t>& Out, int32_t Bytes)
+    {
+        if (Bytes < 0 || (Bytes & 1) || !Has((size_t)Bytes))
+            return bBad = true, false;
+        Out.resize((size_t)Bytes / 2);
+        for (size_t i = 0; i < Out.size(); i++)
+            Out[i] = (uint16_t)(p[At + 2 * i] | (p[At + 2 * i + 1] << 8));
+        At += (size_t)Bytes;
+        return true;
+    }
+};
+} // namespace
+
+uint64_t tool_GeomRigidFormat(int Sets)
+{
+    return 0x1Bull | (0x1Bull << 24) | ((uint64_t)(((Sets & 15) << 4) | 0x07) << 16);
+}
+
+std::vector<uint8_t> tool_GeomWrite(const tool_geom& G)
+{
+    std::vector<uint8_t> Out;
+    gw_U32(Out, G.Version);
+    gw_U32(Out, G.HeaderValue);
+    for (float f : G.BBox)
+        gw_F32(Out, f);
+    gw_U32(Out, (uint32_t)G.SubMeshes.size());
+    gw_U32(Out, (uint32_t)G.Meshes.size());
+    gw_U32(Out, (uint32_t)G.Streams.size());
+    gw_U32(Out, (uint32_t)G.Parts.size());
+    gw_U32(Out, (uint32_t)G.Materials.size());
+    gw_U32(Out, (uint32_t)G.Extra.size());
+    gw_U32(Out, (uint32_t)(G.Aux.size() / 48));
+    gw_U32(Out, (uint32_t)(G.IndexPairs.size() / 2));
+    for (const tool_geom_submesh& S : G.SubMeshes)
+    {
+        char Name[16] = {};
+        const std::string& Src = S.RawName.empty() ? S.Name : S.RawName;
+        std::memcpy(Name, Src.data(), Src.size() < 16 ? Src.size() : 16);
+        Out.insert(Out.end(), Name, Name + 16);
+        gw_U32(Out, (uint32_t)S.MeshCount);
+        gw_U32(Out, (uint32_t)S.FirstMesh);
+    }
+    for (const tool_geom_mesh& M : G.Meshes)
+    {
+        gw_U32(Out, (uint32_t)M.TriCount);
+        gw_U32(Out, (uint32_t)M.MaterialIndex);
+        gw_U32(Out, (uint32_t)M.PartCount);
+        gw_U32(Out, (uint32_t)M.FirstPart);
+        gw_U32(Out, (uint32_t)M.BoneIds.size());
+        gw_U16s(Out, M.BoneIds);
+        gw_U32(Out, (uint32_t)(M.Indices.size() * 2));
+        gw_U16s(Out, M.Indices);
+        gw_U32(Out, M.Stored[0]);
+        gw_U32(Out, M.Stored[1]);
+    }
+    for (const tool_geom_stream& S : G.Streams)
+    {
+        gw_U32(Out, (uint32_t)S.Format);
+        gw_U32(Out, (uint32_t)(S.Format >> 32));
+        gw_U32(Out, (uint32_t)S.Stride);
+        gw_U32(Out, S.Stored[0]);
+        gw_U32(Out, S.Stored[1]);
+        gw_U32(Out, (uint32_t)S.Data.size());
+        gw_U32(Out, S.Stored[2]);
+        Out.insert(Out.end(), S.Data.begin(), S.Data.end());
+    }
+    for (const tool_geom_part& P : G.Parts)
+    {
+        gw_U32(Out, (uint32_t)P.Primitive);
+        gw_U32(Out, (uint32_t)P.VertexCount);
+        gw_U32(Out, (uint32_t)P.FirstIndex);
+        gw_U32(Out, P.Stored[0]);
+        gw_U32(Out, P.Stored[1]);
+        gw_U32(Out, (uint32_t)P.IndexCount);
+        gw_U32(Out, (uint32_t)(P.Indices.size() * 2));
+        gw_U32(Out, P.Stored[2]);
+        gw_U32(Out, (uint32_t)P.StreamIndex);
+        gw_U32(Out, P.Stored[3]);
+        gw_U32(Out, (uint32_t)P.BoneBase);
+        gw_U16s(Out, P.Indices);
+    }
+    for (const tool_material& M : G.Materials)
+        tool_MaterialWrite(M, Out);
+    Out.insert(Out.end(), G.Extra.begin(), G.Extra.end());
+    Out.insert(Out.end(), G.Aux.begin(), G.Aux.end());
+    gw_U16s(Out, G.IndexPairs);
+    Out.insert(Out.end(), G.CollMesh.begin(), G.CollMesh.end());
+    return Out;
+}
+
+bool tool_GeomRead(const uint8_t* pData, size_t Size, bool bRigid, tool_geom& G, std::string& Error)
+{
+    G = tool_geom();
+    gw_in In{pData, Size};
+    if (!In.Has(64))
+        return Error = "shorter than the 64-byte header", false;
+    G.Version = In.U32();
+    G.HeaderValue = In.U32();
+    for (float& f : G.BBox)
+        f = In.F32();
+    int32_t C[8];
+    for (int32_t& c : C)
+        c = In.S32();
+    for (int32_t c : C)
+        if (c < 0 || c > (1 << 24))
+            return Error = "a count is negative or too large", false;
+    if (!In.Has((size_t)C[0] * 24))
+        return Error = "sub-meshes past the data", false;
+    G.SubMeshes.resize((size_t)C[0]);
+    for (tool_geom_submesh& S : G.SubMeshes)
+    {
+        char Name[17] = {};
+        std::memcpy(Name, pData + In.At, 16);
+        In.At += 16;
+        S.Name = Name;
+        if (S.Name.size() == 16 || std::memcmp(Name + S.Name.size(), "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
+                                               16 - S.Name.size()))
+            S.RawName.assign(Name, 16);
+        S.MeshCount = In.S32();
+        S.FirstMesh = In.S32();
+    }
+    G.Meshes.resize((size_t)C[1] <= Size ? (size_t)C[1] : 0);
+    if (G.Meshes.size() != (size_t)C[1])
+        return Error = "meshes past the data", false;
+    for (tool_geom_mesh& M : G.Meshes)
+    {
+        M.TriCount = In.S32();
+        M.MaterialIndex = In.S32();
+        M.PartCount = In.S32();
+        M.FirstPart = In.S32();
+        const int32_t B = In.S32();
+        if (B < 0 || B > 0xFFFF || !In.U16s(M.BoneIds, B * 2) || !In.U16s(M.Indices, In.S32()))
+            return Error = "mesh data past the data", false;
+        M.Stored[0] = In.U32();
+        M.Stored[1] = In.U32();
+    }
+    if ((size_t)C[2] > Size || (size_t)C[3] > Size)
+        return Error = "streams or parts past the data", false;
+    G.Streams.resize((size_t)C[2]);
+    for (tool_geom_stream& S : G.Streams)
+    {
+        const uint64_t Lo = In.U32();
+        S.Format = Lo | ((uint64_t)In.U32() << 32);
+        S.Stride = In.S32();
+        S.Stored[0] = In.U32();
+        S.Stored[1] = In.U32();
+        const int32_t N = In.S32();
+        S.Stored[2] = In.U32();
+        if (!In.Bytes(S.Data, N))
+            return Error = "stream data past the data", false;
+    }
+    G.Parts.resize((size_t)C[3]);
+    for (tool_geom_part& P : G.Parts)
+    {
+        P.Primitive = In.S32();
+        P.VertexCount = In.S32();
+        P.FirstIndex = In.S32();
+        P.Stored[0] = In.U32();
+        P.Stored[1] = In.U32();
+        P.IndexCount = In.S32();
+        const int32_t I = In.S32();
+        P.Stored[2] = In.U32();
+        P.StreamIndex = In.S32();
+        P.Stored[3] = In.U32();
+        P.BoneBase = In.S32();
+        if (!In.U16s(P.Indices, I))
+            return Error = "part index data past the data", false;
+    }
+    if (In.bBad)
+        return Error = "records past the data", false;
+    for (int32_t i = 0; i < C[4]; i++)
+    {
+        tool_material M;
+        size_t Used = 0;
+        if (!tool_MaterialRead(pData + In.At, Size - In.At, M, &Used, Error))
+            return Error = "material " + std::to_string(i) + ": " + Error, false;
+        In.At += Used;
+        G.Materials.push_back(std::move(M));
+    }
+    if (!In.Bytes(G.Extra, C[5]) || !In.Bytes(G.Aux, C[6] * 48))
+        return Error = "extra data past the data", false;
+    if (!In.U16s(G.IndexPairs, C[7] * 4))
+        return Error = "index pairs past the data", false;
+    if (bRigid)
+        G.CollMesh.assign(pData + In.At, pData + Size);
+    else if (In.At != Size)
+        return Error = "bytes after the geometry", false;
+    return true;
+}
+
+void tool_GeomPushVertex(std::vector<uint8_t>& Data, const float P[3], const float N[3], float U, float V)
+{
+    std::vector<uint8_t> Tmp;
+    for (int i = 0; i < 3; i++)
+        gw_F32(Data, P[i]);
+    for (int i = 0; i < 3; i++)
+        gw_F32(Data, N[i]);
+    gw_F32(Data, U);
+    gw_F32(Data, V);
+}
+
+tool_geom tool_GeomBox(const float Min[3], const float Max[3], const std::string& Texture)
+{
+    tool_geom G;
+    for (int i = 0; i < 3; i++)
+        G.BBox[i] = Min[i], G.BBox[3 + i] = Max[i];
+    tool_geom_stream S;
+    S.Format = tool_GeomRigidFormat(1);
+    S.Stride = 32;
+    std::vector<float> Tris;
+    G.Parts.clear();
+    // Faces: axis, side. Each face: 4 corners in strip order.
+    for (int Axis = 0; Axis < 3; Axis++)
+        for (int Side = 0; Side < 2; Side++)
+        {
+            const int A1 = (Axis + 1) % 3, A2 = (Axis + 2) % 3;
+            float N[3] = {0, 0, 0};
+            N[Axis] = Side ? 1.0f : -1.0f;
+            float C[4][3];
+            const float Uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+            for (int k = 0; k < 4; k++)
+            {
+                C[k][Axis] = Side ? Max[Axis] : Min[Axis];
+                C[k][A1] = (k & 1) ? Max[A1] : Min[A1];
+                C[k][A2] = (k & 2) ? Max[A2] : Min[A2];
+            }
+            const uint16_t Base = (uint16_t)(S.Data.size() / 32);
+            for (int k = 0; k < 4; k++)
+                tool_GeomPushVertex(S.Data, C[k], N, Uv[k][0], Uv[k][1]);
+            tool_geom_part P;
+            P.Primitive = 4;
+            P.VertexCount = 4;
+            P.IndexCount = 4;
+            P.Indices = {Base, (uint16_t)(Base + 1), (uint16_t)(Base + 2), (uint16_t)(Base + 3)};
+            G.Parts.push_back(P);
+            const int T[2][3] = {{0, 1, 2}, {2, 1, 3}};
+            for (const auto& Tri : T)
+                for (int v : Tri)
+                    Tris.insert(Tris.end(), C[v], C[v] + 3);
+        }
+    for (tool_geom_part& P : G.Parts)
+        P.VertexCount = 24;
+    G.Streams.push_back(S);
+    tool_geom_mesh M;
+    M.TriCount = 12;
+    M.PartCount = (int32_t)G.Parts.size();
+    M.BoneIds = {0};
+    G.Meshes.push_back(M);
+    tool_geom_submesh Sub;
+    Sub.Name = "box";
+    Sub.MeshCount = 1;
+    G.SubMeshes.push_back(Sub);
+    tool_material Mat;
+    Mat.Name = "box";
+    if (!Texture.empty())
+    {
+        Mat.Textures.push_back(Texture);
+        Mat.Maps[0].CoordSet = 0;
+        Mat.Maps[0].TextureIndex = 0;
+    }
+    G.Materials.push_back(Mat);
+    G.CollMesh = collmesh_Write(collmesh_RawImage(Tris));
+    return G;
+}
+
+namespace
+{
+std::string gw_Hex(const std::vector<uint8_t>& B)
+{
+    static const char s_Digits[] = "0123456789abcdef";
+    std::string S;
+    S.reserve(B.size() * 2);
+    for (uint8_t b : B)
+        S += s_Digits[b >> 4], S += s_Digits[b & 15];
+    return S;
+}
+
+bool gw_FromHex(const nlohmann::ordered_json& J, std::vector<uint8_t>& B)
+{
+    if (!J.is_string())
+        return false;
+    const std::string& S = J.get_ref<const std::string&>();
+    if (S.size() & 1)
+        return false;
+    B.resize(S.size() / 2);
+    for (size_t i = 0; i < B.size(); i++)
+    {
+        int v = 0;
+        for (int k = 0; k < 2; k++)
+        {
+            const char c = S[2 * i + k];
+            const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+            if (d < 0)
+                return false;
+            v = v * 16 + d;
+        }
+        B[i] = (uint8_t)v;
+    }
+    return true;
+}
+
+template <class T> bool gw_Get(const nlohmann::ordered_json& J, const char* pKey, T& Out)
+{
+    if (!J.contains(pKey))
+        return true; // absent: default
+    try
+    {
+        Out = J.at(pKey).get<T>();
+        return true;
+    }
+    catch (const nlohmann::json::exception&)
+    {
+        return false;
+    }
+}
+} // namespace
+
+nlohmann::ordered_json tool_GeomToJson(const tool_geom& G, bool bRigid)
+{
+    nlohmann::ordered_json J;
+    J["kind"] = bRigid ? "rigid" : "npc";
+    J["version"] = G.Version;
+    J["header_value"] = G.HeaderValue;
+    J["bbox"] = std::vector<float>(G.BBox, G.BBox + 6);
+    J["submeshes"] = nlohmann::ordered_json::array();
+    for (const tool_geom_submesh& S : G.SubMeshes)
+    {
+        nlohmann::ordered_json E;
+        E["name"] = S.Name;
+        if (!S.RawName.empty())
+            E["raw_name"] = gw_Hex(std::vector<uint8_t>(S.RawName.begin(), S.RawName.end()));
+        E["mesh_count"] = S.MeshCount;
+        E["first_mesh"] = S.FirstMesh;
+        J["submeshes"].push_back(E);
+    }
+    J["meshes"] = nlohmann::ordered_json::array();
+    for (const tool_geom_mesh& M : G.Meshes)
+        J["meshes"].push_back({{"tri_count", M.TriCount},
+                               {"material", M.MaterialIndex},
+                               {"part_count", M.PartCount},
+                               {"first_part", M.FirstPart},
+                               {"bones", M.BoneIds},
+                               {"indices", M.Indices},
+                               {"stored", std::vector<uint32_t>(M.Stored, M.Stored + 2)}});
+    J["streams"] = nlohmann::ordered_json::array();
+    for (const tool_geom_stream& S : G.Streams)
+        J["streams"].push_back({{"format", S.Format},
+                                {"stride", S.Stride},
+                                {"stored", std::vector<uint32_t>(S.Stored, S.Stored + 3)},
+                                {"data", gw_Hex(S.Data)}});
+    J["parts"] = nlohmann::ordered_json::array();
+    for (const tool_geom_part& P : G.Parts)
+        J["parts"].push_back({{"primitive", P.Primitive},
+                              {"vertex_count", P.VertexCount},
+                              {"first_index", P.FirstIndex},
+                              {"index_count", P.IndexCount},
+                              {"stream", P.StreamIndex},
+                              {"bone_base", P.BoneBase},
+                              {"stored", std::vector<uint32_t>(P.Stored, P.Stored + 4)},
+                              {"indices", P.Indices}});
+    J["materials"] = nlohmann::ordered_json::array();
+    for (const tool_material& M : G.Materials)
+        J["materials"].push_back(tool_MaterialToJson(M));
+    J["extra"] = gw_Hex(G.Extra);
+    J["aux"] = gw_Hex(G.Aux);
+    J["index_pairs"] = G.IndexPairs;
+    if (bRigid)
+        J["collmesh"] = gw_Hex(G.CollMesh);
+    return J;
+}
+
+bool tool_GeomFromJson(const nlohmann::ordered_json& J, tool_geom& G, std::string& Error)
+{
+    G = tool_geom();
+    if (!J.is_object())
+        return Error = "not an object", false;
+    std::vector<float> Box;
+    if (!gw_Get(J, "version", G.Version) || !gw_Get(J, "header_value", G.HeaderValue) || !gw_Get(J, "bbox", Box))
+        return Error = "bad header fields", false;
+    for (size_t i = 0; i < 6 && i < Box.size(); i++)
+        G.BBox[i] = Box[i];
+    auto Arr = [&](const char* pKey) -> const nlohmann::ordered_json& {
+        static const nlohmann::ordered_json s_Empty = nlohmann::ordered_json::array();
+        return J.contains(pKey) && J.at(pKey).is_array() ? J.at(pKey) : s_Empty;
+    };
+    for (const auto& E : Arr("submeshes"))
+    {
+        tool_geom_submesh S;
+        std::vector<uint8_t> Raw;
+        if (!E.is_object() || !gw_Get(E, "name", S.Name) || !gw_Get(E, "mesh_count", S.MeshCount) ||
+            !gw_Get(E, "first_mesh", S.FirstMesh))
+            return Error = "bad sub-mesh", false;
+        if (E.contains("raw_name"))
+        {
+            if (!gw_FromHex(E["raw_name"], Raw) || Raw.size() != 16)
+                return Error = "raw_name: 16 bytes in hex", false;
+            S.RawName.assign(Raw.begin(), Raw.end());
+        }
+        G.SubMeshes.push_back(S);
+    }
+    for (const auto& E : Arr("meshes"))
+    {
+        tool_geom_mesh M;
+        std::vector<uint32_t> St;
+        if (!E.is_object() || !gw_Get(E, "tri_count", M.TriCount) || !gw_Get(E, "material", M.MaterialIndex) ||
+            !gw_Get(E, "part_count", M.PartCount) || !gw_Get(E, "first_part", M.FirstPart) ||
+            !gw_Get(E, "bones", M.BoneIds) || !gw_Get(E, "indices", M.Indices) || !gw_Get(E, "stored", St))
+            return Error = "bad mesh", false;
+        for (size_t i = 0; i < 2 && i < St.size(); i++)
+            M.Stored[i] = St[i];
+        G.Meshes.push_back(M);
+    }
+    for (const auto& E : Arr("streams"))
+    {
+        tool_geom_stream S;
+        std::vector<uint32_t> St;
+        if (!E.is_object() || !gw_Get(E, "format", S.Format) || !gw_Get(E, "stride", S.Stride) ||
+            !gw_Get(E, "stored", St) || !E.contains("data") || !gw_FromHex(E["data"], S.Data))
+            return Error = "bad stream", false;
+        for (size_t i = 0; i < 3 && i < St.size(); i++)
+            S.Stored[i] = St[i];
+        G.Streams.push_back(S);
+    }
+    for (const auto& E : Arr("parts"))
+    {
+        tool_geom_part P;
+        std::vector<uint32_t> St;
+        if (!E.is_object() || !gw_Get(E, "primitive", P.Primitive) || !gw_Get(E, "vertex_count", P.VertexCount) ||
+            !gw_Get(E, "first_index", P.FirstIndex) || !gw_Get(E, "index_count", P.IndexCount) ||
+            !gw_Get(E, "stream", P.StreamIndex) || !gw_Get(E, "bone_base", P.BoneBase) || !gw_Get(E, "stored", St) ||
+            !gw_Get(E, "indices", P.Indices))
+            return Error = "bad part", false;
+        for (size_t i = 0; i < 4 && i < St.size(); i++)
+            P.Stored[i] = St[i];
+        G.Parts.push_back(P);
+    }
+    for (const auto& E : Arr("materials"))
+    {
+        tool_material M;
+        if (!tool_MaterialFromJson(E, M, Error))
+            return Error = "material: " + Error, false;
+        G.Materials.push_back(std::move(M));
+    }
+    if ((J.contains("extra") && !gw_FromHex(J["extra"], G.Extra)) ||
+        (J.contains("aux") && (!gw_FromHex(J["aux"], G.Aux) || G.Aux.size() % 48)) ||
+        !gw_Get(J, "index_pairs", G.IndexPairs) || (G.IndexPairs.size() & 1) ||
+        (J.contains("collmesh") && !gw_FromHex(J["collmesh"], G.CollMesh)))
+        return Error = "bad extra, aux, index_pairs or collmesh", false;
+    return true;
+}
+
+std::vector<uint8_t> tool_TreeWrite(const tool_tree& T)
+{
+    std::vector<uint8_t> Out;
+    gw_U32(Out, 0);
+    gw_U32(Out, T.StoredCount >= 0 ? (uint32_t)T.StoredCount : (uint32_t)(T.Positions.size() / 3));
+    gw_U32(Out, 0);
+    for (const auto& C : T.Corners)
+        for (float f : C)
+            gw_F32(Out, f);
+    for (const auto& UV : T.UVs)
+        for (float f : UV)
+            gw_F32(Out, f);
+    gw_U32(Out, 0);
+    for (float f : T.BBox)
+        gw_F32(Out, f);
+    gw_U32(Out, 0);
+    gw_U32(Out, 0);
+    gw_U32(Out, 0);
+    for (float f : T.Positions)
+        gw_F32(Out, f);
+    gw_U32(Out, 0);
+    tool_MaterialWrite(T.Material, Out);
+    gw_U32(Out, 0);
+    return Out;
+}
