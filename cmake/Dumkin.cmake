@@ -72,14 +72,14 @@ function(dumkin_add_program name)
   target_link_libraries(${name} PRIVATE ${A_LINK})
 endfunction()
 
-# dumkin_add_tests(NAME DIRS dir... LINK lib...)
+# dumkin_add_tests(NAME [SERIAL] DIRS dir... LINK lib...)
 # One GoogleTest program per library from every *_test.cpp of the folders
 # (relative to tests/), discovered by CTest when the tests run.
 function(dumkin_add_tests name)
   if(DUMKIN_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "DIRS;LINK" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "" "DIRS;LINK" ${ARGN})
   set(srcs)
   foreach(d ${A_DIRS})
     file(GLOB s CONFIGURE_DEPENDS ${DUMKIN_ROOT}/tests/${d}/*_test.cpp)
@@ -92,10 +92,16 @@ function(dumkin_add_tests name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   target_include_directories(${name} PRIVATE ${DUMKIN_ROOT}/tests)
   target_link_libraries(${name} PRIVATE ${A_LINK} dumkin_test_main GTest::gtest GTest::gmock)
+  # SERIAL: the program's tests measure real time (sound and movie pacing), so
+  # they run alone rather than beside the rendering tests that load every core.
+  set(serial FALSE)
+  if(A_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "DUMKIN_NONINTERACTIVE=1")
+    PROPERTIES ENVIRONMENT "DUMKIN_NONINTERACTIVE=1" RUN_SERIAL ${serial})
 endfunction()
 
 # dumkin_add_fuzzers(DIRS dir... LINK lib...)
