@@ -5,6 +5,7 @@
 // movies (encoded by the ffmpeg program when it is installed), the UI art, audio
 // packages, the "Boot", "Common" and "Audio" archives and one level with two
 // layers and its archive.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "level_fixture.h"
 #include "q_bitmap.h"
 #include "qsc_asm.h"
+#include "sample_part.h"
 #include "tool_command.h"
 #include "tool_strings.h"
 #include "ui_art.h"
@@ -374,10 +376,8 @@ bool sample_Build(const fs::path& Root, const fs::path& Source)
         return false;
     if (!sample_Archive(Root, "Boot", BootFiles))
         return false;
-    if (!sample_Archive(Root, "Common", {{"common\\readme.txt", Root / "common" / "readme.txt"}}))
-        return false;
 
-    // The level folder, and its archive under the level's short name.
+    // The level folder; each game area adds its files and objects through its sample part.
     fs::path LevelDir = Root / "Levels" / s_SampleLevel;
     fs::create_directories(LevelDir, Ec);
     std::string Error;
@@ -385,13 +385,28 @@ bool sample_Build(const fs::path& Root, const fs::path& Source)
     // A camera path looping round the room: the camera rides it while the level has no player.
     Level.Layers[0].Objects.push_back(level_CameraPath(
         0x0000100100000020ull, {600, 250, -600, 600, 250, 600, -600, 250, 600, -600, 250, -600}, true));
+    sample_context Context;
+    Context.Root = Root;
+    Context.LevelDir = LevelDir;
+    Context.pLevel = &Level;
+    Context.CommonFiles.push_back({"common\\readme.txt", Root / "common" / "readme.txt"});
+    if (!sample_RunParts(Context))
+        return false;
+    if (!sample_Archive(Root, "Common", Context.CommonFiles))
+        return false;
     if (!level_FixtureWrite(Level, LevelDir.string(), Error))
         return sample_Fail(Error);
+    // The level's archive under its short name holds every file of the level folder.
     std::string Short = std::string(s_SampleLevel).substr(0, 8);
     std::vector<std::pair<std::string, fs::path>> LevelFiles;
-    for (const fs::directory_entry& E : fs::directory_iterator(LevelDir, Ec))
+    for (const fs::directory_entry& E : fs::recursive_directory_iterator(LevelDir, Ec))
         if (E.is_regular_file())
-            LevelFiles.push_back({std::string("Levels\\") + s_SampleLevel + "\\" + E.path().filename().string(), E.path()});
+        {
+            std::string Rel = fs::relative(E.path(), LevelDir, Ec).generic_string();
+            std::replace(Rel.begin(), Rel.end(), '/', '\\');
+            LevelFiles.push_back({std::string("Levels\\") + s_SampleLevel + "\\" + Rel, E.path()});
+        }
+    std::sort(LevelFiles.begin(), LevelFiles.end());
     if (!sample_Archive(Root, Short.c_str(), LevelFiles))
         return false;
 

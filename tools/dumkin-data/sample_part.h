@@ -1,0 +1,38 @@
+// Contributions to the sample data folder: each game area adds its own files
+// and level objects from its own file with a static sample_part record, so the
+// sample builder does not grow one function per area.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "level_fixture.h"
+
+struct sample_context
+{
+    std::filesystem::path Root;     // the data folder
+    std::filesystem::path LevelDir; // Root/Levels/<level>: every file under it goes into the level archive
+    level_fixture* pLevel = nullptr; // the sample level, written after every part has run
+    // Files outside the level folder to put in the "Common" archive: archive name ("common\\x\\y.qbmp") and path.
+    std::vector<std::pair<std::string, std::filesystem::path>> CommonFiles;
+};
+
+typedef bool (*sample_part_fn)(sample_context& Context);
+
+struct sample_part
+{
+    const char* pName; // parts run in name order
+    sample_part_fn pFunc;
+    sample_part* pNext;
+
+    sample_part(const char* Name, sample_part_fn Func);
+};
+
+// Runs every registered part in name order; false (with a line on stderr) when one fails.
+bool sample_RunParts(sample_context& Context);
+
+// Helpers shared by the parts: write a text file (creating its folder), report a failure.
+bool sample_PartWriteText(const std::filesystem::path& Path, const std::string& Text);
+bool sample_PartFail(const std::string& What);
