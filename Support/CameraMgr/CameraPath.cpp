@@ -25,6 +25,18 @@
 OBJECT_DESC(s_CameraInfluenceDesc, OBJECT_TYPE_CAMERA_INFLUENCE, "CameraInfluence", camera_influence, 0x8, FALSE);
 OBJECT_DESC(s_CameraPathDesc, CAMERA_PATH_TYPE, "CameraPath", camera_path, 0x8, FALSE);
 
+// The editor's choice list of object type names; the index of a choice is its type id.
+static const qarray<qstring>& campath_TypeChoices()
+{
+    static qarray<qstring> s_Names;
+    if (s_Names.GetCount() == 0)
+    {
+        qarray<s32> Ids;
+        g_ObjMgr.GetTypeChoiceList(s_Names, Ids);
+    }
+    return s_Names;
+}
+
 static f32 campath_Clamp01(f32 t) { return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; }
 
 //------------------------------------------------------------------ influence
@@ -493,6 +505,7 @@ void camera_path::EnumerateProperties(prop_enum& List)
     List.AddFloat("Playback Speed", 0, PROP_FLOAT_MIN_NORMAL, PROP_FLOAT_MAX);
     List.AddBool("Interpolate", 0);
     List.AddHeader("Override Lookat", 0, 0);
+    List.AddEnum("Override Lookat\\Type", campath_TypeChoices(), 0);
     List.AddObjectRef("Override Lookat\\Guid", m_LookatType, 0, 0, 0);
     List.AddVector3("Override Lookat\\Offset", 0, vector3(-PROP_FLOAT_MAX, -PROP_FLOAT_MAX, -PROP_FLOAT_MAX),
                     vector3(PROP_FLOAT_MAX, PROP_FLOAT_MAX, PROP_FLOAT_MAX));
@@ -546,8 +559,11 @@ qbool camera_path::SetProperty(const char* pName, const prop_query& Q)
         m_bInterpolate = Q.Data.Bool;
         return TRUE;
     }
-    if (q_strcmp(pName, "Override Lookat\\Type") == 0 && Q.Kind == PROP_TYPE_INT)
+    if (q_strcmp(pName, "Override Lookat\\Type") == 0 && (Q.Kind == PROP_TYPE_ENUM || Q.Kind == PROP_TYPE_INT))
     {
+        // The choice index is the type id; an index outside the list is refused.
+        if (Q.Data.Int < 0 || Q.Data.Int >= campath_TypeChoices().GetCount())
+            return TRUE;
         m_LookatType = Q.Data.Int;
         m_Lookat = 0;
         return TRUE;
@@ -598,7 +614,10 @@ qbool camera_path::GetProperty(prop_query* pOut, const char* pName)
     else if (q_strcmp(pName, "Interpolate") == 0)
         pOut->SetBool(m_bInterpolate);
     else if (q_strcmp(pName, "Override Lookat\\Type") == 0)
+    {
         pOut->SetInt(m_LookatType);
+        pOut->Kind = PROP_TYPE_ENUM;
+    }
     else if (q_strcmp(pName, "Override Lookat\\Guid") == 0)
         pOut->SetGuid(m_Lookat);
     else if (q_strcmp(pName, "Override Lookat\\FromBBoxCenter") == 0)
