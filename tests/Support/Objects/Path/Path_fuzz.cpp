@@ -27,27 +27,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
     std::fclose(f);
     cmscene_Reset();
     path_ResetKeyFormFlag();
-    bin_in In;
-    if (In.OpenFile(s_File.c_str()) && In.ReadHeader() && In.ReadFields())
     {
-        path* p = static_cast<path*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(PATH_TYPE, 0)));
-        if (p)
+        bin_in In;
+        if (In.OpenFile(s_File.c_str()) && In.ReadHeader() && In.ReadFields())
         {
-            p->OnImport(In);
-            matrix4 M;
-            for (f32 t : {0.0f, 0.37f, 1.0f})
-                p->Evaluate(t, M);
-            p->RecomputeBBox();
-            bin_out Out;
-            if (Out.OpenFile((s_File + ".out").c_str()))
+            path* p = static_cast<path*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(PATH_TYPE, 0)));
+            if (p)
             {
-                Out.AddHeader("Path", 1);
-                p->OnExport(Out);
-                Out.Close();
+                p->OnImport(In);
+                matrix4 M;
+                for (f32 t : {0.0f, 0.37f, 1.0f})
+                    p->Evaluate(t, M);
+                p->RecomputeBBox();
+                bin_out Out;
+                if (Out.OpenFile((s_File + ".out").c_str()))
+                {
+                    Out.AddHeader("Path", 1);
+                    p->OnExport(Out);
+                    Out.Close();
+                }
             }
         }
     }
-    In.Close();
     cmscene_Kill();
     return 0;
 }
