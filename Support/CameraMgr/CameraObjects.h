@@ -6,6 +6,7 @@
 
 #include "Support/CameraMgr/CameraMgr.h"
 #include "Support/Geometry/RenderInterface.h"
+#include "Support/ObjectMgr/KeyTable.h"
 #include "Support/Objects/Volume/Volume.h"
 #include "q_matrix.h"
 
@@ -100,11 +101,7 @@ public:
 };
 
 // One 14-byte key: quantised position and orientation quaternion (w last).
-struct camera_key
-{
-    s16 Pos[3];
-    s16 Ori[4];
-};
+using camera_key = track_key;
 
 class camera_path : public object
 {

@@ -328,8 +328,7 @@ quaternion camera_path::GetKeyRotation(s32 Key)
         const f32 Pitch = -q_atan2(d.y, q_sqrt(d.x * d.x + d.z * d.z));
         return campath_Axis(1, Yaw) * campath_Axis(0, Pitch);
     }
-    const camera_key& K = m_pKeys[Key];
-    quaternion q(K.Ori[0] / 32767.0f, K.Ori[1] / 32767.0f, K.Ori[2] / 32767.0f, K.Ori[3] / 32767.0f);
+    quaternion q = keytable_Rotation(m_pKeys[Key]);
     q = campath_Axis(0, m_RotOffset.Pitch) * q;
     q = campath_Axis(1, m_RotOffset.Yaw) * q;
     q = campath_Axis(2, m_RotOffset.Roll) * q;
@@ -417,16 +416,7 @@ void camera_path::OnExport(bin_out& Out)
     Out.AddBool("Interpolate", m_bInterpolate);
     Out.AddBool("Lookspring", m_bLookSpring);
     Out.AddEndLine();
-    Out.AddHeader("Keyframes", m_KeyCount);
-    static const char* const s_Names[7] = {"PosX", "PosY", "PosZ", "OriX", "OriY", "OriZ", "OriW"};
-    for (s32 k = 0; k < m_KeyCount; k++)
-    {
-        const camera_key& K = m_pKeys[k];
-        const s16 Values[7] = {K.Pos[0], K.Pos[1], K.Pos[2], K.Ori[0], K.Ori[1], K.Ori[2], K.Ori[3]};
-        for (s32 v = 0; v < 7; v++)
-            Out.AddS32(s_Names[v], Values[v]);
-        Out.AddEndLine();
-    }
+    keytable_Export(Out, m_pKeys, m_KeyCount);
 }
 
 void camera_path::OnImport(bin_in& In)
@@ -467,7 +457,6 @@ void camera_path::OnImport(bin_in& In)
         q_DebugMsg("camera_path::OnImport: '%s' key count %d outside 0..%d\n", GetName(), Count, CAMERA_PATH_MAX_KEYS);
         return;
     }
-    static const char* const s_Names[7] = {"PosX", "PosY", "PosZ", "OriX", "OriY", "OriZ", "OriW"};
     for (s32 k = 0; k < Count; k++)
     {
         if (!In.ReadFields())
@@ -475,14 +464,8 @@ void camera_path::OnImport(bin_in& In)
             q_DebugMsg("camera_path::OnImport: '%s' key table ends at record %d of %d\n", GetName(), k, Count);
             break;
         }
-        s32 Values[7] = {};
-        for (s32 v = 0; v < 7; v++)
-            In.GetS32(s_Names[v], Values[v]);
-        camera_key& K = m_pKeys[k];
-        for (s32 a = 0; a < 3; a++)
-            K.Pos[a] = static_cast<s16>(Values[a]);
-        for (s32 a = 0; a < 4; a++)
-            K.Ori[a] = static_cast<s16>(Values[3 + a]);
+        if (!keytable_ReadFields(In, m_pKeys[k]))
+            q_DebugMsg("camera_path::OnImport: '%s' key %d has a value outside 16 bits, clamped\n", GetName(), k);
     }
     RebuildTransform();
 }
