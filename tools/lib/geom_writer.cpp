@@ -1,9 +1,12 @@
 // Geometry file writer and reader for the data tools and tests.
 #include "geom_writer.h"
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "collmesh_writer.h"
+#include "q_bitmap.h"
 
 namespace
 {
@@ -266,66 +269,200 @@ void tool_GeomPushVertex(std::vector<uint8_t>& Data, const float P[3], const flo
 
 tool_geom tool_GeomBox(const float Min[3], const float Max[3], const std::string& Texture)
 {
+    tool_geom_style Style;
+    Style.Texture = Texture;
+    return tool_GeomSlab(Min, Max, Style);
+}
+
+namespace
+{
+// The front of a face, for the device's culling and for collision alike: its
+// corners turn so that (c1 - c0) x (c2 - c0) points along the normal.
+void gw_Cross(const float A[3], const float B[3], const float C[3], float Out[3])
+{
+    const float e1[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
+    const float e2[3] = {C[0] - A[0], C[1] - A[1], C[2] - A[2]};
+    Out[0] = e1[1] * e2[2] - e1[2] * e2[1];
+    Out[1] = e1[2] * e2[0] - e1[0] * e2[2];
+    Out[2] = e1[0] * e2[1] - e1[1] * e2[0];
+}
+
+// Corners of a face turned for its normal N.
+void gw_OrderFace(tool_geom_face& F)
+{
+    float C[3];
+    gw_Cross(F.P[0], F.P[1], F.P[2], C);
+    if (C[0] * F.N[0] + C[1] * F.N[1] + C[2] * F.N[2] < 0)
+    {
+        // Reverse the turn, keeping corner 0.
+        for (int i = 1, j = F.Count - 1; i < j; i++, j--)
+        {
+            std::swap(F.P[i], F.P[j]);
+            std::swap(F.UV[i], F.UV[j]);
+        }
+    }
+}
+
+void gw_AutoUV(tool_geom_face& F, float Tile)
+{
+    int Axis = 0;
+    for (int a = 1; a < 3; a++)
+        if (std::fabs(F.N[a]) > std::fabs(F.N[Axis]))
+            Axis = a;
+    const int U = Axis == 0 ? 2 : 0, V = Axis == 1 ? 2 : 1;
+    for (int k = 0; k < F.Count; k++)
+    {
+        F.UV[k][0] = F.P[k][U] / Tile;
+        F.UV[k][1] = -F.P[k][V] / Tile;
+    }
+}
+
+tool_geom_face gw_AxisFace(const float Min[3], const float Max[3], int Axis, int Side, bool bInward)
+{
+    tool_geom_face F;
+    F.Count = 4;
+    const int A1 = (Axis + 1) % 3, A2 = (Axis + 2) % 3;
+    F.N[0] = F.N[1] = F.N[2] = 0;
+    F.N[Axis] = (Side ? 1.0f : -1.0f) * (bInward ? -1.0f : 1.0f);
+    const int Corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 4; k++)
+    {
+        F.P[k][Axis] = Side ? Max[Axis] : Min[Axis];
+        F.P[k][A1] = Corner[k][0] ? Max[A1] : Min[A1];
+        F.P[k][A2] = Corner[k][1] ? Max[A2] : Min[A2];
+        F.UV[k][0] = (float)Corner[k][0];
+        F.UV[k][1] = (float)(1 - Corner[k][1]);
+    }
+    return F;
+}
+} // namespace
+
+tool_geom tool_GeomFromFaces(const std::vector<tool_geom_face>& Faces, const tool_geom_style& Style)
+{
     tool_geom G;
-    for (int i = 0; i < 3; i++)
-        G.BBox[i] = Min[i], G.BBox[3 + i] = Max[i];
+    bool bFirst = true;
     tool_geom_stream S;
     S.Format = tool_GeomRigidFormat(1);
     S.Stride = 32;
     std::vector<float> Tris;
-    G.Parts.clear();
-    // Faces: axis, side. Each face: 4 corners in strip order.
-    for (int Axis = 0; Axis < 3; Axis++)
-        for (int Side = 0; Side < 2; Side++)
+    int Triangles = 0;
+    for (tool_geom_face F : Faces)
+    {
+        if (F.Count < 3 || F.Count > 4)
+            continue;
+        if (Style.TileSize > 0)
+            gw_AutoUV(F, Style.TileSize);
+        gw_OrderFace(F);
+        for (int k = 0; k < F.Count; k++)
         {
-            const int A1 = (Axis + 1) % 3, A2 = (Axis + 2) % 3;
-            float N[3] = {0, 0, 0};
-            N[Axis] = Side ? 1.0f : -1.0f;
-            float C[4][3];
-            const float Uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-            for (int k = 0; k < 4; k++)
+            for (int a = 0; a < 3; a++)
             {
-                C[k][Axis] = Side ? Max[Axis] : Min[Axis];
-                C[k][A1] = (k & 1) ? Max[A1] : Min[A1];
-                C[k][A2] = (k & 2) ? Max[A2] : Min[A2];
+                if (bFirst || F.P[k][a] < G.BBox[a])
+                    G.BBox[a] = F.P[k][a];
+                if (bFirst || F.P[k][a] > G.BBox[3 + a])
+                    G.BBox[3 + a] = F.P[k][a];
             }
-            const uint16_t Base = (uint16_t)(S.Data.size() / 32);
-            for (int k = 0; k < 4; k++)
-                tool_GeomPushVertex(S.Data, C[k], N, Uv[k][0], Uv[k][1]);
-            tool_geom_part P;
-            P.Primitive = 4;
-            P.VertexCount = 4;
-            P.IndexCount = 4;
-            P.Indices = {Base, (uint16_t)(Base + 1), (uint16_t)(Base + 2), (uint16_t)(Base + 3)};
-            G.Parts.push_back(P);
-            const int T[2][3] = {{0, 1, 2}, {2, 1, 3}};
-            for (const auto& Tri : T)
-                for (int v : Tri)
-                    Tris.insert(Tris.end(), C[v], C[v] + 3);
+            bFirst = false;
         }
+        // Strip order of a quad drawn from polygon order 0 1 2 3: 0 1 3 2.
+        const int Strip4[4] = {0, 1, 3, 2}, Strip3[3] = {0, 1, 2};
+        const int* pStrip = F.Count == 4 ? Strip4 : Strip3;
+        const uint16_t Base = (uint16_t)(S.Data.size() / 32);
+        tool_geom_part P;
+        P.Primitive = 4;
+        P.IndexCount = F.Count;
+        for (int k = 0; k < F.Count; k++)
+        {
+            tool_GeomPushVertex(S.Data, F.P[pStrip[k]], F.N, F.UV[pStrip[k]][0], F.UV[pStrip[k]][1]);
+            P.Indices.push_back((uint16_t)(Base + k));
+        }
+        G.Parts.push_back(P);
+        // Collision triangles: a fan in the same turn.
+        for (int t = 0; t + 2 < F.Count; t++)
+        {
+            const int Tri[3] = {0, t + 1, t + 2};
+            for (int v : Tri)
+                Tris.insert(Tris.end(), F.P[v], F.P[v] + 3);
+            Triangles++;
+        }
+    }
+    const int32_t Verts = (int32_t)(S.Data.size() / 32);
     for (tool_geom_part& P : G.Parts)
-        P.VertexCount = 24;
+        P.VertexCount = Verts;
     G.Streams.push_back(S);
     tool_geom_mesh M;
-    M.TriCount = 12;
+    M.TriCount = Triangles;
     M.PartCount = (int32_t)G.Parts.size();
     M.BoneIds = {0};
     G.Meshes.push_back(M);
     tool_geom_submesh Sub;
-    Sub.Name = "box";
+    Sub.Name = Style.SubMesh;
     Sub.MeshCount = 1;
     G.SubMeshes.push_back(Sub);
     tool_material Mat;
-    Mat.Name = "box";
-    if (!Texture.empty())
+    Mat.Name = Style.SubMesh;
+    Mat.Colour.Values[0] = Mat.Colour.Values[1] = Mat.Colour.Values[2] = 255;
+    Mat.Opacity.Values[0] = 255;
+    if (Style.bTwoSided)
+        Mat.Flags |= 0x01;
+    if (!Style.Texture.empty())
     {
-        Mat.Textures.push_back(Texture);
+        Mat.Type = 1; // the textured pass row
+        Mat.Textures.push_back(Style.Texture);
         Mat.Maps[0].CoordSet = 0;
         Mat.Maps[0].TextureIndex = 0;
+        Mat.Maps[0].TextureSource = 1; // the material's own texture list
     }
     G.Materials.push_back(Mat);
     G.CollMesh = collmesh_Write(collmesh_RawImage(Tris));
     return G;
+}
+
+tool_geom tool_GeomSlab(const float Min[3], const float Max[3], const tool_geom_style& Style)
+{
+    std::vector<tool_geom_face> Faces;
+    for (int Axis = 0; Axis < 3; Axis++)
+        for (int Side = 0; Side < 2; Side++)
+            Faces.push_back(gw_AxisFace(Min, Max, Axis, Side, Style.bInward));
+    return tool_GeomFromFaces(Faces, Style);
+}
+
+tool_geom tool_GeomRamp(const float Min[3], const float Max[3], const tool_geom_style& Style)
+{
+    const float Flip = Style.bInward ? -1.0f : 1.0f;
+    std::vector<tool_geom_face> Faces;
+    // Bottom (y = min) and the high end (x = max) as box faces.
+    Faces.push_back(gw_AxisFace(Min, Max, 1, 0, Style.bInward));
+    Faces.push_back(gw_AxisFace(Min, Max, 0, 1, Style.bInward));
+    // The slope from (min x, min y) up to (max x, max y).
+    tool_geom_face Slope;
+    Slope.Count = 4;
+    const float P[4][3] = {{Min[0], Min[1], Min[2]}, {Max[0], Max[1], Min[2]}, {Max[0], Max[1], Max[2]},
+                           {Min[0], Min[1], Max[2]}};
+    const float UV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    const float dx = Max[0] - Min[0], dy = Max[1] - Min[1];
+    const float Len = std::sqrt(dx * dx + dy * dy);
+    Slope.N[0] = Len > 0 ? -dy / Len * Flip : 0;
+    Slope.N[1] = Len > 0 ? dx / Len * Flip : Flip;
+    Slope.N[2] = 0;
+    std::memcpy(Slope.P, P, sizeof(P));
+    std::memcpy(Slope.UV, UV, sizeof(UV));
+    Faces.push_back(Slope);
+    // The two triangular sides (z = min, z = max).
+    for (int Side = 0; Side < 2; Side++)
+    {
+        tool_geom_face T;
+        T.Count = 3;
+        const float z = Side ? Max[2] : Min[2];
+        const float Q[3][3] = {{Min[0], Min[1], z}, {Max[0], Min[1], z}, {Max[0], Max[1], z}};
+        const float QUV[3][2] = {{0, 1}, {1, 1}, {1, 0}};
+        std::memcpy(T.P, Q, sizeof(Q));
+        std::memcpy(T.UV, QUV, sizeof(QUV));
+        T.N[0] = T.N[1] = 0;
+        T.N[2] = (Side ? 1.0f : -1.0f) * Flip;
+        Faces.push_back(T);
+    }
+    return tool_GeomFromFaces(Faces, Style);
 }
 
 namespace
@@ -538,4 +675,61 @@ std::vector<uint8_t> tool_TreeWrite(const tool_tree& T)
     tool_MaterialWrite(T.Material, Out);
     gw_U32(Out, 0);
     return Out;
+}
+
+std::vector<uint32_t> tool_TextureChecker(int W, int H, int Cells, uint32_t A, uint32_t B)
+{
+    std::vector<uint32_t> Px((size_t)W * (size_t)H);
+    if (Cells < 1)
+        Cells = 1;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            Px[(size_t)y * W + x] = (((x * Cells / W) + (y * Cells / H)) & 1) ? B : A;
+    return Px;
+}
+
+std::vector<uint32_t> tool_TextureGradient(int W, int H, uint32_t Top, uint32_t Bottom)
+{
+    std::vector<uint32_t> Px((size_t)W * (size_t)H);
+    for (int y = 0; y < H; y++)
+    {
+        uint32_t C = 0;
+        for (int s = 0; s < 32; s += 8)
+        {
+            const int a = (int)((Top >> s) & 0xFF), b = (int)((Bottom >> s) & 0xFF);
+            const int v = H > 1 ? a + (b - a) * y / (H - 1) : a;
+            C |= (uint32_t)v << s;
+        }
+        for (int x = 0; x < W; x++)
+            Px[(size_t)y * W + x] = C;
+    }
+    return Px;
+}
+
+std::vector<uint32_t> tool_TextureNoise(int W, int H, uint32_t Base, int Amount, uint32_t Seed)
+{
+    std::vector<uint32_t> Px((size_t)W * (size_t)H);
+    uint32_t State = Seed ? Seed : 1;
+    for (uint32_t& C : Px)
+    {
+        State = State * 1664525u + 1013904223u;
+        const int d = Amount > 0 ? (int)((State >> 16) % (uint32_t)(2 * Amount + 1)) - Amount : 0;
+        C = Base & 0xFF000000u;
+        for (int s = 0; s < 24; s += 8)
+        {
+            int v = (int)((Base >> s) & 0xFF) + d;
+            v = v < 0 ? 0 : (v > 255 ? 255 : v);
+            C |= (uint32_t)v << s;
+        }
+    }
+    return Px;
+}
+
+bool tool_TextureWrite(const char* pPath, int W, int H, const std::vector<uint32_t>& Pixels)
+{
+    if (W <= 0 || H <= 0 || Pixels.size() != (size_t)W * (size_t)H)
+        return false;
+    qbitmap Bm;
+    Bm.Setup(QBM_FMT_32_ARGB_8888, W, H, FALSE, const_cast<uint32_t*>(Pixels.data()), FALSE, nullptr);
+    return Bm.Save(pPath) != FALSE;
 }
