@@ -22,6 +22,7 @@
 
 #include "Support/Geometry/Material2.h"
 #include "Support/Geometry/MaterialMgr.h"
+#include "Support/Geometry/TreeLeaf.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_context.h"
 #include "q_debug.h"
@@ -481,3 +482,11 @@ public:
 rigid_geom_loader s_RigidGeomLoader;
 npc_geom_loader s_NpcGeomLoader;
 } // namespace
+
+// Called from the render manager's start-up: the call itself makes a static
+// link keep this file's loader records, and the tree's through its accessor.
+void geom_LinkLoaders()
+{
+    if (!treeleaf_GetLoader())
+        q_DebugMsg("geom_LinkLoaders: the tree-leaf loader is missing\n");
+}

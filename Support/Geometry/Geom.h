@@ -155,3 +155,7 @@ public:
 };
 
 constexpr u32 RIGID_GEOM_SEVERAL_BONES = 0x1;
+
+// Keeps the "RigidGeom", "NPC" and "TreeLeaf" loader records in a statically
+// linked program; the render manager calls it at start-up.
+void geom_LinkLoaders();
