@@ -147,11 +147,63 @@ public:
     u32 m_Flags = 0; // bit 0: moved by several bones
 };
 
+// Skin vertices of one part, in the order the per-frame skinning reads them.
+// Single-bone: 28 + 8n bytes, weighted: 60 + 8n bytes (n texture pairs after
+// the fixed fields). The arrays hold two (single) or one (weighted) spare
+// vertices so a vectorised loop may read one ahead.
+struct npc_single_vertex
+{
+    f32 Pos[3];
+    f32 Nrm[3];
+    u8 Bone;
+    u8 Prefetch;
+    u8 Unused[2];
+};
+struct npc_weighted_vertex
+{
+    f32 Pos[4]; // x, y, z, 1
+    f32 Nrm[4]; // x, y, z, 0
+    s32 Count;  // 0 to 4
+    u8 Bones[4];
+    f32 Weights[4];
+    u8 Prefetch[2];
+    u8 Unused[2];
+};
+static_assert(sizeof(npc_single_vertex) == 28 && sizeof(npc_weighted_vertex) == 60, "skin vertex layouts");
+
+constexpr s32 NPC_WEIGHT_RECORD = 36;  // count, four bones, four weights
+constexpr s32 NPC_BONE_CACHE = 10;     // bones simulated in the prefetch cache
+constexpr s32 NPC_PREFETCH_AHEAD = 5;  // vertices looked ahead
+
+struct npc_part_skin
+{
+    s32 VertexCount = 0;
+    s32 TexPairs = 0;
+    std::vector<u32> Weighted; // (VertexCount + 1) weighted vertices, or empty
+    std::vector<u32> Single;   // (VertexCount + 2) single-bone vertices, or empty
+    s32 WeightedStride() const { return 60 + 8 * TexPairs; }
+    s32 SingleStride() const { return 28 + 8 * TexPairs; }
+    const npc_weighted_vertex* GetWeighted(s32 i) const
+    {
+        return reinterpret_cast<const npc_weighted_vertex*>(reinterpret_cast<const u8*>(Weighted.data()) +
+                                                            static_cast<size_t>(i) * WeightedStride());
+    }
+    const npc_single_vertex* GetSingle(s32 i) const
+    {
+        return reinterpret_cast<const npc_single_vertex*>(reinterpret_cast<const u8*>(Single.data()) +
+                                                          static_cast<size_t>(i) * SingleStride());
+    }
+};
+
 class npc_geom : public geom
 {
 public:
     qbool Read(qreader& In, const char* pName) override;
+    // Builds the part skin table from the streams; false (logged) when an element or weight index is out of range.
+    qbool BuildSkin(const char* pName);
+
     qbool m_bWeighted = FALSE;
+    std::vector<npc_part_skin> m_Skin; // one per part
 };
 
 constexpr u32 RIGID_GEOM_SEVERAL_BONES = 0x1;

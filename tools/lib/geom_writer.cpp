@@ -1,6 +1,7 @@
 // Geometry file writer and reader for the data tools and tests.
 #include "geom_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -675,6 +676,105 @@ std::vector<uint8_t> tool_TreeWrite(const tool_tree& T)
     tool_MaterialWrite(T.Material, Out);
     gw_U32(Out, 0);
     return Out;
+}
+
+tool_geom tool_GeomSkinned(const std::vector<tool_skin_vertex>& Verts, const std::vector<uint16_t>& Triangles,
+                           bool bWeighted, const std::string& Texture, int BoneBase)
+{
+    tool_geom G;
+    bool bFirst = true;
+    for (const tool_skin_vertex& V : Verts)
+    {
+        for (int a = 0; a < 3; a++)
+        {
+            if (bFirst || V.P[a] < G.BBox[a])
+                G.BBox[a] = V.P[a];
+            if (bFirst || V.P[a] > G.BBox[3 + a])
+                G.BBox[3 + a] = V.P[a];
+        }
+        bFirst = false;
+    }
+    // Element bytes: float x3 (0x1B), float x2 (0x17), i32 (0x12), byte (0x10).
+    const uint64_t Pos = 0x1B, Nrm = 0x1Bull << 24, Tex = 0x17ull << 16;
+    tool_geom_stream S;
+    int VertexStream = 0;
+    if (bWeighted)
+    {
+        tool_geom_stream Marker;
+        Marker.Format = 0x13ull << 48;
+        Marker.Stride = 4;
+        gw_U32(Marker.Data, 1);
+        G.Streams.push_back(Marker);
+        VertexStream = 1;
+        S.Format = Pos | Nrm | (0x12ull << 40) | Tex;
+        S.Stride = 36;
+    }
+    else
+    {
+        S.Format = Pos | Nrm | (0x10ull << 32) | Tex;
+        S.Stride = 33;
+    }
+    tool_geom_stream Table;
+    Table.Format = 0;
+    Table.Stride = 36;
+    for (size_t i = 0; i < Verts.size(); i++)
+    {
+        const tool_skin_vertex& V = Verts[i];
+        for (float f : V.P)
+            gw_F32(S.Data, f);
+        for (float f : V.N)
+            gw_F32(S.Data, f);
+        if (bWeighted)
+            gw_U32(S.Data, (uint32_t)i);
+        else
+            S.Data.push_back((uint8_t)V.Bones[0]);
+        gw_F32(S.Data, V.UV[0]);
+        gw_F32(S.Data, V.UV[1]);
+        gw_U32(Table.Data, (uint32_t)V.Count);
+        for (int k = 0; k < 4; k++)
+            gw_U32(Table.Data, (uint32_t)V.Bones[k]);
+        for (int k = 0; k < 4; k++)
+            gw_F32(Table.Data, V.Weights[k]);
+    }
+    G.Streams.push_back(S);
+    if (bWeighted)
+        G.Streams.push_back(Table);
+    tool_geom_part P;
+    P.Primitive = 3;
+    P.VertexCount = (int32_t)Verts.size();
+    P.IndexCount = (int32_t)Triangles.size();
+    P.StreamIndex = VertexStream;
+    P.BoneBase = BoneBase;
+    G.Parts.push_back(P);
+    tool_geom_mesh M;
+    M.TriCount = (int32_t)(Triangles.size() / 3);
+    M.PartCount = 1;
+    M.Indices = Triangles;
+    int Highest = 0;
+    for (const tool_skin_vertex& V : Verts)
+        for (int k = 0; k < V.Count && k < 4; k++)
+            Highest = std::max(Highest, V.Bones[k]);
+    for (int b = 0; b <= Highest; b++)
+        M.BoneIds.push_back((uint16_t)b);
+    G.Meshes.push_back(M);
+    tool_geom_submesh Sub;
+    Sub.Name = "body";
+    Sub.MeshCount = 1;
+    G.SubMeshes.push_back(Sub);
+    tool_material Mat;
+    Mat.Name = "body";
+    Mat.Colour.Values[0] = Mat.Colour.Values[1] = Mat.Colour.Values[2] = 255;
+    Mat.Opacity.Values[0] = 255;
+    if (!Texture.empty())
+    {
+        Mat.Type = 1;
+        Mat.Textures.push_back(Texture);
+        Mat.Maps[0].CoordSet = 0;
+        Mat.Maps[0].TextureIndex = 0;
+        Mat.Maps[0].TextureSource = 1;
+    }
+    G.Materials.push_back(Mat);
+    return G;
 }
 
 std::vector<uint32_t> tool_TextureChecker(int W, int H, int Cells, uint32_t A, uint32_t B)

@@ -102,6 +102,23 @@ tool_geom tool_GeomBox(const float Min[3], const float Max[3], const std::string
 // Appends one vertex of the rigid layout (position, normal, one UV pair).
 void tool_GeomPushVertex(std::vector<uint8_t>& Data, const float P[3], const float N[3], float U, float V);
 
+// A skinned geometry (".npcgeom"): one sub-mesh, mesh and indexed-list part
+// over the vertices. Weighted: stream 0 is the weighted-skinning marker, stream
+// 1 the vertices (position, normal, weight-record index, UV), stream 2 the
+// weight table (one 36-byte record per vertex); else stream 0 holds position,
+// normal, a one-byte bone (Bones[0]) and UV. BoneBase goes to the part.
+struct tool_skin_vertex
+{
+    float P[3] = {0, 0, 0};
+    float N[3] = {0, 0, 1};
+    float UV[2] = {0, 0};
+    int Count = 1;
+    int Bones[4] = {0, 0, 0, 0};
+    float Weights[4] = {1, 0, 0, 0};
+};
+tool_geom tool_GeomSkinned(const std::vector<tool_skin_vertex>& Verts, const std::vector<uint16_t>& Triangles,
+                           bool bWeighted, const std::string& Texture, int BoneBase = 0);
+
 // Generated textures for the builders: 32-bit ARGB pixels, top row first.
 // Checker of Cells x Cells squares alternating A and B (A in the top-left).
 std::vector<uint32_t> tool_TextureChecker(int W, int H, int Cells, uint32_t A, uint32_t B);
