@@ -274,7 +274,10 @@ void npc_ri::DrawTask(render_task* pTask)
         void* pOut = nullptr;
         pVB->Lock(&pOut, m_LightCount > 0);
         if (pOut)
+        {
             SkinPart(*pGeom, Part, static_cast<u8*>(pOut));
+            ++m_SkinCount;
+        }
         pVB->Unlock();
     }
     g_RscMgr.UnlockRHandle(&m_hGeom);

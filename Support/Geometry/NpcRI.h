@@ -74,6 +74,11 @@ public:
     s32 GetLightCount() const { return m_LightCount; }
     const u32* GetPartStates() const { return m_PartStates.data(); }
     s32 GetLastTaskCount() const { return m_LastTasks; }
+    s32 GetSkinCount() const { return m_SkinCount; } // parts skinned since construction
+    DynamicVB* GetPartBuffer(s32 Part) const
+    {
+        return (Part >= 0 && Part < static_cast<s32>(m_Buffers.size())) ? m_Buffers[static_cast<size_t>(Part)] : nullptr;
+    }
     // The dynamic vertex colour of a lit colour: R, G, B x 1.5 limited to 255, alpha kept.
     static qcolor DiffuseOf(qcolor Lit);
     // Fills a part's dynamic vertices (32 + 8n bytes each) for the current pose and lighting.
@@ -107,4 +112,5 @@ private:
     std::vector<DynamicVB*> m_Buffers;
     const npc_geom* m_pBufferGeom; // the geometry the buffers and part states were made for
     s32 m_LastTasks;
+    s32 m_SkinCount = 0;
 };
