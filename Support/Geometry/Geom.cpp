@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <string>
 
 #include "Support/Geometry/Material2.h"
@@ -86,6 +87,61 @@ geom::geom() : m_Version(GEOM_VERSION), m_HeaderValue(0), m_LevelMask{0, 0, 0, 0
 geom::~geom()
 {
     Release();
+    DropImage();
+}
+
+namespace
+{
+// Recycled image blocks (main thread only), largest last.
+struct geom_image_cache
+{
+    std::vector<std::pair<size_t, u8*>> Blocks;
+    size_t Bytes = 0;
+};
+// Never destroyed: geometries still loaded at exit give their blocks back
+// during static destruction, in any order.
+geom_image_cache& geom_Images()
+{
+    static geom_image_cache* s_pCache = new geom_image_cache;
+    return *s_pCache;
+}
+} // namespace
+
+void geom::SetImage(size_t Size)
+{
+    DropImage();
+    geom_image_cache& C = geom_Images();
+    // The smallest kept block that fits without wasting more than half of it.
+    for (size_t i = 0; i < C.Blocks.size(); ++i)
+        if (C.Blocks[i].first >= Size && C.Blocks[i].first / 2 <= Size)
+        {
+            m_ImageCapacity = C.Blocks[i].first;
+            m_pImage = C.Blocks[i].second;
+            C.Bytes -= m_ImageCapacity;
+            C.Blocks.erase(C.Blocks.begin() + static_cast<std::ptrdiff_t>(i));
+            m_ImageSize = Size;
+            return;
+        }
+    m_ImageCapacity = Size ? Size : 1;
+    m_pImage = new u8[m_ImageCapacity];
+    m_ImageSize = Size;
+}
+
+void geom::DropImage()
+{
+    if (!m_pImage)
+        return;
+    geom_image_cache& C = geom_Images();
+    if (C.Bytes + m_ImageCapacity <= GEOM_IMAGE_CACHE)
+    {
+        auto At = std::lower_bound(C.Blocks.begin(), C.Blocks.end(), std::make_pair(m_ImageCapacity, m_pImage));
+        C.Blocks.insert(At, std::make_pair(m_ImageCapacity, m_pImage));
+        C.Bytes += m_ImageCapacity;
+    }
+    else
+        delete[] m_pImage;
+    m_pImage = nullptr;
+    m_ImageSize = m_ImageCapacity = 0;
 }
 
 void geom::Release()
@@ -127,17 +183,22 @@ qbool geom::Load(Q_FILE* pFile, const char* pName)
             return FALSE;
         }
     }
-    const s32 Start = q_ftell(pFile);
+    const s32 Start = bOwn ? 0 : q_ftell(pFile);
     const s32 Length = q_flength(pFile) - Start;
     qbool bOk = FALSE;
     if (Length > 0)
     {
-        std::vector<u8> Bytes(static_cast<size_t>(Length));
-        if (q_fread(Bytes.data(), 1, Length, pFile) == Length)
+        // The file is read once into the geometry's image; the vertex streams
+        // stay there instead of being copied out.
+        Release();
+        SetImage(static_cast<size_t>(Length));
+        if (q_fread(m_pImage, 1, Length, pFile) == Length)
         {
-            qreader In(Bytes.data(), Bytes.size());
+            qreader In(m_pImage, m_ImageSize);
             bOk = Read(In, pName);
-            if (!bOwn)
+            // The reads left the file at its end; a caller's file goes back to
+            // just after the geometry when something follows it.
+            if (!bOwn && In.Offset() != m_ImageSize)
                 q_fseek(pFile, Start + static_cast<s32>(In.Offset()), Q_SEEK_SET);
         }
         else
@@ -151,6 +212,22 @@ qbool geom::Load(Q_FILE* pFile, const char* pName)
 }
 
 qbool geom::Read(qreader& In, const char* pName)
+{
+    if (m_pImage && In.Data() == m_pImage)
+        return ReadImage(In, pName);
+    // Bytes from elsewhere: the geometry keeps its own copy for the streams.
+    const size_t Rest = In.Remaining();
+    Release();
+    SetImage(Rest);
+    if (Rest)
+        std::memcpy(m_pImage, In.Here(), Rest);
+    qreader Own(m_pImage, Rest);
+    const qbool bOk = ReadImage(Own, pName);
+    In.Skip(Own.Offset());
+    return bOk;
+}
+
+qbool geom::ReadImage(qreader& In, const char* pName)
 {
     Release();
     if (!pName)
@@ -232,8 +309,9 @@ qbool geom::Read(qreader& In, const char* pName)
         Stream.Stored[2] = In.ReadU32();
         if (Stream.Stride < 0 || N < 0 || !In.Has(static_cast<size_t>(N)))
             return Refuse(pName, "stream data past the data");
-        Stream.Data.resize(static_cast<size_t>(N));
-        In.ReadBytes(Stream.Data.data(), static_cast<size_t>(N));
+        Stream.Data.p = In.Here();
+        Stream.Data.n = static_cast<size_t>(N);
+        In.Skip(static_cast<size_t>(N));
     }
 
     if (!geom_CountOk(P, 48, In))

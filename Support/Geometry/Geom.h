@@ -20,6 +20,9 @@ constexpr s32 GEOM_SUBMESH_NAME = 16;
 constexpr s32 GEOM_LEVELS = 4;
 constexpr s32 GEOM_AUX_SIZE = 48;
 constexpr s32 GEOM_MAX_RECORDS = 1 << 20; // any record count past this is refused
+// Bytes of unloaded geometry images kept for the next loads: a level change
+// unloads and loads many files, and fresh blocks would each be faulted in.
+constexpr size_t GEOM_IMAGE_CACHE = 32u << 20;
 
 // Slot shifts of the vertex-stream format descriptor.
 enum : s32
@@ -51,12 +54,23 @@ struct geom_mesh
     u32 Stored[2];
 };
 
+// Bytes inside the geometry's own file image (no copy per stream).
+struct geom_bytes
+{
+    const u8* p = nullptr;
+    size_t n = 0;
+    const u8* data() const { return p; }
+    size_t size() const { return n; }
+    bool empty() const { return n == 0; }
+    const u8& operator[](size_t i) const { return p[i]; }
+};
+
 struct geom_stream
 {
     u64 Format;
     s32 Stride;
     u32 Stored[3];
-    std::vector<u8> Data;
+    geom_bytes Data; // vertex bytes, inside the geometry's image
     s32 GetVertexCount() const { return Stride > 0 ? static_cast<s32>(Data.size() / static_cast<size_t>(Stride)) : 0; }
 };
 
@@ -131,7 +145,16 @@ public:
     std::vector<u16> m_IndexPairs; // two per pair
 
 protected:
-    void Release();
+    // Reads the layout from the geometry's own image (streams point into it).
+    qbool ReadImage(qreader& In, const char* pName);
+    void Release(); // every record but the image
+    // The file's bytes, which the streams point into; m_ImageCapacity is the
+    // size of the block (recycled between geometries, see GEOM_IMAGE_CACHE).
+    void SetImage(size_t Size);
+    void DropImage();
+    u8* m_pImage = nullptr;
+    size_t m_ImageSize = 0;
+    size_t m_ImageCapacity = 0;
     qbool Refuse(const char* pName, const char* pCheck);
     // Checked after reading: ranges between the records, indices, bone ids (against BoneLimit, <0: any).
     qbool Validate(const char* pName);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Quendle/Auxiliary/MeshUtil/RawMesh.h"
 #include "collmesh_writer.h"
 #include "q_bitmap.h"
 
@@ -655,27 +656,114 @@ bool tool_GeomFromJson(const nlohmann::ordered_json& J, tool_geom& G, std::strin
 std::vector<uint8_t> tool_TreeWrite(const tool_tree& T)
 {
     std::vector<uint8_t> Out;
-    gw_U32(Out, 0);
+    gw_U32(Out, T.Unused[0]);
     gw_U32(Out, T.StoredCount >= 0 ? (uint32_t)T.StoredCount : (uint32_t)(T.Positions.size() / 3));
-    gw_U32(Out, 0);
+    gw_U32(Out, T.Unused[1]);
     for (const auto& C : T.Corners)
         for (float f : C)
             gw_F32(Out, f);
     for (const auto& UV : T.UVs)
         for (float f : UV)
             gw_F32(Out, f);
-    gw_U32(Out, 0);
+    gw_U32(Out, T.Unused[2]);
     for (float f : T.BBox)
         gw_F32(Out, f);
-    gw_U32(Out, 0);
-    gw_U32(Out, 0);
-    gw_U32(Out, 0);
+    gw_U32(Out, T.Unused[3]);
+    gw_U32(Out, T.Unused[4]);
+    gw_U32(Out, T.Unused[5]);
     for (float f : T.Positions)
         gw_F32(Out, f);
-    gw_U32(Out, 0);
+    gw_U32(Out, T.Unused[6]);
     tool_MaterialWrite(T.Material, Out);
-    gw_U32(Out, 0);
+    gw_U32(Out, T.Unused[7]);
     return Out;
+}
+
+bool tool_TreeRead(const uint8_t* pData, size_t Size, tool_tree& T, std::string& Error)
+{
+    T = tool_tree();
+    gw_in In{pData, Size};
+    T.Unused[0] = In.U32();
+    const int32_t N = In.S32();
+    T.Unused[1] = In.U32();
+    for (auto& C : T.Corners)
+        for (float& f : C)
+            f = In.F32();
+    for (auto& UV : T.UVs)
+        for (float& f : UV)
+            f = In.F32();
+    T.Unused[2] = In.U32();
+    for (float& f : T.BBox)
+        f = In.F32();
+    T.Unused[3] = In.U32();
+    T.Unused[4] = In.U32();
+    T.Unused[5] = In.U32();
+    if (In.bBad)
+        return Error = "file shorter than the header", false;
+    if (N < 0 || !In.Has((size_t)N * 12))
+        return Error = "leaf count " + std::to_string(N) + " past the data", false;
+    T.Positions.resize((size_t)N * 3);
+    for (float& f : T.Positions)
+        f = In.F32();
+    T.StoredCount = -1;
+    T.Unused[6] = In.U32();
+    if (In.bBad)
+        return Error = "positions past the data", false;
+    size_t Used = 0;
+    if (!tool_MaterialRead(pData + In.At, Size - In.At, T.Material, &Used, Error))
+        return Error = "material: " + Error, false;
+    In.At += Used;
+    T.Unused[7] = In.U32();
+    if (In.bBad)
+        return Error = "last word past the data", false;
+    if (In.At != Size)
+        return Error = "bytes after the tree", false;
+    return true;
+}
+
+nlohmann::ordered_json tool_TreeToJson(const tool_tree& T)
+{
+    nlohmann::ordered_json J;
+    J["unused"] = std::vector<uint32_t>(T.Unused, T.Unused + 8);
+    nlohmann::ordered_json C = nlohmann::ordered_json::array(), U = nlohmann::ordered_json::array();
+    for (const auto& c : T.Corners)
+        C.push_back(std::vector<float>(c, c + 3));
+    for (const auto& uv : T.UVs)
+        U.push_back(std::vector<float>(uv, uv + 2));
+    J["corners"] = C;
+    J["uvs"] = U;
+    J["box"] = std::vector<float>(T.BBox, T.BBox + 6);
+    J["positions"] = T.Positions;
+    J["material"] = tool_MaterialToJson(T.Material);
+    return J;
+}
+
+bool tool_TreeFromJson(const nlohmann::ordered_json& J, tool_tree& T, std::string& Error)
+{
+    T = tool_tree();
+    if (!J.is_object())
+        return Error = "not an object", false;
+    std::vector<uint32_t> Unused;
+    std::vector<std::vector<float>> C, U;
+    std::vector<float> Box;
+    if (!gw_Get(J, "unused", Unused) || !gw_Get(J, "corners", C) || !gw_Get(J, "uvs", U) || !gw_Get(J, "box", Box) ||
+        !gw_Get(J, "positions", T.Positions))
+        return Error = "bad tree fields", false;
+    if (Unused.size() > 8 || C.size() > 5 || U.size() > 5 || Box.size() > 6 || T.Positions.size() % 3)
+        return Error = "too many values (unused 8, corners 5, uvs 5, box 6, positions in threes)", false;
+    for (size_t i = 0; i < Unused.size(); i++)
+        T.Unused[i] = Unused[i];
+    for (size_t i = 0; i < C.size(); i++)
+        for (size_t k = 0; k < 3 && k < C[i].size(); k++)
+            T.Corners[i][k] = C[i][k];
+    for (size_t i = 0; i < U.size(); i++)
+        for (size_t k = 0; k < 2 && k < U[i].size(); k++)
+            T.UVs[i][k] = U[i][k];
+    for (size_t i = 0; i < Box.size(); i++)
+        T.BBox[i] = Box[i];
+    if (J.contains("material") && !tool_MaterialFromJson(J["material"], T.Material, Error))
+        return Error = "material: " + Error, false;
+    return true;
 }
 
 tool_geom tool_GeomSkinned(const std::vector<tool_skin_vertex>& Verts, const std::vector<uint16_t>& Triangles,
@@ -775,6 +863,132 @@ tool_geom tool_GeomSkinned(const std::vector<tool_skin_vertex>& Verts, const std
     }
     G.Materials.push_back(Mat);
     return G;
+}
+
+bool tool_GeomFromRawMesh(const raw_mesh& Mesh, tool_geom& G, std::string& Error)
+{
+    G = tool_geom();
+    if (Mesh.NVertices <= 0 || Mesh.NVertices > 65535)
+        return Error = "the mesh has " + std::to_string(Mesh.NVertices) + " vertices (1 to 65535 fit)", false;
+    tool_geom_stream S;
+    S.Format = tool_GeomRigidFormat(1);
+    S.Stride = 32;
+    for (int v = 0; v < Mesh.NVertices; v++)
+    {
+        const raw_mesh::vertex& V = Mesh.Vertices[v];
+        const float P[3] = {V.Pos.x, V.Pos.y, V.Pos.z};
+        float N[3] = {0, 1, 0};
+        if (V.nNormals > 0)
+            N[0] = V.Normal[0].x, N[1] = V.Normal[0].y, N[2] = V.Normal[0].z;
+        const float U = V.nUVSets > 0 ? V.UV[0].x : 0.0f, W = V.nUVSets > 0 ? V.UV[0].y : 0.0f;
+        tool_GeomPushVertex(S.Data, P, N, U, W);
+        for (int a = 0; a < 3; a++)
+        {
+            if (v == 0 || P[a] < G.BBox[a])
+                G.BBox[a] = P[a];
+            if (v == 0 || P[a] > G.BBox[3 + a])
+                G.BBox[3 + a] = P[a];
+        }
+    }
+    G.Streams.push_back(S);
+    const int NMeshes = Mesh.NMeshes > 0 ? Mesh.NMeshes : 1;
+    const int NMaterials = Mesh.NMaterials > 0 ? Mesh.NMaterials : 1;
+    std::vector<float> Tris;
+    for (int m = 0; m < NMeshes; m++)
+    {
+        tool_geom_submesh Sub;
+        Sub.Name = Mesh.NMeshes > 0 ? std::string(Mesh.Meshes[m].Name).substr(0, 15) : "mesh";
+        Sub.FirstMesh = (int32_t)G.Meshes.size();
+        for (int Mat = 0; Mat < NMaterials; Mat++)
+        {
+            // Triangles of this sub-mesh and material, fanned from each facet.
+            std::vector<uint16_t> List;
+            for (int f = 0; f < Mesh.NFacets; f++)
+            {
+                const raw_mesh::facet& F = Mesh.Facets[f];
+                if ((Mesh.NMeshes > 0 && F.iMesh != m) || (Mesh.NMaterials > 0 && F.iMaterial != Mat))
+                    continue;
+                if (F.nVerts < 3 || F.nVerts > RAWMESH_MAX_FACET_VERTS)
+                    return Error = "facet " + std::to_string(f) + " has " + std::to_string(F.nVerts) + " corners",
+                           false;
+                for (int k = 0; k < F.nVerts; k++)
+                    if (F.iVertex[k] < 0 || F.iVertex[k] >= Mesh.NVertices)
+                        return Error = "facet " + std::to_string(f) + " names a vertex out of range", false;
+                for (int k = 1; k + 1 < F.nVerts; k++)
+                {
+                    const int T[3] = {F.iVertex[0], F.iVertex[k], F.iVertex[k + 1]};
+                    for (int v : T)
+                    {
+                        List.push_back((uint16_t)v);
+                        const vector3& P = Mesh.Vertices[v].Pos;
+                        Tris.insert(Tris.end(), {P.x, P.y, P.z});
+                    }
+                }
+            }
+            if (List.empty())
+                continue;
+            // One strip: triangles joined by repeated indices, each starting at an even place.
+            tool_geom_part P;
+            P.Primitive = 4;
+            P.VertexCount = Mesh.NVertices;
+            for (size_t t = 0; t < List.size(); t += 3)
+            {
+                if (!P.Indices.empty())
+                {
+                    P.Indices.push_back(P.Indices.back());
+                    P.Indices.push_back(List[t]);
+                    if (P.Indices.size() & 1)
+                        P.Indices.push_back(List[t]);
+                }
+                P.Indices.insert(P.Indices.end(), {List[t], List[t + 1], List[t + 2]});
+            }
+            P.IndexCount = (int32_t)P.Indices.size();
+            tool_geom_mesh GM;
+            GM.MaterialIndex = Mat;
+            GM.TriCount = (int32_t)(List.size() / 3);
+            GM.PartCount = 1;
+            GM.FirstPart = (int32_t)G.Parts.size();
+            GM.BoneIds = {0};
+            G.Parts.push_back(P);
+            G.Meshes.push_back(GM);
+        }
+        Sub.MeshCount = (int32_t)G.Meshes.size() - Sub.FirstMesh;
+        G.SubMeshes.push_back(Sub);
+    }
+    for (int Mat = 0; Mat < NMaterials; Mat++)
+    {
+        tool_material M;
+        M.Name = Mesh.NMaterials > 0 ? Mesh.Materials[Mat].Name : "default";
+        M.Colour.Values[0] = M.Colour.Values[1] = M.Colour.Values[2] = 255;
+        M.Opacity.Values[0] = 255;
+        if (Mesh.NMaterials > 0)
+        {
+            const raw_mesh::material& R = Mesh.Materials[Mat];
+            if (R.bDoubleSide)
+                M.Flags |= 0x01;
+            for (int st = 0; st < R.nTexMaterials && st < RAWMESH_MAX_STAGES; st++)
+            {
+                const int t = R.Stage[st].iTexture;
+                if (R.Stage[st].ChanelType != RAWMESH_CHANEL_TEXTURE || t < 0 || t >= Mesh.NTextures)
+                    continue;
+                std::string Name = Mesh.Textures[t].FileName;
+                const size_t Slash = Name.find_last_of("\\/");
+                if (Slash != std::string::npos)
+                    Name = Name.substr(Slash + 1);
+                const size_t Dot = Name.find_last_of('.');
+                Name = (Dot == std::string::npos ? Name : Name.substr(0, Dot)) + ".qbmp";
+                M.Type = 1;
+                M.Textures.push_back(Name);
+                M.Maps[0].CoordSet = 0;
+                M.Maps[0].TextureIndex = 0;
+                M.Maps[0].TextureSource = 1;
+                break;
+            }
+        }
+        G.Materials.push_back(M);
+    }
+    G.CollMesh = collmesh_Write(collmesh_RawImage(Tris));
+    return true;
 }
 
 std::vector<uint32_t> tool_TextureChecker(int W, int H, int Cells, uint32_t A, uint32_t B)

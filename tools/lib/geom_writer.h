@@ -119,6 +119,16 @@ struct tool_skin_vertex
 tool_geom tool_GeomSkinned(const std::vector<tool_skin_vertex>& Verts, const std::vector<uint16_t>& Triangles,
                            bool bWeighted, const std::string& Texture, int BoneBase = 0);
 
+// Rigid geometry from a raw mesh (the mesh tools' text format): one geometry
+// sub-mesh per raw sub-mesh (name cut to 15 characters), one mesh and strip
+// part per sub-mesh and material used, one stream of every vertex (position,
+// normal 0, UV set 0), one material per raw material (texture of its first
+// texture stage, renamed to ".qbmp"; double-sided kept) and a raw collision
+// mesh of every triangle (facets fanned). False with Error when the mesh does
+// not fit (more than 65,535 vertices, a facet index out of range).
+class raw_mesh;
+bool tool_GeomFromRawMesh(const raw_mesh& Mesh, tool_geom& G, std::string& Error);
+
 // Generated textures for the builders: 32-bit ARGB pixels, top row first.
 // Checker of Cells x Cells squares alternating A and B (A in the top-left).
 std::vector<uint32_t> tool_TextureChecker(int W, int H, int Cells, uint32_t A, uint32_t B);
@@ -142,5 +152,13 @@ struct tool_tree
     int32_t StoredCount = -1; // the header's leaf count; -1: the number of positions
     std::vector<float> Positions; // three floats per leaf
     tool_material Material;
+    // The words the reader skips, kept for exact rewrites: the lead word, header
+    // bytes 4, 108, 136 and 140, and the words after the header, the positions
+    // and the material.
+    uint32_t Unused[8] = {};
 };
 std::vector<uint8_t> tool_TreeWrite(const tool_tree& T);
+bool tool_TreeRead(const uint8_t* pData, size_t Size, tool_tree& T, std::string& Error);
+// JSON: {"unused", "corners", "uvs", "box", "positions", "material"}.
+nlohmann::ordered_json tool_TreeToJson(const tool_tree& T);
+bool tool_TreeFromJson(const nlohmann::ordered_json& J, tool_tree& T, std::string& Error);
