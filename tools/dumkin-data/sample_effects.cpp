@@ -51,7 +51,7 @@ tool_fx_file samplefx_Torch()
     tool_fx_record E = tool_FxElement("Torch~SPEMITTER", 49, 1e9f);
     E.SetS(3, 1);
     E.SetU(33, 0x01 | 0x04);
-    E.SetS(34, 48);
+    E.SetS(34, 32);
     E.SetF(35, 0.8f);
     E.SetF(37, -1.5f), E.SetF(38, 1.5f);
     E.SetF(39, -12), E.SetF(40, 70), E.SetF(41, -12);
@@ -83,7 +83,7 @@ tool_fx_file samplefx_Sparks()
     tool_fx_record E = tool_FxElement("SPEMITTER", 49, 1e9f);
     E.SetS(3, 1);
     E.SetU(33, 0x01 | 0x04 | 0x20);
-    E.SetS(34, 90);
+    E.SetS(34, 64);
     E.SetF(35, 1.6f);
     E.SetF(39, -90), E.SetF(40, 380), E.SetF(41, -90);
     E.SetF(42, 90), E.SetF(43, 520), E.SetF(44, 90);
