@@ -544,8 +544,8 @@ void fx_object::OnImport(bin_in& In)
     f32 Rate = m_PlaybackRate;
     qbool bStartOnInit = (m_StateFlags & FXOBJ_START_ON_INIT) ? TRUE : FALSE;
     u64 Host = m_Host;
-    if (!In.GetString("Name", Name, sizeof(Name)))
-        Name[0] = 0;
+    // Without "Name" the base's "ObjName" stands.
+    const bool bName = In.GetString("Name", Name, sizeof(Name));
     In.GetVector3("Pos", Pos);
     In.GetRadian3("Orient", m_Orientation);
     In.GetVector3("Scale", m_Scale);
@@ -562,7 +562,8 @@ void fx_object::OnImport(bin_in& In)
         m_StateFlags |= FXOBJ_START_ON_INIT;
     else
         m_StateFlags &= static_cast<u8>(~FXOBJ_START_ON_INIT);
-    SetName(Name);
+    if (bName)
+        SetName(Name);
     SetPlaybackRate(Rate);
     Move(Pos, TRUE);
     SetFXResource(Resource);
