@@ -428,9 +428,12 @@ void fx_object::OnAdvanceLogic(f32 DeltaTime)
         m_hEffect.SetTranslation(m_Position);
     if (m_Changed & FXOBJ_CHANGED_COLOR)
         m_hEffect.SetColor(m_Color);
-    // 6. Advance.
+    // 6. Advance, at the particle density of the render settings.
     if (DeltaTime > 0.001f)
+    {
+        g_FxMgr.SetParticleDensity(render_GetParticleDensity());
         m_hEffect.AdvanceLogic(DeltaTime * m_PlaybackRate);
+    }
     // 7. Bounds: grow by the axes that need it.
     if (!(m_StateFlags & FXOBJ_FIXED_BOUNDS))
     {

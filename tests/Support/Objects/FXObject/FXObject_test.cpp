@@ -4,10 +4,12 @@
 // the host query.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../../../Quendle/Bravik/D3DEngine/draw_test_support.h"
 #include "../../Animation/anim_test_util.h"
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
@@ -611,4 +613,53 @@ TEST_F(fx_object_test, TheLoaderLoadsListedEffectsThroughTheResourceManager)
     EXPECT_NE(p->GetHandle().Value(), -1);
     EXPECT_NE(p->GetHandle().Value(), Before);
     EXPECT_NE(g_FxMgr.FindDefinition("fountain"), nullptr);
+}
+
+// A rendered frame through the objects' own drawing: an emitter at rest under
+// a white texture shows its key colour, one whose texture is missing shows the
+// fallback checker (white and magenta cells); headless GL, skipped without it.
+TEST_F(fx_object_test, RenderedFrameOfTexturedAndFallbackEffects)
+{
+    IDirect3DDevice8* pDev = drawtest_GL();
+    if (!pDev)
+        GTEST_SKIP() << "no OpenGL context";
+    drawtest_Start(pDev);
+    {
+        qbitmap B;
+        B.Setup(QBM_FMT_32_ARGB_8888, 4, 4, TRUE, q_malloc(64), FALSE, nullptr);
+        for (s32 i = 0; i < 16; i++)
+            B.SetPixelColor(qcolor(255, 255, 255, 255), i % 4, i / 4);
+        ASSERT_TRUE(B.Save((m_Dir.Path() + "/common/effects/white.qbmp").c_str()));
+    }
+    auto Glow = [](u32 Color) {
+        tool_fx_record E = fxt_Emitter(4, 100.0f);
+        E.SetS(3, 1); // additive
+        E.SetU(49, Color);
+        E.SetF(50, 20.0f);
+        return E;
+    };
+    Put("tinted.fxo", fxt_File({Glow(0xFF40C0FFu)}, "white.qbmp"));
+    Put("lost.fxo", fxt_File({Glow(0xFFFFFFFFu)}, "lost.qbmp"));
+    fx_object* pTinted = Make("tinted");
+    fx_object* pLost = Make("lost");
+    ASSERT_TRUE(pTinted && pLost);
+    pTinted->Move(vector3(-20, 0, 60), FALSE);
+    pLost->Move(vector3(20, 0, 60), FALSE);
+    Step(false);
+    Step(false);
+    drawtest_BeginGLFrame(pDev, 0xFF000000u);
+    pTinted->Render();
+    pLost->Render();
+    const std::vector<u32> Px = drawtest_Read(pDev);
+    // The view looks along +Z: world +X is screen left, 48 pixels for 60 tan(0.6) units.
+    auto Sx = [](f32 x) { return static_cast<s32>(48 - x * 48 / (60 * std::tan(0.6f))); };
+    EXPECT_LE(drawtest_Diff(drawtest_At(Px, Sx(-20), DRAWTEST_H / 2), 0xFF40C0FFu), 24)
+        << drawtest_Hex(drawtest_At(Px, Sx(-20), DRAWTEST_H / 2));
+    const u32 c = drawtest_At(Px, Sx(20), DRAWTEST_H / 2);
+    EXPECT_GE((c >> 16) & 0xFF, 230u) << drawtest_Hex(c);
+    EXPECT_GE(c & 0xFF, 230u) << drawtest_Hex(c);
+    EXPECT_LE(drawtest_Diff(drawtest_At(Px, 2, 2), 0xFF000000u), 8);
+    g_ObjMgr.Kill();
+    g_FxMgr.Reset();
+    drawtest_Stop();
 }
