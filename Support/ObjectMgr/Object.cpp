@@ -6,7 +6,6 @@
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vcache.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/FogVolume/FogVolume.h"
 #include "Support/Objects/Water/Water.h"
 #include "Support/ScriptVM/vm_core.h"
@@ -562,7 +561,7 @@ void object::MakeSplash(const vector3& Moved)
         radian3 Orientation(0, 0, 0);
         f32 s = 0.01f * Height;
         vector3 Scale(s, s, s);
-        fx_object::FireAndForget("Wemble_Splash_Medium", &Surface, &Orientation, &Scale);
+        obj_FireEffect("Wemble_Splash_Medium", &Surface, &Orientation, &Scale);
         // The positional sound "WembleSplashWater" plays here once the audio
         // manager is linked into the object library.
     }

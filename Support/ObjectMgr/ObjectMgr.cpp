@@ -62,6 +62,13 @@ void obj_ClearAlphaFactor()
         s_ObjClearAlphaHook();
 }
 
+static obj_fire_effect_fn s_ObjFireEffectHook = nullptr;
+void obj_SetFireEffectHook(obj_fire_effect_fn Fn) { s_ObjFireEffectHook = Fn; }
+guid obj_FireEffect(const char* pEffectName, const vector3* pPosition, const radian3* pRotation, const vector3* pScale)
+{
+    return s_ObjFireEffectHook ? s_ObjFireEffectHook(pEffectName, pPosition, pRotation, pScale) : 0;
+}
+
 qbool object::IsLayerActive()
 {
     obj_slot* pSlot = g_ObjMgr.GetSlotRecord(m_Slot);

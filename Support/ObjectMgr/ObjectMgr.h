@@ -263,6 +263,14 @@ qbool obj_IsBBoxOccluded(const bbox& Box, s32* pHint);
 s32 obj_GetFrameNumber();
 void obj_ClearAlphaFactor();
 
+// The placed effects sit above the object library: they install how a
+// temporary effect is fired (an object's water splash uses it); without the
+// hook nothing plays and 0 comes back.
+typedef guid (*obj_fire_effect_fn)(const char* pEffectName, const vector3* pPosition, const radian3* pRotation,
+                                   const vector3* pScale);
+void obj_SetFireEffectHook(obj_fire_effect_fn Fn);
+guid obj_FireEffect(const char* pEffectName, const vector3* pPosition, const radian3* pRotation, const vector3* pScale);
+
 // Registers an object type: OBJECT_DESC(s_TriggerDesc, 53, "Trigger", trigger, 0x28, TRUE);
 #define OBJECT_DESC(Var, TypeId, Name, Class, AttrBits, bLogic) \
     static object_desc Var(TypeId, Name, obj_CreateInstance<Class>, AttrBits, static_cast<s32>(sizeof(Class)), bLogic)
