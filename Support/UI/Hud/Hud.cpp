@@ -528,15 +528,17 @@ void hud::ClearQuestLogNotice()
 
 void hud::OnAdvanceLogic(f32 Seconds)
 {
+    // A level that lands exactly on an end turns or stops there, so a flash
+    // of T seconds peaks at T and is gone at 2T.
     if (m_FadeRate != 0.0f)
     {
         m_FadeLevel += Seconds * m_FadeRate;
-        if (m_FadeLevel > 1.0f)
+        if (m_FadeLevel >= 1.0f)
         {
             m_FadeLevel = 1.0f;
             m_FadeRate = m_bFadeAutoReturn ? -m_FadeRate : 0.0f;
         }
-        else if (m_FadeLevel < 0.0f)
+        else if (m_FadeLevel <= 0.0f)
         {
             m_FadeLevel = 0.0f;
             m_bFadeAutoReturn = FALSE;
