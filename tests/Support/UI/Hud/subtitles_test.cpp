@@ -7,8 +7,6 @@
 #include "Support/UI/Subtitles.h"
 #include "tool_strings.h"
 
-namespace
-{
 class subtest_env : public subtitle_env
 {
 public:
@@ -39,6 +37,8 @@ public:
     const char* GetLanguage() override { return Language.c_str(); }
 };
 
+namespace
+{
 std::u16string subtest_U16(const std::string& s)
 {
     std::u16string Out;
