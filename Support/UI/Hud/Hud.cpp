@@ -151,35 +151,59 @@ const qbitmap* hudi_Tex(const qbitmap& B, qbool bLoaded)
     return bLoaded && B.GetWidth() > 0 ? &B : nullptr;
 }
 
-void hudi_SpriteUV(const qbitmap* pTex, f32 x, f32 y, f32 w, f32 h, const vector2& UV0, const vector2& UV1,
-                   const qcolor& Color, u32 ExtraFlags)
+namespace
+{
+struct hud_batch
+{
+    bool bOpen = false;
+    u32 Flags = 0;
+    const qbitmap* pTex = nullptr;
+};
+hud_batch s_HudBatch;
+
+void hudi_Batch(const qbitmap* pTex, u32 ExtraFlags)
 {
     u32 Flags = HUD_SPRITE_FLAGS | ExtraFlags;
     if (!pTex)
         Flags &= ~DRAW_TEXTURED;
+    if (s_HudBatch.bOpen && s_HudBatch.Flags == Flags && s_HudBatch.pTex == pTex)
+        return;
+    hudi_Flush();
     draw_Begin(DRAW_SPRITES, Flags);
     if (pTex)
         draw_SetTexture(*pTex);
-    draw_SpriteUV(vector3(x, y, 0.0f), vector2(w, h), UV0, UV1, Color);
+    s_HudBatch.bOpen = true;
+    s_HudBatch.Flags = Flags;
+    s_HudBatch.pTex = pTex;
+}
+} // namespace
+
+void hudi_Flush()
+{
+    if (!s_HudBatch.bOpen)
+        return;
     draw_End();
+    s_HudBatch.bOpen = false;
+}
+
+void hudi_SpriteUV(const qbitmap* pTex, f32 x, f32 y, f32 w, f32 h, const vector2& UV0, const vector2& UV1,
+                   const qcolor& Color, u32 ExtraFlags)
+{
+    hudi_Batch(pTex, ExtraFlags);
+    draw_SpriteUV(vector3(x, y, 0.0f), vector2(w, h), UV0, UV1, Color);
 }
 
 void hudi_Sprite(const qbitmap* pTex, f32 x, f32 y, f32 w, f32 h, const qcolor& Color, u32 ExtraFlags)
 {
-    u32 Flags = HUD_SPRITE_FLAGS | ExtraFlags;
-    if (!pTex)
-        Flags &= ~DRAW_TEXTURED;
-    draw_Begin(DRAW_SPRITES, Flags);
-    if (pTex)
-        draw_SetTexture(*pTex);
+    hudi_Batch(pTex, ExtraFlags);
     draw_Sprite(vector3(x, y, 0.0f), vector2(w, h), Color);
-    draw_End();
 }
 
 void hudi_Mask(f32 l, f32 t, f32 r, f32 b)
 {
     if (r <= l || b <= t)
         return;
+    hudi_Flush();
     draw_Rect(l, t, r, b, qcolor(0, 0, 0, 255), 0);
 }
 
@@ -190,6 +214,7 @@ void hudi_Text(const char* pText, s32 l, s32 t, s32 r, s32 b, u32 Flags, const q
     const s32 Font = g_UiMgr->FindFont("large");
     if (Font < 0)
         return;
+    hudi_Flush();
     g_UiMgr->RenderText(Font, irect{l, t, r, b}, Flags, Color, pText);
 }
 
@@ -642,6 +667,7 @@ void hud::Render()
         RenderFade();
     if (m_IrisLevel > 0.0f)
         RenderIris();
+    hudi_Flush();
     eng_End();
 }
 
@@ -651,4 +677,5 @@ void hud::RenderCounters()
     RenderStones();
     RenderPotions();
     RenderRingMeter();
+    hudi_Flush();
 }

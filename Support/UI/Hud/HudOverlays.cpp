@@ -83,12 +83,14 @@ void hud::StartIrisWipe(f32 Target, f32 Rate, const qcolor& Color)
 
 void hud::RenderFade()
 {
+    hudi_Flush();
     const qcolor C(m_FadeColor.R, m_FadeColor.G, m_FadeColor.B, u8(m_FadeLevel * 255.0f));
     draw_Rect(0.0f, 0.0f, m_ScreenW, m_ScreenH, C, 0);
 }
 
 void hud::RenderIris()
 {
+    hudi_Flush();
     view* pView = eng_GetActiveView(0);
     if (!pView)
         return;
@@ -115,6 +117,7 @@ void hud::RenderIris()
 
 void hud::RenderLetterbox()
 {
+    hudi_Flush();
     view* pView = eng_GetActiveView(0);
     if (!pView)
         return;
@@ -139,6 +142,7 @@ void hud::RenderLetterbox()
 
 void hud::RenderScreenColorizer(const qcolor& Color)
 {
+    hudi_Flush();
     if (!eng_Begin("hud::RenderScreenColorizer"))
         return;
     draw_Begin(DRAW_TRIANGLES, HUD_OVERLAY_TRIS);
@@ -170,6 +174,7 @@ void hud::RenderRingEffects()
 
 void hud::RenderRingHalo()
 {
+    hudi_Flush();
     const f32 L = m_InvisibleEffect;
     const qbitmap* pTex;
     f32 g;
@@ -215,6 +220,7 @@ void hud::BlackOutScreen()
 
 void hud::RenderSkipCinemaPrompt()
 {
+    hudi_Flush();
     if (!g_UiMgr)
         return;
     const s32 Font = g_UiMgr->FindFont("large");
@@ -228,6 +234,7 @@ void hud::RenderCrosshair()
 {
     hudi_Sprite(GetTexture(HUDTEX_TARGETING), m_ScreenW / 2.0f - 32.0f, m_ScreenH / 2.0f - 32.0f, 64, 64,
                 qcolor(255, 255, 255, 255));
+    hudi_Flush();
     view* pView = eng_GetActiveView(0);
     if (!pView)
         return;

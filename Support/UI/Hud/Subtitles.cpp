@@ -78,7 +78,7 @@ qbool subtitle_mgr::LoadSubTitles(const char* pFileName)
 {
     subtitle_CopyKey(m_Package, sizeof(m_Package), pFileName);
     g_StringMgr.UnloadTable(s_SubtitleTable);
-    char Folder[64];
+    char Folder[160];
     std::snprintf(Folder, sizeof(Folder), "SubTitles\\%s", m_pEnv->GetLanguage());
     const qstring Path = g_RscMgr.MakePath(m_Package, Folder);
     if (Path.IsEmpty())

@@ -18,6 +18,9 @@ constexpr u32 HUD_NO_ZWRITE = 0x20u;
 void hudi_Sprite(const qbitmap* pTex, f32 x, f32 y, f32 w, f32 h, const qcolor& Color, u32 ExtraFlags = 0);
 void hudi_SpriteUV(const qbitmap* pTex, f32 x, f32 y, f32 w, f32 h, const vector2& UV0, const vector2& UV1,
                    const qcolor& Color, u32 ExtraFlags = 0);
+// Sprites of one texture and flags in a row go out as one batch: the batch
+// stays open until another texture, another primitive or this flush.
+void hudi_Flush();
 // An opaque black rectangle from (l, t) to (r, b): the mask over a bar beyond its fill.
 void hudi_Mask(f32 l, f32 t, f32 r, f32 b);
 // Text of the font "large" in a rectangle with alignment flags.
