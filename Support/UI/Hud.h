@@ -67,6 +67,24 @@ enum hud_marker_state : s32
     HUDMARK_CONE = 7,
 };
 
+// Widgets of the last drawn frame (hud::GetDrawnWidgets).
+enum hud_widget : u32
+{
+    HUDW_HEALTH = 0x1,
+    HUDW_COINS = 0x2,
+    HUDW_JUMP_ATTACK = 0x4,
+    HUDW_QUEST = 0x8,
+    HUDW_CROSSHAIR = 0x10,
+    HUDW_METERS = 0x20, // awareness, character and boss meters, stones, potions, ring
+    HUDW_LETTERBOX = 0x40,
+    HUDW_SKIP_PROMPT = 0x80,
+    HUDW_FADE = 0x100,
+    HUDW_IRIS = 0x200,
+    HUDW_INVISIBILITY = 0x400,
+};
+// The names of the widget bits set in a mask, space-separated ("none" for 0).
+void hud_DescribeWidgets(u32 Mask, char* pBuf, s32 BufSize);
+
 // The file names of the two tables (texture slots, meter slots).
 const char* hud_GetTextureName(s32 Index);
 const char* hud_GetMeterName(s32 Index);
@@ -259,6 +277,7 @@ public:
     qbitmap* GetTexture(s32 Index);
     qbitmap* GetMeter(s32 Index);
     const hud_marker& GetMarker(s32 Slot) const { return m_Markers[Slot]; }
+    u32 GetDrawnWidgets() const { return m_DrawnWidgets; } // hud_widget bits of the last Render
 
     // ---- state (read and written directly by the player, cinemas and the debug menu) ----
     qbool m_bRingBlink = FALSE;
@@ -327,5 +346,6 @@ private:
     hud_env* m_pEnv;
     hud_marker_host* m_pMarkerHost;
     level* m_pLevel = nullptr;
+    u32 m_DrawnWidgets = 0;
 };
 extern hud g_Hud;

@@ -20,6 +20,7 @@
 #include "q_debug.h"
 #include "q_memory.h"
 
+#include <cstdio>
 #include <cstring>
 
 hud g_Hud;
@@ -581,6 +582,37 @@ void hud::OnAdvanceLogic(f32 Seconds)
 
 //------------------------------------------------------------------ per frame
 
+// The jump-attack meter shows while the player holds a sword, a staff, stones or a walking stick.
+static qbool hud_HoldsJumpWeapon()
+{
+    const wembleInventory& Inv = g_WembleInventory;
+    return Inv.GetItemCount(WEMBLE_ITEM_SWORD) > 0.0f || Inv.GetItemCount(WEMBLE_ITEM_STAFF) > 0.0f ||
+                   Inv.GetItemCount(WEMBLE_ITEM_STONES) > 0.0f || Inv.GetItemCount(WEMBLE_ITEM_WALKING_STICK) > 0.0f
+               ? TRUE
+               : FALSE;
+}
+
+void hud_DescribeWidgets(u32 Mask, char* pBuf, s32 BufSize)
+{
+    static const struct
+    {
+        u32 Bit;
+        const char* pName;
+    } s_Names[] = {{HUDW_HEALTH, "health"},       {HUDW_COINS, "coins"},         {HUDW_JUMP_ATTACK, "jump-attack"},
+                   {HUDW_QUEST, "quest"},         {HUDW_CROSSHAIR, "crosshair"}, {HUDW_METERS, "meters"},
+                   {HUDW_LETTERBOX, "letterbox"}, {HUDW_SKIP_PROMPT, "skip"},    {HUDW_FADE, "fade"},
+                   {HUDW_IRIS, "iris"},           {HUDW_INVISIBILITY, "invisibility"}};
+    if (BufSize <= 0)
+        return;
+    pBuf[0] = 0;
+    s32 Len = 0;
+    for (const auto& N : s_Names)
+        if ((Mask & N.Bit) && Len < BufSize)
+            Len += std::snprintf(pBuf + Len, size_t(BufSize - Len), "%s%s", Len ? " " : "", N.pName);
+    if (Len == 0)
+        std::snprintf(pBuf, size_t(BufSize), "none");
+}
+
 void hud::Update()
 {
     m_Clock += HUD_FRAME_STEP;
@@ -616,43 +648,75 @@ void hud::Update()
 void hud::Render()
 {
     Update();
+    m_DrawnWidgets = 0;
     if (!m_bVisible)
         return;
     const qbool bPaused = m_pEnv->IsPaused();
+    u32 Drawn = 0;
     if (m_pEnv->GetChapter() == 0)
     {
         if (!eng_Begin("HUD"))
             return;
         if (m_bQuestActive)
+        {
             RenderQuestLogNotice();
+            Drawn |= HUDW_QUEST;
+        }
         if (m_Crosshair != 0)
+        {
             RenderCrosshair();
+            Drawn |= HUDW_CROSSHAIR;
+        }
         if (m_Letterbox > 0.0f)
+        {
             RenderLetterbox();
-        else if (!bPaused)
+            Drawn |= HUDW_LETTERBOX;
+        }
+        else if (!bPaused && hud_HoldsJumpWeapon())
+        {
             RenderJumpAttackMeter();
+            Drawn |= HUDW_JUMP_ATTACK;
+        }
     }
     else
     {
         if (m_InvisibleEffect > 0.0f)
+        {
             RenderRingEffects();
+            Drawn |= HUDW_INVISIBILITY;
+        }
         g_UIFXMgr.PreHudRender();
         if (!eng_Begin("HUD"))
             return;
         if (m_Letterbox > 0.0f)
+        {
             RenderLetterbox();
+            Drawn |= HUDW_LETTERBOX;
+        }
         else if (!bPaused)
         {
             RenderHealth(0);
+            Drawn |= HUDW_HEALTH | HUDW_METERS;
             if (!m_pEnv->IsInfoMessageOpen())
             {
                 RenderCoins();
-                RenderJumpAttackMeter();
+                Drawn |= HUDW_COINS;
+                if (hud_HoldsJumpWeapon())
+                {
+                    RenderJumpAttackMeter();
+                    Drawn |= HUDW_JUMP_ATTACK;
+                }
             }
             if (m_bQuestActive)
+            {
                 RenderQuestLogNotice();
+                Drawn |= HUDW_QUEST;
+            }
             if (m_Crosshair != 0)
+            {
                 RenderCrosshair();
+                Drawn |= HUDW_CROSSHAIR;
+            }
             RenderAwarenessMeter();
             RenderCharacterMeter();
             RenderBossMeter();
@@ -662,13 +726,23 @@ void hud::Render()
         }
     }
     if (m_pEnv->CanSkipActiveCinema())
+    {
         RenderSkipCinemaPrompt();
+        Drawn |= HUDW_SKIP_PROMPT;
+    }
     if (m_FadeLevel > 0.0f)
+    {
         RenderFade();
+        Drawn |= HUDW_FADE;
+    }
     if (m_IrisLevel > 0.0f)
+    {
         RenderIris();
+        Drawn |= HUDW_IRIS;
+    }
     hudi_Flush();
     eng_End();
+    m_DrawnWidgets = Drawn;
 }
 
 void hud::RenderCounters()

@@ -169,17 +169,23 @@ TEST_F(hud_render, WidgetsAtTheirAnchoredPlaces)
     }
 }
 
-TEST_F(hud_render, TutorialChapterShowsNoPanel)
+TEST_F(hud_render, TutorialChapterShowsOnlyTheJumpAttackMeter)
 {
     m_Env.Chapter = 0;
     g_Hud.SetBossMeter(50, 0);
+    g_WembleInventory.SetItemCount(WEMBLE_ITEM_SWORD, 1.0f);
     const u32 Bg = 0xFF203040u;
     Clear(Bg);
     g_Hud.Render();
     const std::vector<u32> Px = Read();
+    // The meter's picture left of its bar (the program test probes the same pixel).
+    ASSERT_EQ(Colour(HUDTEX_JUMP_EMPTY), 0xFFF0F030u);
     Expect(Px, {{"no health panel", 18 + 16 + 9, 34 + 8, Bg},
                 {"no ring meter", 568 + 28, 30, Bg},
-                {"no boss meter", 290 + 40, 350 + 36, Bg}});
+                {"no boss meter", 290 + 40, 350 + 36, Bg},
+                {"jump-attack meter picture", 55, 430, Colour(HUDTEX_JUMP_EMPTY)},
+                {"its bar, masked beyond the empty charge", 100, 440, 0xFF000000u}});
+    EXPECT_EQ(g_Hud.GetDrawnWidgets(), u32(HUDW_JUMP_ATTACK));
 }
 
 TEST_F(hud_render, LetterboxBars)
