@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include "Support/Geometry/Geom.h"
+#include "q_reader.h"
+
 using hud_values = hudtest_fixture;
 
 TEST_F(hud_values, AnchoringToTheNearestEdge)
@@ -391,4 +394,23 @@ TEST_F(hud_markers, PoolObjectsThatAreGoneAreSkipped)
     g_Hud.RenderTarget(vector3(0, 0, 0), 1.0f, 0, 4);
     g_Hud.OnAdvanceLogic(0.03f);
     EXPECT_EQ(UsedSlots(), 0);
+}
+
+// The marker geometries of our HUD art load through the engine's reader with
+// one sub-mesh per cone segment.
+TEST(hud_art, MarkerGeometriesLoad)
+{
+    const struct
+    {
+        tool_geom G;
+        size_t SubMeshes;
+    } Rows[] = {{hudart_ConeGeom("c.qbmp"), size_t(HUD_CONE_SEGMENTS)}, {hudart_ExclamGeom("e.qbmp"), 2}};
+    for (const auto& r : Rows)
+    {
+        const std::vector<uint8_t> Bytes = tool_GeomWrite(r.G);
+        qreader In(Bytes.data(), Bytes.size());
+        rigid_geom G;
+        ASSERT_TRUE(G.Read(In, "marker"));
+        EXPECT_EQ(G.m_SubMeshes.size(), r.SubMeshes);
+    }
 }
