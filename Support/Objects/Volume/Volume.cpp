@@ -6,7 +6,6 @@
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Cinema/Cinema.h"
 #include "q_matrix.h"
 #include "q_plus.h"
 #include "q_context.h"
@@ -17,6 +16,8 @@ const u16 g_VolumeEdges[24] = {1, 5, 5, 7, 7, 3, 3, 1, 0, 4, 4, 6, 6, 2, 2, 0, 3
 
 namespace
 {
+volume_hooks s_VolumeHooks = {nullptr, nullptr, nullptr};
+
 // "none" in any case, or nothing, means the volume hurts nobody.
 bool volume_IsNoPain(const qstring& Pain)
 {
@@ -35,6 +36,8 @@ const char* volume_VectorRest(const char* pName, const char* pBase)
     return nullptr;
 }
 } // namespace
+
+void volume_SetHooks(const volume_hooks& Hooks) { s_VolumeHooks = Hooks; }
 
 volume::volume() : m_HalfDimensions(0, 0, 0), m_UsingOnlyBBox(FALSE)
 {
@@ -154,8 +157,9 @@ void volume::OnAdvanceLogic(f32 DeltaTime)
     if (DeltaTime > 0.0f)
     {
         const vector3 Diagonal = m_WorldBBox.Max - m_WorldBBox.Min;
-        g_EventMgr.ApplyPainEntry(m_Pain.Get(), m_Guid, m_WorldBBox.GetCenter(), Diagonal.Length() * 0.5f, 0xFFFFFFFFu,
-                                  0);
+        if (s_VolumeHooks.pApplyPainEntry)
+            s_VolumeHooks.pApplyPainEntry(m_Pain.Get(), m_Guid, m_WorldBBox.GetCenter(), Diagonal.Length() * 0.5f,
+                                          0xFFFFFFFFu, 0);
     }
 }
 
@@ -197,8 +201,17 @@ void volume::OnImport(bin_in& In)
     SetPlacement(Pos, Half, Orient);
 }
 
-void volume::RenderDebug() { m_RenderInst.RenderDebug(this); }
-void volume::Render() { m_RenderInst.Render(this); }
+void volume::RenderDebug()
+{
+    if (s_VolumeHooks.pQueueDraw)
+        s_VolumeHooks.pQueueDraw(this, TRUE);
+}
+
+void volume::Render()
+{
+    if (s_VolumeHooks.pQueueDraw)
+        s_VolumeHooks.pQueueDraw(this, FALSE);
+}
 void volume::CheckCollision() {}
 
 void volume::EnumerateProperties(prop_enum& List)
@@ -214,7 +227,9 @@ void volume::EnumerateProperties(prop_enum& List)
     object::EnumerateProperties(List);
     if (bEditor)
     {
-        List.AddEnumByName("Pain", g_EventMgr.GetPainEntryNames(), 0x82);
+        static const qarray<qstring> s_NoPainNames;
+        List.AddEnumByName("Pain", s_VolumeHooks.pPainEntryNames ? s_VolumeHooks.pPainEntryNames() : s_NoPainNames,
+                           0x82);
         List.AddVector3("Dimensions", 0x12, Min, Max);
         List.AddVector3("Scale", 0x18, Min, Max);
     }

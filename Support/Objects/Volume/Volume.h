@@ -2,11 +2,14 @@
 // half dimensions, rotation) that answers whether a point is inside, hurts
 // what stands in it through a pain-table entry and draws itself as a wire box.
 // Base of triggers, water, fog volumes, load triggers and camera modifiers.
-// Made by the object manager; main thread only.
+// Made by the object manager; main thread only. The volume sits with the
+// object manager (water and fog volumes derive from it); its drawing task and
+// the pain table are above it and reached through hooks that the render
+// library installs.
 #pragma once
 
-#include "Support/Geometry/RenderInterface.h"
 #include "Support/ObjectMgr/Object.h"
+#include "q_array.h"
 #include "q_plane.h"
 #include "q_string.h"
 
@@ -16,6 +19,19 @@ constexpr s32 VOLUME_NAME_SIZE = 128;    // import buffer of "Name"
 
 // The twelve box edges as corner pairs, in drawing order (corner n: bit 2 +X, bit 1 +Y, bit 0 +Z).
 extern const u16 g_VolumeEdges[24];
+
+// What the volume needs from above the object manager: queue its custom drawing
+// task (normal or debug; its RenderCustom or RenderEditorShape is called back),
+// apply a pain-table entry, and the pain table's entry names.
+struct volume_hooks
+{
+    void (*pQueueDraw)(object* pOwner, qbool bDebug);
+    void (*pApplyPainEntry)(const char* pEntry, guid Source, const vector3& Centre, f32 Radius, u32 TypeMask,
+                            s32 Flag);
+    const qarray<qstring>& (*pPainEntryNames)();
+};
+// Without hooks a volume draws nothing, hurts nobody and offers no pain choices.
+void volume_SetHooks(const volume_hooks& Hooks);
 
 class volume : public object
 {
@@ -60,5 +76,4 @@ protected:
     vector3 m_HalfDimensions;
     qstring m_Pain;
     qbool m_UsingOnlyBBox;
-    custom_ri m_RenderInst;
 };

@@ -8,6 +8,7 @@
 #include "Support/Objects/LoadTrigger/LoadTrigger.h"
 #include "Support/Objects/Marker/Marker.h"
 #include "Support/Objects/NavPoint/NavPoint.h"
+#include "Support/Objects/Volume/Render/VolumeRender.h"
 #include "Support/Objects/Volume/Volume.h"
 #include "Support/Objects/Wall/Wall.h"
 
@@ -20,3 +21,13 @@ OBJECT_DESC(s_WallDesc, WALL_TYPE_ID, "Wall", wall, WALL_ATTR_BITS, FALSE);
 OBJECT_DESC(s_VolumeDesc, VOLUME_TYPE_ID, "Volume", volume, VOLUME_ATTR_BITS, TRUE);
 OBJECT_DESC(s_GlobalsDesc, GLOBALS_TYPE, "Globals", globals, 0x0, TRUE);
 OBJECT_DESC(s_LoadTriggerDesc, LOAD_TRIGGER_TYPE_ID, "LoadTrigger", load_trigger, 0x8, FALSE);
+
+namespace
+{
+// The volumes' drawing and pain hooks come with these types.
+struct worldtypes_hooks
+{
+    worldtypes_hooks() { volume_InstallRenderHooks(); }
+};
+worldtypes_hooks s_WorldTypesHooks;
+} // namespace
