@@ -94,7 +94,7 @@ void light_object::ParseName(const char* pName, qbool* pDynamic, qbool* pFlicker
         else if (c == 'F')
             *pFlicker = TRUE;
         else
-            q_DebugMsg(3, "Found Unknown token '%c' parsing Light Name: \"%s\"\n", *p, pName);
+            q_DebugMsg("Found Unknown token '%c' parsing Light Name: \"%s\"\n", *p, pName);
     }
 }
 

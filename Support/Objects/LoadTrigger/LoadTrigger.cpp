@@ -156,7 +156,7 @@ void load_trigger::OnImport(bin_in& In)
         Lists[l]->Clear();
         if (!In.ReadHeader())
         {
-            q_DebugMsg(3, "load_trigger::OnImport: '%s' lacks its \"%s\" block\n", GetName(),
+            q_DebugMsg("load_trigger::OnImport: '%s' lacks its \"%s\" block\n", GetName(),
                        s_LoadTriggerLists[l].pHeader);
             return;
         }

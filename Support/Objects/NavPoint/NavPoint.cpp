@@ -123,7 +123,7 @@ void nav_point::CalculateLinks()
     if (Set >= 0)
     {
         if (selset_GetCount(Set) == 1)
-            q_DebugMsg(3, "Only original navnode found!\n");
+            q_DebugMsg("Only original navnode found!\n");
         selset_BeginIterate(Set);
         guid G;
         while (selset_GetNext(Set, &G))

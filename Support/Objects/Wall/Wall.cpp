@@ -354,7 +354,7 @@ void wall::OnImport(bin_in& In)
     In.GetS32("ApplyToGuidsCount", Count);
     if (Count > WALL_MAX_APPLY_GUIDS)
     {
-        q_DebugMsg(3, "wall::OnImport: '%s' lists %d ApplyToGuid entries; only %d are kept\n", GetName(), Count,
+        q_DebugMsg("wall::OnImport: '%s' lists %d ApplyToGuid entries; only %d are kept\n", GetName(), Count,
                    WALL_MAX_APPLY_GUIDS);
         Count = WALL_MAX_APPLY_GUIDS;
     }
@@ -363,7 +363,7 @@ void wall::OnImport(bin_in& In)
         u64 G = 0;
         if (!In.GetGuid(qfs("ApplyToGuid%02d", i).Get(), G))
         {
-            q_DebugMsg(3, "wall::OnImport: '%s' has no ApplyToGuid%02d of the %d it counts\n", GetName(), i, Count);
+            q_DebugMsg("wall::OnImport: '%s' has no ApplyToGuid%02d of the %d it counts\n", GetName(), i, Count);
             break;
         }
         m_ApplyToGuids.Append(G);
