@@ -94,12 +94,12 @@ object* main_LockGlobals()
     return pFound;
 }
 
-// The clear colour the globals object holds ("ClearColor"), opaque black when
-// it answers none.
+// The clear colour is the globals object's fog colour ("View\\Fog Color"),
+// opaque black when it answers none.
 u32 main_GetClearColor(object* pGlobals)
 {
     prop_query Query;
-    if (pGlobals->GetProperty(&Query, "ClearColor") && Query.Kind == PROP_TYPE_COLOR)
+    if (pGlobals->GetProperty(&Query, "View\\Fog Color") && Query.Kind == PROP_TYPE_COLOR)
         return Query.Data.Color.Get();
     return 0xFF000000u;
 }
@@ -108,7 +108,7 @@ void main_SetClearColor(object* pGlobals, u32 Color)
 {
     prop_query Query;
     Query.SetColor(qcolor(Color));
-    pGlobals->SetProperty("ClearColor", Query);
+    pGlobals->SetProperty("View\\Fog Color", Query);
 }
 
 // ---- frame statistics ----------------------------------------------------------------
@@ -555,8 +555,12 @@ s32 LoadLevel()
             static_cast<nav_point*>(pObject)->CalculateLinks();
     g_ObjMgr.EndTypeLoop(Depth);
 
+    // The globals object's level name chooses the level class (its object name when it has none).
     object* pGlobals = main_LockGlobals();
-    g_Main.pLevel = LevelCreate(pGlobals ? pGlobals->GetName() : nullptr);
+    prop_query LevelName;
+    if (pGlobals && !(pGlobals->GetProperty(&LevelName, "Level Name") && LevelName.Kind == PROP_TYPE_STRING))
+        LevelName.SetString(pGlobals->GetName());
+    g_Main.pLevel = LevelCreate(pGlobals ? LevelName.Data.Text : nullptr);
     g_Hud.SetLevel(g_Main.pLevel);
     if (g_Main.pLevel)
         g_Main.pLevel->Init();

@@ -502,7 +502,7 @@ void sysmenu_AddTeleports()
         if (pTrigger == nullptr)
             continue;
         prop_query Query;
-        if (!pTrigger->GetProperty(&Query, "Teleport") || Query.Kind != PROP_TYPE_BOOL || !Query.Data.Bool)
+        if (!pTrigger->GetProperty(&Query, "Teleport Object") || Query.Kind != PROP_TYPE_BOOL || !Query.Data.Bool)
             continue;
         char Name[SYSMENU_NAME_SIZE + 8];
         const char* pName = pTrigger->GetName();

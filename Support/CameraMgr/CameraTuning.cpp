@@ -248,6 +248,6 @@ void camera_mgr::OnImport(bin_in& In)
 {
     SetDefaultTuning(*m_pTuning);
     RefreshFarClip();
-    if (In.ReadFields())
+    if (In.ReadHeader() && In.ReadFields())
         In.GetVector3("ChaseOffset", m_pTuning->ChaseOffset);
 }

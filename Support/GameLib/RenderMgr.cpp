@@ -334,16 +334,16 @@ void render_mgr::EnableFog(s32 Mode)
     if (object* pGlobals = rmgr_LockGlobals())
     {
         prop_query Q;
-        if (pGlobals->GetProperty(&Q, "FogColor") && Q.Kind == PROP_TYPE_COLOR)
+        if (pGlobals->GetProperty(&Q, "View\\Fog Color") && Q.Kind == PROP_TYPE_COLOR)
             Colour = Q.Data.Color.Get();
         Q = prop_query();
-        if (pGlobals->GetProperty(&Q, "FogStart") && Q.Kind == PROP_TYPE_FLOAT)
+        if (pGlobals->GetProperty(&Q, "View\\Fog Start") && Q.Kind == PROP_TYPE_FLOAT)
             Start = Q.Data.Float;
         Q = prop_query();
-        if (pGlobals->GetProperty(&Q, "FogEnd") && Q.Kind == PROP_TYPE_FLOAT)
+        if (pGlobals->GetProperty(&Q, "View\\Fog End") && Q.Kind == PROP_TYPE_FLOAT)
             End = Q.Data.Float;
         Q = prop_query();
-        if (pGlobals->GetProperty(&Q, "FogEnabled") && (Q.Kind == PROP_TYPE_BOOL || Q.Kind == PROP_TYPE_INT))
+        if (pGlobals->GetProperty(&Q, "View\\Fog Enabled") && (Q.Kind == PROP_TYPE_BOOL || Q.Kind == PROP_TYPE_INT))
             bEnabled = Q.Kind == PROP_TYPE_BOOL ? Q.Data.Bool : (Q.Data.Int != 0);
     }
     if (const view* pView = eng_GetView(0))

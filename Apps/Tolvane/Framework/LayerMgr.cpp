@@ -21,6 +21,7 @@
 #include "Support/CollisionMgr/PolyCache.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"
+#include "Support/Objects/LoadTrigger/LoadTrigger.h"
 #include "Support/Objects/NavPoint/NavPoint.h"
 #include "Support/OccluderMgr/OccluderMgr.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
@@ -132,6 +133,18 @@ static void layer_SlotFreedHook(s32 Slot)
     g_LayerMgr.OnObjectSlotFreed(Slot);
 }
 
+// The load triggers' requests (the triggers sit below this library).
+void layer_DeactivateHook(const char* pName) { g_LayerMgr.DeactivateLayer(pName); }
+void layer_UnloadResourcesHook(const char* pName) { g_LayerMgr.UnloadResources(pName); }
+void layer_LoadResourcesHook(const char* pName) { g_LayerMgr.LoadResources(pName); }
+void layer_ActivateHook(const char* pName) { g_LayerMgr.ActivateLayer(pName); }
+void layer_ApplyListsHook(const qarray<qstring>& Activate, const qarray<qstring>& Deactivate,
+                          const qarray<qstring>& Load, const qarray<qstring>& Unload)
+{
+    g_LayerMgr.ApplyLayerLists(Activate, Deactivate, Load, Unload);
+}
+void layer_FlushHook() { g_LayerMgr.Flush(); }
+
 void layer_mgr::Init()
 {
     m_Layers.Clear();
@@ -140,6 +153,9 @@ void layer_mgr::Init()
     g_SaveMgr.SetLayerHooks(Hooks);
     obj_SetLayerActiveHook(layer_ActiveHook);
     obj_SetSlotFreedHook(layer_SlotFreedHook);
+    load_trigger_layer_hooks Requests = {layer_DeactivateHook, layer_UnloadResourcesHook, layer_LoadResourcesHook,
+                                         layer_ActivateHook, layer_ApplyListsHook, layer_FlushHook};
+    load_trigger_SetLayerHooks(Requests);
 }
 
 void layer_mgr::Kill()

@@ -1,9 +1,17 @@
 // Cinematics, the event manager and conversations: the calls the game
-// framework makes into them (queue, logic steps). Main thread only.
+// framework and the world objects make into them (queue, logic steps, the
+// start request, pain-table entries, conversation level data). Main thread only.
 #pragma once
 
 #include "Support/ObjectMgr/guid.h"
+#include "q_array.h"
+#include "q_string.h"
 #include "q_types.h"
+#include "q_vector.h"
+
+class bin_in;
+class object;
+struct prop_query;
 
 class cinema
 {
@@ -19,6 +27,9 @@ public:
     static qbool CanSkipActiveCinema();   // the active cinema may be skipped now
     static guid GetActiveCinema();        // 0 when none
     static qbool IsCinematic(guid Cinema);
+    // Clears the cinema object's Repeatable bit and sets its start request, so
+    // that it starts itself at its next logic step.
+    static void RequestStart(object* pCinema);
 };
 
 class event_mgr
@@ -27,6 +38,12 @@ public:
     void Init();
     void Kill();
     void OnAdvanceLogic(f32 Seconds);
+
+    // Applies the named pain-table entry to the objects of the type mask whose
+    // boxes meet the sphere, the source excepted.
+    void ApplyPainEntry(const char* pEntry, guid Source, const vector3& Centre, f32 Radius, u32 TypeMask, s32 Flag);
+    // The pain table's entry names (the choices of a volume's "Pain").
+    const qarray<qstring>& GetPainEntryNames();
 
     // Audio-event logging and masking switches (the debug menu flips them).
     qbool m_bLogAllAudioEvents = FALSE;
@@ -41,5 +58,19 @@ class ConversationMgr
 public:
     void Clear();
     void OnAdvanceLogic(f32 Seconds);
+
+    // Advances the reader to the next header and its first record ("ConversationCount",
+    // "ConversationListCount", "DialogListCount"), then reads the conversations that follow.
+    void OnImport(bin_in& In);
+    qbool SetProperty(const char* pName, const prop_query& Query); // TRUE when handled
+    qbool GetProperty(prop_query* pOut, const char* pName);        // kind 0 when not handled
 };
 extern ConversationMgr g_ConversationMgr;
+
+// Until cinematics and the pain table land, their seam hands these requests to
+// the observers a test installs, if any.
+typedef void (*cinema_start_fn)(object* pCinema);
+typedef void (*event_pain_entry_fn)(const char* pEntry, guid Source, const vector3& Centre, f32 Radius,
+                                    u32 TypeMask, s32 Flag);
+void cinema_SetStartObserver(cinema_start_fn Fn);
+void event_SetPainEntryObserver(event_pain_entry_fn Fn);

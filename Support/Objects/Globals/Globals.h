@@ -1,12 +1,22 @@
-// The level's globals object (type 48 "Globals"), as far as the player asks
-// for it: the start position and yaw and the level name.
+// The level's globals object (type 48 "Globals", class globals): where the
+// player starts and faces, the fog, the level name, the opening cinema and the
+// number of quests; it carries the level data and the properties of the AI
+// manager, the conversations and the camera manager's level settings, and
+// hands every object message it receives to the AI manager. The most recently
+// constructed instance is g_pGlobals. Main thread only.
 #pragma once
 
+#include "Support/ObjectMgr/Object.h"
+#include "q_array.h"
+#include "q_color.h"
+#include "q_string.h"
 #include "q_types.h"
 #include "q_vector.h"
 
 constexpr s32 GLOBALS_TYPE = 48;
-constexpr s32 GLOBALS_LEVEL_NAME_SIZE = 64;
+constexpr s32 GLOBALS_LEVEL_NAME_SIZE = 64; // the player's copy of the level name
+constexpr s32 GLOBALS_OWN_LEVEL_NAME_SIZE = 32; // 31 characters and the terminator
+constexpr s32 GLOBALS_CINEMA_TYPE = 17;
 
 struct globals_start
 {
@@ -15,5 +25,53 @@ struct globals_start
     char LevelName[GLOBALS_LEVEL_NAME_SIZE] = {}; // always terminated
 };
 
-// The first active Globals object's start; FALSE (and *pOut untouched) when there is none.
+// The first active Globals object's start: its "Wemble Start Position", "Wemble
+// Start Yaw" and "Level Name" (an object answering none of them gives its own
+// position, yaw and name); FALSE (and *pOut untouched) when there is none.
 qbool globals_GetLevelStart(globals_start* pOut);
+
+class globals : public object
+{
+public:
+    globals();
+    ~globals() override;
+
+    void OnInit() override;
+    void OnReset() override;
+    void OnAdvanceLogic(f32 DeltaTime) override;
+    void OnExport(bin_out& Out) override;
+    void OnImport(bin_in& In) override;
+    void RenderDebug() override;
+    void Render() override;
+    s32 OnMessage(message* pMessage) override;
+    void EnumerateProperties(prop_enum& List) override;
+    qbool SetProperty(const char* pName, const prop_query& Query) override;
+    qbool GetProperty(prop_query* pOut, const char* pName) override;
+    void OnObjectActivate() override;
+
+    // Name, start, fog, quests, level name and opening cinema back to their defaults.
+    void SetDefaults();
+    // Clears the opening cinema's logic-off flag and asks it to start at its next step.
+    void RequestOpeningCinema();
+    static s32 GetLiveCount() { return s_LiveCount; }
+
+    vector3 m_StartPosition;
+    f32 m_StartYaw;           // radians, stored and read without conversion
+    qcolor m_FogColor;
+    f32 m_FogStart;
+    f32 m_FogEnd;
+    qbool m_bFogEnabled;
+    guid m_OpeningCinema;
+    char m_LevelName[GLOBALS_OWN_LEVEL_NAME_SIZE];
+    qarray<qstring> m_InitialLoadLayers;
+    qarray<qstring> m_InitialResourceLayers;
+    s32 m_NumQuests;
+    qbool m_bOpeningCinemaRequested;
+
+private:
+    void SetLevelName(const char* pName);
+    static s32 s_LiveCount;
+};
+
+// The level's globals object, cleared only by the object it points at.
+extern globals* g_pGlobals;

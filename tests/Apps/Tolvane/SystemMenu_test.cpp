@@ -23,7 +23,7 @@
 #include <string>
 
 // Test object types: the level globals (48), load triggers (52) with a
-// "Teleport" property, and characters (28) that record the pain they get.
+// "Teleport Object" property, and characters (28) that record the pain they get.
 class sysmenutest_globals : public object
 {
 };
@@ -33,7 +33,7 @@ class sysmenutest_trigger : public object
 public:
     qbool GetProperty(prop_query* pOut, const char* pName) override
     {
-        if (std::string(pName) == "Teleport")
+        if (std::string(pName) == "Teleport Object")
         {
             pOut->SetBool(m_bTeleport);
             return TRUE;

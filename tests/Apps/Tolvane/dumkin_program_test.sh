@@ -65,10 +65,10 @@ tga_pixel() {
     od -An -tu1 -j$((18 + 4 * ($2 * w + $1))) -N3 "$work/frame.tga" | awk '{ print $3, $2, $1 }'
 }
 check "captured frame is 640 x 480" test "$(od -An -tu2 -j12 -N4 "$work/frame.tga" | tr -s ' ')" = " 640 480"
-# The sample level has no globals object (no fog or clear colour of its own):
-# behind the scene the frame holds the default clear colour, opaque black.
+# The clear colour is the sample globals object's fog colour (40, 48, 64):
+# behind the scene the frame holds it.
 for p in "320 240" "5 5" "634 474"; do
-    check "captured pixel $p is the level's clear colour" test "$(tga_pixel $p)" = "0 0 0"
+    check "captured pixel $p is the level's clear colour" test "$(tga_pixel $p)" = "40 48 64"
 done
 # The HUD over the captured frame: the program names what the HUD drew; the
 # jump-attack meter (the tutorial chapter shows it once the player holds a

@@ -136,9 +136,14 @@ TEST_F(lighting_test, GatherFiltersByRangeChannelTargetAndSwitches)
     std::vector<s16> Want = {s16(pEdge->GetSlot()), s16(pWide->GetSlot())};
     std::sort(Want.begin(), Want.end());
     EXPECT_EQ(Got, Want);
-    // The static light in range folded into the colour (its influence at the centre is 1 - 100/300).
-    EXPECT_EQ(Colour.R, u8(200.0f * (1.0f - 100.0f / 300.0f)));
-    EXPECT_EQ(Colour.A, u8(255.0f * (1.0f - 100.0f / 300.0f)));
+    // The static light in range folded into the colour: its normalised falloff
+    // 1 / (1 + k2 d^2) at d = 100 of its 300 cm (intensity 1: no linear term),
+    // k2 = 1 / (0.3030303 x 300)^2, rescaled so that the range's end gives 0.
+    const double k2 = 1.0 / ((0.3030303 * 300.0) * (0.3030303 * 300.0));
+    const double Base = 1.0 / (1.0 + k2 * 300.0 * 300.0);
+    const double Factor = (1.0 / (1.0 + k2 * 100.0 * 100.0) - Base) / (1.0 - Base);
+    EXPECT_NEAR(Colour.R, 200.0 * Factor, 1.0);
+    EXPECT_NEAR(Colour.A, 255.0 * Factor, 1.0);
 
     // Gather-all lists the static one too; dynamic-only skips it.
     n = g_LightingMgr.GetEffectiveLights(Box, nullptr, List, 16, FALSE, 0x10, TRUE, 1);
@@ -159,8 +164,9 @@ TEST_F(lighting_test, GatherFiltersByRangeChannelTargetAndSwitches)
     n = g_LightingMgr.GetEffectiveLights(Box, nullptr, List, 1, FALSE, 0xFFFF, TRUE, 0xFF);
     EXPECT_EQ(n, 1);
 
-    // Static sums saturate at 255.
-    AddLight(vector3(50, 150, 50), 1, 300, FALSE, qcolor(200, 200, 200, 255));
+    // Static sums saturate at 255 (four such lights add about 4 x 80).
+    for (s32 i = 0; i < 3; i++)
+        AddLight(vector3(50, 150, 50), 1, 300, FALSE, qcolor(200, 200, 200, 255));
     n = g_LightingMgr.GetEffectiveLights(Box, &Colour, List, 16, FALSE, 0x10, FALSE, 1);
     EXPECT_EQ(Colour.R, 255);
     (void)pStatic;

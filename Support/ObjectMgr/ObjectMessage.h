@@ -1,0 +1,29 @@
+// The object message record that objects send one another through
+// obj_mgr::SendMessage and object::OnMessage, and that the level's globals
+// object hands on to the AI manager. Main thread only.
+#pragma once
+
+#include "Support/ObjectMgr/guid.h"
+#include "q_types.h"
+
+constexpr s32 MESSAGE_NAME_SIZE = 64; // 63 characters and the terminator
+
+// Message numbers that the world objects send or handle.
+enum : s32
+{
+    MESSAGE_CHEST_OPENED = 6,
+    MESSAGE_WEB_CUT = 13,
+    MESSAGE_ACTIVATE = 14,
+    MESSAGE_CINEMA_ACTION = 19,
+    MESSAGE_SWITCH_HIT = 20,
+    MESSAGE_ANIM_STARTED = 23,
+    MESSAGE_ANIM_FINISHED = 24,
+};
+
+struct message
+{
+    s32 Type = 0;
+    guid Guid = 0;             // the sender, or the object the message is about
+    guid Guid2 = 0;            // a second object, when the message has one
+    char Name[MESSAGE_NAME_SIZE] = {}; // or a name; always terminated
+};

@@ -1,0 +1,47 @@
+// The volumes' hooks from the render side: their drawing tasks go through two
+// shared custom render instances (normal and debug), and their pain through
+// the event manager's pain table. Installed during static initialisation.
+#include "Support/Geometry/RenderInterface.h"
+#include "Support/ObjectMgr/Object.h"
+#include "Support/Objects/Cinema/Cinema.h"
+#include "Support/Objects/Volume/Volume.h"
+#include "Support/Objects/Volume/Render/VolumeRender.h"
+
+namespace
+{
+// A custom render instance keeps no per-owner state beyond its debug bit, so
+// one instance per variant serves every volume.
+custom_ri& volrender_Instance(qbool bDebug)
+{
+    static custom_ri s_Normal, s_Debug;
+    return bDebug ? s_Debug : s_Normal;
+}
+
+void volrender_QueueDraw(object* pOwner, qbool bDebug)
+{
+    if (bDebug)
+        volrender_Instance(TRUE).RenderDebug(pOwner);
+    else
+        volrender_Instance(FALSE).Render(pOwner);
+}
+
+void volrender_ApplyPainEntry(const char* pEntry, guid Source, const vector3& Centre, f32 Radius, u32 TypeMask,
+                              s32 Flag)
+{
+    g_EventMgr.ApplyPainEntry(pEntry, Source, Centre, Radius, TypeMask, Flag);
+}
+
+const qarray<qstring>& volrender_PainEntryNames() { return g_EventMgr.GetPainEntryNames(); }
+
+struct volrender_installer
+{
+    volrender_installer() { volume_InstallRenderHooks(); }
+};
+volrender_installer s_VolumeRenderInstaller;
+} // namespace
+
+void volume_InstallRenderHooks()
+{
+    volume_hooks Hooks = {volrender_QueueDraw, volrender_ApplyPainEntry, volrender_PainEntryNames};
+    volume_SetHooks(Hooks);
+}
