@@ -102,6 +102,12 @@ void weather_env::MakeWaterSplash(object* pWater, const vector3& Point, const ve
     g_WaterSplashMgr.AddSplash(P, Velocity, LifeTime, Alpha, StartSize, EndSize, pWater->GetGuid());
 }
 
+u32 weather_env::PlaySound(const char* pName) { return g_AudioMgr.Play(pName, 1); }
+
+void weather_env::ReleaseVoice(u32 Voice) { g_AudioMgr.Release(Voice); }
+
+void weather_env::SetVoiceVolume(u32 Voice, f32 Volume) { g_AudioMgr.SetVolume(Voice, Volume); }
+
 //------------------------------------------------------------------------------
 // The drop system.
 
@@ -229,7 +235,7 @@ void weather_mgr::ResetState()
 void weather_mgr::Kill()
 {
     if (m_RainVoice)
-        g_AudioMgr.Release(m_RainVoice);
+        m_pEnv->ReleaseVoice(m_RainVoice);
     g_ModifierMgr.RemoveModifiersOf(&m_RainIntensity);
     g_ModifierMgr.RemoveModifiersOf(&m_StormIntensity);
     g_ModifierMgr.RemoveModifiersOf(&m_FlashBrightness);
@@ -244,7 +250,7 @@ void weather_mgr::EnableRain(qbool bOn, f32 Seconds)
 {
     if (bOn && !(m_Flags & WEATHER_FLAG_RAIN_ON))
     {
-        m_RainVoice = g_AudioMgr.Play("RainOutdoorLoop", 1);
+        m_RainVoice = m_pEnv->PlaySound("RainOutdoorLoop");
         m_Flags |= WEATHER_FLAG_RAIN_ON;
         if (!(m_Flags & WEATHER_FLAG_RAIN_BUILT))
         {
@@ -279,7 +285,7 @@ void weather_mgr::TriggerLightningFlash(const vector3& Position, const qcolor& C
     g_ModifierMgr.AddModifierF32(&m_FlashBrightness, 1.0f, 1.0f, 1);
     m_FlashPosition = Position;
     m_FlashColour = Colour;
-    g_AudioMgr.Play("LightningCrack", 1);
+    m_pEnv->PlaySound("LightningCrack");
 }
 
 f32 weather_mgr::GetViewBrightness() const
@@ -380,11 +386,11 @@ void weather_mgr::OnAdvanceLogic(f32 Seconds)
         {
             m_Flags &= u8(~WEATHER_FLAG_RAIN_ON);
             if (m_RainVoice)
-                g_AudioMgr.Release(m_RainVoice);
+                m_pEnv->ReleaseVoice(m_RainVoice);
             m_RainVoice = 0;
         }
         else if (m_RainVoice)
-            g_AudioMgr.SetVolume(m_RainVoice, m_RainIntensity);
+            m_pEnv->SetVoiceVolume(m_RainVoice, m_RainIntensity);
     }
 
     const view* pView = m_pEnv->GetMainView();

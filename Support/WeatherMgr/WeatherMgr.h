@@ -110,6 +110,10 @@ public:
     // A splash on the water's surface at the point's X and Z, owned by the water.
     virtual void MakeWaterSplash(object* pWater, const vector3& Point, const vector3& Velocity, u8 Alpha,
                                  f32 StartSize, f32 EndSize, f32 LifeTime);
+    // Sounds through the audio manager: a 2D sound started at once (its voice), and a voice's release and volume.
+    virtual u32 PlaySound(const char* pName);
+    virtual void ReleaseVoice(u32 Voice);
+    virtual void SetVoiceVolume(u32 Voice, f32 Volume);
 };
 
 class weather_mgr
