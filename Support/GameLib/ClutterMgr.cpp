@@ -368,6 +368,8 @@ void clutter_mgr::HandlePop()
         const clutter_desc* pDesc = DescOf(I);
         if (!pDesc)
             continue;
+        if (I.Object && !ObjectOf(I))
+            HideClutter(i); // destroyed some other way: forget it, so it can show again
         const f32 d = Distance(I);
         if (d > CLUTTER_FADE_OUT * pDesc->Radius)
         {
@@ -468,6 +470,8 @@ void clutter_mgr::OnAdvanceLogic(f32)
         clutter_instance& I = m_Instances[size_t(i)];
         if (const clutter_desc* pDesc = DescOf(I))
         {
+            if (I.Object && !ObjectOf(I))
+                HideClutter(i);
             const f32 d = Distance(I);
             if (I.Object)
             {
