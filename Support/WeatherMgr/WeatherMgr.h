@@ -161,7 +161,7 @@ public:
     // The flash brightness the view applies, 0..2.
     f32 GetViewBrightness() const;
     const qarray<storm_volume>& GetStormVolumes() const { return m_Volumes; }
-    const rain_system* GetRain() const { return m_pRain; }
+    rain_system* GetRain() const { return m_pRain; }
     s32 GetMainBoltCount() const { return m_nBolts; }
     s32 GetBranchCount() const { return m_nBranches; }
     const lightning_bolt* GetBolt(s32 i) const { return (m_pBolts && i >= 0 && i < m_nBolts) ? m_pBolts[i] : nullptr; }
