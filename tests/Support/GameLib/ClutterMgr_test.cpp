@@ -9,6 +9,9 @@
 
 #include "Support/GameLib/ClutterMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "level_worldfx.h"
+#include "test_support.h"
 
 namespace
 {
@@ -283,5 +286,43 @@ TEST_F(clutter_test, CorruptTextLoadsWhatItCanAndNeverLoops)
         M.HideAllClutter();
         M.Kill();
     }
+}
+} // namespace
+
+namespace
+{
+// The level's file, written by the data tools' writer, found with no folder below the level root.
+TEST_F(clutter_test, LoadReadsTheLevelsFileWrittenByTheTools)
+{
+    dumkin_test::temp_dir Dir;
+    std::vector<worldfx_clutter_desc> Descs(2);
+    Descs[0].GeomName = "Fern.rgeom";
+    Descs[1].GeomName = "Reed.rgeom";
+    Descs[1].PlantGeomName = "ReedWiggle.rgeom";
+    Descs[1].PlantAnimName = "ReedWiggle.anim";
+    Descs[1].bIsPlant = true;
+    Descs[1].Radius = 800;
+    std::vector<worldfx_clutter_instance> Insts(3);
+    Insts[1].DescIndex = 1;
+    Insts[1].Pos[0] = 12.5;
+    Insts[1].RotDegrees[1] = 180;
+    Insts[2].Scale = 2.0;
+    Insts[2].Color[0] = 10;
+    std::string Error;
+    ASSERT_TRUE(worldfx_WriteClutter(Dir.File("clutter.bin"), Descs, Insts, Error)) << Error;
+    if (!g_RscMgr.IsInitialised())
+        g_RscMgr.Init();
+    g_RscMgr.SetRootPath(Dir.Path().c_str(), 0);
+    Mgr.Load();
+    g_RscMgr.SetRootPath("", 0);
+    ASSERT_EQ(2, Mgr.GetDescCount());
+    EXPECT_TRUE(Mgr.GetDesc(1)->bIsPlant);
+    EXPECT_STREQ("ReedWiggle.anim", Mgr.GetDesc(1)->PlantAnimName.Get());
+    EXPECT_FLOAT_EQ(800.0f, Mgr.GetDesc(1)->Radius);
+    ASSERT_EQ(3, Mgr.GetInstanceCount());
+    EXPECT_FLOAT_EQ(12.5f, Mgr.GetInstance(1)->Position.x);
+    EXPECT_NEAR(3.1415927f, Mgr.GetInstance(1)->Rotation.Yaw, 1e-5f);
+    EXPECT_FLOAT_EQ(2.0f, Mgr.GetInstance(2)->Scale);
+    EXPECT_EQ(qcolor(10, 255, 255, 255), Mgr.GetInstance(2)->Colour);
 }
 } // namespace
