@@ -4,11 +4,14 @@
 // drawn through the immediate-mode path to the GL device; against a plain
 // loop writing the same vertices (position, colour, texture coordinate) that
 // the frame submits. Reports CPU microseconds per frame for both and their ratio.
+// The frame's CPU time includes the software GL driver's vertex work on the
+// same thread; "logic_only" is the steps without the drawing.
 #include "bench_ratio.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -25,6 +28,8 @@
 #include "Support/SelSet/selset.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
 #include "Support/WeatherMgr/WeatherMgr.h"
+#include "level_worldfx.h"
+#include "q_bitmap.h"
 #include "q_memory.h"
 #include "q_random.h"
 
@@ -121,6 +126,14 @@ struct wfxbench_scene
         E.bDeviceReady = 1;
 
         g_RscMgr.Init();
+        // The splash rings' picture, as the sample data has it.
+        std::error_code Ec;
+        const std::filesystem::path Dir = std::filesystem::temp_directory_path(Ec) / "dumkin_worldfx_bench";
+        std::filesystem::create_directories(Dir / "FX", Ec);
+        qbitmap Ring;
+        worldfx_MakeWaterRing(Ring);
+        Ring.Save((Dir / "FX" / "WaterRing.qbmp").string().c_str());
+        g_RscMgr.SetRootPath(Dir.string().c_str(), 0);
         g_ObjMgr.Init();
         selset_Init();
         g_SpatialDBase.Init(2400, 3200, 2000, 2000, 600, 600, 360000);
@@ -161,6 +174,12 @@ struct wfxbench_scene
 
     void EngineFrame()
     {
+        Logic();
+        Draw();
+    }
+
+    void Logic()
+    {
         Clock += WFXBENCH_DT;
         // Logic step: modifiers, splashes, weather, decals, swooshes.
         g_ModifierMgr.OnAdvanceLogic(WFXBENCH_DT);
@@ -183,7 +202,11 @@ struct wfxbench_scene
             for (s32 b = 0; b < WFXBENCH_BOLTS; b++)
                 g_WeatherMgr.TriggerLightningChain(vector3(-300 + f32(b) * 200, 900, 1500),
                                                    vector3(-250 + f32(b) * 200, 0, 1400), 1.0f, FALSE, FALSE);
-        // Frame: the flash, then the draw phase's world effects.
+    }
+
+    // Frame: the flash, then the draw phase's world effects.
+    void Draw()
+    {
         g_EngState.bInScene = 0;
         g_WeatherMgr.PreSceneRender();
         if (eng_Begin("DecalManager Rendering"))
@@ -267,6 +290,23 @@ void BM_worldfx_engine(benchmark::State& state)
     state.counters["splashes"] = g_WaterSplashMgr.GetActiveCount();
 }
 
+// The logic steps alone; the swooshes age only after a drawn frame, so they are
+// drawn-flagged by hand.
+void BM_worldfx_logic(benchmark::State& state)
+{
+    wfxbench_scene& S = wfxbench_Scene();
+    if (!S.bReady)
+    {
+        state.SkipWithError("no OpenGL context (SDL_VIDEODRIVER=offscreen)");
+        return;
+    }
+    for (auto _ : state)
+    {
+        S.Logic();
+        g_WeatherMgr.PreSceneRender();
+    }
+}
+
 void BM_worldfx_reference(benchmark::State& state)
 {
     static wfxbench_ref s_Ref;
@@ -277,6 +317,7 @@ void BM_worldfx_reference(benchmark::State& state)
 }
 
 BENCHMARK(BM_worldfx_engine)->Name("worldfx_frame/engine")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_worldfx_logic)->Name("worldfx_frame/engine_logic_only")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_worldfx_reference)->Name("worldfx_frame/plain_loop")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 }  // namespace
 
@@ -293,6 +334,9 @@ int main(int argc, char** argv)
         std::printf("\nCPU us per frame of all world effects: engine %.1f (target under 1000), plain loop %.1f; "
                     "ratio %.2f\n",
                     e, r, e / r);
+    const f64 l = Reporter.Time("worldfx_frame/engine_logic_only");
+    if (l > 0)
+        std::printf("logic steps alone (no drawing): %.1f us per frame\n", l);
     benchmark::Shutdown();
     return 0;
 }
