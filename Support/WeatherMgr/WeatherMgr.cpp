@@ -14,6 +14,7 @@
 #include "Support/GameLib/WaterSplashMgr.h"
 #include "Support/Modifier/Modifier.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ScriptVM/vm_core.h"
 #include "q_debug.h"
 #include "q_math.h"
 #include "q_matrix.h"
@@ -484,3 +485,45 @@ void weather_mgr::RestoreState(bitstream& BS)
     g_ModifierMgr.RemoveModifiersOf(&m_RainIntensity);
     g_ModifierMgr.RemoveModifiersOf(&m_StormIntensity);
 }
+
+//------------------------------------------------------------------------------
+// Script natives of the "tolvane" module. They live in this file with the
+// manager itself, so the linker keeps them wherever the weather is linked.
+
+namespace
+{
+void weather_NativeEnableRain(script_args& Args) { g_WeatherMgr.EnableRain(Args.Bool(0), Args.Float(1)); }
+
+void weather_NativeEnableStorm(script_args& Args) { g_WeatherMgr.EnableStorm(Args.Bool(0), Args.Float(1)); }
+
+void weather_NativeSetStormIntensity(script_args& Args)
+{
+    g_WeatherMgr.SetStormIntensity(Args.Float(0), Args.Float(1));
+}
+
+// At the named object's position, in opaque white; nothing for an unknown name.
+void weather_NativeTriggerLightningFlash(script_args& Args)
+{
+    const char* pName = Args.String(0);
+    object* p = pName ? g_ObjMgr.LockObjectByName(pName) : nullptr;
+    if (p)
+        g_WeatherMgr.TriggerLightningFlash(p->GetPosition(), qcolor(255, 255, 255, 255));
+}
+
+// Between the two named objects: jitter 1, not dense, not persistent.
+void weather_NativeTriggerLightningChain(script_args& Args)
+{
+    const char* pFrom = Args.String(0);
+    const char* pTo = Args.String(1);
+    object* a = pFrom ? g_ObjMgr.LockObjectByName(pFrom) : nullptr;
+    object* b = pTo ? g_ObjMgr.LockObjectByName(pTo) : nullptr;
+    if (a && b)
+        g_WeatherMgr.TriggerLightningChain(a->GetPosition(), b->GetPosition(), 1.0f, FALSE, FALSE);
+}
+
+script_native s_WeatherNativeEnableRain("tolvane", "EnableRain", "vbf", weather_NativeEnableRain);
+script_native s_WeatherNativeEnableStorm("tolvane", "EnableStorm", "vbf", weather_NativeEnableStorm);
+script_native s_WeatherNativeSetStormIntensity("tolvane", "SetStormIntensity", "vff", weather_NativeSetStormIntensity);
+script_native s_WeatherNativeFlash("tolvane", "TriggerLightningFlash", "vS", weather_NativeTriggerLightningFlash);
+script_native s_WeatherNativeChain("tolvane", "TriggerLightningChain", "vSS", weather_NativeTriggerLightningChain);
+} // namespace
