@@ -134,6 +134,8 @@ void water_splash_mgr::Render()
 {
     if (m_ActiveHead < 0)
         return;
+    if (m_hTexture.IsNone()) // the pool was made before the resource manager
+        g_RscMgr.SetRHandle(&m_hTexture, "FX\\WaterRing.qbmp");
     qbitmap* pBitmap = static_cast<qbitmap*>(g_RscMgr.LockRHandle(&m_hTexture));
     if (!pBitmap)
         return;

@@ -326,3 +326,65 @@ TEST_F(clutter_test, LoadReadsTheLevelsFileWrittenByTheTools)
     EXPECT_EQ(qcolor(10, 255, 255, 255), Mgr.GetInstance(2)->Colour);
 }
 } // namespace
+
+namespace
+{
+// The default neighbours make real objects of type 5: kept out of save
+// states, colliding with nothing, with the description's geometry.
+class cluttertest_rigid : public object
+{
+public:
+    std::string Geometry;
+    void SetGeometryName(const char* pName) override { Geometry = pName ? pName : ""; }
+};
+OBJECT_DESC(s_ClutterTestRigidDesc, CLUTTER_OBJECT_TYPE, "RigidInstance", cluttertest_rigid, 0, FALSE);
+
+s64 s_ClutterTestNow = 978328800 + 13000;
+s64 cluttertest_Clock() { return s_ClutterTestNow; }
+
+TEST(clutter_objects, DefaultObjectsAreUnsavedAndGoneAfterHiding)
+{
+    g_ObjMgr.Kill();
+    g_ObjMgr.Init();
+    guid_SetTimeSourceForTests(cluttertest_Clock);
+    s_ClutterTestNow++;
+    guid_Init();
+    class camera_at_origin : public clutter_env
+    {
+    public:
+        vector3 GetCameraPosition() override { return vector3(0, 0, 0); }
+    } Camera;
+    clutter_mgr Mgr;
+    Mgr.SetEnv(&Camera);
+    Mgr.Init();
+    const std::string Text = cluttertest_File({10, 20});
+    ASSERT_TRUE(Mgr.LoadFromMemory(Text.data(), s32(Text.size()), "clutter.bin"));
+    Mgr.OnAdvanceLogic(0.033f);
+    ASSERT_EQ(2, Mgr.GetShownCount());
+    for (s32 i = 0; i < 2; i++)
+    {
+        object* p = g_ObjMgr.LockObject(Mgr.GetInstance(i)->ObjectGuid);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(CLUTTER_OBJECT_TYPE, p->GetType());
+        EXPECT_FALSE(p->IsSaved()) << "a save state never holds clutter";
+        EXPECT_TRUE(p->GetFlagsA() & OBJECT_FLAG_A_NO_COLLIDE);
+        EXPECT_TRUE(p->GetFlagsB() & OBJECT_FLAG_B_PLAYER_NO_COLLIDE);
+        EXPECT_TRUE(p->GetFlagsB() & OBJECT_FLAG_B_NPC_NO_COLLIDE);
+        EXPECT_FALSE(p->DoesCameraCollision());
+        EXPECT_EQ(255, p->GetAlpha()) << "a full pass shows it at once";
+        EXPECT_FLOAT_EQ(f32(10 * (i + 1)), p->GetPosition().x);
+        // Where the rigid instance type of the game has the id, its own object is made instead.
+        if (cluttertest_rigid* r = dynamic_cast<cluttertest_rigid*>(p))
+        {
+            EXPECT_EQ("Tuft.rgeom", r->Geometry);
+        }
+    }
+    const s32 Before = g_ObjMgr.GetNumObjects();
+    Mgr.HideAllClutter();
+    EXPECT_EQ(Before - 2, g_ObjMgr.GetNumObjects());
+    EXPECT_EQ(0, Mgr.GetShownCount());
+    Mgr.Kill();
+    g_ObjMgr.Kill();
+    guid_SetTimeSourceForTests(nullptr);
+}
+} // namespace
