@@ -200,3 +200,67 @@ TEST_F(worldfx_frame_test, RainDecalAndBoltAtTheirPlaces)
     }
 }
 } // namespace
+
+namespace
+{
+// A floor seen at a grazing angle, drawn split along one diagonal, with a
+// decal on triangles split along the other: the depth bias keeps every pixel
+// of the decal in front of the floor (no speckles of floor through it).
+TEST_F(worldfx_frame_test, DecalOnAFloorDoesNotFightWithIt)
+{
+    const guid g = g_ObjMgr.CreateObject(68, 0);
+    fxframe_wall* pFloor = static_cast<fxframe_wall*>(g_ObjMgr.LockObject(g));
+    pFloor->SetLocalBox(bbox(vector3(-400, -10, -10), vector3(400, 10, 2000)));
+    pFloor->Move(vector3(0, 0, 0), TRUE);
+    const vector3 A(-300, 0, 100), B(-300, 0, 1800), C(300, 0, 1800), D(300, 0, 100);
+    pFloor->Tris.push_back({A, B, D}); // front faces up, split B-D
+    pFloor->Tris.push_back({B, C, D});
+
+    view V = drawtest_View();
+    V.SetZLimits(10.0f, 5000.0f);
+    V.SetPosition(vector3(0, 40, 0));
+    V.SetRotation(radian3(0.12f, 0, 0)); // looking slightly down at the far floor
+    eng_SetView(V, 0);
+
+    const s32 h = g_DecalMgr.CreateDecal(DECAL_BLEND_ADD, 10.0f);
+    const vector3 Q[4] = {vector3(-300, 20, 100), vector3(-300, 20, 1800), vector3(300, 20, 1800),
+                          vector3(300, 20, 100)};
+    rhandle None;
+    ASSERT_TRUE(g_DecalMgr.UpdateDecal(h, Q, 50.0f, None, qcolor(0, 120, 0, 255), FALSE));
+    ASSERT_EQ(2, g_DecalMgr.GetDecal(h)->nTris);
+
+    m_pDev->EndScene();
+    g_EngState.bInScene = 0;
+    eng_SetBackColor(0xFF000000u);
+    ASSERT_TRUE(eng_Begin("Floor"));
+    draw_Begin(DRAW_TRIANGLES, DRAW_CULL_NONE);
+    draw_Color(qcolor(60, 60, 60, 255));
+    for (const vector3& P : {A, B, C, A, C, D}) // the other diagonal, A-C
+        draw_Vertex(P);
+    draw_End();
+    eng_End();
+    ASSERT_TRUE(eng_Begin("DecalManager Rendering"));
+    g_DecalMgr.Render();
+    eng_End();
+    std::vector<u32> Frame(size_t(DRAWTEST_W) * DRAWTEST_H);
+    m_pDev->EndScene();
+    ASSERT_TRUE(d3dtest_ReadBackBuffer(m_pDev, Frame.data(), DRAWTEST_W, DRAWTEST_H));
+    m_pDev->BeginScene();
+    g_EngState.bInScene = 0;
+
+    // Every pixel of the floor shows the decal added on it.
+    s32 Floor = 0, Fighting = 0;
+    for (s32 y = 0; y < DRAWTEST_H; y++)
+        for (s32 x = 0; x < DRAWTEST_W; x++)
+        {
+            const u32 c = drawtest_At(Frame, x, y);
+            if (drawtest_Diff(c, drawtest_RGB(0, 0, 0)) <= 2)
+                continue;
+            Floor++;
+            if (drawtest_Diff(c, drawtest_RGB(60, 180, 60)) > 6)
+                Fighting++;
+        }
+    EXPECT_GT(Floor, 200);
+    EXPECT_EQ(0, Fighting) << "of " << Floor << " floor pixels";
+}
+} // namespace
