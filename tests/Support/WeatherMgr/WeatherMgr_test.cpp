@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Quendle/Bravik/D3DEngine/view.h"
 #include "Support/GameLib/LightingMgr.h"
 #include "Support/Modifier/Modifier.h"
+#include "Support/ScriptVM/vm_core.h"
 #include "Support/WeatherMgr/WeatherMgr.h"
 #include "q_random.h"
 
@@ -446,5 +448,58 @@ TEST_F(bolt_test, WidthKeepsItsScreenSizeAndAStartBehindTheEyeStillGetsOne)
     const lightning_bolt* p = g_WeatherMgr.GetBolt(0);
     for (s32 i = 0; i <= BOLT_MAIN_SEGMENTS * 3 + 2; i++)
         EXPECT_TRUE(std::isfinite(p->pVerts[i].x) && std::isfinite(p->pVerts[i].y) && std::isfinite(p->pVerts[i].z));
+}
+} // namespace
+
+namespace
+{
+// The "tolvane" script natives reach the manager with their arguments.
+const script_native* wtest_FindNative(const char* pName, const char* pSignature)
+{
+    for (const script_native* p = script_NativeList(); p; p = p->pNext)
+        if (std::string(p->pModule) == "tolvane" && std::string(p->pName) == pName &&
+            std::string(p->pSignature) == pSignature)
+            return p;
+    return nullptr;
+}
+
+TEST_F(weather_test, ScriptNativesSwitchRainAndStorm)
+{
+    const script_native* pRain = wtest_FindNative("EnableRain", "vbf");
+    const script_native* pStorm = wtest_FindNative("EnableStorm", "vbf");
+    const script_native* pLevel = wtest_FindNative("SetStormIntensity", "vff");
+    ASSERT_TRUE(pRain && pStorm && pLevel);
+    EXPECT_NE(nullptr, wtest_FindNative("TriggerLightningFlash", "vS"));
+    EXPECT_NE(nullptr, wtest_FindNative("TriggerLightningChain", "vSS"));
+    auto Call = [](const script_native* p, u32 a, f32 b) {
+        u32 Words[2] = {a, 0};
+        std::memcpy(&Words[1], &b, 4);
+        script_args Args;
+        Args.pVM = nullptr;
+        Args.pWords = Words;
+        Args.nWords = 2;
+        p->pFunc(Args);
+    };
+    Call(pRain, 1, 0.0f);
+    Step();
+    EXPECT_EQ(1u, Env.Sounds.size());
+    EXPECT_FLOAT_EQ(1.0f, g_WeatherMgr.GetRainIntensity());
+    Call(pStorm, 1, 0.0f);
+    EXPECT_TRUE(g_WeatherMgr.IsStormActive());
+    u32 Words[2];
+    const f32 Level = 0.5f, Time = 0.0f;
+    std::memcpy(&Words[0], &Level, 4);
+    std::memcpy(&Words[1], &Time, 4);
+    script_args Args;
+    Args.pVM = nullptr;
+    Args.pWords = Words;
+    Args.nWords = 2;
+    pLevel->pFunc(Args);
+    Step();
+    EXPECT_FLOAT_EQ(0.5f, g_WeatherMgr.GetStormIntensity());
+    Call(pStorm, 0, 0.0f);
+    Step();
+    EXPECT_FALSE(g_WeatherMgr.IsStormEnabled());
+    EXPECT_TRUE(g_WeatherMgr.IsStormActive()) << "only a reset clears it";
 }
 } // namespace
