@@ -79,6 +79,15 @@ void RequestQuit()
 
 // ---- data root ----------------------------------------------------------------------
 
+// The clutter follows the camera manager's camera and its pop flag.
+class main_clutter_camera : public clutter_env
+{
+public:
+    vector3 GetCameraPosition() override { return g_CameraMgr.GetPosition(); }
+    u32 GetCameraFlags() override { return g_CameraMgr.m_Flags; }
+};
+static main_clutter_camera s_ClutterCamera;
+
 static bool s_bWorkingFolderSet = false;
 static char s_DataRoot[Q_PATH_SIZE * 4];
 
@@ -172,6 +181,7 @@ void InitManagers()
     g_RenderTaskMgr.Init();
     g_OccluderMgr.Clear();
     g_ModifierMgr.Init(128);
+    g_ClutterMgr.SetEnv(&s_ClutterCamera);
     g_ClutterMgr.Init();
     g_DecalMgr.Init();
     g_FxMgr.SetMaxParticlesPerFrame(1000);
