@@ -117,6 +117,8 @@ void hud_env::GetPlayerInfo(hud_player_info& Out)
         const wemble* w = static_cast<const wemble*>(p);
         Out.bInvisible = w->m_bInvisible ? TRUE : FALSE;
         Out.bPoisoned = w->m_bIsPoisoned ? TRUE : FALSE;
+        Out.bNoRing = w->m_bLevelWithholdsRing ? TRUE : FALSE;
+        Out.bUsingWeapon = (w->m_bUsingGlinder || w->m_bUsingStaff || w->m_bUsingStone) ? TRUE : FALSE;
     }
 }
 

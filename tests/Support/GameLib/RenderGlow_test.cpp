@@ -10,6 +10,11 @@
 #include "Quendle/Bravik/D3DEngine/draw_test_support.h"
 #include "Support/GameLib/RenderGlow.h"
 #include "Support/GameLib/RenderMgr.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "q_bitmap.h"
+#include "test_support.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -34,6 +39,17 @@ public:
     std::vector<render_target> Targets;
     s32 Current = -1;
     qbool bCinematic = FALSE;
+    qbool bSwordVisible = FALSE;
+    s32 Weapon = -1;
+    qbool GetSword(matrix4& Out, qbool& bVisible) override
+    {
+        // The blade in front of the tests' eye.
+        Out.Identity();
+        Out.SetTranslation(vector3(0.0f, -50.0f, 60.0f));
+        bVisible = bSwordVisible;
+        return TRUE;
+    }
+    s32 GetCurrentWeapon() override { return Weapon; }
     s32 GetTargets(render_target* pOut, s32 Max, s32& Cur) override
     {
         s32 n = 0;
@@ -150,4 +166,50 @@ TEST(render_glow_rules, PickupGlowSize)
     EXPECT_EQ(render_PickupGlowSize(1.0f), 50.0f) << "never below 50";
     EXPECT_EQ(render_PickupGlowSize(20.0f), 100.0f);
     EXPECT_EQ(render_PickupGlowSize(1000.0f), 200.0f) << "never above 200";
+}
+
+TEST_F(render_glow, SwordGlowOnlyWithTheSwordDrawnAndSelected)
+{
+    // The two sword-glow textures in "fx" of a scratch root.
+    dumkin_test::temp_dir Dir;
+    std::filesystem::create_directories(Dir.File("fx"));
+    std::vector<u32> Px(16, 0xFFFFFFFFu);
+    for (const char* pName : {"glinderglowsprite.qbmp", "charge_electric.qbmp"})
+    {
+        qbitmap B;
+        B.Setup(QBM_FMT_32_ARGB_8888, 4, 4, FALSE, Px.data(), FALSE, nullptr);
+        ASSERT_TRUE(B.Save(Dir.File(std::string("fx/") + pName).c_str()));
+    }
+    if (!g_RscMgr.IsInitialised())
+        g_RscMgr.Init();
+    g_RscMgr.SetRootPath((Dir.Path() + "/").c_str(), 1);
+    const struct
+    {
+        const char* pName;
+        qbool bVisible;
+        s32 Weapon;
+        bool bDrawn;
+    } Rows[] = {
+        {"sword drawn and selected", TRUE, 3, true},
+        {"staff selected", TRUE, 5, false},
+        {"no weapon", TRUE, -1, false},
+        {"sword selected but not drawn", FALSE, 3, false},
+    };
+    for (const auto& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        m_Env.bSwordVisible = r.bVisible;
+        m_Env.Weapon = r.Weapon;
+        const f32 Phase = g_RenderMgr.m_GlowPhase;
+        d3dtest_StartRecording(m_pRec);
+        g_RenderMgr.RenderGlinderGlow();
+        const s32 Draws = d3dtest_CountCalls(m_pRec, "DrawIndexedPrimitive");
+        d3dtest_StopRecording(m_pRec);
+        EXPECT_EQ(Draws > 0, r.bDrawn) << Draws;
+        EXPECT_FLOAT_EQ(g_RenderMgr.m_GlowPhase, Phase - 0.05f) << "the phase moves at every call";
+    }
+    for (rhandle& h : g_RenderMgr.m_hGlowTextures)
+        g_RscMgr.ReleaseRHandle(&h);
+    g_RscMgr.UnloadAll(FALSE);
+    g_RscMgr.SetRootPath("", 1);
 }

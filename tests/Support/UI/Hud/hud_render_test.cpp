@@ -263,6 +263,21 @@ TEST_F(hud_render, InvisibilityTintLightensWhileWeak)
     Expect(Px, {{"tinted", 320, 240, 0xFFDCFCD0u}}, 4);
 }
 
+TEST_F(hud_render, WeakInvisibilityLightensTheTintUnderTheBlackHalo)
+{
+    // L = 0.25, T = 0: the tint (220, 252, 208) lightened by 0.75 of the way to
+    // white is (246, 254, 243); the black halo (solid 0x40 here, clamped) then
+    // multiplies it by 64 / 255.
+    g_Hud.SetInvisibleEffect(0.25f);
+    m_Env.GameTime = 0.0f;
+    Clear(0xFFFFFFFFu);
+    g_Hud.m_Letterbox = 1.0f;
+    g_Hud.Render();
+    const std::vector<u32> Px = Read();
+    Expect(Px, {{"tint under the halo", 320, 240, 0xFF3E3F3Du}}, 4);
+    EXPECT_TRUE(g_Hud.GetDrawnWidgets() & HUDW_INVISIBILITY);
+}
+
 //------------------------------------------------------------------ loading screen
 
 class load_screen : public hud_render
