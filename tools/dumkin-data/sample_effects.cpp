@@ -76,13 +76,14 @@ tool_fx_file samplefx_Torch()
     return F;
 }
 
-// Sparks thrown up and falling back under gravity, drawn as streaks along their motion.
+// Sparks thrown up and falling back under gravity. They are drawn as sprites,
+// like the torch, so the sample adds as few new draw states as it can.
 tool_fx_file samplefx_Sparks()
 {
     tool_fx_file F;
     tool_fx_record E = tool_FxElement("SPEMITTER", 49, 1e9f);
     E.SetS(3, 1);
-    E.SetU(33, 0x01 | 0x04 | 0x20);
+    E.SetU(33, 0x01 | 0x04);
     E.SetS(34, 64);
     E.SetF(35, 1.6f);
     E.SetF(39, -90), E.SetF(40, 380), E.SetF(41, -90);
