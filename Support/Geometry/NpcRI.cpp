@@ -113,7 +113,10 @@ qcolor npc_ri::DiffuseOf(qcolor Lit)
 void npc_ri::Relight()
 {
     if (s_GatherLimit < 1)
+    {
         m_LitColour = s_DefaultAmbient;
+        m_LightCount = 0;
+    }
     else
     {
         const qbool bGatherAll = (m_RIFlags & NPC_RI_DYNAMIC_ONLY) ? FALSE : (s_GatherAll ? TRUE : FALSE);
