@@ -38,6 +38,10 @@ static obj_clear_alpha_fn s_ObjClearAlphaHook = nullptr;
 void obj_SetOccludedHook(obj_occluded_fn Fn) { s_ObjOccludedHook = Fn; }
 void obj_SetFrameNumberHook(obj_frame_number_fn Fn) { s_ObjFrameNumberHook = Fn; }
 void obj_SetClearAlphaHook(obj_clear_alpha_fn Fn) { s_ObjClearAlphaHook = Fn; }
+
+static const obj_water_hooks* s_pObjWaterHooks = nullptr;
+void obj_SetWaterHooks(const obj_water_hooks* pHooks) { s_pObjWaterHooks = pHooks; }
+const obj_water_hooks* obj_GetWaterHooks() { return s_pObjWaterHooks; }
 qbool obj_IsBBoxOccluded(const bbox& Box, s32* pHint) { return s_ObjOccludedHook ? s_ObjOccludedHook(Box, pHint) : FALSE; }
 s32 obj_GetFrameNumber() { return s_ObjFrameNumberHook ? s_ObjFrameNumberHook() : 0; }
 void obj_ClearAlphaFactor()
