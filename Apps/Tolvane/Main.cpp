@@ -38,6 +38,7 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/guid.h"
 #include "Support/Objects/Cinema/Cinema.h"
+#include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/OccluderMgr/OccluderMgr.h"
@@ -77,6 +78,15 @@ void RequestQuit()
 }
 
 // ---- data root ----------------------------------------------------------------------
+
+// The clutter follows the camera manager's camera and its pop flag.
+class main_clutter_camera : public clutter_env
+{
+public:
+    vector3 GetCameraPosition() override { return g_CameraMgr.GetPosition(); }
+    u32 GetCameraFlags() override { return g_CameraMgr.m_Flags; }
+};
+static main_clutter_camera s_ClutterCamera;
 
 static bool s_bWorkingFolderSet = false;
 static char s_DataRoot[Q_PATH_SIZE * 4];
@@ -171,9 +181,11 @@ void InitManagers()
     g_RenderTaskMgr.Init();
     g_OccluderMgr.Clear();
     g_ModifierMgr.Init(128);
+    g_ClutterMgr.SetEnv(&s_ClutterCamera);
     g_ClutterMgr.Init();
     g_DecalMgr.Init();
     g_FxMgr.SetMaxParticlesPerFrame(1000);
+    g_FxMgr.SetBitmapCallbacks(fx_object_LoadEffectBitmap, fx_object_UnloadEffectBitmap);
     g_CameraMgr.Init();
     g_WaterSplashMgr.Init(1024);
 

@@ -1,51 +1,13 @@
 // Rendering-side managers stepped by the logic: water splashes, decals,
-// swooshes and clutter. Main thread only.
+// swooshes and clutter (each in its own header), and the rigid render-instance
+// pool. Main thread only.
 #pragma once
 
+#include "Support/GameLib/ClutterMgr.h"
+#include "Support/GameLib/DecalMgr.h"
+#include "Support/GameLib/SwooshMgr.h"
+#include "Support/GameLib/WaterSplashMgr.h"
 #include "q_types.h"
-
-class water_splash_mgr
-{
-public:
-    void OnAdvanceLogic(f32 Seconds);
-    void Init(s32 Count);            // the splash pool (1,024 at InitManagers)
-    void Kill();
-    void Render();
-};
-extern water_splash_mgr g_WaterSplashMgr;
-
-class decal_mgr
-{
-public:
-    void OnAdvanceLogic(f32 Seconds);
-    void Init();
-    void Kill();
-    void Render();
-};
-extern decal_mgr g_DecalMgr;
-
-class swoosh_mgr
-{
-public:
-    void OnAdvanceLogic(f32 Seconds);
-    void Init();                     // each level load
-    void Kill();
-    void Render();
-};
-extern swoosh_mgr g_SwooshMgr;
-
-class clutter_mgr
-{
-public:
-    void OnAdvanceLogic(f32 Seconds);
-    void HideAllClutter(); // removes every clutter object shown
-    void RequestPop();     // create clutter again at the next advance
-    void HandlePop();      // create or remove clutter at once
-    void Init();
-    void Kill();
-    void Load();                     // the level's clutter, at the end of a level load
-};
-extern clutter_mgr g_ClutterMgr;
 
 // The rigid render-instance pool: blocks of 32 instances handed out one per
 // acquire and rewound each frame; blocks are kept until Kill.

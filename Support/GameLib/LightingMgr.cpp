@@ -270,7 +270,8 @@ void lighting_mgr::SetPointLight(s32 Index, const light_object& L)
     D.Diffuse.g = L.m_Colour.G * I / 255.0f;
     D.Diffuse.b = L.m_Colour.B * I / 255.0f;
     D.Diffuse.a = L.m_Colour.A * I / 255.0f;
-    const vector3 P = const_cast<light_object&>(L).GetPosition();
+    // A flickering light lights from its flickered position.
+    const vector3 P = const_cast<light_object&>(L).GetLightPos();
     D.Position.x = P.x;
     D.Position.y = P.y;
     D.Position.z = P.z;

@@ -72,10 +72,31 @@ int text_Dump(int argc, char** argv)
     return bOk ? 0 : 1;
 }
 
+int text_Build(int argc, char** argv)
+{
+    if (argc != 2)
+        return tool_Usage("text", "build");
+    if (!tool_CheckInput("text", argv[0]))
+        return 1;
+    nlohmann::ordered_json J;
+    if (!tool_ReadJsonFile(argv[0], J))
+        return 1;
+    std::string Error;
+    std::vector<tool_text_section> Sections;
+    if (!tool_TextFromJson(J, Sections, Error) || !tool_TextWrite(argv[1], Sections, Error))
+    {
+        std::fprintf(stderr, "dumkin-data: %s\n", Error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 tool_command s_TextCheck("text", "check", "FILE", "read every section and record; print the reader's errors (exit 1 on any)",
                          text_Check);
 tool_command s_TextRewrite("text", "rewrite", "IN OUT", "read a typed text file and write it again with the engine's writer",
                            text_Rewrite);
+tool_command s_TextBuild("text", "build", "IN.json OUT",
+                         "write the typed text file that a \"text dump --json\" form describes", text_Build);
 tool_command s_TextDump("text", "dump", "[--json] FILE", "list every section, field and record (JSON with --json)",
                         text_Dump);
 } // namespace

@@ -202,6 +202,56 @@ nlohmann::ordered_json tool_TextToJson(const std::vector<tool_text_section>& Sec
     return J;
 }
 
+bool tool_TextFromJson(const nlohmann::ordered_json& J, std::vector<tool_text_section>& Sections, std::string& Error)
+{
+    Sections.clear();
+    if (!J.is_object() || !J.contains("sections") || !J["sections"].is_array())
+    {
+        Error = "the JSON has no \"sections\" array";
+        return false;
+    }
+    for (const nlohmann::ordered_json& JS : J["sections"])
+    {
+        tool_text_section S;
+        if (!JS.is_object() || !JS.contains("name") || !JS["name"].is_string())
+        {
+            Error = "a section has no \"name\" text";
+            return false;
+        }
+        S.Name = JS["name"].get<std::string>();
+        const nlohmann::ordered_json Count = JS.value("count", nlohmann::ordered_json());
+        if (Count.is_number_integer())
+            S.Count = Count.get<int>();
+        else if (!Count.is_null())
+        {
+            Error = "section " + S.Name + ": \"count\" is neither a whole number nor null";
+            return false;
+        }
+        for (const nlohmann::ordered_json& F : JS.value("fields", nlohmann::ordered_json::array()))
+        {
+            if (!F.is_object() || !F.contains("name") || !F["name"].is_string() || !F.contains("types") ||
+                !F["types"].is_string())
+            {
+                Error = "section " + S.Name + ": a field needs a \"name\" and \"types\" text";
+                return false;
+            }
+            S.FieldNames.push_back(F["name"].get<std::string>());
+            S.FieldTypes.push_back(F["types"].get<std::string>());
+        }
+        for (const nlohmann::ordered_json& R : JS.value("records", nlohmann::ordered_json::array()))
+        {
+            if (!R.is_array() || R.size() != S.FieldNames.size())
+            {
+                Error = "section " + S.Name + ": a record needs one value array per field";
+                return false;
+            }
+            S.Records.push_back(std::vector<nlohmann::ordered_json>(R.begin(), R.end()));
+        }
+        Sections.push_back(S);
+    }
+    return true;
+}
+
 std::string tool_TextToListing(const std::vector<tool_text_section>& Sections)
 {
     std::string Out;

@@ -33,4 +33,8 @@ bool tool_TextReadMemory(const std::string& Text, std::vector<tool_text_section>
 bool tool_TextWrite(const char* pFileName, const std::vector<tool_text_section>& Sections, std::string& Error);
 
 nlohmann::ordered_json tool_TextToJson(const std::vector<tool_text_section>& Sections);
+// The sections of the JSON form tool_TextToJson gives; false with the reason
+// when the JSON does not have that form (a record's values are checked
+// against the letters when written).
+bool tool_TextFromJson(const nlohmann::ordered_json& J, std::vector<tool_text_section>& Sections, std::string& Error);
 std::string tool_TextToListing(const std::vector<tool_text_section>& Sections);

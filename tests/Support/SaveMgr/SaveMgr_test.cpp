@@ -303,6 +303,7 @@ TEST_F(save_mgr_test, CapturedStreamBytesAreUnchanged)
     for (u8 b : Block)
         Hash = (Hash ^ b) * 0x100000001B3ull;
     EXPECT_EQ(Block.size(), 672u);
-    EXPECT_EQ(Hash, 8183058500547084634ull);
+    // The weather's part holds its rain level, 1.0 when no rain was ever set.
+    EXPECT_EQ(Hash, 2980156372012931707ull);
     EXPECT_EQ(g_SaveMgr.GetObjectsSaved(), 9);
 }

@@ -26,6 +26,16 @@ if(NOT out MATCHES "\"Torch\"")
   message(FATAL_ERROR "text dump --json lacks the records:\n${out}")
 endif()
 
+# A clutter file: dump --json then build gives the same bytes.
+file(WRITE ${WORK}/clutter_in.txt "[ Descriptions : 1 ]\n{ GeomName:s Radius:f IsPlant:d }\n\"Fern.rgeom\" 1500 1\n[ Clutter : 2 ]\n{ InfIndex:d Pos:fff Rot:fff Scale:f Color:dddd }\n0 1 2 3 0 90 0 1.5 255 200 100 255\n0 -4 0 8 0 0 0 1 255 255 255 255\n")
+run_tool(0 out text rewrite ${WORK}/clutter_in.txt ${WORK}/clutter.bin)
+run_tool(0 out text dump --json ${WORK}/clutter.bin)
+file(WRITE ${WORK}/clutter.json "${out}")
+run_tool(0 out text build ${WORK}/clutter.json ${WORK}/clutter_again.bin)
+same_files(${WORK}/clutter_again.bin ${WORK}/clutter.bin)
+file(WRITE ${WORK}/clutter_bad.json "{\"sections\": [{\"name\": \"Clutter\", \"count\": 1, \"fields\": [{\"name\": \"Pos\", \"types\": \"fff\"}], \"records\": [[[1, 2]]]}]}")
+run_tool(1 out text build ${WORK}/clutter_bad.json ${WORK}/clutter_bad.bin)
+
 file(WRITE ${WORK}/broken.txt "[ A : 2 ] { X:f } 1.5 word\n")
 run_tool(1 out text check ${WORK}/broken.txt)
 if(NOT out MATCHES "broken.txt\\(1\\): Expecting a FLOAT but found something else")

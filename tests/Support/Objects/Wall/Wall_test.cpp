@@ -8,6 +8,8 @@
 #include "level_world2.h"
 #include "q_math.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -138,6 +140,37 @@ TEST_F(wall_test, CollisionMasksByFlag)
     }
     wall* pDefault = Scene.Make<wall>(WALL_TYPE_ID);
     EXPECT_EQ(pDefault->GetCollisionMask(), 0x01u) << "a default wall stops non-player characters only";
+}
+
+TEST_F(wall_test, GatheringOffersTheTwelveTrianglesNearTheBoxOnly)
+{
+    wall* p = Scene.Make<wall>(WALL_TYPE_ID);
+    p->Setup(vector3(100, 50, 5), vector3(0, 50, 0), radian3(0, 0, 0), TRUE, FALSE, FALSE, FALSE, FALSE, FALSE);
+    struct row
+    {
+        const char* pName;
+        bbox Box;
+        s32 Gathered;
+    } Rows[] = {
+        {"around the wall", bbox(vector3(-10, 0, -10), vector3(10, 10, 10)), 12},
+        {"within a centimetre of its face", bbox(vector3(-10, 0, 5.5f), vector3(10, 10, 20)), 12},
+        {"farther off", bbox(vector3(-10, 0, 7), vector3(10, 10, 20)), 0},
+    };
+    for (const row& R : Rows)
+    {
+        g_CollisionMgr.GatherTrianglesFromObject(&R.Box, p->GetGuid());
+        EXPECT_EQ(g_CollisionMgr.m_NumGathered, R.Gathered) << R.pName;
+    }
+    // Every gathered triangle is a face of the box, keyed 0 to 11 and owned by the wall.
+    g_CollisionMgr.GatherTrianglesFromObject(&Rows[0].Box, p->GetGuid());
+    for (s32 t = 0; t < g_CollisionMgr.m_NumGathered; t++)
+    {
+        const collision_gather_tri& T = g_CollisionMgr.m_GatherTris[t];
+        EXPECT_EQ(T.Key, u32(t));
+        EXPECT_EQ(T.Guid, p->GetGuid());
+        for (const vector3* v : {&T.V0, &T.V1, &T.V2})
+            EXPECT_EQ(std::fabs(v->x), 100.0f);
+    }
 }
 
 TEST_F(wall_test, HoistPathCrossesTheBoxOrNot)
