@@ -7,7 +7,6 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_vcache.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/FogVolume/FogVolume.h"
-#include "Support/Objects/Water/Water.h"
 #include "Support/ScriptVM/vm_core.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
 #include "q_context.h"
@@ -513,20 +512,26 @@ guid object::FindWater()
 {
     guid Found = 0;
     m_FlagsC &= static_cast<u8>(~OBJECT_FLAG_C_SUBMERGED);
+    const obj_water_hooks* pHooks = obj_GetWaterHooks();
+    if (!pHooks)
+    {
+        m_FlagsC &= static_cast<u8>(~OBJECT_FLAG_C_IN_WATER);
+        return 0;
+    }
     s32 Depth = g_ObjMgr.StartTypeLoop(OBJECT_TYPE_WATER);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
-        water* pWater = static_cast<water*>(g_ObjMgr.GetObjectBySlot(Slot, FALSE));
+        object* pWater = g_ObjMgr.GetObjectBySlot(Slot, FALSE);
         if (!pWater)
             continue;
         Found = pWater->GetGuid();
-        if (!pWater->IsPointInWater(m_Position))
+        if (!pHooks->IsPointInWater(pWater, m_Position))
         {
             m_FlagsC &= static_cast<u8>(~OBJECT_FLAG_C_IN_WATER);
             Found = 0;
             continue;
         }
-        f32 d = pWater->GetDepth(m_Position);
+        f32 d = pHooks->GetDepth(pWater, m_Position);
         if (d < 0)
             continue;
         if (d <= m_WorldBBox.Max.y - m_WorldBBox.Min.y)
@@ -549,10 +554,11 @@ void object::MakeSplash(const vector3& Moved)
     if (WaterGuid == 0)
         return;
     m_FlagsC |= OBJECT_FLAG_C_IN_WATER;
-    water* pWater = static_cast<water*>(g_ObjMgr.LockObject(WaterGuid));
-    if (!pWater)
+    const obj_water_hooks* pHooks = obj_GetWaterHooks();
+    object* pWater = g_ObjMgr.LockObject(WaterGuid);
+    if (!pWater || !pHooks)
         return;
-    f32 d = pWater->GetDepth(m_Position);
+    f32 d = pHooks->GetDepth(pWater, m_Position);
     f32 Height = m_WorldBBox.Max.y - m_WorldBBox.Min.y;
 
     if (!bWasInWater && m_TypeId != OBJECT_TYPE_PLAYER)
@@ -581,10 +587,11 @@ void object::MakeSplash(const vector3& Moved)
         f32 k = (m_WorldBBox.Max - m_WorldBBox.Min).Length() * 0.0125f;
         k = k < 0.1f ? 0.1f : (k > 1.0f ? 1.0f : k);
         v = v * k;
+        // Two rings with opposite velocities: alpha 24, from 20 across to a size by speed, 2 s.
         f32 Size1 = static_cast<f32>(q_irand(static_cast<s32>(Spread * 0.5f), static_cast<s32>(Spread)));
-        pWater->MakeSplash(m_Position, v, 24, 20.0f, Size1, 2.0f);
+        pHooks->MakeSplash(pWater, m_Position, v, 24, 20.0f, Size1, 2.0f);
         f32 Size2 = static_cast<f32>(q_irand(static_cast<s32>(Spread * 0.5f), static_cast<s32>(Spread)));
-        pWater->MakeSplash(m_Position, v * -1.0f, 24, 20.0f, Size2, 2.0f);
+        pHooks->MakeSplash(pWater, m_Position, v * -1.0f, 24, 20.0f, Size2, 2.0f);
     }
 }
 

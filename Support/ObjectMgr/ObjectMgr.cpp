@@ -54,6 +54,10 @@ StaticVB* obj_BuildRenderPrimitive(const rigid_geom* pGeometry, s32 Part, const 
 {
     return s_ObjBuildPrimitiveHook ? s_ObjBuildPrimitiveHook(pGeometry, Part, pL2W, Ambient, pColours) : nullptr;
 }
+
+static const obj_water_hooks* s_pObjWaterHooks = nullptr;
+void obj_SetWaterHooks(const obj_water_hooks* pHooks) { s_pObjWaterHooks = pHooks; }
+const obj_water_hooks* obj_GetWaterHooks() { return s_pObjWaterHooks; }
 qbool obj_IsBBoxOccluded(const bbox& Box, s32* pHint) { return s_ObjOccludedHook ? s_ObjOccludedHook(Box, pHint) : FALSE; }
 s32 obj_GetFrameNumber() { return s_ObjFrameNumberHook ? s_ObjFrameNumberHook() : 0; }
 void obj_ClearAlphaFactor()

@@ -271,6 +271,20 @@ typedef guid (*obj_fire_effect_fn)(const char* pEffectName, const vector3* pPosi
 void obj_SetFireEffectHook(obj_fire_effect_fn Fn);
 guid obj_FireEffect(const char* pEffectName, const vector3* pPosition, const radian3* pRotation, const vector3* pScale);
 
+// Water bodies (type 38) sit above the object library: the water type installs
+// these so that movers find the water they are in and splash it. Without them
+// no object is ever in water.
+struct obj_water_hooks
+{
+    qbool (*IsPointInWater)(object* pWater, const vector3& Point);
+    f32 (*GetDepth)(object* pWater, const vector3& Point); // below the surface; 0 outside the box
+    // Point, velocity (cm/s), alpha 0..255, start and end size (cm), life (s).
+    void (*MakeSplash)(object* pWater, const vector3& Point, const vector3& Velocity, s32 Alpha, f32 StartSize,
+                       f32 EndSize, f32 Life);
+};
+void obj_SetWaterHooks(const obj_water_hooks* pHooks); // null: no water
+const obj_water_hooks* obj_GetWaterHooks();
+
 // Registers an object type: OBJECT_DESC(s_TriggerDesc, 53, "Trigger", trigger, 0x28, TRUE);
 #define OBJECT_DESC(Var, TypeId, Name, Class, AttrBits, bLogic) \
     static object_desc Var(TypeId, Name, obj_CreateInstance<Class>, AttrBits, static_cast<s32>(sizeof(Class)), bLogic)

@@ -8,7 +8,6 @@
 #include "q_file.h"
 #include "test_support.h"
 #include "Support/ObjectMgr/guid.h"
-#include "Support/Objects/Water/Water.h"
 #include "Support/SelSet/selset.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
 #include "obj_test_types.h"
@@ -530,14 +529,20 @@ TEST(object_desc_registry, DuplicateIdsAreRefused)
     EXPECT_EQ(nullptr, g_ObjMgr.GetTypeName(2));
 }
 
-// A still water body (type 38) whose surface is the top of its box.
-class objtest_water : public water
+// A still water body (type 38) whose surface is the top of its box, reached
+// through the water hooks as the real water type installs them.
+class objtest_water : public object
 {
 };
 OBJECT_DESC(s_ObjTestWaterDesc, 38, "Water", objtest_water, 0x40008, TRUE);
+static qbool objtest_InWater(object* p, const vector3& P) { return p->GetBBox().Contains(P); }
+static f32 objtest_Depth(object* p, const vector3& P) { return p->GetBBox().Contains(P) ? p->GetBBox().Max.y - P.y : 0.0f; }
+static void objtest_Splash(object*, const vector3&, const vector3&, s32, f32, f32, f32) {}
+static const obj_water_hooks s_ObjTestWaterHooks = {objtest_InWater, objtest_Depth, objtest_Splash};
 
 TEST_F(obj_mgr_test, MoversFindTheWaterTheyAreIn)
 {
+    obj_SetWaterHooks(&s_ObjTestWaterHooks);
     guid W = Make(38, 100);
     prop_query Q;
     Q.SetBBox(bbox(vector3(-100, -100, -100), vector3(100, 0, 100)));
@@ -571,6 +576,7 @@ TEST_F(obj_mgr_test, MoversFindTheWaterTheyAreIn)
     Obj(Npc)->Move(vector3(500, 0, 0), FALSE);
     EXPECT_EQ(0u, Obj(Npc)->FindWater());
     EXPECT_EQ(0, Obj(Npc)->GetFlagsC() & OBJECT_FLAG_C_IN_WATER);
+    obj_SetWaterHooks(nullptr);
 }
 
 TEST_F(obj_mgr_test, StatisticsLines)
