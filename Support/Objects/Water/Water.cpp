@@ -122,7 +122,7 @@ void water::Rebuild()
     {
         m_nX = Count(2.0f * hw);
         m_nZ = Count(2.0f * hd);
-        if (m_nX * m_nZ <= WATER_MAX_VERTICES)
+        if (static_cast<s64>(m_nX) * m_nZ <= WATER_MAX_VERTICES)
             break;
         q *= 1.25f;
     }

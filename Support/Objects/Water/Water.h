@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include "Support/Geometry/RenderInterface.h"
 #include "Support/Objects/Volume/Volume.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_color.h"
@@ -121,6 +122,7 @@ public:
     std::vector<qcolor> m_Colors;
     std::vector<u16> m_Indices;
     s32 m_VertexCount = 0, m_StripCount = 0, m_IndicesPerStrip = 0;
+    custom_ri m_RenderInst; // depth-sorted: the surface is translucent
 
 private:
     void BindTexture(rhandle& Handle, const char* pName, const char* pDefault, u8 CommonBit);

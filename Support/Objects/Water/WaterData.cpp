@@ -9,6 +9,7 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
 #include "q_context.h"
+#include "q_debug.h"
 #include "q_math.h"
 #include "q_plus.h"
 #include "q_string.h"
@@ -47,6 +48,13 @@ const qarray<qstring>& water_Choices(qarray<qstring>*& p, std::initializer_list<
 }
 } // namespace
 
+void water_FreeChoiceLists()
+{
+    delete s_pWaterPainModes;
+    delete s_pWaterLevelNames;
+    s_pWaterPainModes = nullptr;
+    s_pWaterLevelNames = nullptr;
+}
 
 void water::BindTexture(rhandle& Handle, const char* pName, const char* pDefault, u8 CommonBit)
 {
