@@ -29,17 +29,21 @@ bool skinbench_Setup()
     std::mt19937 Rng(11);
     std::uniform_real_distribution<float> U(-1.0f, 1.0f), W(0.05f, 1.0f);
     std::vector<uint16_t> Tris;
-    int Bone = 0;
+    int Bone = 0, Count = 1;
     for (int i = 0; i < SKINBENCH_VERTS; ++i)
     {
         tool_skin_vertex V;
         for (int c = 0; c < 3; ++c)
             V.P[c] = U(Rng) * 50.0f, V.N[c] = U(Rng);
         V.UV[0] = W(Rng), V.UV[1] = W(Rng);
-        // Neighbouring vertices share bones, as in a real mesh.
+        // Neighbouring vertices share their bones (and so their count), as in
+        // a real mesh; the weights differ from vertex to vertex.
         if (i % 16 == 0)
+        {
             Bone = int(Rng() % (SKINBENCH_BONES - 4));
-        V.Count = 1 + int(Rng() % 4);
+            Count = 1 + int(Rng() % 4);
+        }
+        V.Count = Count;
         float Sum = 0;
         for (int k = 0; k < V.Count; ++k)
             V.Bones[k] = Bone + k, V.Weights[k] = W(Rng), Sum += V.Weights[k];

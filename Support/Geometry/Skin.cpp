@@ -27,6 +27,18 @@ inline const f32* skin_Bone(const matrix4* pBones, s32 Count, s32 Bone)
     return Bone < Count ? pBones[Bone].m : s_SkinIdentity;
 }
 
+// Every bone number a skin vertex can hold (a byte) to its matrix, the
+// identity past the pose: the loops then look a bone up with one load.
+struct skin_bone_table
+{
+    const f32* p[256];
+    skin_bone_table(const matrix4* pBones, s32 Count)
+    {
+        for (s32 b = 0; b < 256; ++b)
+            p[b] = skin_Bone(pBones, Count, b);
+    }
+};
+
 // The colours as one 8-byte word, then the texture pairs (fixed-size copies:
 // a copy of a run-time length would be a library call per vertex).
 inline void skin_Tail(u8* pDst, u64 Colours, const u8* pTex, s32 Pairs)
@@ -105,12 +117,13 @@ void skin_WeightedVector(const npc_part_skin& Skin, const matrix4* pBones, s32 C
 {
     const s32 OutStride = SKIN_OUT_BASE + 8 * Skin.TexPairs;
     const u64 Colours = skin_Colours(Diffuse, Specular);
+    const skin_bone_table Bones(pBones, Count);
     for (s32 i = 0; i < Skin.VertexCount; ++i, pOut += OutStride)
     {
         const npc_weighted_vertex* pV = Skin.GetWeighted(i);
         // The bones the next vertices will want, chosen when the geometry loaded.
-        _mm_prefetch(reinterpret_cast<const char*>(skin_Bone(pBones, Count, pV->Prefetch[0])), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(skin_Bone(pBones, Count, pV->Prefetch[1])), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(Bones.p[pV->Prefetch[0]]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(Bones.p[pV->Prefetch[1]]), _MM_HINT_T0);
         const __m128 Pos = _mm_loadu_ps(pV->Pos);
         const __m128 Nrm = _mm_loadu_ps(pV->Nrm);
         const __m128 Px = _mm_shuffle_ps(Pos, Pos, 0x00), Py = _mm_shuffle_ps(Pos, Pos, 0x55);
@@ -121,7 +134,7 @@ void skin_WeightedVector(const npc_part_skin& Skin, const matrix4* pBones, s32 C
         const s32 n = pV->Count; // 0 to 4, held so when the table was built
         for (s32 k = 0; k < n; ++k)
         {
-            const f32* m = skin_Bone(pBones, Count, pV->Bones[k]);
+            const f32* m = Bones.p[pV->Bones[k]];
             const __m128 C0 = _mm_loadu_ps(m), C1 = _mm_loadu_ps(m + 4);
             const __m128 C2 = _mm_loadu_ps(m + 8), C3 = _mm_loadu_ps(m + 12);
             const __m128 W = _mm_set1_ps(pV->Weights[k]);
