@@ -58,8 +58,7 @@ const npcanim_subst s_NPCAnimSubstitutes[] = {
     {NPCANIM_ARMORED_STRONG_FLINCH, 2, {NPCANIM_STRONG_FLINCH, NPCANIM_ARMORED_FLINCH}},
 };
 
-// Upper bound of records read from one table: the reader stops taking text
-// at the end of its data, this only guards against a reader that does not.
+// Upper bound of records read from one table.
 constexpr s32 NPCANIM_MAX_ROWS = 1 << 16;
 } // namespace
 
@@ -133,6 +132,14 @@ void npcanim_FindColumns(text_in& In, const char* const* pNames, s32 Count, bool
 }
 } // namespace
 
+s32 npcanim_RecordCount(text_in& In)
+{
+    s32 n = In.GetHeaderCount();
+    if (n < 0)
+        n = 1;
+    return n < In.GetRecordRoom() ? n : In.GetRecordRoom();
+}
+
 s32 npcanim_ReadList(text_in& In, NPCAnimSet& Set, const char* pWhere)
 {
     qcontext Scope("npcanim_ReadList");
@@ -150,8 +157,8 @@ s32 npcanim_ReadList(text_in& In, NPCAnimSet& Set, const char* pWhere)
         {
             bool P[10];
             npcanim_FindColumns(In, s_ListCols, 10, P);
-            s32 Rows = 0;
-            while (In.ReadFields() && Rows++ < NPCANIM_MAX_ROWS)
+            const s32 Rows = npcanim_RecordCount(In);
+            for (s32 r = 0; r < Rows && r < NPCANIM_MAX_ROWS && In.ReadFields(); r++)
             {
                 char Name[TEXTIN_MAX_STRING + 1] = {};
                 char Type[TEXTIN_MAX_STRING + 1] = {};
@@ -186,7 +193,7 @@ s32 npcanim_ReadList(text_in& In, NPCAnimSet& Set, const char* pWhere)
         {
             if (In.FindField("FileName") < 0)
                 continue;
-            if (In.ReadFields())
+            if (npcanim_RecordCount(In) > 0 && In.ReadFields())
             {
                 char File[TEXTIN_MAX_STRING + 1] = {};
                 if (In.GetString("FileName", File, sizeof(File)))
@@ -197,8 +204,8 @@ s32 npcanim_ReadList(text_in& In, NPCAnimSet& Set, const char* pWhere)
         {
             bool P[5];
             npcanim_FindColumns(In, s_TransCols, 5, P);
-            s32 Rows = 0;
-            while (In.ReadFields() && Rows++ < NPCANIM_MAX_ROWS)
+            const s32 Rows = npcanim_RecordCount(In);
+            for (s32 r = 0; r < Rows && r < NPCANIM_MAX_ROWS && In.ReadFields(); r++)
             {
                 NPCAnimInfo* pAnims[4] = {};
                 for (s32 c = 0; c < 4; c++)

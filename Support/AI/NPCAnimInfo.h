@@ -88,3 +88,6 @@ const s32* npcanim_GetSubstitutes(s32 Type, s32* pCount);
 // "AnimTransitionTable" tables) from a rewound reader into Set. Returns the
 // number of animation records added.
 s32 npcanim_ReadList(text_in& In, NPCAnimSet& Set, const char* pWhere);
+// Records of the reader's current table: the declared count (one for a header
+// without a count), bounded by what the rest of the data can hold.
+s32 npcanim_RecordCount(text_in& In);

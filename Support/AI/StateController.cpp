@@ -4,6 +4,7 @@
 
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
 #include "Support/AI/AIState.h"
+#include "Support/AI/NPCAnimInfo.h"
 #include "Support/AI/GoalList.h"
 #include "Support/AI/SenseController.h"
 #include "Support/ObjectMgr/Message.h"
@@ -264,8 +265,8 @@ void StateController::ReadStateList(text_in& In, const char* pWhere)
         {
             if (In.FindField("StateName") < 0)
                 continue;
-            s32 Rows = 0;
-            while (In.ReadFields() && Rows++ < SC_MAX_STATE_ROWS)
+            const s32 Rows = npcanim_RecordCount(In);
+            for (s32 r = 0; r < Rows && r < SC_MAX_STATE_ROWS && In.ReadFields(); r++)
             {
                 char Name[TEXTIN_MAX_STRING + 1] = {};
                 if (!In.GetString("StateName", Name, sizeof(Name)))
@@ -282,7 +283,7 @@ void StateController::ReadStateList(text_in& In, const char* pWhere)
             const bool bBox = In.FindField("LocalBBox") >= 0, bColl = In.FindField("DoesNotCollide") >= 0,
                        bRun = In.FindField("RunAI") >= 0, bHP = In.FindField("MaxHitPoints") >= 0,
                        bInv = In.FindField("Invulnerable") >= 0, bTeam = In.FindField("Team") >= 0;
-            if (!In.ReadFields())
+            if (npcanim_RecordCount(In) < 1 || !In.ReadFields())
                 continue;
             if (bBox)
                 In.GetBBox("LocalBBox", Box);

@@ -57,6 +57,22 @@ bool levelfix_WriteList(const std::string& Path, const char* pHeader, const char
     return Out.GetErrorCount() == 0;
 }
 
+// One field by its letter: d, f or s, or three or six floats.
+void levelfix_AddField(bin_out& Out, const level_fixture_field& F)
+{
+    const char Letter = F.Text.empty() ? 'd' : F.Text.back();
+    if (F.Floats.size() == 3)
+        Out.AddField(F.Text.c_str(), F.Floats[0], F.Floats[1], F.Floats[2]);
+    else if (F.Floats.size() == 6)
+        Out.AddField(F.Text.c_str(), F.Floats[0], F.Floats[1], F.Floats[2], F.Floats[3], F.Floats[4], F.Floats[5]);
+    else if (Letter == 's')
+        Out.AddField(F.Text.c_str(), F.String.c_str());
+    else if (Letter == 'f')
+        Out.AddField(F.Text.c_str(), F.Float);
+    else
+        Out.AddField(F.Text.c_str(), F.Int);
+}
+
 bool levelfix_WriteExport(const std::string& Path, const level_fixture_layer& L)
 {
     bin_out Out;
@@ -83,20 +99,7 @@ bool levelfix_WriteExport(const std::string& Path, const level_fixture_layer& L)
                 continue;
             Out.AddField("GUID:s", level_GuidText(O.Guid).c_str());
             for (const level_fixture_field& F : O.Fields)
-            {
-                const char Letter = F.Text.empty() ? 'd' : F.Text.back();
-                if (F.Floats.size() == 3)
-                    Out.AddField(F.Text.c_str(), F.Floats[0], F.Floats[1], F.Floats[2]);
-                else if (F.Floats.size() == 6)
-                    Out.AddField(F.Text.c_str(), F.Floats[0], F.Floats[1], F.Floats[2], F.Floats[3], F.Floats[4],
-                                 F.Floats[5]);
-                else if (Letter == 's')
-                    Out.AddField(F.Text.c_str(), F.String.c_str());
-                else if (Letter == 'f')
-                    Out.AddField(F.Text.c_str(), F.Float);
-                else
-                    Out.AddField(F.Text.c_str(), F.Int);
-            }
+                levelfix_AddField(Out, F);
             Out.AddEndLine();
             for (const level_fixture_table& Table : O.Tables)
             {
@@ -104,7 +107,7 @@ bool levelfix_WriteExport(const std::string& Path, const level_fixture_layer& L)
                 for (const std::vector<level_fixture_field>& Record : Table.Records)
                 {
                     for (const level_fixture_field& F : Record)
-                        Out.AddField(F.Text.c_str(), F.Int);
+                        levelfix_AddField(Out, F);
                     Out.AddEndLine();
                 }
             }

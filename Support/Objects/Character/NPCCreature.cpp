@@ -3,12 +3,14 @@
 #include "Support/Objects/Character/NPCObject.h"
 
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Support/AI/NPCAnimInfo.h"
 #include "Support/AI/PhysController.h"
 #include "Support/AI/StateController.h"
 #include "q_debug.h"
 #include "q_context.h"
 #include "q_plus.h"
 
+#include <cstddef>
 #include <cstring>
 
 // "CreatureList.Info" is a typed text property file. Every table named
@@ -73,8 +75,8 @@ s32 creature_ReadTable(text_in& In, const char* pName, creature_apply_fn Apply, 
         bool bPresent[CREATURE_COLUMN_COUNT];
         for (s32 c = 0; c < CREATURE_COLUMN_COUNT; c++)
             bPresent[c] = In.FindField(s_CreatureColumns[c].pName) >= 0;
-        s32 Rows = 0;
-        while (In.ReadFields() && Rows++ < CREATURE_MAX_ROWS)
+        const s32 Rows = npcanim_RecordCount(In);
+        for (s32 r = 0; r < Rows && r < CREATURE_MAX_ROWS && In.ReadFields(); r++)
         {
             for (s32 c = 0; c < CREATURE_COLUMN_COUNT; c++)
             {
