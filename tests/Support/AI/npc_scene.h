@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,9 +79,14 @@ public:
     npc_scene(const npc_scene&) = delete;
     npc_scene& operator=(const npc_scene&) = delete;
 
-    // Writes a file below the root ("AI/CreatureList.Info").
-    void Put(const std::string& Name, const std::string& Text)
+    // Writes a file below the root ("AI/CreatureList.Info"). Without the
+    // game's file device names are not matched regardless of case: the file
+    // gets the lower-case name the resource manager asks for.
+    void Put(const std::string& Name0, const std::string& Text)
     {
+        std::string Name = Name0;
+        for (char& c : Name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         std::error_code Ec;
         std::filesystem::create_directories(std::filesystem::path(m_Dir.File(Name)).parent_path(), Ec);
         ASSERT_TRUE(dumkin_test::WriteFileBytes(m_Dir.File(Name), Text.data(), Text.size()));
