@@ -124,6 +124,9 @@ level_fixture_object level_Npc(const level_npc& N)
         level_fixture_table T;
         T.Name = R.pName;
         std::vector<level_fixture_field> Fields = *R.pFields;
+        // The object base reads its name from the last record.
+        if (R.pFields == &N.SenseFields && !N.Name.empty())
+            Fields.push_back(level_FieldString("ObjName", N.Name));
         // A record needs at least one field to be a record.
         if (Fields.empty())
             Fields.push_back(level_FieldInt("Unused", 0));
