@@ -9,6 +9,7 @@
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Wemble/Wemble.h"
 #include "q_file.h"
 #include "q_plus.h"
 
@@ -18,8 +19,6 @@ namespace
 {
 s32 s_LiveNPCs = 0;
 
-// The player's fixed GUID.
-constexpr guid NPC_PLAYER_GUID = 1;
 
 bool npc_TypeIn(s32 Type, std::initializer_list<s32> List)
 {
@@ -435,7 +434,7 @@ qbool NPCObject::IsEngagedWithPlayer()
 {
     if (!(m_ControlFlags & NPC_CF_ENGAGED_WITH_PLAYER))
     {
-        if (m_pStateController && m_pStateController->GetTargetGuid() == NPC_PLAYER_GUID)
+        if (m_pStateController && m_pStateController->GetTargetGuid() == PLAYER_GUID)
             SetControl(NPC_CF_ENGAGED_WITH_PLAYER, TRUE);
     }
     else

@@ -5,6 +5,7 @@
 #include "Support/AI/GoalList.h"
 #include "Support/AI/PhysController.h"
 #include "Support/AI/SenseController.h"
+#include "Support/Objects/Wemble/Wemble.h"
 
 #include <cstring>
 
@@ -240,4 +241,43 @@ TEST(NPCObject, CreatureTypeTestsAndShadows)
         EXPECT_EQ(p->UsesCollisionMoves() != 0, R.bCollisionMoves);
         EXPECT_EQ((p->GetControlFlags() & NPC_CF_DO_SHADOW) != 0, R.bShadow);
     }
+}
+
+TEST(NPCObject, ResetEngagementAndActivation)
+{
+    npc_scene Scene;
+    Scene.PutGoblinGuard();
+    NPCObject* p = Scene.MakeNPC(NPCTEST_GUID);
+    ASSERT_TRUE(p->SetCreatureType(27));
+    p->Move(vector3(10, 0, 10), TRUE);
+    p->Move(vector3(500, 0, 500), FALSE);
+    p->SetProperty("Current Hit Points", [] {
+        prop_query Q;
+        Q.SetFloat(0.0f);
+        return Q;
+    }());
+    p->SetTeam(5);
+    p->GetStateController()->SetStateByName("Attack");
+    p->OnReset();
+    EXPECT_EQ(p->GetPosition().x, 10.0f);
+    EXPECT_EQ(p->GetTeam(), 2);
+    EXPECT_EQ(p->GetHealth(), p->GetMaxHealth());
+    EXPECT_FALSE(p->GetControlFlags() & NPC_CF_REMOVED);
+    EXPECT_TRUE(p->GetControlFlags() & NPC_CF_DEATH_FX_PENDING);
+    EXPECT_EQ(p->GetStateController()->GetCurrentState(), nullptr);
+    EXPECT_EQ(p->GetStateController()->GetDesiredState(), STATE_IDLE);
+
+    // Engaged while the player is the target and the current state is aware.
+    p->SetTargetGuid(PLAYER_GUID);
+    p->GetStateController()->SetStateByName("Attack");
+    EXPECT_TRUE(p->IsEngagedWithPlayer());
+    p->GetStateController()->SetStateByName("Idle"); // not aware
+    p->SetTargetGuid(0);
+    EXPECT_FALSE(p->IsEngagedWithPlayer());
+    p->SetProperty("LevelReset", prop_query());
+    EXPECT_FALSE(p->GetControlFlags() & NPC_CF_ENGAGED_WITH_PLAYER);
+    p->GetStateController()->SetTriggeredConversation("Chat");
+    EXPECT_STREQ(p->GetStateName(), "Chat");
+    p->EnableStateController(FALSE);
+    EXPECT_STREQ(p->GetStateName(), "");
 }
