@@ -96,6 +96,9 @@ public:
     AIState* FindStateByType(s32 StateType);
     qbool HasState(s32 StateType) { return FindStateByType(StateType) ? TRUE : FALSE; }
     AIState* FindStateByName(const char* pName);
+    // The behaviour states' names for the same lookups.
+    AIState* FindState(s32 StateType) { return FindStateByType(StateType); }
+    AIState* GetStateFromName(const char* pName) { return FindStateByName(pName); }
     s32 GetStateCount() const { return static_cast<s32>(m_States.size()); }
     AIState* GetState(s32 Index) const;
     AIState* GetCurrentState() const { return m_pCurrentState; }
@@ -120,6 +123,7 @@ public:
     void PopGoal(qbool bSucceeded);
     qbool TakeNewGoalFlag();
     void ClearGoalQueue();
+    void ClearGoals() { ClearGoalQueue(); }
     AIGoal* CreateGoal(s32 Kind) { return aigoal_Create(Kind); }
     s32 GetGoalQueueCount() const { return static_cast<s32>(m_GoalQueue.size()); }
     qbool IsGoalQueueEmpty() const { return (m_Flags & SC_FLAG_QUEUE_EMPTY) ? TRUE : FALSE; }

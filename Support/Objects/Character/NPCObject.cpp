@@ -467,3 +467,33 @@ qbool NPCObject::UsesCollisionMoves() const
         return FALSE;
     return TRUE;
 }
+
+vector3 NPCObject::GetFacingDirection()
+{
+    f32 Yaw = m_Orientation.Yaw, Pitch = m_Orientation.Pitch;
+    if (char_anim_player* p = GetAnimPlayer())
+    {
+        Yaw = p->m_Yaw;
+        Pitch = p->m_Pitch;
+    }
+    return vector3(std::sin(Yaw) * std::cos(Pitch), -std::sin(Pitch), std::cos(Yaw) * std::cos(Pitch));
+}
+
+f32 NPCObject::GetAngleTo(const vector3& Point)
+{
+    const vector3 From = GetAnimPlayer() ? GetAnimPlayer()->m_Position : GetPosition();
+    return std::atan2(Point.x - From.x, Point.z - From.z);
+}
+
+void NPCObject::SetYaw(f32 Yaw)
+{
+    m_Orientation.Yaw = Yaw;
+    if (char_anim_player* p = GetAnimPlayer())
+        p->SetRotation(p->m_Pitch, Yaw, p->m_Roll);
+}
+
+f32 NPCObject::GetYaw()
+{
+    char_anim_player* p = GetAnimPlayer();
+    return p ? p->m_Yaw : m_Orientation.Yaw;
+}

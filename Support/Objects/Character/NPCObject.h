@@ -219,6 +219,12 @@ public:
     qbool IsInvulnerable() const { return m_bInvulnerable; }
     void SetInvulnerable(qbool b) { m_bInvulnerable = b ? TRUE : FALSE; }
     qbool IsEngagedWithPlayer();
+    // Unit vector of the animation player's yaw and pitch (else the object's rotation).
+    vector3 GetFacingDirection();
+    // Yaw from the NPC toward a point.
+    f32 GetAngleTo(const vector3& Point);
+    void SetYaw(f32 Yaw);
+    f32 GetYaw();
     qbool IsBoss() const;
     qbool IsKnockable() const;
     qbool UsesCollisionMoves() const;

@@ -281,3 +281,18 @@ TEST(NPCObject, ResetEngagementAndActivation)
     p->EnableStateController(FALSE);
     EXPECT_STREQ(p->GetStateName(), "");
 }
+
+TEST(NPCObject, FacingAndAngles)
+{
+    npc_scene Scene;
+    NPCObject* p = Scene.MakeNPC(NPCTEST_GUID);
+    p->GetAnimPlayer()->SetPosition(vector3(0, 0, 0));
+    p->SetYaw(1.5707964f);
+    const vector3 F = p->GetFacingDirection();
+    EXPECT_NEAR(F.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(F.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(F.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(p->GetYaw(), 1.5707964f, 1e-7f);
+    EXPECT_NEAR(p->GetAngleTo(vector3(0, 0, -5)), 3.1415927f, 1e-6f);
+    EXPECT_NEAR(p->GetAngleTo(vector3(-5, 0, 0)), -1.5707964f, 1e-6f);
+}
