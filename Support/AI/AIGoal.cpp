@@ -589,7 +589,13 @@ struct aigoal_pool
     }
 };
 
-aigoal_pool s_GoalPools[AIGOAL_KIND_COUNT];
+// The pools outlive every static: a controller destroyed at exit (by the
+// object manager's own destruction) still returns its goals to them.
+aigoal_pool* aigoal_Pools()
+{
+    static aigoal_pool* s_pPools = new aigoal_pool[AIGOAL_KIND_COUNT];
+    return s_pPools;
+}
 s32 s_LiveGoalCaches = 0;
 } // namespace
 
@@ -598,8 +604,8 @@ AIGoalCache::AIGoalCache()
     s_LiveGoalCaches++;
     for (s32 k = 0; k < AIGOAL_KIND_COUNT; k++)
     {
-        m_pGoals[k * 2] = s_GoalPools[k].Take(k);
-        m_pGoals[k * 2 + 1] = s_GoalPools[k].Take(k);
+        m_pGoals[k * 2] = aigoal_Pools()[k].Take(k);
+        m_pGoals[k * 2 + 1] = aigoal_Pools()[k].Take(k);
         m_Last[k] = -1;
     }
 }
@@ -608,14 +614,14 @@ AIGoalCache::~AIGoalCache()
 {
     for (s32 k = 0; k < AIGOAL_KIND_COUNT; k++)
     {
-        s_GoalPools[k].Give(m_pGoals[k * 2]);
-        s_GoalPools[k].Give(m_pGoals[k * 2 + 1]);
+        aigoal_Pools()[k].Give(m_pGoals[k * 2]);
+        aigoal_Pools()[k].Give(m_pGoals[k * 2 + 1]);
     }
     if (--s_LiveGoalCaches <= 0)
     {
         s_LiveGoalCaches = 0;
-        for (aigoal_pool& P : s_GoalPools)
-            P.Release();
+        for (s32 k = 0; k < AIGOAL_KIND_COUNT; k++)
+            aigoal_Pools()[k].Release();
     }
 }
 

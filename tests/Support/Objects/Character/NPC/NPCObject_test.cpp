@@ -296,3 +296,26 @@ TEST(NPCObject, FacingAndAngles)
     EXPECT_NEAR(p->GetAngleTo(vector3(0, 0, -5)), 3.1415927f, 1e-6f);
     EXPECT_NEAR(p->GetAngleTo(vector3(-5, 0, 0)), -1.5707964f, 1e-6f);
 }
+
+TEST(NPCObject, CreatureTableFirstRowStartsAtTheDefaults)
+{
+    // A first table without the float columns: the row's floats are the NPC's defaults.
+    npcdata_table T;
+    T.Name = "CreatureList";
+    T.Fields = {"CreatureName:s", "HitsTillAngry:d"};
+    T.Rows = {{"Wolf", "2"}, {"Wolf", "4"}};
+    text_in In;
+    ASSERT_TRUE(npcscene_Open(In, npcdata_TextFile({T})));
+    std::vector<creature_def> Rows;
+    EXPECT_EQ(creature_ReadTable(
+                  In, "Wolf", [](const creature_def& R, void* p) { static_cast<std::vector<creature_def>*>(p)->push_back(R); },
+                  &Rows, "test"),
+              2);
+    ASSERT_EQ(Rows.size(), 2u);
+    EXPECT_EQ(Rows[0].MaxHitPoints, 10.0f);
+    EXPECT_EQ(Rows[0].Scale, 1.0f);
+    EXPECT_EQ(Rows[0].SkidFactor, 1.0f);
+    EXPECT_STREQ(Rows[0].DeathFx, "NONE");
+    EXPECT_STREQ(Rows[0].StateList, "");
+    EXPECT_EQ(Rows[1].HitsTillAngry, 4);
+}
