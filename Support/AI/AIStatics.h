@@ -2,25 +2,10 @@
 // controllers, as far as the application starts and clears them. Main thread only.
 #pragma once
 
+#include "Support/AI/AIGoal.h"
+#include "Support/AI/PhysController.h"
+#include "Support/AI/StateController.h"
 #include "q_types.h"
-
-class AIGoal
-{
-public:
-    static void InitStatics(); // the goal name list
-};
-
-class PhysController
-{
-public:
-    static void InitStatics(); // the NPC animation type names
-};
-
-class StateController
-{
-public:
-    static void InitStatics(); // the goal type lists
-};
 
 void InitCharacterTypeList();
 void NPCAnimSet_ClearRegistry();    // the per-creature-type NPC animation sets

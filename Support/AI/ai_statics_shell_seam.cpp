@@ -1,13 +1,9 @@
-// Stand-in for the characters' start-up tables and static lists until the
-// character and AI controller code lands: nothing to build or clear.
+// Stand-in for the start-up tables and static lists of the AI parts that are
+// not built yet (group combat, navigation): nothing to build or clear.
 #include "Support/AI/AIStatics.h"
 
 f32 g_NPCDrawDistance = 10000.0f;
 
-void AIGoal::InitStatics() {}
-void PhysController::InitStatics() {}
-void StateController::InitStatics() {}
 void InitCharacterTypeList() {}
-void NPCAnimSet_ClearRegistry() {}
 void GroupCombatManager_ClearAll() {}
 void NavController_ClearStatics() {}

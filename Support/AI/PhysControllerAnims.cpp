@@ -1,0 +1,163 @@
+// PhysController: the creature's animation list and the animation lookups by
+// type (random variants, modes, substitutes) and by name.
+#include "Support/AI/PhysController.h"
+
+#include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Support/AI/NPCAnimSet.h"
+#include "Support/Objects/Character/NPCObject.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "q_debug.h"
+#include "q_context.h"
+#include "q_plus.h"
+
+#include <cstring>
+
+namespace
+{
+qarray<qstring> s_PhysAnimTypeNames;
+
+// List names come from the creature table: a name that would leave the data
+// folder or make a path of its own is refused.
+qbool phys_IsPlainName(const char* pName)
+{
+    if (!pName || !pName[0])
+        return FALSE;
+    if (std::strstr(pName, "..") || pName[0] == '/' || pName[0] == '\\' || std::strchr(pName, ':'))
+        return FALSE;
+    return TRUE;
+}
+} // namespace
+
+PhysController::PhysController(guid Owner)
+    : m_Owner(Owner), m_pOwner(nullptr), m_Flags(0), m_AnimMode(0), m_MoveType(0), m_pCurrentAnim(nullptr)
+{
+}
+
+PhysController::~PhysController()
+{
+    if (m_hAnimGroup.IsLocked())
+        g_RscMgr.UnlockRHandle(&m_hAnimGroup);
+    g_RscMgr.ReleaseRHandle(&m_hAnimGroup);
+}
+
+NPCObject* PhysController::GetOwner()
+{
+    if (!m_pOwner)
+    {
+        object* p = g_ObjMgr.LockObjectEvenIfDeactivated(m_Owner);
+        if (p && p->GetType() == CHARACTER_NPC_TYPE)
+            m_pOwner = static_cast<NPCObject*>(p);
+    }
+    return m_pOwner;
+}
+
+void PhysController::InitStatics()
+{
+    qcontext Scope("PhysController::InitStatics");
+    s_PhysAnimTypeNames.Clear();
+    for (s32 i = 0; i < NPCANIM_TYPE_COUNT; i++)
+        s_PhysAnimTypeNames.Append(qstring(npcanim_GetTypeName(i)));
+}
+
+const qarray<qstring>& PhysController::GetAnimTypeNames() { return s_PhysAnimTypeNames; }
+
+s32 PhysController::GetAnimTypeIndex(const char* pName) { return npcanim_GetTypeIndex(pName); }
+
+void PhysController::SetupAnimations(qstring ListName)
+{
+    qcontext Scope("PhysController::SetupAnimations");
+    if (std::strcmp(ListName.Get(), "NONE") == 0)
+        return;
+    m_Flags |= PHYS_FLAG_HAS_ANIM_LIST;
+    NPCObject* pOwner = GetOwner();
+    const s32 CreatureType = pOwner ? pOwner->GetCreatureType() : 0;
+
+    NPCAnimSet* pSet = NPCAnimRegistry::FindSet(CreatureType);
+    if (!pSet)
+    {
+        pSet = new NPCAnimSet;
+        pSet->SetCreatureType(CreatureType);
+        if (phys_IsPlainName(ListName.Get()))
+        {
+            qstring File;
+            File.Format("AI/%sAnims.Info", ListName.Get());
+            rhandle h;
+            g_RscMgr.SetRHandleName(&h, File.Get());
+            text_in* pIn = static_cast<text_in*>(g_RscMgr.LockRHandle(&h));
+            if (pIn)
+            {
+                pIn->Rewind();
+                npcanim_ReadList(*pIn, *pSet, File.Get());
+                pIn->Rewind();
+                g_RscMgr.UnlockRHandle(&h);
+            }
+            else
+                q_DebugMsg("PhysController::SetupAnimations: no animation list \"%s\"\n", File.Get());
+            g_RscMgr.ReleaseRHandle(&h);
+        }
+        else if (ListName.GetLength() > 0)
+            q_DebugMsg("PhysController::SetupAnimations: animation list name \"%s\" refused\n", ListName.Get());
+        // Registered even when empty, so the file is not read again for the type.
+        NPCAnimRegistry::AddSet(pSet);
+    }
+
+    m_pCurrentAnim = nullptr;
+    const qstring FileName = pSet->GetFileName();
+    if (phys_IsPlainName(FileName.Get()))
+    {
+        qstring Group;
+        Group.Format("Characters/%sAnims.charanim", FileName.Get());
+        SetAnimGroup(Group.Get());
+    }
+    if (pSet->FindAnimByType(NPCANIM_HEAD_TRACKING, NPCANIM_MODE_ANY))
+        m_Flags |= PHYS_FLAG_HEAD_TRACKING;
+    if (NPCAnimInfo* pIdle = pSet->FindAnimByType(NPCANIM_IDLE, NPCANIM_MODE_ANY))
+        m_IdleAnimName = pIdle->m_Name;
+}
+
+NPCAnimInfo* PhysController::GetAnimInfoFromType(s32 Type, s32 bFallback, s32 Mode)
+{
+    qcontext Scope("PhysController::GetAnimInfoFromType");
+    NPCObject* pOwner = GetOwner();
+    const s32 CreatureType = pOwner ? pOwner->GetCreatureType() : 0;
+    if (Mode == NPCANIM_MODE_CURRENT)
+        Mode = m_AnimMode;
+    if (Type == NPCANIM_IDLE && m_IdleAnimName.GetLength() > 0)
+        if (NPCAnimInfo* p = NPCAnimRegistry::FindAnimByName(CreatureType, m_IdleAnimName.Get()))
+            return p;
+    if (NPCAnimInfo* p = NPCAnimRegistry::PickRandomAnim(CreatureType, Type, Mode))
+        return p;
+    if (!bFallback)
+        return nullptr;
+    s32 Count = 0;
+    const s32* pList = npcanim_GetSubstitutes(Type, &Count);
+    for (s32 i = 0; i < Count; i++)
+        if (NPCAnimInfo* p = GetAnimInfoFromType(pList[i], 0, Mode))
+            return p;
+    return nullptr;
+}
+
+NPCAnimInfo* PhysController::GetAnimInfoFromName(const char* pName)
+{
+    qcontext Scope("PhysController::GetAnimInfoFromName");
+    if (!pName || std::strcmp(pName, "NONE") == 0 || std::strcmp(pName, "*") == 0)
+        return nullptr;
+    NPCObject* pOwner = GetOwner();
+    return NPCAnimRegistry::FindAnimByName(pOwner ? pOwner->GetCreatureType() : 0, pName);
+}
+
+void PhysController::SetAnimForType(const char* pName, s32 Type)
+{
+    NPCObject* pOwner = GetOwner();
+    NPCAnimSet* pSet = NPCAnimRegistry::FindSet(pOwner ? pOwner->GetCreatureType() : 0);
+    NPCAnimInfo* pNamed = pSet ? pSet->FindAnimByName(pName) : nullptr;
+    if (!pNamed)
+        return;
+    // The records are shared: the change holds for every NPC of the creature type.
+    for (s32 i = 0; i < pSet->GetAnimCount(); i++)
+        if (pSet->GetAnimByIndex(i)->m_AnimType == Type)
+            pSet->GetAnimByIndex(i)->m_AnimType = NPCANIM_SPECIAL;
+    pNamed->m_AnimType = Type;
+    if (Type == NPCANIM_IDLE)
+        m_IdleAnimName = pNamed->m_Name;
+}

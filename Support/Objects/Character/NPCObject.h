@@ -1,0 +1,299 @@
+// NPCObject: the object type of every non-player character (type 28 "NPC").
+// A CharacterObject with a creature definition, hit points, control and
+// status flags, 35 ability flags derived from its creature's animations, and
+// three owned controllers: senses, the behaviour-state machine and the
+// movement and animation controller. Main thread only.
+#pragma once
+
+#include "Support/Objects/Character/Character.h"
+#include "q_string.h"
+#include "q_types.h"
+
+class StateController;
+class PhysController;
+class SenseController;
+class bin_in;
+class text_in;
+
+constexpr s32 NPC_TYPE_ID = 28;
+constexpr u32 NPC_ATTR_BITS = 0x4004232;
+constexpr s32 NPC_ABILITY_COUNT = 35;
+constexpr s32 NPC_NAME_SIZE = 128;      // level-record name buffers
+constexpr s32 NPC_CREATURE_TEXT = 64;   // creature-table strings: 63 characters count
+constexpr f32 NPC_POSITION_LIMIT = 100000.0f;
+
+// Control flags (m_ControlFlags).
+enum : u32
+{
+    NPC_CF_NOT_IN_CINEMA = 0x1,
+    NPC_CF_DO_RENDER = 0x2,
+    NPC_CF_DO_COLLISION = 0x4,
+    NPC_CF_DO_STATE_CONTROL = 0x8,
+    NPC_CF_DO_PHYS_CONTROL = 0x10,
+    NPC_CF_DO_SENSES = 0x20,
+    NPC_CF_DO_SHADOW = 0x40,
+    NPC_CF_ROOT_TO_POSITION = 0x80,
+    NPC_CF_DRAW_SKINNED = 0x100,
+    NPC_CF_DRAW_DIRECT = 0x200,
+    NPC_CF_ENGAGED_WITH_PLAYER = 0x400,
+    NPC_CF_IS_SMOOTH = 0x1000,
+    NPC_CF_SLEEPS = 0x2000,
+    NPC_CF_BLOCKED = 0x4000,
+    NPC_CF_DEATH_FX_ENABLED = 0x8000,
+    NPC_CF_DEATH_FX_PENDING = 0x10000,
+    NPC_CF_REMOVED = 0x20000,
+    NPC_CF_PUSHABLE = 0x40000,
+    NPC_CF_ASLEEP = 0x80000,
+    NPC_CF_MOVE_PENDING = 0x100000,
+    NPC_CF_STATE_MARK = 0x400000,
+    NPC_CF_DRAW_HEALTH_METER = 0x2000000,
+    NPC_CF_HIT_BY_PLAYER = 0x8000000,
+    NPC_CF_RENDER_PROPS = 0x10000000,
+    NPC_CF_RUN_AI = NPC_CF_DO_RENDER | NPC_CF_DO_COLLISION | NPC_CF_DO_STATE_CONTROL | NPC_CF_DO_PHYS_CONTROL |
+                    NPC_CF_DO_SENSES,
+    NPC_CF_INITIAL = 0x100DA37F,
+};
+
+// Status flags (m_StatusFlags).
+enum : u32
+{
+    NPC_SF_USE_DEFAULT_HPS = 0x1,
+    NPC_SF_USE_DEFAULT_CP = 0x2,
+    NPC_SF_USE_DEFAULT_PERSONAL_SPACE = 0x4,
+    NPC_SF_USE_DEFAULT_LOCAL_BBOX = 0x8,
+    NPC_SF_DEATH_CINEMA_STARTED = 0x10,
+    NPC_SF_HEALTH_METER_SHOWN = 0x20,
+    NPC_SF_DIE_IMMEDIATELY = 0x40,
+};
+
+// Held-prop kinds of NPCObject::SetProp.
+enum : s32
+{
+    NPC_PROP_WEAPON = 1,
+    NPC_PROP_RANGED = 2,
+    NPC_PROP_SHIELD = 4,
+    NPC_PROP_THROWN = 8,
+    NPC_PROP_AMMO = 16,
+};
+
+// What the NPC holds: prop names and, once the props are made, their objects.
+struct npc_held_props
+{
+    guid WeaponGuid = 0;
+    guid RangedGuid = 0;
+    guid ShieldGuid = 0;
+    guid AmmoGuid = 0;
+    qstring WeaponName;
+    qstring RangedName;
+    qstring ShieldName;
+    qstring AmmoName;
+    qstring ThrownGeom;
+};
+
+// One row of the creature table "CreatureList" (strings cut to 63 characters).
+struct creature_def
+{
+    char CreatureName[NPC_CREATURE_TEXT] = {};
+    char StateList[NPC_CREATURE_TEXT] = {};
+    char AnimList[NPC_CREATURE_TEXT] = {};
+    char DeathFx[NPC_CREATURE_TEXT] = {};
+    char DeathAudio[NPC_CREATURE_TEXT] = {};
+    char StatInfo[NPC_CREATURE_TEXT] = {};
+    f32 MaxHitPoints = 10.0f;
+    s32 HitsTillAngry = 0;
+    char WeaponGeom[NPC_CREATURE_TEXT] = {};
+    char RangedGeom[NPC_CREATURE_TEXT] = {};
+    char ShieldGeom[NPC_CREATURE_TEXT] = {};
+    char ThrownGeom[NPC_CREATURE_TEXT] = {};
+    char HeldAmmoGeom[NPC_CREATURE_TEXT] = {};
+    f32 Scale = 1.0f;
+    f32 MinCameraDist = 0.0f;
+    f32 ArmorFactor = 1.0f;
+    f32 SkidFactor = 1.0f;
+    f32 PersonalSpace = 30.0f;
+    s32 DefaultCP = 0;
+};
+
+// Reads every "CreatureList" table of a rewound creature file and calls Apply
+// for each row whose CreatureName equals pName (exact case), in file order.
+// Returns the number of rows applied.
+typedef void (*creature_apply_fn)(const creature_def& Row, void* pUser);
+s32 creature_ReadTable(text_in& In, const char* pName, creature_apply_fn Apply, void* pUser, const char* pWhere);
+
+class NPCObject : public CharacterObject
+{
+public:
+    NPCObject();
+    ~NPCObject() override;
+
+    //---------------------------------------------------------------- object slots
+    void OnInit() override;
+    void OnKill() override;
+    void OnReset() override;
+    void OnAdvanceLogic(f32 DeltaTime) override;
+    void PostLoad() override;
+    void OnImport(bin_in& In) override;
+    void GatherTriangles() override {}
+    s32 OnMessage(message* pMessage) override;
+    void EnumerateProperties(prop_enum& List) override;
+    qbool SetProperty(const char* pName, const prop_query& Query) override;
+    qbool GetProperty(prop_query* pOut, const char* pName) override;
+    void OnObjectActivate() override;
+    void OnObjectDeactivate() override;
+    void SetGeometryName(const char* pName) override;
+    const char* GetGeometryName() override;
+    void OnRotate(const radian3* pRotation) override;
+
+    //---------------------------------------------------------------- character slots
+    void OnCinemaControlBegin(s32 Mode, s32 Arg) override;
+    void OnCinemaControlEnd(void* pArg) override;
+    void StartSpeaking(s32 Voice) override;
+    void StopSpeaking() override;
+    const char* GetStateName() override;
+    qbool IsAlive(qbool bFlag) override;
+    f32 GetFacingYaw() override;
+    f32 GetNoiseLevel() override;
+    void SetupAbilities() override;
+    void ModifyHealth(f32 Amount) override { m_HitPoints += static_cast<f32>(static_cast<s32>(Amount)); }
+    void SetPosition(const vector3& Position) override { SetMoveTarget(Position); }
+    qbool HasWeapon() override;
+    qbool SetCreatureType(s32 Type) override;
+    void SetTeam(s32 Team) override;
+    char_anim_player* GetAnimPlayer() override;
+
+    //---------------------------------------------------------------- set-up
+    void LoadCreatureDefinition();
+    void SetupCreatureSpecials();
+    // Returns ability 7 (flies).
+    qbool SetupAbilitiesAndReport();
+    qbool HasAnimType(s32 AnimType);
+    qbool HasAbility(s32 Index) const { return (Index >= 0 && Index < NPC_ABILITY_COUNT) ? m_Abilities[Index] : FALSE; }
+    void SetProp(s32 Kind, const char* pName);
+    npc_held_props* GetHeldProps() { return m_pHeldProps; }
+
+    //---------------------------------------------------------------- cinema control
+    // Returns the new depth; a cinema passes bFlag 1 (moves NotInCinema), a conversation 0.
+    s32 CinemaControlBegin(s32 Mode, s32 bFlag);
+    void CinemaControlEnd(s32 bFlag);
+    s32 GetCinemaControlDepth() const { return m_CinemaControlDepth; }
+
+    //---------------------------------------------------------------- switches
+    void EnableRender(qbool bOn) { SetControl(NPC_CF_DO_RENDER, bOn); }
+    void EnableCollision(qbool bOn) { SetControl(NPC_CF_DO_COLLISION, bOn); }
+    void EnableStateController(qbool bOn) { SetControl(NPC_CF_DO_STATE_CONTROL, bOn); }
+    void EnableAnimController(qbool bOn) { SetControl(NPC_CF_DO_PHYS_CONTROL, bOn); }
+    void EnableSenses(qbool bOn) { SetControl(NPC_CF_DO_SENSES, bOn); }
+    void SetRunAI(qbool bOn);
+    void EnableRenderProp(qbool bOn) { SetControl(NPC_CF_RENDER_PROPS, bOn); }
+    void EnableHealthMeter(qbool bOn) { SetControl(NPC_CF_DRAW_HEALTH_METER, bOn); }
+    void SetRootToPosition(qbool bOn, qbool bSetHome);
+    void Wake();
+    void ClearStateMark() { SetControl(NPC_CF_STATE_MARK, FALSE); }
+    void SetMoveTarget(const vector3& Target);
+
+    //---------------------------------------------------------------- queries
+    qbool IsStateControllerEnabled() const { return (m_ControlFlags & NPC_CF_DO_STATE_CONTROL) ? TRUE : FALSE; }
+    qbool IsSensesEnabled() const { return (m_ControlFlags & NPC_CF_DO_SENSES) ? TRUE : FALSE; }
+    qbool IsCollisionEnabled() const { return (m_ControlFlags & NPC_CF_DO_COLLISION) ? TRUE : FALSE; }
+    qbool HasStateMark() const { return (m_ControlFlags & NPC_CF_STATE_MARK) ? TRUE : FALSE; }
+    f32 GetHealth() const { return m_HitPoints; }
+    f32 GetMaxHealth() const { return m_MaxHitPoints; }
+    void SetMaxHealth(f32 v) { m_MaxHitPoints = v; }
+    s32 GetCouragePoints() const { return m_CouragePoints; }
+    f32 GetHealthFraction() const { return m_MaxHitPoints != 0.0f ? m_HitPoints / m_MaxHitPoints : 0.0f; }
+    StateController* GetStateController() const { return m_pStateController; }
+    PhysController* GetPhysController() const { return m_pPhysController; }
+    SenseController* GetSenseController() const { return m_pSenseController; }
+    guid GetTargetGuid() const;
+    void SetTargetGuid(guid Target);
+    void SetAnimSpeed(f32 v) { m_AnimSpeed = v; }
+    f32 GetAnimSpeed() const { return m_AnimSpeed; }
+    f32 GetFreezeTimer() const { return m_FreezeTimer; }
+    void SetFreezeTimer(f32 v) { m_FreezeTimer = v; }
+    qbool HasTriggeredConversation() const;
+    guid GetTriggeredCinema(qbool bUnconditional);
+    qbool HasTriggeredCinema();
+    void SetIdleAnim(const char* pName);
+    void SetInitialPosition(f32 x, f32 y, f32 z) { m_InitialPosition = vector3(x, y, z); }
+    void SetLocalBBox(const bbox& Box) { m_LocalBBox = Box; }
+    qbool IsInvulnerable() const { return m_bInvulnerable; }
+    void SetInvulnerable(qbool b) { m_bInvulnerable = b ? TRUE : FALSE; }
+    qbool IsEngagedWithPlayer();
+    // Unit vector of the animation player's yaw and pitch (else the object's rotation).
+    vector3 GetFacingDirection();
+    // Yaw from the NPC toward a point.
+    f32 GetAngleTo(const vector3& Point);
+    void SetYaw(f32 Yaw);
+    f32 GetYaw();
+    qbool IsBoss() const;
+    qbool IsKnockable() const;
+    qbool UsesCollisionMoves() const;
+    u32 GetControlFlags() const { return m_ControlFlags; }
+    void SetControlFlags(u32 Flags) { m_ControlFlags = Flags; }
+    u32 GetStatusFlags() const { return m_StatusFlags; }
+    f32 GetSleepTimer() const { return m_SleepTimer; }
+    f32 GetActivitySphereRadius() const { return m_ActivitySphereRadius; }
+    f32 GetScale() const { return m_Scale; }
+    f32 GetSkidFactor() const { return m_SkidFactor; }
+    const qstring& GetStateListName() const { return m_StateListName; }
+    const qstring& GetAnimListName() const { return m_AnimListName; }
+    const qstring& GetDeathFx() const { return m_DeathFx; }
+    const qstring& GetDeathAudio() const { return m_DeathAudio; }
+    guid GetDeathCinemaGuid() const { return m_DeathCinemaGuid; }
+    f32 GetArmorFactor() const { return m_ArmorFactor; }
+    s32 GetInitialTeam() const { return m_InitialTeam; }
+    const vector3& GetMoveTarget() const { return m_MoveTarget; }
+    qbool GetLogStates() const { return m_bLogStates; }
+    qbool GetLogAnimation() const { return m_bLogAnimation; }
+
+    // Type 28 objects alive (constructed and not yet destroyed).
+    static s32 GetLiveCount();
+
+private:
+    void SetControl(u32 Bit, qbool bOn) { m_ControlFlags = bOn ? (m_ControlFlags | Bit) : (m_ControlFlags & ~Bit); }
+    void SetStatus(u32 Bit, qbool bOn) { m_StatusFlags = bOn ? (m_StatusFlags | Bit) : (m_StatusFlags & ~Bit); }
+    void ApplyCreatureRow(const creature_def& Row);
+    static void ApplyCreatureRowThunk(const creature_def& Row, void* pUser);
+    qbool SetOwnProperty(const char* pName, const prop_query& Q, qbool* pHandled);
+
+    Q_FILE* m_pLogFile;
+    qbool m_bLogStates;
+    qbool m_bLogAnimation;
+    s32 m_BlockCount;
+    npc_held_props* m_pHeldProps;
+    s32 m_CinemaControlDepth;
+    u32 m_ControlFlags;
+    s32 m_ShadowDecal;
+    rhandle m_hShadowTexture;
+    f32 m_ShadowRadius;
+    guid m_DeathCinemaGuid;
+    f32 m_TimeSincePain;
+    f32 m_LogClock;
+    f32 m_HitPoints;
+    f32 m_MaxHitPoints;
+    s32 m_CouragePoints;
+    f32 m_DeathTimer;
+    f32 m_SkidFactor;
+    f32 m_AnimSpeed;
+    qstring m_DeathFx;
+    qstring m_DeathAudio;
+    StateController* m_pStateController;
+    PhysController* m_pPhysController;
+    SenseController* m_pSenseController;
+    f32 m_ActivitySphereRadius;
+    qstring m_GeometryName;
+    f32 m_LastDt;
+    f32 m_SleepTimer;
+    f32 m_FreezeTimer;
+    f32 m_FreezeRamp;
+    vector3 m_MoveTarget;
+    u32 m_StatusFlags;
+    qstring m_StateListName;
+    qstring m_AnimListName;
+    f32 m_Scale;
+    qbool m_bLastPainFromPlayer;
+    f32 m_ArmorFactor;
+    qbool m_bInvulnerable;
+    qbool m_bSmoothGeometry; // what the render instance was told
+    qbool m_Abilities[NPC_ABILITY_COUNT];
+};

@@ -1,0 +1,83 @@
+// Non-player character data for tests, fixtures and the sample: typed text
+// for the creature table ("AI/CreatureList.Info"), a creature's animation
+// list ("AI/%sAnims.Info") and state list ("AI/%sStates.Info"), and the NPC's
+// level object of four consecutive records with its goal lists.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "level_fixture.h"
+#include "q_types.h"
+
+// One typed-text table: field declarations ("Name:s", "Pos:fff") and rows of
+// values in field order; values of `s` fields are written quoted, others as given.
+struct npcdata_table
+{
+    std::string Name;
+    std::vector<std::string> Fields;
+    std::vector<std::vector<std::string>> Rows;
+};
+
+// The text of a typed text property file of these tables.
+std::string npcdata_TextFile(const std::vector<npcdata_table>& Tables);
+
+// A creature-table row with the columns' usual values.
+struct npcdata_creature
+{
+    std::string Name;
+    std::string StateList;
+    std::string AnimList;
+    f32 MaxHitPoints = 10.0f;
+    s32 HitsTillAngry = 3;
+    std::string ThrownGeom = "NONE";
+    f32 Scale = 1.0f;
+    f32 ArmorFactor = 1.0f;
+    f32 SkidFactor = 1.0f;
+    f32 PersonalSpace = 40.0f;
+    s32 DefaultCP = 3;
+};
+// "CreatureList" with all nineteen columns.
+npcdata_table npcdata_CreatureTable(const std::vector<npcdata_creature>& Rows);
+
+// An animation-list row.
+struct npcdata_anim
+{
+    std::string Name;
+    std::string Type;
+    s32 Mode = 0;
+    s32 Flags = 0;
+    f32 YawRate = 3.0f;
+};
+// "AnimFileName" (when FileName is not empty), "AnimList", and
+// "AnimTransitionTable" rows (current, transition 1, transition 2, next, flags).
+std::vector<npcdata_table> npcdata_AnimTables(const std::string& FileName, const std::vector<npcdata_anim>& Anims,
+                                              const std::vector<std::vector<std::string>>& Transitions = {});
+// "StateList" of the state names, then "Defaults" (Team and MaxHitPoints when >= 0 / > 0).
+std::vector<npcdata_table> npcdata_StateTables(const std::vector<std::string>& States, s32 Team = -1,
+                                               f32 MaxHitPoints = -1.0f);
+
+// An NPC's level object: its own record (creature type, position, name and
+// the extra fields) and the three controller records after it.
+struct level_npc
+{
+    u64 Guid = 0;
+    std::string CreatureType;
+    f64 Position[3] = {0, 0, 0};
+    std::string Name;
+    std::vector<level_fixture_field> Fields;        // the NPC's own record
+    std::vector<level_fixture_field> PhysFields;    // record 2
+    std::vector<level_fixture_field> StateFields;   // record 3 (AI settings, goal lists)
+    std::vector<level_fixture_field> SenseFields;   // record 4 (also the object base's fields)
+};
+level_fixture_object level_Npc(const level_npc& N);
+
+// Appends a goal list to an NPC's state record: name, looping, and goals of
+// (type, extra fields without the "List%dGoal%d" prefix).
+struct level_npc_goal
+{
+    s32 Type = 2;
+    std::vector<level_fixture_field> Fields; // e.g. level_FieldString("ActionName", "...")
+};
+void level_NpcAddGoalList(level_npc& N, const std::string& Name, bool bLooping,
+                          const std::vector<level_npc_goal>& Goals);
