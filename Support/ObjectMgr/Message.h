@@ -1,12 +1,8 @@
-// The object message record handed to object::OnMessage: a type code, the
-// object it concerns, and the payload members its type fills (a name; a
-// second GUID with a parameter and an amount; two state numbers; an index).
-// Built by the sender for one send; receivers never keep a pointer to it.
+// Message numbers the non-player characters send and handle; the record
+// itself is the object message of ObjectMessage.h.
 #pragma once
 
-#include "Support/ObjectMgr/guid.h"
-#include "q_string.h"
-#include "q_types.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 
 enum message_type : s32
 {
@@ -18,17 +14,4 @@ enum message_type : s32
     MSG_NPC_CHANGES_STATE = 9,
     MSG_NPC_FINISHES_GOALLIST = 15,
     MSG_NPC_BEGINS_GOALLIST = 16,
-};
-
-struct message
-{
-    s32 Type = 0;
-    guid Guid = 0;   // the subject: sender, or the object the event is about
-    qstring Name;    // text payload
-    guid Guid2 = 0;  // pair payload
-    s32 Param = 0;
-    f32 Amount = 0.0f;
-    s32 StateFrom = 0; // state payload
-    s32 StateTo = 0;
-    s32 Index = 0;     // index payload
 };

@@ -20,10 +20,16 @@ enum : s32
     MESSAGE_ANIM_FINISHED = 24,
 };
 
+// Built by the sender for one send; receivers never keep a pointer to it.
 struct message
 {
     s32 Type = 0;
     guid Guid = 0;             // the sender, or the object the message is about
     guid Guid2 = 0;            // a second object, when the message has one
     char Name[MESSAGE_NAME_SIZE] = {}; // or a name; always terminated
+    s32 Param = 0;             // with Guid2: a parameter and an amount
+    f32 Amount = 0.0f;
+    s32 StateFrom = 0;         // a change of state
+    s32 StateTo = 0;
+    s32 Index = 0;
 };
