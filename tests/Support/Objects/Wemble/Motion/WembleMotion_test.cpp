@@ -1,0 +1,343 @@
+// The player in motion in a synthetic level with scripted controls: the
+// drop from spawn, run/walk/sneak speeds by stick magnitude, the crouch
+// slide, jumps and fall damage, fidgets, slipping and sliding, death-fall
+// ground and the respawn rule, water and drowning, the ring, coin piles,
+// poison, death through the camera's fade, and wall climbing.
+#include "wemble_harness.h"
+
+#include <gtest/gtest.h>
+
+OBJECT_DESC(s_WMotionPlayerDesc, WEMBLE_TYPE, "Wemble", wemble, WEMBLE_ATTR, TRUE);
+OBJECT_DESC(s_WMotionGeomDesc, WHARN_GEOM_TYPE, "RigidInstance", wharn_geom, CAMHARNESS_GEOM_ATTR, FALSE);
+OBJECT_DESC(s_WMotionMeshDesc, CMSCENE_TYPE, "WMotionMesh", cmscene_geom, CMSCENE_ATTR | 0x1, FALSE);
+OBJECT_DESC(s_WMotionWaterDesc, WHARN_WATER_TYPE, "Water", wharn_water, 0x0, FALSE);
+
+static const vector3 WMOT_START(300.0f, 60.0f, 300.0f);
+
+class wemble_motion : public ::testing::Test
+{
+protected:
+    wemble_harness H;
+    wemble* Start(const vector3& At = WMOT_START, f32 Yaw = 0.0f)
+    {
+        wemble* p = H.Spawn(At, Yaw);
+        EXPECT_TRUE(H.StepUntil(STATE_IDLE, 90)) << wemble::GetStateName(p->m_CurrentState);
+        return p;
+    }
+};
+
+TEST_F(wemble_motion, DropsFromSpawnIntoIdle)
+{
+    wemble* p = H.Spawn(WMOT_START);
+    H.Step();
+    EXPECT_EQ(p->m_CurrentState, STATE_FALL);
+    ASSERT_TRUE(H.StepUntil(STATE_IDLE, 60));
+    EXPECT_NEAR(p->GetPosition().y, 1.0f, 1.5f);
+    EXPECT_EQ(p->m_bOnGround, 1);
+    EXPECT_FLOAT_EQ(H.Health(), g_WembleInventory.GetMaxHealth()) << "a 60-unit drop does not hurt";
+}
+
+TEST_F(wemble_motion, StickMagnitudeChoosesRunWalkAndSpeed)
+{
+    struct row
+    {
+        f32 Stick;
+        f32 MinSpeed, MaxSpeed;
+    } Rows[] = {
+        {1.0f, 285.0f, 305.0f},  // full run
+        {0.8f, 200.0f, 245.0f},  // bottom of the run band
+        {0.5f, 70.0f, 95.0f},    // walk band: 50 + 0.4 / 0.9 * 75 = 83
+        {0.2f, 50.0f, 65.0f},    // slow walk
+    };
+    wemble* p = Start();
+    for (const row& R : Rows)
+    {
+        p->Move(WMOT_START - vector3(0, 59, 200), FALSE);
+        p->SetYaw(0.0f);
+        H.Pad = wharn_pad();
+        H.Step(3);
+        H.Pad.StickY = R.Stick;
+        H.Seconds(1.0f);
+        EXPECT_EQ(p->m_CurrentState, STATE_RUN) << R.Stick;
+        const vector3 A = p->GetPosition();
+        H.Seconds(0.5f);
+        const f32 Speed = (p->GetPosition() - A).Length() / 0.5f;
+        EXPECT_GE(Speed, R.MinSpeed) << "stick " << R.Stick;
+        EXPECT_LE(Speed, R.MaxSpeed) << "stick " << R.Stick;
+        EXPECT_NEAR(p->GetPosition().x, A.x, 1.0f) << "straight along the stick";
+    }
+}
+
+TEST_F(wemble_motion, SneakAndCrouchSlide)
+{
+    wemble* p = Start();
+    H.Pad.bSneak = true;
+    H.Pad.StickY = 0.6f;
+    H.Seconds(0.5f);
+    EXPECT_EQ(p->m_CurrentState, STATE_SNEAK);
+    const vector3 A = p->GetPosition();
+    H.Seconds(0.5f);
+    const f32 Speed = (p->GetPosition() - A).Length() / 0.5f;
+    EXPECT_GE(Speed, 50.0f);
+    EXPECT_LE(Speed, 100.0f);
+
+    // Sneak pressed at a full run without the staff: the crouch slide, then sneaking.
+    H.Pad = wharn_pad();
+    p->Move(WMOT_START - vector3(0, 59, 200), FALSE);
+    H.Step(3);
+    H.Pad.StickY = 1.0f;
+    H.Seconds(0.5f);
+    ASSERT_EQ(p->m_CurrentState, STATE_RUN);
+    H.Pad.bSneak = true;
+    H.Step(2);
+    EXPECT_EQ(p->m_CurrentState, STATE_CROUCH_SLIDE);
+    H.Seconds(0.8f);
+    EXPECT_EQ(p->m_CurrentState, STATE_SNEAK);
+}
+
+TEST_F(wemble_motion, FlatJumpLandsWithoutDamage)
+{
+    wemble* p = Start();
+    H.Press(&wharn_pad::bJump);
+    EXPECT_EQ(p->m_CurrentState, STATE_JUMP);
+    f32 Top = 0.0f;
+    for (s32 i = 0; i < 60 && p->m_CurrentState == STATE_JUMP; i++)
+    {
+        H.Step();
+        Top = std::max(Top, p->GetPosition().y);
+    }
+    EXPECT_GT(Top, 100.0f) << "a jump rises well above the step height";
+    EXPECT_TRUE(p->m_CurrentState == STATE_LAND || p->m_CurrentState == STATE_IDLE);
+    ASSERT_TRUE(H.StepUntil(STATE_IDLE, 30));
+    EXPECT_FLOAT_EQ(H.Health(), g_WembleInventory.GetMaxHealth());
+}
+
+TEST_F(wemble_motion, FallDamageByDrop)
+{
+    struct row
+    {
+        f32 Drop;
+        f32 HealthFraction;
+        s32 State;
+    } Rows[] = {
+        {480.0f, 1.0f, STATE_IDLE},
+        {650.0f, 0.5f, STATE_IDLE},
+        {800.0f, 0.0f, STATE_DEATH},
+    };
+    for (const row& R : Rows)
+    {
+        g_WembleInventory.Reset();
+        wemble* p = H.Spawn(vector3(500.0f, R.Drop + 1.0f, 500.0f));
+        const f32 Max = g_WembleInventory.GetMaxHealth();
+        H.Step(60);
+        EXPECT_EQ(p->m_CurrentState, R.State) << R.Drop << " " << wemble::GetStateName(p->m_CurrentState);
+        EXPECT_NEAR(H.Health(), Max * R.HealthFraction, 1.5f) << R.Drop;
+        g_ObjMgr.DestroyObject(PLAYER_GUID);
+    }
+}
+
+TEST_F(wemble_motion, FidgetsAfterTenSecondsIdle)
+{
+    wemble* p = Start();
+    H.Seconds(9.5f);
+    EXPECT_EQ(p->m_CurrentState, STATE_IDLE);
+    H.Seconds(0.7f);
+    EXPECT_EQ(p->m_CurrentState, STATE_FIDGET);
+    ASSERT_TRUE(H.StepUntil(STATE_IDLE, 90)) << "the fidget plays once";
+}
+
+TEST_F(wemble_motion, SlipsOnSteepGroundOnly)
+{
+    struct row
+    {
+        f32 Rise; // over a run of 200
+        bool bSlips;
+    } Rows[] = {{120.0f, false}, {300.0f, true}};
+    for (const row& R : Rows)
+    {
+        wemble_harness* h = &H;
+        // A ramp rising along +z at x 700..900, starting at z = 700.
+        wharn_geom* Ramp = h->Quad({700, 0, 700}, {900, 0, 700}, {900, R.Rise, 900}, {700, R.Rise, 900});
+        wemble* p = H.Spawn(vector3(800.0f, R.Rise * 0.75f + 2.0f, 850.0f));
+        H.Seconds(1.0f);
+        const vector3 A = p->GetPosition();
+        H.Seconds(0.5f);
+        if (R.bSlips)
+            EXPECT_LT(p->GetPosition().z, A.z - 20.0f) << "slides down a slope steeper than 45 degrees";
+        else
+            EXPECT_NEAR(p->GetPosition().z, A.z, 1.0f) << "stands on a walkable slope";
+        g_ObjMgr.DestroyObject(PLAYER_GUID);
+        g_ObjMgr.DestroyObject(Ramp->GetGuid());
+    }
+}
+
+TEST_F(wemble_motion, SlideSurfaceCapsEntrySpeed)
+{
+    // A slide surface ahead on the floor, a hair above it.
+    H.Quad({100, 0.5f, 500}, {500, 0.5f, 500}, {500, 0.5f, 900}, {100, 0.5f, 900}, WHARN_SLIDE);
+    wemble* p = Start(vector3(300, 60, 150));
+    H.Pad.StickY = 1.0f;
+    ASSERT_TRUE(H.StepUntil(STATE_SLIDING, 120));
+    EXPECT_LE(p->m_vVelocity.Length(), 250.5f) << "the slide starts at 250 at most";
+    H.Pad = wharn_pad();
+    H.Step(5);
+    EXPECT_EQ(p->m_CurrentState, STATE_SLIDING);
+}
+
+TEST_F(wemble_motion, DeathFallGroundRespawnsByTheLevelRule)
+{
+    for (bool bRespawn : {true, false})
+    {
+        g_WembleInventory.Reset();
+        H.bRespawnAtSafePoint = bRespawn;
+        H.Restores = 0;
+        wharn_geom* Pit = H.Quad({250, 1, 600}, {350, 1, 600}, {350, 1, 700}, {250, 1, 700});
+        Pit->bDeathFall = true;
+        wemble* p = Start(vector3(300, 60, 450));
+        const vector3 Safe = p->m_vSafePoint;
+        H.Pad.StickY = 1.0f;
+        ASSERT_TRUE(H.StepUntil(STATE_DEATH_FALL, 90));
+        H.Pad = wharn_pad();
+        EXPECT_EQ(g_WemblePlayerDead, 1);
+        EXPECT_EQ(p->m_bInputEnabled, 0);
+        H.Seconds(0.9f);
+        EXPECT_EQ(p->m_CurrentState, STATE_DEATH_FALL) << "a death fall lasts a second";
+        H.Seconds(0.2f);
+        EXPECT_EQ(p->m_CurrentState, STATE_IDLE);
+        EXPECT_EQ(g_WemblePlayerDead, 0);
+        EXPECT_EQ(p->m_bInputEnabled, 1);
+        if (bRespawn)
+        {
+            EXPECT_NEAR((p->GetPosition() - Safe).Length(), 0.0f, 2.0f);
+            EXPECT_FLOAT_EQ(H.Health(), g_WembleInventory.GetMaxHealth());
+            EXPECT_EQ(H.Restores, 0);
+        }
+        else
+            EXPECT_EQ(H.Restores, 1) << "without the rule the last save is restored";
+        g_ObjMgr.DestroyObject(PLAYER_GUID);
+        g_ObjMgr.DestroyObject(Pit->GetGuid());
+    }
+}
+
+TEST_F(wemble_motion, WadingDrownsAndDeepWaterKills)
+{
+    bbox Pool;
+    Pool.Min = vector3(600, -200, 100);
+    Pool.Max = vector3(900, 80, 400);
+    H.Water(Pool); // the floor is at 0: 80 deep
+    wemble* p = Start(vector3(750, 60, 250));
+    const f32 Max = g_WembleInventory.GetMaxHealth();
+    H.Seconds(1.0f);
+    EXPECT_EQ(p->m_bInWater, 1);
+    EXPECT_NEAR(p->m_fWaterDepth, 79.0f, 2.0f);
+    const f32 AfterOne = H.Health();
+    H.Seconds(3.0f);
+    EXPECT_NEAR(AfterOne - H.Health(), 24.0f, 8.1f) << "8 a second once the first second has passed";
+    EXPECT_LT(H.Health(), Max);
+
+    // 130 deep: drowned at once.
+    g_ObjMgr.DestroyObject(PLAYER_GUID);
+    bbox Deep;
+    Deep.Min = vector3(100, -200, 600);
+    Deep.Max = vector3(400, 130, 900);
+    H.Water(Deep);
+    g_WembleInventory.Reset();
+    p = H.Spawn(vector3(250, 5, 750));
+    H.Step(3);
+    EXPECT_EQ(p->m_CurrentState, STATE_DEATH_WATER);
+    EXPECT_EQ(H.Health(), 0.0f);
+}
+
+TEST_F(wemble_motion, RingFadesTheBodyAndBeatsTheHeart)
+{
+    wemble* p = Start();
+    H.Press(&wharn_pad::bRing);
+    EXPECT_EQ(p->m_bInvisible, 1);
+    H.Seconds(0.6f);
+    EXPECT_EQ(p->m_BodyAlpha, 128);
+    EXPECT_NEAR(p->m_fInvisibleEffect, 1.0f, 1e-4f);
+    const s32 Before = H.Rumbles;
+    H.Seconds(1.0f);
+    EXPECT_GE(H.Rumbles - Before, 2) << "the heartbeat pulses every 0.33 s";
+    EXPECT_TRUE(p->IsUnseen());
+    // Not while jumping.
+    H.Press(&wharn_pad::bJump);
+    H.Press(&wharn_pad::bRing);
+    EXPECT_EQ(p->m_bInvisible, 1);
+}
+
+TEST_F(wemble_motion, CoinPileCapsSpeed)
+{
+    wharn_geom* Pile = H.Quad({100, 0.5f, 100}, {900, 0.5f, 100}, {900, 0.5f, 900}, {100, 0.5f, 900});
+    Pile->bGold = true;
+    wemble* p = Start(vector3(300, 60, 200));
+    EXPECT_EQ(p->m_bMakingNoise, 1);
+    H.Pad.StickY = 1.0f;
+    H.Seconds(1.0f);
+    const vector3 A = p->GetPosition();
+    H.Seconds(0.5f);
+    EXPECT_LE((p->GetPosition() - A).Length() / 0.5f, 101.0f);
+    EXPECT_GT((p->GetPosition() - A).Length(), 10.0f);
+}
+
+TEST_F(wemble_motion, PoisonTicksEveryTwoSeconds)
+{
+    wemble* p = Start();
+    const f32 Max = g_WembleInventory.GetMaxHealth();
+    const vector3 At = p->GetPosition();
+    p->TakePain(0, &At, 0, 0.0f, 5.0f, 7.0f, 15);
+    EXPECT_EQ(p->m_bIsPoisoned, 1);
+    H.Seconds(1.9f);
+    const f32 First = H.Health();
+    H.Seconds(5.5f);
+    EXPECT_EQ(p->m_bIsPoisoned, 0) << "seven seconds of poison";
+    EXPECT_NEAR(Max - H.Health(), 15.0f, 5.1f) << "a tick of 5 every 2 seconds";
+    EXPECT_LT(H.Health(), First);
+}
+
+TEST_F(wemble_motion, DeathWaitsForTheCameraFadeThenRespawns)
+{
+    wemble* p = Start();
+    const vector3 Safe = p->m_vSafePoint;
+    p->ModifyHealthBy(-10000);
+    H.Step();
+    EXPECT_EQ(p->m_CurrentState, STATE_DEATH);
+    H.Seconds(5.0f);
+    EXPECT_EQ(p->m_CurrentState, STATE_DEATH) << "no fade yet";
+    EXPECT_EQ(H.Env.Fades, 0);
+    // The camera's death mode starts the fade after 6 s; it takes 3 s.
+    H.Seconds(5.0f);
+    EXPECT_GE(H.Env.Fades, 1);
+    ASSERT_TRUE(H.StepUntil(STATE_IDLE, 60));
+    EXPECT_FLOAT_EQ(H.Health(), g_WembleInventory.GetMaxHealth());
+    EXPECT_NEAR((p->GetPosition() - Safe).Length(), 0.0f, 2.0f);
+    EXPECT_EQ(p->m_bInputEnabled, 1);
+}
+
+TEST_F(wemble_motion, ClimbsAWallAndPullsUpOnTop)
+{
+    // A block 120 high with climbable sides ahead of the player.
+    std::vector<wharn_geom*> Block = H.Box({200, 0, 500}, {400, 120, 700});
+    for (wharn_geom* g : Block)
+        g->bClimb = true;
+    wemble* p = Start(vector3(300, 60, 380));
+    H.Pad.StickY = 1.0f;
+    ASSERT_TRUE(H.StepUntil(STATE_CLIMB_WALL, 90));
+    ASSERT_TRUE(H.StepUntil(STATE_WALL_PULLUP, 150)) << p->GetPosition().y;
+    H.Pad = wharn_pad();
+    H.Seconds(1.5f);
+    EXPECT_NEAR(p->GetPosition().y, 121.0f, 3.0f) << "standing on top";
+    EXPECT_EQ(p->m_CurrentState, STATE_IDLE);
+}
+
+TEST_F(wemble_motion, CameraSeesThePlayersState)
+{
+    wemble* p = Start();
+    camera_player_info Info;
+    ASSERT_TRUE(H.Env.GetPlayerInfo(Info));
+    EXPECT_EQ(Info.State, STATE_IDLE);
+    EXPECT_TRUE(Info.bAlive);
+    p->m_vPlatformDelta = vector3(1, 2, 3);
+    ASSERT_TRUE(H.Env.GetPlayerInfo(Info));
+    EXPECT_EQ(Info.PlatformMove, vector3(1, 2, 3));
+}
