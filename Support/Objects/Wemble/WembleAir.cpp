@@ -84,7 +84,7 @@ void wemble::AirSteer(qbool bJump)
 {
     const f32 dt = m_fDeltaTime;
     f32 Mag = m_Input.MoveMagnitude;
-    f32 Yaw = wembleworld_ControlYaw(m_Input.MoveAngle);
+    f32 Yaw = wembleworld_ControlYaw(m_Input.MoveAngle, m_Input.KeyboardMove);
     if (bJump && m_Input.KeyboardMove)
     {
         Yaw = m_Input.MoveAngle;
@@ -329,7 +329,7 @@ void wemble::PoleJump_Advance()
     if (IsAnimPlaying("POLE_PLANT") && !IsAnimFinished())
     {
         f32 s, c;
-        q_sincos(wembleworld_ControlYaw(m_Input.MoveAngle), &s, &c);
+        q_sincos(wembleworld_ControlYaw(m_Input.MoveAngle, m_Input.KeyboardMove), &s, &c);
         m_vStateVelocity += vector3(s, 0.0f, c) * (m_Input.MoveMagnitude * m_pTuning->m_fFallSpeed * m_fDeltaTime);
         m_vStateVelocity.y = 0.0f;
         const f32 L = m_vStateVelocity.Length();

@@ -206,7 +206,7 @@ void wemble::Idle_Advance()
     }
     // 13. Facing, then moving off once the body faces the stick.
     if (m_Input.MoveMagnitude > 0.0f)
-        m_fFacingYaw = m_Input.StrafeLeftKeyHeld ? m_AnimPlayer.m_Yaw : q_ModAngle(wembleworld_ControlYaw(m_Input.MoveAngle));
+        m_fFacingYaw = m_Input.StrafeLeftKeyHeld ? m_AnimPlayer.m_Yaw : q_ModAngle(wembleworld_ControlYaw(m_Input.MoveAngle, m_Input.KeyboardMove));
     const f32 d = q_MinAngleDiff(m_fFacingYaw, m_AnimPlayer.m_Yaw);
     if ((std::fabs(d) < 0.0872665f || bGold) && m_Input.MoveMagnitude > T.m_fStickDeadZone)
         WEMBLE_CHANGE_STATE(this, m_Input.SneakHeld ? STATE_SNEAK : STATE_RUN);
@@ -261,7 +261,7 @@ void wemble::Fidget_Advance()
     if (m_Input.SneakHeld)
         PlayAnim("idle_sneak", 0.125f);
     if (m_Input.MoveMagnitude > 0.0f)
-        m_fFacingYaw = q_ModAngle(wembleworld_ControlYaw(m_Input.MoveAngle));
+        m_fFacingYaw = q_ModAngle(wembleworld_ControlYaw(m_Input.MoveAngle, m_Input.KeyboardMove));
     const f32 d = q_MinAngleDiff(m_fFacingYaw, m_AnimPlayer.m_Yaw);
     if ((std::fabs(d) < 0.0872665f || IsOnGoldPile()) && m_Input.MoveMagnitude > m_pTuning->m_fStickDeadZone)
         WEMBLE_CHANGE_STATE(this, m_Input.SneakHeld ? STATE_SNEAK : STATE_RUN);
@@ -461,7 +461,7 @@ void wemble::Run_Advance()
         m_vMoveVelocity = vector3(s, 0.0f, c) * Speed;
     }
     // 13. Facing.
-    m_fFacingYaw = q_ModAngle(wembleworld_ControlYaw(m_Input.MoveAngle));
+    m_fFacingYaw = q_ModAngle(wembleworld_ControlYaw(m_Input.MoveAngle, m_Input.KeyboardMove));
     // 14. Lean.
     const f32 d = q_MinAngleDiff(m_fFacingYaw, m_AnimPlayer.m_Yaw);
     f32 Target = 0.0f, Rate = 7.5f;
@@ -566,7 +566,7 @@ void wemble::Sneak_Advance()
     }
     else
         m_fAirTime = 0.0f;
-    m_fFacingYaw = q_ModAngle(wembleworld_ControlYaw(m_Input.MoveAngle));
+    m_fFacingYaw = q_ModAngle(wembleworld_ControlYaw(m_Input.MoveAngle, m_Input.KeyboardMove));
     const f32 d = q_MinAngleDiff(m_fFacingYaw, m_AnimPlayer.m_Yaw);
     m_fTurnSpeed = 4.0f + 4.0f * std::fabs(d) / WGND_PI;
     f32 Speed = wgnd_Band(std::min(Mag, 1.0f), T.m_fSneakBandStart, T.m_fSneakSpeedMin, T.m_fSneakSpeedMax);

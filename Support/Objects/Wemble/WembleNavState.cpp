@@ -82,7 +82,8 @@ f32 wemble::AnimNaturalSpeed()
     const anim_info* pInfo = pGroup ? pGroup->GetAnim(GetCurrentAnim()) : nullptr;
     if (!pInfo || pInfo->nFrames <= 1 || pInfo->FPS == 0)
         return 0.0f;
-    const f32 Seconds = static_cast<f32>(pInfo->nFrames) / static_cast<f32>(pInfo->FPS);
+    // The last key closes the cycle: a cycle lasts (frames - 1) / fps.
+    const f32 Seconds = static_cast<f32>(pInfo->nFrames - 1) / static_cast<f32>(pInfo->FPS);
     return pInfo->TotalDisplacement.Length() / Seconds;
 }
 

@@ -227,7 +227,7 @@ void wemble::Fly_Advance()
         return;
     }
     if (m_Input.MoveMagnitude > 0.1f)
-        m_fFacingYaw = q_ModAngle(wembleworld_ControlYaw(m_Input.MoveAngle));
+        m_fFacingYaw = q_ModAngle(wembleworld_ControlYaw(m_Input.MoveAngle, m_Input.KeyboardMove));
     if (m_Input.KeyboardMove && !m_Input.ForwardKeyHeld)
         m_Input.MoveMagnitude = 0.0f;
 }

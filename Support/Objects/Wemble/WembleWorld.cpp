@@ -8,9 +8,11 @@ static const wemble_world* s_pWembleWorld = &s_WembleNeutralWorld;
 void wembleworld_Set(const wemble_world* pWorld) { s_pWembleWorld = pWorld ? pWorld : &s_WembleNeutralWorld; }
 const wemble_world& wembleworld_Get() { return *s_pWembleWorld; }
 
-f32 wembleworld_ControlYaw(f32 StickAngle)
+f32 wembleworld_ControlYaw(f32 StickAngle, qbool bKeyboard)
 {
-    return s_pWembleWorld->GetControlYaw ? s_pWembleWorld->GetControlYaw(StickAngle) : StickAngle;
+    if (s_pWembleWorld->GetControlYaw)
+        return s_pWembleWorld->GetControlYaw(StickAngle);
+    return bKeyboard ? StickAngle : StickAngle - 1.5707964f;
 }
 
 f32 wembleworld_HudFadeLevel() { return s_pWembleWorld->GetHudFadeLevel ? s_pWembleWorld->GetHudFadeLevel() : 0.0f; }

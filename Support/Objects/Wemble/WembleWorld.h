@@ -15,7 +15,7 @@ class object;
 
 struct wemble_world
 {
-    // Camera: the world yaw of a stick angle (neutral: the angle itself).
+    // Camera: the world yaw of a stick angle.
     f32 (*GetControlYaw)(f32 StickAngle);
     void (*ResetCamera)();                       // snap behind the player
     s32 (*GetCameraMode)();                      // neutral 1 (chase)
@@ -59,7 +59,8 @@ void wembleworld_Set(const wemble_world* pWorld); // null restores the neutral a
 const wemble_world& wembleworld_Get();
 
 // Neutral-aware calls (each takes the null member's neutral answer).
-f32 wembleworld_ControlYaw(f32 StickAngle);
+// Without a camera: keyboard angles are world yaws, stick angles (forward at pi/2) turn by -pi/2.
+f32 wembleworld_ControlYaw(f32 StickAngle, qbool bKeyboard);
 f32 wembleworld_HudFadeLevel();
 void wembleworld_StartHudFade(qbool bToColor, const qcolor& Color, f32 Seconds);
 qbool wembleworld_RespawnAtSafePoint();

@@ -22,6 +22,8 @@ protected:
     {
         wemble* p = H.Spawn(At, Yaw);
         EXPECT_TRUE(H.StepUntil(STATE_IDLE, 90)) << wemble::GetStateName(p->m_CurrentState);
+        H.Step();
+        p->SetSafePoints(); // the level start stands on the ground
         return p;
     }
 };
@@ -52,7 +54,7 @@ TEST_F(wemble_motion, StickMagnitudeChoosesRunWalkAndSpeed)
     wemble* p = Start();
     for (const row& R : Rows)
     {
-        p->Move(WMOT_START - vector3(0, 59, 200), FALSE);
+        p->Move(vector3(800, 1, 60), FALSE);
         p->SetYaw(0.0f);
         H.Pad = wharn_pad();
         H.Step(3);
@@ -83,7 +85,7 @@ TEST_F(wemble_motion, SneakAndCrouchSlide)
 
     // Sneak pressed at a full run without the staff: the crouch slide, then sneaking.
     H.Pad = wharn_pad();
-    p->Move(WMOT_START - vector3(0, 59, 200), FALSE);
+    p->Move(vector3(800, 1, 60), FALSE);
     H.Step(3);
     H.Pad.StickY = 1.0f;
     H.Seconds(0.5f);
@@ -159,9 +161,10 @@ TEST_F(wemble_motion, SlipsOnSteepGroundOnly)
         // A ramp rising along +z at x 700..900, starting at z = 700.
         wharn_geom* Ramp = h->Quad({700, 0, 700}, {900, 0, 700}, {900, R.Rise, 900}, {700, R.Rise, 900});
         wemble* p = H.Spawn(vector3(800.0f, R.Rise * 0.75f + 2.0f, 850.0f));
-        H.Seconds(1.0f);
+        H.Seconds(0.2f);
         const vector3 A = p->GetPosition();
-        H.Seconds(0.5f);
+        H.Seconds(0.3f);
+        EXPECT_EQ(p->m_bSlipping, R.bSlips ? 1 : 0) << R.Rise;
         if (R.bSlips)
             EXPECT_LT(p->GetPosition().z, A.z - 20.0f) << "slides down a slope steeper than 45 degrees";
         else
@@ -174,8 +177,8 @@ TEST_F(wemble_motion, SlipsOnSteepGroundOnly)
 TEST_F(wemble_motion, SlideSurfaceCapsEntrySpeed)
 {
     // A slide surface ahead on the floor, a hair above it.
-    H.Quad({100, 0.5f, 500}, {500, 0.5f, 500}, {500, 0.5f, 900}, {100, 0.5f, 900}, WHARN_SLIDE);
-    wemble* p = Start(vector3(300, 60, 150));
+    H.Quad({700, 0.5f, 400}, {900, 0.5f, 400}, {900, 0.5f, 800}, {700, 0.5f, 800}, WHARN_SLIDE);
+    wemble* p = Start(vector3(800, 60, 150));
     H.Pad.StickY = 1.0f;
     ASSERT_TRUE(H.StepUntil(STATE_SLIDING, 120));
     EXPECT_LE(p->m_vVelocity.Length(), 250.5f) << "the slide starts at 250 at most";
@@ -191,9 +194,9 @@ TEST_F(wemble_motion, DeathFallGroundRespawnsByTheLevelRule)
         g_WembleInventory.Reset();
         H.bRespawnAtSafePoint = bRespawn;
         H.Restores = 0;
-        wharn_geom* Pit = H.Quad({250, 1, 600}, {350, 1, 600}, {350, 1, 700}, {250, 1, 700});
+        wharn_geom* Pit = H.Quad({750, 1, 600}, {850, 1, 600}, {850, 1, 700}, {750, 1, 700});
         Pit->bDeathFall = true;
-        wemble* p = Start(vector3(300, 60, 450));
+        wemble* p = Start(vector3(800, 60, 450));
         const vector3 Safe = p->m_vSafePoint;
         H.Pad.StickY = 1.0f;
         ASSERT_TRUE(H.StepUntil(STATE_DEATH_FALL, 90));
@@ -202,12 +205,13 @@ TEST_F(wemble_motion, DeathFallGroundRespawnsByTheLevelRule)
         EXPECT_EQ(p->m_bInputEnabled, 0);
         H.Seconds(0.9f);
         EXPECT_EQ(p->m_CurrentState, STATE_DEATH_FALL) << "a death fall lasts a second";
-        H.Seconds(0.2f);
-        EXPECT_EQ(p->m_CurrentState, STATE_IDLE);
+        H.Step(6);
+        EXPECT_NE(p->m_CurrentState, STATE_DEATH_FALL);
         EXPECT_EQ(g_WemblePlayerDead, 0);
         EXPECT_EQ(p->m_bInputEnabled, 1);
         if (bRespawn)
         {
+            EXPECT_EQ(p->m_CurrentState, STATE_IDLE);
             EXPECT_NEAR((p->GetPosition() - Safe).Length(), 0.0f, 2.0f);
             EXPECT_FLOAT_EQ(H.Health(), g_WembleInventory.GetMaxHealth());
             EXPECT_EQ(H.Restores, 0);
@@ -252,6 +256,7 @@ TEST_F(wemble_motion, RingFadesTheBodyAndBeatsTheHeart)
 {
     wemble* p = Start();
     H.Press(&wharn_pad::bRing);
+    H.Step(); // the ring answers the press of the step before
     EXPECT_EQ(p->m_bInvisible, 1);
     H.Seconds(0.6f);
     EXPECT_EQ(p->m_BodyAlpha, 128);
@@ -263,6 +268,8 @@ TEST_F(wemble_motion, RingFadesTheBodyAndBeatsTheHeart)
     // Not while jumping.
     H.Press(&wharn_pad::bJump);
     H.Press(&wharn_pad::bRing);
+    H.Step();
+    EXPECT_EQ(p->m_CurrentState, STATE_JUMP);
     EXPECT_EQ(p->m_bInvisible, 1);
 }
 

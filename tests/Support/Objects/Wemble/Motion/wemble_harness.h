@@ -108,8 +108,8 @@ public:
         std::vector<u8> Bytes;
         std::string Error;
         EXPECT_TRUE(animw_Write(G, Bytes, Error, nullptr)) << Error;
-        std::filesystem::create_directories(Dir.File("Wemble"));
-        EXPECT_TRUE(dumkin_test::WriteFileBytes(Dir.File("Wemble/WemblePCAnims.charanim"), Bytes));
+        std::filesystem::create_directories(Dir.File("wemble"));
+        EXPECT_TRUE(dumkin_test::WriteFileBytes(Dir.File("wemble/wemblepcanims.charanim"), Bytes));
         g_RscMgr.Init();
         g_RscMgr.SetRootPath(Dir.Path().c_str(), 0);
         InstallWorld();
