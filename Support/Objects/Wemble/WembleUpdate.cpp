@@ -221,11 +221,14 @@ void wemble::OnAdvanceLogic(f32 dt)
         Box.Max = GetPosition() + vector3(250.0f, 250.0f, 250.0f);
         s32 Waters[16];
         s32 nWaters = 0;
-        s32 Slot = -1;
-        for (object* pObj = g_ObjMgr.FindNextOfType(&Slot, 38); pObj && nWaters < 16;
-             pObj = g_ObjMgr.FindNextOfType(&Slot, 38))
-            if (pObj->IsActive() && coll_BoxesOverlap(pObj->GetBBox(), Box))
+        const s32 Depth = g_ObjMgr.StartTypeLoop(38);
+        for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0 && nWaters < 16; Slot = g_ObjMgr.GetNextInTypeLoop())
+        {
+            object* pObj = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
+            if (pObj && coll_BoxesOverlap(pObj->GetBBox(), Box))
                 Waters[nWaters++] = Slot;
+        }
+        g_ObjMgr.EndTypeLoop(Depth);
         Water_CheckForWater(Waters, nWaters);
     }
 
