@@ -126,7 +126,7 @@ void wemble::FallDamage(f32* pFraction)
 void wemble::Jump_Enter()
 {
     g_WembleInventory.AddItemCount("DTS_TYPE2", 1.0f);
-    m_PlatformGuid = 0;
+    Platform_SaveTakeoff();
     PlayAnim(wair_Pick(IsArmed(), "JUMP_BEGIN_WEAPON", "JUMP_BEGIN_NO_WEAPON"), 0.0f);
     SetNextState(NAV_JUMP);
     m_vStateVelocity = vector3(0.0f, 0.0f, 0.0f);
@@ -175,7 +175,7 @@ void wemble::Jump_Exit()
 
 void wemble::Fall_Enter()
 {
-    m_PlatformGuid = 0;
+    Platform_Detach();
     PlayAnim("FALL", 0.25f);
     if (m_OldStates[0] == STATE_POLEJUMP)
         m_AnimPlayer.m_RootOffset = vector3(0.0f, -30.0f, 0.0f);
@@ -295,7 +295,7 @@ void wemble::Land_Advance()
 void wemble::PoleJump_Enter()
 {
     g_WembleInventory.AddItemCount("DTS_TYPE8", 1.0f);
-    m_PlatformGuid = 0;
+    Platform_Detach();
     PlayAnim("POLE_PLANT", 0.125f);
     m_AnimPlayer.m_RootOffset = m_pTuning->m_vPoleRootOffset;
     m_vStateVelocity = vector3(0.0f, 0.0f, 0.0f);

@@ -275,6 +275,9 @@ void wemble::Nav_Fall(qbool bJump)
     else
         vy -= g;
     vy = std::max(vy, m_pTuning->m_fTerminalFallSpeed);
+    // A jump off a moving platform keeps the platform's horizontal motion.
+    if (bJump)
+        Platform_UpdateTakeoffVelocity();
 
     const vector3 D = RootMotionStep(TRUE);
     const vector3 Extra = (m_vStateVelocity + m_vMoveVelocity) * dt;

@@ -146,6 +146,11 @@ enum : s32
     WEMBLE_DEBUG_WALLGRAB,
 };
 
+// Level objects that move as platforms carry this attribute bit.
+constexpr u32 WEMBLE_MOVING_PLATFORM_ATTR = 0x200000;
+// Clips a convex polygon (at most 12 points) to a box; the number of points written to pOut (24 room).
+s32 ClipPolygonToBox(const bbox& Box, const vector3* pPoints, s32 Count, vector3* pOut);
+
 // The player-dead flag: set while a death is in progress (HUD and game screens read it).
 extern s32 g_WemblePlayerDead;
 extern wemble_tuning g_WembleTuning;
@@ -281,6 +286,15 @@ public:
     qbool ProbeWall(const vector3& Position, f32 Yaw, f32 Reach, f32 Spread, plane* pPlane, vector3* pPoint);
     qbool ProbeLedgeAhead(const vector3& Position, f32 Yaw, qbool bWallMode, vector3* pOut, f32* pYaw);
     qbool HasPullUpRoom();
+
+    //---------------------------------------------------------------- moving platforms
+    void Platform_Attach(guid Guid);
+    void Platform_Detach();
+    void Platform_CheckForPlatform();
+    void Platform_CatchUpWithPlatform();
+    void Platform_CollideWithPlatforms(const guid* pSelected, s32 Count);
+    void Platform_SaveTakeoff();
+    void Platform_UpdateTakeoffVelocity();
 
     //---------------------------------------------------------------- camera information
     // The camera's view of the player: state, steering, targets and platform motion.
@@ -436,7 +450,12 @@ public:
     f32 m_fAlphaFrom = 255.0f, m_fAlphaTo = 255.0f, m_fAlphaFade = 0.0f, m_fAlphaFadeTime = 0.0f;
     f32 m_fEffectFrom = 0.0f, m_fEffectTo = 0.0f, m_fEffectFade = 0.0f, m_fEffectFadeTime = 0.0f;
 
-    // Platform attachment (what the camera follows).
+    // Platform attachment (what the camera follows) and the platform left by a jump.
+    s32 m_bAttachedToPlatform = 0;
+    matrix4 m_PlatformMatrix;
+    s32 m_bTakeoffPlatform = 0;
+    guid m_TakeoffPlatformGuid = 0;
+    matrix4 m_TakeoffPlatformMatrix;
     guid m_PlatformGuid = 0;
     vector3 m_vPlatformDelta = vector3(0.0f, 0.0f, 0.0f);
     f32 m_PlatformYawDelta = 0.0f;

@@ -375,7 +375,7 @@ qbool wemble::SetProperty(const char* pName, const prop_query& Q)
     }
     if (CharacterObject::SetProperty(pName, Q))
         return TRUE;
-    m_PlatformGuid = 0;
+    m_bAttachedToPlatform = 0;
     return g_WembleInventory.SetProperty(pName, Q);
 }
 
@@ -400,7 +400,7 @@ qbool wemble::GetProperty(prop_query* pOut, const char* pName)
     else if (std::strcmp(pName, "PoisonDelay") == 0)
         pOut->SetFloat(m_fPoisonDelay);
     else if (std::strcmp(pName, "m_bAttachedToPlatform") == 0)
-        pOut->SetBool(m_PlatformGuid ? TRUE : FALSE);
+        pOut->SetBool(m_bAttachedToPlatform);
     else if (std::strcmp(pName, "LevelReset") == 0)
         pOut->Kind = PROP_TYPE_BOOL;
     else if (prop_query::AnswerRotation(pName, *pOut, "Rotation", m_Rotation))

@@ -132,7 +132,7 @@ void wemble::RenderDebug()
     Put(Line);
     std::snprintf(Line, sizeof(Line), "Targeting:   %d ", m_bTargeting);
     Put(Line);
-    std::snprintf(Line, sizeof(Line), "Platforming: %s", m_PlatformGuid ? "YES" : "NO");
+    std::snprintf(Line, sizeof(Line), "Platforming: %s", m_bAttachedToPlatform ? "YES" : "NO");
     Put(Line);
     std::snprintf(Line, sizeof(Line), "Slipping:    %s", m_bSlipping ? "YES" : "NO");
     Put(Line);

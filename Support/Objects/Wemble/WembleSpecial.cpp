@@ -211,7 +211,7 @@ void wemble::Cinematic_Advance()
 
 void wemble::Fly_Enter()
 {
-    m_PlatformGuid = 0;
+    Platform_Detach();
     m_fTurnSpeed = 25.132742f;
     PlayAnim("FALL", 0.0f);
     SetNextState(NAV_FLY);

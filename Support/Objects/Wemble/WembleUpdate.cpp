@@ -9,6 +9,7 @@
 #include "Support/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Water/Water.h"
+#include "Support/SelSet/selset.h"
 #include "q_context.h"
 #include "q_debug.h"
 #include "q_plus.h"
@@ -219,6 +220,19 @@ void wemble::OnAdvanceLogic(f32 dt)
         bbox Box;
         Box.Min = GetPosition() - vector3(250.0f, 250.0f, 250.0f);
         Box.Max = GetPosition() + vector3(250.0f, 250.0f, 250.0f);
+        // Moving platforms near the player push it out, then the one ridden carries it.
+        {
+            guid Near[32];
+            s32 nNear = 0;
+            const s32 Set = g_ObjMgr.SelectBBox(WEMBLE_MOVING_PLATFORM_ATTR, Box);
+            selset_BeginIterate(Set);
+            guid g = 0;
+            while (nNear < 32 && selset_GetNext(Set, &g))
+                Near[nNear++] = g;
+            selset_Free(Set);
+            Platform_CollideWithPlatforms(Near, nNear);
+            Platform_CatchUpWithPlatform();
+        }
         s32 Waters[16];
         s32 nWaters = 0;
         const s32 Depth = g_ObjMgr.StartTypeLoop(38);
@@ -242,6 +256,7 @@ void wemble::OnAdvanceLogic(f32 dt)
     // 26. The two state machines.
     State_Update();
     NavState_Update();
+    Platform_CheckForPlatform();
 
     // 28-29. Props and the equip swap.
     UpdateProps();
@@ -539,7 +554,7 @@ void wemble::UpdateSafePoints()
         break;
     }
     if (m_NavState != NAV_GROUND || !m_bOnGround || !m_GroundGuid || m_GroundPlane.Normal.y <= 0.7f ||
-        m_fNavStateTime <= 1.0f || m_vVelocity.y < 0.0f || m_PlatformGuid || m_bInWater)
+        m_fNavStateTime <= 1.0f || m_vVelocity.y < 0.0f || m_bAttachedToPlatform || m_bInWater)
         return;
     const vector3 P = GetPosition();
     if ((P - m_vSafePointNear).LengthSquared() > 50.0f * 50.0f)

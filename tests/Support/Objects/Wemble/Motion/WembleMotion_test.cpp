@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 OBJECT_DESC(s_WMotionPlayerDesc, WEMBLE_TYPE, "Wemble", wemble, WEMBLE_ATTR, TRUE);
 OBJECT_DESC(s_WMotionGeomDesc, WHARN_GEOM_TYPE, "RigidInstance", wharn_geom, CAMHARNESS_GEOM_ATTR, FALSE);
 OBJECT_DESC(s_WMotionMeshDesc, CMSCENE_TYPE, "WMotionMesh", cmscene_geom, CMSCENE_ATTR | 0x1, FALSE);
+OBJECT_DESC(s_WMotionPlatformDesc, WHARN_PLATFORM_TYPE, "Internal", wharn_platform, 0x1 | WEMBLE_MOVING_PLATFORM_ATTR,
+            TRUE);
 OBJECT_DESC(s_WMotionWaterDesc, WHARN_WATER_TYPE, "Water", wharn_water, 0x0, FALSE);
 
 static const vector3 WMOT_START(300.0f, 60.0f, 300.0f);
@@ -347,4 +351,87 @@ TEST_F(wemble_motion, CameraSeesThePlayersState)
     p->m_vPlatformDelta = vector3(1, 2, 3);
     ASSERT_TRUE(H.Env.GetPlayerInfo(Info));
     EXPECT_EQ(Info.PlatformMove, vector3(1, 2, 3));
+}
+
+TEST_F(wemble_motion, RidesATurningPlatformAndKeepsItsMotionInAJump)
+{
+    // A slab 200 wide, its top 40 above the floor, moving along +x and turning.
+    wharn_platform* Slab = H.Platform(vector3(300, 0, 850), vector3(-100, 0, -100), vector3(100, 40, 100));
+    wemble* p = H.Spawn(vector3(300, 80, 850));
+    ASSERT_TRUE(H.StepUntil(STATE_IDLE, 60));
+    H.Step();
+    EXPECT_EQ(p->m_bAttachedToPlatform, 1);
+    Slab->Velocity = vector3(60, 0, 0);
+    Slab->TurnRate = 0.5f;
+    const f32 Yaw0 = p->m_AnimPlayer.m_Yaw;
+    const vector3 Rel0 = p->GetPosition() - Slab->GetPosition();
+    H.Seconds(1.0f);
+    const vector3 Rel = p->GetPosition() - Slab->GetPosition();
+    EXPECT_NEAR(Rel.x, Rel0.x, 3.0f);
+    EXPECT_NEAR(Rel.z, Rel0.z, 3.0f);
+    EXPECT_NEAR(p->GetPosition().y, 41.0f, 2.0f) << "settled on the top";
+    EXPECT_NEAR(q_MinAngleDiff(p->m_AnimPlayer.m_Yaw, Yaw0), 0.5f, 0.05f) << "the facing follows the platform's yaw";
+    camera_player_info Info;
+    ASSERT_TRUE(H.Env.GetPlayerInfo(Info));
+    EXPECT_NEAR(Info.PlatformMove.x, 2.0f, 0.2f) << "the camera is told the platform's step";
+
+    // Jumping off keeps the platform's horizontal motion.
+    Slab->TurnRate = 0.0f;
+    const f32 x0 = p->GetPosition().x;
+    H.Press(&wharn_pad::bJump);
+    EXPECT_EQ(p->m_CurrentState, STATE_JUMP);
+    EXPECT_EQ(p->m_bAttachedToPlatform, 0);
+    H.Step(9);
+    EXPECT_NEAR(p->GetPosition().x - x0, 60.0f * 10.0f / 30.0f, 3.0f);
+}
+
+TEST_F(wemble_motion, AttachesWithinStepHeightOnly)
+{
+    H.Platform(vector3(300, 0, 850), vector3(-100, 0, -100), vector3(100, 40, 100));
+    struct row
+    {
+        f32 Above;
+        s32 bAttached;
+    } Rows[] = {{0.0f, 1}, {9.5f, 1}, {11.0f, 0}, {30.0f, 0}};
+    wemble* p = H.Spawn(vector3(300, 42, 850));
+    for (const row& R : Rows)
+    {
+        p->Platform_Detach();
+        p->Move(vector3(300, 40 + R.Above, 850), FALSE);
+        p->m_NavState = NAV_FALL;
+        p->Platform_CheckForPlatform();
+        EXPECT_EQ(p->m_bAttachedToPlatform, R.bAttached) << R.Above;
+    }
+}
+
+TEST_F(wemble_motion, DegeneratePlatformTransformSkipsTheCatchUp)
+{
+    wharn_platform* Slab = H.Platform(vector3(300, 0, 850), vector3(-100, 0, -100), vector3(100, 40, 100));
+    wemble* p = H.Spawn(vector3(300, 42, 850));
+    p->m_NavState = NAV_GROUND;
+    p->Platform_CheckForPlatform();
+    ASSERT_EQ(p->m_bAttachedToPlatform, 1);
+    std::memset(static_cast<void*>(&p->m_PlatformMatrix), 0, sizeof(matrix4));
+    const vector3 At = p->GetPosition();
+    p->Platform_CatchUpWithPlatform();
+    EXPECT_EQ(p->GetPosition(), At) << "no carry from a transform that cannot be inverted";
+    matrix4 N;
+    Slab->GetL2W(&N);
+    EXPECT_EQ(std::memcmp(&N, &p->m_PlatformMatrix, sizeof(matrix4)), 0) << "the stored transform is seeded again";
+}
+
+TEST_F(wemble_motion, PushedOutOfAPlatformThatRunsIntoIt)
+{
+    // A wall-like platform sliding along -x into the standing player.
+    wharn_platform* Block = H.Platform(vector3(500, 0, 300), vector3(-50, 0, -100), vector3(50, 150, 100));
+    wemble* p = Start(vector3(400, 60, 300));
+    Block->Velocity = vector3(-90, 0, 0);
+    for (s32 i = 0; i < 30; i++)
+    {
+        H.Step();
+        const f32 Front = Block->GetPosition().x - 50.0f;
+        EXPECT_LE(p->GetPosition().x + 25.0f, Front + 0.5f) << "step " << i;
+    }
+    EXPECT_LT(p->GetPosition().x, 370.0f) << "pushed along";
+    EXPECT_EQ(p->m_bAttachedToPlatform, 0);
 }

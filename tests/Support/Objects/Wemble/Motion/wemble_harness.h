@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,6 +40,64 @@ public:
     bool bDeathFall = false, bClimb = false, bGold = false, bNoSlip = false;
     qbool HasCollisionGeometry(qbool) override { return TRUE; }
     u32 GetSurfaceFlags(s32) override { return m_Flags; }
+};
+
+// A moving platform (type 14): a box of triangles in its own space, carried
+// by its position and yaw, moving at a set velocity and turn rate.
+constexpr s32 WHARN_PLATFORM_TYPE = 14;
+class wharn_platform : public object
+{
+public:
+    std::vector<std::array<vector3, 3>> Local;
+    vector3 Velocity = vector3(0, 0, 0);
+    f32 TurnRate = 0.0f, Yaw = 0.0f;
+    void SetShape(const vector3& Lo, const vector3& Hi)
+    {
+        const f32 x0 = Lo.x, y0 = Lo.y, z0 = Lo.z, x1 = Hi.x, y1 = Hi.y, z1 = Hi.z;
+        const vector3 C[8] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1},
+                              {x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}};
+        const int F[6][4] = {{4, 5, 6, 7}, {0, 3, 2, 1}, {0, 4, 7, 3}, {1, 2, 6, 5}, {0, 1, 5, 4}, {3, 7, 6, 2}};
+        for (const auto& f : F)
+        {
+            // Both windings: the queries meet front faces only.
+            Local.push_back({C[f[0]], C[f[1]], C[f[2]]});
+            Local.push_back({C[f[0]], C[f[2]], C[f[3]]});
+            Local.push_back({C[f[0]], C[f[2]], C[f[1]]});
+            Local.push_back({C[f[0]], C[f[3]], C[f[2]]});
+        }
+        m_LocalBBox.Clear();
+        for (const vector3& v : C)
+            m_LocalBBox.AddPoint(v);
+    }
+    void OnAdvanceLogic(f32 dt) override
+    {
+        Yaw += TurnRate * dt;
+        SetRotation(radian3(0, Yaw, 0));
+        Move(GetPosition() + Velocity * dt, FALSE);
+    }
+    void CheckCollision() override
+    {
+        matrix4 L2W, W2L;
+        GetL2W(&L2W);
+        W2L = L2W;
+        W2L.InvertAffine();
+        g_CollisionMgr.StartApply(GetGuid(), &L2W, &W2L);
+        u32 Key = 0;
+        for (const auto& T : Local)
+            g_CollisionMgr.ApplyTriangle(&T[0], &T[1], &T[2], Key++);
+        g_CollisionMgr.EndApply();
+    }
+    void GatherTriangles() override
+    {
+        matrix4 L2W;
+        GetL2W(&L2W);
+        u32 Key = 0;
+        for (const auto& T : Local)
+        {
+            const vector3 W[3] = {L2W.Transform(T[0]), L2W.Transform(T[1]), L2W.Transform(T[2])};
+            g_CollisionMgr.AddGatherTriangle(&W[0], &W[1], &W[2], Key++, 0, GetGuid());
+        }
+    }
 };
 
 class wharn_water : public water
@@ -201,6 +260,14 @@ public:
                 Quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, Flags),
                 Quad({x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}, Flags),
                 Quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, Flags)};
+    }
+    wharn_platform* Platform(const vector3& At, const vector3& Lo, const vector3& Hi)
+    {
+        guid g = g_ObjMgr.CreateObject(WHARN_PLATFORM_TYPE, 0);
+        wharn_platform* q = static_cast<wharn_platform*>(g_ObjMgr.LockObject(g));
+        q->SetShape(Lo, Hi);
+        q->Move(At, TRUE);
+        return q;
     }
     wharn_water* Water(const bbox& Box)
     {
