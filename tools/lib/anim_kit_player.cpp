@@ -1,6 +1,8 @@
 // The player's character kit (see anim_kit_player.h).
 #include "anim_kit_player.h"
 
+#include <string>
+
 namespace
 {
 struct animkit_player_anim
@@ -79,6 +81,14 @@ const animkit_player_anim s_AnimKitPlayer[] = {
     {"CLIMB_RIGHT_CLIFF", ANIMKIT_IDLE, 25, 0},
     {"CLIMB_IDLE_CLIFF", ANIMKIT_IDLE, 25, 0},
     {"edge_pullup", ANIMKIT_ONESHOT, 30, 0},
+    {"CLIMB_UP_LADDER", ANIMKIT_WALK, 31, 60.0f},
+    {"CLIMB_DOWN_LADDER", ANIMKIT_WALK, 31, -60.0f},
+    {"SLIDE_DOWN_LADDER", ANIMKIT_IDLE, 21, 0},
+    {"ladder_idle", ANIMKIT_IDLE, 31, 0},
+    {"mount_ladder_top", ANIMKIT_ONESHOT, 20, 0},
+    {"jump_to_ladder_left", ANIMKIT_ONESHOT, 15, 0},
+    {"jump_to_ladder_right", ANIMKIT_ONESHOT, 15, 0},
+    {"ladder_dismount", ANIMKIT_WALK, 30, 200.0f},
     {"MOUTH_LAYER", ANIMKIT_MASKED, 12, 0},
     {"conversation", ANIMKIT_MASKED, 31, 0},
     {"blink", ANIMKIT_MASKED, 6, 0},
@@ -87,9 +97,29 @@ const animkit_player_anim s_AnimKitPlayer[] = {
 };
 } // namespace
 
+// Climbing animations travel up or down: their root moves along y instead of z.
+static bool animkit_PlayerClimbs(const char* pName)
+{
+    return std::string(pName).find("CLIMB_") == 0 && std::string(pName).find("LADDER") != std::string::npos;
+}
+// The dismount at a ladder's top rises and moves on over the edge.
+static bool animkit_PlayerDismounts(const char* pName) { return std::string(pName) == "ladder_dismount"; }
+
 void animkit_PlayerSet(animw_group& G)
 {
     animkit_Humanoid(G, "WemblePCAnims");
     for (const animkit_player_anim& A : s_AnimKitPlayer)
-        animkit_AddAnim(G, A.pName, A.Kind, A.nFrames, 30, A.Amount);
+    {
+        const s32 i = animkit_AddAnim(G, A.pName, A.Kind, A.nFrames, 30, A.Amount);
+        const bool bDismount = animkit_PlayerDismounts(A.pName);
+        if (!animkit_PlayerClimbs(A.pName) && !bDismount)
+            continue;
+        animw_anim& Anim = G.Anims[static_cast<size_t>(i)];
+        const size_t nChannels = Anim.Keys.size() / static_cast<size_t>(Anim.nFrames);
+        for (s32 f = 0; f < Anim.nFrames; f++)
+        {
+            vector3& T = Anim.Keys[static_cast<size_t>(f) * nChannels].Translation;
+            T.Set(T.x, T.z, bDismount ? T.z * 0.3f : 0.0f);
+        }
+    }
 }

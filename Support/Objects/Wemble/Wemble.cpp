@@ -51,6 +51,11 @@ wemble::wemble()
     SetCameraCollision(FALSE);
     m_GlinderMatrix.Identity();
     m_WeaponMatrix.Identity();
+    m_PlatformMatrix.Identity();
+    m_TakeoffPlatformMatrix.Identity();
+    m_LadderPlane.Normal = m_WallPlane.Normal = vector3(0.0f, 1.0f, 0.0f);
+    m_LadderPlane.D = m_WallPlane.D = 0.0f;
+    m_LadderBox.Clear();
 }
 
 wemble::~wemble()

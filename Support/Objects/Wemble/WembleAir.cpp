@@ -69,6 +69,11 @@ qbool wemble::AirStrikeAndGrabs(f32 Clearance, qbool bJump)
         }
     }
     const f32 h = Clearance;
+    if (CanGrabLadder())
+    {
+        WEMBLE_CHANGE_STATE(this, STATE_CLIMB_LADDER);
+        return TRUE;
+    }
     plane Wall;
     vector3 WallPoint;
     if (h > 25.0f && ProbeWall(GetPosition(), m_AnimPlayer.m_Yaw, m_pTuning->m_fNavProbeDistance,
@@ -320,6 +325,11 @@ void wemble::PoleJump_Advance()
     }
     plane Wall;
     vector3 WallPoint;
+    if (CanGrabLadder())
+    {
+        WEMBLE_CHANGE_STATE(this, STATE_CLIMB_LADDER);
+        return;
+    }
     if (ProbeWall(GetPosition(), m_AnimPlayer.m_Yaw, m_pTuning->m_fNavProbeDistance, m_pTuning->m_fNavProbeHeight,
                   &Wall, &WallPoint))
     {

@@ -310,6 +310,11 @@ void wemble::Run_Advance()
         WEMBLE_CHANGE_STATE(this, STATE_TARG_RUN);
         return;
     }
+    if (CanGrabLadder())
+    {
+        WEMBLE_CHANGE_STATE(this, STATE_CLIMB_LADDER);
+        return;
+    }
     plane Wall;
     vector3 WallPoint;
     if (ProbeWall(GetPosition(), m_AnimPlayer.m_Yaw, T.m_fNavProbeDistance, T.m_fNavProbeHeight, &Wall, &WallPoint))
@@ -529,6 +534,8 @@ void wemble::Sneak_Advance()
     vector3 WallPoint;
     if (m_bPainPending)
         WEMBLE_CHANGE_STATE(this, STATE_KNOCKBACK);
+    else if (CanGrabLadder())
+        WEMBLE_CHANGE_STATE(this, STATE_CLIMB_LADDER);
     else if (ProbeWall(GetPosition(), m_AnimPlayer.m_Yaw, T.m_fNavProbeDistance, T.m_fNavProbeHeight, &Wall, &WallPoint))
         WEMBLE_CHANGE_STATE(this, STATE_CLIMB_WALL);
     else if (m_Input.AttackPressed)

@@ -97,8 +97,8 @@ const wemble::state_handlers& wemble::GetStateHandlers(s32 State)
         {&wemble::Knockback_Enter, &wemble::Knockback_Advance, O},                          // KNOCKBACK
         {&wemble::Death_Enter, &wemble::Death_Advance, &wemble::Death_Exit},                // DEATH
         {&wemble::DeathFall_Enter, &wemble::DeathFall_Advance, &wemble::DeathFall_Exit},    // DEATH_FALL
-        {N, &wemble::Unbuilt_Advance, N},                                                   // CLIMB_LADDER
-        {N, &wemble::Unbuilt_Advance, N},                                                   // LADDER_PULLUP
+        {&wemble::ClimbLadder_Enter, &wemble::ClimbLadder_Advance, &wemble::ClimbLadder_Exit}, // CLIMB_LADDER
+        {&wemble::LadderPullup_Enter, &wemble::LadderPullup_Advance, &wemble::LadderPullup_Exit}, // LADDER_PULLUP
         {&wemble::CartRide_Enter, &wemble::CartRide_Advance, &wemble::CartRide_Exit},       // MINE_CART_RIDE
         {&wemble::CartRide_Enter, &wemble::CartRide_Advance, &wemble::CartRide_Exit},       // MINE_CART_SWING
         {&wemble::Listen_Enter, O, O},                                                      // CONVERSATION_LISTEN

@@ -154,6 +154,9 @@ void wemble::NavState_Update()
         case NAV_SLIDE: Nav_Slide(); break;
         case NAV_LAUNCH: Nav_Launch(); break;
         case NAV_POLEJUMP: Nav_PoleJump(); break;
+        case NAV_LADDER: Nav_Ladder(FALSE); break;
+        case NAV_LADDER_MOUNT: Nav_Ladder(TRUE); break;
+        case NAV_LADDER_PULLUP: Nav_LadderPullup(); break;
         case NAV_ROOT_MOTION:
         {
             vector3 P = GetPosition();

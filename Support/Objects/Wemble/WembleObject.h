@@ -148,6 +148,8 @@ enum : s32
 
 // Level objects that move as platforms carry this attribute bit.
 constexpr u32 WEMBLE_MOVING_PLATFORM_ATTR = 0x200000;
+// Placed objects with this attribute bit are ladders.
+constexpr u32 WEMBLE_LADDER_ATTR = 0x2000;
 // Clips a convex polygon (at most 12 points) to a box; the number of points written to pOut (24 room).
 s32 ClipPolygonToBox(const bbox& Box, const vector3* pPoints, s32 Count, vector3* pOut);
 
@@ -295,6 +297,13 @@ public:
     void Platform_CollideWithPlatforms(const guid* pSelected, s32 Count);
     void Platform_SaveTakeoff();
     void Platform_UpdateTakeoffVelocity();
+
+    //---------------------------------------------------------------- ladders
+    void Ladder_Update(const guid* pSelected, s32 Count);
+    qbool AnalyseLadder(); // FALSE when the object's triangles do not make a ladder
+    qbool CanGrabLadder();
+    void Nav_Ladder(qbool bMount);
+    void Nav_LadderPullup();
 
     //---------------------------------------------------------------- camera information
     // The camera's view of the player: state, steering, targets and platform motion.
@@ -446,6 +455,14 @@ public:
     vector3 m_vWallPoint = vector3(0.0f, 0.0f, 0.0f);
     s32 m_bOnWall = 0, m_bClimbBlocked = 0, m_BlockedClimbAnim = -1;
 
+    // Ladders.
+    guid m_LadderGuid = 0;
+    bbox m_LadderBox;
+    vector3 m_vLadderTop = vector3(0.0f, 0.0f, 0.0f), m_vLadderBottom = vector3(0.0f, 0.0f, 0.0f);
+    plane m_LadderPlane;
+    f32 m_fLadderDownTime = 0.0f;
+    s32 m_bLadderSlideArmed = 0;
+
     // Fades of the ring (alpha and effect towards their targets).
     f32 m_fAlphaFrom = 255.0f, m_fAlphaTo = 255.0f, m_fAlphaFade = 0.0f, m_fAlphaFadeTime = 0.0f;
     f32 m_fEffectFrom = 0.0f, m_fEffectTo = 0.0f, m_fEffectFade = 0.0f, m_fEffectFadeTime = 0.0f;
@@ -535,6 +552,13 @@ private:
     void WallPullup_Enter();
     void WallPullup_Advance();
     void WallPullup_Exit();
+    // Ladders.
+    void ClimbLadder_Enter();
+    void ClimbLadder_Advance();
+    void ClimbLadder_Exit();
+    void LadderPullup_Enter();
+    void LadderPullup_Advance();
+    void LadderPullup_Exit();
     // Placeholder reactions of the combat states (knock-back and blocked) until combat lands.
     void Knockback_Enter();
     void Knockback_Advance();

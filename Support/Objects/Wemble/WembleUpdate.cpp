@@ -220,11 +220,11 @@ void wemble::OnAdvanceLogic(f32 dt)
         bbox Box;
         Box.Min = GetPosition() - vector3(250.0f, 250.0f, 250.0f);
         Box.Max = GetPosition() + vector3(250.0f, 250.0f, 250.0f);
-        // Moving platforms near the player push it out, then the one ridden carries it.
+        // Moving platforms near the player push it out, the one ridden carries it; ladders touched.
         {
             guid Near[32];
             s32 nNear = 0;
-            const s32 Set = g_ObjMgr.SelectBBox(WEMBLE_MOVING_PLATFORM_ATTR, Box);
+            const s32 Set = g_ObjMgr.SelectBBox(WEMBLE_MOVING_PLATFORM_ATTR | WEMBLE_LADDER_ATTR, Box);
             selset_BeginIterate(Set);
             guid g = 0;
             while (nNear < 32 && selset_GetNext(Set, &g))
@@ -232,6 +232,7 @@ void wemble::OnAdvanceLogic(f32 dt)
             selset_Free(Set);
             Platform_CollideWithPlatforms(Near, nNear);
             Platform_CatchUpWithPlatform();
+            Ladder_Update(Near, nNear);
         }
         s32 Waters[16];
         s32 nWaters = 0;

@@ -435,3 +435,61 @@ TEST_F(wemble_motion, PushedOutOfAPlatformThatRunsIntoIt)
     EXPECT_LT(p->GetPosition().x, 370.0f) << "pushed along";
     EXPECT_EQ(p->m_bAttachedToPlatform, 0);
 }
+
+TEST_F(wemble_motion, LadderFromTheBottomUpOntoTheLedge)
+{
+    // A block 300 high with a ladder on its front face.
+    H.Box({400, 0, 610}, {600, 300, 800});
+    H.Ladder({470, 0, 600}, {530, 300, 610});
+    wemble* p = Start(vector3(500, 60, 420));
+    H.Pad.StickY = 1.0f;
+    ASSERT_TRUE(H.StepUntil(STATE_CLIMB_LADDER, 90));
+    EXPECT_NEAR(p->m_vLadderTop.y, 300.0f, 1.0f);
+    EXPECT_NEAR(p->m_vLadderBottom.y, 0.0f, 1.0f);
+    EXPECT_LT(p->m_LadderPlane.Normal.z, -0.99f) << "the face towards the player";
+    H.Seconds(1.0f);
+    EXPECT_GT(p->GetPosition().y, 60.0f) << "climbing";
+    ASSERT_TRUE(H.StepUntil(STATE_LADDER_PULLUP, 300)) << p->GetPosition().y;
+    H.Pad = wharn_pad();
+    H.Seconds(2.0f);
+    EXPECT_NEAR(p->GetPosition().y, 301.0f, 3.0f) << "on the block";
+    EXPECT_GT(p->GetPosition().z, 595.0f) << "over the top";
+    EXPECT_EQ(p->GetCollisionRadius(), 25.0f) << "the radius comes back after the ladder";
+}
+
+TEST_F(wemble_motion, LadderSlideAndStepOffAtTheBottom)
+{
+    H.Box({400, 0, 610}, {600, 300, 800});
+    H.Ladder({470, 0, 600}, {530, 300, 610});
+    wemble* p = Start(vector3(500, 60, 420));
+    H.Pad.StickY = 1.0f;
+    ASSERT_TRUE(H.StepUntil(STATE_CLIMB_LADDER, 90));
+    H.Seconds(1.5f);
+    const f32 High = p->GetPosition().y;
+    ASSERT_GT(High, 120.0f);
+    // Jump does nothing in the first half second; down held for 0.5 s arms the slide.
+    H.Pad.StickY = -1.0f;
+    H.Seconds(0.6f);
+    EXPECT_EQ(p->m_CurrentState, STATE_CLIMB_LADDER);
+    for (s32 i = 0; i < 150 && p->m_CurrentState == STATE_CLIMB_LADDER; i++)
+        H.Step();
+    // Stepped off onto the ground (and, with the stick still held, moved on the same step).
+    EXPECT_TRUE(p->m_CurrentState == STATE_IDLE || p->m_OldStates[0] == STATE_IDLE)
+        << wemble::GetStateName(p->m_CurrentState);
+    EXPECT_EQ(p->m_OldStates[p->m_CurrentState == STATE_IDLE ? 0 : 1], STATE_CLIMB_LADDER);
+    EXPECT_NEAR(p->GetPosition().y, 1.0f, 2.0f);
+    f32 s, c;
+    q_sincos(p->m_AnimPlayer.m_Yaw, &s, &c);
+    EXPECT_LT(c, -0.9f) << "stepped off facing away from the ladder";
+}
+
+TEST_F(wemble_motion, AFlatLadderIsNoLadder)
+{
+    // Two triangles cannot make the two faces of a ladder.
+    H.Ladder({470, 0, 600}, {530, 300, 610}, true);
+    wemble* p = Start(vector3(500, 60, 560));
+    H.Pad.StickY = 0.5f;
+    H.Seconds(1.0f);
+    EXPECT_EQ(p->m_LadderGuid, 0u);
+    EXPECT_NE(p->m_CurrentState, STATE_CLIMB_LADDER);
+}

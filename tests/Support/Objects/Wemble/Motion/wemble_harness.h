@@ -40,6 +40,7 @@ public:
     bool bDeathFall = false, bClimb = false, bGold = false, bNoSlip = false;
     qbool HasCollisionGeometry(qbool) override { return TRUE; }
     u32 GetSurfaceFlags(s32) override { return m_Flags; }
+    void AddAttributes(u32 Bits) { m_AttrBits |= Bits; }
 };
 
 // A moving platform (type 14): a box of triangles in its own space, carried
@@ -260,6 +261,38 @@ public:
                 Quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, Flags),
                 Quad({x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}, Flags),
                 Quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, Flags)};
+    }
+    // A ladder slab x0..x1, z0..z1 (thin), 0..Height, as one object of triangles both ways.
+    wharn_geom* Ladder(const vector3& Lo, const vector3& Hi, bool bOneQuad = false)
+    {
+        guid g = g_ObjMgr.CreateObject(WHARN_GEOM_TYPE, 0);
+        wharn_geom* q = static_cast<wharn_geom*>(g_ObjMgr.LockObject(g));
+        q->AddAttributes(WEMBLE_LADDER_ATTR);
+        const f32 x0 = Lo.x, y0 = Lo.y, z0 = Lo.z, x1 = Hi.x, y1 = Hi.y, z1 = Hi.z;
+        // Each big face as two triangles whose longest side (the diagonal) is
+        // followed by a rung edge: the top edge in one, the bottom edge in the other.
+        auto Tri = [q](const vector3& a, const vector3& b, const vector3& c) { q->Tris.push_back({a, b, c}); };
+        const vector3 A(x0, y0, z0), B(x0, y1, z0), C(x1, y1, z0), D(x1, y0, z0);
+        Tri(D, B, C); // front, facing -z
+        Tri(B, D, A);
+        if (!bOneQuad)
+        {
+            const vector3 A1(x0, y0, z1), B1(x0, y1, z1), C1(x1, y1, z1), D1(x1, y0, z1);
+            Tri(A1, C1, B1); // back, facing +z
+            Tri(C1, A1, D1);
+            Tri(A, A1, B1); // the narrow sides
+            Tri(A, B1, B);
+            Tri(D, C1, D1);
+            Tri(D, C, C1);
+        }
+        // The object's box reaches a little beyond its collision (the rungs stand out).
+        bbox Box;
+        Box.Min = Lo - vector3(5, 0, 5);
+        Box.Max = Hi + vector3(5, 0, 5);
+        q->SetBox(Box);
+        q->Move(vector3(0, 0, 0), TRUE);
+        g_PolyCache.InvalidateAllCells();
+        return q;
     }
     wharn_platform* Platform(const vector3& At, const vector3& Lo, const vector3& Hi)
     {
