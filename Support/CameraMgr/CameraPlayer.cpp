@@ -1,6 +1,6 @@
 // The player's links to the camera, the HUD and the front end: the answers
-// the player's world and input records ask for, installed once at start-up
-// by the application (the player's library sits below these managers).
+// the player's world, input and inventory records ask for, installed once at
+// start-up by the application (the player's library sits below these managers).
 #include "Support/CameraMgr/CameraMgr.h"
 #include "Support/CameraMgr/CameraObjects.h"
 #include "Support/Dialogs/FrontEnd.h"
@@ -48,6 +48,20 @@ void camplayer_Axes(vector3* pForward, vector3* pSide)
     *pSide = View.GetViewX();
 }
 void camplayer_Behind() { g_CameraMgr.PlaceBehindTarget(); }
+
+// The inventory's view of the player.
+wemble_inventory_hooks s_CamPlayerInventory;
+qbool camplayer_Invisible() { return g_pWemble && g_pWemble->IsInvisible() ? TRUE : FALSE; }
+qbool camplayer_Poison(f32* pTime, f32* pDamage)
+{
+    if (!g_pWemble || !g_pWemble->m_bIsPoisoned)
+        return FALSE;
+    if (pTime)
+        *pTime = g_pWemble->m_fPoisonTime;
+    if (pDamage)
+        *pDamage = g_pWemble->m_fPoisonDamage;
+    return TRUE;
+}
 } // namespace
 
 void camera_InstallPlayerLinks()
@@ -61,4 +75,9 @@ void camera_InstallPlayerLinks()
     s_CamPlayerInput.SnapCameraBehind = camplayer_Behind;
     s_CamPlayerInput.ResetCameraCut = camplayer_ResetCamera;
     wembleinput_SetHost(&s_CamPlayerInput);
+    wembleinv_SetHooks(nullptr);
+    s_CamPlayerInventory = wembleinv_GetHooks();
+    s_CamPlayerInventory.IsPlayerInvisible = camplayer_Invisible;
+    s_CamPlayerInventory.GetPlayerPoison = camplayer_Poison;
+    wembleinv_SetHooks(&s_CamPlayerInventory);
 }

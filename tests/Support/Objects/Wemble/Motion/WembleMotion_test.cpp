@@ -493,3 +493,53 @@ TEST_F(wemble_motion, AFlatLadderIsNoLadder)
     EXPECT_EQ(p->m_LadderGuid, 0u);
     EXPECT_NE(p->m_CurrentState, STATE_CLIMB_LADDER);
 }
+
+TEST_F(wemble_motion, HealthTakesVigorFirstAndSparesChapterZero)
+{
+    struct row
+    {
+        s32 Chapter;
+        f32 Vigor;
+        s32 Delta;
+        f32 HealthAfter, VigorAfter, LostVigorStat;
+    } Rows[] = {
+        {1, 5.0f, -10, 115.0f, 0.0f, 10.0f}, // vigor absorbs 5, health the rest; the statistic counts the unclamped 10
+        {1, 5.0f, 10, 120.0f, 15.0f, -10.0f}, // healing goes into vigor while any is left
+        {0, 0.0f, -50, 120.0f, 0.0f, 0.0f},  // chapter 0 never changes health
+        {1, 0.0f, -50, 70.0f, 0.0f, 0.0f},
+    };
+    static s32 s_Chapter = 1;
+    wemble_world W = wembleworld_Get();
+    W.GetChapter = []() { return s_Chapter; };
+    wembleworld_Set(&W);
+    wemble* p = Start();
+    for (const row& R : Rows)
+    {
+        s_Chapter = R.Chapter;
+        g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("Health"), 120.0f);
+        g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("Vigor Health"), R.Vigor);
+        g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("DTS_TYPE10"), 100.0f);
+        p->ModifyHealthBy(R.Delta);
+        EXPECT_FLOAT_EQ(H.Health(), R.HealthAfter) << R.Chapter << " " << R.Vigor << " " << R.Delta;
+        EXPECT_FLOAT_EQ(g_WembleInventory.GetItemCount("Vigor Health"), R.VigorAfter);
+        EXPECT_FLOAT_EQ(g_WembleInventory.GetItemCount("DTS_TYPE10"), 100.0f + R.LostVigorStat);
+    }
+    H.InstallWorld();
+}
+
+TEST_F(wemble_motion, OneHitCountsEachHalfSecond)
+{
+    wemble* p = Start();
+    const f32 Max = H.Health();
+    const vector3 At = p->GetPosition() + vector3(0, 0, 50);
+    p->TakePain(0, &At, 0, 10.0f, 0.0f, 5.0f, 7);
+    H.Seconds(0.3f);
+    p->TakePain(0, &At, 0, 10.0f, 0.0f, 5.0f, 7);
+    EXPECT_FLOAT_EQ(H.Health(), Max - 10.0f) << "the second hit came within 0.5 s";
+    H.Seconds(0.3f);
+    p->TakePain(0, &At, 0, 10.0f, 0.0f, 5.0f, 7);
+    EXPECT_FLOAT_EQ(H.Health(), Max - 20.0f);
+    // The pain waits for the state machine, which answers with a knock-back.
+    H.Step();
+    EXPECT_TRUE(p->m_CurrentState == STATE_KNOCKBACK || p->m_OldStates[0] == STATE_KNOCKBACK);
+}
