@@ -294,6 +294,7 @@ void AppInit()
     main_ReadI18n();
     g_ControlMap.Load();
     controlmap_SetDialogGate(main_IsDialogOnTop);
+    camera_InstallPlayerLinks();
 
     eng_OpenDisplay();
     eng_SetWindowToggle(g_Main.bDeveloper);

@@ -12,6 +12,7 @@
 #include "Support/UI/Hud.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "q_context.h"
+#include "Support/Objects/Wemble/WembleObject.h"
 #include "q_debug.h"
 #include "q_math.h"
 #include "q_random.h"
@@ -28,6 +29,13 @@ qbool camera_env::GetPlayerInfo(camera_player_info& Out)
     if (!GetPlayer())
         return FALSE;
     Out.bAlive = wemble_IsAlive();
+    if (wemble* p = g_pWemble)
+    {
+        // The real player: its state, steering, locked target and the platform it rides.
+        f32 Yaw = 0.0f;
+        p->GetCameraInfo(&Out.State, &Out.bPCSteering, &Out.bLockedOn, &Out.TargetIndex, &Out.PlatformMove, &Yaw);
+        Out.PlatformTurn = radian3(0.0f, Yaw, 0.0f);
+    }
     return TRUE;
 }
 

@@ -291,3 +291,6 @@ extern camera_mgr g_CameraMgr;
 f32 camera_WrapPi(f32 a);
 // The unit view direction of (pitch, yaw).
 vector3 camera_Dir(f32 Pitch, f32 Yaw);
+
+// Links the player to the camera, the HUD fade and the front end (the program calls it once at start-up).
+void camera_InstallPlayerLinks();

@@ -180,7 +180,7 @@ s32 control_map::ExpandAction(s32 Slot, s32* pOut)
 
 void control_map::ExpandAction(s32 Slot, qarray<s32>& List) const
 {
-    s32 Group[CONTROL_MAP_GROUP_MAX];
+    s32 Group[CONTROL_MAP_GROUP_MAX] = {};
     const s32 n = ExpandAction(Slot, Group);
     List.Clear();
     for (s32 i = 0; i < n; i++)
@@ -289,7 +289,7 @@ bool control_map::IsPressed(s32 Slot) const
     const control_map_devices& D = *s_pDevices;
     if (D.IsDialogOnTop && D.IsDialogOnTop())
         return false;
-    s32 Group[CONTROL_MAP_GROUP_MAX];
+    s32 Group[CONTROL_MAP_GROUP_MAX] = {};
     const s32 n = ExpandAction(Slot, Group);
     for (s32 i = 0; i < n; i++)
     {
@@ -309,7 +309,7 @@ bool control_map::WasPressed(s32 Slot) const
     const control_map_devices& D = *s_pDevices;
     if (D.IsDialogOnTop && D.IsDialogOnTop())
         return false;
-    s32 Group[CONTROL_MAP_GROUP_MAX];
+    s32 Group[CONTROL_MAP_GROUP_MAX] = {};
     const s32 n = ExpandAction(Slot, Group);
     for (s32 i = 0; i < n; i++)
     {
@@ -329,7 +329,7 @@ bool control_map::WasReleased(s32 Slot) const
     const control_map_devices& D = *s_pDevices;
     if (D.IsDialogOnTop && D.IsDialogOnTop())
         return false;
-    s32 Group[CONTROL_MAP_GROUP_MAX];
+    s32 Group[CONTROL_MAP_GROUP_MAX] = {};
     const s32 n = ExpandAction(Slot, Group);
     for (s32 i = 0; i < n; i++)
     {
@@ -349,7 +349,7 @@ f32 control_map::GetValue(s32 Slot) const
     const control_map_devices& D = *s_pDevices;
     if (D.IsDialogOnTop && D.IsDialogOnTop())
         return 0.0f;
-    s32 Group[CONTROL_MAP_GROUP_MAX];
+    s32 Group[CONTROL_MAP_GROUP_MAX] = {};
     const s32 n = ExpandAction(Slot, Group);
     f32 Result = 0.0f;
     for (s32 i = 0; i < n; i++)

@@ -41,11 +41,6 @@ void wemble_SetFlyMode(qbool bFly) { s_bWembleFlyMode = bFly; }
 qbool wemble_GetFlyMode() { return s_bWembleFlyMode; }
 // Pickup objects are not built yet: there is nothing to grab.
 void wemble_GrabAllPickups() {}
-// The player's drawing hooks: the player draws nothing of its own yet, and
-// the heartbeat effect is never on.
-void wemble_PreRender(object*) {}
-void wemble_PostRender(object*) {}
-qbool wemble_IsHeartbeatOn() { return FALSE; }
 
 //------------------------------------------------------------------ life
 
@@ -56,6 +51,11 @@ wemble::wemble()
     SetCameraCollision(FALSE);
     m_GlinderMatrix.Identity();
     m_WeaponMatrix.Identity();
+    m_PlatformMatrix.Identity();
+    m_TakeoffPlatformMatrix.Identity();
+    m_LadderPlane.Normal = m_WallPlane.Normal = vector3(0.0f, 1.0f, 0.0f);
+    m_LadderPlane.D = m_WallPlane.D = 0.0f;
+    m_LadderBox.Clear();
 }
 
 wemble::~wemble()
@@ -137,12 +137,15 @@ void wemble::Setup()
     m_bUsingStone = m_bStoneInHand = 0;
     m_bUsingGlinder = m_bSavedUsingGlinder = m_bGlinderInHand = m_bSavedGlinderInHand = 0;
     m_bUsingStaff = m_bSavedUsingStaff = m_bStaffInHand = m_bSavedStaffInHand = 0;
+    g_WembleInventory.SelectWeaponSlot(2);
+    g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("Health"), g_WembleInventory.GetMaxHealth());
 
     // 9. Impulse, team, input.
     AddImpulse(vector3(0.0f, 0.0f, 0.0f), 0.0f);
     SetTeam(1);
     m_InitialTeam = 1;
     m_bInputEnabled = 1;
+    wembleinput_Clear(m_Input);
 
     // 10. Cinema control off, object name.
     m_bUnderCinemaControl = 0;
@@ -281,16 +284,6 @@ void wemble::OnReset()
     CharacterObject::OnReset();
 }
 
-void wemble::OnAdvanceLogic(f32 DeltaTime)
-{
-    // The per-step update drives the state machine once per step.
-    m_fDeltaTime = DeltaTime;
-    CharacterObject::OnAdvanceLogic(DeltaTime);
-    State_Update();
-    m_fNavStateTime += DeltaTime;
-    m_vLastPosition = GetPosition();
-}
-
 //------------------------------------------------------------------ movement and rotation
 
 void wemble::Move(const vector3& Position, qbool bSetInitial)
@@ -303,16 +296,6 @@ void wemble::Move(const vector3& Position, qbool bSetInitial)
     }
     m_AnimPlayer.SetPosition(Position);
     CharacterObject::Move(Position, bSetInitial);
-}
-
-void wemble::ReturnToSafePoint()
-{
-    // The safe point lies within the limits (it is only ever taken from a stored position).
-    m_AnimPlayer.SetPosition(m_vSafePoint);
-    CharacterObject::Move(m_vSafePoint, FALSE);
-    m_vVelocity = vector3(0.0f, 0.0f, 0.0f);
-    m_fVerticalSpeed = 0.0f;
-    WEMBLE_CHANGE_STATE(this, STATE_IDLE);
 }
 
 void wemble::SetPosition(const vector3& Position)
@@ -424,15 +407,4 @@ void wemble::SetOverrideAnimGroup(const override_anim_request& Request)
     m_CinemaAnimArg = Request.MinDuration;
     WEMBLE_CHANGE_STATE(this, STATE_CINEMATIC);
     m_bReenterState = 1;
-}
-
-qbool wemble::IsOnWalkableGround()
-{
-    vector3 Ground;
-    plane Plane;
-    if (!FindGround(GetPosition(), FALSE, &Ground, &Plane))
-        return FALSE;
-    if (Plane.Normal.y < m_pTuning->m_fMaxSlopeCos && !(m_GroundFlags & CHARACTER_SURFACE_FLAGGED))
-        return FALSE;
-    return m_bSlipping ? FALSE : TRUE;
 }

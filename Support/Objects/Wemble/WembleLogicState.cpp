@@ -62,64 +62,81 @@ const char* wemble::GetStateName(s32 State)
     return s_StateNames[State];
 }
 
-// Which handlers each state has (E enter, A advance, X exit). The behaviours
-// of the states come with the movement, combat and climbing code; until then
-// every present handler is neutral. DEATH_WATER leaves through DEATH_FALL's
-// exit; TARG_IDLE and TARG_RUN share one enter.
+// Which handlers each state has (enter, advance, exit). DEATH_WATER leaves
+// through DEATH_FALL's exit.
 const wemble::state_handlers& wemble::GetStateHandlers(s32 State)
 {
     constexpr state_fn N = &wemble::State_None;
     constexpr state_fn O = nullptr;
     static const state_handlers s_Table[STATE_COUNT] = {
-        {O, O, O}, // NULL
-        {N, N, N}, // IDLE
-        {N, N, O}, // FLY
-        {N, N, N}, // RUN
-        {N, N, O}, // SNEAK
-        {N, N, N}, // JUMP
-        {N, N, N}, // FALL
-        {N, N, O}, // LAND
-        {N, N, O}, // CROUCH_SLIDE
-        {N, N, N}, // CLIMB_WALL
-        {N, N, N}, // WALL_PULLUP
-        {N, N, N}, // EDGE_MOUNT
-        {N, N, N}, // EDGE_GRAB
-        {N, N, N}, // EDGE_PULLUP
-        {N, N, O}, // EDGE_DROP_OFF
-        {N, N, N}, // POLEJUMP
-        {N, N, N}, // CHAIN_ATTACK
-        {N, N, O}, // TARG_IDLE
-        {N, N, O}, // TARG_RUN
-        {N, N, O}, // TARG_JUMP
-        {N, N, N}, // STONE_ATTACK
-        {N, N, N}, // FIRST_PERSON_LOOK
-        {N, N, O}, // TARG_STRAFEATTACK
-        {N, N, N}, // FORWARD_INAIR_ATTACK
-        {N, N, O}, // BACKWARD_BLOCK
-        {N, N, O}, // KNOCKBACK
-        {N, N, N}, // DEATH
-        {N, N, &wemble::DeathFall_Exit}, // DEATH_FALL
-        {N, N, N}, // CLIMB_LADDER
-        {N, N, N}, // LADDER_PULLUP
-        {N, N, N}, // MINE_CART_RIDE
-        {N, N, N}, // MINE_CART_SWING
-        {N, O, O}, // CONVERSATION_LISTEN
-        {N, O, N}, // CONVERSATION_TALK
-        {N, N, O}, // CINEMATIC
-        {N, N, N}, // ROPE_CLIMB
-        {N, N, O}, // BLOCKED
-        {N, N, N}, // PUSH_BLOCK
-        {N, N, O}, // SLIDING
-        {N, N, O}, // LAUNCHING
-        {N, N, N}, // HOISTING
-        {N, N, O}, // USE
-        {N, N, N}, // FIDGET
-        {N, N, &wemble::DeathFall_Exit}, // DEATH_WATER
+        {O, O, O},                                                                          // NULL
+        {&wemble::Idle_Enter, &wemble::Idle_Advance, &wemble::Idle_Exit},                   // IDLE
+        {&wemble::Fly_Enter, &wemble::Fly_Advance, O},                                      // FLY
+        {&wemble::Run_Enter, &wemble::Run_Advance, &wemble::Run_Exit},                      // RUN
+        {&wemble::Sneak_Enter, &wemble::Sneak_Advance, O},                                  // SNEAK
+        {&wemble::Jump_Enter, &wemble::Jump_Advance, &wemble::Jump_Exit},                   // JUMP
+        {&wemble::Fall_Enter, &wemble::Fall_Advance, &wemble::Fall_Exit},                   // FALL
+        {&wemble::Land_Enter, &wemble::Land_Advance, O},                                    // LAND
+        {&wemble::CrouchSlide_Enter, &wemble::CrouchSlide_Advance, O},                      // CROUCH_SLIDE
+        {&wemble::ClimbWall_Enter, &wemble::ClimbWall_Advance, &wemble::ClimbWall_Exit},    // CLIMB_WALL
+        {&wemble::WallPullup_Enter, &wemble::WallPullup_Advance, &wemble::WallPullup_Exit}, // WALL_PULLUP
+        {N, &wemble::Unbuilt_Advance, N},                                                   // EDGE_MOUNT
+        {N, &wemble::Unbuilt_Advance, N},                                                   // EDGE_GRAB
+        {N, &wemble::Unbuilt_Advance, N},                                                   // EDGE_PULLUP
+        {N, &wemble::Unbuilt_Advance, O},                                                   // EDGE_DROP_OFF
+        {&wemble::PoleJump_Enter, &wemble::PoleJump_Advance, &wemble::PoleJump_Exit},       // POLEJUMP
+        {N, &wemble::Unbuilt_Advance, N},                                                   // CHAIN_ATTACK
+        {N, &wemble::Unbuilt_Advance, O},                                                   // TARG_IDLE
+        {N, &wemble::Unbuilt_Advance, O},                                                   // TARG_RUN
+        {N, &wemble::Unbuilt_Advance, O},                                                   // TARG_JUMP
+        {N, &wemble::Unbuilt_Advance, N},                                                   // STONE_ATTACK
+        {&wemble::FirstPerson_Enter, &wemble::FirstPerson_Advance, &wemble::FirstPerson_Exit}, // FIRST_PERSON_LOOK
+        {N, &wemble::Unbuilt_Advance, O},                                                   // TARG_STRAFEATTACK
+        {N, &wemble::Unbuilt_Advance, N},                                                   // FORWARD_INAIR_ATTACK
+        {N, &wemble::Unbuilt_Advance, O},                                                   // BACKWARD_BLOCK
+        {&wemble::Knockback_Enter, &wemble::Knockback_Advance, O},                          // KNOCKBACK
+        {&wemble::Death_Enter, &wemble::Death_Advance, &wemble::Death_Exit},                // DEATH
+        {&wemble::DeathFall_Enter, &wemble::DeathFall_Advance, &wemble::DeathFall_Exit},    // DEATH_FALL
+        {&wemble::ClimbLadder_Enter, &wemble::ClimbLadder_Advance, &wemble::ClimbLadder_Exit}, // CLIMB_LADDER
+        {&wemble::LadderPullup_Enter, &wemble::LadderPullup_Advance, &wemble::LadderPullup_Exit}, // LADDER_PULLUP
+        {&wemble::CartRide_Enter, &wemble::CartRide_Advance, &wemble::CartRide_Exit},       // MINE_CART_RIDE
+        {&wemble::CartRide_Enter, &wemble::CartRide_Advance, &wemble::CartRide_Exit},       // MINE_CART_SWING
+        {&wemble::Listen_Enter, O, O},                                                      // CONVERSATION_LISTEN
+        {&wemble::Talk_Enter, O, &wemble::Talk_Exit},                                       // CONVERSATION_TALK
+        {&wemble::Cinematic_Enter, &wemble::Cinematic_Advance, O},                          // CINEMATIC
+        {N, &wemble::Unbuilt_Advance, N},                                                   // ROPE_CLIMB
+        {&wemble::Knockback_Enter, &wemble::Knockback_Advance, O},                          // BLOCKED
+        {N, &wemble::Unbuilt_Advance, N},                                                   // PUSH_BLOCK
+        {&wemble::Sliding_Enter, &wemble::Sliding_Advance, O},                              // SLIDING
+        {&wemble::Launching_Enter, &wemble::Launching_Advance, O},                          // LAUNCHING
+        {N, &wemble::Unbuilt_Advance, N},                                                   // HOISTING
+        {N, &wemble::Unbuilt_Advance, O},                                                   // USE
+        {&wemble::Fidget_Enter, &wemble::Fidget_Advance, &wemble::Fidget_Exit},             // FIDGET
+        {&wemble::DeathWater_Enter, &wemble::DeathWater_Advance, &wemble::DeathFall_Exit},  // DEATH_WATER
     };
     static const state_handlers s_None = {O, O, O};
     if (State < 0 || State >= STATE_COUNT)
         return s_None;
     return s_Table[State];
+}
+
+const wemble::state_handlers& wemble::Handlers(s32 State) const
+{
+    static const state_handlers s_Neutral = {nullptr, nullptr, nullptr};
+    return m_bNeutralStates ? s_Neutral : GetStateHandlers(State);
+}
+
+// States whose behaviours belong to features not in this build (combat,
+// edges, ladders, ropes, push boxes, hoisting, use) hand the player back to
+// the ground or the air after a moment, so a request never strands it.
+void wemble::Unbuilt_Advance()
+{
+    if (m_fStateTime < 0.25f)
+        return;
+    vector3 G;
+    plane Plane;
+    const qbool bGround = FindGroundBelow(&G, &Plane) && GetPosition().y - G.y < 30.0f;
+    WEMBLE_CHANGE_STATE(this, bGround ? STATE_IDLE : STATE_FALL);
 }
 
 void wemble::State_ChangeTo(s32 State, const char* pFile, s32 Line)
@@ -128,26 +145,6 @@ void wemble::State_ChangeTo(s32 State, const char* pFile, s32 Line)
     m_NextStateFile = pFile;
     m_NextStateLine = Line;
     m_bReenterState = 0;
-}
-
-void wemble::ValidateMotion()
-{
-    // Keep the motion vectors finite and within the speed limits.
-    auto Limit = [](vector3& v, f32 Max) {
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-        {
-            v = vector3(0.0f, 0.0f, 0.0f);
-            return;
-        }
-        f32 L = v.Length();
-        if (L > Max)
-            v *= Max / L;
-    };
-    const f32 Max = m_pTuning ? m_pTuning->m_fMaxSpeedDefault * 4.0f : 4800.0f;
-    Limit(m_vVelocity, Max);
-    Limit(m_vMoveVelocity, Max);
-    Limit(m_vStateVelocity, Max);
-    Limit(m_vImpulse, Max);
 }
 
 void wemble::State_Update()
@@ -160,7 +157,7 @@ void wemble::State_Update()
     {
         if (m_NextState != m_CurrentState || m_bReenterState)
         {
-            if (state_fn Exit = GetStateHandlers(m_CurrentState).Exit)
+            if (state_fn Exit = Handlers(m_CurrentState).Exit)
                 (this->*Exit)();
             ValidateMotion();
 
@@ -181,7 +178,7 @@ void wemble::State_Update()
             m_fMoveSpeedScale = m_fMoveScaleXZ = m_fMoveScaleY = 1.0f;
             m_fTurnSpeed = 100000.0f;
 
-            if (state_fn Enter = GetStateHandlers(m_CurrentState).Enter)
+            if (state_fn Enter = Handlers(m_CurrentState).Enter)
                 (this->*Enter)();
             ValidateMotion();
             m_fStateTime = 0.0f;
@@ -189,7 +186,7 @@ void wemble::State_Update()
         }
 
         m_fStateTime += m_fDeltaTime;
-        if (state_fn Advance = GetStateHandlers(m_CurrentState).Advance)
+        if (state_fn Advance = Handlers(m_CurrentState).Advance)
             (this->*Advance)();
         if (m_pAdvanceHook)
             m_pAdvanceHook(this);

@@ -7,11 +7,14 @@
 #include "Support/Objects/Wemble/WembleInput.h"
 #include "Support/Objects/Character/Character.h"
 #include "Support/Objects/Wemble/Wemble.h"
+#include "Support/Objects/Wemble/WembleSounds.h"
 #include "Support/Objects/Wemble/WembleStates.h"
+#include "Support/Objects/Wemble/WembleWorld.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_matrix.h"
 
 #include <string>
+#include <vector>
 
 constexpr s32 WEMBLE_TYPE = 18;
 constexpr u32 WEMBLE_ATTR = 0x04000262;
@@ -99,7 +102,59 @@ struct wemble_tuning
     f32 m_fEdgeShimmyStick = 0.383f;
     f32 m_fCarrySpeedMin = 50.0f;
     f32 m_fCarrySpeedMax = 125.0f;
+    f32 m_fAirSpeedMax = 350.0f;
 };
+
+// Navigation states (the layer that moves the body each step).
+enum wemble_nav_state : s32
+{
+    NAV_NONE = 0,
+    NAV_GROUND = 2,
+    NAV_FALL = 3,
+    NAV_CLIMB_WALL = 4,
+    NAV_LADDER = 5,
+    NAV_FLY = 6,
+    NAV_EDGE_GRAB = 7,
+    NAV_EDGE_MOUNT = 8,
+    NAV_ROPE = 9,
+    NAV_ROOT_MOTION = 10,
+    NAV_PULLUP = 11,
+    NAV_CINEMATIC = 12,
+    NAV_SLIDE = 13,
+    NAV_LAUNCH = 14,
+    NAV_POLEJUMP = 15,
+    NAV_LADDER_PULLUP = 16,
+    NAV_LADDER_MOUNT = 17,
+    NAV_JUMP = 18,
+    NAV_COUNT
+};
+
+// Debug switches of the tuning record (the overlay items they enable).
+enum : s32
+{
+    WEMBLE_DEBUG_TEXT = 0,
+    WEMBLE_DEBUG_BOX,
+    WEMBLE_DEBUG_TARGET,
+    WEMBLE_DEBUG_GROUND,
+    WEMBLE_DEBUG_FACING,
+    WEMBLE_DEBUG_CYLINDER,
+    WEMBLE_DEBUG_WALL,
+    WEMBLE_DEBUG_EDGE,
+    WEMBLE_DEBUG_CART,
+    WEMBLE_DEBUG_ROPE,
+    WEMBLE_DEBUG_LIGHTS,
+    WEMBLE_DEBUG_WALLGRAB,
+};
+
+// Level objects that move as platforms carry this attribute bit.
+constexpr u32 WEMBLE_MOVING_PLATFORM_ATTR = 0x200000;
+// Placed objects with this attribute bit are ladders.
+constexpr u32 WEMBLE_LADDER_ATTR = 0x2000;
+// Clips a convex polygon (at most 12 points) to a box; the number of points written to pOut (24 room).
+s32 ClipPolygonToBox(const bbox& Box, const vector3* pPoints, s32 Count, vector3* pOut);
+
+// The player-dead flag: set while a death is in progress (HUD and game screens read it).
+extern s32 g_WemblePlayerDead;
 extern wemble_tuning g_WembleTuning;
 
 class wemble : public CharacterObject
@@ -124,7 +179,7 @@ public:
     //---------------------------------------------------------------- character slots
     qbool IsAlive(qbool bFlag) override;
     f32 GetFacingYaw() override { return m_AnimPlayer.m_Yaw; }
-    f32 GetNoiseLevel() override { return 0.0f; }
+    f32 GetNoiseLevel() override;
     void SetPosition(const vector3& Position) override; // teleport
     std::vector<std::u16string>& GetAnimNameList() override;
     void SetOverrideAnimGroup(const override_anim_request& Request) override; // PlayCinematicAnim
@@ -146,6 +201,114 @@ public:
     s32 GetWeaponPainType() const;
     // True when the ground under the player is found, walkable (or flagged) and the player is not slipping.
     qbool IsOnWalkableGround();
+    void JumpFromGround();
+    void SetSafePoints();
+    void UpdateSafePoints();
+    void UpdateImpulse();
+    void UpdateProps();
+    void UpdateEquip();
+    void UpdateBlink();
+    void UpdateWeaponSelection(qbool bEquipPlaying);
+    void UpdateNearCameraFade();
+    void UpdateRingEffect();
+    void Teleport(const vector3& Position) { SetPosition(Position); }
+
+    //---------------------------------------------------------------- health, pain and death
+    qbool OnPain(guid Source, const vector3* pPosition, f32 Radius, f32 Pain5, f32 Pain6, s32 Pain7, s32 Pain9,
+                 s32 Pain11) override;
+    // The pain call with the player's own argument order.
+    qbool TakePain(guid Source, const vector3* pPosition, s32 Value, f32 Damage, f32 PoisonTick, f32 Force,
+                   s32 PainType);
+    void ModifyHealth(f32 Amount) override { ModifyHealthBy(static_cast<s32>(Amount)); }
+    s32 ModifyHealthBy(s32 Delta);
+    // A hit scored by the player (message 7 of its own attacks): the hit meter grows.
+    void OnHitScored() { m_fHitMeter = m_fHitMeter + 1.0f > 10.0f ? 10.0f : m_fHitMeter + 1.0f; }
+    void UpdatePoison();
+    void ResetPoison();
+    f32 GetHealth() const;
+    f32 GetVigorHealth() const;
+    void Respawn();
+
+    //---------------------------------------------------------------- properties, ring, noise, water, cinema
+    void SetInvisible(qbool bOn, qbool bImmediate);
+    void RefreshInvisibility() { SetInvisibleLook(m_bInvisible); }
+    qbool IsInvisible() const { return m_bInvisible; }
+    qbool IsUnseen() override;
+    qbool IsMakingNoise() const { return m_bMakingNoise || m_NoiseSourceGuid || m_fNoiseTime > 0.0f; }
+    void UpdateNoiseSource();
+    void UpdateFades();
+    void Water_CheckForWater(const s32* pSelected, s32 Count);
+    void OnCinemaControlBegin(s32 Mode, s32 Arg) override;
+    void OnCinemaControlEnd(void* pArg) override;
+    void StartSpeaking(s32 Voice) override;
+    void StopSpeaking() override;
+    void HolsterWeapons();
+    void ReadyGlinder();
+    void ReadyStaff();
+    void EnumerateProperties(prop_enum& List) override;
+    qbool SetProperty(const char* pName, const prop_query& Query) override;
+    qbool GetProperty(prop_query* pOut, const char* pName) override;
+
+    //---------------------------------------------------------------- rendering
+    void Render() override;
+    void RenderDebug() override;
+    void PostRender();
+    void PrepareBones();
+    void PlaceFootprint(const vector3& Position, qbool bLeft);
+
+    //---------------------------------------------------------------- navigation layer and motion helpers
+    void NavState_Update();
+    void SetOnGround(qbool bOn) { m_bOnGround = bOn ? 1 : 0; }
+    qbool IsAnimPlaying(const char* pName);
+    qbool IsAnimFinished();
+    qbool PlayAnim(const char* pName, f32 Blend, qbool bRootMotion = FALSE);
+    f32 AnimNaturalSpeed();
+    s32 GetCurrentAnim() const { return m_AnimPlayer.m_BaseLayer.m_iAnim; }
+    // The root displacement of advancing the animation by the step times m_fMoveSpeedScale.
+    vector3 RootMotionStep(qbool bScaled);
+    qbool FindGroundBelow(vector3* pGround, plane* pPlane);
+    f32 HeightAboveGround(plane* pPlane = nullptr);
+    void TurnTowardsFacing();
+    qbool IsArmed() const { return m_bUsingGlinder || m_bUsingStaff || m_bUsingStone; }
+    qbool IsMeleeArmed() const { return m_bUsingGlinder || m_bUsingStaff; }
+    qbool IsStoneReady() const;
+    qbool IsOnGoldPile();
+    qbool StandOnDeathCheck();
+    void Nav_Ground();
+    void Nav_Fall(qbool bJump);
+    void Nav_Slide();
+    void Nav_Fly();
+    void Nav_Cinematic();
+    void Nav_PoleJump();
+    void Nav_Launch();
+    void Nav_Pullup();
+    void Nav_ClimbWall();
+
+    //---------------------------------------------------------------- wall probe, ledge probe, pull-up room
+    qbool ProbeWall(const vector3& Position, f32 Yaw, f32 Reach, f32 Spread, plane* pPlane, vector3* pPoint);
+    qbool ProbeLedgeAhead(const vector3& Position, f32 Yaw, qbool bWallMode, vector3* pOut, f32* pYaw);
+    qbool HasPullUpRoom();
+
+    //---------------------------------------------------------------- moving platforms
+    void Platform_Attach(guid Guid);
+    void Platform_Detach();
+    void Platform_CheckForPlatform();
+    void Platform_CatchUpWithPlatform();
+    void Platform_CollideWithPlatforms(const guid* pSelected, s32 Count);
+    void Platform_SaveTakeoff();
+    void Platform_UpdateTakeoffVelocity();
+
+    //---------------------------------------------------------------- ladders
+    void Ladder_Update(const guid* pSelected, s32 Count);
+    qbool AnalyseLadder(); // FALSE when the object's triangles do not make a ladder
+    qbool CanGrabLadder();
+    void Nav_Ladder(qbool bMount);
+    void Nav_LadderPullup();
+
+    //---------------------------------------------------------------- camera information
+    // The camera's view of the player: state, steering, targets and platform motion.
+    void GetCameraInfo(s32* pState, qbool* pPCSteering, qbool* pLockedOn, s32* pTargetIndex, vector3* pPlatformMove,
+                       f32* pPlatformYaw);
 
     //---------------------------------------------------------------- the logic state machine
     void State_ChangeTo(s32 State, const char* pFile, s32 Line);
@@ -247,7 +410,7 @@ public:
     s32 m_bUnderCinemaControl = 0;
 
     // Input and level rules.
-    wemble_input m_Input;
+    wemble_input m_Input{};
     s32 m_bInputEnabled = 1;
     s32 m_bLevelWithholdsGlinder = 0, m_bLevelWithholdsRing = 0;
 
@@ -258,11 +421,147 @@ public:
     s32 m_LoopBreaks = 0;
     // Called after every advance handler (tests and debug tools drive requests through it).
     void (*m_pAdvanceHook)(wemble* pPlayer) = nullptr;
+    // Runs the machine with no state behaviours (tests of the machine itself).
+    s32 m_bNeutralStates = 0;
+    const state_handlers& Handlers(s32 State) const;
+
+    //---------------------------------------------------------------- added fields of the movement states
+    wemble_sounds m_Sounds;
+    f32 m_fIdleTime = 0.0f, m_fFidgetTime = 0.0f, m_fAirTime = 0.0f, m_fSlideSurfaceTime = 0.0f;
+    s32 m_bCrouchSlideArmed = 0;
+    f32 m_fCrouchSlideTime = 0.0f;
+    s32 m_bHeadTrackAllowed = 1;
+    f32 m_fThrowCooldown = 0.0f;
+    guid m_GoldPileGuid = 0;
+    f32 m_fAirLean = 0.0f, m_fAirLeanB = 0.0f;
+    s32 m_bPolePlantDone = 0, m_bHardLanding = 0;
+    f32 m_fWallGrabBlock = 0.0f;
+    vector3 m_vLaunchTarget = vector3(0.0f, 0.0f, 0.0f), m_vLaunchStart = vector3(0.0f, 0.0f, 0.0f);
+    f32 m_fLaunchDuration = 0.0f, m_fLaunchHeight = 0.0f, m_fLaunchTime = 0.0f;
+    f32 m_fSlipNormalY = 1.0f, m_fSlideSpeedFloor = 0.0f;
+    s32 m_bNavFell = 0;
+    f32 m_fLean = 0.0f;
+    f32 m_fStruggleTimer = 0.0f, m_fDebugKeyTimer = 0.0f;
+    s32 m_WeaponCursor = -1;
+    s32 m_bPostRender = 0;
+    s32 m_bInvulnerableHealth = 0;
+
+    // Water.
+    s32 m_bInWater = 0;
+    f32 m_fWaterDepth = 0.0f, m_fWadeTime = 0.0f, m_fDrownTime = 0.0f, m_fEntryDepth = 0.0f;
+
+    // Wall climbing.
+    plane m_WallPlane;
+    vector3 m_vWallPoint = vector3(0.0f, 0.0f, 0.0f);
+    s32 m_bOnWall = 0, m_bClimbBlocked = 0, m_BlockedClimbAnim = -1;
+
+    // Ladders.
+    guid m_LadderGuid = 0;
+    bbox m_LadderBox;
+    vector3 m_vLadderTop = vector3(0.0f, 0.0f, 0.0f), m_vLadderBottom = vector3(0.0f, 0.0f, 0.0f);
+    plane m_LadderPlane;
+    f32 m_fLadderDownTime = 0.0f;
+    s32 m_bLadderSlideArmed = 0;
+
+    // Fades of the ring (alpha and effect towards their targets).
+    f32 m_fAlphaFrom = 255.0f, m_fAlphaTo = 255.0f, m_fAlphaFade = 0.0f, m_fAlphaFadeTime = 0.0f;
+    f32 m_fEffectFrom = 0.0f, m_fEffectTo = 0.0f, m_fEffectFade = 0.0f, m_fEffectFadeTime = 0.0f;
+
+    // Platform attachment (what the camera follows) and the platform left by a jump.
+    s32 m_bAttachedToPlatform = 0;
+    matrix4 m_PlatformMatrix;
+    s32 m_bTakeoffPlatform = 0;
+    guid m_TakeoffPlatformGuid = 0;
+    matrix4 m_TakeoffPlatformMatrix;
+    guid m_PlatformGuid = 0;
+    vector3 m_vPlatformDelta = vector3(0.0f, 0.0f, 0.0f);
+    f32 m_PlatformYawDelta = 0.0f;
+
+    // Rendering: the shadow decal handle and the bone matrices of the last prepare.
+    s32 m_ShadowDecal = -1;
+    std::vector<matrix4> m_BoneMatrices;
 
 private:
-    // Neutral handlers of the states whose behaviours are not built yet.
+    void SetInvisibleLook(qbool bOn);
+    // Neutral handler of states whose behaviours belong to other features.
     void State_None() {}
-    void DeathFall_Exit() {}
+    void Unbuilt_Advance();
+
+    // Ground states.
+    void Idle_Enter();
+    void Idle_Advance();
+    void Idle_Exit();
+    void Fidget_Enter();
+    void Fidget_Advance();
+    void Fidget_Exit();
+    void Run_Enter();
+    void Run_Advance();
+    void Run_Exit();
+    void Sneak_Enter();
+    void Sneak_Advance();
+    void CrouchSlide_Enter();
+    void CrouchSlide_Advance();
+    void FirstPerson_Enter();
+    void FirstPerson_Advance();
+    void FirstPerson_Exit();
+    // Airborne states.
+    void Jump_Enter();
+    void Jump_Advance();
+    void Jump_Exit();
+    void Fall_Enter();
+    void Fall_Advance();
+    void Fall_Exit();
+    void Land_Enter();
+    void Land_Advance();
+    void PoleJump_Enter();
+    void PoleJump_Advance();
+    void PoleJump_Exit();
+    void Launching_Enter();
+    void Launching_Advance();
+    void AirTrack();
+    f32 AirClearance(plane* pPlane);
+    qbool AirStrikeAndGrabs(f32 Clearance, qbool bJump);
+    void AirSteer(qbool bJump);
+    void FallDamage(f32* pFraction);
+    // Special states.
+    void Death_Enter();
+    void Death_Advance();
+    void Death_Exit();
+    void DeathFall_Enter();
+    void DeathFall_Advance();
+    void DeathFall_Exit();
+    void DeathWater_Enter();
+    void DeathWater_Advance();
+    void CartRide_Enter();
+    void CartRide_Advance();
+    void CartRide_Exit();
+    void Listen_Enter();
+    void Talk_Enter();
+    void Talk_Exit();
+    void Cinematic_Enter();
+    void Cinematic_Advance();
+    void Fly_Enter();
+    void Fly_Advance();
+    // Sliding.
+    void Sliding_Enter();
+    void Sliding_Advance();
+    // Wall climbing.
+    void ClimbWall_Enter();
+    void ClimbWall_Advance();
+    void ClimbWall_Exit();
+    void WallPullup_Enter();
+    void WallPullup_Advance();
+    void WallPullup_Exit();
+    // Ladders.
+    void ClimbLadder_Enter();
+    void ClimbLadder_Advance();
+    void ClimbLadder_Exit();
+    void LadderPullup_Enter();
+    void LadderPullup_Advance();
+    void LadderPullup_Exit();
+    // Placeholder reactions of the combat states (knock-back and blocked) until combat lands.
+    void Knockback_Enter();
+    void Knockback_Advance();
 };
 
 // The one player, or null.

@@ -215,3 +215,9 @@ void wemble_sounds::Rumble(s32 Pulse, f32 Strength)
         return;
     s_pServices->Feedback(pPulse->Seconds, Strength * pPulse->Factor, 0);
 }
+
+void wemble_sounds::Play(const char* pName)
+{
+    if (pName && pName[0])
+        s_pServices->Play(pName);
+}

@@ -62,6 +62,8 @@ public:
     void StartRingEffect();
     void StopRingEffect(qbool bSilent);
     void Rumble(s32 Pulse, f32 Strength);
+    // Any named sound event (heartbeat, splashes, ready sounds).
+    void Play(const char* pName);
 
     u32 m_RingLoopVoice = 0;
     u32 m_RingOffVoice = 0;

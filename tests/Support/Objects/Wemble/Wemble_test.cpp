@@ -129,6 +129,7 @@ TEST_F(wemble_test, EquipmentByLevelName)
 TEST_F(wemble_test, MovesOutsideTheWorldAreRefused)
 {
     wemble* p = MakePlayer();
+    p->m_bNeutralStates = 1; // the machine alone: no ground here for the states to stand on
     p->Move(vector3(10, 20, 30), FALSE);
     p->m_vSafePoint = vector3(10, 20, 30);
     p->State_Update(); // settles the set-up's request
@@ -166,6 +167,7 @@ TEST_F(wemble_test, InputSwitchOffClearsTheRecord)
 TEST_F(wemble_test, SameStepHandOverAndReentry)
 {
     wemble* p = MakePlayer();
+    p->m_bNeutralStates = 1;
     p->m_fDeltaTime = 0.1f;
     p->State_Update();
     EXPECT_EQ(p->m_CurrentState, STATE_FALL);
@@ -213,6 +215,7 @@ TEST_F(wemble_test, SameStepHandOverAndReentry)
 TEST_F(wemble_test, LoopBreakerDumpsHistoryAndResets)
 {
     wemble* p = MakePlayer();
+    p->m_bNeutralStates = 1;
     p->m_fDeltaTime = 0.05f;
     p->State_Update();
     p->m_vSafePoint = vector3(7, 8, 9);

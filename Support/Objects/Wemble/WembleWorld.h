@@ -1,0 +1,74 @@
+// What the player asks of the game above it: the camera, the HUD fade, the
+// decal manager, the level's rules and the surfaces owned by the world
+// objects. The program installs the real answers at start-up; tests install
+// fakes. Every member may be null: the player then takes the neutral answer
+// given beside it. Main thread only.
+#pragma once
+
+#include "Support/ObjectMgr/guid.h"
+#include "q_color.h"
+#include "q_matrix.h"
+#include "q_types.h"
+#include "q_vector.h"
+
+class object;
+
+struct wemble_world
+{
+    // Camera: the world yaw of a stick angle.
+    f32 (*GetControlYaw)(f32 StickAngle);
+    void (*ResetCamera)();                       // snap behind the player
+    s32 (*GetCameraMode)();                      // neutral 1 (chase)
+    qbool (*GetCameraPosition)(vector3* pOut);   // FALSE: no camera (no near-camera fade)
+    void (*ShakeCamera)(f32 Duration, f32 Amplitude);
+
+    // HUD: the fade level (1 fully faded) and a fade to or from a colour over Seconds.
+    f32 (*GetHudFadeLevel)();
+    void (*StartHudFade)(qbool bToColor, const qcolor& Color, f32 Seconds);
+    void (*SetInvisibleEffect)(f32 Strength);    // the ring's screen effect and the special fog
+
+    // Level and game.
+    qbool (*RespawnAtSafePoint)();               // neutral TRUE
+    void (*RequestRestoreState)();               // reload the last saved state
+    qbool (*IsInvulnerable)();                   // the System Menu switch
+    s32 (*GetChapter)();                         // neutral 1
+    qbool (*IsCinemaRunning)();
+
+    // Surfaces of world objects (walls, rigid instances).
+    qbool (*IsDeathSurface)(object* pGround);            // a wall with its DeathFall flag
+    qbool (*IsClimbable)(guid Object, u32 Key);           // a wall with its CanClimb flag
+    qbool (*ForbidsSlip)(object* pGround);               // ground whose no-slip flag is set
+    qbool (*IsGoldPile)(object* pGround);                // coin piles
+
+    // Effects by name, fired and forgotten at a position.
+    void (*FireEffect)(const char* pName, const vector3& Position);
+
+    // The shadow decal: create (handle or -1), place (centre, size, colour), free.
+    s32 (*CreateDecal)();
+    void (*PlaceDecal)(s32 Handle, const vector3& Centre, f32 Size, const qcolor& Color);
+    void (*FreeDecal)(s32 Handle);
+
+    // Drawing: the skinned body with its bone matrices, a camera-facing halo
+    // sprite, and a line of the debug overlay at a text column and row.
+    void (*DrawBody)(object* pPlayer, const matrix4* pBones, s32 nBones, u8 Alpha, const qcolor& Color);
+    void (*DrawHaloSprite)(const vector3& Position, f32 Size, const qcolor& Color);
+    void (*DebugText)(s32 Column, s32 Row, const char* pText);
+};
+
+void wembleworld_Set(const wemble_world* pWorld); // null restores the neutral answers
+const wemble_world& wembleworld_Get();
+
+// Neutral-aware calls (each takes the null member's neutral answer).
+// Without a camera: keyboard angles are world yaws, stick angles (forward at pi/2) turn by -pi/2.
+f32 wembleworld_ControlYaw(f32 StickAngle, qbool bKeyboard);
+f32 wembleworld_HudFadeLevel();
+void wembleworld_StartHudFade(qbool bToColor, const qcolor& Color, f32 Seconds);
+qbool wembleworld_RespawnAtSafePoint();
+qbool wembleworld_IsInvulnerable();
+s32 wembleworld_Chapter();
+qbool wembleworld_IsCinemaRunning();
+qbool wembleworld_IsDeathSurface(object* pGround);
+qbool wembleworld_IsClimbable(guid Object, u32 Key);
+qbool wembleworld_ForbidsSlip(object* pGround);
+qbool wembleworld_IsGoldPile(object* pGround);
+void wembleworld_FireEffect(const char* pName, const vector3& Position);

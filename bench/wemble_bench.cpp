@@ -1,0 +1,244 @@
+// One player step in a sample course: the collision test room with a steep
+// slope, a block, water and the character kit's animations, the player
+// running a circuit (turning, running, jumping now and then) through its
+// whole per-step update: input, interaction checks, the logic and
+// navigation states with their ground, wall and ledge probes, animation and
+// the safe points. The reference in the same run is one collide-and-slide
+// move of the player's cylinder per step along the same path. Prints
+// microseconds per step (target under 200) and the ratio.
+#include "bench_ratio.h"
+
+#include "Support/Animation/AnimDecompress.h"
+#include "Support/CollisionMgr/CollMesh.h"
+#include "Support/CollisionMgr/CollisionMgr.h"
+#include "Support/CollisionMgr/PolyCache.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Water/Water.h"
+#include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/SpatialDBase/SpatialDBase.h"
+#include "anim_kit_player.h"
+#include "collmesh_writer.h"
+#include "q_file.h"
+#include "q_reader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr s32 WBN_GEOM_TYPE = 67;
+constexpr s32 WBN_WATER_TYPE = 38;
+constexpr s32 WBN_STEPS = 300; // ten seconds of play per iteration
+constexpr f32 WBN_DT = 1.0f / 30.0f;
+
+class wbn_geom : public object
+{
+public:
+    collmesh* m_pMesh = nullptr;
+    void CheckCollision() override
+    {
+        g_CollisionMgr.StartApply(GetGuid());
+        g_CollisionMgr.ApplyCollMesh(m_pMesh);
+        g_CollisionMgr.EndApply();
+    }
+    void GatherTriangles() override
+    {
+        matrix4 L2W;
+        L2W.Identity();
+        m_pMesh->GatherTriangles(L2W, GetGuid());
+    }
+    const bbox& GetLocalBBox() override { return m_pMesh->GetBBox(); }
+};
+object_desc s_WbnGeomDesc(WBN_GEOM_TYPE, "BenchCourseGeom", obj_CreateInstance<wbn_geom>, 0x1001, sizeof(wbn_geom),
+                          FALSE);
+
+class wbn_water : public water
+{
+public:
+    void SetBox(const bbox& Box) { m_LocalBBox = Box; }
+};
+object_desc s_WbnWaterDesc(WBN_WATER_TYPE, "Water", obj_CreateInstance<wbn_water>, 0x0, sizeof(wbn_water), FALSE);
+
+// A quad of two triangles, nine floats each, facing N.
+void wbn_Quad(std::vector<float>& T, const vector3& a, const vector3& b, const vector3& c, const vector3& d)
+{
+    for (const vector3* v : {&a, &b, &c, &a, &c, &d})
+    {
+        T.push_back(v->x);
+        T.push_back(v->y);
+        T.push_back(v->z);
+    }
+}
+
+struct wbn_course
+{
+    std::vector<std::unique_ptr<collmesh>> Meshes;
+    std::filesystem::path Dir;
+    wemble* p = nullptr;
+    std::vector<vector3> Path;
+
+    void AddMesh(const std::vector<float>& Tris)
+    {
+        std::vector<uint8_t> Raw = collmesh_Write(collmesh_RawImage(Tris, 1));
+        qreader In(Raw.data(), Raw.size());
+        std::unique_ptr<collmesh> Mesh(new collmesh);
+        if (!Mesh->Load(In, "bench"))
+            return;
+        guid g = g_ObjMgr.CreateObject(WBN_GEOM_TYPE, 0);
+        wbn_geom* q = static_cast<wbn_geom*>(g_ObjMgr.LockObjectEvenIfDeactivated(g));
+        q->m_pMesh = Mesh.get();
+        q->Move(vector3(0, 0, 0), TRUE);
+        Meshes.push_back(std::move(Mesh));
+    }
+
+    wbn_course()
+    {
+        q_FileInit();
+        g_ObjMgr.Kill();
+        g_ObjMgr.Init();
+        g_SpatialDBase.Init(2400, 3200, 2000, 2000, 600, 600, 360000);
+        g_PolyCache.Init();
+        guid_Init();
+        // The player's animations in a scratch resource root.
+        Dir = std::filesystem::temp_directory_path() / "dumkin_wemble_bench";
+        std::filesystem::create_directories(Dir / "wemble");
+        animw_group G;
+        animkit_PlayerSet(G);
+        std::vector<u8> Bytes;
+        std::string Error;
+        animw_Write(G, Bytes, Error, nullptr);
+        std::ofstream(Dir / "wemble" / "wemblepcanims.charanim", std::ios::binary)
+            .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+        g_RscMgr.Init();
+        g_RscMgr.SetRootPath(Dir.string().c_str(), 0);
+        g_WembleInventory.Reset();
+
+        // The room, a steep slope, a block.
+        AddMesh(collmesh_TestRoom());
+        std::vector<float> T;
+        wbn_Quad(T, {700, 0, 700}, {900, 0, 700}, {900, 300, 900}, {700, 300, 900});
+        AddMesh(T);
+        T.clear();
+        wbn_Quad(T, {450, 120, 450}, {550, 120, 450}, {550, 120, 550}, {450, 120, 550});
+        wbn_Quad(T, {450, 0, 450}, {450, 120, 450}, {550, 120, 450}, {550, 0, 450});
+        AddMesh(T);
+        guid w = g_ObjMgr.CreateObject(WBN_WATER_TYPE, 0);
+        bbox Pool;
+        Pool.Min = vector3(150, -100, 700);
+        Pool.Max = vector3(350, 40, 900);
+        static_cast<wbn_water*>(g_ObjMgr.LockObject(w))->SetBox(Pool);
+        g_ObjMgr.LockObject(w)->Move(vector3(0, 0, 0), TRUE);
+
+        g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID);
+        p = g_pWemble;
+        Reset();
+        for (s32 i = 0; i < 60; i++)
+            p->OnAdvanceLogic(WBN_DT);
+        Reset();
+        // The reference path: where the player went in one iteration.
+        for (s32 s = 0; s < WBN_STEPS; s++)
+        {
+            Drive(s);
+            p->OnAdvanceLogic(WBN_DT);
+            Path.push_back(p->GetPosition());
+        }
+    }
+    ~wbn_course()
+    {
+        g_ObjMgr.Kill();
+        g_SpatialDBase.Kill();
+        g_PolyCache.Init();
+        g_RscMgr.Kill();
+        std::error_code Ec;
+        std::filesystem::remove_all(Dir, Ec);
+    }
+    void Reset()
+    {
+        p->SetPosition(vector3(200, 2, 200));
+        p->SetYaw(0.0f);
+        p->SetSafePoints();
+        p->m_bInputEnabled = 0;
+        g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("Health"), g_WembleInventory.GetMaxHealth());
+        WEMBLE_CHANGE_STATE(p, STATE_IDLE);
+    }
+    // The scripted stick: a slow circle at full run, a jump every two seconds.
+    void Drive(s32 Step)
+    {
+        wemble_input& In = p->m_Input;
+        const f32 t = static_cast<f32>(Step) * WBN_DT;
+        In.KeyboardMove = 0;
+        In.MoveMagnitude = 1.0f;
+        In.MoveAngle = 1.5707964f + t * 0.6f;
+        In.MoveX = std::cos(In.MoveAngle);
+        In.MoveY = std::sin(In.MoveAngle);
+        In.JumpPressed = (Step % 60) == 30 ? 1 : 0;
+        In.JumpHeld = In.JumpPressed;
+    }
+};
+
+wbn_course& wbn_Course()
+{
+    static wbn_course s_Course;
+    return s_Course;
+}
+
+void BM_WembleStep(benchmark::State& State)
+{
+    wbn_course& C = wbn_Course();
+    for (auto _ : State)
+    {
+        State.PauseTiming();
+        C.Reset();
+        State.ResumeTiming();
+        for (s32 s = 0; s < WBN_STEPS; s++)
+        {
+            C.Drive(s);
+            C.p->OnAdvanceLogic(WBN_DT);
+        }
+    }
+}
+BENCHMARK(BM_WembleStep)->Unit(benchmark::kMillisecond);
+
+// One collide-and-slide move of the player's cylinder per step along the same path.
+void BM_WembleOneMove(benchmark::State& State)
+{
+    wbn_course& C = wbn_Course();
+    for (auto _ : State)
+    {
+        State.PauseTiming();
+        C.Reset();
+        State.ResumeTiming();
+        vector3 Pos = C.p->GetPosition();
+        for (s32 s = 0; s < WBN_STEPS; s++)
+        {
+            vector3 At = Pos;
+            C.p->HandleMove(At, C.Path[s] - Pos, 0.0f, 0.7071068f, 0, TRUE, TRUE);
+            Pos = C.Path[s];
+        }
+        benchmark::DoNotOptimize(Pos);
+    }
+}
+BENCHMARK(BM_WembleOneMove)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    wbn_course& C = wbn_Course();
+    std::printf("player course: %zu meshes, %d steps an iteration, ends in %s\n", C.Meshes.size(), WBN_STEPS,
+                wemble::GetStateName(C.p->m_CurrentState));
+    bench_ratio_reporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    double Steps = Reporter.Time("BM_WembleStep"), Ratio = 0.0;
+    if (Steps > 0.0)
+        std::printf("\nPlayer step: %.2f microseconds per step (target under 200)\n", Steps * 1000.0 / WBN_STEPS);
+    if (Reporter.Ratio("BM_WembleStep", "BM_WembleOneMove", Ratio))
+        std::printf("A step costs %.2f collide-and-slide moves\n", Ratio);
+    benchmark::Shutdown();
+    return 0;
+}
