@@ -4,6 +4,8 @@
 #include "Support/CameraMgr/CameraMgr.h"
 #include "Support/CameraMgr/CameraObjects.h"
 #include "Support/Dialogs/FrontEnd.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Wall/Wall.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/UI/Hud.h"
 
@@ -28,11 +30,26 @@ void camplayer_Fade(qbool bToColor, const qcolor& Color, f32 Seconds)
 }
 s32 camplayer_Chapter() { return g_FrontEndMgr.GetCurrentChapter(); }
 
+// The walls' own flags: DeathFall kills what lands on it, CanClimb takes the player.
+qbool camplayer_WallFlag(object* p, u16 Bit)
+{
+    return (p && p->GetType() == WALL_TYPE_ID && (static_cast<wall*>(p)->GetFlags() & Bit)) ? TRUE : FALSE;
+}
+qbool camplayer_DeathSurface(object* pGround) { return camplayer_WallFlag(pGround, WALL_DEATH_FALL); }
+qbool camplayer_Climbable(guid Object, u32) { return camplayer_WallFlag(g_ObjMgr.LockObject(Object), WALL_CAN_CLIMB); }
+qbool camplayer_GoldPile(object* pGround) { return pGround && pGround->IsGoldPile() ? TRUE : FALSE; }
+void camplayer_FireEffect(const char* pName, const vector3& Position)
+{
+    const radian3 Rotation(0, 0, 0);
+    const vector3 Scale(1, 1, 1);
+    obj_FireEffect(pName, &Position, &Rotation, &Scale);
+}
+
 const wemble_world s_CamPlayerWorld = {
     camplayer_ControlYaw, camplayer_ResetCamera, camplayer_Mode, camplayer_Position, camplayer_Shake,
     camplayer_FadeLevel,  camplayer_Fade,        nullptr,        nullptr,           nullptr,
-    nullptr,              camplayer_Chapter,     nullptr,        nullptr,           nullptr,
-    nullptr,              nullptr,               nullptr,        nullptr,           nullptr,
+    nullptr,              camplayer_Chapter,     nullptr,        camplayer_DeathSurface, camplayer_Climbable,
+    nullptr,              camplayer_GoldPile,    camplayer_FireEffect, nullptr,      nullptr,
     nullptr,              nullptr,               nullptr,        nullptr,
 };
 

@@ -281,6 +281,7 @@ struct obj_water_hooks
     // Point, velocity (cm/s), alpha 0..255, start and end size (cm), life (s).
     void (*MakeSplash)(object* pWater, const vector3& Point, const vector3& Velocity, s32 Alpha, f32 StartSize,
                        f32 EndSize, f32 Life);
+    void (*GetRandomPoint)(object* pWater, vector3& Out); // uniformly in the whole box
 };
 void obj_SetWaterHooks(const obj_water_hooks* pHooks); // null: no water
 const obj_water_hooks* obj_GetWaterHooks();

@@ -86,6 +86,14 @@ s32 weather_env::GetWaterNear(const bbox& Box, object** pOut, s32 Max)
 
 vector3 weather_env::GetRandomWaterPoint(object* pWater)
 {
+    // A real water answers through the object base's water hooks.
+    const obj_water_hooks* pHooks = obj_GetWaterHooks();
+    if (pHooks && pHooks->GetRandomPoint && pWater->GetType() == OBJECT_TYPE_WATER)
+    {
+        vector3 P;
+        pHooks->GetRandomPoint(pWater, P);
+        return P;
+    }
     const bbox& Local = pWater->GetLocalBBox();
     const vector3 Centre = (Local.Min + Local.Max) * 0.5f;
     const vector3 Half = (Local.Max - Local.Min) * 0.5f;
@@ -98,6 +106,12 @@ vector3 weather_env::GetRandomWaterPoint(object* pWater)
 void weather_env::MakeWaterSplash(object* pWater, const vector3& Point, const vector3& Velocity, u8 Alpha,
                                   f32 StartSize, f32 EndSize, f32 LifeTime)
 {
+    const obj_water_hooks* pHooks = obj_GetWaterHooks();
+    if (pHooks && pWater->GetType() == OBJECT_TYPE_WATER)
+    {
+        pHooks->MakeSplash(pWater, Point, Velocity, Alpha, StartSize, EndSize, LifeTime);
+        return;
+    }
     // Still water: its surface is the top of its world box.
     const vector3 P(Point.x, pWater->GetBBox().Max.y + WEATHER_SURFACE_RAISE, Point.z);
     g_WaterSplashMgr.AddSplash(P, Velocity, LifeTime, Alpha, StartSize, EndSize, pWater->GetGuid());

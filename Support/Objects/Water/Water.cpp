@@ -42,7 +42,8 @@ void water_HookSplash(object* p, const vector3& P, const vector3& V, s32 Alpha, 
 {
     static_cast<water*>(p)->MakeSplash(P, V, Alpha, Start, End, Life);
 }
-const obj_water_hooks s_WaterHooks = {water_HookInWater, water_HookDepth, water_HookSplash};
+void water_HookRandomPoint(object* p, vector3& Out) { static_cast<water*>(p)->GetRandomPoint(Out); }
+const obj_water_hooks s_WaterHooks = {water_HookInWater, water_HookDepth, water_HookSplash, water_HookRandomPoint};
 
 // Installed while the water type is linked in.
 struct water_hook_installer

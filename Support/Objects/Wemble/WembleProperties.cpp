@@ -7,7 +7,6 @@
 #include "Support/Animation/AnimGroup.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
-#include "Support/Objects/Water/Water.h"
 #include "q_debug.h"
 #include "q_plus.h"
 
@@ -178,17 +177,18 @@ void wemble::Water_CheckForWater(const s32* pSelected, s32 Count)
     m_bInWater = 0;
     m_fWaterDepth = 0.0f;
     const vector3 P = GetPosition();
-    for (s32 i = 0; i < Count; i++)
+    // Water sits above the character library: it is asked through the object base's water hooks.
+    const obj_water_hooks* pHooks = obj_GetWaterHooks();
+    for (s32 i = 0; i < Count && pHooks; i++)
     {
         object* pObj = g_ObjMgr.GetObjectBySlot(pSelected[i], TRUE);
         if (!pObj || pObj->GetType() != 38)
             continue;
-        water* pWater = static_cast<water*>(pObj);
-        if (!pWater->IsPointInWater(P))
+        if (!pHooks->IsPointInWater(pObj, P))
             continue;
         m_bInWater = 1;
         m_fWetFeetTime = m_pTuning->m_fFootprintTime;
-        m_fWaterDepth = pWater->GetDepth(P);
+        m_fWaterDepth = pHooks->GetDepth(pObj, P);
         // The bed below the surface: the entry depth.
         const vector3 Surface(P.x, P.y + m_fWaterDepth, P.z);
         const vector3 Bed = Surface - vector3(0.0f, 200.0f, 0.0f);

@@ -8,7 +8,6 @@
 #include "Support/Animation/AnimGroup.h"
 #include "Support/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Water/Water.h"
 #include "Support/SelSet/selset.h"
 #include "q_context.h"
 #include "q_debug.h"

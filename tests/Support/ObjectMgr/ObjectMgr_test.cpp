@@ -538,7 +538,7 @@ OBJECT_DESC(s_ObjTestWaterDesc, 38, "Water", objtest_water, 0x40008, TRUE);
 static qbool objtest_InWater(object* p, const vector3& P) { return p->GetBBox().Contains(P); }
 static f32 objtest_Depth(object* p, const vector3& P) { return p->GetBBox().Contains(P) ? p->GetBBox().Max.y - P.y : 0.0f; }
 static void objtest_Splash(object*, const vector3&, const vector3&, s32, f32, f32, f32) {}
-static const obj_water_hooks s_ObjTestWaterHooks = {objtest_InWater, objtest_Depth, objtest_Splash};
+static const obj_water_hooks s_ObjTestWaterHooks = {objtest_InWater, objtest_Depth, objtest_Splash, nullptr};
 
 TEST_F(obj_mgr_test, MoversFindTheWaterTheyAreIn)
 {

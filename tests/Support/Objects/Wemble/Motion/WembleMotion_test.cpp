@@ -14,7 +14,6 @@ OBJECT_DESC(s_WMotionGeomDesc, WHARN_GEOM_TYPE, "RigidInstance", wharn_geom, CAM
 OBJECT_DESC(s_WMotionMeshDesc, CMSCENE_TYPE, "WMotionMesh", cmscene_geom, CMSCENE_ATTR | 0x1, FALSE);
 OBJECT_DESC(s_WMotionPlatformDesc, WHARN_PLATFORM_TYPE, "Internal", wharn_platform, 0x1 | WEMBLE_MOVING_PLATFORM_ATTR,
             TRUE);
-OBJECT_DESC(s_WMotionWaterDesc, WHARN_WATER_TYPE, "Water", wharn_water, 0x0, FALSE);
 
 static const vector3 WMOT_START(300.0f, 60.0f, 300.0f);
 

@@ -27,7 +27,6 @@
 #include <vector>
 
 constexpr s32 WHARN_GEOM_TYPE = 5;
-constexpr s32 WHARN_WATER_TYPE = 38;
 constexpr u32 WHARN_SLIDE = 0x04; // the surface flag of slide surfaces
 constexpr u32 WHARN_DEADLY = 0x10;
 
@@ -101,11 +100,6 @@ public:
     }
 };
 
-class wharn_water : public water
-{
-public:
-    void SetBox(const bbox& Box) { m_LocalBBox = Box; }
-};
 
 // The camera sees the real player; the HUD fade runs at the rate it is given and holds at 1.
 class wharn_env : public camharness_env
@@ -302,12 +296,15 @@ public:
         q->Move(At, TRUE);
         return q;
     }
-    wharn_water* Water(const bbox& Box)
+    // A real water filling the box: its surface at the box's top.
+    water* Water(const bbox& Box)
     {
-        guid g = g_ObjMgr.CreateObject(WHARN_WATER_TYPE, 0);
-        wharn_water* w = static_cast<wharn_water*>(g_ObjMgr.LockObject(g));
-        w->SetBox(Box);
-        w->Move(vector3(0, 0, 0), TRUE);
+        water* w = static_cast<water*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(WATER_TYPE_ID, 0)));
+        w->SetPlacement(Box.GetCenter(), (Box.Max - Box.Min) * 0.5f, radian3(0, 0, 0));
+        for (f32& h : w->m_Heights)
+            h = Box.Max.y - Box.Min.y;
+        w->m_CurHeight = w->m_DesiredHeight = w->m_Heights[0];
+        w->Rebuild();
         return w;
     }
 
