@@ -85,7 +85,9 @@ bool levelfix_WriteExport(const std::string& Path, const level_fixture_layer& L)
             for (const level_fixture_field& F : O.Fields)
             {
                 const char Letter = F.Text.empty() ? 'd' : F.Text.back();
-                if (F.Floats.size() == 3)
+                if (F.Ints.size() == 4)
+                    Out.AddField(F.Text.c_str(), F.Ints[0], F.Ints[1], F.Ints[2], F.Ints[3]);
+                else if (F.Floats.size() == 3)
                     Out.AddField(F.Text.c_str(), F.Floats[0], F.Floats[1], F.Floats[2]);
                 else if (F.Floats.size() == 6)
                     Out.AddField(F.Text.c_str(), F.Floats[0], F.Floats[1], F.Floats[2], F.Floats[3], F.Floats[4],
@@ -104,7 +106,12 @@ bool levelfix_WriteExport(const std::string& Path, const level_fixture_layer& L)
                 for (const std::vector<level_fixture_field>& Record : Table.Records)
                 {
                     for (const level_fixture_field& F : Record)
-                        Out.AddField(F.Text.c_str(), F.Int);
+                    {
+                        if (F.Ints.size() == 4)
+                            Out.AddField(F.Text.c_str(), F.Ints[0], F.Ints[1], F.Ints[2], F.Ints[3]);
+                        else
+                            Out.AddField(F.Text.c_str(), F.Int);
+                    }
                     Out.AddEndLine();
                 }
             }

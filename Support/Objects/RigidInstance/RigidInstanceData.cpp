@@ -260,12 +260,16 @@ void rigid_instance::OnImport(bin_in& In)
     if (AnimDataAvailable())
         SetCurrAnim(0);
 
-    RemoveFromSpatialDBase();
-    if (bBox)
+    if (!bBox)
     {
-        m_WorldBBox = Box;
-        m_LocalBBox.Set(Box.Min - m_Position, Box.Max - m_Position);
+        // Without a stored box the bounds come from the geometry.
+        UpdateL2W();
+        UpdateBBoxAndMove();
+        return;
     }
+    RemoveFromSpatialDBase();
+    m_WorldBBox = Box;
+    m_LocalBBox.Set(Box.Min - m_Position, Box.Max - m_Position);
     UpdateSpatialDBase();
 }
 
