@@ -139,8 +139,9 @@ uint32_t room_Checker(int x, int y, int)
 
 uint32_t room_WallGradient(int, int y, int Size)
 {
+    // Green-grey, darker towards the floor: green leads, so a probe tells walls from crates and floor.
     const int t = 255 * y / (Size - 1);
-    const int r = 200 - t / 3, g = 150 - t / 4, b = 100 - t / 5;
+    const int r = 90 - t / 8, g = 150 - t / 6, b = 110 - t / 8;
     return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
 }
 
