@@ -498,3 +498,54 @@ TEST_F(rigid_test, SkyFollowsTheEyeByItsOffsetScale)
         EXPECT_FLOAT_EQ(P.z, R.Expected.z);
     }
 }
+
+TEST_F(rigid_test, JsonFormPlacesObjectsAndRefusesUnknownKeys)
+{
+    PutBox("crate.rgeom");
+    const char* pText = R"({"objects": [
+      {"type": "PlaySurface", "guid": "00001002_00000001",
+       "keys": {"Resource": "crate.rgeom", "BBox": [-50, -50, -50, 50, 50, 50], "Surface Type": "Stone"},
+       "Flags": [0, 0, 3, 3]},
+      {"type": "RigidInstance", "guid": 4097,
+       "keys": {"GeometryResource": "crate.rgeom", "Pos": [0, 30, 0], "Orient": [0, 90, 0],
+                "Scale": [1, 1, 1], "Ambient": [60, 61, 62, 255], "Destructible": 1}}]})";
+    level_fixture_layer Layer;
+    std::string Error;
+    ASSERT_TRUE(level_World1FromJson(nlohmann::ordered_json::parse(pText), Layer, Error)) << Error;
+    ASSERT_EQ(Layer.Objects.size(), 2u);
+    level_fixture L;
+    Layer.Name = "Json";
+    L.Layers = {Layer};
+    ASSERT_TRUE(level_FixtureWrite(L, m_Dir.Path(), Error)) << Error;
+    const std::vector<guid> G = ImportFile(m_Dir.File("Json.export"));
+    ASSERT_EQ(G.size(), 2u);
+    EXPECT_EQ(Get<special_surfaces>(G[0])->GetSurfaceFlags(2), 3u);
+    EXPECT_EQ(Get<special_surfaces>(G[0])->GetSurfaceType(), 1);
+    rigid_instance* p = Get<rigid_instance>(G[1]);
+    EXPECT_EQ(G[1], 4097u);
+    EXPECT_TRUE(p->IsDestructible());
+    EXPECT_EQ(p->GetMinLightColor().B, 62);
+    EXPECT_NEAR(p->GetRotation().Yaw, Q_PI * 0.5f, 1e-5f);
+    EXPECT_EQ(p->GetPosition().y, 30.0f);
+
+    struct row
+    {
+        const char* pName;
+        const char* pJson;
+    };
+    const row Bad[] = {
+        {"unknown key", R"({"objects": [{"type": "RigidInstance", "keys": {"Bogus": 1}}]})"},
+        {"wrong count", R"({"objects": [{"type": "RigidInstance", "keys": {"Pos": [1, 2]}}]})"},
+        {"unknown type", R"({"objects": [{"type": "Teapot"}]})"},
+        {"table on a plant", R"({"objects": [{"type": "Plant", "Flags": [1]}]})"},
+        {"short colour", R"({"objects": [{"type": "RigidInstance", "Color": [[1, 2, 3]]}]})"},
+    };
+    for (const row& R : Bad)
+    {
+        SCOPED_TRACE(R.pName);
+        level_fixture_layer Out;
+        std::string Why;
+        EXPECT_FALSE(level_World1FromJson(nlohmann::ordered_json::parse(R.pJson), Out, Why));
+        EXPECT_FALSE(Why.empty());
+    }
+}
