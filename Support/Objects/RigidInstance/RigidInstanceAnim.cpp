@@ -485,16 +485,18 @@ void rigid_instance::SetDestroyed(qbool bDestroyed, qbool bWithEffects)
         R.Target = m_Position + (m_Position - PlayerPos) * 0.5f;
         pickup_SpawnPickup(R);
     }
-    const char* pGeom = "";
-    const char* pAnim = "";
+    // The names are copied out of the resource table (bounded) before new handles are bound.
+    char Geom[RSC_NAME_SIZE] = "";
+    char Anim[RSC_NAME_SIZE] = "";
     if (m_pDestruct && g_RscMgr.IsInitialised())
     {
         const char* g = m_pDestruct->hGeom.IsNone() ? nullptr : g_RscMgr.GetRHandleName(&m_pDestruct->hGeom);
         const char* a = m_pDestruct->hAnim.IsNone() ? nullptr : g_RscMgr.GetRHandleName(&m_pDestruct->hAnim);
-        pGeom = g ? g : "";
-        pAnim = a ? a : "";
+        q_strncpy(Geom, g ? g : "", RSC_NAME_SIZE);
+        q_strncpy(Anim, a ? a : "", RSC_NAME_SIZE);
+        Geom[RSC_NAME_SIZE - 1] = Anim[RSC_NAME_SIZE - 1] = 0;
     }
-    SpawnPiece(m_Position, m_Orientation, m_Scale, pGeom, pAnim, 0, m_MinLightColor, TRUE, TRUE, 0);
+    SpawnPiece(m_Position, m_Orientation, m_Scale, Geom, Anim, 0, m_MinLightColor, TRUE, TRUE, 0);
 }
 
 guid rigid_instance::SpawnPiece(const vector3& Position, const radian3& Orientation, const vector3& Scale,
@@ -560,9 +562,12 @@ void rigid_instance::Wiggle()
     if (!pAnim || !pAnim[0])
         return;
     const char* pGeom = m_pPlant->hGeom.IsNone() ? nullptr : g_RscMgr.GetRHandleName(&m_pPlant->hGeom);
+    char Geom[RSC_NAME_SIZE], Anim[RSC_NAME_SIZE];
+    q_strncpy(Geom, pGeom ? pGeom : "", RSC_NAME_SIZE);
+    q_strncpy(Anim, pAnim, RSC_NAME_SIZE);
+    Geom[RSC_NAME_SIZE - 1] = Anim[RSC_NAME_SIZE - 1] = 0;
     SetHidden(TRUE);
-    SpawnPiece(m_Position, m_Orientation, m_Scale, pGeom ? pGeom : "", pAnim, 0, m_MinLightColor, FALSE, FALSE,
-               m_Guid);
+    SpawnPiece(m_Position, m_Orientation, m_Scale, Geom, Anim, 0, m_MinLightColor, FALSE, FALSE, m_Guid);
 }
 
 void rigid_instance::Unhide()

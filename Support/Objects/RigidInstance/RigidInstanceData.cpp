@@ -132,6 +132,8 @@ void rigid_instance::OnImport(bin_in& In)
     bool bBox = false;
     qbool bLOD = FALSE, bLadder = FALSE, bVine = FALSE, bHoist = FALSE, bLeaf = FALSE, bAnimating = TRUE;
     qbool bMoving = FALSE, bEdge = FALSE;
+    qbool bNoCollide = FALSE;
+    bool bNoCollideKey = false;
     {
         qcontext Part("rigid_instance::OnImport--part 0");
         if (!In.GetString("GeometryResource", Geometry, sizeof(Geometry)))
@@ -195,8 +197,7 @@ void rigid_instance::OnImport(bin_in& In)
         }
         if (In.GetBool("PainOnDestroy", b))
             SetInstanceFlag(RIGID_FLAG_PAIN_ON_DESTROY, b);
-        if (In.GetBool("DoesNotCollide", b))
-            SetDoesNotCollide(b, -1);
+        bNoCollideKey = In.GetBool("DoesNotCollide", bNoCollide);
         if (In.GetBool("DoesFloat", b))
             SetInstanceFlag(RIGID_FLAG_FLOATS, b);
         f32 Tweak = 0.0f;
@@ -212,6 +213,10 @@ void rigid_instance::OnImport(bin_in& In)
 
     qcontext Part2("rigid_instance::OnImport--part 2");
     special_surfaces::OnImport(In);
+    // The base import sets the whole object-flag word: "DoesNotCollide" is
+    // applied after it, or it would never take effect.
+    if (bNoCollideKey)
+        SetDoesNotCollide(bNoCollide, -1);
     Setup(Pos, Orient, Scale, Box, Ambient, bLOD, bLadder, bVine, bHoist, bLeaf, bAnimating, bMoving);
 
     char Anim[BININ_STRING_SIZE];

@@ -87,9 +87,12 @@ void play_surface::OnImport(bin_in& In)
     qbool bPriv = FALSE, bFlags = FALSE, bNoCollide = FALSE;
     In.GetBool("HasPrivData", bPriv);
     In.GetBool("HasSurfaceFlags", bFlags);
-    if (In.GetBool("DoesNotCollide", bNoCollide))
-        SetDoesNotCollide(bNoCollide, -1);
+    const bool bNoCollideKey = In.GetBool("DoesNotCollide", bNoCollide);
     special_surfaces::OnImport(In);
+    // The base import sets the whole object-flag word: "DoesNotCollide" is
+    // applied after it, or it would never take effect.
+    if (bNoCollideKey)
+        SetDoesNotCollide(bNoCollide, -1);
     m_LocalBBox = Box;
     object::Move(vector3(0, 0, 0), FALSE);
     InvalidateLighting(TRUE);

@@ -549,3 +549,72 @@ TEST_F(rigid_test, JsonFormPlacesObjectsAndRefusesUnknownKeys)
         EXPECT_FALSE(Why.empty());
     }
 }
+
+TEST_F(rigid_test, WigglePieceReplacesThePlantUntilItsAnimationEnds)
+{
+    PutBox("bush.rgeom", 20.0f);
+    PutSlide("sway.anim", 5, false);
+    level_world1_object O = level_RigidInstance(0xA0, "Bush", "bush.rgeom", {0, 0, 0}, {0, 0, 0}, {1, 1, 1});
+    O.Values.push_back(level_W1("IsPlant", {1}));
+    O.Values.push_back(level_W1Text("PlantGeom", "bush.rgeom"));
+    O.Values.push_back(level_W1Text("PlantAnim", "sway.anim"));
+    level_world1_object Bare = level_RigidInstance(0xA1, "Bare", "bush.rgeom", {200, 0, 0}, {0, 0, 0}, {1, 1, 1});
+    Bare.Values.push_back(level_W1("IsPlant", {1}));
+    const std::vector<guid> G = Import({O, Bare});
+    rigid_instance* p = Get<rigid_instance>(G[0]);
+    ASSERT_TRUE(p->IsPlant());
+    EXPECT_TRUE(p->GetAttrBits() & SURFACE_ATTR_PLANT);
+
+    // A plant without a wiggle animation does nothing.
+    Get<rigid_instance>(G[1])->Wiggle();
+    EXPECT_FALSE(Get<rigid_instance>(G[1])->IsHidden());
+    EXPECT_EQ(CountOfType(RIGID_INSTANCE_TYPE), 2);
+
+    p->Wiggle();
+    EXPECT_TRUE(p->IsHidden());
+    ASSERT_EQ(CountOfType(RIGID_INSTANCE_TYPE), 3);
+    s32 Steps = 0;
+    while (p->IsHidden() && Steps < 30)
+    {
+        g_ObjMgr.AdvanceLogic(RTEST_STEP);
+        Steps++;
+        if (p->IsHidden())
+            EXPECT_EQ(CountOfType(RIGID_INSTANCE_TYPE), 3);
+    }
+    EXPECT_FALSE(p->IsHidden());
+    // Shown again in the step the piece finished, which destroyed the piece.
+    EXPECT_EQ(CountOfType(RIGID_INSTANCE_TYPE), 2);
+    EXPECT_LT(Steps, 10);
+}
+
+TEST_F(rigid_test, ImportedCollisionFlagsFollowTheLevelData)
+{
+    PutBox("box.rgeom");
+    struct row
+    {
+        const char* pName;
+        s32 bVine;
+        s32 NoCollide; // -1: key absent
+        bool bExpectNoCollide;
+    };
+    const row Rows[] = {
+        {"vine, colliding", 1, 0, false},
+        {"vine, key absent", 1, -1, false},
+        {"not colliding", 0, 1, true},
+        {"colliding", 0, 0, false},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        level_world1_object O =
+            level_RigidInstance(0xB0 + (&R - Rows), "Vine", "box.rgeom", {0, 0, 0}, {0, 0, 0}, {1, 1, 1});
+        O.Values.push_back(level_W1("IsVine", {static_cast<f64>(R.bVine)}));
+        if (R.NoCollide >= 0)
+            O.Values.push_back(level_W1("DoesNotCollide", {static_cast<f64>(R.NoCollide)}));
+        const std::vector<guid> G = Import({O});
+        rigid_instance* p = Get<rigid_instance>(G[0]);
+        EXPECT_EQ((p->GetFlagsA() & OBJECT_FLAG_A_NO_COLLIDE) != 0, R.bExpectNoCollide);
+        EXPECT_EQ((p->GetAttrBits() & RIGID_ATTR_VINE) != 0, R.bVine != 0);
+        g_ObjMgr.DestroyObject(G[0]);
+    }
+}
