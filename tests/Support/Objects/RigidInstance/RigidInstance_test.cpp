@@ -19,8 +19,6 @@
 OBJECT_DESC(s_W1TestGlobalsDesc, W1TEST_GLOBALS_TYPE, "Globals", w1test_globals, 0, FALSE);
 OBJECT_DESC(s_W1TestPlayerDesc, W1TEST_PLAYER_TYPE, "Wemble", w1test_player, 0, FALSE);
 
-namespace
-{
 class rigid_test : public w1_world
 {
 protected:
@@ -55,6 +53,8 @@ protected:
     }
 };
 
+namespace
+{
 constexpr f32 RTEST_STEP = 1.0f / 30.0f;
 } // namespace
 
@@ -458,7 +458,9 @@ TEST_F(rigid_test, PropFollowsAScaledBoneMatrixWithTheSameAngles)
         EXPECT_NEAR(p->GetRotation().Pitch, R.Expected.Pitch, 1e-3f);
         EXPECT_NEAR(p->GetRotation().Yaw, R.Expected.Yaw, 1e-3f);
         if (R.Expected.Roll != -1.0f)
+        {
             EXPECT_NEAR(p->GetRotation().Roll, R.Expected.Roll, 1e-3f);
+        }
         EXPECT_EQ(p->GetPosition().y, 8.0f);
         EXPECT_EQ(p->GetSpatialLinkHead(), -1); // out of the spatial database
     }
@@ -579,7 +581,9 @@ TEST_F(rigid_test, WigglePieceReplacesThePlantUntilItsAnimationEnds)
         g_ObjMgr.AdvanceLogic(RTEST_STEP);
         Steps++;
         if (p->IsHidden())
+        {
             EXPECT_EQ(CountOfType(RIGID_INSTANCE_TYPE), 3);
+        }
     }
     EXPECT_FALSE(p->IsHidden());
     // Shown again in the step the piece finished, which destroyed the piece.

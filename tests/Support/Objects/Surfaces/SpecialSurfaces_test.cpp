@@ -9,12 +9,12 @@
 #include "Support/Objects/RigidInstance/world1_test_support.h"
 #include "Support/Objects/Surfaces/PlaySurface.h"
 
-namespace
-{
 class surfaces_test : public w1_world
 {
 };
 
+namespace
+{
 // A play surface of the box with the given face flags.
 level_world1_object surftest_Floor(u64 Guid, const std::vector<s32>& Flags)
 {
