@@ -622,3 +622,37 @@ TEST_F(rigid_test, ImportedCollisionFlagsFollowTheLevelData)
         g_ObjMgr.DestroyObject(G[0]);
     }
 }
+
+TEST_F(rigid_test, PlantPlaceholderKeepsOnlyTheBaseObjectsData)
+{
+    level_world1_object O;
+    O.Type = "Plant";
+    O.Guid = 0xC0;
+    O.Values = {level_W1Text("ObjName", "Fern"), level_W1("ObjectFlags", {1}), level_W1("InitialPos", {5, 6, 7}),
+                level_W1("LocalBoundingBox", {-10, 0, -10, 10, 40, 10})};
+    const std::vector<guid> G = Import({O});
+    ASSERT_EQ(G.size(), 1u);
+    object* p = Get<object>(G[0]);
+    EXPECT_EQ(p->GetType(), PLANT_TYPE);
+    EXPECT_STREQ(p->GetName(), "Fern");
+    EXPECT_EQ(p->GetPosition().z, 7.0f);
+    EXPECT_EQ(p->GetBBox().Max.y, 46.0f);
+    EXPECT_EQ(p->GetAttrBits(), PLANT_ATTR);
+    // Its export is exactly the base object's.
+    const std::string Path = m_Dir.File("Plant.export");
+    {
+        bin_out Out;
+        ASSERT_TRUE(Out.OpenFile(Path.c_str()));
+        Out.AddHeader("Plant", 1);
+        p->OnExport(Out);
+        Out.AddEndLine();
+        Out.Close();
+    }
+    bin_in In;
+    ASSERT_TRUE(In.OpenFile(Path.c_str()));
+    ASSERT_TRUE(In.ReadHeader());
+    ASSERT_TRUE(In.ReadFields());
+    EXPECT_EQ(In.GetFieldCount(), 10);
+    // The keys the level writer knows for a plant are the base object's ten.
+    EXPECT_EQ(level_World1Keys("Plant").size(), 10u);
+}
