@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Support/CollisionMgr/CollisionMgr.h"
+#include "Support/GameLib/LightingMgr.h"
 #include "Support/Objects/Prop/Prop.h"
 #include "Support/Objects/RigidInstance/world1_test_support.h"
 #include "Support/Objects/Surfaces/PlaySurface.h"
@@ -266,4 +267,42 @@ TEST_F(surfaces_test, TruncatedTablesAreRefusedWithoutReadingPastTheFile)
     play_surface* p = Get<play_surface>(G[0]);
     EXPECT_EQ(p->GetFaceFlags(), nullptr);
     EXPECT_EQ(p->GetSurfaceFlags(0), 0u);
+}
+
+TEST_F(surfaces_test, RelightAddsChannelAmbientCappedAndFloorsColourButNotAlpha)
+{
+    PutBox("box.rgeom");
+    const std::vector<guid> G = Import({level_RigidInstance(0x800, "Lit", "box.rgeom", {0, 0, 0}, {0, 0, 0}, {1, 1, 1})});
+    rigid_instance* p = Get<rigid_instance>(G[0]);
+    const qcolor OldAmbient = g_LightingMgr.GetChannelAmbient(0);
+    g_LightingMgr.SetChannelAmbient(qcolor(200, 100, 50, 255), 0);
+    p->SetMinLightColor(qcolor(120, 120, 120, 0));
+
+    // Only pending (not dirty) and the countdown not run out: nothing happens.
+    p->ClearLightingDirty();
+    p->InvalidateLighting(FALSE);
+    p->SetRelightCountdown(5);
+    p->SetLightColor(qcolor(1, 2, 3, 4));
+    p->UpdateLighting(TRUE, FALSE);
+    EXPECT_EQ(p->GetLightColor().R, 1);
+
+    // Dirty: gathered (no lights: 0) + channel ambient, red/green/blue floored by the minimum, alpha not.
+    p->InvalidateLighting(TRUE);
+    p->UpdateLighting(TRUE, FALSE);
+    EXPECT_EQ(p->GetLightColor().R, 200);
+    EXPECT_EQ(p->GetLightColor().G, 120);
+    EXPECT_EQ(p->GetLightColor().B, 120);
+    EXPECT_EQ(p->GetLightColor().A, 255);
+    EXPECT_EQ(p->GetRelightCountdown(), 15);
+    EXPECT_FALSE(p->GetFlagsB() & (OBJECT_FLAG_B_FULL_RELIGHT | OBJECT_FLAG_B_LIGHTING_DIRTY));
+    EXPECT_EQ(p->GetLightCount(), 0);
+
+    // Without the channel ambient only the floor remains; the countdown is at least 10.
+    p->InvalidateLighting(TRUE);
+    p->SetRelightCountdown(-10);
+    p->UpdateLighting(FALSE, FALSE);
+    EXPECT_EQ(p->GetLightColor().R, 120);
+    EXPECT_EQ(p->GetLightColor().A, 0);
+    EXPECT_EQ(p->GetRelightCountdown(), 10);
+    g_LightingMgr.SetChannelAmbient(OldAmbient, 0);
 }
