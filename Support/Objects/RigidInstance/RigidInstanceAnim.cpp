@@ -394,10 +394,13 @@ void rigid_instance::AdvanceFloat()
     if (!p || p->GetType() != RIGID_WATER_TYPE)
         return;
     water* pWater = static_cast<water*>(p);
-    // The surface beneath the instance: its depth at the position above the point.
-    const f32 Depth = pWater->GetDepth(m_Position);
+    // The surface beneath the instance, measured from a point inside the
+    // water's box below it (the water answers depths only for points in it).
+    const vector3 Probe(m_Position.x, pWater->GetBBox().Min.y + 1.0f, m_Position.z);
+    if (!pWater->IsPointInWater(Probe))
+        return;
     vector3 P = m_Position;
-    P.y = m_Position.y + Depth + static_cast<f32>(m_FloatOffset);
+    P.y = Probe.y + pWater->GetDepth(Probe) + static_cast<f32>(m_FloatOffset);
     MoveAndUpdate(P, m_Orientation);
 }
 

@@ -14,6 +14,7 @@
 #include "Support/Objects/Prop/Prop.h"
 #include "Support/Objects/RigidInstance/world1_test_support.h"
 #include "Support/Objects/Skybox/Skybox.h"
+#include "Support/Objects/Water/Water.h"
 #include "Support/Objects/Wemble/Inventory.h"
 
 OBJECT_DESC(s_W1TestGlobalsDesc, W1TEST_GLOBALS_TYPE, "Globals", w1test_globals, 0, FALSE);
@@ -655,4 +656,42 @@ TEST_F(rigid_test, PlantPlaceholderKeepsOnlyTheBaseObjectsData)
     EXPECT_EQ(In.GetFieldCount(), 10);
     // The keys the level writer knows for a plant are the base object's ten.
     EXPECT_EQ(level_World1Keys("Plant").size(), 10u);
+}
+
+OBJECT_DESC(s_W1TestWaterDesc, 38, "Water", water, RIGID_ATTR_WATER, FALSE);
+
+TEST_F(rigid_test, FloatingInstanceRidesTheWaterSurfaceBeneathIt)
+{
+    PutBox("box.rgeom", 20.0f);
+    level_world1_object O = level_RigidInstance(0xD0, "Log", "box.rgeom", {0, 300, 0}, {0, 0, 0}, {1, 1, 1});
+    O.Values.push_back(level_W1("DoesFloat", {1}));
+    O.Values.push_back(level_W1("FloatYTweak", {5}));
+    const std::vector<guid> G = Import({O});
+    rigid_instance* p = Get<rigid_instance>(G[0]);
+    ASSERT_FALSE(p->IsLogicOff());
+
+    // No water: the instance stays and keeps searching.
+    p->OnAdvanceLogic(RTEST_STEP);
+    p->OnAdvanceLogic(RTEST_STEP);
+    EXPECT_EQ(p->GetPosition().y, 300.0f);
+    EXPECT_EQ(p->GetWaterSlot(), -1);
+
+    // A still body from y -500 to 0 below it: the instance floats at 0 + 5.
+    const guid gWater = g_ObjMgr.CreateObject(38, 0);
+    object* pWater = Get<object>(gWater);
+    prop_query Q;
+    Q.SetBBox(bbox(vector3(-400, -500, -400), vector3(400, 0, 400)));
+    ASSERT_TRUE(pWater->SetProperty("LocalBBox", Q));
+    p->OnAdvanceLogic(RTEST_STEP);
+    EXPECT_EQ(p->GetWaterSlot(), pWater->GetSlot());
+    EXPECT_EQ(p->GetPosition().y, 5.0f);
+    p->OnAdvanceLogic(RTEST_STEP);
+    EXPECT_EQ(p->GetPosition().y, 5.0f); // no drift
+    EXPECT_NEAR(p->GetBBox().Min.y, -15.0f, 1.0f);
+
+    // The water deactivated: the instance stays where it is.
+    pWater->OnObjectDeactivate();
+    p->MoveAndUpdate(vector3(0, 50, 0), p->GetRotation());
+    p->OnAdvanceLogic(RTEST_STEP);
+    EXPECT_EQ(p->GetPosition().y, 50.0f);
 }
