@@ -177,6 +177,14 @@ TEST_F(rigid_test, AnimatedGeometryWithoutAnimationDrawsOnlyItsLabel)
     EXPECT_NEAR(pRI->m_pMatrices[0].m[0], 2.0f, 1e-6f);
     EXPECT_TRUE(pRI->m_Flags & RI_FLAG_OWN_TRANSFORM);
     EXPECT_NE(pRI->m_pSubMeshMask, nullptr);
+    EXPECT_EQ(pRI->GetLastTaskCount(), 6); // one task per face part of the box
+    EXPECT_EQ(pRI->m_Colour.R, p->GetLightColor().R);
+    // Its only sub-mesh hidden: nothing queued.
+    g_RigidRIPoolMgr.BeginFrame();
+    p->ShowSubMesh(0, TRUE);
+    p->Render();
+    EXPECT_EQ(p->GetRenderInstance()->GetLastTaskCount(), 0);
+    p->ShowSubMesh(0, FALSE);
     // Hidden: nothing drawn.
     g_RigidRIPoolMgr.BeginFrame();
     p->SetHidden(TRUE);
@@ -694,4 +702,53 @@ TEST_F(rigid_test, FloatingInstanceRidesTheWaterSurfaceBeneathIt)
     p->MoveAndUpdate(vector3(0, 50, 0), p->GetRotation());
     p->OnAdvanceLogic(RTEST_STEP);
     EXPECT_EQ(p->GetPosition().y, 50.0f);
+}
+
+namespace
+{
+struct w1test_swoosh_log
+{
+    s32 Added = 0;
+    std::vector<std::pair<vector3, vector3>> Points;
+};
+w1test_swoosh_log& w1test_Swoosh()
+{
+    static w1test_swoosh_log s_Log;
+    return s_Log;
+}
+s32 w1test_AddSwoosh(s32, f32, u32, const char*, f32, f32, s32) { return ++w1test_Swoosh().Added; }
+void w1test_AddPoint(s32, const vector3& A, const vector3& B) { w1test_Swoosh().Points.push_back({A, B}); }
+void w1test_RemoveSwoosh(s32) {}
+} // namespace
+
+TEST_F(rigid_test, PropTrailRunsFromTheOriginToTheFarFaceOfTheLongestAxis)
+{
+    const float Min[3] = {-5, -10, -2}, Max[3] = {5, 80, 2}; // a blade along +y
+    PutBytes("sword.rgeom", tool_GeomWrite(tool_GeomBox(Min, Max, "blade.qbmp")));
+    const prop_swoosh_services Services = {w1test_AddSwoosh, w1test_AddPoint, w1test_RemoveSwoosh};
+    prop_SetSwooshServices(&Services);
+    w1test_Swoosh() = w1test_swoosh_log();
+    const guid g = g_ObjMgr.CreateObject(PROP_TYPE, 0);
+    prop* p = Get<prop>(g);
+    p->SetGeometryName("sword.rgeom");
+    matrix4 M;
+    rigid_instance::BuildPlacement(&M, radian3(0, 0, 0), vector3(1, 1, 1), vector3(100, 0, 0));
+    p->PropSetL2W(M);
+    g_RigidRIPoolMgr.BeginFrame();
+    p->EnableSwoosh(TRUE);
+    p->Render(); // enabled, none started: no point
+    EXPECT_TRUE(w1test_Swoosh().Points.empty());
+    p->StartSwoosh(16, 0.5f, 0xFFFFFFFFu, "trail.qbmp");
+    EXPECT_EQ(p->GetSwoosh(), 1);
+    p->Render();
+    ASSERT_EQ(w1test_Swoosh().Points.size(), 1u);
+    EXPECT_NEAR(w1test_Swoosh().Points[0].first.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(w1test_Swoosh().Points[0].second.y, 80.0f, 1.0f);
+    EXPECT_NEAR(w1test_Swoosh().Points[0].second.x, 100.0f, 1e-3f);
+    p->EnableSwoosh(FALSE);
+    p->Render();
+    EXPECT_EQ(w1test_Swoosh().Points.size(), 1u);
+    g_ObjMgr.DestroyObject(g);
+    prop_SetSwooshServices(nullptr);
+    g_RigidRIPoolMgr.Kill();
 }
