@@ -3,6 +3,7 @@
 // line-of-sight correction) while a player walks through a level of 50,000
 // collision triangles, against the same step with camera collision off (the
 // free-move flag) as the reference. Prints microseconds per step.
+#include "bench_level.h"
 #include "bench_ratio.h"
 
 #include "Support/CameraMgr/CameraMgr.h"
@@ -30,26 +31,6 @@ constexpr s32 CAMB_TRIANGLES = 50000;
 constexpr s32 CAMB_TYPE = 67;
 constexpr f32 CAMB_DT = 1.0f / 30.0f;
 
-class camb_geom : public object
-{
-public:
-    collmesh* m_pMesh = nullptr;
-    void CheckCollision() override
-    {
-        g_CollisionMgr.StartApply(GetGuid());
-        g_CollisionMgr.ApplyCollMesh(m_pMesh);
-        g_CollisionMgr.EndApply();
-    }
-    void GatherTriangles() override
-    {
-        matrix4 L2W;
-        L2W.Identity();
-        m_pMesh->GatherTriangles(L2W, GetGuid());
-    }
-    const bbox& GetLocalBBox() override { return m_pMesh->GetBBox(); }
-};
-object_desc s_CambGeomDesc(CAMB_TYPE, "BenchCamGeom", obj_CreateInstance<camb_geom>, 0x1000, sizeof(camb_geom), FALSE);
-
 class camb_player : public object
 {
 public:
@@ -72,7 +53,7 @@ public:
 
 struct camb_level
 {
-    std::vector<std::unique_ptr<collmesh>> Meshes;
+    bench_collision_level Level;
     std::vector<vector3> Path;
     camb_env Env;
     s32 Triangles = 0;
@@ -81,28 +62,12 @@ struct camb_level
     camb_level()
     {
         q_DebugMsgMute(TRUE);
-        g_ObjMgr.Kill();
-        g_ObjMgr.Init();
-        g_SpatialDBase.Init(2400, 3200, 2000, 2000, 600, 600, 360000);
-        g_PolyCache.Init();
-        guid_Init();
-        for (const std::vector<float>& Tris : collmesh_TestLevel(CAMB_TRIANGLES, 7))
-        {
-            std::vector<uint8_t> Raw = collmesh_Write(collmesh_RawImage(Tris, 1));
-            qreader In(Raw.data(), Raw.size());
-            std::unique_ptr<collmesh> Mesh(new collmesh);
-            if (!Mesh->Load(In, "bench"))
-                continue;
-            camb_geom* p = static_cast<camb_geom*>(g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(CAMB_TYPE, 0)));
-            p->m_pMesh = Mesh.get();
+        Level.Build(CAMB_TRIANGLES, 7, CAMB_TYPE, 0x1000);
+        for (bench_level_geom* p : Level.Objects)
             p->SetCameraCollision(TRUE);
-            p->Move(vector3(0, 0, 0), TRUE);
-            Triangles += Mesh->GetTriCount();
-            Meshes.push_back(std::move(Mesh));
-        }
+        Triangles = Level.Triangles;
         // The player wanders over the level at running speed, 15 units a step.
-        const s32 Side = static_cast<s32>(std::ceil(std::sqrt(static_cast<double>(Meshes.size()))));
-        const f32 Extent = 1000.0f * Side;
+        const f32 Extent = Level.Extent;
         qrandom R(3);
         vector3 At(Extent * 0.5f, 40.0f, Extent * 0.5f);
         f32 Heading = 0.0f;
@@ -167,7 +132,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     camb_level& L = camb_Level();
-    std::printf("%zu meshes, %d triangles\n", L.Meshes.size(), L.Triangles);
+    std::printf("%zu meshes, %d triangles\n", L.Level.Meshes.size(), L.Triangles);
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const double With = Reporter.Time("BM_CameraChaseStep"), Without = Reporter.Time("BM_CameraChaseStepNoCollision");

@@ -4,6 +4,7 @@
 // CharacterObject::HandleMove (up to five sweeps, slides, step-over), against
 // the reference of one plain cylinder sweep per step in the same run. Prints
 // microseconds per move and how many sweeps' worth of time a move costs.
+#include "bench_level.h"
 #include "bench_ratio.h"
 
 #include "Support/CollisionMgr/CollMesh.h"
@@ -29,28 +30,6 @@ constexpr s32 CHB_STEPS = 100;
 constexpr s32 CHB_MOVES = CHB_CHARACTERS * CHB_STEPS;
 constexpr s32 CHB_GEOM_TYPE = 67;
 
-class chb_geom : public object
-{
-public:
-    collmesh* m_pMesh = nullptr;
-    void CheckCollision() override
-    {
-        g_CollisionMgr.StartApply(GetGuid());
-        g_CollisionMgr.ApplyCollMesh(m_pMesh);
-        g_CollisionMgr.EndApply();
-    }
-    void GatherTriangles() override
-    {
-        matrix4 L2W;
-        L2W.Identity();
-        m_pMesh->GatherTriangles(L2W, GetGuid());
-    }
-    const bbox& GetLocalBBox() override { return m_pMesh->GetBBox(); }
-};
-// Level geometry: answers the move and ground masks (bit 0) and is cached (0x1000).
-object_desc s_ChbGeomDesc(CHB_GEOM_TYPE, "BenchCharGeom", obj_CreateInstance<chb_geom>, 0x1001, sizeof(chb_geom),
-                          FALSE);
-
 class chb_character : public CharacterObject
 {
 public:
@@ -72,7 +51,7 @@ object_desc s_ChbCharDesc(CHARACTER_NPC_TYPE, "BenchCharacter", obj_CreateInstan
 
 struct chb_level
 {
-    std::vector<std::unique_ptr<collmesh>> Meshes;
+    bench_collision_level Level;
     std::vector<chb_character*> Characters;
     std::vector<vector3> Starts;
     std::vector<vector3> Steps; // CHB_STEPS per character
@@ -80,27 +59,10 @@ struct chb_level
 
     chb_level()
     {
-        g_ObjMgr.Kill();
-        g_ObjMgr.Init();
-        g_SpatialDBase.Init(2400, 3200, 2000, 2000, 600, 600, 360000);
-        g_PolyCache.Init();
-        guid_Init();
-        for (const std::vector<float>& Tris : collmesh_TestLevel(CHB_TRIANGLES, 7))
-        {
-            std::vector<uint8_t> Raw = collmesh_Write(collmesh_RawImage(Tris, 1));
-            qreader In(Raw.data(), Raw.size());
-            std::unique_ptr<collmesh> Mesh(new collmesh);
-            if (!Mesh->Load(In, "bench"))
-                continue;
-            guid g = g_ObjMgr.CreateObject(CHB_GEOM_TYPE, 0);
-            chb_geom* p = static_cast<chb_geom*>(g_ObjMgr.LockObjectEvenIfDeactivated(g));
-            p->m_pMesh = Mesh.get();
-            p->Move(vector3(0, 0, 0), TRUE);
-            Triangles += Mesh->GetTriCount();
-            Meshes.push_back(std::move(Mesh));
-        }
-        const s32 Side = static_cast<s32>(std::ceil(std::sqrt(static_cast<double>(Meshes.size()))));
-        const f32 Extent = 1000.0f * Side;
+        // Level geometry: answers the move and ground masks (bit 0) and is cached (0x1000).
+        Level.Build(CHB_TRIANGLES, 7, CHB_GEOM_TYPE, 0x1001);
+        Triangles = Level.Triangles;
+        const f32 Extent = Level.Extent;
         qrandom R(11);
         for (s32 c = 0; c < CHB_CHARACTERS; c++)
         {
@@ -119,12 +81,6 @@ struct chb_level
                 Steps.push_back(vector3(std::sin(Heading) * Step, -10.0f, std::cos(Heading) * Step));
             }
         }
-    }
-    ~chb_level()
-    {
-        g_ObjMgr.Kill();
-        g_SpatialDBase.Kill();
-        g_PolyCache.Init();
     }
     void Reset()
     {
@@ -193,7 +149,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     chb_level& L = chb_Level();
-    std::printf("%zu meshes, %d triangles, %d characters x %d moves\n", L.Meshes.size(), L.Triangles, CHB_CHARACTERS,
+    std::printf("%zu meshes, %d triangles, %d characters x %d moves\n", L.Level.Meshes.size(), L.Triangles, CHB_CHARACTERS,
                 CHB_STEPS);
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);

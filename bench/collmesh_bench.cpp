@@ -7,6 +7,7 @@
 // with the mesh's own worker, the cache against the brute force with the
 // cache's workers. Prints sweeps per second and the speed-up over brute force;
 // the cache twice: as the walks find it (cells built on the way) and warm.
+#include "bench_level.h"
 #include "bench_ratio.h"
 
 #include "Support/CollisionMgr/CollMesh.h"
@@ -35,26 +36,6 @@ constexpr f32 CMB_HEIGHT = 180.0f;
 constexpr f32 CMB_RADIUS = 40.0f;
 constexpr s32 CMB_TYPE = 67;
 
-class cmb_geom : public object
-{
-public:
-    collmesh* m_pMesh = nullptr;
-    void CheckCollision() override
-    {
-        g_CollisionMgr.StartApply(GetGuid());
-        g_CollisionMgr.ApplyCollMesh(m_pMesh);
-        g_CollisionMgr.EndApply();
-    }
-    void GatherTriangles() override
-    {
-        matrix4 L2W;
-        L2W.Identity();
-        m_pMesh->GatherTriangles(L2W, GetGuid());
-    }
-    const bbox& GetLocalBBox() override { return m_pMesh->GetBBox(); }
-};
-object_desc s_CmbGeomDesc(CMB_TYPE, "BenchCollGeom", obj_CreateInstance<cmb_geom>, 0x1000, sizeof(cmb_geom), FALSE);
-
 struct cmb_sweep
 {
     vector3 Start, End;
@@ -62,7 +43,7 @@ struct cmb_sweep
 
 struct cmb_level
 {
-    std::vector<std::unique_ptr<collmesh>> Meshes;
+    bench_collision_level Level;
     std::vector<vector3> World; // every triangle, three vertices each
     std::vector<cmb_sweep> Sweeps;
     s32 Triangles = 0;
@@ -72,35 +53,18 @@ struct cmb_level
 
     cmb_level()
     {
-        g_ObjMgr.Kill();
-        g_ObjMgr.Init();
-        g_SpatialDBase.Init(2400, 3200, 2000, 2000, 600, 600, 360000);
-        g_PolyCache.Init();
-        guid_Init();
-        for (const std::vector<float>& Tris : collmesh_TestLevel(CMB_TRIANGLES, 7))
-        {
-            std::vector<uint8_t> Raw = collmesh_Write(collmesh_RawImage(Tris, 1));
-            qreader In(Raw.data(), Raw.size());
-            std::unique_ptr<collmesh> Mesh(new collmesh);
-            if (!Mesh->Load(In, "bench"))
-                continue;
-            guid g = g_ObjMgr.CreateObject(CMB_TYPE, 0);
-            cmb_geom* p = static_cast<cmb_geom*>(g_ObjMgr.LockObjectEvenIfDeactivated(g));
-            p->m_pMesh = Mesh.get();
-            p->Move(vector3(0, 0, 0), TRUE);
+        Level.Build(CMB_TRIANGLES, 7, CMB_TYPE, 0x1000);
+        Triangles = Level.Triangles;
+        for (const std::unique_ptr<collmesh>& Mesh : Level.Meshes)
             for (s32 t = 0; t < Mesh->GetTriCount(); t++)
             {
                 vector3 V[3];
                 Mesh->GetTriVertsAndBBox(t, V, nullptr);
                 World.insert(World.end(), V, V + 3);
             }
-            Triangles += Mesh->GetTriCount();
-            Meshes.push_back(std::move(Mesh));
-        }
         // Walkers: each starts above the ground somewhere in the level and
         // walks a wandering path, 10 to 30 cm a step, falling a little.
-        const s32 Side = static_cast<s32>(std::ceil(std::sqrt(static_cast<double>(Meshes.size()))));
-        const f32 Extent = 1000.0f * Side;
+        const f32 Extent = Level.Extent;
         qrandom R(11);
         for (s32 w = 0; w < CMB_WALKERS; w++)
         {
@@ -117,12 +81,6 @@ struct cmb_level
                     At.y = 60.0f;
             }
         }
-    }
-    ~cmb_level()
-    {
-        g_ObjMgr.Kill();
-        g_SpatialDBase.Kill();
-        g_PolyCache.Init();
     }
 };
 
@@ -291,7 +249,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     cmb_level& L = cmb_Level();
     cmb_CompareAnswers();
-    std::printf("%zu meshes, %d triangles, %d sweeps (%d hit something)\n", L.Meshes.size(), L.Triangles, CMB_SWEEPS,
+    std::printf("%zu meshes, %d triangles, %d sweeps (%d hit something)\n", L.Level.Meshes.size(), L.Triangles, CMB_SWEEPS,
                 L.Hits);
     std::printf("answers that differ from brute force (time beyond 1e-4 or hit/miss): meshes %d, cache %d\n",
                 L.MeshMismatches, L.CacheMismatches);

@@ -1,8 +1,10 @@
 // Effects run time: 20 sprite emitters holding about 1,000 live particles in
 // all, advanced and drawn (through the immediate-mode sprite path to the GL
 // device) once per frame, against a plain loop doing the same closed-form
-// motion and key colouring and writing the same rotated sprite vertices.
-// Reports CPU microseconds per particle for both and their ratio.
+// motion and key colouring and writing the same rotated sprite vertices, and
+// against that loop handing the same triangles to the GL through the minimal
+// direct drawer (so both sides pay the GL driver's own work on this thread).
+// Reports CPU microseconds per particle and the ratios.
 #include "bench_ratio.h"
 
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
+#include "Quendle/Bravik/Linux/lx_reference.h"
 #include "fx_writer.h"
 #include "q_memory.h"
 #include "q_random.h"
@@ -34,6 +37,7 @@ s32 fxbench_NullLoad(const char*, qbitmap** pp)
 struct fxbench_scene
 {
     IDirect3DDevice8* pDev = nullptr;
+    lxgl_reference* pRef = nullptr;
     std::vector<fx_handle> Handles;
     bool bReady = false;
 
@@ -57,6 +61,7 @@ struct fxbench_scene
             eng_ActivateView(0);
             vram_Init();
             draw_Init();
+            pRef = lxgl_CreateReference(320, 240);
         }
         g_FxMgr.SetBitmapCallbacks(fxbench_NullLoad, nullptr);
         tool_fx_record R = tool_FxElement("SPEMITTER", 49, 1e9f);
@@ -123,6 +128,7 @@ struct fxbench_ref
     std::vector<vector3> Start, Vel;
     std::vector<f32> Age, Spin, Angle0;
     std::vector<f32> Out;  // x, y, z, u, v and colour per corner
+    std::vector<lxgl_vertex> Tris; // the same sprites as two screen triangles each, for the GL
     fxbench_ref()
     {
         const s32 n = FXBENCH_EMITTERS * (FXBENCH_SLOTS - 1);
@@ -135,9 +141,10 @@ struct fxbench_ref
             Angle0.push_back(q_frand(0, 6.28f));
         }
         Out.resize(size_t(n) * 4 * 6);
+        Tris.resize(size_t(n) * 6);
     }
 
-    void Frame()
+    void Frame(lxgl_reference* pGL = nullptr)
     {
         const s32 n = static_cast<s32>(Age.size());
         const u32 Colors[3] = {0xFFFFFF80u, 0x80FF4000u, 0x00200000u};
@@ -176,6 +183,21 @@ struct fxbench_ref
                 *o++ = f32(v >> 1);
                 *o++ = cf;
             }
+            if (pGL)
+            {
+                // Pixels of a view 800 units away (160 pixels across 800 units).
+                const f32 k = 160.0f / (800.0f + P.z);
+                lxgl_vertex q[4];
+                for (s32 v = 0; v < 4; v++)
+                    q[v] = {160.0f + (P.x + cx[v]) * k, 120.0f - (P.y + cy[v]) * k, 0.5f, cw};
+                lxgl_vertex* t = &Tris[size_t(i) * 6];
+                t[0] = q[0], t[1] = q[1], t[2] = q[2], t[3] = q[0], t[4] = q[2], t[5] = q[3];
+            }
+        }
+        if (pGL)
+        {
+            lxgl_ReferenceDrawTriangles(pGL, Tris.data(), static_cast<s32>(Tris.size()));
+            lxgl_Flush();
         }
         benchmark::DoNotOptimize(Out.data());
         benchmark::ClobberMemory();
@@ -217,9 +239,26 @@ void BM_fx_reference(benchmark::State& state)
     state.counters["live"] = static_cast<f64>(s_Ref.Age.size());
 }
 
+// The plain loop whose triangles go to the GL through the minimal direct drawer.
+void BM_fx_reference_gl(benchmark::State& state)
+{
+    fxbench_scene& S = fxbench_Scene();
+    if (!S.bReady || !S.pRef)
+    {
+        state.SkipWithError("no OpenGL context (SDL_VIDEODRIVER=offscreen)");
+        return;
+    }
+    static fxbench_ref s_Ref;
+    s_Ref.Frame(S.pRef);
+    for (auto _ : state)
+        s_Ref.Frame(S.pRef);
+    state.counters["live"] = static_cast<f64>(s_Ref.Age.size());
+}
+
 BENCHMARK(BM_fx_engine)->Name("particles/engine")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_fx_engine_advance)->Name("particles/engine_advance_only")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_fx_reference)->Name("particles/plain_loop")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_fx_reference_gl)->Name("particles/plain_loop_direct_gl")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv)
@@ -236,6 +275,11 @@ int main(int argc, char** argv)
     if (e > 0 && r > 0 && Live > 0)
         std::printf("\nCPU us per particle: engine %.4f (%d live), plain loop %.4f (%d); ratio %.2f\n", e / Live, Live,
                     r / RefLive, RefLive, (e / Live) / (r / RefLive));
+    const f64 g = Reporter.Time("particles/plain_loop_direct_gl");
+    if (e > 0 && g > 0 && Live > 0)
+        std::printf("with the GL driver's work on both sides: engine %.4f, plain loop + direct GL %.4f us per particle; "
+                    "ratio %.2f\n",
+                    e / Live, g / RefLive, (e / Live) / (g / RefLive));
     const f64 a = Reporter.Time("particles/engine_advance_only");
     if (a > 0 && r > 0 && Live > 0)
         std::printf("advance only: %.4f us per particle, ratio %.2f\n", a / Live, (a / Live) / (r / RefLive));

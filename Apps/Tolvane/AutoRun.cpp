@@ -9,6 +9,7 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Support/SaveMgr/SaveMgr.h"
+#include "Support/UI/Hud.h"
 #include "q_debug.h"
 #include "q_plus.h"
 #include "q_time.h"
@@ -225,6 +226,9 @@ const char* autorun_GetFrameCapture()
 void autorun_OnFrameCaptured(const char* pPath, bool bWritten)
 {
     printf("dumkin: frame %d %s %s\n", s_Run.RunFrames + 1, bWritten ? "captured to" : "NOT captured to", pPath);
+    char Widgets[160];
+    hud_DescribeWidgets(g_Hud.GetDrawnWidgets(), Widgets, sizeof(Widgets));
+    printf("dumkin: HUD over the captured frame: chapter %d, widgets %s\n", g_FrontEndMgr.GetCurrentChapter(), Widgets);
     fflush(stdout);
 }
 

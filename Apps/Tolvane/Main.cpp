@@ -38,6 +38,7 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/guid.h"
 #include "Support/Objects/Cinema/Cinema.h"
+#include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/OccluderMgr/OccluderMgr.h"
@@ -174,6 +175,7 @@ void InitManagers()
     g_ClutterMgr.Init();
     g_DecalMgr.Init();
     g_FxMgr.SetMaxParticlesPerFrame(1000);
+    g_FxMgr.SetBitmapCallbacks(fx_object_LoadEffectBitmap, fx_object_UnloadEffectBitmap);
     g_CameraMgr.Init();
     g_WaterSplashMgr.Init(1024);
 

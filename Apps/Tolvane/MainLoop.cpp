@@ -346,6 +346,8 @@ void Render()
         Clear = main_GetClearColor(pGlobals);
     eng_SetBackColor(Clear);
 
+    // The save thumbnail is drawn this frame: no new exclamation markers.
+    g_Hud.m_bRenderingThumbnail = g_Main.bCapturePending;
     if (g_App.bBlackOut)
         g_Hud.BlackOutScreen();
     {
@@ -555,6 +557,7 @@ s32 LoadLevel()
 
     object* pGlobals = main_LockGlobals();
     g_Main.pLevel = LevelCreate(pGlobals ? pGlobals->GetName() : nullptr);
+    g_Hud.SetLevel(g_Main.pLevel);
     if (g_Main.pLevel)
         g_Main.pLevel->Init();
 
@@ -665,6 +668,7 @@ void UnloadLevel()
         g_Main.pLevel->Kill();
         delete g_Main.pLevel;
         g_Main.pLevel = nullptr;
+        g_Hud.SetLevel(nullptr);
     }
     g_UIFXMgr.Kill();
     LevelLoader_UnloadManualResources();

@@ -32,8 +32,6 @@ void camera::OnAdvanceLogic(f32 dt)
     CollectBlockingObjectList(dt);
 }
 
-void camera::RenderCustom() { qcontext Scope("camera::RenderCustom"); }
-
 void camera::SetMoveParams(f32 Size, f32 Speed, f32 Accel, f32 Settle, f32 ClipSpeed, f32 FOVSpeed)
 {
     m_Size = Size;

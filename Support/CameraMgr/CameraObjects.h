@@ -5,6 +5,8 @@
 #pragma once
 
 #include "Support/CameraMgr/CameraMgr.h"
+#include "Support/Geometry/RenderInterface.h"
+#include "Support/ObjectMgr/KeyTable.h"
 #include "Support/Objects/Volume/Volume.h"
 #include "q_matrix.h"
 
@@ -22,7 +24,10 @@ public:
     camera();
     ~camera() override;
     void OnAdvanceLogic(f32 dt) override;
+    void Render() override;
+    void RenderDebug() override;
     void RenderCustom() override;
+    void RenderEditorShape() override;
 
     void SetMoveParams(f32 Size, f32 Speed, f32 Accel, f32 Settle, f32 ClipSpeed, f32 FOVSpeed);
     void SetDesired(const vector3& Position, const vector3& LookAt, f32 Roll, f32 FOV, f32 ZNear, f32 ZFar);
@@ -35,6 +40,7 @@ public:
     void FaceLookAt(const vector3& From);
 
     std::vector<guid> m_Blocking; // objects faded because they block the view
+    custom_ri m_RenderInst;       // debug drawing only
     qbool m_bStuck = FALSE, m_bObstructed = FALSE, m_bCollided = FALSE;
     vector3 m_Velocity = vector3(0, 0, 0);
     f32 m_FOV = 0.0f, m_ZFar = 0.0f, m_ZNear = 0.0f;
@@ -72,6 +78,10 @@ public:
     void EnumerateProperties(prop_enum& List) override;
     qbool SetProperty(const char* pName, const prop_query& Query) override;
     qbool GetProperty(prop_query* pOut, const char* pName) override;
+    void Render() override;
+    void RenderDebug() override;
+    void RenderCustom() override;
+    void RenderEditorShape() override;
 
     // Whether the influence takes the object now; dt advances the delay timer.
     qbool Test(guid Guid, f32 dt);
@@ -87,14 +97,11 @@ public:
     f32 m_DelayTime = -1.0f; // logic seconds in the volume; < 0 while the timer is stopped
     guid m_LookAt = 0;
     qbool m_bLastResult = FALSE;
+    custom_ri m_RenderInst; // debug drawing only
 };
 
 // One 14-byte key: quantised position and orientation quaternion (w last).
-struct camera_key
-{
-    s16 Pos[3];
-    s16 Ori[4];
-};
+using camera_key = track_key;
 
 class camera_path : public object
 {
@@ -109,6 +116,10 @@ public:
     qbool SetProperty(const char* pName, const prop_query& Query) override;
     qbool GetProperty(prop_query* pOut, const char* pName) override;
     void OnRotate(const radian3* pRotation) override;
+    void Render() override;
+    void RenderDebug() override;
+    void RenderCustom() override;
+    void RenderEditorShape() override;
 
     matrix4 EvaluateMatrix(f32 t);
     vector3 EvaluatePosition(f32 t) { return EvaluateMatrix(t).GetTranslation(); }
@@ -141,4 +152,5 @@ public:
     vector3 m_LookatOffset = vector3(0, 0, 0);
     qbool m_bLookSpring = FALSE, m_bFromCentre = FALSE;
     matrix4 m_Transform;
+    custom_ri m_RenderInst; // debug drawing only
 };

@@ -25,6 +25,18 @@
 OBJECT_DESC(s_CameraInfluenceDesc, OBJECT_TYPE_CAMERA_INFLUENCE, "CameraInfluence", camera_influence, 0x8, FALSE);
 OBJECT_DESC(s_CameraPathDesc, CAMERA_PATH_TYPE, "CameraPath", camera_path, 0x8, FALSE);
 
+// The editor's choice list of object type names; the index of a choice is its type id.
+static const qarray<qstring>& campath_TypeChoices()
+{
+    static qarray<qstring> s_Names;
+    if (s_Names.GetCount() == 0)
+    {
+        qarray<s32> Ids;
+        g_ObjMgr.GetTypeChoiceList(s_Names, Ids);
+    }
+    return s_Names;
+}
+
 static f32 campath_Clamp01(f32 t) { return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; }
 
 //------------------------------------------------------------------ influence
@@ -316,8 +328,7 @@ quaternion camera_path::GetKeyRotation(s32 Key)
         const f32 Pitch = -q_atan2(d.y, q_sqrt(d.x * d.x + d.z * d.z));
         return campath_Axis(1, Yaw) * campath_Axis(0, Pitch);
     }
-    const camera_key& K = m_pKeys[Key];
-    quaternion q(K.Ori[0] / 32767.0f, K.Ori[1] / 32767.0f, K.Ori[2] / 32767.0f, K.Ori[3] / 32767.0f);
+    quaternion q = keytable_Rotation(m_pKeys[Key]);
     q = campath_Axis(0, m_RotOffset.Pitch) * q;
     q = campath_Axis(1, m_RotOffset.Yaw) * q;
     q = campath_Axis(2, m_RotOffset.Roll) * q;
@@ -405,16 +416,7 @@ void camera_path::OnExport(bin_out& Out)
     Out.AddBool("Interpolate", m_bInterpolate);
     Out.AddBool("Lookspring", m_bLookSpring);
     Out.AddEndLine();
-    Out.AddHeader("Keyframes", m_KeyCount);
-    static const char* const s_Names[7] = {"PosX", "PosY", "PosZ", "OriX", "OriY", "OriZ", "OriW"};
-    for (s32 k = 0; k < m_KeyCount; k++)
-    {
-        const camera_key& K = m_pKeys[k];
-        const s16 Values[7] = {K.Pos[0], K.Pos[1], K.Pos[2], K.Ori[0], K.Ori[1], K.Ori[2], K.Ori[3]};
-        for (s32 v = 0; v < 7; v++)
-            Out.AddS32(s_Names[v], Values[v]);
-        Out.AddEndLine();
-    }
+    keytable_Export(Out, m_pKeys, m_KeyCount);
 }
 
 void camera_path::OnImport(bin_in& In)
@@ -455,7 +457,6 @@ void camera_path::OnImport(bin_in& In)
         q_DebugMsg("camera_path::OnImport: '%s' key count %d outside 0..%d\n", GetName(), Count, CAMERA_PATH_MAX_KEYS);
         return;
     }
-    static const char* const s_Names[7] = {"PosX", "PosY", "PosZ", "OriX", "OriY", "OriZ", "OriW"};
     for (s32 k = 0; k < Count; k++)
     {
         if (!In.ReadFields())
@@ -463,14 +464,8 @@ void camera_path::OnImport(bin_in& In)
             q_DebugMsg("camera_path::OnImport: '%s' key table ends at record %d of %d\n", GetName(), k, Count);
             break;
         }
-        s32 Values[7] = {};
-        for (s32 v = 0; v < 7; v++)
-            In.GetS32(s_Names[v], Values[v]);
-        camera_key& K = m_pKeys[k];
-        for (s32 a = 0; a < 3; a++)
-            K.Pos[a] = static_cast<s16>(Values[a]);
-        for (s32 a = 0; a < 4; a++)
-            K.Ori[a] = static_cast<s16>(Values[3 + a]);
+        if (!keytable_ReadFields(In, m_pKeys[k]))
+            q_DebugMsg("camera_path::OnImport: '%s' key %d has a value outside 16 bits, clamped\n", GetName(), k);
     }
     RebuildTransform();
 }
@@ -493,6 +488,7 @@ void camera_path::EnumerateProperties(prop_enum& List)
     List.AddFloat("Playback Speed", 0, PROP_FLOAT_MIN_NORMAL, PROP_FLOAT_MAX);
     List.AddBool("Interpolate", 0);
     List.AddHeader("Override Lookat", 0, 0);
+    List.AddEnum("Override Lookat\\Type", campath_TypeChoices(), 0);
     List.AddObjectRef("Override Lookat\\Guid", m_LookatType, 0, 0, 0);
     List.AddVector3("Override Lookat\\Offset", 0, vector3(-PROP_FLOAT_MAX, -PROP_FLOAT_MAX, -PROP_FLOAT_MAX),
                     vector3(PROP_FLOAT_MAX, PROP_FLOAT_MAX, PROP_FLOAT_MAX));
@@ -546,8 +542,11 @@ qbool camera_path::SetProperty(const char* pName, const prop_query& Q)
         m_bInterpolate = Q.Data.Bool;
         return TRUE;
     }
-    if (q_strcmp(pName, "Override Lookat\\Type") == 0 && Q.Kind == PROP_TYPE_INT)
+    if (q_strcmp(pName, "Override Lookat\\Type") == 0 && (Q.Kind == PROP_TYPE_ENUM || Q.Kind == PROP_TYPE_INT))
     {
+        // The choice index is the type id; an index outside the list is refused.
+        if (Q.Data.Int < 0 || Q.Data.Int >= campath_TypeChoices().GetCount())
+            return TRUE;
         m_LookatType = Q.Data.Int;
         m_Lookat = 0;
         return TRUE;
@@ -598,7 +597,10 @@ qbool camera_path::GetProperty(prop_query* pOut, const char* pName)
     else if (q_strcmp(pName, "Interpolate") == 0)
         pOut->SetBool(m_bInterpolate);
     else if (q_strcmp(pName, "Override Lookat\\Type") == 0)
+    {
         pOut->SetInt(m_LookatType);
+        pOut->Kind = PROP_TYPE_ENUM;
+    }
     else if (q_strcmp(pName, "Override Lookat\\Guid") == 0)
         pOut->SetGuid(m_Lookat);
     else if (q_strcmp(pName, "Override Lookat\\FromBBoxCenter") == 0)

@@ -26,6 +26,13 @@ class info_overlay
 public:
     void init();
     void Kill();
+
+    // The info message box (subtitles in a box, notices).
+    qbool IsMessageOpen() const;
+    void OpenMessage(const qwchar* pTitle, const qwchar* pText, qbool bDoneButton);
+    void SetMessageDuration(f32 Seconds); // closes by itself after that time
+    void SetMessageText(const qwchar* pText);
+    void CloseMessage();
 };
 extern info_overlay g_InfoOverlay;
 

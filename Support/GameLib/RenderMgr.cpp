@@ -10,7 +10,9 @@
 #include "Support/CollisionMgr/PolyCache.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/GameLib/GameLibMgrs.h"
+#include "Support/Geometry/Geom.h"
 #include "Support/Geometry/MaterialMgr.h"
+#include "Support/Geometry/RigidRI.h"
 #include "Support/Geometry/RenderInterface.h"
 #include "Support/Geometry/RenderTaskMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -121,6 +123,8 @@ render_mgr::~render_mgr() = default;
 void render_mgr::Init()
 {
     m_bInitialised = TRUE;
+    geom_LinkLoaders();
+    rigidri_InstallHooks();
     obj_SetFrameNumberHook(rmgr_FrameNumberHook);
     Clear();
 }

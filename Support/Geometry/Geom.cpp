@@ -17,11 +17,14 @@
 // is refused with one logged line.
 #include "Support/Geometry/Geom.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <string>
 
 #include "Support/Geometry/Material2.h"
 #include "Support/Geometry/MaterialMgr.h"
+#include "Support/Geometry/TreeLeaf.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_context.h"
 #include "q_debug.h"
@@ -84,6 +87,61 @@ geom::geom() : m_Version(GEOM_VERSION), m_HeaderValue(0), m_LevelMask{0, 0, 0, 0
 geom::~geom()
 {
     Release();
+    DropImage();
+}
+
+namespace
+{
+// Recycled image blocks (main thread only), largest last.
+struct geom_image_cache
+{
+    std::vector<std::pair<size_t, u8*>> Blocks;
+    size_t Bytes = 0;
+};
+// Never destroyed: geometries still loaded at exit give their blocks back
+// during static destruction, in any order.
+geom_image_cache& geom_Images()
+{
+    static geom_image_cache* s_pCache = new geom_image_cache;
+    return *s_pCache;
+}
+} // namespace
+
+void geom::SetImage(size_t Size)
+{
+    DropImage();
+    geom_image_cache& C = geom_Images();
+    // The smallest kept block that fits without wasting more than half of it.
+    for (size_t i = 0; i < C.Blocks.size(); ++i)
+        if (C.Blocks[i].first >= Size && C.Blocks[i].first / 2 <= Size)
+        {
+            m_ImageCapacity = C.Blocks[i].first;
+            m_pImage = C.Blocks[i].second;
+            C.Bytes -= m_ImageCapacity;
+            C.Blocks.erase(C.Blocks.begin() + static_cast<std::ptrdiff_t>(i));
+            m_ImageSize = Size;
+            return;
+        }
+    m_ImageCapacity = Size ? Size : 1;
+    m_pImage = new u8[m_ImageCapacity];
+    m_ImageSize = Size;
+}
+
+void geom::DropImage()
+{
+    if (!m_pImage)
+        return;
+    geom_image_cache& C = geom_Images();
+    if (C.Bytes + m_ImageCapacity <= GEOM_IMAGE_CACHE)
+    {
+        auto At = std::lower_bound(C.Blocks.begin(), C.Blocks.end(), std::make_pair(m_ImageCapacity, m_pImage));
+        C.Blocks.insert(At, std::make_pair(m_ImageCapacity, m_pImage));
+        C.Bytes += m_ImageCapacity;
+    }
+    else
+        delete[] m_pImage;
+    m_pImage = nullptr;
+    m_ImageSize = m_ImageCapacity = 0;
 }
 
 void geom::Release()
@@ -125,17 +183,22 @@ qbool geom::Load(Q_FILE* pFile, const char* pName)
             return FALSE;
         }
     }
-    const s32 Start = q_ftell(pFile);
+    const s32 Start = bOwn ? 0 : q_ftell(pFile);
     const s32 Length = q_flength(pFile) - Start;
     qbool bOk = FALSE;
     if (Length > 0)
     {
-        std::vector<u8> Bytes(static_cast<size_t>(Length));
-        if (q_fread(Bytes.data(), 1, Length, pFile) == Length)
+        // The file is read once into the geometry's image; the vertex streams
+        // stay there instead of being copied out.
+        Release();
+        SetImage(static_cast<size_t>(Length));
+        if (q_fread(m_pImage, 1, Length, pFile) == Length)
         {
-            qreader In(Bytes.data(), Bytes.size());
+            qreader In(m_pImage, m_ImageSize);
             bOk = Read(In, pName);
-            if (!bOwn)
+            // The reads left the file at its end; a caller's file goes back to
+            // just after the geometry when something follows it.
+            if (!bOwn && In.Offset() != m_ImageSize)
                 q_fseek(pFile, Start + static_cast<s32>(In.Offset()), Q_SEEK_SET);
         }
         else
@@ -149,6 +212,22 @@ qbool geom::Load(Q_FILE* pFile, const char* pName)
 }
 
 qbool geom::Read(qreader& In, const char* pName)
+{
+    if (m_pImage && In.Data() == m_pImage)
+        return ReadImage(In, pName);
+    // Bytes from elsewhere: the geometry keeps its own copy for the streams.
+    const size_t Rest = In.Remaining();
+    Release();
+    SetImage(Rest);
+    if (Rest)
+        std::memcpy(m_pImage, In.Here(), Rest);
+    qreader Own(m_pImage, Rest);
+    const qbool bOk = ReadImage(Own, pName);
+    In.Skip(Own.Offset());
+    return bOk;
+}
+
+qbool geom::ReadImage(qreader& In, const char* pName)
 {
     Release();
     if (!pName)
@@ -230,8 +309,9 @@ qbool geom::Read(qreader& In, const char* pName)
         Stream.Stored[2] = In.ReadU32();
         if (Stream.Stride < 0 || N < 0 || !In.Has(static_cast<size_t>(N)))
             return Refuse(pName, "stream data past the data");
-        Stream.Data.resize(static_cast<size_t>(N));
-        In.ReadBytes(Stream.Data.data(), static_cast<size_t>(N));
+        Stream.Data.p = In.Here();
+        Stream.Data.n = static_cast<size_t>(N);
+        In.Skip(static_cast<size_t>(N));
     }
 
     if (!geom_CountOk(P, 48, In))
@@ -426,11 +506,205 @@ qbool rigid_geom::Read(qreader& In, const char* pName)
 qbool npc_geom::Read(qreader& In, const char* pName)
 {
     m_bWeighted = FALSE;
+    m_Skin.clear();
     if (!geom::Read(In, pName))
         return FALSE;
-    for (const geom_stream& S : m_Streams)
-        if (static_cast<u8>(S.Format >> GEOM_ELEM_WEIGHTED) == 0x13)
-            m_bWeighted = TRUE;
+    if (!BuildSkin(pName ? pName : ""))
+    {
+        m_Skin.clear();
+        Release();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+namespace
+{
+// The least-recently-used bone simulation of the prefetch numbers: least
+// recent first, -1 for an empty entry.
+struct npc_bone_cache
+{
+    s32 Bones[NPC_BONE_CACHE];
+    void Clear()
+    {
+        for (s32& b : Bones)
+            b = -1;
+    }
+    // True on a hit.
+    bool Touch(s32 Bone)
+    {
+        for (s32 i = 0; i < NPC_BONE_CACHE; ++i)
+            if (Bones[i] == Bone)
+            {
+                for (s32 k = i; k < NPC_BONE_CACHE - 1; ++k)
+                    Bones[k] = Bones[k + 1];
+                Bones[NPC_BONE_CACHE - 1] = Bone;
+                return true;
+            }
+        for (s32 k = 0; k < NPC_BONE_CACHE - 1; ++k)
+            Bones[k] = Bones[k + 1];
+        Bones[NPC_BONE_CACHE - 1] = Bone;
+        return false;
+    }
+};
+
+// An element of a stream, checked to reach Count vertices of at least MinBytes each.
+bool npc_ElementOk(const geom_element& E, const geom_stream& S, s32 Count, s32 MinBytes)
+{
+    if (!E.pFirst || E.Stride <= 0)
+        return Count == 0;
+    if (E.Sets * E.Components * E.ComponentBytes < MinBytes)
+        return false;
+    if (Count == 0)
+        return true;
+    const size_t Offset = static_cast<size_t>(E.pFirst - S.Data.data());
+    return Offset + static_cast<size_t>(Count - 1) * static_cast<size_t>(E.Stride) + static_cast<size_t>(MinBytes) <=
+           S.Data.size();
+}
+} // namespace
+
+qbool npc_geom::BuildSkin(const char* pName)
+{
+    // The weighted marker: stream 0 holds the 0x13 element alone at slot 48,
+    // four bytes of data reading 1.
+    m_bWeighted = FALSE;
+    if (!m_Streams.empty())
+    {
+        const geom_stream& S0 = m_Streams[0];
+        if (static_cast<u32>(S0.Format) == 0 && static_cast<u32>(S0.Format >> 32) == (0x13u << 16) &&
+            S0.Data.size() == 4)
+        {
+            const u32 v = u32(S0.Data[0]) | (u32(S0.Data[1]) << 8) | (u32(S0.Data[2]) << 16) | (u32(S0.Data[3]) << 24);
+            m_bWeighted = v == 1 ? TRUE : FALSE;
+        }
+    }
+    m_Skin.assign(m_Parts.size(), npc_part_skin());
+    const geom_stream* pTable = m_Streams.empty() ? nullptr : &m_Streams.back();
+    const s32 Records = pTable ? static_cast<s32>(pTable->Data.size() / NPC_WEIGHT_RECORD) : 0;
+    for (const geom_mesh& Mesh : m_Meshes)
+    {
+        if (Mesh.PartCount <= 0)
+            continue;
+        const s32 Src = m_Parts[static_cast<size_t>(Mesh.FirstPart)].StreamIndex;
+        const geom_stream& S = m_Streams[static_cast<size_t>(Src)];
+        geom_element EPos{}, ENrm{}, ETex{}, EBone{}, EWeight{};
+        const bool bPos = GetElement(GEOM_ELEM_POSITION, Src, EPos) && EPos.bFloat;
+        const bool bNrm = GetElement(GEOM_ELEM_NORMAL, Src, ENrm) && ENrm.bFloat;
+        const bool bTex = GetElement(GEOM_ELEM_TEXCOORD, Src, ETex) && ETex.bFloat && ETex.Components == 2;
+        const bool bBone = GetElement(GEOM_ELEM_BONE, Src, EBone);
+        const bool bWeight = GetElement(GEOM_ELEM_WEIGHT, Src, EWeight) && EWeight.ComponentBytes == 4;
+        const s32 n = bTex ? ETex.Sets : 0;
+        for (s32 j = 0; j < Mesh.PartCount; ++j)
+        {
+            const s32 PartIndex = Mesh.FirstPart + j;
+            const geom_part& Part = m_Parts[static_cast<size_t>(PartIndex)];
+            npc_part_skin& Skin = m_Skin[static_cast<size_t>(PartIndex)];
+            const s32 Count = m_Streams[static_cast<size_t>(Part.StreamIndex)].GetVertexCount();
+            // Elements are read from the mesh's first stream for the part's own count.
+            if (!bPos || !npc_ElementOk(EPos, S, Count, 12))
+                return Refuse(pName, "skin positions missing or past their stream");
+            if (bNrm && !npc_ElementOk(ENrm, S, Count, 12))
+                return Refuse(pName, "skin normals past their stream");
+            if (n > 0 && !npc_ElementOk(ETex, S, Count, 8 * n))
+                return Refuse(pName, "skin texture pairs past their stream");
+            Skin.VertexCount = Count;
+            Skin.TexPairs = n;
+            auto Read = [&](const geom_element& E, s32 i, void* pOut, size_t Bytes) {
+                std::memcpy(pOut, E.pFirst + static_cast<size_t>(i) * static_cast<size_t>(E.Stride), Bytes);
+            };
+            npc_bone_cache Cache;
+            Cache.Clear();
+            if (m_bWeighted)
+            {
+                if (!bWeight || !npc_ElementOk(EWeight, S, Count, 4))
+                    return Refuse(pName, "weight-record indices missing or past their stream");
+                const s32 Stride = Skin.WeightedStride();
+                Skin.Weighted.assign(static_cast<size_t>((Count + 1) * Stride) / 4, 0);
+                u8* pBase = reinterpret_cast<u8*>(Skin.Weighted.data());
+                for (s32 i = 0; i < Count; ++i)
+                {
+                    npc_weighted_vertex V{};
+                    Read(EPos, i, V.Pos, 12);
+                    V.Pos[3] = 1.0f;
+                    if (bNrm)
+                        Read(ENrm, i, V.Nrm, 12);
+                    s32 Index;
+                    Read(EWeight, i, &Index, 4);
+                    if (Index < 0 || Index >= Records)
+                        return Refuse(pName, "weight-record index past the weight table");
+                    const u8* pRec = pTable->Data.data() + static_cast<size_t>(Index) * NPC_WEIGHT_RECORD;
+                    s32 RecCount;
+                    std::memcpy(&RecCount, pRec, 4);
+                    // Counts outside 0..4 are held to that range.
+                    V.Count = RecCount < 0 ? 0 : (RecCount > 4 ? 4 : RecCount);
+                    for (s32 k = 0; k < V.Count; ++k)
+                    {
+                        V.Bones[k] = static_cast<u8>(pRec[4 + 4 * k] + static_cast<u8>(Part.BoneBase));
+                        std::memcpy(&V.Weights[k], pRec + 20 + 4 * k, 4);
+                    }
+                    u8* pDst = pBase + static_cast<size_t>(i) * Stride;
+                    std::memcpy(pDst, &V, sizeof(V));
+                    if (n > 0)
+                        Read(ETex, i, pDst + 60, static_cast<size_t>(8 * n));
+                }
+                for (s32 i = 0; i < Count; ++i)
+                {
+                    npc_weighted_vertex* pV = reinterpret_cast<npc_weighted_vertex*>(pBase + static_cast<size_t>(i) * Stride);
+                    u8 Pre[2] = {0, static_cast<u8>(i == 0 ? 1 : 0)};
+                    s32 Found = 0;
+                    for (s32 k = i + 1; k <= i + NPC_PREFETCH_AHEAD && k < Count && Found < 2; ++k)
+                    {
+                        const npc_weighted_vertex* pK =
+                            reinterpret_cast<const npc_weighted_vertex*>(pBase + static_cast<size_t>(k) * Stride);
+                        for (s32 b = 0; b < pK->Count && Found < 2; ++b)
+                            if (!Cache.Touch(pK->Bones[b]))
+                                Pre[Found++] = pK->Bones[b];
+                    }
+                    for (s32 b = 0; b < pV->Count; ++b)
+                        Cache.Touch(pV->Bones[b]);
+                    Cache.Touch(Pre[0]);
+                    Cache.Touch(Pre[1]);
+                    pV->Prefetch[0] = Pre[0];
+                    pV->Prefetch[1] = Pre[1];
+                }
+            }
+            else
+            {
+                if (bBone && !npc_ElementOk(EBone, S, Count, 1))
+                    return Refuse(pName, "skin bone numbers past their stream");
+                const s32 Stride = Skin.SingleStride();
+                Skin.Single.assign(static_cast<size_t>((Count + 2) * Stride) / 4, 0);
+                u8* pBase = reinterpret_cast<u8*>(Skin.Single.data());
+                for (s32 i = 0; i < Count; ++i)
+                {
+                    npc_single_vertex V{};
+                    Read(EPos, i, V.Pos, 12);
+                    if (bNrm)
+                        Read(ENrm, i, V.Nrm, 12);
+                    if (bBone)
+                        Read(EBone, i, &V.Bone, 1);
+                    u8* pDst = pBase + static_cast<size_t>(i) * Stride;
+                    std::memcpy(pDst, &V, sizeof(V));
+                    if (n > 0)
+                        Read(ETex, i, pDst + 28, static_cast<size_t>(8 * n));
+                }
+                for (s32 i = 0; i < Count; ++i)
+                {
+                    auto Bone = [&](s32 k) { return reinterpret_cast<const npc_single_vertex*>(pBase + static_cast<size_t>(k) * Stride)->Bone; };
+                    u8 Pre = Bone(std::min(i + 1, Count - 1));
+                    for (s32 k = i + 1; k <= i + NPC_PREFETCH_AHEAD && k < Count; ++k)
+                        if (!Cache.Touch(Bone(k)))
+                        {
+                            Pre = Bone(k);
+                            break;
+                        }
+                    Cache.Touch(Bone(i));
+                    Cache.Touch(Pre);
+                    reinterpret_cast<npc_single_vertex*>(pBase + static_cast<size_t>(i) * Stride)->Prefetch = Pre;
+                }
+            }
+        }
+    }
     return TRUE;
 }
 
@@ -481,3 +755,11 @@ public:
 rigid_geom_loader s_RigidGeomLoader;
 npc_geom_loader s_NpcGeomLoader;
 } // namespace
+
+// Called from the render manager's start-up: the call itself makes a static
+// link keep this file's loader records, and the tree's through its accessor.
+void geom_LinkLoaders()
+{
+    if (!treeleaf_GetLoader())
+        q_DebugMsg("geom_LinkLoaders: the tree-leaf loader is missing\n");
+}

@@ -20,6 +20,9 @@ constexpr s32 GEOM_SUBMESH_NAME = 16;
 constexpr s32 GEOM_LEVELS = 4;
 constexpr s32 GEOM_AUX_SIZE = 48;
 constexpr s32 GEOM_MAX_RECORDS = 1 << 20; // any record count past this is refused
+// Bytes of unloaded geometry images kept for the next loads: a level change
+// unloads and loads many files, and fresh blocks would each be faulted in.
+constexpr size_t GEOM_IMAGE_CACHE = 32u << 20;
 
 // Slot shifts of the vertex-stream format descriptor.
 enum : s32
@@ -51,12 +54,23 @@ struct geom_mesh
     u32 Stored[2];
 };
 
+// Bytes inside the geometry's own file image (no copy per stream).
+struct geom_bytes
+{
+    const u8* p = nullptr;
+    size_t n = 0;
+    const u8* data() const { return p; }
+    size_t size() const { return n; }
+    bool empty() const { return n == 0; }
+    const u8& operator[](size_t i) const { return p[i]; }
+};
+
 struct geom_stream
 {
     u64 Format;
     s32 Stride;
     u32 Stored[3];
-    std::vector<u8> Data;
+    geom_bytes Data; // vertex bytes, inside the geometry's image
     s32 GetVertexCount() const { return Stride > 0 ? static_cast<s32>(Data.size() / static_cast<size_t>(Stride)) : 0; }
 };
 
@@ -131,7 +145,16 @@ public:
     std::vector<u16> m_IndexPairs; // two per pair
 
 protected:
-    void Release();
+    // Reads the layout from the geometry's own image (streams point into it).
+    qbool ReadImage(qreader& In, const char* pName);
+    void Release(); // every record but the image
+    // The file's bytes, which the streams point into; m_ImageCapacity is the
+    // size of the block (recycled between geometries, see GEOM_IMAGE_CACHE).
+    void SetImage(size_t Size);
+    void DropImage();
+    u8* m_pImage = nullptr;
+    size_t m_ImageSize = 0;
+    size_t m_ImageCapacity = 0;
     qbool Refuse(const char* pName, const char* pCheck);
     // Checked after reading: ranges between the records, indices, bone ids (against BoneLimit, <0: any).
     qbool Validate(const char* pName);
@@ -147,11 +170,67 @@ public:
     u32 m_Flags = 0; // bit 0: moved by several bones
 };
 
+// Skin vertices of one part, in the order the per-frame skinning reads them.
+// Single-bone: 28 + 8n bytes, weighted: 60 + 8n bytes (n texture pairs after
+// the fixed fields). The arrays hold two (single) or one (weighted) spare
+// vertices so a vectorised loop may read one ahead.
+struct npc_single_vertex
+{
+    f32 Pos[3];
+    f32 Nrm[3];
+    u8 Bone;
+    u8 Prefetch;
+    u8 Unused[2];
+};
+struct npc_weighted_vertex
+{
+    f32 Pos[4]; // x, y, z, 1
+    f32 Nrm[4]; // x, y, z, 0
+    s32 Count;  // 0 to 4
+    u8 Bones[4];
+    f32 Weights[4];
+    u8 Prefetch[2];
+    u8 Unused[2];
+};
+static_assert(sizeof(npc_single_vertex) == 28 && sizeof(npc_weighted_vertex) == 60, "skin vertex layouts");
+
+constexpr s32 NPC_WEIGHT_RECORD = 36;  // count, four bones, four weights
+constexpr s32 NPC_BONE_CACHE = 10;     // bones simulated in the prefetch cache
+constexpr s32 NPC_PREFETCH_AHEAD = 5;  // vertices looked ahead
+
+struct npc_part_skin
+{
+    s32 VertexCount = 0;
+    s32 TexPairs = 0;
+    std::vector<u32> Weighted; // (VertexCount + 1) weighted vertices, or empty
+    std::vector<u32> Single;   // (VertexCount + 2) single-bone vertices, or empty
+    s32 WeightedStride() const { return 60 + 8 * TexPairs; }
+    s32 SingleStride() const { return 28 + 8 * TexPairs; }
+    const npc_weighted_vertex* GetWeighted(s32 i) const
+    {
+        return reinterpret_cast<const npc_weighted_vertex*>(reinterpret_cast<const u8*>(Weighted.data()) +
+                                                            static_cast<size_t>(i) * WeightedStride());
+    }
+    const npc_single_vertex* GetSingle(s32 i) const
+    {
+        return reinterpret_cast<const npc_single_vertex*>(reinterpret_cast<const u8*>(Single.data()) +
+                                                          static_cast<size_t>(i) * SingleStride());
+    }
+};
+
 class npc_geom : public geom
 {
 public:
     qbool Read(qreader& In, const char* pName) override;
+    // Builds the part skin table from the streams; false (logged) when an element or weight index is out of range.
+    qbool BuildSkin(const char* pName);
+
     qbool m_bWeighted = FALSE;
+    std::vector<npc_part_skin> m_Skin; // one per part
 };
 
 constexpr u32 RIGID_GEOM_SEVERAL_BONES = 0x1;
+
+// Keeps the "RigidGeom", "NPC" and "TreeLeaf" loader records in a statically
+// linked program; the render manager calls it at start-up.
+void geom_LinkLoaders();

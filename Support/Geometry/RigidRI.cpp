@@ -1,13 +1,116 @@
 // Rigid render instances and their per-frame pool.
 #include "Support/Geometry/RigidRI.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_vcache.h"
 #include "Support/GameLib/GameLibMgrs.h"
+#include "Support/GameLib/LightingMgr.h"
+#include "Support/GameLib/RenderMgr.h"
 #include "Support/Geometry/Geom.h"
+#include "Support/Geometry/MaterialMgr.h"
 #include "Support/Geometry/RenderTaskMgr.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
 #include "q_debug.h"
+
+namespace
+{
+// Rigid parts are drawn from the fixed layout position, normal, (stride - 24) / 8
+// UV pairs whatever the descriptor says; the cached buffer adds a diffuse colour.
+s32 rigidri_PartCount(const rigid_geom* pGeom)
+{
+    return pGeom ? static_cast<s32>(pGeom->m_Parts.size()) : 0;
+}
+
+u8 rigidri_AddSat(u8 a, u8 b)
+{
+    return static_cast<u8>(std::min(255, s32(a) + s32(b)));
+}
+
+StaticVB* rigidri_BuildPart(const rigid_geom* pGeom, s32 Part, const matrix4* pL2W, qcolor Ambient,
+                            const qcolor* pColours)
+{
+    if (!pGeom || Part < 0 || Part >= static_cast<s32>(pGeom->m_Parts.size()))
+        return nullptr;
+    const geom_part& P = pGeom->m_Parts[static_cast<size_t>(Part)];
+    const geom_stream& S = pGeom->m_Streams[static_cast<size_t>(P.StreamIndex)];
+    const s32 Count = std::min(P.IndexCount, static_cast<s32>(P.Indices.size()));
+    if (Count < 3 || S.Stride < 24)
+        return nullptr;
+    // Only the vertices the part's indices reach are copied (indices rebased).
+    u16 Low = 0xFFFF, High = 0;
+    for (s32 i = 0; i < Count; ++i)
+    {
+        Low = std::min(Low, P.Indices[static_cast<size_t>(i)]);
+        High = std::max(High, P.Indices[static_cast<size_t>(i)]);
+    }
+    const s32 Sets = (S.Stride - 24) / 8;
+    const s32 Stride = 28 + 8 * Sets;
+    const u32 FVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | static_cast<u32>(Sets << D3DFVF_TEXCOUNT_SHIFT);
+    std::vector<u16> Indices(static_cast<size_t>(Count));
+    for (s32 i = 0; i < Count; ++i)
+        Indices[static_cast<size_t>(i)] = static_cast<u16>(P.Indices[static_cast<size_t>(i)] - Low);
+    const s32 NVerts = High - Low + 1;
+    StaticVB* pVB = new StaticVB(NVerts, Stride, FVF, Count, Indices.data(), D3DPT_TRIANGLESTRIP);
+    void* pOut = nullptr;
+    pVB->Lock(&pOut, false);
+    u8* pDst = static_cast<u8*>(pOut);
+    for (s32 v = 0; v < NVerts; ++v, pDst += Stride)
+    {
+        const u8* pSrc = S.Data.data() + static_cast<size_t>(Low + v) * static_cast<size_t>(S.Stride);
+        f32 F[6];
+        std::memcpy(F, pSrc, sizeof(F));
+        vector3 Pos(F[0], F[1], F[2]), Nrm(F[3], F[4], F[5]);
+        if (pL2W)
+        {
+            Pos = pL2W->Transform(Pos);
+            Nrm = pL2W->RotateVector(Nrm);
+        }
+        const f32 Out[6] = {Pos.x, Pos.y, Pos.z, Nrm.x, Nrm.y, Nrm.z};
+        std::memcpy(pDst, Out, sizeof(Out));
+        qcolor C = Ambient;
+        if (pColours)
+        {
+            const qcolor& Baked = pColours[Low + v];
+            C = qcolor(rigidri_AddSat(C.R, Baked.R), rigidri_AddSat(C.G, Baked.G), rigidri_AddSat(C.B, Baked.B), C.A);
+        }
+        const u32 Diffuse = C.Get();
+        std::memcpy(pDst + 24, &Diffuse, 4);
+        std::memcpy(pDst + 28, pSrc + 24, static_cast<size_t>(8 * Sets));
+    }
+    pVB->Unlock();
+    return pVB;
+}
+
+struct rigidri_hooks
+{
+    rigidri_hooks() { obj_SetRenderPrimitiveHooks(rigidri_PartCount, rigidri_BuildPart); }
+};
+
+// The attribute bits that mark an object for density thinning.
+constexpr u32 RIGIDRI_THIN_ATTR = 0xC0000000u;
+} // namespace
+
+qbool rigidri_IsThinnedOut(const vector3& Position, s32 Threshold)
+{
+    u32 X, Y, Z;
+    std::memcpy(&X, &Position.x, 4);
+    std::memcpy(&Y, &Position.y, 4);
+    std::memcpy(&Z, &Position.z, 4);
+    const s32 Hash = static_cast<s32>((13u * Z + 7u * Y + 3u * X) & 0xFFu);
+    return Hash < Threshold ? TRUE : FALSE;
+}
+
+void rigidri_InstallHooks()
+{
+    static rigidri_hooks s_Hooks;
+}
 
 RigidRI::RigidRI()
 {
+    rigidri_InstallHooks();
     Reset();
 }
 
@@ -36,19 +139,40 @@ void RigidRI::Render(void* pOwner)
     m_LastTasks = 0;
     if (!m_pOwner)
         m_pOwner = static_cast<object*>(pOwner);
+    if (m_pOwner && (m_pOwner->GetAttrBits() & RIGIDRI_THIN_ATTR) &&
+        rigidri_IsThinnedOut(m_pOwner->GetPosition(), render_GetDecimationThreshold()))
+        return;
     if (!m_pGeom)
     {
         RenderDebug(pOwner);
         return;
     }
-    if ((m_FlagWord & RIGID_RI_TRANSLUCENT) || (m_FlagByte & 0x04))
+    if ((m_FlagWord & RIGID_RI_TRANSLUCENT) || (m_FlagByte & 0x04) || (m_pOwner && m_pOwner->GetAlpha() != 255))
         m_Flags |= RI_FLAG_SORTED;
     else
         m_Flags &= static_cast<u8>(~RI_FLAG_SORTED);
     m_LightingBucket = m_nLights > 0 ? 3 : 1;
-    m_CurrentLOD = 0;
     const rigid_geom& G = *m_pGeom;
+    const view* pView = eng_GetActiveViewCount() > 0 ? eng_GetActiveView(0) : nullptr;
+    if (m_pOwner && pView)
+    {
+        const s32 Highest = G.GetHighestLevel();
+        m_CurrentLOD = SelectLOD(&Highest, m_pOwner->GetPosition(), pView->GetPosition());
+    }
+    else
+        m_CurrentLOD = 0;
+    if (m_SetCamera && pView)
+        if (IDirect3DDevice8* pDev = g_EngState.pd3dDevice)
+        {
+            pDev->SetTransform(D3DTS_VIEW, d3d_FromMatrix4(&pView->GetW2V()));
+            pDev->SetTransform(D3DTS_PROJECTION, d3d_FromMatrix4(&pView->GetV2C()));
+        }
+    const bool bOwnTransform = (m_Flags & RI_FLAG_OWN_TRANSFORM) != 0;
+    if (m_pOwner)
+        m_pOwner->UpdateRenderPrimitives(&G, (!bOwnTransform && m_pMatrices && m_nMatrices > 0) ? m_pMatrices : nullptr,
+                                         m_Colour);
     const u64 Mask = G.GetLevelMask(m_CurrentLOD) & (m_pSubMeshMask ? *m_pSubMeshMask : ~u64(0));
+    s32 Triangles = 0;
     for (size_t i = 0; i < G.m_SubMeshes.size(); ++i)
     {
         if (i < 64 && !(Mask & (u64(1) << i)))
@@ -61,13 +185,25 @@ void RigidRI::Render(void* pOwner)
                 if (g_RenderTaskMgr.AddRenderTask(G.GetMaterialHandle(m), this,
                                                   reinterpret_cast<void*>(static_cast<intptr_t>(p))))
                     ++m_LastTasks;
+            Triangles += Mesh.TriCount;
         }
     }
+    g_RenderMgr.AccumulateTriangleStats(Triangles);
 }
 
-void RigidRI::RenderDebug(void*) {}
+// The marker drawn at the owner in debug views is not drawn here.
+void RigidRI::RenderDebug(void*)
+{
+    g_MaterialMgr.ResetRenderState();
+}
 
-void RigidRI::BeginTask(render_task*) {}
+void RigidRI::BeginTask(render_task* pTask)
+{
+    if (m_pOwner && m_pOwner->GetAlpha() != 255)
+        g_MaterialMgr.SetAlphaFactor(m_pOwner->GetAlpha());
+    if (const bbox* pBox = GetBBox(pTask))
+        g_LightingMgr.ActivateLights(reinterpret_cast<const s16*>(m_pLights), m_pLights ? m_nLights : 0, *pBox);
+}
 
 matrix4 RigidRI::GetPartTransform(s32 Part) const
 {
@@ -78,6 +214,7 @@ matrix4 RigidRI::GetPartTransform(s32 Part) const
     for (const geom_mesh& Mesh : m_pGeom->m_Meshes)
         if (Part >= Mesh.FirstPart && Part < Mesh.FirstPart + Mesh.PartCount)
         {
+            // A mesh without a palette follows bone 0.
             const s32 Bone = Mesh.BoneIds.empty() ? 0 : Mesh.BoneIds[0];
             if (Bone < m_nMatrices)
                 M = m_pMatrices[Bone];
@@ -88,6 +225,8 @@ matrix4 RigidRI::GetPartTransform(s32 Part) const
 
 void RigidRI::DrawTask(render_task* pTask)
 {
+    if (g_RenderTaskMgr.IsBatching())
+        return;
     if (!m_pGeom)
     {
         q_DebugMsg("RigidRI Received a render task with null geometry\n");
@@ -96,7 +235,26 @@ void RigidRI::DrawTask(render_task* pTask)
     const s32 Part = static_cast<s32>(reinterpret_cast<intptr_t>(pTask->pUserData));
     if (Part < 0 || Part >= static_cast<s32>(m_pGeom->m_Parts.size()) || !m_pOwner)
         return;
-    // The owner's cached buffers are drawn by the world objects that own them.
+    StaticVB* pVB = m_pOwner->GetRenderPrimitive(Part);
+    if (!pVB)
+        return;
+    IDirect3DDevice8* pDev = g_EngState.pd3dDevice;
+    if (!pDev)
+        return;
+    const matrix4 World = GetPartTransform(Part);
+    pDev->SetTransform(D3DTS_WORLD, d3d_FromMatrix4(&World));
+    if ((m_Flags & RI_FLAG_OWN_TRANSFORM) && !(m_FlagWord & RIGID_RI_DEPTH))
+    {
+        pDev->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+        pDev->SetRenderState(D3DRS_ZENABLE, 0);
+    }
+    if (eng_GetActiveViewCount() > 0)
+    {
+        const view* pView = eng_GetActiveView(0);
+        pDev->SetTransform(D3DTS_VIEW, d3d_FromMatrix4(&pView->GetW2V()));
+        pDev->SetTransform(D3DTS_PROJECTION, d3d_FromMatrix4(&pView->GetV2C()));
+    }
+    eng_DrawDynamicVB(pVB, m_nLights > 0);
 }
 
 void* RigidRI::GetBatchKey(render_task*)
@@ -106,12 +264,15 @@ void* RigidRI::GetBatchKey(render_task*)
 
 const bbox* RigidRI::GetBBox(render_task*)
 {
-    return m_pBBox;
+    if (m_pBBox)
+        return m_pBBox;
+    return m_pOwner ? &m_pOwner->GetBBox() : nullptr;
 }
 
+// Objects carry no sort-priority byte of their own yet: the default.
 u8 RigidRI::GetSortPriority(render_task*)
 {
-    return 128;
+    return RI_SORT_PRIORITY_DEFAULT;
 }
 
 // ---- the pool ---------------------------------------------------------------

@@ -11,6 +11,13 @@
 
 class rigid_geom;
 class object;
+struct vector3;
+
+// Density thinning: true when the hash of the position's raw bits (low 8 bits of
+// 13 z + 7 y + 3 x) is below Threshold (render_GetDecimationThreshold()).
+qbool rigidri_IsThinnedOut(const vector3& Position, s32 Threshold);
+// Lets objects cache their per-part buffers (done by the first RigidRI too).
+void rigidri_InstallHooks();
 
 // Flag-word bits.
 enum : u16

@@ -159,3 +159,8 @@ public:
 
 treeleaf_loader s_TreeLeafLoader;
 } // namespace
+
+const void* treeleaf_GetLoader()
+{
+    return &s_TreeLeafLoader;
+}

@@ -37,3 +37,6 @@ struct treeleaf
         return reinterpret_cast<const u16*>(Buffer.data() + static_cast<size_t>(LeafCount) * 40);
     }
 };
+
+// The "TreeLeaf" loader record (referenced so that static linking keeps it).
+const void* treeleaf_GetLoader();

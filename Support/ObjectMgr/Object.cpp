@@ -4,8 +4,8 @@
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_vcache.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/FogVolume/FogVolume.h"
 #include "Support/Objects/Water/Water.h"
 #include "Support/ScriptVM/vm_core.h"
@@ -49,7 +49,7 @@ object::object()
       m_LightChannels(1), m_FlagsC(0), m_Alpha(255), m_Shade(128), m_Position(0, 0, 0), m_InitialPosition(0, 0, 0),
       m_LocalBBox(vector3(-1, -1, -1), vector3(1, 1, 1)), m_WorldBBox(vector3(-1, -1, -1), vector3(1, 1, 1)),
       m_OcclusionCache(0), m_VisStamp(0), m_SpatialLink(SPATIAL_NONE), m_pNextVisible(nullptr),
-      m_Orientation(0, 0, 0), m_pPrimitiveSource(nullptr),
+      m_Orientation(0, 0, 0), m_pPrimitiveSource(nullptr), m_PrimitiveMobility(-1),
       m_pName(const_cast<char*>(g_ObjectNoName))
 {
     SetCameraCollision(TRUE);
@@ -561,7 +561,7 @@ void object::MakeSplash(const vector3& Moved)
         radian3 Orientation(0, 0, 0);
         f32 s = 0.01f * Height;
         vector3 Scale(s, s, s);
-        fx_object::FireAndForget("Wemble_Splash_Medium", &Surface, &Orientation, &Scale);
+        obj_FireEffect("Wemble_Splash_Medium", &Surface, &Orientation, &Scale);
         // The positional sound "WembleSplashWater" plays here once the audio
         // manager is linked into the object library.
     }
@@ -606,16 +606,32 @@ void object::StirFogVolumes(const vector3& Moved)
     g_ObjMgr.EndTypeLoop(Depth);
 }
 
-// The static vertex buffers are built by the vertex-cache code of the render
-// layer; until it is linked here the cache stays empty.
-void object::UpdateRenderPrimitives(geometry* pGeometry, const matrix4*, qcolor)
+void object::UpdateRenderPrimitives(const rigid_geom* pGeometry, const matrix4* pL2W, qcolor Ambient)
 {
     if (!pGeometry)
         return;
+    const s32 Parts = obj_GetGeometryPartCount(pGeometry);
+    const s8 Mobility = pL2W ? 0 : 1;
+    if (pGeometry == m_pPrimitiveSource && Parts == m_RenderPrimitives.GetCount() && Mobility == m_PrimitiveMobility)
+        return;
+    ClearRenderPrimitives();
+    const qcolor* pColours = HasVertexColors() ? GetVertexColors() : nullptr;
+    for (s32 p = 0; p < Parts; ++p)
+        m_RenderPrimitives.Append(obj_BuildRenderPrimitive(pGeometry, p, pL2W, Ambient, pColours));
+    m_pPrimitiveSource = pGeometry;
+    m_PrimitiveMobility = Mobility;
+}
+
+StaticVB* object::GetRenderPrimitive(s32 Part) const
+{
+    return (Part >= 0 && Part < m_RenderPrimitives.GetCount()) ? m_RenderPrimitives[Part] : nullptr;
 }
 
 void object::ClearRenderPrimitives()
 {
+    for (s32 i = 0; i < m_RenderPrimitives.GetCount(); ++i)
+        delete m_RenderPrimitives[i];
     m_RenderPrimitives.Clear();
     m_pPrimitiveSource = nullptr;
+    m_PrimitiveMobility = -1;
 }

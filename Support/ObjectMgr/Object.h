@@ -19,7 +19,7 @@ class qstring;
 struct matrix4;
 struct message;
 class StaticVB;
-class geometry;
+class rigid_geom;
 
 // Flags A (low byte of the exported "ObjectFlags" word).
 enum : u8
@@ -203,10 +203,14 @@ public:
     void MakeSplash(const vector3& Moved);
     void StirFogVolumes(const vector3& Moved);
 
-    // Static vertex buffers of the object's geometry, one per sub-mesh.
-    void UpdateRenderPrimitives(geometry* pGeometry, const matrix4* pL2W, qcolor Ambient);
+    // Static vertex buffers of the object's geometry, one per part, rebuilt when
+    // the geometry, its part count or the mobility (pL2W given or not) changes;
+    // with pL2W the vertices are carried to the world once.
+    void UpdateRenderPrimitives(const rigid_geom* pGeometry, const matrix4* pL2W, qcolor Ambient);
     void ClearRenderPrimitives();
     s32 GetRenderPrimitiveCount() const { return m_RenderPrimitives.GetCount(); }
+    // The cached buffer of a part, or null.
+    StaticVB* GetRenderPrimitive(s32 Part) const;
 
     // The three flag bytes (A low, B high in the exported word).
     u8 GetFlagsA() const { return m_FlagsA; }
@@ -245,7 +249,8 @@ protected:
     radian3 m_Orientation;
     rhandle m_hScript;
     qarray<StaticVB*> m_RenderPrimitives;
-    const geometry* m_pPrimitiveSource;
+    const rigid_geom* m_pPrimitiveSource;
+    s8 m_PrimitiveMobility; // -1 none built, 0 world-space vertices, 1 model space
     char* m_pName;
 
     friend class obj_mgr;

@@ -38,12 +38,35 @@ static obj_clear_alpha_fn s_ObjClearAlphaHook = nullptr;
 void obj_SetOccludedHook(obj_occluded_fn Fn) { s_ObjOccludedHook = Fn; }
 void obj_SetFrameNumberHook(obj_frame_number_fn Fn) { s_ObjFrameNumberHook = Fn; }
 void obj_SetClearAlphaHook(obj_clear_alpha_fn Fn) { s_ObjClearAlphaHook = Fn; }
+static obj_part_count_fn s_ObjPartCountHook = nullptr;
+static obj_build_primitive_fn s_ObjBuildPrimitiveHook = nullptr;
+void obj_SetRenderPrimitiveHooks(obj_part_count_fn Count, obj_build_primitive_fn Build)
+{
+    s_ObjPartCountHook = Count;
+    s_ObjBuildPrimitiveHook = Build;
+}
+s32 obj_GetGeometryPartCount(const rigid_geom* pGeometry)
+{
+    return s_ObjPartCountHook ? s_ObjPartCountHook(pGeometry) : 0;
+}
+StaticVB* obj_BuildRenderPrimitive(const rigid_geom* pGeometry, s32 Part, const matrix4* pL2W, qcolor Ambient,
+                                   const qcolor* pColours)
+{
+    return s_ObjBuildPrimitiveHook ? s_ObjBuildPrimitiveHook(pGeometry, Part, pL2W, Ambient, pColours) : nullptr;
+}
 qbool obj_IsBBoxOccluded(const bbox& Box, s32* pHint) { return s_ObjOccludedHook ? s_ObjOccludedHook(Box, pHint) : FALSE; }
 s32 obj_GetFrameNumber() { return s_ObjFrameNumberHook ? s_ObjFrameNumberHook() : 0; }
 void obj_ClearAlphaFactor()
 {
     if (s_ObjClearAlphaHook)
         s_ObjClearAlphaHook();
+}
+
+static obj_fire_effect_fn s_ObjFireEffectHook = nullptr;
+void obj_SetFireEffectHook(obj_fire_effect_fn Fn) { s_ObjFireEffectHook = Fn; }
+guid obj_FireEffect(const char* pEffectName, const vector3* pPosition, const radian3* pRotation, const vector3* pScale)
+{
+    return s_ObjFireEffectHook ? s_ObjFireEffectHook(pEffectName, pPosition, pRotation, pScale) : 0;
 }
 
 qbool object::IsLayerActive()

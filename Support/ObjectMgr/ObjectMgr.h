@@ -247,10 +247,29 @@ typedef void (*obj_clear_alpha_fn)();
 void obj_SetOccludedHook(obj_occluded_fn Fn);
 void obj_SetFrameNumberHook(obj_frame_number_fn Fn);
 void obj_SetClearAlphaHook(obj_clear_alpha_fn Fn);
+// The geometry side (above the object library) builds an object's cached
+// vertex buffers: one static buffer per part of a rigid geometry, vertices
+// carried by pL2W when given, colours from pColours (per vertex, or null)
+// plus Ambient. Without hooks an object caches nothing.
+typedef s32 (*obj_part_count_fn)(const rigid_geom* pGeometry);
+typedef StaticVB* (*obj_build_primitive_fn)(const rigid_geom* pGeometry, s32 Part, const matrix4* pL2W, qcolor Ambient,
+                                            const qcolor* pColours);
+void obj_SetRenderPrimitiveHooks(obj_part_count_fn Count, obj_build_primitive_fn Build);
+s32 obj_GetGeometryPartCount(const rigid_geom* pGeometry);
+StaticVB* obj_BuildRenderPrimitive(const rigid_geom* pGeometry, s32 Part, const matrix4* pL2W, qcolor Ambient,
+                                   const qcolor* pColours);
 // What the hooks answer (false, 0, nothing when a hook is missing).
 qbool obj_IsBBoxOccluded(const bbox& Box, s32* pHint);
 s32 obj_GetFrameNumber();
 void obj_ClearAlphaFactor();
+
+// The placed effects sit above the object library: they install how a
+// temporary effect is fired (an object's water splash uses it); without the
+// hook nothing plays and 0 comes back.
+typedef guid (*obj_fire_effect_fn)(const char* pEffectName, const vector3* pPosition, const radian3* pRotation,
+                                   const vector3* pScale);
+void obj_SetFireEffectHook(obj_fire_effect_fn Fn);
+guid obj_FireEffect(const char* pEffectName, const vector3* pPosition, const radian3* pRotation, const vector3* pScale);
 
 // Registers an object type: OBJECT_DESC(s_TriggerDesc, 53, "Trigger", trigger, 0x28, TRUE);
 #define OBJECT_DESC(Var, TypeId, Name, Class, AttrBits, bLogic) \

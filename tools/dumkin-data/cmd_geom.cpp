@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "Quendle/Auxiliary/MeshUtil/RawMesh.h"
 #include "geom_writer.h"
 #include "tool_args.h"
 #include "tool_command.h"
@@ -119,6 +120,45 @@ int gcmd_Build(int argc, char** argv)
     return 0;
 }
 
+int gcmd_FromMesh(int argc, char** argv)
+{
+    if (argc != 2)
+        return tool_Usage("geom", "from-mesh");
+    if (!tool_CheckInput("geom", argv[0]))
+        return 1;
+    raw_mesh Mesh;
+    if (!Mesh.Load(argv[0]))
+    {
+        std::fprintf(stderr, "dumkin-data: %s: cannot read the raw mesh\n", argv[0]);
+        return 1;
+    }
+    tool_geom G;
+    std::string Error;
+    if (!tool_GeomFromRawMesh(Mesh, G, Error))
+    {
+        std::fprintf(stderr, "dumkin-data: %s: %s\n", argv[0], Error.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> Bytes = tool_GeomWrite(G);
+    FILE* f = std::fopen(argv[1], "wb");
+    if (!f || std::fwrite(Bytes.data(), 1, Bytes.size(), f) != Bytes.size())
+    {
+        if (f)
+            std::fclose(f);
+        std::fprintf(stderr, "dumkin-data: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    std::fclose(f);
+    size_t Tris = 0;
+    for (const tool_geom_mesh& M : G.Meshes)
+        Tris += (size_t)M.TriCount;
+    std::fprintf(stderr, "geom from-mesh: %zu sub-meshes, %zu meshes, %zu materials, %zu triangles\n",
+                 G.SubMeshes.size(), G.Meshes.size(), G.Materials.size(), Tris);
+    return 0;
+}
+
 tool_command s_GeomDump("geom", "dump", "[--json] FILE", "prints a .rgeom or .npcgeom file", gcmd_Dump);
 tool_command s_GeomBuild("geom", "build", "IN.json OUT", "writes a geometry file from its JSON form", gcmd_Build);
+tool_command s_GeomFromMesh("geom", "from-mesh", "RAW OUT.rgeom",
+                            "turns a raw mesh into rigid geometry with materials and a collision mesh", gcmd_FromMesh);
 } // namespace

@@ -309,6 +309,8 @@ private:
     u32 m_NextBlock;
 
     std::unordered_map<std::string, glprog*> m_Programs;
+    glprog_key m_LastProgramKey = {};
+    glprog* m_pLastProgram = nullptr; // the program of m_LastProgramKey (owned by m_Programs)
     std::unordered_set<IDirect3DResource8*> m_Resources;
     bool m_bNull;     // no GL behind it
     bool m_bRHWDepth; // GL depth range set to 0..1 for a screen-space draw
@@ -1447,14 +1449,24 @@ void gl_device::BuildKey(glprog_key& Key, u32 FVF)
 
 glprog* gl_device::GetProgram(const glprog_key& Key)
 {
+    // Draws in a row mostly share their state: the last key is compared
+    // first, so they pay neither the key copy nor the hash look-up.
+    if (m_pLastProgram && q_memcmp(&Key, &m_LastProgramKey, sizeof(Key)) == 0)
+        return m_pLastProgram->Program ? m_pLastProgram : NULL;
     std::string KeyBytes((const char*)&Key, sizeof(Key));
     auto It = m_Programs.find(KeyBytes);
     if (It != m_Programs.end())
+    {
+        m_LastProgramKey = Key;
+        m_pLastProgram = It->second;
         return It->second->Program ? It->second : NULL;
+    }
 
     glprog* p = new glprog;
     q_memset(p, 0, sizeof(*p));
     m_Programs[KeyBytes] = p;
+    m_LastProgramKey = Key;
+    m_pLastProgram = p;
     std::string Sources[2] = {glprog_VertexSource(Key), glprog_FragmentSource(Key)};
     GLenum Kinds[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
     GLuint Shaders[2] = {0, 0};

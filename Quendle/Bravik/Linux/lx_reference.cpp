@@ -151,3 +151,8 @@ void lxgl_Finish()
 {
     glFinish();
 }
+
+void lxgl_Flush()
+{
+    glFlush();
+}

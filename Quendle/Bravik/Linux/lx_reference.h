@@ -25,3 +25,5 @@ void lxgl_ReferenceSetStatic(lxgl_reference* pRef, const lxgl_vertex* pVerts, s3
 void lxgl_ReferenceDrawTriangles(lxgl_reference* pRef, const lxgl_vertex* pDynamic, s32 DynamicCount);
 // Waits until the GL has finished every command given so far.
 void lxgl_Finish();
+// Hands every command given so far to the GL (as the device's end of scene does).
+void lxgl_Flush();

@@ -64,6 +64,20 @@ f32 q_asin(f32 x);
 f32 q_acos(f32 x);
 f32 q_atan(f32 x);
 
+// A data-driven float truncated toward zero into [Min, Max]: values beyond the
+// range give its ends, NaN gives 0 (a plain cast of such values is undefined).
+inline s32 q_TruncClamp(f32 x, s32 Min, s32 Max)
+{
+    if (x != x)
+        return 0;
+    const double d = static_cast<double>(x);
+    if (d <= static_cast<double>(Min))
+        return Min;
+    if (d >= static_cast<double>(Max))
+        return Max;
+    return static_cast<s32>(d);
+}
+
 inline f32 q_abs(f32 x) { return x < 0.0f ? -x : x; }
 // The most negative value stays itself (two's complement wrap), never undefined.
 inline s32 q_abs(s32 x) { return x < 0 ? (s32)(0u - (u32)x) : x; }

@@ -2,6 +2,7 @@
 // framework makes into them (queue, logic steps). Main thread only.
 #pragma once
 
+#include "Support/ObjectMgr/guid.h"
 #include "q_types.h"
 
 class cinema
@@ -9,6 +10,15 @@ class cinema
 public:
     static void ClearQueue();                // empties the cinematic queue
     static void SkipActiveCinema(qbool bEndEffects);
+
+    // The active cinema as the HUD, subtitles and UI effects ask for it.
+    static qbool IsCinemaRunning();       // a cinema is active or queued
+    static qbool IsActiveCinematic();     // the active cinema has the Cinematic flag
+    static qbool BlocksPlayerControl();   // the active cinema is Cinematic or DisableControl
+    static qbool IsActiveSubtitleInBox(); // the active cinema puts its subtitles in a box
+    static qbool CanSkipActiveCinema();   // the active cinema may be skipped now
+    static guid GetActiveCinema();        // 0 when none
+    static qbool IsCinematic(guid Cinema);
 };
 
 class event_mgr

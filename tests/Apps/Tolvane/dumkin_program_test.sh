@@ -103,6 +103,14 @@ else
     crate=$(region_count crate 10 300 300 475)
     check "crate low on the left (${crate} pixels)" test "$crate" -ge 50
 fi
+# The HUD over the captured frame: the program names what the HUD drew; the
+# jump-attack meter (the tutorial chapter shows it once the player holds a
+# weapon) is probed in its picture's colour (our HUD art, left of its bar).
+hudline=$(grep '^dumkin: HUD over the captured frame:' "$work/out.txt")
+check "HUD drawn over the captured frame (${hudline#dumkin: })" test -n "$hudline"
+if echo "$hudline" | grep -q 'jump-attack'; then
+    check "jump-attack meter at 55 430" test "$(tga_pixel 55 430)" = "240 240 48"
+fi
 saves="$work/share/The Dumkin Demo"
 check "save file \"<Chapter> - 1.dumkin\"" compgen -G "$saves/* - 1.dumkin" > /dev/null
 check "save thumbnail" compgen -G "$saves/* - 1.qbmp" > /dev/null

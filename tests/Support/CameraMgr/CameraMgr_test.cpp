@@ -258,6 +258,47 @@ TEST(camera_path, NumberOfFramesRefusesNegativesAndStopsAt65535)
     EXPECT_EQ(vector3(0, 0, 0), p->EvaluatePosition(0.5f)); // no keys: the identity
 }
 
+TEST(camera_path, OverrideLookatTypeIsAChoiceOfTypeNamesAndClearsTheGuid)
+{
+    camera_harness H;
+    camera_path* p = MakePath(H);
+    prop_enum List;
+    p->EnumerateProperties(List);
+    const s32 i = List.Find("Override Lookat\\Type");
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(PROP_TYPE_ENUM, List[i].Kind);
+    ASSERT_NE(nullptr, List[i].pChoices);
+    EXPECT_TRUE((*List[i].pChoices)[CAMERA_PATH_TYPE] == "CameraPath"); // a choice's index is its type id
+    EXPECT_EQ(i + 1, List.Find("Override Lookat\\Guid"));
+
+    prop_query Q;
+    Q.Data.Int = CAMERA_VOLUME_TYPE;
+    Q.Kind = PROP_TYPE_ENUM;
+    p->m_Lookat = 0x1234;
+    EXPECT_TRUE(p->SetProperty("Override Lookat\\Type", Q));
+    EXPECT_EQ(CAMERA_VOLUME_TYPE, p->m_LookatType);
+    EXPECT_EQ(0u, p->m_Lookat);
+    Q.Data.Int = 100000; // outside the list: refused
+    EXPECT_TRUE(p->SetProperty("Override Lookat\\Type", Q));
+    EXPECT_EQ(CAMERA_VOLUME_TYPE, p->m_LookatType);
+    prop_query Out;
+    EXPECT_TRUE(p->GetProperty(&Out, "Override Lookat\\Type"));
+    EXPECT_EQ(PROP_TYPE_ENUM, Out.Kind);
+    EXPECT_EQ(CAMERA_VOLUME_TYPE, Out.Data.Int);
+}
+
+TEST(camera_debug, DrawingWithoutADeviceOrPathDataIsHarmless)
+{
+    camera_harness H;
+    camera_path* p = MakePath(H);
+    p->RenderCustom();
+    p->AllocKeys(0);
+    p->RenderCustom(); // the "I need path data!" label
+    H.Step();
+    if (camera* pCam = g_CameraMgr.GetCamera())
+        pCam->RenderCustom();
+}
+
 TEST(camera_mgr, PathShotRidesThePathAndAZeroDurationCompletesAtOnce)
 {
     camera_harness H;

@@ -3,9 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
 #include "Support/Geometry/Geom.h"
+#include "Support/Geometry/Skin.h"
 #include "Support/Geometry/TreeLeaf.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
+#include "q_matrix.h"
 #include "q_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
@@ -31,7 +35,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
     {
         qreader In(pData, Size);
         npc_geom G;
-        (void)G.Read(In, "fuzz/fuzz.npcgeom");
+        if (G.Read(In, "fuzz/fuzz.npcgeom"))
+        {
+            // Skin every part with a pose of four bones (bones past them use the identity).
+            matrix4 Pose[4];
+            for (matrix4& M : Pose)
+                M.Identity();
+            std::vector<u8> Out;
+            for (const npc_part_skin& S : G.m_Skin)
+            {
+                Out.assign(static_cast<size_t>(S.VertexCount) * static_cast<size_t>(SKIN_OUT_BASE + 8 * S.TexPairs), 0);
+                if (!S.Weighted.empty())
+                {
+                    skin_WeightedScalar(S, Pose, 4, 0, 0, Out.data());
+                    skin_WeightedVector(S, Pose, 4, 0, 0, Out.data());
+                }
+                else if (!S.Single.empty())
+                    skin_Single(S, Pose, 4, 0, 0, Out.data());
+            }
+        }
     }
     {
         qreader In(pData, Size);

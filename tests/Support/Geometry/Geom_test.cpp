@@ -14,6 +14,7 @@
 #include "Support/Geometry/RigidRI.h"
 #include "Support/Geometry/TreeLeaf.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
+#include "Quendle/Auxiliary/MeshUtil/RawMesh.h"
 #include "geom_writer.h"
 #include "q_reader.h"
 
@@ -222,8 +223,23 @@ TEST_F(geom_test, JsonFormRebuildsTheSameBytes)
     // Seeds of the geometry fuzz target, written on request.
     if (const char* pDir = std::getenv("DUMKIN_WRITE_GEOM_SEEDS"))
     {
-        const std::vector<uint8_t> Seeds[] = {Bytes, tool_GeomWrite(geomtest_Box())};
-        for (size_t i = 0; i < 2; ++i)
+        // Also skinned characters (weighted, one bone a vertex) and a tree.
+        std::vector<tool_skin_vertex> Skin(4);
+        for (int i = 0; i < 4; ++i)
+        {
+            Skin[size_t(i)].P[0] = float(i);
+            Skin[size_t(i)].Count = 1 + i % 3;
+            Skin[size_t(i)].Bones[1] = 1;
+            Skin[size_t(i)].Bones[2] = 2;
+        }
+        tool_tree Tree;
+        Tree.Positions = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+        Tree.Material.Textures = {"leaf.qbmp"};
+        const std::vector<uint8_t> Seeds[] = {Bytes, tool_GeomWrite(geomtest_Box()),
+                                              tool_GeomWrite(tool_GeomSkinned(Skin, {0, 1, 2, 1, 2, 3}, true, "")),
+                                              tool_GeomWrite(tool_GeomSkinned(Skin, {0, 1, 2}, false, "s.qbmp")),
+                                              tool_TreeWrite(Tree)};
+        for (size_t i = 0; i < 5; ++i)
         {
             FILE* f = std::fopen((std::string(pDir) + "/seed" + std::to_string(i)).c_str(), "wb");
             ASSERT_NE(f, nullptr);
@@ -231,6 +247,113 @@ TEST_F(geom_test, JsonFormRebuildsTheSameBytes)
             std::fclose(f);
         }
     }
+}
+
+TEST(geom_tools, TreeJsonFormRebuildsTheSameBytesAndRawMeshesBecomeRigidGeometry)
+{
+    tool_tree T;
+    T.Positions = {1, 2, 3, 4, 5, 6};
+    for (int i = 0; i < 8; ++i)
+        T.Unused[i] = uint32_t(0x100 + i); // the skipped words survive the round trip
+    T.BBox[4] = 7.5f;
+    T.Material.Name = "leaf";
+    const std::vector<uint8_t> Bytes = tool_TreeWrite(T);
+    tool_tree Back, Rebuilt;
+    std::string Error;
+    ASSERT_TRUE(tool_TreeRead(Bytes.data(), Bytes.size(), Back, Error)) << Error;
+    const nlohmann::ordered_json J = nlohmann::ordered_json::parse(tool_TreeToJson(Back).dump(1));
+    ASSERT_TRUE(tool_TreeFromJson(J, Rebuilt, Error)) << Error;
+    EXPECT_EQ(tool_TreeWrite(Rebuilt), Bytes);
+    for (size_t Cut : {size_t(10), size_t(160), Bytes.size() - 1})
+        EXPECT_FALSE(tool_TreeRead(Bytes.data(), Cut, Back, Error)) << Cut;
+
+    // A raw mesh: a quad and a triangle in two sub-meshes, one textured material.
+    static const char s_Raw[] = R"([ Hierarchy : 2 ]
+{ Index:d Name:s nChildren:d iParent:d Scale:fff Rotate:ffff Pos:fff }
+0 "Root" 1 -1 1 1 1 0 0 0 1 0 0 0
+1 "Arm" 0 0 1 1 1 0 0 0 1 0 5 0
+[ Vertices : 4 ]
+{ Index:d Pos:fff nNormals:d nUVSets:d nColors:d nWeights:d }
+0 0 0 0 1 1 1 2
+1 1 0 0 1 1 0 1
+2 1 1 0 1 1 0 1
+3 0 1 0 1 1 0 1
+[ Colors : 1 ]
+{ iVertex:d Index:d Color:ffff }
+0 0 1.2 -0.5 0.5 1
+[ Normals : 4 ]
+{ iVertex:d Index:d Normal:fff }
+0 0 0 0 1
+1 0 0 0 1
+2 0 0 0 1
+3 0 0 1 0
+[ UVSet : 4 ]
+{ iVertex:d Index:d UV:ff }
+0 0 0 0
+1 0 1 0
+2 0 1 1
+3 0 0 1
+[ Skin : 5 ]
+{ iVertex:d Index:d iBone:d Weight:f }
+0 0 0 0.75
+0 1 1 0.25
+1 0 1 1
+2 0 1 1
+3 0 0 1
+[ Polygons : 2 ]
+{ Index:d iMesh:d nVerts:d Normal:fff iMaterial:d }
+0 0 4 0 0 1 0
+1 1 3 0 0 1 0
+[ FacetIndex : 7 ]
+{ iFacet:d Index:d iVertex:d }
+0 0 0
+0 1 1
+0 2 2
+0 3 3
+1 0 0
+1 1 2
+1 2 3
+[ Mesh : 2 ]
+{ Index:d Name:s GroupName:s StartFrame:d }
+0 "Body" "Group" 7
+1 "Head" "Group" 8
+[ Textures : 1 ]
+{ Index:d FileName:s }
+0 "skin.tga"
+[ Materials : 1 ]
+{ Index:d MaterialName:s MaterialType:s IlluminationType:s CompositionType:s nTexMaterials:d bDoubleSide:d nConstants:d }
+0 "Flesh" "DEFAULT" "DYNAMIC_I" "MUL" 1 1 2
+[ MatTexture : 1 ]
+{ iMaterial:d Index:d ChanelType:s iChanel:d TextureType:s iTexture:d UVWAddressMode:sss UVWAnimMode:s nUVWAnimFrames:d iUVWAnimID:d Filtering:s TexBias:f AnimTexPlayType:s AnimTexPlaySpeed:f TintingType:s Color:fff }
+0 0 "TEXTURE" 0 "BASE1" 0 "WRAP" "CLAMP" "MIRROR" "LOOP" 4 2 "TRILINEAR" 0.5 "PING_PONG" 2.5 "REPL" 1 0.5 0
+[ MatConstants : 2 ]
+{ iMaterial:d Index:d K:f }
+0 0 3.5
+0 1 4.5
+[ UVAnimation : 1 ]
+{ iAnimID:d Index:d Scale:fff Rotate:fff Position:fff }
+5 6 1 2 3 4 5 6 7 8 9
+)";
+    raw_mesh Raw;
+    ASSERT_TRUE(Raw.LoadMemory(s_Raw, s32(sizeof(s_Raw) - 1)));
+    tool_geom G;
+    ASSERT_TRUE(tool_GeomFromRawMesh(Raw, G, Error)) << Error;
+    rigid_geom R;
+    ASSERT_TRUE(geomtest_Read(R, G));
+    ASSERT_EQ(R.m_SubMeshes.size(), 2u);
+    EXPECT_STREQ(R.m_SubMeshes[0].Name, "Body");
+    EXPECT_EQ(R.m_Meshes[0].TriCount, 2);
+    EXPECT_EQ(R.m_Meshes[1].TriCount, 1);
+    EXPECT_EQ(R.m_CollMesh.GetTriCount(), 3);
+    ASSERT_EQ(G.Materials.size(), 1u);
+    EXPECT_EQ(G.Materials[0].Textures[0], "skin.qbmp");
+    // The joined strip holds each triangle in its own turn: triangle 2 of the
+    // strip (past the joins) is the facet's second triangle 0 2 3.
+    const std::vector<u16>& Strip = R.m_Parts[0].Indices;
+    ASSERT_EQ(Strip.size(), 9u);
+    EXPECT_EQ(Strip[6], 0);
+    EXPECT_EQ(Strip[7], 2);
+    EXPECT_EQ(Strip[8], 3);
 }
 
 TEST(rigid_ri_pool, BlocksOpenOnlyWhenAFrameNeedsMore)

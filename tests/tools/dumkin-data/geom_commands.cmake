@@ -16,3 +16,31 @@ same_files(${WORK}/box.rgeom ${WORK}/re.rgeom "geom: dump --json and build do no
 run_tool(1 out geom build ${WORK}/nothing.json ${WORK}/x.rgeom)
 file(WRITE ${WORK}/short.rgeom "2001")
 run_tool(1 out geom dump ${WORK}/short.rgeom)
+
+# A skinned character (weighted) round-trips the same way.
+get_filename_component(SEEDS ${SEED} DIRECTORY)
+configure_file(${SEEDS}/seed2 ${WORK}/char.npcgeom COPYONLY)
+run_tool(0 out geom dump ${WORK}/char.npcgeom)
+expect_in("${out}" "npc geometry, version 2001")
+run_tool(0 json geom dump --json ${WORK}/char.npcgeom)
+file(WRITE ${WORK}/char.json "${json}")
+run_tool(0 out geom build ${WORK}/char.json ${WORK}/re.npcgeom)
+same_files(${WORK}/char.npcgeom ${WORK}/re.npcgeom "geom: a character does not round-trip")
+
+# A raw mesh becomes rigid geometry: two sub-meshes, a textured material.
+run_tool(0 out geom from-mesh ${SEEDS}/../RawMesh/mesh_full.txt ${WORK}/raw.rgeom)
+run_tool(0 out geom dump ${WORK}/raw.rgeom)
+expect_in("${out}" "submesh 1 \"Head\"")
+expect_in("${out}" "material 0 \"Flesh\" textures 1")
+run_tool(1 out geom from-mesh ${WORK}/missing.txt ${WORK}/x.rgeom)
+
+# Tree-leaf files: dump, rebuild from the JSON, refuse a cut file.
+configure_file(${SEEDS}/seed4 ${WORK}/leaves.tree COPYONLY)
+run_tool(0 out tree dump ${WORK}/leaves.tree)
+expect_in("${out}" "tree leaves: 3")
+run_tool(0 json tree dump --json ${WORK}/leaves.tree)
+file(WRITE ${WORK}/leaves.json "${json}")
+run_tool(0 out tree build ${WORK}/leaves.json ${WORK}/re.tree)
+same_files(${WORK}/leaves.tree ${WORK}/re.tree "tree: dump --json and build do not round-trip")
+file(WRITE ${WORK}/short.tree "abcd")
+run_tool(1 out tree dump ${WORK}/short.tree)

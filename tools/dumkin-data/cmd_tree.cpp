@@ -1,0 +1,98 @@
+// dumkin-data tree: tree-leaf files ".tree" ("dump", "build").
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geom_writer.h"
+#include "tool_args.h"
+#include "tool_command.h"
+
+namespace
+{
+bool treecmd_ReadFile(const char* pPath, std::vector<uint8_t>& Bytes)
+{
+    FILE* f = std::fopen(pPath, "rb");
+    if (!f)
+    {
+        std::fprintf(stderr, "dumkin-data: cannot open %s\n", pPath);
+        return false;
+    }
+    uint8_t Buf[65536];
+    size_t n;
+    while ((n = std::fread(Buf, 1, sizeof(Buf), f)) > 0)
+        Bytes.insert(Bytes.end(), Buf, Buf + n);
+    std::fclose(f);
+    return true;
+}
+
+int treecmd_Dump(int argc, char** argv)
+{
+    bool bJson;
+    if (!tool_FlagThenFile(argc, argv, "--json", bJson))
+        return tool_Usage("tree", "dump");
+    const char* pPath = argv[argc - 1];
+    std::vector<uint8_t> Bytes;
+    if (!treecmd_ReadFile(pPath, Bytes))
+        return 1;
+    tool_tree T;
+    std::string Error;
+    if (!tool_TreeRead(Bytes.data(), Bytes.size(), T, Error))
+    {
+        std::fprintf(stderr, "dumkin-data: %s: %s\n", pPath, Error.c_str());
+        return 1;
+    }
+    if (bJson)
+    {
+        std::printf("%s\n", tool_TreeToJson(T).dump(1).c_str());
+        return 0;
+    }
+    std::printf("tree leaves: %zu\n", T.Positions.size() / 3);
+    for (int c = 0; c < 5; c++)
+        std::printf("corner %d (%g, %g, %g) uv (%g, %g)\n", c, T.Corners[c][0], T.Corners[c][1], T.Corners[c][2],
+                    T.UVs[c][0], T.UVs[c][1]);
+    std::printf("box (%g, %g, %g) .. (%g, %g, %g)\n", T.BBox[0], T.BBox[1], T.BBox[2], T.BBox[3], T.BBox[4],
+                T.BBox[5]);
+    for (size_t i = 0; i + 2 < T.Positions.size(); i += 3)
+        std::printf("leaf %zu (%g, %g, %g)\n", i / 3, T.Positions[i], T.Positions[i + 1], T.Positions[i + 2]);
+    std::printf("material \"%s\" textures %zu\n", T.Material.Name.c_str(), T.Material.Textures.size());
+    return 0;
+}
+
+int treecmd_Build(int argc, char** argv)
+{
+    if (argc != 2)
+        return tool_Usage("tree", "build");
+    std::ifstream In(argv[0]);
+    if (!In)
+    {
+        std::fprintf(stderr, "dumkin-data: cannot open %s\n", argv[0]);
+        return 1;
+    }
+    std::stringstream Text;
+    Text << In.rdbuf();
+    nlohmann::ordered_json J = nlohmann::ordered_json::parse(Text.str(), nullptr, false);
+    tool_tree T;
+    std::string Error;
+    if (J.is_discarded() || !tool_TreeFromJson(J, T, Error))
+    {
+        std::fprintf(stderr, "dumkin-data: %s: %s\n", argv[0], J.is_discarded() ? "not JSON" : Error.c_str());
+        return 1;
+    }
+    const std::vector<uint8_t> Bytes = tool_TreeWrite(T);
+    FILE* f = std::fopen(argv[1], "wb");
+    if (!f || std::fwrite(Bytes.data(), 1, Bytes.size(), f) != Bytes.size())
+    {
+        if (f)
+            std::fclose(f);
+        std::fprintf(stderr, "dumkin-data: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    std::fclose(f);
+    return 0;
+}
+
+tool_command s_TreeDump("tree", "dump", "[--json] FILE", "prints a tree-leaf file (.tree)", treecmd_Dump);
+tool_command s_TreeBuild("tree", "build", "IN.json OUT", "writes a tree-leaf file from its JSON form", treecmd_Build);
+} // namespace

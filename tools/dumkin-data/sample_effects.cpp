@@ -1,0 +1,194 @@
+// Sample part "effects": three effects of our own (a torch fire, a fountain of
+// sparks, a shockwave ring) with generated textures in the "Common" archive's
+// folder "effects", the level's "effects_resources.txt" listing them, and one
+// placed effect object of each in the sample level.
+
+#include "sample_part.h"
+
+#include <cmath>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "fx_writer.h"
+#include "level_fx.h"
+#include "q_bitmap.h"
+#include "q_memory.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// A Size x Size white picture whose alpha is Fn(distance from the centre, 0 centre .. 1 edge).
+template <class FN> bool samplefx_Picture(const fs::path& Path, s32 Size, FN Fn)
+{
+    qbitmap B;
+    B.Setup(QBM_FMT_32_ARGB_8888, Size, Size, TRUE, q_malloc(Size * Size * 4), FALSE, nullptr);
+    const f32 Half = 0.5f * static_cast<f32>(Size);
+    for (s32 y = 0; y < Size; y++)
+        for (s32 x = 0; x < Size; x++)
+        {
+            const f32 dx = (static_cast<f32>(x) + 0.5f - Half) / Half, dy = (static_cast<f32>(y) + 0.5f - Half) / Half;
+            f32 a = Fn(std::sqrt(dx * dx + dy * dy));
+            a = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
+            B.SetPixelColor(qcolor(255, 255, 255, static_cast<u8>(a * 255.0f)), x, y);
+        }
+    return B.Save(Path.string().c_str()) != 0 || sample_PartFail("cannot write " + Path.string());
+}
+
+// Element constants: scale, rotation, translation, colour (0..1).
+void samplefx_Constants(tool_fx_record& R, f32 Scale, f32 Red, f32 Green, f32 Blue, f32 Alpha)
+{
+    for (s32 i = 0; i < 3; i++)
+        R.SetF(17 + i, Scale);
+    R.SetF(26, Red), R.SetF(27, Green), R.SetF(28, Blue), R.SetF(29, Alpha);
+}
+
+// Flames rising from a small base: additive soft dots, yellow to deep red, with a glow sprite.
+tool_fx_file samplefx_Torch()
+{
+    tool_fx_file F;
+    tool_fx_record E = tool_FxElement("Torch~SPEMITTER", 49, 1e9f);
+    E.SetS(3, 1);
+    E.SetU(33, 0x01 | 0x04);
+    E.SetS(34, 32);
+    E.SetF(35, 0.8f);
+    E.SetF(37, -1.5f), E.SetF(38, 1.5f);
+    E.SetF(39, -12), E.SetF(40, 70), E.SetF(41, -12);
+    E.SetF(42, 12), E.SetF(43, 130), E.SetF(44, 12);
+    E.SetF(45, -30); // flames rise faster as they go
+    E.SetF(46, 0);
+    samplefx_Constants(E, 16.0f, 1, 1, 1, 1);
+    const u32 Colors[4] = {0xFFFFF0A0u, 0xE0FFA030u, 0x90E04010u, 0x00601000u};
+    const f32 Sizes[4] = {14, 22, 26, 30};
+    E.SetS(48, 4);
+    for (s32 k = 0; k < 4; k++)
+        E.SetU(49 + 2 * k, Colors[k]), E.SetF(50 + 2 * k, Sizes[k]);
+    F.Elements.push_back(E);
+
+    tool_fx_record G = tool_FxElement("SPRITE", 34, 1e9f);
+    G.SetS(3, 1);
+    G.SetF(33, 10.0f);
+    samplefx_Constants(G, 90.0f, 1.0f, 0.55f, 0.2f, 0.45f);
+    G.SetF(24, 20.0f); // a little above the base
+    F.Elements.push_back(G);
+    F.Textures.emplace_back("fx_soft_dot.qbmp", "");
+    return F;
+}
+
+// Sparks thrown up and falling back under gravity, drawn as streaks along their motion.
+tool_fx_file samplefx_Sparks()
+{
+    tool_fx_file F;
+    tool_fx_record E = tool_FxElement("SPEMITTER", 49, 1e9f);
+    E.SetS(3, 1);
+    E.SetU(33, 0x01 | 0x04 | 0x20);
+    E.SetS(34, 64);
+    E.SetF(35, 1.6f);
+    E.SetF(39, -90), E.SetF(40, 380), E.SetF(41, -90);
+    E.SetF(42, 90), E.SetF(43, 520), E.SetF(44, 90);
+    E.SetF(45, 600);
+    samplefx_Constants(E, 10.0f, 1, 1, 1, 1);
+    const u32 Colors[3] = {0xFFFFFFC0u, 0xF0FFB040u, 0x00FF3000u};
+    const f32 Sizes[3] = {12, 9, 5};
+    E.SetS(48, 3);
+    for (s32 k = 0; k < 3; k++)
+        E.SetU(49 + 2 * k, Colors[k]), E.SetF(50 + 2 * k, Sizes[k]);
+    F.Elements.push_back(E);
+    F.Textures.emplace_back("fx_spark.qbmp", "");
+    return F;
+}
+
+// A ridged ring on the ground that widens and fades, again every 1.5 s: one
+// controller drives the ring's width (value 0) and its alpha (value 1).
+tool_fx_file samplefx_Ring()
+{
+    tool_fx_file F;
+    F.ValueCount = 2;
+    F.Controllers.push_back(tool_FxController("LINEAR KEY", 2, 1, 1, 0.0f, 1.5f, 0, {0.0f, 0.7f, 1.0f},
+                                              {40.0f, 420.0f, 520.0f, 1.0f, 0.6f, 0.0f}));
+    tool_fx_record E = tool_FxElement("SHOCKWAVE", 45, 1e9f);
+    E.SetS(3, 1);
+    E.SetS(4, 0); // scale x and z from value 0
+    E.SetS(6, 0);
+    E.SetS(16, 1); // alpha from value 1
+    samplefx_Constants(E, 1.0f, 1, 1, 1, 1);
+    E.SetF(18, 24.0f); // ridge height
+    E.SetS(33, 0);
+    E.SetF(34, 1), E.SetF(35, 1);
+    E.SetF(38, 0.6f);
+    E.SetS(39, 32);
+    E.SetF(40, 0.25f);
+    E.SetF(41, 0.12f);
+    E.SetS(42, 0);
+    E.SetU(43, 0xFFA0E0FFu);
+    E.SetU(44, 0x002060FFu);
+    F.Elements.push_back(E);
+    F.Textures.emplace_back("fx_ring.qbmp", "");
+    return F;
+}
+
+bool samplefx_Part(sample_context& C)
+{
+    const fs::path Dir = C.Root / "common" / "effects";
+    std::error_code Ec;
+    fs::create_directories(Dir, Ec);
+    struct picture
+    {
+        const char* pName;
+        s32 Size;
+        f32 (*Fn)(f32);
+    };
+    const picture Pictures[] = {
+        {"fx_soft_dot.qbmp", 32, [](f32 r) { return (1.0f - r) * (1.0f - r); }},
+        {"fx_spark.qbmp", 16, [](f32 r) { return 1.0f - r * r; }},
+        {"fx_ring.qbmp", 32, [](f32 r) { return 1.0f - std::fabs(r - 0.6f) * 2.5f; }},
+    };
+    for (const picture& P : Pictures)
+    {
+        if (!samplefx_Picture(Dir / P.pName, P.Size, P.Fn))
+            return false;
+        C.CommonFiles.push_back({std::string("common\\effects\\") + P.pName, Dir / P.pName});
+    }
+    struct effect
+    {
+        const char* pFile;
+        tool_fx_file File;
+    };
+    const effect Effects[] = {
+        {"fx_torch.fxo", samplefx_Torch()}, {"fx_sparks.fxo", samplefx_Sparks()}, {"fx_ring.fxo", samplefx_Ring()}};
+    std::vector<std::string> Listed;
+    for (const effect& E : Effects)
+    {
+        const std::vector<u8> Bytes = tool_FxWrite(E.File);
+        const fs::path Path = Dir / E.pFile;
+        if (!sample_PartWriteText(Path, std::string(Bytes.begin(), Bytes.end())))
+            return false;
+        C.CommonFiles.push_back({std::string("common\\effects\\") + E.pFile, Path});
+        Listed.push_back(std::string("Effects\\") + E.pFile);
+    }
+    if (!level_WriteResourceList((C.LevelDir / "effects_resources.txt").string(), Listed))
+        return sample_PartFail("cannot write effects_resources.txt");
+
+    // Placed in the sample room, inside the loop the camera path rides.
+    level_fx_placement Torch;
+    Torch.Name = "TorchFire";
+    Torch.Effect = "fx_torch";
+    Torch.Pos[0] = -250, Torch.Pos[1] = 60, Torch.Pos[2] = 150;
+    level_fx_placement Sparks;
+    Sparks.Name = "SparkFountain";
+    Sparks.Effect = "fx_sparks";
+    Sparks.Pos[0] = 200, Sparks.Pos[1] = 0, Sparks.Pos[2] = 200;
+    level_fx_placement Ring;
+    Ring.Name = "ShockRing";
+    Ring.Effect = "fx_ring";
+    Ring.Pos[0] = 0, Ring.Pos[1] = 2, Ring.Pos[2] = -200;
+    std::vector<level_fixture_object>& Objects = C.pLevel->Layers[0].Objects;
+    Objects.push_back(level_FxObject(0x0000104500000001ull, Torch));
+    Objects.push_back(level_FxObject(0x0000104500000002ull, Sparks));
+    Objects.push_back(level_FxObject(0x0000104500000003ull, Ring));
+    return true;
+}
+
+sample_part s_SampleEffectsPart("effects", samplefx_Part);
+} // namespace

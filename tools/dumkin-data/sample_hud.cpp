@@ -1,0 +1,122 @@
+// The sample data's HUD: our own HUD art, meters, halos and loading pictures
+// in "common/hud", the marker geometries in "common/props", the loading
+// screen's and the skip prompt's texts added to the "ui" string tables, and
+// subtitle tables for the sample level in "ENG" and "FRE".
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "hud_art.h"
+#include "sample_part.h"
+#include "tool_strings.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::u16string samplehud_U16(const char* pText)
+{
+    std::u16string Out;
+    tool_Utf8ToUtf16(pText, Out);
+    return Out;
+}
+
+// Adds entries to a string table file (replacing entries of the same key).
+bool samplehud_AddStrings(const fs::path& Path, const std::vector<tool_string_entry>& Add)
+{
+    std::vector<tool_string_entry> Entries;
+    std::string Error;
+    if (fs::exists(Path) && !tool_StringsRead(Path.string().c_str(), Entries, Error))
+        return sample_PartFail(Error);
+    for (const tool_string_entry& A : Add)
+    {
+        bool bReplaced = false;
+        for (tool_string_entry& E : Entries)
+            if (E.Key == A.Key)
+            {
+                E = A;
+                bReplaced = true;
+            }
+        if (!bReplaced)
+            Entries.push_back(A);
+    }
+    std::error_code Ec;
+    fs::create_directories(Path.parent_path(), Ec);
+    if (!tool_StringsWrite(Path.string().c_str(), Entries, Error))
+        return sample_PartFail(Error);
+    return true;
+}
+
+bool samplehud_Build(sample_context& C)
+{
+    std::string Error;
+    const fs::path HudDir = C.Root / "common" / "hud";
+    std::vector<std::string> Names;
+    if (!hudart_WriteAll(HudDir.string(), Error, &Names))
+        return sample_PartFail(Error);
+    for (const std::string& N : Names)
+        C.CommonFiles.push_back({"common\\hud\\" + N, HudDir / N});
+    const fs::path PropsDir = C.Root / "common" / "props";
+    Names.clear();
+    if (!hudart_WriteMarkers(PropsDir.string(), Error, &Names))
+        return sample_PartFail(Error);
+    for (const std::string& N : Names)
+        C.CommonFiles.push_back({"common\\props\\" + N, PropsDir / N});
+
+    struct lang
+    {
+        const char* pCode;
+        const char* pLines[4];
+        const char* pSkip;
+        const char* pLevel;
+        const char* pSubA;
+        const char* pSubB;
+    };
+    static const lang s_Langs[] = {
+        {"ENG",
+         {"Berries mend your health.", "Stones can be thrown.", "The ring hides you for a while.",
+          "Coins buy potions."},
+         "Press Start to skip",
+         "The Hamlet",
+         "Welcome to the hamlet.<2.5>\nMind the well.<5>",
+         "Nothing to see here.<3>"},
+        {"FRE",
+         {"Les baies soignent.", "On peut lancer des pierres.", "L'anneau vous cache un moment.",
+          "Les pieces achetent des potions."},
+         "Start pour passer",
+         "Le Hameau",
+         "Bienvenue au hameau.<2.5>\nAttention au puits.<5>",
+         "Rien a voir ici.<3>"},
+    };
+    static const char* const s_LevelKeys[] = {
+        "IDS_LEVELNAME_SLUMBERFIELD", "IDS_LEVELNAME_QUILLSTEAD", "IDS_LEVELNAME_SPITSUPPER", "IDS_LEVELNAME_CRAGPIT",
+        "IDS_LEVELNAME_UPCLIFF",      "IDS_LEVELNAME_GLINTFALL",  "IDS_LEVELNAME_GLOAMWALD",  "IDS_LEVELNAME_CASKS",
+        "IDS_LEVELNAME_FENNPORT",     "IDS_LEVELNAME_VARNOX",     "IDS_LEVELNAME_CINDERCRG",  "IDS_LEVELNAME_STORMBREAK",
+    };
+    for (const lang& L : s_Langs)
+    {
+        std::vector<tool_string_entry> Ui;
+        for (int i = 0; i < 4; i++)
+            Ui.push_back({"IDS_LOAD_LINE_" + std::to_string(i + 1), samplehud_U16(L.pLines[i]), {}});
+        Ui.push_back({"IDS_SKIP_CINEMA_PC", samplehud_U16(L.pSkip), {}});
+        for (const char* pKey : s_LevelKeys)
+            Ui.push_back({pKey, samplehud_U16(L.pLevel), {}});
+        if (!samplehud_AddStrings(C.Root / "common" / "strings" / L.pCode / "ui_strings.bin", Ui))
+            return false;
+        const fs::path SubDir = C.Root / "common" / "SubTitles" / L.pCode;
+        std::error_code Ec;
+        fs::create_directories(SubDir, Ec);
+        const std::vector<tool_string_entry> Subs = {
+            {"SUB_HAMLET_WELCOME", samplehud_U16(L.pSubA), samplehud_U16(L.pLevel)},
+            {"SUB_HAMLET_IDLE", samplehud_U16(L.pSubB), {}},
+        };
+        if (!tool_StringsWrite((SubDir / "Hamlet_SubTitles.bin").string().c_str(), Subs, Error))
+            return sample_PartFail(Error);
+        C.CommonFiles.push_back({std::string("common\\SubTitles\\") + L.pCode + "\\Hamlet_SubTitles.bin",
+                                 SubDir / "Hamlet_SubTitles.bin"});
+    }
+    return true;
+}
+
+sample_part s_HudPart("hud", samplehud_Build);
+} // namespace

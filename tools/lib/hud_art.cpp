@@ -1,0 +1,212 @@
+// The HUD art writer. Every picture is one solid 32-bit ARGB colour with
+// power-of-two sides, written as .qbmp; the marker geometries are rigid
+// boxes in the geometry writer's layout.
+#include "hud_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "q_bitmap.h"
+
+namespace
+{
+// Colour number i of a palette whose entries differ by at least 64 in a channel.
+u32 hudart_Palette(s32 i)
+{
+    static const u8 s_Levels[4] = {0x30, 0x70, 0xB0, 0xF0};
+    const s32 n = i + 1; // skips the darkest grey
+    return 0xFF000000u | (u32(s_Levels[n % 4]) << 16) | (u32(s_Levels[(n / 4) % 4]) << 8) | s_Levels[(n / 16) % 4];
+}
+
+std::vector<hudart_picture> hudart_Build()
+{
+    static const char* const s_Textures[] = {
+        "BlueBerrieFull.qbmp",        "book.qbmp",
+        "cpBorderEnds.qbmp",          "cpBorderMiddle.qbmp",
+        "HalfEmptyBlueBerrie.qbmp",   "HUD_Antidote.qbmp",
+        "HUD_Berrie.qbmp",            "HUD_Berrie_green.qbmp",
+        "HUD_EmptyBerrie.qbmp",       "HUD_HalfEmptyBerrie.qbmp",
+        "HUD_HalfEmptyBerrie_green.qbmp", "HUD_RingMeterBase.qbmp",
+        "HUD_RingMeterGradation.qbmp", "HUD_targeting.qbmp",
+        "JumpAttackMeter_Empty.qbmp", "JumpAttackMeter_Staff.qbmp",
+        "JumpAttackMeter_Glinder.qbmp", "JumpAttackMeter_Stones.qbmp",
+        "Rock_Icon.qbmp",             "Rock_IconExplosion.qbmp",
+        "Rock_IconFire.qbmp",         "Rock_IconIce.qbmp",
+        "silver_penny_mf.qbmp",       "HUD_Potion.qbmp",
+        "awareness.qbmp",             "ursk_meter.qbmp",
+        "bridgetroll_meter.qbmp",     "bridgetroll_meter_bg.qbmp",
+        "dalrek_meter.qbmp",          "distance_meter.qbmp",
+        "seylla_meter.qbmp",          "BossMeter.qbmp",
+    };
+    std::vector<hudart_picture> P;
+    s32 i = 0;
+    for (const char* pName : s_Textures)
+        P.push_back({pName, hudart_Palette(i++), 32, 32});
+    // The halos multiply the screen: the white one keeps it, the black one darkens it.
+    P.push_back({"HUD_RingScreenHalo.qbmp", 0xFFFFFFFFu, 32, 32});
+    P.push_back({"HUD_RingScreenHaloBlack.qbmp", 0xFF404040u, 32, 32});
+    static const char* const s_Loading[] = {
+        "LoadingScreen_00SlumberField.qbmp", "LoadingScreen_01Quillstead.qbmp", "LoadingScreen_02SpitSupper.qbmp",
+        "LoadingScreen_02aCragpit.qbmp",     "LoadingScreen_04Cragpit.qbmp",    "LoadingScreen_05Glintfall.qbmp",
+        "LoadingScreen_06Gloamwald.qbmp",    "LoadingScreen_07CasksAdrift.qbmp", "LoadingScreen_08Fennport.qbmp",
+        "LoadingScreen_09Varnox.qbmp",       "LoadingScreen_10CinderCrag.qbmp", "LoadingScreen_11StormBreak.qbmp",
+    };
+    for (const char* pName : s_Loading)
+        P.push_back({pName, hudart_Palette(i++), 64, 32});
+    return P;
+}
+
+bool hudart_SaveSolid(const std::string& Path, u32 Colour, s32 W, s32 H)
+{
+    std::vector<u32> Px(size_t(W) * size_t(H), Colour);
+    qbitmap B;
+    B.Setup(QBM_FMT_32_ARGB_8888, W, H, FALSE, Px.data(), FALSE, nullptr);
+    return B.Save(Path.c_str()) != 0;
+}
+
+void hudart_AddBox(tool_geom& G, const float Min[3], const float Max[3], int32_t Index)
+{
+    tool_geom Box = tool_GeomBox(Min, Max, "");
+    const int32_t FirstPart = int32_t(G.Parts.size());
+    for (tool_geom_part P : Box.Parts)
+    {
+        P.StreamIndex = int32_t(G.Streams.size());
+        G.Parts.push_back(P);
+    }
+    G.Streams.push_back(Box.Streams[0]);
+    tool_geom_mesh M = Box.Meshes[0];
+    M.FirstPart = FirstPart;
+    G.Meshes.push_back(M);
+    tool_geom_submesh S;
+    S.Name = "seg" + std::to_string(Index);
+    S.MeshCount = 1;
+    S.FirstMesh = int32_t(G.Meshes.size()) - 1;
+    G.SubMeshes.push_back(S);
+    for (int k = 0; k < 3; k++)
+    {
+        G.BBox[k] = std::min(G.BBox[k], Min[k]);
+        G.BBox[3 + k] = std::max(G.BBox[3 + k], Max[k]);
+    }
+}
+
+tool_geom hudart_Start(const std::string& Texture, const float Min[3], const float Max[3])
+{
+    tool_geom G;
+    for (int k = 0; k < 3; k++)
+        G.BBox[k] = 1e9f, G.BBox[3 + k] = -1e9f;
+    tool_material Mat;
+    Mat.Name = "hudmarker";
+    Mat.Textures.push_back(Texture);
+    Mat.Maps[0].CoordSet = 0;
+    Mat.Maps[0].TextureIndex = 0;
+    G.Materials.push_back(Mat);
+    // The markers never collide: one box round the whole marker stands in.
+    G.CollMesh = tool_GeomBox(Min, Max, "").CollMesh;
+    return G;
+}
+} // namespace
+
+const std::vector<hudart_picture>& hudart_Pictures()
+{
+    static const std::vector<hudart_picture> s_Pictures = hudart_Build();
+    return s_Pictures;
+}
+
+u32 hudart_Colour(const std::string& File)
+{
+    for (const hudart_picture& P : hudart_Pictures())
+        if (P.File == File)
+            return P.Colour;
+    return 0;
+}
+
+bool hudart_WriteAll(const std::string& Dir, std::string& Error, std::vector<std::string>* pNames)
+{
+    std::error_code Ec;
+    std::filesystem::create_directories(Dir, Ec);
+    for (const hudart_picture& P : hudart_Pictures())
+    {
+        const std::string Path = (std::filesystem::path(Dir) / P.File).string();
+        if (!hudart_SaveSolid(Path, P.Colour, P.W, P.H))
+        {
+            Error = "cannot write " + Path;
+            return false;
+        }
+        if (pNames)
+            pNames->push_back(P.File);
+    }
+    return true;
+}
+
+tool_geom hudart_ConeGeom(const std::string& Texture)
+{
+    const float Min[3] = {-40, 0, -40}, Max[3] = {40, 12, 40};
+    tool_geom G = hudart_Start(Texture, Min, Max);
+    for (int32_t j = 0; j < 20; j++)
+    {
+        const float a = float(j) * 0.31415927f;
+        const float cx = 32.0f * std::cos(a), cz = 32.0f * std::sin(a);
+        const float BMin[3] = {cx - 5.0f, 0.0f, cz - 5.0f}, BMax[3] = {cx + 5.0f, 12.0f, cz + 5.0f};
+        hudart_AddBox(G, BMin, BMax, j);
+    }
+    return G;
+}
+
+tool_geom hudart_ExclamGeom(const std::string& Texture)
+{
+    const float Min[3] = {-6, 0, -6}, Max[3] = {6, 60, 6};
+    tool_geom G = hudart_Start(Texture, Min, Max);
+    const float Bar[3][2] = {{-5, 5}, {20, 58}, {-5, 5}};
+    const float Dot[3][2] = {{-5, 5}, {0, 10}, {-5, 5}};
+    const float BMin[3] = {Bar[0][0], Bar[1][0], Bar[2][0]}, BMax[3] = {Bar[0][1], Bar[1][1], Bar[2][1]};
+    const float DMin[3] = {Dot[0][0], Dot[1][0], Dot[2][0]}, DMax[3] = {Dot[0][1], Dot[1][1], Dot[2][1]};
+    hudart_AddBox(G, BMin, BMax, 0);
+    hudart_AddBox(G, DMin, DMax, 1);
+    return G;
+}
+
+bool hudart_WriteMarkers(const std::string& Dir, std::string& Error, std::vector<std::string>* pNames)
+{
+    std::error_code Ec;
+    std::filesystem::create_directories(Dir, Ec);
+    struct marker
+    {
+        const char* pGeom;
+        const char* pTexture;
+        u32 Colour;
+        bool bCone;
+    };
+    static const marker s_Markers[] = {
+        {"ConeOfPower_red.rgeom", "ConeOfPower_red.qbmp", 0xFFE03020u, true},
+        {"ConeOfPower_yellow.rgeom", "ConeOfPower_yellow.qbmp", 0xFFE0D020u, true},
+        {"exclam_pulse.rgeom", "exclam_pulse.qbmp", 0xFFF0F0F0u, false},
+    };
+    for (const marker& M : s_Markers)
+    {
+        const std::filesystem::path Base(Dir);
+        if (!hudart_SaveSolid((Base / M.pTexture).string(), M.Colour, 16, 16))
+        {
+            Error = "cannot write " + (Base / M.pTexture).string();
+            return false;
+        }
+        const std::vector<uint8_t> Bytes =
+            tool_GeomWrite(M.bCone ? hudart_ConeGeom(M.pTexture) : hudart_ExclamGeom(M.pTexture));
+        std::ofstream Out(Base / M.pGeom, std::ios::binary);
+        Out.write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+        if (!Out.good())
+        {
+            Error = "cannot write " + (Base / M.pGeom).string();
+            return false;
+        }
+        if (pNames)
+        {
+            pNames->push_back(M.pTexture);
+            pNames->push_back(M.pGeom);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,35 @@
+// Our own HUD art: solid pictures in distinct colours (so frame probes can
+// tell the widgets apart) for the 23 HUD textures, the potion icon, the 8
+// meters, the two halos and the 12 loading pictures, and the marker
+// geometries (two target cones of 20 segment sub-meshes, the exclamation
+// mark). The sample data and the HUD tests' fixtures both come from here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "geom_writer.h"
+#include "q_types.h"
+
+struct hudart_picture
+{
+    std::string File;
+    u32 Colour; // 0xAARRGGBB of every pixel
+    s32 W, H;
+};
+
+// Every HUD picture (textures, potion icon, meters, halos) and the loading pictures.
+const std::vector<hudart_picture>& hudart_Pictures();
+// The colour of a HUD picture by file name; 0 for an unknown name.
+u32 hudart_Colour(const std::string& File);
+// Writes every picture as .qbmp into Dir (one folder holds the HUD art and
+// the loading pictures); the file names written go to pNames.
+bool hudart_WriteAll(const std::string& Dir, std::string& Error, std::vector<std::string>* pNames = nullptr);
+
+// A target cone: 20 segment boxes round a ring, each its own sub-mesh, in
+// the colour's texture name; the exclamation mark: one tall box.
+tool_geom hudart_ConeGeom(const std::string& Texture);
+tool_geom hudart_ExclamGeom(const std::string& Texture);
+// Writes "ConeOfPower_red.rgeom", "ConeOfPower_yellow.rgeom" and
+// "exclam_pulse.rgeom" with their textures into Dir.
+bool hudart_WriteMarkers(const std::string& Dir, std::string& Error, std::vector<std::string>* pNames = nullptr);
