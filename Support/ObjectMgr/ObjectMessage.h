@@ -18,6 +18,8 @@ enum : s32
     MESSAGE_SWITCH_HIT = 20,
     MESSAGE_ANIM_STARTED = 23,
     MESSAGE_ANIM_FINISHED = 24,
+    MESSAGE_RIGID_ANIM_START = MESSAGE_ANIM_STARTED, // a rigid instance's animation: Value is its index
+    MESSAGE_RIGID_ANIM_END = MESSAGE_ANIM_FINISHED,
 };
 
 // Built by the sender for one send; receivers never keep a pointer to it.
@@ -27,6 +29,7 @@ struct message
     guid Guid = 0;             // the sender, or the object the message is about
     guid Guid2 = 0;            // a second object, when the message has one
     char Name[MESSAGE_NAME_SIZE] = {}; // or a name; always terminated
+    s32 Value = 0;             // one value, e.g. the animation index of messages 23 and 24
     s32 Param = 0;             // with Guid2: a parameter and an amount
     f32 Amount = 0.0f;
     s32 StateFrom = 0;         // a change of state

@@ -62,7 +62,9 @@ bool levelfix_WriteList(const std::string& Path, const char* pHeader, const char
 void levelfix_AddField(bin_out& Out, const level_fixture_field& F)
 {
     const char Letter = F.Text.empty() ? 'd' : F.Text.back();
-    if (F.Floats.size() == 4 && Letter == 'd')
+    if (F.Ints.size() == 4)
+        Out.AddField(F.Text.c_str(), F.Ints[0], F.Ints[1], F.Ints[2], F.Ints[3]);
+    else if (F.Floats.size() == 4 && Letter == 'd')
         Out.AddField(F.Text.c_str(), static_cast<s32>(F.Floats[0]), static_cast<s32>(F.Floats[1]),
                      static_cast<s32>(F.Floats[2]), static_cast<s32>(F.Floats[3]));
     else if (F.Floats.size() == 2 && Letter == 'g')

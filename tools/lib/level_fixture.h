@@ -16,6 +16,7 @@ struct level_fixture_field
     f64 Float = 0.0;
     std::string String;
     std::vector<f64> Floats; // "name:fff" (3 values) or "name:ffffff" (6, a box)
+    std::vector<s32> Ints;   // "name:dddd" (4 values, a colour)
 };
 
 // A table written right after its object's record (a camera path's "Keyframes").

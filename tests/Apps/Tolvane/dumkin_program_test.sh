@@ -65,11 +65,42 @@ tga_pixel() {
     od -An -tu1 -j$((18 + 4 * ($2 * w + $1))) -N3 "$work/frame.tga" | awk '{ print $3, $2, $1 }'
 }
 check "captured frame is 640 x 480" test "$(od -An -tu2 -j12 -N4 "$work/frame.tga" | tr -s ' ')" = " 640 480"
-# The clear colour is the sample globals object's fog colour (40, 48, 64):
-# behind the scene the frame holds it.
-for p in "320 240" "5 5" "634 474"; do
-    check "captured pixel $p is the level's clear colour" test "$(tga_pixel $p)" = "40 48 64"
+# The room (sample part "room"): the camera rides the level's path inside it,
+# 250 cm up and looking level, so the bluish checker floor fills the bottom of
+# the frame, the green-grey walls the horizon and above, and the orange crate
+# "CrateA" stands low on the left. pixel_class X Y: floor, wall, crate, clear
+# (the globals' fog colour 40 48 64, which clears the frame) or other by the
+# channel that leads.
+pixel_class() {
+    tga_pixel "$1" "$2" | awk '{ r = $1; g = $2; b = $3;
+        if (r == 40 && g == 48 && b == 64) print "clear";
+        else if (r > g && g > b && r > 1.5 * b) print "crate";
+        else if (g > r && g > b) print "wall";
+        else if (b >= r && b >= g) print "floor";
+        else print "other" }'
+}
+# region_count CLASS X0 Y0 X1 Y1: pixels of the crate class in the rectangle.
+region_count() {
+    local w
+    w=$(od -An -tu2 -j12 -N2 "$work/frame.tga" | tr -d ' ')
+    od -An -v -tu1 -w4 -j18 "$work/frame.tga" | awk -v w="$w" -v x0="$2" -v y0="$3" -v x1="$4" -v y1="$5" '
+        { i = NR - 1; x = i % w; y = int(i / w);
+          if (x >= x0 && x <= x1 && y >= y0 && y <= y1 && $3 > $2 && $2 > $1 && $3 > 1.5 * $1) n++ }
+        END { print n + 0 }'
+}
+drawn=0
+for p in "320 470" "320 120" "320 240"; do
+    [ "$(pixel_class $p)" != clear ] && drawn=1
 done
+if [ "$drawn" -eq 0 ]; then
+    check "the room is drawn in the captured frame" false
+else
+    check "room floor at the bottom of the frame (got $(pixel_class 320 470))" test "$(pixel_class 320 470)" = floor
+    check "room wall at the horizon (got $(pixel_class 320 240))" test "$(pixel_class 320 240)" = wall
+    check "room wall above the horizon (got $(pixel_class 320 120))" test "$(pixel_class 320 120)" = wall
+    crate=$(region_count crate 10 300 300 475)
+    check "crate low on the left (${crate} pixels)" test "$crate" -ge 50
+fi
 # The HUD over the captured frame: the program names what the HUD drew; the
 # jump-attack meter (the tutorial chapter shows it once the player holds a
 # weapon) is probed in its picture's colour (our HUD art, left of its bar).
