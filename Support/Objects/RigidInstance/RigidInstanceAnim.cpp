@@ -393,14 +393,11 @@ void rigid_instance::AdvanceFloat()
     object* p = g_ObjMgr.GetObjectBySlot(m_WaterSlot, TRUE);
     if (!p || p->GetType() != RIGID_WATER_TYPE)
         return;
-    water* pWater = static_cast<water*>(p);
-    // The surface beneath the instance, measured from a point inside the
-    // water's box below it (the water answers depths only for points in it).
-    const vector3 Probe(m_Position.x, pWater->GetBBox().Min.y + 1.0f, m_Position.z);
-    if (!pWater->IsPointInWater(Probe))
-        return;
+    // The animated surface beneath the instance, plus the float offset.
+    vector3 Surface, Normal;
+    static_cast<water*>(p)->GetSurfacePoint(m_Position, Surface, Normal);
     vector3 P = m_Position;
-    P.y = Probe.y + pWater->GetDepth(Probe) + static_cast<f32>(m_FloatOffset);
+    P.y = Surface.y + static_cast<f32>(m_FloatOffset);
     MoveAndUpdate(P, m_Orientation);
 }
 

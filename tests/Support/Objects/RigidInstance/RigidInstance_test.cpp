@@ -666,8 +666,6 @@ TEST_F(rigid_test, PlantPlaceholderKeepsOnlyTheBaseObjectsData)
     EXPECT_EQ(level_World1Keys("Plant").size(), 10u);
 }
 
-OBJECT_DESC(s_W1TestWaterDesc, 38, "Water", water, RIGID_ATTR_WATER, FALSE);
-
 TEST_F(rigid_test, FloatingInstanceRidesTheWaterSurfaceBeneathIt)
 {
     PutBox("box.rgeom", 20.0f);
@@ -685,16 +683,17 @@ TEST_F(rigid_test, FloatingInstanceRidesTheWaterSurfaceBeneathIt)
     EXPECT_EQ(p->GetWaterSlot(), -1);
 
     // A still body from y -500 to 0 below it: the instance floats at 0 + 5.
-    const guid gWater = g_ObjMgr.CreateObject(38, 0);
-    object* pWater = Get<object>(gWater);
-    prop_query Q;
-    Q.SetBBox(bbox(vector3(-400, -500, -400), vector3(400, 0, 400)));
-    ASSERT_TRUE(pWater->SetProperty("LocalBBox", Q));
+    const guid gWater = g_ObjMgr.CreateObject(WATER_TYPE_ID, 0);
+    water* pWater = Get<water>(gWater);
+    pWater->SetPlacement(vector3(0, -250, 0), vector3(400, 250, 400), radian3(0, 0, 0));
+    for (f32& h : pWater->m_Heights)
+        h = 500.0f;
+    pWater->Rebuild();
     p->OnAdvanceLogic(RTEST_STEP);
     EXPECT_EQ(p->GetWaterSlot(), pWater->GetSlot());
-    EXPECT_EQ(p->GetPosition().y, 5.0f);
+    EXPECT_NEAR(p->GetPosition().y, 5.0f, 1e-3f);
     p->OnAdvanceLogic(RTEST_STEP);
-    EXPECT_EQ(p->GetPosition().y, 5.0f); // no drift
+    EXPECT_NEAR(p->GetPosition().y, 5.0f, 1e-3f); // no drift
     EXPECT_NEAR(p->GetBBox().Min.y, -15.0f, 1.0f);
 
     // The water deactivated: the instance stays where it is.
