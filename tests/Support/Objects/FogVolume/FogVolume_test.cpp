@@ -409,3 +409,33 @@ TEST_F(fog_volume_test, LevelDataRoundTripsAndImportIsSanitised)
     h->m_PainType = 1;
     h->OnAdvanceLogic(1.0f); // capped pulses, no hang
 }
+
+TEST_F(fog_volume_test, SpriteAlphaFollowsTheViewAngleAndTheDensity)
+{
+    fog_volume* p = Make(1);
+    auto LookFrom = [](const vector3& At) {
+        view V;
+        V.LookAtPointFrom(At, vector3(0, 0, 0), VIEW_SPACE_WORLD);
+        eng_SetView(V, 0);
+    };
+    struct row
+    {
+        vector3 Eye;
+        f32 Density;
+        s32 Want;
+    } Rows[] = {
+        {vector3(0.01f, 2000, 0), 1.0f, 64},  // from above: MaxAlpha
+        {vector3(3000, 0, 0), 1.0f, 16},      // from its level: MinAlpha
+        {vector3(0.01f, -2000, 0), 1.0f, 64}, // from below
+        {vector3(0.01f, 2000, 0), 0.5f, 128}, // fewer particles, more opaque
+        {vector3(0.01f, 2000, 0), 0.1f, 255},
+        {vector3(0.01f, 2000, 0), 0.0f, 255},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.Want);
+        LookFrom(R.Eye);
+        render_SetFogDensity(R.Density);
+        EXPECT_NEAR(R.Want, p->ViewAlpha(), 1);
+    }
+}
