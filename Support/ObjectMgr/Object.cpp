@@ -6,7 +6,7 @@
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vcache.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/FogVolume/FogVolume.h"
+#include "Support/Objects/Volume/Volume.h"
 #include "Support/ScriptVM/vm_core.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
 #include "q_context.h"
@@ -597,6 +597,9 @@ void object::MakeSplash(const vector3& Moved)
 
 void object::StirFogVolumes(const vector3& Moved)
 {
+    const obj_fog_hooks* pHooks = obj_GetFogHooks();
+    if (!pHooks || !pHooks->Disturb || Moved.Length() <= 0.15f)
+        return;
     vector3 Centre = m_Position;
     Centre.y += (m_WorldBBox.Max.y - m_WorldBBox.Min.y) * 0.5f;
     f32 Duration = g_ObjMgr.GetStepDuration();
@@ -606,9 +609,10 @@ void object::StirFogVolumes(const vector3& Moved)
     s32 Depth = g_ObjMgr.StartTypeLoop(OBJECT_TYPE_FOG_VOLUME);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
-        fog_volume* pFog = static_cast<fog_volume*>(g_ObjMgr.GetObjectBySlot(Slot, FALSE));
-        if (pFog && pFog->IsPointInside(Centre) && Moved.Length() > 0.15f)
-            pFog->Disturb(Centre, Velocity);
+        // Fog volumes derive from the volume, which lives with the object base.
+        volume* pFog = static_cast<volume*>(g_ObjMgr.GetObjectBySlot(Slot, FALSE));
+        if (pFog && pFog->IsPointInside(Centre))
+            pHooks->Disturb(pFog, Centre, Velocity);
     }
     g_ObjMgr.EndTypeLoop(Depth);
 }

@@ -58,6 +58,9 @@ StaticVB* obj_BuildRenderPrimitive(const rigid_geom* pGeometry, s32 Part, const 
 static const obj_water_hooks* s_pObjWaterHooks = nullptr;
 void obj_SetWaterHooks(const obj_water_hooks* pHooks) { s_pObjWaterHooks = pHooks; }
 const obj_water_hooks* obj_GetWaterHooks() { return s_pObjWaterHooks; }
+static const obj_fog_hooks* s_pObjFogHooks = nullptr;
+void obj_SetFogHooks(const obj_fog_hooks* pHooks) { s_pObjFogHooks = pHooks; }
+const obj_fog_hooks* obj_GetFogHooks() { return s_pObjFogHooks; }
 qbool obj_IsBBoxOccluded(const bbox& Box, s32* pHint) { return s_ObjOccludedHook ? s_ObjOccludedHook(Box, pHint) : FALSE; }
 s32 obj_GetFrameNumber() { return s_ObjFrameNumberHook ? s_ObjFrameNumberHook() : 0; }
 void obj_ClearAlphaFactor()

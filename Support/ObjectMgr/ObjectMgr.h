@@ -286,6 +286,17 @@ struct obj_water_hooks
 void obj_SetWaterHooks(const obj_water_hooks* pHooks); // null: no water
 const obj_water_hooks* obj_GetWaterHooks();
 
+// Fog volumes (type 40) sit above the object library: the fog volume type
+// installs this so that movers stir the fog they walk through. Without it
+// nothing is stirred.
+struct obj_fog_hooks
+{
+    // Point (the mover's centre, world), velocity (cm/s).
+    void (*Disturb)(object* pFog, const vector3& Point, const vector3& Velocity);
+};
+void obj_SetFogHooks(const obj_fog_hooks* pHooks); // null: no stirring
+const obj_fog_hooks* obj_GetFogHooks();
+
 // Registers an object type: OBJECT_DESC(s_TriggerDesc, 53, "Trigger", trigger, 0x28, TRUE);
 #define OBJECT_DESC(Var, TypeId, Name, Class, AttrBits, bLogic) \
     static object_desc Var(TypeId, Name, obj_CreateInstance<Class>, AttrBits, static_cast<s32>(sizeof(Class)), bLogic)
