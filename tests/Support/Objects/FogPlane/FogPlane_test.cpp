@@ -9,6 +9,7 @@
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
 #include "Support/Geometry/RenderInterface.h"
 #include "Support/ObjectMgr/Property.h"
+#include "level_fogplane.h"
 #include "q_bitmap.h"
 #include "q_math.h"
 #include "q_memory.h"
@@ -348,4 +349,71 @@ TEST_F(fog_plane_test, RenderedFrameBlendsLayersIntoTheBackground)
         g_ObjMgr.DestroyObject(p->GetGuid());
     }
     drawtest_Stop();
+}
+
+// The level builder's record loads into a fog plane whose stored corners are
+// the wall face the game itself computes, for a turned and moved plane.
+TEST_F(fog_plane_test, BuilderRecordLoadsWithTheWallFaceAsItsCorners)
+{
+    fogplane_desc D;
+    D.Name = "Sheet";
+    D.TextureA = "mist_a.qbmp";
+    D.TextureB = "mist_b.qbmp";
+    D.MaskTexture = "mask.qbmp";
+    D.Pos[0] = 30;
+    D.Pos[1] = 400;
+    D.Pos[2] = -70;
+    D.Size[0] = 600;
+    D.Size[1] = 250;
+    D.RotDegrees[0] = 90;
+    D.RotDegrees[1] = 30;
+    D.Tile[1][0] = 2;
+    D.Scroll[0][1] = 0.01;
+    D.AnimMode[0] = 0;
+    D.bDoubleSided = true;
+    const level_fixture_object O = level_FogPlane(0x1234, D);
+    const std::string File = m_Dir.File("plane.export");
+    {
+        bin_out Out;
+        ASSERT_TRUE(Out.OpenFile(File.c_str()));
+        Out.AddHeader("FogPlane", 1);
+        for (const level_fixture_field& F : O.Fields)
+        {
+            const std::string Letters = F.Text.substr(F.Text.find(':') + 1);
+            if (Letters == "d")
+                Out.AddField(F.Text.c_str(), F.Int);
+            else if (Letters == "f")
+                Out.AddField(F.Text.c_str(), F.Float);
+            else if (Letters == "s")
+                Out.AddField(F.Text.c_str(), F.String.c_str());
+            else if (Letters == "fff")
+                Out.AddField(F.Text.c_str(), F.Floats[0], F.Floats[1], F.Floats[2]);
+            else if (Letters == "ffffff")
+                Out.AddField(F.Text.c_str(), F.Floats[0], F.Floats[1], F.Floats[2], F.Floats[3], F.Floats[4],
+                             F.Floats[5]);
+            else
+                ADD_FAILURE() << F.Text;
+        }
+        Out.AddEndLine();
+        Out.Close();
+    }
+    bin_in In;
+    ASSERT_TRUE(In.OpenFile(File.c_str()));
+    ASSERT_TRUE(In.ReadHeader());
+    ASSERT_TRUE(In.ReadFields());
+    fog_plane* p = Make();
+    p->OnImport(In);
+    EXPECT_STREQ("mist_b.qbmp", g_RscMgr.GetRHandleName(&p->m_FogTexture[1]));
+    EXPECT_FLOAT_EQ(2.0f, p->m_UTile[1]);
+    EXPECT_FLOAT_EQ(0.01f, p->m_VScroll[0]);
+    EXPECT_EQ(0, p->m_AnimMode[0]);
+    EXPECT_EQ(FOG_PLANE_DOUBLE_SIDED, p->m_PlaneFlags);
+    EXPECT_EQ(0u, p->GetCollisionMask());
+    vector3 Stored[4];
+    for (s32 i = 0; i < 4; i++)
+        Stored[i] = p->m_Vert[i];
+    p->SyncFromWall();
+    for (s32 i = 0; i < 4; i++)
+        for (s32 a = 0; a < 3; a++)
+            EXPECT_NEAR(p->m_Vert[i][a], Stored[i][a], 0.05f) << "corner " << i << " axis " << a;
 }
