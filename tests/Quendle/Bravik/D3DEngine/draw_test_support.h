@@ -25,19 +25,44 @@ inline IDirect3DDevice8* drawtest_Recorder()
     return s_pRec;
 }
 
+// The shared device and its window, released when the program exits: the GL
+// driver's threads then end before the leak checker scans the process.
+struct drawtest_gl_state
+{
+    bool bTried = false;
+    IDirect3DDevice8* pDev = nullptr;
+    HWND hWnd = nullptr;
+};
+inline drawtest_gl_state& drawtest_GLState()
+{
+    static drawtest_gl_state s_State;
+    return s_State;
+}
+inline void drawtest_ReleaseGL()
+{
+    drawtest_gl_state& S = drawtest_GLState();
+    if (S.pDev)
+    {
+        S.pDev->Release();
+        S.pDev = nullptr;
+        d3dtest_DestroyWindow(S.hWnd);
+        S.hWnd = nullptr;
+    }
+}
+
 inline IDirect3DDevice8* drawtest_GL()
 {
-    static bool s_bTried = false;
-    static IDirect3DDevice8* s_pDev = nullptr;
-    if (!s_bTried)
+    drawtest_gl_state& S = drawtest_GLState();
+    if (!S.bTried)
     {
-        s_bTried = true;
+        S.bTried = true;
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        HWND hWnd = nullptr;
-        s_pDev = d3dtest_CreateGLDevice(DRAWTEST_W, DRAWTEST_H, &hWnd);
+        S.pDev = d3dtest_CreateGLDevice(DRAWTEST_W, DRAWTEST_H, &S.hWnd);
+        if (S.pDev)
+            std::atexit(drawtest_ReleaseGL);
     }
-    return s_pDev;
+    return S.pDev;
 }
 
 // The view of the tests: the whole target, eye at the origin looking along +Z.
