@@ -9,6 +9,7 @@
 #include "q_types.h"
 #include "q_vector.h"
 
+class anim_event;
 class bin_in;
 class object;
 struct prop_query;
@@ -44,6 +45,12 @@ public:
     void ApplyPainEntry(const char* pEntry, guid Source, const vector3& Centre, f32 Radius, u32 TypeMask, s32 Flag);
     // The pain table's entry names (the choices of a volume's "Pain").
     const qarray<qstring>& GetPainEntryNames();
+    // Pain of a projectile type (0..28) fired by Shooter, at *pPosition; the
+    // entry is named from the shooter and the type.
+    void GeneratePain(guid Shooter, s32 ProjectileType, const vector3* pPosition, f32 Radius, u32 TypeMask,
+                      s32 Flag);
+    // A "Pain" event of Owner's playing animation, at the event's world position.
+    void HandlePainEvent(const anim_event& Event, const vector3& Position, guid Owner);
 
     // Audio-event logging and masking switches (the debug menu flips them).
     qbool m_bLogAllAudioEvents = FALSE;
@@ -74,3 +81,6 @@ typedef void (*event_pain_entry_fn)(const char* pEntry, guid Source, const vecto
                                     u32 TypeMask, s32 Flag);
 void cinema_SetStartObserver(cinema_start_fn Fn);
 void event_SetPainEntryObserver(event_pain_entry_fn Fn);
+typedef void (*event_generate_pain_fn)(guid Shooter, s32 ProjectileType, const vector3& Position, f32 Radius,
+                                       u32 TypeMask, s32 Flag);
+void event_SetGeneratePainObserver(event_generate_pain_fn Fn);

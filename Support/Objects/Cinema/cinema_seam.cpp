@@ -11,9 +11,11 @@ ConversationMgr g_ConversationMgr;
 
 static cinema_start_fn s_CinemaStartObserver = nullptr;
 static event_pain_entry_fn s_EventPainEntryObserver = nullptr;
+static event_generate_pain_fn s_EventGeneratePainObserver = nullptr;
 
 void cinema_SetStartObserver(cinema_start_fn Fn) { s_CinemaStartObserver = Fn; }
 void event_SetPainEntryObserver(event_pain_entry_fn Fn) { s_EventPainEntryObserver = Fn; }
+void event_SetGeneratePainObserver(event_generate_pain_fn Fn) { s_EventGeneratePainObserver = Fn; }
 
 void cinema::ClearQueue() {}
 void cinema::SkipActiveCinema(qbool) {}
@@ -34,6 +36,15 @@ void event_mgr::ApplyPainEntry(const char* pEntry, guid Source, const vector3& C
     if (s_EventPainEntryObserver)
         s_EventPainEntryObserver(pEntry, Source, Centre, Radius, TypeMask, Flag);
 }
+
+void event_mgr::GeneratePain(guid Shooter, s32 ProjectileType, const vector3* pPosition, f32 Radius, u32 TypeMask,
+                             s32 Flag)
+{
+    if (s_EventGeneratePainObserver && pPosition)
+        s_EventGeneratePainObserver(Shooter, ProjectileType, *pPosition, Radius, TypeMask, Flag);
+}
+
+void event_mgr::HandlePainEvent(const anim_event&, const vector3&, guid) {}
 
 const qarray<qstring>& event_mgr::GetPainEntryNames()
 {
