@@ -125,7 +125,7 @@ void SplitWeb(const char* pName)
     if (!p || p->GetType() != TRIGGER_TYPE_WEB_WALL)
         return;
     q_DebugMsg("Trigger: Split Web called on %s\n", p->GetName());
-    object* pPlayer = GetPlayer();
+    object* pPlayer = g_ObjMgr.LockObject(GetPlayerGuid());
     if (s_TriggerWorldHooks.pCutWeb)
         s_TriggerWorldHooks.pCutWeb(p, pPlayer ? pPlayer->GetPosition() : p->GetPosition());
 }
