@@ -24,3 +24,21 @@ struct level_trigger_desc
     std::vector<u64> Targets;                 // "TargetGuids" (written when not empty)
 };
 level_fixture_object level_Trigger(u64 Guid, const level_trigger_desc& D);
+
+// The sample level's triggers, shared by the sample builder and the tests: a
+// rain trigger (its script's OnInit starts the rain through the weather
+// native) and a player-only gate trigger whose script sends the activate
+// message to its target, a gate that then plays its opening animation.
+// Writes the gate's geometry ("trigger_gate.rgeom", on the texture named) and
+// animation ("trigger_gate.anim", animation "open") and the two trigger
+// scripts assembled from SourceRoot/tools/sample-data/scripts into Dir;
+// appends the objects (GUIDs from GuidBase + 1) and the files they use. False
+// with a message when a file cannot be built or written.
+struct level_trigger_sample
+{
+    std::vector<level_fixture_object> Objects;
+    std::vector<std::string> Resources;
+    u64 GateGuid = 0, GateTriggerGuid = 0, RainTriggerGuid = 0;
+};
+bool level_TriggerSample(const std::string& SourceRoot, const std::string& Dir, u64 GuidBase,
+                         const std::string& Texture, level_trigger_sample& Out, std::string& Error);
