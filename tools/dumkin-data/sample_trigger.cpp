@@ -1,5 +1,5 @@
 // Sample part "trigger": the rain trigger (the level's rain starts from its
-// script) and the gate trigger in front of a gate that opens when the player
+// script six seconds in) and the gate trigger in front of a gate that opens when the player
 // walks in, with the gate's geometry and animation and the two trigger
 // scripts assembled from tools/sample-data/scripts.
 #include "level_trigger.h"

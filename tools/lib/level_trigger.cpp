@@ -135,7 +135,7 @@ bool level_TriggerSample(const std::string& SourceRoot, const std::string& Dir, 
     Out.GateTriggerGuid = GuidBase + 2;
     Out.RainTriggerGuid = GuidBase + 3;
     level_world1_object Gate =
-        level_RigidInstance(Out.GateGuid, "Gate", "trigger_gate.rgeom", {0, 0, 330}, {0, 0, 0}, {1, 1, 1});
+        level_RigidInstance(Out.GateGuid, "Gate", "trigger_gate.rgeom", {0, 0, -740}, {0, 0, 0}, {1, 1, 1});
     Gate.Values.push_back(level_W1Text("AnimationResource", "trigger_gate.anim"));
     level_fixture_object Built;
     if (!level_World1Build(Gate, Built, Error))
@@ -145,7 +145,7 @@ bool level_TriggerSample(const std::string& SourceRoot, const std::string& Dir, 
     level_trigger_desc GateTrigger;
     GateTrigger.Name = "GateTrigger";
     GateTrigger.Script = "gate_trigger.qsc";
-    GateTrigger.Pos = {0, 100, 200};
+    GateTrigger.Pos = {0, 100, -640};
     GateTrigger.Half = {150, 100, 60};
     GateTrigger.PlayerOnly = true;
     GateTrigger.Targets = {Out.GateGuid};
@@ -154,7 +154,7 @@ bool level_TriggerSample(const std::string& SourceRoot, const std::string& Dir, 
     level_trigger_desc Rain;
     Rain.Name = "RainTrigger";
     Rain.Script = "rain_trigger.qsc";
-    Rain.Pos = {0, 100, -600};
+    Rain.Pos = {500, 100, -600};
     Rain.Half = {50, 50, 50};
     Out.Objects.push_back(level_Trigger(Out.RainTriggerGuid, Rain));
 

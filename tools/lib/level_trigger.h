@@ -26,9 +26,10 @@ struct level_trigger_desc
 level_fixture_object level_Trigger(u64 Guid, const level_trigger_desc& D);
 
 // The sample level's triggers, shared by the sample builder and the tests: a
-// rain trigger (its script's OnInit starts the rain through the weather
-// native) and a player-only gate trigger whose script sends the activate
-// message to its target, a gate that then plays its opening animation.
+// rain trigger (its script starts its timer and, six seconds into the level,
+// the rain through the weather native) and a player-only gate trigger whose script sends the activate
+// message to its target, a gate by the back wall (behind the start, out of
+// the first view) that then plays its opening animation.
 // Writes the gate's geometry ("trigger_gate.rgeom", on the texture named) and
 // animation ("trigger_gate.anim", animation "open") and the two trigger
 // scripts assembled from SourceRoot/tools/sample-data/scripts into Dir;

@@ -1,7 +1,7 @@
 // The sample level's triggers end to end: the sample's "system", "trigger" and
 // "tolvane" modules and the two trigger scripts assembled from their sources,
 // the objects the sample builder places, the object pass stepping them: the
-// rain starts, and the gate opens when the player walks in.
+// rain starts six seconds in, and the gate opens when the player walks in.
 #include "Support/Modifier/Modifier.h"
 #include "Support/Objects/RigidInstance/RigidInstance.h"
 #include "Support/Objects/Wemble/Wemble.h"
@@ -65,14 +65,21 @@ TEST_F(trigger_sample_test, TheRainStartsAndTheGateOpensWhenThePlayerWalksIn)
     ASSERT_NE(Gate, nullptr);
     ASSERT_NE(GateTrigger, nullptr);
 
+    trigger* RainTrigger = dynamic_cast<trigger*>(g_ObjMgr.LockObject(S.RainTriggerGuid));
+    ASSERT_NE(RainTrigger, nullptr);
     for (s32 i = 0; i < 3; i++)
         g_ObjMgr.AdvanceLogic(1.0f / 30.0f);
+    EXPECT_TRUE(RainTrigger->IsTimerRunning());
+    EXPECT_FALSE(g_WeatherMgr.GetFlags() & WEATHER_FLAG_RAIN_ON) << "not before six seconds";
+    for (s32 i = 0; i < 6 * 30; i++)
+        g_ObjMgr.AdvanceLogic(1.0f / 30.0f);
     EXPECT_TRUE(g_WeatherMgr.GetFlags() & WEATHER_FLAG_RAIN_ON) << "the rain trigger's script started the rain";
+    EXPECT_FALSE(RainTrigger->IsTimerRunning());
     EXPECT_FALSE(Gate->GetInstanceFlags() & RIGID_FLAG_ANIMATING);
     EXPECT_FALSE(GateTrigger->WasTriggered());
 
     world2scene_Log().clear();
-    Player->Move(vector3(0, 50, 200), FALSE);
+    Player->Move(vector3(0, 50, -640), FALSE);
     g_ObjMgr.AdvanceLogic(1.0f / 30.0f);
     EXPECT_TRUE(Gate->GetInstanceFlags() & RIGID_FLAG_ANIMATING) << "the gate opens";
     EXPECT_TRUE(GateTrigger->WasTriggered());
@@ -82,7 +89,7 @@ TEST_F(trigger_sample_test, TheRainStartsAndTheGateOpensWhenThePlayerWalksIn)
     // A one-time shot: walking out and in again sends nothing more.
     Player->Move(vector3(0, 50, -300), FALSE);
     g_ObjMgr.AdvanceLogic(1.0f / 30.0f);
-    Player->Move(vector3(0, 50, 200), FALSE);
+    Player->Move(vector3(0, 50, -640), FALSE);
     world2scene_Log().clear();
     g_ObjMgr.AdvanceLogic(1.0f / 30.0f);
     EXPECT_EQ(world2scene_Log().find("SelsetSendMessage"), std::string::npos);
