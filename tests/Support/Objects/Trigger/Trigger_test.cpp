@@ -446,4 +446,80 @@ TEST_F(trigger_test, SavePropertiesRebuildTheInsideList)
     t->SetProperty("NumLastInside", Q);
     EXPECT_TRUE(t->GetInsideList().empty());
 }
+qbool trigtest_LayerActive(s32) { return TRUE; }
+qbool trigtest_LayerInactive(s32) { return FALSE; }
+
+TEST_F(trigger_test, ResetClearsThePulseRemakesTheSlotsAndDeliversOnInitOncePerFullReset)
+{
+    struct row
+    {
+        const char* pName;
+        obj_layer_active_fn Layer;
+        strings Events;
+    } Rows[] = {
+        {"layer active", trigtest_LayerActive, {"OnInit"}},
+        {"layer inactive: OnInit waits for the first step", trigtest_LayerInactive, {}},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        trigtest_Events().clear();
+        obj_SetLayerActiveHook(R.Layer);
+        const std::string File = std::string("r") + std::to_string(&R - Rows) + ".qsc";
+        trigger* t = MakeTrigger({0, 0, 0}, {100, 100, 100}, WriteScript(File, {"OnInit"}));
+        t->SetUsesInven(TRUE);
+        t->SetMaxItems(2);
+        t->UseItem(4);
+        t->SetTriggered(TRUE);
+        t->SetEnabled(FALSE);
+        t->OnReset();
+        EXPECT_EQ(trigtest_Events(), R.Events);
+        EXPECT_FALSE(t->WasTriggered());
+        EXPECT_TRUE(t->IsEnabled());
+        EXPECT_EQ(t->CountItems(), 0);
+        EXPECT_EQ(t->GetMaxItems(), 2);
+        EXPECT_TRUE(t->HasFlag(TRIGGER_FLAG_FIRST_STEP));
+        Step(t);
+        t->OnReset();
+        EXPECT_EQ(trigtest_Events(), strings{"OnInit"}) << "delivered once, by whichever came first";
+    }
+    obj_SetLayerActiveHook(nullptr);
+}
+
+TEST_F(trigger_test, EditorPropertiesOfSlotsAndActivators)
+{
+    trigger* t = MakeTrigger({0, 0, 0}, {100, 100, 100});
+    t->SetUsesInven(TRUE);
+    prop_query Q;
+    Q.SetInt(500);
+    ASSERT_TRUE(t->SetProperty("Number of Items", Q));
+    EXPECT_EQ(t->GetMaxItems(), TRIGGER_MAX_ITEMS) << "capped at the item count";
+    Q.SetInt(-3);
+    ASSERT_TRUE(t->SetProperty("Number of Items", Q));
+    EXPECT_EQ(t->GetMaxItems(), 1);
+    Q.SetInt(3);
+    t->SetProperty("Number of Items", Q);
+    Q.SetInt(2);
+    t->SetProperty("Valid Choices\\Slot 0\\Number of Choices", Q);
+    prop_query Name;
+    Name.SetText(PROP_TYPE_ENUM_BY_NAME, "Courage");
+    ASSERT_TRUE(t->SetProperty("Valid Choices\\Slot 0\\Choice 1", Name));
+    EXPECT_EQ(t->GetValidChoices(0), (std::vector<s32>{0, 9}));
+    Q.SetBool(TRUE);
+    ASSERT_TRUE(t->SetProperty("Valid Choices\\Slot 2\\Copy Slot 0", Q));
+    EXPECT_EQ(t->GetValidChoices(2), (std::vector<s32>{0, 9}));
+    prop_query Out;
+    ASSERT_TRUE(t->GetProperty(&Out, "Valid Choices\\Slot 2\\Choice 1"));
+    EXPECT_EQ(Out.Kind, PROP_TYPE_ENUM_BY_NAME);
+    EXPECT_STREQ(Out.Data.Text, "Courage");
+    ASSERT_TRUE(t->GetProperty(&Out, "Valid Choices\\Slot 2\\Copy Slot 0"));
+    EXPECT_FALSE(Out.Data.Bool);
+    prop_enum List;
+    t->EnumerateProperties(List);
+    EXPECT_GE(List.Find("Valid Choices\\Slot 2\\Choice 1"), 0);
+    EXPECT_GE(List.Find("Order Does Not Matter"), 0);
+    EXPECT_LT(List.Find("Multiple Items Can Activate"), 0) << "only with one slot";
+    ASSERT_NE(trigger::GetItemNameList(), nullptr);
+    EXPECT_EQ(trigger::GetItemNameList()->GetCount(), TRIGGER_MAX_ITEMS);
+}
 } // namespace
