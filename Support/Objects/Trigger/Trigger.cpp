@@ -157,7 +157,7 @@ void trigger::RaiseEvent(const char* pEvent, const char* pSignature, const u32* 
         return;
     if (pModule->GetClassCount() > 0)
     {
-        u32 Args[4] = {g_ScriptVM->MakeObject(this), 0, 0, 0};
+        u32 Args[4] = {g_ScriptVM->MakeObject(static_cast<object*>(this)), 0, 0, 0};
         for (s32 i = 0; i < nExtra && i < 3; i++)
             Args[1 + i] = pExtra[i];
         g_ScriptVM->CallMethodArgs(pModule->GetClassName(0), pEvent, pSignature, Args, nullptr, 1 + nExtra);
