@@ -168,7 +168,7 @@ TEST_F(tolvane_test, WaterCinemaCharacterOverlayAndGasBurst)
     TakeLog();
     Call("SetWaterLevel", "vSif", {Str("lake"), 2, Flt(12.5f)});
     EXPECT_EQ(TakeLog(), "qsc_SetWaterLevel : Set Water [lake] to level 2 at 12.500 cm/sec\n");
-    (void)w;
+    EXPECT_EQ(w->GetLevel(), 2) << "found in any case";
     Call("SetWaterLevel", "vSif", {Str("Sea"), 1, Flt(1.0f)});
     EXPECT_EQ(TakeLog(), "qsc_SetWaterLevel : Set Water [Sea] to level 1 at 1.000 cm/sec\n"
                          "qsc_SetWaterLevel : Object not found\n");
