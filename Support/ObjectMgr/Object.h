@@ -171,6 +171,7 @@ public:
     qbool IsLogicOff() const { return (m_FlagsB & OBJECT_FLAG_B_LOGIC_OFF) ? TRUE : FALSE; }
     void SetLogicOff(qbool bOff) { SetBit(m_FlagsB, OBJECT_FLAG_B_LOGIC_OFF, bOff); }
     qbool IsSaved() const { return (m_FlagsC & OBJECT_FLAG_C_SAVE) ? TRUE : FALSE; }
+    void MarkForSaving() { m_FlagsC |= OBJECT_FLAG_C_SAVE; } // kept in save states from now on
     u8 GetLightChannels() const { return m_LightChannels; }
     void SetLightChannels(u8 Channels) { m_LightChannels = Channels; }
     void SetCollides(qbool bCollides) { SetBit(m_FlagsA, OBJECT_FLAG_A_NO_COLLIDE, !bCollides); }

@@ -14,6 +14,8 @@
 #include "Support/GameLib/WaterSplashMgr.h"
 #include "Support/Modifier/Modifier.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Wemble/Wemble.h"
+#include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/ScriptVM/vm_core.h"
 #include "q_debug.h"
 #include "q_math.h"
@@ -524,15 +526,21 @@ void weather_NativeTriggerLightningFlash(script_args& Args)
         g_WeatherMgr.TriggerLightningFlash(p->GetPosition(), qcolor(255, 255, 255, 255));
 }
 
-// Between the two named objects: jitter 1, not dense, not persistent.
+// Between the two named objects: jitter 1, not dense, not persistent; pulse 20
+// on the pad when the player is within 10 m of the strike's end.
 void weather_NativeTriggerLightningChain(script_args& Args)
 {
     const char* pFrom = Args.String(0);
     const char* pTo = Args.String(1);
     object* a = pFrom ? g_ObjMgr.LockObjectByName(pFrom) : nullptr;
     object* b = pTo ? g_ObjMgr.LockObjectByName(pTo) : nullptr;
-    if (a && b)
-        g_WeatherMgr.TriggerLightningChain(a->GetPosition(), b->GetPosition(), 1.0f, FALSE, FALSE);
+    if (!a || !b)
+        return;
+    // A strike near the player shakes the pad.
+    object* pPlayer = GetPlayer();
+    if (pPlayer && g_pWemble && (pPlayer->GetPosition() - b->GetPosition()).Length() < 1000.0f)
+        g_pWemble->m_Sounds.Rumble(20, 1.0f);
+    g_WeatherMgr.TriggerLightningChain(a->GetPosition(), b->GetPosition(), 1.0f, FALSE, FALSE);
 }
 
 script_native s_WeatherNativeEnableRain("tolvane", "EnableRain", "vbf", weather_NativeEnableRain);

@@ -324,9 +324,16 @@ void load_trigger_Teleport(object* pTrigger)
 
 qbool ActivateLoadTriggerByName(const char* pName)
 {
-    load_trigger* p = dynamic_cast<load_trigger*>(g_ObjMgr.LockObjectByNameEvenIfDeactivated(pName));
+    object* pFound = (pName && pName[0]) ? g_ObjMgr.LockObjectByNameEvenIfDeactivated(pName) : nullptr;
+    if (!pFound)
+    {
+        q_DebugMsg("Lock Object %s failed!\n", pName ? pName : "");
+        return FALSE;
+    }
+    load_trigger* p = dynamic_cast<load_trigger*>(pFound);
     if (!p)
         return FALSE;
     p->ApplyLayers();
+    q_DebugMsg("Trigger: Activate Load Trigger %s\n", pName);
     return TRUE;
 }

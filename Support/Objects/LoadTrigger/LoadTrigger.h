@@ -64,5 +64,5 @@ public:
 
 // The debug menu's teleport (nothing for an object that is not a load trigger).
 void load_trigger_Teleport(object* pTrigger);
-// Applies the lists of the load trigger of that name, active or not; FALSE when there is none.
+// Applies the lists of the load trigger of that name, active or not (logged); FALSE when there is none.
 qbool ActivateLoadTriggerByName(const char* pName);

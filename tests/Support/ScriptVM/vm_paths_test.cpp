@@ -42,6 +42,8 @@ struct paths_outcome
     bool bVerified = false; // the method called passed the link's verification
 };
 
+void PathsStubNative(script_args&) {}
+
 // Loads the modules (name, source) into a fresh machine and calls
 // Class.Method with the argument words; bFast picks the path.
 paths_outcome PathsRun(const std::vector<std::pair<std::string, std::string>>& Modules, const char* pClass,
@@ -57,9 +59,24 @@ paths_outcome PathsRun(const std::vector<std::pair<std::string, std::string>>& M
     {
         std::vector<unsigned char> Image;
         std::string Error;
+        script_module* pModule = NULL;
         if (!qsc_Assemble(M.second, Image, Error) ||
-            !VM.LoadModuleMemory(M.first.c_str(), Image.data(), (s32)Image.size()))
+            !(pModule = VM.LoadModuleMemory(M.first.c_str(), Image.data(), (s32)Image.size())))
+        {
             Out.bLoaded = false;
+            continue;
+        }
+        // The game's own natives (modules "trigger", "tolvane") live in libraries
+        // above the machine: a stub stands in for each one this program lacks.
+        for (s32 i = 0; i < pModule->Methods().GetCount(); i++)
+        {
+            const script_method& N = pModule->Methods()[i];
+            const char* pC = pModule->StringAt(N.ClassName);
+            const char* pN = pModule->StringAt(N.Name);
+            const char* pS = pModule->StringAt(N.Signature);
+            if (N.IsNative() && pC && pN && pS && !VM.FindNative(pC, pN, pS) && std::string(pC) != "system")
+                VM.RegisterNative(pC, pN, pS, PathsStubNative);
+        }
     }
     Out.bLoaded = Out.bLoaded && VM.LinkAll();
     if (!Out.bLoaded)
