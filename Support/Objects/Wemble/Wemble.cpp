@@ -60,6 +60,7 @@ wemble::wemble()
 
 wemble::~wemble()
 {
+    ReleaseDrawing();
     if (g_pWemble == this)
         g_pWemble = nullptr;
     delete[] m_pBoneNoiseA;

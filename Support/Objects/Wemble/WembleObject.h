@@ -253,6 +253,7 @@ public:
     void Render() override;
     void RenderDebug() override;
     void PostRender();
+    void ReleaseDrawing(); // frees the shadow decal and whatever the body's drawing holds
     void PrepareBones();
     void PlaceFootprint(const vector3& Position, qbool bLeft);
 
