@@ -86,6 +86,11 @@ const animkit_player_anim s_AnimKitPlayer[] = {
     {"CLIMB_RIGHT_CLIFF", ANIMKIT_IDLE, 25, 0},
     {"CLIMB_IDLE_CLIFF", ANIMKIT_IDLE, 25, 0},
     {"edge_pullup", ANIMKIT_ONESHOT, 30, 0},
+    {"EDGE_IDLE", ANIMKIT_IDLE, 31, 0},
+    {"EDGE_LEFT", ANIMKIT_WALK, 31, 60.0f},
+    {"EDGE_RIGHT", ANIMKIT_WALK, 31, 60.0f},
+    {"edge_mount_above", ANIMKIT_ONESHOT, 20, 0},
+    {"edge_mount_easy", ANIMKIT_ONESHOT, 20, 0},
     {"CLIMB_UP_LADDER", ANIMKIT_WALK, 31, 60.0f},
     {"CLIMB_DOWN_LADDER", ANIMKIT_WALK, 31, -60.0f},
     {"SLIDE_DOWN_LADDER", ANIMKIT_IDLE, 21, 0},
@@ -109,6 +114,12 @@ static bool animkit_PlayerClimbs(const char* pName)
 }
 // The dismount at a ladder's top rises and moves on over the edge.
 static bool animkit_PlayerDismounts(const char* pName) { return std::string(pName) == "ladder_dismount"; }
+// Shimmying along an edge travels sideways: right is the body's -x, left its +x.
+static f32 animkit_PlayerShimmies(const char* pName)
+{
+    const std::string s(pName);
+    return s == "EDGE_RIGHT" ? -1.0f : (s == "EDGE_LEFT" ? 1.0f : 0.0f);
+}
 
 void animkit_PlayerSet(animw_group& G)
 {
@@ -117,14 +128,18 @@ void animkit_PlayerSet(animw_group& G)
     {
         const s32 i = animkit_AddAnim(G, A.pName, A.Kind, A.nFrames, 30, A.Amount);
         const bool bDismount = animkit_PlayerDismounts(A.pName);
-        if (!animkit_PlayerClimbs(A.pName) && !bDismount)
+        const f32 Side = animkit_PlayerShimmies(A.pName);
+        if (!animkit_PlayerClimbs(A.pName) && !bDismount && Side == 0.0f)
             continue;
         animw_anim& Anim = G.Anims[static_cast<size_t>(i)];
         const size_t nChannels = Anim.Keys.size() / static_cast<size_t>(Anim.nFrames);
         for (s32 f = 0; f < Anim.nFrames; f++)
         {
             vector3& T = Anim.Keys[static_cast<size_t>(f) * nChannels].Translation;
-            T.Set(T.x, T.z, bDismount ? T.z * 0.3f : 0.0f);
+            if (Side != 0.0f)
+                T.Set(Side * T.z, T.y, 0.0f);
+            else
+                T.Set(T.x, T.z, bDismount ? T.z * 0.3f : 0.0f);
         }
     }
 }

@@ -74,6 +74,12 @@ qbool wemble::AirStrikeAndGrabs(f32 Clearance, qbool bJump)
         WEMBLE_CHANGE_STATE(this, STATE_CLIMB_LADDER);
         return TRUE;
     }
+    // At the top of the arc or falling, a ledge in reach is caught.
+    if (m_vVelocity.y <= 1.0f && CanGrabEdge())
+    {
+        WEMBLE_CHANGE_STATE(this, STATE_EDGE_GRAB);
+        return TRUE;
+    }
     plane Wall;
     vector3 WallPoint;
     if (h > 25.0f && ProbeWall(GetPosition(), m_AnimPlayer.m_Yaw, m_pTuning->m_fNavProbeDistance,
@@ -275,6 +281,11 @@ void wemble::Land_Advance()
     }
     if (m_Input.JumpPressed && IsOnWalkableGround())
         JumpFromGround();
+    if (CanGrabEdge())
+    {
+        WEMBLE_CHANGE_STATE(this, STATE_EDGE_GRAB);
+        return;
+    }
     if (bSoft && m_Input.MoveMagnitude > m_pTuning->m_fRunStickThreshold && !m_Input.SneakHeld &&
         m_OldStates[0] != STATE_FORWARD_INAIR_ATTACK)
     {
@@ -328,6 +339,11 @@ void wemble::PoleJump_Advance()
     if (CanGrabLadder())
     {
         WEMBLE_CHANGE_STATE(this, STATE_CLIMB_LADDER);
+        return;
+    }
+    if (CanGrabEdge())
+    {
+        WEMBLE_CHANGE_STATE(this, STATE_EDGE_GRAB);
         return;
     }
     if (ProbeWall(GetPosition(), m_AnimPlayer.m_Yaw, m_pTuning->m_fNavProbeDistance, m_pTuning->m_fNavProbeHeight,

@@ -80,10 +80,10 @@ const wemble::state_handlers& wemble::GetStateHandlers(s32 State)
         {&wemble::CrouchSlide_Enter, &wemble::CrouchSlide_Advance, O},                      // CROUCH_SLIDE
         {&wemble::ClimbWall_Enter, &wemble::ClimbWall_Advance, &wemble::ClimbWall_Exit},    // CLIMB_WALL
         {&wemble::WallPullup_Enter, &wemble::WallPullup_Advance, &wemble::WallPullup_Exit}, // WALL_PULLUP
-        {N, &wemble::Unbuilt_Advance, N},                                                   // EDGE_MOUNT
-        {N, &wemble::Unbuilt_Advance, N},                                                   // EDGE_GRAB
-        {N, &wemble::Unbuilt_Advance, N},                                                   // EDGE_PULLUP
-        {N, &wemble::Unbuilt_Advance, O},                                                   // EDGE_DROP_OFF
+        {&wemble::EdgeMount_Enter, &wemble::EdgeMount_Advance, &wemble::EdgeMount_Exit},    // EDGE_MOUNT
+        {&wemble::EdgeGrab_Enter, &wemble::EdgeGrab_Advance, &wemble::EdgeGrab_Exit},       // EDGE_GRAB
+        {&wemble::EdgePullup_Enter, &wemble::EdgePullup_Advance, &wemble::EdgePullup_Exit}, // EDGE_PULLUP
+        {&wemble::EdgeDropOff_Enter, &wemble::EdgeDropOff_Advance, O},                      // EDGE_DROP_OFF
         {&wemble::PoleJump_Enter, &wemble::PoleJump_Advance, &wemble::PoleJump_Exit},       // POLEJUMP
         {N, &wemble::Unbuilt_Advance, N},                                                   // CHAIN_ATTACK
         {N, &wemble::Unbuilt_Advance, O},                                                   // TARG_IDLE

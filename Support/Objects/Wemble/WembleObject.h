@@ -150,6 +150,34 @@ enum : s32
 constexpr u32 WEMBLE_MOVING_PLATFORM_ATTR = 0x200000;
 // Placed objects with this attribute bit are ladders.
 constexpr u32 WEMBLE_LADDER_ATTR = 0x2000;
+
+// The run-time edge finder's workspace limits and records.
+constexpr s32 WEMBLE_EDGE_MAX_VERTS = 96;
+constexpr s32 WEMBLE_EDGE_MAX_TRIS = 32;
+constexpr s32 WEMBLE_EDGE_MAX_EDGES = 96;
+constexpr u32 WEMBLE_EDGE_GATHER_ATTR = 0x600001; // objects whose triangles are searched
+constexpr u32 WEMBLE_EDGE_USABLE_ATTR = 0x400400; // objects whose edges may be held
+struct wemble_edge_tri
+{
+    s32 Corner[3];
+    vector3 Normal;
+    f32 D;
+    vector3 Centre;
+    s32 Kind; // bit 0 wall-like, bit 1 floor-like
+    guid Guid;
+};
+struct wemble_edge
+{
+    s16 Corner[2], Tri[2], nTris;
+    s16 Link[2], nLinks; // the neighbour at the first corner, at the second
+    vector3 Start, End, Dir;
+    f32 Length;
+    vector3 PlaneNormal;
+    f32 PlaneD;
+    guid Guid;
+    vector3 Nearest;
+    f32 NearestDist;
+};
 // Clips a convex polygon (at most 12 points) to a box; the number of points written to pOut (24 room).
 s32 ClipPolygonToBox(const bbox& Box, const vector3* pPoints, s32 Count, vector3* pOut);
 
@@ -305,6 +333,17 @@ public:
     qbool CanGrabLadder();
     void Nav_Ladder(qbool bMount);
     void Nav_LadderPullup();
+
+    //---------------------------------------------------------------- edges
+    void SetEdgeProbePoint(const vector3& Position, f32 Yaw);
+    qbool EdgeProbe(const vector3& Position, f32 Yaw, qbool bRecompute);
+    qbool SelectNearestEdge(const vector3& Point);
+    qbool CanGrabEdge();
+    qbool MoveAlongEdge(vector3& HandPoint, vector3& Displacement);
+    void EdgeGrab_HandleMove(vector3& Position, vector3& Displacement, s32 Mode);
+    f32 EdgeFacingYaw() const; // the yaw that faces the wall of the current edge
+    void Nav_EdgeGrab();
+    void Nav_EdgeMount();
 
     //---------------------------------------------------------------- camera information
     // The camera's view of the player: state, steering, targets and platform motion.
@@ -478,6 +517,25 @@ public:
     vector3 m_vPlatformDelta = vector3(0.0f, 0.0f, 0.0f);
     f32 m_PlatformYawDelta = 0.0f;
 
+    // The edge finder's workspace and the edge held.
+    vector3 m_EdgeVerts[WEMBLE_EDGE_MAX_VERTS];
+    s32 m_NumEdgeVerts = 0;
+    wemble_edge_tri m_EdgeTris[WEMBLE_EDGE_MAX_TRIS];
+    s32 m_NumEdgeTris = 0;
+    wemble_edge m_Edges[WEMBLE_EDGE_MAX_EDGES];
+    s32 m_NumEdges = 0;
+    vector3 m_vEdgeProbePoint = vector3(0.0f, 0.0f, 0.0f);
+    bbox m_EdgeProbeBox;
+    f32 m_fEdgeRegrabDelay = 0.0f;
+    s32 m_bEdgeFound = 0;
+    vector3 m_vEdgeStart = vector3(0.0f, 0.0f, 0.0f), m_vEdgeEnd = vector3(0.0f, 0.0f, 0.0f);
+    vector3 m_vEdgeDir = vector3(0.0f, 0.0f, 0.0f), m_vEdgePoint = vector3(0.0f, 0.0f, 0.0f);
+    f32 m_fEdgeLength = 0.0f, m_fEdgeParam = 0.0f;
+    plane m_EdgePlane;
+    s32 m_EdgeIndex = -1;
+    guid m_EdgeGuid = 0;
+    s32 m_bEdgeMounted = 0;
+
     // Rendering: the shadow decal handle and the bone matrices of the last prepare.
     s32 m_ShadowDecal = -1;
     std::vector<matrix4> m_BoneMatrices;
@@ -560,6 +618,19 @@ private:
     void LadderPullup_Enter();
     void LadderPullup_Advance();
     void LadderPullup_Exit();
+    // Edges.
+    void EdgeMount_Enter();
+    void EdgeMount_Advance();
+    void EdgeMount_Exit();
+    void EdgeGrab_Enter();
+    void EdgeGrab_Advance();
+    void EdgeGrab_Exit();
+    void EdgePullup_Enter();
+    void EdgePullup_Advance();
+    void EdgePullup_Exit();
+    void EdgeDropOff_Enter();
+    void EdgeDropOff_Advance();
+    void EdgeLeave(s32 State, s32 Line);
     // Placeholder reactions of the combat states (knock-back and blocked) until combat lands.
     void Knockback_Enter();
     void Knockback_Advance();

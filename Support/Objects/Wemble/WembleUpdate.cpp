@@ -139,6 +139,7 @@ void wemble::OnAdvanceLogic(f32 dt)
     m_fWetFeetTime -= dt;
     m_fNavStateTime += dt;
     m_fHitDelay = std::max(m_fHitDelay - dt, 0.0f);
+    m_fEdgeRegrabDelay = std::max(m_fEdgeRegrabDelay - dt, 0.0f);
     m_fPoisonTime -= dt;
     if (m_bIsPoisoned && !wembleworld_IsCinemaRunning())
         UpdatePoison();

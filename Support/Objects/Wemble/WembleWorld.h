@@ -39,6 +39,10 @@ struct wemble_world
     qbool (*IsClimbable)(guid Object, u32 Key);           // a wall with its CanClimb flag
     qbool (*ForbidsSlip)(object* pGround);               // ground whose no-slip flag is set
     qbool (*IsGoldPile)(object* pGround);                // coin piles
+    // Whether the edges of an object may be held when its owner decides (a
+    // rigid instance's auto-grab flag; a push box: not stacked, 50 high): 1
+    // or 0; -1 leaves it to the object's attribute bits.
+    s32 (*EdgeUsable)(object* pObject);
 
     // Effects by name, fired and forgotten at a position.
     void (*FireEffect)(const char* pName, const vector3& Position);
