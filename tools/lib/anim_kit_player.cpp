@@ -91,6 +91,13 @@ const animkit_player_anim s_AnimKitPlayer[] = {
     {"EDGE_RIGHT", ANIMKIT_WALK, 31, 60.0f},
     {"edge_mount_above", ANIMKIT_ONESHOT, 20, 0},
     {"edge_mount_easy", ANIMKIT_ONESHOT, 20, 0},
+    {"ROPE_IDLE", ANIMKIT_IDLE, 31, 0},
+    {"ROPE_CLIMB_UP", ANIMKIT_WALK, 31, 80.0f},
+    {"ROPE_CLIMB_DOWN", ANIMKIT_WALK, 31, -80.0f},
+    {"ROPE_SLIDE", ANIMKIT_IDLE, 11, 0},
+    {"ROPE_STOP_SLIDE", ANIMKIT_ONESHOT, 10, 0},
+    {"ROPE_REACH", ANIMKIT_ONESHOT, 10, 0},
+    {"ROPE_REACH_IDLE", ANIMKIT_IDLE, 31, 0},
     {"CLIMB_UP_LADDER", ANIMKIT_WALK, 31, 60.0f},
     {"CLIMB_DOWN_LADDER", ANIMKIT_WALK, 31, -60.0f},
     {"SLIDE_DOWN_LADDER", ANIMKIT_IDLE, 21, 0},
@@ -110,7 +117,8 @@ const animkit_player_anim s_AnimKitPlayer[] = {
 // Climbing animations travel up or down: their root moves along y instead of z.
 static bool animkit_PlayerClimbs(const char* pName)
 {
-    return std::string(pName).find("CLIMB_") == 0 && std::string(pName).find("LADDER") != std::string::npos;
+    const std::string s(pName);
+    return (s.find("CLIMB_") == 0 && s.find("LADDER") != std::string::npos) || s.find("ROPE_CLIMB_") == 0;
 }
 // The dismount at a ladder's top rises and moves on over the edge.
 static bool animkit_PlayerDismounts(const char* pName) { return std::string(pName) == "ladder_dismount"; }

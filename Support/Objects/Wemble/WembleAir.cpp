@@ -74,6 +74,11 @@ qbool wemble::AirStrikeAndGrabs(f32 Clearance, qbool bJump)
         WEMBLE_CHANGE_STATE(this, STATE_CLIMB_LADDER);
         return TRUE;
     }
+    if (h >= 8.0f && m_fStateTime > 0.25f && CanGrabRope())
+    {
+        WEMBLE_CHANGE_STATE(this, STATE_ROPE_CLIMB);
+        return TRUE;
+    }
     // At the top of the arc or falling, a ledge in reach is caught.
     if (m_vVelocity.y <= 1.0f && CanGrabEdge())
     {
@@ -174,6 +179,8 @@ void wemble::Jump_Advance()
 void wemble::Jump_Exit()
 {
     m_fWallGrabBlock = 0.0f;
+    if (m_NextState != STATE_ROPE_CLIMB && m_NextState != STATE_FALL && m_NextState != STATE_JUMP)
+        m_fRopeRegrabDelay = 0.0f; // landed: the rope let go may be caught again
     m_vStateVelocity = vector3(0.0f, 0.0f, 0.0f);
     if (m_NextState == STATE_DEATH_FALL || m_NextState == STATE_DEATH_WATER)
         return;
@@ -221,6 +228,8 @@ void wemble::Fall_Advance()
 void wemble::Fall_Exit()
 {
     m_fWallGrabBlock = 0.0f;
+    if (m_NextState != STATE_ROPE_CLIMB && m_NextState != STATE_FALL && m_NextState != STATE_JUMP)
+        m_fRopeRegrabDelay = 0.0f;
     m_vStateVelocity = vector3(0.0f, 0.0f, 0.0f);
     if (m_NextState == STATE_DEATH_FALL || m_NextState == STATE_FORWARD_INAIR_ATTACK || m_NextState == STATE_DEATH_WATER ||
         m_bUnderCinemaControl || IsOnSlideSurface() || m_bInWater)
@@ -336,6 +345,11 @@ void wemble::PoleJump_Advance()
     }
     plane Wall;
     vector3 WallPoint;
+    if (CanGrabRope())
+    {
+        WEMBLE_CHANGE_STATE(this, STATE_ROPE_CLIMB);
+        return;
+    }
     if (CanGrabLadder())
     {
         WEMBLE_CHANGE_STATE(this, STATE_CLIMB_LADDER);

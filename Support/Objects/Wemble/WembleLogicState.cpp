@@ -104,7 +104,7 @@ const wemble::state_handlers& wemble::GetStateHandlers(s32 State)
         {&wemble::Listen_Enter, O, O},                                                      // CONVERSATION_LISTEN
         {&wemble::Talk_Enter, O, &wemble::Talk_Exit},                                       // CONVERSATION_TALK
         {&wemble::Cinematic_Enter, &wemble::Cinematic_Advance, O},                          // CINEMATIC
-        {N, &wemble::Unbuilt_Advance, N},                                                   // ROPE_CLIMB
+        {&wemble::RopeClimb_Enter, &wemble::RopeClimb_Advance, &wemble::RopeClimb_Exit},    // ROPE_CLIMB
         {&wemble::Knockback_Enter, &wemble::Knockback_Advance, O},                          // BLOCKED
         {N, &wemble::Unbuilt_Advance, N},                                                   // PUSH_BLOCK
         {&wemble::Sliding_Enter, &wemble::Sliding_Advance, O},                              // SLIDING

@@ -10,6 +10,7 @@
 #include "Support/Objects/Wemble/WembleSounds.h"
 #include "Support/Objects/Wemble/WembleStates.h"
 #include "Support/Objects/Wemble/WembleWorld.h"
+#include "Support/Objects/Wemble/WembleRope.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_matrix.h"
 
@@ -345,6 +346,17 @@ public:
     void Nav_EdgeGrab();
     void Nav_EdgeMount();
 
+    //---------------------------------------------------------------- ropes
+    void Rope_ScanForRopes(const guid* pSelected, s32 Count);
+    void RefreshRopeSegments();
+    qbool CanGrabRope();
+    void GrabRope(vector3* pPosition, f32* pYaw);
+    void GetRopeHangPosition(vector3* pPosition, f32* pYaw);
+    void ClimbAlongRope(const vector3& Displacement);
+    void PushRope(s32 Segment, const vector3& Push);
+    qbool FindRopeToJumpTo(f32* pYaw);
+    void NavRope();
+
     //---------------------------------------------------------------- camera information
     // The camera's view of the player: state, steering, targets and platform motion.
     void GetCameraInfo(s32* pState, qbool* pPCSteering, qbool* pLockedOn, s32* pTargetIndex, vector3* pPlatformMove,
@@ -536,6 +548,14 @@ public:
     guid m_EdgeGuid = 0;
     s32 m_bEdgeMounted = 0;
 
+    // The rope held or found, and the player's copy of its strand.
+    guid m_RopeGuid = 0, m_LastRopeGuid = 0;
+    bbox m_RopeBox;
+    vector3 m_RopeSegments[WEMBLE_ROPE_MAX_SEGMENTS][2];
+    s32 m_NumRopeSegments = 0, m_RopeSegment = 0;
+    f32 m_fRopeParam = 0.0f, m_fRopeRegrabDelay = 0.0f, m_fRopeSlideTime = 0.0f;
+    s32 m_bRopeVertical = 1, m_bOnRope = 0, m_bRopeJumpTarget = 0;
+
     // Rendering: the shadow decal handle and the bone matrices of the last prepare.
     s32 m_ShadowDecal = -1;
     std::vector<matrix4> m_BoneMatrices;
@@ -631,6 +651,10 @@ private:
     void EdgeDropOff_Enter();
     void EdgeDropOff_Advance();
     void EdgeLeave(s32 State, s32 Line);
+    // Ropes.
+    void RopeClimb_Enter();
+    void RopeClimb_Advance();
+    void RopeClimb_Exit();
     // Placeholder reactions of the combat states (knock-back and blocked) until combat lands.
     void Knockback_Enter();
     void Knockback_Advance();
