@@ -13,6 +13,8 @@
 #include "Support/Objects/Wall/Wall.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/UI/Hud.h"
+#include "Support/UI/Subtitles.h"
+#include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "q_bitmap.h"
 #include "q_file.h"
 
@@ -154,6 +156,27 @@ void camplayer_SetInvisibleEffect(f32 Strength) { g_Hud.SetInvisibleEffect(Stren
 
 void camplayer_DebugText(s32 Column, s32 Row, const char* pText) { q_printfxy(Column, Row, "%s", pText); }
 
+// The characters' speech: voices of the audio manager, subtitles, effects.
+s32 camplayer_Play(const char* pName, const vector3* pAt)
+{
+    const voice_id v = pAt ? g_AudioMgr.Play3DIfAudible(pName, *pAt) : g_AudioMgr.Play(pName);
+    return static_cast<s32>(std::min<voice_id>(v, 0x7FFFFFFFu));
+}
+qbool camplayer_VoicePlaying(s32 Voice) { return Voice > 0 && g_AudioMgr.IsPlaying(static_cast<voice_id>(Voice)); }
+qbool camplayer_HasLipSync(s32 Voice) { return Voice > 0 && g_AudioMgr.HasLipSync(static_cast<voice_id>(Voice)); }
+f32 camplayer_LipSyncLevel(s32 Voice) { return Voice > 0 ? g_AudioMgr.GetLipSyncLevel(static_cast<voice_id>(Voice)) : 0.0f; }
+f32 camplayer_VoiceLength(s32 Voice) { return Voice > 0 ? g_AudioMgr.GetLength(static_cast<voice_id>(Voice)) : 0.0f; }
+void camplayer_Subtitle(const char* pKey, f32 Seconds) { g_SubtitleMgr.StartSubTitle(pKey, Seconds, 1); }
+void camplayer_ScaledEffect(const char* pName, const vector3& Position, f32 Scale)
+{
+    const radian3 Rotation(0, 0, 0);
+    const vector3 S(Scale, Scale, Scale);
+    obj_FireEffect(pName, &Position, &Rotation, &S);
+}
+const character_voice_hooks s_CamPlayerVoice = {camplayer_Play,        camplayer_VoicePlaying, camplayer_HasLipSync,
+                                                camplayer_LipSyncLevel, camplayer_VoiceLength,  camplayer_Subtitle,
+                                                camplayer_ScaledEffect};
+
 // The installed answers (members left null take the player's neutral answer).
 wemble_world camplayer_MakeWorld()
 {
@@ -213,6 +236,7 @@ qbool camplayer_Poison(f32* pTime, f32* pDamage)
 void camera_InstallPlayerLinks()
 {
     wembleworld_Set(&s_CamPlayerWorld);
+    character_SetVoiceHooks(&s_CamPlayerVoice);
     wembleinput_SetHost(nullptr);
     s_CamPlayerInput = wembleinput_GetHost();
     s_CamPlayerInput.GetFacingYaw = camplayer_Facing;
