@@ -10,6 +10,8 @@
 #include "Support/GameLib/RenderMgr.h"
 #include "Support/Geometry/NpcRI.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectMgr/Property.h"
+#include "Support/Objects/RigidInstance/RigidInstance.h"
 #include "Support/Objects/Wall/Wall.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/UI/Hud.h"
@@ -50,6 +52,15 @@ qbool camplayer_WallFlag(object* p, u16 Bit)
 qbool camplayer_DeathSurface(object* pGround) { return camplayer_WallFlag(pGround, WALL_DEATH_FALL); }
 qbool camplayer_Climbable(guid Object, u32) { return camplayer_WallFlag(g_ObjMgr.LockObject(Object), WALL_CAN_CLIMB); }
 qbool camplayer_GoldPile(object* pGround) { return pGround && pGround->IsGoldPile() ? TRUE : FALSE; }
+// Rigid instances flagged for automatic edge grabs may always be held.
+s32 camplayer_EdgeUsable(object* p)
+{
+    prop_query Q;
+    if (p->GetType() == RIGID_INSTANCE_TYPE && p->GetProperty(&Q, "IsAutoEdgeGrabbable") &&
+        Q.Kind == PROP_TYPE_BOOL && Q.Data.Bool)
+        return 1;
+    return -1;
+}
 void camplayer_FireEffect(const char* pName, const vector3& Position)
 {
     const radian3 Rotation(0, 0, 0);
@@ -193,6 +204,7 @@ wemble_world camplayer_MakeWorld()
     W.IsDeathSurface = camplayer_DeathSurface;
     W.IsClimbable = camplayer_Climbable;
     W.IsGoldPile = camplayer_GoldPile;
+    W.EdgeUsable = camplayer_EdgeUsable;
     W.FireEffect = camplayer_FireEffect;
     W.CreateDecal = camplayer_CreateDecal;
     W.PlaceDecal = camplayer_PlaceDecal;

@@ -100,7 +100,7 @@ const wemble::state_handlers& wemble::GetStateHandlers(s32 State)
         {&wemble::ClimbLadder_Enter, &wemble::ClimbLadder_Advance, &wemble::ClimbLadder_Exit}, // CLIMB_LADDER
         {&wemble::LadderPullup_Enter, &wemble::LadderPullup_Advance, &wemble::LadderPullup_Exit}, // LADDER_PULLUP
         {&wemble::CartRide_Enter, &wemble::CartRide_Advance, &wemble::CartRide_Exit},       // MINE_CART_RIDE
-        {&wemble::CartRide_Enter, &wemble::CartRide_Advance, &wemble::CartRide_Exit},       // MINE_CART_SWING
+        {&wemble::CartSwing_Enter, &wemble::CartSwing_Advance, &wemble::CartSwing_Exit},    // MINE_CART_SWING
         {&wemble::Listen_Enter, O, O},                                                      // CONVERSATION_LISTEN
         {&wemble::Talk_Enter, O, &wemble::Talk_Exit},                                       // CONVERSATION_TALK
         {&wemble::Cinematic_Enter, &wemble::Cinematic_Advance, O},                          // CINEMATIC

@@ -11,6 +11,7 @@
 #include "Support/Objects/Wemble/WembleStates.h"
 #include "Support/Objects/Wemble/WembleWorld.h"
 #include "Support/Objects/Wemble/WembleRope.h"
+#include "Support/Objects/Wemble/WembleCart.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_matrix.h"
 
@@ -346,6 +347,11 @@ public:
     void Nav_EdgeGrab();
     void Nav_EdgeMount();
 
+    //---------------------------------------------------------------- the mine-cart ride
+    // Starts the level's ride on a track and seats the player (nothing while already riding).
+    void StartMineCartRide(s32 Track);
+    s32 m_bOnMineCart = 0;
+
     //---------------------------------------------------------------- ropes
     void Rope_ScanForRopes(const guid* pSelected, s32 Count);
     void RefreshRopeSegments();
@@ -614,6 +620,11 @@ private:
     void CartRide_Enter();
     void CartRide_Advance();
     void CartRide_Exit();
+    void CartSwing_Enter();
+    void CartSwing_Advance();
+    void CartSwing_Exit();
+    void CartSeat();
+    void CartStep(qbool bAnimate);
     void Listen_Enter();
     void Talk_Enter();
     void Talk_Exit();
