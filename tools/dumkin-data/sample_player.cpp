@@ -2,8 +2,10 @@
 // animation the player's states look up, where the player's set-up asks for
 // it ("Wemble/WemblePCAnims.charanim", found under the level folder), the
 // skinned body "WEMBLE.NPCGEOM", and the textures of its shadow, halo and
-// footprints.
+// footprints; and a block whose top rim the player can catch, hang from and
+// shimmy round (its corners make the L of the course).
 #include "anim_kit_player.h"
+#include "level_world1.h"
 #include "sample_part.h"
 
 #include <cmath>
@@ -66,6 +68,28 @@ bool sampleplayer_Build(sample_context& Context)
         if (!tool_TextureWrite(P.Path.string().c_str(), Size, Size, Px))
             return sample_PartFail("cannot write " + P.Path.string());
     }
+
+    // The ledge block: 200 across, 150 high, on the floor right of the start.
+    const float Lo[3] = {-100, 0, -100}, Hi[3] = {100, 150, 100};
+    const std::vector<uint8_t> Ledge = tool_GeomWrite(tool_GeomBox(Lo, Hi, "wembleledge.qbmp"));
+    std::ofstream LedgeOut(Context.LevelDir / "wembleledge.rgeom", std::ios::binary);
+    LedgeOut.write(reinterpret_cast<const char*>(Ledge.data()), static_cast<std::streamsize>(Ledge.size()));
+    if (!LedgeOut)
+        return sample_PartFail("cannot write wembleledge.rgeom");
+    if (!tool_TextureWrite((Context.LevelDir / "wembleledge.qbmp").string().c_str(), 8, 8,
+                           tool_TextureChecker(8, 8, 2, 0xFF8A8A8Au, 0xFF6E6E6Eu)))
+        return sample_PartFail("cannot write wembleledge.qbmp");
+    if (!Context.pLevel || Context.pLevel->Layers.empty())
+        return sample_PartFail("player: the sample level has no layer");
+    level_world1_object O =
+        level_RigidInstance(0x0000101200000001ull, "WembleLedge", "wembleledge.rgeom", {350, 0, 100}, {0, 0, 0}, {1, 1, 1});
+    O.Values.push_back(level_W1("IsAutoEdgeGrabbable", {1}));
+    level_fixture_object Built;
+    std::string LevelError;
+    if (!level_World1Build(O, Built, LevelError))
+        return sample_PartFail("player: " + LevelError);
+    Context.pLevel->Layers[0].Objects.push_back(Built);
+    Context.pLevel->Layers[0].Resources.push_back("wembleledge.rgeom");
     return true;
 }
 
