@@ -4,10 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "Apps/Tolvane/Main.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
+#include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/Objects/Wemble/WemblePlayback.h"
 #include "Support/SaveMgr/SaveMgr.h"
 #include "Support/UI/Hud.h"
 #include "q_debug.h"
@@ -24,6 +28,7 @@ struct autorun_state
     f32 SecondsLimit = 0.0f; // seconds per level run; 0 none
     bool bSaveTest = false;
     char CapturePath[1024] = {}; // "/capture FILE": the last frame of the run as a TGA
+    std::vector<wemble_playback_step> Input; // "/input SEQUENCE": the player's controls by level frame
     bool bCaptured = false;
 
     qtimer ProcessTimer;
@@ -93,6 +98,15 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
             main_CopyText(s_Run.DataRoot, ppArgv[++i], sizeof(s_Run.DataRoot));
         else if (q_stricmp(pArg, "/capture") == 0 && bHasValue)
             main_CopyText(s_Run.CapturePath, ppArgv[++i], sizeof(s_Run.CapturePath));
+        else if (q_stricmp(pArg, "/input") == 0 && bHasValue)
+        {
+            std::string Error;
+            if (!wembleplayback_Parse(ppArgv[++i], s_Run.Input, Error))
+            {
+                fprintf(stderr, "dumkin: /input: %s\n", Error.c_str());
+                return false;
+            }
+        }
         else if (q_stricmp(pArg, "/level") == 0 && bHasValue)
             main_CopyText(s_Run.Level, ppArgv[++i], sizeof(s_Run.Level));
         else if (q_stricmp(pArg, "/frames") == 0 && bHasValue)
@@ -178,6 +192,9 @@ void autorun_OnLoadLevelEnd(s32 Result)
     g_FrontEndMgr.GetChapterLevelName(s_Run.LoadedLevel, sizeof(s_Run.LoadedLevel));
     printf("dumkin: level \"%s\" %s in %.1f ms\n", s_Run.LoadedLevel, Result ? "loaded" : "failed to open", Ms);
     fflush(stdout);
+    // The recorded controls drive the first run of the level from its first frame.
+    if (Result && s_Run.LoadCount == 1 && !s_Run.Input.empty())
+        wembleplayback_Start(s_Run.Input);
     if (!Result && autorun_IsActive() && !s_Run.bLevelFailed)
     {
         // The front end would not start the level again: an automated run
@@ -245,6 +262,14 @@ void autorun_OnScreenCaptured(const char* pName, bool bWritten)
 
 static void autorun_EndRun(bool bQuit)
 {
+    if (s_Run.RunIndex == 0 && g_pWemble)
+    {
+        const vector3& P = g_pWemble->GetPosition();
+        printf("dumkin: player at %.1f %.1f %.1f in %s after %d frames\n", P.x, P.y, P.z,
+               wemble::GetStateName(g_pWemble->m_CurrentState), s_Run.RunFrames);
+        fflush(stdout);
+    }
+    wembleplayback_Stop();
     s_Run.bWaitingForLoad = true;
     RequestEndLevel();
     if (bQuit)
@@ -260,6 +285,7 @@ void autorun_OnLevelFrame()
         fflush(stdout);
     }
     s_Run.RunFrames++;
+    wembleplayback_Advance();
     if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored)
     {
         s_Run.bRestored = true;

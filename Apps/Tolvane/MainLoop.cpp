@@ -21,6 +21,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/IOManager/io_fs.h"
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
+#include "Support/Objects/Wemble/WemblePlayback.h"
 #include "Support/AI/AIStatics.h"
 #include "Support/CameraMgr/CameraMgr.h"
 #include "Support/Dialogs/FrontEnd.h"
@@ -296,7 +297,11 @@ void RunLogic()
     {
         qcontext LogicScope("LogicMgr");
         g_LogicMgr.SetTimeScale(g_App.FastForward);
-        g_LogicMgr.Execute();
+        // Recorded input replays in steps of a frame, so a run ends where it ended before.
+        if (wembleplayback_IsActive())
+            g_LogicMgr.ExecuteFixed(1.0f / 30.0f);
+        else
+            g_LogicMgr.Execute();
     }
     if (g_UiMgr)
         g_UiMgr->ProcessInput(1.0f);

@@ -294,3 +294,7 @@ vector3 camera_Dir(f32 Pitch, f32 Yaw);
 
 // Links the player to the camera, the HUD fade and the front end (the program calls it once at start-up).
 void camera_InstallPlayerLinks();
+// The player's body geometry, its halo texture and how deep its decals reach below their centre.
+inline constexpr const char* CAMERA_PLAYER_GEOMETRY = "WEMBLE.NPCGEOM";
+inline constexpr const char* CAMERA_PLAYER_HALO = "Wemble/WembleHalo.qbmp";
+inline constexpr f32 CAMERA_PLAYER_DECAL_DEPTH = 100.0f;

@@ -1,7 +1,12 @@
 // The player's character kit (see anim_kit_player.h).
 #include "anim_kit_player.h"
 
+#include "q_matrix.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -81,6 +86,18 @@ const animkit_player_anim s_AnimKitPlayer[] = {
     {"CLIMB_RIGHT_CLIFF", ANIMKIT_IDLE, 25, 0},
     {"CLIMB_IDLE_CLIFF", ANIMKIT_IDLE, 25, 0},
     {"edge_pullup", ANIMKIT_ONESHOT, 30, 0},
+    {"EDGE_IDLE", ANIMKIT_IDLE, 31, 0},
+    {"EDGE_LEFT", ANIMKIT_WALK, 31, 60.0f},
+    {"EDGE_RIGHT", ANIMKIT_WALK, 31, 60.0f},
+    {"edge_mount_above", ANIMKIT_ONESHOT, 20, 0},
+    {"edge_mount_easy", ANIMKIT_ONESHOT, 20, 0},
+    {"ROPE_IDLE", ANIMKIT_IDLE, 31, 0},
+    {"ROPE_CLIMB_UP", ANIMKIT_WALK, 31, 80.0f},
+    {"ROPE_CLIMB_DOWN", ANIMKIT_WALK, 31, -80.0f},
+    {"ROPE_SLIDE", ANIMKIT_IDLE, 11, 0},
+    {"ROPE_STOP_SLIDE", ANIMKIT_ONESHOT, 10, 0},
+    {"ROPE_REACH", ANIMKIT_ONESHOT, 10, 0},
+    {"ROPE_REACH_IDLE", ANIMKIT_IDLE, 31, 0},
     {"CLIMB_UP_LADDER", ANIMKIT_WALK, 31, 60.0f},
     {"CLIMB_DOWN_LADDER", ANIMKIT_WALK, 31, -60.0f},
     {"SLIDE_DOWN_LADDER", ANIMKIT_IDLE, 21, 0},
@@ -100,10 +117,17 @@ const animkit_player_anim s_AnimKitPlayer[] = {
 // Climbing animations travel up or down: their root moves along y instead of z.
 static bool animkit_PlayerClimbs(const char* pName)
 {
-    return std::string(pName).find("CLIMB_") == 0 && std::string(pName).find("LADDER") != std::string::npos;
+    const std::string s(pName);
+    return (s.find("CLIMB_") == 0 && s.find("LADDER") != std::string::npos) || s.find("ROPE_CLIMB_") == 0;
 }
 // The dismount at a ladder's top rises and moves on over the edge.
 static bool animkit_PlayerDismounts(const char* pName) { return std::string(pName) == "ladder_dismount"; }
+// Shimmying along an edge travels sideways: right is the body's -x, left its +x.
+static f32 animkit_PlayerShimmies(const char* pName)
+{
+    const std::string s(pName);
+    return s == "EDGE_RIGHT" ? -1.0f : (s == "EDGE_LEFT" ? 1.0f : 0.0f);
+}
 
 void animkit_PlayerSet(animw_group& G)
 {
@@ -112,14 +136,114 @@ void animkit_PlayerSet(animw_group& G)
     {
         const s32 i = animkit_AddAnim(G, A.pName, A.Kind, A.nFrames, 30, A.Amount);
         const bool bDismount = animkit_PlayerDismounts(A.pName);
-        if (!animkit_PlayerClimbs(A.pName) && !bDismount)
+        const f32 Side = animkit_PlayerShimmies(A.pName);
+        if (!animkit_PlayerClimbs(A.pName) && !bDismount && Side == 0.0f)
             continue;
         animw_anim& Anim = G.Anims[static_cast<size_t>(i)];
         const size_t nChannels = Anim.Keys.size() / static_cast<size_t>(Anim.nFrames);
         for (s32 f = 0; f < Anim.nFrames; f++)
         {
             vector3& T = Anim.Keys[static_cast<size_t>(f) * nChannels].Translation;
-            T.Set(T.x, T.z, bDismount ? T.z * 0.3f : 0.0f);
+            if (Side != 0.0f)
+                T.Set(Side * T.z, T.y, 0.0f);
+            else
+                T.Set(T.x, T.z, bDismount ? T.z * 0.3f : 0.0f);
         }
     }
+}
+
+//------------------------------------------------------------------ the body
+
+namespace
+{
+// A box from Lo to Hi (model space) whose vertices all follow Bone.
+void animkit_BodyBox(std::vector<tool_skin_vertex>& V, std::vector<uint16_t>& T, const vector3& Lo,
+                     const vector3& Hi, s32 Bone)
+{
+    static const s32 s_Faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    static const f32 s_Normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    for (s32 f = 0; f < 6; f++)
+    {
+        const uint16_t Base = static_cast<uint16_t>(V.size());
+        for (s32 k = 0; k < 4; k++)
+        {
+            const s32 c = s_Faces[f][k];
+            tool_skin_vertex Vx;
+            Vx.P[0] = (c & 4) ? Hi.x : Lo.x;
+            Vx.P[1] = (c & 2) ? Hi.y : Lo.y;
+            Vx.P[2] = (c & 1) ? Hi.z : Lo.z;
+            Vx.N[0] = s_Normals[f][0], Vx.N[1] = s_Normals[f][1], Vx.N[2] = s_Normals[f][2];
+            Vx.UV[0] = (k == 1 || k == 2) ? 1.0f : 0.0f;
+            Vx.UV[1] = (k >= 2) ? 1.0f : 0.0f;
+            Vx.Bones[0] = Bone;
+            V.push_back(Vx);
+        }
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+            T.push_back(static_cast<uint16_t>(Base + i));
+    }
+}
+
+s32 animkit_BodyBone(const animw_group& G, const char* pName)
+{
+    for (size_t i = 0; i < G.Bones.size(); ++i)
+        if (G.Bones[i].Name == pName)
+            return static_cast<s32>(i);
+    return 0;
+}
+} // namespace
+
+tool_geom animkit_PlayerBody()
+{
+    animw_group G;
+    animkit_PlayerSet(G);
+    // Model-space bind places of the bones (parents come first).
+    std::vector<matrix4> M(G.Bones.size());
+    for (size_t i = 0; i < G.Bones.size(); ++i)
+    {
+        matrix4 Local;
+        Local.Identity();
+        Local.Setup(G.Bones[i].Rotation);
+        Local.SetTranslation(G.Bones[i].Translation);
+        M[i] = G.Bones[i].Parent >= 0 ? M[static_cast<size_t>(G.Bones[i].Parent)] * Local : Local;
+    }
+    auto At = [&](const char* pName) { return M[static_cast<size_t>(animkit_BodyBone(G, pName))].GetTranslation(); };
+    std::vector<tool_skin_vertex> V;
+    std::vector<uint16_t> T;
+    // Trunk and head round the spine's places.
+    const vector3 Pelvis = At("pelvis"), Chest = At("chest"), Head = At("head");
+    animkit_BodyBox(V, T, Pelvis + vector3(-13, -10, -8), Pelvis + vector3(13, 10, 8), animkit_BodyBone(G, "pelvis"));
+    animkit_BodyBox(V, T, vector3(-15, Pelvis.y + 10, -9), vector3(15, Chest.y + 22, 9), animkit_BodyBone(G, "chest"));
+    animkit_BodyBox(V, T, Head + vector3(-9, -2, -9), Head + vector3(9, 20, 9), animkit_BodyBone(G, "head"));
+    // Limbs: a box on each segment from a bone to its child, padded round it.
+    const struct
+    {
+        const char *pFrom, *pTo;
+        f32 Pad;
+    } Segments[] = {
+        {"l_upperarm", "l_forearm", 5}, {"l_forearm", "l_hand", 4}, {"r_upperarm", "r_forearm", 5},
+        {"r_forearm", "r_hand", 4},     {"l_thigh", "l_calf", 7},   {"l_calf", "l_foot", 6},
+        {"r_thigh", "r_calf", 7},       {"r_calf", "r_foot", 6},
+    };
+    for (const auto& S : Segments)
+    {
+        const vector3 A = At(S.pFrom), B = At(S.pTo);
+        const vector3 Lo(std::min(A.x, B.x) - S.Pad, std::min(A.y, B.y) - S.Pad, std::min(A.z, B.z) - S.Pad);
+        const vector3 Hi(std::max(A.x, B.x) + S.Pad, std::max(A.y, B.y) + S.Pad, std::max(A.z, B.z) + S.Pad);
+        animkit_BodyBox(V, T, Lo, Hi, animkit_BodyBone(G, S.pFrom));
+    }
+    // Hands and feet.
+    for (const char* p : {"l_hand", "r_hand"})
+        animkit_BodyBox(V, T, At(p) + vector3(-4, -4, -4), At(p) + vector3(4, 4, 4), animkit_BodyBone(G, p));
+    for (const char* p : {"l_foot", "r_foot"})
+        animkit_BodyBox(V, T, vector3(At(p).x - 5, 0, -6), vector3(At(p).x + 5, 8, 14), animkit_BodyBone(G, p));
+    tool_geom Geom = tool_GeomSkinned(V, T, false, ANIMKIT_PLAYER_BODY_TEXTURE);
+    for (tool_material& Mat : Geom.Materials)
+        Mat.Flags |= 0x01; // two-sided
+    return Geom;
+}
+
+bool animkit_WritePlayerBodyTexture(const char* pPath)
+{
+    const std::vector<uint32_t> Px(8 * 8, 0xFF000000u | ANIMKIT_PLAYER_BODY_RGB);
+    return tool_TextureWrite(pPath, 8, 8, Px);
 }

@@ -102,6 +102,19 @@ void logic_mgr::Execute()
     }
 }
 
+void logic_mgr::ExecuteFixed(f32 Seconds)
+{
+    qcontext Scope("logic_mgr::ExecuteFixed");
+    if (m_bPaused)
+        return;
+    m_Clock.Trip();
+    m_FrameLogicTime = Seconds;
+    m_GameTime += Seconds;
+    SingleStep(Seconds);
+    while (g_RestoreStatePending)
+        SingleStep(Seconds);
+}
+
 void logic_mgr::SingleStep(f32 Seconds)
 {
     qcontext Scope("logic_mgr::SingleStep");

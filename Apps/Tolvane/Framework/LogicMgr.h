@@ -23,6 +23,8 @@ public:
     void SetTimeScale(f32 Scale); // clamped to 0..10
     f32 GetTimeScale() const { return m_TimeScale; }
     void Execute();
+    // One step of exactly Seconds whatever the clock says (automated runs replaying recorded input).
+    void ExecuteFixed(f32 Seconds);
     void SingleStep(f32 Seconds);
     f32 GetGameTime() const { return m_GameTime; }
     f32 GetFrameLogicTime() const { return m_FrameLogicTime; }

@@ -227,6 +227,55 @@ qbool CharacterObject::InvalidatePolyCache()
 
 //------------------------------------------------------------------ lip sync and the override player
 
+static const character_voice_hooks s_CharVoiceNeutral = {};
+static const character_voice_hooks* s_pCharVoice = &s_CharVoiceNeutral;
+
+void character_SetVoiceHooks(const character_voice_hooks* pHooks)
+{
+    s_pCharVoice = pHooks ? pHooks : &s_CharVoiceNeutral;
+}
+const character_voice_hooks& character_GetVoiceHooks() { return *s_pCharVoice; }
+
+namespace
+{
+qbool charvoice_HasLipSync(s32 Voice)
+{
+    return Voice > 0 && s_pCharVoice->HasLipSync ? s_pCharVoice->HasLipSync(Voice) : FALSE;
+}
+} // namespace
+
+s32 CharacterObject::Speak(const char* pSound, qbool bPositional)
+{
+    if (!pSound)
+        return 0;
+    const vector3 At = GetPosition();
+    const s32 Voice = s_pCharVoice->Play ? s_pCharVoice->Play(pSound, bPositional ? &At : nullptr) : 0;
+    m_SpeechVoice = Voice;
+    if (s_pCharVoice->StartSubtitle)
+        s_pCharVoice->StartSubtitle(pSound, Voice > 0 && s_pCharVoice->GetLength ? s_pCharVoice->GetLength(Voice) : 0.0f);
+    if (Voice > 0)
+    {
+        OnCinemaControlBegin(0, 0);
+        StartSpeaking(Voice);
+    }
+    return Voice;
+}
+
+void CharacterObject::EmitBoneEffects(const char* pEffect)
+{
+    char_anim_player* pPlayer = GetAnimPlayer();
+    anim_group* pGroup = pPlayer ? pPlayer->GetAnimGroup() : nullptr;
+    if (!pGroup || !pEffect || !s_pCharVoice->FireEffect)
+        return;
+    for (s32 i = 0; i < pGroup->m_nBones; i++)
+    {
+        const f32 Length = pGroup->m_pBones[i].BindTranslation.Length();
+        if (Length <= 25.0f)
+            continue;
+        s_pCharVoice->FireEffect(pEffect, pPlayer->GetBonePos(i), std::clamp(Length / 15.0f, 1.0f, 10.0f));
+    }
+}
+
 f32 CharacterObject::LipSyncFrame(f32 Level, s32 FrameCount)
 {
     if (FrameCount < 2)
@@ -238,9 +287,18 @@ f32 CharacterObject::LipSyncFrame(f32 Level, s32 FrameCount)
 void CharacterObject::StartLipSync(s32 Voice)
 {
     m_LipSyncVoice = Voice;
-    std::string Name = m_pOverridePlayer ? std::string("LipSync") : m_LipSyncAnim;
-    // Voices carry no lip-sync track in the audio layer yet: the layer stays at rest.
-    (void)Name;
+    const std::string Name = m_pOverridePlayer ? std::string("LipSync") : m_LipSyncAnim;
+    if (Voice == 0 || Name.empty() || !charvoice_HasLipSync(Voice))
+        return;
+    char_anim_player* pPlayer = GetAnimPlayer();
+    anim_group* pGroup = pPlayer ? pPlayer->GetAnimGroup() : nullptr;
+    const s32 iAnim = pGroup ? pGroup->FindAnimIndex(Name.c_str()) : -1;
+    if (iAnim < 0)
+        return;
+    pPlayer->SetTrack(CHARACTER_LIPSYNC_LAYER, &m_LipSyncTrack);
+    m_LipSyncTrack.SetAnimGroup(pPlayer->m_hGroup);
+    m_LipSyncTrack.SetAnim(iAnim, 0.0f);
+    m_LipSyncTrack.SetWeight(1.0f);
 }
 
 void CharacterObject::StopLipSync()
@@ -255,11 +313,21 @@ void CharacterObject::StopLipSync()
 
 void CharacterObject::OnAdvanceLogic(f32 DeltaTime)
 {
-    // Without lip-sync data the layer rests at frame 0 with no weight.
-    m_LipSyncTrack.m_Frame = 0.0f;
-    m_LipSyncTrack.SetWeight(0.0f);
+    // The mouth follows the voice's lip-sync level; without one it rests.
+    if (m_LipSyncVoice >= 0 && charvoice_HasLipSync(m_LipSyncVoice))
+    {
+        const f32 Level = s_pCharVoice->GetLipSyncLevel ? s_pCharVoice->GetLipSyncLevel(m_LipSyncVoice) : 0.0f;
+        m_LipSyncTrack.m_Frame = LipSyncFrame(Level, m_LipSyncTrack.m_nFrames);
+        if (char_anim_player* pPlayer = GetAnimPlayer())
+            pPlayer->SetDirty();
+    }
+    else
+    {
+        m_LipSyncTrack.m_Frame = 0.0f;
+        m_LipSyncTrack.SetWeight(0.0f);
+    }
 
-    if (m_SpeechVoice > 0)
+    if (m_SpeechVoice > 0 && !(s_pCharVoice->IsPlaying && s_pCharVoice->IsPlaying(m_SpeechVoice)))
     {
         StopSpeaking();
         OnCinemaControlEnd(nullptr);

@@ -34,6 +34,24 @@ u32 character_MoveMask(s32 Kind);
 constexpr u32 CHARACTER_GROUND_MASK = (1u << 0) | (1u << 21) | (1u << 22) | (1u << 23) | (1u << 25);
 
 // Override animation request (cinemas and scripts).
+// What characters ask of the audio, subtitle and effect managers above them
+// (the program installs the real answers; tests install fakes). Every member
+// may be null: the neutral answer is given beside it. Main thread only.
+struct character_voice_hooks
+{
+    // Starts a sound: at a position (refused when too quiet there) or plain; the voice, 0 or below when none.
+    s32 (*Play)(const char* pName, const vector3* pPosition);
+    qbool (*IsPlaying)(s32 Voice);                       // neutral FALSE
+    qbool (*HasLipSync)(s32 Voice);                      // neutral FALSE
+    f32 (*GetLipSyncLevel)(s32 Voice);                   // 0..2; neutral 0
+    f32 (*GetLength)(s32 Voice);                         // seconds; neutral 0
+    void (*StartSubtitle)(const char* pKey, f32 Seconds); // kept with its popup
+    // A fire-and-forget effect at a point, uniformly scaled.
+    void (*FireEffect)(const char* pName, const vector3& Position, f32 Scale);
+};
+void character_SetVoiceHooks(const character_voice_hooks* pHooks); // null restores the neutral answers
+const character_voice_hooks& character_GetVoiceHooks();
+
 struct override_anim_request
 {
     const char* pAnimName = "";
@@ -133,6 +151,13 @@ public:
 
     // Lip-sync frame shown for a level 0..2 on an animation of FrameCount frames.
     static f32 LipSyncFrame(f32 Level, s32 FrameCount);
+    // Starts a sound as the character's speech with its subtitle and lip sync; the voice.
+    s32 Speak(const char* pSound, qbool bPositional);
+    s32 GetSpeechVoice() const { return m_SpeechVoice; }
+    s32 GetLipSyncVoice() const { return m_LipSyncVoice; }
+    const anim_track_controller& GetLipSyncTrack() const { return m_LipSyncTrack; }
+    // One effect at every bone further than 25 from its parent, scaled by that length / 15 in 1..10.
+    void EmitBoneEffects(const char* pEffect);
 
     //---------------------------------------------------------------- shared tables
     static void InitCharacterTypeList();

@@ -60,6 +60,7 @@ wemble::wemble()
 
 wemble::~wemble()
 {
+    ReleaseDrawing();
     if (g_pWemble == this)
         g_pWemble = nullptr;
     delete[] m_pBoneNoiseA;
@@ -73,8 +74,12 @@ wemble::~wemble()
 
 void wemble::OnInit() { Setup(); }
 
-// The mine-cart ride is not built yet: nothing to shut down.
-void wemble::OnKill() {}
+// The level's mine-cart ride stops with the player.
+void wemble::OnKill()
+{
+    if (const wemble_cart_hooks* pCart = wemblecart_GetHooks(); pCart && pCart->Reset)
+        pCart->Reset();
+}
 
 void wemble::OnObjectDeactivate()
 {

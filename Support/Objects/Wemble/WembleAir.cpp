@@ -74,6 +74,17 @@ qbool wemble::AirStrikeAndGrabs(f32 Clearance, qbool bJump)
         WEMBLE_CHANGE_STATE(this, STATE_CLIMB_LADDER);
         return TRUE;
     }
+    if (h >= 8.0f && m_fStateTime > 0.25f && CanGrabRope())
+    {
+        WEMBLE_CHANGE_STATE(this, STATE_ROPE_CLIMB);
+        return TRUE;
+    }
+    // At the top of the arc or falling, a ledge in reach is caught.
+    if (m_vVelocity.y <= 1.0f && CanGrabEdge())
+    {
+        WEMBLE_CHANGE_STATE(this, STATE_EDGE_GRAB);
+        return TRUE;
+    }
     plane Wall;
     vector3 WallPoint;
     if (h > 25.0f && ProbeWall(GetPosition(), m_AnimPlayer.m_Yaw, m_pTuning->m_fNavProbeDistance,
@@ -168,6 +179,8 @@ void wemble::Jump_Advance()
 void wemble::Jump_Exit()
 {
     m_fWallGrabBlock = 0.0f;
+    if (m_NextState != STATE_ROPE_CLIMB && m_NextState != STATE_FALL && m_NextState != STATE_JUMP)
+        m_fRopeRegrabDelay = 0.0f; // landed: the rope let go may be caught again
     m_vStateVelocity = vector3(0.0f, 0.0f, 0.0f);
     if (m_NextState == STATE_DEATH_FALL || m_NextState == STATE_DEATH_WATER)
         return;
@@ -215,6 +228,8 @@ void wemble::Fall_Advance()
 void wemble::Fall_Exit()
 {
     m_fWallGrabBlock = 0.0f;
+    if (m_NextState != STATE_ROPE_CLIMB && m_NextState != STATE_FALL && m_NextState != STATE_JUMP)
+        m_fRopeRegrabDelay = 0.0f;
     m_vStateVelocity = vector3(0.0f, 0.0f, 0.0f);
     if (m_NextState == STATE_DEATH_FALL || m_NextState == STATE_FORWARD_INAIR_ATTACK || m_NextState == STATE_DEATH_WATER ||
         m_bUnderCinemaControl || IsOnSlideSurface() || m_bInWater)
@@ -275,6 +290,11 @@ void wemble::Land_Advance()
     }
     if (m_Input.JumpPressed && IsOnWalkableGround())
         JumpFromGround();
+    if (CanGrabEdge())
+    {
+        WEMBLE_CHANGE_STATE(this, STATE_EDGE_GRAB);
+        return;
+    }
     if (bSoft && m_Input.MoveMagnitude > m_pTuning->m_fRunStickThreshold && !m_Input.SneakHeld &&
         m_OldStates[0] != STATE_FORWARD_INAIR_ATTACK)
     {
@@ -325,9 +345,19 @@ void wemble::PoleJump_Advance()
     }
     plane Wall;
     vector3 WallPoint;
+    if (CanGrabRope())
+    {
+        WEMBLE_CHANGE_STATE(this, STATE_ROPE_CLIMB);
+        return;
+    }
     if (CanGrabLadder())
     {
         WEMBLE_CHANGE_STATE(this, STATE_CLIMB_LADDER);
+        return;
+    }
+    if (CanGrabEdge())
+    {
+        WEMBLE_CHANGE_STATE(this, STATE_EDGE_GRAB);
         return;
     }
     if (ProbeWall(GetPosition(), m_AnimPlayer.m_Yaw, m_pTuning->m_fNavProbeDistance, m_pTuning->m_fNavProbeHeight,

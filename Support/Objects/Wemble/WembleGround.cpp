@@ -87,6 +87,7 @@ qbool wemble::IsOnWalkableGround()
 
 void wemble::Idle_Enter()
 {
+    m_LastRopeGuid = 0; // landed: the rope let go may be caught again
     vector3 G;
     plane Plane;
     const qbool bGround = FindGroundBelow(&G, &Plane);

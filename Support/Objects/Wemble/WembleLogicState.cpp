@@ -80,10 +80,10 @@ const wemble::state_handlers& wemble::GetStateHandlers(s32 State)
         {&wemble::CrouchSlide_Enter, &wemble::CrouchSlide_Advance, O},                      // CROUCH_SLIDE
         {&wemble::ClimbWall_Enter, &wemble::ClimbWall_Advance, &wemble::ClimbWall_Exit},    // CLIMB_WALL
         {&wemble::WallPullup_Enter, &wemble::WallPullup_Advance, &wemble::WallPullup_Exit}, // WALL_PULLUP
-        {N, &wemble::Unbuilt_Advance, N},                                                   // EDGE_MOUNT
-        {N, &wemble::Unbuilt_Advance, N},                                                   // EDGE_GRAB
-        {N, &wemble::Unbuilt_Advance, N},                                                   // EDGE_PULLUP
-        {N, &wemble::Unbuilt_Advance, O},                                                   // EDGE_DROP_OFF
+        {&wemble::EdgeMount_Enter, &wemble::EdgeMount_Advance, &wemble::EdgeMount_Exit},    // EDGE_MOUNT
+        {&wemble::EdgeGrab_Enter, &wemble::EdgeGrab_Advance, &wemble::EdgeGrab_Exit},       // EDGE_GRAB
+        {&wemble::EdgePullup_Enter, &wemble::EdgePullup_Advance, &wemble::EdgePullup_Exit}, // EDGE_PULLUP
+        {&wemble::EdgeDropOff_Enter, &wemble::EdgeDropOff_Advance, O},                      // EDGE_DROP_OFF
         {&wemble::PoleJump_Enter, &wemble::PoleJump_Advance, &wemble::PoleJump_Exit},       // POLEJUMP
         {N, &wemble::Unbuilt_Advance, N},                                                   // CHAIN_ATTACK
         {N, &wemble::Unbuilt_Advance, O},                                                   // TARG_IDLE
@@ -100,11 +100,11 @@ const wemble::state_handlers& wemble::GetStateHandlers(s32 State)
         {&wemble::ClimbLadder_Enter, &wemble::ClimbLadder_Advance, &wemble::ClimbLadder_Exit}, // CLIMB_LADDER
         {&wemble::LadderPullup_Enter, &wemble::LadderPullup_Advance, &wemble::LadderPullup_Exit}, // LADDER_PULLUP
         {&wemble::CartRide_Enter, &wemble::CartRide_Advance, &wemble::CartRide_Exit},       // MINE_CART_RIDE
-        {&wemble::CartRide_Enter, &wemble::CartRide_Advance, &wemble::CartRide_Exit},       // MINE_CART_SWING
+        {&wemble::CartSwing_Enter, &wemble::CartSwing_Advance, &wemble::CartSwing_Exit},    // MINE_CART_SWING
         {&wemble::Listen_Enter, O, O},                                                      // CONVERSATION_LISTEN
         {&wemble::Talk_Enter, O, &wemble::Talk_Exit},                                       // CONVERSATION_TALK
         {&wemble::Cinematic_Enter, &wemble::Cinematic_Advance, O},                          // CINEMATIC
-        {N, &wemble::Unbuilt_Advance, N},                                                   // ROPE_CLIMB
+        {&wemble::RopeClimb_Enter, &wemble::RopeClimb_Advance, &wemble::RopeClimb_Exit},    // ROPE_CLIMB
         {&wemble::Knockback_Enter, &wemble::Knockback_Advance, O},                          // BLOCKED
         {N, &wemble::Unbuilt_Advance, N},                                                   // PUSH_BLOCK
         {&wemble::Sliding_Enter, &wemble::Sliding_Advance, O},                              // SLIDING

@@ -157,6 +157,9 @@ void wemble::NavState_Update()
         case NAV_LADDER: Nav_Ladder(FALSE); break;
         case NAV_LADDER_MOUNT: Nav_Ladder(TRUE); break;
         case NAV_LADDER_PULLUP: Nav_LadderPullup(); break;
+        case NAV_EDGE_GRAB: Nav_EdgeGrab(); break;
+        case NAV_EDGE_MOUNT: Nav_EdgeMount(); break;
+        case NAV_ROPE: NavRope(); break;
         case NAV_ROOT_MOTION:
         {
             vector3 P = GetPosition();

@@ -10,6 +10,8 @@
 #include "Support/Objects/Wemble/WembleSounds.h"
 #include "Support/Objects/Wemble/WembleStates.h"
 #include "Support/Objects/Wemble/WembleWorld.h"
+#include "Support/Objects/Wemble/WembleRope.h"
+#include "Support/Objects/Wemble/WembleCart.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_matrix.h"
 
@@ -150,6 +152,34 @@ enum : s32
 constexpr u32 WEMBLE_MOVING_PLATFORM_ATTR = 0x200000;
 // Placed objects with this attribute bit are ladders.
 constexpr u32 WEMBLE_LADDER_ATTR = 0x2000;
+
+// The run-time edge finder's workspace limits and records.
+constexpr s32 WEMBLE_EDGE_MAX_VERTS = 96;
+constexpr s32 WEMBLE_EDGE_MAX_TRIS = 32;
+constexpr s32 WEMBLE_EDGE_MAX_EDGES = 96;
+constexpr u32 WEMBLE_EDGE_GATHER_ATTR = 0x600001; // objects whose triangles are searched
+constexpr u32 WEMBLE_EDGE_USABLE_ATTR = 0x400400; // objects whose edges may be held
+struct wemble_edge_tri
+{
+    s32 Corner[3];
+    vector3 Normal;
+    f32 D;
+    vector3 Centre;
+    s32 Kind; // bit 0 wall-like, bit 1 floor-like
+    guid Guid;
+};
+struct wemble_edge
+{
+    s16 Corner[2], Tri[2], nTris;
+    s16 Link[2], nLinks; // the neighbour at the first corner, at the second
+    vector3 Start, End, Dir;
+    f32 Length;
+    vector3 PlaneNormal;
+    f32 PlaneD;
+    guid Guid;
+    vector3 Nearest;
+    f32 NearestDist;
+};
 // Clips a convex polygon (at most 12 points) to a box; the number of points written to pOut (24 room).
 s32 ClipPolygonToBox(const bbox& Box, const vector3* pPoints, s32 Count, vector3* pOut);
 
@@ -253,6 +283,7 @@ public:
     void Render() override;
     void RenderDebug() override;
     void PostRender();
+    void ReleaseDrawing(); // frees the shadow decal and whatever the body's drawing holds
     void PrepareBones();
     void PlaceFootprint(const vector3& Position, qbool bLeft);
 
@@ -304,6 +335,33 @@ public:
     qbool CanGrabLadder();
     void Nav_Ladder(qbool bMount);
     void Nav_LadderPullup();
+
+    //---------------------------------------------------------------- edges
+    void SetEdgeProbePoint(const vector3& Position, f32 Yaw);
+    qbool EdgeProbe(const vector3& Position, f32 Yaw, qbool bRecompute);
+    qbool SelectNearestEdge(const vector3& Point);
+    qbool CanGrabEdge();
+    qbool MoveAlongEdge(vector3& HandPoint, vector3& Displacement);
+    void EdgeGrab_HandleMove(vector3& Position, vector3& Displacement, s32 Mode);
+    f32 EdgeFacingYaw() const; // the yaw that faces the wall of the current edge
+    void Nav_EdgeGrab();
+    void Nav_EdgeMount();
+
+    //---------------------------------------------------------------- the mine-cart ride
+    // Starts the level's ride on a track and seats the player (nothing while already riding).
+    void StartMineCartRide(s32 Track);
+    s32 m_bOnMineCart = 0;
+
+    //---------------------------------------------------------------- ropes
+    void Rope_ScanForRopes(const guid* pSelected, s32 Count);
+    void RefreshRopeSegments();
+    qbool CanGrabRope();
+    void GrabRope(vector3* pPosition, f32* pYaw);
+    void GetRopeHangPosition(vector3* pPosition, f32* pYaw);
+    void ClimbAlongRope(const vector3& Displacement);
+    void PushRope(s32 Segment, const vector3& Push);
+    qbool FindRopeToJumpTo(f32* pYaw);
+    void NavRope();
 
     //---------------------------------------------------------------- camera information
     // The camera's view of the player: state, steering, targets and platform motion.
@@ -477,6 +535,33 @@ public:
     vector3 m_vPlatformDelta = vector3(0.0f, 0.0f, 0.0f);
     f32 m_PlatformYawDelta = 0.0f;
 
+    // The edge finder's workspace and the edge held.
+    vector3 m_EdgeVerts[WEMBLE_EDGE_MAX_VERTS];
+    s32 m_NumEdgeVerts = 0;
+    wemble_edge_tri m_EdgeTris[WEMBLE_EDGE_MAX_TRIS];
+    s32 m_NumEdgeTris = 0;
+    wemble_edge m_Edges[WEMBLE_EDGE_MAX_EDGES];
+    s32 m_NumEdges = 0;
+    vector3 m_vEdgeProbePoint = vector3(0.0f, 0.0f, 0.0f);
+    bbox m_EdgeProbeBox;
+    f32 m_fEdgeRegrabDelay = 0.0f;
+    s32 m_bEdgeFound = 0;
+    vector3 m_vEdgeStart = vector3(0.0f, 0.0f, 0.0f), m_vEdgeEnd = vector3(0.0f, 0.0f, 0.0f);
+    vector3 m_vEdgeDir = vector3(0.0f, 0.0f, 0.0f), m_vEdgePoint = vector3(0.0f, 0.0f, 0.0f);
+    f32 m_fEdgeLength = 0.0f, m_fEdgeParam = 0.0f;
+    plane m_EdgePlane;
+    s32 m_EdgeIndex = -1;
+    guid m_EdgeGuid = 0;
+    s32 m_bEdgeMounted = 0;
+
+    // The rope held or found, and the player's copy of its strand.
+    guid m_RopeGuid = 0, m_LastRopeGuid = 0;
+    bbox m_RopeBox;
+    vector3 m_RopeSegments[WEMBLE_ROPE_MAX_SEGMENTS][2];
+    s32 m_NumRopeSegments = 0, m_RopeSegment = 0;
+    f32 m_fRopeParam = 0.0f, m_fRopeRegrabDelay = 0.0f, m_fRopeSlideTime = 0.0f;
+    s32 m_bRopeVertical = 1, m_bOnRope = 0, m_bRopeJumpTarget = 0;
+
     // Rendering: the shadow decal handle and the bone matrices of the last prepare.
     s32 m_ShadowDecal = -1;
     std::vector<matrix4> m_BoneMatrices;
@@ -535,6 +620,11 @@ private:
     void CartRide_Enter();
     void CartRide_Advance();
     void CartRide_Exit();
+    void CartSwing_Enter();
+    void CartSwing_Advance();
+    void CartSwing_Exit();
+    void CartSeat();
+    void CartStep(qbool bAnimate);
     void Listen_Enter();
     void Talk_Enter();
     void Talk_Exit();
@@ -559,6 +649,23 @@ private:
     void LadderPullup_Enter();
     void LadderPullup_Advance();
     void LadderPullup_Exit();
+    // Edges.
+    void EdgeMount_Enter();
+    void EdgeMount_Advance();
+    void EdgeMount_Exit();
+    void EdgeGrab_Enter();
+    void EdgeGrab_Advance();
+    void EdgeGrab_Exit();
+    void EdgePullup_Enter();
+    void EdgePullup_Advance();
+    void EdgePullup_Exit();
+    void EdgeDropOff_Enter();
+    void EdgeDropOff_Advance();
+    void EdgeLeave(s32 State, s32 Line);
+    // Ropes.
+    void RopeClimb_Enter();
+    void RopeClimb_Advance();
+    void RopeClimb_Exit();
     // Placeholder reactions of the combat states (knock-back and blocked) until combat lands.
     void Knockback_Enter();
     void Knockback_Advance();

@@ -7,6 +7,8 @@
 #include "Support/Animation/AnimGroup.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
+#include "Support/CollisionMgr/CollisionMgr.h"
+#include "q_context.h"
 #include "q_debug.h"
 #include "q_plus.h"
 

@@ -50,6 +50,11 @@ void wemble::PrepareBones()
     m_BoneMatrices.assign(pL2W, pL2W + pGroup->m_nBones);
 }
 
+// Texture names of the player's decals and halo (resource paths).
+const char* const WEMBLE_SHADOW_TEXTURE = "FX/ShadowDisc.qbmp";
+const char* const WEMBLE_FOOTPRINT_TEXTURES[2] = {"Wemble/WembleFootprintRight.qbmp",
+                                                  "Wemble/WembleFootprintLeft.qbmp"};
+
 void wemble::Render()
 {
     RenderDebug();
@@ -60,14 +65,25 @@ void wemble::Render()
         W.DrawBody(this, m_BoneMatrices.data(), static_cast<s32>(m_BoneMatrices.size()), Alpha,
                    qcolor(196, 196, 196, 255));
     }
-    // The shadow: a 200-unit disc centred 10 above the feet.
+    // The shadow: a 200-unit disc centred 10 above the feet, shown frame by frame.
     if (W.CreateDecal && W.PlaceDecal)
     {
         if (m_ShadowDecal < 0)
-            m_ShadowDecal = W.CreateDecal();
+            m_ShadowDecal = W.CreateDecal(2, -1.0f);
         if (m_ShadowDecal >= 0)
-            W.PlaceDecal(m_ShadowDecal, GetPosition() + vector3(0.0f, 10.0f, 0.0f), 200.0f, qcolor(128, 128, 128, 255));
+            W.PlaceDecal(m_ShadowDecal, GetPosition() + vector3(0.0f, 10.0f, 0.0f), 100.0f, 0.0f,
+                         WEMBLE_SHADOW_TEXTURE, qcolor(128, 128, 128, 255), TRUE);
     }
+}
+
+void wemble::ReleaseDrawing()
+{
+    const wemble_world& W = wembleworld_Get();
+    if (m_ShadowDecal >= 0 && W.FreeDecal)
+        W.FreeDecal(m_ShadowDecal);
+    m_ShadowDecal = -1;
+    if (W.ReleaseBody)
+        W.ReleaseBody(this);
 }
 
 void wemble::PostRender()
@@ -88,24 +104,30 @@ void wemble::PostRender()
     const f32 Scale = m_fForcedVisibleTime > 0.0f ? std::min(2.0f * m_fForcedVisibleTime, 1.0f) : 1.0f;
     const wemble_world& W = wembleworld_Get();
     anim_group* pGroup = m_AnimPlayer.GetAnimGroup();
-    if (!W.DrawHaloSprite || !pGroup)
+    if (!W.DrawHalo || !pGroup || pGroup->m_nBones <= 0)
         return;
-    for (s32 i = 0; i < pGroup->m_nBones; i++)
-        W.DrawHaloSprite(m_AnimPlayer.GetBonePos(i), 40.0f * Scale, Color);
+    // One sprite per bone, on the bones' current places.
+    vector3 Points[64];
+    const s32 n = std::min<s32>(pGroup->m_nBones, 64);
+    for (s32 i = 0; i < n; i++)
+        Points[i] = m_AnimPlayer.GetBonePos(i);
+    W.DrawHalo(Points, n, 40.0f * Scale, Color);
 }
 
 void wemble::PlaceFootprint(const vector3& Position, qbool bLeft)
 {
-    (void)bLeft;
     const wemble_world& W = wembleworld_Get();
     if (m_fWetFeetTime <= 0.0f || !W.CreateDecal || !W.PlaceDecal)
         return;
-    const s32 h = W.CreateDecal();
+    // The print fades out by itself over the footprint time.
+    const f32 Life = std::max(m_pTuning->m_fFootprintTime, 0.1f);
+    const s32 h = W.CreateDecal(0, Life);
     if (h < 0)
         return;
-    const f32 Fade = std::clamp(m_fWetFeetTime / m_pTuning->m_fFootprintTime, 0.0f, 1.0f);
-    W.PlaceDecal(h, Position + vector3(0.0f, 20.0f, 0.0f), 30.0f,
-                 qcolor(255, 255, 255, static_cast<u8>(255.0f * Fade)));
+    const f32 Fade = std::clamp(m_fWetFeetTime / Life, 0.0f, 1.0f);
+    W.PlaceDecal(h, Position + vector3(0.0f, 20.0f, 0.0f), 15.0f, m_AnimPlayer.m_Yaw + 3.1415927f,
+                 WEMBLE_FOOTPRINT_TEXTURES[bLeft ? 1 : 0], qcolor(255, 255, 255, static_cast<u8>(255.0f * Fade)),
+                 FALSE);
 }
 
 void wemble::RenderDebug()

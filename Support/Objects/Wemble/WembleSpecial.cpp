@@ -138,20 +138,133 @@ void wemble::DeathWater_Advance()
 
 //------------------------------------------------------------------ mine cart (no ride in this build: back on the ground)
 
+static const wemble_cart_hooks* s_pWembleCart = nullptr;
+
+void wemblecart_SetHooks(const wemble_cart_hooks* pHooks) { s_pWembleCart = pHooks; }
+const wemble_cart_hooks* wemblecart_GetHooks() { return s_pWembleCart; }
+
+void wemble::StartMineCartRide(s32 Track)
+{
+    if (m_CurrentState == STATE_MINE_CART_RIDE)
+        return;
+    if (s_pWembleCart && s_pWembleCart->Start)
+        s_pWembleCart->Start(Track);
+    m_AnimPlayer.m_RootOffset = vector3(0.0f, 0.0f, 0.0f);
+    WEMBLE_CHANGE_STATE(this, STATE_MINE_CART_RIDE);
+}
+
+// The player sits on the cart: the seat in cart space, facing across the
+// cart (a quarter turn), turned round on a section run backwards.
+void wemble::CartSeat()
+{
+    matrix4 M;
+    M.Identity();
+    if (s_pWembleCart && s_pWembleCart->GetCartMatrix)
+        s_pWembleCart->GetCartMatrix(&M);
+    Move(M.Transform(m_pTuning->m_vCartSeatOffset), FALSE);
+    const vector3 Ahead = M.RotateVector(vector3(0.0f, 0.0f, 1.0f));
+    f32 Yaw = q_atan2(Ahead.x, Ahead.z) + 1.5707964f;
+    if (s_pWembleCart && s_pWembleCart->IsReversed && s_pWembleCart->IsReversed())
+        Yaw += 3.1415927f;
+    m_AnimPlayer.SetRotation(0.0f, q_ModAngle(Yaw), 0.0f);
+    m_vVelocity = vector3(0.0f, 0.0f, 0.0f);
+}
+
+// The ride's step: the animation (unless halted), the cart, the seat.
+void wemble::CartStep(qbool bAnimate)
+{
+    if (bAnimate)
+        RootMotionStep(FALSE);
+    if (s_pWembleCart && s_pWembleCart->OnAdvanceLogic)
+        s_pWembleCart->OnAdvanceLogic(m_fDeltaTime);
+    CartSeat();
+}
+
 void wemble::CartRide_Enter()
 {
     g_WembleInventory.AddItemCount("DTS_TYPE12", 1.0f);
     PlayAnim("mine_cart_idle", 0.125f);
     SetNextState(NAV_NONE);
+    m_bOnMineCart = 1;
+    if (m_bUsingGlinder)
+        m_bUsingGlinder = m_bGlinderInHand = m_bUsingStaff = m_bStaffInHand = m_bUsingStone = m_bStoneInHand = 0;
 }
 
 void wemble::CartRide_Advance()
 {
     // Without a level ride the player is put back on its feet.
-    WEMBLE_CHANGE_STATE(this, STATE_FALL);
+    if (!s_pWembleCart)
+    {
+        WEMBLE_CHANGE_STATE(this, STATE_FALL);
+        return;
+    }
+    const qbool bHalted = s_pWembleCart->IsHalted ? s_pWembleCart->IsHalted() : FALSE;
+    if (g_ControlMap.WasPressed(3))
+    {
+        if (bHalted)
+        {
+            if (s_pWembleCart->Resume)
+                s_pWembleCart->Resume();
+        }
+        else
+        {
+            WEMBLE_CHANGE_STATE(this, STATE_MINE_CART_SWING);
+            return;
+        }
+    }
+    else if (m_Input.JumpPressed && bHalted)
+    {
+        // Off the cart: a jump with a push along the facing.
+        if (s_pWembleCart->Reset)
+            s_pWembleCart->Reset();
+        JumpFromGround();
+        f32 s, c;
+        q_sincos(m_AnimPlayer.m_Yaw, &s, &c);
+        m_vVelocity += vector3(s, 0.0f, c) * 250.0f;
+        return;
+    }
+    CartStep(!bHalted);
 }
 
-void wemble::CartRide_Exit() { m_AnimPlayer.SetDirty(); }
+void wemble::CartRide_Exit()
+{
+    m_bOnMineCart = 0;
+    m_AnimPlayer.SetDirty();
+    if (m_NextState != STATE_MINE_CART_SWING && s_pWembleCart && s_pWembleCart->Reset)
+        s_pWembleCart->Reset();
+}
+
+void wemble::CartSwing_Enter()
+{
+    g_WembleInventory.AddItemCount("DTS_TYPE11", 1.0f);
+    PlayAnim("mine_cart_swing", 0.0f);
+    m_Sounds.Play("GlinderSwingSwoosh");
+    SetNextState(NAV_NONE);
+    m_bUsingGlinder = m_bGlinderInHand = 1;
+    m_bUsingStaff = m_bStaffInHand = m_bUsingStone = m_bStoneInHand = 0;
+    SetInvisible(FALSE, TRUE);
+    if (s_pWembleCart && s_pWembleCart->StartSwingTimer)
+        s_pWembleCart->StartSwingTimer();
+}
+
+void wemble::CartSwing_Advance()
+{
+    const anim_track_controller& B = m_AnimPlayer.m_BaseLayer;
+    if (!s_pWembleCart || IsAnimFinished() || (B.m_nFrames > 2 && B.m_Frame >= static_cast<f32>(B.m_nFrames - 2)))
+    {
+        WEMBLE_CHANGE_STATE(this, s_pWembleCart ? STATE_MINE_CART_RIDE : STATE_FALL);
+        return;
+    }
+    CartStep(TRUE);
+}
+
+void wemble::CartSwing_Exit()
+{
+    m_AnimPlayer.SetDirty();
+    g_WembleInventory.AddItemCount("DTS_TYPE12", -1.0f);
+    if (m_NextState != STATE_MINE_CART_RIDE && s_pWembleCart && s_pWembleCart->Reset)
+        s_pWembleCart->Reset();
+}
 
 //------------------------------------------------------------------ conversation and cinematic
 

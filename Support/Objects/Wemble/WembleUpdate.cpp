@@ -139,6 +139,8 @@ void wemble::OnAdvanceLogic(f32 dt)
     m_fWetFeetTime -= dt;
     m_fNavStateTime += dt;
     m_fHitDelay = std::max(m_fHitDelay - dt, 0.0f);
+    m_fEdgeRegrabDelay = std::max(m_fEdgeRegrabDelay - dt, 0.0f);
+    m_fRopeRegrabDelay = std::max(m_fRopeRegrabDelay - dt, 0.0f);
     m_fPoisonTime -= dt;
     if (m_bIsPoisoned && !wembleworld_IsCinemaRunning())
         UpdatePoison();
@@ -219,11 +221,11 @@ void wemble::OnAdvanceLogic(f32 dt)
         bbox Box;
         Box.Min = GetPosition() - vector3(250.0f, 250.0f, 250.0f);
         Box.Max = GetPosition() + vector3(250.0f, 250.0f, 250.0f);
-        // Moving platforms near the player push it out, the one ridden carries it; ladders touched.
+        // Moving platforms near the player push it out, the one ridden carries it; ladders touched; ropes in reach.
         {
             guid Near[32];
             s32 nNear = 0;
-            const s32 Set = g_ObjMgr.SelectBBox(WEMBLE_MOVING_PLATFORM_ATTR | WEMBLE_LADDER_ATTR, Box);
+            const s32 Set = g_ObjMgr.SelectBBox(WEMBLE_MOVING_PLATFORM_ATTR | WEMBLE_LADDER_ATTR | WEMBLE_ROPE_ATTR, Box);
             selset_BeginIterate(Set);
             guid g = 0;
             while (nNear < 32 && selset_GetNext(Set, &g))
@@ -232,6 +234,7 @@ void wemble::OnAdvanceLogic(f32 dt)
             Platform_CollideWithPlatforms(Near, nNear);
             Platform_CatchUpWithPlatform();
             Ladder_Update(Near, nNear);
+            Rope_ScanForRopes(Near, nNear);
         }
         s32 Waters[16];
         s32 nWaters = 0;

@@ -39,20 +39,31 @@ struct wemble_world
     qbool (*IsClimbable)(guid Object, u32 Key);           // a wall with its CanClimb flag
     qbool (*ForbidsSlip)(object* pGround);               // ground whose no-slip flag is set
     qbool (*IsGoldPile)(object* pGround);                // coin piles
+    // Whether the edges of an object may be held when its owner decides (a
+    // rigid instance's auto-grab flag; a push box: not stacked, 50 high): 1
+    // or 0; -1 leaves it to the object's attribute bits.
+    s32 (*EdgeUsable)(object* pObject);
 
     // Effects by name, fired and forgotten at a position.
     void (*FireEffect)(const char* pName, const vector3& Position);
 
-    // The shadow decal: create (handle or -1), place (centre, size, colour), free.
-    s32 (*CreateDecal)();
-    void (*PlaceDecal)(s32 Handle, const vector3& Centre, f32 Size, const qcolor& Color);
+    // Decals: create one of a blend kind (2 darkens, 0 blends by alpha) that
+    // lives Life seconds (below 0: until freed; the handle, or -1); lay it as
+    // a square of half-size HalfSize round Centre turned by Yaw, projected
+    // down onto the ground, with a texture by resource name and a colour
+    // (bAttenuate fades it with the height above the ground); free it.
+    s32 (*CreateDecal)(s32 Kind, f32 Life);
+    void (*PlaceDecal)(s32 Handle, const vector3& Centre, f32 HalfSize, f32 Yaw, const char* pTexture,
+                       const qcolor& Color, qbool bAttenuate);
     void (*FreeDecal)(s32 Handle);
 
-    // Drawing: the skinned body with its bone matrices, a camera-facing halo
-    // sprite, and a line of the debug overlay at a text column and row.
+    // Drawing: the skinned body with its bone matrices, camera-facing halo
+    // sprites at points, and a line of the debug overlay at a text column and row.
     void (*DrawBody)(object* pPlayer, const matrix4* pBones, s32 nBones, u8 Alpha, const qcolor& Color);
-    void (*DrawHaloSprite)(const vector3& Position, f32 Size, const qcolor& Color);
+    void (*DrawHalo)(const vector3* pPoints, s32 Count, f32 Size, const qcolor& Color);
     void (*DebugText)(s32 Column, s32 Row, const char* pText);
+    // The player goes away: whatever its drawing held is let go.
+    void (*ReleaseBody)(object* pPlayer);
 };
 
 void wembleworld_Set(const wemble_world* pWorld); // null restores the neutral answers

@@ -73,7 +73,8 @@ check "captured frame is 640 x 480" test "$(od -An -tu2 -j12 -N4 "$work/frame.tg
 # channel that leads.
 pixel_class() {
     tga_pixel "$1" "$2" | awk '{ r = $1; g = $2; b = $3;
-        if (r == 40 && g == 48 && b == 64) print "clear";
+        # the fog colour, or the same darkened while the level still fades in
+        if ((r == 40 && g == 48 && b == 64) || (r <= 40 && (r * 1.2 - g) ^ 2 <= 4 && (r * 1.6 - b) ^ 2 <= 9)) print "clear";
         else if (r > g && g > b && r > 1.5 * b) print "crate";
         else if (g > r && g > b) print "wall";
         else if (b >= r && b >= g) print "floor";
@@ -89,7 +90,9 @@ region_count() {
         END { print n + 0 }'
 }
 drawn=0
-for p in "320 470" "320 120" "320 240"; do
+# The player stands in the middle of the frame: whether the room shows is
+# asked of points away from it.
+for p in "10 10" "630 240" "600 470"; do
     [ "$(pixel_class $p)" != clear ] && drawn=1
 done
 if [ "$drawn" -eq 0 ]; then

@@ -288,6 +288,47 @@ public:
         g_PolyCache.InvalidateAllCells();
         return q;
     }
+    // One object of one-sided triangles (front faces (b - a) x (c - a)) whose
+    // edges may be held; corners shared exactly, as a level's mesh has them.
+    wharn_geom* Edges(const std::vector<std::array<vector3, 3>>& Tris)
+    {
+        guid g = g_ObjMgr.CreateObject(WHARN_GEOM_TYPE, 0);
+        wharn_geom* q = static_cast<wharn_geom*>(g_ObjMgr.LockObject(g));
+        q->AddAttributes(0x400);
+        bbox Box;
+        Box.Clear();
+        for (const auto& T : Tris)
+        {
+            q->Tris.push_back(T);
+            Box.AddPoints(T.data(), 3);
+        }
+        Box.Min -= vector3(1, 1, 1);
+        Box.Max += vector3(1, 1, 1);
+        q->SetBox(Box);
+        q->Move(vector3(0, 0, 0), TRUE);
+        g_PolyCache.InvalidateAllCells();
+        return q;
+    }
+    // A quad a b c d (counter-clockwise seen from its front) as two triangles.
+    static void QuadTris(std::vector<std::array<vector3, 3>>& T, const vector3& a, const vector3& b, const vector3& c,
+                         const vector3& d)
+    {
+        T.push_back({a, b, c});
+        T.push_back({a, c, d});
+    }
+    // A solid box of outward faces whose top rim may be held.
+    wharn_geom* Solid(const vector3& Lo, const vector3& Hi)
+    {
+        const f32 x0 = Lo.x, y0 = Lo.y, z0 = Lo.z, x1 = Hi.x, y1 = Hi.y, z1 = Hi.z;
+        std::vector<std::array<vector3, 3>> T;
+        QuadTris(T, {x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}); // top, up
+        QuadTris(T, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}); // bottom, down
+        QuadTris(T, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}); // front, -z
+        QuadTris(T, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}); // back, +z
+        QuadTris(T, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}); // left, -x
+        QuadTris(T, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}); // right, +x
+        return Edges(T);
+    }
     wharn_platform* Platform(const vector3& At, const vector3& Lo, const vector3& Hi)
     {
         guid g = g_ObjMgr.CreateObject(WHARN_PLATFORM_TYPE, 0);

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs the real program headless on the sample level with a recorded input
+# sequence (the player stands, runs forward half a second, stops, jumps in
+# place) and checks where the player ends: a regression of the whole feel.
+# The level's logic follows the clock, so the place is checked within a
+# tolerance; a malformed sequence is refused (exit status 2, as every bad switch).
+# Usage: dumkin_playback_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+game=$(realpath "$1")
+tool=$(realpath "$2")
+work=$3
+rm -rf "$work"
+mkdir -p "$work/cfg" "$work/share" "$work/run"
+chmod 700 "$work/run"
+fail=0
+check() { # check DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
+}
+
+"$tool" sample build "$work/data" > /dev/null || { echo "FAILED: sample data"; exit 1; }
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DUMKIN_NONINTERACTIVE=1
+export XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+cd "$work/data"
+
+# Frames 0-19 stand (the player drops into idle at the level's start), 20-34
+# run forward (stick up), 50-51 hold jump (control-map slot 0), then stand.
+timeout 240 "$game" /frames 90 /input "0:0,0/20:0,1/35:0,0/50:0,0,0/52:0,0" > "$work/out.txt" 2> "$work/err.txt"
+status=$?
+check "the run exits 0 (status $status)" test "$status" -eq 0
+place=$(sed -n 's/^dumkin: player at \([-0-9.]*\) \([-0-9.]*\) \([-0-9.]*\) in \([A-Z_]*\) after .*/\1 \2 \3 \4/p' "$work/out.txt")
+echo "player: ${place:-none}"
+# The sample level's start faces the camera's forward (+z): the run ends at
+# (0, 1.1, -150), standing on the floor.
+check "the player ends at 0 1.1 -150 within 15, standing (got ${place:-none})" \
+    awk -v p="${place:-x}" 'BEGIN { n = split(p, c, " "); if (n != 4) exit 1;
+        dx = c[1] - 0; dy = c[2] - 1.1; dz = c[3] - (-150);
+        exit !(dx * dx + dy * dy + dz * dz <= 15 * 15 && c[4] == "STATE_IDLE") }'
+
+timeout 60 "$game" /frames 5 /input "0:0,0/0:1,1" > "$work/bad.txt" 2>&1
+bad=$?
+check "a sequence whose frames do not rise is refused (status $bad)" test "$bad" -eq 2
+check "the refusal names the step" grep -q "dumkin: /input: step 1: frames must rise" "$work/bad.txt"
+
+if [ "$fail" -ne 0 ]; then
+    echo "--- output (last lines)"
+    tail -20 "$work/out.txt"
+    tail -20 "$work/err.txt"
+fi
+exit $fail
