@@ -1,6 +1,8 @@
 // The player's character kit (see anim_kit_player.h).
 #include "anim_kit_player.h"
 
+#include "anim_kit_combat.h"
+
 #include <string>
 
 namespace
@@ -60,8 +62,8 @@ const animkit_player_anim s_AnimKitPlayer[] = {
     {"JUMP_END_WEAPON", ANIMKIT_IDLE, 20, 0},
     {"JUMP_END_NO_WEAPON", ANIMKIT_IDLE, 20, 0},
     {"FALL", ANIMKIT_IDLE, 21, 0},
-    {"R2L_swing_start", ANIMKIT_ONESHOT, 10, 0},
-    {"L2R_swing_start", ANIMKIT_ONESHOT, 10, 0},
+    {"R2L_swing_start", ANIMKIT_ONESHOT, 26, 0},
+    {"L2R_swing_start", ANIMKIT_ONESHOT, 26, 0},
     {"LAND_WEAPON", ANIMKIT_ONESHOT, 8, 0},
     {"LAND_NO_WEAPON", ANIMKIT_ONESHOT, 8, 0},
     {"LAND_HARD", ANIMKIT_ONESHOT, 24, 0},
@@ -122,4 +124,5 @@ void animkit_PlayerSet(animw_group& G)
             T.Set(T.x, T.z, bDismount ? T.z * 0.3f : 0.0f);
         }
     }
+    animkit_PlayerCombatSet(G);
 }

@@ -153,6 +153,11 @@ constexpr u32 WEMBLE_LADDER_ATTR = 0x2000;
 // Clips a convex polygon (at most 12 points) to a box; the number of points written to pOut (24 room).
 s32 ClipPolygonToBox(const bbox& Box, const vector3* pPoints, s32 Count, vector3* pOut);
 
+// Combat: the target list's size, the attack notice's message kind, the knock-back cap.
+constexpr s32 WEMBLE_MAX_TARGETS = 64;
+constexpr s32 WEMBLE_MESSAGE_ATTACK = 2;
+constexpr f32 WEMBLE_KNOCKBACK_MAX = 200.0f;
+
 // The player-dead flag: set while a death is in progress (HUD and game screens read it).
 extern s32 g_WemblePlayerDead;
 extern wemble_tuning g_WembleTuning;
@@ -480,6 +485,64 @@ public:
     // Rendering: the shadow decal handle and the bone matrices of the last prepare.
     s32 m_ShadowDecal = -1;
     std::vector<matrix4> m_BoneMatrices;
+
+    //---------------------------------------------------------------- combat: lock-on and attacks
+    void UpdateTargeting();                  // once per step, before the state machine
+    void FindTargets();
+    qbool IsValidTarget(object* pObject);
+    qbool IsTargetVisible(guid Guid);
+    f32 GetYawToTarget();
+    guid GetCurrentTargetGuid() const;       // 0 without a current target
+    void BroadcastAttack(s32 Kind);          // the attack notice to every NPC
+    f32 GetSwingLevel() const;
+    f32 GetJumpAttackLevel() const;
+    f32 GetAreaJumpAttackLevel() const;
+    f32 GetStoneAttackLevel() const;
+    f32 GetAreaJumpAttackScale() const;
+    qbool ReleaseStone();                    // TRUE when a stone left the hand
+    vector3 StoneAimPoint();
+    void ThrowStone(const vector3& From, const vector3& To);
+    void HandleAttackEvents();               // pain events of the playing animation
+    void StopHeadTracking();
+    qbool IsAnimComplete();
+    f32 AnimFrame() const;
+    void ResetPoisonLayer();
+    void EndAttack();
+    qbool Targ_WantsMove() const;
+    void Targ_FaceTarget(f32 TurnSpeed);
+    qbool Targ_Attack(qbool bLog);
+    void TargStance_Enter();
+    void TargIdle_Advance();
+    void TargRun_Advance();
+    void TargJump_Enter();
+    void TargJump_Advance();
+    void BackwardBlock_Enter();
+    void BackwardBlock_Advance();
+    void CombatKnockback_Enter();
+    void CombatKnockback_Advance();
+    void Blocked_Enter();
+    void Blocked_Advance();
+    void ChainAttack_Enter();
+    void ChainAttack_Advance();
+    void ChainAttack_Exit();
+    void StoneAttack_Enter();
+    void StoneAttack_Advance();
+    void StoneAttack_Exit();
+    void InAirAttack_Enter();
+    void InAirAttack_Advance();
+    void InAirAttack_Exit();
+    void StrafeAttack_Enter();
+    void StrafeAttack_Advance();
+
+    s32 m_NumTargets = 0;
+    guid m_TargetGuids[WEMBLE_MAX_TARGETS] = {};
+    vector3 m_TargetPositions[WEMBLE_MAX_TARGETS];
+    f32 m_TargetHealth[WEMBLE_MAX_TARGETS] = {};
+    s32 m_bChainRequested = 0;
+    f32 m_fAttackHoldTime = 0.0f;
+    s32 m_bStoneReleased = 0;
+    guid m_ChargeFxGuid = 0;
+    f32 m_fKnockbackPush = 0.0f; // the push of the last knock-back (after its cap)
 
 private:
     void SetInvisibleLook(qbool bOn);

@@ -253,6 +253,9 @@ void wemble::OnAdvanceLogic(f32 dt)
     if (m_Input.Fly)
         WEMBLE_CHANGE_STATE(this, STATE_FLY);
 
+    // Lock-on: the target list and the lock rules, before the state machine.
+    UpdateTargeting();
+
     // 26. The two state machines.
     State_Update();
     NavState_Update();
@@ -274,6 +277,8 @@ void wemble::OnAdvanceLogic(f32 dt)
 
     // 33. Animation of the other layers, lip sync and events.
     CharacterObject::OnAdvanceLogic(dt);
+    // The pain events of the attack animations.
+    HandleAttackEvents();
 
     // 34. The inventory, the safe positions.
     g_WembleInventory.OnAdvanceLogic();
