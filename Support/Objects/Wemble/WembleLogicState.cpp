@@ -106,11 +106,11 @@ const wemble::state_handlers& wemble::GetStateHandlers(s32 State)
         {&wemble::Cinematic_Enter, &wemble::Cinematic_Advance, O},                          // CINEMATIC
         {N, &wemble::Unbuilt_Advance, N},                                                   // ROPE_CLIMB
         {&wemble::Blocked_Enter, &wemble::Blocked_Advance, O},                              // BLOCKED
-        {N, &wemble::Unbuilt_Advance, N},                                                   // PUSH_BLOCK
+        {&wemble::PushBlock_Enter, &wemble::PushBlock_Advance, &wemble::PushBlock_Exit},    // PUSH_BLOCK
         {&wemble::Sliding_Enter, &wemble::Sliding_Advance, O},                              // SLIDING
         {&wemble::Launching_Enter, &wemble::Launching_Advance, O},                          // LAUNCHING
-        {N, &wemble::Unbuilt_Advance, N},                                                   // HOISTING
-        {N, &wemble::Unbuilt_Advance, O},                                                   // USE
+        {&wemble::Hoist_Enter, &wemble::Hoist_Advance, &wemble::Hoist_Exit},                // HOISTING
+        {&wemble::Use_Enter, &wemble::Use_Advance, O},                                      // USE
         {&wemble::Fidget_Enter, &wemble::Fidget_Advance, &wemble::Fidget_Exit},             // FIDGET
         {&wemble::DeathWater_Enter, &wemble::DeathWater_Advance, &wemble::DeathFall_Exit},  // DEATH_WATER
     };

@@ -544,6 +544,58 @@ public:
     guid m_ChargeFxGuid = 0;
     f32 m_fKnockbackPush = 0.0f; // the push of the last knock-back (after its cap)
 
+    //---------------------------------------------------------------- the world in the hands: use, lift, push
+    s32 Interact_Collect(guid* pOut, s32 Max);   // objects that may be used, within 250
+    guid FindNearestInteractable(const guid* pSel, s32 Count, s32 Type, f32 Range, f32 AngleLimit);
+    qbool Interact_Activate(guid Candidate);
+    qbool Interact_Update();                     // every check and activation of the step
+    void Conversation_CheckForParticipants(const guid* pSel, s32 Count);
+    qbool Conversation_CheckForStart();
+    void LockPick_Finished(qbool bPicked);       // the lock-pick page's answer
+    void ShowInteractMarker(guid Candidate, const vector3& Offset);
+    void ShowConversationMarker();
+    void ShowInteractMarkers();                  // every marker of the step
+    void Use_Enter();
+    void Use_Advance();
+    qbool Hoist_IsBlocked(const vector3& A, const vector3& B);
+    void Hoist_Enter();
+    void Hoist_Advance();
+    void Hoist_Exit();
+    void UpdateNearestEnemy();
+    qbool IsNearestEnemyWithin(f32 Distance) const;
+    void PushBox_CheckForPushBox(const guid* pSel, s32 Count);
+    qbool PushBox_CheckForActivatePushBox();
+    qbool PushBox_CheckAndActivate(const guid* pSel, s32 Count);
+    void PushBox_Exit();
+    void PushBox_AutoDetach();
+    void ShowPushBoxMarker();
+    vector3 PushBox_GetStandPoint(f32 Distance);
+    void PushBox_SnapToBox(qbool bUseHand);
+    void PushBox_FollowPlayer(const vector3& Before);
+    void PushBlock_Enter();
+    void PushBlock_Advance();
+    void PushBlock_Exit();
+    void UpdatePickups();                        // which pickups start flying to the player
+    qbool CanTakePickup(object* pPickup);
+    void CollectPickup(object* pPickup);         // credits an arrived pickup
+    void CollectAllPickups();                    // the debug command
+    void LoadTriggers_CheckForLoadTriggers();    // plane triggers crossed this step
+
+    guid m_InteractGuid = 0;
+    f32 m_fInteractDistSq = 0.0f;
+    guid m_SwitchGuid = 0, m_ChestGuid = 0, m_SavePedestalGuid = 0, m_ConversationGuid = 0, m_TriggerGuid = 0,
+         m_HoistableGuid = 0;
+    guid m_ItemTriggerGuid = 0;
+    s32 m_bGivingItems = 0;
+    guid m_LockPickChestGuid = 0;
+    guid m_HoistGuid = 0;
+    s32 m_bHoistCarrying = 0, m_bHoistPickupDone = 0;
+    f32 m_fCarrySpeed = 0.0f;
+    guid m_HeldPushBoxGuid = 0, m_PushBoxGuid = 0;
+    u32 m_PushFlags = 0;
+    guid m_NearestEnemyGuid = 0;
+    f32 m_fNearestEnemyDist = 1.0e30f;
+
 private:
     void SetInvisibleLook(qbool bOn);
     // Neutral handler of states whose behaviours belong to other features.

@@ -246,6 +246,11 @@ void wemble::OnAdvanceLogic(f32 dt)
         Water_CheckForWater(Waters, nWaters);
     }
 
+    // The nearest fighting enemy, then what the player may use, lift or push.
+    UpdateNearestEnemy();
+    Interact_Update();
+    LoadTriggers_CheckForLoadTriggers();
+
     // 24.
     m_vLastPosition = GetPosition();
     UpdateNoiseSource();
@@ -258,8 +263,13 @@ void wemble::OnAdvanceLogic(f32 dt)
 
     // 26. The two state machines.
     State_Update();
+    const vector3 PushFrom = GetPosition();
     NavState_Update();
+    PushBox_FollowPlayer(PushFrom);
     Platform_CheckForPlatform();
+
+    // Pickups in range start their flight.
+    UpdatePickups();
 
     // 28-29. Props and the equip swap.
     UpdateProps();
