@@ -54,6 +54,18 @@ const animkit_combat_anim s_AnimKitCombat[] = {
     {"STAFF_KNOCK_FORWARD", ANIMKIT_ONESHOT, 12, 0, nullptr, 0, 0},
     {"STAFF_KNOCK_BACK", ANIMKIT_ONESHOT, 12, 0, nullptr, 0, 0},
     {"DAMAGE_DROWN", ANIMKIT_ONESHOT, 12, 0, nullptr, 0, 0},
+    // Lifting, carrying, pushing, using.
+    {"PICKUP", ANIMKIT_ONESHOT, 30, 0, nullptr, 0, 0},
+    {"DROP", ANIMKIT_ONESHOT, 30, 0, nullptr, 0, 0},
+    {"CARRY_IDLE", ANIMKIT_IDLE, 30, 0, nullptr, 0, 0},
+    {"CARRY_WALK", ANIMKIT_WALK, 33, 100.0f, nullptr, 0, 0},
+    {"PUSH_BLOCK_INTO_IDLE", ANIMKIT_ONESHOT, 15, 0, nullptr, 0, 0},
+    {"PUSH_BLOCK_IDLE", ANIMKIT_IDLE, 30, 0, nullptr, 0, 0},
+    {"PUSH_BLOCK_FORWARD", ANIMKIT_WALK, 30, 60.0f, nullptr, 0, 0},
+    {"PUSH_BLOCK_BACKWARD", ANIMKIT_WALK, 30, -60.0f, nullptr, 0, 0},
+    {"PUSH_BLOCK_LEFT", ANIMKIT_IDLE, 30, 0, nullptr, 0, 0},
+    {"PUSH_BLOCK_RIGHT", ANIMKIT_IDLE, 30, 0, nullptr, 0, 0},
+    {"PUSH_BLOCK_FLIP", ANIMKIT_ONESHOT, 30, 0, nullptr, 0, 0},
 };
 
 // A pain event on frames From..To at the striking hand's reach.
@@ -96,6 +108,15 @@ void animkit_PlayerCombatSet(animw_group& G)
     for (const char* pName : {"R2L_swing_start", "L2R_swing_start"})
         if (animw_anim* pAnim = animkit_FindAnim(G, pName))
             pAnim->Events.push_back(animkit_PainEvent("GLINDER_SWING", 5, 11));
+    // The hands take the lifted object from frame 12 of the lift.
+    if (animw_anim* pAnim = animkit_FindAnim(G, "PICKUP"))
+    {
+        animw_event E;
+        E.Type = "42";
+        E.Name = "attach";
+        E.Ints = {12, 29, 0};
+        pAnim->Events.push_back(E);
+    }
     // The throw lets go of the stone at frame 8 (kind 1).
     if (animw_anim* pAnim = animkit_FindAnim(G, "STONE_ATTACK"))
     {

@@ -56,7 +56,7 @@ s32 wemble::Interact_Collect(guid* pOut, s32 Max)
     Box.Min = GetPosition() - vector3(250.0f, 250.0f, 250.0f);
     Box.Max = GetPosition() + vector3(250.0f, 250.0f, 250.0f);
     s32 n = 0;
-    for (s32 Type : {WINT_TRIGGER, WINT_SWITCH, WINT_CHEST, WINT_PEDESTAL, CHARACTER_NPC_TYPE, WINT_RIGID})
+    for (s32 Type : {WINT_TRIGGER, WINT_SWITCH, WINT_CHEST, WINT_PEDESTAL, CHARACTER_NPC_TYPE, WINT_RIGID, 37})
     {
         const s32 Depth = g_ObjMgr.StartTypeLoop(Type);
         for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0 && n < Max; Slot = g_ObjMgr.GetNextInTypeLoop())
@@ -244,34 +244,43 @@ qbool wemble::Interact_Update()
     m_InteractGuid = 0;
     m_fInteractDistSq = FLT_MAX;
     qbool bUsed = FALSE;
+    // One press activates one thing: a successful activation releases the buttons at once.
+    auto Used = [this, &bUsed](qbool bActivated) {
+        if (!bActivated)
+            return;
+        bUsed = TRUE;
+        m_Input.UsePressed = 0;
+        m_Input.AttackPressed = 0;
+        m_Input.JumpPressed = 0;
+    };
     {
         qcontext S("wemble::Switches_CheckForSwitches");
         m_SwitchGuid = FindNearestInteractable(Sel, n, WINT_SWITCH, WINT_RANGE, 1.5707964f);
-        bUsed = Interact_Activate(m_SwitchGuid) || bUsed;
+        Used(Interact_Activate(m_SwitchGuid));
     }
     {
         qcontext S("wemble::Treasure_CheckForTreasureChests");
         m_ChestGuid = FindNearestInteractable(Sel, n, WINT_CHEST, WINT_RANGE, 1.5707964f);
-        bUsed = Interact_Activate(m_ChestGuid) || bUsed;
+        Used(Interact_Activate(m_ChestGuid));
     }
-    bUsed = PushBox_CheckAndActivate(Sel, n) || bUsed;
+    Used(PushBox_CheckAndActivate(Sel, n));
     {
         qcontext S("wemble::Save_CheckForSavePedestal");
         m_SavePedestalGuid = FindNearestInteractable(Sel, n, WINT_PEDESTAL, WINT_RANGE, 1.5707964f);
-        bUsed = Interact_Activate(m_SavePedestalGuid) || bUsed;
+        Used(Interact_Activate(m_SavePedestalGuid));
     }
     Conversation_CheckForParticipants(Sel, n);
-    bUsed = Conversation_CheckForStart() || bUsed;
+    Used(Conversation_CheckForStart());
     {
         qcontext S("wemble::Triggers_CheckForTriggers");
         m_TriggerGuid = FindNearestInteractable(Sel, n, WINT_TRIGGER, WINT_RANGE, 1.5707964f);
-        bUsed = Interact_Activate(m_TriggerGuid) || bUsed;
+        Used(Interact_Activate(m_TriggerGuid));
     }
     if (m_CurrentState != STATE_HOISTING)
     {
         qcontext S("wemble::Hoistables_CheckForHoistables");
         m_HoistableGuid = FindNearestInteractable(Sel, n, WINT_RIGID, WINT_HOIST_RANGE, 1.0471976f);
-        bUsed = Interact_Activate(m_HoistableGuid) || bUsed;
+        Used(Interact_Activate(m_HoistableGuid));
     }
     // Only the chosen candidate keeps its marker.
     if (m_InteractGuid)
@@ -279,12 +288,6 @@ qbool wemble::Interact_Update()
                             &m_HoistableGuid, &m_PushBoxGuid})
             if (*pKind != m_InteractGuid)
                 *pKind = 0;
-    if (bUsed)
-    {
-        m_Input.UsePressed = 0;
-        m_Input.AttackPressed = 0;
-        m_Input.JumpPressed = 0;
-    }
     return bUsed;
 }
 

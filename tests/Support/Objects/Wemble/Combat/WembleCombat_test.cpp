@@ -677,3 +677,388 @@ TEST_F(wemble_combat, LockedOnStaffHitsTheCreatureUntilItDies)
     Step(3);
     EXPECT_EQ(p->m_bTargeting, 0) << "a dead target ends the lock";
 }
+
+//------------------------------------------------------------------ the world in the hands
+
+// A usable object of any kind: its answers are set by the test.
+class wcomb_thing : public object
+{
+public:
+    bool bOpen = false, bHoistable = false, bTravelling = false, bCollected = false, bVacuum = true;
+    s32 Lock = 0, Item = 0, State = 0, Crossings = 0;
+    f32 Amount = 0.0f;
+    vector3 From = vector3(0, 0, 0), To = vector3(0, 0, 0);
+    wcomb_thing()
+    {
+        m_LocalBBox.Min = vector3(-20.0f, 0.0f, -20.0f);
+        m_LocalBBox.Max = vector3(20.0f, 40.0f, 20.0f);
+    }
+};
+OBJECT_DESC(s_WCombSwitchDesc, 51, "Switch", wcomb_thing, 0x0, FALSE);
+OBJECT_DESC(s_WCombChestDesc, 36, "TreasureChest", wcomb_thing, 0x0, FALSE);
+OBJECT_DESC(s_WCombPickupDesc, 34, "Pickup", wcomb_thing, 0x0, FALSE);
+OBJECT_DESC(s_WCombPushBoxDesc, 37, "PushBox", wcomb_thing, 0x0, FALSE);
+OBJECT_DESC(s_WCombWallDesc, 46, "Wall", wcomb_thing, 0x0, FALSE);
+OBJECT_DESC(s_WCombLoadTriggerDesc, 52, "LoadTrigger", wcomb_thing, 0x0, FALSE);
+
+struct wcomb_world_record
+{
+    std::vector<guid> Toggled, Opened, PickLocks, Markers, Travels, PushStates;
+    std::vector<s32> RequestedStates;
+};
+static wcomb_world_record* s_pWCombWorld = nullptr;
+static wcomb_thing* wcomb_Thing(object* o) { return static_cast<wcomb_thing*>(o); }
+
+class wemble_hands : public wemble_combat
+{
+public:
+    wcomb_world_record W;
+    wemble_objects O = s_WCombObjects;
+    wemble_hands()
+    {
+        s_pWCombWorld = &W;
+        O.Switch_Toggle = [](object* o) { s_pWCombWorld->Toggled.push_back(o->GetGuid()); };
+        O.Chest_IsOpen = [](object* o) -> qbool { return wcomb_Thing(o)->bOpen; };
+        O.Chest_GetLockLevel = [](object* o) { return wcomb_Thing(o)->Lock; };
+        O.Chest_Open = [](object* o) {
+            wcomb_Thing(o)->bOpen = true;
+            s_pWCombWorld->Opened.push_back(o->GetGuid());
+        };
+        O.OpenPickLock = [](guid g) { s_pWCombWorld->PickLocks.push_back(g); };
+        O.AddExclamationMarker = [](const vector3&, guid g) { s_pWCombWorld->Markers.push_back(g); };
+        O.Wall_BlocksHoist = [](object*, const vector3&, const vector3&, f32) -> qbool { return TRUE; };
+        O.Pickup_GetItemType = [](object* o) { return wcomb_Thing(o)->Item; };
+        O.Pickup_GetAmount = [](object* o) { return wcomb_Thing(o)->Amount; };
+        O.Pickup_IsCollected = [](object* o) -> qbool { return wcomb_Thing(o)->bCollected; };
+        O.Pickup_IsTravelling = [](object* o) -> qbool { return wcomb_Thing(o)->bTravelling; };
+        O.Pickup_DoesVacuum = [](object* o) -> qbool { return wcomb_Thing(o)->bVacuum; };
+        O.Pickup_StartTravel = [](object* o) {
+            wcomb_Thing(o)->bTravelling = true;
+            s_pWCombWorld->Travels.push_back(o->GetGuid());
+        };
+        O.Pickup_SetCollected = [](object* o, qbool b) { wcomb_Thing(o)->bCollected = b != 0; };
+        O.PushBox_GetState = [](object* o) { return wcomb_Thing(o)->State; };
+        O.PushBox_SetRequestedState = [](object* o, s32 s) {
+            wcomb_Thing(o)->State = s;
+            s_pWCombWorld->RequestedStates.push_back(s);
+        };
+        O.CheckPlayerCrossing = [](object* o, const vector3& From, const vector3& To) {
+            wcomb_thing* t = wcomb_Thing(o);
+            t->Crossings++;
+            t->From = From;
+            t->To = To;
+        };
+        wembleobjects_Set(&O);
+    }
+    ~wemble_hands() override { s_pWCombWorld = nullptr; }
+    wcomb_thing* Thing(s32 Type, const vector3& At)
+    {
+        wcomb_thing* t = wcomb_Thing(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(Type, 0)));
+        t->Move(At, TRUE);
+        return t;
+    }
+    // A point at a distance and an angle from the player's facing (0 ahead, pi behind).
+    vector3 Around(f32 Distance, f32 Angle)
+    {
+        const f32 y = H.p->m_AnimPlayer.m_Yaw + Angle;
+        return H.p->GetPosition() + vector3(std::sin(y) * Distance, 0.0f, std::cos(y) * Distance);
+    }
+    void Use()
+    {
+        H.Pad.bUse = true;
+        Step();
+        H.Pad.bUse = false;
+    }
+};
+
+TEST_F(wemble_hands, SwitchCandidatesByDistanceAndAngle)
+{
+    struct row
+    {
+        f32 Distance, Angle, Height;
+        bool bCandidate;
+        const char* pWhy;
+    } Rows[] = {
+        {90.0f, 3.14159f, 0.0f, true, "90 behind: within 100 needs no angle"},
+        {120.0f, 3.14159f, 0.0f, false, "120 behind"},
+        {120.0f, 0.3f, 0.0f, true, "120 ahead"},
+        {129.0f, 1.4f, 0.0f, true, "inside the right angle"},
+        {131.0f, 0.0f, 0.0f, false, "beyond 130"},
+        {60.0f, 0.0f, 100.0f, false, "100 above"},
+    };
+    wemble* p = Start();
+    for (const row& R : Rows)
+    {
+        wcomb_thing* s = Thing(51, Around(R.Distance, R.Angle) + vector3(0, R.Height, 0));
+        p->Interact_Update();
+        EXPECT_EQ(p->m_SwitchGuid == s->GetGuid(), R.bCandidate) << R.pWhy;
+        g_ObjMgr.DestroyObject(s->GetGuid());
+    }
+}
+
+TEST_F(wemble_hands, NearerOfSwitchAndChestWinsAndOnlyItsMarkerShows)
+{
+    wemble* p = Start();
+    wcomb_thing* s = Thing(51, Around(110.0f, 0.0f));
+    wcomb_thing* c = Thing(36, Around(60.0f, 0.2f));
+    p->Interact_Update();
+    EXPECT_EQ(p->m_InteractGuid, c->GetGuid());
+    EXPECT_EQ(p->m_SwitchGuid, 0u);
+    p->ShowInteractMarkers();
+    ASSERT_EQ(W.Markers.size(), 1u);
+    EXPECT_EQ(W.Markers[0], c->GetGuid());
+    // One press activates one thing (the switch's check comes first in the step).
+    Use();
+    EXPECT_EQ(W.Opened.size() + W.Toggled.size(), 1u);
+    (void)s;
+}
+
+TEST_F(wemble_hands, LockedChestOpensTheLockPickPageAndIsFoundByGuid)
+{
+    wemble* p = Start();
+    wcomb_thing* c = Thing(36, Around(60.0f, 0.0f));
+    c->Lock = 2;
+    Use();
+    ASSERT_EQ(W.PickLocks.size(), 1u);
+    EXPECT_EQ(W.PickLocks[0], c->GetGuid());
+    EXPECT_TRUE(W.Opened.empty());
+    EXPECT_EQ(p->m_LockPickChestGuid, c->GetGuid());
+    p->LockPick_Finished(TRUE);
+    EXPECT_EQ(W.Opened.size(), 1u);
+    // A chest gone before the page answers is simply forgotten.
+    wcomb_thing* c2 = Thing(36, Around(60.0f, 0.5f));
+    c2->Lock = 1;
+    c->bOpen = true;
+    Step(2);
+    Use();
+    ASSERT_EQ(p->m_LockPickChestGuid, c2->GetGuid());
+    g_ObjMgr.DestroyObject(c2->GetGuid());
+    p->LockPick_Finished(TRUE);
+    EXPECT_EQ(W.Opened.size(), 1u);
+    EXPECT_EQ(p->m_LockPickChestGuid, 0u);
+}
+
+TEST_F(wemble_hands, UseInFirstPersonActivatesNothing)
+{
+    wemble* p = Start();
+    Thing(51, Around(60.0f, 0.0f));
+    p->m_CurrentState = p->m_NextState = STATE_FIRST_PERSON_LOOK;
+    p->m_Input.UsePressed = 1;
+    EXPECT_FALSE(p->Interact_Update());
+    EXPECT_TRUE(W.Toggled.empty());
+}
+
+TEST_F(wemble_hands, HoistRefusedAcrossAHoistWallThenLifted)
+{
+    wemble* p = Start();
+    wharn_geom* g = static_cast<wharn_geom*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(WHARN_GEOM_TYPE, 0)));
+    bbox Box;
+    Box.Min = vector3(-15, 0, -15);
+    Box.Max = vector3(15, 30, 15);
+    g->SetBox(Box);
+    g->Move(Around(60, 0), TRUE);
+    static bool s_bHoistable;
+    s_bHoistable = true;
+    O.IsHoistable = [](object* o) -> qbool { return o->GetType() == WHARN_GEOM_TYPE && s_bHoistable; };
+    wcomb_thing* Wall = Thing(46, (p->GetPosition() + g->GetPosition()) * 0.5f);
+    Use();
+    EXPECT_NE(p->m_CurrentState, STATE_HOISTING) << "a hoist wall in the way";
+    g_ObjMgr.DestroyObject(Wall->GetGuid());
+    Step(3);
+    Use();
+    ASSERT_EQ(p->m_CurrentState, STATE_HOISTING);
+    EXPECT_EQ(p->m_HoistGuid, g->GetGuid());
+    s32 n = 0;
+    while (!p->m_bHoistPickupDone && n++ < 90)
+        Step();
+    ASSERT_EQ(p->m_bHoistCarrying, 1);
+    ASSERT_EQ(p->m_bHoistPickupDone, 1);
+    // Across a hoist wall the press keeps carrying; in the open it drops.
+    Wall = Thing(46, (p->GetPosition() + g->GetPosition()) * 0.5f);
+    Use();
+    EXPECT_EQ(p->m_bHoistCarrying, 1);
+    EXPECT_EQ(Anim(), "CARRY_IDLE");
+    g_ObjMgr.DestroyObject(Wall->GetGuid());
+    Step();
+    Use();
+    EXPECT_EQ(Anim(), "DROP");
+    f32 LetGoFrame = -1.0f, Frames = 30.0f;
+    n = 0;
+    while (p->m_CurrentState == STATE_HOISTING && n++ < 90)
+    {
+        const f32 F = p->m_AnimPlayer.m_BaseLayer.m_Frame;
+        Step();
+        if (LetGoFrame < 0.0f && !p->m_bHoistCarrying)
+            LetGoFrame = F;
+    }
+    EXPECT_NE(p->m_CurrentState, STATE_HOISTING);
+    EXPECT_GE(LetGoFrame, 0.4f * Frames - 2.5f) << "let go at 40 % of DROP";
+    EXPECT_LE(LetGoFrame, 0.4f * Frames + 2.5f) << "within one step at rate 2";
+    EXPECT_EQ(p->m_HoistGuid, 0u);
+    s_bHoistable = false;
+}
+
+TEST_F(wemble_hands, CarryingWalksAt125WithFullStick)
+{
+    wemble* p = Start();
+    p->m_HoistGuid = PLAYER_GUID; // any live object
+    WEMBLE_CHANGE_STATE(p, STATE_HOISTING);
+    Step();
+    ASSERT_EQ(p->m_CurrentState, STATE_HOISTING);
+    p->m_bHoistCarrying = p->m_bHoistPickupDone = 1;
+    H.Pad.StickY = 1.0f;
+    Step(3);
+    EXPECT_FLOAT_EQ(p->m_fCarrySpeed, 125.0f);
+    H.Pad.StickY = 0.05f;
+    Step(2);
+    EXPECT_FLOAT_EQ(p->m_fMoveSpeedScale, 1.0f) << "below the dead zone: CARRY_IDLE";
+}
+
+TEST_F(wemble_hands, PickupsVacuumFromRangeAndCountWhatIsInFlight)
+{
+    struct row
+    {
+        f32 Distance;
+        bool bVacuum;
+        bool bFlies;
+    } Rows[] = {
+        {190.0f, true, true},
+        {210.0f, true, false},
+        {60.0f, false, true},
+        {70.0f, false, false},
+    };
+    wemble* p = Start();
+    for (const row& R : Rows)
+    {
+        wcomb_thing* k = Thing(34, p->GetPosition() + vector3(R.Distance, 0, 0));
+        k->Item = 2;
+        k->Amount = 1.0f;
+        k->bVacuum = R.bVacuum;
+        p->UpdatePickups();
+        EXPECT_EQ(k->bTravelling, R.bFlies) << R.Distance << (R.bVacuum ? " vacuum" : " no vacuum");
+        g_ObjMgr.DestroyObject(k->GetGuid());
+    }
+    // Coins: two in flight fill the purse, the third is refused.
+    const f32 Max = g_WembleInventory.GetItemMax(1);
+    g_WembleInventory.SetItemCount(1, Max - 10.0f);
+    wcomb_thing* a = Thing(34, p->GetPosition() + vector3(100, 0, 0));
+    wcomb_thing* b = Thing(34, p->GetPosition() + vector3(-100, 0, 0));
+    a->Item = b->Item = 1;
+    a->Amount = 5.0f;
+    b->Amount = 10.0f;
+    a->bTravelling = b->bTravelling = true;
+    wcomb_thing* c = Thing(34, p->GetPosition() + vector3(0, 0, 100));
+    c->Item = 1;
+    c->Amount = 1.0f;
+    EXPECT_FALSE(p->CanTakePickup(c));
+    a->bTravelling = b->bTravelling = false;
+    EXPECT_TRUE(p->CanTakePickup(c));
+}
+
+TEST_F(wemble_hands, CollectingCreditsByItem)
+{
+    struct row
+    {
+        s32 Item;
+        f32 Amount;
+        s32 Counter;
+        f32 Gain;
+    } Rows[] = {
+        {1, 7.0f, 1, 7.0f},    // coins
+        {17, 1.0f, 1, 10.0f},  // a bag of 10
+        {13, 1.0f, 9, 25.0f},  // 25 courage points
+        {9, 3.0f, 7, 3.0f},    // courage by its amount, also the total
+        {2, 4.0f, 2, 4.0f},    // stones
+    };
+    wemble* p = Start();
+    for (const row& R : Rows)
+    {
+        wcomb_thing* k = Thing(34, p->GetPosition() + vector3(500, 0, 0));
+        k->Item = R.Item;
+        k->Amount = R.Amount;
+        const f32 Before = g_WembleInventory.GetItemCount(R.Counter);
+        p->CollectPickup(k);
+        EXPECT_FLOAT_EQ(g_WembleInventory.GetItemCount(R.Counter) - Before, R.Gain) << R.Item;
+        EXPECT_TRUE(k->bCollected);
+    }
+    // Health: refused at full health; "GreaterHealth" heals 20 clamped.
+    wcomb_thing* h = Thing(34, p->GetPosition() + vector3(500, 0, 0));
+    h->Item = 4;
+    EXPECT_FALSE(p->CanTakePickup(h));
+    const f32 Max = g_WembleInventory.GetMaxHealth();
+    g_WembleInventory.SetItemCount(4, Max - 5.0f);
+    h->Item = 5;
+    p->CollectPickup(h);
+    EXPECT_FLOAT_EQ(g_WembleInventory.GetItemCount(4), Max);
+}
+
+TEST_F(wemble_hands, ImbuedStoneInRangeAddsFiveStonesEachEvaluation)
+{
+    wemble* p = Start();
+    g_WembleInventory.SetItemCount(55, g_WembleInventory.GetItemMax(55));
+    g_WembleInventory.SetItemCount(2, 0.0f);
+    wcomb_thing* k = Thing(34, p->GetPosition() + vector3(100, 0, 0));
+    k->Item = 55;
+    k->Amount = 1.0f;
+    p->UpdatePickups();
+    p->UpdatePickups();
+    EXPECT_FLOAT_EQ(g_WembleInventory.GetItemCount(2), 10.0f);
+}
+
+TEST_F(wemble_hands, PushBoxGrabReleaseAndAnEnemyEndsThePush)
+{
+    wemble* p = Start();
+    wcomb_thing* b = Thing(37, Around(100.0f, 0.0f));
+    Use();
+    ASSERT_EQ(p->m_CurrentState, STATE_PUSH_BLOCK);
+    EXPECT_EQ(b->State, 1);
+    Step(5);
+    EXPECT_EQ(p->m_CurrentState, STATE_PUSH_BLOCK);
+    // An enemy within 500 ends it at once.
+    wcomb_npc* n = Npc(p->GetPosition() + vector3(0, 0, -400));
+    Step(2);
+    EXPECT_NE(p->m_CurrentState, STATE_PUSH_BLOCK);
+    EXPECT_EQ(b->State, 0);
+    g_ObjMgr.DestroyObject(n->GetGuid());
+    Step(3);
+    // A box that disappears while held ends the push too.
+    p->SetYaw(q_atan2(b->GetPosition().x - p->GetPosition().x, b->GetPosition().z - p->GetPosition().z));
+    Step();
+    Use();
+    ASSERT_EQ(p->m_CurrentState, STATE_PUSH_BLOCK);
+    g_ObjMgr.DestroyObject(b->GetGuid());
+    Step(2);
+    EXPECT_EQ(p->m_CurrentState, STATE_IDLE);
+    EXPECT_EQ(p->m_HeldPushBoxGuid, 0u);
+}
+
+TEST_F(wemble_hands, PushBoxHeightAndRangeLimits)
+{
+    struct row
+    {
+        f32 Distance, Height;
+        bool bCandidate;
+    } Rows[] = {{100, 75, true}, {100, 76, false}, {100, -76, false}, {149, 0, true}, {151, 0, false}};
+    wemble* p = Start();
+    for (const row& R : Rows)
+    {
+        wcomb_thing* b = Thing(37, Around(R.Distance, 0.0f) + vector3(0, R.Height, 0));
+        p->Interact_Update();
+        EXPECT_EQ(p->m_PushBoxGuid == b->GetGuid(), R.bCandidate) << R.Distance << " " << R.Height;
+        g_ObjMgr.DestroyObject(b->GetGuid());
+    }
+}
+
+TEST_F(wemble_hands, PlaneTriggersGetTheStepSegment)
+{
+    wemble* p = Start();
+    wcomb_thing* Near = Thing(52, p->GetPosition() + vector3(0, 0, 100));
+    wcomb_thing* Far = Thing(52, p->GetPosition() + vector3(0, 0, 400));
+    Step(2);
+    EXPECT_GT(Near->Crossings, 0);
+    EXPECT_EQ(Far->Crossings, 0) << "beyond 250";
+    EXPECT_EQ(Near->From.x, Near->To.x) << "standing still: an empty segment";
+    H.Pad.StickY = 1.0f;
+    Step(10);
+    EXPECT_GT((Near->To - Near->From).Length(), 1.0f) << "the step's movement";
+}
