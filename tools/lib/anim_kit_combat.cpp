@@ -104,6 +104,9 @@ void animkit_PlayerCombatSet(animw_group& G)
         if (A.pAttack)
             G.Anims[static_cast<size_t>(i)].Events.push_back(animkit_PainEvent(A.pAttack, A.PainFrom, A.PainTo));
     }
+    // The head's look grid: 3 columns by 3 rows.
+    if (!animkit_FindAnim(G, "HEAD_TRACK"))
+        animkit_AddAnim(G, "HEAD_TRACK", ANIMKIT_HEADGRID, 9, 30, 0.0f, 3, 3);
     // The first swings (already in the set) carry their strike too.
     for (const char* pName : {"R2L_swing_start", "L2R_swing_start"})
         if (animw_anim* pAnim = animkit_FindAnim(G, pName))

@@ -153,6 +153,8 @@ constexpr u32 WEMBLE_LADDER_ATTR = 0x2000;
 // Clips a convex polygon (at most 12 points) to a box; the number of points written to pOut (24 room).
 s32 ClipPolygonToBox(const bbox& Box, const vector3* pPoints, s32 Count, vector3* pOut);
 
+// The debug invulnerability the hidden skill sequence turns on (the player ignores damage).
+extern qbool g_WembleDebugInvulnerable;
 // Combat: the target list's size, the attack notice's message kind, the knock-back cap.
 constexpr s32 WEMBLE_MAX_TARGETS = 64;
 constexpr s32 WEMBLE_MESSAGE_ATTACK = 2;
@@ -580,6 +582,27 @@ public:
     void CollectPickup(object* pPickup);         // credits an arrived pickup
     void CollectAllPickups();                    // the debug command
     void LoadTriggers_CheckForLoadTriggers();    // plane triggers crossed this step
+
+    //---------------------------------------------------------------- head tracking
+    void InitHeadTracking();                     // the head layer (layer 2, "HEAD_TRACK" 3 x 3)
+    void UpdateHeadTracking();                   // once per step while allowed
+    qbool FindHeadTarget();
+    f32 GetFacingDot(const vector3& Point);
+    qbool IsPointInFront(const vector3& Point);
+    void LookAtPoint(const vector3& Target, f32* pH, f32* pV);
+    void UpdateGlance(f32* pH, f32* pV);
+    void Glance(f32* pH, f32* pV);
+    void StartLookAround(f32* pH);
+    void StepLookAround(f32* pH);
+    void PollSkillCheat();
+    head_track_controller m_HeadTracker;
+    s32 m_bHeadTrackInstalled = 0;
+    vector3 m_vHeadTarget = vector3(0.0f, 0.0f, 0.0f);
+    guid m_HeadTargetGuid = 0;
+    s32 m_bGlanceActive = 0, m_bGlancing = 0;
+    f32 m_fGlanceTime = 0.0f;
+    s32 m_LookAroundState = 8;
+    f32 m_fLookAroundPause = 0.0f, m_fLookAroundTime = 0.0f;
 
     guid m_InteractGuid = 0;
     f32 m_fInteractDistSq = 0.0f;

@@ -270,6 +270,9 @@ void wemble::OnAdvanceLogic(f32 dt)
 
     // Pickups in range start their flight.
     UpdatePickups();
+    // The head turns towards what is worth a look.
+    if (m_bHeadTrackAllowed)
+        UpdateHeadTracking();
 
     // 28-29. Props and the equip swap.
     UpdateProps();

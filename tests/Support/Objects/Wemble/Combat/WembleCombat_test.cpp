@@ -1062,3 +1062,77 @@ TEST_F(wemble_hands, PlaneTriggersGetTheStepSegment)
     Step(10);
     EXPECT_GT((Near->To - Near->From).Length(), 1.0f) << "the step's movement";
 }
+
+//------------------------------------------------------------------ head tracking
+
+TEST_F(wemble_hands, HeadLooksAtTheLockedTargetBeforeANearerSwitch)
+{
+    wemble* p = Start();
+    Arm(true, 1);
+    wcomb_npc* n = Npc(Around(600.0f, 0.6f));
+    Tap(&wemble_combat::bTarget);
+    ASSERT_EQ(p->m_bTargeting, 1);
+    Thing(51, Around(90.0f, -0.3f));
+    Step(20);
+    ASSERT_EQ(p->m_CurrentState, STATE_TARG_IDLE);
+    EXPECT_EQ(p->m_HeadTargetGuid, n->GetGuid());
+    EXPECT_GT(p->m_HeadTracker.GetWeight(), 0.5f);
+}
+
+TEST_F(wemble_hands, HeadWeightFadesForAPointBesideAndValuesStayInRange)
+{
+    wemble* p = Start();
+    p->m_bHeadTrackAllowed = 1;
+    p->UpdateHeadTracking();
+    p->m_HeadTracker.SetWeight(1.0f);
+    f32 h = 0.0f, v = 0.0f;
+    p->m_fDeltaTime = 1.0f / 30.0f;
+    p->LookAtPoint(Around(200.0f, 1.5707964f), &h, &v);
+    EXPECT_FLOAT_EQ(h, 0.0f) << "exactly beside counts as behind";
+    EXPECT_LT(p->m_HeadTracker.GetWeight(), 1.0f);
+    // Whatever the targets, the look values stay within -1..1.
+    q_srand(77);
+    for (s32 i = 0; i < 200; i++)
+    {
+        p->m_SwitchGuid = Thing(51, Around(q_frand(10.0f, 120.0f), q_frand(-1.5f, 1.5f)) +
+                                        vector3(0, q_frand(-90.0f, 90.0f), 0))
+                              ->GetGuid();
+        p->UpdateHeadTracking();
+        EXPECT_LE(std::fabs(p->m_HeadTracker.m_H), 1.0f);
+        EXPECT_LE(std::fabs(p->m_HeadTracker.m_V), 1.0f);
+        g_ObjMgr.DestroyObject(p->m_SwitchGuid);
+    }
+}
+
+TEST_F(wemble_hands, ChainAttackStopsTheHeadAndTheLookAround)
+{
+    wemble* p = Start();
+    Arm(true, 1);
+    Step(3);
+    p->m_LookAroundState = 0;
+    Tap(&wemble_combat::bAttack);
+    ASSERT_EQ(p->m_CurrentState, STATE_CHAIN_ATTACK);
+    const f32 h = p->m_HeadTracker.m_H;
+    Step(5);
+    EXPECT_EQ(p->m_bHeadTrackAllowed, 0);
+    EXPECT_FLOAT_EQ(p->m_HeadTracker.m_H, h) << "no easing while stopped";
+    EXPECT_EQ(p->m_LookAroundState, 0);
+}
+
+TEST_F(wemble_hands, LookAroundSweepsBothWaysAndEnds)
+{
+    wemble* p = Start();
+    p->m_bHeadTrackAllowed = 1;
+    p->UpdateHeadTracking();
+    p->m_LookAroundState = 1;
+    std::vector<s32> States;
+    for (s32 i = 0; i < 400 && p->m_LookAroundState != 8; i++)
+    {
+        p->m_fDeltaTime = 1.0f / 30.0f;
+        p->UpdateHeadTracking();
+        if (States.empty() || States.back() != p->m_LookAroundState)
+            States.push_back(p->m_LookAroundState);
+    }
+    const std::vector<s32> Expected = {1, 7, 3, 4, 8};
+    EXPECT_EQ(States, Expected);
+}
