@@ -153,6 +153,28 @@ constexpr u32 WEMBLE_LADDER_ATTR = 0x2000;
 // Clips a convex polygon (at most 12 points) to a box; the number of points written to pOut (24 room).
 s32 ClipPolygonToBox(const bbox& Box, const vector3* pPoints, s32 Count, vector3* pOut);
 
+// A web strand's chain: 8 points, point 0 pinned to a bone, joined by 7 links of one rest length.
+constexpr s32 WEB_CHAIN_POINTS = 8;
+constexpr s32 WEB_STRANDS = 16;
+struct web_chain
+{
+    vector3 Pos[WEB_CHAIN_POINTS];
+    vector3 Old[WEB_CHAIN_POINTS];
+    vector3 Gravity = vector3(0.0f, 0.0f, 0.0f);
+    f32 Rest = 0.0f;
+    void Reset();
+    void Advance(f32 Dt, s32 Passes); // free points move, then the links relax
+};
+struct web_strand
+{
+    s32 Bone = 0;
+    web_chain Chain;
+    f32 TimeLeft = 0.0f, TotalTime = 0.0f, DriftTimer = 0.0f;
+    vector3 Drift = vector3(0.0f, 0.0f, 0.0f);
+    vector3 DriftFrom = vector3(0.0f, 0.0f, 0.0f), DriftTo = vector3(0.0f, 0.0f, 0.0f);
+    f32 DriftBlend = 0.0f;
+};
+
 // The debug invulnerability the hidden skill sequence turns on (the player ignores damage).
 extern qbool g_WembleDebugInvulnerable;
 // Combat: the target list's size, the attack notice's message kind, the knock-back cap.
@@ -603,6 +625,19 @@ public:
     f32 m_fGlanceTime = 0.0f;
     s32 m_LookAroundState = 8;
     f32 m_fLookAroundPause = 0.0f, m_fLookAroundTime = 0.0f;
+
+    //---------------------------------------------------------------- web strands
+    void AddWebStrand(f32 Time, const vector3& Direction);
+    void AddWebHit(const vector3& Source);       // 3 to 6 strands from a web's hit
+    void UpdateWebStrands(f32 Dt);
+    void RenderWebStrands();
+    void ClearWebStrands();
+    qbool IsHeldByWebs() const;
+    vector3 WebBonePosition(s32 Bone);
+    static f32 WebStrandAlpha(const web_strand& S, s32 k);
+    static void BuildWebRibbon(const web_strand& S, const vector3& Eye, vector3* pOut); // 16 vertices
+    web_strand m_Strands[WEB_STRANDS];
+    s32 m_bStrandsAllocated = 0, m_bStrandVoicePlayed = 0;
 
     guid m_InteractGuid = 0;
     f32 m_fInteractDistSq = 0.0f;

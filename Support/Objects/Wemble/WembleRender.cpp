@@ -73,6 +73,7 @@ void wemble::Render()
 void wemble::PostRender()
 {
     qcontext Scope("WemblePostRender");
+    RenderWebStrands();
     if (!m_bInvisible || m_CurrentState == STATE_FIRST_PERSON_LOOK)
         return;
     qcolor Color;

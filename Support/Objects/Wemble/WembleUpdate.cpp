@@ -161,7 +161,8 @@ void wemble::OnAdvanceLogic(f32 dt)
     // 11. The ring.
     if ((m_Input.RingPressed || m_bRingToggleRequest) && !m_bLevelWithholdsRing && m_CurrentState != STATE_JUMP &&
         m_CurrentState != STATE_CHAIN_ATTACK && m_CurrentState != STATE_TARG_JUMP &&
-        m_CurrentState != STATE_FORWARD_INAIR_ATTACK && m_CurrentState != STATE_DEATH)
+        m_CurrentState != STATE_FORWARD_INAIR_ATTACK && m_CurrentState != STATE_DEATH &&
+        !(IsHeldByWebs() && !m_bInvisible))
     {
         if (m_bInvisible)
         {
@@ -273,6 +274,7 @@ void wemble::OnAdvanceLogic(f32 dt)
     // The head turns towards what is worth a look.
     if (m_bHeadTrackAllowed)
         UpdateHeadTracking();
+    UpdateWebStrands(dt);
 
     // 28-29. Props and the equip swap.
     UpdateProps();

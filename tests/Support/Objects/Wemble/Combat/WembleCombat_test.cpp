@@ -1136,3 +1136,70 @@ TEST_F(wemble_hands, LookAroundSweepsBothWaysAndEnds)
     const std::vector<s32> Expected = {1, 7, 3, 4, 8};
     EXPECT_EQ(States, Expected);
 }
+
+//------------------------------------------------------------------ web strands
+
+TEST_F(wemble_hands, WebStrandsFillFreeRecordsAndHoldUntilTheFirstEnds)
+{
+    wemble* p = Start();
+    for (s32 i = 0; i < 17; i++)
+        p->AddWebStrand(i == 0 ? 1.0f : 5.0f, vector3(1, 0, 0));
+    s32 Alive = 0;
+    for (const web_strand& S : p->m_Strands)
+        Alive += S.TimeLeft > 0.0f ? 1 : 0;
+    EXPECT_EQ(Alive, 16) << "a 17th strand is dropped";
+    EXPECT_TRUE(p->IsHeldByWebs());
+    H.Seconds(1.2f);
+    EXPECT_FALSE(p->IsHeldByWebs()) << "held only while the first record lives";
+    EXPECT_GT(p->m_Strands[1].TimeLeft, 0.0f);
+    // The ring cannot go on while held.
+    p->ClearWebStrands();
+    p->AddWebStrand(5.0f, vector3(1, 0, 0));
+    p->RequestRingToggle();
+    Step();
+    EXPECT_EQ(p->m_bInvisible, 0);
+    EXPECT_NE(std::find(H.Sounds.begin(), H.Sounds.end(), "Wemble_00_41"), H.Sounds.end());
+}
+
+TEST_F(wemble_hands, WebStrandWithoutDirectionStartsAtItsBone)
+{
+    wemble* p = Start();
+    p->AddWebStrand(5.0f, vector3(0, 0, 0));
+    const web_strand& S = p->m_Strands[0];
+    for (s32 j = 1; j < WEB_CHAIN_POINTS; j++)
+        EXPECT_EQ((S.Chain.Pos[j] - S.Chain.Pos[0]).Length(), 0.0f) << j;
+}
+
+TEST_F(wemble_hands, WebStrandFadesOverTheSecondHalf)
+{
+    struct row
+    {
+        f32 Left;
+        f32 First, Last;
+    } Rows[] = {{10.0f, 100.0f, 12.0f}, {5.0f, 50.0f, 6.0f}, {20.0f, 100.0f, 12.0f}};
+    for (const row& R : Rows)
+    {
+        web_strand S;
+        S.TotalTime = 20.0f;
+        S.TimeLeft = R.Left;
+        EXPECT_FLOAT_EQ(wemble::WebStrandAlpha(S, 0), R.First) << R.Left;
+        EXPECT_FLOAT_EQ(wemble::WebStrandAlpha(S, 7), R.Last) << R.Left;
+    }
+}
+
+TEST_F(wemble_hands, WebHitAddsThreeToSixStrandsAndForcedVisibility)
+{
+    wemble* p = Start();
+    for (s32 Hit = 0; Hit < 4; Hit++)
+    {
+        p->ClearWebStrands();
+        p->m_fHitDelay = 0.0f;
+        p->TakePain(0, nullptr, 0, 1.0f, 0.0f, 0.0f, 10);
+        s32 Alive = 0;
+        for (const web_strand& S : p->m_Strands)
+            Alive += S.TimeLeft > 0.0f ? 1 : 0;
+        EXPECT_GE(Alive, 3);
+        EXPECT_LE(Alive, 6);
+        EXPECT_FLOAT_EQ(p->m_fForcedVisibleTime, 20.0f);
+    }
+}
