@@ -1203,3 +1203,18 @@ TEST_F(wemble_hands, WebHitAddsThreeToSixStrandsAndForcedVisibility)
         EXPECT_FLOAT_EQ(p->m_fForcedVisibleTime, 20.0f);
     }
 }
+
+TEST_F(wemble_hands, WebRibbonFacesTheEyeWithItsWidths)
+{
+    web_strand S;
+    for (s32 j = 0; j < WEB_CHAIN_POINTS; j++)
+        S.Chain.Pos[j] = vector3(0.0f, -10.0f * static_cast<f32>(j), 0.0f);
+    vector3 V[2 * WEB_CHAIN_POINTS];
+    wemble::BuildWebRibbon(S, vector3(0.0f, 0.0f, 1000.0f), V);
+    for (s32 j = 0; j < WEB_CHAIN_POINTS; j++)
+    {
+        const f32 w = j == 0 ? 2.0f : 6.0f - 0.5f * static_cast<f32>(j);
+        EXPECT_NEAR(std::fabs(V[2 * j].x - V[2 * j + 1].x), 2.0f * w, 0.01f) << j;
+        EXPECT_NEAR(V[2 * j].z, 0.0f, 0.05f) << "spread across the view, not towards the eye";
+    }
+}
