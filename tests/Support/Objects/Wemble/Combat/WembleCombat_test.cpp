@@ -1218,3 +1218,44 @@ TEST_F(wemble_hands, WebRibbonFacesTheEyeWithItsWidths)
         EXPECT_NEAR(V[2 * j].z, 0.0f, 0.05f) << "spread across the view, not towards the eye";
     }
 }
+
+TEST_F(wemble_hands, PushedOverAnEdgeTheBoxDropsAndAJumpFlipsIt)
+{
+    static bool s_bSupport;
+    static u32 s_Flags;
+    static vector3 s_MovedTo;
+    s_bSupport = true;
+    s_Flags = 0;
+    s_MovedTo = vector3(0, 0, 0);
+    O.PushBox_HasSupport = [](object*, const vector3&) -> qbool { return s_bSupport; };
+    O.PushBox_GetFlags = [](object*) { return s_Flags; };
+    O.PushBox_StartFlip = [](object*) { s_Flags |= 4u; };
+    O.PushBox_GetLastRestPosition = [](object* o) { return o->GetPosition() - vector3(0, 0, 10); };
+    O.PushBox_FindDropPoint = [](object* o, const vector3& d, vector3* pOut) -> qbool {
+        *pOut = o->GetPosition() + d + vector3(0, -100, 0);
+        return TRUE;
+    };
+    O.PushBox_MoveTo = [](object*, const vector3& To) { s_MovedTo = To; };
+    wemble* p = Start();
+    wcomb_thing* b = Thing(37, Around(100.0f, 0.0f));
+    Use();
+    ASSERT_EQ(p->m_CurrentState, STATE_PUSH_BLOCK);
+    Step(20);
+    EXPECT_EQ(Anim(), "PUSH_BLOCK_IDLE") << "in place after the lead-in";
+    // A jump while pushing flips the box (the player does not jump).
+    H.Pad.StickY = 1.0f;
+    H.Pad.bJump = true;
+    Step();
+    H.Pad.bJump = false;
+    EXPECT_EQ(p->m_CurrentState, STATE_PUSH_BLOCK);
+    EXPECT_EQ(Anim(), "PUSH_BLOCK_FLIP");
+    s_Flags = 0;
+    Step(40);
+    // Pushed over an edge: the box drops on along the push and the player lets go.
+    s_bSupport = false;
+    Step(2);
+    EXPECT_EQ(b->State, 2);
+    EXPECT_NEAR(s_MovedTo.y, b->GetPosition().y - 100.0f, 0.01f);
+    EXPECT_NE(p->m_CurrentState, STATE_PUSH_BLOCK);
+    H.Pad.StickY = 0.0f;
+}
