@@ -1,6 +1,7 @@
 // The player's character kit (see anim_kit_player.h).
 #include "anim_kit_player.h"
 
+#include "anim_kit_combat.h"
 #include "q_matrix.h"
 
 #include <algorithm>
@@ -65,8 +66,8 @@ const animkit_player_anim s_AnimKitPlayer[] = {
     {"JUMP_END_WEAPON", ANIMKIT_IDLE, 20, 0},
     {"JUMP_END_NO_WEAPON", ANIMKIT_IDLE, 20, 0},
     {"FALL", ANIMKIT_IDLE, 21, 0},
-    {"R2L_swing_start", ANIMKIT_ONESHOT, 10, 0},
-    {"L2R_swing_start", ANIMKIT_ONESHOT, 10, 0},
+    {"R2L_swing_start", ANIMKIT_ONESHOT, 26, 0},
+    {"L2R_swing_start", ANIMKIT_ONESHOT, 26, 0},
     {"LAND_WEAPON", ANIMKIT_ONESHOT, 8, 0},
     {"LAND_NO_WEAPON", ANIMKIT_ONESHOT, 8, 0},
     {"LAND_HARD", ANIMKIT_ONESHOT, 24, 0},
@@ -150,6 +151,7 @@ void animkit_PlayerSet(animw_group& G)
                 T.Set(T.x, T.z, bDismount ? T.z * 0.3f : 0.0f);
         }
     }
+    animkit_PlayerCombatSet(G);
 }
 
 //------------------------------------------------------------------ the body

@@ -84,3 +84,15 @@ void event_SetPainEntryObserver(event_pain_entry_fn Fn);
 typedef void (*event_generate_pain_fn)(guid Shooter, s32 ProjectileType, const vector3& Position, f32 Radius,
                                        u32 TypeMask, s32 Flag);
 void event_SetGeneratePainObserver(event_generate_pain_fn Fn);
+
+// The player's side of its attack animations' pain events, installed by the
+// player: whether an object is the player, the skill level of a named attack
+// (-1 for names without one, with the area attack's radius factor), and the
+// weapon in its hand (0 none, 1 sword, 2 staff).
+struct event_player_hooks
+{
+    qbool (*IsPlayer)(guid Guid);
+    f32 (*GetAttackLevel)(const char* pAttack, f32* pRadiusFactor);
+    s32 (*GetWeaponInHand)();
+};
+void event_SetPlayerHooks(const event_player_hooks* pHooks); // null: no player

@@ -93,7 +93,10 @@ qbool wemble::TakePain(guid Source, const vector3* pPosition, s32 Value, f32 Dam
     }
     // 3. Spider webs make the player visible for a while.
     if (PainType == WHLT_PAIN_SPIDER)
+    {
         m_fForcedVisibleTime = m_pTuning->m_fWebVisibleTime;
+        AddWebHit(PainPos);
+    }
     // 4. Poison takes hold only without vigor.
     if ((PainType == WHLT_PAIN_POISON || PainType == WHLT_PAIN_ENV_POISON) && GetVigorHealth() == 0.0f)
     {

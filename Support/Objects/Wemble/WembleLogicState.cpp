@@ -85,16 +85,16 @@ const wemble::state_handlers& wemble::GetStateHandlers(s32 State)
         {&wemble::EdgePullup_Enter, &wemble::EdgePullup_Advance, &wemble::EdgePullup_Exit}, // EDGE_PULLUP
         {&wemble::EdgeDropOff_Enter, &wemble::EdgeDropOff_Advance, O},                      // EDGE_DROP_OFF
         {&wemble::PoleJump_Enter, &wemble::PoleJump_Advance, &wemble::PoleJump_Exit},       // POLEJUMP
-        {N, &wemble::Unbuilt_Advance, N},                                                   // CHAIN_ATTACK
-        {N, &wemble::Unbuilt_Advance, O},                                                   // TARG_IDLE
-        {N, &wemble::Unbuilt_Advance, O},                                                   // TARG_RUN
-        {N, &wemble::Unbuilt_Advance, O},                                                   // TARG_JUMP
-        {N, &wemble::Unbuilt_Advance, N},                                                   // STONE_ATTACK
+        {&wemble::ChainAttack_Enter, &wemble::ChainAttack_Advance, &wemble::ChainAttack_Exit}, // CHAIN_ATTACK
+        {&wemble::TargStance_Enter, &wemble::TargIdle_Advance, O},                          // TARG_IDLE
+        {&wemble::TargStance_Enter, &wemble::TargRun_Advance, O},                           // TARG_RUN
+        {&wemble::TargJump_Enter, &wemble::TargJump_Advance, O},                            // TARG_JUMP
+        {&wemble::StoneAttack_Enter, &wemble::StoneAttack_Advance, &wemble::StoneAttack_Exit}, // STONE_ATTACK
         {&wemble::FirstPerson_Enter, &wemble::FirstPerson_Advance, &wemble::FirstPerson_Exit}, // FIRST_PERSON_LOOK
-        {N, &wemble::Unbuilt_Advance, O},                                                   // TARG_STRAFEATTACK
-        {N, &wemble::Unbuilt_Advance, N},                                                   // FORWARD_INAIR_ATTACK
-        {N, &wemble::Unbuilt_Advance, O},                                                   // BACKWARD_BLOCK
-        {&wemble::Knockback_Enter, &wemble::Knockback_Advance, O},                          // KNOCKBACK
+        {&wemble::StrafeAttack_Enter, &wemble::StrafeAttack_Advance, O},                    // TARG_STRAFEATTACK
+        {&wemble::InAirAttack_Enter, &wemble::InAirAttack_Advance, &wemble::InAirAttack_Exit}, // FORWARD_INAIR_ATTACK
+        {&wemble::BackwardBlock_Enter, &wemble::BackwardBlock_Advance, O},                  // BACKWARD_BLOCK
+        {&wemble::CombatKnockback_Enter, &wemble::CombatKnockback_Advance, O},              // KNOCKBACK
         {&wemble::Death_Enter, &wemble::Death_Advance, &wemble::Death_Exit},                // DEATH
         {&wemble::DeathFall_Enter, &wemble::DeathFall_Advance, &wemble::DeathFall_Exit},    // DEATH_FALL
         {&wemble::ClimbLadder_Enter, &wemble::ClimbLadder_Advance, &wemble::ClimbLadder_Exit}, // CLIMB_LADDER
@@ -105,12 +105,12 @@ const wemble::state_handlers& wemble::GetStateHandlers(s32 State)
         {&wemble::Talk_Enter, O, &wemble::Talk_Exit},                                       // CONVERSATION_TALK
         {&wemble::Cinematic_Enter, &wemble::Cinematic_Advance, O},                          // CINEMATIC
         {&wemble::RopeClimb_Enter, &wemble::RopeClimb_Advance, &wemble::RopeClimb_Exit},    // ROPE_CLIMB
-        {&wemble::Knockback_Enter, &wemble::Knockback_Advance, O},                          // BLOCKED
-        {N, &wemble::Unbuilt_Advance, N},                                                   // PUSH_BLOCK
+        {&wemble::Blocked_Enter, &wemble::Blocked_Advance, O},                              // BLOCKED
+        {&wemble::PushBlock_Enter, &wemble::PushBlock_Advance, &wemble::PushBlock_Exit},    // PUSH_BLOCK
         {&wemble::Sliding_Enter, &wemble::Sliding_Advance, O},                              // SLIDING
         {&wemble::Launching_Enter, &wemble::Launching_Advance, O},                          // LAUNCHING
-        {N, &wemble::Unbuilt_Advance, N},                                                   // HOISTING
-        {N, &wemble::Unbuilt_Advance, O},                                                   // USE
+        {&wemble::Hoist_Enter, &wemble::Hoist_Advance, &wemble::Hoist_Exit},                // HOISTING
+        {&wemble::Use_Enter, &wemble::Use_Advance, O},                                      // USE
         {&wemble::Fidget_Enter, &wemble::Fidget_Advance, &wemble::Fidget_Exit},             // FIDGET
         {&wemble::DeathWater_Enter, &wemble::DeathWater_Advance, &wemble::DeathFall_Exit},  // DEATH_WATER
     };

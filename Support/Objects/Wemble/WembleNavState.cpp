@@ -10,6 +10,7 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "q_context.h"
 #include "q_math.h"
+#include "q_plus.h"
 
 #include <algorithm>
 #include <cmath>

@@ -183,6 +183,35 @@ struct wemble_edge
 // Clips a convex polygon (at most 12 points) to a box; the number of points written to pOut (24 room).
 s32 ClipPolygonToBox(const bbox& Box, const vector3* pPoints, s32 Count, vector3* pOut);
 
+// A web strand's chain: 8 points, point 0 pinned to a bone, joined by 7 links of one rest length.
+constexpr s32 WEB_CHAIN_POINTS = 8;
+constexpr s32 WEB_STRANDS = 16;
+struct web_chain
+{
+    vector3 Pos[WEB_CHAIN_POINTS];
+    vector3 Old[WEB_CHAIN_POINTS];
+    vector3 Gravity = vector3(0.0f, 0.0f, 0.0f);
+    f32 Rest = 0.0f;
+    void Reset();
+    void Advance(f32 Dt, s32 Passes); // free points move, then the links relax
+};
+struct web_strand
+{
+    s32 Bone = 0;
+    web_chain Chain;
+    f32 TimeLeft = 0.0f, TotalTime = 0.0f, DriftTimer = 0.0f;
+    vector3 Drift = vector3(0.0f, 0.0f, 0.0f);
+    vector3 DriftFrom = vector3(0.0f, 0.0f, 0.0f), DriftTo = vector3(0.0f, 0.0f, 0.0f);
+    f32 DriftBlend = 0.0f;
+};
+
+// The debug invulnerability the hidden skill sequence turns on (the player ignores damage).
+extern qbool g_WembleDebugInvulnerable;
+// Combat: the target list's size, the attack notice's message kind, the knock-back cap.
+constexpr s32 WEMBLE_MAX_TARGETS = 64;
+constexpr s32 WEMBLE_MESSAGE_ATTACK = 2;
+constexpr f32 WEMBLE_KNOCKBACK_MAX = 200.0f;
+
 // The player-dead flag: set while a death is in progress (HUD and game screens read it).
 extern s32 g_WemblePlayerDead;
 extern wemble_tuning g_WembleTuning;
@@ -565,6 +594,150 @@ public:
     // Rendering: the shadow decal handle and the bone matrices of the last prepare.
     s32 m_ShadowDecal = -1;
     std::vector<matrix4> m_BoneMatrices;
+
+    //---------------------------------------------------------------- combat: lock-on and attacks
+    void UpdateTargeting();                  // once per step, before the state machine
+    void FindTargets();
+    qbool IsValidTarget(object* pObject);
+    qbool IsTargetVisible(guid Guid);
+    f32 GetYawToTarget();
+    guid GetCurrentTargetGuid() const;       // 0 without a current target
+    void BroadcastAttack(s32 Kind);          // the attack notice to every NPC
+    f32 GetSwingLevel() const;
+    f32 GetJumpAttackLevel() const;
+    f32 GetAreaJumpAttackLevel() const;
+    f32 GetStoneAttackLevel() const;
+    f32 GetAreaJumpAttackScale() const;
+    qbool ReleaseStone();                    // TRUE when a stone left the hand
+    vector3 StoneAimPoint();
+    void ThrowStone(const vector3& From, const vector3& To);
+    void HandleAttackEvents();               // pain events of the playing animation
+    void StopHeadTracking();
+    qbool IsAnimComplete();
+    f32 AnimFrame() const;
+    void ResetPoisonLayer();
+    void EndAttack();
+    qbool Targ_WantsMove() const;
+    void Targ_FaceTarget(f32 TurnSpeed);
+    qbool Targ_Attack(qbool bLog);
+    void TargStance_Enter();
+    void TargIdle_Advance();
+    void TargRun_Advance();
+    void TargJump_Enter();
+    void TargJump_Advance();
+    void BackwardBlock_Enter();
+    void BackwardBlock_Advance();
+    void CombatKnockback_Enter();
+    void CombatKnockback_Advance();
+    void Blocked_Enter();
+    void Blocked_Advance();
+    void ChainAttack_Enter();
+    void ChainAttack_Advance();
+    void ChainAttack_Exit();
+    void StoneAttack_Enter();
+    void StoneAttack_Advance();
+    void StoneAttack_Exit();
+    void InAirAttack_Enter();
+    void InAirAttack_Advance();
+    void InAirAttack_Exit();
+    void StrafeAttack_Enter();
+    void StrafeAttack_Advance();
+
+    s32 m_NumTargets = 0;
+    guid m_TargetGuids[WEMBLE_MAX_TARGETS] = {};
+    vector3 m_TargetPositions[WEMBLE_MAX_TARGETS];
+    f32 m_TargetHealth[WEMBLE_MAX_TARGETS] = {};
+    s32 m_bChainRequested = 0;
+    f32 m_fAttackHoldTime = 0.0f;
+    s32 m_bStoneReleased = 0;
+    guid m_ChargeFxGuid = 0;
+    f32 m_fKnockbackPush = 0.0f; // the push of the last knock-back (after its cap)
+
+    //---------------------------------------------------------------- the world in the hands: use, lift, push
+    s32 Interact_Collect(guid* pOut, s32 Max);   // objects that may be used, within 250
+    guid FindNearestInteractable(const guid* pSel, s32 Count, s32 Type, f32 Range, f32 AngleLimit);
+    qbool Interact_Activate(guid Candidate);
+    qbool Interact_Update();                     // every check and activation of the step
+    void Conversation_CheckForParticipants(const guid* pSel, s32 Count);
+    qbool Conversation_CheckForStart();
+    void LockPick_Finished(qbool bPicked);       // the lock-pick page's answer
+    void ShowInteractMarker(guid Candidate, const vector3& Offset);
+    void ShowConversationMarker();
+    void ShowInteractMarkers();                  // every marker of the step
+    void Use_Enter();
+    void Use_Advance();
+    qbool Hoist_IsBlocked(const vector3& A, const vector3& B);
+    void Hoist_Enter();
+    void Hoist_Advance();
+    void Hoist_Exit();
+    void UpdateNearestEnemy();
+    qbool IsNearestEnemyWithin(f32 Distance) const;
+    void PushBox_CheckForPushBox(const guid* pSel, s32 Count);
+    qbool PushBox_CheckForActivatePushBox();
+    qbool PushBox_CheckAndActivate(const guid* pSel, s32 Count);
+    void PushBox_Exit();
+    void PushBox_AutoDetach();
+    void ShowPushBoxMarker();
+    vector3 PushBox_GetStandPoint(f32 Distance);
+    void PushBox_SnapToBox(qbool bUseHand);
+    void PushBox_FollowPlayer(const vector3& Before);
+    void PushBlock_Enter();
+    void PushBlock_Advance();
+    void PushBlock_Exit();
+    void UpdatePickups();                        // which pickups start flying to the player
+    qbool CanTakePickup(object* pPickup);
+    void CollectPickup(object* pPickup);         // credits an arrived pickup
+    void CollectAllPickups();                    // the debug command
+    void LoadTriggers_CheckForLoadTriggers();    // plane triggers crossed this step
+
+    //---------------------------------------------------------------- head tracking
+    void InitHeadTracking();                     // the head layer (layer 2, "HEAD_TRACK" 3 x 3)
+    void UpdateHeadTracking();                   // once per step while allowed
+    qbool FindHeadTarget();
+    f32 GetFacingDot(const vector3& Point);
+    qbool IsPointInFront(const vector3& Point);
+    void LookAtPoint(const vector3& Target, f32* pH, f32* pV);
+    void UpdateGlance(f32* pH, f32* pV);
+    void Glance(f32* pH, f32* pV);
+    void StartLookAround(f32* pH);
+    void StepLookAround(f32* pH);
+    void PollSkillCheat();
+    head_track_controller m_HeadTracker;
+    s32 m_bHeadTrackInstalled = 0;
+    vector3 m_vHeadTarget = vector3(0.0f, 0.0f, 0.0f);
+    guid m_HeadTargetGuid = 0;
+    s32 m_bGlanceActive = 0, m_bGlancing = 0;
+    f32 m_fGlanceTime = 0.0f;
+    s32 m_LookAroundState = 8;
+    f32 m_fLookAroundPause = 0.0f, m_fLookAroundTime = 0.0f;
+
+    //---------------------------------------------------------------- web strands
+    void AddWebStrand(f32 Time, const vector3& Direction);
+    void AddWebHit(const vector3& Source);       // 3 to 6 strands from a web's hit
+    void UpdateWebStrands(f32 Dt);
+    void RenderWebStrands();
+    void ClearWebStrands();
+    qbool IsHeldByWebs() const;
+    vector3 WebBonePosition(s32 Bone);
+    static f32 WebStrandAlpha(const web_strand& S, s32 k);
+    static void BuildWebRibbon(const web_strand& S, const vector3& Eye, vector3* pOut); // 16 vertices
+    web_strand m_Strands[WEB_STRANDS];
+    s32 m_bStrandsAllocated = 0, m_bStrandVoicePlayed = 0;
+
+    guid m_InteractGuid = 0;
+    f32 m_fInteractDistSq = 0.0f;
+    guid m_SwitchGuid = 0, m_ChestGuid = 0, m_SavePedestalGuid = 0, m_ConversationGuid = 0, m_TriggerGuid = 0,
+         m_HoistableGuid = 0;
+    guid m_ItemTriggerGuid = 0;
+    s32 m_bGivingItems = 0;
+    guid m_LockPickChestGuid = 0;
+    guid m_HoistGuid = 0;
+    s32 m_bHoistCarrying = 0, m_bHoistPickupDone = 0;
+    f32 m_fCarrySpeed = 0.0f;
+    guid m_HeldPushBoxGuid = 0, m_PushBoxGuid = 0;
+    u32 m_PushFlags = 0;
+    guid m_NearestEnemyGuid = 0;
+    f32 m_fNearestEnemyDist = 1.0e30f;
 
 private:
     void SetInvisibleLook(qbool bOn);

@@ -89,6 +89,7 @@ void wemble::ReleaseDrawing()
 void wemble::PostRender()
 {
     qcontext Scope("WemblePostRender");
+    RenderWebStrands();
     if (!m_bInvisible || m_CurrentState == STATE_FIRST_PERSON_LOOK)
         return;
     qcolor Color;

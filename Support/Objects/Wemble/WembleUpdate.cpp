@@ -163,7 +163,8 @@ void wemble::OnAdvanceLogic(f32 dt)
     // 11. The ring.
     if ((m_Input.RingPressed || m_bRingToggleRequest) && !m_bLevelWithholdsRing && m_CurrentState != STATE_JUMP &&
         m_CurrentState != STATE_CHAIN_ATTACK && m_CurrentState != STATE_TARG_JUMP &&
-        m_CurrentState != STATE_FORWARD_INAIR_ATTACK && m_CurrentState != STATE_DEATH)
+        m_CurrentState != STATE_FORWARD_INAIR_ATTACK && m_CurrentState != STATE_DEATH &&
+        !(IsHeldByWebs() && !m_bInvisible))
     {
         if (m_bInvisible)
         {
@@ -249,6 +250,11 @@ void wemble::OnAdvanceLogic(f32 dt)
         Water_CheckForWater(Waters, nWaters);
     }
 
+    // The nearest fighting enemy, then what the player may use, lift or push.
+    UpdateNearestEnemy();
+    Interact_Update();
+    LoadTriggers_CheckForLoadTriggers();
+
     // 24.
     m_vLastPosition = GetPosition();
     UpdateNoiseSource();
@@ -256,10 +262,22 @@ void wemble::OnAdvanceLogic(f32 dt)
     if (m_Input.Fly)
         WEMBLE_CHANGE_STATE(this, STATE_FLY);
 
+    // Lock-on: the target list and the lock rules, before the state machine.
+    UpdateTargeting();
+
     // 26. The two state machines.
     State_Update();
+    const vector3 PushFrom = GetPosition();
     NavState_Update();
+    PushBox_FollowPlayer(PushFrom);
     Platform_CheckForPlatform();
+
+    // Pickups in range start their flight.
+    UpdatePickups();
+    // The head turns towards what is worth a look.
+    if (m_bHeadTrackAllowed)
+        UpdateHeadTracking();
+    UpdateWebStrands(dt);
 
     // 28-29. Props and the equip swap.
     UpdateProps();
@@ -277,6 +295,8 @@ void wemble::OnAdvanceLogic(f32 dt)
 
     // 33. Animation of the other layers, lip sync and events.
     CharacterObject::OnAdvanceLogic(dt);
+    // The pain events of the attack animations.
+    HandleAttackEvents();
 
     // 34. The inventory, the safe positions.
     g_WembleInventory.OnAdvanceLogic();

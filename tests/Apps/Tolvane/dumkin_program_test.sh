@@ -70,11 +70,11 @@ check "captured frame is 640 x 480" test "$(od -An -tu2 -j12 -N4 "$work/frame.tg
 # the frame, the green-grey walls the horizon and above, and the orange crate
 # "CrateA" stands low on the left. pixel_class X Y: floor, wall, crate, clear
 # (the globals' fog colour 40 48 64, which clears the frame) or other by the
-# channel that leads.
+# channel that leads. "clear" allows 2 either way: a faint effect edge is not the room.
 pixel_class() {
     tga_pixel "$1" "$2" | awk '{ r = $1; g = $2; b = $3;
-        # the fog colour, or the same darkened while the level still fades in
-        if ((r == 40 && g == 48 && b == 64) || (r <= 40 && (r * 1.2 - g) ^ 2 <= 4 && (r * 1.6 - b) ^ 2 <= 9)) print "clear";
+        # the fog colour (give or take 2), or the same darkened while the level still fades in
+        if ((r >= 38 && r <= 42 && g >= 46 && g <= 50 && b >= 62 && b <= 66) || (r <= 40 && (r * 1.2 - g) ^ 2 <= 4 && (r * 1.6 - b) ^ 2 <= 9)) print "clear";
         else if (r > g && g > b && r > 1.5 * b) print "crate";
         else if (g > r && g > b) print "wall";
         else if (b >= r && b >= g) print "floor";
