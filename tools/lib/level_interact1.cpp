@@ -160,7 +160,7 @@ bool level_Interact1Build(const level_interact1_object& In, level_fixture_object
             {
                 level_fixture_field F;
                 F.Text = "Guid:g";
-                F.Floats = {static_cast<f64>(g >> 32), static_cast<f64>(g & 0xFFFFFFFFu)};
+                F.Floats = {static_cast<f64>(g & 0xFFFFFFFFu), static_cast<f64>(g >> 32)}; // low word, then high
                 T.Records.push_back({F});
             }
             Out.Tables.push_back(T);

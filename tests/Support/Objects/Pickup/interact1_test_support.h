@@ -126,6 +126,31 @@ protected:
         }
         return Out;
     }
+    // Two bones ("root", "_coll"); the root moves 10 cm along x per frame; 30 frames a second.
+    void PutSlide(const std::string& Name, s32 nFrames, bool bLoop)
+    {
+        animw_group G = anim_test::Chain(2, "slide", nFrames, 30, bLoop, [](s32 f) {
+            return anim_test::KeyAt(10.0f * static_cast<f32>(f));
+        });
+        G.Bones[0].Name = "root";
+        G.Bones[1].Name = "_coll";
+        PutAnim(Name, G);
+    }
+    guid Globals() { return g_ObjMgr.CreateObject(W1TEST_GLOBALS_TYPE, 0); }
+    std::vector<s32> MessageTypes()
+    {
+        std::vector<s32> Out;
+        for (const w1test_message& M : w1test_Messages())
+            Out.push_back(M.Type);
+        return Out;
+    }
+    static s32 CountSound(const char* pName)
+    {
+        s32 n = 0;
+        for (const std::string& s : i1test_Log().Sounds)
+            n += s == pName ? 1 : 0;
+        return n;
+    }
     static bool Heard(const char* pName)
     {
         for (const std::string& s : i1test_Log().Sounds)
