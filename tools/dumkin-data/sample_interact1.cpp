@@ -99,7 +99,7 @@ bool i1s_Build(sample_context& C)
                          {"i1_potion.rgeom", {5, 8, 5}, "i1_red.qbmp", 0},
                          {"i1_chest.rgeom", {40, 30, 30}, "i1_wood.qbmp", 30},
                          {"i1_lever.rgeom", {5, 40, 5}, "i1_stone.qbmp", 40},
-                         {"i1_gate.rgeom", {100, 120, 10}, "i1_stone.qbmp", 120},
+                         {"i1_gate.rgeom", {100, 100, 10}, "i1_stone.qbmp", 100},
                          {"i1_crate.rgeom", {30, 30, 30}, "i1_wood.qbmp", 30},
                          {"i1_plank.rgeom", {60, 5, 120}, "i1_wood.qbmp", 0},
                          {"i1_pedestal.rgeom", {30, 50, 30}, "i1_stone.qbmp", 50}};
@@ -126,11 +126,11 @@ bool i1s_Build(sample_context& C)
         std::array<f64, 3> Pos;
         s32 Amount;
     };
-    const pickup_row Pickups[] = {{"CoinA", "Coin", "i1_coin.rgeom", {-200, 40, 600}, 1},
-                                  {"CoinB", "Coin", "i1_coin.rgeom", {-150, 40, 600}, 1},
-                                  {"CoinC", "Coin", "i1_coin.rgeom", {-100, 40, 600}, 1},
-                                  {"Potion", "Health", "i1_potion.rgeom", {0, 40, 600}, 15},
-                                  {"Courage", "Courage5", "i1_coin.rgeom", {100, 40, 600}, 5}};
+    const pickup_row Pickups[] = {{"CoinA", "Coin", "i1_coin.rgeom", {-450, 40, 450}, 1},
+                                  {"CoinB", "Coin", "i1_coin.rgeom", {-410, 40, 450}, 1},
+                                  {"CoinC", "Coin", "i1_coin.rgeom", {-370, 40, 450}, 1},
+                                  {"Potion", "Health", "i1_potion.rgeom", {-330, 40, 450}, 15},
+                                  {"Courage", "Courage5", "i1_coin.rgeom", {-290, 40, 450}, 5}};
     for (const pickup_row& P : Pickups)
     {
         level_interact1_object O = level_Interact1Object("Pickup", Next(), P.pName, P.pGeometry, P.Pos, {0, 0, 0},
@@ -147,7 +147,7 @@ bool i1s_Build(sample_context& C)
 
     // Two chests: one with contents, one trapped.
     level_interact1_object Chest = level_Interact1Object("TreasureChest", Next(), "ChestA", "i1_chest.rgeom",
-                                                         {-500, 0, 620}, {0, 180, 0}, {1, 1, 1});
+                                                         {-450, 0, -200}, {0, 90, 0}, {1, 1, 1});
     Chest.Values.push_back(level_W1Text("AnimationResource", "i1_chest.anim"));
     Chest.Values.push_back(level_W1("Contents\\Count", {2}));
     Chest.Values.push_back(level_W1Text("Contents\\Item000\\Type", "Coin"));
@@ -155,7 +155,7 @@ bool i1s_Build(sample_context& C)
     Chest.Values.push_back(level_W1Text("Contents\\Item001\\Type", "Health"));
     Chest.Values.push_back(level_W1("Contents\\Item001\\Value", {15}));
     level_interact1_object Trapped = level_Interact1Object("TreasureChest", Next(), "ChestTrapped", "i1_chest.rgeom",
-                                                           {500, 0, 620}, {0, 180, 0}, {1, 1, 1});
+                                                           {-450, 0, -70}, {0, 90, 0}, {1, 1, 1});
     Trapped.Values.push_back(level_W1Text("AnimationResource", "i1_chest.anim"));
     Trapped.Values.push_back(level_W1Text("Contents", "Courage10"));
     Trapped.Values.push_back(level_W1("Value", {10}));
@@ -168,12 +168,12 @@ bool i1s_Build(sample_context& C)
 
     // A lever that slides a gate up out of the way.
     const u64 GateGuid = Next();
-    level_interact1_object Gate = level_Interact1Object("Slider", GateGuid, "Gate", "i1_gate.rgeom", {-600, 0, -600});
-    Gate.Values.push_back(level_W1("Position0", {-600, 0, -600}));
-    Gate.Values.push_back(level_W1("Position1", {-600, 230, -600}));
+    level_interact1_object Gate = level_Interact1Object("Slider", GateGuid, "Gate", "i1_gate.rgeom", {-550, 0, -400});
+    Gate.Values.push_back(level_W1("Position0", {-550, 0, -400}));
+    Gate.Values.push_back(level_W1("Position1", {-550, 190, -400}));
     Gate.Values.push_back(level_W1("Rate", {0.5}));
     level_interact1_object Lever = level_Interact1Object("Switch", Next(), "GateLever", "i1_lever.rgeom",
-                                                         {-420, 0, -600});
+                                                         {-400, 0, -400});
     Lever.Values.push_back(level_W1Text("AnimationResource", "i1_lever.anim"));
     Lever.Values.push_back(level_W1("RockCanTrigger", {1}));
     Lever.Targets = {GateGuid};
@@ -182,12 +182,12 @@ bool i1s_Build(sample_context& C)
 
     // A crate that breaks and spills coins, a plank that gives way, a save pedestal.
     level_interact1_object Plank = level_Interact1Object("Breakaway", Next(), "Plank", "i1_plank.rgeom",
-                                                         {600, 0, 0});
+                                                         {-350, 0, -650});
     Plank.Values.push_back(level_W1Text("AnimationResource", "i1_plank.anim"));
     Plank.Values.push_back(level_W1("CollapseDelay", {0.5}));
     if (!i1s_Place(Layer, Plank))
         return false;
-    level_world1_object Breakable = level_RigidInstance(Next(), "BreakableCrate", "i1_crate.rgeom", {-400, 0, 300},
+    level_world1_object Breakable = level_RigidInstance(Next(), "BreakableCrate", "i1_crate.rgeom", {-550, 0, 450},
                                                         {0, 15, 0}, {1, 1, 1});
     Breakable.Values.push_back(level_W1("Destructible", {1}));
     Breakable.Values.push_back(level_W1("DestructibleByWemble", {1}));
@@ -198,7 +198,7 @@ bool i1s_Build(sample_context& C)
         return sample_PartFail("interact1: " + Error);
     Layer.Objects.push_back(BuiltCrate);
     level_interact1_object Pedestal = level_Interact1Object("SavePedestal", Next(), "SavePedestal",
-                                                            "i1_pedestal.rgeom", {0, 0, -650});
+                                                            "i1_pedestal.rgeom", {-300, 0, -250});
     if (!i1s_Place(Layer, Pedestal))
         return false;
     for (const box& B : Boxes)
