@@ -2,6 +2,9 @@
 // one-shot switch, the lever animation, the target table and the properties.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "Support/Objects/Pickup/interact1_test_support.h"
 #include "Support/Objects/Slider/Slider.h"
 #include "Support/Objects/Switch/Switch.h"
@@ -118,6 +121,11 @@ TEST_F(switch_test, ExportKeepsTheTargetsItImported)
 {
     Switch* s = Lever({0x05, 0x39});
     ASSERT_NE(s, nullptr);
+
+    // DUMKIN_WRITE_SEEDS=<folder>: keep the level layer as a fuzz seed.
+    if (const char* pSeeds = std::getenv("DUMKIN_WRITE_SEEDS"))
+        std::filesystem::copy_file(m_Dir.File("Test.export"), std::string(pSeeds) + "/switch.export",
+                                   std::filesystem::copy_options::overwrite_existing);
     Switch* t = RoundTrip(s, "Switch");
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->GetTargetCount(), 2);

@@ -4,6 +4,9 @@
 // level data.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "Support/Objects/Pickup/interact1_test_support.h"
 #include "Support/Objects/TreasureChest/TreasureChest.h"
 
@@ -200,6 +203,11 @@ TEST_F(chest_test, LevelDataItemsInheritAMissingTypeAndRoundTrip)
     treasure_chest* c = Get<treasure_chest>(G[0]);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->GetContents().size(), 3u);
+    // DUMKIN_WRITE_SEEDS=<folder>: keep the level layer as a fuzz seed.
+    if (const char* pSeeds = std::getenv("DUMKIN_WRITE_SEEDS"))
+        std::filesystem::copy_file(m_Dir.File("Test.export"), std::string(pSeeds) + "/chest.export",
+                                   std::filesystem::copy_options::overwrite_existing);
+
     EXPECT_STREQ(c->GetContents()[1].Type.Get(), "Health");
     EXPECT_EQ(c->GetContents()[1].Value, 7);
     EXPECT_EQ(c->GetContents()[2].Value, 1);
