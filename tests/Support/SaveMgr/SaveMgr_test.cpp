@@ -103,7 +103,7 @@ TEST_F(save_mgr_test, CaptureAndRestoreRoundTrip)
     Save.SetBool(TRUE);
     pRuntime->SetProperty("SAVE", Save);
     pRuntime->m_Extra = 77;
-    save_pedestal::ActivateByGuid(0x5555);
+    save_pedestal_SetCurrentGuid(0x5555);
 
     g_LayerMgr.SaveState();
     EXPECT_EQ(g_SaveMgr.GetObjectsSaved(), 4);
@@ -131,7 +131,7 @@ TEST_F(save_mgr_test, CaptureAndRestoreRoundTrip)
     const guid Later = g_ObjMgr.CreateObject(FWTEST_RUNTIME_TYPE, 0);
     g_LayerMgr.ActivateLayer("Cave");
     g_LayerMgr.Flush();
-    save_pedestal::ActivateByGuid(0);
+    save_pedestal_SetCurrentGuid(0);
     fwtest_Events().clear();
 
     debug_capture Capture;
@@ -144,7 +144,8 @@ TEST_F(save_mgr_test, CaptureAndRestoreRoundTrip)
     EXPECT_EQ(pDoor->m_Target, SAVETEST_LAMP);
     EXPECT_EQ(pBat->m_Health, 9);
     EXPECT_FALSE(pBat->IsActive()); // the Cave layer went back to inactive, and so did the Bat
-    EXPECT_EQ(save_pedestal::GetCurrentGuid(), 0x5555u);
+    // The capture names the pedestal used last; a load only activates it (no pedestal here).
+    EXPECT_EQ(save_pedestal::GetCurrentGuid(), 0u);
 
     // Run-time objects: the saved one is back with its GUID, the others are gone.
     fwtest_runtime* pBack = static_cast<fwtest_runtime*>(g_ObjMgr.LockObject(Runtime));
@@ -262,7 +263,7 @@ TEST_F(save_mgr_test, CapturedStreamBytesAreUnchanged)
     // capture: the same whatever ran before.
     guid_SetTimeSourceForTests(savetest_FixedClock);
     guid_Init();
-    save_pedestal::ActivateByGuid(0x7777);
+    save_pedestal_SetCurrentGuid(0x7777);
     fwtest_thing* pDoor = Thing(SAVETEST_DOOR);
     fwtest_thing* pLamp = Thing(SAVETEST_LAMP);
     fwtest_thing* pBat = Thing(SAVETEST_BAT);

@@ -44,15 +44,19 @@ TEST(LevelCreate, PicksTheClassByNameInAnyCase)
 TEST(LevelCreate, SaveAndLoadCarryTheCurrentPedestal)
 {
     std::unique_ptr<level> pLevel(LevelCreate("Ch02_SpitSupper"));
-    save_pedestal::ActivateByGuid(0x1234567887654321ull);
+    save_pedestal_SetCurrentGuid(0x1234567887654321ull);
     bitstream BS;
     BS.Init(64);
     pLevel->Save(BS);
     EXPECT_EQ(BS.GetNBitsUsed(), 64);
-    save_pedestal::ActivateByGuid(0);
+    BS.SetCursor(0);
+    EXPECT_EQ(BS.ReadU64(64), 0x1234567887654321ull);
+    // Loading activates the recorded pedestal (none exists here) and leaves the current one.
+    save_pedestal_SetCurrentGuid(0x42);
     BS.SetCursor(0);
     pLevel->Load(BS);
-    EXPECT_EQ(save_pedestal::GetCurrentGuid(), 0x1234567887654321ull);
+    EXPECT_EQ(save_pedestal::GetCurrentGuid(), 0x42u);
+    save_pedestal_SetCurrentGuid(0);
 }
 
 TEST(LevelCreate, IsNamedIgnoresCase)
