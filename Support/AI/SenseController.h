@@ -27,6 +27,9 @@ public:
     void SetBestGuessPosition(const vector3& Position, s32 bResetTime);
     qbool IsWithinHearing(const vector3& Position);
     void OnNoise(guid Maker, const vector3& Position, f32 Value);
+    // Blind senses see nothing (animations that hide the view).
+    void SetBlind(qbool bBlind) { m_bBlind = bBlind ? TRUE : FALSE; }
+    qbool IsBlind() const { return m_bBlind; }
     guid GetSensedGuid() const { return m_SensedGuid; }
     guid GetBestGuessGuid() const { return m_BestGuessGuid; }
     f32 GetTimeSinceSensed() const { return m_TimeSinceSensed; }
@@ -38,4 +41,5 @@ private:
     guid m_BestGuessGuid;
     vector3 m_BestGuessPosition;
     f32 m_TimeSinceSensed;
+    qbool m_bBlind = FALSE;
 };

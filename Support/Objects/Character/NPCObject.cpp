@@ -14,6 +14,7 @@
 #include "q_plus.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -496,4 +497,17 @@ f32 NPCObject::GetYaw()
 {
     char_anim_player* p = GetAnimPlayer();
     return p ? p->m_Yaw : m_Orientation.Yaw;
+}
+
+void NPCObject::LogLine(const char* pFormat, const char* pArg)
+{
+    // The formats are this program's own; the argument (a name from data) is only ever a %s value.
+    char Text[256];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(Text, sizeof(Text), pFormat ? pFormat : "%s", pArg ? pArg : "");
+#pragma GCC diagnostic pop
+    m_LastLogLine.Format("%f: %s \n", static_cast<f64>(m_LogClock), Text);
+    if (m_pLogFile)
+        q_fprintf(m_pLogFile, "%s", m_LastLogLine.Get());
 }

@@ -245,6 +245,10 @@ public:
     const vector3& GetMoveTarget() const { return m_MoveTarget; }
     qbool GetLogStates() const { return m_bLogStates; }
     qbool GetLogAnimation() const { return m_bLogAnimation; }
+    void SetLogAnimation(qbool b) { m_bLogAnimation = b ? TRUE : FALSE; }
+    // One line of the NPC's log ("%f: %s \n" with the log clock); the last line is kept.
+    void LogLine(const char* pFormat, const char* pArg);
+    const qstring& GetLastLogLine() const { return m_LastLogLine; }
 
     // Type 28 objects alive (constructed and not yet destroyed).
     static s32 GetLiveCount();
@@ -257,6 +261,7 @@ private:
     qbool SetOwnProperty(const char* pName, const prop_query& Q, qbool* pHandled);
 
     Q_FILE* m_pLogFile;
+    qstring m_LastLogLine;
     qbool m_bLogStates;
     qbool m_bLogAnimation;
     s32 m_BlockCount;
