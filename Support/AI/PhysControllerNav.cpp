@@ -379,7 +379,7 @@ void PhysController::DoNSGroundHug()
     NPCObject* pOwner = GetOwner();
     if (IsGroundAnim())
     {
-        const f32 Height = bFound ? Pos.y - Ground.y : 1.0e9f;
+        const f32 Height = Pos.y - Ground.y;
         if (Height >= m_pGroundTweaks->MaxGroundDist && !(pOwner && pOwner->IsOnFlaggedSurface()))
         {
             SetDesiredPhysState(PHYS_FALL);
@@ -427,7 +427,7 @@ void PhysController::DoNSClimb()
     m_vGroundPoint = Ground;
     if (IsGroundAnim())
     {
-        const f32 Height = bFound ? Pos.y - Ground.y : 1.0e9f;
+        const f32 Height = Pos.y - Ground.y;
         if (Height >= m_pGroundTweaks->MaxGroundDist)
         {
             SetDesiredPhysState(PHYS_FALL);
@@ -543,6 +543,9 @@ void PhysController::UpdatePosition()
         return;
     const vector3 Start = pOwner->GetPosition();
     vector3 p = Start;
+    // Rooted creatures never change place, whatever the animation's root does.
+    if (RootedCreature())
+        m_vVelocity = vector3(0, 0, 0);
     const s32 t = m_pCurrentAnim->m_AnimType;
     if (m_vVelocity.LengthSquared() > 0.01f)
     {

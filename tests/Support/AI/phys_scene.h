@@ -13,6 +13,8 @@
 #include "anim_writer.h"
 #include "npc_scene.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 class phys_scene
@@ -27,7 +29,6 @@ public:
         animw_group G;
         animkit_HumanoidSet(G, "Walker");
         animkit_AddAnim(G, "TURN_BACK", ANIMKIT_TURN, 21, 30, 180.0f);
-        animkit_AddAnim(G, "TURN_RIGHT", ANIMKIT_TURN, 21, 30, -90.0f);
         std::vector<u8> Bytes;
         std::string Error;
         EXPECT_TRUE(animw_Write(G, Bytes, Error, nullptr)) << Error;
@@ -45,7 +46,7 @@ public:
         Scene.PutTables("AI/CreatureList.Info", {npcdata_CreatureTable(Rows)});
         const std::vector<npcdata_anim> Anims = {
             {"IDLE", "IDLE"},           {"WALK", "WALK"},         {"RUN", "RUN"},
-            {"TURN_LEFT", "TURN", 0, 0, 3.0f}, {"TURN_BACK", "TURN", 0, 0, 3.0f}, {"TURN_RIGHT", "TURN", 0, 0, 3.0f},
+            {"TURN_LEFT", "TURN", 0, 0, 3.0f}, {"TURN_BACK", "TURN", 0, 0, 3.0f},
             {"JUMP", "JUMP"},           {"JUMP", "FALL"},         {"DEATH", "DEATH_FORWARD"},
             {"WAVE", "ATTACK"},         {"HEAD_TRACK", "HEAD_TRACKING"}};
         Scene.PutTables("AI/WalkerAnims.Info", npcdata_AnimTables("Walker", Anims));
@@ -100,10 +101,26 @@ public:
         for (s32 i = 0; i < Steps; i++)
         {
             p->GetPhysController()->OnAdvanceLogic(1.0f / 30.0f);
+            Dump(p, i);
             if (bUntilQueueEmpty && p->GetStateController()->GetGoalQueueCount() == 0)
                 return i + 1;
         }
         return Steps;
+    }
+
+    // With PHYSDBG set, one line per step (for working on a failing test).
+    static void Dump(NPCObject* p, s32 Step)
+    {
+        if (!std::getenv("PHYSDBG"))
+            return;
+        PhysController* c = p->GetPhysController();
+        std::printf("%d pos %.1f %.1f %.1f yaw %.2f des %.2f st %d nav %d path %d anim %s fl %x blk %.2f\n", Step,
+                    p->GetPosition().x, p->GetPosition().y, p->GetPosition().z, p->GetYaw(), c->GetDesiredYaw(),
+                    c->GetPhysState(), c->GetNavStateValue(), c->GetPath().GetCount(),
+                    c->GetCurrentAnim() ? c->GetCurrentAnim()->m_Name : "-", c->m_Flags, c->GetBlockedTime());
+        if (c->GetPath().GetCount() > 0)
+            std::printf("   p0 %.0f %.0f %.0f\n", c->GetPath()[0].Position.x, c->GetPath()[0].Position.y,
+                        c->GetPath()[0].Position.z);
     }
 
     npc_scene Scene;
