@@ -49,7 +49,9 @@ public:
             {"TURN_LEFT", "TURN", 0, 0, 3.0f}, {"TURN_BACK", "TURN", 0, 0, 3.0f},
             {"JUMP", "JUMP"},           {"JUMP", "FALL"},         {"DEATH", "DEATH_FORWARD"},
             {"WAVE", "ATTACK"},         {"HEAD_TRACK", "HEAD_TRACKING"}};
-        Scene.PutTables("AI/WalkerAnims.Info", npcdata_AnimTables("Walker", Anims));
+        // One transition: from the attack (WAVE) to DEATH through JUMP, waiting for the attack to end.
+        Scene.PutTables("AI/WalkerAnims.Info",
+                        npcdata_AnimTables("Walker", Anims, {{"WAVE", "JUMP", "", "DEATH", "1"}}));
         std::vector<npcdata_anim> Fly = Anims;
         Fly.push_back({"WALK", "FLY"});
         Scene.PutTables("AI/FlyerAnims.Info", npcdata_AnimTables("Walker", Fly));
