@@ -23,6 +23,9 @@ public:
     qbool SetProperty(const char* pName, const prop_query& Value);
     qbool GetProperty(prop_query* pOut, const char* pName);
     void Reset();
+    void OnAdvanceLogic(f32 Dt);
+    f32 GetHearingRange() const { return m_HearingRange; }
+    void SetHearingRange(f32 v) { m_HearingRange = v; }
     void ClearBestGuess();
     void SetBestGuessPosition(const vector3& Position, s32 bResetTime);
     qbool IsWithinHearing(const vector3& Position);
@@ -42,4 +45,5 @@ private:
     vector3 m_BestGuessPosition;
     f32 m_TimeSinceSensed;
     qbool m_bBlind = FALSE;
+    f32 m_HearingRange = 3000.0f;
 };

@@ -13,6 +13,7 @@ void SenseController::ReadSettings(bin_in&) {}
 void SenseController::EnumerateProperties(prop_enum&) {}
 qbool SenseController::SetProperty(const char*, const prop_query&) { return FALSE; }
 qbool SenseController::GetProperty(prop_query*, const char*) { return FALSE; }
+void SenseController::OnAdvanceLogic(f32) {}
 void SenseController::Reset() { m_TimeSinceSensed = 10.0f; }
 void SenseController::ClearBestGuess() {}
 

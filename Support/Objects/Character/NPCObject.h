@@ -11,6 +11,9 @@
 
 class StateController;
 class PhysController;
+
+// Where the main view's eye is (false without a view): the sleep decision asks it.
+typedef qbool (*npc_eye_fn)(vector3* pOut);
 class SenseController;
 class bin_in;
 class text_in;
@@ -210,6 +213,7 @@ public:
     f32 GetAnimSpeed() const { return m_AnimSpeed; }
     f32 GetFreezeTimer() const { return m_FreezeTimer; }
     void SetFreezeTimer(f32 v) { m_FreezeTimer = v; }
+    void SetFreezeRamp(f32 v) { m_FreezeRamp = v; }
     qbool HasTriggeredConversation() const;
     guid GetTriggeredCinema(qbool bUnconditional);
     qbool HasTriggeredCinema();
@@ -249,6 +253,13 @@ public:
     // One line of the NPC's log ("%f: %s \n" with the log clock); the last line is kept.
     void LogLine(const char* pFormat, const char* pArg);
     const qstring& GetLastLogLine() const { return m_LastLogLine; }
+
+    //---------------------------------------------------------------- the step
+    void AdvanceSleep();
+    void FallAsleep();
+    void AdvanceFullUpdate(f32 DeltaTime);
+    // Replaces the main view's eye for the sleep decision (tests); null restores it.
+    static void SetEyeSource(npc_eye_fn Fn);
 
     // Type 28 objects alive (constructed and not yet destroyed).
     static s32 GetLiveCount();
