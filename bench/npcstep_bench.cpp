@@ -154,7 +154,7 @@ void BM_NpcMoveOnly(benchmark::State& State)
             for (NPCObject* p : W.Npcs)
             {
                 vector3 Pos = p->GetPosition();
-                p->HandleMove(Pos, vector3(3.0f, 0.0f, 0.0f), 0.0f, 0.7071f, 0, TRUE, TRUE);
+                p->CharacterObject::HandleMove(Pos, vector3(3.0f, 0.0f, 0.0f), 0.0f, 0.7071f, 0, TRUE, TRUE);
                 p->Move(Pos, FALSE);
             }
     }

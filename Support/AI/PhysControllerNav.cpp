@@ -550,7 +550,7 @@ void PhysController::UpdatePosition()
     if (m_vVelocity.LengthSquared() > 0.01f)
     {
         pOwner->m_LastHitGuid = 0;
-        pOwner->HandleMove(p, m_vVelocity, 0.0f, pOwner->m_MinGroundNormalY, GetGoalMoveFlag() ? 0 : 2, TRUE, TRUE);
+        pOwner->HandleMove(p, m_vVelocity, 0.0f, pOwner->m_MinGroundNormalY, GetGoalMoveFlag() ? 0 : 2, TRUE);
         if (pOwner->m_LastHitGuid)
             m_fBlockedTime += m_fDeltaTime;
         else

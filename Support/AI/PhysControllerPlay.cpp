@@ -223,7 +223,7 @@ void PhysController::SetAnim(NPCAnimInfo* a, qbool bRestart, f32 Blend)
             if (bCarry)
             {
                 vector3 p = pOwner->GetPosition();
-                pOwner->HandleMove(p, Off, 0.0f, pOwner->m_MinGroundNormalY, 0, TRUE, TRUE);
+                pOwner->HandleMove(p, Off, 0.0f, pOwner->m_MinGroundNormalY, 0, TRUE);
                 pOwner->Move(p, FALSE);
             }
         }

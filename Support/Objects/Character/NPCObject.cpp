@@ -245,6 +245,8 @@ void NPCObject::AdvanceFullUpdate(f32 DeltaTime)
         m_pSenseController->OnAdvanceLogic(m_LastDt);
     if ((m_ControlFlags & NPC_CF_DO_PHYS_CONTROL) && Move > NPC_MIN_MOVE_STEP && m_pPhysController)
         m_pPhysController->OnAdvanceLogic(Move);
+    if (m_ControlFlags & NPC_CF_MOVE_PENDING)
+        AdvanceMove();
 }
 
 void NPCObject::PostLoad()

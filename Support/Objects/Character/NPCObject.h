@@ -146,6 +146,8 @@ public:
     void SetGeometryName(const char* pName) override;
     const char* GetGeometryName() override;
     void OnRotate(const radian3* pRotation) override;
+    void Move(const vector3& Position, qbool bSetInitial) override;
+    void SetRotation(const radian3& Rotation) override;
 
     //---------------------------------------------------------------- character slots
     void OnCinemaControlBegin(s32 Mode, s32 Arg) override;
@@ -163,6 +165,20 @@ public:
     qbool SetCreatureType(s32 Type) override;
     void SetTeam(s32 Team) override;
     char_anim_player* GetAnimPlayer() override;
+    void SetOverrideAnimGroup(const override_anim_request& Request) override;
+    qbool FindGround(const vector3& Pos, qbool bPreferWalkable, vector3* pOut, plane* pPlane) override;
+    vector3 MoveBy(const vector3& Displacement) override;
+    void SetupCylinderQuery(guid Ignore, const vector3& Start, const vector3& End, f32 Height, f32 Radius,
+                            u32 Mask) override;
+
+    //---------------------------------------------------------------- placement and moves
+    // The move of this kind of creature (pods stay, chickens hug the ground, some pass through).
+    void HandleMove(vector3& Pos, const vector3& D, f32 Damping, f32 SlopeLimit, s32 Kind, qbool bPersonalSpace);
+    void FastChickenMove(vector3& Pos, const vector3& D);
+    qbool SpiderFindGround(const vector3& Pos, qbool bPreferWalkable, vector3* pOut, plane* pPlane);
+    void ResetGroundWarmup();
+    // Lands a requested teleport (the full update runs it while a move is pending).
+    void AdvanceMove();
 
     //---------------------------------------------------------------- set-up
     void LoadCreatureDefinition();
@@ -170,6 +186,11 @@ public:
     // Returns ability 7 (flies).
     qbool SetupAbilitiesAndReport();
     qbool HasAnimType(s32 AnimType);
+    void SetAbilityForTests(s32 Index, qbool b)
+    {
+        if (Index >= 0 && Index < NPC_ABILITY_COUNT)
+            m_Abilities[Index] = b ? TRUE : FALSE;
+    }
     qbool HasAbility(s32 Index) const { return (Index >= 0 && Index < NPC_ABILITY_COUNT) ? m_Abilities[Index] : FALSE; }
     void SetProp(s32 Kind, const char* pName);
     npc_held_props* GetHeldProps() { return m_pHeldProps; }
