@@ -28,18 +28,6 @@ qbool phys_IsPlainName(const char* pName)
 }
 } // namespace
 
-PhysController::PhysController(guid Owner)
-    : m_Owner(Owner), m_pOwner(nullptr), m_Flags(0), m_AnimMode(0), m_MoveType(0), m_pCurrentAnim(nullptr)
-{
-}
-
-PhysController::~PhysController()
-{
-    if (m_hAnimGroup.IsLocked())
-        g_RscMgr.UnlockRHandle(&m_hAnimGroup);
-    g_RscMgr.ReleaseRHandle(&m_hAnimGroup);
-}
-
 NPCObject* PhysController::GetOwner()
 {
     if (!m_pOwner)
@@ -109,8 +97,8 @@ void PhysController::SetupAnimations(qstring ListName)
         Group.Format("Characters/%sAnims.charanim", FileName.Get());
         SetAnimGroup(Group.Get());
     }
-    if (pSet->FindAnimByType(NPCANIM_HEAD_TRACKING, NPCANIM_MODE_ANY))
-        m_Flags |= PHYS_FLAG_HEAD_TRACKING;
+    if (HasHeadTrackingAnim())
+        SetupHeadTracking();
     if (NPCAnimInfo* pIdle = pSet->FindAnimByType(NPCANIM_IDLE, NPCANIM_MODE_ANY))
         m_IdleAnimName = pIdle->m_Name;
 }

@@ -11,9 +11,14 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "q_file.h"
+#include "q_math.h"
+#include "q_context.h"
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/D3DEngine/view.h"
 #include "q_plus.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -113,13 +118,135 @@ void NPCObject::OnReset()
     m_BlockCount = 0;
 }
 
+namespace
+{
+// Where the main view's eye is; the engine's view 0 unless a test stands in.
+qbool npc_DefaultEye(vector3* pOut)
+{
+    const view* pView = eng_GetView(0);
+    if (!pView)
+        return FALSE;
+    *pOut = pView->GetPosition();
+    return TRUE;
+}
+npc_eye_fn s_NpcEye = npc_DefaultEye;
+
+constexpr f32 NPC_FALL_FLOOR = -90000.0f;
+constexpr f32 NPC_SLEEP_DELAY = 4.0f;
+constexpr f32 NPC_EEL_WAKE_DISTANCE_SQ = 9000000.0f;
+constexpr f32 NPC_MIN_MOVE_STEP = 0.0001f;
+constexpr f32 NPC_FREEZE_RAMP_DIVISOR = 2.0f;
+} // namespace
+
+void NPCObject::SetEyeSource(npc_eye_fn Fn) { s_NpcEye = Fn ? Fn : npc_DefaultEye; }
+
 void NPCObject::OnAdvanceLogic(f32 DeltaTime)
 {
-    // The per-step controller run lives with the NPC's update; here only the
-    // clocks of the object advance.
+    qcontext Scope("NPCObject::OnAdvanceLogic");
+    if (GetPolyCacheCountdown() > 0)
+        return;
+    if ((m_ControlFlags & NPC_CF_REMOVED) || !(m_ControlFlags & (NPC_CF_DO_STATE_CONTROL | NPC_CF_DO_PHYS_CONTROL)))
+    {
+        if (m_pPhysController)
+            m_pPhysController->GetAnimPlayer()->FreeBoneCache();
+        return;
+    }
     m_LastDt = DeltaTime;
-    m_LogClock += DeltaTime;
     m_TimeSincePain += DeltaTime;
+    m_LogClock += DeltaTime;
+    if (m_pOverridePlayer)
+    {
+        CharacterObject::OnAdvanceLogic(DeltaTime);
+        return;
+    }
+    if (GetPosition().y <= NPC_FALL_FLOOR)
+    {
+        object* pPlayer = GetPlayer();
+        if (pPlayer && pPlayer->IsCharacter() && IsEnemy(static_cast<CharacterObject*>(pPlayer)))
+        {
+            // Out of play at once, without a death effect.
+            m_HitPoints = 0.0f;
+            SetControl(NPC_CF_REMOVED, TRUE);
+            SetControl(NPC_CF_DEATH_FX_PENDING, FALSE);
+            return;
+        }
+        const vector3 P = GetPosition();
+        Move(vector3(P.x, NPC_FALL_FLOOR, P.z), FALSE);
+    }
+    if (!(m_HitPoints > 0.0f))
+    {
+        if (m_pPhysController)
+            m_pPhysController->OnAdvanceLogic(m_LastDt);
+        return;
+    }
+    if (m_ControlFlags & NPC_CF_SLEEPS)
+        AdvanceSleep();
+    else
+        SetControl(NPC_CF_ASLEEP, FALSE);
+    if (!(m_ControlFlags & NPC_CF_ASLEEP))
+    {
+        AdvanceFullUpdate(DeltaTime);
+        CharacterObject::OnAdvanceLogic(DeltaTime);
+    }
+}
+
+void NPCObject::AdvanceSleep()
+{
+    qcontext Scope("NPCObject::AdvanceSleep");
+    vector3 Eye;
+    const qbool bEye = s_NpcEye(&Eye);
+    const f32 d2 = bEye ? (Eye - GetPosition()).LengthSquared() : 0.0f;
+    const f32 R = m_pSenseController ? m_pSenseController->GetHearingRange() : 0.0f;
+    const qbool bWaiting = (m_pPhysController && m_pPhysController->GetPhysState() == PHYS_WAIT) ? TRUE : FALSE;
+    if (bEye && d2 > R * R && (m_ControlFlags & NPC_CF_NOT_IN_CINEMA) && !bWaiting &&
+        (m_CreatureType != 19 || d2 > NPC_EEL_WAKE_DISTANCE_SQ))
+        m_SleepTimer += m_LastDt;
+    else
+    {
+        m_SleepTimer = 0.0f;
+        SetControl(NPC_CF_ASLEEP, FALSE);
+    }
+    if (!(m_ControlFlags & NPC_CF_ASLEEP) && m_SleepTimer > NPC_SLEEP_DELAY)
+        FallAsleep();
+}
+
+void NPCObject::FallAsleep()
+{
+    SetControl(NPC_CF_ASLEEP, TRUE);
+    if (IsBoss())
+        SetStatus(NPC_SF_HEALTH_METER_SHOWN, FALSE);
+}
+
+void NPCObject::AdvanceFullUpdate(f32 DeltaTime)
+{
+    qcontext Scope("NPCObject::AdvanceFullUpdate");
+    static const f32 s_AnySlope = q_cos(Q_PI * 0.5f);
+    static const f32 s_Leaper = q_cos(1.134464f);
+    static const f32 s_Walker = q_cos(Q_PI * 0.25f);
+    f32 Slope = s_Walker;
+    if (m_CreatureCategory == 11 || (m_GroundGuid && (m_GroundFlags & CHARACTER_SURFACE_FLAGGED)))
+        Slope = s_AnySlope;
+    else if (m_CreatureCategory == 6)
+        Slope = s_Leaper;
+    m_MinGroundNormalY = Slope;
+
+    f32 Move = m_LastDt;
+    if (m_FreezeTimer > 0.0f)
+    {
+        m_FreezeTimer -= DeltaTime;
+        m_FreezeRamp -= DeltaTime;
+        Move = DeltaTime * m_FreezeRamp / NPC_FREEZE_RAMP_DIVISOR;
+        if (Move < 0.0f)
+            Move = 0.0f;
+        if (m_FreezeTimer < 0.0f)
+            InvalidateLighting(TRUE);
+    }
+    if (m_pSenseController)
+        m_pSenseController->OnAdvanceLogic(m_LastDt);
+    if ((m_ControlFlags & NPC_CF_DO_PHYS_CONTROL) && Move > NPC_MIN_MOVE_STEP && m_pPhysController)
+        m_pPhysController->OnAdvanceLogic(Move);
+    if (m_ControlFlags & NPC_CF_MOVE_PENDING)
+        AdvanceMove();
 }
 
 void NPCObject::PostLoad()
@@ -496,4 +623,17 @@ f32 NPCObject::GetYaw()
 {
     char_anim_player* p = GetAnimPlayer();
     return p ? p->m_Yaw : m_Orientation.Yaw;
+}
+
+void NPCObject::LogLine(const char* pFormat, const char* pArg)
+{
+    // The formats are this program's own; the argument (a name from data) is only ever a %s value.
+    char Text[256];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(Text, sizeof(Text), pFormat ? pFormat : "%s", pArg ? pArg : "");
+#pragma GCC diagnostic pop
+    m_LastLogLine.Format("%f: %s \n", static_cast<f64>(m_LogClock), Text);
+    if (m_pLogFile)
+        q_fprintf(m_pLogFile, "%s", m_LastLogLine.Get());
 }

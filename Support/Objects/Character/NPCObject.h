@@ -11,6 +11,9 @@
 
 class StateController;
 class PhysController;
+
+// Where the main view's eye is (false without a view): the sleep decision asks it.
+typedef qbool (*npc_eye_fn)(vector3* pOut);
 class SenseController;
 class bin_in;
 class text_in;
@@ -143,6 +146,8 @@ public:
     void SetGeometryName(const char* pName) override;
     const char* GetGeometryName() override;
     void OnRotate(const radian3* pRotation) override;
+    void Move(const vector3& Position, qbool bSetInitial) override;
+    void SetRotation(const radian3& Rotation) override;
 
     //---------------------------------------------------------------- character slots
     void OnCinemaControlBegin(s32 Mode, s32 Arg) override;
@@ -160,6 +165,20 @@ public:
     qbool SetCreatureType(s32 Type) override;
     void SetTeam(s32 Team) override;
     char_anim_player* GetAnimPlayer() override;
+    void SetOverrideAnimGroup(const override_anim_request& Request) override;
+    qbool FindGround(const vector3& Pos, qbool bPreferWalkable, vector3* pOut, plane* pPlane) override;
+    vector3 MoveBy(const vector3& Displacement) override;
+    void SetupCylinderQuery(guid Ignore, const vector3& Start, const vector3& End, f32 Height, f32 Radius,
+                            u32 Mask) override;
+
+    //---------------------------------------------------------------- placement and moves
+    // The move of this kind of creature (pods stay, chickens hug the ground, some pass through).
+    void HandleMove(vector3& Pos, const vector3& D, f32 Damping, f32 SlopeLimit, s32 Kind, qbool bPersonalSpace);
+    void FastChickenMove(vector3& Pos, const vector3& D);
+    qbool SpiderFindGround(const vector3& Pos, qbool bPreferWalkable, vector3* pOut, plane* pPlane);
+    void ResetGroundWarmup();
+    // Lands a requested teleport (the full update runs it while a move is pending).
+    void AdvanceMove();
 
     //---------------------------------------------------------------- set-up
     void LoadCreatureDefinition();
@@ -167,6 +186,11 @@ public:
     // Returns ability 7 (flies).
     qbool SetupAbilitiesAndReport();
     qbool HasAnimType(s32 AnimType);
+    void SetAbilityForTests(s32 Index, qbool b)
+    {
+        if (Index >= 0 && Index < NPC_ABILITY_COUNT)
+            m_Abilities[Index] = b ? TRUE : FALSE;
+    }
     qbool HasAbility(s32 Index) const { return (Index >= 0 && Index < NPC_ABILITY_COUNT) ? m_Abilities[Index] : FALSE; }
     void SetProp(s32 Kind, const char* pName);
     npc_held_props* GetHeldProps() { return m_pHeldProps; }
@@ -210,6 +234,7 @@ public:
     f32 GetAnimSpeed() const { return m_AnimSpeed; }
     f32 GetFreezeTimer() const { return m_FreezeTimer; }
     void SetFreezeTimer(f32 v) { m_FreezeTimer = v; }
+    void SetFreezeRamp(f32 v) { m_FreezeRamp = v; }
     qbool HasTriggeredConversation() const;
     guid GetTriggeredCinema(qbool bUnconditional);
     qbool HasTriggeredCinema();
@@ -245,6 +270,17 @@ public:
     const vector3& GetMoveTarget() const { return m_MoveTarget; }
     qbool GetLogStates() const { return m_bLogStates; }
     qbool GetLogAnimation() const { return m_bLogAnimation; }
+    void SetLogAnimation(qbool b) { m_bLogAnimation = b ? TRUE : FALSE; }
+    // One line of the NPC's log ("%f: %s \n" with the log clock); the last line is kept.
+    void LogLine(const char* pFormat, const char* pArg);
+    const qstring& GetLastLogLine() const { return m_LastLogLine; }
+
+    //---------------------------------------------------------------- the step
+    void AdvanceSleep();
+    void FallAsleep();
+    void AdvanceFullUpdate(f32 DeltaTime);
+    // Replaces the main view's eye for the sleep decision (tests); null restores it.
+    static void SetEyeSource(npc_eye_fn Fn);
 
     // Type 28 objects alive (constructed and not yet destroyed).
     static s32 GetLiveCount();
@@ -257,6 +293,7 @@ private:
     qbool SetOwnProperty(const char* pName, const prop_query& Q, qbool* pHandled);
 
     Q_FILE* m_pLogFile;
+    qstring m_LastLogLine;
     qbool m_bLogStates;
     qbool m_bLogAnimation;
     s32 m_BlockCount;

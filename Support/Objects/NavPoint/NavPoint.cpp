@@ -44,7 +44,9 @@ void nav_point::SetPositionAndRadius(const vector3& Position, f32 Radius)
     SetCollides(FALSE);
     m_Radius = Radius;
     const vector3 R(Radius, Radius, Radius);
-    m_WorldBBox = bbox(Position - R, Position + R);
+    // Move derives the world box from the local one and refiles the point in
+    // the spatial database by the old box; setting the world box here first
+    // would leave the point filed where it was.
     m_LocalBBox = bbox(-R, R);
     Move(Position, FALSE);
 }

@@ -55,6 +55,8 @@ public:
     // Rebuilds the links: both ways with every active nav point whose sphere touches this one.
     void CalculateLinks();
     const qarray<nav_link>& GetLinks(qarray<nav_link>& Out) const;
+    // The links themselves (no copy), for the path search.
+    const qarray<nav_link>& GetLinkList() const { return m_Links; }
     u8 GetNavFlags() const { return m_NavFlags; }
     f32 GetRadius() const { return m_Radius; }
     guid GetJumpTarget() const { return m_JumpToTarget; }
