@@ -66,7 +66,6 @@ const char* wemble::GetStateName(s32 State)
 // through DEATH_FALL's exit.
 const wemble::state_handlers& wemble::GetStateHandlers(s32 State)
 {
-    constexpr state_fn N = &wemble::State_None;
     constexpr state_fn O = nullptr;
     static const state_handlers s_Table[STATE_COUNT] = {
         {O, O, O},                                                                          // NULL
@@ -124,19 +123,6 @@ const wemble::state_handlers& wemble::Handlers(s32 State) const
 {
     static const state_handlers s_Neutral = {nullptr, nullptr, nullptr};
     return m_bNeutralStates ? s_Neutral : GetStateHandlers(State);
-}
-
-// States whose behaviours belong to features not in this build (combat,
-// edges, ladders, ropes, push boxes, hoisting, use) hand the player back to
-// the ground or the air after a moment, so a request never strands it.
-void wemble::Unbuilt_Advance()
-{
-    if (m_fStateTime < 0.25f)
-        return;
-    vector3 G;
-    plane Plane;
-    const qbool bGround = FindGroundBelow(&G, &Plane) && GetPosition().y - G.y < 30.0f;
-    WEMBLE_CHANGE_STATE(this, bGround ? STATE_IDLE : STATE_FALL);
 }
 
 void wemble::State_ChangeTo(s32 State, const char* pFile, s32 Line)

@@ -741,9 +741,6 @@ public:
 
 private:
     void SetInvisibleLook(qbool bOn);
-    // Neutral handler of states whose behaviours belong to other features.
-    void State_None() {}
-    void Unbuilt_Advance();
 
     // Ground states.
     void Idle_Enter();
