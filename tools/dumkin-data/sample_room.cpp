@@ -12,6 +12,7 @@
 #include "collmesh_writer.h"
 #include "geom_writer.h"
 #include "level_world1.h"
+#include "level_world2.h"
 #include "q_bitmap.h"
 #include "sample_part.h"
 
@@ -302,6 +303,10 @@ bool room_Build(sample_context& C)
         return false;
     for (const char* p : {"room_crate.rgeom", "room_sky.rgeom"})
         Layer.Resources.push_back(p);
+    // A scorch mark on the floor in front of the start: the marker's name picks
+    // the picture ("Decals\\Scorch.qbmp", from the world effects' part), its box the patch.
+    Layer.Objects.push_back(level_Marker(GuidBase + n++, "Decal_Scorch", "", {-120, 20, -150}, {0, 0, 0}, {1, 1, 1},
+                                         {-190, 0, -220, -50, 40, -80}));
     return true;
 }
 

@@ -52,6 +52,7 @@ else
     check "four text cards for the missing movies" test "$(grep -c '^dumkin: logo movie .* text card shown$' "$work/out.txt")" -eq 4
 fi
 check "level loaded twice (start and reload)" test "$(grep -c '^dumkin: level "Hamlet" loaded' "$work/out.txt")" -eq 2
+check "the scorch decal of the sample room placed" grep -q "^dumkin: level decals placed: 1$" "$work/out.txt"
 check "save, thumbnail, reload and restore" grep -q "save test: save yes, thumbnail yes, reloaded yes, restored yes" "$work/out.txt"
 mean=$(sed -n 's/^dumkin:   level frames: [0-9]*, mean \([0-9.]*\) ms.*/\1/p' "$work/out.txt")
 # Paced at 30 Hz: never faster than the pace. A sanitizer build on a loaded
