@@ -12,6 +12,7 @@
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Framework/LevelCreate.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
+#include "Apps/Tolvane/LevelDecals.h"
 #include "Apps/Tolvane/SystemMenu.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
@@ -375,6 +376,7 @@ void Render()
         }
         {
             qcontext S("Render - g_RenderMgr.Render");
+            leveldecals_Show();
             g_RenderMgr.Render();
         }
     }
@@ -587,6 +589,9 @@ s32 LoadLevel()
     SysMenu_Build();
     g_Hud.LoadLevelMeters();
     g_ClutterMgr.Load();
+    const s32 nDecals = leveldecals_Place();
+    if (autorun_IsActive())
+        printf("dumkin: level decals placed: %d\n", nDecals);
 
     input_UpdateState();
     Screen.Render();
@@ -680,6 +685,7 @@ void UnloadLevel()
         g_Hud.SetLevel(nullptr);
     }
     g_UIFXMgr.Kill();
+    leveldecals_Free();
     LevelLoader_UnloadManualResources();
     g_Hud.KillHudRIPool();
     g_Hud.UnloadLevelMeters();

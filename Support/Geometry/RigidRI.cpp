@@ -147,7 +147,8 @@ void RigidRI::Render(void* pOwner)
         RenderDebug(pOwner);
         return;
     }
-    if ((m_FlagWord & RIGID_RI_TRANSLUCENT) || (m_FlagByte & 0x04) || (m_pOwner && m_pOwner->GetAlpha() != 255))
+    if ((m_FlagWord & RIGID_RI_TRANSLUCENT) || (m_FlagByte & (RIGID_RI_BYTE_TRANSLUCENT | RIGID_RI_BYTE_SKY)) ||
+        (m_pOwner && m_pOwner->GetAlpha() != 255))
         m_Flags |= RI_FLAG_SORTED;
     else
         m_Flags &= static_cast<u8>(~RI_FLAG_SORTED);

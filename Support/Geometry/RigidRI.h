@@ -27,6 +27,17 @@ enum : u16
     RIGID_RI_TRANSLUCENT = 0x20,
 };
 
+// Flag-byte bits: the owner's kind and translucency.
+enum : u8
+{
+    RIGID_RI_BYTE_PLANT = 0x01,
+    // The sky's tasks go to the depth-sorted list, which the render manager's
+    // sky step draws at once, before the rest of the world is even queued; left
+    // among the opaque tasks, a sky drawn without depth test would cover the world.
+    RIGID_RI_BYTE_SKY = 0x02,
+    RIGID_RI_BYTE_TRANSLUCENT = 0x04,
+};
+
 class RigidRI : public render_instance
 {
 public:

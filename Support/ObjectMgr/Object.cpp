@@ -48,7 +48,7 @@ object::object()
       m_LightChannels(1), m_FlagsC(0), m_Alpha(255), m_Shade(128), m_Position(0, 0, 0), m_InitialPosition(0, 0, 0),
       m_LocalBBox(vector3(-1, -1, -1), vector3(1, 1, 1)), m_WorldBBox(vector3(-1, -1, -1), vector3(1, 1, 1)),
       m_OcclusionCache(0), m_VisStamp(0), m_SpatialLink(SPATIAL_NONE), m_pNextVisible(nullptr),
-      m_Orientation(0, 0, 0), m_pPrimitiveSource(nullptr), m_PrimitiveMobility(-1),
+      m_Orientation(0, 0, 0), m_pPrimitiveSource(nullptr), m_PrimitiveMobility(-1), m_PrimitiveTint(0),
       m_pName(const_cast<char*>(g_ObjectNoName))
 {
     SetCameraCollision(TRUE);
@@ -623,7 +623,9 @@ void object::UpdateRenderPrimitives(const rigid_geom* pGeometry, const matrix4* 
         return;
     const s32 Parts = obj_GetGeometryPartCount(pGeometry);
     const s8 Mobility = pL2W ? 0 : 1;
-    if (pGeometry == m_pPrimitiveSource && Parts == m_RenderPrimitives.GetCount() && Mobility == m_PrimitiveMobility)
+    // The light colour is baked into the vertices: a re-lit object rebuilds them.
+    if (pGeometry == m_pPrimitiveSource && Parts == m_RenderPrimitives.GetCount() && Mobility == m_PrimitiveMobility &&
+        Ambient.Get() == m_PrimitiveTint)
         return;
     ClearRenderPrimitives();
     const qcolor* pColours = HasVertexColors() ? GetVertexColors() : nullptr;
@@ -631,6 +633,7 @@ void object::UpdateRenderPrimitives(const rigid_geom* pGeometry, const matrix4* 
         m_RenderPrimitives.Append(obj_BuildRenderPrimitive(pGeometry, p, pL2W, Ambient, pColours));
     m_pPrimitiveSource = pGeometry;
     m_PrimitiveMobility = Mobility;
+    m_PrimitiveTint = Ambient.Get();
 }
 
 StaticVB* object::GetRenderPrimitive(s32 Part) const

@@ -252,6 +252,7 @@ protected:
     qarray<StaticVB*> m_RenderPrimitives;
     const rigid_geom* m_pPrimitiveSource;
     s8 m_PrimitiveMobility; // -1 none built, 0 world-space vertices, 1 model space
+    u32 m_PrimitiveTint;    // the light colour the cached vertices carry
     char* m_pName;
 
     friend class obj_mgr;

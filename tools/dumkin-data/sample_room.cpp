@@ -12,6 +12,7 @@
 #include "collmesh_writer.h"
 #include "geom_writer.h"
 #include "level_world1.h"
+#include "level_world2.h"
 #include "q_bitmap.h"
 #include "sample_part.h"
 
@@ -83,12 +84,7 @@ tool_geom room_Geom(const std::vector<room_quad>& Quads, const std::string& Name
     Sub.Name = Name;
     Sub.MeshCount = 1;
     G.SubMeshes.push_back(Sub);
-    tool_material Mat;
-    Mat.Name = Name;
-    Mat.Textures.push_back(Texture);
-    Mat.Maps[0].CoordSet = 0;
-    Mat.Maps[0].TextureIndex = 0;
-    G.Materials.push_back(Mat);
+    G.Materials.push_back(tool_GeomMaterial(Name, Texture));
     G.CollMesh = collmesh_Write(collmesh_RawImage(Tris));
     return G;
 }
@@ -260,7 +256,7 @@ bool room_Build(sample_context& C)
     if (!C.pLevel || C.pLevel->Layers.empty())
         return sample_PartFail("room: the sample level has no layer");
     level_fixture_layer& Layer = C.pLevel->Layers[0];
-    const u64 GuidBase = 0x0000100200000000ull;
+    const u64 GuidBase = 0x0000100700000000ull; // apart from the skeleton part's 0x00001002...
     struct surface
     {
         const char* pName;
@@ -307,6 +303,10 @@ bool room_Build(sample_context& C)
         return false;
     for (const char* p : {"room_crate.rgeom", "room_sky.rgeom"})
         Layer.Resources.push_back(p);
+    // A scorch mark on the floor in front of the start: the marker's name picks
+    // the picture ("Decals\\Scorch.qbmp", from the world effects' part), its box the patch.
+    Layer.Objects.push_back(level_Marker(GuidBase + n++, "Decal_Scorch", "", {-120, 20, -150}, {0, 0, 0}, {1, 1, 1},
+                                         {-190, 0, -220, -50, 40, -80}));
     return true;
 }
 

@@ -401,23 +401,29 @@ tool_geom tool_GeomFromFaces(const std::vector<tool_geom_face>& Faces, const too
     Sub.Name = Style.SubMesh;
     Sub.MeshCount = 1;
     G.SubMeshes.push_back(Sub);
+    G.Materials.push_back(tool_GeomMaterial(Style.SubMesh, Style.Texture, Style.bTwoSided));
+    G.CollMesh = collmesh_Write(collmesh_RawImage(Tris));
+    return G;
+}
+
+tool_material tool_GeomMaterial(const std::string& Name, const std::string& Texture, bool bTwoSided)
+{
     tool_material Mat;
-    Mat.Name = Style.SubMesh;
+    Mat.Name = Name;
+    // An untouched colour package is black with opacity 0: nothing would show.
     Mat.Colour.Values[0] = Mat.Colour.Values[1] = Mat.Colour.Values[2] = 255;
     Mat.Opacity.Values[0] = 255;
-    if (Style.bTwoSided)
+    if (bTwoSided)
         Mat.Flags |= 0x01;
-    if (!Style.Texture.empty())
+    if (!Texture.empty())
     {
         Mat.Type = 1; // the textured pass row
-        Mat.Textures.push_back(Style.Texture);
+        Mat.Textures.push_back(Texture);
         Mat.Maps[0].CoordSet = 0;
         Mat.Maps[0].TextureIndex = 0;
         Mat.Maps[0].TextureSource = 1; // the material's own texture list
     }
-    G.Materials.push_back(Mat);
-    G.CollMesh = collmesh_Write(collmesh_RawImage(Tris));
-    return G;
+    return Mat;
 }
 
 tool_geom tool_GeomSlab(const float Min[3], const float Max[3], const tool_geom_style& Style)
@@ -849,19 +855,7 @@ tool_geom tool_GeomSkinned(const std::vector<tool_skin_vertex>& Verts, const std
     Sub.Name = "body";
     Sub.MeshCount = 1;
     G.SubMeshes.push_back(Sub);
-    tool_material Mat;
-    Mat.Name = "body";
-    Mat.Colour.Values[0] = Mat.Colour.Values[1] = Mat.Colour.Values[2] = 255;
-    Mat.Opacity.Values[0] = 255;
-    if (!Texture.empty())
-    {
-        Mat.Type = 1;
-        Mat.Textures.push_back(Texture);
-        Mat.Maps[0].CoordSet = 0;
-        Mat.Maps[0].TextureIndex = 0;
-        Mat.Maps[0].TextureSource = 1;
-    }
-    G.Materials.push_back(Mat);
+    G.Materials.push_back(tool_GeomMaterial("body", Texture));
     return G;
 }
 

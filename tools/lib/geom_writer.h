@@ -99,6 +99,9 @@ tool_geom tool_GeomSlab(const float Min[3], const float Max[3], const tool_geom_
 tool_geom tool_GeomRamp(const float Min[3], const float Max[3], const tool_geom_style& Style);
 // A box with one textured material, UVs 0..1 per face (tool_GeomSlab with Texture).
 tool_geom tool_GeomBox(const float Min[3], const float Max[3], const std::string& Texture);
+// A white, opaque material named Name; with a Texture its textured pass row
+// samples that bitmap through UV set 0 (the material's own texture list).
+tool_material tool_GeomMaterial(const std::string& Name, const std::string& Texture, bool bTwoSided = false);
 // Appends one vertex of the rigid layout (position, normal, one UV pair).
 void tool_GeomPushVertex(std::vector<uint8_t>& Data, const float P[3], const float N[3], float U, float V);
 

@@ -519,7 +519,10 @@ RigidRI* rigid_instance::BuildRenderInstance(const matrix4& M, qbool bExtra, qbo
     m_pRI = pRI;
     rigid_geom* pGeom = LockGeom();
     const qcolor* pColors = GetRenderVertexColors(pGeom);
-    const bool bDynamic = !(pColors && !m_pAnim);
+    // Baked lighting is the imported colour table, the colours the drawing adds
+    // to the light colour; the white stand-ins built from geometry without a
+    // colour stream bake nothing, so such an instance gathers every light.
+    const bool bDynamic = !(pColors && HasVertexColors() && !m_pAnim);
     const u8 B = GetFlagsB();
     if (B & (OBJECT_FLAG_B_FULL_RELIGHT | OBJECT_FLAG_B_LIGHTING_DIRTY))
     {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Support/Animation/SimpleAnimPlayer.h"
+#include "Support/Geometry/RigidRI.h"
 #include "Support/Objects/Surfaces/SpecialSurfaces.h"
 #include "q_matrix.h"
 
@@ -78,8 +79,8 @@ enum : u16
 // Kind bits in the render instance's flag byte.
 enum : u8
 {
-    RIGID_RI_KIND_PLANT = 0x01,
-    RIGID_RI_KIND_SKY = 0x02,
+    RIGID_RI_KIND_PLANT = RIGID_RI_BYTE_PLANT,
+    RIGID_RI_KIND_SKY = RIGID_RI_BYTE_SKY,
 };
 
 enum

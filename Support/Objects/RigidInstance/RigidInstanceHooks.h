@@ -8,6 +8,7 @@
 
 class object;
 class simple_anim_player;
+struct fx_rigid_host;
 
 // Called after an animation step when the current animation has events
 // (the events passed in the step are those between the player's previous and
@@ -19,3 +20,8 @@ void rigid_SetAnimEventHook(rigid_anim_event_fn Fn);
 typedef void (*rigid_sound_fn)(const char* pName, const vector3& Position);
 void rigid_SetSoundHook(rigid_sound_fn Fn);
 void rigid_PlaySound(const char* pName, const vector3& Position);
+
+// The placed effects' question about a host (installed with the rigid instance
+// type): the rigid instance, sky box and prop answer hidden and their animation
+// player, a play surface hidden only; false for any other type.
+bool rigid_FxHostQuery(object* pHost, fx_rigid_host& Out);

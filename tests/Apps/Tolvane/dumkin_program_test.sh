@@ -52,6 +52,7 @@ else
     check "four text cards for the missing movies" test "$(grep -c '^dumkin: logo movie .* text card shown$' "$work/out.txt")" -eq 4
 fi
 check "level loaded twice (start and reload)" test "$(grep -c '^dumkin: level "Hamlet" loaded' "$work/out.txt")" -eq 2
+check "the scorch decal of the sample room placed" grep -q "^dumkin: level decals placed: 1$" "$work/out.txt"
 check "save, thumbnail, reload and restore" grep -q "save test: save yes, thumbnail yes, reloaded yes, restored yes" "$work/out.txt"
 mean=$(sed -n 's/^dumkin:   level frames: [0-9]*, mean \([0-9.]*\) ms.*/\1/p' "$work/out.txt")
 # Paced at 30 Hz: never faster than the pace. A sanitizer build on a loaded
@@ -65,12 +66,12 @@ tga_pixel() {
     od -An -tu1 -j$((18 + 4 * ($2 * w + $1))) -N3 "$work/frame.tga" | awk '{ print $3, $2, $1 }'
 }
 check "captured frame is 640 x 480" test "$(od -An -tu2 -j12 -N4 "$work/frame.tga" | tr -s ' ')" = " 640 480"
-# The room (sample part "room"): the camera rides the level's path inside it,
-# 250 cm up and looking level, so the bluish checker floor fills the bottom of
-# the frame, the green-grey walls the horizon and above, and the orange crate
-# "CrateA" stands low on the left. pixel_class X Y: floor, wall, crate, clear
-# (the globals' fog colour 40 48 64, which clears the frame) or other by the
-# channel that leads. "clear" allows 2 either way: a faint effect edge is not the room.
+# The room (sample part "room"): the camera stands behind the player at the
+# level's start, 170 cm up and looking down into the room, so the bluish
+# checker floor fills the bottom of the frame, the green-grey walls the top,
+# and the orange crate "CrateB" stands left of the centre in the distance.
+# pixel_class X Y: floor, wall, crate, clear (the globals' fog colour 40 48 64,
+# which clears the frame) or other by the channel that leads.
 pixel_class() {
     tga_pixel "$1" "$2" | awk '{ r = $1; g = $2; b = $3;
         # the fog colour (give or take 2), or the same darkened while the level still fades in
@@ -89,23 +90,12 @@ region_count() {
           if (x >= x0 && x <= x1 && y >= y0 && y <= y1 && $3 > $2 && $2 > $1 && $3 > 1.5 * $1) n++ }
         END { print n + 0 }'
 }
-drawn=0
-# The player stands in the middle of the frame: whether the room shows is
-# asked of points away from it.
-for p in "10 10" "630 240" "600 470"; do
-    [ "$(pixel_class $p)" != clear ] && drawn=1
-done
-if [ "$drawn" -eq 0 ]; then
-    # Known gap: the room's play surfaces and crates are placed and loaded but
-    # do not show in the game's frame yet; the probes below run once they do.
-    echo "note: the room does not show in the captured frame; its probes are skipped"
-else
-    check "room floor at the bottom of the frame (got $(pixel_class 320 470))" test "$(pixel_class 320 470)" = floor
-    check "room wall at the horizon (got $(pixel_class 320 240))" test "$(pixel_class 320 240)" = wall
-    check "room wall above the horizon (got $(pixel_class 320 120))" test "$(pixel_class 320 120)" = wall
-    crate=$(region_count crate 10 300 300 475)
-    check "crate low on the left (${crate} pixels)" test "$crate" -ge 50
-fi
+check "room floor at the bottom of the frame (got $(pixel_class 320 470))" test "$(pixel_class 320 470)" = floor
+check "room floor below the centre (got $(pixel_class 320 300))" test "$(pixel_class 320 300)" = floor
+check "room wall at the top (got $(pixel_class 320 40))" test "$(pixel_class 320 40)" = wall
+check "room wall above the horizon (got $(pixel_class 160 100))" test "$(pixel_class 160 100)" = wall
+crate=$(region_count crate 100 140 260 230)
+check "crate left of the centre (${crate} pixels)" test "$crate" -ge 50
 # The HUD over the captured frame: the program names what the HUD drew; the
 # jump-attack meter (the tutorial chapter shows it once the player holds a
 # weapon) is probed in its picture's colour (our HUD art, left of its bar).

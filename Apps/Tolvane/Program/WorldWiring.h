@@ -1,0 +1,6 @@
+// The program's connections between libraries that do not know one another:
+// the world objects answer the HUD's markers and stand in for the clutter.
+#pragma once
+
+// Installs the world objects' services in their users; called once at start.
+void program_WireWorld();

@@ -1,0 +1,62 @@
+// What the placed effects ask of the world objects, installed while the rigid
+// instance type is linked in: whether a host is hidden and which animation
+// player carries its bones, and the start of an effect reported to the level's
+// globals object as object message 22.
+#include "Support/ObjectMgr/Message.h"
+#include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/FXObject/FXObject.h"
+#include "Support/Objects/Globals/Globals.h"
+#include "Support/Objects/Prop/Prop.h"
+#include "Support/Objects/RigidInstance/RigidInstance.h"
+#include "Support/Objects/Skybox/Skybox.h"
+
+// Hosts of the types built on the rigid instance answer both questions; a
+// play surface only whether it is hidden. Other types are not known here.
+bool rigid_FxHostQuery(object* pHost, fx_rigid_host& Out)
+{
+    if (!pHost)
+        return false;
+    const s32 Type = pHost->GetType();
+    if (Type == RIGID_INSTANCE_TYPE || Type == SKYBOX_TYPE || Type == PROP_TYPE)
+    {
+        rigid_instance* p = static_cast<rigid_instance*>(pHost);
+        Out.bHidden = p->IsHidden() != FALSE;
+        Out.pAnimPlayer = p->AnimDataAvailable() ? p->GetAnimPlayer() : nullptr;
+        return true;
+    }
+    if (Type == SURFACE_TYPE_ID_PLAY_SURFACE)
+    {
+        Out.bHidden = static_cast<special_surfaces*>(pHost)->IsHidden() != FALSE;
+        Out.pAnimPlayer = nullptr;
+        return true;
+    }
+    return false;
+}
+
+namespace
+{
+// The first active globals object of the level hears of every started effect.
+void rigidfx_EffectStarted(guid Effect)
+{
+    s32 Slot = -1;
+    object* p = g_ObjMgr.FindNextOfType(&Slot, GLOBALS_TYPE);
+    while (p && !p->IsActive())
+        p = g_ObjMgr.FindNextOfType(&Slot, GLOBALS_TYPE);
+    if (!p)
+        return;
+    message M;
+    M.Type = MESSAGE_EFFECT_STARTED;
+    M.Guid = Effect;
+    g_ObjMgr.SendMessage(p->GetGuid(), &M);
+}
+
+struct rigidfx_installer
+{
+    rigidfx_installer()
+    {
+        fx_object_SetRigidHostQuery(rigid_FxHostQuery);
+        fx_object_SetStartedHook(rigidfx_EffectStarted);
+    }
+} s_RigidFXInstaller;
+} // namespace
