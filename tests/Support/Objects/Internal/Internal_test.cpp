@@ -12,6 +12,9 @@
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/Path/Path.h"
 #include "level_internal.h"
+#include "level_world3.h"
+#include "level_worldfx.h"
+#include "Support/Objects/Water/Water.h"
 #include "q_random.h"
 
 namespace
@@ -544,4 +547,25 @@ TEST_F(internal_test, MineCartThrowsSparksInItsZonesAndStopsWhileRidden)
     s_IntTestRiding = FALSE;
     Step(p, 1);
     EXPECT_GT(p->GetPhase(), Phase);
+}
+
+// A water's record is followed by its command table; the builders write it, so
+// the tables after a water (here the moving geometry) still load, and the pool
+// sits where its box says.
+TEST_F(internal_test, TablesAfterWaterRecordsStillLoad)
+{
+    const f64 Lo[3] = {200, -40, -500}, Hi[3] = {500, 2, -200};
+    level_water_desc Pond;
+    Pond.Guid = 0x0000260000000201ull;
+    Pond.Name = "Pond";
+    level_internal_desc D;
+    D.Guid = 0x0000140000000202ull;
+    D.Name = "AfterTheWater";
+    const std::vector<guid> G = Load({level_WorldfxWater(0x0000260000000200ull, "Pool", Lo, Hi), level_Water(Pond),
+                                      level_Internal(D)});
+    ASSERT_EQ(3u, G.size());
+    EXPECT_EQ(INTERNAL_TYPE, Get<object>(G[2])->GetType());
+    water* Pool = Get<water>(G[0]);
+    EXPECT_NEAR(2.0f, Pool->GetSurfaceHeight(), 1e-3f);
+    EXPECT_NEAR(350.0f, Pool->GetPosition().x, 1e-3f);
 }
