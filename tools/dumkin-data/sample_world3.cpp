@@ -58,6 +58,7 @@ bool world3_SamplePart(sample_context& C)
     W.Half = {160, 50, 130};
     W.QuadSize = 40;
     W.WaveAmp = {2, 1.5, 1, 0};
+    W.bSplash = false; // the room's storm rings the rain pool only
     Layer.Objects.push_back(level_Water(W));
 
     // A round tree crown of two levels of leaves by the left wall.

@@ -11,7 +11,7 @@ level_fixture_object level_Water(const level_water_desc& D)
     O.Type = "Water";
     O.Guid = D.Guid;
     O.Fields = {level_FieldInt("bRender", 1),
-                level_FieldInt("bSplash", 1),
+                level_FieldInt("bSplash", D.bSplash ? 1 : 0),
                 level_FieldInt("bDrown", 1),
                 level_FieldFloat("QuadSize", D.QuadSize),
                 level_FieldInt("MinAlpha", 60),

@@ -19,6 +19,7 @@ struct level_water_desc
     f64 QuadSize = 50.0;
     std::array<f64, 4> WaveAmp = {3, 2, 0, 0};
     bool bInteractive = true;
+    bool bSplash = true; // rain and movers ring the surface
     std::array<s32, 4> Tint = {255, 255, 255, 255};
 };
 level_fixture_object level_Water(const level_water_desc& D);
