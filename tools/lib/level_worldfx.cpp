@@ -116,5 +116,17 @@ level_fixture_object level_WorldfxVolume(u64 Guid, const std::string& Name, cons
 
 level_fixture_object level_WorldfxWater(u64 Guid, const std::string& Name, const f64 Min[3], const f64 Max[3])
 {
-    return worldfx_BoxObject("Water", Guid, Name, Min, Max);
+    level_fixture_object O = worldfx_BoxObject("Water", Guid, Name, Min, Max);
+    // The water reads its own placement keys; the default levels rest 100 above
+    // the box's bottom, so the box is 100 high with its top (the surface) at Max.
+    const f64 Half[3] = {(Max[0] - Min[0]) / 2, 50, (Max[2] - Min[2]) / 2};
+    O.Fields.push_back(level_FieldString("Name", Name));
+    O.Fields.push_back(level_FieldFloats("Pos", {Min[0] + Half[0], Max[1] - 50, Min[2] + Half[2]}));
+    O.Fields.push_back(level_FieldFloats("HalfDimensions", {Half[0], Half[1], Half[2]}));
+    // A water's record is always followed by its command table (empty here):
+    // without it the reader would take the next table for its commands.
+    level_fixture_table Commands;
+    Commands.Name = "WaterCommandBuffer";
+    O.Tables.push_back(Commands);
+    return O;
 }
