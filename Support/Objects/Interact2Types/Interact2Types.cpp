@@ -1,0 +1,8 @@
+// The type records of the interactive objects of part 2. They sit apart from
+// the classes so that only the program (and the tests of these types)
+// register them; other tests stand their own small objects in under these
+// type ids.
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Projectiles/Projectile.h"
+
+OBJECT_DESC(s_ProjectileDesc, PROJECTILE_TYPE_ID, "Projectile", Projectile, PROJECTILE_ATTR_BITS, TRUE);
