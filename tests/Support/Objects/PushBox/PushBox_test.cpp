@@ -6,6 +6,7 @@
 #include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/PushBox/PushBox.h"
+#include "level_interact2.h"
 #include "q_debug.h"
 
 #include <cmath>
@@ -390,5 +391,41 @@ TEST_F(push_box_test, MessageFourteenDisablesAndSnapsToTheSyncVolume)
     F.SetFloat(1.0f);
     EXPECT_FALSE(b->SetProperty("Disabled", F));
     EXPECT_FALSE(b->SetProperty("Sync Volume", F));
+}
+} // namespace
+
+namespace
+{
+TEST_F(push_box_test, LevelDataSetsTheBoxAndMissingKeysKeepDefaults)
+{
+    level_push_box_desc D;
+    D.Pos = {100, 0, -50};
+    D.YawDeg = 90;
+    D.Radius = 40;
+    D.PushBoxType = 2;
+    D.bCanFlip = false;
+    D.SyncVolume = 0x1234;
+    level_fixture_object A;
+    std::string Error;
+    ASSERT_TRUE(level_PushBox(0x501, D, A, Error)) << Error;
+    // A second record without its own keys: they keep the constructor's values.
+    level_fixture_object B = A;
+    B.Guid = 0x502;
+    B.Fields.erase(B.Fields.begin(), B.Fields.begin() + 4);
+    std::vector<object*> Made = Scene.Load({A, B});
+    ASSERT_EQ(2u, Made.size());
+    push_box* a = static_cast<push_box*>(Made[0]);
+    push_box* b = static_cast<push_box*>(Made[1]);
+    EXPECT_FLOAT_EQ(40.0f, a->GetRadius());
+    EXPECT_EQ(2, a->GetPushBoxType());
+    EXPECT_EQ(0x1234u, a->GetSyncVolume());
+    EXPECT_FALSE(a->GetFlags() & PUSH_BOX_CAN_FLIP);
+    EXPECT_EQ(vector3(100, 0, -50), a->GetStartPosition());
+    // The footprint turned by the yaw: corner 0 is local (-e, -e).
+    EXPECT_NEAR(100.0f - 40.0f, a->GetCorner(0)[0], 1e-3f);
+    EXPECT_NEAR(-50.0f + 40.0f, a->GetCorner(0)[1], 1e-3f);
+    EXPECT_FLOAT_EQ(50.0f, b->GetRadius());
+    EXPECT_TRUE(b->GetFlags() & PUSH_BOX_CAN_FLIP);
+    EXPECT_EQ(0, b->GetPushBoxType());
 }
 } // namespace
