@@ -1,6 +1,6 @@
 // Sample part "interact2": a push box standing on a 60 cm ledge block in the
-// room's -x half, so it can be pushed or flipped off the edge; ropes, a web
-// across a passage and an eel colony are added beside it as they land.
+// room's -x half, so it can be pushed or flipped off the edge, and two vines
+// hanging within reach of each other.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,6 +62,21 @@ bool interact2_SamplePart(sample_context& C)
     Layer.Objects.push_back(Built);
     for (const char* p : {"i2_pushbox.rgeom", "i2_ledge.rgeom"})
         Layer.Resources.push_back(p);
+
+    // Two vines hanging 4 m from 5 m up, 150 cm apart: the player can swing from one to the other.
+    const std::string Vine = (C.LevelDir / "i2_vine.qbmp").string();
+    if (!tool_TextureWrite(Vine.c_str(), 16, 64, tool_TextureNoise(16, 64, 0xFF2E7D32u, 40, 7u)))
+        return sample_PartFail("interact2: cannot write " + Vine);
+    for (s32 i = 0; i < 2; i++)
+    {
+        level_rope_desc R;
+        R.Anchor0 = {250.0 + 150.0 * i, 500, -420};
+        R.Length = 400;
+        R.SegLength = 25;
+        R.BotTex = "i2_vine.qbmp";
+        Layer.Objects.push_back(level_Rope(GuidBase + 10 + static_cast<u64>(i), R));
+    }
+    Layer.Resources.push_back("i2_vine.qbmp");
     return true;
 }
 

@@ -19,3 +19,42 @@ bool level_PushBox(u64 Guid, const level_push_box_desc& D, level_fixture_object&
     Out.Tables = Built.Tables;
     return true;
 }
+
+level_fixture_object level_Rope(u64 Guid, const level_rope_desc& D)
+{
+    level_fixture_object O;
+    O.Type = "Rope";
+    O.Guid = Guid;
+    auto V = [](const std::string& Name, const std::array<f64, 3>& v) { return level_FieldFloats(Name, {v[0], v[1], v[2]}); };
+    O.Fields = {level_FieldInt("RopeType", D.RopeType),
+                V("AnchorPos0", D.Anchor0),
+                V("AnchorPos1", D.Anchor1),
+                level_FieldInt("LockPos0", D.bLockPos0 ? 1 : 0),
+                level_FieldInt("LockPos1", D.bLockPos1 ? 1 : 0),
+                level_FieldString("TextureName", D.BotTex),
+                level_FieldFloat("Length", D.Length),
+                level_FieldFloat("SegLength", D.SegLength),
+                level_FieldFloat("Weight", D.Weight),
+                level_FieldFloat("Radius", 5.0),
+                level_FieldFloat("VTiling", D.VTiling),
+                level_FieldFloat("SettleTime", D.SettleTime),
+                level_FieldInt("IsFallaway", D.bFallaway ? 1 : 0),
+                level_FieldInt("IsElevator", D.bElevator ? 1 : 0),
+                level_FieldInt("PainAtTop", D.bPainAtTop ? 1 : 0),
+                level_FieldFloat("PainDistAboveRope", D.PainDistAboveRope),
+                level_FieldFloat("PainRadius", D.PainRadius),
+                level_FieldFloat("PainAmount", D.PainAmount),
+                level_FieldFloat("ElevatorLen", D.ElevatorLen),
+                level_FieldInt("DoesRegenerate", D.bRegenerate ? 1 : 0),
+                level_FieldFloat("RegenerateDelay", D.RegenerateDelay),
+                level_FieldFloat("GrowRate", D.GrowRate),
+                level_FieldFloat("ShrinkRate", D.ShrinkRate),
+                level_FieldFloat("RenderHeight", D.RenderHeight),
+                level_FieldGuid("AttachGuid", D.AttachGuid),
+                level_FieldFloat("AttachWeight", D.AttachWeight),
+                level_FieldInt("CommonTopTex", D.TopTex.empty() ? 1 : 0),
+                level_FieldString("TopTex", D.TopTex),
+                level_FieldInt("CommonBotTex", D.BotTex.empty() ? 1 : 0),
+                level_FieldString("BotTex", D.BotTex)};
+    return O;
+}

@@ -23,3 +23,19 @@ struct level_push_box_desc
 };
 // A push box: its own keys, then a rigid instance's record. False with a message on a bad key.
 bool level_PushBox(u64 Guid, const level_push_box_desc& D, level_fixture_object& Out, std::string& Error);
+
+struct level_rope_desc
+{
+    s32 RopeType = 0; // 0 vine, 1 rope, 2 chain
+    std::array<f64, 3> Anchor0 = {0, 0, 0}, Anchor1 = {0, 0, 0};
+    bool bLockPos0 = true, bLockPos1 = false;
+    f64 Length = 500, SegLength = 30, Weight = 1, VTiling = 150, SettleTime = 10;
+    bool bFallaway = false, bElevator = false, bPainAtTop = false, bRegenerate = true;
+    f64 PainDistAboveRope = 25, PainRadius = 25, PainAmount = 1, ElevatorLen = 500;
+    f64 RegenerateDelay = 5, GrowRate = 100, ShrinkRate = 100, RenderHeight = 0;
+    u64 AttachGuid = 0;
+    f64 AttachWeight = 0.25;
+    std::string TopTex, BotTex; // empty: the common textures
+};
+// A rope hanging from Anchor0 (or spanning to Anchor1 when bLockPos1).
+level_fixture_object level_Rope(u64 Guid, const level_rope_desc& D);

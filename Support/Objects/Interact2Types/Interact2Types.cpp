@@ -5,6 +5,8 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Projectiles/Projectile.h"
 #include "Support/Objects/PushBox/PushBox.h"
+#include "Support/Objects/Rope/Rope.h"
 
 OBJECT_DESC(s_ProjectileDesc, PROJECTILE_TYPE_ID, "Projectile", Projectile, PROJECTILE_ATTR_BITS, TRUE);
 OBJECT_DESC(s_PushBoxDesc, PUSH_BOX_TYPE_ID, "PushBox", push_box, PUSH_BOX_ATTR_BITS, TRUE);
+OBJECT_DESC(s_RopeDesc, ROPE_TYPE_ID, "Rope", rope, ROPE_ATTR_BITS, TRUE);
