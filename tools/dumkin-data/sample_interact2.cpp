@@ -1,6 +1,6 @@
 // Sample part "interact2": a push box standing on a 60 cm ledge block in the
-// room's -x half, so it can be pushed or flipped off the edge, and two vines
-// hanging within reach of each other.
+// room's -x half, so it can be pushed or flipped off the edge, two vines
+// hanging within reach of each other, and a web across a passage.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,6 +77,22 @@ bool interact2_SamplePart(sample_context& C)
         Layer.Objects.push_back(level_Rope(GuidBase + 10 + static_cast<u64>(i), R));
     }
     Layer.Resources.push_back("i2_vine.qbmp");
+
+    // A web across the gap between the pillar and the back wall (3 m wide, 2 m high), cut by a sword.
+    const std::string WebTex = (C.LevelDir / "i2_web.qbmp").string();
+    if (!tool_TextureWrite(WebTex.c_str(), 32, 32, tool_TextureChecker(32, 32, 8, 0xC0E0E0E0u, 0x00000000u)))
+        return sample_PartFail("interact2: cannot write " + WebTex);
+    level_web_wall_desc Web;
+    Web.Name = "PassageWeb";
+    Web.Size = {150, 100, 2};
+    Web.Pos = {-300, 100, -600};
+    Web.Texture = "i2_web.qbmp";
+    Web.Width = 6;
+    Web.Height = 4;
+    Web.UTile = 3;
+    Web.VTile = 2;
+    Layer.Objects.push_back(level_WebWall(GuidBase + 20, Web));
+    Layer.Resources.push_back("i2_web.qbmp");
     return true;
 }
 

@@ -58,3 +58,32 @@ level_fixture_object level_Rope(u64 Guid, const level_rope_desc& D)
                 level_FieldString("BotTex", D.BotTex)};
     return O;
 }
+
+level_fixture_object level_WebWall(u64 Guid, const level_web_wall_desc& D)
+{
+    level_fixture_object Wall = level_Wall(Guid, D.Name, D.Size, D.Pos, D.RotDeg, D.WallFlags);
+    level_fixture_object O;
+    O.Type = "WebWall";
+    O.Guid = Guid;
+    O.Fields = {level_FieldInt("CommonTexture", D.Texture.empty() ? 1 : 0),
+                level_FieldString("Texture", D.Texture.empty() ? "WebWall1.qbmp" : D.Texture),
+                level_FieldInt("BlendMode", D.BlendMode),
+                level_FieldInt("Width", D.Width),
+                level_FieldInt("Height", D.Height),
+                level_FieldFloat("UTile", D.UTile),
+                level_FieldFloat("VTile", D.VTile),
+                level_FieldFloat("FreezeDist", D.FreezeDist),
+                level_FieldFloat("SleepTime", D.SleepTime),
+                level_FieldFloat("CollScale", D.CollScale),
+                level_FieldInt("GlinderBreak", D.bGlinder ? 1 : 0),
+                level_FieldInt("StickBreak", D.bStick ? 1 : 0),
+                level_FieldInt("StoneBreak", D.bStone ? 1 : 0),
+                level_FieldInt("AnyPainBreak", D.bAnyPain ? 1 : 0)};
+    O.Fields.insert(O.Fields.end(), Wall.Fields.begin(), Wall.Fields.end());
+    level_fixture_table T;
+    T.Name = "VertColors";
+    for (const std::array<s32, 4>& C : D.Colors)
+        T.Records.push_back({level_FieldInts4("Color", C)});
+    O.Tables.push_back(T);
+    return O;
+}

@@ -39,3 +39,17 @@ struct level_rope_desc
 };
 // A rope hanging from Anchor0 (or spanning to Anchor1 when bLockPos1).
 level_fixture_object level_Rope(u64 Guid, const level_rope_desc& D);
+
+struct level_web_wall_desc
+{
+    std::string Name = "Web";
+    std::array<f64, 3> Size = {100, 100, 1}, Pos = {0, 0, 0}, RotDeg = {0, 0, 0};
+    u32 WallFlags = 0x04; // LEVEL_WALL_* (blocks non-player characters)
+    std::string Texture;  // empty: the common "WebWall1.qbmp"
+    s32 BlendMode = 1, Width = 4, Height = 4;
+    f64 UTile = 1, VTile = 1, FreezeDist = 1000, SleepTime = 8, CollScale = 1;
+    bool bGlinder = true, bStick = false, bStone = false, bAnyPain = false;
+    std::vector<std::array<s32, 4>> Colors; // the "VertColors" table (R, G, B, A), in grid order
+};
+// A web wall: its keys, the wall's record, then the colour table.
+level_fixture_object level_WebWall(u64 Guid, const level_web_wall_desc& D);
