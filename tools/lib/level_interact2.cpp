@@ -87,3 +87,51 @@ level_fixture_object level_WebWall(u64 Guid, const level_web_wall_desc& D)
     O.Tables.push_back(T);
     return O;
 }
+
+bool level_EelHole(u64 Guid, u64 Colony, const std::string& Geometry, const std::array<f64, 3>& Pos,
+                   level_fixture_object& Out, std::string& Error)
+{
+    level_world1_object R = level_RigidInstance(Guid, "EelHole", Geometry, Pos, {0, 0, 0}, {0.5, 0.5, 0.5});
+    level_fixture_object Built;
+    if (!level_World1Build(R, Built, Error))
+        return false;
+    Out = level_fixture_object{};
+    Out.Type = "EelHole";
+    Out.Guid = Guid;
+    Out.Fields = {level_FieldGuid("ParentColony", Colony)};
+    Out.Fields.insert(Out.Fields.end(), Built.Fields.begin(), Built.Fields.end());
+    Out.Tables = Built.Tables;
+    return true;
+}
+
+level_fixture_object level_EelColony(u64 Guid, const level_eel_colony_desc& D)
+{
+    level_fixture_object O;
+    O.Type = "EelColony";
+    O.Guid = Guid;
+    const f64 h = D.HalfSize;
+    const std::array<f64, 3>& p = D.Pos;
+    O.Fields = {level_FieldFloats("Position", {p[0], p[1], p[2]}),
+                level_FieldFloats("WorldBBox", {p[0] - h, p[1] - h, p[2] - h, p[0] + h, p[1] + h, p[2] + h}),
+                level_FieldFloats("LocalBBox", {-h, -h, -h, h, h, h}),
+                level_FieldInt("EelsRegen", D.bRegen ? 1 : 0),
+                level_FieldInt("nEels", D.nEels),
+                level_FieldInt("nHoles", D.nHoles >= 0 ? D.nHoles : static_cast<s32>(D.Holes.size())),
+                level_FieldInt("Team", D.Team),
+                level_FieldInt("MaxActive", D.MaxActive)};
+    level_fixture_table T;
+    T.Name = "Holes";
+    for (u64 H : D.Holes)
+        T.Records.push_back({level_FieldGuid("Guid", H)});
+    O.Tables.push_back(T);
+    return O;
+}
+
+bool level_WebLine(u64 Guid, const std::array<f64, 3>& Pos, level_fixture_object& Out, std::string& Error)
+{
+    level_world1_object R = level_RigidInstance(Guid, "WebLine", "", Pos, {0, 0, 0}, {1, 1, 1});
+    if (!level_World1Build(R, Out, Error))
+        return false;
+    Out.Type = "WebLine";
+    return true;
+}

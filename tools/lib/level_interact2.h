@@ -53,3 +53,21 @@ struct level_web_wall_desc
 };
 // A web wall: its keys, the wall's record, then the colour table.
 level_fixture_object level_WebWall(u64 Guid, const level_web_wall_desc& D);
+
+// An eel hole: "ParentColony", then a rigid instance's record of the geometry (scale 0.5).
+bool level_EelHole(u64 Guid, u64 Colony, const std::string& Geometry, const std::array<f64, 3>& Pos,
+                   level_fixture_object& Out, std::string& Error);
+
+struct level_eel_colony_desc
+{
+    std::array<f64, 3> Pos = {0, 0, 0};
+    f64 HalfSize = 500;
+    bool bRegen = false;
+    s32 nEels = 3, Team = 2, MaxActive = 6;
+    s32 nHoles = -1; // -1: the number of Holes
+    std::vector<u64> Holes;
+};
+// An eel colony and its "Holes" table of "Guid" records.
+level_fixture_object level_EelColony(u64 Guid, const level_eel_colony_desc& D);
+// A web line: a plain rigid instance record under the type "WebLine".
+bool level_WebLine(u64 Guid, const std::array<f64, 3>& Pos, level_fixture_object& Out, std::string& Error);
