@@ -218,6 +218,23 @@ TEST_F(web_wall_test, TiesReleaseAtATenthOfASecondPerRowFromTheHitRow)
     EXPECT_EQ(0, w->GetFade());
 }
 
+TEST_F(web_wall_test, ARebuildDuringTheReleaseScheduleDropsItsPendingEntries)
+{
+    web_wall* w = Web();
+    w->Cut(w->GetMesh().GetPoints()[5].Position);
+    const s32 Pending = g_ModifierMgr.GetActiveCount();
+    EXPECT_GT(Pending, 0);
+    // Restored whole: the arrays the schedule wrote into are rebuilt, and nothing may write the old ones.
+    prop_query Q;
+    Q.SetBool(FALSE);
+    ASSERT_TRUE(w->SetProperty("Broken", Q));
+    EXPECT_EQ(0, g_ModifierMgr.GetActiveCount());
+    for (s32 Step = 0; Step < 100; Step++)
+        g_ModifierMgr.OnAdvanceLogic(0.05f);
+    EXPECT_EQ(255, w->GetFade());
+    EXPECT_EQ(0, w->GetTieFlags()[0]);
+}
+
 TEST_F(web_wall_test, LevelDataSizesTheGridAndColoursItsPoints)
 {
     level_web_wall_desc D;
