@@ -8,6 +8,8 @@
 #include "q_matrix.h"
 #include "q_quaternion.h"
 
+struct collision_record;
+
 constexpr s32 PUSH_BOX_TYPE_ID = 37;
 constexpr u32 PUSH_BOX_ATTR_BITS = 0x401402;
 constexpr f32 PUSH_BOX_GRAVITY = 4900.0f;

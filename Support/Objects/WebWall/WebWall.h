@@ -73,7 +73,7 @@ public:
     s32 GetBlendMode() const { return m_BlendMode; }
     const s32* GetTieFlags() const { return m_pTieFlags; }
     const s32* GetTopPinFlags() const { return m_pTopPinFlags; }
-    const qcolor* GetVertexColors() const { return m_pColors; }
+    const qcolor* GetWebColors() const { return m_pColors; }
     s32 GetColorCount() const { return m_nColors; }
     spring_mesh& GetMesh() { return m_Mesh; }
     // The world normal of the sheet ((0, 0, 1) turned by the rotation).

@@ -254,12 +254,12 @@ TEST_F(web_wall_test, LevelDataSizesTheGridAndColoursItsPoints)
     EXPECT_EQ(2, a->GetCellsHigh());
     EXPECT_EQ(WEB_BLEND_BLEND, a->GetBlendMode());
     // Records 0..W*H-1 colour the grid points; the rest are ignored.
-    EXPECT_EQ(7, a->GetVertexColors()[7].R);
-    EXPECT_EQ(128, a->GetVertexColors()[8].R);
+    EXPECT_EQ(7, a->GetWebColors()[7].R);
+    EXPECT_EQ(128, a->GetWebColors()[8].R);
     web_wall* b = static_cast<web_wall*>(Made[1]);
     EXPECT_EQ(WEB_BLEND_ADD, b->GetBlendMode());
-    EXPECT_EQ(1, b->GetVertexColors()[1].R);
-    EXPECT_EQ(128, b->GetVertexColors()[2].R);
+    EXPECT_EQ(1, b->GetWebColors()[1].R);
+    EXPECT_EQ(128, b->GetWebColors()[2].R);
     render_SetWebDensity(0.5f);
     Made = Scene.Load({level_WebWall(0x703, D)});
     ASSERT_EQ(1u, Made.size());
