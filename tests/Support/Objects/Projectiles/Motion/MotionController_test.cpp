@@ -3,7 +3,7 @@
 // test projectile that records the hits it is told of.
 #include "Support/Objects/Projectiles/MotionController.h"
 #include "Support/Objects/Projectiles/Projectile.h"
-#include "../../CollisionMgr/collmesh_scene.h"
+#include "../../../CollisionMgr/collmesh_scene.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
