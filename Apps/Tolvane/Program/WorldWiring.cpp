@@ -1,10 +1,136 @@
 // The program's connections between the world objects and their users.
 #include "Apps/Tolvane/Program/WorldWiring.h"
 
+#include "Support/ObjectMgr/Object.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/PushBox/PushBox.h"
 #include "Support/Objects/RigidInstance/RigidInstanceHud.h"
+#include "Support/Objects/Wemble/Wemble.h"
+#include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/UI/Hud.h"
+
+namespace
+{
+//------------------------------------------------------------------------------
+// The player.
+
+wemble* wire_Player()
+{
+    object* p = GetPlayer();
+    return (p && p->GetType() == OBJECT_TYPE_PLAYER) ? static_cast<wemble*>(p) : nullptr;
+}
+
+//------------------------------------------------------------------------------
+// Push boxes and the player.
+
+push_box* wire_Box(object* p)
+{
+    return (p && p->GetType() == PUSH_BOX_TYPE_ID) ? static_cast<push_box*>(p) : nullptr;
+}
+
+// The box let the player go: the player drops it (only the box it holds) and idles.
+void wire_ReleasePlayer(guid Box)
+{
+    wemble* w = wire_Player();
+    if (w && w->m_HeldPushBoxGuid && w->m_HeldPushBoxGuid == Box)
+        w->PushBox_Exit();
+}
+
+s32 wire_BoxState(object* p)
+{
+    const push_box* b = wire_Box(p);
+    return b ? b->GetState() : 0;
+}
+void wire_BoxRequest(object* p, s32 State)
+{
+    if (push_box* b = wire_Box(p))
+        b->SetState(State);
+}
+f32 wire_BoxRadius(object* p)
+{
+    const push_box* b = wire_Box(p);
+    return b ? b->GetRadius() : 50.0f;
+}
+f32 wire_BoxHalfWidth(object* p)
+{
+    const push_box* b = wire_Box(p);
+    return b ? b->GetRadius() * b->GetScale().x : 50.0f;
+}
+s32 wire_BoxStack(object* p)
+{
+    push_box* b = wire_Box(p);
+    return b ? b->CountStack(TRUE) : 1;
+}
+// The player's flag bits: 2 the box is out of use, 4 it is flipping.
+u32 wire_BoxFlags(object* p)
+{
+    const push_box* b = wire_Box(p);
+    if (!b)
+        return 0u;
+    return (b->IsDisabled() ? 2u : 0u) | (b->IsFlipping() ? 4u : 0u);
+}
+qbool wire_BoxSupport(object* p, const vector3& At)
+{
+    push_box* b = wire_Box(p);
+    return b ? b->IsSupportedAt(At) : TRUE;
+}
+vector3 wire_BoxRest(object* p)
+{
+    const push_box* b = wire_Box(p);
+    return b ? b->GetStartPosition() : (p ? p->GetPosition() : vector3(0.0f, 0.0f, 0.0f));
+}
+qbool wire_BoxDrop(object* p, const vector3& Direction, vector3* pOut)
+{
+    push_box* b = wire_Box(p);
+    return (b && pOut) ? b->FindDropPoint(pOut, b->GetPosition(), Direction, TRUE) : FALSE;
+}
+void wire_BoxMoveTo(object* p, const vector3& To)
+{
+    if (push_box* b = wire_Box(p))
+        b->MoveTo(To);
+}
+void wire_BoxFlip(object* p)
+{
+    if (push_box* b = wire_Box(p))
+        b->Flip();
+}
+// The held box follows the player as far as its own collision allows.
+void wire_BoxMoveBy(object* p, const vector3& Delta)
+{
+    if (push_box* b = wire_Box(p))
+        b->MoveTo(b->GetPosition() + b->HandleMoveStepOver(Delta));
+}
+
+//------------------------------------------------------------------------------
+// What the player asks of the objects around it.
+
+wemble_objects wire_MakeWembleObjects()
+{
+    wemble_objects O = {};
+    O.PushBox_GetState = wire_BoxState;
+    O.PushBox_SetRequestedState = wire_BoxRequest;
+    O.PushBox_GetRadius = wire_BoxRadius;
+    O.PushBox_GetHalfWidth = wire_BoxHalfWidth;
+    O.PushBox_GetStackCount = wire_BoxStack;
+    O.PushBox_GetFlags = wire_BoxFlags;
+    O.PushBox_HasSupport = wire_BoxSupport;
+    O.PushBox_GetLastRestPosition = wire_BoxRest;
+    O.PushBox_FindDropPoint = wire_BoxDrop;
+    O.PushBox_MoveTo = wire_BoxMoveTo;
+    O.PushBox_StartFlip = wire_BoxFlip;
+    O.PushBox_MoveBy = wire_BoxMoveBy;
+    return O;
+}
+
+const push_box_player_hooks s_WirePushBoxPlayer = {wire_ReleasePlayer};
+} // namespace
 
 void program_WireWorld()
 {
     g_Hud.SetMarkerHost(rigid_GetMarkerHost());
+
+    static const wemble_objects s_WireWembleObjects = wire_MakeWembleObjects();
+    wembleobjects_Set(&s_WireWembleObjects);
+    push_box_SetPlayerHooks(&s_WirePushBoxPlayer);
 }
