@@ -5,9 +5,11 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/PushBox/PushBox.h"
 #include "Support/Objects/RigidInstance/RigidInstanceHud.h"
+#include "Support/Objects/Rope/Rope.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
+#include "Support/Objects/Wemble/WembleRope.h"
 #include "Support/UI/Hud.h"
 
 namespace
@@ -103,6 +105,53 @@ void wire_BoxMoveBy(object* p, const vector3& Delta)
 }
 
 //------------------------------------------------------------------------------
+// Ropes, chains and vines the player holds and climbs.
+
+rope* wire_Rope(object* p) { return (p && p->GetType() == ROPE_TYPE_ID) ? static_cast<rope*>(p) : nullptr; }
+
+s32 wire_RopePoints(object* p)
+{
+    const rope* r = wire_Rope(p);
+    return r ? r->GetNumPoints() : 0;
+}
+vector3 wire_RopePoint(object* p, s32 Index)
+{
+    const rope* r = wire_Rope(p);
+    if (!r)
+        return p ? p->GetPosition() : vector3(0.0f, 0.0f, 0.0f);
+    vector3 Out;
+    return r->GetPointPosition(Out, Index);
+}
+void wire_RopeImpulse(object* p, const vector3& Impulse, s32 Index)
+{
+    if (rope* r = wire_Rope(p))
+        r->ApplyImpulse(Impulse, Index);
+}
+void wire_RopeHold(object* p, s32 Index)
+{
+    if (rope* r = wire_Rope(p))
+        r->SetGrab(Index);
+}
+qbool wire_RopeHoldable(object* p)
+{
+    const rope* r = wire_Rope(p);
+    return r ? r->IsClimbable() : TRUE;
+}
+qbool wire_RopeHangs(object* p)
+{
+    const rope* r = wire_Rope(p);
+    return r ? r->IsHanging() : TRUE;
+}
+s32 wire_RopeKind(object* p)
+{
+    const rope* r = wire_Rope(p);
+    return r ? r->GetRopeType() : ROPE_ROPE;
+}
+
+const wemble_rope_hooks s_WireRope = {wire_RopePoints, wire_RopePoint, wire_RopeImpulse, wire_RopeHold,
+                                      wire_RopeHoldable, wire_RopeHangs, wire_RopeKind};
+
+//------------------------------------------------------------------------------
 // What the player asks of the objects around it.
 
 wemble_objects wire_MakeWembleObjects()
@@ -133,4 +182,5 @@ void program_WireWorld()
     static const wemble_objects s_WireWembleObjects = wire_MakeWembleObjects();
     wembleobjects_Set(&s_WireWembleObjects);
     push_box_SetPlayerHooks(&s_WirePushBoxPlayer);
+    wemblerope_SetHooks(&s_WireRope);
 }
