@@ -2,10 +2,18 @@
 #include "Apps/Tolvane/Program/WorldWiring.h"
 
 #include "Support/ObjectMgr/Object.h"
+#include "Support/Objects/Character/Character.h"
+#include "Support/Objects/Character/NPCObject.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Pickup/Pickup.h"
+#include "Support/Objects/Projectiles/Projectile.h"
 #include "Support/Objects/PushBox/PushBox.h"
 #include "Support/Objects/RigidInstance/RigidInstanceHud.h"
 #include "Support/Objects/Rope/Rope.h"
+#include "Support/Objects/SavePedestal/SavePedestal.h"
+#include "Support/Objects/Switch/Switch.h"
+#include "Support/Objects/TreasureChest/TreasureChest.h"
+#include "Support/Objects/Trigger/Trigger.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
@@ -152,6 +160,121 @@ const wemble_rope_hooks s_WireRope = {wire_RopePoints, wire_RopePoint, wire_Rope
                                       wire_RopeHoldable, wire_RopeHangs, wire_RopeKind};
 
 //------------------------------------------------------------------------------
+// The objects the player uses, collects and aims at. Each adapter checks the
+// object's type before it casts, and answers neutrally for anything else.
+
+template <class T>
+T* wire_As(object* p, s32 Type)
+{
+    return (p && p->GetType() == Type) ? static_cast<T*>(p) : nullptr;
+}
+
+qbool wire_SwitchCanToggle(object* p)
+{
+    const Switch* s = wire_As<Switch>(p, SWITCH_TYPE);
+    return s ? s->CanToggle() : TRUE;
+}
+void wire_SwitchToggle(object* p)
+{
+    if (Switch* s = wire_As<Switch>(p, SWITCH_TYPE))
+        s->Toggle();
+}
+qbool wire_ChestIsOpen(object* p)
+{
+    const treasure_chest* c = wire_As<treasure_chest>(p, TREASURE_CHEST_TYPE);
+    return c ? c->IsOpen() : FALSE;
+}
+// The chest's own use: a trapped chest opens the lock-pick page, any other opens.
+void wire_ChestOpen(object* p)
+{
+    if (treasure_chest* c = wire_As<treasure_chest>(p, TREASURE_CHEST_TYPE))
+        c->Use();
+}
+void wire_PedestalActivate(object* p, const vector3& Position, f32 Yaw)
+{
+    if (save_pedestal* s = wire_As<save_pedestal>(p, SAVE_PEDESTAL_TYPE))
+        s->Use(Position, Yaw);
+}
+qbool wire_TriggerCanActivate(object* p, const vector3& PlayerPosition)
+{
+    trigger* t = wire_As<trigger>(p, TRIGGER_TYPE_ID);
+    return t ? t->CanActivate(PlayerPosition) : TRUE;
+}
+u32 wire_TriggerFlags(object* p)
+{
+    const trigger* t = wire_As<trigger>(p, TRIGGER_TYPE_ID);
+    return t ? t->GetFlags() : 0u;
+}
+qbool wire_TriggerIsFull(object* p)
+{
+    const trigger* t = wire_As<trigger>(p, TRIGGER_TYPE_ID);
+    return t ? t->IsFull() : FALSE;
+}
+void wire_TriggerPressB(object* p)
+{
+    if (trigger* t = wire_As<trigger>(p, TRIGGER_TYPE_ID))
+        t->PressB();
+}
+s32 wire_PickupItem(object* p)
+{
+    const pickup* k = wire_As<pickup>(p, PICKUP_TYPE);
+    return k ? k->GetItemType() : 0;
+}
+f32 wire_PickupAmount(object* p)
+{
+    const pickup* k = wire_As<pickup>(p, PICKUP_TYPE);
+    return k ? k->GetAmount() : 0.0f;
+}
+qbool wire_PickupCollected(object* p)
+{
+    const pickup* k = wire_As<pickup>(p, PICKUP_TYPE);
+    return k ? k->IsCollected() : FALSE;
+}
+qbool wire_PickupLaunching(object* p)
+{
+    const pickup* k = wire_As<pickup>(p, PICKUP_TYPE);
+    return k ? k->IsLaunched() : FALSE;
+}
+qbool wire_PickupTravelling(object* p)
+{
+    const pickup* k = wire_As<pickup>(p, PICKUP_TYPE);
+    return (k && k->GetTravel()) ? TRUE : FALSE;
+}
+void wire_PickupStartTravel(object* p)
+{
+    if (pickup* k = wire_As<pickup>(p, PICKUP_TYPE))
+        k->StartTravel();
+}
+void wire_PickupSetCollected(object* p, qbool bCollected)
+{
+    if (pickup* k = wire_As<pickup>(p, PICKUP_TYPE))
+        k->SetCollected(bCollected);
+}
+void wire_LaunchProjectile(s32 Type, guid Shooter, const vector3& From, const vector3& To)
+{
+    Projectile::Launch(Type, Shooter, From, To);
+}
+qbool wire_DestructibleIntact(object* p)
+{
+    const rigid_instance* r = wire_As<rigid_instance>(p, RIGID_INSTANCE_TYPE);
+    return (r && r->IsDestructible() && !r->IsDestroyed()) ? TRUE : FALSE;
+}
+NPCObject* wire_Npc(object* p)
+{
+    return (p && p->GetType() == CHARACTER_NPC_TYPE && p->IsCharacter()) ? static_cast<NPCObject*>(p) : nullptr;
+}
+qbool wire_NpcControlled(object* p)
+{
+    const NPCObject* n = wire_Npc(p);
+    return n ? n->IsStateControllerEnabled() : TRUE;
+}
+f32 wire_NpcHealth(object* p)
+{
+    const NPCObject* n = wire_Npc(p);
+    return n ? n->GetHealthFraction() : 1.0f;
+}
+
+//------------------------------------------------------------------------------
 // What the player asks of the objects around it.
 
 wemble_objects wire_MakeWembleObjects()
@@ -169,6 +292,27 @@ wemble_objects wire_MakeWembleObjects()
     O.PushBox_MoveTo = wire_BoxMoveTo;
     O.PushBox_StartFlip = wire_BoxFlip;
     O.PushBox_MoveBy = wire_BoxMoveBy;
+
+    O.Switch_CanToggle = wire_SwitchCanToggle;
+    O.Switch_Toggle = wire_SwitchToggle;
+    O.Chest_IsOpen = wire_ChestIsOpen;
+    O.Chest_Open = wire_ChestOpen;
+    O.SavePedestal_Activate = wire_PedestalActivate;
+    O.Trigger_CanActivate = wire_TriggerCanActivate;
+    O.Trigger_GetFlags = wire_TriggerFlags;
+    O.Trigger_IsFull = wire_TriggerIsFull;
+    O.Trigger_OnPressB = wire_TriggerPressB;
+    O.Pickup_GetItemType = wire_PickupItem;
+    O.Pickup_GetAmount = wire_PickupAmount;
+    O.Pickup_IsCollected = wire_PickupCollected;
+    O.Pickup_IsLaunching = wire_PickupLaunching;
+    O.Pickup_IsTravelling = wire_PickupTravelling;
+    O.Pickup_StartTravel = wire_PickupStartTravel;
+    O.Pickup_SetCollected = wire_PickupSetCollected;
+    O.LaunchProjectile = wire_LaunchProjectile;
+    O.IsDestructibleIntact = wire_DestructibleIntact;
+    O.IsStateControllerEnabled = wire_NpcControlled;
+    O.GetHealthFraction = wire_NpcHealth;
     return O;
 }
 
