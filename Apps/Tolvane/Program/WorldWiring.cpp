@@ -5,6 +5,7 @@
 #include "Support/Objects/Character/Character.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/Pickup/Pickup.h"
 #include "Support/Objects/Projectiles/Projectile.h"
 #include "Support/Objects/PushBox/PushBox.h"
@@ -273,6 +274,16 @@ f32 wire_NpcHealth(object* p)
     const NPCObject* n = wire_Npc(p);
     return n ? n->GetHealthFraction() : 1.0f;
 }
+// An effect that stays on its host until stopped.
+guid wire_StartAttachedEffect(const char* pName, guid Host)
+{
+    return fx_object::FireAndForgetAttached(pName, Host, nullptr, nullptr, nullptr, FALSE);
+}
+void wire_StopEffect(guid Effect)
+{
+    if (fx_object* f = wire_As<fx_object>(Effect ? g_ObjMgr.LockObject(Effect) : nullptr, FX_OBJECT_TYPE))
+        f->StopEmitting();
+}
 
 //------------------------------------------------------------------------------
 // What the player asks of the objects around it.
@@ -313,6 +324,8 @@ wemble_objects wire_MakeWembleObjects()
     O.IsDestructibleIntact = wire_DestructibleIntact;
     O.IsStateControllerEnabled = wire_NpcControlled;
     O.GetHealthFraction = wire_NpcHealth;
+    O.StartAttachedEffect = wire_StartAttachedEffect;
+    O.StopEffect = wire_StopEffect;
     return O;
 }
 
