@@ -6,6 +6,7 @@
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/FXObject/FXObject.h"
+#include "Support/Objects/Pickup/InteractServices.h"
 #include "Support/Objects/Pickup/Pickup.h"
 #include "Support/Objects/Projectiles/Projectile.h"
 #include "Support/Objects/PushBox/PushBox.h"
@@ -239,7 +240,7 @@ qbool wire_PickupLaunching(object* p)
 qbool wire_PickupTravelling(object* p)
 {
     const pickup* k = wire_As<pickup>(p, PICKUP_TYPE);
-    return (k && k->GetTravel()) ? TRUE : FALSE;
+    return (k && (k->GetFlags() & PICKUP_TRAVELLING)) ? TRUE : FALSE;
 }
 void wire_PickupStartTravel(object* p)
 {
@@ -274,6 +275,22 @@ f32 wire_NpcHealth(object* p)
     const NPCObject* n = wire_Npc(p);
     return n ? n->GetHealthFraction() : 1.0f;
 }
+// A pickup that reached the player: the player credits it (and marks it
+// collected); with no player the inventory takes its item and amount.
+void wire_CollectPickup(pickup* pPickup)
+{
+    if (!pPickup)
+        return;
+    if (wemble* w = wire_Player())
+    {
+        w->CollectPickup(pPickup);
+        return;
+    }
+    const qstring Name = pPickup->GetTypeName();
+    g_WembleInventory.AddItemCount(Name.Get(), pPickup->GetAmount());
+    pPickup->SetCollected(TRUE);
+}
+
 // An effect that stays on its host until stopped.
 guid wire_StartAttachedEffect(const char* pName, guid Host)
 {
@@ -329,6 +346,13 @@ wemble_objects wire_MakeWembleObjects()
     return O;
 }
 
+interact_services wire_MakeInteractServices()
+{
+    interact_services S;
+    S.CollectPickup = wire_CollectPickup;
+    return S;
+}
+
 const push_box_player_hooks s_WirePushBoxPlayer = {wire_ReleasePlayer};
 } // namespace
 
@@ -340,4 +364,6 @@ void program_WireWorld()
     wembleobjects_Set(&s_WireWembleObjects);
     push_box_SetPlayerHooks(&s_WirePushBoxPlayer);
     wemblerope_SetHooks(&s_WireRope);
+    static const interact_services s_WireInteract = wire_MakeInteractServices();
+    interact_SetServices(&s_WireInteract);
 }
