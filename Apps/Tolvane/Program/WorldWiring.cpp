@@ -1,6 +1,7 @@
 // The program's connections between the world objects and their users.
 #include "Apps/Tolvane/Program/WorldWiring.h"
 
+#include "Apps/Tolvane/Main.h"
 #include "Support/ObjectMgr/Object.h"
 #include "Support/Objects/Character/Character.h"
 #include "Support/Objects/Character/NPCObject.h"
@@ -16,6 +17,8 @@
 #include "Support/Objects/Switch/Switch.h"
 #include "Support/Objects/TreasureChest/TreasureChest.h"
 #include "Support/Objects/Trigger/Trigger.h"
+#include "Support/Objects/Trigger/TriggerHooks.h"
+#include "Support/Objects/WebWall/WebWall.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
@@ -275,6 +278,47 @@ f32 wire_NpcHealth(object* p)
     const NPCObject* n = wire_Npc(p);
     return n ? n->GetHealthFraction() : 1.0f;
 }
+//------------------------------------------------------------------------------
+// What the trigger scripts reach: switches, push boxes, web walls, the player
+// and the level's end.
+
+qbool wire_IsSwitchOn(object* p)
+{
+    const Switch* s = wire_As<Switch>(p, SWITCH_TYPE);
+    return s ? s->IsOn() : FALSE;
+}
+qbool wire_PushBoxOrientation(object* p, radian3* pOut)
+{
+    push_box* b = wire_Box(p);
+    if (!b || !pOut)
+        return FALSE;
+    b->GetRenderOrientation(&pOut->Pitch, &pOut->Yaw, &pOut->Roll);
+    return TRUE;
+}
+void wire_CutWeb(object* p, const vector3& At)
+{
+    if (web_wall* w = wire_As<web_wall>(p, WEB_WALL_TYPE_ID))
+        w->Cut(At);
+}
+void wire_DetachPushBox()
+{
+    if (wemble* w = wire_Player())
+        w->PushBox_AutoDetach();
+}
+void wire_EndLevel() { RequestEndLevel(); }
+
+// The defaults (info overlay, cinema start, rumble) stay; the rest are filled in.
+trigger_world_hooks wire_MakeTriggerHooks()
+{
+    trigger_world_hooks H = trigger_GetWorldHooks();
+    H.pIsSwitchOn = wire_IsSwitchOn;
+    H.pPushBoxOrientation = wire_PushBoxOrientation;
+    H.pCutWeb = wire_CutWeb;
+    H.pDetachPushBox = wire_DetachPushBox;
+    H.pEndLevel = wire_EndLevel;
+    return H;
+}
+
 // A pickup that reached the player: the player credits it (and marks it
 // collected); with no player the inventory takes its item and amount.
 void wire_CollectPickup(pickup* pPickup)
@@ -366,4 +410,6 @@ void program_WireWorld()
     wemblerope_SetHooks(&s_WireRope);
     static const interact_services s_WireInteract = wire_MakeInteractServices();
     interact_SetServices(&s_WireInteract);
+    static const trigger_world_hooks s_WireTrigger = wire_MakeTriggerHooks();
+    trigger_SetWorldHooks(&s_WireTrigger);
 }
