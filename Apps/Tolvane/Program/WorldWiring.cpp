@@ -319,6 +319,35 @@ trigger_world_hooks wire_MakeTriggerHooks()
     return H;
 }
 
+//------------------------------------------------------------------------------
+// What projectiles reach: switches a rock may trip, the player's pad and
+// attack levels.
+
+qbool wire_RockCanTrigger(object* p)
+{
+    const Switch* s = wire_As<Switch>(p, SWITCH_TYPE);
+    return (s && (s->GetFlags() & SWITCH_ROCK_CAN_TRIGGER)) ? TRUE : FALSE;
+}
+void wire_Rumble(s32 Pulse, f32 Strength)
+{
+    if (wemble* w = wire_Player())
+        w->m_Sounds.Rumble(Pulse, Strength);
+}
+f32 wire_AreaJumpAttackLevel()
+{
+    const wemble* w = wire_Player();
+    return w ? w->GetAreaJumpAttackLevel() : 0.0f;
+}
+f32 wire_JumpAttackLevel()
+{
+    const wemble* w = wire_Player();
+    return w ? w->GetJumpAttackLevel() : 0.0f;
+}
+
+const projectile_hooks s_WireProjectile = {wire_RockCanTrigger, wire_SwitchToggle, wire_Rumble,
+                                           wire_AreaJumpAttackLevel, wire_JumpAttackLevel, nullptr, nullptr,
+                                           nullptr, nullptr};
+
 // A pickup that reached the player: the player credits it (and marks it
 // collected); with no player the inventory takes its item and amount.
 void wire_CollectPickup(pickup* pPickup)
@@ -412,4 +441,5 @@ void program_WireWorld()
     interact_SetServices(&s_WireInteract);
     static const trigger_world_hooks s_WireTrigger = wire_MakeTriggerHooks();
     trigger_SetWorldHooks(&s_WireTrigger);
+    projectile_SetHooks(&s_WireProjectile);
 }
