@@ -2,6 +2,7 @@
 #include "Apps/Tolvane/Program/WorldWiring.h"
 
 #include "Apps/Tolvane/Main.h"
+#include "Support/AI/SenseController.h"
 #include "Support/ObjectMgr/Object.h"
 #include "Support/Objects/Character/Character.h"
 #include "Support/Objects/Character/NPCObject.h"
@@ -348,6 +349,13 @@ const projectile_hooks s_WireProjectile = {wire_RockCanTrigger, wire_SwitchToggl
                                            wire_AreaJumpAttackLevel, wire_JumpAttackLevel, nullptr, nullptr,
                                            nullptr, nullptr};
 
+// The non-player characters hear the player while it makes noise.
+qbool wire_PlayerMakesNoise(object* p)
+{
+    const wemble* w = (p && p->GetType() == OBJECT_TYPE_PLAYER) ? static_cast<const wemble*>(p) : nullptr;
+    return w ? w->IsMakingNoise() : FALSE;
+}
+
 // A pickup that reached the player: the player credits it (and marks it
 // collected); with no player the inventory takes its item and amount.
 void wire_CollectPickup(pickup* pPickup)
@@ -442,4 +450,5 @@ void program_WireWorld()
     static const trigger_world_hooks s_WireTrigger = wire_MakeTriggerHooks();
     trigger_SetWorldHooks(&s_WireTrigger);
     projectile_SetHooks(&s_WireProjectile);
+    sense_SetPlayerNoiseQuery(wire_PlayerMakesNoise);
 }
