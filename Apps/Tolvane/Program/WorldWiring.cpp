@@ -8,6 +8,7 @@
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/FXObject/FXObject.h"
+#include "Support/Objects/Internal/Internal.h"
 #include "Support/Objects/Pickup/InteractServices.h"
 #include "Support/Objects/Pickup/Pickup.h"
 #include "Support/Objects/Projectiles/Projectile.h"
@@ -279,6 +280,24 @@ f32 wire_NpcHealth(object* p)
     const NPCObject* n = wire_Npc(p);
     return n ? n->GetHealthFraction() : 1.0f;
 }
+// The mine cart: the internals ask whether the player rides; trigger scripts start a ride.
+qbool wire_PlayerRidesMineCart()
+{
+    const wemble* w = wire_Player();
+    return (w && w->m_bOnMineCart) ? TRUE : FALSE;
+}
+void wire_StartMineCartRide(s32 Ride)
+{
+    if (wemble* w = wire_Player())
+        w->StartMineCartRide(Ride);
+}
+internal_hooks wire_MakeInternalHooks()
+{
+    internal_hooks H;
+    H.PlayerRidesMineCart = wire_PlayerRidesMineCart;
+    return H;
+}
+
 //------------------------------------------------------------------------------
 // What the trigger scripts reach: switches, push boxes, web walls, the player
 // and the level's end.
@@ -317,6 +336,7 @@ trigger_world_hooks wire_MakeTriggerHooks()
     H.pCutWeb = wire_CutWeb;
     H.pDetachPushBox = wire_DetachPushBox;
     H.pEndLevel = wire_EndLevel;
+    H.pStartMineCartRide = wire_StartMineCartRide;
     return H;
 }
 
@@ -451,4 +471,6 @@ void program_WireWorld()
     trigger_SetWorldHooks(&s_WireTrigger);
     projectile_SetHooks(&s_WireProjectile);
     sense_SetPlayerNoiseQuery(wire_PlayerMakesNoise);
+    static const internal_hooks s_WireInternal = wire_MakeInternalHooks();
+    internal_SetHooks(&s_WireInternal);
 }
