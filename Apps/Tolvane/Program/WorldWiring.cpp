@@ -13,6 +13,7 @@
 #include "Support/Objects/Pickup/Pickup.h"
 #include "Support/Objects/Projectiles/Projectile.h"
 #include "Support/Objects/PushBox/PushBox.h"
+#include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
 #include "Support/Objects/RigidInstance/RigidInstanceHud.h"
 #include "Support/Objects/Rope/Rope.h"
 #include "Support/Objects/SavePedestal/SavePedestal.h"
@@ -376,6 +377,23 @@ qbool wire_PlayerMakesNoise(object* p)
     return w ? w->IsMakingNoise() : FALSE;
 }
 
+// Effects hosted by pickups, switches and chests (rigid instances underneath)
+// learn whether the host is hidden and which animation player carries its bones.
+bool wire_FxHostQuery(object* pHost, fx_rigid_host& Out)
+{
+    if (rigid_FxHostQuery(pHost, Out))
+        return true;
+    if (!pHost)
+        return false;
+    const s32 Type = pHost->GetType();
+    if (Type != PICKUP_TYPE && Type != SWITCH_TYPE && Type != TREASURE_CHEST_TYPE)
+        return false;
+    rigid_instance* p = static_cast<rigid_instance*>(pHost);
+    Out.bHidden = p->IsHidden() != FALSE;
+    Out.pAnimPlayer = p->AnimDataAvailable() ? p->GetAnimPlayer() : nullptr;
+    return true;
+}
+
 // A pickup that reached the player: the player credits it (and marks it
 // collected); with no player the inventory takes its item and amount.
 void wire_CollectPickup(pickup* pPickup)
@@ -473,4 +491,5 @@ void program_WireWorld()
     sense_SetPlayerNoiseQuery(wire_PlayerMakesNoise);
     static const internal_hooks s_WireInternal = wire_MakeInternalHooks();
     internal_SetHooks(&s_WireInternal);
+    fx_object_SetRigidHostQuery(wire_FxHostQuery);
 }
