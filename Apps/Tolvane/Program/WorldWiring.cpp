@@ -1,10 +1,495 @@
 // The program's connections between the world objects and their users.
 #include "Apps/Tolvane/Program/WorldWiring.h"
 
+#include "Apps/Tolvane/Main.h"
+#include "Support/AI/SenseController.h"
+#include "Support/ObjectMgr/Object.h"
+#include "Support/Objects/Character/Character.h"
+#include "Support/Objects/Character/NPCObject.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/FXObject/FXObject.h"
+#include "Support/Objects/Internal/Internal.h"
+#include "Support/Objects/Pickup/InteractServices.h"
+#include "Support/Objects/Pickup/Pickup.h"
+#include "Support/Objects/Projectiles/Projectile.h"
+#include "Support/Objects/PushBox/PushBox.h"
+#include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
 #include "Support/Objects/RigidInstance/RigidInstanceHud.h"
+#include "Support/Objects/Rope/Rope.h"
+#include "Support/Objects/SavePedestal/SavePedestal.h"
+#include "Support/Objects/Switch/Switch.h"
+#include "Support/Objects/TreasureChest/TreasureChest.h"
+#include "Support/Objects/Trigger/Trigger.h"
+#include "Support/Objects/Trigger/TriggerHooks.h"
+#include "Support/Objects/WebWall/WebWall.h"
+#include "Support/Objects/Wemble/Wemble.h"
+#include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/Objects/Wemble/WembleObjects.h"
+#include "Support/Objects/Wemble/WembleRope.h"
 #include "Support/UI/Hud.h"
+
+namespace
+{
+//------------------------------------------------------------------------------
+// The player.
+
+wemble* wire_Player()
+{
+    object* p = GetPlayer();
+    return (p && p->GetType() == OBJECT_TYPE_PLAYER) ? static_cast<wemble*>(p) : nullptr;
+}
+
+//------------------------------------------------------------------------------
+// Push boxes and the player.
+
+push_box* wire_Box(object* p)
+{
+    return (p && p->GetType() == PUSH_BOX_TYPE_ID) ? static_cast<push_box*>(p) : nullptr;
+}
+
+// The box let the player go: the player drops it (only the box it holds) and idles.
+void wire_ReleasePlayer(guid Box)
+{
+    wemble* w = wire_Player();
+    if (w && w->m_HeldPushBoxGuid && w->m_HeldPushBoxGuid == Box)
+        w->PushBox_Exit();
+}
+
+s32 wire_BoxState(object* p)
+{
+    const push_box* b = wire_Box(p);
+    return b ? b->GetState() : 0;
+}
+void wire_BoxRequest(object* p, s32 State)
+{
+    if (push_box* b = wire_Box(p))
+        b->SetState(State);
+}
+f32 wire_BoxRadius(object* p)
+{
+    const push_box* b = wire_Box(p);
+    return b ? b->GetRadius() : 50.0f;
+}
+f32 wire_BoxHalfWidth(object* p)
+{
+    const push_box* b = wire_Box(p);
+    return b ? b->GetRadius() * b->GetScale().x : 50.0f;
+}
+s32 wire_BoxStack(object* p)
+{
+    push_box* b = wire_Box(p);
+    return b ? b->CountStack(TRUE) : 1;
+}
+// The player's flag bits: 2 the box is out of use, 4 it is flipping.
+u32 wire_BoxFlags(object* p)
+{
+    const push_box* b = wire_Box(p);
+    if (!b)
+        return 0u;
+    return (b->IsDisabled() ? 2u : 0u) | (b->IsFlipping() ? 4u : 0u);
+}
+qbool wire_BoxSupport(object* p, const vector3& At)
+{
+    push_box* b = wire_Box(p);
+    return b ? b->IsSupportedAt(At) : TRUE;
+}
+vector3 wire_BoxRest(object* p)
+{
+    const push_box* b = wire_Box(p);
+    return b ? b->GetStartPosition() : (p ? p->GetPosition() : vector3(0.0f, 0.0f, 0.0f));
+}
+qbool wire_BoxDrop(object* p, const vector3& Direction, vector3* pOut)
+{
+    push_box* b = wire_Box(p);
+    return (b && pOut) ? b->FindDropPoint(pOut, b->GetPosition(), Direction, TRUE) : FALSE;
+}
+void wire_BoxMoveTo(object* p, const vector3& To)
+{
+    if (push_box* b = wire_Box(p))
+        b->MoveTo(To);
+}
+void wire_BoxFlip(object* p)
+{
+    if (push_box* b = wire_Box(p))
+        b->Flip();
+}
+// The held box follows the player as far as its own collision allows.
+void wire_BoxMoveBy(object* p, const vector3& Delta)
+{
+    if (push_box* b = wire_Box(p))
+        b->MoveTo(b->GetPosition() + b->HandleMoveStepOver(Delta));
+}
+
+//------------------------------------------------------------------------------
+// Ropes, chains and vines the player holds and climbs.
+
+rope* wire_Rope(object* p) { return (p && p->GetType() == ROPE_TYPE_ID) ? static_cast<rope*>(p) : nullptr; }
+
+s32 wire_RopePoints(object* p)
+{
+    const rope* r = wire_Rope(p);
+    return r ? r->GetNumPoints() : 0;
+}
+vector3 wire_RopePoint(object* p, s32 Index)
+{
+    const rope* r = wire_Rope(p);
+    if (!r)
+        return p ? p->GetPosition() : vector3(0.0f, 0.0f, 0.0f);
+    vector3 Out;
+    return r->GetPointPosition(Out, Index);
+}
+void wire_RopeImpulse(object* p, const vector3& Impulse, s32 Index)
+{
+    if (rope* r = wire_Rope(p))
+        r->ApplyImpulse(Impulse, Index);
+}
+void wire_RopeHold(object* p, s32 Index)
+{
+    if (rope* r = wire_Rope(p))
+        r->SetGrab(Index);
+}
+qbool wire_RopeHoldable(object* p)
+{
+    const rope* r = wire_Rope(p);
+    return r ? r->IsClimbable() : TRUE;
+}
+qbool wire_RopeHangs(object* p)
+{
+    const rope* r = wire_Rope(p);
+    return r ? r->IsHanging() : TRUE;
+}
+s32 wire_RopeKind(object* p)
+{
+    const rope* r = wire_Rope(p);
+    return r ? r->GetRopeType() : ROPE_ROPE;
+}
+
+const wemble_rope_hooks s_WireRope = {wire_RopePoints, wire_RopePoint, wire_RopeImpulse, wire_RopeHold,
+                                      wire_RopeHoldable, wire_RopeHangs, wire_RopeKind};
+
+//------------------------------------------------------------------------------
+// The objects the player uses, collects and aims at. Each adapter checks the
+// object's type before it casts, and answers neutrally for anything else.
+
+template <class T>
+T* wire_As(object* p, s32 Type)
+{
+    return (p && p->GetType() == Type) ? static_cast<T*>(p) : nullptr;
+}
+
+qbool wire_SwitchCanToggle(object* p)
+{
+    const Switch* s = wire_As<Switch>(p, SWITCH_TYPE);
+    return s ? s->CanToggle() : TRUE;
+}
+void wire_SwitchToggle(object* p)
+{
+    if (Switch* s = wire_As<Switch>(p, SWITCH_TYPE))
+        s->Toggle();
+}
+qbool wire_ChestIsOpen(object* p)
+{
+    const treasure_chest* c = wire_As<treasure_chest>(p, TREASURE_CHEST_TYPE);
+    return c ? c->IsOpen() : FALSE;
+}
+// The chest's own use: a trapped chest opens the lock-pick page, any other opens.
+void wire_ChestOpen(object* p)
+{
+    if (treasure_chest* c = wire_As<treasure_chest>(p, TREASURE_CHEST_TYPE))
+        c->Use();
+}
+void wire_PedestalActivate(object* p, const vector3& Position, f32 Yaw)
+{
+    if (save_pedestal* s = wire_As<save_pedestal>(p, SAVE_PEDESTAL_TYPE))
+        s->Use(Position, Yaw);
+}
+qbool wire_TriggerCanActivate(object* p, const vector3& PlayerPosition)
+{
+    trigger* t = wire_As<trigger>(p, TRIGGER_TYPE_ID);
+    return t ? t->CanActivate(PlayerPosition) : TRUE;
+}
+u32 wire_TriggerFlags(object* p)
+{
+    const trigger* t = wire_As<trigger>(p, TRIGGER_TYPE_ID);
+    return t ? t->GetFlags() : 0u;
+}
+qbool wire_TriggerIsFull(object* p)
+{
+    const trigger* t = wire_As<trigger>(p, TRIGGER_TYPE_ID);
+    return t ? t->IsFull() : FALSE;
+}
+void wire_TriggerPressB(object* p)
+{
+    if (trigger* t = wire_As<trigger>(p, TRIGGER_TYPE_ID))
+        t->PressB();
+}
+s32 wire_PickupItem(object* p)
+{
+    const pickup* k = wire_As<pickup>(p, PICKUP_TYPE);
+    return k ? k->GetItemType() : 0;
+}
+f32 wire_PickupAmount(object* p)
+{
+    const pickup* k = wire_As<pickup>(p, PICKUP_TYPE);
+    return k ? k->GetAmount() : 0.0f;
+}
+qbool wire_PickupCollected(object* p)
+{
+    const pickup* k = wire_As<pickup>(p, PICKUP_TYPE);
+    return k ? k->IsCollected() : FALSE;
+}
+qbool wire_PickupLaunching(object* p)
+{
+    const pickup* k = wire_As<pickup>(p, PICKUP_TYPE);
+    return k ? k->IsLaunched() : FALSE;
+}
+qbool wire_PickupTravelling(object* p)
+{
+    const pickup* k = wire_As<pickup>(p, PICKUP_TYPE);
+    return (k && (k->GetFlags() & PICKUP_TRAVELLING)) ? TRUE : FALSE;
+}
+void wire_PickupStartTravel(object* p)
+{
+    if (pickup* k = wire_As<pickup>(p, PICKUP_TYPE))
+        k->StartTravel();
+}
+void wire_PickupSetCollected(object* p, qbool bCollected)
+{
+    if (pickup* k = wire_As<pickup>(p, PICKUP_TYPE))
+        k->SetCollected(bCollected);
+}
+void wire_LaunchProjectile(s32 Type, guid Shooter, const vector3& From, const vector3& To)
+{
+    Projectile::Launch(Type, Shooter, From, To);
+}
+qbool wire_DestructibleIntact(object* p)
+{
+    const rigid_instance* r = wire_As<rigid_instance>(p, RIGID_INSTANCE_TYPE);
+    return (r && r->IsDestructible() && !r->IsDestroyed()) ? TRUE : FALSE;
+}
+NPCObject* wire_Npc(object* p)
+{
+    return (p && p->GetType() == CHARACTER_NPC_TYPE && p->IsCharacter()) ? static_cast<NPCObject*>(p) : nullptr;
+}
+qbool wire_NpcControlled(object* p)
+{
+    const NPCObject* n = wire_Npc(p);
+    return n ? n->IsStateControllerEnabled() : TRUE;
+}
+f32 wire_NpcHealth(object* p)
+{
+    const NPCObject* n = wire_Npc(p);
+    return n ? n->GetHealthFraction() : 1.0f;
+}
+// The mine cart: the internals ask whether the player rides; trigger scripts start a ride.
+qbool wire_PlayerRidesMineCart()
+{
+    const wemble* w = wire_Player();
+    return (w && w->m_bOnMineCart) ? TRUE : FALSE;
+}
+void wire_StartMineCartRide(s32 Ride)
+{
+    if (wemble* w = wire_Player())
+        w->StartMineCartRide(Ride);
+}
+internal_hooks wire_MakeInternalHooks()
+{
+    internal_hooks H;
+    H.PlayerRidesMineCart = wire_PlayerRidesMineCart;
+    return H;
+}
+
+//------------------------------------------------------------------------------
+// What the trigger scripts reach: switches, push boxes, web walls, the player
+// and the level's end.
+
+qbool wire_IsSwitchOn(object* p)
+{
+    const Switch* s = wire_As<Switch>(p, SWITCH_TYPE);
+    return s ? s->IsOn() : FALSE;
+}
+qbool wire_PushBoxOrientation(object* p, radian3* pOut)
+{
+    push_box* b = wire_Box(p);
+    if (!b || !pOut)
+        return FALSE;
+    b->GetRenderOrientation(&pOut->Pitch, &pOut->Yaw, &pOut->Roll);
+    return TRUE;
+}
+void wire_CutWeb(object* p, const vector3& At)
+{
+    if (web_wall* w = wire_As<web_wall>(p, WEB_WALL_TYPE_ID))
+        w->Cut(At);
+}
+void wire_DetachPushBox()
+{
+    if (wemble* w = wire_Player())
+        w->PushBox_AutoDetach();
+}
+void wire_EndLevel() { RequestEndLevel(); }
+
+// The defaults (info overlay, cinema start, rumble) stay; the rest are filled in.
+trigger_world_hooks wire_MakeTriggerHooks()
+{
+    trigger_world_hooks H = trigger_GetWorldHooks();
+    H.pIsSwitchOn = wire_IsSwitchOn;
+    H.pPushBoxOrientation = wire_PushBoxOrientation;
+    H.pCutWeb = wire_CutWeb;
+    H.pDetachPushBox = wire_DetachPushBox;
+    H.pEndLevel = wire_EndLevel;
+    H.pStartMineCartRide = wire_StartMineCartRide;
+    return H;
+}
+
+//------------------------------------------------------------------------------
+// What projectiles reach: switches a rock may trip, the player's pad and
+// attack levels.
+
+qbool wire_RockCanTrigger(object* p)
+{
+    const Switch* s = wire_As<Switch>(p, SWITCH_TYPE);
+    return (s && (s->GetFlags() & SWITCH_ROCK_CAN_TRIGGER)) ? TRUE : FALSE;
+}
+void wire_Rumble(s32 Pulse, f32 Strength)
+{
+    if (wemble* w = wire_Player())
+        w->m_Sounds.Rumble(Pulse, Strength);
+}
+f32 wire_AreaJumpAttackLevel()
+{
+    const wemble* w = wire_Player();
+    return w ? w->GetAreaJumpAttackLevel() : 0.0f;
+}
+f32 wire_JumpAttackLevel()
+{
+    const wemble* w = wire_Player();
+    return w ? w->GetJumpAttackLevel() : 0.0f;
+}
+
+const projectile_hooks s_WireProjectile = {wire_RockCanTrigger, wire_SwitchToggle, wire_Rumble,
+                                           wire_AreaJumpAttackLevel, wire_JumpAttackLevel, nullptr, nullptr,
+                                           nullptr, nullptr};
+
+// The non-player characters hear the player while it makes noise.
+qbool wire_PlayerMakesNoise(object* p)
+{
+    const wemble* w = (p && p->GetType() == OBJECT_TYPE_PLAYER) ? static_cast<const wemble*>(p) : nullptr;
+    return w ? w->IsMakingNoise() : FALSE;
+}
+
+// Effects hosted by pickups, switches and chests (rigid instances underneath)
+// learn whether the host is hidden and which animation player carries its bones.
+bool wire_FxHostQuery(object* pHost, fx_rigid_host& Out)
+{
+    if (rigid_FxHostQuery(pHost, Out))
+        return true;
+    if (!pHost)
+        return false;
+    const s32 Type = pHost->GetType();
+    if (Type != PICKUP_TYPE && Type != SWITCH_TYPE && Type != TREASURE_CHEST_TYPE)
+        return false;
+    rigid_instance* p = static_cast<rigid_instance*>(pHost);
+    Out.bHidden = p->IsHidden() != FALSE;
+    Out.pAnimPlayer = p->AnimDataAvailable() ? p->GetAnimPlayer() : nullptr;
+    return true;
+}
+
+// A pickup that reached the player: the player credits it (and marks it
+// collected); with no player the inventory takes its item and amount.
+void wire_CollectPickup(pickup* pPickup)
+{
+    if (!pPickup)
+        return;
+    if (wemble* w = wire_Player())
+    {
+        w->CollectPickup(pPickup);
+        return;
+    }
+    const qstring Name = pPickup->GetTypeName();
+    g_WembleInventory.AddItemCount(Name.Get(), pPickup->GetAmount());
+    pPickup->SetCollected(TRUE);
+}
+
+// An effect that stays on its host until stopped.
+guid wire_StartAttachedEffect(const char* pName, guid Host)
+{
+    return fx_object::FireAndForgetAttached(pName, Host, nullptr, nullptr, nullptr, FALSE);
+}
+void wire_StopEffect(guid Effect)
+{
+    if (fx_object* f = wire_As<fx_object>(Effect ? g_ObjMgr.LockObject(Effect) : nullptr, FX_OBJECT_TYPE))
+        f->StopEmitting();
+}
+
+//------------------------------------------------------------------------------
+// What the player asks of the objects around it.
+
+wemble_objects wire_MakeWembleObjects()
+{
+    wemble_objects O = {};
+    O.PushBox_GetState = wire_BoxState;
+    O.PushBox_SetRequestedState = wire_BoxRequest;
+    O.PushBox_GetRadius = wire_BoxRadius;
+    O.PushBox_GetHalfWidth = wire_BoxHalfWidth;
+    O.PushBox_GetStackCount = wire_BoxStack;
+    O.PushBox_GetFlags = wire_BoxFlags;
+    O.PushBox_HasSupport = wire_BoxSupport;
+    O.PushBox_GetLastRestPosition = wire_BoxRest;
+    O.PushBox_FindDropPoint = wire_BoxDrop;
+    O.PushBox_MoveTo = wire_BoxMoveTo;
+    O.PushBox_StartFlip = wire_BoxFlip;
+    O.PushBox_MoveBy = wire_BoxMoveBy;
+
+    O.Switch_CanToggle = wire_SwitchCanToggle;
+    O.Switch_Toggle = wire_SwitchToggle;
+    O.Chest_IsOpen = wire_ChestIsOpen;
+    O.Chest_Open = wire_ChestOpen;
+    O.SavePedestal_Activate = wire_PedestalActivate;
+    O.Trigger_CanActivate = wire_TriggerCanActivate;
+    O.Trigger_GetFlags = wire_TriggerFlags;
+    O.Trigger_IsFull = wire_TriggerIsFull;
+    O.Trigger_OnPressB = wire_TriggerPressB;
+    O.Pickup_GetItemType = wire_PickupItem;
+    O.Pickup_GetAmount = wire_PickupAmount;
+    O.Pickup_IsCollected = wire_PickupCollected;
+    O.Pickup_IsLaunching = wire_PickupLaunching;
+    O.Pickup_IsTravelling = wire_PickupTravelling;
+    O.Pickup_StartTravel = wire_PickupStartTravel;
+    O.Pickup_SetCollected = wire_PickupSetCollected;
+    O.LaunchProjectile = wire_LaunchProjectile;
+    O.IsDestructibleIntact = wire_DestructibleIntact;
+    O.IsStateControllerEnabled = wire_NpcControlled;
+    O.GetHealthFraction = wire_NpcHealth;
+    O.StartAttachedEffect = wire_StartAttachedEffect;
+    O.StopEffect = wire_StopEffect;
+    return O;
+}
+
+interact_services wire_MakeInteractServices()
+{
+    interact_services S;
+    S.CollectPickup = wire_CollectPickup;
+    return S;
+}
+
+const push_box_player_hooks s_WirePushBoxPlayer = {wire_ReleasePlayer};
+} // namespace
 
 void program_WireWorld()
 {
     g_Hud.SetMarkerHost(rigid_GetMarkerHost());
+
+    static const wemble_objects s_WireWembleObjects = wire_MakeWembleObjects();
+    wembleobjects_Set(&s_WireWembleObjects);
+    push_box_SetPlayerHooks(&s_WirePushBoxPlayer);
+    wemblerope_SetHooks(&s_WireRope);
+    static const interact_services s_WireInteract = wire_MakeInteractServices();
+    interact_SetServices(&s_WireInteract);
+    static const trigger_world_hooks s_WireTrigger = wire_MakeTriggerHooks();
+    trigger_SetWorldHooks(&s_WireTrigger);
+    projectile_SetHooks(&s_WireProjectile);
+    sense_SetPlayerNoiseQuery(wire_PlayerMakesNoise);
+    static const internal_hooks s_WireInternal = wire_MakeInternalHooks();
+    internal_SetHooks(&s_WireInternal);
+    fx_object_SetRigidHostQuery(wire_FxHostQuery);
 }
