@@ -161,6 +161,27 @@ public:
     guid GetTriggeredCinema(qbool bUnconditional);
     qbool HasTriggeredCinema();
 
+    //---------------------------------------------------------------- the per-step update, pain and queries
+    // One logic step: anger, target, flinch flags, state switch, group combat, the current state's tick.
+    void OnAdvanceLogic(f32 Dt);
+    // Offers pain to the current state; true when it was accepted.
+    qbool OnPain(guid Attacker, PainInfo& Pain);
+    // Leaves the current state (its OnExit) without choosing another.
+    void ExitCurrentState();
+    qbool HasTarget();
+    qbool IsLastTargetGone();
+    qbool IsTargetReachable(s32 NavArgument);
+    GroupCombatManager* GetGroupCombatManager();
+    void UpdateCombatManager();
+    void LeaveCombat();
+    void SetStateGoalList(const char* pStateName, const char* pGoalListName);
+    void ForwardStateEvent(s32 A, s32 B, s32 C);
+    void OccupyHole(guid Hole);
+    void ReleaseHole();
+    s32 GetColonyHoleCount();
+    guid FindColonyHoleNear(const vector3& Position);
+    guid FindEelHoleToward(const vector3& Point);
+
     u32 GetFlags() const { return m_Flags; }
     void SetFlags(u32 Bits) { m_Flags |= Bits; }
     void ClearFlags(u32 Bits) { m_Flags &= ~Bits; }
