@@ -6,48 +6,15 @@
 #include "Support/CameraMgr/CameraObjects.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "q_debug.h"
-#include "q_file.h"
+#include "Support/ObjectMgr/level_fuzz_input.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
-
-namespace
-{
-std::string campathfuzz_Path()
-{
-    static std::string s_Path;
-    if (s_Path.empty())
-    {
-        q_FileInit();
-        q_DebugMsgMute(TRUE);
-        g_ObjMgr.Init();
-        char Name[] = "/tmp/campathfuzz-XXXXXX";
-        int fd = mkstemp(Name);
-        if (fd < 0)
-            abort();
-        close(fd);
-        s_Path = Name;
-    }
-    return s_Path;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
-    std::string Path = campathfuzz_Path();
-    FILE* f = fopen(Path.c_str(), "wb");
-    if (!f)
-        return 0;
-    if (Size)
-        fwrite(pData, 1, Size, f);
-    fclose(f);
-
     const s32 Types[3] = {CAMERA_PATH_TYPE, OBJECT_TYPE_CAMERA_INFLUENCE, OBJECT_TYPE_CAMERA_MODIFIER};
     bin_in In;
-    if (!In.OpenFile(Path.c_str()))
+    if (!levelfuzz_OpenInput(In, pData, Size, LEVELFUZZ_MUTE))
         return 0;
     s32 Records = 0;
     while (In.ReadHeader() && Records < 32)

@@ -3,14 +3,11 @@
 // placement and properties must stay readable and its destruction clean.
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
-#include "q_file.h"
+#include "Support/ObjectMgr/level_fuzz_input.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -20,37 +17,12 @@ public:
     objfuzz_named() { m_FlagsA |= OBJECT_FLAG_A_MARKER; }
 };
 object_desc s_ObjFuzzDesc(53, "Trigger", obj_CreateInstance<objfuzz_named>, 0x28, sizeof(objfuzz_named), TRUE);
-
-std::string objfuzz_Path()
-{
-    static std::string s_Path;
-    if (s_Path.empty())
-    {
-        q_FileInit();
-        g_ObjMgr.Init();
-        char Name[] = "/tmp/objfuzz-XXXXXX";
-        int fd = mkstemp(Name);
-        if (fd < 0)
-            abort();
-        close(fd);
-        s_Path = Name;
-    }
-    return s_Path;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
-    std::string Path = objfuzz_Path();
-    FILE* f = fopen(Path.c_str(), "wb");
-    if (!f)
-        return 0;
-    if (Size)
-        fwrite(pData, 1, Size, f);
-    fclose(f);
-
     bin_in In;
-    if (!In.OpenFile(Path.c_str()))
+    if (!levelfuzz_OpenInput(In, pData, Size))
         return 0;
     s32 Records = 0;
     while (In.ReadHeader() && Records < 64)

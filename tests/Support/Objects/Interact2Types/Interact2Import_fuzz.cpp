@@ -11,49 +11,16 @@
 #include "Support/Objects/WebLine/WebLine.h"
 #include "Support/Objects/WebWall/WebWall.h"
 #include "q_debug.h"
-#include "q_file.h"
+#include "Support/ObjectMgr/level_fuzz_input.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
-
-namespace
-{
-std::string i2fuzz_Path()
-{
-    static std::string s_Path;
-    if (s_Path.empty())
-    {
-        q_FileInit();
-        q_DebugMsgMute(TRUE);
-        g_ObjMgr.Init();
-        char Name[] = "/tmp/i2fuzz-XXXXXX";
-        int fd = mkstemp(Name);
-        if (fd < 0)
-            abort();
-        close(fd);
-        s_Path = Name;
-    }
-    return s_Path;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
-    std::string Path = i2fuzz_Path();
-    FILE* f = fopen(Path.c_str(), "wb");
-    if (!f)
-        return 0;
-    if (Size)
-        fwrite(pData, 1, Size, f);
-    fclose(f);
-
     const s32 Types[6] = {PUSH_BOX_TYPE_ID, ROPE_TYPE_ID, WEB_WALL_TYPE_ID, EEL_HOLE_TYPE_ID, EEL_COLONY_TYPE_ID,
                           WEB_LINE_TYPE_ID};
     bin_in In;
-    if (!In.OpenFile(Path.c_str()))
+    if (!levelfuzz_OpenInput(In, pData, Size, LEVELFUZZ_MUTE))
         return 0;
     s32 Records = 0;
     while (In.ReadHeader() && Records < 24)

@@ -9,48 +9,15 @@
 #include "Support/Objects/Skybox/Skybox.h"
 #include "Support/Objects/Surfaces/PlaySurface.h"
 #include "q_debug.h"
-#include "q_file.h"
+#include "Support/ObjectMgr/level_fuzz_input.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
-
-namespace
-{
-std::string rigidfuzz_Path()
-{
-    static std::string s_Path;
-    if (s_Path.empty())
-    {
-        q_FileInit();
-        q_DebugMsgMute(TRUE);
-        g_ObjMgr.Init();
-        char Name[] = "/tmp/rigidfuzz-XXXXXX";
-        int fd = mkstemp(Name);
-        if (fd < 0)
-            abort();
-        close(fd);
-        s_Path = Name;
-    }
-    return s_Path;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
-    std::string Path = rigidfuzz_Path();
-    FILE* f = fopen(Path.c_str(), "wb");
-    if (!f)
-        return 0;
-    if (Size)
-        fwrite(pData, 1, Size, f);
-    fclose(f);
-
     const s32 Types[4] = {RIGID_INSTANCE_TYPE, PLAY_SURFACE_TYPE, PROP_TYPE, SKYBOX_TYPE};
     bin_in In;
-    if (!In.OpenFile(Path.c_str()))
+    if (!levelfuzz_OpenInput(In, pData, Size, LEVELFUZZ_MUTE))
         return 0;
     s32 Records = 0;
     while (In.ReadHeader() && Records < 32)

@@ -8,48 +8,16 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Trigger/Trigger.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
-#include "q_file.h"
+#include "Support/ObjectMgr/level_fuzz_input.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
-
-namespace
-{
-std::string trigfuzz_Path()
-{
-    static std::string s_Path;
-    if (s_Path.empty())
-    {
-        q_FileInit();
-        g_ObjMgr.Init();
-        g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
-        char Name[] = "/tmp/trigfuzz-XXXXXX";
-        int fd = mkstemp(Name);
-        if (fd < 0)
-            abort();
-        close(fd);
-        s_Path = Name;
-    }
-    return s_Path;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
-    std::string Path = trigfuzz_Path();
-    FILE* f = fopen(Path.c_str(), "wb");
-    if (!f)
-        return 0;
-    if (Size)
-        fwrite(pData, 1, Size, f);
-    fclose(f);
-
     bin_in In;
-    if (!In.OpenFile(Path.c_str()))
+    if (!levelfuzz_OpenInput(In, pData, Size, LEVELFUZZ_SPATIAL))
         return 0;
     std::vector<guid> Made;
     s32 Headers = 0;
