@@ -15,6 +15,7 @@
 #include "Support/ObjectMgr/Object.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
+#include "layer_import.h"
 #include "level_fixture.h"
 #include "test_support.h"
 
@@ -120,41 +121,7 @@ struct i2scene
 
     // Writes the objects as one layer's ".export" and reads it back as the
     // layer loader does (each import may read the blocks after its record).
-    std::vector<object*> Load(const std::vector<level_fixture_object>& Objects)
-    {
-        level_fixture Level;
-        level_fixture_layer L;
-        L.Name = "Layer";
-        L.Objects = Objects;
-        Level.Layers = {L};
-        std::string Error;
-        std::vector<object*> Made;
-        if (!level_FixtureWrite(Level, m_Dir.Path(), Error))
-            return Made;
-        bin_in In;
-        if (!In.OpenFile(m_Dir.File("Layer.export").c_str()))
-            return Made;
-        while (In.ReadHeader())
-        {
-            const s32 TypeId = g_ObjMgr.GetTypeIdByName(In.GetHeaderName());
-            if (TypeId < 0 || !g_ObjMgr.GetTypeName(TypeId))
-                continue;
-            const s32 Records = In.GetHeaderValue();
-            for (s32 r = 0; r < Records && In.ReadFields(); r++)
-            {
-                u64 Guid = 0;
-                char Text[BININ_STRING_SIZE];
-                if (In.GetString("GUID", Text, sizeof(Text)))
-                    Guid = guid_FromString(Text);
-                object* p = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(TypeId, Guid, TRUE));
-                if (!p)
-                    continue;
-                p->OnImport(In);
-                Made.push_back(p);
-            }
-        }
-        return Made;
-    }
+    std::vector<object*> Load(const std::vector<level_fixture_object>& Objects) { return layerimport_Load(Objects, m_Dir); }
     dumkin_test::temp_dir m_Dir;
     template <class T> T* Make(s32 Type)
     {

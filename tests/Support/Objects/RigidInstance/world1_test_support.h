@@ -9,6 +9,7 @@
 
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/Animation/AnimDecompress.h"
@@ -21,6 +22,7 @@
 #include "Support/Objects/RigidInstance/RigidInstance.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
 #include "Support/Animation/anim_test_util.h"
+#include "../layer_import.h"
 #include "geom_writer.h"
 #include "level_world1.h"
 #include "q_plus.h"
@@ -125,35 +127,8 @@ protected:
     }
     std::vector<guid> ImportFile(const std::string& Path)
     {
-        std::vector<guid> Out;
-        bin_in In;
-        if (!In.OpenFile(Path.c_str()))
-        {
-            ADD_FAILURE() << "cannot open " << Path;
-            return Out;
-        }
-        while (In.ReadHeader())
-        {
-            const s32 Type = g_ObjMgr.GetTypeIdByName(In.GetHeaderName());
-            if (Type < 0)
-                continue;
-            const s32 Records = In.GetHeaderValue();
-            for (s32 r = 0; r < Records && In.ReadFields(); r++)
-            {
-                char Text[BININ_STRING_SIZE];
-                guid G = 0;
-                if (In.GetString("GUID", Text, sizeof(Text)))
-                    G = guid_FromString(Text);
-                const guid Made = g_ObjMgr.CreateObject(Type, G, TRUE);
-                object* p = g_ObjMgr.LockObject(Made);
-                if (!p)
-                    continue;
-                p->OnImport(In);
-                Out.push_back(Made);
-            }
-        }
-        In.CloseFile();
-        return Out;
+        EXPECT_EQ(access(Path.c_str(), R_OK), 0) << "cannot open " << Path;
+        return layerimport_ReadFile(Path);
     }
 
     template <class T> T* Get(guid g) { return static_cast<T*>(g_ObjMgr.LockObjectEvenIfDeactivated(g)); }
