@@ -13,22 +13,6 @@
 
 namespace
 {
-bool cmcmd_ReadFile(const char* pPath, std::vector<uint8_t>& Bytes)
-{
-    FILE* f = std::fopen(pPath, "rb");
-    if (!f)
-    {
-        std::fprintf(stderr, "dumkin-data: cannot open %s\n", pPath);
-        return false;
-    }
-    uint8_t Buf[65536];
-    size_t n;
-    while ((n = std::fread(Buf, 1, sizeof(Buf), f)) > 0)
-        Bytes.insert(Bytes.end(), Buf, Buf + n);
-    std::fclose(f);
-    return true;
-}
-
 // Loads through the engine's reader; prints its verdict on refusal.
 bool cmcmd_Load(const char* pPath, const std::vector<uint8_t>& Bytes, collmesh& Mesh)
 {
@@ -46,7 +30,7 @@ int cmcmd_Check(int argc, char** argv)
     if (argc != 1)
         return tool_Usage("collmesh", "check");
     std::vector<uint8_t> Bytes;
-    if (!cmcmd_ReadFile(argv[0], Bytes))
+    if (!tool_ReadBytes(argv[0], Bytes))
         return 1;
     collmesh Mesh;
     if (!cmcmd_Load(argv[0], Bytes, Mesh))
@@ -64,7 +48,7 @@ int cmcmd_Dump(int argc, char** argv)
         return tool_Usage("collmesh", "dump");
     const char* pPath = argv[argc - 1];
     std::vector<uint8_t> Bytes;
-    if (!cmcmd_ReadFile(pPath, Bytes))
+    if (!tool_ReadBytes(pPath, Bytes))
         return 1;
     collmesh Mesh;
     if (!cmcmd_Load(pPath, Bytes, Mesh))

@@ -1,8 +1,6 @@
 // dumkin-data geom: geometry files ".rgeom" and ".npcgeom" ("dump", "build").
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -20,22 +18,6 @@ bool gcmd_EndsWith(const char* pPath, const char* pTail)
     return n >= k && !strcasecmp(pPath + n - k, pTail);
 }
 
-bool gcmd_ReadFile(const char* pPath, std::vector<uint8_t>& Bytes)
-{
-    FILE* f = std::fopen(pPath, "rb");
-    if (!f)
-    {
-        std::fprintf(stderr, "dumkin-data: cannot open %s\n", pPath);
-        return false;
-    }
-    uint8_t Buf[65536];
-    size_t n;
-    while ((n = std::fread(Buf, 1, sizeof(Buf), f)) > 0)
-        Bytes.insert(Bytes.end(), Buf, Buf + n);
-    std::fclose(f);
-    return true;
-}
-
 int gcmd_Dump(int argc, char** argv)
 {
     bool bJson;
@@ -43,7 +25,7 @@ int gcmd_Dump(int argc, char** argv)
         return tool_Usage("geom", "dump");
     const char* pPath = argv[argc - 1];
     std::vector<uint8_t> Bytes;
-    if (!gcmd_ReadFile(pPath, Bytes))
+    if (!tool_ReadBytes(pPath, Bytes))
         return 1;
     const bool bRigid = !gcmd_EndsWith(pPath, ".npcgeom");
     tool_geom G;
@@ -91,32 +73,19 @@ int gcmd_Build(int argc, char** argv)
 {
     if (argc != 2)
         return tool_Usage("geom", "build");
-    std::ifstream In(argv[0]);
-    if (!In)
-    {
-        std::fprintf(stderr, "dumkin-data: cannot open %s\n", argv[0]);
+    nlohmann::ordered_json J;
+    if (!tool_ReadJsonFile(argv[0], J))
         return 1;
-    }
-    std::stringstream Text;
-    Text << In.rdbuf();
-    nlohmann::ordered_json J = nlohmann::ordered_json::parse(Text.str(), nullptr, false);
     tool_geom G;
     std::string Error;
-    if (J.is_discarded() || !tool_GeomFromJson(J, G, Error))
+    if (!tool_GeomFromJson(J, G, Error))
     {
-        std::fprintf(stderr, "dumkin-data: %s: %s\n", argv[0], J.is_discarded() ? "not JSON" : Error.c_str());
+        std::fprintf(stderr, "dumkin-data: %s: %s\n", argv[0], Error.c_str());
         return 1;
     }
     const std::vector<uint8_t> Bytes = tool_GeomWrite(G);
-    FILE* f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(Bytes.data(), 1, Bytes.size(), f) != Bytes.size())
-    {
-        if (f)
-            std::fclose(f);
-        std::fprintf(stderr, "dumkin-data: cannot write %s\n", argv[1]);
+    if (!tool_WriteBytes(argv[1], Bytes))
         return 1;
-    }
-    std::fclose(f);
     return 0;
 }
 
@@ -140,15 +109,8 @@ int gcmd_FromMesh(int argc, char** argv)
         return 1;
     }
     const std::vector<uint8_t> Bytes = tool_GeomWrite(G);
-    FILE* f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(Bytes.data(), 1, Bytes.size(), f) != Bytes.size())
-    {
-        if (f)
-            std::fclose(f);
-        std::fprintf(stderr, "dumkin-data: cannot write %s\n", argv[1]);
+    if (!tool_WriteBytes(argv[1], Bytes))
         return 1;
-    }
-    std::fclose(f);
     size_t Tris = 0;
     for (const tool_geom_mesh& M : G.Meshes)
         Tris += (size_t)M.TriCount;

@@ -4,11 +4,10 @@
 // the type's keys. `fields dump DIR/<layer>.export` shows the records.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "level_world1.h"
+#include "tool_args.h"
 #include "tool_command.h"
 
 namespace
@@ -17,23 +16,17 @@ int levelw1_Place(int argc, char** argv)
 {
     if (argc != 2)
         return tool_Usage("level", "place");
-    std::ifstream In(argv[0]);
-    if (!In)
-    {
-        std::fprintf(stderr, "dumkin-data: cannot open %s\n", argv[0]);
+    nlohmann::ordered_json J;
+    if (!tool_ReadJsonFile(argv[0], J))
         return 1;
-    }
-    std::stringstream Text;
-    Text << In.rdbuf();
-    const nlohmann::ordered_json J = nlohmann::ordered_json::parse(Text.str(), nullptr, false);
     level_fixture Level;
     level_fixture_layer Layer;
     Layer.Name = (J.is_object() && J.contains("layer") && J["layer"].is_string()) ? J["layer"].get<std::string>()
                                                                                   : "World";
     std::string Error;
-    if (J.is_discarded() || !level_World1FromJson(J, Layer, Error))
+    if (!level_World1FromJson(J, Layer, Error))
     {
-        std::fprintf(stderr, "dumkin-data: %s: %s\n", argv[0], J.is_discarded() ? "not JSON" : Error.c_str());
+        std::fprintf(stderr, "dumkin-data: %s: %s\n", argv[0], Error.c_str());
         return 1;
     }
     Level.InitialObjectLayers = {Layer.Name};

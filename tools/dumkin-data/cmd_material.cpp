@@ -1,8 +1,6 @@
 // dumkin-data commands for stored material records ("material dump",
 // "material build") and occluder files ("occluders dump", "occluders build").
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,37 +10,13 @@
 
 namespace
 {
-bool matcmd_ReadFile(const char* pPath, std::vector<u8>& Data)
-{
-    std::ifstream f(pPath, std::ios::binary);
-    if (!f)
-    {
-        std::fprintf(stderr, "dumkin-data: cannot open %s\n", pPath);
-        return false;
-    }
-    Data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return true;
-}
-
-bool matcmd_WriteFile(const char* pPath, const std::vector<u8>& Data)
-{
-    std::ofstream f(pPath, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(Data.data()), std::streamsize(Data.size()));
-    if (!f)
-    {
-        std::fprintf(stderr, "dumkin-data: cannot write %s\n", pPath);
-        return false;
-    }
-    return true;
-}
-
 int matcmd_Dump(int argc, char** argv)
 {
     bool bJson = false;
     if (!tool_FlagThenFile(argc, argv, "--json", bJson))
         return tool_Usage("material", "dump");
     std::vector<u8> Data;
-    if (!matcmd_ReadFile(argv[argc - 1], Data))
+    if (!tool_ReadBytes(argv[argc - 1], Data))
         return 1;
     tool_material M;
     std::string Error;
@@ -77,7 +51,7 @@ int matcmd_Build(int argc, char** argv)
     }
     std::vector<u8> Out;
     tool_MaterialWrite(M, Out);
-    return matcmd_WriteFile(argv[1], Out) ? 0 : 1;
+    return tool_WriteBytes(argv[1], Out) ? 0 : 1;
 }
 
 int occcmd_Dump(int argc, char** argv)
@@ -86,7 +60,7 @@ int occcmd_Dump(int argc, char** argv)
     if (!tool_FlagThenFile(argc, argv, "--json", bJson))
         return tool_Usage("occluders", "dump");
     std::vector<u8> Data;
-    if (!matcmd_ReadFile(argv[argc - 1], Data))
+    if (!tool_ReadBytes(argv[argc - 1], Data))
         return 1;
     tool_occluders O;
     std::string Error;
@@ -126,7 +100,7 @@ int occcmd_Build(int argc, char** argv)
         std::fprintf(stderr, "dumkin-data: %s: %s\n", argv[0], Error.c_str());
         return 1;
     }
-    return matcmd_WriteFile(argv[1], tool_OccludersWrite(O)) ? 0 : 1;
+    return tool_WriteBytes(argv[1], tool_OccludersWrite(O)) ? 0 : 1;
 }
 
 tool_command s_MaterialDump("material", "dump", "[--json] FILE",

@@ -1,7 +1,5 @@
 // dumkin-data tree: tree-leaf files ".tree" ("dump", "build").
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,22 +9,6 @@
 
 namespace
 {
-bool treecmd_ReadFile(const char* pPath, std::vector<uint8_t>& Bytes)
-{
-    FILE* f = std::fopen(pPath, "rb");
-    if (!f)
-    {
-        std::fprintf(stderr, "dumkin-data: cannot open %s\n", pPath);
-        return false;
-    }
-    uint8_t Buf[65536];
-    size_t n;
-    while ((n = std::fread(Buf, 1, sizeof(Buf), f)) > 0)
-        Bytes.insert(Bytes.end(), Buf, Buf + n);
-    std::fclose(f);
-    return true;
-}
-
 int treecmd_Dump(int argc, char** argv)
 {
     bool bJson;
@@ -34,7 +16,7 @@ int treecmd_Dump(int argc, char** argv)
         return tool_Usage("tree", "dump");
     const char* pPath = argv[argc - 1];
     std::vector<uint8_t> Bytes;
-    if (!treecmd_ReadFile(pPath, Bytes))
+    if (!tool_ReadBytes(pPath, Bytes))
         return 1;
     tool_tree T;
     std::string Error;
@@ -64,32 +46,19 @@ int treecmd_Build(int argc, char** argv)
 {
     if (argc != 2)
         return tool_Usage("tree", "build");
-    std::ifstream In(argv[0]);
-    if (!In)
-    {
-        std::fprintf(stderr, "dumkin-data: cannot open %s\n", argv[0]);
+    nlohmann::ordered_json J;
+    if (!tool_ReadJsonFile(argv[0], J))
         return 1;
-    }
-    std::stringstream Text;
-    Text << In.rdbuf();
-    nlohmann::ordered_json J = nlohmann::ordered_json::parse(Text.str(), nullptr, false);
     tool_tree T;
     std::string Error;
-    if (J.is_discarded() || !tool_TreeFromJson(J, T, Error))
+    if (!tool_TreeFromJson(J, T, Error))
     {
-        std::fprintf(stderr, "dumkin-data: %s: %s\n", argv[0], J.is_discarded() ? "not JSON" : Error.c_str());
+        std::fprintf(stderr, "dumkin-data: %s: %s\n", argv[0], Error.c_str());
         return 1;
     }
     const std::vector<uint8_t> Bytes = tool_TreeWrite(T);
-    FILE* f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(Bytes.data(), 1, Bytes.size(), f) != Bytes.size())
-    {
-        if (f)
-            std::fclose(f);
-        std::fprintf(stderr, "dumkin-data: cannot write %s\n", argv[1]);
+    if (!tool_WriteBytes(argv[1], Bytes))
         return 1;
-    }
-    std::fclose(f);
     return 0;
 }
 

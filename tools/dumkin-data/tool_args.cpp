@@ -45,3 +45,33 @@ bool tool_ReadJsonFile(const char* pPath, nlohmann::ordered_json& Json)
     }
     return true;
 }
+
+bool tool_ReadBytes(const char* pPath, std::vector<uint8_t>& Bytes)
+{
+    FILE* f = std::fopen(pPath, "rb");
+    if (!f)
+    {
+        std::fprintf(stderr, "dumkin-data: cannot open %s\n", pPath);
+        return false;
+    }
+    uint8_t Buf[65536];
+    size_t n;
+    while ((n = std::fread(Buf, 1, sizeof(Buf), f)) > 0)
+        Bytes.insert(Bytes.end(), Buf, Buf + n);
+    std::fclose(f);
+    return true;
+}
+
+bool tool_WriteBytes(const char* pPath, const std::vector<uint8_t>& Bytes)
+{
+    FILE* f = std::fopen(pPath, "wb");
+    bool bOk = f && std::fwrite(Bytes.data(), 1, Bytes.size(), f) == Bytes.size();
+    if (f && std::fclose(f) != 0)
+        bOk = false;
+    if (!bOk)
+    {
+        std::fprintf(stderr, "dumkin-data: cannot write %s\n", pPath);
+        return false;
+    }
+    return true;
+}

@@ -118,32 +118,10 @@ bool level_Interact1Build(const level_interact1_object& In, level_fixture_object
             Rigid.Values.push_back(V);
             continue;
         }
-        const std::string Letters = pKey->pLetters;
         level_fixture_field F;
-        F.Text = V.Key + ":" + Letters;
-        if (Letters == "s")
-            F.String = V.Text;
-        else
-        {
-            if (V.Numbers.size() != Letters.size())
-                return li1_Fail(Error, "key \"" + V.Key + "\" takes " + std::to_string(Letters.size()) +
-                                           " numbers, got " + std::to_string(V.Numbers.size()));
-            if (Letters == "d")
-                F.Int = static_cast<s32>(V.Numbers[0]);
-            else if (Letters == "f")
-                F.Float = V.Numbers[0];
-            else
-                F.Floats = V.Numbers;
-        }
-        bool bReplaced = false;
-        for (level_fixture_field& Old : Own)
-            if (Old.Text == F.Text)
-            {
-                Old = F;
-                bReplaced = true;
-            }
-        if (!bReplaced)
-            Own.push_back(F);
+        if (!level_World1Field(V, pKey->pLetters, F, Error))
+            return false;
+        level_PutField(Own, F);
     }
     if (!level_World1Build(Rigid, Out, Error))
         return false;
@@ -181,25 +159,6 @@ level_interact1_object level_Interact1Object(const std::string& Type, u64 Guid, 
     return O;
 }
 
-namespace
-{
-bool li1_ParseGuid(const nlohmann::ordered_json& J, u64& Out)
-{
-    if (J.is_number_unsigned() || J.is_number_integer())
-    {
-        Out = J.get<u64>();
-        return true;
-    }
-    if (!J.is_string())
-        return false;
-    unsigned Hi = 0, Lo = 0;
-    if (std::sscanf(J.get<std::string>().c_str(), "%8X_%8X", &Hi, &Lo) != 2)
-        return false;
-    Out = (static_cast<u64>(Hi) << 32) | Lo;
-    return true;
-}
-} // namespace
-
 bool level_Interact1FromJson(const nlohmann::ordered_json& J, level_fixture_layer& Layer, std::string& Error)
 {
     if (!J.is_object() || !J.contains("objects") || !J["objects"].is_array())
@@ -210,37 +169,10 @@ bool level_Interact1FromJson(const nlohmann::ordered_json& J, level_fixture_laye
             return li1_Fail(Error, "an object without a \"type\" text");
         level_interact1_object W;
         W.Type = O["type"].get<std::string>();
-        if (O.contains("guid") && !li1_ParseGuid(O["guid"], W.Guid))
+        if (O.contains("guid") && !level_ParseGuidJson(O["guid"], W.Guid))
             return li1_Fail(Error, "bad \"guid\" of a " + W.Type);
-        if (O.contains("keys"))
-        {
-            if (!O["keys"].is_object())
-                return li1_Fail(Error, "\"keys\" of a " + W.Type + " is not an object");
-            for (auto It = O["keys"].begin(); It != O["keys"].end(); ++It)
-            {
-                level_world1_value V;
-                V.Key = It.key();
-                const nlohmann::ordered_json& X = It.value();
-                if (X.is_string())
-                    V.Text = X.get<std::string>();
-                else if (X.is_boolean())
-                    V.Numbers.push_back(X.get<bool>() ? 1.0 : 0.0);
-                else if (X.is_number())
-                    V.Numbers.push_back(X.get<f64>());
-                else if (X.is_array())
-                {
-                    for (const nlohmann::ordered_json& n : X)
-                    {
-                        if (!n.is_number())
-                            return li1_Fail(Error, "key \"" + V.Key + "\" holds a non-number");
-                        V.Numbers.push_back(n.get<f64>());
-                    }
-                }
-                else
-                    return li1_Fail(Error, "key \"" + V.Key + "\" has no usable value");
-                W.Values.push_back(V);
-            }
-        }
+        if (O.contains("keys") && !level_World1ValuesFromJson(O["keys"], W.Type, W.Values, Error))
+            return false;
         if (O.contains("targets"))
         {
             if (!O["targets"].is_array())
@@ -248,7 +180,7 @@ bool level_Interact1FromJson(const nlohmann::ordered_json& J, level_fixture_laye
             for (const nlohmann::ordered_json& T : O["targets"])
             {
                 u64 g = 0;
-                if (!li1_ParseGuid(T, g))
+                if (!level_ParseGuidJson(T, g))
                     return li1_Fail(Error, "bad target guid of a " + W.Type);
                 W.Targets.push_back(g);
             }

@@ -49,22 +49,6 @@ bool levelw1_Fail(std::string& Error, const std::string& What)
     return false;
 }
 
-bool levelw1_ParseGuid(const nlohmann::ordered_json& J, u64& Out)
-{
-    if (J.is_number_unsigned() || J.is_number_integer())
-    {
-        Out = J.get<u64>();
-        return true;
-    }
-    if (!J.is_string())
-        return false;
-    const std::string S = J.get<std::string>();
-    unsigned Hi = 0, Lo = 0;
-    if (std::sscanf(S.c_str(), "%8X_%8X", &Hi, &Lo) != 2)
-        return false;
-    Out = (static_cast<u64>(Hi) << 32) | Lo;
-    return true;
-}
 } // namespace
 
 const std::vector<level_world1_key>& level_World1Keys(const std::string& Type)
@@ -117,6 +101,90 @@ level_world1_value level_W1Text(const std::string& Key, const std::string& Text)
     return V;
 }
 
+bool level_ParseGuidJson(const nlohmann::ordered_json& J, u64& Out)
+{
+    if (J.is_number_unsigned() || J.is_number_integer())
+    {
+        Out = J.get<u64>();
+        return true;
+    }
+    if (!J.is_string())
+        return false;
+    const std::string S = J.get<std::string>();
+    unsigned Hi = 0, Lo = 0;
+    if (std::sscanf(S.c_str(), "%8X_%8X", &Hi, &Lo) != 2)
+        return false;
+    Out = (static_cast<u64>(Hi) << 32) | Lo;
+    return true;
+}
+
+bool level_World1Field(const level_world1_value& V, const char* pLetters, level_fixture_field& F, std::string& Error)
+{
+    const std::string Letters = pLetters;
+    F = level_fixture_field();
+    F.Text = V.Key + ":" + Letters;
+    if (Letters == "s")
+    {
+        F.String = V.Text;
+        return true;
+    }
+    if (V.Numbers.size() != Letters.size())
+        return levelw1_Fail(Error, "key \"" + V.Key + "\" takes " + std::to_string(Letters.size()) +
+                                       " numbers, got " + std::to_string(V.Numbers.size()));
+    if (Letters == "d")
+        F.Int = static_cast<s32>(V.Numbers[0]);
+    else if (Letters == "f")
+        F.Float = V.Numbers[0];
+    else if (Letters == "dddd")
+        for (f64 n : V.Numbers)
+            F.Ints.push_back(static_cast<s32>(n));
+    else
+        F.Floats = V.Numbers;
+    return true;
+}
+
+void level_PutField(std::vector<level_fixture_field>& Fields, const level_fixture_field& F)
+{
+    // A later value of a key replaces an earlier one: a record holds each key once.
+    for (level_fixture_field& Old : Fields)
+        if (Old.Text == F.Text)
+        {
+            Old = F;
+            return;
+        }
+    Fields.push_back(F);
+}
+
+bool level_World1ValuesFromJson(const nlohmann::ordered_json& Keys, const std::string& Type,
+                                std::vector<level_world1_value>& Out, std::string& Error)
+{
+    if (!Keys.is_object())
+        return levelw1_Fail(Error, "\"keys\" of a " + Type + " is not an object");
+    for (auto It = Keys.begin(); It != Keys.end(); ++It)
+    {
+        level_world1_value V;
+        V.Key = It.key();
+        const nlohmann::ordered_json& X = It.value();
+        if (X.is_string())
+            V.Text = X.get<std::string>();
+        else if (X.is_number() || X.is_boolean())
+            V.Numbers.push_back(X.is_boolean() ? (X.get<bool>() ? 1.0 : 0.0) : X.get<f64>());
+        else if (X.is_array())
+        {
+            for (const nlohmann::ordered_json& n : X)
+            {
+                if (!n.is_number())
+                    return levelw1_Fail(Error, "key \"" + V.Key + "\" holds a non-number");
+                V.Numbers.push_back(n.get<f64>());
+            }
+        }
+        else
+            return levelw1_Fail(Error, "key \"" + V.Key + "\" has no usable value");
+        Out.push_back(V);
+    }
+    return true;
+}
+
 bool level_World1Build(const level_world1_object& In, level_fixture_object& Out, std::string& Error)
 {
     const std::vector<level_world1_key>& Keys = level_World1Keys(In.Type);
@@ -132,36 +200,10 @@ bool level_World1Build(const level_world1_object& In, level_fixture_object& Out,
             return levelw1_Fail(Error, In.Type + " has no key \"" + V.Key + "\"");
         if (V.Key == "HasPrivData" || V.Key == "HasSurfaceFlags")
             continue; // set from the tables below
-        const std::string Letters = pKey->pLetters;
         level_fixture_field F;
-        F.Text = V.Key + ":" + Letters;
-        if (Letters == "s")
-            F.String = V.Text;
-        else
-        {
-            if (V.Numbers.size() != Letters.size())
-                return levelw1_Fail(Error, "key \"" + V.Key + "\" takes " + std::to_string(Letters.size()) +
-                                               " numbers, got " + std::to_string(V.Numbers.size()));
-            if (Letters == "d")
-                F.Int = static_cast<s32>(V.Numbers[0]);
-            else if (Letters == "f")
-                F.Float = V.Numbers[0];
-            else if (Letters == "dddd")
-                for (f64 n : V.Numbers)
-                    F.Ints.push_back(static_cast<s32>(n));
-            else
-                F.Floats = V.Numbers;
-        }
-        // A later value of a key replaces an earlier one: a record holds each key once.
-        bool bReplaced = false;
-        for (level_fixture_field& Old : Out.Fields)
-            if (Old.Text == F.Text)
-            {
-                Old = F;
-                bReplaced = true;
-            }
-        if (!bReplaced)
-            Out.Fields.push_back(F);
+        if (!level_World1Field(V, pKey->pLetters, F, Error))
+            return false;
+        level_PutField(Out.Fields, F);
     }
     const bool bHasTables = levelw1_Find(Keys, "HasPrivData") != nullptr;
     if (!bHasTables && (!In.Colors.empty() || !In.Flags.empty()))
@@ -237,35 +279,10 @@ bool level_World1FromJson(const nlohmann::ordered_json& J, level_fixture_layer& 
             return levelw1_Fail(Error, "an object without a \"type\" text");
         level_world1_object W;
         W.Type = O["type"].get<std::string>();
-        if (O.contains("guid") && !levelw1_ParseGuid(O["guid"], W.Guid))
+        if (O.contains("guid") && !level_ParseGuidJson(O["guid"], W.Guid))
             return levelw1_Fail(Error, "bad \"guid\" of a " + W.Type);
-        if (O.contains("keys"))
-        {
-            if (!O["keys"].is_object())
-                return levelw1_Fail(Error, "\"keys\" of a " + W.Type + " is not an object");
-            for (auto It = O["keys"].begin(); It != O["keys"].end(); ++It)
-            {
-                level_world1_value V;
-                V.Key = It.key();
-                const nlohmann::ordered_json& X = It.value();
-                if (X.is_string())
-                    V.Text = X.get<std::string>();
-                else if (X.is_number() || X.is_boolean())
-                    V.Numbers.push_back(X.is_boolean() ? (X.get<bool>() ? 1.0 : 0.0) : X.get<f64>());
-                else if (X.is_array())
-                {
-                    for (const nlohmann::ordered_json& n : X)
-                    {
-                        if (!n.is_number())
-                            return levelw1_Fail(Error, "key \"" + V.Key + "\" holds a non-number");
-                        V.Numbers.push_back(n.get<f64>());
-                    }
-                }
-                else
-                    return levelw1_Fail(Error, "key \"" + V.Key + "\" has no usable value");
-                W.Values.push_back(V);
-            }
-        }
+        if (O.contains("keys") && !level_World1ValuesFromJson(O["keys"], W.Type, W.Values, Error))
+            return false;
         if (O.contains("Color"))
         {
             for (const nlohmann::ordered_json& C : O["Color"])

@@ -45,6 +45,16 @@ struct level_world1_object
 // with a message naming the key otherwise.
 bool level_World1Build(const level_world1_object& In, level_fixture_object& Out, std::string& Error);
 
+// The field of a value under its key's letters (numbers counted against the letters), false with a message.
+bool level_World1Field(const level_world1_value& V, const char* pLetters, level_fixture_field& F, std::string& Error);
+// Puts a field into a record; a later value of a key replaces an earlier one.
+void level_PutField(std::vector<level_fixture_field>& Fields, const level_fixture_field& F);
+// The values of a JSON "keys" object ({name: number, bool, [numbers] or text}), appended to Out.
+bool level_World1ValuesFromJson(const nlohmann::ordered_json& Keys, const std::string& Type,
+                                std::vector<level_world1_value>& Out, std::string& Error);
+// A GUID written as text "%08X_%08X" or as a number.
+bool level_ParseGuidJson(const nlohmann::ordered_json& J, u64& Out);
+
 // Convenience: a value of numbers or of text.
 level_world1_value level_W1(const std::string& Key, const std::vector<f64>& Numbers);
 level_world1_value level_W1Text(const std::string& Key, const std::string& Text);
