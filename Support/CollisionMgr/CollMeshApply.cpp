@@ -112,8 +112,8 @@ void collmesh::ApplyToQuery()
 {
     collision_mgr& CM = g_CollisionMgr;
     apply_SyncTriMarks();
-    Walk(CM.GetQueryBBox(), CM.GetStamp(), CM.GetTriMarks(), [&CM](s32 Tri, const vector3* pV, const bbox&) {
-        CM.ApplyTriangle(&pV[0], &pV[1], &pV[2], static_cast<u32>(Tri));
+    Walk(CM.GetQueryBBox(), CM.GetStamp(), CM.GetTriMarks(), [](s32 Tri, const vector3* pV, const bbox&) {
+        g_CollisionMgr.ApplyTriangle(&pV[0], &pV[1], &pV[2], static_cast<u32>(Tri));
     });
 }
 
@@ -148,9 +148,9 @@ void collmesh::GatherTriangles(const matrix4& L2W, guid Object)
         return;
     }
     apply_SyncTriMarks();
-    Walk(GatherBox, CM.GetStamp(), CM.GetTriMarks(), [&CM, pObj, Object](s32 Tri, const vector3* pV, const bbox&) {
+    Walk(GatherBox, CM.GetStamp(), CM.GetTriMarks(), [pObj, Object](s32 Tri, const vector3* pV, const bbox&) {
         const u32 Flags = pObj ? static_cast<u8>(pObj->GetSurfaceFlags(Tri)) : 0;
-        CM.AddGatherTriangle(&pV[0], &pV[1], &pV[2], static_cast<u32>(Tri), Flags, Object);
+        g_CollisionMgr.AddGatherTriangle(&pV[0], &pV[1], &pV[2], static_cast<u32>(Tri), Flags, Object);
     });
 }
 
