@@ -74,7 +74,11 @@ endfunction()
 
 # dumkin_add_tests(NAME [SERIAL] DIRS dir... LINK lib...)
 # One GoogleTest program per library from every *_test.cpp of the folders
-# (relative to tests/), discovered by CTest when the tests run.
+# (relative to tests/). CTest runs it in shards of about
+# DUMKIN_TESTS_PER_SHARD test cases (GoogleTest's own sharding), named
+# NAME_<index>: a process per case would spend most of the run starting
+# sanitized programs, one process per program would leave cores idle.
+set(DUMKIN_TESTS_PER_SHARD 12 CACHE STRING "Test cases CTest runs in one process of a test program")
 function(dumkin_add_tests name)
   if(DUMKIN_FUZZ)
     return()
@@ -98,10 +102,25 @@ function(dumkin_add_tests name)
   if(A_SERIAL)
     set(serial TRUE)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "DUMKIN_NONINTERACTIVE=1" RUN_SERIAL ${serial})
+  # The shard count follows the test cases written in the sources (the count
+  # is only a size estimate: every case runs in exactly one shard).
+  set(cases 0)
+  foreach(f ${srcs})
+    file(STRINGS ${f} found REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+    list(LENGTH found n)
+    math(EXPR cases "${cases} + ${n}")
+  endforeach()
+  math(EXPR shards "(${cases} + ${DUMKIN_TESTS_PER_SHARD} - 1) / ${DUMKIN_TESTS_PER_SHARD}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}_${i} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name}_${i} PROPERTIES
+      ENVIRONMENT "DUMKIN_NONINTERACTIVE=1;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
+      RUN_SERIAL ${serial})
+  endforeach()
 endfunction()
 
 # dumkin_add_fuzzers(DIRS dir... LINK lib...)

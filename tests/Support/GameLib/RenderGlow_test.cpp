@@ -182,6 +182,10 @@ TEST_F(render_glow, SwordGlowOnlyWithTheSwordDrawnAndSelected)
     }
     if (!g_RscMgr.IsInitialised())
         g_RscMgr.Init();
+    // What an earlier test left (resolved against another root) is let go.
+    for (rhandle& h : g_RenderMgr.m_hGlowTextures)
+        g_RscMgr.ReleaseRHandle(&h);
+    g_RscMgr.UnloadAll(FALSE);
     g_RscMgr.SetRootPath((Dir.Path() + "/").c_str(), 1);
     const struct
     {

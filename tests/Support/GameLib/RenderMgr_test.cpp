@@ -162,6 +162,7 @@ TEST_F(render_mgr_rec_test, SkyBoxOnlyFromAFarClipOfFiveThousand)
     g_EngState.bDeviceReady = 1;
     g_RenderMgr.EnableFog(RENDER_FOG_ON); // puts the fog colour on the device
     rmtest_sky::s_Renders = 0;
+    g_RenderTaskMgr.BeginFrame(); // no tasks of an earlier test's frame
 
     rmtest_SetFarClip(4999.0f);
     Start();

@@ -41,6 +41,9 @@ dinputtest_pad* dinputtest_Pad(s32 Handle)
 bool dinputtest_Start()
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // Virtual controllers feed tests whether or not a window of an earlier
+    // test (in the same process) still exists without focus.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) != 0)
     {
         q_DebugMsg("dinputtest_Start  %s\n", SDL_GetError());

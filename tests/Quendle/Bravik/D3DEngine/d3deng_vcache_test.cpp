@@ -290,6 +290,7 @@ TEST(vcache_gl, DeviceLossReleasesAndRestoresTheLines)
     IDirect3DDevice8* pDev = drawtest_GL();
     if (pDev == nullptr)
         GTEST_SKIP() << "no OpenGL context could be made (SDL_VIDEODRIVER=offscreen)";
+    g_EngState.bDeviceLost = 0; // an earlier test's device may have ended lost
     drawtest_BeginGLFrame(pDev, 0xFF000000u);
     drawtest_Start(pDev);
     eng_InitVertexCaches();

@@ -106,6 +106,10 @@ protected:
     {
         EndScene();
         m_pDev->BeginScene();
+        // The whole frame: a clear covers the device's viewport, which an
+        // earlier test may have left at another resolution.
+        const D3DVIEWPORT8 Full = {0, 0, HUDR_W, HUDR_H, 0.0f, 1.0f};
+        m_pDev->SetViewport(&Full);
         m_pDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Colour, 1.0f, 0);
         g_EngState.bInScene = 1;
     }
