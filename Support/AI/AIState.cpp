@@ -271,8 +271,11 @@ s32 AIState::UpdatePhase(f32 Dt, s32 Proposed)
 
     if (m_Flags & AISTATE_PAIN_PENDING)
     {
+        // The reaction is chosen while the pain is still marked pending (it
+        // answers no reaction without one); the mark goes afterwards.
+        const qbool bReact = ChooseReaction();
         m_Flags &= static_cast<u8>(~AISTATE_PAIN_PENDING);
-        if (ChooseReaction())
+        if (bReact)
             Result = AIPHASE_FLINCHING;
     }
     return Result;
