@@ -47,7 +47,7 @@ public:
     // The manager of the target, or NULL.
     static GroupCombatManager* Find(guid Target);
     static s32 GetManagerCount();
-    // Deletes every manager (level end, tests).
+    // Deletes every manager; only once no state controller holds one (tests).
     static void DeleteAll();
 
     void AddMember(guid Npc);

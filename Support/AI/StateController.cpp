@@ -192,6 +192,7 @@ void StateController::InitStatics()
     s_ScStateNames.Clear();
     s_ScGoalListNames.Clear();
     s_ScSecondNames.Clear();
+    AIState::InitStateTypeNames();
 }
 
 const qarray<qstring>& StateController::GetStateNameList() { return s_ScStateNames; }

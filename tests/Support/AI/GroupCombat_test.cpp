@@ -134,11 +134,21 @@ TEST(GroupCombat, StateChangesJoinAndLeaveAndTheStepSetsMayAttack)
     EXPECT_EQ(sc->GetGroupCombatManager(), m);
     EXPECT_TRUE(sc->GetFlags() & SC_FLAG_MAY_ATTACK);
     EXPECT_EQ(m->GetMemberRole(p->GetGuid()), GROUPCOMBAT_ROLE_MELEE);
+    // A manager of the target or the best guess is kept: a new target alone changes nothing.
+    sc->SetTargetGuid(Pl->GetGuid());
+    sc->UpdateCombatManager();
+    EXPECT_EQ(sc->GetGroupCombatManager(), m);
+    // The best guess gone: the old manager is left (and goes), the target's joined.
+    p->GetSenseController()->ClearBestGuess();
+    sc->UpdateCombatManager();
+    EXPECT_EQ(GroupCombatManager::GetManagerCount(), 1);
+    EXPECT_EQ(sc->GetGroupCombatManager(), GroupCombatManager::Find(Pl->GetGuid()));
     sc->SetDesiredState(STATE_IDLE);
     sc->OnAdvanceLogic(GC_DT);
     EXPECT_EQ(GroupCombatManager::GetManagerCount(), 0);
     EXPECT_FALSE(sc->GetFlags() & SC_FLAG_MAY_ATTACK);
     // Deactivation leaves combat too.
+    p->GetSenseController()->SetBestGuessPosition(Pl->GetPosition(), 1);
     sc->SetDesiredState(STATE_ATTACK);
     sc->OnAdvanceLogic(GC_DT);
     EXPECT_EQ(GroupCombatManager::GetManagerCount(), 1);
