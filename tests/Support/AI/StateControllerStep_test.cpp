@@ -446,3 +446,26 @@ TEST(StateControllerStep, StateGoalListsAndForwardedEvents)
     EXPECT_EQ(S.State(p, "Attack")->m_Event.x, 12.5f);
     EXPECT_EQ(S.State(p, "Attack")->m_Event.z, 400.0f);
 }
+
+TEST(StateControllerStep, BlindCreaturesTrackByTheirSenses)
+{
+    mind_scene S;
+    NPCObject* Pod = S.Npc("NeedlePod", vector3(0, 0, 0), MIND_NPC_GUID);
+    StateController* sc = Pod->GetStateController();
+    mind_player* Pl = S.Player(vector3(80, 0, 0));
+    EXPECT_FALSE(sc->HasTarget()); // no current state yet
+    S.Enter(Pod, STATE_ATTACK);
+    EXPECT_FALSE(sc->HasTarget()); // nothing sensed for a while (the senses start at 10 s)
+    // A pod cannot see: a hit moves its best guess to the attacker instead of taking a target.
+    PainInfo Pain = mindtest_Hit(Pl->GetGuid(), Pl->GetPosition());
+    EXPECT_TRUE(sc->OnPain(Pl->GetGuid(), Pain));
+    SenseController* s = Pod->GetSenseController();
+    EXPECT_NE(s->GetBestGuessGuid(), 0u);
+    EXPECT_EQ(s->GetBestGuessPosition().x, 80.0f);
+    EXPECT_EQ(s->GetTimeSinceSensed(), 0.0f);
+    EXPECT_EQ(sc->GetTargetGuid(), s->GetBestGuessGuid());
+    sc->SetTargetGuid(0);
+    EXPECT_TRUE(sc->HasTarget()); // sensed less than 5 s ago
+    // No anger from it: the controller aims at the best guess, not at the attacker.
+    EXPECT_EQ(sc->GetHitCount(), 0);
+}
