@@ -141,6 +141,30 @@ void BM_NpcStep(benchmark::State& State)
 }
 BENCHMARK(BM_NpcStep)->Name("npcstep100/engine")->Unit(benchmark::kMillisecond);
 
+// The same with the state controller's step (target, anger, flinch flags,
+// group combat, the current state's tick) run beside each NPC's update, for
+// as long as the NPC's own update does not run it.
+void BM_NpcStepWithMind(benchmark::State& State)
+{
+    npcstep_world& W = npcstep_World();
+    for (auto _ : State)
+    {
+        State.PauseTiming();
+        W.Reset();
+        for (NPCObject* p : W.Npcs)
+            p->GetStateController()->SetStateByName("Idle"); // current already: the goals stay queued
+        State.ResumeTiming();
+        for (s32 s = 0; s < NPCSTEP_STEPS; s++)
+            for (NPCObject* p : W.Npcs)
+            {
+                p->GetStateController()->OnAdvanceLogic(1.0f / 30.0f);
+                p->OnAdvanceLogic(1.0f / 30.0f);
+            }
+    }
+    State.counters["npc_steps"] = NPCSTEP_COUNT * NPCSTEP_STEPS;
+}
+BENCHMARK(BM_NpcStepWithMind)->Name("npcstep100mind/step")->Unit(benchmark::kMillisecond);
+
 // The reference: each NPC's collide-and-slide move by a walking step (3 cm), nothing else.
 void BM_NpcMoveOnly(benchmark::State& State)
 {
@@ -173,6 +197,9 @@ int main(int argc, char** argv)
     const double Ms = reporter.Time("npcstep100/engine");
     std::printf("\n%d NPCs x %d steps: %.3f ms, %.2f us per NPC per logic step\n", NPCSTEP_COUNT, NPCSTEP_STEPS, Ms,
                 Ms * 1000.0 / (NPCSTEP_COUNT * NPCSTEP_STEPS));
+    const double MindMs = reporter.Time("npcstep100mind/step");
+    std::printf("with the state controller's step: %.3f ms, %.2f us per NPC per logic step\n", MindMs,
+                MindMs * 1000.0 / (NPCSTEP_COUNT * NPCSTEP_STEPS));
     reporter.PrintPairRatios("NPC step / bare move time ratio:", "/move");
     NPCObject::SetEyeSource(nullptr);
     g_ObjMgr.Kill();

@@ -157,7 +157,7 @@ StateController::StateController(guid Owner)
 
 StateController::~StateController()
 {
-    m_pGroupCombat = nullptr;
+    LeaveCombat();
     delete m_pCombat;
     for (GoalList* p : m_GoalLists)
         delete p;
@@ -192,6 +192,7 @@ void StateController::InitStatics()
     s_ScStateNames.Clear();
     s_ScGoalListNames.Clear();
     s_ScSecondNames.Clear();
+    AIState::InitStateTypeNames();
 }
 
 const qarray<qstring>& StateController::GetStateNameList() { return s_ScStateNames; }
@@ -201,7 +202,7 @@ void StateController::OnDeactivate()
 {
     for (AIState* p : m_States)
         p->OnOwnerDeactivated();
-    m_pGroupCombat = nullptr;
+    LeaveCombat();
 }
 
 void StateController::OnActivate()
@@ -413,8 +414,8 @@ void StateController::Stop()
 {
     if (m_pCurrentState)
         m_pCurrentState->OnOwnerKilled();
-    m_pGroupCombat = nullptr;
-    // The eel hole is told by the eel code; here it is only forgotten.
+    LeaveCombat();
+    ReleaseHole();
     m_OccupiedHole = 0;
 }
 
@@ -468,21 +469,6 @@ guid StateController::GetTargetGuid() const
     NPCObject* pOwner = const_cast<StateController*>(this)->GetOwner();
     SenseController* pSenses = pOwner ? pOwner->GetSenseController() : nullptr;
     return pSenses ? pSenses->GetBestGuessGuid() : 0;
-}
-
-s32 StateController::OnMessage(message* pMessage)
-{
-    if (!m_pCurrentState || !pMessage)
-        return 0;
-    m_pOwner = nullptr;
-    NPCObject* pOwner = GetOwner();
-    if (pMessage->Type == MSG_ENEMY_NOTICE && pOwner)
-    {
-        object* p = g_ObjMgr.LockObject(pMessage->Guid2);
-        if (p && p->IsCharacter() && static_cast<CharacterObject*>(p)->GetTeam() != pOwner->GetTeam())
-            m_MessageSource = pMessage->Guid2;
-    }
-    return 0;
 }
 
 void StateController::BeginOverride(s32 Mode)

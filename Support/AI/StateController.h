@@ -64,6 +64,22 @@ struct combat_settings
     f32 ShieldBlockDamageModifier = 0.001f;
 };
 
+// What the controller needs of eel holes and colonies (the eel code installs
+// them; without them no hole exists and a colony has none).
+struct statecontroller_eel_hooks
+{
+    void (*Occupy)(guid Hole, guid Eel) = nullptr;
+    void (*Vacate)(guid Hole, guid Eel) = nullptr;
+    s32 (*HoleCount)(guid Colony) = nullptr;
+    guid (*HoleGuid)(guid Colony, s32 Index) = nullptr;
+    guid (*NearestHole)(guid Colony, const vector3& Point) = nullptr;
+    qbool (*IsHoleFree)(guid Hole) = nullptr;
+};
+void statecontroller_SetEelHooks(const statecontroller_eel_hooks& Hooks);
+
+// Object type of the level's globals object, which takes the AI events.
+constexpr s32 SC_GLOBALS_TYPE = 48;
+
 // Makes a behaviour state of a factory key (name, controller).
 typedef AIState* (*ai_state_creator_fn)(const char* pName, StateController* pController);
 
@@ -175,7 +191,9 @@ public:
     void UpdateCombatManager();
     void LeaveCombat();
     void SetStateGoalList(const char* pStateName, const char* pGoalListName);
+    // Hands an animation event's world position (three 32-bit words) to the current state.
     void ForwardStateEvent(s32 A, s32 B, s32 C);
+    void ForwardStateEvent(const vector3& Position);
     void OccupyHole(guid Hole);
     void ReleaseHole();
     s32 GetColonyHoleCount();
@@ -192,6 +210,17 @@ public:
     f32 GetMinCameraDist() const { return m_MinCameraDist; }
     void SetMinCameraDist(f32 d) { m_MinCameraDist = d; }
     guid GetEelColony() const { return m_EelColony; }
+    void SetEelColony(guid Colony) { m_EelColony = Colony; }
+    guid GetOccupiedHole() const { return m_OccupiedHole; }
+    qbool IsAngry() const { return (m_Flags & SC_FLAG_ANGRY) ? TRUE : FALSE; }
+    s32 GetHitCount() const { return m_HitCount; }
+    f32 GetAngerTimer() const { return m_AngerTimer; }
+    f32 GetStepTime() const { return m_StepTime; }
+    f32 GetDefenceTimer() const { return m_DefenceTimer; }
+    void SetDefenceTimer(f32 t) { m_DefenceTimer = t; }
+    const vector3& GetApproachDirection() const { return m_ApproachDirection; }
+    void SetApproachDirection(const vector3& v) { m_ApproachDirection = v; }
+    PainInfo& GetPendingPain() { return m_PendingPain; }
     guid GetMessageSource() const { return m_MessageSource; }
     s32 GetOverrideMode() const { return m_OverrideMode; }
 
@@ -201,6 +230,13 @@ public:
     static const qarray<qstring>& GetGoalListNameList();
 
 private:
+    void UpdateAngry();
+    void UpdateTarget();
+    void UpdateDesiredState();
+    void UpdateCurrentState();
+    void UpdateCombat();
+    // The defence kind an attack warning asks for (0 none).
+    s32 ChooseDefence(s32 AttackKind);
     qbool SetGoalProperty(const char* pName, const prop_query& Value);
     qbool GetGoalProperty(prop_query* pOut, const char* pName);
     void DeleteUnusableStates();
