@@ -18,6 +18,7 @@ struct npc_world_hooks
     // Courage pickups worth Total appear at Position, told the NPC and whether the player dealt the last
     // damage. Neutral: none appear.
     void (*SpawnCouragePickups)(s32 Total, const vector3& Position, guid Npc, qbool bHitByPlayer);
+    qbool (*IsPlayerAlive)();                  // neutral: the player object's own answer
     void (*FlashPlayerPickupLight)();          // neutral: nothing
     void (*RumblePlayer)(s32 Pulse, f32 Strength); // neutral: nothing
     s32 (*GetPlayerWeaponInHand)();            // 0 none, 1 sword, 2 staff; neutral 0

@@ -162,7 +162,7 @@ void NPCObject::OnAdvanceLogic(f32 DeltaTime)
     }
     if (GetPosition().y <= NPC_FALL_FLOOR)
     {
-        object* pPlayer = GetPlayer();
+        object* pPlayer = GetPlayerObject();
         if (pPlayer && pPlayer->IsCharacter() && IsEnemy(static_cast<CharacterObject*>(pPlayer)))
         {
             // Out of play at once, without a death effect.
@@ -494,12 +494,7 @@ s32 NPCObject::CinemaControlBegin(s32 Mode, s32 bFlag)
     if (m_pStateController)
         m_pStateController->BeginOverride(Mode);
     if (m_ControlFlags & NPC_CF_REMOVED)
-    {
-        // Respawned: back in play with full health.
-        SetControl(NPC_CF_REMOVED, FALSE);
-        m_HitPoints = m_MaxHitPoints;
-        m_DeathTimer = 0.0f;
-    }
+        Respawn();
     else
         SetRunAI(TRUE);
     if (bFlag)

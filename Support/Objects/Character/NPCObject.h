@@ -311,6 +311,8 @@ public:
     void SetDeathCinemaGuid(guid g) { m_DeathCinemaGuid = g; }
     void SetDieImmediately(qbool b) { SetStatus(NPC_SF_DIE_IMMEDIATELY, b); }
     void SetLogStates(qbool b) { m_bLogStates = b ? TRUE : FALSE; }
+    // The player object (by its fixed GUID when the player class does not answer), or null.
+    static object* GetPlayerObject();
     // The per-NPC log's file name: "%s.Log" of the name kept to [A-Za-z0-9_-], at most 48 characters.
     static void MakeLogFileName(const char* pName, char* pOut, s32 OutSize);
     // The folder the per-NPC logs go to (the program's log folder), or null for nowhere.

@@ -144,7 +144,7 @@ qbool npcpain_IsPlayer(guid Source, object* pSource)
 {
     if (Source == PLAYER_GUID)
         return TRUE;
-    return (pSource && pSource == GetPlayer()) ? TRUE : FALSE;
+    return (pSource && pSource == NPCObject::GetPlayerObject()) ? TRUE : FALSE;
 }
 
 // The current animation's events and frame, or false without them.
@@ -188,6 +188,12 @@ bool npcpain_BlockVolumeHit(char_anim_player* p, const vector3& Position, f32 Ra
     return false;
 }
 } // namespace
+
+object* NPCObject::GetPlayerObject()
+{
+    object* p = GetPlayer();
+    return p ? p : g_ObjMgr.LockObject(PLAYER_GUID);
+}
 
 void npc_SetWorldHooks(const npc_world_hooks* pHooks) { s_pNpcHooks = pHooks ? pHooks : &s_NpcHooksNeutral; }
 const npc_world_hooks& npc_GetWorldHooks() { return *s_pNpcHooks; }
@@ -354,7 +360,7 @@ void NPCObject::ApplyHit(guid Source, PainInfo& Pain)
         pFx = "Sparks";
     npcpain_Effect(pFx, FxAt, NPCPAIN_HIT_FX_SCALE);
     // 3. The player feels its hit.
-    if (pSource && pSource == GetPlayer() && s_pNpcHooks->FlashPlayerPickupLight)
+    if (pSource && pSource == GetPlayerObject() && s_pNpcHooks->FlashPlayerPickupLight)
         s_pNpcHooks->FlashPlayerPickupLight();
     if (Source == PLAYER_GUID && s_pNpcHooks->RumblePlayer)
         s_pNpcHooks->RumblePlayer(Pain.m_BlockResult == 0 ? 5 : 6, 1.0f);
@@ -457,7 +463,8 @@ void NPCObject::AdvanceDeathTimer(f32 DeltaTime)
 void NPCObject::RemoveFromPlay()
 {
     qcontext Scope("NPCObject::RemoveFromPlay");
-    if (wemble_IsAlive() && s_pNpcHooks->SpawnCouragePickups)
+    const qbool bPlayerAlive = s_pNpcHooks->IsPlayerAlive ? s_pNpcHooks->IsPlayerAlive() : wemble_IsAlive();
+    if (bPlayerAlive && s_pNpcHooks->SpawnCouragePickups)
         s_pNpcHooks->SpawnCouragePickups(m_CouragePoints, GetPosition(), GetGuid(),
                                          (m_ControlFlags & NPC_CF_HIT_BY_PLAYER) ? TRUE : FALSE);
     if (IsBoss())
