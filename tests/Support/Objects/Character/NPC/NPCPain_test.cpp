@@ -503,3 +503,78 @@ TEST_F(npc_pain, LogFileOnlyInTheLogFolderWithACleanName)
     EXPECT_NE(Text.str().find(": Entering Idle \n"), std::string::npos) << Text.str();
     EXPECT_EQ(std::filesystem::directory_iterator(Logs.Path())->path().filename(), File);
 }
+
+// The same world with an attack volume in the idle animation (frames 10 to 14,
+// 80 across, 60 in front of the chest) and a block volume over the whole of
+// the jump (40 round a point 80 in front of the chest).
+class npc_pain_events : public npc_pain
+{
+protected:
+    void SetUp() override
+    {
+        animw_group G;
+        animkit_HumanoidSet(G, "Walker");
+        animkit_AddAnim(G, "TURN_BACK", ANIMKIT_TURN, 21, 30, 180.0f);
+        for (animw_anim& A : G.Anims)
+        {
+            if (A.Name == "IDLE")
+                A.Events.push_back({"Pain", "Bite", {10, 14, 0, 1}, {80.0f}, {vector3(0, 100, 60)}, {}, {}});
+            if (A.Name == "JUMP")
+                A.Events.push_back({"Block", "Guard", {0, 24, 0, 17}, {40.0f}, {vector3(0, 100, 80)}, {}, {}});
+        }
+        std::vector<u8> Bytes;
+        std::string Error;
+        ASSERT_TRUE(animw_Write(G, Bytes, Error, nullptr)) << Error;
+        World.Scene.Put("Characters/WalkerAnims.charanim", std::string(Bytes.begin(), Bytes.end()));
+        npc_pain::SetUp();
+    }
+    // Damage the player takes (with its own 0.5 s between hits) while the NPC idles for Seconds.
+    f32 PlayerDamageOver(f32 Seconds, f32 Step)
+    {
+        Rec = paintest_record();
+        PhysController* pc = Victim->GetPhysController();
+        pc->SetAnim(pc->GetAnimInfoFromName("IDLE"), TRUE, 0.0f);
+        for (f32 t = 0.0f; t < Seconds - 0.0001f; t += Step)
+        {
+            Rec.PlayerHitDelay = std::max(Rec.PlayerHitDelay - Step, 0.0f);
+            Victim->OnAdvanceLogic(Step);
+        }
+        return Rec.PlayerDamageTaken;
+    }
+};
+
+TEST_F(npc_pain_events, AttackDamageIsTheSameAtThirtyAndSixtyStepsASecond)
+{
+    Player->Move(vector3(500, 1, 600), FALSE);
+    const f32 At30 = PlayerDamageOver(3.0f, 1.0f / 30.0f);
+    const size_t Pains30 = Rec.PlayerPains.size();
+    const f32 At60 = PlayerDamageOver(3.0f, 1.0f / 60.0f);
+    EXPECT_GT(At30, 0.0f) << "the idle's bite reaches the player without the NPC being drawn";
+    EXPECT_EQ(At30, At60);
+    EXPECT_GT(Rec.PlayerPains.size(), Pains30) << "more steps inside the window, not more damage";
+    ASSERT_FALSE(Rec.PlayerPains.empty());
+    const paintest_record::pain& P = Rec.PlayerPains[0];
+    EXPECT_EQ(P.Source, PAINTEST_VICTIM);
+    EXPECT_EQ(P.PlayerDamage, 2.0f);
+    EXPECT_EQ(P.Damage, 1.0f);
+    EXPECT_EQ(P.Force, 80);
+    EXPECT_EQ(P.Type, 0);
+    // Out of reach: nothing.
+    Player->Move(vector3(500, 1, 900), FALSE);
+    EXPECT_EQ(PlayerDamageOver(2.0f, 1.0f / 30.0f), 0.0f);
+}
+
+TEST_F(npc_pain_events, BlockVolumeCountsAsBodyAndBlocks)
+{
+    PhysController* pc = Victim->GetPhysController();
+    const vector3 Guard = Victim->GetPosition() + vector3(0, 100, 110);
+    pc->SetAnim(pc->GetAnimInfoFromName("IDLE"), TRUE, 0.0f);
+    Victim->GetAnimPlayer()->SetDirty();
+    EXPECT_FALSE(Victim->HitTest(Guard, 5.0f)) << "nothing of the body out there while idling";
+    pc->SetAnim(pc->GetAnimInfoFromName("JUMP"), TRUE, 0.0f);
+    Victim->GetAnimPlayer()->SetDirty();
+    EXPECT_TRUE(Victim->HitTest(Guard, 5.0f)) << "the guard's block volume";
+    const s32 Blocks = Victim->GetBlockCount();
+    Victim->OnPain(PLAYER_GUID, &Guard, 5.0f, 0.0f, 3.0f, 0, 1, 0);
+    EXPECT_EQ(Victim->GetBlockCount(), Blocks + 1);
+}
