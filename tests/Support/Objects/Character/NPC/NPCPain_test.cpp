@@ -16,8 +16,6 @@
 #include <fstream>
 #include <sstream>
 
-namespace
-{
 constexpr guid PAINTEST_VICTIM = 0x0000100600000001ull;
 constexpr guid PAINTEST_OTHER = 0x0000100600000002ull;
 constexpr guid PAINTEST_BAT = 0x0000100600000003ull;
@@ -48,7 +46,7 @@ struct paintest_record
     f32 PlayerHitDelay = 0.0f; // the player's own delay between two hits (0.5 s)
     f32 PlayerDamageTaken = 0.0f;
 };
-paintest_record* s_pPainRec = nullptr;
+static paintest_record* s_pPainRec = nullptr;
 
 // The player as the NPCs see it: a character of team 1 with the player's GUID.
 class paintest_player : public CharacterObject
@@ -104,32 +102,42 @@ public:
     qbool m_bAccept = TRUE;
 };
 
-s32 paintest_Play(const char* pName, const vector3*)
+static s32 paintest_Play(const char* pName, const vector3*)
 {
     if (s_pPainRec)
         s_pPainRec->Sounds.push_back(pName);
     return 1;
 }
-void paintest_Effect(const char* pName, const vector3&, f32)
+static void paintest_Effect(const char* pName, const vector3&, f32)
 {
     if (s_pPainRec)
         s_pPainRec->Effects.push_back(pName);
 }
-void paintest_Courage(s32 Total, const vector3& At, guid Npc, qbool bByPlayer)
+static void paintest_Courage(s32 Total, const vector3& At, guid Npc, qbool bByPlayer)
 {
     if (s_pPainRec)
         s_pPainRec->Courage.push_back({Total, At, Npc, bByPlayer});
 }
-void paintest_Meter(s32 Value, s32 Meter, s32 Flag)
+static void paintest_Meter(s32 Value, s32 Meter, s32 Flag)
 {
     if (s_pPainRec)
         s_pPainRec->Meters.push_back({Value, Meter, Flag});
 }
-qbool paintest_PlayerAlive() { return TRUE; }
-} // namespace
+static qbool paintest_PlayerAlive() { return TRUE; }
 
-OBJECT_DESC(s_PainTestPlayerDesc, OBJECT_TYPE_PLAYER, "PainTestPlayer", paintest_player, 0x51, FALSE);
-OBJECT_DESC(s_PainTestGlobalsDesc, PAINTEST_GLOBALS_TYPE, "PainTestGlobals", paintest_globals, 0, FALSE);
+// The test's type records, made at first use (other tests register their own
+// player type at start-up; these only stand in while a test runs).
+static object_desc& paintest_PlayerDesc()
+{
+    static object_desc s_Desc(OBJECT_TYPE_PLAYER, "PainTestPlayer", obj_CreateInstance<paintest_player>, 0x51, 0, FALSE);
+    return s_Desc;
+}
+static object_desc& paintest_GlobalsDesc()
+{
+    static object_desc s_Desc(PAINTEST_GLOBALS_TYPE, "PainTestGlobals", obj_CreateInstance<paintest_globals>, 0, 0,
+                              FALSE);
+    return s_Desc;
+}
 
 class npc_pain : public ::testing::Test
 {
@@ -138,8 +146,8 @@ protected:
     {
         s_pPainRec = &Rec;
         g_WembleInventory.Reset();
-        StandIn(s_PainTestPlayerDesc);
-        StandIn(s_PainTestGlobalsDesc);
+        StandIn(paintest_PlayerDesc());
+        StandIn(paintest_GlobalsDesc());
         Voice.Play = paintest_Play;
         Voice.FireEffect = paintest_Effect;
         character_SetVoiceHooks(&Voice);
