@@ -1,10 +1,12 @@
 // Sample part "npc": the goblin guard creature (its row of the creature
 // table, its animation and state lists, its animations from the character
-// kit) and one guard in the sample level walking a looping goal list.
+// kit) and one guard in the sample level walking a looping goal list from
+// post to post round the room's nav graph.
 #include "sample_part.h"
 
 #include "anim_writer.h"
 #include "level_npc.h"
+#include "level_world2.h"
 
 #include <fstream>
 
@@ -79,7 +81,23 @@ bool samplenpc_Build(sample_context& Context)
         return false;
     Context.CommonFiles.push_back({"common\\Characters\\GoblinGuardAnims.charanim", AnimPath});
 
-    // One guard in the first layer, walking a loop round the room and taunting.
+    // Four posts on the room's diagonals, 300 from its centre: each overlaps the
+    // nearest point of the room's ring of nav points, so a walk from post to
+    // post follows the ring round the room.
+    if (!Context.pLevel || Context.pLevel->Layers.empty())
+        return sample_PartFail("npc: the sample level has no layer");
+    std::vector<level_fixture_object>& Objects = Context.pLevel->Layers[0].Objects;
+    const f64 Posts[4][2] = {{212, -212}, {-212, -212}, {-212, 212}, {212, 212}};
+    u64 PostGuid[4];
+    for (s32 i = 0; i < 4; i++)
+    {
+        PostGuid[i] = 0x0000100100000290ull + static_cast<u64>(i);
+        Objects.push_back(level_NavPoint(PostGuid[i], {Posts[i][0], 0, Posts[i][1]}, 100.0, 0, 0));
+    }
+
+    // One guard in the first layer, walking (6) and running (8) from post to
+    // post round the room, taunting and looking about on the way. It can be
+    // hurt (20 hit points), dies with 5 courage and can be brought back.
     level_npc N;
     N.Guid = 0x0000100100000280ull;
     N.CreatureType = "Goblin Guard";
@@ -88,15 +106,17 @@ bool samplenpc_Build(sample_context& Context)
     N.Name = "SampleGoblinGuard";
     N.Fields = {level_FieldFloats("Rotation", {0, 45, 0}), level_FieldInt("Team", 2), level_FieldInt("Sleeps", 0)};
     N.SenseFields = {level_FieldInt("ObjectFlags", 1)};
+    auto Goto = [&PostGuid](s32 Post, s32 AnimType) {
+        return level_npc_goal{1, {level_FieldGuid("Target", PostGuid[Post]), level_FieldInt("AnimType", AnimType)}};
+    };
     level_NpcAddGoalList(N, "GuardPatrol", true,
-                         {{1, {level_FieldInt("AnimType", 6)}},
+                         {Goto(1, 6),
                           {2, {level_FieldString("ActionName", "GG_Taunt"), level_FieldFloat("PlayTime", 2.0)}},
-                          {1, {level_FieldInt("AnimType", 8)}},
-                          {2, {level_FieldString("ActionName", "GG_Idle_Look"), level_FieldFloat("PlayTime", 3.0)}}});
+                          Goto(2, 6), Goto(3, 8),
+                          {2, {level_FieldString("ActionName", "GG_Idle_Look"), level_FieldFloat("PlayTime", 3.0)}},
+                          Goto(0, 6)});
     N.StateFields.push_back(level_FieldString("IdleGoalListName", "GuardPatrol"));
-    if (!Context.pLevel || Context.pLevel->Layers.empty())
-        return sample_PartFail("npc: the sample level has no layer");
-    Context.pLevel->Layers[0].Objects.push_back(level_Npc(N));
+    Objects.push_back(level_Npc(N));
     return true;
 }
 } // namespace
