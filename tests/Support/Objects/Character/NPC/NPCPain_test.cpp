@@ -8,6 +8,7 @@
 #include "Support/Objects/Character/NPCHooks.h"
 #include "Support/Objects/Character/PainInfo.h"
 #include "Support/Objects/Wemble/Wemble.h"
+#include "q_random.h"
 
 #include <algorithm>
 #include <array>
@@ -540,8 +541,12 @@ protected:
     f32 PlayerDamageOver(f32 Seconds, f32 Step)
     {
         Rec = paintest_record();
+        q_srand(2910);
         PhysController* pc = Victim->GetPhysController();
         pc->SetAnim(pc->GetAnimInfoFromName("IDLE"), TRUE, 0.0f);
+        // From the first frame, with the same chance (idles play at a varied
+        // rate) for every run: the bite's window opens once in every loop of about 1 s.
+        Victim->GetAnimPlayer()->m_BaseLayer.m_Frame = 0.0f;
         for (f32 t = 0.0f; t < Seconds - 0.0001f; t += Step)
         {
             Rec.PlayerHitDelay = std::max(Rec.PlayerHitDelay - Step, 0.0f);
@@ -554,10 +559,10 @@ protected:
 TEST_F(npc_pain_events, AttackDamageIsTheSameAtThirtyAndSixtyStepsASecond)
 {
     Player->Move(vector3(500, 1, 600), FALSE);
-    const f32 At30 = PlayerDamageOver(3.0f, 1.0f / 30.0f);
+    const f32 At30 = PlayerDamageOver(2.5f, 1.0f / 30.0f);
     const size_t Pains30 = Rec.PlayerPains.size();
-    const f32 At60 = PlayerDamageOver(3.0f, 1.0f / 60.0f);
-    EXPECT_GT(At30, 0.0f) << "the idle's bite reaches the player without the NPC being drawn";
+    const f32 At60 = PlayerDamageOver(2.5f, 1.0f / 60.0f);
+    EXPECT_GE(At30, 4.0f) << "bites of 2 reach the player without the NPC being drawn";
     EXPECT_EQ(At30, At60);
     EXPECT_GT(Rec.PlayerPains.size(), Pains30) << "more steps inside the window, not more damage";
     ASSERT_FALSE(Rec.PlayerPains.empty());
@@ -585,4 +590,46 @@ TEST_F(npc_pain_events, BlockVolumeCountsAsBodyAndBlocks)
     const s32 Blocks = Victim->GetBlockCount();
     Victim->OnPain(PLAYER_GUID, &Guard, 5.0f, 0.0f, 3.0f, 0, 1, 0);
     EXPECT_EQ(Victim->GetBlockCount(), Blocks + 1);
+}
+
+namespace
+{
+// A water body whose surface is far above everything: whatever is in it is under water.
+class paintest_water : public object
+{
+};
+qbool paintest_InWater(object*, const vector3&) { return TRUE; }
+f32 paintest_Depth(object*, const vector3&) { return 100000.0f; }
+object_desc& paintest_WaterDesc()
+{
+    static object_desc s_Desc(OBJECT_TYPE_WATER, "PainTestWater", obj_CreateInstance<paintest_water>, 0, 0, FALSE);
+    return s_Desc;
+}
+} // namespace
+
+TEST_F(npc_pain, UnderWaterAnNpcDrownsButAFishDoesNot)
+{
+    if (!StateJudgesPain())
+        GTEST_SKIP() << "the state controller does not offer pains to its states in this tree";
+    StandIn(paintest_WaterDesc());
+    obj_water_hooks Water = {};
+    Water.IsPointInWater = paintest_InWater;
+    Water.GetDepth = paintest_Depth;
+    obj_SetWaterHooks(&Water);
+    g_ObjMgr.CreateObject(OBJECT_TYPE_WATER, 0);
+    // Moving finds the water.
+    Victim->SetHealth(20.0f);
+    Victim->Move(Victim->GetPosition() + vector3(1, 0, 0), FALSE);
+    Steps(Victim, 2);
+    EXPECT_NEAR(Victim->GetHealth(), 10.0f, 0.01f) << "150 a second";
+    Steps(Victim, 3);
+    EXPECT_FALSE(Victim->IsAlive(FALSE));
+    // A fish lives there.
+    NPCObject* Fish = Make("Goblin Guard", vector3(300, 1, 300), PAINTEST_OTHER);
+    Fish->SetCreatureType(72);
+    Fish->SetHealth(20.0f);
+    Fish->Move(Fish->GetPosition() + vector3(1, 0, 0), FALSE);
+    Steps(Fish, 5);
+    EXPECT_EQ(Fish->GetHealth(), 20.0f);
+    obj_SetWaterHooks(nullptr);
 }
