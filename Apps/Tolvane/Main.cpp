@@ -21,6 +21,8 @@
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/AIStatics.h"
+#include "Support/Objects/Character/NPCObject.h"
+#include "Support/Objects/Character/NPCStandIn.h"
 #include "Support/CameraMgr/CameraMgr.h"
 #include "Support/CollisionMgr/CollMesh.h"
 #include "Support/CollisionMgr/PolyCache.h"
@@ -266,6 +268,7 @@ static void main_CopyOptionsToFrontEnd()
 static void main_SetDeveloperLogs()
 {
     collmesh_SetStatsFolder(nullptr);
+    NPCObject::SetLogFolder(nullptr);
     if (!g_Main.bDeveloper)
         return;
     char Path[1024];
@@ -277,6 +280,7 @@ static void main_SetDeveloperLogs()
         return;
     }
     collmesh_SetStatsFolder(Path);
+    NPCObject::SetLogFolder(Path);
 }
 
 // The control map's dialog gate: no game action reads as pressed while the
@@ -335,6 +339,8 @@ void AppInit()
     PhysController::InitStatics();
     StateController::InitStatics();
     InitCharacterTypeList();
+    // Until the behaviour states are built the sample creatures run plain ones.
+    npc_RegisterStandInStates();
 
     devsvc_Init();
     g_ScriptVM = new script_vm();

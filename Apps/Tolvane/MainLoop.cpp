@@ -39,6 +39,7 @@
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"
+#include "Support/Objects/Character/NPCStandIn.h"
 #include "Support/Objects/NavPoint/NavPoint.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
@@ -283,6 +284,11 @@ bool PauseTest()
             g_LogicMgr.Pause();
         if (input_WasPressed(INPUT_KBD_F4))
             g_App.FastForward = (g_App.FastForward == 30.0f) ? 1.0f : 30.0f;
+        // F7 hurts the creatures near the player by 5; F8 brings back the ones taken out of play.
+        if (input_WasPressed(INPUT_KBD_F7) && GetPlayer())
+            npc_DebugHurtNearby(GetPlayer()->GetPosition(), 1000.0f, 5.0f);
+        if (input_WasPressed(INPUT_KBD_F8))
+            npc_DebugRespawnRemoved();
         if (g_App.FastForward == 30.0f)
             text_PrintAt("!!! FAST FORWARD !!!", 50, 5);
         if (input_IsPressed(INPUT_PC_BTN_6) && input_IsPressed(INPUT_PC_BTN_9))

@@ -1,6 +1,9 @@
 // Non-player character data: typed text tables and the NPC level object.
 #include "level_npc.h"
 
+#include "anim_writer.h"
+#include "level_world2.h"
+
 #include <cstdio>
 
 std::string npcdata_TextFile(const std::vector<npcdata_table>& Tables)
@@ -167,4 +170,87 @@ void level_NpcAddGoalList(level_npc& N, const std::string& Name, bool bLooping,
             F.push_back(Extra);
         }
     }
+}
+
+bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
+{
+    Out = level_npc_guard_sample();
+    npcdata_creature Guard;
+    Guard.Name = "Goblin Guard";
+    Guard.StateList = "GoblinGuard";
+    Guard.AnimList = "GoblinGuard";
+    Guard.MaxHitPoints = 20.0f;
+    Guard.HitsTillAngry = 3;
+    Guard.PersonalSpace = 45.0f;
+    Guard.DefaultCP = 5;
+    const std::vector<npcdata_anim> Anims = {
+        {"GG_Idle", "IDLE"},          {"GG_Idle_Look", "IDLE"},       {"GG_Walk", "WALK"},
+        {"GG_Run", "RUN"},            {"GG_Turn", "TURN"},            {"GG_Attack", "ATTACK", 0, 0x200},
+        {"GG_Block", "BLOCK"},        {"GG_FlinchBack", "FLINCH_BACK"}, {"GG_Death", "DEATH_BACK", 0, 0x200},
+        {"GG_Taunt", "TAUNT"},
+    };
+    auto Text = [&Out](const char* pName, const std::string& Body) {
+        Out.Files.push_back({pName, std::vector<u8>(Body.begin(), Body.end())});
+    };
+    Text("AI/CreatureList.Info", npcdata_TextFile({npcdata_CreatureTable({Guard})}));
+    Text("AI/GoblinGuardAnims.Info",
+         npcdata_TextFile(npcdata_AnimTables("GoblinGuard", Anims, {{"NONE", "GG_Taunt", "", "GG_Attack", "1"}})));
+    Text("AI/GoblinGuardStates.Info", npcdata_TextFile(npcdata_StateTables({"Idle", "Alert", "Attack"}, 2, 20.0f)));
+
+    // The guard's animations: the character kit's humanoid with its own clips.
+    animw_group G;
+    animkit_Humanoid(G, "GoblinGuard");
+    animkit_AddAnim(G, "GG_Idle", ANIMKIT_IDLE, 31, 30);
+    animkit_AddAnim(G, "GG_Idle_Look", ANIMKIT_IDLE, 41, 30);
+    animkit_AddAnim(G, "GG_Walk", ANIMKIT_WALK, 33, 30, 90.0f);
+    animkit_AddAnim(G, "GG_Run", ANIMKIT_WALK, 21, 30, 160.0f);
+    animkit_AddAnim(G, "GG_Turn", ANIMKIT_TURN, 21, 30, 90.0f);
+    animkit_AddAnim(G, "GG_Attack", ANIMKIT_ONESHOT, 25, 30);
+    animkit_AddAnim(G, "GG_Block", ANIMKIT_ONESHOT, 15, 30);
+    animkit_AddAnim(G, "GG_FlinchBack", ANIMKIT_ONESHOT, 11, 30);
+    animkit_AddAnim(G, "GG_Death", ANIMKIT_ONESHOT, 40, 30);
+    animkit_AddAnim(G, "GG_Taunt", ANIMKIT_ONESHOT, 31, 30);
+    level_npc_guard_sample::file Anim{"Characters/GoblinGuardAnims.charanim", {}};
+    if (!animw_Write(G, Anim.Bytes, Error))
+    {
+        Error = "goblin guard animations: " + Error;
+        return false;
+    }
+    Out.Files.push_back(Anim);
+
+    // Each post overlaps the nearest point of the room's ring of nav points
+    // (radius 400), so a walk from post to post follows the ring.
+    const f64 Posts[4][2] = {{212, -212}, {-212, -212}, {-212, 212}, {212, 212}};
+    for (s32 i = 0; i < 4; i++)
+    {
+        Out.PostGuids[i] = 0x0000100100000290ull + static_cast<u64>(i);
+        Out.Posts[i][0] = Posts[i][0];
+        Out.Posts[i][2] = Posts[i][1];
+        Out.Objects.push_back(level_NavPoint(Out.PostGuids[i], {Posts[i][0], 0, Posts[i][1]}, 100.0, 0, 0));
+    }
+
+    // Walking (6) and running (8) from post to post round the room, taunting
+    // and looking about on the way. 20 hit points, 5 courage.
+    level_npc N;
+    N.Guid = Out.GuardGuid = 0x0000100100000280ull;
+    N.CreatureType = "Goblin Guard";
+    N.Position[0] = 200.0;
+    N.Position[2] = -200.0;
+    N.Name = "SampleGoblinGuard";
+    N.Fields = {level_FieldFloats("Rotation", {0, 45, 0}), level_FieldInt("Team", 2), level_FieldInt("Sleeps", 0),
+                level_FieldFloat("MaxHitPoints", 20.0), level_FieldInt("CouragePts", 5)};
+    N.SenseFields = {level_FieldInt("ObjectFlags", 1)};
+    const u64* pPosts = Out.PostGuids;
+    auto Goto = [pPosts](s32 Post, s32 AnimType) {
+        return level_npc_goal{1, {level_FieldGuid("Target", pPosts[Post]), level_FieldInt("AnimType", AnimType)}};
+    };
+    level_NpcAddGoalList(N, "GuardPatrol", true,
+                         {Goto(1, 6),
+                          {2, {level_FieldString("ActionName", "GG_Taunt"), level_FieldFloat("PlayTime", 2.0)}},
+                          Goto(2, 6), Goto(3, 8),
+                          {2, {level_FieldString("ActionName", "GG_Idle_Look"), level_FieldFloat("PlayTime", 3.0)}},
+                          Goto(0, 6)});
+    N.StateFields.push_back(level_FieldString("IdleGoalListName", "GuardPatrol"));
+    Out.Objects.push_back(level_Npc(N));
+    return true;
 }

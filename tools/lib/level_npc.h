@@ -81,3 +81,22 @@ struct level_npc_goal
 };
 void level_NpcAddGoalList(level_npc& N, const std::string& Name, bool bLooping,
                           const std::vector<level_npc_goal>& Goals);
+
+// The sample's goblin guard: its creature files (named as under the data
+// root, "AI/CreatureList.Info", "Characters/GoblinGuardAnims.charanim") and
+// its level objects: four nav-point posts on the room's diagonals, 300 from
+// its centre, and the guard walking a looping goal list from post to post.
+struct level_npc_guard_sample
+{
+    struct file
+    {
+        std::string Name; // '/'-separated, below the data root
+        std::vector<u8> Bytes;
+    };
+    std::vector<file> Files;
+    std::vector<level_fixture_object> Objects; // the posts, then the guard
+    u64 GuardGuid = 0;
+    u64 PostGuids[4] = {};
+    f64 Posts[4][3] = {};
+};
+bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error);

@@ -3,6 +3,7 @@
 // application runs. AppKill ends the process through the platform layer.
 #include "Apps/Tolvane/AutoRun.h"
 #include "Apps/Tolvane/Main.h"
+#include "Apps/Tolvane/Program/NPCWiring.h"
 #include "Apps/Tolvane/Program/WorldWiring.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "q_memory.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     autorun_MarkProcessStart();
     g_Main.bDemo = TRUE;
     program_WireWorld();
+    program_WireNPCs();
     AppMain();
     q_Kill();
     return 0;

@@ -2,6 +2,7 @@
 // type and its specials, the ability flags, the engine hooks, cinema control,
 // the switches and the creature-type tests.
 #include "Support/Objects/Character/NPCObject.h"
+#include "Support/Objects/Character/NPCHooks.h"
 
 #include "Support/AI/AIState.h"
 #include "Support/AI/NPCAnimSet.h"
@@ -35,7 +36,7 @@ bool npc_TypeIn(s32 Type, std::initializer_list<s32> List)
 } // namespace
 
 NPCObject::NPCObject()
-    : m_pLogFile(nullptr), m_bLogStates(FALSE), m_bLogAnimation(FALSE), m_BlockCount(0), m_pHeldProps(nullptr),
+    : m_pLogFile(nullptr), m_bLogFailed(FALSE), m_bLogStates(FALSE), m_bLogAnimation(FALSE), m_BlockCount(0), m_pHeldProps(nullptr),
       m_CinemaControlDepth(0), m_ControlFlags(NPC_CF_INITIAL), m_ShadowDecal(-1), m_ShadowRadius(0.0f),
       m_DeathCinemaGuid(0), m_TimeSincePain(0.0f), m_LogClock(0.0f), m_HitPoints(10.0f), m_MaxHitPoints(10.0f),
       m_CouragePoints(3), m_DeathTimer(0.0f), m_SkidFactor(1.0f), m_AnimSpeed(1.0f), m_DeathFx("DeathEffect"),
@@ -60,7 +61,7 @@ NPCObject::NPCObject()
 NPCObject::~NPCObject()
 {
     if (m_pLogFile)
-        q_fclose(m_pLogFile);
+        std::fclose(m_pLogFile);
     delete m_pPhysController;
     delete m_pStateController;
     delete m_pSenseController;
@@ -161,13 +162,12 @@ void NPCObject::OnAdvanceLogic(f32 DeltaTime)
     }
     if (GetPosition().y <= NPC_FALL_FLOOR)
     {
-        object* pPlayer = GetPlayer();
+        object* pPlayer = GetPlayerObject();
         if (pPlayer && pPlayer->IsCharacter() && IsEnemy(static_cast<CharacterObject*>(pPlayer)))
         {
             // Out of play at once, without a death effect.
             m_HitPoints = 0.0f;
-            SetControl(NPC_CF_REMOVED, TRUE);
-            SetControl(NPC_CF_DEATH_FX_PENDING, FALSE);
+            RemoveFromPlay();
             return;
         }
         const vector3 P = GetPosition();
@@ -175,10 +175,13 @@ void NPCObject::OnAdvanceLogic(f32 DeltaTime)
     }
     if (!(m_HitPoints > 0.0f))
     {
+        AdvanceDeathTimer(m_LastDt);
         if (m_pPhysController)
             m_pPhysController->OnAdvanceLogic(m_LastDt);
         return;
     }
+    if ((m_ControlFlags & NPC_CF_DRAW_HEALTH_METER) || IsBoss())
+        AdvanceHealthMeter();
     if (m_ControlFlags & NPC_CF_SLEEPS)
         AdvanceSleep();
     else
@@ -214,7 +217,14 @@ void NPCObject::FallAsleep()
 {
     SetControl(NPC_CF_ASLEEP, TRUE);
     if (IsBoss())
+    {
         SetStatus(NPC_SF_HEALTH_METER_SHOWN, FALSE);
+        const npc_world_hooks& H = npc_GetWorldHooks();
+        if (H.SetCharacterMeter)
+            H.SetCharacterMeter(-1, 5, 0);
+    }
+    if (m_pStateController)
+        m_pStateController->LeaveCombat();
 }
 
 void NPCObject::AdvanceFullUpdate(f32 DeltaTime)
@@ -243,10 +253,17 @@ void NPCObject::AdvanceFullUpdate(f32 DeltaTime)
     }
     if (m_pSenseController)
         m_pSenseController->OnAdvanceLogic(m_LastDt);
+    if ((m_ControlFlags & NPC_CF_DO_STATE_CONTROL) && m_pStateController)
+        m_pStateController->OnAdvanceLogic(m_LastDt);
     if ((m_ControlFlags & NPC_CF_DO_PHYS_CONTROL) && Move > NPC_MIN_MOVE_STEP && m_pPhysController)
         m_pPhysController->OnAdvanceLogic(Move);
+    AdvanceEventProcessing();
+    // The attacks follow the animation just advanced, once per logic step,
+    // whether or not the NPC is drawn.
+    EmitPain();
     if (m_ControlFlags & NPC_CF_MOVE_PENDING)
         AdvanceMove();
+    AdvanceDrowning();
 }
 
 void NPCObject::PostLoad()
@@ -477,12 +494,7 @@ s32 NPCObject::CinemaControlBegin(s32 Mode, s32 bFlag)
     if (m_pStateController)
         m_pStateController->BeginOverride(Mode);
     if (m_ControlFlags & NPC_CF_REMOVED)
-    {
-        // Respawned: back in play with full health.
-        SetControl(NPC_CF_REMOVED, FALSE);
-        m_HitPoints = m_MaxHitPoints;
-        m_DeathTimer = 0.0f;
-    }
+        Respawn();
     else
         SetRunAI(TRUE);
     if (bFlag)
@@ -623,17 +635,4 @@ f32 NPCObject::GetYaw()
 {
     char_anim_player* p = GetAnimPlayer();
     return p ? p->m_Yaw : m_Orientation.Yaw;
-}
-
-void NPCObject::LogLine(const char* pFormat, const char* pArg)
-{
-    // The formats are this program's own; the argument (a name from data) is only ever a %s value.
-    char Text[256];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(Text, sizeof(Text), pFormat ? pFormat : "%s", pArg ? pArg : "");
-#pragma GCC diagnostic pop
-    m_LastLogLine.Format("%f: %s \n", static_cast<f64>(m_LogClock), Text);
-    if (m_pLogFile)
-        q_fprintf(m_pLogFile, "%s", m_LastLogLine.Get());
 }

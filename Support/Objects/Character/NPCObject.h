@@ -9,12 +9,15 @@
 #include "q_string.h"
 #include "q_types.h"
 
+#include <cstdio>
+
 class StateController;
 class PhysController;
 
 // Where the main view's eye is (false without a view): the sleep decision asks it.
 typedef qbool (*npc_eye_fn)(vector3* pOut);
 class SenseController;
+class PainInfo;
 class bin_in;
 class text_in;
 
@@ -275,6 +278,46 @@ public:
     void LogLine(const char* pFormat, const char* pArg);
     const qstring& GetLastLogLine() const { return m_LastLogLine; }
 
+    //---------------------------------------------------------------- pain, health and death
+    // Judges a pain (Pain5 the player's share, Pain6 damage, Pain7 force,
+    // Pain9 pain type, Pain11 skip-team flag); TRUE when it was taken.
+    qbool OnPain(guid Source, const vector3* pPosition, f32 Radius, f32 Pain5, f32 Pain6, s32 Pain7, s32 Pain9,
+                 s32 Pain11) override;
+    void OnNoise(guid Source, const vector3* pPosition, f32 Radius, s32 Noise7, f32 Noise5) override;
+    // Whether a sphere touches a bone's hit sphere or an open block volume.
+    qbool HitTest(const vector3& Position, f32 Radius);
+    // Effects, sounds, damage, death and knock-back of a taken pain.
+    void ApplyHit(guid Source, PainInfo& Pain);
+    void OnDeath();
+    // The dead NPC's step: death cinema, the effect at 0.1 s, removal at 0.4 s.
+    void AdvanceDeathTimer(f32 DeltaTime);
+    void RemoveFromPlay();
+    void Respawn();
+    void AdvanceHealthMeter();
+    // The attacks of the current animation's attack and grab volumes (once per logic step).
+    void EmitPain();
+    // The effects, sounds and pains the current animation's events call for.
+    void AdvanceEventProcessing();
+    // Where the NPC aims its animation events: its target, else far ahead.
+    vector3 GetAimPoint();
+    // Under water the NPC hurts itself (fish excepted).
+    void AdvanceDrowning();
+    f32 GetTimeSincePain() const { return m_TimeSincePain; }
+    f32 GetDeathTimer() const { return m_DeathTimer; }
+    s32 GetBlockCount() const { return m_BlockCount; }
+    qbool WasLastPainFromPlayer() const { return m_bLastPainFromPlayer; }
+    void SetHealth(f32 v) { m_HitPoints = v; }
+    void SetArmorFactor(f32 v) { m_ArmorFactor = v; }
+    void SetDeathCinemaGuid(guid g) { m_DeathCinemaGuid = g; }
+    void SetDieImmediately(qbool b) { SetStatus(NPC_SF_DIE_IMMEDIATELY, b); }
+    void SetLogStates(qbool b) { m_bLogStates = b ? TRUE : FALSE; }
+    // The player object (by its fixed GUID when the player class does not answer), or null.
+    static object* GetPlayerObject();
+    // The per-NPC log's file name: "%s.Log" of the name kept to [A-Za-z0-9_-], at most 48 characters.
+    static void MakeLogFileName(const char* pName, char* pOut, s32 OutSize);
+    // The folder the per-NPC logs go to (the program's log folder), or null for nowhere.
+    static void SetLogFolder(const char* pFolder);
+
     //---------------------------------------------------------------- the step
     void AdvanceSleep();
     void FallAsleep();
@@ -292,7 +335,8 @@ private:
     static void ApplyCreatureRowThunk(const creature_def& Row, void* pUser);
     qbool SetOwnProperty(const char* pName, const prop_query& Q, qbool* pHandled);
 
-    Q_FILE* m_pLogFile;
+    std::FILE* m_pLogFile; // the per-NPC log, open from its first line
+    qbool m_bLogFailed;    // its file could not be made: not tried again
     qstring m_LastLogLine;
     qbool m_bLogStates;
     qbool m_bLogAnimation;
