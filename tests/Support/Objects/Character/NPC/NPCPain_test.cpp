@@ -99,7 +99,7 @@ class paintest_state : public AIState
 public:
     paintest_state(StateController* pSC) : AIState("PainTest", STATE_ATTACK, pSC) {}
     qbool IsAware() override { return TRUE; }
-    s32 OnPain(guid, const PainInfo&) override { return m_bAccept ? 1 : 0; }
+    s32 OnPain(guid, PainInfo&) override { return m_bAccept ? 1 : 0; }
     qbool m_bAccept = TRUE;
 };
 

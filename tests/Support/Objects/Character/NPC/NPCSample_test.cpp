@@ -111,7 +111,8 @@ TEST(NPCSample, GuardPatrolsTheRingDiesWithCourageAndComesBack)
         Reached += Nearest[k] < 120.0f ? 1 : 0;
     EXPECT_GE(Reached, 2) << "posts 1 to 3 at " << Nearest[1] << ", " << Nearest[2] << ", " << Nearest[3];
 
-    // F7 four times (5 each of its 20 hit points), a moment apart.
+    // F7 a moment apart: the patrolling guard is unaware, so each 5-point hit
+    // counts three times and the second of them ends its 20 hit points.
     npc_world_hooks Hooks = {};
     Hooks.SpawnCouragePickups = npcsample_Courage;
     Hooks.IsPlayerAlive = npcsample_PlayerAlive;
@@ -124,7 +125,7 @@ TEST(NPCSample, GuardPatrolsTheRingDiesWithCourageAndComesBack)
         for (s32 i = 0; i < 10; i++)
             g_ObjMgr.AdvanceLogic(1.0f / 30.0f);
     }
-    EXPECT_EQ(Taken, 4);
+    EXPECT_EQ(Taken, 2) << "hits on a dead guard are refused";
     EXPECT_FALSE(Guard->IsAlive(FALSE));
     for (s32 i = 0; i < 15; i++)
         g_ObjMgr.AdvanceLogic(1.0f / 30.0f);
