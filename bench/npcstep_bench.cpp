@@ -141,9 +141,9 @@ void BM_NpcStep(benchmark::State& State)
 }
 BENCHMARK(BM_NpcStep)->Name("npcstep100/engine")->Unit(benchmark::kMillisecond);
 
-// The same with the state controller's step (target, anger, flinch flags,
-// group combat, the current state's tick) run beside each NPC's update, for
-// as long as the NPC's own update does not run it.
+// The same with a current behaviour state, so the state controller's step
+// that the NPC's own update runs (target, anger, flinch flags, group combat)
+// also ticks a state.
 void BM_NpcStepWithMind(benchmark::State& State)
 {
     npcstep_world& W = npcstep_World();
@@ -156,10 +156,7 @@ void BM_NpcStepWithMind(benchmark::State& State)
         State.ResumeTiming();
         for (s32 s = 0; s < NPCSTEP_STEPS; s++)
             for (NPCObject* p : W.Npcs)
-            {
-                p->GetStateController()->OnAdvanceLogic(1.0f / 30.0f);
                 p->OnAdvanceLogic(1.0f / 30.0f);
-            }
     }
     State.counters["npc_steps"] = NPCSTEP_COUNT * NPCSTEP_STEPS;
 }
@@ -198,7 +195,7 @@ int main(int argc, char** argv)
     std::printf("\n%d NPCs x %d steps: %.3f ms, %.2f us per NPC per logic step\n", NPCSTEP_COUNT, NPCSTEP_STEPS, Ms,
                 Ms * 1000.0 / (NPCSTEP_COUNT * NPCSTEP_STEPS));
     const double MindMs = reporter.Time("npcstep100mind/step");
-    std::printf("with the state controller's step: %.3f ms, %.2f us per NPC per logic step\n", MindMs,
+    std::printf("with a current behaviour state: %.3f ms, %.2f us per NPC per logic step\n", MindMs,
                 MindMs * 1000.0 / (NPCSTEP_COUNT * NPCSTEP_STEPS));
     reporter.PrintPairRatios("NPC step / bare move time ratio:", "/move");
     NPCObject::SetEyeSource(nullptr);
