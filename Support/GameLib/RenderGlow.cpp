@@ -88,6 +88,7 @@ f32 render_glow_env::GetBobHeight(object*) { return 0.0f; }
 f32 render_glow_env::GetGameTime() { return render_GetGameTime(); }
 
 void render_SetGlowEnv(render_glow_env* pEnv) { s_pGlowEnv = pEnv ? pEnv : &s_GlowDefaultEnv; }
+render_glow_env* render_GetGlowEnv() { return s_pGlowEnv; }
 void render_SetTargetMarkerFn(render_target_marker_fn Fn) { s_TargetMarkerFn = Fn; }
 
 qbool render_IsUnmarkedTarget(s32 Type, s32 CreatureKind)

@@ -44,6 +44,7 @@ public:
     virtual f32 GetGameTime();
 };
 void render_SetGlowEnv(render_glow_env* pEnv); // NULL restores the defaults
+render_glow_env* render_GetGlowEnv();         // the installed env (the defaults when none)
 
 // The call that shows a target marker (the HUD's target cones).
 typedef void (*render_target_marker_fn)(const vector3& Position, f32 Value, s32 bRed, guid Object);
