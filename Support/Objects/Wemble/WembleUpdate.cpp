@@ -365,6 +365,8 @@ void wemble::UpdateWeaponSelection(qbool bEquipPlaying)
         if (m_bInvisible && *pUsing)
         {
             *pUsing = *pInHand = 0;
+            if (pUsing == &m_bUsingGlinder)
+                FadeGlinderLight();
             return;
         }
         if (!bEquipPlaying && !m_bInvisible)
@@ -373,6 +375,8 @@ void wemble::UpdateWeaponSelection(qbool bEquipPlaying)
         {
             m_bUsingGlinder = m_bGlinderInHand = m_bUsingStaff = m_bStaffInHand = m_bUsingStone = m_bStoneInHand = 0;
             *pUsing = *pInHand = 1;
+            if (!m_bUsingGlinder)
+                FadeGlinderLight();
         }
         else
             bSelected = TRUE;
