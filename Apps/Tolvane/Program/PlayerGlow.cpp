@@ -173,8 +173,32 @@ guid playerglow_StartFade(guid Reuse, const char* pName, const wemble_light& L, 
     return g;
 }
 
+// The lights that reach the player's body (gathered as its drawing gathers
+// them: its attribute bits, its light channels) and their summed influence on its box.
+s32 playerglow_BodyLights(f32* pInfluence)
+{
+    f32 Sum = 0.0f;
+    s32 n = 0;
+    if (wemble* w = playerglow_Player())
+    {
+        s16 List[LIGHT_GATHER_LIMIT];
+        const bbox& Box = w->GetBBox();
+        n = g_LightingMgr.GetEffectiveLights(Box, nullptr, List, LIGHT_GATHER_LIMIT, FALSE, w->GetAttrBits(), TRUE,
+                                             w->GetLightChannels());
+        for (s32 i = 0; i < n; i++)
+        {
+            object* p = g_ObjMgr.GetObjectBySlot(List[i], FALSE);
+            if (p && (p->GetType() == LIGHT_TYPE_ID || p->GetType() == ONESHOT_LIGHT_TYPE_ID))
+                Sum += static_cast<light_object*>(p)->GetInfluence(Box);
+        }
+    }
+    if (pInfluence)
+        *pInfluence = Sum;
+    return n;
+}
+
 const wemble_light_hooks s_PlayerLightHooks = {playerglow_Create, playerglow_Get, playerglow_Set,
-                                               playerglow_StartFade, nullptr};
+                                               playerglow_StartFade, playerglow_BodyLights};
 } // namespace
 
 void program_WirePlayerGlow()

@@ -7,6 +7,7 @@
 #include "q_context.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -171,6 +172,19 @@ void wemble::FlashPickupLight()
     L.AttenEnd = WLIGHT_PICKUP_REACH;
     L.bOn = TRUE;
     H.Set(m_PickupLightGuid, L);
+}
+
+void wemble::RenderLightDebug()
+{
+    const wemble_world& W = wembleworld_Get();
+    const wemble_light_hooks& H = wemblelight_GetHooks();
+    if (!m_pTuning || !m_pTuning->m_DebugSwitches[WEMBLE_DEBUG_LIGHTS] || !W.DebugText || !H.GetBodyLights)
+        return;
+    f32 Influence = 0.0f;
+    const s32 n = H.GetBodyLights(&Influence);
+    char Line[48];
+    std::snprintf(Line, sizeof(Line), "nLights: %1d  %1.4f\n", n, static_cast<double>(Influence));
+    W.DebugText(60, 16, Line);
 }
 
 //------------------------------------------------------------------ what the glow and the markers read

@@ -323,6 +323,7 @@ public:
     void FadeGlinderLight();          // the sword lights go out (a fade light while the sword stays selected)
     void UpdatePickupLight(f32 Dt);   // the pick-up light shrinks over the player
     void FlashPickupLight();
+    void RenderLightDebug();          // the overlay's light count (debug switch WEMBLE_DEBUG_LIGHTS)
     // The sword's matrix and whether the sword shows (what the sword glow follows).
     void GetSword(matrix4* pOut, qbool* pVisible) const;
     // The target table, nearest first (at most Max): positions, health fractions, GUIDs, the count

@@ -111,6 +111,19 @@ TEST_F(PlayerGlowTest, SwordLightsMoveAndGoingOutRelightsThePlayer)
     EXPECT_EQ(W.m_GlinderFadeLightGuid, Fade) << "the fade light is reused";
 }
 
+TEST_F(PlayerGlowTest, TheDrawnSwordsDynamicLightReachesTheBody)
+{
+    wemble& W = *m_pPlayer;
+    const wemble_light_hooks& H = wemblelight_GetHooks();
+    f32 Before = -1.0f, After = -1.0f;
+    EXPECT_EQ(H.GetBodyLights(&Before), 0) << "the set-up's lights are far below";
+    EXPECT_EQ(Before, 0.0f);
+    // Only the dynamic light's target mask (0x200) meets the player's attribute bits.
+    DrawSword(W.GetPosition() + vector3(0.0f, 50.0f, 0.0f));
+    EXPECT_EQ(H.GetBodyLights(&After), 1);
+    EXPECT_GT(After, 0.0f);
+}
+
 TEST_F(PlayerGlowTest, PickupLightFlashesOverThePlayer)
 {
     wemble& W = *m_pPlayer;

@@ -210,6 +210,29 @@ TEST_F(WembleLightTest, PickupLightFlashesOverThePlayerAndShrinks)
     EXPECT_EQ(m_Store.Writes, Writes);
 }
 
+TEST_F(WembleLightTest, DebugOverlayShowsTheBodysLightsBehindItsSwitch)
+{
+    static std::vector<std::string> s_Lines;
+    s_Lines.clear();
+    wemble_world World = {};
+    World.DebugText = [](s32 Column, s32 Row, const char* pText) {
+        s_Lines.push_back(std::to_string(Column) + "," + std::to_string(Row) + ":" + pText);
+    };
+    wembleworld_Set(&World);
+    m_Store.BodyLights = 2;
+    m_Store.BodyInfluence = 0.75f;
+    wemble& W = *m_pPlayer;
+    W.InitTuning();
+    W.RenderLightDebug();
+    EXPECT_TRUE(s_Lines.empty()) << "the switch is off by default";
+    W.m_pTuning->m_DebugSwitches[WEMBLE_DEBUG_LIGHTS] = 1;
+    W.RenderLightDebug();
+    W.m_pTuning->m_DebugSwitches[WEMBLE_DEBUG_LIGHTS] = 0;
+    wembleworld_Set(nullptr);
+    ASSERT_EQ(s_Lines.size(), 1u);
+    EXPECT_EQ(s_Lines[0], "60,16:nLights: 2  0.7500\n");
+}
+
 TEST(WembleLightNoHooks, WithoutHooksThePlayerHasNoLights)
 {
     wemblelight_SetHooks(nullptr);

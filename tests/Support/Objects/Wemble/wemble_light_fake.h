@@ -23,6 +23,8 @@ struct wlt_store
     std::map<guid, std::pair<std::string, wemble_light>> Lights;
     std::vector<wlt_fade> Fades;
     s32 Writes = 0;
+    s32 BodyLights = 0;       // what the body's lights answer
+    f32 BodyInfluence = 0.0f;
     guid Next = 100;
 
     static wlt_store*& Current()
@@ -55,7 +57,10 @@ struct wlt_store
                 Current()->Fades.push_back({Reuse, pName, L, Seconds});
                 return Reuse ? Reuse : 900;
             },
-            nullptr,
+            [](f32* pInfluence) {
+                *pInfluence = Current()->BodyInfluence;
+                return Current()->BodyLights;
+            },
         };
         Current() = this;
         wemblelight_SetHooks(&s_Hooks);
