@@ -9,6 +9,7 @@
 
 #include "Apps/Tolvane/Main.h"
 #include "Support/Dialogs/FrontEnd.h"
+#include "Support/GameLib/RenderGlow.h"
 #include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/Objects/Wemble/WemblePlayback.h"
@@ -246,6 +247,13 @@ void autorun_OnFrameCaptured(const char* pPath, bool bWritten)
     char Widgets[160];
     hud_DescribeWidgets(g_Hud.GetDrawnWidgets(), Widgets, sizeof(Widgets));
     printf("dumkin: HUD over the captured frame: chapter %d, widgets %s\n", g_FrontEndMgr.GetCurrentChapter(), Widgets);
+    // The player's glow and lights in the same frame.
+    const render_glow_stats& Glow = render_GetGlowStats();
+    const wemble_light_hooks& Lights = wemblelight_GetHooks();
+    wemble_light Sword;
+    const bool bSwordLight = g_pWemble && Lights.Get && Lights.Get(g_pWemble->m_GlinderStaticLightGuid, &Sword) && Sword.bOn;
+    printf("dumkin: glow over the captured frame: sword glow %d sprites, target markers %d, sword light %s\n",
+           Glow.SwordSprites, Glow.TargetMarkers, bSwordLight ? "on" : "off");
     fflush(stdout);
 }
 

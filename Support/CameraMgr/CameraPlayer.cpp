@@ -90,7 +90,8 @@ void camplayer_DrawBody(object* pPlayer, const matrix4* pBones, s32 nBones, u8 A
         D.pBody = std::make_unique<npc_ri>();
         D.pBody->SetGeometry(CAMERA_PLAYER_GEOMETRY);
         D.pBody->SetSmooth(TRUE);
-        D.pBody->SetLightChannels(pPlayer->GetLightChannels());
+        // Lights reach the body by their target mask against its attribute bits (the sword light 0x200).
+        D.pBody->SetLightChannels(pPlayer->GetAttrBits());
         D.pOwner = pPlayer;
     }
     npc_ri& RI = *D.pBody;

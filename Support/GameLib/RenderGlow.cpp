@@ -20,6 +20,7 @@ namespace
 render_glow_env s_GlowDefaultEnv;
 render_glow_env* s_pGlowEnv = &s_GlowDefaultEnv;
 render_target_marker_fn s_TargetMarkerFn = nullptr;
+render_glow_stats s_GlowStats;
 
 const qcolor s_PickupGlowColour(255, 255, 255, 64);
 constexpr f32 RENDER_GLOW_SIZE_FACTOR = 5.0f;
@@ -88,6 +89,8 @@ f32 render_glow_env::GetBobHeight(object*) { return 0.0f; }
 f32 render_glow_env::GetGameTime() { return render_GetGameTime(); }
 
 void render_SetGlowEnv(render_glow_env* pEnv) { s_pGlowEnv = pEnv ? pEnv : &s_GlowDefaultEnv; }
+render_glow_env* render_GetGlowEnv() { return s_pGlowEnv; }
+const render_glow_stats& render_GetGlowStats() { return s_GlowStats; }
 void render_SetTargetMarkerFn(render_target_marker_fn Fn) { s_TargetMarkerFn = Fn; }
 
 qbool render_IsUnmarkedTarget(s32 Type, s32 CreatureKind)
@@ -121,6 +124,7 @@ f32 render_PickupGlowSize(f32 Base)
 void render_mgr::RenderGlinderGlow()
 {
     m_GlowPhase -= 0.05f;
+    s_GlowStats.SwordSprites = 0;
     qbitmap* pSprite = renderglow_Lock(m_hGlowTextures[0], "GlinderGlowSprite.qbmp");
     if (!pSprite)
         return;
@@ -160,6 +164,7 @@ void render_mgr::RenderGlinderGlow()
         const s32 a = s32(q_sin(f32(i) / 20.0f + m_GlowPhase) * 8.0f + 20.0f);
         draw_Sprite(Points[i], vector2(20.0f, 20.0f), qcolor(0, 90, 200, u8(a)));
     }
+    s_GlowStats.SwordSprites = 32;
     draw_End();
     g_RscMgr.UnlockRHandle(&m_hGlowTextures[0]);
     if (d)
@@ -175,6 +180,7 @@ void render_mgr::RenderGlinderGlow()
 
 void render_mgr::RenderSpecialPickupEffects()
 {
+    s_GlowStats.PickupGlows = 0;
     if (!g_ObjMgr.GetVisibleHead(RENDER_PICKUP_TYPE))
         return;
     qbitmap* pStar[2] = {renderglow_Lock(m_hGlowSprites[0], "blurred_sharp_star2.qbmp"),
@@ -211,6 +217,7 @@ void render_mgr::RenderSpecialPickupEffects()
             const f32 Size = render_PickupGlowSize(a);
             const f32 Angle = f32(p->GetGuid() & 0xFFFFu) * 0.0001f + Turn * Time;
             draw_SpriteRotated(Centre, vector2(Size, Size), vector2(0, 0), vector2(1, 1), s_PickupGlowColour, Angle);
+            s_GlowStats.PickupGlows++;
         }
         draw_End();
     }
@@ -224,6 +231,7 @@ void render_mgr::RenderSpecialPickupEffects()
 
 void render_mgr::RenderWembleTargeting()
 {
+    s_GlowStats.TargetMarkers = 0;
     if (s_pGlowEnv->IsCinematicActive())
         return;
     render_target Targets[RENDER_MAX_TARGETS];
@@ -244,6 +252,7 @@ void render_mgr::RenderWembleTargeting()
         if (render_IsUnmarkedTarget(Type, Kind) || !s_TargetMarkerFn)
             return;
         s_TargetMarkerFn(T.Position + vector3(0.0f, Top, 0.0f), T.Health, bRed, T.Guid);
+        s_GlowStats.TargetMarkers++;
     };
     if (Current >= 0)
     {

@@ -44,6 +44,17 @@ public:
     virtual f32 GetGameTime();
 };
 void render_SetGlowEnv(render_glow_env* pEnv); // NULL restores the defaults
+render_glow_env* render_GetGlowEnv();         // the installed env (the defaults when none)
+
+// What the glow drew in the last frame: sword-glow sprites, pickup star
+// glows and target markers handed to the HUD (automated runs report them).
+struct render_glow_stats
+{
+    s32 SwordSprites = 0;
+    s32 PickupGlows = 0;
+    s32 TargetMarkers = 0;
+};
+const render_glow_stats& render_GetGlowStats();
 
 // The call that shows a target marker (the HUD's target cones).
 typedef void (*render_target_marker_fn)(const vector3& Position, f32 Value, s32 bRed, guid Object);

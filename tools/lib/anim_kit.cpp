@@ -92,6 +92,23 @@ s32 animkit_Bone(const animw_group& G, const char* pName)
 
 bool animkit_Contains(const std::string& s, const char* pPart) { return s.find(pPart) != std::string::npos; }
 
+// The model-space bind matrix of a bone: its chain of bind poses from the root.
+matrix4 animkit_BindMatrix(const animw_group& G, s32 Bone)
+{
+    matrix4 M;
+    M.Identity();
+    for (s32 b = Bone; b >= 0 && b < static_cast<s32>(G.Bones.size()); b = G.Bones[static_cast<size_t>(b)].Parent)
+    {
+        const animw_bone& B = G.Bones[static_cast<size_t>(b)];
+        matrix4 L;
+        L.Setup(B.Rotation);
+        L.PreScale(B.Scale);
+        L.SetTranslation(B.Translation);
+        M = L * M;
+    }
+    return M;
+}
+
 // Turns a bone's key by an extra rotation after its bind rotation.
 void animkit_Turn(animw_key& K, const quaternion& q) { K.Rotation = K.Rotation * q; }
 } // namespace
@@ -141,6 +158,16 @@ s32 animkit_AddAnim(animw_group& G, const char* pName, animkit_kind Kind, s32 nF
     s32 Arm = animkit_Bone(G, "r_upperarm");
     if (Arm < 0)
         Arm = Head;
+    // A prop key is in the bind pose's model space (the players multiply it
+    // by its bone's skinning matrix): the bone's bind frame, a little along
+    // the bone's own z.
+    std::vector<animw_key> PropKeys(A.Props.size());
+    for (size_t i = 0; i < A.Props.size(); ++i)
+    {
+        const matrix4 Bind = animkit_BindMatrix(G, A.Props[i].Bone);
+        PropKeys[i].Rotation = Bind.GetQuaternion();
+        PropKeys[i].Translation = Bind.Transform(vector3(0.0f, 0.0f, 5.0f + 2.0f * static_cast<f32>(i)));
+    }
     for (s32 f = 0; f < nFrames; ++f)
     {
         const f32 p = static_cast<f32>(f) / static_cast<f32>(nFrames - 1);
@@ -153,7 +180,7 @@ s32 animkit_AddAnim(animw_group& G, const char* pName, animkit_kind Kind, s32 nF
             Frame[b].Translation = G.Bones[b].Translation;
         }
         for (size_t i = 0; i < A.Props.size(); ++i)
-            Frame[nBones + i].Translation.Set(0.0f, 0.0f, 5.0f + 2.0f * static_cast<f32>(i));
+            Frame[nBones + i] = PropKeys[i];
         switch (Kind)
         {
         case ANIMKIT_IDLE:

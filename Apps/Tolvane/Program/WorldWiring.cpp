@@ -2,6 +2,7 @@
 #include "Apps/Tolvane/Program/WorldWiring.h"
 
 #include "Apps/Tolvane/Main.h"
+#include "Apps/Tolvane/Program/PlayerGlow.h"
 #include "Support/AI/SenseController.h"
 #include "Support/ObjectMgr/Object.h"
 #include "Support/Objects/Character/Character.h"
@@ -492,4 +493,5 @@ void program_WireWorld()
     static const internal_hooks s_WireInternal = wire_MakeInternalHooks();
     internal_SetHooks(&s_WireInternal);
     fx_object_SetRigidHostQuery(wire_FxHostQuery);
+    program_WirePlayerGlow();
 }

@@ -142,6 +142,10 @@ void wemble::Setup()
             pProp->SetName(s_PropNames[i]);
     }
 
+    // 6-7. The sword-glow record and the player's lights.
+    m_GlinderGlow = wemble_glinder_glow();
+    CreateLights();
+
     // 8. Weapons.
     m_bUsingStone = m_bStoneInHand = 0;
     m_bUsingGlinder = m_bSavedUsingGlinder = m_bGlinderInHand = m_bSavedGlinderInHand = 0;

@@ -403,6 +403,7 @@ void wemble::Nav_EdgeMount()
 
 void wemble::EdgeGrab_Enter()
 {
+    FadeGlinderLight(); // the hands are busy: the sword's light goes
     m_vMoveVelocity = vector3(0.0f, 0.0f, 0.0f);
     m_fTurnSpeed = 100000.0f;
     m_fMoveSpeedScale = 1.0f;

@@ -159,6 +159,7 @@ qbool wemble::CanGrabLadder()
 
 void wemble::ClimbLadder_Enter()
 {
+    FadeGlinderLight(); // the hands are busy: the sword's light goes
     m_vMoveVelocity = vector3(0.0f, 0.0f, 0.0f);
     m_fTurnSpeed = 100000.0f;
     m_AnimPlayer.m_RootOffset = vector3(0.0f, 0.0f, 0.0f);

@@ -12,6 +12,7 @@
 #include "Support/Objects/Wemble/WembleWorld.h"
 #include "Support/Objects/Wemble/WembleRope.h"
 #include "Support/Objects/Wemble/WembleCart.h"
+#include "Support/Objects/Wemble/WembleLight.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_matrix.h"
 
@@ -315,6 +316,20 @@ public:
     void ReleaseDrawing(); // frees the shadow decal and whatever the body's drawing holds
     void PrepareBones();
     void PlaceFootprint(const vector3& Position, qbool bLeft);
+
+    //---------------------------------------------------------------- lights and the sword glow (WembleLight.cpp)
+    void CreateLights();              // the two sword lights and the pick-up light (set-up)
+    void UpdateGlinderLights();       // the sword lights follow the drawn sword
+    void FadeGlinderLight();          // the sword lights go out (a fade light while the sword stays selected)
+    void UpdatePickupLight(f32 Dt);   // the pick-up light shrinks over the player
+    void FlashPickupLight();
+    void RenderLightDebug();          // the overlay's light count (debug switch WEMBLE_DEBUG_LIGHTS)
+    // The sword's matrix and whether the sword shows (what the sword glow follows).
+    void GetSword(matrix4* pOut, qbool* pVisible) const;
+    // The target table, nearest first (at most Max): positions, health fractions, GUIDs, the count
+    // and the current target's index (-1 none); TRUE when there is a current target.
+    qbool GetTargets(vector3* pPositions, f32* pHealth, guid* pGuids, s32 Max, s32* pCount, s32* pCurrent) const;
+    wemble_glinder_glow m_GlinderGlow;
 
     //---------------------------------------------------------------- navigation layer and motion helpers
     void NavState_Update();

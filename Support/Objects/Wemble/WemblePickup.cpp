@@ -104,8 +104,7 @@ void wemble::CollectPickup(object* pPickup)
     const s32 T = wpick_Item(pPickup);
     const char* pName = wembleInventory::GetItemName(T);
     const f32 A = wpick_Amount(pPickup);
-    if (wpick_O().FlashPickupLight)
-        wpick_O().FlashPickupLight();
+    FlashPickupLight();
     if (wpick_O().SendToGlobals)
     {
         message Msg;

@@ -368,9 +368,16 @@ qbool wemble::SetProperty(const char* pName, const prop_query& Q)
         if (Q.Kind != PROP_TYPE_BOOL)
             return FALSE;
         if (m_bUsingGlinder)
+        {
             ReadyGlinder();
+            m_bGlinderGlow = 0;
+            UpdateGlinderLights();
+        }
         else if (m_bUsingStaff)
+        {
             ReadyStaff();
+            FadeGlinderLight();
+        }
         m_vLastPosition = GetPosition();
         WEMBLE_CHANGE_STATE(this, STATE_IDLE);
         return TRUE;

@@ -133,6 +133,7 @@ void wemble::PlaceFootprint(const vector3& Position, qbool bLeft)
 
 void wemble::RenderDebug()
 {
+    RenderLightDebug();
     const wemble_world& W = wembleworld_Get();
     if (!m_pTuning || !m_pTuning->m_DebugSwitches[WEMBLE_DEBUG_TEXT] || !W.DebugText)
         return;

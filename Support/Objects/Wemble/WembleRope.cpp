@@ -331,6 +331,7 @@ const char* wrope_ClimbSound(s32 Kind) { return Kind == 2 ? "WembleRopeClimbChai
 
 void wemble::RopeClimb_Enter()
 {
+    FadeGlinderLight(); // the hands are busy: the sword's light goes
     m_vMoveVelocity = vector3(0.0f, 0.0f, 0.0f);
     m_fTurnSpeed = 100000.0f;
     PlayAnim("EDGE_IDLE", 0.125f, TRUE);

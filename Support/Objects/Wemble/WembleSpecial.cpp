@@ -57,6 +57,7 @@ void wemble::Death_Advance()
     m_fWetFeetTime = 0.0f;
     m_bUsingGlinder = m_bGlinderInHand = m_bUsingStaff = m_bStaffInHand = m_bUsingStone = m_bStoneInHand = 0;
     m_bGlinderGlow = 0;
+    FadeGlinderLight();
     g_WembleInventory.ClearWeaponSlots();
     Respawn();
     WEMBLE_CHANGE_STATE(this, STATE_IDLE);
@@ -187,7 +188,11 @@ void wemble::CartRide_Enter()
     SetNextState(NAV_NONE);
     m_bOnMineCart = 1;
     if (m_bUsingGlinder)
+    {
         m_bUsingGlinder = m_bGlinderInHand = m_bUsingStaff = m_bStaffInHand = m_bUsingStone = m_bStoneInHand = 0;
+        m_bGlinderGlow = 0;
+        FadeGlinderLight();
+    }
 }
 
 void wemble::CartRide_Advance()

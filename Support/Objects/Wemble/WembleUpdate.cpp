@@ -300,6 +300,7 @@ void wemble::OnAdvanceLogic(f32 dt)
 
     // 34. The inventory, the safe positions.
     g_WembleInventory.OnAdvanceLogic();
+    UpdatePickupLight(dt);
     UpdateSafePoints();
 
     // 35. The ring leaves the hands empty.
@@ -364,6 +365,8 @@ void wemble::UpdateWeaponSelection(qbool bEquipPlaying)
         if (m_bInvisible && *pUsing)
         {
             *pUsing = *pInHand = 0;
+            if (pUsing == &m_bUsingGlinder)
+                FadeGlinderLight();
             return;
         }
         if (!bEquipPlaying && !m_bInvisible)
@@ -372,6 +375,8 @@ void wemble::UpdateWeaponSelection(qbool bEquipPlaying)
         {
             m_bUsingGlinder = m_bGlinderInHand = m_bUsingStaff = m_bStaffInHand = m_bUsingStone = m_bStoneInHand = 0;
             *pUsing = *pInHand = 1;
+            if (!m_bUsingGlinder)
+                FadeGlinderLight();
         }
         else
             bSelected = TRUE;
@@ -428,6 +433,8 @@ void wemble::UpdateEquip()
     m_bEquipSwapDone = 1;
     const s32 Type = g_WembleInventory.GetWeaponInSlot(g_WembleInventory.GetCurrentWeaponSlot());
     m_bUsingGlinder = m_bGlinderInHand = (!m_bInvisible && Type == 3) ? 1 : 0;
+    if (!m_bUsingGlinder)
+        FadeGlinderLight();
     m_bUsingStaff = m_bStaffInHand = (!m_bInvisible && Type == 5) ? 1 : 0;
     m_bUsingStone = m_bStoneInHand = (!m_bInvisible && Type == 6) ? 1 : 0;
 }
@@ -450,6 +457,8 @@ void wemble::UpdateProps()
     m_bGlinderGlow = Rules[0].bShow ? 1 : 0;
     if (bMay)
         m_WeaponMatrix = Weapon;
+    if (m_bGlinderGlow)
+        UpdateGlinderLights();
     for (const prop_rule& R : Rules)
     {
         object* pProp = R.Guid ? g_ObjMgr.LockObjectEvenIfDeactivated(R.Guid) : nullptr;

@@ -28,7 +28,9 @@ export DUMKIN_NONINTERACTIVE=1 XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 cd "$work/data"
-timeout 240 "$game" /frames 60 /savetest /capture "$work/frame.tga" > "$work/out.txt" 2> "$work/err.txt" &
+# The player draws the sword at frame 10 (control-map slot 31): its glow and light show in the capture.
+timeout 240 "$game" /frames 60 /savetest /capture "$work/frame.tga" /input "0:0,0/10:0,0,31/12:0,0" \
+    > "$work/out.txt" 2> "$work/err.txt" &
 first=$!
 
 # The second copy starts once the first holds the instance lock (its legal screen is up).
@@ -107,6 +109,10 @@ if echo "$hudline" | grep -q 'jump-attack'; then
         awk -v p="$(tga_pixel 55 430)" 'BEGIN { split(p, c, " "); d1 = c[1] - 240; d2 = c[2] - 240; d3 = c[3] - 48;
             exit !(d1 * d1 <= 9 && d2 * d2 <= 9 && d3 * d3 <= 9) }'
 fi
+# The player's sword glow and sword light in the same frame (the program counts what the glow drew).
+glowline=$(grep '^dumkin: glow over the captured frame:' "$work/out.txt")
+check "sword glow and light over the captured frame (${glowline#dumkin: })" \
+    grep -q 'sword glow 32 sprites, .*, sword light on$' <<< "$glowline"
 saves="$work/share/The Dumkin Demo"
 check "save file \"<Chapter> - 1.dumkin\"" compgen -G "$saves/* - 1.dumkin" > /dev/null
 check "save thumbnail" compgen -G "$saves/* - 1.qbmp" > /dev/null

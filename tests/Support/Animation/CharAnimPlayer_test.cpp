@@ -128,6 +128,9 @@ TEST_F(player_test, PropsAndEvents)
     for (s32 i = 0; i < 16; ++i)
         EXPECT_EQ(M.m[i], (i % 5 == 0) ? 1.0f : 0.0f);
     EXPECT_TRUE(P.GetPropL2W("weapon", M));
+    // The kit's weapon prop sits on the right hand, 5 along the hand's own z.
+    const vector3 Hand = P.GetBonePos(pG->GetBoneIndex("r_hand"));
+    EXPECT_NEAR((M.GetTranslation() - Hand).Length(), 5.0f, 0.01f);
     EXPECT_EQ(P.FindEvent("Step"), 0);
     EXPECT_EQ(P.FindEvent("step"), -1);
     const vector3 Pos = P.GetEventPosition(0);

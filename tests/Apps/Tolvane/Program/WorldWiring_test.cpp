@@ -4,6 +4,7 @@
 #include "Apps/Tolvane/Program/WorldWiring.h"
 
 #include "Support/AI/SenseController.h"
+#include "Support/GameLib/RenderGlow.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/Internal/Internal.h"
 #include "Support/Objects/Pickup/InteractServices.h"
@@ -11,6 +12,7 @@
 #include "Support/Objects/PushBox/PushBox.h"
 #include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
 #include "Support/Objects/Trigger/TriggerHooks.h"
+#include "Support/Objects/Wemble/WembleLight.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WembleRope.h"
 
@@ -33,13 +35,21 @@ protected:
         sense_SetPlayerNoiseQuery(nullptr);
         internal_SetHooks(nullptr);
         fx_object_SetRigidHostQuery(rigid_FxHostQuery);
+        render_SetGlowEnv(nullptr);
+        wemblelight_SetHooks(nullptr);
     }
     trigger_world_hooks m_Trigger = {};
 };
 
 TEST_F(WorldWiringTest, InstallsTheHooksOfEveryUser)
 {
+    render_SetGlowEnv(nullptr);
+    render_glow_env* pDefaultGlow = render_GetGlowEnv();
     program_WireWorld();
+    // The glow reads the real player; the player's lights are light objects.
+    EXPECT_NE(render_GetGlowEnv(), pDefaultGlow);
+    EXPECT_NE(wemblelight_GetHooks().Create, nullptr);
+    EXPECT_NE(wemblelight_GetHooks().StartFade, nullptr);
     const wemble_objects& O = wembleobjects_Get();
     EXPECT_NE(O.PushBox_GetState, nullptr);
     EXPECT_NE(O.PushBox_MoveBy, nullptr);
