@@ -1,0 +1,115 @@
+// Test scene of the program's tests on the real sample level: the sample data
+// is built once per test program with the dumkin-data program, then each test
+// starts the managers as the program does, loads the level's scripts and
+// objects through the level loader, wires the world (program_WireWorld) and
+// steps the logic at 1/30 s. Objects are found by their level names.
+#pragma once
+
+#include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Apps/Tolvane/Framework/LogicMgr.h"
+#include "Apps/Tolvane/Main.h"
+#include "Apps/Tolvane/Program/WorldWiring.h"
+#include "Support/AI/AIManager.h"
+#include "Support/AI/SenseController.h"
+#include "Support/Objects/FXObject/FXObject.h"
+#include "Support/Objects/Internal/Internal.h"
+#include "Support/Objects/Pickup/InteractServices.h"
+#include "Support/Objects/Projectiles/Projectile.h"
+#include "Support/Objects/PushBox/PushBox.h"
+#include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
+#include "Support/Objects/Trigger/TriggerHooks.h"
+#include "Support/Objects/Wemble/WembleObjects.h"
+#include "Support/Objects/Wemble/WembleRope.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/ScriptVM/vm_core.h"
+#include "test_support.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+class program_sample_level : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pDir = new dumkin_test::temp_dir();
+        const std::string Data = s_pDir->File("data");
+        const std::string Command = std::string("\"") + DUMKIN_DATA_TOOL + "\" sample build \"" + Data + "\" > \"" +
+                                    s_pDir->File("out.txt") + "\" 2>&1";
+        if (std::system(Command.c_str()) == 0)
+            s_DataDir = Data;
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_pDir;
+        s_pDir = nullptr;
+        s_DataDir.clear();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(s_DataDir.empty()) << "the sample data was built";
+        m_pVM = std::make_unique<script_vm>();
+        g_ScriptVM = m_pVM.get();
+        InitManagers();
+        g_RscMgr.SetRootPath((s_DataDir + "/Levels/Hamlet/").c_str(), 0);
+        g_RscMgr.SetRootPath((s_DataDir + "/common/").c_str(), 1);
+        g_RscMgr.SetRootPath((s_DataDir + "/").c_str(), 2);
+        g_LayerMgr.Init();
+
+        // The level's script modules, as the level cycle loads them.
+        for (const char* pModule : {"system.qsc", "tolvane.qsc", "object.qsc", "trigger.qsc", "base_switch.qsc"})
+            ASSERT_NE(g_ScriptVM->LoadModule(g_RscMgr.MakePath(pModule, "scripts")), nullptr) << pModule;
+        g_ScriptVM->LinkAll();
+        program_WireWorld();
+        ASSERT_EQ(LevelLoader_Open(), 1);
+    }
+
+    void TearDown() override
+    {
+        aimanager_SetEventObserver(nullptr);
+        LevelLoader_Close();
+        LevelLoader_UnloadManualResources();
+        KillManagers();
+        g_LayerMgr.Kill();
+        g_ScriptVM = nullptr;
+        m_pVM.reset();
+        // The program's wiring back to the libraries' own defaults.
+        wembleobjects_Set(nullptr);
+        wemblerope_SetHooks(nullptr);
+        interact_SetServices(nullptr);
+        trigger_SetWorldHooks(nullptr);
+        projectile_SetHooks(nullptr);
+        push_box_SetPlayerHooks(nullptr);
+        sense_SetPlayerNoiseQuery(nullptr);
+        internal_SetHooks(nullptr);
+        fx_object_SetRigidHostQuery(rigid_FxHostQuery);
+    }
+
+    // The object of a level name, of the given type; null (with a failure) otherwise.
+    template <class T>
+    T* Find(const char* pName, s32 Type)
+    {
+        object* p = g_ObjMgr.LockObjectByName(pName);
+        EXPECT_NE(p, nullptr) << pName << " is in the sample level";
+        if (!p)
+            return nullptr;
+        EXPECT_EQ(p->GetType(), Type) << pName;
+        return p->GetType() == Type ? static_cast<T*>(p) : nullptr;
+    }
+    void Step(s32 Count = 1)
+    {
+        for (s32 i = 0; i < Count; i++)
+            g_LogicMgr.SingleStep(1.0f / 30.0f);
+    }
+
+    // The data folder the sample was built in ("" when the build failed).
+    static inline std::string s_DataDir;
+    static inline dumkin_test::temp_dir* s_pDir = nullptr;
+    std::unique_ptr<script_vm> m_pVM;
+};
