@@ -3,8 +3,11 @@
 #include "program_sample_level.h"
 
 #include "Support/ObjectMgr/ObjectMessage.h"
+#include "Support/Objects/Breakaway/Breakaway.h"
+#include "Support/Objects/Pickup/Pickup.h"
 #include "Support/Objects/Slider/Slider.h"
 #include "Support/Objects/Switch/Switch.h"
+#include "Support/Objects/Trigger/Trigger.h"
 
 #include <utility>
 #include <vector>
@@ -59,5 +62,108 @@ TEST_F(program_sample_level, AThrownStoneFlipsTheGateLeverAndTheGateSlidesUp)
     Step(45);
     EXPECT_NEAR(Gate->GetPosition().y, Gate->GetPosition1().y, 0.5f);
     EXPECT_EQ(Lever->GetToggleCount(), 1) << "one stone, one toggle";
+}
+
+TEST_F(program_sample_level, ThePlankGivesWayOnlyUnderThePlayer)
+{
+    breakaway* Plank = Find<breakaway>("Plank", BREAKAWAY_TYPE);
+    ASSERT_NE(Plank, nullptr);
+    const vector3 Top(Plank->GetBBox().GetCenter().x, Plank->GetBBox().Max.y, Plank->GetBBox().GetCenter().z);
+    wemble* Player = MakePlayer(Top + vector3(0.0f, 0.0f, 400.0f));
+    ASSERT_NE(Player, nullptr);
+    Step(10);
+    EXPECT_FALSE(Plank->IsCollapsing()) << "standing beside it";
+
+    Player->Move(Top + vector3(0.0f, 1.0f, 0.0f), TRUE);
+    Step(3);
+    ASSERT_TRUE(Plank->IsCollapsing()) << "the player's platform check told it";
+    // A 0.5 s delay, then the two-second fall animation; it is gone with one second left.
+    for (s32 i = 0; i < 90 && !Plank->IsHidden(); i++)
+        Step();
+    EXPECT_TRUE(Plank->IsHidden());
+    EXPECT_NEAR(Plank->GetElapsed(), 1.5f, 0.1f);
+}
+
+TEST_F(program_sample_level, ThePlayerLeavesHiddenPickupsAndVacuumsOnlyThoseThatAllowIt)
+{
+    pickup* Hidden = Find<pickup>("CoinA", PICKUP_TYPE);
+    pickup* Plain = Find<pickup>("CoinB", PICKUP_TYPE);
+    pickup* NoVacuum = Find<pickup>("CoinC", PICKUP_TYPE);
+    ASSERT_TRUE(Hidden && Plain && NoVacuum);
+    Hidden->SetHidden(TRUE);
+    NoVacuum->SetFlags(static_cast<u16>(NoVacuum->GetFlags() & ~PICKUP_VACUUM));
+    // About 110 from each coin: inside the vacuum range of 200, outside the reach of 63.
+    wemble* Player = MakePlayer(vector3(Plain->GetPosition().x, 0.0f, Plain->GetPosition().z - 100.0f));
+    ASSERT_NE(Player, nullptr);
+    Step();
+    EXPECT_FALSE(Hidden->GetFlags() & PICKUP_TRAVELLING) << "hidden";
+    EXPECT_TRUE(Plain->GetFlags() & PICKUP_TRAVELLING);
+    EXPECT_FALSE(NoVacuum->GetFlags() & PICKUP_TRAVELLING) << "no vacuum beyond 63";
+
+    Player->Move(vector3(NoVacuum->GetPosition().x, 0.0f, NoVacuum->GetPosition().z - 30.0f), TRUE);
+    Step();
+    EXPECT_TRUE(NoVacuum->GetFlags() & PICKUP_TRAVELLING) << "within 63";
+    EXPECT_FALSE(Hidden->GetFlags() & PICKUP_TRAVELLING);
+}
+
+TEST_F(program_sample_level, TheQuestItemHandOverReachesTheTriggersSlots)
+{
+    const guid G = g_ObjMgr.CreateObject(TRIGGER_TYPE_ID, 0);
+    object* p = g_ObjMgr.LockObject(G);
+    ASSERT_NE(p, nullptr);
+    trigger* Slot = static_cast<trigger*>(p);
+    Slot->SetUsesInven(TRUE);
+    Slot->SetMaxItems(1);
+    const wemble_objects& O = wembleobjects_Get();
+    ASSERT_NE(O.Trigger_UseItem, nullptr);
+    ASSERT_NE(O.Trigger_EjectItems, nullptr);
+    const s32 Item = 60;
+    const f32 Held = g_WembleInventory.GetItemCount(Item);
+
+    O.Trigger_UseItem(Slot, -1);
+    EXPECT_EQ(Slot->GetSlotItem(0), -1) << "-1 is ignored";
+    O.Trigger_UseItem(Slot, Item);
+    EXPECT_EQ(Slot->GetSlotItem(0), Item);
+    O.Trigger_UseItem(Slot, Item + 1);
+    EXPECT_EQ(Slot->GetSlotItem(0), Item) << "no free slot";
+    O.Trigger_EjectItems(Slot);
+    EXPECT_EQ(Slot->GetSlotItem(0), -1);
+    EXPECT_EQ(g_WembleInventory.GetItemCount(Item), Held + 1.0f) << "given back to the inventory";
+
+    // Other objects are left alone.
+    Switch* Lever = Find<Switch>("GateLever", SWITCH_TYPE);
+    O.Trigger_UseItem(Lever, Item);
+    O.Trigger_EjectItems(Lever);
+    EXPECT_EQ(g_WembleInventory.GetItemCount(Item), Held + 1.0f);
+    g_WembleInventory.SetItemCount(Item, Held);
+}
+
+TEST_F(program_sample_level, TheJumpAttacksTakeTheLevelOfTheWeaponInUse)
+{
+    wemble* Player = MakePlayer(vector3(0.0f, 0.0f, 0.0f));
+    ASSERT_NE(Player, nullptr);
+    g_WembleInventory.SetItemCount(WEMBLE_ITEM_STAFF_AE_JUMP + 1, 1.0f); // area jump level 2
+    g_WembleInventory.SetItemCount(WEMBLE_ITEM_GLINDER_JUMP + 2, 1.0f);  // sword jump level 3
+    struct row
+    {
+        const char* pWeapon;
+        s32 bStaff, bSword, Type;
+        f32 Radius;
+    } Rows[] = {{"staff", 1, 0, PROJECTILE_STAFF_JUMP_AE, 40.0f},
+                {"sword", 0, 1, PROJECTILE_GLINDER_JUMP_AE, 60.0f},
+                {"no weapon", 0, 0, PROJECTILE_STAFF_JUMP_AE, 0.0f}};
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pWeapon);
+        Player->m_bUsingStaff = R.bStaff;
+        Player->m_bUsingGlinder = R.bSword;
+        const guid G = Projectile::Launch(R.Type, Player->GetGuid(), Player->GetPosition(), Player->GetPosition());
+        object* p = g_ObjMgr.LockObject(G);
+        ASSERT_NE(p, nullptr);
+        EXPECT_FLOAT_EQ(static_cast<Projectile*>(p)->GetPainRadius(), R.Radius);
+        g_ObjMgr.DestroyObject(G);
+    }
+    g_WembleInventory.SetItemCount(WEMBLE_ITEM_STAFF_AE_JUMP + 1, 0.0f);
+    g_WembleInventory.SetItemCount(WEMBLE_ITEM_GLINDER_JUMP + 2, 0.0f);
 }
 } // namespace

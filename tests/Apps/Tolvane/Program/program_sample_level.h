@@ -18,6 +18,9 @@
 #include "Support/Objects/PushBox/PushBox.h"
 #include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
 #include "Support/Objects/Trigger/TriggerHooks.h"
+#include "Support/Objects/Wemble/Inventory.h"
+#include "Support/Objects/Wemble/Wemble.h"
+#include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WembleRope.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -57,6 +60,7 @@ protected:
         m_pVM = std::make_unique<script_vm>();
         g_ScriptVM = m_pVM.get();
         InitManagers();
+        g_WembleInventory.Reset();
         g_RscMgr.SetRootPath((s_DataDir + "/Levels/Hamlet/").c_str(), 0);
         g_RscMgr.SetRootPath((s_DataDir + "/common/").c_str(), 1);
         g_RscMgr.SetRootPath((s_DataDir + "/").c_str(), 2);
@@ -101,6 +105,19 @@ protected:
             return nullptr;
         EXPECT_EQ(p->GetType(), Type) << pName;
         return p->GetType() == Type ? static_cast<T*>(p) : nullptr;
+    }
+    // The player, made as the level cycle makes it, standing at a place.
+    wemble* MakePlayer(const vector3& At)
+    {
+        g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, GetPlayerGuid());
+        wemble_InitForLevel();
+        object* p = g_ObjMgr.LockObject(GetPlayerGuid());
+        EXPECT_NE(p, nullptr);
+        if (!p || p->GetType() != OBJECT_TYPE_PLAYER)
+            return nullptr;
+        wemble* w = static_cast<wemble*>(p);
+        w->Move(At, TRUE);
+        return w;
     }
     void Step(s32 Count = 1)
     {
