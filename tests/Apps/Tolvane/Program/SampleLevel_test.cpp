@@ -4,6 +4,7 @@
 
 #include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/Objects/Breakaway/Breakaway.h"
+#include "Support/Objects/Eel/Eel.h"
 #include "Support/Objects/Pickup/Pickup.h"
 #include "Support/Objects/Slider/Slider.h"
 #include "Support/Objects/Switch/Switch.h"
@@ -165,5 +166,42 @@ TEST_F(program_sample_level, TheJumpAttacksTakeTheLevelOfTheWeaponInUse)
     }
     g_WembleInventory.SetItemCount(WEMBLE_ITEM_STAFF_AE_JUMP + 1, 0.0f);
     g_WembleInventory.SetItemCount(WEMBLE_ITEM_GLINDER_JUMP + 2, 0.0f);
+}
+
+TEST_F(program_sample_level, TheEelHolesOpenWhileOccupiedAndStayReservedAfterTheEelLeaves)
+{
+    s32 Slot = -1;
+    object* p = g_ObjMgr.FindNextOfType(&Slot, EEL_COLONY_TYPE_ID);
+    ASSERT_NE(p, nullptr) << "the sample level has an eel colony";
+    eel_colony* Colony = static_cast<eel_colony*>(p);
+    ASSERT_EQ(Colony->GetHoleCount(), 3);
+    eel_hole* Hole = Find<eel_hole>("EelHoleA", EEL_HOLE_TYPE_ID);
+    ASSERT_NE(Hole, nullptr);
+    EXPECT_EQ(Hole->GetParentColony(), Colony->GetGuid());
+    EXPECT_EQ(Colony->NearestHole(Hole->GetBBox().GetCenter(), nullptr), Hole->GetGuid());
+    Step();
+    ASSERT_TRUE(Hole->AnimDataAvailable()) << "the lid animation loaded";
+    ASSERT_NE(Hole->GetAnimPlayer(), nullptr);
+    EXPECT_EQ(Hole->GetAnimPlayer()->m_Frame, 0.0f);
+
+    // An eel moves in: the lid opens to the middle of its 21 frames and holds there.
+    const guid Eel = 0x00000EE100000001ull;
+    Hole->SetOccupant(Eel);
+    Step(20);
+    const f32 Held = Hole->GetAnimPlayer()->m_Frame;
+    EXPECT_NEAR(Held, 9.5f, 0.5f);
+    Step(10);
+    EXPECT_EQ(Hole->GetAnimPlayer()->m_Frame, Held);
+    for (s32 i = 0; i < 10; i++)
+        EXPECT_NE(Colony->PickFreeHole(), Hole->GetGuid()) << "an occupied hole is never picked";
+
+    // It leaves: the lid runs on and rests closed; the hole stays reserved for 4 s.
+    Hole->Vacate(Eel);
+    Step(15);
+    EXPECT_EQ(Hole->GetAnimPlayer()->m_Frame, 0.0f);
+    Step(3 * 30 - 15);
+    EXPECT_FALSE(Hole->IsFree()) << "3 s after";
+    Step(31); // 120 steps of 1/30 s in floats fall a hair short of 4 s
+    EXPECT_TRUE(Hole->IsFree()) << "4 s after";
 }
 } // namespace
