@@ -4,6 +4,7 @@
 
 #include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/Objects/Breakaway/Breakaway.h"
+#include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/Eel/Eel.h"
 #include "Support/Objects/Pickup/Pickup.h"
 #include "Support/Objects/Slider/Slider.h"
@@ -25,6 +26,17 @@ qbool samplelevel_ObserveAI(message* pMessage)
 {
     samplelevel_AIEvents().push_back({pMessage->Type, pMessage->Guid});
     return FALSE;
+}
+
+// The pain the projectiles asked for: shooter and projectile type.
+std::vector<std::pair<guid, s32>>& samplelevel_Pains()
+{
+    static std::vector<std::pair<guid, s32>> s_Pains;
+    return s_Pains;
+}
+void samplelevel_ObservePain(guid Shooter, s32 Type, const vector3&, f32, u32, s32)
+{
+    samplelevel_Pains().push_back({Shooter, Type});
 }
 
 TEST_F(program_sample_level, AThrownStoneFlipsTheGateLeverAndTheGateSlidesUp)
@@ -203,5 +215,27 @@ TEST_F(program_sample_level, TheEelHolesOpenWhileOccupiedAndStayReservedAfterThe
     EXPECT_FALSE(Hole->IsFree()) << "3 s after";
     Step(31); // 120 steps of 1/30 s in floats fall a hair short of 4 s
     EXPECT_TRUE(Hole->IsFree()) << "4 s after";
+}
+
+// The stone a creature throws: its animation event names the projectile
+// "Troll Stone", launched by name; the sample carries its model.
+TEST_F(program_sample_level, ACreaturesTrollStoneFliesWithItsModelAndHurtsWhereItLands)
+{
+    object* Guard = Find<object>("SampleGoblinGuard", CHARACTER_NPC_TYPE);
+    ASSERT_NE(Guard, nullptr);
+    samplelevel_Pains().clear();
+    event_SetGeneratePainObserver(samplelevel_ObservePain);
+    const vector3 From = Guard->GetPosition() + vector3(0.0f, 120.0f, 0.0f);
+    const guid G = Projectile::LaunchByName("troll stone", Guard->GetGuid(), From,
+                                            Guard->GetPosition() + vector3(300.0f, 0.0f, 0.0f));
+    object* p = G ? g_ObjMgr.LockObject(G) : nullptr;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(static_cast<Projectile*>(p)->GetProjectileType(), 1);
+    EXPECT_NEAR(p->GetBBox().Max.y - p->GetBBox().Min.y, 24.0f, 0.5f) << "the stone's own model, not the 1 m default";
+    for (s32 i = 0; i < 90 && g_ObjMgr.LockObject(G); i++)
+        Step();
+    EXPECT_EQ(g_ObjMgr.LockObject(G), nullptr) << "it burst";
+    ASSERT_FALSE(samplelevel_Pains().empty());
+    EXPECT_EQ(samplelevel_Pains()[0], std::make_pair(Guard->GetGuid(), 1)) << "the guard's stone hurts as type 1";
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "Apps/Tolvane/Program/WorldWiring.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/SenseController.h"
+#include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/Internal/Internal.h"
 #include "Support/Objects/Pickup/InteractServices.h"
@@ -77,6 +78,7 @@ protected:
     void TearDown() override
     {
         aimanager_SetEventObserver(nullptr);
+        event_SetGeneratePainObserver(nullptr);
         LevelLoader_Close();
         LevelLoader_UnloadManualResources();
         KillManagers();
