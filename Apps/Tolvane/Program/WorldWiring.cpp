@@ -424,9 +424,27 @@ qbool wire_JumpAttack()
     return (w && w->m_bUsingGlinder) ? TRUE : FALSE;
 }
 
+// A character's heading is the yaw its animation player faces; an NPC's
+// target is its state controller's.
+qbool wire_AnimHeading(object* p, f32* pYaw)
+{
+    if (!p || !p->IsCharacter() || !pYaw)
+        return FALSE;
+    const char_anim_player* pPlayer = static_cast<CharacterObject*>(p)->GetAnimPlayer();
+    if (!pPlayer)
+        return FALSE;
+    *pYaw = pPlayer->m_Yaw;
+    return TRUE;
+}
+guid wire_NpcTarget(object* p)
+{
+    const NPCObject* n = wire_Npc(p);
+    return n ? n->GetTargetGuid() : 0;
+}
+
 const projectile_hooks s_WireProjectile = {wire_RockCanTrigger,   wire_SwitchToggle,     wire_Rumble,
                                            wire_AreaJumpAttackLevel, wire_JumpAttackLevel, wire_StaffAreaAttack,
-                                           wire_JumpAttack,       nullptr,               nullptr};
+                                           wire_JumpAttack,       wire_AnimHeading,      wire_NpcTarget};
 
 // The non-player characters hear the player while it makes noise.
 qbool wire_PlayerMakesNoise(object* p)

@@ -237,5 +237,13 @@ TEST_F(program_sample_level, ACreaturesTrollStoneFliesWithItsModelAndHurtsWhereI
     EXPECT_EQ(g_ObjMgr.LockObject(G), nullptr) << "it burst";
     ASSERT_FALSE(samplelevel_Pains().empty());
     EXPECT_EQ(samplelevel_Pains()[0], std::make_pair(Guard->GetGuid(), 1)) << "the guard's stone hurts as type 1";
+
+    // A wave a creature sends runs along the heading of its animation.
+    CharacterObject* Body = static_cast<CharacterObject*>(Guard);
+    ASSERT_NE(Body->GetAnimPlayer(), nullptr);
+    Body->GetAnimPlayer()->m_Yaw = 1.0f;
+    const guid W = Projectile::Launch(PROJECTILE_VERTICAL_WAVE, Guard->GetGuid(), From, From);
+    ASSERT_NE(g_ObjMgr.LockObject(W), nullptr);
+    EXPECT_FLOAT_EQ(g_ObjMgr.LockObject(W)->GetRotation().Yaw, 1.0f);
 }
 } // namespace
