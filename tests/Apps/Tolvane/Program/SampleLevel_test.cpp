@@ -11,6 +11,8 @@
 #include "Support/Objects/Switch/Switch.h"
 #include "Support/Objects/Trigger/Trigger.h"
 
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -245,5 +247,23 @@ TEST_F(program_sample_level, ACreaturesTrollStoneFliesWithItsModelAndHurtsWhereI
     const guid W = Projectile::Launch(PROJECTILE_VERTICAL_WAVE, Guard->GetGuid(), From, From);
     ASSERT_NE(g_ObjMgr.LockObject(W), nullptr);
     EXPECT_FLOAT_EQ(g_ObjMgr.LockObject(W)->GetRotation().Yaw, 1.0f);
+}
+
+// Scripts, switches and the tests find the sample's objects by name: no two
+// may share one (the default names "NONAME" and the type's own name aside).
+TEST_F(program_sample_level, EveryNamedObjectOfTheSampleHasItsOwnName)
+{
+    std::map<std::string, s32> Names;
+    for (s32 Slot = 0; Slot < 65536; Slot++)
+    {
+        object* p = g_ObjMgr.GetObjectBySlot(Slot, FALSE);
+        const char* pType = p ? g_ObjMgr.GetTypeName(p->GetType()) : nullptr;
+        if (p && p->GetName() && p->GetName()[0] && std::string(p->GetName()) != "NONAME" &&
+            !(pType && std::string(p->GetName()) == pType))
+            Names[p->GetName()]++;
+    }
+    EXPECT_GT(Names.size(), 20u);
+    for (const auto& [Name, Count] : Names)
+        EXPECT_EQ(Count, 1) << Name;
 }
 } // namespace
