@@ -180,6 +180,7 @@ TEST_F(program_sample_level, TheJumpAttacksTakeTheLevelOfTheWeaponInUse)
     }
     g_WembleInventory.SetItemCount(WEMBLE_ITEM_STAFF_AE_JUMP + 1, 0.0f);
     g_WembleInventory.SetItemCount(WEMBLE_ITEM_GLINDER_JUMP + 2, 0.0f);
+    Player->m_bUsingStaff = Player->m_bUsingGlinder = 0;
 }
 
 TEST_F(program_sample_level, TheEelHolesOpenWhileOccupiedAndStayReservedAfterTheEelLeaves)

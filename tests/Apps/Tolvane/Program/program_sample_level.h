@@ -108,7 +108,8 @@ protected:
         EXPECT_EQ(p->GetType(), Type) << pName;
         return p->GetType() == Type ? static_cast<T*>(p) : nullptr;
     }
-    // The player, made as the level cycle makes it, standing at a place.
+    // The player, made as the level cycle makes it (one logic step follows), standing at a place.
+    // (A player destroyed before its first step leaves its animation group behind.)
     wemble* MakePlayer(const vector3& At)
     {
         g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, GetPlayerGuid());
@@ -118,6 +119,8 @@ protected:
         if (!p || p->GetType() != OBJECT_TYPE_PLAYER)
             return nullptr;
         wemble* w = static_cast<wemble*>(p);
+        w->Move(At, TRUE);
+        Step();
         w->Move(At, TRUE);
         return w;
     }
