@@ -1,5 +1,5 @@
 // Test scene of the program's tests on the real sample level: the sample data
-// is built once per test program with the dumkin-data program, then each test
+// is built with the dumkin-data program (once per build of it), then each test
 // starts the managers as the program does, loads the level's scripts and
 // objects through the level loader, wires the world (program_WireWorld) and
 // steps the logic at 1/30 s. Objects are found by their level names.
@@ -30,30 +30,58 @@
 #include "test_support.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 class program_sample_level : public ::testing::Test
 {
 protected:
+    // The sample is built once per build of the data tool and shared by the
+    // test processes: a folder named after the tool's size and time, made
+    // under a temporary name and renamed into place when complete.
     static void SetUpTestSuite()
     {
-        s_pDir = new dumkin_test::temp_dir();
-        const std::string Data = s_pDir->File("data");
-        const std::string Command = std::string("\"") + DUMKIN_DATA_TOOL + "\" sample build \"" + Data + "\" > \"" +
-                                    s_pDir->File("out.txt") + "\" 2>&1";
-        if (std::system(Command.c_str()) == 0)
-            s_DataDir = Data;
+        namespace fs = std::filesystem;
+        std::error_code Ec;
+        const fs::path Tool(DUMKIN_DATA_TOOL);
+        const auto Stamp = fs::last_write_time(Tool, Ec).time_since_epoch().count();
+        const fs::path Cache(DUMKIN_SAMPLE_CACHE);
+        const fs::path Data = Cache / ("sample-" + std::to_string(fs::file_size(Tool, Ec)) + "-" + std::to_string(Stamp));
+        if (fs::exists(Data / "LevelList.txt", Ec))
+        {
+            s_DataDir = Data.string();
+            return;
+        }
+        fs::create_directories(Cache, Ec);
+        const fs::path Work = Data.string() + ".part" + std::to_string(static_cast<long long>(getpid()));
+        fs::remove_all(Work, Ec);
+        const std::string Command = std::string("\"") + DUMKIN_DATA_TOOL + "\" sample build \"" + Work.string() +
+                                    "\" > \"" + Work.string() + ".log\" 2>&1";
+        if (std::system(Command.c_str()) != 0)
+            return;
+        fs::rename(Work, Data, Ec);
+        if (Ec) // another test process finished first: use its copy
+            fs::remove_all(Work, Ec);
+        fs::remove(Work.string() + ".log", Ec);
+        if (!fs::exists(Data / "LevelList.txt", Ec))
+            return;
+        s_DataDir = Data.string();
+        // Copies made by earlier builds of the tool go.
+        for (fs::directory_iterator It(Cache, Ec), End; !Ec && It != End; It.increment(Ec))
+        {
+            const std::string Name = It->path().filename().string();
+            std::error_code Ec2;
+            if (It->path() != Data && Name.rfind("sample-", 0) == 0 && Name.find(".part") == std::string::npos)
+                fs::remove_all(It->path(), Ec2);
+        }
     }
 
-    static void TearDownTestSuite()
-    {
-        delete s_pDir;
-        s_pDir = nullptr;
-        s_DataDir.clear();
-    }
+    static void TearDownTestSuite() { s_DataDir.clear(); }
 
     void SetUp() override
     {
@@ -132,6 +160,5 @@ protected:
 
     // The data folder the sample was built in ("" when the build failed).
     static inline std::string s_DataDir;
-    static inline dumkin_test::temp_dir* s_pDir = nullptr;
     std::unique_ptr<script_vm> m_pVM;
 };
