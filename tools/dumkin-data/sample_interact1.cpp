@@ -166,9 +166,10 @@ bool i1s_Build(sample_context& C)
     if (!i1s_Place(Layer, Chest) || !i1s_Place(Layer, Trapped))
         return false;
 
-    // A lever that slides a gate up out of the way.
+    // A lever that slides a gate up out of the way (the trigger sample has its own "Gate").
     const u64 GateGuid = Next();
-    level_interact1_object Gate = level_Interact1Object("Slider", GateGuid, "Gate", "i1_gate.rgeom", {-550, 0, -400});
+    level_interact1_object Gate =
+        level_Interact1Object("Slider", GateGuid, "LeverGate", "i1_gate.rgeom", {-550, 0, -400});
     Gate.Values.push_back(level_W1("Position0", {-550, 0, -400}));
     Gate.Values.push_back(level_W1("Position1", {-550, 190, -400}));
     Gate.Values.push_back(level_W1("Rate", {0.5}));

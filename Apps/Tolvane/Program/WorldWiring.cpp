@@ -8,20 +8,28 @@
 #include "Support/Objects/Character/Character.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Breakaway/Breakaway.h"
+#include "Support/Objects/BoulderRun/BoulderRun.h"
+#include "Support/Objects/Eel/Eel.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/Internal/Internal.h"
 #include "Support/Objects/Pickup/InteractServices.h"
 #include "Support/Objects/Pickup/Pickup.h"
+#include "Support/Objects/Prop/Prop.h"
 #include "Support/Objects/Projectiles/Projectile.h"
 #include "Support/Objects/PushBox/PushBox.h"
 #include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
 #include "Support/Objects/RigidInstance/RigidInstanceHud.h"
 #include "Support/Objects/Rope/Rope.h"
 #include "Support/Objects/SavePedestal/SavePedestal.h"
+#include "Support/Objects/Skybox/Skybox.h"
+#include "Support/Objects/Slider/Slider.h"
+#include "Support/Objects/Surfaces/PlaySurface.h"
 #include "Support/Objects/Switch/Switch.h"
 #include "Support/Objects/TreasureChest/TreasureChest.h"
 #include "Support/Objects/Trigger/Trigger.h"
 #include "Support/Objects/Trigger/TriggerHooks.h"
+#include "Support/Objects/WebLine/WebLine.h"
 #include "Support/Objects/WebWall/WebWall.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/Objects/Wemble/WembleObject.h"
@@ -259,6 +267,43 @@ void wire_PickupSetCollected(object* p, qbool bCollected)
     if (pickup* k = wire_As<pickup>(p, PICKUP_TYPE))
         k->SetCollected(bCollected);
 }
+// The "DoesVacuum" property (on by default).
+qbool wire_PickupVacuums(object* p)
+{
+    const pickup* k = wire_As<pickup>(p, PICKUP_TYPE);
+    return (!k || (k->GetFlags() & PICKUP_VACUUM)) ? TRUE : FALSE;
+}
+// The hidden flag of the types built on the special surfaces (pickups, push
+// boxes and the other rigid instances); other objects are never hidden.
+qbool wire_IsHidden(object* p)
+{
+    static const s32 s_Types[] = {RIGID_INSTANCE_TYPE, PLAY_SURFACE_TYPE, BOULDER_RUN_TYPE, INTERNAL_TYPE,
+                                  EEL_HOLE_TYPE_ID,    PROP_TYPE,         BREAKAWAY_TYPE,   PICKUP_TYPE,
+                                  TREASURE_CHEST_TYPE, PUSH_BOX_TYPE_ID,  SLIDER_TYPE,      SAVE_PEDESTAL_TYPE,
+                                  SWITCH_TYPE,         SKYBOX_TYPE,       WEB_LINE_TYPE_ID};
+    if (!p)
+        return FALSE;
+    for (s32 Type : s_Types)
+        if (p->GetType() == Type)
+            return static_cast<special_surfaces*>(p)->IsHidden();
+    return FALSE;
+}
+void wire_BreakawayCollapse(object* p)
+{
+    if (breakaway* b = wire_As<breakaway>(p, BREAKAWAY_TYPE))
+        b->StartCollapse();
+}
+// The quest-item pop-up's hand-over and hand-back.
+void wire_TriggerUseItem(object* p, s32 Item)
+{
+    if (trigger* t = wire_As<trigger>(p, TRIGGER_TYPE_ID))
+        t->UseItem(Item);
+}
+void wire_TriggerEjectItems(object* p)
+{
+    if (trigger* t = wire_As<trigger>(p, TRIGGER_TYPE_ID))
+        t->EjectItems();
+}
 void wire_LaunchProjectile(s32 Type, guid Shooter, const vector3& From, const vector3& To)
 {
     Projectile::Launch(Type, Shooter, From, To);
@@ -367,9 +412,40 @@ f32 wire_JumpAttackLevel()
     return w ? w->GetJumpAttackLevel() : 0.0f;
 }
 
-const projectile_hooks s_WireProjectile = {wire_RockCanTrigger, wire_SwitchToggle, wire_Rumble,
-                                           wire_AreaJumpAttackLevel, wire_JumpAttackLevel, nullptr, nullptr,
-                                           nullptr, nullptr};
+// The player's jump attacks (projectiles 23 and 24): the staff's area jump
+// while the staff is in use, the sword's jump while the sword is.
+qbool wire_StaffAreaAttack()
+{
+    const wemble* w = wire_Player();
+    return (w && w->m_bUsingStaff) ? TRUE : FALSE;
+}
+qbool wire_JumpAttack()
+{
+    const wemble* w = wire_Player();
+    return (w && w->m_bUsingGlinder) ? TRUE : FALSE;
+}
+
+// A character's heading is the yaw its animation player faces; an NPC's
+// target is its state controller's.
+qbool wire_AnimHeading(object* p, f32* pYaw)
+{
+    if (!p || !p->IsCharacter() || !pYaw)
+        return FALSE;
+    const char_anim_player* pPlayer = static_cast<CharacterObject*>(p)->GetAnimPlayer();
+    if (!pPlayer)
+        return FALSE;
+    *pYaw = pPlayer->m_Yaw;
+    return TRUE;
+}
+guid wire_NpcTarget(object* p)
+{
+    const NPCObject* n = wire_Npc(p);
+    return n ? n->GetTargetGuid() : 0;
+}
+
+const projectile_hooks s_WireProjectile = {wire_RockCanTrigger,   wire_SwitchToggle,     wire_Rumble,
+                                           wire_AreaJumpAttackLevel, wire_JumpAttackLevel, wire_StaffAreaAttack,
+                                           wire_JumpAttack,       wire_AnimHeading,      wire_NpcTarget};
 
 // The non-player characters hear the player while it makes noise.
 qbool wire_PlayerMakesNoise(object* p)
@@ -457,6 +533,11 @@ wemble_objects wire_MakeWembleObjects()
     O.Pickup_IsTravelling = wire_PickupTravelling;
     O.Pickup_StartTravel = wire_PickupStartTravel;
     O.Pickup_SetCollected = wire_PickupSetCollected;
+    O.Pickup_DoesVacuum = wire_PickupVacuums;
+    O.IsHidden = wire_IsHidden;
+    O.Breakaway_StartCollapse = wire_BreakawayCollapse;
+    O.Trigger_UseItem = wire_TriggerUseItem;
+    O.Trigger_EjectItems = wire_TriggerEjectItems;
     O.LaunchProjectile = wire_LaunchProjectile;
     O.IsDestructibleIntact = wire_DestructibleIntact;
     O.IsStateControllerEnabled = wire_NpcControlled;

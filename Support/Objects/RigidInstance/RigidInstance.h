@@ -228,6 +228,9 @@ public:
     static const qarray<qstring>* GetContentTypeList();
 
 protected:
+    // The level record with the given geometry and animation names in place of the object's own
+    // (the object and its resources stay as they are).
+    void ExportRecord(bin_out& Out, const char* pGeometryName, const char* pAnimationName);
     void AdvanceAnim(f32 DeltaTime);
     void AdvanceFloat();
     void AdvanceDestruct(f32 DeltaTime);

@@ -280,10 +280,15 @@ void rigid_instance::OnImport(bin_in& In)
 
 void rigid_instance::OnExport(bin_out& Out)
 {
+    ExportRecord(Out, GetGeometryName(), rigiddata_HandleName(m_hAnim));
+}
+
+void rigid_instance::ExportRecord(bin_out& Out, const char* pGeometryName, const char* pAnimationName)
+{
     UpdateBBoxAndMove();
     Out.AddString("Name", GetName());
-    Out.AddString("AnimationResource", rigiddata_HandleName(m_hAnim));
-    Out.AddString("GeometryResource", GetGeometryName());
+    Out.AddString("AnimationResource", pAnimationName ? pAnimationName : "");
+    Out.AddString("GeometryResource", pGeometryName ? pGeometryName : "");
     Out.AddVector3("Pos", m_Position);
     Out.AddColor("Ambient", m_MinLightColor);
     Out.AddRadian3("Orient", m_Orientation);

@@ -57,6 +57,16 @@ const char* chestdata_FileName(const char* pPath)
     return pName;
 }
 
+// "props\" and the file name of a resource path; an empty name stays empty.
+qstring chestdata_PropsName(const char* pPath)
+{
+    if (!pPath || !pPath[0])
+        return qstring("");
+    qstring Name("props\\");
+    Name += chestdata_FileName(pPath);
+    return Name;
+}
+
 // The item index of "Contents\Item %03d\..." (property) or -1.
 s32 chestdata_ItemIndex(const char* pName, const char** ppRest)
 {
@@ -115,7 +125,13 @@ void treasure_chest::OnExport(bin_out& Out)
         std::snprintf(Key, sizeof(Key), "Contents\\Item%03d\\Value", i);
         Out.AddS32(Key, m_Contents[i].Value);
     }
-    rigid_instance::OnExport(Out);
+    // The base record names the chest's models in "props" by their file names.
+    // Only the written names change: renaming the live object would reload its
+    // geometry and animation and restart its lid.
+    const char* pAnim = (!m_hAnim.IsNone() && g_RscMgr.IsInitialised()) ? g_RscMgr.GetRHandleName(&m_hAnim) : nullptr;
+    const qstring Geometry = chestdata_PropsName(GetGeometryName());
+    const qstring Anim = chestdata_PropsName(pAnim);
+    ExportRecord(Out, Geometry.Get(), Anim.Get());
 }
 
 void treasure_chest::OnImport(bin_in& In)

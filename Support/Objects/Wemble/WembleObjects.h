@@ -46,6 +46,10 @@ struct wemble_objects
     qbool (*Trigger_IsFull)(object* pTrigger);
     void (*Trigger_OnPressB)(object* pTrigger);      // raises the script event "OnPressB"
     void (*OpenQuestItemPopUp)(guid Trigger);
+    // The quest-item pop-up's answers: an inventory item into the trigger's first free slot that
+    // accepts it (raises "OnUse"; -1 is ignored), and every held item back to the inventory ("OnEject").
+    void (*Trigger_UseItem)(object* pTrigger, s32 Item);
+    void (*Trigger_EjectItems)(object* pTrigger);
     qbool (*IsHoistable)(object* pRigid);            // its flag word has bit 25
     // A wall (type 46) flagged for hoisting whose swept sphere test from A to B touches it.
     qbool (*Wall_BlocksHoist)(object* pWall, const vector3& A, const vector3& B, f32 Radius);
@@ -77,6 +81,10 @@ struct wemble_objects
     void (*PushBox_StartFlip)(object* pBox);
     // The held box follows the player's push (it collides on its own).
     void (*PushBox_MoveBy)(object* pBox, const vector3& Delta);
+
+    //---------------------------------------------------------------- floors that give way (type 33)
+    // The player stands on a breakaway: its countdown to the collapse starts (once).
+    void (*Breakaway_StartCollapse)(object* pBreakaway);
 
     //---------------------------------------------------------------- pickups (type 34)
     s32 (*Pickup_GetItemType)(object* pPickup);        // an inventory item index

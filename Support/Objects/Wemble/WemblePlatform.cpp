@@ -1,8 +1,10 @@
 // Moving platforms under the player: attaching to a moving object stood on
 // (or whose edge is held), following its translation and turning each step
 // with a lift-and-settle, keeping its horizontal motion through a jump, and
-// being pushed out of platforms that run into the player.
+// being pushed out of platforms that run into the player; a breakaway floor
+// stood on is told to start its collapse.
 #include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/Objects/Wemble/WembleObjects.h"
 
 #include "Support/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -17,6 +19,7 @@ namespace
 {
 constexpr s32 WPLT_INTERNAL_TYPE = 14;
 constexpr s32 WPLT_RIGID_TYPE = 5;
+constexpr s32 WPLT_BREAKAWAY_TYPE = 33;
 
 // Only moving level geometry whose transform can be read carries the player.
 qbool wplt_IsPlatform(object* pObj)
@@ -120,7 +123,12 @@ void wemble::Platform_CheckForPlatform()
         Platform_Detach();
         return;
     }
-    if (wplt_IsPlatform(pGround) && GetPosition().y - G.y <= m_pTuning->m_fStepHeight)
+    const qbool bStandsOn = GetPosition().y - G.y <= m_pTuning->m_fStepHeight ? TRUE : FALSE;
+    // A floor that gives way starts its countdown while the player stands on it.
+    if (bStandsOn && m_bOnGround && pGround->GetType() == WPLT_BREAKAWAY_TYPE &&
+        wembleobjects_Get().Breakaway_StartCollapse)
+        wembleobjects_Get().Breakaway_StartCollapse(pGround);
+    if (wplt_IsPlatform(pGround) && bStandsOn)
         Platform_Attach(m_GroundGuid);
     else
         Platform_Detach();

@@ -63,6 +63,8 @@ TEST_F(WorldWiringTest, InstallsTheHooksOfEveryUser)
     EXPECT_NE(wemblerope_GetHooks().GetNumPoints, nullptr);
     EXPECT_NE(interact_GetServices().CollectPickup, nullptr);
     EXPECT_NE(projectile_GetHooks().Rumble, nullptr);
+    EXPECT_NE(projectile_GetHooks().IsStaffAreaAttack, nullptr);
+    EXPECT_NE(projectile_GetHooks().IsJumpAttack, nullptr);
     const trigger_world_hooks& T = trigger_GetWorldHooks();
     EXPECT_NE(T.pIsSwitchOn, nullptr);
     EXPECT_NE(T.pEndLevel, nullptr);
@@ -87,10 +89,16 @@ TEST_F(WorldWiringTest, AdaptersAnswerNeutrallyWithoutTheirObject)
     EXPECT_EQ(wemblerope_GetHooks().GetNumPoints(nullptr), 0);
     EXPECT_FALSE(trigger_GetWorldHooks().pIsSwitchOn(nullptr));
     EXPECT_FALSE(projectile_GetHooks().RockCanTrigger(nullptr));
+    EXPECT_FALSE(projectile_GetHooks().IsJumpAttack()) << "no player";
+    EXPECT_FALSE(O.IsHidden(nullptr));
+    EXPECT_TRUE(O.Pickup_DoesVacuum(nullptr));
     // Nothing to act on: these do nothing.
     O.Switch_Toggle(nullptr);
     O.PushBox_MoveBy(nullptr, vector3(1.0f, 0.0f, 0.0f));
     O.StopEffect(0);
+    O.Breakaway_StartCollapse(nullptr);
+    O.Trigger_UseItem(nullptr, 1);
+    O.Trigger_EjectItems(nullptr);
     interact_GetServices().CollectPickup(nullptr);
 }
 } // namespace

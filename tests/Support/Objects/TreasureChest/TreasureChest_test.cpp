@@ -239,3 +239,60 @@ TEST_F(chest_test, OversizedItemCountIsRefused)
     c->Open(); // the single contents
     EXPECT_EQ(Ejected().size(), 1u);
 }
+
+// The saved record names the models in "props"; the chest in play keeps its
+// own names, its loaded models and the frame of its lid.
+TEST_F(chest_test, ExportNamesTheModelsInPropsAndLeavesTheLiveChestAlone)
+{
+    PutBox("chest.rgeom");
+    PutSlide("chest.anim", 21, false);
+    level_interact1_object O = level_Interact1Object("TreasureChest", 0x36, "Chest", "chest.rgeom", {0, 0, 0});
+    O.Values.push_back(level_W1Text("AnimationResource", "chest.anim"));
+    level_interact1_object Bare = level_Interact1Object("TreasureChest", 0x37, "Bare", "chest.rgeom", {200, 0, 0});
+    const std::vector<guid> G = ImportI1({O, Bare});
+    treasure_chest* c = Get<treasure_chest>(G[0]);
+    treasure_chest* b = Get<treasure_chest>(G[1]);
+    ASSERT_TRUE(c && b);
+    c->Open();
+    Steps(c, 6, CTEST_STEP);
+    ASSERT_TRUE(c->IsGeometryLoaded());
+    const f32 Frame = c->GetAnimPlayer()->m_Frame;
+    ASSERT_GT(Frame, 0.0f);
+    const std::string GeometryBefore = c->GetGeometryName();
+
+    struct row
+    {
+        treasure_chest* pChest;
+        const char* pGeometry;
+        const char* pAnimation;
+    } Rows[] = {{c, "props\\chest.rgeom", "props\\chest.anim"}, {b, "props\\chest.rgeom", ""}};
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pChest->GetName());
+        const std::string Path = m_Dir.File("chest_names.export");
+        {
+            bin_out Out;
+            ASSERT_TRUE(Out.OpenFile(Path.c_str()));
+            Out.AddHeader("TreasureChest", 1);
+            R.pChest->OnExport(Out);
+            Out.Close();
+        }
+        bin_in In;
+        ASSERT_TRUE(In.OpenFile(Path.c_str()));
+        ASSERT_TRUE(In.ReadHeader());
+        ASSERT_TRUE(In.ReadFields());
+        char Text[256] = {};
+        ASSERT_TRUE(In.GetString("GeometryResource", Text, sizeof(Text)));
+        EXPECT_STREQ(Text, R.pGeometry);
+        ASSERT_TRUE(In.GetString("AnimationResource", Text, sizeof(Text)));
+        EXPECT_STREQ(Text, R.pAnimation) << "an empty name stays empty";
+        In.CloseFile();
+    }
+    EXPECT_EQ(GeometryBefore, c->GetGeometryName());
+    EXPECT_TRUE(c->IsGeometryLoaded());
+    ASSERT_NE(c->GetAnimPlayer(), nullptr);
+    EXPECT_FLOAT_EQ(c->GetAnimPlayer()->m_Frame, Frame) << "the lid was not restarted";
+    Steps(c, 30, CTEST_STEP);
+    EXPECT_TRUE(c->IsHeldOpen());
+    EXPECT_EQ(b->GetAnimPlayer(), nullptr);
+}

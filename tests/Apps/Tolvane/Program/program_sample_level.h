@@ -1,0 +1,164 @@
+// Test scene of the program's tests on the real sample level: the sample data
+// is built with the dumkin-data program (once per build of it), then each test
+// starts the managers as the program does, loads the level's scripts and
+// objects through the level loader, wires the world (program_WireWorld) and
+// steps the logic at 1/30 s. Objects are found by their level names.
+#pragma once
+
+#include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Apps/Tolvane/Framework/LogicMgr.h"
+#include "Apps/Tolvane/Main.h"
+#include "Apps/Tolvane/Program/WorldWiring.h"
+#include "Support/AI/AIManager.h"
+#include "Support/AI/SenseController.h"
+#include "Support/Objects/Cinema/Cinema.h"
+#include "Support/Objects/FXObject/FXObject.h"
+#include "Support/Objects/Internal/Internal.h"
+#include "Support/Objects/Pickup/InteractServices.h"
+#include "Support/Objects/Projectiles/Projectile.h"
+#include "Support/Objects/PushBox/PushBox.h"
+#include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
+#include "Support/Objects/Trigger/TriggerHooks.h"
+#include "Support/Objects/Wemble/Inventory.h"
+#include "Support/Objects/Wemble/Wemble.h"
+#include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/Objects/Wemble/WembleObjects.h"
+#include "Support/Objects/Wemble/WembleRope.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/ScriptVM/vm_core.h"
+#include "test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+class program_sample_level : public ::testing::Test
+{
+protected:
+    // The sample is built once per build of the data tool and shared by the
+    // test processes: a folder named after the tool's size and time, made
+    // under a temporary name and renamed into place when complete.
+    static void SetUpTestSuite()
+    {
+        namespace fs = std::filesystem;
+        std::error_code Ec;
+        const fs::path Tool(DUMKIN_DATA_TOOL);
+        const auto Stamp = fs::last_write_time(Tool, Ec).time_since_epoch().count();
+        const fs::path Cache(DUMKIN_SAMPLE_CACHE);
+        const fs::path Data = Cache / ("sample-" + std::to_string(fs::file_size(Tool, Ec)) + "-" + std::to_string(Stamp));
+        if (fs::exists(Data / "LevelList.txt", Ec))
+        {
+            s_DataDir = Data.string();
+            return;
+        }
+        fs::create_directories(Cache, Ec);
+        const fs::path Work = Data.string() + ".part" + std::to_string(static_cast<long long>(getpid()));
+        fs::remove_all(Work, Ec);
+        const std::string Command = std::string("\"") + DUMKIN_DATA_TOOL + "\" sample build \"" + Work.string() +
+                                    "\" > \"" + Work.string() + ".log\" 2>&1";
+        if (std::system(Command.c_str()) != 0)
+            return;
+        fs::rename(Work, Data, Ec);
+        if (Ec) // another test process finished first: use its copy
+            fs::remove_all(Work, Ec);
+        fs::remove(Work.string() + ".log", Ec);
+        if (!fs::exists(Data / "LevelList.txt", Ec))
+            return;
+        s_DataDir = Data.string();
+        // Copies made by earlier builds of the tool go.
+        for (fs::directory_iterator It(Cache, Ec), End; !Ec && It != End; It.increment(Ec))
+        {
+            const std::string Name = It->path().filename().string();
+            std::error_code Ec2;
+            if (It->path() != Data && Name.rfind("sample-", 0) == 0 && Name.find(".part") == std::string::npos)
+                fs::remove_all(It->path(), Ec2);
+        }
+    }
+
+    static void TearDownTestSuite() { s_DataDir.clear(); }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(s_DataDir.empty()) << "the sample data was built";
+        m_pVM = std::make_unique<script_vm>();
+        g_ScriptVM = m_pVM.get();
+        InitManagers();
+        g_WembleInventory.Reset();
+        g_RscMgr.SetRootPath((s_DataDir + "/Levels/Hamlet/").c_str(), 0);
+        g_RscMgr.SetRootPath((s_DataDir + "/common/").c_str(), 1);
+        g_RscMgr.SetRootPath((s_DataDir + "/").c_str(), 2);
+        g_LayerMgr.Init();
+
+        // The level's script modules, as the level cycle loads them.
+        for (const char* pModule : {"system.qsc", "tolvane.qsc", "object.qsc", "trigger.qsc", "base_switch.qsc"})
+            ASSERT_NE(g_ScriptVM->LoadModule(g_RscMgr.MakePath(pModule, "scripts")), nullptr) << pModule;
+        g_ScriptVM->LinkAll();
+        program_WireWorld();
+        ASSERT_EQ(LevelLoader_Open(), 1);
+    }
+
+    void TearDown() override
+    {
+        aimanager_SetEventObserver(nullptr);
+        event_SetGeneratePainObserver(nullptr);
+        LevelLoader_Close();
+        LevelLoader_UnloadManualResources();
+        KillManagers();
+        g_LayerMgr.Kill();
+        g_ScriptVM = nullptr;
+        m_pVM.reset();
+        // The program's wiring back to the libraries' own defaults.
+        wembleobjects_Set(nullptr);
+        wemblerope_SetHooks(nullptr);
+        interact_SetServices(nullptr);
+        trigger_SetWorldHooks(nullptr);
+        projectile_SetHooks(nullptr);
+        push_box_SetPlayerHooks(nullptr);
+        sense_SetPlayerNoiseQuery(nullptr);
+        internal_SetHooks(nullptr);
+        fx_object_SetRigidHostQuery(rigid_FxHostQuery);
+    }
+
+    // The object of a level name, of the given type; null (with a failure) otherwise.
+    template <class T>
+    T* Find(const char* pName, s32 Type)
+    {
+        object* p = g_ObjMgr.LockObjectByName(pName);
+        EXPECT_NE(p, nullptr) << pName << " is in the sample level";
+        if (!p)
+            return nullptr;
+        EXPECT_EQ(p->GetType(), Type) << pName;
+        return p->GetType() == Type ? static_cast<T*>(p) : nullptr;
+    }
+    // The player, made as the level cycle makes it (one logic step follows), standing at a place.
+    // (A player destroyed before its first step leaves its animation group behind.)
+    wemble* MakePlayer(const vector3& At)
+    {
+        g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, GetPlayerGuid());
+        wemble_InitForLevel();
+        object* p = g_ObjMgr.LockObject(GetPlayerGuid());
+        EXPECT_NE(p, nullptr);
+        if (!p || p->GetType() != OBJECT_TYPE_PLAYER)
+            return nullptr;
+        wemble* w = static_cast<wemble*>(p);
+        w->Move(At, TRUE);
+        Step();
+        w->Move(At, TRUE);
+        return w;
+    }
+    void Step(s32 Count = 1)
+    {
+        for (s32 i = 0; i < Count; i++)
+            g_LogicMgr.SingleStep(1.0f / 30.0f);
+    }
+
+    // The data folder the sample was built in ("" when the build failed).
+    static inline std::string s_DataDir;
+    std::unique_ptr<script_vm> m_pVM;
+};
