@@ -107,9 +107,9 @@ void selset_FreeMember(s32 m)
 void selset_Init()
 {
     selset_pool_state& P = s_SelSetPool;
-    if (P.bInitialised)
-        selset_Kill();
-    P = selset_pool_state{};
+    // Sets may have been made before the first start (the pool grows on
+    // demand): their storage is freed, not dropped.
+    selset_Kill();
     P.bInitialised = true;
     selset_GrowMembers(SELSET_INITIAL_MEMBERS);
     selset_GrowHeaders(SELSET_INITIAL_HEADERS);

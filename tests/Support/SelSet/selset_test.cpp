@@ -97,6 +97,21 @@ TEST_F(selset_test, HighestNewIndexIsHandedOutFirstAndFreedSetsComeBack)
     EXPECT_EQ(selset_Alloc(), First);
 }
 
+TEST_F(selset_test, StartingAfterSetsWereMadeFreesTheirStorage)
+{
+    // The pool grows on demand before any start; a later start must free what
+    // it grew (the leak checker of the sanitizer builds reports it otherwise).
+    selset_Kill();
+    const s32 Set = selset_Alloc(nullptr);
+    ASSERT_GE(Set, 0);
+    selset_Add(Set, SELTEST_A);
+    selset_Init();
+    EXPECT_EQ(selset_GetMembersInUse(), 0);
+    const s32 Again = selset_Alloc(nullptr);
+    selset_Add(Again, SELTEST_B);
+    EXPECT_EQ(Walk(Again), (std::vector<guid>{SELTEST_B}));
+}
+
 TEST_F(selset_test, NoSetIsHarmless)
 {
     guid G = 99;
