@@ -1,0 +1,139 @@
+// NPC drawing in small headless frames: the skinned body where its bones are,
+// the frozen tint, conversation translucency; the blob shadow's radius, its
+// distance and its projection with RootToPosition; the distance cull and the
+// wake-up by the camera.
+#include "../../../../Quendle/Bravik/D3DEngine/draw_test_support.h"
+#include "Support/AI/phys_scene.h"
+#include "Support/GameLib/DecalMgr.h"
+#include "Support/Geometry/MaterialMgr.h"
+#include "Support/Geometry/NpcRI.h"
+#include "Support/Geometry/RenderTaskMgr.h"
+#include "anim_kit_player.h"
+
+#include <cmath>
+
+inline constexpr guid RENDERTEST_GUID = 0x0000100700000001ull;
+inline const char* const RENDERTEST_GEOMETRY = "npcbody.npcgeom";
+
+// The eye the tests put the camera at.
+inline vector3& rendertest_Eye()
+{
+    static vector3 s_Eye(0, 90, -350);
+    return s_Eye;
+}
+inline qbool rendertest_EyeFn(vector3* pOut)
+{
+    *pOut = rendertest_Eye();
+    return TRUE;
+}
+
+class npc_render_test : public drawtest_gl_fixture
+{
+protected:
+    void SetUp() override
+    {
+        drawtest_gl_fixture::SetUp();
+        if (!m_pDev)
+            return;
+        const std::vector<uint8_t> Bytes = tool_GeomWrite(animkit_PlayerBody());
+        m_Scene.Scene.Put(RENDERTEST_GEOMETRY, std::string(Bytes.begin(), Bytes.end()));
+        ASSERT_TRUE(animkit_WritePlayerBodyTexture(m_Scene.Scene.Dir().File(ANIMKIT_PLAYER_BODY_TEXTURE).c_str()));
+        g_MaterialMgr.Init();
+        g_RenderTaskMgr.Init();
+        g_DecalMgr.Init();
+        eng_InitVertexCaches();
+        m_OldLimit = npc_ri::s_GatherLimit;
+        m_OldAmbient = npc_ri::s_DefaultAmbient;
+        npc_ri::s_GatherLimit = 0; // lit by the default ambient only
+        npc_ri::s_DefaultAmbient = qcolor(0, 0, 0, 255);
+        view V = drawtest_View();
+        V.SetZLimits(1.0f, 3000.0f);
+        V.SetPosition(rendertest_Eye());
+        eng_SetView(V, 0);
+    }
+    void TearDown() override
+    {
+        if (m_pDev)
+        {
+            g_ObjMgr.Kill(); // the NPCs let their render instances and decals go
+            NPCObject::SetEyeSource(nullptr);
+            npc_ri::s_GatherLimit = m_OldLimit;
+            npc_ri::s_DefaultAmbient = m_OldAmbient;
+            g_DecalMgr.Kill();
+            g_RscMgr.UnloadAll(FALSE);
+            g_RenderTaskMgr.Kill();
+            g_MaterialMgr.Kill();
+        }
+        drawtest_gl_fixture::TearDown();
+    }
+    NPCObject* MakeNPC(const vector3& At, guid Guid = RENDERTEST_GUID)
+    {
+        NPCObject* p = m_Scene.Make("Goblin Guard", At, Guid);
+        if (p)
+            p->SetGeometryName(RENDERTEST_GEOMETRY);
+        return p;
+    }
+    std::vector<u32> Frame(NPCObject* p)
+    {
+        drawtest_BeginGLFrame(m_pDev, m_Back);
+        g_MaterialMgr.BeginFrame();
+        g_RenderTaskMgr.BeginFrame();
+        p->Render();
+        g_RenderTaskMgr.FlushAll();
+        return drawtest_Read(m_pDev);
+    }
+    u32 At(const std::vector<u32>& Px, const vector3& P) const
+    {
+        vector3 S;
+        eng_GetView(0)->PointToScreen(&S, P, VIEW_SPACE_WORLD);
+        return drawtest_At(Px, s32(S.x), s32(S.y));
+    }
+
+    phys_scene m_Scene;
+    s32 m_OldLimit = 0;
+    qcolor m_OldAmbient;
+};
+
+inline s32 rendertest_G(u32 c) { return s32((c >> 8) & 0xFF); }
+inline s32 rendertest_B(u32 c) { return s32(c & 0xFF); }
+
+TEST_F(npc_render_test, BodyIsDrawnWhereTheNpcStandsTintedAndSeeThrough)
+{
+    NPCObject* p = MakeNPC(vector3(0, 1, 0));
+    ASSERT_NE(p, nullptr);
+    p->EnableRender(TRUE);
+    // The geometry loads on its first drawing, after the frame's task lists were made.
+    Frame(p);
+    const vector3 Chest(0, 1 + 125, 0), Beside(120, 1 + 125, 0);
+    struct row
+    {
+        const char* pName;
+        f32 Freeze;
+        bool bTranslucent;
+        s32 GLow, GHigh; // the tunic's green (140) through the tint's diffuse
+    } Rows[] = {{"body colour", 0.0f, false, 130, 150},
+                {"frozen", 5.0f, false, 20, 60},
+                {"conversation", 0.0f, true, 55, 85}};
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        p->SetFreezeTimer(R.Freeze);
+        p->SetTranslucent(R.bTranslucent ? TRUE : FALSE);
+        const std::vector<u32> Px = Frame(p);
+        const u32 c = At(Px, Chest);
+        EXPECT_GE(rendertest_G(c), R.GLow) << drawtest_Hex(c);
+        EXPECT_LE(rendertest_G(c), R.GHigh) << drawtest_Hex(c);
+        if (R.Freeze > 0.0f)
+        {
+            EXPECT_GT(rendertest_B(c), rendertest_G(c)) << "frozen blue: " << drawtest_Hex(c);
+        }
+        EXPECT_LE(drawtest_Diff(At(Px, Beside), m_Back), 4) << "beside the body";
+    }
+    // Translucency off again: the flag goes, the alpha stays 128.
+    p->SetTranslucent(FALSE);
+    EXPECT_FALSE(p->GetRenderInstance()->GetFlags() & NPC_RI_TRANSLUCENT);
+    // Not drawn while DoRender is clear.
+    p->EnableRender(FALSE);
+    const std::vector<u32> Px = Frame(p);
+    EXPECT_LE(drawtest_Diff(At(Px, Chest), m_Back), 4);
+}
