@@ -12,6 +12,11 @@
 
 #include <cmath>
 
+// A floor that takes decals (the room's own geometry does not).
+constexpr s32 RENDERTEST_FLOOR_TYPE = 68;
+OBJECT_DESC(s_RenderTestFloorDesc, RENDERTEST_FLOOR_TYPE, "RenderTestFloor", cmscene_geom,
+            CMSCENE_ATTR | 0x1 | DECAL_GATHER_ATTR, FALSE);
+
 inline constexpr guid RENDERTEST_GUID = 0x0000100700000001ull;
 inline const char* const RENDERTEST_GEOMETRY = "npcbody.npcgeom";
 
@@ -136,4 +141,105 @@ TEST_F(npc_render_test, BodyIsDrawnWhereTheNpcStandsTintedAndSeeThrough)
     p->EnableRender(FALSE);
     const std::vector<u32> Px = Frame(p);
     EXPECT_LE(drawtest_Diff(At(Px, Chest), m_Back), 4);
+}
+
+TEST_F(npc_render_test, BlobShadowRadiusDistanceAndRootToPosition)
+{
+    NPCObject::SetEyeSource(rendertest_EyeFn);
+    // The radius from the world box: 40 cubed gives 0.75 x 0.5 x 69.3 - 25, 20 cubed falls back to 5.
+    struct row
+    {
+        f32 Half;
+        f32 Radius;
+    } Rows[] = {{20.0f, 0.75f * 0.5f * std::sqrt(3.0f * 40.0f * 40.0f) - 25.0f}, {10.0f, 5.0f}};
+    guid g = RENDERTEST_GUID + 10;
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.Half);
+        NPCObject* p = MakeNPC(vector3(300, 1, 300), g++);
+        ASSERT_NE(p, nullptr);
+        p->SetLocalBBox(bbox(vector3(-R.Half, 0, -R.Half), vector3(R.Half, 2 * R.Half, R.Half)));
+        p->Move(vector3(300, 1, 300), FALSE);
+        rendertest_Eye() = vector3(300, 200, -500); // 2050 or less from the NPC
+        p->RenderGeometry();
+        ASSERT_GE(p->GetShadowDecal(), 0);
+        EXPECT_NEAR(p->GetShadowRadius(), R.Radius, 0.01f);
+        const decal* pD = g_DecalMgr.GetDecal(p->GetShadowDecal());
+        ASSERT_NE(pD, nullptr);
+        EXPECT_TRUE(pD->bVisible);
+        EXPECT_EQ(pD->Colour.R, 128);
+        // Out of the shadow distance the decal goes.
+        rendertest_Eye() = vector3(300, 200, -2000);
+        p->RenderGeometry();
+        EXPECT_EQ(p->GetShadowDecal(), -1);
+    }
+
+    // Projected on a floor under the NPC; with RootToPosition it keeps the
+    // place where it was first projected, otherwise it follows.
+    std::vector<float> Tris;
+    chartest_Quad(Tris, {0, 0.5f, 0}, {1000, 0.5f, 0}, {1000, 0.5f, 1000}, {0, 0.5f, 1000}, {0, 1, 0});
+    std::unique_ptr<collmesh> Floor = cmscene_Mesh(Tris);
+    {
+        const guid f = g_ObjMgr.CreateObject(RENDERTEST_FLOOR_TYPE, 0);
+        auto* pFloor = static_cast<cmscene_geom*>(g_ObjMgr.LockObjectEvenIfDeactivated(f));
+        ASSERT_NE(pFloor, nullptr);
+        pFloor->m_pMesh = Floor.get();
+        pFloor->Move(vector3(0, 0, 0), TRUE);
+    }
+    for (const bool bRoot : {false, true})
+    {
+        SCOPED_TRACE(bRoot);
+        NPCObject* p = MakeNPC(vector3(300, 1, 300), g++);
+        ASSERT_NE(p, nullptr);
+        p->SetRootToPosition(bRoot ? TRUE : FALSE, FALSE);
+        rendertest_Eye() = vector3(300, 200, -500);
+        p->RenderGeometry();
+        const decal* pD = g_DecalMgr.GetDecal(p->GetShadowDecal());
+        ASSERT_NE(pD, nullptr);
+        ASSERT_GT(pD->nTris, 0) << "projected on the floor";
+        // The texture coordinates of the floor's first corner say where the quad was laid.
+        const vector3 Corner = pD->pVerts[0];
+        const f32 u0 = pD->pUVs[0], v0 = pD->pUVs[1];
+        p->Move(vector3(500, 1, 300), FALSE);
+        p->RenderGeometry();
+        pD = g_DecalMgr.GetDecal(p->GetShadowDecal());
+        ASSERT_NE(pD, nullptr);
+        ASSERT_GT(pD->nTris, 0);
+        EXPECT_EQ(pD->pVerts[0], Corner);
+        const f32 Shift = 200.0f / (2.0f * p->GetShadowRadius()); // the move in quad widths
+        EXPECT_NEAR(std::fabs(pD->pUVs[0] - u0) + std::fabs(pD->pUVs[1] - v0), bRoot ? 0.0f : Shift, 0.01f);
+        EXPECT_TRUE(pD->bVisible);
+    }
+}
+
+// The distance cull and the wake-up: no drawing is asked for (DoRender clear).
+TEST(NPCRender, CameraDistanceWakesAndCulls)
+{
+    phys_scene S;
+    NPCObject::SetEyeSource(rendertest_EyeFn);
+    struct row
+    {
+        const char* pCreature;
+        f32 Distance;
+        bool bWakes;
+    } Rows[] = {{"Goblin Guard", 3999.0f, true},  {"Goblin Guard", 4000.0f, false},
+                {"Goblin Guard", 10000.0f, false}, {"Boss", 4000.0f, true},
+                {"Boss", 10000.0f, true},          {"Boss", 10000.5f, false}};
+    guid g = RENDERTEST_GUID + 20;
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(testing::Message() << R.pCreature << " at " << R.Distance);
+        NPCObject* p = S.Scene.MakeNPC(g++);
+        ASSERT_NE(p, nullptr);
+        // A boss by creature type (54) keeps the test's animations.
+        ASSERT_TRUE(p->SetCreatureType(R.pCreature[0] == 'B' ? 54 : GetCreatureTypeIndex(R.pCreature)));
+        p->Move(vector3(0, 0, 0), TRUE);
+        p->EnableRender(FALSE);
+        p->FallAsleep();
+        ASSERT_TRUE(p->GetControlFlags() & NPC_CF_ASLEEP);
+        rendertest_Eye() = vector3(0, 0, -R.Distance);
+        p->Render();
+        EXPECT_EQ((p->GetControlFlags() & NPC_CF_ASLEEP) == 0, R.bWakes);
+    }
+    NPCObject::SetEyeSource(nullptr);
 }
