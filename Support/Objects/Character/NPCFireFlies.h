@@ -12,10 +12,10 @@ constexpr s32 NPC_FIREFLY_COUNT = 16;
 
 struct npc_firefly
 {
-    vector3 Position;
-    vector3 Target;
-    vector3 Velocity; // added to the position once per step
-    qcolor Colour;
+    vector3 Position = vector3(0.0f, 0.0f, 0.0f);
+    vector3 Target = vector3(0.0f, 0.0f, 0.0f);
+    vector3 Velocity = vector3(0.0f, 0.0f, 0.0f); // added to the position once per step
+    qcolor Colour = qcolor(255, 255, 0, 255);
     f32 Fade = 1.0f;  // the fade factor; the glow time left while glowing
     f32 DarkTime = 0.0f;
     qbool bGlowing = FALSE;

@@ -183,6 +183,7 @@ void NPCObject::DropShield()
         {
             npcprops_Show(m_pHeldProps->ShieldGuid, FALSE);
             m_pHeldProps->ShieldGuid = 0;
+            m_pHeldProps->ShieldName = ""; // no shield to block with any more
         }
     }
     SetupAbilities();
