@@ -1,14 +1,16 @@
 // NPC drawing in small headless frames: the skinned body where its bones are,
 // the frozen tint, conversation translucency; the blob shadow's radius, its
 // distance and its projection with RootToPosition; the distance cull and the
-// wake-up by the camera.
+// wake-up by the camera; the firefly swarm's direct drawing.
 #include "../../../../Quendle/Bravik/D3DEngine/draw_test_support.h"
 #include "Support/AI/phys_scene.h"
 #include "Support/GameLib/DecalMgr.h"
 #include "Support/Geometry/MaterialMgr.h"
 #include "Support/Geometry/NpcRI.h"
 #include "Support/Geometry/RenderTaskMgr.h"
+#include "Support/Objects/Character/NPCFireFlies.h"
 #include "anim_kit_player.h"
+#include "q_random.h"
 
 #include <cmath>
 
@@ -51,6 +53,7 @@ protected:
         m_OldAmbient = npc_ri::s_DefaultAmbient;
         npc_ri::s_GatherLimit = 0; // lit by the default ambient only
         npc_ri::s_DefaultAmbient = qcolor(0, 0, 0, 255);
+        rendertest_Eye() = vector3(0, 90, -350);
         view V = drawtest_View();
         V.SetZLimits(1.0f, 3000.0f);
         V.SetPosition(rendertest_Eye());
@@ -242,4 +245,52 @@ TEST(NPCRender, CameraDistanceWakesAndCulls)
         EXPECT_EQ((p->GetControlFlags() & NPC_CF_ASLEEP) == 0, R.bWakes);
     }
     NPCObject::SetEyeSource(nullptr);
+}
+
+// The firefly creature draws through the render instance's custom task: its
+// sprites show when the camera is near enough to wake it, and not while it
+// sleeps far away.
+TEST_F(npc_render_test, SleepingSwarmIsNotDrawnAWokenOneIs)
+{
+    // The swarm's sprite picture (any picture serves: the sprites add their colour).
+    std::error_code Ec;
+    std::filesystem::create_directories(m_Scene.Scene.Dir().File("ambient"), Ec);
+    ASSERT_TRUE(animkit_WritePlayerBodyTexture(m_Scene.Scene.Dir().File("ambient/wispouter.qbmp").c_str()));
+    NPCObject::SetEyeSource(rendertest_EyeFn);
+    q_srand(3);
+    NPCObject* p = m_Scene.Scene.MakeNPC(RENDERTEST_GUID + 30);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->SetCreatureType(71));
+    p->Move(vector3(0, 60, 0), TRUE);
+    ASSERT_NE(p->GetFireFlies(), nullptr);
+    ASSERT_TRUE(p->GetControlFlags() & NPC_CF_DRAW_DIRECT);
+    // Gather the swarm in front of the camera.
+    for (npc_firefly& f : p->GetFireFlies()->Flies)
+        f.Position = vector3(q_frand(-60, 60), q_frand(40, 120), q_frand(-40, 40));
+    auto Lit = [&](const std::vector<u32>& Px) {
+        s32 n = 0;
+        for (u32 c : Px)
+            n += drawtest_Diff(c, m_Back) > 16 ? 1 : 0;
+        return n;
+    };
+    struct row
+    {
+        f32 Distance;
+        bool bDrawn;
+    } Rows[] = {{5000.0f, false}, {3000.0f, true}};
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.Distance);
+        p->FallAsleep();
+        rendertest_Eye() = vector3(0, 60, -R.Distance);
+        Frame(p); // the picture loads on its first use
+        p->FallAsleep();
+        const std::vector<u32> Px = Frame(p);
+        EXPECT_EQ((p->GetControlFlags() & NPC_CF_ASLEEP) == 0, R.bDrawn);
+        if (R.bDrawn)
+            EXPECT_GT(Lit(Px), 10);
+        else
+            EXPECT_EQ(Lit(Px), 0);
+    }
+    rendertest_Eye() = vector3(0, 90, -350);
 }
