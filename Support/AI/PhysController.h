@@ -193,6 +193,10 @@ public:
     void UpdateCinemaAnim();
     void SetCinemaAnimMode(qbool bGround);
     void SetYaw(const radian3& Rotation);
+    // The driven player's bone matrices for this frame's drawing (per-frame scratch
+    // memory, 64-byte aligned); scaled about bone 0 by the player's scale when bScale is
+    // set and the scale is not about 1. Null and 0 while the group is not loaded.
+    void BuildMatrices(const matrix4** ppOut, s32* pCount, qbool bScale);
 
     //---------------------------------------------------------------- readers
     NPCAnimInfo* GetCurrentAnim() const { return m_pCurrentAnim; }
@@ -251,6 +255,7 @@ private:
     f32 m_fHeadPitch;
     f32 m_fHeadYaw;
     std::vector<NPCAnimInfo*> m_AnimQueue;
+    std::vector<matrix4> m_DrawMatrices; // BuildMatrices' room when the frame's scratch memory has none
     qstring m_WaitAnimName;
     f32 m_fWaitTime;
     f32 m_fIdleRateJitter;

@@ -65,6 +65,7 @@ NPCObject::~NPCObject()
     delete m_pPhysController;
     delete m_pStateController;
     delete m_pSenseController;
+    ReleaseDrawing();
     delete m_pHeldProps;
     if (--s_LiveNPCs < 0)
         s_LiveNPCs = 0;
@@ -140,6 +141,7 @@ constexpr f32 NPC_FREEZE_RAMP_DIVISOR = 2.0f;
 } // namespace
 
 void NPCObject::SetEyeSource(npc_eye_fn Fn) { s_NpcEye = Fn ? Fn : npc_DefaultEye; }
+qbool NPCObject::GetEye(vector3* pOut) { return s_NpcEye(pOut); }
 
 void NPCObject::OnAdvanceLogic(f32 DeltaTime)
 {
@@ -263,6 +265,7 @@ void NPCObject::AdvanceFullUpdate(f32 DeltaTime)
     EmitPain();
     if (m_ControlFlags & NPC_CF_MOVE_PENDING)
         AdvanceMove();
+    AdvanceSpecialEffects(m_LastDt);
     AdvanceDrowning();
 }
 
@@ -288,7 +291,8 @@ void NPCObject::OnObjectActivate()
 
 void NPCObject::OnObjectDeactivate()
 {
-    m_ShadowDecal = -1;
+    FreeShadow();
+    UpdateProps(TRUE);
     if (IsBoss())
         SetStatus(NPC_SF_HEALTH_METER_SHOWN, FALSE);
     if (m_pStateController)
@@ -339,11 +343,7 @@ void NPCObject::SetupCreatureSpecials()
     SetControl(NPC_CF_DRAW_SKINNED, TRUE);
     SetControl(NPC_CF_DRAW_DIRECT, FALSE);
     // The wisp's glow and the fireflies' swarm draw directly.
-    if (m_CreatureType == 78 || m_CreatureType == 71)
-    {
-        SetControl(NPC_CF_DRAW_DIRECT, TRUE);
-        SetControl(NPC_CF_DRAW_SKINNED, FALSE);
-    }
+    SetupSpecialEffects();
 }
 
 qbool NPCObject::HasAnimType(s32 AnimType)
@@ -417,6 +417,7 @@ void NPCObject::SetProp(s32 Kind, const char* pName)
     case NPC_PROP_AMMO: m_pHeldProps->AmmoName = pName; break;
     default: break;
     }
+    MakeHeldProp(Kind, pName);
 }
 
 qbool NPCObject::HasWeapon() { return (m_pHeldProps && m_pHeldProps->WeaponGuid) ? TRUE : FALSE; }

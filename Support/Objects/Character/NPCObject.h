@@ -13,6 +13,10 @@
 
 class StateController;
 class PhysController;
+class npc_ri;
+class wisp_fx;
+struct npc_fireflies;
+class anim_event;
 
 // Where the main view's eye is (false without a view): the sleep decision asks it.
 typedef qbool (*npc_eye_fn)(vector3* pOut);
@@ -85,6 +89,7 @@ enum : s32
 // What the NPC holds: prop names and, once the props are made, their objects.
 struct npc_held_props
 {
+    s32 WeaponMode = 1; // the drawn weapon: 0 none, 1 melee, 2 ranged
     guid WeaponGuid = 0;
     guid RangedGuid = 0;
     guid ShieldGuid = 0;
@@ -95,6 +100,22 @@ struct npc_held_props
     qstring AmmoName;
     qstring ThrownGeom;
 };
+
+// What the NPC's held props are asked to do. The props are objects of type
+// "Prop" (world objects); the program installs these answers (npc_SetPropHooks).
+// Missing members do nothing; without Create no prop objects are made.
+struct npc_prop_hooks
+{
+    guid (*Create)(const char* pGeometryName);    // a hidden prop with that geometry ("%s.rgeom" in "Props")
+    void (*SetL2W)(guid Prop, const matrix4& L2W); // place it (prop::PropSetL2W)
+    void (*Show)(guid Prop, qbool bShow);
+    qbool (*IsHidden)(guid Prop);
+    void (*EnableSwoosh)(guid Prop, qbool bOn);
+    void (*StartSwoosh)(guid Prop, s32 nPoints, f32 Seconds, u32 Colour, const char* pTexture);
+    void (*SetLightChannels)(guid Prop, u8 Channels);
+    void (*SetTint)(guid Prop, const qcolor& Colour);
+};
+void npc_SetPropHooks(const npc_prop_hooks* pHooks); // null: none
 
 // One row of the creature table "CreatureList" (strings cut to 63 characters).
 struct creature_def
@@ -377,4 +398,70 @@ private:
     qbool m_bInvulnerable;
     qbool m_bSmoothGeometry; // what the render instance was told
     qbool m_Abilities[NPC_ABILITY_COUNT];
+
+    //---------------------------------------------------------------- drawing, held props and effects
+    // (NPCRender*.cpp, NPCProps*.cpp)
+public:
+    void Render() override;
+    void RenderDebug() override { Render(); }
+    void RenderAlternate() override { Render(); }
+    // The render instance's custom task (queued by RenderDirect) draws the special effects.
+    void RenderCustom() override { RenderSpecialEffects(); }
+    void RenderDirect() override;
+    void RenderSpecialEffects() override;
+    void PrepareCollision();
+    void CheckCollision() override { PrepareCollision(); }
+    // The skinned drawing path: props, blob shadow, bone matrices, tint.
+    void RenderGeometry();
+    void BuildMatrices(qbool bFlag);
+    void SetTranslucent(qbool bOn);
+    npc_ri* GetRenderInstance();
+    s32 GetShadowDecal() const { return m_ShadowDecal; }
+    f32 GetShadowRadius() const { return m_ShadowRadius; }
+    const matrix4& GetRenderL2W() const { return m_RenderL2W; }
+    // Releases the shadow decal (deactivation and destruction).
+    void FreeShadow();
+    // Releases everything drawing holds: shadow, render instance, fireflies, wisp (destruction).
+    void ReleaseDrawing();
+    // Replaces the camera position the shadow asks for (tests); null restores it.
+    static void SetCameraSource(npc_eye_fn Fn);
+    static qbool s_bRenderCollision; // System Menu "Toggle Render NPC Collision"
+    static qbool s_bShowCinemaDebug; // System Menu "Show Cinematic Debug Info"
+    static s32 (*s_pActiveShot)();   // the active cinema's shot number for that overlay (null: -1)
+    // The main view's eye (or the test's stand-in); false without a view.
+    static qbool GetEye(vector3* pOut);
+
+    void SetWeaponMode(s32 Mode);
+    s32 GetWeaponMode() const { return m_pHeldProps ? m_pHeldProps->WeaponMode : 0; }
+    guid GetWeaponGuid() const { return m_pHeldProps ? m_pHeldProps->WeaponGuid : 0; }
+    // The swoosh bit that animation events switch: the weapon trail emits while it is on.
+    void SetSwooshBit(qbool bOn) { m_bSwooshBit = bOn ? TRUE : FALSE; }
+    qbool IsSwooshOn() const { return m_bSwooshBit; }
+    void UpdateProps(qbool bHideAll);
+    void DrawProps();
+    void DropShield();
+    // The handler of lightning events of the NPC's animations.
+    void CastLightning(const anim_event* pEvent, const vector3& EventPosition);
+    void InitFireFlies(const vector3& Centre);
+    void DrawFireFlies();
+    npc_fireflies* GetFireFlies() const { return m_pFireFlies; }
+    void InitWisp();
+    wisp_fx* GetWisp() const { return m_pWisp; }
+    // Set-up, step and release of the creature's own effects (fireflies, wisp).
+    void SetupSpecialEffects();
+    void AdvanceSpecialEffects(f32 DeltaTime);
+    void KillSpecialEffects();
+
+private:
+    vector3 GetCameraPosition();
+    void MakeHeldProp(s32 Kind, const char* pName);
+    void SetDirectDrawing();
+    npc_ri* m_pRenderInstance = nullptr;
+    const matrix4* m_pBoneMatrices = nullptr;
+    s32 m_BoneMatrixCount = 0;
+    matrix4 m_RenderL2W;
+    npc_fireflies* m_pFireFlies = nullptr;
+    wisp_fx* m_pWisp = nullptr;
+    qbool m_bSwooshBit = FALSE;
+    qcolor m_LastTint = qcolor(0, 0, 0, 0);
 };

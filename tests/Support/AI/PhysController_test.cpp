@@ -181,3 +181,95 @@ TEST(PhysController, SkidDecaysAndTurningHasHysteresis)
     EXPECT_NEAR(p->GetYaw(), 1.5f, 0.0002f);
     EXPECT_FALSE(c->m_Flags & PHYS_FLAG_TURNING);
 }
+
+TEST(PhysController, WalkerStepsOffALedgeFallsAndLands)
+{
+    // A shelf 15 high (over the walking MaxGroundDist of 10) in the open part
+    // of the room; the path runs along it and down to a point on the floor.
+    phys_scene S;
+    S.Add(chartest_Box(vector3(650, 0, 300), vector3(950, 15, 600)), vector3(0, 0, 0));
+    S.Point(vector3(800, 25, 400), 150.0f);
+    S.Point(vector3(800, 25, 600), 150.0f);
+    nav_point* End = S.Point(vector3(800, 10, 800), 150.0f);
+    S.LinkPoints();
+    NPCObject* p = S.Make("Goblin Guard", vector3(800, 16, 400), PHYSTEST_GUID);
+    PhysController* c = p->GetPhysController();
+    GoalGotoTarget Goal;
+    Goal.m_TargetGuid = End->GetGuid();
+    p->GetStateController()->AddGoal(&Goal);
+    s32 FallStep = -1;
+    f32 MaxBlocked = 0.0f;
+    for (s32 i = 0; i < 30 * 6 && p->GetStateController()->GetGoalQueueCount() > 0; i++)
+    {
+        c->OnAdvanceLogic(1.0f / 30.0f);
+        phys_scene::Dump(p, i);
+        if (FallStep < 0 && c->GetNavStateValue() == NAVSTATE_FALL)
+        {
+            FallStep = i;
+            EXPECT_EQ(c->GetPhysState(), PHYS_FALL);
+            EXPECT_GT(p->GetPosition().z, 600.0f + p->GetCollisionRadius() - 1.0f) << "only once clear of the edge";
+        }
+        if (FallStep < 0)
+        {
+            MaxBlocked = std::max(MaxBlocked, c->GetBlockedTime());
+            EXPECT_NEAR(p->GetPosition().y, 16.0f, 1.0f) << "walks on the shelf's top, step " << i;
+        }
+    }
+    EXPECT_EQ(MaxBlocked, 0.0f) << "nothing on the shelf's top stops the walker";
+    ASSERT_GE(FallStep, 0) << "the walker never fell";
+    EXPECT_EQ(p->GetStateController()->GetGoalQueueCount(), 0) << "landing ends the goal";
+    EXPECT_FALSE(p->GetStateController()->DidLastGoalSucceed()) << "a fall ends the goal without success";
+    EXPECT_GT(p->GetPosition().y, 0.0f);
+    EXPECT_LE(p->GetPosition().y, 10.0f) << "landed: at most MinGroundDist above the floor";
+    EXPECT_NE(c->GetPhysState(), PHYS_FALL);
+    EXPECT_FALSE(c->m_Flags & PHYS_FLAG_HIGH_FALL);
+}
+
+TEST(PhysController, BlockingCrateSearchesAgainThenGivesUp)
+{
+    // A crate from the right-hand wall across the straight path on the floor.
+    phys_scene S;
+    S.Add(chartest_Box(vector3(620, 0, 550), vector3(1022, 120, 650)), vector3(0, 0, 0));
+    S.Point(vector3(800, 10, 350), 150.0f);
+    S.Point(vector3(800, 10, 550), 150.0f);
+    nav_point* End = S.Point(vector3(800, 10, 800), 150.0f);
+    S.LinkPoints();
+    NPCObject* p = S.Make("Goblin Guard", vector3(800, 1, 350), PHYSTEST_GUID);
+    PhysController* c = p->GetPhysController();
+    GoalGotoTarget Goal;
+    Goal.m_TargetGuid = End->GetGuid();
+    p->GetStateController()->AddGoal(&Goal);
+    const f32 Dt = 1.0f / 30.0f;
+    s32 FirstHit = -1, Search = -1, End2 = -1;
+    for (s32 i = 0; i < 30 * 8; i++)
+    {
+        c->OnAdvanceLogic(Dt);
+        phys_scene::Dump(p, i);
+        if (FirstHit < 0 && c->GetBlockedTime() > 0.0f)
+            FirstHit = i;
+        if (Search < 0 && (c->m_Flags & PHYS_FLAG_BLOCKED_ONCE))
+        {
+            Search = i;
+            EXPECT_TRUE(c->m_Flags & PHYS_FLAG_FULL_SEARCH) << "a full search follows on the next step";
+        }
+        if (p->GetStateController()->GetGoalQueueCount() == 0)
+        {
+            End2 = i;
+            break;
+        }
+    }
+    ASSERT_GE(FirstHit, 0) << "the crate was never touched";
+    ASSERT_GT(Search, FirstHit);
+    ASSERT_GT(End2, Search);
+    EXPECT_NEAR(p->GetPosition().z, 550.0f - p->GetCollisionRadius(), 1.5f) << "stopped at the crate's face";
+    // The blocked time is added after the step's test: the search starts on
+    // the first step that finds more than 0.5 s, the failure on the first that
+    // finds more than 1 s since the search.
+    const f32 ToSearch = static_cast<f32>(Search - FirstHit) * Dt;
+    const f32 ToFail = static_cast<f32>(End2 - Search) * Dt;
+    EXPECT_GT(ToSearch, 0.5f);
+    EXPECT_LT(ToSearch, 0.5f + 1.5f * Dt);
+    EXPECT_GT(ToFail, 1.0f - 0.5f * Dt);
+    EXPECT_LT(ToFail, 1.0f + 1.5f * Dt);
+    EXPECT_FALSE(p->GetStateController()->DidLastGoalSucceed());
+}

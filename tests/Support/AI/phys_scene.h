@@ -2,6 +2,9 @@
 // collision test room (floor at height 0, 1022 across, walls round it),
 // extra boxes, nav points, the humanoid animation group of the character kit
 // and a creature list of a walker, a flyer and a pod that use it.
+// The room is not empty: a ramp (x 100..400, z 500..700, its side walls up to
+// 150 high) and a pillar (x 570..630, z 170..230) stand in it; extra pieces
+// that overlap them meet real walls (the x > 640 half is clear).
 #pragma once
 
 #include "../CollisionMgr/collmesh_scene.h"
@@ -120,6 +123,10 @@ public:
                     p->GetPosition().x, p->GetPosition().y, p->GetPosition().z, p->GetYaw(), c->GetDesiredYaw(),
                     c->GetPhysState(), c->GetNavStateValue(), c->GetPath().GetCount(),
                     c->GetCurrentAnim() ? c->GetCurrentAnim()->m_Name : "-", c->m_Flags, c->GetBlockedTime());
+        if (p->GetLastHitGuid())
+            std::printf("   hit %llx n %.2f %.2f %.2f d %.1f\n", (unsigned long long)p->GetLastHitGuid(),
+                        p->GetLastHitPlane().Normal.x, p->GetLastHitPlane().Normal.y, p->GetLastHitPlane().Normal.z,
+                        p->GetLastHitPlane().D);
         if (c->GetPath().GetCount() > 0)
             std::printf("   p0 %.0f %.0f %.0f\n", c->GetPath()[0].Position.x, c->GetPath()[0].Position.y,
                         c->GetPath()[0].Position.z);
