@@ -7,6 +7,8 @@
 #include "Support/Objects/Character/NPCHooks.h"
 #include "q_context.h"
 #include "q_debug.h"
+#include "q_file.h"
+#include "q_plus.h"
 
 #include <cerrno>
 #include <cstring>
