@@ -1,9 +1,13 @@
 // Effects run time: 20 sprite emitters holding about 1,000 live particles in
-// all, advanced and drawn (through the immediate-mode sprite path to the GL
-// device) once per frame, against a plain loop doing the same closed-form
-// motion and key colouring and writing the same rotated sprite vertices, and
-// against that loop handing the same triangles to the GL through the minimal
-// direct drawer (so both sides pay the GL driver's own work on this thread).
+// all, advanced and drawn once per frame, against a plain loop doing the same
+// closed-form motion and key colouring and writing the same rotated sprite
+// vertices. The headline figure draws the engine's particles through the
+// immediate-mode sprite path into a device that keeps states and buffers but
+// hands nothing to a GL driver (the call recorder around no device, not
+// recording): both sides compute the particles and write their vertices into
+// memory, and neither pays a driver. A second pair puts the driver's work on
+// both sides: the engine drawing to the GL device against the plain loop
+// handing its triangles to the GL through the minimal direct drawer.
 // Reports CPU microseconds per particle and the ratios.
 #include "bench_ratio.h"
 
@@ -34,9 +38,23 @@ s32 fxbench_NullLoad(const char*, qbitmap** pp)
     return 0;
 }
 
+// Points the engine's drawing at a device: the draw layer's buffers and the
+// texture table belong to the device they were made on.
+void fxbench_UseDevice(IDirect3DDevice8* pDev)
+{
+    if (g_EngState.pd3dDevice == pDev)
+        return;
+    draw_Kill();
+    vram_Kill();
+    g_EngState.pd3dDevice = pDev;
+    vram_Init();
+    draw_Init();
+}
+
 struct fxbench_scene
 {
-    IDirect3DDevice8* pDev = nullptr;
+    IDirect3DDevice8* pDev = nullptr;  // the GL device
+    IDirect3DDevice8* pNull = nullptr; // states and buffers, no driver
     lxgl_reference* pRef = nullptr;
     std::vector<fx_handle> Handles;
     bool bReady = false;
@@ -47,10 +65,11 @@ struct fxbench_scene
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         HWND hWnd = nullptr;
         pDev = d3dtest_CreateGLDevice(320, 240, &hWnd);
-        if (pDev)
+        pNull = d3dtest_CreateRecorder(nullptr);
+        d3dtest_StopRecording(pNull);
         {
             eng_state& E = g_EngState;
-            E.pd3dDevice = pDev;
+            E.pd3dDevice = pNull;
             E.DeviceVP = 1;
             E.VPMode = 1;
             E.Params.BackBufferWidth = 320;
@@ -61,7 +80,8 @@ struct fxbench_scene
             eng_ActivateView(0);
             vram_Init();
             draw_Init();
-            pRef = lxgl_CreateReference(320, 240);
+            if (pDev)
+                pRef = lxgl_CreateReference(320, 240);
         }
         g_FxMgr.SetBitmapCallbacks(fxbench_NullLoad, nullptr);
         tool_fx_record R = tool_FxElement("SPEMITTER", 49, 1e9f);
@@ -92,7 +112,7 @@ struct fxbench_scene
         for (s32 s = 0; s < 120; s++)
             for (auto& h : Handles)
                 h.AdvanceLogic(FXBENCH_DT);
-        bReady = pDev != nullptr;
+        bReady = true;
     }
 
     s32 Live()
@@ -103,15 +123,16 @@ struct fxbench_scene
         return n;
     }
 
-    void EngineFrame()
+    void EngineFrame(IDirect3DDevice8* pOn)
     {
-        pDev->BeginScene();
+        fxbench_UseDevice(pOn);
+        pOn->BeginScene();
         for (auto& h : Handles)
         {
             h.AdvanceLogic(FXBENCH_DT);
             h.Render();
         }
-        pDev->EndScene();
+        pOn->EndScene();
         g_FxMgr.EndOfFrame();
     }
 };
@@ -204,17 +225,28 @@ struct fxbench_ref
     }
 };
 
+// Advance and draw, the vertices written into the driverless device's buffers.
 void BM_fx_engine(benchmark::State& state)
 {
     fxbench_scene& S = fxbench_Scene();
-    if (!S.bReady)
+    S.EngineFrame(S.pNull);
+    for (auto _ : state)
+        S.EngineFrame(S.pNull);
+    state.counters["live"] = S.Live();
+}
+
+// Advance and draw to the GL device.
+void BM_fx_engine_gl(benchmark::State& state)
+{
+    fxbench_scene& S = fxbench_Scene();
+    if (!S.pDev)
     {
         state.SkipWithError("no OpenGL context (SDL_VIDEODRIVER=offscreen)");
         return;
     }
-    S.EngineFrame();
+    S.EngineFrame(S.pDev);
     for (auto _ : state)
-        S.EngineFrame();
+        S.EngineFrame(S.pDev);
     state.counters["live"] = S.Live();
 }
 
@@ -243,7 +275,7 @@ void BM_fx_reference(benchmark::State& state)
 void BM_fx_reference_gl(benchmark::State& state)
 {
     fxbench_scene& S = fxbench_Scene();
-    if (!S.bReady || !S.pRef)
+    if (!S.pRef)
     {
         state.SkipWithError("no OpenGL context (SDL_VIDEODRIVER=offscreen)");
         return;
@@ -258,6 +290,7 @@ void BM_fx_reference_gl(benchmark::State& state)
 BENCHMARK(BM_fx_engine)->Name("particles/engine")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_fx_engine_advance)->Name("particles/engine_advance_only")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_fx_reference)->Name("particles/plain_loop")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_fx_engine_gl)->Name("particles/engine_gl")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_fx_reference_gl)->Name("particles/plain_loop_direct_gl")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 }  // namespace
 
@@ -273,13 +306,14 @@ int main(int argc, char** argv)
     const s32 Live = fxbench_Scene().bReady ? fxbench_Scene().Live() : 0;
     const s32 RefLive = FXBENCH_EMITTERS * (FXBENCH_SLOTS - 1);
     if (e > 0 && r > 0 && Live > 0)
-        std::printf("\nCPU us per particle: engine %.4f (%d live), plain loop %.4f (%d); ratio %.2f\n", e / Live, Live,
-                    r / RefLive, RefLive, (e / Live) / (r / RefLive));
-    const f64 g = Reporter.Time("particles/plain_loop_direct_gl");
-    if (e > 0 && g > 0 && Live > 0)
+        std::printf("\nCPU us per particle, vertices written and no driver on either side: engine %.4f (%d live), "
+                    "plain loop %.4f (%d); ratio %.2f\n",
+                    e / Live, Live, r / RefLive, RefLive, (e / Live) / (r / RefLive));
+    const f64 eg = Reporter.Time("particles/engine_gl"), g = Reporter.Time("particles/plain_loop_direct_gl");
+    if (eg > 0 && g > 0 && Live > 0)
         std::printf("with the GL driver's work on both sides: engine %.4f, plain loop + direct GL %.4f us per particle; "
                     "ratio %.2f\n",
-                    e / Live, g / RefLive, (e / Live) / (g / RefLive));
+                    eg / Live, g / RefLive, (eg / Live) / (g / RefLive));
     const f64 a = Reporter.Time("particles/engine_advance_only");
     if (a > 0 && r > 0 && Live > 0)
         std::printf("advance only: %.4f us per particle, ratio %.2f\n", a / Live, (a / Live) / (r / RefLive));
