@@ -252,16 +252,61 @@ void drawi_RectBatch()
     drawi_PlainBatch();
 }
 
-void drawi_SpriteCorners(const drawi_sprite& S, f32* pE)
+// Sine of a 16-bit angle (0x10000 a turn): the angle is folded into the
+// quarter turns either side of 0 (a below 0x4000 stays, up to 0xC000 it
+// becomes 0x8000 - a, above it a - 0x10000) and the odd polynomial taken
+// there. The fold is one triangle wave instead of branches: sprite angles are
+// random, so branches would mostly miss.
+inline f32 drawi_Sin16(s32 a)
+{
+    const s32 d = s32((u32(a) + 0x4000u) & 0xFFFFu) - 0x8000;
+    const s32 f = 0x4000 - (d < 0 ? -d : d);
+    const f32 x = f32(f) * 0.0000958738f;
+    const f32 x2 = x * x;
+    return x * (1.0f + x2 * (x2 * 0.00813767f - 0.1666666f));
+}
+
+inline void drawi_SpriteCorners(const drawi_sprite& S, f32* pE)
 {
     const f32 hw = S.Width * 0.5f, hh = S.Height * 0.5f;
     const s32 a = s32(s64(S.Angle * -10430.378f)) & 0xFFFF;
-    f32 Sin, Cos;
-    draw_SinCos16(a, &Sin, &Cos);
+    const f32 Sin = drawi_Sin16(a), Cos = drawi_Sin16(0x4000 - a);
     pE[0] = hw * Cos - hh * Sin;
     pE[1] = hw * Sin + hh * Cos;
     pE[2] = hw * Cos + hh * Sin;
     pE[3] = hw * Sin - hh * Cos;
+}
+
+// The queued world sprites expanded in one view, in the plain world layout
+// (position, colour, texture corner): the world-to-view transform is taken
+// once and each vertex is stored whole, with the same arithmetic as the
+// general expansion below.
+u8* drawi_WorldSprites(u8* p, const matrix4& ViewW2V)
+{
+    const matrix4 M = ViewW2V;
+    const f32* m = M.m;
+    const drawi_sprite* pS = s_Draw.pSprites;
+    const s32 n = s_Draw.nSprites;
+    for (s32 i = 0; i < n; ++i)
+    {
+        const drawi_sprite& S = pS[i];
+        f32 e[4];
+        drawi_SpriteCorners(S, e);
+        const vector3& P = S.Position;
+        const f32 cx = m[0] * P.x + m[4] * P.y + m[8] * P.z + m[12];
+        const f32 cy = m[1] * P.x + m[5] * P.y + m[9] * P.z + m[13];
+        const f32 cz = m[2] * P.x + m[6] * P.y + m[10] * P.z + m[14];
+        u32 c = S.Color;
+        f32 cf;
+        memcpy(&cf, &c, 4);
+        const f32 v[24] = {cx + e[0], cy + e[1], cz, cf, S.U0, S.V0, //
+                           cx + e[2], cy + e[3], cz, cf, S.U0, S.V1, //
+                           cx - e[0], cy - e[1], cz, cf, S.U1, S.V1, //
+                           cx - e[2], cy - e[3], cz, cf, S.U1, S.V0};
+        memcpy(p, v, sizeof(v));
+        p += sizeof(v);
+    }
+    return p;
 }
 
 void drawi_SpriteBatch()
@@ -284,48 +329,53 @@ void drawi_SpriteBatch()
         if (pView == nullptr || !drawi_BeginWrite())
             continue;
         u8* p = s_Draw.pWrite;
-        for (s32 i = 0; i < s_Draw.nSprites; ++i)
+        if (!s_Draw.bScreen && !s_Draw.bNormals)
+            p = drawi_WorldSprites(p, pView->GetW2V());
+        else
         {
-            const drawi_sprite& S = s_Draw.pSprites[i];
-            f32 X[4], Y[4], Z;
-            if (s_Draw.bScreen)
+            for (s32 i = 0; i < s_Draw.nSprites; ++i)
             {
-                if (S.bRotated)
+                const drawi_sprite& S = s_Draw.pSprites[i];
+                f32 X[4], Y[4], Z;
+                if (s_Draw.bScreen)
                 {
-                    f32 e[4];
-                    drawi_SpriteCorners(S, e);
-                    const f32 x = S.Position.x, y = S.Position.y;
-                    X[0] = x - e[0], Y[0] = y - e[1];
-                    X[1] = x - e[2], Y[1] = y - e[3];
-                    X[2] = x + e[0], Y[2] = y + e[1];
-                    X[3] = x + e[2], Y[3] = y + e[3];
-                    Z = S.Position.z;
+                    if (S.bRotated)
+                    {
+                        f32 e[4];
+                        drawi_SpriteCorners(S, e);
+                        const f32 x = S.Position.x, y = S.Position.y;
+                        X[0] = x - e[0], Y[0] = y - e[1];
+                        X[1] = x - e[2], Y[1] = y - e[3];
+                        X[2] = x + e[0], Y[2] = y + e[1];
+                        X[3] = x + e[2], Y[3] = y + e[3];
+                        Z = S.Position.z;
+                    }
+                    else
+                    {
+                        const f32 x = S.Position.x, y = S.Position.y;
+                        X[0] = x, Y[0] = y;
+                        X[1] = x, Y[1] = y + S.Height;
+                        X[2] = x + S.Width, Y[2] = y + S.Height;
+                        X[3] = x + S.Width, Y[3] = y;
+                        Z = 0.5f;
+                    }
                 }
                 else
                 {
-                    const f32 x = S.Position.x, y = S.Position.y;
-                    X[0] = x, Y[0] = y;
-                    X[1] = x, Y[1] = y + S.Height;
-                    X[2] = x + S.Width, Y[2] = y + S.Height;
-                    X[3] = x + S.Width, Y[3] = y;
-                    Z = 0.5f;
+                    f32 e[4];
+                    drawi_SpriteCorners(S, e);
+                    const vector3 c = pView->GetW2V().Transform(S.Position);
+                    X[0] = c.x + e[0], Y[0] = c.y + e[1];
+                    X[1] = c.x + e[2], Y[1] = c.y + e[3];
+                    X[2] = c.x - e[0], Y[2] = c.y - e[1];
+                    X[3] = c.x - e[2], Y[3] = c.y - e[3];
+                    Z = c.z;
                 }
+                p = drawi_Put(p, X[0], Y[0], Z, nullptr, S.Color, S.U0, S.V0);
+                p = drawi_Put(p, X[1], Y[1], Z, nullptr, S.Color, S.U0, S.V1);
+                p = drawi_Put(p, X[2], Y[2], Z, nullptr, S.Color, S.U1, S.V1);
+                p = drawi_Put(p, X[3], Y[3], Z, nullptr, S.Color, S.U1, S.V0);
             }
-            else
-            {
-                f32 e[4];
-                drawi_SpriteCorners(S, e);
-                const vector3 c = pView->GetW2V().Transform(S.Position);
-                X[0] = c.x + e[0], Y[0] = c.y + e[1];
-                X[1] = c.x + e[2], Y[1] = c.y + e[3];
-                X[2] = c.x - e[0], Y[2] = c.y - e[1];
-                X[3] = c.x - e[2], Y[3] = c.y - e[3];
-                Z = c.z;
-            }
-            p = drawi_Put(p, X[0], Y[0], Z, nullptr, S.Color, S.U0, S.V0);
-            p = drawi_Put(p, X[1], Y[1], Z, nullptr, S.Color, S.U0, S.V1);
-            p = drawi_Put(p, X[2], Y[2], Z, nullptr, S.Color, S.U1, S.V1);
-            p = drawi_Put(p, X[3], Y[3], Z, nullptr, S.Color, S.U1, S.V0);
         }
         drawi_EndWrite();
         const s32 SavedKind = s_Draw.Kind;
@@ -388,23 +438,10 @@ void drawi_QueueSprite(const vector3& Pos, f32 W, f32 H, f32 U0, f32 V0, f32 U1,
 
 void draw_SinCos16(s32 Angle, f32* pSin, f32* pCos)
 {
-    auto Sin16 = [](s32 a) {
-        a &= 0xFFFF;
-        s32 f;
-        if (a < 0x4000)
-            f = a;
-        else if (a < 0xC000)
-            f = 0x8000 - a;
-        else
-            f = a - 0x10000;
-        const f32 x = f32(f) * 0.0000958738f;
-        const f32 x2 = x * x;
-        return x * (1.0f + x2 * (x2 * 0.00813767f - 0.1666666f));
-    };
     if (pSin)
-        *pSin = Sin16(Angle);
+        *pSin = drawi_Sin16(Angle);
     if (pCos)
-        *pCos = Sin16(0x4000 - Angle);
+        *pCos = drawi_Sin16(s32(0x4000u - u32(Angle))); // wraps, as angles do
 }
 
 void draw_Init()

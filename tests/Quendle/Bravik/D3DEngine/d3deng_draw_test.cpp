@@ -123,6 +123,35 @@ TEST(draw_sincos16, PolynomialFollowsTheSine)
     }
 }
 
+// Every angle of the turn, the quarter-turn folds included, and angles a
+// whole number of turns away (up to the ends of the 32-bit range) give the
+// same sine and cosine; sine and cosine are a quarter turn apart.
+TEST(draw_sincos16, EveryAngleFoldsAndWraps)
+{
+    f32 PrevS = 0;
+    draw_SinCos16(-1, &PrevS, nullptr);
+    for (s32 a = 0; a < 65536; a++)
+    {
+        f32 s, c;
+        draw_SinCos16(a, &s, &c);
+        const f64 t = f64(a) * 6.283185307179586 / 65536.0;
+        ASSERT_NEAR(s, std::sin(t), 3e-3) << a;
+        ASSERT_NEAR(c, std::cos(t), 3e-3) << a;
+        ASSERT_LT(std::fabs(s - PrevS), 2e-4f) << a; // no jump at a fold
+        PrevS = s;
+        f32 qs;
+        draw_SinCos16(a + 0x4000, nullptr, &qs);
+        ASSERT_EQ(qs, -s) << a;
+        for (s32 Far : {a - 0x10000, a + 0x7FFF0000, s32(u32(a) + 0x80000000u)})
+        {
+            f32 fs, fc;
+            draw_SinCos16(Far, &fs, &fc);
+            ASSERT_EQ(fs, s) << Far;
+            ASSERT_EQ(fc, c) << Far;
+        }
+    }
+}
+
 namespace
 {
 struct drawt_blend_row
