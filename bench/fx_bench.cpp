@@ -148,7 +148,9 @@ struct fxbench_ref
 {
     std::vector<vector3> Start, Vel;
     std::vector<f32> Age, Spin, Angle0;
-    std::vector<f32> Out;  // x, y, z, u, v and colour per corner
+    std::vector<f32> Out;  // x, y, z, colour, u and v per corner, as the engine's world sprites
+    IDirect3DVertexBuffer8* pVB = nullptr; // the same corners in a device's buffer
+    IDirect3DIndexBuffer8* pIB = nullptr;  // two triangles per sprite
     std::vector<lxgl_vertex> Tris; // the same sprites as two screen triangles each, for the GL
     fxbench_ref()
     {
@@ -165,12 +167,43 @@ struct fxbench_ref
         Tris.resize(size_t(n) * 6);
     }
 
-    void Frame(lxgl_reference* pGL = nullptr)
+    // The particles' corners written into the device's vertex buffer and
+    // drawn as one indexed triangle list, as a plain renderer would.
+    void FrameToDevice(IDirect3DDevice8* pDev)
+    {
+        const u32 nv = u32(Age.size() * 4);
+        if (pVB == nullptr)
+        {
+            pDev->CreateVertexBuffer(nv * 24, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1,
+                                     D3DPOOL_DEFAULT, &pVB);
+            pDev->CreateIndexBuffer(u32(Age.size() * 6 * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &pIB);
+            u8* pI = nullptr;
+            pIB->Lock(0, 0, &pI, 0);
+            for (u32 k = 0; k < Age.size(); k++)
+            {
+                const u16 b = u16(4 * k), q[6] = {b, u16(b + 1), u16(b + 2), b, u16(b + 2), u16(b + 3)};
+                std::memcpy(pI + 12 * k, q, 12);
+            }
+            pIB->Unlock();
+        }
+        pDev->BeginScene();
+        u8* p = nullptr;
+        pVB->Lock(0, 0, &p, D3DLOCK_DISCARD);
+        Frame(nullptr, reinterpret_cast<f32*>(p));
+        pVB->Unlock();
+        pDev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        pDev->SetStreamSource(0, pVB, 24);
+        pDev->SetIndices(pIB, 0);
+        pDev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, nv, 0, nv / 2);
+        pDev->EndScene();
+    }
+
+    void Frame(lxgl_reference* pGL = nullptr, f32* pOut = nullptr)
     {
         const s32 n = static_cast<s32>(Age.size());
         const u32 Colors[3] = {0xFFFFFF80u, 0x80FF4000u, 0x00200000u};
         const f32 Sizes[3] = {4, 10, 16};
-        f32* o = Out.data();
+        f32* o = pOut ? pOut : Out.data();
         for (s32 i = 0; i < n; i++)
         {
             f32 t = Age[i] += FXBENCH_DT;
@@ -200,9 +233,9 @@ struct fxbench_ref
                 *o++ = P.x + cx[v];
                 *o++ = P.y + cy[v];
                 *o++ = P.z;
+                *o++ = cf;
                 *o++ = f32(v & 1);
                 *o++ = f32(v >> 1);
-                *o++ = cf;
             }
             if (pGL)
             {
@@ -263,6 +296,18 @@ void BM_fx_engine_advance(benchmark::State& state)
     state.counters["live"] = S.Live();
 }
 
+// The plain loop writing into the driverless device's vertex buffer and drawing it.
+void BM_fx_reference_device(benchmark::State& state)
+{
+    fxbench_scene& S = fxbench_Scene();
+    static fxbench_ref s_Ref;
+    s_Ref.FrameToDevice(S.pNull);
+    for (auto _ : state)
+        s_Ref.FrameToDevice(S.pNull);
+    state.counters["live"] = static_cast<f64>(s_Ref.Age.size());
+}
+
+// The plain loop writing into memory of its own, no device.
 void BM_fx_reference(benchmark::State& state)
 {
     static fxbench_ref s_Ref;
@@ -289,6 +334,7 @@ void BM_fx_reference_gl(benchmark::State& state)
 
 BENCHMARK(BM_fx_engine)->Name("particles/engine")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_fx_engine_advance)->Name("particles/engine_advance_only")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_fx_reference_device)->Name("particles/plain_loop_device")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_fx_reference)->Name("particles/plain_loop")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_fx_engine_gl)->Name("particles/engine_gl")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_fx_reference_gl)->Name("particles/plain_loop_direct_gl")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -302,13 +348,17 @@ int main(int argc, char** argv)
     q_Init();
     bench_ratio_reporter Reporter(bench_ratio_reporter::clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&Reporter);
-    const f64 e = Reporter.Time("particles/engine"), r = Reporter.Time("particles/plain_loop");
+    const f64 e = Reporter.Time("particles/engine"), d = Reporter.Time("particles/plain_loop_device"),
+              r = Reporter.Time("particles/plain_loop");
     const s32 Live = fxbench_Scene().bReady ? fxbench_Scene().Live() : 0;
-    const s32 RefLive = FXBENCH_EMITTERS * (FXBENCH_SLOTS - 1);
+    const f64 RefLive = FXBENCH_EMITTERS * (FXBENCH_SLOTS - 1);
+    if (e > 0 && d > 0 && Live > 0)
+        std::printf("\nCPU us per particle, both writing their vertices into the driverless device and drawing them: "
+                    "engine %.4f (%d live), plain loop %.4f (%.0f); ratio %.2f\n",
+                    e / Live, Live, d / RefLive, RefLive, (e / Live) / (d / RefLive));
     if (e > 0 && r > 0 && Live > 0)
-        std::printf("\nCPU us per particle, vertices written and no driver on either side: engine %.4f (%d live), "
-                    "plain loop %.4f (%d); ratio %.2f\n",
-                    e / Live, Live, r / RefLive, RefLive, (e / Live) / (r / RefLive));
+        std::printf("against the plain loop writing into its own memory, no device: %.4f us per particle; ratio %.2f\n",
+                    r / RefLive, (e / Live) / (r / RefLive));
     const f64 eg = Reporter.Time("particles/engine_gl"), g = Reporter.Time("particles/plain_loop_direct_gl");
     if (eg > 0 && g > 0 && Live > 0)
         std::printf("with the GL driver's work on both sides: engine %.4f, plain loop + direct GL %.4f us per particle; "
@@ -316,7 +366,8 @@ int main(int argc, char** argv)
                     eg / Live, g / RefLive, (eg / Live) / (g / RefLive));
     const f64 a = Reporter.Time("particles/engine_advance_only");
     if (a > 0 && r > 0 && Live > 0)
-        std::printf("advance only: %.4f us per particle, ratio %.2f\n", a / Live, (a / Live) / (r / RefLive));
+        std::printf("advance only: %.4f us per particle, ratio %.2f to the plain loop without a device\n", a / Live,
+                    (a / Live) / (r / RefLive));
     benchmark::Shutdown();
     return 0;
 }

@@ -15,6 +15,9 @@
 #include "q_memory.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -277,6 +280,17 @@ inline void drawi_SpriteCorners(const drawi_sprite& S, f32* pE)
     pE[3] = hw * Sin - hh * Cos;
 }
 
+// One vertex of the plain world layout.
+[[maybe_unused]] inline void drawi_PutWorld(u8* p, f32 X, f32 Y, f32 Z, u32 Color, f32 U, f32 V)
+{
+    memcpy(p, &X, 4);
+    memcpy(p + 4, &Y, 4);
+    memcpy(p + 8, &Z, 4);
+    memcpy(p + 12, &Color, 4);
+    memcpy(p + 16, &U, 4);
+    memcpy(p + 20, &V, 4);
+}
+
 // The queued world sprites expanded in one view, in the plain world layout
 // (position, colour, texture corner): the world-to-view transform is taken
 // once and each vertex is stored whole, with the same arithmetic as the
@@ -296,15 +310,32 @@ u8* drawi_WorldSprites(u8* p, const matrix4& ViewW2V)
         const f32 cx = m[0] * P.x + m[4] * P.y + m[8] * P.z + m[12];
         const f32 cy = m[1] * P.x + m[5] * P.y + m[9] * P.z + m[13];
         const f32 cz = m[2] * P.x + m[6] * P.y + m[10] * P.z + m[14];
-        u32 c = S.Color;
-        f32 cf;
-        memcpy(&cf, &c, 4);
-        const f32 v[24] = {cx + e[0], cy + e[1], cz, cf, S.U0, S.V0, //
-                           cx + e[2], cy + e[3], cz, cf, S.U0, S.V1, //
-                           cx - e[0], cy - e[1], cz, cf, S.U1, S.V1, //
-                           cx - e[2], cy - e[3], cz, cf, S.U1, S.V0};
-        memcpy(p, v, sizeof(v));
-        p += sizeof(v);
+#ifdef __SSE2__
+        // The four corners side by side (c - e is c + -e, bit for bit), then
+        // the 96 bytes of the four vertices as six 16-byte rows.
+        const __m128 X = _mm_add_ps(_mm_set1_ps(cx), _mm_setr_ps(e[0], e[2], -e[0], -e[2]));
+        const __m128 Y = _mm_add_ps(_mm_set1_ps(cy), _mm_setr_ps(e[1], e[3], -e[1], -e[3]));
+        const __m128 XY01 = _mm_unpacklo_ps(X, Y), XY23 = _mm_unpackhi_ps(X, Y);
+        const __m128 ZC = _mm_unpacklo_ps(_mm_set1_ps(cz), _mm_castsi128_ps(_mm_set1_epi32(s32(S.Color))));
+        const __m128 UV = _mm_setr_ps(S.U0, S.V0, S.U1, S.V1);
+        const __m128 UVa = _mm_shuffle_ps(UV, UV, _MM_SHUFFLE(3, 0, 1, 0)); // U0 V0 U0 V1
+        const __m128 UVb = _mm_shuffle_ps(UV, UV, _MM_SHUFFLE(1, 2, 3, 2)); // U1 V1 U1 V0
+        f32* o = reinterpret_cast<f32*>(p);
+        _mm_storeu_ps(o, _mm_movelh_ps(XY01, ZC));
+        _mm_storeu_ps(o + 4, _mm_shuffle_ps(UVa, XY01, _MM_SHUFFLE(3, 2, 1, 0)));
+        _mm_storeu_ps(o + 8, _mm_shuffle_ps(ZC, UVa, _MM_SHUFFLE(3, 2, 1, 0)));
+        _mm_storeu_ps(o + 12, _mm_movelh_ps(XY23, ZC));
+        _mm_storeu_ps(o + 16, _mm_shuffle_ps(UVb, XY23, _MM_SHUFFLE(3, 2, 1, 0)));
+        _mm_storeu_ps(o + 20, _mm_shuffle_ps(ZC, UVb, _MM_SHUFFLE(3, 2, 1, 0)));
+#else
+        // Stored field by field: a vertex assembled on the stack first would
+        // be read back before its pieces reach the cache.
+        drawi_PutWorld(p, cx + e[0], cy + e[1], cz, S.Color, S.U0, S.V0);
+        drawi_PutWorld(p + 24, cx + e[2], cy + e[3], cz, S.Color, S.U0, S.V1);
+        drawi_PutWorld(p + 48, cx - e[0], cy - e[1], cz, S.Color, S.U1, S.V1);
+        drawi_PutWorld(p + 72, cx - e[2], cy - e[3], cz, S.Color, S.U1, S.V0);
+#endif
+        p += 96;
     }
     return p;
 }
