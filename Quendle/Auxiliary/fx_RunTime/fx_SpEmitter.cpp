@@ -249,16 +249,21 @@ void fx_spemitter::ParticleLogic(fx_instance& Instance, f32 dt)
     const bool bReverse = (Flags & FX_EMIT_REVERSE) != 0, bQuads = (Flags & FX_EMIT_QUADS) != 0;
     s32 Countdown = 0;
     f32 Radius = 0;
-    for (s32 i = 0; i < m_ActiveCount; i++)
+    // The slots, the active count and the live count held in locals while
+    // the loop runs, so the stores to particles never make them reread.
+    fx_particle* const pParticles = m_pParticles;
+    const s32 Active = m_ActiveCount;
+    s32 Live = m_LiveCount;
+    for (s32 i = 0; i < Active; i++)
     {
-        fx_particle& p = m_pParticles[i];
+        fx_particle& p = pParticles[i];
         p.Age += dt;
         if (!p.bAlive)
             continue;
         if (p.Age >= Life)
         {
             p.bAlive = 0;
-            m_LiveCount--;
+            Live--;
             continue;
         }
         const f32 t = bReverse ? Life - p.Age : p.Age;
@@ -273,7 +278,7 @@ void fx_spemitter::ParticleLogic(fx_instance& Instance, f32 dt)
             f32 r = SizeScale * p.Size * 0.75f;
             if (r > Radius)
                 Radius = r;
-            Countdown = m_LiveCount / 4;
+            Countdown = Live / 4;
         }
         else
             Countdown--;
@@ -300,6 +305,7 @@ void fx_spemitter::ParticleLogic(fx_instance& Instance, f32 dt)
         const u32 Color = fx_BlendKeyColor(pKey0[0], pKey1[0], a, b, Factors);
         std::memcpy(&p.Color, &Color, 4);
     }
+    m_LiveCount = Live;
     for (s32 i = m_ActiveCount; i < Slots; i++)
         if (m_pParticles[i].bAlive)
         {
