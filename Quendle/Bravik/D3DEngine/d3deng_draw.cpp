@@ -301,22 +301,39 @@ u8* drawi_WorldSprites(u8* p, const matrix4& ViewW2V)
     const f32* m = M.m;
     const drawi_sprite* pS = s_Draw.pSprites;
     const s32 n = s_Draw.nSprites;
+#ifdef __SSE2__
+    // Lane by lane the same products and sums as the scalar expansion: the
+    // view transform's columns, sine and cosine side by side, and a - b
+    // taken as a + -b, which is the same number.
+    const __m128 C0 = _mm_loadu_ps(m), C1 = _mm_loadu_ps(m + 4), C2 = _mm_loadu_ps(m + 8), C3 = _mm_loadu_ps(m + 12);
+    const __m128 NegFirstLast = _mm_castsi128_ps(_mm_setr_epi32(s32(0x80000000u), 0, 0, s32(0x80000000u)));
+    const __m128 NegHigh = _mm_castsi128_ps(_mm_setr_epi32(0, 0, s32(0x80000000u), s32(0x80000000u)));
     for (s32 i = 0; i < n; ++i)
     {
         const drawi_sprite& S = pS[i];
-        f32 e[4];
-        drawi_SpriteCorners(S, e);
         const vector3& P = S.Position;
-        const f32 cx = m[0] * P.x + m[4] * P.y + m[8] * P.z + m[12];
-        const f32 cy = m[1] * P.x + m[5] * P.y + m[9] * P.z + m[13];
-        const f32 cz = m[2] * P.x + m[6] * P.y + m[10] * P.z + m[14];
-#ifdef __SSE2__
-        // The four corners side by side (c - e is c + -e, bit for bit), then
-        // the 96 bytes of the four vertices as six 16-byte rows.
-        const __m128 X = _mm_add_ps(_mm_set1_ps(cx), _mm_setr_ps(e[0], e[2], -e[0], -e[2]));
-        const __m128 Y = _mm_add_ps(_mm_set1_ps(cy), _mm_setr_ps(e[1], e[3], -e[1], -e[3]));
+        const __m128 C = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(C0, _mm_set1_ps(P.x)), _mm_mul_ps(C1, _mm_set1_ps(P.y))),
+                                               _mm_mul_ps(C2, _mm_set1_ps(P.z))),
+                                    C3);
+        const s32 a = s32(s64(S.Angle * -10430.378f)) & 0xFFFF;
+        const s32 ds = s32((u32(a) + 0x4000u) & 0xFFFFu) - 0x8000, dc = s32((u32(0x4000 - a) + 0x4000u) & 0xFFFFu) - 0x8000;
+        const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(0x4000 - (ds < 0 ? -ds : ds), 0x4000 - (dc < 0 ? -dc : dc), 0, 0)),
+                                    _mm_set1_ps(0.0000958738f));
+        const __m128 x2 = _mm_mul_ps(x, x);
+        const __m128 SC = _mm_mul_ps(
+            x, _mm_add_ps(_mm_set1_ps(1.0f),
+                          _mm_mul_ps(x2, _mm_sub_ps(_mm_mul_ps(x2, _mm_set1_ps(0.00813767f)), _mm_set1_ps(0.1666666f)))));
+        const __m128 CS4 = _mm_shuffle_ps(SC, SC, _MM_SHUFFLE(0, 1, 0, 1)); // cos sin cos sin
+        const __m128 SC4 = _mm_shuffle_ps(SC, SC, _MM_SHUFFLE(1, 0, 1, 0)); // sin cos sin cos
+        const __m128 E = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(S.Width * 0.5f), CS4),
+                                    _mm_xor_ps(_mm_mul_ps(_mm_set1_ps(S.Height * 0.5f), SC4), NegFirstLast));
+        const __m128 X = _mm_add_ps(_mm_shuffle_ps(C, C, 0), _mm_xor_ps(_mm_shuffle_ps(E, E, _MM_SHUFFLE(2, 0, 2, 0)), NegHigh));
+        const __m128 Y = _mm_add_ps(_mm_shuffle_ps(C, C, _MM_SHUFFLE(1, 1, 1, 1)),
+                                    _mm_xor_ps(_mm_shuffle_ps(E, E, _MM_SHUFFLE(3, 1, 3, 1)), NegHigh));
+        // The 96 bytes of the four vertices as six 16-byte rows.
         const __m128 XY01 = _mm_unpacklo_ps(X, Y), XY23 = _mm_unpackhi_ps(X, Y);
-        const __m128 ZC = _mm_unpacklo_ps(_mm_set1_ps(cz), _mm_castsi128_ps(_mm_set1_epi32(s32(S.Color))));
+        const __m128 ZC = _mm_unpacklo_ps(_mm_shuffle_ps(C, C, _MM_SHUFFLE(2, 2, 2, 2)),
+                                          _mm_castsi128_ps(_mm_set1_epi32(s32(S.Color))));
         const __m128 UV = _mm_setr_ps(S.U0, S.V0, S.U1, S.V1);
         const __m128 UVa = _mm_shuffle_ps(UV, UV, _MM_SHUFFLE(3, 0, 1, 0)); // U0 V0 U0 V1
         const __m128 UVb = _mm_shuffle_ps(UV, UV, _MM_SHUFFLE(1, 2, 3, 2)); // U1 V1 U1 V0
@@ -327,16 +344,25 @@ u8* drawi_WorldSprites(u8* p, const matrix4& ViewW2V)
         _mm_storeu_ps(o + 12, _mm_movelh_ps(XY23, ZC));
         _mm_storeu_ps(o + 16, _mm_shuffle_ps(UVb, XY23, _MM_SHUFFLE(3, 2, 1, 0)));
         _mm_storeu_ps(o + 20, _mm_shuffle_ps(ZC, UVb, _MM_SHUFFLE(3, 2, 1, 0)));
+        p += 96;
+    }
 #else
-        // Stored field by field: a vertex assembled on the stack first would
-        // be read back before its pieces reach the cache.
+    for (s32 i = 0; i < n; ++i)
+    {
+        const drawi_sprite& S = pS[i];
+        f32 e[4];
+        drawi_SpriteCorners(S, e);
+        const vector3& P = S.Position;
+        const f32 cx = m[0] * P.x + m[4] * P.y + m[8] * P.z + m[12];
+        const f32 cy = m[1] * P.x + m[5] * P.y + m[9] * P.z + m[13];
+        const f32 cz = m[2] * P.x + m[6] * P.y + m[10] * P.z + m[14];
         drawi_PutWorld(p, cx + e[0], cy + e[1], cz, S.Color, S.U0, S.V0);
         drawi_PutWorld(p + 24, cx + e[2], cy + e[3], cz, S.Color, S.U0, S.V1);
         drawi_PutWorld(p + 48, cx - e[0], cy - e[1], cz, S.Color, S.U1, S.V1);
         drawi_PutWorld(p + 72, cx - e[2], cy - e[3], cz, S.Color, S.U1, S.V0);
-#endif
         p += 96;
     }
+#endif
     return p;
 }
 
@@ -892,6 +918,25 @@ void draw_SpriteRotated(const vector3& Position, const vector2& Size, const vect
                         const qcolor& Color, f32 Angle)
 {
     drawi_QueueSprite(Position, Size.x, Size.y, UV0.x, UV0.y, UV1.x, UV1.y, Color.Get(), Angle, 1);
+}
+
+void draw_SquareSpritesRotated(const vector3* pPositions, const f32* pSizes, const u32* pColors,
+                               const f32* pAngles, s32 Count)
+{
+    if (!drawi_Ready() || s_Draw.pSprites == nullptr)
+        return;
+    for (s32 i = 0; i < Count; ++i)
+    {
+        drawi_sprite& S = s_Draw.pSprites[s_Draw.nSprites++];
+        S.Position = pPositions[i];
+        S.Width = S.Height = pSizes[i];
+        S.Color = pColors[i];
+        S.U0 = 0.0f, S.V0 = 0.0f, S.U1 = 1.0f, S.V1 = 1.0f;
+        S.Angle = pAngles[i];
+        S.bRotated = 1;
+        if (s_Draw.nSprites >= DRAW_MAX_SPRITES)
+            drawi_SpriteBatch();
+    }
 }
 
 // Band geometry: two triangles per segment, (s - side, s + side, e + side) and
