@@ -342,36 +342,62 @@ void fx_spemitter::Render(fx_instance& Instance)
         if (const view* pView = eng_GetView(0))
             Forward = pView->GetViewZ();
     const f32 Accel = W.F(46), Gravity = W.F(45);
-    auto DrawOne = [&](const fx_particle& p) {
-        if (!p.bAlive)
-            return;
-        const vector3 Pos = bWorld ? p.Position : fx_TransformPoint(L, p.Position);
-        const f32 Size = SizeScale * p.Size;
-        if (!bQuads)
+    // Newest particle first: from the slot before the next one down to 0,
+    // then from the last slot down to the next one.
+    const s32 Hi[2] = {m_NextSlot - 1, Slots - 1}, Lo[2] = {0, m_NextSlot};
+    if (!bQuads)
+    {
+        // Sprites go to the draw layer a run at a time, in drawing order.
+        constexpr s32 FX_SPRITE_RUN = 64;
+        vector3 RunPos[FX_SPRITE_RUN];
+        f32 RunSize[FX_SPRITE_RUN], RunAngle[FX_SPRITE_RUN];
+        u32 RunColor[FX_SPRITE_RUN];
+        s32 nRun = 0;
+        const fx_particle* const pParticles = m_pParticles;
+        for (s32 r = 0; r < 2; r++)
+            for (s32 i = Hi[r]; i >= Lo[r]; i--)
+            {
+                const fx_particle& p = pParticles[i];
+                if (!p.bAlive)
+                    continue;
+                RunPos[nRun] = bWorld ? p.Position : fx_TransformPoint(L, p.Position);
+                RunSize[nRun] = SizeScale * p.Size;
+                RunColor[nRun] = p.Color.Get();
+                RunAngle[nRun] = p.Angle;
+                if (++nRun == FX_SPRITE_RUN)
+                {
+                    draw_SquareSpritesRotated(RunPos, RunSize, RunColor, RunAngle, nRun);
+                    nRun = 0;
+                }
+            }
+        draw_SquareSpritesRotated(RunPos, RunSize, RunColor, RunAngle, nRun);
+        draw_End();
+        return;
+    }
+    for (s32 r = 0; r < 2; r++)
+        for (s32 i = Hi[r]; i >= Lo[r]; i--)
         {
-            draw_SpriteRotated(Pos, vector2(Size, Size), vector2(0, 0), vector2(1, 1), p.Color, p.Angle);
-            return;
+            const fx_particle& p = m_pParticles[i];
+            if (!p.bAlive)
+                continue;
+            const vector3 Pos = bWorld ? p.Position : fx_TransformPoint(L, p.Position);
+            const f32 Size = SizeScale * p.Size;
+            const f32 h = Size * 0.5f, g = 1.0f + Accel * p.Age;
+            vector3 Dir(p.Velocity.x * g, p.Velocity.y * g - Gravity * p.Age, p.Velocity.z * g);
+            if (!bWorld)
+                Dir = L.RotateVector(Dir);
+            const f32 Len = Dir.Length();
+            const f32 Inv = 1.0f / Len;
+            Dir = std::isfinite(Inv) ? Dir * Inv : vector3(0, 0, 0);
+            const vector3 a = Dir * h, b = Forward.Cross(Dir) * h;
+            const vector3 F = Pos + a, G = Pos - a;
+            draw_Color(p.Color);
+            draw_UV(1, 0), draw_Vertex(F - b);
+            draw_UV(0, 0), draw_Vertex(G - b);
+            draw_UV(0, 1), draw_Vertex(G + b);
+            draw_UV(1, 0), draw_Vertex(F - b);
+            draw_UV(0, 1), draw_Vertex(G + b);
+            draw_UV(1, 1), draw_Vertex(F + b);
         }
-        const f32 h = Size * 0.5f, g = 1.0f + Accel * p.Age;
-        vector3 Dir(p.Velocity.x * g, p.Velocity.y * g - Gravity * p.Age, p.Velocity.z * g);
-        if (!bWorld)
-            Dir = L.RotateVector(Dir);
-        const f32 Len = Dir.Length();
-        const f32 Inv = 1.0f / Len;
-        Dir = std::isfinite(Inv) ? Dir * Inv : vector3(0, 0, 0);
-        const vector3 a = Dir * h, b = Forward.Cross(Dir) * h;
-        const vector3 F = Pos + a, G = Pos - a;
-        draw_Color(p.Color);
-        draw_UV(1, 0), draw_Vertex(F - b);
-        draw_UV(0, 0), draw_Vertex(G - b);
-        draw_UV(0, 1), draw_Vertex(G + b);
-        draw_UV(1, 0), draw_Vertex(F - b);
-        draw_UV(0, 1), draw_Vertex(G + b);
-        draw_UV(1, 1), draw_Vertex(F + b);
-    };
-    for (s32 i = m_NextSlot - 1; i >= 0; i--)
-        DrawOne(m_pParticles[i]);
-    for (s32 i = Slots - 1; i >= m_NextSlot; i--)
-        DrawOne(m_pParticles[i]);
     draw_End();
 }
