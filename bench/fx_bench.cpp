@@ -4,11 +4,13 @@
 // vertices. The headline figure draws the engine's particles through the
 // immediate-mode sprite path into a device that keeps states and buffers but
 // hands nothing to a GL driver (the call recorder around no device, not
-// recording): both sides compute the particles and write their vertices into
-// memory, and neither pays a driver. A second pair puts the driver's work on
-// both sides: the engine drawing to the GL device against the plain loop
-// handing its triangles to the GL through the minimal direct drawer.
-// Reports CPU microseconds per particle and the ratios.
+// recording), and the plain loop writes its vertices into a vertex buffer of
+// that same device and draws them as one indexed list: both sides compute the
+// particles, write the same vertices and draw them, and neither pays a
+// driver. Also printed: the plain loop writing into memory of its own, and a
+// pair with the driver's work on both sides (the engine drawing to the GL
+// device against the plain loop handing its triangles to the GL through the
+// minimal direct drawer). Reports CPU microseconds per particle and the ratios.
 #include "bench_ratio.h"
 
 #include <cmath>
