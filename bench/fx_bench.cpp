@@ -1,10 +1,16 @@
 // Effects run time: 20 sprite emitters holding about 1,000 live particles in
-// all, advanced and drawn (through the immediate-mode sprite path to the GL
-// device) once per frame, against a plain loop doing the same closed-form
-// motion and key colouring and writing the same rotated sprite vertices, and
-// against that loop handing the same triangles to the GL through the minimal
-// direct drawer (so both sides pay the GL driver's own work on this thread).
-// Reports CPU microseconds per particle and the ratios.
+// all, advanced and drawn once per frame, against a plain loop doing the same
+// closed-form motion and key colouring and writing the same rotated sprite
+// vertices. The headline figure draws the engine's particles through the
+// immediate-mode sprite path into a device that keeps states and buffers but
+// hands nothing to a GL driver (the call recorder around no device, not
+// recording), and the plain loop writes its vertices into a vertex buffer of
+// that same device and draws them as one indexed list: both sides compute the
+// particles, write the same vertices and draw them, and neither pays a
+// driver. Also printed: the plain loop writing into memory of its own, and a
+// pair with the driver's work on both sides (the engine drawing to the GL
+// device against the plain loop handing its triangles to the GL through the
+// minimal direct drawer). Reports CPU microseconds per particle and the ratios.
 #include "bench_ratio.h"
 
 #include <cmath>
@@ -34,9 +40,23 @@ s32 fxbench_NullLoad(const char*, qbitmap** pp)
     return 0;
 }
 
+// Points the engine's drawing at a device: the draw layer's buffers and the
+// texture table belong to the device they were made on.
+void fxbench_UseDevice(IDirect3DDevice8* pDev)
+{
+    if (g_EngState.pd3dDevice == pDev)
+        return;
+    draw_Kill();
+    vram_Kill();
+    g_EngState.pd3dDevice = pDev;
+    vram_Init();
+    draw_Init();
+}
+
 struct fxbench_scene
 {
-    IDirect3DDevice8* pDev = nullptr;
+    IDirect3DDevice8* pDev = nullptr;  // the GL device
+    IDirect3DDevice8* pNull = nullptr; // states and buffers, no driver
     lxgl_reference* pRef = nullptr;
     std::vector<fx_handle> Handles;
     bool bReady = false;
@@ -47,10 +67,11 @@ struct fxbench_scene
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         HWND hWnd = nullptr;
         pDev = d3dtest_CreateGLDevice(320, 240, &hWnd);
-        if (pDev)
+        pNull = d3dtest_CreateRecorder(nullptr);
+        d3dtest_StopRecording(pNull);
         {
             eng_state& E = g_EngState;
-            E.pd3dDevice = pDev;
+            E.pd3dDevice = pNull;
             E.DeviceVP = 1;
             E.VPMode = 1;
             E.Params.BackBufferWidth = 320;
@@ -61,7 +82,8 @@ struct fxbench_scene
             eng_ActivateView(0);
             vram_Init();
             draw_Init();
-            pRef = lxgl_CreateReference(320, 240);
+            if (pDev)
+                pRef = lxgl_CreateReference(320, 240);
         }
         g_FxMgr.SetBitmapCallbacks(fxbench_NullLoad, nullptr);
         tool_fx_record R = tool_FxElement("SPEMITTER", 49, 1e9f);
@@ -92,7 +114,7 @@ struct fxbench_scene
         for (s32 s = 0; s < 120; s++)
             for (auto& h : Handles)
                 h.AdvanceLogic(FXBENCH_DT);
-        bReady = pDev != nullptr;
+        bReady = true;
     }
 
     s32 Live()
@@ -103,15 +125,16 @@ struct fxbench_scene
         return n;
     }
 
-    void EngineFrame()
+    void EngineFrame(IDirect3DDevice8* pOn)
     {
-        pDev->BeginScene();
+        fxbench_UseDevice(pOn);
+        pOn->BeginScene();
         for (auto& h : Handles)
         {
             h.AdvanceLogic(FXBENCH_DT);
             h.Render();
         }
-        pDev->EndScene();
+        pOn->EndScene();
         g_FxMgr.EndOfFrame();
     }
 };
@@ -127,7 +150,9 @@ struct fxbench_ref
 {
     std::vector<vector3> Start, Vel;
     std::vector<f32> Age, Spin, Angle0;
-    std::vector<f32> Out;  // x, y, z, u, v and colour per corner
+    std::vector<f32> Out;  // x, y, z, colour, u and v per corner, as the engine's world sprites
+    IDirect3DVertexBuffer8* pVB = nullptr; // the same corners in a device's buffer
+    IDirect3DIndexBuffer8* pIB = nullptr;  // two triangles per sprite
     std::vector<lxgl_vertex> Tris; // the same sprites as two screen triangles each, for the GL
     fxbench_ref()
     {
@@ -144,12 +169,43 @@ struct fxbench_ref
         Tris.resize(size_t(n) * 6);
     }
 
-    void Frame(lxgl_reference* pGL = nullptr)
+    // The particles' corners written into the device's vertex buffer and
+    // drawn as one indexed triangle list, as a plain renderer would.
+    void FrameToDevice(IDirect3DDevice8* pDev)
+    {
+        const u32 nv = u32(Age.size() * 4);
+        if (pVB == nullptr)
+        {
+            pDev->CreateVertexBuffer(nv * 24, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1,
+                                     D3DPOOL_DEFAULT, &pVB);
+            pDev->CreateIndexBuffer(u32(Age.size() * 6 * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &pIB);
+            u8* pI = nullptr;
+            pIB->Lock(0, 0, &pI, 0);
+            for (u32 k = 0; k < Age.size(); k++)
+            {
+                const u16 b = u16(4 * k), q[6] = {b, u16(b + 1), u16(b + 2), b, u16(b + 2), u16(b + 3)};
+                std::memcpy(pI + 12 * k, q, 12);
+            }
+            pIB->Unlock();
+        }
+        pDev->BeginScene();
+        u8* p = nullptr;
+        pVB->Lock(0, 0, &p, D3DLOCK_DISCARD);
+        Frame(nullptr, reinterpret_cast<f32*>(p));
+        pVB->Unlock();
+        pDev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        pDev->SetStreamSource(0, pVB, 24);
+        pDev->SetIndices(pIB, 0);
+        pDev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, nv, 0, nv / 2);
+        pDev->EndScene();
+    }
+
+    void Frame(lxgl_reference* pGL = nullptr, f32* pOut = nullptr)
     {
         const s32 n = static_cast<s32>(Age.size());
         const u32 Colors[3] = {0xFFFFFF80u, 0x80FF4000u, 0x00200000u};
         const f32 Sizes[3] = {4, 10, 16};
-        f32* o = Out.data();
+        f32* o = pOut ? pOut : Out.data();
         for (s32 i = 0; i < n; i++)
         {
             f32 t = Age[i] += FXBENCH_DT;
@@ -179,9 +235,9 @@ struct fxbench_ref
                 *o++ = P.x + cx[v];
                 *o++ = P.y + cy[v];
                 *o++ = P.z;
+                *o++ = cf;
                 *o++ = f32(v & 1);
                 *o++ = f32(v >> 1);
-                *o++ = cf;
             }
             if (pGL)
             {
@@ -204,17 +260,28 @@ struct fxbench_ref
     }
 };
 
+// Advance and draw, the vertices written into the driverless device's buffers.
 void BM_fx_engine(benchmark::State& state)
 {
     fxbench_scene& S = fxbench_Scene();
-    if (!S.bReady)
+    S.EngineFrame(S.pNull);
+    for (auto _ : state)
+        S.EngineFrame(S.pNull);
+    state.counters["live"] = S.Live();
+}
+
+// Advance and draw to the GL device.
+void BM_fx_engine_gl(benchmark::State& state)
+{
+    fxbench_scene& S = fxbench_Scene();
+    if (!S.pDev)
     {
         state.SkipWithError("no OpenGL context (SDL_VIDEODRIVER=offscreen)");
         return;
     }
-    S.EngineFrame();
+    S.EngineFrame(S.pDev);
     for (auto _ : state)
-        S.EngineFrame();
+        S.EngineFrame(S.pDev);
     state.counters["live"] = S.Live();
 }
 
@@ -231,6 +298,18 @@ void BM_fx_engine_advance(benchmark::State& state)
     state.counters["live"] = S.Live();
 }
 
+// The plain loop writing into the driverless device's vertex buffer and drawing it.
+void BM_fx_reference_device(benchmark::State& state)
+{
+    fxbench_scene& S = fxbench_Scene();
+    static fxbench_ref s_Ref;
+    s_Ref.FrameToDevice(S.pNull);
+    for (auto _ : state)
+        s_Ref.FrameToDevice(S.pNull);
+    state.counters["live"] = static_cast<f64>(s_Ref.Age.size());
+}
+
+// The plain loop writing into memory of its own, no device.
 void BM_fx_reference(benchmark::State& state)
 {
     static fxbench_ref s_Ref;
@@ -243,7 +322,7 @@ void BM_fx_reference(benchmark::State& state)
 void BM_fx_reference_gl(benchmark::State& state)
 {
     fxbench_scene& S = fxbench_Scene();
-    if (!S.bReady || !S.pRef)
+    if (!S.pRef)
     {
         state.SkipWithError("no OpenGL context (SDL_VIDEODRIVER=offscreen)");
         return;
@@ -257,7 +336,9 @@ void BM_fx_reference_gl(benchmark::State& state)
 
 BENCHMARK(BM_fx_engine)->Name("particles/engine")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_fx_engine_advance)->Name("particles/engine_advance_only")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_fx_reference_device)->Name("particles/plain_loop_device")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_fx_reference)->Name("particles/plain_loop")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_fx_engine_gl)->Name("particles/engine_gl")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_fx_reference_gl)->Name("particles/plain_loop_direct_gl")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 }  // namespace
 
@@ -269,20 +350,26 @@ int main(int argc, char** argv)
     q_Init();
     bench_ratio_reporter Reporter(bench_ratio_reporter::clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&Reporter);
-    const f64 e = Reporter.Time("particles/engine"), r = Reporter.Time("particles/plain_loop");
+    const f64 e = Reporter.Time("particles/engine"), d = Reporter.Time("particles/plain_loop_device"),
+              r = Reporter.Time("particles/plain_loop");
     const s32 Live = fxbench_Scene().bReady ? fxbench_Scene().Live() : 0;
-    const s32 RefLive = FXBENCH_EMITTERS * (FXBENCH_SLOTS - 1);
+    const f64 RefLive = FXBENCH_EMITTERS * (FXBENCH_SLOTS - 1);
+    if (e > 0 && d > 0 && Live > 0)
+        std::printf("\nCPU us per particle, both writing their vertices into the driverless device and drawing them: "
+                    "engine %.4f (%d live), plain loop %.4f (%.0f); ratio %.2f\n",
+                    e / Live, Live, d / RefLive, RefLive, (e / Live) / (d / RefLive));
     if (e > 0 && r > 0 && Live > 0)
-        std::printf("\nCPU us per particle: engine %.4f (%d live), plain loop %.4f (%d); ratio %.2f\n", e / Live, Live,
-                    r / RefLive, RefLive, (e / Live) / (r / RefLive));
-    const f64 g = Reporter.Time("particles/plain_loop_direct_gl");
-    if (e > 0 && g > 0 && Live > 0)
+        std::printf("against the plain loop writing into its own memory, no device: %.4f us per particle; ratio %.2f\n",
+                    r / RefLive, (e / Live) / (r / RefLive));
+    const f64 eg = Reporter.Time("particles/engine_gl"), g = Reporter.Time("particles/plain_loop_direct_gl");
+    if (eg > 0 && g > 0 && Live > 0)
         std::printf("with the GL driver's work on both sides: engine %.4f, plain loop + direct GL %.4f us per particle; "
                     "ratio %.2f\n",
-                    e / Live, g / RefLive, (e / Live) / (g / RefLive));
+                    eg / Live, g / RefLive, (eg / Live) / (g / RefLive));
     const f64 a = Reporter.Time("particles/engine_advance_only");
     if (a > 0 && r > 0 && Live > 0)
-        std::printf("advance only: %.4f us per particle, ratio %.2f\n", a / Live, (a / Live) / (r / RefLive));
+        std::printf("advance only: %.4f us per particle, ratio %.2f to the plain loop without a device\n", a / Live,
+                    (a / Live) / (r / RefLive));
     benchmark::Shutdown();
     return 0;
 }

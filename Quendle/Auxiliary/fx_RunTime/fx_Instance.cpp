@@ -219,6 +219,7 @@ void fx_element::Init(const fx_record& Record, f32* pValues)
     m_bColorDirty = true;
     m_L2W.Identity();
     m_Box.Clear();
+    m_bL2WCached = false;
 }
 
 bool fx_element::IsFinished(fx_instance& Instance)
@@ -245,10 +246,19 @@ void fx_element::UpdateDerived()
 
 const matrix4& fx_element::GetL2W(fx_instance& Instance)
 {
-    matrix4 E;
-    fx_BuildL2W(E, vector3(m_Param[0], m_Param[1], m_Param[2]), radian3(m_Param[3], m_Param[4], m_Param[5]),
-                vector3(m_Param[6], m_Param[7], m_Param[8]));
-    m_L2W = Instance.GetL2W() * E;
+    const matrix4& I = Instance.GetL2W();
+    if (!m_bL2WCached || std::memcmp(m_L2WParams, m_Param, sizeof(m_L2WParams)) != 0 ||
+        std::memcmp(&m_L2WInstance, &I, sizeof(matrix4)) != 0)
+    {
+        matrix4 E;
+        fx_BuildL2W(E, vector3(m_Param[0], m_Param[1], m_Param[2]), radian3(m_Param[3], m_Param[4], m_Param[5]),
+                    vector3(m_Param[6], m_Param[7], m_Param[8]));
+        m_L2WCached = I * E;
+        std::memcpy(m_L2WParams, m_Param, sizeof(m_L2WParams));
+        m_L2WInstance = I;
+        m_bL2WCached = true;
+    }
+    m_L2W = m_L2WCached;
     return m_L2W;
 }
 

@@ -99,6 +99,15 @@ public:
     bool m_bColorDirty = true;
     matrix4 m_L2W;
     bbox m_Box;
+
+private:
+    // The last local-to-world GetL2W built and what it was built from (the
+    // scale, rotation and translation parameters and the instance's
+    // local-to-world, bit for bit): an element asks several times a step.
+    bool m_bL2WCached = false;
+    f32 m_L2WParams[9] = {};
+    matrix4 m_L2WInstance;
+    matrix4 m_L2WCached;
 };
 
 // Element-space transform from scale, rotation (pitch, yaw, roll) and translation.

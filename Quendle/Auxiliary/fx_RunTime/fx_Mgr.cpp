@@ -172,7 +172,7 @@ void fx_mgr::SetMaxParticlesPerFrame(s32 Count) { m_MaxParticles = Count; }
 
 void fx_mgr::EndOfFrame()
 {
-    for (s32 i = 0; i < FX_MAX_INSTANCES; i++)
+    for (s32 i = 0; i < m_InstanceEnd; i++)
         if (m_pInstances[i] && (m_pInstances[i]->m_Flags & (1u << 31)))
             m_pInstances[i]->m_Flags &= ~(1u << 30);
     m_Drawn = 0;
@@ -479,6 +479,7 @@ s32 fx_mgr::InitEffect(s32& Index, const char* pName)
         if (!p)
             return 0;
         m_pInstances[Slot] = p;
+        m_InstanceEnd = Slot + 1 > m_InstanceEnd ? Slot + 1 : m_InstanceEnd;
         d->InstanceCount++;
         if (!d->IsShared())
         {
@@ -496,6 +497,7 @@ s32 fx_mgr::InitEffect(s32& Index, const char* pName)
     if (!p)
         return 0;
     m_pInstances[Slot] = p;
+    m_InstanceEnd = Slot + 1 > m_InstanceEnd ? Slot + 1 : m_InstanceEnd;
     d->InstanceCount++;
     Index = MakeHandle(Slot);
     return 1;
@@ -505,6 +507,8 @@ void fx_mgr::FreeInstance(s32 Slot)
 {
     fx_instance* p = m_pInstances[Slot];
     m_pInstances[Slot] = nullptr;
+    while (m_InstanceEnd > 0 && !m_pInstances[m_InstanceEnd - 1])
+        m_InstanceEnd--;
     m_Generation[Slot]++;
     p->m_pDef->InstanceCount--;
     fx_instance* pMaster = p->m_pMaster;

@@ -125,6 +125,7 @@ private:
     s32 MakeHandle(s32 Slot) const;
 
     fx_instance* m_pInstances[FX_MAX_INSTANCES];
+    s32 m_InstanceEnd = 0;  // one past the highest slot in use
     u32 m_Generation[FX_MAX_INSTANCES];
     fx_definition* m_pDefinitions[FX_MAX_DEFINITIONS];
     fx_bitmap_load_fn m_Load;

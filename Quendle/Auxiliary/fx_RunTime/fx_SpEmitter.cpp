@@ -11,7 +11,11 @@
 #include "view.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -24,6 +28,41 @@ constexpr u32 FX_EMIT_RANDOM_START = 0x04;
 constexpr u32 FX_EMIT_ONE_SHOT = 0x08;
 constexpr u32 FX_EMIT_REVERSE = 0x10;
 constexpr u32 FX_EMIT_QUADS = 0x20;
+
+// A key colour between two keys (b parts of C0, a parts of C1), each channel
+// scaled by its factor (blue, green, red, alpha) and truncated to a byte.
+inline u32 fx_BlendKeyColor(u32 C0, u32 C1, f32 a, f32 b, const f32* pFactors)
+{
+#ifdef __SSE2__
+    // The four channels side by side: the same products and sums per channel.
+    const __m128i Zero = _mm_setzero_si128();
+    const __m128i I0 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(C0)), Zero), Zero);
+    const __m128i I1 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(C1)), Zero), Zero);
+    const __m128 Mix = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(I0), _mm_set1_ps(b)),
+                                  _mm_mul_ps(_mm_cvtepi32_ps(I1), _mm_set1_ps(a)));
+    __m128i Out = _mm_cvttps_epi32(_mm_mul_ps(Mix, _mm_loadu_ps(pFactors)));
+    Out = _mm_and_si128(Out, _mm_set1_epi32(0xFF));
+    Out = _mm_packs_epi32(Out, Out);
+    return static_cast<u32>(_mm_cvtsi128_si32(_mm_packus_epi16(Out, Out)));
+#else
+    u32 Out = 0;
+    for (s32 c = 0; c < 4; c++)
+    {
+        const f32 v = (static_cast<f32>((C0 >> (8 * c)) & 0xFF) * b + static_cast<f32>((C1 >> (8 * c)) & 0xFF) * a) *
+                      pFactors[c];
+        Out |= static_cast<u32>(static_cast<u8>(static_cast<s32>(v))) << (8 * c);
+    }
+    return Out;
+#endif
+}
+
+// M x P, the products summed in the order matrix4::Transform sums them.
+inline vector3 fx_TransformPoint(const matrix4& M, const vector3& P)
+{
+    const f32* m = M.m;
+    return vector3(m[0] * P.x + m[4] * P.y + m[8] * P.z + m[12], m[1] * P.x + m[5] * P.y + m[9] * P.z + m[13],
+                   m[2] * P.x + m[6] * P.y + m[10] * P.z + m[14]);
+}
 }  // namespace
 
 void fx_spemitter::ForgetDensity() { s_FxAppliedDensity = -1.0f; }
@@ -201,23 +240,30 @@ void fx_spemitter::ParticleLogic(fx_instance& Instance, f32 dt)
     f32 SizeScale = Instance.GetAverageScale();
     if (Flags & FX_EMIT_SCALE_SIZE)
         SizeScale *= GetAverageScale();
-    const f32 Cr = m_FinalColor.R / 255.0f, Cg = m_FinalColor.G / 255.0f, Cb = m_FinalColor.B / 255.0f,
-              Ca = m_FinalColor.A / 255.0f;
+    const f32 Factors[4] = {m_FinalColor.B / 255.0f, m_FinalColor.G / 255.0f, m_FinalColor.R / 255.0f,
+                            m_FinalColor.A / 255.0f};
     const f32 Life = W.F(35), Accel = W.F(46), Gravity = W.F(45);
     const s32 K = W.S(48);
+    const u32* pKeys = W.pWords + 49;  // K pairs: colour, size
+    const f32 KeySpan = static_cast<f32>(K) - 1.00001f;
     const bool bReverse = (Flags & FX_EMIT_REVERSE) != 0, bQuads = (Flags & FX_EMIT_QUADS) != 0;
     s32 Countdown = 0;
     f32 Radius = 0;
-    for (s32 i = 0; i < m_ActiveCount; i++)
+    // The slots, the active count and the live count held in locals while
+    // the loop runs, so the stores to particles never make them reread.
+    fx_particle* const pParticles = m_pParticles;
+    const s32 Active = m_ActiveCount;
+    s32 Live = m_LiveCount;
+    for (s32 i = 0; i < Active; i++)
     {
-        fx_particle& p = m_pParticles[i];
+        fx_particle& p = pParticles[i];
         p.Age += dt;
         if (!p.bAlive)
             continue;
         if (p.Age >= Life)
         {
             p.bAlive = 0;
-            m_LiveCount--;
+            Live--;
             continue;
         }
         const f32 t = bReverse ? Life - p.Age : p.Age;
@@ -232,22 +278,16 @@ void fx_spemitter::ParticleLogic(fx_instance& Instance, f32 dt)
             f32 r = SizeScale * p.Size * 0.75f;
             if (r > Radius)
                 Radius = r;
-            Countdown = m_LiveCount / 4;
+            Countdown = Live / 4;
         }
         else
             Countdown--;
-        u32 c0, c1;
-        f32 s0, s1, a, b;
-        if (K == 1)
+        const u32* pKey0 = pKeys;
+        const u32* pKey1 = pKeys;
+        f32 a = 0.0f, b = 1.0f;
+        if (K != 1)
         {
-            c0 = c1 = W.U(49);
-            s0 = s1 = W.F(50);
-            a = 0.0f;
-            b = 1.0f;
-        }
-        else
-        {
-            f32 u = p.Age / Life * (static_cast<f32>(K) - 1.00001f);
+            f32 u = p.Age / Life * KeySpan;
             s32 k = static_cast<s32>(q_floor(u));
             if (k < 0)
                 k = 0;
@@ -255,18 +295,17 @@ void fx_spemitter::ParticleLogic(fx_instance& Instance, f32 dt)
                 k = K - 2;
             a = u - static_cast<f32>(k);
             b = static_cast<f32>(k) + 1.0f - u;
-            c0 = W.U(49 + 2 * k);
-            s0 = W.F(50 + 2 * k);
-            c1 = W.U(49 + 2 * k + 2);
-            s1 = W.F(50 + 2 * k + 2);
+            pKey0 = pKeys + 2 * k;
+            pKey1 = pKey0 + 2;
         }
+        f32 s0, s1;
+        std::memcpy(&s0, pKey0 + 1, 4);
+        std::memcpy(&s1, pKey1 + 1, 4);
         p.Size = s1 * a + s0 * b;
-        const qcolor k0(c0), k1(c1);
-        p.Color.R = static_cast<u8>(static_cast<s32>((k0.R * b + k1.R * a) * Cr));
-        p.Color.G = static_cast<u8>(static_cast<s32>((k0.G * b + k1.G * a) * Cg));
-        p.Color.B = static_cast<u8>(static_cast<s32>((k0.B * b + k1.B * a) * Cb));
-        p.Color.A = static_cast<u8>(static_cast<s32>((k0.A * b + k1.A * a) * Ca));
+        const u32 Color = fx_BlendKeyColor(pKey0[0], pKey1[0], a, b, Factors);
+        std::memcpy(&p.Color, &Color, 4);
     }
+    m_LiveCount = Live;
     for (s32 i = m_ActiveCount; i < Slots; i++)
         if (m_pParticles[i].bAlive)
         {
@@ -303,36 +342,62 @@ void fx_spemitter::Render(fx_instance& Instance)
         if (const view* pView = eng_GetView(0))
             Forward = pView->GetViewZ();
     const f32 Accel = W.F(46), Gravity = W.F(45);
-    auto DrawOne = [&](const fx_particle& p) {
-        if (!p.bAlive)
-            return;
-        const vector3 Pos = bWorld ? p.Position : L.Transform(p.Position);
-        const f32 Size = SizeScale * p.Size;
-        if (!bQuads)
+    // Newest particle first: from the slot before the next one down to 0,
+    // then from the last slot down to the next one.
+    const s32 Hi[2] = {m_NextSlot - 1, Slots - 1}, Lo[2] = {0, m_NextSlot};
+    if (!bQuads)
+    {
+        // Sprites go to the draw layer a run at a time, in drawing order.
+        constexpr s32 FX_SPRITE_RUN = 64;
+        vector3 RunPos[FX_SPRITE_RUN];
+        f32 RunSize[FX_SPRITE_RUN], RunAngle[FX_SPRITE_RUN];
+        u32 RunColor[FX_SPRITE_RUN];
+        s32 nRun = 0;
+        const fx_particle* const pParticles = m_pParticles;
+        for (s32 r = 0; r < 2; r++)
+            for (s32 i = Hi[r]; i >= Lo[r]; i--)
+            {
+                const fx_particle& p = pParticles[i];
+                if (!p.bAlive)
+                    continue;
+                RunPos[nRun] = bWorld ? p.Position : fx_TransformPoint(L, p.Position);
+                RunSize[nRun] = SizeScale * p.Size;
+                RunColor[nRun] = p.Color.Get();
+                RunAngle[nRun] = p.Angle;
+                if (++nRun == FX_SPRITE_RUN)
+                {
+                    draw_SquareSpritesRotated(RunPos, RunSize, RunColor, RunAngle, nRun);
+                    nRun = 0;
+                }
+            }
+        draw_SquareSpritesRotated(RunPos, RunSize, RunColor, RunAngle, nRun);
+        draw_End();
+        return;
+    }
+    for (s32 r = 0; r < 2; r++)
+        for (s32 i = Hi[r]; i >= Lo[r]; i--)
         {
-            draw_SpriteRotated(Pos, vector2(Size, Size), vector2(0, 0), vector2(1, 1), p.Color, p.Angle);
-            return;
+            const fx_particle& p = m_pParticles[i];
+            if (!p.bAlive)
+                continue;
+            const vector3 Pos = bWorld ? p.Position : fx_TransformPoint(L, p.Position);
+            const f32 Size = SizeScale * p.Size;
+            const f32 h = Size * 0.5f, g = 1.0f + Accel * p.Age;
+            vector3 Dir(p.Velocity.x * g, p.Velocity.y * g - Gravity * p.Age, p.Velocity.z * g);
+            if (!bWorld)
+                Dir = L.RotateVector(Dir);
+            const f32 Len = Dir.Length();
+            const f32 Inv = 1.0f / Len;
+            Dir = std::isfinite(Inv) ? Dir * Inv : vector3(0, 0, 0);
+            const vector3 a = Dir * h, b = Forward.Cross(Dir) * h;
+            const vector3 F = Pos + a, G = Pos - a;
+            draw_Color(p.Color);
+            draw_UV(1, 0), draw_Vertex(F - b);
+            draw_UV(0, 0), draw_Vertex(G - b);
+            draw_UV(0, 1), draw_Vertex(G + b);
+            draw_UV(1, 0), draw_Vertex(F - b);
+            draw_UV(0, 1), draw_Vertex(G + b);
+            draw_UV(1, 1), draw_Vertex(F + b);
         }
-        const f32 h = Size * 0.5f, g = 1.0f + Accel * p.Age;
-        vector3 Dir(p.Velocity.x * g, p.Velocity.y * g - Gravity * p.Age, p.Velocity.z * g);
-        if (!bWorld)
-            Dir = L.RotateVector(Dir);
-        const f32 Len = Dir.Length();
-        const f32 Inv = 1.0f / Len;
-        Dir = std::isfinite(Inv) ? Dir * Inv : vector3(0, 0, 0);
-        const vector3 a = Dir * h, b = Forward.Cross(Dir) * h;
-        const vector3 F = Pos + a, G = Pos - a;
-        draw_Color(p.Color);
-        draw_UV(1, 0), draw_Vertex(F - b);
-        draw_UV(0, 0), draw_Vertex(G - b);
-        draw_UV(0, 1), draw_Vertex(G + b);
-        draw_UV(1, 0), draw_Vertex(F - b);
-        draw_UV(0, 1), draw_Vertex(G + b);
-        draw_UV(1, 1), draw_Vertex(F + b);
-    };
-    for (s32 i = m_NextSlot - 1; i >= 0; i--)
-        DrawOne(m_pParticles[i]);
-    for (s32 i = Slots - 1; i >= m_NextSlot; i--)
-        DrawOne(m_pParticles[i]);
     draw_End();
 }

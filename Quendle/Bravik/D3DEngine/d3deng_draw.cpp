@@ -15,6 +15,9 @@
 #include "q_memory.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -252,16 +255,115 @@ void drawi_RectBatch()
     drawi_PlainBatch();
 }
 
-void drawi_SpriteCorners(const drawi_sprite& S, f32* pE)
+// Sine of a 16-bit angle (0x10000 a turn): the angle is folded into the
+// quarter turns either side of 0 (a below 0x4000 stays, up to 0xC000 it
+// becomes 0x8000 - a, above it a - 0x10000) and the odd polynomial taken
+// there. The fold is one triangle wave instead of branches: sprite angles are
+// random, so branches would mostly miss.
+inline f32 drawi_Sin16(s32 a)
+{
+    const s32 d = s32((u32(a) + 0x4000u) & 0xFFFFu) - 0x8000;
+    const s32 f = 0x4000 - (d < 0 ? -d : d);
+    const f32 x = f32(f) * 0.0000958738f;
+    const f32 x2 = x * x;
+    return x * (1.0f + x2 * (x2 * 0.00813767f - 0.1666666f));
+}
+
+inline void drawi_SpriteCorners(const drawi_sprite& S, f32* pE)
 {
     const f32 hw = S.Width * 0.5f, hh = S.Height * 0.5f;
     const s32 a = s32(s64(S.Angle * -10430.378f)) & 0xFFFF;
-    f32 Sin, Cos;
-    draw_SinCos16(a, &Sin, &Cos);
+    const f32 Sin = drawi_Sin16(a), Cos = drawi_Sin16(0x4000 - a);
     pE[0] = hw * Cos - hh * Sin;
     pE[1] = hw * Sin + hh * Cos;
     pE[2] = hw * Cos + hh * Sin;
     pE[3] = hw * Sin - hh * Cos;
+}
+
+// One vertex of the plain world layout.
+[[maybe_unused]] inline void drawi_PutWorld(u8* p, f32 X, f32 Y, f32 Z, u32 Color, f32 U, f32 V)
+{
+    memcpy(p, &X, 4);
+    memcpy(p + 4, &Y, 4);
+    memcpy(p + 8, &Z, 4);
+    memcpy(p + 12, &Color, 4);
+    memcpy(p + 16, &U, 4);
+    memcpy(p + 20, &V, 4);
+}
+
+// The queued world sprites expanded in one view, in the plain world layout
+// (position, colour, texture corner): the world-to-view transform is taken
+// once and each vertex is stored whole, with the same arithmetic as the
+// general expansion below.
+u8* drawi_WorldSprites(u8* p, const matrix4& ViewW2V)
+{
+    const matrix4 M = ViewW2V;
+    const f32* m = M.m;
+    const drawi_sprite* pS = s_Draw.pSprites;
+    const s32 n = s_Draw.nSprites;
+#ifdef __SSE2__
+    // Lane by lane the same products and sums as the scalar expansion: the
+    // view transform's columns, sine and cosine side by side, and a - b
+    // taken as a + -b, which is the same number.
+    const __m128 C0 = _mm_loadu_ps(m), C1 = _mm_loadu_ps(m + 4), C2 = _mm_loadu_ps(m + 8), C3 = _mm_loadu_ps(m + 12);
+    const __m128 NegFirstLast = _mm_castsi128_ps(_mm_setr_epi32(s32(0x80000000u), 0, 0, s32(0x80000000u)));
+    const __m128 NegHigh = _mm_castsi128_ps(_mm_setr_epi32(0, 0, s32(0x80000000u), s32(0x80000000u)));
+    for (s32 i = 0; i < n; ++i)
+    {
+        const drawi_sprite& S = pS[i];
+        const vector3& P = S.Position;
+        const __m128 C = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(C0, _mm_set1_ps(P.x)), _mm_mul_ps(C1, _mm_set1_ps(P.y))),
+                                               _mm_mul_ps(C2, _mm_set1_ps(P.z))),
+                                    C3);
+        const s32 a = s32(s64(S.Angle * -10430.378f)) & 0xFFFF;
+        const s32 ds = s32((u32(a) + 0x4000u) & 0xFFFFu) - 0x8000, dc = s32((u32(0x4000 - a) + 0x4000u) & 0xFFFFu) - 0x8000;
+        const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(0x4000 - (ds < 0 ? -ds : ds), 0x4000 - (dc < 0 ? -dc : dc), 0, 0)),
+                                    _mm_set1_ps(0.0000958738f));
+        const __m128 x2 = _mm_mul_ps(x, x);
+        const __m128 SC = _mm_mul_ps(
+            x, _mm_add_ps(_mm_set1_ps(1.0f),
+                          _mm_mul_ps(x2, _mm_sub_ps(_mm_mul_ps(x2, _mm_set1_ps(0.00813767f)), _mm_set1_ps(0.1666666f)))));
+        const __m128 CS4 = _mm_shuffle_ps(SC, SC, _MM_SHUFFLE(0, 1, 0, 1)); // cos sin cos sin
+        const __m128 SC4 = _mm_shuffle_ps(SC, SC, _MM_SHUFFLE(1, 0, 1, 0)); // sin cos sin cos
+        const __m128 E = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(S.Width * 0.5f), CS4),
+                                    _mm_xor_ps(_mm_mul_ps(_mm_set1_ps(S.Height * 0.5f), SC4), NegFirstLast));
+        const __m128 X = _mm_add_ps(_mm_shuffle_ps(C, C, 0), _mm_xor_ps(_mm_shuffle_ps(E, E, _MM_SHUFFLE(2, 0, 2, 0)), NegHigh));
+        const __m128 Y = _mm_add_ps(_mm_shuffle_ps(C, C, _MM_SHUFFLE(1, 1, 1, 1)),
+                                    _mm_xor_ps(_mm_shuffle_ps(E, E, _MM_SHUFFLE(3, 1, 3, 1)), NegHigh));
+        // The 96 bytes of the four vertices as six 16-byte rows.
+        const __m128 XY01 = _mm_unpacklo_ps(X, Y), XY23 = _mm_unpackhi_ps(X, Y);
+        const __m128 ZC = _mm_unpacklo_ps(_mm_shuffle_ps(C, C, _MM_SHUFFLE(2, 2, 2, 2)),
+                                          _mm_castsi128_ps(_mm_set1_epi32(s32(S.Color))));
+        const __m128 UV = _mm_setr_ps(S.U0, S.V0, S.U1, S.V1);
+        const __m128 UVa = _mm_shuffle_ps(UV, UV, _MM_SHUFFLE(3, 0, 1, 0)); // U0 V0 U0 V1
+        const __m128 UVb = _mm_shuffle_ps(UV, UV, _MM_SHUFFLE(1, 2, 3, 2)); // U1 V1 U1 V0
+        f32* o = reinterpret_cast<f32*>(p);
+        _mm_storeu_ps(o, _mm_movelh_ps(XY01, ZC));
+        _mm_storeu_ps(o + 4, _mm_shuffle_ps(UVa, XY01, _MM_SHUFFLE(3, 2, 1, 0)));
+        _mm_storeu_ps(o + 8, _mm_shuffle_ps(ZC, UVa, _MM_SHUFFLE(3, 2, 1, 0)));
+        _mm_storeu_ps(o + 12, _mm_movelh_ps(XY23, ZC));
+        _mm_storeu_ps(o + 16, _mm_shuffle_ps(UVb, XY23, _MM_SHUFFLE(3, 2, 1, 0)));
+        _mm_storeu_ps(o + 20, _mm_shuffle_ps(ZC, UVb, _MM_SHUFFLE(3, 2, 1, 0)));
+        p += 96;
+    }
+#else
+    for (s32 i = 0; i < n; ++i)
+    {
+        const drawi_sprite& S = pS[i];
+        f32 e[4];
+        drawi_SpriteCorners(S, e);
+        const vector3& P = S.Position;
+        const f32 cx = m[0] * P.x + m[4] * P.y + m[8] * P.z + m[12];
+        const f32 cy = m[1] * P.x + m[5] * P.y + m[9] * P.z + m[13];
+        const f32 cz = m[2] * P.x + m[6] * P.y + m[10] * P.z + m[14];
+        drawi_PutWorld(p, cx + e[0], cy + e[1], cz, S.Color, S.U0, S.V0);
+        drawi_PutWorld(p + 24, cx + e[2], cy + e[3], cz, S.Color, S.U0, S.V1);
+        drawi_PutWorld(p + 48, cx - e[0], cy - e[1], cz, S.Color, S.U1, S.V1);
+        drawi_PutWorld(p + 72, cx - e[2], cy - e[3], cz, S.Color, S.U1, S.V0);
+        p += 96;
+    }
+#endif
+    return p;
 }
 
 void drawi_SpriteBatch()
@@ -284,48 +386,53 @@ void drawi_SpriteBatch()
         if (pView == nullptr || !drawi_BeginWrite())
             continue;
         u8* p = s_Draw.pWrite;
-        for (s32 i = 0; i < s_Draw.nSprites; ++i)
+        if (!s_Draw.bScreen && !s_Draw.bNormals)
+            p = drawi_WorldSprites(p, pView->GetW2V());
+        else
         {
-            const drawi_sprite& S = s_Draw.pSprites[i];
-            f32 X[4], Y[4], Z;
-            if (s_Draw.bScreen)
+            for (s32 i = 0; i < s_Draw.nSprites; ++i)
             {
-                if (S.bRotated)
+                const drawi_sprite& S = s_Draw.pSprites[i];
+                f32 X[4], Y[4], Z;
+                if (s_Draw.bScreen)
                 {
-                    f32 e[4];
-                    drawi_SpriteCorners(S, e);
-                    const f32 x = S.Position.x, y = S.Position.y;
-                    X[0] = x - e[0], Y[0] = y - e[1];
-                    X[1] = x - e[2], Y[1] = y - e[3];
-                    X[2] = x + e[0], Y[2] = y + e[1];
-                    X[3] = x + e[2], Y[3] = y + e[3];
-                    Z = S.Position.z;
+                    if (S.bRotated)
+                    {
+                        f32 e[4];
+                        drawi_SpriteCorners(S, e);
+                        const f32 x = S.Position.x, y = S.Position.y;
+                        X[0] = x - e[0], Y[0] = y - e[1];
+                        X[1] = x - e[2], Y[1] = y - e[3];
+                        X[2] = x + e[0], Y[2] = y + e[1];
+                        X[3] = x + e[2], Y[3] = y + e[3];
+                        Z = S.Position.z;
+                    }
+                    else
+                    {
+                        const f32 x = S.Position.x, y = S.Position.y;
+                        X[0] = x, Y[0] = y;
+                        X[1] = x, Y[1] = y + S.Height;
+                        X[2] = x + S.Width, Y[2] = y + S.Height;
+                        X[3] = x + S.Width, Y[3] = y;
+                        Z = 0.5f;
+                    }
                 }
                 else
                 {
-                    const f32 x = S.Position.x, y = S.Position.y;
-                    X[0] = x, Y[0] = y;
-                    X[1] = x, Y[1] = y + S.Height;
-                    X[2] = x + S.Width, Y[2] = y + S.Height;
-                    X[3] = x + S.Width, Y[3] = y;
-                    Z = 0.5f;
+                    f32 e[4];
+                    drawi_SpriteCorners(S, e);
+                    const vector3 c = pView->GetW2V().Transform(S.Position);
+                    X[0] = c.x + e[0], Y[0] = c.y + e[1];
+                    X[1] = c.x + e[2], Y[1] = c.y + e[3];
+                    X[2] = c.x - e[0], Y[2] = c.y - e[1];
+                    X[3] = c.x - e[2], Y[3] = c.y - e[3];
+                    Z = c.z;
                 }
+                p = drawi_Put(p, X[0], Y[0], Z, nullptr, S.Color, S.U0, S.V0);
+                p = drawi_Put(p, X[1], Y[1], Z, nullptr, S.Color, S.U0, S.V1);
+                p = drawi_Put(p, X[2], Y[2], Z, nullptr, S.Color, S.U1, S.V1);
+                p = drawi_Put(p, X[3], Y[3], Z, nullptr, S.Color, S.U1, S.V0);
             }
-            else
-            {
-                f32 e[4];
-                drawi_SpriteCorners(S, e);
-                const vector3 c = pView->GetW2V().Transform(S.Position);
-                X[0] = c.x + e[0], Y[0] = c.y + e[1];
-                X[1] = c.x + e[2], Y[1] = c.y + e[3];
-                X[2] = c.x - e[0], Y[2] = c.y - e[1];
-                X[3] = c.x - e[2], Y[3] = c.y - e[3];
-                Z = c.z;
-            }
-            p = drawi_Put(p, X[0], Y[0], Z, nullptr, S.Color, S.U0, S.V0);
-            p = drawi_Put(p, X[1], Y[1], Z, nullptr, S.Color, S.U0, S.V1);
-            p = drawi_Put(p, X[2], Y[2], Z, nullptr, S.Color, S.U1, S.V1);
-            p = drawi_Put(p, X[3], Y[3], Z, nullptr, S.Color, S.U1, S.V0);
         }
         drawi_EndWrite();
         const s32 SavedKind = s_Draw.Kind;
@@ -388,23 +495,10 @@ void drawi_QueueSprite(const vector3& Pos, f32 W, f32 H, f32 U0, f32 V0, f32 U1,
 
 void draw_SinCos16(s32 Angle, f32* pSin, f32* pCos)
 {
-    auto Sin16 = [](s32 a) {
-        a &= 0xFFFF;
-        s32 f;
-        if (a < 0x4000)
-            f = a;
-        else if (a < 0xC000)
-            f = 0x8000 - a;
-        else
-            f = a - 0x10000;
-        const f32 x = f32(f) * 0.0000958738f;
-        const f32 x2 = x * x;
-        return x * (1.0f + x2 * (x2 * 0.00813767f - 0.1666666f));
-    };
     if (pSin)
-        *pSin = Sin16(Angle);
+        *pSin = drawi_Sin16(Angle);
     if (pCos)
-        *pCos = Sin16(0x4000 - Angle);
+        *pCos = drawi_Sin16(s32(0x4000u - u32(Angle))); // wraps, as angles do
 }
 
 void draw_Init()
@@ -824,6 +918,25 @@ void draw_SpriteRotated(const vector3& Position, const vector2& Size, const vect
                         const qcolor& Color, f32 Angle)
 {
     drawi_QueueSprite(Position, Size.x, Size.y, UV0.x, UV0.y, UV1.x, UV1.y, Color.Get(), Angle, 1);
+}
+
+void draw_SquareSpritesRotated(const vector3* pPositions, const f32* pSizes, const u32* pColors,
+                               const f32* pAngles, s32 Count)
+{
+    if (!drawi_Ready() || s_Draw.pSprites == nullptr)
+        return;
+    for (s32 i = 0; i < Count; ++i)
+    {
+        drawi_sprite& S = s_Draw.pSprites[s_Draw.nSprites++];
+        S.Position = pPositions[i];
+        S.Width = S.Height = pSizes[i];
+        S.Color = pColors[i];
+        S.U0 = 0.0f, S.V0 = 0.0f, S.U1 = 1.0f, S.V1 = 1.0f;
+        S.Angle = pAngles[i];
+        S.bRotated = 1;
+        if (s_Draw.nSprites >= DRAW_MAX_SPRITES)
+            drawi_SpriteBatch();
+    }
 }
 
 // Band geometry: two triangles per segment, (s - side, s + side, e + side) and

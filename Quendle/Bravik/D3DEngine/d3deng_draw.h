@@ -79,6 +79,10 @@ void draw_SpriteUV(const vector3& Position, const vector2& Size, const vector2& 
                    const qcolor& Color);
 void draw_SpriteRotated(const vector3& Position, const vector2& Size, const vector2& UV0, const vector2& UV1,
                         const qcolor& Color, f32 Angle);
+// Count square sprites at once, each as draw_SpriteRotated with size pSizes[i] across,
+// texture corners (0, 0) and (1, 1), colour pColors[i] (0xAARRGGBB) and angle pAngles[i].
+void draw_SquareSpritesRotated(const vector3* pPositions, const f32* pSizes, const u32* pColors,
+                               const f32* pAngles, s32 Count);
 
 void draw_Beam(const vector3& Start, const vector3& End, const vector2& UV0, const vector2& UV1, const qcolor& C0,
                const qcolor& C1, f32 Width);

@@ -110,6 +110,45 @@ TEST_F(draw_gl, SpritesPlainMirroredAndRotated)
     DRAWTEST_EXPECT_PIXEL(Px, 83, 32, 0xFF000000u, 2);
 }
 
+// World sprites face the eye around their centre: a 6 x 2 sprite turned a
+// quarter stands upright, and a square given through the run-at-a-time call
+// turned an eighth is a diamond, reaching past the square's half side along
+// the axes and leaving its corners. Each is drawn in the left or right half.
+TEST_F(draw_gl, WorldSpritesTurnAroundTheirCentre)
+{
+    const view& V = *eng_GetActiveView(0);
+    Clear(0xFF000000u);
+    draw_Begin(DRAW_SPRITES, DRAW_CULL_NONE);
+    draw_SpriteRotated(vector3(-3, 0, 10), vector2(6, 2), vector2(0, 0), vector2(1, 1), qcolor(0, 0, 255, 255),
+                       Q_HALF_PI);
+    const vector3 Pos[2] = {vector3(3, 2, 10), vector3(3, -2, 10)};
+    const f32 Size[2] = {3, 3}, Angle[2] = {Q_PI / 4, -Q_PI / 4};
+    const u32 Color[2] = {0xFFFF0000u, 0xFF00FF00u};
+    draw_SquareSpritesRotated(Pos, Size, Color, Angle, 2);
+    draw_End();
+    const std::vector<u32> Px = Read();
+    struct probe
+    {
+        vector3 At;
+        u32 Expected;
+    };
+    const probe Probes[] = {
+        {vector3(-3, 2.6f, 10), 0xFF0000FFu},  {vector3(-3, -2.6f, 10), 0xFF0000FFu},
+        {vector3(-4.6f, 0, 10), 0xFF000000u},  {vector3(-1.4f, 0, 10), 0xFF000000u},
+        {vector3(3, 2, 10), 0xFFFF0000u},      {vector3(4.6f, 2, 10), 0xFFFF0000u},
+        {vector3(3, 3.6f, 10), 0xFFFF0000u},   {vector3(4.3f, 3.3f, 10), 0xFF000000u},
+        {vector3(3, -2, 10), 0xFF00FF00u},     {vector3(1.4f, -2, 10), 0xFF00FF00u},
+        {vector3(4.3f, -3.3f, 10), 0xFF000000u},
+    };
+    for (const probe& p : Probes)
+    {
+        vector3 S;
+        V.PointToScreen(&S, p.At, VIEW_SPACE_WORLD);
+        SCOPED_TRACE(testing::Message() << p.At.x << ", " << p.At.y);
+        DRAWTEST_EXPECT_PIXEL(Px, s32(S.x), s32(S.y), p.Expected, 2);
+    }
+}
+
 // The 16-bit sprite angle polynomial against the true sine.
 TEST(draw_sincos16, PolynomialFollowsTheSine)
 {
@@ -120,6 +159,35 @@ TEST(draw_sincos16, PolynomialFollowsTheSine)
         const f64 t = f64(a) * 6.283185307179586 / 65536.0;
         EXPECT_NEAR(s, std::sin(t), 3e-3) << a; // the fifth-order polynomial peaks at 1.0026
         EXPECT_NEAR(c, std::cos(t), 3e-3) << a;
+    }
+}
+
+// Every angle of the turn, the quarter-turn folds included, and angles a
+// whole number of turns away (up to the ends of the 32-bit range) give the
+// same sine and cosine; sine and cosine are a quarter turn apart.
+TEST(draw_sincos16, EveryAngleFoldsAndWraps)
+{
+    f32 PrevS = 0;
+    draw_SinCos16(-1, &PrevS, nullptr);
+    for (s32 a = 0; a < 65536; a++)
+    {
+        f32 s, c;
+        draw_SinCos16(a, &s, &c);
+        const f64 t = f64(a) * 6.283185307179586 / 65536.0;
+        ASSERT_NEAR(s, std::sin(t), 3e-3) << a;
+        ASSERT_NEAR(c, std::cos(t), 3e-3) << a;
+        ASSERT_LT(std::fabs(s - PrevS), 2e-4f) << a; // no jump at a fold
+        PrevS = s;
+        f32 qs;
+        draw_SinCos16(a + 0x4000, nullptr, &qs);
+        ASSERT_EQ(qs, -s) << a;
+        for (s32 Far : {a - 0x10000, a + 0x7FFF0000, s32(u32(a) + 0x80000000u)})
+        {
+            f32 fs, fc;
+            draw_SinCos16(Far, &fs, &fc);
+            ASSERT_EQ(fs, s) << Far;
+            ASSERT_EQ(fc, c) << Far;
+        }
     }
 }
 
@@ -577,6 +645,24 @@ TEST_F(draw_rec, SpriteListFlushesAtThe300th)
     Start();
     draw_End();
     EXPECT_EQ(Stop().find("DrawIndexedPrimitive"), std::string::npos);
+}
+
+// Sprites given a run at a time fill the same list: 301 of them draw 300 at
+// once, and the last one at the end of the batch.
+TEST_F(draw_rec, SpriteRunsFlushAtThe300th)
+{
+    std::vector<vector3> Pos(301, vector3(0, 0, 10));
+    std::vector<f32> Size(301, 2.0f), Angle(301, 0.5f);
+    std::vector<u32> Color(301, 0xFFFFFFFFu);
+    Start();
+    draw_Begin(DRAW_SPRITES, 0);
+    draw_SquareSpritesRotated(Pos.data(), Size.data(), Color.data(), Angle.data(), 301);
+    const std::string AtFull = Stop();
+    EXPECT_NE(AtFull.find("DrawIndexedPrimitive(4, 0, 1200, 0, 600)"), std::string::npos) << AtFull;
+    Start();
+    draw_End();
+    const std::string AtEnd = Stop();
+    EXPECT_NE(AtEnd.find("DrawIndexedPrimitive(4, 0, 4, 0, 2)"), std::string::npos) << AtEnd;
 }
 
 // The system font: every pixel of the text is the vertex colour weighted by
