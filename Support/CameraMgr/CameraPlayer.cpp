@@ -61,6 +61,12 @@ s32 camplayer_EdgeUsable(object* p)
         return 1;
     return -1;
 }
+qbool camplayer_SetCorrection(qbool bOn)
+{
+    const qbool bWas = (g_CameraMgr.m_Flags & CAMERA_FLAG_CORRECTION) ? TRUE : FALSE;
+    g_CameraMgr.m_Flags = bOn ? (g_CameraMgr.m_Flags | CAMERA_FLAG_CORRECTION) : (g_CameraMgr.m_Flags & ~u32(CAMERA_FLAG_CORRECTION));
+    return bWas;
+}
 void camplayer_FireEffect(const char* pName, const vector3& Position)
 {
     const radian3 Rotation(0, 0, 0);
@@ -213,6 +219,7 @@ wemble_world camplayer_MakeWorld()
     W.DrawHalo = camplayer_DrawHalo;
     W.DebugText = camplayer_DebugText;
     W.ReleaseBody = camplayer_ReleaseBody;
+    W.SetCameraCorrection = camplayer_SetCorrection;
     return W;
 }
 const wemble_world s_CamPlayerWorld = camplayer_MakeWorld();
