@@ -64,7 +64,8 @@ s32 camplayer_EdgeUsable(object* p)
 qbool camplayer_SetCorrection(qbool bOn)
 {
     const qbool bWas = (g_CameraMgr.m_Flags & CAMERA_FLAG_CORRECTION) ? TRUE : FALSE;
-    g_CameraMgr.m_Flags = bOn ? (g_CameraMgr.m_Flags | CAMERA_FLAG_CORRECTION) : (g_CameraMgr.m_Flags & ~u32(CAMERA_FLAG_CORRECTION));
+    const u32 Bit = CAMERA_FLAG_CORRECTION;
+    g_CameraMgr.m_Flags = bOn ? (g_CameraMgr.m_Flags | Bit) : (g_CameraMgr.m_Flags & ~Bit);
     return bWas;
 }
 void camplayer_FireEffect(const char* pName, const vector3& Position)
