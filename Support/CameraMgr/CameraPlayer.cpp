@@ -61,6 +61,13 @@ s32 camplayer_EdgeUsable(object* p)
         return 1;
     return -1;
 }
+qbool camplayer_SetCorrection(qbool bOn)
+{
+    const qbool bWas = (g_CameraMgr.m_Flags & CAMERA_FLAG_CORRECTION) ? TRUE : FALSE;
+    const u32 Bit = CAMERA_FLAG_CORRECTION;
+    g_CameraMgr.m_Flags = bOn ? (g_CameraMgr.m_Flags | Bit) : (g_CameraMgr.m_Flags & ~Bit);
+    return bWas;
+}
 void camplayer_FireEffect(const char* pName, const vector3& Position)
 {
     const radian3 Rotation(0, 0, 0);
@@ -214,6 +221,7 @@ wemble_world camplayer_MakeWorld()
     W.DrawHalo = camplayer_DrawHalo;
     W.DebugText = camplayer_DebugText;
     W.ReleaseBody = camplayer_ReleaseBody;
+    W.SetCameraCorrection = camplayer_SetCorrection;
     return W;
 }
 const wemble_world s_CamPlayerWorld = camplayer_MakeWorld();

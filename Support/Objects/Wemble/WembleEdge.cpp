@@ -406,6 +406,9 @@ void wemble::EdgeGrab_Enter()
     FadeGlinderLight(); // the hands are busy: the sword's light goes
     m_vMoveVelocity = vector3(0.0f, 0.0f, 0.0f);
     m_fTurnSpeed = 100000.0f;
+    // The chase camera stops correcting round obstacles while the player hangs.
+    const wemble_world& W = wembleworld_Get();
+    m_bEdgeCameraCorrection = W.SetCameraCorrection ? W.SetCameraCorrection(FALSE) : FALSE;
     m_fMoveSpeedScale = 1.0f;
     PlayAnim("EDGE_IDLE", m_OldStates[0] == STATE_EDGE_MOUNT ? 0.25f : 0.0f, TRUE);
     m_AnimPlayer.m_RootOffset = m_pTuning->m_vPullUpOffset;
@@ -506,6 +509,10 @@ void wemble::EdgeGrab_Advance()
 
 void wemble::EdgeGrab_Exit()
 {
+    const wemble_world& W = wembleworld_Get();
+    if (m_bEdgeCameraCorrection && W.SetCameraCorrection)
+        W.SetCameraCorrection(TRUE);
+    m_bEdgeCameraCorrection = 0;
     m_AnimPlayer.m_Pitch = 0.0f;
     m_AnimPlayer.SetDirty();
     m_bEdgeFound = 0;

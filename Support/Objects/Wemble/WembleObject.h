@@ -211,6 +211,8 @@ extern qbool g_WembleDebugInvulnerable;
 // Combat: the target list's size, the attack notice's message kind, the knock-back cap.
 constexpr s32 WEMBLE_MAX_TARGETS = 64;
 constexpr s32 WEMBLE_MESSAGE_ATTACK = 2;
+// Sent to the level's globals object when the player catches a rope: Guid the player, Guid2 the rope.
+constexpr s32 WEMBLE_MESSAGE_ROPE_CAUGHT = 26;
 constexpr f32 WEMBLE_KNOCKBACK_MAX = 200.0f;
 
 // The player-dead flag: set while a death is in progress (HUD and game screens read it).
@@ -395,6 +397,9 @@ public:
     // Starts the level's ride on a track and seats the player (nothing while already riding).
     void StartMineCartRide(s32 Track);
     s32 m_bOnMineCart = 0;
+    // The ride's key combination on a level named with "Glintfall": inputs 125,
+    // 97 and 98 held together start the ride on track 0, or stop it when riding.
+    void CheckMineCartKeys();
 
     //---------------------------------------------------------------- ropes
     void Rope_ScanForRopes(const guid* pSelected, s32 Count);
@@ -590,6 +595,7 @@ public:
     bbox m_EdgeProbeBox;
     f32 m_fEdgeRegrabDelay = 0.0f;
     s32 m_bEdgeFound = 0;
+    s32 m_bEdgeCameraCorrection = 0; // the camera's obstacle correction was on when the hang began
     vector3 m_vEdgeStart = vector3(0.0f, 0.0f, 0.0f), m_vEdgeEnd = vector3(0.0f, 0.0f, 0.0f);
     vector3 m_vEdgeDir = vector3(0.0f, 0.0f, 0.0f), m_vEdgePoint = vector3(0.0f, 0.0f, 0.0f);
     f32 m_fEdgeLength = 0.0f, m_fEdgeParam = 0.0f;

@@ -6,7 +6,10 @@
 #include "Support/Objects/Wemble/WembleObject.h"
 
 #include "Support/Animation/AnimGroup.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Globals/Globals.h"
+#include "Support/Objects/Wemble/WembleObjects.h"
 #include "q_context.h"
 #include "q_math.h"
 #include "q_plus.h"
@@ -329,6 +332,24 @@ const char* wrope_SwaySound(s32 Kind) { return Kind == 0 ? "VineSway" : (Kind ==
 const char* wrope_ClimbSound(s32 Kind) { return Kind == 2 ? "WembleRopeClimbChain" : "WembleRopeClimbRope"; }
 } // namespace
 
+// The level's globals object hears of every catch (its AI trigger "Wemble
+// Jumps On Vine"): through the installed hook, else straight to the first
+// globals object.
+static void wrope_TellGlobals(message& Msg)
+{
+    if (const wemble_objects& O = wembleobjects_Get(); O.SendToGlobals)
+    {
+        O.SendToGlobals(&Msg);
+        return;
+    }
+    s32 Slot = -1;
+    object* pGlobals = g_ObjMgr.FindNextOfType(&Slot, GLOBALS_TYPE);
+    while (pGlobals && !pGlobals->IsActive())
+        pGlobals = g_ObjMgr.FindNextOfType(&Slot, GLOBALS_TYPE);
+    if (pGlobals)
+        g_ObjMgr.SendMessage(pGlobals->GetGuid(), &Msg);
+}
+
 void wemble::RopeClimb_Enter()
 {
     FadeGlinderLight(); // the hands are busy: the sword's light goes
@@ -338,6 +359,11 @@ void wemble::RopeClimb_Enter()
     m_AnimPlayer.m_RootOffset = m_pTuning->m_vPullUpOffset;
     m_AnimPlayer.SetDirty();
     SetNextState(NAV_ROPE);
+    message Msg;
+    Msg.Type = WEMBLE_MESSAGE_ROPE_CAUGHT;
+    Msg.Guid = GetGuid();
+    Msg.Guid2 = m_RopeGuid;
+    wrope_TellGlobals(Msg);
     vector3 P;
     f32 Yaw = m_AnimPlayer.m_Yaw;
     GrabRope(&P, &Yaw);

@@ -5,11 +5,13 @@
 #include "Support/Objects/Wemble/WembleObject.h"
 
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Globals/Globals.h"
 #include "q_debug.h"
 #include "q_math.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -152,6 +154,32 @@ void wemble::StartMineCartRide(s32 Track)
         s_pWembleCart->Start(Track);
     m_AnimPlayer.m_RootOffset = vector3(0.0f, 0.0f, 0.0f);
     WEMBLE_CHANGE_STATE(this, STATE_MINE_CART_RIDE);
+}
+
+void wemble::CheckMineCartKeys()
+{
+    const wemble_input_host& Host = wembleinput_GetHost();
+    if (m_fDebugKeyTimer <= m_pTuning->m_fDebugKeyRepeat || !Host.RawIsPressed)
+        return;
+    for (s32 Id : {125, 97, 98})
+        if (!Host.RawIsPressed(Id))
+            return;
+    // The level name is looked up only while the keys are held.
+    globals_start Level;
+    if (!globals_GetLevelStart(&Level))
+        return;
+    Level.LevelName[GLOBALS_LEVEL_NAME_SIZE - 1] = 0;
+    if (!std::strstr(Level.LevelName, "Glintfall"))
+        return;
+    m_fDebugKeyTimer = 0.0f;
+    if (m_CurrentState == STATE_MINE_CART_RIDE)
+    {
+        if (s_pWembleCart && s_pWembleCart->Reset)
+            s_pWembleCart->Reset();
+        WEMBLE_CHANGE_STATE(this, STATE_FALL);
+        return;
+    }
+    StartMineCartRide(0);
 }
 
 // The player sits on the cart: the seat in cart space, facing across the

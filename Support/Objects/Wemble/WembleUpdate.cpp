@@ -213,6 +213,9 @@ void wemble::OnAdvanceLogic(f32 dt)
         }
     }
 
+    // 20. The mine-cart key combination.
+    CheckMineCartKeys();
+
     // 21. Impulse decay.
     UpdateImpulse();
 

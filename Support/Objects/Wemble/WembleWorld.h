@@ -64,6 +64,10 @@ struct wemble_world
     void (*DebugText)(s32 Column, s32 Row, const char* pText);
     // The player goes away: whatever its drawing held is let go.
     void (*ReleaseBody)(object* pPlayer);
+
+    // Camera: switches the chase camera's obstacle correction (its flag 0x40)
+    // on or off and answers whether it was on (neutral FALSE: nothing to restore).
+    qbool (*SetCameraCorrection)(qbool bOn);
 };
 
 void wembleworld_Set(const wemble_world* pWorld); // null restores the neutral answers

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the real program headless on the sample level with a recorded input
-# sequence (the player stands, runs forward half a second, stops, jumps in
-# place) and checks where the player ends: a regression of the whole feel.
+# Runs the real program headless on the sample level with recorded input
+# sequences (the player stands, runs forward half a second, stops, jumps in
+# place; and a run over the course: the ladder, the tower top, the slide) and
+# checks where the player ends: a regression of the whole feel.
 # The level's logic follows the clock, so the place is checked within a
 # tolerance; a malformed sequence is refused (exit status 2, as every bad switch).
 # Usage: dumkin_playback_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -39,6 +40,27 @@ check "the player ends at 0 1.1 -150 within 15, standing (got ${place:-none})" \
         dx = c[1] - 0; dy = c[2] - 1.1; dz = c[3] - (-150);
         exit !(dx * dx + dy * dy + dz * dz <= 15 * 15 && c[4] == "STATE_IDLE") }'
 
+# Over the course, with the keyboard's slots (47 forward, 45 turn left by 10
+# degrees a frame, 14 sneak), which steer by the player's own heading and not
+# by the camera: forward to z -100, a quarter turn to +x, along to the ladder
+# line (x 730), three quarters on to face +z, forward into the ladder and up
+# it (forward climbs), over the top onto the tower (660 high), a few steps on,
+# three quarters round to face -x, sneak off the tower's west edge onto the
+# steep slide, slide down and stand on the floor short of the crate.
+course="0:0,0/20:0,0,47/40:0,0/50:0,0,45/59:0,0/60:0,0,47/133:0,0/140:0,0,45/167:0,0/175:0,0,47"
+course="$course/362:0,0/370:0,0,45/397:0,0/400:0,0,47,14/440:0,0"
+timeout 240 "$game" /frames 540 /input "$course" > "$work/course.txt" 2> "$work/course_err.txt"
+status=$?
+check "the course run exits 0 (status $status)" test "$status" -eq 0
+place=$(sed -n 's/^dumkin: player at \([-0-9.]*\) \([-0-9.]*\) \([-0-9.]*\) in \([A-Z_]*\) after .*/\1 \2 \3 \4/p' "$work/course.txt")
+echo "player after the course: ${place:-none}"
+# The end is reached only over the tower: its -z face holds the ladder, the
+# slide lies against its west face.
+check "the course ends at 372.7 1.1 264.5 within 15, standing (got ${place:-none})" \
+    awk -v p="${place:-x}" 'BEGIN { n = split(p, c, " "); if (n != 4) exit 1;
+        dx = c[1] - 372.7; dy = c[2] - 1.1; dz = c[3] - 264.5;
+        exit !(dx * dx + dy * dy + dz * dz <= 15 * 15 && c[4] == "STATE_IDLE") }'
+
 timeout 60 "$game" /frames 5 /input "0:0,0/0:1,1" > "$work/bad.txt" 2>&1
 bad=$?
 check "a sequence whose frames do not rise is refused (status $bad)" test "$bad" -eq 2
@@ -48,5 +70,6 @@ if [ "$fail" -ne 0 ]; then
     echo "--- output (last lines)"
     tail -20 "$work/out.txt"
     tail -20 "$work/err.txt"
+    tail -20 "$work/course.txt"
 fi
 exit $fail

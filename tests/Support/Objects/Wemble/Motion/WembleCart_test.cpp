@@ -1,7 +1,8 @@
 // The mine-cart ride against a fake ride: the player seated on a moving
 // cart facing across it (turned round on a reversed section), the swing from
 // the cart and back, jumping off a halted cart, resuming a halted ride, and
-// no ride at all.
+// no ride at all; the ride's key combination on a "Glintfall" level.
+#include "wemble_globals_fake.h"
 #include "wemble_harness.h"
 
 #include <gtest/gtest.h>
@@ -113,4 +114,61 @@ TEST_F(wemble_cart, WithoutARideThePlayerIsPutBackOnItsFeet)
     H.Step();
     EXPECT_NE(p->m_CurrentState, STATE_MINE_CART_RIDE);
     EXPECT_TRUE(H.StepUntil(STATE_IDLE, 60));
+}
+
+// The level's globals object of every test of this program.
+OBJECT_DESC(s_WharnGlobalsDesc, GLOBALS_TYPE, "Globals", wharn_globals, 0, FALSE);
+
+// The raw inputs of the key combination come from the fake devices.
+TEST_F(wemble_cart, TheKeyCombinationStartsAndStopsTheRideOnGlintfallLevelsOnly)
+{
+    static wemble_input_host s_Host;
+    wembleinput_SetHost(nullptr);
+    s_Host = wembleinput_GetHost();
+    s_Host.RawIsPressed = [](s32 Id) { return fake_devices::Current()->Held.count(Id) != 0; };
+    wembleinput_SetHost(&s_Host);
+    struct row
+    {
+        const char* pLevel;
+        std::vector<s32> Keys;
+        bool bRides;
+    } Rows[] = {
+        {"Ch05_Glintfall", {125, 97, 98}, true},
+        {"Glintfall", {125, 97, 98}, true},
+        {"Ch05_Glintfall", {125, 97}, false},
+        {"ch05_glintfall", {125, 97, 98}, false}, // the name test minds the letter case
+        {"Ch03_Elsewhere", {125, 97, 98}, false},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(std::string(R.pLevel) + " with " + std::to_string(R.Keys.size()) + " keys");
+        const guid Globals = wharn_AddGlobals(R.pLevel);
+        Ride = wcarttest_ride();
+        wemble* p = H.Spawn(vector3(300, 5, 300));
+        ASSERT_TRUE(H.StepUntil(STATE_IDLE, 90));
+        auto HoldKeys = [&]() {
+            for (s32 Id : R.Keys)
+                H.Dev.Held.insert(Id);
+            H.Step();
+            for (s32 Id : R.Keys)
+                H.Dev.Held.erase(Id);
+        };
+        HoldKeys();
+        H.Step();
+        EXPECT_EQ(p->m_CurrentState == STATE_MINE_CART_RIDE, R.bRides) << wemble::GetStateName(p->m_CurrentState);
+        if (R.bRides)
+        {
+            EXPECT_EQ(Ride.Track, 0);
+            // Held again at once: the key timer has not run 0.1 s yet.
+            HoldKeys();
+            EXPECT_EQ(p->m_CurrentState, STATE_MINE_CART_RIDE);
+            H.Step(3);
+            HoldKeys();
+            EXPECT_NE(p->m_CurrentState, STATE_MINE_CART_RIDE) << "the second press gets off the cart";
+            EXPECT_GE(Ride.Resets, 1);
+        }
+        g_ObjMgr.DestroyObject(PLAYER_GUID);
+        g_ObjMgr.DestroyObject(Globals);
+    }
+    wembleinput_SetHost(nullptr);
 }

@@ -2,7 +2,7 @@
 // (convex floor-over-wall sides, chained through corners), catching a box
 // ledge from a jump, hanging, shimmying round a corner onto the linked edge,
 // stopping at the open end, pulling up only with room, letting go and
-// jumping away.
+// jumping away; the chase camera's obstacle correction is off while hanging.
 #include "wemble_harness.h"
 
 #include <gtest/gtest.h>
@@ -180,21 +180,39 @@ wemble* wedgetest_Start(wemble_harness& H)
 TEST_F(wemble_edges, PullsUpOntoAFreeLedge) { wedgetest_PullUp(H, wedgetest_Start, false); }
 TEST_F(wemble_edges, StaysHangingWithNoRoomAbove) { wedgetest_PullUp(H, wedgetest_Start, true); }
 
+namespace
+{
+u32 s_WEdgeCameraFlags = 0; // a stand-in for the camera manager's flag word
+}
+
 TEST_F(wemble_edges, LettingGoDropsAndJumpingAwayTurnsRound)
 {
+    static wemble_world s_World;
+    s_World = wembleworld_Get();
+    s_World.SetCameraCorrection = [](qbool bOn) -> qbool {
+        const qbool bWas = (s_WEdgeCameraFlags & 0x40) ? TRUE : FALSE;
+        s_WEdgeCameraFlags = bOn ? (s_WEdgeCameraFlags | 0x40) : (s_WEdgeCameraFlags & ~0x40u);
+        return bWas;
+    };
+    wembleworld_Set(&s_World);
+    s_WEdgeCameraFlags = 0x41;
     H.Solid({600, 0, 700}, {900, 150, 900});
     wemble* p = Start(vector3(750, 5, 660));
     ASSERT_TRUE(JumpAndCatch(p));
+    EXPECT_EQ(s_WEdgeCameraFlags, 0x01u) << "no obstacle correction while hanging";
     H.Press(&wharn_pad::bUse);
     EXPECT_EQ(p->m_CurrentState, STATE_EDGE_DROP_OFF);
+    EXPECT_EQ(s_WEdgeCameraFlags, 0x41u) << "restored when the hang ends";
     EXPECT_GT(p->m_fEdgeRegrabDelay, 0.4f);
     ASSERT_TRUE(H.StepUntil(STATE_IDLE, 90)) << wemble::GetStateName(p->m_CurrentState);
     EXPECT_NEAR(p->GetPosition().y, 1.0f, 2.0f);
 
     H.Seconds(0.6f);
+    s_WEdgeCameraFlags = 0; // off before the hang: it stays off after it
     ASSERT_TRUE(JumpAndCatch(p));
     H.Press(&wharn_pad::bJump);
     EXPECT_EQ(p->m_CurrentState, STATE_JUMP);
+    EXPECT_EQ(s_WEdgeCameraFlags, 0u);
     EXPECT_NEAR(std::fabs(q_MinAngleDiff(p->m_AnimPlayer.m_Yaw, 3.1415927f)), 0.0f, 1e-3f) << "turned round";
     EXPECT_LT(p->m_vVelocity.z, -150.0f) << "away from the wall";
     H.Seconds(0.3f);

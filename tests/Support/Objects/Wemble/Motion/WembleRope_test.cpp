@@ -2,7 +2,8 @@
 // the impulses and the held point: catching one from a jump, climbing up to
 // the reachable top, sliding after a second held fully down, jumping to
 // another rope in front, the pushes, letting go, and a strand longer than
-// the player's copy.
+// the player's copy; the level's globals object hears of each catch.
+#include "wemble_globals_fake.h"
 #include "wemble_harness.h"
 
 #include <gtest/gtest.h>
@@ -77,8 +78,14 @@ protected:
 
 TEST_F(wemble_ropes, CatchesARopeFromAJumpAndHangsOnIt)
 {
+    wharn_AddGlobals("Ch02_Anywhere");
     wropetest_rope* r = Rope(vector3(750, 420, 500));
     wemble* p = StartAndCatch(r);
+    // One message of the catch, about the rope, from the player.
+    ASSERT_EQ(wharn_Globals().Heard.size(), 1u);
+    EXPECT_EQ(wharn_Globals().Heard[0].Type, 26);
+    EXPECT_EQ(wharn_Globals().Heard[0].Guid, p->GetGuid());
+    EXPECT_EQ(wharn_Globals().Heard[0].Guid2, r->GetGuid());
     H.Seconds(1.0f);
     EXPECT_EQ(p->m_CurrentState, STATE_ROPE_CLIMB);
     EXPECT_EQ(p->m_NumRopeSegments, 19);
