@@ -10,6 +10,7 @@
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
+#include "Quendle/Bravik/D3DEngine/view.h"
 #include "Support/GameLib/LightingMgr.h"
 #include "Support/GameLib/WaterSplashMgr.h"
 #include "Support/Modifier/Modifier.h"
@@ -185,6 +186,47 @@ s32 rain_system::GetDrawnDrops() const
     return n <= 0.0f ? 0 : (n >= f32(RAIN_DROPS) ? RAIN_DROPS : s32(n));
 }
 
+namespace
+{
+constexpr s32 RAIN_MAX_CULL_VIEWS = 8;
+
+// A drop's bounding sphere in its cluster's space, from the vertices its six
+// indices name; a negative radius when it names none (it draws nothing).
+struct rain_drop_bound
+{
+    vector3 Centre;
+    f32 Radius;
+};
+
+void rain_DropBounds(const rain_system& R, s32 nDrops, rain_drop_bound* pOut)
+{
+    for (s32 d = 0; d < nDrops; d++)
+    {
+        vector3 Min(0, 0, 0), Max(0, 0, 0);
+        bool bAny = false;
+        for (s32 k = 0; k < 6; k++)
+        {
+            const u16 i = R.Indices[d * 6 + k];
+            if (i >= RAIN_DROPS * 6)
+                continue;
+            const vector3& P = R.Verts[i].Position;
+            if (!bAny)
+                Min = Max = P, bAny = true;
+            else
+            {
+                Min.x = P.x < Min.x ? P.x : Min.x, Max.x = P.x > Max.x ? P.x : Max.x;
+                Min.y = P.y < Min.y ? P.y : Min.y, Max.y = P.y > Max.y ? P.y : Max.y;
+                Min.z = P.z < Min.z ? P.z : Min.z, Max.z = P.z > Max.z ? P.z : Max.z;
+            }
+        }
+        pOut[d].Centre = (Min + Max) * 0.5f;
+        // A little more than half the diagonal: the device's own rounding never
+        // shows a drop that this test left out.
+        pOut[d].Radius = bAny ? (Max - Min).Length() * 0.5f * 1.001f + 1.0f : -1.0f;
+    }
+}
+} // namespace
+
 void rain_system::Render()
 {
     f32 a = Intensity * f32(RAIN_DROP_ALPHA);
@@ -198,18 +240,59 @@ void rain_system::Render()
             Verts[d * 6 + 1].Colour = Verts[d * 6 + 2].Colour = Verts[d * 6 + 3].Colour = Verts[d * 6 + 5].Colour =
                 Grey;
     }
-    const s32 nIndices = GetDrawnDrops() * 6;
-    if (nIndices == 0 || !eng_Begin("SpitSupperRain"))
+    const s32 nDrops = GetDrawnDrops();
+    if (nDrops == 0 || !eng_Begin("SpitSupperRain"))
         return;
+    // Most drops of a cluster lie beside or behind the eye. Those outside every
+    // active view are left out of the index list: the device would clip them
+    // whole, so the picture is the same for fewer vertices.
+    rain_drop_bound Bounds[RAIN_DROPS];
+    rain_DropBounds(*this, nDrops, Bounds);
+    const plane* pPlanes[RAIN_MAX_CULL_VIEWS];
+    s32 nViews = eng_GetActiveViewCount();
+    const bool bCull = nViews <= RAIN_MAX_CULL_VIEWS;
+    s32 nPlaneSets = 0;
+    for (s32 v = 0; bCull && v < nViews; v++)
+        if (const view* pView = eng_GetActiveView(v))
+            pPlanes[nPlaneSets++] = pView->GetViewPlanes(VIEW_SPACE_WORLD);
+    u16 Kept[RAIN_DROPS * 6];
     for (const rain_cluster& C : Clusters)
     {
         matrix4 L2W;
         L2W.Setup(vector3(1, 1, 1), radian3(0, C.Yaw, 0), C.Current);
+        s32 n = 0;
+        for (s32 d = 0; d < nDrops; d++)
+        {
+            if (bCull)
+            {
+                if (Bounds[d].Radius < 0.0f)
+                    continue;
+                const vector3 W = L2W.Transform(Bounds[d].Centre);
+                const f32 r = Bounds[d].Radius;
+                bool bSeen = false;
+                for (s32 v = 0; v < nPlaneSets && !bSeen; v++)
+                {
+                    bSeen = true;
+                    for (s32 i = 0; i < VIEW_PLANE_COUNT; i++)
+                        if (pPlanes[v][i].Distance(W) < -r)
+                        {
+                            bSeen = false;
+                            break;
+                        }
+                }
+                if (!bSeen)
+                    continue;
+            }
+            std::memcpy(Kept + n, Indices + d * 6, 6 * sizeof(u16));
+            n += 6;
+        }
+        if (n == 0)
+            continue;
         draw_SetL2W(L2W);
         draw_Begin(DRAW_TRIANGLES, DRAW_USE_ALPHA | DRAW_NO_ZWRITE | DRAW_CULL_NONE);
         draw_Verts(&Verts[0].Position, RAIN_DROPS * 6, s32(sizeof(rain_vertex)));
         draw_Colors(&Verts[0].Colour, RAIN_DROPS * 6, s32(sizeof(rain_vertex)));
-        draw_Execute(Indices, nIndices);
+        draw_Execute(Kept, n);
         draw_End();
     }
     draw_ClearL2W();
