@@ -265,7 +265,10 @@ void weather_mgr::RenderBolts()
         B.FramesLeft--;
         B.Outer.A = 0;
         B.Core.A = u8(s32(f32(B.FramesLeft) / f32(BOLT_LIFE) * 255.0f));
-        DrawBolt(B);
+        // In its last frame the core is as clear as the edges: every fragment
+        // fails the alpha test and adds nothing, so its vertices are not sent.
+        if (B.Core.A != 0)
+            DrawBolt(B);
     };
     for (s32 i = 0; i < m_nBolts; i++)
         if (m_pBolts[i]->FramesLeft > 0)

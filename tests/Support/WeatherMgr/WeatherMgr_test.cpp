@@ -511,24 +511,45 @@ TEST_F(weather_test, ScriptNativesSwitchRainAndStorm)
 
 namespace
 {
+// Triangle-list triangles handed to the device since recording started.
+s32 wtest_DrawnTriangles()
+{
+    s32 n = 0;
+    const char* p = d3dtest_GetRecording(g_EngState.pd3dDevice);
+    while ((p = std::strstr(p, "DrawPrimitive(")) != nullptr)
+    {
+        s32 Type = 0;
+        u32 Start = 0, Count = 0;
+        if (std::sscanf(p, "DrawPrimitive(%d, %u, %u)", &Type, &Start, &Count) == 3 && Type == 4)
+            n += s32(Count);
+        p++;
+    }
+    return n;
+}
+
+TEST_F(bolt_test, TheLastFrameWithAClearCoreSendsNoVertices)
+{
+    ASSERT_EQ(0, Straight());
+    const lightning_bolt* p = g_WeatherMgr.GetBolt(0);
+    std::vector<s32> Triangles;
+    for (s32 f = 0; f < 10; f++)
+    {
+        d3dtest_StartRecording(g_EngState.pd3dDevice);
+        g_WeatherMgr.Render();
+        Triangles.push_back(wtest_DrawnTriangles());
+    }
+    EXPECT_EQ(0, p->FramesLeft);
+    // Four triangles a segment of the bolt and its branches, the same every frame.
+    EXPECT_GE(Triangles[0], p->nSegments * 4);
+    for (s32 f = 1; f < 9; f++)
+        EXPECT_EQ(Triangles[0], Triangles[size_t(f)]) << "frame " << f;
+    EXPECT_EQ(0, Triangles[9]) << "core alpha 0 on the bolt and its branches";
+}
+
 class rain_draw_test : public bolt_test
 {
 protected:
-    // Triangles handed to the device since recording started.
-    static s32 DrawnTriangles()
-    {
-        s32 n = 0;
-        const char* p = d3dtest_GetRecording(g_EngState.pd3dDevice);
-        while ((p = std::strstr(p, "DrawPrimitive(")) != nullptr)
-        {
-            s32 Type = 0;
-            u32 Start = 0, Count = 0;
-            if (std::sscanf(p, "DrawPrimitive(%d, %u, %u)", &Type, &Start, &Count) == 3 && Type == 4)
-                n += s32(Count);
-            p++;
-        }
-        return n;
-    }
+    static s32 DrawnTriangles() { return wtest_DrawnTriangles(); }
     // Every drop of every cluster a thin diamond 80 tall round its own local
     // centre, then the clusters at Where without a turn.
     static void Place(rain_system& R, const vector3& Where, const vector3* pCentres)
