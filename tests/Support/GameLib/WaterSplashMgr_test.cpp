@@ -98,6 +98,7 @@ protected:
         g_EngState.bInScene = 0;
         drawtest_Stop();
         splash_test::TearDown();
+        g_RscMgr.UnloadAll(FALSE);
         g_RscMgr.SetRootPath("", 0);
     }
     // Quads of the recorded indexed draws.
