@@ -10,11 +10,11 @@
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
-#include "Quendle/Bravik/D3DEngine/view.h"
 #include "Support/GameLib/LightingMgr.h"
 #include "Support/GameLib/WaterSplashMgr.h"
 #include "Support/Modifier/Modifier.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/WeatherMgr/WeatherCull.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/ScriptVM/vm_core.h"
@@ -188,8 +188,6 @@ s32 rain_system::GetDrawnDrops() const
 
 namespace
 {
-constexpr s32 RAIN_MAX_CULL_VIEWS = 8;
-
 // A drop's bounding sphere in its cluster's space, from the vertices its six
 // indices name; a negative radius when it names none (it draws nothing).
 struct rain_drop_bound
@@ -202,27 +200,15 @@ void rain_DropBounds(const rain_system& R, s32 nDrops, rain_drop_bound* pOut)
 {
     for (s32 d = 0; d < nDrops; d++)
     {
-        vector3 Min(0, 0, 0), Max(0, 0, 0);
-        bool bAny = false;
+        vector3 P[6];
+        s32 n = 0;
         for (s32 k = 0; k < 6; k++)
         {
             const u16 i = R.Indices[d * 6 + k];
-            if (i >= RAIN_DROPS * 6)
-                continue;
-            const vector3& P = R.Verts[i].Position;
-            if (!bAny)
-                Min = Max = P, bAny = true;
-            else
-            {
-                Min.x = P.x < Min.x ? P.x : Min.x, Max.x = P.x > Max.x ? P.x : Max.x;
-                Min.y = P.y < Min.y ? P.y : Min.y, Max.y = P.y > Max.y ? P.y : Max.y;
-                Min.z = P.z < Min.z ? P.z : Min.z, Max.z = P.z > Max.z ? P.z : Max.z;
-            }
+            if (i < RAIN_DROPS * 6)
+                P[n++] = R.Verts[i].Position;
         }
-        pOut[d].Centre = (Min + Max) * 0.5f;
-        // A little more than half the diagonal: the device's own rounding never
-        // shows a drop that this test left out.
-        pOut[d].Radius = bAny ? (Max - Min).Length() * 0.5f * 1.001f + 1.0f : -1.0f;
+        pOut[d].Radius = n > 0 ? weather_view_planes::Bound(P, n, pOut[d].Centre) : -1.0f;
     }
 }
 } // namespace
@@ -248,13 +234,8 @@ void rain_system::Render()
     // whole, so the picture is the same for fewer vertices.
     rain_drop_bound Bounds[RAIN_DROPS];
     rain_DropBounds(*this, nDrops, Bounds);
-    const plane* pPlanes[RAIN_MAX_CULL_VIEWS];
-    s32 nViews = eng_GetActiveViewCount();
-    const bool bCull = nViews <= RAIN_MAX_CULL_VIEWS;
-    s32 nPlaneSets = 0;
-    for (s32 v = 0; bCull && v < nViews; v++)
-        if (const view* pView = eng_GetActiveView(v))
-            pPlanes[nPlaneSets++] = pView->GetViewPlanes(VIEW_SPACE_WORLD);
+    weather_view_planes Views;
+    Views.Collect();
     u16 Kept[RAIN_DROPS * 6];
     for (const rain_cluster& C : Clusters)
     {
@@ -263,26 +244,8 @@ void rain_system::Render()
         s32 n = 0;
         for (s32 d = 0; d < nDrops; d++)
         {
-            if (bCull)
-            {
-                if (Bounds[d].Radius < 0.0f)
-                    continue;
-                const vector3 W = L2W.Transform(Bounds[d].Centre);
-                const f32 r = Bounds[d].Radius;
-                bool bSeen = false;
-                for (s32 v = 0; v < nPlaneSets && !bSeen; v++)
-                {
-                    bSeen = true;
-                    for (s32 i = 0; i < VIEW_PLANE_COUNT; i++)
-                        if (pPlanes[v][i].Distance(W) < -r)
-                        {
-                            bSeen = false;
-                            break;
-                        }
-                }
-                if (!bSeen)
-                    continue;
-            }
+            if (Bounds[d].Radius < 0.0f || !Views.SphereSeen(L2W.Transform(Bounds[d].Centre), Bounds[d].Radius))
+                continue;
             std::memcpy(Kept + n, Indices + d * 6, 6 * sizeof(u16));
             n += 6;
         }

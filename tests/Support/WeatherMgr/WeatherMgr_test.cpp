@@ -346,6 +346,9 @@ protected:
     {
         weather_test::SetUp();
         drawtest_Start(drawtest_Recorder());
+        view V = drawtest_View();
+        V.SetZLimits(1.0f, 5000.0f);
+        eng_SetView(V, 0);
         g_EngState.bDeviceReady = 1;
     }
     void TearDown() override
@@ -544,6 +547,43 @@ TEST_F(bolt_test, TheLastFrameWithAClearCoreSendsNoVertices)
     for (s32 f = 1; f < 9; f++)
         EXPECT_EQ(Triangles[0], Triangles[size_t(f)]) << "frame " << f;
     EXPECT_EQ(0, Triangles[9]) << "core alpha 0 on the bolt and its branches";
+}
+
+TEST_F(bolt_test, SegmentsNoViewShowsAreLeftOut)
+{
+    // No branches: only the main bolt's 30 segments, four triangles each.
+    auto Bolt = [](const vector3& From, const vector3& To) {
+        return g_WeatherMgr.CreateLightningBolt(From, To, 10.0f, 0.0f, 0.0f, 0.0f, 0, 0.0f, qcolor(180, 230, 255, 255),
+                                                FALSE);
+    };
+    const view* pView = eng_GetView(0);
+    ASSERT_NE(nullptr, pView);
+    const plane& Top = pView->GetViewPlanes(VIEW_SPACE_WORLD)[VIEW_PLANE_TOP];
+    ASSERT_GT(std::fabs(Top.Normal.y), 0.1f);
+    // The height of the top edge at depth 1000.
+    const f32 Edge = (-Top.D - Top.Normal.z * 1000.0f) / Top.Normal.y;
+    struct row
+    {
+        const char* pName;
+        vector3 From, To;
+        s32 Low, High; // triangles sent
+    } Rows[] = {
+        {"in view", vector3(0, 100, 1000), vector3(0, -100, 1000), 120, 120},
+        {"behind the eye", vector3(0, 100, -1000), vector3(0, -100, -1000), 0, 0},
+        // A third of it above the top edge: those segments (less the margin) are left out.
+        {"across the top edge", vector3(0, Edge + 300, 1000), vector3(0, Edge - 600, 1000), 80, 84},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        g_WeatherMgr.Kill();
+        ASSERT_EQ(0, Bolt(R.From, R.To));
+        d3dtest_StartRecording(g_EngState.pd3dDevice);
+        g_WeatherMgr.Render();
+        const s32 n = wtest_DrawnTriangles();
+        EXPECT_GE(n, R.Low);
+        EXPECT_LE(n, R.High);
+    }
 }
 
 class rain_draw_test : public bolt_test
