@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     double Ratio;
     if (Reporter.Ratio("BM_SkinWeightedPlainLoop", "BM_SkinWeightedEngine", Ratio))
         std::printf("\nweighted skinning, engine (%s) against the plain scalar loop: %.2fx faster (target >= 2)\n",
-                    skin_HasVector() ? "SSE" : "scalar", Ratio);
+                    skin_VectorName(), Ratio);
     benchmark::Shutdown();
     return 0;
 }

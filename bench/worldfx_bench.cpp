@@ -5,7 +5,9 @@
 // loop writing the same vertices (position, colour, texture coordinate) that
 // the frame submits. Reports CPU microseconds per frame for both and their ratio.
 // The frame's CPU time includes the software GL driver's vertex work on the
-// same thread; "logic_only" is the steps without the drawing.
+// same thread; "logic_only" is the steps without the drawing. With
+// --null_device the frame draws on a device that checks every call as the GL
+// device does but hands nothing to a GL driver: the engine's own time.
 #include "bench_ratio.h"
 
 #include <cmath>
@@ -35,6 +37,8 @@
 
 namespace
 {
+bool s_bWfxBenchNullDevice = false;
+
 constexpr f32 WFXBENCH_DT = 1.0f / 30.0f;
 constexpr s32 WFXBENCH_DECALS = 64;
 constexpr s32 WFXBENCH_SHADOWS = 8;
@@ -104,7 +108,14 @@ struct wfxbench_scene
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         HWND hWnd = nullptr;
-        pDev = d3dtest_CreateGLDevice(320, 240, &hWnd);
+        if (s_bWfxBenchNullDevice)
+        {
+            // The GL device without a context, behind a recorder that records nothing.
+            pDev = d3dtest_CreateRecorder(nullptr);
+            d3dtest_StopRecording(pDev);
+        }
+        else
+            pDev = d3dtest_CreateGLDevice(320, 240, &hWnd);
         if (!pDev)
             return;
         eng_state& E = g_EngState;
@@ -126,13 +137,14 @@ struct wfxbench_scene
         E.bDeviceReady = 1;
 
         g_RscMgr.Init();
-        // The splash rings' picture, as the sample data has it.
+        // The splash rings' picture, as the sample data has it, under the
+        // lower-case name the resource manager asks loose files for.
         std::error_code Ec;
         const std::filesystem::path Dir = std::filesystem::temp_directory_path(Ec) / "dumkin_worldfx_bench";
-        std::filesystem::create_directories(Dir / "FX", Ec);
+        std::filesystem::create_directories(Dir / "fx", Ec);
         qbitmap Ring;
         worldfx_MakeWaterRing(Ring);
-        Ring.Save((Dir / "FX" / "WaterRing.qbmp").string().c_str());
+        Ring.Save((Dir / "fx" / "waterring.qbmp").string().c_str());
         g_RscMgr.SetRootPath(Dir.string().c_str(), 0);
         g_ObjMgr.Init();
         selset_Init();
@@ -323,6 +335,15 @@ BENCHMARK(BM_worldfx_reference)->Name("worldfx_frame/plain_loop")->Unit(benchmar
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; i++)
+        if (std::strcmp(argv[i], "--null_device") == 0)
+        {
+            s_bWfxBenchNullDevice = true;
+            for (int j = i; j + 1 < argc; j++)
+                argv[j] = argv[j + 1];
+            argc--;
+            break;
+        }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -331,8 +352,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const f64 e = Reporter.Time("worldfx_frame/engine"), r = Reporter.Time("worldfx_frame/plain_loop");
     if (e > 0 && r > 0)
-        std::printf("\nCPU us per frame of all world effects: engine %.1f (target under 1000), plain loop %.1f; "
-                    "ratio %.2f\n",
+        std::printf("\nCPU us per frame of all world effects (%s): engine %.1f (target under 1000), plain loop "
+                    "%.1f; ratio %.2f\n",
+                    s_bWfxBenchNullDevice ? "null device, the engine alone" : "GL device, with the driver's vertex work",
                     e, r, e / r);
     const f64 l = Reporter.Time("worldfx_frame/engine_logic_only");
     if (l > 0)

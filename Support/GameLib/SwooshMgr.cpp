@@ -251,7 +251,11 @@ void swoosh_mgr::Render()
         const s32 n = BuildVertices(s32(i), Verts, SWOOSH_MAX_VERTICES);
         if (n == 0)
             continue;
-        u32 Flags = DRAW_USE_ALPHA | DRAW_NO_ZWRITE;
+        // Each segment comes as its quad in both windings (12 vertices). Under
+        // back-face culling exactly the front-facing winding of each triangle
+        // shows, in the same order, so drawing the first winding alone with
+        // culling off gives the same pixels for half the vertices.
+        u32 Flags = DRAW_USE_ALPHA | DRAW_NO_ZWRITE | DRAW_CULL_NONE;
         if (p->Flags & SWOOSH_FLAG_ADDITIVE)
             Flags |= DRAW_BLEND_ADD;
         const qbitmap* pBitmap = nullptr;
@@ -260,12 +264,13 @@ void swoosh_mgr::Render()
         draw_Begin(DRAW_TRIANGLES, pBitmap ? (Flags | DRAW_TEXTURED) : Flags);
         if (pBitmap)
             draw_SetTexture(*pBitmap);
-        for (s32 v = 0; v < n; v++)
-        {
-            draw_Color(Verts[v].Colour);
-            draw_UV(Verts[v].U, Verts[v].V);
-            draw_Vertex(Verts[v].Position);
-        }
+        for (s32 Seg = 0; Seg + 12 <= n; Seg += 12)
+            for (s32 v = Seg; v < Seg + 6; v++)
+            {
+                draw_Color(Verts[v].Colour);
+                draw_UV(Verts[v].U, Verts[v].V);
+                draw_Vertex(Verts[v].Position);
+            }
         draw_End();
         g_RscMgr.UnlockRHandle(&p->Texture);
     }

@@ -154,8 +154,12 @@ void water_splash_mgr::Render()
         {
             const water_ring& R = m_pRings[i];
             const f32 f = R.LifeTime > 0.0f ? R.TimeLeft / R.LifeTime : 0.0f;
+            const u8 Alpha = u8(s32(f * f32(R.Alpha)));
+            // A clear ring fails the alpha test and adds nothing: its quad is not sent.
+            if (Alpha == 0)
+                continue;
             const f32 h = ((1.0f - f) * R.SizeChange + R.StartSize) * 0.5f;
-            draw_Color(qcolor(255, 255, 255, u8(s32(f * f32(R.Alpha)))));
+            draw_Color(qcolor(255, 255, 255, Alpha));
             const f32 y = R.Position.y - SPLASH_DEPTH_BELOW;
             draw_UV(0, 0);
             draw_Vertex(R.Position.x - h, y, R.Position.z - h);

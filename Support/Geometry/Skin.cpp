@@ -12,7 +12,7 @@
 #include "q_matrix.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define SKIN_HAVE_SSE 1
 #else
 #define SKIN_HAVE_SSE 0
@@ -112,15 +112,18 @@ void skin_WeightedScalar(const npc_part_skin& Skin, const matrix4* pBones, s32 C
 }
 
 #if SKIN_HAVE_SSE
-void skin_WeightedVector(const npc_part_skin& Skin, const matrix4* pBones, s32 Count, u32 Diffuse, u32 Specular,
-                         u8* pOut)
+void skin_WeightedSSE(const npc_part_skin& Skin, const matrix4* pBones, s32 Count, u32 Diffuse, u32 Specular,
+                      u8* pOut)
 {
     const s32 OutStride = SKIN_OUT_BASE + 8 * Skin.TexPairs;
+    const s32 InStride = Skin.WeightedStride();
+    const s32 Pairs = Skin.TexPairs;
     const u64 Colours = skin_Colours(Diffuse, Specular);
     const skin_bone_table Bones(pBones, Count);
-    for (s32 i = 0; i < Skin.VertexCount; ++i, pOut += OutStride)
+    const u8* pIn = reinterpret_cast<const u8*>(Skin.Weighted.data());
+    for (s32 i = 0; i < Skin.VertexCount; ++i, pOut += OutStride, pIn += InStride)
     {
-        const npc_weighted_vertex* pV = Skin.GetWeighted(i);
+        const npc_weighted_vertex* pV = reinterpret_cast<const npc_weighted_vertex*>(pIn);
         // The bones the next vertices will want, chosen when the geometry loaded.
         _mm_prefetch(reinterpret_cast<const char*>(Bones.p[pV->Prefetch[0]]), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(Bones.p[pV->Prefetch[1]]), _MM_HINT_T0);
@@ -147,7 +150,59 @@ void skin_WeightedVector(const npc_part_skin& Skin, const matrix4* pBones, s32 C
         // Position then normal (its fourth lane lands on the colours, written after).
         _mm_storeu_ps(reinterpret_cast<f32*>(pOut), AccP);
         _mm_storeu_ps(reinterpret_cast<f32*>(pOut + 12), AccN);
-        skin_Tail(pOut, Colours, reinterpret_cast<const u8*>(pV) + 60, Skin.TexPairs);
+        skin_Tail(pOut, Colours, pIn + 60, Pairs);
+    }
+}
+
+// One vertex per 256-bit register: the low half carries the position, the
+// high half the normal. Each bone's first three columns are loaded into both
+// halves; its fourth column goes into the low half only, the high half adding
+// -0, which leaves every value (signed zeros included) as it was. So every
+// lane performs the scalar form's operations in its order.
+__attribute__((target("avx2"))) void skin_WeightedAVX2(const npc_part_skin& Skin, const matrix4* pBones, s32 Count,
+                                                      u32 Diffuse, u32 Specular, u8* pOut)
+{
+    const s32 OutStride = SKIN_OUT_BASE + 8 * Skin.TexPairs;
+    const s32 InStride = Skin.WeightedStride();
+    const s32 Pairs = Skin.TexPairs;
+    const u64 Colours = skin_Colours(Diffuse, Specular);
+    const skin_bone_table Bones(pBones, Count);
+    const __m256 NegZero = _mm256_set1_ps(-0.0f);
+    // Lanes 0-2 position, 4-6 normal; the colours' two words fill lanes 6 and 7.
+    const __m256i Order = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 6, 6);
+    const __m256 ColourLanes = _mm256_castsi256_ps(_mm256_set1_epi64x(s64(Colours)));
+    const u8* pIn = reinterpret_cast<const u8*>(Skin.Weighted.data());
+    for (s32 i = 0; i < Skin.VertexCount; ++i, pOut += OutStride, pIn += InStride)
+    {
+        const npc_weighted_vertex* pV = reinterpret_cast<const npc_weighted_vertex*>(pIn);
+        _mm_prefetch(reinterpret_cast<const char*>(Bones.p[pV->Prefetch[0]]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(Bones.p[pV->Prefetch[1]]), _MM_HINT_T0);
+        // Position (x, y, z, 1) and normal (x, y, z, 0) lie side by side.
+        const __m256 PN = _mm256_loadu_ps(pV->Pos);
+        const __m256 X = _mm256_permute_ps(PN, 0x00), Y = _mm256_permute_ps(PN, 0x55);
+        const __m256 Z = _mm256_permute_ps(PN, 0xAA);
+        __m256 Acc = _mm256_setzero_ps();
+        const s32 n = pV->Count; // 0 to 4, held so when the table was built
+        for (s32 k = 0; k < n; ++k)
+        {
+            const f32* m = Bones.p[pV->Bones[k]];
+            const __m256 C0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m));
+            const __m256 C1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 4));
+            const __m256 C2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 8));
+            const __m256 C3 =
+                _mm256_blend_ps(NegZero, _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m + 12)), 0x0F);
+            const __m256 W = _mm256_broadcast_ss(&pV->Weights[k]);
+            const __m256 R =
+                _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(C0, X), _mm256_mul_ps(C1, Y)),
+                                            _mm256_mul_ps(C2, Z)),
+                              C3);
+            Acc = _mm256_add_ps(Acc, _mm256_mul_ps(W, R));
+        }
+        // Position, normal and the two colours in one 32-byte store.
+        const __m256 Packed = _mm256_permutevar8x32_ps(Acc, Order);
+        _mm256_storeu_ps(reinterpret_cast<f32*>(pOut), _mm256_blend_ps(Packed, ColourLanes, 0xC0));
+        for (s32 t = 0; t < Pairs; ++t)
+            std::memcpy(pOut + SKIN_OUT_BASE + 8 * t, pIn + 60 + 8 * t, 8);
     }
 }
 
@@ -156,9 +211,21 @@ qbool skin_HasVector()
     static const qbool s_bSSE = __builtin_cpu_supports("sse") ? TRUE : FALSE;
     return s_bSSE;
 }
+
+qbool skin_HasAVX2()
+{
+    static const qbool s_bAVX2 = __builtin_cpu_supports("avx2") ? TRUE : FALSE;
+    return s_bAVX2;
+}
 #else
-void skin_WeightedVector(const npc_part_skin& Skin, const matrix4* pBones, s32 Count, u32 Diffuse, u32 Specular,
-                         u8* pOut)
+void skin_WeightedSSE(const npc_part_skin& Skin, const matrix4* pBones, s32 Count, u32 Diffuse, u32 Specular,
+                      u8* pOut)
+{
+    skin_WeightedScalar(Skin, pBones, Count, Diffuse, Specular, pOut);
+}
+
+void skin_WeightedAVX2(const npc_part_skin& Skin, const matrix4* pBones, s32 Count, u32 Diffuse, u32 Specular,
+                      u8* pOut)
 {
     skin_WeightedScalar(Skin, pBones, Count, Diffuse, Specular, pOut);
 }
@@ -167,7 +234,26 @@ qbool skin_HasVector()
 {
     return FALSE;
 }
+
+qbool skin_HasAVX2()
+{
+    return FALSE;
+}
 #endif
+
+void skin_WeightedVector(const npc_part_skin& Skin, const matrix4* pBones, s32 Count, u32 Diffuse, u32 Specular,
+                         u8* pOut)
+{
+    if (skin_HasAVX2())
+        skin_WeightedAVX2(Skin, pBones, Count, Diffuse, Specular, pOut);
+    else
+        skin_WeightedSSE(Skin, pBones, Count, Diffuse, Specular, pOut);
+}
+
+const char* skin_VectorName()
+{
+    return skin_HasAVX2() ? "AVX2" : skin_HasVector() ? "SSE" : "scalar";
+}
 
 void skin_Weighted(const npc_part_skin& Skin, const matrix4* pBones, s32 Count, u32 Diffuse, u32 Specular, u8* pOut)
 {

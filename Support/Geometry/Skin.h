@@ -1,7 +1,7 @@
 // CPU skinning of character parts into dynamic vertices (position, normal,
 // diffuse, specular, n texture pairs; 32 + 8n bytes each). The weighted form
-// has a vectorised x86-64 path whose results equal the scalar path bit for
-// bit. Any thread (pure functions over the caller's arrays).
+// has vectorised x86-64 paths (SSE, AVX2) whose results equal the scalar path
+// bit for bit. Any thread (pure functions over the caller's arrays).
 #pragma once
 
 #include "q_types.h"
@@ -17,9 +17,20 @@ void skin_Single(const npc_part_skin& Skin, const matrix4* pBones, s32 Count, u3
 void skin_WeightedScalar(const npc_part_skin& Skin, const matrix4* pBones, s32 Count, u32 Diffuse, u32 Specular,
                          u8* pOut);
 // The same sums with SSE, prefetching the vertex's prefetch bones; equals the scalar form exactly.
+void skin_WeightedSSE(const npc_part_skin& Skin, const matrix4* pBones, s32 Count, u32 Diffuse, u32 Specular,
+                      u8* pOut);
+// The same sums with AVX2, one vertex's position and normal per register; equals the scalar form exactly.
+// Call only when skin_HasAVX2().
+void skin_WeightedAVX2(const npc_part_skin& Skin, const matrix4* pBones, s32 Count, u32 Diffuse, u32 Specular,
+                      u8* pOut);
+// The widest of the two the processor has (probed once).
 void skin_WeightedVector(const npc_part_skin& Skin, const matrix4* pBones, s32 Count, u32 Diffuse, u32 Specular,
                          u8* pOut);
 // The vectorised form when the processor has SSE (probed once), else the scalar one.
 void skin_Weighted(const npc_part_skin& Skin, const matrix4* pBones, s32 Count, u32 Diffuse, u32 Specular, u8* pOut);
 // Whether the vectorised form is in use.
 qbool skin_HasVector();
+// Whether the processor runs the AVX2 form.
+qbool skin_HasAVX2();
+// The form skin_Weighted uses: "AVX2", "SSE" or "scalar".
+const char* skin_VectorName();

@@ -1,11 +1,13 @@
 // Lightning bolts of the weather manager: main bolts and their branches,
-// midpoint displacement, eye-facing three-edge ribbons and the 10-frame fade.
+// midpoint displacement, eye-facing three-edge ribbons (segments outside
+// every active view left out) and the 10-frame fade.
 #include "Support/WeatherMgr/WeatherMgr.h"
 
 #include <cstring>
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
+#include "Support/WeatherMgr/WeatherCull.h"
 #include "q_math.h"
 #include "q_memory.h"
 #include "q_random.h"
@@ -228,12 +230,18 @@ s32 weather_mgr::CreateLightningBolt(const vector3& From, const vector3& To, f32
     return Index;
 }
 
-void weather_mgr::DrawBolt(const lightning_bolt& B)
+void weather_mgr::DrawBolt(const lightning_bolt& B, const weather_view_planes& Views)
 {
     for (s32 i = 0; i < B.nSegments; i++)
     {
         const vector3* a = &B.pVerts[i * 3];
         const vector3* b = &B.pVerts[(i + 1) * 3];
+        // A segment no active view shows is left out (its six points are
+        // consecutive: left, centre, right of points i and i + 1).
+        vector3 Centre;
+        const f32 Radius = weather_view_planes::Bound(a, 6, Centre);
+        if (!Views.SphereSeen(Centre, Radius))
+            continue;
         // left, centre, right of points i (a) and i + 1 (b)
         const struct
         {
@@ -261,11 +269,16 @@ void weather_mgr::RenderBolts()
         return;
     draw_ClearL2W();
     draw_Begin(DRAW_TRIANGLES, BOLT_DRAW_FLAGS);
-    auto Draw = [this](lightning_bolt& B) {
+    weather_view_planes Views;
+    Views.Collect();
+    auto Draw = [this, &Views](lightning_bolt& B) {
         B.FramesLeft--;
         B.Outer.A = 0;
         B.Core.A = u8(s32(f32(B.FramesLeft) / f32(BOLT_LIFE) * 255.0f));
-        DrawBolt(B);
+        // In its last frame the core is as clear as the edges: every fragment
+        // fails the alpha test and adds nothing, so its vertices are not sent.
+        if (B.Core.A != 0)
+            DrawBolt(B, Views);
     };
     for (s32 i = 0; i < m_nBolts; i++)
         if (m_pBolts[i]->FramesLeft > 0)

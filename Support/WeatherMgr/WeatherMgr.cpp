@@ -14,6 +14,7 @@
 #include "Support/GameLib/WaterSplashMgr.h"
 #include "Support/Modifier/Modifier.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/WeatherMgr/WeatherCull.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/ScriptVM/vm_core.h"
@@ -185,6 +186,33 @@ s32 rain_system::GetDrawnDrops() const
     return n <= 0.0f ? 0 : (n >= f32(RAIN_DROPS) ? RAIN_DROPS : s32(n));
 }
 
+namespace
+{
+// A drop's bounding sphere in its cluster's space, from the vertices its six
+// indices name; a negative radius when it names none (it draws nothing).
+struct rain_drop_bound
+{
+    vector3 Centre;
+    f32 Radius;
+};
+
+void rain_DropBounds(const rain_system& R, s32 nDrops, rain_drop_bound* pOut)
+{
+    for (s32 d = 0; d < nDrops; d++)
+    {
+        vector3 P[6];
+        s32 n = 0;
+        for (s32 k = 0; k < 6; k++)
+        {
+            const u16 i = R.Indices[d * 6 + k];
+            if (i < RAIN_DROPS * 6)
+                P[n++] = R.Verts[i].Position;
+        }
+        pOut[d].Radius = n > 0 ? weather_view_planes::Bound(P, n, pOut[d].Centre) : -1.0f;
+    }
+}
+} // namespace
+
 void rain_system::Render()
 {
     f32 a = Intensity * f32(RAIN_DROP_ALPHA);
@@ -198,18 +226,36 @@ void rain_system::Render()
             Verts[d * 6 + 1].Colour = Verts[d * 6 + 2].Colour = Verts[d * 6 + 3].Colour = Verts[d * 6 + 5].Colour =
                 Grey;
     }
-    const s32 nIndices = GetDrawnDrops() * 6;
-    if (nIndices == 0 || !eng_Begin("SpitSupperRain"))
+    const s32 nDrops = GetDrawnDrops();
+    if (nDrops == 0 || !eng_Begin("SpitSupperRain"))
         return;
+    // Most drops of a cluster lie beside or behind the eye. Those outside every
+    // active view are left out of the index list: the device would clip them
+    // whole, so the picture is the same for fewer vertices.
+    rain_drop_bound Bounds[RAIN_DROPS];
+    rain_DropBounds(*this, nDrops, Bounds);
+    weather_view_planes Views;
+    Views.Collect();
+    u16 Kept[RAIN_DROPS * 6];
     for (const rain_cluster& C : Clusters)
     {
         matrix4 L2W;
         L2W.Setup(vector3(1, 1, 1), radian3(0, C.Yaw, 0), C.Current);
+        s32 n = 0;
+        for (s32 d = 0; d < nDrops; d++)
+        {
+            if (Bounds[d].Radius < 0.0f || !Views.SphereSeen(L2W.Transform(Bounds[d].Centre), Bounds[d].Radius))
+                continue;
+            std::memcpy(Kept + n, Indices + d * 6, 6 * sizeof(u16));
+            n += 6;
+        }
+        if (n == 0)
+            continue;
         draw_SetL2W(L2W);
         draw_Begin(DRAW_TRIANGLES, DRAW_USE_ALPHA | DRAW_NO_ZWRITE | DRAW_CULL_NONE);
         draw_Verts(&Verts[0].Position, RAIN_DROPS * 6, s32(sizeof(rain_vertex)));
         draw_Colors(&Verts[0].Colour, RAIN_DROPS * 6, s32(sizeof(rain_vertex)));
-        draw_Execute(Indices, nIndices);
+        draw_Execute(Kept, n);
         draw_End();
     }
     draw_ClearL2W();

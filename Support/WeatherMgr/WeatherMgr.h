@@ -15,6 +15,7 @@
 class bitstream;
 class object;
 class view;
+struct weather_view_planes;
 
 constexpr s32 RAIN_DROPS = 50;
 constexpr s32 RAIN_CLUSTERS = 50;
@@ -178,7 +179,7 @@ private:
                    f32 WidthStep, f32 Jitter);
     void DisplaceMidpoints(vector3* pPoints, s32 First, s32 Last, f32 Amplitude);
     void RenderBolts();
-    void DrawBolt(const lightning_bolt& Bolt);
+    void DrawBolt(const lightning_bolt& Bolt, const weather_view_planes& Views);
     void FreeBolts();
 
     f32 m_RainIntensity;

@@ -1,9 +1,14 @@
 // Swooshes: smoothing counts, the alpha ramp and taper, pushing into a full
-// trail, ageing once per drawn frame, index reuse and calls on bad indices.
+// trail, ageing once per drawn frame, index reuse and calls on bad indices,
+// and a drawn frame of a ribbon that shows both its sides.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
+#include "Quendle/Bravik/D3DEngine/draw_test_support.h"
 #include "Support/GameLib/SwooshMgr.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 
@@ -140,5 +145,89 @@ TEST_F(swoosh_test, IndicesAreReusedAndBadIndicesDoNothing)
     Mgr.SetPoint(0, 5, vector3(0, 1, 0), vector3(0, 0, 0));
     EXPECT_EQ(6, Mgr.GetSwoosh(0)->nPairs);
     EXPECT_EQ(2, Mgr.GetArraySize());
+}
+
+// A ribbon that turns about its length shows its front, then its back: the
+// drawn frame must equal the quads in both windings under back-face culling.
+class swoosh_frame_test : public drawtest_gl_fixture
+{
+protected:
+    void SetUp() override
+    {
+        drawtest_gl_fixture::SetUp();
+        if (!m_pDev)
+            return;
+        if (!g_RscMgr.IsInitialised())
+            g_RscMgr.Init();
+        Mgr.Init();
+        g_EngState.bDeviceReady = 1;
+    }
+    void TearDown() override
+    {
+        Mgr.Kill();
+        g_EngState.bDeviceReady = 0;
+        drawtest_gl_fixture::TearDown();
+    }
+    // A frame of its own, cleared to m_Back, drawn by Fn; its pixels.
+    template <class fn>
+    std::vector<u32> Frame(fn Fn)
+    {
+        std::vector<u32> Px(size_t(DRAWTEST_W) * DRAWTEST_H);
+        m_pDev->EndScene();
+        g_EngState.bInScene = 0;
+        eng_SetBackColor(m_Back);
+        EXPECT_TRUE(eng_Begin("Swooshes"));
+        Fn();
+        eng_End();
+        m_pDev->EndScene();
+        EXPECT_TRUE(d3dtest_ReadBackBuffer(m_pDev, Px.data(), DRAWTEST_W, DRAWTEST_H));
+        m_pDev->BeginScene();
+        g_EngState.bInScene = 0;
+        return Px;
+    }
+    // The vertices of Index drawn as a triangle list, the first Step of every
+    // 12, with back faces culled.
+    void DrawList(s32 Index, s32 Step)
+    {
+        std::vector<swoosh_vertex> V(SWOOSH_MAX_VERTICES);
+        const s32 n = Mgr.BuildVertices(Index, V.data(), SWOOSH_MAX_VERTICES);
+        draw_Begin(DRAW_TRIANGLES, DRAW_USE_ALPHA | DRAW_NO_ZWRITE);
+        for (s32 Seg = 0; Seg + 12 <= n; Seg += 12)
+            for (s32 v = Seg; v < Seg + Step; v++)
+            {
+                draw_Color(V[size_t(v)].Colour);
+                draw_UV(V[size_t(v)].U, V[size_t(v)].V);
+                draw_Vertex(V[size_t(v)].Position);
+            }
+        draw_End();
+    }
+    // Pixels other than the top-left corner's (the ribbon stays clear of it).
+    static s32 Lit(const std::vector<u32>& Px)
+    {
+        s32 n = 0;
+        for (u32 c : Px)
+            n += c != Px[0];
+        return n;
+    }
+    swoosh_mgr Mgr;
+};
+
+TEST_F(swoosh_frame_test, OneWindingUnculledShowsWhatBothWindingsCulledShow)
+{
+    const s32 i = Mgr.AddSwoosh(16, qcolor(220, 120, 40, 255), nullptr, 1.0f, 0.3f, FALSE);
+    ASSERT_GE(i, 0);
+    // Oldest pushed first; the ribbon runs along x at depth 60 and turns 1.5 pi about it.
+    for (s32 k = 0; k < 16; k++)
+    {
+        const f32 a = f32(k) * 0.3f, x = -30.0f + f32(k) * 4.0f;
+        const vector3 Across(0, 12.0f * std::cos(a), 12.0f * std::sin(a));
+        Mgr.AddPoint(i, vector3(x, 0, 60) + Across, vector3(x, 0, 60) - Across);
+    }
+    const std::vector<u32> Drawn = Frame([&] { Mgr.Render(); });
+    const std::vector<u32> BothCulled = Frame([&] { DrawList(i, 12); });
+    const std::vector<u32> OneCulled = Frame([&] { DrawList(i, 6); });
+    EXPECT_GT(Lit(Drawn), 300);
+    EXPECT_EQ(Drawn, BothCulled);
+    EXPECT_LT(Lit(OneCulled), Lit(BothCulled)) << "the ribbon shows its back somewhere";
 }
 } // namespace

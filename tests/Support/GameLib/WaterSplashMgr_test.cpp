@@ -2,8 +2,16 @@
 // owner's height.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "Quendle/Bravik/D3DEngine/draw_test_support.h"
 #include "Support/GameLib/WaterSplashMgr.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
+#include "level_worldfx.h"
+#include "q_bitmap.h"
+#include "test_support.h"
 
 namespace
 {
@@ -65,5 +73,67 @@ TEST_F(splash_test, VelocitySlowsOncePerStepAndOwnersMoveOnlyTheirRings)
     Mgr.SetOwnerHeight(5, 100.0f);
     EXPECT_FLOAT_EQ(101.5f, Mgr.GetRing(a)->Position.y);
     EXPECT_FLOAT_EQ(0.0f, Mgr.GetRing(Mgr.GetActiveHead())->Position.y);
+}
+
+// Drawing through the call-recording device, with the ring picture on disk.
+class splash_draw_test : public splash_test
+{
+protected:
+    void SetUp() override
+    {
+        splash_test::SetUp();
+        std::filesystem::create_directories(Dir.Path() + "/fx");
+        qbitmap Ring;
+        worldfx_MakeWaterRing(Ring);
+        ASSERT_TRUE(Ring.Save(Dir.File("fx/waterring.qbmp").c_str()));
+        g_RscMgr.SetRootPath(Dir.Path().c_str(), 0);
+        drawtest_Start(drawtest_Recorder());
+        g_EngState.bDeviceReady = 1;
+    }
+    void TearDown() override
+    {
+        if (g_EngState.bInScene)
+            g_EngState.pd3dDevice->EndScene();
+        g_EngState.bDeviceReady = 0;
+        g_EngState.bInScene = 0;
+        drawtest_Stop();
+        splash_test::TearDown();
+        g_RscMgr.UnloadAll(FALSE);
+        g_RscMgr.SetRootPath("", 0);
+    }
+    // Quads of the recorded indexed draws.
+    static s32 DrawnQuads()
+    {
+        s32 n = 0;
+        const char* p = d3dtest_GetRecording(g_EngState.pd3dDevice);
+        while ((p = std::strstr(p, "DrawIndexedPrimitive(")) != nullptr)
+        {
+            s32 Type = 0;
+            u32 MinIndex = 0, Vertices = 0, Start = 0, Prims = 0;
+            if (std::sscanf(p, "DrawIndexedPrimitive(%d, %u, %u, %u, %u)", &Type, &MinIndex, &Vertices, &Start,
+                            &Prims) == 5)
+                n += s32(Prims / 2);
+            p++;
+        }
+        return n;
+    }
+    dumkin_test::temp_dir Dir;
+};
+
+TEST_F(splash_draw_test, EveryRingGetsAQuadUntilItsAlphaFallsToZero)
+{
+    // Alpha 64 over 2 s: (int)(f x 64) is 0 once less than 1/32 s is left.
+    Mgr.AddSplash(vector3(0, 0, 100), vector3(0, 0, 0), 2.0f, 64, 4.0f, 100.0f, 1);
+    Mgr.OnAdvanceLogic(1.96f); // 0.04 s left: alpha 1
+    Mgr.AddSplash(vector3(50, 0, 100), vector3(0, 0, 0), 2.0f, 64, 4.0f, 100.0f, 1);
+    d3dtest_StartRecording(g_EngState.pd3dDevice);
+    Mgr.Render();
+    EXPECT_EQ(2, DrawnQuads());
+    Mgr.OnAdvanceLogic(0.02f); // 0.02 s left: alpha 0
+    d3dtest_StartRecording(g_EngState.pd3dDevice);
+    Mgr.Render();
+    EXPECT_EQ(1, DrawnQuads()) << "the clear ring sends nothing";
+    Mgr.OnAdvanceLogic(0.02f); // the first ring is freed
+    EXPECT_EQ(1, Mgr.GetActiveCount());
 }
 } // namespace

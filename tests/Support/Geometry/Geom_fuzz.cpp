@@ -49,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
                 {
                     skin_WeightedScalar(S, Pose, 4, 0, 0, Out.data());
                     skin_WeightedVector(S, Pose, 4, 0, 0, Out.data());
+                    if (skin_HasVector())
+                        skin_WeightedSSE(S, Pose, 4, 0, 0, Out.data());
                 }
                 else if (!S.Single.empty())
                     skin_Single(S, Pose, 4, 0, 0, Out.data());

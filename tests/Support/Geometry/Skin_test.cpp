@@ -1,5 +1,5 @@
 // Character skin tables built at load and the CPU skinning: a two-bone pose
-// by hand, the vectorised form against the scalar one bit for bit, the
+// by hand, the vectorised forms against the scalar one bit for bit, the
 // table's forms, clamps and bone base, the prefetch bones and bad files.
 #include <gtest/gtest.h>
 
@@ -42,6 +42,34 @@ struct skintest_out
     u32 Diffuse, Specular;
     f32 UV[2];
 };
+
+// Every vectorised form this processor runs against the scalar one, byte for byte.
+void skintest_ExpectFormsEqual(const npc_part_skin& S, const std::vector<matrix4>& M)
+{
+    const size_t Size = size_t(S.VertexCount) * size_t(SKIN_OUT_BASE + 8 * S.TexPairs);
+    std::vector<u8> Want(Size, 0xCD);
+    skin_WeightedScalar(S, M.data(), s32(M.size()), 0x01020304u, 0xA0B0C0D0u, Want.data());
+    struct form
+    {
+        const char* pName;
+        void (*Fn)(const npc_part_skin&, const matrix4*, s32, u32, u32, u8*);
+        bool bRuns;
+    } Forms[] = {{"SSE", skin_WeightedSSE, skin_HasVector() != FALSE},
+                 {"AVX2", skin_WeightedAVX2, skin_HasAVX2() != FALSE},
+                 {"chosen", skin_WeightedVector, true}};
+    for (const form& F : Forms)
+    {
+        if (!F.bRuns)
+            continue;
+        SCOPED_TRACE(F.pName);
+        std::vector<u8> Got(Size + 64, 0xCD);
+        F.Fn(S, M.data(), s32(M.size()), 0x01020304u, 0xA0B0C0D0u, Got.data());
+        EXPECT_EQ(std::memcmp(Want.data(), Got.data(), Size), 0);
+        // Nothing is written past the last vertex.
+        for (size_t i = Size; i < Got.size(); i++)
+            ASSERT_EQ(Got[i], 0xCD) << "byte " << i;
+    }
+}
 } // namespace
 
 TEST(npc_skin, TwoBoneWeightedPartMatchesTheHandComputedPose)
@@ -82,6 +110,7 @@ TEST(npc_skin, TwoBoneWeightedPartMatchesTheHandComputedPose)
     }
 }
 
+
 TEST(npc_skin, VectorAndScalarFormsGiveIdenticalVertices)
 {
     std::mt19937 Rng(7);
@@ -107,11 +136,72 @@ TEST(npc_skin, VectorAndScalarFormsGiveIdenticalVertices)
     for (matrix4& m : M)
         for (f32& f : m.m)
             f = U(Rng) * 0.1f;
-    const npc_part_skin& S = G.m_Skin[0];
-    std::vector<u8> A(size_t(S.VertexCount) * 40), B(A.size());
-    skin_WeightedScalar(S, M.data(), s32(M.size()), 1, 2, A.data());
-    skin_WeightedVector(S, M.data(), s32(M.size()), 1, 2, B.data());
-    EXPECT_EQ(std::memcmp(A.data(), B.data(), A.size()), 0);
+    skintest_ExpectFormsEqual(G.m_Skin[0], M);
+}
+
+TEST(npc_skin, VectorFormsKeepSignedZerosNegativeWeightsAndTexturePairs)
+{
+    // Rows of awkward vertices: zero and negative-zero coordinates under bones
+    // with negative and negative-zero entries, negative and zero weights, a
+    // vertex of no bones, huge and tiny coordinates, bones past the pose.
+    struct row
+    {
+        f32 P[3], N[3];
+        std::initializer_list<std::pair<int, float>> Weights;
+    } Rows[] = {
+        {{0, 0, 0}, {-0.0f, -0.0f, -0.0f}, {{0, 1.0f}}},
+        {{-0.0f, 0, -0.0f}, {0, -0.0f, 0}, {{1, 0.5f}, {0, 0.5f}}},
+        {{1, 2, 3}, {-0.0f, 1, -0.0f}, {{2, -0.75f}, {1, 1.75f}}},
+        {{5, 6, 7}, {1, 0, 0}, {{0, 0.0f}, {1, -0.0f}}},
+        {{5, 6, 7}, {1, 0, 0}, {}},
+        {{3e30f, -3e30f, 1e-30f}, {1e-38f, -1e-38f, 0}, {{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}}},
+        {{9, 8, 7}, {0, 0, 1}, {{5, 0.25f}, {6, 0.25f}, {7, 0.25f}, {200, 0.25f}}},
+    };
+    std::vector<tool_skin_vertex> V;
+    for (const row& R : Rows)
+    {
+        tool_skin_vertex v = skintest_Vertex(R.P[0], R.P[1], R.P[2], R.Weights);
+        for (s32 c = 0; c < 3; c++)
+            v.N[c] = R.N[c];
+        v.UV[0] = f32(V.size()), v.UV[1] = -1.5f;
+        V.push_back(v);
+    }
+    std::vector<matrix4> M(4);
+    M[0].Identity();
+    M[0].SetTranslation(vector3(-1, -2, -3));
+    M[1].Identity();
+    M[1](0, 0) = -0.0f, M[1](0, 1) = -1, M[1](1, 0) = 1, M[1](1, 1) = -0.0f;
+    M[1].SetTranslation(vector3(-0.0f, -5, 0));
+    M[2].Identity();
+    for (f32& f : M[2].m)
+        f = -f;
+    for (s32 i = 0; i < 16; i++)
+        M[3].m[i] = f32(i) - 7.5f;
+    for (const bool bTexture : {true, false})
+    {
+        SCOPED_TRACE(bTexture ? "one texture pair" : "no texture pair");
+        tool_geom T = tool_GeomSkinned(V, {0, 1, 2}, true, "");
+        if (!bTexture)
+        {
+            T.Streams[1].Format &= ~(0xFFull << 16);
+            tool_geom_stream& S = T.Streams[1];
+            std::vector<uint8_t> Cut;
+            for (size_t i = 0; i < S.Data.size(); i += 36)
+                Cut.insert(Cut.end(), S.Data.begin() + i, S.Data.begin() + i + 28);
+            S.Data = Cut;
+            S.Stride = 28;
+        }
+        npc_geom G;
+        ASSERT_TRUE(skintest_Read(G, T));
+        ASSERT_EQ(G.m_Skin[0].TexPairs, bTexture ? 1 : 0);
+        skintest_ExpectFormsEqual(G.m_Skin[0], M);
+        // A vertex of no bones lands on the origin with a zero normal.
+        std::vector<u8> Out(size_t(G.m_Skin[0].VertexCount) * size_t(SKIN_OUT_BASE + 8 * G.m_Skin[0].TexPairs));
+        skin_WeightedScalar(G.m_Skin[0], M.data(), 4, 0, 0, Out.data());
+        const f32* p4 = reinterpret_cast<const f32*>(Out.data() + 4 * (SKIN_OUT_BASE + 8 * G.m_Skin[0].TexPairs));
+        for (s32 c = 0; c < 6; c++)
+            EXPECT_EQ(p4[c], 0.0f);
+    }
 }
 
 TEST(npc_skin, TableFormsCountsAndBoneBase)

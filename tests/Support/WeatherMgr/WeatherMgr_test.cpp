@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -345,6 +346,9 @@ protected:
     {
         weather_test::SetUp();
         drawtest_Start(drawtest_Recorder());
+        view V = drawtest_View();
+        V.SetZLimits(1.0f, 5000.0f);
+        eng_SetView(V, 0);
         g_EngState.bDeviceReady = 1;
     }
     void TearDown() override
@@ -501,5 +505,166 @@ TEST_F(weather_test, ScriptNativesSwitchRainAndStorm)
     Step();
     EXPECT_FALSE(g_WeatherMgr.IsStormEnabled());
     EXPECT_TRUE(g_WeatherMgr.IsStormActive()) << "only a reset clears it";
+}
+} // namespace
+
+//------------------------------------------------------------------------------
+// Rain drawing: drops outside every active view are left out, any drop the view
+// may show is drawn.
+
+namespace
+{
+// Triangle-list triangles handed to the device since recording started.
+s32 wtest_DrawnTriangles()
+{
+    s32 n = 0;
+    const char* p = d3dtest_GetRecording(g_EngState.pd3dDevice);
+    while ((p = std::strstr(p, "DrawPrimitive(")) != nullptr)
+    {
+        s32 Type = 0;
+        u32 Start = 0, Count = 0;
+        if (std::sscanf(p, "DrawPrimitive(%d, %u, %u)", &Type, &Start, &Count) == 3 && Type == 4)
+            n += s32(Count);
+        p++;
+    }
+    return n;
+}
+
+TEST_F(bolt_test, TheLastFrameWithAClearCoreSendsNoVertices)
+{
+    ASSERT_EQ(0, Straight());
+    const lightning_bolt* p = g_WeatherMgr.GetBolt(0);
+    std::vector<s32> Triangles;
+    for (s32 f = 0; f < 10; f++)
+    {
+        d3dtest_StartRecording(g_EngState.pd3dDevice);
+        g_WeatherMgr.Render();
+        Triangles.push_back(wtest_DrawnTriangles());
+    }
+    EXPECT_EQ(0, p->FramesLeft);
+    // Four triangles a segment of the bolt and its branches, the same every frame.
+    EXPECT_GE(Triangles[0], p->nSegments * 4);
+    for (s32 f = 1; f < 9; f++)
+        EXPECT_EQ(Triangles[0], Triangles[size_t(f)]) << "frame " << f;
+    EXPECT_EQ(0, Triangles[9]) << "core alpha 0 on the bolt and its branches";
+}
+
+TEST_F(bolt_test, SegmentsNoViewShowsAreLeftOut)
+{
+    // No branches: only the main bolt's 30 segments, four triangles each.
+    auto Bolt = [](const vector3& From, const vector3& To) {
+        return g_WeatherMgr.CreateLightningBolt(From, To, 10.0f, 0.0f, 0.0f, 0.0f, 0, 0.0f, qcolor(180, 230, 255, 255),
+                                                FALSE);
+    };
+    const view* pView = eng_GetView(0);
+    ASSERT_NE(nullptr, pView);
+    const plane& Top = pView->GetViewPlanes(VIEW_SPACE_WORLD)[VIEW_PLANE_TOP];
+    ASSERT_GT(std::fabs(Top.Normal.y), 0.1f);
+    // The height of the top edge at depth 1000.
+    const f32 Edge = (-Top.D - Top.Normal.z * 1000.0f) / Top.Normal.y;
+    struct row
+    {
+        const char* pName;
+        vector3 From, To;
+        s32 Low, High; // triangles sent
+    } Rows[] = {
+        {"in view", vector3(0, 100, 1000), vector3(0, -100, 1000), 120, 120},
+        {"behind the eye", vector3(0, 100, -1000), vector3(0, -100, -1000), 0, 0},
+        // A third of it above the top edge: those segments (less the margin) are left out.
+        {"across the top edge", vector3(0, Edge + 300, 1000), vector3(0, Edge - 600, 1000), 80, 84},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        g_WeatherMgr.Kill();
+        ASSERT_EQ(0, Bolt(R.From, R.To));
+        d3dtest_StartRecording(g_EngState.pd3dDevice);
+        g_WeatherMgr.Render();
+        const s32 n = wtest_DrawnTriangles();
+        EXPECT_GE(n, R.Low);
+        EXPECT_LE(n, R.High);
+    }
+}
+
+class rain_draw_test : public bolt_test
+{
+protected:
+    static s32 DrawnTriangles() { return wtest_DrawnTriangles(); }
+    // Every drop of every cluster a thin diamond 80 tall round its own local
+    // centre, then the clusters at Where without a turn.
+    static void Place(rain_system& R, const vector3& Where, const vector3* pCentres)
+    {
+        for (s32 d = 0; d < RAIN_DROPS; d++)
+        {
+            const vector3 c = pCentres ? pCentres[d] : vector3(f32(d % 10) * 8.0f - 40.0f, 0, f32(d / 10) * 8.0f);
+            const vector3 w(0.5f, 0, 0), h(0, 40, 0);
+            const vector3 P[6] = {c + h, c - w, c + w, c - w, c - h, c + w};
+            for (s32 k = 0; k < 6; k++)
+            {
+                R.Verts[d * 6 + k].Position = P[k];
+                R.Indices[d * 6 + k] = u16(d * 6 + k);
+            }
+        }
+        for (rain_cluster& C : R.Clusters)
+            C.Current = Where, C.Yaw = 0.0f;
+    }
+    rain_system* StartRain()
+    {
+        view V = drawtest_View();
+        V.SetZLimits(1.0f, 5000.0f);
+        eng_SetView(V, 0);
+        g_WeatherMgr.EnableRain(TRUE, 0.0f);
+        Step();
+        rain_system* p = g_WeatherMgr.GetRain();
+        if (p)
+            p->Intensity = 1.0f;
+        return p;
+    }
+};
+
+TEST_F(rain_draw_test, DropsBehindTheEyeAreLeftOutAndDropsInFrontAllDrawn)
+{
+    rain_system* pRain = StartRain();
+    ASSERT_NE(nullptr, pRain);
+    struct row
+    {
+        const char* pName;
+        vector3 Where;
+        s32 Triangles;
+    } Rows[] = {
+        {"in front", vector3(0, 0, 1000), RAIN_CLUSTERS * RAIN_DROPS * 2},
+        {"behind", vector3(0, 0, -1000), 0},
+        {"past the far plane", vector3(0, 0, 5200), 0},
+        {"far to the left", vector3(-5000, 0, 1000), 0},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        Place(*pRain, R.Where, nullptr);
+        d3dtest_StartRecording(g_EngState.pd3dDevice);
+        g_WeatherMgr.Render();
+        EXPECT_EQ(R.Triangles, DrawnTriangles());
+    }
+}
+
+TEST_F(rain_draw_test, ADropStraddlingTheBottomEdgeIsKept)
+{
+    rain_system* pRain = StartRain();
+    ASSERT_NE(nullptr, pRain);
+    const view* pView = eng_GetView(0);
+    ASSERT_NE(nullptr, pView);
+    // Heights at depth 1000 whose distance to the bottom plane is -20 (the top
+    // of the drop still shows) and -60 (the whole drop lies below).
+    const plane& B = pView->GetViewPlanes(VIEW_SPACE_WORLD)[VIEW_PLANE_BOTTOM];
+    ASSERT_GT(std::fabs(B.Normal.y), 0.1f);
+    auto HeightAt = [&](f32 Distance) { return (Distance - B.D - B.Normal.z * 1000.0f) / B.Normal.y; };
+    vector3 Centres[RAIN_DROPS];
+    for (s32 d = 0; d < RAIN_DROPS; d++)
+        Centres[d] = vector3(0, HeightAt(-60.0f), 0);
+    Centres[7] = vector3(0, HeightAt(-20.0f), 0);
+    Place(*pRain, vector3(0, 0, 1000), Centres);
+    d3dtest_StartRecording(g_EngState.pd3dDevice);
+    g_WeatherMgr.Render();
+    EXPECT_EQ(RAIN_CLUSTERS * 2, DrawnTriangles()) << "one drop of each cluster";
 }
 } // namespace
