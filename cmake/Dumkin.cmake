@@ -139,6 +139,12 @@ function(dumkin_add_fuzzers)
       get_filename_component(base ${f} NAME_WE)
       string(REGEX REPLACE "_fuzz$" "" stem ${base})
       add_executable(${base} ${f})
+      # "dumkin_fuzzers" builds every fuzz target and only what they link,
+      # not the game, the tools or the other programs of the tree.
+      if(NOT TARGET dumkin_fuzzers)
+        add_custom_target(dumkin_fuzzers)
+      endif()
+      add_dependencies(dumkin_fuzzers ${base})
       target_include_directories(${base} PRIVATE ${DUMKIN_ROOT}/tests)
       target_link_libraries(${base} PRIVATE ${A_LINK})
       target_link_options(${base} PRIVATE -fsanitize=fuzzer,address)
