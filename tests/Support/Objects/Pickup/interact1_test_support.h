@@ -69,20 +69,7 @@ protected:
     // Writes the objects as one layer with the level writer and imports them.
     std::vector<guid> ImportI1(const std::vector<level_interact1_object>& Objects)
     {
-        level_fixture L;
-        level_fixture_layer Layer;
-        Layer.Name = "Test";
-        for (const level_interact1_object& O : Objects)
-        {
-            level_fixture_object Built;
-            std::string Error;
-            EXPECT_TRUE(level_Interact1Build(O, Built, Error)) << Error;
-            Layer.Objects.push_back(Built);
-        }
-        L.Layers = {Layer};
-        std::string Error;
-        EXPECT_TRUE(level_FixtureWrite(L, m_Dir.Path(), Error)) << Error;
-        return ImportFile(m_Dir.File("Test.export"));
+        return ImportBuilt(Objects, level_Interact1Build);
     }
     // Exports one object into a fresh file and imports it into a new object of the same type.
     template <class T> T* RoundTrip(T* pSource, const char* pTypeName)

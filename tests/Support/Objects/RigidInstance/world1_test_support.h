@@ -110,14 +110,19 @@ protected:
     // Writes the objects as one layer with the level writer and imports them as the layer loader does.
     std::vector<guid> Import(const std::vector<level_world1_object>& Objects)
     {
+        return ImportBuilt(Objects, level_World1Build);
+    }
+    // The same for records of any builder (object, record, error) -> success.
+    template <class O, class B> std::vector<guid> ImportBuilt(const std::vector<O>& Objects, B Build)
+    {
         level_fixture L;
         level_fixture_layer Layer;
         Layer.Name = "Test";
-        for (const level_world1_object& O : Objects)
+        for (const O& Obj : Objects)
         {
             level_fixture_object Built;
             std::string Error;
-            EXPECT_TRUE(level_World1Build(O, Built, Error)) << Error;
+            EXPECT_TRUE(Build(Obj, Built, Error)) << Error;
             Layer.Objects.push_back(Built);
         }
         L.Layers = {Layer};
