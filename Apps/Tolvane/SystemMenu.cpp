@@ -20,6 +20,7 @@
 #include "Support/ObjectMgr/Object.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
+#include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/LoadTrigger/LoadTrigger.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"
@@ -146,6 +147,7 @@ s32 sysmenu_NukeNearbyEnemies(s32)
 s32 sysmenu_CinematicDebug(s32)
 {
     g_Main.bCinemaDebug = g_Main.bMusicMgrDebug == 0 ? TRUE : FALSE;
+    NPCObject::s_bShowCinemaDebug = g_Main.bCinemaDebug; // the NPCs' cinema labels
     return g_Main.bCinemaDebug;
 }
 
@@ -181,7 +183,9 @@ s32 sysmenu_RscStats(s32)
 
 s32 sysmenu_NPCCollision(s32)
 {
-    return sysmenu_Flip(g_SysMenuSwitches.bRenderNPCCollision);
+    const s32 Value = sysmenu_Flip(g_SysMenuSwitches.bRenderNPCCollision);
+    NPCObject::s_bRenderCollision = Value ? TRUE : FALSE; // the NPCs' collision cylinders
+    return Value;
 }
 
 s32 sysmenu_PolyCache(s32)

@@ -7,6 +7,7 @@
 // settings. Main thread only.
 #pragma once
 
+#include "Support/AI/AIStateHooks.h"
 #include "Support/ObjectMgr/guid.h"
 #include "q_array.h"
 #include "q_string.h"
@@ -87,14 +88,6 @@ enum : s32
     AIFLINCH_SHIELD_BLOCK_HIT = 8,
 };
 
-// What the behaviour states need of the NPC's held props (installed by the
-// prop code; the default clears the shield record and sets the abilities up again).
-struct aistate_hooks
-{
-    void (*DropShield)(NPCObject* pNPC) = nullptr;
-};
-void aistate_SetHooks(const aistate_hooks& Hooks);
-const aistate_hooks& aistate_GetHooks();
 
 class AIState
 {

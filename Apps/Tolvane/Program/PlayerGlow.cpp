@@ -71,6 +71,13 @@ public:
             CreatureKind = static_cast<CharacterObject*>(p)->GetCreatureType();
     }
 
+    // The star glows sit on the pickups that show the courage-point effect
+    // instead of a glow object of their own.
+    qbool HasSpecialGlow(object* p) override
+    {
+        const pickup* k = playerglow_Pickup(p);
+        return (k && (k->GetFlags() & PICKUP_COURAGE_FX)) ? TRUE : FALSE;
+    }
     qbool IsCollected(object* p) override
     {
         const pickup* k = playerglow_Pickup(p);

@@ -3,7 +3,9 @@
 
 #include "Apps/Tolvane/Main.h"
 #include "Apps/Tolvane/Program/PlayerGlow.h"
+#include "Support/AI/AIStateHooks.h"
 #include "Support/AI/SenseController.h"
+#include "Support/AI/StateController.h"
 #include "Support/ObjectMgr/Object.h"
 #include "Support/Objects/Character/Character.h"
 #include "Support/Objects/Character/NPCObject.h"
@@ -35,6 +37,7 @@
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WembleRope.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/UI/Hud.h"
 
 namespace
@@ -499,6 +502,129 @@ void wire_StopEffect(guid Effect)
 }
 
 //------------------------------------------------------------------------------
+// The non-player characters' held props, broken shields and eel holes.
+
+// A charged hit breaks an NPC's shield: the NPC hides it and forgets it.
+void wire_DropShield(NPCObject* p)
+{
+    if (p)
+        p->DropShield();
+}
+
+prop* wire_Prop(guid G)
+{
+    return wire_As<prop>(G ? g_ObjMgr.LockObjectEvenIfDeactivated(G) : nullptr, PROP_TYPE);
+}
+// A hidden prop named after its geometry, "<name>.rgeom" from the "Props" folder.
+guid wire_PropCreate(const char* pName)
+{
+    if (!pName || !pName[0])
+        return 0;
+    const guid G = g_ObjMgr.CreateObject(PROP_TYPE, 0);
+    prop* p = wire_Prop(G);
+    if (!p)
+        return 0;
+    p->SetObjectFlags(static_cast<u16>(p->GetObjectFlags() | 1)); // objects keep a name only with bit 0
+    p->SetName(pName);
+    p->SetHidden(TRUE);
+    p->SetGeometryName(g_RscMgr.MakePath(qfs("%s.rgeom", pName).Get(), "Props").Get());
+    return G;
+}
+void wire_PropSetL2W(guid G, const matrix4& L2W)
+{
+    if (prop* p = wire_Prop(G))
+        p->PropSetL2W(L2W);
+}
+void wire_PropShow(guid G, qbool bShow)
+{
+    if (prop* p = wire_Prop(G))
+        p->SetHidden(bShow ? FALSE : TRUE);
+}
+qbool wire_PropIsHidden(guid G)
+{
+    const prop* p = wire_Prop(G);
+    return p ? p->IsHidden() : TRUE;
+}
+void wire_PropEnableSwoosh(guid G, qbool bOn)
+{
+    if (prop* p = wire_Prop(G))
+        p->EnableSwoosh(bOn);
+}
+void wire_PropStartSwoosh(guid G, s32 nPoints, f32 Seconds, u32 Colour, const char* pTexture)
+{
+    if (prop* p = wire_Prop(G))
+        p->StartSwoosh(nPoints, Seconds, Colour, pTexture);
+}
+void wire_PropLightChannels(guid G, u8 Channels)
+{
+    if (prop* p = wire_Prop(G))
+        p->SetLightChannels(Channels);
+}
+// The colour its render instance takes at the next draw.
+void wire_PropTint(guid G, const qcolor& Colour)
+{
+    if (prop* p = wire_Prop(G))
+        p->SetLightColor(Colour);
+}
+const npc_prop_hooks s_WireNpcProps = {wire_PropCreate,       wire_PropSetL2W,        wire_PropShow,
+                                       wire_PropIsHidden,     wire_PropEnableSwoosh,  wire_PropStartSwoosh,
+                                       wire_PropLightChannels, wire_PropTint};
+
+eel_hole* wire_Hole(guid G) { return wire_As<eel_hole>(G ? g_ObjMgr.LockObject(G) : nullptr, EEL_HOLE_TYPE_ID); }
+eel_colony* wire_Colony(guid G)
+{
+    return wire_As<eel_colony>(G ? g_ObjMgr.LockObject(G) : nullptr, EEL_COLONY_TYPE_ID);
+}
+void wire_HoleOccupy(guid Hole, guid Eel)
+{
+    if (eel_hole* h = wire_Hole(Hole))
+        h->SetOccupant(Eel);
+}
+void wire_HoleVacate(guid Hole, guid Eel)
+{
+    if (eel_hole* h = wire_Hole(Hole))
+        h->Vacate(Eel);
+}
+s32 wire_ColonyHoleCount(guid Colony)
+{
+    const eel_colony* c = wire_Colony(Colony);
+    return c ? c->GetHoleCount() : 0;
+}
+guid wire_ColonyHole(guid Colony, s32 Index)
+{
+    const eel_colony* c = wire_Colony(Colony);
+    return c ? c->GetHoleGuid(Index) : 0;
+}
+guid wire_ColonyNearestHole(guid Colony, const vector3& Point)
+{
+    const eel_colony* c = wire_Colony(Colony);
+    return c ? c->NearestHole(Point, nullptr) : 0;
+}
+qbool wire_HoleIsFree(guid Hole)
+{
+    const eel_hole* h = wire_Hole(Hole);
+    return h ? h->IsFree() : FALSE;
+}
+statecontroller_eel_hooks wire_MakeEelHooks()
+{
+    statecontroller_eel_hooks H;
+    H.Occupy = wire_HoleOccupy;
+    H.Vacate = wire_HoleVacate;
+    H.HoleCount = wire_ColonyHoleCount;
+    H.HoleGuid = wire_ColonyHole;
+    H.NearestHole = wire_ColonyNearestHole;
+    H.IsHoleFree = wire_HoleIsFree;
+    return H;
+}
+
+// A courage pickup handed out by an NPC flashes the player's pickup light.
+void wire_FlashPickupLight()
+{
+    if (wemble* w = wire_Player())
+        w->FlashPickupLight();
+}
+
+//------------------------------------------------------------------------------
 // What the player asks of the objects around it.
 
 wemble_objects wire_MakeWembleObjects()
@@ -544,6 +670,7 @@ wemble_objects wire_MakeWembleObjects()
     O.GetHealthFraction = wire_NpcHealth;
     O.StartAttachedEffect = wire_StartAttachedEffect;
     O.StopEffect = wire_StopEffect;
+    O.FlashPickupLight = wire_FlashPickupLight;
     return O;
 }
 
@@ -574,5 +701,10 @@ void program_WireWorld()
     static const internal_hooks s_WireInternal = wire_MakeInternalHooks();
     internal_SetHooks(&s_WireInternal);
     fx_object_SetRigidHostQuery(wire_FxHostQuery);
+    aistate_hooks AIState;
+    AIState.DropShield = wire_DropShield;
+    aistate_SetHooks(AIState);
+    statecontroller_SetEelHooks(wire_MakeEelHooks());
+    npc_SetPropHooks(&s_WireNpcProps);
     program_WirePlayerGlow();
 }

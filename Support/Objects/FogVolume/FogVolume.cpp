@@ -4,6 +4,7 @@
 // are in FogVolumeData.cpp, the drawing in FogVolumeRender.cpp.
 #include "Support/Objects/FogVolume/FogVolume.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -20,6 +21,15 @@ OBJECT_DESC(s_FogVolumeDesc, FOG_VOLUME_TYPE_ID, "FogVolume", fog_volume, 0x8, T
 namespace
 {
 s32 s_FogLiving = 0;
+
+// The poison time travels in the pain call's whole-number force place: the
+// nearest whole second, nothing for a time that is not a positive number.
+s32 fog_PoisonSeconds(f32 Seconds)
+{
+    if (!q_IsValid(Seconds) || Seconds <= 0.0f)
+        return 0;
+    return static_cast<s32>(std::lround(std::min(Seconds, 1.0e6f)));
+}
 
 // The object base's movers stir active fog volumes through this.
 void fog_HookDisturb(object* p, const vector3& Point, const vector3& Velocity)
@@ -232,8 +242,8 @@ void fog_volume::OnAdvanceLogic(f32 dt)
                     const f32 h = pObj->GetBBox().Max.y - pObj->GetBBox().Min.y;
                     if (IsPointInside(P) || IsPointInside(P + vector3(0, h * 0.5f, 0)) ||
                         IsPointInside(P + vector3(0, h, 0)))
-                        pObj->OnPain(GetGuid(), &P, 1.0f, m_PainAmt, bPoison ? m_PoisonDur : 0.0f, bPoison ? 17 : 16, 0,
-                                     0);
+                        pObj->OnPain(GetGuid(), &P, 1.0f, m_PainAmt, m_PainAmt, bPoison ? fog_PoisonSeconds(m_PoisonDur) : 0,
+                                     bPoison ? 17 : 16, 0);
                 }
                 selset_Free(Set);
             }

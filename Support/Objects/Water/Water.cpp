@@ -3,6 +3,7 @@
 // level data and editor properties. The drawing is in WaterRender.cpp.
 #include "Support/Objects/Water/Water.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
@@ -28,6 +29,15 @@ namespace
 {
 f32 s_WaterSines[128];
 s32 s_WaterLiving = 0;
+
+// The poison time travels in the pain call's whole-number force place: the
+// nearest whole second, nothing for a time that is not a positive number.
+s32 water_PoisonSeconds(f32 Seconds)
+{
+    if (!q_IsValid(Seconds) || Seconds <= 0.0f)
+        return 0;
+    return static_cast<s32>(std::lround(std::min(Seconds, 1.0e6f)));
+}
 
 void water_FillSines()
 {
@@ -368,7 +378,9 @@ void water::ApplyWaterPain(f32 dt)
     m_PainTimer -= m_PainFreq;
     const bool bPoison = m_PainType == 2;
     const vector3 P = pPlayer->GetPosition();
-    pPlayer->OnPain(GetGuid(), &P, 1.0f, m_PainAmt, bPoison ? m_PoisonDur : 0.0f, bPoison ? 17 : 16, 0, 0);
+    // Both amounts are the pain amount; the force place carries the poison time.
+    pPlayer->OnPain(GetGuid(), &P, 1.0f, m_PainAmt, m_PainAmt, bPoison ? water_PoisonSeconds(m_PoisonDur) : 0,
+                    bPoison ? 17 : 16, 0);
 }
 
 //------------------------------------------------------------------ queries

@@ -22,6 +22,7 @@ static qbool s_bWembleFlyMode = FALSE;
 guid GetPlayerGuid() { return PLAYER_GUID; }
 object* GetPlayer() { return g_pWemble; }
 qbool PlayerExists() { return g_pWemble ? TRUE : FALSE; }
+object* wemble_New() { return new wemble; }
 
 void wemble_InitForLevel()
 {

@@ -68,11 +68,15 @@ s32 wemble::ModifyHealthBy(s32 Delta)
     return 0;
 }
 
-// The object manager's pain call: damage, force, type and value as the pain
-// record hands them (the radius is the reach of the hit and not used here).
-qbool wemble::OnPain(guid Source, const vector3* pPosition, f32, f32 Pain5, f32 Pain6, s32 Pain7, s32 Pain9, s32)
+// The object manager's pain call, in the order every pain source uses:
+// radius (kept whole as the last pain value), the player's damage, the damage
+// per poison tick, the force (for poison the poison time in seconds), the pain
+// type and a flag the player does not use.
+qbool wemble::OnPain(guid Source, const vector3* pPosition, f32 Radius, f32 Pain5, f32 Pain6, s32 Pain7, s32 Pain9,
+                     s32)
 {
-    return TakePain(Source, pPosition, Pain9, Pain5, Pain5, Pain6, Pain7);
+    const s32 Value = q_IsValid(Radius) && std::fabs(Radius) < 2.0e9f ? static_cast<s32>(Radius) : 0;
+    return TakePain(Source, pPosition, Value, Pain5, Pain6, static_cast<f32>(Pain7), Pain9);
 }
 
 qbool wemble::TakePain(guid Source, const vector3* pPosition, s32 Value, f32 Damage, f32 PoisonTick, f32 Force,

@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-constexpr s32 WEMBLE_TYPE = 18;
-constexpr u32 WEMBLE_ATTR = 0x04000262;
 constexpr f32 WEMBLE_WORLD_XZ = 100000.0f;
 constexpr f32 WEMBLE_WORLD_Y = 20000.0f;
 

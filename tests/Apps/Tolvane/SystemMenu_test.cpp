@@ -9,6 +9,7 @@
 #include "Support/ObjectMgr/Object.h"
 #include "Support/ObjectMgr/Property.h"
 #include "Support/ObjectMgr/guid.h"
+#include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/UI/Hud.h"
@@ -334,10 +335,18 @@ TEST_F(sysmenu_test, ItemsShowTheirOwnLatestResultAndClampTheirValues)
     EXPECT_FLOAT_EQ(g_Hud.m_Letterbox, 0.0f);
 
     // "Show Cinematic Debug Info" sets the opposite of the music-manager switch.
+    // The non-player characters draw from the same switches.
     g_Main.bMusicMgrDebug = FALSE;
     EXPECT_EQ(ActivateItem("Show Cinematic Debug Info"), 1);
+    EXPECT_TRUE(NPCObject::s_bShowCinemaDebug);
     EXPECT_EQ(ActivateItem("Toggle MusicMgr Debug Info"), 1);
     EXPECT_EQ(ActivateItem("Show Cinematic Debug Info"), 0);
+    EXPECT_FALSE(NPCObject::s_bShowCinemaDebug);
+    const qbool bCollision = g_SysMenuSwitches.bRenderNPCCollision;
+    EXPECT_EQ(ActivateItem("Toggle Render NPC Collision"), bCollision ? 0 : 1);
+    EXPECT_EQ(NPCObject::s_bRenderCollision, bCollision ? FALSE : TRUE);
+    EXPECT_EQ(ActivateItem("Toggle Render NPC Collision"), bCollision ? 1 : 0);
+    EXPECT_EQ(NPCObject::s_bRenderCollision, bCollision);
 
     // A switch holding 2 flips to 0.
     g_Main.bShowRscStats = 2;

@@ -4,9 +4,4 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 
-static object* wemble_Create()
-{
-    return new wemble;
-}
-
-object_desc s_WembleDesc(WEMBLE_TYPE, "Wemble", wemble_Create, WEMBLE_ATTR, static_cast<s32>(sizeof(wemble)), TRUE);
+object_desc s_WembleDesc(WEMBLE_TYPE, "Wemble", wemble_New, WEMBLE_ATTR, static_cast<s32>(sizeof(wemble)), TRUE);

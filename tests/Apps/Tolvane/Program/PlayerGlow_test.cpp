@@ -4,10 +4,25 @@
 // light, the pick-up light flashes; the glow reads the sword matrix, the
 // target table and the kind and box top of a target.
 #include "Apps/Tolvane/Program/PlayerGlow.h"
+#include "Apps/Tolvane/Program/WorldWiring.h"
 
+#include "Support/AI/AIStateHooks.h"
+#include "Support/AI/SenseController.h"
+#include "Support/AI/StateController.h"
 #include "Support/GameLib/RenderGlow.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Character/NPCObject.h"
+#include "Support/Objects/FXObject/FXObject.h"
+#include "Support/Objects/Internal/Internal.h"
 #include "Support/Objects/Light/Light.h"
+#include "Support/Objects/Pickup/InteractServices.h"
+#include "Support/Objects/Projectiles/Projectile.h"
+#include "Support/Objects/PushBox/PushBox.h"
+#include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
+#include "Support/Objects/Trigger/TriggerHooks.h"
+#include "Support/Objects/Pickup/Pickup.h"
+#include "Support/Objects/Wemble/WembleObjects.h"
+#include "Support/Objects/Wemble/WembleRope.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
 #include "q_plus.h"
@@ -137,6 +152,53 @@ TEST_F(PlayerGlowTest, PickupLightFlashesOverThePlayer)
     EXPECT_EQ(p->GetColor(), qcolor(255, 255, 255, 255));
     W.UpdatePickupLight(1.0f);
     EXPECT_FALSE(p->IsOn());
+}
+
+// The NPCs flash the light through the player's object services.
+TEST_F(PlayerGlowTest, TheWiredFlashReachesThePlayersPickupLight)
+{
+    program_WireWorld();
+    const wemble_objects& O = wembleobjects_Get();
+    ASSERT_NE(O.FlashPickupLight, nullptr);
+    O.FlashPickupLight();
+    m_pPlayer->UpdatePickupLight(0.25f);
+    light_object* p = Light(m_pPlayer->m_PickupLightGuid);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->IsOn());
+    // The rest of the wiring back to the libraries' defaults.
+    wembleobjects_Set(nullptr);
+    wemblerope_SetHooks(nullptr);
+    interact_SetServices(nullptr);
+    trigger_SetWorldHooks(nullptr);
+    projectile_SetHooks(nullptr);
+    push_box_SetPlayerHooks(nullptr);
+    sense_SetPlayerNoiseQuery(nullptr);
+    internal_SetHooks(nullptr);
+    fx_object_SetRigidHostQuery(rigid_FxHostQuery);
+    aistate_SetHooks(aistate_hooks());
+    statecontroller_SetEelHooks(statecontroller_eel_hooks());
+    npc_SetPropHooks(nullptr);
+}
+
+// The star glows sit on the courage pickups (types 9 to 14) only.
+TEST_F(PlayerGlowTest, StarGlowsMarkTheCouragePickups)
+{
+    render_glow_env* pEnv = render_GetGlowEnv();
+    object* p = g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(PICKUP_TYPE, 0));
+    ASSERT_TRUE(p && p->GetType() == PICKUP_TYPE);
+    pickup* k = static_cast<pickup*>(p);
+    const struct
+    {
+        s32 Type;
+        bool bGlow;
+    } Rows[] = {{2, false}, {4, false}, {9, true}, {14, true}, {15, false}};
+    for (const auto& R : Rows)
+    {
+        k->SetType(R.Type);
+        EXPECT_EQ(pEnv->HasSpecialGlow(k) != FALSE, R.bGlow) << "type " << R.Type;
+    }
+    EXPECT_FALSE(pEnv->HasSpecialGlow(m_pPlayer)) << "not a pickup";
+    EXPECT_FALSE(pEnv->HasSpecialGlow(nullptr));
 }
 
 TEST_F(PlayerGlowTest, GlowReadsSwordTargetsAndTargetKinds)

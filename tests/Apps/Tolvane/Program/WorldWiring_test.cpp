@@ -3,18 +3,24 @@
 // neutrally for objects that are not of their type.
 #include "Apps/Tolvane/Program/WorldWiring.h"
 
+#include "Support/AI/AIStateHooks.h"
 #include "Support/AI/SenseController.h"
+#include "Support/AI/StateController.h"
 #include "Support/GameLib/RenderGlow.h"
 #include "Support/Objects/FXObject/FXObject.h"
+#include "Support/Objects/Character/NPCObject.h"
+#include "Support/Objects/Eel/Eel.h"
 #include "Support/Objects/Internal/Internal.h"
 #include "Support/Objects/Pickup/InteractServices.h"
 #include "Support/Objects/Projectiles/Projectile.h"
+#include "Support/Objects/Prop/Prop.h"
 #include "Support/Objects/PushBox/PushBox.h"
 #include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
 #include "Support/Objects/Trigger/TriggerHooks.h"
 #include "Support/Objects/Wemble/WembleLight.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WembleRope.h"
+#include "program_sample_level.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +43,9 @@ protected:
         fx_object_SetRigidHostQuery(rigid_FxHostQuery);
         render_SetGlowEnv(nullptr);
         wemblelight_SetHooks(nullptr);
+        aistate_SetHooks(aistate_hooks());
+        statecontroller_SetEelHooks(statecontroller_eel_hooks());
+        npc_SetPropHooks(nullptr);
     }
     trigger_world_hooks m_Trigger = {};
 };
@@ -60,6 +69,8 @@ TEST_F(WorldWiringTest, InstallsTheHooksOfEveryUser)
     EXPECT_NE(O.Pickup_StartTravel, nullptr);
     EXPECT_NE(O.LaunchProjectile, nullptr);
     EXPECT_NE(O.StartAttachedEffect, nullptr);
+    EXPECT_NE(O.FlashPickupLight, nullptr);
+    EXPECT_NE(aistate_GetHooks().DropShield, nullptr);
     EXPECT_NE(wemblerope_GetHooks().GetNumPoints, nullptr);
     EXPECT_NE(interact_GetServices().CollectPickup, nullptr);
     EXPECT_NE(projectile_GetHooks().Rumble, nullptr);
@@ -99,6 +110,66 @@ TEST_F(WorldWiringTest, AdaptersAnswerNeutrallyWithoutTheirObject)
     O.Breakaway_StartCollapse(nullptr);
     O.Trigger_UseItem(nullptr, 1);
     O.Trigger_EjectItems(nullptr);
+    O.FlashPickupLight();
+    aistate_GetHooks().DropShield(nullptr);
     interact_GetServices().CollectPickup(nullptr);
 }
 } // namespace
+
+// On the sample level: an NPC's held props are hidden prop objects named
+// after their models, and a broken shield is hidden and forgotten.
+TEST_F(program_sample_level, AnNpcsShieldIsAPropObjectAndABrokenShieldIsHidden)
+{
+    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", CHARACTER_NPC_TYPE);
+    ASSERT_NE(Guard, nullptr);
+    Guard->SetProp(NPC_PROP_SHIELD, "GoblinShield");
+    ASSERT_NE(Guard->GetHeldProps(), nullptr);
+    const guid Shield = Guard->GetHeldProps()->ShieldGuid;
+    ASSERT_NE(Shield, 0u) << "the prop object was made";
+    object* p = g_ObjMgr.LockObjectEvenIfDeactivated(Shield);
+    ASSERT_TRUE(p && p->GetType() == PROP_TYPE);
+    prop* Prop = static_cast<prop*>(p);
+    EXPECT_TRUE(Prop->IsHidden());
+    EXPECT_STREQ(Prop->GetName(), "GoblinShield");
+    EXPECT_EQ(Prop->GetLightChannels(), 255);
+    Prop->SetHidden(FALSE); // as while the guard carries it
+
+    ASSERT_NE(aistate_GetHooks().DropShield, nullptr);
+    aistate_GetHooks().DropShield(Guard);
+    EXPECT_EQ(Guard->GetHeldProps()->ShieldGuid, 0u);
+    EXPECT_TRUE(Prop->IsHidden()) << "the broken shield is no longer drawn";
+}
+
+// The state controller of an eel reaches the colony's holes: their count, the
+// nearest one, moving in (the hole is taken) and out (reserved for a while).
+TEST_F(program_sample_level, AStateControllerUsesTheColonysEelHoles)
+{
+    s32 Slot = -1;
+    object* p = g_ObjMgr.FindNextOfType(&Slot, EEL_COLONY_TYPE_ID);
+    ASSERT_NE(p, nullptr) << "the sample level has an eel colony";
+    eel_hole* Hole = Find<eel_hole>("EelHoleA", EEL_HOLE_TYPE_ID);
+    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", CHARACTER_NPC_TYPE);
+    ASSERT_TRUE(Hole && Guard && Guard->GetStateController());
+    StateController* SC = Guard->GetStateController();
+    SC->SetEelColony(p->GetGuid());
+    EXPECT_EQ(SC->GetColonyHoleCount(), 3);
+    EXPECT_EQ(SC->FindColonyHoleNear(Hole->GetBBox().GetCenter()), Hole->GetGuid());
+    ASSERT_TRUE(Hole->IsFree());
+    SC->OccupyHole(Hole->GetGuid());
+    EXPECT_EQ(Hole->GetOccupant(), Guard->GetGuid());
+    SC->ReleaseHole();
+    EXPECT_EQ(Hole->GetOccupant(), 0u);
+    EXPECT_FALSE(Hole->IsFree()) << "reserved after the eel left";
+}
+
+// A player that goes before its first logic step: its animations (kept from
+// level to level) are freed with the rest at shutdown. The leak check at the
+// end of the test program finds them otherwise.
+TEST_F(program_sample_level, APlayerDestroyedBeforeItsFirstStepLeavesNothingBehind)
+{
+    ASSERT_EQ(g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, GetPlayerGuid()), GetPlayerGuid());
+    wemble_InitForLevel();
+    ASSERT_NE(GetPlayer(), nullptr);
+    g_ObjMgr.DestroyObject(GetPlayerGuid());
+    EXPECT_EQ(GetPlayer(), nullptr);
+}

@@ -10,7 +10,10 @@
 #include "Apps/Tolvane/Main.h"
 #include "Apps/Tolvane/Program/WorldWiring.h"
 #include "Support/AI/AIManager.h"
+#include "Support/AI/AIStateHooks.h"
 #include "Support/AI/SenseController.h"
+#include "Support/AI/StateController.h"
+#include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/Internal/Internal.h"
@@ -110,6 +113,9 @@ protected:
         LevelLoader_Close();
         LevelLoader_UnloadManualResources();
         KillManagers();
+        // The program's shutdown frees what outlives a level (the player's
+        // animations are kept from level to level) as well.
+        g_RscMgr.UnloadAll(FALSE);
         g_LayerMgr.Kill();
         g_ScriptVM = nullptr;
         m_pVM.reset();
@@ -123,6 +129,9 @@ protected:
         sense_SetPlayerNoiseQuery(nullptr);
         internal_SetHooks(nullptr);
         fx_object_SetRigidHostQuery(rigid_FxHostQuery);
+        aistate_SetHooks(aistate_hooks());
+        statecontroller_SetEelHooks(statecontroller_eel_hooks());
+        npc_SetPropHooks(nullptr);
     }
 
     // The object of a level name, of the given type; null (with a failure) otherwise.
@@ -137,7 +146,6 @@ protected:
         return p->GetType() == Type ? static_cast<T*>(p) : nullptr;
     }
     // The player, made as the level cycle makes it (one logic step follows), standing at a place.
-    // (A player destroyed before its first step leaves its animation group behind.)
     wemble* MakePlayer(const vector3& At)
     {
         g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, GetPlayerGuid());

@@ -25,11 +25,14 @@ constexpr s32 FOGTEST_CHAR_TYPE = 66;
 class fogtest_char : public object
 {
 public:
-    qbool OnPain(guid, const vector3*, f32, f32 Amount, f32 Poison, s32 Type, s32, s32) override
+    // The object manager's order: the player's amount, the damage, the force
+    // (the poison time for poison) and the type.
+    qbool OnPain(guid, const vector3*, f32, f32 Amount, f32 Damage, s32 Force, s32 Type, s32) override
     {
         Hits++;
         LastAmount = Amount;
-        LastPoison = Poison;
+        LastDamage = Damage;
+        LastPoison = static_cast<f32>(Force);
         LastType = Type;
         return TRUE;
     }
@@ -39,7 +42,7 @@ public:
         return s_Box;
     }
     s32 Hits = 0;
-    f32 LastAmount = 0.0f, LastPoison = 0.0f;
+    f32 LastAmount = 0.0f, LastDamage = 0.0f, LastPoison = 0.0f;
     s32 LastType = 0;
 };
 OBJECT_DESC(s_FogTestCharDesc, FOGTEST_CHAR_TYPE, "FogTestChar", fogtest_char, 0x10, FALSE);
@@ -293,6 +296,8 @@ TEST_F(fog_volume_test, PainPulsesKeepTheirPeriodAndACapPerStep)
     EXPECT_EQ(1, pIn->Hits);
     EXPECT_EQ(16, pIn->LastType);
     EXPECT_FLOAT_EQ(3.0f, pIn->LastAmount);
+    EXPECT_FLOAT_EQ(3.0f, pIn->LastDamage) << "a character's damage is the amount too";
+    EXPECT_FLOAT_EQ(0.0f, pIn->LastPoison);
     p->OnAdvanceLogic(5.0f); // a long frame: two pulses at once
     EXPECT_EQ(3, pIn->Hits);
     EXPECT_EQ(0, pOut->Hits);

@@ -11,6 +11,7 @@
 #include "Support/Geometry/RenderInterface.h"
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/Wemble/Wemble.h"
+#include "Support/Objects/Wemble/WembleObject.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,43 @@ TEST_F(water_test, TheCurrentPushesThePlayerAlongIt)
     p->m_ForceDir = vector3(100, 0, 0);
     Steps(p, 30);
     EXPECT_NEAR(100.0f, pPlayer->GetPosition().x, 0.01f);
+}
+
+// Through the player's own pain entry: the amount hurts, a poison pool
+// poisons for its poison time (whole seconds) with the amount per tick.
+TEST_F(water_test, PainfulWaterHurtsAndPoisonsThePlayer)
+{
+    water* p = Make(vector3(0, 0, 0));
+    g_WembleInventory.Reset();
+    ASSERT_EQ(g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, PLAYER_GUID), PLAYER_GUID);
+    object* pObj = g_ObjMgr.LockObject(PLAYER_GUID);
+    ASSERT_TRUE(pObj && pObj->GetType() == OBJECT_TYPE_PLAYER);
+    wemble* w = static_cast<wemble*>(pObj);
+    w->Move(vector3(0, 500, 0), FALSE);
+    p->m_PainType = 1;
+    p->m_PainFreq = 1.0f;
+    p->m_PainAmt = 3.0f;
+    p->m_PoisonDur = 2.6f;
+    g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("Vigor Health"), 0.0f);
+    g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("Health"), 50.0f);
+    const f32 Health = w->GetHealth();
+    ASSERT_EQ(Health, 50.0f);
+    Steps(p, 1);
+    w->Move(vector3(0, -50, 0), FALSE);
+    Steps(p, 1); // the first step in the water hurts at once
+    EXPECT_TRUE(w->m_bPainPending);
+    EXPECT_FLOAT_EQ(3.0f, w->m_fLastPainDamage);
+    EXPECT_FLOAT_EQ(0.0f, w->m_fLastPainForce);
+    EXPECT_FLOAT_EQ(Health - 3.0f, w->GetHealth());
+    EXPECT_FALSE(w->m_bIsPoisoned) << "plain painful water does not poison";
+
+    p->m_PainType = 2;
+    w->m_fHitDelay = 0.0f;
+    Steps(p, 30);
+    EXPECT_TRUE(w->m_bIsPoisoned);
+    EXPECT_FLOAT_EQ(3.0f, w->m_fPoisonTime) << "2.6 s to the nearest second";
+    EXPECT_FLOAT_EQ(3.0f, w->m_fPoisonDamage);
+    EXPECT_FLOAT_EQ(Health - 6.0f, w->GetHealth());
 }
 
 TEST_F(water_test, PropertyRules)

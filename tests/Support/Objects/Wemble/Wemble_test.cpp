@@ -281,4 +281,54 @@ TEST(wemble_states, Names)
     EXPECT_TRUE(wemble::GetStateHandlers(STATE_NULL).Enter == nullptr);
     EXPECT_TRUE(wemble::GetStateHandlers(STATE_CONVERSATION_LISTEN).Advance == nullptr);
 }
+// The pain call's places as every pain source fills them (radius, the
+// player's damage, the damage per poison tick, the force, the type), each row
+// the values a real source passes.
+TEST_F(wemble_test, PainArgumentsKeepTheirPlaces)
+{
+    struct row
+    {
+        const char* pWhat;
+        f32 Radius, Damage, Tick;
+        s32 Force, Type;
+        bool bStun, bPoison;
+        f32 HealthLost, PoisonTime;
+    };
+    const row Rows[] = {
+        {"an NPC's counter-stun", 1.0f, 0.0f, 0.0f, 1, 12, true, false, 0.0f, 0.0f},
+        {"an NPC's bite", 80.0f, 2.0f, 1.0f, 80, 0, false, false, 2.0f, 0.0f},
+        {"the pain table's poison", 50.0f, 3.0f, 3.0f, 6, 15, false, true, 3.0f, 6.0f},
+        {"painful water", 1.0f, 3.0f, 3.0f, 0, 16, false, false, 3.0f, 0.0f},
+        {"a poison pool", 1.0f, 3.0f, 3.0f, 4, 17, false, true, 3.0f, 4.0f},
+    };
+    wemble* p = MakePlayer();
+    ASSERT_NE(p, nullptr);
+    p->Move(vector3(0, 0, 0), TRUE);
+    const vector3 From(0, 50, 100);
+    for (const row& R : Rows)
+    {
+        g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("Vigor Health"), 0.0f);
+        g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("Health"), 50.0f);
+        p->ResetPoison();
+        p->m_NextState = STATE_NULL;
+        p->m_fHitDelay = 0.0f;
+        p->m_bPainPending = 0;
+        EXPECT_TRUE(p->OnPain(0, &From, R.Radius, R.Damage, R.Tick, R.Force, R.Type, 0)) << R.pWhat;
+        EXPECT_EQ(p->m_NextState == STATE_BLOCKED, R.bStun) << R.pWhat;
+        EXPECT_EQ(p->m_bIsPoisoned != 0, R.bPoison) << R.pWhat;
+        EXPECT_FLOAT_EQ(50.0f - p->GetHealth(), R.HealthLost) << R.pWhat;
+        EXPECT_FLOAT_EQ(p->m_fPoisonTime, R.PoisonTime) << R.pWhat;
+        if (R.bPoison)
+        {
+            EXPECT_FLOAT_EQ(p->m_fPoisonDamage, R.Tick) << R.pWhat;
+        }
+        if (!R.bStun)
+        {
+            EXPECT_TRUE(p->m_bPainPending) << R.pWhat;
+            EXPECT_FLOAT_EQ(p->m_fLastPainDamage, R.Damage) << R.pWhat;
+            EXPECT_FLOAT_EQ(p->m_fLastPainForce, static_cast<f32>(R.Force)) << R.pWhat;
+            EXPECT_EQ(p->m_LastPainValue, static_cast<s32>(R.Radius)) << R.pWhat;
+        }
+    }
+}
 } // namespace

@@ -8,6 +8,7 @@
 #include "Support/Objects/Character/NPCHooks.h"
 #include "Support/Objects/Character/PainInfo.h"
 #include "Support/Objects/Wemble/Wemble.h"
+#include "Support/Objects/Wemble/WembleWorld.h"
 #include "q_random.h"
 
 #include <algorithm>
@@ -632,4 +633,89 @@ TEST_F(npc_pain, UnderWaterAnNpcDrownsButAFishDoesNot)
     Steps(Fish, 5);
     EXPECT_EQ(Fish->GetHealth(), 20.0f);
     obj_SetWaterHooks(nullptr);
+}
+
+// The real player object's type record (its class stays out of sight here:
+// its state names clash with the behaviour states'), and what it shows of a
+// hit: the effects it fires and its health.
+namespace
+{
+object_desc& paintest_RealPlayerDesc()
+{
+    static object_desc s_Desc(OBJECT_TYPE_PLAYER, "Wemble", wemble_New, WEMBLE_ATTR, 0, FALSE);
+    return s_Desc;
+}
+
+struct paintest_fx
+{
+    std::string Name;
+    vector3 At;
+};
+std::vector<paintest_fx> s_PainTestPlayerFx;
+void paintest_PlayerFx(const char* pName, const vector3& At) { s_PainTestPlayerFx.push_back({pName, At}); }
+} // namespace
+
+// The bite with the real player object on the other side: the pain values
+// keep their places from the NPC's attack to the player.
+class npc_pain_real_player : public npc_pain_events
+{
+protected:
+    void SetUp() override
+    {
+        npc_pain_events::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_ObjMgr.DestroyObject(PLAYER_GUID);
+        StandIn(paintest_RealPlayerDesc());
+        ASSERT_EQ(g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, PLAYER_GUID), PLAYER_GUID);
+        Real = g_ObjMgr.LockObject(PLAYER_GUID);
+        ASSERT_TRUE(Real && Real->GetType() == OBJECT_TYPE_PLAYER);
+        g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("Vigor Health"), 0.0f);
+        s_PainTestPlayerFx.clear();
+        World.FireEffect = paintest_PlayerFx;
+        wembleworld_Set(&World);
+    }
+    void TearDown() override
+    {
+        wembleworld_Set(nullptr);
+        g_ObjMgr.DestroyObject(PLAYER_GUID);
+        npc_pain_events::TearDown();
+    }
+    object* Real = nullptr;
+    wemble_world World = {};
+};
+
+TEST_F(npc_pain_real_player, TheBiteHurtsThePlayerByItsShareAndPushesWithItsForce)
+{
+    Real->Move(vector3(500, 1, 600), FALSE);
+    const f32 Health = g_WembleInventory.GetItemCount("Health");
+    ASSERT_GT(Health, 10.0f);
+    q_srand(2910);
+    PhysController* pc = Victim->GetPhysController();
+    pc->SetAnim(pc->GetAnimInfoFromName("IDLE"), TRUE, 0.0f);
+    Victim->GetAnimPlayer()->m_BaseLayer.m_Frame = 0.0f;
+    for (s32 i = 0; i < 45 && s_PainTestPlayerFx.empty(); i++)
+        Victim->OnAdvanceLogic(1.0f / 30.0f);
+    ASSERT_EQ(s_PainTestPlayerFx.size(), 1u) << "the bite reached the player";
+    EXPECT_EQ(g_WembleInventory.GetItemCount("Health"), Health - 2.0f) << "the player's share, not the NPCs' damage";
+    // The hit effect stands the force (80) from the player towards the bite
+    // (60 in front of the NPC's chest, the NPC 100 away).
+    const paintest_fx& Fx = s_PainTestPlayerFx[0];
+    EXPECT_EQ(Fx.Name, "HitStick");
+    EXPECT_NEAR(Fx.At.x, 500.0f, 0.01f);
+    EXPECT_NEAR(Fx.At.z, 600.0f - 80.0f, 0.5f);
+}
+
+TEST_F(npc_pain_real_player, AnArmouredNpcStunsThePlayerInsteadOfHittingIt)
+{
+    if (!StateJudgesPain())
+        GTEST_SKIP() << "the state controller does not offer pains to its states in this tree";
+    Victim->SetHealth(20.0f);
+    Victim->SetArmorFactor(0.5f);
+    const f32 Health = g_WembleInventory.GetItemCount("Health");
+    ASSERT_TRUE(Hit(Victim, PLAYER_GUID, 4.0f, 1));
+    EXPECT_EQ(Victim->GetHealth(), 18.0f);
+    // A stun (type 12) is no hit: no hit effect, no damage.
+    EXPECT_TRUE(s_PainTestPlayerFx.empty());
+    EXPECT_EQ(g_WembleInventory.GetItemCount("Health"), Health);
 }
