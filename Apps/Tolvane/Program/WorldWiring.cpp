@@ -14,6 +14,7 @@
 #include "Support/Objects/BoulderRun/BoulderRun.h"
 #include "Support/Objects/Eel/Eel.h"
 #include "Support/Objects/FXObject/FXObject.h"
+#include "Support/Objects/Globals/Globals.h"
 #include "Support/Objects/Internal/Internal.h"
 #include "Support/Objects/Pickup/InteractServices.h"
 #include "Support/Objects/Pickup/Pickup.h"
@@ -617,6 +618,17 @@ statecontroller_eel_hooks wire_MakeEelHooks()
     return H;
 }
 
+// The player's messages to the level's globals object (a pickup collected, a
+// hit taken, the rope's messages).
+void wire_SendToGlobals(message* pMessage)
+{
+    if (!pMessage)
+        return;
+    qarray<s32> Types;
+    Types.Append(GLOBALS_TYPE);
+    g_ObjMgr.SendMessageToTypes(Types, pMessage);
+}
+
 // A courage pickup handed out by an NPC flashes the player's pickup light.
 void wire_FlashPickupLight()
 {
@@ -671,6 +683,7 @@ wemble_objects wire_MakeWembleObjects()
     O.StartAttachedEffect = wire_StartAttachedEffect;
     O.StopEffect = wire_StopEffect;
     O.FlashPickupLight = wire_FlashPickupLight;
+    O.SendToGlobals = wire_SendToGlobals;
     return O;
 }
 

@@ -22,6 +22,8 @@
 #include "Support/Objects/Wemble/WembleRope.h"
 #include "program_sample_level.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -70,6 +72,7 @@ TEST_F(WorldWiringTest, InstallsTheHooksOfEveryUser)
     EXPECT_NE(O.LaunchProjectile, nullptr);
     EXPECT_NE(O.StartAttachedEffect, nullptr);
     EXPECT_NE(O.FlashPickupLight, nullptr);
+    EXPECT_NE(O.SendToGlobals, nullptr);
     EXPECT_NE(aistate_GetHooks().DropShield, nullptr);
     EXPECT_NE(wemblerope_GetHooks().GetNumPoints, nullptr);
     EXPECT_NE(interact_GetServices().CollectPickup, nullptr);
@@ -111,6 +114,7 @@ TEST_F(WorldWiringTest, AdaptersAnswerNeutrallyWithoutTheirObject)
     O.Trigger_UseItem(nullptr, 1);
     O.Trigger_EjectItems(nullptr);
     O.FlashPickupLight();
+    O.SendToGlobals(nullptr);
     aistate_GetHooks().DropShield(nullptr);
     interact_GetServices().CollectPickup(nullptr);
 }
@@ -172,4 +176,32 @@ TEST_F(program_sample_level, APlayerDestroyedBeforeItsFirstStepLeavesNothingBehi
     ASSERT_NE(GetPlayer(), nullptr);
     g_ObjMgr.DestroyObject(GetPlayerGuid());
     EXPECT_EQ(GetPlayer(), nullptr);
+}
+
+namespace
+{
+std::vector<std::pair<s32, guid>>& wiretest_AIEvents()
+{
+    static std::vector<std::pair<s32, guid>> s_Events;
+    return s_Events;
+}
+qbool wiretest_ObserveAI(message* pMessage)
+{
+    wiretest_AIEvents().push_back({pMessage->Type, pMessage->Guid});
+    return FALSE;
+}
+} // namespace
+
+// The player's messages reach the level's globals object, which hands them to
+// the AI manager: here a hit the player takes (8).
+TEST_F(program_sample_level, AHitThePlayerTakesReachesTheGlobals)
+{
+    wemble* w = MakePlayer(vector3(0.0f, 0.0f, 0.0f));
+    ASSERT_NE(w, nullptr);
+    wiretest_AIEvents().clear();
+    aimanager_SetEventObserver(wiretest_ObserveAI);
+    const vector3 From = w->GetPosition() + vector3(0.0f, 50.0f, 100.0f);
+    w->OnPain(0, &From, 1.0f, 1.0f, 0.0f, 10, 1, 0);
+    const std::pair<s32, guid> Hit(8, w->GetGuid());
+    EXPECT_EQ(std::count(wiretest_AIEvents().begin(), wiretest_AIEvents().end(), Hit), 1);
 }
