@@ -4,6 +4,7 @@
 #include "Apps/Tolvane/Main.h"
 #include "Apps/Tolvane/Program/PlayerGlow.h"
 #include "Support/AI/AIStateHooks.h"
+#include "Support/AI/PhysController.h"
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
 #include "Support/ObjectMgr/Object.h"
@@ -330,6 +331,19 @@ f32 wire_NpcHealth(object* p)
 {
     const NPCObject* n = wire_Npc(p);
     return n ? n->GetHealthFraction() : 1.0f;
+}
+// A cinema moves the NPC, or it plays a cinema animation (flag 0x8000): the
+// player may talk to it whichever way it faces.
+qbool wire_NpcUnderCinemaControl(object* p)
+{
+    const NPCObject* n = wire_Npc(p);
+    if (!n)
+        return FALSE;
+    if (n->GetCinemaControlDepth() > 0)
+        return TRUE;
+    const PhysController* pc = n->GetPhysController();
+    const NPCAnimInfo* pAnim = pc ? pc->GetCurrentAnim() : nullptr;
+    return (pAnim && (pAnim->m_Flags & 0x8000)) ? TRUE : FALSE;
 }
 // The mine cart: the internals ask whether the player rides; trigger scripts start a ride.
 qbool wire_PlayerRidesMineCart()
@@ -680,6 +694,7 @@ wemble_objects wire_MakeWembleObjects()
     O.IsDestructibleIntact = wire_DestructibleIntact;
     O.IsStateControllerEnabled = wire_NpcControlled;
     O.GetHealthFraction = wire_NpcHealth;
+    O.Npc_IsUnderCinemaControl = wire_NpcUnderCinemaControl;
     O.StartAttachedEffect = wire_StartAttachedEffect;
     O.StopEffect = wire_StopEffect;
     O.FlashPickupLight = wire_FlashPickupLight;

@@ -100,6 +100,7 @@ TEST_F(WorldWiringTest, AdaptersAnswerNeutrallyWithoutTheirObject)
     EXPECT_FALSE(O.Chest_IsOpen(nullptr));
     EXPECT_FALSE(O.IsDestructibleIntact(nullptr));
     EXPECT_EQ(O.GetHealthFraction(nullptr), 1.0f);
+    EXPECT_FALSE(O.Npc_IsUnderCinemaControl(nullptr));
     EXPECT_EQ(wemblerope_GetHooks().GetNumPoints(nullptr), 0);
     EXPECT_FALSE(trigger_GetWorldHooks().pIsSwitchOn(nullptr));
     EXPECT_FALSE(projectile_GetHooks().RockCanTrigger(nullptr));
@@ -204,4 +205,18 @@ TEST_F(program_sample_level, AHitThePlayerTakesReachesTheGlobals)
     w->OnPain(0, &From, 1.0f, 1.0f, 0.0f, 10, 1, 0);
     const std::pair<s32, guid> Hit(8, w->GetGuid());
     EXPECT_EQ(std::count(wiretest_AIEvents().begin(), wiretest_AIEvents().end(), Hit), 1);
+}
+
+// An NPC a cinema moves counts as under cinema control for the player.
+TEST_F(program_sample_level, AnNpcUnderCinemaControlIsSeenSoByThePlayer)
+{
+    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", CHARACTER_NPC_TYPE);
+    ASSERT_NE(Guard, nullptr);
+    const wemble_objects& O = wembleobjects_Get();
+    ASSERT_NE(O.Npc_IsUnderCinemaControl, nullptr);
+    EXPECT_FALSE(O.Npc_IsUnderCinemaControl(Guard));
+    Guard->CinemaControlBegin(0, FALSE);
+    EXPECT_TRUE(O.Npc_IsUnderCinemaControl(Guard));
+    Guard->CinemaControlEnd(FALSE);
+    EXPECT_FALSE(O.Npc_IsUnderCinemaControl(Guard));
 }
