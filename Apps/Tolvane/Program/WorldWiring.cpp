@@ -33,6 +33,7 @@
 #include "Support/Objects/TreasureChest/TreasureChest.h"
 #include "Support/Objects/Trigger/Trigger.h"
 #include "Support/Objects/Trigger/TriggerHooks.h"
+#include "Support/Objects/Wall/Wall.h"
 #include "Support/Objects/WebLine/WebLine.h"
 #include "Support/Objects/WebWall/WebWall.h"
 #include "Support/Objects/Wemble/Wemble.h"
@@ -344,6 +345,12 @@ qbool wire_NpcUnderCinemaControl(object* p)
     const PhysController* pc = n->GetPhysController();
     const NPCAnimInfo* pAnim = pc ? pc->GetCurrentAnim() : nullptr;
     return (pAnim && (pAnim->m_Flags & 0x8000)) ? TRUE : FALSE;
+}
+// A wall that applies to hoisting stands in the way of a hoist from A to B.
+qbool wire_WallBlocksHoist(object* p, const vector3& A, const vector3& B, f32 Radius)
+{
+    wall* w = wire_As<wall>(p, WALL_TYPE_ID);
+    return (w && (w->GetFlags() & WALL_APPLY_TO_HOISTING) && w->BlocksHoistPath(A, B, Radius)) ? TRUE : FALSE;
 }
 // The mine cart: the internals ask whether the player rides; trigger scripts start a ride.
 qbool wire_PlayerRidesMineCart()
@@ -695,6 +702,7 @@ wemble_objects wire_MakeWembleObjects()
     O.IsStateControllerEnabled = wire_NpcControlled;
     O.GetHealthFraction = wire_NpcHealth;
     O.Npc_IsUnderCinemaControl = wire_NpcUnderCinemaControl;
+    O.Wall_BlocksHoist = wire_WallBlocksHoist;
     O.StartAttachedEffect = wire_StartAttachedEffect;
     O.StopEffect = wire_StopEffect;
     O.FlashPickupLight = wire_FlashPickupLight;

@@ -17,6 +17,7 @@
 #include "Support/Objects/PushBox/PushBox.h"
 #include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
 #include "Support/Objects/Trigger/TriggerHooks.h"
+#include "Support/Objects/Wall/Wall.h"
 #include "Support/Objects/Wemble/WembleLight.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WembleRope.h"
@@ -101,6 +102,7 @@ TEST_F(WorldWiringTest, AdaptersAnswerNeutrallyWithoutTheirObject)
     EXPECT_FALSE(O.IsDestructibleIntact(nullptr));
     EXPECT_EQ(O.GetHealthFraction(nullptr), 1.0f);
     EXPECT_FALSE(O.Npc_IsUnderCinemaControl(nullptr));
+    EXPECT_FALSE(O.Wall_BlocksHoist(nullptr, vector3(0, 0, 0), vector3(100, 0, 0), 25.0f));
     EXPECT_EQ(wemblerope_GetHooks().GetNumPoints(nullptr), 0);
     EXPECT_FALSE(trigger_GetWorldHooks().pIsSwitchOn(nullptr));
     EXPECT_FALSE(projectile_GetHooks().RockCanTrigger(nullptr));
@@ -219,4 +221,21 @@ TEST_F(program_sample_level, AnNpcUnderCinemaControlIsSeenSoByThePlayer)
     EXPECT_TRUE(O.Npc_IsUnderCinemaControl(Guard));
     Guard->CinemaControlEnd(FALSE);
     EXPECT_FALSE(O.Npc_IsUnderCinemaControl(Guard));
+}
+
+// Only a wall that applies to hoisting stops a hoist that crosses it.
+TEST_F(program_sample_level, AHoistingWallStopsAHoistAcrossIt)
+{
+    const wemble_objects& O = wembleobjects_Get();
+    ASSERT_NE(O.Wall_BlocksHoist, nullptr);
+    object* p = g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(WALL_TYPE_ID, 0));
+    ASSERT_TRUE(p && p->GetType() == WALL_TYPE_ID);
+    wall* w = static_cast<wall*>(p);
+    const vector3 At(5000.0f, 0.0f, 5000.0f);
+    w->Setup(vector3(20.0f, 400.0f, 400.0f), At, radian3(0, 0, 0), FALSE, FALSE, FALSE, TRUE, FALSE, FALSE);
+    const vector3 A = At + vector3(-100.0f, 100.0f, 0.0f), B = At + vector3(100.0f, 100.0f, 0.0f);
+    EXPECT_TRUE(O.Wall_BlocksHoist(w, A, B, 25.0f));
+    EXPECT_FALSE(O.Wall_BlocksHoist(w, A, A + vector3(0.0f, 0.0f, 50.0f), 25.0f)) << "a hoist on one side";
+    w->SetFlag(WALL_APPLY_TO_HOISTING, FALSE);
+    EXPECT_FALSE(O.Wall_BlocksHoist(w, A, B, 25.0f)) << "not a hoisting wall";
 }
