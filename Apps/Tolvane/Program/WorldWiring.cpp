@@ -346,6 +346,11 @@ qbool wire_NpcUnderCinemaControl(object* p)
     const NPCAnimInfo* pAnim = pc ? pc->GetCurrentAnim() : nullptr;
     return (pAnim && (pAnim->m_Flags & 0x8000)) ? TRUE : FALSE;
 }
+// A rigid instance the player may lift: attribute bit 25, kept in step with its "Is Hoistable" flag.
+qbool wire_IsHoistable(object* p)
+{
+    return (p && p->GetType() == RIGID_INSTANCE_TYPE && (p->GetAttrBits() & 0x2000000u)) ? TRUE : FALSE;
+}
 // A wall that applies to hoisting stands in the way of a hoist from A to B.
 qbool wire_WallBlocksHoist(object* p, const vector3& A, const vector3& B, f32 Radius)
 {
@@ -703,6 +708,7 @@ wemble_objects wire_MakeWembleObjects()
     O.GetHealthFraction = wire_NpcHealth;
     O.Npc_IsUnderCinemaControl = wire_NpcUnderCinemaControl;
     O.Wall_BlocksHoist = wire_WallBlocksHoist;
+    O.IsHoistable = wire_IsHoistable;
     O.StartAttachedEffect = wire_StartAttachedEffect;
     O.StopEffect = wire_StopEffect;
     O.FlashPickupLight = wire_FlashPickupLight;

@@ -18,6 +18,7 @@
 #include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
 #include "Support/Objects/Trigger/TriggerHooks.h"
 #include "Support/Objects/Wall/Wall.h"
+#include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/Wemble/WembleLight.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WembleRope.h"
@@ -103,6 +104,7 @@ TEST_F(WorldWiringTest, AdaptersAnswerNeutrallyWithoutTheirObject)
     EXPECT_EQ(O.GetHealthFraction(nullptr), 1.0f);
     EXPECT_FALSE(O.Npc_IsUnderCinemaControl(nullptr));
     EXPECT_FALSE(O.Wall_BlocksHoist(nullptr, vector3(0, 0, 0), vector3(100, 0, 0), 25.0f));
+    EXPECT_FALSE(O.IsHoistable(nullptr));
     EXPECT_EQ(wemblerope_GetHooks().GetNumPoints(nullptr), 0);
     EXPECT_FALSE(trigger_GetWorldHooks().pIsSwitchOn(nullptr));
     EXPECT_FALSE(projectile_GetHooks().RockCanTrigger(nullptr));
@@ -238,4 +240,21 @@ TEST_F(program_sample_level, AHoistingWallStopsAHoistAcrossIt)
     EXPECT_FALSE(O.Wall_BlocksHoist(w, A, A + vector3(0.0f, 0.0f, 50.0f), 25.0f)) << "a hoist on one side";
     w->SetFlag(WALL_APPLY_TO_HOISTING, FALSE);
     EXPECT_FALSE(O.Wall_BlocksHoist(w, A, B, 25.0f)) << "not a hoisting wall";
+}
+
+// A rigid instance flagged "Is Hoistable" is one the player may lift.
+TEST_F(program_sample_level, AHoistableRigidInstanceIsOneThePlayerMayLift)
+{
+    const wemble_objects& O = wembleobjects_Get();
+    ASSERT_NE(O.IsHoistable, nullptr);
+    object* p = g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(RIGID_INSTANCE_TYPE, 0));
+    ASSERT_TRUE(p && p->GetType() == RIGID_INSTANCE_TYPE);
+    EXPECT_FALSE(O.IsHoistable(p));
+    prop_query Q;
+    Q.SetBool(TRUE);
+    ASSERT_TRUE(p->SetProperty("Is Hoistable", Q));
+    EXPECT_TRUE(O.IsHoistable(p));
+    Q.SetBool(FALSE);
+    p->SetProperty("Is Hoistable", Q);
+    EXPECT_FALSE(O.IsHoistable(p));
 }
