@@ -41,6 +41,7 @@
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WembleRope.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/StringMgr/StringMgr.h"
 #include "Support/UI/Hud.h"
 
 namespace
@@ -655,6 +656,17 @@ void wire_SendToGlobals(message* pMessage)
     g_ObjMgr.SendMessageToTypes(Types, pMessage);
 }
 
+// A pickup's first-time notice: the info overlay's message box (as the trigger
+// scripts open it) with "Exit" and the "ui" text of the key, no done button.
+void wire_OpenInfoMessage(const char* pKey)
+{
+    const trigger_world_hooks& H = trigger_GetWorldHooks();
+    if (!H.pOpenInfoMessage || !pKey)
+        return;
+    const qwchar* pText = g_StringMgr.GetString("ui", pKey);
+    H.pOpenInfoMessage(u"Exit", pText ? pText : u"", FALSE);
+}
+
 // A courage pickup handed out by an NPC flashes the player's pickup light.
 void wire_FlashPickupLight()
 {
@@ -713,6 +725,7 @@ wemble_objects wire_MakeWembleObjects()
     O.StopEffect = wire_StopEffect;
     O.FlashPickupLight = wire_FlashPickupLight;
     O.SendToGlobals = wire_SendToGlobals;
+    O.OpenInfoMessage = wire_OpenInfoMessage;
     return O;
 }
 

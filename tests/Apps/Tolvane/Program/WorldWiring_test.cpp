@@ -25,6 +25,7 @@
 #include "program_sample_level.h"
 
 #include <algorithm>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,7 @@ TEST_F(WorldWiringTest, AdaptersAnswerNeutrallyWithoutTheirObject)
     O.Trigger_EjectItems(nullptr);
     O.FlashPickupLight();
     O.SendToGlobals(nullptr);
+    O.OpenInfoMessage(nullptr);
     aistate_GetHooks().DropShield(nullptr);
     interact_GetServices().CollectPickup(nullptr);
 }
@@ -258,3 +260,33 @@ TEST_F(program_sample_level, AHoistableRigidInstanceIsOneThePlayerMayLift)
     p->SetProperty("Is Hoistable", Q);
     EXPECT_FALSE(O.IsHoistable(p));
 }
+
+namespace
+{
+std::u16string s_WireTestInfoTitle;
+qbool s_bWireTestInfoDone = TRUE;
+s32 s_WireTestInfoCount = 0;
+void wiretest_InfoMessage(const qwchar* pTitle, const qwchar*, qbool bDone)
+{
+    s_WireTestInfoTitle = pTitle ? pTitle : u"";
+    s_bWireTestInfoDone = bDone;
+    s_WireTestInfoCount++;
+}
+
+// A pickup's notice opens the info overlay's message box the way the trigger
+// scripts do: "Exit" and no done button.
+TEST_F(WorldWiringTest, APickupNoticeOpensTheInfoMessageBox)
+{
+    program_WireWorld();
+    trigger_world_hooks H = trigger_GetWorldHooks();
+    H.pOpenInfoMessage = wiretest_InfoMessage;
+    trigger_SetWorldHooks(&H);
+    s_WireTestInfoCount = 0;
+    const wemble_objects& O = wembleobjects_Get();
+    ASSERT_NE(O.OpenInfoMessage, nullptr);
+    O.OpenInfoMessage("Info_Stones");
+    EXPECT_EQ(s_WireTestInfoCount, 1);
+    EXPECT_EQ(s_WireTestInfoTitle, u"Exit");
+    EXPECT_FALSE(s_bWireTestInfoDone);
+}
+} // namespace
