@@ -4,6 +4,7 @@
 #include "Apps/Tolvane/Main.h"
 #include "Apps/Tolvane/Program/PlayerGlow.h"
 #include "Support/AI/AIStateHooks.h"
+#include "Support/AI/PhysController.h"
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
 #include "Support/ObjectMgr/Object.h"
@@ -14,6 +15,7 @@
 #include "Support/Objects/BoulderRun/BoulderRun.h"
 #include "Support/Objects/Eel/Eel.h"
 #include "Support/Objects/FXObject/FXObject.h"
+#include "Support/Objects/Globals/Globals.h"
 #include "Support/Objects/Internal/Internal.h"
 #include "Support/Objects/Pickup/InteractServices.h"
 #include "Support/Objects/Pickup/Pickup.h"
@@ -31,6 +33,7 @@
 #include "Support/Objects/TreasureChest/TreasureChest.h"
 #include "Support/Objects/Trigger/Trigger.h"
 #include "Support/Objects/Trigger/TriggerHooks.h"
+#include "Support/Objects/Wall/Wall.h"
 #include "Support/Objects/WebLine/WebLine.h"
 #include "Support/Objects/WebWall/WebWall.h"
 #include "Support/Objects/Wemble/Wemble.h"
@@ -38,6 +41,7 @@
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WembleRope.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/StringMgr/StringMgr.h"
 #include "Support/UI/Hud.h"
 
 namespace
@@ -330,6 +334,30 @@ f32 wire_NpcHealth(object* p)
     const NPCObject* n = wire_Npc(p);
     return n ? n->GetHealthFraction() : 1.0f;
 }
+// A cinema moves the NPC, or it plays a cinema animation (flag 0x8000): the
+// player may talk to it whichever way it faces.
+qbool wire_NpcUnderCinemaControl(object* p)
+{
+    const NPCObject* n = wire_Npc(p);
+    if (!n)
+        return FALSE;
+    if (n->GetCinemaControlDepth() > 0)
+        return TRUE;
+    const PhysController* pc = n->GetPhysController();
+    const NPCAnimInfo* pAnim = pc ? pc->GetCurrentAnim() : nullptr;
+    return (pAnim && (pAnim->m_Flags & 0x8000)) ? TRUE : FALSE;
+}
+// A rigid instance the player may lift: attribute bit 25, kept in step with its "Is Hoistable" flag.
+qbool wire_IsHoistable(object* p)
+{
+    return (p && p->GetType() == RIGID_INSTANCE_TYPE && (p->GetAttrBits() & 0x2000000u)) ? TRUE : FALSE;
+}
+// A wall that applies to hoisting stands in the way of a hoist from A to B.
+qbool wire_WallBlocksHoist(object* p, const vector3& A, const vector3& B, f32 Radius)
+{
+    wall* w = wire_As<wall>(p, WALL_TYPE_ID);
+    return (w && (w->GetFlags() & WALL_APPLY_TO_HOISTING) && w->BlocksHoistPath(A, B, Radius)) ? TRUE : FALSE;
+}
 // The mine cart: the internals ask whether the player rides; trigger scripts start a ride.
 qbool wire_PlayerRidesMineCart()
 {
@@ -617,6 +645,28 @@ statecontroller_eel_hooks wire_MakeEelHooks()
     return H;
 }
 
+// The player's messages to the level's globals object (a pickup collected, a
+// hit taken, the rope's messages).
+void wire_SendToGlobals(message* pMessage)
+{
+    if (!pMessage)
+        return;
+    qarray<s32> Types;
+    Types.Append(GLOBALS_TYPE);
+    g_ObjMgr.SendMessageToTypes(Types, pMessage);
+}
+
+// A pickup's first-time notice: the info overlay's message box (as the trigger
+// scripts open it) with "Exit" and the "ui" text of the key, no done button.
+void wire_OpenInfoMessage(const char* pKey)
+{
+    const trigger_world_hooks& H = trigger_GetWorldHooks();
+    if (!H.pOpenInfoMessage || !pKey)
+        return;
+    const qwchar* pText = g_StringMgr.GetString("ui", pKey);
+    H.pOpenInfoMessage(u"Exit", pText ? pText : u"", FALSE);
+}
+
 // A courage pickup handed out by an NPC flashes the player's pickup light.
 void wire_FlashPickupLight()
 {
@@ -668,9 +718,14 @@ wemble_objects wire_MakeWembleObjects()
     O.IsDestructibleIntact = wire_DestructibleIntact;
     O.IsStateControllerEnabled = wire_NpcControlled;
     O.GetHealthFraction = wire_NpcHealth;
+    O.Npc_IsUnderCinemaControl = wire_NpcUnderCinemaControl;
+    O.Wall_BlocksHoist = wire_WallBlocksHoist;
+    O.IsHoistable = wire_IsHoistable;
     O.StartAttachedEffect = wire_StartAttachedEffect;
     O.StopEffect = wire_StopEffect;
     O.FlashPickupLight = wire_FlashPickupLight;
+    O.SendToGlobals = wire_SendToGlobals;
+    O.OpenInfoMessage = wire_OpenInfoMessage;
     return O;
 }
 

@@ -5,8 +5,10 @@
 #include "Support/Objects/Wemble/WembleObject.h"
 
 #include "Support/Animation/AnimGroup.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Character/PainInfo.h"
+#include "Support/Objects/Wemble/WembleObjects.h"
 #include "q_math.h"
 #include "q_plus.h"
 #include "q_random.h"
@@ -25,6 +27,28 @@ enum : s32
     WHLT_PAIN_POISON = 15,
     WHLT_PAIN_ENV_POISON = 17,
 };
+
+enum : s32
+{
+    WHLT_MSG_HIT_SCORED = 7,  // to the source of a hit that did damage
+    WHLT_MSG_PLAYER_HIT = 8,  // to the level's globals after every accepted hit
+};
+
+// The level's globals hear of every hit the player took: who, by whom, of
+// which type and how much.
+void whlt_TellGlobals(guid Player, guid Source, s32 PainType, f32 Damage)
+{
+    const wemble_objects& O = wembleobjects_Get();
+    if (!O.SendToGlobals)
+        return;
+    message M;
+    M.Type = WHLT_MSG_PLAYER_HIT;
+    M.Guid = Player;
+    M.Guid2 = Source;
+    M.Value = PainType;
+    M.Amount = Damage;
+    O.SendToGlobals(&M);
+}
 
 qbool whlt_EquipPlays(wemble* p, const char* pName)
 {
@@ -125,6 +149,7 @@ qbool wemble::TakePain(guid Source, const vector3* pPosition, s32 Value, f32 Dam
         wembleworld_FireEffect("HitStick", Me);
         m_Sounds.PlayHitSound(0);
         m_Sounds.Rumble(WEMBLE_RUMBLE_HIT, 1.0f);
+        whlt_TellGlobals(GetGuid(), Source, PainType, Damage);
         ModifyHealthBy(-static_cast<s32>(Damage));
         return TRUE;
     }
@@ -158,8 +183,17 @@ qbool wemble::TakePain(guid Source, const vector3* pPosition, s32 Value, f32 Dam
     m_fLastPainDamage = Damage;
     m_fLastPainForce = Force;
     m_bPainPending = 1;
+    whlt_TellGlobals(GetGuid(), Source, PainType, Damage);
     ModifyHealthBy(-static_cast<s32>(Damage));
     m_fBlinkDelay = 0.0f;
+    // The source learns that its hit did damage (a deleted source hears nothing).
+    if (Damage > 0.01f && Source && g_ObjMgr.LockObject(Source))
+    {
+        message M;
+        M.Type = WHLT_MSG_HIT_SCORED;
+        M.Guid = GetGuid();
+        g_ObjMgr.LockObject(Source)->OnMessage(&M);
+    }
     return TRUE;
 }
 

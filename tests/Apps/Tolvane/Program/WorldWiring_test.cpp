@@ -17,10 +17,15 @@
 #include "Support/Objects/PushBox/PushBox.h"
 #include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
 #include "Support/Objects/Trigger/TriggerHooks.h"
+#include "Support/Objects/Wall/Wall.h"
+#include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/Wemble/WembleLight.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WembleRope.h"
 #include "program_sample_level.h"
+
+#include <algorithm>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +75,7 @@ TEST_F(WorldWiringTest, InstallsTheHooksOfEveryUser)
     EXPECT_NE(O.LaunchProjectile, nullptr);
     EXPECT_NE(O.StartAttachedEffect, nullptr);
     EXPECT_NE(O.FlashPickupLight, nullptr);
+    EXPECT_NE(O.SendToGlobals, nullptr);
     EXPECT_NE(aistate_GetHooks().DropShield, nullptr);
     EXPECT_NE(wemblerope_GetHooks().GetNumPoints, nullptr);
     EXPECT_NE(interact_GetServices().CollectPickup, nullptr);
@@ -97,6 +103,9 @@ TEST_F(WorldWiringTest, AdaptersAnswerNeutrallyWithoutTheirObject)
     EXPECT_FALSE(O.Chest_IsOpen(nullptr));
     EXPECT_FALSE(O.IsDestructibleIntact(nullptr));
     EXPECT_EQ(O.GetHealthFraction(nullptr), 1.0f);
+    EXPECT_FALSE(O.Npc_IsUnderCinemaControl(nullptr));
+    EXPECT_FALSE(O.Wall_BlocksHoist(nullptr, vector3(0, 0, 0), vector3(100, 0, 0), 25.0f));
+    EXPECT_FALSE(O.IsHoistable(nullptr));
     EXPECT_EQ(wemblerope_GetHooks().GetNumPoints(nullptr), 0);
     EXPECT_FALSE(trigger_GetWorldHooks().pIsSwitchOn(nullptr));
     EXPECT_FALSE(projectile_GetHooks().RockCanTrigger(nullptr));
@@ -111,6 +120,8 @@ TEST_F(WorldWiringTest, AdaptersAnswerNeutrallyWithoutTheirObject)
     O.Trigger_UseItem(nullptr, 1);
     O.Trigger_EjectItems(nullptr);
     O.FlashPickupLight();
+    O.SendToGlobals(nullptr);
+    O.OpenInfoMessage(nullptr);
     aistate_GetHooks().DropShield(nullptr);
     interact_GetServices().CollectPickup(nullptr);
 }
@@ -173,3 +184,109 @@ TEST_F(program_sample_level, APlayerDestroyedBeforeItsFirstStepLeavesNothingBehi
     g_ObjMgr.DestroyObject(GetPlayerGuid());
     EXPECT_EQ(GetPlayer(), nullptr);
 }
+
+namespace
+{
+std::vector<std::pair<s32, guid>>& wiretest_AIEvents()
+{
+    static std::vector<std::pair<s32, guid>> s_Events;
+    return s_Events;
+}
+qbool wiretest_ObserveAI(message* pMessage)
+{
+    wiretest_AIEvents().push_back({pMessage->Type, pMessage->Guid});
+    return FALSE;
+}
+} // namespace
+
+// The player's messages reach the level's globals object, which hands them to
+// the AI manager: here a hit the player takes (8).
+TEST_F(program_sample_level, AHitThePlayerTakesReachesTheGlobals)
+{
+    wemble* w = MakePlayer(vector3(0.0f, 0.0f, 0.0f));
+    ASSERT_NE(w, nullptr);
+    wiretest_AIEvents().clear();
+    aimanager_SetEventObserver(wiretest_ObserveAI);
+    const vector3 From = w->GetPosition() + vector3(0.0f, 50.0f, 100.0f);
+    w->OnPain(0, &From, 1.0f, 1.0f, 0.0f, 10, 1, 0);
+    const std::pair<s32, guid> Hit(8, w->GetGuid());
+    EXPECT_EQ(std::count(wiretest_AIEvents().begin(), wiretest_AIEvents().end(), Hit), 1);
+}
+
+// An NPC a cinema moves counts as under cinema control for the player.
+TEST_F(program_sample_level, AnNpcUnderCinemaControlIsSeenSoByThePlayer)
+{
+    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", CHARACTER_NPC_TYPE);
+    ASSERT_NE(Guard, nullptr);
+    const wemble_objects& O = wembleobjects_Get();
+    ASSERT_NE(O.Npc_IsUnderCinemaControl, nullptr);
+    EXPECT_FALSE(O.Npc_IsUnderCinemaControl(Guard));
+    Guard->CinemaControlBegin(0, FALSE);
+    EXPECT_TRUE(O.Npc_IsUnderCinemaControl(Guard));
+    Guard->CinemaControlEnd(FALSE);
+    EXPECT_FALSE(O.Npc_IsUnderCinemaControl(Guard));
+}
+
+// Only a wall that applies to hoisting stops a hoist that crosses it.
+TEST_F(program_sample_level, AHoistingWallStopsAHoistAcrossIt)
+{
+    const wemble_objects& O = wembleobjects_Get();
+    ASSERT_NE(O.Wall_BlocksHoist, nullptr);
+    object* p = g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(WALL_TYPE_ID, 0));
+    ASSERT_TRUE(p && p->GetType() == WALL_TYPE_ID);
+    wall* w = static_cast<wall*>(p);
+    const vector3 At(5000.0f, 0.0f, 5000.0f);
+    w->Setup(vector3(20.0f, 400.0f, 400.0f), At, radian3(0, 0, 0), FALSE, FALSE, FALSE, TRUE, FALSE, FALSE);
+    const vector3 A = At + vector3(-100.0f, 100.0f, 0.0f), B = At + vector3(100.0f, 100.0f, 0.0f);
+    EXPECT_TRUE(O.Wall_BlocksHoist(w, A, B, 25.0f));
+    EXPECT_FALSE(O.Wall_BlocksHoist(w, A, A + vector3(0.0f, 0.0f, 50.0f), 25.0f)) << "a hoist on one side";
+    w->SetFlag(WALL_APPLY_TO_HOISTING, FALSE);
+    EXPECT_FALSE(O.Wall_BlocksHoist(w, A, B, 25.0f)) << "not a hoisting wall";
+}
+
+// A rigid instance flagged "Is Hoistable" is one the player may lift.
+TEST_F(program_sample_level, AHoistableRigidInstanceIsOneThePlayerMayLift)
+{
+    const wemble_objects& O = wembleobjects_Get();
+    ASSERT_NE(O.IsHoistable, nullptr);
+    object* p = g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(RIGID_INSTANCE_TYPE, 0));
+    ASSERT_TRUE(p && p->GetType() == RIGID_INSTANCE_TYPE);
+    EXPECT_FALSE(O.IsHoistable(p));
+    prop_query Q;
+    Q.SetBool(TRUE);
+    ASSERT_TRUE(p->SetProperty("Is Hoistable", Q));
+    EXPECT_TRUE(O.IsHoistable(p));
+    Q.SetBool(FALSE);
+    p->SetProperty("Is Hoistable", Q);
+    EXPECT_FALSE(O.IsHoistable(p));
+}
+
+namespace
+{
+std::u16string s_WireTestInfoTitle;
+qbool s_bWireTestInfoDone = TRUE;
+s32 s_WireTestInfoCount = 0;
+void wiretest_InfoMessage(const qwchar* pTitle, const qwchar*, qbool bDone)
+{
+    s_WireTestInfoTitle = pTitle ? pTitle : u"";
+    s_bWireTestInfoDone = bDone;
+    s_WireTestInfoCount++;
+}
+
+// A pickup's notice opens the info overlay's message box the way the trigger
+// scripts do: "Exit" and no done button.
+TEST_F(WorldWiringTest, APickupNoticeOpensTheInfoMessageBox)
+{
+    program_WireWorld();
+    trigger_world_hooks H = trigger_GetWorldHooks();
+    H.pOpenInfoMessage = wiretest_InfoMessage;
+    trigger_SetWorldHooks(&H);
+    s_WireTestInfoCount = 0;
+    const wemble_objects& O = wembleobjects_Get();
+    ASSERT_NE(O.OpenInfoMessage, nullptr);
+    O.OpenInfoMessage("Info_Stones");
+    EXPECT_EQ(s_WireTestInfoCount, 1);
+    EXPECT_EQ(s_WireTestInfoTitle, u"Exit");
+    EXPECT_FALSE(s_bWireTestInfoDone);
+}
+} // namespace

@@ -4,17 +4,28 @@
 // breaker with its history dump, state names).
 #include "../Character/character_scene.h"
 #include "Support/Objects/Globals/Globals.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/Objects/Wemble/WembleObjects.h"
 #include "q_debug.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace
 {
+// Keeps the kinds of the messages it is sent.
 class wembletest_globals : public object
 {
+public:
+    s32 OnMessage(message* pMessage) override
+    {
+        Heard.push_back(pMessage->Type);
+        return 1;
+    }
+    std::vector<s32> Heard;
 };
 } // namespace
 
@@ -330,5 +341,43 @@ TEST_F(wemble_test, PainArgumentsKeepTheirPlaces)
             EXPECT_EQ(p->m_LastPainValue, static_cast<s32>(R.Radius)) << R.pWhat;
         }
     }
+}
+// A hit is told to the level's globals (who, by whom, type, damage); a
+// source whose hit did damage hears of it, one whose hit did none does not.
+std::vector<message>& wembletest_ToGlobals()
+{
+    static std::vector<message> s_Sent;
+    return s_Sent;
+}
+void wembletest_SendToGlobals(message* pMessage) { wembletest_ToGlobals().push_back(*pMessage); }
+
+TEST_F(wemble_test, AHitIsToldToTheGlobalsAndToItsSource)
+{
+    wemble_objects O = {};
+    O.SendToGlobals = wembletest_SendToGlobals;
+    wembleobjects_Set(&O);
+    wembletest_ToGlobals().clear();
+    wemble* p = MakePlayer();
+    ASSERT_NE(p, nullptr);
+    const guid g = g_ObjMgr.CreateObject(GLOBALS_TYPE, 0);
+    auto* pSource = static_cast<wembletest_globals*>(g_ObjMgr.LockObject(g));
+    ASSERT_NE(pSource, nullptr);
+    g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("Health"), 50.0f);
+    const vector3 From(0, 50, 100);
+    p->OnPain(g, &From, 1.0f, 4.0f, 0.0f, 10, 7, 0);
+    ASSERT_EQ(wembletest_ToGlobals().size(), 1u);
+    const message& M = wembletest_ToGlobals()[0];
+    EXPECT_EQ(M.Type, 8);
+    EXPECT_EQ(M.Guid, PLAYER_GUID);
+    EXPECT_EQ(M.Guid2, g);
+    EXPECT_EQ(M.Value, 7);
+    EXPECT_FLOAT_EQ(M.Amount, 4.0f);
+    EXPECT_EQ(pSource->Heard, std::vector<s32>{7});
+    // A harmless hit: the globals hear of it, the source does not.
+    p->m_fHitDelay = 0.0f;
+    p->OnPain(g, &From, 1.0f, 0.0f, 0.0f, 10, 7, 0);
+    EXPECT_EQ(wembletest_ToGlobals().size(), 2u);
+    EXPECT_EQ(pSource->Heard.size(), 1u);
+    wembleobjects_Set(nullptr);
 }
 } // namespace
