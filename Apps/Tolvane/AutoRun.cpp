@@ -11,6 +11,10 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/GameLib/RenderGlow.h"
 #include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Character/NPCObject.h"
+#include "Support/Objects/Pickup/Pickup.h"
+#include "Support/Objects/Wemble/Inventory.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/Objects/Wemble/WemblePlayback.h"
 #include "Support/SaveMgr/SaveMgr.h"
@@ -66,6 +70,158 @@ struct autorun_state
     char SavePath[1024] = {};
 };
 autorun_state s_Run;
+
+// What the first level run did in a fight, printed as it happens: the
+// player's lock taking and ending, each NPC's health changing and its
+// removal. A few lines only, so a long run stays readable.
+constexpr s32 AUTORUN_COMBAT_LINES = 32;
+struct autorun_npc_seen
+{
+    guid Guid = 0;
+    f32 Health = 0.0f;
+    bool bRemoved = false;
+};
+struct autorun_combat
+{
+    guid Lock = 0;
+    std::vector<autorun_npc_seen> Npcs;
+    s32 Lines = 0;
+};
+autorun_combat s_Combat;
+
+// An object's name for a report line: printable ASCII only, at most 48 characters.
+void autorun_PrintableName(object* p, char* pOut, s32 Size)
+{
+    const char* pName = p ? p->GetName() : nullptr;
+    s32 n = 0;
+    for (; pName && pName[n] && n < 48 && n + 1 < Size; n++)
+        pOut[n] = (pName[n] >= 0x20 && pName[n] < 0x7F && pName[n] != '"') ? pName[n] : '?';
+    pOut[n] = 0;
+}
+
+// The NPCs of the level, removed ones too, in slot order.
+void autorun_CollectNpcs(std::vector<NPCObject*>& Out)
+{
+    Out.clear();
+    const s32 Depth = g_ObjMgr.StartTypeLoop(NPC_TYPE_ID);
+    for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot != -1; Slot = g_ObjMgr.GetNextInTypeLoop())
+    {
+        object* p = g_ObjMgr.GetObjectBySlot(Slot, FALSE);
+        if (p && p->GetType() == NPC_TYPE_ID)
+            Out.push_back(static_cast<NPCObject*>(p));
+    }
+    g_ObjMgr.EndTypeLoop(Depth);
+}
+
+bool autorun_CombatLine()
+{
+    if (s_Combat.Lines > AUTORUN_COMBAT_LINES)
+        return false;
+    if (s_Combat.Lines++ == AUTORUN_COMBAT_LINES)
+    {
+        printf("dumkin: (further fight lines left out)\n");
+        return false;
+    }
+    return true;
+}
+
+// One level frame of the first run: prints what changed in the fight.
+void autorun_WatchCombat()
+{
+    if (s_Run.RunIndex != 0 || !g_pWemble)
+        return;
+    const guid Lock = g_pWemble->m_bTargeting ? g_pWemble->GetCurrentTargetGuid() : 0;
+    if (Lock != s_Combat.Lock)
+    {
+        s_Combat.Lock = Lock;
+        char Name[64];
+        autorun_PrintableName(Lock ? g_ObjMgr.LockObjectEvenIfDeactivated(Lock) : nullptr, Name, sizeof(Name));
+        if (autorun_CombatLine())
+        {
+            if (Lock)
+                printf("dumkin: frame %d: lock on \"%s\"\n", s_Run.RunFrames, Name);
+            else
+                printf("dumkin: frame %d: lock released\n", s_Run.RunFrames);
+        }
+    }
+    std::vector<NPCObject*> Npcs;
+    autorun_CollectNpcs(Npcs);
+    for (NPCObject* p : Npcs)
+    {
+        autorun_npc_seen* pSeen = nullptr;
+        for (autorun_npc_seen& S : s_Combat.Npcs)
+            if (S.Guid == p->GetGuid())
+                pSeen = &S;
+        const f32 Health = p->GetHealth();
+        const bool bRemoved = (p->GetControlFlags() & NPC_CF_REMOVED) != 0;
+        if (!pSeen)
+        {
+            s_Combat.Npcs.push_back({p->GetGuid(), Health, bRemoved});
+            continue;
+        }
+        char Name[64];
+        autorun_PrintableName(p, Name, sizeof(Name));
+        if (Health != pSeen->Health && autorun_CombatLine())
+            printf("dumkin: frame %d: npc \"%s\" health %.0f -> %.0f\n", s_Run.RunFrames, Name, pSeen->Health,
+                   Health);
+        if (bRemoved != pSeen->bRemoved && autorun_CombatLine())
+            printf("dumkin: frame %d: npc \"%s\" %s\n", s_Run.RunFrames, Name, bRemoved ? "removed" : "back");
+        pSeen->Health = Health;
+        pSeen->bRemoved = bRemoved;
+    }
+}
+
+// Dropped courage pickups (item types 9 to 14 spawned in the run) still in
+// the level, not taken.
+s32 autorun_CourageLeft()
+{
+    s32 Left = 0;
+    const s32 Depth = g_ObjMgr.StartTypeLoop(PICKUP_TYPE);
+    for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot != -1; Slot = g_ObjMgr.GetNextInTypeLoop())
+    {
+        object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
+        if (!p || p->GetType() != PICKUP_TYPE)
+            continue;
+        const pickup* pPickup = static_cast<const pickup*>(p);
+        if (pPickup->GetItemType() >= 9 && pPickup->GetItemType() <= 14 &&
+            (pPickup->GetFlags() & PICKUP_TRANSIENT) && !pPickup->IsCollected())
+            Left++;
+    }
+    g_ObjMgr.EndTypeLoop(Depth);
+    return Left;
+}
+
+// The end of the first run: the player's fighting state and every NPC's.
+void autorun_PrintCombatEnd()
+{
+    const wembleInventory& Inv = g_WembleInventory;
+    const wemble& W = *g_pWemble;
+    const char* pHand = W.m_bStaffInHand ? "staff" : W.m_bGlinderInHand ? "sword" : W.m_bStoneInHand ? "stones" : "none";
+    char Lock[64] = "none";
+    if (W.m_bTargeting && W.GetCurrentTargetGuid())
+    {
+        char Name[56];
+        autorun_PrintableName(g_ObjMgr.LockObjectEvenIfDeactivated(W.GetCurrentTargetGuid()), Name, sizeof(Name));
+        snprintf(Lock, sizeof(Lock), "\"%s\"", Name);
+    }
+    printf("dumkin: player health %.0f of %.0f, in hand %s, lock %s\n", W.GetHealth(), Inv.GetMaxHealth(), pHand,
+           Lock);
+    // Kills are counted by the weapon in hand: 179 sword, 180 staff, 181 other.
+    printf("dumkin: courage %.0f, dropped courage left %d, kills by staff %.0f, by sword %.0f, other %.0f\n",
+           Inv.GetItemCount(WEMBLE_ITEM_COURAGE), autorun_CourageLeft(), Inv.GetItemCount(180),
+           Inv.GetItemCount(179), Inv.GetItemCount(181));
+    std::vector<NPCObject*> Npcs;
+    autorun_CollectNpcs(Npcs);
+    for (NPCObject* p : Npcs)
+    {
+        char Name[64];
+        autorun_PrintableName(p, Name, sizeof(Name));
+        const vector3& P = p->GetPosition();
+        const bool bRemoved = (p->GetControlFlags() & NPC_CF_REMOVED) != 0;
+        printf("dumkin: npc \"%s\" at %.1f %.1f %.1f health %.0f, %s\n", Name, P.x, P.y, P.z, p->GetHealth(),
+               bRemoved ? "removed" : p->IsAlive(FALSE) ? "alive" : "dead");
+    }
+}
 } // namespace
 
 static bool autorun_ParseInt(const char* pText, s32& Out)
@@ -275,6 +431,7 @@ static void autorun_EndRun(bool bQuit)
         const vector3& P = g_pWemble->GetPosition();
         printf("dumkin: player at %.1f %.1f %.1f in %s after %d frames\n", P.x, P.y, P.z,
                wemble::GetStateName(g_pWemble->m_CurrentState), s_Run.RunFrames);
+        autorun_PrintCombatEnd();
         fflush(stdout);
     }
     wembleplayback_Stop();
@@ -294,6 +451,8 @@ void autorun_OnLevelFrame()
     }
     s_Run.RunFrames++;
     wembleplayback_Advance();
+    if (autorun_IsActive() && !s_Run.bWaitingForLoad)
+        autorun_WatchCombat();
     if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored)
     {
         s_Run.bRestored = true;
