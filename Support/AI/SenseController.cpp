@@ -195,7 +195,9 @@ qbool SenseController::IsWithinHearing(const vector3& Position)
     const f32 d2 = (Position - pOwner->GetPosition()).LengthSquared();
     if (d2 <= m_HearingRange * m_HearingRange)
         return TRUE;
-    return (d2 <= m_LoudHearingRange * m_LoudHearingRange && sense_PlayerMakesNoise(GetPlayer())) ? TRUE : FALSE;
+    return (d2 <= m_LoudHearingRange * m_LoudHearingRange && sense_PlayerMakesNoise(NPCObject::GetPlayerObject()))
+               ? TRUE
+               : FALSE;
 }
 
 void SenseController::OnNoise(guid Maker, const vector3& Position, f32)
@@ -276,7 +278,7 @@ void SenseController::UpdateSensedArray(qbool bReevaluate)
     NPCObject* pOwner = GetOwner();
     if (!pOwner || !pOwner->IsSensesEnabled())
         return;
-    object* pPlayer = GetPlayer();
+    object* pPlayer = NPCObject::GetPlayerObject();
     if (!bReevaluate)
     {
         if ((m_Flags & SENSE_FLAG_ENEMY_NPC) || (pPlayer && pOwner->GetTargetGuid() == pPlayer->GetGuid()))
@@ -337,7 +339,7 @@ void SenseController::UpdateBestGuess(qbool bReevaluate)
     vector3 Where(0, 0, 0);
     f32 Best = SENSE_GUESS_FAR_SQ;
     f32 d = SENSE_FAR_SQ * 100.0f;
-    object* pPlayer = GetPlayer();
+    object* pPlayer = NPCObject::GetPlayerObject();
     if (CharacterObject* pP = sense_Character(pPlayer))
     {
         d = (pP->GetPosition() - pOwner->GetPosition()).LengthSquared();

@@ -1,7 +1,8 @@
 // Sample part "npc": the goblin guard creature (its row of the creature
 // table, its animation and state lists, its animations from the character
-// kit) and one guard in the sample level walking a looping goal list from
-// post to post round the room's nav graph.
+// kit, its body and the body's texture in the level folder) and one guard in
+// the sample level walking a looping goal list from post to post over the
+// room's nav graph.
 #include "sample_part.h"
 
 #include "level_npc.h"
@@ -29,6 +30,14 @@ bool samplenpc_Build(sample_context& Context)
     }
     if (!Context.pLevel || Context.pLevel->Layers.empty())
         return sample_PartFail("npc: the sample level has no layer");
+    const std::vector<uint8_t> Body = tool_GeomWrite(npcdata_GuardBody());
+    std::ofstream BodyOut(Context.LevelDir / NPCDATA_GUARD_BODY, std::ios::binary);
+    BodyOut.write(reinterpret_cast<const char*>(Body.data()), static_cast<std::streamsize>(Body.size()));
+    if (!BodyOut)
+        return sample_PartFail("npc: cannot write " NPCDATA_GUARD_BODY);
+    if (!tool_TextureWrite((Context.LevelDir / NPCDATA_GUARD_BODY_TEXTURE).string().c_str(), 8, 8,
+                           npcdata_GuardBodyTexture(8)))
+        return sample_PartFail("npc: cannot write " NPCDATA_GUARD_BODY_TEXTURE);
     for (const level_fixture_object& O : S.Objects)
         Context.pLevel->Layers[0].Objects.push_back(O);
     return true;

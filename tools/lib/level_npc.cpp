@@ -4,6 +4,7 @@
 #include "anim_writer.h"
 #include "level_world2.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::string npcdata_TextFile(const std::vector<npcdata_table>& Tables)
@@ -172,6 +173,102 @@ void level_NpcAddGoalList(level_npc& N, const std::string& Name, bool bLooping,
     }
 }
 
+namespace
+{
+// A box of six faces, each vertex on one bone (UVs 0..1 per face).
+void npcbody_Box(std::vector<tool_skin_vertex>& V, std::vector<uint16_t>& T, const vector3& Lo, const vector3& Hi,
+                 s32 Bone)
+{
+    static const s32 s_Faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    static const f32 s_Normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    for (s32 f = 0; f < 6; f++)
+    {
+        const uint16_t Base = static_cast<uint16_t>(V.size());
+        for (s32 k = 0; k < 4; k++)
+        {
+            const s32 c = s_Faces[f][k];
+            tool_skin_vertex Vx;
+            Vx.P[0] = (c & 4) ? Hi.x : Lo.x;
+            Vx.P[1] = (c & 2) ? Hi.y : Lo.y;
+            Vx.P[2] = (c & 1) ? Hi.z : Lo.z;
+            Vx.N[0] = s_Normals[f][0], Vx.N[1] = s_Normals[f][1], Vx.N[2] = s_Normals[f][2];
+            Vx.UV[0] = (k == 1 || k == 2) ? 1.0f : 0.0f;
+            Vx.UV[1] = (k >= 2) ? 1.0f : 0.0f;
+            Vx.Bones[0] = Bone;
+            V.push_back(Vx);
+        }
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+            T.push_back(static_cast<uint16_t>(Base + i));
+    }
+}
+
+s32 npcbody_Bone(const animw_group& G, const char* pName)
+{
+    for (size_t i = 0; i < G.Bones.size(); ++i)
+        if (G.Bones[i].Name == pName)
+            return static_cast<s32>(i);
+    return 0;
+}
+} // namespace
+
+tool_geom npcdata_GuardBody()
+{
+    animw_group G;
+    animkit_Humanoid(G, "GoblinGuard");
+    // Model-space bind places of the bones (parents come first).
+    std::vector<matrix4> M(G.Bones.size());
+    for (size_t i = 0; i < G.Bones.size(); ++i)
+    {
+        matrix4 Local;
+        Local.Identity();
+        Local.Setup(G.Bones[i].Rotation);
+        Local.SetTranslation(G.Bones[i].Translation);
+        M[i] = G.Bones[i].Parent >= 0 ? M[static_cast<size_t>(G.Bones[i].Parent)] * Local : Local;
+    }
+    auto At = [&](const char* pName) { return M[static_cast<size_t>(npcbody_Bone(G, pName))].GetTranslation(); };
+    std::vector<tool_skin_vertex> V;
+    std::vector<uint16_t> T;
+    const vector3 Pelvis = At("pelvis"), Chest = At("chest"), Head = At("head");
+    // A broad, hunched trunk leaning forward over the pelvis.
+    npcbody_Box(V, T, Pelvis + vector3(-18, -12, -12), Pelvis + vector3(18, 12, 12), npcbody_Bone(G, "pelvis"));
+    npcbody_Box(V, T, vector3(-24, Pelvis.y + 8, -10), vector3(24, Chest.y + 18, 18), npcbody_Bone(G, "chest"));
+    // A wide head thrust forward, with two long ears sticking out sideways.
+    npcbody_Box(V, T, Head + vector3(-14, -6, -6), Head + vector3(14, 16, 20), npcbody_Bone(G, "head"));
+    npcbody_Box(V, T, Head + vector3(-30, 6, 0), Head + vector3(-14, 11, 6), npcbody_Bone(G, "head"));
+    npcbody_Box(V, T, Head + vector3(14, 6, 0), Head + vector3(30, 11, 6), npcbody_Bone(G, "head"));
+    // Thick limbs: a box on each segment from a bone to its child.
+    const struct
+    {
+        const char *pFrom, *pTo;
+        f32 Pad;
+    } Segments[] = {
+        {"l_upperarm", "l_forearm", 8}, {"l_forearm", "l_hand", 7}, {"r_upperarm", "r_forearm", 8},
+        {"r_forearm", "r_hand", 7},     {"l_thigh", "l_calf", 10},  {"l_calf", "l_foot", 8},
+        {"r_thigh", "r_calf", 10},      {"r_calf", "r_foot", 8},
+    };
+    for (const auto& S : Segments)
+    {
+        const vector3 A = At(S.pFrom), B = At(S.pTo);
+        const vector3 Lo(std::min(A.x, B.x) - S.Pad, std::min(A.y, B.y) - S.Pad, std::min(A.z, B.z) - S.Pad);
+        const vector3 Hi(std::max(A.x, B.x) + S.Pad, std::max(A.y, B.y) + S.Pad, std::max(A.z, B.z) + S.Pad);
+        npcbody_Box(V, T, Lo, Hi, npcbody_Bone(G, S.pFrom));
+    }
+    // Big fists and flat feet.
+    for (const char* p : {"l_hand", "r_hand"})
+        npcbody_Box(V, T, At(p) + vector3(-8, -8, -8), At(p) + vector3(8, 8, 8), npcbody_Bone(G, p));
+    for (const char* p : {"l_foot", "r_foot"})
+        npcbody_Box(V, T, vector3(At(p).x - 8, 0, -8), vector3(At(p).x + 8, 8, 18), npcbody_Bone(G, p));
+    tool_geom Geom = tool_GeomSkinned(V, T, false, NPCDATA_GUARD_BODY_TEXTURE);
+    for (tool_material& Mat : Geom.Materials)
+        Mat.Flags |= 0x01; // two-sided
+    return Geom;
+}
+
+std::vector<uint32_t> npcdata_GuardBodyTexture(int Side)
+{
+    return std::vector<uint32_t>(static_cast<size_t>(Side * Side), 0xFF000000u | NPCDATA_GUARD_BODY_RGB);
+}
+
 bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
 {
     Out = level_npc_guard_sample();
@@ -205,7 +302,11 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     animkit_AddAnim(G, "GG_Walk", ANIMKIT_WALK, 33, 30, 90.0f);
     animkit_AddAnim(G, "GG_Run", ANIMKIT_WALK, 21, 30, 160.0f);
     animkit_AddAnim(G, "GG_Turn", ANIMKIT_TURN, 21, 30, 90.0f);
-    animkit_AddAnim(G, "GG_Attack", ANIMKIT_ONESHOT, 25, 30);
+    const s32 Attack = animkit_AddAnim(G, "GG_Attack", ANIMKIT_ONESHOT, 25, 30);
+    // The bite: an attack volume (kind 1, on the root) of 60 round a point 70
+    // in front at chest height, open on frames 10 to 14.
+    G.Anims[static_cast<size_t>(Attack)].Events.push_back(
+        {"Pain", "Bite", {10, 14, 0, 1}, {60.0f}, {vector3(0.0f, 90.0f, 70.0f)}, {}, {}});
     animkit_AddAnim(G, "GG_Block", ANIMKIT_ONESHOT, 15, 30);
     animkit_AddAnim(G, "GG_FlinchBack", ANIMKIT_ONESHOT, 11, 30);
     animkit_AddAnim(G, "GG_Death", ANIMKIT_ONESHOT, 40, 30);
@@ -218,28 +319,32 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     }
     Out.Files.push_back(Anim);
 
-    // Each post overlaps the nearest point of the room's ring of nav points
-    // (radius 400), so a walk from post to post follows the ring.
-    const f64 Posts[4][2] = {{212, -212}, {-212, -212}, {-212, 212}, {212, 212}};
+    // Four posts on a small square beyond the room's centre (the far side of
+    // the ring's north point, which they overlap): the camera at the level's
+    // start sees the guard right of the crate on the left, the player's
+    // course in the +x half stays out of its sight.
+    const f64 Posts[4][2] = {{160, 420}, {0, 420}, {0, 620}, {160, 620}};
     for (s32 i = 0; i < 4; i++)
     {
         Out.PostGuids[i] = 0x0000100100000290ull + static_cast<u64>(i);
         Out.Posts[i][0] = Posts[i][0];
         Out.Posts[i][2] = Posts[i][1];
-        Out.Objects.push_back(level_NavPoint(Out.PostGuids[i], {Posts[i][0], 0, Posts[i][1]}, 100.0, 0, 0));
+        Out.Objects.push_back(level_NavPoint(Out.PostGuids[i], {Posts[i][0], 0, Posts[i][1]}, 120.0, 0, 0));
     }
 
-    // Walking (6) and running (8) from post to post round the room, taunting
-    // and looking about on the way. 20 hit points, 5 courage.
+    // Walking (6) and running (8) from post to post, taunting and looking
+    // about on the way. 20 hit points, 5 courage. It starts on post 0 facing
+    // post 1, and sees 250 ahead.
     level_npc N;
     N.Guid = Out.GuardGuid = 0x0000100100000280ull;
     N.CreatureType = "Goblin Guard";
-    N.Position[0] = 200.0;
-    N.Position[2] = -200.0;
+    N.Position[0] = Posts[0][0];
+    N.Position[2] = Posts[0][1];
     N.Name = "SampleGoblinGuard";
-    N.Fields = {level_FieldFloats("Rotation", {0, 45, 0}), level_FieldInt("Team", 2), level_FieldInt("Sleeps", 0),
-                level_FieldFloat("MaxHitPoints", 20.0), level_FieldInt("CouragePts", 5)};
-    N.SenseFields = {level_FieldInt("ObjectFlags", 1)};
+    N.Fields = {level_FieldFloats("Rotation", {0, -90, 0}), level_FieldInt("Team", 2), level_FieldInt("Sleeps", 0),
+                level_FieldFloat("MaxHitPoints", 20.0), level_FieldInt("CouragePts", 5),
+                level_FieldString("GeometryResource", NPCDATA_GUARD_BODY)};
+    N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 250.0)};
     const u64* pPosts = Out.PostGuids;
     auto Goto = [pPosts](s32 Post, s32 AnimType) {
         return level_npc_goal{1, {level_FieldGuid("Target", pPosts[Post]), level_FieldInt("AnimType", AnimType)}};

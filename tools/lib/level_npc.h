@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "geom_writer.h"
 #include "level_fixture.h"
 #include "q_types.h"
 
@@ -82,10 +83,23 @@ struct level_npc_goal
 void level_NpcAddGoalList(level_npc& N, const std::string& Name, bool bLooping,
                           const std::vector<level_npc_goal>& Goals);
 
+// The goblin guard's body for the character kit's humanoid skeleton: a
+// squat, broad shape (hunched trunk, thick limbs, a wide head with ears),
+// each vertex on one bone, in the bind pose, two-sided, textured with
+// NPCDATA_GUARD_BODY_TEXTURE (a plain NPCDATA_GUARD_BODY_RGB, written with
+// npcdata_GuardBodyTexture).
+#define NPCDATA_GUARD_BODY "goblinguard.npcgeom"
+#define NPCDATA_GUARD_BODY_TEXTURE "goblinguardbody.qbmp"
+#define NPCDATA_GUARD_BODY_RGB 0x9A2E5Au
+tool_geom npcdata_GuardBody();
+std::vector<uint32_t> npcdata_GuardBodyTexture(int Side);
+
 // The sample's goblin guard: its creature files (named as under the data
-// root, "AI/CreatureList.Info", "Characters/GoblinGuardAnims.charanim") and
-// its level objects: four nav-point posts on the room's diagonals, 300 from
-// its centre, and the guard walking a looping goal list from post to post.
+// root, "AI/CreatureList.Info", "Characters/GoblinGuardAnims.charanim"), its
+// body (NPCDATA_GUARD_BODY, kept in the level's folder) and its level objects:
+// four nav-point posts on a small square beyond the room's centre, and the
+// guard walking a looping goal list from post to post. It sees 250 ahead; its
+// bite (the ATTACK animation's pain event) reaches about 110 in front of it.
 struct level_npc_guard_sample
 {
     struct file

@@ -1,12 +1,13 @@
 // Until the game's behaviour states are built: plain behaviour states for the
-// sample creatures, and the developer's keys that hurt and bring back NPCs.
+// sample creatures (patrol, notice, chase, strike, give up), and the
+// developer's keys that hurt and bring back NPCs.
 // Main thread only.
 #pragma once
 
 #include "q_types.h"
 #include "q_vector.h"
 
-// Registers the base behaviour state under "Idle", "Alert" and "Attack" (start-up).
+// Registers the plain states under "Idle", "Alert" and "Attack" (start-up).
 void npc_RegisterStandInStates();
 void npc_UnregisterStandInStates();
 // Hurts every NPC within Range of Centre by Damage (no source); returns how many took it.

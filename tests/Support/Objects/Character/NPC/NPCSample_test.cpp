@@ -1,13 +1,16 @@
 // The sample level's goblin guard end to end: its creature files and level
 // record as the sample builder writes them, in the collision test room with
-// a ring of nav points like the sample room's. It walks from post to post,
-// and the developer's keys hurt it to death, out of play with its courage,
-// and bring it back.
+// a ring of nav points like the sample room's, under the plain states the
+// program runs. It walks from post to post; it notices a player in front of
+// it, runs up and bites until the player is out of its sight for a while,
+// then patrols again; the developer's keys hurt it to death, out of play
+// with its courage, and bring it back.
 #include "Support/AI/phys_scene.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/Objects/Character/NPCHooks.h"
 #include "Support/Objects/Character/NPCStandIn.h"
+#include "Support/Objects/Wemble/Wemble.h"
 
 #include <cmath>
 
@@ -25,6 +28,39 @@ void npcsample_Courage(s32 Total, const vector3&, guid, qbool)
     s_NpcSampleCourage.Total += Total;
 }
 qbool npcsample_PlayerAlive() { return TRUE; }
+
+// The player as the guard sees it: a character of team 1 that keeps the
+// damage it takes, one hit in half a second as the game's player does.
+class npcsample_player : public CharacterObject
+{
+public:
+    npcsample_player() { m_Team = 1; }
+    qbool IsAlive(qbool) override { return TRUE; }
+    f32 GetFacingYaw() override { return 0.0f; }
+    f32 GetNoiseLevel() override { return 0.0f; }
+    char_anim_player* GetAnimPlayer() override { return nullptr; }
+    qbool HasWeapon() override { return FALSE; }
+    const bbox& GetLocalBBox() override { return m_Box; }
+    qbool OnPain(guid Source, const vector3*, f32, f32 PlayerDamage, f32, s32, s32, s32) override
+    {
+        if (Source == 0 || m_HitDelay > 0.0f)
+            return TRUE;
+        m_Bites++;
+        m_Damage += PlayerDamage;
+        m_HitDelay = 0.5f;
+        return TRUE;
+    }
+    s32 m_Bites = 0;
+    f32 m_Damage = 0.0f;
+    f32 m_HitDelay = 0.0f;
+    bbox m_Box = bbox(vector3(-30, 0, -30), vector3(30, 180, 30));
+};
+object_desc& npcsample_PlayerDesc()
+{
+    static object_desc s_Desc(OBJECT_TYPE_PLAYER, "NpcSamplePlayer", obj_CreateInstance<npcsample_player>, 0x51, 0,
+                              FALSE);
+    return s_Desc;
+}
 
 // The guard's level record written as a layer and read back through the layer's reader.
 NPCObject* npcsample_ImportGuard(phys_scene& World, const level_npc_guard_sample& S)
@@ -48,48 +84,103 @@ NPCObject* npcsample_ImportGuard(phys_scene& World, const level_npc_guard_sample
     p->PostLoad();
     return p;
 }
+
+// The sample room is the collision test room scaled by 1.5 about its
+// centre: the sample's places come into the test room at two thirds.
+const vector3 s_NpcSampleMid(511, 0, 511);
+vector3 npcsample_Place(f64 x, f64 z)
+{
+    return s_NpcSampleMid + vector3(static_cast<f32>(x / 1.5), 0, static_cast<f32>(z / 1.5));
+}
+
+// The test room with the sample room's ring of nav points and the guard's
+// posts, and the guard as the sample writes it, under the plain states.
+class npcsample_world
+{
+public:
+    npcsample_world()
+    {
+        std::string Error;
+        EXPECT_TRUE(level_NpcGuardSample(S, Error)) << Error;
+        for (const level_npc_guard_sample::file& F : S.Files)
+            World.Scene.Put(F.Name, std::string(F.Bytes.begin(), F.Bytes.end()));
+        for (const char* pKey : {"Idle", "Alert", "Attack"})
+            StateController::UnregisterStateCreator(pKey);
+        npc_RegisterStandInStates();
+        for (s32 i = 0; i < 8; i++)
+        {
+            const f32 a = static_cast<f32>(i) * 0.7853982f;
+            World.Point(npcsample_Place(400.0 * std::cos(a), 400.0 * std::sin(a)), 170.0f / 1.5f);
+        }
+        for (s32 i = 0; i < 4; i++)
+        {
+            nav_point* p = static_cast<nav_point*>(
+                g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(NAV_POINT_TYPE, S.PostGuids[i])));
+            EXPECT_NE(p, nullptr);
+            if (!p)
+                return;
+            p->SetPositionAndRadius(Post(i), 120.0f / 1.5f);
+            World.m_Points.push_back(p);
+        }
+        World.LinkPoints();
+        Guard = npcsample_ImportGuard(World, S);
+        EXPECT_NE(Guard, nullptr);
+        if (!Guard)
+            return;
+        Start = npcsample_Place(Guard->GetPosition().x, Guard->GetPosition().z) + vector3(0, Guard->GetPosition().y, 0);
+        Guard->Move(Start, TRUE);
+        Guard->GetPhysController()->SyncAnimPlayer();
+    }
+    ~npcsample_world()
+    {
+        npc_SetWorldHooks(nullptr);
+        object_desc** T = obj_GetTypeTable();
+        for (size_t i = m_Saved.size(); i-- > 0;)
+            T[m_Saved[i].first] = m_Saved[i].second;
+    }
+    npcsample_world(const npcsample_world&) = delete;
+    npcsample_world& operator=(const npcsample_world&) = delete;
+
+    vector3 Post(s32 i) const { return npcsample_Place(S.Posts[i][0], S.Posts[i][2]); }
+    // The test's player at its fixed GUID (its type record stands in while the world lives).
+    npcsample_player* MakePlayer(const vector3& At)
+    {
+        object_desc** T = obj_GetTypeTable();
+        m_Saved.push_back({npcsample_PlayerDesc().TypeId, T[npcsample_PlayerDesc().TypeId]});
+        T[npcsample_PlayerDesc().TypeId] = &npcsample_PlayerDesc();
+        npcsample_player* p = static_cast<npcsample_player*>(
+            g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, PLAYER_GUID)));
+        if (p)
+            p->Move(At, TRUE);
+        return p;
+    }
+    const char* StateName() const
+    {
+        const AIState* p = Guard ? Guard->GetStateController()->GetCurrentState() : nullptr;
+        return p ? p->GetName().Get() : "none";
+    }
+
+    phys_scene World;
+    level_npc_guard_sample S;
+    NPCObject* Guard = nullptr;
+    vector3 Start;
+
+private:
+    std::vector<std::pair<s32, object_desc*>> m_Saved;
+};
 } // namespace
 
 TEST(NPCSample, GuardPatrolsTheRingDiesWithCourageAndComesBack)
 {
-    phys_scene World;
-    level_npc_guard_sample S;
-    std::string Error;
-    ASSERT_TRUE(level_NpcGuardSample(S, Error)) << Error;
-    for (const level_npc_guard_sample::file& F : S.Files)
-        World.Scene.Put(F.Name, std::string(F.Bytes.begin(), F.Bytes.end()));
-    // The plain states the program runs until the behaviour states are built.
-    for (const char* pKey : {"Idle", "Alert", "Attack"})
-        StateController::UnregisterStateCreator(pKey);
-    npc_RegisterStandInStates();
-    // The room's ring of nav points and the sample's posts, all moved to the
-    // middle of the test room (its corner is at the origin).
-    const vector3 Mid(511, 0, 511);
-    for (s32 i = 0; i < 8; i++)
-    {
-        const f32 a = static_cast<f32>(i) * 0.7853982f;
-        World.Point(Mid + vector3(400.0f * std::cos(a), 0, 400.0f * std::sin(a)), 170.0f);
-    }
-    for (s32 i = 0; i < 4; i++)
-    {
-        nav_point* p = static_cast<nav_point*>(
-            g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(NAV_POINT_TYPE, S.PostGuids[i])));
-        ASSERT_NE(p, nullptr);
-        p->SetPositionAndRadius(Mid + vector3(static_cast<f32>(S.Posts[i][0]), 0, static_cast<f32>(S.Posts[i][2])),
-                                100.0f);
-        World.m_Points.push_back(p);
-    }
-    World.LinkPoints();
-    NPCObject* Guard = npcsample_ImportGuard(World, S);
+    npcsample_world W;
+    NPCObject* Guard = W.Guard;
     ASSERT_NE(Guard, nullptr);
     EXPECT_EQ(Guard->GetMaxHealth(), 20.0f);
     EXPECT_EQ(Guard->GetHealth(), 20.0f);
     EXPECT_EQ(Guard->GetCouragePoints(), 5);
-    const vector3 Start = Mid + Guard->GetPosition();
-    Guard->Move(Start, TRUE);
-    Guard->GetPhysController()->SyncAnimPlayer();
+    const vector3 Start = W.Start;
 
-    // Its goal list walks it from post to post along the ring.
+    // Its goal list walks it from post to post.
     f32 Nearest[4];
     for (s32 k = 0; k < 4; k++)
         Nearest[k] = 1.0e9f;
@@ -100,15 +191,14 @@ TEST(NPCSample, GuardPatrolsTheRingDiesWithCourageAndComesBack)
         bHadGoals = bHadGoals || Guard->GetStateController()->GetGoalQueueCount() > 0;
         for (s32 k = 0; k < 4; k++)
         {
-            const vector3 Post = Mid + vector3(static_cast<f32>(S.Posts[k][0]), 0, static_cast<f32>(S.Posts[k][2]));
-            Nearest[k] = std::min(Nearest[k], (Guard->GetPosition() - Post).Length());
+            Nearest[k] = std::min(Nearest[k], (Guard->GetPosition() - W.Post(k)).Length());
         }
     }
     if (!bHadGoals)
         GTEST_SKIP() << "the behaviour-state base does not run goal lists in this tree";
     s32 Reached = 0;
     for (s32 k = 1; k < 4; k++)
-        Reached += Nearest[k] < 120.0f ? 1 : 0;
+        Reached += Nearest[k] < 70.0f ? 1 : 0;
     EXPECT_GE(Reached, 2) << "posts 1 to 3 at " << Nearest[1] << ", " << Nearest[2] << ", " << Nearest[3];
 
     // F7 a moment apart: the patrolling guard is unaware, so each 5-point hit
@@ -138,4 +228,55 @@ TEST(NPCSample, GuardPatrolsTheRingDiesWithCourageAndComesBack)
     EXPECT_EQ(Guard->GetHealth(), 20.0f);
     EXPECT_LT((Guard->GetPosition() - Start).Length(), 10.0f);
     npc_SetWorldHooks(nullptr);
+}
+
+TEST(NPCSample, GuardChasesAndBitesAPlayerInSightAndPatrolsAgainOnceItIsGone)
+{
+    npcsample_world W;
+    NPCObject* Guard = W.Guard;
+    ASSERT_NE(Guard, nullptr);
+    npc_world_hooks Hooks = {};
+    Hooks.IsPlayerAlive = npcsample_PlayerAlive;
+    npc_SetWorldHooks(&Hooks);
+    // 180 in front of the guard (it faces post 1, along -x): in its sight, out of its reach.
+    npcsample_player* Player = W.MakePlayer(W.Start + vector3(-180, 0, 0));
+    ASSERT_NE(Player, nullptr);
+    const f32 Step = 1.0f / 30.0f;
+    auto Run = [&](f32 Seconds, std::vector<std::string>* pStates) {
+        for (f32 t = 0.0f; t < Seconds - 0.0001f; t += Step)
+        {
+            Player->m_HitDelay = std::max(Player->m_HitDelay - Step, 0.0f);
+            g_ObjMgr.AdvanceLogic(Step);
+            if (pStates && (pStates->empty() || pStates->back() != W.StateName()))
+                pStates->push_back(W.StateName());
+        }
+    };
+
+    // It notices, turns, runs up and bites.
+    std::vector<std::string> States;
+    Run(6.0f, &States);
+    ASSERT_GE(States.size(), 3u);
+    EXPECT_EQ(States[0], "Idle");
+    EXPECT_EQ(States[1], "Alert");
+    EXPECT_EQ(States[2], "Attack");
+    EXPECT_GE(Player->m_Bites, 1);
+    EXPECT_LT((Guard->GetPosition() - Player->GetPosition()).Length(), 130.0f) << "in reach";
+    // A long fight is survivable: the player's 120 hit points last well beyond 20 s of bites.
+    const f32 Before = Player->m_Damage;
+    Run(20.0f, nullptr);
+    EXPECT_GE(Player->m_Damage - Before, 10.0f) << "it keeps biting";
+    EXPECT_LE(Player->m_Damage - Before, 40.0f);
+
+    // Out of its sight (the far corner): it gives up after a while and patrols again.
+    Player->Move(s_NpcSampleMid + vector3(-400, 1, -400), TRUE);
+    States.clear();
+    Run(5.0f, &States);
+    EXPECT_EQ(States.back(), "Idle");
+    const AIState* pIdle = Guard->GetStateController()->GetCurrentState();
+    ASSERT_NE(pIdle, nullptr);
+    EXPECT_TRUE(pIdle->GetFlags() & AISTATE_GOALLIST_ACTIVE) << "back on its patrol";
+    EXPECT_GT(Guard->GetStateController()->GetGoalQueueCount(), 0);
+    const s32 Bites = Player->m_Bites;
+    Run(3.0f, nullptr);
+    EXPECT_EQ(Player->m_Bites, Bites);
 }
