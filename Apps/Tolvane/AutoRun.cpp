@@ -72,8 +72,8 @@ struct autorun_state
 autorun_state s_Run;
 
 // What the first level run did in a fight, printed as it happens: the
-// player's lock taking and ending, each NPC's health changing and its
-// removal. A few lines only, so a long run stays readable.
+// player's lock taking and ending, the hits he takes, each NPC's health
+// changing and its removal. A few lines only, so a long run stays readable.
 constexpr s32 AUTORUN_COMBAT_LINES = 32;
 struct autorun_npc_seen
 {
@@ -84,6 +84,7 @@ struct autorun_npc_seen
 struct autorun_combat
 {
     guid Lock = 0;
+    f32 HitDelay = 0.0f; // the player's wait after a taken hit, last frame
     std::vector<autorun_npc_seen> Npcs;
     s32 Lines = 0;
 };
@@ -144,6 +145,10 @@ void autorun_WatchCombat()
                 printf("dumkin: frame %d: lock released\n", s_Run.RunFrames);
         }
     }
+    // A taken hit starts half a second in which no other counts.
+    if (g_pWemble->m_fHitDelay > s_Combat.HitDelay + 0.25f && autorun_CombatLine())
+        printf("dumkin: frame %d: player hit, health %.0f\n", s_Run.RunFrames, g_pWemble->GetHealth());
+    s_Combat.HitDelay = g_pWemble->m_fHitDelay;
     std::vector<NPCObject*> Npcs;
     autorun_CollectNpcs(Npcs);
     for (NPCObject* p : Npcs)

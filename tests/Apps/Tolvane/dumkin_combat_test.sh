@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs the real program headless on the sample level with a recorded fight:
-# the player takes the staff, locks on the sample's goblin guard, closes in
-# and swings until the guard is down, then stands while its courage flies to
-# him. Checks the program's report of the fight: the lock took on the guard
-# before it was hurt, the guard lost health, died and was removed, the kill
-# was the staff's, its dropped courage was all collected, and the player is
-# alive with the staff in hand. The checks do not depend on exact frames.
+# the player takes the staff, runs up to the sample's goblin guard and locks
+# on; the guard notices him, bites and comes at him; he swings until the
+# guard is down, then stands while its courage flies to him. Checks the
+# program's report of the fight: the lock took on the guard before it was
+# hurt, the guard struck the player first, lost health, died and was removed,
+# the kill was the staff's, its dropped courage was all collected, and the
+# player is alive with the staff in hand. The checks do not depend on exact
+# frames.
 # Usage: dumkin_combat_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 game=$(realpath "$1")
@@ -28,21 +30,23 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cd "$work/data"
 
 # Control-map slots: 25 takes the staff, 16 locks on, 4 attacks. The player
-# starts at (0, 1, -300) facing +z; the guard walks its posts near him.
-# Frame 5 takes the staff, 20 locks on, 30-51 close in (stick up: with the
-# lock held the player keeps facing the guard), then a swing is pressed every
-# ten frames until frame 200 (each press held two frames); the rest of the
-# run lets the dropped courage land and fly to the player.
-fight="0:0,0/5:0,0,25/7:0,0/20:0,0,16/22:0,0/30:0,1/52:0,0"
-for f in $(seq 60 10 200); do
+# starts at (0, 1, -300) facing +z; the guard patrols posts round (80, 520)
+# and stops at (56, 420) to taunt, facing -x. The player runs up (stick up,
+# taking the staff on the way) to stand at (0, 330) in its sight, and locks on
+# at frame 66; the guard notices him, bites (a knock-back) and comes at him.
+# From frame 176, when it stands before him, a swing is pressed every ten
+# frames (each press held two frames) until frame 246; the rest of the run
+# lets the dropped courage land and fly to the player.
+fight="0:0,1/5:0,1,25/7:0,1/63:0,0/66:0,0,16/68:0,0"
+for f in $(seq 176 10 246); do
     fight="$fight/$f:0,0,4/$((f + 2)):0,0"
 done
-frames=320
+frames=300
 start=$(date +%s)
 timeout 240 "$game" /frames $frames /input "$fight" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 echo "the run: $frames frames, $(($(date +%s) - start)) s"
-grep -E '^dumkin: (frame [0-9]+: |player |courage |npc )' "$work/out.txt"
+grep -E '^dumkin: (frame [0-9]+: (lock|npc|player)|player |courage |npc )' "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0
 
 guard="SampleGoblinGuard"
@@ -52,6 +56,8 @@ hurt=$(grep -n -m1 -E "^dumkin: frame [0-9]+: npc \"$guard\" health [-0-9]+ -> "
 check "the lock takes on the guard" test -n "$lock"
 check "the guard is hurt" test -n "$hurt"
 check "the lock took before the first hit" test -n "$lock" -a -n "$hurt" -a "${lock:-0}" -lt "${hurt:-0}"
+bitten=$(line_of "player hit")
+check "the guard struck the player before it was hurt" test -n "$bitten" -a -n "$hurt" -a "${bitten:-0}" -lt "${hurt:-0}"
 check "the guard is removed (dead)" grep -q -E "^dumkin: frame [0-9]+: npc \"$guard\" removed" "$work/out.txt"
 check "the guard's end state: removed, health 0 or less" \
     grep -q -E "^dumkin: npc \"$guard\" at .* health (0|-[0-9]+), removed$" "$work/out.txt"
