@@ -319,11 +319,11 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     }
     Out.Files.push_back(Anim);
 
-    // Four posts on a small square beyond the room's centre (the far side of
-    // the ring's north point, which they overlap): the camera at the level's
-    // start sees the guard right of the crate on the left, the player's
-    // course in the +x half stays out of its sight.
-    const f64 Posts[4][2] = {{160, 420}, {0, 420}, {0, 620}, {160, 620}};
+    // Four posts on a small square round the ring's north point, which they
+    // overlap, short of the wall at the room's far edge (z 560): the camera
+    // at the level's start sees the guard right of the crate on the left, and
+    // the player's course in the +x half stays out of its sight.
+    const f64 Posts[4][2] = {{120, 380}, {0, 380}, {0, 500}, {120, 500}};
     for (s32 i = 0; i < 4; i++)
     {
         Out.PostGuids[i] = 0x0000100100000290ull + static_cast<u64>(i);

@@ -489,6 +489,10 @@ void NPCObject::Respawn()
     {
         m_pStateController->ClearFlags(0xFFFFFFFFu);
         m_pStateController->SetFlags(SC_FLAG_QUEUE_EMPTY);
+        // Death left the behaviour state; without a new one the NPC would
+        // come back and never act again: it starts over from its first state.
+        if (!m_pStateController->GetCurrentState())
+            m_pStateController->Reset();
     }
     if (m_pPhysController)
         m_pPhysController->Reset();

@@ -227,6 +227,10 @@ TEST(NPCSample, GuardPatrolsTheRingDiesWithCourageAndComesBack)
     EXPECT_TRUE(Guard->IsAlive(TRUE));
     EXPECT_EQ(Guard->GetHealth(), 20.0f);
     EXPECT_LT((Guard->GetPosition() - Start).Length(), 10.0f);
+    // And on its rounds again (death left its behaviour state; coming back starts it over).
+    for (s32 i = 0; i < 3 * 30; i++)
+        g_ObjMgr.AdvanceLogic(1.0f / 30.0f);
+    EXPECT_GT((Guard->GetPosition() - Start).Length(), 30.0f);
     npc_SetWorldHooks(nullptr);
 }
 
