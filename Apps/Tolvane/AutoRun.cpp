@@ -2,6 +2,7 @@
 // the platform layer's own ("/adapter", "/windowed", ...), which ignore them.
 #include "Apps/Tolvane/AutoRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,9 +14,9 @@
 #include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Character/NPCObject.h"
-#include "Support/Objects/Pickup/Pickup.h"
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WemblePlayback.h"
 #include "Support/SaveMgr/SaveMgr.h"
 #include "Support/UI/Hud.h"
@@ -85,6 +86,8 @@ struct autorun_combat
 {
     guid Lock = 0;
     f32 HitDelay = 0.0f; // the player's wait after a taken hit, last frame
+    bool bPlacedSeen = false;
+    std::vector<guid> PlacedCourage; // courage pickups of the level at its first frame
     std::vector<autorun_npc_seen> Npcs;
     s32 Lines = 0;
 };
@@ -126,11 +129,50 @@ bool autorun_CombatLine()
     return true;
 }
 
+// The courage pickups (item types 9 to 14) of the level not yet taken, as
+// the player's pickup queries see them (none without them).
+void autorun_CourageInLevel(std::vector<guid>& Out)
+{
+    Out.clear();
+    const wemble_objects& O = wembleobjects_Get();
+    if (!O.Pickup_GetItemType || !O.Pickup_IsCollected)
+        return;
+    constexpr s32 AUTORUN_PICKUP_TYPE = 34;
+    const s32 Depth = g_ObjMgr.StartTypeLoop(AUTORUN_PICKUP_TYPE);
+    for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot != -1; Slot = g_ObjMgr.GetNextInTypeLoop())
+    {
+        object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
+        if (!p || p->GetType() != AUTORUN_PICKUP_TYPE)
+            continue;
+        const s32 Item = O.Pickup_GetItemType(p);
+        if (Item >= 9 && Item <= 14 && !O.Pickup_IsCollected(p))
+            Out.push_back(p->GetGuid());
+    }
+    g_ObjMgr.EndTypeLoop(Depth);
+}
+
+// Courage pickups dropped in the run (not placed in the level) and not taken.
+s32 autorun_DroppedCourageLeft()
+{
+    std::vector<guid> Now;
+    autorun_CourageInLevel(Now);
+    s32 Left = 0;
+    for (guid g : Now)
+        if (std::find(s_Combat.PlacedCourage.begin(), s_Combat.PlacedCourage.end(), g) == s_Combat.PlacedCourage.end())
+            Left++;
+    return Left;
+}
+
 // One level frame of the first run: prints what changed in the fight.
 void autorun_WatchCombat()
 {
     if (s_Run.RunIndex != 0 || !g_pWemble)
         return;
+    if (!s_Combat.bPlacedSeen)
+    {
+        s_Combat.bPlacedSeen = true;
+        autorun_CourageInLevel(s_Combat.PlacedCourage);
+    }
     const guid Lock = g_pWemble->m_bTargeting ? g_pWemble->GetCurrentTargetGuid() : 0;
     if (Lock != s_Combat.Lock)
     {
@@ -176,26 +218,6 @@ void autorun_WatchCombat()
     }
 }
 
-// Dropped courage pickups (item types 9 to 14 spawned in the run) still in
-// the level, not taken.
-s32 autorun_CourageLeft()
-{
-    s32 Left = 0;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(PICKUP_TYPE);
-    for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot != -1; Slot = g_ObjMgr.GetNextInTypeLoop())
-    {
-        object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
-        if (!p || p->GetType() != PICKUP_TYPE)
-            continue;
-        const pickup* pPickup = static_cast<const pickup*>(p);
-        if (pPickup->GetItemType() >= 9 && pPickup->GetItemType() <= 14 &&
-            (pPickup->GetFlags() & PICKUP_TRANSIENT) && !pPickup->IsCollected())
-            Left++;
-    }
-    g_ObjMgr.EndTypeLoop(Depth);
-    return Left;
-}
-
 // The end of the first run: the player's fighting state and every NPC's.
 void autorun_PrintCombatEnd()
 {
@@ -213,7 +235,7 @@ void autorun_PrintCombatEnd()
            Lock);
     // Kills are counted by the weapon in hand: 179 sword, 180 staff, 181 other.
     printf("dumkin: courage %.0f, dropped courage left %d, kills by staff %.0f, by sword %.0f, other %.0f\n",
-           Inv.GetItemCount(WEMBLE_ITEM_COURAGE), autorun_CourageLeft(), Inv.GetItemCount(180),
+           Inv.GetItemCount(WEMBLE_ITEM_COURAGE), autorun_DroppedCourageLeft(), Inv.GetItemCount(180),
            Inv.GetItemCount(179), Inv.GetItemCount(181));
     std::vector<NPCObject*> Npcs;
     autorun_CollectNpcs(Npcs);

@@ -30,14 +30,15 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cd "$work/data"
 
 # Control-map slots: 25 takes the staff, 16 locks on, 4 attacks. The player
-# starts at (0, 1, -300) facing +z; the guard patrols posts round (80, 520)
-# and stops at (56, 420) to taunt, facing -x. The player runs up (stick up,
-# taking the staff on the way) to stand at (0, 330) in its sight, and locks on
-# at frame 66; the guard notices him, bites (a knock-back) and comes at him.
-# From frame 176, when it stands before him, a swing is pressed every ten
-# frames (each press held two frames) until frame 246; the rest of the run
-# lets the dropped courage land and fly to the player.
-fight="0:0,1/5:0,1,25/7:0,1/63:0,0/66:0,0,16/68:0,0"
+# starts at (0, 1, -300) facing +z; the guard patrols posts round (60, 440)
+# and stops near (55, 380) to taunt, facing -x. The player runs up (stick up,
+# taking the staff on the way) to stand near (0, 310) in its sight and locks
+# on at frame 66; the guard notices him, bites (a knock-back) and comes at
+# him. From frame 176, when it stands before him, a swing is pressed every
+# ten frames (each press held two frames) until frame 246; the rest of the
+# run lets the dropped courage land and fly to the player. Stopping a frame
+# sooner or later gives the same fight.
+fight="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
 for f in $(seq 176 10 246); do
     fight="$fight/$f:0,0,4/$((f + 2)):0,0"
 done
