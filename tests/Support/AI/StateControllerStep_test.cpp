@@ -258,7 +258,10 @@ TEST(StateControllerStep, WarningsFromOthersOrAboutOthersAreIgnored)
     StateController* sc = p->GetStateController();
     mind_player* Pl = S.Player(vector3(100, 0, 0));
     S.Enter(p, STATE_ATTACK);
+    // Block only: with other shares the draw runs past 100 and may evade or shove.
     sc->GetCombatSettings().BlockPercent = 100;
+    sc->GetCombatSettings().EvadePercent = 0;
+    sc->GetCombatSettings().ShovePercent = 0;
     struct row
     {
         const char* pWhat;

@@ -1,7 +1,8 @@
 // NPC drawing in small headless frames: the skinned body where its bones are,
 // the frozen tint, conversation translucency; the blob shadow's radius, its
 // distance and its projection with RootToPosition; the distance cull and the
-// wake-up by the camera; the firefly swarm's direct drawing.
+// wake-up by the camera; the firefly swarm's direct drawing; the sample
+// guard's own body.
 #include "../../../../Quendle/Bravik/D3DEngine/draw_test_support.h"
 #include "Support/AI/phys_scene.h"
 #include "Support/GameLib/DecalMgr.h"
@@ -10,6 +11,7 @@
 #include "Support/Geometry/RenderTaskMgr.h"
 #include "Support/Objects/Character/NPCFireFlies.h"
 #include "anim_kit_player.h"
+#include "level_npc.h"
 #include "q_random.h"
 
 #include <cmath>
@@ -144,6 +146,30 @@ TEST_F(npc_render_test, BodyIsDrawnWhereTheNpcStandsTintedAndSeeThrough)
     p->EnableRender(FALSE);
     const std::vector<u32> Px = Frame(p);
     EXPECT_LE(drawtest_Diff(At(Px, Chest), m_Back), 4);
+}
+
+TEST_F(npc_render_test, TheSampleGuardsOwnBodyIsDrawnInItsColour)
+{
+    const std::vector<uint8_t> Bytes = tool_GeomWrite(npcdata_GuardBody());
+    m_Scene.Scene.Put(NPCDATA_GUARD_BODY, std::string(Bytes.begin(), Bytes.end()));
+    ASSERT_TRUE(tool_TextureWrite(m_Scene.Scene.Dir().File(NPCDATA_GUARD_BODY_TEXTURE).c_str(), 8, 8,
+                                  npcdata_GuardBodyTexture(8)));
+    NPCObject* p = MakeNPC(vector3(0, 1, 0));
+    ASSERT_NE(p, nullptr);
+    p->SetGeometryName(NPCDATA_GUARD_BODY);
+    p->EnableRender(TRUE);
+    Frame(p); // the geometry loads on its first drawing
+    const std::vector<u32> Px = Frame(p);
+    // The chest and the head in the body's colour (lit by the default ambient only); nothing well beside.
+    for (const vector3& Where : {vector3(0, 1 + 125, 0), vector3(0, 1 + 160, 0)})
+    {
+        const u32 c = At(Px, Where);
+        const s32 r = s32((c >> 16) & 0xFF), g = rendertest_G(c), b = rendertest_B(c);
+        EXPECT_NEAR(r, s32((NPCDATA_GUARD_BODY_RGB >> 16) & 0xFF), 12) << drawtest_Hex(c);
+        EXPECT_NEAR(g, s32((NPCDATA_GUARD_BODY_RGB >> 8) & 0xFF), 12) << drawtest_Hex(c);
+        EXPECT_NEAR(b, s32(NPCDATA_GUARD_BODY_RGB & 0xFF), 12) << drawtest_Hex(c);
+    }
+    EXPECT_LE(drawtest_Diff(At(Px, vector3(150, 1 + 125, 0)), m_Back), 4) << "beside the body";
 }
 
 TEST_F(npc_render_test, BlobShadowRadiusDistanceAndRootToPosition)

@@ -12,6 +12,8 @@
 #include "Support/Objects/Character/NPCStandIn.h"
 #include "Support/Objects/Wemble/Wemble.h"
 
+#include "q_random.h"
+
 #include <cmath>
 
 namespace
@@ -100,6 +102,7 @@ class npcsample_world
 public:
     npcsample_world()
     {
+        q_srand(2929); // idles and defences draw by chance
         std::string Error;
         EXPECT_TRUE(level_NpcGuardSample(S, Error)) << Error;
         for (const level_npc_guard_sample::file& F : S.Files)
@@ -279,8 +282,9 @@ TEST(NPCSample, GuardChasesAndBitesAPlayerInSightAndPatrolsAgainOnceItIsGone)
     const AIState* pIdle = Guard->GetStateController()->GetCurrentState();
     ASSERT_NE(pIdle, nullptr);
     EXPECT_TRUE(pIdle->GetFlags() & AISTATE_GOALLIST_ACTIVE) << "back on its patrol";
-    EXPECT_GT(Guard->GetStateController()->GetGoalQueueCount(), 0);
     const s32 Bites = Player->m_Bites;
-    Run(3.0f, nullptr);
+    const vector3 From = Guard->GetPosition();
+    Run(5.0f, nullptr);
+    EXPECT_GT((Guard->GetPosition() - From).Length(), 30.0f) << "walking its rounds";
     EXPECT_EQ(Player->m_Bites, Bites);
 }
