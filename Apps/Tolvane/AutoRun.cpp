@@ -2,6 +2,7 @@
 // the platform layer's own ("/adapter", "/windowed", ...), which ignore them.
 #include "Apps/Tolvane/AutoRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,7 +12,11 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/GameLib/RenderGlow.h"
 #include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Character/NPCObject.h"
+#include "Support/Objects/Wemble/Inventory.h"
 #include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WemblePlayback.h"
 #include "Support/SaveMgr/SaveMgr.h"
 #include "Support/UI/Hud.h"
@@ -66,6 +71,184 @@ struct autorun_state
     char SavePath[1024] = {};
 };
 autorun_state s_Run;
+
+// What the first level run did in a fight, printed as it happens: the
+// player's lock taking and ending, the hits he takes, each NPC's health
+// changing and its removal. A few lines only, so a long run stays readable.
+constexpr s32 AUTORUN_COMBAT_LINES = 32;
+struct autorun_npc_seen
+{
+    guid Guid = 0;
+    f32 Health = 0.0f;
+    bool bRemoved = false;
+};
+struct autorun_combat
+{
+    guid Lock = 0;
+    f32 HitDelay = 0.0f; // the player's wait after a taken hit, last frame
+    bool bPlacedSeen = false;
+    std::vector<guid> PlacedCourage; // courage pickups of the level at its first frame
+    std::vector<autorun_npc_seen> Npcs;
+    s32 Lines = 0;
+};
+autorun_combat s_Combat;
+
+// An object's name for a report line: printable ASCII only, at most 48 characters.
+void autorun_PrintableName(object* p, char* pOut, s32 Size)
+{
+    const char* pName = p ? p->GetName() : nullptr;
+    s32 n = 0;
+    for (; pName && pName[n] && n < 48 && n + 1 < Size; n++)
+        pOut[n] = (pName[n] >= 0x20 && pName[n] < 0x7F && pName[n] != '"') ? pName[n] : '?';
+    pOut[n] = 0;
+}
+
+// The NPCs of the level, removed ones too, in slot order.
+void autorun_CollectNpcs(std::vector<NPCObject*>& Out)
+{
+    Out.clear();
+    const s32 Depth = g_ObjMgr.StartTypeLoop(NPC_TYPE_ID);
+    for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot != -1; Slot = g_ObjMgr.GetNextInTypeLoop())
+    {
+        object* p = g_ObjMgr.GetObjectBySlot(Slot, FALSE);
+        if (p && p->GetType() == NPC_TYPE_ID)
+            Out.push_back(static_cast<NPCObject*>(p));
+    }
+    g_ObjMgr.EndTypeLoop(Depth);
+}
+
+bool autorun_CombatLine()
+{
+    if (s_Combat.Lines > AUTORUN_COMBAT_LINES)
+        return false;
+    if (s_Combat.Lines++ == AUTORUN_COMBAT_LINES)
+    {
+        printf("dumkin: (further fight lines left out)\n");
+        return false;
+    }
+    return true;
+}
+
+// The courage pickups (item types 9 to 14) of the level not yet taken, as
+// the player's pickup queries see them (none without them).
+void autorun_CourageInLevel(std::vector<guid>& Out)
+{
+    Out.clear();
+    const wemble_objects& O = wembleobjects_Get();
+    if (!O.Pickup_GetItemType || !O.Pickup_IsCollected)
+        return;
+    constexpr s32 AUTORUN_PICKUP_TYPE = 34;
+    const s32 Depth = g_ObjMgr.StartTypeLoop(AUTORUN_PICKUP_TYPE);
+    for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot != -1; Slot = g_ObjMgr.GetNextInTypeLoop())
+    {
+        object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
+        if (!p || p->GetType() != AUTORUN_PICKUP_TYPE)
+            continue;
+        const s32 Item = O.Pickup_GetItemType(p);
+        if (Item >= 9 && Item <= 14 && !O.Pickup_IsCollected(p))
+            Out.push_back(p->GetGuid());
+    }
+    g_ObjMgr.EndTypeLoop(Depth);
+}
+
+// Courage pickups dropped in the run (not placed in the level) and not taken.
+s32 autorun_DroppedCourageLeft()
+{
+    std::vector<guid> Now;
+    autorun_CourageInLevel(Now);
+    s32 Left = 0;
+    for (guid g : Now)
+        if (std::find(s_Combat.PlacedCourage.begin(), s_Combat.PlacedCourage.end(), g) == s_Combat.PlacedCourage.end())
+            Left++;
+    return Left;
+}
+
+// One level frame of the first run: prints what changed in the fight.
+void autorun_WatchCombat()
+{
+    if (s_Run.RunIndex != 0 || !g_pWemble)
+        return;
+    if (!s_Combat.bPlacedSeen)
+    {
+        s_Combat.bPlacedSeen = true;
+        autorun_CourageInLevel(s_Combat.PlacedCourage);
+    }
+    const guid Lock = g_pWemble->m_bTargeting ? g_pWemble->GetCurrentTargetGuid() : 0;
+    if (Lock != s_Combat.Lock)
+    {
+        s_Combat.Lock = Lock;
+        char Name[64];
+        autorun_PrintableName(Lock ? g_ObjMgr.LockObjectEvenIfDeactivated(Lock) : nullptr, Name, sizeof(Name));
+        if (autorun_CombatLine())
+        {
+            if (Lock)
+                printf("dumkin: frame %d: lock on \"%s\"\n", s_Run.RunFrames, Name);
+            else
+                printf("dumkin: frame %d: lock released\n", s_Run.RunFrames);
+        }
+    }
+    // A taken hit starts half a second in which no other counts.
+    if (g_pWemble->m_fHitDelay > s_Combat.HitDelay + 0.25f && autorun_CombatLine())
+        printf("dumkin: frame %d: player hit, health %.0f\n", s_Run.RunFrames, g_pWemble->GetHealth());
+    s_Combat.HitDelay = g_pWemble->m_fHitDelay;
+    std::vector<NPCObject*> Npcs;
+    autorun_CollectNpcs(Npcs);
+    for (NPCObject* p : Npcs)
+    {
+        autorun_npc_seen* pSeen = nullptr;
+        for (autorun_npc_seen& S : s_Combat.Npcs)
+            if (S.Guid == p->GetGuid())
+                pSeen = &S;
+        const f32 Health = p->GetHealth();
+        const bool bRemoved = (p->GetControlFlags() & NPC_CF_REMOVED) != 0;
+        if (!pSeen)
+        {
+            s_Combat.Npcs.push_back({p->GetGuid(), Health, bRemoved});
+            continue;
+        }
+        char Name[64];
+        autorun_PrintableName(p, Name, sizeof(Name));
+        if (Health != pSeen->Health && autorun_CombatLine())
+            printf("dumkin: frame %d: npc \"%s\" health %.0f -> %.0f\n", s_Run.RunFrames, Name, pSeen->Health,
+                   Health);
+        if (bRemoved != pSeen->bRemoved && autorun_CombatLine())
+            printf("dumkin: frame %d: npc \"%s\" %s\n", s_Run.RunFrames, Name, bRemoved ? "removed" : "back");
+        pSeen->Health = Health;
+        pSeen->bRemoved = bRemoved;
+    }
+}
+
+// The end of the first run: the player's fighting state and every NPC's.
+void autorun_PrintCombatEnd()
+{
+    const wembleInventory& Inv = g_WembleInventory;
+    const wemble& W = *g_pWemble;
+    const char* pHand = W.m_bStaffInHand ? "staff" : W.m_bGlinderInHand ? "sword" : W.m_bStoneInHand ? "stones" : "none";
+    char Lock[64] = "none";
+    if (W.m_bTargeting && W.GetCurrentTargetGuid())
+    {
+        char Name[56];
+        autorun_PrintableName(g_ObjMgr.LockObjectEvenIfDeactivated(W.GetCurrentTargetGuid()), Name, sizeof(Name));
+        snprintf(Lock, sizeof(Lock), "\"%s\"", Name);
+    }
+    printf("dumkin: player health %.0f of %.0f, in hand %s, lock %s\n", W.GetHealth(), Inv.GetMaxHealth(), pHand,
+           Lock);
+    // Kills are counted by the weapon in hand: 179 sword, 180 staff, 181 other.
+    printf("dumkin: courage %.0f, dropped courage left %d, kills by staff %.0f, by sword %.0f, other %.0f\n",
+           Inv.GetItemCount(WEMBLE_ITEM_COURAGE), autorun_DroppedCourageLeft(), Inv.GetItemCount(180),
+           Inv.GetItemCount(179), Inv.GetItemCount(181));
+    std::vector<NPCObject*> Npcs;
+    autorun_CollectNpcs(Npcs);
+    for (NPCObject* p : Npcs)
+    {
+        char Name[64];
+        autorun_PrintableName(p, Name, sizeof(Name));
+        const vector3& P = p->GetPosition();
+        const bool bRemoved = (p->GetControlFlags() & NPC_CF_REMOVED) != 0;
+        printf("dumkin: npc \"%s\" at %.1f %.1f %.1f health %.0f, %s\n", Name, P.x, P.y, P.z, p->GetHealth(),
+               bRemoved ? "removed" : p->IsAlive(FALSE) ? "alive" : "dead");
+    }
+}
 } // namespace
 
 static bool autorun_ParseInt(const char* pText, s32& Out)
@@ -275,6 +458,7 @@ static void autorun_EndRun(bool bQuit)
         const vector3& P = g_pWemble->GetPosition();
         printf("dumkin: player at %.1f %.1f %.1f in %s after %d frames\n", P.x, P.y, P.z,
                wemble::GetStateName(g_pWemble->m_CurrentState), s_Run.RunFrames);
+        autorun_PrintCombatEnd();
         fflush(stdout);
     }
     wembleplayback_Stop();
@@ -294,6 +478,8 @@ void autorun_OnLevelFrame()
     }
     s_Run.RunFrames++;
     wembleplayback_Advance();
+    if (autorun_IsActive() && !s_Run.bWaitingForLoad)
+        autorun_WatchCombat();
     if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored)
     {
         s_Run.bRestored = true;

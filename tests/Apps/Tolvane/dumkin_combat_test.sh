@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Runs the real program headless on the sample level with a recorded fight:
+# the player takes the staff, runs up to the sample's goblin guard and locks
+# on; the guard notices him, bites and comes at him; he swings until the
+# guard is down, then stands while its courage flies to him. Checks the
+# program's report of the fight: the lock took on the guard before it was
+# hurt, the guard struck the player first, lost health, died and was removed,
+# the kill was the staff's, its dropped courage was all collected, and the
+# player is alive with the staff in hand. The checks do not depend on exact
+# frames.
+# Usage: dumkin_combat_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+game=$(realpath "$1")
+tool=$(realpath "$2")
+work=$3
+rm -rf "$work"
+mkdir -p "$work/cfg" "$work/share" "$work/run"
+chmod 700 "$work/run"
+fail=0
+check() { # check DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
+}
+
+"$tool" sample build "$work/data" > /dev/null || { echo "FAILED: sample data"; exit 1; }
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DUMKIN_NONINTERACTIVE=1
+export XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+cd "$work/data"
+
+# Control-map slots: 25 takes the staff, 16 locks on, 4 attacks. The player
+# starts at (0, 1, -300) facing +z; the guard patrols posts round (60, 440)
+# and stops near (55, 380) to taunt, facing -x. The player runs up (stick up,
+# taking the staff on the way) to stand near (0, 310) in its sight and locks
+# on at frame 66; the guard notices him, bites (a knock-back) and comes at
+# him. From frame 176, when it stands before him, a swing is pressed every
+# ten frames (each press held two frames) until frame 246; the rest of the
+# run lets the dropped courage land and fly to the player. Stopping a frame
+# sooner or later gives the same fight.
+fight="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
+for f in $(seq 176 10 246); do
+    fight="$fight/$f:0,0,4/$((f + 2)):0,0"
+done
+frames=300
+start=$(date +%s)
+timeout 240 "$game" /frames $frames /input "$fight" > "$work/out.txt" 2> "$work/err.txt"
+status=$?
+echo "the run: $frames frames, $(($(date +%s) - start)) s"
+grep -E '^dumkin: (frame [0-9]+: (lock|npc|player)|player |courage |npc )' "$work/out.txt"
+check "the run exits 0 (status $status)" test "$status" -eq 0
+
+guard="SampleGoblinGuard"
+line_of() { grep -n -m1 -F "$1" "$work/out.txt" | cut -d: -f1; }
+lock=$(line_of "lock on \"$guard\"")
+hurt=$(grep -n -m1 -E "^dumkin: frame [0-9]+: npc \"$guard\" health [-0-9]+ -> " "$work/out.txt" | cut -d: -f1)
+check "the lock takes on the guard" test -n "$lock"
+check "the guard is hurt" test -n "$hurt"
+check "the lock took before the first hit" test -n "$lock" -a -n "$hurt" -a "${lock:-0}" -lt "${hurt:-0}"
+bitten=$(line_of "player hit")
+check "the guard struck the player before it was hurt" test -n "$bitten" -a -n "$hurt" -a "${bitten:-0}" -lt "${hurt:-0}"
+check "the guard is removed (dead)" grep -q -E "^dumkin: frame [0-9]+: npc \"$guard\" removed" "$work/out.txt"
+check "the guard's end state: removed, health 0 or less" \
+    grep -q -E "^dumkin: npc \"$guard\" at .* health (0|-[0-9]+), removed$" "$work/out.txt"
+
+# "courage C, dropped courage left L, kills by staff S, by sword W, other O"
+read -r courage left staff sword other < <(sed -n 's/^dumkin: courage \([0-9]*\), dropped courage left \([0-9]*\), kills by staff \([0-9]*\), by sword \([0-9]*\), other \([0-9]*\)$/\1 \2 \3 \4 \5/p' "$work/out.txt")
+check "the staff made the kill (staff ${staff:-none}, sword ${sword:-none}, other ${other:-none})" \
+    test "${staff:-0}" -eq 1 -a "${sword:-1}" -eq 0 -a "${other:-1}" -eq 0
+check "courage was collected (${courage:-none})" test "${courage:-0}" -gt 0
+check "none of the dropped courage is left (${left:-none})" test "${left:--1}" -eq 0
+
+# "player health H of M, in hand W, lock L"
+read -r health hand < <(sed -n 's/^dumkin: player health \([0-9]*\) of [0-9]*, in hand \([a-z]*\), lock .*/\1 \2/p' "$work/out.txt")
+check "the player is alive (health ${health:-none})" test "${health:-0}" -gt 0
+check "the staff is in hand (${hand:-none})" test "${hand:-}" = staff
+check "the player is not dying" bash -c "! grep -q -E '^dumkin: player at .* in STATE_DEATH' '$work/out.txt'"
+check "a dead target ends the lock" grep -q -E "^dumkin: player health .*, lock none$" "$work/out.txt"
+
+if [ "$fail" -ne 0 ]; then
+    echo "--- output (last lines)"
+    tail -30 "$work/out.txt"
+    tail -20 "$work/err.txt"
+fi
+exit $fail
