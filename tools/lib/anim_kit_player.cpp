@@ -156,17 +156,40 @@ void animkit_PlayerSet(animw_group& G)
 
 //------------------------------------------------------------------ the body
 
-namespace
+animkit_body::animkit_body(const animw_group& G) : m_Group(G), m_Bind(G.Bones.size())
 {
-// A box from Lo to Hi (model space) whose vertices all follow Bone.
-void animkit_BodyBox(std::vector<tool_skin_vertex>& V, std::vector<uint16_t>& T, const vector3& Lo,
-                     const vector3& Hi, s32 Bone)
+    // Model-space bind places of the bones (parents come first).
+    for (size_t i = 0; i < G.Bones.size(); ++i)
+    {
+        matrix4 Local;
+        Local.Identity();
+        Local.Setup(G.Bones[i].Rotation);
+        Local.SetTranslation(G.Bones[i].Translation);
+        m_Bind[i] = G.Bones[i].Parent >= 0 ? m_Bind[static_cast<size_t>(G.Bones[i].Parent)] * Local : Local;
+    }
+}
+
+s32 animkit_body::Bone(const char* pName) const
+{
+    for (size_t i = 0; i < m_Group.Bones.size(); ++i)
+        if (m_Group.Bones[i].Name == pName)
+            return static_cast<s32>(i);
+    return 0;
+}
+
+vector3 animkit_body::At(const char* pName) const
+{
+    return m_Bind.empty() ? vector3(0, 0, 0) : m_Bind[static_cast<size_t>(Bone(pName))].GetTranslation();
+}
+
+void animkit_body::Box(const vector3& Lo, const vector3& Hi, const char* pBone)
 {
     static const s32 s_Faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     static const f32 s_Normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    const s32 BoneIndex = Bone(pBone);
     for (s32 f = 0; f < 6; f++)
     {
-        const uint16_t Base = static_cast<uint16_t>(V.size());
+        const uint16_t Base = static_cast<uint16_t>(m_Vertices.size());
         for (s32 k = 0; k < 4; k++)
         {
             const s32 c = s_Faces[f][k];
@@ -177,45 +200,40 @@ void animkit_BodyBox(std::vector<tool_skin_vertex>& V, std::vector<uint16_t>& T,
             Vx.N[0] = s_Normals[f][0], Vx.N[1] = s_Normals[f][1], Vx.N[2] = s_Normals[f][2];
             Vx.UV[0] = (k == 1 || k == 2) ? 1.0f : 0.0f;
             Vx.UV[1] = (k >= 2) ? 1.0f : 0.0f;
-            Vx.Bones[0] = Bone;
-            V.push_back(Vx);
+            Vx.Bones[0] = BoneIndex;
+            m_Vertices.push_back(Vx);
         }
         for (uint16_t i : {0, 1, 2, 0, 2, 3})
-            T.push_back(static_cast<uint16_t>(Base + i));
+            m_Indices.push_back(static_cast<uint16_t>(Base + i));
     }
 }
 
-s32 animkit_BodyBone(const animw_group& G, const char* pName)
+void animkit_body::Segment(const char* pFrom, const char* pTo, f32 Pad)
 {
-    for (size_t i = 0; i < G.Bones.size(); ++i)
-        if (G.Bones[i].Name == pName)
-            return static_cast<s32>(i);
-    return 0;
+    const vector3 A = At(pFrom), B = At(pTo);
+    const vector3 Lo(std::min(A.x, B.x) - Pad, std::min(A.y, B.y) - Pad, std::min(A.z, B.z) - Pad);
+    const vector3 Hi(std::max(A.x, B.x) + Pad, std::max(A.y, B.y) + Pad, std::max(A.z, B.z) + Pad);
+    Box(Lo, Hi, pFrom);
 }
-} // namespace
+
+tool_geom animkit_body::Geometry(const char* pTexture) const
+{
+    tool_geom Geom = tool_GeomSkinned(m_Vertices, m_Indices, false, pTexture);
+    for (tool_material& Mat : Geom.Materials)
+        Mat.Flags |= 0x01; // two-sided
+    return Geom;
+}
 
 tool_geom animkit_PlayerBody()
 {
     animw_group G;
     animkit_PlayerSet(G);
-    // Model-space bind places of the bones (parents come first).
-    std::vector<matrix4> M(G.Bones.size());
-    for (size_t i = 0; i < G.Bones.size(); ++i)
-    {
-        matrix4 Local;
-        Local.Identity();
-        Local.Setup(G.Bones[i].Rotation);
-        Local.SetTranslation(G.Bones[i].Translation);
-        M[i] = G.Bones[i].Parent >= 0 ? M[static_cast<size_t>(G.Bones[i].Parent)] * Local : Local;
-    }
-    auto At = [&](const char* pName) { return M[static_cast<size_t>(animkit_BodyBone(G, pName))].GetTranslation(); };
-    std::vector<tool_skin_vertex> V;
-    std::vector<uint16_t> T;
+    animkit_body B(G);
     // Trunk and head round the spine's places.
-    const vector3 Pelvis = At("pelvis"), Chest = At("chest"), Head = At("head");
-    animkit_BodyBox(V, T, Pelvis + vector3(-13, -10, -8), Pelvis + vector3(13, 10, 8), animkit_BodyBone(G, "pelvis"));
-    animkit_BodyBox(V, T, vector3(-15, Pelvis.y + 10, -9), vector3(15, Chest.y + 22, 9), animkit_BodyBone(G, "chest"));
-    animkit_BodyBox(V, T, Head + vector3(-9, -2, -9), Head + vector3(9, 20, 9), animkit_BodyBone(G, "head"));
+    const vector3 Pelvis = B.At("pelvis"), Chest = B.At("chest"), Head = B.At("head");
+    B.Box(Pelvis + vector3(-13, -10, -8), Pelvis + vector3(13, 10, 8), "pelvis");
+    B.Box(vector3(-15, Pelvis.y + 10, -9), vector3(15, Chest.y + 22, 9), "chest");
+    B.Box(Head + vector3(-9, -2, -9), Head + vector3(9, 20, 9), "head");
     // Limbs: a box on each segment from a bone to its child, padded round it.
     const struct
     {
@@ -227,21 +245,13 @@ tool_geom animkit_PlayerBody()
         {"r_thigh", "r_calf", 7},       {"r_calf", "r_foot", 6},
     };
     for (const auto& S : Segments)
-    {
-        const vector3 A = At(S.pFrom), B = At(S.pTo);
-        const vector3 Lo(std::min(A.x, B.x) - S.Pad, std::min(A.y, B.y) - S.Pad, std::min(A.z, B.z) - S.Pad);
-        const vector3 Hi(std::max(A.x, B.x) + S.Pad, std::max(A.y, B.y) + S.Pad, std::max(A.z, B.z) + S.Pad);
-        animkit_BodyBox(V, T, Lo, Hi, animkit_BodyBone(G, S.pFrom));
-    }
+        B.Segment(S.pFrom, S.pTo, S.Pad);
     // Hands and feet.
     for (const char* p : {"l_hand", "r_hand"})
-        animkit_BodyBox(V, T, At(p) + vector3(-4, -4, -4), At(p) + vector3(4, 4, 4), animkit_BodyBone(G, p));
+        B.Box(B.At(p) + vector3(-4, -4, -4), B.At(p) + vector3(4, 4, 4), p);
     for (const char* p : {"l_foot", "r_foot"})
-        animkit_BodyBox(V, T, vector3(At(p).x - 5, 0, -6), vector3(At(p).x + 5, 8, 14), animkit_BodyBone(G, p));
-    tool_geom Geom = tool_GeomSkinned(V, T, false, ANIMKIT_PLAYER_BODY_TEXTURE);
-    for (tool_material& Mat : Geom.Materials)
-        Mat.Flags |= 0x01; // two-sided
-    return Geom;
+        B.Box(vector3(B.At(p).x - 5, 0, -6), vector3(B.At(p).x + 5, 8, 14), p);
+    return B.Geometry(ANIMKIT_PLAYER_BODY_TEXTURE);
 }
 
 bool animkit_WritePlayerBodyTexture(const char* pPath)

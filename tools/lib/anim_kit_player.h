@@ -10,6 +10,29 @@ void animkit_PlayerSet(animw_group& G);
 
 #include "geom_writer.h"
 
+// Builds a boxy skinned body on a kit skeleton in its bind pose: boxes in
+// model space, each vertex on one bone.
+class animkit_body
+{
+public:
+    explicit animkit_body(const animw_group& G);
+    // The bone's index (0 when the skeleton lacks it) and its bind place.
+    s32 Bone(const char* pName) const;
+    vector3 At(const char* pName) const;
+    // A box from Lo to Hi whose vertices all follow the named bone.
+    void Box(const vector3& Lo, const vector3& Hi, const char* pBone);
+    // A box round the segment from a bone to another, padded by Pad, on the first.
+    void Segment(const char* pFrom, const char* pTo, f32 Pad);
+    // The geometry so far, two-sided, textured with pTexture.
+    tool_geom Geometry(const char* pTexture) const;
+
+private:
+    const animw_group& m_Group;
+    std::vector<matrix4> m_Bind;
+    std::vector<tool_skin_vertex> m_Vertices;
+    std::vector<uint16_t> m_Indices;
+};
+
 // The player's skinned body for the kit's skeleton ("WEMBLE.NPCGEOM"): a box
 // on each limb segment, the pelvis, the chest and the head, each vertex on
 // one bone, laid out in the bind pose (two-sided, textured with

@@ -1,6 +1,7 @@
 // Non-player character data: typed text tables and the NPC level object.
 #include "level_npc.h"
 
+#include "anim_kit_player.h"
 #include "anim_writer.h"
 #include "level_world2.h"
 
@@ -173,69 +174,19 @@ void level_NpcAddGoalList(level_npc& N, const std::string& Name, bool bLooping,
     }
 }
 
-namespace
-{
-// A box of six faces, each vertex on one bone (UVs 0..1 per face).
-void npcbody_Box(std::vector<tool_skin_vertex>& V, std::vector<uint16_t>& T, const vector3& Lo, const vector3& Hi,
-                 s32 Bone)
-{
-    static const s32 s_Faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    static const f32 s_Normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
-    for (s32 f = 0; f < 6; f++)
-    {
-        const uint16_t Base = static_cast<uint16_t>(V.size());
-        for (s32 k = 0; k < 4; k++)
-        {
-            const s32 c = s_Faces[f][k];
-            tool_skin_vertex Vx;
-            Vx.P[0] = (c & 4) ? Hi.x : Lo.x;
-            Vx.P[1] = (c & 2) ? Hi.y : Lo.y;
-            Vx.P[2] = (c & 1) ? Hi.z : Lo.z;
-            Vx.N[0] = s_Normals[f][0], Vx.N[1] = s_Normals[f][1], Vx.N[2] = s_Normals[f][2];
-            Vx.UV[0] = (k == 1 || k == 2) ? 1.0f : 0.0f;
-            Vx.UV[1] = (k >= 2) ? 1.0f : 0.0f;
-            Vx.Bones[0] = Bone;
-            V.push_back(Vx);
-        }
-        for (uint16_t i : {0, 1, 2, 0, 2, 3})
-            T.push_back(static_cast<uint16_t>(Base + i));
-    }
-}
-
-s32 npcbody_Bone(const animw_group& G, const char* pName)
-{
-    for (size_t i = 0; i < G.Bones.size(); ++i)
-        if (G.Bones[i].Name == pName)
-            return static_cast<s32>(i);
-    return 0;
-}
-} // namespace
-
 tool_geom npcdata_GuardBody()
 {
     animw_group G;
     animkit_Humanoid(G, "GoblinGuard");
-    // Model-space bind places of the bones (parents come first).
-    std::vector<matrix4> M(G.Bones.size());
-    for (size_t i = 0; i < G.Bones.size(); ++i)
-    {
-        matrix4 Local;
-        Local.Identity();
-        Local.Setup(G.Bones[i].Rotation);
-        Local.SetTranslation(G.Bones[i].Translation);
-        M[i] = G.Bones[i].Parent >= 0 ? M[static_cast<size_t>(G.Bones[i].Parent)] * Local : Local;
-    }
-    auto At = [&](const char* pName) { return M[static_cast<size_t>(npcbody_Bone(G, pName))].GetTranslation(); };
-    std::vector<tool_skin_vertex> V;
-    std::vector<uint16_t> T;
-    const vector3 Pelvis = At("pelvis"), Chest = At("chest"), Head = At("head");
+    animkit_body B(G);
+    const vector3 Pelvis = B.At("pelvis"), Chest = B.At("chest"), Head = B.At("head");
     // A broad, hunched trunk leaning forward over the pelvis.
-    npcbody_Box(V, T, Pelvis + vector3(-18, -12, -12), Pelvis + vector3(18, 12, 12), npcbody_Bone(G, "pelvis"));
-    npcbody_Box(V, T, vector3(-24, Pelvis.y + 8, -10), vector3(24, Chest.y + 18, 18), npcbody_Bone(G, "chest"));
+    B.Box(Pelvis + vector3(-18, -12, -12), Pelvis + vector3(18, 12, 12), "pelvis");
+    B.Box(vector3(-24, Pelvis.y + 8, -10), vector3(24, Chest.y + 18, 18), "chest");
     // A wide head thrust forward, with two long ears sticking out sideways.
-    npcbody_Box(V, T, Head + vector3(-14, -6, -6), Head + vector3(14, 16, 20), npcbody_Bone(G, "head"));
-    npcbody_Box(V, T, Head + vector3(-30, 6, 0), Head + vector3(-14, 11, 6), npcbody_Bone(G, "head"));
-    npcbody_Box(V, T, Head + vector3(14, 6, 0), Head + vector3(30, 11, 6), npcbody_Bone(G, "head"));
+    B.Box(Head + vector3(-14, -6, -6), Head + vector3(14, 16, 20), "head");
+    B.Box(Head + vector3(-30, 6, 0), Head + vector3(-14, 11, 6), "head");
+    B.Box(Head + vector3(14, 6, 0), Head + vector3(30, 11, 6), "head");
     // Thick limbs: a box on each segment from a bone to its child.
     const struct
     {
@@ -247,21 +198,13 @@ tool_geom npcdata_GuardBody()
         {"r_thigh", "r_calf", 10},      {"r_calf", "r_foot", 8},
     };
     for (const auto& S : Segments)
-    {
-        const vector3 A = At(S.pFrom), B = At(S.pTo);
-        const vector3 Lo(std::min(A.x, B.x) - S.Pad, std::min(A.y, B.y) - S.Pad, std::min(A.z, B.z) - S.Pad);
-        const vector3 Hi(std::max(A.x, B.x) + S.Pad, std::max(A.y, B.y) + S.Pad, std::max(A.z, B.z) + S.Pad);
-        npcbody_Box(V, T, Lo, Hi, npcbody_Bone(G, S.pFrom));
-    }
+        B.Segment(S.pFrom, S.pTo, S.Pad);
     // Big fists and flat feet.
     for (const char* p : {"l_hand", "r_hand"})
-        npcbody_Box(V, T, At(p) + vector3(-8, -8, -8), At(p) + vector3(8, 8, 8), npcbody_Bone(G, p));
+        B.Box(B.At(p) + vector3(-8, -8, -8), B.At(p) + vector3(8, 8, 8), p);
     for (const char* p : {"l_foot", "r_foot"})
-        npcbody_Box(V, T, vector3(At(p).x - 8, 0, -8), vector3(At(p).x + 8, 8, 18), npcbody_Bone(G, p));
-    tool_geom Geom = tool_GeomSkinned(V, T, false, NPCDATA_GUARD_BODY_TEXTURE);
-    for (tool_material& Mat : Geom.Materials)
-        Mat.Flags |= 0x01; // two-sided
-    return Geom;
+        B.Box(vector3(B.At(p).x - 8, 0, -8), vector3(B.At(p).x + 8, 8, 18), p);
+    return B.Geometry(NPCDATA_GUARD_BODY_TEXTURE);
 }
 
 std::vector<uint32_t> npcdata_GuardBodyTexture(int Side)

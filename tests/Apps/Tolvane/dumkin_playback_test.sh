@@ -7,23 +7,7 @@
 # tolerance; a malformed sequence is refused (exit status 2, as every bad switch).
 # Usage: dumkin_playback_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
-game=$(realpath "$1")
-tool=$(realpath "$2")
-work=$3
-rm -rf "$work"
-mkdir -p "$work/cfg" "$work/share" "$work/run"
-chmod 700 "$work/run"
-fail=0
-check() { # check DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
-}
-
-"$tool" sample build "$work/data" > /dev/null || { echo "FAILED: sample data"; exit 1; }
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DUMKIN_NONINTERACTIVE=1
-export XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
 
 # Frames 0-19 stand (the player drops into idle at the level's start), 20-34

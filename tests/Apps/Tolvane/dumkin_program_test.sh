@@ -6,26 +6,9 @@
 # written at quit; and a second copy refused.
 # Usage: dumkin_program_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
-game=$(realpath "$1")
-tool=$(realpath "$2")
-work=$3
-rm -rf "$work"
-mkdir -p "$work/cfg" "$work/share" "$work/run"
-chmod 700 "$work/run"
-fail=0
-check() { # check DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 
-"$tool" sample build "$work/data" || { echo "FAILED: sample data"; exit 1; }
-
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
-export DUMKIN_NONINTERACTIVE=1 XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
-# Leaks of the GL driver's own threads show as "unknown module" at exit; ours
-# are checked by the unit tests.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
 
 cd "$work/data"
 # The player draws the sword at frame 10 (control-map slot 31): its glow and light show in the capture.

@@ -7,24 +7,9 @@
 # exit with status 1.
 # Usage: dumkin_run_fail_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
-game=$(realpath "$1")
-tool=$(realpath "$2")
-work=$3
-rm -rf "$work"
-mkdir -p "$work"
-fail=0
-check() { # check DESCRIPTION COMMAND...
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
-}
-
-"$tool" sample build "$work/data" > /dev/null || { echo "FAILED: sample data"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 mkdir -p "$work/data/Levels/Broken"
 printf 'not a layer list\n' > "$work/data/Levels/Broken/AllUsedLayers.txt"
-
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DUMKIN_NONINTERACTIVE=1
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # name | LevelList.txt ("-" keeps the sample's) | switches
 rows=(
