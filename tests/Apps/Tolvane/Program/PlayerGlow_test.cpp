@@ -25,6 +25,7 @@
 #include "Support/Objects/Wemble/WembleRope.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
+#include "program_sample_level.h"
 #include "q_plus.h"
 
 #include <gtest/gtest.h>
@@ -166,18 +167,7 @@ TEST_F(PlayerGlowTest, TheWiredFlashReachesThePlayersPickupLight)
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->IsOn());
     // The rest of the wiring back to the libraries' defaults.
-    wembleobjects_Set(nullptr);
-    wemblerope_SetHooks(nullptr);
-    interact_SetServices(nullptr);
-    trigger_SetWorldHooks(nullptr);
-    projectile_SetHooks(nullptr);
-    push_box_SetPlayerHooks(nullptr);
-    sense_SetPlayerNoiseQuery(nullptr);
-    internal_SetHooks(nullptr);
-    fx_object_SetRigidHostQuery(rigid_FxHostQuery);
-    aistate_SetHooks(aistate_hooks());
-    statecontroller_SetEelHooks(statecontroller_eel_hooks());
-    npc_SetPropHooks(nullptr);
+    programtest_Unwire();
 }
 
 // The star glows sit on the courage pickups (types 9 to 14) only.

@@ -35,23 +35,7 @@ class WorldWiringTest : public ::testing::Test
 {
 protected:
     void SetUp() override { m_Trigger = trigger_GetWorldHooks(); }
-    void TearDown() override
-    {
-        wembleobjects_Set(nullptr);
-        wemblerope_SetHooks(nullptr);
-        interact_SetServices(nullptr);
-        trigger_SetWorldHooks(nullptr);
-        projectile_SetHooks(nullptr);
-        push_box_SetPlayerHooks(nullptr);
-        sense_SetPlayerNoiseQuery(nullptr);
-        internal_SetHooks(nullptr);
-        fx_object_SetRigidHostQuery(rigid_FxHostQuery);
-        render_SetGlowEnv(nullptr);
-        wemblelight_SetHooks(nullptr);
-        aistate_SetHooks(aistate_hooks());
-        statecontroller_SetEelHooks(statecontroller_eel_hooks());
-        npc_SetPropHooks(nullptr);
-    }
+    void TearDown() override { programtest_Unwire(); }
     trigger_world_hooks m_Trigger = {};
 };
 

@@ -13,6 +13,7 @@
 #include "Support/AI/AIStateHooks.h"
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
+#include "Support/GameLib/RenderGlow.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/FXObject/FXObject.h"
@@ -25,6 +26,7 @@
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/Objects/Wemble/WembleLight.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WembleRope.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -40,6 +42,25 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+// The program's wiring back to the libraries' own defaults.
+inline void programtest_Unwire()
+{
+    wembleobjects_Set(nullptr);
+    wemblerope_SetHooks(nullptr);
+    interact_SetServices(nullptr);
+    trigger_SetWorldHooks(nullptr);
+    projectile_SetHooks(nullptr);
+    push_box_SetPlayerHooks(nullptr);
+    sense_SetPlayerNoiseQuery(nullptr);
+    internal_SetHooks(nullptr);
+    fx_object_SetRigidHostQuery(rigid_FxHostQuery);
+    render_SetGlowEnv(nullptr);
+    wemblelight_SetHooks(nullptr);
+    aistate_SetHooks(aistate_hooks());
+    statecontroller_SetEelHooks(statecontroller_eel_hooks());
+    npc_SetPropHooks(nullptr);
+}
 
 class program_sample_level : public ::testing::Test
 {
@@ -119,19 +140,7 @@ protected:
         g_LayerMgr.Kill();
         g_ScriptVM = nullptr;
         m_pVM.reset();
-        // The program's wiring back to the libraries' own defaults.
-        wembleobjects_Set(nullptr);
-        wemblerope_SetHooks(nullptr);
-        interact_SetServices(nullptr);
-        trigger_SetWorldHooks(nullptr);
-        projectile_SetHooks(nullptr);
-        push_box_SetPlayerHooks(nullptr);
-        sense_SetPlayerNoiseQuery(nullptr);
-        internal_SetHooks(nullptr);
-        fx_object_SetRigidHostQuery(rigid_FxHostQuery);
-        aistate_SetHooks(aistate_hooks());
-        statecontroller_SetEelHooks(statecontroller_eel_hooks());
-        npc_SetPropHooks(nullptr);
+        programtest_Unwire();
     }
 
     // The object of a level name, of the given type; null (with a failure) otherwise.
