@@ -20,6 +20,21 @@
 #include <cstdlib>
 #include <memory>
 
+// A still player as the NPCs see it: a character of team 1, alive, unarmed
+// and quiet, standing 180 high; tests override its pain.
+class physscene_player : public CharacterObject
+{
+public:
+    physscene_player() { m_Team = 1; }
+    qbool IsAlive(qbool) override { return TRUE; }
+    f32 GetFacingYaw() override { return 0.0f; }
+    f32 GetNoiseLevel() override { return 0.0f; }
+    char_anim_player* GetAnimPlayer() override { return nullptr; }
+    qbool HasWeapon() override { return FALSE; }
+    const bbox& GetLocalBBox() override { return m_Box; }
+    bbox m_Box = bbox(vector3(-30, 0, -30), vector3(30, 180, 30));
+};
+
 class phys_scene
 {
 public:

@@ -51,16 +51,9 @@ struct paintest_record
 static paintest_record* s_pPainRec = nullptr;
 
 // The player as the NPCs see it: a character of team 1 with the player's GUID.
-class paintest_player : public CharacterObject
+class paintest_player : public physscene_player
 {
 public:
-    paintest_player() { m_Team = 1; }
-    qbool IsAlive(qbool) override { return TRUE; }
-    f32 GetFacingYaw() override { return 0.0f; }
-    f32 GetNoiseLevel() override { return 0.0f; }
-    char_anim_player* GetAnimPlayer() override { return nullptr; }
-    qbool HasWeapon() override { return FALSE; }
-    const bbox& GetLocalBBox() override { return m_Box; }
     qbool OnPain(guid Source, const vector3*, f32, f32 Pain5, f32 Pain6, s32 Pain7, s32 Pain9, s32) override
     {
         if (!s_pPainRec)
@@ -79,7 +72,6 @@ public:
             s_pPainRec->PlayerMessages.push_back(pMessage->Type);
         return 0;
     }
-    bbox m_Box = bbox(vector3(-30, 0, -30), vector3(30, 180, 30));
 };
 
 // The level's globals object: keeps the kinds of the messages it is sent.

@@ -33,16 +33,9 @@ qbool npcsample_PlayerAlive() { return TRUE; }
 
 // The player as the guard sees it: a character of team 1 that keeps the
 // damage it takes, one hit in half a second as the game's player does.
-class npcsample_player : public CharacterObject
+class npcsample_player : public physscene_player
 {
 public:
-    npcsample_player() { m_Team = 1; }
-    qbool IsAlive(qbool) override { return TRUE; }
-    f32 GetFacingYaw() override { return 0.0f; }
-    f32 GetNoiseLevel() override { return 0.0f; }
-    char_anim_player* GetAnimPlayer() override { return nullptr; }
-    qbool HasWeapon() override { return FALSE; }
-    const bbox& GetLocalBBox() override { return m_Box; }
     qbool OnPain(guid Source, const vector3*, f32, f32 PlayerDamage, f32, s32, s32, s32) override
     {
         if (Source == 0 || m_HitDelay > 0.0f)
@@ -55,7 +48,6 @@ public:
     s32 m_Bites = 0;
     f32 m_Damage = 0.0f;
     f32 m_HitDelay = 0.0f;
-    bbox m_Box = bbox(vector3(-30, 0, -30), vector3(30, 180, 30));
 };
 object_desc& npcsample_PlayerDesc()
 {
