@@ -13,12 +13,18 @@ if(DUMKIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# A faster linker where one is installed (the CI tree links with lld).
+set(DUMKIN_LINKER "" CACHE STRING "Linker for -fuse-ld= (lld, mold, gold); empty: the compiler's default")
+if(DUMKIN_LINKER)
+  add_link_options(-fuse-ld=${DUMKIN_LINKER})
+endif()
+
 # ThreadSanitizer tree for the thread stress tests. It cannot share a build
 # with AddressSanitizer, so it is a separate tree (build/tsan).
 option(DUMKIN_TSAN "Build with ThreadSanitizer" OFF)
 if(DUMKIN_TSAN)
-  if(DUMKIN_SANITIZE OR DUMKIN_FUZZ)
-    message(FATAL_ERROR "DUMKIN_TSAN cannot be combined with DUMKIN_SANITIZE or DUMKIN_FUZZ")
+  if(DUMKIN_SANITIZE OR DUMKIN_FUZZ OR DUMKIN_WITH_FUZZERS)
+    message(FATAL_ERROR "DUMKIN_TSAN cannot be combined with DUMKIN_SANITIZE, DUMKIN_FUZZ or DUMKIN_WITH_FUZZERS")
   endif()
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
@@ -29,6 +35,21 @@ if(DUMKIN_FUZZ)
   # libFuzzer main.
   add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address)
+endif()
+
+# One tree for the tests, the benchmarks and the fuzz targets (the CI build):
+# the sanitizer flags above, and every library instrumented for the fuzzers'
+# coverage; the test programs keep their GoogleTest main, the fuzz targets get
+# the libFuzzer main. Compiling the tree once instead of twice halves the
+# build.
+if(DUMKIN_WITH_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "DUMKIN_WITH_FUZZERS needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  if(NOT DUMKIN_SANITIZE OR DUMKIN_FUZZ)
+    message(FATAL_ERROR "DUMKIN_WITH_FUZZERS goes with DUMKIN_SANITIZE=ON and DUMKIN_FUZZ=OFF")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # dumkin_add_library(NAME DIRS dir... [LINK lib...] [PRIVATE_LINK lib...] [OBJECT])
@@ -129,7 +150,7 @@ endfunction()
 # tests/corpus/<file name without _fuzz.cpp>.
 set(DUMKIN_FUZZ_SECONDS 4 CACHE STRING "Seconds each fuzz target runs under CTest")
 function(dumkin_add_fuzzers)
-  if(NOT DUMKIN_FUZZ)
+  if(NOT DUMKIN_FUZZ AND NOT DUMKIN_WITH_FUZZERS)
     return()
   endif()
   cmake_parse_arguments(A "" "" "DIRS;LINK" ${ARGN})
