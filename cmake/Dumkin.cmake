@@ -49,7 +49,9 @@ if(DUMKIN_WITH_FUZZERS)
   if(NOT DUMKIN_SANITIZE OR DUMKIN_FUZZ)
     message(FATAL_ERROR "DUMKIN_WITH_FUZZERS goes with DUMKIN_SANITIZE=ON and DUMKIN_FUZZ=OFF")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # UndefinedBehaviorSanitizer may report and go on: UBSAN_OPTIONS decides
+  # (halt_on_error=1 stops at the first finding, as the tests do).
+  add_compile_options(-fsanitize=fuzzer-no-link -fsanitize-recover=undefined)
 endif()
 
 # dumkin_add_library(NAME DIRS dir... [LINK lib...] [PRIVATE_LINK lib...] [OBJECT])
