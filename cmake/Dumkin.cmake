@@ -41,7 +41,10 @@ endif()
 # the sanitizer flags above, and every library instrumented for the fuzzers'
 # coverage; the test programs keep their GoogleTest main, the fuzz targets get
 # the libFuzzer main. Compiling the tree once instead of twice halves the
-# build.
+# build. The coverage is edge counters only, without libFuzzer's comparison
+# tracing: that calls out on every comparison and slows the real-time tests
+# (sound streaming) past their deadlines on two cores. Long fuzz runs use the
+# DUMKIN_FUZZ tree, which has it.
 if(DUMKIN_WITH_FUZZERS)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "DUMKIN_WITH_FUZZERS needs clang (-DCMAKE_CXX_COMPILER=clang++)")
@@ -51,7 +54,7 @@ if(DUMKIN_WITH_FUZZERS)
   endif()
   # UndefinedBehaviorSanitizer may report and go on: UBSAN_OPTIONS decides
   # (halt_on_error=1 stops at the first finding, as the tests do).
-  add_compile_options(-fsanitize=fuzzer-no-link -fsanitize-recover=undefined)
+  add_compile_options(-fsanitize-coverage=inline-8bit-counters,indirect-calls,pc-table -fsanitize-recover=undefined)
 endif()
 
 # dumkin_add_library(NAME DIRS dir... [LINK lib...] [PRIVATE_LINK lib...] [OBJECT])
