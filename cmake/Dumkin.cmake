@@ -105,6 +105,10 @@ endfunction()
 # NAME_<index>: a process per case would spend most of the run starting
 # sanitized programs, one process per program would leave cores idle.
 set(DUMKIN_TESTS_PER_SHARD 12 CACHE STRING "Test cases CTest runs in one process of a test program")
+# The test programs' own sources may compile with another optimisation level
+# than the code they test (-O0 roughly halves their sanitized compile, and
+# their run time is spent in the libraries).
+set(DUMKIN_TEST_OPT "" CACHE STRING "Optimisation flag for the test programs' own sources (e.g. -O0); empty: the build type's")
 function(dumkin_add_tests name)
   if(DUMKIN_FUZZ)
     return()
@@ -122,6 +126,13 @@ function(dumkin_add_tests name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   target_include_directories(${name} PRIVATE ${DUMKIN_ROOT}/tests)
   target_link_libraries(${name} PRIVATE ${A_LINK} dumkin_test_main GTest::gtest GTest::gmock)
+  if(DUMKIN_TEST_OPT)
+    target_compile_options(${name} PRIVATE ${DUMKIN_TEST_OPT})
+  endif()
+  # The fuzzers' coverage is of no use in the tests' own code.
+  if(DUMKIN_WITH_FUZZERS)
+    target_compile_options(${name} PRIVATE -fno-sanitize-coverage=inline-8bit-counters,indirect-calls,pc-table)
+  endif()
   # SERIAL: the program's tests measure real time (sound and movie pacing), so
   # they run alone rather than beside the rendering tests that load every core.
   set(serial FALSE)
