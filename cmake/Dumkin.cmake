@@ -13,12 +13,18 @@ if(DUMKIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# A faster linker where one is installed (the CI tree links with lld).
+set(DUMKIN_LINKER "" CACHE STRING "Linker for -fuse-ld= (lld, mold, gold); empty: the compiler's default")
+if(DUMKIN_LINKER)
+  add_link_options(-fuse-ld=${DUMKIN_LINKER})
+endif()
+
 # ThreadSanitizer tree for the thread stress tests. It cannot share a build
 # with AddressSanitizer, so it is a separate tree (build/tsan).
 option(DUMKIN_TSAN "Build with ThreadSanitizer" OFF)
 if(DUMKIN_TSAN)
-  if(DUMKIN_SANITIZE OR DUMKIN_FUZZ)
-    message(FATAL_ERROR "DUMKIN_TSAN cannot be combined with DUMKIN_SANITIZE or DUMKIN_FUZZ")
+  if(DUMKIN_SANITIZE OR DUMKIN_FUZZ OR DUMKIN_WITH_FUZZERS)
+    message(FATAL_ERROR "DUMKIN_TSAN cannot be combined with DUMKIN_SANITIZE, DUMKIN_FUZZ or DUMKIN_WITH_FUZZERS")
   endif()
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
@@ -29,6 +35,26 @@ if(DUMKIN_FUZZ)
   # libFuzzer main.
   add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address)
+endif()
+
+# One tree for the tests, the benchmarks and the fuzz targets (the CI build):
+# the sanitizer flags above, and every library instrumented for the fuzzers'
+# coverage; the test programs keep their GoogleTest main, the fuzz targets get
+# the libFuzzer main. Compiling the tree once instead of twice halves the
+# build. The coverage is edge counters only, without libFuzzer's comparison
+# tracing: that calls out on every comparison and slows the real-time tests
+# (sound streaming) past their deadlines on two cores. Long fuzz runs use the
+# DUMKIN_FUZZ tree, which has it.
+if(DUMKIN_WITH_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "DUMKIN_WITH_FUZZERS needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  if(NOT DUMKIN_SANITIZE OR DUMKIN_FUZZ)
+    message(FATAL_ERROR "DUMKIN_WITH_FUZZERS goes with DUMKIN_SANITIZE=ON and DUMKIN_FUZZ=OFF")
+  endif()
+  # UndefinedBehaviorSanitizer may report and go on: UBSAN_OPTIONS decides
+  # (halt_on_error=1 stops at the first finding, as the tests do).
+  add_compile_options(-fsanitize-coverage=inline-8bit-counters,indirect-calls,pc-table -fsanitize-recover=undefined)
 endif()
 
 # dumkin_add_library(NAME DIRS dir... [LINK lib...] [PRIVATE_LINK lib...] [OBJECT])
@@ -79,6 +105,10 @@ endfunction()
 # NAME_<index>: a process per case would spend most of the run starting
 # sanitized programs, one process per program would leave cores idle.
 set(DUMKIN_TESTS_PER_SHARD 12 CACHE STRING "Test cases CTest runs in one process of a test program")
+# The test programs' own sources may compile with another optimisation level
+# than the code they test (-O0 roughly halves their sanitized compile, and
+# their run time is spent in the libraries).
+set(DUMKIN_TEST_OPT "" CACHE STRING "Optimisation flag for the test programs' own sources (e.g. -O0); empty: the build type's")
 function(dumkin_add_tests name)
   if(DUMKIN_FUZZ)
     return()
@@ -96,6 +126,13 @@ function(dumkin_add_tests name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   target_include_directories(${name} PRIVATE ${DUMKIN_ROOT}/tests)
   target_link_libraries(${name} PRIVATE ${A_LINK} dumkin_test_main GTest::gtest GTest::gmock)
+  if(DUMKIN_TEST_OPT)
+    target_compile_options(${name} PRIVATE ${DUMKIN_TEST_OPT})
+  endif()
+  # The fuzzers' coverage is of no use in the tests' own code.
+  if(DUMKIN_WITH_FUZZERS)
+    target_compile_options(${name} PRIVATE -fno-sanitize-coverage=inline-8bit-counters,indirect-calls,pc-table)
+  endif()
   # SERIAL: the program's tests measure real time (sound and movie pacing), so
   # they run alone rather than beside the rendering tests that load every core.
   set(serial FALSE)
@@ -129,7 +166,7 @@ endfunction()
 # tests/corpus/<file name without _fuzz.cpp>.
 set(DUMKIN_FUZZ_SECONDS 4 CACHE STRING "Seconds each fuzz target runs under CTest")
 function(dumkin_add_fuzzers)
-  if(NOT DUMKIN_FUZZ)
+  if(NOT DUMKIN_FUZZ AND NOT DUMKIN_WITH_FUZZERS)
     return()
   endif()
   cmake_parse_arguments(A "" "" "DIRS;LINK" ${ARGN})

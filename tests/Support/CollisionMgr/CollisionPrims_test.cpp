@@ -213,7 +213,7 @@ TEST(collision_prims, CylinderAgainstTriangle)
 class cylinder_sweep_test : public ::testing::Test
 {
 protected:
-    void Setup(const vector3& Start, const vector3& End)
+    void StartSweep(const vector3& Start, const vector3& End)
     {
         g_CollisionMgr.CylinderSetup(0, &Start, &End, 100, 30, 1);
         g_CollisionMgr.SetMaxCollisions(16);
@@ -252,7 +252,7 @@ TEST_F(cylinder_sweep_test, T2CProbesTowardsTheFirstContact)
     for (const row& R : Rows)
     {
         SCOPED_TRACE(R.pName);
-        Setup(R.Start, R.End);
+        StartSweep(R.Start, R.End);
         g_CollisionMgr.T2C(R.pTri, 3);
         ASSERT_EQ(R.bHit ? 1 : 0, g_CollisionMgr.m_NumCollisions);
         if (!R.bHit)
@@ -291,7 +291,7 @@ TEST_F(cylinder_sweep_test, HorizT2CSolvesFlatFloorsUnderADownwardMove)
     for (const row& R : Rows)
     {
         SCOPED_TRACE(R.pName);
-        Setup(R.Start, R.End);
+        StartSweep(R.Start, R.End);
         g_CollisionMgr.HorizT2C(Tri, &Floor, 11);
         ASSERT_EQ(R.bHit ? 1 : 0, g_CollisionMgr.m_NumCollisions);
         if (!R.bHit)

@@ -37,7 +37,8 @@ TEST(LevelCreate, PicksTheClassByNameInAnyCase)
         SCOPED_TRACE(r.pName ? r.pName : "(null)");
         std::unique_ptr<level> pLevel(LevelCreate(r.pName));
         ASSERT_NE(pLevel, nullptr);
-        EXPECT_EQ(typeid(*pLevel), r.Type);
+        const level& Made = *pLevel;
+        EXPECT_EQ(typeid(Made), r.Type);
     }
 }
 

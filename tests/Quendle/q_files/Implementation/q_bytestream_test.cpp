@@ -81,7 +81,8 @@ TEST(qbytestream, InsertDeleteFindAndAssign)
     EXPECT_EQ(s.Find(qbytestream("bcXYdefg", 8)), -1);
 
     qbytestream Copy(s);
-    Copy = Copy;
+    const qbytestream& Same = Copy;
+    Copy = Same; // self-assignment keeps the bytes
     EXPECT_EQ(qbytestream_test_Bytes(Copy), qbytestream_test_Bytes(s));
     Copy = u8(7);
     EXPECT_EQ(qbytestream_test_Bytes(Copy), (std::vector<u8>{7}));

@@ -132,7 +132,8 @@ TEST(qstring, ConstructionAndInlineToHeap)
     qstring Moved(std::move(Heap));
     EXPECT_STREQ(Moved, "short");
     qstring Copy(Moved);
-    Copy = Copy; // self-assignment keeps the text
+    const qstring& Same = Copy;
+    Copy = Same; // self-assignment keeps the text
     EXPECT_STREQ(Copy, "short");
 }
 
