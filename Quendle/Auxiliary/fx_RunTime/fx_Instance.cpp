@@ -9,6 +9,7 @@
 #include "q_memory.h"
 
 #include <cfloat>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -79,7 +80,8 @@ void fx_controller::Init(const fx_record& Record, f32* pValues)
     }
     m_Rate = 1.0f / (End - Start);
     f32 x = -Start * m_Rate;
-    m_Cycle = static_cast<s32>(q_floor(x));
+    // Start and end come from the file: a cycle beyond an integer's range is clamped, NaN gives 0.
+    m_Cycle = q_TruncClamp(q_floor(x), INT32_MIN, INT32_MAX);
     m_Phase = x - static_cast<f32>(m_Cycle);
 }
 

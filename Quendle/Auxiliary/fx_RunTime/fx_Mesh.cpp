@@ -7,6 +7,7 @@
 
 #include "q_math.h"
 
+#include <cstdint>
 #include <new>
 
 namespace
@@ -24,11 +25,15 @@ vector3 fx_Turn(f32 y, f32 r, f32 a)
 u32 fx_Blend(const f32 a[4], const f32 b[4], f32 t)
 {
     // Channels in R, G, B, A order; packed as the qcolor word.
+    // The keys come from the file: values beyond an integer's range are clamped, NaN gives 0.
+    auto Channel = [&](s32 k) {
+        return static_cast<u8>(q_TruncClamp(a[k] * (1 - t) + b[k] * t, INT32_MIN, INT32_MAX));
+    };
     qcolor c;
-    c.R = static_cast<u8>(static_cast<s32>(a[0] * (1 - t) + b[0] * t));
-    c.G = static_cast<u8>(static_cast<s32>(a[1] * (1 - t) + b[1] * t));
-    c.B = static_cast<u8>(static_cast<s32>(a[2] * (1 - t) + b[2] * t));
-    c.A = static_cast<u8>(static_cast<s32>(a[3] * (1 - t) + b[3] * t));
+    c.R = Channel(0);
+    c.G = Channel(1);
+    c.B = Channel(2);
+    c.A = Channel(3);
     return c.Get();
 }
 }  // namespace

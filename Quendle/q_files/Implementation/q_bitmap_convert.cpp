@@ -21,7 +21,8 @@ void qbitmap_DecodeArray(const qbitmap_format& F, const u8* pSrc, qcolor* pDst, 
     if (F.ID == QBM_FMT_32_ARGB_8888)
     {
         // Stored exactly as qcolor lies in memory.
-        std::memcpy(pDst, pSrc, size_t(n) * 4);
+        if (n > 0)
+            std::memcpy(pDst, pSrc, size_t(n) * 4);
         return;
     }
     if (F.BPC == 32)

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "q_debug.h"
+#include "q_math.h"
 #include "q_memory.h"
 #include "q_reader.h"
 #include "q_file.h"
@@ -522,11 +523,12 @@ bool collmesh::Build(const vector3* pVerts, s32 NTris, const u8* pSurfaces, cons
     }
 
     // Grid and cell lists.
-    s32 NCells[3];
-    NCells[0] = static_cast<s32>(Extent.x / 200.0f);
-    NCells[1] = static_cast<s32>(Extent.y / 300.0f);
-    NCells[2] = static_cast<s32>(Extent.z / 200.0f);
+    // The extent comes from the file's vertices: huge or NaN coordinates give the clamped ends.
     const s32 MaxCells[3] = {COLLMESH_MAX_CELLS_X, COLLMESH_MAX_CELLS_Y, COLLMESH_MAX_CELLS_Z};
+    s32 NCells[3];
+    NCells[0] = q_TruncClamp(Extent.x / 200.0f, 0, MaxCells[0]);
+    NCells[1] = q_TruncClamp(Extent.y / 300.0f, 0, MaxCells[1]);
+    NCells[2] = q_TruncClamp(Extent.z / 200.0f, 0, MaxCells[2]);
     for (s32 a = 0; a < 3; a++)
         NCells[a] = NCells[a] < 1 ? 1 : (NCells[a] > MaxCells[a] ? MaxCells[a] : NCells[a]);
     const vector3 CellSize(Extent.x / NCells[0], Extent.y / NCells[1], Extent.z / NCells[2]);

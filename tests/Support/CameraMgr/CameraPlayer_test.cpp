@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "../../Quendle/Bravik/D3DEngine/draw_test_support.h"
 #include "Support/CameraMgr/CameraMgr.h"
@@ -37,7 +38,7 @@ protected:
         drawtest_gl_fixture::SetUp();
         if (!m_pDev)
             return;
-        m_Dir = std::filesystem::temp_directory_path() / "dumkin_camplayer_test";
+        m_Dir = std::filesystem::temp_directory_path() / ("dumkin_camplayer_test_" + std::to_string(getpid()));
         std::filesystem::create_directories(m_Dir);
         const std::vector<uint8_t> Bytes = tool_GeomWrite(animkit_PlayerBody());
         std::ofstream(m_Dir / "wemble.npcgeom", std::ios::binary)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
 #include "Support/Geometry/Geom.h"
 #include "Support/GameLib/GameLibMgrs.h"
@@ -181,7 +182,8 @@ TEST_F(geom_test, BadFilesAreRefused)
 
 TEST_F(geom_test, LoadsThroughTheResourceManagerAndReleasesMaterials)
 {
-    const std::filesystem::path Dir = std::filesystem::temp_directory_path() / "dumkin_geom_test";
+    const std::filesystem::path Dir =
+        std::filesystem::temp_directory_path() / ("dumkin_geom_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(Dir);
     const std::vector<uint8_t> Bytes = tool_GeomWrite(geomtest_Box());
     FILE* f = std::fopen((Dir / "box.rgeom").string().c_str(), "wb");

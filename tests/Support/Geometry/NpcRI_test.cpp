@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 
 #include "Quendle/Bravik/D3DEngine/draw_test_support.h"
 #include "Support/Geometry/Geom.h"
@@ -76,7 +77,7 @@ class npc_ri_env
 public:
     npc_ri_env()
     {
-        m_Dir = std::filesystem::temp_directory_path() / "dumkin_npcri_test";
+        m_Dir = std::filesystem::temp_directory_path() / ("dumkin_npcri_test_" + std::to_string(getpid()));
         std::filesystem::create_directories(m_Dir);
         if (!g_RscMgr.IsInitialised())
             g_RscMgr.Init();

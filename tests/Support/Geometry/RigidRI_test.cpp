@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
 #include "Quendle/Bravik/D3DEngine/draw_test_support.h"
 #include "Support/GameLib/GameLibMgrs.h"
@@ -135,7 +136,8 @@ TEST(rigid_ri, OwnerAlphaSortsTheTasksAndOwnerCachesOneBufferPerPart)
 // seen from its front or turned away (culled). Drawn through the real passes.
 TEST_F(drawtest_gl_fixture, TexturedRigidBoxLandsAtItsScreenPlaceInItsTexelColours)
 {
-    const std::filesystem::path Dir = std::filesystem::temp_directory_path() / "dumkin_rigidri_test";
+    const std::filesystem::path Dir =
+        std::filesystem::temp_directory_path() / ("dumkin_rigidri_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(Dir);
     std::vector<uint32_t> Tex(16 * 16);
     for (s32 y = 0; y < 16; y++)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 
 #include "Quendle/Bravik/Common/b_ScratchMem.h"
 #include "Quendle/Bravik/D3DEngine/draw_test_support.h"
@@ -23,7 +24,7 @@ class itemtest_env
 public:
     itemtest_env()
     {
-        m_Dir = std::filesystem::temp_directory_path() / "dumkin_itemmodel_test";
+        m_Dir = std::filesystem::temp_directory_path() / ("dumkin_itemmodel_test_" + std::to_string(getpid()));
         std::filesystem::create_directories(m_Dir);
         if (!g_RscMgr.IsInitialised())
             g_RscMgr.Init();
