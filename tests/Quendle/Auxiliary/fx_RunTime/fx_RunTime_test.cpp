@@ -89,6 +89,16 @@ TEST_F(fx_fixture, ControllerEdgeCases)
     ASSERT_TRUE(o.InitInstance("one"));
     for (s32 i = 0; i < 5; i++, o.AdvanceLogic(0.4f))
         EXPECT_FLOAT_EQ(Value0(o), 7.0f);
+    // A start that is not a number, or a cycle beyond an integer's range, loads and runs.
+    for (const char* pName : {"nan", "far"})
+    {
+        const f32 Start = pName[0] == 'n' ? std::nanf("") : -1e30f;
+        ASSERT_TRUE(Load(pName, File({Sprite()}, {Ramp(0, 0, Start, 1.0f)}, 1)));
+        fx_handle n;
+        ASSERT_TRUE(n.InitInstance(pName));
+        n.AdvanceLogic(0.5f);
+        n.KillInstance();
+    }
     // A value no controller writes starts cleared.
     ASSERT_TRUE(Load("clear", File({Sprite()}, {}, 4)));
     fx_handle c;

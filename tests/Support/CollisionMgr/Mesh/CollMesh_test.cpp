@@ -93,7 +93,7 @@ TEST(collmesh_test, GridIsAtMost12By5By12Cells)
 {
     struct row { const char* Name; float X, Y, Z; int nx, ny, nz; };
     for (row R : {row{"long thin", 100000, 100000, 30, 12, 5, 1}, row{"small", 50, 50, 50, 1, 1, 1},
-                  row{"room", 797, 598, 398, 3, 2, 2}})
+                  row{"room", 797, 598, 398, 3, 2, 2}, row{"beyond an integer", 1e30f, 1e30f, 1e30f, 12, 5, 12}})
     {
         SCOPED_TRACE(R.Name);
         collmesh Mesh;
