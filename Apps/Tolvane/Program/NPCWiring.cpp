@@ -2,6 +2,7 @@
 // effects, the HUD's character meter, courage pickups and the player's
 // answers to a hit it dealt.
 #include "Apps/Tolvane/Program/NPCWiring.h"
+#include "Apps/Tolvane/Program/WorldWiring.h"
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -16,12 +17,6 @@
 
 namespace
 {
-wemble* npcwire_Player()
-{
-    object* p = GetPlayer();
-    return (p && p->GetType() == OBJECT_TYPE_PLAYER) ? static_cast<wemble*>(p) : nullptr;
-}
-
 // A 3D sound only where it can be heard; a 2D sound without a position.
 s32 npcwire_Play(const char* pName, const vector3* pPosition)
 {
@@ -48,12 +43,12 @@ void npcwire_Flash()
 }
 void npcwire_Rumble(s32 Pulse, f32 Strength)
 {
-    if (wemble* w = npcwire_Player())
+    if (wemble* w = program_Player())
         w->m_Sounds.Rumble(Pulse, Strength);
 }
 s32 npcwire_WeaponInHand()
 {
-    const wemble* w = npcwire_Player();
+    const wemble* w = program_Player();
     if (!w)
         return 0;
     return w->m_bGlinderInHand ? 1 : w->m_bStaffInHand ? 2 : 0;

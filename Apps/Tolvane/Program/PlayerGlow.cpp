@@ -3,6 +3,7 @@
 // light objects: made, read back, moved and switched with the re-lighting
 // of what they reach, and faded out by one-shot lights.
 #include "Apps/Tolvane/Program/PlayerGlow.h"
+#include "Apps/Tolvane/Program/WorldWiring.h"
 
 #include "Support/GameLib/LightingMgr.h"
 #include "Support/GameLib/RenderGlow.h"
@@ -16,12 +17,6 @@
 
 namespace
 {
-wemble* playerglow_Player()
-{
-    object* p = GetPlayer();
-    return (p && p->GetType() == OBJECT_TYPE_PLAYER) ? static_cast<wemble*>(p) : nullptr;
-}
-
 pickup* playerglow_Pickup(object* p)
 {
     return (p && p->GetType() == PICKUP_TYPE) ? static_cast<pickup*>(p) : nullptr;
@@ -35,7 +30,7 @@ class playerglow_env : public render_glow_env
 public:
     qbool GetSword(matrix4& Out, qbool& bVisible) override
     {
-        const wemble* w = playerglow_Player();
+        const wemble* w = program_Player();
         if (!w)
             return render_glow_env::GetSword(Out, bVisible);
         w->GetSword(&Out, &bVisible);
@@ -45,7 +40,7 @@ public:
     s32 GetTargets(render_target* pOut, s32 Max, s32& Current) override
     {
         Current = -1;
-        const wemble* w = playerglow_Player();
+        const wemble* w = program_Player();
         if (!w || !pOut || Max <= 0)
             return 0;
         vector3 Positions[WEMBLE_MAX_TARGETS];
@@ -186,7 +181,7 @@ s32 playerglow_BodyLights(f32* pInfluence)
 {
     f32 Sum = 0.0f;
     s32 n = 0;
-    if (wemble* w = playerglow_Player())
+    if (wemble* w = program_Player())
     {
         s16 List[LIGHT_GATHER_LIMIT];
         const bbox& Box = w->GetBBox();

@@ -44,17 +44,14 @@
 #include "Support/StringMgr/StringMgr.h"
 #include "Support/UI/Hud.h"
 
-namespace
-{
-//------------------------------------------------------------------------------
-// The player.
-
-wemble* wire_Player()
+wemble* program_Player()
 {
     object* p = GetPlayer();
     return (p && p->GetType() == OBJECT_TYPE_PLAYER) ? static_cast<wemble*>(p) : nullptr;
 }
 
+namespace
+{
 //------------------------------------------------------------------------------
 // Push boxes and the player.
 
@@ -66,7 +63,7 @@ push_box* wire_Box(object* p)
 // The box let the player go: the player drops it (only the box it holds) and idles.
 void wire_ReleasePlayer(guid Box)
 {
-    wemble* w = wire_Player();
+    wemble* w = program_Player();
     if (w && w->m_HeldPushBoxGuid && w->m_HeldPushBoxGuid == Box)
         w->PushBox_Exit();
 }
@@ -361,12 +358,12 @@ qbool wire_WallBlocksHoist(object* p, const vector3& A, const vector3& B, f32 Ra
 // The mine cart: the internals ask whether the player rides; trigger scripts start a ride.
 qbool wire_PlayerRidesMineCart()
 {
-    const wemble* w = wire_Player();
+    const wemble* w = program_Player();
     return (w && w->m_bOnMineCart) ? TRUE : FALSE;
 }
 void wire_StartMineCartRide(s32 Ride)
 {
-    if (wemble* w = wire_Player())
+    if (wemble* w = program_Player())
         w->StartMineCartRide(Ride);
 }
 internal_hooks wire_MakeInternalHooks()
@@ -400,7 +397,7 @@ void wire_CutWeb(object* p, const vector3& At)
 }
 void wire_DetachPushBox()
 {
-    if (wemble* w = wire_Player())
+    if (wemble* w = program_Player())
         w->PushBox_AutoDetach();
 }
 void wire_EndLevel() { RequestEndLevel(); }
@@ -429,17 +426,17 @@ qbool wire_RockCanTrigger(object* p)
 }
 void wire_Rumble(s32 Pulse, f32 Strength)
 {
-    if (wemble* w = wire_Player())
+    if (wemble* w = program_Player())
         w->m_Sounds.Rumble(Pulse, Strength);
 }
 f32 wire_AreaJumpAttackLevel()
 {
-    const wemble* w = wire_Player();
+    const wemble* w = program_Player();
     return w ? w->GetAreaJumpAttackLevel() : 0.0f;
 }
 f32 wire_JumpAttackLevel()
 {
-    const wemble* w = wire_Player();
+    const wemble* w = program_Player();
     return w ? w->GetJumpAttackLevel() : 0.0f;
 }
 
@@ -447,12 +444,12 @@ f32 wire_JumpAttackLevel()
 // while the staff is in use, the sword's jump while the sword is.
 qbool wire_StaffAreaAttack()
 {
-    const wemble* w = wire_Player();
+    const wemble* w = program_Player();
     return (w && w->m_bUsingStaff) ? TRUE : FALSE;
 }
 qbool wire_JumpAttack()
 {
-    const wemble* w = wire_Player();
+    const wemble* w = program_Player();
     return (w && w->m_bUsingGlinder) ? TRUE : FALSE;
 }
 
@@ -508,7 +505,7 @@ void wire_CollectPickup(pickup* pPickup)
 {
     if (!pPickup)
         return;
-    if (wemble* w = wire_Player())
+    if (wemble* w = program_Player())
     {
         w->CollectPickup(pPickup);
         return;
@@ -670,7 +667,7 @@ void wire_OpenInfoMessage(const char* pKey)
 // A courage pickup handed out by an NPC flashes the player's pickup light.
 void wire_FlashPickupLight()
 {
-    if (wemble* w = wire_Player())
+    if (wemble* w = program_Player())
         w->FlashPickupLight();
 }
 

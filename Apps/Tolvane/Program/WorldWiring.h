@@ -3,5 +3,10 @@
 // hands, the trigger scripts, projectiles, senses and effects.
 #pragma once
 
+class wemble;
+
+// The level's player as the player class, or null without one.
+wemble* program_Player();
+
 // Installs the world objects' services in their users; called once at start.
 void program_WireWorld();
