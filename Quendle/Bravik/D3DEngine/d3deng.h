@@ -229,6 +229,10 @@ bool eng_HasSSE();
 bool eng_Has3DNowPrefetch();
 qstring eng_GetSystemInfo();
 [[noreturn]] void eng_FatalError(HWND hOwner, const char* pMessage, HRESULT Code);
+// Shows pText alone in the fatal error box "Dumkin Error" (stderr in
+// non-interactive runs), puts the start-up gamma ramp back and ends the
+// process with exit code 1. For failures that are not the device's.
+[[noreturn]] void eng_FatalExit(const char* pText);
 const char* eng_GetD3DErrorName(HRESULT Code);
 
 // ---- view slots ----------------------------------------------------------------

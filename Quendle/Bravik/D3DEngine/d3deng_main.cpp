@@ -190,22 +190,26 @@ void eng_Init(s32* pArgc, char*** pppArgv)
 
 static s32 s_EngInstanceFd = -1;
 
-// The lock file lives in the user's runtime folder (the settings folder when
-// there is none); the lock goes away with the process, however it ends.
+// One lock per user: the lock file lives in the user's runtime folder, or in
+// the settings folder when there is none or it cannot hold the file. The lock
+// goes away with the process, however it ends.
 bool eng_AcquireInstanceLock()
 {
     if (s_EngInstanceFd >= 0)
         return true;
     char Path[Q_PATH_SIZE * 2];
+    s32 Fd = -1;
     const char* pRuntime = getenv("XDG_RUNTIME_DIR");
     if (pRuntime && pRuntime[0] == '/')
+    {
         q_sprintf(Path, sizeof(Path), "%s/The Dumkin.lock", pRuntime);
-    else if (!eng_GetSettingsPath("The Dumkin.lock", Path, sizeof(Path)))
-        return true;
-    s32 Fd = open(Path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        Fd = open(Path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    }
+    if (Fd < 0 && eng_GetSettingsPath("The Dumkin.lock", Path, sizeof(Path)))
+        Fd = open(Path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (Fd < 0)
     {
-        q_DebugMsg("eng_AcquireInstanceLock: cannot open \"%s\" (errno %d); not checking for another copy\n", Path,
+        q_DebugMsg("eng_AcquireInstanceLock: no lock file can be made (errno %d); not checking for another copy\n",
                    errno);
         return true;
     }
@@ -374,7 +378,12 @@ void eng_FatalError(HWND, const char* pMessage, HRESULT Code)
     }
     else
         Text.Format("%s\nThe application will now exit.\n\n%s", pMessage, Info.Get());
-    q_MessageBox("Dumkin Error", Text.Get(), Q_MB_OK | Q_MB_ICONERROR);
+    eng_FatalExit(Text.Get());
+}
+
+void eng_FatalExit(const char* pText)
+{
+    q_MessageBox("Dumkin Error", pText, Q_MB_OK | Q_MB_ICONERROR);
     eng_RestoreGammaRamp();
     fflush(nullptr);
     _exit(1);
@@ -928,8 +937,9 @@ void eng_InitDevice(HWND hParent, s32 Width, s32 Height, s32 bStartBase)
 void eng_OpenDisplay()
 {
     eng_state& E = g_EngState;
+    // Nothing of the display is tried yet: the refusal says only what it is.
     if (!eng_AcquireInstanceLock())
-        eng_FatalError(nullptr, "The Dumkin is already running.", 0);
+        eng_FatalExit("The Dumkin is already running.\nThe application will now exit.");
     // The crash filter, sticky keys and the screen-saver switch have nothing
     // to restore here: the display layer gives the mouse back when the process ends.
     eng_LoadDisplaySettings();

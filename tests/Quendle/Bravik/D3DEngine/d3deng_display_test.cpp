@@ -62,19 +62,44 @@ void engdisp_WriteDisplaySettings(s32 Windowed, s32 W, s32 H)
 }
 } // namespace
 
+// One lock per user: in the runtime folder, else in the settings folder. The
+// refusal says only that the game runs already (nothing of the device).
 TEST(eng_Instance, SecondStartIsRefused)
 {
-    engdisp_Env();
-    ASSERT_TRUE(eng_AcquireInstanceLock());
-    // The child is a second copy: its own lock attempt meets the one held here.
+    engdisp_env& Env = engdisp_Env();
+    const std::string Runtime = Env.Runtime.Path();
+    const struct
+    {
+        const char* pName;
+        const char* pRuntime; // XDG_RUNTIME_DIR, null unset
+        std::string LockFile;
+    } Rows[] = {
+        {"runtime folder", Runtime.c_str(), Runtime + "/The Dumkin.lock"},
+        {"no runtime folder", nullptr, Env.Config.Path() + "/The Dumkin Demo/The Dumkin.lock"},
+        {"runtime folder that cannot hold it", "/proc/no-such-folder", Env.Config.Path() + "/The Dumkin Demo/The Dumkin.lock"},
+    };
     GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(
-        {
-            eng_ReleaseInstanceLock();
-            eng_OpenDisplay();
-        },
-        testing::ExitedWithCode(1), "Dumkin Error: The Dumkin is already running\\.");
-    eng_ReleaseInstanceLock();
+    for (const auto& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        if (R.pRuntime)
+            setenv("XDG_RUNTIME_DIR", R.pRuntime, 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        ASSERT_TRUE(eng_AcquireInstanceLock());
+        EXPECT_EQ(access(R.LockFile.c_str(), F_OK), 0) << R.LockFile;
+        // The child is a second copy: its own lock attempt meets the one held here.
+        EXPECT_EXIT(
+            {
+                eng_ReleaseInstanceLock();
+                eng_OpenDisplay();
+            },
+            testing::ExitedWithCode(1),
+            "^Dumkin Error: The Dumkin is already running\\.\nThe application will now exit\\.\n$");
+        eng_ReleaseInstanceLock();
+        remove(R.LockFile.c_str());
+    }
+    setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
 }
 
 TEST(eng_Instance, FatalErrorTexts)
