@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ struct autorun_state
     bool bSaveTest = false;
     char CapturePath[1024] = {}; // "/capture FILE": the last frame of the run as a TGA
     std::vector<wemble_playback_step> Input; // "/input SEQUENCE": the player's controls by level frame
-    bool bCaptured = false;
+    bool bCaptured = false;       // the capture was tried
+    bool bCaptureWritten = false; // and its file written
 
     qtimer ProcessTimer;
     f32 FirstLevelFrameMs = -1.0f;
@@ -251,14 +253,58 @@ void autorun_PrintCombatEnd()
 }
 } // namespace
 
-static bool autorun_ParseInt(const char* pText, s32& Out)
+// The largest frame or second count of an automated run.
+constexpr long long AUTORUN_MAX_COUNT = 10000000;
+
+// Reads the count of a "/frames" or "/seconds" switch: digits only, above 0
+// and at most AUTORUN_MAX_COUNT. False after printing what is wrong with it.
+static bool autorun_ParseCount(const char* pSwitch, const char* pText, s32& Out)
 {
-    char* pEnd = nullptr;
-    long V = strtol(pText, &pEnd, 10);
-    if (!pEnd || *pEnd || V <= 0 || V > 10000000)
+    const char* pDigits = pText[0] == '-' ? pText + 1 : pText;
+    bool bDigits = pDigits[0] != 0;
+    for (const char* p = pDigits; *p; p++)
+        bDigits = bDigits && *p >= '0' && *p <= '9';
+    if (!bDigits)
+    {
+        fprintf(stderr, "dumkin: %s needs a whole number, not \"%s\"\n", pSwitch, pText);
         return false;
+    }
+    // Leading zeros aside, more than 8 digits is past the limit whatever they say.
+    while (pDigits[0] == '0' && pDigits[1])
+        pDigits++;
+    const long long V = strlen(pDigits) > 8 ? AUTORUN_MAX_COUNT + 1 : strtoll(pDigits, nullptr, 10);
+    if (pText[0] == '-' || V == 0)
+    {
+        fprintf(stderr, "dumkin: %s needs a number above 0, not \"%s\"\n", pSwitch, pText);
+        return false;
+    }
+    if (V > AUTORUN_MAX_COUNT)
+    {
+        fprintf(stderr, "dumkin: %s allows at most %lld, not \"%s\"\n", pSwitch, AUTORUN_MAX_COUNT, pText);
+        return false;
+    }
     Out = (s32)V;
     return true;
+}
+
+// The switches that take a value, with what the value is.
+static const struct
+{
+    const char* pName;
+    const char* pValue;
+} s_ValueSwitches[] = {
+    {"/data", "a data folder"},        {"/capture", "a file name"},   {"/input", "an input sequence"},
+    {"/level", "a level name"},        {"/frames", "a frame count"},  {"/seconds", "a number of seconds"},
+};
+
+// True when pText is one of this program's switches: a value left out
+// before it ("/data /frames 5") must not swallow it.
+static bool autorun_IsSwitch(const char* pText)
+{
+    for (const auto& S : s_ValueSwitches)
+        if (q_stricmp(pText, S.pName) == 0)
+            return true;
+    return q_stricmp(pText, "/dev") == 0 || q_stricmp(pText, "/tester") == 0 || q_stricmp(pText, "/savetest") == 0;
 }
 
 bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
@@ -271,44 +317,49 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
     for (s32 i = 1; i < *pArgc; i++)
     {
         const char* pArg = ppArgv[i];
-        bool bHasValue = i + 1 < *pArgc;
+        const char* pValue = nullptr;
+        for (const auto& S : s_ValueSwitches)
+        {
+            if (q_stricmp(pArg, S.pName) != 0)
+                continue;
+            if (i + 1 >= *pArgc || autorun_IsSwitch(ppArgv[i + 1]))
+            {
+                fprintf(stderr, "dumkin: %s needs a value (%s)\n", S.pName, S.pValue);
+                return false;
+            }
+            pValue = ppArgv[++i];
+        }
         if (q_stricmp(pArg, "/dev") == 0)
             g_Main.bDeveloper = TRUE;
         else if (q_stricmp(pArg, "/tester") == 0)
             g_Main.bTester = TRUE;
         else if (q_stricmp(pArg, "/savetest") == 0)
             s_Run.bSaveTest = true;
-        else if (q_stricmp(pArg, "/data") == 0 && bHasValue)
-            main_CopyText(s_Run.DataRoot, ppArgv[++i], sizeof(s_Run.DataRoot));
-        else if (q_stricmp(pArg, "/capture") == 0 && bHasValue)
-            main_CopyText(s_Run.CapturePath, ppArgv[++i], sizeof(s_Run.CapturePath));
-        else if (q_stricmp(pArg, "/input") == 0 && bHasValue)
+        else if (q_stricmp(pArg, "/data") == 0)
+            main_CopyText(s_Run.DataRoot, pValue, sizeof(s_Run.DataRoot));
+        else if (q_stricmp(pArg, "/capture") == 0)
+            main_CopyText(s_Run.CapturePath, pValue, sizeof(s_Run.CapturePath));
+        else if (q_stricmp(pArg, "/input") == 0)
         {
             std::string Error;
-            if (!wembleplayback_Parse(ppArgv[++i], s_Run.Input, Error))
+            if (!wembleplayback_Parse(pValue, s_Run.Input, Error))
             {
                 fprintf(stderr, "dumkin: /input: %s\n", Error.c_str());
                 return false;
             }
         }
-        else if (q_stricmp(pArg, "/level") == 0 && bHasValue)
-            main_CopyText(s_Run.Level, ppArgv[++i], sizeof(s_Run.Level));
-        else if (q_stricmp(pArg, "/frames") == 0 && bHasValue)
+        else if (q_stricmp(pArg, "/level") == 0)
+            main_CopyText(s_Run.Level, pValue, sizeof(s_Run.Level));
+        else if (q_stricmp(pArg, "/frames") == 0)
         {
-            if (!autorun_ParseInt(ppArgv[++i], s_Run.FrameLimit))
-            {
-                fprintf(stderr, "dumkin: /frames needs a whole number above 0, not \"%s\"\n", ppArgv[i]);
+            if (!autorun_ParseCount("/frames", pValue, s_Run.FrameLimit))
                 return false;
-            }
         }
-        else if (q_stricmp(pArg, "/seconds") == 0 && bHasValue)
+        else if (q_stricmp(pArg, "/seconds") == 0)
         {
             s32 Seconds = 0;
-            if (!autorun_ParseInt(ppArgv[++i], Seconds))
-            {
-                fprintf(stderr, "dumkin: /seconds needs a whole number above 0, not \"%s\"\n", ppArgv[i]);
+            if (!autorun_ParseCount("/seconds", pValue, Seconds))
                 return false;
-            }
             s_Run.SecondsLimit = (f32)Seconds;
         }
         else
@@ -318,6 +369,11 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
     ppArgv[Out] = nullptr;
     if (s_Run.bSaveTest && !autorun_IsActive())
         s_Run.FrameLimit = 60;
+    if (s_Run.CapturePath[0] && s_Run.FrameLimit <= 0)
+    {
+        fprintf(stderr, "dumkin: /capture needs /frames N (it writes the run's last frame)\n");
+        return false;
+    }
     return true;
 }
 
@@ -401,11 +457,13 @@ void autorun_OnLoadLevelEnd(s32 Result)
 
 void autorun_OnFrameStats(f32 FrameMs)
 {
-    if (!g_App.bInLevel && s_Run.RunFrames == 0)
+    // The frames a run asked for: none after its limit (the fade out, the
+    // save test's wait for its thumbnail) and none between runs.
+    if (!g_App.bInLevel || s_Run.bWaitingForLoad || (s_Run.FrameLimit > 0 && s_Run.RunFrames >= s_Run.FrameLimit))
         return;
-    // The first frame of a level run holds the end of the load.
+    // The first frame of a run counts from the end of the level load.
     if (s_Run.RunFrames == 0)
-        return;
+        FrameMs = s_Run.RunTimer.ReadMs();
     s_Run.FrameMsSum += FrameMs;
     s_Run.FrameMsCount++;
     if (FrameMs < s_Run.FrameMsMin)
@@ -426,6 +484,7 @@ const char* autorun_GetFrameCapture()
 
 void autorun_OnFrameCaptured(const char* pPath, bool bWritten)
 {
+    s_Run.bCaptureWritten = bWritten;
     printf("dumkin: frame %d %s %s\n", s_Run.RunFrames + 1, bWritten ? "captured to" : "NOT captured to", pPath);
     char Widgets[160];
     hud_DescribeWidgets(g_Hud.GetDrawnWidgets(), Widgets, sizeof(Widgets));
@@ -546,9 +605,9 @@ s32 autorun_Finish()
         printf("dumkin:   level load %d of \"%s\": %.1f ms\n", i + 1, s_Run.LoadedLevel, s_Run.LoadMs[i]);
     if (s_Run.FrameMsCount > 0)
     {
+        const f64 MeanMs = s_Run.FrameMsSum / s_Run.FrameMsCount;
         printf("dumkin:   level frames: %d, mean %.2f ms, min %.2f ms, max %.2f ms, %.1f frames a second\n",
-               s_Run.FrameMsCount, s_Run.FrameMsSum / s_Run.FrameMsCount, s_Run.FrameMsMin, s_Run.FrameMsMax,
-               main_GetFramesPerSecond());
+               s_Run.FrameMsCount, MeanMs, s_Run.FrameMsMin, s_Run.FrameMsMax, MeanMs > 0.0 ? 1000.0 / MeanMs : 0.0);
         printf("dumkin:   frame histogram (60 Hz periods 0..8):");
         for (s32 i = 0; i < MAIN_FRAME_HISTOGRAM; i++)
             printf(" %d", s_Run.Histogram[i]);
@@ -567,6 +626,15 @@ s32 autorun_Finish()
         !(s_Run.bSaveWritten && s_Run.bThumbnailWritten && s_Run.LoadCount >= 2 && s_Run.bRestored))
     {
         fprintf(stderr, "dumkin: the save test FAILED (save, thumbnail, reload and restore must all succeed)\n");
+        Status = 1;
+    }
+    if (s_Run.CapturePath[0] && !s_Run.bCaptureWritten && !s_Run.bLevelFailed)
+    {
+        if (s_Run.bCaptured)
+            fprintf(stderr, "dumkin: the frame capture \"%s\" could not be written\n", s_Run.CapturePath);
+        else
+            fprintf(stderr, "dumkin: the run ended before frame %d: nothing captured to \"%s\"\n", s_Run.FrameLimit,
+                    s_Run.CapturePath);
         Status = 1;
     }
     fflush(stderr);

@@ -109,6 +109,25 @@ static bool main_HoldsCommonFolder(const std::filesystem::path& Folder)
     return false;
 }
 
+// The folder the game starts in is the data root when it holds "common";
+// otherwise the configured root (command line, then DUMKIN_DATA), and the
+// development root when nothing is configured.
+static std::filesystem::path main_ChooseDataRoot()
+{
+    std::error_code Ec;
+    std::filesystem::path Current = std::filesystem::current_path(Ec);
+    if (Ec)
+        Current = ".";
+    if (main_HoldsCommonFolder(Current))
+        return Current;
+    if (autorun_GetDataRoot()[0])
+    {
+        std::filesystem::path Root = std::filesystem::absolute(autorun_GetDataRoot(), Ec);
+        return Ec ? std::filesystem::path(autorun_GetDataRoot()) : Root;
+    }
+    return MAIN_DEVELOPMENT_ROOT;
+}
+
 const char* main_GetDataRoot()
 {
     return s_DataRoot;
@@ -124,20 +143,7 @@ void SetResourcePaths(const char* pLevelName)
         pLevelName = "";
     }
     std::error_code Ec;
-    std::filesystem::path Current = std::filesystem::current_path(Ec);
-    if (Ec)
-        Current = ".";
-
-    // The folder the game starts in is the data root when it holds "common";
-    // otherwise the configured root (command line, then DUMKIN_DATA), and the
-    // development root when nothing is configured.
-    std::filesystem::path Root;
-    if (main_HoldsCommonFolder(Current))
-        Root = Current;
-    else if (autorun_GetDataRoot()[0])
-        Root = std::filesystem::absolute(autorun_GetDataRoot(), Ec);
-    else
-        Root = MAIN_DEVELOPMENT_ROOT;
+    const std::filesystem::path Root = main_ChooseDataRoot();
     main_CopyText(s_DataRoot, Root.string().c_str(), sizeof(s_DataRoot));
 
     // The data root becomes the working folder once: file names of the I/O
@@ -290,9 +296,31 @@ static bool main_IsDialogOnTop()
     return g_UiMgr && g_UiUser && g_UiMgr->IsUserInputEnabled(g_UiUser) && g_UiMgr->GetTopDialog(g_UiUser);
 }
 
+// The game's data is what the data root's "common" folder holds: without it
+// nothing can start. A start-up that cannot go on says why in one line (a
+// box on a desktop) and ends with exit status 1.
+static void main_CheckDataRoot()
+{
+    const std::filesystem::path Root = main_ChooseDataRoot();
+    std::error_code Ec;
+    const char* pWhy = nullptr;
+    if (!std::filesystem::exists(Root, Ec))
+        pWhy = "the folder does not exist";
+    else if (!std::filesystem::is_directory(Root, Ec))
+        pWhy = "not a folder";
+    else if (!main_HoldsCommonFolder(Root))
+        pWhy = "it holds no \"common\" folder";
+    if (!pWhy)
+        return;
+    const bool bNamed = autorun_GetDataRoot()[0] != 0;
+    eng_FatalExit(qfs("no game data in %s: %s%s", Root.string().c_str(), pWhy,
+                      bNamed ? "" : " (start the game in its data folder or name it with /data DIR)"));
+}
+
 void AppInit()
 {
     g_RscMgr.Init();
+    main_CheckDataRoot();
     SetResourcePaths("");
     g_RscMgr.SetOnDemandLoad(TRUE);
     main_ReadI18n();
@@ -318,7 +346,14 @@ void AppInit()
     g_UiMgr = new ui_manager();
     if (g_Main.FontFace[0])
         g_UiMgr->SetFontFace(g_Main.FontFace, g_Main.FontSize);
-    g_Main.UiSize = g_UiMgr->Init();
+    try
+    {
+        g_Main.UiSize = g_UiMgr->Init();
+    }
+    catch (const ui_fatal_error& e)
+    {
+        eng_FatalExit(qfs("the game data in %s is incomplete: %s", s_DataRoot, e.what()));
+    }
     g_Main.FeSize = g_FrontEndMgr.Init();
     main_CopyText(g_FrontEndMgr.m_Language, g_Main.Locale, sizeof(g_FrontEndMgr.m_Language));
     g_Main.HudSize = g_Hud.LoadTextures();

@@ -346,7 +346,10 @@ static bool main_WriteFrameTGA(const char* pPath)
         const u8 BGRA[4] = {u8(p), u8(p >> 8), u8(p >> 16), u8(p >> 24)};
         bOk = bOk && fwrite(BGRA, 1, 4, f) == 4;
     }
-    return fclose(f) == 0 && bOk;
+    bOk = fclose(f) == 0 && bOk;
+    if (!bOk)
+        remove(pPath); // no half-written image is left behind
+    return bOk;
 }
 
 void Render()

@@ -30,6 +30,7 @@ cat "$work/out.txt"
 check "first copy exits 0 (status $status)" test "$status" -eq 0
 check "second copy refused (status $second)" test "$second" -ne 0
 check "refusal message" grep -q "The Dumkin is already running." "$work/err2.txt" "$work/out2.txt"
+check "the refusal says nothing of the device" bash -c "! grep -q Direct3D '$work/err2.txt'"
 check "legal screen" grep -q "^dumkin: legal screen shown for" "$work/out.txt"
 if command -v ffmpeg > /dev/null; then
     check "four logo movies played" test "$(grep -c '^dumkin: logo movie .* played$' "$work/out.txt")" -eq 4
@@ -40,6 +41,12 @@ check "level loaded twice (start and reload)" test "$(grep -c '^dumkin: level "H
 check "the scorch decal of the sample room placed" grep -q "^dumkin: level decals placed: 1$" "$work/out.txt"
 check "save, thumbnail, reload and restore" grep -q "save test: save yes, thumbnail yes, reloaded yes, restored yes" "$work/out.txt"
 mean=$(sed -n 's/^dumkin:   level frames: [0-9]*, mean \([0-9.]*\) ms.*/\1/p' "$work/out.txt")
+# The frames asked for, 60 in each of the two runs, and the rate they give.
+frames=$(sed -n 's/^dumkin:   level frames: \([0-9]*\), .*/\1/p' "$work/out.txt")
+rate=$(sed -n 's/^dumkin:   level frames: .*, \([0-9.]*\) frames a second$/\1/p' "$work/out.txt")
+check "120 level frames counted (got ${frames:-none})" test "${frames:-0}" -eq 120
+check "frames a second from the mean (${rate:-none} against ${mean:-none} ms)" \
+    awk -v r="${rate:-0}" -v m="${mean:-0}" 'BEGIN { exit !(m > 0 && (r - 1000 / m) ^ 2 <= 0.01) }'
 # Paced at 30 Hz: never faster than the pace. A sanitizer build on a loaded
 # machine may fall behind it, so the upper bound allows two frame periods.
 check "mean frame time about 33 ms (got ${mean:-none})" awk -v m="${mean:-0}" 'BEGIN { exit !(m >= 31.0 && m <= 66.7) }'
