@@ -42,12 +42,13 @@ bool quest_ReadText(text_in& In, const char* pWhere, qarray<qstring>& List)
                        In.GetHeaderName());
             continue;
         }
-        s32 Records = 0;
-        while (In.ReadFields())
+        // As many records as the header counts (a header without a count
+        // runs to the next header); bounded even if the reader stopped
+        // taking text.
+        for (s32 Record = 0; (In.GetHeaderCount() < 0 || Record < In.GetHeaderCount()) && Record < (1 << 20) &&
+                             In.ReadFields();
+             Record++)
         {
-            // Bounded even if the reader stopped taking text.
-            if (++Records > (1 << 20))
-                break;
             char Id[TEXTIN_MAX_STRING + 1] = {};
             if (!In.GetString("StringID", Id, static_cast<s32>(sizeof(Id))))
                 continue;

@@ -157,6 +157,23 @@ TEST_F(quest_test, GiveSortFinish)
     EXPECT_EQ(Inv->GetActiveQuest(1), 5) << "a finished quest stays active";
 }
 
+// The file as the data tool writes it: the reader takes the counted records
+// and then the next section, and logs nothing.
+TEST(quest_reader, CountedRecordsThenTheNextSection)
+{
+    const std::string Text = "[ Strings : 2 ]\n { StringID:s }\n// ---\n   \"Q_A\"   \n   \"Q_B\"   \n   \n"
+                             "[ Notes : 1 ]\n { Text:s }\n   \"not a quest\"\n"
+                             "[ STRINGS : 1 ]\n { Order:d StringID:s }\n   7 \"Q_C\"\n   \n";
+    qarray<qstring> List;
+    debug_capture Log;
+    EXPECT_TRUE(wembleInventory::ReadQuestIds(Text.data(), static_cast<s32>(Text.size()), "t.info", List));
+    EXPECT_EQ(Log.Get(), "");
+    ASSERT_EQ(List.GetCount(), 3);
+    EXPECT_STREQ(List[0].Get(), "Q_A");
+    EXPECT_STREQ(List[1].Get(), "Q_B");
+    EXPECT_STREQ(List[2].Get(), "Q_C");
+}
+
 TEST(quest_reader, LimitsAndBadText)
 {
     std::string Text = "[ strINGs : 60 ]\n{ StringID:s }\n";

@@ -1,0 +1,74 @@
+// Sample part "preload": files the game loads by name at every level start
+// that no other part provides, so a run of the sample level logs no missing
+// file: the three treasure-chest textures the level start preloads from
+// "common/props" (wood, black, gold), and "sky.qbmp", the level's one
+// hand-loaded resource (its "exportres.txt").
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "geom_writer.h"
+#include "sample_part.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// A 16 by 16 texture: boards of the colour along x, every fourth row darker
+// (the seams), so the chests read as planks up close.
+std::vector<uint32_t> preload_Planks(uint32_t Colour)
+{
+    const int Size = 16;
+    std::vector<uint32_t> Pixels(static_cast<size_t>(Size) * Size);
+    for (int y = 0; y < Size; y++)
+        for (int x = 0; x < Size; x++)
+            Pixels[static_cast<size_t>(y) * Size + x] = (y % 4 == 3) ? (Colour & 0xFF7F7F7Fu) : Colour;
+    return Pixels;
+}
+
+// A 16 by 16 sky: light blue at the top to pale at the horizon.
+std::vector<uint32_t> preload_Sky()
+{
+    const int Size = 16;
+    std::vector<uint32_t> Pixels(static_cast<size_t>(Size) * Size);
+    for (int y = 0; y < Size; y++)
+        for (int x = 0; x < Size; x++)
+        {
+            const uint32_t t = uint32_t(y * 255 / (Size - 1));
+            Pixels[static_cast<size_t>(y) * Size + x] =
+                0xFF000000u | ((90 + t / 2) << 16) | ((140 + t / 3) << 8) | (230 - t / 16);
+        }
+    return Pixels;
+}
+
+bool preload_Write(const fs::path& Path, const std::vector<uint32_t>& Pixels)
+{
+    return tool_TextureWrite(Path.string().c_str(), 16, 16, Pixels) || sample_PartFail("cannot write " + Path.string());
+}
+
+bool preload_Build(sample_context& C)
+{
+    const fs::path Props = C.Root / "common" / "props";
+    std::error_code Ec;
+    fs::create_directories(Props, Ec);
+    struct chest
+    {
+        const char* pName;
+        uint32_t Colour;
+    };
+    const chest Chests[] = {{"treasurechestwood copy[D].qbmp", 0xFF8A5A30u},
+                            {"chestblack[D].qbmp", 0xFF282828u},
+                            {"treasurechest2 copy[d].qbmp", 0xFFD0A030u}};
+    for (const chest& T : Chests)
+    {
+        if (!preload_Write(Props / T.pName, preload_Planks(T.Colour)))
+            return false;
+        C.CommonFiles.push_back({std::string("common\\props\\") + T.pName, Props / T.pName});
+    }
+    // Under the level folder: it goes into the level's archive.
+    return preload_Write(C.LevelDir / "sky.qbmp", preload_Sky());
+}
+} // namespace
+
+static sample_part s_SamplePartPreload("preload", preload_Build);
