@@ -52,12 +52,12 @@ void animgroup_Text(qreader& R, char* pDst, s32 Size)
     pDst[Size - 1] = 0;
 }
 
-vector3 animgroup_Vec(qreader& R)
+vector3 animgroup_Vec(qreader& R, const char* pField)
 {
     vector3 v;
-    v.x = R.ReadF32();
-    v.y = R.ReadF32();
-    v.z = R.ReadF32();
+    v.x = R.ReadF32(pField);
+    v.y = R.ReadF32(pField);
+    v.z = R.ReadF32(pField);
     return v;
 }
 
@@ -73,9 +73,9 @@ void animgroup_ReadEvent(qreader& R, anim_event_data& E)
     for (s32& v : E.Ints)
         v = R.ReadS32();
     for (f32& v : E.Floats)
-        v = R.ReadF32();
+        v = R.ReadF32("event float");
     for (vector3& v : E.Vectors)
-        v = animgroup_Vec(R);
+        v = animgroup_Vec(R, "event vector");
     for (s32& v : E.Bools)
         v = R.ReadS32();
     for (auto& s : E.Strings)
@@ -386,6 +386,7 @@ anim_group* anim_LoadGroup(const void* pData, size_t Size, const char* pPath)
     if (!pPath)
         pPath = "(memory)";
     qreader R(pData, Size);
+    R.SetName(pPath);
     if (Size < static_cast<size_t>(ANIM_HEADER_SIZE))
     {
         animgroup_Refuse(pPath, "file shorter than the header");
@@ -467,6 +468,9 @@ anim_group* anim_LoadGroup(const void* pData, size_t Size, const char* pPath)
     G.m_nKeyBlocks = nBlocks;
 
     qreader Tables(static_cast<const u8*>(pData) + ANIM_HEADER_SIZE, G.m_TableSize);
+    // A bind pose or displacement that is no number would poison every
+    // matrix of the skeleton: the group is refused instead.
+    Tables.RefuseNonFinite();
     Tables.Seek(BoneOffset);
     for (s32 i = 0; i < nBones; ++i)
     {
@@ -475,10 +479,10 @@ anim_group* anim_LoadGroup(const void* pData, size_t Size, const char* pPath)
         B.iParent = Tables.ReadS16();
         B.Reserved4 = Tables.ReadS16();
         animgroup_Text(Tables, B.Name, ANIM_BONE_NAME_SIZE);
-        B.BindTranslation = animgroup_Vec(Tables);
-        B.BindPosition = animgroup_Vec(Tables);
+        B.BindTranslation = animgroup_Vec(Tables, "bone bind translation");
+        B.BindPosition = animgroup_Vec(Tables, "bone bind position");
         for (f32& f : B.InvBind.m)
-            f = Tables.ReadF32();
+            f = Tables.ReadF32("bone inverse bind matrix");
     }
     Tables.Seek(AnimOffset);
     for (s32 i = 0; i < nAnims; ++i)
@@ -498,7 +502,7 @@ anim_group* anim_LoadGroup(const void* pData, size_t Size, const char* pPath)
         A.TurnHeading = Tables.ReadU16();
         A.Reserved52 = Tables.ReadS16();
         Tables.Skip(2);
-        A.TotalDisplacement = animgroup_Vec(Tables);
+        A.TotalDisplacement = animgroup_Vec(Tables, "animation displacement");
         A.Keys.Reserved0 = Tables.ReadS16();
         A.Keys.nChannels = Tables.ReadS16();
         A.Keys.Reserved2 = Tables.ReadS16();
@@ -525,6 +529,13 @@ anim_group* anim_LoadGroup(const void* pData, size_t Size, const char* pPath)
     if (Tables.Failed())
     {
         animgroup_Refuse(pPath, "table records run past the table block");
+        anim_FreeGroup(pGroup);
+        return nullptr;
+    }
+    if (Tables.NonFiniteCount() > 0)
+    {
+        animgroup_Refuse(pPath, qfs("%s at byte %zu of the table block is not a finite number",
+                                    Tables.NonFiniteField(), Tables.NonFiniteOffset()));
         anim_FreeGroup(pGroup);
         return nullptr;
     }

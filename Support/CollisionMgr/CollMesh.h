@@ -23,6 +23,11 @@ constexpr s32 COLLMESH_MAX_CELLS_Y = 5;
 constexpr s32 COLLMESH_MAX_CELLS_Z = 12;
 constexpr f32 COLLMESH_WALK_GROW = 4.0f;       // query boxes are grown by this before a walk
 constexpr s32 COLLMESH_RAW_RECORD_BYTES = 64;  // three float vertices and 28 unused bytes
+// The player's world limits (wemble::Move refuses positions beyond them): a
+// collision vertex farther out is refused, since quantising a mesh over such
+// a box would collapse every real triangle.
+constexpr f32 COLLMESH_WORLD_XZ = 100000.0f;
+constexpr f32 COLLMESH_WORLD_Y = 20000.0f;
 
 class collmesh
 {
@@ -34,10 +39,12 @@ public:
 
     // Reads one mesh at the reader's cursor: a compact layout (2000, 2001, 2002)
     // or the raw 1004 layout, which is converted with Build. A bad mesh is
-    // refused with one logged line naming pName; the mesh is then empty.
+    // refused with one logged line naming pName; the mesh is then empty. A
+    // mesh that is present but holds no triangles is accepted with a line.
     bool Load(qreader& In, const char* pName);
     // Builds the compact form (version 2002) from 3 x NTris vertices; false
-    // (empty mesh, one logged line) when the data cannot be compacted.
+    // (empty mesh, one logged line) when the data cannot be compacted or a
+    // vertex is not finite or lies beyond the world limits.
     bool Build(const vector3* pVerts, s32 NTris, const u8* pSurfaces, const char* pName);
     void Clear();
     // Re-lays a built mesh out as compact version 2000 or 2001: 8-byte triangle
@@ -92,7 +99,7 @@ public:
     s32 EstimatePackedBytes() const;
 
 private:
-    bool LoadCompact(qreader& In, s32 Version, const char* pName);
+    bool LoadCompact(qreader& In, s32 Version, const char* pName, s32 NonFiniteBefore);
     bool LoadRaw(qreader& In, const char* pName);
     bool Allocate(s32 TriBytes, s32 NTris, s32 NVerts, s32 CellTotal, s32 NIndices);
     void WriteStatistics(const char* pName) const;
@@ -113,6 +120,7 @@ private:
     s32 m_NVerts = 0;
     s32 m_DataSize = 0;
     s32 m_TriBytes = 3;
+    bool m_bAbsent = false; // a raw mesh whose present flag is 0
     // One block in file order: triangles (padded to an even length), vertices,
     // per-cell counts, per-cell first indices, the cell index list.
     u8* m_pData = nullptr;

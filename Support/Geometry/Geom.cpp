@@ -18,6 +18,7 @@
 #include "Support/Geometry/Geom.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <string>
@@ -32,6 +33,7 @@
 #include "q_memory.h"
 #include "q_plus.h"
 #include "q_reader.h"
+#include "q_string.h"
 
 namespace
 {
@@ -247,9 +249,17 @@ qbool geom::ReadImage(qreader& In, const char* pName)
     }
     m_Version = GEOM_VERSION;
     m_HeaderValue = In.ReadU32();
+    // The box, the auxiliary records and the vertex streams place what is
+    // drawn and culled: a value there that is no number refuses the file.
+    const bool bWasRefusing = In.RefusesNonFinite();
+    const s32 NonFiniteBefore = In.NonFiniteCount();
+    In.RefuseNonFinite();
     f32 Box[6];
     for (f32& f : Box)
-        f = In.ReadF32();
+        f = In.ReadF32("box");
+    In.RefuseNonFinite(bWasRefusing);
+    if (In.NonFiniteCount() > NonFiniteBefore)
+        return Refuse(pName, qfs("%s at byte %zu is not a finite number", In.NonFiniteField(), In.NonFiniteOffset()));
     m_BBox.Min = vector3(Box[0], Box[1], Box[2]);
     m_BBox.Max = vector3(Box[3], Box[4], Box[5]);
     const s32 S = In.ReadS32(), M = In.ReadS32(), V = In.ReadS32(), P = In.ReadS32();
@@ -359,15 +369,22 @@ qbool geom::ReadImage(qreader& In, const char* pName)
     if (!geom_CountOk(A, GEOM_AUX_SIZE, In))
         return Refuse(pName, "auxiliary records past the data");
     m_Aux.resize(static_cast<size_t>(A));
+    In.RefuseNonFinite();
+    const s32 AuxNonFiniteBefore = In.NonFiniteCount();
     for (geom_aux& Aux : m_Aux)
     {
         Aux.A = In.ReadS32();
         Aux.B = In.ReadS32();
-        Aux.P0.x = In.ReadF32(), Aux.P0.y = In.ReadF32(), Aux.P0.z = In.ReadF32();
+        Aux.P0.x = In.ReadF32("auxiliary point"), Aux.P0.y = In.ReadF32("auxiliary point"),
+        Aux.P0.z = In.ReadF32("auxiliary point");
         for (f32& f : Aux.F)
-            f = In.ReadF32();
-        Aux.P1.x = In.ReadF32(), Aux.P1.y = In.ReadF32(), Aux.P1.z = In.ReadF32();
+            f = In.ReadF32("auxiliary value");
+        Aux.P1.x = In.ReadF32("auxiliary point"), Aux.P1.y = In.ReadF32("auxiliary point"),
+        Aux.P1.z = In.ReadF32("auxiliary point");
     }
+    In.RefuseNonFinite(bWasRefusing);
+    if (In.NonFiniteCount() > AuxNonFiniteBefore)
+        return Refuse(pName, qfs("%s at byte %zu is not a finite number", In.NonFiniteField(), In.NonFiniteOffset()));
     if (!geom_CountOk(Q, 4, In))
         return Refuse(pName, "index pairs past the data");
     m_IndexPairs.resize(static_cast<size_t>(Q) * 2);
@@ -427,6 +444,42 @@ qbool geom::Validate(const char* pName)
     }
     for (size_t i = 0; i < m_IndexPairs.size(); ++i)
         (void)i; // pairs are kept for users, who check them against their own data
+    return StreamsFinite(pName);
+}
+
+// Every float of every vertex element that is read (positions, normals,
+// texture pairs, weights) is a finite number; the first that is not refuses
+// the geometry.
+qbool geom::StreamsFinite(const char* pName)
+{
+    static const s32 s_Slots[] = {GEOM_ELEM_POSITION, GEOM_ELEM_TEXCOORD, GEOM_ELEM_NORMAL,
+                                  GEOM_ELEM_BONE,     GEOM_ELEM_WEIGHT,   GEOM_ELEM_WEIGHTED};
+    for (s32 s = 0; s < static_cast<s32>(m_Streams.size()); ++s)
+    {
+        const geom_stream& Stream = m_Streams[static_cast<size_t>(s)];
+        const u8* pEnd = Stream.Data.data() + Stream.Data.size();
+        for (s32 Slot : s_Slots)
+        {
+            geom_element E;
+            if (!GetElement(Slot, s, E) || !E.bFloat || !E.pFirst || E.Stride <= 0)
+                continue;
+            const s32 Floats = E.Sets * E.Components;
+            const s32 NVerts = Stream.GetVertexCount();
+            for (s32 v = 0; v < NVerts; ++v)
+            {
+                const u8* p = E.pFirst + static_cast<size_t>(v) * static_cast<size_t>(E.Stride);
+                for (s32 k = 0; k < Floats && p + 4 <= pEnd; ++k, p += 4)
+                {
+                    f32 f;
+                    std::memcpy(&f, p, 4);
+                    if (!std::isfinite(f))
+                        return Refuse(pName, qfs("stream %d vertex %d: value %d of its element at slot %d is not a "
+                                                 "finite number",
+                                                 s, v, k, Slot));
+                }
+            }
+        }
+    }
     return TRUE;
 }
 

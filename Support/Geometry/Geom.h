@@ -157,6 +157,7 @@ protected:
     size_t m_ImageCapacity = 0;
     qbool Refuse(const char* pName, const char* pCheck);
     // Checked after reading: ranges between the records, indices, bone ids (against BoneLimit, <0: any).
+    qbool StreamsFinite(const char* pName);
     qbool Validate(const char* pName);
 };
 

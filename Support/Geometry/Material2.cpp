@@ -173,7 +173,7 @@ void material2::CopyFrom(const material2& O)
 static void material_ReadPackage(qreader& In, material_package& P)
 {
     for (f32& v : P.Values)
-        v = In.ReadF32();
+        v = In.ReadF32("material value");
     P.KeyCount = In.ReadU16();
     P.Reserved0 = In.ReadU16();
     P.FirstKey = In.ReadU16();
@@ -235,12 +235,12 @@ qbool material2::Read(qreader& In, const char* pPrefix, const char* pFileName)
         M.Reserved54 = In.ReadS16();
         for (s32 r = 0; r < 4; r++)
             for (s32 c = 0; c < 4; c++)
-                M.UVMatrix(r, c) = In.ReadF32();
+                M.UVMatrix(r, c) = In.ReadF32("texture matrix", r == c ? 1.0f : 0.0f);
     }
     In.ReadBytes(m_Reserved2488, sizeof(m_Reserved2488));
     for (u16& c : m_CoordIndex)
         c = In.ReadU16();
-    m_LastTime = In.ReadF32();
+    m_LastTime = In.ReadF32("material time");
     In.ReadU32(); // key pointer
     const s32 KeyCount = In.ReadS32();
     In.ReadU32(); // texture list pointer
@@ -259,7 +259,7 @@ qbool material2::Read(qreader& In, const char* pPrefix, const char* pFileName)
         pCheck = "texture count outside the file";
     if (pCheck)
     {
-        q_DebugMsg("material2::Read: %s: material \"%s\": %s\n", pFile, m_Name, pCheck);
+        q_DebugMsg("material2::Read: %s: material \"%s\": %s\n", pFile, q_printable(m_Name).Get(), pCheck);
         *this = material2();
         return FALSE;
     }
@@ -281,7 +281,7 @@ qbool material2::Read(qreader& In, const char* pPrefix, const char* pFileName)
         if (!material_KeysInside(P, KeyCount))
         {
             q_DebugMsg("material2::Read: %s: material \"%s\": key range of value %d passes the %d keys\n", pFile,
-                       m_Name, i, KeyCount);
+                       q_printable(m_Name).Get(), i, KeyCount);
             *this = material2();
             return FALSE;
         }
@@ -292,7 +292,7 @@ qbool material2::Read(qreader& In, const char* pPrefix, const char* pFileName)
         m_pKeys = new f32[KeyCount];
         m_KeyCount = KeyCount;
         for (s32 i = 0; i < KeyCount; i++)
-            m_pKeys[i] = In.ReadF32();
+            m_pKeys[i] = In.ReadF32("material key");
     }
     if (TextureCount > 0)
     {

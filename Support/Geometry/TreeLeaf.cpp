@@ -17,6 +17,7 @@
 #include "q_debug.h"
 #include "q_file.h"
 #include "q_reader.h"
+#include "q_string.h"
 
 s32 treeleaf_KeptCount(s32 N, f32 Rate)
 {
@@ -59,18 +60,29 @@ qbool treeleaf::Read(qreader& In, const char* pName, f32 Rate)
     };
     if (!In.Has(4 + TREELEAF_HEADER_SIZE + 4))
         return Refuse("file shorter than the header");
+    // Corners, texture pairs, box and positions place every leaf drawn: a
+    // value there that is no number refuses the file.
+    const bool bWasRefusing = In.RefusesNonFinite();
+    const s32 NonFiniteBefore = In.NonFiniteCount();
+    In.RefuseNonFinite();
+    auto RefuseNonFinite = [&]() {
+        In.RefuseNonFinite(bWasRefusing);
+        return Refuse(qfs("%s at byte %zu is not a finite number", In.NonFiniteField(), In.NonFiniteOffset()));
+    };
     In.Skip(4);
     const s32 N = In.ReadS32();
     In.Skip(4);
     for (vector3& C : Corners)
-        C.x = In.ReadF32(), C.y = In.ReadF32(), C.z = In.ReadF32();
+        C.x = In.ReadF32("corner"), C.y = In.ReadF32("corner"), C.z = In.ReadF32("corner");
     for (auto& UV : UVs)
-        UV[0] = In.ReadF32(), UV[1] = In.ReadF32();
+        UV[0] = In.ReadF32("texture pair"), UV[1] = In.ReadF32("texture pair");
     In.Skip(4);
     f32 Box[6];
     for (f32& f : Box)
-        f = In.ReadF32();
+        f = In.ReadF32("box");
     In.Skip(8 + 4);
+    if (In.NonFiniteCount() > NonFiniteBefore)
+        return RefuseNonFinite();
     if (N < 0 || N > TREELEAF_MAX_LEAVES)
         return Refuse("leaf count outside 0..13107");
     if (!In.Has(static_cast<size_t>(N) * 12 + 4))
@@ -80,10 +92,13 @@ qbool treeleaf::Read(qreader& In, const char* pName, f32 Rate)
     for (s32 i = 0; i < N; ++i)
     {
         vector3 P;
-        P.x = In.ReadF32(), P.y = In.ReadF32(), P.z = In.ReadF32();
+        P.x = In.ReadF32("leaf position"), P.y = In.ReadF32("leaf position"), P.z = In.ReadF32("leaf position");
         if (i < K)
             Positions[static_cast<size_t>(i)] = P;
     }
+    if (In.NonFiniteCount() > NonFiniteBefore)
+        return RefuseNonFinite();
+    In.RefuseNonFinite(bWasRefusing);
     In.Skip(4);
     std::string Prefix(pName);
     const size_t Slash = Prefix.find_last_of("\\/");

@@ -172,6 +172,9 @@ qbool occluder_mgr::LoadFromMemory(const void* pData, size_t Size, const char* p
 {
     const char* pFile = pFileName ? pFileName : "?";
     qreader In(pData, Size);
+    In.SetName(pFile);
+    // An occluder with a vertex that is no number is skipped with its line.
+    In.RefuseNonFinite();
     In.ReadU32();
     const u32 Count = In.ReadU32();
     if (In.Failed())
@@ -201,11 +204,21 @@ qbool occluder_mgr::LoadFromMemory(const void* pData, size_t Size, const char* p
             continue;
         }
         vector3 V[OCCLUDER_MAX_VERTS];
+        const s32 NonFiniteBefore = In.NonFiniteCount();
+        u32 Bad = n;
         for (u32 v = 0; v < n; v++)
         {
-            V[v].x = In.ReadF32();
-            V[v].y = In.ReadF32();
-            V[v].z = In.ReadF32();
+            V[v].x = In.ReadF32("vertex");
+            V[v].y = In.ReadF32("vertex");
+            V[v].z = In.ReadF32("vertex");
+            if (Bad == n && In.NonFiniteCount() > NonFiniteBefore)
+                Bad = v;
+        }
+        if (Bad < n)
+        {
+            q_DebugMsg("occluder_mgr::Load: %s: occluder %u: vertex %u is not a finite number; skipped\n", pFile, i,
+                       Bad);
+            continue;
         }
         AddOccluder(V, s32(n), 1);
     }

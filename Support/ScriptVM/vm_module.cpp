@@ -244,7 +244,14 @@ bool script_module::Parse(const char* pName)
     for (s32 i = 0; i < Counts[6]; i++)
         m_IntConsts.Append(R.ReadS32());
     for (s32 i = 0; i < Counts[7]; i++)
-        m_FloatConsts.Append(R.ReadF32());
+    {
+        // A script's float constants are taken bit for bit, NaN included:
+        // the machine's float instructions define what each value does.
+        const u32 Bits = R.ReadU32();
+        f32 Value;
+        std::memcpy(&Value, &Bits, 4);
+        m_FloatConsts.Append(Value);
+    }
     m_StringSize = Counts[8];
     m_pStrings = (const char*)R.Here();
     R.Skip((size_t)m_StringSize);

@@ -282,9 +282,10 @@ bool settings_DecodeAudio(const u8* pData, s32 Size, audio_settings& Out, const 
     }
     const audio_settings Defaults;
     qreader R(pData, static_cast<size_t>(Size));
-    Out.MusicVolume = settings_SafeVolume(R.ReadF32(), Defaults.MusicVolume);
-    Out.SfxVolume = settings_SafeVolume(R.ReadF32(), Defaults.SfxVolume);
-    Out.VoiceVolume = settings_SafeVolume(R.ReadF32(), Defaults.VoiceVolume);
+    R.SetName(pWhere);
+    Out.MusicVolume = settings_SafeVolume(R.ReadF32("music volume", Defaults.MusicVolume), Defaults.MusicVolume);
+    Out.SfxVolume = settings_SafeVolume(R.ReadF32("sound-effect volume", Defaults.SfxVolume), Defaults.SfxVolume);
+    Out.VoiceVolume = settings_SafeVolume(R.ReadF32("voice volume", Defaults.VoiceVolume), Defaults.VoiceVolume);
     Out.bSubtitles = settings_SafeFlag(R.ReadS32());
     return true;
 }

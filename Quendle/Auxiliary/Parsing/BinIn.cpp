@@ -24,10 +24,14 @@
 //
 // Checks: the string block and every header and record lie inside the file;
 // string indices are below S; next-header offsets only move forward; a
-// header's value is no more than the records that could follow it; fields
-// tile their record exactly; field items lie inside their field.
+// header's value is no more than the records that could follow it (a header
+// that breaks this or names no string is skipped by its next-header offset:
+// an empty table); fields tile their record exactly; field items lie inside
+// their field; every float a getter delivers is a finite number (a field
+// holding one is not delivered: the caller keeps its default).
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -140,6 +144,8 @@ void bin_in::CloseFile()
     m_NextHeader = 0;
     m_HeaderName = -1;
     m_HeaderValue = 0;
+    m_SkippedTables = 0;
+    m_RecordAt = 0;
 }
 
 bool bin_in::FileSeek(s32 Offset)
@@ -402,22 +408,49 @@ bool bin_in::ReadHeader()
     if (At < m_FirstHeader || At > m_Length - 16)
         return Fail("header at %d lies outside the file's %d bytes", At, m_Length);
     u32 Name, Value, Next, Reserved;
+    m_HeaderName = -1;
+    m_HeaderValue = 0;
     FileSeek(At);
     ReadU32(Name);
     ReadU32(Value);
     ReadU32(Next);
     ReadU32(Reserved);
-    if (Name >= static_cast<u32>(m_nStrings))
-        return Fail("header at %d names string %u of %d", At, Name, m_nStrings);
-    s32 Room = m_Length - (At + 16);
-    if (static_cast<s32>(Value) < 0 || static_cast<s32>(Value) > Room / 8)
-        return Fail("header at %d announces %d records; %d bytes follow", At, static_cast<s32>(Value), Room);
     if (Next != 0 && (Next < static_cast<u32>(At + 16) || Next > static_cast<u32>(m_Length - 16)))
         return Fail("header at %d has a next-header offset %u outside %d..%d", At, Next, At + 16, m_Length - 16);
-    m_HeaderName = static_cast<s32>(Name);
-    m_HeaderValue = static_cast<s32>(Value);
     m_NextHeader = static_cast<s32>(Next);
     m_Pos = At + 16;
+    // A table whose name or count cannot be right is skipped by its own
+    // next-header offset: it reads as an empty table, and the tables after
+    // it are still read.
+    const char* pSkipped = Next != 0 ? "; the table is skipped" : "";
+    if (Name >= static_cast<u32>(m_nStrings))
+    {
+        Fail("header at %d names string %u of %d%s", At, Name, m_nStrings, pSkipped);
+        return SkipTable(Next);
+    }
+    m_HeaderName = static_cast<s32>(Name);
+    s32 Room = m_Length - (At + 16);
+    if (static_cast<s32>(Value) < 0 || static_cast<s32>(Value) > Room / 8)
+    {
+        Fail("header at %d (\"%s\") announces %d records; %d bytes follow%s", At,
+             q_printable(GetHeaderName()).Get(), static_cast<s32>(Value), Room, pSkipped);
+        return SkipTable(Next);
+    }
+    m_HeaderValue = static_cast<s32>(Value);
+    return true;
+}
+
+// The current header was refused: an empty, nameless table when a next
+// header follows, else the end of the tables.
+bool bin_in::SkipTable(u32 Next)
+{
+    m_HeaderValue = 0;
+    m_SkippedTables++;
+    if (Next == 0)
+    {
+        m_HeaderName = -1;
+        return false;
+    }
     return true;
 }
 
@@ -431,6 +464,7 @@ bool bin_in::ReadFields()
     if (m_Pos > m_Length - 8)
         return Fail("record at %d lies outside the file's %d bytes", m_Pos, m_Length);
     s32 At = m_Pos;
+    m_RecordAt = At;
     u32 Size;
     if (m_Pos >= m_CacheOffset && m_Pos + 8 <= m_CacheOffset + m_CacheValid)
     {
@@ -638,6 +672,22 @@ const u8* bin_in::FieldWords(const char* pFieldText, s32 Bytes)
     return m_pRecordData + F.Offset;
 }
 
+// The n floats at p are finite numbers; otherwise one line names the file,
+// the record and the field, and the field is not delivered.
+bool bin_in::FiniteFloats(const char* pFieldText, const u8* p, s32 n)
+{
+    for (s32 i = 0; i < n; ++i)
+    {
+        const u32 w = binin_Word(p + 4 * i);
+        f32 f;
+        std::memcpy(&f, &w, 4);
+        if (!std::isfinite(f))
+            return Fail("record at %d: field %s holds a value that is not a finite number (0x%08X); it is not read",
+                        m_RecordAt, pFieldText, w);
+    }
+    return true;
+}
+
 bool bin_in::GetField(const char* pFieldText, ...)
 {
     const char* pColon = pFieldText ? q_strchr(pFieldText, ':') : nullptr;
@@ -650,6 +700,17 @@ bool bin_in::GetField(const char* pFieldText, ...)
     item Items[64];
     if (!Fetch(pFieldText, pLetters, Items, n))
         return false;
+    for (s32 i = 0; i < n; ++i)
+    {
+        if (q_tolower(pLetters[i]) != 'f')
+            continue;
+        // Items hold the word as read; FiniteFloats takes its file bytes.
+        const u32 w = Items[i].W[0];
+        const u8 Word[4] = {static_cast<u8>(w), static_cast<u8>(w >> 8), static_cast<u8>(w >> 16),
+                            static_cast<u8>(w >> 24)};
+        if (!FiniteFloats(pFieldText, Word, 1))
+            return false;
+    }
     va_list Args;
     va_start(Args, pFieldText);
     for (s32 i = 0; i < n; ++i)
@@ -704,7 +765,7 @@ f32 binin_Float(u32 w)
 bool bin_in::GetVector3(const char* pName, vector3& V)
 {
     const u8* p = FieldWords(pName, 12);
-    if (!p)
+    if (!p || !FiniteFloats(pName, p, 3))
         return false;
     V.x = binin_Float(binin_Word(p));
     V.y = binin_Float(binin_Word(p + 4));
@@ -727,7 +788,7 @@ bool bin_in::GetColor(const char* pName, qcolor& C)
 bool bin_in::GetF32(const char* pName, f32& F)
 {
     const u8* p = FieldWords(pName, 4);
-    if (!p)
+    if (!p || !FiniteFloats(pName, p, 1))
         return false;
     F = binin_Float(binin_Word(p));
     return true;
@@ -767,7 +828,7 @@ bool bin_in::GetString(const char* pName, char* pStr, s32 MaxLen)
 bool bin_in::GetBBox(const char* pName, bbox& B)
 {
     const u8* p = FieldWords(pName, 24);
-    if (!p)
+    if (!p || !FiniteFloats(pName, p, 6))
         return false;
     B.Min.x = binin_Float(binin_Word(p));
     B.Min.y = binin_Float(binin_Word(p + 4));
@@ -781,7 +842,7 @@ bool bin_in::GetBBox(const char* pName, bbox& B)
 bool bin_in::GetRadian3(const char* pName, radian3& R)
 {
     const u8* p = FieldWords(pName, 12);
-    if (!p)
+    if (!p || !FiniteFloats(pName, p, 3))
         return false;
     const f32 DegToRad = Q_PI / 180.0f;
     R.Pitch = binin_Float(binin_Word(p)) * DegToRad;
@@ -793,7 +854,7 @@ bool bin_in::GetRadian3(const char* pName, radian3& R)
 bool bin_in::GetQuaternion(const char* pName, quaternion& Q)
 {
     const u8* p = FieldWords(pName, 16);
-    if (!p)
+    if (!p || !FiniteFloats(pName, p, 4))
         return false;
     Q.x = binin_Float(binin_Word(p));
     Q.y = binin_Float(binin_Word(p + 4));

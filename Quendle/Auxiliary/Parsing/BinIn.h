@@ -30,8 +30,12 @@ public:
     bool OpenFile(const char* pFileName);
     void CloseFile();
 
-    // Next header (by the previous header's next offset); false after the last.
+    // Next header (by the previous header's next offset); false after the
+    // last. A header whose count or name cannot be right is logged and read
+    // as an empty table (no records), so the tables after it still load.
     bool ReadHeader();
+    // Headers refused that way since the file was opened.
+    s32 GetSkippedTables() const { return m_SkippedTables; }
     // The record at the read position; false when it does not fit the file
     // or its fields do not tile it.
     bool ReadFields();
@@ -43,7 +47,8 @@ public:
     // "name:letters", then one destination per letter: f32*, s32*, char*
     // of BININ_STRING_SIZE bytes (longer strings are cut), u32[2] for `g`
     // (low word, high word). False, with nothing delivered, when the field
-    // is absent or its data is shorter than the letters ask.
+    // is absent or its data is shorter than the letters ask, or (logged) a
+    // float of it is not a finite number; so are the typed getters below.
     bool GetField(const char* pFieldText, ...);
 
     bool GetVector3(const char* pName, vector3& V);
@@ -86,6 +91,8 @@ private:
     struct item;
 
     bool Fail(const char* pFormat, ...) Q_PRINTF_FORMAT(2, 3);
+    bool SkipTable(u32 Next);
+    bool FiniteFloats(const char* pFieldText, const u8* p, s32 n);
     bool Fetch(const char* pFieldText, const char* pLetters, item* pItems, s32 nItems);
     const u8* FieldWords(const char* pFieldText, s32 Bytes);
     bool ReadU32(u32& Value);
@@ -110,6 +117,8 @@ private:
 
     s32 m_HeaderName = -1;
     s32 m_HeaderValue = 0;
+    s32 m_SkippedTables = 0;
+    s32 m_RecordAt = 0; // offset of the current record, for messages
 
     u8* m_pRecord = nullptr;
     s32 m_RecordAlloc = 0;

@@ -12,6 +12,7 @@
 // shifted in from the right, ':' skipped ("0000ABCD:00001234" high:low).
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -63,6 +64,7 @@ struct text_in::field_values
     s32 D[TEXTIN_MAX_TYPES];
     u32 G[2];
     s32 nF, nD, nS, nG;
+    bool bNonFinite; // a float of the field is no finite number: not delivered
 };
 
 struct text_in::string_slot
@@ -351,6 +353,7 @@ bool text_in::ReadFields()
         const field_decl& Decl = m_pFields[f];
         field_values& Val = m_pValues[f];
         Val.nF = Val.nD = Val.nS = Val.nG = 0;
+        Val.bNonFinite = false;
         for (s32 l = 0; l < Decl.nTypes; ++l)
         {
             s32 Type = m_Tokenizer.Read();
@@ -360,6 +363,13 @@ bool text_in::ReadFields()
                 if (Type != TOKEN_NUMBER)
                     return ReportError("Expecting a FLOAT but found something else");
                 Val.F[Val.nF++] = m_Tokenizer.GetTokenFloat();
+                if (!std::isfinite(Val.F[Val.nF - 1]) && !Val.bNonFinite)
+                {
+                    // The getters leave the caller's default in place.
+                    Val.bNonFinite = true;
+                    ReportError("Record %d: field %s holds %s, not a finite number; it is not read",
+                                m_RecordsRead + 1, DeclName(f), q_printable(m_Tokenizer.GetTokenText()).Get());
+                }
                 break;
             case TEXTIN_TYPE_INT:
                 if (Type != TOKEN_NUMBER)
@@ -496,6 +506,11 @@ bool text_in::GetField(const char* pFieldText, ...)
         return false;
     const field_decl& Decl = m_pFields[Index];
     const field_values& Val = m_pValues[Index];
+    if (Val.bNonFinite)
+    {
+        m_CallIndex++;
+        return false;
+    }
     s32 iF = 0, iD = 0, iS = 0;
     va_list Args;
     va_start(Args, pFieldText);
@@ -531,6 +546,11 @@ bool text_in::GetFieldAsString(const char* pFieldText, ...)
         return false;
     const field_decl& Decl = m_pFields[Index];
     const field_values& Val = m_pValues[Index];
+    if (Val.bNonFinite)
+    {
+        m_CallIndex++;
+        return false;
+    }
     s32 iF = 0, iD = 0, iS = 0;
     va_list Args;
     va_start(Args, pFieldText);
@@ -619,13 +639,17 @@ const s32 textin_String[1] = {TEXTIN_TYPE_STRING};
 const s32 textin_Guid[1] = {TEXTIN_TYPE_GUID};
 } // namespace
 
-// The values of a resolved typed call, as GetField delivers them.
-void text_in::TypedFloats(s32 Index, f32* pOut, s32 n)
+// The values of a resolved typed call, as GetField delivers them; false,
+// with nothing delivered, when one of them is not a finite number.
+bool text_in::TypedFloats(s32 Index, f32* pOut, s32 n)
 {
     const field_values& Val = m_pValues[Index];
+    m_CallIndex++;
+    if (Val.bNonFinite)
+        return false;
     for (s32 i = 0; i < n; ++i)
         pOut[i] = i < Val.nF ? Val.F[i] : 0.0f;
-    m_CallIndex++;
+    return true;
 }
 
 void text_in::TypedInts(s32 Index, s32* pOut, s32 n)
@@ -642,7 +666,8 @@ bool text_in::GetVector3(const char* pName, vector3& V)
     if (Index < 0)
         return false;
     f32 F[3];
-    TypedFloats(Index, F, 3);
+    if (!TypedFloats(Index, F, 3))
+        return false;
     V.x = F[0];
     V.y = F[1];
     V.z = F[2];
@@ -668,8 +693,7 @@ bool text_in::GetF32(const char* pName, f32& F)
     const s32 Index = TypedCall(pName, "f", 1, textin_Floats);
     if (Index < 0)
         return false;
-    TypedFloats(Index, &F, 1);
-    return true;
+    return TypedFloats(Index, &F, 1);
 }
 
 bool text_in::GetS32(const char* pName, s32& I)
@@ -702,7 +726,8 @@ bool text_in::GetBBox(const char* pName, bbox& B)
     if (Index < 0)
         return false;
     f32 F[6];
-    TypedFloats(Index, F, 6);
+    if (!TypedFloats(Index, F, 6))
+        return false;
     B.Min.x = F[0];
     B.Min.y = F[1];
     B.Min.z = F[2];
@@ -718,7 +743,8 @@ bool text_in::GetRadian3(const char* pName, radian3& R)
     if (Index < 0)
         return false;
     f32 F[3];
-    TypedFloats(Index, F, 3);
+    if (!TypedFloats(Index, F, 3))
+        return false;
     R.Pitch = F[0];
     R.Yaw = F[1];
     R.Roll = F[2];
@@ -735,7 +761,8 @@ bool text_in::GetQuaternion(const char* pName, quaternion& Q)
     if (Index < 0)
         return false;
     f32 F[4];
-    TypedFloats(Index, F, 4);
+    if (!TypedFloats(Index, F, 4))
+        return false;
     Q.x = F[0];
     Q.y = F[1];
     Q.z = F[2];

@@ -56,7 +56,9 @@ public:
     // Values of one field of the current record. pFieldText is "name:letters";
     // one destination per letter: f32*, s32*, char* of at least 256 bytes,
     // or u32[2] (low word, high word) for a GUID. Every record of a section
-    // must make the same calls in the same order.
+    // must make the same calls in the same order. A field with a float that
+    // is not a finite number was logged when its record was read and is not
+    // delivered (false; the typed getters below likewise).
     bool GetField(const char* pFieldText, ...);
     // The same with every value delivered as text into char buffers of at
     // least 256 bytes ("%f", "%d", strings as they are, GUIDs "%08X:%08X").
@@ -121,7 +123,7 @@ private:
     bool ReadGuidText(const char* pText, u32& Lo, u32& Hi);
     // The declared field of a typed getter's call, or -1 (see TextIn.cpp).
     s32 TypedCall(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes);
-    void TypedFloats(s32 Index, f32* pOut, s32 n);
+    bool TypedFloats(s32 Index, f32* pOut, s32 n);
     void TypedInts(s32 Index, s32* pOut, s32 n);
     const char* DeclName(s32 Index) const;
     bool ResolveCall(const char* pFieldText, bool bByAddress, s32& FieldIndex);

@@ -38,29 +38,32 @@ u16 pkg_U16(const u8* p) { return (u16)(p[0] | (p[1] << 8)); }
 u32 pkg_U32(const u8* p) { return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24); }
 
 // Sets every field of the decoded header from the 172 header bytes.
-void pkg_ParseHeader(const u8* pBytes, audio_package_header& H)
+void pkg_ParseHeader(const u8* pBytes, audio_package_header& H, const char* pName)
 {
+    // The base values scale what the voices ask for: one that is no number
+    // is read as the neutral 1 (variances and pan as 0).
     qreader R(pBytes, AUDIO_PKG_HEADER_SIZE);
+    R.SetName(pName);
     R.Seek(68 - 64);
     H.HotDataSize = R.ReadU32();
     R.Seek(80 - 64);
-    H.PitchBase = R.ReadF32();
-    H.PitchVariance = R.ReadF32();
-    H.VolumeBase = R.ReadF32();
-    H.VolumeVariance = R.ReadF32();
+    H.PitchBase = R.ReadF32("pitch base", 1.0f);
+    H.PitchVariance = R.ReadF32("pitch variance");
+    H.VolumeBase = R.ReadF32("volume base", 1.0f);
+    H.VolumeVariance = R.ReadF32("volume variance");
     R.Seek(104 - 64);
-    H.DuckFactor = R.ReadF32();
+    H.DuckFactor = R.ReadF32("duck factor", 1.0f);
     H.UserValue = R.ReadS32();
-    H.Pan = R.ReadF32();
+    H.Pan = R.ReadF32("pan");
     H.Priority = R.ReadS32();
-    H.EffectSendBase = R.ReadF32();
-    H.NearBase = R.ReadF32();
-    H.FarBase = R.ReadF32();
+    H.EffectSendBase = R.ReadF32("effect send base", 1.0f);
+    H.NearBase = R.ReadF32("near base", 1.0f);
+    H.FarBase = R.ReadF32("far base", 1.0f);
     H.Rolloff = R.ReadS32();
-    H.PanNearBase = R.ReadF32();
-    H.PanFarBase = R.ReadF32();
+    H.PanNearBase = R.ReadF32("pan near base", 1.0f);
+    H.PanFarBase = R.ReadF32("pan far base", 1.0f);
     for (s32 i = 0; i < 4; i++)
-        H.Gains[i] = R.ReadF32();
+        H.Gains[i] = R.ReadF32("speaker gain");
     H.DescriptorCount = R.ReadS32();
     H.IdentifierCount = R.ReadS32();
     H.DescriptorFootprint = R.ReadS32();
@@ -350,7 +353,7 @@ s32 audio_package::Init(const char* pFileName)
         return Refuse("file is shorter than the header"), 0;
     q_memcpy(m_HeaderBytes, Fixed + AUDIO_PKG_SIGNATURE_SIZE, AUDIO_PKG_HEADER_SIZE);
     audio_package_header& H = m_Header;
-    pkg_ParseHeader(m_HeaderBytes, H);
+    pkg_ParseHeader(m_HeaderBytes, H, m_Name);
 
     if (H.DescriptorCount < 1 || H.DescriptorCount > AUDIO_PKG_MAX_DESCRIPTORS)
     {

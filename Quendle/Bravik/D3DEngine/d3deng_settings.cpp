@@ -140,9 +140,10 @@ void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 Ma
     if (!pBytes || Size <= 0)
         return;
     qreader R(pBytes, (size_t)Size);
+    R.SetName("DisplaySettings.bin");
     if (R.Has(4))
     {
-        f32 g = R.ReadF32();
+        f32 g = R.ReadF32("gamma", 1.0f);
         if (g >= 0.5f && g <= 3.0f)
             E.Gamma = g;
         else
@@ -603,12 +604,10 @@ void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size)
     if (!pBytes || Size <= 0)
         return;
     qreader R(pBytes, (size_t)Size);
+    R.SetName("PerformanceSettings2.bin");
+    // A value that is no number would poison every later blend: none instead.
     for (s32 i = 0; i < ENG_SCALABILITY_COUNT && R.Has(4); i++)
-    {
-        f32 v = R.ReadF32();
-        // A value that is no number would poison every later blend: none instead.
-        E.Scalability[i].User = std::isfinite(v) ? v : -1.0f;
-    }
+        E.Scalability[i].User = R.ReadF32("scalability value", -1.0f);
     if (R.Has(4))
     {
         s32 Preset = R.ReadS32();

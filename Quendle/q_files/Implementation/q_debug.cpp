@@ -104,6 +104,39 @@ static bool q_IsDebuggerAttached()
     return bAttached;
 }
 
+q_printable::q_printable(const void* pText, size_t MaxLen)
+{
+    static const char s_Hex[] = "0123456789ABCDEF";
+    const u8* p = static_cast<const u8*>(pText);
+    size_t Out = 0;
+    if (!p)
+    {
+        std::snprintf(m_Text, sizeof(m_Text), "(NULL)");
+        return;
+    }
+    size_t i = 0;
+    for (; i < MaxLen && p[i]; ++i)
+    {
+        if (Out > 120)
+        {
+            std::memcpy(m_Text + Out, "...", 3);
+            Out += 3;
+            break;
+        }
+        const u8 c = p[i];
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"')
+        {
+            m_Text[Out++] = static_cast<char>(c);
+            continue;
+        }
+        m_Text[Out++] = '\\';
+        m_Text[Out++] = 'x';
+        m_Text[Out++] = s_Hex[c >> 4];
+        m_Text[Out++] = s_Hex[c & 15];
+    }
+    m_Text[Out] = 0;
+}
+
 void q_DebugBreak()
 {
     if (q_IsDebuggerAttached())

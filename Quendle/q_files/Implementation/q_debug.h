@@ -21,6 +21,21 @@ typedef void (*q_debug_sink_fn)(const char* pText);
 void q_SetDebugSink(q_debug_sink_fn pSink);
 q_debug_sink_fn q_GetDebugSink();
 
+// A name or text from data, made fit for one log line: at most MaxLen bytes
+// and never past its terminator, with every byte outside printable ASCII (and
+// the backslash and double quote) written as \xNN, cut with "..." past about
+// 120 characters. The text lives as long as the object: pass Get() to the
+// format, e.g. q_DebugMsg("... '%s'\n", q_printable(pName, sizeof(Name)).Get()).
+class q_printable
+{
+public:
+    explicit q_printable(const void* pText, size_t MaxLen = static_cast<size_t>(-1));
+    const char* Get() const { return m_Text; }
+
+private:
+    char m_Text[128 + 8];
+};
+
 // Breaks into an attached debugger; nothing happens when none is attached.
 void q_DebugBreak();
 

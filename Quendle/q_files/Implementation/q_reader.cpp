@@ -1,6 +1,9 @@
 #include "q_reader.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "q_debug.h"
 
 bool qreader::Seek(size_t Offset)
 {
@@ -72,12 +75,25 @@ u64 qreader::ReadU64()
     return lo | (hi << 32);
 }
 
-f32 qreader::ReadF32()
+f32 qreader::ReadF32(const char* pField, f32 Default)
 {
+    const size_t At = m_Offset;
     u32 w = ReadU32();
     f32 f;
     std::memcpy(&f, &w, 4);
-    return f;
+    if (std::isfinite(f))
+        return f;
+    if (m_NonFinite++ == 0)
+    {
+        m_pNonFiniteField = pField ? pField : "value";
+        m_NonFiniteOffset = At;
+    }
+    // A few lines per reader: a stream of bad values must not flood the log.
+    if (!m_bRefuseNonFinite && m_NonFinite <= QREADER_NONFINITE_LINES)
+        q_DebugMsg("qreader: %s: %s at byte %zu is not a finite number (0x%08X); %g is used instead%s\n",
+                   q_printable(GetName()).Get(), pField ? pField : "value", At, w, static_cast<double>(Default),
+                   m_NonFinite == QREADER_NONFINITE_LINES ? " (further ones are not logged)" : "");
+    return Default;
 }
 
 u16 qreader::ReadU16BE()
@@ -108,6 +124,8 @@ qreader qreader::Sub(size_t n)
         return r;
     }
     qreader r(m_pData + m_Offset, n);
+    r.m_pName = m_pName;
+    r.m_bRefuseNonFinite = m_bRefuseNonFinite;
     m_Offset += n;
     return r;
 }

@@ -22,8 +22,9 @@
 // Limits checked on load: T <= 27000 (the query's triangle mark table),
 // V <= 65536, every vertex index below V, every cell list inside the index
 // list, every triangle number below T, finite box, origin and scale, cell
-// sizes above 0, cell counts from 1 with nx ny nz = cell total <= 65536, and
-// a data size that matches the counts.
+// sizes above 0, cell counts from 1 with nx ny nz = cell total <= 65536, a
+// data size that matches the counts, and every vertex (raw, or dequantised)
+// finite and inside the world limits (|x|, |z| <= 100000, |y| <= 20000).
 #include "Support/CollisionMgr/CollMesh.h"
 
 #include <cerrno>
@@ -64,13 +65,27 @@ bool collmesh_Finite(const vector3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-vector3 collmesh_ReadVector(qreader& In)
+bool collmesh_InWorld(const vector3& v)
+{
+    return std::fabs(v.x) <= COLLMESH_WORLD_XZ && std::fabs(v.y) <= COLLMESH_WORLD_Y &&
+           std::fabs(v.z) <= COLLMESH_WORLD_XZ;
+}
+
+vector3 collmesh_ReadVector(qreader& In, const char* pField)
 {
     vector3 v;
-    v.x = In.ReadF32();
-    v.y = In.ReadF32();
-    v.z = In.ReadF32();
+    v.x = In.ReadF32(pField);
+    v.y = In.ReadF32(pField);
+    v.z = In.ReadF32(pField);
     return v;
+}
+
+// The reader met a value that is not a finite number: the mesh is refused.
+bool collmesh_RefuseNonFinite(const qreader& In, const char* pName)
+{
+    q_DebugMsg("collmesh::Load: %s: %s at byte %zu is not a finite number\n", pName, In.NonFiniteField(),
+               In.NonFiniteOffset());
+    return false;
 }
 
 // Number of binary digits of x (0 for 0).
@@ -196,6 +211,7 @@ void collmesh::Clear()
     m_NCells[0] = m_NCells[1] = m_NCells[2] = 0;
     m_CellTotal = m_NTris = m_NIndices = m_NVerts = m_DataSize = 0;
     m_TriBytes = 3;
+    m_bAbsent = false;
 }
 
 bool collmesh::Allocate(s32 TriBytes, s32 NTris, s32 NVerts, s32 CellTotal, s32 NIndices)
@@ -223,11 +239,17 @@ bool collmesh::Load(qreader& In, const char* pName)
     Clear();
     if (!pName)
         pName = "Unknown";
+    // A value that is no number is refused here with the mesh, so the reader
+    // stays quiet about it.
+    const bool bWasRefusing = In.RefusesNonFinite();
+    const s32 NonFiniteBefore = In.NonFiniteCount();
+    In.RefuseNonFinite();
     s32 Version = In.ReadS32();
     if (In.Failed())
     {
         q_DebugMsg("collmesh::Load: %s: no collision mesh header (%d bytes left)\n", pName,
                    static_cast<s32>(In.Remaining()));
+        In.RefuseNonFinite(bWasRefusing);
         return false;
     }
     bool bOk;
@@ -239,29 +261,34 @@ bool collmesh::Load(qreader& In, const char* pName)
         bOk = false;
     }
     else
-        bOk = LoadCompact(In, Version < COLLMESH_VERSION_2000 ? COLLMESH_VERSION_2000 : Version, pName);
+        bOk = LoadCompact(In, Version < COLLMESH_VERSION_2000 ? COLLMESH_VERSION_2000 : Version, pName, NonFiniteBefore);
+    In.RefuseNonFinite(bWasRefusing);
     if (!bOk)
         Clear();
     else if (Version != COLLMESH_VERSION_RAW)
         m_Version = Version;
+    if (bOk && m_NTris == 0 && !m_bAbsent)
+        q_DebugMsg("collmesh::Load: %s: the collision mesh holds no triangles: nothing collides with it\n", pName);
     return bOk;
 }
 
-bool collmesh::LoadCompact(qreader& In, s32 Layout, const char* pName)
+bool collmesh::LoadCompact(qreader& In, s32 Layout, const char* pName, s32 NonFiniteBefore)
 {
     m_Unused = In.ReadS32();
     m_WorldSpace = In.ReadS32();
-    m_BBox.Min = collmesh_ReadVector(In);
-    m_BBox.Max = collmesh_ReadVector(In);
-    m_Origin = collmesh_ReadVector(In);
-    m_Scale = collmesh_ReadVector(In);
+    m_BBox.Min = collmesh_ReadVector(In, "box minimum");
+    m_BBox.Max = collmesh_ReadVector(In, "box maximum");
+    m_Origin = collmesh_ReadVector(In, "quantisation origin");
+    m_Scale = collmesh_ReadVector(In, "quantisation scale");
     if (Layout == COLLMESH_VERSION_2000)
     {
-        f32 Size = In.ReadF32();
+        f32 Size = In.ReadF32("cell size");
         m_CellSize = vector3(Size, Size, Size);
     }
     else
-        m_CellSize = collmesh_ReadVector(In);
+        m_CellSize = collmesh_ReadVector(In, "cell size");
+    if (In.NonFiniteCount() > NonFiniteBefore)
+        return collmesh_RefuseNonFinite(In, pName);
     u32 NCells[3];
     for (s32 i = 0; i < 3; i++)
         NCells[i] = In.ReadU32();
@@ -387,6 +414,20 @@ bool collmesh::LoadCompact(qreader& In, s32 Layout, const char* pName)
                        m_NTris);
             return false;
         }
+    // The vertices that the triangles use, dequantised, lie in the world.
+    for (s32 t = 0; t < m_NTris; t++)
+        for (s32 k = 0; k < 3; k++)
+        {
+            const vector3 v = GetVertex(GetTriVertIndex(t, k));
+            if (!collmesh_Finite(v) || !collmesh_InWorld(v))
+            {
+                q_DebugMsg("collmesh::Load: %s: triangle %d has a vertex at (%g, %g, %g), beyond the world limits "
+                           "(%g across, %g up and down)\n",
+                           pName, t, static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z),
+                           static_cast<double>(COLLMESH_WORLD_XZ), static_cast<double>(COLLMESH_WORLD_Y));
+                return false;
+            }
+        }
     return true;
 }
 
@@ -402,8 +443,10 @@ bool collmesh::LoadRaw(qreader& In, const char* pName)
     }
     if (Present == 0)
     {
+        // The geometry has no collision mesh: nothing to say.
         m_Unused = Unused;
         m_WorldSpace = WorldSpace;
+        m_bAbsent = true;
         return true;
     }
     In.Skip(24 + 4 + 12 + 4);
@@ -431,13 +474,17 @@ bool collmesh::LoadRaw(qreader& In, const char* pName)
         q_DebugMsg("collmesh::Load: %s: out of memory for %u raw triangles\n", pName, N);
         return false;
     }
+    const s32 NonFiniteBefore = In.NonFiniteCount();
     for (u32 t = 0; t < N; t++)
     {
         for (s32 k = 0; k < 3; k++)
-            pVerts[3 * t + k] = collmesh_ReadVector(In);
+            pVerts[3 * t + k] = collmesh_ReadVector(In, "raw triangle vertex");
         In.Skip(COLLMESH_RAW_RECORD_BYTES - 36);
     }
-    bool bOk = !In.Failed() && Build(pVerts, N, nullptr, pName);
+    bool bOk = !In.Failed();
+    if (bOk && In.NonFiniteCount() > NonFiniteBefore)
+        bOk = collmesh_RefuseNonFinite(In, pName);
+    bOk = bOk && Build(pVerts, N, nullptr, pName);
     q_free(pVerts);
     if (bOk)
     {
@@ -469,6 +516,15 @@ bool collmesh::Build(const vector3* pVerts, s32 NTris, const u8* pSurfaces, cons
         if (!collmesh_Finite(pVerts[i]))
         {
             q_DebugMsg("collmesh::Build: %s: vertex %d is not a finite number\n", pName, i);
+            return false;
+        }
+        if (!collmesh_InWorld(pVerts[i]))
+        {
+            q_DebugMsg("collmesh::Build: %s: vertex %d of triangle %d at (%g, %g, %g) lies beyond the world limits "
+                       "(%g across, %g up and down)\n",
+                       pName, i % 3, i / 3, static_cast<double>(pVerts[i].x), static_cast<double>(pVerts[i].y),
+                       static_cast<double>(pVerts[i].z), static_cast<double>(COLLMESH_WORLD_XZ),
+                       static_cast<double>(COLLMESH_WORLD_Y));
             return false;
         }
         Box.AddPoint(pVerts[i]);

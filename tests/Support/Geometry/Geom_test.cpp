@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <unistd.h>
 
 #include "Support/Geometry/Geom.h"
@@ -18,6 +19,8 @@
 #include "Quendle/Auxiliary/MeshUtil/RawMesh.h"
 #include "geom_writer.h"
 #include "q_reader.h"
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
+#include "collmesh_writer.h"
 
 namespace
 {
@@ -160,6 +163,18 @@ TEST_F(geom_test, BadFilesAreRefused)
         {"index past the vertices", [](tool_geom& T) { T.Parts[0].Indices[1] = 24; }},
         {"vertex count past the stream", [](tool_geom& T) { T.Parts[0].VertexCount = 25; }},
         {"no collision mesh", [](tool_geom& T) { T.CollMesh.clear(); }},
+        // Values that are no numbers where they place what is drawn.
+        {"box not finite", [](tool_geom& T) { T.BBox[4] = std::numeric_limits<float>::quiet_NaN(); }},
+        {"vertex not finite",
+         [](tool_geom& T) {
+             const float Inf = std::numeric_limits<float>::infinity();
+             std::memcpy(T.Streams[0].Data.data() + 3 * T.Streams[0].Stride + 4, &Inf, 4);
+         }},
+        {"collision vertex far out",
+         [](tool_geom& T) {
+             std::vector<float> Tris = {0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1e30f, 0, 0, 0, 0, 1};
+             T.CollMesh = collmesh_Write(collmesh_RawImage(Tris));
+         }},
     };
     for (const row& R : Rows)
     {
@@ -447,6 +462,50 @@ TEST_F(geom_test, TreeLeavesKeptByDecimationRate)
                 EXPECT_EQ(Tree.GetIndices()[12 + j], Expect[j]);
             EXPECT_EQ(Tree.BBox.Max.x, f32(R.Kept - 1) + 2.0f); // last kept leaf grown by the shape's width
         }
+    }
+}
+
+// A tree whose leaves or box are no numbers is refused with one line; one
+// whose stored count is 0 reads its material from the leaves' bytes, and the
+// refusal prints that name escaped on the same line.
+TEST_F(geom_test, TreeRefusesNonFiniteLeavesAndPrintsNamesEscaped)
+{
+    const float NaN = std::numeric_limits<float>::quiet_NaN();
+    struct row
+    {
+        const char* pName;
+        void (*Edit)(tool_tree&);
+        const char* pLine;
+    };
+    const row Rows[] = {
+        {"leaf position", [](tool_tree& T) { T.Positions[4] = std::numeric_limits<float>::quiet_NaN(); },
+         "leaf position at byte"},
+        {"box", [](tool_tree& T) { T.BBox[1] = -std::numeric_limits<float>::infinity(); }, "box at byte"},
+        {"leaf count 0", [](tool_tree& T) { T.StoredCount = 0; }, "bad material record"},
+    };
+    (void)NaN;
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        tool_tree T;
+        // Leaf bytes that read as a material name with a line feed and raw bytes.
+        T.Positions = {1, 2, 3, 4, 5, 6};
+        const char Garbage[] = "ab\ncd\x01\xff";
+        std::memcpy(&T.Positions[0], Garbage, sizeof(Garbage) - 1);
+        T.Positions[4] = 5;
+        R.Edit(T);
+        const std::vector<uint8_t> Bytes = tool_TreeWrite(T);
+        qreader In(Bytes.data(), Bytes.size());
+        treeleaf Tree;
+        debug_capture Log;
+        EXPECT_FALSE(Tree.Read(In, "trees\\oak.tree", 1.0f));
+        const std::string Text = Log.Get();
+        EXPECT_NE(Text.find(R.pLine), std::string::npos) << Text;
+        // Every line is a whole message: no raw line feed or control byte inside one.
+        for (size_t i = 0; i < Text.size(); ++i)
+            EXPECT_TRUE(static_cast<unsigned char>(Text[i]) >= 0x20 || (Text[i] == '\n' &&
+                                                                         (i + 1 == Text.size() || Text.compare(i + 1, 4, "tree") == 0 || Text.compare(i + 1, 8, "material") == 0)))
+                << Text;
     }
 }
 

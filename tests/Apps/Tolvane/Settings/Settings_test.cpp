@@ -177,9 +177,10 @@ TEST_F(SettingsFileTest, DamagedFilesAreMadeSafe)
         {"one byte short", std::vector<u8>(15, 0), 100, 100, 100, 1},
         {"one byte long", std::vector<u8>(17, 0), 100, 100, 100, 1},
         {"huge", std::vector<u8>(100000, 0x41), 100, 100, 100, 1},
+        // A volume that is no number reads as the default, with a line.
         {"NaN and infinities",
          settings_test_Words({settings_test_Bits(NaN), settings_test_Bits(Inf), settings_test_Bits(-Inf), 7}), 100, 100,
-         0, 1},
+         100, 1},
         {"out of range", settings_test_Words({settings_test_Bits(-5.0f), settings_test_Bits(1e9f), settings_test_Bits(42.5f), 0}),
          0, 100, 42.5f, 0},
         {"negative flag", settings_test_Words({0, 0, 0, 0xFFFFFFFFu}), 0, 0, 0, 1},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "q_math.h"
 #include "q_quaternion.h"
 #include "q_vector.h"
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "test_support.h"
 #include "tool_fields.h"
 
@@ -310,9 +312,10 @@ TEST(BinIn, RefusesFilesThatBreakTheLayout)
         {"string count", [&](std::vector<unsigned char>& b) { Set(b, 8, 1000); }, false, 0, 0},
         {"string bytes", [&](std::vector<unsigned char>& b) { Set(b, 12, 0x7FFFFFF0); }, false, 0, 0},
         {"unterminated strings", [&](std::vector<unsigned char>& b) { Set(b, 8, binin_WordAt(b, 12)); }, false, 0, 0},
-        {"header name index", [&](std::vector<unsigned char>& b) { Set(b, First, 99); }, true, 0, 0},
-        {"header value", [&](std::vector<unsigned char>& b) { Set(b, First + 4, 0x10000000); }, true, 0, 0},
-        {"negative value", [&](std::vector<unsigned char>& b) { Set(b, First + 4, 0xFFFFFFFF); }, true, 0, 0},
+        // A header that cannot be right is an empty table; the next one is read.
+        {"header name index", [&](std::vector<unsigned char>& b) { Set(b, First, 99); }, true, 2, 1},
+        {"header value", [&](std::vector<unsigned char>& b) { Set(b, First + 4, 0x10000000); }, true, 2, 1},
+        {"negative value", [&](std::vector<unsigned char>& b) { Set(b, First + 4, 0xFFFFFFFF); }, true, 2, 1},
         {"next backwards", [&](std::vector<unsigned char>& b) { Set(b, First + 8, static_cast<u32>(First)); }, true, 0, 0},
         {"next past end", [&](std::vector<unsigned char>& b) { Set(b, First + 8, 0x7FFFFFFF); }, true, 0, 0},
         {"truncated in records", [&](std::vector<unsigned char>& b) { b.resize(Record + 12); }, true, 0, 0},
@@ -399,4 +402,103 @@ TEST(BinIn, RecordsAcrossCacheWindowsReadBack)
             Good++;
     }
     EXPECT_EQ(Good, Count);
+}
+
+// A table whose count cannot be right (a camera path's key table claiming
+// 2147483647 records) is skipped by its next-header offset: it reads as an
+// empty table of its name, and the tables after it still load.
+TEST(BinIn, ATableWithAnImpossibleCountIsSkippedByItsLength)
+{
+    dumkin_test::temp_dir Dir;
+    const std::string Path = binin_Write(Dir, "t.export", [](bin_out& Out) {
+        Out.AddHeader("CameraPath", 1);
+        Out.AddS32("Index", 1);
+        Out.AddEndLine();
+        Out.AddHeader("Keyframes", 2);
+        Out.AddS32("Key", 10);
+        Out.AddEndLine();
+        Out.AddS32("Key", 11);
+        Out.AddEndLine();
+        Out.AddHeader("Floor", 1);
+        Out.AddS32("Index", 3);
+        Out.AddEndLine();
+    });
+    std::vector<unsigned char> Bytes = dumkin_test::ReadFileBytes(Path);
+    // The second header: the first one's next-header offset.
+    const size_t First = 16 + binin_WordAt(Bytes, 12);
+    const size_t Second = binin_WordAt(Bytes, First + 8);
+    ASSERT_EQ(binin_WordAt(Bytes, Second + 4), 2u);
+    for (int i = 0; i < 4; ++i)
+        Bytes[Second + 4 + i] = i < 3 ? 0xFF : 0x7F;
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, Bytes));
+
+    debug_capture Log;
+    bin_in In;
+    ASSERT_TRUE(In.OpenFile(Path.c_str()));
+    std::vector<std::string> Tables;
+    s32 Index = -1;
+    while (In.ReadHeader())
+    {
+        Tables.push_back(std::string(In.GetHeaderName()) + ":" + std::to_string(In.GetHeaderValue()));
+        if (Tables.size() == 3)
+        {
+            ASSERT_TRUE(In.ReadFields());
+            ASSERT_TRUE(In.GetS32("Index", Index));
+        }
+    }
+    EXPECT_EQ(Tables, (std::vector<std::string>{"CameraPath:1", "Keyframes:0", "Floor:1"}));
+    EXPECT_EQ(Index, 3);
+    EXPECT_EQ(In.GetSkippedTables(), 1);
+    EXPECT_TRUE(Log.Contains("(\"Keyframes\") announces 2147483647 records")) << Log.Get();
+    EXPECT_TRUE(Log.Contains("; the table is skipped")) << Log.Get();
+}
+
+// A float field that is no finite number is not delivered: the caller keeps
+// its default, and one line names the file, the record and the field.
+TEST(BinIn, NonFiniteFloatsAreNotDelivered)
+{
+    dumkin_test::temp_dir Dir;
+    const f32 NaN = std::numeric_limits<f32>::quiet_NaN(), Inf = std::numeric_limits<f32>::infinity();
+    const std::string Path = binin_Write(Dir, "npc.export", [&](bin_out& Out) {
+        Out.AddHeader("NPC", 1);
+        Out.AddVector3("Position", vector3(1.0f, NaN, 3.0f));
+        Out.AddF32("Speed", Inf);
+        Out.AddBBox("BBox", bbox(vector3(0, 0, 0), vector3(-Inf, 1, 1)));
+        Out.AddQuaternion("Rotation", quaternion(0, 0, 0, NaN));
+        Out.AddRadian3("Orient", radian3(NaN, 0, 0));
+        Out.AddS32("Health", 40);
+        Out.AddF32("Scale", 2.0f);
+        Out.AddEndLine();
+    });
+    debug_capture Log;
+    bin_in In;
+    ASSERT_TRUE(In.OpenFile(Path.c_str()));
+    ASSERT_TRUE(In.ReadHeader());
+    ASSERT_TRUE(In.ReadFields());
+    vector3 Pos(7, 8, 9);
+    f32 Speed = 100.0f, Scale = 0.0f, a = 5, b = 5, c = 5;
+    bbox Box(vector3(1, 2, 3), vector3(4, 5, 6));
+    quaternion Q(0, 0, 0, 1);
+    radian3 R(0.5f, 0.5f, 0.5f);
+    s32 Health = 0;
+    EXPECT_FALSE(In.GetVector3("Position", Pos));
+    EXPECT_FALSE(In.GetField("Position:fff", &a, &b, &c));
+    EXPECT_FALSE(In.GetF32("Speed", Speed));
+    EXPECT_FALSE(In.GetBBox("BBox", Box));
+    EXPECT_FALSE(In.GetQuaternion("Rotation", Q));
+    EXPECT_FALSE(In.GetRadian3("Orient", R));
+    EXPECT_TRUE(In.GetS32("Health", Health));
+    EXPECT_TRUE(In.GetF32("Scale", Scale));
+    EXPECT_EQ(Pos.y, 8.0f);
+    EXPECT_EQ(b, 5.0f);
+    EXPECT_EQ(Speed, 100.0f);
+    EXPECT_EQ(Box.Max.x, 4.0f);
+    EXPECT_EQ(Q.w, 1.0f);
+    EXPECT_EQ(R.Pitch, 0.5f);
+    EXPECT_EQ(Health, 40);
+    EXPECT_EQ(Scale, 2.0f);
+    EXPECT_TRUE(Log.Contains("npc.export: record at ")) << Log.Get();
+    EXPECT_TRUE(Log.Contains("field Position holds a value that is not a finite number (0x7FC00000); it is not read"))
+        << Log.Get();
+    EXPECT_TRUE(Log.Contains("field Speed holds a value that is not a finite number (0x7F800000)")) << Log.Get();
 }

@@ -408,3 +408,38 @@ TEST(TextIn, FilesLargerThanTheWindowReadThrough)
     EXPECT_EQ(Good, Lines);
     EXPECT_EQ(In.GetErrorCount(), 0);
 }
+
+// A number too large for a float is no finite number: its field is not
+// delivered (the caller keeps its default), the other fields are, and one
+// line names the file, the record and the field.
+TEST(TextIn, NonFiniteNumbersAreNotDelivered)
+{
+    const char Text[] = "[ Goals : 2 ]\n"
+                        " { Name:s PlayTime:f Pos:fff }\n"
+                        "   \"wait\" 1e999 1 2 3\n"
+                        "   \"walk\" 2.5 4 -1e400 6\n";
+    text_in In;
+    ASSERT_TRUE(textin_Open(In, Text));
+    ASSERT_TRUE(In.ReadHeader());
+    ASSERT_TRUE(In.ReadFields());
+    char Name[256];
+    f32 PlayTime = 7.0f;
+    vector3 Pos(0, 0, 0);
+    EXPECT_TRUE(In.GetString("Name", Name));
+    EXPECT_FALSE(In.GetF32("PlayTime", PlayTime));
+    EXPECT_TRUE(In.GetVector3("Pos", Pos));
+    EXPECT_EQ(PlayTime, 7.0f);
+    EXPECT_EQ(Pos.z, 3.0f);
+    EXPECT_NE(std::string(In.GetLastError()).find("Record 1: field PlayTime holds 1e999, not a finite number"),
+              std::string::npos)
+        << In.GetLastError();
+    ASSERT_TRUE(In.ReadFields());
+    Pos = vector3(9, 9, 9);
+    EXPECT_TRUE(In.GetString("Name", Name));
+    EXPECT_TRUE(In.GetF32("PlayTime", PlayTime));
+    EXPECT_FALSE(In.GetVector3("Pos", Pos));
+    EXPECT_EQ(PlayTime, 2.5f);
+    EXPECT_EQ(Pos.x, 9.0f);
+    EXPECT_NE(std::string(In.GetLastError()).find("Record 2: field Pos"), std::string::npos) << In.GetLastError();
+    EXPECT_EQ(In.GetErrorCount(), 2);
+}

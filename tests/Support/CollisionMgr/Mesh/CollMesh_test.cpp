@@ -3,6 +3,7 @@
 #include "Support/CollisionMgr/CollMesh.h"
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,8 +93,8 @@ TEST(collmesh_test, VerticesWeldBelowAQuarterUnit)
 TEST(collmesh_test, GridIsAtMost12By5By12Cells)
 {
     struct row { const char* Name; float X, Y, Z; int nx, ny, nz; };
-    for (row R : {row{"long thin", 100000, 100000, 30, 12, 5, 1}, row{"small", 50, 50, 50, 1, 1, 1},
-                  row{"room", 797, 598, 398, 3, 2, 2}, row{"beyond an integer", 1e30f, 1e30f, 1e30f, 12, 5, 12}})
+    for (row R : {row{"long thin", 100000, 20000, 30, 12, 5, 1}, row{"small", 50, 50, 50, 1, 1, 1},
+                  row{"room", 797, 598, 398, 3, 2, 2}, row{"world-sized", 100000, 20000, 100000, 12, 5, 12}})
     {
         SCOPED_TRACE(R.Name);
         collmesh Mesh;
@@ -190,6 +191,9 @@ TEST(collmesh_test, BadMeshesAreRefusedWithOneLine)
         {"data size off", [](collmesh_image& I) { I.DataSize += 7; }},
         {"unknown version", [](collmesh_image& I) { I.Version = 2003; }},
         {"not finite", [](collmesh_image& I) { I.Origin[2] = 1.0f / 0.0f; }},
+        // Quantised vertices that dequantise beyond the player's world.
+        {"scale past the world", [](collmesh_image& I) { I.Scale[1] = 1e6f; }},
+        {"origin past the world", [](collmesh_image& I) { I.Origin[0] = -2e5f; }},
     };
     for (const row& R : Rows)
     {
@@ -200,6 +204,33 @@ TEST(collmesh_test, BadMeshesAreRefusedWithOneLine)
         collmesh Mesh;
         EXPECT_FALSE(cmtest_Load(collmesh_Write(I), Mesh));
         EXPECT_EQ(1, cmtest_Lines(Log.Get())) << Log.Get();
+        EXPECT_EQ(0, Mesh.GetTriCount());
+    }
+    // Raw triangles: one vertex far out (it would stretch the quantisation
+    // box until every real triangle collapsed to a point) or not a number.
+    struct raw_row
+    {
+        const char* Name;
+        float x, y, z;
+        const char* pLine;
+    };
+    const f32 NaN = std::numeric_limits<f32>::quiet_NaN();
+    const raw_row RawRows[] = {
+        {"the far vertex", 1e30f, 0, 0, "vertex 1 of triangle 5 at (1e+30, 0, 0) lies beyond the world limits"},
+        {"just past the height", 0, 20000.5f, 0, "lies beyond the world limits"},
+        {"NaN", 0, NaN, 0, "raw triangle vertex at byte "},
+        {"infinity", -std::numeric_limits<f32>::infinity(), 0, 0, "is not a finite number"},
+    };
+    for (const raw_row& R : RawRows)
+    {
+        SCOPED_TRACE(R.Name);
+        std::vector<float> Room = collmesh_TestRoom();
+        Room[5 * 9 + 3] = R.x, Room[5 * 9 + 4] = R.y, Room[5 * 9 + 5] = R.z;
+        debug_capture Log;
+        collmesh Mesh;
+        EXPECT_FALSE(cmtest_Load(collmesh_Write(collmesh_RawImage(Room)), Mesh));
+        EXPECT_EQ(1, cmtest_Lines(Log.Get())) << Log.Get();
+        EXPECT_NE(std::string::npos, Log.Get().find(R.pLine)) << Log.Get();
         EXPECT_EQ(0, Mesh.GetTriCount());
     }
     // Cut anywhere, the file is refused.
@@ -232,12 +263,24 @@ TEST(collmesh_test, MoreThan27000TrianglesAreRefusedAtLoad)
     EXPECT_FALSE(cmtest_Load(Bytes, Mesh));
 }
 
+// A geometry without a collision mesh (present flag 0) loads empty and
+// quietly; one that names a mesh of no triangles loads empty with a line.
 TEST(collmesh_test, RawMeshWithoutTrianglesLoadsEmpty)
 {
+    {
+        debug_capture Log;
+        collmesh Mesh;
+        ASSERT_TRUE(cmtest_Load(collmesh_Write(collmesh_RawImage({})), Mesh));
+        EXPECT_EQ(0, Mesh.GetTriCount());
+        EXPECT_NE(std::string::npos, Log.Get().find("the collision mesh holds no triangles")) << Log.Get();
+        EXPECT_EQ(1, cmtest_Lines(Log.Get()));
+    }
     collmesh_image I = collmesh_RawImage({});
     I.Present = 0;
     collmesh Mesh;
+    debug_capture Log;
     ASSERT_TRUE(cmtest_Load(collmesh_Write(I), Mesh));
+    EXPECT_EQ("", Log.Get());
     EXPECT_EQ(0, Mesh.GetTriCount());
     std::vector<u16> Marks(COLLMESH_MAX_TRIANGLES, 0xFFFF);
     int n = 0;
