@@ -2,9 +2,10 @@
 // the logo movies play through the movie player (a text card stands in for a
 // missing one), and "start" is pressed at once on the level given to
 // SetLevelToLoad or, when none was, the first level of "LevelList.txt". Its
-// chapter is the level's place in that list. A level that could not be
-// opened is not started again: the front end then shows a card saying so
-// until the window is closed.
+// name sets the chapter, as a level picked from that list does: a story
+// level's row of the chapter table, any other level (the sample's, a test's)
+// the first story chapter. A level that could not be opened is not started
+// again: the front end then shows a card saying so until the window is closed.
 #include "Support/Dialogs/FrontEnd.h"
 
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
@@ -27,34 +28,46 @@ static void frontend_Copy(char* pDst, const char* pSrc, s32 Size)
     pDst[Size - 1] = 0;
 }
 
-// The chosen level: the name given, or the first of the list; its chapter is
-// its index in the list (0 when it is not listed).
+// The story levels by chapter. Chapter 0 is the dream tutorial, where the
+// player loses no health and the HUD shows no health or counters, so a level
+// that is none of these runs as chapter 1, the first ordinary chapter.
+static const char* const s_FrontEndChapterLevels[] = {
+    "Ch00_SlumberField", "Ch01_Quillstead", "Ch02_SpitSupper",  "Ch02a_Cragpit",
+    "Ch4_Upcliff",       "Ch05_Glintfall",  "Gloamwald",        "Ch07_CasksAdrift",
+    "Ch08_Fennport",     "Ch09_Varnox",     "Ch10_Cinder_Crag", "Ch11_StormBreak",
+};
+
+static s32 frontend_ChapterOfLevel(const char* pName)
+{
+    const s32 Count = static_cast<s32>(sizeof(s_FrontEndChapterLevels) / sizeof(s_FrontEndChapterLevels[0]));
+    for (s32 i = 0; i < Count; i++)
+        if (pName && q_stricmp(pName, s_FrontEndChapterLevels[i]) == 0)
+            return i;
+    return 1;
+}
+
+// The chosen level: the name given, or the first of the list; its chapter
+// from its name.
 static void frontend_ResolveLevel(const char* pWanted, char* pOut, s32 OutSize, s32* pChapter)
 {
     frontend_Copy(pOut, pWanted, OutSize);
-    *pChapter = 0;
+    *pChapter = frontend_ChapterOfLevel(pOut);
+    if (pWanted && pWanted[0])
+        return;
     text_in List;
     if (!List.OpenFile(qfs("%s/LevelList.txt", g_RscMgr.GetRootPath(2))))
         return;
     if (List.ReadHeader())
     {
-        s32 Count = List.GetHeaderCount();
+        const s32 Count = List.GetHeaderCount();
         for (s32 i = 0; i < Count && List.ReadFields(); i++)
         {
             char Name[256] = {};
             if (!List.GetString("Name", Name, sizeof(Name)))
                 continue;
-            if (!pWanted || !pWanted[0])
-            {
-                frontend_Copy(pOut, Name, OutSize);
-                *pChapter = i;
-                break;
-            }
-            if (q_stricmp(Name, pWanted) == 0)
-            {
-                *pChapter = i;
-                break;
-            }
+            frontend_Copy(pOut, Name, OutSize);
+            *pChapter = frontend_ChapterOfLevel(pOut);
+            break;
         }
     }
     List.CloseFile();

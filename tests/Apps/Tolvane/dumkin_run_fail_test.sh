@@ -27,8 +27,9 @@ for row in "${rows[@]}"; do
     mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
     chmod 700 "$dir/run"
     cp -r "$work/data" "$dir/data"
-    # The thumbnail's temporary cannot be created where a folder has its name.
-    [ "$name" = thumbnail ] && mkdir -p "$dir/share/The Dumkin Demo/.Slumberfield - 1.qbmp.tmp"
+    # The thumbnail's temporary cannot be created where a folder has its name
+    # (the sample level runs as the first story chapter).
+    [ "$name" = thumbnail ] && mkdir -p "$dir/share/The Dumkin Demo/.Quillstead - 1.qbmp.tmp"
     [ "$list" != "-" ] && printf "$list" > "$dir/data/LevelList.txt"
     # shellcheck disable=SC2086
     (cd "$dir/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
