@@ -52,11 +52,12 @@ qbool camplayer_WallFlag(object* p, u16 Bit)
 qbool camplayer_DeathSurface(object* pGround) { return camplayer_WallFlag(pGround, WALL_DEATH_FALL); }
 qbool camplayer_Climbable(guid Object, u32) { return camplayer_WallFlag(g_ObjMgr.LockObject(Object), WALL_CAN_CLIMB); }
 qbool camplayer_GoldPile(object* pGround) { return pGround && pGround->IsGoldPile() ? TRUE : FALSE; }
-// Rigid instances flagged for automatic edge grabs may always be held.
+// Rigid instances flagged for automatic edge grabs may always be held (the
+// flag's editor property; "IsAutoEdgeGrabbable" is only its level-data key).
 s32 camplayer_EdgeUsable(object* p)
 {
     prop_query Q;
-    if (p->GetType() == RIGID_INSTANCE_TYPE && p->GetProperty(&Q, "IsAutoEdgeGrabbable") &&
+    if (p->GetType() == RIGID_INSTANCE_TYPE && p->GetProperty(&Q, "Is Auto Edge Grabbable") &&
         Q.Kind == PROP_TYPE_BOOL && Q.Data.Bool)
         return 1;
     return -1;
