@@ -1,5 +1,5 @@
-// Sample part "interact2": a push box standing on a 60 cm ledge block in the
-// room's -x half, so it can be pushed or flipped off the edge, two vines
+// Sample part "interact2": a push box standing on a 60 cm ledge block on open
+// floor right of the start, so it can be pushed or flipped off the edge, two vines
 // hanging within reach of each other, and a web across a passage.
 #include <filesystem>
 #include <string>
@@ -39,13 +39,13 @@ bool interact2_SamplePart(sample_context& C)
 
     // The box's geometry has its origin at the centre of its bottom face.
     const float BoxLo[3] = {-50, 0, -50}, BoxHi[3] = {50, 100, 50};
-    const float LedgeLo[3] = {-150, 0, -150}, LedgeHi[3] = {150, 60, 150};
+    const float LedgeLo[3] = {-100, 0, -100}, LedgeHi[3] = {100, 60, 100};
     if (!interact2_WriteGeom(C.LevelDir / "i2_pushbox.rgeom", tool_GeomBox(BoxLo, BoxHi, "room_crate.qbmp")) ||
         !interact2_WriteGeom(C.LevelDir / "i2_ledge.rgeom", tool_GeomBox(LedgeLo, LedgeHi, "room_noise.qbmp")))
         return false;
 
     level_world1_object Ledge =
-        level_RigidInstance(GuidBase + 1, "PushLedge", "i2_ledge.rgeom", {-420, 0, 60}, {0, 0, 0}, {1, 1, 1});
+        level_RigidInstance(GuidBase + 1, "PushLedge", "i2_ledge.rgeom", {250, 0, -250}, {0, 0, 0}, {1, 1, 1});
     Ledge.Values.push_back(level_W1Text("Surface Type", "Stone"));
     if (!interact2_Place(Layer, Ledge))
         return false;
@@ -53,7 +53,10 @@ bool interact2_SamplePart(sample_context& C)
     level_push_box_desc Box;
     Box.Name = "SamplePushBox";
     Box.Geometry = "i2_pushbox.rgeom";
-    Box.Pos = {-340, 60, 60}; // 30 cm from the ledge's +x edge
+    // 20 cm from the ledge's -x edge, with room behind it to stand and push it
+    // off towards the start; clear of the ramp and far from the guard, whose
+    // nearness makes the player let go.
+    Box.Pos = {220, 60, -250};
     Box.PushBoxType = 1;
     level_fixture_object Built;
     std::string Error;

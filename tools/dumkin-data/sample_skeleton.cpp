@@ -41,8 +41,10 @@ bool skeleton_Build(sample_context& Context)
     Window.AttenEnd = 800.0;
     Town.Objects.push_back(level_Light(++Next, Window));
 
-    // The far edge drops away: only the jumping, falling or landing player is held back there.
-    Town.Objects.push_back(level_Wall(++Next, "EdgeOfTheWorld", {500, 200, 5}, {0, 100, 560}, {0, 0, 0},
+    // The edge of the world: a death-fall wall blocks the player's moves in
+    // every state, so it stands where nothing is left to reach, just behind
+    // the room's far (+z) wall, and never on open floor.
+    Town.Objects.push_back(level_Wall(++Next, "EdgeOfTheWorld", {500, 200, 5}, {0, 100, 772}, {0, 0, 0},
                                       LEVEL_WALL_DEATH_FALL));
     Town.Objects.push_back(level_Volume(++Next, "HotCoals", {-300, 25, 300}, {60, 25, 60}, {0, 0, 0}, "Environmental"));
 
