@@ -5,6 +5,7 @@
 #include "../../CollisionMgr/collmesh_scene.h"
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
+#include "Support/ObjectMgr/level_fuzz_input.h"
 #include "q_debug.h"
 
 #include <cstdio>
@@ -13,23 +14,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
-    static bool s_bInit = false;
-    if (!s_bInit)
-    {
-        q_DebugMsgMute(TRUE);
-        s_bInit = true;
-    }
-    static const std::string s_File = "/tmp/path_fuzz_" + std::to_string(getpid()) + ".export";
-    FILE* f = std::fopen(s_File.c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(pData, 1, Size, f);
-    std::fclose(f);
     cmscene_Reset();
     path_ResetKeyFormFlag();
     {
+        // The shared set-up starts the file layer (its hooks) and the object
+        // manager before the first input is opened.
         bin_in In;
-        if (In.OpenFile(s_File.c_str()) && In.ReadHeader() && In.ReadFields())
+        if (levelfuzz_OpenInput(In, pData, Size, LEVELFUZZ_MUTE) && In.ReadHeader() && In.ReadFields())
         {
             path* p = static_cast<path*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(PATH_TYPE, 0)));
             if (p)
@@ -39,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
                 for (f32 t : {0.0f, 0.37f, 1.0f})
                     p->Evaluate(t, M);
                 p->RecomputeBBox();
+                static const std::string s_Out = "/tmp/path_fuzz_" + std::to_string(getpid()) + ".out";
                 bin_out Out;
-                if (Out.OpenFile((s_File + ".out").c_str()))
+                if (Out.OpenFile(s_Out.c_str()))
                 {
                     Out.AddHeader("Path", 1);
                     p->OnExport(Out);

@@ -3,12 +3,11 @@
 // NPC's import.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Support/AI/NPCAnimSet.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectMgr/level_fuzz_input.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
@@ -16,24 +15,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
 {
-    static const std::string s_Path = "/tmp/dumkin-npcimport-fuzz-" + std::to_string(getpid()) + ".export";
+    if (Size > (1u << 18))
+        return 0;
+    bin_in In;
+    // The shared set-up starts the file layer (its hooks), the object
+    // manager and the spatial database before the first input is opened.
+    if (!levelfuzz_OpenInput(In, pData, Size, LEVELFUZZ_MUTE | LEVELFUZZ_SPATIAL))
+        return 0;
     static bool s_bReady = [] {
-        q_DebugMsgMute(1);
-        g_ObjMgr.Init();
-        g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
         g_RscMgr.Init();
         return true;
     }();
     (void)s_bReady;
-    if (Size > (1u << 18))
-        return 0;
-    std::FILE* pFile = std::fopen(s_Path.c_str(), "wb");
-    if (!pFile)
-        return 0;
-    std::fwrite(pData, 1, Size, pFile);
-    std::fclose(pFile);
-    bin_in In;
-    if (In.OpenFile(s_Path.c_str()) && In.ReadHeader())
+    if (In.ReadHeader())
     {
         const s32 Count = In.GetHeaderValue();
         for (s32 i = 0; i < Count && i < 4 && In.ReadFields(); i++)
@@ -48,5 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
         }
     }
     In.CloseFile();
+    // Each input starts without the animation sets the last one registered
+    // (and none is left for the exit's leak check).
+    NPCAnimRegistry::Clear();
     return 0;
 }
