@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "Apps/Tolvane/Main.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/GameLib/RenderGlow.h"
@@ -59,6 +61,9 @@ struct autorun_state
     f32 FrameMsMin = 1e9f;
     f32 FrameMsMax = 0.0f;
     s32 Histogram[MAIN_FRAME_HISTOGRAM] = {};
+    // The main thread's processor time over the same frames.
+    f64 CpuMsAtLastFrame = 0.0;
+    f64 FrameCpuMsSum = 0.0;
 
     // Save test steps: 0 none yet, 1 save written (waiting for the thumbnail),
     // 2 load requested, 3 done.
@@ -423,6 +428,16 @@ void autorun_OnLoadLevelBegin()
     s_Run.LoadTimer.Start();
 }
 
+// Processor time the calling (main) thread has used, in milliseconds: unlike
+// the frame times it leaves out the time the thread waited or slept.
+static f64 autorun_ThreadCpuMs()
+{
+    timespec Used;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Used) != 0)
+        return 0.0;
+    return static_cast<f64>(Used.tv_sec) * 1000.0 + static_cast<f64>(Used.tv_nsec) / 1e6;
+}
+
 void autorun_OnLoadLevelEnd(s32 Result)
 {
     f32 Ms = s_Run.LoadTimer.ReadMs();
@@ -453,10 +468,13 @@ void autorun_OnLoadLevelEnd(s32 Result)
     s_Run.bWaitingForLoad = false;
     s_Run.RunTimer.Reset();
     s_Run.RunTimer.Start();
+    s_Run.CpuMsAtLastFrame = autorun_ThreadCpuMs(); // the first frame counts from the end of the load too
 }
 
 void autorun_OnFrameStats(f32 FrameMs)
 {
+    const f64 CpuMs = autorun_ThreadCpuMs(), FrameCpuMs = CpuMs - s_Run.CpuMsAtLastFrame;
+    s_Run.CpuMsAtLastFrame = CpuMs;
     // The frames a run asked for: none after its limit (the fade out, the
     // save test's wait for its thumbnail) and none between runs.
     if (!g_App.bInLevel || s_Run.bWaitingForLoad || (s_Run.FrameLimit > 0 && s_Run.RunFrames >= s_Run.FrameLimit))
@@ -465,6 +483,7 @@ void autorun_OnFrameStats(f32 FrameMs)
     if (s_Run.RunFrames == 0)
         FrameMs = s_Run.RunTimer.ReadMs();
     s_Run.FrameMsSum += FrameMs;
+    s_Run.FrameCpuMsSum += FrameCpuMs;
     s_Run.FrameMsCount++;
     if (FrameMs < s_Run.FrameMsMin)
         s_Run.FrameMsMin = FrameMs;
@@ -608,6 +627,8 @@ s32 autorun_Finish()
         const f64 MeanMs = s_Run.FrameMsSum / s_Run.FrameMsCount;
         printf("dumkin:   level frames: %d, mean %.2f ms, min %.2f ms, max %.2f ms, %.1f frames a second\n",
                s_Run.FrameMsCount, MeanMs, s_Run.FrameMsMin, s_Run.FrameMsMax, MeanMs > 0.0 ? 1000.0 / MeanMs : 0.0);
+        printf("dumkin:   main thread processor time: %.2f ms a level frame\n",
+               s_Run.FrameCpuMsSum / s_Run.FrameMsCount);
         printf("dumkin:   frame histogram (60 Hz periods 0..8):");
         for (s32 i = 0; i < MAIN_FRAME_HISTOGRAM; i++)
             printf(" %d", s_Run.Histogram[i]);

@@ -19,9 +19,11 @@
 #include "audiopkg_writer.h"
 #include "dfs_writer.h"
 #include "level_fixture.h"
+#include "level_scale.h"
 #include "q_bitmap.h"
 #include "qsc_asm.h"
 #include "sample_part.h"
+#include "sample_scale.h"
 #include "tool_command.h"
 #include "tool_strings.h"
 #include "ui_art.h"
@@ -343,7 +345,7 @@ bool sample_Archive(const fs::path& Root, const char* pName,
     return true;
 }
 
-bool sample_Build(const fs::path& Root, const fs::path& Source)
+bool sample_Build(const fs::path& Root, const fs::path& Source, int Scale)
 {
     std::error_code Ec;
     fs::create_directories(Root / "common", Ec);
@@ -392,6 +394,8 @@ bool sample_Build(const fs::path& Root, const fs::path& Source)
     Context.CommonFiles.push_back({"common\\readme.txt", Root / "common" / "readme.txt"});
     if (!sample_RunParts(Context))
         return false;
+    if (!sample_ScaleLevel(Level, LevelDir, Scale, Error))
+        return sample_Fail(Error);
     if (!sample_Archive(Root, "Common", Context.CommonFiles))
         return false;
     if (!level_FixtureWrite(Level, LevelDir.string(), Error))
@@ -417,20 +421,37 @@ bool sample_Build(const fs::path& Root, const fs::path& Source)
 
 int sample_BuildCommand(int argc, char** argv)
 {
-    if (argc != 1 && argc != 3)
+    if (argc < 1)
         return tool_Usage("sample", "build");
     fs::path Source = DUMKIN_SOURCE_ROOT;
-    if (argc == 3)
+    int Scale = 1;
+    for (int i = 1; i < argc; i += 2)
     {
-        if (std::string(argv[1]) != "--source")
+        const std::string Option = argv[i];
+        if (i + 1 >= argc || (Option != "--source" && Option != "--scale"))
             return tool_Usage("sample", "build");
-        Source = argv[2];
+        if (Option == "--source")
+            Source = argv[i + 1];
+        else
+        {
+            char* pEnd = nullptr;
+            const long n = std::strtol(argv[i + 1], &pEnd, 10);
+            if (pEnd == argv[i + 1] || *pEnd || n < 1 || n > LEVEL_SCALE_MAX)
+            {
+                std::fprintf(stderr, "dumkin-data sample: --scale takes a whole number from 1 to %d, not \"%s\"\n",
+                             LEVEL_SCALE_MAX, argv[i + 1]);
+                return 2;
+            }
+            Scale = static_cast<int>(n);
+        }
     }
     std::error_code Ec;
     fs::path Root = fs::absolute(argv[0], Ec);
-    return sample_Build(Root, Source) ? 0 : 1;
+    return sample_Build(Root, Source, Scale) ? 0 : 1;
 }
 
-tool_command s_SampleBuild("sample", "build", "DIR [--source REPO]",
-                           "write the sample data folder the game plays (scripts from REPO/tools)", sample_BuildCommand);
+tool_command s_SampleBuild("sample", "build", "DIR [--source REPO] [--scale N]",
+                           "write the sample data folder the game plays (scripts from REPO/tools; --scale N: N times "
+                           "the level's creatures, rigid instances and effects, for measurement)",
+                           sample_BuildCommand);
 } // namespace

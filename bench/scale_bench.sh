@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Main-thread processor time per level frame of the optimised game on the
+# sample level scaled 1, 4 and 16 times (`dumkin-data sample build --scale N`:
+# N times the creatures, rigid instances and effects). Each scale runs
+# `dumkin /frames N` headless a few times; the game reports the processor
+# time its main thread used over the level frames (time spent waiting or
+# sleeping left out, so other work on the machine barely moves the figure).
+# Prints every run, then the median and the spread per scale, and the load
+# average before and after.
+#
+#   bash bench/scale_bench.sh [--build DIR] [--frames N] [--runs R] [--scales "1 4 16"]
+#
+# DIR is a Release tree holding bin/dumkin and bin/dumkin-data (default
+# build/, as scripts/play makes it); it is built first when it is missing.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=$root/build
+frames=300
+runs=3
+scales="1 4 16"
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --build) build=$2; shift 2 ;;
+    --frames) frames=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --scales) scales=$2; shift 2 ;;
+    *) echo "usage: bash bench/scale_bench.sh [--build DIR] [--frames N] [--runs R] [--scales \"1 4 16\"]" >&2; exit 2 ;;
+  esac
+done
+[[ $frames =~ ^[1-9][0-9]*$ && $runs =~ ^[1-9][0-9]*$ ]] || { echo "scale_bench: --frames and --runs take whole numbers above 0" >&2; exit 2; }
+
+if [[ ! -x $build/bin/dumkin || ! -x $build/bin/dumkin-data ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUMKIN_TESTS=OFF
+  cmake --build "$build" -j "${DUMKIN_JOBS:-4}" --target dumkin dumkin-data
+fi
+build=$(cd "$build" && pwd)
+type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+if [[ $type != Release ]]; then
+  echo "scale_bench: $build is a \"$type\" tree; the figures are for a Release build" >&2
+  exit 1
+fi
+
+work=$(mktemp -d /tmp/dumkin-scale-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+# A private runtime, settings and save folder: the game's one-copy lock and
+# its files stay apart from any other copy on the machine.
+mkdir -p "$work/run" "$work/config" "$work/data"
+chmod 700 "$work/run"
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DUMKIN_NONINTERACTIVE=1
+export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+
+echo "Release tree $build, $frames level frames a run, $runs runs a scale; $(nproc) cores"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+summary=()
+for scale in $scales; do
+  "$build/bin/dumkin-data" sample build "$work/sample-$scale" --scale "$scale" | grep -v '^dumkin-data sample: wrote' || true
+  figures=()
+  for ((r = 1; r <= runs; r++)); do
+    log=$work/run-$scale-$r.log
+    if ! (cd "$work/sample-$scale" && "$build/bin/dumkin" /frames "$frames") > "$log" 2>&1; then
+      echo "scale_bench: the game failed at scale $scale (log below)" >&2
+      tail -20 "$log" >&2
+      exit 1
+    fi
+    ms=$(sed -n 's/.*main thread processor time: \([0-9.]*\) ms a level frame.*/\1/p' "$log")
+    frames_seen=$(sed -n 's/.*level frames: \([0-9]*\),.*/\1/p' "$log")
+    if [[ -z $ms ]]; then
+      echo "scale_bench: no main-thread figure in the game's report at scale $scale" >&2
+      exit 1
+    fi
+    echo "  scale $scale run $r: $ms ms of main-thread processor time a level frame ($frames_seen frames)"
+    figures+=("$ms")
+  done
+  summary+=("$(printf '%s\n' "${figures[@]}" | sort -g | awk -v s="$scale" '
+    { v[NR] = $1 }
+    END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+          printf "  %2sx  %6.2f ms a frame (median of %d; %.2f to %.2f)", s, m, NR, v[1], v[NR] }')")
+done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "Main-thread processor time per level frame (target at 16x: under 8 ms):"
+printf '%s\n' "${summary[@]}"
