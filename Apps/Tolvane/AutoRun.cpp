@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include "Apps/Tolvane/Main.h"
+#include "Support/Animation/AnimRequests.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/GameLib/RenderGlow.h"
 #include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
@@ -225,6 +226,45 @@ void autorun_WatchCombat()
     }
 }
 
+// The animations asked for in the first run, one line per asker and kind,
+// then each one that no animation answered.
+void autorun_PrintAnimRequests()
+{
+    const s32 n = animreq_GetCount();
+    s32 Missing = 0;
+    std::vector<std::string> Lines; // "kind\twho" of each line, in first-asked order
+    std::vector<std::string> Texts;
+    for (s32 i = 0; i < n; i++)
+    {
+        animreq_kind Kind;
+        const char *pWho, *pWhat;
+        bool bFound;
+        animreq_Get(i, &Kind, &pWho, &pWhat, &bFound);
+        const std::string Key = std::string(Kind == ANIMREQ_BY_TYPE ? "type" : "name") + "\t" + pWho;
+        const size_t k = std::find(Lines.begin(), Lines.end(), Key) - Lines.begin();
+        if (k == Lines.size())
+        {
+            Lines.push_back(Key);
+            Texts.push_back(std::string("dumkin: animations by ") + (Kind == ANIMREQ_BY_TYPE ? "type" : "name") +
+                            " from \"" + pWho + "\":");
+        }
+        Texts[k] += std::string(" ") + pWhat;
+        Missing += bFound ? 0 : 1;
+    }
+    for (const std::string& t : Texts)
+        printf("%s\n", t.c_str());
+    for (s32 i = 0; i < n; i++)
+    {
+        animreq_kind Kind;
+        const char *pWho, *pWhat;
+        bool bFound;
+        if (animreq_Get(i, &Kind, &pWho, &pWhat, &bFound) && !bFound)
+            printf("dumkin: MISSING animation %s \"%s\" from \"%s\"\n", Kind == ANIMREQ_BY_TYPE ? "type" : "name",
+                   pWhat, pWho);
+    }
+    printf("dumkin: animations requested: %d, missing: %d\n", n, Missing);
+}
+
 // The end of the first run: the player's fighting state and every NPC's.
 void autorun_PrintCombatEnd()
 {
@@ -406,6 +446,8 @@ void autorun_MarkProcessStart()
 void autorun_OnAppInitDone()
 {
     s_Run.AppInitMs = s_Run.ProcessTimer.ReadMs();
+    // An automated run reports the animations its characters asked for.
+    animreq_SetRecording(autorun_IsActive());
     printf("dumkin: start-up (AppInit) done %.1f ms after start\n", s_Run.AppInitMs);
     fflush(stdout);
 }
@@ -537,6 +579,7 @@ static void autorun_EndRun(bool bQuit)
         printf("dumkin: player at %.1f %.1f %.1f in %s after %d frames\n", P.x, P.y, P.z,
                wemble::GetStateName(g_pWemble->m_CurrentState), s_Run.RunFrames);
         autorun_PrintCombatEnd();
+        autorun_PrintAnimRequests();
         fflush(stdout);
     }
     wembleplayback_Stop();

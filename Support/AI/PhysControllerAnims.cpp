@@ -4,6 +4,9 @@
 
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
 #include "Support/AI/NPCAnimSet.h"
+#include "Support/Animation/AnimGroup.h"
+#include "Support/Animation/AnimRequests.h"
+#include "Support/Animation/CharAnimPlayer.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "q_debug.h"
@@ -108,21 +111,32 @@ NPCAnimInfo* PhysController::GetAnimInfoFromType(s32 Type, s32 bFallback, s32 Mo
     qcontext Scope("PhysController::GetAnimInfoFromType");
     NPCObject* pOwner = GetOwner();
     const s32 CreatureType = pOwner ? pOwner->GetCreatureType() : 0;
+    // A lookup with substitutes is a request to play: noted for the
+    // automated runs' report, answered when the group holds the animation.
+    auto Answer = [this, pOwner, Type, bFallback](NPCAnimInfo* p) {
+        if (bFallback && animreq_IsRecording())
+        {
+            anim_group* pGroup = GetAnimPlayer() ? GetAnimPlayer()->GetAnimGroup() : nullptr;
+            animreq_Note(ANIMREQ_BY_TYPE, pOwner ? pOwner->GetAnimListName().Get() : "", npcanim_GetTypeName(Type),
+                         p && pGroup && pGroup->FindAnimIndex(p->m_Name) >= 0);
+        }
+        return p;
+    };
     if (Mode == NPCANIM_MODE_CURRENT)
         Mode = m_AnimMode;
     if (Type == NPCANIM_IDLE && m_IdleAnimName.GetLength() > 0)
         if (NPCAnimInfo* p = NPCAnimRegistry::FindAnimByName(CreatureType, m_IdleAnimName.Get()))
-            return p;
+            return Answer(p);
     if (NPCAnimInfo* p = NPCAnimRegistry::PickRandomAnim(CreatureType, Type, Mode))
-        return p;
+        return Answer(p);
     if (!bFallback)
         return nullptr;
     s32 Count = 0;
     const s32* pList = npcanim_GetSubstitutes(Type, &Count);
     for (s32 i = 0; i < Count; i++)
         if (NPCAnimInfo* p = GetAnimInfoFromType(pList[i], 0, Mode))
-            return p;
-    return nullptr;
+            return Answer(p);
+    return Answer(nullptr);
 }
 
 NPCAnimInfo* PhysController::GetAnimInfoFromName(const char* pName)

@@ -343,7 +343,8 @@ void PhysController::SetBodyMaskAnim(NPCAnimInfo* a)
 
 qbool PhysController::HasHeadTrackingAnim()
 {
-    if (GetAnimInfoFromType(NPCANIM_HEAD_TRACKING, 1, NPCANIM_MODE_CURRENT))
+    // A question, not a request to play (the type has no substitutes).
+    if (GetAnimInfoFromType(NPCANIM_HEAD_TRACKING, 0, NPCANIM_MODE_CURRENT))
     {
         m_Flags |= PHYS_FLAG_HEAD_TRACKING;
         return TRUE;

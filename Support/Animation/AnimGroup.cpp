@@ -25,6 +25,7 @@
 
 #include "AnimDecompress.h"
 #include "AnimEvent.h"
+#include "AnimRequests.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_array.h"
 #include "q_context.h"
@@ -303,14 +304,20 @@ s32 anim_group::FindAnimIndex(const char* pName) const
     const u32 nSlots = 2u * static_cast<u32>(m_nAnims);
     const u32 Hash = anim_NameHash(pName);
     u32 Slot = Hash % nSlots;
+    s32 Found = -1;
     for (u32 Steps = 0; Steps < nSlots && m_pNameTable[Slot].iAnim >= 0; ++Steps)
     {
         const anim_name_slot& S = m_pNameTable[Slot];
         if (S.Hash == Hash && !q_stricmp(m_pAnims[S.iAnim].Name, pName))
-            return S.iAnim;
+        {
+            Found = S.iAnim;
+            break;
+        }
         Slot = (Slot + 1) % nSlots;
     }
-    return -1;
+    if (animreq_IsRecording())
+        animreq_Note(ANIMREQ_BY_NAME, m_Name, pName, Found >= 0);
+    return Found;
 }
 
 s32 anim_group::GetAnimIndex(const char* pName) const

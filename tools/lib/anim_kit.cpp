@@ -218,6 +218,11 @@ s32 animkit_AddAnim(animw_group& G, const char* pName, animkit_kind Kind, s32 nF
                 animkit_Turn(Frame[Chest], animkit_Axis(1, 0, 0, 10.0f * p));
             break;
         case ANIMKIT_HEADGRID:
+            // The look layer multiplies each driven key onto the pose below:
+            // only the head is driven, or the bind rolls of the arms would be
+            // applied twice.
+            for (s32 b = 0; b < N; ++b)
+                A.Static[b] = b == Head ? 0 : 1;
             if (Head >= 0)
             {
                 const s32 i = f % Columns, j = f / Columns;

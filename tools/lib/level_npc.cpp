@@ -2,6 +2,7 @@
 #include "level_npc.h"
 
 #include "anim_kit_player.h"
+#include "anim_kit_pose.h"
 #include "anim_writer.h"
 #include "level_world2.h"
 
@@ -239,21 +240,12 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
 
     // The guard's animations: the character kit's humanoid with its own clips.
     animw_group G;
-    animkit_Humanoid(G, "GoblinGuard");
-    animkit_AddAnim(G, "GG_Idle", ANIMKIT_IDLE, 31, 30);
-    animkit_AddAnim(G, "GG_Idle_Look", ANIMKIT_IDLE, 41, 30);
-    animkit_AddAnim(G, "GG_Walk", ANIMKIT_WALK, 33, 30, 90.0f);
-    animkit_AddAnim(G, "GG_Run", ANIMKIT_WALK, 21, 30, 160.0f);
-    animkit_AddAnim(G, "GG_Turn", ANIMKIT_TURN, 21, 30, 90.0f);
-    const s32 Attack = animkit_AddAnim(G, "GG_Attack", ANIMKIT_ONESHOT, 25, 30);
+    animkit_GuardSet(G);
     // The bite: an attack volume (kind 1, on the root) of 60 round a point 70
     // in front at chest height, open on frames 10 to 14.
-    G.Anims[static_cast<size_t>(Attack)].Events.push_back(
-        {"Pain", "Bite", {10, 14, 0, 1}, {60.0f}, {vector3(0.0f, 90.0f, 70.0f)}, {}, {}});
-    animkit_AddAnim(G, "GG_Block", ANIMKIT_ONESHOT, 15, 30);
-    animkit_AddAnim(G, "GG_FlinchBack", ANIMKIT_ONESHOT, 11, 30);
-    animkit_AddAnim(G, "GG_Death", ANIMKIT_ONESHOT, 40, 30);
-    animkit_AddAnim(G, "GG_Taunt", ANIMKIT_ONESHOT, 31, 30);
+    for (animw_anim& A : G.Anims)
+        if (A.Name == "GG_Attack")
+            A.Events.push_back({"Pain", "Bite", {10, 14, 0, 1}, {60.0f}, {vector3(0.0f, 90.0f, 70.0f)}, {}, {}});
     level_npc_guard_sample::file Anim{"Characters/GoblinGuardAnims.charanim", {}};
     if (!animw_Write(G, Anim.Bytes, Error))
     {

@@ -336,7 +336,8 @@ void NPCObject::SetupCreatureSpecials()
         m_FlagsC |= OBJECT_FLAG_C_IN_WATER;
     if (m_pPhysController)
     {
-        if (NPCAnimInfo* pLip = m_pPhysController->GetAnimInfoFromType(NPCANIM_LIP_SYNC, 1, NPCANIM_MODE_ANY))
+        // A question, not a request to play (the type has no substitutes).
+        if (NPCAnimInfo* pLip = m_pPhysController->GetAnimInfoFromType(NPCANIM_LIP_SYNC, 0, NPCANIM_MODE_ANY))
             SetLipSyncAnim(pLip->m_Name);
         m_pPhysController->InitTweakables();
     }

@@ -33,6 +33,9 @@ status=$?
 echo "the run: $frames frames, $(($(date +%s) - start)) s"
 grep -E '^dumkin: (frame [0-9]+: (lock|npc|player)|player |courage |npc )' "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0
+# Every animation the player and the guard asked for (by name or by type) exists.
+grep -E '^dumkin: (animations by|MISSING animation)' "$work/out.txt"
+check "every requested animation exists" grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$work/out.txt"
 
 guard="SampleGoblinGuard"
 line_of() { grep -n -m1 -F "$1" "$work/out.txt" | cut -d: -f1; }

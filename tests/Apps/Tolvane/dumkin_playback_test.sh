@@ -36,6 +36,12 @@ course="$course/362:0,0/370:0,0,45/397:0,0/400:0,0,47,14/440:0,0"
 timeout 240 "$game" /frames 540 /input "$course" > "$work/course.txt" 2> "$work/course_err.txt"
 status=$?
 check "the course run exits 0 (status $status)" test "$status" -eq 0
+# Every animation asked for in both runs (by name or by type) exists.
+grep -h -E '^dumkin: (animations by|MISSING animation)' "$work/out.txt" "$work/course.txt"
+for run in out course; do
+    check "every animation requested in the $run run exists" \
+        grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$work/$run.txt"
+done
 place=$(sed -n 's/^dumkin: player at \([-0-9.]*\) \([-0-9.]*\) \([-0-9.]*\) in \([A-Z_]*\) after .*/\1 \2 \3 \4/p' "$work/course.txt")
 echo "player after the course: ${place:-none}"
 # The end is reached only over the tower: its -z face holds the ladder, the

@@ -4,6 +4,7 @@
 
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "Support/Animation/AnimEvent.h"
+#include "Support/Animation/AnimRequests.h"
 #include "anim_test_util.h"
 #include "q_array.h"
 #include "q_string.h"
@@ -224,4 +225,44 @@ TEST(anim_group, ResourceManagerReachesGroupsThroughTheHooks)
     g_RscMgr.ReleaseAnimKeyBlocks();
     EXPECT_EQ(anim_GetCacheBlocks(), 0);
     EXPECT_EQ(anim_GetCacheBytes(), 0);
+}
+
+TEST(anim_group, LookupsAreNotedOnlyWhileRecording)
+{
+    loaded L(Encode(KitWith({"IDLE", "RUN"})));
+    ASSERT_NE(L.p, nullptr);
+    animreq_Clear();
+    L.p->FindAnimIndex("IDLE");
+    EXPECT_EQ(animreq_GetCount(), 0);
+    animreq_SetRecording(true);
+    L.p->FindAnimIndex("IDLE");
+    L.p->FindAnimIndex("FLY");
+    L.p->FindAnimIndex("idle"); // the same request in another case is a new entry of its own text
+    L.p->FindAnimIndex("IDLE");
+    animreq_Note(ANIMREQ_BY_TYPE, "Goblin", "FLINCH_BACK", true);
+    animreq_Note(ANIMREQ_BY_TYPE, "Goblin", "FLINCH_BACK", false); // once unanswered, missing
+    animreq_SetRecording(false);
+    const struct
+    {
+        animreq_kind Kind;
+        const char *pWho, *pWhat;
+        bool bFound;
+    } Want[] = {{ANIMREQ_BY_NAME, "test", "IDLE", true},
+                {ANIMREQ_BY_NAME, "test", "FLY", false},
+                {ANIMREQ_BY_NAME, "test", "idle", true},
+                {ANIMREQ_BY_TYPE, "Goblin", "FLINCH_BACK", false}};
+    ASSERT_EQ(animreq_GetCount(), 4);
+    for (s32 i = 0; i < 4; i++)
+    {
+        animreq_kind Kind;
+        const char *pWho, *pWhat;
+        bool bFound;
+        ASSERT_TRUE(animreq_Get(i, &Kind, &pWho, &pWhat, &bFound));
+        EXPECT_EQ(Kind, Want[i].Kind);
+        EXPECT_STREQ(pWho, Want[i].pWho);
+        EXPECT_STREQ(pWhat, Want[i].pWhat);
+        EXPECT_EQ(bFound, Want[i].bFound) << pWhat;
+    }
+    EXPECT_FALSE(animreq_Get(4, nullptr, nullptr, nullptr, nullptr));
+    animreq_Clear();
 }
