@@ -21,6 +21,8 @@
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/AIStatics.h"
+#include "Support/AI/GroupCombat.h"
+#include "Support/AI/NavController.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/Character/NPCStandIn.h"
 #include "Support/CameraMgr/CameraMgr.h"
@@ -183,7 +185,6 @@ void InitManagers()
     g_PolyCache.Reset();
     g_LogicMgr.Init(10.0f, 128.0f, 100.0f);
     g_RenderMgr.Init();
-    render_SetGameClock([] { return g_LogicMgr.GetGameTime(); });
     g_LightingMgr.Init();
     g_MaterialMgr.Init();
     g_RenderTaskMgr.Init();
@@ -230,32 +231,14 @@ void KillManagers()
     if (g_ScriptVM)
         g_ScriptVM->UnloadAllModules();
     g_SwooshMgr.Kill();
-    GroupCombatManager_ClearAll();
-    NavController_ClearStatics();
+    // The characters went with the objects: no state controller holds a group any more.
+    GroupCombatManager::DeleteAll();
+    g_NavController.Clear();
     g_RscMgr.UnloadAll(TRUE);
     StopRegionMusic();
     g_AudioMgr.ReleaseAll();
 
     g_Main.bManagersInit = FALSE;
-}
-
-// ---- the save store's calls into the application ------------------------------------
-
-static void main_CaptureStateForSave()
-{
-    g_LayerMgr.SaveState();
-}
-
-static void main_RequestSaveCapture(const char* pName)
-{
-    g_Main.bCaptureTGA = FALSE;
-    RequestScreenCapture(pName);
-}
-
-static void main_OnSaveLoaded()
-{
-    if (g_Main.bDemo)
-        g_Main.bDemoChapterFinished = TRUE;
 }
 
 // ---- start-up and shutdown ----------------------------------------------------------
@@ -289,13 +272,6 @@ static void main_SetDeveloperLogs()
     NPCObject::SetLogFolder(Path);
 }
 
-// The control map's dialog gate: no game action reads as pressed while the
-// game's UI user has a dialog open and takes input.
-static bool main_IsDialogOnTop()
-{
-    return g_UiMgr && g_UiUser && g_UiMgr->IsUserInputEnabled(g_UiUser) && g_UiMgr->GetTopDialog(g_UiUser);
-}
-
 // The game's data is what the data root's "common" folder holds: without it
 // nothing can start. A start-up that cannot go on says why in one line (a
 // box on a desktop) and ends with exit status 1.
@@ -325,8 +301,6 @@ void AppInit()
     g_RscMgr.SetOnDemandLoad(TRUE);
     main_ReadI18n();
     g_ControlMap.Load();
-    controlmap_SetDialogGate(main_IsDialogOnTop);
-    camera_InstallPlayerLinks();
 
     eng_OpenDisplay();
     eng_SetWindowToggle(g_Main.bDeveloper);
@@ -373,13 +347,12 @@ void AppInit()
     AIGoal::InitStatics();
     PhysController::InitStatics();
     StateController::InitStatics();
-    InitCharacterTypeList();
+    CharacterObject::InitCharacterTypeList();
     // Until the behaviour states are built the sample creatures run plain ones.
     npc_RegisterStandInStates();
 
     devsvc_Init();
     g_ScriptVM = new script_vm();
-    g_LoadSaveMgr.SetAppHooks({main_CaptureStateForSave, main_RequestSaveCapture, main_OnSaveLoaded});
     g_FrontEndMgr.SetLevelToLoad(autorun_GetLevel());
 
     g_Main.Timer.Reset();

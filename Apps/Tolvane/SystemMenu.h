@@ -46,7 +46,7 @@ s32 SysMenu_WriteLevelStats(qbool bFull);
 // (empty without a Globals object). False when the name could leave the working folder.
 bool SysMenu_MakeStatsBaseName(const char* pGlobalsName, char* pOut, s32 OutSize);
 
-// Switches the menu flips that no other module owns yet (nothing reads them).
+// Switches the menu flips and keeps (the modules that read them are told or read them here).
 struct sysmenu_switches
 {
     qbool bShowText;
@@ -60,9 +60,8 @@ struct sysmenu_switches
     qbool bShowLoadTriggers;
     qbool bShowNavNodes;
     qbool bShowTriggerVolumes;
-    // Read by drawing code not built yet: characters, ropes, rigid instances.
     qbool bRenderNPCCollision;
-    qbool bRopeDebugRender;
+    qbool bRopeDebugRender; // the ropes read it (the program points them at it)
     qbool bRenderRigidInstances; // render switch 2 ("Toggle Rigid instances" and "Toggle Render RigidInst")
 };
 extern sysmenu_switches g_SysMenuSwitches;

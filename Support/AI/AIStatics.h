@@ -7,10 +7,7 @@
 #include "Support/AI/StateController.h"
 #include "q_types.h"
 
-void InitCharacterTypeList();
 void NPCAnimSet_ClearRegistry();    // the per-creature-type NPC animation sets
-void GroupCombatManager_ClearAll(); // the group-combat managers
-void NavController_ClearStatics();  // the navigation search's static path lists
 
 // Beyond this distance from the camera non-player characters are not drawn.
 extern f32 g_NPCDrawDistance;

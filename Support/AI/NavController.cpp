@@ -12,6 +12,7 @@
 #include "q_time.h"
 
 NavController g_NavController;
+f32 g_NPCDrawDistance = 10000.0f;
 
 namespace
 {
@@ -125,6 +126,15 @@ inline f32 navc_Trunc(f32 v)
     return static_cast<f32>(static_cast<s32>(v));
 }
 } // namespace
+
+void NavController::Clear()
+{
+    std::vector<search_path>().swap(m_Expanded);
+    std::vector<search_path>().swap(m_Active);
+    m_Expanded.reserve(NAV_SEARCH_ACTIVE_LIMIT);
+    m_Active.reserve(NAV_SEARCH_ACTIVE_LIMIT);
+    m_SearchSeconds = 0.0;
+}
 
 NavController::NavController() : m_Mask(0), m_SearchSeconds(0.0)
 {

@@ -50,6 +50,8 @@ public:
     qbool FindNavPath(guid A, const vector3& Start, guid B, qarray<nav_path_point>& Path, u32 PrefMask, f32 Weight,
                       u32 NavMask, u32 LinkMask);
     qbool GetShortestPath(qarray<nav_path_point>& Path, f32 Limit);
+    // Empties the search's lists and gives their memory back (the level's end).
+    void Clear();
 
     // Statistics of the last search.
     s32 GetExpandedCount() const { return static_cast<s32>(m_Expanded.size()); }

@@ -50,6 +50,8 @@ vector3 sense_BoxCentre(object* p)
 } // namespace
 
 void sense_SetPlayerNoiseQuery(sense_player_noise_fn Fn) { s_SensePlayerNoise = Fn ? Fn : sense_DefaultPlayerNoise; }
+sense_player_noise_fn sense_GetPlayerNoiseQuery() { return s_SensePlayerNoise; }
+sense_player_noise_fn sense_GetDefaultPlayerNoiseQuery() { return sense_DefaultPlayerNoise; }
 
 SenseController::SenseController(guid Owner)
     : m_BestGuessGuid(0), m_TimeSinceSensed(10.0f), m_ReevaluationTimer(0.0f), m_Flags(SENSE_FLAG_LOS),

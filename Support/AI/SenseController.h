@@ -35,7 +35,9 @@ constexpr f32 SENSE_NOISY = 0.5f;
 
 // Whether the player makes noise (the player installs it; without it, a noise level of 0.5 or more).
 typedef qbool (*sense_player_noise_fn)(object* pPlayer);
-void sense_SetPlayerNoiseQuery(sense_player_noise_fn Fn);
+void sense_SetPlayerNoiseQuery(sense_player_noise_fn Fn); // null restores the default
+sense_player_noise_fn sense_GetPlayerNoiseQuery();
+sense_player_noise_fn sense_GetDefaultPlayerNoiseQuery();
 constexpr f32 SENSE_REEVALUATION_TIME = 0.5f;
 
 class SenseController

@@ -76,6 +76,7 @@ struct statecontroller_eel_hooks
     qbool (*IsHoleFree)(guid Hole) = nullptr;
 };
 void statecontroller_SetEelHooks(const statecontroller_eel_hooks& Hooks);
+const statecontroller_eel_hooks& statecontroller_GetEelHooks();
 
 // Object type of the level's globals object, which takes the AI events.
 constexpr s32 SC_GLOBALS_TYPE = 48;
@@ -188,6 +189,8 @@ public:
     qbool IsLastTargetGone();
     qbool IsTargetReachable(s32 NavArgument);
     GroupCombatManager* GetGroupCombatManager();
+    // A member of a group-combat manager now (nothing is joined or left by asking).
+    qbool IsInGroupCombat() const;
     void UpdateCombatManager();
     void LeaveCombat();
     void SetStateGoalList(const char* pStateName, const char* pGoalListName);

@@ -65,6 +65,7 @@ s32 sc_CurrentAnimType(NPCObject* pOwner)
 } // namespace
 
 void statecontroller_SetEelHooks(const statecontroller_eel_hooks& Hooks) { sc_EelHooks() = Hooks; }
+const statecontroller_eel_hooks& statecontroller_GetEelHooks() { return sc_EelHooks(); }
 
 //------------------------------------------------------------------ the step
 
@@ -243,6 +244,11 @@ void StateController::LeaveCombat()
     if (m_pGroupCombat)
         m_pGroupCombat->RemoveMember(m_OwnerGuid);
     m_pGroupCombat = nullptr;
+}
+
+qbool StateController::IsInGroupCombat() const
+{
+    return (m_pGroupCombat && m_pGroupCombat->IndexOf(m_OwnerGuid) >= 0) ? TRUE : FALSE;
 }
 
 GroupCombatManager* StateController::GetGroupCombatManager()

@@ -100,6 +100,7 @@ clutter_mgr::clutter_mgr()
 }
 
 void clutter_mgr::SetEnv(clutter_env* pEnv) { m_pEnv = pEnv ? pEnv : &s_ClutterDefaultEnv; }
+clutter_env* clutter_mgr::GetDefaultEnv() { return &s_ClutterDefaultEnv; }
 
 void clutter_mgr::Init()
 {

@@ -91,6 +91,8 @@ public:
     void OnAdvanceLogic(f32 Seconds);
 
     void SetEnv(clutter_env* pEnv); // NULL restores the default
+    clutter_env* GetEnv() const { return m_pEnv; }
+    static clutter_env* GetDefaultEnv();
 
     // Inspection for tests.
     s32 GetDescCount() const { return s32(m_Descs.size()); }

@@ -90,6 +90,7 @@ f32 render_glow_env::GetGameTime() { return render_GetGameTime(); }
 
 void render_SetGlowEnv(render_glow_env* pEnv) { s_pGlowEnv = pEnv ? pEnv : &s_GlowDefaultEnv; }
 render_glow_env* render_GetGlowEnv() { return s_pGlowEnv; }
+render_glow_env* render_GetDefaultGlowEnv() { return &s_GlowDefaultEnv; }
 const render_glow_stats& render_GetGlowStats() { return s_GlowStats; }
 void render_SetTargetMarkerFn(render_target_marker_fn Fn) { s_TargetMarkerFn = Fn; }
 

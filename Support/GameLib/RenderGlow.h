@@ -45,6 +45,7 @@ public:
 };
 void render_SetGlowEnv(render_glow_env* pEnv); // NULL restores the defaults
 render_glow_env* render_GetGlowEnv();         // the installed env (the defaults when none)
+render_glow_env* render_GetDefaultGlowEnv();  // the defaults
 
 // What the glow drew in the last frame: sword-glow sprites, pickup star
 // glows and target markers handed to the HUD (automated runs report them).

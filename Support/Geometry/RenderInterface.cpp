@@ -314,6 +314,8 @@ qbool render_GetShadowsEnabled() { return s_Settings.bShadows; }
 s32 render_GetDynamicLights() { return s_Settings.DynamicLights; }
 s32 render_GetTextureQuality() { return s_Settings.TextureQuality; }
 
+render_clock_fn render_GetGameClock() { return s_Clock; }
+
 void render_SetGameClock(render_clock_fn Fn)
 {
     s_Clock = Fn;

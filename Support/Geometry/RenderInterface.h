@@ -94,4 +94,5 @@ f32 render_Clamp(f32 Value, f32 Low, f32 High);
 // installed by the application; 0 without one).
 typedef f32 (*render_clock_fn)();
 void render_SetGameClock(render_clock_fn Fn);
+render_clock_fn render_GetGameClock();
 f32 render_GetGameTime();

@@ -4,7 +4,7 @@
 #include "Support/Objects/SavePedestal/SavePedestal.h"
 #include "q_plus.h"
 
-level::level()
+level::level() : m_RespawnAtSafePoint(0)
 {
     m_Name[0] = 0;
 }

@@ -28,6 +28,13 @@ public:
 
     const char* GetName() const { return m_Name; }
 
+    // The player's death: with the flag set the player comes back at its safe
+    // point with full health; with it clear (a new level's value) the last
+    // saved state is loaded again. A level class sets it in Init.
+    s32 GetRespawnAtSafePoint() const { return m_RespawnAtSafePoint; }
+    void SetRespawnAtSafePoint(s32 bOn) { m_RespawnAtSafePoint = bOn ? 1 : 0; }
+
 protected:
     char m_Name[LEVEL_NAME_SIZE]; // each level class copies its name here in Init
+    s32 m_RespawnAtSafePoint;     // 32-bit flag, 0 for a new level
 };

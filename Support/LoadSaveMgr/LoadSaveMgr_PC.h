@@ -71,6 +71,7 @@ public:
     qbool Delete(s32 Slot);
 
     void SetAppHooks(const loadsave_app_hooks& Hooks) { m_Hooks = Hooks; }
+    const loadsave_app_hooks& GetAppHooks() const { return m_Hooks; }
     const char* GetFolder() const { return m_Folder; }
     // Full paths of a slot's save file and thumbnail; false for a bad index.
     bool GetSlotPath(s32 Index, char* pBuf, s32 BufSize) const;

@@ -16,6 +16,7 @@ enum : s32
     MESSAGE_ACTIVATE = 14,
     MESSAGE_CINEMA_ACTION = 19,
     MESSAGE_SWITCH_HIT = 20,
+    MESSAGE_QUEST_COMPLETED = 21, // the player finished a quest: Name is the quest id
     MESSAGE_EFFECT_STARTED = 22, // a placed effect started playing: Guid is the effect
     MESSAGE_ANIM_STARTED = 23,
     MESSAGE_ANIM_FINISHED = 24,

@@ -271,6 +271,8 @@ public:
     void SetEnv(hud_env* pEnv);                 // NULL restores the defaults
     hud_env& Env() { return *m_pEnv; }
     void SetMarkerHost(hud_marker_host* pHost); // NULL restores the default
+    hud_marker_host* GetMarkerHost() const { return m_pMarkerHost; }
+    static hud_marker_host* GetDefaultMarkerHost();
     void SetLevel(level* pLevel) { m_pLevel = pLevel; }
     level* GetLevel() const { return m_pLevel; }
     // The bitmap of a texture slot, null when it is empty.

@@ -1,8 +1,8 @@
 // The sample level's player: the character kit's animation group with every
 // animation the player's states look up, where the player's set-up asks for
 // it ("Wemble/WemblePCAnims.charanim", found under the level folder), the
-// skinned body "WEMBLE.NPCGEOM", and the textures of its shadow, halo and
-// footprints; and a block whose top rim the player can catch, hang from and
+// skinned body "WEMBLE.NPCGEOM", and the textures of its shadow, halo,
+// footprints and web strands; and a block whose top rim the player can catch, hang from and
 // shimmy round (its corners make the L of the course).
 #include "anim_kit_player.h"
 #include "level_world1.h"
@@ -51,6 +51,7 @@ bool sampleplayer_Build(sample_context& Context)
         {Dir / "wemblehalo.qbmp", 1.0f, 0xFFFFFFu},
         {Dir / "wemblefootprintleft.qbmp", 0.5f, 0x404040u},
         {Dir / "wemblefootprintright.qbmp", 0.5f, 0x404040u},
+        {Dir / "wemblewebstrand2.qbmp", 4.0f, 0xE0E0E0u},
     };
     for (const auto& P : Pictures)
     {

@@ -3,8 +3,7 @@
 // application runs. AppKill ends the process through the platform layer.
 #include "Apps/Tolvane/AutoRun.h"
 #include "Apps/Tolvane/Main.h"
-#include "Apps/Tolvane/Program/NPCWiring.h"
-#include "Apps/Tolvane/Program/WorldWiring.h"
+#include "Apps/Tolvane/Program/Wiring.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "q_memory.h"
 
@@ -17,8 +16,7 @@ int main(int argc, char** argv)
     eng_Init(&Argc, &ppArgv);
     autorun_MarkProcessStart();
     g_Main.bDemo = TRUE;
-    program_WireWorld();
-    program_WireNPCs();
+    program_Wire();
     AppMain();
     q_Kill();
     return 0;

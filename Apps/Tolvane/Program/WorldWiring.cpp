@@ -40,7 +40,12 @@
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WembleRope.h"
+#include "Support/Objects/LoadTrigger/LoadTrigger.h"
+#include "Support/Objects/Wemble/ControlMap.h"
+#include "Support/GameLib/SwooshMgr.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/D3DEngine/view.h"
 #include "Support/StringMgr/StringMgr.h"
 #include "Support/UI/Hud.h"
 
@@ -205,11 +210,39 @@ qbool wire_ChestIsOpen(object* p)
     const treasure_chest* c = wire_As<treasure_chest>(p, TREASURE_CHEST_TYPE);
     return c ? c->IsOpen() : FALSE;
 }
-// The chest's own use: a trapped chest opens the lock-pick page, any other opens.
+// The player asks the lock level first (a trapped chest's number of trap
+// gadgets: above 0 the lock-pick page decides), so opening is plain opening,
+// also when the page reports a won lock.
+s32 wire_ChestLockLevel(object* p)
+{
+    const treasure_chest* c = wire_As<treasure_chest>(p, TREASURE_CHEST_TYPE);
+    return c ? c->GetTrapGadgets() : 0;
+}
 void wire_ChestOpen(object* p)
 {
-    if (treasure_chest* c = wire_As<treasure_chest>(p, TREASURE_CHEST_TYPE))
-        c->Use();
+    treasure_chest* c = wire_As<treasure_chest>(p, TREASURE_CHEST_TYPE);
+    if (c && !c->IsOpen())
+        c->Open();
+}
+// The lock-pick page for the chest the player recorded (the interactive objects' service).
+void wire_OpenPickLock(guid Chest)
+{
+    if (treasure_chest* c = wire_As<treasure_chest>(Chest ? g_ObjMgr.LockObject(Chest) : nullptr, TREASURE_CHEST_TYPE))
+        interact_OpenPickLock(c);
+}
+// A save pedestal takes the use only when a raw input bound to control-map
+// slot 3, 8 or 9 went down (as the control map's devices report it, so a
+// recorded run presses it too).
+qbool wire_SaveKeyWentDown()
+{
+    const control_map_devices& D = controlmap_GetDevices();
+    for (s32 Slot : {3, 8, 9})
+    {
+        const s32 Id = g_ControlMap.GetInput(Slot);
+        if (Id && D.WasPressed && D.WasPressed(Id))
+            return TRUE;
+    }
+    return FALSE;
 }
 void wire_PedestalActivate(object* p, const vector3& Position, f32 Yaw)
 {
@@ -321,6 +354,47 @@ NPCObject* wire_Npc(object* p)
 {
     return (p && p->GetType() == CHARACTER_NPC_TYPE && p->IsCharacter()) ? static_cast<NPCObject*>(p) : nullptr;
 }
+// The NPC's own conversation and cinema of its state controller.
+qbool wire_NpcHasConversation(object* p)
+{
+    const NPCObject* n = wire_Npc(p);
+    return n ? n->HasTriggeredConversation() : FALSE;
+}
+const char* wire_NpcConversation(object* p)
+{
+    const NPCObject* n = wire_Npc(p);
+    const StateController* pSC = n ? n->GetStateController() : nullptr;
+    return pSC ? pSC->GetTriggeredConversation().Get() : "NONE";
+}
+guid wire_NpcCinema(object* p)
+{
+    NPCObject* n = wire_Npc(p);
+    return n ? n->GetTriggeredCinema(FALSE) : 0;
+}
+// "Fighting" is read as the NPC being a member of a group-combat manager now:
+// the group its state controller joined for its combat state's target.
+qbool wire_NpcFighting(object* p)
+{
+    const NPCObject* n = wire_Npc(p);
+    const StateController* pSC = n ? n->GetStateController() : nullptr;
+    return pSC ? pSC->IsInGroupCombat() : FALSE;
+}
+// The exclamation marker over a candidate: one of the HUD's pooled markers.
+void wire_AddExclamationMarker(const vector3& Position, guid Object) { g_Hud.AddExclamationMarker(Position, Object); }
+// In the active view: inside the frustum of active view 0 (every point while no view is active).
+qbool wire_IsInActiveView(const vector3& Position)
+{
+    const view* pView = eng_GetActiveViewCount() > 0 ? eng_GetActiveView(0) : nullptr;
+    return (!pView || pView->PointInView(Position, VIEW_SPACE_WORLD)) ? TRUE : FALSE;
+}
+// A load trigger decides itself whether the step's segment crossed its middle;
+// music and ambient-audio triggers have no crossing test until music is built.
+void wire_CheckPlayerCrossing(object* p, const vector3& From, const vector3& To)
+{
+    if (load_trigger* t = wire_As<load_trigger>(p, LOAD_TRIGGER_TYPE_ID))
+        t->CheckCrossing(From, To);
+}
+
 qbool wire_NpcControlled(object* p)
 {
     const NPCObject* n = wire_Npc(p);
@@ -591,6 +665,16 @@ void wire_PropTint(guid G, const qcolor& Colour)
     if (prop* p = wire_Prop(G))
         p->SetLightColor(Colour);
 }
+// The props' ribbon trails are the swoosh manager's. A prop passes a second
+// value that the manager's ribbons have no place for: it is dropped here.
+s32 wire_SwooshAdd(s32 MaxPoints, f32, u32 Colour, const char* pTexture, f32 HeadAlpha, f32 TailAlpha, s32 bAdditive)
+{
+    return g_SwooshMgr.AddSwoosh(MaxPoints, qcolor(Colour), pTexture, HeadAlpha, TailAlpha, bAdditive ? TRUE : FALSE);
+}
+void wire_SwooshPoint(s32 Swoosh, const vector3& Top, const vector3& Bottom) { g_SwooshMgr.AddPoint(Swoosh, Top, Bottom); }
+void wire_SwooshRemove(s32 Swoosh) { g_SwooshMgr.RemoveSwoosh(Swoosh); }
+const prop_swoosh_services s_WirePropSwoosh = {wire_SwooshAdd, wire_SwooshPoint, wire_SwooshRemove};
+
 const npc_prop_hooks s_WireNpcProps = {wire_PropCreate,       wire_PropSetL2W,        wire_PropShow,
                                        wire_PropIsHidden,     wire_PropEnableSwoosh,  wire_PropStartSwoosh,
                                        wire_PropLightChannels, wire_PropTint};
@@ -693,8 +777,11 @@ wemble_objects wire_MakeWembleObjects()
     O.Switch_CanToggle = wire_SwitchCanToggle;
     O.Switch_Toggle = wire_SwitchToggle;
     O.Chest_IsOpen = wire_ChestIsOpen;
+    O.Chest_GetLockLevel = wire_ChestLockLevel;
     O.Chest_Open = wire_ChestOpen;
+    O.OpenPickLock = wire_OpenPickLock;
     O.SavePedestal_Activate = wire_PedestalActivate;
+    O.SaveKeyWentDown = wire_SaveKeyWentDown;
     O.Trigger_CanActivate = wire_TriggerCanActivate;
     O.Trigger_GetFlags = wire_TriggerFlags;
     O.Trigger_IsFull = wire_TriggerIsFull;
@@ -715,7 +802,14 @@ wemble_objects wire_MakeWembleObjects()
     O.IsDestructibleIntact = wire_DestructibleIntact;
     O.IsStateControllerEnabled = wire_NpcControlled;
     O.GetHealthFraction = wire_NpcHealth;
+    O.Npc_HasTriggeredConversation = wire_NpcHasConversation;
+    O.Npc_GetTriggeredConversation = wire_NpcConversation;
+    O.Npc_GetTriggeredCinema = wire_NpcCinema;
     O.Npc_IsUnderCinemaControl = wire_NpcUnderCinemaControl;
+    O.AddExclamationMarker = wire_AddExclamationMarker;
+    O.IsInActiveView = wire_IsInActiveView;
+    O.Npc_IsFighting = wire_NpcFighting;
+    O.CheckPlayerCrossing = wire_CheckPlayerCrossing;
     O.Wall_BlocksHoist = wire_WallBlocksHoist;
     O.IsHoistable = wire_IsHoistable;
     O.StartAttachedEffect = wire_StartAttachedEffect;
@@ -738,6 +832,7 @@ const push_box_player_hooks s_WirePushBoxPlayer = {wire_ReleasePlayer};
 
 void program_WireWorld()
 {
+    // The HUD's markers are pooled rigid instances.
     g_Hud.SetMarkerHost(rigid_GetMarkerHost());
 
     static const wemble_objects s_WireWembleObjects = wire_MakeWembleObjects();
@@ -758,5 +853,6 @@ void program_WireWorld()
     aistate_SetHooks(AIState);
     statecontroller_SetEelHooks(wire_MakeEelHooks());
     npc_SetPropHooks(&s_WireNpcProps);
+    prop_SetSwooshServices(&s_WirePropSwoosh);
     program_WirePlayerGlow();
 }

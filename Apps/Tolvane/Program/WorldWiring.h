@@ -8,5 +8,5 @@ class wemble;
 // The level's player as the player class, or null without one.
 wemble* program_Player();
 
-// Installs the world objects' services in their users; called once at start.
+// Installs the world objects' services in their users (part of program_Wire).
 void program_WireWorld();

@@ -162,6 +162,9 @@ fx_mgr::fx_mgr()
     std::snprintf(m_TextureFolder, sizeof(m_TextureFolder), ".");
 }
 
+fx_bitmap_load_fn fx_mgr::GetDefaultLoadFn() { return fx_DefaultLoad; }
+fx_bitmap_release_fn fx_mgr::GetDefaultReleaseFn() { return fx_DefaultRelease; }
+
 void fx_mgr::SetBitmapCallbacks(fx_bitmap_load_fn Load, fx_bitmap_release_fn Release)
 {
     m_Load = Load ? Load : fx_DefaultLoad;

@@ -113,6 +113,10 @@ public:
     s32 GetInstanceCount() const;
     const bbox& EmptyBox() const { return m_EmptyBox; }
     fx_bitmap_load_fn GetLoadFn() const { return m_Load; }
+    fx_bitmap_release_fn GetReleaseFn() const { return m_Release; }
+    // The callbacks in force when none were set (the run time's own file loader).
+    static fx_bitmap_load_fn GetDefaultLoadFn();
+    static fx_bitmap_release_fn GetDefaultReleaseFn();
     const char* GetTextureFolder() const { return m_TextureFolder; }
 
     // Frees every instance and definition (tests and shutdown).

@@ -277,6 +277,7 @@ void eng_PageFlip();
 void d3deng_PageFlip();
 f32 eng_GetFPS();
 qtick eng_GetLastFlipTime();
+u64 eng_GetFrameNumber(); // page flips since start
 void eng_PrintFrameStats();
 void eng_SetInfoText(const char* pText);
 void eng_SetBackColor(u32 Color);

@@ -118,8 +118,17 @@ static void engscene_EndFrame(qtimer& FlipTimer)
     E.CPUTimer.Start();
 }
 
+// Frames ended by a page flip since start (one per frame, drawn or not).
+static u64 s_EngFrameNumber = 0;
+
+u64 eng_GetFrameNumber()
+{
+    return s_EngFrameNumber;
+}
+
 static void engscene_Flip(bool bMulti)
 {
+    s_EngFrameNumber++;
     eng_state& E = g_EngState;
     if (!E.bDeviceReady || !E.pd3dDevice)
     {

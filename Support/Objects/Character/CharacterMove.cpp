@@ -11,10 +11,15 @@
 #include <cmath>
 
 // Runs one cylinder sweep of the character (its own GUID ignored) and gives
-// the number of hits, at most CHARACTER_MAX_HITS, sorted by time.
-static s32 chr_Sweep(CharacterObject* pChar, const vector3& Start, const vector3& End, f32 Height, f32 Radius, u32 Mask)
+// the number of hits, at most CHARACTER_MAX_HITS, sorted by time. With
+// bFilter the geometry filter takes Filter: cached geometry whose collision
+// classes share no bit with it is ignored (without it, the set-up's classes 3).
+static s32 chr_Sweep(CharacterObject* pChar, const vector3& Start, const vector3& End, f32 Height, f32 Radius, u32 Mask,
+                     bool bFilter, u32 Filter)
 {
     g_CollisionMgr.CylinderSetup(pChar->GetGuid(), &Start, &End, Height, Radius, Mask);
+    if (bFilter)
+        g_CollisionMgr.UsePolyCache(Filter);
     g_CollisionMgr.IgnoreObject(pChar->GetGuid());
     g_CollisionMgr.SetMaxCollisions(CHARACTER_MAX_HITS);
     g_CollisionMgr.CheckCollisions();
@@ -31,7 +36,8 @@ qbool CharacterObject::FindGround(const vector3& Pos, qbool bPreferWalkable, vec
     const vector3 End(Pos.x, Pos.y - 50.0f, Pos.z);
     const bbox& Box = GetBBox();
     f32 Height = std::max(Box.Max.y - Box.Min.y - 10.0f, 10.0f);
-    s32 n = chr_Sweep(this, Start, End, Height, m_CollRadius, CHARACTER_GROUND_MASK);
+    s32 n = chr_Sweep(this, Start, End, Height, m_CollRadius, CHARACTER_GROUND_MASK, g_CharacterGroundFilter != FALSE,
+                      GetFilterMask());
 
     s32 W = -1, S = -1;
     for (s32 i = 0; i < n; i++)
@@ -106,7 +112,9 @@ void CharacterObject::HandleMove(vector3& Pos, vector3 D, f32 Damping, f32 Slope
         return;
 
     const u32 Mask = character_MoveMask(Kind);
-    const u32 StepFilter = bStepOver ? GetFilterMask() : 0;
+    const u32 Filter = GetFilterMask();
+    const u32 StepFilter = bStepOver ? Filter : 0;
+    const bool bFilter = g_CharacterGroundFilter != FALSE;
     vector3 N1(0.0f, 0.0f, 0.0f);
 
     for (s32 Pass = 1; Pass <= 5; Pass++)
@@ -117,7 +125,7 @@ void CharacterObject::HandleMove(vector3& Pos, vector3 D, f32 Damping, f32 Slope
         if (!(L >= 0.1f))
             break;
 
-        if (chr_Sweep(this, Start, End, m_CollHeight, m_CollRadius, Mask) == 0)
+        if (chr_Sweep(this, Start, End, m_CollHeight, m_CollRadius, Mask, bFilter, Filter) == 0)
         {
             Pos = End;
             break;
@@ -179,7 +187,6 @@ void CharacterObject::HandleMove(vector3& Pos, vector3 D, f32 Damping, f32 Slope
 
 qbool CharacterObject::HandleMoveStepOver(vector3& Pos, const vector3& D, f32 T, u32 FilterMask, u32 Mask)
 {
-    (void)FilterMask; // the collision manager has no geometry filter classes yet
     const vector3 P = Pos + D * T;
     const collision_record& Hit = g_CollisionMgr.GetRecord(0);
     if (Hit.Point.y >= P.y + 25.0f)
@@ -194,7 +201,7 @@ qbool CharacterObject::HandleMoveStepOver(vector3& Pos, const vector3& D, f32 T,
     f32 HitTime = 0.0f, HitNormalY = 0.0f;
     for (s32 i = 0; i < 3; i++)
     {
-        if (chr_Sweep(this, c, c + Offsets[i], m_CollHeight, m_CollRadius, Mask) > 0)
+        if (chr_Sweep(this, c, c + Offsets[i], m_CollHeight, m_CollRadius, Mask, true, FilterMask) > 0)
         {
             FirstHit = i;
             HitTime = g_CollisionMgr.GetRecord(0).Time;

@@ -116,6 +116,7 @@ struct npc_prop_hooks
     void (*SetTint)(guid Prop, const qcolor& Colour);
 };
 void npc_SetPropHooks(const npc_prop_hooks* pHooks); // null: none
+const npc_prop_hooks& npc_GetPropHooks();
 
 // One row of the creature table "CreatureList" (strings cut to 63 characters).
 struct creature_def

@@ -58,6 +58,7 @@ void npcprops_Swoosh(guid G, qbool b)
 } // namespace
 
 void npc_SetPropHooks(const npc_prop_hooks* pHooks) { s_NpcPropHooks = pHooks ? *pHooks : npc_prop_hooks{}; }
+const npc_prop_hooks& npc_GetPropHooks() { return s_NpcPropHooks; }
 
 //------------------------------------------------------------------ held props
 

@@ -89,6 +89,7 @@ fxobj_host_anim fxobj_HostAnim(object* pHost)
 } // namespace
 
 void fx_object_SetRigidHostQuery(fx_rigid_host_fn Fn) { s_FxObjRigidQuery = Fn; }
+fx_rigid_host_fn fx_object_GetRigidHostQuery() { return s_FxObjRigidQuery; }
 void fx_object_SetStartedHook(fx_started_fn Fn) { s_FxObjStarted = Fn; }
 s32 fx_object::GetLiveCount() { return s_FxObjLiveCount; }
 

@@ -58,6 +58,7 @@ struct fx_rigid_host
 };
 typedef bool (*fx_rigid_host_fn)(object* pHost, fx_rigid_host& Out);
 void fx_object_SetRigidHostQuery(fx_rigid_host_fn Fn);
+fx_rigid_host_fn fx_object_GetRigidHostQuery();
 
 // Called with an effect object's GUID when it starts playing, for the level's
 // globals object (which hands it to the AI manager as object message 22).

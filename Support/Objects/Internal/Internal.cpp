@@ -73,6 +73,7 @@ f32 internal_Length(const vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y +
 } // namespace
 
 void internal_SetHooks(const internal_hooks* pHooks) { s_InternalHooks = pHooks ? *pHooks : internal_hooks(); }
+const internal_hooks& internal_GetHooks() { return s_InternalHooks; }
 const internal_spark_zone* internal_GetSparkZones() { return s_InternalSparkZones; }
 s32 internal_GetMessageBatch() { return s_InternalBatch; }
 void internal_ResetMessageBatch()

@@ -41,6 +41,7 @@ struct internal_hooks
     void (*FireEffect)(const char* pName, const vector3& Position, const radian3& Orientation) = nullptr;
 };
 void internal_SetHooks(const internal_hooks* pHooks); // null restores the defaults
+const internal_hooks& internal_GetHooks();
 
 // The key ranges along the mine-cart track that throw sparks: [Lo, Hi).
 struct internal_spark_zone

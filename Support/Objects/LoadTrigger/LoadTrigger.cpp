@@ -47,6 +47,7 @@ const loadtrig_list s_LoadTriggerLists[4] = {
 } // namespace
 
 void load_trigger_SetLayerHooks(const load_trigger_layer_hooks& Hooks) { s_LoadTriggerHooks = Hooks; }
+const load_trigger_layer_hooks& load_trigger_GetLayerHooks() { return s_LoadTriggerHooks; }
 
 load_trigger::load_trigger()
     : m_Teleport(FALSE), m_ApplyToResources(FALSE), m_ApplyToObjects(TRUE), m_Updated(TRUE)

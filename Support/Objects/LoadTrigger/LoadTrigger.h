@@ -27,6 +27,7 @@ struct load_trigger_layer_hooks
     void (*pFlush)();
 };
 void load_trigger_SetLayerHooks(const load_trigger_layer_hooks& Hooks);
+const load_trigger_layer_hooks& load_trigger_GetLayerHooks();
 
 class load_trigger : public volume
 {

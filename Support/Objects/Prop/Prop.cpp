@@ -17,6 +17,11 @@ vector3 prop_Column(const matrix4& M, s32 c) { return vector3(M.m[4 * c], M.m[4 
 } // namespace
 
 void prop_SetSwooshServices(const prop_swoosh_services* pServices) { s_pPropSwoosh = pServices; }
+const prop_swoosh_services& prop_GetSwooshServices()
+{
+    static const prop_swoosh_services s_None = {};
+    return s_pPropSwoosh ? *s_pPropSwoosh : s_None;
+}
 
 prop::prop() : m_bSwooshEnabled(0), m_Swoosh(-1)
 {

@@ -20,6 +20,7 @@ struct prop_swoosh_services
     void (*RemoveSwoosh)(s32 Swoosh);
 };
 void prop_SetSwooshServices(const prop_swoosh_services* pServices); // null: none
+const prop_swoosh_services& prop_GetSwooshServices();
 
 class prop : public rigid_instance
 {

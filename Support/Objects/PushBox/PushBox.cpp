@@ -80,6 +80,8 @@ void push_box_SetPlayerHooks(const push_box_player_hooks* pHooks)
     s_PushBoxPlayer = pHooks ? *pHooks : push_box_player_hooks{};
 }
 
+const push_box_player_hooks& push_box_GetPlayerHooks() { return s_PushBoxPlayer; }
+
 quaternion push_box_OrientFromAngles(const radian3& r)
 {
     const quaternion Roll = pb_AxisAngle(vector3(0, 0, 1), r.Roll);

@@ -47,6 +47,7 @@ struct push_box_player_hooks
     void (*ReleasePlayer)(guid Box); // the player holds a box: clear it and go idle
 };
 void push_box_SetPlayerHooks(const push_box_player_hooks* pHooks); // null: none
+const push_box_player_hooks& push_box_GetPlayerHooks();
 
 class push_box : public rigid_instance
 {

@@ -27,10 +27,10 @@
 #include <cstring>
 
 rope_timings g_RopeTimings = {1.5f, 1.5f, 2.0f, 0.5f, 0.5f};
-qbool g_bRopeDebugRender = FALSE;
 
 namespace
 {
+const qbool* s_pRopeDebugRender = nullptr;
 s32 s_RopeLive = 0;
 rope_sound_fn s_RopeSoundObserver = nullptr;
 
@@ -71,6 +71,10 @@ const char* rope_FileOf(const char* pName)
 
 bool rope_Finite(const vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 } // namespace
+
+void rope_SetDebugRenderSwitch(const qbool* pSwitch) { s_pRopeDebugRender = pSwitch; }
+const qbool* rope_GetDebugRenderSwitch() { return s_pRopeDebugRender; }
+qbool rope_IsDebugRender() { return (s_pRopeDebugRender && *s_pRopeDebugRender) ? TRUE : FALSE; }
 
 s32 rope::GetLiveCount() { return s_RopeLive; }
 
@@ -1063,7 +1067,7 @@ void rope::Render()
         m_RI.m_Flags |= RI_FLAG_SORTED;
     else
         m_RI.m_Flags &= static_cast<u8>(~RI_FLAG_SORTED);
-    if (g_bRopeDebugRender)
+    if (rope_IsDebugRender())
         m_RI.RenderDebug(this);
     else
         m_RI.Render(this);

@@ -53,8 +53,11 @@ struct rope_timings
     f32 ElevatorShakeTime;
 };
 extern rope_timings g_RopeTimings;
-// The debug menu's "Rope Debug Render" switch.
-extern qbool g_bRopeDebugRender;
+// The debug menu's "Rope Debug Render" switch: the menu owns it and the
+// program points the ropes at it (null: off).
+void rope_SetDebugRenderSwitch(const qbool* pSwitch);
+const qbool* rope_GetDebugRenderSwitch();
+qbool rope_IsDebugRender();
 
 // Called with the name of every sound a rope plays (tests listen; null: none).
 typedef void (*rope_sound_fn)(const char* pName);

@@ -27,6 +27,7 @@ struct trigger_world_hooks
 // request and the player's rumble reach their services; the rest are empty).
 void trigger_SetWorldHooks(const trigger_world_hooks* pHooks);
 const trigger_world_hooks& trigger_GetWorldHooks();
+const trigger_world_hooks& trigger_GetDefaultWorldHooks();
 
 // Type ids of the objects the natives look for.
 enum

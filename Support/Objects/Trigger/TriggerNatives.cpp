@@ -92,6 +92,11 @@ void trigger_SetWorldHooks(const trigger_world_hooks* pHooks)
     s_TriggerWorldHooks = pHooks ? *pHooks : trignat_Defaults();
 }
 const trigger_world_hooks& trigger_GetWorldHooks() { return s_TriggerWorldHooks; }
+const trigger_world_hooks& trigger_GetDefaultWorldHooks()
+{
+    static const trigger_world_hooks s_Defaults = trignat_Defaults();
+    return s_Defaults;
+}
 
 //------------------------------------------------------------------------------
 // Actions by name.

@@ -110,6 +110,8 @@ const char* cmap_IdName(s32 Id)
 
 } // namespace
 
+controlmap_gate_fn controlmap_GetDialogGate() { return s_pDialogGate; }
+
 void controlmap_SetDialogGate(bool (*pGate)())
 {
     s_pDialogGate = pGate;

@@ -71,6 +71,8 @@ extern control_map g_ControlMap;
 // The UI's answer to "a dialog of the game's user is open and takes input";
 // the application installs it once the UI exists (none: never).
 void controlmap_SetDialogGate(bool (*pGate)());
+typedef bool (*controlmap_gate_fn)();
+controlmap_gate_fn controlmap_GetDialogGate();
 // The device queries the map uses (the platform input by default).
 void controlmap_SetDevices(const control_map_devices* pDevices); // null restores the platform's
 const control_map_devices& controlmap_GetDevices();

@@ -119,6 +119,11 @@ const wemble_inventory_hooks& wembleinv_GetHooks()
     return *s_pHooks;
 }
 
+const wemble_inventory_hooks& wembleinv_GetDefaultHooks()
+{
+    return s_DefaultHooks;
+}
+
 u32 wembleinv_HashName(const char* pName)
 {
     u32 h = 5381;

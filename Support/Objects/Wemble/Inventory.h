@@ -75,6 +75,7 @@ struct wemble_inventory_hooks
 };
 void wembleinv_SetHooks(const wemble_inventory_hooks* pHooks); // null restores the defaults
 const wemble_inventory_hooks& wembleinv_GetHooks();
+const wemble_inventory_hooks& wembleinv_GetDefaultHooks();
 
 // The application's demo switch (on in this product); read by Reset.
 extern qbool g_DemoMode;

@@ -61,6 +61,10 @@ wemble::wemble()
     m_LadderPlane.Normal = m_WallPlane.Normal = vector3(0.0f, 1.0f, 0.0f);
     m_LadderPlane.D = m_WallPlane.D = 0.0f;
     m_LadderBox.Clear();
+    // The player and its inventory (health, items, quests) are part of every
+    // save state: a death that reloads the last state and a loaded save both
+    // bring them back.
+    MarkForSaving();
 }
 
 wemble::~wemble()
@@ -114,6 +118,8 @@ void wemble::Setup()
     // 1. Tuning record, animation group name, light channels.
     m_pTuning = &g_WembleTuning;
     g_RscMgr.SetRHandleName(&m_hAnimGroup, "Wemble/WemblePCAnims.charanim");
+    // The web strands' ribbon texture, beside the player's other pictures.
+    g_RscMgr.SetRHandleName(&m_hWebStrandTexture, "Wemble/WembleWebStrand2.qbmp");
     m_LightChannels = 255;
 
     // 3. The animation group on the player's own animation player.

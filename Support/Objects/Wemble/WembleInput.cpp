@@ -102,6 +102,11 @@ const wemble_input_host& wembleinput_GetHost()
     return *s_pHost;
 }
 
+const wemble_input_host& wembleinput_GetDefaultHost()
+{
+    return s_DefaultHost;
+}
+
 s32 wembleinput_Clear(wemble_input& In)
 {
     In = wemble_input();

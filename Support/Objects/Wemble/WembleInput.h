@@ -66,6 +66,7 @@ struct wemble_input_host
 };
 void wembleinput_SetHost(const wemble_input_host* pHost); // null restores the neutral host
 const wemble_input_host& wembleinput_GetHost();
+const wemble_input_host& wembleinput_GetDefaultHost();
 
 // The engine frame of the last mouse-wheel weapon change.
 extern f32 g_LastWeaponCycleFrame;

@@ -57,7 +57,9 @@ s32 wemble::Interact_Collect(guid* pOut, s32 Max)
     Box.Min = GetPosition() - vector3(250.0f, 250.0f, 250.0f);
     Box.Max = GetPosition() + vector3(250.0f, 250.0f, 250.0f);
     s32 n = 0;
-    for (s32 Type : {WINT_TRIGGER, WINT_SWITCH, WINT_CHEST, WINT_PEDESTAL, CHARACTER_NPC_TYPE, WINT_RIGID, 37})
+    // Triggers, load, music and ambient-audio triggers, switches, chests, save pedestals, NPCs,
+    // rigid instances (hoistables) and push boxes.
+    for (s32 Type : {WINT_TRIGGER, 52, 64, 66, WINT_SWITCH, WINT_CHEST, WINT_PEDESTAL, CHARACTER_NPC_TYPE, WINT_RIGID, 37})
     {
         const s32 Depth = g_ObjMgr.StartTypeLoop(Type);
         for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0 && n < Max; Slot = g_ObjMgr.GetNextInTypeLoop())
@@ -239,9 +241,14 @@ void wemble::LockPick_Finished(qbool bPicked)
 
 qbool wemble::Interact_Update()
 {
-    qcontext Scope("wemble::CheckForInteractions");
     guid Sel[128];
     const s32 n = Interact_Collect(Sel, 128);
+    return Interact_Update(Sel, n);
+}
+
+qbool wemble::Interact_Update(const guid* Sel, s32 n)
+{
+    qcontext Scope("wemble::CheckForInteractions");
     m_InteractGuid = 0;
     m_fInteractDistSq = FLT_MAX;
     qbool bUsed = FALSE;

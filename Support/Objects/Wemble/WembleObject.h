@@ -239,6 +239,8 @@ public:
     //---------------------------------------------------------------- character slots
     qbool IsAlive(qbool bFlag) override;
     f32 GetFacingYaw() override { return m_AnimPlayer.m_Yaw; }
+    // The player's geometry classes: 2, and 8 besides while it hoists.
+    u32 GetFilterMask() override { return m_CurrentState == STATE_HOISTING ? 10u : 2u; }
     f32 GetNoiseLevel() override;
     void SetPosition(const vector3& Position) override; // teleport
     std::vector<std::u16string>& GetAnimNameList() override;
@@ -673,10 +675,12 @@ public:
     f32 m_fKnockbackPush = 0.0f; // the push of the last knock-back (after its cap)
 
     //---------------------------------------------------------------- the world in the hands: use, lift, push
-    s32 Interact_Collect(guid* pOut, s32 Max);   // objects that may be used, within 250
+    // The step's selection: the objects of the kinds the checks look at whose boxes meet +-250 round the player.
+    s32 Interact_Collect(guid* pOut, s32 Max);
     guid FindNearestInteractable(const guid* pSel, s32 Count, s32 Type, f32 Range, f32 AngleLimit);
     qbool Interact_Activate(guid Candidate);
-    qbool Interact_Update();                     // every check and activation of the step
+    qbool Interact_Update(const guid* pSel, s32 Count); // every check and activation of the step
+    qbool Interact_Update();                     // the same with a selection of its own
     void Conversation_CheckForParticipants(const guid* pSel, s32 Count);
     qbool Conversation_CheckForStart();
     void LockPick_Finished(qbool bPicked);       // the lock-pick page's answer
@@ -689,7 +693,7 @@ public:
     void Hoist_Enter();
     void Hoist_Advance();
     void Hoist_Exit();
-    void UpdateNearestEnemy();
+    void UpdateNearestEnemy(const guid* pSel, s32 Count);
     qbool IsNearestEnemyWithin(f32 Distance) const;
     void PushBox_CheckForPushBox(const guid* pSel, s32 Count);
     qbool PushBox_CheckForActivatePushBox();
@@ -707,7 +711,7 @@ public:
     qbool CanTakePickup(object* pPickup);
     void CollectPickup(object* pPickup);         // credits an arrived pickup
     void CollectAllPickups();                    // the debug command
-    void LoadTriggers_CheckForLoadTriggers();    // plane triggers crossed this step
+    void LoadTriggers_CheckForLoadTriggers(const guid* pSel, s32 Count); // plane triggers crossed this step
 
     //---------------------------------------------------------------- head tracking
     void InitHeadTracking();                     // the head layer (layer 2, "HEAD_TRACK" 3 x 3)

@@ -37,16 +37,15 @@ qbool wpush_Hidden(object* pObj) { return wpush_O().IsHidden ? wpush_O().IsHidde
 
 //------------------------------------------------------------------ the nearest enemy
 
-void wemble::UpdateNearestEnemy()
+void wemble::UpdateNearestEnemy(const guid* pSel, s32 Count)
 {
     const wemble_objects& O = wpush_O();
     m_NearestEnemyGuid = 0;
     m_fNearestEnemyDist = FLT_MAX;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(CHARACTER_NPC_TYPE);
-    for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
+    for (s32 i = 0; i < Count; i++)
     {
-        object* pObj = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
-        if (!pObj || !pObj->IsCharacter())
+        object* pObj = g_ObjMgr.LockObject(pSel[i]);
+        if (!pObj || pObj->GetType() != CHARACTER_NPC_TYPE || !pObj->IsCharacter())
             continue;
         CharacterObject* pNpc = static_cast<CharacterObject*>(pObj);
         if (!pNpc->IsAlive(FALSE))
@@ -60,7 +59,6 @@ void wemble::UpdateNearestEnemy()
             m_NearestEnemyGuid = pNpc->GetGuid();
         }
     }
-    g_ObjMgr.EndTypeLoop(Depth);
 }
 
 qbool wemble::IsNearestEnemyWithin(f32 Distance) const { return m_fNearestEnemyDist < Distance ? TRUE : FALSE; }

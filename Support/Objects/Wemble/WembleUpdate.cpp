@@ -253,10 +253,15 @@ void wemble::OnAdvanceLogic(f32 dt)
         Water_CheckForWater(Waters, nWaters);
     }
 
-    // The nearest fighting enemy, then what the player may use, lift or push.
-    UpdateNearestEnemy();
-    Interact_Update();
-    LoadTriggers_CheckForLoadTriggers();
+    // The nearest fighting enemy, then what the player may use, lift or push,
+    // then the plane triggers, all from one selection of the objects near the player.
+    {
+        guid Sel[128];
+        const s32 nSel = Interact_Collect(Sel, 128);
+        UpdateNearestEnemy(Sel, nSel);
+        Interact_Update(Sel, nSel);
+        LoadTriggers_CheckForLoadTriggers(Sel, nSel);
+    }
 
     // 24.
     m_vLastPosition = GetPosition();

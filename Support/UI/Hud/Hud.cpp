@@ -301,6 +301,7 @@ hud::~hud() = default;
 
 void hud::SetEnv(hud_env* pEnv) { m_pEnv = pEnv ? pEnv : &s_HudDefaultEnv; }
 void hud::SetMarkerHost(hud_marker_host* pHost) { m_pMarkerHost = pHost ? pHost : &s_HudDefaultMarkerHost; }
+hud_marker_host* hud::GetDefaultMarkerHost() { return &s_HudDefaultMarkerHost; }
 
 qbitmap* hud::GetTexture(s32 Index)
 {

@@ -1,13 +1,15 @@
 // Test scene of the program's tests on the real sample level: the sample data
 // is built with the dumkin-data program (once per build of it), then each test
-// starts the managers as the program does, loads the level's scripts and
-// objects through the level loader, wires the world (program_WireWorld) and
-// steps the logic at 1/30 s. Objects are found by their level names.
+// starts the managers as the program does, wires every hook table through the
+// program's one wiring step (program_Wire), loads the level's scripts and
+// objects through the level loader and steps the logic at 1/30 s. Objects are
+// found by their level names.
 #pragma once
 
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
 #include "Apps/Tolvane/Main.h"
+#include "Apps/Tolvane/Program/Wiring.h"
 #include "Apps/Tolvane/Program/WorldWiring.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/AIStateHooks.h"
@@ -44,23 +46,7 @@
 #include <gtest/gtest.h>
 
 // The program's wiring back to the libraries' own defaults.
-inline void programtest_Unwire()
-{
-    wembleobjects_Set(nullptr);
-    wemblerope_SetHooks(nullptr);
-    interact_SetServices(nullptr);
-    trigger_SetWorldHooks(nullptr);
-    projectile_SetHooks(nullptr);
-    push_box_SetPlayerHooks(nullptr);
-    sense_SetPlayerNoiseQuery(nullptr);
-    internal_SetHooks(nullptr);
-    fx_object_SetRigidHostQuery(rigid_FxHostQuery);
-    render_SetGlowEnv(nullptr);
-    wemblelight_SetHooks(nullptr);
-    aistate_SetHooks(aistate_hooks());
-    statecontroller_SetEelHooks(statecontroller_eel_hooks());
-    npc_SetPropHooks(nullptr);
-}
+inline void programtest_Unwire() { program_Unwire(); }
 
 class program_sample_level : public ::testing::Test
 {
@@ -123,7 +109,7 @@ protected:
         for (const char* pModule : {"system.qsc", "tolvane.qsc", "object.qsc", "trigger.qsc", "base_switch.qsc"})
             ASSERT_NE(g_ScriptVM->LoadModule(g_RscMgr.MakePath(pModule, "scripts")), nullptr) << pModule;
         g_ScriptVM->LinkAll();
-        program_WireWorld();
+        program_Wire();
         ASSERT_EQ(LevelLoader_Open(), 1);
     }
 

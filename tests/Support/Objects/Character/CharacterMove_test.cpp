@@ -91,6 +91,38 @@ TEST_F(character_move_test, InsideCornerStopsHorizontally)
     EXPECT_NEAR(Again.z, Pos.z, 0.25f);
 }
 
+// The character's geometry filter: geometry that does not collide with NPCs is
+// walked through by an NPC (filter 1), and only while the ground filter is on.
+TEST_F(character_move_test, GeometryOutsideTheCharactersClassIsWalkedThrough)
+{
+    struct row
+    {
+        const char* pName;
+        bool bCollidesWithNpcs;
+        bool bFilterOn;
+        bool bPasses;
+    } Rows[] = {{"a wall for everyone", true, true, false},
+                {"a wall for the player only", false, true, true},
+                {"the filter switched off", false, false, false}};
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        m_Scene.Stop();
+        m_Scene.Start();
+        m_Scene.m_Meshes.push_back(cmscene_Mesh(chartest_Box(vector3(0, 0, 0), vector3(40, 200, 400))));
+        const guid Wall = cmscene_Place(m_Scene.m_Meshes.back().get(), vector3(300, 0, 700));
+        g_ObjMgr.LockObjectEvenIfDeactivated(Wall)->SetCollidesWithNPCs(R.bCollidesWithNpcs ? TRUE : FALSE);
+        g_CharacterGroundFilter = R.bFilterOn ? TRUE : FALSE;
+        chartest_npc* p = m_Scene.AddCharacter(vector3(200, 1, 900));
+        const vector3 Pos = Walk(p, vector3(200, 0, 0), 20, -1.0f, FALSE);
+        g_CharacterGroundFilter = TRUE;
+        if (R.bPasses)
+            EXPECT_NEAR(Pos.x, 400.0f, 1.0f);
+        else
+            EXPECT_NEAR(Pos.x, 300.0f - 25.0f, 1.5f) << "stops at the face";
+    }
+}
+
 TEST_F(character_move_test, SteepRampIsNeverClimbedButSlidDown)
 {
     // 60 degrees: rise 300 over a run of 173.2; normal y = 0.5.

@@ -1014,8 +1014,13 @@ TEST_F(wemble_hands, PushBoxGrabReleaseAndAnEnemyEndsThePush)
     EXPECT_EQ(b->State, 1);
     Step(5);
     EXPECT_EQ(p->m_CurrentState, STATE_PUSH_BLOCK);
-    // An enemy within 500 ends it at once.
-    wcomb_npc* n = Npc(p->GetPosition() + vector3(0, 0, -400));
+    // The nearest enemy is looked for among the objects within 250 of the
+    // player: one 400 away goes unnoticed, one 200 away ends the push at once.
+    wcomb_npc* Far = Npc(p->GetPosition() + vector3(0, 0, -400));
+    Step(2);
+    EXPECT_EQ(p->m_CurrentState, STATE_PUSH_BLOCK);
+    g_ObjMgr.DestroyObject(Far->GetGuid());
+    wcomb_npc* n = Npc(p->GetPosition() + vector3(0, 0, -200));
     Step(2);
     EXPECT_NE(p->m_CurrentState, STATE_PUSH_BLOCK);
     EXPECT_EQ(b->State, 0);

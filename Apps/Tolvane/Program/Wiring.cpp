@@ -1,0 +1,435 @@
+// The program's one wiring step and the list of every hook table it fills,
+// with each table's neutral instance, for the check that nothing is left
+// neutral by mistake.
+#include "Apps/Tolvane/Program/Wiring.h"
+
+#include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Apps/Tolvane/Framework/LogicMgr.h"
+#include "Apps/Tolvane/Main.h"
+#include "Apps/Tolvane/Program/NPCWiring.h"
+#include "Apps/Tolvane/Program/PlayerWiring.h"
+#include "Apps/Tolvane/Program/WorldWiring.h"
+#include "Apps/Tolvane/SystemMenu.h"
+#include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
+#include "Support/AI/AIStateHooks.h"
+#include "Support/AI/SenseController.h"
+#include "Support/AI/StateController.h"
+#include "Support/CameraMgr/CameraMgr.h"
+#include "Support/GameLib/ClutterMgr.h"
+#include "Support/GameLib/GameLibMgrs.h"
+#include "Support/GameLib/RenderGlow.h"
+#include "Support/Geometry/RenderInterface.h"
+#include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
+#include "Support/Objects/Character/Character.h"
+#include "Support/Objects/Character/NPCHooks.h"
+#include "Support/Objects/Character/NPCObject.h"
+#include "Support/Objects/FXObject/FXObject.h"
+#include "Support/Objects/Internal/Internal.h"
+#include "Support/Objects/LoadTrigger/LoadTrigger.h"
+#include "Support/Objects/Pickup/InteractServices.h"
+#include "Support/Objects/Projectiles/Projectile.h"
+#include "Support/Objects/Prop/Prop.h"
+#include "Support/Objects/PushBox/PushBox.h"
+#include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
+#include "Support/Objects/Rope/Rope.h"
+#include "Support/Objects/Trigger/TriggerHooks.h"
+#include "Support/Objects/Wemble/ControlMap.h"
+#include "Support/Objects/Wemble/Inventory.h"
+#include "Support/Objects/Wemble/WembleCart.h"
+#include "Support/Objects/Wemble/WembleInput.h"
+#include "Support/Objects/Wemble/WembleLight.h"
+#include "Support/Objects/Wemble/WembleObjects.h"
+#include "Support/Objects/Wemble/WembleRope.h"
+#include "Support/Objects/Wemble/WembleWorld.h"
+#include "Support/UI/Hud.h"
+#include "Support/UI/UIManager.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace
+{
+//------------------------------------------------------------------------------
+// The application's own services.
+
+// The save store's calls: the layers capture the state a save writes; the
+// thumbnail is the next frame's capture; a loaded save ends the demo chapter.
+void wiring_CaptureStateForSave() { g_LayerMgr.SaveState(); }
+void wiring_RequestSaveCapture(const char* pName)
+{
+    g_Main.bCaptureTGA = FALSE;
+    RequestScreenCapture(pName);
+}
+void wiring_OnSaveLoaded()
+{
+    if (g_Main.bDemo)
+        g_Main.bDemoChapterFinished = TRUE;
+}
+
+// The control map's dialog gate: no game action reads as pressed while the
+// game's UI user has a dialog open and takes input.
+bool wiring_IsDialogOnTop()
+{
+    return g_UiMgr && g_UiUser && g_UiMgr->IsUserInputEnabled(g_UiUser) && g_UiMgr->GetTopDialog(g_UiUser);
+}
+
+f32 wiring_GameTime() { return g_LogicMgr.GetGameTime(); }
+} // namespace
+
+void program_Wire()
+{
+    // The camera library's answers first: the player's tables below start from them.
+    camera_InstallPlayerLinks();
+    program_WirePlayer();
+    program_WireWorld();
+    program_WireNPCs();
+    controlmap_SetDialogGate(wiring_IsDialogOnTop);
+    render_SetGameClock(wiring_GameTime);
+    g_LoadSaveMgr.SetAppHooks({wiring_CaptureStateForSave, wiring_RequestSaveCapture, wiring_OnSaveLoaded});
+    rope_SetDebugRenderSwitch(&g_SysMenuSwitches.bRopeDebugRender);
+}
+
+void program_Unwire()
+{
+    wembleworld_Set(nullptr);
+    wembleinv_SetHooks(nullptr);
+    wembleinput_SetHost(nullptr);
+    character_SetVoiceHooks(nullptr);
+    wembleobjects_Set(nullptr);
+    wemblerope_SetHooks(nullptr);
+    wemblelight_SetHooks(nullptr);
+    interact_SetServices(nullptr);
+    trigger_SetWorldHooks(nullptr);
+    projectile_SetHooks(nullptr);
+    push_box_SetPlayerHooks(nullptr);
+    sense_SetPlayerNoiseQuery(nullptr);
+    internal_SetHooks(nullptr);
+    fx_object_SetRigidHostQuery(rigid_FxHostQuery);
+    aistate_SetHooks(aistate_hooks());
+    statecontroller_SetEelHooks(statecontroller_eel_hooks());
+    npc_SetPropHooks(nullptr);
+    npc_SetWorldHooks(nullptr);
+    render_SetGlowEnv(nullptr);
+    prop_SetSwooshServices(nullptr);
+    controlmap_SetDialogGate(nullptr);
+    render_SetGameClock(nullptr);
+    g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr});
+    rope_SetDebugRenderSwitch(nullptr);
+    g_Hud.SetMarkerHost(nullptr);
+}
+
+//------------------------------------------------------------------------------
+// The tables. Each table's members are named in declaration order; a table
+// that gains a member without a name here does not compile.
+
+namespace
+{
+template <auto Get>
+void hooktab_Copy(void* pOut)
+{
+    const auto& Value = Get();
+    std::memcpy(pOut, &Value, sizeof(Value));
+}
+
+template <class T>
+const T& hooktab_Zero()
+{
+    static const T s_Zero{};
+    return s_Zero;
+}
+
+template <auto Installed, auto Neutral, size_t N>
+constexpr program_hook_table hooktab_Table(const char* pName, const program_hook_member (&Members)[N])
+{
+    using T = std::remove_cvref_t<decltype(Installed())>;
+    static_assert(std::is_same_v<T, std::remove_cvref_t<decltype(Neutral())>>, "installed and neutral of one type");
+    static_assert(sizeof(T) == N * sizeof(void (*)()), "every member of the table is named");
+    return {pName, Members, static_cast<s32>(N), sizeof(T), hooktab_Copy<Installed>, hooktab_Copy<Neutral>};
+}
+
+// Getters of tables kept elsewhere than behind a plain getter.
+const wemble_cart_hooks& hooktab_Cart()
+{
+    static wemble_cart_hooks s_Copy;
+    const wemble_cart_hooks* p = wemblecart_GetHooks();
+    s_Copy = p ? *p : wemble_cart_hooks{};
+    return s_Copy;
+}
+const loadsave_app_hooks& hooktab_SaveStore() { return g_LoadSaveMgr.GetAppHooks(); }
+clutter_env* hooktab_ClutterEnv() { return g_ClutterMgr.GetEnv(); }
+hud_marker_host* hooktab_MarkerHost() { return g_Hud.GetMarkerHost(); }
+struct hooktab_fx_bitmaps
+{
+    fx_bitmap_load_fn Load;
+    fx_bitmap_release_fn Release;
+};
+hooktab_fx_bitmaps hooktab_FxBitmaps() { return {g_FxMgr.GetLoadFn(), g_FxMgr.GetReleaseFn()}; }
+hooktab_fx_bitmaps hooktab_FxDefaultBitmaps() { return {fx_mgr::GetDefaultLoadFn(), fx_mgr::GetDefaultReleaseFn()}; }
+const qbool* hooktab_NoSwitch() { return nullptr; }
+fx_rigid_host_fn hooktab_RigidHostQuery() { return rigid_FxHostQuery; }
+
+constexpr bool LIB = true; // the library's own answer is the real service
+
+const program_hook_member s_WembleObjects[] = {
+    {"IsHidden", false},
+    {"IsStateControllerEnabled", false},
+    {"GetHealthFraction", false},
+    {"StartAttachedEffect", false},
+    {"StopEffect", false},
+    {"LaunchProjectile", false},
+    {"IsDestructibleIntact", false},
+    {"Switch_CanToggle", false},
+    {"Switch_Toggle", false},
+    {"Chest_IsOpen", false},
+    {"Chest_GetLockLevel", false},
+    {"Chest_Open", false},
+    {"OpenPickLock", false},
+    {"SavePedestal_Activate", false},
+    {"SaveKeyWentDown", false},
+    {"Trigger_CanActivate", false},
+    {"Trigger_GetFlags", false},
+    {"Trigger_IsFull", false},
+    {"Trigger_OnPressB", false},
+    {"OpenQuestItemPopUp", false},
+    {"Trigger_UseItem", false},
+    {"Trigger_EjectItems", false},
+    {"IsHoistable", false},
+    {"Wall_BlocksHoist", false},
+    {"Npc_HasTriggeredConversation", false},
+    {"Npc_GetTriggeredConversation", false},
+    {"Npc_GetTriggeredCinema", false},
+    {"Npc_IsUnderCinemaControl", false},
+    {"IsConversationParticipant", false},
+    {"StartConversation", false},
+    {"StartCinema", false},
+    {"AddExclamationMarker", false},
+    {"IsInActiveView", false},
+    {"Npc_IsFighting", false},
+    {"PushBox_GetState", false},
+    {"PushBox_SetRequestedState", false},
+    {"PushBox_GetRadius", false},
+    {"PushBox_GetHalfWidth", false},
+    {"PushBox_GetStackCount", false},
+    {"PushBox_GetFlags", false},
+    {"PushBox_HasSupport", false},
+    {"PushBox_GetLastRestPosition", false},
+    {"PushBox_FindDropPoint", false},
+    {"PushBox_MoveTo", false},
+    {"PushBox_StartFlip", false},
+    {"PushBox_MoveBy", false},
+    {"Breakaway_StartCollapse", false},
+    {"Pickup_GetItemType", false},
+    {"Pickup_GetAmount", false},
+    {"Pickup_IsCollected", false},
+    {"Pickup_IsLaunching", false},
+    {"Pickup_IsTravelling", false},
+    {"Pickup_DoesVacuum", false},
+    {"Pickup_StartTravel", false},
+    {"Pickup_SetCollected", false},
+    {"OpenInfoMessage", false},
+    {"FlashPickupLight", false},
+    {"SendToGlobals", false},
+    {"CheckPlayerCrossing", false},
+};
+const program_hook_member s_WembleWorld[] = {
+    {"GetControlYaw", false},
+    {"ResetCamera", false},
+    {"GetCameraMode", false},
+    {"GetCameraPosition", false},
+    {"ShakeCamera", false},
+    {"GetHudFadeLevel", false},
+    {"StartHudFade", false},
+    {"SetInvisibleEffect", false},
+    {"RespawnAtSafePoint", false},
+    {"RequestRestoreState", false},
+    {"IsInvulnerable", false},
+    {"GetChapter", false},
+    {"IsCinemaRunning", false},
+    {"IsDeathSurface", false},
+    {"IsClimbable", false},
+    // No level data sets a ground's no-slip flag: the player's answer (no
+    // ground forbids slipping) is the answer.
+    {"ForbidsSlip", LIB},
+    {"IsGoldPile", false},
+    {"EdgeUsable", false},
+    {"FireEffect", false},
+    {"CreateDecal", false},
+    {"PlaceDecal", false},
+    {"FreeDecal", false},
+    {"DrawBody", false},
+    {"DrawHalo", false},
+    {"DebugText", false},
+    {"ReleaseBody", false},
+    {"SetCameraCorrection", false},
+};
+const program_hook_member s_Inventory[] = {
+    {"IsPlayerInvisible", false}, {"GetPlayerPoison", false},     {"StartLevelUpEffect", false},
+    {"PlaySound", LIB},           {"StartScreenEffect", false},   {"StartQuestLogNotice", false},
+    {"SendQuestCompleted", false}, {"GetCurrentChapter", LIB},    {"GetLanguage", LIB},
+};
+const program_hook_member s_InputHost[] = {
+    {"GetFacingYaw", false},   {"GetLogicState", false},  {"IsPaused", LIB},       {"GetFrameNumber", false},
+    {"GetCameraAxes", false},  {"SnapCameraBehind", false}, {"ResetCameraCut", false}, {"DebugFlyAllowed", false},
+    {"RawIsPressed", LIB},     {"RawWasPressed", LIB},    {"RawGetValue", LIB},    {"GetItemCount", LIB},
+};
+const program_hook_member s_Voice[] = {
+    {"Play", false},      {"IsPlaying", false},     {"HasLipSync", false}, {"GetLipSyncLevel", false},
+    {"GetLength", false}, {"StartSubtitle", false}, {"FireEffect", false},
+};
+const program_hook_member s_Rope[] = {
+    {"GetNumPoints", false}, {"GetPoint", false},   {"AddPointImpulse", false}, {"SetHeldPoint", false},
+    {"IsHoldable", false},   {"IsVertical", false}, {"GetKind", false},
+};
+const program_hook_member s_Lights[] = {
+    {"Create", false}, {"Get", false}, {"Set", false}, {"StartFade", false}, {"GetBodyLights", false},
+};
+const program_hook_member s_Interact[] = {
+    {"PlaySound", LIB}, {"CollectPickup", false}, {"OpenPickLock", false}, {"OpenSaveGame", false}, {"GetPlayer", LIB},
+};
+const program_hook_member s_TriggerWorld[] = {
+    {"pIsSwitchOn", false},    {"pPushBoxOrientation", false},   {"pCutWeb", false},     {"pStartMineCartRide", false},
+    {"pDetachPushBox", false}, {"pEndLevel", false},              {"pSetGasBurstParameters", false},
+    {"pStartCinema", false},   {"pOpenInfoMessage", false},       {"pRumble", LIB},
+};
+const program_hook_member s_Projectile[] = {
+    {"RockCanTrigger", false},    {"ToggleSwitch", false}, {"Rumble", false},         {"GetAreaJumpAttackLevel", false},
+    {"GetJumpAttackLevel", false}, {"IsStaffAreaAttack", false}, {"IsJumpAttack", false}, {"GetAnimHeading", false},
+    {"GetTargetGuid", false},
+};
+const program_hook_member s_PushBoxPlayer[] = {{"ReleasePlayer", false}};
+const program_hook_member s_NoiseQuery[] = {{"PlayerMakesNoise", false}};
+const program_hook_member s_Internal[] = {
+    {"PlayerRidesMineCart", false}, {"GetPlayerBox", LIB}, {"PlaySound", LIB}, {"FireEffect", LIB},
+};
+const program_hook_member s_FxHost[] = {{"RigidHostQuery", false}};
+const program_hook_member s_AIState[] = {{"DropShield", false}};
+const program_hook_member s_Eel[] = {
+    {"Occupy", false}, {"Vacate", false}, {"HoleCount", false}, {"HoleGuid", false}, {"NearestHole", false},
+    {"IsHoleFree", false},
+};
+const program_hook_member s_NpcProps[] = {
+    {"Create", false},       {"SetL2W", false},       {"Show", false},             {"IsHidden", false},
+    {"EnableSwoosh", false}, {"StartSwoosh", false}, {"SetLightChannels", false}, {"SetTint", false},
+};
+const program_hook_member s_NpcWorld[] = {
+    {"SetCharacterMeter", false}, {"SpawnCouragePickups", false}, {"IsPlayerAlive", LIB},
+    {"FlashPlayerPickupLight", false}, {"RumblePlayer", false},  {"GetPlayerWeaponInHand", false},
+    {"HandleAllEvents", false},
+};
+const program_hook_member s_GlowEnv[] = {{"Env", false}};
+const program_hook_member s_PropSwoosh[] = {{"AddSwoosh", false}, {"AddPoint", false}, {"RemoveSwoosh", false}};
+const program_hook_member s_DialogGate[] = {{"IsDialogOnTop", false}};
+const program_hook_member s_GameClock[] = {{"GameTime", false}};
+const program_hook_member s_RopeSwitch[] = {{"DebugRenderSwitch", false}};
+const program_hook_member s_LayerRequests[] = {
+    {"pDeactivateLayer", false}, {"pUnloadResources", false}, {"pLoadResources", false},
+    {"pActivateLayer", false},   {"pApplyLayerLists", false}, {"pFlush", false},
+};
+const program_hook_member s_SaveStore[] = {{"CaptureState", false}, {"RequestScreenCapture", false}, {"OnSaveLoaded", false}};
+const program_hook_member s_Cart[] = {
+    {"Start", false},    {"OnAdvanceLogic", false}, {"Reset", false},         {"IsHalted", false},
+    {"Resume", false},   {"IsReversed", false},     {"GetCartMatrix", false}, {"StartSwingTimer", false},
+};
+const program_hook_member s_ClutterEnv[] = {{"Env", false}};
+const program_hook_member s_MarkerHost[] = {{"Host", false}};
+const program_hook_member s_FxBitmaps[] = {{"Load", false}, {"Release", false}};
+
+const program_hook_table s_Tables[] = {
+    hooktab_Table<wembleobjects_Get, hooktab_Zero<wemble_objects>>("wemble_objects", s_WembleObjects),
+    hooktab_Table<wembleworld_Get, hooktab_Zero<wemble_world>>("wemble_world", s_WembleWorld),
+    hooktab_Table<wembleinv_GetHooks, wembleinv_GetDefaultHooks>("wemble_inventory_hooks", s_Inventory),
+    hooktab_Table<wembleinput_GetHost, wembleinput_GetDefaultHost>("wemble_input_host", s_InputHost),
+    hooktab_Table<character_GetVoiceHooks, hooktab_Zero<character_voice_hooks>>("character_voice_hooks", s_Voice),
+    hooktab_Table<wemblerope_GetHooks, hooktab_Zero<wemble_rope_hooks>>("wemble_rope_hooks", s_Rope),
+    hooktab_Table<wemblelight_GetHooks, hooktab_Zero<wemble_light_hooks>>("wemble_light_hooks", s_Lights),
+    hooktab_Table<interact_GetServices, hooktab_Zero<interact_services>>("interact_services", s_Interact),
+    hooktab_Table<trigger_GetWorldHooks, trigger_GetDefaultWorldHooks>("trigger_world_hooks", s_TriggerWorld),
+    hooktab_Table<projectile_GetHooks, hooktab_Zero<projectile_hooks>>("projectile_hooks", s_Projectile),
+    hooktab_Table<push_box_GetPlayerHooks, hooktab_Zero<push_box_player_hooks>>("push_box_player_hooks",
+                                                                               s_PushBoxPlayer),
+    hooktab_Table<sense_GetPlayerNoiseQuery, sense_GetDefaultPlayerNoiseQuery>("sense_player_noise", s_NoiseQuery),
+    hooktab_Table<internal_GetHooks, hooktab_Zero<internal_hooks>>("internal_hooks", s_Internal),
+    hooktab_Table<fx_object_GetRigidHostQuery, hooktab_RigidHostQuery>("fx_rigid_host", s_FxHost),
+    hooktab_Table<aistate_GetHooks, hooktab_Zero<aistate_hooks>>("aistate_hooks", s_AIState),
+    hooktab_Table<statecontroller_GetEelHooks, hooktab_Zero<statecontroller_eel_hooks>>("statecontroller_eel_hooks",
+                                                                                       s_Eel),
+    hooktab_Table<npc_GetPropHooks, hooktab_Zero<npc_prop_hooks>>("npc_prop_hooks", s_NpcProps),
+    hooktab_Table<npc_GetWorldHooks, hooktab_Zero<npc_world_hooks>>("npc_world_hooks", s_NpcWorld),
+    hooktab_Table<render_GetGlowEnv, render_GetDefaultGlowEnv>("render_glow_env", s_GlowEnv),
+    hooktab_Table<prop_GetSwooshServices, hooktab_Zero<prop_swoosh_services>>("prop_swoosh_services", s_PropSwoosh),
+    hooktab_Table<controlmap_GetDialogGate, hooktab_Zero<controlmap_gate_fn>>("controlmap_dialog_gate", s_DialogGate),
+    hooktab_Table<render_GetGameClock, hooktab_Zero<render_clock_fn>>("render_game_clock", s_GameClock),
+    hooktab_Table<rope_GetDebugRenderSwitch, hooktab_NoSwitch>("rope_debug_render", s_RopeSwitch),
+    hooktab_Table<load_trigger_GetLayerHooks, hooktab_Zero<load_trigger_layer_hooks>>("load_trigger_layer_hooks",
+                                                                                     s_LayerRequests),
+    hooktab_Table<hooktab_SaveStore, hooktab_Zero<loadsave_app_hooks>>("loadsave_app_hooks", s_SaveStore),
+    hooktab_Table<hooktab_Cart, hooktab_Zero<wemble_cart_hooks>>("wemble_cart_hooks", s_Cart),
+    hooktab_Table<hooktab_ClutterEnv, clutter_mgr::GetDefaultEnv>("clutter_env", s_ClutterEnv),
+    hooktab_Table<hooktab_FxBitmaps, hooktab_FxDefaultBitmaps>("fx_bitmap_callbacks", s_FxBitmaps),
+    hooktab_Table<hooktab_MarkerHost, hud::GetDefaultMarkerHost>("hud_marker_host", s_MarkerHost),
+};
+
+// Each later subsystem empties its part of this list as it installs the member.
+const program_unbuilt_member s_Unbuilt[] = {
+    {"wemble_objects.OpenQuestItemPopUp", "the quest-item pop-up (game screens)"},
+    {"wemble_objects.IsConversationParticipant", "conversations"},
+    {"wemble_objects.StartConversation", "conversations"},
+    {"wemble_objects.StartCinema", "cinematics"},
+    {"interact_services.OpenPickLock", "the lock-pick page (game screens); until then a trapped chest opens at once"},
+    {"interact_services.OpenSaveGame", "the save page (game screens)"},
+    {"trigger_world_hooks.pSetGasBurstParameters", "the level scripts"},
+    {"trigger_world_hooks.pStartCinema", "cinematics (the default asks the cinema stand-in)"},
+    {"trigger_world_hooks.pOpenInfoMessage", "the information pop-ups (game screens)"},
+    {"npc_world_hooks.HandleAllEvents", "animation events (cinematics and events)"},
+    {"wemble_cart_hooks.Start", "the mine-cart ride (level scripts)"},
+    {"wemble_cart_hooks.OnAdvanceLogic", "the mine-cart ride (level scripts)"},
+    {"wemble_cart_hooks.Reset", "the mine-cart ride (level scripts)"},
+    {"wemble_cart_hooks.IsHalted", "the mine-cart ride (level scripts)"},
+    {"wemble_cart_hooks.Resume", "the mine-cart ride (level scripts)"},
+    {"wemble_cart_hooks.IsReversed", "the mine-cart ride (level scripts)"},
+    {"wemble_cart_hooks.GetCartMatrix", "the mine-cart ride (level scripts)"},
+    {"wemble_cart_hooks.StartSwingTimer", "the mine-cart ride (level scripts)"},
+};
+} // namespace
+
+s32 program_GetHookTables(const program_hook_table** ppOut)
+{
+    *ppOut = s_Tables;
+    return static_cast<s32>(sizeof(s_Tables) / sizeof(s_Tables[0]));
+}
+
+s32 program_GetUnbuiltMembers(const program_unbuilt_member** ppOut)
+{
+    *ppOut = s_Unbuilt;
+    return static_cast<s32>(sizeof(s_Unbuilt) / sizeof(s_Unbuilt[0]));
+}
+
+std::vector<std::string> program_CheckWiring()
+{
+    std::vector<std::string> Problems;
+    std::vector<bool> Matched(std::size(s_Unbuilt), false);
+    for (const program_hook_table& T : s_Tables)
+    {
+        std::vector<unsigned char> Installed(T.Size), Neutral(T.Size);
+        T.CopyInstalled(Installed.data());
+        T.CopyNeutral(Neutral.data());
+        const size_t Slot = T.Size / static_cast<size_t>(T.MemberCount);
+        for (s32 i = 0; i < T.MemberCount; i++)
+        {
+            const std::string Name = std::string(T.pName) + "." + T.pMembers[i].pName;
+            const bool bNeutral = std::memcmp(Installed.data() + i * Slot, Neutral.data() + i * Slot, Slot) == 0;
+            bool bListed = false;
+            for (size_t k = 0; k < std::size(s_Unbuilt); k++)
+                if (Name == s_Unbuilt[k].pMember)
+                    bListed = Matched[k] = true;
+            if (bNeutral && !bListed && !T.pMembers[i].bLibraryAnswers)
+                Problems.push_back(Name + " is still neutral: nothing installs it");
+            if (!bNeutral && bListed)
+                Problems.push_back(Name + " is installed: take it off the unbuilt list");
+        }
+    }
+    for (size_t k = 0; k < std::size(s_Unbuilt); k++)
+        if (!Matched[k])
+            Problems.push_back(std::string(s_Unbuilt[k].pMember) + " is on the unbuilt list but names no member");
+    return Problems;
+}

@@ -1,0 +1,384 @@
+// The program's one wiring step on the real sample level: every member of
+// every hook table is installed (or is the library's own answer, or waits for
+// a subsystem on the named list), and the answers it installs reach the
+// running game: load triggers, the save pedestal's key, the markers, the
+// level-up and quest notices, the death rule, the debug switches.
+#include "program_sample_level.h"
+
+#include "Apps/Tolvane/SystemMenu.h"
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/IOManager/io_path.h"
+#include "q_file.h"
+#include "Support/Dialogs/FrontEnd.h"
+#include "Support/GameLib/SwooshMgr.h"
+#include "Support/Levels/Level.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
+#include "Support/Objects/Character/NPCObject.h"
+#include "Support/Objects/Character/NPCStandIn.h"
+#include "Support/Objects/LoadTrigger/LoadTrigger.h"
+#include "Support/Objects/Prop/Prop.h"
+#include "Support/Objects/Rope/Rope.h"
+#include "Support/Objects/SavePedestal/SavePedestal.h"
+#include "Support/Objects/Wemble/ControlMap.h"
+#include "Support/Objects/Wemble/WembleInput.h"
+#include "Support/Objects/Wemble/WemblePlayback.h"
+#include "Support/Objects/Wemble/WembleWorld.h"
+#include "Support/SaveMgr/SaveMgr.h"
+#include "Support/UI/Hud.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+bool wiringtest_Has(const std::vector<std::string>& Lines, const std::string& Start)
+{
+    return std::any_of(Lines.begin(), Lines.end(), [&](const std::string& L) { return L.rfind(Start, 0) == 0; });
+}
+
+// The object messages the AI manager was offered through the globals object.
+std::vector<message>& wiringtest_AIEvents()
+{
+    static std::vector<message> s_Events;
+    return s_Events;
+}
+qbool wiringtest_ObserveAI(message* pMessage)
+{
+    wiringtest_AIEvents().push_back(*pMessage);
+    return FALSE;
+}
+
+qbool wiringtest_FakeStartCinema_Installed = FALSE;
+void wiringtest_FakeStartCinema(guid) { wiringtest_FakeStartCinema_Installed = TRUE; }
+} // namespace
+
+// Data files found in any letter case, as the program's file device finds them.
+namespace
+{
+q_fopen_fn s_WiringTestOpen = nullptr;
+Q_FILE* wiringtest_OpenAnyCase(const char* pName, const char* pMode)
+{
+    char Path[2048];
+    if (pName && io_ResolvePath("", pName, pMode && pMode[0] != 'r', Path, sizeof(Path), "wiringtest"))
+        return s_WiringTestOpen(Path, pMode);
+    return s_WiringTestOpen(pName, pMode);
+}
+
+// Swaps the open hook of the installed file hooks; the old one comes back.
+q_fopen_fn wiringtest_SwapOpen(q_fopen_fn Open)
+{
+    q_fopen_fn Old;
+    q_fclose_fn Close;
+    q_fread_fn Read;
+    q_fwrite_fn Write;
+    q_fseek_fn Seek;
+    q_ftell_fn Tell;
+    q_fflush_fn Flush;
+    q_feof_fn Eof;
+    q_flength_fn Length;
+    q_GetFileHooks(&Old, &Close, &Read, &Write, &Seek, &Tell, &Flush, &Eof, &Length);
+    q_SetFileHooks(Open, Close, Read, Write, Seek, Tell, Flush, Eof, Length);
+    return Old;
+}
+} // namespace
+
+// The sample level as the program runs it: data files in any letter case
+// (the creatures' state lists among them) and the plain behaviour states.
+class program_sample_level_states : public program_sample_level
+{
+protected:
+    void SetUp() override
+    {
+        s_WiringTestOpen = wiringtest_SwapOpen(wiringtest_OpenAnyCase);
+        io_AllowRoot(s_DataDir.c_str());
+        npc_RegisterStandInStates();
+        program_sample_level::SetUp();
+    }
+    void TearDown() override
+    {
+        program_sample_level::TearDown();
+        npc_UnregisterStandInStates();
+        wiringtest_SwapOpen(s_WiringTestOpen);
+        io_ClearAllowedRoots();
+        io_ForgetListings();
+    }
+};
+
+
+// Nothing is left neutral by the wiring step but the members of the subsystems
+// still to build; and the check itself sees a table that was not installed,
+// a listed member that was installed after all, and nothing else.
+TEST_F(program_sample_level, EveryHookTableMemberIsInstalledOrWaitsOnTheNamedList)
+{
+    const std::vector<std::string> Problems = program_CheckWiring();
+    for (const std::string& P : Problems)
+        ADD_FAILURE() << P;
+
+    const program_unbuilt_member* pUnbuilt = nullptr;
+    const s32 nUnbuilt = program_GetUnbuiltMembers(&pUnbuilt);
+    EXPECT_GT(nUnbuilt, 0);
+    for (s32 i = 0; i < nUnbuilt; i++)
+        EXPECT_TRUE(pUnbuilt[i].pWhy && pUnbuilt[i].pWhy[0]) << pUnbuilt[i].pMember << " says why it waits";
+
+    // A table the wiring forgot: each of its members is reported, the listed ones are not.
+    const wemble_objects Installed = wembleobjects_Get();
+    wembleobjects_Set(nullptr);
+    std::vector<std::string> Forgotten = program_CheckWiring();
+    EXPECT_TRUE(wiringtest_Has(Forgotten, "wemble_objects.CheckPlayerCrossing is still neutral"));
+    EXPECT_TRUE(wiringtest_Has(Forgotten, "wemble_objects.SaveKeyWentDown is still neutral"));
+    EXPECT_FALSE(wiringtest_Has(Forgotten, "wemble_objects.StartCinema"));
+    EXPECT_FALSE(wiringtest_Has(Forgotten, "wemble_world.")) << "the other tables stay installed";
+
+    // A listed member someone installed: the list must lose it.
+    wemble_objects WithCinema = Installed;
+    WithCinema.StartCinema = wiringtest_FakeStartCinema;
+    wembleobjects_Set(&WithCinema);
+    Forgotten = program_CheckWiring();
+    ASSERT_EQ(Forgotten.size(), 1u);
+    EXPECT_EQ(Forgotten[0], "wemble_objects.StartCinema is installed: take it off the unbuilt list");
+
+    // A table whose neutral instance is a table of defaults (the inventory's).
+    wembleinv_SetHooks(nullptr);
+    Forgotten = program_CheckWiring();
+    EXPECT_TRUE(wiringtest_Has(Forgotten, "wemble_inventory_hooks.StartLevelUpEffect is still neutral"));
+    EXPECT_FALSE(wiringtest_Has(Forgotten, "wemble_inventory_hooks.PlaySound")) << "the library's own answer";
+}
+
+// The player walking through the cave mouth's middle plane loads the caves;
+// standing still in front of it loads nothing.
+TEST_F(program_sample_level, WalkingThroughTheCaveMouthActivatesTheCaves)
+{
+    load_trigger* Door = Find<load_trigger>("CaveMouth", LOAD_TRIGGER_TYPE_ID);
+    ASSERT_NE(Door, nullptr);
+    const s32 Caves = g_LayerMgr.FindLayer("Caves");
+    ASSERT_GE(Caves, 0);
+    ASSERT_FALSE(g_LayerMgr.IsLayerActive(Caves));
+    const vector3 Middle = Door->GetPosition();
+    wemble* w = MakePlayer(vector3(Middle.x, 0.0f, Middle.z - 80.0f));
+    ASSERT_NE(w, nullptr);
+    Step(3);
+    EXPECT_FALSE(g_LayerMgr.IsLayerActive(Caves)) << "standing still crosses nothing";
+    w->Move(vector3(Middle.x, 0.0f, Middle.z + 60.0f), FALSE);
+    Step();
+    EXPECT_TRUE(g_LayerMgr.IsLayerActive(Caves)) << "the crossing asked for the caves";
+}
+
+// The use key at the pedestal (control-map slot 3, pressed through the control
+// map's devices as a recorded run presses it) makes it the current pedestal;
+// the pedestal's exclamation marker stands in the HUD's pool meanwhile.
+TEST_F(program_sample_level, TheUseKeyAtThePedestalMakesItTheCurrentOne)
+{
+    object* pPedestal = g_ObjMgr.LockObjectByName("SavePedestal");
+    ASSERT_TRUE(pPedestal && pPedestal->GetType() == SAVE_PEDESTAL_TYPE);
+    g_ControlMap.SetDefaults();
+    g_Hud.InitHudRIPool();
+    // Facing +z (yaw 0), 80 in front of it.
+    wemble* w = MakePlayer(pPedestal->GetPosition() - vector3(0.0f, 0.0f, 80.0f));
+    ASSERT_NE(w, nullptr);
+    wemble_SetInputEnabled(TRUE);
+    Step(2);
+    EXPECT_EQ(w->m_SavePedestalGuid, pPedestal->GetGuid()) << "the pedestal is the candidate";
+    w->ShowInteractMarkers();
+    bool bMarked = false;
+    for (s32 i = 0; i < HUD_MARKER_SLOTS; i++)
+        bMarked = bMarked || g_Hud.GetMarker(i).Marked == pPedestal->GetGuid();
+    EXPECT_TRUE(bMarked) << "a marker over the pedestal";
+    EXPECT_NE(save_pedestal::GetCurrentGuid(), pPedestal->GetGuid());
+
+    wemble_playback_step Idle, Use;
+    Use.Frame = 2;
+    Use.Slots[0] = 1ull << 3;
+    wembleplayback_Start({Idle, Use});
+    for (s32 i = 0; i < 5; i++)
+    {
+        wembleplayback_Advance();
+        Step();
+    }
+    wembleplayback_Stop();
+    EXPECT_EQ(save_pedestal::GetCurrentGuid(), pPedestal->GetGuid()) << "the use key reached the pedestal";
+    g_Hud.KillHudRIPool();
+}
+
+// A death reloads the last saved state unless the level asks for the safe
+// point; with the flag the player is back at its safe point with full health.
+TEST_F(program_sample_level, ADeathReloadsTheSavedStateUnlessTheLevelRespawnsAtTheSafePoint)
+{
+    const s32 Chapter = g_FrontEndMgr.GetCurrentChapter();
+    g_FrontEndMgr.SetCurrentChapter(1); // chapter 0 never loses health
+    struct outcome
+    {
+        const char* pName;
+        s32 bFlag;
+    };
+    for (const outcome& O : {outcome{"a new level (flag 0)", 0}, outcome{"a level with the flag", 1}})
+    {
+        SCOPED_TRACE(O.pName);
+        level Level;
+        EXPECT_EQ(Level.GetRespawnAtSafePoint(), 0) << "a new level respawns by reloading";
+        Level.SetRespawnAtSafePoint(O.bFlag);
+        g_Main.pLevel = &Level;
+        const vector3 Start(0.0f, 0.0f, -300.0f);
+        wemble* w = MakePlayer(Start);
+        ASSERT_NE(w, nullptr);
+        Step(5);
+        g_LayerMgr.SaveState(); // the state the level cycle captures at the level's start
+        const vector3 Saved = w->GetPosition();
+        const vector3 SafePoint = w->m_vSafePoint;
+
+        w->Move(vector3(-200.0f, 0.0f, 100.0f), FALSE);
+        w->ModifyHealthBy(-10000);
+        Step();
+        ASSERT_EQ(w->m_CurrentState, STATE_DEATH);
+        g_Hud.m_FadeLevel = 1.0f; // the death's fade to black has ended
+        bool bRestoreAsked = false;
+        for (s32 i = 0; i < 10 && w->m_CurrentState == STATE_DEATH; i++)
+        {
+            Step();
+            bRestoreAsked = bRestoreAsked || g_RestoreStatePending;
+        }
+        Step(2);
+        w = program_Player();
+        ASSERT_NE(w, nullptr);
+        EXPECT_NE(w->m_CurrentState, STATE_DEATH);
+        EXPECT_FALSE(g_RestoreStatePending);
+        EXPECT_FLOAT_EQ(w->GetHealth(), g_WembleInventory.GetMaxHealth());
+        if (O.bFlag)
+        {
+            EXPECT_FALSE(bRestoreAsked) << "no reload";
+            EXPECT_NEAR((w->GetPosition() - SafePoint).Length(), 0.0f, 20.0f) << "back at the safe point";
+        }
+        else
+        {
+            EXPECT_TRUE(bRestoreAsked) << "the last saved state was asked for";
+            EXPECT_NEAR((w->GetPosition() - Saved).Length(), 0.0f, 20.0f) << "back where the state was saved";
+        }
+        g_Main.pLevel = nullptr;
+        g_ObjMgr.DestroyObject(w->GetGuid());
+        Step();
+    }
+    g_FrontEndMgr.SetCurrentChapter(Chapter);
+}
+
+// The System Menu's switches reach what they switch: invulnerability keeps the
+// player's health, "Rope Debug Render" is the switch the ropes read.
+TEST_F(program_sample_level, TheSystemMenuSwitchesReachThePlayerAndTheRopes)
+{
+    const s32 Chapter = g_FrontEndMgr.GetCurrentChapter();
+    g_FrontEndMgr.SetCurrentChapter(1);
+    wemble* w = MakePlayer(vector3(0.0f, 0.0f, -300.0f));
+    ASSERT_NE(w, nullptr);
+    const f32 Health = w->GetHealth();
+    g_Main.bDeveloper = TRUE;
+    SysMenu_Build();
+    for (const char* pItem : {"Invulnerability", "Rope Debug Render"})
+    {
+        const s32 Item = SysMenu_FindItem(pItem);
+        ASSERT_GE(Item, 0) << pItem;
+        SysMenu_SetCursor(static_cast<f32>(Item));
+        SysMenu_Activate();
+    }
+    w->ModifyHealthBy(-5);
+    EXPECT_EQ(w->GetHealth(), Health) << "invulnerable";
+    EXPECT_TRUE(rope_IsDebugRender());
+    for (const char* pItem : {"Invulnerability", "Rope Debug Render"})
+    {
+        SysMenu_SetCursor(static_cast<f32>(SysMenu_FindItem(pItem)));
+        SysMenu_Activate();
+    }
+    w->ModifyHealthBy(-5);
+    EXPECT_EQ(w->GetHealth(), Health - 5.0f);
+    EXPECT_FALSE(rope_IsDebugRender());
+    SysMenu_Clear();
+    g_Main.bDeveloper = FALSE;
+    g_FrontEndMgr.SetCurrentChapter(Chapter);
+}
+
+// A quest given starts the HUD's quest notice; a quest finished sends message
+// 21 with its id to the globals object, which offers it to the AI links.
+TEST_F(program_sample_level_states, AQuestGivenAndFinishedReachesTheHudAndTheGlobals)
+{
+    g_WembleInventory.InitQuestData();
+    ASSERT_GT(g_WembleInventory.GetQuestCount(), 0) << "the sample has quests";
+    g_Hud.ClearQuestLogNotice();
+    wiringtest_AIEvents().clear();
+    aimanager_SetEventObserver(wiringtest_ObserveAI);
+    g_WembleInventory.GiveQuest(0, TRUE);
+    EXPECT_TRUE(g_Hud.m_bQuestActive);
+    g_Hud.ClearQuestLogNotice();
+    g_WembleInventory.FinishQuest(0);
+    EXPECT_TRUE(g_Hud.m_bQuestActive);
+    ASSERT_EQ(wiringtest_AIEvents().size(), 1u);
+    EXPECT_EQ(wiringtest_AIEvents()[0].Type, MESSAGE_QUEST_COMPLETED);
+    EXPECT_EQ(wiringtest_AIEvents()[0].Guid, 0u);
+    EXPECT_STREQ(wiringtest_AIEvents()[0].Name, g_WembleInventory.GetQuestList()[0].Get());
+    g_WembleInventory.ClearQuestData();
+}
+
+// The player's input frame is the engine's: logic steps within one frame share it.
+TEST_F(program_sample_level, TheInputFrameNumberCountsDrawnFrames)
+{
+    const wemble_input_host& H = wembleinput_GetHost();
+    const s32 Frame = H.GetFrameNumber();
+    Step(3);
+    EXPECT_EQ(H.GetFrameNumber(), Frame);
+    eng_PageFlip();
+    EXPECT_EQ(H.GetFrameNumber(), Frame + 1);
+}
+
+// A prop's swoosh is a ribbon of the swoosh manager.
+TEST_F(program_sample_level, APropSwooshIsARibbonOfTheSwooshManager)
+{
+    g_SwooshMgr.Init();
+    const npc_prop_hooks& P = npc_GetPropHooks();
+    const guid G = P.Create("staff");
+    object* p = G ? g_ObjMgr.LockObjectEvenIfDeactivated(G) : nullptr;
+    ASSERT_TRUE(p && p->GetType() == PROP_TYPE);
+    prop* Staff = static_cast<prop*>(p);
+    P.StartSwoosh(G, 16, 0.5f, 0xFFFFFFFFu, nullptr);
+    EXPECT_NE(Staff->GetSwoosh(), -1);
+    g_ObjMgr.DestroyObject(G);
+    Step();
+    g_SwooshMgr.Kill();
+}
+
+// The nearest enemy is a fighting NPC (a member of a group-combat manager)
+// among the objects near the player: the guard counts once it fights, and
+// only while it is within the player's selection.
+TEST_F(program_sample_level_states, TheNearestEnemyIsAFightingNpcNearThePlayer)
+{
+    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", CHARACTER_NPC_TYPE);
+    ASSERT_NE(Guard, nullptr);
+    // In front of the guard (it faces -x), within its sight.
+    wemble* w = MakePlayer(Guard->GetPosition() + vector3(-150.0f, 0.0f, 0.0f));
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(Guard->GetStateController(), nullptr);
+    EXPECT_FALSE(Guard->GetStateController()->IsInGroupCombat());
+    EXPECT_EQ(w->m_NearestEnemyGuid, 0u) << "an enemy that does not fight yet";
+    for (s32 i = 0; i < 90 && !Guard->GetStateController()->IsInGroupCombat(); i++)
+        Step();
+    ASSERT_TRUE(Guard->GetStateController()->IsInGroupCombat()) << "the guard attacks";
+    Step();
+    EXPECT_EQ(w->m_NearestEnemyGuid, Guard->GetGuid());
+    EXPECT_TRUE(w->IsNearestEnemyWithin(500.0f));
+
+    w->Move(Guard->GetPosition() + vector3(-400.0f, 0.0f, 0.0f), FALSE);
+    Step();
+    ASSERT_TRUE(Guard->GetStateController()->IsInGroupCombat());
+    ASSERT_GT(std::fabs(Guard->GetPosition().x - w->GetPosition().x), 260.0f);
+    EXPECT_EQ(w->m_NearestEnemyGuid, 0u) << "fighting, but beyond the selection";
+}
+
+// The player's web strands draw with their own texture, which the sample has.
+TEST_F(program_sample_level, TheWebStrandTextureIsNamedAndLoads)
+{
+    wemble* w = MakePlayer(vector3(0.0f, 0.0f, -300.0f));
+    ASSERT_NE(w, nullptr);
+    const char* pName = g_RscMgr.GetRHandleName(&w->m_hWebStrandTexture);
+    ASSERT_NE(pName, nullptr);
+    EXPECT_NE(std::string(pName).find("webstrand2.qbmp"), std::string::npos) << pName;
+    EXPECT_NE(w->m_hWebStrandTexture.GetPointer(), nullptr) << "the sample's picture loads";
+}
