@@ -41,6 +41,7 @@ struct bench_collision_level
     std::vector<bench_level_geom*> Objects; // one per mesh
     s32 Triangles = 0;
     f32 Extent = 0.0f; // the meshes cover 0..Extent in x and z
+    bool bOwnType = false; // the type id is the level's own (no other type registered it first)
 
     // Starts the object manager, spatial database and triangle cache afresh
     // and places the level; TypeId is registered for the mesh objects with
@@ -49,6 +50,10 @@ struct bench_collision_level
     {
         static object_desc s_Desc(TypeId, "BenchLevelGeom", obj_CreateInstance<bench_level_geom>, Attr,
                                   sizeof(bench_level_geom), FALSE);
+        // Another type under the id would be made in its place: no level then.
+        bOwnType = obj_GetTypeTable()[TypeId] == &s_Desc;
+        if (!bOwnType)
+            return;
         g_ObjMgr.Kill();
         g_ObjMgr.Init();
         g_SpatialDBase.Init(2400, 3200, 2000, 2000, 600, 600, 360000);

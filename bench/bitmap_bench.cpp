@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_ratio.h"
 
 #include "q_bitmap.h"
@@ -91,6 +92,13 @@ void BM_BuildMips(benchmark::State& State)
 }
 BENCHMARK(BM_BuildMips)->Unit(benchmark::kMillisecond);
 
+// The straight 32-to-565 loop.
+void ReferenceTo565(const u8* p, std::vector<u16>& Out)
+{
+    for (size_t i = 0; i < Out.size(); ++i, p += 4)
+        Out[i] = u16((p[2] >> 3) << 11 | (p[1] >> 2) << 5 | p[0] >> 3);
+}
+
 // Reference: the copy plus a straight 32-to-565 loop.
 void BM_ReferenceTo565(benchmark::State& State)
 {
@@ -101,12 +109,66 @@ void BM_ReferenceTo565(benchmark::State& State)
     for (auto _ : State)
     {
         std::memcpy(Copy.data(), Src.GetData(), Copy.size());
-        const u8* p = Copy.data();
-        for (size_t i = 0; i < Out.size(); ++i, p += 4)
-            Out[i] = u16((p[2] >> 3) << 11 | (p[1] >> 2) << 5 | p[0] >> 3);
+        ReferenceTo565(Copy.data(), Out);
         benchmark::DoNotOptimize(Out.data());
     }
     SetRate(State);
+}
+
+// Before timing: the engine's 565 conversion gives the reference loop's
+// pixels exactly, and every other 16- and 32-bit conversion timed against
+// that loop gives what the same loop gives for its format (each channel cut
+// to its bits and moved to its place, unused bits set).
+BENCH_CHECK(rgb565)
+{
+    qbitmap Src;
+    MakeBenchPicture(Src);
+    qbitmap Bm(Src);
+    Bm.ConvertFormat(QBM_FMT_16_RGB_565);
+    std::vector<u16> Ref(size_t(BENCH_SIZE) * BENCH_SIZE);
+    ReferenceTo565(static_cast<const u8*>(Src.GetData()), Ref);
+    const bool bSame = Bm.GetFormat() == QBM_FMT_16_RGB_565 &&
+                       std::memcmp(Bm.GetData(), Ref.data(), Ref.size() * sizeof(u16)) == 0;
+    return bench_Verdict(bSame, "%d x %d pixels %s", BENCH_SIZE, BENCH_SIZE, bSame ? "the same" : "differ");
+}
+
+BENCH_CHECK(every_format)
+{
+    qbitmap Src;
+    MakeBenchPicture(Src);
+    const u8* pSrc = static_cast<const u8*>(Src.GetData());
+    const s32 Formats[] = {QBM_FMT_16_RGBA_4444, QBM_FMT_16_ARGB_4444, QBM_FMT_16_RGBA_5551, QBM_FMT_16_RGBU_5551,
+                           QBM_FMT_16_ARGB_1555, QBM_FMT_16_URGB_1555, QBM_FMT_16_RGB_565,   QBM_FMT_16_BGRA_4444,
+                           QBM_FMT_16_ABGR_4444, QBM_FMT_16_BGRA_5551, QBM_FMT_16_BGRU_5551, QBM_FMT_16_ABGR_1555,
+                           QBM_FMT_16_UBGR_1555, QBM_FMT_16_BGR_565,   QBM_FMT_32_RGBA_8888, QBM_FMT_32_RGBU_8888,
+                           QBM_FMT_32_URGB_8888, QBM_FMT_32_BGRA_8888, QBM_FMT_32_BGRU_8888, QBM_FMT_32_ABGR_8888,
+                           QBM_FMT_32_UBGR_8888};
+    for (s32 Format : Formats)
+    {
+        const qbitmap_format& F = qbitmap_GetFormat(Format);
+        qbitmap Bm(Src);
+        Bm.ConvertFormat(Format);
+        const u8* pOut = static_cast<const u8*>(Bm.GetData());
+        const s32 Bytes = F.BPP / 8;
+        if (Bm.GetFormat() != Format)
+            return bench_Verdict(false, "%s: not converted", F.Name);
+        for (s32 i = 0; i < BENCH_SIZE * BENCH_SIZE; ++i)
+        {
+            const u8* p = pSrc + size_t(i) * 4;
+            const u32 In[4] = {p[2], p[1], p[0], p[3]}; // R, G, B, A
+            u32 v = F.Bits[4] > 0 ? u32(F.Mask[4]) : 0u;
+            for (s32 c = 0; c < 4; ++c)
+                if (F.Bits[c] > 0)
+                    v |= ((In[c] >> F.Loss[c]) << F.Shift[c]) & u32(F.Mask[c]);
+            u32 Got = 0;
+            for (s32 b = 0; b < Bytes; ++b)
+                Got |= u32(pOut[size_t(i) * size_t(Bytes) + size_t(b)]) << (8 * b);
+            if (Got != v)
+                return bench_Verdict(false, "%s: pixel %d is 0x%X, the loop gives 0x%X", F.Name, i, Got, v);
+        }
+    }
+    return bench_Verdict(true, "%zu formats, %d x %d pixels each, the same", sizeof(Formats) / sizeof(Formats[0]),
+                         BENCH_SIZE, BENCH_SIZE);
 }
 BENCHMARK(BM_ReferenceTo565)->Unit(benchmark::kMillisecond);
 } // namespace
@@ -125,6 +187,12 @@ int main(int argc, char** argv)
 {
     q_Init();
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     bitmap_bench_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const auto Ref = Reporter.m_Runs.find("BM_ReferenceTo565");

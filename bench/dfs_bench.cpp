@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "bench_check.h"
 #include "bench_ratio.h"
 #include "q_file.h"
 #include "q_memory.h"
@@ -31,6 +33,7 @@
 namespace
 {
 constexpr s32 DFSBENCH_FILES = 200;
+constexpr s32 DFSBENCH_CHECK_ONLY_FILES = 6; // a check-only run writes a small archive of the same shape
 constexpr s32 DFSBENCH_FILE_BYTES = 1 << 20; // 200 files of 1 MB
 
 struct dfsbench_archive
@@ -52,7 +55,8 @@ bool dfsbench_Setup()
     dfs_writer Writer(2048, 64 << 20);
     std::vector<u8> Data(DFSBENCH_FILE_BYTES);
     u32 x = 12345;
-    for (s32 i = 0; i < DFSBENCH_FILES; i++)
+    const s32 Files = bench_CheckOnly() ? DFSBENCH_CHECK_ONLY_FILES : DFSBENCH_FILES;
+    for (s32 i = 0; i < Files; i++)
     {
         for (u8& b : Data)
         {
@@ -166,6 +170,34 @@ void BM_dfs_pread32k(benchmark::State& State)
     State.SetBytesProcessed(Bytes);
 }
 
+// Before timing: every file read through the file layer gives the bytes
+// fread reads at its place in its part file, and as many of them.
+BENCH_CHECK(every_file)
+{
+    std::vector<u8> Direct(DFSBENCH_FILE_BYTES);
+    for (size_t i = 0; i < dfsbench_Archive.Names.size(); i++)
+    {
+        Q_FILE* f = q_fopen(dfsbench_Archive.Names[i].c_str(), "rb");
+        const s32 Layer = f ? q_fread(dfsbench_Buffer.data(), 1, DFSBENCH_FILE_BYTES, f) : -1;
+        if (f)
+            q_fclose(f);
+        char Name[32];
+        std::snprintf(Name, sizeof(Name), "/Bench.%03d", dfsbench_Archive.Parts[i]);
+        std::FILE* p = std::fopen((dfsbench_Archive.Folder + Name).c_str(), "rb");
+        size_t Read = 0;
+        if (p && std::fseek(p, dfsbench_Archive.Positions[i], SEEK_SET) == 0)
+            Read = std::fread(Direct.data(), 1, static_cast<size_t>(dfsbench_Archive.Lengths[i]), p);
+        if (p)
+            std::fclose(p);
+        if (Layer != dfsbench_Archive.Lengths[i] || Read != static_cast<size_t>(Layer) ||
+            std::memcmp(dfsbench_Buffer.data(), Direct.data(), Read) != 0)
+            return bench_Verdict(false, "%s: the file layer read %d bytes, fread %zu%s", dfsbench_Archive.Names[i].c_str(),
+                                 Layer, Read, Read == static_cast<size_t>(Layer) ? " (different bytes)" : "");
+    }
+    return bench_Verdict(true, "%zu files of %d bytes the same both ways", dfsbench_Archive.Names.size(),
+                         DFSBENCH_FILE_BYTES);
+}
+
 BENCHMARK(BM_dfs_filelayer)->Name("dfs_read/filelayer")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_dfs_fread)->Name("dfs_read/fread")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_dfs_pread32k)->Name("dfs_read/pread32k")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -179,7 +211,14 @@ int main(int argc, char** argv)
         return 1;
     q_Init();
     int Result = 0;
-    if (dfsbench_Setup())
+    if (!dfsbench_Setup() || dfsbench_Archive.Names.empty())
+    {
+        std::fprintf(stderr, "dfs_bench: could not build the archive\n");
+        Result = 1;
+    }
+    else if (!bench_RunChecks())
+        Result = 1;
+    else if (!bench_CheckOnly())
     {
         bench_ratio_reporter Reporter;
         benchmark::RunSpecifiedBenchmarks(&Reporter);
@@ -190,11 +229,6 @@ int main(int argc, char** argv)
             std::printf("file layer / 32 KB preads wall-time ratio: %.2f\n", Ratio);
         if (Reporter.Ratio("dfs_read/pread32k", "dfs_read/fread", Ratio))
             std::printf("32 KB preads / fread wall-time ratio: %.2f\n", Ratio);
-    }
-    else
-    {
-        std::fprintf(stderr, "dfs_bench: could not build the archive\n");
-        Result = 1;
     }
     dfsbench_Teardown();
     q_Kill();

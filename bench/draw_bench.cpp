@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_ratio.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -128,8 +129,8 @@ struct drawbench_scene
         lxgl_Finish();
     }
 
-    // Pixels not left black by a frame: both drawers must cover the same ones.
-    s32 CoveredPixels(bool bEngine)
+    // The pixels of one frame of either drawer.
+    std::vector<u32> Frame(bool bEngine)
     {
         if (bEngine)
             EngineFrame();
@@ -137,10 +138,7 @@ struct drawbench_scene
             ReferenceFrame();
         std::vector<u32> Px(size_t(DRAWBENCH_W) * DRAWBENCH_H);
         d3dtest_ReadBackBuffer(pDev, Px.data(), DRAWBENCH_W, DRAWBENCH_H);
-        s32 n = 0;
-        for (u32 c : Px)
-            n += (c & 0xFFFFFFu) != 0;
-        return n;
+        return Px;
     }
 
     void ReferenceFrame()
@@ -151,10 +149,46 @@ struct drawbench_scene
     }
 };
 
+// Before timing: both drawers draw the same picture: the same pixels covered
+// (sprites in front of the strips, as their depths say), each within 1 per
+// colour channel (the device shades through its own programs).
+bench_verdict drawbench_Compare(drawbench_scene& S)
+{
+    const std::vector<u32> E = S.Frame(true), R = S.Frame(false);
+    s32 CoveredE = 0, CoveredR = 0, Differ = 0, First = -1;
+    for (size_t i = 0; i < E.size(); i++)
+    {
+        CoveredE += (E[i] & 0xFFFFFFu) != 0;
+        CoveredR += (R[i] & 0xFFFFFFu) != 0;
+        bool bClose = true;
+        for (s32 c = 0; c < 24; c += 8)
+        {
+            const s32 d = s32((E[i] >> c) & 0xFF) - s32((R[i] >> c) & 0xFF);
+            bClose = bClose && d >= -1 && d <= 1;
+        }
+        if (!bClose && Differ++ == 0)
+            First = s32(i);
+    }
+    if (Differ == 0)
+        return bench_Verdict(true, "%d of %d pixels covered by both, every pixel within 1 per channel", CoveredE,
+                             DRAWBENCH_W * DRAWBENCH_H);
+    return bench_Verdict(false, "%d pixels differ (first at %d, %d: engine 0x%08X, direct GL 0x%08X); covered %d and %d",
+                         Differ, First % DRAWBENCH_W, First / DRAWBENCH_W, E[size_t(First)], R[size_t(First)], CoveredE,
+                         CoveredR);
+}
+
 drawbench_scene& drawbench_Scene()
 {
     static drawbench_scene s_Scene;
     return s_Scene;
+}
+
+BENCH_CHECK(frame)
+{
+    drawbench_scene& S = drawbench_Scene();
+    if (!S.bReady)
+        return bench_Verdict(true, "no OpenGL context: nothing drawn and nothing timed");
+    return drawbench_Compare(S);
 }
 
 void BM_frame_engine(benchmark::State& state)
@@ -198,8 +232,6 @@ void drawbench_PrintRatio(const bench_ratio_reporter& Reporter)
     std::printf("  engine      %7.1f frames/s (%.2f ms)\n", 1000.0 / e, e);
     std::printf("  direct GL   %7.1f frames/s (%.2f ms)\n", 1000.0 / g, g);
     std::printf("  engine / direct GL frame time ratio: %.2f\n", e / g);
-    drawbench_scene& S = drawbench_Scene();
-    std::printf("  pixels covered: engine %d, direct GL %d\n", S.CoveredPixels(true), S.CoveredPixels(false));
 }
 } // namespace
 
@@ -209,6 +241,10 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     drawbench_PrintRatio(Reporter);

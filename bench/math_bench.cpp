@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_ratio.h"
 #include "q_math.h"
 
@@ -106,6 +107,68 @@ void BM_fmod_std(benchmark::State& s)
     mathbench_Unary(s, mathbench_In().positive, [](f32 x) { return std::fmod(x, Q_TWO_PI); });
 }
 
+// Before timing: every pair over every input. Floor, square root and
+// remainder are exact operations and must match bit for bit; the engine's
+// sine and cosine are its own polynomials (results within 0.000001 of zero
+// snapped to 0) and its atan2 goes through atan(y / x): within 2e-6 of the
+// library's float results.
+template <typename E, typename S>
+bench_verdict mathbench_Compare(const f32* pA, const f32* pB, f32 Tolerance, E Engine, S Std)
+{
+    f32 Worst = 0.0f;
+    s32 At = 0;
+    for (s32 i = 0; i < MATHBENCH_COUNT; i++)
+    {
+        const f32 e = pB ? Engine(pA[i], pB[i]) : Engine(pA[i], 0.0f), r = pB ? Std(pA[i], pB[i]) : Std(pA[i], 0.0f);
+        const f32 d = std::fabs(e - r);
+        if (!(d <= Worst)) // NaN on either side counts as the worst
+            Worst = d, At = i;
+    }
+    return bench_Verdict(Worst <= Tolerance, "%d inputs, largest |engine - std| %.3g (input %d), tolerance %.3g",
+                         MATHBENCH_COUNT, static_cast<f64>(Worst), At, static_cast<f64>(Tolerance));
+}
+
+BENCH_CHECK(sin)
+{
+    return mathbench_Compare(mathbench_In().angle, nullptr, 2e-6f, [](f32 x, f32) { return q_sin(x); },
+                             [](f32 x, f32) { return std::sin(x); });
+}
+BENCH_CHECK(cos)
+{
+    return mathbench_Compare(mathbench_In().angle, nullptr, 2e-6f, [](f32 x, f32) { return q_cos(x); },
+                             [](f32 x, f32) { return std::cos(x); });
+}
+BENCH_CHECK(sincos)
+{
+    return mathbench_Compare(mathbench_In().angle, nullptr, 4e-6f,
+                             [](f32 x, f32) {
+                                 f32 a, b;
+                                 q_sincos(x, &a, &b);
+                                 return a + b;
+                             },
+                             [](f32 x, f32) { return std::sin(x) + std::cos(x); });
+}
+BENCH_CHECK(atan2)
+{
+    return mathbench_Compare(mathbench_In().ys, mathbench_In().angle, 2e-6f, [](f32 y, f32 x) { return q_atan2(y, x); },
+                             [](f32 y, f32 x) { return std::atan2(y, x); });
+}
+BENCH_CHECK(sqrt)
+{
+    return mathbench_Compare(mathbench_In().positive, nullptr, 0.0f, [](f32 x, f32) { return q_sqrt(x); },
+                             [](f32 x, f32) { return std::sqrt(x); });
+}
+BENCH_CHECK(floor)
+{
+    return mathbench_Compare(mathbench_In().angle, nullptr, 0.0f, [](f32 x, f32) { return q_floor(x); },
+                             [](f32 x, f32) { return std::floor(x); });
+}
+BENCH_CHECK(fmod)
+{
+    return mathbench_Compare(mathbench_In().positive, nullptr, 0.0f, [](f32 x, f32) { return q_fmod(x, Q_TWO_PI); },
+                             [](f32 x, f32) { return std::fmod(x, Q_TWO_PI); });
+}
+
 BENCHMARK(BM_sin_engine)->Name("sin/engine");
 BENCHMARK(BM_sin_std)->Name("sin/std");
 BENCHMARK(BM_cos_engine)->Name("cos/engine");
@@ -128,6 +191,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     bench_ratio_reporter reporter(bench_ratio_reporter::clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintPairRatios("engine / std CPU time ratios:", "/std");

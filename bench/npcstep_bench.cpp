@@ -1,9 +1,12 @@
 // One logic step of 100 active NPCs walking goto goals across the collision
 // benchmark level: the per-step update with its sleep check, the senses, the
 // movement controller (goal, path, navigation state, ground probe, move with
-// collision, turning) and the animation advance. The reference is the bare
-// collide-and-slide move of the same NPCs by the same distance.
+// collision, turning) and the animation advance. The NPCs start standing on
+// the level. The reference is the bare collide-and-slide move of the same
+// NPCs by the distances their own steps took them (recorded once).
+#include "bench_check.h"
 #include "bench_level.h"
+#include "bench_npc.h"
 #include "bench_ratio.h"
 
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -32,69 +35,32 @@ namespace
 constexpr s32 NPCSTEP_COUNT = 100;
 constexpr s32 NPCSTEP_TRIANGLES = 50000;
 constexpr s32 NPCSTEP_GEOM_TYPE = 67;
-
-AIState* npcstep_Idle(const char* pName, StateController* pSC) { return new AIState(pName, STATE_IDLE, pSC); }
-
-qbool npcstep_Eye(vector3* pOut)
-{
-    *pOut = vector3(0, 0, 0);
-    return FALSE; // no view: nobody falls asleep
-}
+constexpr s32 NPCSTEP_STEPS = 30;
 
 struct npcstep_world
 {
-    std::string Root = (std::filesystem::temp_directory_path() / "dumkin-npcstep-bench").string();
+    bench_npc_data Data{"dumkin-npcstep-bench"};
     bench_collision_level Level;
     std::vector<NPCObject*> Npcs;
     std::vector<std::unique_ptr<GoalGotoTarget>> Goals;
     std::vector<vector3> Starts;
-
-    void Put(std::string Name, const std::string& Text)
-    {
-        for (char& c : Name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const std::string Path = Root + "/" + Name;
-        std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
-        std::ofstream(Path, std::ios::binary) << Text;
-    }
+    std::vector<vector3> Deltas; // step s of NPC i at s * Npcs.size() + i: how far its own step took it
 
     npcstep_world()
     {
         q_DebugMsgMute(1);
-        animw_group G;
-        animkit_HumanoidSet(G, "Walker");
-        std::vector<u8> Bytes;
-        std::string Error;
-        animw_Write(G, Bytes, Error, nullptr);
-        Put("Characters/WalkerAnims.charanim", std::string(Bytes.begin(), Bytes.end()));
-        npcdata_creature C;
-        C.Name = "Goblin Guard";
-        C.StateList = "Walker";
-        C.AnimList = "Walker";
-        Put("AI/CreatureList.Info", npcdata_TextFile({npcdata_CreatureTable({C})}));
-        Put("AI/WalkerAnims.Info",
-            npcdata_TextFile(npcdata_AnimTables("Walker", {{"IDLE", "IDLE"}, {"WALK", "WALK"}, {"RUN", "RUN"},
-                                                           {"TURN_LEFT", "TURN"}, {"JUMP", "JUMP"},
-                                                           {"DEATH", "DEATH_FORWARD"}})));
-        Put("AI/WalkerStates.Info", npcdata_TextFile(npcdata_StateTables({"Idle"})));
-        g_RscMgr.Init();
-        g_RscMgr.SetRootPath(Root.c_str(), 0);
-        StateController::RegisterStateCreator("Idle", npcstep_Idle);
-        NPCObject::SetEyeSource(npcstep_Eye);
-
         Level.Build(NPCSTEP_TRIANGLES, 7, NPCSTEP_GEOM_TYPE, 0x1001);
         const f32 Extent = Level.Extent;
         qrandom R(11);
         for (s32 i = 0; i < NPCSTEP_COUNT; i++)
         {
-            const guid g = g_ObjMgr.CreateObject(NPC_TYPE_ID, 0x0000300000000000ull + static_cast<u64>(i) + 1);
-            NPCObject* p = static_cast<NPCObject*>(g_ObjMgr.LockObject(g));
-            p->SetCreatureType(GetCreatureTypeIndex("Goblin Guard"));
             vector3 At(R.frand(300, Extent - 300), 400.0f, R.frand(300, Extent - 300));
-            vector3 Ground;
-            plane P;
-            if (p->FindGround(At, TRUE, &Ground, &P))
-                At = Ground + vector3(0, 2, 0);
+            NPCObject* p = Data.Make(0x0000300000000000ull + static_cast<u64>(i) + 1, At);
+            if (!p)
+                continue;
+            // Standing on the level (not falling onto it, nor off its edge).
+            for (s32 Try = 0; Try < 50 && !bench_npc_data::Drop(p, At); Try++)
+                At = vector3(R.frand(300, Extent - 300), 400.0f, R.frand(300, Extent - 300));
             p->Move(At, TRUE);
             p->SetControlFlags(p->GetControlFlags() & ~NPC_CF_ASLEEP);
             p->GetPhysController()->SyncAnimPlayer();
@@ -104,10 +70,29 @@ struct npcstep_world
             Goal->m_Offset = vector3(R.frand(300, Extent - 300), At.y, R.frand(300, Extent - 300));
             Goals.push_back(std::move(Goal));
         }
+        // The engine's own walk, step by step: the reference moves each NPC as
+        // far. Recorded after a first walk, which starts the NPCs from rest (a
+        // walk starts with the facing and gait the last one left).
+        Reset();
+        Walk(nullptr);
+        Reset();
+        Walk(&Deltas);
+    }
+    // NPCSTEP_STEPS steps of every NPC; with pDeltas, how far each step took each.
+    void Walk(std::vector<vector3>* pDeltas)
+    {
+        for (s32 s = 0; s < NPCSTEP_STEPS; s++)
+            for (NPCObject* p : Npcs)
+            {
+                const vector3 Before = p->GetPosition();
+                p->OnAdvanceLogic(1.0f / 30.0f);
+                if (pDeltas)
+                    pDeltas->push_back(p->GetPosition() - Before);
+            }
     }
     void Reset()
     {
-        for (s32 i = 0; i < NPCSTEP_COUNT; i++)
+        for (size_t i = 0; i < Npcs.size(); i++)
         {
             Npcs[i]->Move(Starts[i], FALSE);
             StateController* pSC = Npcs[i]->GetStateController();
@@ -123,7 +108,6 @@ npcstep_world& npcstep_World()
     return s_World;
 }
 
-constexpr s32 NPCSTEP_STEPS = 30;
 
 void BM_NpcStep(benchmark::State& State)
 {
@@ -162,7 +146,20 @@ void BM_NpcStepWithMind(benchmark::State& State)
 }
 BENCHMARK(BM_NpcStepWithMind)->Name("npcstep100mind/step")->Unit(benchmark::kMillisecond);
 
-// The reference: each NPC's collide-and-slide move by a walking step (3 cm), nothing else.
+// The reference: each NPC's collide-and-slide move by the distance its own
+// step took it (recorded once), nothing else.
+void npcstep_MoveOnly(npcstep_world& W, const std::vector<vector3>& Deltas)
+{
+    size_t k = 0;
+    for (s32 s = 0; s < NPCSTEP_STEPS; s++)
+        for (NPCObject* p : W.Npcs)
+        {
+            vector3 Pos = p->GetPosition();
+            p->CharacterObject::HandleMove(Pos, Deltas[k++], 0.0f, 0.7071f, 0, TRUE, TRUE);
+            p->Move(Pos, FALSE);
+        }
+}
+
 void BM_NpcMoveOnly(benchmark::State& State)
 {
     npcstep_world& W = npcstep_World();
@@ -171,16 +168,42 @@ void BM_NpcMoveOnly(benchmark::State& State)
         State.PauseTiming();
         W.Reset();
         State.ResumeTiming();
-        for (s32 s = 0; s < NPCSTEP_STEPS; s++)
-            for (NPCObject* p : W.Npcs)
-            {
-                vector3 Pos = p->GetPosition();
-                p->CharacterObject::HandleMove(Pos, vector3(3.0f, 0.0f, 0.0f), 0.0f, 0.7071f, 0, TRUE, TRUE);
-                p->Move(Pos, FALSE);
-            }
+        npcstep_MoveOnly(W, W.Deltas);
     }
 }
 BENCHMARK(BM_NpcMoveOnly)->Name("npcstep100/move")->Unit(benchmark::kMillisecond);
+
+// Before timing: the NPCs are the engine's own on the level's own geometry
+// type, and the reference's bare moves take every NPC where its own steps
+// took it: a walk is recorded, then its steps replayed through the bare move
+// from the same places, in the same order (within NPCSTEP_TOLERANCE).
+constexpr f32 NPCSTEP_TOLERANCE = 0.5f;
+
+BENCH_CHECK(walk)
+{
+    npcstep_world& W = npcstep_World();
+    if (!W.Level.bOwnType || W.Npcs.size() != size_t(NPCSTEP_COUNT))
+        return bench_Verdict(false, "%zu NPCs made of %d on %s", W.Npcs.size(), NPCSTEP_COUNT,
+                             W.Level.bOwnType ? "the level" : "no level (its type id is another type's)");
+    std::vector<vector3> Deltas, Engine;
+    W.Reset();
+    W.Walk(&Deltas);
+    f64 Walked = 0.0;
+    for (size_t i = 0; i < W.Npcs.size(); i++)
+    {
+        Engine.push_back(W.Npcs[i]->GetPosition());
+        Walked += (Engine.back() - W.Starts[i]).Length();
+    }
+    W.Reset();
+    npcstep_MoveOnly(W, Deltas);
+    f32 Worst = 0.0f;
+    for (size_t i = 0; i < W.Npcs.size(); i++)
+        Worst = std::max(Worst, (W.Npcs[i]->GetPosition() - Engine[i]).Length());
+    W.Reset();
+    return bench_Verdict(Worst <= NPCSTEP_TOLERANCE,
+                         "%zu NPCs walked %.0f in all; the bare moves end at most %.3g from them, tolerance %.3g",
+                         W.Npcs.size(), Walked, double(Worst), double(NPCSTEP_TOLERANCE));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -189,6 +212,12 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
+    const bool bAgree = bench_RunChecks();
+    if (!bAgree || bench_CheckOnly())
+    {
+        npcstep_World().Data.Release();
+        return bAgree ? 0 : 1;
+    }
     bench_ratio_reporter reporter(bench_ratio_reporter::clock::Wall);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double Ms = reporter.Time("npcstep100/engine");
@@ -198,11 +227,7 @@ int main(int argc, char** argv)
     std::printf("with a current behaviour state: %.3f ms, %.2f us per NPC per logic step\n", MindMs,
                 MindMs * 1000.0 / (NPCSTEP_COUNT * NPCSTEP_STEPS));
     reporter.PrintPairRatios("NPC step / bare move time ratio:", "/move");
-    NPCObject::SetEyeSource(nullptr);
-    g_ObjMgr.Kill();
-    NPCAnimRegistry::Clear();
-    g_RscMgr.Kill();
-    anim_FlushKeyCache();
+    npcstep_World().Data.Release();
     benchmark::Shutdown();
     return 0;
 }

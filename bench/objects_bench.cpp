@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "bench_check.h"
 #include "bench_ratio.h"
 #include "q_vector.h"
 
@@ -36,6 +37,67 @@ void objbench_Fill()
     g_ObjMgr.Init();
     for (s32 i = 0; i < OBJ_BENCH_COUNT; i++)
         g_ObjMgr.CreateObject(1, static_cast<guid>(i + 1));
+}
+
+// Before timing: the stand-in's record is the one registered under its id
+// (else the manager would make some other type's objects), and one step of
+// each way steps every object once with the same result: after three steps
+// the objects' sums are those of the vector's objects, bit for bit.
+f64 objbench_Sum(const std::vector<object*>& Objects)
+{
+    f64 Sum = 0.0;
+    for (object* p : Objects)
+    {
+        const objbench_mover* m = static_cast<const objbench_mover*>(p);
+        Sum += static_cast<f64>(m->m_Accum.x) + static_cast<f64>(m->m_Accum.y);
+    }
+    return Sum;
+}
+
+BENCH_CHECK(object_pass)
+{
+    if (obj_GetTypeTable()[1] != &s_ObjBenchDesc)
+        return bench_Verdict(false, "type id 1 is registered as \"%s\", not the benchmark's mover",
+                             obj_GetTypeTable()[1] ? obj_GetTypeTable()[1]->pTypeName : "nothing");
+    objbench_Fill();
+    std::vector<object*> Engine, TypeLoop;
+    for (s32 i = 0; i < OBJ_BENCH_COUNT; i++)
+        Engine.push_back(g_ObjMgr.LockObject(static_cast<guid>(i + 1)));
+    for (object* p : Engine)
+        if (!p || p->GetType() != 1)
+        {
+            g_ObjMgr.Kill();
+            return bench_Verdict(false, "the manager did not make every object");
+        }
+    for (s32 Step = 0; Step < 3; Step++)
+        g_ObjMgr.AdvanceLogic(0.033f);
+    const f64 EngineSum = objbench_Sum(Engine);
+    // The bare type loop from fresh objects.
+    objbench_Fill();
+    for (s32 i = 0; i < OBJ_BENCH_COUNT; i++)
+        TypeLoop.push_back(g_ObjMgr.LockObject(static_cast<guid>(i + 1)));
+    s32 Visited = 0;
+    for (s32 Step = 0; Step < 3; Step++)
+    {
+        const s32 Depth = g_ObjMgr.StartTypeLoop(1);
+        for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop(), Visited++)
+            g_ObjMgr.GetObjectBySlot(Slot, FALSE)->OnAdvanceLogic(0.033f);
+        g_ObjMgr.EndTypeLoop(Depth);
+    }
+    const f64 TypeLoopSum = objbench_Sum(TypeLoop);
+    g_ObjMgr.Kill();
+    std::vector<object*> Plain;
+    for (s32 i = 0; i < OBJ_BENCH_COUNT; i++)
+        Plain.push_back(new objbench_mover);
+    for (s32 Step = 0; Step < 3; Step++)
+        for (object* p : Plain)
+            p->OnAdvanceLogic(0.033f);
+    const f64 PlainSum = objbench_Sum(Plain);
+    for (object* p : Plain)
+        delete p;
+    return bench_Verdict(EngineSum == PlainSum && TypeLoopSum == PlainSum && Visited == 3 * OBJ_BENCH_COUNT,
+                         "three steps of %d objects: sums %.6g (pass), %.6g (type loop, %d visits), %.6g (vector)",
+                         OBJ_BENCH_COUNT, EngineSum, TypeLoopSum, Visited, PlainSum);
 }
 
 void objbench_Rate(benchmark::State& State)
@@ -90,6 +152,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     bench_ratio_reporter reporter(bench_ratio_reporter::clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintPairRatios("object pass / vector of pointers CPU time ratio:", "/vector");

@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "bench_check.h"
 #include "bench_ratio.h"
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
@@ -23,6 +25,25 @@
 namespace
 {
 const s32 PARSING_BENCH_RECORDS = 50000;
+
+// Record i of both files.
+struct parsing_bench_record
+{
+    char Name[32];
+    vector3 Pos;
+    s32 Kind;
+    u64 Guid;
+};
+
+parsing_bench_record parsing_bench_Record(s32 i)
+{
+    parsing_bench_record R;
+    std::snprintf(R.Name, sizeof(R.Name), "object_%05d", i);
+    R.Pos = vector3(static_cast<f32>(i) * 0.5f, -static_cast<f32>(i % 977), 100.25f);
+    R.Kind = i % 70;
+    R.Guid = 0x0012A4C300000000ull + static_cast<u64>(i);
+    return R;
+}
 
 struct parsing_bench_files
 {
@@ -47,20 +68,18 @@ struct parsing_bench_files
         text_out TOut;
         TOut.OpenFile(Text.c_str());
         TOut.AddHeader("Objects", PARSING_BENCH_RECORDS);
-        char Name[32];
         for (s32 i = 0; i < PARSING_BENCH_RECORDS; ++i)
         {
-            std::snprintf(Name, sizeof(Name), "object_%05d", i);
-            vector3 Pos(static_cast<f32>(i) * 0.5f, -static_cast<f32>(i % 977), 100.25f);
-            Out.AddString("Name", Name);
-            Out.AddVector3("Position", Pos);
-            Out.AddS32("Kind", i % 70);
-            Out.AddGuid("Guid", 0x0012A4C300000000ull + static_cast<u64>(i));
+            const parsing_bench_record R = parsing_bench_Record(i);
+            Out.AddString("Name", R.Name);
+            Out.AddVector3("Position", R.Pos);
+            Out.AddS32("Kind", R.Kind);
+            Out.AddGuid("Guid", R.Guid);
             Out.AddEndLine();
-            TOut.AddString("Name", Name);
-            TOut.AddVector3("Position", Pos);
-            TOut.AddS32("Kind", i % 70);
-            TOut.AddGuid("Guid", 0x0012A4C300000000ull + static_cast<u64>(i));
+            TOut.AddString("Name", R.Name);
+            TOut.AddVector3("Position", R.Pos);
+            TOut.AddS32("Kind", R.Kind);
+            TOut.AddGuid("Guid", R.Guid);
             TOut.AddEndLine();
         }
         Out.Close();
@@ -182,6 +201,63 @@ void BM_TextFileFread(benchmark::State& State)
 }
 } // namespace
 
+// Before timing: both readers give back every record as written (the
+// generator's values, exactly: the text form prints floats that read back
+// the same), and fread reads the whole file.
+template <typename READER, typename OPEN, typename COUNT, typename GET_NAME>
+bench_verdict parsing_bench_Check(const std::string& Path, long Size, OPEN Open, COUNT Count, GET_NAME GetName)
+{
+    READER In;
+    Open(In, Path.c_str());
+    if (Count(In) != PARSING_BENCH_RECORDS)
+        return bench_Verdict(false, "%s: %d records, %d written", Path.c_str(), Count(In), PARSING_BENCH_RECORDS);
+    for (s32 i = 0; i < PARSING_BENCH_RECORDS; ++i)
+    {
+        const parsing_bench_record R = parsing_bench_Record(i);
+        char Name[256] = {};
+        vector3 Pos(0, 0, 0);
+        s32 Kind = -1;
+        u64 Guid = 0;
+        In.ReadFields();
+        GetName(In, Name);
+        In.GetVector3("Position", Pos);
+        In.GetS32("Kind", Kind);
+        In.GetGuid("Guid", Guid);
+        if (std::strcmp(Name, R.Name) != 0 || Pos.x != R.Pos.x || Pos.y != R.Pos.y || Pos.z != R.Pos.z ||
+            Kind != R.Kind || Guid != R.Guid)
+            return bench_Verdict(false, "%s: record %d reads back differently", Path.c_str(), i);
+    }
+    const long Read = parsing_bench_Fread(Path);
+    return bench_Verdict(Read == Size, "%d records as written; fread read %ld of %ld bytes", PARSING_BENCH_RECORDS,
+                         Read, Size);
+}
+
+BENCH_CHECK(bin_in)
+{
+    const parsing_bench_files& Files = parsing_bench_Files();
+    return parsing_bench_Check<bin_in>(
+        Files.Bin, Files.BinSize,
+        [](bin_in& In, const char* pPath) {
+            In.OpenFile(pPath);
+            In.ReadHeader();
+        },
+        [](bin_in& In) { return In.GetHeaderValue(); },
+        [](bin_in& In, char* pName) { In.GetString("Name", pName, 256); });
+}
+
+BENCH_CHECK(text_in)
+{
+    const parsing_bench_files& Files = parsing_bench_Files();
+    return parsing_bench_Check<text_in>(
+        Files.Text, Files.TextSize,
+        [](text_in& In, const char* pPath) {
+            In.OpenFile(pPath);
+            In.ReadHeader();
+        },
+        [](text_in& In) { return In.GetHeaderCount(); },
+        [](text_in& In, char* pName) { In.GetString("Name", pName); });
+}
+
 BENCHMARK(BM_BinInRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinFileFread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextInRecords)->Unit(benchmark::kMillisecond);
@@ -192,6 +268,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     double Ratio;

@@ -6,6 +6,7 @@
 // can be made (SDL_VIDEODRIVER=offscreen), else on the recording device.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_ratio.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -200,6 +202,103 @@ void BM_passes_direct(benchmark::State& State)
             }
 }
 
+// The device states both sides set: every render state, every stage state
+// and the transforms the passes touch.
+struct pbench_state
+{
+    std::vector<u32> Values;
+    std::vector<D3DMATRIX> Transforms;
+};
+
+std::vector<u32> pbench_Transforms(const pbench_scene& S)
+{
+    std::vector<u32> Types;
+    for (const pbench_pass& P : S.Passes)
+        for (const pbench_call& C : P.Calls)
+            if (C.Kind == 2 && std::find(Types.begin(), Types.end(), C.A) == Types.end())
+                Types.push_back(C.A);
+    return Types;
+}
+
+pbench_state pbench_Snapshot(IDirect3DDevice8* pDev, const std::vector<u32>& Transforms)
+{
+    pbench_state Out;
+    for (u32 s = 0; s < D3DRS_MAX; s++)
+    {
+        u32 v = 0;
+        pDev->GetRenderState(D3DRENDERSTATETYPE(s), &v);
+        Out.Values.push_back(v);
+    }
+    for (u32 Stage = 0; Stage < D3D_MAX_TEXTURE_STAGES; Stage++)
+        for (u32 t = 0; t < D3DTSS_MAX; t++)
+        {
+            u32 v = 0;
+            pDev->GetTextureStageState(Stage, D3DTEXTURESTAGESTATETYPE(t), &v);
+            Out.Values.push_back(v);
+        }
+    for (u32 t : Transforms)
+    {
+        D3DMATRIX M = {};
+        pDev->GetTransform(D3DTRANSFORMSTATETYPE(t), &M);
+        Out.Transforms.push_back(M);
+    }
+    return Out;
+}
+
+void pbench_Restore(IDirect3DDevice8* pDev, const pbench_state& State, const std::vector<u32>& Transforms)
+{
+    size_t i = 0;
+    for (u32 s = 0; s < D3DRS_MAX; s++)
+        pDev->SetRenderState(D3DRENDERSTATETYPE(s), State.Values[i++]);
+    for (u32 Stage = 0; Stage < D3D_MAX_TEXTURE_STAGES; Stage++)
+        for (u32 t = 0; t < D3DTSS_MAX; t++)
+            pDev->SetTextureStageState(Stage, D3DTEXTURESTAGESTATETYPE(t), State.Values[i++]);
+    for (size_t k = 0; k < Transforms.size(); k++)
+        pDev->SetTransform(D3DTRANSFORMSTATETYPE(Transforms[k]), &State.Transforms[k]);
+}
+
+bool pbench_Same(const pbench_state& a, const pbench_state& b)
+{
+    return a.Values == b.Values &&
+           std::memcmp(a.Transforms.data(), b.Transforms.data(), a.Transforms.size() * sizeof(D3DMATRIX)) == 0;
+}
+
+// Before timing: from the same device state, each material's pass through
+// its pass program (state blocks warm) leaves the device as the direct calls
+// do, pass after pass of the whole frame.
+BENCH_CHECK(device_states)
+{
+    pbench_scene& S = pbench_Scene();
+    IDirect3DDevice8* pDev = S.pDev;
+    g_EngState.pd3dDevice = pDev;
+    const std::vector<u32> Transforms = pbench_Transforms(S);
+    for (const pbench_pass& P : S.Passes) // warm the state blocks
+        g_MaterialMgr.ActivateMaterialPass(P.Handle, P.Pass, 0, 0);
+    const pbench_state Start = pbench_Snapshot(pDev, Transforms);
+    std::vector<pbench_state> Engine;
+    for (const pbench_pass& P : S.Passes)
+    {
+        g_MaterialMgr.ActivateMaterialPass(P.Handle, P.Pass, 0, 0);
+        Engine.push_back(pbench_Snapshot(pDev, Transforms));
+    }
+    pbench_Restore(pDev, Start, Transforms);
+    for (size_t i = 0; i < S.Passes.size(); i++)
+    {
+        for (const pbench_call& C : S.Passes[i].Calls)
+            if (C.Kind == 0)
+                pDev->SetRenderState(D3DRENDERSTATETYPE(C.A), C.B);
+            else if (C.Kind == 1)
+                pDev->SetTextureStageState(C.A, D3DTEXTURESTAGESTATETYPE(C.B), C.C);
+            else
+                pDev->SetTransform(D3DTRANSFORMSTATETYPE(C.A), &C.M);
+        if (!pbench_Same(pbench_Snapshot(pDev, Transforms), Engine[i]))
+            return bench_Verdict(false, "material %d pass %d leaves other device states than its direct calls",
+                                 S.Passes[i].Handle, S.Passes[i].Pass);
+    }
+    return bench_Verdict(true, "%zu passes: the same render states, stage states and %zu transforms after each",
+                         S.Passes.size(), Transforms.size());
+}
+
 BENCHMARK(BM_passes_engine)->Name("passes/engine")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_passes_direct)->Name("passes/direct")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 } // namespace
@@ -210,6 +309,10 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const double e = Reporter.Time("passes/engine"), d = Reporter.Time("passes/direct");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "bench_check.h"
 #include "Support/SaveMgr/SaveMgr.h"
 #include "q_debug.h"
 #include "q_plus.h"
@@ -84,8 +85,9 @@ std::vector<guid>& savebench_Setup()
     Save.SetBool(TRUE);
     for (s32 i = 0; i < SAVEBENCH_OBJECTS; i++)
     {
-        // Placed by level data, so a restore updates them in place.
-        const guid G = g_ObjMgr.CreateObject(2, 0, TRUE);
+        // Placed by level data, so a restore updates them in place; GUIDs of
+        // their own (the generator hands out only 1,023 a second).
+        const guid G = g_ObjMgr.CreateObject(2, 0x0000500000000001ull + static_cast<u64>(i), TRUE);
         savebench_thing* p = static_cast<savebench_thing*>(g_ObjMgr.LockObject(G));
         p->SetProperty("SAVE", Save);
         p->m_Health = i % 1000;
@@ -130,12 +132,8 @@ void BM_SaveStateRestore(benchmark::State& State)
 BENCHMARK(BM_SaveStateRestore)->Unit(benchmark::kMillisecond);
 
 // Reference: the same values straight out of the objects and back.
-void BM_SaveStateReferenceCopy(benchmark::State& State)
+void savebench_ReferenceCopy(const std::vector<guid>& Guids, std::vector<u8>& Bytes)
 {
-    const std::vector<guid>& Guids = savebench_Setup();
-    std::vector<u8> Bytes;
-    for (auto _ : State)
-    {
         Bytes.clear();
         for (guid G : Guids)
         {
@@ -168,6 +166,15 @@ void BM_SaveStateReferenceCopy(benchmark::State& State)
             std::memcpy(&p->m_Target, &Bytes[r + 16], 8);
             r += 24;
         }
+}
+
+void BM_SaveStateReferenceCopy(benchmark::State& State)
+{
+    const std::vector<guid>& Guids = savebench_Setup();
+    std::vector<u8> Bytes;
+    for (auto _ : State)
+    {
+        savebench_ReferenceCopy(Guids, Bytes);
         benchmark::DoNotOptimize(Bytes.data());
     }
     savebench_Rate(State);
@@ -175,4 +182,103 @@ void BM_SaveStateReferenceCopy(benchmark::State& State)
 BENCHMARK(BM_SaveStateReferenceCopy)->Unit(benchmark::kMillisecond);
 } // namespace
 
-BENCHMARK_MAIN();
+namespace
+{
+// The saved values of every object, in order.
+struct savebench_values
+{
+    vector3 Pos;
+    s32 Health;
+    f32 Speed;
+    qbool bOpen;
+    u32 Tint;
+    guid Target;
+    bool operator==(const savebench_values& o) const
+    {
+        return Pos.x == o.Pos.x && Pos.y == o.Pos.y && Pos.z == o.Pos.z && Health == o.Health && Speed == o.Speed &&
+               bOpen == o.bOpen && Tint == o.Tint && Target == o.Target;
+    }
+};
+
+std::vector<savebench_values> savebench_Values(const std::vector<guid>& Guids)
+{
+    std::vector<savebench_values> Out;
+    for (guid G : Guids)
+    {
+        savebench_thing* p = static_cast<savebench_thing*>(g_ObjMgr.LockObjectEvenIfDeactivated(G));
+        Out.push_back({p->GetPosition(), p->m_Health, p->m_Speed, p->m_bOpen, p->m_Tint.Get(), p->m_Target});
+    }
+    return Out;
+}
+
+// Other values in every object, as play would leave them.
+void savebench_Scramble(const std::vector<guid>& Guids)
+{
+    for (guid G : Guids)
+    {
+        savebench_thing* p = static_cast<savebench_thing*>(g_ObjMgr.LockObjectEvenIfDeactivated(G));
+        p->m_Health += 7;
+        p->m_Speed += 1.5f;
+        p->m_bOpen = !p->m_bOpen;
+        p->m_Tint = qcolor(1, 2, 3, 4);
+        p->m_Target = 0;
+        p->Move(p->GetPosition() + vector3(5, 5, 5), FALSE);
+    }
+}
+} // namespace
+
+// Before timing: the benchmark's type is the one registered under its id
+// (else the manager makes another type's objects), and both ways give the
+// captured values back: a capture, other values, a restore brings back every
+// object's values, and the reference copies out those values and leaves
+// them in place.
+BENCH_CHECK(round_trip)
+{
+    if (obj_GetTypeTable()[2] != &s_SaveBenchThingDesc)
+        return bench_Verdict(false, "type id 2 is registered as \"%s\", not the benchmark's thing",
+                             obj_GetTypeTable()[2] ? obj_GetTypeTable()[2]->pTypeName : "nothing");
+    const std::vector<guid>& Guids = savebench_Setup();
+    if (Guids.size() != size_t(SAVEBENCH_OBJECTS))
+        return bench_Verdict(false, "%zu objects made of %d", Guids.size(), SAVEBENCH_OBJECTS);
+    const std::vector<savebench_values> Before = savebench_Values(Guids);
+    g_SaveMgr.SaveState();
+    savebench_Scramble(Guids);
+    const qbool bRestored = g_SaveMgr.RestoreState();
+    const bool bEngine = bRestored && savebench_Values(Guids) == Before;
+    // What the reference copied out: the same values.
+    std::vector<u8> Bytes;
+    savebench_ReferenceCopy(Guids, Bytes);
+    std::vector<savebench_values> Copied;
+    for (size_t r = 0; r + 56 <= Bytes.size(); r += 56)
+    {
+        savebench_values V;
+        std::memcpy(&V.Pos, &Bytes[r + 8], 12);
+        std::memcpy(&V.Health, &Bytes[r + 32], 4);
+        std::memcpy(&V.Speed, &Bytes[r + 36], 4);
+        std::memcpy(&V.bOpen, &Bytes[r + 40], 4);
+        qcolor Tint{0u};
+        std::memcpy(&Tint, &Bytes[r + 44], 4);
+        V.Tint = Tint.Get();
+        std::memcpy(&V.Target, &Bytes[r + 48], 8);
+        Copied.push_back(V);
+    }
+    const bool bReference = Copied == Before && savebench_Values(Guids) == Before;
+    return bench_Verdict(bEngine && bReference, "%d objects: the restore %s, the reference copy %s",
+                         SAVEBENCH_OBJECTS, bEngine ? "gives back every value" : "DIFFERS",
+                         bReference ? "too" : "DIFFERS");
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    int Result = 0;
+    if (!bench_RunChecks())
+        Result = 1;
+    else if (!bench_CheckOnly())
+        benchmark::RunSpecifiedBenchmarks();
+    g_ObjMgr.Kill();
+    benchmark::Shutdown();
+    return Result;
+}

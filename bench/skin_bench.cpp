@@ -3,12 +3,16 @@
 // loop of the same formula over the same vertices, in vertices per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "Support/Geometry/Geom.h"
 #include "Support/Geometry/Skin.h"
+#include "bench_check.h"
 #include "bench_ratio.h"
 #include "geom_writer.h"
 #include "q_matrix.h"
@@ -86,7 +90,14 @@ struct skinbench_vertex
     float Weights[4];
 };
 
-void BM_SkinWeightedPlainLoop(benchmark::State& State)
+struct skinbench_out
+{
+    float P[3], N[3];
+    u32 Diffuse, Specular;
+    float UV[2];
+};
+
+std::vector<skinbench_vertex> skinbench_PlainVertices()
 {
     std::vector<skinbench_vertex> In;
     for (const tool_skin_vertex& V : s_SkinVerts)
@@ -100,38 +111,76 @@ void BM_SkinWeightedPlainLoop(benchmark::State& State)
             R.Bones[k] = V.Bones[k], R.Weights[k] = V.Weights[k];
         In.push_back(R);
     }
-    struct out
+    return In;
+}
+
+void skinbench_PlainLoop(const std::vector<skinbench_vertex>& In, std::vector<skinbench_out>& Out)
+{
+    for (size_t i = 0; i < In.size(); ++i)
     {
-        float P[3], N[3];
-        u32 Diffuse, Specular;
-        float UV[2];
-    };
-    std::vector<out> Out(In.size());
+        const skinbench_vertex& V = In[i];
+        skinbench_out& O = Out[i];
+        float P[3] = {0, 0, 0}, N[3] = {0, 0, 0};
+        for (int k = 0; k < V.Count; ++k)
+        {
+            const float* m = s_SkinPose[size_t(V.Bones[k])].m;
+            const float w = V.Weights[k];
+            for (int c = 0; c < 3; ++c)
+            {
+                P[c] += w * (m[c] * V.P[0] + m[4 + c] * V.P[1] + m[8 + c] * V.P[2] + m[12 + c]);
+                N[c] += w * (m[c] * V.N[0] + m[4 + c] * V.N[1] + m[8 + c] * V.N[2]);
+            }
+        }
+        for (int c = 0; c < 3; ++c)
+            O.P[c] = P[c], O.N[c] = N[c];
+        O.Diffuse = O.Specular = 0xFFFFFFFFu;
+        O.UV[0] = V.UV[0], O.UV[1] = V.UV[1];
+    }
+}
+
+void BM_SkinWeightedPlainLoop(benchmark::State& State)
+{
+    const std::vector<skinbench_vertex> In = skinbench_PlainVertices();
+    std::vector<skinbench_out> Out(In.size());
     for (auto _ : State)
     {
-        for (size_t i = 0; i < In.size(); ++i)
-        {
-            const skinbench_vertex& V = In[i];
-            out& O = Out[i];
-            float P[3] = {0, 0, 0}, N[3] = {0, 0, 0};
-            for (int k = 0; k < V.Count; ++k)
-            {
-                const float* m = s_SkinPose[size_t(V.Bones[k])].m;
-                const float w = V.Weights[k];
-                for (int c = 0; c < 3; ++c)
-                {
-                    P[c] += w * (m[c] * V.P[0] + m[4 + c] * V.P[1] + m[8 + c] * V.P[2] + m[12 + c]);
-                    N[c] += w * (m[c] * V.N[0] + m[4 + c] * V.N[1] + m[8 + c] * V.N[2]);
-                }
-            }
-            for (int c = 0; c < 3; ++c)
-                O.P[c] = P[c], O.N[c] = N[c];
-            O.Diffuse = O.Specular = 0xFFFFFFFFu;
-            O.UV[0] = V.UV[0], O.UV[1] = V.UV[1];
-        }
+        skinbench_PlainLoop(In, Out);
         benchmark::ClobberMemory();
     }
     State.SetItemsProcessed(State.iterations() * int64_t(In.size()));
+}
+
+// Before timing: the engine's skinned vertices against the plain loop's, one
+// by one. The two sum in different orders (the engine blends the matrices
+// first), so positions and normals agree within SKINBENCH_TOLERANCE; colours
+// and texture coordinates exactly.
+constexpr float SKINBENCH_TOLERANCE = 1e-3f;
+
+BENCH_CHECK(weighted)
+{
+    const npc_part_skin& S = s_SkinGeom.m_Skin[0];
+    const size_t Stride = size_t(SKIN_OUT_BASE + 8 * S.TexPairs);
+    if (size_t(S.VertexCount) != s_SkinVerts.size() || S.TexPairs != 1)
+        return bench_Verdict(false, "the part holds %d vertices and %d texture pairs, the plain loop %zu and 1",
+                             S.VertexCount, S.TexPairs, s_SkinVerts.size());
+    std::vector<u8> Engine(size_t(S.VertexCount) * Stride);
+    skin_Weighted(S, s_SkinPose.data(), SKINBENCH_BONES, 0xFFFFFFFFu, 0xFFFFFFFFu, Engine.data());
+    std::vector<skinbench_out> Plain(s_SkinVerts.size());
+    skinbench_PlainLoop(skinbench_PlainVertices(), Plain);
+    float Worst = 0.0f;
+    for (size_t i = 0; i < Plain.size(); ++i)
+    {
+        skinbench_out E;
+        std::memcpy(&E, Engine.data() + i * Stride, sizeof(E));
+        for (int c = 0; c < 3; ++c)
+            Worst = std::max({Worst, std::fabs(E.P[c] - Plain[i].P[c]), std::fabs(E.N[c] - Plain[i].N[c])});
+        if (!(Worst <= SKINBENCH_TOLERANCE) || E.Diffuse != Plain[i].Diffuse || E.Specular != Plain[i].Specular ||
+            E.UV[0] != Plain[i].UV[0] || E.UV[1] != Plain[i].UV[1])
+            return bench_Verdict(false, "vertex %zu differs (largest position or normal difference %.3g)", i,
+                                 double(Worst));
+    }
+    return bench_Verdict(true, "%zu vertices (%s): largest position or normal difference %.3g, tolerance %.3g",
+                         Plain.size(), skin_VectorName(), double(Worst), double(SKINBENCH_TOLERANCE));
 }
 } // namespace
 
@@ -146,6 +195,10 @@ int main(int argc, char** argv)
     q_Init();
     if (!skinbench_Setup())
         return 1;
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     // CPU time: the figure compares two loops on one core, whatever else the machine runs.
     bench_ratio_reporter Reporter(bench_ratio_reporter::clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&Reporter);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_ratio.h"
 #include "q_sort.h"
 
@@ -143,6 +144,60 @@ void BM_RecordsStdSortInline(benchmark::State& State)
     });
 }
 
+// Before timing: at every size the engine's sorts (through the pointer and
+// inlined) and std::sort give the same order of keys, and the records sorted
+// keep every record (neither sort is stable, so records of equal keys may
+// come in either order: they are compared as sets).
+BENCH_CHECK(ints)
+{
+    for (s64 n : {100, 1000, 10000, 100000})
+    {
+        const std::vector<s32> Input = sort_bench_Ints(n);
+        std::vector<s32> Engine(Input.begin(), Input.begin() + n), Inline = Engine, Std = Engine;
+        q_qsort(Engine.data(), (s32)n, sizeof(s32), sort_bench_CompareInt);
+        q_qsort_t(Inline.data(), (s32)n, [](const s32* a, const s32* b) -> s32 { return *a < *b ? -1 : (*a > *b ? 1 : 0); });
+        sort_bench_StdThroughPointer(Std, sort_bench_CompareInt);
+        if (Engine != Std || Inline != Std)
+            return bench_Verdict(false, "%lld keys: q_qsort%s differs from std::sort", (long long)n,
+                                 Engine != Std ? "" : "_t");
+    }
+    return bench_Verdict(true, "the same order at 100 to 100,000 keys");
+}
+
+BENCH_CHECK(records)
+{
+    for (s64 n : {100, 1000, 10000, 100000})
+    {
+        const std::vector<sort_bench_record> Input = sort_bench_Records(n);
+        std::vector<sort_bench_record> Engine(Input.begin(), Input.begin() + n), Inline = Engine, Std = Engine;
+        q_qsort(Engine.data(), (s32)n, sizeof(sort_bench_record), sort_bench_CompareRecord);
+        q_qsort_t(Inline.data(), (s32)n, [](const sort_bench_record* a, const sort_bench_record* b) -> s32 {
+            return a->Key < b->Key ? -1 : (a->Key > b->Key ? 1 : 0);
+        });
+        sort_bench_StdThroughPointer(Std, sort_bench_CompareRecord);
+        // The same key at every place, and the same records between equal keys.
+        auto ByKeyAndPayload = [](std::vector<sort_bench_record>& v) {
+            for (size_t i = 0; i + 1 < v.size(); i++)
+                if (v[i].Key > v[i + 1].Key)
+                    return false;
+            std::stable_sort(v.begin(), v.end(), [](const sort_bench_record& a, const sort_bench_record& b) {
+                return a.Key != b.Key ? a.Key < b.Key : a.Payload[0] < b.Payload[0];
+            });
+            return true;
+        };
+        const bool bEngine = ByKeyAndPayload(Engine), bInline = ByKeyAndPayload(Inline), bStd = ByKeyAndPayload(Std);
+        const bool bOrdered = bEngine && bInline && bStd;
+        auto Same = [](const std::vector<sort_bench_record>& a, const std::vector<sort_bench_record>& b) {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const sort_bench_record& x, const sort_bench_record& y) {
+                return std::memcmp(&x, &y, sizeof(x)) == 0;
+            });
+        };
+        if (!bOrdered || !Same(Engine, Std) || !Same(Inline, Std))
+            return bench_Verdict(false, "%lld records: the sorts disagree", (long long)n);
+    }
+    return bench_Verdict(true, "the same keys in order and the same records at 100 to 100,000 records");
+}
+
 // Pairs "<case>/<n>/engine" and "<case>/<n>/std".
 void sort_bench_Register(const char* pCase, void (*pEngine)(benchmark::State&), void (*pStd)(benchmark::State&))
 {
@@ -166,6 +221,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     bench_ratio_reporter reporter(bench_ratio_reporter::clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintPairRatios("q_qsort / std::sort CPU time ratios (std::sort given the comparison through a pointer; "

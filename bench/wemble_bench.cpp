@@ -6,6 +6,8 @@
 // the safe points. The reference in the same run is one collide-and-slide
 // move of the player's cylinder per step along the same path. Prints
 // microseconds per step (target under 200) and the ratio.
+#include "bench_check.h"
+#include "bench_player.h"
 #include "bench_ratio.h"
 
 #include "Support/Animation/AnimDecompress.h"
@@ -32,9 +34,10 @@
 namespace
 {
 constexpr s32 WBN_GEOM_TYPE = 67;
-constexpr s32 WBN_WATER_TYPE = 38;
 constexpr s32 WBN_STEPS = 300; // ten seconds of play per iteration
 constexpr f32 WBN_DT = 1.0f / 30.0f;
+// How far a move along the player's path may end from where the player went.
+constexpr f32 WBN_TOLERANCE = 0.5f;
 
 class wbn_geom : public object
 {
@@ -57,13 +60,6 @@ public:
 object_desc s_WbnGeomDesc(WBN_GEOM_TYPE, "BenchCourseGeom", obj_CreateInstance<wbn_geom>, 0x1001, sizeof(wbn_geom),
                           FALSE);
 
-class wbn_water : public water
-{
-public:
-    void SetBox(const bbox& Box) { m_LocalBBox = Box; }
-};
-object_desc s_WbnWaterDesc(WBN_WATER_TYPE, "Water", obj_CreateInstance<wbn_water>, 0x0, sizeof(wbn_water), FALSE);
-
 // A quad of two triangles, nine floats each, facing N.
 void wbn_Quad(std::vector<float>& T, const vector3& a, const vector3& b, const vector3& c, const vector3& d)
 {
@@ -78,7 +74,8 @@ void wbn_Quad(std::vector<float>& T, const vector3& a, const vector3& b, const v
 struct wbn_course
 {
     std::vector<std::unique_ptr<collmesh>> Meshes;
-    std::filesystem::path Dir;
+    bench_player_data* pPlayerData = nullptr;
+    water* pWater = nullptr;
     wemble* p = nullptr;
     std::vector<vector3> Path;
 
@@ -105,18 +102,9 @@ struct wbn_course
         g_PolyCache.Init();
         guid_Init();
         // The player's animations in a scratch resource root.
-        Dir = std::filesystem::temp_directory_path() / "dumkin_wemble_bench";
-        std::filesystem::create_directories(Dir / "wemble");
-        animw_group G;
-        animkit_PlayerSet(G);
-        std::vector<u8> Bytes;
-        std::string Error;
-        animw_Write(G, Bytes, Error, nullptr);
-        std::ofstream(Dir / "wemble" / "wemblepcanims.charanim", std::ios::binary)
-            .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-        g_RscMgr.Init();
-        g_RscMgr.SetRootPath(Dir.string().c_str(), 0);
-        g_WembleInventory.Reset();
+        pPlayerData = new bench_player_data("dumkin_wemble_bench");
+        if (obj_GetTypeTable()[WBN_GEOM_TYPE] != &s_WbnGeomDesc)
+            return; // another type under the course's id: no course (the check says so)
 
         // The room, a steep slope, a block.
         AddMesh(collmesh_TestRoom());
@@ -127,15 +115,19 @@ struct wbn_course
         wbn_Quad(T, {450, 120, 450}, {550, 120, 450}, {550, 120, 550}, {450, 120, 550});
         wbn_Quad(T, {450, 0, 450}, {450, 120, 450}, {550, 120, 450}, {550, 0, 450});
         AddMesh(T);
-        guid w = g_ObjMgr.CreateObject(WBN_WATER_TYPE, 0);
-        bbox Pool;
-        Pool.Min = vector3(150, -100, 700);
-        Pool.Max = vector3(350, 40, 900);
-        static_cast<wbn_water*>(g_ObjMgr.LockObject(w))->SetBox(Pool);
-        g_ObjMgr.LockObject(w)->Move(vector3(0, 0, 0), TRUE);
+        // A pool of the engine's own water.
+        pWater = dynamic_cast<water*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(WATER_TYPE_ID, 0)));
+        if (pWater)
+        {
+            bbox Pool;
+            Pool.Min = vector3(150, -100, 700);
+            Pool.Max = vector3(350, 40, 900);
+            pWater->SetBounds(Pool.GetCenter(), Pool);
+        }
 
-        g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID);
-        p = g_pWemble;
+        p = pPlayerData->Make();
+        if (!p)
+            return;
         Reset();
         for (s32 i = 0; i < 60; i++)
             p->OnAdvanceLogic(WBN_DT);
@@ -148,14 +140,16 @@ struct wbn_course
             Path.push_back(p->GetPosition());
         }
     }
-    ~wbn_course()
+    // Frees the course and the player's data; called from main().
+    void Release()
     {
-        g_ObjMgr.Kill();
+        if (pPlayerData)
+            pPlayerData->Release();
+        delete pPlayerData;
+        pPlayerData = nullptr;
         g_SpatialDBase.Kill();
         g_PolyCache.Init();
-        g_RscMgr.Kill();
-        std::error_code Ec;
-        std::filesystem::remove_all(Dir, Ec);
+        Meshes.clear();
     }
     void Reset()
     {
@@ -204,7 +198,22 @@ void BM_WembleStep(benchmark::State& State)
 }
 BENCHMARK(BM_WembleStep)->Unit(benchmark::kMillisecond);
 
-// One collide-and-slide move of the player's cylinder per step along the same path.
+// One collide-and-slide move of the player's cylinder per step along the
+// same path: from each place the player stood to the next. With pEnds, where
+// each move ended.
+void wbn_OneMoves(wbn_course& C, std::vector<vector3>* pEnds)
+{
+    vector3 Pos = C.p->GetPosition();
+    for (s32 s = 0; s < WBN_STEPS; s++)
+    {
+        vector3 At = Pos;
+        C.p->HandleMove(At, C.Path[s] - Pos, 0.0f, 0.7071068f, 0, TRUE, TRUE);
+        if (pEnds)
+            pEnds->push_back(At);
+        Pos = C.Path[s];
+    }
+}
+
 void BM_WembleOneMove(benchmark::State& State)
 {
     wbn_course& C = wbn_Course();
@@ -213,25 +222,61 @@ void BM_WembleOneMove(benchmark::State& State)
         State.PauseTiming();
         C.Reset();
         State.ResumeTiming();
-        vector3 Pos = C.p->GetPosition();
-        for (s32 s = 0; s < WBN_STEPS; s++)
-        {
-            vector3 At = Pos;
-            C.p->HandleMove(At, C.Path[s] - Pos, 0.0f, 0.7071068f, 0, TRUE, TRUE);
-            Pos = C.Path[s];
-        }
-        benchmark::DoNotOptimize(Pos);
+        wbn_OneMoves(C, nullptr);
     }
 }
 BENCHMARK(BM_WembleOneMove)->Unit(benchmark::kMillisecond);
+
+BENCH_CHECK(path)
+{
+    wbn_course& C = wbn_Course();
+    if (!C.p || !C.pWater || C.Meshes.size() != 3)
+        return bench_Verdict(false, "the course was not built: %s", !C.p ? "no player of the player's type"
+                                                                   : !C.pWater ? "no water of the water type"
+                                                                               : "its geometry type id is another's");
+    // The player steps again from the start, along the path it took before.
+    C.Reset();
+    f32 Drift = 0.0f;
+    for (s32 s = 0; s < WBN_STEPS; s++)
+    {
+        C.Drive(s);
+        C.p->OnAdvanceLogic(WBN_DT);
+        Drift = std::max(Drift, (C.p->GetPosition() - C.Path[size_t(s)]).Length());
+    }
+    C.Reset();
+    std::vector<vector3> Ends;
+    wbn_OneMoves(C, &Ends);
+    C.Reset();
+    f32 Worst = 0.0f;
+    s32 Worse = 0;
+    for (s32 s = 0; s < WBN_STEPS; s++)
+    {
+        const f32 d = (Ends[size_t(s)] - C.Path[size_t(s)]).Length();
+        Worst = std::max(Worst, d);
+        Worse += d > WBN_TOLERANCE;
+    }
+    return bench_Verdict(Drift == 0.0f && Worse == 0,
+                         "the walk repeats (%.3g off its first) and the moves along it end at most %.3g from it "
+                         "(%d steps beyond %.3g)",
+                         double(Drift), double(Worst), Worse, double(WBN_TOLERANCE));
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     wbn_course& C = wbn_Course();
-    std::printf("player course: %zu meshes, %d steps an iteration, ends in %s\n", C.Meshes.size(), WBN_STEPS,
-                wemble::GetStateName(C.p->m_CurrentState));
+    if (C.p)
+        std::printf("player course: %zu meshes, %d steps an iteration, ends in %s\n", C.Meshes.size(), WBN_STEPS,
+                    wemble::GetStateName(C.p->m_CurrentState));
+    const bool bAgree = bench_RunChecks();
+    if (!bAgree || bench_CheckOnly())
+    {
+        C.Release();
+        return bAgree ? 0 : 1;
+    }
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     double Steps = Reporter.Time("BM_WembleStep"), Ratio = 0.0;
@@ -239,6 +284,7 @@ int main(int argc, char** argv)
         std::printf("\nPlayer step: %.2f microseconds per step (target under 200)\n", Steps * 1000.0 / WBN_STEPS);
     if (Reporter.Ratio("BM_WembleStep", "BM_WembleOneMove", Ratio))
         std::printf("A step costs %.2f collide-and-slide moves\n", Ratio);
+    C.Release();
     benchmark::Shutdown();
     return 0;
 }

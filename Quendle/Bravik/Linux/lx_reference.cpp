@@ -87,7 +87,8 @@ static void lxgl_Source(lxgl_reference* pRef, GLuint Buffer)
 {
     pRef->BindBuffer(GL_ARRAY_BUFFER, Buffer);
     glVertexPointer(3, GL_FLOAT, sizeof(lxgl_vertex), (const void*)0);
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(lxgl_vertex), (const void*)12);
+    // 0xAARRGGBB read as bytes is B, G, R, A: the BGRA colour-array format.
+    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(lxgl_vertex), (const void*)12);
 }
 
 void lxgl_ReferenceDrawTriangles(lxgl_reference* pRef, const lxgl_vertex* pDynamic, s32 DynamicCount)
@@ -104,7 +105,13 @@ void lxgl_ReferenceDrawTriangles(lxgl_reference* pRef, const lxgl_vertex* pDynam
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0.0, pRef->Width, pRef->Height, 0.0, -1.0, 1.0);
+    // The device's screen space: pixel centres at whole coordinates (half a
+    // pixel left and up of GL's), nudged up by 1/256 pixel as the device does
+    // so a pixel centre on a horizontal edge goes to the triangle below it;
+    // depth the vertex's z as given (0 near, 1 far: near plane 0 and far
+    // plane -1 map z to 2z - 1).
+    const f64 Nudge = 1.0 / 256.0;
+    glOrtho(-0.5, pRef->Width - 0.5, pRef->Height - 0.5 + Nudge, -0.5 + Nudge, 0.0, -1.0);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -117,6 +124,7 @@ void lxgl_ReferenceDrawTriangles(lxgl_reference* pRef, const lxgl_vertex* pDynam
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
     glViewport(0, 0, pRef->Width, pRef->Height);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
