@@ -511,8 +511,15 @@ TEST_F(audio_stream_play, PcmStreamsPlayAsPcmAndAFailedReadEndsTheSound)
 
 TEST_F(audio_stream_play, TheEighthStreamIsRefused)
 {
+    // A constant level of 2,000: a stream starts once its first read is in,
+    // so on a loaded machine the seven may start a few mixer blocks apart,
+    // and tones would then add out of phase; levels add up whenever each starts.
+    tool_wav Level;
+    Level.Channels = 1;
+    Level.Rate = 44100;
+    Level.Samples.assign(3 * 44100, 2000);
     audiopkg_package P;
-    P.Cold.push_back(Sound(Tone(700, 44100, 3.0, 2000), true));
+    P.Cold.push_back(Sound(Level, true));
     P.Descriptors = {Single(2, 0)};
     P.Identifiers = {{"STREAM", 0}};
     Write("SFX_many.audiopkg", P);
@@ -530,11 +537,15 @@ TEST_F(audio_stream_play, TheEighthStreamIsRefused)
         EXPECT_TRUE(g_AudioMgr.IsPlaying(Ids[i])) << i;
     EXPECT_FALSE(g_AudioMgr.IsValidVoiceId(Ids[7]));
     EXPECT_TRUE(Capture.Contains("AcquireStream: Failed to acquire a stream for 'STREAM'!!!!\n")) << Capture.Get();
+    Pump(0.3);
     Stop();
-    // Seven streams of 2,000 add up to 14,000.
-    const s64 On = Onset(0, 10000);
+    // Seven streams of 2,000 add up to 14,000 (an eighth would make 16,000),
+    // and all seven play within the 0.3 s above.
+    const s64 On = Onset(0, 1000);
     ASSERT_GE(On, 0);
-    EXPECT_NEAR(Measure(On + Frames(0.05), Frames(0.1)).Peak, 14000, 600);
+    const window w = Measure(On + Frames(0.3), Frames(0.2));
+    EXPECT_NEAR(w.Peak, 14000, 600);
+    EXPECT_NEAR(w.Rms, 14000, 600);
 }
 
 TEST(audio_mgr_tables, SpeakerGainsRolloffAndAttenuation)
