@@ -512,8 +512,8 @@ TEST_F(audio_stream_play, PcmStreamsPlayAsPcmAndAFailedReadEndsTheSound)
 TEST_F(audio_stream_play, TheEighthStreamIsRefused)
 {
     // A constant level of 2,000: a stream starts once its first read is in,
-    // so on a loaded machine the seven may start a few mixer blocks apart,
-    // and tones would then add out of phase; levels add up whenever each starts.
+    // so on a loaded machine the seven start some mixer blocks apart, and
+    // tones would then add out of phase; levels add up whenever each starts.
     tool_wav Level;
     Level.Channels = 1;
     Level.Rate = 44100;
@@ -537,13 +537,14 @@ TEST_F(audio_stream_play, TheEighthStreamIsRefused)
         EXPECT_TRUE(g_AudioMgr.IsPlaying(Ids[i])) << i;
     EXPECT_FALSE(g_AudioMgr.IsValidVoiceId(Ids[7]));
     EXPECT_TRUE(Capture.Contains("AcquireStream: Failed to acquire a stream for 'STREAM'!!!!\n")) << Capture.Get();
-    Pump(0.3);
+    // Every frame mixed from here on holds the seven: run until the mixer
+    // has made 0.3 s more, however slowly a loaded machine runs it.
+    const s64 AllPlaying = Now();
+    for(s32 i = 0; i < 100 && Now() < AllPlaying + Frames(0.3); i++)
+        Pump(0.05);
     Stop();
-    // Seven streams of 2,000 add up to 14,000 (an eighth would make 16,000),
-    // and all seven play within the 0.3 s above.
-    const s64 On = Onset(0, 1000);
-    ASSERT_GE(On, 0);
-    const window w = Measure(On + Frames(0.3), Frames(0.2));
+    // Seven streams of 2,000 add up to 14,000 (an eighth would make 16,000).
+    const window w = Measure(AllPlaying + Frames(0.05), Frames(0.2));
     EXPECT_NEAR(w.Peak, 14000, 600);
     EXPECT_NEAR(w.Rms, 14000, 600);
 }
