@@ -2,6 +2,8 @@
 #include "Quendle/Bravik/Linux/gl_display.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -246,12 +248,24 @@ void gldisplay_GetCursorPos(HWND hWnd, s32* pScreenX, s32* pScreenY, s32* pClien
 }
 
 // Live GL contexts. Those still alive when the process ends are deleted by an
-// exit handler: a software renderer's worker threads must be stopped before
-// the run-time's own exit work (the leak checker) stops the world.
+// exit handler, which then stops the display: a software renderer keeps its
+// worker threads as long as its display lives (not its contexts), and they
+// must be gone before the run-time's own exit work (the leak checker) stops
+// the world, or it may catch one of them half way.
 static std::set<void*>& gldisplay_Contexts()
 {
     static std::set<void*>* s_pContexts = new std::set<void*>; // never destroyed: the exit handler reads it
     return *s_pContexts;
+}
+
+// One more reference to every loaded library, never given back: stopping the
+// display at exit then unloads no driver, whose data the leak checker still
+// reads for the blocks it holds.
+static int gldisplay_KeepLibrary(struct dl_phdr_info* pInfo, size_t, void*)
+{
+    if (pInfo->dlpi_name && pInfo->dlpi_name[0])
+        dlopen(pInfo->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
+    return 0;
 }
 
 static void gldisplay_AtExit()
@@ -260,6 +274,8 @@ static void gldisplay_AtExit()
     for (void* p : Live)
         SDL_GL_DeleteContext((SDL_GLContext)p);
     Live.clear();
+    dl_iterate_phdr(gldisplay_KeepLibrary, nullptr);
+    gldisplay_Kill();
 }
 
 void* gldisplay_CreateContext(HWND hWnd, bool)
