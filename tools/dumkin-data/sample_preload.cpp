@@ -1,13 +1,17 @@
 // Sample part "preload": files the game loads by name at every level start
 // that no other part provides, so a run of the sample level logs no missing
 // file: the three treasure-chest textures the level start preloads from
-// "common/props" (wood, black, gold), and "sky.qbmp", the level's one
-// hand-loaded resource (its "exportres.txt").
+// "common/props" (wood, black, gold), the exclamation marker's pulse
+// "exclam_pulse.anim" beside its geometry, the player's invisibility mask
+// "wemble/WembleInvisMask.qbmp", and "sky.qbmp", the level's one hand-loaded
+// resource (its "exportres.txt").
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "anim_writer.h"
 #include "geom_writer.h"
 #include "sample_part.h"
 
@@ -42,6 +46,51 @@ std::vector<uint32_t> preload_Sky()
     return Pixels;
 }
 
+// A 16 by 16 mask: white at the centre fading to clear at the rim.
+std::vector<uint32_t> preload_Mask()
+{
+    const int Size = 16;
+    std::vector<uint32_t> Pixels(static_cast<size_t>(Size) * Size);
+    for (int y = 0; y < Size; y++)
+        for (int x = 0; x < Size; x++)
+        {
+            const float dx = (x + 0.5f) / Size - 0.5f, dy = (y + 0.5f) / Size - 0.5f;
+            const float a = std::fmax(0.0f, 1.0f - 2.0f * std::sqrt(dx * dx + dy * dy));
+            Pixels[static_cast<size_t>(y) * Size + x] = (uint32_t(a * 255.0f + 0.5f) << 24) | 0xFFFFFFu;
+        }
+    return Pixels;
+}
+
+// The exclamation mark's pulse: its one bone grows by a quarter and back
+// once a second, looping.
+bool preload_Pulse(const fs::path& Path)
+{
+    animw_group G;
+    G.Name = "exclam_pulse";
+    animw_bone Root;
+    Root.Name = "root";
+    G.Bones.push_back(Root);
+    animw_anim A;
+    A.Name = "pulse";
+    A.Fps = 30;
+    A.bLoop = true;
+    A.nFrames = 30;
+    A.Static.assign(1, 0);
+    for (s32 f = 0; f < A.nFrames; f++)
+    {
+        animw_key K;
+        const f32 s = 1.0f + 0.125f * (1.0f - std::cos(6.2831853f * static_cast<f32>(f) / static_cast<f32>(A.nFrames)));
+        K.Scale = vector3(s, s, s);
+        A.Keys.push_back(K);
+    }
+    G.Anims.push_back(A);
+    std::vector<u8> Bytes;
+    std::string Error;
+    if (!animw_Write(G, Bytes, Error))
+        return sample_PartFail("preload: " + Error);
+    return sample_PartWriteText(Path, std::string(Bytes.begin(), Bytes.end()));
+}
+
 bool preload_Write(const fs::path& Path, const std::vector<uint32_t>& Pixels)
 {
     return tool_TextureWrite(Path.string().c_str(), 16, 16, Pixels) || sample_PartFail("cannot write " + Path.string());
@@ -66,8 +115,14 @@ bool preload_Build(sample_context& C)
             return false;
         C.CommonFiles.push_back({std::string("common\\props\\") + T.pName, Props / T.pName});
     }
-    // Under the level folder: it goes into the level's archive.
-    return preload_Write(C.LevelDir / "sky.qbmp", preload_Sky());
+    if (!preload_Pulse(Props / "exclam_pulse.anim"))
+        return false;
+    C.CommonFiles.push_back({"common\\props\\exclam_pulse.anim", Props / "exclam_pulse.anim"});
+    // Under the level folder: they go into the level's archive (the player's
+    // other textures lie in its "wemble" folder).
+    fs::create_directories(C.LevelDir / "wemble", Ec);
+    return preload_Write(C.LevelDir / "wemble" / "wembleinvismask.qbmp", preload_Mask()) &&
+           preload_Write(C.LevelDir / "sky.qbmp", preload_Sky());
 }
 } // namespace
 
