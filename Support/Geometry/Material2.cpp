@@ -318,6 +318,9 @@ qbool material2::Read(qreader& In, const char* pPrefix, const char* pFileName)
         M.Texture = rhandle();
         if (M.TextureSource == 1 && M.TextureIndex >= 0 && M.TextureIndex < m_TextureCount)
             M.Texture = m_pTextures[M.TextureIndex];
+        else if (M.TextureSource == 1)
+            q_DebugMsg("material2::Read: %s: material \"%s\": map %d names texture %d of %d; it has no texture\n",
+                       pFile, m_Name, static_cast<s32>(&M - m_Maps), M.TextureIndex, m_TextureCount);
         if (M.UVAnim.KeyCount == 0)
             M.Flags = (M.UVAnim.Values[0] != 0.0f || M.UVAnim.Values[1] != 0.0f) ? MATERIAL_MAP_MATRIX_DIRTY
                                                                                   : MATERIAL_MAP_NO_TRANSFORM;

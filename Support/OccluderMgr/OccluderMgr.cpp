@@ -203,6 +203,13 @@ qbool occluder_mgr::LoadFromMemory(const void* pData, size_t Size, const char* p
             In.Skip(size_t(n) * 12);
             continue;
         }
+        if (m_Count >= OCCLUDER_MAX)
+        {
+            q_DebugMsg("occluder_mgr::Load: %s: occluder %u passes the %d occluders; skipped\n", pFile, i,
+                       OCCLUDER_MAX);
+            In.Skip(size_t(n) * 12);
+            continue;
+        }
         vector3 V[OCCLUDER_MAX_VERTS];
         const s32 NonFiniteBefore = In.NonFiniteCount();
         u32 Bad = n;

@@ -1,4 +1,5 @@
-// dumkin-data geom: geometry files ".rgeom" and ".npcgeom" ("dump", "build").
+// dumkin-data geom: geometry files ".rgeom" and ".npcgeom" ("dump", "check",
+// "build", "from-mesh"). The game's geometry reader judges every file first.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -6,40 +7,38 @@
 #include <vector>
 
 #include "Quendle/Auxiliary/MeshUtil/RawMesh.h"
+#include "Support/Geometry/Geom.h"
 #include "geom_writer.h"
+#include "q_reader.h"
 #include "tool_args.h"
 #include "tool_command.h"
 
 namespace
 {
-bool gcmd_EndsWith(const char* pPath, const char* pTail)
+bool gcmd_IsRigid(const char* pPath)
 {
-    const size_t n = std::strlen(pPath), k = std::strlen(pTail);
-    return n >= k && !strcasecmp(pPath + n - k, pTail);
+    const size_t n = std::strlen(pPath), k = std::strlen(".npcgeom");
+    return !(n >= k && !strcasecmp(pPath + n - k, ".npcgeom"));
 }
 
-int gcmd_Dump(int argc, char** argv)
+// The game's reader of the file's kind: rigid geometry with its collision
+// mesh, or skinned geometry with its skin table.
+tool_verdict gcmd_Verdict(const char* pPath, const std::vector<uint8_t>& Bytes)
 {
-    bool bJson;
-    if (!tool_FlagThenFile(argc, argv, "--json", bJson))
-        return tool_Usage("geom", "dump");
-    const char* pPath = argv[argc - 1];
-    std::vector<uint8_t> Bytes;
-    if (!tool_ReadBytes(pPath, Bytes))
-        return 1;
-    const bool bRigid = !gcmd_EndsWith(pPath, ".npcgeom");
-    tool_geom G;
-    std::string Error;
-    if (!tool_GeomRead(Bytes.data(), Bytes.size(), bRigid, G, Error))
-    {
-        std::fprintf(stderr, "dumkin-data: %s: %s\n", pPath, Error.c_str());
-        return 1;
-    }
-    if (bJson)
-    {
-        std::printf("%s\n", tool_GeomToJson(G, bRigid).dump(1).c_str());
-        return 0;
-    }
+    return tool_GameVerdict([&] {
+        qreader In(Bytes.data(), Bytes.size());
+        if (gcmd_IsRigid(pPath))
+        {
+            rigid_geom G;
+            return G.Read(In, pPath) != FALSE;
+        }
+        npc_geom G;
+        return G.Read(In, pPath) != FALSE;
+    });
+}
+
+void gcmd_PrintText(const tool_geom& G, bool bRigid)
+{
     std::printf("%s geometry, version %u, header value %u\n", bRigid ? "rigid" : "npc", G.Version, G.HeaderValue);
     std::printf("box (%g, %g, %g) .. (%g, %g, %g)\n", G.BBox[0], G.BBox[1], G.BBox[2], G.BBox[3], G.BBox[4],
                 G.BBox[5]);
@@ -65,8 +64,43 @@ int gcmd_Dump(int argc, char** argv)
                 G.IndexPairs.size() / 2);
     if (bRigid)
         std::printf(", collision mesh %zu bytes", G.CollMesh.size());
+    else if (!G.CollMesh.empty())
+        std::printf(", %zu bytes after the geometry", G.CollMesh.size());
     std::printf("\n");
+}
+
+int gcmd_Dump(int argc, char** argv)
+{
+    bool bJson, bRaw;
+    const char* pPath;
+    if (!tool_DumpArgs(argc, argv, &bJson, &bRaw, pPath))
+        return tool_Usage("geom", "dump");
+    std::vector<uint8_t> Bytes;
+    if (!tool_ReadInput("geom", pPath, Bytes))
+        return 1;
+    if (!bRaw && !tool_DumpVerdict("geom", pPath, gcmd_Verdict(pPath, Bytes), true))
+        return 1;
+    const bool bRigid = gcmd_IsRigid(pPath);
+    tool_geom G;
+    std::string Error;
+    // Only --raw meets a file the game refuses: what was read before the
+    // stop is shown all the same.
+    const bool bWhole = tool_GeomRead(Bytes.data(), Bytes.size(), bRigid, G, Error);
+    if (bJson)
+        std::printf("%s\n", tool_GeomToJson(G, bRigid).dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    else
+        gcmd_PrintText(G, bRigid);
+    if (!bWhole)
+    {
+        std::fprintf(stderr, "dumkin-data geom: %s: the listing stops: %s\n", pPath, Error.c_str());
+        return 1;
+    }
     return 0;
+}
+
+int gcmd_Check(int argc, char** argv)
+{
+    return tool_CheckCommand("geom", argc, argv, gcmd_Verdict);
 }
 
 int gcmd_Build(int argc, char** argv)
@@ -80,13 +114,10 @@ int gcmd_Build(int argc, char** argv)
     std::string Error;
     if (!tool_GeomFromJson(J, G, Error))
     {
-        std::fprintf(stderr, "dumkin-data: %s: %s\n", argv[0], Error.c_str());
+        std::fprintf(stderr, "dumkin-data geom: %s: %s\n", argv[0], Error.c_str());
         return 1;
     }
-    const std::vector<uint8_t> Bytes = tool_GeomWrite(G);
-    if (!tool_WriteBytes(argv[1], Bytes))
-        return 1;
-    return 0;
+    return tool_WriteBytes(argv[1], tool_GeomWrite(G)) ? 0 : 1;
 }
 
 int gcmd_FromMesh(int argc, char** argv)
@@ -96,20 +127,17 @@ int gcmd_FromMesh(int argc, char** argv)
     if (!tool_CheckInput("geom", argv[0]))
         return 1;
     raw_mesh Mesh;
-    if (!Mesh.Load(argv[0]))
-    {
-        std::fprintf(stderr, "dumkin-data: %s: cannot read the raw mesh\n", argv[0]);
+    const tool_verdict V = tool_GameVerdict([&] { return Mesh.Load(argv[0]) != FALSE; });
+    if (!tool_DumpVerdict("geom", argv[0], V, false))
         return 1;
-    }
     tool_geom G;
     std::string Error;
     if (!tool_GeomFromRawMesh(Mesh, G, Error))
     {
-        std::fprintf(stderr, "dumkin-data: %s: %s\n", argv[0], Error.c_str());
+        std::fprintf(stderr, "dumkin-data geom: %s: %s\n", argv[0], Error.c_str());
         return 1;
     }
-    const std::vector<uint8_t> Bytes = tool_GeomWrite(G);
-    if (!tool_WriteBytes(argv[1], Bytes))
+    if (!tool_WriteBytes(argv[1], tool_GeomWrite(G)))
         return 1;
     size_t Tris = 0;
     for (const tool_geom_mesh& M : G.Meshes)
@@ -119,7 +147,11 @@ int gcmd_FromMesh(int argc, char** argv)
     return 0;
 }
 
-tool_command s_GeomDump("geom", "dump", "[--json] FILE", "prints a .rgeom or .npcgeom file", gcmd_Dump);
+tool_command s_GeomDump("geom", "dump", "[--json] [--raw] FILE",
+                        "prints a .rgeom or .npcgeom file the game's reader accepts (--raw: whatever it holds)",
+                        gcmd_Dump);
+tool_command s_GeomCheck("geom", "check", "FILE", "prints the game's verdict on a .rgeom or .npcgeom file",
+                         gcmd_Check);
 tool_command s_GeomBuild("geom", "build", "IN.json OUT", "writes a geometry file from its JSON form", gcmd_Build);
 tool_command s_GeomFromMesh("geom", "from-mesh", "RAW OUT.rgeom",
                             "turns a raw mesh into rigid geometry with materials and a collision mesh", gcmd_FromMesh);

@@ -1,11 +1,13 @@
 // Argument and input helpers shared by the dumkin-data command groups.
 #include "tool_args.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "tool_command.h"
 #include "tool_log.h"
 
 bool tool_FlagThenFile(int argc, char** argv, const char* Flag, bool& bFlag)
@@ -74,4 +76,78 @@ bool tool_WriteBytes(const char* pPath, const std::vector<uint8_t>& Bytes)
         return false;
     }
     return true;
+}
+
+bool tool_DumpArgs(int argc, char** argv, bool* pJson, bool* pRaw, const char*& pFile)
+{
+    pFile = nullptr;
+    if (pJson)
+        *pJson = false;
+    if (pRaw)
+        *pRaw = false;
+    for (int i = 0; i < argc; i++)
+    {
+        bool* pFlag = !std::strcmp(argv[i], "--json") ? pJson : !std::strcmp(argv[i], "--raw") ? pRaw : nullptr;
+        if (pFlag && !*pFlag)
+            *pFlag = true;
+        else if (!pFile && argv[i][0] != '-')
+            pFile = argv[i];
+        else
+            return false;
+    }
+    return pFile != nullptr;
+}
+
+bool tool_ReadInput(const char* pGroup, const char* pPath, std::vector<uint8_t>& Bytes)
+{
+    if (!tool_CheckInput(pGroup, pPath))
+        return false;
+    FILE* f = std::fopen(pPath, "rb");
+    if (!f)
+    {
+        std::fprintf(stderr, "dumkin-data %s: '%s' cannot be read: %s\n", pGroup, pPath, std::strerror(errno));
+        return false;
+    }
+    Bytes.clear();
+    uint8_t Buf[65536];
+    size_t n;
+    while ((n = std::fread(Buf, 1, sizeof(Buf), f)) > 0)
+        Bytes.insert(Bytes.end(), Buf, Buf + n);
+    const bool bOk = !std::ferror(f);
+    std::fclose(f);
+    if (!bOk)
+        std::fprintf(stderr, "dumkin-data %s: '%s' cannot be read\n", pGroup, pPath);
+    return bOk;
+}
+
+bool tool_DumpVerdict(const char* pGroup, const char* pPath, const tool_verdict& V, bool bRawOffered)
+{
+    if (!V.bAccepted)
+    {
+        std::fprintf(stderr, "dumkin-data %s: %s: the game's reader refuses it: %s%s\n", pGroup, pPath,
+                     V.Reason.c_str(), bRawOffered ? " (--raw shows what it can)" : "");
+        return false;
+    }
+    for (const std::string& W : V.Warnings)
+        std::fprintf(stderr, "dumkin-data %s: %s: the game's reader warns: %s\n", pGroup, pPath, W.c_str());
+    return true;
+}
+
+int tool_CheckCommand(const char* pGroup, int argc, char** argv, tool_verdict_fn Verdict)
+{
+    if (argc != 1 || argv[0][0] == '-')
+        return tool_Usage(pGroup, "check");
+    std::vector<uint8_t> Bytes;
+    if (!tool_ReadInput(pGroup, argv[0], Bytes))
+        return 1;
+    const tool_verdict V = Verdict(argv[0], Bytes);
+    if (!V.bAccepted)
+    {
+        std::printf("%s: the game's reader refuses it: %s\n", argv[0], V.Reason.c_str());
+        return 1;
+    }
+    std::printf("%s: the game's reader accepts it\n", argv[0]);
+    for (const std::string& W : V.Warnings)
+        std::printf("%s: the game's reader warns: %s\n", argv[0], W.c_str());
+    return 0;
 }

@@ -4,6 +4,8 @@
 
 #include "fx_writer.h"
 
+#include "tool_fields.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +78,35 @@ static void fxw_Put(std::vector<u8>& Out, u32 v)
         Out.push_back(static_cast<u8>(v >> (8 * i)));
 }
 
+// A name of the string section as JSON: plain text, or {"hex": ...} when it
+// holds bytes that JSON text would not carry exactly.
+static nlohmann::ordered_json fxw_NameJson(const std::string& s)
+{
+    for (char c : s)
+        if (static_cast<u8>(c) < 0x20 || static_cast<u8>(c) > 0x7E)
+        {
+            static const char* s_Digits = "0123456789abcdef";
+            std::string Hex;
+            for (char b : s)
+                Hex += s_Digits[static_cast<u8>(b) >> 4], Hex += s_Digits[static_cast<u8>(b) & 15];
+            return nlohmann::ordered_json{{"hex", Hex}};
+        }
+    return s;
+}
+
+static bool fxw_NameFromJson(const nlohmann::ordered_json& j, std::string& Out)
+{
+    if (j.is_string())
+        return Out = j.get<std::string>(), true;
+    if (!j.is_object() || !j.contains("hex") || !j["hex"].is_string())
+        return false;
+    std::vector<u8> Bytes;
+    if (!tool_HexDecode(j["hex"].get<std::string>(), Bytes))
+        return false;
+    Out.assign(Bytes.begin(), Bytes.end());
+    return Out.find('\0') == std::string::npos; // names end at their zero byte
+}
+
 std::vector<u8> tool_FxWrite(const tool_fx_file& F)
 {
     const size_t C = F.Controllers.size(), E = F.Elements.size(), T = F.Textures.size();
@@ -112,6 +143,7 @@ std::vector<u8> tool_FxWrite(const tool_fx_file& F)
     S.insert(S.end(), F.StringTail.begin(), F.StringTail.end());
     fxw_Put(Out, static_cast<u32>(S.size()));
     Out.insert(Out.end(), S.begin(), S.end());
+    Out.insert(Out.end(), F.FileTail.begin(), F.FileTail.end());
     return Out;
 }
 
@@ -180,8 +212,8 @@ bool tool_FxRead(const u8* p, size_t Size, tool_fx_file& F, std::string& Error)
         F.Textures.emplace_back(a, b);
     }
     F.StringTail.assign(s + At, s + S);
-    if (Off + S != Size)
-        return Error = "bytes after the string section", false;
+    // The game reads nothing after the string section: kept for the rewrite.
+    F.FileTail.assign(p + Off + S, p + Size);
     return true;
 }
 
@@ -355,7 +387,7 @@ size_t fxw_ControllerNamed(const tool_fx_record& R, s32& PerKey)
 json fxw_Controller(const tool_fx_record& R)
 {
     json j;
-    j["type"] = R.Type;
+    j["type"] = fxw_NameJson(R.Type);
     s32 PerKey;
     size_t Named = fxw_ControllerNamed(R, PerKey);
     if (!Named)
@@ -391,9 +423,8 @@ json fxw_Controller(const tool_fx_record& R)
 
 bool fxw_ControllerFrom(const json& j, tool_fx_record& R, std::string& Error)
 {
-    if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
+    if (!j.is_object() || !j.contains("type") || !fxw_NameFromJson(j["type"], R.Type))
         return Error = "controller without a type", false;
-    R.Type = j["type"].get<std::string>();
     R.Words.assign(1, 0);
     if (j.contains("words"))
         return fxw_GetRaw(j["words"], R.Words) ? true : (Error = "controller words", false);
@@ -442,7 +473,7 @@ bool fxw_ControllerFrom(const json& j, tool_fx_record& R, std::string& Error)
 json fxw_Element(const tool_fx_record& R)
 {
     json j;
-    j["type"] = R.Type;
+    j["type"] = fxw_NameJson(R.Type);
     const fxw_word* pT;
     size_t n;
     fxw_TypeTable(R.Type, pT, n);
@@ -500,9 +531,8 @@ json fxw_Element(const tool_fx_record& R)
 
 bool fxw_ElementFrom(const json& j, tool_fx_record& R, std::string& Error)
 {
-    if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
+    if (!j.is_object() || !j.contains("type") || !fxw_NameFromJson(j["type"], R.Type))
         return Error = "element without a type", false;
-    R.Type = j["type"].get<std::string>();
     R.Words.assign(1, 0);
     if (j.contains("words"))
         return fxw_GetRaw(j["words"], R.Words) ? true : (Error = "element words", false);
@@ -576,7 +606,7 @@ json tool_FxToJson(const tool_fx_file& F)
     for (const auto& R : F.Elements)
         e.push_back(fxw_Element(R));
     for (const auto& p : F.Textures)
-        t.push_back(json::array({p.first, p.second}));
+        t.push_back(json::array({fxw_NameJson(p.first), fxw_NameJson(p.second)}));
     j["controllers"] = c;
     j["elements"] = e;
     j["textures"] = t;
@@ -588,6 +618,13 @@ json tool_FxToJson(const tool_fx_file& F)
         for (u8 b : F.StringTail)
             s.push_back(b);
         j["string_tail"] = s;
+    }
+    if (!F.FileTail.empty())
+    {
+        json s = json::array();
+        for (u8 b : F.FileTail)
+            s.push_back(b);
+        j["file_tail"] = s;
     }
     return j;
 }
@@ -633,9 +670,10 @@ bool tool_FxFromJson(const json& j, tool_fx_file& F, std::string& Error)
     if (j.contains("textures"))
         for (const auto& t : j["textures"])
         {
-            if (!t.is_array() || t.size() != 2 || !t[0].is_string() || !t[1].is_string())
+            std::string a, b;
+            if (!t.is_array() || t.size() != 2 || !fxw_NameFromJson(t[0], a) || !fxw_NameFromJson(t[1], b))
                 return Error = "textures: pairs of names", false;
-            F.Textures.emplace_back(t[0].get<std::string>(), t[1].get<std::string>());
+            F.Textures.emplace_back(a, b);
         }
     if (j.contains("block_tail") && !fxw_GetRaw(j["block_tail"], F.BlockTail))
         return Error = "block_tail", false;
@@ -645,6 +683,13 @@ bool tool_FxFromJson(const json& j, tool_fx_file& F, std::string& Error)
             if (!b.is_number_unsigned() || b.get<u32>() > 255)
                 return Error = "string_tail: bytes", false;
             F.StringTail.push_back(static_cast<u8>(b.get<u32>()));
+        }
+    if (j.contains("file_tail"))
+        for (const auto& b : j["file_tail"])
+        {
+            if (!b.is_number_unsigned() || b.get<u32>() > 255)
+                return Error = "file_tail: bytes", false;
+            F.FileTail.push_back(static_cast<u8>(b.get<u32>()));
         }
     return true;
 }

@@ -33,7 +33,8 @@ struct tool_fx_file
     std::vector<tool_fx_record> Elements;
     std::vector<std::pair<std::string, std::string>> Textures;
     std::vector<u32> BlockTail;  // words after the records
-    std::vector<u8> StringTail;  // bytes after the names
+    std::vector<u8> StringTail;  // bytes after the names, inside the string section
+    std::vector<u8> FileTail;    // bytes after the string section (the game reads none of them)
 };
 
 // A controller record: K key times, then Outputs x K keys of WordsPerKey floats.

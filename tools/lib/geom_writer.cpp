@@ -251,10 +251,10 @@ bool tool_GeomRead(const uint8_t* pData, size_t Size, bool bRigid, tool_geom& G,
         return Error = "extra data past the data", false;
     if (!In.U16s(G.IndexPairs, C[7] * 4))
         return Error = "index pairs past the data", false;
-    if (bRigid)
-        G.CollMesh.assign(pData + In.At, pData + Size);
-    else if (In.At != Size)
-        return Error = "bytes after the geometry", false;
+    // The rest: a rigid geometry's collision mesh; bytes the game does not
+    // read after a skinned one (kept, so the file builds back whole).
+    (void)bRigid;
+    G.CollMesh.assign(pData + In.At, pData + Size);
     return true;
 }
 
@@ -576,6 +576,8 @@ nlohmann::ordered_json tool_GeomToJson(const tool_geom& G, bool bRigid)
     J["index_pairs"] = G.IndexPairs;
     if (bRigid)
         J["collmesh"] = gw_Hex(G.CollMesh);
+    else if (!G.CollMesh.empty())
+        J["tail"] = gw_Hex(G.CollMesh);
     return J;
 }
 
@@ -654,8 +656,9 @@ bool tool_GeomFromJson(const nlohmann::ordered_json& J, tool_geom& G, std::strin
     if ((J.contains("extra") && !gw_FromHex(J["extra"], G.Extra)) ||
         (J.contains("aux") && (!gw_FromHex(J["aux"], G.Aux) || G.Aux.size() % 48)) ||
         !gw_Get(J, "index_pairs", G.IndexPairs) || (G.IndexPairs.size() & 1) ||
-        (J.contains("collmesh") && !gw_FromHex(J["collmesh"], G.CollMesh)))
-        return Error = "bad extra, aux, index_pairs or collmesh", false;
+        (J.contains("collmesh") && !gw_FromHex(J["collmesh"], G.CollMesh)) ||
+        (J.contains("tail") && !gw_FromHex(J["tail"], G.CollMesh)))
+        return Error = "bad extra, aux, index_pairs, collmesh or tail", false;
     return true;
 }
 
@@ -682,6 +685,7 @@ std::vector<uint8_t> tool_TreeWrite(const tool_tree& T)
     gw_U32(Out, T.Unused[6]);
     tool_MaterialWrite(T.Material, Out);
     gw_U32(Out, T.Unused[7]);
+    Out.insert(Out.end(), T.Tail.begin(), T.Tail.end());
     return Out;
 }
 
@@ -722,8 +726,7 @@ bool tool_TreeRead(const uint8_t* pData, size_t Size, tool_tree& T, std::string&
     T.Unused[7] = In.U32();
     if (In.bBad)
         return Error = "last word past the data", false;
-    if (In.At != Size)
-        return Error = "bytes after the tree", false;
+    T.Tail.assign(pData + In.At, pData + Size);
     return true;
 }
 
@@ -741,6 +744,8 @@ nlohmann::ordered_json tool_TreeToJson(const tool_tree& T)
     J["box"] = std::vector<float>(T.BBox, T.BBox + 6);
     J["positions"] = T.Positions;
     J["material"] = tool_MaterialToJson(T.Material);
+    if (!T.Tail.empty())
+        J["tail"] = gw_Hex(T.Tail);
     return J;
 }
 
@@ -769,6 +774,8 @@ bool tool_TreeFromJson(const nlohmann::ordered_json& J, tool_tree& T, std::strin
         T.BBox[i] = Box[i];
     if (J.contains("material") && !tool_MaterialFromJson(J["material"], T.Material, Error))
         return Error = "material: " + Error, false;
+    if (J.contains("tail") && !gw_FromHex(J["tail"], T.Tail))
+        return Error = "bad tail", false;
     return true;
 }
 

@@ -55,13 +55,14 @@ struct tool_geom
     std::vector<uint8_t> Extra;
     std::vector<uint8_t> Aux;         // 48 bytes per record
     std::vector<uint16_t> IndexPairs; // two per pair
-    std::vector<uint8_t> CollMesh;    // the collision mesh bytes (".rgeom" only)
+    std::vector<uint8_t> CollMesh;    // the collision mesh (".rgeom"); bytes after an ".npcgeom" ("tail")
 };
 
 // Format descriptor of the rigid vertex: position, normal, Sets UV pairs.
 uint64_t tool_GeomRigidFormat(int Sets);
 std::vector<uint8_t> tool_GeomWrite(const tool_geom& G);
-// Reads every field back; Rigid: a collision mesh follows (kept as the rest of the file).
+// Reads every field back; the rest of the file (a rigid geometry's collision
+// mesh, anything after a skinned one) is kept in CollMesh.
 bool tool_GeomRead(const uint8_t* pData, size_t Size, bool bRigid, tool_geom& G, std::string& Error);
 
 // ---- Builders of rigid geometry (level pieces, props, test fixtures) --------
@@ -159,6 +160,7 @@ struct tool_tree
     // bytes 4, 108, 136 and 140, and the words after the header, the positions
     // and the material.
     uint32_t Unused[8] = {};
+    std::vector<uint8_t> Tail; // bytes after the last word, which the game does not read
 };
 std::vector<uint8_t> tool_TreeWrite(const tool_tree& T);
 bool tool_TreeRead(const uint8_t* pData, size_t Size, tool_tree& T, std::string& Error);

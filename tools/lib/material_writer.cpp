@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tool_fields.h"
+
 namespace
 {
 constexpr size_t MATW_RECORD = 2564;
@@ -27,8 +29,15 @@ void matw_F32(std::vector<u8>& O, f32 v)
     std::memcpy(&u, &v, 4);
     matw_U32(O, u);
 }
-void matw_Name(std::vector<u8>& O, const std::string& s)
+// A name field: the stored bytes when the record had more than plain text
+// and zero padding, else the text.
+void matw_Name(std::vector<u8>& O, const std::string& s, const std::vector<u8>* pBytes = nullptr)
 {
+    if (pBytes && pBytes->size() == MATW_NAME)
+    {
+        O.insert(O.end(), pBytes->begin(), pBytes->end());
+        return;
+    }
     for (size_t i = 0; i < MATW_NAME; i++)
         O.push_back(i < s.size() && i < MATW_NAME - 1 ? u8(s[i]) : 0);
 }
@@ -77,8 +86,11 @@ struct matw_in
         std::memcpy(&f, &u, 4);
         return f;
     }
-    std::string Name()
+    // The text the game reads (up to the first zero, at most 255 bytes);
+    // Bytes gets the whole field when it holds more than that and zeros.
+    std::string Name(std::vector<u8>& Bytes)
     {
+        Bytes.clear();
         if (!Has(MATW_NAME))
         {
             bFailed = true;
@@ -87,7 +99,17 @@ struct matw_in
         size_t len = 0;
         while (len < MATW_NAME - 1 && p[at + len])
             len++;
+        bool bPlain = true;
+        for (size_t i = 0; i < MATW_NAME; i++)
+            if (i < len ? (p[at + i] < 0x20 || p[at + i] > 0x7E) : p[at + i] != 0)
+                bPlain = false;
+        if (!bPlain)
+            Bytes.assign(p + at, p + at + MATW_NAME);
         std::string s(reinterpret_cast<const char*>(p + at), len);
+        if (!bPlain)
+            for (char& c : s)
+                if (c < 0x20 || c > 0x7E)
+                    c = '?'; // shown as text; the bytes build the file
         at += MATW_NAME;
         return s;
     }
@@ -205,7 +227,7 @@ bool matw_Unhex(const std::string& s, u8* p, size_t n)
 void tool_MaterialWrite(const tool_material& M, std::vector<u8>& O)
 {
     matw_U32(O, M.Lead);
-    matw_Name(O, M.Name);
+    matw_Name(O, M.Name, &M.NameBytes);
     matw_U32(O, u32(M.Handle));
     matw_U32(O, u32(M.Type));
     matw_U32(O, u32(M.SortOrder));
@@ -251,8 +273,8 @@ void tool_MaterialWrite(const tool_material& M, std::vector<u8>& O)
     matw_U32(O, M.Middle);
     for (f32 k : M.Keys)
         matw_F32(O, k);
-    for (const std::string& T : M.Textures)
-        matw_Name(O, T);
+    for (size_t i = 0; i < M.Textures.size(); i++)
+        matw_Name(O, M.Textures[i], i < M.TextureBytes.size() ? &M.TextureBytes[i] : nullptr);
 }
 
 bool tool_MaterialRead(const u8* pData, size_t Size, tool_material& M, size_t* pUsed, std::string& Error)
@@ -265,7 +287,7 @@ bool tool_MaterialRead(const u8* pData, size_t Size, tool_material& M, size_t* p
         return false;
     }
     M.Lead = In.U32();
-    M.Name = In.Name();
+    M.Name = In.Name(M.NameBytes);
     M.Handle = s32(In.U32());
     M.Type = s32(In.U32());
     M.SortOrder = s32(In.U32());
@@ -324,8 +346,15 @@ bool tool_MaterialRead(const u8* pData, size_t Size, tool_material& M, size_t* p
     for (f32& k : M.Keys)
         k = In.F32();
     M.Textures.resize(TextureCount);
-    for (std::string& T : M.Textures)
-        T = In.Name();
+    M.TextureBytes.resize(TextureCount);
+    bool bRawTextures = false;
+    for (u32 i = 0; i < TextureCount; i++)
+    {
+        M.Textures[i] = In.Name(M.TextureBytes[i]);
+        bRawTextures = bRawTextures || !M.TextureBytes[i].empty();
+    }
+    if (!bRawTextures)
+        M.TextureBytes.clear();
     if (In.bFailed)
     {
         Error = "the record is cut short";
@@ -376,6 +405,15 @@ nlohmann::ordered_json tool_MaterialToJson(const tool_material& M)
     J["coord_index"] = M.CoordIndex;
     J["keys"] = M.Keys;
     J["textures"] = M.Textures;
+    if (!M.NameBytes.empty())
+        J["name_bytes"] = tool_HexEncode(M.NameBytes);
+    if (!M.TextureBytes.empty())
+    {
+        nlohmann::ordered_json Raw = nlohmann::ordered_json::array();
+        for (const std::vector<u8>& B : M.TextureBytes)
+            Raw.push_back(tool_HexEncode(B));
+        J["texture_bytes"] = Raw;
+    }
     J["handle"] = M.Handle;
     J["last_time"] = M.LastTime;
     J["lead"] = M.Lead;
@@ -517,6 +555,31 @@ bool tool_MaterialFromJson(const nlohmann::ordered_json& J, tool_material& M, st
                 return false;
             }
         }
+    // Stored name fields beyond plain text: 256 bytes each, as hex.
+    if (auto It = J.find("name_bytes"); It != J.end())
+        if (!It->is_string() || !tool_HexDecode(It->get<std::string>(), M.NameBytes) || M.NameBytes.size() != MATW_NAME)
+        {
+            Error = "\"name_bytes\" must be 512 hex digits";
+            return false;
+        }
+    if (auto It = J.find("texture_bytes"); It != J.end())
+    {
+        if (!It->is_array() || It->size() != M.Textures.size())
+        {
+            Error = "\"texture_bytes\" must hold one entry per texture";
+            return false;
+        }
+        for (const auto& t : *It)
+        {
+            std::vector<u8> B;
+            if (!t.is_string() || !tool_HexDecode(t.get<std::string>(), B) || (!B.empty() && B.size() != MATW_NAME))
+            {
+                Error = "each \"texture_bytes\" entry must be \"\" or 512 hex digits";
+                return false;
+            }
+            M.TextureBytes.push_back(std::move(B));
+        }
+    }
     return true;
 }
 
@@ -562,6 +625,7 @@ std::vector<u8> tool_OccludersWrite(const tool_occluders& O)
         for (size_t i = 0; i < (P.size() / 3) * 3; i++)
             matw_F32(Out, P[i]);
     }
+    Out.insert(Out.end(), O.Tail.begin(), O.Tail.end());
     return Out;
 }
 
@@ -594,11 +658,8 @@ bool tool_OccludersRead(const u8* pData, size_t Size, tool_occluders& O, std::st
             v = In.F32();
         O.Polygons.push_back(std::move(P));
     }
-    if (In.at != Size)
-    {
-        Error = std::to_string(Size - In.at) + " bytes follow the last occluder";
-        return false;
-    }
+    // The game reads nothing after the last occluder; keep it for the rewrite.
+    O.Tail.assign(pData + In.at, pData + Size);
     return true;
 }
 
@@ -615,6 +676,8 @@ nlohmann::ordered_json tool_OccludersToJson(const tool_occluders& O)
         Polys.push_back(V);
     }
     J["occluders"] = Polys;
+    if (!O.Tail.empty())
+        J["tail"] = tool_HexEncode(O.Tail);
     return J;
 }
 
@@ -647,6 +710,11 @@ bool tool_OccludersFromJson(const nlohmann::ordered_json& J, tool_occluders& O, 
                 P.push_back(V[k].get<f32>());
         }
         O.Polygons.push_back(std::move(P));
+    }
+    if (auto It = J.find("tail"); It != J.end() && (!It->is_string() || !tool_HexDecode(It->get<std::string>(), O.Tail)))
+    {
+        Error = "\"tail\" must be hex digits";
+        return false;
     }
     return true;
 }

@@ -45,6 +45,11 @@ struct tool_material
     u32 Middle = 0;
     std::vector<f32> Keys;
     std::vector<std::string> Textures; // names, at most 255 characters each
+    // The stored 256 bytes of the name and of each texture name when they are
+    // more than plain text and zero padding (kept so the file builds back
+    // byte for byte; empty otherwise).
+    std::vector<u8> NameBytes;
+    std::vector<std::vector<u8>> TextureBytes;
 };
 
 // Appends the stored form of one material.
@@ -60,6 +65,7 @@ struct tool_occluders
 {
     u32 Lead = 0;
     std::vector<std::vector<f32>> Polygons; // 3 floats per vertex
+    std::vector<u8> Tail;                   // bytes after the last occluder
 };
 std::vector<u8> tool_OccludersWrite(const tool_occluders& O);
 bool tool_OccludersRead(const u8* pData, size_t Size, tool_occluders& O, std::string& Error);

@@ -63,6 +63,41 @@ std::string tool_LogReason(const std::string& Text)
     return Line;
 }
 
+tool_verdict tool_GameVerdict(const std::function<bool()>& Load, const char* NoReason)
+{
+    tool_verdict V;
+    std::string Text;
+    {
+        tool_log_capture Log;
+        V.bAccepted = Load();
+        Text = Log.Text();
+    }
+    // One reason per logged line; a reader that logs a detail and then its
+    // own summary ("bad material record") keeps both, in order.
+    std::vector<std::string> Reasons;
+    size_t Start = 0;
+    while (Start < Text.size())
+    {
+        size_t End = Text.find('\n', Start);
+        if (End == std::string::npos)
+            End = Text.size();
+        const std::string Reason = tool_LogReason(Text.substr(Start, End - Start));
+        if (!Reason.empty())
+            Reasons.push_back(Reason);
+        Start = End + 1;
+    }
+    if (V.bAccepted)
+    {
+        V.Warnings = Reasons;
+        return V;
+    }
+    for (const std::string& R : Reasons)
+        V.Reason += (V.Reason.empty() ? "" : "; ") + R;
+    if (V.Reason.empty())
+        V.Reason = NoReason;
+    return V;
+}
+
 bool tool_InputFileProblem(const char* pPath, std::string& Why)
 {
     struct stat St;

@@ -4,7 +4,9 @@
 // the plain reason of a logged line for messages to people. Main thread.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 class tool_log_capture
 {
@@ -28,6 +30,21 @@ private:
 
 // The reason in a logged text, as tool_log_capture::Reason.
 std::string tool_LogReason(const std::string& Text);
+
+// The game's verdict on a file: whether its reader took it, the reason it
+// logged when it refused it, and each line it logged while taking it (a
+// record it skipped, a value it clamped), each as its reason.
+struct tool_verdict
+{
+    bool bAccepted = false;
+    std::string Reason;
+    std::vector<std::string> Warnings;
+};
+
+// Runs a game reader (Load returns whether it took the file) with its debug
+// lines captured, and turns them into the verdict. A refusal that logged
+// nothing gets NoReason as its reason.
+tool_verdict tool_GameVerdict(const std::function<bool()>& Load, const char* NoReason = "it does not load");
 
 // True when pPath cannot be read as a file; Why then says so in plain words
 // ("is missing", "is a folder, not a file", "cannot be read: ...").
