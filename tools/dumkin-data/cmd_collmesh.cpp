@@ -13,60 +13,76 @@
 
 namespace
 {
-// Loads through the engine's reader; prints its verdict on refusal.
-bool cmcmd_Load(const char* pPath, const std::vector<uint8_t>& Bytes, collmesh& Mesh)
+// The game's collision mesh reader over the whole file.
+tool_verdict cmcmd_Verdict(const char* pPath, const std::vector<uint8_t>& Bytes)
 {
-    qreader In(Bytes.data(), Bytes.size());
-    if (!Mesh.Load(In, pPath))
-    {
-        std::fprintf(stderr, "dumkin-data: %s: the collision mesh is refused\n", pPath);
-        return false;
-    }
-    return true;
+    return tool_GameVerdict([&] {
+        qreader In(Bytes.data(), Bytes.size());
+        collmesh Mesh;
+        return Mesh.Load(In, pPath);
+    });
 }
 
 int cmcmd_Check(int argc, char** argv)
 {
-    if (argc != 1)
-        return tool_Usage("collmesh", "check");
-    std::vector<uint8_t> Bytes;
-    if (!tool_ReadBytes(argv[0], Bytes))
-        return 1;
-    collmesh Mesh;
-    if (!cmcmd_Load(argv[0], Bytes, Mesh))
-        return 1;
-    std::printf("%s: accepted: version %d, %d triangles, %d vertices, %d x %d x %d cells, %d cell indices\n", argv[0],
-                Bytes.size() >= 4 ? (int)(Bytes[0] | (Bytes[1] << 8)) : 0, Mesh.GetTriCount(), Mesh.GetVertCount(),
-                Mesh.GetCellCount(0), Mesh.GetCellCount(1), Mesh.GetCellCount(2), Mesh.GetIndexCount());
-    return 0;
+    return tool_CheckCommand("collmesh", argc, argv, cmcmd_Verdict);
+}
+
+uint32_t cmcmd_U32(const std::vector<uint8_t>& B, size_t At)
+{
+    return At + 4 <= B.size() ? B[At] | (B[At + 1] << 8) | (B[At + 2] << 16) | ((uint32_t)B[At + 3] << 24) : 0;
+}
+
+// The file as the game loaded it: a raw mesh field by field (with the bytes
+// the game skips), a compact one from the loaded mesh, with the last byte of
+// each 8-byte triangle record and the bytes after the mesh taken from the file.
+bool cmcmd_Image(const std::vector<uint8_t>& Bytes, const collmesh& Mesh, size_t End, collmesh_image& Image,
+                 std::string& Error)
+{
+    if (cmcmd_U32(Bytes, 0) == 1004)
+        return collmesh_ReadRaw(Bytes.data(), Bytes.size(), Image, Error);
+    Image = collmesh_ImageFromMesh(Mesh, true);
+    if (collmesh_TriRecordBytes(Image) == 8)
+    {
+        const size_t Header = Image.Version == 2001 || Image.Version == 2002 ? 92 : 84;
+        bool bPad = false;
+        for (size_t t = 0; t < Image.Tris.size() / 3; t++)
+        {
+            const size_t At = Header + 8 * t + 7;
+            Image.TriPad.push_back(At < Bytes.size() ? Bytes[At] : 0);
+            bPad = bPad || Image.TriPad.back();
+        }
+        if (!bPad)
+            Image.TriPad.clear();
+    }
+    if (End < Bytes.size())
+        Image.Tail.assign(Bytes.begin() + static_cast<long>(End), Bytes.end());
+    return true;
 }
 
 int cmcmd_Dump(int argc, char** argv)
 {
     bool bJson;
-    if (!tool_FlagThenFile(argc, argv, "--json", bJson))
+    const char* pPath;
+    if (!tool_DumpArgs(argc, argv, &bJson, nullptr, pPath))
         return tool_Usage("collmesh", "dump");
-    const char* pPath = argv[argc - 1];
     std::vector<uint8_t> Bytes;
-    if (!tool_ReadBytes(pPath, Bytes))
+    if (!tool_ReadInput("collmesh", pPath, Bytes))
+        return 1;
+    // The dump shows the mesh the game built: a refused file has none.
+    if (!tool_DumpVerdict("collmesh", pPath, cmcmd_Verdict(pPath, Bytes), false))
         return 1;
     collmesh Mesh;
-    if (!cmcmd_Load(pPath, Bytes, Mesh))
-        return 1;
+    qreader In(Bytes.data(), Bytes.size());
+    Mesh.Load(In, pPath);
     collmesh_image Image;
     std::string Error;
-    const bool bRaw = Bytes.size() >= 4 && Bytes[0] == (1004 & 0xFF) && Bytes[1] == (1004 >> 8) && !Bytes[2] &&
-                      !Bytes[3];
-    if (bRaw)
+    const bool bRaw = cmcmd_U32(Bytes, 0) == 1004;
+    if (!cmcmd_Image(Bytes, Mesh, In.Offset(), Image, Error))
     {
-        if (!collmesh_ReadRaw(Bytes.data(), Bytes.size(), Image, Error))
-        {
-            std::fprintf(stderr, "dumkin-data: %s: %s\n", pPath, Error.c_str());
-            return 1;
-        }
+        std::fprintf(stderr, "dumkin-data collmesh: %s: %s\n", pPath, Error.c_str());
+        return 1;
     }
-    else
-        Image = collmesh_ImageFromMesh(Mesh, true);
     if (bJson)
     {
         std::printf("%s\n", collmesh_ToJson(Image).dump(1).c_str());
@@ -79,6 +95,8 @@ int cmcmd_Dump(int argc, char** argv)
     const bbox& B = Mesh.GetBBox();
     std::printf("triangles %d (%d-byte records), vertices %d, cell indices %d, data size %d\n", Mesh.GetTriCount(),
                 Mesh.GetTriRecordBytes(), Mesh.GetVertCount(), Mesh.GetIndexCount(), Mesh.GetDataSize());
+    if (!Image.Tail.empty())
+        std::printf("%zu bytes after the mesh\n", Image.Tail.size());
     if (Mesh.GetTriCount() == 0)
         return 0;
     std::printf("box (%g, %g, %g) .. (%g, %g, %g)\n", B.Min.x, B.Min.y, B.Min.z, B.Max.x, B.Max.y, B.Max.z);
@@ -126,14 +144,14 @@ int cmcmd_Build(int argc, char** argv)
     std::string Error;
     if (!collmesh_FromJson(Json, Image, Error))
     {
-        std::fprintf(stderr, "dumkin-data: %s: %s\n", Files[0], Error.c_str());
+        std::fprintf(stderr, "dumkin-data collmesh: %s: %s\n", Files[0], Error.c_str());
         return 1;
     }
     if (collmesh_JsonIsCompact(Json))
     {
         if (Version && Version != Image.Version)
         {
-            std::fprintf(stderr, "dumkin-data: %s: a compact mesh is written in its own version %d\n", Files[0],
+            std::fprintf(stderr, "dumkin-data collmesh: %s: a compact mesh is written in its own version %d\n", Files[0],
                          Image.Version);
             return 1;
         }
@@ -147,25 +165,24 @@ int cmcmd_Build(int argc, char** argv)
             // Compacted by the engine's own build: 2002 through the raw form as a
             // load converts it; 2000 and 2001 keep the surface bytes.
             collmesh Mesh;
-            bool bOk;
-            if (Version == 2002)
-            {
-                std::vector<uint8_t> Raw = collmesh_Write(Image);
-                qreader In(Raw.data(), Raw.size());
-                bOk = Mesh.Load(In, Files[0]);
-            }
-            else
-            {
+            const tool_verdict V = tool_GameVerdict([&] {
+                if (Version == 2002)
+                {
+                    std::vector<uint8_t> Raw = collmesh_Write(Image);
+                    qreader In(Raw.data(), Raw.size());
+                    return Mesh.Load(In, Files[0]);
+                }
                 std::vector<vector3> Verts;
                 for (size_t i = 0; i + 3 <= Image.RawTris.size(); i += 3)
                     Verts.push_back(vector3(Image.RawTris[i], Image.RawTris[i + 1], Image.RawTris[i + 2]));
-                bOk = Mesh.Build(Verts.data(), (s32)(Verts.size() / 3),
-                                 Image.Surfaces.empty() ? nullptr : Image.Surfaces.data(), Files[0]) &&
-                      Mesh.Relayout(Version, Image.Surfaces.empty() ? nullptr : Image.Surfaces.data());
-            }
-            if (!bOk)
+                return Mesh.Build(Verts.data(), (s32)(Verts.size() / 3),
+                                  Image.Surfaces.empty() ? nullptr : Image.Surfaces.data(), Files[0]) &&
+                       Mesh.Relayout(Version, Image.Surfaces.empty() ? nullptr : Image.Surfaces.data());
+            });
+            if (!V.bAccepted)
             {
-                std::fprintf(stderr, "dumkin-data: %s: the triangles cannot be compacted\n", Files[0]);
+                std::fprintf(stderr, "dumkin-data collmesh: %s: the triangles cannot be compacted: %s\n", Files[0],
+                             V.Reason.c_str());
                 return 1;
             }
             int32_t Unused = Image.Unused, WorldSpace = Image.WorldSpace;
@@ -178,20 +195,20 @@ int cmcmd_Build(int argc, char** argv)
     }
     if (!collmesh_WriteFile(Files[1], Image, Error))
     {
-        std::fprintf(stderr, "dumkin-data: %s\n", Error.c_str());
+        std::fprintf(stderr, "dumkin-data collmesh: %s\n", Error.c_str());
         return 1;
     }
     return 0;
 }
 
 tool_command s_CollMeshDump("collmesh", "dump", "[--json] FILE",
-                            "print a collision mesh's fields, triangles and cells (JSON with --json)", cmcmd_Dump);
+                            "print the fields, triangles and cells of a collision mesh the game's reader accepts "
+                            "(JSON with --json)",
+                            cmcmd_Dump);
 tool_command s_CollMeshBuild("collmesh", "build", "IN.json OUT [--version 1004|2000|2001|2002]",
                              "write a collision mesh from JSON triangles (compacted by the engine's build) or from "
                              "a dumped compact mesh",
                              cmcmd_Build);
-tool_command s_CollMeshCheck("collmesh", "check", "FILE",
-                             "read a collision mesh through the engine's reader and print its verdict; exit 1 when "
-                             "refused",
+tool_command s_CollMeshCheck("collmesh", "check", "FILE", "prints the game's verdict on a collision mesh",
                              cmcmd_Check);
 } // namespace

@@ -1,6 +1,10 @@
 // Collision mesh writer, raw reader, JSON forms and the test room.
 #include "collmesh_writer.h"
 
+#include <algorithm>
+
+#include "tool_fields.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -200,17 +204,25 @@ std::vector<uint8_t> collmesh_Write(const collmesh_image& I)
     if (I.Version == 1004)
     {
         cmw_U32(Out, (uint32_t)I.Present);
-        if (!I.Present)
-            return Out;
-        Out.insert(Out.end(), 44, 0);
-        size_t N = I.RawTris.size() / 9;
-        cmw_U32(Out, (uint32_t)N);
-        for (size_t t = 0; t < N; t++)
+        if (I.Present)
         {
-            for (int k = 0; k < 9; k++)
-                cmw_F32(Out, I.RawTris[9 * t + k]);
-            Out.insert(Out.end(), 28, 0);
+            if (I.RawBlock.size() == 44)
+                Out.insert(Out.end(), I.RawBlock.begin(), I.RawBlock.end());
+            else
+                Out.insert(Out.end(), 44, 0);
+            size_t N = I.RawTris.size() / 9;
+            cmw_U32(Out, (uint32_t)N);
+            for (size_t t = 0; t < N; t++)
+            {
+                for (int k = 0; k < 9; k++)
+                    cmw_F32(Out, I.RawTris[9 * t + k]);
+                if (I.RawTriExtra.size() == 28 * N)
+                    Out.insert(Out.end(), I.RawTriExtra.begin() + 28 * t, I.RawTriExtra.begin() + 28 * (t + 1));
+                else
+                    Out.insert(Out.end(), 28, 0);
+            }
         }
+        Out.insert(Out.end(), I.Tail.begin(), I.Tail.end());
         return Out;
     }
     for (int i = 0; i < 6; i++)
@@ -242,7 +254,7 @@ std::vector<uint8_t> collmesh_Write(const collmesh_image& I)
         if (Rec == 8)
         {
             Out.push_back(t < I.Surfaces.size() ? I.Surfaces[t] : 0);
-            Out.push_back(0);
+            Out.push_back(t < I.TriPad.size() ? I.TriPad[t] : 0);
         }
     }
     for (uint16_t v : I.Verts)
@@ -253,6 +265,7 @@ std::vector<uint8_t> collmesh_Write(const collmesh_image& I)
         cmw_U16(Out, v);
     for (uint16_t v : I.Indices)
         cmw_U16(Out, v);
+    Out.insert(Out.end(), I.Tail.begin(), I.Tail.end());
     return Out;
 }
 
@@ -296,7 +309,10 @@ bool collmesh_ReadRaw(const uint8_t* p, size_t Size, collmesh_image& I, std::str
     I.WorldSpace = (int32_t)cmw_ReadU32(p + 8);
     I.Present = (int32_t)cmw_ReadU32(p + 12);
     if (!I.Present)
+    {
+        I.Tail.assign(p + 16, p + Size);
         return true;
+    }
     if (Size < 64)
     {
         Error = "raw collision mesh header cut short";
@@ -308,14 +324,25 @@ bool collmesh_ReadRaw(const uint8_t* p, size_t Size, collmesh_image& I, std::str
         Error = "raw collision mesh triangles cut short";
         return false;
     }
+    if (std::any_of(p + 16, p + 60, [](uint8_t b) { return b != 0; }))
+        I.RawBlock.assign(p + 16, p + 60);
+    bool bExtra = false;
     for (uint32_t t = 0; t < N; t++)
+    {
+        const uint8_t* r = p + 64 + 64 * (size_t)t;
         for (int k = 0; k < 9; k++)
         {
-            uint32_t v = cmw_ReadU32(p + 64 + 64 * (size_t)t + 4 * k);
+            uint32_t v = cmw_ReadU32(r + 4 * k);
             float f;
             std::memcpy(&f, &v, 4);
             I.RawTris.push_back(f);
         }
+        I.RawTriExtra.insert(I.RawTriExtra.end(), r + 36, r + 64);
+        bExtra = bExtra || std::any_of(r + 36, r + 64, [](uint8_t b) { return b != 0; });
+    }
+    if (!bExtra)
+        I.RawTriExtra.clear();
+    I.Tail.assign(p + 64 + 64 * (size_t)N, p + Size);
     return true;
 }
 
@@ -334,6 +361,12 @@ nlohmann::ordered_json collmesh_ToJson(const collmesh_image& I)
     {
         J["present"] = I.Present;
         J["triangles"] = cmw_Rows(I.RawTris, 9);
+        if (!I.RawBlock.empty())
+            J["raw_block"] = tool_HexEncode(I.RawBlock);
+        if (!I.RawTriExtra.empty())
+            J["raw_triangle_extra"] = tool_HexEncode(I.RawTriExtra);
+        if (!I.Tail.empty())
+            J["tail"] = tool_HexEncode(I.Tail);
         return J;
     }
     J["bbox"] = cmw_Array(I.BBox, 6);
@@ -350,6 +383,10 @@ nlohmann::ordered_json collmesh_ToJson(const collmesh_image& I)
     J["cell_counts"] = cmw_Array(I.CellCounts.data(), I.CellCounts.size());
     J["cell_first"] = cmw_Array(I.CellFirst.data(), I.CellFirst.size());
     J["cell_indices"] = cmw_Array(I.Indices.data(), I.Indices.size());
+    if (!I.TriPad.empty())
+        J["triangle_pad"] = tool_HexEncode(I.TriPad);
+    if (!I.Tail.empty())
+        J["tail"] = tool_HexEncode(I.Tail);
     return J;
 }
 
@@ -365,6 +402,25 @@ bool collmesh_FromJson(const nlohmann::ordered_json& J, collmesh_image& I, std::
     if (!cmw_Get(J, "version", I.Version, Error, false) || !cmw_Get(J, "unused", I.Unused, Error, false) ||
         !cmw_Get(J, "world_space", I.WorldSpace, Error, false))
         return false;
+    const struct
+    {
+        const char* pKey;
+        std::vector<uint8_t>* pBytes;
+    } Blobs[4] = {{"raw_block", &I.RawBlock},
+                  {"raw_triangle_extra", &I.RawTriExtra},
+                  {"triangle_pad", &I.TriPad},
+                  {"tail", &I.Tail}};
+    for (const auto& B : Blobs)
+        if (J.contains(B.pKey) && (!J[B.pKey].is_string() || !tool_HexDecode(J[B.pKey].get<std::string>(), *B.pBytes)))
+        {
+            Error = std::string("\"") + B.pKey + "\" must be hex digits";
+            return false;
+        }
+    if (!I.RawBlock.empty() && I.RawBlock.size() != 44)
+    {
+        Error = "\"raw_block\" must hold 44 bytes";
+        return false;
+    }
     if (!collmesh_JsonIsCompact(J))
     {
         if (!cmw_Get(J, "present", I.Present, Error, false))
@@ -396,6 +452,11 @@ bool collmesh_FromJson(const nlohmann::ordered_json& J, collmesh_image& I, std::
         if (!I.Surfaces.empty() && I.Surfaces.size() != I.RawTris.size() / 9)
         {
             Error = "\"surfaces\" must give one value per triangle";
+            return false;
+        }
+        if (!I.RawTriExtra.empty() && I.RawTriExtra.size() != I.RawTris.size() / 9 * 28)
+        {
+            Error = "\"raw_triangle_extra\" must hold 28 bytes per triangle";
             return false;
         }
         return true;

@@ -20,6 +20,13 @@ struct collmesh_image
     // Raw (1004).
     int32_t Present = 1;
     std::vector<float> RawTris;
+    // What the game skips in a raw mesh, kept so the file builds back byte for
+    // byte: the 44 bytes before the triangle count and the last 28 bytes of
+    // each 64-byte triangle record (empty: zeros).
+    std::vector<uint8_t> RawBlock;
+    std::vector<uint8_t> RawTriExtra;
+    // Bytes after the mesh, which no reader reads (any version).
+    std::vector<uint8_t> Tail;
     // Compact (2000, 2001, 2002).
     float BBox[6] = {};     // min x y z, max x y z
     float Origin[3] = {};
@@ -30,6 +37,7 @@ struct collmesh_image
     uint32_t DataSize = 0;
     std::vector<uint16_t> Tris;    // three vertex indices per triangle
     std::vector<uint8_t> Surfaces; // one per triangle (8-byte records only)
+    std::vector<uint8_t> TriPad;   // the last byte of each 8-byte record, which the game keeps unread (empty: zeros)
     std::vector<uint16_t> Verts;   // three quantised coordinates per vertex
     std::vector<uint16_t> CellCounts;
     std::vector<uint16_t> CellFirst;
@@ -47,7 +55,8 @@ bool collmesh_WriteFile(const char* pPath, const collmesh_image& Image, std::str
 
 // A raw image of the triangles (nine floats each).
 collmesh_image collmesh_RawImage(const std::vector<float>& Tris, int32_t WorldSpace = 0);
-// Reads a raw 1004 file's fields (the unused bytes are dropped).
+// Reads a raw 1004 file's fields, the bytes the game skips and any bytes
+// after the mesh included.
 bool collmesh_ReadRaw(const uint8_t* pData, size_t Size, collmesh_image& Image, std::string& Error);
 
 // JSON: {"version", "unused", "world_space", then either "present" and
