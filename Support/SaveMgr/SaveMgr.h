@@ -94,6 +94,11 @@ public:
     void SetLayerHooks(const save_layer_hooks& Hooks) { m_LayerHooks = Hooks; }
     void SetLevel(level* pLevel) { m_pLevel = pLevel; } // the running level, or NULL
 
+    // Walks the captured stream as a restore reads it (the layer count from the
+    // layer hooks), changing nothing: false, logged, when a template index or
+    // a read falls outside it. The data tools judge save games with it.
+    bool ValidateStream();
+
     // Inspection, for statistics and tests.
     s32 GetPropNameCount() const { return m_NameCount; }
     s32 GetPropNameBytes() const { return m_NameUsed; }
@@ -109,7 +114,6 @@ public:
     save_template_store m_SaveTemplates;
 
 private:
-    bool ValidateStream();
     bool SkipValue(s32 Kind);
     void ReportMissing(s32 TypeId, guid Guid, s32 Template);
     void WriteValue(s32 Kind, const struct prop_query& Q, s32* pKindBytes);

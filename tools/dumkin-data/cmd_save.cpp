@@ -1,12 +1,15 @@
-// dumkin-data save: save-game files (.dumkin).
+// dumkin-data save: save-game files (.dumkin), "dump" and "check".
 //
-// "save dump [--json] [--layers N] FILE" prints the display name, the 48-byte
-// header and the save block: its property-name table, templates, run-time
-// objects to recreate, and the state stream (GUID generator, layer flags,
-// each saved object's values by template, weather, level data). The stream
-// does not record how many layers the level has: without --layers the dump
-// takes the smallest count for which the rest of the stream decodes whole.
-// Everything is read bounded; a damaged file is reported, never trusted.
+// The game's own readers judge the file: the save-file reader takes the
+// display name, the 48-byte header and the block; the save-state manager
+// rebuilds its property-name table, templates, run-time objects and stream
+// from the block; its stream walk, as a restore reads it, accepts the stream.
+// The stream holds two flags per layer of the level the save belongs to but
+// not their number: --layers gives it, or it is the one count under which the
+// game's walk takes the stream and every object it names is of a registered
+// type (when several counts do, the dump says so and asks for --layers).
+// The dump then decodes every object the game restores, by its template.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,140 +22,28 @@
 
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 #include "Support/LoadSaveMgr/SaveFile/SaveFile.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectMgr/Property.h"
+#include "Support/SaveMgr/SaveMgr.h"
 #include "q_color.h"
-#include "q_debug.h"
-#include "q_memory.h"
-#include "q_reader.h"
-#include "tool_command.h"
 #include "tool_args.h"
-#include "tool_log.h"
+#include "tool_command.h"
 
 namespace
 {
-// Property kinds as the save stream encodes their values.
-enum
-{
-    SAVEDUMP_INT = 1,
-    SAVEDUMP_FLOAT = 2,
-    SAVEDUMP_BOOL = 3,
-    SAVEDUMP_STRING = 4,
-    SAVEDUMP_HEADER = 5,
-    SAVEDUMP_LAYER_NAME = 6,
-    SAVEDUMP_RESOURCE = 7,
-    SAVEDUMP_VECTOR3 = 8,
-    SAVEDUMP_BBOX = 9,
-    SAVEDUMP_ANGLE = 10,
-    SAVEDUMP_ROTATION = 11,
-    SAVEDUMP_ENUM = 12,
-    SAVEDUMP_ENUM_BY_NAME = 13,
-    SAVEDUMP_FILENAME = 14,
-    SAVEDUMP_OBJECT_REF = 15,
-    SAVEDUMP_OBJECT_REF_BY_ATTRIBUTES = 16,
-    SAVEDUMP_COLOR = 17,
-};
-
 using json = nlohmann::ordered_json;
 
-struct savedump_template
-{
-    std::vector<u16> Kinds;
-    std::vector<u16> Names;
-};
+// Levels have a few hundred layers at most.
+constexpr s32 SAVEDUMP_MAX_LAYERS = 4096;
 
-struct savedump_block
-{
-    std::vector<std::string> NameTable; // in order
-    std::vector<u32> NameOffsets;
-    std::vector<savedump_template> Templates;
-    json Recreate = json::array();
-    std::vector<u8> Stream;
-    std::string Error;
-};
+s32 s_SaveDumpLayers = 0;
+s32 savedump_LayerCount() { return s_SaveDumpLayers; }
 
 std::string savedump_Guid(u64 G)
 {
     char Buf[32];
-    std::snprintf(Buf, sizeof(Buf), "%08X_%08X", static_cast<u32>(G >> 32), static_cast<u32>(G));
+    std::snprintf(Buf, sizeof(Buf), "%08X:%08X", static_cast<u32>(G >> 32), static_cast<u32>(G));
     return Buf;
-}
-
-std::string savedump_NameAt(const savedump_block& B, u16 Offset)
-{
-    for (size_t i = 0; i < B.NameOffsets.size(); i++)
-    {
-        if (B.NameOffsets[i] == Offset)
-            return B.NameTable[i];
-    }
-    return "?" + std::to_string(Offset);
-}
-
-bool savedump_ReadBlock(const u8* pBlock, s32 Size, savedump_block& B)
-{
-    qreader R(pBlock, static_cast<size_t>(Size));
-    // Names up to the empty one.
-    for (;;)
-    {
-        const char* pName = R.StringAt(R.Offset(), 0xFFFF);
-        if (!pName)
-        {
-            B.Error = "name table not terminated at byte " + std::to_string(R.Offset());
-            return false;
-        }
-        const size_t Length = std::strlen(pName);
-        if (Length == 0)
-        {
-            R.Skip(1);
-            break;
-        }
-        B.NameOffsets.push_back(static_cast<u32>(R.Offset()));
-        B.NameTable.push_back(pName);
-        R.Skip(Length + 1);
-    }
-    const u32 TemplateCount = R.ReadU32();
-    if (R.Failed() || TemplateCount > R.Remaining() / 4)
-    {
-        B.Error = "bad template count " + std::to_string(TemplateCount);
-        return false;
-    }
-    for (u32 t = 0; t < TemplateCount; t++)
-    {
-        const u16 Count = R.ReadU16();
-        R.ReadU16(); // first entry index
-        if (R.Failed() || Count > R.Remaining() / 4)
-        {
-            B.Error = "template " + std::to_string(t) + " runs past the block";
-            return false;
-        }
-        savedump_template T;
-        for (u16 i = 0; i < Count; i++)
-        {
-            T.Kinds.push_back(R.ReadU16());
-            T.Names.push_back(R.ReadU16());
-        }
-        B.Templates.push_back(std::move(T));
-    }
-    for (;;)
-    {
-        const u32 Lo = R.ReadU32();
-        const u32 Hi = R.ReadU32();
-        const u32 Type = R.ReadU32();
-        if (R.Failed())
-        {
-            B.Error = "list of run-time objects not terminated";
-            return false;
-        }
-        if (Lo == 0 && Hi == 0 && Type == 0)
-            break;
-        B.Recreate.push_back({{"guid", savedump_Guid((static_cast<u64>(Hi) << 32) | Lo)}, {"type", Type}});
-    }
-    const u32 StreamBytes = R.ReadU32();
-    if (R.Failed() || StreamBytes > R.Remaining())
-    {
-        B.Error = "stream of " + std::to_string(StreamBytes) + " bytes runs past the block";
-        return false;
-    }
-    B.Stream.assign(R.Here(), R.Here() + StreamBytes);
-    return true;
 }
 
 json savedump_Float(f32 v)
@@ -170,124 +61,175 @@ json savedump_Vector(bitstream& BS)
     return V;
 }
 
+bool savedump_IsText(s32 Kind)
+{
+    return Kind == PROP_TYPE_STRING || Kind == PROP_TYPE_LAYER_NAME || Kind == PROP_TYPE_RESOURCE ||
+           Kind == PROP_TYPE_ENUM_BY_NAME || Kind == PROP_TYPE_FILENAME;
+}
+
+// One value, encoded by kind as the save-state manager writes it; null for
+// the kinds that write nothing (headers, kinds outside the encodings).
 json savedump_Value(bitstream& BS, s32 Kind)
 {
     switch (Kind)
     {
-    case SAVEDUMP_INT:
-    case SAVEDUMP_ENUM:
+    case PROP_TYPE_INT:
+    case PROP_TYPE_ENUM:
         return static_cast<s32>(BS.ReadVariableLenU32());
-    case SAVEDUMP_FLOAT:
-    case SAVEDUMP_ANGLE:
+    case PROP_TYPE_FLOAT:
+    case PROP_TYPE_ANGLE:
         return savedump_Float(BS.ReadVariableLenF32());
-    case SAVEDUMP_BOOL:
+    case PROP_TYPE_BOOL:
         return BS.ReadFlag() != 0;
-    case SAVEDUMP_VECTOR3:
-    case SAVEDUMP_ROTATION:
+    case PROP_TYPE_VECTOR3:
+    case PROP_TYPE_ROTATION:
         return savedump_Vector(BS);
-    case SAVEDUMP_BBOX:
+    case PROP_TYPE_BBOX:
     {
         json Min = savedump_Vector(BS);
         json Max = savedump_Vector(BS);
         return {{"min", Min}, {"max", Max}};
     }
-    case SAVEDUMP_OBJECT_REF:
-    case SAVEDUMP_OBJECT_REF_BY_ATTRIBUTES:
+    case PROP_TYPE_OBJECT_REF:
+    case PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES:
         return savedump_Guid(BS.ReadU64(64));
-    case SAVEDUMP_COLOR:
+    case PROP_TYPE_COLOR:
     {
         const qcolor C = BS.ReadColor();
         return json::array({C.R, C.G, C.B, C.A});
     }
-    case SAVEDUMP_STRING:
-    case SAVEDUMP_LAYER_NAME:
-    case SAVEDUMP_RESOURCE:
-    case SAVEDUMP_ENUM_BY_NAME:
-    case SAVEDUMP_FILENAME:
-    {
-        char Text[256];
-        BS.ReadString(Text, sizeof(Text));
-        return std::string(Text);
-    }
     default:
-        return nullptr; // headers and unknown kinds carry no value
+        if (savedump_IsText(Kind))
+        {
+            char Text[256];
+            BS.ReadString(Text, sizeof(Text));
+            return std::string(Text);
+        }
+        return nullptr;
     }
 }
 
-// Decodes the stream with a given layer count; false when it does not
-// decode whole (the result then says where it stopped).
-bool savedump_DecodeStream(const savedump_block& B, s32 Layers, json& Out)
+// The game's stream walk with Layers layers; the object types it names must
+// be registered ones when bTypes (the walk itself looks objects up by GUID at
+// restore time, which a tool cannot).
+bool savedump_StreamTakes(s32 Layers, bool bTypes, std::string* pWhy, std::vector<s32>* pStarts = nullptr)
 {
-    std::vector<u8> Copy = B.Stream;
-    if (Copy.empty())
-        Copy.push_back(0);
-    bitstream BS;
-    BS.Init(Copy.data(), static_cast<s32>(Copy.size()));
-    Out = json::object();
-    Out["guid_sequence"] = BS.ReadU64(64);
-    json LayerFlags = json::array();
-    for (s32 i = 0; i < Layers && !BS.HasError(); i++)
+    s_SaveDumpLayers = Layers;
+    tool_verdict V = tool_GameVerdict([] { return g_SaveMgr.ValidateStream(); });
+    if (!V.bAccepted)
     {
-        const bool A = BS.ReadFlag() != 0;
-        const bool L = BS.ReadFlag() != 0;
-        LayerFlags.push_back(json::array({A, L}));
+        if (pWhy)
+            *pWhy = V.Reason;
+        return false;
     }
+    if (!bTypes)
+        return true;
+    bitstream& BS = g_SaveMgr.GetStream();
+    BS.SetCursor(64 + 2 * Layers);
+    const save_template_store& T = g_SaveMgr.GetTemplates();
+    bool bOk = true;
+    // The capture appends a template when an object needs a new one and
+    // writes that object at once: the stream brings the templates in in
+    // order, and uses every one.
+    s32 Highest = -1;
+    for (;;)
+    {
+        if (pStarts)
+            pStarts->push_back(BS.GetCursor());
+        const u64 Guid = BS.ReadU64(64);
+        if (Guid == 0 || BS.HasError())
+            break;
+        const s32 Type = static_cast<s32>(BS.ReadVariableLenU32());
+        const u32 Template = BS.ReadVariableLenU32();
+        if (!g_ObjMgr.GetTypeName(Type) || Template >= static_cast<u32>(T.GetCount()))
+        {
+            if (pWhy)
+                *pWhy = "object " + savedump_Guid(Guid) + " names type " + std::to_string(Type) +
+                        ", which the game does not have";
+            bOk = false;
+            break;
+        }
+        if (static_cast<s32>(Template) > Highest + 1)
+        {
+            if (pWhy)
+                *pWhy = "object " + savedump_Guid(Guid) + " uses template " + std::to_string(Template) +
+                        " before template " + std::to_string(Highest + 1);
+            bOk = false;
+            break;
+        }
+        Highest = std::max(Highest, static_cast<s32>(Template));
+        const save_template& Tp = T.Get(static_cast<s32>(Template));
+        for (s32 i = 0; i < Tp.Count; i++)
+            savedump_Value(BS, T.GetKind(Tp.First + i));
+    }
+    if (bOk && Highest + 1 != T.GetCount())
+    {
+        if (pWhy)
+            *pWhy = "no object uses template " + std::to_string(Highest + 1);
+        bOk = false;
+    }
+    BS.SetCursor(0);
+    BS.ClearError();
+    return bOk;
+}
+
+json savedump_Stream(s32 Layers)
+{
+    bitstream& BS = g_SaveMgr.GetStream();
+    BS.SetCursor(0);
+    BS.ClearError();
+    json Out;
+    Out["guid_sequence"] = BS.ReadU64(64);
     Out["layers"] = Layers;
-    Out["layer_flags"] = LayerFlags;
+    json Flags = json::array();
+    for (s32 i = 0; i < Layers; i++)
+    {
+        const bool bActive = BS.ReadFlag() != 0;
+        const bool bLoaded = BS.ReadFlag() != 0;
+        Flags.push_back({{"active", bActive}, {"loaded", bLoaded}});
+    }
+    Out["layer_flags"] = Flags;
+    const save_template_store& T = g_SaveMgr.GetTemplates();
     json Objects = json::array();
     for (;;)
     {
         const u64 Guid = BS.ReadU64(64);
-        if (BS.HasError())
-        {
-            Out["error"] = "object list runs past the end of the stream";
-            Out["objects"] = Objects;
-            return false;
-        }
-        if (Guid == 0)
+        if (Guid == 0 || BS.HasError())
             break;
-        const u32 Type = BS.ReadVariableLenU32();
-        const u32 Template = BS.ReadVariableLenU32();
-        if (BS.HasError() || Template >= B.Templates.size())
-        {
-            Out["error"] = "template " + std::to_string(Template) + " of " + std::to_string(B.Templates.size()) +
-                           " at bit " + std::to_string(BS.GetCursor());
-            Out["objects"] = Objects;
-            return false;
-        }
-        json Object = {{"guid", savedump_Guid(Guid)}, {"type", Type}, {"template", Template}};
+        const s32 Type = static_cast<s32>(BS.ReadVariableLenU32());
+        const s32 Template = static_cast<s32>(BS.ReadVariableLenU32());
+        const char* pType = g_ObjMgr.GetTypeName(Type);
+        json Object = {{"guid", savedump_Guid(Guid)}, {"type", Type}, {"type_name", pType ? pType : ""},
+                       {"template", Template}};
         json Values = json::array();
-        const savedump_template& T = B.Templates[Template];
-        for (size_t i = 0; i < T.Kinds.size(); i++)
+        const save_template& Tp = T.Get(Template); // in range: the game's walk took the stream
+        for (s32 i = 0; i < Tp.Count; i++)
         {
-            json V = savedump_Value(BS, T.Kinds[i]);
-            Values.push_back({{"name", savedump_NameAt(B, T.Names[i])}, {"kind", T.Kinds[i]}, {"value", V}});
-        }
-        if (BS.HasError())
-        {
-            Out["error"] = "values of " + savedump_Guid(Guid) + " run past the end of the stream";
-            Out["objects"] = Objects;
-            return false;
+            const s32 Kind = T.GetKind(Tp.First + i);
+            json V = savedump_Value(BS, Kind);
+            Values.push_back({{"name", g_SaveMgr.GetPropName(T.GetName(Tp.First + i))}, {"kind", Kind}, {"value", V}});
         }
         Object["values"] = Values;
         Objects.push_back(Object);
     }
     Out["objects"] = Objects;
     json Weather;
-    Weather["flags"] = json::array({BS.ReadFlag() != 0, BS.ReadFlag() != 0});
-    Weather["values"] = json::array({savedump_Float(BS.ReadF32()), savedump_Float(BS.ReadF32()), savedump_Float(BS.ReadF32())});
+    Weather["rain"] = BS.ReadFlag() != 0;
+    Weather["storm"] = BS.ReadFlag() != 0;
+    Weather["values"] = json::array({savedump_Float(BS.ReadF32()), savedump_Float(BS.ReadF32()),
+                                     savedump_Float(BS.ReadF32())});
     Out["weather"] = Weather;
-    if (BS.HasError() || BS.GetNBitsLeft() < 64)
-    {
-        Out["error"] = "the stream ends inside the weather or level data";
-        return false;
-    }
-    const u64 Level = BS.ReadU64(64);
-    char Hex[32];
-    std::snprintf(Hex, sizeof(Hex), "%016llX", static_cast<unsigned long long>(Level));
-    Out["level_data"] = Hex;
-    Out["bits_after_level_data"] = BS.GetNBitsLeft();
-    return true;
+    // The level object's own data runs to the end of the stream; its length is
+    // the level class's business (the stream's spare byte is part of it).
+    static const char s_Digits[] = "0123456789ABCDEF";
+    std::string Bits;
+    const s32 Left = BS.GetNBitsLeft();
+    for (s32 i = 0; i + 4 <= Left; i += 4)
+        Bits += s_Digits[BS.ReadU32(4)];
+    Out["level_data_bits"] = Left;
+    Out["level_data"] = Bits;
+    BS.SetCursor(0);
+    return Out;
 }
 
 void savedump_PrintText(const char* pFile, const json& J)
@@ -295,93 +237,148 @@ void savedump_PrintText(const char* pFile, const json& J)
     std::printf("file: %s\n", pFile);
     std::printf("display name: \"%s\" (%d characters stored)\n", J["display_name"].get<std::string>().c_str(),
                 J["display_name_length"].get<int>());
-    const json& H = J["header"];
     std::printf("header:\n");
-    for (auto It = H.begin(); It != H.end(); ++It)
+    for (auto It = J["header"].begin(); It != J["header"].end(); ++It)
         std::printf("  %-16s %s\n", It.key().c_str(), It.value().dump().c_str());
-    if (!J.contains("block"))
-        return;
     const json& B = J["block"];
     std::printf("block: %zu names, %zu templates, %zu run-time objects, %d stream bytes\n", B["names"].size(),
                 B["templates"].size(), B["recreate"].size(), B["stream_bytes"].get<int>());
-    for (const json& T : B["templates"])
-        std::printf("  template %s\n", T.dump().c_str());
+    for (size_t t = 0; t < B["templates"].size(); t++)
+        std::printf("  template %zu %s\n", t, B["templates"][t].dump().c_str());
     for (const json& R : B["recreate"])
-        std::printf("  recreate %s type %d\n", R["guid"].get<std::string>().c_str(), R["type"].get<int>());
-    if (B.contains("error"))
-        std::printf("  error: %s\n", B["error"].get<std::string>().c_str());
-    if (!J.contains("stream"))
-        return;
+        std::printf("  recreate %s type %d %s\n", R["guid"].get<std::string>().c_str(), R["type"].get<int>(),
+                    R["type_name"].get<std::string>().c_str());
     const json& S = J["stream"];
     std::printf("stream:\n  guid sequence %llu\n  layers %d%s\n",
                 static_cast<unsigned long long>(S["guid_sequence"].get<u64>()), S["layers"].get<int>(),
-                J.value("layers_guessed", false) ? " (guessed)" : "");
+                J["layers_from"].get<std::string>().c_str());
     for (size_t i = 0; i < S["layer_flags"].size(); i++)
         std::printf("    layer %zu: %s\n", i, S["layer_flags"][i].dump().c_str());
     for (const json& O : S["objects"])
     {
-        std::printf("  object %s type %d template %d\n", O["guid"].get<std::string>().c_str(), O["type"].get<int>(),
-                    O["template"].get<int>());
-        if (O.contains("values"))
-            for (const json& V : O["values"])
-                std::printf("    %s = %s\n", V["name"].get<std::string>().c_str(), V["value"].dump().c_str());
+        std::printf("  object %s type %d %s template %d\n", O["guid"].get<std::string>().c_str(),
+                    O["type"].get<int>(), O["type_name"].get<std::string>().c_str(), O["template"].get<int>());
+        for (const json& V : O["values"])
+            std::printf("    %s = %s\n", V["name"].get<std::string>().c_str(), V["value"].dump().c_str());
     }
-    if (S.contains("weather"))
-        std::printf("  weather %s\n", S["weather"].dump().c_str());
-    if (S.contains("level_data"))
-        std::printf("  level data %s (+%d bits)\n", S["level_data"].get<std::string>().c_str(),
-                    S["bits_after_level_data"].get<int>());
-    if (S.contains("error"))
-        std::printf("  error: %s\n", S["error"].get<std::string>().c_str());
+    std::printf("  weather %s\n", S["weather"].dump().c_str());
+    std::printf("  level data: %d bits %s\n", S["level_data_bits"].get<int>(),
+                S["level_data"].get<std::string>().c_str());
 }
 
-void savedump_Quiet(const char*) {}
-
-int save_Dump(int argc, char** argv)
+// The file and its block through the game's readers.
+tool_verdict savedump_Verdict(const char* pPath, const std::vector<u8>& Bytes, save_file_head& Head)
 {
-    bool bJson = false;
-    s32 Layers = -1;
-    const char* pFile = nullptr;
+    return tool_GameVerdict([&] {
+        return savefile_Parse(Bytes.data(), static_cast<s64>(Bytes.size()), pPath, &Head) &&
+               g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize);
+    });
+}
+
+// The layer count: the one given, or the only one the stream holds together
+// with. False, after saying why on stderr, when there is none or several.
+bool savedump_Layers(const char* pPath, s32 Given, s32& Layers, std::string& From)
+{
+    if (Given >= 0)
+    {
+        std::string Why;
+        if (!savedump_StreamTakes(Given, false, &Why))
+        {
+            std::fprintf(stderr, "dumkin-data save: %s: the game's reader refuses its stream with %d layers: %s\n",
+                         pPath, Given, Why.c_str());
+            return false;
+        }
+        Layers = Given;
+        From = " (given)";
+        return true;
+    }
+    // A count that makes the layer flags swallow the first objects whole also
+    // reads the rest of the stream in step: such a count is no layer count of
+    // its own but the same stream with fewer objects, and is set aside.
+    std::vector<s32> Found;
+    std::vector<s32> Swallowed; // flag-region ends that fall on a found count's later object starts
+    const s32 MaxLayers = static_cast<s32>(
+        std::min<s64>(SAVEDUMP_MAX_LAYERS, static_cast<s64>(g_SaveMgr.GetStream().GetNBits()) / 2));
+    for (s32 n = 0; n <= MaxLayers && Found.size() < 4; n++)
+    {
+        std::vector<s32> Starts;
+        if (!savedump_StreamTakes(n, true, nullptr, &Starts))
+            continue;
+        if (std::find(Swallowed.begin(), Swallowed.end(), 64 + 2 * n) != Swallowed.end())
+            continue;
+        Found.push_back(n);
+        Swallowed.insert(Swallowed.end(), Starts.begin() + (Starts.empty() ? 0 : 1), Starts.end());
+    }
+    if (Found.size() == 1)
+    {
+        Layers = Found[0];
+        From = " (the only count the stream holds together with)";
+        return true;
+    }
+    if (Found.empty())
+    {
+        std::string Why;
+        savedump_StreamTakes(0, true, &Why);
+        std::fprintf(stderr,
+                     "dumkin-data save: %s: the game's reader refuses its stream with any layer count up to %d "
+                     "(with none: %s)\n",
+                     pPath, MaxLayers, Why.c_str());
+        return false;
+    }
+    std::string List;
+    for (s32 n : Found)
+        List += (List.empty() ? "" : ", ") + std::to_string(n);
+    std::fprintf(stderr,
+                 "dumkin-data save: %s: its stream holds together with %s layers; give the level's count with "
+                 "--layers N\n",
+                 pPath, List.c_str());
+    return false;
+}
+
+bool savedump_Args(int argc, char** argv, bool& bJson, s32& Layers, const char*& pFile)
+{
+    bJson = false;
+    Layers = -1;
+    pFile = nullptr;
     for (int i = 0; i < argc; i++)
     {
-        if (!std::strcmp(argv[i], "--json"))
+        if (!std::strcmp(argv[i], "--json") && !bJson)
             bJson = true;
-        else if (!std::strcmp(argv[i], "--layers") && i + 1 < argc)
+        else if (!std::strcmp(argv[i], "--layers") && i + 1 < argc && Layers < 0)
         {
             char* pEnd = nullptr;
             const long n = std::strtol(argv[++i], &pEnd, 10);
-            if (!pEnd || *pEnd || n < 0 || n > 1000000)
-                return tool_Usage("save", "dump");
+            if (!argv[i][0] || *pEnd || n < 0 || n > SAVEDUMP_MAX_LAYERS)
+                return false;
             Layers = static_cast<s32>(n);
         }
         else if (!pFile && argv[i][0] != '-')
             pFile = argv[i];
         else
-            return tool_Usage("save", "dump");
+            return false;
     }
-    if (!pFile)
-        return tool_Usage("save", "dump");
+    return pFile != nullptr;
+}
 
-    if (!tool_CheckInput("save", pFile))
+int save_Dump(int argc, char** argv)
+{
+    bool bJson;
+    s32 Given;
+    const char* pFile;
+    if (!savedump_Args(argc, argv, bJson, Given, pFile))
+        return tool_Usage("save", "dump");
+    std::vector<u8> Bytes;
+    if (!tool_ReadInput("save", pFile, Bytes))
         return 1;
-    // The reader's own log lines say why a file is refused.
-    std::string Why;
-    s32 Size = 0;
-    u8* pData;
     save_file_head Head;
-    bool bOk;
-    {
-        tool_log_capture Log;
-        pData = safefile_ReadAll(pFile, SAVE_MAX_FILE_BYTES, &Size);
-        bOk = pData && savefile_Parse(pData, Size, pFile, &Head);
-        Why = Log.Reason();
-    }
-    if (!bOk)
-    {
-        std::fprintf(stderr, "dumkin-data: %s: %s\n", pFile, Why.empty() ? "cannot read the file" : Why.c_str());
-        q_free(pData);
+    if (!tool_DumpVerdict("save", pFile, savedump_Verdict(pFile, Bytes, Head), false))
         return 1;
-    }
+    const save_layer_hooks Hooks = {nullptr, nullptr, savedump_LayerCount};
+    g_SaveMgr.SetLayerHooks(Hooks);
+    s32 Layers = 0;
+    std::string From;
+    if (!savedump_Layers(pFile, Given, Layers, From))
+        return 1;
 
     json J;
     J["display_name"] = std::string(Head.DisplayName);
@@ -406,59 +403,64 @@ int save_Dump(int argc, char** argv)
                    {"save_time", H.SaveTime},
                    {"save_time_text", Time}};
 
-    savedump_block B;
     json Block;
-    const bool bBlock = savedump_ReadBlock(Head.pBlock, H.BlockSize, B);
     json Names = json::array();
-    for (size_t i = 0; i < B.NameTable.size(); i++)
-        Names.push_back({{"offset", B.NameOffsets[i]}, {"name", B.NameTable[i]}});
-    Block["names"] = Names;
-    json Templates = json::array();
-    for (const savedump_template& Tp : B.Templates)
+    for (s32 Offset = 0; Offset < g_SaveMgr.GetPropNameBytes();)
     {
+        const char* pName = g_SaveMgr.GetPropName(Offset);
+        Names.push_back({{"offset", Offset}, {"name", pName}});
+        Offset += static_cast<s32>(std::strlen(pName)) + 1;
+    }
+    Block["names"] = Names;
+    const save_template_store& Store = g_SaveMgr.GetTemplates();
+    json Templates = json::array();
+    for (s32 t = 0; t < Store.GetCount(); t++)
+    {
+        const save_template& Tp = Store.Get(t);
         json Entries = json::array();
-        for (size_t i = 0; i < Tp.Kinds.size(); i++)
-            Entries.push_back({{"kind", Tp.Kinds[i]}, {"name", savedump_NameAt(B, Tp.Names[i])}});
+        for (s32 i = 0; i < Tp.Count; i++)
+            Entries.push_back(
+                {{"kind", Store.GetKind(Tp.First + i)}, {"name", g_SaveMgr.GetPropName(Store.GetName(Tp.First + i))}});
         Templates.push_back(Entries);
     }
     Block["templates"] = Templates;
-    Block["recreate"] = B.Recreate;
-    Block["stream_bytes"] = static_cast<s32>(B.Stream.size());
-    if (!bBlock)
-        Block["error"] = B.Error;
-    J["block"] = Block;
-
-    if (bBlock)
+    json Recreate = json::array();
+    for (s32 i = 0; i < g_SaveMgr.GetRecreateCount(); i++)
     {
-        json Stream;
-        bool bDecoded = false;
-        if (Layers >= 0)
-            bDecoded = savedump_DecodeStream(B, Layers, Stream);
-        else
-        {
-            q_debug_sink_fn pPrevious = q_GetDebugSink();
-            q_SetDebugSink(savedump_Quiet);
-            // Levels have a few hundred layers at most; the bound keeps a
-            // damaged stream from taking long.
-            const s32 MaxLayers = B.Stream.size() * 4 < 4096 ? static_cast<s32>(B.Stream.size() * 4) : 4096;
-            for (s32 n = 0; n <= MaxLayers && !bDecoded; n++)
-                bDecoded = savedump_DecodeStream(B, n, Stream);
-            q_SetDebugSink(pPrevious);
-            if (!bDecoded)
-                savedump_DecodeStream(B, 0, Stream);
-            J["layers_guessed"] = true;
-        }
-        J["stream"] = Stream;
+        const save_recreate& R = g_SaveMgr.GetRecreate(i);
+        const char* pType = g_ObjMgr.GetTypeName(R.TypeId);
+        Recreate.push_back({{"guid", savedump_Guid((static_cast<u64>(R.GuidHi) << 32) | R.GuidLo)},
+                            {"type", R.TypeId},
+                            {"type_name", pType ? pType : ""}});
     }
-    q_free(pData);
+    Block["recreate"] = Recreate;
+    Block["stream_bytes"] = g_SaveMgr.GetStream().GetNBytes();
+    J["block"] = Block;
+    J["layers_from"] = From;
+    J["stream"] = savedump_Stream(Layers);
 
     if (bJson)
-        std::printf("%s\n", J.dump(2).c_str());
+        std::printf("%s\n", J.dump(2, ' ', false, json::error_handler_t::replace).c_str());
     else
         savedump_PrintText(pFile, J);
     return 0;
 }
 
+tool_verdict save_CheckVerdict(const char* pPath, const std::vector<u8>& Bytes)
+{
+    save_file_head Head;
+    return savedump_Verdict(pPath, Bytes, Head);
+}
+
+int save_Check(int argc, char** argv)
+{
+    return tool_CheckCommand("save", argc, argv, save_CheckVerdict);
+}
+
 tool_command s_SaveDump("save", "dump", "[--json] [--layers N] FILE.dumkin",
-                        "print a save game's display name, header and save block (JSON with --json)", save_Dump);
+                        "print a save game the game's readers accept: display name, header, save block and every "
+                        "object the game restores (JSON with --json); N is the level's layer count",
+                        save_Dump);
+tool_command s_SaveCheck("save", "check", "FILE.dumkin",
+                         "prints the game's verdict on a save game's file layout and save block", save_Check);
 } // namespace
