@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -21,18 +22,6 @@
 namespace
 {
 using ojson = nlohmann::ordered_json;
-
-bool animcmd_ReadFile(const char* pPath, std::vector<u8>& Bytes)
-{
-    Q_FILE* f = q_fopen(pPath, "rb");
-    if (!f)
-        return false;
-    const s32 n = q_flength(f);
-    Bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    const bool bOk = n >= 0 && (n == 0 || q_fread(Bytes.data(), n, 1, f) == 1);
-    q_fclose(f);
-    return bOk;
-}
 
 bool animcmd_WriteFile(const char* pPath, const std::vector<u8>& Bytes)
 {
@@ -99,18 +88,16 @@ int animcmd_Compile(int argc, char** argv)
             return 1;
         if (!animw_FromJson(J, G, Error))
         {
-            std::fprintf(stderr, "anim compile: %s: %s\n", Files[0], Error.c_str());
+            std::fprintf(stderr, "dumkin-data anim: %s: %s\n", Files[0], Error.c_str());
             return 1;
         }
     }
     else
     {
         raw_anim Raw;
-        if (!Raw.Load(Files[0]))
-        {
-            std::fprintf(stderr, "anim compile: %s: cannot read the raw animation\n", Files[0]);
+        if (!tool_CheckInput("anim", Files[0]) ||
+            !tool_DumpVerdict("anim", Files[0], tool_GameVerdict([&] { return Raw.Load(Files[0]) != FALSE; }), false))
             return 1;
-        }
         if (AnimName.empty())
         {
             const char* pBase = std::strrchr(Files[0], '/');
@@ -119,7 +106,7 @@ int animcmd_Compile(int argc, char** argv)
         }
         if (!animw_FromRawAnim(Raw, AnimName.c_str(), Fps, bLoop, G, Error))
         {
-            std::fprintf(stderr, "anim compile: %s: %s\n", Files[0], Error.c_str());
+            std::fprintf(stderr, "dumkin-data anim: %s: %s\n", Files[0], Error.c_str());
             return 1;
         }
         G.Name = AnimName;
@@ -131,12 +118,12 @@ int animcmd_Compile(int argc, char** argv)
     std::vector<animw_block_report> Report;
     if (!animw_Write(G, Out, Error, &Report))
     {
-        std::fprintf(stderr, "anim compile: %s\n", Error.c_str());
+        std::fprintf(stderr, "dumkin-data anim: %s\n", Error.c_str());
         return 1;
     }
     if (!animcmd_WriteFile(Files[1], Out))
     {
-        std::fprintf(stderr, "anim compile: %s: cannot write the file\n", Files[1]);
+        std::fprintf(stderr, "dumkin-data anim: cannot write %s\n", Files[1]);
         return 1;
     }
     std::fprintf(stderr, "anim compile: %zu bones, %zu animations, %zu blocks, %zu bytes\n", G.Bones.size(),
@@ -158,6 +145,37 @@ std::string animcmd_CodecUse(const u8* pCodecs, s32 N)
 
 ojson animcmd_Vec(const vector3& v) { return ojson::array({v.x, v.y, v.z}); }
 
+bool animcmd_IsGroup(const char* pPath)
+{
+    const std::string Path(pPath);
+    auto Ends = [&Path](const char* pTail) {
+        const size_t n = std::strlen(pTail);
+        return Path.size() >= n && !strcasecmp(Path.c_str() + Path.size() - n, pTail);
+    };
+    return Ends(".anim") || Ends(".charanim");
+}
+
+// An animation group (".anim", ".charanim") through the game's group loader;
+// anything else is raw animation text through the engine's raw reader.
+tool_verdict animcmd_Verdict(const char* pPath, const std::vector<u8>& Bytes)
+{
+    return tool_GameVerdict([&] {
+        if (!animcmd_IsGroup(pPath))
+        {
+            raw_anim Raw;
+            return Raw.Load(pPath) != FALSE;
+        }
+        anim_group* pG = anim_LoadGroup(Bytes.data(), Bytes.size(), pPath);
+        anim_FreeGroup(pG);
+        return pG != nullptr;
+    });
+}
+
+int animcmd_Check(int argc, char** argv)
+{
+    return tool_CheckCommand("anim", argc, argv, animcmd_Verdict);
+}
+
 int animcmd_Inspect(int argc, char** argv)
 {
     bool bJson = false;
@@ -177,18 +195,32 @@ int animcmd_Inspect(int argc, char** argv)
     if (!pFile)
         return tool_Usage("anim", "inspect");
     std::vector<u8> Bytes;
-    if (!animcmd_ReadFile(pFile, Bytes))
-    {
-        std::fprintf(stderr, "anim inspect: %s: cannot read the file\n", pFile);
+    if (!tool_ReadInput("anim", pFile, Bytes))
         return 1;
-    }
-    anim_group* pG = anim_LoadGroup(Bytes.data(), Bytes.size(), pFile);
-    if (!pG)
-    {
-        std::fprintf(stderr, "anim inspect: %s: not a valid animation group\n", pFile);
+    anim_group* pG = nullptr;
+    const tool_verdict V = tool_GameVerdict([&] {
+        pG = anim_LoadGroup(Bytes.data(), Bytes.size(), pFile);
+        return pG != nullptr;
+    });
+    if (!tool_DumpVerdict("anim", pFile, V, false))
         return 1;
-    }
     anim_group& G = *pG;
+    if (!KeysOf.empty())
+    {
+        bool bFound = false;
+        for (s32 a = 0; a < G.m_nAnims; ++a)
+            bFound = bFound || KeysOf == G.m_pAnims[a].Name;
+        if (!bFound)
+        {
+            std::string Names;
+            for (s32 a = 0; a < G.m_nAnims; ++a)
+                Names += std::string(Names.empty() ? "" : ", ") + G.m_pAnims[a].Name;
+            std::fprintf(stderr, "dumkin-data anim: %s has no animation \"%s\" (it has %s)\n", pFile,
+                         KeysOf.c_str(), Names.empty() ? "none" : Names.c_str());
+            anim_FreeGroup(pG);
+            return 1;
+        }
+    }
     char HeaderName[61] = {};
     std::memcpy(HeaderName, Bytes.data(), 60);
     static u8 s_Codecs[3][ANIM_MAX_CHANNELS];
@@ -349,7 +381,7 @@ int animcmd_Kit(int argc, char** argv)
     std::string Error;
     if (!animw_Write(G, Out, Error) || !animcmd_WriteFile(argv[1], Out))
     {
-        std::fprintf(stderr, "anim kit: %s: %s\n", argv[1], Error.empty() ? "cannot write the file" : Error.c_str());
+        std::fprintf(stderr, "dumkin-data anim: %s: %s\n", argv[1], Error.empty() ? "cannot be written" : Error.c_str());
         return 1;
     }
     return 0;
@@ -361,6 +393,9 @@ tool_command s_AnimCompile("anim", "compile", "[--codec S,R,T] [--fps N] [--loop
 tool_command s_AnimInspect("anim", "inspect", "[--json] [--keys ANIM] FILE",
                            "dumps an animation group: header, bones, animations, events, codec use per block",
                            animcmd_Inspect);
+tool_command s_AnimCheck("anim", "check", "FILE",
+                         "prints the game's verdict on an animation group (.anim, .charanim) or raw animation text",
+                         animcmd_Check);
 tool_command s_AnimKit("anim", "kit", "humanoid|creature OUT",
                        "writes the procedural character kit's humanoid or test creature group", animcmd_Kit);
 } // namespace

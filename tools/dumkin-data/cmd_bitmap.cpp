@@ -2,12 +2,14 @@
 // BMP, TGA and .qbmp with format changes, mip levels and quantising.
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "Quendle/Auxiliary/Bitmap/aux_bitmap.h"
+#include "tool_args.h"
 #include "tool_bitmap.h"
 #include "tool_command.h"
 
@@ -116,6 +118,35 @@ int ToolBitmapConvert(int argc, char** argv)
     return tool_ConvertBitmap(pIn, pOut, Format, Mips, Colours);
 }
 
+// The game's loader of the file's kind: ".qbmp" the engine bitmap, ".bmp"
+// and ".tga" the bitmap loaders.
+tool_verdict ToolBitmapVerdict(const char* pFile, const std::vector<uint8_t>&)
+{
+    std::string Ext(pFile);
+    Ext = Ext.substr(Ext.find_last_of('.') == std::string::npos ? Ext.size() : Ext.find_last_of('.'));
+    for (char& c : Ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (Ext != ".qbmp" && Ext != ".bmp" && Ext != ".tga")
+    {
+        tool_verdict V;
+        V.Reason = "no bitmap the game reads (.qbmp, .bmp or .tga)";
+        return V;
+    }
+    return tool_GameVerdict([&] {
+        qbitmap Bm;
+        if (Ext == ".qbmp")
+            return Bm.Load(pFile) != 0;
+        return (Ext == ".bmp" ? auxbitmap_LoadBMP(&Bm, pFile) : auxbitmap_LoadTGA(&Bm, pFile)) != 0;
+    });
+}
+
+int ToolBitmapCheck(int argc, char** argv)
+{
+    return tool_CheckCommand("bitmap", argc, argv, ToolBitmapVerdict);
+}
+
+tool_command s_ToolBitmapCheck("bitmap", "check", "FILE", "prints the game's verdict on a .qbmp, .bmp or .tga bitmap",
+                               ToolBitmapCheck);
 tool_command s_ToolBitmapInfo("bitmap", "info", "[--json] FILE",
                               "describe a .qbmp, .bmp or .tga bitmap: size, format, flags, mips, palette",
                               ToolBitmapInfo);

@@ -9,21 +9,6 @@
 
 namespace
 {
-bool fields_ReadFile(const char* pName, std::vector<u8>& Bytes)
-{
-    Q_FILE* pFile = q_fopen(pName, "rb");
-    if (!pFile)
-        return false;
-    // Read to the end rather than trusting the length the file claims.
-    Bytes.clear();
-    std::vector<u8> Chunk(65536);
-    s32 Got;
-    while ((Got = q_fread(Chunk.data(), 1, static_cast<s32>(Chunk.size()), pFile)) > 0 && Bytes.size() < 0x7FFF0000u)
-        Bytes.insert(Bytes.end(), Chunk.begin(), Chunk.begin() + Got);
-    q_fclose(pFile);
-    return true;
-}
-
 bool fields_WriteFile(const char* pName, const std::vector<u8>& Bytes)
 {
     Q_FILE* pFile = q_fopen(pName, "wb");
@@ -53,25 +38,22 @@ int fields_Dump(int argc, char** argv)
         return tool_Usage("fields", "dump");
     const char* pFile = argv[argc - 1];
     std::vector<u8> Bytes;
-    if (!fields_ReadFile(pFile, Bytes))
-    {
-        std::fprintf(stderr, "dumkin-data: cannot read %s\n", pFile);
+    if (!tool_ReadInput("fields", pFile, Bytes))
         return 1;
-    }
     // What the game would make of the file comes first: a listing of a file
     // that a level load refuses would pass for a good one.
     std::string Reason;
     if (!bRaw && !tool_FieldsCheck(Bytes, Reason))
     {
-        std::fprintf(stderr, "dumkin-data: %s: the game's reader refuses it: %s (--raw lists it as stored)\n", pFile,
-                     Reason.c_str());
+        std::fprintf(stderr, "dumkin-data fields: %s: the game's reader refuses it: %s (--raw shows what it can)\n",
+                     pFile, Reason.c_str());
         return 1;
     }
     tool_fields_file File;
     std::string Error;
     if (!tool_FieldsParse(Bytes.data(), Bytes.size(), File, Error))
     {
-        std::fprintf(stderr, "dumkin-data: %s: %s\n", pFile, Error.c_str());
+        std::fprintf(stderr, "dumkin-data fields: %s: %s\n", pFile, Error.c_str());
         return 1;
     }
     if (bJson)
@@ -87,11 +69,8 @@ int fields_Check(int argc, char** argv)
     if (argc != 1)
         return tool_Usage("fields", "check");
     std::vector<u8> Bytes;
-    if (!fields_ReadFile(argv[0], Bytes))
-    {
-        std::fprintf(stderr, "dumkin-data: cannot read %s\n", argv[0]);
+    if (!tool_ReadInput("fields", argv[0], Bytes))
         return 1;
-    }
     std::string Reason;
     if (!tool_FieldsCheck(Bytes, Reason))
     {
@@ -107,18 +86,9 @@ int fields_Build(int argc, char** argv)
     bool bSwapped = argc == 3 && !std::strcmp(argv[2], "--swapped");
     if (argc != (bSwapped ? 3 : 2))
         return tool_Usage("fields", "build");
-    std::vector<u8> Bytes;
-    if (!fields_ReadFile(argv[0], Bytes))
-    {
-        std::fprintf(stderr, "dumkin-data: cannot read %s\n", argv[0]);
+    nlohmann::ordered_json Json;
+    if (!tool_ReadJsonFile(argv[0], Json))
         return 1;
-    }
-    nlohmann::ordered_json Json = nlohmann::ordered_json::parse(Bytes.begin(), Bytes.end(), nullptr, false);
-    if (Json.is_discarded())
-    {
-        std::fprintf(stderr, "dumkin-data: %s is not valid JSON\n", argv[0]);
-        return 1;
-    }
     tool_fields_file File;
     std::string Error;
     bool bOk = false;
@@ -132,7 +102,7 @@ int fields_Build(int argc, char** argv)
     }
     if (!bOk)
     {
-        std::fprintf(stderr, "dumkin-data: %s: %s\n", argv[0], Error.c_str());
+        std::fprintf(stderr, "dumkin-data fields: %s: %s\n", argv[0], Error.c_str());
         return 1;
     }
     if (!fields_WriteFile(argv[1], tool_FieldsBuild(File, bSwapped || File.bSwapped)))

@@ -23,13 +23,9 @@ int meshcmd_Check(int argc, char** argv)
     if (argc != 1)
         return tool_Usage("mesh", "check");
     raw_mesh Mesh;
-    if (!tool_CheckInput("mesh", argv[0]))
+    if (!tool_CheckInput("mesh", argv[0]) ||
+        !tool_DumpVerdict("mesh", argv[0], tool_GameVerdict([&] { return Mesh.Load(argv[0]) != FALSE; }), false))
         return 1;
-    if (!Mesh.Load(argv[0]))
-    {
-        std::fprintf(stderr, "mesh check: %s: cannot read the raw mesh\n", argv[0]);
-        return 1;
-    }
     s32 Findings = Mesh.Validate(meshcmd_PrintFinding, nullptr);
     std::fprintf(stderr, "mesh check: %s: %d bones, %d vertices, %d facets, %d sub-meshes, %d materials: %d %s\n",
                  argv[0], Mesh.NBones, Mesh.NVertices, Mesh.NFacets, Mesh.NMeshes, Mesh.NMaterials, Findings,
@@ -37,23 +33,31 @@ int meshcmd_Check(int argc, char** argv)
     return Findings ? 1 : 0;
 }
 
+void meshcmd_Quiet(const char*, void*) {}
+
 int meshcmd_Clean(int argc, char** argv)
 {
     if (argc != 2)
         return tool_Usage("mesh", "clean");
     raw_mesh Mesh;
-    if (!tool_CheckInput("mesh", argv[0]))
+    if (!tool_CheckInput("mesh", argv[0]) ||
+        !tool_DumpVerdict("mesh", argv[0], tool_GameVerdict([&] { return Mesh.Load(argv[0]) != FALSE; }), false))
         return 1;
-    if (!Mesh.Load(argv[0]))
-    {
-        std::fprintf(stderr, "mesh clean: %s: cannot read the raw mesh\n", argv[0]);
-        return 1;
-    }
     s32 Vertices = Mesh.NVertices, Facets = Mesh.NFacets;
     Mesh.CleanMesh(-1);
+    // Cleaning mends what it can (degenerate and duplicate facets, unused
+    // parts); a mesh it cannot mend is not written, so nothing that "mesh
+    // check" refuses comes out of it.
+    if (const s32 Findings = Mesh.Validate(meshcmd_Quiet, nullptr))
+    {
+        std::fprintf(stderr, "dumkin-data mesh: %s: the cleaned mesh still fails the mesh checks (%d %s, see "
+                             "\"mesh check\"); %s is not written\n",
+                     argv[0], Findings, Findings == 1 ? "finding" : "findings", argv[1]);
+        return 1;
+    }
     if (!Mesh.Save(argv[1]))
     {
-        std::fprintf(stderr, "mesh clean: %s: cannot write the raw mesh\n", argv[1]);
+        std::fprintf(stderr, "dumkin-data mesh: cannot write %s\n", argv[1]);
         return 1;
     }
     std::fprintf(stderr, "mesh clean: %d -> %d vertices, %d -> %d facets\n", Vertices, Mesh.NVertices, Facets,
@@ -73,20 +77,16 @@ int meshcmd_AnimDump(int argc, char** argv)
     if (argc != 1)
         return tool_Usage("anim", "dump");
     raw_anim Anim;
-    if (!tool_CheckInput("anim", argv[0]))
+    if (!tool_CheckInput("anim", argv[0]) ||
+        !tool_DumpVerdict("anim", argv[0], tool_GameVerdict([&] { return Anim.Load(argv[0]) != FALSE; }), false))
         return 1;
-    if (!Anim.Load(argv[0]))
-    {
-        std::fprintf(stderr, "anim dump: %s: cannot read the raw animation\n", argv[0]);
-        return 1;
-    }
     // The dump goes to a file; pass it through a private temporary one.
     const char* pTmp = std::getenv("TMPDIR");
     std::string Path = std::string(pTmp && pTmp[0] ? pTmp : "/tmp") + "/dumkin-anim-XXXXXX";
     int fd = mkstemp(Path.data());
     if (fd < 0)
     {
-        std::fprintf(stderr, "anim dump: cannot create a temporary file\n");
+        std::fprintf(stderr, "dumkin-data anim: cannot create a temporary file\n");
         return 1;
     }
     close(fd);

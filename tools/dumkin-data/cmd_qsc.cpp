@@ -15,18 +15,25 @@ namespace
 {
 bool qsccmd_ReadText(const char* pPath, std::string& Text)
 {
-    std::FILE* f = std::fopen(pPath, "rb");
-    if (!f)
-    {
-        std::fprintf(stderr, "dumkin-data qsc: cannot open '%s'\n", pPath);
+    std::vector<uint8_t> Bytes;
+    if (!tool_ReadInput("qsc", pPath, Bytes))
         return false;
-    }
-    char Buffer[65536];
-    size_t n;
-    while ((n = std::fread(Buffer, 1, sizeof(Buffer), f)) > 0)
-        Text.append(Buffer, n);
-    std::fclose(f);
+    Text.assign(Bytes.begin(), Bytes.end());
     return true;
+}
+
+// A compiled script module through the script machine's module loader.
+tool_verdict qsccmd_Verdict(const char* pPath, const std::vector<uint8_t>&)
+{
+    return tool_GameVerdict([&] {
+        script_vm VM;
+        return VM.LoadModule(pPath) != nullptr;
+    });
+}
+
+int qsccmd_Check(int argc, char** argv)
+{
+    return tool_CheckCommand("qsc", argc, argv, qsccmd_Verdict);
 }
 
 int qsccmd_Asm(int argc, char** argv)
@@ -40,7 +47,7 @@ int qsccmd_Asm(int argc, char** argv)
     std::string Error;
     if (!qsc_Assemble(Source, Image, Error))
     {
-        std::fprintf(stderr, "%s: %s\n", argv[0], Error.c_str());
+        std::fprintf(stderr, "dumkin-data qsc: %s: %s\n", argv[0], Error.c_str());
         return 1;
     }
     std::FILE* f = std::fopen(argv[1], "wb");
@@ -59,19 +66,10 @@ int qsccmd_Disasm(int argc, char** argv)
     if (!tool_CheckInput("qsc", argv[0]))
         return 1;
     script_vm VM;
-    script_module* pModule;
-    std::string Why;
-    {
-        tool_log_capture Log;
-        pModule = VM.LoadModule(argv[0]);
-        Why = Log.Reason();
-    }
-    if (!pModule)
-    {
-        std::fprintf(stderr, "dumkin-data qsc disasm: '%s' does not load%s%s\n", argv[0], Why.empty() ? "" : ": ",
-                     Why.c_str());
+    script_module* pModule = nullptr;
+    if (!tool_DumpVerdict("qsc", argv[0], tool_GameVerdict([&] { return (pModule = VM.LoadModule(argv[0])) != nullptr; }),
+                          false))
         return 1;
-    }
     std::fputs(qsc_Disassemble(*pModule).c_str(), stdout);
     return 0;
 }
@@ -176,20 +174,14 @@ int qsccmd_Run(int argc, char** argv)
     Extra.push_back(pFile);
     for (const char* p : Extra)
     {
-        if (!tool_CheckInput("qsc", p))
+        if (!tool_CheckInput("qsc", p) ||
+            !tool_DumpVerdict("qsc", p, tool_GameVerdict([&] { return VM.LoadModule(p) != nullptr; }), false))
             return 1;
-        tool_log_capture Log;
-        if (!VM.LoadModule(p))
-        {
-            const std::string Why = Log.Reason();
-            std::fprintf(stderr, "dumkin-data qsc run: '%s' does not load%s%s\n", p, Why.empty() ? "" : ": ",
-                         Why.c_str());
-            return 1;
-        }
     }
-    if (!VM.LinkAll())
+    const tool_verdict Linked = tool_GameVerdict([&] { return VM.LinkAll() != FALSE; }, "no reason given");
+    if (!Linked.bAccepted)
     {
-        std::fprintf(stderr, "dumkin-data qsc run: linking failed\n");
+        std::fprintf(stderr, "dumkin-data qsc run: the modules do not link: %s\n", Linked.Reason.c_str());
         return 1;
     }
 
@@ -260,9 +252,13 @@ int qsccmd_Run(int argc, char** argv)
         return 1;
     }
     u32 Result = 0;
-    if (!VM.CallMethodArgs(pClass, pMethod, pSig, Words.data(), &Result, (s32)Words.size()))
+    const tool_verdict Called = tool_GameVerdict(
+        [&] { return VM.CallMethodArgs(pClass, pMethod, pSig, Words.data(), &Result, (s32)Words.size()) != FALSE; },
+        "no reason given");
+    if (!Called.bAccepted)
     {
-        std::fprintf(stderr, "dumkin-data qsc run: the call failed\n");
+        std::fprintf(stderr, "dumkin-data qsc run: the call of %s:%s failed: %s\n", pClass, pMethod,
+                     Called.Reason.c_str());
         return 1;
     }
     switch (pSig[0])
@@ -295,6 +291,8 @@ int qsccmd_Run(int argc, char** argv)
 tool_command s_QscAsm("qsc", "asm", "IN.qsa OUT.qsc", "assemble a compiled script from its text form", qsccmd_Asm);
 tool_command s_QscDisasm("qsc", "disasm", "FILE.qsc", "print a compiled script in the assembler's syntax",
                          qsccmd_Disasm);
+tool_command s_QscCheck("qsc", "check", "FILE.qsc", "prints the game's verdict on a compiled script module",
+                        qsccmd_Check);
 tool_command s_QscRun("qsc", "run", "[--module M.qsc]... [--steps N] FILE.qsc CLASS METHOD SIGNATURE [ARG ...]",
                       "load and link the modules, call a method and print its result", qsccmd_Run);
 } // namespace

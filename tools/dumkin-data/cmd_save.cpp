@@ -42,7 +42,7 @@ s32 savedump_LayerCount() { return s_SaveDumpLayers; }
 std::string savedump_Guid(u64 G)
 {
     char Buf[32];
-    std::snprintf(Buf, sizeof(Buf), "%08X:%08X", static_cast<u32>(G >> 32), static_cast<u32>(G));
+    std::snprintf(Buf, sizeof(Buf), "%08X_%08X", static_cast<u32>(G >> 32), static_cast<u32>(G));
     return Buf;
 }
 

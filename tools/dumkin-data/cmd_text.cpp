@@ -1,6 +1,9 @@
 // dumkin-data text: typed text property files.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
+
+#include "Support/Objects/Wemble/Inventory.h"
 
 #include "tool_args.h"
 #include "tool_command.h"
@@ -8,6 +11,34 @@
 
 namespace
 {
+bool text_EndsWith(const std::string& s, const char* pTail)
+{
+    const size_t n = std::strlen(pTail);
+    return s.size() >= n && !strcasecmp(s.c_str() + s.size() - n, pTail);
+}
+
+// Files the game reads with a reader of their own kind get that reader's
+// verdict too: the quest id files ("<chapter>_QuestNames.info",
+// "<chapter>_QuestDesc.info") through the quest log's reader.
+bool text_KindVerdict(const char* pPath, std::vector<std::string>& Errors)
+{
+    const std::string Path(pPath);
+    if (!text_EndsWith(Path, "_QuestNames.info") && !text_EndsWith(Path, "_QuestDesc.info"))
+        return true;
+    std::vector<uint8_t> Bytes;
+    if (!tool_ReadInput("text", pPath, Bytes))
+        return false;
+    const tool_verdict V = tool_GameVerdict([&] {
+        qarray<qstring> Ids;
+        return wembleInventory::ReadQuestIds(Bytes.data(), static_cast<s32>(Bytes.size()), pPath, Ids);
+    });
+    for (const std::string& W : V.Warnings)
+        Errors.push_back(Path + ": the game's quest reader: " + W);
+    if (!V.bAccepted)
+        Errors.push_back(Path + ": the game's quest reader refuses it: " + V.Reason);
+    return V.bAccepted && V.Warnings.empty();
+}
+
 int text_Check(int argc, char** argv)
 {
     if (argc != 1)
@@ -17,6 +48,7 @@ int text_Check(int argc, char** argv)
     if (!tool_CheckInput("text", argv[0]))
         return 1;
     bool bOk = tool_TextRead(argv[0], Sections, Errors);
+    bOk = text_KindVerdict(argv[0], Errors) && bOk;
     for (const std::string& e : Errors)
         std::printf("%s\n", e.c_str());
     if (!bOk || !Errors.empty())
@@ -91,7 +123,9 @@ int text_Build(int argc, char** argv)
     return 0;
 }
 
-tool_command s_TextCheck("text", "check", "FILE", "read every section and record; print the reader's errors (exit 1 on any)",
+tool_command s_TextCheck("text", "check", "FILE",
+                         "read every section and record (a quest id file also through the game's quest reader); print "
+                         "the readers' errors (exit 1 on any)",
                          text_Check);
 tool_command s_TextRewrite("text", "rewrite", "IN OUT", "read a typed text file and write it again with the engine's writer",
                            text_Rewrite);

@@ -293,36 +293,39 @@ bool tool_FieldsParse(const u8* pData, size_t Size, tool_fields_file& File, std:
     File.Reserved = Word();
     u32 Count = Word();
     u32 Bytes = Word();
-    if (Bytes > Size - 16 || Count > Bytes)
-    {
-        Error = "string table does not fit the file";
-        return false;
-    }
+    // A string table the counts do not describe (cut short, a string not
+    // ended, stray bytes): the strings that are whole are listed, the counts
+    // kept as stored and every byte after them kept as the file's tail, so a
+    // raw listing shows what there is and rebuilds the same bytes.
+    auto Salvage = [&](size_t From) {
+        File.bHasCounts = true;
+        File.StringCount = Count;
+        File.StringBytes = Bytes;
+        File.Tail.assign(pData + From, pData + Size);
+        return true;
+    };
+    const size_t BlockEnd = 16 + static_cast<size_t>(std::min<u64>(Bytes, Size - 16));
     size_t Offset = 16;
     for (u32 i = 0; i < Count; ++i)
     {
-        const char* s = Offset < 16 + Bytes ? R.StringAt(Offset, 16 + Bytes - Offset - 1) : nullptr;
+        const char* s = Offset < BlockEnd ? R.StringAt(Offset, BlockEnd - Offset - 1) : nullptr;
         if (!s)
-        {
-            Error = "string " + std::to_string(i) + " is not terminated inside the string block";
-            return false;
-        }
+            return Salvage(Offset);
         File.Strings.push_back(s);
         Offset += File.Strings.back().size() + 1;
     }
-    if (Offset != 16 + Bytes)
-    {
-        Error = "string block holds stray bytes after its strings";
-        return false;
-    }
+    if (Bytes > Size - 16 || Offset != 16 + Bytes)
+        return Salvage(Offset);
 
     size_t At = 16 + Bytes;
     while (At != 0 && At < Size)
     {
         if (At + 16 > Size)
         {
-            Error = "header at " + std::to_string(At) + " runs past the end";
-            return false;
+            // Too short for a header: kept as stored (the game refuses such
+            // a file; a raw listing still shows and rebuilds every byte).
+            File.Tail.assign(pData + At, pData + Size);
+            break;
         }
         R.Seek(At);
         tool_fields_header H;
@@ -331,12 +334,11 @@ bool tool_FieldsParse(const u8* pData, size_t Size, tool_fields_file& File, std:
         H.Next = Word();
         H.bHasNext = true;
         H.Reserved = Word();
-        if (H.Next != 0 && (H.Next < At + 16 || H.Next > Size - 16))
-        {
-            Error = "header at " + std::to_string(At) + " has a next-header offset that does not move forward";
-            return false;
-        }
-        size_t End = H.Next ? H.Next : Size;
+        // A next-header offset that does not move forward (or points past the
+        // file) ends the walk: this block then runs to the end of the file,
+        // and the offset is kept as stored.
+        const bool bNextOk = H.Next == 0 || (H.Next >= At + 16 && H.Next <= Size - 16);
+        size_t End = H.Next && bNextOk ? H.Next : Size;
         size_t Pos = At + 16;
         while (Pos + 8 <= End)
         {
@@ -387,7 +389,7 @@ bool tool_FieldsParse(const u8* pData, size_t Size, tool_fields_file& File, std:
         }
         H.Tail.assign(pData + Pos, pData + End);
         File.Headers.push_back(std::move(H));
-        At = File.Headers.back().Next;
+        At = bNextOk ? File.Headers.back().Next : 0;
     }
     return true;
 }
@@ -450,6 +452,7 @@ std::vector<u8> tool_FieldsBuild(const tool_fields_file& File, bool bSwapped)
         }
         Out.insert(Out.end(), H.Tail.begin(), H.Tail.end());
     }
+    Out.insert(Out.end(), File.Tail.begin(), File.Tail.end());
     return Out;
 }
 
@@ -471,6 +474,11 @@ nlohmann::ordered_json tool_FieldsToJson(const tool_fields_file& File)
             Strings.push_back(json{{"hex", tool_HexEncode(std::vector<u8>(s.begin(), s.end()))}});
     }
     J["strings"] = Strings;
+    if (File.bHasCounts)
+    {
+        J["string_count"] = File.StringCount;
+        J["string_bytes"] = File.StringBytes;
+    }
     json Headers = json::array();
     for (const tool_fields_header& H : File.Headers)
     {
@@ -517,6 +525,8 @@ nlohmann::ordered_json tool_FieldsToJson(const tool_fields_file& File)
         Headers.push_back(JH);
     }
     J["headers"] = Headers;
+    if (!File.Tail.empty())
+        J["tail"] = tool_HexEncode(File.Tail);
     return J;
 }
 
@@ -587,6 +597,13 @@ bool tool_FieldsFromJson(const nlohmann::ordered_json& J, tool_fields_file& File
     }
     if (!fields_GetU32(J, "reserved", File.Reserved, Error) && !Error.empty())
         return false;
+    if (J.contains("string_count") || J.contains("string_bytes"))
+    {
+        File.bHasCounts = true;
+        if ((!fields_GetU32(J, "string_count", File.StringCount, Error) && !Error.empty()) ||
+            (!fields_GetU32(J, "string_bytes", File.StringBytes, Error) && !Error.empty()))
+            return false;
+    }
     for (const auto& S : J["strings"])
     {
         if (S.is_string())
@@ -668,6 +685,11 @@ bool tool_FieldsFromJson(const nlohmann::ordered_json& J, tool_fields_file& File
         }
         File.Headers.push_back(std::move(H));
     }
+    if (J.contains("tail") && (!J["tail"].is_string() || !tool_HexDecode(J["tail"].get<std::string>(), File.Tail)))
+    {
+        Error = "\"tail\" must be hex digits";
+        return false;
+    }
     return true;
 }
 
@@ -706,6 +728,8 @@ std::string tool_FieldsToText(const tool_fields_file& File)
         if (!H.Tail.empty())
             Out += "  tail " + tool_HexEncode(H.Tail) + "\n";
     }
+    if (!File.Tail.empty())
+        Out += "tail " + tool_HexEncode(File.Tail) + "\n";
     return Out;
 }
 

@@ -46,6 +46,7 @@ struct tool_fields_file
     u32 StringBytes = 0;
     std::vector<std::string> Strings;
     std::vector<tool_fields_header> Headers;
+    std::vector<u8> Tail; // bytes after the last header too few to hold another
 
     // Appends (or finds, without regard to case) a string; returns its index.
     u32 Intern(const std::string& Text);

@@ -67,6 +67,14 @@ bool rawtext_reader::NextHeader()
     if (m_In.ReadHeader())
         return true;
     m_bDamaged = m_In.GetErrorCount() != Errors;
+    // A header whose declaration block never comes (a file cut after it)
+    // ends the reading without a message from the text reader: it is no end
+    // of the data but a damaged section.
+    if (!m_bDamaged && m_In.GetHeaderName()[0])
+    {
+        q_DebugMsg("%s: %s: section %s ends before its field list\n", m_pScope, m_pFileName, m_In.GetHeaderName());
+        m_bDamaged = true;
+    }
     return false;
 }
 

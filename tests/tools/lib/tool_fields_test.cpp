@@ -172,7 +172,23 @@ TEST(ToolFields, BadInputIsRefusedWithAReason)
     Loop.push_back(0);
     for (u32 w : {0u, 0u, 18u, 0u})
         fieldstest_PutWord(Loop, w); // next header points at itself
-    EXPECT_FALSE(tool_FieldsParse(Loop.data(), Loop.size(), File, Error));
+    // The walk stops there (the game's reader refuses such a file): the block
+    // runs to the end, the offset is kept as stored and the file builds back.
+    ASSERT_TRUE(tool_FieldsParse(Loop.data(), Loop.size(), File, Error)) << Error;
+    ASSERT_EQ(File.Headers.size(), 1u);
+    EXPECT_EQ(tool_FieldsBuild(File, false), Loop);
+    std::string Reason;
+    EXPECT_FALSE(tool_FieldsCheck(Loop, Reason));
+    // A string table cut short: the whole strings, the stored counts and the
+    // rest of the bytes; nothing is lost.
+    std::vector<u8> Cut = fieldstest_Image(false);
+    Cut.resize(21);
+    ASSERT_TRUE(tool_FieldsParse(Cut.data(), Cut.size(), File, Error)) << Error;
+    EXPECT_EQ(tool_FieldsBuild(File, false), Cut);
+    nlohmann::ordered_json Json = tool_FieldsToJson(File);
+    tool_fields_file Again;
+    ASSERT_TRUE(tool_FieldsFromJson(Json, Again, Error)) << Error;
+    EXPECT_EQ(tool_FieldsBuild(Again, false), Cut);
 }
 
 // The game's verdict: the engine's reader walks every header and record.
