@@ -221,11 +221,17 @@ json savedump_Stream(s32 Layers)
     Out["weather"] = Weather;
     // The level object's own data runs to the end of the stream; its length is
     // the level class's business (the stream's spare byte is part of it).
+    // In stream order: hexadecimal digits of four bits, the last bits (fewer
+    // than four) in binary after a '+'.
     static const char s_Digits[] = "0123456789ABCDEF";
     std::string Bits;
     const s32 Left = BS.GetNBitsLeft();
     for (s32 i = 0; i + 4 <= Left; i += 4)
         Bits += s_Digits[BS.ReadU32(4)];
+    if (Left % 4)
+        Bits += '+';
+    for (s32 i = 0; i < Left % 4; i++)
+        Bits += BS.ReadFlag() ? '1' : '0';
     Out["level_data_bits"] = Left;
     Out["level_data"] = Bits;
     BS.SetCursor(0);

@@ -1,0 +1,160 @@
+// Save games: the file and its block through the game's readers and through
+// "dumkin-data save check/dump" give the same verdict; the dump takes the
+// layer count the stream was written with and decodes every object by its
+// template.
+#include "verdict_test.h"
+
+#include <cstring>
+
+#include "Quendle/Auxiliary/Parsing/bitstream.h"
+#include "Support/LoadSaveMgr/SaveFile/SaveFile.h"
+#include "Support/SaveMgr/SaveMgr.h"
+#include "q_memory.h"
+
+using verdict_test::row;
+
+namespace
+{
+void saveverdict_Put(std::vector<unsigned char>& v, u32 x, s32 Bytes)
+{
+    for (s32 i = 0; i < Bytes; i++)
+        v.push_back(static_cast<unsigned char>(x >> (8 * i)));
+}
+
+// Names "Health" (offset 0) and "Name" (7); one template (float Health,
+// string Name); one run-time object to recreate (type 18); a stream of
+// Layers layer flags, two objects of type 3 (the object type "Light"; the
+// second uses template Template), the weather and 64 bits of level data.
+std::vector<unsigned char> saveverdict_Block(s32 Layers, u32 Template = 0, u32 RecreateType = 18)
+{
+    std::vector<unsigned char> B;
+    const char Names[] = "Health\0Name\0";
+    B.insert(B.end(), Names, Names + sizeof(Names)); // ends with the extra zero
+    saveverdict_Put(B, 1, 4);
+    saveverdict_Put(B, 2, 2);
+    saveverdict_Put(B, 0, 2);
+    saveverdict_Put(B, 2, 2), saveverdict_Put(B, 0, 2);
+    saveverdict_Put(B, 4, 2), saveverdict_Put(B, 7, 2);
+    saveverdict_Put(B, 0x00000005, 4), saveverdict_Put(B, 0x00000006, 4), saveverdict_Put(B, RecreateType, 4);
+    saveverdict_Put(B, 0, 4), saveverdict_Put(B, 0, 4), saveverdict_Put(B, 0, 4);
+
+    bitstream BS;
+    BS.Init(1024);
+    BS.WriteU64(static_cast<u64>(77), 64);
+    for (s32 i = 0; i < Layers; i++)
+        BS.WriteFlag(i == 0), BS.WriteFlag(TRUE);
+    BS.WriteU64(0x0000AAAA0000BBBBull, 64);
+    BS.WriteVariableLenU32(3);
+    BS.WriteVariableLenU32(0);
+    BS.WriteVariableLenF32(42.5f);
+    BS.WriteString("Gate");
+    BS.WriteU64(0x0000AAAA0000CCCCull, 64);
+    BS.WriteVariableLenU32(3);
+    BS.WriteVariableLenU32(Template);
+    BS.WriteVariableLenF32(-1.0f);
+    BS.WriteString("Lamp");
+    BS.WriteU64(static_cast<u64>(0), 64);
+    BS.WriteFlag(FALSE), BS.WriteFlag(TRUE);
+    BS.WriteF32(1.0f), BS.WriteF32(2.0f), BS.WriteF32(3.0f);
+    BS.WriteU64(0x1234ull, 64);
+    const s32 StreamBytes = BS.GetNBytesUsed() + 1;
+    saveverdict_Put(B, static_cast<u32>(StreamBytes), 4);
+    B.insert(B.end(), BS.GetDataPtr(), BS.GetDataPtr() + StreamBytes);
+    B.insert(B.end(), 11, 0);
+    return B;
+}
+
+std::vector<unsigned char> saveverdict_File(const std::vector<unsigned char>& Block)
+{
+    save_header H;
+    std::memset(&H, 0, sizeof(H));
+    H.Chapter = 9;
+    H.Mode = 1;
+    H.Courage = 12;
+    H.SaveTime = 1797174991;
+    s32 Size = 0;
+    u8* pImage = savefile_BuildImage("Varnox - Sun Dec 13 -  15:16:31", H, Block.data(), static_cast<s32>(Block.size()),
+                                     &Size);
+    std::vector<unsigned char> File(pImage, pImage + Size);
+    q_free(pImage);
+    return File;
+}
+
+// The file's name length and block: the name is 31 characters, so the block
+// starts at 4 + 32 + 48.
+constexpr size_t SAVEVERDICT_BLOCK_AT = 84;
+} // namespace
+
+TEST(SaveVerdict, FileAndBlock)
+{
+    const std::vector<unsigned char> Good = saveverdict_File(saveverdict_Block(2));
+    std::vector<unsigned char> NoEnd = Good;
+    std::fill(NoEnd.begin() + SAVEVERDICT_BLOCK_AT, NoEnd.end(), 'x');
+    const std::vector<row> Rows = {
+        {"as written", Good, true, ""},
+        {"huge display-name length", verdict_test::Put32(Good, 0, 0x7F00001F), false, "display-name length"},
+        {"block past the file", verdict_test::Cut(Good, Good.size() - 5), false, "runs past the end of the file"},
+        {"name table not terminated", NoEnd, false, "name table not terminated"},
+        {"template count past the block", verdict_test::Put32(Good, SAVEVERDICT_BLOCK_AT + 13, 5000), false,
+         "bad template count"},
+        {"template naming no property name", verdict_test::Put32(Good, SAVEVERDICT_BLOCK_AT + 13 + 4 + 4 + 2, 3), false,
+         "template names no stored property name"},
+        {"run-time object of no registered type", saveverdict_File(saveverdict_Block(2, 0, 69)), false,
+         "object of no registered type"},
+    };
+    // Save files are refused or taken as a whole: there is no build to round-trip.
+    verdict_test::Table(
+        "save", ".dumkin", Rows,
+        [](const std::string& Path, const std::vector<unsigned char>& Bytes) {
+            save_file_head Head;
+            return savefile_Parse(Bytes.data(), static_cast<s64>(Bytes.size()), Path.c_str(), &Head) &&
+                   g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize);
+        },
+        false);
+}
+
+TEST(SaveVerdict, DumpTakesTheStreamsLayerCountAndDecodesEveryObject)
+{
+    dumkin_test::temp_dir Dir;
+    struct
+    {
+        const char* pName;
+        s32 Layers;
+    } Rows[] = {{"no layer flags", 0}, {"two layers", 2}, {"seven layers", 7}};
+    for (const auto& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        const std::string Path = Dir.File(std::string(r.pName) + ".dumkin");
+        ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, saveverdict_File(saveverdict_Block(r.Layers))));
+        const verdict_test::run Dump = verdict_test::Tool({"save", "dump", Path});
+        EXPECT_EQ(Dump.Status, 0) << Dump.Err;
+        EXPECT_NE(Dump.Out.find("layers " + std::to_string(r.Layers) + " (the only count"), std::string::npos)
+            << Dump.Out;
+        for (const char* pPart : {"Varnox - Sun Dec 13 -  15:16:31", "\"Varnox\"", "recreate 00000006_00000005 type 18",
+                                  "object 0000AAAA_0000BBBB type 3", "Health = 42.5", "Name = \"Gate\"",
+                                  "object 0000AAAA_0000CCCC type 3", "Health = -1.0", "Name = \"Lamp\"",
+                                  "guid sequence 77", "\"storm\":true", "level data: ", " bits 0000123400000000"})
+            EXPECT_NE(Dump.Out.find(pPart), std::string::npos) << pPart << "\n" << Dump.Out;
+        const verdict_test::run Json = verdict_test::Tool({"save", "dump", "--json", Path});
+        EXPECT_EQ(Json.Status, 0) << Json.Err;
+        EXPECT_NE(Json.Out.find("\"layers\": " + std::to_string(r.Layers)), std::string::npos) << Json.Out;
+    }
+
+    // The count given must be one the game's stream walk takes.
+    const std::string Path = Dir.File("given.dumkin");
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, saveverdict_File(saveverdict_Block(2))));
+    verdict_test::run Dump = verdict_test::Tool({"save", "dump", "--layers", "2", Path});
+    EXPECT_EQ(Dump.Status, 0) << Dump.Err;
+    EXPECT_NE(Dump.Out.find("layers 2 (given)"), std::string::npos) << Dump.Out;
+    Dump = verdict_test::Tool({"save", "dump", "--layers", "3", Path});
+    EXPECT_EQ(Dump.Status, 1);
+    EXPECT_NE(Dump.Err.find("refuses its stream with 3 layers"), std::string::npos) << Dump.Err;
+
+    // A stream whose last object names a template the block does not hold is
+    // no stream of any layer count: an error, exit 1.
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, saveverdict_File(saveverdict_Block(2, 5))));
+    Dump = verdict_test::Tool({"save", "dump", Path});
+    EXPECT_EQ(Dump.Status, 1);
+    EXPECT_NE(Dump.Err.find("refuses its stream with any layer count"), std::string::npos) << Dump.Err;
+    EXPECT_EQ(verdict_test::Tool({"save", "dump"}).Status, 2);
+}
