@@ -4,6 +4,7 @@
 #include "Apps/Tolvane/Main.h"
 
 #include <cerrno>
+#include <exception>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
@@ -293,7 +294,7 @@ static void main_CheckDataRoot()
                       bNamed ? "" : " (start the game in its data folder or name it with /data DIR)"));
 }
 
-void AppInit()
+static void main_Start()
 {
     g_RscMgr.Init();
     main_CheckDataRoot();
@@ -320,14 +321,7 @@ void AppInit()
     g_UiMgr = new ui_manager();
     if (g_Main.FontFace[0])
         g_UiMgr->SetFontFace(g_Main.FontFace, g_Main.FontSize);
-    try
-    {
-        g_Main.UiSize = g_UiMgr->Init();
-    }
-    catch (const ui_fatal_error& e)
-    {
-        eng_FatalExit(qfs("the game data in %s is incomplete: %s", s_DataRoot, e.what()));
-    }
+    g_Main.UiSize = g_UiMgr->Init();
     g_Main.FeSize = g_FrontEndMgr.Init();
     main_CopyText(g_FrontEndMgr.m_Language, g_Main.Locale, sizeof(g_FrontEndMgr.m_Language));
     g_Main.HudSize = g_Hud.LoadTextures();
@@ -368,6 +362,24 @@ void AppInit()
     g_FrontEndMgr.m_bInvert3rd = g_Main.CameraFlags[0];
     g_FrontEndMgr.m_bInvert1st = g_Main.CameraFlags[1];
     g_FrontEndMgr.m_bForceFeedback = g_Main.CameraFlags[2];
+}
+
+// A start-up step that cannot go on (the UI without its button icons, or
+// anything else thrown) ends the start with one line and exit status 1.
+void AppInit()
+{
+    try
+    {
+        main_Start();
+    }
+    catch (const ui_fatal_error& e)
+    {
+        eng_FatalExit(qfs("the game data in %s is incomplete: %s", s_DataRoot, e.what()));
+    }
+    catch (const std::exception& e)
+    {
+        eng_FatalExit(qfs("the start-up failed: %s", e.what()));
+    }
 }
 
 void AppKill()
