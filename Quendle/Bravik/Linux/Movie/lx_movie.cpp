@@ -41,6 +41,12 @@ typedef std::chrono::steady_clock movx_clock;
 constexpr s32 MOVX_IO_BYTES = 32768;
 constexpr u32 MOVX_RING_SECONDS = 2; // the mixer ring holds two seconds
 constexpr u32 MOVX_AHEAD_SECONDS = 1; // and is kept one second ahead
+// What a sound card plays: a track outside is refused before its decoder or
+// the resampler sees it (an absurd rate would have the resampler build
+// filters of gigabytes).
+constexpr s32 MOVX_MIN_SAMPLE_RATE = 8000;
+constexpr s32 MOVX_MAX_SAMPLE_RATE = 192000;
+constexpr s32 MOVX_MAX_CHANNELS = 8;
 constexpr size_t MOVX_MAX_QUEUED_VIDEO = 512;           // audio reading never queues more
 
 mov_sound_open_fn s_MovSoundOpen = nullptr;
@@ -356,10 +362,34 @@ AVCodecContext* movx_OpenDecoder(AVStream* pStream)
     return pCtx;
 }
 
-bool movx_OpenSound(mov_stream* S, AVStream* pStream)
+// The rate and channel count a track claims, against what a sound card plays;
+// false with the reason in pWhy.
+bool movx_SoundFormatOk(s32 Rate, s32 Channels, char* pWhy, size_t WhySize)
 {
+    if (Rate < MOVX_MIN_SAMPLE_RATE || Rate > MOVX_MAX_SAMPLE_RATE)
+    {
+        std::snprintf(pWhy, WhySize, "sample rate %d Hz outside %d..%d", Rate, MOVX_MIN_SAMPLE_RATE,
+                      MOVX_MAX_SAMPLE_RATE);
+        return false;
+    }
+    if (Channels < 1 || Channels > MOVX_MAX_CHANNELS)
+    {
+        std::snprintf(pWhy, WhySize, "%d channels outside 1..%d", Channels, MOVX_MAX_CHANNELS);
+        return false;
+    }
+    return true;
+}
+
+bool movx_OpenSound(mov_stream* S, AVStream* pStream, char* pWhy, size_t WhySize)
+{
+    std::snprintf(pWhy, WhySize, "it cannot be decoded");
+    // The container's claim first, then the decoder's (it may correct it).
+    if (!movx_SoundFormatOk(pStream->codecpar->sample_rate, pStream->codecpar->ch_layout.nb_channels, pWhy, WhySize))
+        return false;
     S->pAudio = movx_OpenDecoder(pStream);
     if (S->pAudio == nullptr)
+        return false;
+    if (!movx_SoundFormatOk(S->pAudio->sample_rate, S->pAudio->ch_layout.nb_channels, pWhy, WhySize))
         return false;
     AVChannelLayout InLayout;
     if (S->pAudio->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || S->pAudio->ch_layout.nb_channels <= 0)
@@ -578,14 +608,15 @@ HMOVIE mov_Open(const char* pFileName, u32 Flags)
         const u32 Track = S->RequestedTrack < Tracks.size() ? S->RequestedTrack : 0;
         S->AudioIndex = Tracks[Track];
         S->pFormat->streams[S->AudioIndex]->discard = AVDISCARD_DEFAULT;
-        if (movx_OpenSound(S, S->pFormat->streams[S->AudioIndex]))
+        char Why[96];
+        if (movx_OpenSound(S, S->pFormat->streams[S->AudioIndex], Why, sizeof(Why)))
         {
             pMovie->PlayingTrack = (s32)Track;
             movx_FillSound(S);
         }
         else
         {
-            q_DebugMsg("mov_Open: %s: audio track %u cannot be decoded; playing silent\n", pFileName, Track);
+            q_DebugMsg("mov_Open: %s: audio track %u refused: %s; playing silent\n", pFileName, Track, Why);
             S->pFormat->streams[S->AudioIndex]->discard = AVDISCARD_ALL;
             movx_CloseSound(S);
         }

@@ -9,6 +9,7 @@
 #include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
 #include "Quendle/Bravik/Linux/Movie/lx_movie.h"
 #include "Quendle/Bravik/Linux/Movie/movie_test_support.h"
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
 
 class lx_movie : public ::testing::Test
 {
@@ -304,3 +305,62 @@ TEST_F(lx_movie, NeverOpensFilesNamedByTheData)
     }
 }
 
+
+// A sound track claiming a rate or channel count no sound card plays (a
+// header word of 1,073,749,760 Hz) is refused at once: the movie opens and
+// plays its pictures silent, with one line naming the file and the check.
+TEST_F(lx_movie, AbsurdSoundFormatsPlaySilentAtOnce)
+{
+    const std::string Dir = movtest_Dir();
+    std::vector<u8> Good;
+    if (FILE* f = std::fopen(Movie("one_track", movtest_spec{64, 48, 10, 1.0f, {440}}).c_str(), "rb"))
+    {
+        Good.resize(1 << 20);
+        Good.resize(std::fread(Good.data(), 1, Good.size(), f));
+        std::fclose(f);
+    }
+    // The audio stream's format record: "strf" after the "auds" stream header.
+    const std::string Bytes(Good.begin(), Good.end());
+    const size_t Auds = Bytes.find("auds");
+    ASSERT_NE(Auds, std::string::npos);
+    const size_t Format = Bytes.find("strf", Auds);
+    ASSERT_NE(Format, std::string::npos);
+    const size_t Wave = Format + 8; // tag, channels (u16), rate (u32), ...
+    auto Put = [](std::vector<u8>& b, size_t At, u32 v, int n) {
+        for (int i = 0; i < n; i++)
+            b[At + (size_t)i] = (u8)(v >> (8 * i));
+    };
+    struct row
+    {
+        const char* pName;
+        size_t At;
+        u32 Value;
+        int Bytes;
+        const char* pLine;
+    };
+    const row Rows[] = {
+        {"rate", Wave + 4, 1073749760u, 4, "sample rate 1073749760 Hz outside 8000..192000"},
+        {"rate too low", Wave + 4, 4000u, 4, "sample rate 4000 Hz outside 8000..192000"},
+        {"channels", Wave + 2, 12u, 2, "12 channels outside 1..8"},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        std::vector<u8> Bad = Good;
+        Put(Bad, R.At, R.Value, R.Bytes);
+        const std::string Path = Dir + "/" + R.pName + ".bik";
+        movtest_WriteBytes(Path, Bad);
+        debug_capture Log;
+        const auto Start = std::chrono::steady_clock::now();
+        HMOVIE h = mov_Open(Path.c_str(), 0);
+        const f64 Seconds = std::chrono::duration<f64>(std::chrono::steady_clock::now() - Start).count();
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->NumTracks, 1u);
+        EXPECT_EQ(h->PlayingTrack, -1);
+        EXPECT_LT(Seconds, 5.0); // no resampler built for the claim
+        EXPECT_NE(Log.Get().find(std::string(": audio track 0 refused: ") + R.pLine + "; playing silent"),
+                  std::string::npos)
+            << Log.Get();
+        mov_Close(h);
+    }
+}
