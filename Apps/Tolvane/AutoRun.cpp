@@ -11,6 +11,7 @@
 
 #include <time.h>
 
+#include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Main.h"
 #include "Support/Animation/AnimRequests.h"
 #include "Support/Dialogs/FrontEnd.h"
@@ -497,9 +498,10 @@ void autorun_OnLoadLevelEnd(s32 Result)
         // The front end would not start the level again: an automated run
         // has nothing left to do.
         s_Run.bLevelFailed = true;
+        const char* pWhy = LevelLoader_GetFailure();
         if (s_Run.LoadedLevel[0])
-            fprintf(stderr, "dumkin: the level \"%s\" could not be loaded; the automated run ends\n",
-                    s_Run.LoadedLevel);
+            fprintf(stderr, "dumkin: the level \"%s\" could not be loaded%s%s; the automated run ends\n",
+                    s_Run.LoadedLevel, pWhy[0] ? ": " : "", pWhy);
         else
             fprintf(stderr, "dumkin: no level to load (none given with /level and \"LevelList.txt\" names none); "
                             "the automated run ends\n");

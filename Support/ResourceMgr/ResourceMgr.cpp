@@ -137,6 +137,9 @@ rsc_mgr::~rsc_mgr()
 {
     // At exit the static loaders of other files may already be gone, so no
     // loader is called here: the application unloads through Kill.
+    if (m_bInitialised)
+        for (s32 i = m_pPool->NextAllocated(0); i >= 0; i = m_pPool->NextAllocated(i + 1))
+            SetFailure(Entry(i), nullptr);
     delete m_pMap;
     m_pMap = nullptr;
     delete m_pPool;
@@ -219,6 +222,7 @@ s32 rsc_mgr::FindOrAdd(const char* pNormalised)
     p->Loads = p->Locks = p->References = p->Persistent = 0;
     p->pLoader = nullptr;
     p->Memory = -1;
+    p->pFailure = nullptr;
     m_pMap->Map[p->Name] = Index;
     return Index;
 }
@@ -228,8 +232,30 @@ void rsc_mgr::FreeEntry(s32 Index)
     rsc_entry* p = Entry(Index);
     if (p == nullptr)
         return;
+    SetFailure(p, nullptr);
     m_pMap->Map.erase(p->Name);
     m_pPool->Free(Index);
+}
+
+void rsc_mgr::SetFailure(rsc_entry* p, const char* pWhy)
+{
+    if (p->pFailure)
+        q_free(p->pFailure);
+    p->pFailure = nullptr;
+    if (!pWhy)
+        return;
+    const s32 Length = q_strlen(pWhy);
+    p->pFailure = static_cast<char*>(q_malloc(Length + 1));
+    if (p->pFailure)
+        q_memcpy(p->pFailure, pWhy, static_cast<size_t>(Length) + 1);
+}
+
+const char* rsc_mgr::GetFailure(const rhandle* pHandle) const
+{
+    const rsc_entry* p = pHandle ? Entry(pHandle->GetIndex()) : nullptr;
+    if (!p || p->State != RSC_STATE_FAILED)
+        return nullptr;
+    return p->pFailure ? p->pFailure : "it failed to load";
 }
 
 //=============================================================================
@@ -540,6 +566,7 @@ qbool rsc_mgr::Load(const char* pName)
     if (!bConfined)
     {
         p->State = RSC_STATE_FAILED;
+        SetFailure(p, "its name leaves its root");
         q_DebugMsg("rsc_mgr::Load(failed)  Name leaves its root, %s\n", pName);
         return FALSE;
     }
@@ -547,6 +574,7 @@ qbool rsc_mgr::Load(const char* pName)
     if (pExt == nullptr)
     {
         p->State = RSC_STATE_FAILED;
+        SetFailure(p, "its name has no extension");
         q_DebugMsg("rsc_mgr::Load(failed)  No extension found, %s\n", p->Name);
         return FALSE;
     }
@@ -554,6 +582,7 @@ qbool rsc_mgr::Load(const char* pName)
     if (pLoader == nullptr)
     {
         p->State = RSC_STATE_FAILED;
+        SetFailure(p, "no loader reads its extension");
         q_DebugMsg("rsc_mgr::Load(failed)  No loader found, %s\n", p->Name);
         return FALSE;
     }
@@ -568,12 +597,14 @@ qbool rsc_mgr::Load(const char* pName)
     if (pFile == nullptr)
     {
         p->State = RSC_STATE_FAILED;
+        SetFailure(p, "file not found");
         q_DebugMsg("rsc_mgr::Load(failed)  File not found, %s\n", p->Name);
         return FALSE;
     }
 
     s64 Before = rsc_HeapInUse();
     void* pData = nullptr;
+    const u32 MessagesBefore = q_DebugMsgCount();
     {
         qcontext LoaderScope("Loader");
         pData = pLoader->Load(pFile, Path);
@@ -585,6 +616,8 @@ qbool rsc_mgr::Load(const char* pName)
     if (pData == nullptr)
     {
         p->State = RSC_STATE_FAILED;
+        // The reader's own refusal line says why.
+        SetFailure(p, q_DebugMsgCount() != MessagesBefore ? q_LastDebugMsg() : "its reader refused it");
         q_DebugMsg("rsc_mgr::Load(failed)  Loader failed, %s\n", p->Name);
         return FALSE;
     }

@@ -103,6 +103,7 @@ struct rsc_entry
     u16 Persistent;           // kept by UnloadAll(TRUE)
     rsc_loader* pLoader;      // the loader that loaded it
     s32 Memory;               // heap bytes the load took; -1 before a load
+    char* pFailure;           // why the load failed (the reader's line), NULL otherwise
 };
 
 class rsc_mgr
@@ -137,6 +138,9 @@ public:
     void* LockRHandle(rhandle* pHandle);
     void UnlockRHandle(rhandle* pHandle);
     qbool IsLoaded(const rhandle* pHandle) const;
+    // Why the handle's resource failed to load (the reader's own line where
+    // it gave one), or NULL when it has not failed.
+    const char* GetFailure(const rhandle* pHandle) const;
     qbool GetRHandlePersistent(const rhandle* pHandle) const;
     void SetRHandlePersistent(rhandle* pHandle, qbool bPersistent);
     void SetRHandleFromData(void* pData, rhandle* pHandle);
@@ -173,6 +177,7 @@ private:
     rsc_entry* Entry(s32 Index) const;
     s32 FindOrAdd(const char* pNormalised);
     void FreeEntry(s32 Index);
+    void SetFailure(rsc_entry* p, const char* pWhy);
 
     struct entry_pool;
     entry_pool* m_pPool;

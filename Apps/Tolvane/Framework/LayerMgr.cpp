@@ -12,6 +12,14 @@
 //   "SelectionSets.hss": the level's selection sets.
 // Layer names come from data and become file names: a name with a separator,
 // a drive colon or ".." is refused when the list is read.
+//
+// A level is not loaded (LevelLoader_Open returns 0 with one line naming the
+// file and the check) when a layer list cannot be read, when a layer's
+// ".export" exists but cannot be read as a field file or is cut short, when
+// a layer active from the start has no ".export", or when the geometry of a
+// play surface active from the start (the floor) is refused. A table that
+// cannot be read is skipped by its next-header offset, so the tables after
+// it load; a layer of later use without an ".export" stays empty.
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
@@ -23,6 +31,7 @@
 #include "Support/Objects/MusicLogic/MusicLogic.h"
 #include "Support/Objects/LoadTrigger/LoadTrigger.h"
 #include "Support/Objects/NavPoint/NavPoint.h"
+#include "Support/Objects/Surfaces/PlaySurface.h"
 #include "Support/OccluderMgr/OccluderMgr.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/SaveMgr/SaveMgr.h"
@@ -35,6 +44,9 @@
 #include "q_memory.h"
 #include "q_plus.h"
 #include "q_time.h"
+
+#include <cstdarg>
+#include <cstdio>
 
 layer_mgr g_LayerMgr;
 qarray<qstring> g_ManualLevelResources;
@@ -567,11 +579,13 @@ bool layer_mgr::ReadLayerList(const char* pFile, const char* pMissingHeaderMessa
     if (!LevelLoader_FindFile(pFile, Path) || !In.OpenFile(Path.Get()))
     {
         q_DebugMsg("[%s] not found\n", Path.GetLength() ? Path.Get() : pFile);
+        SetLoadFailure("\"%s\" not found", Path.GetLength() ? Path.Get() : pFile);
         return false;
     }
     if (!In.ReadHeader() || q_strcmp(In.GetHeaderName(), "Layers") != 0)
     {
         q_DebugMsg("%s\n", pMissingHeaderMessage);
+        SetLoadFailure("\"%s\": %s", Path.Get(), pMissingHeaderMessage);
         In.CloseFile();
         return false;
     }
@@ -587,6 +601,18 @@ bool layer_mgr::ReadLayerList(const char* pFile, const char* pMissingHeaderMessa
     return true;
 }
 
+void layer_mgr::SetLoadFailure(const char* pFormat, ...)
+{
+    if (m_LoadFailure.GetLength() > 0)
+        return; // the first reason is the one reported
+    char Text[512];
+    va_list Args;
+    va_start(Args, pFormat);
+    std::vsnprintf(Text, sizeof(Text), pFormat, Args);
+    va_end(Args);
+    m_LoadFailure = Text;
+}
+
 qbool layer_mgr::LoadLevel()
 {
     qcontext Scope("layer_mgr::LoadLevel");
@@ -595,6 +621,7 @@ qbool layer_mgr::LoadLevel()
         qcontext Init("Initialize");
         m_Layers.Clear();
         m_bDirty = FALSE;
+        m_LoadFailure = "";
     }
 
     qarray<qstring> Names;
@@ -655,7 +682,20 @@ qbool layer_mgr::LoadLevel()
         }
     }
 
+    // The layers active from the start (read before the objects, so that a
+    // missing export of one of them is known as the level's main objects).
+    qarray<qstring> Initial;
+    {
+        qcontext Read("Read InitialObjectLayers.txt");
+        if (!ReadLayerList("InitialObjectLayers.txt", "InitialObjectsLayers.txt does not contain an 'Layers' header",
+                           Initial))
+            return FALSE;
+    }
+    m_pInitialLayers = &Initial;
     LoadObjects();
+    m_pInitialLayers = nullptr;
+    if (m_LoadFailure.GetLength() > 0)
+        return FALSE;
 
     for (s32 Slot = 0;; Slot++)
     {
@@ -668,21 +708,52 @@ qbool layer_mgr::LoadLevel()
 
     {
         qcontext Activate("Activate Layers");
-        Names.Clear();
-        if (!ReadLayerList("InitialObjectLayers.txt", "InitialObjectsLayers.txt does not contain an 'Layers' header",
-                           Names))
-            return FALSE;
-        for (s32 i = 0; i < Names.GetCount(); i++)
+        for (s32 i = 0; i < Initial.GetCount(); i++)
         {
-            ActivateLayer(Names[i].Get());
-            const s32 L = FindLayer(Names[i].Get());
+            ActivateLayer(Initial[i].Get());
+            const s32 L = FindLayer(Initial[i].Get());
             if (L >= 0)
                 m_Layers[L].Policy |= LAYER_POLICY_KEEP_ACTIVE;
+            else
+                q_DebugMsg("layer_mgr::LoadLevel: InitialObjectLayers.txt names the layer '%s', which "
+                           "AllUsedLayers.txt does not list; nothing is activated for it\n",
+                           q_printable(Initial[i].Get()).Get());
         }
     }
     Flush();
     CalcNavConnections();
-    return TRUE;
+    return CheckFloor() ? TRUE : FALSE;
+}
+
+// The floor: every play surface of the layers active now draws and collides
+// through its geometry, so one whose geometry (or the collision mesh in it)
+// is refused leaves the player nothing to stand on.
+bool layer_mgr::CheckFloor()
+{
+    qcontext Scope("layer_mgr::CheckFloor");
+    for (s32 Slot = 0;; Slot++)
+    {
+        object* pSurface = g_ObjMgr.FindNextOfType(&Slot, PLAY_SURFACE_TYPE);
+        if (!pSurface)
+            break;
+        if (!pSurface->IsActive())
+            continue;
+        rhandle* pGeom = pSurface->GetGeometryHandle();
+        if (!pGeom || pGeom->IsNone())
+            continue;
+        // Loads it now when resources come on demand.
+        const bool bLocked = g_RscMgr.LockRHandle(pGeom) != nullptr;
+        g_RscMgr.UnlockRHandle(pGeom);
+        const char* pWhy = bLocked ? nullptr : g_RscMgr.GetFailure(pGeom);
+        if (pWhy)
+        {
+            SetLoadFailure("the floor \"%s\": its geometry \"%s\" is refused: %s",
+                           q_printable(pSurface->GetName()).Get(), q_printable(pSurface->GetGeometryName()).Get(),
+                           pWhy);
+            return false;
+        }
+    }
+    return true;
 }
 
 void layer_mgr::LoadObjects()
@@ -700,11 +771,17 @@ void layer_mgr::LoadObjects()
         const qstring FileName(qfs("%s.export", L.Name));
         qstring Path;
         bin_in In;
-        if (!LevelLoader_FindFile(FileName.Get(), Path) || !In.OpenFile(Path.Get()))
+        if (!LevelLoader_FindFile(FileName.Get(), Path))
         {
-            // A plain file that is no field file is skipped silently.
-            if (Path.GetLength() == 0)
-                q_DebugMsg("Error loading layer '%s'\n", L.Name);
+            q_DebugMsg("Error loading layer '%s'\n", L.Name);
+            if (m_pInitialLayers && layer_NameIn(*m_pInitialLayers, L.Name))
+                SetLoadFailure("layer '%s', active from the start: \"%s\" not found", L.Name, FileName.Get());
+            continue;
+        }
+        if (!In.OpenFile(Path.Get()))
+        {
+            // An empty, cut or foreign file: the layer's objects are lost.
+            SetLoadFailure("layer '%s': \"%s\" is no field file: %s", L.Name, Path.Get(), In.GetLastError());
             continue;
         }
         while (In.ReadHeader())
@@ -757,6 +834,8 @@ void layer_mgr::LoadObjects()
             // The per-type load memory would add the heap growth across the
             // table; this allocator records none, so it stays 0.
         }
+        if (In.IsCutShort())
+            SetLoadFailure("layer '%s': \"%s\" is cut short: %s", L.Name, Path.Get(), In.GetLastError());
         In.CloseFile();
     }
 }
@@ -793,6 +872,11 @@ void layer_mgr::CalcNavConnections()
 //==============================================================================
 // Level loader
 
+const char* LevelLoader_GetFailure()
+{
+    return g_LayerMgr.GetLoadFailure();
+}
+
 s32 LevelLoader_Open()
 {
     qcontext Scope("LevelLoader_Open");
@@ -801,7 +885,10 @@ s32 LevelLoader_Open()
     if (LevelLoader_FindFile("SelectionSets.hss", Path))
         g_SelSetMgr.ReadAll(Path.Get());
     if (!g_LayerMgr.LoadLevel())
+    {
+        q_DebugMsg("LevelLoader_Open: the level is not loaded: %s\n", g_LayerMgr.GetLoadFailure());
         return 0;
+    }
     LevelLoader_LoadManualResources();
     // (The on-screen text's ten empty lines belong here once on-screen text lands.)
     LevelLoader_LoadOccluders();

@@ -81,16 +81,22 @@ public:
     qbool IsDirty() const { return m_bDirty; }
     // The text of the last Flush's channel-7 report (for the debug menu and tests).
     const qstring& GetLastFlushReport() const { return m_LastFlushReport; }
+    // Why the last LoadLevel failed (the file and the check), "" when it did not.
+    const char* GetLoadFailure() const { return m_LoadFailure.Get(); }
 
 private:
     void RenderLoadScreen();
     void Request(const char* pName, u8 Bit);
     bool ReadLayerList(const char* pFile, const char* pMissingHeaderMessage, qarray<qstring>& Names);
+    void SetLoadFailure(const char* pFormat, ...) Q_PRINTF_FORMAT(2, 3);
+    bool CheckFloor();
 
     qarray<layer_record> m_Layers;
     qbool m_bDirty = FALSE;
     LoadScreen* m_pLoadScreen = nullptr;
     qstring m_LastFlushReport;
+    qstring m_LoadFailure;
+    const qarray<qstring>* m_pInitialLayers = nullptr; // during LoadObjects
 };
 
 extern layer_mgr g_LayerMgr;
@@ -98,7 +104,12 @@ extern layer_mgr g_LayerMgr;
 // The names of the resources the level loader loaded by hand.
 extern qarray<qstring> g_ManualLevelResources;
 
+// 1 when the level opened. 0 when its layer lists, a layer file or the floor
+// (the play surfaces' geometry of the layers active at the start) cannot be
+// read; one line names the file and the check, and LevelLoader_GetFailure
+// gives the same text.
 s32 LevelLoader_Open();
+const char* LevelLoader_GetFailure();
 void LevelLoader_LoadManualResources();
 void LevelLoader_UnloadManualResources();
 void LevelLoader_LoadOccluders();

@@ -97,12 +97,11 @@ bin_in::~bin_in()
 
 bool bin_in::Fail(const char* pFormat, ...)
 {
-    char Buffer[300];
     va_list Args;
     va_start(Args, pFormat);
-    std::vsnprintf(Buffer, sizeof(Buffer), pFormat, Args);
+    std::vsnprintf(m_LastError, sizeof(m_LastError), pFormat, Args);
     va_end(Args);
-    q_DebugMsg("bin_in: %s: %s\n", m_FileName, Buffer);
+    q_DebugMsg("bin_in: %s: %s\n", m_FileName, m_LastError);
     return false;
 }
 
@@ -144,7 +143,6 @@ void bin_in::CloseFile()
     m_NextHeader = 0;
     m_HeaderName = -1;
     m_HeaderValue = 0;
-    m_SkippedTables = 0;
     m_RecordAt = 0;
 }
 
@@ -203,6 +201,11 @@ bool bin_in::ReadU32(u32& Value)
 bool bin_in::OpenFile(const char* pFileName)
 {
     CloseFile();
+    // What the last file said stays readable after it is closed; a new
+    // open starts afresh.
+    m_SkippedTables = 0;
+    m_bCutShort = false;
+    m_LastError[0] = 0;
     const char* pName = pFileName ? pFileName : "(NULL)";
     s32 NameLen = q_strlen(pName);
     q_strncpy(m_FileName, pName + (NameLen > 63 ? NameLen - 63 : 0), 63);
@@ -406,7 +409,10 @@ bool bin_in::ReadHeader()
     s32 At = m_NextHeader;
     m_NextHeader = 0;
     if (At < m_FirstHeader || At > m_Length - 16)
+    {
+        m_bCutShort = true;
         return Fail("header at %d lies outside the file's %d bytes", At, m_Length);
+    }
     u32 Name, Value, Next, Reserved;
     m_HeaderName = -1;
     m_HeaderValue = 0;
@@ -416,7 +422,10 @@ bool bin_in::ReadHeader()
     ReadU32(Next);
     ReadU32(Reserved);
     if (Next != 0 && (Next < static_cast<u32>(At + 16) || Next > static_cast<u32>(m_Length - 16)))
+    {
+        m_bCutShort = true;
         return Fail("header at %d has a next-header offset %u outside %d..%d", At, Next, At + 16, m_Length - 16);
+    }
     m_NextHeader = static_cast<s32>(Next);
     m_Pos = At + 16;
     // A table whose name or count cannot be right is skipped by its own
@@ -462,7 +471,10 @@ bool bin_in::ReadFields()
     if (!m_pFile)
         return false;
     if (m_Pos > m_Length - 8)
+    {
+        m_bCutShort = true;
         return Fail("record at %d lies outside the file's %d bytes", m_Pos, m_Length);
+    }
     s32 At = m_Pos;
     m_RecordAt = At;
     u32 Size;
@@ -479,7 +491,10 @@ bool bin_in::ReadFields()
         ReadU32(Reserved);
     }
     if (Size > static_cast<u32>(m_Length - m_Pos))
+    {
+        m_bCutShort = true;
         return Fail("record at %d of %u bytes runs past the file's %d bytes", At, Size, m_Length);
+    }
     s32 RecordSize = static_cast<s32>(Size);
     if (RecordSize == 0)
     {

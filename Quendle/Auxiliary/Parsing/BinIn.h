@@ -36,6 +36,12 @@ public:
     bool ReadHeader();
     // Headers refused that way since the file was opened.
     s32 GetSkippedTables() const { return m_SkippedTables; }
+    // A header or record of the file lay past its end (a cut file, or a
+    // chain of headers that leaves it): what follows could not be read.
+    bool IsCutShort() const { return m_bCutShort; }
+    // The last refusal's text (without the file name), "" when none; kept
+    // after CloseFile, as are the two counts above, until the next open.
+    const char* GetLastError() const { return m_LastError; }
     // The record at the read position; false when it does not fit the file
     // or its fields do not tile it.
     bool ReadFields();
@@ -119,6 +125,8 @@ private:
     s32 m_HeaderValue = 0;
     s32 m_SkippedTables = 0;
     s32 m_RecordAt = 0; // offset of the current record, for messages
+    bool m_bCutShort = false;
+    char m_LastError[300] = {};
 
     u8* m_pRecord = nullptr;
     s32 m_RecordAlloc = 0;

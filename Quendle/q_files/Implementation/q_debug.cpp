@@ -53,15 +53,37 @@ static void q_DebugFormat(const char* pFormat, va_list Args, OUT Out)
     std::free(pBig);
 }
 
+// The calling thread's last line and count (q_LastDebugMsg).
+static thread_local char s_LastDebugMsg[256];
+static thread_local u32 s_DebugMsgCount;
+
+static void q_KeepLastDebugMsg(const char* pText)
+{
+    size_t n = std::strlen(pText);
+    while (n > 0 && (pText[n - 1] == '\n' || pText[n - 1] == '\r'))
+        n--;
+    if (n >= sizeof(s_LastDebugMsg))
+        n = sizeof(s_LastDebugMsg) - 1;
+    std::memcpy(s_LastDebugMsg, pText, n);
+    s_LastDebugMsg[n] = 0;
+    s_DebugMsgCount++;
+}
+
 void q_DebugMsg(const char* pFormat, ...)
 {
     if (s_bDebugMute.load(std::memory_order_relaxed))
         return;
     va_list Args;
     va_start(Args, pFormat);
-    q_DebugFormat(pFormat, Args, [](const char* pText) { s_DebugSink.load()(pText); });
+    q_DebugFormat(pFormat, Args, [](const char* pText) {
+        q_KeepLastDebugMsg(pText);
+        s_DebugSink.load()(pText);
+    });
     va_end(Args);
 }
+
+u32 q_DebugMsgCount() { return s_DebugMsgCount; }
+const char* q_LastDebugMsg() { return s_LastDebugMsg; }
 
 void q_DebugMsg(s32 /*Channel*/, const char* pFormat, ...)
 {

@@ -11,6 +11,11 @@ void q_DebugMsg(const char* pFormat, ...) Q_PRINTF_FORMAT(1, 2);
 // Channelled form: formats (honouring the mute flag) and outputs nothing.
 void q_DebugMsg(s32 Channel, const char* pFormat, ...) Q_PRINTF_FORMAT(2, 3);
 void q_DebugMsgMute(s32 bMute);
+// The calling thread's q_DebugMsg lines: how many were sent while not muted
+// and the last one without its line feed (at most 255 characters), so a
+// caller can name in its own verdict why a reader it called refused.
+u32 q_DebugMsgCount();
+const char* q_LastDebugMsg();
 // Whether text sent to a channel goes anywhere (no channel has an output
 // here), so a hot path may skip formatting it.
 bool q_IsDebugChannelOn(s32 Channel);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real program headless where an automated run must fail: levels that
 # cannot be opened (a name the loader refuses, a missing level folder, a
-# damaged layer list, an empty and an unusable "LevelList.txt") must be
+# damaged layer list, a cut layer file, an empty and an unusable
+# "LevelList.txt") must be
 # reported once, never loaded again, and end the run with a message and exit
 # status 1; a save test whose thumbnail cannot be written must say so and
 # exit with status 1.
@@ -10,12 +11,17 @@ set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 mkdir -p "$work/data/Levels/Broken"
 printf 'not a layer list\n' > "$work/data/Levels/Broken/AllUsedLayers.txt"
+# The sample level with its main layer file cut in half.
+cp -r "$work/data/Levels/Hamlet" "$work/data/Levels/CutTown"
+town="$work/data/Levels/CutTown/Town.export"
+truncate -s $(( $(stat -c %s "$town") / 2 )) "$town"
 
 # name | LevelList.txt ("-" keeps the sample's) | switches
 rows=(
     "refused|-|/level ../Hamlet"
     "missing|-|/level NoSuch"
     "damaged|-|/level Broken"
+    "cutlayer|-|/level CutTown"
     "emptylist||"
     "nonamelist|[ Levels : 1 ]\n { Title:s }\n \"Hamlet\"\n|"
     "thumbnail|-|/savetest"
@@ -54,6 +60,10 @@ for row in "${rows[@]}"; do
             test "$(grep -c '^dumkin: level .* failed to open' "$dir/out.txt")" -eq 1
         check "$name: no level frame" test "$(grep -c '^dumkin: first level frame' "$dir/out.txt")" -eq 0
         check "$name: the run says why it ends" grep -q "the automated run ends" "$dir/err.txt"
+    fi
+    if [ "$name" = cutlayer ]; then
+        check "$name: the reason names the file and the check" \
+            grep -q 'could not be loaded: layer .Town.: ".*Town.export" is cut short: ' "$dir/err.txt"
     fi
     if [ "$fail" -ne 0 ]; then
         echo "--- $name: stdout, then the last lines of stderr"

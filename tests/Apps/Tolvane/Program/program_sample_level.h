@@ -96,25 +96,36 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(s_DataDir.empty()) << "the sample data was built";
+        ASSERT_EQ(OpenLevel(s_DataDir + "/Levels/Hamlet"), 1);
+    }
+
+    // Starts the managers as the program does and opens the level in
+    // LevelDir through the level loader; its result. CloseLevel undoes it.
+    s32 OpenLevel(const std::string& LevelDir)
+    {
         m_pVM = std::make_unique<script_vm>();
         g_ScriptVM = m_pVM.get();
         InitManagers();
         g_WembleInventory.Reset();
-        g_RscMgr.SetRootPath((s_DataDir + "/Levels/Hamlet/").c_str(), 0);
+        g_RscMgr.SetRootPath((LevelDir + "/").c_str(), 0);
         g_RscMgr.SetRootPath((s_DataDir + "/common/").c_str(), 1);
         g_RscMgr.SetRootPath((s_DataDir + "/").c_str(), 2);
         g_LayerMgr.Init();
 
         // The level's script modules, as the level cycle loads them.
         for (const char* pModule : {"system.qsc", "tolvane.qsc", "object.qsc", "trigger.qsc", "base_switch.qsc"})
-            ASSERT_NE(g_ScriptVM->LoadModule(g_RscMgr.MakePath(pModule, "scripts")), nullptr) << pModule;
+            EXPECT_NE(g_ScriptVM->LoadModule(g_RscMgr.MakePath(pModule, "scripts")), nullptr) << pModule;
         g_ScriptVM->LinkAll();
         program_Wire();
-        ASSERT_EQ(LevelLoader_Open(), 1);
+        return LevelLoader_Open();
     }
 
-    void TearDown() override
+    void TearDown() override { CloseLevel(); }
+
+    void CloseLevel()
     {
+        if (!m_pVM)
+            return;
         aimanager_SetEventObserver(nullptr);
         event_SetGeneratePainObserver(nullptr);
         LevelLoader_Close();
