@@ -13,6 +13,7 @@
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/UI/UIManager.h"
 
+#include "q_debug.h"
 #include "q_bitmap.h"
 #include "q_string.h"
 #include "q_time.h"
@@ -30,6 +31,9 @@ bool ShowLegalScreen()
         bLoaded = true;
         vram_Register(&Bitmap);
     }
+    else
+        q_DebugMsg("ShowLegalScreen: \"%s\" is missing or refused; the screen is shown black\n",
+                   Path.GetLength() > 0 ? Path.Get() : "UI/LegalScreen_pc.qbmp");
 
     bool bQuit = false;
     bool bDone = false;

@@ -347,6 +347,7 @@ static void main_Start()
 
     devsvc_Init();
     g_ScriptVM = new script_vm();
+    g_LoadSaveMgr.RemoveLeftovers(); // what a killed save left behind
     g_FrontEndMgr.SetLevelToLoad(autorun_GetLevel());
 
     g_Main.Timer.Reset();

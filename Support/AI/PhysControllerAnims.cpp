@@ -87,7 +87,8 @@ void PhysController::SetupAnimations(qstring ListName)
             g_RscMgr.ReleaseRHandle(&h);
         }
         else if (ListName.GetLength() > 0)
-            q_DebugMsg("PhysController::SetupAnimations: animation list name \"%s\" refused\n", ListName.Get());
+            q_DebugMsg("PhysController::SetupAnimations: animation list name \"%s\" refused\n",
+                       q_printable(ListName.Get()).Get());
         // Registered even when empty, so the file is not read again for the type.
         NPCAnimRegistry::AddSet(pSet);
     }
@@ -100,6 +101,9 @@ void PhysController::SetupAnimations(qstring ListName)
         Group.Format("Characters/%sAnims.charanim", FileName.Get());
         SetAnimGroup(Group.Get());
     }
+    else if (FileName.GetLength() > 0)
+        q_DebugMsg("PhysController::SetupAnimations: animation group name \"%s\" (AnimFileName of \"%s\") refused\n",
+                   q_printable(FileName.Get()).Get(), q_printable(ListName.Get()).Get());
     if (HasHeadTrackingAnim())
         SetupHeadTracking();
     if (NPCAnimInfo* pIdle = pSet->FindAnimByType(NPCANIM_IDLE, NPCANIM_MODE_ANY))

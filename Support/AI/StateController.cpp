@@ -257,9 +257,11 @@ void StateController::LoadStateList(const char* pListName)
 
 void StateController::ReadStateList(text_in& In, const char* pWhere)
 {
+    bool bAnyTable = false;
     while (In.ReadHeader())
     {
         const char* pTable = In.GetHeaderName();
+        bAnyTable = true;
         if (In.GetFieldCount() <= 0)
             continue;
         if (q_stricmp(pTable, "StateList") == 0)
@@ -311,6 +313,9 @@ void StateController::ReadStateList(text_in& In, const char* pWhere)
     if (In.GetErrorCount() > 0)
         q_DebugMsg("StateController::LoadStateList: \"%s\": %d problems in the state list (last: %s)\n",
                    pWhere ? pWhere : "", In.GetErrorCount(), In.GetLastError());
+    else if (!bAnyTable)
+        q_DebugMsg("StateController::LoadStateList: \"%s\" holds no table: the creature has no states\n",
+                   pWhere ? pWhere : "");
 }
 
 void StateController::AddState(AIState* pState)

@@ -20,7 +20,10 @@ namespace
 s32 sc_CapCount(s32 Count, s32 Max, const char* pWhat)
 {
     if (Count < 0)
+    {
+        q_DebugMsg("StateController::ReadSettings: %s %d is negative; 0 used\n", pWhat, Count);
         return 0;
+    }
     if (Count > Max)
     {
         q_DebugMsg("StateController::ReadSettings: %s %d cut to %d\n", pWhat, Count, Max);
@@ -133,6 +136,10 @@ void StateController::ReadSettings(bin_in& In)
         {
             s32 Type = GOALLIST_NO_GOAL;
             In.GetS32(qfs("GoalList%dGoal%d", L, Gi), Type);
+            if (Type != GOALLIST_NO_GOAL && (Type < AIGOAL_FACE || Type > AIGOAL_SEND_MESSAGE))
+                q_DebugMsg("StateController::ReadSettings: goal list %d goal %d: goal type %d is none of %d..%d; "
+                           "the entry has no goal\n",
+                           L, Gi, Type, AIGOAL_FACE, AIGOAL_SEND_MESSAGE);
             goal_list_entry* pEntry = pList->AddEntry(Type);
             if (pEntry->pGoal)
                 pEntry->pGoal->ReadSettings(In, L, Gi);
@@ -418,6 +425,10 @@ qbool StateController::SetGoalProperty(const char* pName, const prop_query& Valu
     {
         if (Value.Kind != PROP_TYPE_INT && Value.Kind != PROP_TYPE_ENUM && Value.Kind != PROP_TYPE_ENUM_BY_NAME)
             return FALSE;
+        if (Value.Data.Int < 0 || Value.Data.Int > GOALLIST_NO_GOAL)
+            q_DebugMsg("StateController::SetProperty: %s: goal type %d is none of %d..%d; %s\n", pName,
+                       Value.Data.Int, AIGOAL_FACE, GOALLIST_NO_GOAL,
+                       Value.Data.Int < 0 ? "refused" : "the last goal type used");
         if (Value.Data.Int < 0)
             return FALSE;
         pList->SetEntryType(Gi, Value.Data.Int);

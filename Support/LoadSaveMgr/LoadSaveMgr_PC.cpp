@@ -114,6 +114,19 @@ s32 lsm_PlayerPoisoned()
 }
 } // namespace
 
+// Removes the entry when it is a save's or thumbnail's temporary (a plain
+// file); true when it was one.
+static bool lsm_RemoveLeftover(const std::filesystem::directory_entry& Entry)
+{
+    const std::string Name = Entry.path().filename().string();
+    std::error_code Error;
+    if (!(q_IsSafeTempOf(Name.c_str(), ".dumkin") || q_IsSafeTempOf(Name.c_str(), ".qbmp")) ||
+        !Entry.is_regular_file(Error))
+        return false;
+    std::filesystem::remove(Entry.path(), Error);
+    return true;
+}
+
 LoadSaveMgr::LoadSaveMgr() = default;
 
 LoadSaveMgr::~LoadSaveMgr()
@@ -131,7 +144,7 @@ s64 LoadSaveMgr::Now() const
     return m_pTimeSource ? m_pTimeSource() : static_cast<s64>(std::time(nullptr));
 }
 
-bool LoadSaveMgr::MakeFolder()
+bool LoadSaveMgr::FindFolder()
 {
     qstring Path = g_RscMgr.MakePath("", LSM_FOLDER);
     const char* p = Path;
@@ -146,6 +159,13 @@ bool LoadSaveMgr::MakeFolder()
     }
     std::memcpy(m_Folder, p, Length);
     m_Folder[Length] = 0;
+    return true;
+}
+
+bool LoadSaveMgr::MakeFolder()
+{
+    if (!FindFolder())
+        return false;
     std::error_code Error;
     std::filesystem::create_directories(m_Folder, Error);
     return !Error;
@@ -213,13 +233,8 @@ void LoadSaveMgr::ListFolder()
         // A save's or thumbnail's temporary left by a run that was killed
         // while writing it: only one copy of the game runs and its writes are
         // done when the folder is listed, so it is removed.
-        if ((q_IsSafeTempOf(Name.c_str(), ".dumkin") || q_IsSafeTempOf(Name.c_str(), ".qbmp")) &&
-            Entry.is_regular_file(TypeError))
-        {
-            std::error_code RemoveError;
-            std::filesystem::remove(Entry.path(), RemoveError);
+        if (lsm_RemoveLeftover(Entry))
             continue;
-        }
         // Only plain files: folders, hidden entries, devices and pipes are
         // never opened.
         if (Name.empty() || Name[0] == '.' || !Entry.is_regular_file(TypeError))
@@ -258,6 +273,20 @@ void LoadSaveMgr::ListFolder()
     }
     q_free(pHead);
     SortSlots();
+}
+
+void LoadSaveMgr::RemoveLeftovers()
+{
+    if (!FindFolder())
+        return;
+    std::error_code Error;
+    std::filesystem::directory_iterator It(m_Folder, Error);
+    s32 Removed = 0;
+    for (; !Error && It != std::filesystem::directory_iterator(); It.increment(Error))
+        Removed += lsm_RemoveLeftover(*It) ? 1 : 0;
+    if (Removed > 0)
+        q_DebugMsg("LoadSaveMgr::RemoveLeftovers: %d temporaries of saves a killed run was writing removed from %s\n",
+                   Removed, m_Folder);
 }
 
 void LoadSaveMgr::Refresh()

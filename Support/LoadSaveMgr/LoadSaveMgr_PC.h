@@ -46,6 +46,10 @@ public:
     LoadSaveMgr& operator=(const LoadSaveMgr&) = delete;
 
     void Refresh();
+    // Removes the save and thumbnail temporaries that a run killed while
+    // writing them left in the save folder (only one copy of the game runs,
+    // so at its start none is being written). The folder is not created.
+    void RemoveLeftovers();
     void RequestSave(s32 Slot, qbool bForce);
     void RequestLoad(s32 Slot);
     void RequestDelete(s32 Slot);
@@ -81,6 +85,7 @@ public:
     void SetTimeSourceForTests(s64 (*Fn)()) { m_pTimeSource = Fn; }
 
 private:
+    bool FindFolder();
     bool MakeFolder();
     void ListFolder();
     void SortSlots();

@@ -72,7 +72,15 @@ void NPCObject::OnImport(bin_in& In)
     qcontext Scope("NPCObject::OnImport");
     char Text[NPC_NAME_SIZE];
     if (In.GetString("CreatureType", Text, NPC_NAME_SIZE))
-        SetCreatureType(GetCreatureTypeIndex(Text));
+    {
+        // A name outside the table reads as the first creature, as before,
+        // but no longer silently.
+        const s32 Type = GetCreatureTypeIndex(Text);
+        if (Type == 0 && std::strcmp(Text, GetCreatureTypeName(0)) != 0)
+            q_DebugMsg("NPCObject::OnImport: CreatureType \"%s\" names no creature; \"%s\" is used\n",
+                       q_printable(Text).Get(), GetCreatureTypeName(0));
+        SetCreatureType(Type);
+    }
     vector3 Pos;
     if (In.GetVector3("Position", Pos))
     {

@@ -252,3 +252,15 @@ TEST_F(legal_screen_test, ShowsTheLegalBitmapAndReleasesItsTexture)
     EXPECT_EQ(TexturesDuring, Before + 1);
     EXPECT_EQ(vram_GetTextureCount(), Before);
 }
+
+// Without its bitmap the screen still runs its five seconds, black, and says so.
+TEST_F(legal_screen_test, AMissingBitmapIsSaid)
+{
+    Frames(60, 100, -1, [] {});
+    debug_capture Log;
+    EXPECT_FALSE(ShowLegalScreen());
+    EXPECT_EQ(m_Script.FramesSeen, 50);
+    EXPECT_NE(Log.Get().find("legalscreen_pc.qbmp\" is missing or refused; the screen is shown black"),
+              std::string::npos)
+        << Log.Get();
+}

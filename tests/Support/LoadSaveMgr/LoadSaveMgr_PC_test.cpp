@@ -208,24 +208,34 @@ TEST_F(LoadSaveMgrTest, ListingSkipsForeignAndDamagedFilesAndSortsNewestFirst)
     EXPECT_FALSE(g_LoadSaveMgr.GetSlotInfo(-1, &Slot));
 }
 
-// Temporaries of a run killed while writing a save or its thumbnail go at the
-// next listing; other hidden files, folders and the saves themselves stay.
-TEST_F(LoadSaveMgrTest, ListingRemovesTemporariesOfAKilledRun)
+// Temporaries of a run killed while writing a save or its thumbnail go when
+// the game starts (RemoveLeftovers) and at every listing; other hidden files,
+// folders and the saves themselves stay.
+TEST_F(LoadSaveMgrTest, TemporariesOfAKilledRunGoAtStartAndAtListing)
 {
-    WriteRaw("Upcliff - 1.dumkin", 1, 10);
-    const char* const Stale[] = {".Upcliff - 2.dumkin.tmp", ".Upcliff - 1.qbmp.tmp", "Upcliff - 1.qbmp.tmp"};
-    for (const char* pName : Stale)
-        ASSERT_TRUE(dumkin_test::WriteFileBytes(Path(pName), "half", 4));
-    ASSERT_TRUE(dumkin_test::WriteFileBytes(Path(".notes.tmp"), "keep", 4));
-    std::filesystem::create_directory(Path(".folder.dumkin.tmp"));
+    for (const bool bAtStart : {true, false})
+    {
+        SCOPED_TRACE(bAtStart ? "at start" : "at listing");
+        WriteRaw("Upcliff - 1.dumkin", 1, 10);
+        const char* const Stale[] = {".Upcliff - 2.dumkin.tmp", ".Upcliff - 1.qbmp.tmp", "Upcliff - 1.qbmp.tmp"};
+        for (const char* pName : Stale)
+            ASSERT_TRUE(dumkin_test::WriteFileBytes(Path(pName), "half", 4));
+        ASSERT_TRUE(dumkin_test::WriteFileBytes(Path(".notes.tmp"), "keep", 4));
+        std::filesystem::create_directory(Path(".folder.dumkin.tmp"));
 
-    g_LoadSaveMgr.Refresh();
-    EXPECT_EQ(SlotNames(), (std::vector<std::string>{"Upcliff - 1.dumkin"}));
-    for (const char* pName : Stale)
-        EXPECT_FALSE(Exists(pName)) << pName;
-    EXPECT_TRUE(Exists(".notes.tmp"));
-    EXPECT_TRUE(Exists(".folder.dumkin.tmp"));
-    EXPECT_TRUE(Exists("Upcliff - 1.dumkin"));
+        if (bAtStart)
+            g_LoadSaveMgr.RemoveLeftovers();
+        else
+        {
+            g_LoadSaveMgr.Refresh();
+            EXPECT_EQ(SlotNames(), (std::vector<std::string>{"Upcliff - 1.dumkin"}));
+        }
+        for (const char* pName : Stale)
+            EXPECT_FALSE(Exists(pName)) << pName;
+        EXPECT_TRUE(Exists(".notes.tmp"));
+        EXPECT_TRUE(Exists(".folder.dumkin.tmp"));
+        EXPECT_TRUE(Exists("Upcliff - 1.dumkin"));
+    }
 }
 
 TEST_F(LoadSaveMgrTest, OverwriteAsksAndNoLeavesTheFileUnchanged)

@@ -9,9 +9,12 @@
 #include "Support/AI/SenseController.h"
 #include "Support/ObjectMgr/Message.h"
 
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "q_plus.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -404,4 +407,41 @@ TEST(NPCImport, ARecordCutShortIsNotReadPastItsFile)
     NPCObject* p = Scene.MakeNPC(NPCIMP_GUID);
     p->OnImport(In);
     EXPECT_EQ(p->GetCreatureType(), 27);
+}
+
+// What the level and the creature's files hold that the NPC cannot use is
+// still taken as before, but each gets its line: a creature type of no
+// creature, a position that is no number, a goal count of -1, goal type 99,
+// an empty state list and an animation group name that climbs out of its
+// folder.
+TEST(NPCImport, UnusableValuesAreTakenWithALine)
+{
+    npc_scene Scene;
+    Scene.PutGoblinGuard();
+    Scene.PutTables("AI/GoblinGuardAnims.Info", npcdata_AnimTables("../GoblinGuard", {{"GG_Idle", "IDLE"}}));
+    Scene.Put("AI/GoblinGuardStates.Info", "");
+    level_npc Guard = npcimp_Guard(NPCIMP_GUID, 0, 0, 0);
+    Guard.Position[1] = std::numeric_limits<f64>::quiet_NaN();
+    Guard.StateFields.push_back(level_FieldInt("GoalListCount", 2));
+    Guard.StateFields.push_back(level_FieldInt("GoalListGoalCount0", -1));
+    Guard.StateFields.push_back(level_FieldInt("GoalListGoalCount1", 1));
+    Guard.StateFields.push_back(level_FieldInt("GoalList1Goal0", 99));
+    level_npc Stranger = npcimp_Guard(NPCIMP_GUID + 1, 10, 0, 10);
+    Stranger.CreatureType = "Dragon King";
+    debug_capture Log;
+    std::vector<NPCObject*> P = npcimp_Import(Scene, {Guard, Stranger});
+    ASSERT_EQ(P.size(), 2u);
+    const std::string Text = Log.Get();
+    for (const char* pLine : {"field Position holds a value that is not a finite number",
+                              "GoalListGoalCount -1 is negative; 0 used",
+                              "goal list 1 goal 0: goal type 99 is none of 0..3; the entry has no goal",
+                              "\"AI/GoblinGuardStates.Info\" holds no table: the creature has no states",
+                              "animation group name \"../GoblinGuard\" (AnimFileName of \"GoblinGuard\") refused",
+                              "CreatureType \"Dragon King\" names no creature"})
+        EXPECT_NE(Text.find(pLine), std::string::npos) << pLine << "\n" << Text;
+    // The guard stays where it was made rather than at a position of no number.
+    EXPECT_TRUE(std::isfinite(P[0]->GetPosition().y));
+    EXPECT_EQ(P[0]->GetStateController()->GetGoalList(0)->GetGoalCount(), 0);
+    EXPECT_EQ(P[0]->GetStateController()->GetGoalList(1)->GetEntry(0)->GoalType, GOALLIST_NO_GOAL);
+    EXPECT_EQ(P[1]->GetCreatureType(), 0);
 }
