@@ -6,6 +6,7 @@
 #include "fx_Local.h"
 
 #include "d3deng.h"
+#include "q_debug.h"
 #include "q_math.h"
 #include "q_random.h"
 #include "view.h"
@@ -74,6 +75,28 @@ size_t fx_spemitter::SizeOf(const fx_record& R, s32)
     s32 Slots = R.S(34), K = R.S(48);
     if (Slots < 0 || Slots > FX_MAX_PARTICLES || K < 1 || K > 4096 || 49 + 2 * K > R.Length)
         return 0;
+    // The particle life, spin, velocity range, gravity, acceleration and the
+    // keys' sizes place and time every particle: one that is no number
+    // refuses the record (a NaN life would make every key index undefined).
+    static const struct
+    {
+        s32 Word;
+        const char* pName;
+    } s_Floats[] = {{35, "particle life"}, {37, "spin"},     {38, "spin"},     {39, "velocity"},
+                    {40, "velocity"},      {41, "velocity"}, {42, "velocity"}, {43, "velocity"},
+                    {44, "velocity"},      {45, "gravity"},  {46, "acceleration"}};
+    for (const auto& F : s_Floats)
+        if (!std::isfinite(R.F(F.Word)))
+        {
+            q_DebugMsg("fx: SPEMITTER: %s (word %d) is not a finite number\n", F.pName, F.Word);
+            return 0;
+        }
+    for (s32 k = 0; k < K; k++)
+        if (!std::isfinite(R.F(49 + 2 * k + 1)))
+        {
+            q_DebugMsg("fx: SPEMITTER: the size of key %d (word %d) is not a finite number\n", k, 49 + 2 * k + 1);
+            return 0;
+        }
     return ((sizeof(fx_spemitter) + 15) & ~size_t(15)) + sizeof(fx_particle) * static_cast<size_t>(Slots);
 }
 

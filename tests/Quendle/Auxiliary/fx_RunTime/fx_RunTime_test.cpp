@@ -6,6 +6,7 @@
 #include "fx_Mesh.h"
 
 #include <cfloat>
+#include <limits>
 #include <cmath>
 
 using namespace fx_test;
@@ -249,6 +250,14 @@ TEST_F(fx_fixture, EmitterRefusals)
     EXPECT_FALSE(Load("shortkeys", File({ShortKeys})));
     tool_fx_record Huge = Emitter(70000, 1.0f);
     EXPECT_FALSE(Load("huge", File({Huge})));
+    // A life, a velocity or a key size that is no number refuses the file.
+    EXPECT_FALSE(Load("nanlife", File({Emitter(4, std::numeric_limits<f32>::quiet_NaN())})));
+    tool_fx_record InfVelocity = Emitter(4, 1.0f);
+    InfVelocity.SetF(41, std::numeric_limits<f32>::infinity());
+    EXPECT_FALSE(Load("infvelocity", File({InfVelocity})));
+    tool_fx_record NanKey = Emitter(4, 1.0f);
+    NanKey.SetF(50, std::numeric_limits<f32>::quiet_NaN());
+    EXPECT_FALSE(Load("nankey", File({NanKey})));
     // Life 0 emits nothing and the step ends.
     ASSERT_TRUE(Load("nolife", File({Emitter(4, 0.0f)})));
     fx_handle h;
