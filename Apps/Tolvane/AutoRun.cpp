@@ -13,6 +13,7 @@
 
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Main.h"
+#include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
 #include "Support/Animation/AnimRequests.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/GameLib/RenderGlow.h"
@@ -99,6 +100,9 @@ struct autorun_combat
     std::vector<guid> PlacedCourage; // courage pickups of the level at its first frame
     std::vector<autorun_npc_seen> Npcs;
     s32 Lines = 0;
+    // The sound mixer's output position (frames) at each level frame, so a
+    // recording of the output can be matched to the frames of the run.
+    std::vector<s64> AudioAt;
 };
 autorun_combat s_Combat;
 
@@ -582,6 +586,11 @@ static void autorun_EndRun(bool bQuit)
                wemble::GetStateName(g_pWemble->m_CurrentState), s_Run.RunFrames);
         autorun_PrintCombatEnd();
         autorun_PrintAnimRequests();
+        printf("dumkin: sound output position (frames of %d Hz) at level frames 1 to %d:", (s32)MIX_OUTPUT_RATE,
+               (s32)s_Combat.AudioAt.size());
+        for (s64 At : s_Combat.AudioAt)
+            printf(" %lld", (long long)At);
+        printf("\n");
         fflush(stdout);
     }
     wembleplayback_Stop();
@@ -600,6 +609,8 @@ void autorun_OnLevelFrame()
         fflush(stdout);
     }
     s_Run.RunFrames++;
+    if (s_Run.RunIndex == 0 && autorun_IsActive())
+        s_Combat.AudioAt.push_back(mix_GetFramesRendered());
     wembleplayback_Advance();
     if (autorun_IsActive() && !s_Run.bWaitingForLoad)
         autorun_WatchCombat();

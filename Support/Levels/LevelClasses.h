@@ -12,7 +12,17 @@
         ~Name() override;                                                                                             \
     }
 
-LEVEL_CLASS(LevelDefault);
+// Any level the factory does not know: it only loads the common sound-effect
+// sets (GUI, Player, Weapons, AMB_Weather, Ring) and unloads them at Kill.
+class LevelDefault : public level
+{
+public:
+    LevelDefault();
+    ~LevelDefault() override;
+    void Init() override;
+    void Kill() override;
+};
+
 LEVEL_CLASS(LevelSlumberfield);
 LEVEL_CLASS(LevelQuillstead);
 LEVEL_CLASS(LevelSpitSupper);

@@ -1,12 +1,12 @@
 // Stand-in until the level scripts land: every story level behaves as the
 // base class (no packages, no story logic, only the pedestal in its saves).
+// The Default level is built (LevelDefault.cpp).
 #include "Support/Levels/LevelClasses.h"
 
 #define LEVEL_SEAM_BODY(Name)                                                                                         \
     Name::Name() = default;                                                                                           \
     Name::~Name() = default;
 
-LEVEL_SEAM_BODY(LevelDefault)
 LEVEL_SEAM_BODY(LevelSlumberfield)
 LEVEL_SEAM_BODY(LevelQuillstead)
 LEVEL_SEAM_BODY(LevelSpitSupper)

@@ -370,8 +370,6 @@ bool sample_Build(const fs::path& Root, const fs::path& Source, int Scale)
     std::vector<std::pair<std::string, fs::path>> AudioFiles;
     if (!sample_Audio(Root, AudioFiles))
         return false;
-    if (!sample_Archive(Root, "Audio", AudioFiles))
-        return false;
     std::vector<std::pair<std::string, fs::path>> BootFiles = {
         {"UI\\LegalScreen_pc.qbmp", Root / "common" / "UI" / "LegalScreen_pc.qbmp"}};
     if (!sample_UiArt(Root, BootFiles))
@@ -392,7 +390,10 @@ bool sample_Build(const fs::path& Root, const fs::path& Source, int Scale)
     Context.LevelDir = LevelDir;
     Context.pLevel = &Level;
     Context.CommonFiles.push_back({"common\\readme.txt", Root / "common" / "readme.txt"});
+    Context.AudioFiles = AudioFiles;
     if (!sample_RunParts(Context))
+        return false;
+    if (!sample_Archive(Root, "Audio", Context.AudioFiles))
         return false;
     if (!sample_ScaleLevel(Level, LevelDir, Scale, Error))
         return sample_Fail(Error);

@@ -17,6 +17,8 @@ struct sample_context
     level_fixture* pLevel = nullptr; // the sample level, written after every part has run
     // Files outside the level folder to put in the "Common" archive: archive name ("common\\x\\y.qbmp") and path.
     std::vector<std::pair<std::string, std::filesystem::path>> CommonFiles;
+    // Files of the "Audio" archive ("Audio\\x.audiopkg") and their paths.
+    std::vector<std::pair<std::string, std::filesystem::path>> AudioFiles;
 };
 
 typedef bool (*sample_part_fn)(sample_context& Context);

@@ -28,7 +28,9 @@ for f in $(seq 176 10 246); do
 done
 frames=300
 start=$(date +%s)
-timeout 240 "$game" /frames $frames /input "$fight" > "$work/out.txt" 2> "$work/err.txt"
+# The fight is recorded as the sound card would hear it.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/fight.raw" \
+    timeout 240 "$game" /frames $frames /input "$fight" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 echo "the run: $frames frames, $(($(date +%s) - start)) s"
 grep -E '^dumkin: (frame [0-9]+: (lock|npc|player)|player |courage |npc )' "$work/out.txt"
@@ -63,6 +65,28 @@ check "the player is alive (health ${health:-none})" test "${health:-0}" -gt 0
 check "the staff is in hand (${hand:-none})" test "${hand:-}" = staff
 check "the player is not dying" bash -c "! grep -q -E '^dumkin: player at .* in STATE_DEATH' '$work/out.txt'"
 check "a dead target ends the lock" grep -q -E "^dumkin: player health .*, lock none$" "$work/out.txt"
+
+# Sound at the events: the recording (44100 Hz, 16-bit stereo) is matched to
+# the level frames by the mixer's position at each frame; the loudest sample
+# from 0.1 s before a frame to 0.5 s after it must stand well above silence
+# (a hit, a yelp, a snarl), and the stretch before the lock is quiet.
+read -r -a audio_at < <(sed -n 's/^dumkin: sound output position ([^)]*) at level frames 1 to [0-9]*: //p' "$work/out.txt")
+peak_near() { # FRAME: the loudest sample near that level frame
+    local at=${audio_at[$(($1 - 1))]:-0} from
+    from=$((at > 4410 ? at - 4410 : 0))
+    od -An -v -td2 -j $((from * 4)) -N $((26460 * 4)) "$work/fight.raw" 2> /dev/null |
+        awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } } END { print m + 0 }'
+}
+frame_of() { grep -m1 -E "$1" "$work/out.txt" | sed -n 's/^dumkin: frame \([0-9]*\): .*/\1/p'; }
+check "the sound positions cover the run (${#audio_at[@]} of $frames)" test "${#audio_at[@]}" -eq "$frames"
+bite=$(frame_of "^dumkin: frame [0-9]+: player hit")
+kill=$(frame_of "^dumkin: frame [0-9]+: npc \"$guard\" health [-0-9]+ -> (0|-)")
+for event in "bite:${bite:-0}" "first swing:176" "kill:${kill:-0}"; do
+    loud=$(peak_near "${event#*:}")
+    check "sound at the ${event%%:*} (frame ${event#*:}, peak $loud)" test "${event#*:}" -gt 0 -a "$loud" -ge 4000
+done
+quiet=$(peak_near 40)
+check "quiet before the lock (frame 40, peak $quiet)" test "$quiet" -lt 1000
 
 if [ "$fail" -ne 0 ]; then
     echo "--- output (last lines)"

@@ -1,0 +1,55 @@
+// The sound kit: sound effects made from tones, noise and envelopes (no
+// recordings) for the sample data, and the audio packages that hold them.
+// Each sound is mono 16-bit PCM at SOUNDKIT_RATE, stored as IMA ADPCM. Tools only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audiopkg_writer.h"
+
+constexpr int SOUNDKIT_RATE = 22050;
+
+enum soundkit_kind
+{
+    SOUNDKIT_EFFORT,       // a short shout of effort ("hah!")
+    SOUNDKIT_OUCH,         // a pained yelp, falling
+    SOUNDKIT_GROAN,        // a long falling groan (a death)
+    SOUNDKIT_GROWL,        // a rough, low snarl (creatures)
+    SOUNDKIT_SWOOSH,       // air cut by a swung weapon
+    SOUNDKIT_HIT_FLESH,    // a dull thump with a slap
+    SOUNDKIT_HIT_METAL,    // a ringing clang
+    SOUNDKIT_HIT_WOOD,     // a hollow knock
+    SOUNDKIT_HIT_STONE,    // a dry crack
+    SOUNDKIT_CHIME,        // a bright rising two-note chime (pickups)
+    SOUNDKIT_CHIME_LOW,    // a warmer, slower chime (items, quests)
+    SOUNDKIT_COINS,        // a shower of small clinks
+    SOUNDKIT_BLIP,         // a short electronic beep (lock-on, menus)
+    SOUNDKIT_POOF,         // a falling puff (a creature fading away)
+    SOUNDKIT_SPLASH,       // water thrown up
+    SOUNDKIT_THUD,         // a heavy body hitting the ground
+    SOUNDKIT_SNAP,         // a sharp snap (a cut strand)
+    SOUNDKIT_CREAK,        // a creaking lever or lid
+    SOUNDKIT_RAIN_LOOP,    // steady rain with drops, loops seamlessly
+    SOUNDKIT_SCRAPE_LOOP,  // a block dragged over stone, loops
+    SOUNDKIT_SHIMMER_LOOP, // a hovering shimmer of tones, loops
+    SOUNDKIT_SHIMMER_OFF,  // the shimmer falling away
+};
+
+// Renders a sound. Pitch scales its tones and filters; Seed varies its noise.
+std::vector<int16_t> soundkit_Render(soundkit_kind Kind, float Pitch = 1.0f, uint32_t Seed = 1);
+// Whether a kind is a loop (stored with a loop value: the game plays it round).
+bool soundkit_IsLoop(soundkit_kind Kind);
+
+// One named sound of a package.
+struct soundkit_sound
+{
+    const char* pId;
+    soundkit_kind Kind;
+    float Pitch = 1.0f;
+    float Volume = 1.0f; // the descriptor's volume, 0 to 1
+};
+// A package with one identifier and one single-sound descriptor per entry;
+// false with Error when the format cannot hold it.
+bool soundkit_Package(const std::vector<soundkit_sound>& Sounds, audiopkg_package& Out, std::string& Error);
