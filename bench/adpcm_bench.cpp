@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_ratio.h"
 #include "q_memory.h"
 
@@ -91,6 +92,43 @@ BENCHMARK(adpcmbench_Decode)->Name("adpcm/decode")->Unit(benchmark::kMicrosecond
 BENCHMARK(adpcmbench_PcmCopy)->Name("adpcm/pcm_copy")->Unit(benchmark::kMicrosecond);
 BENCHMARK(adpcmbench_Encode)->Name("adpcm/encode")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
+// Before timing: the decoder gives back what the copy gives (the source
+// signal) within the codec's loss, for the encoders' output of every mode
+// timed: at least ADPCMBENCH_MIN_SNR decibels of signal over error, the same
+// number of samples.
+constexpr double ADPCMBENCH_MIN_SNR = 25.0;
+
+BENCH_CHECK(round_trip)
+{
+    double Worst = 1e9;
+    for (s32 Mode : {ADPCM_MODE_ENCODE, ADPCM_MODE_ENCODE_BEST, ADPCM_MODE_ENCODE_BLOCKS})
+    {
+        const s32 Blocks = Mode == ADPCM_MODE_ENCODE ? ADPCMBENCH_BLOCKS : ADPCMBENCH_BLOCKS / 10;
+        std::vector<u8> Encoded((size_t)Blocks * ADPCM_MONO_BLOCK_BYTES);
+        adpcm_codec Enc, Dec;
+        Enc.Setup(adpcm_MakeFormat(1, 22050), Mode);
+        Dec.Setup(adpcm_MakeFormat(1, 22050), ADPCM_MODE_DECODE);
+        std::vector<s16> Decoded((size_t)Blocks * 64);
+        if (!Enc.Convert(adpcmbench_Source.data(), Encoded.data(), Blocks) ||
+            !Dec.Convert(Encoded.data(), Decoded.data(), Blocks))
+            return bench_Verdict(false, "mode %d: the codec refused the signal", Mode);
+        double Signal = 0.0, Error = 0.0;
+        for (size_t i = 0; i < Decoded.size(); i++)
+        {
+            const double e = double(Decoded[i]) - double(adpcmbench_Source[i]);
+            Signal += double(adpcmbench_Source[i]) * adpcmbench_Source[i];
+            Error += e * e;
+        }
+        const double Snr = Error > 0.0 ? 10.0 * std::log10(Signal / Error) : 200.0;
+        if (!(Snr >= ADPCMBENCH_MIN_SNR))
+            return bench_Verdict(false, "mode %d: %.1f dB of signal over error, at least %.1f wanted", Mode, Snr,
+                                 ADPCMBENCH_MIN_SNR);
+        Worst = std::min(Worst, Snr);
+    }
+    return bench_Verdict(true, "decoded as the source within %.1f dB (at least %.1f wanted), every encoder mode", Worst,
+                         ADPCMBENCH_MIN_SNR);
+}
+
 // Keeps the samples-per-second rate of every run beside its time.
 class adpcmbench_reporter : public bench_ratio_reporter
 {
@@ -125,6 +163,10 @@ int main(int argc, char** argv)
         return 1;
     q_Init();
     adpcmbench_Setup();
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     adpcmbench_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     Reporter.PrintSummary();

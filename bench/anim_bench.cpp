@@ -4,6 +4,8 @@
 // building their bone matrices from ready keys.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "Support/Animation/AnimDecompress.h"
 #include "Support/Animation/CharAnimPlayer.h"
 #include "anim_writer.h"
+#include "bench_check.h"
 #include "bench_ratio.h"
 #include "q_file.h"
 #include "q_memory.h"
@@ -170,6 +173,67 @@ void BM_AnimMatricesOnly(benchmark::State& State)
 }
 } // namespace
 
+// Before timing: decompressing a key block gives the very bytes the copy
+// copies (a block decoded afresh, after the cache let it go, matches the one
+// decoded first); and a character's keys, which the evaluation builds its
+// matrices from, are the keys the reference interpolates straight from the
+// group at the character's frame (a single-layer character, blended in).
+BENCH_CHECK(decompress)
+{
+    anim_group* pG = animbench_Group();
+    anim_key_block::SetCacheBudget(16 << 20);
+    std::vector<std::vector<u8>> First;
+    for (s32 b = 0; b < pG->m_nKeyBlocks; ++b)
+    {
+        const u8* p = pG->m_pKeyBlocks[b].AcquireStreams(pG);
+        First.emplace_back(p, p + (p ? pG->m_pKeyBlocks[b].DecompressedSize : 0));
+    }
+    pG->ReleaseKeyBlocks();
+    for (s32 b = 0; b < pG->m_nKeyBlocks; ++b)
+    {
+        const u8* p = pG->m_pKeyBlocks[b].AcquireStreams(pG);
+        if (!p || First[size_t(b)].empty() ||
+            std::memcmp(p, First[size_t(b)].data(), First[size_t(b)].size()) != 0)
+            return bench_Verdict(false, "key block %d decodes differently the second time", b);
+    }
+    return bench_Verdict(true, "%d key blocks decode to the same bytes again", pG->m_nKeyBlocks);
+}
+
+BENCH_CHECK(evaluate)
+{
+    anim_group* pG = animbench_Group();
+    const s32 n = anim_GetKeyCount(pG);
+    std::vector<anim_key> Player(static_cast<size_t>(n)), Direct(static_cast<size_t>(n));
+    f32 Worst = 0.0f;
+    for (const char* pAnim : {"IDLE", "WALK", "RUN", "WAVE"})
+    {
+        char_anim_player C;
+        C.SetAnimGroup(s_Group);
+        C.SetAnim(pG->GetAnimIndex(pAnim), 1, 1, 0.0f);
+        vector3 d;
+        f32 Yaw;
+        for (s32 i = 0; i < 40; ++i)
+            C.Advance(1.0f / 30.0f, d, Yaw);
+        C.m_BaseLayer.GetInterpKeys(Player.data());
+        anim_keys::GetInterpKeys(pG, C.m_BaseLayer.GetAnimInfo(), C.m_BaseLayer.GetKeyFrame(), Direct.data());
+        for (s32 k = 0; k < n; ++k)
+        {
+            const anim_key &a = Player[size_t(k)], &b = Direct[size_t(k)];
+            const f32 Diffs[] = {a.Scale.x - b.Scale.x,         a.Scale.y - b.Scale.y,
+                                 a.Scale.z - b.Scale.z,         a.Rotation.x - b.Rotation.x,
+                                 a.Rotation.y - b.Rotation.y,   a.Rotation.z - b.Rotation.z,
+                                 a.Rotation.w - b.Rotation.w,   a.Translation.x - b.Translation.x,
+                                 a.Translation.y - b.Translation.y, a.Translation.z - b.Translation.z};
+            for (f32 v : Diffs)
+                Worst = std::max(Worst, std::fabs(v));
+        }
+        C.FreeBoneCache();
+    }
+    return bench_Verdict(Worst <= 1e-5f, "4 animations: the character's keys and the group's at its frame differ by "
+                                         "at most %.3g (tolerance 1e-5)",
+                         double(Worst));
+}
+
 BENCHMARK(BM_AnimDecompress);
 BENCHMARK(BM_AnimCopyDecoded);
 BENCHMARK(BM_AnimEvaluate);
@@ -182,7 +246,14 @@ int main(int argc, char** argv)
         return 1;
     q_Init();
     int Result = 0;
-    if (animbench_Setup())
+    if (!animbench_Setup())
+    {
+        std::fprintf(stderr, "anim_bench: could not build the animation group\n");
+        Result = 1;
+    }
+    else if (!bench_RunChecks())
+        Result = 1;
+    else if (!bench_CheckOnly())
     {
         bench_ratio_reporter Reporter;
         benchmark::RunSpecifiedBenchmarks(&Reporter);
@@ -201,11 +272,6 @@ int main(int argc, char** argv)
                         Eval / 1e3 / ANIMBENCH_CHARACTERS, ANIMBENCH_CHARACTERS);
         if (Reporter.Ratio("BM_AnimEvaluate", "BM_AnimMatricesOnly", Ratio))
             std::printf("evaluation / matrices-from-ready-keys time ratio: %.2f\n", Ratio);
-    }
-    else
-    {
-        std::fprintf(stderr, "anim_bench: could not build the animation group\n");
-        Result = 1;
     }
     g_RscMgr.ReleaseRHandle(&s_Group);
     s_Group.m_Handle = RHANDLE_NONE;

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,54 @@ inline bool bench_RunChecks()
     if (!bAll)
         std::fprintf(stderr, "the engine and its reference give different answers: no figures\n");
     return bAll;
+}
+
+// Triangles drawn in a device recording (d3dtest_GetRecording): the primitive
+// counts of every triangle list, strip and fan draw call.
+inline long bench_RecordedTriangles(const char* pRecording)
+{
+    long Triangles = 0;
+    for (const char* p = pRecording; p && *p;)
+    {
+        int Type = 0;
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (std::sscanf(p, "DrawIndexedPrimitiveUP(%d, %u, %u, %u", &Type, &a, &b, &c) == 4)
+            Triangles += Type >= 4 ? long(c) : 0;
+        else if (std::sscanf(p, "DrawIndexedPrimitive(%d, %u, %u, %u, %u", &Type, &a, &b, &c, &d) == 5)
+            Triangles += Type >= 4 ? long(d) : 0;
+        else if (std::sscanf(p, "DrawPrimitiveUP(%d, %u", &Type, &a) == 2)
+            Triangles += Type >= 4 ? long(a) : 0;
+        else if (std::sscanf(p, "DrawPrimitive(%d, %u, %u", &Type, &a, &b) == 3)
+            Triangles += Type >= 4 ? long(b) : 0;
+        const char* pEnd = std::strchr(p, '\n');
+        p = pEnd ? pEnd + 1 : nullptr;
+    }
+    return Triangles;
+}
+
+// Vertices handed to the device in a recording: the vertex ranges of indexed
+// draw calls, and of the others the vertices their primitives take (three a
+// triangle of a list, two more than the triangles of a strip or fan).
+inline long bench_RecordedVertices(const char* pRecording)
+{
+    long Vertices = 0;
+    for (const char* p = pRecording; p && *p;)
+    {
+        int Type = 0;
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        auto Of = [](int t, unsigned n) { return t == 4 ? 3L * n : t >= 5 ? long(n) + 2 : t == 1 ? long(n) : 2L * n; };
+        if (std::sscanf(p, "DrawIndexedPrimitiveUP(%d, %u, %u, %u", &Type, &a, &b, &c) == 4)
+            Vertices += long(b);
+        else if (std::sscanf(p, "DrawIndexedPrimitive(%d, %u, %u, %u, %u", &Type, &a, &b, &c, &d) == 5)
+            Vertices += long(b);
+        else if (std::sscanf(p, "DrawPrimitiveUP(%d, %u", &Type, &a) == 2)
+            Vertices += Of(Type, a);
+        else if (std::sscanf(p, "DrawPrimitive(%d, %u, %u", &Type, &a, &b) == 3)
+            Vertices += Of(Type, b);
+        const char* pEnd = std::strchr(p, '\n');
+        p = pEnd ? pEnd + 1 : nullptr;
+    }
+    return Vertices;
 }
 
 // True when the program is to stop after its checks (DUMKIN_BENCH_CHECK_ONLY=1).

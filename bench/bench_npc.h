@@ -1,11 +1,11 @@
 // The benchmarks' creatures: real NPC objects of one creature type ("Goblin
-// Guard", the character kit's humanoid walker with an idle state), its data
+// Guard", the character kit's humanoid walker with an idle state, team 2 and
+// 20 hit points), its data
 // files written into a scratch resource root. Benchmark programs only; main
 // thread. Build the collision level (bench_level.h) first: it starts the
 // object manager afresh. Release() before main() returns.
 #pragma once
 
-#include "Support/AI/AIState.h"
 #include "Support/AI/NPCAnimSet.h"
 #include "Support/AI/StateController.h"
 #include "Support/CollisionMgr/CollisionMgr.h"
@@ -21,7 +21,10 @@
 #include <fstream>
 #include <string>
 
-inline AIState* bench_NpcIdleState(const char* pName, StateController* pSC) { return new AIState(pName, STATE_IDLE, pSC); }
+class AIState;
+// The creatures' one behaviour state: idle (bench_npc.cpp, apart: the AI's
+// state names clash with the player's).
+AIState* bench_NpcIdleState(const char* pName, StateController* pSC);
 
 inline qbool bench_NpcEye(vector3* pOut)
 {
@@ -51,7 +54,7 @@ struct bench_npc_data
             npcdata_TextFile(npcdata_AnimTables("Walker", {{"IDLE", "IDLE"}, {"WALK", "WALK"}, {"RUN", "RUN"},
                                                            {"TURN_LEFT", "TURN"}, {"JUMP", "JUMP"},
                                                            {"DEATH", "DEATH_FORWARD"}})));
-        Put("AI/WalkerStates.Info", npcdata_TextFile(npcdata_StateTables({"Idle"})));
+        Put("AI/WalkerStates.Info", npcdata_TextFile(npcdata_StateTables({"Idle"}, 2, 20.0f))); // team 2, 20 hit points
         g_RscMgr.Init();
         g_RscMgr.SetRootPath(Root.c_str(), 0);
         StateController::RegisterStateCreator("Idle", bench_NpcIdleState);

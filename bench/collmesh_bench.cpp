@@ -8,6 +8,7 @@
 // cache's workers. Prints sweeps per second and the speed-up over brute force;
 // the cache twice: as the walks find it (cells built on the way) and warm.
 #include "bench_level.h"
+#include "bench_check.h"
 #include "bench_ratio.h"
 
 #include "Support/CollisionMgr/CollMesh.h"
@@ -174,16 +175,34 @@ bool cmb_Same(f32 a, f32 b)
     return (a < 0) == (b < 0) && std::fabs(a - b) <= 1e-4f;
 }
 
-void cmb_CompareAnswers()
+// Before timing: every sweep's answer (a check-only run takes every 50th:
+// the brute force is slow under the test build's sanitizers). The meshes
+// must give the brute force's answer every time. The cache keeps its
+// triangles its own way (pairs as quads, a few shared normals a bucket), so
+// at most CMB_CACHE_TOLERANCE of the sweeps may differ (about 0.2 percent do
+// on this level, hit or miss at a touch included).
+constexpr s32 CMB_CHECK_ONLY_STRIDE = 50;
+constexpr f64 CMB_CACHE_TOLERANCE = 0.005;
+
+BENCH_CHECK(sweeps)
 {
     cmb_level& L = cmb_Level();
-    for (const cmb_sweep& S : L.Sweeps)
+    if (!L.Level.bOwnType)
+        return bench_Verdict(false, "the level's geometry type id is another type's");
+    const size_t Stride = bench_CheckOnly() ? CMB_CHECK_ONLY_STRIDE : 1;
+    s32 Compared = 0;
+    for (size_t i = 0; i < L.Sweeps.size(); i += Stride, Compared++)
     {
+        const cmb_sweep& S = L.Sweeps[i];
         const f32 Brute = cmb_BruteForce(S);
         L.Hits += Brute >= 0;
         L.MeshMismatches += !cmb_Same(Brute, cmb_Meshes(S));
         L.CacheMismatches += !cmb_Same(cmb_BruteForceCacheWorkers(S), cmb_Cache(S));
     }
+    return bench_Verdict(L.MeshMismatches == 0 && L.CacheMismatches <= CMB_CACHE_TOLERANCE * Compared,
+                         "%d sweeps (%d hit something): answers that differ from brute force (time beyond 1e-4 or "
+                         "hit/miss): meshes %d, cache %d (at most %.1f%% allowed)",
+                         Compared, L.Hits, L.MeshMismatches, L.CacheMismatches, CMB_CACHE_TOLERANCE * 100.0);
 }
 
 void cmb_Rate(benchmark::State& State)
@@ -247,12 +266,14 @@ BENCHMARK(BM_CollSweepBruteForce)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     cmb_level& L = cmb_Level();
-    cmb_CompareAnswers();
-    std::printf("%zu meshes, %d triangles, %d sweeps (%d hit something)\n", L.Level.Meshes.size(), L.Triangles, CMB_SWEEPS,
-                L.Hits);
-    std::printf("answers that differ from brute force (time beyond 1e-4 or hit/miss): meshes %d, cache %d\n",
-                L.MeshMismatches, L.CacheMismatches);
+    std::printf("%zu meshes, %d triangles, %d sweeps\n", L.Level.Meshes.size(), L.Triangles, CMB_SWEEPS);
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const double Cache = Reporter.Time("BM_CollSweepCache"), Warm = Reporter.Time("BM_CollSweepCacheWarm"),

@@ -11,8 +11,10 @@
 // pair with the driver's work on both sides (the engine drawing to the GL
 // device against the plain loop handing its triangles to the GL through the
 // minimal direct drawer). Reports CPU microseconds per particle and the ratios.
+#include "bench_check.h"
 #include "bench_ratio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -145,6 +147,36 @@ fxbench_scene& fxbench_Scene()
     return s_Scene;
 }
 
+// The plain loop's particle at age t: closed-form motion (drag 0.1, gravity
+// 98), spin, and the three colour and size keys over its one-second life.
+struct fxbench_sprite
+{
+    vector3 P;
+    f32 Angle, Size;
+    qcolor Color;
+};
+
+inline fxbench_sprite fxbench_Plain(const vector3& Start, const vector3& Vel, f32 t, f32 Spin, f32 Angle0)
+{
+    static const u32 s_Colors[3] = {0xFFFFFF80u, 0x80FF4000u, 0x00200000u};
+    static const f32 s_Sizes[3] = {4, 10, 16};
+    fxbench_sprite S;
+    const f32 h = t * t * 0.5f;
+    S.P = Start + Vel * t + Vel * (0.1f * h);
+    S.P.y -= 98 * h;
+    S.Angle = Spin * t + Angle0;
+    const f32 u = t * 1.99999f;
+    const s32 k = static_cast<s32>(std::floor(u));
+    const f32 a = u - f32(k), b = 1 - a;
+    const qcolor c0(s_Colors[k]), c1(s_Colors[k + 1]);
+    S.Color.R = u8(s32(c0.R * b + c1.R * a));
+    S.Color.G = u8(s32(c0.G * b + c1.G * a));
+    S.Color.B = u8(s32(c0.B * b + c1.B * a));
+    S.Color.A = u8(s32(c0.A * b + c1.A * a));
+    S.Size = s_Sizes[k] * b + s_Sizes[k + 1] * a;
+    return S;
+}
+
 // The reference: the same particles as plain arrays.
 struct fxbench_ref
 {
@@ -203,29 +235,16 @@ struct fxbench_ref
     void Frame(lxgl_reference* pGL = nullptr, f32* pOut = nullptr)
     {
         const s32 n = static_cast<s32>(Age.size());
-        const u32 Colors[3] = {0xFFFFFF80u, 0x80FF4000u, 0x00200000u};
-        const f32 Sizes[3] = {4, 10, 16};
         f32* o = pOut ? pOut : Out.data();
         for (s32 i = 0; i < n; i++)
         {
             f32 t = Age[i] += FXBENCH_DT;
             if (t >= 1.0f)
                 t = Age[i] = 0.0f;
-            const f32 h = t * t * 0.5f;
-            vector3 P = Start[i] + Vel[i] * t + Vel[i] * (0.1f * h);
-            P.y -= 98 * h;
-            const f32 Angle = Spin[i] * t + Angle0[i];
-            const f32 u = t * 1.99999f;
-            const s32 k = static_cast<s32>(std::floor(u));
-            const f32 a = u - f32(k), b = 1 - a;
-            const qcolor c0(Colors[k]), c1(Colors[k + 1]);
-            qcolor c;
-            c.R = u8(s32(c0.R * b + c1.R * a));
-            c.G = u8(s32(c0.G * b + c1.G * a));
-            c.B = u8(s32(c0.B * b + c1.B * a));
-            c.A = u8(s32(c0.A * b + c1.A * a));
-            const f32 Size = Sizes[k] * b + Sizes[k + 1] * a;
-            const f32 s = std::sin(Angle) * Size * 0.5f, co = std::cos(Angle) * Size * 0.5f;
+            const fxbench_sprite Sp = fxbench_Plain(Start[i], Vel[i], t, Spin[i], Angle0[i]);
+            const vector3& P = Sp.P;
+            const qcolor c = Sp.Color;
+            const f32 s = std::sin(Sp.Angle) * Sp.Size * 0.5f, co = std::cos(Sp.Angle) * Sp.Size * 0.5f;
             const f32 cx[4] = {-co + s, co + s, co - s, -co - s}, cy[4] = {-s - co, s - co, s + co, -s + co};
             u32 cw = c.Get();
             f32 cf;
@@ -334,6 +353,46 @@ void BM_fx_reference_gl(benchmark::State& state)
     state.counters["live"] = static_cast<f64>(s_Ref.Age.size());
 }
 
+// Before timing: every live particle of the engine's emitters is where the
+// plain loop puts a particle of the same start, velocity, spin and age, with
+// its angle, size and colour (positions within 1e-3, angle and size within
+// 1e-4, colour channels within 1), and about as many particles live.
+BENCH_CHECK(particles)
+{
+    fxbench_scene& S = fxbench_Scene();
+    S.EngineFrame(S.pNull);
+    f32 Worst = 0.0f;
+    s32 Checked = 0;
+    for (auto& h : S.Handles)
+    {
+        const fx_spemitter* e = static_cast<fx_spemitter*>(h.Get()->Element(0));
+        for (s32 i = 0; i < e->ActiveCount(); i++)
+        {
+            const fx_particle& p = e->Particle(i);
+            if (!p.bAlive)
+                continue;
+            Checked++;
+            const fxbench_sprite R = fxbench_Plain(p.Start, p.Velocity, p.Age, p.Spin, p.InitialAngle);
+            Worst = std::max(Worst, (R.P - p.Position).Length());
+            const s32 d[4] = {R.Color.R - p.Color.R, R.Color.G - p.Color.G, R.Color.B - p.Color.B, R.Color.A - p.Color.A};
+            bool bColor = true;
+            for (s32 v : d)
+                bColor = bColor && v >= -1 && v <= 1;
+            if (!(Worst <= 1e-3f) || !(std::fabs(R.Angle - p.Angle) <= 1e-4f) || !(std::fabs(R.Size - p.Size) <= 1e-4f) ||
+                !bColor)
+                return bench_Verdict(false, "a particle of age %.3f differs: position by %.3g, angle %.3g, size %.3g, "
+                                            "colour 0x%08X against 0x%08X",
+                                     double(p.Age), double((R.P - p.Position).Length()), double(R.Angle - p.Angle),
+                                     double(R.Size - p.Size), p.Color.Get(), R.Color.Get());
+        }
+    }
+    const s32 RefLive = FXBENCH_EMITTERS * (FXBENCH_SLOTS - 1);
+    return bench_Verdict(Checked >= RefLive * 9 / 10 && Checked <= RefLive,
+                         "%d live particles (the plain loop %d) where the plain loop puts them: largest position "
+                         "difference %.3g",
+                         Checked, RefLive, double(Worst));
+}
+
 BENCHMARK(BM_fx_engine)->Name("particles/engine")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_fx_engine_advance)->Name("particles/engine_advance_only")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_fx_reference_device)->Name("particles/plain_loop_device")->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -348,6 +407,10 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     bench_ratio_reporter Reporter(bench_ratio_reporter::clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const f64 e = Reporter.Time("particles/engine"), d = Reporter.Time("particles/plain_loop_device"),

@@ -4,12 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Support/Geometry/Geom.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
+#include "bench_check.h"
 #include "bench_ratio.h"
 #include "collmesh_writer.h"
 #include "geom_writer.h"
@@ -21,6 +23,8 @@ namespace
 {
 constexpr int GEOMBENCH_FILES = 200;
 std::filesystem::path s_Dir;
+tool_geom s_Geom;             // what every file holds
+std::vector<uint8_t> s_Bytes; // and its bytes
 
 std::string geombench_Name(int i)
 {
@@ -52,6 +56,8 @@ bool geombench_Setup()
         G.CollMesh = collmesh_Write(collmesh_ImageFromMesh(Mesh, true));
     }
     const std::vector<uint8_t> Bytes = tool_GeomWrite(G);
+    s_Geom = G;
+    s_Bytes = Bytes;
     for (int i = 0; i < GEOMBENCH_FILES; ++i)
     {
         FILE* f = std::fopen((s_Dir / geombench_Name(i)).string().c_str(), "wb");
@@ -78,19 +84,57 @@ void BM_GeomLoadThroughManager(benchmark::State& State)
     }
 }
 
+// Reads file i whole into Buf; the bytes read.
+size_t geombench_Fread(int i, std::vector<uint8_t>& Buf)
+{
+    FILE* f = std::fopen((s_Dir / geombench_Name(i)).string().c_str(), "rb");
+    if (!f)
+        return 0;
+    std::fseek(f, 0, SEEK_END);
+    Buf.resize(static_cast<size_t>(std::ftell(f)));
+    std::fseek(f, 0, SEEK_SET);
+    const size_t n = std::fread(Buf.data(), 1, Buf.size(), f);
+    std::fclose(f);
+    return n;
+}
+
 void BM_GeomFread(benchmark::State& State)
 {
     std::vector<uint8_t> Buf;
     for (auto _ : State)
         for (int i = 0; i < GEOMBENCH_FILES; ++i)
-        {
-            FILE* f = std::fopen((s_Dir / geombench_Name(i)).string().c_str(), "rb");
-            std::fseek(f, 0, SEEK_END);
-            Buf.resize(static_cast<size_t>(std::ftell(f)));
-            std::fseek(f, 0, SEEK_SET);
-            benchmark::DoNotOptimize(std::fread(Buf.data(), 1, Buf.size(), f));
-            std::fclose(f);
-        }
+            benchmark::DoNotOptimize(geombench_Fread(i, Buf));
+}
+
+// Before timing: each file the manager loads holds what was written (every
+// stream's vertex bytes, the box, the collision mesh's triangles), and fread
+// reads every byte of it.
+BENCH_CHECK(files)
+{
+    std::vector<uint8_t> Buf;
+    for (int i = 0; i < GEOMBENCH_FILES; ++i)
+    {
+        if (geombench_Fread(i, Buf) != s_Bytes.size() || Buf != s_Bytes)
+            return bench_Verdict(false, "%s: fread read other bytes", geombench_Name(i).c_str());
+        rhandle H;
+        g_RscMgr.SetRHandle(&H, geombench_Name(i).c_str());
+        const rigid_geom* g = static_cast<const rigid_geom*>(H.GetPointer());
+        bool bSame = g && g->m_Streams.size() == s_Geom.Streams.size() &&
+                     g->m_CollMesh.GetTriCount() == 12;
+        for (size_t k = 0; bSame && k < s_Geom.Streams.size(); ++k)
+            bSame = g->m_Streams[k].Data.size() == s_Geom.Streams[k].Data.size() &&
+                    std::memcmp(g->m_Streams[k].Data.data(), s_Geom.Streams[k].Data.data(),
+                                s_Geom.Streams[k].Data.size()) == 0;
+        for (int a = 0; bSame && a < 3; ++a)
+            bSame = g->m_BBox.Min[a] == s_Geom.BBox[a] && g->m_BBox.Max[a] == s_Geom.BBox[3 + a];
+        g_RscMgr.ReleaseRHandle(&H);
+        if (!bSame)
+            return bench_Verdict(false, "%s: the manager's geometry holds other data", geombench_Name(i).c_str());
+    }
+    g_RscMgr.UnloadAll(FALSE);
+    return bench_Verdict(true, "%d files: the loaded geometry holds the written streams, box and 12 collision "
+                               "triangles; fread read all %zu bytes of each",
+                         GEOMBENCH_FILES, s_Bytes.size());
 }
 } // namespace
 
@@ -103,8 +147,13 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
-    if (!geombench_Setup())
+    if (!geombench_Setup() || !bench_RunChecks())
         return 1;
+    if (bench_CheckOnly())
+    {
+        std::filesystem::remove_all(s_Dir);
+        return 0;
+    }
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     double Ratio;

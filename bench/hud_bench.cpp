@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_ratio.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -210,6 +211,36 @@ hudbench_scene& hudbench_Scene()
     return s_Scene;
 }
 
+// Triangles one frame of either side draws, counted by a recorder around the device.
+long hudbench_Triangles(hudbench_scene& S, bool bHud)
+{
+    IDirect3DDevice8* pRec = d3dtest_CreateRecorder(S.pDev);
+    g_EngState.pd3dDevice = pRec;
+    d3dtest_StartRecording(pRec);
+    if (bHud)
+        S.HudFrame();
+    else
+        S.DirectFrame();
+    const long n = bench_RecordedTriangles(d3dtest_GetRecording(pRec));
+    d3dtest_StopRecording(pRec);
+    g_EngState.pd3dDevice = S.pDev;
+    pRec->Release();
+    return n;
+}
+
+// Before timing: the reference draws about what a HUD frame draws (its 150
+// sprites within half and twice the frame's triangles), both on the device.
+BENCH_CHECK(triangles)
+{
+    hudbench_scene& S = hudbench_Scene();
+    if (!S.bReady)
+        return bench_Verdict(true, "no OpenGL context or no HUD art: nothing drawn and nothing timed");
+    const long Hud = hudbench_Triangles(S, true), Direct = hudbench_Triangles(S, false);
+    return bench_Verdict(Hud > 0 && Direct * 2 >= Hud && Direct <= Hud * 2,
+                         "a HUD frame draws %ld triangles, the %d sprites %ld (within half and twice wanted)", Hud,
+                         HUDBENCH_SPRITES, Direct);
+}
+
 void BM_hud_frame(benchmark::State& state)
 {
     hudbench_scene& S = hudbench_Scene();
@@ -244,6 +275,10 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     bench_ratio_reporter Reporter(bench_ratio_reporter::clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const double e = Reporter.Time("hud_frame/engine"), d = Reporter.Time("hud_frame/direct_sprites");

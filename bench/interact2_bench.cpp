@@ -12,6 +12,7 @@
 #include "Support/Objects/Rope/Rope.h"
 #include "Support/Objects/WebWall/WebWall.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
+#include "bench_check.h"
 #include "bench_ratio.h"
 #include "q_memory.h"
 
@@ -30,7 +31,7 @@ bool i2bench_Setup()
     guid_Init();
     for (int i = 0; i < I2BENCH_ROPES; ++i)
     {
-        rope* r = static_cast<rope*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(ROPE_TYPE_ID, 0)));
+        rope* r = dynamic_cast<rope*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(ROPE_TYPE_ID, 0)));
         if (!r)
             return false;
         r->Move(vector3(static_cast<f32>(i * 200), 2000.0f, 0.0f), TRUE);
@@ -44,7 +45,7 @@ bool i2bench_Setup()
     }
     for (int i = 0; i < I2BENCH_WEBS; ++i)
     {
-        web_wall* w = static_cast<web_wall*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(WEB_WALL_TYPE_ID, 0)));
+        web_wall* w = dynamic_cast<web_wall*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(WEB_WALL_TYPE_ID, 0)));
         if (!w)
             return false;
         w->Move(vector3(static_cast<f32>(i * 400), 0.0f, 1000.0f), TRUE);
@@ -141,6 +142,39 @@ void BM_PlainStrandLoop(benchmark::State& State)
         benchmark::DoNotOptimize(Webs.data());
     }
 }
+// Before timing: both sides carry the same load. The plain loop's motion
+// has its own constants, so the answers compared are its point counts (40
+// points a rope, 8 x 8 cells a web wall) and that every engine rope and web
+// stays awake and moves: a sleeping one would skip its work.
+BENCH_CHECK(load)
+{
+    std::vector<vector3> Before;
+    for (rope* r : s_I2Ropes)
+    {
+        vector3 P;
+        Before.push_back(r->GetPointPosition(P, 39));
+    }
+    for (int Step = 0; Step < 5; Step++)
+    {
+        for (rope* r : s_I2Ropes)
+            r->OnAdvanceLogic(1.0f / 30.0f);
+        for (web_wall* w : s_I2Webs)
+            w->OnAdvanceLogic(1.0f / 30.0f);
+    }
+    s32 Moving = 0, Awake = 0;
+    for (size_t i = 0; i < s_I2Ropes.size(); i++)
+    {
+        vector3 P;
+        Moving += (s_I2Ropes[i]->GetPointPosition(P, 39) - Before[i]).Length() > 0.01f;
+        Awake += s_I2Ropes[i]->GetNumPoints() == 40;
+    }
+    s32 Webs = 0;
+    for (web_wall* w : s_I2Webs)
+        Webs += w->GetCellsWide() == 8 && w->GetCellsHigh() == 8 && w->GetSleepLeft() > 0.0f;
+    return bench_Verdict(Moving == I2BENCH_ROPES && Awake == I2BENCH_ROPES && Webs == I2BENCH_WEBS,
+                         "%d of %d ropes of 40 points moving, %d of %d webs of 8 x 8 cells awake", Moving, I2BENCH_ROPES,
+                         Webs, I2BENCH_WEBS);
+}
 } // namespace
 
 BENCHMARK(BM_RopesAndWebsStep);
@@ -157,6 +191,13 @@ int main(int argc, char** argv)
         std::printf("interact2_bench: set-up failed\n");
         return 1;
     }
+    const bool bAgree = bench_RunChecks();
+    if (!bAgree || bench_CheckOnly())
+    {
+        g_ObjMgr.Kill();
+        g_SpatialDBase.Kill();
+        return bAgree ? 0 : 1;
+    }
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const double Objects = Reporter.Time("BM_RopesAndWebsStep");
@@ -165,6 +206,8 @@ int main(int argc, char** argv)
         std::printf("\n%d ropes of 40 points and %d web walls of 8 x 8 cells: %.1f us per step (target < 300); "
                     "plain loop %.1f us; ratio %.2f\n",
                     I2BENCH_ROPES, I2BENCH_WEBS, Objects / 1000.0, Plain / 1000.0, Plain > 0.0 ? Objects / Plain : 0.0);
+    g_ObjMgr.Kill();
+    g_SpatialDBase.Kill();
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 // its creature row (the creature files stay loaded after the first NPC), its
 // animation set (read once per creature type), its states and goal lists,
 // against reading the same records field by field without making objects.
+#include "bench_check.h"
 #include "bench_ratio.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
@@ -17,6 +18,7 @@
 #include "q_memory.h"
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -177,6 +179,52 @@ void BM_NpcRecordsOnly(benchmark::State& State)
     }
 }
 BENCHMARK(BM_NpcRecordsOnly)->Name("import200/records")->Unit(benchmark::kMillisecond);
+
+// Before timing: both sides read the same records. The import makes every
+// NPC written, as written (its GUID, name and place, an NPC object), and
+// the reader without objects goes through the same 200 NPCs' four records.
+BENCH_CHECK(records)
+{
+    npcbench_world& W = npcbench_World();
+    npcbench_ResetObjects();
+    bin_in In;
+    In.OpenFile(W.Export.c_str());
+    In.ReadHeader();
+    const s32 Count = In.GetHeaderValue();
+    for (s32 i = 0; i < Count && In.ReadFields(); i++)
+    {
+        char GuidText[BININ_STRING_SIZE];
+        In.GetString("GUID", GuidText, sizeof(GuidText));
+        object* p = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(NPC_TYPE_ID, guid_FromString(GuidText), TRUE));
+        if (!dynamic_cast<NPCObject*>(p))
+            return bench_Verdict(false, "NPC %d: no NPC object made", i);
+        p->OnImport(In);
+        p->PostLoad();
+    }
+    s32 Made = 0;
+    for (s32 i = 0; i < NPCBENCH_COUNT; i++)
+    {
+        object* p = g_ObjMgr.LockObject(0x0000200000000000ull + static_cast<u64>(i) + 1);
+        const vector3 Want((i % 20) * 100.0f, 0.0f, (i / 20) * 100.0f);
+        // The import stands the NPC a unit above its written place.
+        Made += p && p->GetName() && std::string(p->GetName()) == "Guard" + std::to_string(i) &&
+                p->GetPosition().x == Want.x && p->GetPosition().z == Want.z &&
+                std::fabs(p->GetPosition().y - Want.y) <= 1.0f;
+    }
+    npcbench_ResetObjects();
+    bin_in Records;
+    Records.OpenFile(W.Export.c_str());
+    Records.ReadHeader();
+    s32 Read = 0;
+    const s32 RecordCount = Records.GetHeaderValue();
+    for (s32 i = 0; i < RecordCount && Records.ReadFields(); i++)
+        for (s32 r = 0; r < 4; r++, Read++)
+            if (r > 0 && !(Records.ReadHeader() && Records.ReadFields()))
+                break;
+    return bench_Verdict(Count == NPCBENCH_COUNT && Made == NPCBENCH_COUNT && Read == 4 * NPCBENCH_COUNT,
+                         "%d of %d NPCs imported as written; the plain reader read %d records (%d wanted)", Made,
+                         NPCBENCH_COUNT, Read, 4 * NPCBENCH_COUNT);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -185,6 +233,15 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
+    npcbench_World();
+    const bool bAgree = bench_RunChecks();
+    if (!bAgree || bench_CheckOnly())
+    {
+        g_ObjMgr.Kill();
+        g_SpatialDBase.Kill();
+        g_RscMgr.Kill();
+        return bAgree ? 0 : 1;
+    }
     bench_ratio_reporter reporter(bench_ratio_reporter::clock::Wall);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double Ms = reporter.Time("import200/engine");

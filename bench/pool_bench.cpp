@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "Support/Pool/Pool.h"
 #include "Support/StringMgr/StringMgr.h"
+#include "bench_check.h"
 #include "q_memory.h"
 #include "tool_strings.h"
 
@@ -129,8 +131,73 @@ void BM_StdMapFind(benchmark::State& State)
 }
 } // namespace
 
+// Before timing: at every size the pool hands out as many distinct items as
+// new does, each its item's size apart from the others and found again
+// through its handle, and takes them all back in the shuffled order; the
+// string table gives for every key the text the map gives.
+BENCH_CHECK(pool)
+{
+    for (s64 n : {64, 1024, 16384})
+    {
+        const std::vector<s32> Order = pool_bench_Order(n);
+        pool_bench_pool P;
+        P.Init(0, (s32)n, sizeof(pool_bench_item), 64);
+        std::vector<s32> Handles((size_t)n);
+        std::vector<const char*> Items;
+        for (s64 i = 0; i < n; i++)
+        {
+            s32 Block, Item;
+            Items.push_back(static_cast<const char*>(P.Alloc(&Block, &Item)));
+            Handles[(size_t)i] = P.MakeHandle(Block, Item);
+            if (!Items.back() || P.GetItem(Handles[(size_t)i]) != Items.back())
+                return bench_Verdict(false, "%lld items: item %lld not found through its handle", (long long)n,
+                                     (long long)i);
+        }
+        std::vector<const char*> Sorted = Items;
+        std::sort(Sorted.begin(), Sorted.end());
+        for (size_t i = 1; i < Sorted.size(); i++)
+            if (Sorted[i] - Sorted[i - 1] < (std::ptrdiff_t)sizeof(pool_bench_item))
+                return bench_Verdict(false, "%lld items: two items overlap", (long long)n);
+        if (P.GetInUse() != (s32)n)
+            return bench_Verdict(false, "%lld items: the pool counts %d in use", (long long)n, P.GetInUse());
+        for (s32 i : Order)
+            P.Free(Handles[(size_t)i]);
+        if (P.GetInUse() != 0)
+            return bench_Verdict(false, "%lld items: %d still in use after freeing all", (long long)n, P.GetInUse());
+    }
+    return bench_Verdict(true, "64, 1,024 and 16,384 distinct items handed out and taken back");
+}
+
+BENCH_CHECK(strings)
+{
+    for (s64 n : {100, 5000})
+    {
+        strings_bench_data D(n);
+        for (const std::string& Key : D.Keys)
+        {
+            const qwchar* pText = D.Table.FindText(Key.c_str());
+            const std::u16string& Want = D.Map.at(Key);
+            if (!pText || std::u16string(pText) != Want)
+                return bench_Verdict(false, "%lld keys: \"%s\" gives other text", (long long)n, Key.c_str());
+        }
+    }
+    return bench_Verdict(true, "every key of 100 and 5,000 gives the map's text");
+}
+
 BENCHMARK(BM_PoolAllocFree)->Arg(64)->Arg(1024)->Arg(16384);
 BENCHMARK(BM_NewDelete)->Arg(64)->Arg(1024)->Arg(16384);
 BENCHMARK(BM_StringTableFindText)->Arg(100)->Arg(5000);
 BENCHMARK(BM_StdMapFind)->Arg(100)->Arg(5000);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

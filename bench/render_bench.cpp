@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_ratio.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -187,7 +188,8 @@ struct rbench_scene
         lxgl_Finish();
     }
 
-    s32 CoveredPixels(bool bEngine)
+    // The pixels a frame of either drawer leaves not black.
+    std::vector<bool> Covered(bool bEngine)
     {
         Use(pGL);
         if (bEngine)
@@ -199,10 +201,10 @@ struct rbench_scene
             ReferenceFrame();
         std::vector<u32> Px(size_t(RBENCH_W) * RBENCH_H);
         d3dtest_ReadBackBuffer(pGL, Px.data(), RBENCH_W, RBENCH_H);
-        s32 n = 0;
+        std::vector<bool> Out;
         for (u32 c : Px)
-            n += (c & 0xFFFFFFu) != 0;
-        return n;
+            Out.push_back((c & 0xFFFFFFu) != 0);
+        return Out;
     }
 };
 
@@ -210,6 +212,24 @@ rbench_scene& rbench_Scene()
 {
     static rbench_scene s_Scene;
     return s_Scene;
+}
+
+// Before timing: both drawers cover the same pixels. Colours are not
+// compared: the engine draws the strips by material (their sort orders) and
+// fogs the frame, the direct drawer draws them as made, and strips overlap.
+BENCH_CHECK(coverage)
+{
+    rbench_scene& S = rbench_Scene();
+    if (!S.bReady)
+        return bench_Verdict(true, "no OpenGL context: nothing drawn and nothing timed");
+    const std::vector<bool> E = S.Covered(true), R = S.Covered(false);
+    s32 Both = 0, Differ = 0;
+    for (size_t i = 0; i < E.size(); i++)
+    {
+        Both += E[i] && R[i];
+        Differ += E[i] != R[i];
+    }
+    return bench_Verdict(Differ == 0, "%d pixels covered by both, %d by one only", Both, Differ);
 }
 
 void BM_phases_recording(benchmark::State& state)
@@ -313,8 +333,6 @@ void rbench_Print(const bench_ratio_reporter& Reporter)
     if (s_PairGLMs > 0)
         std::printf("  frames in turn (200 pairs, medians): engine %.2f ms, direct GL %.2f ms, ratio %.2f\n",
                     s_PairEngineMs, s_PairGLMs, s_PairEngineMs / s_PairGLMs);
-    rbench_scene& S = rbench_Scene();
-    std::printf("  pixels covered: engine %d, direct GL %d\n", S.CoveredPixels(true), S.CoveredPixels(false));
 }
 } // namespace
 
@@ -324,6 +342,10 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     rbench_Print(Reporter);

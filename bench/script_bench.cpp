@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_ratio.h"
 
 #include "Support/ScriptVM/vm_core.h"
@@ -180,6 +181,35 @@ BENCHMARK(BM_fib_lua)->Name("fib25/lua")->UseManualTime()->Unit(benchmark::kMill
 BENCHMARK(BM_fib32_engine)->Name("fib32/engine")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_fib32_lua)->Name("fib32/lua")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Before timing (each timed run checks its result too): both sides give the
+// sum and fib(25), the Lua side when lua5.4 is installed.
+BENCH_CHECK(results)
+{
+    script_vm& VM = scriptbench_VM();
+    u32 Sum = 0, Fib = 0;
+    const bool bEngine = VM.CallMethod("math", "sum", "ii", (u32)SCRIPTBENCH_LOOP_COUNT, &Sum) &&
+                         VM.CallMethod("math", "fib", "ii", (u32)SCRIPTBENCH_FIB_N, &Fib);
+    if (!bEngine || Sum != SCRIPTBENCH_SUM || Fib != 75025)
+        return bench_Verdict(false, "the engine's script gave %u and %u, not %u and 75025", Sum, Fib, SCRIPTBENCH_SUM);
+    long long Lua[2] = {-1, -1};
+    const char* const Programs[2] = {k_LuaLoop, k_LuaFib};
+    for (int i = 0; i < 2; i++)
+    {
+        std::FILE* p = popen((std::string("lua5.4 -e '") + Programs[i] + "' 2>/dev/null").c_str(), "r");
+        double Seconds = 0.0;
+        if (p)
+        {
+            if (std::fscanf(p, "%lf %lld", &Seconds, &Lua[i]) != 2)
+                Lua[i] = -1;
+            pclose(p);
+        }
+    }
+    if (Lua[0] < 0 && Lua[1] < 0)
+        return bench_Verdict(true, "the engine gives the sum and fib(25); no lua5.4 here (its side is not timed)");
+    return bench_Verdict((u32)Lua[0] == SCRIPTBENCH_SUM && Lua[1] == 75025,
+                         "both give the sum (%u in 32 bits) and fib(25) = 75025; Lua gave %lld and %lld", Sum, Lua[0],
+                         Lua[1]);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -187,6 +217,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     bench_ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintPairRatios("engine / lua time ratios:", "/lua");

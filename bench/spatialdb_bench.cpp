@@ -3,10 +3,13 @@
 // cells and take the early exit), against the reference of unfiling and
 // filing every owner again each step in the same run, and a plain loop that
 // only moves the boxes. Prints microseconds per object per step.
+#include "bench_check.h"
 #include "bench_ratio.h"
 
 #include "Support/SpatialDBase/SpatialDBase.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -114,11 +117,74 @@ template <int Speed> void BM_MoveBoxesOnly(benchmark::State& State)
 }
 BENCHMARK(BM_MoveBoxesOnly<5>)->Name("BM_MoveBoxesOnly/5")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveBoxesOnly<40>)->Name("BM_MoveBoxesOnly/40")->Unit(benchmark::kMicrosecond);
+// The cells every owner is filed under: (level, x, y, z) of each of its links, sorted.
+std::vector<std::vector<std::array<s32, 4>>> sdb_Filing(const sdb_bench_world& W)
+{
+    std::vector<std::vector<std::array<s32, 4>>> Out;
+    for (const sdb_bench_owner& O : W.Owners)
+    {
+        std::vector<std::array<s32, 4>> Cells;
+        for (u16 l = O.Head; l != SPATIAL_NONE && l < SPATIAL_LINK_LIMIT;)
+        {
+            const sdbase_link* pLink = g_SpatialDBase.GetLink(l);
+            const sdbase_cell* pCell = pLink ? g_SpatialDBase.GetCell(pLink->Cell) : nullptr;
+            if (!pCell)
+                break;
+            Cells.push_back({pCell->Level, pCell->X, pCell->Y, pCell->Z});
+            l = pLink->OwnerNext;
+        }
+        std::sort(Cells.begin(), Cells.end());
+        Out.push_back(Cells);
+    }
+    return Out;
+}
+
+// Before timing: refiling with UpdateLinks files every owner under the same
+// cells as filing it afresh each step, after 60 steps at either speed.
+BENCH_CHECK(filing)
+{
+    for (f32 Speed : {5.0f, 40.0f})
+    {
+        std::vector<std::vector<std::array<s32, 4>>> Updated, Refiled;
+        for (bool bUpdate : {true, false})
+        {
+            sdb_bench_world W(Speed);
+            for (s32 Step = 0; Step < 60; Step++)
+                for (s32 i = 0; i < SDB_BENCH_OWNERS; i++)
+                {
+                    sdb_bench_owner& O = W.Owners[i];
+                    bbox Old;
+                    sdb_bench_world::Step(O, &Old);
+                    const s8 Class = static_cast<s8>(i % 4 == 3 ? 3 : 0);
+                    if (bUpdate)
+                        g_SpatialDBase.UpdateLinks(Old, O.Box, Class, sdb_bench_world::Owner(i), &O.Head);
+                    else
+                    {
+                        g_SpatialDBase.ReleaseLinks(&O.Head);
+                        g_SpatialDBase.AcquireLinks(O.Box, Class, sdb_bench_world::Owner(i), &O.Head);
+                    }
+                }
+            (bUpdate ? Updated : Refiled) = sdb_Filing(W);
+        }
+        for (s32 i = 0; i < SDB_BENCH_OWNERS; i++)
+            if (Updated[size_t(i)] != Refiled[size_t(i)] || Updated[size_t(i)].empty())
+                return bench_Verdict(false, "%.0f cm/step: owner %d is filed under %zu cells updated, %zu refiled",
+                                     double(Speed), i, Updated[size_t(i)].size(), Refiled[size_t(i)].size());
+    }
+    return bench_Verdict(true, "%d owners filed under the same cells both ways after 60 steps at 5 and 40 cm/step",
+                         SDB_BENCH_OWNERS);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     std::printf("\nUpdateLinks, %d moving owners per step (microseconds per object; ratio to refiling every step)\n",

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_check.h"
 #include "bench_ratio.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -219,6 +220,31 @@ uibench_scene& uibench_Scene()
     return s_Scene;
 }
 
+// Before timing: the direct side draws what a UI frame draws. Another UI
+// frame queues the very glyph quads the direct side was given (places,
+// texture coordinates, colours and textures), about one a character of the
+// text (nine tenths at least), and both sides draw that many sprites.
+BENCH_CHECK(glyphs)
+{
+    uibench_scene& S = uibench_Scene();
+    if (!S.bReady)
+        return bench_Verdict(true, "no OpenGL context or no TrueType face: nothing drawn and nothing timed");
+    std::vector<ui_glyph_quad> Again;
+    ui_SetGlyphQuadRecorder(&Again);
+    S.UiFrame();
+    ui_SetGlyphQuadRecorder(nullptr);
+    bool bSame = Again.size() == S.Quads.size();
+    for (size_t i = 0; bSame && i < Again.size(); i++)
+    {
+        const ui_glyph_quad &a = Again[i], &b = S.Quads[i];
+        bSame = a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.u0 == b.u0 && a.v0 == b.v0 && a.u1 == b.u1 &&
+                a.v1 == b.v1 && a.Color.Get() == b.Color.Get() && a.pTexture == b.pTexture;
+    }
+    return bench_Verdict(bSame && S.Quads.size() >= size_t(UIBENCH_CHARS) * 9 / 10,
+                         "a UI frame queues %zu glyph quads, the direct side draws %zu%s", Again.size(),
+                         S.Quads.size(), bSame ? ", the same" : ", OTHERS");
+}
+
 void BM_ui_frame(benchmark::State& state)
 {
     uibench_scene& S = uibench_Scene();
@@ -271,6 +297,10 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
+    if (!bench_RunChecks())
+        return 1;
+    if (bench_CheckOnly())
+        return 0;
     bench_ratio_reporter Reporter(bench_ratio_reporter::clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     uibench_PrintRatio(Reporter);

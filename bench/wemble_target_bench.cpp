@@ -2,7 +2,10 @@
 // nearest first): the type loop, every validity test and the selection sort,
 // as wemble::FindTargets runs it each step. The reference in the same run is
 // a plain loop over the same 100 positions computing the squared distances.
-// Prints microseconds per step (target under 50) and the ratio.
+// The characters are the engine's own NPCs. Prints microseconds per step
+// (target under 50) and the ratio.
+#include "bench_check.h"
+#include "bench_npc.h"
 #include "bench_ratio.h"
 
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -10,6 +13,7 @@
 #include "Support/SpatialDBase/SpatialDBase.h"
 #include "q_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -18,33 +22,12 @@ namespace
 {
 constexpr s32 WTB_NPCS = 100;
 
-// A character of the non-player type that is always a valid target.
-class wtb_npc : public CharacterObject
-{
-public:
-    wtb_npc() { m_Team = 2; }
-    qbool IsAlive(qbool) override { return TRUE; }
-    f32 GetFacingYaw() override { return 0.0f; }
-    f32 GetNoiseLevel() override { return 0.0f; }
-    char_anim_player* GetAnimPlayer() override { return &m_Player; }
-    char_anim_player m_Player;
-};
-object_desc* wtb_NpcDesc()
-{
-    static object_desc* s_pDesc = nullptr;
-    if (!s_pDesc)
-    {
-        // The bench's own character type stands in the NPC slot while it runs.
-        obj_GetTypeTable()[CHARACTER_NPC_TYPE] = nullptr;
-        s_pDesc = new object_desc(CHARACTER_NPC_TYPE, "NPC", obj_CreateInstance<wtb_npc>, 0x10, sizeof(wtb_npc), TRUE);
-    }
-    return s_pDesc;
-}
-
 struct wtb_scene
 {
+    bench_npc_data Data{"dumkin-wemble-target-bench"};
     wemble* p = nullptr;
     std::vector<vector3> Positions;
+    s32 Made = 0;
     wtb_scene()
     {
         q_FileInit();
@@ -52,7 +35,6 @@ struct wtb_scene
         g_ObjMgr.Init();
         g_SpatialDBase.Init(2400, 3200, 2000, 2000, 600, 600, 360000);
         guid_Init();
-        wtb_NpcDesc();
         g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID);
         p = g_pWemble;
         p->Move(vector3(0.0f, 0.0f, 0.0f), TRUE);
@@ -62,9 +44,9 @@ struct wtb_scene
             const f32 a = static_cast<f32>(i) * 0.61803f * 6.2831853f;
             const f32 r = 100.0f + static_cast<f32>((i * 37) % 850);
             const vector3 At(r * std::sin(a), static_cast<f32>(i % 7) * 10.0f, r * std::cos(a));
-            object* o = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CHARACTER_NPC_TYPE, 0));
-            if (o)
-                o->Move(At, TRUE);
+            // The engine's own NPCs (team 2, alive).
+            if (Data.Make(0x0000320000000000ull + static_cast<u64>(i) + 1, At))
+                Made++;
             Positions.push_back(At);
         }
     }
@@ -100,13 +82,54 @@ void BM_WembleDistances(benchmark::State& State)
     }
 }
 BENCHMARK(BM_WembleDistances)->Unit(benchmark::kMicrosecond);
+
+// Before timing: the list is made of the plain loop's answers. It keeps
+// WEMBLE_MAX_TARGETS of the characters in range (the first the manager's type
+// loop gives), each once, at the place the plain loop reads, nearest first by
+// the squared distance the plain loop computes for that place.
+BENCH_CHECK(targets)
+{
+    wtb_scene& S = wtb_Scene();
+    if (!S.p || S.Made != WTB_NPCS)
+        return bench_Verdict(false, "%d NPCs made of %d%s", S.Made, WTB_NPCS, S.p ? "" : ", no player");
+    S.p->FindTargets();
+    const s32 n = std::min(WTB_NPCS, WEMBLE_MAX_TARGETS);
+    const vector3 P = S.p->GetPosition();
+    std::vector<bool> Used(S.Positions.size(), false);
+    f32 Last = -1.0f;
+    for (s32 i = 0; i < S.p->m_NumTargets; i++)
+    {
+        const vector3& T = S.p->m_TargetPositions[i];
+        size_t k = 0;
+        while (k < S.Positions.size() && (Used[k] || S.Positions[k].x != T.x || S.Positions[k].y != T.y ||
+                                          S.Positions[k].z != T.z))
+            k++;
+        if (k == S.Positions.size())
+            return bench_Verdict(false, "target %d is at no place of the plain loop's", i);
+        Used[k] = true;
+        const f32 Plain = (S.Positions[k] - P).LengthSquared();
+        if ((T - P).LengthSquared() != Plain || Plain < Last)
+            return bench_Verdict(false, "target %d is not in the plain loop's order of distances", i);
+        Last = Plain;
+    }
+    return bench_Verdict(S.p->m_NumTargets == n, "%d characters listed (%d wanted), at the plain loop's places and in "
+                                                 "the order of its distances",
+                         S.p->m_NumTargets, n);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     wtb_scene& S = wtb_Scene();
-    S.p->FindTargets();
+    const bool bAgree = bench_RunChecks();
+    if (!bAgree || bench_CheckOnly())
+    {
+        S.Data.Release();
+        return bAgree ? 0 : 1;
+    }
     std::printf("target list: %d characters placed, %d listed\n", WTB_NPCS, S.p->m_NumTargets);
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
@@ -115,6 +138,7 @@ int main(int argc, char** argv)
                 WTB_NPCS, Reporter.Time("BM_WembleFindTargets"));
     if (Reporter.Ratio("BM_WembleFindTargets", "BM_WembleDistances", Ratio))
         std::printf("The list costs %.1f plain distance loops\n", Ratio);
+    S.Data.Release();
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "Support/Objects/RigidInstance/RigidInstance.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
+#include "bench_check.h"
 #include "bench_ratio.h"
 #include "geom_writer.h"
 #include "q_memory.h"
@@ -50,7 +52,7 @@ bool w1bench_Setup()
     for (int i = 0; i < W1BENCH_COUNT; ++i)
     {
         const guid g = g_ObjMgr.CreateObject(RIGID_INSTANCE_TYPE, 0);
-        rigid_instance* p = static_cast<rigid_instance*>(g_ObjMgr.LockObject(g));
+        rigid_instance* p = dynamic_cast<rigid_instance*>(g_ObjMgr.LockObject(g));
         if (!p)
             return false;
         p->SetGeometryName("crate.rgeom");
@@ -98,6 +100,26 @@ void BM_RigidPlainFill(benchmark::State& State)
         }
     }
 }
+// Before timing: each instance's render instance holds what the plain fill
+// writes: its owner, one placement matrix equal to the one built beforehand
+// (bit for bit) and its box.
+BENCH_CHECK(render_instances)
+{
+    smem_Toggle();
+    g_RigidRIPoolMgr.BeginFrame();
+    for (rigid_instance* p : s_W1Objects)
+    {
+        matrix4 M;
+        rigid_instance::BuildPlacement(&M, p->GetRotation(), p->GetScale(), p->GetPosition());
+        const RigidRI* pRI = p->BuildRenderInstance(M, FALSE, TRUE);
+        if (!pRI || pRI->m_pOwner != p || pRI->m_nMatrices != 1 || !pRI->m_pMatrices ||
+            std::memcmp(pRI->m_pMatrices, &M, sizeof(M)) != 0 || !pRI->m_pBBox ||
+            std::memcmp(pRI->m_pBBox, &p->GetBBox(), sizeof(bbox)) != 0)
+            return bench_Verdict(false, "an instance at %.0f, %.0f built another render instance",
+                                 double(p->GetPosition().x), double(p->GetPosition().z));
+    }
+    return bench_Verdict(true, "%zu render instances with the plain fill's owner, matrix and box", s_W1Objects.size());
+}
 } // namespace
 
 BENCHMARK(BM_RigidBuildRenderInstance);
@@ -109,8 +131,16 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
-    if (!w1bench_Setup())
+    if (!w1bench_Setup() || !bench_RunChecks())
         return 1;
+    if (bench_CheckOnly())
+    {
+        g_ObjMgr.Kill();
+        g_SpatialDBase.Kill();
+        g_RscMgr.Kill();
+        std::filesystem::remove_all(s_W1Dir);
+        return 0;
+    }
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const double Build = Reporter.Time("BM_RigidBuildRenderInstance");
@@ -121,6 +151,9 @@ int main(int argc, char** argv)
                     W1BENCH_COUNT, Build / 1000.0 / W1BENCH_COUNT, Plain / 1000.0 / W1BENCH_COUNT,
                     Plain > 0.0 ? Build / Plain : 0.0);
     benchmark::Shutdown();
+    g_ObjMgr.Kill();
+    g_SpatialDBase.Kill();
+    g_RscMgr.Kill();
     std::filesystem::remove_all(s_W1Dir);
     return 0;
 }

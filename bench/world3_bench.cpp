@@ -9,6 +9,7 @@
 // their ratio. No drawing: the GL submission is the renderer's, not counted.
 #include "bench_ratio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "Support/Objects/Water/Water.h"
 #include "Support/SelSet/selset.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
+#include "bench_check.h"
 #include "q_memory.h"
 #include "q_random.h"
 
@@ -50,7 +52,7 @@ bool w3bench_Setup()
     q_srand(25);
 
     // 6300 x 6300 with 100 cm quads: 64 x 64 vertices.
-    s_W3Water = static_cast<water*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(WATER_TYPE_ID, 0)));
+    s_W3Water = dynamic_cast<water*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(WATER_TYPE_ID, 0)));
     if (!s_W3Water)
         return false;
     s_W3Water->SetPlacement(vector3(0, 0, 0), vector3(3150, 100, 3150), radian3(0, 0, 0));
@@ -66,7 +68,7 @@ bool w3bench_Setup()
         return false;
     }
 
-    s_W3Fog = static_cast<fog_volume*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(FOG_VOLUME_TYPE_ID, 0)));
+    s_W3Fog = dynamic_cast<fog_volume*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(FOG_VOLUME_TYPE_ID, 0)));
     if (!s_W3Fog)
         return false;
     s_W3Fog->SetPlacement(vector3(0, 100, 0), vector3(800, 100, 800), radian3(0, 0, 0));
@@ -166,6 +168,45 @@ void BM_World3Plain(benchmark::State& State)
         benchmark::DoNotOptimize(Fog.data());
     }
 }
+// Before timing: the same sizes on both sides (a 64 x 64 grid, 500 fog
+// particles over 16 x 16 cells), and the engine's wave surface is the direct
+// sum of sines of its own waves: the engine reads a 128-step sine table at
+// the truncated phase, so each wave may differ from the exact sine by one
+// step of the table (2 pi / 128 of its amplitude). The plain loop's waves and
+// flow have constants of its own: only its sizes are compared.
+BENCH_CHECK(waves)
+{
+    water& W = *s_W3Water;
+    if (W.m_nX != 64 || W.m_nZ != 64 || s_W3Fog->m_Particles.size() != size_t(W3BENCH_PARTICLES) ||
+        s_W3Fog->m_Cells.size() != 16u * 16u)
+        return bench_Verdict(false, "a %d x %d grid, %zu particles, %zu cells", W.m_nX, W.m_nZ,
+                             s_W3Fog->m_Particles.size(), s_W3Fog->m_Cells.size());
+    std::fill(W.m_H.begin(), W.m_H.end(), 0.0f); // the waves alone
+    W.BuildPositions();
+    const f32 t = s_W3Clock * W.m_WaveClock;
+    s32 n = 0;
+    for (s32 w = 0; w < WATER_WAVES; w++)
+        n += W.m_WaveAmp[w] > 0.0f;
+    f64 Worst = 0.0, Tolerance = 1e-3;
+    for (s32 w = 0; w < WATER_WAVES; w++)
+        if (W.m_WaveAmp[w] > 0.0f)
+            Tolerance += W.m_WaveAmp[w] / n * 2.0 * 3.14159265358979 / 128.0;
+    for (const vector3& P : W.m_Positions)
+    {
+        f64 y = W.m_CurHeight - W.GetHalfDimensions().y;
+        for (s32 w = 0; w < WATER_WAVES; w++)
+            if (W.m_WaveAmp[w] > 0.0f)
+            {
+                const f64 Arg = 128.0 * W.m_WaveVector[w].z * P.z + 128.0 * W.m_WaveVector[w].x * P.x +
+                                t * W.m_WaveTime[w] * 20.371832;
+                y += W.m_WaveAmp[w] / n * std::sin(2.0 * 3.14159265358979 * Arg / 128.0);
+            }
+        Worst = std::max(Worst, std::fabs(y - P.y));
+    }
+    return bench_Verdict(Worst <= Tolerance, "%zu vertices: the surface is within %.3g of the direct sines (tolerance "
+                                             "%.3g); the same sizes on both sides",
+                         W.m_Positions.size(), Worst, Tolerance);
+}
 } // namespace
 
 BENCHMARK(BM_World3Frame);
@@ -179,6 +220,13 @@ int main(int argc, char** argv)
     q_Init();
     if (!w3bench_Setup())
         return 1;
+    const bool bAgree = bench_RunChecks();
+    if (!bAgree || bench_CheckOnly())
+    {
+        g_WaterSplashMgr.Kill();
+        g_ObjMgr.Kill();
+        return bAgree ? 0 : 1;
+    }
     bench_ratio_reporter Reporter(bench_ratio_reporter::clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const double Frame = Reporter.Time("BM_World3Frame");

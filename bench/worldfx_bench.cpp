@@ -2,12 +2,14 @@
 // step on a pool, 64 decals (8 of them shadows projected again every frame),
 // 8 swooshes pushed every frame and 4 lightning bolts kept alive, stepped and
 // drawn through the immediate-mode path to the GL device; against a plain
-// loop writing the same vertices (position, colour, texture coordinate) that
-// the frame submits. Reports CPU microseconds per frame for both and their ratio.
+// loop writing as many vertices (position, colour, texture coordinate) as a
+// frame hands the device (counted once by a recorder around it: the rain the
+// view leaves out is not drawn). Reports CPU microseconds per frame for both and their ratio.
 // The frame's CPU time includes the software GL driver's vertex work on the
 // same thread; "logic_only" is the steps without the drawing. With
 // --null_device the frame draws on a device that checks every call as the GL
 // device does but hands nothing to a GL driver: the engine's own time.
+#include "bench_check.h"
 #include "bench_ratio.h"
 
 #include <cmath>
@@ -153,7 +155,9 @@ struct wfxbench_scene
         g_ModifierMgr.Init(MODIFIER_DEFAULT_COUNT);
         q_srand(5);
         const guid g = g_ObjMgr.CreateObject(66, 0);
-        wfxbench_floor* pFloor = static_cast<wfxbench_floor*>(g_ObjMgr.LockObject(g));
+        wfxbench_floor* pFloor = dynamic_cast<wfxbench_floor*>(g_ObjMgr.LockObject(g));
+        if (!pFloor)
+            return; // another type under the floor's id: no scene
         pFloor->SetLocalBox(bbox(vector3(-800, -10, 200), vector3(800, 10, 1800)));
         pFloor->Move(vector3(0, 0, 0), TRUE);
 
@@ -172,6 +176,7 @@ struct wfxbench_scene
             Swooshes.push_back(g_SwooshMgr.AddSwoosh(16, qcolor(200, 220, 255, 255), nullptr, 0.66f, 0.0f, TRUE));
         for (s32 s = 0; s < 60; s++)
             EngineFrame();
+        DrawnVertices = RecordFrame();
         bReady = true;
     }
 
@@ -237,26 +242,40 @@ struct wfxbench_scene
         g_EngState.bInScene = 0;
     }
 
-    // Vertices the frame submits, for the reference.
-    s32 Vertices() const
+    // Vertices one frame hands the device, counted by a recorder around it.
+    long RecordFrame()
     {
-        s32 n = RAIN_CLUSTERS * RAIN_DROPS * 6 + g_WaterSplashMgr.GetActiveCount() * 4;
-        for (s32 h : Decals)
-            n += g_DecalMgr.GetDecal(h)->nTris * 3;
-        std::vector<swoosh_vertex> V(SWOOSH_MAX_VERTICES);
-        for (s32 i : Swooshes)
-            n += g_SwooshMgr.BuildVertices(i, V.data(), SWOOSH_MAX_VERTICES);
-        for (s32 b = 0; b < g_WeatherMgr.GetMainBoltCount(); b++)
-            n += BOLT_MAIN_SEGMENTS * 12;
-        n += g_WeatherMgr.GetBranchCount() * BOLT_BRANCH_SEGMENTS * 12;
+        IDirect3DDevice8* pRec = d3dtest_CreateRecorder(pDev);
+        g_EngState.pd3dDevice = pRec;
+        d3dtest_StartRecording(pRec);
+        EngineFrame();
+        const long n = bench_RecordedVertices(d3dtest_GetRecording(pRec));
+        d3dtest_StopRecording(pRec);
+        g_EngState.pd3dDevice = pDev;
+        pRec->Release();
         return n;
     }
+    long DrawnVertices = 0; // a frame's, for the reference
 };
 
 wfxbench_scene& wfxbench_Scene()
 {
     static wfxbench_scene s_Scene;
     return s_Scene;
+}
+
+// Before timing: the plain loop writes as many vertices as a frame of the
+// engine hands the device (a recorder around it counts them once, at the
+// start; another frame's count must be within a tenth of it: splashes and
+// bolts come and go).
+BENCH_CHECK(vertices)
+{
+    wfxbench_scene& S = wfxbench_Scene();
+    if (!S.bReady)
+        return bench_Verdict(true, "no OpenGL context: nothing drawn and nothing timed");
+    const long Drawn = S.RecordFrame();
+    return bench_Verdict(S.DrawnVertices > 0 && S.DrawnVertices * 10 >= Drawn * 9 && S.DrawnVertices * 10 <= Drawn * 11,
+                         "a frame hands the device %ld vertices, the plain loop writes %ld", Drawn, S.DrawnVertices);
 }
 
 // The reference: the same number of vertices written as plain arrays.
@@ -298,7 +317,7 @@ void BM_worldfx_engine(benchmark::State& state)
     }
     for (auto _ : state)
         S.EngineFrame();
-    state.counters["vertices"] = S.Vertices();
+    state.counters["vertices"] = f64(S.DrawnVertices);
     state.counters["splashes"] = g_WaterSplashMgr.GetActiveCount();
 }
 
@@ -322,7 +341,7 @@ void BM_worldfx_logic(benchmark::State& state)
 void BM_worldfx_reference(benchmark::State& state)
 {
     static wfxbench_ref s_Ref;
-    const s32 n = wfxbench_Scene().bReady ? wfxbench_Scene().Vertices() : 20000;
+    const s32 n = wfxbench_Scene().bReady ? s32(wfxbench_Scene().DrawnVertices) : 20000;
     for (auto _ : state)
         s_Ref.Frame(n);
     state.counters["vertices"] = n;
@@ -348,6 +367,13 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
+    const bool bAgree = bench_RunChecks();
+    if (!bAgree || bench_CheckOnly())
+    {
+        g_ObjMgr.Kill();
+        g_RscMgr.Kill();
+        return bAgree ? 0 : 1;
+    }
     bench_ratio_reporter Reporter(bench_ratio_reporter::clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const f64 e = Reporter.Time("worldfx_frame/engine"), r = Reporter.Time("worldfx_frame/plain_loop");
@@ -359,6 +385,8 @@ int main(int argc, char** argv)
     const f64 l = Reporter.Time("worldfx_frame/engine_logic_only");
     if (l > 0)
         std::printf("logic steps alone (no drawing): %.1f us per frame\n", l);
+    g_ObjMgr.Kill();
+    g_RscMgr.Kill();
     benchmark::Shutdown();
     return 0;
 }
