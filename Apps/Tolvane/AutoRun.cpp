@@ -11,6 +11,7 @@
 
 #include <time.h>
 
+#include "Apps/Tolvane/AutoRunEvents.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Main.h"
 #include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
@@ -513,6 +514,7 @@ void autorun_OnLoadLevelEnd(s32 Result)
         g_App.RequestQuit();
     }
     s_Run.RunFrames = 0;
+    autorun_ResetEvents();
     s_Run.bWaitingForLoad = false;
     s_Run.RunTimer.Reset();
     s_Run.RunTimer.Start();
@@ -613,7 +615,11 @@ void autorun_OnLevelFrame()
         s_Combat.AudioAt.push_back(mix_GetFramesRendered());
     wembleplayback_Advance();
     if (autorun_IsActive() && !s_Run.bWaitingForLoad)
+    {
         autorun_WatchCombat();
+        if (s_Run.RunIndex == 0)
+            autorun_WatchEvents(s_Run.RunFrames);
+    }
     if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored)
     {
         s_Run.bRestored = true;

@@ -1,7 +1,9 @@
 // Sample part "effects": three effects of our own (a torch fire, a fountain of
 // sparks, a shockwave ring) with generated textures in the "Common" archive's
 // folder "effects", the level's "effects_resources.txt" listing them, and one
-// placed effect object of each in the sample level.
+// placed effect object of each in the sample level; and the two bursts of a
+// level-up (on the player and over the HUD's health meter), built like the
+// sparks in gold.
 
 #include "sample_part.h"
 
@@ -100,6 +102,19 @@ tool_fx_file samplefx_Sparks()
     return F;
 }
 
+// A level-up burst: the sparks' fountain in gold and lower, over the player
+// or (scaled by the UI effects' view) over the health meter.
+tool_fx_file samplefx_LevelUp()
+{
+    tool_fx_file F = samplefx_Sparks();
+    tool_fx_record& E = F.Elements[0];
+    E.SetF(43, 300);
+    const u32 Colors[3] = {0xFFFFFFE0u, 0xF0FFD040u, 0x00FFA000u};
+    for (s32 k = 0; k < 3; k++)
+        E.SetU(49 + 2 * k, Colors[k]);
+    return F;
+}
+
 // A ridged ring on the ground that widens and fades, again every 1.5 s: one
 // controller drives the ring's width (value 0) and its alpha (value 1).
 tool_fx_file samplefx_Ring()
@@ -157,7 +172,9 @@ bool samplefx_Part(sample_context& C)
         tool_fx_file File;
     };
     const effect Effects[] = {
-        {"fx_torch.fxo", samplefx_Torch()}, {"fx_sparks.fxo", samplefx_Sparks()}, {"fx_ring.fxo", samplefx_Ring()}};
+        {"fx_torch.fxo", samplefx_Torch()},        {"fx_sparks.fxo", samplefx_Sparks()},
+        {"fx_ring.fxo", samplefx_Ring()},          {"wemble_levelup.fxo", samplefx_LevelUp()},
+        {"hud_levelup.fxo", samplefx_LevelUp()}};
     std::vector<std::string> Listed;
     for (const effect& E : Effects)
     {

@@ -87,6 +87,9 @@ void program_Wire()
     render_SetGameClock(wiring_GameTime);
     g_LoadSaveMgr.SetAppHooks({wiring_CaptureStateForSave, wiring_RequestSaveCapture, wiring_OnSaveLoaded});
     rope_SetDebugRenderSwitch(&g_SysMenuSwitches.bRopeDebugRender);
+    // The layer manager takes the save states' layer part, the objects' layer
+    // questions and the load triggers' requests.
+    g_LayerMgr.Init();
 }
 
 void program_Unwire()
@@ -116,6 +119,7 @@ void program_Unwire()
     g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr});
     rope_SetDebugRenderSwitch(nullptr);
     g_Hud.SetMarkerHost(nullptr);
+    load_trigger_SetLayerHooks(load_trigger_layer_hooks{});
 }
 
 //------------------------------------------------------------------------------
@@ -332,6 +336,7 @@ const program_hook_member s_Cart[] = {
 };
 const program_hook_member s_ClutterEnv[] = {{"Env", false}};
 const program_hook_member s_MarkerHost[] = {{"Host", false}};
+const program_hook_member s_RigidAnimEvents[] = {{"HandleEvents", false}};
 const program_hook_member s_FxBitmaps[] = {{"Load", false}, {"Release", false}};
 
 const program_hook_table s_Tables[] = {
@@ -367,6 +372,7 @@ const program_hook_table s_Tables[] = {
     hooktab_Table<hooktab_ClutterEnv, clutter_mgr::GetDefaultEnv>("clutter_env", s_ClutterEnv),
     hooktab_Table<hooktab_FxBitmaps, hooktab_FxDefaultBitmaps>("fx_bitmap_callbacks", s_FxBitmaps),
     hooktab_Table<hooktab_MarkerHost, hud::GetDefaultMarkerHost>("hud_marker_host", s_MarkerHost),
+    hooktab_Table<rigid_GetAnimEventHook, hooktab_Zero<rigid_anim_event_fn>>("rigid_anim_events", s_RigidAnimEvents),
 };
 
 // Each later subsystem empties its part of this list as it installs the member.
@@ -381,6 +387,7 @@ const program_unbuilt_member s_Unbuilt[] = {
     {"trigger_world_hooks.pStartCinema", "cinematics (the default asks the cinema stand-in)"},
     {"trigger_world_hooks.pOpenInfoMessage", "the information pop-ups (game screens)"},
     {"npc_world_hooks.HandleAllEvents", "animation events (cinematics and events)"},
+    {"rigid_anim_events.HandleEvents", "animation events of rigid instances (cinematics and events)"},
     {"wemble_cart_hooks.Start", "the mine-cart ride (level scripts)"},
     {"wemble_cart_hooks.OnAdvanceLogic", "the mine-cart ride (level scripts)"},
     {"wemble_cart_hooks.Reset", "the mine-cart ride (level scripts)"},

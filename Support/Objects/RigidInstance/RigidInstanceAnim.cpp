@@ -43,6 +43,7 @@ constexpr s32 RIGID_PLAYER_PULSE = 7;
 } // namespace
 
 void rigid_SetAnimEventHook(rigid_anim_event_fn Fn) { s_RigidAnimEventHook = Fn; }
+rigid_anim_event_fn rigid_GetAnimEventHook() { return s_RigidAnimEventHook; }
 void rigid_SetSoundHook(rigid_sound_fn Fn) { s_RigidSoundHook = Fn; }
 
 void rigid_PlaySound(const char* pName, const vector3& Position)

@@ -15,6 +15,7 @@ struct fx_rigid_host;
 // current frame); without a hook the events are not handled.
 typedef void (*rigid_anim_event_fn)(object* pInstance, simple_anim_player* pPlayer, const vector3& Position);
 void rigid_SetAnimEventHook(rigid_anim_event_fn Fn);
+rigid_anim_event_fn rigid_GetAnimEventHook();
 
 // A positional sound; without a hook the audio manager plays it.
 typedef void (*rigid_sound_fn)(const char* pName, const vector3& Position);

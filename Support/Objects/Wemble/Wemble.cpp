@@ -40,7 +40,7 @@ qbool wemble_IsAlive() { return g_pWemble ? g_pWemble->IsAlive(TRUE) : FALSE; }
 
 void wemble_SetFlyMode(qbool bFly) { s_bWembleFlyMode = bFly; }
 qbool wemble_GetFlyMode() { return s_bWembleFlyMode; }
-// Pickup objects are not built yet: there is nothing to grab.
+// The System Menu's "CHEAT - All Pickups": every pickup of the level comes to the player.
 void wemble_GrabAllPickups()
 {
     if (g_pWemble)

@@ -1,7 +1,6 @@
 // The player's special states: the three deaths and the respawn, the
 // conversation poses, scripted animation, debug flight, the mine-cart states
-// (without a ride they fall back to the ground), sliding, wall climbing and
-// the pain reaction that the ground states hand over to.
+// (without a ride they fall back to the ground), sliding and wall climbing.
 #include "Support/Objects/Wemble/WembleObject.h"
 
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -566,22 +565,3 @@ void wemble::WallPullup_Exit()
     m_AnimPlayer.SetDirty();
 }
 
-//------------------------------------------------------------------ pain reactions (knock-back, blocked)
-
-void wemble::Knockback_Enter()
-{
-    m_bPainPending = 0;
-    PlayAnim("damage_front", 0.125f);
-    m_vMoveVelocity = vector3(0.0f, 0.0f, 0.0f);
-    m_fTurnSpeed = 0.0f;
-    SetNextState(NAV_GROUND);
-}
-
-void wemble::Knockback_Advance()
-{
-    m_bPainPending = 0;
-    if (!m_bOnGround && m_fStateTime > 0.1f)
-        WEMBLE_CHANGE_STATE(this, STATE_FALL);
-    else if (m_fStateTime > 0.4f && (IsAnimFinished() || m_fStateTime > 1.5f))
-        WEMBLE_CHANGE_STATE(this, STATE_IDLE);
-}

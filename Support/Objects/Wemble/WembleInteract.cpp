@@ -346,7 +346,7 @@ void wemble::ShowInteractMarkers()
     const vector3 Zero(0.0f, 0.0f, 0.0f);
     ShowInteractMarker(m_SwitchGuid, Zero);
     ShowInteractMarker(m_ChestGuid, vector3(0.0f, -60.0f, 0.0f));
-    ShowInteractMarker(m_PushBoxGuid, Zero);
+    ShowPushBoxMarker();
     ShowInteractMarker(m_SavePedestalGuid, Zero);
     ShowInteractMarker(m_TriggerGuid, Zero);
     if (m_CurrentState != STATE_HOISTING && m_HoistableGuid)

@@ -859,9 +859,6 @@ private:
     void RopeClimb_Enter();
     void RopeClimb_Advance();
     void RopeClimb_Exit();
-    // Placeholder reactions of the combat states (knock-back and blocked) until combat lands.
-    void Knockback_Enter();
-    void Knockback_Advance();
 };
 
 // The one player, or null.

@@ -1,5 +1,6 @@
 // How the player reaches the screen: the bone matrices of the body before
-// the scene, the body with its alpha and colour, the shadow decal, the halo
+// the scene, the body with its alpha and colour, the shadow decal, the
+// interaction markers, the halo
 // over the bones while the ring is worn, wet footprints, the collision
 // spheres and the developer overlay behind the tuning record's switches.
 #include "Support/Objects/Wemble/WembleObject.h"
@@ -74,6 +75,8 @@ void wemble::Render()
             W.PlaceDecal(m_ShadowDecal, GetPosition() + vector3(0.0f, 10.0f, 0.0f), 100.0f, 0.0f,
                          WEMBLE_SHADOW_TEXTURE, qcolor(128, 128, 128, 255), TRUE);
     }
+    // The exclamation marker over what the player may use or talk to now.
+    ShowInteractMarkers();
 }
 
 void wemble::ReleaseDrawing()

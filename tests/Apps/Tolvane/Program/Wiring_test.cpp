@@ -24,7 +24,10 @@
 #include "Support/Objects/Wemble/WemblePlayback.h"
 #include "Support/Objects/Wemble/WembleWorld.h"
 #include "Support/SaveMgr/SaveMgr.h"
+#include "Support/Objects/FXObject/FXObject.h"
 #include "Support/UI/Hud.h"
+#include "Support/UI/UIFXMgr.h"
+#include "q_plus.h"
 
 #include <algorithm>
 #include <cctype>
@@ -381,4 +384,37 @@ TEST_F(program_sample_level, TheWebStrandTextureIsNamedAndLoads)
     ASSERT_NE(pName, nullptr);
     EXPECT_NE(std::string(pName).find("webstrand2.qbmp"), std::string::npos) << pName;
     EXPECT_NE(w->m_hWebStrandTexture.GetPointer(), nullptr) << "the sample's picture loads";
+}
+
+// A level gained (outside the demo, whose level stays at 30) starts the
+// burst on the player, carried on its root bone, and the burst over the HUD.
+TEST_F(program_sample_level_states, ALevelGainedStartsBothLevelUpEffects)
+{
+    const qbool bDemo = g_DemoMode;
+    g_DemoMode = FALSE;
+    g_WembleInventory.Reset();
+    // The two bursts, as the level's effect list preloads them.
+    ASSERT_TRUE(g_RscMgr.Load("Effects\\wemble_levelup.fxo"));
+    ASSERT_TRUE(g_RscMgr.Load("Effects\\hud_levelup.fxo"));
+    wemble* w = MakePlayer(vector3(0.0f, 0.0f, -300.0f));
+    ASSERT_NE(w, nullptr);
+    const f32 Level = g_WembleInventory.GetItemCount(WEMBLE_ITEM_LEVEL);
+    EXPECT_EQ(g_UIFXMgr.CountInUse(), 0);
+    g_WembleInventory.SetItemCount(WEMBLE_ITEM_LEVELING_CP, WEMBLE_LEVEL_CP);
+    Step();
+    EXPECT_EQ(g_WembleInventory.GetItemCount(WEMBLE_ITEM_LEVEL), Level + 1.0f);
+    EXPECT_EQ(g_UIFXMgr.CountInUse(), 1) << "HUD_LevelUp over the HUD";
+    bool bOnPlayer = false;
+    const s32 Depth = g_ObjMgr.StartTypeLoop(FX_OBJECT_TYPE);
+    for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
+    {
+        object* p = g_ObjMgr.GetObjectBySlot(Slot, FALSE);
+        const fx_object* f = (p && p->GetType() == FX_OBJECT_TYPE) ? static_cast<fx_object*>(p) : nullptr;
+        bOnPlayer = bOnPlayer || (f && f->GetHost() == w->GetGuid() && q_stricmp(f->GetFXName(), "Wemble_LevelUp") == 0);
+    }
+    g_ObjMgr.EndTypeLoop(Depth);
+    EXPECT_TRUE(bOnPlayer) << "Wemble_LevelUp on the player";
+    g_UIFXMgr.Kill();
+    g_DemoMode = bDemo;
+    g_WembleInventory.Reset();
 }

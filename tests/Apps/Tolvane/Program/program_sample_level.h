@@ -110,7 +110,6 @@ protected:
         g_RscMgr.SetRootPath((LevelDir + "/").c_str(), 0);
         g_RscMgr.SetRootPath((s_DataDir + "/common/").c_str(), 1);
         g_RscMgr.SetRootPath((s_DataDir + "/").c_str(), 2);
-        g_LayerMgr.Init();
 
         // The level's script modules, as the level cycle loads them.
         for (const char* pModule : {"system.qsc", "tolvane.qsc", "object.qsc", "trigger.qsc", "base_switch.qsc"})

@@ -1,0 +1,120 @@
+// What the first level run of an automated run reaches besides the fight,
+// printed as it happens: layers a load trigger brought in or took away, a
+// save pedestal used, the first exclamation marker over each object, a level
+// gained with its effects, and the quest notice. A few lines only.
+#include "Apps/Tolvane/AutoRunEvents.h"
+
+#include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/SavePedestal/SavePedestal.h"
+#include "Support/Objects/Wemble/Inventory.h"
+#include "Support/UI/Hud.h"
+#include "Support/UI/UIFXMgr.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+constexpr s32 AUTORUN_EVENT_LINES = 24;
+
+struct autorun_events
+{
+    bool bStarted = false;
+    std::vector<bool> LayerActive;
+    guid Pedestal = 0;
+    std::vector<guid> Marked; // objects a marker stood over
+    f32 Level = 0.0f;
+    bool bQuestNotice = false;
+    s32 Lines = 0;
+};
+autorun_events s_Events;
+
+// An object's name for a line: printable ASCII only, at most 48 characters.
+void autorunev_Name(guid g, char* pOut, s32 Size)
+{
+    object* p = g ? g_ObjMgr.LockObjectEvenIfDeactivated(g) : nullptr;
+    const char* pName = p ? p->GetName() : nullptr;
+    s32 n = 0;
+    for (; pName && pName[n] && n < 48 && n + 1 < Size; n++)
+        pOut[n] = (pName[n] >= 0x20 && pName[n] < 0x7F && pName[n] != '"') ? pName[n] : '?';
+    pOut[n] = 0;
+}
+
+bool autorunev_Line()
+{
+    if (s_Events.Lines > AUTORUN_EVENT_LINES)
+        return false;
+    if (s_Events.Lines++ == AUTORUN_EVENT_LINES)
+    {
+        printf("dumkin: (further event lines left out)\n");
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void autorun_ResetEvents()
+{
+    s_Events = autorun_events();
+}
+
+void autorun_WatchEvents(s32 Frame)
+{
+    autorun_events& E = s_Events;
+    const s32 nLayers = g_LayerMgr.GetLayerCount();
+    if (!E.bStarted)
+    {
+        // The level as loaded: only what changes from here on is reported.
+        E.bStarted = true;
+        for (s32 i = 0; i < nLayers; i++)
+            E.LayerActive.push_back(g_LayerMgr.IsLayerActive(i) != FALSE);
+        E.Pedestal = save_pedestal::GetCurrentGuid();
+        E.Level = g_WembleInventory.GetItemCount(WEMBLE_ITEM_LEVEL);
+        E.bQuestNotice = g_Hud.m_bQuestActive != FALSE;
+        return;
+    }
+    for (s32 i = 0; i < nLayers && i < static_cast<s32>(E.LayerActive.size()); i++)
+    {
+        const bool bActive = g_LayerMgr.IsLayerActive(i) != FALSE;
+        if (bActive != E.LayerActive[i] && autorunev_Line())
+            printf("dumkin: frame %d: layer \"%s\" %s\n", Frame, g_LayerMgr.GetLayer(i).Name,
+                   bActive ? "activated" : "deactivated");
+        E.LayerActive[i] = bActive;
+    }
+    const guid Pedestal = save_pedestal::GetCurrentGuid();
+    if (Pedestal != E.Pedestal && Pedestal)
+    {
+        char Name[64];
+        autorunev_Name(Pedestal, Name, sizeof(Name));
+        if (autorunev_Line())
+            printf("dumkin: frame %d: save pedestal \"%s\" used\n", Frame, Name);
+    }
+    E.Pedestal = Pedestal;
+    for (s32 i = 0; i < HUD_MARKER_SLOTS; i++)
+    {
+        const hud_marker& M = g_Hud.GetMarker(i);
+        // Exclamation marks only: not the target cones, nor a slot freed this frame.
+        if (!M.Marked || M.State == HUDMARK_CONE || M.State == HUDMARK_FREE)
+            continue;
+        bool bSeen = false;
+        for (guid g : E.Marked)
+            bSeen = bSeen || g == M.Marked;
+        if (bSeen)
+            continue;
+        E.Marked.push_back(M.Marked);
+        char Name[64];
+        autorunev_Name(M.Marked, Name, sizeof(Name));
+        if (autorunev_Line())
+            printf("dumkin: frame %d: exclamation marker over \"%s\"\n", Frame, Name);
+    }
+    const f32 Level = g_WembleInventory.GetItemCount(WEMBLE_ITEM_LEVEL);
+    if (Level > E.Level && autorunev_Line())
+        printf("dumkin: frame %d: level up to %.0f, screen effects playing %d\n", Frame, Level,
+               g_UIFXMgr.CountInUse());
+    E.Level = Level;
+    const bool bNotice = g_Hud.m_bQuestActive != FALSE;
+    if (bNotice && !E.bQuestNotice && autorunev_Line())
+        printf("dumkin: frame %d: quest notice on the HUD\n", Frame);
+    E.bQuestNotice = bNotice;
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs the real program headless on the sample level with a recorded walk that
+# reaches what the program's wiring connects: the player turns to the save
+# pedestal (its exclamation marker shows), presses the use key at it (it
+# becomes the current pedestal), turns and runs through the cave mouth's
+# middle (the load trigger activates the "Caves" layer). The run's report
+# prints each as it happens.
+# Usage: dumkin_wiring_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+cd "$work/data"
+
+# Frames 10-23 turn right (slot 46) to face the pedestal, 25-38 run to it
+# (slot 47), 55-56 press use (slot 3); 60-74 turn left (slot 45) towards the
+# cave mouth, 76-234 run on through it.
+walk="0:0,0/10:0,0,46/24:0,0/25:0,0,47/39:0,0/55:0,0,3/57:0,0/60:0,0,45/75:0,0/76:0,0,47/235:0,0"
+timeout 240 "$game" /frames 240 /input "$walk" > "$work/out.txt" 2> "$work/err.txt"
+status=$?
+grep -E '^dumkin: (frame [0-9]+: (exclamation|save pedestal|layer|level up|quest)|player at)' "$work/out.txt"
+check "the run exits 0 (status $status)" test "$status" -eq 0
+
+line_of() { grep -n -m1 -F "$1" "$work/out.txt" | cut -d: -f1; }
+marker=$(line_of 'exclamation marker over "SavePedestal"')
+used=$(line_of 'save pedestal "SavePedestal" used')
+caves=$(line_of 'layer "Caves" activated')
+check "a marker stands over the pedestal" test -n "$marker"
+check "the use key reached the pedestal" test -n "$used"
+check "the marker showed before the pedestal was used" test -n "$marker" -a -n "$used" -a "${marker:-0}" -lt "${used:-0}"
+check "crossing the cave mouth activated the caves" test -n "$caves"
+
+if [ "$fail" -ne 0 ]; then
+    echo "--- output (last lines)"
+    tail -30 "$work/out.txt"
+    tail -20 "$work/err.txt"
+fi
+exit $fail
