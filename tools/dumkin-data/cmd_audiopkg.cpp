@@ -1,5 +1,6 @@
 // dumkin-data audiopkg: audio packages (.audiopkg). Packages are read through
 // the engine's own reader, so dump and wav refuse what the engine refuses.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "q_file.h"
 #include "tool_args.h"
 #include "tool_command.h"
+#include "tool_fields.h"
 #include "tool_log.h"
 #include "tool_wav.h"
 
@@ -24,20 +26,20 @@ bool apk_Load(audio_package& Package, const char* pFile)
 {
     if (!tool_CheckInput("audiopkg", pFile))
         return false;
-    s32 bOk;
-    std::string Why;
-    {
-        tool_log_capture Log;
-        bOk = Package.Init(pFile);
-        Why = Log.Reason();
-    }
-    if (!bOk)
-    {
-        std::fprintf(stderr, "dumkin-data: %s is not a valid audio package%s%s\n", pFile, Why.empty() ? "" : ": ",
-                     Why.c_str());
-        return false;
-    }
-    return true;
+    return tool_DumpVerdict("audiopkg", pFile, tool_GameVerdict([&] { return Package.Init(pFile) != 0; }), false);
+}
+
+tool_verdict apk_Verdict(const char* pFile, const std::vector<uint8_t>&)
+{
+    return tool_GameVerdict([&] {
+        audio_package Package;
+        return Package.Init(pFile) != 0;
+    });
+}
+
+int apk_Check(int argc, char** argv)
+{
+    return tool_CheckCommand("audiopkg", argc, argv, apk_Verdict);
 }
 
 nlohmann::ordered_json apk_ParamsJson(const u16* pNode)
@@ -128,7 +130,16 @@ nlohmann::ordered_json apk_DescriptorJson(const u16* pNode)
     return D;
 }
 
-nlohmann::ordered_json apk_SampleJson(audio_package& Pkg, const audio_sample& S)
+// The package file's bytes and the amplitude tracks' ends, for the sample
+// records' data and tracks in the dump (the form "audiopkg build" reads).
+struct apk_file
+{
+    std::vector<uint8_t> Bytes;
+    uint32_t AmplitudeAt = 0, AmplitudeSize = 0;
+    std::vector<int32_t> TrackStarts; // every sample's track offset, sorted
+};
+
+nlohmann::ordered_json apk_SampleJson(audio_package& Pkg, const audio_sample& S, const apk_file& File)
 {
     nlohmann::ordered_json J;
     J["format"] = S.Format <= 2 ? s_ApkFormats[S.Format] : "?";
@@ -138,7 +149,17 @@ nlohmann::ordered_json apk_SampleJson(audio_package& Pkg, const audio_sample& S)
     J["bytes"] = S.DataSize;
     J["loop"] = S.Loop;
     if (S.AmplitudeOffset >= 0)
+    {
         J["amplitude_offset"] = S.AmplitudeOffset;
+        // The track runs from after its reserved byte to the next track.
+        auto Next = std::upper_bound(File.TrackStarts.begin(), File.TrackStarts.end(), S.AmplitudeOffset);
+        const uint32_t End = Next == File.TrackStarts.end() ? File.AmplitudeSize : static_cast<uint32_t>(*Next);
+        nlohmann::ordered_json Track = nlohmann::ordered_json::array();
+        for (uint32_t i = static_cast<uint32_t>(S.AmplitudeOffset) + 1; i < End; i++)
+            if (File.AmplitudeAt + i < File.Bytes.size())
+                Track.push_back(File.Bytes[File.AmplitudeAt + i]);
+        J["amplitude"] = Track;
+    }
     if (S.MarkerOffset >= 0)
     {
         const u8* pEntries = nullptr;
@@ -149,12 +170,34 @@ nlohmann::ordered_json apk_SampleJson(audio_package& Pkg, const audio_sample& S)
                         ((u32)pEntries[4 * i + 3] << 24));
         J["markers"] = M;
     }
+    // The data as stored: hot data from the package, streamed data from the file.
+    const uint8_t* pData = S.pData;
+    if (!pData && S.DataSize && static_cast<uint64_t>(S.FileOffset) + S.DataSize <= File.Bytes.size())
+        pData = File.Bytes.data() + S.FileOffset;
+    J["data"] = pData ? tool_HexEncode(std::vector<uint8_t>(pData, pData + S.DataSize)) : std::string();
     return J;
 }
 
-nlohmann::ordered_json apk_PackageJson(audio_package& Pkg)
+nlohmann::ordered_json apk_PackageJson(audio_package& Pkg, const char* pFile)
 {
     const audio_package_header& H = Pkg.GetHeader();
+    apk_file File;
+    tool_ReadInput("audiopkg", pFile, File.Bytes);
+    // The blocks follow the 236 bytes of signature and header in this order:
+    // strings, music, amplitude tracks.
+    File.AmplitudeAt = 236 + H.StringTableSize + H.MusicSize;
+    File.AmplitudeSize = H.AmplitudeSize;
+    for (s32 Kind = 0; Kind <= 2; Kind += 2)
+    {
+        const u32 Count = Kind ? H.ColdRecordCount : H.HotRecordCount;
+        for (u32 r = 0; r < Count; r++)
+        {
+            const audio_sample* S = Kind ? Pkg.GetColdSample((s32)r) : Pkg.GetHotSample((s32)r);
+            if (S && S->AmplitudeOffset >= 0)
+                File.TrackStarts.push_back(S->AmplitudeOffset);
+        }
+    }
+    std::sort(File.TrackStarts.begin(), File.TrackStarts.end());
     nlohmann::ordered_json J;
     J["defaults"] = {{"pitch_base", H.PitchBase},         {"pitch_variance", H.PitchVariance},
                      {"volume_base", H.VolumeBase},       {"volume_variance", H.VolumeVariance},
@@ -163,6 +206,13 @@ nlohmann::ordered_json apk_PackageJson(audio_package& Pkg)
                      {"effect_send_base", H.EffectSendBase}, {"near_base", H.NearBase},
                      {"far_base", H.FarBase},             {"rolloff", H.Rolloff},
                      {"pan_near_base", H.PanNearBase},    {"pan_far_base", H.PanFarBase}};
+    // The speaker gains as stored (the game replaces them by its voices' own).
+    f32 Gains[4] = {};
+    if (File.Bytes.size() >= 160)
+        std::memcpy(Gains, File.Bytes.data() + 144, sizeof(Gains));
+    J["gains"] = {Gains[0], Gains[1], Gains[2], Gains[3]};
+    J["record_size"] = H.HotRecordSize;
+    J["type1_count"] = H.Type1IndexCount;
     nlohmann::ordered_json Ids = nlohmann::ordered_json::array();
     for (s32 i = 0; i < Pkg.GetIdentifierCount(); i++)
         Ids.push_back({{"name", Pkg.GetIdentifier(i)->pName}, {"descriptor", Pkg.GetIdentifier(i)->DescriptorIndex}});
@@ -184,7 +234,7 @@ nlohmann::ordered_json apk_PackageJson(audio_package& Pkg)
             {
                 audio_sample* S = Kind ? Pkg.GetColdSample(r) : Pkg.GetHotSample(r);
                 if (S)
-                    Records.push_back(apk_SampleJson(Pkg, *S));
+                    Records.push_back(apk_SampleJson(Pkg, *S, File));
             }
             Sounds.push_back({{"first_record", First}, {"records", Records}});
         }
@@ -219,7 +269,7 @@ int apk_Dump(int argc, char** argv)
     audio_package Pkg;
     if (!apk_Load(Pkg, argv[argc - 1]))
         return 1;
-    const nlohmann::ordered_json J = apk_PackageJson(Pkg);
+    const nlohmann::ordered_json J = apk_PackageJson(Pkg, argv[argc - 1]);
     if (bJson)
     {
         std::printf("%s\n", J.dump(2).c_str());
@@ -296,7 +346,7 @@ int apk_Build(int argc, char** argv)
     std::string Error;
     if (!audiopkg_FromJson(Json, Dir, Package, Error) || !audiopkg_Write(argv[1], Package, Error))
     {
-        std::fprintf(stderr, "dumkin-data: %s: %s\n", argv[0], Error.c_str());
+        std::fprintf(stderr, "dumkin-data audiopkg: %s: %s\n", argv[0], Error.c_str());
         return 1;
     }
     return 0;
@@ -344,7 +394,7 @@ int apk_Wav(int argc, char** argv)
             pDescriptor = Pkg.GetIdentifier(i)->pDescriptor;
     if (!pDescriptor)
     {
-        std::fprintf(stderr, "dumkin-data: %s has no identifier %s\n", argv[0], Want.c_str());
+        std::fprintf(stderr, "dumkin-data audiopkg: %s has no identifier %s\n", argv[0], Want.c_str());
         return 1;
     }
     const u16* pElement = apk_FirstSampleElement(Pkg, pDescriptor);
@@ -353,7 +403,7 @@ int apk_Wav(int argc, char** argv)
     if ((Kind != AUDIO_ELEMENT_HOT && Kind != AUDIO_ELEMENT_COLD) ||
         !Pkg.GetSampleRange(Kind, pElement[0] & 0x1FFF, First, Count) || Count < 1 || Count > 2)
     {
-        std::fprintf(stderr, "dumkin-data: %s plays no mono or stereo sample\n", Want.c_str());
+        std::fprintf(stderr, "dumkin-data audiopkg: %s plays no mono or stereo sample\n", Want.c_str());
         return 1;
     }
     tool_wav Wav;
@@ -375,14 +425,14 @@ int apk_Wav(int argc, char** argv)
                 q_fclose(f);
             if (!bRead)
             {
-                std::fprintf(stderr, "dumkin-data: cannot read the sample data of %s\n", Want.c_str());
+                std::fprintf(stderr, "dumkin-data audiopkg: cannot read the sample data of %s\n", Want.c_str());
                 return 1;
             }
             pData = Cold.data();
         }
         if (!audiopkg_DecodeSample(S->Format, pData, S->DataSize, S->NSamples, Channels[c]))
         {
-            std::fprintf(stderr, "dumkin-data: the sample data of %s is malformed\n", Want.c_str());
+            std::fprintf(stderr, "dumkin-data audiopkg: the sample data of %s is malformed\n", Want.c_str());
             return 1;
         }
         Wav.Rate = (int)S->SampleRate;
@@ -394,7 +444,7 @@ int apk_Wav(int argc, char** argv)
     std::string Error;
     if (!tool_WavWrite(argv[2], Wav, Error))
     {
-        std::fprintf(stderr, "dumkin-data: %s\n", Error.c_str());
+        std::fprintf(stderr, "dumkin-data audiopkg: %s\n", Error.c_str());
         return 1;
     }
     return 0;
@@ -403,8 +453,11 @@ int apk_Wav(int argc, char** argv)
 tool_command s_ApkDump("audiopkg", "dump", "[--json] FILE.audiopkg",
                        "list identifiers, descriptors, sample records and blocks (JSON with --json)", apk_Dump);
 tool_command s_ApkBuild("audiopkg", "build", "IN.json OUT.audiopkg",
-                        "write a package from JSON: sounds from WAV files or tones, descriptors, identifiers",
+                        "write a package from JSON: sounds from WAV files or tones (or the sample records of \"dump "
+                        "--json\"), descriptors, identifiers",
                         apk_Build);
+tool_command s_ApkCheck("audiopkg", "check", "FILE.audiopkg", "prints the game's verdict on an audio package",
+                        apk_Check);
 tool_command s_ApkWav("audiopkg", "wav", "FILE.audiopkg IDENTIFIER OUT.wav",
                       "decode the first sample an identifier plays to a 16-bit WAV", apk_Wav);
 } // namespace

@@ -44,7 +44,7 @@ bool cmcmd_Image(const std::vector<uint8_t>& Bytes, const collmesh& Mesh, size_t
     Image = collmesh_ImageFromMesh(Mesh, true);
     if (collmesh_TriRecordBytes(Image) == 8)
     {
-        const size_t Header = Image.Version == 2001 || Image.Version == 2002 ? 92 : 84;
+        const size_t Header = Image.Version == 2001 || Image.Version == 2002 ? 104 : 96;
         bool bPad = false;
         for (size_t t = 0; t < Image.Tris.size() / 3; t++)
         {

@@ -25,10 +25,8 @@ bool qsccmd_ReadText(const char* pPath, std::string& Text)
 // A compiled script module through the script machine's module loader.
 tool_verdict qsccmd_Verdict(const char* pPath, const std::vector<uint8_t>&)
 {
-    return tool_GameVerdict([&] {
-        script_vm VM;
-        return VM.LoadModule(pPath) != nullptr;
-    });
+    script_vm VM; // it lists its natives as it starts: no part of the verdict
+    return tool_GameVerdict([&] { return VM.LoadModule(pPath) != nullptr; });
 }
 
 int qsccmd_Check(int argc, char** argv)

@@ -5,6 +5,8 @@
 // order, then cold data).
 #include "audiopkg_writer.h"
 
+#include "tool_fields.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -484,6 +486,51 @@ bool audiopkg_FromJson(const nlohmann::ordered_json& J, const std::string& BaseD
         P.PanFarBase = apw_Get(D, "pan_far_base", P.PanFarBase);
         P.RecordSize = apw_Get(J, "record_size", P.RecordSize);
         P.Type1IndexCount = apw_Get(J, "type1_count", P.Type1IndexCount);
+        if (J.contains("gains"))
+        {
+            const std::vector<float> Gains = J.at("gains").get<std::vector<float>>();
+            if (Gains.size() != 4)
+                return Error = "\"gains\" holds four numbers", false;
+            std::copy(Gains.begin(), Gains.end(), P.Gains);
+        }
+
+        // The form "audiopkg dump --json" prints: hot and streamed sounds by
+        // their sample records with the data as stored (entries name them by
+        // kind and index).
+        const char* const s_Formats[3] = {"adpcm", "pcm16", "raw"};
+        for (int Kind = 0; Kind <= 2; Kind += 2)
+            for (const auto& JS : J.value(Kind ? "cold" : "hot", nlohmann::ordered_json::array()))
+            {
+                audiopkg_sound Sound;
+                for (const auto& JR : JS.at("records"))
+                {
+                    audiopkg_sample R;
+                    const std::string Format = JR.at("format").get<std::string>();
+                    R.Format = 3;
+                    for (uint32_t f = 0; f < 3; f++)
+                        if (Format == s_Formats[f])
+                            R.Format = f;
+                    if (R.Format > 2)
+                        return Error = "record format \"" + Format + "\" (adpcm, pcm16 or raw)", false;
+                    R.NSamples = JR.at("samples").get<uint32_t>();
+                    R.Rate = JR.at("rate").get<uint32_t>();
+                    R.Loop = apw_Get(JR, "loop", 0);
+                    if (!tool_HexDecode(JR.at("data").get<std::string>(), R.Data))
+                        return Error = "record \"data\" must be hex digits", false;
+                    if (JR.contains("amplitude"))
+                    {
+                        R.bAmplitude = true;
+                        R.Amplitude = JR.at("amplitude").get<std::vector<uint8_t>>();
+                    }
+                    if (JR.contains("markers"))
+                    {
+                        R.bMarkers = true;
+                        R.Markers = JR.at("markers").get<std::vector<uint32_t>>();
+                    }
+                    Sound.Records.push_back(std::move(R));
+                }
+                (Kind ? P.Cold : P.Hot).push_back(std::move(Sound));
+            }
 
         // Sounds by name: hot ones and streamed ones are numbered separately.
         std::vector<std::pair<std::string, std::pair<int, int>>> Names; // name -> (kind, index)
@@ -585,8 +632,21 @@ bool audiopkg_FromJson(const nlohmann::ordered_json& J, const std::string& BaseD
                     E.Kind = 1;
                     E.Index = JE.at("type1").get<int>();
                 }
+                else if (JE.contains("kind") && JE.contains("index"))
+                {
+                    const std::string K = JE.at("kind").get<std::string>();
+                    const char* const Kinds[4] = {"hot", "type1", "cold", "descriptor"};
+                    E.Kind = -1;
+                    for (int k = 0; k < 4; k++)
+                        if (K == Kinds[k])
+                            E.Kind = k;
+                    if (E.Kind < 0)
+                        return Error = "unknown entry kind \"" + K + "\"", false;
+                    E.Index = JE.at("index").get<int>();
+                }
                 else
-                    return Error = "an entry needs \"sound\", \"descriptor\" or \"type1\"", false;
+                    return Error = "an entry needs \"sound\", \"descriptor\", \"type1\" or \"kind\" and \"index\"",
+                           false;
                 E.Tag = apw_Get(JE, "tag", (uint16_t)0);
                 const double Delay = apw_Get(JE, "delay", 0.0);
                 E.Delay = (uint16_t)std::min(65535.0, std::max(0.0, std::floor(Delay * 655.35 + 0.5)));

@@ -298,10 +298,10 @@ bool tool_ReadBitmap(qbitmap& Bm, const char* pName)
         In.read(reinterpret_cast<char*>(Head.data()), (std::streamsize)Head.size());
         const std::string Bmp = tool_DescribeBmpRefusal(Head.data(), (size_t)In.gcount());
         if (!Bmp.empty())
-            Why = Bmp;
+            Why += (Why.empty() ? "" : "; ") + Bmp;
     }
-    std::fprintf(stderr, "dumkin-data bitmap: '%s' could not be read%s%s\n", pName, Why.empty() ? "" : ": ",
-                 Why.c_str());
+    std::fprintf(stderr, "dumkin-data bitmap: %s: the game's reader refuses it: %s\n", pName,
+                 Why.empty() ? "it does not load" : Why.c_str());
     return false;
 }
 

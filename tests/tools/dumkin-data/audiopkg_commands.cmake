@@ -1,6 +1,7 @@
 # Runs the dumkin-data audiopkg commands end to end: build a package from JSON
 # (generated tones and a WAV written by the wav command), dump it as text and
-# JSON, decode identifiers to WAV, and refuse bad input.
+# JSON, build the dump's JSON back to the same bytes, decode identifiers to
+# WAV, and refuse bad input with the game's reason.
 # Arguments: TOOL (the program), WORK (a scratch folder).
 set(RUN_TOOL_WITH_ERRORS ON)
 include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
@@ -30,6 +31,13 @@ expect_in("${out}" "music \"Theme\"")
 run_tool(0 json audiopkg dump --json ${WORK}/SFX_tones.audiopkg)
 expect_in("${json}" "\"priority\": 7")
 expect_in("${json}" "\"kind\": \"weighted\"")
+# The dump's JSON feeds the build: every sound, track, marker list, node and
+# parameter comes back, byte for byte.
+file(WRITE ${WORK}/tones_dump.json "${json}")
+run_tool(0 out audiopkg build ${WORK}/tones_dump.json ${WORK}/SFX_again.audiopkg)
+same_files(${WORK}/SFX_tones.audiopkg ${WORK}/SFX_again.audiopkg "audiopkg dump --json does not build back")
+run_tool(0 out audiopkg check ${WORK}/SFX_tones.audiopkg)
+expect_in("${out}" "the game's reader accepts it")
 
 # The layered node's first entry: mono ADPCM, 44-byte header + 2205 samples x 2 bytes.
 run_tool(0 out audiopkg wav ${WORK}/SFX_tones.audiopkg layers ${WORK}/layers.wav)
@@ -66,5 +74,7 @@ run_tool(1 out audiopkg build ${WORK}/bad.json ${WORK}/bad.audiopkg)
 expect_in("${out}" "unknown sound")
 file(WRITE ${WORK}/short.audiopkg "v1.6")
 run_tool(1 out audiopkg dump ${WORK}/short.audiopkg)
-expect_in("${out}" "not a valid audio package")
+expect_in("${out}" "the game's reader refuses it")
+run_tool(1 out audiopkg check ${WORK}/short.audiopkg)
+expect_in("${out}" "the game's reader refuses it")
 run_tool(2 out audiopkg dump)

@@ -98,12 +98,13 @@ struct row
 };
 
 // Every row through the game's loader (Load(path, bytes)) and through
-// "dumkin-data GROUP check" and "GROUP dump": the same verdict, the game's
-// reasons and warnings in the tool's words; accepted rows also through
-// "dump --json" and "build" back to the same bytes.
+// "dumkin-data GROUP check" and "GROUP dump" (or the group's own dump
+// command): the same verdict, the game's reasons and warnings in the tool's
+// words; accepted rows also through "dump --json" and "build" back to the
+// same bytes.
 inline void Table(const char* pGroup, const char* pExt, const std::vector<row>& Rows,
                   const std::function<bool(const std::string&, const std::vector<unsigned char>&)>& Load,
-                  bool bRoundTrip = true)
+                  bool bRoundTrip = true, const char* pDump = "dump", const char* pBuild = "build")
 {
     dumkin_test::temp_dir Dir;
     int n = 0;
@@ -125,7 +126,7 @@ inline void Table(const char* pGroup, const char* pExt, const std::vector<row>& 
         EXPECT_NE(Check.Out.find(G.bAccepted ? "the game's reader accepts it" : "the game's reader refuses it: "),
                   std::string::npos)
             << Check.Out << Check.Err;
-        const run Dump = Tool({pGroup, "dump", Path});
+        const run Dump = Tool({pGroup, pDump, Path});
         EXPECT_EQ(Dump.Status, G.bAccepted ? 0 : 1) << Dump.Out << Dump.Err;
         if (!G.bAccepted)
             EXPECT_NE(Dump.Err.find("the game's reader refuses it: "), std::string::npos) << Dump.Err;
@@ -136,11 +137,11 @@ inline void Table(const char* pGroup, const char* pExt, const std::vector<row>& 
         }
         if (!G.bAccepted || !bRoundTrip)
             continue;
-        const run Json = Tool({pGroup, "dump", "--json", Path});
+        const run Json = Tool({pGroup, pDump, "--json", Path});
         ASSERT_EQ(Json.Status, 0) << Json.Err;
         const std::string JsonPath = Path + ".json", Again = Path + ".again";
         ASSERT_TRUE(dumkin_test::WriteFileBytes(JsonPath, Json.Out.data(), Json.Out.size()));
-        const run Build = Tool({pGroup, "build", JsonPath, Again});
+        const run Build = Tool({pGroup, pBuild, JsonPath, Again});
         ASSERT_EQ(Build.Status, 0) << Build.Err;
         EXPECT_TRUE(dumkin_test::ReadFileBytes(Again) == r.Bytes) << "dump --json and build change the file";
     }

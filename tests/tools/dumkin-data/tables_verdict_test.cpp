@@ -1,0 +1,99 @@
+// String tables, control-map settings and bitmaps: corrupt fixtures through
+// the game's readers and through dumkin-data give the same verdict; string
+// tables and control maps the game loads dump and build back byte for byte.
+#include "verdict_test.h"
+
+#include "Quendle/Auxiliary/Bitmap/aux_bitmap.h"
+#include "Support/Objects/Wemble/ControlMap.h"
+#include "Support/StringMgr/StringMgr.h"
+#include "q_bitmap.h"
+#include "tool_bitmap.h"
+#include "tool_controls.h"
+#include "tool_strings.h"
+
+using verdict_test::row;
+
+TEST(TablesVerdict, StringTables)
+{
+    std::vector<tool_string_entry> Entries = {{"IDS_DONE", u"Done", u""}, {"IDS_OPEN", u"Open", u"Ouvrir"}};
+    std::vector<unsigned char> Good;
+    std::string Error;
+    ASSERT_TRUE(tool_StringsBuild(Entries, Good, Error)) << Error;
+    // The second entry's offset also names the first (a shared text) and the
+    // offsets in the other order: the game takes both, the builder would lay
+    // them out otherwise.
+    const unsigned First = Good[4] | Good[5] << 8, Second = Good[8] | Good[9] << 8;
+    std::vector<unsigned char> Swapped = verdict_test::Put32(verdict_test::Put32(Good, 4, Second), 8, First);
+    const std::vector<row> Rows = {
+        {"as written", Good, true, ""},
+        {"entries in another order", Swapped, true, ""},
+        {"a shared text", verdict_test::Put32(Good, 8, First), true, ""},
+        {"count past the file", verdict_test::Put32(Good, 0, 100000), false, ""},
+        {"offset past the text area", verdict_test::Put32(Good, 8, 5000), false, ""},
+        {"odd offset", verdict_test::Put32(Good, 8, Second + 1), false, ""},
+        {"last text not ended", verdict_test::Cut(Good, Good.size() - 2), false, ""},
+    };
+    verdict_test::Table("strings", ".bin", Rows, [](const std::string& Path, const std::vector<unsigned char>& Bytes) {
+        string_table Table;
+        return Table.LoadMemory("verdict", Bytes.data(), static_cast<s32>(Bytes.size()), Path.c_str());
+    });
+}
+
+TEST(TablesVerdict, ControlMaps)
+{
+    std::vector<std::int32_t> Ids(CONTROL_MAP_SLOTS);
+    for (s32 i = 0; i < CONTROL_MAP_SLOTS; i++)
+        Ids[i] = controlmap_DefaultInput(i);
+    std::vector<unsigned char> Good;
+    tool_ControlsBuild(Ids, Good);
+    const std::vector<row> Rows = {
+        {"as written", Good, true, ""},
+        {"bytes after the slots", verdict_test::Append(Good, {1, 2, 3, 4, 5}), true, ""},
+        {"fewer slots", verdict_test::Put32(verdict_test::Cut(Good, 4 + 4 * 10), 0, 10), true, ""},
+        {"an id of no input", verdict_test::Put32(Good, 8, 50), false, ""},
+        {"negative count", verdict_test::Put32(Good, 0, 0xFFFFFFFF), false, "is negative"},
+        {"count above the slots", verdict_test::Put32(Good, 0, 84), false, "is above 83"},
+        {"ids cut short", verdict_test::Cut(Good, 30), false, "ends after"},
+        {"no count", {1, 2}, false, "holds no count"},
+    };
+    verdict_test::Table("controls", ".bin", Rows, [](const std::string& Path, const std::vector<unsigned char>& Bytes) {
+        control_map Map;
+        Map.SetDefaults();
+        return Map.ReadImage(Bytes.data(), static_cast<s32>(Bytes.size()), Path.c_str());
+    });
+}
+
+TEST(TablesVerdict, Bitmaps)
+{
+    tool_bmp_options O;
+    O.Bits = 24;
+    const std::vector<unsigned char> Bmp = tool_WriteBMP(4, 2, O, std::vector<u8>(4 * 2 * 3, 0x80), {});
+    std::vector<unsigned char> Version5 = Bmp;
+    Version5.insert(Version5.begin() + 14 + 40, 124 - 40, 0);
+    Version5 = verdict_test::Put32(verdict_test::Put32(Version5, 14, 124), 10, 14 + 124);
+    const std::vector<row> Rows = {
+        {"as written", Bmp, true, ""},
+        {"a version 5 header", Version5, false, "unknown information header size"},
+        {"pixels cut short", verdict_test::Cut(Bmp, Bmp.size() - 10), false, ""},
+    };
+    verdict_test::Table(
+        "bitmap", ".bmp", Rows,
+        [](const std::string& Path, const std::vector<unsigned char>&) {
+            qbitmap Bm;
+            return auxbitmap_LoadBMP(&Bm, Path.c_str()) != 0;
+        },
+        false, "info");
+    const std::vector<unsigned char> Tga = tool_WriteTGA(2, 2, 32, false, true, std::vector<u8>(16, 0x40));
+    const std::vector<row> TgaRows = {
+        {"as written", Tga, true, ""},
+        {"pixels cut short", verdict_test::Cut(Tga, Tga.size() - 5), false, ""},
+        {"header cut short", verdict_test::Cut(Tga, 10), false, ""},
+    };
+    verdict_test::Table(
+        "bitmap", ".tga", TgaRows,
+        [](const std::string& Path, const std::vector<unsigned char>&) {
+            qbitmap Bm;
+            return auxbitmap_LoadTGA(&Bm, Path.c_str()) != 0;
+        },
+        false, "info");
+}
