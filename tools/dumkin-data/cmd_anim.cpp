@@ -84,7 +84,7 @@ int animcmd_Compile(int argc, char** argv)
     if (In.size() > 5 && In.compare(In.size() - 5, 5, ".json") == 0)
     {
         ojson J;
-        if (!tool_ReadJsonFile(Files[0], J))
+        if (!tool_ReadJsonFile("anim", Files[0], J))
             return 1;
         if (!animw_FromJson(J, G, Error))
         {

@@ -337,7 +337,7 @@ int apk_Build(int argc, char** argv)
     if (argc != 2)
         return tool_Usage("audiopkg", "build");
     nlohmann::ordered_json Json;
-    if (!tool_ReadJsonFile(argv[0], Json))
+    if (!tool_ReadJsonFile("audiopkg", argv[0], Json))
         return 1;
     std::string Dir = argv[0];
     const size_t Slash = Dir.find_last_of('/');

@@ -138,7 +138,7 @@ int cmcmd_Build(int argc, char** argv)
     if (Files.size() != 2)
         return tool_Usage("collmesh", "build");
     nlohmann::ordered_json Json;
-    if (!tool_ReadJsonFile(Files[0], Json))
+    if (!tool_ReadJsonFile("collmesh", Files[0], Json))
         return 1;
     collmesh_image Image;
     std::string Error;

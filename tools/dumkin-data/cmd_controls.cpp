@@ -25,7 +25,7 @@ int controls_Build(int argc, char** argv)
     if (argc != 2)
         return tool_Usage("controls", "build");
     nlohmann::ordered_json Json;
-    if (!tool_ReadJsonFile(argv[0], Json))
+    if (!tool_ReadJsonFile("controls", argv[0], Json))
         return 1;
     std::vector<std::int32_t> Ids;
     std::string Error;

@@ -36,6 +36,13 @@ int dfscmd_Pack(int argc, char** argv)
     }
     if (Args.size() != 2)
         return tool_Usage("dfs", "pack");
+    std::error_code Ec;
+    if (!std::filesystem::is_directory(Args[1], Ec))
+    {
+        std::fprintf(stderr, "dumkin-data dfs: '%s' %s\n", Args[1],
+                     std::filesystem::exists(Args[1], Ec) ? "is a file, not a folder" : "is missing");
+        return 1;
+    }
     dfs_writer Writer(2048, PartSize);
     if (!Writer.AddFolder(Args[1]) || !Writer.Write(Args[0]))
     {

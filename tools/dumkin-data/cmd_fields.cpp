@@ -87,7 +87,7 @@ int fields_Build(int argc, char** argv)
     if (argc != (bSwapped ? 3 : 2))
         return tool_Usage("fields", "build");
     nlohmann::ordered_json Json;
-    if (!tool_ReadJsonFile(argv[0], Json))
+    if (!tool_ReadJsonFile("fields", argv[0], Json))
         return 1;
     tool_fields_file File;
     std::string Error;

@@ -69,7 +69,7 @@ int fxcmd_Build(int argc, char** argv)
     if (argc != 2)
         return tool_Usage("fx", "build");
     nlohmann::ordered_json Json;
-    if (!tool_ReadJsonFile(argv[0], Json))
+    if (!tool_ReadJsonFile("fx", argv[0], Json))
         return 1;
     tool_fx_file F;
     std::string Error;

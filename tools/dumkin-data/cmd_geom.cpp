@@ -108,7 +108,7 @@ int gcmd_Build(int argc, char** argv)
     if (argc != 2)
         return tool_Usage("geom", "build");
     nlohmann::ordered_json J;
-    if (!tool_ReadJsonFile(argv[0], J))
+    if (!tool_ReadJsonFile("geom", argv[0], J))
         return 1;
     tool_geom G;
     std::string Error;

@@ -17,7 +17,7 @@ int levelw1_Place(int argc, char** argv)
     if (argc != 2)
         return tool_Usage("level", "place");
     nlohmann::ordered_json J;
-    if (!tool_ReadJsonFile(argv[0], J))
+    if (!tool_ReadJsonFile("level", argv[0], J))
         return 1;
     level_fixture Level;
     level_fixture_layer Layer;

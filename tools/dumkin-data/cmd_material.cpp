@@ -77,7 +77,7 @@ int matcmd_Build(int argc, char** argv)
     if (argc != 2)
         return tool_Usage("material", "build");
     ojson Json;
-    if (!tool_ReadJsonFile(argv[0], Json))
+    if (!tool_ReadJsonFile("material", argv[0], Json))
         return 1;
     tool_material M;
     std::string Error;
@@ -155,7 +155,7 @@ int occcmd_Build(int argc, char** argv)
     if (argc != 2)
         return tool_Usage("occluders", "build");
     ojson Json;
-    if (!tool_ReadJsonFile(argv[0], Json))
+    if (!tool_ReadJsonFile("occluders", argv[0], Json))
         return 1;
     tool_occluders O;
     std::string Error;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include "Quendle/Auxiliary/Parsing/TextOut.h"
@@ -345,7 +346,7 @@ bool sample_Archive(const fs::path& Root, const char* pName,
     return true;
 }
 
-bool sample_Build(const fs::path& Root, const fs::path& Source, int Scale)
+bool sample_Build(const fs::path& Root, const fs::path& Source, int Scale, bool& bMovies)
 {
     std::error_code Ec;
     fs::create_directories(Root / "common", Ec);
@@ -363,7 +364,7 @@ bool sample_Build(const fs::path& Root, const fs::path& Source, int Scale)
         return false;
     if (!sample_Quests(Root))
         return false;
-    bool bMovies = false;
+    bMovies = false;
     if (!sample_Movies(Root, bMovies))
         return false;
 
@@ -415,14 +416,61 @@ bool sample_Build(const fs::path& Root, const fs::path& Source, int Scale)
     if (!sample_Archive(Root, Short.c_str(), LevelFiles))
         return false;
 
-    std::printf("dumkin-data sample: wrote %s (level \"%s\", movies %s)\n", Root.string().c_str(), s_SampleLevel,
-                bMovies ? "encoded" : "skipped");
     return true;
+}
+
+// True when Dir is no folder, an empty one or sample data (a folder the
+// builder made): the only folders a build may replace.
+bool sample_Replaceable(const fs::path& Dir)
+{
+    std::error_code Ec;
+    if (!fs::exists(Dir, Ec))
+        return true;
+    if (!fs::is_directory(Dir, Ec))
+        return false;
+    return fs::is_empty(Dir, Ec) || (fs::exists(Dir / "LevelList.txt", Ec) && fs::is_directory(Dir / "common", Ec));
+}
+
+// Builds into a folder beside Root and puts it in Root's place only when the
+// whole build went well: a failed build leaves no partial folder, and Root
+// keeps what it held.
+bool sample_BuildBeside(const fs::path& Root, const fs::path& Source, int Scale)
+{
+    std::error_code Ec;
+    if (!sample_Replaceable(Root))
+        return sample_Fail(Root.string() + " exists and is no sample data folder; give a new folder");
+    const std::string Pid = std::to_string(static_cast<long long>(getpid()));
+    const fs::path Work = Root.string() + ".build-" + Pid;
+    const fs::path Old = Root.string() + ".old-" + Pid;
+    fs::remove_all(Work, Ec);
+    bool bMovies = false;
+    bool bOk = sample_Build(Work, Source, Scale, bMovies);
+    if (bOk && fs::exists(Root, Ec))
+    {
+        fs::rename(Root, Old, Ec);
+        bOk = !Ec || sample_Fail("cannot move the old " + Root.string() + " aside: " + Ec.message());
+    }
+    if (bOk)
+    {
+        fs::rename(Work, Root, Ec);
+        if (Ec)
+        {
+            sample_Fail("cannot put " + Root.string() + " in place: " + Ec.message());
+            std::error_code Back;
+            fs::rename(Old, Root, Back);
+            bOk = false;
+        }
+    }
+    fs::remove_all(bOk ? Old : Work, Ec);
+    if (bOk)
+        std::printf("dumkin-data sample: wrote %s (level \"%s\", movies %s)\n", Root.string().c_str(), s_SampleLevel,
+                    bMovies ? "encoded" : "skipped");
+    return bOk;
 }
 
 int sample_BuildCommand(int argc, char** argv)
 {
-    if (argc < 1)
+    if (argc < 1 || argv[0][0] == '-')
         return tool_Usage("sample", "build");
     fs::path Source = DUMKIN_SOURCE_ROOT;
     int Scale = 1;
@@ -447,8 +495,10 @@ int sample_BuildCommand(int argc, char** argv)
         }
     }
     std::error_code Ec;
-    fs::path Root = fs::absolute(argv[0], Ec);
-    return sample_Build(Root, Source, Scale) ? 0 : 1;
+    fs::path Root = fs::absolute(argv[0], Ec).lexically_normal();
+    if (Root.has_filename() == false)
+        Root = Root.parent_path();
+    return sample_BuildBeside(Root, Source, Scale) ? 0 : 1;
 }
 
 tool_command s_SampleBuild("sample", "build", "DIR [--source REPO] [--scale N]",

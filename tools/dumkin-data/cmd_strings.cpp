@@ -28,7 +28,7 @@ int strings_Build(int argc, char** argv)
     if (argc != 2)
         return tool_Usage("strings", "build");
     nlohmann::ordered_json Json;
-    if (!tool_ReadJsonFile(argv[0], Json))
+    if (!tool_ReadJsonFile("strings", argv[0], Json))
         return 1;
     std::vector<tool_string_entry> Entries;
     std::string Error;

@@ -111,7 +111,7 @@ int text_Build(int argc, char** argv)
     if (!tool_CheckInput("text", argv[0]))
         return 1;
     nlohmann::ordered_json J;
-    if (!tool_ReadJsonFile(argv[0], J))
+    if (!tool_ReadJsonFile("text", argv[0], J))
         return 1;
     std::string Error;
     std::vector<tool_text_section> Sections;

@@ -70,7 +70,7 @@ int treecmd_Build(int argc, char** argv)
     if (argc != 2)
         return tool_Usage("tree", "build");
     nlohmann::ordered_json J;
-    if (!tool_ReadJsonFile(argv[0], J))
+    if (!tool_ReadJsonFile("tree", argv[0], J))
         return 1;
     tool_tree T;
     std::string Error;

@@ -87,6 +87,14 @@ int main(int argc, char** argv)
     {
         if (std::strcmp(p->pGroup, argv[1]) || std::strcmp(p->pName, argv[2]))
             continue;
+        // "--help" or "-h" among a command's arguments asks for its help: no
+        // command takes either as a file or folder name.
+        for (int i = 3; i < argc; i++)
+            if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h"))
+            {
+                std::printf("usage: dumkin-data %s %s %s\n  %s\n", p->pGroup, p->pName, p->pUsage, p->pHelp);
+                return 0;
+            }
         q_Init();
         if (!bVerbose)
             q_SetDebugSink(tool_QuietSink);

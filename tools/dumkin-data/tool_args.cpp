@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "tool_command.h"
@@ -25,42 +24,17 @@ bool tool_CheckInput(const char* pGroup, const char* pPath)
     return false;
 }
 
-bool tool_ReadJsonFile(const char* pPath, nlohmann::ordered_json& Json)
+bool tool_ReadJsonFile(const char* pGroup, const char* pPath, nlohmann::ordered_json& Json)
 {
-    std::string Why;
-    if (tool_InputFileProblem(pPath, Why))
-    {
-        std::fprintf(stderr, "dumkin-data: '%s' %s\n", pPath, Why.c_str());
+    std::vector<uint8_t> Bytes;
+    if (!tool_ReadInput(pGroup, pPath, Bytes))
         return false;
-    }
-    std::ifstream In(pPath, std::ios::binary);
-    if (!In)
-    {
-        std::fprintf(stderr, "dumkin-data: cannot open %s\n", pPath);
-        return false;
-    }
-    Json = nlohmann::ordered_json::parse(In, nullptr, false);
+    Json = nlohmann::ordered_json::parse(Bytes.begin(), Bytes.end(), nullptr, false);
     if (Json.is_discarded())
     {
-        std::fprintf(stderr, "dumkin-data: %s is not valid JSON\n", pPath);
+        std::fprintf(stderr, "dumkin-data %s: %s is not valid JSON\n", pGroup, pPath);
         return false;
     }
-    return true;
-}
-
-bool tool_ReadBytes(const char* pPath, std::vector<uint8_t>& Bytes)
-{
-    FILE* f = std::fopen(pPath, "rb");
-    if (!f)
-    {
-        std::fprintf(stderr, "dumkin-data: cannot open %s\n", pPath);
-        return false;
-    }
-    uint8_t Buf[65536];
-    size_t n;
-    while ((n = std::fread(Buf, 1, sizeof(Buf), f)) > 0)
-        Bytes.insert(Bytes.end(), Buf, Buf + n);
-    std::fclose(f);
     return true;
 }
 

@@ -16,13 +16,57 @@ function(write_bytes path)
   endif()
 endfunction()
 
-# Missing files, command by command.
-foreach(cmd "bitmap;info" "text;dump" "strings;dump" "audiopkg;dump" "qsc;disasm" "save;dump" "mesh;check")
-  run_tool(1 out ${cmd} ${WORK}/missing.file)
-  expect_in("${out}" "'${WORK}/missing.file' is missing")
+# A missing input, command by command: every group says it the same way.
+set(missing ${WORK}/missing.file)
+set(out_file ${WORK}/never.out)
+foreach(cmd "text;check" "text;rewrite;@;#" "text;dump" "text;build;@;#" "fields;dump" "fields;check"
+            "fields;build;@;#" "bitmap;info" "bitmap;convert;@;#.qbmp" "bitmap;check" "mesh;check" "mesh;clean;@;#"
+            "anim;dump" "anim;compile;@;#" "anim;inspect" "anim;check" "audiopkg;dump" "audiopkg;build;@;#"
+            "audiopkg;wav;@;X;#" "audiopkg;check" "strings;dump" "strings;build;@;#" "strings;check"
+            "controls;dump" "controls;build;@;#" "controls;check" "qsc;asm;@;#" "qsc;disasm" "qsc;check"
+            "qsc;run;@;C;M;v" "save;dump" "save;check" "collmesh;dump" "collmesh;build;@;#" "collmesh;check"
+            "geom;dump" "geom;build;@;#" "geom;check" "geom;from-mesh;@;#" "tree;dump" "tree;build;@;#"
+            "tree;check" "material;dump" "material;build;@;#" "material;check" "occluders;dump"
+            "occluders;build;@;#" "occluders;check" "fx;dump" "fx;build;@;#" "fx;check" "level;place;@;#"
+            "dfs;pack;#;@")
+  list(GET cmd 0 group)
+  list(LENGTH cmd n)
+  if(n EQUAL 2)
+    list(APPEND cmd "@")
+  endif()
+  list(TRANSFORM cmd REPLACE "^@$" "${missing}")
+  list(TRANSFORM cmd REPLACE "^#" "${out_file}")
+  run_tool(1 out ${cmd})
+  expect_in("${out}" "dumkin-data ${group}: '${missing}' is missing")
 endforeach()
-run_tool(1 out audiopkg build ${WORK}/missing.json ${WORK}/x.audiopkg)
-expect_in("${out}" "'${WORK}/missing.json' is missing")
+foreach(cmd "list" "check")
+  run_tool(1 out dfs ${cmd} ${missing})
+  expect_in("${out}" "dumkin-data dfs: '${missing}.DFS' is missing")
+endforeach()
+if(EXISTS ${out_file} OR EXISTS ${out_file}.qbmp)
+  message(FATAL_ERROR "a command with a missing input wrote its output")
+endif()
+
+# Help of one command; a sample build that fails leaves no folder behind.
+run_tool(0 out sample build --help)
+expect_in("${out}" "usage: dumkin-data sample build DIR")
+if(EXISTS ${WORK}/--help OR EXISTS --help)
+  message(FATAL_ERROR "sample build --help wrote a data folder")
+endif()
+run_tool(0 out geom dump -h)
+expect_in("${out}" "usage: dumkin-data geom dump")
+run_tool(1 out sample build ${WORK}/broken-sample --source ${WORK}/no-such-checkout)
+file(GLOB left ${WORK}/broken-sample*)
+if(left)
+  message(FATAL_ERROR "a failed sample build left ${left}")
+endif()
+file(MAKE_DIRECTORY ${WORK}/mine)
+file(WRITE ${WORK}/mine/notes.txt "keep")
+run_tool(1 out sample build ${WORK}/mine)
+expect_in("${out}" "is no sample data folder")
+if(NOT EXISTS ${WORK}/mine/notes.txt)
+  message(FATAL_ERROR "sample build replaced a folder that was not sample data")
+endif()
 
 # Engine log lines only with -v (the archive reader starts an I/O thread).
 file(MAKE_DIRECTORY ${WORK}/packme)

@@ -28,13 +28,24 @@ same_files(${WORK}/math.qsc ${WORK}/again.qsc "disassembly of math.qsc does not 
 
 # Failures: a missing or broken file, an unresolved native, a missing method,
 # a faulting call, bad arguments.
+# Each says why on stderr without -v.
+set(RUN_TOOL_WITH_ERRORS 1)
 file(WRITE ${WORK}/broken.qsc "qscm")
 run_tool(1 out qsc run ${WORK}/missing.qsc math fib ii 1)
+expect_in("${out}" "is missing")
 run_tool(1 out qsc run ${WORK}/broken.qsc math fib ii 1)
+expect_in("${out}" "the game's reader refuses it: ")
 run_tool(1 out qsc disasm ${WORK}/broken.qsc)
+expect_in("${out}" "the game's reader refuses it: ")
+run_tool(1 out qsc check ${WORK}/broken.qsc)
+expect_in("${out}" "the game's reader refuses it: ")
 run_tool(1 out qsc run ${WORK}/hello.qsc hello greet SSi World 50)
+expect_in("${out}" "the modules do not link: Link error method 'system:qfs'")
 run_tool(1 out qsc run ${WORK}/math.qsc math nothing ii 1)
+expect_in("${out}" "no method math:nothing")
 run_tool(1 out qsc run --steps 1000 ${WORK}/math.qsc math fib ii 30)
+expect_in("${out}" "the call of math:fib failed: ")
+unset(RUN_TOOL_WITH_ERRORS)
 run_tool(1 out qsc run ${WORK}/math.qsc math fib ii ten)
 file(WRITE ${WORK}/bad.qsa ".method a.b \"v\"\n bogus\n")
 run_tool(1 out qsc asm ${WORK}/bad.qsa ${WORK}/bad.qsc)
