@@ -82,3 +82,16 @@ expect_in("${out}" "the game's reader refuses it")
 unset(RUN_TOOL_WITH_ERRORS)
 run_tool(0 out fields dump --raw ${WORK}/cut.bin)
 run_tool(0 out fields dump --json --raw ${WORK}/cut.bin)
+
+# A file cut inside its string table: the game refuses it, --raw shows every
+# byte of it and its JSON builds the same bytes back.
+execute_process(COMMAND head -c 21 ${WORK}/a.bin OUTPUT_FILE ${WORK}/cut_strings.bin)
+run_tool(1 out fields check ${WORK}/cut_strings.bin)
+run_tool(0 raw fields dump --raw --json ${WORK}/cut_strings.bin)
+file(WRITE ${WORK}/cut_strings.json "${raw}")
+run_tool(0 out fields build ${WORK}/cut_strings.json ${WORK}/cut_strings2.bin)
+same_files(${WORK}/cut_strings.bin ${WORK}/cut_strings2.bin "fields dump --raw of a cut file does not build back")
+run_tool(0 raw fields dump --raw --json ${WORK}/cut.bin)
+file(WRITE ${WORK}/cut.json "${raw}")
+run_tool(0 out fields build ${WORK}/cut.json ${WORK}/cut2.bin)
+same_files(${WORK}/cut.bin ${WORK}/cut2.bin "fields dump --raw of a cut file does not build back")

@@ -135,3 +135,31 @@ TEST(ScriptsVerdict, Archives)
     EXPECT_EQ(Missing.Status, 1);
     EXPECT_NE(Missing.Err.find("'" + Dir.File("Nothing") + ".DFS' is missing"), std::string::npos) << Missing.Err;
 }
+
+// "mesh clean" of a raw mesh cut anywhere: the reader refuses it (nothing is
+// written) or the cleaned mesh passes "mesh check"; never a written mesh that
+// the checks refuse.
+TEST(ScriptsVerdict, RawMeshCleanWritesOnlyWhatMeshCheckTakes)
+{
+    const std::vector<unsigned char> Mesh =
+        dumkin_test::ReadFileBytes(dumkin_test::SourceDir() + "/tests/corpus/RawMesh/mesh_full.txt");
+    ASSERT_GT(Mesh.size(), 1000u);
+    dumkin_test::temp_dir Dir;
+    std::vector<size_t> Cuts = {980}; // just after the "[ Materials : 1 ]" header
+    for (size_t n = 97; n < Mesh.size(); n += 97)
+        Cuts.push_back(n);
+    Cuts.push_back(Mesh.size());
+    for (size_t n : Cuts)
+    {
+        SCOPED_TRACE("cut at " + std::to_string(n));
+        const std::string In = Dir.File("cut" + std::to_string(n) + ".txt"), Out = In + ".clean";
+        ASSERT_TRUE(dumkin_test::WriteFileBytes(In, Mesh.data(), n));
+        const verdict_test::run Clean = verdict_test::Tool({"mesh", "clean", In, Out});
+        const bool bWritten = std::filesystem::exists(Out);
+        EXPECT_EQ(Clean.Status == 0, bWritten) << Clean.Err;
+        if (bWritten)
+            EXPECT_EQ(verdict_test::Tool({"mesh", "check", Out}).Status, 0);
+        else
+            EXPECT_NE(Clean.Err.find("dumkin-data mesh: "), std::string::npos) << Clean.Err;
+    }
+}
