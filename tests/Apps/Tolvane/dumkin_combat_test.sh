@@ -67,26 +67,31 @@ check "the player is not dying" bash -c "! grep -q -E '^dumkin: player at .* in 
 check "a dead target ends the lock" grep -q -E "^dumkin: player health .*, lock none$" "$work/out.txt"
 
 # Sound at the events: the recording (44100 Hz, 16-bit stereo) is matched to
-# the level frames by the mixer's position at each frame; the loudest sample
-# from 0.1 s before a frame to 0.5 s after it must stand well above silence
-# (a hit, a yelp, a snarl), and the stretch before the lock is quiet.
+# the level frames by the mixer's position at each frame (a loaded machine
+# runs the frames slower than the sound card); the loudest sample from 0.1 s
+# before the first frame of an event to 0.3 s after its last must stand well
+# above silence (a hit, a yelp, a snarl), and the stretch before the lock is quiet.
 read -r -a audio_at < <(sed -n 's/^dumkin: sound output position ([^)]*) at level frames 1 to [0-9]*: //p' "$work/out.txt")
-peak_near() { # FRAME: the loudest sample near that level frame
-    local at=${audio_at[$(($1 - 1))]:-0} from
-    from=$((at > 4410 ? at - 4410 : 0))
-    od -An -v -td2 -j $((from * 4)) -N $((26460 * 4)) "$work/fight.raw" 2> /dev/null |
+peak_between() { # FIRST LAST: the loudest sample over those level frames
+    local from=${audio_at[$(($1 - 1))]:-0} to=${audio_at[$(($2 - 1))]:-0}
+    from=$((from > 4410 ? from - 4410 : 0))
+    to=$((to + 13230))
+    od -An -v -td2 -j $((from * 4)) -N $(((to - from) * 4)) "$work/fight.raw" 2> /dev/null |
         awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } } END { print m + 0 }'
 }
 frame_of() { grep -m1 -E "$1" "$work/out.txt" | sed -n 's/^dumkin: frame \([0-9]*\): .*/\1/p'; }
 check "the sound positions cover the run (${#audio_at[@]} of $frames)" test "${#audio_at[@]}" -eq "$frames"
 bite=$(frame_of "^dumkin: frame [0-9]+: player hit")
 kill=$(frame_of "^dumkin: frame [0-9]+: npc \"$guard\" health [-0-9]+ -> (0|-)")
-for event in "bite:${bite:-0}" "first swing:176" "kill:${kill:-0}"; do
-    loud=$(peak_near "${event#*:}")
-    check "sound at the ${event%%:*} (frame ${event#*:}, peak $loud)" test "${event#*:}" -gt 0 -a "$loud" -ge 4000
+# The first swing is pressed at frame 176; it lands a few frames later.
+for event in "bite:${bite:-0}:2" "first swing:176:8" "kill:${kill:-0}:2"; do
+    IFS=: read -r what at span <<< "$event"
+    loud=0
+    [ "$at" -gt 0 ] && loud=$(peak_between "$at" $((at + span)))
+    check "sound at the $what (frames $at to $((at + span)), peak $loud)" test "$at" -gt 0 -a "$loud" -ge 4000
 done
-quiet=$(peak_near 40)
-check "quiet before the lock (frame 40, peak $quiet)" test "$quiet" -lt 1000
+quiet=$(peak_between 30 50)
+check "quiet before the lock (frames 30 to 50, peak $quiet)" test "$quiet" -lt 1000
 
 if [ "$fail" -ne 0 ]; then
     echo "--- output (last lines)"
