@@ -163,10 +163,8 @@ int main(int argc, char** argv)
         return 1;
     q_Init();
     adpcmbench_Setup();
-    if (!bench_RunChecks())
-        return 1;
-    if (bench_CheckOnly())
-        return 0;
+    if (const int Exit = bench_CheckFirst(); Exit >= 0)
+        return Exit;
     adpcmbench_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     Reporter.PrintSummary();

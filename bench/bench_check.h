@@ -78,52 +78,46 @@ inline bool bench_RunChecks()
     return bAll;
 }
 
-// Triangles drawn in a device recording (d3dtest_GetRecording): the primitive
-// counts of every triangle list, strip and fan draw call.
-inline long bench_RecordedTriangles(const char* pRecording)
+// What a device recording (d3dtest_GetRecording) drew: the triangles of
+// every triangle list, strip and fan draw call, and the vertices handed to
+// the device (the vertex ranges of indexed calls; of the others, the
+// vertices their primitives take).
+struct bench_draws
 {
     long Triangles = 0;
-    for (const char* p = pRecording; p && *p;)
-    {
-        int Type = 0;
-        unsigned a = 0, b = 0, c = 0, d = 0;
-        if (std::sscanf(p, "DrawIndexedPrimitiveUP(%d, %u, %u, %u", &Type, &a, &b, &c) == 4)
-            Triangles += Type >= 4 ? long(c) : 0;
-        else if (std::sscanf(p, "DrawIndexedPrimitive(%d, %u, %u, %u, %u", &Type, &a, &b, &c, &d) == 5)
-            Triangles += Type >= 4 ? long(d) : 0;
-        else if (std::sscanf(p, "DrawPrimitiveUP(%d, %u", &Type, &a) == 2)
-            Triangles += Type >= 4 ? long(a) : 0;
-        else if (std::sscanf(p, "DrawPrimitive(%d, %u, %u", &Type, &a, &b) == 3)
-            Triangles += Type >= 4 ? long(b) : 0;
-        const char* pEnd = std::strchr(p, '\n');
-        p = pEnd ? pEnd + 1 : nullptr;
-    }
-    return Triangles;
-}
-
-// Vertices handed to the device in a recording: the vertex ranges of indexed
-// draw calls, and of the others the vertices their primitives take (three a
-// triangle of a list, two more than the triangles of a strip or fan).
-inline long bench_RecordedVertices(const char* pRecording)
-{
     long Vertices = 0;
+};
+
+inline bench_draws bench_RecordedDraws(const char* pRecording)
+{
+    bench_draws Out;
     for (const char* p = pRecording; p && *p;)
     {
         int Type = 0;
         unsigned a = 0, b = 0, c = 0, d = 0;
-        auto Of = [](int t, unsigned n) { return t == 4 ? 3L * n : t >= 5 ? long(n) + 2 : t == 1 ? long(n) : 2L * n; };
+        long Primitives = -1, Range = -1;
         if (std::sscanf(p, "DrawIndexedPrimitiveUP(%d, %u, %u, %u", &Type, &a, &b, &c) == 4)
-            Vertices += long(b);
+            Primitives = c, Range = b;
         else if (std::sscanf(p, "DrawIndexedPrimitive(%d, %u, %u, %u, %u", &Type, &a, &b, &c, &d) == 5)
-            Vertices += long(b);
+            Primitives = d, Range = b;
         else if (std::sscanf(p, "DrawPrimitiveUP(%d, %u", &Type, &a) == 2)
-            Vertices += Of(Type, a);
+            Primitives = a;
         else if (std::sscanf(p, "DrawPrimitive(%d, %u, %u", &Type, &a, &b) == 3)
-            Vertices += Of(Type, b);
+            Primitives = b;
+        if (Primitives >= 0)
+        {
+            // Types: 1 points, 2 lines, 3 line strip, 4 triangles, 5 strip, 6 fan.
+            Out.Triangles += Type >= 4 ? Primitives : 0;
+            Out.Vertices += Range >= 0 ? Range
+                            : Type == 4 ? 3 * Primitives
+                            : Type >= 5 ? Primitives + 2
+                            : Type == 1 ? Primitives
+                                        : 2 * Primitives;
+        }
         const char* pEnd = std::strchr(p, '\n');
         p = pEnd ? pEnd + 1 : nullptr;
     }
-    return Vertices;
+    return Out;
 }
 
 // True when the program is to stop after its checks (DUMKIN_BENCH_CHECK_ONLY=1).
@@ -131,4 +125,14 @@ inline bool bench_CheckOnly()
 {
     const char* p = std::getenv("DUMKIN_BENCH_CHECK_ONLY");
     return p && p[0] == '1';
+}
+
+// The checks before any timing: -1 when the program goes on to time them,
+// else its exit status (1: the sides disagree; 0: they agree and the run is
+// check-only).
+inline int bench_CheckFirst()
+{
+    if (!bench_RunChecks())
+        return 1;
+    return bench_CheckOnly() ? 0 : -1;
 }

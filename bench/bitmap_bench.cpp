@@ -189,10 +189,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    if (!bench_RunChecks())
-        return 1;
-    if (bench_CheckOnly())
-        return 0;
+    if (const int Exit = bench_CheckFirst(); Exit >= 0)
+        return Exit;
     bitmap_bench_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const auto Ref = Reporter.m_Runs.find("BM_ReferenceTo565");

@@ -204,15 +204,11 @@ int main(int argc, char** argv)
     chb_level& L = chb_Level();
     std::printf("%zu meshes, %d triangles, %d characters x %d moves\n", L.Level.Meshes.size(), L.Triangles, CHB_CHARACTERS,
                 CHB_STEPS);
-    if (!bench_RunChecks())
+    const bool bAgree = bench_RunChecks();
+    if (!bAgree || bench_CheckOnly())
     {
         L.Data.Release();
-        return 1;
-    }
-    if (bench_CheckOnly())
-    {
-        L.Data.Release();
-        return 0;
+        return bAgree ? 0 : 1;
     }
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);

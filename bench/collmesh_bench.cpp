@@ -270,10 +270,8 @@ int main(int argc, char** argv)
         return 1;
     cmb_level& L = cmb_Level();
     std::printf("%zu meshes, %d triangles, %d sweeps\n", L.Level.Meshes.size(), L.Triangles, CMB_SWEEPS);
-    if (!bench_RunChecks())
-        return 1;
-    if (bench_CheckOnly())
-        return 0;
+    if (const int Exit = bench_CheckFirst(); Exit >= 0)
+        return Exit;
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const double Cache = Reporter.Time("BM_CollSweepCache"), Warm = Reporter.Time("BM_CollSweepCacheWarm"),

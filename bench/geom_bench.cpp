@@ -28,7 +28,10 @@ std::vector<uint8_t> s_Bytes; // and its bytes
 
 std::string geombench_Name(int i)
 {
-    return "g" + std::to_string(i) + ".rgeom";
+    std::string Name = "g"; // appended piece by piece: GCC 12 warns (wrongly) of overlap in "g" + ...
+    Name += std::to_string(i);
+    Name += ".rgeom";
+    return Name;
 }
 
 bool geombench_Setup()

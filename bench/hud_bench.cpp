@@ -221,7 +221,7 @@ long hudbench_Triangles(hudbench_scene& S, bool bHud)
         S.HudFrame();
     else
         S.DirectFrame();
-    const long n = bench_RecordedTriangles(d3dtest_GetRecording(pRec));
+    const long n = bench_RecordedDraws(d3dtest_GetRecording(pRec)).Triangles;
     d3dtest_StopRecording(pRec);
     g_EngState.pd3dDevice = S.pDev;
     pRec->Release();
@@ -275,10 +275,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
-    if (!bench_RunChecks())
-        return 1;
-    if (bench_CheckOnly())
-        return 0;
+    if (const int Exit = bench_CheckFirst(); Exit >= 0)
+        return Exit;
     bench_ratio_reporter Reporter(bench_ratio_reporter::clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const double e = Reporter.Time("hud_frame/engine"), d = Reporter.Time("hud_frame/direct_sprites");

@@ -121,6 +121,28 @@ void npcbench_ResetObjects()
     NPCAnimRegistry::Clear();
 }
 
+// Imports the level's NPCs as the level loader does: the NPC objects made.
+s32 npcbench_Import(const npcbench_world& W)
+{
+    bin_in In;
+    In.OpenFile(W.Export.c_str());
+    In.ReadHeader();
+    s32 Made = 0;
+    const s32 Count = In.GetHeaderValue(); // the NPCs' own reads move on to further headers
+    for (s32 i = 0; i < Count && In.ReadFields(); i++)
+    {
+        char GuidText[BININ_STRING_SIZE];
+        In.GetString("GUID", GuidText, sizeof(GuidText));
+        object* p = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(NPC_TYPE_ID, guid_FromString(GuidText), TRUE));
+        if (!dynamic_cast<NPCObject*>(p))
+            break;
+        p->OnImport(In);
+        p->PostLoad();
+        Made++;
+    }
+    return Made;
+}
+
 void BM_NpcLevelImport(benchmark::State& State)
 {
     npcbench_world& W = npcbench_World();
@@ -130,20 +152,7 @@ void BM_NpcLevelImport(benchmark::State& State)
         State.PauseTiming();
         npcbench_ResetObjects();
         State.ResumeTiming();
-        bin_in In;
-        In.OpenFile(W.Export.c_str());
-        In.ReadHeader();
-        Made = 0;
-        const s32 Count = In.GetHeaderValue(); // the NPCs' own reads move on to further headers
-        for (s32 i = 0; i < Count && In.ReadFields(); i++)
-        {
-            char GuidText[BININ_STRING_SIZE];
-            In.GetString("GUID", GuidText, sizeof(GuidText));
-            object* p = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(NPC_TYPE_ID, guid_FromString(GuidText), TRUE));
-            p->OnImport(In);
-            p->PostLoad();
-            Made++;
-        }
+        Made = npcbench_Import(W);
     }
     npcbench_ResetObjects();
     if (Made != NPCBENCH_COUNT)
@@ -187,20 +196,7 @@ BENCH_CHECK(records)
 {
     npcbench_world& W = npcbench_World();
     npcbench_ResetObjects();
-    bin_in In;
-    In.OpenFile(W.Export.c_str());
-    In.ReadHeader();
-    const s32 Count = In.GetHeaderValue();
-    for (s32 i = 0; i < Count && In.ReadFields(); i++)
-    {
-        char GuidText[BININ_STRING_SIZE];
-        In.GetString("GUID", GuidText, sizeof(GuidText));
-        object* p = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(NPC_TYPE_ID, guid_FromString(GuidText), TRUE));
-        if (!dynamic_cast<NPCObject*>(p))
-            return bench_Verdict(false, "NPC %d: no NPC object made", i);
-        p->OnImport(In);
-        p->PostLoad();
-    }
+    const s32 Count = npcbench_Import(W);
     s32 Made = 0;
     for (s32 i = 0; i < NPCBENCH_COUNT; i++)
     {

@@ -185,21 +185,27 @@ void BM_passes_engine(benchmark::State& State)
             g_MaterialMgr.ActivateMaterialPass(P.Handle, P.Pass, 0, 0);
 }
 
+// A pass's recorded calls made straight on the device.
+void pbench_Direct(IDirect3DDevice8* pDev, const pbench_pass& P)
+{
+    for (const pbench_call& C : P.Calls)
+    {
+        if (C.Kind == 0)
+            pDev->SetRenderState(D3DRENDERSTATETYPE(C.A), C.B);
+        else if (C.Kind == 1)
+            pDev->SetTextureStageState(C.A, D3DTEXTURESTAGESTATETYPE(C.B), C.C);
+        else
+            pDev->SetTransform(D3DTRANSFORMSTATETYPE(C.A), &C.M);
+    }
+}
+
 void BM_passes_direct(benchmark::State& State)
 {
     pbench_scene& S = pbench_Scene();
     IDirect3DDevice8* pDev = S.pDev;
     for (auto _ : State)
         for (const pbench_pass& P : S.Passes)
-            for (const pbench_call& C : P.Calls)
-            {
-                if (C.Kind == 0)
-                    pDev->SetRenderState(D3DRENDERSTATETYPE(C.A), C.B);
-                else if (C.Kind == 1)
-                    pDev->SetTextureStageState(C.A, D3DTEXTURESTAGESTATETYPE(C.B), C.C);
-                else
-                    pDev->SetTransform(D3DTRANSFORMSTATETYPE(C.A), &C.M);
-            }
+            pbench_Direct(pDev, P);
 }
 
 // The device states both sides set: every render state, every stage state
@@ -284,13 +290,7 @@ BENCH_CHECK(device_states)
     pbench_Restore(pDev, Start, Transforms);
     for (size_t i = 0; i < S.Passes.size(); i++)
     {
-        for (const pbench_call& C : S.Passes[i].Calls)
-            if (C.Kind == 0)
-                pDev->SetRenderState(D3DRENDERSTATETYPE(C.A), C.B);
-            else if (C.Kind == 1)
-                pDev->SetTextureStageState(C.A, D3DTEXTURESTAGESTATETYPE(C.B), C.C);
-            else
-                pDev->SetTransform(D3DTRANSFORMSTATETYPE(C.A), &C.M);
+        pbench_Direct(pDev, S.Passes[i]);
         if (!pbench_Same(pbench_Snapshot(pDev, Transforms), Engine[i]))
             return bench_Verdict(false, "material %d pass %d leaves other device states than its direct calls",
                                  S.Passes[i].Handle, S.Passes[i].Pass);
@@ -309,10 +309,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
-    if (!bench_RunChecks())
-        return 1;
-    if (bench_CheckOnly())
-        return 0;
+    if (const int Exit = bench_CheckFirst(); Exit >= 0)
+        return Exit;
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const double e = Reporter.Time("passes/engine"), d = Reporter.Time("passes/direct");

@@ -195,10 +195,8 @@ int main(int argc, char** argv)
     q_Init();
     if (!skinbench_Setup())
         return 1;
-    if (!bench_RunChecks())
-        return 1;
-    if (bench_CheckOnly())
-        return 0;
+    if (const int Exit = bench_CheckFirst(); Exit >= 0)
+        return Exit;
     // CPU time: the figure compares two loops on one core, whatever else the machine runs.
     bench_ratio_reporter Reporter(bench_ratio_reporter::clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&Reporter);

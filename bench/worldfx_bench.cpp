@@ -249,7 +249,7 @@ struct wfxbench_scene
         g_EngState.pd3dDevice = pRec;
         d3dtest_StartRecording(pRec);
         EngineFrame();
-        const long n = bench_RecordedVertices(d3dtest_GetRecording(pRec));
+        const long n = bench_RecordedDraws(d3dtest_GetRecording(pRec)).Vertices;
         d3dtest_StopRecording(pRec);
         g_EngState.pd3dDevice = pDev;
         pRec->Release();
