@@ -553,7 +553,7 @@ bool bin_in::ReadFields()
         {
             m_nFields = 0;
             return Fail("record at %d: field %s of %u bytes runs past the record", At,
-                        GetTableString(static_cast<s32>(Text)), DataSize);
+                        q_printable(GetTableString(static_cast<s32>(Text))).Get(), DataSize);
         }
         if (Count + 1 > m_nFieldsAlloc && !parse_GrowArray(m_pFields, m_nFieldsAlloc, Count + 1, 16))
         {
