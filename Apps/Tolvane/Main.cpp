@@ -22,8 +22,6 @@
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/AIStatics.h"
-#include "Support/AI/GroupCombat.h"
-#include "Support/AI/NavController.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/Character/NPCStandIn.h"
 #include "Support/CameraMgr/CameraMgr.h"
@@ -232,9 +230,8 @@ void KillManagers()
     if (g_ScriptVM)
         g_ScriptVM->UnloadAllModules();
     g_SwooshMgr.Kill();
-    // The characters went with the objects: no state controller holds a group any more.
-    GroupCombatManager::DeleteAll();
-    g_NavController.Clear();
+    GroupCombatManager_ClearAll();
+    NavController_ClearStatics();
     g_RscMgr.UnloadAll(TRUE);
     StopRegionMusic();
     g_AudioMgr.ReleaseAll();
@@ -341,7 +338,7 @@ static void main_Start()
     AIGoal::InitStatics();
     PhysController::InitStatics();
     StateController::InitStatics();
-    CharacterObject::InitCharacterTypeList();
+    InitCharacterTypeList();
     // Until the behaviour states are built the sample creatures run plain ones.
     npc_RegisterStandInStates();
 

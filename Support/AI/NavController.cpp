@@ -12,7 +12,6 @@
 #include "q_time.h"
 
 NavController g_NavController;
-f32 g_NPCDrawDistance = 10000.0f;
 
 namespace
 {
