@@ -1,7 +1,9 @@
 // Sample part "preload": files the game loads by name at every level start
 // that no other part provides, so a run of the sample level logs no missing
 // file: the three treasure-chest textures the level start preloads from
-// "common/props" (wood, black, gold), the exclamation marker's pulse
+// "common/props" (wood, black, gold) and the wooden chest every treasure
+// chest is built with before the level gives it its own model
+// ("chest_wood.rgeom"), the exclamation marker's pulse
 // "exclam_pulse.anim" beside its geometry, the player's invisibility mask
 // "wemble/WembleInvisMask.qbmp", and "sky.qbmp", the level's one hand-loaded
 // resource (its "exportres.txt").
@@ -115,6 +117,12 @@ bool preload_Build(sample_context& C)
             return false;
         C.CommonFiles.push_back({std::string("common\\props\\") + T.pName, Props / T.pName});
     }
+    // The wooden chest: a box on the ground in the wood texture.
+    const float ChestMin[3] = {-30.0f, 0.0f, -20.0f}, ChestMax[3] = {30.0f, 40.0f, 20.0f};
+    const std::vector<uint8_t> Chest = tool_GeomWrite(tool_GeomBox(ChestMin, ChestMax, Chests[0].pName));
+    if (!sample_PartWriteText(Props / "chest_wood.rgeom", std::string(Chest.begin(), Chest.end())))
+        return false;
+    C.CommonFiles.push_back({"common\\props\\chest_wood.rgeom", Props / "chest_wood.rgeom"});
     if (!preload_Pulse(Props / "exclam_pulse.anim"))
         return false;
     C.CommonFiles.push_back({"common\\props\\exclam_pulse.anim", Props / "exclam_pulse.anim"});
