@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include "Apps/Tolvane/AutoRunEvents.h"
+#include "Apps/Tolvane/CameraReport.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Main.h"
 #include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
@@ -346,6 +347,7 @@ static const struct
 } s_ValueSwitches[] = {
     {"/data", "a data folder"},        {"/capture", "a file name"},   {"/input", "an input sequence"},
     {"/level", "a level name"},        {"/frames", "a frame count"},  {"/seconds", "a number of seconds"},
+    {"/camera", "a file name"},
 };
 
 // True when pText is one of this program's switches: a value left out
@@ -390,6 +392,14 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
             main_CopyText(s_Run.DataRoot, pValue, sizeof(s_Run.DataRoot));
         else if (q_stricmp(pArg, "/capture") == 0)
             main_CopyText(s_Run.CapturePath, pValue, sizeof(s_Run.CapturePath));
+        else if (q_stricmp(pArg, "/camera") == 0)
+        {
+            if (!camreport_Open(pValue))
+            {
+                fprintf(stderr, "dumkin: /camera: cannot write \"%s\"\n", pValue);
+                return false;
+            }
+        }
         else if (q_stricmp(pArg, "/input") == 0)
         {
             std::string Error;
@@ -593,6 +603,7 @@ static void autorun_EndRun(bool bQuit)
         for (s64 At : s_Combat.AudioAt)
             printf(" %lld", (long long)At);
         printf("\n");
+        camreport_PrintSummary();
         fflush(stdout);
     }
     wembleplayback_Stop();
@@ -618,7 +629,10 @@ void autorun_OnLevelFrame()
     {
         autorun_WatchCombat();
         if (s_Run.RunIndex == 0)
+        {
             autorun_WatchEvents(s_Run.RunFrames);
+            camreport_OnLevelFrame(s_Run.RunFrames);
+        }
     }
     if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored)
     {

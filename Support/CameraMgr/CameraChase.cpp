@@ -29,6 +29,13 @@ static void camchase_CylinderSetup(guid Camera, const vector3& From, const vecto
     g_CollisionMgr.SetMaxCollisions(1);
 }
 
+// The first record's time of a cylinder sweep, stopped a little short of the hit.
+static f32 camchase_HitTime()
+{
+    const f32 t = g_CollisionMgr.GetRecord(0).Time;
+    return t > 0.025f ? t - 0.025f : t;
+}
+
 static void camchase_PitchYaw(const vector3& V, f32& Pitch, f32& Yaw)
 {
     Pitch = -q_atan2(V.y, q_sqrt(V.x * V.x + V.z * V.z));
@@ -214,7 +221,8 @@ qbool camera_mgr::MoveDesiredPosition(const vector3& N)
         camchase_CylinderSetup(m_CameraGuid, m_LookAt, N, r);
         if (!g_CollisionMgr.CheckCollisions())
         {
-            m_Desired = N;
+            // Nearer than the player's body allows (after a wall held it in): lifted as for a wall.
+            m_Desired = IsClearOfPlayer(N) ? N : LiftOverPlayer(N, N);
             vector3 u = N - m_LookAt;
             if (!u.SafeNormalize())
                 u.Set(0, 0, 0);
@@ -227,10 +235,9 @@ qbool camera_mgr::MoveDesiredPosition(const vector3& N)
             return TRUE;
         }
         m_PCMinDistance *= 0.5f;
-        f32 t = g_CollisionMgr.GetRecord(0).Time;
-        if (t > 0.025f)
-            t -= 0.025f;
-        const vector3 M = m_LookAt + (N - m_LookAt) * t;
+        vector3 M = m_LookAt + (N - m_LookAt) * camchase_HitTime();
+        if (!IsClearOfPlayer(M))
+            M = LiftOverPlayer(N, M);
         if (M == m_LookAt)
         {
             // The look-at point is pushed off the camera; with no target it stays.
@@ -267,6 +274,43 @@ qbool camera_mgr::MoveDesiredPosition(const vector3& N)
             m_Desired = Q;
     }
     return d < 0.1f ? TRUE : FALSE;
+}
+
+qbool camera_mgr::IsClearOfPlayer(const vector3& Eye)
+{
+    object* pPlayer = m_pEnv->GetPlayer();
+    if (!pPlayer)
+        return TRUE;
+    const bbox& B = pPlayer->GetBBox();
+    f32 Sum = 0.0f;
+    for (s32 a = 0; a < 3; a++)
+    {
+        const f32 d = Eye[a] < B.Min[a] ? B.Min[a] - Eye[a] : (Eye[a] > B.Max[a] ? Eye[a] - B.Max[a] : 0.0f);
+        Sum += d * d;
+    }
+    const f32 Clear = m_pTuning->CameraSize;
+    return Sum >= Clear * Clear ? TRUE : FALSE;
+}
+
+vector3 camera_mgr::LiftOverPlayer(const vector3& N, const vector3& Blocked)
+{
+    qcontext Scope("camera_mgr::LiftOverPlayer");
+    const camera_tuning& Tu = *m_pTuning;
+    const f32 r = Tu.CameraSize + 1.0f;
+    f32 Pitch0, Yaw;
+    camchase_PitchYaw(m_LookAt - N, Pitch0, Yaw);
+    const f32 Distance = camchase_Max((N - m_LookAt).Length(), Tu.AutoMinDist_PC);
+    vector3 Best = Blocked;
+    for (s32 k = 1; k <= CAMERA_LIFT_STEPS && Pitch0 < Tu.ManualMaxPitch; k++)
+    {
+        const f32 Pitch = Pitch0 + (Tu.ManualMaxPitch - Pitch0) * static_cast<f32>(k) / CAMERA_LIFT_STEPS;
+        const vector3 Lifted = m_LookAt - camera_Dir(Pitch, Yaw) * Distance;
+        camchase_CylinderSetup(m_CameraGuid, m_LookAt, Lifted, r);
+        Best = g_CollisionMgr.CheckCollisions() ? m_LookAt + (Lifted - m_LookAt) * camchase_HitTime() : Lifted;
+        if (IsClearOfPlayer(Best))
+            break;
+    }
+    return Best;
 }
 
 vector3 camera_mgr::GetLookAhead(f32 dt)

@@ -4,6 +4,7 @@
 // the shake, the main view and the queries the player uses.
 #include "Support/CameraMgr/CameraMgr.h"
 
+#include "Support/Animation/AnimGroup.h"
 #include "Support/CameraMgr/CameraObjects.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Geometry/RenderInterface.h"
@@ -12,6 +13,7 @@
 #include "Support/UI/Hud.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "q_context.h"
+#include "Support/Objects/Wemble/ControlMap.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "q_debug.h"
 #include "q_math.h"
@@ -35,6 +37,12 @@ qbool camera_env::GetPlayerInfo(camera_player_info& Out)
         f32 Yaw = 0.0f;
         p->GetCameraInfo(&Out.State, &Out.bPCSteering, &Out.bLockedOn, &Out.TargetIndex, &Out.PlatformMove, &Yaw);
         Out.PlatformTurn = radian3(0.0f, Yaw, 0.0f);
+        // The keys that steer the camera by hand: Left Alt (mouse look), and
+        // the camera up and down keys, which would do nothing otherwise.
+        Out.bSteeringKey = (p->m_Input.MouseLookHeld || g_ControlMap.IsPressed(CAMERA_SLOT_UP) ||
+                            g_ControlMap.IsPressed(CAMERA_SLOT_DOWN))
+                               ? TRUE
+                               : FALSE;
     }
     return TRUE;
 }
@@ -42,7 +50,19 @@ qbool camera_env::GetPlayerInfo(camera_player_info& Out)
 vector3 camera_env::GetPlayerHead()
 {
     object* p = GetPlayer();
-    return p ? p->GetPosition() : vector3(0, 0, 0);
+    if (!p)
+        return vector3(0, 0, 0);
+    // The first-person eye hangs off the brow bone of the player's skeleton.
+    if (wemble* pW = g_pWemble; pW && pW == p)
+        if (anim_group* pGroup = pW->m_AnimPlayer.GetAnimGroup())
+        {
+            const s32 Bone = pGroup->GetBoneIndex(CAMERA_PLAYER_HEAD_BONE);
+            if (Bone >= 0)
+                return pW->m_AnimPlayer.GetBonePos(Bone);
+        }
+    // No skeleton: the top of the player's box.
+    const bbox& B = p->GetBBox();
+    return vector3(p->GetPosition().x, B.Max.y, p->GetPosition().z);
 }
 
 s32 camera_env::GetChapter() { return g_FrontEndMgr.GetCurrentChapter(); }

@@ -62,9 +62,13 @@ enum : s32
     CAMERA_PLAYER_SLIDING = 38,
 };
 
+// Control-map slots of the camera up and down keys (each with its second binding).
+constexpr s32 CAMERA_SLOT_UP = 41;
+constexpr s32 CAMERA_SLOT_DOWN = 42;
 constexpr u32 CAMERA_COLLIDE_MASK = 0x20049810; // NPCs, play surfaces, lit rigid instances, water, foliage
 constexpr s32 CAMERA_TRAIL_POINTS = 30;
 constexpr s32 CAMERA_PLAYER_TARGETS = 64;
+constexpr s32 CAMERA_LIFT_STEPS = 6; // pitches tried between the wanted one and the manual limit
 
 // Every number that shapes the camera; fields in block order.
 struct camera_tuning
@@ -118,7 +122,7 @@ struct camera_player_info
     s32 State = 0;                 // the player's logic state number
     qbool bAlive = TRUE;
     qbool bPCSteering = FALSE;     // movement steers relative to the player's facing
-    qbool bSteeringKey = FALSE;    // input 213 held this frame
+    qbool bSteeringKey = FALSE;    // Left Alt (input 213) or a camera up/down key held this frame
     qbool bLockedOn = FALSE;
     s32 TargetIndex = -1;
     guid Targets[CAMERA_PLAYER_TARGETS] = {};
@@ -187,6 +191,13 @@ public:
 
     // Input and queries.
     void AddManualRotation(const vector2& Stick, f32 dt);
+    // The user's settings that invert the vertical camera stick (third person, first-person look).
+    void SetInvertLook(qbool bThirdPerson, qbool bFirstPerson)
+    {
+        m_bInvertThirdPerson = bThirdPerson;
+        m_bInvertFirstPerson = bFirstPerson;
+    }
+    qbool m_bInvertThirdPerson = FALSE, m_bInvertFirstPerson = FALSE;
     f32 GetControlYaw(f32 Angle);
     vector3 GetPosition();
     radian3 GetRotation();
@@ -215,6 +226,12 @@ public:
     f32 GetMinDistance();
     f32 GetMaxDistance();
     qbool MoveDesiredPosition(const vector3& Position);
+    // The eye at Eye keeps out of the player's box by at least the camera's size.
+    qbool IsClearOfPlayer(const vector3& Eye);
+    // A steered camera whose move to N a wall cut short at Blocked, inside the
+    // player: the same distance at higher pitches (up to the manual limit)
+    // until the wall leaves the eye clear of him; the highest tried otherwise.
+    vector3 LiftOverPlayer(const vector3& N, const vector3& Blocked);
     void CorrectCameraPosition(f32 dt);
     vector3 GetLookAhead(f32 dt);
 
@@ -250,6 +267,7 @@ public:
     qbool m_bShakeRoll;
     vector3 m_Trail[CAMERA_TRAIL_POINTS];
     s32 m_TrailIndex;
+    f32 m_TrailLength = 0.0f; // the path length kept behind the target in the trail mode
     f32 m_ViewBlend;
     f32 m_ManualYaw, m_ManualPitch;
     f32 m_ManualDistance;
@@ -296,5 +314,7 @@ vector3 camera_Dir(f32 Pitch, f32 Yaw);
 void camera_InstallPlayerLinks();
 // The player's body geometry, its halo texture and how deep its decals reach below their centre.
 inline constexpr const char* CAMERA_PLAYER_GEOMETRY = "WEMBLE.NPCGEOM";
+// The bone the first-person eye is placed from.
+inline constexpr const char* CAMERA_PLAYER_HEAD_BONE = "face_brow_left_mid";
 inline constexpr const char* CAMERA_PLAYER_HALO = "Wemble/WembleHalo.qbmp";
 inline constexpr f32 CAMERA_PLAYER_DECAL_DEPTH = 100.0f;

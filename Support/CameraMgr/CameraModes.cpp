@@ -117,6 +117,13 @@ void camera_mgr::AdvanceTrail(f32 dt)
     if (!pTarget)
         return;
     const vector3 P = pTarget->GetPosition() + GetFocusOffset(pTarget, FALSE);
+    // The camera trails at the distance it had when the slide began (at most
+    // TrailDistance): a trail longer than the way behind it would hold the
+    // camera still until the player is that far from it, and on a short
+    // slide he is down before it moves. Kept at that distance the trail
+    // starts where the camera is, so there is nothing to blend.
+    if (m_Flags & CAMERA_FLAG_MODE_CHANGED)
+        m_TrailLength = cammode_Min(Tu.TrailDistance, (P - CamPos).Length());
     m_Trail[m_TrailIndex] = P;
     m_TrailIndex = (m_TrailIndex + 1) % CAMERA_TRAIL_POINTS;
 
@@ -128,9 +135,9 @@ void camera_mgr::AdvanceTrail(f32 dt)
     {
         const vector3 Seg = m_Trail[i] - Prev;
         const f32 SegLen = Seg.Length();
-        if (Length + SegLen > Tu.TrailDistance)
+        if (Length + SegLen > m_TrailLength)
         {
-            const f32 f = SegLen > 0.0f ? (Tu.TrailDistance - Length) / SegLen : 0.0f;
+            const f32 f = SegLen > 0.0f ? (m_TrailLength - Length) / SegLen : 0.0f;
             Desired = Prev + Seg * f + Tu.ChaseOffset;
             break;
         }
@@ -138,7 +145,7 @@ void camera_mgr::AdvanceTrail(f32 dt)
         Prev = m_Trail[i];
         i = (i - 1 + CAMERA_TRAIL_POINTS) % CAMERA_TRAIL_POINTS;
     }
-    if (m_TimeInMode < Tu.TrailBlendTime && Tu.TrailBlendTime > 0.0f)
+    if (m_TimeInMode < Tu.TrailBlendTime && Tu.TrailBlendTime > 0.0f && m_TrailLength >= Tu.TrailDistance)
     {
         const f32 m = m_TimeInMode / Tu.TrailBlendTime;
         Desired = Desired * m + CamPos * (1.0f - m);

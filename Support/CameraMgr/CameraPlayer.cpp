@@ -43,6 +43,20 @@ void camplayer_Fade(qbool bToColor, const qcolor& Color, f32 Seconds)
     g_Hud.StartFade(bToColor, Color, Seconds > 0.0f ? 1.0f / Seconds : 1000.0f);
 }
 s32 camplayer_Chapter() { return g_FrontEndMgr.GetCurrentChapter(); }
+// The camera stick, its vertical axis negated by the user's invert setting of the view it steers.
+void camplayer_RotateCamera(f32 StickX, f32 StickY, f32 Seconds, qbool bFirstPerson)
+{
+    const qbool bInvert = bFirstPerson ? g_CameraMgr.m_bInvertFirstPerson : g_CameraMgr.m_bInvertThirdPerson;
+    g_CameraMgr.AddManualRotation(vector2(StickX, bInvert ? -StickY : StickY), Seconds);
+}
+// In its first-person mode the camera's manual yaw is the absolute look yaw.
+qbool camplayer_FirstPersonYaw(f32* pYaw)
+{
+    if (g_CameraMgr.GetMode() != CAMERA_MODE_FIRST_PERSON)
+        return FALSE;
+    *pYaw = g_CameraMgr.m_ManualYaw;
+    return TRUE;
+}
 
 // The walls' own flags: DeathFall kills what lands on it, CanClimb takes the player.
 qbool camplayer_WallFlag(object* p, u16 Bit)
@@ -223,6 +237,8 @@ wemble_world camplayer_MakeWorld()
     W.DebugText = camplayer_DebugText;
     W.ReleaseBody = camplayer_ReleaseBody;
     W.SetCameraCorrection = camplayer_SetCorrection;
+    W.RotateCamera = camplayer_RotateCamera;
+    W.GetFirstPersonYaw = camplayer_FirstPersonYaw;
     return W;
 }
 const wemble_world s_CamPlayerWorld = camplayer_MakeWorld();

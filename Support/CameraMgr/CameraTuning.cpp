@@ -246,7 +246,11 @@ void camera_mgr::GetProperty(prop_query* pOut, const char* pName)
 
 void camera_mgr::OnImport(bin_in& In)
 {
-    SetDefaultTuning(*m_pTuning);
+    // The level's globals reset the default block; a camera modifier loaded
+    // before them keeps the tuning of its own level data and only takes the
+    // chase offset.
+    if (m_pTuning == &s_DefaultTuning)
+        SetDefaultTuning(*m_pTuning);
     RefreshFarClip();
     if (In.ReadHeader() && In.ReadFields())
         In.GetVector3("ChaseOffset", m_pTuning->ChaseOffset);

@@ -129,15 +129,17 @@ TEST_F(camplayer_draw_test, TheBodyIsDrawnWhereItsBonesAreAndSeeThroughBelowFull
         drawtest_BeginGLFrame(m_pDev, m_Back);
         const std::vector<u32> Px = DrawBodyFrame(R.Alpha);
         s32 y = 0;
-        // The chest (model height 125) and the head (about 165), but not beside the body.
-        for (f32 Height : {125.0f, 165.0f})
+        // The chest (kit height 125) and the head (about 165), shrunk to the
+        // player's size, but not beside the body.
+        const f32 s = ANIMKIT_PLAYER_SCALE;
+        for (f32 Height : {125.0f * s, 165.0f * s})
         {
             const s32 x = ScreenX(0, -17 + 0.2f * Height, 60, &y);
             const u32 c = drawtest_At(Px, x, y);
             const s32 g = s32((c >> 8) & 0xFF);
             EXPECT_TRUE(g >= R.Low && g <= R.High) << Height << ": " << drawtest_Hex(c);
         }
-        const s32 x = ScreenX(30, -17 + 0.2f * 125.0f, 60, &y);
+        const s32 x = ScreenX(30 * s, -17 + 0.2f * 125.0f * s, 60, &y);
         DRAWTEST_EXPECT_PIXEL(Px, x, y, 0xFF000000u, 4) << "beside the body";
     }
 }
