@@ -2,6 +2,7 @@
 // locale and font of g_Main, the two binary files into and out of its audio
 // and camera fields.
 #include "Apps/Tolvane/Main.h"
+#include "Support/CameraMgr/CameraMgr.h"
 
 #include "Apps/Tolvane/Settings/Settings.h"
 #include "q_plus.h"
@@ -49,6 +50,7 @@ void main_ReadCameraSettings()
     g_Main.CameraFlags[0] = S.bInvertThirdPerson;
     g_Main.CameraFlags[1] = S.bInvertFirstPerson;
     g_Main.CameraFlags[2] = S.bForceFeedback;
+    g_CameraMgr.SetInvertLook(S.bInvertThirdPerson != 0, S.bInvertFirstPerson != 0);
 }
 
 void main_WriteCameraSettings()

@@ -50,8 +50,10 @@ const control_map_devices s_PlatformDevices = {cmap_IsPressed, cmap_WasPressed, 
 const control_map_devices* s_pDevices = &s_PlatformDevices;
 
 // Default input id per slot; -1 marks the slots SetDefaults leaves alone.
+// The keyboard's first attack key is E (175): Left Alt (213) is the mouse
+// look key, and bound to attack as well every look would start a swing.
 const s32 s_Defaults[CONTROL_MAP_SLOTS] = {
-    93,  214, 0,   94,  94,  213, 139, 94,  185, 0,   // 0-9
+    93,  214, 0,   94,  94,  175, 139, 94,  185, 0,   // 0-9
     97,  204, 204, 95,  186, 199, 98,  200, 141, 92,  // 10-19
     203, 0,   91,  190, 0,   126, 159, 0,   123, 160, // 20-29
     0,   124, 161, 0,   -1,  -1,  -1,  128, 129, 130, // 30-39

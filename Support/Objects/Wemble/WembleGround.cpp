@@ -425,10 +425,29 @@ void wemble::Run_Advance()
         if (IsAnimPlaying(p))
             bPrevLoco = TRUE;
     f32 Speed = 1.0f;
+    // The keyboard's back and side steps have animations of their own, at a
+    // magnitude of their own: true when one plays (StepMag then holds its magnitude).
+    auto KeyStep = [&](f32 SideMag, f32& StepMag) {
+        if (!m_Input.KeyboardMove)
+            return false;
+        if (m_Input.BackKeyHeld)
+        {
+            PlayAnim("glinder_targ_back", Blend);
+            StepMag = 0.6f;
+            return true;
+        }
+        if (!m_Input.StrafeLeftKeyHeld && !m_Input.StrafeRightKeyHeld)
+            return false;
+        PlayAnim(m_Input.StrafeLeftKeyHeld ? "glinder_targ_left" : "glinder_targ_right", Blend);
+        StepMag = SideMag;
+        return true;
+    };
     if (bDeep && m_fWaterDepth > T.m_fShallowWaterDepth)
     {
-        PlayAnim(wgnd_Pick(bArmed, "trudge_water_weapon", "trudge_water_no_weapon"), 0.5f);
-        Speed = wgnd_Band(std::min(Mag, 1.0f), T.m_fCarryStickDeadZone, T.m_fWalkSpeedMin, T.m_fWalkSpeedMax);
+        f32 WadeMag = Mag;
+        if (!KeyStep(0.65f, WadeMag))
+            PlayAnim(wgnd_Pick(bArmed, "trudge_water_weapon", "trudge_water_no_weapon"), 0.5f);
+        Speed = wgnd_Band(std::min(WadeMag, 1.0f), T.m_fCarryStickDeadZone, T.m_fWalkSpeedMin, T.m_fWalkSpeedMax);
         m_bHeadTrackAllowed = 1;
     }
     else if (m_bCrouchSlideArmed && Mag > T.m_fRunStickThreshold)
@@ -439,8 +458,10 @@ void wemble::Run_Advance()
     }
     else if (Mag > T.m_fRunStickThreshold)
     {
-        PlayAnim(wgnd_Pick(bArmed, "RUN_WEAPON", "RUN_NO_WEAPON"), bFromWading ? 0.5f : Blend);
-        Speed = wgnd_Band(std::min(Mag, 1.0f), T.m_fRunStickThreshold, T.m_fRunSpeedMin, T.m_fRunSpeedMax);
+        f32 RunMag = Mag;
+        if (!KeyStep(0.8f, RunMag))
+            PlayAnim(wgnd_Pick(bArmed, "RUN_WEAPON", "RUN_NO_WEAPON"), bFromWading ? 0.5f : Blend);
+        Speed = wgnd_Band(std::min(RunMag, 1.0f), T.m_fRunStickThreshold, T.m_fRunSpeedMin, T.m_fRunSpeedMax);
         m_bHeadTrackAllowed = 1;
     }
     else if (Mag > T.m_fCarryStickDeadZone)
@@ -466,8 +487,14 @@ void wemble::Run_Advance()
         q_sincos(m_AnimPlayer.m_Yaw, &s, &c);
         m_vMoveVelocity = vector3(s, 0.0f, c) * Speed;
     }
-    // 13. Facing.
+    // 13. Facing. Keys that only turn him (and the mouse's sideways motion)
+    // turn him where he stands: without a strafe, jump or forward-axis key
+    // (forward or back) the keyboard's magnitude is dropped, so the
+    // navigation does not move him.
     m_fFacingYaw = q_ModAngle(wembleworld_ControlYaw(m_Input.MoveAngle, m_Input.KeyboardMove));
+    if (m_Input.KeyboardMove && !m_Input.StrafeLeftKeyHeld && !m_Input.StrafeRightKeyHeld && !m_Input.JumpHeld &&
+        !m_Input.ForwardKeyHeld && !m_Input.BackKeyHeld)
+        m_Input.MoveMagnitude = 0.0f;
     // 14. Lean.
     const f32 d = q_MinAngleDiff(m_fFacingYaw, m_AnimPlayer.m_Yaw);
     f32 Target = 0.0f, Rate = 7.5f;
@@ -658,6 +685,15 @@ void wemble::FirstPerson_Advance()
     m_fThrowCooldown -= m_fDeltaTime;
     if (IsAnimPlaying("STONE_ATTACK") && IsAnimFinished())
         PlayAnim("IDLE_NO_WEAPON", 0.125f);
+    // The look axes steer the first-person camera; once it is in its
+    // first-person mode he turns with it.
+    wembleworld_RotateCamera(m_Input.CameraX, m_Input.CameraY, m_fDeltaTime, TRUE);
+    f32 LookYaw = 0.0f;
+    if (wembleworld_FirstPersonYaw(&LookYaw))
+    {
+        m_fFacingYaw = q_ModAngle(LookYaw);
+        SetYaw(m_fFacingYaw);
+    }
     if (m_Input.AttackPressed && m_fThrowCooldown <= 0.0f && IsStoneReady())
     {
         PlayAnim("STONE_ATTACK", 0.125f);

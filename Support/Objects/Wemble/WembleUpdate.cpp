@@ -287,6 +287,10 @@ void wemble::OnAdvanceLogic(f32 dt)
         UpdateHeadTracking();
     UpdateWebStrands(dt);
 
+    // 27. The camera stick turns the camera (the first-person look steers it in its own state).
+    if (m_CurrentState != STATE_FIRST_PERSON_LOOK)
+        wembleworld_RotateCamera(m_Input.CameraX, m_Input.CameraY, dt, FALSE);
+
     // 28-29. Props and the equip swap.
     UpdateProps();
     UpdateEquip();

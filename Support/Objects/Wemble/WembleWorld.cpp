@@ -60,3 +60,14 @@ void wembleworld_FireEffect(const char* pName, const vector3& Position)
     if (s_pWembleWorld->FireEffect)
         s_pWembleWorld->FireEffect(pName, Position);
 }
+
+void wembleworld_RotateCamera(f32 StickX, f32 StickY, f32 Seconds, qbool bFirstPerson)
+{
+    if (s_pWembleWorld->RotateCamera && (StickX != 0.0f || StickY != 0.0f))
+        s_pWembleWorld->RotateCamera(StickX, StickY, Seconds, bFirstPerson);
+}
+
+qbool wembleworld_FirstPersonYaw(f32* pYaw)
+{
+    return s_pWembleWorld->GetFirstPersonYaw ? s_pWembleWorld->GetFirstPersonYaw(pYaw) : FALSE;
+}

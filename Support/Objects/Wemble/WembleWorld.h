@@ -68,6 +68,13 @@ struct wemble_world
     // Camera: switches the chase camera's obstacle correction (its flag 0x40)
     // on or off and answers whether it was on (neutral FALSE: nothing to restore).
     qbool (*SetCameraCorrection)(qbool bOn);
+
+    // Camera: the camera stick turns the camera by hand for a step of Seconds
+    // (X right, Y up; the first-person look when bFirstPerson, the user's
+    // invert settings applied by the answer); the first-person camera's look
+    // yaw while the camera is in that mode (FALSE otherwise).
+    void (*RotateCamera)(f32 StickX, f32 StickY, f32 Seconds, qbool bFirstPerson);
+    qbool (*GetFirstPersonYaw)(f32* pYaw);
 };
 
 void wembleworld_Set(const wemble_world* pWorld); // null restores the neutral answers
@@ -87,3 +94,5 @@ qbool wembleworld_IsClimbable(guid Object, u32 Key);
 qbool wembleworld_ForbidsSlip(object* pGround);
 qbool wembleworld_IsGoldPile(object* pGround);
 void wembleworld_FireEffect(const char* pName, const vector3& Position);
+void wembleworld_RotateCamera(f32 StickX, f32 StickY, f32 Seconds, qbool bFirstPerson);
+qbool wembleworld_FirstPersonYaw(f32* pYaw);
