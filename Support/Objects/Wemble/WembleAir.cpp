@@ -278,7 +278,10 @@ void wemble::Land_Enter()
 void wemble::Land_Advance()
 {
     const qbool bSoft = !m_bHardLanding;
-    if (bSoft && IsOnSlideSurface())
+    // A hard landing on a slide surface slides too: its enter asked for the
+    // slide's navigation, and left in this state the player would glide on
+    // at the slide's kept speed over flat floor until the landing ends.
+    if (IsOnSlideSurface())
     {
         WEMBLE_CHANGE_STATE(this, STATE_SLIDING);
         return;
