@@ -38,20 +38,22 @@ bool sampleplayer_Build(sample_context& Context)
     if (!animkit_WritePlayerBodyTexture((Context.LevelDir / ANIMKIT_PLAYER_BODY_TEXTURE).string().c_str()))
         return sample_PartFail("cannot write " ANIMKIT_PLAYER_BODY_TEXTURE);
 
-    // Round pictures: the shadow disc darkens (white at the centre), the halo
-    // glows, the footprints are soft ovals.
+    // Round pictures: the shadow disc darkens (its colour is the darkness:
+    // white at the centre fading to black at the rim, the decal's darken
+    // blend ignores alpha), the halo glows, the footprints are soft ovals.
     std::filesystem::create_directories(Context.LevelDir / "fx", Ec);
     const struct
     {
         std::filesystem::path Path;
         f32 Squash; // the oval's height over its width
         uint32_t Rgb;
+        bool bFadeColour; // the colour fades with the alpha
     } Pictures[] = {
-        {Context.LevelDir / "fx" / "shadowdisc.qbmp", 1.0f, 0xFFFFFFu},
-        {Dir / "wemblehalo.qbmp", 1.0f, 0xFFFFFFu},
-        {Dir / "wemblefootprintleft.qbmp", 0.5f, 0x404040u},
-        {Dir / "wemblefootprintright.qbmp", 0.5f, 0x404040u},
-        {Dir / "wemblewebstrand2.qbmp", 4.0f, 0xE0E0E0u},
+        {Context.LevelDir / "fx" / "shadowdisc.qbmp", 1.0f, 0xFFFFFFu, true},
+        {Dir / "wemblehalo.qbmp", 1.0f, 0xFFFFFFu, false},
+        {Dir / "wemblefootprintleft.qbmp", 0.5f, 0x404040u, false},
+        {Dir / "wemblefootprintright.qbmp", 0.5f, 0x404040u, false},
+        {Dir / "wemblewebstrand2.qbmp", 4.0f, 0xE0E0E0u, false},
     };
     for (const auto& P : Pictures)
     {
@@ -64,7 +66,15 @@ bool sampleplayer_Build(sample_context& Context)
                 const f32 dy = ((static_cast<f32>(y) + 0.5f) / 16.0f - 1.0f) / P.Squash;
                 const f32 r = std::sqrt(dx * dx + dy * dy);
                 const f32 a = r >= 1.0f ? 0.0f : (1.0f - r);
-                Px[static_cast<size_t>(y * Size + x)] = (static_cast<uint32_t>(a * 255.0f) << 24) | P.Rgb;
+                uint32_t Rgb = P.Rgb;
+                if (P.bFadeColour)
+                {
+                    const f32 k = r >= 1.0f ? 0.0f : 1.0f - r * r;
+                    Rgb = 0;
+                    for (int c = 0; c < 24; c += 8)
+                        Rgb |= static_cast<uint32_t>(static_cast<f32>((P.Rgb >> c) & 0xFF) * k) << c;
+                }
+                Px[static_cast<size_t>(y * Size + x)] = (static_cast<uint32_t>(a * 255.0f) << 24) | Rgb;
             }
         if (!tool_TextureWrite(P.Path.string().c_str(), Size, Size, Px))
             return sample_PartFail("cannot write " + P.Path.string());

@@ -303,10 +303,11 @@ bool room_Build(sample_context& C)
         return false;
     for (const char* p : {"room_crate.rgeom", "room_sky.rgeom"})
         Layer.Resources.push_back(p);
-    // A scorch mark on the floor in front of the start: the marker's name picks
+    // A scorch mark on the floor round the hot coals (not by the start, where
+    // it would read as a second shadow of the player): the marker's name picks
     // the picture ("Decals\\Scorch.qbmp", from the world effects' part), its box the patch.
-    Layer.Objects.push_back(level_Marker(GuidBase + n++, "Decal_Scorch", "", {-120, 20, -150}, {0, 0, 0}, {1, 1, 1},
-                                         {-190, 0, -220, -50, 40, -80}));
+    Layer.Objects.push_back(level_Marker(GuidBase + n++, "Decal_Scorch", "", {-300, 20, 300}, {0, 0, 0}, {1, 1, 1},
+                                         {-370, 0, 230, -230, 40, 370}));
     return true;
 }
 

@@ -23,7 +23,7 @@ bool skeleton_Build(sample_context& Context)
     G.FogStart = 1500.0;
     G.FogEnd = 6000.0;
     G.LevelName = "Hamlet";
-    G.Ambients = {{0, 64, 64, 72, 255}, {1, 96, 80, 64, 255}};
+    G.Ambients = {{0, 150, 150, 160, 255}, {1, 170, 150, 130, 255}};
     Town.Objects.push_back(level_Globals(++Next, G));
 
     level_light_desc Hearth;

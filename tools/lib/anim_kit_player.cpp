@@ -52,14 +52,14 @@ const animkit_player_anim s_AnimKitPlayer[] = {
     {"sneak_weapon", ANIMKIT_WALK, 33, 60.0f, ANIMKIT_M_SNEAK},
     {"sneak_no_weapon", ANIMKIT_WALK, 33, 60.0f, ANIMKIT_M_SNEAK},
     {"sneak_backup", ANIMKIT_WALK, 33, -50.0f, ANIMKIT_M_SNEAK},
-    {"sneak_strafe_left", ANIMKIT_IDLE, 33, 0, ANIMKIT_M_SIDESTEP},
-    {"sneak_strafe_right", ANIMKIT_IDLE, 33, 0, ANIMKIT_M_SIDESTEP},
+    {"sneak_strafe_left", ANIMKIT_WALK, 33, 50.0f, ANIMKIT_M_SIDESTEP},
+    {"sneak_strafe_right", ANIMKIT_WALK, 33, 50.0f, ANIMKIT_M_SIDESTEP},
     {"trudge_water_weapon", ANIMKIT_WALK, 41, 70.0f, ANIMKIT_M_WADE},
     {"trudge_water_no_weapon", ANIMKIT_WALK, 41, 70.0f, ANIMKIT_M_WADE},
     {"POLE_READY", ANIMKIT_WALK, 21, 150.0f, ANIMKIT_M_POLE_RUN},
     {"glinder_targ_back", ANIMKIT_WALK, 25, -60.0f, ANIMKIT_M_READY_WALK},
-    {"glinder_targ_left", ANIMKIT_IDLE, 25, 0, ANIMKIT_M_SIDESTEP},
-    {"glinder_targ_right", ANIMKIT_IDLE, 25, 0, ANIMKIT_M_SIDESTEP},
+    {"glinder_targ_left", ANIMKIT_WALK, 25, 60.0f, ANIMKIT_M_SIDESTEP},
+    {"glinder_targ_right", ANIMKIT_WALK, 25, 60.0f, ANIMKIT_M_SIDESTEP},
     {"crouch", ANIMKIT_ONESHOT, 23, 0, ANIMKIT_M_CROUCH},
     {"crouch_slide", ANIMKIT_ONESHOT, 23, 0, ANIMKIT_M_SLIDE},
     {"STONE_ATTACK", ANIMKIT_ONESHOT, 20, 0, ANIMKIT_M_THROW},
@@ -125,14 +125,32 @@ static bool animkit_PlayerClimbs(const char* pName)
 }
 // The dismount at a ladder's top rises and moves on over the edge.
 static bool animkit_PlayerDismounts(const char* pName) { return std::string(pName) == "ladder_dismount"; }
-// Shimmying along an edge travels sideways: right is the body's -x, left its +x.
+// Shimmying along an edge and the side steps travel sideways: right is the
+// body's -x, left its +x.
 static f32 animkit_PlayerShimmies(const char* pName)
 {
     const std::string s(pName);
-    return s == "EDGE_RIGHT" ? -1.0f : (s == "EDGE_LEFT" ? 1.0f : 0.0f);
+    if (s == "EDGE_RIGHT" || s == "glinder_targ_right" || s == "sneak_strafe_right")
+        return -1.0f;
+    return (s == "EDGE_LEFT" || s == "glinder_targ_left" || s == "sneak_strafe_left") ? 1.0f : 0.0f;
 }
 
-void animkit_PlayerSet(animw_group& G)
+// The root's travel is kept when the player is shrunk: the states' speeds
+// and the climbs' rates are in world units.
+static void animkit_ScalePlayer(animw_group& G, f32 s)
+{
+    for (size_t b = 1; b < G.Bones.size(); ++b)
+        G.Bones[b].Translation *= s;
+    for (animw_anim& A : G.Anims)
+    {
+        const size_t nChannels = static_cast<size_t>(G.Channels(A));
+        for (size_t k = 0; k < A.Keys.size(); ++k)
+            if (k % nChannels != 0)
+                A.Keys[k].Translation *= s;
+    }
+}
+
+static void animkit_PlayerSetKitSize(animw_group& G)
 {
     animkit_Humanoid(G, "WemblePCAnims");
     for (const animkit_player_anim& A : s_AnimKitPlayer)
@@ -155,6 +173,12 @@ void animkit_PlayerSet(animw_group& G)
         }
     }
     animkit_PlayerCombatSet(G);
+}
+
+void animkit_PlayerSet(animw_group& G)
+{
+    animkit_PlayerSetKitSize(G);
+    animkit_ScalePlayer(G, ANIMKIT_PLAYER_SCALE);
 }
 
 //------------------------------------------------------------------ the body
@@ -219,6 +243,13 @@ void animkit_body::Segment(const char* pFrom, const char* pTo, f32 Pad)
     Box(Lo, Hi, pFrom);
 }
 
+void animkit_body::Scale(f32 s)
+{
+    for (tool_skin_vertex& V : m_Vertices)
+        for (f32& c : V.P)
+            c *= s;
+}
+
 tool_geom animkit_body::Geometry(const char* pTexture) const
 {
     tool_geom Geom = tool_GeomSkinned(m_Vertices, m_Indices, false, pTexture);
@@ -229,8 +260,9 @@ tool_geom animkit_body::Geometry(const char* pTexture) const
 
 tool_geom animkit_PlayerBody()
 {
+    // Laid out on the kit-sized skeleton, then shrunk as the skeleton is.
     animw_group G;
-    animkit_PlayerSet(G);
+    animkit_PlayerSetKitSize(G);
     animkit_body B(G);
     // Trunk and head round the spine's places.
     const vector3 Pelvis = B.At("pelvis"), Chest = B.At("chest"), Head = B.At("head");
@@ -254,6 +286,7 @@ tool_geom animkit_PlayerBody()
         B.Box(B.At(p) + vector3(-4, -4, -4), B.At(p) + vector3(4, 4, 4), p);
     for (const char* p : {"l_foot", "r_foot"})
         B.Box(vector3(B.At(p).x - 5, 0, -6), vector3(B.At(p).x + 5, 8, 14), p);
+    B.Scale(ANIMKIT_PLAYER_SCALE);
     return B.Geometry(ANIMKIT_PLAYER_BODY_TEXTURE);
 }
 

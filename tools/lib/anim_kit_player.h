@@ -5,7 +5,12 @@
 
 #include "anim_writer.h"
 
-// Fills G with the player's group ("WemblePCAnims").
+// The kit's humanoid is laid out 175 tall; the player is 100 (his box, the
+// height the camera frames and the climbing reaches are made for), so his
+// skeleton, poses, props and body are this much of the kit's.
+constexpr f32 ANIMKIT_PLAYER_SCALE = 100.0f / 175.0f;
+
+// Fills G with the player's group ("WemblePCAnims"), shrunk to his size.
 void animkit_PlayerSet(animw_group& G);
 
 #include "geom_writer.h"
@@ -23,6 +28,8 @@ public:
     void Box(const vector3& Lo, const vector3& Hi, const char* pBone);
     // A box round the segment from a bone to another, padded by Pad, on the first.
     void Segment(const char* pFrom, const char* pTo, f32 Pad);
+    // Scales every vertex so far about the model's origin.
+    void Scale(f32 s);
     // The geometry so far, two-sided, textured with pTexture.
     tool_geom Geometry(const char* pTexture) const;
 

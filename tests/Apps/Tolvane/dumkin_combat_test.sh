@@ -30,7 +30,7 @@ frames=300
 start=$(date +%s)
 # The fight is recorded as the sound card would hear it.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/fight.raw" \
-    timeout 240 "$game" /frames $frames /input "$fight" > "$work/out.txt" 2> "$work/err.txt"
+    timeout 240 "$game" /frames $frames /input "$fight" /camera "$work/camera.txt" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 echo "the run: $frames frames, $(($(date +%s) - start)) s"
 grep -E '^dumkin: (frame [0-9]+: (lock|npc|player)|player |courage |npc )' "$work/out.txt"
@@ -92,6 +92,12 @@ for event in "bite:${bite:-0}:2" "first swing:176:8" "kill:${kill:-0}:2"; do
 done
 quiet=$(peak_between 30 50)
 check "quiet before the lock (frames 30 to 50, peak $quiet)" test "$quiet" -lt 1000
+
+# The camera over every frame of the fight: out of his body, his head in the
+# picture, and the guard never between the camera and him.
+camera=$(sed -n 's/^dumkin: camera over \([0-9]*\) frames: eye in the body \([0-9]*\) .*, head out of the picture \([0-9]*\) .*, a character between \([0-9]*\)$/\1 \2 \3 \4/p' "$work/out.txt")
+check "the camera over the fight: out of his body, his head in the picture, nothing between (${camera:-none})" \
+    awk -v c="${camera:-0 1 1 1}" 'BEGIN { split(c, v, " "); exit !(v[1] >= 280 && v[2] == 0 && v[3] == 0 && v[4] == 0) }'
 
 if [ "$fail" -ne 0 ]; then
     echo "--- output (last lines)"

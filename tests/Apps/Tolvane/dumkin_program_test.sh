@@ -83,7 +83,8 @@ region_count() {
         END { print n + 0 }'
 }
 check "room floor at the bottom of the frame (got $(pixel_class 320 470))" test "$(pixel_class 320 470)" = floor
-check "room floor below the centre (got $(pixel_class 320 300))" test "$(pixel_class 320 300)" = floor
+# Left of the player, who stands in the middle of the frame.
+check "room floor left of the player (got $(pixel_class 160 330))" test "$(pixel_class 160 330)" = floor
 check "room wall at the top (got $(pixel_class 320 40))" test "$(pixel_class 320 40)" = wall
 check "room wall above the horizon (got $(pixel_class 160 100))" test "$(pixel_class 160 100)" = wall
 crate=$(region_count crate 100 140 260 230)

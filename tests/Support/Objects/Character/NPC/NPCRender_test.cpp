@@ -114,7 +114,8 @@ TEST_F(npc_render_test, BodyIsDrawnWhereTheNpcStandsTintedAndSeeThrough)
     p->EnableRender(TRUE);
     // The geometry loads on its first drawing, after the frame's task lists were made.
     Frame(p);
-    const vector3 Chest(0, 1 + 125, 0), Beside(120, 1 + 125, 0);
+    // The chest of the player's body (the kit's 125, shrunk to his size).
+    const vector3 Chest(0, 1 + 125 * ANIMKIT_PLAYER_SCALE, 0), Beside(120, 1 + 125 * ANIMKIT_PLAYER_SCALE, 0);
     struct row
     {
         const char* pName;

@@ -95,12 +95,14 @@ TEST_F(wemble_speech, BoneEffectsGoToTheLongBones)
     wemble* p = H.Spawn(vector3(300, 5, 300));
     ASSERT_TRUE(H.StepUntil(STATE_IDLE, 90));
     p->EmitBoneEffects("Freeze");
-    // The kit's bones longer than 25: pelvis 95, the forearms 28, calves and feet 45, the collision bone 90.
-    ASSERT_EQ(Audio.Effects.size(), 8u);
+    // The player's bones longer than 25 (the kit's, shrunk to his size): the
+    // pelvis (95), calves and feet (45) and the collision bone (90); the forearms (28) are too short now.
+    const f32 s = ANIMKIT_PLAYER_SCALE;
+    ASSERT_EQ(Audio.Effects.size(), 6u);
     std::vector<f32> Scales;
     for (const auto& E : Audio.Effects)
         Scales.push_back(E.second);
     std::sort(Scales.begin(), Scales.end());
-    EXPECT_NEAR(Scales.front(), 28.0f / 15.0f, 1e-4f);
-    EXPECT_NEAR(Scales.back(), 95.0f / 15.0f, 1e-4f);
+    EXPECT_NEAR(Scales.front(), 45.0f * s / 15.0f, 1e-4f);
+    EXPECT_NEAR(Scales.back(), 95.0f * s / 15.0f, 1e-4f);
 }
