@@ -1,5 +1,5 @@
 // The legal screen: "UI/LegalScreen_pc.qbmp" shown for five seconds before the
-// logo movies. Input is ignored for the first two seconds so a key held from
+// logo movies, scaled to fill the window at its 4:3 shape. Input is ignored for the first two seconds so a key held from
 // start-up cannot skip it; the quit message ends it and the program.
 
 #include "Apps/Tolvane/DebugScreen.h"
@@ -17,6 +17,32 @@
 #include "q_bitmap.h"
 #include "q_string.h"
 #include "q_time.h"
+
+#include <algorithm>
+#include <cmath>
+
+void legal_GetPlacement(f32* pX, f32* pY, f32* pW, f32* pH)
+{
+    // The picture is made for the UI's 640 x 480 virtual screen: drawn at
+    // that size it would be a small box in a larger window, so it is scaled
+    // to the largest 4:3 rectangle the window holds, centred (bars left and
+    // right, or above and below, stay black).
+    s32 ScreenW = 0, ScreenH = 0;
+    eng_GetRes(&ScreenW, &ScreenH);
+    if (ScreenW <= 0 || ScreenH <= 0)
+    {
+        *pX = static_cast<f32>(ui_VirtualToScreenX(0));
+        *pY = static_cast<f32>(ui_VirtualToScreenY(0));
+        *pW = 640.0f;
+        *pH = 480.0f;
+        return;
+    }
+    const f32 Scale = std::min(static_cast<f32>(ScreenW) / 640.0f, static_cast<f32>(ScreenH) / 480.0f);
+    *pW = 640.0f * Scale;
+    *pH = 480.0f * Scale;
+    *pX = std::floor((static_cast<f32>(ScreenW) - *pW) * 0.5f);
+    *pY = std::floor((static_cast<f32>(ScreenH) - *pH) * 0.5f);
+}
 
 bool ShowLegalScreen()
 {
@@ -53,8 +79,9 @@ bool ShowLegalScreen()
             draw_Begin(DRAW_SPRITES, DRAW_2D | DRAW_TEXTURED | DRAW_USE_ALPHA | DRAW_NO_ZBUFFER);
             if (bLoaded)
                 draw_SetTexture(Bitmap);
-            draw_Sprite(vector3(static_cast<f32>(ui_VirtualToScreenX(0)), static_cast<f32>(ui_VirtualToScreenY(0)), 0.0f),
-                        vector2(640.0f, 480.0f), qcolor(255, 255, 255, 255));
+            f32 X = 0.0f, Y = 0.0f, W = 0.0f, H = 0.0f;
+            legal_GetPlacement(&X, &Y, &W, &H);
+            draw_Sprite(vector3(X, Y, 0.0f), vector2(W, H), qcolor(255, 255, 255, 255));
             draw_End();
             eng_End();
             if (g_UiMgr != nullptr)

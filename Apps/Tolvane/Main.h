@@ -145,10 +145,16 @@ void ShowStats();
 void PreloadResources();
 void RequestEndLevel();
 void RequestScreenCapture(const char* pName);
+// The keypad-Enter captures' folder: the user's data folder, beside the save games.
+inline constexpr const char* MAIN_CAPTURE_FOLDER = "CSIDL_PERSONAL\\The Dumkin Demo";
+// The path of a capture named pName (no extension) in that folder (the bare name when it cannot be made).
+qstring main_CapturePath(const char* pName);
 void UpdateFrameStats();
 
 // The legal screen: true when the user asked to quit during it.
 bool ShowLegalScreen();
+// Where the legal picture is drawn on the screen: the largest 4:3 rectangle, centred (pixels).
+void legal_GetPlacement(f32* pX, f32* pY, f32* pW, f32* pH);
 
 // Copies a text into a buffer of Size bytes, cut and always terminated.
 inline void main_CopyText(char* pDst, const char* pSrc, s32 Size)

@@ -226,6 +226,20 @@ void ShowStats()
     }
 }
 
+qstring main_CapturePath(const char* pName)
+{
+    qstring Folder = g_RscMgr.MakePath("", MAIN_CAPTURE_FOLDER);
+    const char* p = Folder;
+    s32 Length = Folder.GetLength();
+    while (Length > 1 && p[Length - 1] == '/')
+        Length--;
+    if (Length <= 0)
+        return qstring(pName);
+    qstring Path;
+    Path.Format("%.*s/%s", static_cast<int>(Length), p, pName);
+    return Path;
+}
+
 bool PauseTest()
 {
     if (!input_UpdateState())
@@ -264,8 +278,11 @@ bool PauseTest()
             g_Main.bSystemMenuRequest = TRUE;
         if (input_WasPressed(INPUT_KBD_NUMPADENTER))
         {
+            // The capture goes to the user's data folder, beside the save
+            // games, never into the game's data folder.
             qstring Name;
             guid_ToString(&Name, guid_New());
+            Name = main_CapturePath(Name);
             g_Main.CaptureWidth = eng_GetWidth();
             g_Main.CaptureHeight = eng_GetHeight();
             g_Main.bCaptureOverlays = TRUE;
@@ -279,9 +296,15 @@ bool PauseTest()
             g_RenderMgr.m_bWireframe = !g_RenderMgr.m_bWireframe;
         if (input_WasPressed(INPUT_KBD_F6))
             g_MaterialMgr.CycleDebugView();
-        if ((input_WasPressed(INPUT_KBD_F1) || input_WasPressed(INPUT_KBD_F2) || input_WasPressed(INPUT_KBD_F3)) &&
-            !g_LogicMgr.IsPaused())
-            g_LogicMgr.Pause();
+        // F1-F3 pause the logic clock; pressed again they let it run (a
+        // pause with no way out would leave the game frozen).
+        if (input_WasPressed(INPUT_KBD_F1) || input_WasPressed(INPUT_KBD_F2) || input_WasPressed(INPUT_KBD_F3))
+        {
+            if (g_LogicMgr.IsPaused())
+                g_LogicMgr.Resume();
+            else
+                g_LogicMgr.Pause();
+        }
         if (input_WasPressed(INPUT_KBD_F4))
             g_App.FastForward = (g_App.FastForward == 30.0f) ? 1.0f : 30.0f;
         // F7 hurts the creatures near the player by 5; F8 brings back the ones taken out of play.

@@ -201,22 +201,16 @@ bool sample_LevelList(const fs::path& Root)
     return Out.GetErrorCount() == 0 || sample_Fail("LevelList.txt was not written whole");
 }
 
-// 640 by 480: a dark blue field with a lighter band across the middle.
+// The legal screen: our text on a dark blue field (tools/lib/ui_art).
 bool sample_LegalScreen(const fs::path& Root)
 {
-    const s32 W = 640, H = 480;
-    std::vector<u32> Pixels(static_cast<size_t>(W) * H);
-    for (s32 y = 0; y < H; y++)
-        for (s32 x = 0; x < W; x++)
-        {
-            bool bBand = y > 200 && y < 280;
-            Pixels[static_cast<size_t>(y) * W + x] = bBand ? 0xFF6080C0u : 0xFF101830u;
-        }
     fs::path Dir = Root / "common" / "UI";
     std::error_code Ec;
     fs::create_directories(Dir, Ec);
     qbitmap Bitmap;
-    Bitmap.Setup(QBM_FMT_32_ARGB_8888, W, H, FALSE, Pixels.data(), FALSE, nullptr);
+    std::string Error;
+    if (!uiart_MakeLegalScreen(Bitmap, Error))
+        return sample_Fail(Error);
     if (!Bitmap.Save((Dir / "LegalScreen_pc.qbmp").string().c_str()))
         return sample_Fail("cannot write the legal screen");
     return true;

@@ -391,6 +391,75 @@ void uiart_MakeCursor(qbitmap& Out)
     uiart_Setup(Out, S, S, Px);
 }
 
+namespace
+{
+// Draws a line of text centred on x = Width / 2 with its baseline at y, blending white over the pixels.
+void uiart_CentredText(std::vector<u32>& Px, s32 W, s32 H, lxfont_face* pFace, const char* pText, s32 Baseline)
+{
+    s32 Width = 0;
+    for (const char* p = pText; *p; ++p)
+        Width += lxfont_GetAdvance(pFace, u32(static_cast<u8>(*p)));
+    s32 Pen = (W - Width) / 2;
+    for (const char* p = pText; *p; ++p)
+    {
+        lxfont_glyph G;
+        const u8* pCov = lxfont_RenderGlyph(pFace, u32(static_cast<u8>(*p)), &G);
+        for (s32 gy = 0; pCov && gy < G.Height; ++gy)
+            for (s32 gx = 0; gx < G.Width; ++gx)
+            {
+                const s32 x = Pen + G.Left + gx, y = Baseline - G.Top + gy;
+                if (x < 0 || x >= W || y < 0 || y >= H)
+                    continue;
+                const u32 a = pCov[gy * G.Width + gx];
+                u32& d = Px[size_t(y) * size_t(W) + size_t(x)];
+                u32 Out = 0xFF000000u;
+                for (s32 c = 0; c < 24; c += 8)
+                    Out |= ((((d >> c) & 0xFFu) * (255u - a) + 255u * a) / 255u) << c;
+                d = Out;
+            }
+        Pen += G.Advance;
+    }
+}
+} // namespace
+
+bool uiart_MakeLegalScreen(qbitmap& Out, std::string& Error)
+{
+    const s32 W = 640, H = 480;
+    std::vector<u32> Px(size_t(W) * size_t(H));
+    for (s32 y = 0; y < H; y++)
+        for (s32 x = 0; x < W; x++)
+            Px[size_t(y) * W + size_t(x)] = (y > 170 && y < 300) ? UIART_LEGAL_BAND : UIART_LEGAL_FIELD;
+    struct line
+    {
+        const char* pText;
+        s32 Size;
+        bool bHeavy;
+        s32 Baseline;
+    };
+    static const line s_Lines[] = {
+        {"THE DUMKIN", 48, true, 120},
+        {"This is the engine's sample data:", 22, false, 218},
+        {"every picture, sound and level in it", 22, false, 248},
+        {"was made by the project's own tools.", 22, false, 278},
+        {"Press Return or Space to go on.", 18, false, 400},
+    };
+    for (const line& L : s_Lines)
+    {
+        lxfont_face* pFace = lxfont_OpenFace("DejaVu Sans", L.Size, L.bHeavy);
+        if (pFace == nullptr)
+        {
+            Error = "cannot open the DejaVu Sans face (package fonts-dejavu-core)";
+            return false;
+        }
+        uiart_CentredText(Px, W, H, pFace, L.pText, L.Baseline);
+        lxfont_CloseFace(pFace);
+    }
+    Out.Setup(QBM_FMT_32_ARGB_8888, W, H, FALSE, Px.data(), FALSE, nullptr);
+    qbitmap Copy(Out); // storage of its own
+    Out = Copy;
+    return true;
+}
+
 bool uiart_WriteAll(const std::string& Dir, std::string& Error, std::vector<std::string>* pNames)
 {
     namespace fs = std::filesystem;

@@ -58,6 +58,13 @@ const char* uiart_IconFile(s32 Index);
 constexpr s32 UIART_ICON_COUNT = 19;
 void uiart_MakeCursor(qbitmap& Out);
 
+// The legal screen "LegalScreen_pc.qbmp": 640 x 480, a dark blue field with
+// a lighter band, and white text in DejaVu Sans (the title, what the data
+// is, how to go on); false when the face cannot be read.
+constexpr u32 UIART_LEGAL_FIELD = 0xFF101830u;
+constexpr u32 UIART_LEGAL_BAND = 0xFF3C5A96u;
+bool uiart_MakeLegalScreen(qbitmap& Out, std::string& Error);
+
 // Writes every file into Dir (created when missing): the skins, the font,
 // the icons and the cursor; the names written are appended to pNames when
 // given. False with the reason.

@@ -1,6 +1,6 @@
 // The application shell's own rules: the frame cap and the frame statistics,
 // the choice of the data root and search roots, the manager start/stop
-// guard and the game speed clamp. The whole program is run by
+// guard, the game speed clamp and the developer's debug keys. The whole program is run by
 // dumkin_program_test.sh.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,9 @@
 
 #include "Apps/Tolvane/Framework/LogicMgr.h"
 #include "Apps/Tolvane/Main.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_input.h"
+#include "Quendle/Bravik/Linux/Input/dinput8.h"
+#include "Quendle/Bravik/Linux/Input/dinput8_testkit.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_time.h"
 
@@ -164,4 +167,66 @@ TEST(main_boot, GameSpeedIsClampedTo0Through2)
         EXPECT_EQ(g_App.GetGameSpeed(), R.Kept);
     }
     g_App.SetGameSpeed(1.0f);
+}
+
+// The developer's debug keys through the real input layer: F1 (and F2, F3)
+// pause the logic clock and let it run again, and keypad Enter's capture is
+// asked for in the user's data folder (beside the save games), not the data folder.
+TEST(main_debug_keys, PauseTogglesAndCapturesGoToTheUserDataFolder)
+{
+    std::error_code Ec;
+    const fs::path Base = fs::temp_directory_path() / ("dumkin_debugkeys_" + std::to_string(getpid()));
+    fs::remove_all(Base, Ec);
+    const char* pOldData = getenv("XDG_DATA_HOME");
+    const std::string OldData = pOldData ? pOldData : "";
+    setenv("XDG_DATA_HOME", Base.c_str(), 1);
+    g_RscMgr.Init();
+    ASSERT_TRUE(dinputtest_Start());
+    ASSERT_EQ(input_Init(nullptr), 1);
+    input_UpdateState();
+    g_LogicMgr.Init(10.0f, 128.0f, 100.0f);
+    g_Main.bDeveloper = TRUE;
+
+    const std::string Capture = main_CapturePath("0000ABCD_00001234").Get();
+    EXPECT_EQ(Capture, (Base / "The Dumkin Demo" / "0000ABCD_00001234").string());
+    EXPECT_TRUE(fs::is_directory(Base / "The Dumkin Demo")) << "made on demand";
+
+    // Each press flips the clock: paused, running, and F2 and F3 likewise.
+    const struct
+    {
+        s32 Dik;
+        bool bPaused;
+    } Presses[] = {{DIK_F1, true}, {DIK_F1, false}, {DIK_F2, true}, {DIK_F3, false}};
+    for (const auto& P : Presses)
+    {
+        SCOPED_TRACE(P.Dik);
+        dinputtest_PushKey(P.Dik, true);
+        PauseTest();
+        EXPECT_EQ(g_LogicMgr.IsPaused() != FALSE, P.bPaused);
+        dinputtest_PushKey(P.Dik, false);
+        PauseTest();
+        EXPECT_EQ(g_LogicMgr.IsPaused() != FALSE, P.bPaused) << "letting go changes nothing";
+    }
+
+    // Keypad Enter asks for a capture named after a new GUID, in that folder.
+    dinputtest_PushKey(DIK_NUMPADENTER, true);
+    PauseTest();
+    dinputtest_PushKey(DIK_NUMPADENTER, false);
+    PauseTest();
+    EXPECT_TRUE(g_Main.bCapturePending);
+    const std::string Asked = g_Main.CaptureName;
+    EXPECT_EQ(Asked.rfind((Base / "The Dumkin Demo").string() + "/", 0), 0u) << Asked;
+    g_Main.bCapturePending = FALSE;
+    g_Main.bCaptureOverlays = FALSE;
+
+    g_Main.bDeveloper = FALSE;
+    g_LogicMgr.Kill();
+    input_Kill();
+    dinputtest_Stop();
+    g_RscMgr.Kill();
+    if (pOldData)
+        setenv("XDG_DATA_HOME", OldData.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    fs::remove_all(Base, Ec);
 }

@@ -2,6 +2,7 @@
 // null entries left out, its text and clamped cursor, the ways out; the legal
 // screen's timings (input ignored for 2 s, 5 s in all) and its quit request.
 #include "Apps/Tolvane/VRAM_Viewer.h"
+#include "ui_art.h"
 
 #include "Apps/Tolvane/Main.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
@@ -263,4 +264,58 @@ TEST_F(legal_screen_test, AMissingBitmapIsSaid)
     EXPECT_NE(Log.Get().find("legalscreen_pc.qbmp\" is missing or refused; the screen is shown black"),
               std::string::npos)
         << Log.Get();
+}
+
+// The legal picture fills the window at its 4:3 shape, centred; the sample's
+// picture carries its text (white on the dark field and on the band).
+TEST_F(legal_screen_test, FillsTheWindowAtItsShapeAndTheSamplePictureHasText)
+{
+    eng_state& E = g_EngState;
+    const u32 OldW = E.Params.BackBufferWidth, OldH = E.Params.BackBufferHeight;
+    const struct
+    {
+        u32 W, H;
+        f32 X, Y, Width, Height;
+    } Rows[] = {
+        {640, 480, 0, 0, 640, 480},
+        {1024, 768, 0, 0, 1024, 768},  // not a 640 x 480 box in the middle
+        {1280, 720, 160, 0, 960, 720}, // bars left and right
+        {800, 800, 0, 100, 800, 600},  // bars above and below
+    };
+    for (const auto& R : Rows)
+    {
+        SCOPED_TRACE(std::to_string(R.W) + " x " + std::to_string(R.H));
+        E.Params.BackBufferWidth = R.W;
+        E.Params.BackBufferHeight = R.H;
+        f32 X = -1, Y = -1, W = -1, H = -1;
+        legal_GetPlacement(&X, &Y, &W, &H);
+        EXPECT_FLOAT_EQ(X, R.X);
+        EXPECT_FLOAT_EQ(Y, R.Y);
+        EXPECT_FLOAT_EQ(W, R.Width);
+        EXPECT_FLOAT_EQ(H, R.Height);
+    }
+    E.Params.BackBufferWidth = OldW;
+    E.Params.BackBufferHeight = OldH;
+
+    qbitmap B;
+    std::string Error;
+    ASSERT_TRUE(uiart_MakeLegalScreen(B, Error)) << Error;
+    ASSERT_EQ(B.GetWidth(), 640);
+    ASSERT_EQ(B.GetHeight(), 480);
+    // White text pixels per band of rows: the title, the lines on the band, the prompt; none above the title.
+    auto Whites = [&B](s32 Y0, s32 Y1) {
+        s32 n = 0;
+        for (s32 y = Y0; y < Y1; y++)
+            for (s32 x = 0; x < 640; x++)
+            {
+                qcolor c;
+                B.GetPixelColor(&c, x, y);
+                n += c.R > 220 && c.G > 220 && c.B > 220;
+            }
+        return n;
+    };
+    EXPECT_EQ(Whites(0, 60), 0);
+    EXPECT_GT(Whites(70, 130), 1000) << "the title";
+    EXPECT_GT(Whites(190, 290), 1000) << "the text on the band";
+    EXPECT_GT(Whites(380, 410), 300) << "the prompt";
 }
