@@ -265,6 +265,8 @@ const program_hook_member s_WembleWorld[] = {
     {"DebugText", false},
     {"ReleaseBody", false},
     {"SetCameraCorrection", false},
+    {"RotateCamera", false},
+    {"GetFirstPersonYaw", false},
 };
 const program_hook_member s_Inventory[] = {
     {"IsPlayerInvisible", false}, {"GetPlayerPoison", false},     {"StartLevelUpEffect", false},

@@ -169,6 +169,8 @@ TEST(character_kit, NoClipHoldsTheArmsOutInTheBindPose)
     {
         const kit_group K(bGuard ? GuardKit() : PlayerKit());
         ASSERT_NE(K.Group(), nullptr);
+        // Lengths are the kit's: the player is shrunk to his size.
+        const f32 Size = bGuard ? 1.0f : ANIMKIT_PLAYER_SCALE;
         const vector3 TL = K.Bind("l_hand"), TR = K.Bind("r_hand");
         for (const std::string& Name : K.Names())
         {
@@ -179,7 +181,7 @@ TEST(character_kit, NoClipHoldsTheArmsOutInTheBindPose)
             {
                 const vector3 HL = C.Bones[f][static_cast<size_t>(K.Bone("l_hand"))];
                 const vector3 HR = C.Bones[f][static_cast<size_t>(K.Bone("r_hand"))];
-                EXPECT_FALSE((HL - TL).Length() < 15.0f && (HR - TR).Length() < 15.0f)
+                EXPECT_FALSE((HL - TL).Length() < 15.0f * Size && (HR - TR).Length() < 15.0f * Size)
                     << Name << " frame " << f << " holds both arms out";
             }
         }
@@ -200,13 +202,15 @@ TEST(character_kit, EachMotionMovesTheBodyAsNamed)
         const std::vector<vector3> Head = Track(C, K.Bone("head")), Pelvis = Track(C, K.Bone("pelvis"));
         const f32 Shoulder = K.Bind("r_upperarm").y;
         const size_t n = C.Bones.size();
+        // Lengths are the kit's: the player is shrunk to his size.
+        const f32 Size = Row.bGuard ? 1.0f : ANIMKIT_PLAYER_SCALE;
         switch (Row.Check)
         {
         case KIT_ARMS_DOWN:
             for (size_t f = 0; f < n; f++)
             {
-                EXPECT_LT(HL[f].y, Shoulder - 35.0f) << "frame " << f;
-                EXPECT_LT(HR[f].y, Shoulder - 35.0f) << "frame " << f;
+                EXPECT_LT(HL[f].y, Shoulder - 35.0f * Size) << "frame " << f;
+                EXPECT_LT(HR[f].y, Shoulder - 35.0f * Size) << "frame " << f;
             }
             break;
         case KIT_SWING:
@@ -219,36 +223,36 @@ TEST(character_kit, EachMotionMovesTheBodyAsNamed)
                 FootLo = std::min(FootLo, Foot), FootHi = std::max(FootHi, Foot);
                 Against += Hand * Foot;
             }
-            EXPECT_GT(Hi - Lo, 15.0f) << "the arm barely swings";
-            EXPECT_GT(FootHi - FootLo, 30.0f) << "the leg barely swings";
+            EXPECT_GT(Hi - Lo, 15.0f * Size) << "the arm barely swings";
+            EXPECT_GT(FootHi - FootLo, 30.0f * Size) << "the leg barely swings";
             EXPECT_LT(Against, 0.0f) << "the hand swings with its own foot";
             break;
         }
-        case KIT_LOW: EXPECT_LT(Pelvis[n - 1].y, K.Bind("pelvis").y - 15.0f); break;
+        case KIT_LOW: EXPECT_LT(Pelvis[n - 1].y, K.Bind("pelvis").y - 15.0f * Size); break;
         case KIT_REACH:
             for (size_t f = 0; f < n; f++)
                 EXPECT_GT(std::max(HL[f].y, HR[f].y), Head[f].y) << "frame " << f;
             break;
         case KIT_STRIKE:
-            EXPECT_GT(Spread(HR), 60.0f);
+            EXPECT_GT(Spread(HR), 60.0f * Size);
             ASSERT_EQ(C.Weapon.size(), n);
-            EXPECT_GT(Spread(C.Weapon), 60.0f);
+            EXPECT_GT(Spread(C.Weapon), 60.0f * Size);
             break;
         case KIT_RECOIL:
         {
             f32 Back = 0.0f;
             for (size_t f = 0; f < n; f++)
                 Back = std::max(Back, Head[0].z - Head[f].z);
-            EXPECT_GT(Back, 8.0f);
+            EXPECT_GT(Back, 8.0f * Size);
             break;
         }
         case KIT_FALL:
-            EXPECT_LT(Head[n - 1].y, 40.0f);
-            EXPECT_LT(Pelvis[n - 1].y, 30.0f);
+            EXPECT_LT(Head[n - 1].y, 40.0f * Size);
+            EXPECT_LT(Pelvis[n - 1].y, 30.0f * Size);
             break;
         case KIT_TUCK:
             for (size_t f = 0; f < n; f++)
-                EXPECT_GT(std::min(FL[f].y, FR[f].y), 20.0f) << "frame " << f;
+                EXPECT_GT(std::min(FL[f].y, FR[f].y), 20.0f * Size) << "frame " << f;
             break;
         }
     }
