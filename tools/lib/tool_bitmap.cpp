@@ -273,24 +273,19 @@ bool tool_ReadBitmap(qbitmap& Bm, const char* pName)
         return false;
     }
     const std::string Ext = ToolBitmapExt(pName);
-    s32 bOK = 0;
+    if (Ext != ".QBMP" && Ext != ".BMP" && Ext != ".TGA")
     {
-        tool_log_capture Log;
-        if (Ext == ".QBMP")
-            bOK = Bm.Load(pName);
-        else if (Ext == ".BMP")
-            bOK = auxbitmap_LoadBMP(&Bm, pName);
-        else if (Ext == ".TGA")
-            bOK = auxbitmap_LoadTGA(&Bm, pName);
-        else
-        {
-            std::fprintf(stderr, "dumkin-data bitmap: '%s': unknown extension (.qbmp, .bmp or .tga)\n", pName);
-            return false;
-        }
-        Why = Log.Reason();
+        std::fprintf(stderr, "dumkin-data bitmap: '%s': unknown extension (.qbmp, .bmp or .tga)\n", pName);
+        return false;
     }
-    if (bOK)
+    const tool_verdict V = tool_GameVerdict([&] {
+        if (Ext == ".QBMP")
+            return Bm.Load(pName) != 0;
+        return (Ext == ".BMP" ? auxbitmap_LoadBMP(&Bm, pName) : auxbitmap_LoadTGA(&Bm, pName)) != 0;
+    });
+    if (V.bAccepted)
         return true;
+    Why = V.Reason;
     if (Ext == ".BMP")
     {
         std::ifstream In(pName, std::ios::binary);
@@ -300,8 +295,7 @@ bool tool_ReadBitmap(qbitmap& Bm, const char* pName)
         if (!Bmp.empty())
             Why += (Why.empty() ? "" : "; ") + Bmp;
     }
-    std::fprintf(stderr, "dumkin-data bitmap: %s: the game's reader refuses it: %s\n", pName,
-                 Why.empty() ? "it does not load" : Why.c_str());
+    std::fprintf(stderr, "dumkin-data bitmap: %s: the game's reader refuses it: %s\n", pName, Why.c_str());
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "Support/Objects/Wemble/ControlMap.h"
 #include "Support/StringMgr/StringMgr.h"
 #include "q_bitmap.h"
+#include "geom_writer.h"
 #include "tool_bitmap.h"
 #include "tool_controls.h"
 #include "tool_strings.h"
@@ -81,6 +82,24 @@ TEST(TablesVerdict, Bitmaps)
         [](const std::string& Path, const std::vector<unsigned char>&) {
             qbitmap Bm;
             return auxbitmap_LoadBMP(&Bm, Path.c_str()) != 0;
+        },
+        false, "info");
+    // The engine's own bitmap file: a 32-byte header, then the pixels.
+    dumkin_test::temp_dir Dir;
+    const std::string QbmpPath = Dir.File("checker.qbmp");
+    ASSERT_TRUE(tool_TextureWrite(QbmpPath.c_str(), 4, 4, tool_TextureChecker(4, 4, 2, 0xFFFFFFFF, 0xFF000000)));
+    const std::vector<unsigned char> Qbmp = dumkin_test::ReadFileBytes(QbmpPath);
+    const std::vector<row> QbmpRows = {
+        {"as written", Qbmp, true, ""},
+        {"pixels cut short", verdict_test::Cut(Qbmp, Qbmp.size() - 8), false, ""},
+        {"an unknown format number", verdict_test::Put32(Qbmp, 28, 999), false, ""},
+        {"header cut short", verdict_test::Cut(Qbmp, 20), false, ""},
+    };
+    verdict_test::Table(
+        "bitmap", ".qbmp", QbmpRows,
+        [](const std::string& Path, const std::vector<unsigned char>&) {
+            qbitmap Bm;
+            return Bm.Load(Path.c_str()) != 0;
         },
         false, "info");
     const std::vector<unsigned char> Tga = tool_WriteTGA(2, 2, 32, false, true, std::vector<u8>(16, 0x40));
