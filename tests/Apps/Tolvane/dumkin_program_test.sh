@@ -107,6 +107,15 @@ check "sword glow and light over the captured frame (${glowline#dumkin: })" \
 saves="$work/share/The Dumkin Demo"
 check "save file \"<Chapter> - 1.dumkin\"" compgen -G "$saves/* - 1.dumkin" > /dev/null
 check "save thumbnail" compgen -G "$saves/* - 1.qbmp" > /dev/null
+# The data tool reads the save the game just wrote with the game's readers: the
+# level's two layers and every saved object decoded.
+for save in "$saves"/*" - 1.dumkin"; do
+    "$tool" save dump "$save" > "$work/save-dump.txt" 2>&1
+    dumped=$?
+    check "save dump of the written save (status $dumped)" test "$dumped" -eq 0
+    check "save dump reads the level's 2 layers" grep -q "^  layers 2 (the only count" "$work/save-dump.txt"
+    check "save dump decodes the objects" grep -q "^  object .* type 18 Wemble template" "$work/save-dump.txt"
+done
 check "AudioSettings.bin (16 bytes)" test "$(stat -c %s "$work/cfg/The Dumkin Demo/AudioSettings.bin" 2>/dev/null)" = 16
 check "CameraSettings.bin (12 bytes)" test "$(stat -c %s "$work/cfg/The Dumkin Demo/CameraSettings.bin" 2>/dev/null)" = 12
 # The movies' tones are the only sound: the recording must hold non-zero samples.
