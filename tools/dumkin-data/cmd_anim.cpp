@@ -137,9 +137,13 @@ std::string animcmd_CodecUse(const u8* pCodecs, s32 N)
     for (s32 c = 0; c < N; ++c)
         Count[pCodecs[c] & 7]++;
     std::string s;
+    char Part[32];
     for (s32 i = 0; i < 8; ++i)
         if (Count[i])
-            s += (s.empty() ? "" : " ") + std::to_string(i) + "x" + std::to_string(Count[i]);
+        {
+            std::snprintf(Part, sizeof(Part), "%s%dx%d", s.empty() ? "" : " ", i, Count[i]);
+            s += Part;
+        }
     return s;
 }
 

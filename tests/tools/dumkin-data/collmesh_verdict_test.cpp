@@ -22,7 +22,9 @@ collmesh_image cmverdict_Compact(s32 Version)
     collmesh Mesh;
     EXPECT_TRUE(Mesh.Build(Verts.data(), static_cast<s32>(Verts.size() / 3), Surfaces.data(), "room"));
     if (Version != 2002)
+    {
         EXPECT_TRUE(Mesh.Relayout(Version, Surfaces.data()));
+    }
     return collmesh_ImageFromMesh(Mesh, false);
 }
 } // namespace

@@ -27,9 +27,8 @@ void saveverdict_Put(std::vector<unsigned char>& v, u32 x, s32 Bytes)
 // second uses template Template), the weather and 64 bits of level data.
 std::vector<unsigned char> saveverdict_Block(s32 Layers, u32 Template = 0, u32 RecreateType = 18)
 {
-    std::vector<unsigned char> B;
     const char Names[] = "Health\0Name\0";
-    B.insert(B.end(), Names, Names + sizeof(Names)); // ends with the extra zero
+    std::vector<unsigned char> B(Names, Names + sizeof(Names)); // ends with the extra zero
     saveverdict_Put(B, 1, 4);
     saveverdict_Put(B, 2, 2);
     saveverdict_Put(B, 0, 2);

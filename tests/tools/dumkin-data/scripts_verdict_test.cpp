@@ -127,8 +127,10 @@ TEST(ScriptsVerdict, Archives)
             const verdict_test::run Run = verdict_test::Tool(Args);
             EXPECT_EQ(Run.Status, G.bAccepted ? 0 : 1) << pCommand << "\n" << Run.Out << Run.Err;
             if (r.pReason)
+            {
                 EXPECT_NE((Run.Out + Run.Err).find(r.pReason), std::string::npos) << pCommand << "\n"
                                                                                    << Run.Out << Run.Err;
+            }
         }
     }
     const verdict_test::run Missing = verdict_test::Tool({"dfs", "list", Dir.File("Nothing")});
@@ -158,8 +160,12 @@ TEST(ScriptsVerdict, RawMeshCleanWritesOnlyWhatMeshCheckTakes)
         const bool bWritten = std::filesystem::exists(Out);
         EXPECT_EQ(Clean.Status == 0, bWritten) << Clean.Err;
         if (bWritten)
+        {
             EXPECT_EQ(verdict_test::Tool({"mesh", "check", Out}).Status, 0);
+        }
         else
+        {
             EXPECT_NE(Clean.Err.find("dumkin-data mesh: "), std::string::npos) << Clean.Err;
+        }
     }
 }

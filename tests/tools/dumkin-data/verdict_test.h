@@ -119,7 +119,9 @@ inline void Table(const char* pGroup, const char* pExt, const std::vector<row>& 
             Log += l + "\n";
         ASSERT_EQ(G.bAccepted, r.bAccepted) << "the fixture does not show its case; the game logged:\n" << Log;
         if (!r.Logs.empty())
+        {
             EXPECT_NE(Log.find(r.Logs), std::string::npos) << Log;
+        }
 
         const run Check = Tool({pGroup, "check", Path});
         EXPECT_EQ(Check.Status, G.bAccepted ? 0 : 1) << Check.Out << Check.Err;
@@ -129,7 +131,9 @@ inline void Table(const char* pGroup, const char* pExt, const std::vector<row>& 
         const run Dump = Tool({pGroup, pDump, Path});
         EXPECT_EQ(Dump.Status, G.bAccepted ? 0 : 1) << Dump.Out << Dump.Err;
         if (!G.bAccepted)
+        {
             EXPECT_NE(Dump.Err.find("the game's reader refuses it: "), std::string::npos) << Dump.Err;
+        }
         for (const std::string& l : G.Lines)
         {
             EXPECT_NE(Check.Out.find(Reason(l)), std::string::npos) << Reason(l) << "\n" << Check.Out;
