@@ -18,6 +18,7 @@ constexpr f64 LEVELSCALE_FLAT = 20.0;           // a play surface at most this t
 constexpr f64 LEVELSCALE_EFFECT_HALF = 40.0;    // footprint of an effect (it has no geometry)
 constexpr f64 LEVELSCALE_POINT_HALF = 25.0;     // footprint of other placed objects without a size
 constexpr f64 LEVELSCALE_OVERHEAD = 200.0;      // objects whose bottom is this far above the floor block nothing
+constexpr f64 LEVELSCALE_START_HALF = 60.0;     // room kept at a start place ("...StartPos"): the player stands there
 constexpr u32 LEVELSCALE_GUID_HI = 0x00005CA1u; // high word of the copies' GUIDs
 
 level_scale_result levelscale_Fail(std::string& Error, level_scale_result Result, const std::string& What)
@@ -307,6 +308,12 @@ level_scale_result level_Scale(level_fixture& Level, s32 Factor, const level_sca
             for (const char* p : {"Name:s", "ObjName:s"})
                 if (const level_fixture_field* F = levelscale_Field(O, p))
                     Names.insert(F->String);
+            // The player's start (a "...StartPos" place of the level's globals) stays clear.
+            for (const level_fixture_field& F : O.Fields)
+                if (F.Floats.size() == 3 && F.Text.size() > 12 &&
+                    F.Text.compare(F.Text.size() - 12, 12, "StartPos:fff") == 0)
+                    Grid.Take({F.Floats[0] - LEVELSCALE_START_HALF, F.Floats[2] - LEVELSCALE_START_HALF,
+                               F.Floats[0] + LEVELSCALE_START_HALF, F.Floats[2] + LEVELSCALE_START_HALF});
             const level_fixture_field* pSolid = levelscale_Field(O, "DoesNotCollide:d");
             if (FloorObjects.count(&O) || O.Type == "Skybox" || (pSolid && pSolid->Int != 0))
                 continue;

@@ -31,7 +31,8 @@ bool level_ScaleFloor(const level_fixture& Level, f64 Box[6]);
 // leaves the level as it is). A copy keeps its original's record but for its
 // GUID (new, unique among the level's), its names ("<name>_<n>", n from 2)
 // and its place: the free place nearest its original where its footprint lies
-// on the floor and clear of every other object's. The floor is every flat play
+// on the floor and clear of every other object's and of the player's start
+// (a "...StartPos" place). The floor is every flat play
 // surface level with the widest one. The level is changed only on
 // LEVEL_SCALE_DONE; otherwise Error says why.
 level_scale_result level_Scale(level_fixture& Level, s32 Factor, const level_scale_bounds_fn& Bounds,

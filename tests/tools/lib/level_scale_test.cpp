@@ -88,6 +88,11 @@ level_fixture scaletest_Level(f64 HalfSize)
     level_fixture_object Sky = scaletest_Object("Skybox", 0x108, "Sky", {0, 0, 0}, "sky.rgeom");
     Sky.Fields.push_back(level_FieldInt("DoesNotCollide", 1));
     Town.Objects.push_back(Sky);
+    level_fixture_object Globals;
+    Globals.Type = "Globals";
+    Globals.Guid = 0x109;
+    Globals.Fields = {level_FieldFloats("WembleStartPos", {200, 0, 100})}; // beside the crate: its copies want it
+    Town.Objects.push_back(Globals);
     Caves.Objects.push_back(scaletest_Object("RigidInstance", 0x200, "Rock", {-100, 30, 200}, "crate.rgeom"));
     L.Layers = {Town, Caves};
     return L;
@@ -141,7 +146,7 @@ TEST(LevelScale, CopiesGetTheirOwnGuidNameAndPlaceApartOnTheFloor)
     EXPECT_EQ(Count.at("Town/RigidInstance"), 6);
     EXPECT_EQ(Count.at("Town/FXObject"), 3);
     EXPECT_EQ(Count.at("Caves/RigidInstance"), 3);
-    for (const char* p : {"Town/PlaySurface", "Town/NavPoint", "Town/Light", "Town/Skybox"})
+    for (const char* p : {"Town/PlaySurface", "Town/NavPoint", "Town/Light", "Town/Skybox", "Town/Globals"})
         EXPECT_EQ(Count.at(p), p == std::string("Town/PlaySurface") ? 2 : 1) << p;
 
     std::set<u64> Guids;
@@ -169,6 +174,8 @@ TEST(LevelScale, CopiesGetTheirOwnGuidNameAndPlaceApartOnTheFloor)
         }
     for (const char* p : {"Crate_2", "Crate_3", "Slab_3", "Guard_2", "Fire_3", "Rock_2", "Rock_3"})
         EXPECT_TRUE(Names.count(p)) << p;
+    // The player's start stays clear: nothing within 60 of it.
+    Footprints.push_back({140, 40, 260, 160});
     // No two solid footprints overlap (the copies keep a gap to everything).
     for (size_t a = 0; a < Footprints.size(); a++)
         for (size_t b = a + 1; b < Footprints.size(); b++)
