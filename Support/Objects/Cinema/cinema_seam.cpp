@@ -1,9 +1,10 @@
 // Stand-in until cinematics, events and conversations land: no queue, no
 // events, no pain table, no conversations. The start requests and pain-entry
 // requests go to the observers a test installs; conversation level blocks are
-// stepped over (header and first record). One path is real: the pain events
-// of the player's attack animations build their key from the player's skill
-// level and, with no pain table, deal the table's default for a missing key.
+// stepped over (header and first record). Pain is real as far as it goes
+// without the table: the pain events of the player's attack animations build
+// their key from the player's skill level, and they and the pain volumes,
+// finding no row, deal the table's default for a missing key.
 #include "Support/Objects/Cinema/Cinema.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
@@ -38,11 +39,20 @@ void event_mgr::Init() {}
 void event_mgr::Kill() {}
 void event_mgr::OnAdvanceLogic(f32) {}
 
+// The pain of a key the table does not hold: 5000 to the player and to
+// NPCs, force 100, kind 0, no allies.
+static void event_ApplyMissingKey(guid Source, const vector3& Centre, f32 Radius, u32 TypeMask, s32 Flag)
+{
+    vector3 At = Centre;
+    g_ObjMgr.ApplyPain(Source, &At, Radius, 5000.0f, 5000.0f, 100, TypeMask, 0, Flag, 0);
+}
+
 void event_mgr::ApplyPainEntry(const char* pEntry, guid Source, const vector3& Centre, f32 Radius, u32 TypeMask,
                                s32 Flag)
 {
     if (s_EventPainEntryObserver)
         s_EventPainEntryObserver(pEntry, Source, Centre, Radius, TypeMask, Flag);
+    event_ApplyMissingKey(Source, Centre, Radius, TypeMask, Flag);
 }
 
 void event_mgr::GeneratePain(guid Shooter, s32 ProjectileType, const vector3* pPosition, f32 Radius, u32 TypeMask,
@@ -91,7 +101,7 @@ void event_mgr::HandlePainEvent(const anim_event& Event, const vector3& Position
         *c = *c == ' ' ? '_' : static_cast<char>(q_toupper(*c));
     if (s_EventPainEntryObserver)
         s_EventPainEntryObserver(Key, Owner, Position, Radius, 0xFFFFFFFFu, 0);
-    g_ObjMgr.ApplyPain(Owner, &Position, Radius, 5000.0f, 5000.0f, 100, 0xFFFFFFFFu, 0, 0, 0);
+    event_ApplyMissingKey(Owner, Position, Radius, 0xFFFFFFFFu, 0);
 }
 
 const qarray<qstring>& event_mgr::GetPainEntryNames()

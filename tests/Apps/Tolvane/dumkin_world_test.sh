@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Runs the real program headless on the sample level with five recorded runs
+# at once and checks what the program reports of the player and the level's
+# objects: a long fall off the tower hurts and the HUD shows the lost health
+# (probe pixels in the captured frame); he walks to the far wall with no
+# invisible wall on the way, the hot coals kill him and he comes back; the
+# chest opens and gives its contents, the sword cuts the web; the staff breaks
+# the crate and the plank at the top of the ramp gives way under him; he
+# catches the 150 cm block's ledge and pulls up, and pushes the push box off
+# its ledge. The checks do not depend on exact frames.
+# Usage: dumkin_world_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+
+# Control-map slots: 47 forward and 45 turn left (10 degrees a frame, so 9
+# frames turn a quarter) steer by the player's own heading; 0 jumps, 4
+# attacks, 8 uses, 25 takes the staff, 31 the sword. The stick (x, y) moves
+# him relative to the camera. The player starts at (0, 1, -300) facing +z.
+#
+# fall: the course up the ladder onto the tower (660 high), a few steps west,
+# then south off its edge: a drop of 660 costs (660 - 500) / 300 of his 120.
+fall="0:0,0/20:0,0,47/40:0,0/50:0,0,45/59:0,0/60:0,0,47/133:0,0/140:0,0,45/167:0,0/175:0,0,47/362:0,0"
+fall="$fall/370:0,0,45/397:0,0/400:0,0,47/406:0,0/410:0,0,45/437:0,0/440:0,0,47/470:0,0"
+# coals: north to the far wall, west along it, south into the hot coals
+# (whose pain has no pain-table row yet: the table's default kills), then the
+# death runs its course and he is back.
+coals="0:0,0/10:0,1/115:0,0/125:0,0,45/152:0,0/155:0,0,47/183:0,0/186:0,0,45/213:0,0/216:0,0,47/260:0,0"
+# west: west to the chest's south side, use it; east a little, south with the
+# sword to the web, two swings.
+west="0:0,0/20:0,0,45/47:0,0/50:0,0,47/95:0,0/100:0,0,45/109:0,0/115:0,0,8/117:0,0/125:0,0,45/134:0,0"
+west="$west/137:0,0,47/152:0,0/155:0,0,45/164:0,0/167:0,0,47,31/170:0,0,47/200:0,0/210:0,0,4/212:0,0/225:0,0,4/227:0,0"
+# ramp: west past the chest, north to the breakable crate, two staff swings;
+# back south and up the ramp onto the plank at its top.
+ramp="0:0,0/20:0,0,45/47:0,0/50:0,0,47/119:0,0/122:0,0,45/131:0,0/134:0,0,47/209:0,0/212:0,0,45/221:0,0"
+ramp="$ramp/222:0,0,25/224:0,0/226:0,0,47/232:0,0/240:0,0,4/242:0,0/255:0,0,4/257:0,0/270:0,0,45/279:0,0"
+ramp="$ramp/282:0,0,47/314:0,0/317:0,0,45/344:0,0/347:0,0,47/417:0,0"
+# east: to the 150 cm block, jump at its face, pull up; on top, west a step,
+# then a running jump south onto the push ledge; turn west, use, push.
+east="0:0,0/10:0,0,47/30:0,0/35:0,0,45/44:0,0/45:0,0,47/80:0,0/85:0,0,45/112:0,0/115:0,0,47/125:0,0,47,0"
+east="$east/128:0,0,47/150:0,0/165:0,0,47/175:0,0/190:0,0,45/217:0,0/220:0,0,47/225:0,0/228:0,0,45/255:0,0"
+east="$east/258:0,0,47/260:0,0,47,0/263:0,0,47/275:0,0/292:0,0,45/301:0,0/305:0,0,8/307:0,0/315:0,0,47/375:0,0"
+
+# name | frames | sequence
+rows=("fall|560|$fall" "coals|600|$coals" "west|250|$west" "ramp|480|$ramp" "east|400|$east")
+pids=()
+start=$(date +%s)
+for row in "${rows[@]}"; do
+    IFS='|' read -r name frames input <<< "$row"
+    dir="$work/$name"
+    mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
+    chmod 700 "$dir/run"
+    (cd "$work/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
+        timeout 240 "$game" /frames "$frames" /input "$input" /capture "$dir/frame.tga" > "$dir/out.txt" 2> "$dir/err.txt"
+     echo $? > "$dir/status") &
+    pids+=($!)
+done
+wait "${pids[@]}"
+echo "the runs: $(($(date +%s) - start)) s"
+for row in "${rows[@]}"; do
+    IFS='|' read -r name frames input <<< "$row"
+    echo "--- $name"
+    grep -E '^dumkin: (frame [0-9]+: |player |push box )' "$work/$name/out.txt"
+    check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
+done
+has() { grep -q -E "$2" "$work/$1/out.txt"; }
+line_of() { grep -n -m1 -E "$2" "$work/$1/out.txt" | cut -d: -f1; }
+
+# The fall: 120 -> 56 on landing, alive and standing at the foot of the tower.
+check "fall: the drop costs 64 of 120" has fall '^dumkin: frame [0-9]+: player health 120 -> 56$'
+check "fall: he lands alive" has fall '^dumkin: player at .* in STATE_IDLE after'
+# The HUD over the fall's last frame (640 x 480): the health panel from (18, 34),
+# berries 16 apart in two rows of 15, a full berry for every 4 of health (14
+# for 56), the empty ones of the 30 beyond; the coin icon by the bottom-right
+# corner. Our HUD art: HUD_Berrie (240, 112, 48), HUD_EmptyBerrie (112, 176, 48),
+# silver_penny_mf (240, 112, 112).
+tga_pixel() { # X Y: the pixel's "R G B" (32-bit, top-left origin as the game writes it)
+    local f=$work/fall/frame.tga w
+    w=$(od -An -tu2 -j12 -N2 "$f" | tr -d ' ')
+    od -An -tu1 -j$((18 + 4 * ($2 * w + $1))) -N3 "$f" | awk '{ print $3, $2, $1 }'
+}
+near() { # "R G B" R G B: each channel within 8
+    awk -v p="$1" -v r="$2" -v g="$3" -v b="$4" 'BEGIN { split(p, c, " ");
+        exit !((c[1] - r) ^ 2 <= 64 && (c[2] - g) ^ 2 <= 64 && (c[3] - b) ^ 2 <= 64) }'
+}
+check "fall: the HUD names its health panel and coin counter" \
+    has fall '^dumkin: HUD over the captured frame: chapter 1, widgets health coins'
+check "fall: a full berry in cell 0 (got $(tga_pixel 27 42))" near "$(tga_pixel 27 42)" 240 112 48
+check "fall: a full berry in cell 13 (got $(tga_pixel 235 42))" near "$(tga_pixel 235 42)" 240 112 48
+check "fall: an empty berry in cell 14 (got $(tga_pixel 253 43))" near "$(tga_pixel 253 43)" 112 176 48
+check "fall: an empty berry in cell 20 (got $(tga_pixel 109 57))" near "$(tga_pixel 109 57)" 112 176 48
+check "fall: the coin icon (got $(tga_pixel 610 432))" near "$(tga_pixel 610 432)" 240 112 112
+
+# The far wall: he stands against it (z 740: the room's wall at 766.5 less
+# his radius) at its middle, where an invisible wall once stood at z 560.
+check "coals: no invisible wall short of the far wall" \
+    has coals '^dumkin: frame [0-9]+: player stands at -?[0-9]{1,3}\.[0-9] 1\.1 7[34][0-9]\.[0-9]$'
+check "coals: the coals take all his health" has coals '^dumkin: frame [0-9]+: player health [0-9]+ -> 0$'
+died=$(line_of coals '^dumkin: frame [0-9]+: player dies \(STATE_DEATH\)')
+back=$(line_of coals '^dumkin: frame [0-9]+: player back at .* health 120$')
+check "coals: he dies" test -n "$died"
+check "coals: he comes back with full health after dying" test -n "$died" -a -n "$back" -a "${died:-0}" -lt "${back:-0}"
+check "coals: he is alive and idle at the end" has coals '^dumkin: player at .* in STATE_IDLE after'
+
+check "west: the chest opens and gives its contents" \
+    has west '^dumkin: frame [0-9]+: chest "ChestA" opened: Coin 20, Health 15$'
+check "west: its coins reach him" has west '^dumkin: frame [0-9]+: collected Coin 20$'
+check "west: the sword cuts the web" has west '^dumkin: frame [0-9]+: web "PassageWeb" cut$'
+check "west: the sword was in hand" has west '^dumkin: player health .* in hand sword'
+
+check "ramp: the staff breaks the crate" has ramp '^dumkin: frame [0-9]+: "BreakableCrate" breaks$'
+check "ramp: the plank gives way under him at the ramp's top" \
+    has ramp '^dumkin: frame [0-9]+: breakaway "Plank" gives way at -106\.0 220\.0 130\.0$'
+check "ramp: the plank is gone after its fall" has ramp '^dumkin: frame [0-9]+: breakaway "Plank" gone$'
+check "ramp: he rode it down to the floor" has ramp '^dumkin: player at -?[0-9.]+ 1\.1 [0-9.]+ in STATE_IDLE'
+
+grab=$(line_of east '^dumkin: frame [0-9]+: player grabs a ledge at [0-9.]+ 57\.0 ')
+pull=$(line_of east '^dumkin: frame [0-9]+: player pulls up onto the ledge$')
+check "east: he grabs the block's ledge" test -n "$grab"
+check "east: and pulls up onto it" test -n "$grab" -a -n "$pull" -a "${grab:-0}" -lt "${pull:-0}"
+check "east: he stands on the block (150 high)" has east '^dumkin: frame [0-9]+: player stands at [0-9.]+ 151\.1 '
+check "east: he takes hold of the push box" \
+    has east '^dumkin: frame [0-9]+: player takes hold of push box "SamplePushBox"$'
+# "push box NAME at X Y Z, moved D": pushed west off its 60 cm ledge onto the floor.
+read -r bx by moved < <(sed -n 's/^dumkin: push box "SamplePushBox" at \([-0-9.]*\) [-0-9.]* \([-0-9.]*\), moved \([0-9.]*\)$/\1 \2 \3/p' "$work/east/out.txt")
+check "east: the box went west off its ledge (x ${bx:-none}, moved ${moved:-none})" \
+    awk -v x="${bx:-999}" -v m="${moved:-0}" 'BEGIN { exit !(x < 150 && m > 60) }'
+
+if [ "$fail" -ne 0 ]; then
+    for row in "${rows[@]}"; do
+        IFS='|' read -r name frames input <<< "$row"
+        echo "--- $name (last lines)"
+        tail -8 "$work/$name/out.txt"
+        tail -5 "$work/$name/err.txt"
+    done
+fi
+exit $fail
