@@ -39,6 +39,9 @@ void wemble::Death_Enter()
     q_DebugMsg(6, "******** WEMBLE DIED ... R.I.P. WEMBLE ... Pos (%.2f,%.2f,%.2f) *********\n", P.x, P.y, P.z);
     m_bHeadTrackAllowed = 0;
     ResetPoison();
+    // The death answers the pain that caused it: a reaction still pending would
+    // knock the player back once he returns.
+    m_bPainPending = 0;
     m_Sounds.PlayDeathVox(m_OldStates[0] == STATE_JUMP || m_OldStates[0] == STATE_FALL);
     PlayAnim("DEATH", 0.125f);
     m_fMoveSpeedScale = 0.7f;

@@ -309,7 +309,9 @@ TEST_F(wemble_motion, DeathWaitsForTheCameraFadeThenRespawns)
 {
     wemble* p = Start();
     const vector3 Safe = p->m_vSafePoint;
-    p->ModifyHealthBy(-10000);
+    // A killing hit: its knock-back must not wait for the player's return.
+    const vector3 At = p->GetPosition() + vector3(0, 0, 50);
+    p->TakePain(0, &At, 0, 10000.0f, 0.0f, 5.0f, 7);
     H.Step();
     EXPECT_EQ(p->m_CurrentState, STATE_DEATH);
     H.Seconds(5.0f);
@@ -322,6 +324,8 @@ TEST_F(wemble_motion, DeathWaitsForTheCameraFadeThenRespawns)
     EXPECT_FLOAT_EQ(H.Health(), g_WembleInventory.GetMaxHealth());
     EXPECT_NEAR((p->GetPosition() - Safe).Length(), 0.0f, 2.0f);
     EXPECT_EQ(p->m_bInputEnabled, 1);
+    H.Seconds(0.5f);
+    EXPECT_EQ(p->m_CurrentState, STATE_IDLE) << "no knock-back after the return";
 }
 
 TEST_F(wemble_motion, ClimbsAWallAndPullsUpOnTop)
