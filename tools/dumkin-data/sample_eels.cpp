@@ -40,28 +40,15 @@ bool eels_Texture(const fs::path& Path)
 // The lid: 21 frames at 30 per second, rising 12 cm and tipping back.
 bool eels_Anim(const fs::path& Path)
 {
-    animw_group G;
-    G.Name = "eel_hole";
-    animw_bone Root;
-    Root.Name = "root";
-    G.Bones.push_back(Root);
-    animw_anim A;
-    A.Name = "open";
-    A.Fps = 30;
-    A.bLoop = false;
-    A.nFrames = 21;
-    A.Static.assign(1, 0);
-    for (s32 f = 0; f < A.nFrames; f++)
-    {
+    const animw_group G = animw_OneBoneGroup("eel_hole", "open", 21, false, [](s32 f) {
         // Up to the middle frame and back down again.
         const f32 t = 1.0f - std::fabs(static_cast<f32>(f) / 10.0f - 1.0f);
         animw_key K;
         K.Translation = vector3(0.0f, 12.0f * t, 0.0f);
         const f32 a = -0.3f * t;
         K.Rotation = quaternion(std::sin(a), 0, 0, std::cos(a));
-        A.Keys.push_back(K);
-    }
-    G.Anims.push_back(A);
+        return K;
+    });
     std::vector<u8> Bytes;
     std::string Error;
     if (!animw_Write(G, Bytes, Error))

@@ -1,9 +1,11 @@
 // Sample part "interact1": the things the player collects, opens, breaks and
 // pulls in the sample level: three coins, a health potion and a courage point
 // (placed pickups), a chest with contents and a trapped one, a lever that
-// slides a gate open, a breakable crate holding coins, a plank that gives way
-// and a save pedestal. Box geometry with generated textures and small
-// animations for the lever, the chest lid and the plank.
+// slides a gate open, a breakable crate holding coins that bursts into planks,
+// a plank at the top of the ramp that gives way and falls, and a save pedestal.
+// Box geometry with generated textures and small animations for the lever, the
+// chest lid, the plank and the crate's planks.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -41,30 +43,24 @@ bool i1s_Box(const fs::path& Path, const std::array<float, 3>& Half, const char*
     return sample_PartWriteText(Path, std::string(Bytes.begin(), Bytes.end()));
 }
 
-// One animation of a single bone: position and turn about x per frame.
-bool i1s_Anim(const fs::path& Path, const char* pName, s32 nFrames, bool bLoop, vector3 Move, f32 TurnX)
+// One animation of a single bone: position and turn about x, each reached at
+// Fall of the frames (easing in like a drop) and held after that.
+bool i1s_Anim(const fs::path& Path, const char* pName, s32 nFrames, bool bLoop, vector3 Move, f32 TurnX,
+              s32 Fall = 0)
 {
-    animw_group G;
-    G.Name = pName;
-    animw_bone Root;
-    Root.Name = "root";
-    G.Bones.push_back(Root);
-    animw_anim A;
-    A.Name = pName;
-    A.Fps = 30;
-    A.bLoop = bLoop;
-    A.nFrames = nFrames;
-    A.Static.assign(1, 0);
-    for (s32 f = 0; f < nFrames; f++)
-    {
-        const f32 t = nFrames > 1 ? static_cast<f32>(f) / static_cast<f32>(nFrames - 1) : 0.0f;
+    const animw_group G = animw_OneBoneGroup(pName, pName, nFrames, bLoop, [=](s32 f) {
+        f32 t = nFrames > 1 ? static_cast<f32>(f) / static_cast<f32>(nFrames - 1) : 0.0f;
+        if (Fall > 0)
+        {
+            const f32 u = std::min(static_cast<f32>(f) / static_cast<f32>(Fall), 1.0f);
+            t = u * u;
+        }
         animw_key K;
         K.Translation = Move * t;
         const f32 a = TurnX * t * 0.5f;
         K.Rotation = quaternion(std::sin(a), 0, 0, std::cos(a));
-        A.Keys.push_back(K);
-    }
-    G.Anims.push_back(A);
+        return K;
+    });
     std::vector<u8> Bytes;
     std::string Error;
     if (!animw_Write(G, Bytes, Error))
@@ -101,14 +97,31 @@ bool i1s_Build(sample_context& C)
                          {"i1_lever.rgeom", {5, 40, 5}, "i1_stone.qbmp", 40},
                          {"i1_gate.rgeom", {100, 100, 10}, "i1_stone.qbmp", 100},
                          {"i1_crate.rgeom", {30, 30, 30}, "i1_wood.qbmp", 30},
-                         {"i1_plank.rgeom", {60, 5, 120}, "i1_wood.qbmp", 0},
+                         {"i1_plank.rgeom", {60, 5, 100}, "i1_wood.qbmp", 0},
                          {"i1_pedestal.rgeom", {30, 50, 30}, "i1_stone.qbmp", 50}};
     for (const box& B : Boxes)
         if (!i1s_Box(Dir / B.pFile, B.Half, B.pTexture, B.Lift))
             return false;
+    // The broken crate: its planks in a heap at the crate's middle height; the
+    // burst animation drops them to the floor.
+    std::vector<tool_geom_face> Planks;
+    const float PlankBoxes[5][6] = {{-32, 30, -28, 30, 36, -16}, {-26, 30, 14, 34, 36, 26}, {-30, 36, -10, -18, 42, 30},
+                                    {14, 36, -30, 26, 42, 24},   {-12, 30, -8, 12, 48, 4}};
+    for (const auto& B : PlankBoxes)
+        tool_GeomBoxFaces(B, B + 3, false, Planks);
+    tool_geom_style Wood;
+    Wood.Texture = "i1_wood.qbmp";
+    Wood.SubMesh = "planks";
+    const std::vector<uint8_t> Broken = tool_GeomWrite(tool_GeomFromFaces(Planks, Wood));
+    if (!sample_PartWriteText(Dir / "i1_crate_broken.rgeom", std::string(Broken.begin(), Broken.end())))
+        return false;
     if (!i1s_Anim(Dir / "i1_lever.anim", "pull", 16, false, vector3(0, 0, 0), 1.2f) ||
         !i1s_Anim(Dir / "i1_chest.anim", "open", 21, false, vector3(0, 10, 0), -1.4f) ||
-        !i1s_Anim(Dir / "i1_plank.anim", "fall", 61, false, vector3(0, -400, 0), 0.8f))
+        // The plank drops 205 from the ramp's top in half a second and lies on
+        // the floor; it is hidden one second before the end, so it is seen lying there.
+        !i1s_Anim(Dir / "i1_plank.anim", "fall", 76, false, vector3(0, -205, 0), 0.05f, 15) ||
+        // The planks of a broken crate drop from its middle and fade out.
+        !i1s_Anim(Dir / "i1_crate_broken.anim", "burst", 45, false, vector3(0, -30, 0), 0.0f, 8))
         return false;
 
     if (!C.pLevel || C.pLevel->Layers.empty())
@@ -182,8 +195,10 @@ bool i1s_Build(sample_context& C)
         return false;
 
     // A crate that breaks and spills coins, a plank that gives way, a save pedestal.
+    // The plank lies level with the top of the ramp (225 high at its high end,
+    // x -166.5), so walking up the ramp leads onto it.
     level_interact1_object Plank = level_Interact1Object("Breakaway", Next(), "Plank", "i1_plank.rgeom",
-                                                         {-350, 0, -650});
+                                                         {-106, 220, 130});
     Plank.Values.push_back(level_W1Text("AnimationResource", "i1_plank.anim"));
     Plank.Values.push_back(level_W1("CollapseDelay", {0.5}));
     if (!i1s_Place(Layer, Plank))
@@ -193,6 +208,8 @@ bool i1s_Build(sample_context& C)
     Breakable.Values.push_back(level_W1("Destructible", {1}));
     Breakable.Values.push_back(level_W1("DestructibleByWemble", {1}));
     Breakable.Values.push_back(level_W1Text("ContentType", "Coin"));
+    Breakable.Values.push_back(level_W1Text("DestructGeom", "i1_crate_broken.rgeom"));
+    Breakable.Values.push_back(level_W1Text("DestructAnim", "i1_crate_broken.anim"));
     level_fixture_object BuiltCrate;
     std::string Error;
     if (!level_World1Build(Breakable, BuiltCrate, Error))
@@ -204,7 +221,8 @@ bool i1s_Build(sample_context& C)
         return false;
     for (const box& B : Boxes)
         Layer.Resources.push_back(B.pFile);
-    for (const char* p : {"i1_lever.anim", "i1_chest.anim", "i1_plank.anim"})
+    Layer.Resources.push_back("i1_crate_broken.rgeom");
+    for (const char* p : {"i1_lever.anim", "i1_chest.anim", "i1_plank.anim", "i1_crate_broken.anim"})
         Layer.Resources.push_back(p);
     return true;
 }

@@ -81,7 +81,9 @@ bool interact2_SamplePart(sample_context& C)
     }
     Layer.Resources.push_back("i2_vine.qbmp");
 
-    // A web across the gap between the pillar and the back wall (3 m wide, 2 m high), cut by a sword.
+    // A web across the gap between the pillar and the back wall (3 m wide, 2 m high). It is cut by any
+    // pain: a sword hit reaches it as a sword hit only through a pain-table row, and until the sample
+    // has a pain table every hit arrives as the table's default for a missing key.
     const std::string WebTex = (C.LevelDir / "i2_web.qbmp").string();
     if (!tool_TextureWrite(WebTex.c_str(), 32, 32, tool_TextureChecker(32, 32, 8, 0xC0E0E0E0u, 0x00000000u)))
         return sample_PartFail("interact2: cannot write " + WebTex);
@@ -94,6 +96,7 @@ bool interact2_SamplePart(sample_context& C)
     Web.Height = 4;
     Web.UTile = 3;
     Web.VTile = 2;
+    Web.bAnyPain = true;
     Layer.Objects.push_back(level_WebWall(GuidBase + 20, Web));
     Layer.Resources.push_back("i2_web.qbmp");
     return true;

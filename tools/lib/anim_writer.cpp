@@ -432,6 +432,26 @@ f32 animw_TranslationPrecision(s32 Codec)
     return Codec >= 0 && Codec < 5 ? s_P[Codec] + 1.0e-4f : 0.0f;
 }
 
+animw_group animw_OneBoneGroup(const std::string& Group, const std::string& Anim, s32 nFrames, bool bLoop,
+                               const std::function<animw_key(s32 Frame)>& Key)
+{
+    animw_group G;
+    G.Name = Group;
+    animw_bone Root;
+    Root.Name = "root";
+    G.Bones.push_back(Root);
+    animw_anim A;
+    A.Name = Anim;
+    A.Fps = 30;
+    A.bLoop = bLoop;
+    A.nFrames = nFrames;
+    A.Static.assign(1, 0);
+    for (s32 f = 0; f < nFrames; f++)
+        A.Keys.push_back(Key(f));
+    G.Anims.push_back(A);
+    return G;
+}
+
 bool animw_Write(const animw_group& G, std::vector<u8>& Out, std::string& Error,
                  std::vector<animw_block_report>* pReport)
 {

@@ -9,6 +9,7 @@
 #include "q_types.h"
 #include "q_vector.h"
 
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
@@ -116,6 +117,11 @@ f32 animw_TranslationPrecision(s32 Codec);
 // Encodes the group; false with a message in Error when it cannot be written.
 bool animw_Write(const animw_group& G, std::vector<u8>& Out, std::string& Error,
                  std::vector<animw_block_report>* pReport = nullptr);
+
+// A group of one bone, "root", holding one animation at 30 frames a second
+// whose key of each frame comes from Key (props' lids, pulses, falling pieces).
+animw_group animw_OneBoneGroup(const std::string& Group, const std::string& Anim, s32 nFrames, bool bLoop,
+                               const std::function<animw_key(s32 Frame)>& Key);
 
 // JSON form (see tools/README.md). FromJson: false with a message in Error.
 bool animw_FromJson(const nlohmann::ordered_json& J, animw_group& G, std::string& Error);

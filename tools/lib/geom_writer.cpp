@@ -426,12 +426,17 @@ tool_material tool_GeomMaterial(const std::string& Name, const std::string& Text
     return Mat;
 }
 
+void tool_GeomBoxFaces(const float Min[3], const float Max[3], bool bInward, std::vector<tool_geom_face>& Out)
+{
+    for (int Axis = 0; Axis < 3; Axis++)
+        for (int Side = 0; Side < 2; Side++)
+            Out.push_back(gw_AxisFace(Min, Max, Axis, Side, bInward));
+}
+
 tool_geom tool_GeomSlab(const float Min[3], const float Max[3], const tool_geom_style& Style)
 {
     std::vector<tool_geom_face> Faces;
-    for (int Axis = 0; Axis < 3; Axis++)
-        for (int Side = 0; Side < 2; Side++)
-            Faces.push_back(gw_AxisFace(Min, Max, Axis, Side, Style.bInward));
+    tool_GeomBoxFaces(Min, Max, Style.bInward, Faces);
     return tool_GeomFromFaces(Faces, Style);
 }
 

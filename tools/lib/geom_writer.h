@@ -93,6 +93,8 @@ struct tool_geom_style
 };
 
 tool_geom tool_GeomFromFaces(const std::vector<tool_geom_face>& Faces, const tool_geom_style& Style);
+// The six faces of the box Min..Max, appended to Out (several boxes make one piece).
+void tool_GeomBoxFaces(const float Min[3], const float Max[3], bool bInward, std::vector<tool_geom_face>& Out);
 // A box (floors, walls, pillars, crates): six faces.
 tool_geom tool_GeomSlab(const float Min[3], const float Max[3], const tool_geom_style& Style);
 // A wedge in the box Min..Max rising along +x: bottom, the high end at x = max,

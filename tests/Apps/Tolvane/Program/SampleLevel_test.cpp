@@ -92,11 +92,12 @@ TEST_F(program_sample_level, ThePlankGivesWayOnlyUnderThePlayer)
     Player->Move(Top + vector3(0.0f, 1.0f, 0.0f), TRUE);
     Step(3);
     ASSERT_TRUE(Plank->IsCollapsing()) << "the player's platform check told it";
-    // A 0.5 s delay, then the two-second fall animation; it is gone with one second left.
-    for (s32 i = 0; i < 90 && !Plank->IsHidden(); i++)
+    // A 0.5 s delay, then the 2.5 s fall animation (a drop to the floor, then
+    // lying there); it is gone with one second left.
+    for (s32 i = 0; i < 120 && !Plank->IsHidden(); i++)
         Step();
     EXPECT_TRUE(Plank->IsHidden());
-    EXPECT_NEAR(Plank->GetElapsed(), 1.5f, 0.1f);
+    EXPECT_NEAR(Plank->GetElapsed(), 2.0f, 0.1f);
 }
 
 TEST_F(program_sample_level, ThePlayerLeavesHiddenPickupsAndVacuumsOnlyThoseThatAllowIt)
