@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "anim_writer.h"
 #include "q_bitmap.h"
 
 namespace
@@ -45,7 +46,11 @@ std::vector<hudart_picture> hudart_Build()
     std::vector<hudart_picture> P;
     s32 i = 0;
     for (const char* pName : s_Textures)
-        P.push_back({pName, hudart_Palette(i++), 32, 32});
+    {
+        const std::string Name = pName;
+        const bool bRound = Name.find("Berrie") != std::string::npos || Name == "silver_penny_mf.qbmp";
+        P.push_back({pName, hudart_Palette(i++), 32, 32, bRound});
+    }
     // The halos multiply the screen: the white one keeps it, the black one darkens it.
     P.push_back({"HUD_RingScreenHalo.qbmp", 0xFFFFFFFFu, 32, 32});
     P.push_back({"HUD_RingScreenHaloBlack.qbmp", 0xFF404040u, 32, 32});
@@ -60,9 +65,19 @@ std::vector<hudart_picture> hudart_Build()
     return P;
 }
 
-bool hudart_SaveSolid(const std::string& Path, u32 Colour, s32 W, s32 H)
+bool hudart_SaveSolid(const std::string& Path, u32 Colour, s32 W, s32 H, bool bRound = false)
 {
     std::vector<u32> Px(size_t(W) * size_t(H), Colour);
+    // A disc: full inside the inscribed circle, a one-pixel soft rim, clear outside.
+    for (s32 y = 0; bRound && y < H; y++)
+        for (s32 x = 0; x < W; x++)
+        {
+            const f32 dx = (f32(x) + 0.5f - f32(W) * 0.5f) / (f32(W) * 0.5f);
+            const f32 dy = (f32(y) + 0.5f - f32(H) * 0.5f) / (f32(H) * 0.5f);
+            const f32 Edge = (1.0f - std::sqrt(dx * dx + dy * dy)) * f32(W) * 0.5f;
+            const f32 a = std::clamp(Edge + 0.5f, 0.0f, 1.0f);
+            Px[size_t(y) * size_t(W) + size_t(x)] = (Colour & 0x00FFFFFFu) | (u32(a * f32(Colour >> 24)) << 24);
+        }
     qbitmap B;
     B.Setup(QBM_FMT_32_ARGB_8888, W, H, FALSE, Px.data(), FALSE, nullptr);
     return B.Save(Path.c_str()) != 0;
@@ -98,11 +113,10 @@ tool_geom hudart_Start(const std::string& Texture, const float Min[3], const flo
     tool_geom G;
     for (int k = 0; k < 3; k++)
         G.BBox[k] = 1e9f, G.BBox[3 + k] = -1e9f;
-    tool_material Mat;
-    Mat.Name = "hudmarker";
-    Mat.Textures.push_back(Texture);
-    Mat.Maps[0].CoordSet = 0;
-    Mat.Maps[0].TextureIndex = 0;
+    // A white textured material (an untouched colour package would draw it
+    // black), unlit: a marker shows its own colour in the darkest corner of a level.
+    tool_material Mat = tool_GeomMaterial("hudmarker", Texture);
+    Mat.LightingMode = 1;
     G.Materials.push_back(Mat);
     // The markers never collide: one box round the whole marker stands in.
     G.CollMesh = tool_GeomBox(Min, Max, "").CollMesh;
@@ -131,7 +145,7 @@ bool hudart_WriteAll(const std::string& Dir, std::string& Error, std::vector<std
     for (const hudart_picture& P : hudart_Pictures())
     {
         const std::string Path = (std::filesystem::path(Dir) / P.File).string();
-        if (!hudart_SaveSolid(Path, P.Colour, P.W, P.H))
+        if (!hudart_SaveSolid(Path, P.Colour, P.W, P.H, P.bRound))
         {
             Error = "cannot write " + Path;
             return false;
@@ -208,5 +222,25 @@ bool hudart_WriteMarkers(const std::string& Dir, std::string& Error, std::vector
             pNames->push_back(M.pGeom);
         }
     }
+    // The exclamation mark's pulse: it swells to 1.3 and back over two thirds of a second.
+    const animw_group G = animw_OneBoneGroup("exclam_pulse", "pulse", 20, false, [](s32 f) {
+        animw_key K;
+        const f32 s = 1.0f + 0.3f * std::sin(3.1415927f * f32(f) / 19.0f);
+        K.Scale = vector3(s, s, s);
+        return K;
+    });
+    std::vector<u8> Bytes;
+    const std::filesystem::path Anim = std::filesystem::path(Dir) / "exclam_pulse.anim";
+    if (!animw_Write(G, Bytes, Error))
+        return false;
+    std::ofstream Out(Anim, std::ios::binary);
+    Out.write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+    if (!Out.good())
+    {
+        Error = "cannot write " + Anim.string();
+        return false;
+    }
+    if (pNames)
+        pNames->push_back("exclam_pulse.anim");
     return true;
 }

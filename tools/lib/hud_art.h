@@ -1,5 +1,5 @@
 // Our own HUD art: solid pictures in distinct colours (so frame probes can
-// tell the widgets apart) for the 23 HUD textures, the potion icon, the 8
+// tell the widgets apart; the berries and the coin are discs of their colour) for the 23 HUD textures, the potion icon, the 8
 // meters, the two halos and the 12 loading pictures, and the marker
 // geometries (two target cones of 20 segment sub-meshes, the exclamation
 // mark). The sample data and the HUD tests' fixtures both come from here.
@@ -14,8 +14,9 @@
 struct hudart_picture
 {
     std::string File;
-    u32 Colour; // 0xAARRGGBB of every pixel
+    u32 Colour; // 0xAARRGGBB of every pixel drawn
     s32 W, H;
+    bool bRound = false; // a disc (berries, the coin): clear outside the inscribed circle
 };
 
 // Every HUD picture (textures, potion icon, meters, halos) and the loading pictures.
@@ -31,5 +32,5 @@ bool hudart_WriteAll(const std::string& Dir, std::string& Error, std::vector<std
 tool_geom hudart_ConeGeom(const std::string& Texture);
 tool_geom hudart_ExclamGeom(const std::string& Texture);
 // Writes "ConeOfPower_red.rgeom", "ConeOfPower_yellow.rgeom" and
-// "exclam_pulse.rgeom" with their textures into Dir.
+// "exclam_pulse.rgeom" with their textures, and the mark's "exclam_pulse.anim", into Dir.
 bool hudart_WriteMarkers(const std::string& Dir, std::string& Error, std::vector<std::string>* pNames = nullptr);

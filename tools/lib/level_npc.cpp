@@ -82,7 +82,8 @@ std::vector<npcdata_table> npcdata_AnimTables(const std::string& FileName, const
     return Out;
 }
 
-std::vector<npcdata_table> npcdata_StateTables(const std::vector<std::string>& States, s32 Team, f32 MaxHitPoints)
+std::vector<npcdata_table> npcdata_StateTables(const std::vector<std::string>& States, s32 Team, f32 MaxHitPoints,
+                                               const std::string& LocalBBox)
 {
     npcdata_table S;
     S.Name = "StateList";
@@ -92,7 +93,7 @@ std::vector<npcdata_table> npcdata_StateTables(const std::vector<std::string>& S
     npcdata_table D;
     D.Name = "Defaults";
     D.Fields = {"LocalBBox:ffffff", "DoesNotCollide:d", "RunAI:d"};
-    std::vector<std::string> Row = {"-40 -90 -40 40 90 40", "0", "1"};
+    std::vector<std::string> Row = {LocalBBox, "0", "1"};
     if (MaxHitPoints > 0.0f)
     {
         D.Fields.push_back("MaxHitPoints:f");
@@ -236,7 +237,9 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     Text("AI/CreatureList.Info", npcdata_TextFile({npcdata_CreatureTable({Guard})}));
     Text("AI/GoblinGuardAnims.Info",
          npcdata_TextFile(npcdata_AnimTables("GoblinGuard", Anims, {{"NONE", "GG_Taunt", "", "GG_Attack", "1"}})));
-    Text("AI/GoblinGuardStates.Info", npcdata_TextFile(npcdata_StateTables({"Idle", "Alert", "Attack"}, 2, 20.0f)));
+    // Its box stands on its feet and covers its body (171 tall), so the lock-on marker sits on its head.
+    Text("AI/GoblinGuardStates.Info",
+         npcdata_TextFile(npcdata_StateTables({"Idle", "Alert", "Attack"}, 2, 20.0f, "-40 0 -40 40 175 40")));
 
     // The guard's animations: the character kit's humanoid with its own clips.
     animw_group G;

@@ -54,9 +54,11 @@ struct npcdata_anim
 // "AnimTransitionTable" rows (current, transition 1, transition 2, next, flags).
 std::vector<npcdata_table> npcdata_AnimTables(const std::string& FileName, const std::vector<npcdata_anim>& Anims,
                                               const std::vector<std::vector<std::string>>& Transitions = {});
-// "StateList" of the state names, then "Defaults" (Team and MaxHitPoints when >= 0 / > 0).
+// "StateList" of the state names, then "Defaults" (Team and MaxHitPoints when >= 0 / > 0; the local
+// box as six numbers: min x y z, max x y z about the creature's feet).
 std::vector<npcdata_table> npcdata_StateTables(const std::vector<std::string>& States, s32 Team = -1,
-                                               f32 MaxHitPoints = -1.0f);
+                                               f32 MaxHitPoints = -1.0f,
+                                               const std::string& LocalBBox = "-40 -90 -40 40 90 40");
 
 // An NPC's level object: its own record (creature type, position, name and
 // the extra fields) and the three controller records after it.
