@@ -1,6 +1,7 @@
 // Switches of this program and the automated runs. The switches come before
 // the platform layer's own ("/adapter", "/windowed", ...), which ignore them.
 #include "Apps/Tolvane/AutoRun.h"
+#include "Apps/Tolvane/AutoRunWorld.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -604,6 +605,7 @@ static void autorun_EndRun(bool bQuit)
             printf(" %lld", (long long)At);
         printf("\n");
         camreport_PrintSummary();
+        autorunworld_PrintEnd();
         fflush(stdout);
     }
     wembleplayback_Stop();
@@ -632,6 +634,7 @@ void autorun_OnLevelFrame()
         {
             autorun_WatchEvents(s_Run.RunFrames);
             camreport_OnLevelFrame(s_Run.RunFrames);
+            autorunworld_Watch(s_Run.RunFrames);
         }
     }
     if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored)

@@ -7,7 +7,7 @@
 # hurt, the guard struck the player first, lost health, died and was removed,
 # the kill was the staff's, its dropped courage was all collected, and the
 # player is alive with the staff in hand. The checks do not depend on exact
-# frames.
+# frames. The bite hurts the player, and the guard keeps its personal space.
 # Usage: dumkin_combat_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -48,6 +48,13 @@ check "the guard is hurt" test -n "$hurt"
 check "the lock took before the first hit" test -n "$lock" -a -n "$hurt" -a "${lock:-0}" -lt "${hurt:-0}"
 bitten=$(line_of "player hit")
 check "the guard struck the player before it was hurt" test -n "$bitten" -a -n "$hurt" -a "${bitten:-0}" -lt "${hurt:-0}"
+# The bite costs health (the sample level is an ordinary chapter, not the
+# dream tutorial where nothing hurts).
+check "the bite hurt the player" grep -q -E '^dumkin: frame [0-9]+: player health 120 -> 1[01][0-9]$' "$work/out.txt"
+# Personal space: the guard's 45 and the player's 25 keep them 70 apart.
+near=$(sed -n "s/^dumkin: npc \"$guard\" came no nearer than \([0-9.]*\) to the player$/\1/p" "$work/out.txt")
+check "the guard kept out of the player's personal space (nearest ${near:-none})" \
+    awk -v d="${near:-0}" 'BEGIN { exit !(d >= 69.5) }'
 check "the guard is removed (dead)" grep -q -E "^dumkin: frame [0-9]+: npc \"$guard\" removed" "$work/out.txt"
 check "the guard's end state: removed, health 0 or less" \
     grep -q -E "^dumkin: npc \"$guard\" at .* health (0|-[0-9]+), removed$" "$work/out.txt"
@@ -61,7 +68,7 @@ check "none of the dropped courage is left (${left:-none})" test "${left:--1}" -
 
 # "player health H of M, in hand W, lock L"
 read -r health hand < <(sed -n 's/^dumkin: player health \([0-9]*\) of [0-9]*, in hand \([a-z]*\), lock .*/\1 \2/p' "$work/out.txt")
-check "the player is alive (health ${health:-none})" test "${health:-0}" -gt 0
+check "the player is alive and hurt (health ${health:-none})" test "${health:-0}" -gt 0 -a "${health:-120}" -lt 120
 check "the staff is in hand (${hand:-none})" test "${hand:-}" = staff
 check "the player is not dying" bash -c "! grep -q -E '^dumkin: player at .* in STATE_DEATH' '$work/out.txt'"
 check "a dead target ends the lock" grep -q -E "^dumkin: player health .*, lock none$" "$work/out.txt"
