@@ -67,25 +67,12 @@ std::vector<uint32_t> preload_Mask()
 // once a second, looping.
 bool preload_Pulse(const fs::path& Path)
 {
-    animw_group G;
-    G.Name = "exclam_pulse";
-    animw_bone Root;
-    Root.Name = "root";
-    G.Bones.push_back(Root);
-    animw_anim A;
-    A.Name = "pulse";
-    A.Fps = 30;
-    A.bLoop = true;
-    A.nFrames = 30;
-    A.Static.assign(1, 0);
-    for (s32 f = 0; f < A.nFrames; f++)
-    {
+    const animw_group G = animw_OneBoneGroup("exclam_pulse", "pulse", 30, true, [](s32 f) {
         animw_key K;
-        const f32 s = 1.0f + 0.125f * (1.0f - std::cos(6.2831853f * static_cast<f32>(f) / static_cast<f32>(A.nFrames)));
+        const f32 s = 1.0f + 0.125f * (1.0f - std::cos(6.2831853f * static_cast<f32>(f) / 30.0f));
         K.Scale = vector3(s, s, s);
-        A.Keys.push_back(K);
-    }
-    G.Anims.push_back(A);
+        return K;
+    });
     std::vector<u8> Bytes;
     std::string Error;
     if (!animw_Write(G, Bytes, Error))

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "anim_writer.h"
 #include "q_bitmap.h"
 
 namespace
@@ -222,25 +221,5 @@ bool hudart_WriteMarkers(const std::string& Dir, std::string& Error, std::vector
             pNames->push_back(M.pGeom);
         }
     }
-    // The exclamation mark's pulse: it swells to 1.3 and back over two thirds of a second.
-    const animw_group G = animw_OneBoneGroup("exclam_pulse", "pulse", 20, false, [](s32 f) {
-        animw_key K;
-        const f32 s = 1.0f + 0.3f * std::sin(3.1415927f * f32(f) / 19.0f);
-        K.Scale = vector3(s, s, s);
-        return K;
-    });
-    std::vector<u8> Bytes;
-    const std::filesystem::path Anim = std::filesystem::path(Dir) / "exclam_pulse.anim";
-    if (!animw_Write(G, Bytes, Error))
-        return false;
-    std::ofstream Out(Anim, std::ios::binary);
-    Out.write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
-    if (!Out.good())
-    {
-        Error = "cannot write " + Anim.string();
-        return false;
-    }
-    if (pNames)
-        pNames->push_back("exclam_pulse.anim");
     return true;
 }

@@ -32,5 +32,5 @@ bool hudart_WriteAll(const std::string& Dir, std::string& Error, std::vector<std
 tool_geom hudart_ConeGeom(const std::string& Texture);
 tool_geom hudart_ExclamGeom(const std::string& Texture);
 // Writes "ConeOfPower_red.rgeom", "ConeOfPower_yellow.rgeom" and
-// "exclam_pulse.rgeom" with their textures, and the mark's "exclam_pulse.anim", into Dir.
+// "exclam_pulse.rgeom" with their textures into Dir.
 bool hudart_WriteMarkers(const std::string& Dir, std::string& Error, std::vector<std::string>* pNames = nullptr);
