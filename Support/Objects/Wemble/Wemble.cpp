@@ -298,10 +298,35 @@ void wemble::InitForLevel()
         g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("The Ring"), 1.0f);
 }
 
+// Only the restore of a saved state resets objects, and for the player that
+// restore is the level starting over from it (a death's reload): the saved
+// position and properties are set after this.
 void wemble::OnReset()
 {
+    // 1. Let go of a push box; out of the water.
+    PushBox_Exit();
+    m_bInWater = 0;
+    m_fWaterDepth = m_fWadeTime = m_fDrownTime = m_fEntryDepth = 0.0f;
     m_fWetFeetTime = 0.0f;
     CharacterObject::OnReset();
+    // 2. Back to the level's start, falling onto the ground (a request made
+    // before the restore, such as a death from pain that arrived after the
+    // last one, no longer stands, nor does a pain reaction still pending).
+    m_bPainPending = 0;
+    globals_start Start;
+    if (globals_GetLevelStart(&Start))
+    {
+        Move(Start.Position, FALSE);
+        SetYaw(Start.Yaw);
+    }
+    m_vSafePoint = m_vSafePointNear = GetPosition();
+    m_bSlipping = 0;
+    m_NavState = 0;
+    m_fFallStartY = m_fFallRefY = 0.0f;
+    m_vLastPosition = GetPosition();
+    WEMBLE_CHANGE_STATE(this, STATE_FALL);
+    // 3. The screen comes up from black.
+    wembleworld_StartHudFade(FALSE, qcolor(0, 0, 0, 255), 0.66f);
 }
 
 //------------------------------------------------------------------ movement and rotation

@@ -328,6 +328,29 @@ TEST_F(wemble_motion, DeathWaitsForTheCameraFadeThenRespawns)
     EXPECT_EQ(p->m_CurrentState, STATE_IDLE) << "no knock-back after the return";
 }
 
+// A death's reload: pain that struck after the death's own restore request
+// asked for another death and a knock-back; the restore's reset drops both and
+// the player falls onto the ground, alive.
+TEST_F(wemble_motion, ARestoreDropsTheRequestsOfTheWorldItLeaves)
+{
+    wemble* p = Start();
+    const vector3 At = p->GetPosition() + vector3(0, 0, 50);
+    p->TakePain(0, &At, 0, 10000.0f, 0.0f, 5.0f, 7);
+    ASSERT_EQ(p->m_NextState, STATE_DEATH);
+    g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("Health"), g_WembleInventory.GetMaxHealth());
+    p->OnReset();
+    H.Step();
+    EXPECT_TRUE(p->m_CurrentState == STATE_FALL || p->m_OldStates[0] == STATE_FALL)
+        << wemble::GetStateName(p->m_CurrentState);
+    for (s32 i = 0; i < 30; i++)
+    {
+        H.Step();
+        ASSERT_NE(p->m_CurrentState, STATE_KNOCKBACK);
+        ASSERT_NE(p->m_CurrentState, STATE_DEATH);
+    }
+    EXPECT_TRUE(H.StepUntil(STATE_IDLE, 60));
+}
+
 TEST_F(wemble_motion, ClimbsAWallAndPullsUpOnTop)
 {
     // A block 120 high with climbable sides ahead of the player.
