@@ -8,6 +8,7 @@
 #include "geom_writer.h"
 #include "level_interact2.h"
 #include "level_world1.h"
+#include "level_world2.h"
 #include "sample_part.h"
 
 namespace
@@ -97,6 +98,7 @@ bool interact2_SamplePart(sample_context& C)
     Web.UTile = 3;
     Web.VTile = 2;
     Web.bAnyPain = true;
+    Web.WallFlags = LEVEL_WALL_WEMBLE | LEVEL_WALL_NPC; // it bars the way until it is cut
     Layer.Objects.push_back(level_WebWall(GuidBase + 20, Web));
     Layer.Resources.push_back("i2_web.qbmp");
     return true;

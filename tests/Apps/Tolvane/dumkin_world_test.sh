@@ -26,9 +26,10 @@ fall="$fall/370:0,0,45/397:0,0/400:0,0,47/406:0,0/410:0,0,45/437:0,0/440:0,0,47/
 # death runs its course and he is back.
 coals="0:0,0/10:0,1/115:0,0/125:0,0,45/152:0,0/155:0,0,47/183:0,0/186:0,0,45/213:0,0/216:0,0,47/260:0,0"
 # west: west to the chest's south side, use it; east a little, south with the
-# sword to the web, two swings.
+# sword to the web, two swings, then on south through the cut web.
 west="0:0,0/20:0,0,45/47:0,0/50:0,0,47/95:0,0/100:0,0,45/109:0,0/115:0,0,8/117:0,0/125:0,0,45/134:0,0"
 west="$west/137:0,0,47/152:0,0/155:0,0,45/164:0,0/167:0,0,47,31/170:0,0,47/200:0,0/210:0,0,4/212:0,0/225:0,0,4/227:0,0"
+west="$west/240:0,0,47/252:0,0"
 # ramp: west past the chest, north to the breakable crate, two staff swings;
 # back south and up the ramp onto the plank at its top.
 ramp="0:0,0/20:0,0,45/47:0,0/50:0,0,47/119:0,0/122:0,0,45/131:0,0/134:0,0,47/209:0,0/212:0,0,45/221:0,0"
@@ -41,7 +42,7 @@ east="$east/128:0,0,47/150:0,0/165:0,0,47/175:0,0/190:0,0,45/217:0,0/220:0,0,47/
 east="$east/258:0,0,47/260:0,0,47,0/263:0,0,47/275:0,0/292:0,0,45/301:0,0/305:0,0,8/307:0,0/315:0,0,47/375:0,0"
 
 # name | frames | sequence
-rows=("fall|560|$fall" "coals|600|$coals" "west|250|$west" "ramp|480|$ramp" "east|400|$east")
+rows=("fall|560|$fall" "coals|600|$coals" "west|270|$west" "ramp|480|$ramp" "east|400|$east")
 pids=()
 start=$(date +%s)
 for row in "${rows[@]}"; do
@@ -104,7 +105,13 @@ check "coals: he is alive and idle at the end" has coals '^dumkin: player at .* 
 check "west: the chest opens and gives its contents" \
     has west '^dumkin: frame [0-9]+: chest "ChestA" opened: Coin 20, Health 15$'
 check "west: its coins reach him" has west '^dumkin: frame [0-9]+: collected Coin 20$'
-check "west: the sword cuts the web" has west '^dumkin: frame [0-9]+: web "PassageWeb" cut$'
+# The web (z -600) bars the way until it is cut: he stands before it, then goes on through.
+web=$(line_of west '^dumkin: frame [0-9]+: player stands at -?[0-9.]+ 1\.1 -57[0-9]\.[0-9]$')
+cut=$(line_of west '^dumkin: frame [0-9]+: web "PassageWeb" cut$')
+through=$(line_of west '^dumkin: frame [0-9]+: player stands at -?[0-9.]+ 1\.1 -6[5-9][0-9]\.[0-9]$')
+check "west: the web bars his way" test -n "$web"
+check "west: the sword cuts the web" test -n "$web" -a -n "$cut" -a "${web:-0}" -lt "${cut:-0}"
+check "west: he goes through where it was" test -n "$cut" -a -n "$through" -a "${cut:-0}" -lt "${through:-0}"
 check "west: the sword was in hand" has west '^dumkin: player health .* in hand sword'
 
 check "ramp: the staff breaks the crate" has ramp '^dumkin: frame [0-9]+: "BreakableCrate" breaks$'
