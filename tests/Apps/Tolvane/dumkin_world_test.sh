@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the real program headless on the sample level with five recorded runs
+# Runs the real program headless on the sample level with six recorded runs
 # at once and checks what the program reports of the player and the level's
 # objects: a long fall off the tower hurts and the HUD shows the lost health
 # (probe pixels in the captured frame); he walks to the far wall with no
@@ -7,7 +7,8 @@
 # chest opens and gives its contents, the sword cuts the web; the staff breaks
 # the crate and the plank at the top of the ramp gives way under him; he
 # catches the 150 cm block's ledge and pulls up, and pushes the push box off
-# its ledge. The checks do not depend on exact frames.
+# its ledge; locked on the guard, its red target cone is seen. The checks do
+# not depend on exact frames.
 # Usage: dumkin_world_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -41,8 +42,11 @@ east="0:0,0/10:0,0,47/30:0,0/35:0,0,45/44:0,0/45:0,0,47/80:0,0/85:0,0,45/112:0,0
 east="$east/128:0,0,47/150:0,0/165:0,0,47/175:0,0/190:0,0,45/217:0,0/220:0,0,47/225:0,0/228:0,0,45/255:0,0"
 east="$east/258:0,0,47/260:0,0,47,0/263:0,0,47/275:0,0/292:0,0,45/301:0,0/305:0,0,8/307:0,0/315:0,0,47/375:0,0"
 
+# lock: up to the guard with the staff and lock on (slot 16): its target cone stands on its head.
+lock="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
+
 # name | frames | sequence
-rows=("fall|560|$fall" "coals|600|$coals" "west|270|$west" "ramp|480|$ramp" "east|400|$east")
+rows=("fall|560|$fall" "coals|600|$coals" "west|270|$west" "ramp|480|$ramp" "east|400|$east" "lock|90|$lock")
 pids=()
 start=$(date +%s)
 for row in "${rows[@]}"; do
@@ -78,6 +82,13 @@ tga_pixel() { # X Y: the pixel's "R G B" (32-bit, top-left origin as the game wr
     local f=$work/fall/frame.tga w
     w=$(od -An -tu2 -j12 -N2 "$f" | tr -d ' ')
     od -An -tu1 -j$((18 + 4 * ($2 * w + $1))) -N3 "$f" | awk '{ print $3, $2, $1 }'
+}
+colour_count() { # RUN R G B Y0 Y1: pixels of the run's frame within 20 of the colour on rows Y0..Y1
+    local f=$work/$1/frame.tga w
+    w=$(od -An -tu2 -j12 -N2 "$f" | tr -d ' ')
+    od -An -v -tu1 -w4 -j18 "$f" | awk -v w="$w" -v r="$2" -v g="$3" -v b="$4" -v y0="$5" -v y1="$6" '
+        { y = int((NR - 1) / w); if (y >= y0 && y <= y1 && ($3 - r) ^ 2 <= 400 && ($2 - g) ^ 2 <= 400 && ($1 - b) ^ 2 <= 400) n++ }
+        END { print n + 0 }'
 }
 near() { # "R G B" R G B: each channel within 8
     awk -v p="$1" -v r="$2" -v g="$3" -v b="$4" 'BEGIN { split(p, c, " ");
@@ -131,6 +142,13 @@ check "east: he takes hold of the push box" \
 read -r bx by moved < <(sed -n 's/^dumkin: push box "SamplePushBox" at \([-0-9.]*\) [-0-9.]* \([-0-9.]*\), moved \([0-9.]*\)$/\1 \2 \3/p' "$work/east/out.txt")
 check "east: the box went west off its ledge (x ${bx:-none}, moved ${moved:-none})" \
     awk -v x="${bx:-999}" -v m="${moved:-0}" 'BEGIN { exit !(x < 150 && m > 60) }'
+
+# The lock-on marker: the red cone (its texture 224, 48, 32, unlit) drawn over the
+# scene below the HUD's top rows; it was drawn black before.
+check "lock: the lock takes the guard" has lock '^dumkin: frame [0-9]+: lock on "SampleGoblinGuard"$'
+check "lock: one target marker drawn" has lock '^dumkin: glow over the captured frame: .*target markers 1,'
+cone=$(colour_count lock 224 48 32 70 400)
+check "lock: the red cone is seen ($cone pixels)" test "$cone" -ge 100
 
 if [ "$fail" -ne 0 ]; then
     for row in "${rows[@]}"; do
