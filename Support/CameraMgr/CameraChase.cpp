@@ -301,9 +301,14 @@ vector3 camera_mgr::LiftOverPlayer(const vector3& N, const vector3& Blocked)
     camchase_PitchYaw(m_LookAt - N, Pitch0, Yaw);
     const f32 Distance = camchase_Max((N - m_LookAt).Length(), Tu.AutoMinDist_PC);
     vector3 Best = Blocked;
-    for (s32 k = 1; k <= CAMERA_LIFT_STEPS && Pitch0 < Tu.ManualMaxPitch; k++)
+    // Up to the manual limit; when even that leaves the eye in him (a wall
+    // right at his back), on towards looking straight down at him.
+    const f32 Top = camchase_Max(Tu.ManualMaxPitch, Pitch0);
+    for (s32 k = 1; k <= CAMERA_LIFT_STEPS + 2; k++)
     {
-        const f32 Pitch = Pitch0 + (Tu.ManualMaxPitch - Pitch0) * static_cast<f32>(k) / CAMERA_LIFT_STEPS;
+        const f32 Pitch = k <= CAMERA_LIFT_STEPS
+                              ? Pitch0 + (Top - Pitch0) * static_cast<f32>(k) / CAMERA_LIFT_STEPS
+                              : Top + (CAMERA_LIFT_STEEPEST - Top) * static_cast<f32>(k - CAMERA_LIFT_STEPS) / 2.0f;
         const vector3 Lifted = m_LookAt - camera_Dir(Pitch, Yaw) * Distance;
         camchase_CylinderSetup(m_CameraGuid, m_LookAt, Lifted, r);
         Best = g_CollisionMgr.CheckCollisions() ? m_LookAt + (Lifted - m_LookAt) * camchase_HitTime() : Lifted;

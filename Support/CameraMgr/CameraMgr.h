@@ -69,6 +69,7 @@ constexpr u32 CAMERA_COLLIDE_MASK = 0x20049810; // NPCs, play surfaces, lit rigi
 constexpr s32 CAMERA_TRAIL_POINTS = 30;
 constexpr s32 CAMERA_PLAYER_TARGETS = 64;
 constexpr s32 CAMERA_LIFT_STEPS = 6; // pitches tried between the wanted one and the manual limit
+constexpr f32 CAMERA_LIFT_STEEPEST = 1.4835299f; // 85 degrees: the last resort of a lift
 
 // Every number that shapes the camera; fields in block order.
 struct camera_tuning
@@ -229,8 +230,9 @@ public:
     // The eye at Eye keeps out of the player's box by at least the camera's size.
     qbool IsClearOfPlayer(const vector3& Eye);
     // A steered camera whose move to N a wall cut short at Blocked, inside the
-    // player: the same distance at higher pitches (up to the manual limit)
-    // until the wall leaves the eye clear of him; the highest tried otherwise.
+    // player: the same distance at higher pitches (up to the manual limit,
+    // then on to 85 degrees) until the wall leaves the eye clear of him; the
+    // highest tried otherwise.
     vector3 LiftOverPlayer(const vector3& N, const vector3& Blocked);
     void CorrectCameraPosition(f32 dt);
     vector3 GetLookAhead(f32 dt);

@@ -98,6 +98,49 @@ TEST(camera_collision, PCMinimumDistanceHalvesAgainstAWallAndRecoversHalfwayPerF
     }
 }
 
+// A steered camera that a wall cuts short inside the player's box swings up
+// over his head, as far as the wall lets it, and stays clear of his body;
+// one the wall leaves clear of him keeps its line.
+TEST(camera_collision, AWallCloseBehindThePlayerLiftsTheCameraOverHisHead)
+{
+    camera_harness H;
+    auto Room = cmscene_Mesh(collmesh_TestRoom());
+    cmscene_Place(Room.get(), vector3(0, 0, 0)); // the wall x = 0
+    g_CameraMgr.m_Player.bPCSteering = TRUE;
+    g_CameraMgr.m_Flags &= ~CAMERA_FLAG_FREE_MOVE;
+    const f32 Pitch = g_CameraMgr.GetTuning().AutoBestPitch;
+    struct row
+    {
+        const char* pName;
+        f32 PlayerX; // the player's box spans 20 either side
+        bool bLifted;
+    } Rows[] = {{"30 from the wall: the cut eye would be in his box", 30.0f, true},
+                {"90 from the wall: the cut eye is clear of him", 90.0f, false}};
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        object* p = H.Player(vector3(R.PlayerX, 0, 300), CAMERA_PI / 2);
+        const vector3 LookAt(R.PlayerX, 90, 300);
+        g_CameraMgr.m_LookAt = LookAt;
+        g_CameraMgr.m_Desired = LookAt;
+        g_CameraMgr.m_PCMinDistance = 100.0f;
+        // Behind him (he faces +x) at the chase pitch, through the wall.
+        const vector3 N = LookAt - camera_Dir(Pitch, CAMERA_PI / 2) * 200.0f;
+        EXPECT_FALSE(g_CameraMgr.MoveDesiredPosition(N));
+        const vector3 D = g_CameraMgr.m_Desired;
+        EXPECT_TRUE(g_CameraMgr.IsClearOfPlayer(D)) << D.x << " " << D.y << " " << D.z;
+        EXPECT_GT(D.x, 0.0f) << "in front of the wall";
+        const f32 Height = D.y - LookAt.y, Along = LookAt.x - D.x;
+        if (R.bLifted)
+        {
+            EXPECT_GT(D.y, p->GetBBox().Max.y) << "over his head";
+            EXPECT_GT(Height, Along * std::tan(Pitch) + 5.0f) << "steeper than the chase pitch";
+        }
+        else
+            EXPECT_NEAR(Height, Along * std::tan(Pitch), 1.0f) << "on the chase pitch's line";
+    }
+}
+
 TEST(camera_collision, SphereMoveSlidesAlongAWallAndFreeMoveIgnoresIt)
 {
     camera_harness H;
@@ -541,6 +584,44 @@ TEST(camera_levels, ModifierInfluenceAndPathRoundTripThroughTheirLevelData)
     ExpectNear(pPath->EvaluatePosition(0.5f), P2->EvaluatePosition(0.5f), 1e-3f);
 }
 
+// The level's globals hand the chase offset to the block in use: the default
+// block is filled with the defaults first, but a camera modifier made before
+// the globals keeps the tuning of its own level data.
+TEST(camera_levels, TheGlobalsChaseOffsetLeavesAModifiersOwnTuning)
+{
+    camera_harness H;
+    dumkin_test::temp_dir Dir;
+    const std::string Path = Dir.File("globals.export");
+    {
+        bin_out Out;
+        ASSERT_TRUE(Out.OpenFile(Path.c_str()));
+        Out.AddHeader("CameraMgr", 1);
+        Out.AddVector3("ChaseOffset", vector3(1, 2, 3));
+        Out.AddEndLine();
+        Out.Close();
+    }
+    auto Import = [&Path] {
+        bin_in In;
+        ASSERT_TRUE(In.OpenFile(Path.c_str()));
+        g_CameraMgr.OnImport(In);
+    };
+    camera_modifier* pMod = static_cast<camera_modifier*>(
+        g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_CAMERA_MODIFIER, 0)));
+    pMod->m_Tuning.AutoMinDist_PC = 200.0f;
+    pMod->m_Tuning.FirstPersonOffset.Set(-2, 0, 4);
+    pMod->OnInit(); // its block is the one in use
+    Import();
+    EXPECT_EQ(200.0f, pMod->m_Tuning.AutoMinDist_PC);
+    EXPECT_EQ(vector3(-2, 0, 4), pMod->m_Tuning.FirstPersonOffset);
+    EXPECT_EQ(vector3(1, 2, 3), pMod->m_Tuning.ChaseOffset);
+
+    g_CameraMgr.RestoreDefaultTuning();
+    g_CameraMgr.GetTuning().AutoMinDist_PC = 50.0f;
+    Import();
+    EXPECT_EQ(100.0f, g_CameraMgr.GetTuning().AutoMinDist_PC) << "the default block starts from the defaults";
+    EXPECT_EQ(vector3(1, 2, 3), g_CameraMgr.GetTuning().ChaseOffset);
+}
+
 TEST(camera_levels, KeyTableWithAnImpossibleCountIsRefused)
 {
     camera_harness H;
@@ -594,6 +675,34 @@ TEST(camera_mgr, ChaseFollowsThePlayerInTheTestRoomAndMissingTargetsLeaveTheGoal
     EXPECT_EQ(D, g_CameraMgr.m_Desired);
 }
 
+
+// A slide shorter than the trail distance: the trail camera keeps the
+// distance it had when the slide began and follows him from the first steps
+// instead of waiting until he is TrailDistance away.
+TEST(camera_mgr, TheTrailCameraFollowsAShortSlideAtOnce)
+{
+    camera_harness H;
+    H.Player(vector3(0, 0, 0), 0.0f);
+    g_CameraMgr.ResetCamera(TRUE);
+    H.Step(30);
+    const vector3 Start = H.Camera()->GetPosition();
+    const f32 Distance = (Start - g_CameraMgr.m_LookAt).Length();
+    ASSERT_LT(Distance, g_CameraMgr.GetTuning().TrailDistance);
+    H.Env.Info.State = CAMERA_PLAYER_SLIDING;
+    for (s32 i = 1; i <= 15; i++)
+    {
+        H.Player(vector3(0, -8.0f * i, 12.0f * i), 0.0f); // down a slope, half a metre a second
+        H.Step();
+    }
+    EXPECT_EQ(CAMERA_MODE_TRAIL, g_CameraMgr.GetMode());
+    const vector3 Now = H.Camera()->GetPosition();
+    EXPECT_GT((Now - Start).Length(), 80.0f) << "the camera moved with him";
+    EXPECT_NEAR((Now - (vector3(0, -120, 180) + g_CameraMgr.GetFocusOffset(H.Player(vector3(0, -120, 180)), FALSE)))
+                    .Length(),
+                Distance, 60.0f)
+        << "about the distance it had";
+    H.Env.Info.State = 0;
+}
 
 TEST(camera_mgr, WithoutAPlayerTheCameraRidesTheFirstPathUntilAPlayerExists)
 {
