@@ -167,6 +167,17 @@ s32 animkit_AddAnim(animw_group& G, const char* pName, animkit_kind Kind, s32 nF
         const matrix4 Bind = animkit_BindMatrix(G, A.Props[i].Bone);
         PropKeys[i].Rotation = Bind.GetQuaternion();
         PropKeys[i].Translation = Bind.Transform(vector3(0.0f, 0.0f, 5.0f + 2.0f * static_cast<f32>(i)));
+        // The weapons' frame: y runs on from the forearm through the fist
+        // (a staff held in it extends the arm), z leaves the fist forward (a
+        // sword's blade, after the player's quarter turn about x), and the
+        // frame is scaled by 1 / 2.3, so the sword that the player scales by
+        // 2.3 is modelled in centimetres.
+        if (A.Props[i].Name == "Weapon" || A.Props[i].Name == "RangedWeapon")
+        {
+            const f32 Fingers = G.Bones[static_cast<size_t>(A.Props[i].Bone)].Translation.x < 0.0f ? 90.0f : -90.0f;
+            PropKeys[i].Rotation = PropKeys[i].Rotation * animkit_Axis(0, 0, 1, Fingers);
+            PropKeys[i].Scale = vector3(1.0f, 1.0f, 1.0f) * (1.0f / 2.3f);
+        }
     }
     for (s32 f = 0; f < nFrames; ++f)
     {

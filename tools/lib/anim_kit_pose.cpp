@@ -24,7 +24,8 @@ enum pose_joint : s32
     PJ_THIGH = PJ_ELBOW + 2,   // leg swung forward
     PJ_OUT = PJ_THIGH + 2,     // leg spread sideways
     PJ_KNEE = PJ_OUT + 2,      // lower leg bent back
-    PJ_LEAN = PJ_KNEE + 2,     // trunk bent forward
+    PJ_WRIST = PJ_KNEE + 2,    // fist turned inward across the body (a held staff crosses it)
+    PJ_LEAN = PJ_WRIST + 2,    // trunk bent forward
     PJ_TWIST,                  // trunk turned (positive: the weapon side forward)
     PJ_BEND,                   // trunk bent toward the "l_" side
     PJ_NOD,                    // head down
@@ -127,6 +128,7 @@ pose pose_Ready()
     pose P = pose_Rest();
     pose_Arm(P, R, 80.0f, 50.0f, 15.0f, 60.0f);
     pose_Arm(P, L, 75.0f, 25.0f, 10.0f, 45.0f);
+    P[PJ_WRIST + R] = -55.0f;
     pose_Crouch(P, 22.0f);
     P[PJ_LEAN] = 6.0f;
     return P;
@@ -844,6 +846,7 @@ void pose_Keys(const animw_group& G, const pose& P, animw_key* pKeys)
             pKeys[Upper].Rotation = pose_Axis(0, 1, 0, -k * P[PJ_ACROSS + s]) * pose_Axis(1, 0, 0, -P[PJ_FWD + s]) *
                                     pose_Axis(0, 0, 1, -k * P[PJ_DOWN + s]);
         Set(n[1], pose_Axis(0, 1, 0, -k * P[PJ_ELBOW + s]));
+        Set(n[2], pose_Axis(0, 0, 1, k * P[PJ_WRIST + s]));
         Set(n[3], pose_Axis(0, 0, 1, k * P[PJ_OUT + s]) * pose_Axis(1, 0, 0, -P[PJ_THIGH + s]));
         Set(n[4], pose_Axis(1, 0, 0, P[PJ_KNEE + s]));
         // The foot stays level with the pelvis.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Support/Objects/Character/Character.h"
+#include "Support/Objects/Character/HeldProps.h"
 #include "q_string.h"
 #include "q_types.h"
 
@@ -101,22 +102,7 @@ struct npc_held_props
     qstring ThrownGeom;
 };
 
-// What the NPC's held props are asked to do. The props are objects of type
-// "Prop" (world objects); the program installs these answers (npc_SetPropHooks).
-// Missing members do nothing; without Create no prop objects are made.
-struct npc_prop_hooks
-{
-    guid (*Create)(const char* pGeometryName);    // a hidden prop with that geometry ("%s.rgeom" in "Props")
-    void (*SetL2W)(guid Prop, const matrix4& L2W); // place it (prop::PropSetL2W)
-    void (*Show)(guid Prop, qbool bShow);
-    qbool (*IsHidden)(guid Prop);
-    void (*EnableSwoosh)(guid Prop, qbool bOn);
-    void (*StartSwoosh)(guid Prop, s32 nPoints, f32 Seconds, u32 Colour, const char* pTexture);
-    void (*SetLightChannels)(guid Prop, u8 Channels);
-    void (*SetTint)(guid Prop, const qcolor& Colour);
-};
-void npc_SetPropHooks(const npc_prop_hooks* pHooks); // null: none
-const npc_prop_hooks& npc_GetPropHooks();
+// What the NPC's held props are asked to do: npc_prop_hooks (HeldProps.h).
 
 // One row of the creature table "CreatureList" (strings cut to 63 characters).
 struct creature_def

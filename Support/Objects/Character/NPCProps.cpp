@@ -25,8 +25,6 @@
 
 namespace
 {
-npc_prop_hooks s_NpcPropHooks = {};
-
 constexpr s32 NPCPROPS_SWOOSH_POINTS = 4;
 constexpr f32 NPCPROPS_SWOOSH_SECONDS = 2.0f;
 constexpr f32 NPCPROPS_HIDE_AFTER_DEATH = 0.4f;
@@ -47,18 +45,15 @@ u32 npcprops_TrailColour(s32 Team)
 qbool npcprops_Exists(guid G) { return (G && g_ObjMgr.LockObject(G)) ? TRUE : FALSE; }
 void npcprops_Show(guid G, qbool b)
 {
-    if (s_NpcPropHooks.Show && npcprops_Exists(G))
-        s_NpcPropHooks.Show(G, b);
+    if (npc_GetPropHooks().Show && npcprops_Exists(G))
+        npc_GetPropHooks().Show(G, b);
 }
 void npcprops_Swoosh(guid G, qbool b)
 {
-    if (s_NpcPropHooks.EnableSwoosh && npcprops_Exists(G))
-        s_NpcPropHooks.EnableSwoosh(G, b);
+    if (npc_GetPropHooks().EnableSwoosh && npcprops_Exists(G))
+        npc_GetPropHooks().EnableSwoosh(G, b);
 }
 } // namespace
-
-void npc_SetPropHooks(const npc_prop_hooks* pHooks) { s_NpcPropHooks = pHooks ? *pHooks : npc_prop_hooks{}; }
-const npc_prop_hooks& npc_GetPropHooks() { return s_NpcPropHooks; }
 
 //------------------------------------------------------------------ held props
 
@@ -73,24 +68,24 @@ void NPCObject::MakeHeldProp(s32 Kind, const char* pName)
     case NPC_PROP_AMMO: pSlot = &m_pHeldProps->AmmoGuid; break;
     default: return;
     }
-    if (!s_NpcPropHooks.Create)
+    if (!npc_GetPropHooks().Create)
         return;
     // A prop made before goes: the new one replaces it.
     if (*pSlot && g_ObjMgr.LockObject(*pSlot))
         g_ObjMgr.DestroyObject(*pSlot);
-    *pSlot = s_NpcPropHooks.Create(pName);
+    *pSlot = npc_GetPropHooks().Create(pName);
     if (!*pSlot)
         return;
     if (Kind == NPC_PROP_WEAPON)
     {
-        if (s_NpcPropHooks.EnableSwoosh)
-            s_NpcPropHooks.EnableSwoosh(*pSlot, FALSE);
-        if (s_NpcPropHooks.StartSwoosh)
-            s_NpcPropHooks.StartSwoosh(*pSlot, NPCPROPS_SWOOSH_POINTS, NPCPROPS_SWOOSH_SECONDS,
+        if (npc_GetPropHooks().EnableSwoosh)
+            npc_GetPropHooks().EnableSwoosh(*pSlot, FALSE);
+        if (npc_GetPropHooks().StartSwoosh)
+            npc_GetPropHooks().StartSwoosh(*pSlot, NPCPROPS_SWOOSH_POINTS, NPCPROPS_SWOOSH_SECONDS,
                                        npcprops_TrailColour(m_Team), NPCPROPS_SWOOSH_TEXTURE);
     }
-    if (s_NpcPropHooks.SetLightChannels)
-        s_NpcPropHooks.SetLightChannels(*pSlot, 255);
+    if (npc_GetPropHooks().SetLightChannels)
+        npc_GetPropHooks().SetLightChannels(*pSlot, 255);
 }
 
 void NPCObject::SetWeaponMode(s32 Mode)
@@ -144,8 +139,8 @@ void NPCObject::UpdateProps(qbool bHideAll)
                 npcprops_Swoosh(S.G, FALSE);
             continue;
         }
-        if (s_NpcPropHooks.SetL2W)
-            s_NpcPropHooks.SetL2W(S.G, M);
+        if (npc_GetPropHooks().SetL2W)
+            npc_GetPropHooks().SetL2W(S.G, M);
         npcprops_Show(S.G, TRUE);
         if (S.Swoosh == 1)
             npcprops_Swoosh(S.G, IsSwooshOn());
@@ -161,7 +156,7 @@ void NPCObject::DrawProps()
     const npc_held_props& H = *m_pHeldProps;
     auto Visible = [](guid G) -> object* {
         object* p = G ? g_ObjMgr.LockObject(G) : nullptr;
-        if (p && s_NpcPropHooks.IsHidden && s_NpcPropHooks.IsHidden(G))
+        if (p && npc_GetPropHooks().IsHidden && npc_GetPropHooks().IsHidden(G))
             return nullptr;
         return p;
     };
@@ -170,8 +165,8 @@ void NPCObject::DrawProps()
             p->Render();
     if (object* p = Visible(H.AmmoGuid))
     {
-        if (s_NpcPropHooks.SetTint)
-            s_NpcPropHooks.SetTint(H.AmmoGuid, qcolor(196, 196, 196, 255));
+        if (npc_GetPropHooks().SetTint)
+            npc_GetPropHooks().SetTint(H.AmmoGuid, qcolor(196, 196, 196, 255));
         p->Render();
     }
 }

@@ -5,6 +5,7 @@
 
 #include "Support/Animation/AnimGroup.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Character/HeldProps.h"
 #include "Support/Objects/Globals/Globals.h"
 #include "q_debug.h"
 #include "q_plus.h"
@@ -139,14 +140,45 @@ void wemble::Setup()
     m_fNavStateTime = 0.0f;
     m_fStateTime = 0.0f;
 
-    // 5. The three props (the "Prop" type answers 0 until world props exist).
-    static const char* const s_PropNames[3] = {"Glinder", "Stick", "ThrowingStone"};
-    guid* pPropGuids[3] = {&m_GlinderPropGuid, &m_StaffPropGuid, &m_StonePropGuid};
-    for (s32 i = 0; i < 3; i++)
+    // 5. The three props, hidden until a weapon is in hand: the sword and the
+    // staff tinted, with their trails set up but off. They are world objects,
+    // made through the held-prop services the program installs (without
+    // them a bare "Prop" object stands in).
+    const npc_prop_hooks& PropHooks = npc_GetPropHooks();
+    const struct
     {
-        *pPropGuids[i] = g_ObjMgr.CreateObject("Prop", 0);
-        if (object* pProp = g_ObjMgr.LockObjectEvenIfDeactivated(*pPropGuids[i]))
-            pProp->SetName(s_PropNames[i]);
+        const char* pName;
+        const char* pGeometry; // "<name>.rgeom" in "Props"
+        guid* pGuid;
+        bool bTinted;
+        qcolor Tint, Trail;
+    } Props[3] = {
+        {"Glinder", "glinder", &m_GlinderPropGuid, true, qcolor(200, 150, 150, 255), qcolor(112, 107, 255, 255)},
+        {"Stick", "staff", &m_StaffPropGuid, false, qcolor(0, 0, 0, 0), qcolor(200, 173, 67, 255)},
+        {"ThrowingStone", "throwingstone", &m_StonePropGuid, false, qcolor(0, 0, 0, 0), qcolor(0, 0, 0, 0)},
+    };
+    for (const auto& P : Props)
+    {
+        guid& G = *P.pGuid;
+        G = PropHooks.Create ? PropHooks.Create(P.pGeometry) : g_ObjMgr.CreateObject("Prop", 0);
+        if (object* pProp = g_ObjMgr.LockObjectEvenIfDeactivated(G))
+        {
+            pProp->SetObjectFlags(static_cast<u16>(pProp->GetObjectFlags() | 1)); // a name needs flag bit 0
+            pProp->SetName(P.pName);
+        }
+        if (!G)
+            continue;
+        if (PropHooks.SetTint && P.bTinted)
+            PropHooks.SetTint(G, P.Tint);
+        if (P.Trail.A)
+        {
+            if (PropHooks.EnableSwoosh)
+                PropHooks.EnableSwoosh(G, FALSE);
+            if (PropHooks.StartSwoosh)
+                PropHooks.StartSwoosh(G, 6, 4.0f, P.Trail.Get(), "FX/swooshmap.qbmp");
+        }
+        if (PropHooks.SetLightChannels)
+            PropHooks.SetLightChannels(G, 255);
     }
 
     // 6-7. The sword-glow record and the player's lights.

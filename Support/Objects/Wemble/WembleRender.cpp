@@ -1,5 +1,5 @@
 // How the player reaches the screen: the bone matrices of the body before
-// the scene, the body with its alpha and colour, the shadow decal, the
+// the scene, the props in the hands, the body with its alpha and colour, the shadow decal, the
 // interaction markers, the halo
 // over the bones while the ring is worn, wet footprints, the collision
 // spheres and the developer overlay behind the tuning record's switches.
@@ -7,6 +7,8 @@
 
 #include "Support/Animation/AnimGroup.h"
 #include "Support/CollisionMgr/CollisionMgr.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Character/HeldProps.h"
 #include "q_context.h"
 #include "q_math.h"
 #include "q_plus.h"
@@ -58,6 +60,17 @@ const char* const WEMBLE_FOOTPRINT_TEXTURES[2] = {"Wemble/WembleFootprintRight.q
 
 void wemble::Render()
 {
+    // The props in the hands: the sword as it is, the staff and the stone in grey.
+    const npc_prop_hooks& Props = npc_GetPropHooks();
+    for (guid G : {m_GlinderPropGuid, m_StaffPropGuid, m_StonePropGuid})
+    {
+        object* pProp = G ? g_ObjMgr.LockObjectEvenIfDeactivated(G) : nullptr;
+        if (!pProp || (Props.IsHidden && Props.IsHidden(G)))
+            continue;
+        if (G != m_GlinderPropGuid && Props.SetTint)
+            Props.SetTint(G, qcolor(196, 196, 196, 255));
+        pProp->Render();
+    }
     RenderDebug();
     const wemble_world& W = wembleworld_Get();
     if (!m_BoneMatrices.empty() && W.DrawBody)

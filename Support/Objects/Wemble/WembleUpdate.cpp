@@ -8,6 +8,7 @@
 #include "Support/Animation/AnimGroup.h"
 #include "Support/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Character/HeldProps.h"
 #include "Support/SelSet/selset.h"
 #include "q_context.h"
 #include "q_debug.h"
@@ -456,29 +457,53 @@ void wemble::UpdateProps()
     qcontext Scope("wemble::UpdateProps");
     matrix4 Weapon;
     const qbool bMay = GetAnimPlayer()->GetPropL2W("Weapon", Weapon) && m_CurrentState != STATE_MINE_CART_RIDE;
+    const qbool bLook = m_CurrentState == STATE_FIRST_PERSON_LOOK ? TRUE : FALSE;
+    // The sword is the weapon matrix with a uniform scale of 2.3 and a quarter
+    // turn (its blade along the weapon frame's z); the staff sits 25 along the
+    // weapon frame's y; the stone at the weapon matrix itself.
+    matrix4 Sword = Weapon, Staff = Weapon;
+    if (bMay)
+    {
+        matrix4 Turn;
+        Turn.Setup(radian3(1.5707964f, 0.0f, 0.0f));
+        Turn.PreScale(vector3(2.3f, 2.3f, 2.3f));
+        Sword = Weapon * Turn;
+        matrix4 Offset;
+        Offset.Identity();
+        Offset.SetTranslation(vector3(0.0f, 25.0f, 0.0f));
+        Staff = Weapon * Offset;
+    }
     struct prop_rule
     {
         guid Guid;
         qbool bShow;
+        const matrix4* pL2W;
     } Rules[3] = {
-        {m_GlinderPropGuid, bMay && m_bUsingGlinder && m_bGlinderInHand && m_CurrentState != STATE_FIRST_PERSON_LOOK},
-        {m_StaffPropGuid, bMay && m_bUsingStaff && m_bStaffInHand && m_CurrentState != STATE_FIRST_PERSON_LOOK},
-        {m_StonePropGuid, bMay && m_bUsingStone && m_bStoneInHand && wupd_Item("Stones") != 0.0f &&
-                              m_CurrentState != STATE_FIRST_PERSON_LOOK},
+        {m_GlinderPropGuid, bMay && m_bUsingGlinder && m_bGlinderInHand && !bLook, &Sword},
+        {m_StaffPropGuid, bMay && m_bUsingStaff && m_bStaffInHand && !bLook, &Staff},
+        {m_StonePropGuid, bMay && m_bUsingStone && m_bStoneInHand && wupd_Item("Stones") != 0.0f && !bLook, &Weapon},
     };
     m_bGlinderGlow = Rules[0].bShow ? 1 : 0;
-    if (bMay)
-        m_WeaponMatrix = Weapon;
     if (m_bGlinderGlow)
+    {
+        m_WeaponMatrix = Sword;
         UpdateGlinderLights();
+    }
+    else if (bMay)
+        m_WeaponMatrix = Weapon;
+    // The trails follow the swoosh bit of the animation flags, which the
+    // animation events set: none is set until the event manager is built.
+    const npc_prop_hooks& H = npc_GetPropHooks();
     for (const prop_rule& R : Rules)
     {
-        object* pProp = R.Guid ? g_ObjMgr.LockObjectEvenIfDeactivated(R.Guid) : nullptr;
-        if (!pProp)
+        if (!R.Guid || !g_ObjMgr.LockObjectEvenIfDeactivated(R.Guid))
             continue;
-        // The prop object follows the hand while shown (hiding is the prop type's own switch).
-        if (R.bShow)
-            pProp->Move(Weapon.GetTranslation(), FALSE);
+        if (R.bShow && H.SetL2W)
+            H.SetL2W(R.Guid, *R.pL2W);
+        if (H.Show)
+            H.Show(R.Guid, R.bShow);
+        if (H.EnableSwoosh)
+            H.EnableSwoosh(R.Guid, FALSE);
     }
 }
 

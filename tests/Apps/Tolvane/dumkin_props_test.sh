@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs the real program headless twice on the sample level with the same
+# recorded input but another weapon taken at the start (the staff, then the
+# sword), turns the player toward the sample's two vines and captures frame
+# 60 of each. The two frames differ only where the weapons are (and in the
+# HUD's weapon icon, left out): the staff's run must show wood-coloured
+# pixels there, the sword's run the blade's steel; and the vines (their
+# olive bark) must be drawn. Pixel classes, not exact colours, so lighting
+# changes do not break the probes.
+# Usage: dumkin_props_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+cd "$work/data"
+
+# Control-map slots: 25 takes the staff, 31 the sword; 45 turns left by 10
+# degrees a frame. The player starts at (0, 1, -300) facing +z; 22 frames of
+# turning face him toward the vines hanging at x 250 and 400, z -420.
+turn="2:0,0/5:0,0,45/27:0,0"
+for weapon in staff:25 sword:31; do
+    name=${weapon%%:*}
+    # Each copy runs with its own runtime folder (one copy per folder may run).
+    mkdir -p "$work/run-$name" && chmod 700 "$work/run-$name"
+    XDG_RUNTIME_DIR="$work/run-$name" timeout 240 "$game" /frames 60 /capture "$work/$name.tga" \
+        /input "0:0,0,${weapon#*:}/$turn" > "$work/$name.txt" 2>&1 &
+done
+wait
+for name in staff sword; do
+    check "the $name run captured frame 60" grep -q "^dumkin: frame 60 captured to $work/$name.tga" "$work/$name.txt"
+    check "the $name is in hand" grep -q "^dumkin: player health .* in hand $name," "$work/$name.txt"
+done
+
+# pixels FILE: one "R G B" line per pixel of a 32-bit TGA, top row first.
+pixels() { od -An -v -tu1 -w4 -j18 "$1" | awk '{ print $3, $2, $1 }'; }
+# The counts, over the frame less the HUD's corners: wood (staff) pixels of
+# the staff's frame where the frames differ, steel (blade) pixels of the
+# sword's frame where they differ, olive (vine) pixels of the staff's frame.
+read -r wood steel olive < <(paste -d' ' <(pixels "$work/staff.tga") <(pixels "$work/sword.tga") | awk '
+    { i = NR - 1; x = i % 640; y = int(i / 640)
+      if (y >= 400 || (x >= 540 && y < 160) || (x < 270 && y < 70)) next
+      r = $1; g = $2; b = $3; R = $4; G = $5; B = $6
+      d = (r - R) ^ 2 + (g - G) ^ 2 + (b - B) ^ 2 > 24 ^ 2
+      if (d && r > g && g > b && r - b >= 50 && r >= 80) wood++
+      if (d && R >= 60 && B >= R + 25 && G >= R) steel++
+      if (r >= 60 && g >= r && g - r <= 40 && b * 10 <= g * 6) olive++ }
+    END { print wood + 0, steel + 0, olive + 0 }')
+check "the staff is drawn in his hand ($wood wood pixels)" test "${wood:-0}" -ge 40
+check "the sword is drawn in his hand ($steel steel pixels)" test "${steel:-0}" -ge 40
+check "the vines are drawn ($olive vine pixels)" test "${olive:-0}" -ge 200
+
+if [ "$fail" -ne 0 ]; then
+    tail -20 "$work/staff.txt" "$work/sword.txt"
+fi
+exit $fail
