@@ -18,6 +18,7 @@
 #include "q_memory.h"
 #include "tool_args.h"
 #include "tool_command.h"
+#include "tool_json.h"
 
 namespace
 {
@@ -81,9 +82,9 @@ int animcmd_Compile(int argc, char** argv)
     animw_group G;
     std::string Error;
     const std::string In = Files[0];
+    ojson J;
     if (In.size() > 5 && In.compare(In.size() - 5, 5, ".json") == 0)
     {
-        ojson J;
         if (!tool_ReadJsonFile("anim", Files[0], J))
             return 1;
         if (!animw_FromJson(J, G, Error))
@@ -116,7 +117,7 @@ int animcmd_Compile(int argc, char** argv)
             A.Default = Codec;
     std::vector<u8> Out;
     std::vector<animw_block_report> Report;
-    if (!animw_Write(G, Out, Error, &Report))
+    if (!animw_Write(G, Out, Error, &Report) || !tool_ApplyBytePatches(J, Out, Error))
     {
         std::fprintf(stderr, "dumkin-data anim: %s\n", Error.c_str());
         return 1;
@@ -249,7 +250,6 @@ int animcmd_Inspect(int argc, char** argv)
         J["bones"].push_back(Bone);
     }
     J["anims"] = ojson::array();
-    int Result = 0;
     for (s32 a = 0; a < G.m_nAnims; ++a)
     {
         anim_info& A = G.m_pAnims[a];
@@ -317,8 +317,13 @@ int animcmd_Inspect(int argc, char** argv)
                                 b, nCh, F, Len, K.DecompressedSize, animcmd_CodecUse(s_Codecs[0], nCh).c_str(),
                                 animcmd_CodecUse(s_Codecs[1], nCh).c_str(), animcmd_CodecUse(s_Codecs[2], nCh).c_str());
             }
+            // The loader takes the group; a block is decoded when it plays, and
+            // one that does not decode plays as the bind pose (logged once).
             if (nCh < 0)
-                Result = 1;
+                std::fprintf(stderr,
+                             "dumkin-data anim: %s: the game's reader warns: animation %s, block %d does not decode "
+                             "(it plays as the bind pose)\n",
+                             pFile, A.Name, b);
             if (b == 0 && nCh > 0)
                 for (s32 c = 0; c < nCh; ++c)
                     Codecs.push_back({s_Codecs[0][c], s_Codecs[1][c], s_Codecs[2][c]});
@@ -363,9 +368,23 @@ int animcmd_Inspect(int argc, char** argv)
         J["anims"].push_back(Anim);
     }
     if (bJson)
-        std::printf("%s\n", J.dump(1).c_str());
+    {
+        // Bytes the group's JSON form does not describe (the loader reads
+        // past them) go along as patches over what compile makes of it.
+        animw_group Again;
+        std::vector<u8> Rebuilt;
+        std::string Ignored;
+        const ojson Parsed = ojson::parse(J.dump(-1, ' ', false, ojson::error_handler_t::replace), nullptr, false);
+        if (animw_FromJson(Parsed, Again, Ignored) && animw_Write(Again, Rebuilt, Ignored))
+        {
+            const ojson Patches = tool_BytePatches(Rebuilt, Bytes);
+            if (!Patches.is_null())
+                J["patches"] = Patches;
+        }
+        std::printf("%s\n", J.dump(1, ' ', false, ojson::error_handler_t::replace).c_str());
+    }
     anim_FreeGroup(pG);
-    return Result;
+    return 0;
 }
 
 int animcmd_Kit(int argc, char** argv)

@@ -12,6 +12,7 @@
 #include "tool_args.h"
 #include "tool_command.h"
 #include "tool_fields.h"
+#include "tool_json.h"
 #include "tool_log.h"
 #include "tool_wav.h"
 
@@ -269,10 +270,23 @@ int apk_Dump(int argc, char** argv)
     audio_package Pkg;
     if (!apk_Load(Pkg, argv[argc - 1]))
         return 1;
-    const nlohmann::ordered_json J = apk_PackageJson(Pkg, argv[argc - 1]);
+    nlohmann::ordered_json J = apk_PackageJson(Pkg, argv[argc - 1]);
     if (bJson)
     {
-        std::printf("%s\n", J.dump(2).c_str());
+        // Bytes the JSON form does not describe (slack in the tables, blocks
+        // laid out otherwise than the writer lays them out) go along as
+        // patches over what build makes of it.
+        audiopkg_package Again;
+        std::vector<uint8_t> Rebuilt, File;
+        std::string Ignored;
+        if (tool_ReadInput("audiopkg", argv[argc - 1], File) && audiopkg_FromJson(J, "", Again, Ignored) &&
+            audiopkg_Build(Again, Rebuilt, Ignored))
+        {
+            const nlohmann::ordered_json Patches = tool_BytePatches(Rebuilt, File);
+            if (!Patches.is_null())
+                J["patches"] = Patches;
+        }
+        std::printf("%s\n", J.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
         return 0;
     }
     const audio_package_header& H = Pkg.GetHeader();
@@ -344,12 +358,14 @@ int apk_Build(int argc, char** argv)
     Dir = Slash == std::string::npos ? std::string() : Dir.substr(0, Slash);
     audiopkg_package Package;
     std::string Error;
-    if (!audiopkg_FromJson(Json, Dir, Package, Error) || !audiopkg_Write(argv[1], Package, Error))
+    std::vector<uint8_t> Image;
+    if (!audiopkg_FromJson(Json, Dir, Package, Error) || !audiopkg_Build(Package, Image, Error) ||
+        !tool_ApplyBytePatches(Json, Image, Error))
     {
         std::fprintf(stderr, "dumkin-data audiopkg: %s: %s\n", argv[0], Error.c_str());
         return 1;
     }
-    return 0;
+    return tool_WriteBytes(argv[1], Image) ? 0 : 1;
 }
 
 // The first sample element an identifier reaches: the single entry, or the

@@ -91,9 +91,15 @@ int strings_Dump(int argc, char** argv)
     if (bJson)
     {
         nlohmann::ordered_json J = tool_StringsToJson(Entries);
+        // What "build" would make of the entries as JSON carries them (texts
+        // it cannot carry exactly, such as unpaired surrogates, included).
+        std::vector<tool_string_entry> Again;
         std::vector<uint8_t> Canonical;
         std::string Ignored;
-        if (!tool_StringsBuild(Entries, Canonical, Ignored) || Canonical != Bytes)
+        const nlohmann::ordered_json Text = nlohmann::ordered_json::parse(
+            J.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), nullptr, false);
+        if (!tool_StringsFromJson(Text, Again, Ignored) || !tool_StringsBuild(Again, Canonical, Ignored) ||
+            Canonical != Bytes)
         {
             // The count and offsets the reader accepted, and the text area.
             const uint32_t Count = strings_U32(Bytes, 0);

@@ -183,8 +183,11 @@ bool tool_GeomRead(const uint8_t* pData, size_t Size, bool bRigid, tool_geom& G,
         std::memcpy(Name, pData + In.At, 16);
         In.At += 16;
         S.Name = Name;
-        if (S.Name.size() == 16 || std::memcmp(Name + S.Name.size(), "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
-                                               16 - S.Name.size()))
+        // The stored bytes go along when they are more than plain text and
+        // zero padding (JSON text would not carry them exactly).
+        const bool bPlain = std::all_of(S.Name.begin(), S.Name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+        if (!bPlain || S.Name.size() == 16 ||
+            std::memcmp(Name + S.Name.size(), "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16 - S.Name.size()))
             S.RawName.assign(Name, 16);
         S.MeshCount = In.S32();
         S.FirstMesh = In.S32();
