@@ -17,6 +17,9 @@ TEST(AnimVerdict, AnimationGroups)
     ASSERT_TRUE(animw_Write(G, Good, Error)) << Error;
     const std::vector<row> Rows = {
         {"as written", Good, true, ""},
+        // The group's 60-byte name field holds a byte after its zero: the
+        // loader reads past it, the dump carries it as a patch.
+        {"a byte after the group's name", verdict_test::Put32(Good, 50, 0x5A), true, ""},
         {"header cut short", verdict_test::Cut(Good, 40), false, "file shorter than the header"},
         {"tables cut short", verdict_test::Cut(Good, Good.size() / 3), false, ""},
         {"key stream cut short", verdict_test::Cut(Good, Good.size() - 9), false, ""},

@@ -27,6 +27,9 @@ TEST(AudioPkgVerdict, Packages)
     ASSERT_TRUE(audiopkg_Build(P, Good, Error)) << Error;
     const std::vector<row> Rows = {
         {"as written", Good, true, ""},
+        // The type-1 record size (no type-1 records): stored, never used; the
+        // dump carries it as a patch over the writer's layout.
+        {"a type-1 record size of its own", verdict_test::Put32(Good, 228, 90), true, ""},
         {"identifier count past the file", verdict_test::Put32(Good, AUDIOPKG_AT_IDENTIFIER_COUNT, 90000), false, ""},
         {"descriptor count past the file", verdict_test::Put32(Good, AUDIOPKG_AT_DESCRIPTOR_COUNT, 90000), false, ""},
         {"string table past the file", verdict_test::Put32(Good, AUDIOPKG_AT_STRING_SIZE, 0x7FFFFF00), false, ""},
