@@ -127,20 +127,28 @@ protected:
         ASSERT_TRUE(mix_IsOpen());
     }
 
-    // Runs the main loop: one audio update about every 10 ms with the real
-    // step, held to 50 ms as a logic step is, so a stalled test machine does
-    // not make sounds late enough to be dropped.
+    // Runs the main loop for Seconds of mixed sound: one audio update about
+    // every 10 ms, stepped by what the mixer made since the last one (held to
+    // 50 ms as a logic step is). The game's audio clock then keeps to the
+    // recording however a loaded machine starves the mixer's thread. Without
+    // a mixer the wall clock stands in.
     void Pump(double Seconds)
     {
-        const f32 End = q_GetTimeSec() + (f32)Seconds;
-        f32 Last = q_GetTimeSec();
+        const bool bMixer = mix_IsOpen() != 0;
+        const f32 WallEnd = q_GetTimeSec() + (f32)Seconds * (bMixer ? 20.0f : 1.0f) + (bMixer ? 5.0f : 0.0f);
+        const s64 End = Now() + Frames(Seconds);
+        f32 LastWall = q_GetTimeSec();
+        s64 Last = Now();
         for(;;)
         {
             q_DelayThread(10);
-            const f32 Now = q_GetTimeSec();
-            g_AudioMgr.Update(std::min(Now - Last, 0.05f));
-            Last = Now;
-            if(Now >= End)
+            const f32 Wall = q_GetTimeSec();
+            const s64 Mixed = Now();
+            const f32 Step = bMixer ? (f32)((double)(Mixed - Last) / OUT_RATE) : Wall - LastWall;
+            g_AudioMgr.Update(std::min(Step, 0.05f));
+            Last = Mixed;
+            LastWall = Wall;
+            if((bMixer && Mixed >= End) || Wall >= WallEnd)
                 break;
         }
     }
