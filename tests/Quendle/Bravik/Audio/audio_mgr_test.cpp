@@ -356,7 +356,10 @@ TEST_F(audio_play, StartsWaitForTheSecondUpdateAndDelaysGateTheWalk)
     g_AudioMgr.Update(0.01f);
     EXPECT_FALSE(g_AudioMgr.IsFirstElementPending(Id));
     ASSERT_NE(v->Elements.pNext->pChannel, nullptr);
-    EXPECT_EQ(v->Elements.pNext->pChannel->State, (s32)CHANNEL_START_ASKED);
+    // The start is asked; the hardware service on its own thread may have
+    // taken it up already.
+    const s32 State = v->Elements.pNext->pChannel->State;
+    EXPECT_TRUE(State == CHANNEL_START_ASKED || State == CHANNEL_PLAYING) << State;
     g_AudioMgr.Release(Id);
 
     // The walk stops at the first element that is not yet due.

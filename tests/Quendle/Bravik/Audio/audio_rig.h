@@ -127,11 +127,11 @@ protected:
         ASSERT_TRUE(mix_IsOpen());
     }
 
-    // Runs the main loop for Seconds of mixed sound: one audio update about
-    // every 10 ms, stepped by what the mixer made since the last one (held to
-    // 50 ms as a logic step is). The game's audio clock then keeps to the
-    // recording however a loaded machine starves the mixer's thread. Without
-    // a mixer the wall clock stands in.
+    // Runs the main loop for Seconds of mixed sound: audio updates about
+    // every 10 ms, stepped by what the mixer made since the last ones (in
+    // steps of at most 50 ms, as logic steps are). The game's audio clock then
+    // keeps to the recording however a loaded machine starves the mixer's
+    // thread or this one. Without a mixer the wall clock stands in.
     void Pump(double Seconds)
     {
         const bool bMixer = mix_IsOpen() != 0;
@@ -144,8 +144,12 @@ protected:
             q_DelayThread(10);
             const f32 Wall = q_GetTimeSec();
             const s64 Mixed = Now();
-            const f32 Step = bMixer ? (f32)((double)(Mixed - Last) / OUT_RATE) : Wall - LastWall;
-            g_AudioMgr.Update(std::min(Step, 0.05f));
+            f32 Step = bMixer ? (f32)((double)(Mixed - Last) / OUT_RATE) : Wall - LastWall;
+            do
+            {
+                g_AudioMgr.Update(std::min(Step, 0.05f));
+                Step -= 0.05f;
+            } while(Step > 0.0f);
             Last = Mixed;
             LastWall = Wall;
             if((bMixer && Mixed >= End) || Wall >= WallEnd)
