@@ -1,6 +1,7 @@
 // The player steered by keyboard and mouse on flat ground: the turn keys and
 // the mouse's sideways motion turn him where he stands, the strafe keys step
-// him sideways, the back key backs him up and forward runs.
+// him sideways, the back key backs him up and forward runs; and a hard
+// landing on a slide slides instead of gliding on in the landing state.
 #include "wemble_harness.h"
 
 #include <gtest/gtest.h>
@@ -106,4 +107,33 @@ TEST(wemble_keys, TurnKeysAndMouseTurnInPlaceStrafeStepsSideways)
         else
             EXPECT_LT(Turned, 0.1f);
     }
+}
+
+// A hard landing (a drop of more than 500) on a slide surface slides, as a
+// soft one does: left in the landing state the player would glide on at the
+// slide's speed over the flat floor beyond it until the landing ended.
+TEST(wemble_keys, AHardLandingOnASlideSlidesAndStopsOffIt)
+{
+    wemble_harness H;
+    // A slope falling towards +z onto the floor, its faces slide ground.
+    H.Quad({700, 200, 300}, {900, 200, 300}, {900, 0.5f, 600}, {700, 0.5f, 600}, WHARN_SLIDE);
+    wemble* p = H.Spawn(vector3(800, 900, 350));
+    bool bHard = false, bSlid = false;
+    s32 LandSteps = 0;
+    for (s32 i = 0; i < 150 && p->m_CurrentState != STATE_IDLE; i++)
+    {
+        H.Step();
+        bHard = bHard || p->m_bHardLanding;
+        bSlid = bSlid || p->m_CurrentState == STATE_SLIDING;
+        LandSteps += p->m_CurrentState == STATE_LAND;
+    }
+    EXPECT_TRUE(bHard) << "a drop of about 600 lands hard";
+    EXPECT_TRUE(bSlid) << "the hard landing on the slide slides";
+    EXPECT_LE(LandSteps, 1) << "no glide in the landing state";
+    ASSERT_EQ(p->m_CurrentState, STATE_IDLE) << wemble::GetStateName(p->m_CurrentState);
+    // Off the slide's foot (z 600) he stops within a short way: no glide across the floor.
+    const vector3 Stop = p->GetPosition();
+    EXPECT_LT(Stop.z, 760.0f);
+    H.Step(30);
+    EXPECT_LT((p->GetPosition() - Stop).Length(), 5.0f);
 }
