@@ -22,8 +22,8 @@
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/AIStatics.h"
+#include "Support/AI/GenericStates.h"
 #include "Support/Objects/Character/NPCObject.h"
-#include "Support/Objects/Character/NPCStandIn.h"
 #include "Support/CameraMgr/CameraMgr.h"
 #include "Support/CollisionMgr/CollMesh.h"
 #include "Support/CollisionMgr/PolyCache.h"
@@ -339,8 +339,8 @@ static void main_Start()
     PhysController::InitStatics();
     StateController::InitStatics();
     InitCharacterTypeList();
-    // Until the behaviour states are built the sample creatures run plain ones.
-    npc_RegisterStandInStates();
+    // The behaviour states the creatures' state lists name.
+    aistate_RegisterGeneric();
 
     devsvc_Init();
     g_ScriptVM = new script_vm();

@@ -39,7 +39,7 @@
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"
-#include "Support/Objects/Character/NPCStandIn.h"
+#include "Support/Objects/Character/NPCDebug.h"
 #include "Support/Objects/NavPoint/NavPoint.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/ResourceMgr/ResourceMgr.h"

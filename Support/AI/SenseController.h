@@ -72,6 +72,8 @@ public:
     qbool IsBlind() const { return (m_Flags & SENSE_FLAG_BLIND) ? TRUE : FALSE; }
 
     guid GetSensedGuid() const { return m_SensedGuid; }
+    // Replaces the sensed character (tests that step the state machine without the senses).
+    void SetSensedGuid(guid Sensed) { m_SensedGuid = Sensed; }
     guid GetBestGuessGuid() const { return m_BestGuessGuid; }
     f32 GetTimeSinceSensed() const { return m_TimeSinceSensed; }
     const vector3& GetBestGuessPosition() const { return m_BestGuessPosition; }

@@ -162,6 +162,8 @@ public:
 
     //---------------------------------------------------------------- target, messages, overrides
     guid GetTargetGuid() const;
+    // The target GUID alone (0 when the controller has none, whatever the senses guess).
+    guid GetOwnTargetGuid() const { return m_TargetGuid; }
     void SetTargetGuid(guid Target) { m_TargetGuid = Target; }
     guid GetLastTargetGuid() const { return m_LastTargetGuid; }
     // The target offset in the NPC's frame, and the same in world space
@@ -225,6 +227,8 @@ public:
     void SetApproachDirection(const vector3& v) { m_ApproachDirection = v; }
     PainInfo& GetPendingPain() { return m_PendingPain; }
     guid GetMessageSource() const { return m_MessageSource; }
+    // The attack states forget the enemy of the last type-7 message when they strike.
+    void ClearMessageSource() { m_MessageSource = 0; }
     s32 GetOverrideMode() const { return m_OverrideMode; }
 
     // Start-up lists and the editor choice lists (never filled).

@@ -6,9 +6,10 @@
 
 enum message_type : s32
 {
+    // "Target Spotted": a character names an enemy it found or was hurt by
+    // (NPC pain, the Target Spotted goal, an alarm); the second GUID is the enemy.
     MSG_TARGET_SPOTTED = 1,
     MSG_ATTACK_WARNING = 2,
-    MSG_CHARACTER_HURT = 1, // the NPC's own use of type 1: a character was hurt
     MSG_NOISE = 3,
     MSG_ENEMY_NOTICE = 7,
     MSG_NPC_CHANGES_STATE = 9,

@@ -1,6 +1,7 @@
 // Non-player character data: typed text tables and the NPC level object.
 #include "level_npc.h"
 
+#include "anim_kit_npc.h"
 #include "anim_kit_player.h"
 #include "anim_kit_pose.h"
 #include "anim_writer.h"
@@ -176,6 +177,113 @@ void level_NpcAddGoalList(level_npc& N, const std::string& Name, bool bLooping,
     }
 }
 
+void level_NpcIdleKeys(level_npc& N, const level_npc_idle_keys& K)
+{
+    std::vector<level_fixture_field>& F = N.StateFields;
+    F.push_back(level_FieldFloat("IdleLeashRadius", K.IdleLeashRadius));
+    F.push_back(level_FieldFloat("IdleAnimDelay", K.IdleAnimDelay));
+    F.push_back(level_FieldFloat("WanderDelay", K.WanderDelay));
+    F.push_back(level_FieldInt("PatrolCount", static_cast<s32>(K.Patrol.size())));
+    for (size_t i = 0; i < K.Patrol.size(); i++)
+    {
+        F.push_back(level_FieldGuid("PatrolPoint" + std::to_string(i), K.Patrol[i].Target));
+        F.push_back(level_FieldFloat("PatrolPause" + std::to_string(i), K.Patrol[i].Pause));
+    }
+}
+
+void level_NpcAlertKeys(level_npc& N, const level_npc_alert_keys& K)
+{
+    N.StateFields.push_back(level_FieldFloat("AlertDuration1", K.AlertDuration1));
+    N.StateFields.push_back(level_FieldFloat("AlertDuration2", K.AlertDuration2));
+    N.StateFields.push_back(level_FieldInt("GotoSound", K.bGotoSound ? 1 : 0));
+}
+
+void level_NpcAttackKeys(level_npc& N, const level_npc_attack_keys& K)
+{
+    std::vector<level_fixture_field>& F = N.StateFields;
+    F.push_back(level_FieldFloat("AttackDelay", K.AttackDelay));
+    F.push_back(level_FieldFloat("AttackRadius", K.AttackRadius));
+    F.push_back(level_FieldFloat("AttackIdleRadius", K.AttackIdleRadius));
+    F.push_back(level_FieldFloat("AttackHeight", K.AttackHeight));
+    F.push_back(level_FieldInt("DoJumpAttack", K.DoJumpAttack));
+    F.push_back(level_FieldFloat("JumpAttackRadius", K.JumpAttackRadius));
+    F.push_back(level_FieldFloat("MinJumpAttackRadius", K.MinJumpAttackRadius));
+}
+
+void level_NpcRangedKeys(level_npc& N, const level_npc_ranged_keys& K)
+{
+    std::vector<level_fixture_field>& F = N.StateFields;
+    if (K.RangedAttackNavPoint)
+        F.push_back(level_FieldGuid("RangedAttackNavPoint", K.RangedAttackNavPoint));
+    F.push_back(level_FieldFloat("MeleeRadius", K.MeleeRadius));
+    F.push_back(level_FieldFloat("RangedAttackDelay", K.RangedAttackDelay));
+    F.push_back(level_FieldFloat("RangedAttackRange", K.RangedAttackRange));
+    F.push_back(level_FieldFloat("RangedAttackTimeoutDuration", K.RangedAttackTimeoutDuration));
+}
+
+void level_NpcPatrolIdleKeys(level_npc& N, const std::vector<level_npc_way_point>& WayPoints)
+{
+    std::vector<level_fixture_field>& F = N.StateFields;
+    F.push_back(level_FieldInt("PatrolCount", static_cast<s32>(WayPoints.size())));
+    for (size_t i = 0; i < WayPoints.size(); i++)
+    {
+        const level_npc_way_point& W = WayPoints[i];
+        const std::string n = std::to_string(i);
+        F.push_back(level_FieldGuid("WayPointVolume" + n, W.Volume));
+        F.push_back(level_FieldString("GoalListSet" + n, W.GoalListSet));
+        F.push_back(level_FieldInt("NextWayPointID" + n, W.Next));
+        F.push_back(level_FieldInt("NextWayPointCount" + n, static_cast<s32>(W.Successors.size())));
+        for (size_t j = 0; j < W.Successors.size(); j++)
+            F.push_back(level_FieldInt("NextWayPoint" + n + "-" + std::to_string(j), W.Successors[j]));
+    }
+}
+
+void level_NpcCastKeys(level_npc& N, const level_npc_cast_keys& K)
+{
+    std::vector<level_fixture_field>& F = N.StateFields;
+    F.push_back(level_FieldFloat("CastDelay", K.CastDelay));
+    F.push_back(level_FieldFloat("CastRange", K.CastRange));
+    F.push_back(level_FieldFloat("MeleeAttackRadius", K.MeleeAttackRadius));
+    F.push_back(level_FieldFloat("CastAttackTimeoutDuration", K.CastAttackTimeoutDuration));
+}
+
+void level_NpcTakeCoverKeys(level_npc& N, u64 CoverNavPoint, f64 MinCoverTime)
+{
+    N.StateFields.push_back(level_FieldGuid("CoverNavPoint", CoverNavPoint));
+    N.StateFields.push_back(level_FieldFloat("MinCoverTime", MinCoverTime));
+}
+
+void level_NpcFleeKeys(level_npc& N, u64 FleeNavPoint)
+{
+    N.StateFields.push_back(level_FieldGuid("FleeNavPoint", FleeNavPoint));
+}
+
+void level_NpcAddGoalListSet(level_npc& N, const std::string& Name,
+                             const std::vector<std::pair<std::string, s32>>& Entries)
+{
+    std::vector<level_fixture_field>& F = N.StateFields;
+    s32 S = 0;
+    for (level_fixture_field& Existing : F)
+        if (Existing.Text == "GoalListSetCount:d")
+            S = Existing.Int++;
+    if (S == 0)
+        F.push_back(level_FieldInt("GoalListSetCount", 1));
+    const std::string n = std::to_string(S);
+    F.push_back(level_FieldString("GoalListSetName" + n, Name));
+    // The set's entry count shares its key with goal list n's goal count.
+    bool bShared = false;
+    for (level_fixture_field& Existing : F)
+        if (Existing.Text == "GoalListGoalCount" + n + ":d")
+            bShared = true;
+    if (!bShared)
+        F.push_back(level_FieldInt("GoalListGoalCount" + n, static_cast<s32>(Entries.size())));
+    for (size_t e = 0; e < Entries.size(); e++)
+    {
+        F.push_back(level_FieldString("GoalListSet" + n + "GoalListName" + std::to_string(e), Entries[e].first));
+        F.push_back(level_FieldInt("GoalListSet" + n + "GoalListWeight" + std::to_string(e), Entries[e].second));
+    }
+}
+
 tool_geom npcdata_GuardBody()
 {
     animw_group G;
@@ -225,25 +333,11 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     Guard.HitsTillAngry = 3;
     Guard.PersonalSpace = 45.0f;
     Guard.DefaultCP = 5;
-    const std::vector<npcdata_anim> Anims = {
-        {"GG_Idle", "IDLE"},          {"GG_Idle_Look", "IDLE"},       {"GG_Walk", "WALK"},
-        {"GG_Run", "RUN"},            {"GG_Turn", "TURN"},            {"GG_Attack", "ATTACK", 0, 0x200},
-        {"GG_Block", "BLOCK"},        {"GG_FlinchBack", "FLINCH_BACK"}, {"GG_Death", "DEATH_BACK", 0, 0x200},
-        {"GG_Taunt", "TAUNT"},
-    };
-    auto Text = [&Out](const char* pName, const std::string& Body) {
-        Out.Files.push_back({pName, std::vector<u8>(Body.begin(), Body.end())});
-    };
-    Text("AI/CreatureList.Info", npcdata_TextFile({npcdata_CreatureTable({Guard})}));
-    Text("AI/GoblinGuardAnims.Info",
-         npcdata_TextFile(npcdata_AnimTables("GoblinGuard", Anims, {{"NONE", "GG_Taunt", "", "GG_Attack", "1"}})));
-    // Its box stands on its feet and covers its body (171 tall), so the lock-on marker sits on its head.
-    Text("AI/GoblinGuardStates.Info",
-         npcdata_TextFile(npcdata_StateTables({"Idle", "Alert", "Attack"}, 2, 20.0f, "-40 0 -40 40 175 40")));
-
-    // The guard's animations: the character kit's humanoid with its own clips.
+    // The guard's animations: the character kit's humanoid with its own clips
+    // and the kit's alert and fighting clips its behaviour states ask for.
     animw_group G;
     animkit_GuardSet(G);
+    const std::vector<animkit_npc_clip> Fighting = animkit_NpcAlertCombatSet(G, "GG_", true);
     // The bite: an attack volume (kind 1, on the root) of 60 round a point 70
     // in front at chest height, open on frames 10 to 14.
     for (animw_anim& A : G.Anims)
@@ -255,6 +349,28 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
         Error = "goblin guard animations: " + Error;
         return false;
     }
+    std::vector<npcdata_anim> Anims = {
+        {"GG_Idle", "IDLE"},          {"GG_Idle_Look", "IDLE"},       {"GG_Walk", "WALK"},
+        {"GG_Run", "RUN"},            {"GG_Turn", "TURN"},            {"GG_Attack", "ATTACK", 0, 0x200},
+        {"GG_Block", "BLOCK"},        {"GG_FlinchBack", "FLINCH_BACK"}, {"GG_Death", "DEATH_BACK", 0, 0x200},
+        {"GG_Taunt", "TAUNT"},
+    };
+    // Of the fighting clips the guard takes the stances, the draw, the jog and
+    // the steps round and back from its foe: no evades, shots, casts or leaps.
+    for (const animkit_npc_clip& C : Fighting)
+        if (C.Type.rfind("EVADE_", 0) != 0 && C.Type != "RANGED_ATTACK" && C.Type != "RANGED_IDLE" &&
+            C.Type != "CAST_ATTACK" && C.Type != "JUMP_ATTACK" && C.Type != "SHIELD_BLOCK" &&
+            C.Type != "DRAW_RANGED_WEAPON" && C.Name != "GG_SideStep")
+            Anims.push_back({C.Name, C.Type});
+    auto Text = [&Out](const char* pName, const std::string& Body) {
+        Out.Files.push_back({pName, std::vector<u8>(Body.begin(), Body.end())});
+    };
+    Text("AI/CreatureList.Info", npcdata_TextFile({npcdata_CreatureTable({Guard})}));
+    Text("AI/GoblinGuardAnims.Info",
+         npcdata_TextFile(npcdata_AnimTables("GoblinGuard", Anims, {{"NONE", "GG_Taunt", "", "GG_Attack", "1"}})));
+    // Its box stands on its feet and covers its body (171 tall), so the lock-on marker sits on its head.
+    Text("AI/GoblinGuardStates.Info",
+         npcdata_TextFile(npcdata_StateTables({"Idle", "Alert", "Attack"}, 2, 20.0f, "-40 0 -40 40 175 40")));
     Out.Files.push_back(Anim);
 
     // Four posts on a small square round the ring's north point, which they
@@ -270,9 +386,12 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
         Out.Objects.push_back(level_NavPoint(Out.PostGuids[i], {Posts[i][0], 0, Posts[i][1]}, 120.0, 0, 0));
     }
 
-    // Walking (6) and running (8) from post to post, taunting and looking
-    // about on the way. 20 hit points, 5 courage. It starts on post 0 facing
-    // post 1, and sees 250 ahead.
+    // Walking from post to post, pausing at each (and now and then scratching
+    // itself while it stands). It hears the player only near by (600), so it
+    // grows alert before it sees him (250 ahead), then fights: it closes to 90
+    // to bite, keeps within 130 between bites (stepping round the player or
+    // back from him), bites every 1.5 s. 20 hit points, 5 courage. It starts on
+    // post 0 facing post 1.
     level_npc N;
     N.Guid = Out.GuardGuid = 0x0000100100000280ull;
     N.CreatureType = "Goblin Guard";
@@ -282,18 +401,18 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     N.Fields = {level_FieldFloats("Rotation", {0, -90, 0}), level_FieldInt("Team", 2), level_FieldInt("Sleeps", 0),
                 level_FieldFloat("MaxHitPoints", 20.0), level_FieldInt("CouragePts", 5),
                 level_FieldString("GeometryResource", NPCDATA_GUARD_BODY)};
-    N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 250.0)};
-    const u64* pPosts = Out.PostGuids;
-    auto Goto = [pPosts](s32 Post, s32 AnimType) {
-        return level_npc_goal{1, {level_FieldGuid("Target", pPosts[Post]), level_FieldInt("AnimType", AnimType)}};
-    };
-    level_NpcAddGoalList(N, "GuardPatrol", true,
-                         {Goto(1, 6),
-                          {2, {level_FieldString("ActionName", "GG_Taunt"), level_FieldFloat("PlayTime", 2.0)}},
-                          Goto(2, 6), Goto(3, 8),
-                          {2, {level_FieldString("ActionName", "GG_Idle_Look"), level_FieldFloat("PlayTime", 3.0)}},
-                          Goto(0, 6)});
-    N.StateFields.push_back(level_FieldString("IdleGoalListName", "GuardPatrol"));
+    N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 250.0),
+                     level_FieldFloat("HearingRange", 600.0), level_FieldFloat("LoudHearingRange", 600.0)};
+    level_npc_idle_keys Idle;
+    Idle.Patrol = {{Out.PostGuids[0], 1.0}, {Out.PostGuids[1], 2.0}, {Out.PostGuids[2], 0.5}, {Out.PostGuids[3], 3.0}};
+    level_NpcIdleKeys(N, Idle);
+    level_NpcAlertKeys(N, level_npc_alert_keys());
+    level_npc_attack_keys Attack;
+    Attack.AttackDelay = 1.5;
+    Attack.AttackRadius = 90.0;
+    Attack.AttackIdleRadius = 130.0;
+    Attack.DoJumpAttack = 0;
+    level_NpcAttackKeys(N, Attack);
     Out.Objects.push_back(level_Npc(N));
     return true;
 }

@@ -85,6 +85,58 @@ struct level_npc_goal
 void level_NpcAddGoalList(level_npc& N, const std::string& Name, bool bLooping,
                           const std::vector<level_npc_goal>& Goals);
 
+// The level settings of the generic behaviour states: each writes its
+// state's keys into the NPC's state record (defaults as the states have them).
+struct level_npc_patrol_point
+{
+    u64 Target = 0;
+    f64 Pause = 1.0;
+};
+struct level_npc_idle_keys
+{
+    f64 IdleLeashRadius = 1000.0, IdleAnimDelay = 3.0, WanderDelay = 5.0;
+    std::vector<level_npc_patrol_point> Patrol; // "PatrolCount", "PatrolPoint%d", "PatrolPause%d"
+};
+struct level_npc_alert_keys
+{
+    f64 AlertDuration1 = 5.0, AlertDuration2 = 5.0;
+    bool bGotoSound = true;
+};
+struct level_npc_attack_keys
+{
+    f64 AttackDelay = 3.0, AttackRadius = 200.0, AttackIdleRadius = 500.0, AttackHeight = 300.0;
+    s32 DoJumpAttack = 30;
+    f64 JumpAttackRadius = 350.0, MinJumpAttackRadius = 200.0;
+};
+struct level_npc_ranged_keys
+{
+    u64 RangedAttackNavPoint = 0;
+    f64 MeleeRadius = 500.0, RangedAttackDelay = 4.0, RangedAttackRange = 2000.0, RangedAttackTimeoutDuration = 5.0;
+};
+struct level_npc_way_point
+{
+    u64 Volume = 0;
+    std::string GoalListSet = "NONE";
+    s32 Next = 0;                 // the fixed successor, -1 to draw one of Successors
+    std::vector<s32> Successors;
+};
+struct level_npc_cast_keys
+{
+    f64 CastDelay = 5.0, CastRange = 2000.0, MeleeAttackRadius = 500.0, CastAttackTimeoutDuration = 6.0;
+};
+void level_NpcIdleKeys(level_npc& N, const level_npc_idle_keys& K);
+void level_NpcAlertKeys(level_npc& N, const level_npc_alert_keys& K);
+void level_NpcAttackKeys(level_npc& N, const level_npc_attack_keys& K);
+void level_NpcRangedKeys(level_npc& N, const level_npc_ranged_keys& K);
+// "PatrolCount", "WayPointVolume%d", "GoalListSet%d", "NextWayPointID%d", "NextWayPointCount%d", "NextWayPoint%d-%d".
+void level_NpcPatrolIdleKeys(level_npc& N, const std::vector<level_npc_way_point>& WayPoints);
+void level_NpcCastKeys(level_npc& N, const level_npc_cast_keys& K);
+void level_NpcTakeCoverKeys(level_npc& N, u64 CoverNavPoint, f64 MinCoverTime = 30.0);
+void level_NpcFleeKeys(level_npc& N, u64 FleeNavPoint);
+// A goal-list set of the NPC's state record: its name and (goal-list name, weight) entries.
+void level_NpcAddGoalListSet(level_npc& N, const std::string& Name,
+                             const std::vector<std::pair<std::string, s32>>& Entries);
+
 // The goblin guard's body for the character kit's humanoid skeleton: a
 // squat, broad shape (hunched trunk, thick limbs, a wide head with ears),
 // each vertex on one bone, in the bind pose, two-sided, textured with

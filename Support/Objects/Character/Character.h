@@ -118,6 +118,8 @@ public:
     s32 GetCreatureType() const { return m_CreatureType; }
     s32 GetCreatureCategory() const { return m_CreatureCategory; }
     guid GetPersonalSpaceGuid() const { return m_PersonalSpaceGuid; }
+    // The heading the behaviour states measure bearings from (an NPC's animation player's yaw).
+    f32 GetHeading() { return GetFacingYaw(); }
     qbool IsOnSlideSurface() const { return (m_GroundGuid && (m_GroundFlags & CHARACTER_SURFACE_SLIDE)) ? TRUE : FALSE; }
     qbool IsOnFlaggedSurface() const
     {

@@ -678,7 +678,7 @@ s32 NPCObject::OnMessage(message* pMessage)
 {
     if (!pMessage)
         return 0;
-    if (pMessage->Type == MSG_CHARACTER_HURT)
+    if (pMessage->Type == MSG_TARGET_SPOTTED)
     {
         object* pHurt = g_ObjMgr.LockObject(pMessage->Guid);
         if (!pHurt)

@@ -545,6 +545,12 @@ void NPCObject::Wake()
 
 guid NPCObject::GetTargetGuid() const { return m_pStateController ? m_pStateController->GetTargetGuid() : 0; }
 
+const char* NPCObject::GetBehaviourStateName() const
+{
+    const AIState* pState = m_pStateController ? m_pStateController->GetCurrentState() : nullptr;
+    return pState ? pState->GetName().Get() : "";
+}
+
 void NPCObject::SetTargetGuid(guid Target)
 {
     if (m_pStateController)

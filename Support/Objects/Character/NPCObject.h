@@ -241,6 +241,8 @@ public:
     SenseController* GetSenseController() const { return m_pSenseController; }
     guid GetTargetGuid() const;
     void SetTargetGuid(guid Target);
+    // The name of the current behaviour state ("" without one).
+    const char* GetBehaviourStateName() const;
     void SetAnimSpeed(f32 v) { m_AnimSpeed = v; }
     f32 GetAnimSpeed() const { return m_AnimSpeed; }
     f32 GetFreezeTimer() const { return m_FreezeTimer; }

@@ -194,6 +194,8 @@ public:
         return p;
     }
     void Globals() { g_ObjMgr.CreateObject(SC_GLOBALS_TYPE, 0); }
+    // The world below: its resource root takes further creature files.
+    npc_scene& Scene() { return *m_pScene; }
     static mind_state* State(NPCObject* p, const char* pName)
     {
         return static_cast<mind_state*>(p->GetStateController()->FindStateByName(pName));

@@ -8,13 +8,13 @@
 #include "Apps/Tolvane/SystemMenu.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/IOManager/io_path.h"
+#include "Support/AI/GenericStates.h"
 #include "q_file.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/GameLib/SwooshMgr.h"
 #include "Support/Levels/Level.h"
 #include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/Objects/Character/NPCObject.h"
-#include "Support/Objects/Character/NPCStandIn.h"
 #include "Support/Objects/LoadTrigger/LoadTrigger.h"
 #include "Support/Objects/Prop/Prop.h"
 #include "Support/Objects/Rope/Rope.h"
@@ -90,7 +90,7 @@ q_fopen_fn wiringtest_SwapOpen(q_fopen_fn Open)
 } // namespace
 
 // The sample level as the program runs it: data files in any letter case
-// (the creatures' state lists among them) and the plain behaviour states.
+// (the creatures' state lists among them) and the generic behaviour states.
 class program_sample_level_states : public program_sample_level
 {
 protected:
@@ -98,13 +98,13 @@ protected:
     {
         s_WiringTestOpen = wiringtest_SwapOpen(wiringtest_OpenAnyCase);
         io_AllowRoot(s_DataDir.c_str());
-        npc_RegisterStandInStates();
+        aistate_RegisterGeneric();
         program_sample_level::SetUp();
     }
     void TearDown() override
     {
         program_sample_level::TearDown();
-        npc_UnregisterStandInStates();
+        aistate_UnregisterGeneric();
         wiringtest_SwapOpen(s_WiringTestOpen);
         io_ClearAllowedRoots();
         io_ForgetListings();

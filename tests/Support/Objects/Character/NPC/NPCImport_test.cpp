@@ -370,7 +370,7 @@ TEST(NPCImport, HurtMessagesAlarmIdleEnemies)
         pSC->SetAlarm(0);
         pNPC->SetTeam(R.Team);
         message M;
-        M.Type = MSG_CHARACTER_HURT;
+        M.Type = MSG_TARGET_SPOTTED;
         M.Guid = pFriend->GetGuid();
         M.Guid2 = R.Source;
         M.Param = 0;

@@ -1,15 +1,16 @@
 // The sample level's goblin guard end to end: its creature files and level
 // record as the sample builder writes them, in the collision test room with
-// a ring of nav points like the sample room's, under the plain states the
-// program runs. It walks from post to post; it notices a player in front of
-// it, runs up and bites until the player is out of its sight for a while,
-// then patrols again; the developer's keys hurt it to death, out of play
-// with its courage, and bring it back.
+// a ring of nav points like the sample room's, under the generic behaviour
+// states the program runs. It walks from post to post; it notices a player
+// in front of it, runs up and bites until the player is out of its sight for
+// a while, grows calm and patrols again; the developer's keys hurt it to
+// death, out of play with its courage, and bring it back.
 #include "Support/AI/phys_scene.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/Objects/Character/NPCHooks.h"
-#include "Support/Objects/Character/NPCStandIn.h"
+#include "Support/AI/GenericStates.h"
+#include "Support/Objects/Character/NPCDebug.h"
 #include "Support/Objects/Wemble/Wemble.h"
 
 #include "q_random.h"
@@ -88,7 +89,7 @@ vector3 npcsample_Place(f64 x, f64 z)
 }
 
 // The test room with the sample room's ring of nav points and the guard's
-// posts, and the guard as the sample writes it, under the plain states.
+// posts, and the guard as the sample writes it, under the generic states.
 class npcsample_world
 {
 public:
@@ -101,7 +102,7 @@ public:
             World.Scene.Put(F.Name, std::string(F.Bytes.begin(), F.Bytes.end()));
         for (const char* pKey : {"Idle", "Alert", "Attack"})
             StateController::UnregisterStateCreator(pKey);
-        npc_RegisterStandInStates();
+        aistate_RegisterGeneric();
         for (s32 i = 0; i < 8; i++)
         {
             const f32 a = static_cast<f32>(i) * 0.7853982f;
@@ -129,6 +130,7 @@ public:
     ~npcsample_world()
     {
         npc_SetWorldHooks(nullptr);
+        aistate_UnregisterGeneric();
         object_desc** T = obj_GetTypeTable();
         for (size_t i = m_Saved.size(); i-- > 0;)
             T[m_Saved[i].first] = m_Saved[i].second;
@@ -175,7 +177,7 @@ TEST(NPCSample, GuardPatrolsTheRingDiesWithCourageAndComesBack)
     EXPECT_EQ(Guard->GetCouragePoints(), 5);
     const vector3 Start = W.Start;
 
-    // Its goal list walks it from post to post.
+    // Its idle state walks it from post to post.
     f32 Nearest[4];
     for (s32 k = 0; k < 4; k++)
         Nearest[k] = 1.0e9f;
@@ -222,8 +224,9 @@ TEST(NPCSample, GuardPatrolsTheRingDiesWithCourageAndComesBack)
     EXPECT_TRUE(Guard->IsAlive(TRUE));
     EXPECT_EQ(Guard->GetHealth(), 20.0f);
     EXPECT_LT((Guard->GetPosition() - Start).Length(), 10.0f);
-    // And on its rounds again (death left its behaviour state; coming back starts it over).
-    for (s32 i = 0; i < 3 * 30; i++)
+    // And on its rounds again (death left its behaviour state; coming back
+    // starts it over: a second's pause, a turn and the walk to the next post).
+    for (s32 i = 0; i < 5 * 30; i++)
         g_ObjMgr.AdvanceLogic(1.0f / 30.0f);
     EXPECT_GT((Guard->GetPosition() - Start).Length(), 30.0f);
     npc_SetWorldHooks(nullptr);
@@ -251,13 +254,12 @@ TEST(NPCSample, GuardChasesAndBitesAPlayerInSightAndPatrolsAgainOnceItIsGone)
         }
     };
 
-    // It notices, turns, runs up and bites.
+    // It sees him (it does not hear him first: he makes no noise), runs up and bites.
     std::vector<std::string> States;
     Run(6.0f, &States);
-    ASSERT_GE(States.size(), 3u);
+    ASSERT_GE(States.size(), 2u);
     EXPECT_EQ(States[0], "Idle");
-    EXPECT_EQ(States[1], "Alert");
-    EXPECT_EQ(States[2], "Attack");
+    EXPECT_EQ(States[1], "Attack");
     EXPECT_GE(Player->m_Bites, 1);
     EXPECT_LT((Guard->GetPosition() - Player->GetPosition()).Length(), 130.0f) << "in reach";
     // A long fight is survivable: the player's 120 hit points last well beyond 20 s of bites.
@@ -266,14 +268,12 @@ TEST(NPCSample, GuardChasesAndBitesAPlayerInSightAndPatrolsAgainOnceItIsGone)
     EXPECT_GE(Player->m_Damage - Before, 10.0f) << "it keeps biting";
     EXPECT_LE(Player->m_Damage - Before, 40.0f);
 
-    // Out of its sight (the far corner): it gives up after a while and patrols again.
+    // Out of its sight (the far corner): after 2 s without it, alert; 5 s of
+    // that with nothing sensed, idle again and back on its rounds.
     Player->Move(s_NpcSampleMid + vector3(-400, 1, -400), TRUE);
     States.clear();
-    Run(5.0f, &States);
-    EXPECT_EQ(States.back(), "Idle");
-    const AIState* pIdle = Guard->GetStateController()->GetCurrentState();
-    ASSERT_NE(pIdle, nullptr);
-    EXPECT_TRUE(pIdle->GetFlags() & AISTATE_GOALLIST_ACTIVE) << "back on its patrol";
+    Run(9.0f, &States);
+    EXPECT_EQ(States, std::vector<std::string>({"Attack", "Alert", "Idle"}));
     const s32 Bites = Player->m_Bites;
     const vector3 From = Guard->GetPosition();
     Run(5.0f, nullptr);

@@ -1,0 +1,11 @@
+// The generic behaviour states in the state factory: idle, alert, melee and
+// ranged attack, patrol idle, retreat, flee, cast and take cover. The
+// application registers them once at start-up. Main thread only.
+#pragma once
+
+// Fills the factory's rows of the twelve generic keys ("Idle", "BatIdle",
+// "Alert", "WolfAlert", "Attack", "WolfAttack", "RangedAttack",
+// "PatrolIdleState", "Retreat", "Flee", "Cast", "TakeCover").
+void aistate_RegisterGeneric();
+// Empties those rows again (tests that put their own states under these keys).
+void aistate_UnregisterGeneric();
