@@ -94,7 +94,11 @@ struct autorun_npc_seen
     guid Guid = 0;
     f32 Health = 0.0f;
     bool bRemoved = false;
+    std::string State; // the behaviour state's name ("" without one)
 };
+// Behaviour-state changes have their own allowance, so a restless NPC cannot
+// crowd the fight's lines out.
+constexpr s32 AUTORUN_STATE_LINES = 48;
 struct autorun_combat
 {
     guid Lock = 0;
@@ -103,6 +107,7 @@ struct autorun_combat
     std::vector<guid> PlacedCourage; // courage pickups of the level at its first frame
     std::vector<autorun_npc_seen> Npcs;
     s32 Lines = 0;
+    s32 StateLines = 0;
     // The sound mixer's output position (frames) at each level frame, so a
     // recording of the output can be matched to the frames of the run.
     std::vector<s64> AudioAt;
@@ -131,6 +136,21 @@ void autorun_CollectNpcs(std::vector<NPCObject*>& Out)
             Out.push_back(static_cast<NPCObject*>(p));
     }
     g_ObjMgr.EndTypeLoop(Depth);
+}
+
+// The NPC's current behaviour state's name ("" without one).
+std::string autorun_StateName(NPCObject* p) { return p->GetBehaviourStateName(); }
+
+bool autorun_StateLine()
+{
+    if (s_Combat.StateLines > AUTORUN_STATE_LINES)
+        return false;
+    if (s_Combat.StateLines++ == AUTORUN_STATE_LINES)
+    {
+        printf("dumkin: (further state lines left out)\n");
+        return false;
+    }
+    return true;
 }
 
 bool autorun_CombatLine()
@@ -217,13 +237,19 @@ void autorun_WatchCombat()
                 pSeen = &S;
         const f32 Health = p->GetHealth();
         const bool bRemoved = (p->GetControlFlags() & NPC_CF_REMOVED) != 0;
+        const std::string State = autorun_StateName(p);
         if (!pSeen)
         {
-            s_Combat.Npcs.push_back({p->GetGuid(), Health, bRemoved});
+            s_Combat.Npcs.push_back({p->GetGuid(), Health, bRemoved, State});
             continue;
         }
         char Name[64];
         autorun_PrintableName(p, Name, sizeof(Name));
+        // State names come from the factory's keys: printable already.
+        if (State != pSeen->State && autorun_StateLine())
+            printf("dumkin: frame %d: npc \"%s\" state %s -> %s\n", s_Run.RunFrames, Name,
+                   pSeen->State.empty() ? "none" : pSeen->State.c_str(), State.empty() ? "none" : State.c_str());
+        pSeen->State = State;
         if (Health != pSeen->Health && autorun_CombatLine())
             printf("dumkin: frame %d: npc \"%s\" health %.0f -> %.0f\n", s_Run.RunFrames, Name, pSeen->Health,
                    Health);
