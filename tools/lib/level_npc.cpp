@@ -388,7 +388,8 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
 
     // Walking from post to post, pausing at each (and now and then scratching
     // itself while it stands). It hears the player only near by (600), so it
-    // grows alert before it sees him (250 ahead), then fights: it closes to 90
+    // grows alert and turns toward him before it sees him (250 ahead), but it
+    // keeps to its posts until it does; then it fights: it closes to 90
     // to bite, keeps within 130 between bites (stepping round the player or
     // back from him), bites every 1.5 s. 20 hit points, 5 courage. It starts on
     // post 0 facing post 1.
@@ -406,7 +407,10 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     level_npc_idle_keys Idle;
     Idle.Patrol = {{Out.PostGuids[0], 1.0}, {Out.PostGuids[1], 2.0}, {Out.PostGuids[2], 0.5}, {Out.PostGuids[3], 3.0}};
     level_NpcIdleKeys(N, Idle);
-    level_NpcAlertKeys(N, level_npc_alert_keys());
+    // A sound turns it toward the player but never draws it from its posts.
+    level_npc_alert_keys Alert;
+    Alert.bGotoSound = false;
+    level_NpcAlertKeys(N, Alert);
     level_npc_attack_keys Attack;
     Attack.AttackDelay = 1.5;
     Attack.AttackRadius = 90.0;
