@@ -137,7 +137,9 @@ TEST(camera_collision, AWallCloseBehindThePlayerLiftsTheCameraOverHisHead)
             EXPECT_GT(Height, Along * std::tan(Pitch) + 5.0f) << "steeper than the chase pitch";
         }
         else
+        {
             EXPECT_NEAR(Height, Along * std::tan(Pitch), 1.0f) << "on the chase pitch's line";
+        }
     }
 }
 

@@ -28,16 +28,18 @@ constexpr s32 CTRL_MOUSE_DX = 20;       // pixels of one step's sideways mouse m
 qtick s_CtrlNow = 0;
 qtick ctrl_Clock() { return s_CtrlNow; }
 
+} // namespace
+
 // The player's side of the input: a fixed facing, every weapon at hand, and
 // the devices of the platform's input layer itself.
-struct ctrl_host
+struct wemble_controls_host
 {
     s32 Frame = 0;
     s32 Snaps = 0;
     bool bFly = false;
-    static ctrl_host*& Current()
+    static wemble_controls_host*& Current()
     {
-        static ctrl_host* s_p = nullptr;
+        static wemble_controls_host* s_p = nullptr;
         return s_p;
     }
     void Install()
@@ -63,7 +65,6 @@ struct ctrl_host
         wembleinput_SetHost(&s_Host);
     }
 };
-} // namespace
 
 class wemble_controls_test : public ::testing::Test
 {
@@ -130,7 +131,7 @@ protected:
         else if (Id >= INPUT_PC_POV_UP && Id <= INPUT_PC_POV_LEFT)
         {
             static const u8 s_Dir[4] = {DINPUTTEST_HAT_UP, DINPUTTEST_HAT_RIGHT, DINPUTTEST_HAT_DOWN, DINPUTTEST_HAT_LEFT};
-            dinputtest_SetHat(Pad, 0, bDown ? s_Dir[Id - INPUT_PC_POV_UP] : DINPUTTEST_HAT_CENTERED);
+            dinputtest_SetHat(Pad, 0, bDown ? s_Dir[Id - INPUT_PC_POV_UP] : static_cast<u8>(DINPUTTEST_HAT_CENTERED));
         }
         else if (Id >= INPUT_PC_STICK_X && Id <= INPUT_PC_STICK_V)
         {
@@ -141,7 +142,7 @@ protected:
         }
     }
 
-    ctrl_host Host;
+    wemble_controls_host Host;
     wemble_input In{};
     s32 Cursor = 0;
     s32 Pad = -1;
@@ -189,53 +190,53 @@ f32 ctrl_Wrap(f32 a)
 // for the row's steps; the record after the last step is the command.
 TEST_F(wemble_controls_test, EveryDefaultBindingGivesItsCommand)
 {
-    typedef std::function<void(const wemble_input&, const ctrl_host&)> check;
-    const check Quiet = [](const wemble_input& In, const ctrl_host&) { EXPECT_TRUE(ctrl_Quiet(In)); };
-    const check Jump = [](const wemble_input& In, const ctrl_host&) {
+    typedef std::function<void(const wemble_input&, const wemble_controls_host&)> check;
+    const check Quiet = [](const wemble_input& In, const wemble_controls_host&) { EXPECT_TRUE(ctrl_Quiet(In)); };
+    const check Jump = [](const wemble_input& In, const wemble_controls_host&) {
         EXPECT_EQ(In.JumpPressed, 1);
         EXPECT_EQ(In.JumpHeld, 1);
         EXPECT_EQ(In.AttackPressed, 0);
     };
-    const check UseAndAttack = [](const wemble_input& In, const ctrl_host&) {
+    const check UseAndAttack = [](const wemble_input& In, const wemble_controls_host&) {
         EXPECT_EQ(In.UsePressed, 1);
         EXPECT_EQ(In.AttackPressed, 1);
     };
-    const check Attack = [](const wemble_input& In, const ctrl_host&) {
+    const check Attack = [](const wemble_input& In, const wemble_controls_host&) {
         EXPECT_EQ(In.AttackPressed, 1);
         EXPECT_EQ(In.UsePressed, 0);
         EXPECT_EQ(In.MouseLookHeld, 0);
     };
-    const check Use = [](const wemble_input& In, const ctrl_host&) {
+    const check Use = [](const wemble_input& In, const wemble_controls_host&) {
         EXPECT_EQ(In.UsePressed, 1);
         EXPECT_EQ(In.AttackPressed, 0);
     };
-    const check Sneak = [](const wemble_input& In, const ctrl_host&) {
+    const check Sneak = [](const wemble_input& In, const wemble_controls_host&) {
         EXPECT_EQ(In.SneakPressed, 1);
         EXPECT_EQ(In.SneakHeld, 1);
     };
-    const check Target = [](const wemble_input& In, const ctrl_host&) {
+    const check Target = [](const wemble_input& In, const wemble_controls_host&) {
         EXPECT_EQ(In.TargetPressed, 1);
         EXPECT_EQ(In.TargetHeld, 1);
     };
-    const check Ring = [](const wemble_input& In, const ctrl_host&) {
+    const check Ring = [](const wemble_input& In, const wemble_controls_host&) {
         EXPECT_EQ(In.RingPressed, 1);
         EXPECT_EQ(In.RingHeld, 1);
     };
     // Held past the 0.125 s of a tap: the camera snapped behind at the press, then first-person look.
-    const check View = [](const wemble_input& In, const ctrl_host& H) {
+    const check View = [](const wemble_input& In, const wemble_controls_host& H) {
         EXPECT_EQ(In.ToggleViewHeld, 1);
         EXPECT_EQ(H.Snaps, 1);
         EXPECT_EQ(In.FirstPersonRequest, 1);
     };
     auto Weapon = [](s32 Flag) {
-        return check([Flag](const wemble_input& In, const ctrl_host&) {
+        return check([Flag](const wemble_input& In, const wemble_controls_host&) {
             for (s32 i = 0; i < 4; i++)
                 EXPECT_EQ(In.WeaponRequest[i], i == Flag ? 1 : 0) << "weapon request " << i;
         });
     };
     // Keyboard movement: the stick's pair (sideways, forward) and the world direction.
     auto Keys = [](f32 X, f32 Y, f32 DirYaw, f32 Angle) {
-        return check([=](const wemble_input& In, const ctrl_host&) {
+        return check([=](const wemble_input& In, const wemble_controls_host&) {
             EXPECT_EQ(In.KeyboardMove, 1);
             EXPECT_EQ(In.StickMove, 0);
             EXPECT_NEAR(In.MoveX, X, 1e-5f);
@@ -286,7 +287,7 @@ TEST_F(wemble_controls_test, EveryDefaultBindingGivesItsCommand)
         {"sword, pad right", 31, 1, 1, 0, false, Weapon(0)},
         {"sword, 3", 32, 1, 1, 0, false, Weapon(0)},
         {"move stick right", 37, 1, 1, 0, false,
-         [](const wemble_input& In, const ctrl_host&) {
+         [](const wemble_input& In, const wemble_controls_host&) {
              EXPECT_EQ(In.StickMove, 1);
              EXPECT_EQ(In.KeyboardMove, 0);
              EXPECT_NEAR(In.MoveX, 1.0f, 1e-5f);
@@ -295,30 +296,30 @@ TEST_F(wemble_controls_test, EveryDefaultBindingGivesItsCommand)
              EXPECT_NEAR(In.MoveDir.x, -1.0f, 1e-5f) << "forward axis times MoveY, side axis times -MoveX";
          }},
         {"move stick forward", 38, 1, 1, 0, false,
-         [](const wemble_input& In, const ctrl_host&) {
+         [](const wemble_input& In, const wemble_controls_host&) {
              EXPECT_EQ(In.StickMove, 1);
              EXPECT_NEAR(In.MoveY, 1.0f, 1e-5f);
              EXPECT_NEAR(In.MoveAngle, CTRL_PI / 2, 1e-5f);
              ctrl_ExpectDir(In.MoveDir, 0.0f);
          }},
         {"camera stick right", 39, 1, 1, 0, false,
-         [](const wemble_input& In, const ctrl_host&) {
+         [](const wemble_input& In, const wemble_controls_host&) {
              EXPECT_NEAR(In.CameraX, 1.0f, 1e-5f);
              EXPECT_NEAR(In.CameraY, 0.0f, 1e-5f);
          }},
         {"camera stick up", 40, 1, 1, 0, false,
-         [](const wemble_input& In, const ctrl_host&) {
+         [](const wemble_input& In, const wemble_controls_host&) {
              EXPECT_NEAR(In.CameraX, 0.0f, 1e-5f);
              EXPECT_NEAR(In.CameraY, 1.0f, 1e-5f);
          }},
         {"camera up, =", 41, 1, 1, 0, false,
-         [](const wemble_input& In, const ctrl_host&) {
+         [](const wemble_input& In, const wemble_controls_host&) {
              EXPECT_FLOAT_EQ(In.CameraY, 1.0f);
              EXPECT_FLOAT_EQ(In.CameraX, 0.0f);
              EXPECT_FLOAT_EQ(In.MoveMagnitude, 0.0f);
          }},
         {"camera down, -", 42, 1, 1, 0, false,
-         [](const wemble_input& In, const ctrl_host&) {
+         [](const wemble_input& In, const wemble_controls_host&) {
              EXPECT_FLOAT_EQ(In.CameraY, -1.0f);
              EXPECT_FLOAT_EQ(In.MoveMagnitude, 0.0f);
          }},
@@ -337,13 +338,13 @@ TEST_F(wemble_controls_test, EveryDefaultBindingGivesItsCommand)
         {"walk alone, Caps Lock: no command", 57, 1, 1, 0, false, Quiet},
         {"walk alone, Caps Lock again: no command", 58, 1, 1, 0, false, Quiet},
         {"next weapon, Page Down", 59, 1, 1, 0, false,
-         [Weapon](const wemble_input& In, const ctrl_host& H) {
+         [Weapon](const wemble_input& In, const wemble_controls_host& H) {
              EXPECT_EQ(In.NextWeaponPressed, 1);
              Weapon(1)(In, H);
          }},
         {"next weapon, wheel down", 60, 1, -1, 0, false, Weapon(1)},
         {"previous weapon, Page Up", 61, 1, 1, 0, false,
-         [Weapon](const wemble_input& In, const ctrl_host& H) {
+         [Weapon](const wemble_input& In, const wemble_controls_host& H) {
              EXPECT_EQ(In.PrevWeaponPressed, 1);
              Weapon(0)(In, H);
          }},
@@ -356,23 +357,23 @@ TEST_F(wemble_controls_test, EveryDefaultBindingGivesItsCommand)
         {"quick tips, H: not the player's", 71, 1, 1, 0, false, Quiet},
         {"skeleton key, K: not the player's", 73, 1, 1, 0, false, Quiet},
         {"fly up, pad button 0", 76, 1, 1, 0, true,
-         [](const wemble_input& In, const ctrl_host&) {
+         [](const wemble_input& In, const wemble_controls_host&) {
              EXPECT_EQ(In.FlyUp, 1);
              EXPECT_EQ(In.FirstPersonRequest, 0) << "cleared while flying";
          }},
         {"fly up, A", 77, 1, 1, 0, true,
-         [](const wemble_input& In, const ctrl_host&) { EXPECT_EQ(In.FlyUp, 1); }},
+         [](const wemble_input& In, const wemble_controls_host&) { EXPECT_EQ(In.FlyUp, 1); }},
         {"fly down, pad button 1", 78, 1, 1, 0, true,
-         [](const wemble_input& In, const ctrl_host&) {
+         [](const wemble_input& In, const wemble_controls_host&) {
              EXPECT_EQ(In.FlyDown, 1);
              EXPECT_EQ(In.RingPressed, 0) << "cleared while flying";
          }},
         {"fly down, D", 79, 1, 1, 0, true,
-         [](const wemble_input& In, const ctrl_host&) { EXPECT_EQ(In.FlyDown, 1); }},
+         [](const wemble_input& In, const wemble_controls_host&) { EXPECT_EQ(In.FlyDown, 1); }},
         {"fly without collision, pad button 6", 80, 1, 1, 0, true,
-         [](const wemble_input& In, const ctrl_host&) { EXPECT_EQ(In.FlyNoCollide, 1); }},
+         [](const wemble_input& In, const wemble_controls_host&) { EXPECT_EQ(In.FlyNoCollide, 1); }},
         {"fly without collision, N", 81, 1, 1, 0, true,
-         [](const wemble_input& In, const ctrl_host&) { EXPECT_EQ(In.FlyNoCollide, 1); }},
+         [](const wemble_input& In, const wemble_controls_host&) { EXPECT_EQ(In.FlyNoCollide, 1); }},
     };
     std::set<s32> Covered;
     for (const row& R : Rows)
@@ -401,7 +402,9 @@ TEST_F(wemble_controls_test, EveryDefaultBindingGivesItsCommand)
     {
         const s32 Id = controlmap_DefaultInput(Slot);
         if (Id != 0 && Id != INPUT_KBD__END)
+        {
             EXPECT_EQ(Covered.count(Slot), 1u) << "slot " << Slot << " (input " << Id << ") has no row";
+        }
     }
     Host.bFly = false;
 }

@@ -103,9 +103,13 @@ TEST(wemble_keys, TurnKeysAndMouseTurnInPlaceStrafeStepsSideways)
         EXPECT_LE(Side, R.MaxSide);
         const f32 Turned = std::fabs(q_MinAngleDiff(p->m_AnimPlayer.m_Yaw, Yaw0));
         if (R.bTurns)
+        {
             EXPECT_GT(Turned, 1.5f);
+        }
         else
+        {
             EXPECT_LT(Turned, 0.1f);
+        }
     }
 }
 
