@@ -46,6 +46,15 @@ void samplefx_Constants(tool_fx_record& R, f32 Scale, f32 Red, f32 Green, f32 Bl
     R.SetF(26, Red), R.SetF(27, Green), R.SetF(28, Blue), R.SetF(29, Alpha);
 }
 
+// An emitter's velocity range, given in world centimetres a second: the
+// element's local-to-world carries the velocity, scale included (the scale
+// sizes the random start cube), so the record holds the range over the scale.
+void samplefx_Velocity(tool_fx_record& R, f32 Scale, const f32 (&Lo)[3], const f32 (&Hi)[3])
+{
+    for (s32 a = 0; a < 3; a++)
+        R.SetF(39 + a, Lo[a] / Scale), R.SetF(42 + a, Hi[a] / Scale);
+}
+
 // Flames rising from a small base: additive soft dots, yellow to deep red, with a glow sprite.
 tool_fx_file samplefx_Torch()
 {
@@ -56,8 +65,7 @@ tool_fx_file samplefx_Torch()
     E.SetS(34, 32);
     E.SetF(35, 0.8f);
     E.SetF(37, -1.5f), E.SetF(38, 1.5f);
-    E.SetF(39, -12), E.SetF(40, 70), E.SetF(41, -12);
-    E.SetF(42, 12), E.SetF(43, 130), E.SetF(44, 12);
+    samplefx_Velocity(E, 16.0f, {-12, 70, -12}, {12, 130, 12});
     E.SetF(45, -30); // flames rise faster as they go
     E.SetF(46, 0);
     samplefx_Constants(E, 16.0f, 1, 1, 1, 1);
@@ -88,8 +96,7 @@ tool_fx_file samplefx_Sparks()
     E.SetU(33, 0x01 | 0x04);
     E.SetS(34, 64);
     E.SetF(35, 1.6f);
-    E.SetF(39, -90), E.SetF(40, 380), E.SetF(41, -90);
-    E.SetF(42, 90), E.SetF(43, 520), E.SetF(44, 90);
+    samplefx_Velocity(E, 10.0f, {-90, 380, -90}, {90, 520, 90});
     E.SetF(45, 600);
     samplefx_Constants(E, 10.0f, 1, 1, 1, 1);
     const u32 Colors[3] = {0xFFFFFFC0u, 0xF0FFB040u, 0x00FF3000u};
@@ -108,7 +115,7 @@ tool_fx_file samplefx_LevelUp()
 {
     tool_fx_file F = samplefx_Sparks();
     tool_fx_record& E = F.Elements[0];
-    E.SetF(43, 300);
+    E.SetF(43, 300.0f / 10.0f);
     const u32 Colors[3] = {0xFFFFFFE0u, 0xF0FFD040u, 0x00FFA000u};
     for (s32 k = 0; k < 3; k++)
         E.SetU(49 + 2 * k, Colors[k]);
@@ -188,11 +195,12 @@ bool samplefx_Part(sample_context& C)
     if (!level_WriteResourceList((C.LevelDir / "effects_resources.txt").string(), Listed))
         return sample_PartFail("cannot write effects_resources.txt");
 
-    // Placed in the sample room, inside the loop the camera path rides.
+    // Placed in the sample room, inside the loop the camera path rides; the
+    // torch burns on the ramp's high end, facing the start.
     level_fx_placement Torch;
     Torch.Name = "TorchFire";
     Torch.Effect = "fx_torch";
-    Torch.Pos[0] = -250, Torch.Pos[1] = 60, Torch.Pos[2] = 150;
+    Torch.Pos[0] = -150, Torch.Pos[1] = 160, Torch.Pos[2] = 100;
     level_fx_placement Sparks;
     Sparks.Name = "SparkFountain";
     Sparks.Effect = "fx_sparks";

@@ -3,9 +3,11 @@
 // the pickups' courage points, coins, coin bags, potions and stone pile, all
 // made by the prop kit over one palette texture; the vine textures of ropes
 // ("i2_vine.qbmp", the sample's vines, and the defaults "hangvine.qbmp" and
-// "thornvine.qbmp"); and the mask of the player's ring effect.
+// "thornvine.qbmp"); the mask of the player's ring effect; and a pile of
+// stones to pick up and throw.
 #include "sample_part.h"
 
+#include "level_interact1.h"
 #include "prop_kit.h"
 
 #include <cmath>
@@ -14,6 +16,8 @@
 namespace
 {
 namespace fs = std::filesystem;
+
+constexpr u64 SAMPLEPROPS_GUID_BASE = 0x0000104700000000ull;
 
 // A vine: twisted olive strands with darker grooves, 16 x 64, running down v.
 std::vector<uint32_t> sampleprops_Vine(uint32_t Light, uint32_t Dark)
@@ -86,6 +90,22 @@ bool sampleprops_Build(sample_context& C)
     // The level's own copy of the palette, for models found there.
     if (!Texture(C.LevelDir / PROPKIT_PALETTE, W, H, Palette))
         return false;
+    // Ten stones to throw, in a pile behind the start, off the ways the
+    // recorded runs take (a pickup comes to the player from 2 m).
+    if (!C.pLevel || C.pLevel->Layers.empty())
+        return sample_PartFail("props: the sample level has no layer");
+    level_interact1_object Stones =
+        level_Interact1Object("Pickup", SAMPLEPROPS_GUID_BASE + 1, "StonePile", "stonepile.rgeom", {-300, 0, -450});
+    Stones.Values.push_back(level_W1Text("Type", "Stones"));
+    Stones.Values.push_back(level_W1("Amount", {10}));
+    Stones.Values.push_back(level_W1("Regenerates", {0}));
+    Stones.Values.push_back(level_W1("DoesVacuum", {1}));
+    level_fixture_object Built;
+    std::string Error;
+    if (!level_Interact1Build(Stones, Built, Error))
+        return sample_PartFail("props: " + Error);
+    C.pLevel->Layers[0].Objects.push_back(Built);
+    C.pLevel->Layers[0].Resources.push_back("stonepile.rgeom");
 
     const struct
     {

@@ -3,8 +3,8 @@
 // requests go to the observers a test installs; conversation level blocks are
 // stepped over (header and first record). Pain is real as far as it goes
 // without the table: the pain events of the player's attack animations build
-// their key from the player's skill level, and they and the pain volumes,
-// finding no row, deal the table's default for a missing key.
+// their key from the player's skill level, and they, the pain volumes and
+// the projectiles, finding no row, deal the table's default for a missing key.
 #include "Support/Objects/Cinema/Cinema.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
@@ -60,6 +60,9 @@ void event_mgr::GeneratePain(guid Shooter, s32 ProjectileType, const vector3* pP
 {
     if (s_EventGeneratePainObserver && pPosition)
         s_EventGeneratePainObserver(Shooter, ProjectileType, *pPosition, Radius, TypeMask, Flag);
+    // A projectile's key finds no row either: its burst deals the default.
+    if (pPosition)
+        event_ApplyMissingKey(Shooter, *pPosition, Radius, TypeMask, Flag);
 }
 
 static const event_player_hooks* s_pEventPlayerHooks = nullptr;

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Runs the real program headless twice on the sample level with the same
-# recorded input but another weapon taken at the start (the staff, then the
-# sword), turns the player toward the sample's two vines and captures frame
-# 60 of each. The two frames differ only where the weapons are (and in the
-# HUD's weapon icon, left out): the staff's run must show wood-coloured
-# pixels there, the sword's run the blade's steel; and the vines (their
-# olive bark) must be drawn. Pixel classes, not exact colours, so lighting
-# changes do not break the probes.
+# Runs the real program headless three times on the sample level: twice with
+# the same recorded input but another weapon taken at the start (the staff,
+# then the sword), turning the player toward the sample's two vines, and once
+# standing at the start, facing the torch on the ramp and the spark fountain;
+# frame 60 of each is captured. The two weapon frames differ only where the
+# weapons are (and in the HUD's weapon icon, left out): the staff's run must
+# show wood-coloured pixels there, the sword's run the blade's steel; the
+# vines (their olive bark) must be drawn, and at the start the flames and
+# sparks. Pixel classes, not exact colours, so lighting changes do not break
+# the probes.
 # Usage: dumkin_props_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -16,16 +18,18 @@ cd "$work/data"
 # degrees a frame. The player starts at (0, 1, -300) facing +z; 22 frames of
 # turning face him toward the vines hanging at x 250 and 400, z -420.
 turn="2:0,0/5:0,0,45/27:0,0"
-for weapon in staff:25 sword:31; do
-    name=${weapon%%:*}
+for run in "staff:0:0,0,25/$turn" "sword:0:0,0,31/$turn" "start:0:0,0"; do
+    name=${run%%:*}
     # Each copy runs with its own runtime folder (one copy per folder may run).
     mkdir -p "$work/run-$name" && chmod 700 "$work/run-$name"
     XDG_RUNTIME_DIR="$work/run-$name" timeout 240 "$game" /frames 60 /capture "$work/$name.tga" \
-        /input "0:0,0,${weapon#*:}/$turn" > "$work/$name.txt" 2>&1 &
+        /input "${run#*:}" > "$work/$name.txt" 2>&1 &
 done
 wait
-for name in staff sword; do
+for name in staff sword start; do
     check "the $name run captured frame 60" grep -q "^dumkin: frame 60 captured to $work/$name.tga" "$work/$name.txt"
+done
+for name in staff sword; do
     check "the $name is in hand" grep -q "^dumkin: player health .* in hand $name," "$work/$name.txt"
 done
 
@@ -46,8 +50,15 @@ read -r wood steel olive < <(paste -d' ' <(pixels "$work/staff.tga") <(pixels "$
 check "the staff is drawn in his hand ($wood wood pixels)" test "${wood:-0}" -ge 40
 check "the sword is drawn in his hand ($steel steel pixels)" test "${steel:-0}" -ge 40
 check "the vines are drawn ($olive vine pixels)" test "${olive:-0}" -ge 200
+# Flames: bright yellow to orange (the torch's fire and the fountain's sparks).
+flames=$(pixels "$work/start.tga" | awk '
+    { i = NR - 1; x = i % 640; y = int(i / 640)
+      if (y >= 400 || (x >= 540 && y < 160) || (x < 270 && y < 70)) next
+      if ($1 >= 200 && $2 >= 90 && $3 <= $2 - 50) n++ }
+    END { print n + 0 }')
+check "the torch and the sparks burn ($flames flame pixels)" test "${flames:-0}" -ge 300
 
 if [ "$fail" -ne 0 ]; then
-    tail -20 "$work/staff.txt" "$work/sword.txt"
+    tail -20 "$work/staff.txt" "$work/sword.txt" "$work/start.txt"
 fi
 exit $fail

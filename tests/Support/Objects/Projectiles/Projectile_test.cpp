@@ -21,7 +21,18 @@ class projtest_switch : public i2scene_thing
 } // namespace
 
 OBJECT_DESC(s_ProjTestGeomDesc, I2SCENE_GEOM_TYPE, "PlaySurface", i2scene_geom, I2SCENE_GEOM_ATTR, FALSE);
-OBJECT_DESC(s_ProjTestNpcDesc, OBJECT_TYPE_NPC, "NPC", i2scene_thing, 0x10, FALSE);
+// A character that keeps the damage it takes.
+class projtest_npc : public i2scene_thing
+{
+public:
+    qbool OnPain(guid, const vector3*, f32, f32, f32 Damage, s32, s32, s32) override
+    {
+        m_Taken += Damage;
+        return TRUE;
+    }
+    f32 m_Taken = 0.0f;
+};
+OBJECT_DESC(s_ProjTestNpcDesc, OBJECT_TYPE_NPC, "NPC", projtest_npc, 0x4004232, FALSE); // the game's NPC bits
 OBJECT_DESC(s_ProjTestSwitchDesc, PROJECTILE_SWITCH_TYPE_ID, "Switch", projtest_switch, 0x21, FALSE);
 
 namespace
@@ -280,6 +291,8 @@ TEST_F(projectile_test, NormalRockBurstsOnItsFirstHitAndIsGoneAfterThatPass)
         ASSERT_EQ(1u, s_Pains.size());
         EXPECT_NEAR(90.0f, s_Pains[0].Position.y, 1e-3f);
         EXPECT_NEAR(500.0f, s_Pains[0].Position.x, 1e-3f);
+        // With no pain table its key finds no row: the character takes the default.
+        EXPECT_EQ(static_cast<projtest_npc*>(n)->m_Taken, 5000.0f);
     }
 }
 

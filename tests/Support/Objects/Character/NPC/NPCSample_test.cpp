@@ -280,3 +280,62 @@ TEST(NPCSample, GuardChasesAndBitesAPlayerInSightAndPatrolsAgainOnceItIsGone)
     EXPECT_GT((Guard->GetPosition() - From).Length(), 30.0f) << "walking its rounds";
     EXPECT_EQ(Player->m_Bites, Bites);
 }
+
+TEST(NPCSample, GuardFlinchesAtAHitThatLeavesItStandingAndFallsAtItsDeath)
+{
+    npcsample_world W;
+    NPCObject* Guard = W.Guard;
+    ASSERT_NE(Guard, nullptr);
+    npc_world_hooks Hooks = {};
+    Hooks.IsPlayerAlive = npcsample_PlayerAlive;
+    npc_SetWorldHooks(&Hooks);
+    npcsample_player* Player = W.MakePlayer(W.Start + vector3(-180, 0, 0));
+    ASSERT_NE(Player, nullptr);
+    const f32 Step = 1.0f / 30.0f;
+    auto Anim = [Guard]() {
+        const NPCAnimInfo* p = Guard->GetPhysController()->GetCurrentAnim();
+        return std::string(p ? p->m_Name : "none");
+    };
+    // Steps until the guard plays the named animation (or the limit); the steps taken.
+    auto RunUntil = [&](const char* pAnim, s32 Limit) {
+        for (s32 i = 0; i < Limit; i++)
+        {
+            if (Anim() == pAnim)
+                return i;
+            Player->m_HitDelay = 0.0f;
+            g_ObjMgr.AdvanceLogic(Step);
+        }
+        return Limit;
+    };
+    // Aware of the player and on him.
+    for (s32 i = 0; i < 4 * 30; i++)
+        g_ObjMgr.AdvanceLogic(Step);
+    ASSERT_STREQ(W.StateName(), "Attack");
+
+    // A blow from the player that leaves it standing: it recoils.
+    ASSERT_NE(Anim(), "GG_FlinchBack");
+    const vector3 Chest = Guard->GetPosition() + vector3(0, 90, 0);
+    ASSERT_TRUE(Guard->OnPain(PLAYER_GUID, &Chest, 30.0f, 0.0f, 5.0f, 0, 2, 0));
+    EXPECT_TRUE(Guard->IsAlive(FALSE));
+    EXPECT_LT(RunUntil("GG_FlinchBack", 10), 10) << "no hit reaction, playing " << Anim();
+
+    // The killing blow: it plays its death and lies on the floor before it leaves play.
+    for (s32 i = 0; i < 15; i++)
+        g_ObjMgr.AdvanceLogic(Step);
+    ASSERT_TRUE(Guard->OnPain(PLAYER_GUID, &Chest, 30.0f, 0.0f, 50.0f, 0, 2, 0));
+    EXPECT_FALSE(Guard->IsAlive(FALSE));
+    const s32 Steps = RunUntil("GG_Death", 5);
+    EXPECT_LT(Steps, 5) << "no death animation, playing " << Anim();
+    f32 Lowest = 1.0e9f;
+    anim_group* pGroup = Guard->GetAnimPlayer()->GetAnimGroup();
+    ASSERT_NE(pGroup, nullptr);
+    const s32 Head = pGroup->GetBoneIndex("head");
+    for (s32 i = Steps; i < 11 && !(Guard->GetControlFlags() & NPC_CF_REMOVED); i++)
+    {
+        g_ObjMgr.AdvanceLogic(Step);
+        if (!(Guard->GetControlFlags() & NPC_CF_REMOVED))
+            Lowest = std::min(Lowest, Guard->GetAnimPlayer()->GetBonePos(Head).y - Guard->GetPosition().y);
+    }
+    EXPECT_LT(Lowest, 50.0f) << "its head never came down";
+    npc_SetWorldHooks(nullptr);
+}
