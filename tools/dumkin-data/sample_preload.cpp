@@ -4,9 +4,8 @@
 // "common/props" (wood, black, gold) and the wooden chest every treasure
 // chest is built with before the level gives it its own model
 // ("chest_wood.rgeom"), the exclamation marker's pulse
-// "exclam_pulse.anim" beside its geometry, the player's invisibility mask
-// "wemble/WembleInvisMask.qbmp", and "sky.qbmp", the level's one hand-loaded
-// resource (its "exportres.txt").
+// "exclam_pulse.anim" beside its geometry, and "sky.qbmp", the level's one
+// hand-loaded resource (its "exportres.txt").
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -44,21 +43,6 @@ std::vector<uint32_t> preload_Sky()
             const uint32_t t = uint32_t(y * 255 / (Size - 1));
             Pixels[static_cast<size_t>(y) * Size + x] =
                 0xFF000000u | ((90 + t / 2) << 16) | ((140 + t / 3) << 8) | (230 - t / 16);
-        }
-    return Pixels;
-}
-
-// A 16 by 16 mask: white at the centre fading to clear at the rim.
-std::vector<uint32_t> preload_Mask()
-{
-    const int Size = 16;
-    std::vector<uint32_t> Pixels(static_cast<size_t>(Size) * Size);
-    for (int y = 0; y < Size; y++)
-        for (int x = 0; x < Size; x++)
-        {
-            const float dx = (x + 0.5f) / Size - 0.5f, dy = (y + 0.5f) / Size - 0.5f;
-            const float a = std::fmax(0.0f, 1.0f - 2.0f * std::sqrt(dx * dx + dy * dy));
-            Pixels[static_cast<size_t>(y) * Size + x] = (uint32_t(a * 255.0f + 0.5f) << 24) | 0xFFFFFFu;
         }
     return Pixels;
 }
@@ -113,11 +97,8 @@ bool preload_Build(sample_context& C)
     if (!preload_Pulse(Props / "exclam_pulse.anim"))
         return false;
     C.CommonFiles.push_back({"common\\props\\exclam_pulse.anim", Props / "exclam_pulse.anim"});
-    // Under the level folder: they go into the level's archive (the player's
-    // other textures lie in its "wemble" folder).
-    fs::create_directories(C.LevelDir / "wemble", Ec);
-    return preload_Write(C.LevelDir / "wemble" / "wembleinvismask.qbmp", preload_Mask()) &&
-           preload_Write(C.LevelDir / "sky.qbmp", preload_Sky());
+    // Under the level folder: it goes into the level's archive.
+    return preload_Write(C.LevelDir / "sky.qbmp", preload_Sky());
 }
 } // namespace
 
