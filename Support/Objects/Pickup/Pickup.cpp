@@ -302,17 +302,8 @@ void pickup::KeepFlightGlow()
     }
 }
 
-void pickup::Launch(const vector3& Start, const vector3& Landing, s32 Type, s32 Amount)
+void pickup::SetModel(const char* pModel)
 {
-    SetType(Type);
-    ForceSaveFlag();
-    m_Flags &= static_cast<u16>(~(PICKUP_PICKED_UP | PICKUP_COLLECTED | PICKUP_REGENERATES));
-    m_Flags |= PICKUP_ROTATES | PICKUP_BOBS;
-    m_Glow = 0;
-    m_Amount = static_cast<s16>(Amount);
-
-    // The geometry: the item's model in "Props" when it can be had, else the plain name.
-    const char* pModel = wembleInventory::GetItemGeometryName(Type);
     const qstring InProps(qfs("Props/%s", pModel));
     bool bFound = false;
     if (g_RscMgr.IsInitialised())
@@ -327,6 +318,18 @@ void pickup::Launch(const vector3& Start, const vector3& Landing, s32 Type, s32 
     prop_query Q;
     Q.SetText(PROP_TYPE_RESOURCE, bFound ? InProps.Get() : pModel);
     rigid_instance::SetProperty("Geometry Resource", Q);
+}
+
+void pickup::Launch(const vector3& Start, const vector3& Landing, s32 Type, s32 Amount)
+{
+    SetType(Type);
+    ForceSaveFlag();
+    m_Flags &= static_cast<u16>(~(PICKUP_PICKED_UP | PICKUP_COLLECTED | PICKUP_REGENERATES));
+    m_Flags |= PICKUP_ROTATES | PICKUP_BOBS;
+    m_Glow = 0;
+    m_Amount = static_cast<s16>(Amount);
+
+    SetModel(wembleInventory::GetItemGeometryName(Type));
 
     MoveAndUpdate(Start, m_Orientation);
     m_InitialPosition = Landing;

@@ -132,6 +132,9 @@ private:
     void ForceSaveFlag();
     void MakeUncollidable();
     void SetTypeGeometry();
+    // Sets the "Geometry Resource" to the model in "Props" when it can be
+    // had there, else to the plain name.
+    void SetModel(const char* pModel);
 
     pickup_travel* m_pTravel;
     guid m_Glow; // the glow effect object; 0: none

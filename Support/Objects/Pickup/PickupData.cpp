@@ -87,9 +87,8 @@ void pickup::SetTypeGeometry()
     for (const pickup_geometry_row& R : s_PickupGeometry)
         if (R.Type == m_Type)
         {
-            prop_query Q;
-            Q.SetText(PROP_TYPE_RESOURCE, R.pGeometry);
-            rigid_instance::SetProperty("Geometry Resource", Q);
+            // The type's model, in "Props" where the data keeps the pickups' models.
+            SetModel(R.pGeometry);
             if (R.Amount)
                 m_Amount = R.Amount;
             return;

@@ -3,6 +3,8 @@
 // by distance, the level data and the properties.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
@@ -294,6 +296,30 @@ TEST_F(pickup_test, TypePropertySetsModelAmountAndClearsRegenerates)
         EXPECT_EQ((p->GetFlags() & PICKUP_REGENERATES) != 0, r.bRegenerates) << r.pType;
         EXPECT_EQ((p->GetFlags() & PICKUP_COURAGE_FX) != 0, r.bCourageFx) << r.pType;
     }
+}
+
+// A restored "Type" (a saved state) names the type's model: the one in
+// "Props" where the data has it there, the plain name otherwise.
+TEST_F(pickup_test, TypeModelComesFromPropsWhenItIsThere)
+{
+    std::error_code Ec;
+    std::filesystem::create_directories(m_Dir.File("props"), Ec); // names are looked up in lower case
+    PutBox("props/health.rgeom", 10.0f);
+    g_RscMgr.SetOnDemandLoad(TRUE); // as the game runs
+    const struct
+    {
+        const char* pType;
+        const char* pGeometry;
+    } Rows[] = {{"Health", "props/health.rgeom"}, {"Coin", "inst_silverpenny.rgeom"}};
+    for (const auto& r : Rows)
+    {
+        pickup* p = NewPickup();
+        prop_query Q;
+        Q.SetText(PROP_TYPE_ENUM_BY_NAME, r.pType);
+        ASSERT_TRUE(p->SetProperty("Type", Q));
+        EXPECT_STREQ(p->GetGeometryName(), r.pGeometry) << r.pType;
+    }
+    g_RscMgr.SetOnDemandLoad(FALSE);
 }
 
 TEST_F(pickup_test, PropertiesRefuseWrongKindsAndKeepTheSaveFlag)
