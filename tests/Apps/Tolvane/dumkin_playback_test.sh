@@ -37,6 +37,7 @@ course="$course/362:0,0/370:0,0,45/397:0,0/400:0,0,47,14/440:0,0"
 timeout 240 "$game" /frames 540 /input "$course" /camera "$work/course_camera.txt" > "$work/course.txt" 2> "$work/course_err.txt"
 status=$?
 check "the course run exits 0 (status $status)" test "$status" -eq 0
+check_data_log "$work/course_err.txt"
 # Every animation asked for in both runs (by name or by type) exists.
 grep -h -E '^dumkin: (animations by|MISSING animation)' "$work/out.txt" "$work/course.txt"
 for run in out course; do

@@ -3,7 +3,7 @@
 # config, data and runtime folders, builds the sample data folder into
 # WORK_DIR/data, sets the headless environment and defines `check`, which
 # runs a command, prints "ok:" or "FAILED:" and remembers a failure in
-# `fail`. Leaks of the GL driver's own threads show as "unknown module" at
+# `fail`, and `check_data_log`. Leaks of the GL driver's own threads show as "unknown module" at
 # exit, so the leak check is off here; ours are checked by the unit tests.
 game=$(realpath "$1")
 tool=$(realpath "$2")
@@ -16,6 +16,14 @@ check() { # check DESCRIPTION COMMAND...
     local what=$1
     shift
     if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
+}
+# check_data_log STDERR_FILE: the run found every file the sample names and
+# parsed every text and field file it read (the lines are shown otherwise).
+check_data_log() {
+    local lines
+    lines=$(grep -E 'File not found|^text_in: |^bin_in: ' "$1" | sort | uniq -c)
+    check "no missing file or parse error in $(basename "$1")${lines:+:
+$lines}" test -z "$lines"
 }
 
 "$tool" sample build "$work/data" > "$work/sample-build.txt" || {
