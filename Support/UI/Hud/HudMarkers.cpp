@@ -19,7 +19,7 @@ const s8 s_YellowConeSubMeshes[HUD_CONE_SEGMENTS] = {0, 18, 17, 16, 15, 14, 13, 
 constexpr s32 HUD_GEOM_RED_CONE = 0;
 constexpr s32 HUD_GEOM_YELLOW_CONE = 1;
 constexpr s32 HUD_GEOM_EXCLAMATION = 3;
-const char* const s_HudExclamAnim = "exclam_pulse.anim";
+const char* const s_HudExclamAnim = "exclam_pulse.anim"; // in "Props", beside the mark's geometry
 
 void hud_MarkerTargetHook(const vector3& Position, f32 Value, s32 bRed, guid Object)
 {
@@ -128,7 +128,7 @@ s32 hud::AddExclamationMarker(const vector3& Position, guid Object)
         H.ShowAllSubMeshes(M.PoolObject);
         H.ReleaseAnimPlayer(M.PoolObject);
         H.SetGeometry(M.PoolObject, m_hGeoms[HUD_GEOM_EXCLAMATION]);
-        H.PlayAnim(M.PoolObject, s_HudExclamAnim, FALSE, 1.0f);
+        H.PlayAnim(M.PoolObject, g_RscMgr.MakePath(s_HudExclamAnim, "Props").Get(), FALSE, 1.0f);
         H.SetScale(M.PoolObject, 1.0f);
         H.Move(M.PoolObject, Position);
         H.SetDoesNotCollide(M.PoolObject);
@@ -227,7 +227,7 @@ void hud::UpdateMarkerStates()
                 M.State = HUDMARK_START_LOOP;
             break;
         case HUDMARK_START_LOOP:
-            H.PlayAnim(Obj, s_HudExclamAnim, TRUE, 1.0f);
+            H.PlayAnim(Obj, g_RscMgr.MakePath(s_HudExclamAnim, "Props").Get(), TRUE, 1.0f);
             H.SetScale(Obj, 1.0f);
             M.State = HUDMARK_LOOPING;
             break;
@@ -235,7 +235,7 @@ void hud::UpdateMarkerStates()
             H.SetRotation(Obj, radian3(0, Yaw, 0));
             break;
         case HUDMARK_START_HIDE:
-            H.PlayAnim(Obj, s_HudExclamAnim, FALSE, 1.0f);
+            H.PlayAnim(Obj, g_RscMgr.MakePath(s_HudExclamAnim, "Props").Get(), FALSE, 1.0f);
             H.SetScale(Obj, 1.0f);
             H.SetAmbient(Obj, qcolor(224, 224, 224, 255));
             M.State = HUDMARK_HIDING;

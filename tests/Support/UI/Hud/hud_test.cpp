@@ -293,7 +293,7 @@ TEST_F(hud_markers, ExclamationLivesWhileAskedForThenPulsesAway)
     EXPECT_FALSE(Obj.bHidden);
     EXPECT_TRUE(Obj.bLoop);
     EXPECT_EQ(Obj.Geometry, 3);
-    EXPECT_EQ(Obj.Anim, "exclam_pulse.anim");
+    EXPECT_EQ(Obj.Anim, "props/exclam_pulse.anim");
     EXPECT_EQ(Obj.Position, vector3(10, 20, 30));
 
     // Not asked for: after 0.05 s of game time it pulses away and the slot frees.
