@@ -4,8 +4,9 @@
 // "common/props" (wood, black, gold) and the wooden chest every treasure
 // chest is built with before the level gives it its own model
 // ("chest_wood.rgeom"), the exclamation marker's pulse
-// "exclam_pulse.anim" beside its geometry, and "sky.qbmp", the level's one
-// hand-loaded resource (its "exportres.txt").
+// "exclam_pulse.anim" beside its geometry, "sky.qbmp", the level's one
+// hand-loaded resource (its "exportres.txt"), and "cave_wall.qbmp", the
+// resource of the "Caves" layer.
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -20,8 +21,8 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// A 16 by 16 texture: boards of the colour along x, every fourth row darker
-// (the seams), so the chests read as planks up close.
+// A 16 by 16 texture: courses of the colour along x, every fourth row darker
+// (the seams): the chests' planks, the cave's stone.
 std::vector<uint32_t> preload_Planks(uint32_t Colour)
 {
     const int Size = 16;
@@ -98,7 +99,8 @@ bool preload_Build(sample_context& C)
         return false;
     C.CommonFiles.push_back({"common\\props\\exclam_pulse.anim", Props / "exclam_pulse.anim"});
     // Under the level folder: it goes into the level's archive.
-    return preload_Write(C.LevelDir / "sky.qbmp", preload_Sky());
+    return preload_Write(C.LevelDir / "sky.qbmp", preload_Sky()) &&
+           preload_Write(C.LevelDir / "cave_wall.qbmp", preload_Planks(0xFF707068u));
 }
 } // namespace
 

@@ -19,6 +19,7 @@ timeout 240 "$game" /frames 240 /input "$walk" > "$work/out.txt" 2> "$work/err.t
 status=$?
 grep -E '^dumkin: (frame [0-9]+: (exclamation|save pedestal|layer|level up|quest)|player at)' "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0
+check_data_log "$work/err.txt"
 
 line_of() { grep -n -m1 -F "$1" "$work/out.txt" | cut -d: -f1; }
 marker=$(line_of 'exclamation marker over "SavePedestal"')
