@@ -9,7 +9,7 @@
 class bin_in;
 class prop_enum;
 struct prop_query;
-struct message;
+struct obj_message;
 
 class AIManager
 {
@@ -26,11 +26,11 @@ public:
     // Every link back to its initial state, every trigger and action reset.
     void Reset();
     // Offers the message to the triggers; TRUE when one consumed it.
-    qbool SendEvent(message* pMessage);
+    qbool SendEvent(obj_message* pMessage);
 };
 extern AIManager g_AIManager;
 
 // Until the AI manager lands its seam hands events to this observer (tests
 // stand in a trigger with it); NULL consumes nothing.
-typedef qbool (*aimanager_event_fn)(message* pMessage);
+typedef qbool (*aimanager_event_fn)(obj_message* pMessage);
 void aimanager_SetEventObserver(aimanager_event_fn Fn);

@@ -10,7 +10,7 @@
 #include "Support/AI/NPCAnimInfo.h"
 #include "Support/AI/PhysController.h"
 #include "Support/AI/StateController.h"
-#include "Support/ObjectMgr/Message.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/Character/NPCObject.h"
@@ -66,11 +66,11 @@ void aistate_SendGoalListEvent(s32 Type, guid Npc, const char* pListName)
 {
     qarray<s32> Ids;
     Ids.Append(SC_GLOBALS_TYPE);
-    message M;
-    M.Type = Type;
-    M.Guid = Npc;
-    q_strncpy(M.Name, pListName ? pListName : "", MESSAGE_NAME_SIZE - 1);
-    M.Name[MESSAGE_NAME_SIZE - 1] = 0;
+    obj_message M;
+    M.type = Type;
+    M.guid = Npc;
+    q_strncpy(M.name, pListName ? pListName : "", MESSAGE_NAME_SIZE - 1);
+    M.name[MESSAGE_NAME_SIZE - 1] = 0;
     g_ObjMgr.SendMessageToTypes(Ids, &M);
 }
 

@@ -37,11 +37,11 @@ void phys_SendToTypes(std::initializer_list<s32> Types, s32 Kind, guid From, gui
     qarray<s32> Ids;
     for (s32 t : Types)
         Ids.Append(t);
-    message M;
-    M.Type = Kind;
-    M.Guid = From;
-    M.Guid2 = About;
-    M.Value = Value;
+    obj_message M;
+    M.type = Kind;
+    M.guid = From;
+    M.guid2 = About;
+    M.param = Value;
     g_ObjMgr.SendMessageToTypes(Ids, &M);
 }
 

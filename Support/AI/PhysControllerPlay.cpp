@@ -177,10 +177,10 @@ void PhysController::SetAnim(NPCAnimInfo* a, qbool bRestart, f32 Blend)
     {
         qarray<s32> Types;
         Types.Append(PHYSPLAY_GLOBALS_TYPE);
-        message M;
-        M.Type = 10;
-        M.Guid = pOwner->GetGuid();
-        std::strncpy(M.Name, a->m_Name, MESSAGE_NAME_SIZE - 1);
+        obj_message M;
+        M.type = MSG_NPC_BEGINS_ACTION;
+        M.guid = pOwner->GetGuid();
+        std::strncpy(M.name, a->m_Name, MESSAGE_NAME_SIZE - 1);
         g_ObjMgr.SendMessageToTypes(Types, &M);
     }
     const qbool bTurn = a->m_AnimType == NPCANIM_TURN ? TRUE : FALSE;

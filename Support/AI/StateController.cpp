@@ -7,7 +7,7 @@
 #include "Support/AI/NPCAnimInfo.h"
 #include "Support/AI/GoalList.h"
 #include "Support/AI/SenseController.h"
-#include "Support/ObjectMgr/Message.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "q_debug.h"

@@ -20,7 +20,7 @@ class bin_in;
 class text_in;
 class prop_enum;
 struct prop_query;
-struct message;
+struct obj_message;
 class NPCObject;
 class GoalList;
 class GoalListSet;
@@ -170,7 +170,7 @@ public:
     // (target position minus NPC position).
     const vector3& GetTargetOffset() const { return m_TargetOffset; }
     const vector3& GetWorldTargetOffset() const { return m_WorldTargetOffset; }
-    s32 OnMessage(message* pMessage);
+    s32 OnMessage(obj_message* pMessage);
     void BeginOverride(s32 Mode);
     void EndOverride();
     const qstring& GetTriggeredConversation() const { return m_TriggeredConversation; }

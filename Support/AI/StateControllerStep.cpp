@@ -10,7 +10,7 @@
 #include "Support/AI/PhysController.h"
 #include "Support/AI/SenseController.h"
 #include "Support/Animation/CharAnimPlayer.h"
-#include "Support/ObjectMgr/Message.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "q_context.h"
@@ -179,12 +179,12 @@ void StateController::UpdateDesiredState()
 
     qarray<s32> Ids;
     Ids.Append(SC_GLOBALS_TYPE);
-    message M;
-    M.Type = MSG_NPC_CHANGES_STATE;
-    M.Guid = m_OwnerGuid;
-    M.StateFrom = pOld ? pOld->GetStateType() : 0;
-    M.StateTo = pNew->GetStateType();
-    std::strncpy(M.Name, "NPC_Changes_State", MESSAGE_NAME_SIZE - 1);
+    obj_message M;
+    M.type = MSG_NPC_CHANGES_STATE;
+    M.guid = m_OwnerGuid;
+    M.stateFrom = pOld ? pOld->GetStateType() : 0;
+    M.stateTo = pNew->GetStateType();
+    std::strncpy(M.name, "NPC_Changes_State", MESSAGE_NAME_SIZE - 1);
     g_ObjMgr.SendMessageToTypes(Ids, &M);
 
     NPCObject* pOwner = GetOwner();
@@ -329,25 +329,25 @@ s32 StateController::ChooseDefence(s32 AttackKind)
     return AIDEFENCE_NONE;
 }
 
-s32 StateController::OnMessage(message* pMessage)
+s32 StateController::OnMessage(obj_message* pMessage)
 {
     if (!m_pCurrentState || !pMessage)
         return 0;
     m_pOwner = nullptr;
     NPCObject* pOwner = GetOwner();
     const s32 AnimType = sc_CurrentAnimType(pOwner);
-    if (pMessage->Type == MSG_ATTACK_WARNING)
+    if (pMessage->type == MSG_ATTACK_WARNING)
     {
-        const guid Sender = pMessage->Guid;
+        const guid Sender = pMessage->guid;
         if (!pOwner || !pOwner->HasAbility(SC_ABILITY_DEFEND) || GetTargetGuid() != Sender)
             return 1;
-        const s32 AttackKind = pMessage->Value;
+        const s32 AttackKind = pMessage->param;
         if (AttackKind == 5)
             return 1;
         object* pSender = Sender ? g_ObjMgr.LockObject(Sender) : nullptr;
         if (!pSender)
             return 0;
-        if (pSender->GetType() == NPC_TYPE_ID && pMessage->Guid2 != m_OwnerGuid)
+        if (pSender->GetType() == NPC_TYPE_ID && pMessage->guid2 != m_OwnerGuid)
             return 1;
         const vector3 d = pSender->GetPosition() - pOwner->GetPosition();
         const f32 Reach = pOwner->GetPersonalSpace() + SC_DEFENCE_REACH;
@@ -360,11 +360,11 @@ s32 StateController::OnMessage(message* pMessage)
             m_pCurrentState->RequestDefence(Kind);
         return 1;
     }
-    if (pMessage->Type == MSG_ENEMY_NOTICE && pOwner)
+    if (pMessage->type == MSG_HIT_TARGET && pOwner)
     {
-        object* p = g_ObjMgr.LockObject(pMessage->Guid2);
+        object* p = g_ObjMgr.LockObject(pMessage->guid2);
         if (p && p->IsCharacter() && static_cast<CharacterObject*>(p)->GetTeam() != pOwner->GetTeam())
-            m_MessageSource = pMessage->Guid2;
+            m_MessageSource = pMessage->guid2;
     }
     return 0;
 }

@@ -26,7 +26,7 @@ qbool AIManager::SetProperty(const char*, const prop_query&) { return FALSE; }
 qbool AIManager::GetProperty(prop_query*, const char*) { return FALSE; }
 void AIManager::Reset() {}
 
-qbool AIManager::SendEvent(message* pMessage)
+qbool AIManager::SendEvent(obj_message* pMessage)
 {
     return s_AIManagerEventObserver ? s_AIManagerEventObserver(pMessage) : FALSE;
 }

@@ -260,7 +260,7 @@ void object::InvalidateLighting(qbool bFull)
 
 qbool object::UsesLight(u16) { return FALSE; }
 void object::OnToggle() {}
-s32 object::OnMessage(message*) { return 0; }
+s32 object::OnMessage(obj_message*) { return 0; }
 
 void object::ResetCollision()
 {

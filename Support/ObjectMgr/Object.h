@@ -17,7 +17,7 @@ class bin_in;
 class bin_out;
 class qstring;
 struct matrix4;
-struct message;
+struct obj_message;
 class StaticVB;
 class rigid_geom;
 
@@ -138,7 +138,7 @@ public:
     virtual void InvalidateLighting(qbool bFull);                                 // 39
     virtual qbool UsesLight(u16 LightId);                                         // 40
     virtual void OnToggle();                                                      // 41
-    virtual s32 OnMessage(message* pMessage);                                     // 42
+    virtual s32 OnMessage(obj_message* pMessage);                                     // 42
     virtual void ResetCollision();                                                // 43
     virtual void EnumerateProperties(prop_enum& List);                            // 44
     virtual qbool SetProperty(const char* pName, const prop_query& Query);        // 45

@@ -966,13 +966,13 @@ s32 obj_mgr::SelectBBox(u32 AttributeMask, const bbox& Box)
     return -1;
 }
 
-s32 obj_mgr::SendMessage(guid Guid, message* pMessage)
+s32 obj_mgr::SendMessage(guid Guid, obj_message* pMessage)
 {
     object* pObj = LockObject(Guid);
     return pObj ? pObj->OnMessage(pMessage) : 0;
 }
 
-qbool obj_mgr::SendMessageToTypes(const qarray<s32>& TypeIds, message* pMessage)
+qbool obj_mgr::SendMessageToTypes(const qarray<s32>& TypeIds, obj_message* pMessage)
 {
     qbool bAny = FALSE;
     s32 Depth = StartTypeLoop(TypeIds);

@@ -150,8 +150,8 @@ public:
                     u32 AttributeMask, s32 Pain9, s32 ExcludedType, s32 Pain11);
     qbool ApplyNoise(guid Source, const vector3* pPosition, f32 Radius, f32 Noise5, u32 AttributeMask, s32 Noise7);
     s32 SelectBBox(u32 AttributeMask, const bbox& Box);
-    s32 SendMessage(guid Guid, message* pMessage);
-    qbool SendMessageToTypes(const qarray<s32>& TypeIds, message* pMessage);
+    s32 SendMessage(guid Guid, obj_message* pMessage);
+    qbool SendMessageToTypes(const qarray<s32>& TypeIds, obj_message* pMessage);
 
     // Visibility: per-type lists of visible objects for one view.
     void SolveVisibleObjects(const view& View);

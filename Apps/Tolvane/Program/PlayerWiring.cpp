@@ -78,11 +78,11 @@ void plwire_QuestCompleted(const char* pQuestId)
 {
     if (!g_pGlobals)
         return;
-    message Msg;
-    Msg.Type = MESSAGE_QUEST_COMPLETED;
-    Msg.Guid = 0;
-    q_strncpy(Msg.Name, pQuestId ? pQuestId : "", MESSAGE_NAME_SIZE);
-    Msg.Name[MESSAGE_NAME_SIZE - 1] = 0;
+    obj_message Msg;
+    Msg.type = MSG_QUEST_COMPLETED;
+    Msg.guid = 0;
+    q_strncpy(Msg.name, pQuestId ? pQuestId : "", MESSAGE_NAME_SIZE);
+    Msg.name[MESSAGE_NAME_SIZE - 1] = 0;
     g_ObjMgr.SendMessage(g_pGlobals->GetGuid(), &Msg);
 }
 

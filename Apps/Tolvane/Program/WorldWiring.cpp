@@ -728,7 +728,7 @@ statecontroller_eel_hooks wire_MakeEelHooks()
 
 // The player's messages to the level's globals object (a pickup collected, a
 // hit taken, the rope's messages).
-void wire_SendToGlobals(message* pMessage)
+void wire_SendToGlobals(obj_message* pMessage)
 {
     if (!pMessage)
         return;

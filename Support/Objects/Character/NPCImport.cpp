@@ -7,7 +7,7 @@
 #include "Support/AI/PhysController.h"
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
-#include "Support/ObjectMgr/Message.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "q_debug.h"
 #include "q_context.h"
@@ -674,20 +674,20 @@ qbool NPCObject::GetProperty(prop_query* pOut, const char* pName)
 
 //------------------------------------------------------------------ messages
 
-s32 NPCObject::OnMessage(message* pMessage)
+s32 NPCObject::OnMessage(obj_message* pMessage)
 {
     if (!pMessage)
         return 0;
-    if (pMessage->Type == MSG_TARGET_SPOTTED)
+    if (pMessage->type == MSG_TARGET_SPOTTED)
     {
-        object* pHurt = g_ObjMgr.LockObject(pMessage->Guid);
+        object* pHurt = g_ObjMgr.LockObject(pMessage->guid);
         if (!pHurt)
             return 1;
         const vector3 HurtPos = pHurt->GetPosition();
         const qbool bHears = m_pSenseController ? m_pSenseController->IsWithinHearing(HurtPos) : FALSE;
-        if ((!bHears && pMessage->Param) || m_Team == 0 || !HasAbility(34))
+        if ((!bHears && pMessage->param) || m_Team == 0 || !HasAbility(34))
             return 1;
-        object* pSource = g_ObjMgr.LockObject(pMessage->Guid2);
+        object* pSource = g_ObjMgr.LockObject(pMessage->guid2);
         if (!pSource || !(pSource->GetAttrBits() & 0x50) || !pSource->IsCharacter() ||
             !IsEnemy(static_cast<CharacterObject*>(pSource)))
             return 1;
@@ -703,13 +703,13 @@ s32 NPCObject::OnMessage(message* pMessage)
         }
         return 1;
     }
-    if (pMessage->Type == MSG_NOISE)
+    if (pMessage->type == MSG_NOISE)
     {
         if (m_pSenseController)
         {
-            object* pMaker = g_ObjMgr.LockObject(pMessage->Guid);
-            m_pSenseController->OnNoise(pMessage->Guid, pMaker ? pMaker->GetPosition() : GetPosition(),
-                                        pMessage->Amount);
+            object* pMaker = g_ObjMgr.LockObject(pMessage->guid);
+            m_pSenseController->OnNoise(pMessage->guid, pMaker ? pMaker->GetPosition() : GetPosition(),
+                                        pMessage->amount);
         }
         return 1;
     }

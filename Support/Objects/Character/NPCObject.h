@@ -148,7 +148,7 @@ public:
     void PostLoad() override;
     void OnImport(bin_in& In) override;
     void GatherTriangles() override {}
-    s32 OnMessage(message* pMessage) override;
+    s32 OnMessage(obj_message* pMessage) override;
     void EnumerateProperties(prop_enum& List) override;
     qbool SetProperty(const char* pName, const prop_query& Query) override;
     qbool GetProperty(prop_query* pOut, const char* pName) override;

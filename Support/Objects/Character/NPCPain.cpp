@@ -29,10 +29,6 @@ const npc_world_hooks s_NpcHooksNeutral = {};
 const npc_world_hooks* s_pNpcHooks = &s_NpcHooksNeutral;
 
 constexpr s32 NPCPAIN_GLOBALS_TYPE = 48;
-constexpr s32 NPCPAIN_MSG_HURT = 1;
-constexpr s32 NPCPAIN_MSG_HIT_LANDED = 7;
-constexpr s32 NPCPAIN_MSG_NPC_HIT = 8;
-constexpr s32 NPCPAIN_MSG_NPC_DIED = 12;
 constexpr s32 NPCPAIN_EVENT_ATTACK = 1;
 constexpr s32 NPCPAIN_EVENT_BLOCK = 17;
 constexpr s32 NPCPAIN_EVENT_GRAB = 18;
@@ -127,7 +123,7 @@ void npcpain_Effect(const char* pName, const vector3& Position, f32 Scale)
         H.FireEffect(pName, Position, Scale);
 }
 
-void npcpain_ToGlobals(message& M)
+void npcpain_ToGlobals(obj_message& M)
 {
     qarray<s32> Types;
     Types.Append(NPCPAIN_GLOBALS_TYPE);
@@ -270,12 +266,12 @@ qbool NPCObject::OnPain(guid Source, const vector3* pPosition, f32 Radius, f32 P
         return FALSE;
     // 10. The AI links hear of the hit.
     {
-        message M;
-        M.Type = NPCPAIN_MSG_NPC_HIT;
-        M.Guid = GetGuid();
-        M.Guid2 = Source;
-        M.Value = Type;
-        M.Amount = Damage;
+        obj_message M;
+        M.type = MSG_DAMAGED;
+        M.guid = GetGuid();
+        M.guid2 = Source;
+        M.param = Type;
+        M.amount = Damage;
         npcpain_ToGlobals(M);
     }
     // 11.
@@ -291,11 +287,11 @@ qbool NPCObject::OnPain(guid Source, const vector3* pPosition, f32 Radius, f32 P
         InvalidateLighting(TRUE);
     }
     {
-        message M;
-        M.Type = NPCPAIN_MSG_HURT;
-        M.Guid = GetGuid();
-        M.Guid2 = Source;
-        M.Value = 1;
+        obj_message M;
+        M.type = MSG_TARGET_SPOTTED;
+        M.guid = GetGuid();
+        M.guid2 = Source;
+        M.param = 1;
         qarray<s32> Characters;
         Characters.Append(NPC_TYPE_ID);
         Characters.Append(OBJECT_TYPE_PLAYER);
@@ -303,9 +299,9 @@ qbool NPCObject::OnPain(guid Source, const vector3* pPosition, f32 Radius, f32 P
     }
     if (Source && g_ObjMgr.LockObject(Source))
     {
-        message M;
-        M.Type = NPCPAIN_MSG_HIT_LANDED;
-        M.Guid = GetGuid();
+        obj_message M;
+        M.type = MSG_HIT_TARGET;
+        M.guid = GetGuid();
         g_ObjMgr.SendMessage(Source, &M);
     }
     ApplyHit(Source, Pain);
@@ -420,9 +416,9 @@ void NPCObject::OnDeath()
         SetStatus(NPC_SF_HEALTH_METER_SHOWN, FALSE);
         npcpain_HideBossMeter();
     }
-    message M;
-    M.Type = NPCPAIN_MSG_NPC_DIED;
-    M.Guid = GetGuid();
+    obj_message M;
+    M.type = MSG_NPC_DIED;
+    M.guid = GetGuid();
     npcpain_ToGlobals(M);
 }
 

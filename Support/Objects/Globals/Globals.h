@@ -43,7 +43,7 @@ public:
     void OnImport(bin_in& In) override;
     void RenderDebug() override;
     void Render() override;
-    s32 OnMessage(message* pMessage) override;
+    s32 OnMessage(obj_message* pMessage) override;
     void EnumerateProperties(prop_enum& List) override;
     qbool SetProperty(const char* pName, const prop_query& Query) override;
     qbool GetProperty(prop_query* pOut, const char* pName) override;

@@ -478,14 +478,14 @@ void internal::OnReset()
 
 void internal::OnToggle() { m_bIsMoving = m_bIsMoving ? 0 : 1; }
 
-s32 internal::OnMessage(message* pMessage)
+s32 internal::OnMessage(obj_message* pMessage)
 {
     if (!s_InternalBatchOpen)
     {
         s_InternalBatch++;
         s_InternalBatchOpen = 1;
     }
-    if (!pMessage || pMessage->Type != MESSAGE_ACTIVATE)
+    if (!pMessage || pMessage->type != MSG_ACTIVATE)
         return 0;
     if (m_bSinks)
     {

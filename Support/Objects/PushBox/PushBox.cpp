@@ -508,9 +508,9 @@ vector3 push_box::HandleMoveStepOver(const vector3& Wanted)
 //------------------------------------------------------------------------------
 // Messages, level data and properties.
 
-s32 push_box::OnMessage(message* pMessage)
+s32 push_box::OnMessage(obj_message* pMessage)
 {
-    if (!pMessage || pMessage->Type != 14)
+    if (!pMessage || pMessage->type != MSG_ACTIVATE)
         return 0;
     m_Flags |= PUSH_BOX_DISABLED;
     object* pVol = m_SyncVolume ? g_ObjMgr.LockObject(m_SyncVolume) : nullptr;

@@ -12,7 +12,7 @@
 #include "Support/GameLib/RenderMgr.h"
 #include "Support/Geometry/Geom.h"
 #include "Support/Geometry/RigidRI.h"
-#include "Support/ObjectMgr/Message.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
@@ -498,9 +498,9 @@ void rigid_instance::OnToggle()
         SetInstanceFlag(RIGID_FLAG_ANIMATING, TRUE);
 }
 
-s32 rigid_instance::OnMessage(message* pMessage)
+s32 rigid_instance::OnMessage(obj_message* pMessage)
 {
-    if (!pMessage || pMessage->Type != MESSAGE_ACTIVATE || !AnimDataAvailable())
+    if (!pMessage || pMessage->type != MSG_ACTIVATE || !AnimDataAvailable())
         return 0;
     SetInstanceFlag(RIGID_FLAG_ANIMATING, TRUE);
     SetCurrAnim(0);

@@ -143,7 +143,7 @@ public:
     qbool HasSurfaceMaterials() override;
     s32 GetSurfaceMaterial(s32 PrimitiveKey) override;
     void OnToggle() override;
-    s32 OnMessage(message* pMessage) override;
+    s32 OnMessage(obj_message* pMessage) override;
     void EnumerateProperties(prop_enum& List) override;
     qbool SetProperty(const char* pName, const prop_query& Query) override;
     qbool GetProperty(prop_query* pOut, const char* pName) override;

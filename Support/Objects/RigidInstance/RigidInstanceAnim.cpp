@@ -6,7 +6,7 @@
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/Animation/AnimEvent.h"
 #include "Support/Animation/AnimGroup.h"
-#include "Support/ObjectMgr/Message.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/Globals/Globals.h"
@@ -59,10 +59,10 @@ void rigid_instance::SendAnimMessage(s32 Type, s32 Value)
     const guid Globals = rigidanim_GlobalsGuid();
     if (!Globals)
         return;
-    message M;
-    M.Type = Type;
-    M.Guid = m_Guid;
-    M.Value = Value;
+    obj_message M;
+    M.type = Type;
+    M.guid = m_Guid;
+    M.index = Value;
     g_ObjMgr.SendMessage(Globals, &M);
 }
 
@@ -287,7 +287,7 @@ void rigid_instance::AdvanceAnim(f32 DeltaTime)
     {
         qcontext Sub("rigid_instance::AdvanceAnim - start");
         if (!(m_InstanceBits & RIGID_BIT_ANIM_RAN))
-            SendAnimMessage(MESSAGE_RIGID_ANIM_START, P.m_iAnim);
+            SendAnimMessage(MSG_RIGID_ANIM_STARTS, P.m_iAnim);
     }
     const f32 Step = m_pAnim->Rate * DeltaTime;
     const f32 Before = P.m_Frame;
@@ -343,7 +343,7 @@ void rigid_instance::AdvanceAnim(f32 DeltaTime)
     qcontext Done("rigid_instance::AdvanceAnim - done");
     if (!P.m_bLooping && (P.m_bEnd || P.m_Frame >= static_cast<f32>(P.m_nFrames - 1)))
     {
-        SendAnimMessage(MESSAGE_RIGID_ANIM_END, P.m_iAnim);
+        SendAnimMessage(MSG_RIGID_ANIM_FINISHES, P.m_iAnim);
         SetInstanceFlag(RIGID_FLAG_ANIMATING, FALSE);
         if (m_InstanceFlags & RIGID_FLAG_DESTROY_AT_END)
             MarkForDestroy();
@@ -447,7 +447,7 @@ void rigid_instance::AdvanceDestruct(f32 DeltaTime)
         return;
     }
     if (!(m_InstanceBits & RIGID_BIT_COUNTDOWN_RAN))
-        SendAnimMessage(MESSAGE_RIGID_ANIM_START, 0);
+        SendAnimMessage(MSG_RIGID_ANIM_STARTS, 0);
     SetInstanceBit(RIGID_BIT_COUNTDOWN_RAN, TRUE);
     m_pDestruct->Countdown -= DeltaTime;
     if (m_pDestruct->Countdown <= 0.0f)
@@ -467,7 +467,7 @@ void rigid_instance::SetDestroyed(qbool bDestroyed, qbool bWithEffects)
     if (!bWithEffects)
         return;
     SetLogicOff(FALSE);
-    SendAnimMessage(MESSAGE_RIGID_ANIM_END, 0);
+    SendAnimMessage(MSG_RIGID_ANIM_FINISHES, 0);
     const vector3 Centre = m_WorldBBox.GetCenter();
     if (m_InstanceFlags & RIGID_FLAG_PAIN_ON_DESTROY)
     {

@@ -2,7 +2,7 @@
 // instance type is linked in: whether a host is hidden and which animation
 // player carries its bones, and the start of an effect reported to the level's
 // globals object as object message 22.
-#include "Support/ObjectMgr/Message.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/FXObject/FXObject.h"
@@ -45,9 +45,9 @@ void rigidfx_EffectStarted(guid Effect)
         p = g_ObjMgr.FindNextOfType(&Slot, GLOBALS_TYPE);
     if (!p)
         return;
-    message M;
-    M.Type = MESSAGE_EFFECT_STARTED;
-    M.Guid = Effect;
+    obj_message M;
+    M.type = MSG_FXOBJECT_STARTS;
+    M.guid = Effect;
     g_ObjMgr.SendMessage(p->GetGuid(), &M);
 }
 

@@ -103,9 +103,9 @@ void Switch::Toggle()
 
     if (const guid Globals = interact_GlobalsGuid())
     {
-        message M;
-        M.Type = MESSAGE_SWITCH_HIT;
-        M.Guid = m_Guid;
+        obj_message M;
+        M.type = MSG_SWITCH_HIT;
+        M.guid = m_Guid;
         g_ObjMgr.SendMessage(Globals, &M);
     }
     u32 Args[1] = {IsOn() ? 1u : 0u};

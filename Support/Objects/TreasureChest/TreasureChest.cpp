@@ -226,10 +226,10 @@ void treasure_chest::Open()
     DestroyClosedGlow();
     interact_PlaySound("ChestOpen");
     g_WembleInventory.AddItemCount(TREASURE_CHEST_OPENED_ITEM, 1.0f);
-    message M;
-    M.Type = MESSAGE_CHEST_OPENED;
-    M.Guid = m_Guid;
-    M.Guid2 = m_Guid;
+    obj_message M;
+    M.type = MSG_CHEST_OPENED;
+    M.guid = m_Guid;
+    M.guid2 = m_Guid;
     qarray<s32> Types;
     Types.Append(GLOBALS_TYPE);
     g_ObjMgr.SendMessageToTypes(Types, &M);

@@ -268,9 +268,9 @@ void trignat_SelsetSendMessage(script_args& Args)
         if (!p)
             continue;
         q_DebugMsg("SelsetSendMessage found target object %s\n", p->GetName());
-        message M;
-        M.Type = MESSAGE_ACTIVATE;
-        M.Guid = t->GetGuid();
+        obj_message M;
+        M.type = MSG_ACTIVATE;
+        M.guid = t->GetGuid();
         p->OnMessage(&M);
     }
 }

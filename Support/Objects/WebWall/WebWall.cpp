@@ -311,9 +311,9 @@ void web_wall::Cut(const vector3& Position)
     g_AudioMgr.Play("GlinderCutWeb");
     if (g_pGlobals)
     {
-        message M;
-        M.Type = WEB_WALL_CUT_MESSAGE;
-        M.Guid = GetGuid();
+        obj_message M;
+        M.type = MSG_WEB_CUT;
+        M.guid = GetGuid();
         g_ObjMgr.SendMessage(g_pGlobals->GetGuid(), &M);
     }
     Wake();

@@ -15,7 +15,6 @@ constexpr u32 WEB_WALL_ATTR_BITS = 0x108029;
 // Cells across and down after the density scaling are capped here: the grid,
 // its constraints and its release schedule stay small whatever the data says.
 constexpr s32 WEB_WALL_MAX_CELLS = 64;
-constexpr u32 WEB_WALL_CUT_MESSAGE = 13;
 
 enum : s32
 {

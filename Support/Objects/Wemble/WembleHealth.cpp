@@ -28,12 +28,6 @@ enum : s32
     WHLT_PAIN_ENV_POISON = 17,
 };
 
-enum : s32
-{
-    WHLT_MSG_HIT_SCORED = 7,  // to the source of a hit that did damage
-    WHLT_MSG_PLAYER_HIT = 8,  // to the level's globals after every accepted hit
-};
-
 // The level's globals hear of every hit the player took: who, by whom, of
 // which type and how much.
 void whlt_TellGlobals(guid Player, guid Source, s32 PainType, f32 Damage)
@@ -41,12 +35,12 @@ void whlt_TellGlobals(guid Player, guid Source, s32 PainType, f32 Damage)
     const wemble_objects& O = wembleobjects_Get();
     if (!O.SendToGlobals)
         return;
-    message M;
-    M.Type = WHLT_MSG_PLAYER_HIT;
-    M.Guid = Player;
-    M.Guid2 = Source;
-    M.Value = PainType;
-    M.Amount = Damage;
+    obj_message M;
+    M.type = MSG_DAMAGED;
+    M.guid = Player;
+    M.guid2 = Source;
+    M.param = PainType;
+    M.amount = Damage;
     O.SendToGlobals(&M);
 }
 
@@ -189,9 +183,9 @@ qbool wemble::TakePain(guid Source, const vector3* pPosition, s32 Value, f32 Dam
     // The source learns that its hit did damage (a deleted source hears nothing).
     if (Damage > 0.01f && Source && g_ObjMgr.LockObject(Source))
     {
-        message M;
-        M.Type = WHLT_MSG_HIT_SCORED;
-        M.Guid = GetGuid();
+        obj_message M;
+        M.type = MSG_HIT_TARGET;
+        M.guid = GetGuid();
         g_ObjMgr.LockObject(Source)->OnMessage(&M);
     }
     return TRUE;

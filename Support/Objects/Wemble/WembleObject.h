@@ -206,11 +206,8 @@ struct web_strand
 
 // The debug invulnerability the hidden skill sequence turns on (the player ignores damage).
 extern qbool g_WembleDebugInvulnerable;
-// Combat: the target list's size, the attack notice's message kind, the knock-back cap.
+// Combat: the target list's size and the knock-back cap.
 constexpr s32 WEMBLE_MAX_TARGETS = 64;
-constexpr s32 WEMBLE_MESSAGE_ATTACK = 2;
-// Sent to the level's globals object when the player catches a rope: Guid the player, Guid2 the rope.
-constexpr s32 WEMBLE_MESSAGE_ROPE_CAUGHT = 26;
 constexpr f32 WEMBLE_KNOCKBACK_MAX = 200.0f;
 
 // The player-dead flag: set while a death is in progress (HUD and game screens read it).

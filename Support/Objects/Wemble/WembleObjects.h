@@ -12,7 +12,7 @@
 #include "q_vector.h"
 
 class object;
-struct message;
+struct obj_message;
 
 struct wemble_objects
 {
@@ -99,7 +99,7 @@ struct wemble_objects
     void (*OpenInfoMessage)(const char* pKey);
     void (*FlashPickupLight)();
     // An object message to the level's globals object (message 25: a pickup collected).
-    void (*SendToGlobals)(message* pMessage);
+    void (*SendToGlobals)(obj_message* pMessage);
 
     //---------------------------------------------------------------- plane triggers (types 52, 64, 66)
     // The trigger's own crossing test of the player's step segment; it runs its actions by direction.

@@ -16,7 +16,6 @@
 namespace
 {
 constexpr s32 WPICK_TYPE = 34;
-constexpr s32 WPICK_MESSAGE_COLLECTED = 25;
 
 const wemble_objects& wpick_O() { return wembleobjects_Get(); }
 s32 wpick_Item(object* p) { return wpick_O().Pickup_GetItemType ? wpick_O().Pickup_GetItemType(p) : 0; }
@@ -107,9 +106,9 @@ void wemble::CollectPickup(object* pPickup)
     FlashPickupLight();
     if (wpick_O().SendToGlobals)
     {
-        message Msg;
-        Msg.Type = WPICK_MESSAGE_COLLECTED;
-        Msg.Guid = pPickup->GetGuid();
+        obj_message Msg;
+        Msg.type = MSG_WEMBLE_PICKS_UP_ITEM;
+        Msg.guid = pPickup->GetGuid();
         wpick_O().SendToGlobals(&Msg);
     }
     if (Inv.GetItemCount(4) > 0.0f)

@@ -335,7 +335,7 @@ const char* wrope_ClimbSound(s32 Kind) { return Kind == 2 ? "WembleRopeClimbChai
 // The level's globals object hears of every catch (its AI trigger "Wemble
 // Jumps On Vine"): through the installed hook, else straight to the first
 // globals object.
-static void wrope_TellGlobals(message& Msg)
+static void wrope_TellGlobals(obj_message& Msg)
 {
     if (const wemble_objects& O = wembleobjects_Get(); O.SendToGlobals)
     {
@@ -359,10 +359,9 @@ void wemble::RopeClimb_Enter()
     m_AnimPlayer.m_RootOffset = m_pTuning->m_vPullUpOffset;
     m_AnimPlayer.SetDirty();
     SetNextState(NAV_ROPE);
-    message Msg;
-    Msg.Type = WEMBLE_MESSAGE_ROPE_CAUGHT;
-    Msg.Guid = GetGuid();
-    Msg.Guid2 = m_RopeGuid;
+    obj_message Msg;
+    Msg.type = MSG_WEMBLE_JUMPS_ON_VINE;
+    Msg.guid = m_RopeGuid;
     wrope_TellGlobals(Msg);
     vector3 P;
     f32 Yaw = m_AnimPlayer.m_Yaw;

@@ -228,11 +228,11 @@ void wemble::UpdateTargeting()
 
 void wemble::BroadcastAttack(s32 Kind)
 {
-    message Msg;
-    Msg.Type = WEMBLE_MESSAGE_ATTACK;
-    Msg.Guid = GetGuid();
-    Msg.Guid2 = GetCurrentTargetGuid();
-    Msg.Value = Kind;
+    obj_message Msg;
+    Msg.type = MSG_ATTACK_WARNING;
+    Msg.guid = GetGuid();
+    Msg.guid2 = GetCurrentTargetGuid();
+    Msg.param = Kind;
     qarray<s32> Types;
     Types.Append(CHARACTER_NPC_TYPE);
     g_ObjMgr.SendMessageToTypes(Types, &Msg);

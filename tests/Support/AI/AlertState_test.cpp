@@ -63,11 +63,11 @@ TEST(AlertState, AnEnemysNoiseTurnsItASecondSoundWalksItThere)
     H.Run(0.5f);
     ASSERT_EQ(H.StateName(p), "Idle");
 
-    message M;
-    M.Type = MSG_TARGET_SPOTTED;
-    M.Guid = Hurt->GetGuid();
-    M.Guid2 = Enemy->GetGuid();
-    M.Param = 0;
+    obj_message M;
+    M.type = MSG_TARGET_SPOTTED;
+    M.guid = Hurt->GetGuid();
+    M.guid2 = Enemy->GetGuid();
+    M.param = 0;
     p->OnMessage(&M);
     EXPECT_EQ(p->GetStateController()->GetAlarm(), 1);
     H.ClearLog();

@@ -222,11 +222,11 @@ TEST(StateControllerStep, AttackWarningsChooseByThePercentages)
             AIState* pState = sc->GetCurrentState();
             pState->Reset();
             pState->RequestDefence(0);
-            message M;
-            M.Type = MSG_ATTACK_WARNING;
-            M.Guid = Pl->GetGuid();
-            M.Guid2 = p->GetGuid();
-            M.Value = R.AttackKind;
+            obj_message M;
+            M.type = MSG_ATTACK_WARNING;
+            M.guid = Pl->GetGuid();
+            M.guid2 = p->GetGuid();
+            M.param = R.AttackKind;
             EXPECT_EQ(sc->OnMessage(&M), 1);
             switch (pState->GetDefenceKind())
             {
@@ -278,21 +278,21 @@ TEST(StateControllerStep, WarningsFromOthersOrAboutOthersAreIgnored)
         sc->SetTargetGuid(R.Target);
         sc->GetCurrentState()->Reset();
         sc->GetCurrentState()->RequestDefence(0);
-        message M;
-        M.Type = MSG_ATTACK_WARNING;
-        M.Guid = R.Sender;
-        M.Guid2 = R.About;
-        M.Value = 1;
+        obj_message M;
+        M.type = MSG_ATTACK_WARNING;
+        M.guid = R.Sender;
+        M.guid2 = R.About;
+        M.param = 1;
         EXPECT_EQ(sc->OnMessage(&M), R.Handled);
         EXPECT_EQ(sc->GetCurrentState()->GetDefenceKind(), 0);
     }
     // The same NPC attacking this one: blocks.
     sc->SetTargetGuid(q->GetGuid());
-    message M;
-    M.Type = MSG_ATTACK_WARNING;
-    M.Guid = q->GetGuid();
-    M.Guid2 = p->GetGuid();
-    M.Value = 1;
+    obj_message M;
+    M.type = MSG_ATTACK_WARNING;
+    M.guid = q->GetGuid();
+    M.guid2 = p->GetGuid();
+    M.param = 1;
     EXPECT_EQ(sc->OnMessage(&M), 1);
     EXPECT_EQ(sc->GetCurrentState()->GetDefenceKind(), AIDEFENCE_BLOCK);
 }

@@ -11,7 +11,7 @@
 #include "Support/AI/GroupCombat.h"
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
-#include "Support/ObjectMgr/Message.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 #include "npc_scene.h"
 
 #include <memory>
@@ -65,13 +65,13 @@ inline AIState* mind_MakeCast(const char* pName, StateController* pSC) { return 
 class mind_globals : public object
 {
 public:
-    s32 OnMessage(message* pMessage) override
+    s32 OnMessage(obj_message* pMessage) override
     {
-        std::string Line = "event " + std::to_string(pMessage->Type);
-        if (pMessage->Type == MSG_NPC_CHANGES_STATE)
-            Line += " " + std::to_string(pMessage->StateFrom) + "->" + std::to_string(pMessage->StateTo);
-        else if (pMessage->Name[0])
-            Line += std::string(" ") + pMessage->Name;
+        std::string Line = "event " + std::to_string(pMessage->type);
+        if (pMessage->type == MSG_NPC_CHANGES_STATE)
+            Line += " " + std::to_string(pMessage->stateFrom) + "->" + std::to_string(pMessage->stateTo);
+        else if (pMessage->name[0])
+            Line += std::string(" ") + pMessage->name;
         mind_Log().push_back(Line);
         return 1;
     }

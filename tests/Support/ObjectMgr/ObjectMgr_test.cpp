@@ -49,7 +49,7 @@ void objtest_base::OnNoise(guid, const vector3*, f32 Radius, s32, f32)
     m_LastNoiseRadius = Radius;
     objtest_Events().push_back("noise " + objtest_Tag(this));
 }
-s32 objtest_base::OnMessage(message*)
+s32 objtest_base::OnMessage(obj_message*)
 {
     m_Messages++;
     return m_MessageAnswer;

@@ -18,7 +18,7 @@ public:
     qbool OnPain(guid Source, const vector3* pPosition, f32 Radius, f32 Pain5, f32 Pain6, s32 Pain7, s32 Pain9,
                  s32 Pain11) override;
     void OnNoise(guid Source, const vector3* pPosition, f32 Radius, s32 Noise7, f32 Noise5) override;
-    s32 OnMessage(message* pMessage) override;
+    s32 OnMessage(obj_message* pMessage) override;
     void OnRotate(const radian3* pRotation) override;
 
     f32 m_LastDelta = -1;

@@ -155,7 +155,7 @@ void globals::OnExport(bin_out&) {}
 void globals::RenderDebug() {}
 void globals::Render() {}
 
-s32 globals::OnMessage(message* pMessage) { return g_AIManager.SendEvent(pMessage) ? 1 : 0; }
+s32 globals::OnMessage(obj_message* pMessage) { return g_AIManager.SendEvent(pMessage) ? 1 : 0; }
 
 // Record keys (absent keys keep the defaults): "WembleStartYaw" (f, radians),
 // "WembleStartPos" (3 f), "FogColor" (4 d: R, G, B, A), "FogStart", "FogEnd"

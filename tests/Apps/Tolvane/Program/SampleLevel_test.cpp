@@ -24,9 +24,9 @@ std::vector<std::pair<s32, guid>>& samplelevel_AIEvents()
     static std::vector<std::pair<s32, guid>> s_Events;
     return s_Events;
 }
-qbool samplelevel_ObserveAI(message* pMessage)
+qbool samplelevel_ObserveAI(obj_message* pMessage)
 {
-    samplelevel_AIEvents().push_back({pMessage->Type, pMessage->Guid});
+    samplelevel_AIEvents().push_back({pMessage->type, pMessage->guid});
     return FALSE;
 }
 
@@ -63,7 +63,7 @@ TEST_F(program_sample_level, AThrownStoneFlipsTheGateLeverAndTheGateSlidesUp)
         Step();
     ASSERT_TRUE(Lever->IsOn()) << "the stone toggled the lever";
     EXPECT_EQ(Lever->GetToggleCount(), 1);
-    const std::pair<s32, guid> SwitchHit(MESSAGE_SWITCH_HIT, Lever->GetGuid());
+    const std::pair<s32, guid> SwitchHit(MSG_SWITCH_HIT, Lever->GetGuid());
     EXPECT_EQ(std::count(samplelevel_AIEvents().begin(), samplelevel_AIEvents().end(), SwitchHit), 1)
         << "the globals object offered message 20 to the AI manager once";
 

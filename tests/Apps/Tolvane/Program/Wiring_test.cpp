@@ -44,12 +44,12 @@ bool wiringtest_Has(const std::vector<std::string>& Lines, const std::string& St
 }
 
 // The object messages the AI manager was offered through the globals object.
-std::vector<message>& wiringtest_AIEvents()
+std::vector<obj_message>& wiringtest_AIEvents()
 {
-    static std::vector<message> s_Events;
+    static std::vector<obj_message> s_Events;
     return s_Events;
 }
-qbool wiringtest_ObserveAI(message* pMessage)
+qbool wiringtest_ObserveAI(obj_message* pMessage)
 {
     wiringtest_AIEvents().push_back(*pMessage);
     return FALSE;
@@ -315,9 +315,9 @@ TEST_F(program_sample_level_states, AQuestGivenAndFinishedReachesTheHudAndTheGlo
     g_WembleInventory.FinishQuest(0);
     EXPECT_TRUE(g_Hud.m_bQuestActive);
     ASSERT_EQ(wiringtest_AIEvents().size(), 1u);
-    EXPECT_EQ(wiringtest_AIEvents()[0].Type, MESSAGE_QUEST_COMPLETED);
-    EXPECT_EQ(wiringtest_AIEvents()[0].Guid, 0u);
-    EXPECT_STREQ(wiringtest_AIEvents()[0].Name, g_WembleInventory.GetQuestList()[0].Get());
+    EXPECT_EQ(wiringtest_AIEvents()[0].type, MSG_QUEST_COMPLETED);
+    EXPECT_EQ(wiringtest_AIEvents()[0].guid, 0u);
+    EXPECT_STREQ(wiringtest_AIEvents()[0].name, g_WembleInventory.GetQuestList()[0].Get());
     g_WembleInventory.ClearQuestData();
 }
 

@@ -176,9 +176,9 @@ std::vector<std::pair<s32, guid>>& wiretest_AIEvents()
     static std::vector<std::pair<s32, guid>> s_Events;
     return s_Events;
 }
-qbool wiretest_ObserveAI(message* pMessage)
+qbool wiretest_ObserveAI(obj_message* pMessage)
 {
-    wiretest_AIEvents().push_back({pMessage->Type, pMessage->Guid});
+    wiretest_AIEvents().push_back({pMessage->type, pMessage->guid});
     return FALSE;
 }
 } // namespace

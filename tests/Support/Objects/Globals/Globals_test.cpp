@@ -19,15 +19,15 @@ class globtest_cinema : public object
 {
 };
 
-std::vector<message>& globtest_Events()
+std::vector<obj_message>& globtest_Events()
 {
-    static std::vector<message> s_Events;
+    static std::vector<obj_message> s_Events;
     return s_Events;
 }
-qbool globtest_ConsumeSwitches(message* pMessage)
+qbool globtest_ConsumeSwitches(obj_message* pMessage)
 {
     globtest_Events().push_back(*pMessage);
-    return pMessage->Type == MESSAGE_SWITCH_HIT ? TRUE : FALSE;
+    return pMessage->type == MSG_SWITCH_HIT ? TRUE : FALSE;
 }
 std::vector<guid>& globtest_Starts()
 {
@@ -169,15 +169,15 @@ TEST_F(globals_test, PropertyTable)
 TEST_F(globals_test, MessagesGoToTheAIManager)
 {
     globals* p = Scene.Make<globals>(GLOBALS_TYPE);
-    message Hit;
-    Hit.Type = MESSAGE_SWITCH_HIT;
-    Hit.Guid = 0x77;
+    obj_message Hit;
+    Hit.type = MSG_SWITCH_HIT;
+    Hit.guid = 0x77;
     EXPECT_EQ(g_ObjMgr.SendMessage(p->GetGuid(), &Hit), 1);
-    message Other;
-    Other.Type = MESSAGE_WEB_CUT;
+    obj_message Other;
+    Other.type = MSG_WEB_CUT;
     EXPECT_EQ(g_ObjMgr.SendMessage(p->GetGuid(), &Other), 0) << "nothing consumed it";
     ASSERT_EQ(globtest_Events().size(), 2u);
-    EXPECT_EQ(globtest_Events()[0].Guid, guid(0x77));
+    EXPECT_EQ(globtest_Events()[0].guid, guid(0x77));
 }
 
 TEST_F(globals_test, OpeningCinemaOnFirstActivationAndOnEveryReset)

@@ -349,8 +349,8 @@ TEST_F(internal_test, MessageBatchRaisesTheMessagedAndSinksTheOthers)
     EXPECT_EQ(INTERNAL_SINK_DOWN, A->GetSinkState());
     ExpectAt(vector3(0, 5, 0), A->GetPosition());
 
-    message M;
-    M.Type = MESSAGE_ACTIVATE;
+    obj_message M;
+    M.type = MSG_ACTIVATE;
     EXPECT_EQ(1, A->OnMessage(&M));
     EXPECT_EQ(1, B->OnMessage(&M)); // one batch: both raised
     const s32 Batch = internal_GetMessageBatch();
@@ -362,8 +362,8 @@ TEST_F(internal_test, MessageBatchRaisesTheMessagedAndSinksTheOthers)
     EXPECT_EQ(Batch, A->GetLastBatch());
 
     // A new batch that leaves B out: A has nothing to do (it is up), B sinks at once with a shake sound.
-    message Other;
-    Other.Type = 3;
+    obj_message Other;
+    Other.type = 3;
     EXPECT_EQ(0, A->OnMessage(&Other));
     EXPECT_EQ(Batch, A->GetLastBatch()); // only message 14 records the batch
     EXPECT_EQ(1, A->OnMessage(&M));

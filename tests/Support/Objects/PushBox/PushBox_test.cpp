@@ -377,14 +377,14 @@ TEST_F(push_box_test, MessageFourteenDisablesAndSnapsToTheSyncVolume)
     prop_query Q;
     Q.SetGuid(v->GetGuid());
     ASSERT_TRUE(b->SetProperty("Sync Volume", Q));
-    message M;
-    M.Type = 14;
+    obj_message M;
+    M.type = 14;
     EXPECT_EQ(1, b->OnMessage(&M));
     EXPECT_TRUE(b->IsDisabled());
     EXPECT_NEAR(300.0f, b->GetPosition().x, 1e-3f);
     EXPECT_NEAR(-120.0f, b->GetPosition().z, 1e-3f);
     EXPECT_NEAR(0.0f, b->GetPosition().y, 1e-3f);
-    M.Type = 13;
+    M.type = 13;
     EXPECT_EQ(0, b->OnMessage(&M));
     // Wrong kinds are refused.
     prop_query F;

@@ -109,7 +109,7 @@ TEST_F(rigid_test, LoopingAnimationCarriesTheWorldBoxWithTheCollisionBone)
     // Looping: one start message and no finish however long it runs.
     for (s32 i = 0; i < 40; i++)
         p->OnAdvanceLogic(RTEST_STEP);
-    EXPECT_EQ(MessageTypes(), std::vector<s32>({MESSAGE_RIGID_ANIM_START}));
+    EXPECT_EQ(MessageTypes(), std::vector<s32>({MSG_RIGID_ANIM_STARTS}));
     EXPECT_TRUE(p->GetInstanceFlags() & RIGID_FLAG_ANIMATING);
 
     // A rate whose step is below 1e-7 leaves the frame and box alone; -1 runs backwards.
@@ -138,14 +138,14 @@ TEST_F(rigid_test, NonLoopingAnimationSendsStartOnceThenFinishOnceThenStops)
     Globals();
     for (s32 i = 0; i < 20; i++)
         p->OnAdvanceLogic(RTEST_STEP);
-    EXPECT_EQ(MessageTypes(), std::vector<s32>({MESSAGE_RIGID_ANIM_START, MESSAGE_RIGID_ANIM_END}));
+    EXPECT_EQ(MessageTypes(), std::vector<s32>({MSG_RIGID_ANIM_STARTS, MSG_RIGID_ANIM_FINISHES}));
     EXPECT_EQ(w1test_Messages()[0].Guid, G[0]);
     EXPECT_EQ(w1test_Messages()[1].Value, 0); // the animation index
     EXPECT_FALSE(p->GetInstanceFlags() & RIGID_FLAG_ANIMATING);
     EXPECT_TRUE(p->IsAnimDone());
     // Started again by the activate message: one more pair.
-    message M;
-    M.Type = MESSAGE_ACTIVATE;
+    obj_message M;
+    M.type = MSG_ACTIVATE;
     EXPECT_EQ(p->OnMessage(&M), 1);
     for (s32 i = 0; i < 20; i++)
         p->OnAdvanceLogic(RTEST_STEP);
@@ -230,7 +230,7 @@ TEST_F(rigid_test, PlayerPainDestroysChainsSpawnsContentsAndAFadingPiece)
     EXPECT_TRUE(pA->IsHidden());
     EXPECT_TRUE(pA->GetFlagsA() & OBJECT_FLAG_A_NO_COLLIDE);
     EXPECT_FALSE(HasCell(vector3(0, 0, 0)));
-    EXPECT_EQ(MessageTypes(), std::vector<s32>({MESSAGE_RIGID_ANIM_START, MESSAGE_RIGID_ANIM_END}));
+    EXPECT_EQ(MessageTypes(), std::vector<s32>({MSG_RIGID_ANIM_STARTS, MSG_RIGID_ANIM_FINISHES}));
     ASSERT_EQ(pickup_GetRecordedCount(), 1);
     EXPECT_EQ(pickup_GetLastRecorded().Source, G[0]);
     EXPECT_EQ(pickup_GetLastRecorded().ItemType, 1);

@@ -16,7 +16,7 @@
 #include "Support/CollisionMgr/PolyCache.h"
 #include "Support/Geometry/Geom.h"
 #include "Support/Geometry/MaterialMgr.h"
-#include "Support/ObjectMgr/Message.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Pickup/PickupSpawn.h"
 #include "Support/Objects/RigidInstance/RigidInstance.h"
@@ -47,9 +47,9 @@ inline std::vector<w1test_message>& w1test_Messages()
 class w1test_globals : public object
 {
 public:
-    s32 OnMessage(message* p) override
+    s32 OnMessage(obj_message* p) override
     {
-        w1test_Messages().push_back({p->Type, p->Guid, p->Value});
+        w1test_Messages().push_back({p->type, p->guid, p->index});
         return 1;
     }
 };

@@ -52,7 +52,7 @@ TEST_F(switch_test, ToggleSendsSwitchHitPlaysTheLeverSoundAndDrivesItsTargets)
     s->Toggle();
     EXPECT_TRUE(s->IsOn());
     EXPECT_EQ(s->GetToggleCount(), 1);
-    EXPECT_EQ(MessageTypes(), std::vector<s32>({MESSAGE_SWITCH_HIT}));
+    EXPECT_EQ(MessageTypes(), std::vector<s32>({MSG_SWITCH_HIT}));
     EXPECT_EQ(w1test_Messages()[0].Guid, s->GetGuid());
     EXPECT_EQ(CountSound("MineTrackLever"), 1);
     EXPECT_TRUE(pDoor->GetInstanceFlags() & RIGID_FLAG_ANIMATING); // a non-looping animation starts

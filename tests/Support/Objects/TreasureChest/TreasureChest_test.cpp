@@ -60,7 +60,7 @@ TEST_F(chest_test, ChestWithoutAListEjectsFiftyCoinsCountsItselfAndTellsTheGloba
     EXPECT_TRUE(P[0]->IsLaunched());
     EXPECT_TRUE(Heard("ChestOpen"));
     EXPECT_FLOAT_EQ(g_WembleInventory.GetItemCount(TREASURE_CHEST_OPENED_ITEM), 1.0f);
-    ASSERT_EQ(MessageTypes(), std::vector<s32>({MESSAGE_CHEST_OPENED}));
+    ASSERT_EQ(MessageTypes(), std::vector<s32>({MSG_CHEST_OPENED}));
     EXPECT_EQ(w1test_Messages()[0].Guid, c->GetGuid());
 
     // Reset and open again: counted and ejected again.

@@ -18,11 +18,11 @@
 
 namespace
 {
-std::vector<message> s_WebMessages;
+std::vector<obj_message> s_WebMessages;
 class webtest_globals : public globals
 {
 public:
-    s32 OnMessage(message* p) override
+    s32 OnMessage(obj_message* p) override
     {
         s_WebMessages.push_back(*p);
         return 1;
@@ -150,8 +150,8 @@ TEST_F(web_wall_test, PainTypesDisturbOrCutAndACutStopsBlockingAtOnce)
     EXPECT_TRUE(w->OnPain(0, &Hit, 50.0f, 1, 1, 0, 1, 0));
     EXPECT_TRUE(w->IsBroken());
     ASSERT_EQ(1u, s_WebMessages.size());
-    EXPECT_EQ(13, s_WebMessages[0].Type);
-    EXPECT_EQ(w->GetGuid(), s_WebMessages[0].Guid);
+    EXPECT_EQ(13, s_WebMessages[0].type);
+    EXPECT_EQ(w->GetGuid(), s_WebMessages[0].guid);
     ASSERT_EQ(1u, s_WebSounds.size());
     EXPECT_EQ("GlinderCutWeb", s_WebSounds[0]);
     EXPECT_FALSE(Blocks(Npc));

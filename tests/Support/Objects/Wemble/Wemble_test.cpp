@@ -20,9 +20,9 @@ namespace
 class wembletest_globals : public object
 {
 public:
-    s32 OnMessage(message* pMessage) override
+    s32 OnMessage(obj_message* pMessage) override
     {
-        Heard.push_back(pMessage->Type);
+        Heard.push_back(pMessage->type);
         return 1;
     }
     std::vector<s32> Heard;
@@ -344,12 +344,12 @@ TEST_F(wemble_test, PainArgumentsKeepTheirPlaces)
 }
 // A hit is told to the level's globals (who, by whom, type, damage); a
 // source whose hit did damage hears of it, one whose hit did none does not.
-std::vector<message>& wembletest_ToGlobals()
+std::vector<obj_message>& wembletest_ToGlobals()
 {
-    static std::vector<message> s_Sent;
+    static std::vector<obj_message> s_Sent;
     return s_Sent;
 }
-void wembletest_SendToGlobals(message* pMessage) { wembletest_ToGlobals().push_back(*pMessage); }
+void wembletest_SendToGlobals(obj_message* pMessage) { wembletest_ToGlobals().push_back(*pMessage); }
 
 TEST_F(wemble_test, AHitIsToldToTheGlobalsAndToItsSource)
 {
@@ -366,12 +366,12 @@ TEST_F(wemble_test, AHitIsToldToTheGlobalsAndToItsSource)
     const vector3 From(0, 50, 100);
     p->OnPain(g, &From, 1.0f, 4.0f, 0.0f, 10, 7, 0);
     ASSERT_EQ(wembletest_ToGlobals().size(), 1u);
-    const message& M = wembletest_ToGlobals()[0];
-    EXPECT_EQ(M.Type, 8);
-    EXPECT_EQ(M.Guid, PLAYER_GUID);
-    EXPECT_EQ(M.Guid2, g);
-    EXPECT_EQ(M.Value, 7);
-    EXPECT_FLOAT_EQ(M.Amount, 4.0f);
+    const obj_message& M = wembletest_ToGlobals()[0];
+    EXPECT_EQ(M.type, 8);
+    EXPECT_EQ(M.guid, PLAYER_GUID);
+    EXPECT_EQ(M.guid2, g);
+    EXPECT_EQ(M.param, 7);
+    EXPECT_FLOAT_EQ(M.amount, 4.0f);
     EXPECT_EQ(pSource->Heard, std::vector<s32>{7});
     // A harmless hit: the globals hear of it, the source does not.
     p->m_fHitDelay = 0.0f;

@@ -7,7 +7,7 @@
 #include "Support/AI/GoalList.h"
 #include "Support/AI/PhysController.h"
 #include "Support/AI/SenseController.h"
-#include "Support/ObjectMgr/Message.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "q_plus.h"
@@ -369,19 +369,19 @@ TEST(NPCImport, HurtMessagesAlarmIdleEnemies)
         SCOPED_TRACE(R.pName);
         pSC->SetAlarm(0);
         pNPC->SetTeam(R.Team);
-        message M;
-        M.Type = MSG_TARGET_SPOTTED;
-        M.Guid = pFriend->GetGuid();
-        M.Guid2 = R.Source;
-        M.Param = 0;
+        obj_message M;
+        M.type = MSG_TARGET_SPOTTED;
+        M.guid = pFriend->GetGuid();
+        M.guid2 = R.Source;
+        M.param = 0;
         EXPECT_EQ(pNPC->OnMessage(&M), 1);
         EXPECT_EQ(pSC->GetAlarm() == 1, R.bAlarm);
     }
     EXPECT_EQ(pNPC->GetSenseController()->GetBestGuessPosition().x, 300.0f);
     // Other kinds go to the state controller.
-    message M7;
-    M7.Type = MSG_ENEMY_NOTICE;
-    M7.Guid2 = pEnemy->GetGuid();
+    obj_message M7;
+    M7.type = MSG_HIT_TARGET;
+    M7.guid2 = pEnemy->GetGuid();
     EXPECT_EQ(pNPC->OnMessage(&M7), 0);
     EXPECT_EQ(pSC->GetMessageSource(), pEnemy->GetGuid());
 }

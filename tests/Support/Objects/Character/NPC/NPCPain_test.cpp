@@ -66,10 +66,10 @@ public:
         }
         return TRUE;
     }
-    s32 OnMessage(message* pMessage) override
+    s32 OnMessage(obj_message* pMessage) override
     {
         if (s_pPainRec)
-            s_pPainRec->PlayerMessages.push_back(pMessage->Type);
+            s_pPainRec->PlayerMessages.push_back(pMessage->type);
         return 0;
     }
 };
@@ -78,10 +78,10 @@ public:
 class paintest_globals : public object
 {
 public:
-    s32 OnMessage(message* pMessage) override
+    s32 OnMessage(obj_message* pMessage) override
     {
         if (s_pPainRec)
-            s_pPainRec->GlobalsMessages.push_back(pMessage->Type);
+            s_pPainRec->GlobalsMessages.push_back(pMessage->type);
         return 1;
     }
 };

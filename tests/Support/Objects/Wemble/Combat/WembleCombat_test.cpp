@@ -22,7 +22,7 @@ public:
     f32 HitPoints = 100.0f;
     s32 Pains = 0;
     f32 LastDamage = 0.0f;
-    std::vector<message> Messages;
+    std::vector<obj_message> Messages;
     char_anim_player Player;
 
     wcomb_npc()
@@ -44,7 +44,7 @@ public:
         HitPoints -= Damage;
         return TRUE;
     }
-    s32 OnMessage(message* pMessage) override
+    s32 OnMessage(obj_message* pMessage) override
     {
         Messages.push_back(*pMessage);
         return 1;
@@ -609,10 +609,10 @@ TEST_F(wemble_combat, AttackNoticeAndPainEventsReachTheCharacters)
         Tap(&wemble_combat::bAttack);
         ASSERT_EQ(p->m_CurrentState, STATE_CHAIN_ATTACK);
         ASSERT_FALSE(n->Messages.empty());
-        const message& M = n->Messages.back();
-        EXPECT_EQ(M.Type, 2);
-        EXPECT_EQ(M.Guid, PLAYER_GUID);
-        EXPECT_EQ(M.Value, 1) << "the first swing";
+        const obj_message& M = n->Messages.back();
+        EXPECT_EQ(M.type, 2);
+        EXPECT_EQ(M.guid, PLAYER_GUID);
+        EXPECT_EQ(M.param, 1) << "the first swing";
         Step(30);
         ASSERT_FALSE(Rec.PainKeys.empty());
         EXPECT_NE(std::find(Rec.PainKeys.begin(), Rec.PainKeys.end(), R.pKey), Rec.PainKeys.end()) << R.pKey;

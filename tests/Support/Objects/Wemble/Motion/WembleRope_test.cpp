@@ -83,9 +83,8 @@ TEST_F(wemble_ropes, CatchesARopeFromAJumpAndHangsOnIt)
     wemble* p = StartAndCatch(r);
     // One message of the catch, about the rope, from the player.
     ASSERT_EQ(wharn_Globals().Heard.size(), 1u);
-    EXPECT_EQ(wharn_Globals().Heard[0].Type, 26);
-    EXPECT_EQ(wharn_Globals().Heard[0].Guid, p->GetGuid());
-    EXPECT_EQ(wharn_Globals().Heard[0].Guid2, r->GetGuid());
+    EXPECT_EQ(wharn_Globals().Heard[0].type, MSG_WEMBLE_JUMPS_ON_VINE);
+    EXPECT_EQ(wharn_Globals().Heard[0].guid, r->GetGuid()) << "the vine";
     H.Seconds(1.0f);
     EXPECT_EQ(p->m_CurrentState, STATE_ROPE_CLIMB);
     EXPECT_EQ(p->m_NumRopeSegments, 19);

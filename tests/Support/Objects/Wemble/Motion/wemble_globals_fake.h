@@ -15,7 +15,7 @@
 struct wharn_globals_record
 {
     std::string LevelName;
-    std::vector<message> Heard;
+    std::vector<obj_message> Heard;
 };
 
 // The record every stand-in answers from (one level at a time).
@@ -35,7 +35,7 @@ public:
         pOut->SetString(wharn_Globals().LevelName.c_str());
         return TRUE;
     }
-    s32 OnMessage(message* pMessage) override
+    s32 OnMessage(obj_message* pMessage) override
     {
         wharn_Globals().Heard.push_back(*pMessage);
         return 1;
