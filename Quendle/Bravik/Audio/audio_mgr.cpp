@@ -18,6 +18,7 @@
 #include "Quendle/Bravik/Audio/audio_dispatcher.h"
 #include "Quendle/Bravik/Audio/audio_voice_mgr.h"
 #include "Quendle/Bravik/IOManager/io_mgr.h"
+#include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
 
 audio_mgr g_AudioMgr;
 
@@ -49,15 +50,20 @@ const f32 s_RolloffCurves[3][9] = {
 };
 } // namespace
 
+void audio_mgr::RunPeriodic()
+{
+    g_AudioVoiceMgr.UpdateQueuedStarts();
+    g_AudioHardware.Lock();
+    g_AudioStreamMgr.Service();
+    g_AudioHardware.Service();
+    g_AudioHardware.Unlock();
+}
+
 u32 audio_mgr::PeriodicEntry(void*)
 {
     for(;;)
     {
-        g_AudioVoiceMgr.UpdateQueuedStarts();
-        g_AudioHardware.Lock();
-        g_AudioStreamMgr.Service();
-        g_AudioHardware.Service();
-        g_AudioHardware.Unlock();
+        g_AudioMgr.RunPeriodic();
         q_DelayThread(10);
     }
     return 0;
@@ -80,13 +86,15 @@ s32 audio_mgr::Init(s32 MemorySize)
     audio_package_SetDucking(false);
     audio_package_SetHooks(mgr_KillPackageVoices, mgr_MarkPackageVoices);
     g_AudioDispatcher.Init();
+    mix_SetManualOutput(m_bManualClock);
     g_AudioHardware.Init();
     g_AudioChannelMgr.Init();
     g_AudioStreamMgr.Init();
     g_AudioVoiceMgr.Init();
     m_Identifiers.Clear();
     m_Identifiers.SetCapacity(AUDIO_IDENTIFIER_CAPACITY);
-    m_pThread = new qthread(PeriodicEntry, "AudioMgr PeriodicUpdate", 8192, Q_THREAD_PRIORITY_ABOVE_NORMAL, this);
+    if(!m_bManualClock)
+        m_pThread = new qthread(PeriodicEntry, "AudioMgr PeriodicUpdate", 8192, Q_THREAD_PRIORITY_ABOVE_NORMAL, this);
     m_bInit = 1;
     return 1;
 }
@@ -484,7 +492,9 @@ void audio_mgr::SetGroupVolume(const char* pGroup, f32 v)
     if(!m_PackageHead.m_pNext)
         return;
     for(audio_package* p = m_PackageHead.m_pNext; p != &m_PackageHead; p = p->m_pNext)
-        if(std::strstr(p->GetName(), pGroup))
+        // Package paths come lower-cased from the resource paths: the group
+        // is found in any letter case.
+        if(q_stristr(p->GetName(), pGroup))
             p->SetVolume(v);
 }
 
@@ -994,6 +1004,10 @@ bool audio_mgr::QueueAfter(voice_id First, voice_id Second)
     s.v->pNextInQueue = w;
     if(w)
     {
+        // Waiting behind another voice before: it waits behind this one now.
+        g_AudioVoiceMgr.DisarmQueued(w);
+        if(w->pPrevInQueue && w->pPrevInQueue != s.v && w->pPrevInQueue->pNextInQueue == w)
+            w->pPrevInQueue->pNextInQueue = nullptr;
         w->pPrevInQueue = s.v;
         w->QueuedStart = 0;
     }

@@ -40,6 +40,13 @@ public:
     void Kill();
     void Update(f32 Step);
     bool IsInitialised() const { return m_bInit != 0; }
+    // Tests: set before Init, the system runs without its periodic thread on
+    // a mixer with no device (mix_SetManualOutput); the test makes the sound
+    // with mix_Render and runs the thread's pass itself (RunPeriodic), so a
+    // recording follows the test's steps exactly, however busy the machine.
+    void SetManualClock(s32 bManual) { m_bManualClock = bManual; }
+    // One pass of the periodic update thread: queued starts, streams, channels.
+    void RunPeriodic();
 
     void SetEnabled(s32 bEnabled) { m_bEnabled = bEnabled; }
     s32 IsEnabled() const { return m_bEnabled; }
@@ -84,6 +91,9 @@ public:
     s32 GetLastError() const { return m_LastError; }
 
     // Per-voice operations: a stale or zero id does nothing and returns 0/false.
+    // QueueAfter is gapless for sounds held in memory: once the first voice
+    // plays, the second one's channels wait in the mixer and start on the
+    // frame after the first one's last (or when the first is released).
     bool Start(voice_id Id);
     bool Pause(voice_id Id);
     bool Resume(voice_id Id);
@@ -152,6 +162,7 @@ private:
     s32 m_LastError = 0;
     voice_id m_DialogVoice = 0;
     s32 m_bInit = 0;
+    s32 m_bManualClock = 0;
 };
 
 extern audio_mgr g_AudioMgr;

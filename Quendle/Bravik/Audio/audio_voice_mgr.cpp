@@ -3,10 +3,12 @@
 #include "Quendle/Bravik/Audio/audio_voice_mgr.h"
 
 #include "q_context.h"
+#include "q_file.h"
 #include "q_random.h"
 #include "Quendle/Bravik/Audio/Hardware/audio_hardware_pc.h"
 #include "Quendle/Bravik/Audio/Hardware/audio_stream_pc.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
 
 audio_voice_mgr g_AudioVoiceMgr;
 
@@ -209,6 +211,7 @@ void audio_voice_mgr::InitVoice(audio_voice* v, audio_package* pPackage)
     v->Depth = 0;
     v->pNextInQueue = v->pPrevInQueue = nullptr;
     v->QueuedStart = 0;
+    v->QueueArmed = 0;
     v->ReleaseTime = 0.0f;
     ComputeVoiceValues(v);
     v->Dirty = VOICE_DIRTY_RELEASE_TIME;
@@ -873,7 +876,131 @@ void audio_voice_mgr::Update(f32 Step)
         }
         if(bAlive && Snap.Same(i) && v->State == VOICE_RUNNING)
             UpdateStartPending(v);
+        if(bAlive && Snap.Same(i) && v->State == VOICE_WAITING && v->pPrevInQueue && !v->QueuedStart &&
+           !v->QueueArmed)
+            ArmQueued(v);
     }
+}
+
+void audio_voice_mgr::ArmQueued(audio_voice* v)
+{
+    voice_lock_scope Lock;
+    audio_voice* L = v->pPrevInQueue;
+    if(v->QueueArmed || v->State != VOICE_WAITING || v->QueuedStart || !L || L->pNextInQueue != v ||
+       L->State != VOICE_RUNNING || !g_AudioHardware.HasDevice())
+        return;
+    // The leader's elements must all be sounding (channels the mixer plays);
+    // the one that ends last leads elements that have no partner of their own.
+    audio_element* Lead[AUDIO_MAX_ELEMENTS];
+    s32 nLead = 0;
+    audio_element* pLast = nullptr;
+    f32 LastEnd = -1.0f;
+    g_AudioHardware.Lock();
+    for(audio_element* e = L->Elements.pNext; e != &L->Elements; e = e->pNext)
+    {
+        audio_channel* c = e->pChannel;
+        if(!c || !c->pBuffer || c->State != CHANNEL_PLAYING || !e->pSample || !e->pSample->SampleRate)
+        {
+            g_AudioHardware.Unlock();
+            return; // not all of it sounds yet: the next update tries again
+        }
+        const f32 End = (f32)e->pSample->NSamples / (f32)e->pSample->SampleRate + e->StartDelay;
+        if(End > LastEnd)
+        {
+            LastEnd = End;
+            pLast = e;
+        }
+        Lead[nLead++] = e;
+    }
+    g_AudioHardware.Unlock();
+    audio_element* Follow[AUDIO_MAX_ELEMENTS];
+    s32 nFollow = 0;
+    for(audio_element* e = v->Elements.pNext; e != &v->Elements; e = e->pNext)
+    {
+        if(e->Kind != AUDIO_ELEMENT_HOT || e->State != ELEMENT_PENDING || e->StartDelay > 0.0f || !e->pSample)
+        {
+            v->QueueArmed = -1; // streamed or delayed: it starts once the leader is freed
+            return;
+        }
+        Follow[nFollow++] = e;
+    }
+    if(!nLead || !nFollow)
+        return;
+    for(s32 i = 0; i < nFollow; i++)
+        if(!Follow[i]->pChannel && !g_AudioChannelMgr.Acquire(Follow[i]))
+            return; // no channel free now: the next update tries again
+    g_AudioHardware.Lock();
+    for(s32 i = 0; i < nFollow; i++)
+    {
+        audio_element* e = Follow[i];
+        audio_element* pLeader = nFollow == nLead ? Lead[i] : pLast;
+        ComputeElementValues(e);
+        if(!v->Is3D)
+        {
+            const f32* g = g_AudioMgr.GetPanGains(e->Params.Pan);
+            for(s32 k = 0; k < 4; k++)
+                e->Params.Gains[k] = g[k];
+        }
+        audio_channel* c = e->pChannel;
+        g_AudioChannelMgr.SetVolume(c, e->Volume);
+        g_AudioChannelMgr.SetPitch(c, e->Pitch);
+        g_AudioChannelMgr.SetGains(c, e->Params.Gains);
+        g_AudioChannelMgr.SetEffectSend(c, e->EffectSend);
+        if(v->ReleaseTime > 0.0f && c->pSample)
+            c->EndPosition = (u32)((f32)c->pSample->SampleRate * v->ReleaseTime);
+        g_AudioHardware.PlayAfter(c, pLeader->pChannel);
+    }
+    g_AudioHardware.Unlock();
+    v->QueueArmed = 1;
+}
+
+void audio_voice_mgr::DisarmQueued(audio_voice* v)
+{
+    voice_lock_scope Lock;
+    if(!v || v->QueueArmed != 1)
+    {
+        if(v)
+            v->QueueArmed = 0;
+        return;
+    }
+    g_AudioHardware.Lock();
+    for(audio_element* e = v->Elements.pNext; e != &v->Elements; e = e->pNext)
+    {
+        audio_channel* c = e->pChannel;
+        if(c && c->State == CHANNEL_QUEUED && c->pBuffer && !(c->pBuffer->GetStatus() & MIX_STATUS_PLAYING))
+        {
+            c->pBuffer->Stop(); // out of the mixer's queue
+            c->State = CHANNEL_IDLE;
+        }
+    }
+    g_AudioHardware.Unlock();
+    v->QueueArmed = 0;
+}
+
+namespace
+{
+bool s_bVoiceShowDebug = false;
+
+const char* voice_StateName(s32 State)
+{
+    static const char* const s_Names[] = {"waiting", "starting", "running", "pausing", "paused", "resuming"};
+    return State >= 0 && State < 6 ? s_Names[State] : "?";
+}
+} // namespace
+
+void audio_voice_mgr::SetShowDebug(bool bShow) { s_bVoiceShowDebug = bShow; }
+bool audio_voice_mgr::GetShowDebug() { return s_bVoiceShowDebug; }
+
+void audio_voice_mgr::ShowDebug(s32 Row)
+{
+    if(!s_bVoiceShowDebug || !m_UsedHead.pNext)
+        return;
+    voice_lock_scope Lock;
+    q_printfxy(0, Row, "Audio time %.3f   voices %d", (f64)g_AudioMgr.GetAudioClock(), GetUsedCount());
+    for(audio_voice* v = m_UsedHead.pNext; v != &m_UsedHead && ++Row <= AUDIO_VOICE_DEBUG_LAST_ROW; v = v->pNext)
+        q_printfxy(0, Row, "%02d %-28.28s %-8s vol %.2f  %.2f/%.2f", GetSlotIndex(v),
+                   v->pIdentifier ? v->pIdentifier : "?", voice_StateName(v->State), (f64)v->UserVolume,
+                   (f64)GetPlayTime(v), (f64)GetLength(v));
 }
 
 void audio_voice_mgr::UpdateQueuedStarts()

@@ -16,6 +16,8 @@ enum
 {
     AUDIO_MAX_VOICES = 64,
     AUDIO_MAX_ELEMENTS = 64,
+    AUDIO_VOICE_DEBUG_ROW = 27, // below the music manager's and the music logic's rows
+    AUDIO_VOICE_DEBUG_LAST_ROW = 59,
 };
 
 // Voice states.
@@ -93,6 +95,7 @@ struct audio_voice
     audio_voice* pPrevInQueue;
     f32 ReleaseTime;
     s32 QueuedStart;
+    s32 QueueArmed; // its channels wait in the mixer behind pPrevInQueue's
     f32 UserVolume, Volume;
     f32 UserPitch, Pitch;
     f32 UserEffectSend, EffectSend;
@@ -160,6 +163,21 @@ public:
     // Per-frame update (main thread) and the periodic thread's queued starts.
     void Update(f32 Step);
     void UpdateQueuedStarts();
+
+    // Gapless queueing: a waiting voice queued behind a running one gets its
+    // channels at once and the mixer starts them on the frame after the
+    // running voice's last (every element of both held in memory, none
+    // delayed; otherwise the voice starts as before, once the first is freed).
+    void ArmQueued(audio_voice* pVoice);
+    // Takes a waiting voice's channels out of the mixer's queue again.
+    void DisarmQueued(audio_voice* pVoice);
+
+    // The debug overlay: the audio time and one row per voice (identifier,
+    // state, volume, play time / length), from character row Row down, while
+    // the switch is on.
+    void ShowDebug(s32 Row = AUDIO_VOICE_DEBUG_ROW);
+    static void SetShowDebug(bool bShow);
+    static bool GetShowDebug();
 
     // The mutex, for callers that must keep voices still across several calls
     // (channel update, stream acquire): always taken before the hardware lock.

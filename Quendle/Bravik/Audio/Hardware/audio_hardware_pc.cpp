@@ -136,19 +136,34 @@ void audio_hardware::ApplyGains(audio_channel* pChannel)
     pChannel->pBuffer->SetPan(Left, Right);
 }
 
-void audio_hardware::Play(audio_channel* pChannel)
+// The start applies the channel's current level and rate: a pitch set before
+// the start would otherwise be lost, since changes of pitch are only carried
+// out on playing channels.
+void audio_hardware::ApplyStartValues(audio_channel* pChannel)
 {
-    if(!pChannel->pBuffer)
-        return;
-    // The start applies the channel's current level and rate: a pitch set
-    // before the start would otherwise be lost, since changes of pitch are
-    // only carried out on playing channels.
     pChannel->pBuffer->SetVolume(audio_VolumeToHundredths(pChannel->Volume));
     ApplyGains(pChannel);
     if(pChannel->pSample)
         pChannel->pBuffer->SetFrequency(audio_PitchToFrequency(pChannel->pSample->SampleRate, pChannel->Pitch));
+}
+
+void audio_hardware::Play(audio_channel* pChannel)
+{
+    if(!pChannel->pBuffer)
+        return;
+    ApplyStartValues(pChannel);
     pChannel->pBuffer->Play(pChannel->Looping);
     pChannel->Playing = 1;
+}
+
+bool audio_hardware::PlayAfter(audio_channel* pChannel, audio_channel* pLeader)
+{
+    if(!pChannel->pBuffer || !pLeader || !pLeader->pBuffer)
+        return false;
+    ApplyStartValues(pChannel);
+    pChannel->pBuffer->PlayAfter(pLeader->pBuffer, pChannel->Looping);
+    pChannel->State = CHANNEL_QUEUED;
+    return true;
 }
 
 void audio_hardware::Pause(audio_channel* pChannel)
@@ -360,6 +375,19 @@ void audio_hardware::Service()
             }
             break;
         }
+        case CHANNEL_QUEUED:
+            // The mixer starts it on the frame after its leader's last.
+            if(!c->pBuffer)
+            {
+                Release(c);
+                c->State = CHANNEL_ENDED;
+            }
+            else if(c->pBuffer->GetStatus() & MIX_STATUS_PLAYING)
+            {
+                c->Playing = 1;
+                c->State = CHANNEL_PLAYING;
+            }
+            break;
         case CHANNEL_PLAYING:
             if(!IsStillPlaying(c))
             {

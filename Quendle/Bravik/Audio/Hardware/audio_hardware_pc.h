@@ -34,6 +34,7 @@ enum
     CHANNEL_PAUSED = 4,
     CHANNEL_RESUME_ASKED = 5,
     CHANNEL_ENDED = 6,
+    CHANNEL_QUEUED = 7, // its buffer waits in the mixer behind another channel's
 };
 
 // Channel dirty bits.
@@ -102,6 +103,10 @@ public:
     s32 Allocate(audio_channel* pChannel);
     void Release(audio_channel* pChannel);
     void Play(audio_channel* pChannel);
+    // Queues the channel's buffer in the mixer to start on the frame after
+    // pLeader's last (CHANNEL_QUEUED until the mixer has started it); false
+    // when either has no buffer.
+    bool PlayAfter(audio_channel* pChannel, audio_channel* pLeader);
     void Pause(audio_channel* pChannel);
     void Resume(audio_channel* pChannel);
     u32 GetPosition(audio_channel* pChannel);
@@ -129,6 +134,7 @@ private:
     std::atomic<s32> m_FrameTick{0};
     std::atomic<s32> m_SpeakerCount{2};
     void ApplyGains(audio_channel* pChannel);
+    void ApplyStartValues(audio_channel* pChannel);
 };
 
 extern audio_hardware g_AudioHardware;

@@ -3,6 +3,11 @@
 // interpolation and added to the output by its left and right gains. Sources
 // whose two gains are equal (every buffer of the engine unless panned) go to
 // one shared accumulator, so the common case costs one add per frame.
+// A volume change, a stop or a release never steps the output: the applied
+// volume ramps over MIX_RAMP_FRAMES, and a released buffer keeps its slot
+// until its fade-out is mixed. A queued buffer starts inside the same mixing
+// pass, on the frame after its leader's last, reading on from the leader's
+// last frame: the two sound as one.
 #include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
 
 #include <SDL.h>
@@ -22,21 +27,53 @@ struct mix_source
     s32 Channels = 1;
     u64 Pos = 0;  // 32.32 fixed point, in frames
     u64 Step = 0; // 32.32 frames advanced per output frame
-    f32 Gain = 1.0f;
+    f32 Gain = 1.0f;    // the volume asked for
+    f32 CurGain = 1.0f; // the volume applied now (moves toward Gain, or 0 when stopping)
+    f32 RampStep = 0.0f;
+    s32 RampLeft = 0;   // output frames the ramp still runs
     f32 PanL = 1.0f;
     f32 PanR = 1.0f;
     s32 bPlaying = 0;
     s32 bLooping = 0;
-    s32 bUsed = 0;
+    s32 bUsed = 0;     // the slot holds a buffer, live or released
+    s32 bReleased = 0; // its handle is gone: the slot frees itself once silent
+    s32 bStopping = 0; // fading out: stops where the fade ends
+    mix_source* pFollower = nullptr; // starts on the frame after this one's last
+    mix_source* pLeader = nullptr;   // the source this one is queued behind
+    s32 bFollowerLoops = 0;
+    u32 Stamp = 0; // the mixing chunk that last took this source
+
+    // Back to an empty slot (the handle inside stays where it is).
+    void Clear()
+    {
+        pData = nullptr;
+        NFrames = 0;
+        Channels = 1;
+        Pos = Step = 0;
+        Gain = CurGain = 1.0f;
+        RampStep = 0.0f;
+        RampLeft = 0;
+        PanL = PanR = 1.0f;
+        bPlaying = bLooping = bUsed = bReleased = bStopping = 0;
+        pFollower = pLeader = nullptr;
+        bFollowerLoops = 0;
+    }
 };
 
 namespace
 {
+// Released buffers keep their slot until their fade-out is heard: twice the
+// buffer limit, so 64 live buffers always find a slot.
+constexpr s32 MIX_SLOTS = MIX_MAX_BUFFERS * 2;
+
 std::mutex s_MixLock; // guards every source's play state; held for one mixing pass at most
-mix_source s_MixSources[MIX_MAX_BUFFERS];
+mix_source s_MixSources[MIX_SLOTS];
 SDL_AudioDeviceID s_MixDevice = 0;
 std::atomic<s64> s_MixFrames{0};
 s32 s_MixSdlStarted = 0;
+s32 s_MixManual = 0;
+s32 s_MixManualOpen = 0;
+u32 s_MixStamp = 0;
 
 u64 mix_StepFor(u32 Hz)
 {
@@ -47,95 +84,186 @@ u64 mix_StepFor(u32 Hz)
     return ((u64)Hz << 32) / MIX_OUTPUT_RATE;
 }
 
-// The read position of a source for one output frame: the frame index and
-// the fraction toward the next; false when a one-shot source has ended (it
-// stops with its cursor back at 0).
-inline bool mix_Advance(mix_source& S, u64& Pos, u64 End, bool bLooping)
+// Points the source's applied volume at its target (0 while stopping): a
+// playing source ramps there over MIX_RAMP_FRAMES, a silent one jumps.
+void mix_Retarget(mix_source& S)
 {
-    if(Pos < End)
-        return true;
-    if(!bLooping)
+    const f32 Target = S.bStopping ? 0.0f : S.Gain;
+    if(!S.bPlaying)
     {
-        S.bPlaying = 0;
-        Pos = 0;
-        return false;
+        S.CurGain = Target;
+        S.RampLeft = 0;
+        return;
     }
-    Pos %= End;
-    return true;
+    if(S.CurGain == Target && S.RampLeft == 0)
+        return;
+    S.RampStep = (Target - S.CurGain) / (f32)MIX_RAMP_FRAMES;
+    S.RampLeft = MIX_RAMP_FRAMES;
 }
 
-// Adds a mono source with equal gains into Acc for Frames frames (the mixer
-// lock is held). The common case: kept as lean as the loop can be.
-void mix_AddCentred(mix_source& S, f32* pAcc, s32 Frames)
+// Takes a source out of the queue it waits in (as a follower).
+void mix_Unqueue(mix_source& S)
+{
+    if(S.pLeader && S.pLeader->pFollower == &S)
+        S.pLeader->pFollower = nullptr;
+    S.pLeader = nullptr;
+}
+
+// Starts the source queued behind S at once, from its beginning, at its level.
+mix_source* mix_StartFollower(mix_source& S)
+{
+    mix_source* F = S.pFollower;
+    S.pFollower = nullptr;
+    if(!F)
+        return nullptr;
+    F->pLeader = nullptr;
+    F->bPlaying = 1;
+    F->bStopping = 0;
+    F->bLooping = F->bFollowerLoops;
+    F->Pos = 0;
+    F->CurGain = F->Gain;
+    F->RampLeft = 0;
+    return F;
+}
+
+// Mixes frames [From, To) of the source into the accumulators (centred: one
+// accumulator for both sides). Returns the frame where it stopped making
+// sound: To, or earlier when a one-shot source ran out or a fade-out ended.
+// A source that ran out leaves bPlaying clear with its cursor back at 0 (its
+// follower then takes over there); a finished fade-out leaves the cursor.
+template <bool kCentred>
+s32 mix_Span(mix_source& S, f32* pAccC, f32* pAccL, f32* pAccR, s32 From, s32 To, bool& bRanOut)
 {
     const s16* pData = S.pData;
     const u32 N = S.NFrames;
     const u64 End = (u64)N << 32;
-    const f32 Gain = S.Gain * S.PanL;
-    u64 Pos = S.Pos;
-    const u64 Step = S.Step;
-    for(s32 f = 0; f < Frames; f++)
-    {
-        if(Pos >= End)
-        {
-            if(!S.bLooping)
-            {
-                S.bPlaying = 0;
-                Pos = 0;
-                break;
-            }
-            Pos %= End;
-        }
-        const u32 i = (u32)(Pos >> 32);
-        const f32 Frac = (f32)(u32)Pos * (1.0f / 4294967296.0f);
-        const f32 a = pData[i];
-        f32 b;
-        if(i + 1 < N)
-            b = pData[i + 1];
-        else
-            b = S.bLooping ? pData[0] : a;
-        pAcc[f] += (a + (b - a) * Frac) * Gain;
-        Pos += Step;
-    }
-    S.Pos = Pos;
-}
-
-// Adds a panned mono source or a stereo source (its left to the left, its
-// right to the right) into the side accumulators.
-void mix_AddSides(mix_source& S, f32* pAccL, f32* pAccR, s32 Frames)
-{
-    const s16* pData = S.pData;
-    const u32 N = S.NFrames;
-    const u64 End = (u64)N << 32;
-    const f32 GainL = S.Gain * S.PanL;
-    const f32 GainR = S.Gain * S.PanR;
-    const bool bLooping = S.bLooping != 0;
     const u32 Stride = S.Channels == 2 ? 2 : 1;
     const u32 Second = Stride - 1; // 0: a mono source feeds both sides from one sample
+    const bool bLooping = S.bLooping != 0;
+    // The frame after the last: the buffer's own first when it loops, its
+    // follower's first when one waits with the same layout (the two then join
+    // as one sound), else the last held.
+    const mix_source* F = S.pFollower;
+    const s16* pAfter = bLooping ? pData
+                                 : (F && F->pData && F->Channels == S.Channels && F->Step == S.Step ? F->pData : nullptr);
     u64 Pos = S.Pos;
     const u64 Step = S.Step;
-    for(s32 f = 0; f < Frames; f++)
+    f32 Gain = S.CurGain;
+    s32 f = From;
+    while(f < To)
     {
-        if(!mix_Advance(S, Pos, End, bLooping))
-            break;
-        const u32 i = (u32)(Pos >> 32);
-        const f32 Frac = (f32)(u32)Pos * (1.0f / 4294967296.0f);
-        const u32 Next = (i + 1 < N) ? i + 1 : (bLooping ? 0 : i);
-        const s16* pA = pData + (size_t)i * Stride;
-        const s16* pB = pData + (size_t)Next * Stride;
-        const f32 al = pA[0], bl = pB[0];
-        const f32 ar = pA[Second], br = pB[Second];
-        pAccL[f] += (al + (bl - al) * Frac) * GainL;
-        pAccR[f] += (ar + (br - ar) * Frac) * GainR;
-        Pos += Step;
+        // Frames until the ramp (if any) ends: a ramped run, then a steady one.
+        const bool bRamp = S.RampLeft > 0;
+        const s32 Run = bRamp ? (To - f < S.RampLeft ? To - f : S.RampLeft) : To - f;
+        const f32 dGain = bRamp ? S.RampStep : 0.0f;
+        const f32 PanL = S.PanL;
+        const f32 PanR = S.PanR;
+        s32 k = 0;
+        for(; k < Run; k++)
+        {
+            if(Pos >= End)
+            {
+                if(!bLooping)
+                    break;
+                Pos %= End;
+            }
+            const u32 i = (u32)(Pos >> 32);
+            const f32 Frac = (f32)(u32)Pos * (1.0f / 4294967296.0f);
+            const s16* pA = pData + (size_t)i * Stride;
+            const s16* pB = (i + 1 < N) ? pA + Stride : (pAfter ? pAfter : pA);
+            Gain += dGain;
+            const f32 al = pA[0];
+            const f32 bl = pB[0];
+            if(kCentred)
+                pAccC[f + k] += (al + (bl - al) * Frac) * (Gain * PanL);
+            else
+            {
+                const f32 ar = pA[Second];
+                const f32 br = pB[Second];
+                pAccL[f + k] += (al + (bl - al) * Frac) * Gain * PanL;
+                pAccR[f + k] += (ar + (br - ar) * Frac) * Gain * PanR;
+            }
+            Pos += Step;
+        }
+        f += k;
+        if(bRamp)
+        {
+            S.RampLeft -= k;
+            if(S.RampLeft <= 0)
+            {
+                S.RampLeft = 0;
+                Gain = S.bStopping ? 0.0f : S.Gain; // exact at the ramp's end
+            }
+        }
+        if(k < Run)
+        {
+            // A one-shot source ran out: it ends with its cursor back at 0.
+            bRanOut = true;
+            S.bPlaying = 0;
+            S.bStopping = 0;
+            S.Pos = Pos;
+            S.CurGain = Gain;
+            return f;
+        }
+        if(bRamp && S.RampLeft == 0 && S.bStopping)
+        {
+            S.bPlaying = 0;
+            S.bStopping = 0;
+            S.Pos = Pos;
+            S.CurGain = 0.0f;
+            return f;
+        }
     }
     S.Pos = Pos;
+    S.CurGain = Gain;
+    return f;
+}
+
+// Mixes a source from frame From and, when a one-shot source runs out with
+// a follower queued, the follower from the next frame on (and so on down the
+// queue). bSides tells the caller that the side accumulators hold sound.
+void mix_Source(mix_source& S, f32* pAccC, f32* pAccL, f32* pAccR, s32 From, s32 To, bool& bSides)
+{
+    mix_source* p = &S;
+    while(p)
+    {
+        p->Stamp = s_MixStamp;
+        const bool bCentred = p->Channels == 1 && p->PanL == p->PanR;
+        const u64 EndPos = (u64)p->NFrames << 32;
+        bool bRanOut = false;
+        const s32 Stopped = bCentred ? mix_Span<true>(*p, pAccC, pAccL, pAccR, From, To, bRanOut)
+                                     : mix_Span<false>(*p, pAccC, pAccL, pAccR, From, To, bRanOut);
+        bSides = bSides || !bCentred;
+        if(p->bPlaying)
+            return;
+        if(bRanOut)
+        {
+            // Carry the part of a frame already run past the end into the
+            // follower when both read at the same rate: no frame is lost.
+            const u64 Carry = p->Pos - EndPos;
+            const u64 LeaderStep = p->Step;
+            p->Pos = 0;
+            mix_source* F = p->pFollower ? mix_StartFollower(*p) : nullptr;
+            if(F && F->Step == LeaderStep && F->NFrames && Carry < ((u64)F->NFrames << 32))
+                F->Pos = Carry;
+            p = F;
+            From = Stopped;
+        }
+        else
+            p = nullptr; // a fade-out ended: what waits behind it waits on
+    }
 }
 
 s16 mix_Clip(f32 v)
 {
     v = v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
     return (s16)std::lrintf(v);
+}
+
+// Frees a slot's sample memory (the lock is not held).
+void mix_FreeData(s16* pData)
+{
+    delete[] pData;
 }
 
 void SDLCALL mix_DeviceCallback(void*, Uint8* pStream, int Len)
@@ -179,14 +307,58 @@ void mix_buffer::Unlock()
 void mix_buffer::Play(s32 bLooping)
 {
     std::lock_guard<std::mutex> Guard(s_MixLock);
-    m_pSource->bLooping = bLooping ? 1 : 0;
-    m_pSource->bPlaying = 1;
+    mix_source& S = *m_pSource;
+    mix_Unqueue(S);
+    S.bLooping = bLooping ? 1 : 0;
+    if(S.bPlaying)
+    {
+        // Playing, or fading out after a stop: back to its level.
+        if(S.bStopping)
+        {
+            S.bStopping = 0;
+            mix_Retarget(S);
+        }
+        return;
+    }
+    S.bPlaying = 1;
+    S.bStopping = 0;
+    // From the beginning the sound starts as it was made; from anywhere else
+    // it ramps in, so a resumed sound does not click.
+    S.CurGain = (S.Pos >> 32) == 0 ? S.Gain : 0.0f;
+    S.RampLeft = 0;
+    mix_Retarget(S);
+}
+
+void mix_buffer::PlayAfter(mix_buffer* pFirst, s32 bLooping)
+{
+    mix_source* L = pFirst ? pFirst->m_pSource : nullptr;
+    {
+        std::lock_guard<std::mutex> Guard(s_MixLock);
+        mix_source& S = *m_pSource;
+        if(L && L != &S && L->bPlaying && !L->bStopping && !S.bPlaying)
+        {
+            mix_Unqueue(S);
+            if(L->pFollower)
+                L->pFollower->pLeader = nullptr;
+            L->pFollower = &S;
+            S.pLeader = L;
+            S.bFollowerLoops = bLooping ? 1 : 0;
+            S.Pos = 0;
+            return;
+        }
+    }
+    Play(bLooping);
 }
 
 void mix_buffer::Stop()
 {
     std::lock_guard<std::mutex> Guard(s_MixLock);
-    m_pSource->bPlaying = 0;
+    mix_source& S = *m_pSource;
+    mix_Unqueue(S);
+    if(!S.bPlaying || S.bStopping)
+        return;
+    S.bStopping = 1;
+    mix_Retarget(S);
 }
 
 u32 mix_buffer::GetCurrentPosition() const
@@ -212,7 +384,10 @@ void mix_buffer::SetVolume(s32 Hundredths)
         Hundredths = MIX_VOLUME_MAX;
     const f32 Gain = (Hundredths <= MIX_VOLUME_MIN) ? 0.0f : (f32)std::pow(10.0, Hundredths / 2000.0);
     std::lock_guard<std::mutex> Guard(s_MixLock);
+    if(m_pSource->Gain == Gain)
+        return;
     m_pSource->Gain = Gain;
+    mix_Retarget(*m_pSource);
 }
 
 void mix_buffer::SetFrequency(u32 Hz)
@@ -249,16 +424,31 @@ u32 mix_buffer::GetSize() const
 void mix_buffer::Release()
 {
     mix_source* S = m_pSource;
-    s16* pData;
+    s16* pFree = nullptr;
     {
         std::lock_guard<std::mutex> Guard(s_MixLock);
-        pData = S->pData;
-        S->pData = nullptr;
-        S->NFrames = 0;
-        S->bPlaying = 0;
-        S->bUsed = 0;
+        mix_Unqueue(*S);
+        // What waits behind it starts now, as when it ends.
+        mix_StartFollower(*S);
+        S->bReleased = 1;
+        if(S->bPlaying && (S->CurGain > 0.0f || S->RampLeft > 0))
+        {
+            // Heard now: it fades out first and the mixer leaves the slot
+            // free where the fade ends.
+            S->bStopping = 1;
+            mix_Retarget(*S);
+        }
+        else
+        {
+            pFree = S->pData;
+            S->pData = nullptr;
+            S->NFrames = 0;
+            S->bPlaying = 0;
+            S->bStopping = 0;
+            S->bUsed = 0;
+        }
     }
-    delete[] pData;
+    mix_FreeData(pFree);
 }
 
 mix_buffer* mix_CreateBuffer(u32 Bytes, u32 SampleRate, s32 Channels)
@@ -273,27 +463,44 @@ mix_buffer* mix_CreateBuffer(u32 Bytes, u32 SampleRate, s32 Channels)
     if(!pData)
         return nullptr;
     std::memset(pData, 0, NValues * 2);
-    std::lock_guard<std::mutex> Guard(s_MixLock);
-    for(mix_source& S : s_MixSources)
+    s16* pFree = nullptr;
+    mix_buffer* pResult = nullptr;
     {
-        if(S.bUsed)
-            continue;
-        S.bUsed = 1;
-        S.pData = pData;
-        S.NFrames = NFrames;
-        S.Channels = Channels;
-        S.Pos = 0;
-        S.Step = mix_StepFor(SampleRate);
-        S.Gain = 1.0f;
-        S.PanL = 1.0f;
-        S.PanR = 1.0f;
-        S.bPlaying = 0;
-        S.bLooping = 0;
-        S.Buffer.m_pSource = &S;
-        return &S.Buffer;
+        std::lock_guard<std::mutex> Guard(s_MixLock);
+        s32 Live = 0;
+        mix_source* pFreeSlot = nullptr;
+        mix_source* pSilent = nullptr; // released, its fade-out done
+        mix_source* pFading = nullptr; // released, still fading out
+        for(mix_source& S : s_MixSources)
+        {
+            if(!S.bUsed)
+                pFreeSlot = pFreeSlot ? pFreeSlot : &S;
+            else if(!S.bReleased)
+                Live++;
+            else if(!S.bPlaying)
+                pSilent = pSilent ? pSilent : &S;
+            else
+                pFading = pFading ? pFading : &S;
+        }
+        mix_source* pSlot = pFreeSlot ? pFreeSlot : (pSilent ? pSilent : pFading);
+        if(Live < MIX_MAX_BUFFERS && pSlot)
+        {
+            mix_source& S = *pSlot;
+            pFree = S.pData;
+            S.Clear();
+            S.bUsed = 1;
+            S.pData = pData;
+            S.NFrames = NFrames;
+            S.Channels = Channels;
+            S.Step = mix_StepFor(SampleRate);
+            S.Buffer.m_pSource = &S;
+            pResult = &S.Buffer;
+        }
     }
-    delete[] pData;
-    return nullptr;
+    mix_FreeData(pFree);
+    if(!pResult)
+        mix_FreeData(pData);
+    return pResult;
 }
 
 void mix_Render(s16* pOut, s32 Frames)
@@ -307,23 +514,17 @@ void mix_Render(s16* pOut, s32 Frames)
     {
         const s32 n = (Frames - Done < CHUNK) ? Frames - Done : (s32)CHUNK;
         std::memset(AccC, 0, sizeof(f32) * n);
+        std::memset(AccL, 0, sizeof(f32) * n);
+        std::memset(AccR, 0, sizeof(f32) * n);
         bool bSides = false;
+        // A follower started inside this chunk was mixed from its first frame
+        // by its leader: the stamp keeps it from being mixed twice.
+        s_MixStamp++;
         for(mix_source& S : s_MixSources)
         {
-            if(!S.bUsed || !S.bPlaying || !S.NFrames)
+            if(!S.bUsed || !S.bPlaying || !S.NFrames || S.Stamp == s_MixStamp)
                 continue;
-            const bool bCentred = S.Channels == 1 && S.PanL == S.PanR;
-            if(!bCentred && !bSides)
-            {
-                // The side accumulators are cleared only once a chunk needs them.
-                std::memset(AccL, 0, sizeof(f32) * n);
-                std::memset(AccR, 0, sizeof(f32) * n);
-                bSides = true;
-            }
-            if(bCentred)
-                mix_AddCentred(S, AccC, n);
-            else
-                mix_AddSides(S, AccL, AccR, n);
+            mix_Source(S, AccC, AccL, AccR, 0, n, bSides);
         }
         s16* p = pOut + Done * 2;
         if(!bSides)
@@ -352,11 +553,21 @@ s64 mix_GetFramesRendered()
     return s_MixFrames.load(std::memory_order_relaxed);
 }
 
+void mix_SetManualOutput(s32 bManual)
+{
+    s_MixManual = bManual ? 1 : 0;
+}
+
 s32 mix_Init()
 {
-    if(s_MixDevice)
+    if(s_MixDevice || s_MixManualOpen)
         return 1;
     s_MixFrames = 0;
+    if(s_MixManual)
+    {
+        s_MixManualOpen = 1;
+        return 1;
+    }
     if(SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
         q_DebugMsg("mix_Init: no audio: %s\n", SDL_GetError());
@@ -396,12 +607,21 @@ void mix_Kill()
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         s_MixSdlStarted = 0;
     }
+    s_MixManualOpen = 0;
+    // Every buffer goes at once, fading or not: nothing mixes any more.
     for(mix_source& S : s_MixSources)
-        if(S.bUsed)
-            S.Buffer.Release();
+    {
+        s16* pFree;
+        {
+            std::lock_guard<std::mutex> Guard(s_MixLock);
+            pFree = S.pData;
+            S.Clear();
+        }
+        mix_FreeData(pFree);
+    }
 }
 
 s32 mix_IsOpen()
 {
-    return s_MixDevice != 0;
+    return (s_MixDevice != 0 || s_MixManualOpen) ? 1 : 0;
 }

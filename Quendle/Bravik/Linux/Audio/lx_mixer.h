@@ -2,8 +2,11 @@
 // (44,100 Hz, 16-bit stereo) fed by up to 64 16-bit sources shaped like
 // secondary sound buffers (play cursor, looping, volume in hundredths of a
 // decibel, frequency, a left and right gain), mono or interleaved stereo.
-// Any thread may call it; its own short lock is never held while a caller's
-// lock is taken, so it can sit below every audio lock.
+// Volume changes, stops and releases of a playing buffer ramp over 5 ms and a
+// resume ramps in, so none of them steps the output; a buffer can be queued
+// to start on the frame after another one's last. Any thread may call it; its
+// own short lock is never held while a caller's lock is taken, so it can sit
+// below every audio lock.
 #pragma once
 #include "q_types.h"
 
@@ -18,6 +21,7 @@ enum
     MIX_FREQUENCY_MIN = 100,
     MIX_FREQUENCY_MAX = 200000,
 };
+constexpr s32 MIX_RAMP_FRAMES = 220; // 5 ms: the length of every volume ramp
 
 struct mix_source; // the mixer's private record of a buffer
 
@@ -30,7 +34,14 @@ public:
     // like a ring: the second span is empty unless the range wraps.
     s32 Lock(u32 Offset, u32 Bytes, void** ppData1, u32* pBytes1, void** ppData2, u32* pBytes2);
     void Unlock();
+    // Starts the buffer; from the beginning at its full level, from anywhere
+    // else (a resume) with a ramp in. A buffer queued behind another starts now.
     void Play(s32 bLooping);
+    // Starts the buffer on the output frame after pFirst's last one (the two
+    // play as one sound), or when pFirst is released; at once when pFirst is
+    // not playing. Replaces whatever was queued behind pFirst before.
+    void PlayAfter(mix_buffer* pFirst, s32 bLooping);
+    // Fades the buffer out over 5 ms and stops it there (the cursor stays).
     void Stop();
     u32 GetCurrentPosition() const; // play cursor in bytes
     void SetCurrentPosition(u32 Bytes);
@@ -42,7 +53,9 @@ public:
     void SetPan(f32 Left, f32 Right);
     u32 GetStatus() const;          // MIX_STATUS_* bits
     u32 GetSize() const;
-    void Release(); // stops it and frees the record; the pointer is dead afterwards
+    // Stops it (a playing buffer fades out over 5 ms on its own) and frees the
+    // record; the pointer is dead afterwards. What was queued behind it starts.
+    void Release();
 
 private:
     friend mix_buffer* mix_CreateBuffer(u32 Bytes, u32 SampleRate, s32 Channels);
@@ -55,6 +68,10 @@ private:
 // 1 when it is open, 0 when no device could be had: buffers still work then,
 // nothing is heard and mix_Render can still be called by hand.
 s32 mix_Init();
+// Tests: with the manual output on, mix_Init opens no device but reports the
+// output open; the caller makes every frame with mix_Render, so a recording
+// does not depend on the pace of any thread. Set before mix_Init.
+void mix_SetManualOutput(s32 bManual);
 void mix_Kill();
 s32 mix_IsOpen();
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
@@ -32,6 +33,14 @@ std::vector<s16> mixtest_Render(s32 Frames)
     mix_Render(Out.data(), Frames);
     return Out;
 }
+
+// Releases buffers and mixes their fade-outs away, so the next case starts silent.
+void mixtest_Release(std::initializer_list<mix_buffer*> Buffers)
+{
+    for(mix_buffer* b : Buffers)
+        b->Release();
+    mixtest_Render(MIX_RAMP_FRAMES);
+}
 } // namespace
 
 TEST(lx_mixer, ResamplesWithLinearInterpolationCentred)
@@ -52,7 +61,7 @@ TEST(lx_mixer, ResamplesWithLinearInterpolationCentred)
         EXPECT_EQ(Out[f * 2 + 1], f * 50); // both sides: buffers play centred
     }
     EXPECT_EQ(b->GetCurrentPosition(), 16u); // 8 samples played = 16 bytes
-    b->Release();
+    mixtest_Release({b});
 }
 
 TEST(lx_mixer, OneShotStopsAtItsEndAndLoopingWraps)
@@ -80,7 +89,7 @@ TEST(lx_mixer, OneShotStopsAtItsEndAndLoopingWraps)
         for(s32 f = 0; f < 10; f++)
             EXPECT_EQ(Out[f * 2], r.Expected[f]) << "frame " << f;
         EXPECT_EQ(b->GetStatus(), r.Status);
-        b->Release();
+        mixtest_Release({b});
     }
 }
 
@@ -102,7 +111,7 @@ TEST(lx_mixer, VolumeInHundredthsOfADecibelAndFrequencyLimits)
         b->Play(1);
         std::vector<s16> Out = mixtest_Render(8);
         EXPECT_NEAR(Out[6], r.Expected, 2);
-        b->Release();
+        mixtest_Release({b});
     }
     // Frequencies are held within 100 .. 200,000 Hz: at 400,000 Hz asked the
     // cursor moves about 4.5 samples per output frame, at 10 Hz one sample
@@ -118,7 +127,7 @@ TEST(lx_mixer, VolumeInHundredthsOfADecibelAndFrequencyLimits)
     b->SetCurrentPosition(0);
     mixtest_Render(442);
     EXPECT_EQ(b->GetCurrentPosition(), 2u); // just past one sample
-    b->Release();
+    mixtest_Release({b});
 }
 
 TEST(lx_mixer, MixesManyBuffersAndRefusesThe65th)
@@ -140,7 +149,7 @@ TEST(lx_mixer, MixesManyBuffersAndRefusesThe65th)
     for(mix_buffer* b : Buffers)
         b->SetVolume(0);
     std::vector<s16> Loud(256, 30000);
-    Buffers[0]->Release();
+    Buffers[0]->Release(); // fading out: its slot no longer counts
     mix_buffer* b = mixtest_Fill(Loud, MIX_OUTPUT_RATE);
     ASSERT_NE(b, nullptr);
     b->Play(1);
@@ -151,7 +160,7 @@ TEST(lx_mixer, MixesManyBuffersAndRefusesThe65th)
     Out = mixtest_Render(4);
     EXPECT_EQ(Out[0], 32767);
     for(mix_buffer* x : Buffers)
-        x->Release();
+        mixtest_Release({x});
 }
 
 TEST(lx_mixer, LockWrapsAroundTheRing)
@@ -169,7 +178,7 @@ TEST(lx_mixer, LockWrapsAroundTheRing)
     b->Unlock();
     EXPECT_EQ(b->Lock(100, 4, &p1, &n1, &p2, &n2), 0);
     EXPECT_EQ(b->Lock(0, 101, &p1, &n1, &p2, &n2), 0);
-    b->Release();
+    mixtest_Release({b});
 }
 
 // Side gains: a mono buffer reaches each side by its gain (on top of the
@@ -204,7 +213,7 @@ TEST(lx_mixer, PansMonoBuffersAndPlaysStereoBuffersPerSide)
         std::vector<s16> Out = mixtest_Render(8);
         EXPECT_NEAR(Out[6], r.Left, 2);
         EXPECT_NEAR(Out[7], r.Right, 2);
-        b->Release();
+        mixtest_Release({b});
     }
 
     // Stereo frames (left ramp up, right ramp down) at half the output rate:
@@ -245,6 +254,158 @@ TEST(lx_mixer, PansMonoBuffersAndPlaysStereoBuffersPerSide)
     EXPECT_EQ(Out[1], -800 + 7);
     s->SetCurrentPosition(4 * 31 + 2); // inside the last frame: taken as its start
     EXPECT_EQ(s->GetCurrentPosition(), 124u);
-    s->Release();
-    m->Release();
+    mixtest_Release({s, m});
+}
+
+// Volume changes, stops and resumes of a playing buffer ramp over 5 ms: the
+// output moves in equal steps from one level to the other and never jumps.
+TEST(lx_mixer, VolumeStopAndResumeRampOverFiveMilliseconds)
+{
+    mix_buffer* b = mixtest_Fill(std::vector<s16>(4096, 20000), MIX_OUTPUT_RATE);
+    ASSERT_NE(b, nullptr);
+    b->Play(1);
+    mixtest_Render(10);
+    b->SetVolume(-602); // half the level: 10,001
+    std::vector<s16> Out = mixtest_Render(MIX_RAMP_FRAMES + 10);
+    const f64 Step = (20000.0 - 10001.0) / MIX_RAMP_FRAMES;
+    for(s32 f = 0; f < MIX_RAMP_FRAMES; f++)
+        EXPECT_NEAR(Out[f * 2], 20000.0 - Step * (f + 1), 1.0) << "frame " << f;
+    EXPECT_NEAR(Out[(MIX_RAMP_FRAMES + 5) * 2], 10001, 1);
+
+    // A stop fades out, then the buffer stops where the fade ended.
+    const u32 Before = b->GetCurrentPosition();
+    b->Stop();
+    EXPECT_NE(b->GetStatus() & MIX_STATUS_PLAYING, 0u); // still fading
+    Out = mixtest_Render(MIX_RAMP_FRAMES + 20);
+    EXPECT_NEAR(Out[0], 10001.0 - 10001.0 / MIX_RAMP_FRAMES, 1.0);
+    for(s32 f = 1; f < MIX_RAMP_FRAMES + 20; f++)
+        EXPECT_LE(std::abs(Out[f * 2] - Out[(f - 1) * 2]), 46) << "frame " << f;
+    EXPECT_EQ(Out[(MIX_RAMP_FRAMES + 10) * 2], 0);
+    EXPECT_EQ(b->GetStatus(), 0u);
+    EXPECT_EQ(b->GetCurrentPosition(), Before + MIX_RAMP_FRAMES * 2);
+
+    // Played again from where it stopped, it ramps in; a volume set while it
+    // was silent is where the ramp goes.
+    b->SetVolume(0);
+    b->Play(1);
+    Out = mixtest_Render(MIX_RAMP_FRAMES + 2);
+    EXPECT_NEAR(Out[0], 20000.0 / MIX_RAMP_FRAMES, 1.0);
+    EXPECT_NEAR(Out[(MIX_RAMP_FRAMES / 2 - 1) * 2], 10000, 1);
+    EXPECT_EQ(Out[(MIX_RAMP_FRAMES + 1) * 2], 20000);
+    mixtest_Release({b});
+
+    // From its beginning a buffer starts at its level, as the sound was made.
+    mix_buffer* c = mixtest_Fill(std::vector<s16>(512, 12000), MIX_OUTPUT_RATE);
+    ASSERT_NE(c, nullptr);
+    c->Play(0);
+    EXPECT_EQ(mixtest_Render(1)[0], 12000);
+    mixtest_Release({c});
+}
+
+// A buffer played after another starts on the output frame after the
+// first one's last and reads on from it as if the two were one sound: at the
+// output rate the output counts straight on; at half the rate the frame
+// between the two is the midpoint of the first's last sample and the
+// second's first. Whichever slot each holds and wherever a mixing chunk
+// ends, nothing is lost or doubled.
+TEST(lx_mixer, PlayAfterJoinsTheSecondBufferOnTheNextFrame)
+{
+    struct row
+    {
+        const char* pName;
+        bool bFollowerFirst; // the follower takes the lower slot
+        u32 Rate;
+        s32 LeadFrames; // frames of the first buffer (past a 256-frame chunk or not)
+        s32 Channels;
+    };
+    const row Rows[] = {
+        {"follower in a later slot", false, MIX_OUTPUT_RATE, 300, 1},
+        {"follower in an earlier slot", true, MIX_OUTPUT_RATE, 300, 1},
+        {"the seam on a chunk's end", true, MIX_OUTPUT_RATE, 256, 1},
+        {"half the output rate", false, 22050, 100, 1},
+        {"stereo pair of buffers", true, MIX_OUTPUT_RATE, 300, 2},
+    };
+    for(const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        // Values 1, 2, 3 ... run on from the first buffer into the second
+        // (stereo: the right side negative).
+        auto Make = [&](s32 First, s32 Frames) {
+            mix_buffer* b = mix_CreateBuffer((u32)(Frames * 2 * r.Channels), r.Rate, r.Channels);
+            void* p1;
+            void* p2;
+            u32 n1;
+            u32 n2;
+            EXPECT_EQ(b->Lock(0, (u32)(Frames * 2 * r.Channels), &p1, &n1, &p2, &n2), 1);
+            s16* s = (s16*)p1;
+            for(s32 i = 0; i < Frames; i++)
+                for(s32 c = 0; c < r.Channels; c++)
+                    s[i * r.Channels + c] = (s16)((c ? -10 : 10) * (First + i));
+            b->Unlock();
+            return b;
+        };
+        mix_buffer* pSecond = r.bFollowerFirst ? Make(r.LeadFrames + 1, 200) : nullptr;
+        mix_buffer* pFirst = Make(1, r.LeadFrames);
+        if(!pSecond)
+            pSecond = Make(r.LeadFrames + 1, 200);
+        ASSERT_NE(pFirst, nullptr);
+        ASSERT_NE(pSecond, nullptr);
+        pFirst->Play(0);
+        pSecond->PlayAfter(pFirst, 0);
+        EXPECT_EQ(pSecond->GetStatus(), 0u); // waiting
+        const s32 PerSample = (s32)(MIX_OUTPUT_RATE / r.Rate);
+        const s32 Total = (r.LeadFrames + 150) * PerSample;
+        std::vector<s16> Out = mixtest_Render(Total);
+        for(s32 f = 0; f < Total; f++)
+        {
+            // At half the rate the odd frames are the midpoints: +5 on a step of 10.
+            const s32 Expected = 10 * (1 + f / PerSample) + (f % PerSample) * 10 / PerSample;
+            ASSERT_EQ(Out[f * 2], Expected) << "frame " << f;
+            if(r.Channels == 2)
+                ASSERT_EQ(Out[f * 2 + 1], -Expected) << "frame " << f;
+        }
+        EXPECT_EQ(pFirst->GetStatus(), 0u);
+        EXPECT_NE(pSecond->GetStatus() & MIX_STATUS_PLAYING, 0u);
+        mixtest_Release({pFirst, pSecond});
+    }
+}
+
+// What waits behind a buffer starts when that buffer is released (the first
+// fades out meanwhile); a queued buffer that is released never plays, and a
+// buffer queued behind one that is not playing starts at once.
+TEST(lx_mixer, QueuedBufferStartsOnTheFirstOnesReleaseOrGoesWithItsOwn)
+{
+    const std::vector<s16> A(4096, 8000);
+    const std::vector<s16> B(4096, 3000);
+    mix_buffer* pFirst = mixtest_Fill(A, MIX_OUTPUT_RATE);
+    mix_buffer* pSecond = mixtest_Fill(B, MIX_OUTPUT_RATE);
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    pFirst->Play(1); // a looping first never ends by itself
+    pSecond->PlayAfter(pFirst, 1);
+    EXPECT_EQ(mixtest_Render(400)[798], 8000);
+    pFirst->Release();
+    std::vector<s16> Out = mixtest_Render(MIX_RAMP_FRAMES + 10);
+    EXPECT_NEAR(Out[0], 3000 + 8000 - 8000.0 / MIX_RAMP_FRAMES, 1.0);
+    EXPECT_EQ(Out[(MIX_RAMP_FRAMES + 5) * 2], 3000);
+    EXPECT_NE(pSecond->GetStatus() & MIX_STATUS_LOOPING, 0u);
+    mixtest_Release({pSecond});
+
+    mix_buffer* pLead = mixtest_Fill(std::vector<s16>(300, 5000), MIX_OUTPUT_RATE);
+    mix_buffer* pGone = mixtest_Fill(B, MIX_OUTPUT_RATE);
+    ASSERT_NE(pLead, nullptr);
+    ASSERT_NE(pGone, nullptr);
+    pLead->Play(0);
+    pGone->PlayAfter(pLead, 0);
+    pGone->Release();
+    Out = mixtest_Render(600);
+    EXPECT_EQ(Out[299 * 2], 5000);
+    EXPECT_EQ(Out[300 * 2], 0);
+    EXPECT_EQ(Out[599 * 2], 0);
+
+    mix_buffer* pNow = mixtest_Fill(B, MIX_OUTPUT_RATE);
+    ASSERT_NE(pNow, nullptr);
+    pNow->PlayAfter(pLead, 0); // pLead has ended
+    EXPECT_EQ(mixtest_Render(2)[0], 3000);
+    mixtest_Release({pLead, pNow});
 }

@@ -84,6 +84,7 @@ TEST_F(lx_movie, ChoosesTheSoundTrack)
             EXPECT_NEAR(T.Rms, MOVTEST_SINE_RMS, MOVTEST_SINE_RMS * 0.1);
         }
         mov_Close(h);
+        Mix(MIX_RAMP_FRAMES); // a closed movie's sound fades out over 5 ms
     }
 }
 
@@ -243,6 +244,7 @@ TEST_F(lx_movie, PauseHoldsClockAndSoundAndVolumeScalesTheTrack)
     ASSERT_EQ(mov_DoFrame(h), 1);
     mov_NextFrame(h);
     EXPECT_EQ(mov_Pause(h, 1), 1);
+    Mix(MIX_RAMP_FRAMES); // stops and volume changes ramp over 5 ms
     EXPECT_EQ(movtest_Measure(Mix(2205), MIX_OUTPUT_RATE).Rms, 0.0);
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     EXPECT_EQ(mov_Wait(h), 1);
@@ -252,10 +254,12 @@ TEST_F(lx_movie, PauseHoldsClockAndSoundAndVolumeScalesTheTrack)
     const f64 Full = movtest_Measure(Mix(2205), MIX_OUTPUT_RATE).Rms;
     EXPECT_NEAR(Full, MOVTEST_SINE_RMS, MOVTEST_SINE_RMS * 0.1);
     mov_SetVolume(h, 0, MOV_VOLUME_FULL / 2); // -6 dB
+    Mix(MIX_RAMP_FRAMES);
     EXPECT_NEAR(movtest_Measure(Mix(2205), MIX_OUTPUT_RATE).Rms / Full, 0.5, 0.03);
     mov_SetVolume(h, 7, 0); // another track: no change
     EXPECT_NEAR(movtest_Measure(Mix(2205), MIX_OUTPUT_RATE).Rms / Full, 0.5, 0.03);
     mov_SetVolume(h, 0, 0);
+    Mix(MIX_RAMP_FRAMES);
     EXPECT_EQ(movtest_Measure(Mix(2205), MIX_OUTPUT_RATE).Rms, 0.0);
     mov_Close(h);
 }
