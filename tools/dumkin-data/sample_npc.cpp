@@ -1,8 +1,9 @@
 // Sample part "npc": the goblin guard creature (its row of the creature
 // table, its animation and state lists, its animations from the character
 // kit, its body and the body's texture in the level folder) and one guard in
-// the sample level walking a looping goal list from post to post over the
-// room's nav graph.
+// the sample level walking from post to post over the room's nav graph; in
+// the caves layer an archer on its round of way points, a shaman and a
+// villager (their own rows, lists and coloured bodies).
 #include "sample_part.h"
 
 #include "level_npc.h"
@@ -38,8 +39,23 @@ bool samplenpc_Build(sample_context& Context)
     if (!tool_TextureWrite((Context.LevelDir / NPCDATA_GUARD_BODY_TEXTURE).string().c_str(), 8, 8,
                            npcdata_GuardBodyTexture(8)))
         return sample_PartFail("npc: cannot write " NPCDATA_GUARD_BODY_TEXTURE);
+    for (const level_npc_guard_sample::body& B : S.Bodies)
+    {
+        const std::vector<uint8_t> Bytes = tool_GeomWrite(npcdata_GuardBody(B.Texture.c_str()));
+        std::ofstream Out(Context.LevelDir / B.Geometry, std::ios::binary);
+        Out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+        if (!Out)
+            return sample_PartFail("npc: cannot write " + B.Geometry);
+        if (!tool_TextureWrite((Context.LevelDir / B.Texture).string().c_str(), 8, 8,
+                               std::vector<uint32_t>(64, 0xFF000000u | B.Rgb)))
+            return sample_PartFail("npc: cannot write " + B.Texture);
+    }
     for (const level_fixture_object& O : S.Objects)
         Context.pLevel->Layers[0].Objects.push_back(O);
+    if (Context.pLevel->Layers.size() < 2)
+        return sample_PartFail("npc: the sample level has no caves layer");
+    for (const level_fixture_object& O : S.CaveObjects)
+        Context.pLevel->Layers[1].Objects.push_back(O);
     return true;
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "level_world2.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 std::string npcdata_TextFile(const std::vector<npcdata_table>& Tables)
@@ -284,7 +285,9 @@ void level_NpcAddGoalListSet(level_npc& N, const std::string& Name,
     }
 }
 
-tool_geom npcdata_GuardBody()
+tool_geom npcdata_GuardBody() { return npcdata_GuardBody(NPCDATA_GUARD_BODY_TEXTURE); }
+
+tool_geom npcdata_GuardBody(const char* pTexture)
 {
     animw_group G;
     animkit_Humanoid(G, "GoblinGuard");
@@ -314,13 +317,119 @@ tool_geom npcdata_GuardBody()
         B.Box(B.At(p) + vector3(-8, -8, -8), B.At(p) + vector3(8, 8, 8), p);
     for (const char* p : {"l_foot", "r_foot"})
         B.Box(vector3(B.At(p).x - 8, 0, -8), vector3(B.At(p).x + 8, 8, 18), p);
-    return B.Geometry(NPCDATA_GUARD_BODY_TEXTURE);
+    return B.Geometry(pTexture);
 }
 
 std::vector<uint32_t> npcdata_GuardBodyTexture(int Side)
 {
     return std::vector<uint32_t>(static_cast<size_t>(Side * Side), 0xFF000000u | NPCDATA_GUARD_BODY_RGB);
 }
+
+namespace
+{
+// The archer, the shaman and the villager of the caves layer, with their way
+// points, cover and flee points.
+bool level_NpcHamletFolk(level_npc_guard_sample& Out, std::string& Error)
+{
+    (void)Error;
+    u64 Next = 0x0000100100000300ull;
+    std::vector<level_fixture_object>& O = Out.CaveObjects;
+    // Three way points of the archer's round (volumes) in the south-east corner;
+    // at the first it looks about (a goal list drawn from its set).
+    const std::array<f64, 3> Way[3] = {{470, 0, -470}, {640, 0, -430}, {600, 0, -580}};
+    u64 WayGuids[3];
+    for (s32 i = 0; i < 3; i++)
+    {
+        WayGuids[i] = ++Next;
+        O.push_back(level_Volume(WayGuids[i], "ArcherWay" + std::to_string(i), Way[i], {30, 50, 30}, {0, 0, 0}, ""));
+    }
+    // A nav point to take cover at, and one the villager flees to.
+    const u64 Cover = ++Next, Refuge = ++Next;
+    O.push_back(level_NavPoint(Cover, {690, 0, -560}, 60.0, 0, 0));
+    O.push_back(level_NavPoint(Refuge, {700, 0, -700}, 60.0, 0, 0));
+
+    // The archer: a war goblin with a bow, 15 hit points. It sees 700 ahead
+    // and hears 450 round it; it shoots from up to 900 every 2.5 s and comes
+    // to blows only with a foe within 150.
+    level_npc A;
+    A.Guid = Out.ArcherGuid = ++Next;
+    A.CreatureType = "War Goblin";
+    A.Position[0] = Way[0][0];
+    A.Position[2] = Way[0][2];
+    A.Name = "SampleGoblinArcher";
+    A.Fields = {level_FieldFloats("Rotation", {0, -45, 0}), level_FieldInt("Team", 2), level_FieldInt("Sleeps", 0),
+                level_FieldFloat("MaxHitPoints", 15.0), level_FieldInt("CouragePts", 3),
+                level_FieldString("GeometryResource", "goblinarcher.npcgeom")};
+    A.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 700.0),
+                     level_FieldFloat("HearingRange", 450.0), level_FieldFloat("LoudHearingRange", 450.0)};
+    level_NpcAddGoalList(A, "LookAbout", false,
+                         {{2, {level_FieldString("ActionName", "GG_AlertListen"), level_FieldFloat("PlayTime", 2.0)}}});
+    level_NpcAddGoalListSet(A, "AtTheFirstWayPoint", {{"LookAbout", 100}});
+    level_NpcPatrolIdleKeys(A, {{WayGuids[0], "AtTheFirstWayPoint", 1, {}},
+                                {WayGuids[1], "NONE", 2, {}},
+                                {WayGuids[2], "NONE", 0, {}}});
+    level_npc_alert_keys ArcherAlert;
+    ArcherAlert.bGotoSound = false;
+    level_NpcAlertKeys(A, ArcherAlert);
+    level_npc_ranged_keys Ranged;
+    Ranged.MeleeRadius = 150.0;
+    Ranged.RangedAttackDelay = 2.5;
+    Ranged.RangedAttackRange = 900.0;
+    level_NpcRangedKeys(A, Ranged);
+    level_npc_attack_keys Melee;
+    Melee.AttackRadius = 90.0;
+    Melee.AttackIdleRadius = 130.0;
+    Melee.DoJumpAttack = 0;
+    level_NpcAttackKeys(A, Melee);
+    level_NpcTakeCoverKeys(A, Cover, 10.0);
+    O.push_back(level_Npc(A));
+
+    // The shaman: casts at a foe it sees within 800 every 4 s, stands its ground otherwise.
+    level_npc S;
+    S.Guid = Out.ShamanGuid = ++Next;
+    S.CreatureType = "Goblin Shaman";
+    S.Position[0] = 690;
+    S.Position[2] = -380;
+    S.Name = "SampleGoblinShaman";
+    S.Fields = {level_FieldFloats("Rotation", {0, -60, 0}), level_FieldInt("Team", 2), level_FieldInt("Sleeps", 0),
+                level_FieldFloat("MaxHitPoints", 12.0), level_FieldInt("CouragePts", 3),
+                level_FieldString("GeometryResource", "goblinshaman.npcgeom")};
+    S.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 600.0),
+                     level_FieldFloat("HearingRange", 400.0), level_FieldFloat("LoudHearingRange", 400.0)};
+    level_npc_idle_keys ShamanIdle;
+    ShamanIdle.WanderDelay = 0.0; // it keeps to its spot
+    level_NpcIdleKeys(S, ShamanIdle);
+    level_npc_cast_keys Cast;
+    Cast.CastDelay = 4.0;
+    Cast.CastRange = 800.0;
+    Cast.MeleeAttackRadius = 150.0;
+    level_NpcCastKeys(S, Cast);
+    O.push_back(level_Npc(S));
+
+    // The villager: of no team, it wanders a little about its place.
+    level_npc V;
+    V.Guid = Out.VillagerGuid = ++Next;
+    V.CreatureType = "Dumkin";
+    V.Position[0] = 560;
+    V.Position[2] = -660;
+    V.Name = "SampleVillager";
+    V.Fields = {level_FieldFloats("Rotation", {0, 0, 0}), level_FieldInt("Team", 0), level_FieldInt("Sleeps", 0),
+                level_FieldFloat("MaxHitPoints", 10.0), level_FieldInt("CouragePts", 0),
+                level_FieldString("GeometryResource", "villager.npcgeom")};
+    V.SenseFields = {level_FieldInt("ObjectFlags", 1)};
+    level_npc_idle_keys VillagerIdle;
+    VillagerIdle.IdleLeashRadius = 60.0;
+    VillagerIdle.WanderDelay = 6.0;
+    level_NpcIdleKeys(V, VillagerIdle);
+    level_NpcFleeKeys(V, Refuge);
+    O.push_back(level_Npc(V));
+
+    Out.Bodies = {{"goblinarcher.npcgeom", "goblinarcherbody.qbmp", 0x4F6B2Au},
+                  {"goblinshaman.npcgeom", "goblinshamanbody.qbmp", 0x5A3C8Cu},
+                  {"villager.npcgeom", "villagerbody.qbmp", 0xB08A5Cu}};
+    return true;
+}
+} // namespace
 
 bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
 {
@@ -365,7 +474,47 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     auto Text = [&Out](const char* pName, const std::string& Body) {
         Out.Files.push_back({pName, std::vector<u8>(Body.begin(), Body.end())});
     };
-    Text("AI/CreatureList.Info", npcdata_TextFile({npcdata_CreatureTable({Guard})}));
+    // The other folk share the guard's skeleton and animations.
+    npcdata_creature Archer = Guard, Shaman = Guard, Villager = Guard;
+    Archer.Name = "War Goblin";
+    Archer.StateList = Archer.AnimList = "GoblinArcher";
+    Archer.MaxHitPoints = 15.0f;
+    Shaman.Name = "Goblin Shaman";
+    Shaman.StateList = Shaman.AnimList = "GoblinShaman";
+    Shaman.MaxHitPoints = 12.0f;
+    Villager.Name = "Dumkin";
+    Villager.StateList = Villager.AnimList = "Villager";
+    Villager.DefaultCP = 0;
+    Text("AI/CreatureList.Info", npcdata_TextFile({npcdata_CreatureTable({Guard, Archer, Shaman, Villager})}));
+    // Each one's list: the guard's own clips it needs, then the kit's of the types it needs.
+    auto List = [&](const char* pName, std::vector<npcdata_anim> Own, const std::vector<std::string>& Types,
+                    const char* pSideStep) {
+        for (const animkit_npc_clip& C : Fighting)
+            if (std::find(Types.begin(), Types.end(), C.Type) != Types.end() &&
+                (C.Type != "STRAFE_LEFT" || C.Name == pSideStep))
+                Own.push_back({C.Name, C.Type});
+        Text((std::string("AI/") + pName + "Anims.Info").c_str(),
+             npcdata_TextFile(npcdata_AnimTables("GoblinGuard", Own)));
+    };
+    const std::vector<npcdata_anim> Walker = {{"GG_Idle", "IDLE"},  {"GG_Walk", "WALK"}, {"GG_Run", "RUN"},
+                                              {"GG_Turn", "TURN"},  {"GG_FlinchBack", "FLINCH_BACK"},
+                                              {"GG_Death", "DEATH_BACK", 0, 0x200}};
+    std::vector<npcdata_anim> ArcherOwn = Walker;
+    ArcherOwn.push_back({"GG_Attack", "ATTACK", 0, 0x200});
+    ArcherOwn.push_back({"GG_Taunt", "TAUNT"});
+    List("GoblinArcher", ArcherOwn,
+         {"ALERT_HALF", "ALERT_IDLE", "ALERT_WALK", "ALERT_LISTEN", "STRAFE_LEFT", "COMBAT_IDLE", "COMBAT_IDLEANIM",
+          "RANGED_ATTACK", "RANGED_IDLE", "DRAW_RANGED_WEAPON", "SHIELD_BLOCK"},
+         "GG_SideStep");
+    List("GoblinShaman", Walker, {"IDLEANIM", "COMBAT_IDLE", "CAST_ATTACK", "EVADE_FORWARD"}, "");
+    List("Villager", Walker, {"IDLEANIM"}, "");
+    Text("AI/GoblinArcherStates.Info",
+         npcdata_TextFile(npcdata_StateTables({"PatrolIdleState", "Alert", "RangedAttack", "Attack", "TakeCover"}, 2,
+                                              15.0f, "-40 0 -40 40 175 40")));
+    Text("AI/GoblinShamanStates.Info",
+         npcdata_TextFile(npcdata_StateTables({"Idle", "Cast", "Retreat"}, 2, 12.0f, "-40 0 -40 40 175 40")));
+    Text("AI/VillagerStates.Info",
+         npcdata_TextFile(npcdata_StateTables({"Idle", "Flee"}, 0, 10.0f, "-40 0 -40 40 175 40")));
     Text("AI/GoblinGuardAnims.Info",
          npcdata_TextFile(npcdata_AnimTables("GoblinGuard", Anims, {{"NONE", "GG_Taunt", "", "GG_Attack", "1"}})));
     // Its box stands on its feet and covers its body (171 tall), so the lock-on marker sits on its head.
@@ -418,5 +567,5 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     Attack.DoJumpAttack = 0;
     level_NpcAttackKeys(N, Attack);
     Out.Objects.push_back(level_Npc(N));
-    return true;
+    return level_NpcHamletFolk(Out, Error);
 }

@@ -147,8 +147,10 @@ void level_NpcAddGoalListSet(level_npc& N, const std::string& Name,
 #define NPCDATA_GUARD_BODY_RGB 0x9A2E5Au
 tool_geom npcdata_GuardBody();
 std::vector<uint32_t> npcdata_GuardBodyTexture(int Side);
+// The same body textured with another texture (the sample's other goblins and the villager).
+tool_geom npcdata_GuardBody(const char* pTexture);
 
-// The sample's goblin guard: its creature files (named as under the data
+// The sample's goblin guard (and the other folk, see CaveObjects): its creature files (named as under the data
 // root, "AI/CreatureList.Info", "Characters/GoblinGuardAnims.charanim"), its
 // body (NPCDATA_GUARD_BODY, kept in the level's folder) and its level objects:
 // four nav-point posts on a small square beyond the room's centre, and the
@@ -166,5 +168,19 @@ struct level_npc_guard_sample
     u64 GuardGuid = 0;
     u64 PostGuids[4] = {};
     f64 Posts[4][3] = {};
+    // The hamlet's other folk, in the caves layer (it comes in when the player
+    // crosses the cave mouth), in the room's south-east corner: an archer
+    // walking three way-point volumes (a goal list at one of them) who shoots
+    // at a foe in range, a shaman who casts, and a villager of no team. Their
+    // way points, cover and flee points come first, then the three.
+    std::vector<level_fixture_object> CaveObjects;
+    u64 ArcherGuid = 0, ShamanGuid = 0, VillagerGuid = 0;
+    // The other bodies: the guard's shape in each one's colour (texture, plain colour).
+    struct body
+    {
+        std::string Geometry, Texture;
+        u32 Rgb = 0;
+    };
+    std::vector<body> Bodies;
 };
 bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error);

@@ -6,8 +6,11 @@
 # program's report of the fight: the lock took on the guard before it was
 # hurt, the guard struck the player first, lost health, died and was removed,
 # the kill was the staff's, its dropped courage was all collected, and the
-# player is alive with the staff in hand. The checks do not depend on exact
-# frames. The bite hurts the player, and the guard keeps its personal space.
+# player is alive with the staff in hand. A second run is a flight: he runs
+# at the guard through the cave mouth (the caves layer brings the archer in),
+# turns and runs south out of the guard's sight into the archer's; the guard
+# goes from idle to alert to attack and, once he is gone, back to alert and
+# idle; the archer shoots at him. The checks do not depend on exact frames. The bite hurts the player, and the guard keeps its personal space.
 # Usage: dumkin_combat_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -105,6 +108,31 @@ check "quiet before the lock (frames 30 to 50, peak $quiet)" test "$quiet" -lt 1
 camera=$(sed -n 's/^dumkin: camera over \([0-9]*\) frames: eye in the body \([0-9]*\) .*, head out of the picture \([0-9]*\) .*, a character between \([0-9]*\)$/\1 \2 \3 \4/p' "$work/out.txt")
 check "the camera over the fight: out of his body, his head in the picture, nothing between (${camera:-none})" \
     awk -v c="${camera:-0 1 1 1}" 'BEGIN { split(c, v, " "); exit !(v[1] >= 280 && v[2] == 0 && v[3] == 0 && v[4] == 0) }'
+
+# The flight: north through the cave mouth into the guard's sight (frames
+# 0-74), then south past the start until frame 175, where he stands inside
+# the archer's range, far from the guard, while the guard calms down.
+flight="$work/flight"
+mkdir -p "$flight/cfg" "$flight/share" "$flight/run"
+chmod 700 "$flight/run"
+XDG_CONFIG_HOME="$flight/cfg" XDG_DATA_HOME="$flight/share" XDG_RUNTIME_DIR="$flight/run" \
+    timeout 240 "$game" /frames 420 /input "0:0,1/75:0,-1/175:0,0" > "$flight/out.txt" 2> "$flight/err.txt"
+status=$?
+grep -E '^dumkin: (frame [0-9]+: (npc|layer|player)|npc )' "$flight/out.txt"
+check "flight: the run exits 0 (status $status)" test "$status" -eq 0
+states() { # NPC: its state changes, in order, as "A>B A>B ..."
+    sed -n "s/^dumkin: frame [0-9]*: npc \"$1\" state \([A-Za-z]*\) -> \([A-Za-z]*\)$/\1>\2/p" "$flight/out.txt" | tr '\n' ' '
+}
+guard_states=$(states "$guard")
+check "flight: the guard goes idle, alert, attack, alert, idle ($guard_states)" \
+    test "$guard_states" = "Idle>Alert Alert>Attack Attack>Alert Alert>Idle "
+archer_states=$(states SampleGoblinArcher)
+check "flight: the archer turns to its ranged attack ($archer_states)" grep -q "RangedAttack" <<< "$archer_states"
+check "flight: the archer shoots" \
+    grep -q -E '^dumkin: animations by type from "GoblinArcher":.* RANGED_ATTACK( |$)' "$flight/out.txt"
+check "flight: every requested animation exists" \
+    grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$flight/out.txt"
+check "flight: the player is alive" grep -q -E '^dumkin: player health [1-9][0-9]* of' "$flight/out.txt"
 
 if [ "$fail" -ne 0 ]; then
     echo "--- output (last lines)"
