@@ -20,12 +20,17 @@ public:
 };
 extern Pause_Mgr g_PauseMgr;
 
+class qstring;
+template <class T> class qarray;
+
 // The chapter information overlay.
 class info_overlay
 {
 public:
     void init();
     void Kill();
+    // The chapter's information string ids (the editor's choices of them).
+    const qarray<qstring>& GetStringIdList();
 
     // The info message box (subtitles in a box, notices).
     qbool IsMessageOpen() const;

@@ -82,7 +82,7 @@ qbool prop_IsSavedOnly() { return s_PropSavedOnly; }
 prop_enum_entry::prop_enum_entry()
     : Kind(PROP_TYPE_NONE), Flags(0), ColorMin(0, 0, 0, 0), ColorMax(255, 255, 255, 255),
       VectorMin(0, 0, 0), VectorMax(0, 0, 0), RotationMin(0, 0, 0), RotationMax(0, 0, 0), IntMin(0),
-      IntMax(0), FloatMin(0), FloatMax(0), Value(0), Option(0), pChoices(nullptr)
+      IntMax(0), FloatMin(0), FloatMax(0), Value(0), Option(0), pChoices(nullptr), pText(nullptr)
 {
     Name[0] = 0;
 }
@@ -167,6 +167,12 @@ void prop_enum::AddHeader(const char* pName, u32 Flags, u32 Value)
 {
     if (prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_HEADER, Flags | PROP_FLAG_HEADER, true))
         pE->Value = Value;
+}
+
+void prop_enum::AddHeaderText(const char* pName, u32 Flags, const char* pText)
+{
+    if (prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_HEADER, Flags | PROP_FLAG_HEADER, true))
+        pE->pText = pText;
 }
 
 void prop_enum::AddLayerName(const char* pName, u32 Flags, u32 Value)

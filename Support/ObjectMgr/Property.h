@@ -89,6 +89,7 @@ struct prop_enum_entry
     u32 Value;         // header value, layer list, resource type, type id or attribute filter
     u32 Option;        // resource option, object-reference option bits
     const qarray<qstring>* pChoices; // kinds 12, 13: the choice list (run-time pointer beside the word)
+    const char* pText; // kind 5: a header's text value (the owner's string, valid while the owner lives)
 };
 
 // A growable list of entries. Append grows by the grow increment, or by half
@@ -117,6 +118,7 @@ public:
     void AddBool(const char* pName, u32 Flags);
     void AddString(const char* pName, u32 Flags);
     void AddHeader(const char* pName, u32 Flags, u32 Value);
+    void AddHeaderText(const char* pName, u32 Flags, const char* pText); // a header whose value is a text
     void AddLayerName(const char* pName, u32 Flags, u32 Value);
     void AddResource(const char* pName, u32 ResourceType, u32 Option, u32 Flags);
     void AddVector3(const char* pName, u32 Flags, const vector3& Min, const vector3& Max);

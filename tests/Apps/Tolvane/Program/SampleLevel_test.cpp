@@ -19,17 +19,6 @@
 namespace
 {
 // The object messages the AI manager was offered: type and GUID.
-std::vector<std::pair<s32, guid>>& samplelevel_AIEvents()
-{
-    static std::vector<std::pair<s32, guid>> s_Events;
-    return s_Events;
-}
-qbool samplelevel_ObserveAI(obj_message* pMessage)
-{
-    samplelevel_AIEvents().push_back({pMessage->type, pMessage->guid});
-    return FALSE;
-}
-
 // The pain the projectiles asked for: shooter and projectile type.
 std::vector<std::pair<guid, s32>>& samplelevel_Pains()
 {
@@ -49,8 +38,7 @@ TEST_F(program_sample_level, AThrownStoneFlipsTheGateLeverAndTheGateSlidesUp)
     ASSERT_NE(Gate, nullptr);
     ASSERT_TRUE(Lever->RockCanTrigger());
     ASSERT_EQ(Lever->GetTarget(0), Gate->GetGuid());
-    samplelevel_AIEvents().clear();
-    aimanager_SetEventObserver(samplelevel_ObserveAI);
+    programtest_RecordAIMessages();
     Step();
     EXPECT_FALSE(Lever->IsOn());
     const f32 GateY = Gate->GetPosition().y;
@@ -63,8 +51,7 @@ TEST_F(program_sample_level, AThrownStoneFlipsTheGateLeverAndTheGateSlidesUp)
         Step();
     ASSERT_TRUE(Lever->IsOn()) << "the stone toggled the lever";
     EXPECT_EQ(Lever->GetToggleCount(), 1);
-    const std::pair<s32, guid> SwitchHit(MSG_SWITCH_HIT, Lever->GetGuid());
-    EXPECT_EQ(std::count(samplelevel_AIEvents().begin(), samplelevel_AIEvents().end(), SwitchHit), 1)
+    EXPECT_EQ(programtest_CountAIMessages(MESSAGE_SWITCH_HIT, Lever->GetGuid()), 1)
         << "the globals object offered message 20 to the AI manager once";
 
     // The lever's pull animation runs, and the gate slides to its open pose over 1 / Rate = 2 s.

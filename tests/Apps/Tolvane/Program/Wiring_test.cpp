@@ -43,18 +43,6 @@ bool wiringtest_Has(const std::vector<std::string>& Lines, const std::string& St
     return std::any_of(Lines.begin(), Lines.end(), [&](const std::string& L) { return L.rfind(Start, 0) == 0; });
 }
 
-// The object messages the AI manager was offered through the globals object.
-std::vector<obj_message>& wiringtest_AIEvents()
-{
-    static std::vector<obj_message> s_Events;
-    return s_Events;
-}
-qbool wiringtest_ObserveAI(obj_message* pMessage)
-{
-    wiringtest_AIEvents().push_back(*pMessage);
-    return FALSE;
-}
-
 qbool wiringtest_FakeStartCinema_Installed = FALSE;
 void wiringtest_FakeStartCinema(guid) { wiringtest_FakeStartCinema_Installed = TRUE; }
 } // namespace
@@ -307,17 +295,16 @@ TEST_F(program_sample_level_states, AQuestGivenAndFinishedReachesTheHudAndTheGlo
     g_WembleInventory.InitQuestData();
     ASSERT_GT(g_WembleInventory.GetQuestCount(), 0) << "the sample has quests";
     g_Hud.ClearQuestLogNotice();
-    wiringtest_AIEvents().clear();
-    aimanager_SetEventObserver(wiringtest_ObserveAI);
+    programtest_RecordAIMessages();
     g_WembleInventory.GiveQuest(0, TRUE);
     EXPECT_TRUE(g_Hud.m_bQuestActive);
     g_Hud.ClearQuestLogNotice();
     g_WembleInventory.FinishQuest(0);
     EXPECT_TRUE(g_Hud.m_bQuestActive);
-    ASSERT_EQ(wiringtest_AIEvents().size(), 1u);
-    EXPECT_EQ(wiringtest_AIEvents()[0].type, MSG_QUEST_COMPLETED);
-    EXPECT_EQ(wiringtest_AIEvents()[0].guid, 0u);
-    EXPECT_STREQ(wiringtest_AIEvents()[0].name, g_WembleInventory.GetQuestList()[0].Get());
+    ASSERT_EQ(programtest_AIMessages().size(), 1u);
+    EXPECT_EQ(programtest_AIMessages()[0].Type, MESSAGE_QUEST_COMPLETED);
+    EXPECT_EQ(programtest_AIMessages()[0].Guid, 0u);
+    EXPECT_STREQ(programtest_AIMessages()[0].Name, g_WembleInventory.GetQuestList()[0].Get());
     g_WembleInventory.ClearQuestData();
 }
 

@@ -169,32 +169,16 @@ TEST_F(program_sample_level, APlayerDestroyedBeforeItsFirstStepLeavesNothingBehi
     EXPECT_EQ(GetPlayer(), nullptr);
 }
 
-namespace
-{
-std::vector<std::pair<s32, guid>>& wiretest_AIEvents()
-{
-    static std::vector<std::pair<s32, guid>> s_Events;
-    return s_Events;
-}
-qbool wiretest_ObserveAI(obj_message* pMessage)
-{
-    wiretest_AIEvents().push_back({pMessage->type, pMessage->guid});
-    return FALSE;
-}
-} // namespace
-
 // The player's messages reach the level's globals object, which hands them to
 // the AI manager: here a hit the player takes (8).
 TEST_F(program_sample_level, AHitThePlayerTakesReachesTheGlobals)
 {
     wemble* w = MakePlayer(vector3(0.0f, 0.0f, 0.0f));
     ASSERT_NE(w, nullptr);
-    wiretest_AIEvents().clear();
-    aimanager_SetEventObserver(wiretest_ObserveAI);
+    programtest_RecordAIMessages();
     const vector3 From = w->GetPosition() + vector3(0.0f, 50.0f, 100.0f);
     w->OnPain(0, &From, 1.0f, 1.0f, 0.0f, 10, 1, 0);
-    const std::pair<s32, guid> Hit(8, w->GetGuid());
-    EXPECT_EQ(std::count(wiretest_AIEvents().begin(), wiretest_AIEvents().end(), Hit), 1);
+    EXPECT_EQ(programtest_CountAIMessages(8, w->GetGuid()), 1);
 }
 
 // An NPC a cinema moves counts as under cinema control for the player.

@@ -12,6 +12,7 @@
 #include "Apps/Tolvane/Program/Wiring.h"
 #include "Apps/Tolvane/Program/WorldWiring.h"
 #include "Support/AI/AIManager.h"
+#include "Support/AI/AITrigger.h"
 #include "Support/AI/AIStateHooks.h"
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
@@ -31,7 +32,9 @@
 #include "Support/Objects/Wemble/WembleLight.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WembleRope.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectMgr/Property.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/ScriptVM/vm_core.h"
 #include "test_support.h"
@@ -40,6 +43,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -47,6 +51,48 @@
 
 // The program's wiring back to the libraries' own defaults.
 inline void programtest_Unwire() { program_Unwire(); }
+
+// The object messages the level's AI links were offered through the globals
+// object, as a trigger appended to them records them (it takes none).
+inline std::vector<message>& programtest_AIMessages()
+{
+    static std::vector<message> s_Messages;
+    return s_Messages;
+}
+class programtest_ai_recorder : public AITrigger
+{
+public:
+    explicit programtest_ai_recorder(s32 Index) : AITrigger(Index) {}
+    qbool OnEvent(const message& Msg) override
+    {
+        programtest_AIMessages().push_back(Msg);
+        return FALSE;
+    }
+};
+// Appends the recorder to the level's trigger list; the type it is made under
+// gets its own class back at once.
+inline void programtest_RecordAIMessages()
+{
+    constexpr s32 RecorderType = 33;
+    programtest_AIMessages().clear();
+    const s32 n = g_AIManager.GetTriggerCount();
+    prop_query Q;
+    Q.SetInt(n + 1);
+    ASSERT_TRUE(g_AIManager.SetProperty("AIManager\\Triggers\\TriggerCount", Q));
+    const ai_trigger_create_fn Old =
+        aimanager_SetTriggerCreator(RecorderType, ai_CreateTrigger<programtest_ai_recorder>);
+    Q.SetInt(RecorderType);
+    const std::string Path = "AIManager\\Triggers\\Trigger " + std::to_string(n) + "\\Type";
+    EXPECT_TRUE(g_AIManager.SetProperty(Path.c_str(), Q));
+    aimanager_SetTriggerCreator(RecorderType, Old);
+}
+inline s32 programtest_CountAIMessages(s32 Type, guid Guid)
+{
+    s32 n = 0;
+    for (const message& M : programtest_AIMessages())
+        n += M.Type == Type && M.Guid == Guid;
+    return n;
+}
 
 class program_sample_level : public ::testing::Test
 {
@@ -125,7 +171,6 @@ protected:
     {
         if (!m_pVM)
             return;
-        aimanager_SetEventObserver(nullptr);
         event_SetGeneratePainObserver(nullptr);
         LevelLoader_Close();
         LevelLoader_UnloadManualResources();

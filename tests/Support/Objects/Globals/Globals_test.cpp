@@ -3,6 +3,7 @@
 // opening-cinema requests, g_pGlobals, and the player's start.
 #include "../world2_scene.h"
 #include "Support/AI/AIManager.h"
+#include "Support/AI/AITrigger.h"
 #include "Support/CameraMgr/CameraMgr.h"
 #include "Support/GameLib/LightingMgr.h"
 #include "Support/ObjectMgr/ObjectMessage.h"
@@ -19,16 +20,23 @@ class globtest_cinema : public object
 {
 };
 
-std::vector<obj_message>& globtest_Events()
+std::vector<message>& globtest_Events()
 {
-    static std::vector<obj_message> s_Events;
+    static std::vector<message> s_Events;
     return s_Events;
 }
-qbool globtest_ConsumeSwitches(obj_message* pMessage)
+// A trigger of the AI section that records what it is offered and takes switch hits.
+class globtest_trigger : public AITrigger
 {
-    globtest_Events().push_back(*pMessage);
-    return pMessage->type == MSG_SWITCH_HIT ? TRUE : FALSE;
-}
+public:
+    explicit globtest_trigger(s32 Index) : AITrigger(Index) {}
+    qbool OnEvent(const message& Msg) override
+    {
+        globtest_Events().push_back(Msg);
+        return Msg.Type == MESSAGE_SWITCH_HIT ? TRUE : FALSE;
+    }
+};
+constexpr s32 GLOBTEST_TRIGGER_TYPE = 23;
 std::vector<guid>& globtest_Starts()
 {
     static std::vector<guid> s_Starts;
@@ -48,13 +56,15 @@ protected:
     {
         globtest_Events().clear();
         globtest_Starts().clear();
-        aimanager_SetEventObserver(globtest_ConsumeSwitches);
+        aimanager_SetTriggerCreator(GLOBTEST_TRIGGER_TYPE, ai_CreateTrigger<globtest_trigger>);
+        g_AIManager.Clear();
         cinema_SetStartObserver(globtest_Start);
         g_LightingMgr.SetIntensityOffset(0.0f);
     }
     void TearDown() override
     {
-        aimanager_SetEventObserver(nullptr);
+        g_AIManager.Clear();
+        aimanager_SetTriggerCreator(GLOBTEST_TRIGGER_TYPE, nullptr);
         cinema_SetStartObserver(nullptr);
     }
     static prop_query Get(object* p, const char* pName)
@@ -95,6 +105,8 @@ TEST_F(globals_test, EmptyRecordGivesTheDefaultsAndAFullOneReadsTheManagersBlock
     D.NumQuests = 3;
     D.Ambients = {{2, 10, 20, 30, 255}};
     D.ChaseOffset = {7, 8, 9};
+    D.AI.Triggers = {level_AISwitchHit(0, "Hit", 0x77)};
+    D.AI.Links = {{false, 1, 0, {0}, {}}};
     level_light_desc After; // a table after the globals' blocks still loads
     After.Name = "AfterGlobals";
     Made = Scene.Load({level_Globals(0x501, D), level_Light(0x502, After)});
@@ -108,6 +120,12 @@ TEST_F(globals_test, EmptyRecordGivesTheDefaultsAndAFullOneReadsTheManagersBlock
     EXPECT_STREQ(Get(p, "Level Name").Data.Text, "A_Level_Name_Much_Longer_Than_T") << "31 characters";
     EXPECT_EQ(g_LightingMgr.GetChannelAmbient(2).Get(), qcolor(10, 20, 30, 255).Get());
     EXPECT_EQ(g_CameraMgr.GetTuning().ChaseOffset.z, 9.0f) << "the camera's block after the AI and conversations";
+    ASSERT_EQ(g_AIManager.GetTriggerCount(), 1) << "the AI section reached the manager";
+    EXPECT_STREQ(g_AIManager.GetTrigger(0)->Name.Get(), "Hit");
+    // A reset of the globals object resets the manager: the link's state is the level data's again.
+    g_AIManager.GetLink(0)->State = AI_LINK_ENABLED;
+    p->OnReset();
+    EXPECT_EQ(g_AIManager.GetLink(0)->State, AI_LINK_DISABLED);
     EXPECT_STREQ(Made[1]->GetName(), "AfterGlobals");
 }
 
@@ -168,16 +186,20 @@ TEST_F(globals_test, PropertyTable)
 
 TEST_F(globals_test, MessagesGoToTheAIManager)
 {
-    globals* p = Scene.Make<globals>(GLOBALS_TYPE);
-    obj_message Hit;
-    Hit.type = MSG_SWITCH_HIT;
-    Hit.guid = 0x77;
+    level_globals_desc D;
+    D.AI.Triggers = {level_AISwitchHit(0, "Hit", 0x77)};
+    std::vector<object*> Made = Scene.Load({level_Globals(0x501, D)});
+    ASSERT_EQ(Made.size(), 1u);
+    globals* p = static_cast<globals*>(Made[0]);
+    message Hit;
+    Hit.Type = MESSAGE_SWITCH_HIT;
+    Hit.Guid = 0x77;
     EXPECT_EQ(g_ObjMgr.SendMessage(p->GetGuid(), &Hit), 1);
-    obj_message Other;
-    Other.type = MSG_WEB_CUT;
+    message Other;
+    Other.Type = MESSAGE_WEB_CUT;
     EXPECT_EQ(g_ObjMgr.SendMessage(p->GetGuid(), &Other), 0) << "nothing consumed it";
     ASSERT_EQ(globtest_Events().size(), 2u);
-    EXPECT_EQ(globtest_Events()[0].guid, guid(0x77));
+    EXPECT_EQ(globtest_Events()[0].Guid, guid(0x77));
 }
 
 TEST_F(globals_test, OpeningCinemaOnFirstActivationAndOnEveryReset)

@@ -1,0 +1,364 @@
+// Writer and JSON form of the AI section.
+#include "level_ai.h"
+
+#include <cstdio>
+
+#include "level_world2.h"
+
+namespace
+{
+std::string levelai_Key(const char* pFormat, s32 Index)
+{
+    char Key[96];
+    std::snprintf(Key, sizeof(Key), pFormat, Index);
+    return Key;
+}
+
+std::string levelai_Key2(const char* pFormat, s32 Index, s32 k)
+{
+    char Key[96];
+    std::snprintf(Key, sizeof(Key), pFormat, Index, k);
+    return Key;
+}
+
+bool levelai_ParseGuid(const std::string& Text, u64& Out)
+{
+    if (Text.size() != 17 || Text[8] != '_')
+        return false;
+    u64 v = 0;
+    for (size_t i = 0; i < Text.size(); i++)
+    {
+        if (i == 8)
+            continue;
+        const char c = Text[i];
+        const s32 d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                       : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+        if (d < 0)
+            return false;
+        v = (v << 4) | static_cast<u64>(d);
+    }
+    Out = v;
+    return true;
+}
+
+bool levelai_Int(const nlohmann::ordered_json& J, const char* pName, s32& Out, std::string& Error)
+{
+    if (!J.contains(pName))
+        return true;
+    if (!J[pName].is_number_integer())
+    {
+        Error = std::string("\"") + pName + "\" must be a whole number";
+        return false;
+    }
+    const s64 v = J[pName].get<s64>();
+    if (v < -2147483648LL || v > 2147483647LL)
+    {
+        Error = std::string("\"") + pName + "\" does not fit 32 bits";
+        return false;
+    }
+    Out = static_cast<s32>(v);
+    return true;
+}
+
+bool levelai_Numbers(const nlohmann::ordered_json& J, const char* pName, std::vector<s32>& Out, std::string& Error)
+{
+    if (!J.contains(pName))
+        return true;
+    if (!J[pName].is_array())
+    {
+        Error = std::string("\"") + pName + "\" must be a list of numbers";
+        return false;
+    }
+    for (const auto& v : J[pName])
+    {
+        if (!v.is_number_integer() || v.get<s64>() < -2147483648LL || v.get<s64>() > 2147483647LL)
+        {
+            Error = std::string("\"") + pName + "\" holds something other than 32-bit whole numbers";
+            return false;
+        }
+        Out.push_back(static_cast<s32>(v.get<s64>()));
+    }
+    return true;
+}
+
+bool levelai_Entries(const nlohmann::ordered_json& J, const char* pList, std::vector<level_ai_entry>& Out,
+                     std::string& Error)
+{
+    if (!J.contains(pList))
+        return true;
+    if (!J[pList].is_array())
+    {
+        Error = std::string("\"") + pList + "\" must be a list";
+        return false;
+    }
+    for (const auto& E : J[pList])
+    {
+        if (!E.is_object())
+        {
+            Error = std::string("an entry of \"") + pList + "\" is not an object";
+            return false;
+        }
+        level_ai_entry Entry;
+        if (!levelai_Int(E, "type", Entry.Type, Error))
+            return false;
+        if (E.contains("name"))
+        {
+            if (!E["name"].is_string())
+            {
+                Error = "\"name\" must be a text";
+                return false;
+            }
+            Entry.Name = E["name"].get<std::string>();
+        }
+        if (E.contains("keys"))
+        {
+            if (!E["keys"].is_array())
+            {
+                Error = "\"keys\" must be a list";
+                return false;
+            }
+            for (const auto& K : E["keys"])
+            {
+                level_fixture_field F;
+                if (!level_AIKeyFromJson(K, F, Error))
+                    return false;
+                Entry.Keys.push_back(F);
+            }
+        }
+        Out.push_back(Entry);
+    }
+    return true;
+}
+} // namespace
+
+level_fixture_table level_AISection(const level_ai_desc& D)
+{
+    level_fixture_table T;
+    T.Name = "AIManager";
+    T.Records.push_back({level_FieldInt("TriggerCount", static_cast<s32>(D.Triggers.size())),
+                         level_FieldInt("ActionCount", static_cast<s32>(D.Actions.size())),
+                         level_FieldInt("LinkCount", static_cast<s32>(D.Links.size()))});
+    for (size_t i = 0; i < D.Triggers.size(); i++)
+    {
+        const s32 n = static_cast<s32>(i);
+        std::vector<level_fixture_field> R = {level_FieldInt(levelai_Key("TriggerType%d", n), D.Triggers[i].Type),
+                                              level_FieldString(levelai_Key("TriggerName%d", n), D.Triggers[i].Name)};
+        R.insert(R.end(), D.Triggers[i].Keys.begin(), D.Triggers[i].Keys.end());
+        T.Records.push_back(R);
+    }
+    for (size_t i = 0; i < D.Actions.size(); i++)
+    {
+        const s32 n = static_cast<s32>(i);
+        std::vector<level_fixture_field> R = {level_FieldInt(levelai_Key("ActionType%d", n), D.Actions[i].Type),
+                                              level_FieldString(levelai_Key("ActionName%d", n), D.Actions[i].Name)};
+        R.insert(R.end(), D.Actions[i].Keys.begin(), D.Actions[i].Keys.end());
+        T.Records.push_back(R);
+    }
+    for (size_t i = 0; i < D.Links.size(); i++)
+    {
+        const s32 n = static_cast<s32>(i);
+        const level_ai_link& L = D.Links[i];
+        std::vector<level_fixture_field> R = {level_FieldInt(levelai_Key("LinkRepeats%d", n), L.Repeats ? 1 : 0),
+                                              level_FieldInt(levelai_Key("LinkState%d", n), L.State),
+                                              level_FieldInt(levelai_Key("LogicType%d", n), L.Logic),
+                                              level_FieldInt(levelai_Key("LinkTriggerCount%d", n),
+                                                             static_cast<s32>(L.Triggers.size()))};
+        for (size_t k = 0; k < L.Triggers.size(); k++)
+            R.push_back(level_FieldInt(levelai_Key2("LinkTriggerIndex%d-%d", n, static_cast<s32>(k)), L.Triggers[k]));
+        R.push_back(level_FieldInt(levelai_Key("LinkActionCount%d", n), static_cast<s32>(L.Actions.size())));
+        for (size_t k = 0; k < L.Actions.size(); k++)
+            R.push_back(level_FieldInt(levelai_Key2("LinkActionIndex%d-%d", n, static_cast<s32>(k)), L.Actions[k]));
+        T.Records.push_back(R);
+    }
+    return T;
+}
+
+level_ai_entry level_AITrigger(s32 Index, s32 Type, const std::string& Name, bool StaysTrue, bool TriggeredOnTrue)
+{
+    level_ai_entry E;
+    E.Type = Type;
+    E.Name = Name;
+    E.Keys = {level_FieldInt(levelai_Key("StaysTrue%d", Index), StaysTrue ? 1 : 0),
+              level_FieldInt(levelai_Key("TriggeredOnTrue%d", Index), TriggeredOnTrue ? 1 : 0)};
+    return E;
+}
+
+level_ai_entry level_AIEntersVolume(s32 Index, const std::string& Name, u64 Volume, u64 Character)
+{
+    level_ai_entry E = level_AITrigger(Index, 3, Name);
+    E.Keys.insert(E.Keys.begin(), {level_FieldGuid(levelai_Key("Volume%d", Index), Volume),
+                                   level_FieldGuid(levelai_Key("Character%d", Index), Character)});
+    return E;
+}
+
+level_ai_entry level_AISwitchHit(s32 Index, const std::string& Name, u64 Switch)
+{
+    level_ai_entry E = level_AITrigger(Index, 23, Name);
+    E.Keys.insert(E.Keys.begin(), level_FieldGuid(levelai_Key("Switch%d", Index), Switch));
+    return E;
+}
+
+level_ai_entry level_AIAction(s32 Index, s32 Type, const std::string& Name, f64 Delay, bool Immediately)
+{
+    level_ai_entry E;
+    E.Type = Type;
+    E.Name = Name;
+    E.Keys = {level_FieldFloat(levelai_Key("Action%dExecuteDelay", Index), Delay),
+              level_FieldInt(levelai_Key("Action%dExecuteImmediately", Index), Immediately ? 1 : 0)};
+    return E;
+}
+
+level_ai_entry level_AITriggerSwitch(s32 Index, const std::string& Name, u64 Switch, bool On, bool Toggle, f64 Delay)
+{
+    level_ai_entry E = level_AIAction(Index, 1, Name, Delay);
+    E.Keys.push_back(level_FieldGuid(levelai_Key("Action%dSwitchGuid", Index), Switch));
+    E.Keys.push_back(level_FieldInt(levelai_Key("Action%dSwitchOn", Index), On ? 1 : 0));
+    E.Keys.push_back(level_FieldInt(levelai_Key("Action%dToggle", Index), Toggle ? 1 : 0));
+    return E;
+}
+
+level_ai_entry level_AIObjectAction(s32 Index, s32 Type, const std::string& Name, u64 Object, f64 Delay)
+{
+    level_ai_entry E = level_AIAction(Index, Type, Name, Delay);
+    const char* pKey = Type == 10   ? "Action%dLoadLayerGuid"
+                       : Type == 14 ? "Action%dTrigger"
+                       : Type == 40 ? "Action%dMusicTrigger"
+                                    : "Action%dAmbientAudioTrigger";
+    E.Keys.push_back(level_FieldGuid(levelai_Key(pKey, Index), Object));
+    return E;
+}
+
+level_ai_entry level_AIToggleLink(s32 Index, const std::string& Name, const std::string& Link, s32 State, f64 Delay)
+{
+    level_ai_entry E = level_AIAction(Index, 12, Name, Delay);
+    E.Keys.push_back(level_FieldString(levelai_Key("Action%dLink", Index), Link));
+    E.Keys.push_back(level_FieldInt(levelai_Key("Action%dLinkState", Index), State));
+    return E;
+}
+
+nlohmann::ordered_json level_AIKeyToJson(const level_fixture_field& F)
+{
+    nlohmann::ordered_json K;
+    const size_t Colon = F.Text.rfind(':');
+    const std::string Name = F.Text.substr(0, Colon);
+    const std::string Letters = Colon == std::string::npos ? "d" : F.Text.substr(Colon + 1);
+    K["key"] = Name;
+    if (Letters == "g" && F.Floats.size() == 2)
+        K["g"] = level_GuidText(static_cast<u64>(F.Floats[0]) | (static_cast<u64>(F.Floats[1]) << 32));
+    else if (Letters == "s")
+        K["s"] = F.String;
+    else if (Letters == "f")
+        K["f"] = F.Float;
+    else
+        K["d"] = F.Int;
+    return K;
+}
+
+bool level_AIKeyFromJson(const nlohmann::ordered_json& J, level_fixture_field& F, std::string& Error)
+{
+    if (!J.is_object() || !J.contains("key") || !J["key"].is_string() || J["key"].get<std::string>().empty())
+    {
+        Error = "a key needs \"key\" (its name) and one value: \"d\", \"f\", \"s\" or \"g\"";
+        return false;
+    }
+    const std::string Name = J["key"].get<std::string>();
+    if (J.contains("d") && J["d"].is_number_integer() && J["d"].get<s64>() >= -2147483648LL &&
+        J["d"].get<s64>() <= 2147483647LL)
+        F = level_FieldInt(Name, static_cast<s32>(J["d"].get<s64>()));
+    else if (J.contains("f") && J["f"].is_number())
+        F = level_FieldFloat(Name, J["f"].get<f64>());
+    else if (J.contains("s") && J["s"].is_string())
+        F = level_FieldString(Name, J["s"].get<std::string>());
+    else if (J.contains("g") && J["g"].is_string())
+    {
+        u64 G = 0;
+        if (!levelai_ParseGuid(J["g"].get<std::string>(), G))
+        {
+            Error = "key \"" + Name + "\": a GUID is written \"XXXXXXXX_XXXXXXXX\" (hexadecimal, high word first)";
+            return false;
+        }
+        F = level_FieldGuid(Name, G);
+    }
+    else
+    {
+        Error = "key \"" + Name + "\" needs one value: \"d\" (32-bit whole number), \"f\", \"s\" or \"g\"";
+        return false;
+    }
+    return true;
+}
+
+nlohmann::ordered_json level_AIToJson(const level_ai_desc& D)
+{
+    nlohmann::ordered_json J;
+    for (int List = 0; List < 2; List++)
+    {
+        nlohmann::ordered_json Entries = nlohmann::ordered_json::array();
+        for (const level_ai_entry& E : List == 0 ? D.Triggers : D.Actions)
+        {
+            nlohmann::ordered_json O;
+            O["type"] = E.Type;
+            O["name"] = E.Name;
+            nlohmann::ordered_json Keys = nlohmann::ordered_json::array();
+            for (const level_fixture_field& F : E.Keys)
+                Keys.push_back(level_AIKeyToJson(F));
+            O["keys"] = Keys;
+            Entries.push_back(O);
+        }
+        J[List == 0 ? "triggers" : "actions"] = Entries;
+    }
+    nlohmann::ordered_json Links = nlohmann::ordered_json::array();
+    for (const level_ai_link& L : D.Links)
+    {
+        nlohmann::ordered_json O;
+        O["repeats"] = L.Repeats;
+        O["state"] = L.State;
+        O["logic"] = L.Logic;
+        O["triggers"] = L.Triggers;
+        O["actions"] = L.Actions;
+        Links.push_back(O);
+    }
+    J["links"] = Links;
+    return J;
+}
+
+bool level_AIFromJson(const nlohmann::ordered_json& J, level_ai_desc& D, std::string& Error)
+{
+    D = level_ai_desc();
+    if (!J.is_object())
+    {
+        Error = "the AI section must be a JSON object";
+        return false;
+    }
+    if (!levelai_Entries(J, "triggers", D.Triggers, Error) || !levelai_Entries(J, "actions", D.Actions, Error))
+        return false;
+    if (!J.contains("links"))
+        return true;
+    if (!J["links"].is_array())
+    {
+        Error = "\"links\" must be a list";
+        return false;
+    }
+    for (const auto& O : J["links"])
+    {
+        if (!O.is_object())
+        {
+            Error = "a link is not an object";
+            return false;
+        }
+        level_ai_link L;
+        if (O.contains("repeats"))
+        {
+            if (!O["repeats"].is_boolean())
+            {
+                Error = "\"repeats\" must be true or false";
+                return false;
+            }
+            L.Repeats = O["repeats"].get<bool>();
+        }
+        if (!levelai_Int(O, "state", L.State, Error) || !levelai_Int(O, "logic", L.Logic, Error) ||
+            !levelai_Numbers(O, "triggers", L.Triggers, Error) || !levelai_Numbers(O, "actions", L.Actions, Error))
+            return false;
+        D.Links.push_back(L);
+    }
+    return true;
+}
