@@ -1,15 +1,19 @@
 // What the first level run of an automated run reaches besides the fight,
 // printed as it happens: layers a load trigger brought in or took away, a
 // save pedestal used, the first exclamation marker over each object, a level
-// gained with its effects, and the quest notice. A few lines only.
+// gained with its effects, the quest notice, and the AI links that fired and
+// the actions they executed. A few lines only.
 #include "Apps/Tolvane/AutoRunEvents.h"
 
+#include "Apps/Tolvane/AutoRun.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Support/AI/AIManager.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/SavePedestal/SavePedestal.h"
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/UI/Hud.h"
 #include "Support/UI/UIFXMgr.h"
+#include "q_debug.h"
 
 #include <cstdio>
 #include <vector>
@@ -17,6 +21,8 @@
 namespace
 {
 constexpr s32 AUTORUN_EVENT_LINES = 24;
+constexpr s32 AUTORUN_AI_LINES = 32;
+constexpr size_t AUTORUN_AI_PENDING = 64; // what one frame may report
 
 struct autorun_events
 {
@@ -27,8 +33,24 @@ struct autorun_events
     f32 Level = 0.0f;
     bool bQuestNotice = false;
     s32 Lines = 0;
+    // The AI manager's report since the last frame: links fired (>= 0) and
+    // actions executed (-1 - number), in order.
+    std::vector<s32> AIReport;
+    s32 AILines = 0;
 };
 autorun_events s_Events;
+
+void autorunev_LinkFired(s32 Link)
+{
+    if (s_Events.AIReport.size() < AUTORUN_AI_PENDING)
+        s_Events.AIReport.push_back(Link);
+}
+void autorunev_ActionExecuted(s32 Action)
+{
+    if (s_Events.AIReport.size() < AUTORUN_AI_PENDING)
+        s_Events.AIReport.push_back(-1 - Action);
+}
+const ai_observer s_AIObserver = {nullptr, autorunev_LinkFired, autorunev_ActionExecuted};
 
 // An object's name for a line: printable ASCII only, at most 48 characters.
 void autorunev_Name(guid g, char* pOut, s32 Size)
@@ -57,6 +79,7 @@ bool autorunev_Line()
 void autorun_ResetEvents()
 {
     s_Events = autorun_events();
+    aimanager_SetObserver(autorun_IsActive() ? &s_AIObserver : nullptr);
 }
 
 void autorun_WatchEvents(s32 Frame)
@@ -117,4 +140,29 @@ void autorun_WatchEvents(s32 Frame)
     if (bNotice && !E.bQuestNotice && autorunev_Line())
         printf("dumkin: frame %d: quest notice on the HUD\n", Frame);
     E.bQuestNotice = bNotice;
+
+    for (s32 Item : E.AIReport)
+    {
+        if (E.AILines > AUTORUN_AI_LINES)
+            break;
+        if (E.AILines++ == AUTORUN_AI_LINES)
+        {
+            printf("dumkin: (further AI link lines left out)\n");
+            break;
+        }
+        if (Item >= 0)
+        {
+            ai_link* pLink = g_AIManager.GetLink(Item);
+            if (pLink)
+                g_AIManager.MakeLinkName(*pLink);
+            printf("dumkin: frame %d: AI link %d fired: \"%s\"\n", Frame, Item,
+                   pLink ? q_printable(pLink->DisplayName.Get()).Get() : "");
+            continue;
+        }
+        const ai_action_entry* pAction = g_AIManager.GetAction(-1 - Item);
+        const char* pType = pAction ? aimanager_ActionTypeName(pAction->Type) : nullptr;
+        printf("dumkin: frame %d: AI action %d \"%s\" (%s) executed\n", Frame, -1 - Item,
+               pAction ? q_printable(pAction->Name.Get()).Get() : "", pType ? pType : "?");
+    }
+    E.AIReport.clear();
 }

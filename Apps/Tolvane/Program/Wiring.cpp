@@ -11,7 +11,10 @@
 #include "Apps/Tolvane/Program/WorldWiring.h"
 #include "Apps/Tolvane/SystemMenu.h"
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
+#include "Support/AI/AIManager.h"
 #include "Support/AI/AIStateHooks.h"
+#include "Support/AI/Actions/AIWorldActions.h"
+#include "Support/AI/Triggers/AITriggers.h"
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
 #include "Support/CameraMgr/CameraMgr.h"
@@ -83,6 +86,9 @@ void program_Wire()
     program_WirePlayer();
     program_WireWorld();
     program_WireNPCs();
+    // The AI link types built so far, in the AI manager's factories.
+    aiactions_InstallWorld();
+    aitriggers_Install();
     controlmap_SetDialogGate(wiring_IsDialogOnTop);
     render_SetGameClock(wiring_GameTime);
     g_LoadSaveMgr.SetAppHooks({wiring_CaptureStateForSave, wiring_RequestSaveCapture, wiring_OnSaveLoaded});
@@ -120,6 +126,7 @@ void program_Unwire()
     rope_SetDebugRenderSwitch(nullptr);
     g_Hud.SetMarkerHost(nullptr);
     load_trigger_SetLayerHooks(load_trigger_layer_hooks{});
+    aimanager_ClearCreators();
 }
 
 //------------------------------------------------------------------------------
@@ -341,6 +348,40 @@ const program_hook_member s_MarkerHost[] = {{"Host", false}};
 const program_hook_member s_RigidAnimEvents[] = {{"HandleEvents", false}};
 const program_hook_member s_FxBitmaps[] = {{"Load", false}, {"Release", false}};
 
+// The AI manager's factories: one slot per type number, named as the editor names the type.
+const program_hook_member s_AITriggerCreators[] = {
+    {"NONE", LIB}, {"Gold_Amount", false}, {"Conversation_Completed", false}, {"Character_Enters_Volume", false},
+    {"Chest_Opened", false}, {"Timed_Random", false}, {"NPC_Hit", false}, {"NPC_Changes_State", false},
+    {"NPC_Begins_Action", false}, {"Wemble_Has_Item", false}, {"Conversation_Begins", false}, {"NPC Dies", false},
+    {"Web Breaks", false}, {"NPC Finishes GoalList", false}, {"Switch Is On", false},
+    {"Character Playing Animation", false}, {"NPCInState", false}, {"NPC Begins Goallist", false},
+    {"World Trigger Toggled", false}, {"Cinema Finished", false}, {"Character Damages Character", false},
+    {"Cinema Begins", false}, {"Cinema Action", false}, {"Switch Hit", false}, {"Quest Completed", false},
+    {"Object In Volume", false}, {"NPC Can Sense Character", false}, {"FXObject Starts", false},
+    {"FXObject Finishes", false}, {"Rigid Anim Starts", false}, {"Rigid Anim Finishes", false},
+    {"Wemble Picks Up Item", false}, {"Wemble Jumps On Vine", false}, {"Wemble Invisible", false},
+    {"Rigid Anim Playing", false},
+};
+// The slots of type 0 and of the removed types 5 and 6 never hold a class.
+const program_hook_member s_AIActionCreators[] = {
+    {"NONE", LIB}, {"Trigger_Switch", false}, {"Set_Team", false}, {"Set_Next_Conversation", false},
+    {"Set_Goal_List", false}, {"NONE (removed 5)", LIB}, {"NONE (removed 6)", LIB}, {"Play_Dialog", false},
+    {"Play_Dialog_From_List", false}, {"Set_Inventory", false}, {"Trigger_Load_Layer", false}, {"Spawn_NPC", false},
+    {"Toggle_Link", false}, {"Set_State", false}, {"Activate_Trigger", false}, {"Move_Object", false},
+    {"Modify_Health", false}, {"Spawn_Courage_Points", false}, {"Trigger_Info_Overlay", false}, {"End_Level", false},
+    {"Start_Cinema", false}, {"Set_Triggered_Cinema", false}, {"Give_Wemble_Quest", false},
+    {"Set_NPCs_Idle_Anim", false}, {"Set_NPC_Senses", false}, {"Set_NPC_State_Control", false},
+    {"Set_NPC_Phys_Control", false}, {"Set_NPC_Collision", false}, {"Set_NPC_Render", false},
+    {"Finish_Sub_Quest", false}, {"Camera_Fade", false}, {"Start FXObject", false}, {"Stop FXObject", false},
+    {"Start Rigid Instance Anim", false}, {"Finish_Main_Quest", false}, {"Set Rope Length", false},
+    {"Set Object Collsion Flags", false}, {"Set Invulnerable", false}, {"Make Ursk Cross Bridge", false},
+    {"Toggle NPC Draw Health Meter", false}, {"Activate Music Trigger", false}, {"Set_NPC_RootToPosition", false},
+    {"Swap_Characters", false}, {"Toggle_Material_Animation", false}, {"Kill_Wemble_Silently", false},
+    {"Activate Ambient Audio Trigger", false}, {"Enable Audio Emitter", false}, {"Disable Audio Emitter", false},
+    {"Set_Screen_Distort_Amplitude", false}, {"Hide/Unhide Rigid Instance", false}, {"Set Run AI", false},
+    {"Set Render Props", false}, {"Set Rigid Instance Hoistable", false},
+};
+
 const program_hook_table s_Tables[] = {
     hooktab_Table<wembleobjects_Get, hooktab_Zero<wemble_objects>>("wemble_objects", s_WembleObjects),
     hooktab_Table<wembleworld_Get, hooktab_Zero<wemble_world>>("wemble_world", s_WembleWorld),
@@ -375,6 +416,10 @@ const program_hook_table s_Tables[] = {
     hooktab_Table<hooktab_FxBitmaps, hooktab_FxDefaultBitmaps>("fx_bitmap_callbacks", s_FxBitmaps),
     hooktab_Table<hooktab_MarkerHost, hud::GetDefaultMarkerHost>("hud_marker_host", s_MarkerHost),
     hooktab_Table<rigid_GetAnimEventHook, hooktab_Zero<rigid_anim_event_fn>>("rigid_anim_events", s_RigidAnimEvents),
+    hooktab_Table<aimanager_GetTriggerCreators, hooktab_Zero<ai_trigger_creators>>("ai_trigger_creators",
+                                                                                  s_AITriggerCreators),
+    hooktab_Table<aimanager_GetActionCreators, hooktab_Zero<ai_action_creators>>("ai_action_creators",
+                                                                                s_AIActionCreators),
 };
 
 // Each later subsystem empties its part of this list as it installs the member.
@@ -398,6 +443,83 @@ const program_unbuilt_member s_Unbuilt[] = {
     {"wemble_cart_hooks.IsReversed", "the mine-cart ride (level scripts)"},
     {"wemble_cart_hooks.GetCartMatrix", "the mine-cart ride (level scripts)"},
     {"wemble_cart_hooks.StartSwingTimer", "the mine-cart ride (level scripts)"},
+    // The AI link types still to come (types 3 and 23 are stand-ins until the trigger classes land).
+    {"ai_trigger_creators.Gold_Amount", "the AI trigger classes"},
+    {"ai_trigger_creators.Conversation_Completed", "the AI trigger classes"},
+    {"ai_trigger_creators.Chest_Opened", "the AI trigger classes"},
+    {"ai_trigger_creators.Timed_Random", "the AI trigger classes"},
+    {"ai_trigger_creators.NPC_Hit", "the AI trigger classes"},
+    {"ai_trigger_creators.NPC_Changes_State", "the AI trigger classes"},
+    {"ai_trigger_creators.NPC_Begins_Action", "the AI trigger classes"},
+    {"ai_trigger_creators.Wemble_Has_Item", "the AI trigger classes"},
+    {"ai_trigger_creators.Conversation_Begins", "the AI trigger classes"},
+    {"ai_trigger_creators.NPC Dies", "the AI trigger classes"},
+    {"ai_trigger_creators.Web Breaks", "the AI trigger classes"},
+    {"ai_trigger_creators.NPC Finishes GoalList", "the AI trigger classes"},
+    {"ai_trigger_creators.Switch Is On", "the AI trigger classes"},
+    {"ai_trigger_creators.Character Playing Animation", "the AI trigger classes"},
+    {"ai_trigger_creators.NPCInState", "the AI trigger classes"},
+    {"ai_trigger_creators.NPC Begins Goallist", "the AI trigger classes"},
+    {"ai_trigger_creators.World Trigger Toggled", "the AI trigger classes"},
+    {"ai_trigger_creators.Cinema Finished", "the AI trigger classes"},
+    {"ai_trigger_creators.Character Damages Character", "the AI trigger classes"},
+    {"ai_trigger_creators.Cinema Begins", "the AI trigger classes"},
+    {"ai_trigger_creators.Cinema Action", "the AI trigger classes"},
+    {"ai_trigger_creators.Quest Completed", "the AI trigger classes"},
+    {"ai_trigger_creators.Object In Volume", "the AI trigger classes"},
+    {"ai_trigger_creators.NPC Can Sense Character", "the AI trigger classes"},
+    {"ai_trigger_creators.FXObject Starts", "the AI trigger classes"},
+    {"ai_trigger_creators.FXObject Finishes", "the AI trigger classes"},
+    {"ai_trigger_creators.Rigid Anim Starts", "the AI trigger classes"},
+    {"ai_trigger_creators.Rigid Anim Finishes", "the AI trigger classes"},
+    {"ai_trigger_creators.Wemble Picks Up Item", "the AI trigger classes"},
+    {"ai_trigger_creators.Wemble Jumps On Vine", "the AI trigger classes"},
+    {"ai_trigger_creators.Wemble Invisible", "the AI trigger classes"},
+    {"ai_trigger_creators.Rigid Anim Playing", "the AI trigger classes"},
+    {"ai_action_creators.Set_Team", "the actions on a character's AI"},
+    {"ai_action_creators.Set_Next_Conversation", "the actions on a character's AI"},
+    {"ai_action_creators.Set_Goal_List", "the actions on a character's AI"},
+    {"ai_action_creators.Play_Dialog", "the dialogue actions"},
+    {"ai_action_creators.Play_Dialog_From_List", "the dialogue actions"},
+    {"ai_action_creators.Set_Inventory", "the inventory, health, reward and quest actions"},
+    {"ai_action_creators.Spawn_NPC", "the spawn NPC action"},
+    {"ai_action_creators.Set_State", "the actions on a character's AI"},
+    {"ai_action_creators.Move_Object", "the move object action"},
+    {"ai_action_creators.Modify_Health", "the inventory, health, reward and quest actions"},
+    {"ai_action_creators.Spawn_Courage_Points", "the inventory, health, reward and quest actions"},
+    {"ai_action_creators.Trigger_Info_Overlay", "the overlay, level-end and cinema actions"},
+    {"ai_action_creators.End_Level", "the overlay, level-end and cinema actions"},
+    {"ai_action_creators.Start_Cinema", "the overlay, level-end and cinema actions"},
+    {"ai_action_creators.Set_Triggered_Cinema", "the overlay, level-end and cinema actions"},
+    {"ai_action_creators.Give_Wemble_Quest", "the inventory, health, reward and quest actions"},
+    {"ai_action_creators.Set_NPCs_Idle_Anim", "the actions on a character's AI"},
+    {"ai_action_creators.Set_NPC_Senses", "the AI action classes of the later types"},
+    {"ai_action_creators.Set_NPC_State_Control", "the AI action classes of the later types"},
+    {"ai_action_creators.Set_NPC_Phys_Control", "the AI action classes of the later types"},
+    {"ai_action_creators.Set_NPC_Collision", "the AI action classes of the later types"},
+    {"ai_action_creators.Set_NPC_Render", "the AI action classes of the later types"},
+    {"ai_action_creators.Finish_Sub_Quest", "the AI action classes of the later types"},
+    {"ai_action_creators.Camera_Fade", "the AI action classes of the later types"},
+    {"ai_action_creators.Start FXObject", "the AI action classes of the later types"},
+    {"ai_action_creators.Stop FXObject", "the AI action classes of the later types"},
+    {"ai_action_creators.Start Rigid Instance Anim", "the AI action classes of the later types"},
+    {"ai_action_creators.Finish_Main_Quest", "the AI action classes of the later types"},
+    {"ai_action_creators.Set Rope Length", "the AI action classes of the later types"},
+    {"ai_action_creators.Set Object Collsion Flags", "the AI action classes of the later types"},
+    {"ai_action_creators.Set Invulnerable", "the AI action classes of the later types"},
+    {"ai_action_creators.Make Ursk Cross Bridge", "the AI action classes of the later types"},
+    {"ai_action_creators.Toggle NPC Draw Health Meter", "the AI action classes of the later types"},
+    {"ai_action_creators.Set_NPC_RootToPosition", "the AI action classes of the later types"},
+    {"ai_action_creators.Swap_Characters", "the AI action classes of the later types"},
+    {"ai_action_creators.Toggle_Material_Animation", "the AI action classes of the later types"},
+    {"ai_action_creators.Kill_Wemble_Silently", "the AI action classes of the later types"},
+    {"ai_action_creators.Enable Audio Emitter", "the AI action classes of the later types"},
+    {"ai_action_creators.Disable Audio Emitter", "the AI action classes of the later types"},
+    {"ai_action_creators.Set_Screen_Distort_Amplitude", "the AI action classes of the later types"},
+    {"ai_action_creators.Hide/Unhide Rigid Instance", "the AI action classes of the later types"},
+    {"ai_action_creators.Set Run AI", "the AI action classes of the later types"},
+    {"ai_action_creators.Set Render Props", "the AI action classes of the later types"},
+    {"ai_action_creators.Set Rigid Instance Hoistable", "the AI action classes of the later types"},
 };
 } // namespace
 
