@@ -81,7 +81,25 @@ void levelfix_AddField(bin_out& Out, const level_fixture_field& F)
         Out.AddField(F.Text.c_str(), F.Int);
 }
 
-bool levelfix_WriteExport(const std::string& Path, const level_fixture_layer& L)
+
+bool levelfix_WriteSelSets(const std::string& Path, const std::vector<level_fixture_selset>& Sets)
+{
+    std::FILE* pFile = std::fopen(Path.c_str(), "wb");
+    if (!pFile)
+        return false;
+    for (const level_fixture_selset& S : Sets)
+    {
+        std::fprintf(pFile, "\"%s\" %d \"%s\"", level_GuidText(S.Guid).c_str(), static_cast<int>(S.Members.size()),
+                     S.Name.c_str());
+        for (u64 M : S.Members)
+            std::fprintf(pFile, " \"%s\"", level_GuidText(M).c_str());
+        std::fprintf(pFile, "\n");
+    }
+    return std::fclose(pFile) == 0;
+}
+} // namespace
+
+bool level_WriteExport(const std::string& Path, const level_fixture_layer& L)
 {
     bin_out Out;
     if (!Out.OpenFile(Path.c_str()))
@@ -125,23 +143,6 @@ bool levelfix_WriteExport(const std::string& Path, const level_fixture_layer& L)
     return true;
 }
 
-bool levelfix_WriteSelSets(const std::string& Path, const std::vector<level_fixture_selset>& Sets)
-{
-    std::FILE* pFile = std::fopen(Path.c_str(), "wb");
-    if (!pFile)
-        return false;
-    for (const level_fixture_selset& S : Sets)
-    {
-        std::fprintf(pFile, "\"%s\" %d \"%s\"", level_GuidText(S.Guid).c_str(), static_cast<int>(S.Members.size()),
-                     S.Name.c_str());
-        for (u64 M : S.Members)
-            std::fprintf(pFile, " \"%s\"", level_GuidText(M).c_str());
-        std::fprintf(pFile, "\n");
-    }
-    return std::fclose(pFile) == 0;
-}
-} // namespace
-
 bool level_WriteLayerList(const std::string& Path, const std::vector<std::string>& Names)
 {
     return levelfix_WriteList(Path, "Layers", "LayerName:s", Names);
@@ -176,7 +177,7 @@ bool level_FixtureWrite(const level_fixture& Level, const std::string& Folder, s
     }
     for (const level_fixture_layer& L : Level.Layers)
     {
-        if (L.bWriteExport && !levelfix_WriteExport(Dir + L.Name + ".export", L))
+        if (L.bWriteExport && !level_WriteExport(Dir + L.Name + ".export", L))
         {
             Error = "cannot write " + L.Name + ".export";
             return false;

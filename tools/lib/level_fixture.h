@@ -70,6 +70,9 @@ std::string level_GuidText(u64 Guid); // "%08X_%08X", high word first
 // Writes every file of the fixture into Folder (which must exist). False with
 // a message when a file cannot be written.
 bool level_FixtureWrite(const level_fixture& Level, const std::string& Folder, std::string& Error);
+// One layer's ".export" file: a table per object type, each object's record
+// followed by its own tables. False when the file cannot be written.
+bool level_WriteExport(const std::string& Path, const level_fixture_layer& L);
 // A typed-text list with one table "Layers" of "LayerName:s" records.
 bool level_WriteLayerList(const std::string& Path, const std::vector<std::string>& Names);
 // A typed-text resource list: one table "Resources" of "Name:s" records.

@@ -124,7 +124,13 @@ void AIManager::OnImport(bin_in& In)
         if (In.GetString(Key, Name, sizeof(Name)))
             pEntry->Name = Name;
         if (pEntry->pTrigger)
+        {
             pEntry->pTrigger->ReadSettings(In);
+            if (!(pEntry->pTrigger->GetFlags() & AITRIGGER_TRIGGERED_ON_TRUE))
+                ImportWarning("trigger %d ('%s') holds while its condition does not (\"TriggeredOnTrue%d\" is 0 or "
+                              "missing)",
+                              i, q_printable(pEntry->Name.Get()).Get(), i);
+        }
         else if (pEntry->Type < 0 || pEntry->Type >= AI_TRIGGER_TYPE_COUNT)
             ImportProblem("trigger %d ('%s') has type %d, outside the trigger types: it counts as holding", i,
                           q_printable(pEntry->Name.Get()).Get(), pEntry->Type);

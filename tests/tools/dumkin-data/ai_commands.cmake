@@ -1,0 +1,57 @@
+# Runs the dumkin-data ai commands end to end: build a globals record with an
+# AI section from JSON, dump it as text and JSON, rebuild from the dump (same
+# bytes), check it, and refuse bad input with the game's import lines.
+# Arguments: TOOL (the program), WORK (a scratch folder).
+include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
+
+file(WRITE ${WORK}/ai.json [=[
+{"guid": "00000000_00000900",
+ "triggers": [{"type": 3, "name": "NearGate", "keys": [{"key": "Volume0", "g": "00000001_00000002"},
+                                                       {"key": "StaysTrue0", "d": 0}, {"key": "TriggeredOnTrue0", "d": 1}]},
+              {"type": 23, "name": "LeverHit", "keys": [{"key": "Switch1", "g": "00000001_00000003"}]}],
+ "actions": [{"type": 1, "name": "FlipLever", "keys": [{"key": "Action0ExecuteDelay", "f": 1.5},
+                                                        {"key": "Action0SwitchGuid", "g": "00000001_00000003"},
+                                                        {"key": "Action0Toggle", "d": 1}]},
+             {"type": 12, "name": "Relink", "keys": [{"key": "Action1Link", "s": "NONE"}]}],
+ "links": [{"repeats": false, "state": 0, "logic": 0, "triggers": [0], "actions": [0]},
+           {"repeats": true, "state": 2, "logic": 1, "triggers": [1], "actions": [0, 1]}]}
+]=])
+run_tool(0 out ai build ${WORK}/ai.json ${WORK}/ai.export)
+run_tool(0 out ai dump ${WORK}/ai.export)
+expect_in("${out}" "globals 00000000_00000900: 2 triggers, 2 actions, 2 links")
+expect_in("${out}" "trigger 0: \"NearGate\", type 3 \"Character_Enters_Volume\"")
+expect_in("${out}" "    Action0ExecuteDelay = 1.5")
+expect_in("${out}" "link 1: \"TRIGGERS: LeverHit/  ACTIONS: FlipLever/ Relink/ \"\n    Or, Permanently Enabled, repeats; triggers 1; actions 0 1")
+run_tool(0 json ai dump --json ${WORK}/ai.export)
+expect_in("${json}" "\"typeName\": \"Trigger_Switch\"")
+file(WRITE ${WORK}/again.json "${json}")
+run_tool(0 out ai build ${WORK}/again.json ${WORK}/again.export)
+same_files(${WORK}/ai.export ${WORK}/again.export "ai dump --json and build do not round-trip")
+run_tool(0 out ai check ${WORK}/ai.export)
+expect_in("${out}" "the game's import accepts it: 2 triggers, 2 actions, 2 links")
+
+# Numbers out of range and types outside the tables: one line each, exit 1.
+file(WRITE ${WORK}/bad.json [=[
+{"triggers": [{"type": 77, "name": "Odd"}],
+ "actions": [{"type": 6, "name": "Gone"}],
+ "links": [{"state": 9, "logic": 0, "triggers": [0, 4], "actions": [-2]}]}
+]=])
+run_tool(0 out ai build ${WORK}/bad.json ${WORK}/bad.export)
+run_tool(1 out ai check ${WORK}/bad.export)
+expect_in("${out}" "refuses: trigger 0 ('Odd') has type 77")
+expect_in("${out}" "refuses: action 0 ('Gone') has type 6")
+expect_in("${out}" "refuses: link 0 has state 9")
+expect_in("${out}" "refuses: link 0's Trigger 1 is 4, outside 0 to 0")
+expect_in("${out}" "refuses: link 0's Action 0 is -2")
+set(RUN_TOOL_WITH_ERRORS ON)
+run_tool(0 out ai dump ${WORK}/bad.export)
+expect_in("${out}" "the game's import warns: link 0 has state 9")
+set(RUN_TOOL_WITH_ERRORS OFF)
+
+file(WRITE ${WORK}/nojson.json "{\"links\": [{\"triggers\": [1.5]}]}")
+run_tool(1 out ai build ${WORK}/nojson.json ${WORK}/x.export)
+file(WRITE ${WORK}/short.export "xy")
+run_tool(1 out ai check ${WORK}/short.export)
+run_tool(1 out ai dump ${WORK}/missing.export)
+run_tool(2 out ai dump)
+run_tool(2 out ai build ${WORK}/ai.json)
