@@ -67,19 +67,12 @@ public:
     u32 m_Flags;
 
 protected:
-    // The type's settings table and the type's own pointer to itself (the
-    // table's member accessors expect the type, not the base).
-    template <class T> void SetSettings(const ai_settings& Settings, T* pOwner)
-    {
-        m_Settings = Settings;
-        m_pSettingsOwner = pOwner;
-    }
-    const ai_settings& GetSettings() const { return m_Settings; }
-    void* GetSettingsOwner() const { return m_pSettingsOwner; }
+    // The type's settings table, bound to the type's own pointer.
+    template <class T> void SetSettings(const ai_settings& Settings, T* pOwner) { m_Settings.Bind(Settings, pOwner); }
+    const ai_bound_settings& GetSettings() const { return m_Settings; }
 
 private:
-    ai_settings m_Settings;
-    void* m_pSettingsOwner = nullptr;
+    ai_bound_settings m_Settings;
 };
 
 // A creator for the action factory: AIAction* (*)(s32 Index).

@@ -9,6 +9,8 @@
 #include "q_array.h"
 #include "q_types.h"
 
+#include <initializer_list>
+
 class bin_in;
 class prop_enum;
 class qstring;
@@ -60,6 +62,19 @@ struct ai_settings
     s32 Count = 0;
 };
 template <s32 N> constexpr ai_settings ai_Settings(const ai_setting (&Rows)[N]) { return {Rows, N}; }
+
+// A table bound to the object whose members its rows name (the accessors
+// expect the type's own pointer, not its base's).
+struct ai_bound_settings
+{
+    ai_settings Table;
+    void* pOwner = nullptr;
+    template <class T> void Bind(const ai_settings& S, T* p)
+    {
+        Table = S;
+        pOwner = p;
+    }
+};
 
 // Row builders for the common shapes; a "%d" in the key is the owner's index.
 // An object reference of one object type (kind 15; takes 15 and 16, answers 15).
@@ -115,21 +130,21 @@ constexpr ai_setting ai_TextSetting(const char* pKey, const char* pName, u32 Fla
 }
 
 // Reads every row's key from the current record; an absent key leaves its member.
-void ai_ReadSettings(bin_in& In, s32 Index, const ai_settings& S, void* pOwner);
+void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& S);
 // Appends the listed rows under "<pBase><Index>\<name>"; in the save states'
 // saved-only pass only rows with flag 0x20 (the list's builders skip the rest).
 void ai_EnumerateSettings(prop_enum& List, const char* pBase, s32 Index, const ai_settings& S);
-// The row named by the path: -1 none, 0 named but the query's kind is refused
-// (nothing changes), 1 stored.
-s32 ai_SetSetting(const char* pPath, const prop_query& Q, const char* pBase, s32 Index, const ai_settings& S,
-                  void* pOwner);
-// TRUE, with *pOut filled, when a row answers the path.
-qbool ai_GetSetting(prop_query* pOut, const char* pPath, const char* pBase, s32 Index, const ai_settings& S,
-                    void* pOwner);
+// The first row of the tables, in order, that the path names: -1 none, 0
+// named but the query's kind is refused (nothing changes), 1 stored.
+s32 ai_SetSetting(const char* pPath, const prop_query& Q, const char* pBase, s32 Index,
+                  std::initializer_list<ai_bound_settings> Tables);
+// TRUE, with *pOut filled, when a row of the tables answers the path; else kind 0.
+qbool ai_GetSetting(prop_query* pOut, const char* pPath, const char* pBase, s32 Index,
+                    std::initializer_list<ai_bound_settings> Tables);
 // FALSE while a required reference is 0.
-qbool ai_SettingsValid(const ai_settings& S, void* pOwner);
+qbool ai_SettingsValid(const ai_bound_settings& S);
 // Whether one of the object references of the rows is G.
-qbool ai_SettingsUseObject(const ai_settings& S, void* pOwner, guid G);
+qbool ai_SettingsUseObject(const ai_bound_settings& S, guid G);
 
 // The name after "<pBase><Index>\" in a property path (names compared exactly,
 // the index as written by %d), or NULL when the path is not under that owner.

@@ -138,21 +138,18 @@ level_fixture_table level_AISection(const level_ai_desc& D)
     T.Records.push_back({level_FieldInt("TriggerCount", static_cast<s32>(D.Triggers.size())),
                          level_FieldInt("ActionCount", static_cast<s32>(D.Actions.size())),
                          level_FieldInt("LinkCount", static_cast<s32>(D.Links.size()))});
-    for (size_t i = 0; i < D.Triggers.size(); i++)
+    for (int List = 0; List < 2; List++)
     {
-        const s32 n = static_cast<s32>(i);
-        std::vector<level_fixture_field> R = {level_FieldInt(levelai_Key("TriggerType%d", n), D.Triggers[i].Type),
-                                              level_FieldString(levelai_Key("TriggerName%d", n), D.Triggers[i].Name)};
-        R.insert(R.end(), D.Triggers[i].Keys.begin(), D.Triggers[i].Keys.end());
-        T.Records.push_back(R);
-    }
-    for (size_t i = 0; i < D.Actions.size(); i++)
-    {
-        const s32 n = static_cast<s32>(i);
-        std::vector<level_fixture_field> R = {level_FieldInt(levelai_Key("ActionType%d", n), D.Actions[i].Type),
-                                              level_FieldString(levelai_Key("ActionName%d", n), D.Actions[i].Name)};
-        R.insert(R.end(), D.Actions[i].Keys.begin(), D.Actions[i].Keys.end());
-        T.Records.push_back(R);
+        const std::vector<level_ai_entry>& Entries = List == 0 ? D.Triggers : D.Actions;
+        for (size_t i = 0; i < Entries.size(); i++)
+        {
+            const s32 n = static_cast<s32>(i);
+            std::vector<level_fixture_field> R = {
+                level_FieldInt(levelai_Key(List == 0 ? "TriggerType%d" : "ActionType%d", n), Entries[i].Type),
+                level_FieldString(levelai_Key(List == 0 ? "TriggerName%d" : "ActionName%d", n), Entries[i].Name)};
+            R.insert(R.end(), Entries[i].Keys.begin(), Entries[i].Keys.end());
+            T.Records.push_back(R);
+        }
     }
     for (size_t i = 0; i < D.Links.size(); i++)
     {

@@ -78,21 +78,23 @@ void AIAction::OnAdvanceLogic(f32 DeltaTime)
 
 void AIAction::ReadSettings(bin_in& In)
 {
-    ai_ReadSettings(In, m_Index, s_AIActionBaseSettings, this);
-    ai_ReadSettings(In, m_Index, m_Settings, m_pSettingsOwner);
+    ai_bound_settings Base;
+    Base.Bind(s_AIActionBaseSettings, this);
+    ai_ReadSettings(In, m_Index, Base);
+    ai_ReadSettings(In, m_Index, m_Settings);
 }
 
 void AIAction::EnumerateProperties(prop_enum& List)
 {
     ai_EnumerateSettings(List, AIACTION_PATH_BASE, m_Index, s_AIActionBaseSettings);
-    ai_EnumerateSettings(List, AIACTION_PATH_BASE, m_Index, m_Settings);
+    ai_EnumerateSettings(List, AIACTION_PATH_BASE, m_Index, m_Settings.Table);
 }
 
 qbool AIAction::SetProperty(const char* pPath, const prop_query& Query)
 {
-    s32 Result = ai_SetSetting(pPath, Query, AIACTION_PATH_BASE, m_Index, m_Settings, m_pSettingsOwner);
-    if (Result < 0)
-        Result = ai_SetSetting(pPath, Query, AIACTION_PATH_BASE, m_Index, s_AIActionBaseSettings, this);
+    ai_bound_settings Base;
+    Base.Bind(s_AIActionBaseSettings, this);
+    const s32 Result = ai_SetSetting(pPath, Query, AIACTION_PATH_BASE, m_Index, {m_Settings, Base});
     if (m_PendingCount > AIACTION_MAX_PENDING)
         m_PendingCount = AIACTION_MAX_PENDING;
     return Result > 0 ? TRUE : FALSE;
@@ -100,14 +102,12 @@ qbool AIAction::SetProperty(const char* pPath, const prop_query& Query)
 
 qbool AIAction::GetProperty(prop_query* pOut, const char* pPath)
 {
-    if (!pOut)
-        return FALSE;
-    pOut->Kind = PROP_TYPE_NONE;
-    return ai_GetSetting(pOut, pPath, AIACTION_PATH_BASE, m_Index, m_Settings, m_pSettingsOwner) ||
-           ai_GetSetting(pOut, pPath, AIACTION_PATH_BASE, m_Index, s_AIActionBaseSettings, this);
+    ai_bound_settings Base;
+    Base.Bind(s_AIActionBaseSettings, this);
+    return ai_GetSetting(pOut, pPath, AIACTION_PATH_BASE, m_Index, {m_Settings, Base});
 }
 
-qbool AIAction::ValidData() { return ai_SettingsValid(m_Settings, m_pSettingsOwner); }
-qbool AIAction::UsesObject(guid Guid) { return ai_SettingsUseObject(m_Settings, m_pSettingsOwner, Guid); }
+qbool AIAction::ValidData() { return ai_SettingsValid(m_Settings); }
+qbool AIAction::UsesObject(guid Guid) { return ai_SettingsUseObject(m_Settings, Guid); }
 qbool AIAction::UsesQuest(qstring) { return FALSE; }
 qbool AIAction::UsesInfoOverlay(qstring) { return FALSE; }

@@ -108,8 +108,20 @@ void AIManager::OnImport(bin_in& In)
     if (L && L != m_Links.GetCapacity())
         m_Links.SetCapacity(L);
 
+    // One trigger or action record: its type, its object by type, its name
+    // (63 characters kept), then the object's own keys.
     char Key[64];
-    char Name[AI_NAME_SIZE];
+    auto ReadEntry = [&](auto* pEntry, auto*& pObject, const char* pWhat, s32 i, auto Make) {
+        std::snprintf(Key, sizeof(Key), "%sType%d", pWhat, i);
+        In.GetS32(Key, pEntry->Type);
+        pObject = Make(pEntry->Type, i);
+        char Name[AI_NAME_SIZE];
+        std::snprintf(Key, sizeof(Key), "%sName%d", pWhat, i);
+        if (In.GetString(Key, Name, sizeof(Name)))
+            pEntry->Name = Name;
+        if (pObject)
+            pObject->ReadSettings(In);
+    };
     for (s32 i = 0; i < T; i++)
     {
         if (Records-- <= 0 || !In.ReadFields())
@@ -117,26 +129,17 @@ void AIManager::OnImport(bin_in& In)
         ai_trigger_entry* pEntry = new ai_trigger_entry;
         pEntry->Name = "Enter Trigger's Name";
         m_Triggers.Append(pEntry);
-        std::snprintf(Key, sizeof(Key), "TriggerType%d", i);
-        In.GetS32(Key, pEntry->Type);
-        pEntry->pTrigger = CreateTrigger(pEntry->Type, i);
-        std::snprintf(Key, sizeof(Key), "TriggerName%d", i);
-        if (In.GetString(Key, Name, sizeof(Name)))
-            pEntry->Name = Name;
-        if (pEntry->pTrigger)
-        {
-            pEntry->pTrigger->ReadSettings(In);
-            if (!(pEntry->pTrigger->GetFlags() & AITRIGGER_TRIGGERED_ON_TRUE))
-                ImportWarning("trigger %d ('%s') holds while its condition does not (\"TriggeredOnTrue%d\" is 0 or "
-                              "missing)",
-                              i, q_printable(pEntry->Name.Get()).Get(), i);
-        }
-        else if (pEntry->Type < 0 || pEntry->Type >= AI_TRIGGER_TYPE_COUNT)
+        ReadEntry(pEntry, pEntry->pTrigger, "Trigger", i, [this](s32 t, s32 n) { return CreateTrigger(t, n); });
+        const q_printable Shown(pEntry->Name.Get());
+        if (pEntry->pTrigger && !(pEntry->pTrigger->GetFlags() & AITRIGGER_TRIGGERED_ON_TRUE))
+            ImportWarning("trigger %d ('%s') holds while its condition does not (\"TriggeredOnTrue%d\" is 0 or missing)",
+                          i, Shown.Get(), i);
+        else if (!pEntry->pTrigger && (pEntry->Type < 0 || pEntry->Type >= AI_TRIGGER_TYPE_COUNT))
             ImportProblem("trigger %d ('%s') has type %d, outside the trigger types: it counts as holding", i,
-                          q_printable(pEntry->Name.Get()).Get(), pEntry->Type);
-        else
+                          Shown.Get(), pEntry->Type);
+        else if (!pEntry->pTrigger)
             ImportWarning("trigger %d ('%s') of type %d \"%s\" has no trigger object: it counts as holding", i,
-                          q_printable(pEntry->Name.Get()).Get(), pEntry->Type, aimanager_TriggerTypeName(pEntry->Type));
+                          Shown.Get(), pEntry->Type, aimanager_TriggerTypeName(pEntry->Type));
     }
     for (s32 i = 0; i < A; i++)
     {
@@ -145,20 +148,15 @@ void AIManager::OnImport(bin_in& In)
         ai_action_entry* pEntry = new ai_action_entry;
         pEntry->Name = "Enter Action's Name";
         m_Actions.Append(pEntry);
-        std::snprintf(Key, sizeof(Key), "ActionType%d", i);
-        In.GetS32(Key, pEntry->Type);
-        pEntry->pAction = CreateAction(pEntry->Type, i);
-        std::snprintf(Key, sizeof(Key), "ActionName%d", i);
-        if (In.GetString(Key, Name, sizeof(Name)))
-            pEntry->Name = Name;
-        if (pEntry->pAction)
-            pEntry->pAction->ReadSettings(In);
-        else if (pEntry->Type < 0 || pEntry->Type >= AI_ACTION_TYPE_COUNT || pEntry->Type == 5 || pEntry->Type == 6)
-            ImportProblem("action %d ('%s') has type %d, no action type: it is never triggered", i,
-                          q_printable(pEntry->Name.Get()).Get(), pEntry->Type);
-        else
+        ReadEntry(pEntry, pEntry->pAction, "Action", i, [this](s32 t, s32 n) { return CreateAction(t, n); });
+        const q_printable Shown(pEntry->Name.Get());
+        if (!pEntry->pAction && (pEntry->Type < 0 || pEntry->Type >= AI_ACTION_TYPE_COUNT || pEntry->Type == 5 ||
+                                 pEntry->Type == 6))
+            ImportProblem("action %d ('%s') has type %d, no action type: it is never triggered", i, Shown.Get(),
+                          pEntry->Type);
+        else if (!pEntry->pAction)
             ImportWarning("action %d ('%s') of type %d \"%s\" has no action object: it is never triggered", i,
-                          q_printable(pEntry->Name.Get()).Get(), pEntry->Type, aimanager_ActionTypeName(pEntry->Type));
+                          Shown.Get(), pEntry->Type, aimanager_ActionTypeName(pEntry->Type));
     }
     for (s32 i = 0; i < L; i++)
     {

@@ -77,6 +77,80 @@ void aiprop_Resize(qarray<s32>& Numbers, s32 n)
 
 s32 aiprop_Clamp(s32 v, s32 Lo, s32 Hi) { return v < Lo ? Lo : (v > Hi ? Hi : v); }
 
+// A trigger or action list grown by entries named pName, or shrunk with the
+// entries beyond n and their objects deleted; whether it shrank.
+template <class E, class T> bool aiprop_ResizeEntries(qarray<E*>& List, s32 n, const char* pName, T* E::*pObject)
+{
+    n = aiprop_Clamp(n, 0, AI_MAX_ENTRIES);
+    while (List.GetCount() < n)
+    {
+        E* pEntry = new E;
+        pEntry->Name = pName;
+        List.Append(pEntry);
+    }
+    if (List.GetCount() <= n)
+        return false;
+    for (s32 i = n; i < List.GetCount(); i++)
+    {
+        delete (List[i]->*pObject);
+        delete List[i];
+    }
+    aiprop_Truncate(List, n);
+    return true;
+}
+
+// A trigger's or action's "Name" and "Type" (paths ignoring case): 1 taken, 0
+// refused, -1 neither. A new type is clamped to the table and replaces the
+// object with a fresh one of its class (its defaults; nothing is read).
+template <class E, class T, class F>
+s32 aiprop_SetNameOrType(E& Entry, T*& pObject, const char* pPath, const prop_query& Q, const char* pBase, s32 Index,
+                         s32 TypeCount, F Make)
+{
+    char Path[PROP_NAME_SIZE];
+    if (aiprop_IsNoCase(pPath, aiprop_Path(Path, pBase, Index, "Name")))
+    {
+        if (Q.Kind != PROP_TYPE_STRING)
+            return 0;
+        Entry.Name = Q.Data.Text;
+        return 1;
+    }
+    if (!aiprop_IsNoCase(pPath, aiprop_Path(Path, pBase, Index, "Type")))
+        return -1;
+    if (!aiprop_IsInt(Q.Kind))
+        return 0;
+    const s32 Type = aiprop_Clamp(Q.Data.Int, 0, TypeCount - 1);
+    if (Type != Entry.Type)
+    {
+        delete pObject;
+        pObject = Make(Type, Index);
+        Entry.Type = Type;
+    }
+    return 1;
+}
+
+// A trigger's or action's "Name" (kind 4) and "Type" (kind 12), compared exactly,
+// else its object's own answer; FALSE (kind 0) when nothing answers.
+template <class E, class T>
+qbool aiprop_GetEntry(prop_query* pOut, const E& Entry, T* pObject, const char* pPath, const char* pBase, s32 Index)
+{
+    char Path[PROP_NAME_SIZE];
+    if (aiprop_Is(pPath, aiprop_Path(Path, pBase, Index, "Name")))
+    {
+        pOut->SetString(Entry.Name.Get());
+        return TRUE;
+    }
+    if (aiprop_Is(pPath, aiprop_Path(Path, pBase, Index, "Type")))
+    {
+        pOut->SetInt(Entry.Type);
+        pOut->Kind = PROP_TYPE_ENUM;
+        return TRUE;
+    }
+    if (pObject && pObject->GetProperty(pOut, pPath) && pOut->Kind != PROP_TYPE_NONE)
+        return TRUE;
+    pOut->Kind = PROP_TYPE_NONE;
+    return FALSE;
+}
+
 s32 aiprop_FindText(const qarray<qstring>& List, const char* pText)
 {
     for (s32 i = 0; i < List.GetCount(); i++)
@@ -227,42 +301,14 @@ void AIManager::EnumerateProperties(prop_enum& List)
 
 void AIManager::SetTriggerCount(s32 n)
 {
-    n = aiprop_Clamp(n, 0, AI_MAX_ENTRIES);
-    while (m_Triggers.GetCount() < n)
-    {
-        ai_trigger_entry* pEntry = new ai_trigger_entry;
-        pEntry->Name = "Enter Trigger's Name";
-        m_Triggers.Append(pEntry);
-    }
-    if (m_Triggers.GetCount() <= n)
-        return;
-    for (s32 i = n; i < m_Triggers.GetCount(); i++)
-    {
-        delete m_Triggers[i]->pTrigger;
-        delete m_Triggers[i];
-    }
-    aiprop_Truncate(m_Triggers, n);
-    ValidateLinkNumbers();
+    if (aiprop_ResizeEntries(m_Triggers, n, "Enter Trigger's Name", &ai_trigger_entry::pTrigger))
+        ValidateLinkNumbers();
 }
 
 void AIManager::SetActionCount(s32 n)
 {
-    n = aiprop_Clamp(n, 0, AI_MAX_ENTRIES);
-    while (m_Actions.GetCount() < n)
-    {
-        ai_action_entry* pEntry = new ai_action_entry;
-        pEntry->Name = "Enter Action's Name";
-        m_Actions.Append(pEntry);
-    }
-    if (m_Actions.GetCount() <= n)
-        return;
-    for (s32 i = n; i < m_Actions.GetCount(); i++)
-    {
-        delete m_Actions[i]->pAction;
-        delete m_Actions[i];
-    }
-    aiprop_Truncate(m_Actions, n);
-    ValidateLinkNumbers();
+    if (aiprop_ResizeEntries(m_Actions, n, "Enter Action's Name", &ai_action_entry::pAction))
+        ValidateLinkNumbers();
 }
 
 void AIManager::SetLinkCount(s32 n)
@@ -329,7 +375,6 @@ qbool AIManager::SetProperty(const char* pName, const prop_query& Query)
             return TRUE;
         }
 
-    char Path[PROP_NAME_SIZE];
     const s32 Index = aiprop_PathIndex(pName);
     if (aiprop_IsNoCase(pName, "AIManager\\Triggers\\TriggerCount"))
     {
@@ -341,26 +386,12 @@ qbool AIManager::SetProperty(const char* pName, const prop_query& Query)
     if (q_strstr(pName, AITRIGGER_PATH_BASE) && Index >= 0 && Index < m_Triggers.GetCount())
     {
         ai_trigger_entry& E = *m_Triggers[Index];
-        if (aiprop_IsNoCase(pName, aiprop_Path(Path, AITRIGGER_PATH_BASE, Index, "Name")))
+        const s32 Done = aiprop_SetNameOrType(E, E.pTrigger, pName, Query, AITRIGGER_PATH_BASE, Index,
+                                              AI_TRIGGER_TYPE_COUNT, [this](s32 t, s32 i) { return CreateTrigger(t, i); });
+        if (Done >= 0)
         {
-            if (Kind != PROP_TYPE_STRING)
-                return FALSE;
-            E.Name = Query.Data.Text;
             m_bLinkNamesStale = true;
-            return TRUE;
-        }
-        if (aiprop_IsNoCase(pName, aiprop_Path(Path, AITRIGGER_PATH_BASE, Index, "Type")))
-        {
-            if (!aiprop_IsInt(Kind))
-                return FALSE;
-            BuildTypeLists();
-            const s32 Type = aiprop_Clamp(Query.Data.Int, 0, m_TriggerTypeNames.GetCount() - 1);
-            if (Type == E.Type)
-                return TRUE;
-            delete E.pTrigger;
-            E.pTrigger = CreateTrigger(Type, Index);
-            E.Type = Type;
-            return TRUE;
+            return Done ? TRUE : FALSE;
         }
         if (E.pTrigger && E.pTrigger->SetProperty(pName, Query))
             return TRUE;
@@ -375,26 +406,12 @@ qbool AIManager::SetProperty(const char* pName, const prop_query& Query)
     if (q_strstr(pName, AIACTION_PATH_BASE) && Index >= 0 && Index < m_Actions.GetCount())
     {
         ai_action_entry& E = *m_Actions[Index];
-        if (aiprop_IsNoCase(pName, aiprop_Path(Path, AIACTION_PATH_BASE, Index, "Name")))
+        const s32 Done = aiprop_SetNameOrType(E, E.pAction, pName, Query, AIACTION_PATH_BASE, Index,
+                                              AI_ACTION_TYPE_COUNT, [this](s32 t, s32 i) { return CreateAction(t, i); });
+        if (Done >= 0)
         {
-            if (Kind != PROP_TYPE_STRING)
-                return FALSE;
-            E.Name = Query.Data.Text;
             m_bLinkNamesStale = true;
-            return TRUE;
-        }
-        if (aiprop_IsNoCase(pName, aiprop_Path(Path, AIACTION_PATH_BASE, Index, "Type")))
-        {
-            if (!aiprop_IsInt(Kind))
-                return FALSE;
-            BuildTypeLists();
-            const s32 Type = aiprop_Clamp(Query.Data.Int, 0, m_ActionTypeNames.GetCount() - 1);
-            if (Type == E.Type)
-                return TRUE;
-            delete E.pAction;
-            E.pAction = CreateAction(Type, Index);
-            E.Type = Type;
-            return TRUE;
+            return Done ? TRUE : FALSE;
         }
         if (E.pAction && E.pAction->SetProperty(pName, Query))
             return TRUE;
@@ -525,54 +542,23 @@ qbool AIManager::GetProperty(prop_query* pOut, const char* pName)
             return TRUE;
         }
 
-    char Path[PROP_NAME_SIZE];
     const s32 Index = aiprop_PathIndex(pName);
     if (aiprop_Is(pName, "AIManager\\Triggers\\TriggerCount"))
     {
         pOut->SetInt(m_Triggers.GetCount());
         return TRUE;
     }
-    if (q_strstr(pName, AITRIGGER_PATH_BASE) && Index >= 0 && Index < m_Triggers.GetCount())
-    {
-        ai_trigger_entry& E = *m_Triggers[Index];
-        if (aiprop_Is(pName, aiprop_Path(Path, AITRIGGER_PATH_BASE, Index, "Name")))
-        {
-            pOut->SetString(E.Name.Get());
-            return TRUE;
-        }
-        if (aiprop_Is(pName, aiprop_Path(Path, AITRIGGER_PATH_BASE, Index, "Type")))
-        {
-            pOut->SetInt(E.Type);
-            pOut->Kind = PROP_TYPE_ENUM;
-            return TRUE;
-        }
-        if (E.pTrigger && E.pTrigger->GetProperty(pOut, pName) && pOut->Kind != PROP_TYPE_NONE)
-            return TRUE;
-        pOut->Kind = PROP_TYPE_NONE;
-    }
+    if (q_strstr(pName, AITRIGGER_PATH_BASE) && Index >= 0 && Index < m_Triggers.GetCount() &&
+        aiprop_GetEntry(pOut, *m_Triggers[Index], m_Triggers[Index]->pTrigger, pName, AITRIGGER_PATH_BASE, Index))
+        return TRUE;
     if (aiprop_Is(pName, "AIManager\\Actions\\ActionCount"))
     {
         pOut->SetInt(m_Actions.GetCount());
         return TRUE;
     }
-    if (q_strstr(pName, AIACTION_PATH_BASE) && Index >= 0 && Index < m_Actions.GetCount())
-    {
-        ai_action_entry& E = *m_Actions[Index];
-        if (aiprop_Is(pName, aiprop_Path(Path, AIACTION_PATH_BASE, Index, "Name")))
-        {
-            pOut->SetString(E.Name.Get());
-            return TRUE;
-        }
-        if (aiprop_Is(pName, aiprop_Path(Path, AIACTION_PATH_BASE, Index, "Type")))
-        {
-            pOut->SetInt(E.Type);
-            pOut->Kind = PROP_TYPE_ENUM;
-            return TRUE;
-        }
-        if (E.pAction && E.pAction->GetProperty(pOut, pName) && pOut->Kind != PROP_TYPE_NONE)
-            return TRUE;
-        pOut->Kind = PROP_TYPE_NONE;
-    }
+    if (q_strstr(pName, AIACTION_PATH_BASE) && Index >= 0 && Index < m_Actions.GetCount() &&
+        aiprop_GetEntry(pOut, *m_Actions[Index], m_Actions[Index]->pAction, pName, AIACTION_PATH_BASE, Index))
+        return TRUE;
     if (aiprop_Is(pName, "AIManager\\Links\\LinkCount"))
     {
         pOut->SetInt(m_Links.GetCount());

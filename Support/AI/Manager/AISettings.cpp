@@ -118,8 +118,10 @@ const char* ai_PathLeaf(const char* pPath, const char* pBase, s32 Index)
     return *p == '\\' ? p + 1 : nullptr;
 }
 
-void ai_ReadSettings(bin_in& In, s32 Index, const ai_settings& S, void* pOwner)
+void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& B)
 {
+    const ai_settings& S = B.Table;
+    void* pOwner = B.pOwner;
     for (s32 i = 0; i < S.Count; i++)
     {
         const ai_setting& R = S.pRows[i];
@@ -188,10 +190,15 @@ void ai_EnumerateSettings(prop_enum& List, const char* pBase, s32 Index, const a
     }
 }
 
-s32 ai_SetSetting(const char* pPath, const prop_query& Q, const char* pBase, s32 Index, const ai_settings& S,
-                  void* pOwner)
+s32 ai_SetSetting(const char* pPath, const prop_query& Q, const char* pBase, s32 Index,
+                  std::initializer_list<ai_bound_settings> Tables)
 {
-    const ai_setting* pR = aiset_Find(ai_PathLeaf(pPath, pBase, Index), S);
+    const char* pLeaf = ai_PathLeaf(pPath, pBase, Index);
+    const ai_setting* pR = nullptr;
+    void* pOwner = nullptr;
+    for (const ai_bound_settings& B : Tables)
+        if (!pR && (pR = aiset_Find(pLeaf, B.Table)) != nullptr)
+            pOwner = B.pOwner;
     if (!pR)
         return -1;
     if (Q.Kind < 0 || Q.Kind > 31 || !(pR->Accepts & (1u << Q.Kind)))
@@ -231,11 +238,19 @@ s32 ai_SetSetting(const char* pPath, const prop_query& Q, const char* pBase, s32
     return 1;
 }
 
-qbool ai_GetSetting(prop_query* pOut, const char* pPath, const char* pBase, s32 Index, const ai_settings& S,
-                    void* pOwner)
+qbool ai_GetSetting(prop_query* pOut, const char* pPath, const char* pBase, s32 Index,
+                    std::initializer_list<ai_bound_settings> Tables)
 {
-    const ai_setting* pR = aiset_Find(ai_PathLeaf(pPath, pBase, Index), S);
-    if (!pR || !pR->AnswerKind || !pOut)
+    if (!pOut)
+        return FALSE;
+    pOut->Kind = PROP_TYPE_NONE;
+    const char* pLeaf = ai_PathLeaf(pPath, pBase, Index);
+    const ai_setting* pR = nullptr;
+    void* pOwner = nullptr;
+    for (const ai_bound_settings& B : Tables)
+        if (!pR && (pR = aiset_Find(pLeaf, B.Table)) != nullptr)
+            pOwner = B.pOwner;
+    if (!pR || !pR->AnswerKind)
         return FALSE;
     void* pField = pR->Field(pOwner);
     switch (pR->Value)
@@ -265,24 +280,27 @@ qbool ai_GetSetting(prop_query* pOut, const char* pPath, const char* pBase, s32 
     return TRUE;
 }
 
-qbool ai_SettingsValid(const ai_settings& S, void* pOwner)
+namespace
 {
-    for (s32 i = 0; i < S.Count; i++)
+// Whether a GUID row of the role satisfies the test.
+template <class F> bool aiset_AnyGuid(const ai_bound_settings& B, u8 Role, F Test)
+{
+    for (s32 i = 0; i < B.Table.Count; i++)
     {
-        const ai_setting& R = S.pRows[i];
-        if (R.Value == AISET_GUID && (R.Role & AISET_REQUIRED) && *static_cast<guid*>(R.Field(pOwner)) == 0)
-            return FALSE;
+        const ai_setting& R = B.Table.pRows[i];
+        if (R.Value == AISET_GUID && (R.Role & Role) && Test(*static_cast<guid*>(R.Field(B.pOwner))))
+            return true;
     }
-    return TRUE;
+    return false;
+}
+} // namespace
+
+qbool ai_SettingsValid(const ai_bound_settings& S)
+{
+    return aiset_AnyGuid(S, AISET_REQUIRED, [](guid g) { return g == 0; }) ? FALSE : TRUE;
 }
 
-qbool ai_SettingsUseObject(const ai_settings& S, void* pOwner, guid G)
+qbool ai_SettingsUseObject(const ai_bound_settings& S, guid G)
 {
-    for (s32 i = 0; i < S.Count; i++)
-    {
-        const ai_setting& R = S.pRows[i];
-        if (R.Value == AISET_GUID && (R.Role & AISET_USES_OBJECT) && *static_cast<guid*>(R.Field(pOwner)) == G)
-            return TRUE;
-    }
-    return FALSE;
+    return aiset_AnyGuid(S, AISET_USES_OBJECT, [G](guid g) { return g == G; }) ? TRUE : FALSE;
 }

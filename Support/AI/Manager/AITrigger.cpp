@@ -32,28 +32,25 @@ qbool AITrigger::OnEvent(const message&) { return FALSE; }
 
 void AITrigger::EnumerateProperties(prop_enum& List)
 {
-    ai_EnumerateSettings(List, AITRIGGER_PATH_BASE, m_Index, m_Settings);
+    ai_EnumerateSettings(List, AITRIGGER_PATH_BASE, m_Index, m_Settings.Table);
     ai_EnumerateSettings(List, AITRIGGER_PATH_BASE, m_Index, s_AITriggerBaseSettings);
 }
 
 qbool AITrigger::SetProperty(const char* pPath, const prop_query& Query)
 {
-    s32 Result = ai_SetSetting(pPath, Query, AITRIGGER_PATH_BASE, m_Index, m_Settings, m_pSettingsOwner);
-    if (Result < 0)
-        Result = ai_SetSetting(pPath, Query, AITRIGGER_PATH_BASE, m_Index, s_AITriggerBaseSettings, this);
-    return Result > 0 ? TRUE : FALSE;
+    ai_bound_settings Base;
+    Base.Bind(s_AITriggerBaseSettings, this);
+    return ai_SetSetting(pPath, Query, AITRIGGER_PATH_BASE, m_Index, {m_Settings, Base}) > 0 ? TRUE : FALSE;
 }
 
 qbool AITrigger::GetProperty(prop_query* pOut, const char* pPath)
 {
-    if (!pOut)
-        return FALSE;
-    pOut->Kind = PROP_TYPE_NONE;
-    return ai_GetSetting(pOut, pPath, AITRIGGER_PATH_BASE, m_Index, m_Settings, m_pSettingsOwner) ||
-           ai_GetSetting(pOut, pPath, AITRIGGER_PATH_BASE, m_Index, s_AITriggerBaseSettings, this);
+    ai_bound_settings Base;
+    Base.Bind(s_AITriggerBaseSettings, this);
+    return ai_GetSetting(pOut, pPath, AITRIGGER_PATH_BASE, m_Index, {m_Settings, Base});
 }
 
-qbool AITrigger::ValidData() { return ai_SettingsValid(m_Settings, m_pSettingsOwner); }
+qbool AITrigger::ValidData() { return ai_SettingsValid(m_Settings); }
 
 void AITrigger::Reset() { m_Flags &= ~AITRIGGER_TRIGGERED; }
 
@@ -64,7 +61,7 @@ void AITrigger::OnAdvanceLogic(f32)
         m_Flags &= ~AITRIGGER_TRIGGERED;
 }
 
-qbool AITrigger::UsesObject(guid Guid) { return ai_SettingsUseObject(m_Settings, m_pSettingsOwner, Guid); }
+qbool AITrigger::UsesObject(guid Guid) { return ai_SettingsUseObject(m_Settings, Guid); }
 qbool AITrigger::UsesQuest(qstring) { return FALSE; }
 qbool AITrigger::UsesInfoOverlay(qstring) { return FALSE; }
 
@@ -73,7 +70,7 @@ qbool AITrigger::UsesInfoOverlay(qstring) { return FALSE; }
 // value just read for StaysTrue (level data written by the editor has both).
 void AITrigger::ReadSettings(bin_in& In)
 {
-    ai_ReadSettings(In, m_Index, m_Settings, m_pSettingsOwner);
+    ai_ReadSettings(In, m_Index, m_Settings);
     char Key[48];
     s32 Value = 0;
     ai_FormatKey(Key, sizeof(Key), "StaysTrue%d", m_Index);
