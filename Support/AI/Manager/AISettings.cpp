@@ -77,6 +77,17 @@ const ai_setting* aiset_Find(const char* pLeaf, const ai_settings& S)
             return &S.pRows[i];
     return nullptr;
 }
+// The first row of the tables named pLeaf, with its table's owner.
+const ai_setting* aiset_FindIn(const char* pLeaf, std::initializer_list<ai_bound_settings> Tables, void** ppOwner)
+{
+    for (const ai_bound_settings& B : Tables)
+        if (const ai_setting* pR = aiset_Find(pLeaf, B.Table))
+        {
+            *ppOwner = B.pOwner;
+            return pR;
+        }
+    return nullptr;
+}
 } // namespace
 
 void ai_FormatKey(char* pOut, s32 Size, const char* pKey, s32 Index)
@@ -193,12 +204,8 @@ void ai_EnumerateSettings(prop_enum& List, const char* pBase, s32 Index, const a
 s32 ai_SetSetting(const char* pPath, const prop_query& Q, const char* pBase, s32 Index,
                   std::initializer_list<ai_bound_settings> Tables)
 {
-    const char* pLeaf = ai_PathLeaf(pPath, pBase, Index);
-    const ai_setting* pR = nullptr;
     void* pOwner = nullptr;
-    for (const ai_bound_settings& B : Tables)
-        if (!pR && (pR = aiset_Find(pLeaf, B.Table)) != nullptr)
-            pOwner = B.pOwner;
+    const ai_setting* pR = aiset_FindIn(ai_PathLeaf(pPath, pBase, Index), Tables, &pOwner);
     if (!pR)
         return -1;
     if (Q.Kind < 0 || Q.Kind > 31 || !(pR->Accepts & (1u << Q.Kind)))
@@ -244,12 +251,8 @@ qbool ai_GetSetting(prop_query* pOut, const char* pPath, const char* pBase, s32 
     if (!pOut)
         return FALSE;
     pOut->Kind = PROP_TYPE_NONE;
-    const char* pLeaf = ai_PathLeaf(pPath, pBase, Index);
-    const ai_setting* pR = nullptr;
     void* pOwner = nullptr;
-    for (const ai_bound_settings& B : Tables)
-        if (!pR && (pR = aiset_Find(pLeaf, B.Table)) != nullptr)
-            pOwner = B.pOwner;
+    const ai_setting* pR = aiset_FindIn(ai_PathLeaf(pPath, pBase, Index), Tables, &pOwner);
     if (!pR || !pR->AnswerKind)
         return FALSE;
     void* pField = pR->Field(pOwner);
