@@ -18,7 +18,7 @@ class AITrigger;
 class bin_in;
 class prop_enum;
 struct prop_query;
-struct message;
+struct obj_message;
 
 constexpr s32 AI_TRIGGER_TYPE_COUNT = 35; // "NONE" and the types 1 to 34
 constexpr s32 AI_ACTION_TYPE_COUNT = 53;  // "NONE" and the types 1 to 52 (5 and 6 removed)
@@ -131,7 +131,7 @@ public:
     void OnAdvanceLogic(f32 Seconds);
     // Offers the message to the triggers (a "Cinema Action" message only to the
     // "Cinema Action" triggers of its name); TRUE when one took it.
-    qbool SendEvent(const message* pMessage);
+    qbool SendEvent(const obj_message* pMessage);
     // Whether a link has this display name (ignoring case).
     qbool FindLinkByName(const char* pName);
     // Sets the state of every link of this display name (ignoring case); a

@@ -15,7 +15,7 @@
 class bin_in;
 class prop_enum;
 struct prop_query;
-struct message;
+struct obj_message;
 
 enum : u32
 {
@@ -38,7 +38,7 @@ public:
     // first (setting triggered when it holds), then answers through the base.
     virtual qbool IsTriggered(f32 DeltaTime);
     // TRUE when the trigger took the message (an event type sets triggered).
-    virtual qbool OnEvent(const message& Msg);
+    virtual qbool OnEvent(const obj_message& Msg);
     // The type's table, then "IsTriggered" (kept in save states), "Stays True
     // Once Triggered" and "Triggers On Value".
     virtual void EnumerateProperties(prop_enum& List);

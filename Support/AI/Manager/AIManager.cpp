@@ -288,7 +288,7 @@ void AIManager::OnAdvanceLogic(f32 Seconds)
     }
 }
 
-qbool AIManager::SendEvent(const message* pMessage)
+qbool AIManager::SendEvent(const obj_message* pMessage)
 {
     if (!pMessage)
         return FALSE;
@@ -299,8 +299,8 @@ qbool AIManager::SendEvent(const message* pMessage)
         if (!E.pTrigger)
             continue;
         // A cinema action reaches only the "Cinema Action" triggers of its name (letter case counts).
-        if (pMessage->Type == MESSAGE_CINEMA_ACTION &&
-            (E.Type != AI_TRIGGER_CINEMA_ACTION || q_strcmp(E.Name.Get(), pMessage->Name) != 0))
+        if (pMessage->type == MSG_CINEMA_ACTION &&
+            (E.Type != AI_TRIGGER_CINEMA_ACTION || q_strcmp(E.Name.Get(), pMessage->name) != 0))
             continue;
         if (E.pTrigger->OnEvent(*pMessage))
             bTaken = TRUE;

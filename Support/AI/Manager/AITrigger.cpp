@@ -28,7 +28,7 @@ qbool AITrigger::IsTriggered(f32)
     return ((m_Flags & AITRIGGER_TRIGGERED_ON_TRUE) ? bSet : !bSet) ? TRUE : FALSE;
 }
 
-qbool AITrigger::OnEvent(const message&) { return FALSE; }
+qbool AITrigger::OnEvent(const obj_message&) { return FALSE; }
 
 void AITrigger::EnumerateProperties(prop_enum& List)
 {

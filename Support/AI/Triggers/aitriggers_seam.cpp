@@ -50,9 +50,9 @@ class TriggerSwitchHit : public AITrigger
 {
 public:
     explicit TriggerSwitchHit(s32 Index) : AITrigger(Index), m_Switch(0) { SetSettings(ai_Settings(s_Rows), this); }
-    qbool OnEvent(const message& Msg) override
+    qbool OnEvent(const obj_message& Msg) override
     {
-        if (Msg.Type != MESSAGE_SWITCH_HIT || Msg.Guid != m_Switch)
+        if (Msg.type != MSG_SWITCH_HIT || Msg.guid != m_Switch)
             return FALSE;
         SetTriggered();
         return TRUE;

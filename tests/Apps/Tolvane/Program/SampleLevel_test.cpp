@@ -51,7 +51,7 @@ TEST_F(program_sample_level, AThrownStoneFlipsTheGateLeverAndTheGateSlidesUp)
         Step();
     ASSERT_TRUE(Lever->IsOn()) << "the stone toggled the lever";
     EXPECT_EQ(Lever->GetToggleCount(), 1);
-    EXPECT_EQ(programtest_CountAIMessages(MESSAGE_SWITCH_HIT, Lever->GetGuid()), 1)
+    EXPECT_EQ(programtest_CountAIMessages(MSG_SWITCH_HIT, Lever->GetGuid()), 1)
         << "the globals object offered message 20 to the AI manager once";
 
     // The lever's pull animation runs, and the gate slides to its open pose over 1 / Rate = 2 s.

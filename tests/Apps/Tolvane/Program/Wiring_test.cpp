@@ -302,9 +302,9 @@ TEST_F(program_sample_level_states, AQuestGivenAndFinishedReachesTheHudAndTheGlo
     g_WembleInventory.FinishQuest(0);
     EXPECT_TRUE(g_Hud.m_bQuestActive);
     ASSERT_EQ(programtest_AIMessages().size(), 1u);
-    EXPECT_EQ(programtest_AIMessages()[0].Type, MESSAGE_QUEST_COMPLETED);
-    EXPECT_EQ(programtest_AIMessages()[0].Guid, 0u);
-    EXPECT_STREQ(programtest_AIMessages()[0].Name, g_WembleInventory.GetQuestList()[0].Get());
+    EXPECT_EQ(programtest_AIMessages()[0].type, MSG_QUEST_COMPLETED);
+    EXPECT_EQ(programtest_AIMessages()[0].guid, 0u);
+    EXPECT_STREQ(programtest_AIMessages()[0].name, g_WembleInventory.GetQuestList()[0].Get());
     g_WembleInventory.ClearQuestData();
 }
 

@@ -54,16 +54,16 @@ inline void programtest_Unwire() { program_Unwire(); }
 
 // The object messages the level's AI links were offered through the globals
 // object, as a trigger appended to them records them (it takes none).
-inline std::vector<message>& programtest_AIMessages()
+inline std::vector<obj_message>& programtest_AIMessages()
 {
-    static std::vector<message> s_Messages;
+    static std::vector<obj_message> s_Messages;
     return s_Messages;
 }
 class programtest_ai_recorder : public AITrigger
 {
 public:
     explicit programtest_ai_recorder(s32 Index) : AITrigger(Index) {}
-    qbool OnEvent(const message& Msg) override
+    qbool OnEvent(const obj_message& Msg) override
     {
         programtest_AIMessages().push_back(Msg);
         return FALSE;
@@ -89,8 +89,8 @@ inline void programtest_RecordAIMessages()
 inline s32 programtest_CountAIMessages(s32 Type, guid Guid)
 {
     s32 n = 0;
-    for (const message& M : programtest_AIMessages())
-        n += M.Type == Type && M.Guid == Guid;
+    for (const obj_message& M : programtest_AIMessages())
+        n += M.type == Type && M.guid == Guid;
     return n;
 }
 

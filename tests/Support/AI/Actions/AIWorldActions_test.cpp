@@ -327,12 +327,12 @@ TEST_F(aiworld_test, TheStandInTriggersHoldOnTheirVolumeAndTheirSwitch)
     pVolume->OnObjectDeactivate();
     EXPECT_FALSE(pPlayerIn->IsTriggered(0.0f)) << "a deactivated volume never holds";
 
-    message Hit;
-    Hit.Type = MESSAGE_SWITCH_HIT;
-    Hit.Guid = 0x52;
+    obj_message Hit;
+    Hit.type = MSG_SWITCH_HIT;
+    Hit.guid = 0x52;
     EXPECT_FALSE(g_AIManager.SendEvent(&Hit)) << "another switch";
     EXPECT_FALSE(pHit->IsSet());
-    Hit.Guid = 0x51;
+    Hit.guid = 0x51;
     EXPECT_TRUE(g_AIManager.SendEvent(&Hit));
     EXPECT_TRUE(pHit->IsSet());
     EXPECT_TRUE(pHit->UsesObject(0x51));

@@ -78,12 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 
     for (s32 i = 0; i < 3; i++)
         g_AIManager.OnAdvanceLogic(1.0f / 30.0f);
-    for (s32 Type : {s32(MESSAGE_SWITCH_HIT), s32(MESSAGE_CINEMA_ACTION), s32(MESSAGE_QUEST_COMPLETED), s32(8)})
+    for (s32 Type : {s32(MSG_SWITCH_HIT), s32(MSG_CINEMA_ACTION), s32(MSG_QUEST_COMPLETED), s32(8)})
     {
-        message M;
-        M.Type = Type;
-        M.Guid = 0x51;
-        q_strncpy(M.Name, "Roar", MESSAGE_NAME_SIZE - 1);
+        obj_message M;
+        M.type = Type;
+        M.guid = 0x51;
+        q_strncpy(M.name, "Roar", MESSAGE_NAME_SIZE - 1);
         g_AIManager.SendEvent(&M);
     }
 

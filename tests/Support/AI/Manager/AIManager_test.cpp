@@ -138,23 +138,23 @@ TEST_F(aimanager_test, EventsReachEveryTriggerButCinemaActionsOnlyTheirOwn)
                   level_AITrigger(2, AITEST_CINEMA_TYPE, "roar"), level_AITrigger(3, 0, "NoObject")};
     Scene.Import(D);
 
-    message Cinema;
-    Cinema.Type = MESSAGE_CINEMA_ACTION;
-    q_strncpy(Cinema.Name, "Nobody", MESSAGE_NAME_SIZE - 1);
+    obj_message Cinema;
+    Cinema.type = MSG_CINEMA_ACTION;
+    q_strncpy(Cinema.name, "Nobody", MESSAGE_NAME_SIZE - 1);
     EXPECT_FALSE(g_AIManager.SendEvent(&Cinema));
     EXPECT_TRUE(aitest().Events.empty()) << "no trigger sees a cinema action of another name";
 
-    q_strncpy(Cinema.Name, "Roar", MESSAGE_NAME_SIZE - 1);
+    q_strncpy(Cinema.name, "Roar", MESSAGE_NAME_SIZE - 1);
     EXPECT_TRUE(g_AIManager.SendEvent(&Cinema));
-    EXPECT_EQ(aitest().Events, (std::vector<std::pair<s32, s32>>{{1, MESSAGE_CINEMA_ACTION}}))
+    EXPECT_EQ(aitest().Events, (std::vector<std::pair<s32, s32>>{{1, MSG_CINEMA_ACTION}}))
         << "names compare with letter case";
 
     aitest().Events.clear();
-    message Other;
-    Other.Type = AITEST_MESSAGE;
+    obj_message Other;
+    Other.type = AITEST_MESSAGE;
     EXPECT_TRUE(g_AIManager.SendEvent(&Other));
     EXPECT_EQ(aitest().Events.size(), 3u) << "every trigger with an object is offered it";
-    Other.Type = AITEST_MESSAGE + 1;
+    Other.type = AITEST_MESSAGE + 1;
     EXPECT_FALSE(g_AIManager.SendEvent(&Other));
     EXPECT_FALSE(g_AIManager.SendEvent(nullptr));
 }

@@ -55,10 +55,10 @@ public:
             SetTriggered();
         return AITrigger::IsTriggered(DeltaTime);
     }
-    qbool OnEvent(const message& Msg) override
+    qbool OnEvent(const obj_message& Msg) override
     {
-        aitest().Events.push_back({m_Index, Msg.Type});
-        if (Msg.Type != AITEST_MESSAGE && Msg.Type != MESSAGE_CINEMA_ACTION)
+        aitest().Events.push_back({m_Index, Msg.type});
+        if (Msg.type != AITEST_MESSAGE && Msg.type != MSG_CINEMA_ACTION)
             return FALSE;
         SetTriggered();
         return TRUE;

@@ -20,9 +20,9 @@ class globtest_cinema : public object
 {
 };
 
-std::vector<message>& globtest_Events()
+std::vector<obj_message>& globtest_Events()
 {
-    static std::vector<message> s_Events;
+    static std::vector<obj_message> s_Events;
     return s_Events;
 }
 // A trigger of the AI section that records what it is offered and takes switch hits.
@@ -30,10 +30,10 @@ class globtest_trigger : public AITrigger
 {
 public:
     explicit globtest_trigger(s32 Index) : AITrigger(Index) {}
-    qbool OnEvent(const message& Msg) override
+    qbool OnEvent(const obj_message& Msg) override
     {
         globtest_Events().push_back(Msg);
-        return Msg.Type == MESSAGE_SWITCH_HIT ? TRUE : FALSE;
+        return Msg.type == MSG_SWITCH_HIT ? TRUE : FALSE;
     }
 };
 constexpr s32 GLOBTEST_TRIGGER_TYPE = 23;
@@ -191,15 +191,15 @@ TEST_F(globals_test, MessagesGoToTheAIManager)
     std::vector<object*> Made = Scene.Load({level_Globals(0x501, D)});
     ASSERT_EQ(Made.size(), 1u);
     globals* p = static_cast<globals*>(Made[0]);
-    message Hit;
-    Hit.Type = MESSAGE_SWITCH_HIT;
-    Hit.Guid = 0x77;
+    obj_message Hit;
+    Hit.type = MSG_SWITCH_HIT;
+    Hit.guid = 0x77;
     EXPECT_EQ(g_ObjMgr.SendMessage(p->GetGuid(), &Hit), 1);
-    message Other;
-    Other.Type = MESSAGE_WEB_CUT;
+    obj_message Other;
+    Other.type = MSG_WEB_CUT;
     EXPECT_EQ(g_ObjMgr.SendMessage(p->GetGuid(), &Other), 0) << "nothing consumed it";
     ASSERT_EQ(globtest_Events().size(), 2u);
-    EXPECT_EQ(globtest_Events()[0].Guid, guid(0x77));
+    EXPECT_EQ(globtest_Events()[0].guid, guid(0x77));
 }
 
 TEST_F(globals_test, OpeningCinemaOnFirstActivationAndOnEveryReset)
