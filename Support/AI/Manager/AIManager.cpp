@@ -276,7 +276,7 @@ void AIManager::OnAdvanceLogic(f32 Seconds)
         ai_trigger_entry& E = *m_Triggers[i];
         if (E.pTrigger)
             E.pTrigger->OnAdvanceLogic(Seconds);
-        E.Flags = (E.Flags & AI_ENTRY_THIS_STEP) ? AI_ENTRY_LAST_STEP : 0;
+        E.Flags = (E.Flags & AI_ENTRY_THIS_STEP) ? u32(AI_ENTRY_LAST_STEP) : 0u;
     }
     // Action pass: pending actions whose delay has passed execute here.
     for (s32 i = 0; i < m_Actions.GetCount(); i++)
@@ -284,7 +284,7 @@ void AIManager::OnAdvanceLogic(f32 Seconds)
         ai_action_entry& E = *m_Actions[i];
         if (E.pAction)
             E.pAction->OnAdvanceLogic(Seconds);
-        E.Flags = (E.Flags & AI_ENTRY_THIS_STEP) ? AI_ENTRY_LAST_STEP : 0;
+        E.Flags = (E.Flags & AI_ENTRY_THIS_STEP) ? u32(AI_ENTRY_LAST_STEP) : 0u;
     }
 }
 

@@ -1,0 +1,81 @@
+// The sample level's AI links through the program's wiring: walking up to the
+// lever's gate fires a link once, its Trigger_Switch flips the lever a second
+// later and the gate slides open; the lever's hit fires the repeating link
+// whose Activate_Trigger opens the gate by the back wall. A saved state keeps
+// the fired link disabled.
+#include "Support/AI/AIManager.h"
+#include "Support/Objects/RigidInstance/RigidInstance.h"
+#include "Support/Objects/Slider/Slider.h"
+#include "Support/Objects/Switch/Switch.h"
+#include "Support/Objects/Trigger/Trigger.h"
+#include "Support/SaveMgr/SaveMgr.h"
+#include "program_sample_level.h"
+
+#include <vector>
+
+namespace
+{
+std::vector<s32>& ailinks_Fired()
+{
+    static std::vector<s32> s_Fired;
+    return s_Fired;
+}
+void ailinks_OnFired(s32 Link) { ailinks_Fired().push_back(Link); }
+const ai_observer s_AILinksObserver = {nullptr, ailinks_OnFired, nullptr};
+} // namespace
+
+TEST_F(program_sample_level, WalkingUpToTheLeverGateFlipsTheLeverAndBothGatesOpenOnce)
+{
+    ASSERT_EQ(g_AIManager.GetImportProblems(), 0);
+    ASSERT_EQ(g_AIManager.GetTriggerCount(), 2);
+    ASSERT_EQ(g_AIManager.GetLinkCount(), 2);
+    Switch* Lever = Find<Switch>("GateLever", SWITCH_TYPE);
+    slider* LeverGate = Find<slider>("LeverGate", SLIDER_TYPE);
+    rigid_instance* BackGate = Find<rigid_instance>("Gate", RIGID_INSTANCE_TYPE);
+    trigger* GateTrigger = Find<trigger>("GateTrigger", TRIGGER_TYPE_ID);
+    ASSERT_TRUE(Lever && LeverGate && BackGate && GateTrigger);
+    ailinks_Fired().clear();
+    aimanager_SetObserver(&s_AILinksObserver);
+
+    wemble* w = MakePlayer(vector3(0.0f, 0.0f, -300.0f));
+    ASSERT_NE(w, nullptr);
+    Step(5);
+    EXPECT_TRUE(ailinks_Fired().empty()) << "nothing fires at the start";
+
+    w->Move(vector3(-480.0f, 0.0f, -300.0f), TRUE);
+    Step();
+    EXPECT_EQ(ailinks_Fired(), std::vector<s32>{0});
+    EXPECT_EQ(g_AIManager.GetLink(0)->State, AI_LINK_DISABLED);
+    s32 Frames = 0;
+    while (!Lever->IsOn() && Frames < 60)
+    {
+        Step();
+        Frames++;
+    }
+    EXPECT_GE(Frames, 28) << "the lever flips after its one-second delay";
+    EXPECT_LE(Frames, 31);
+    ASSERT_TRUE(Lever->IsOn());
+    EXPECT_EQ(LeverGate->GetTargetPose(), 1) << "the lever's gate slides open";
+    // Its hit fired the second link in the same step's events, seen at the next evaluation.
+    Step(2);
+    EXPECT_EQ(ailinks_Fired(), (std::vector<s32>{0, 1}));
+    EXPECT_TRUE(GateTrigger->WasTriggered()) << "the gate trigger ran its OnActivate";
+    EXPECT_TRUE(BackGate->GetInstanceFlags() & RIGID_FLAG_ANIMATING) << "the back gate opens";
+
+    // Out and in again: the link stays disabled.
+    w->Move(vector3(0.0f, 0.0f, -300.0f), TRUE);
+    Step(3);
+    w->Move(vector3(-480.0f, 0.0f, -300.0f), TRUE);
+    Step(40);
+    EXPECT_EQ(ailinks_Fired().size(), 2u);
+    EXPECT_EQ(Lever->GetToggleCount(), 1);
+
+    // A saved state restored: the fired link comes back disabled, not as the level data has it.
+    g_LayerMgr.SaveState();
+    g_AIManager.GetLink(0)->State = AI_LINK_ENABLED;
+    g_RestoreStatePending = TRUE;
+    Step();
+    EXPECT_EQ(g_AIManager.GetLink(0)->State, AI_LINK_DISABLED);
+    EXPECT_EQ(g_AIManager.GetLink(0)->InitialState, AI_LINK_ENABLED);
+    aimanager_SetObserver(nullptr);
+}
