@@ -26,6 +26,15 @@ private:
 // The checkout's root (DUMKIN_SOURCE_DIR, set by CTest).
 std::string SourceDir();
 
+// Text followed by a number ("f12"). Built by appending: for
+// "text" + std::to_string(n) gcc 12 at -O3 warns wrongly of overlapping copies.
+inline std::string Numbered(const char* pText, long long n)
+{
+    std::string s(pText);
+    s += std::to_string(n);
+    return s;
+}
+
 std::vector<unsigned char> ReadFileBytes(const std::string& Path);
 bool WriteFileBytes(const std::string& Path, const void* pData, size_t Size);
 inline bool WriteFileBytes(const std::string& Path, const std::vector<unsigned char>& Bytes)

@@ -69,8 +69,7 @@ void aistate_SendGoalListEvent(s32 Type, guid Npc, const char* pListName)
     obj_message M;
     M.type = Type;
     M.guid = Npc;
-    q_strncpy(M.name, pListName ? pListName : "", MESSAGE_NAME_SIZE - 1);
-    M.name[MESSAGE_NAME_SIZE - 1] = 0;
+    M.SetName(pListName);
     g_ObjMgr.SendMessageToTypes(Ids, &M);
 }
 

@@ -180,7 +180,7 @@ void PhysController::SetAnim(NPCAnimInfo* a, qbool bRestart, f32 Blend)
         obj_message M;
         M.type = MSG_NPC_BEGINS_ACTION;
         M.guid = pOwner->GetGuid();
-        std::strncpy(M.name, a->m_Name, MESSAGE_NAME_SIZE - 1);
+        M.SetName(a->m_Name);
         g_ObjMgr.SendMessageToTypes(Types, &M);
     }
     const qbool bTurn = a->m_AnimType == NPCANIM_TURN ? TRUE : FALSE;

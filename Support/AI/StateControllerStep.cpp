@@ -184,7 +184,7 @@ void StateController::UpdateDesiredState()
     M.guid = m_OwnerGuid;
     M.stateFrom = pOld ? pOld->GetStateType() : 0;
     M.stateTo = pNew->GetStateType();
-    std::strncpy(M.name, "NPC_Changes_State", MESSAGE_NAME_SIZE - 1);
+    M.SetName("NPC_Changes_State");
     g_ObjMgr.SendMessageToTypes(Ids, &M);
 
     NPCObject* pOwner = GetOwner();

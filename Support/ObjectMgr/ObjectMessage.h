@@ -62,4 +62,13 @@ struct obj_message
     s32 stateFrom = 0;
     s32 stateTo = 0;
     s32 index = 0;
+
+    // Copies a name into name, cut to 63 characters and terminated (null: empty).
+    void SetName(const char* pName)
+    {
+        s32 n = 0;
+        for (; pName && pName[n] && n < MESSAGE_NAME_SIZE - 1; n++)
+            name[n] = pName[n];
+        name[n] = 0;
+    }
 };

@@ -23,7 +23,6 @@
 #include "Support/UI/Hud.h"
 #include "Support/UI/UIFXMgr.h"
 #include "Support/UI/UIManager.h"
-#include "q_plus.h"
 
 namespace
 {
@@ -81,8 +80,7 @@ void plwire_QuestCompleted(const char* pQuestId)
     obj_message Msg;
     Msg.type = MSG_QUEST_COMPLETED;
     Msg.guid = 0;
-    q_strncpy(Msg.name, pQuestId ? pQuestId : "", MESSAGE_NAME_SIZE);
-    Msg.name[MESSAGE_NAME_SIZE - 1] = 0;
+    Msg.SetName(pQuestId);
     g_ObjMgr.SendMessage(g_pGlobals->GetGuid(), &Msg);
 }
 

@@ -267,7 +267,7 @@ qbool wemble::FindRopeToJumpTo(f32* pYaw)
     const vector3 N1(s1, 0.0f, c1), N2(s2, 0.0f, c2);
     f32 Best = WROPE_JUMP_REACH * WROPE_JUMP_REACH;
     bool bFound = false;
-    vector3 Target;
+    vector3 Target = H; // the nearest rope point, once bFound
     const s32 Depth = g_ObjMgr.StartTypeLoop(WEMBLE_ROPE_TYPE);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0 && !(Slot & 0x8000); Slot = g_ObjMgr.GetNextInTypeLoop())
     {

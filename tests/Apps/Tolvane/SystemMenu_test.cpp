@@ -208,7 +208,7 @@ TEST_F(sysmenu_test, TesterAloneGetsTheReducedMenu)
 TEST_F(sysmenu_test, ManyTeleportTriggersOverflowTheItemsButAllEnterTheList)
 {
     for (s32 i = 0; i < 55; i++)
-        MakeTrigger(("T" + std::to_string(i)).c_str(), TRUE);
+        MakeTrigger(dumkin_test::Numbered("T", i).c_str(), TRUE);
     SysMenu_Build();
     EXPECT_EQ(SysMenu_GetItemCount(), SYSMENU_MAX_ITEMS);
     EXPECT_EQ(SysMenu_GetTeleportCount(), 55);

@@ -4,6 +4,7 @@
 #include "Support/AI/GoalList.h"
 #include "Support/ObjectMgr/Property.h"
 #include "q_random.h"
+#include "test_support.h"
 
 #include <cstring>
 
@@ -140,7 +141,7 @@ TEST(GoalListSet, ChoosesByWeight)
         {
             goal_list_set_entry* p = Set.AddEntry();
             p->Weight = R.Weights[i];
-            p->GoalListName = ("L" + std::to_string(i)).c_str();
+            p->GoalListName = dumkin_test::Numbered("L", static_cast<long long>(i)).c_str();
         }
         for (s32 k = 0; k < 50; k++)
         {

@@ -103,7 +103,9 @@ TEST(PatrolIdleState, DrawsAmongSuccessorsEvenlyAndWrapsAStrayIndex)
         Three += Walks[i] == 3 ? 1 : 0;
         Five += Walks[i] == 5 ? 1 : 0;
         if (i > 0 && Walks[i - 1] != 0)
+        {
             EXPECT_EQ(Walks[i], 0) << "3 goes back to 0, 5 past the end wraps to 0";
+        }
     }
     EXPECT_EQ(Three + Five, 200);
     EXPECT_GT(Three, 80);

@@ -48,7 +48,9 @@ TEST(RetreatState, EvadesThenRunsHomeAndIdlesAfterArriving)
         H.Run(0.2f);
         EXPECT_EQ(H.StateName(p), bIdle ? "Idle" : "Retreat");
         if (!bIdle)
+        {
             EXPECT_EQ(p->GetStateController()->GetCurrentGoal(), nullptr);
+        }
     }
 }
 

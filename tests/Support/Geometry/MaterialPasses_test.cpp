@@ -336,7 +336,7 @@ TEST_F(passes_test, FormFollowsTheStageCountAndTheVendor)
         EXPECT_EQ(material_GetPassForm(), r.Form);
         for (s32 t = 0; t < MATERIAL_TYPE_COUNT; t++)
         {
-            const s32 h = rtest_Register(t, 0, ("f" + std::to_string(t)).c_str());
+            const s32 h = rtest_Register(t, 0, dumkin_test::Numbered("f", t).c_str());
             EXPECT_EQ(g_MaterialMgr.GetPassCount(h), r.Passes[t]) << "type " << t;
             g_MaterialMgr.ReleaseMaterial(h);
         }
@@ -464,7 +464,7 @@ TEST_F(passes_test, EveryRowOfEveryFormCompilesWithoutALanguageFailure)
                     for (f32 Opacity : {255.0f, 100.0f})
                         for (f32 Tint : {255.0f, 50.0f})
                         {
-                            const s32 h = rtest_Register(t, 0, ("r" + std::to_string(t)).c_str());
+                            const s32 h = rtest_Register(t, 0, dumkin_test::Numbered("r", t).c_str());
                             material2* p = g_MaterialMgr.GetMaterial(h);
                             p->m_LightingMode = Lit;
                             p->m_Opacity.Values[0] = Opacity;

@@ -105,8 +105,9 @@ TEST_F(string_mgr_test, BinarySearchFindsEveryKeyAndNothingElse)
         std::vector<tool_string_entry> Entries;
         for (size_t i = 0; i < n; i++)
         {
-            std::string Key = "K" + std::to_string(i * 7 % 101) + "_" + std::to_string(i);
-            std::string Text = "text " + std::to_string(i);
+            std::string Key = dumkin_test::Numbered("K", static_cast<long long>(i * 7 % 101));
+            Key += dumkin_test::Numbered("_", static_cast<long long>(i));
+            const std::string Text = dumkin_test::Numbered("text ", static_cast<long long>(i));
             Entries.push_back({Key, std::u16string(Text.begin(), Text.end()), u""});
         }
         string_table Table;

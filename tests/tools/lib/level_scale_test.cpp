@@ -162,7 +162,9 @@ TEST(LevelScale, CopiesGetTheirOwnGuidNameAndPlaceApartOnTheFloor)
             {
                 EXPECT_TRUE(Names.insert(pName->String).second) << pName->String << " twice";
                 if (const level_fixture_field* pObjName = scaletest_Field(O, "ObjName:s"))
+                {
                     EXPECT_EQ(pObjName->String, pName->String);
+                }
             }
             std::array<f64, 4> R;
             if (scaletest_Footprint(O, R.data()))
@@ -186,13 +188,17 @@ TEST(LevelScale, CopiesGetTheirOwnGuidNameAndPlaceApartOnTheFloor)
         }
     // A copy's own records are renamed too, and it keeps its height.
     for (const level_fixture_object& O : L.Layers[0].Objects)
+    {
         if (O.Type == "NPC" && scaletest_Field(O, "Name:s")->String == "Guard_3")
         {
             ASSERT_EQ(O.Tables.size(), 1u);
             EXPECT_EQ(O.Tables[0].Records[0][0].String, "Guard_3");
         }
         else if (O.Type == "FXObject")
+        {
             EXPECT_EQ(scaletest_Field(O, "Pos:fff")->Floats[1], 60.0);
+        }
+    }
 }
 
 TEST(LevelScale, NoRoomLeavesTheLevelAsItWas)

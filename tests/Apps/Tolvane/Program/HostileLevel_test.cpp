@@ -73,12 +73,12 @@ void hostile_SetField(const fs::path& Path, const std::string& Header, const std
 
 std::vector<u8> hostile_Floats(std::initializer_list<f32> Values)
 {
-    std::vector<u8> Out;
+    std::vector<u8> Out(Values.size() * 4);
+    size_t At = 0;
     for (f32 v : Values)
     {
-        u8 b[4];
-        std::memcpy(b, &v, 4);
-        Out.insert(Out.end(), b, b + 4);
+        std::memcpy(Out.data() + At, &v, 4);
+        At += 4;
     }
     return Out;
 }

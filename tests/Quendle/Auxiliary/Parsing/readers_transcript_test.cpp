@@ -203,12 +203,17 @@ void transcript_BinRecord(bin_in& In, std::string& Out)
             std::string Values;
             for (size_t i = 0; i < Letters.size(); ++i)
             {
-                char Item[320];
                 const char c = Letters[i];
                 if (c == 's' || c == 'S')
-                    std::snprintf(Item, sizeof(Item), " \"%s\"", Strings[i]);
-                else
-                    std::snprintf(Item, sizeof(Item), " %08X:%08X", Words[i][0], Words[i][1]);
+                {
+                    // The whole string, however long the field lets it be.
+                    Values += " \"";
+                    Values += Strings[i];
+                    Values += '"';
+                    continue;
+                }
+                char Item[32];
+                std::snprintf(Item, sizeof(Item), " %08X:%08X", Words[i][0], Words[i][1]);
                 Values += Item;
             }
             transcript_Add(Out, "    getfield %d%s\n", a, Values.c_str());

@@ -134,10 +134,10 @@ TEST(Tokenizer, OverlongAndUnterminatedTokensStopAtTheLimits)
     const row Rows[] = {
         {"word", std::string(2000, 'w') + " next", TOKEN_WORD, TOKEN_FLAG_CUT, 1023},
         {"number", std::string(1500, '7') + " next", TOKEN_NUMBER, TOKEN_FLAG_CUT, 1023},
-        {"string", "\"" + std::string(1200, 's') + "\" next", TOKEN_STRING, TOKEN_FLAG_CUT, 1023},
-        {"hex", "0x" + std::string(1100, 'F') + " next", TOKEN_NUMBER, TOKEN_FLAG_CUT, 1023},
+        {"string", std::string("\"").append(1200, 's').append("\" next"), TOKEN_STRING, TOKEN_FLAG_CUT, 1023},
+        {"hex", std::string("0x").append(1100, 'F').append(" next"), TOKEN_NUMBER, TOKEN_FLAG_CUT, 1023},
         {"unterminated", "\"abc def", TOKEN_STRING, TOKEN_FLAG_UNTERMINATED, 7},
-        {"unterminated and long", "\"" + std::string(3000, 'u'), TOKEN_STRING,
+        {"unterminated and long", std::string("\"").append(3000, 'u'), TOKEN_STRING,
          TOKEN_FLAG_UNTERMINATED | TOKEN_FLAG_CUT, 1023},
     };
     for (const row& r : Rows)

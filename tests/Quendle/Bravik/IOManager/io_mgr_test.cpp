@@ -339,7 +339,7 @@ TEST_F(io_mgr_fixture, SixteenFileRecordsPerDevice)
     std::vector<io_device_file*> Files;
     for (s32 i = 0; i < 17; i++)
     {
-        const std::string Name = "f" + std::to_string(i);
+        const std::string Name = dumkin_test::Numbered("f", i);
         MakeFile(Name.c_str(), 10, static_cast<unsigned>(i));
         Files.push_back(g_IoMgr.OpenFile(Name.c_str(), 0));
     }

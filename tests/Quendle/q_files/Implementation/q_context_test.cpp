@@ -163,7 +163,7 @@ TEST_F(qcontext_profiler, DeepTreesStopFillingAtDepthEighteen)
     StartTiming();
     std::vector<std::string> Names;
     for (int i = 0; i < 20; i++)
-        Names.push_back("D" + std::to_string(i + 1));
+        Names.push_back(dumkin_test::Numbered("D", i + 1));
     {
         std::vector<std::unique_ptr<qcontext>> Open;
         for (const std::string& Name : Names)

@@ -59,7 +59,7 @@ TEST(q_file, OpenFileTableHoldsSixteen)
     std::vector<Q_FILE*> Files;
     for (int i = 0; i < Q_MAX_OPEN_FILES + 1; ++i)
     {
-        const std::string Name = "f" + std::to_string(i);
+        const std::string Name = dumkin_test::Numbered("f", i);
         Mem.Files[Name] = {u8(i)};
         Files.push_back(q_fopen(Name.c_str(), "rb"));
         ASSERT_NE(Files.back(), nullptr);

@@ -39,7 +39,11 @@ TEST(wemble_playback, ReaderChecksEveryNumber)
     }
     std::string Long;
     for (s32 i = 0; i < WEMBLE_PLAYBACK_MAX_STEPS + 1; i++)
-        Long += (i ? "/" : "") + std::to_string(i) + ":0,0";
+    {
+        Long += i ? "/" : "";
+        Long += std::to_string(i);
+        Long += ":0,0";
+    }
     std::vector<wemble_playback_step> Steps;
     std::string Error;
     EXPECT_FALSE(wembleplayback_Parse(Long.c_str(), Steps, Error));
