@@ -5,8 +5,10 @@
 // triangle of the level in the same run. Before timing, every sweep's answer
 // is compared (earliest time within 1e-4): the meshes against the brute force
 // with the mesh's own worker, the cache against the brute force with the
-// cache's workers. Prints sweeps per second and the speed-up over brute force;
-// the cache twice: as the walks find it (cells built on the way) and warm.
+// cache's workers, and the cache exactly against the brute force over the
+// polygons the cache stores. Prints sweeps per second and the speed-up over
+// brute force; the cache twice: as the walks find it (cells built on the way)
+// and warm.
 #include "bench_level.h"
 #include "bench_check.h"
 #include "bench_ratio.h"
@@ -24,7 +26,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -46,22 +50,27 @@ struct cmb_level
 {
     bench_collision_level Level;
     std::vector<vector3> World; // every triangle, three vertices each
+    std::vector<guid> Owners;   // each triangle's object; its key is its index in the object's mesh
+    std::vector<u32> Keys;
     std::vector<cmb_sweep> Sweeps;
     s32 Triangles = 0;
     s32 MeshMismatches = 0;
     s32 CacheMismatches = 0;
+    s32 StoredMismatches = 0;
     s32 Hits = 0;
 
     cmb_level()
     {
         Level.Build(CMB_TRIANGLES, 7, CMB_TYPE, 0x1000);
         Triangles = Level.Triangles;
-        for (const std::unique_ptr<collmesh>& Mesh : Level.Meshes)
-            for (s32 t = 0; t < Mesh->GetTriCount(); t++)
+        for (size_t m = 0; m < Level.Meshes.size(); m++)
+            for (s32 t = 0; t < Level.Meshes[m]->GetTriCount(); t++)
             {
                 vector3 V[3];
-                Mesh->GetTriVertsAndBBox(t, V, nullptr);
+                Level.Meshes[m]->GetTriVertsAndBBox(t, V, nullptr);
                 World.insert(World.end(), V, V + 3);
+                Owners.push_back(Level.Objects[m]->GetGuid());
+                Keys.push_back(static_cast<u32>(t));
             }
         // Walkers: each starts above the ground somewhere in the level and
         // walks a wandering path, 10 to 30 cm a step, falling a little.
@@ -170,6 +179,90 @@ f32 cmb_BruteForceCacheWorkers(const cmb_sweep& S)
     return cmb_Earliest();
 }
 
+// How the cache tests one triangle: the plane and floor bit of its polygon.
+struct cmb_stored
+{
+    plane Plane;
+    bool bFloor;
+};
+
+// The brute force over the polygons the cache stores: every triangle of the
+// level is tested once, as the copy the cache's walk tests first (the cells
+// under the query in walk order, the buckets and polygons that pass the walk's
+// box, floor, wall and facing rules) has it: against the polygon's plane,
+// whose normal a quad and the bucket's table of normals share among
+// triangles within a dot product of 0.9999, and with the polygon's floor bit.
+f32 cmb_BruteForceStoredForm(const cmb_sweep& S)
+{
+    const cmb_level& L = cmb_Level();
+    cmb_Setup(S);
+    const vector3 Move = S.End - S.Start;
+    bbox Box = g_CollisionMgr.GetQueryBBox();
+    Box.Min -= vector3(1, 1, 1);
+    Box.Max += vector3(1, 1, 1);
+    s32 x0, y0, z0, x1, y1, z1;
+    g_PolyCache.GetCellRange(Box, &x0, &y0, &z0, &x1, &y1, &z1);
+    std::map<std::pair<guid, u32>, cmb_stored> Stored;
+    for (s32 x = x0; x <= x1; x++)
+        for (s32 y = y0; y <= y1; y++)
+            for (s32 z = z0; z <= z1; z++)
+                for (s16 b = g_PolyCache.AcquireCell(x, y, z)->FirstBucket; b >= 0; b = g_PolyCache.GetBucket(b).Next)
+                {
+                    const polycache_bucket& B = g_PolyCache.GetBucket(b);
+                    if (!coll_BoxesOverlap(B.Box, Box))
+                        continue;
+                    for (s32 p = 0; p < B.NumPolys; p++)
+                    {
+                        const polycache_poly& P = B.Polys[p];
+                        bbox PolyBox;
+                        PolyBox.Clear();
+                        for (s32 k = 0; k < 4; k++)
+                            PolyBox.AddPoint(B.PolyVert(P, k));
+                        const bool bFloor = (P.W0 & POLYCACHE_W0_FLAT_FLOOR) != 0;
+                        const bool bWall = (P.W0 & POLYCACHE_W0_VERTICAL) != 0;
+                        if (!coll_BoxesOverlap(PolyBox, Box) || (bWall && Move.x == 0 && Move.z == 0) ||
+                            (bFloor && !(Move.y < 0)))
+                            continue;
+                        cmb_stored T;
+                        T.bFloor = bFloor;
+                        const vector3& A = B.PolyVert(P, 0);
+                        if (P.NormalIndex() != POLYCACHE_NORMAL_NONE)
+                            T.Plane.Normal = B.Normals[P.NormalIndex()];
+                        else
+                        {
+                            T.Plane.Normal = (B.PolyVert(P, 1) - A).Cross(B.PolyVert(P, 2) - A);
+                            T.Plane.Normal.SafeNormalize();
+                        }
+                        T.Plane.D = -T.Plane.Normal.Dot(A);
+                        if (bFloor)
+                        {
+                            T.Plane.Normal = vector3(0, 1, 0);
+                            T.Plane.D = -A.y;
+                        }
+                        else if (T.Plane.Normal.Dot(Move) > -0.01f)
+                            continue;
+                        Stored.insert({{B.Guid, P.Key1()}, T});
+                        Stored.insert({{B.Guid, P.Key2()}, T});
+                    }
+                }
+    cmb_Setup(S);
+    g_CollisionMgr.StartApply(0);
+    for (size_t t = 0; t < L.Keys.size(); t++)
+    {
+        const auto It = Stored.find({L.Owners[t], L.Keys[t]});
+        if (It == Stored.end())
+            continue;
+        const vector3* V = &L.World[3 * t];
+        const vector3* Tri[3] = {&V[0], &V[1], &V[2]};
+        if (It->second.bFloor)
+            g_CollisionMgr.HorizT2C(Tri, &It->second.Plane, L.Keys[t]);
+        else
+            g_CollisionMgr.PC_T2C(Tri, &It->second.Plane, L.Keys[t]);
+    }
+    g_CollisionMgr.EndApply();
+    return cmb_Earliest();
+}
+
 bool cmb_Same(f32 a, f32 b)
 {
     return (a < 0) == (b < 0) && std::fabs(a - b) <= 1e-4f;
@@ -177,10 +270,18 @@ bool cmb_Same(f32 a, f32 b)
 
 // Before timing: every sweep's answer (a check-only run takes every 50th:
 // the brute force is slow under the test build's sanitizers). The meshes
-// must give the brute force's answer every time. The cache keeps its
-// triangles its own way (pairs as quads, a few shared normals a bucket), so
-// at most CMB_CACHE_TOLERANCE of the sweeps may differ (about 0.2 percent do
-// on this level, hit or miss at a touch included).
+// must give the brute force's answer every time. The cache tests each
+// triangle against the plane of the polygon that stores it, through its
+// first corner: a quad's second triangle takes the first one's normal, and a
+// polygon takes a normal of the bucket's table, both shared among triangles
+// whose normals agree within a dot product of 0.9999 (up to about 1 degree
+// off a triangle's own, two such steps compounding). A cylinder touching a
+// rolling floor can so be found touching or free, or meet it a bisection
+// step apart: at most CMB_CACHE_TOLERANCE of the sweeps may differ from the
+// brute force with the triangles' own planes (about 0.2 percent do on this
+// level, hit or miss at a touch included). Against the brute force over the
+// stored polygons the cache's walk (cells, buckets, keys, rejections) must
+// agree exactly.
 constexpr s32 CMB_CHECK_ONLY_STRIDE = 50;
 constexpr f64 CMB_CACHE_TOLERANCE = 0.005;
 
@@ -197,12 +298,17 @@ BENCH_CHECK(sweeps)
         const f32 Brute = cmb_BruteForce(S);
         L.Hits += Brute >= 0;
         L.MeshMismatches += !cmb_Same(Brute, cmb_Meshes(S));
-        L.CacheMismatches += !cmb_Same(cmb_BruteForceCacheWorkers(S), cmb_Cache(S));
+        const f32 Cache = cmb_Cache(S);
+        L.CacheMismatches += !cmb_Same(cmb_BruteForceCacheWorkers(S), Cache);
+        L.StoredMismatches += cmb_BruteForceStoredForm(S) != Cache;
     }
-    return bench_Verdict(L.MeshMismatches == 0 && L.CacheMismatches <= CMB_CACHE_TOLERANCE * Compared,
+    return bench_Verdict(L.MeshMismatches == 0 && L.CacheMismatches <= CMB_CACHE_TOLERANCE * Compared &&
+                             L.StoredMismatches == 0,
                          "%d sweeps (%d hit something): answers that differ from brute force (time beyond 1e-4 or "
-                         "hit/miss): meshes %d, cache %d (at most %.1f%% allowed)",
-                         Compared, L.Hits, L.MeshMismatches, L.CacheMismatches, CMB_CACHE_TOLERANCE * 100.0);
+                         "hit/miss): meshes %d, cache %d (at most %.1f%% allowed); from brute force over the "
+                         "cache's stored polygons (any difference): %d",
+                         Compared, L.Hits, L.MeshMismatches, L.CacheMismatches, CMB_CACHE_TOLERANCE * 100.0,
+                         L.StoredMismatches);
 }
 
 void cmb_Rate(benchmark::State& State)
