@@ -161,7 +161,7 @@ bool animdec_Scale(bitstream& BS, animdec_out& Out, u32 Codec, s32 F)
         for (s32 k = 0; k < F; ++k)
         {
             vector3 v;
-            BS.ReadVector(v);
+            BS.ReadVector(v, "scale key", vector3(1.0f, 1.0f, 1.0f));
             Out.PutF32(v.x);
             Out.PutF32(v.y);
             Out.PutF32(v.z);
@@ -185,7 +185,7 @@ bool animdec_Rotation(bitstream& BS, animdec_out& Out, u32 Codec, s32 F)
         for (s32 k = 0; k < F; ++k)
         {
             quaternion q;
-            BS.ReadQuaternion(q);
+            BS.ReadQuaternion(q, "rotation key", quaternion(0.0f, 0.0f, 0.0f, 1.0f));
             Out.PutF32(q.x);
             Out.PutF32(q.y);
             Out.PutF32(q.z);
@@ -238,7 +238,7 @@ bool animdec_Translation(bitstream& BS, animdec_out& Out, u32 Codec, s32 F, cons
         for (s32 k = 0; k < F; ++k)
         {
             vector3 v;
-            BS.ReadVector(v);
+            BS.ReadVector(v, "translation key", vector3(0.0f, 0.0f, 0.0f));
             Out.PutF32(v.x);
             Out.PutF32(v.y);
             Out.PutF32(v.z);
@@ -327,6 +327,9 @@ bool AnimationDecompress(anim_group* pGroup, const u8* pStream, u32 StreamBytes,
     const u32 Limit = StreamBytes < ANIM_STREAM_LIMIT ? StreamBytes : ANIM_STREAM_LIMIT;
     bitstream BS;
     BS.Init(const_cast<u8*>(pStream), static_cast<s32>(Limit));
+    // A key that is not a finite number makes the block corrupt, as any
+    // other bad key data does: the caller logs it and answers identity keys.
+    BS.RefuseNonFinite();
     u32* pDesc = reinterpret_cast<u32*>(pOut); // the block is heap-aligned
     u8 Codecs[3][ANIM_MAX_CHANNELS];
     s32 N, F;
@@ -352,7 +355,7 @@ bool AnimationDecompress(anim_group* pGroup, const u8* pStream, u32 StreamBytes,
         if (!animdec_Scale(BS, Out, ScaleCodec, F) || !animdec_Rotation(BS, Out, RotCodec, F) ||
             !animdec_Translation(BS, Out, TransCodec, F, pGroup, i))
             return false;
-        if (Out.bOverflow || BS.HasError())
+        if (Out.bOverflow || BS.HasError() || BS.NonFiniteCount() != 0)
             return false;
     }
     pBlock->nChannels = N;

@@ -535,7 +535,7 @@ qbool LoadSaveMgr::Load(s32 Slot)
                    SAVE_CHAPTER_COUNT - 1);
         bOk = FALSE;
     }
-    if (bOk && !g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize))
+    if (bOk && !g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize, Path))
     {
         q_DebugMsg("LoadSaveMgr::Load: \"%s\": the save block was refused\n", Path);
         bOk = FALSE;

@@ -12,7 +12,9 @@
 //   padding         11 zero bytes
 // Everything in a block comes from a file: every count, offset and index is
 // checked against the block and against what it refers to, and the stream is
-// walked once in full before a restore changes anything.
+// walked once in full before a restore changes anything. A float value that
+// is not a finite number is not applied: the object keeps its own value (the
+// weather takes 0), and the walk logs it.
 #include "Support/SaveMgr/SaveMgr.h"
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
@@ -41,21 +43,8 @@ bool save_IsTextKind(s32 Kind)
            Kind == PROP_TYPE_ENUM_BY_NAME || Kind == PROP_TYPE_FILENAME;
 }
 
-void save_WriteVector(bitstream& BS, const vector3& V)
-{
-    BS.WriteVariableLenF32(V.x);
-    BS.WriteVariableLenF32(V.y);
-    BS.WriteVariableLenF32(V.z);
-}
-
-vector3 save_ReadVector(bitstream& BS)
-{
-    vector3 V;
-    V.x = BS.ReadVariableLenF32();
-    V.y = BS.ReadVariableLenF32();
-    V.z = BS.ReadVariableLenF32();
-    return V;
-}
+// The weather's three floats (the weather manager reads them under these names).
+const char* const s_SaveWeatherFloats[] = {"weather rain level", "weather storm", "weather reserved value"};
 
 void save_PutU16(u8* p, u16 v)
 {
@@ -197,10 +186,20 @@ s32 save_mgr::FindTemplate(const u16* pKinds, const u16* pNames, s32 Count) cons
 //==============================================================================
 // Life
 
-void save_mgr::Reset()
+void save_mgr::StartStream(s32 Bytes, const char* pSource)
 {
     m_Stream.Kill();
-    m_Stream.Init(SAVE_STREAM_BYTES);
+    m_Stream.Init(Bytes);
+    q_strncpy(m_Source, pSource ? pSource : "", SAVE_SOURCE_NAME_SIZE - 1);
+    m_Source[SAVE_SOURCE_NAME_SIZE - 1] = 0;
+    m_Stream.SetName(m_Source);
+    // Values that are not finite are this manager's to report (ValidateStream).
+    m_Stream.RefuseNonFinite();
+}
+
+void save_mgr::Reset()
+{
+    StartStream(SAVE_STREAM_BYTES, "the captured state");
     m_bSaving = FALSE;
     m_bRestoring = FALSE;
     FreePropNames();
@@ -238,16 +237,14 @@ void save_mgr::WriteValue(s32 Kind, const prop_query& Q, s32* pKindBytes)
     case PROP_TYPE_HEADER:
         break;
     case PROP_TYPE_VECTOR3:
-        save_WriteVector(BS, D.Vector);
+        BS.WriteVector(D.Vector);
         break;
     case PROP_TYPE_BBOX:
-        save_WriteVector(BS, D.BBox.Min);
-        save_WriteVector(BS, D.BBox.Max);
+        BS.WriteVector(D.BBox.Min);
+        BS.WriteVector(D.BBox.Max);
         break;
     case PROP_TYPE_ROTATION:
-        BS.WriteVariableLenF32(D.Rotation.Pitch);
-        BS.WriteVariableLenF32(D.Rotation.Yaw);
-        BS.WriteVariableLenF32(D.Rotation.Roll);
+        BS.WriteRadian3(D.Rotation);
         break;
     case PROP_TYPE_OBJECT_REF:
     case PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES:
@@ -276,8 +273,7 @@ void save_mgr::SaveState()
     g_ClutterMgr.RequestPop();
 
     m_Recreate.Clear();
-    m_Stream.Kill();
-    m_Stream.Init(SAVE_STREAM_BYTES);
+    StartStream(SAVE_STREAM_BYTES, "the captured state");
     FreePropNames();
     ClearTemplates();
 
@@ -412,57 +408,79 @@ void save_mgr::SaveState()
 //==============================================================================
 // Restore
 
-bool save_mgr::SkipValue(s32 Kind)
+// One value of a kind as the capture writes it, into Q (whose kind stays 0
+// for the kinds that write nothing). False when a float in it is not a
+// finite number: Q then holds the stream's default (0) there.
+bool save_mgr::ReadValue(s32 Kind, const char* pName, prop_query& Q)
 {
     bitstream& BS = m_Stream;
+    const s32 NonFiniteBefore = BS.NonFiniteCount();
+    const vector3 Zero(0.0f, 0.0f, 0.0f);
     switch (Kind)
     {
     case PROP_TYPE_INT:
     case PROP_TYPE_ENUM:
-        BS.ReadVariableLenU32();
+        Q.SetInt(static_cast<s32>(BS.ReadVariableLenU32()));
         break;
     case PROP_TYPE_FLOAT:
     case PROP_TYPE_ANGLE:
-        BS.ReadVariableLenF32();
+        Q.SetFloat(BS.ReadVariableLenF32(pName));
         break;
     case PROP_TYPE_BOOL:
-        BS.ReadFlag();
+        Q.SetBool(BS.ReadFlag());
         break;
     case PROP_TYPE_VECTOR3:
-        save_ReadVector(BS);
+    {
+        vector3 V;
+        BS.ReadVector(V, pName, Zero);
+        Q.SetVector3(V);
         break;
+    }
     case PROP_TYPE_BBOX:
-        save_ReadVector(BS);
-        save_ReadVector(BS);
+    {
+        bbox B;
+        BS.ReadVector(B.Min, pName, Zero);
+        BS.ReadVector(B.Max, pName, Zero);
+        Q.SetBBox(B);
         break;
+    }
     case PROP_TYPE_ROTATION:
-        save_ReadVector(BS);
+    {
+        radian3 R;
+        BS.ReadRadian3(R, pName, radian3(0.0f, 0.0f, 0.0f));
+        Q.SetRotation(R);
         break;
+    }
     case PROP_TYPE_OBJECT_REF:
     case PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES:
-        BS.ReadU64(64);
+        Q.SetGuid(BS.ReadU64(64));
         break;
     case PROP_TYPE_COLOR:
-        BS.ReadColor();
+        Q.SetColor(BS.ReadColor());
         break;
     default:
         if (save_IsTextKind(Kind))
         {
             char Text[256];
             BS.ReadString(Text, sizeof(Text));
+            Q.SetString(Text);
         }
         break;
     }
-    return !BS.HasError();
+    return BS.NonFiniteCount() == NonFiniteBefore;
 }
 
 // Walks the whole stream as a restore would read it, without changing
-// anything: template indices in range, every read inside the stream.
+// anything: template indices in range, every read inside the stream. Each
+// float value that is not a finite number is logged here (a few lines, then
+// the count): the restore does not apply it.
 bool save_mgr::ValidateStream()
 {
     bitstream& BS = m_Stream;
     BS.SetCursor(0);
     BS.ClearError();
+    BS.ClearNonFinite();
+    const q_printable Source(m_Source);
     if (BS.GetDataPtr() == nullptr)
     {
         q_DebugMsg("save_mgr::RestoreState: cannot load, there is no captured state\n");
@@ -496,31 +514,48 @@ bool save_mgr::ValidateStream()
         const save_template& T = m_SaveTemplates.Get(static_cast<s32>(Template));
         for (s32 i = 0; i < T.Count; i++)
         {
-            if (!SkipValue(m_SaveTemplates.GetKind(T.First + i)))
+            const s32 At = BS.GetCursor();
+            const char* pName = GetPropName(m_SaveTemplates.GetName(T.First + i));
+            prop_query Q;
+            const bool bFinite = ReadValue(m_SaveTemplates.GetKind(T.First + i), pName, Q);
+            if (BS.HasError())
             {
                 q_DebugMsg("save_mgr::RestoreState: cannot load, object values run past the end of the stream\n");
                 return false;
             }
+            if (!bFinite && BS.NonFiniteCount() <= BITSTREAM_NONFINITE_LINES)
+                q_DebugMsg("save_mgr::RestoreState: %s: value \"%s\" of object %08X:%08X at bit %d is not a finite "
+                           "number, the object keeps its own value\n",
+                           Source.Get(), q_printable(pName).Get(), guid_Hi(Guid), guid_Lo(Guid), At);
         }
     }
     // Weather: two flags and three floats.
     BS.ReadFlag();
     BS.ReadFlag();
-    BS.ReadF32();
-    BS.ReadF32();
-    BS.ReadF32();
+    for (const char* pField : s_SaveWeatherFloats)
+    {
+        const s32 At = BS.GetCursor();
+        const s32 Before = BS.NonFiniteCount();
+        BS.ReadF32(pField);
+        if (BS.NonFiniteCount() != Before && BS.NonFiniteCount() <= BITSTREAM_NONFINITE_LINES)
+            q_DebugMsg("save_mgr::RestoreState: %s: %s at bit %d is not a finite number, 0 is used\n", Source.Get(),
+                       pField, At);
+    }
     if (BS.HasError())
     {
         q_DebugMsg("save_mgr::RestoreState: cannot load, the stream ends inside the weather state\n");
         return false;
     }
+    if (BS.NonFiniteCount() > BITSTREAM_NONFINITE_LINES)
+        q_DebugMsg("save_mgr::RestoreState: %s: %d values in all are not finite numbers\n", Source.Get(),
+                   BS.NonFiniteCount());
     BS.SetCursor(0);
+    BS.ClearNonFinite();
     return true;
 }
 
 void save_mgr::ReportMissing(s32 TypeId, guid Guid, s32 Template)
 {
-    bitstream& BS = m_Stream;
     const char* pType = g_ObjMgr.GetTypeName(TypeId);
     q_DebugMsg("*****************************************************\n");
     q_DebugMsg("*** COULD NOT FIND OBJECT IN RESTORE OF SAVE GAME ***\n");
@@ -532,58 +567,43 @@ void save_mgr::ReportMissing(s32 TypeId, guid Guid, s32 Template)
     {
         const s32 Kind = m_SaveTemplates.GetKind(T.First + i);
         const char* pName = GetPropName(m_SaveTemplates.GetName(T.First + i));
+        prop_query Q;
+        ReadValue(Kind, pName, Q);
+        const prop_data& D = Q.Data;
         switch (Kind)
         {
         case PROP_TYPE_INT:
         case PROP_TYPE_ENUM:
-            q_DebugMsg("U32:   %8d      NAME:%s\n", static_cast<s32>(BS.ReadVariableLenU32()), pName);
+            q_DebugMsg("U32:   %8d      NAME:%s\n", D.Int, pName);
             break;
         case PROP_TYPE_FLOAT:
         case PROP_TYPE_ANGLE:
-            q_DebugMsg("F32:   %8f      NAME:%s\n", static_cast<f64>(BS.ReadVariableLenF32()), pName);
+            q_DebugMsg("F32:   %8f      NAME:%s\n", static_cast<f64>(D.Float), pName);
             break;
         case PROP_TYPE_BOOL:
-            q_DebugMsg("QBOOL: %s      NAME:%s\n", BS.ReadFlag() ? "TRUE" : "FALSE", pName);
+            q_DebugMsg("QBOOL: %s      NAME:%s\n", D.Bool ? "TRUE" : "FALSE", pName);
             break;
         case PROP_TYPE_VECTOR3:
-        {
-            const vector3 V = save_ReadVector(BS);
-            q_DebugMsg("V3: %f %f %f      NAME:%s\n", static_cast<f64>(V.x), static_cast<f64>(V.y),
-                       static_cast<f64>(V.z), pName);
+            q_DebugMsg("V3: %f %f %f      NAME:%s\n", static_cast<f64>(D.Vector.x), static_cast<f64>(D.Vector.y),
+                       static_cast<f64>(D.Vector.z), pName);
             break;
-        }
         case PROP_TYPE_BBOX:
-            save_ReadVector(BS);
-            save_ReadVector(BS);
             q_DebugMsg("BBOX:             NAME:%s\n", pName);
             break;
         case PROP_TYPE_ROTATION:
-        {
-            const vector3 R = save_ReadVector(BS);
-            q_DebugMsg("R3: %f %f %f      NAME:%s\n", static_cast<f64>(R.x), static_cast<f64>(R.y),
-                       static_cast<f64>(R.z), pName);
+            q_DebugMsg("R3: %f %f %f      NAME:%s\n", static_cast<f64>(D.Rotation.Pitch),
+                       static_cast<f64>(D.Rotation.Yaw), static_cast<f64>(D.Rotation.Roll), pName);
             break;
-        }
         case PROP_TYPE_OBJECT_REF:
         case PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES:
-        {
-            const u64 G = BS.ReadU64(64);
-            q_DebugMsg("GUID: %08X:%08X     NAME:%s\n", guid_Hi(G), guid_Lo(G), pName);
+            q_DebugMsg("GUID: %08X:%08X     NAME:%s\n", guid_Hi(D.Guid), guid_Lo(D.Guid), pName);
             break;
-        }
         case PROP_TYPE_COLOR:
-        {
-            const qcolor C = BS.ReadColor();
-            q_DebugMsg("COLOR: %d %d %d %d    NAME:%s\n", C.R, C.G, C.B, C.A, pName);
+            q_DebugMsg("COLOR: %d %d %d %d    NAME:%s\n", D.Color.R, D.Color.G, D.Color.B, D.Color.A, pName);
             break;
-        }
         default:
             if (save_IsTextKind(Kind))
-            {
-                char Text[256];
-                BS.ReadString(Text, sizeof(Text));
-                q_DebugMsg("STR: %s      NAME:%s\n", Text, pName);
-            }
+                q_DebugMsg("STR: %s      NAME:%s\n", D.Text, pName);
             break;
         }
     }
@@ -591,61 +611,12 @@ void save_mgr::ReportMissing(s32 TypeId, guid Guid, s32 Template)
 
 void save_mgr::ReadAndApply(object* pObject, s32 Kind, const char* pName)
 {
-    bitstream& BS = m_Stream;
     prop_query Q;
-    switch (Kind)
-    {
-    case PROP_TYPE_INT:
-    case PROP_TYPE_ENUM:
-        Q.SetInt(static_cast<s32>(BS.ReadVariableLenU32()));
-        break;
-    case PROP_TYPE_FLOAT:
-    case PROP_TYPE_ANGLE:
-        Q.SetFloat(BS.ReadVariableLenF32());
-        break;
-    case PROP_TYPE_BOOL:
-        Q.SetBool(BS.ReadFlag());
-        break;
-    case PROP_TYPE_HEADER:
+    // A value that is not finite (logged by ValidateStream) is not applied:
+    // the object keeps its own. Kinds that write nothing (headers, kinds
+    // outside the encodings) apply nothing.
+    if (!ReadValue(Kind, pName, Q) || Q.Kind == PROP_TYPE_NONE)
         return;
-    case PROP_TYPE_VECTOR3:
-        Q.SetVector3(save_ReadVector(BS));
-        break;
-    case PROP_TYPE_BBOX:
-    {
-        bbox B;
-        B.Min = save_ReadVector(BS);
-        B.Max = save_ReadVector(BS);
-        Q.SetBBox(B);
-        break;
-    }
-    case PROP_TYPE_ROTATION:
-    {
-        const vector3 V = save_ReadVector(BS);
-        radian3 R;
-        R.Pitch = V.x;
-        R.Yaw = V.y;
-        R.Roll = V.z;
-        Q.SetRotation(R);
-        break;
-    }
-    case PROP_TYPE_OBJECT_REF:
-    case PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES:
-        Q.SetGuid(BS.ReadU64(64));
-        break;
-    case PROP_TYPE_COLOR:
-        Q.SetColor(BS.ReadColor());
-        break;
-    default:
-        if (!save_IsTextKind(Kind))
-            return; // kinds outside the encodings are neither written nor read
-        {
-            char Text[256];
-            BS.ReadString(Text, sizeof(Text));
-            Q.SetString(Text);
-        }
-        break;
-    }
     pObject->SetProperty(pName, Q);
 }
 
@@ -789,7 +760,7 @@ void save_mgr::WriteBuffer(u8** ppBlock, s32* pSize)
         *pSize = static_cast<s32>(Total);
 }
 
-qbool save_mgr::ReadBuffer(const u8* pBlock, s32 Size)
+qbool save_mgr::ReadBuffer(const u8* pBlock, s32 Size, const char* pSource)
 {
     if (!pBlock)
         return FALSE;
@@ -874,8 +845,7 @@ qbool save_mgr::ReadBuffer(const u8* pBlock, s32 Size)
     const u32 StreamBytes = R.ReadU32();
     if (R.Failed() || StreamBytes == 0 || StreamBytes > R.Remaining())
         return Refuse("bad stream size", At);
-    m_Stream.Kill();
-    m_Stream.Init(static_cast<s32>(StreamBytes));
+    StartStream(static_cast<s32>(StreamBytes), pSource ? pSource : "the save block");
     if (!m_Stream.GetDataPtr())
         return Refuse("out of memory", At);
     q_memcpy(m_Stream.GetDataPtr(), pBlock + static_cast<s32>(R.Offset()), static_cast<s32>(StreamBytes));

@@ -17,6 +17,7 @@ constexpr s32 SAVE_BLOCK_PADDING = 11;
 // Name offsets and entry indices are 16-bit in the stored block.
 constexpr s32 SAVE_MAX_NAME_BYTES = 0xFFFF;
 constexpr s32 SAVE_MAX_ENTRIES = 0xFFFF;
+constexpr s32 SAVE_SOURCE_NAME_SIZE = 256; // what the log lines call the capture (a save file's name)
 
 // Set to have the logic manager restore the capture at the start of the next
 // logic step (it reads and clears it).
@@ -74,15 +75,17 @@ public:
     void Clear();
     void SaveState();
     // Applies the capture. A capture that does not hold together (counts,
-    // indices, stream length) is refused before anything changes: FALSE.
+    // indices, stream length) is refused before anything changes: FALSE. A
+    // float value that is not a finite number is logged and not applied.
     qbool RestoreState();
     // The save block; size -1 and pointer NULL when it cannot be allocated.
     // The caller frees the block with q_free.
     void WriteBuffer(u8** ppBlock, s32* pSize);
     // Rebuilds the capture from a block of Size bytes. Every count, offset and
     // index is checked; a bad block leaves an empty capture, logs
-    // "cannot load" and returns FALSE.
-    qbool ReadBuffer(const u8* pBlock, s32 Size);
+    // "cannot load" and returns FALSE. pSource names the block in the log
+    // lines about its values (the save game's file; null: "the save block").
+    qbool ReadBuffer(const u8* pBlock, s32 Size, const char* pSource = nullptr);
 
     s32 AddPropName(const char* pName); // its offset, -1 when the table is full
     s32 FindPropName(const char* pName) const;
@@ -96,7 +99,9 @@ public:
 
     // Walks the captured stream as a restore reads it (the layer count from the
     // layer hooks), changing nothing: false, logged, when a template index or
-    // a read falls outside it. The data tools judge save games with it.
+    // a read falls outside it; each float value that is not a finite number
+    // is logged (the restore does not apply it). The data tools judge save
+    // games with it.
     bool ValidateStream();
 
     // Inspection, for statistics and tests.
@@ -114,7 +119,9 @@ public:
     save_template_store m_SaveTemplates;
 
 private:
-    bool SkipValue(s32 Kind);
+    // A fresh owned stream of Bytes whose log lines call it pSource.
+    void StartStream(s32 Bytes, const char* pSource);
+    bool ReadValue(s32 Kind, const char* pName, struct prop_query& Q);
     void ReportMissing(s32 TypeId, guid Guid, s32 Template);
     void WriteValue(s32 Kind, const struct prop_query& Q, s32* pKindBytes);
     void ReadAndApply(class object* pObject, s32 Kind, const char* pName);
@@ -125,6 +132,7 @@ private:
     s32 m_NameCount = 0;
     qarray<save_recreate> m_Recreate;
     bitstream m_Stream;
+    char m_Source[SAVE_SOURCE_NAME_SIZE] = "the captured state";
     qbool m_bSaving = FALSE;
     qbool m_bRestoring = FALSE;
     save_layer_hooks m_LayerHooks = {nullptr, nullptr, nullptr};

@@ -42,11 +42,10 @@ const char* const s_FlashPatterns[WEATHER_FLASH_PATTERNS] = {
     "000000000000000000000000000000",
 };
 
-// A saved value is outside input: not finite reads as 0, and it is bounded.
+// A saved value is outside input: the stream's read gives 0 for one that is
+// not finite, and it is bounded here.
 f32 weather_SafeFloat(f32 v, f32 Min, f32 Max)
 {
-    if (!std::isfinite(v))
-        return 0.0f;
     return v < Min ? Min : (v > Max ? Max : v);
 }
 } // namespace
@@ -538,10 +537,10 @@ void weather_mgr::RestoreState(bitstream& BS)
         m_Flags |= WEATHER_FLAG_RAIN_ON;
     else
         m_Flags &= u8(~WEATHER_FLAG_RAIN_ON);
-    const f32 Rain = weather_SafeFloat(BS.ReadF32(), 0.0f, 1.0f);
+    const f32 Rain = weather_SafeFloat(BS.ReadF32("weather rain level"), 0.0f, 1.0f);
     m_RainIntensity = m_RainLevel = Rain;
-    m_StormIntensity = weather_SafeFloat(BS.ReadF32(), 0.0f, WEATHER_SAVED_LIMIT);
-    m_Reserved = weather_SafeFloat(BS.ReadF32(), -WEATHER_SAVED_LIMIT, WEATHER_SAVED_LIMIT);
+    m_StormIntensity = weather_SafeFloat(BS.ReadF32("weather storm"), 0.0f, WEATHER_SAVED_LIMIT);
+    m_Reserved = weather_SafeFloat(BS.ReadF32("weather reserved value"), -WEATHER_SAVED_LIMIT, WEATHER_SAVED_LIMIT);
     m_StormLevel = 1.0f;
     // Values restored here must not be overwritten by a ramp started before the save.
     g_ModifierMgr.RemoveModifiersOf(&m_RainIntensity);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -46,18 +47,22 @@ std::string savedump_Guid(u64 G)
     return Buf;
 }
 
+// A stored value that is not a finite number reads as NaN (the game's walk
+// warns about it and a restore does not apply it): the dump shows "nan".
+constexpr f32 SAVEDUMP_NOT_FINITE = std::numeric_limits<f32>::quiet_NaN();
+
 json savedump_Float(f32 v)
 {
     if (std::isfinite(v))
         return static_cast<double>(v);
-    return std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
+    return "nan";
 }
 
 json savedump_Vector(bitstream& BS)
 {
     json V = json::array();
     for (s32 i = 0; i < 3; i++)
-        V.push_back(savedump_Float(BS.ReadVariableLenF32()));
+        V.push_back(savedump_Float(BS.ReadVariableLenF32("vector", SAVEDUMP_NOT_FINITE)));
     return V;
 }
 
@@ -78,7 +83,7 @@ json savedump_Value(bitstream& BS, s32 Kind)
         return static_cast<s32>(BS.ReadVariableLenU32());
     case PROP_TYPE_FLOAT:
     case PROP_TYPE_ANGLE:
-        return savedump_Float(BS.ReadVariableLenF32());
+        return savedump_Float(BS.ReadVariableLenF32("float", SAVEDUMP_NOT_FINITE));
     case PROP_TYPE_BOOL:
         return BS.ReadFlag() != 0;
     case PROP_TYPE_VECTOR3:
@@ -216,8 +221,10 @@ json savedump_Stream(s32 Layers)
     json Weather;
     Weather["rain"] = BS.ReadFlag() != 0;
     Weather["storm"] = BS.ReadFlag() != 0;
-    Weather["values"] = json::array({savedump_Float(BS.ReadF32()), savedump_Float(BS.ReadF32()),
-                                     savedump_Float(BS.ReadF32())});
+    json Values = json::array();
+    for (s32 i = 0; i < 3; i++)
+        Values.push_back(savedump_Float(BS.ReadF32("weather", SAVEDUMP_NOT_FINITE)));
+    Weather["values"] = Values;
     Out["weather"] = Weather;
     // The level object's own data runs to the end of the stream; its length is
     // the level class's business (the stream's spare byte is part of it).
@@ -277,7 +284,7 @@ tool_verdict savedump_Verdict(const char* pPath, const std::vector<u8>& Bytes, s
 {
     return tool_GameVerdict([&] {
         return savefile_Parse(Bytes.data(), static_cast<s64>(Bytes.size()), pPath, &Head) &&
-               g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize);
+               g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize, pPath);
     });
 }
 
@@ -385,6 +392,10 @@ int save_Dump(int argc, char** argv)
     std::string From;
     if (!savedump_Layers(pFile, Given, Layers, From))
         return 1;
+    // The game's walk of the stream with that count: what a restore would not
+    // apply (values that are not finite numbers) comes out as warnings.
+    s_SaveDumpLayers = Layers;
+    tool_DumpVerdict("save", pFile, tool_GameVerdict([] { return g_SaveMgr.ValidateStream(); }), false);
 
     json J;
     J["display_name"] = std::string(Head.DisplayName);

@@ -10,6 +10,8 @@
 // maximum growth step, before a write that would reach their end.
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Quendle/Auxiliary/Parsing/parsing_local.h"
@@ -94,6 +96,30 @@ void bitstream::Kill()
     m_MaxGrowSize = 1024;
     m_Cursor = 0;
     m_bError = false;
+    m_bRefuseNonFinite = false;
+    m_pName = nullptr;
+    ClearNonFinite();
+}
+
+void bitstream::ClearNonFinite()
+{
+    m_NonFinite = 0;
+    m_pNonFiniteField = nullptr;
+    m_NonFiniteBit = 0;
+}
+
+void bitstream::NoteNonFinite(const char* pField, s32 Bit, const char* pInstead)
+{
+    if (m_NonFinite++ == 0)
+    {
+        m_pNonFiniteField = pField ? pField : "value";
+        m_NonFiniteBit = Bit;
+    }
+    // A few lines per stream: a stream of bad values must not flood the log.
+    if (!m_bRefuseNonFinite && m_NonFinite <= BITSTREAM_NONFINITE_LINES)
+        q_DebugMsg("bitstream: %s: %s at bit %d is not a finite number; %s is used instead%s\n",
+                   q_printable(GetName()).Get(), pField ? pField : "value", Bit, pInstead,
+                   m_NonFinite == BITSTREAM_NONFINITE_LINES ? " (further ones are not logged)" : "");
 }
 
 void bitstream::Init(s32 NBytes)
@@ -123,6 +149,7 @@ void bitstream::Init(s32 NBytes)
     m_Cursor = 0;
     m_HighestBitWritten = -1;
     m_bError = false;
+    ClearNonFinite();
 }
 
 void bitstream::Init(void* pData, s32 NBytes)
@@ -136,6 +163,7 @@ void bitstream::Init(void* pData, s32 NBytes)
     m_Cursor = 0;
     m_HighestBitWritten = -1;
     m_bError = false;
+    ClearNonFinite();
 }
 
 void bitstream::Clear()
@@ -390,7 +418,19 @@ s32 bitstream::ReadVariableLenS32()
 }
 
 void bitstream::WriteF32(f32 Value) { PutBits(bitstream_FloatBits(Value), 32); }
-f32 bitstream::ReadF32() { return bitstream_BitsFloat(GetBits(32)); }
+f32 bitstream::ReadRawF32() { return bitstream_BitsFloat(GetBits(32)); }
+
+f32 bitstream::ReadF32(const char* pField, f32 Default)
+{
+    const s32 At = m_Cursor;
+    const f32 f = ReadRawF32();
+    if (std::isfinite(f))
+        return f;
+    char Instead[32];
+    std::snprintf(Instead, sizeof(Instead), "%g", static_cast<double>(Default));
+    NoteNonFinite(pField, At, Instead);
+    return Default;
+}
 
 void bitstream::WriteRangedF32(f32 Value, s32 NBits, f32 Min, f32 Max)
 {
@@ -400,10 +440,10 @@ void bitstream::WriteRangedF32(f32 Value, s32 NBits, f32 Min, f32 Max)
         PutBits(bitstream_RangedCode(Value, NBits, Min, Max), NBits);
 }
 
-f32 bitstream::ReadRangedF32(s32 NBits, f32 Min, f32 Max)
+f32 bitstream::ReadRangedF32(s32 NBits, f32 Min, f32 Max, const char* pField)
 {
     if (NBits >= 32)
-        return ReadF32();
+        return ReadF32(pField, Min);
     if (NBits <= 0)
         return Min;
     return bitstream_RangedValue(GetBits(NBits), NBits, Min, Max);
@@ -445,13 +485,26 @@ void bitstream::WriteVariableLenF32(f32 Value)
     WriteF32(Value);
 }
 
-f32 bitstream::ReadVariableLenF32()
+f32 bitstream::ReadRawVariableLenF32()
 {
     if (!GetBits(1))
-        return ReadF32();
+        return ReadRawF32();
     if (GetBits(1))
         return 0.0f;
     return static_cast<f32>(ReadVariableLenS32());
+}
+
+// Only the raw form (a 0 bit and 32 bits) can hold a value that is not finite.
+f32 bitstream::ReadVariableLenF32(const char* pField, f32 Default)
+{
+    const s32 At = m_Cursor;
+    const f32 f = ReadRawVariableLenF32();
+    if (std::isfinite(f))
+        return f;
+    char Instead[32];
+    std::snprintf(Instead, sizeof(Instead), "%g", static_cast<double>(Default));
+    NoteNonFinite(pField, At, Instead);
+    return Default;
 }
 
 void bitstream::WriteColor(const qcolor& C) { PutBits(C.Get(), 32); }
@@ -469,12 +522,20 @@ void bitstream::WriteQuaternion(const quaternion& Q)
     WriteF32(Q.w);
 }
 
-void bitstream::ReadQuaternion(quaternion& Q)
+void bitstream::ReadQuaternion(quaternion& Q, const char* pField, const quaternion& Default)
 {
-    Q.x = ReadF32();
-    Q.y = ReadF32();
-    Q.z = ReadF32();
-    Q.w = ReadF32();
+    const s32 At = m_Cursor;
+    Q.x = ReadRawF32();
+    Q.y = ReadRawF32();
+    Q.z = ReadRawF32();
+    Q.w = ReadRawF32();
+    if (std::isfinite(Q.x) && std::isfinite(Q.y) && std::isfinite(Q.z) && std::isfinite(Q.w))
+        return;
+    char Instead[96];
+    std::snprintf(Instead, sizeof(Instead), "(%g, %g, %g, %g)", static_cast<double>(Default.x),
+                  static_cast<double>(Default.y), static_cast<double>(Default.z), static_cast<double>(Default.w));
+    NoteNonFinite(pField, At, Instead);
+    Q = Default;
 }
 
 void bitstream::WriteMatrix4(const matrix4& M)
@@ -483,10 +544,19 @@ void bitstream::WriteMatrix4(const matrix4& M)
         WriteF32(M.m[i]);
 }
 
-void bitstream::ReadMatrix4(matrix4& M)
+void bitstream::ReadMatrix4(matrix4& M, const char* pField, const matrix4& Default)
 {
+    const s32 At = m_Cursor;
+    bool bFinite = true;
     for (s32 i = 0; i < 16; ++i)
-        M.m[i] = ReadF32();
+    {
+        M.m[i] = ReadRawF32();
+        bFinite = bFinite && std::isfinite(M.m[i]);
+    }
+    if (bFinite)
+        return;
+    NoteNonFinite(pField, At, "the default matrix");
+    M = Default;
 }
 
 void bitstream::WriteVector(const vector3& V)
@@ -496,11 +566,29 @@ void bitstream::WriteVector(const vector3& V)
     WriteVariableLenF32(V.z);
 }
 
-void bitstream::ReadVector(vector3& V)
+namespace
 {
-    V.x = ReadVariableLenF32();
-    V.y = ReadVariableLenF32();
-    V.z = ReadVariableLenF32();
+bool bitstream_Finite3(f32 a, f32 b, f32 c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
+
+void bitstream_Text3(char (&Out)[96], f32 a, f32 b, f32 c)
+{
+    std::snprintf(Out, sizeof(Out), "(%g, %g, %g)", static_cast<double>(a), static_cast<double>(b),
+                  static_cast<double>(c));
+}
+} // namespace
+
+void bitstream::ReadVector(vector3& V, const char* pField, const vector3& Default)
+{
+    const s32 At = m_Cursor;
+    V.x = ReadRawVariableLenF32();
+    V.y = ReadRawVariableLenF32();
+    V.z = ReadRawVariableLenF32();
+    if (bitstream_Finite3(V.x, V.y, V.z))
+        return;
+    char Instead[96];
+    bitstream_Text3(Instead, Default.x, Default.y, Default.z);
+    NoteNonFinite(pField, At, Instead);
+    V = Default;
 }
 
 void bitstream::WriteRangedVector(const vector3& V, s32 NBits, f32 Min, f32 Max)
@@ -510,11 +598,11 @@ void bitstream::WriteRangedVector(const vector3& V, s32 NBits, f32 Min, f32 Max)
     WriteRangedF32(V.z, NBits, Min, Max);
 }
 
-void bitstream::ReadRangedVector(vector3& V, s32 NBits, f32 Min, f32 Max)
+void bitstream::ReadRangedVector(vector3& V, s32 NBits, f32 Min, f32 Max, const char* pField)
 {
-    V.x = ReadRangedF32(NBits, Min, Max);
-    V.y = ReadRangedF32(NBits, Min, Max);
-    V.z = ReadRangedF32(NBits, Min, Max);
+    V.x = ReadRangedF32(NBits, Min, Max, pField);
+    V.y = ReadRangedF32(NBits, Min, Max, pField);
+    V.z = ReadRangedF32(NBits, Min, Max, pField);
 }
 
 void bitstream::WriteRadian3(const radian3& R)
@@ -524,11 +612,18 @@ void bitstream::WriteRadian3(const radian3& R)
     WriteVariableLenF32(R.Roll);
 }
 
-void bitstream::ReadRadian3(radian3& R)
+void bitstream::ReadRadian3(radian3& R, const char* pField, const radian3& Default)
 {
-    R.Pitch = ReadVariableLenF32();
-    R.Yaw = ReadVariableLenF32();
-    R.Roll = ReadVariableLenF32();
+    const s32 At = m_Cursor;
+    R.Pitch = ReadRawVariableLenF32();
+    R.Yaw = ReadRawVariableLenF32();
+    R.Roll = ReadRawVariableLenF32();
+    if (bitstream_Finite3(R.Pitch, R.Yaw, R.Roll))
+        return;
+    char Instead[96];
+    bitstream_Text3(Instead, Default.Pitch, Default.Yaw, Default.Roll);
+    NoteNonFinite(pField, At, Instead);
+    R = Default;
 }
 
 void bitstream::WriteRangedRadian3(const radian3& R, s32 NBits)
@@ -570,8 +665,8 @@ void bitstream::WriteUnitVector(const vector3& V, s32 NBits)
 void bitstream::ReadUnitVector(vector3& V, s32 NBits)
 {
     s32 Half = NBits / 2;
-    f32 Yaw = ReadRangedF32(Half, 0.0f, Q_TWO_PI);
-    f32 Pitch = ReadRangedF32(Half, -Q_HALF_PI, Q_HALF_PI);
+    f32 Yaw = ReadRangedF32(Half, 0.0f, Q_TWO_PI, "unit vector yaw");
+    f32 Pitch = ReadRangedF32(Half, -Q_HALF_PI, Q_HALF_PI, "unit vector pitch");
     f32 CosPitch = q_cos(Pitch);
     V.x = q_sin(Yaw) * CosPitch;
     V.y = -q_sin(Pitch);

@@ -1,6 +1,8 @@
 // bitstream: a growable buffer of bits with a bit cursor, for compact binary
 // data (save states, compressed animation keys). Bytes fill from their most
-// significant bit down. Owned by its caller; one thread at a time.
+// significant bit down. Every float is read as a named field and checked
+// there: a value that is not a finite number never reaches the caller. Owned
+// by its caller; one thread at a time.
 #pragma once
 
 #include "q_types.h"
@@ -13,6 +15,7 @@ struct qcolor;
 
 constexpr s32 BITSTREAM_MAX_STRING = 254;  // characters; the length byte holds length + 1
 constexpr u32 BITSTREAM_MARKER = 0xDEADBEEF;
+constexpr s32 BITSTREAM_NONFINITE_LINES = 4; // log lines of one stream about values that are not finite
 
 class bitstream
 {
@@ -49,6 +52,23 @@ public:
     bool HasError() const { return m_bError; }
     void ClearError() { m_bError = false; }
 
+    // Float fields that held a value that is not a finite number (NaN,
+    // infinity): each is replaced by the reader's default and counted; the
+    // first few of the stream are logged, one line each naming the data, the
+    // field and its bit position, unless the caller refuses such data itself
+    // (RefuseNonFinite) and logs that with NonFiniteField and NonFiniteBit.
+    void RefuseNonFinite(bool bRefuse = true) { m_bRefuseNonFinite = bRefuse; }
+    bool RefusesNonFinite() const { return m_bRefuseNonFinite; }
+    s32 NonFiniteCount() const { return m_NonFinite; }
+    // The first such field and the bit where its value began ("" and 0 when none).
+    const char* NonFiniteField() const { return m_pNonFiniteField ? m_pNonFiniteField : ""; }
+    s32 NonFiniteBit() const { return m_NonFiniteBit; }
+    void ClearNonFinite();
+    // What the log lines call the data (a file name; the caller keeps the
+    // text alive).
+    void SetName(const char* pName) { m_pName = pName; }
+    const char* GetName() const { return m_pName ? m_pName : "bit stream"; }
+
     qbool WriteFlag(qbool Value);
     qbool ReadFlag();
 
@@ -77,12 +97,17 @@ public:
     void WriteVariableLenS32(s32 Value);
     s32 ReadVariableLenS32();
 
+    // The float reads take the field's name and the value used in place of
+    // one that is not finite (see RefuseNonFinite); a whole vector,
+    // rotation, quaternion or matrix with such a component becomes the default.
     void WriteF32(f32 Value);
-    f32 ReadF32();
+    f32 ReadF32(const char* pField, f32 Default = 0.0f);
     void WriteRangedF32(f32 Value, s32 NBits, f32 Min, f32 Max);
-    f32 ReadRangedF32(s32 NBits, f32 Min, f32 Max);
+    // With fewer than 32 bits the value lies in [Min, Max]; with 32 it is a
+    // raw float field (Min in place of one that is not finite).
+    f32 ReadRangedF32(s32 NBits, f32 Min, f32 Max, const char* pField = "ranged float");
     void WriteVariableLenF32(f32 Value);
-    f32 ReadVariableLenF32();
+    f32 ReadVariableLenF32(const char* pField, f32 Default = 0.0f);
     // The value a ranged write and read would give back (when NBits is not
     // 32 and the value lies in [Min, Max]).
     static void TruncateRangedF32(f32& Value, s32 NBits, f32 Min, f32 Max);
@@ -91,15 +116,15 @@ public:
     void WriteColor(const qcolor& C);
     qcolor ReadColor();
     void WriteQuaternion(const quaternion& Q);
-    void ReadQuaternion(quaternion& Q);
+    void ReadQuaternion(quaternion& Q, const char* pField, const quaternion& Default);
     void WriteMatrix4(const matrix4& M);
-    void ReadMatrix4(matrix4& M);
+    void ReadMatrix4(matrix4& M, const char* pField, const matrix4& Default);
     void WriteVector(const vector3& V);
-    void ReadVector(vector3& V);
+    void ReadVector(vector3& V, const char* pField, const vector3& Default);
     void WriteRangedVector(const vector3& V, s32 NBits, f32 Min, f32 Max);
-    void ReadRangedVector(vector3& V, s32 NBits, f32 Min, f32 Max);
+    void ReadRangedVector(vector3& V, s32 NBits, f32 Min, f32 Max, const char* pField = "ranged vector");
     void WriteRadian3(const radian3& R);
-    void ReadRadian3(radian3& R);
+    void ReadRadian3(radian3& R, const char* pField, const radian3& Default);
     void WriteRangedRadian3(const radian3& R, s32 NBits);
     void ReadRangedRadian3(radian3& R, s32 NBits);
     void WriteUnitVector(const vector3& V, s32 NBits);
@@ -120,6 +145,12 @@ private:
     void Grow(s32 NewBytes);
     void PutBits(u32 Value, s32 NBits);
     u32 GetBits(s32 NBits);
+    // The float reads without their check.
+    f32 ReadRawF32();
+    f32 ReadRawVariableLenF32();
+    // Counts a field whose value is not finite and logs it as the class
+    // comment says; pInstead is the text of what the caller gets instead.
+    void NoteNonFinite(const char* pField, s32 Bit, const char* pInstead);
 
     u8* m_pData = nullptr;
     s32 m_NBytes = 0;
@@ -129,4 +160,9 @@ private:
     s32 m_MaxGrowSize = 1024;
     s32 m_Cursor = 0;
     bool m_bError = false;
+    bool m_bRefuseNonFinite = false;
+    s32 m_NonFinite = 0;
+    const char* m_pNonFiniteField = nullptr;
+    s32 m_NonFiniteBit = 0;
+    const char* m_pName = nullptr;
 };

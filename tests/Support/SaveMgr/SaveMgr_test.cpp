@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,72 @@ TEST_F(save_mgr_test, BadBlocksAreRefusedAndNothingIsRestored)
     EXPECT_TRUE(Capture.Contains("cannot load")) << Capture.Get();
     EXPECT_EQ(Thing(SAVETEST_DOOR)->m_Health, 1);
     EXPECT_TRUE(fwtest_Events().empty());
+}
+
+// The bit where a float's raw 32 bits start in the stream (-1: not found).
+s32 savetest_FindFloat(bitstream& BS, f32 Value)
+{
+    u32 Bits;
+    std::memcpy(&Bits, &Value, 4);
+    for (s32 c = 0; c + 32 <= BS.GetNBitsUsed(); c++)
+    {
+        BS.SetCursor(c);
+        if (BS.ReadU32(32) == Bits)
+            return c;
+    }
+    return -1;
+}
+
+// A save game whose door stands at a position that is no number (and whose
+// speed is infinite): the restore keeps the door where it is and its speed,
+// restores everything else, and says which value of which object in which
+// file it left alone.
+TEST_F(save_mgr_test, AFloatThatIsNotFiniteIsNotAppliedAndNamed)
+{
+    fwtest_thing* pDoor = Thing(SAVETEST_DOOR);
+    fwtest_thing* pLamp = Thing(SAVETEST_LAMP);
+    ASSERT_TRUE(pDoor && pLamp);
+    pDoor->Move(vector3(1234.5678f, 20.25f, -30.5f), TRUE);
+    pDoor->m_Speed = 0.3125f;
+    pDoor->m_Health = 42;
+    pLamp->m_Speed = 7.75f;
+    g_SaveMgr.SaveState();
+
+    // Into the stream as a file would hold it: the position's x a NaN, the speed infinite.
+    bitstream& BS = g_SaveMgr.GetStream();
+    const s32 AtX = savetest_FindFloat(BS, 1234.5678f), AtSpeed = savetest_FindFloat(BS, 0.3125f);
+    ASSERT_GT(AtX, 0);
+    ASSERT_GT(AtSpeed, 0);
+    BS.SetCursor(AtX);
+    BS.WriteU32(0x7FC00000u);
+    BS.SetCursor(AtSpeed);
+    BS.WriteU32(0x7F800000u);
+    const std::vector<u8> Block = savetest_Block();
+    g_SaveMgr.Clear();
+    ASSERT_TRUE(g_SaveMgr.ReadBuffer(Block.data(), static_cast<s32>(Block.size()), "slot1.dumkin"));
+
+    pDoor->Move(vector3(5.0f, 6.0f, 7.0f), TRUE);
+    pDoor->m_Speed = 9.0f;
+    pDoor->m_Health = 1;
+    pLamp->m_Speed = 0.0f;
+    debug_capture Capture;
+    ASSERT_TRUE(g_SaveMgr.RestoreState());
+    EXPECT_EQ(pDoor->GetPosition().x, 5.0f) << "the whole position stays";
+    EXPECT_EQ(pDoor->GetPosition().y, 6.0f);
+    EXPECT_EQ(pDoor->GetPosition().z, 7.0f);
+    EXPECT_EQ(pDoor->m_Speed, 9.0f);
+    EXPECT_EQ(pDoor->m_Health, 42) << "the door's other values are restored";
+    EXPECT_EQ(pLamp->m_Speed, 7.75f) << "and so are the other objects";
+    // The stream's value begins one bit before the raw float (the bit that says "raw").
+    for (const auto& [pName, At] : {std::pair<const char*, s32>{"Position", AtX - 1}, {"Speed", AtSpeed - 1}})
+    {
+        SCOPED_TRACE(pName);
+        std::string Line = "save_mgr::RestoreState: slot1.dumkin: value \"";
+        Line += pName;
+        Line += dumkin_test::Numbered("\" of object 00DD0000:00000001 at bit ", At);
+        Line += " is not a finite number, the object keeps its own value\n";
+        EXPECT_TRUE(Capture.Contains(Line)) << Capture.Get();
+    }
 }
 
 // The capture's bytes for a fixture stay exactly what they were before the

@@ -5,6 +5,7 @@
 #include "verdict_test.h"
 
 #include <cstring>
+#include <limits>
 
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 #include "Support/LoadSaveMgr/SaveFile/SaveFile.h"
@@ -24,8 +25,10 @@ void saveverdict_Put(std::vector<unsigned char>& v, u32 x, s32 Bytes)
 // Names "Health" (offset 0) and "Name" (7); one template (float Health,
 // string Name); one run-time object to recreate (type 18); a stream of
 // Layers layer flags, two objects of type 3 (the object type "Light"; the
-// second uses template Template), the weather and 64 bits of level data.
-std::vector<unsigned char> saveverdict_Block(s32 Layers, u32 Template = 0, u32 RecreateType = 18)
+// second uses template Template; the first has the health Health), the
+// weather and 64 bits of level data.
+std::vector<unsigned char> saveverdict_Block(s32 Layers, u32 Template = 0, u32 RecreateType = 18,
+                                             f32 Health = 42.5f)
 {
     const char Names[] = "Health\0Name\0";
     std::vector<unsigned char> B(Names, Names + sizeof(Names)); // ends with the extra zero
@@ -45,7 +48,7 @@ std::vector<unsigned char> saveverdict_Block(s32 Layers, u32 Template = 0, u32 R
     BS.WriteU64(0x0000AAAA0000BBBBull, 64);
     BS.WriteVariableLenU32(3);
     BS.WriteVariableLenU32(0);
-    BS.WriteVariableLenF32(42.5f);
+    BS.WriteVariableLenF32(Health);
     BS.WriteString("Gate");
     BS.WriteU64(0x0000AAAA0000CCCCull, 64);
     BS.WriteVariableLenU32(3);
@@ -148,6 +151,18 @@ TEST(SaveVerdict, DumpTakesTheStreamsLayerCountAndDecodesEveryObject)
     Dump = verdict_test::Tool({"save", "dump", "--layers", "3", Path});
     EXPECT_EQ(Dump.Status, 1);
     EXPECT_NE(Dump.Err.find("refuses its stream with 3 layers"), std::string::npos) << Dump.Err;
+
+    // A health that is no number: the game's walk takes the stream and warns
+    // that a restore leaves the object's own health; the dump shows it.
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(
+        Path, saveverdict_File(saveverdict_Block(2, 0, 18, std::numeric_limits<f32>::quiet_NaN()))));
+    Dump = verdict_test::Tool({"save", "dump", Path});
+    EXPECT_EQ(Dump.Status, 0) << Dump.Err;
+    EXPECT_NE(Dump.Err.find("the game's reader warns: value \"Health\" of object 0000AAAA:0000BBBB at bit 142 is "
+                            "not a finite number, the object keeps its own value"),
+              std::string::npos)
+        << Dump.Err;
+    EXPECT_NE(Dump.Out.find("Health = \"nan\""), std::string::npos) << Dump.Out;
 
     // A stream whose last object names a template the block does not hold is
     // no stream of any layer count: an error, exit 1.

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
             break;
         case 6: Bs.ReadBits(Bits, n * 12 % 512); break;
         case 7: Bs.WriteBits(Bits, n * 12 % 512); break;
-        case 8: Bs.ReadVariableLenF32(); Bs.ReadVariableLenS32(); break;
+        case 8: Bs.ReadVariableLenF32("value"); Bs.ReadVariableLenS32(); break;
         case 9: Bs.WriteVariableLenF32(static_cast<f32>(Ops.ReadS32()) / 7.0f); break;
         case 10: Bs.ReadRangedF32(n, -1.0f, 1.0f); Bs.ReadU64(n * 2); break;
         case 11: Bs.ReadWString(Wide, 1 + n * 7); break;

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "q_color.h"
 #include "q_math.h"
 #include "q_matrix.h"
@@ -90,9 +92,9 @@ TEST(Bitstream, VariableLengthValuesReadBack)
     for (s32 v : S)
         EXPECT_EQ(Bs.ReadVariableLenS32(), v);
     for (f32 v : F)
-        EXPECT_EQ(Bs.ReadVariableLenF32(), v);
+        EXPECT_EQ(Bs.ReadVariableLenF32("value"), v);
     EXPECT_EQ(Bs.ReadRangedU32(7, 7), 7u);
-    f32 Zero = Bs.ReadVariableLenF32();
+    f32 Zero = Bs.ReadVariableLenF32("zero");
     EXPECT_EQ(Zero, 0.0f);
     EXPECT_FALSE(std::signbit(Zero));
     EXPECT_FALSE(Bs.HasError());
@@ -206,7 +208,7 @@ TEST(Bitstream, ValuesOfAnyWidthReadBackAndLeaveTheirNeighbours)
     EXPECT_EQ(B2.ReadS32(), -123456789);
     EXPECT_EQ(B2.ReadRangedF32(8, 0.0f, 1.0f), 128.0f / 255.0f);
     EXPECT_EQ(B2.ReadRangedF32(32, 0.0f, 1.0f), -2.5f);
-    EXPECT_EQ(B2.ReadF32(), 3.25f);
+    EXPECT_EQ(B2.ReadF32("value"), 3.25f);
     EXPECT_EQ(B2.ReadColor().Get(), 0x80402010u);
     EXPECT_FALSE(B2.HasError());
 }
@@ -240,11 +242,11 @@ TEST(Bitstream, CompositeValuesReadBack)
     matrix4 M2;
     vector3 V2, V3, Dir2;
     radian3 R2, R3;
-    Bs.ReadQuaternion(Q2);
-    Bs.ReadMatrix4(M2);
-    Bs.ReadVector(V2);
+    Bs.ReadQuaternion(Q2, "rotation", quaternion(0, 0, 0, 1));
+    Bs.ReadMatrix4(M2, "matrix", matrix4());
+    Bs.ReadVector(V2, "vector", vector3(0, 0, 0));
     Bs.ReadRangedVector(V3, 16, -10.0f, 10.0f);
-    Bs.ReadRadian3(R2);
+    Bs.ReadRadian3(R2, "angles", radian3(0, 0, 0));
     Bs.ReadRangedRadian3(R3, 16);
     Bs.ReadUnitVector(Dir2, 32);
     u8 Raw2[5];
@@ -270,6 +272,84 @@ TEST(Bitstream, CompositeValuesReadBack)
     EXPECT_EQ(std::memcmp(Raw, Raw2, 4), 0);
     EXPECT_EQ(Raw2[4], Raw[4] & 0x1F);
     EXPECT_FALSE(Bs.HasError());
+}
+
+// A float field that holds no finite number is replaced by the reader's
+// default where it is read (a whole vector, rotation, quaternion or matrix
+// at once): one line per value, a few per stream, names the data, the field
+// and the bit where the value began; a refusing caller gets the count and
+// the first field instead.
+TEST(Bitstream, NonFiniteFloatsAreReplacedByTheDefaultWithALine)
+{
+    const f32 NaN = std::numeric_limits<f32>::quiet_NaN(), Inf = std::numeric_limits<f32>::infinity();
+    bitstream Bs;
+    Bs.WriteFlag(1); // misalign: the bit positions below count from 1
+    Bs.WriteF32(NaN);                                      // bit 1
+    Bs.WriteVariableLenF32(-Inf);                          // bit 33
+    Bs.WriteVariableLenF32(2.5f);                          // bit 66: a good value after the bad ones
+    Bs.WriteVector(vector3(1.0f, NaN, 3.0f));              // bit 99
+    Bs.WriteRadian3(radian3(Inf, 0.0f, 0.0f));
+    Bs.WriteQuaternion(quaternion(0.0f, 0.0f, 0.0f, NaN));
+    matrix4 Bad;
+    Bad.Identity();
+    Bad.m[14] = Inf;
+    Bs.WriteMatrix4(Bad);
+    Bs.WriteRangedF32(NaN, 32, -1.0f, 1.0f);
+    Bs.WriteVariableLenF32(7.0f); // the integer form is always finite
+    {
+        debug_capture Log;
+        Bs.SetCursor(1);
+        Bs.SetName("slot1.dumkin");
+        EXPECT_EQ(Bs.ReadF32("rain level", 1.0f), 1.0f);
+        EXPECT_EQ(Bs.ReadVariableLenF32("Speed"), 0.0f);
+        EXPECT_EQ(Bs.ReadVariableLenF32("Scale"), 2.5f);
+        vector3 V;
+        Bs.ReadVector(V, "Position", vector3(10.0f, 20.0f, 30.0f));
+        EXPECT_EQ(V.x, 10.0f);
+        EXPECT_EQ(V.y, 20.0f);
+        EXPECT_EQ(V.z, 30.0f);
+        radian3 R;
+        Bs.ReadRadian3(R, "Rotation", radian3(0.0f, 1.0f, 0.0f));
+        EXPECT_EQ(R.Yaw, 1.0f);
+        EXPECT_EQ(R.Pitch, 0.0f);
+        quaternion Q;
+        Bs.ReadQuaternion(Q, "key rotation", quaternion(0.0f, 0.0f, 0.0f, 1.0f));
+        EXPECT_EQ(Q.w, 1.0f);
+        matrix4 M, Default;
+        Default.Identity();
+        Bs.ReadMatrix4(M, "bind matrix", Default);
+        EXPECT_EQ(std::memcmp(M.m, Default.m, sizeof(M.m)), 0);
+        EXPECT_EQ(Bs.ReadRangedF32(32, -1.0f, 1.0f, "blend"), -1.0f);
+        EXPECT_EQ(Bs.ReadVariableLenF32("Count"), 7.0f);
+        EXPECT_FALSE(Bs.HasError());
+        EXPECT_EQ(Bs.NonFiniteCount(), 7);
+        EXPECT_STREQ(Bs.NonFiniteField(), "rain level");
+        EXPECT_EQ(Bs.NonFiniteBit(), 1);
+        EXPECT_TRUE(Log.Contains("bitstream: slot1.dumkin: rain level at bit 1 is not a finite number; 1 is used "
+                                 "instead\n"))
+            << Log.Get();
+        EXPECT_TRUE(Log.Contains("Speed at bit 33 is not a finite number; 0 is used instead")) << Log.Get();
+        EXPECT_TRUE(Log.Contains("Position at bit 99 is not a finite number; (10, 20, 30) is used instead"))
+            << Log.Get();
+        // A few lines per stream, then silence.
+        size_t Lines = 0;
+        for (char c : Log.Get())
+            Lines += c == '\n';
+        EXPECT_EQ(Lines, static_cast<size_t>(BITSTREAM_NONFINITE_LINES));
+        EXPECT_TRUE(Log.Contains("(further ones are not logged)")) << Log.Get();
+    }
+    {
+        // A refusing caller: the stream says nothing, counts afresh once cleared.
+        debug_capture Log;
+        Bs.ClearNonFinite();
+        Bs.RefuseNonFinite();
+        Bs.SetCursor(33);
+        EXPECT_EQ(Bs.ReadVariableLenF32("Speed", 4.0f), 4.0f);
+        EXPECT_EQ(Bs.NonFiniteCount(), 1);
+        EXPECT_STREQ(Bs.NonFiniteField(), "Speed");
+        EXPECT_EQ(Bs.NonFiniteBit(), 33);
+        EXPECT_EQ(Log.Get(), "");
+    }
 }
 
 TEST(Bitstream, ReadsPastTheEndReturnZeroAndFlagAnError)
