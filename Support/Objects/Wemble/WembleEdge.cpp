@@ -4,6 +4,7 @@
 // corners; the player catches one, hangs, shimmies along the chain (round
 // corners too), pulls up, lets go or jumps away backwards.
 #include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/Objects/Wemble/WembleObjects.h"
 
 #include "Support/Animation/AnimGroup.h"
 #include "Support/CollisionMgr/CollisionMgr.h"
@@ -36,6 +37,17 @@ vector3 wedge_Nearest(const vector3& A, const vector3& B, const vector3& P)
     return A + AB * t;
 }
 
+// A push box offers its rim only while nothing stands on it (the top is
+// free) and it is large enough to hang from: a smaller box would leave the
+// hanging body below the floor it stands on.
+bool wedge_PushBoxOffersEdges(object* pBox)
+{
+    const wemble_objects& O = wembleobjects_Get();
+    const s32 Stack = O.PushBox_GetStackCount ? O.PushBox_GetStackCount(pBox) : 1;
+    const f32 Radius = O.PushBox_GetRadius ? O.PushBox_GetRadius(pBox) : WEMBLE_EDGE_PUSH_BOX_MIN_RADIUS;
+    return Stack == 1 && Radius >= WEMBLE_EDGE_PUSH_BOX_MIN_RADIUS;
+}
+
 // Whether an object's edges may be held.
 bool wedge_Usable(object* pObj)
 {
@@ -44,6 +56,8 @@ bool wedge_Usable(object* pObj)
     const s32 Owner = wembleworld_Get().EdgeUsable ? wembleworld_Get().EdgeUsable(pObj) : -1;
     if (Owner >= 0)
         return Owner != 0;
+    if (pObj->GetType() == WEMBLE_PUSH_BOX_TYPE && !wedge_PushBoxOffersEdges(pObj))
+        return false;
     return (pObj->GetAttrBits() & WEMBLE_EDGE_USABLE_ATTR) != 0;
 }
 } // namespace

@@ -158,6 +158,10 @@ constexpr s32 WEMBLE_EDGE_MAX_TRIS = 32;
 constexpr s32 WEMBLE_EDGE_MAX_EDGES = 96;
 constexpr u32 WEMBLE_EDGE_GATHER_ATTR = 0x600001; // objects whose triangles are searched
 constexpr u32 WEMBLE_EDGE_USABLE_ATTR = 0x400400; // objects whose edges may be held
+// Push boxes (object type 37): their edges may be held only when nothing
+// stands on the box and its "Radius" (half its edge) is at least this.
+constexpr s32 WEMBLE_PUSH_BOX_TYPE = 37;
+constexpr f32 WEMBLE_EDGE_PUSH_BOX_MIN_RADIUS = 50.0f;
 struct wemble_edge_tri
 {
     s32 Corner[3];

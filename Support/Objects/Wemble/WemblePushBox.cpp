@@ -17,7 +17,6 @@
 
 namespace
 {
-constexpr s32 WPUSH_TYPE = 37;
 constexpr u32 WPUSH_PUSHING = 1u << 0;
 constexpr u32 WPUSH_FREE_NEAR = 1u << 1;
 
@@ -78,7 +77,7 @@ void wemble::PushBox_CheckForPushBox(const guid* pSel, s32 Count)
     for (s32 i = 0; i < Count; i++)
     {
         object* pBox = g_ObjMgr.LockObject(pSel[i]);
-        if (!pBox || pBox->GetType() != WPUSH_TYPE || (wpush_Flags(pBox) & 2u))
+        if (!pBox || pBox->GetType() != WEMBLE_PUSH_BOX_TYPE || (wpush_Flags(pBox) & 2u))
             continue;
         const vector3 d = pBox->GetPosition() - P;
         const f32 d2 = d.LengthSquared();

@@ -40,8 +40,10 @@ struct wemble_world
     qbool (*ForbidsSlip)(object* pGround);               // ground whose no-slip flag is set
     qbool (*IsGoldPile)(object* pGround);                // coin piles
     // Whether the edges of an object may be held when its owner decides (a
-    // rigid instance's auto-grab flag; a push box: not stacked, 50 high): 1
-    // or 0; -1 leaves it to the object's attribute bits.
+    // rigid instance's auto-grab flag): 1 or 0; -1 leaves it to the player's
+    // own rule for push boxes (nothing on the box, Radius 50 or more, asked
+    // through the push-box answers of WembleObjects.h) and the object's
+    // attribute bits.
     s32 (*EdgeUsable)(object* pObject);
 
     // Effects by name, fired and forgotten at a position.

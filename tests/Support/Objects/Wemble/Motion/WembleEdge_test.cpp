@@ -1,16 +1,46 @@
 // Edges found at run time in the collision triangles: what the probe accepts
-// (convex floor-over-wall sides, chained through corners), catching a box
+// (convex floor-over-wall sides, chained through corners; a push box's rim
+// only when nothing stands on the box and it is large enough), catching a box
 // ledge from a jump, hanging, shimmying round a corner onto the linked edge,
 // stopping at the open end, pulling up only with room, letting go and
 // jumping away; the chase camera's obstacle correction is off while hanging.
 #include "wemble_harness.h"
+
+#include "Support/Objects/Wemble/WembleObjects.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 using wedgetest_tris = std::vector<std::array<vector3, 3>>;
+
+// A push box as the player sees it: its triangles, and the stack count and
+// Radius its push-box answers give.
+class wedgetest_box : public wharn_geom
+{
+public:
+    s32 Stack = 1;
+    f32 Radius = 50.0f;
+};
+
+// The push-box answers of the player's object table, read from the stand-in;
+// the neutral answers come back when the test ends.
+struct wedgetest_box_answers
+{
+    wedgetest_box_answers()
+    {
+        static wemble_objects s_Objects;
+        s_Objects = wemble_objects{};
+        s_Objects.PushBox_GetStackCount = [](object* p) { return static_cast<wedgetest_box*>(p)->Stack; };
+        s_Objects.PushBox_GetRadius = [](object* p) { return static_cast<wedgetest_box*>(p)->Radius; };
+        wembleobjects_Set(&s_Objects);
+    }
+    ~wedgetest_box_answers() { wembleobjects_Set(nullptr); }
+};
 } // namespace
+
+// The real push box's type id and attribute bits (moving geometry and push boxes).
+OBJECT_DESC(s_WEdgeTestBoxDesc, WEMBLE_PUSH_BOX_TYPE, "PushBox", wedgetest_box, 0x401402, FALSE);
 
 class wemble_edges : public ::testing::Test
 {
@@ -78,6 +108,46 @@ TEST_F(wemble_edges, TheProbeTakesConvexLedgesOnly)
     EXPECT_NEAR(p->m_vEdgePoint.x, 1000.0f, 1e-3f);
     EXPECT_NEAR(p->m_vEdgePoint.y, 150.0f, 1e-3f);
     EXPECT_NEAR(p->m_vEdgePoint.z, 600.0f, 1e-3f);
+}
+
+TEST_F(wemble_edges, APushBoxOffersItsRimOnlyWithNothingOnItAndRadiusFiftyOrMore)
+{
+    wedgetest_box_answers Answers;
+    // The block of the other ledge tests; the rule reads the box's answers.
+    wedgetest_box* Box =
+        static_cast<wedgetest_box*>(H.Solid({600, 0, 700}, {900, 150, 900}, WEMBLE_PUSH_BOX_TYPE));
+    wemble* p = Start(vector3(750, 5, 660));
+    const struct
+    {
+        const char* pWhat;
+        s32 Stack;
+        f32 Radius;
+        s32 Edges;
+    } Rows[] = {
+        {"a free box of Radius 50", 1, 50.0f, 1},
+        {"a free box of Radius 80", 1, 80.0f, 1},
+        {"another box stands on it", 2, 50.0f, 0},
+        {"a stack of three starts at it", 3, 80.0f, 0},
+        {"Radius just below 50", 1, 49.9f, 0},
+    };
+    for (const auto& R : Rows)
+    {
+        SCOPED_TRACE(R.pWhat);
+        Box->Stack = R.Stack;
+        Box->Radius = R.Radius;
+        p->m_vEdgeProbePoint = vector3(750, 160, 690);
+        EXPECT_EQ(p->EdgeProbe(p->GetPosition(), 0.0f, FALSE), R.Edges > 0 ? TRUE : FALSE);
+        EXPECT_EQ(p->m_NumEdges, R.Edges);
+    }
+    // Jumping at it: no catch while a box stands on it, a catch once it is free.
+    Box->Stack = 2;
+    Box->Radius = 50.0f;
+    H.Press(&wharn_pad::bJump);
+    EXPECT_FALSE(H.StepUntil(STATE_EDGE_GRAB, 60)) << "a box with another on it offers no ledge";
+    ASSERT_TRUE(H.StepUntil(STATE_IDLE, 90)) << wemble::GetStateName(p->m_CurrentState);
+    H.Step();
+    Box->Stack = 1;
+    EXPECT_TRUE(JumpAndCatch(p)) << wemble::GetStateName(p->m_CurrentState);
 }
 
 TEST_F(wemble_edges, CatchesABoxLedgeFromAJumpAndHangs)

@@ -290,9 +290,10 @@ public:
     }
     // One object of one-sided triangles (front faces (b - a) x (c - a)) whose
     // edges may be held; corners shared exactly, as a level's mesh has them.
-    wharn_geom* Edges(const std::vector<std::array<vector3, 3>>& Tris)
+    // Type: another type whose class derives from wharn_geom.
+    wharn_geom* Edges(const std::vector<std::array<vector3, 3>>& Tris, s32 Type = WHARN_GEOM_TYPE)
     {
-        guid g = g_ObjMgr.CreateObject(WHARN_GEOM_TYPE, 0);
+        guid g = g_ObjMgr.CreateObject(Type, 0);
         wharn_geom* q = static_cast<wharn_geom*>(g_ObjMgr.LockObject(g));
         q->AddAttributes(0x400);
         bbox Box;
@@ -317,7 +318,7 @@ public:
         T.push_back({a, c, d});
     }
     // A solid box of outward faces whose top rim may be held.
-    wharn_geom* Solid(const vector3& Lo, const vector3& Hi)
+    wharn_geom* Solid(const vector3& Lo, const vector3& Hi, s32 Type = WHARN_GEOM_TYPE)
     {
         const f32 x0 = Lo.x, y0 = Lo.y, z0 = Lo.z, x1 = Hi.x, y1 = Hi.y, z1 = Hi.z;
         std::vector<std::array<vector3, 3>> T;
@@ -327,7 +328,7 @@ public:
         QuadTris(T, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}); // back, +z
         QuadTris(T, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}); // left, -x
         QuadTris(T, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}); // right, +x
-        return Edges(T);
+        return Edges(T, Type);
     }
     wharn_platform* Platform(const vector3& At, const vector3& Lo, const vector3& Hi)
     {
