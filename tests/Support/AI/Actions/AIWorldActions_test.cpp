@@ -266,8 +266,9 @@ TEST_F(aiworld_test, EachTypeListsReadsAndAnswersItsOwnProperties)
             EXPECT_EQ(List[i].Value, R.Value);
             EXPECT_EQ(List[i].Option, 1u);
         }
-        else if (R.Kind != PROP_TYPE_BOOL)
+        else if (R.Kind != PROP_TYPE_BOOL) {
             EXPECT_EQ(static_cast<u32>(List[i].IntMax), R.Value);
+        }
         prop_query Q;
         ASSERT_TRUE(g_AIManager.GetProperty(&Q, Path.c_str()));
         EXPECT_EQ(Q.Kind, R.AnswerKind);

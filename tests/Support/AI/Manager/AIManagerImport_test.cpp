@@ -182,11 +182,13 @@ TEST_F(aiimport_test, AHostileSectionIsCutNeverTrusted)
         EXPECT_EQ(g_AIManager.GetTriggerCount(), R.Triggers);
         EXPECT_EQ(g_AIManager.GetActionCount(), R.Actions);
         EXPECT_EQ(g_AIManager.GetLinkCount(), R.Links);
-        if (R.pLine)
+        if (R.pLine) {
             EXPECT_NE(ai_scene::Log().find(R.pLine), std::string::npos) << ai_scene::Log();
+        }
         EXPECT_GE(g_AIManager.GetImportProblems(), R.Problems) << ai_scene::Log();
-        if (g_AIManager.GetLinkCount())
+        if (g_AIManager.GetLinkCount()) {
             EXPECT_LE(g_AIManager.GetLink(0)->Triggers.GetCount(), AI_MAX_LINK_NUMBERS);
+        }
         S.Step(2);
     }
 }

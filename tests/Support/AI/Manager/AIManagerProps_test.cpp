@@ -303,10 +303,12 @@ TEST_F(aiprops_test, FiltersAreStoredAndChooseTheFilterEntry)
         prop_enum List;
         g_AIManager.EnumerateProperties(List);
         EXPECT_STREQ(List[3].Name, R.pEntry ? R.pEntry : "AIManager\\Triggers");
-        if (R.pEntry)
+        if (R.pEntry) {
             EXPECT_EQ(List[3].Kind, R.Kind);
-        if (R.FilterType == 5)
+        }
+        if (R.FilterType == 5) {
             EXPECT_EQ(List[3].Value, 5u);
+        }
         EXPECT_EQ(List.GetCount() - (R.pEntry ? 0 : -1), Before.GetCount()) << "the rest of the tree is unchanged";
     }
     for (const char* pName : {"AIManager\\Filter Trigger", "AIManager\\Filter QuestLog"})

@@ -361,8 +361,9 @@ TEST(lx_mixer, PlayAfterJoinsTheSecondBufferOnTheNextFrame)
             // At half the rate the odd frames are the midpoints: +5 on a step of 10.
             const s32 Expected = 10 * (1 + f / PerSample) + (f % PerSample) * 10 / PerSample;
             ASSERT_EQ(Out[f * 2], Expected) << "frame " << f;
-            if(r.Channels == 2)
+            if(r.Channels == 2) {
                 ASSERT_EQ(Out[f * 2 + 1], -Expected) << "frame " << f;
+            }
         }
         EXPECT_EQ(pFirst->GetStatus(), 0u);
         EXPECT_NE(pSecond->GetStatus() & MIX_STATUS_PLAYING, 0u);
