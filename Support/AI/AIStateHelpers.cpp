@@ -251,6 +251,29 @@ void aistate_PropertyPath(qstring& Out, const char* pStateName, const char* pDis
     Out += pDisplay ? pDisplay : "";
 }
 
+namespace
+{
+qbool aistate_IsGuidField(s32 FieldKind)
+{
+    return (FieldKind == AISTATE_FIELD_NAVPOINT || FieldKind == AISTATE_FIELD_VOLUME || FieldKind == AISTATE_FIELD_NPC ||
+            FieldKind == AISTATE_FIELD_CINEMA)
+               ? TRUE
+               : FALSE;
+}
+} // namespace
+
+s32 aistate_FieldObjectType(s32 FieldKind)
+{
+    switch (FieldKind)
+    {
+    case AISTATE_FIELD_NAVPOINT: return NAV_POINT_TYPE;
+    case AISTATE_FIELD_VOLUME: return AISTATE_VOLUME_TYPE;
+    case AISTATE_FIELD_NPC: return AISTATE_NPC_TYPE;
+    case AISTATE_FIELD_CINEMA: return AISTATE_CINEMA_TYPE;
+    default: return 0;
+    }
+}
+
 void aistate_EnumerateFields(prop_enum& List, const char* pStateName, const aistate_fields& Fields)
 {
     qstring Path;
@@ -265,7 +288,12 @@ void aistate_EnumerateFields(prop_enum& List, const char* pStateName, const aist
         case AISTATE_FIELD_FLOAT: List.AddFloat(Path.Get(), PROP_FLAG_EDITOR_2, PROP_FLOAT_MIN_NORMAL, PROP_FLOAT_MAX); break;
         case AISTATE_FIELD_INT: List.AddInt(Path.Get(), PROP_FLAG_EDITOR_2, 0, -1); break;
         case AISTATE_FIELD_BOOL: List.AddBool(Path.Get(), PROP_FLAG_EDITOR_2); break;
-        case AISTATE_FIELD_NAVPOINT: List.AddObjectRef(Path.Get(), NAV_POINT_TYPE, 1, PROP_FLAG_EDITOR_2, 0); break;
+        case AISTATE_FIELD_NAVPOINT:
+        case AISTATE_FIELD_VOLUME:
+        case AISTATE_FIELD_NPC:
+        case AISTATE_FIELD_CINEMA:
+            List.AddObjectRef(Path.Get(), aistate_FieldObjectType(F.Kind), 1, PROP_FLAG_EDITOR_2, 0);
+            break;
         default: break;
         }
     }
@@ -280,8 +308,7 @@ s32 aistate_FieldQueryKind(s32 FieldKind)
     case AISTATE_FIELD_FLOAT: return PROP_TYPE_FLOAT;
     case AISTATE_FIELD_INT: return PROP_TYPE_INT;
     case AISTATE_FIELD_BOOL: return PROP_TYPE_BOOL;
-    case AISTATE_FIELD_NAVPOINT: return PROP_TYPE_OBJECT_REF;
-    default: return PROP_TYPE_NONE;
+    default: return aistate_IsGuidField(FieldKind) ? PROP_TYPE_OBJECT_REF : PROP_TYPE_NONE;
     }
 }
 
@@ -316,8 +343,11 @@ s32 aistate_SetField(const char* pPath, const prop_query& Query, const char* pSt
     case AISTATE_FIELD_FLOAT: *static_cast<f32*>(F->pValue) = Query.Data.Float; break;
     case AISTATE_FIELD_INT: *static_cast<s32*>(F->pValue) = Query.Data.Int; break;
     case AISTATE_FIELD_BOOL: *static_cast<qbool*>(F->pValue) = Query.Data.Bool ? TRUE : FALSE; break;
-    case AISTATE_FIELD_NAVPOINT: *static_cast<guid*>(F->pValue) = Query.Data.Guid; break;
-    default: return 0;
+    default:
+        if (!aistate_IsGuidField(F->Kind))
+            return 0;
+        *static_cast<guid*>(F->pValue) = Query.Data.Guid;
+        break;
     }
     return 1;
 }
@@ -332,8 +362,11 @@ qbool aistate_GetField(prop_query* pOut, const char* pPath, const char* pStateNa
     case AISTATE_FIELD_FLOAT: pOut->SetFloat(*static_cast<const f32*>(F->pValue)); break;
     case AISTATE_FIELD_INT: pOut->SetInt(*static_cast<const s32*>(F->pValue)); break;
     case AISTATE_FIELD_BOOL: pOut->SetBool(*static_cast<const qbool*>(F->pValue)); break;
-    case AISTATE_FIELD_NAVPOINT: pOut->SetGuid(*static_cast<const guid*>(F->pValue)); break;
-    default: return FALSE;
+    default:
+        if (!aistate_IsGuidField(F->Kind))
+            return FALSE;
+        pOut->SetGuid(*static_cast<const guid*>(F->pValue));
+        break;
     }
     return TRUE;
 }
@@ -350,14 +383,14 @@ void aistate_ReadFields(bin_in& In, const aistate_fields& Fields)
         case AISTATE_FIELD_FLOAT: In.GetF32(F.pKey, *static_cast<f32*>(F.pValue)); break;
         case AISTATE_FIELD_INT: In.GetS32(F.pKey, *static_cast<s32*>(F.pValue)); break;
         case AISTATE_FIELD_BOOL: In.GetBool(F.pKey, *static_cast<qbool*>(F.pValue)); break;
-        case AISTATE_FIELD_NAVPOINT:
-        {
-            u64 G = *static_cast<guid*>(F.pValue);
-            if (In.GetGuid(F.pKey, G))
-                *static_cast<guid*>(F.pValue) = G;
+        default:
+            if (aistate_IsGuidField(F.Kind))
+            {
+                u64 G = *static_cast<guid*>(F.pValue);
+                if (In.GetGuid(F.pKey, G))
+                    *static_cast<guid*>(F.pValue) = G;
+            }
             break;
-        }
-        default: break;
         }
     }
 }

@@ -27,6 +27,10 @@ constexpr f32 AISTATE_REFACE_ANGLE = 0.174533f;
 constexpr f32 AISTATE_NAV_MARGIN = 1.0f;
 // How often the states ask whether their target can be reached.
 constexpr f32 AISTATE_REACH_TIME = 0.5f;
+// Object types the states refer to by reference.
+constexpr s32 AISTATE_NPC_TYPE = 28;
+constexpr s32 AISTATE_VOLUME_TYPE = 47;
+constexpr s32 AISTATE_CINEMA_TYPE = 17;
 // Counts a state reads from an NPC's record (patrol points, way points, successors) are held to this.
 constexpr s32 AISTATE_MAX_COUNT = 64;
 
@@ -119,6 +123,9 @@ enum aistate_field_kind : s32
     AISTATE_FIELD_INT,      // s32; integer property from 0 without a maximum
     AISTATE_FIELD_BOOL,     // qbool
     AISTATE_FIELD_NAVPOINT, // guid; object reference restricted to nav points
+    AISTATE_FIELD_VOLUME,   // guid; object reference restricted to volumes
+    AISTATE_FIELD_NPC,      // guid; object reference restricted to NPCs
+    AISTATE_FIELD_CINEMA,   // guid; object reference restricted to cinemas
 };
 struct aistate_field
 {
@@ -128,12 +135,14 @@ struct aistate_field
     void* pValue;
 };
 // A state's table: each state lists its tuning values once, in editor order.
-constexpr s32 AISTATE_MAX_FIELDS = 8;
+constexpr s32 AISTATE_MAX_FIELDS = 12;
 struct aistate_fields
 {
     aistate_field Items[AISTATE_MAX_FIELDS];
     s32 Count;
 };
+// The object type an object-reference field is restricted to (0 for other kinds).
+s32 aistate_FieldObjectType(s32 FieldKind);
 // Appends the properties of the fields that have an editor name.
 void aistate_EnumerateFields(prop_enum& List, const char* pStateName, const aistate_fields& Fields);
 // 1 stored, 0 the path is a field's but the query has another kind, -1 no field has that path.

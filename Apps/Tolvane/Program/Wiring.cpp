@@ -13,6 +13,7 @@
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/AIStateHooks.h"
+#include "Support/AI/Bosses/BossStates.h"
 #include "Support/AI/Actions/AIWorldActions.h"
 #include "Support/AI/Triggers/AITriggers.h"
 #include "Support/AI/SenseController.h"
@@ -89,6 +90,8 @@ void program_Wire()
     // The AI link types built so far, in the AI manager's factories.
     aiactions_InstallWorld();
     aitriggers_Install();
+    // The boss fights' behaviour states, beside the generic ones the application registers.
+    aistate_RegisterBosses();
     controlmap_SetDialogGate(wiring_IsDialogOnTop);
     render_SetGameClock(wiring_GameTime);
     g_LoadSaveMgr.SetAppHooks({wiring_CaptureStateForSave, wiring_RequestSaveCapture, wiring_OnSaveLoaded});
@@ -127,6 +130,7 @@ void program_Unwire()
     g_Hud.SetMarkerHost(nullptr);
     load_trigger_SetLayerHooks(load_trigger_layer_hooks{});
     aimanager_ClearCreators();
+    aistate_UnregisterBosses();
 }
 
 //------------------------------------------------------------------------------

@@ -56,7 +56,8 @@ enum : u32
     NPC_CF_PUSHABLE = 0x40000,
     NPC_CF_ASLEEP = 0x80000,
     NPC_CF_MOVE_PENDING = 0x100000,
-    NPC_CF_STATE_MARK = 0x400000,
+    NPC_CF_STATE_MARK = 0x400000, // also the flinch request a state reads and clears
+    NPC_CF_CROSS_BRIDGE = 0x1000000, // set and cleared by the AI action that lets the character cross the bridge
     NPC_CF_DRAW_HEALTH_METER = 0x2000000,
     NPC_CF_HIT_BY_PLAYER = 0x8000000,
     NPC_CF_RENDER_PROPS = 0x10000000,
@@ -231,6 +232,10 @@ public:
     qbool IsSensesEnabled() const { return (m_ControlFlags & NPC_CF_DO_SENSES) ? TRUE : FALSE; }
     qbool IsCollisionEnabled() const { return (m_ControlFlags & NPC_CF_DO_COLLISION) ? TRUE : FALSE; }
     qbool HasStateMark() const { return (m_ControlFlags & NPC_CF_STATE_MARK) ? TRUE : FALSE; }
+    qbool IsFlinchRequested() const { return HasStateMark(); }
+    void ClearFlinchRequest() { ClearStateMark(); }
+    qbool IsCrossBridgeSet() const { return (m_ControlFlags & NPC_CF_CROSS_BRIDGE) ? TRUE : FALSE; }
+    void SetCrossBridge(qbool bOn) { SetControl(NPC_CF_CROSS_BRIDGE, bOn); }
     f32 GetHealth() const { return m_HitPoints; }
     f32 GetMaxHealth() const { return m_MaxHitPoints; }
     void SetMaxHealth(f32 v) { m_MaxHitPoints = v; }
@@ -256,6 +261,8 @@ public:
     void SetLocalBBox(const bbox& Box) { m_LocalBBox = Box; }
     qbool IsInvulnerable() const { return m_bInvulnerable; }
     void SetInvulnerable(qbool b) { m_bInvulnerable = b ? TRUE : FALSE; }
+    s32 GetHitsLanded() const { return m_HitsLanded; }
+    void SetHitsLanded(s32 n) { m_HitsLanded = n; }
     qbool IsEngagedWithPlayer();
     // Unit vector of the animation player's yaw and pitch (else the object's rotation).
     vector3 GetFacingDirection();
@@ -298,6 +305,8 @@ public:
     qbool HitTest(const vector3& Position, f32 Radius);
     // Effects, sounds, damage, death and knock-back of a taken pain.
     void ApplyHit(guid Source, PainInfo& Pain);
+    // A hit that skips the judging of OnPain: effects, sound, knock-back and the damage.
+    void TakeHit(guid Attacker, PainInfo& Pain) { ApplyHit(Attacker, Pain); }
     void OnDeath();
     // The dead NPC's step: death cinema, the effect at 0.1 s, removal at 0.4 s.
     void AdvanceDeathTimer(f32 DeltaTime);
@@ -385,6 +394,7 @@ private:
     qbool m_bLastPainFromPlayer;
     f32 m_ArmorFactor;
     qbool m_bInvulnerable;
+    s32 m_HitsLanded = 0; // the NPC's attack pains that hit something
     qbool m_bSmoothGeometry; // what the render instance was told
     qbool m_Abilities[NPC_ABILITY_COUNT];
 

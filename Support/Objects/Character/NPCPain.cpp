@@ -583,7 +583,8 @@ void NPCObject::EmitPain()
             Damage = 0.0f;
         else if (m_CreatureType == 65)
             Damage = 25.0f;
-        g_ObjMgr.ApplyPain(GetGuid(), &At, Radius, PlayerDamage, Damage, Force, 0x7, 0, 0, 0);
+        if (g_ObjMgr.ApplyPain(GetGuid(), &At, Radius, PlayerDamage, Damage, Force, 0x7, 0, 0, 0))
+            m_HitsLanded++;
         if (m_CreatureCategory != 5 && m_CreatureType == 41 && q_irand(0, 100) < 75)
             g_ObjMgr.ApplyPain(GetGuid(), &At, Radius, 6.0f, 6.0f, Force, 0xF, 0, 0, 0);
         else if (m_CreatureCategory != 5 && m_CreatureType == 42 && q_irand(0, 100) < 50)

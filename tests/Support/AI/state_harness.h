@@ -45,8 +45,17 @@ inline std::string harness_Goal(const AIGoal* g)
     switch (g->GetType())
     {
     case AIGOAL_FACE: return "face";
-    case AIGOAL_GOTO_TARGET: return std::string("goto ") + npcanim_GetTypeName(static_cast<const GoalGotoTarget*>(g)->m_AnimType);
-    case AIGOAL_ACTION: return std::string("action ") + npcanim_GetTypeName(static_cast<const GoalAction*>(g)->m_AnimType);
+    case AIGOAL_GOTO_TARGET:
+    {
+        const GoalGotoTarget* t = static_cast<const GoalGotoTarget*>(g);
+        return std::string("goto ") + (t->m_AnimName.GetLength() > 0 ? t->m_AnimName.Get() : npcanim_GetTypeName(t->m_AnimType));
+    }
+    case AIGOAL_ACTION:
+    {
+        // A named animation shows its name, others their type.
+        const GoalAction* a = static_cast<const GoalAction*>(g);
+        return std::string("action ") + (a->m_ActionName.GetLength() > 0 ? a->m_ActionName.Get() : npcanim_GetTypeName(a->m_AnimType));
+    }
     case AIGOAL_SEND_MESSAGE: return "message " + std::to_string(static_cast<const GoalSendMessage*>(g)->m_MessageType);
     default: return "?";
     }
@@ -77,7 +86,7 @@ public:
 
     // A creature of that type name (one of the game's) with one animation
     // of each type named ("IDLE", "WALK" ...; the animation is called after
-    // its type) and the states of the keys named; with a group name its
+    // its type, or "Name:TYPE" names it) and the states of the keys named; with a group name its
     // animations are that group's ("Characters/<group>Anims.charanim", which
     // the test writes).
     void Creature(const char* pType, const std::vector<std::string>& AnimTypes, const std::vector<std::string>& States,
@@ -92,7 +101,13 @@ public:
         m_Scene.Scene().PutTables("AI/CreatureList.Info", {npcdata_CreatureTable(m_Creatures)});
         std::vector<npcdata_anim> Anims;
         for (const std::string& T : AnimTypes)
-            Anims.push_back({T, T});
+        {
+            const size_t Colon = T.find(':');
+            if (Colon == std::string::npos)
+                Anims.push_back({T, T});
+            else
+                Anims.push_back({T.substr(0, Colon), T.substr(Colon + 1)});
+        }
         m_Scene.Scene().PutTables("AI/" + C.AnimList + "Anims.Info", npcdata_AnimTables(Group, Anims));
         m_Scene.Scene().PutTables("AI/" + C.StateList + "States.Info", npcdata_StateTables(States, 2));
     }

@@ -1,0 +1,40 @@
+// The boss states' rows of the state factory.
+#include "Support/AI/Bosses/BossStates.h"
+
+#include "Support/AI/Bosses/BossSpiderAttackState.h"
+#include "Support/AI/Bosses/BossSpiderIdleState.h"
+#include "Support/AI/StateController.h"
+
+namespace
+{
+template <class T>
+AIState* bossstates_Make(const char* pName, StateController* pController)
+{
+    return new T(pName, pController);
+}
+
+struct bossstates_row
+{
+    const char* pKey;
+    ai_state_creator_fn Creator;
+};
+
+const bossstates_row s_BossStates[] = {
+    {"BossSpiderWickedAttack", bossstates_Make<BossSpiderWickedAttackState>},
+    {"BossSpiderWildAttack", bossstates_Make<BossSpiderWildAttackState>},
+    {"BossSpiderWrathAttack", bossstates_Make<BossSpiderWrathAttackState>},
+    {"BossSpiderIdle", bossstates_Make<BossSpiderIdleState>},
+};
+} // namespace
+
+void aistate_RegisterBosses()
+{
+    for (const bossstates_row& R : s_BossStates)
+        StateController::RegisterStateCreator(R.pKey, R.Creator);
+}
+
+void aistate_UnregisterBosses()
+{
+    for (const bossstates_row& R : s_BossStates)
+        StateController::UnregisterStateCreator(R.pKey);
+}
