@@ -3,6 +3,7 @@
 
 #include "Support/AI/Bosses/BossSpiderAttackState.h"
 #include "Support/AI/Bosses/BossSpiderIdleState.h"
+#include "Support/AI/Bosses/BridgeTrollAttackState.h"
 #include "Support/AI/StateController.h"
 
 namespace
@@ -24,6 +25,7 @@ const bossstates_row s_BossStates[] = {
     {"BossSpiderWildAttack", bossstates_Make<BossSpiderWildAttackState>},
     {"BossSpiderWrathAttack", bossstates_Make<BossSpiderWrathAttackState>},
     {"BossSpiderIdle", bossstates_Make<BossSpiderIdleState>},
+    {"BridgeTrollAttack", bossstates_Make<BridgeTrollAttackState>},
 };
 } // namespace
 
