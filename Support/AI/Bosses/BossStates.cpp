@@ -4,6 +4,7 @@
 #include "Support/AI/Bosses/BossSpiderAttackState.h"
 #include "Support/AI/Bosses/BossSpiderIdleState.h"
 #include "Support/AI/Bosses/BridgeTrollAttackState.h"
+#include "Support/AI/Bosses/CaveGuardianAttackState.h"
 #include "Support/AI/StateController.h"
 
 namespace
@@ -26,6 +27,9 @@ const bossstates_row s_BossStates[] = {
     {"BossSpiderWrathAttack", bossstates_Make<BossSpiderWrathAttackState>},
     {"BossSpiderIdle", bossstates_Make<BossSpiderIdleState>},
     {"BridgeTrollAttack", bossstates_Make<BridgeTrollAttackState>},
+    {"CaveGuardianAttack", bossstates_Make<CaveGuardianAttackState>},
+    {"CaveGuardianMinionAttack", bossstates_Make<CaveGuardianMinionAttackState>},
+    {"CaveGuardianRangedAttack", bossstates_Make<CaveGuardianRangedAttackState>},
 };
 } // namespace
 
