@@ -504,7 +504,7 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     ArcherOwn.push_back({"GG_Taunt", "TAUNT"});
     List("GoblinArcher", ArcherOwn,
          {"ALERT_HALF", "ALERT_IDLE", "ALERT_WALK", "ALERT_LISTEN", "STRAFE_LEFT", "COMBAT_IDLE", "COMBAT_IDLEANIM",
-          "RANGED_ATTACK", "RANGED_IDLE", "DRAW_RANGED_WEAPON", "SHIELD_BLOCK"},
+          "RANGED_ATTACK", "RANGED_IDLE", "DRAW_RANGED_WEAPON", "DRAW_MELEE_WEAPON", "SHIELD_BLOCK"},
          "GG_SideStep");
     List("GoblinShaman", Walker, {"IDLEANIM", "COMBAT_IDLE", "CAST_ATTACK", "EVADE_FORWARD"}, "");
     List("Villager", Walker, {"IDLEANIM"}, "");

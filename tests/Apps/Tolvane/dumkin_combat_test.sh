@@ -134,6 +134,17 @@ check "flight: every requested animation exists" \
     grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$flight/out.txt"
 check "flight: the player is alive" grep -q -E '^dumkin: player health [1-9][0-9]* of' "$flight/out.txt"
 
+# The sample's NPC records through the game's import with the generic states:
+# every state's animations there, every reference to an object of the layer.
+for layer in Town Caves; do
+    "$tool" npc check "Levels/Hamlet/$layer.export" > "$work/npc-$layer.txt" 2>&1
+    status=$?
+    cat "$work/npc-$layer.txt"
+    check "npc check $layer: accepted (status $status)" test "$status" -eq 0
+    check "npc check $layer: nothing lacking, nothing held back" \
+        bash -c "! grep -q -E 'lacks|does not hold|held back' '$work/npc-$layer.txt'"
+done
+
 if [ "$fail" -ne 0 ]; then
     echo "--- output (last lines)"
     tail -30 "$work/out.txt"

@@ -1,0 +1,135 @@
+// "dumkin-data npc check": a small data folder (a layer export of NPCs, the
+// creature files under Common) through the game's import with the generic
+// states: a line for a count held back, a reference to an object the file
+// does not hold and an animation type the creature lacks; exit 1 for an NPC
+// whose controller records are missing. The export with the states' keys
+// dumps to JSON and builds back byte for byte.
+#include "verdict_test.h"
+
+#include "level_npc.h"
+#include "level_world2.h"
+
+#include <filesystem>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The data folder: Levels/Village/<layer>.export and Common/AI's creature files.
+struct npccheck_data
+{
+    dumkin_test::temp_dir Dir;
+    fs::path Root = Dir.Path();
+
+    npccheck_data()
+    {
+        std::vector<npcdata_creature> Rows(2);
+        Rows[0].Name = "Goblin Guard";
+        Rows[0].StateList = Rows[0].AnimList = "Guard";
+        Rows[1].Name = "Goblin Slave";
+        Rows[1].StateList = Rows[1].AnimList = "Slave";
+        Put("Common/AI/CreatureList.Info", npcdata_TextFile({npcdata_CreatureTable(Rows)}));
+        std::vector<npcdata_anim> Guard;
+        for (const char* p : {"IDLE", "WALK", "RUN", "JOG", "ATTACK", "DRAW_MELEE_WEAPON", "COMBAT_IDLE", "TAUNT",
+                              "ALERT_HALF", "ALERT_IDLE", "ALERT_WALK", "ALERT_LISTEN"})
+            Guard.push_back({p, p});
+        Put("Common/AI/GuardAnims.Info", npcdata_TextFile(npcdata_AnimTables("", Guard)));
+        Put("Common/AI/GuardStates.Info", npcdata_TextFile(npcdata_StateTables({"Idle", "Alert", "Attack"}, 2)));
+        // The slave fights too, but has no alert stances.
+        Put("Common/AI/SlaveAnims.Info",
+            npcdata_TextFile(npcdata_AnimTables("", {{"IDLE", "IDLE"}, {"WALK", "WALK"}, {"ATTACK", "ATTACK"}})));
+        Put("Common/AI/SlaveStates.Info", npcdata_TextFile(npcdata_StateTables({"Idle", "Alert"}, 2)));
+    }
+    void Put(const std::string& Name, const std::string& Text)
+    {
+        std::error_code Ec;
+        fs::create_directories((Root / Name).parent_path(), Ec);
+        ASSERT_TRUE(dumkin_test::WriteFileBytes((Root / Name).string(), Text.data(), Text.size()));
+    }
+    std::string Export(const std::vector<level_fixture_object>& Objects)
+    {
+        level_fixture Level;
+        level_fixture_layer Layer;
+        Layer.Name = "Town";
+        Layer.Objects = Objects;
+        Level.Layers.push_back(Layer);
+        const fs::path Folder = Root / "Levels" / "Village";
+        std::error_code Ec;
+        fs::create_directories(Folder, Ec);
+        std::string Error;
+        EXPECT_TRUE(level_FixtureWrite(Level, Folder.string(), Error)) << Error;
+        return (Folder / "Town.export").string();
+    }
+};
+
+level_npc npccheck_Npc(u64 Guid, const char* pCreature, const char* pName)
+{
+    level_npc N;
+    N.Guid = Guid;
+    N.CreatureType = pCreature;
+    N.Name = pName;
+    N.Fields = {level_FieldInt("Team", 2)};
+    N.SenseFields = {level_FieldInt("ObjectFlags", 1)};
+    return N;
+}
+
+bool npccheck_Has(const std::string& Out, const std::string& Part) { return Out.find(Part) != std::string::npos; }
+} // namespace
+
+TEST(NpcCheck, ReportsHeldCountsMissingObjectsAndAnimations)
+{
+    npccheck_data D;
+    const u64 Post = 0x0000100100000090ull;
+    // The guard patrols a post the file holds and one it does not.
+    level_npc Guard = npccheck_Npc(0x0000100100000010ull, "Goblin Guard", "Watcher");
+    level_npc_idle_keys Idle;
+    Idle.Patrol = {{Post, 1.0}, {0x0000100100000099ull, 2.0}};
+    level_NpcIdleKeys(Guard, Idle);
+    level_NpcAlertKeys(Guard, level_npc_alert_keys());
+    level_NpcAttackKeys(Guard, level_npc_attack_keys());
+    // The slave's record asks for far too many patrol points; its creature has no alert clips (the
+    // stances and the alert walk stand in for others, the listening does not).
+    level_npc Slave = npccheck_Npc(0x0000100100000011ull, "Goblin Slave", "Digger");
+    Slave.StateFields = {level_FieldInt("PatrolCount", 100000)};
+    const std::string File =
+        D.Export({level_NavPoint(Post, {0, 0, 0}, 100.0, 0, 0), level_Npc(Guard), level_Npc(Slave)});
+
+    const verdict_test::run R = verdict_test::Tool({"npc", "check", File});
+    SCOPED_TRACE(R.Out + R.Err);
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_TRUE(npccheck_Has(R.Out, "npc \"Watcher\" (Goblin Guard): states Idle Alert Attack"));
+    EXPECT_TRUE(npccheck_Has(R.Out, "npc \"Watcher\": PatrolPoint1 names object 00001001_00000099, which the file "
+                                    "does not hold"));
+    EXPECT_FALSE(npccheck_Has(R.Out, "PatrolPoint0 names"));
+    EXPECT_TRUE(npccheck_Has(R.Out, "npc \"Digger\": a count held back"));
+    EXPECT_TRUE(npccheck_Has(R.Out, "PatrolCount 100000 held to 64"));
+    EXPECT_TRUE(npccheck_Has(R.Out, "npc \"Digger\": state Alert plays ALERT_LISTEN, which its creature lacks"));
+    EXPECT_FALSE(npccheck_Has(R.Out, "npc \"Watcher\": state")) << "the guard has every animation";
+    EXPECT_TRUE(npccheck_Has(R.Out, "2 npc records, 0 refused"));
+
+    // The export with the states' keys goes through "fields" dump and build unchanged.
+    const std::string Json = D.Dir.File("town.json"), Back = D.Dir.File("back.export");
+    const verdict_test::run Dump = verdict_test::Tool({"fields", "dump", "--json", File});
+    ASSERT_EQ(Dump.Status, 0) << Dump.Err;
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Json, Dump.Out.data(), Dump.Out.size()));
+    const verdict_test::run Build = verdict_test::Tool({"fields", "build", Json, Back});
+    ASSERT_EQ(Build.Status, 0) << Build.Err;
+    EXPECT_EQ(dumkin_test::ReadFileBytes(Back), dumkin_test::ReadFileBytes(File));
+}
+
+// An NPC record without its controller records is refused: exit 1.
+TEST(NpcCheck, AnNpcWithoutItsControllersIsRefused)
+{
+    npccheck_data D;
+    level_fixture_object Cut = level_Npc(npccheck_Npc(0x0000100100000012ull, "Goblin Guard", "Cut"));
+    Cut.Tables.clear();
+    const std::string File = D.Export({Cut});
+    const verdict_test::run R = verdict_test::Tool({"npc", "check", File});
+    SCOPED_TRACE(R.Out + R.Err);
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_TRUE(npccheck_Has(R.Out, "the game's import refuses it"));
+    EXPECT_TRUE(npccheck_Has(R.Out, "1 npc records, 1 refused"));
+    // Bad usage and a missing file.
+    EXPECT_EQ(verdict_test::Tool({"npc", "check"}).Status, 2);
+    EXPECT_EQ(verdict_test::Tool({"npc", "check", D.Dir.File("none.export")}).Status, 1);
+}

@@ -1,0 +1,291 @@
+// dumkin-data npc: "check" runs every NPC record of a layer export through the
+// game's own NPC import with the generic behaviour states, reading the
+// creature files from the data folder the export lies in (Levels/<level>/,
+// with Common/ and the data root beside it, names in any letter case as the
+// game finds them). It prints a line for each count the import held back, for
+// each object reference of an NPC's records to an object the file does not
+// hold, and for each animation type a state of the NPC plays that its
+// creature lacks; a record the import refuses (one that does not fit the
+// file, or an NPC without its three controller records) makes the exit 1.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Quendle/Bravik/IOManager/io_path.h"
+#include "Support/AI/AIState.h"
+#include "Support/AI/GenericStates.h"
+#include "Support/AI/NPCAnimInfo.h"
+#include "Support/AI/NPCAnimSet.h"
+#include "Support/AI/PhysController.h"
+#include "Support/AI/StateController.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Character/NPCObject.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/SpatialDBase/SpatialDBase.h"
+#include "q_file.h"
+#include "tool_args.h"
+#include "tool_command.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// One NPC's records as the file holds them: its name, and the object
+// references ("name:g" fields) of its own record and its controllers'.
+struct npccmd_npc
+{
+    std::string Name;
+    std::vector<std::pair<std::string, u64>> References;
+};
+
+// What a first walk over the file finds: every object's GUID and each NPC's references.
+struct npccmd_scan
+{
+    std::set<u64> Objects;
+    std::vector<npccmd_npc> Npcs;
+};
+
+// "HHHHHHHH_LLLLLLLL" as the level writes object GUIDs; false for another text.
+bool npccmd_ParseGuid(const char* pText, u64& Out)
+{
+    unsigned Hi = 0, Lo = 0;
+    char Tail = 0;
+    if (std::sscanf(pText, "%8x_%8x%c", &Hi, &Lo, &Tail) != 2)
+        return false;
+    Out = (static_cast<u64>(Hi) << 32) | Lo;
+    return true;
+}
+
+void npccmd_Scan(const char* pPath, npccmd_scan& Scan)
+{
+    bin_in In;
+    if (!In.OpenFile(pPath))
+        return;
+    npccmd_npc* pNpc = nullptr;
+    while (In.ReadHeader())
+    {
+        const std::string Header = In.GetHeaderName();
+        // An NPC's own records lie in its "NPC" table (and, after the first,
+        // behind the previous NPC's controller records); its controllers'
+        // records follow it.
+        const bool bController =
+            Header == "PhysController" || Header == "StateController" || Header == "SenseController";
+        for (s32 r = 0; In.ReadFields(); r++)
+        {
+            if (In.GetFieldCount() == 0)
+                break;
+            bool bNpcRecord = false;
+            for (s32 f = 0; f < In.GetFieldCount(); f++)
+            {
+                const std::string Text = In.GetFieldText(f);
+                if (Text.rfind("CreatureType:", 0) == 0 || Text.rfind("creaturetype:", 0) == 0)
+                    bNpcRecord = true;
+                if (Text.size() > 2 && (Text.compare(Text.size() - 2, 2, ":s") == 0) &&
+                    (Text == "GUID:s" || Text == "guid:s"))
+                {
+                    char Buf[BININ_STRING_SIZE];
+                    u64 G = 0;
+                    if (In.GetString("GUID", Buf, sizeof(Buf)) && npccmd_ParseGuid(Buf, G))
+                        Scan.Objects.insert(G);
+                }
+            }
+            if (bNpcRecord)
+            {
+                Scan.Npcs.push_back({});
+                pNpc = &Scan.Npcs.back();
+                char Buf[BININ_STRING_SIZE] = {};
+                if (In.GetString("Name", Buf, sizeof(Buf)))
+                    pNpc->Name = Buf;
+            }
+            else if (!bController && !(Header == "NPC"))
+                pNpc = nullptr;
+            if (!pNpc)
+                continue;
+            for (s32 f = 0; f < In.GetFieldCount(); f++)
+            {
+                const std::string Text = In.GetFieldText(f);
+                const size_t Colon = Text.find(':');
+                if (Colon == std::string::npos || Text.substr(Colon + 1) != "g" || In.GetFieldSize(f) < 8)
+                    continue;
+                u64 G = 0;
+                if (In.GetGuid(Text.substr(0, Colon).c_str(), G) && G != 0)
+                    pNpc->References.push_back({Text.substr(0, Colon), G});
+            }
+        }
+    }
+}
+
+// Data file names in any letter case below the data folder, as the game's file device finds them.
+q_fopen_fn s_NpcCmdOpen = nullptr;
+Q_FILE* npccmd_OpenAnyCase(const char* pName, const char* pMode)
+{
+    char Path[2048];
+    if (pName && (!pMode || pMode[0] == 'r') && io_ResolvePath("", pName, false, Path, sizeof(Path), "npc check"))
+        return s_NpcCmdOpen(Path, pMode);
+    return s_NpcCmdOpen(pName, pMode);
+}
+
+// The game's world for the import: files, objects, the spatial database,
+// resources below the export's data folder, the generic states.
+struct npccmd_world
+{
+    q_fclose_fn Close;
+    q_fread_fn Read;
+    q_fwrite_fn Write;
+    q_fseek_fn Seek;
+    q_ftell_fn Tell;
+    q_fflush_fn Flush;
+    q_feof_fn Eof;
+    q_flength_fn Length;
+
+    explicit npccmd_world(const fs::path& Export)
+    {
+        q_GetFileHooks(&s_NpcCmdOpen, &Close, &Read, &Write, &Seek, &Tell, &Flush, &Eof, &Length);
+        if (!s_NpcCmdOpen)
+        {
+            q_FileInit();
+            q_GetFileHooks(&s_NpcCmdOpen, &Close, &Read, &Write, &Seek, &Tell, &Flush, &Eof, &Length);
+        }
+        q_SetFileHooks(npccmd_OpenAnyCase, Close, Read, Write, Seek, Tell, Flush, Eof, Length);
+        std::error_code Ec;
+        const fs::path Level = fs::absolute(Export, Ec).parent_path();
+        const fs::path Root = Level.parent_path().parent_path();
+        io_AllowRoot(Root.string().c_str());
+        io_AllowRoot(Level.string().c_str());
+        g_ObjMgr.Init();
+        g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
+        g_RscMgr.Init();
+        g_RscMgr.SetRootPath((Level.string() + "/").c_str(), 0);
+        g_RscMgr.SetRootPath((Root / "Common").string().c_str(), 1);
+        g_RscMgr.SetRootPath(Root.string().c_str(), 2);
+        aistate_RegisterGeneric();
+    }
+    ~npccmd_world()
+    {
+        g_ObjMgr.Kill();
+        NPCAnimRegistry::Clear();
+        g_RscMgr.Kill();
+        g_SpatialDBase.Kill();
+        aistate_UnregisterGeneric();
+        q_SetFileHooks(s_NpcCmdOpen, Close, Read, Write, Seek, Tell, Flush, Eof, Length);
+        io_ClearAllowedRoots();
+        io_ForgetListings();
+    }
+    npccmd_world(const npccmd_world&) = delete;
+    npccmd_world& operator=(const npccmd_world&) = delete;
+};
+
+// The lines the import logged about counts it held back (cut or negative).
+void npccmd_CountLines(const std::string& Log, const std::string& Who, const char* pFile)
+{
+    size_t Start = 0;
+    while (Start < Log.size())
+    {
+        size_t End = Log.find('\n', Start);
+        if (End == std::string::npos)
+            End = Log.size();
+        const std::string Line = Log.substr(Start, End - Start);
+        if (Line.find(" cut to ") != std::string::npos || Line.find(" held to ") != std::string::npos ||
+            Line.find(" is negative") != std::string::npos)
+            std::printf("%s: npc %s: a count held back: %s\n", pFile, Who.c_str(), tool_LogReason(Line).c_str());
+        Start = End + 1;
+    }
+}
+
+int npccmd_Check(int argc, char** argv)
+{
+    if (argc != 1 || argv[0][0] == '-')
+        return tool_Usage("npc", "check");
+    const char* pFile = argv[0];
+    if (!tool_CheckInput("npc", pFile))
+        return 1;
+    npccmd_scan Scan;
+    npccmd_Scan(pFile, Scan);
+
+    npccmd_world World(pFile);
+    bin_in In;
+    if (!In.OpenFile(pFile))
+    {
+        std::printf("%s: the game's reader refuses it: %s\n", pFile, In.GetLastError());
+        return 1;
+    }
+    s32 Npcs = 0, Refused = 0;
+    while (In.ReadHeader())
+    {
+        if (std::strcmp(In.GetHeaderName(), "NPC") != 0)
+            continue;
+        const s32 Count = In.GetHeaderValue();
+        for (s32 i = 0; i < Count; i++)
+        {
+            // The first record of the table, then each behind the last NPC's controller records.
+            if (!In.ReadFields())
+            {
+                std::printf("%s: npc record %d: the game's reader refuses it: %s\n", pFile, i,
+                            In.GetLastError()[0] ? In.GetLastError() : "it does not fit the file");
+                Refused++;
+                break;
+            }
+            const guid g = g_ObjMgr.CreateObject(NPC_TYPE_ID, 0x0000F00000000000ull + static_cast<u64>(Npcs) + 1);
+            NPCObject* p = dynamic_cast<NPCObject*>(g_ObjMgr.LockObjectEvenIfDeactivated(g));
+            if (!p)
+                break;
+            std::string Log;
+            {
+                tool_log_capture Capture;
+                p->OnImport(In);
+                p->PostLoad();
+                Log = Capture.Text();
+            }
+            const std::string Who = std::string("\"") + p->GetName() + "\"";
+            // The scan met the NPCs in the same order.
+            const npccmd_npc* pScanned = static_cast<size_t>(Npcs) < Scan.Npcs.size() ? &Scan.Npcs[Npcs] : nullptr;
+            Npcs++;
+            if (Log.find("lacks its record") != std::string::npos)
+            {
+                std::printf("%s: npc %s: the game's import refuses it: %s\n", pFile, Who.c_str(),
+                            tool_LogReason(Log.substr(0, Log.find('\n', Log.find("lacks its record")))).c_str());
+                Refused++;
+            }
+            npccmd_CountLines(Log, Who, pFile);
+            // References to objects the file does not hold.
+            for (size_t r = 0; pScanned && r < pScanned->References.size(); r++)
+            {
+                const auto& R = pScanned->References[r];
+                if (!Scan.Objects.count(R.second))
+                    std::printf("%s: npc %s: %s names object %08X_%08X, which the file does not hold\n", pFile,
+                                Who.c_str(), R.first.c_str(), static_cast<unsigned>(R.second >> 32),
+                                static_cast<unsigned>(R.second & 0xFFFFFFFFu));
+            }
+            // Animation types its states play that the creature lacks.
+            StateController* pSC = p->GetStateController();
+            PhysController* pPhys = p->GetPhysController();
+            std::string States;
+            for (s32 s = 0; pSC && s < pSC->GetStateCount(); s++)
+            {
+                const char* pState = pSC->GetState(s)->GetName().Get();
+                States += std::string(" ") + pState;
+                const s32* pTypes = nullptr;
+                const s32 n = aistate_GetPlayedAnimTypes(pState, &pTypes);
+                for (s32 t = 0; t < n && pPhys; t++)
+                    if (!pPhys->GetAnimInfoFromType(pTypes[t], 1, NPCANIM_MODE_ANY))
+                        std::printf("%s: npc %s: state %s plays %s, which its creature lacks\n", pFile, Who.c_str(),
+                                    pState, npcanim_GetTypeName(pTypes[t]));
+            }
+            std::printf("%s: npc %s (%s): states%s\n", pFile, Who.c_str(), GetCreatureTypeName(p->GetCreatureType()),
+                        States.empty() ? " none" : States.c_str());
+        }
+    }
+    std::printf("%s: %d npc records, %d refused\n", pFile, Npcs, Refused);
+    return Refused ? 1 : 0;
+}
+
+tool_command s_NpcCheck("npc", "check", "FILE",
+                        "run each NPC record of a layer export through the game's import with the generic states; "
+                        "print held-back counts, references to objects the file lacks and animation types the "
+                        "creature lacks (exit 1 on a refused record)",
+                        npccmd_Check);
+} // namespace
