@@ -228,6 +228,10 @@ public:
     s32 GetAwarenessMeter() const { return m_Awareness; }
     void SetCharacterMeter(s32 Value, s32 Kind, s32 Dim);
     void SetBossMeter(s32 Value, s32 Blink);
+    s32 GetCharacterMeter() const { return m_CharacterMeter; }
+    s32 GetCharacterMeterKind() const { return m_CharacterKind; }
+    s32 GetBossMeter() const { return m_BossMeter; }
+    s32 GetBossMeterBlink() const { return m_BossBlink; }
     void SetInvisibleEffect(f32 Level);
     void BlinkRingMeter(f32 Seconds);
     void BlinkHealth();

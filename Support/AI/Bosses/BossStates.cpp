@@ -5,6 +5,9 @@
 #include "Support/AI/Bosses/BossSpiderIdleState.h"
 #include "Support/AI/Bosses/BridgeTrollAttackState.h"
 #include "Support/AI/Bosses/CaveGuardianAttackState.h"
+#include "Support/AI/Bosses/RuzgulAttackState.h"
+#include "Support/AI/Bosses/UrskAlertState.h"
+#include "Support/AI/Bosses/WightBossAttackState.h"
 #include "Support/AI/StateController.h"
 
 namespace
@@ -30,6 +33,11 @@ const bossstates_row s_BossStates[] = {
     {"CaveGuardianAttack", bossstates_Make<CaveGuardianAttackState>},
     {"CaveGuardianMinionAttack", bossstates_Make<CaveGuardianMinionAttackState>},
     {"CaveGuardianRangedAttack", bossstates_Make<CaveGuardianRangedAttackState>},
+    {"WightBossAttack", bossstates_Make<WightBossAttackState>},
+    {"RuzgulAttack", bossstates_Make<RuzgulAttackState>},
+    {"RuzgulShamanIdle", bossstates_Make<RuzgulShamanIdleState>},
+    {"UrskAlert", bossstates_Make<UrskAlertState>},
+    {"UrskAttack", bossstates_Make<UrskAttackState>},
 };
 } // namespace
 

@@ -8,7 +8,6 @@
 #include "Support/AI/Bosses/BossSpiderIdleState.h"
 #include "Support/Animation/CharAnimPlayer.h"
 #include "Support/ObjectMgr/Property.h"
-#include "Support/Objects/Wemble/Wemble.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +35,8 @@ TEST(BossSpider, HangsWhileAMinionLivesThenCutsTheWebAndStrikes)
     boss_harness H;
     H.Creature("BossSpiderWild", s_SpiderBody, {"BossSpiderIdle", "BossSpiderWildAttack"});
     H.Creature("GreenSpider", {"IDLE", "WALK"}, {"Idle"});
-    // The player under its fixed GUID, as the game finds it.
-    auto* Pl = static_cast<mind_player*>(
-        g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(CHARACTER_PLAYER_TYPE, PLAYER_GUID)));
+    mind_player* Pl = boss_harness::FixedPlayer(vector3(0, 0, 400));
     ASSERT_NE(Pl, nullptr);
-    Pl->SetTeam(1);
-    Pl->Move(vector3(0, 0, 400), TRUE);
     H.NavPoint(vector3(0, 0, 0), 2000.0f);
 
     {

@@ -8,7 +8,6 @@
 #include "Support/AI/Bosses/BridgeTrollAttackState.h"
 #include "Support/Objects/Projectiles/Projectile.h"
 #include "Support/Objects/Volume/Volume.h"
-#include "Support/Objects/Wemble/Wemble.h"
 #include "q_random.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +30,7 @@ struct troll_fixture
     explicit troll_fixture(const vector3& PlayerAt = vector3(0, 0, 150), const std::vector<harness_setting>& Settings = {})
     {
         H.Creature("BridgeTroll", s_TrollBody, {"BridgeTrollAttack", "Alert"});
-        Pl = static_cast<mind_player*>(
-            g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(CHARACTER_PLAYER_TYPE, PLAYER_GUID)));
-        Pl->SetTeam(1);
-        Pl->Move(PlayerAt, TRUE);
+        Pl = boss_harness::FixedPlayer(PlayerAt);
         Troll = H.Npc("BridgeTroll", vector3(0, 0, 0), Settings);
         S = boss_harness::StateOf<BridgeTrollAttackState>(Troll, "BridgeTrollAttack");
     }

@@ -5,6 +5,7 @@
 
 #include "Support/AI/Bosses/BossStates.h"
 #include "Support/AI/state_harness.h"
+#include "Support/Objects/Wemble/Wemble.h"
 
 class boss_harness : public state_harness
 {
@@ -12,6 +13,18 @@ public:
     boss_harness() { aistate_RegisterBosses(); }
     ~boss_harness() { aistate_UnregisterBosses(); }
 
+    // The player under its fixed GUID, where the game's lookups of the player find it.
+    static mind_player* FixedPlayer(const vector3& At)
+    {
+        auto* p = static_cast<mind_player*>(
+            g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(CHARACTER_PLAYER_TYPE, PLAYER_GUID)));
+        if (p)
+        {
+            p->SetTeam(1);
+            p->Move(At, TRUE);
+        }
+        return p;
+    }
     template <class T>
     static T* StateOf(NPCObject* p, const char* pName)
     {
