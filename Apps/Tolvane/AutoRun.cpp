@@ -634,6 +634,14 @@ static void autorun_EndRun(bool bQuit)
         autorunworld_PrintEnd();
         fflush(stdout);
     }
+    else if (s_Run.bRestored && g_pWemble)
+    {
+        // The end of the save test's run in the reloaded level: where the
+        // restored state left the player.
+        const vector3& P = g_pWemble->GetPosition();
+        printf("dumkin: reloaded run: player at %.1f %.1f %.1f after %d frames\n", P.x, P.y, P.z, s_Run.RunFrames);
+        fflush(stdout);
+    }
     wembleplayback_Stop();
     s_Run.bWaitingForLoad = true;
     RequestEndLevel();
@@ -662,6 +670,8 @@ void autorun_OnLevelFrame()
             camreport_OnLevelFrame(s_Run.RunFrames);
             autorunworld_Watch(s_Run.RunFrames);
         }
+        else
+            autorun_WatchAI(s_Run.RunFrames);
     }
     if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored)
     {

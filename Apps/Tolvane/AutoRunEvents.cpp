@@ -2,7 +2,8 @@
 // printed as it happens: layers a load trigger brought in or took away, a
 // save pedestal used, the first exclamation marker over each object, a level
 // gained with its effects, the quest notice, and the AI links that fired and
-// the actions they executed. A few lines only.
+// the actions they executed (of a later run, these AI lines only). A few
+// lines only.
 #include "Apps/Tolvane/AutoRunEvents.h"
 
 #include "Apps/Tolvane/AutoRun.h"
@@ -140,7 +141,12 @@ void autorun_WatchEvents(s32 Frame)
     if (bNotice && !E.bQuestNotice && autorunev_Line())
         printf("dumkin: frame %d: quest notice on the HUD\n", Frame);
     E.bQuestNotice = bNotice;
+    autorun_WatchAI(Frame);
+}
 
+void autorun_WatchAI(s32 Frame)
+{
+    autorun_events& E = s_Events;
     for (s32 Item : E.AIReport)
     {
         if (E.AILines > AUTORUN_AI_LINES)

@@ -1,11 +1,14 @@
 // The automated run's report of what the level reached besides the fight:
-// load-trigger layers, the save pedestal, exclamation markers, level-ups and
-// the quest notice. Main thread only.
+// load-trigger layers, the save pedestal, exclamation markers, level-ups, the
+// quest notice and the AI links fired. Main thread only.
 #pragma once
 
 #include "q_types.h"
 
 // A level was loaded: the next watch takes the level's state as the start.
 void autorun_ResetEvents();
-// One level frame of the first run: prints what changed.
+// One level frame of the first run: prints what changed, AI links included.
 void autorun_WatchEvents(s32 Frame);
+// One level frame of a later run (the save test's reloaded level): prints
+// only the AI links fired and the actions executed since the last frame.
+void autorun_WatchAI(s32 Frame);
