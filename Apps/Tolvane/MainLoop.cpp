@@ -173,6 +173,22 @@ s32 main_FrameCapSleepMs(f32 SinceLastMs)
 
 // ---- requests ------------------------------------------------------------------------
 
+// The window's focus: the music update waits while another window has it.
+// Only changes count (a headless window never has the focus to lose).
+static void main_WatchFocus()
+{
+    static s32 s_bWasActive = -1;
+    const s32 bActive = eng_IsWindowActive() ? 1 : 0;
+    if (s_bWasActive >= 0 && bActive != s_bWasActive)
+    {
+        if (bActive)
+            g_MusicMgr.OnAppActivate();
+        else
+            g_MusicMgr.OnAppDeactivate();
+    }
+    s_bWasActive = bActive;
+}
+
 void RequestEndLevel()
 {
     g_App.bEndLevelRequest = TRUE;
@@ -650,6 +666,7 @@ void RunLevel()
         smem_Toggle();
         q_ContextUpdate();
         q_ContextReset();
+        main_WatchFocus();
 
         if (g_Main.bSystemMenuRequest)
         {
@@ -745,6 +762,8 @@ bool RunFrontEnd()
             if (g_FrontEndMgr.GetState() == 19)
                 break;
             g_FrontEndMgr.Update(1.0f);
+            main_WatchFocus();
+            g_MusicMgr.OnUpdate(MUSIC_FRONT_END_STEP); // outside the logic step: a fixed step per frame
             if (input_UpdateState() && g_UiMgr)
                 g_UiMgr->ProcessInput(1.0f);
             if (g_UiMgr)

@@ -139,11 +139,11 @@ void logic_mgr::SingleStep(f32 Seconds)
     g_CameraMgr.OnAdvanceLogic(Seconds);
     g_UIFXMgr.OnAdvanceLogic(Seconds);
     g_ClutterMgr.OnAdvanceLogic(Seconds);
+    // The music manager steps every step (its triggers, stops, resumes and
+    // fades work without a music logic); the music logic when the level has one.
     if (pMusicLogic)
-    {
         pMusicLogic->OnAdvanceLogic(Seconds);
-        g_MusicMgr.OnUpdate(Seconds);
-    }
+    g_MusicMgr.OnUpdate(Seconds);
     g_Hud.OnAdvanceLogic(Seconds);
     g_AudioMgr.Update(Seconds);
     g_LayerMgr.Flush();

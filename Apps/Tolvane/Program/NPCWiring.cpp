@@ -8,6 +8,8 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Character/Character.h"
 #include "Support/Objects/Character/NPCHooks.h"
+#include "Support/Objects/Character/NPCObject.h"
+#include "Support/Objects/MusicLogic/MusicLogic.h"
 #include "Support/Objects/Pickup/Pickup.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/Objects/Wemble/WembleObject.h"
@@ -39,6 +41,22 @@ s32 npcwire_WeaponInHand()
     return w->m_bGlinderInHand ? 1 : w->m_bStaffInHand ? 2 : 0;
 }
 
+// The music logic's questions to an NPC (the player's answers are its own).
+NPCObject* npcwire_Npc(object* p)
+{
+    return (p && p->GetType() == OBJECT_TYPE_NPC) ? static_cast<NPCObject*>(p) : nullptr;
+}
+qbool npcwire_Engaged(object* p)
+{
+    NPCObject* n = npcwire_Npc(p);
+    return n ? n->IsEngagedWithPlayer() : FALSE;
+}
+guid npcwire_Target(object* p)
+{
+    const NPCObject* n = npcwire_Npc(p);
+    return n ? n->GetTargetGuid() : 0;
+}
+
 npc_world_hooks npcwire_MakeWorld()
 {
     npc_world_hooks H = {};
@@ -55,4 +73,8 @@ void program_WireNPCs()
 {
     static const npc_world_hooks s_NpcWireWorld = npcwire_MakeWorld();
     npc_SetWorldHooks(&s_NpcWireWorld);
+    music_logic_hooks Music = musiclogic_GetDefaultHooks();
+    Music.IsEngagedWithPlayer = npcwire_Engaged;
+    Music.GetTargetGuid = npcwire_Target;
+    musiclogic_SetHooks(&Music);
 }

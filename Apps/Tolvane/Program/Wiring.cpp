@@ -30,6 +30,7 @@
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/Internal/Internal.h"
 #include "Support/Objects/LoadTrigger/LoadTrigger.h"
+#include "Support/Objects/MusicLogic/MusicLogic.h"
 #include "Support/Objects/Pickup/InteractServices.h"
 #include "Support/Objects/Projectiles/Projectile.h"
 #include "Support/Objects/Prop/Prop.h"
@@ -131,6 +132,7 @@ void program_Unwire()
     load_trigger_SetLayerHooks(load_trigger_layer_hooks{});
     aimanager_ClearCreators();
     aistate_UnregisterBosses();
+    musiclogic_SetHooks(nullptr);
 }
 
 //------------------------------------------------------------------------------
@@ -351,6 +353,11 @@ const program_hook_member s_ClutterEnv[] = {{"Env", false}};
 const program_hook_member s_MarkerHost[] = {{"Host", false}};
 const program_hook_member s_RigidAnimEvents[] = {{"HandleEvents", false}};
 const program_hook_member s_FxBitmaps[] = {{"Load", false}, {"Release", false}};
+const program_hook_member s_MusicLogic[] = {
+    {"IsEngagedWithPlayer", false}, {"GetTargetGuid", false},
+    // The player's life, health and place: the music library's own answers.
+    {"IsPlayerAlive", LIB},         {"GetPlayerHealth", LIB}, {"GetPlayerPosition", LIB},
+};
 
 // The AI manager's factories: one slot per type number, named as the editor names the type.
 const program_hook_member s_AITriggerCreators[] = {
@@ -424,6 +431,7 @@ const program_hook_table s_Tables[] = {
                                                                                   s_AITriggerCreators),
     hooktab_Table<aimanager_GetActionCreators, hooktab_Zero<ai_action_creators>>("ai_action_creators",
                                                                                 s_AIActionCreators),
+    hooktab_Table<musiclogic_GetHooks, musiclogic_GetDefaultHooks>("music_logic_hooks", s_MusicLogic),
 };
 
 // Each later subsystem empties its part of this list as it installs the member.

@@ -436,10 +436,21 @@ s32 audio_package::Init(const char* pFileName)
     }
 
     // Names in the music block are read as C strings: keep them terminated.
+    // A block that is not the header and whole records keeps its header (the
+    // suite's title) but hands out no records: where they begin and end is
+    // not known.
+    m_bMusicRecordsUsable = 1;
     if (m_pMusic)
     {
         for (u32 o = 0; o + AUDIO_PKG_MUSIC_RECORD_SIZE <= H.MusicSize; o += AUDIO_PKG_MUSIC_RECORD_SIZE)
             m_pMusic[o + AUDIO_PKG_MUSIC_RECORD_SIZE - 1] = 0;
+        if (H.MusicSize % AUDIO_PKG_MUSIC_RECORD_SIZE != 0)
+        {
+            m_bMusicRecordsUsable = 0;
+            q_DebugMsg("audio_package::Init: %s: music block of %u bytes is not a 32-byte header and whole 32-byte "
+                       "records: no music tracks are read from it\n",
+                       q_printable(m_Name, sizeof(m_Name)).Get(), H.MusicSize);
+        }
     }
 
     // Descriptor data as host-order words, and the node of each descriptor.
@@ -769,7 +780,7 @@ s32 audio_package::GetMusicEntries(const u8** ppFirst) const
 {
     if (ppFirst)
         *ppFirst = nullptr;
-    if (!m_pMusic || m_Header.MusicSize < AUDIO_PKG_MUSIC_RECORD_SIZE)
+    if (!m_pMusic || m_Header.MusicSize < AUDIO_PKG_MUSIC_RECORD_SIZE || !m_bMusicRecordsUsable)
         return 0;
     const s32 n = (s32)((m_Header.MusicSize - AUDIO_PKG_MUSIC_RECORD_SIZE) / AUDIO_PKG_MUSIC_RECORD_SIZE);
     if (ppFirst)

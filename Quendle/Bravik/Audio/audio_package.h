@@ -233,7 +233,8 @@ public:
     s32 GetMarkers(const audio_sample& Sample, const u8** ppEntries) const;
 
     // Music block (NULL when absent) and its 32-byte records after the 32-byte
-    // header; names in both are zero-terminated within their 32 bytes.
+    // header; names in both are zero-terminated within their 32 bytes. A block
+    // whose size is not 32 + 32n (logged at load) has no records.
     const u8* GetMusicData() const { return m_pMusic; }
     s32 GetMusicEntries(const u8** ppFirst) const;
 
@@ -292,6 +293,7 @@ private:
     u8* m_pTables;                // string table .. cold records, as read
     const u8* m_pStrings;
     u8* m_pMusic;
+    s32 m_bMusicRecordsUsable = 0; // the block is the header and whole records
     const u8* m_pAmplitude;
     const u8* m_pMarkers;
     const u8* m_pIdentifierRecords;

@@ -1,6 +1,4 @@
-// Stand-in until the music code lands: its debug text is never drawn.
-#include "Support/Objects/MusicLogic/MusicLogic.h"
+// Stand-in until the ambient audio code lands: its debug text is never drawn.
+#include "Support/Objects/MusicLogic/AmbientAudioMgr.h"
 
-void MusicLogic::SetShowDebug(qbool) {}
-void music_mgr::SetShowDebug(qbool) {}
 void AmbientAudioMgr::SetShowDebug(qbool) {}

@@ -680,3 +680,46 @@ TEST_F(audio_package_test, GroupValuesMarkVoicesAndDuck)
     }
     audio_package_SetHooks(nullptr, nullptr);
 }
+
+// A music block that is not the 32-byte header and whole records keeps its
+// title but gives no tracks (logged); a name that fills all 31 bytes of its
+// record is cut at the record's end.
+TEST_F(audio_package_test, MusicBlockOfBrokenRecordsGivesNoTracks)
+{
+    audiopkg_package P;
+    std::string Error;
+    audiopkg_sound Hot;
+    ASSERT_TRUE(audiopkg_MakeSound(PkgTestTone(1, 64, 440), false, 0, Hot, Error));
+    P.Hot = {Hot};
+    P.Descriptors.push_back({});
+    P.Descriptors[0].Entries.push_back({});
+    P.Identifiers = {{"TUNE", 0}};
+    P.bMusic = true;
+    P.MusicName = "COMBAT";
+    P.MusicTracks = {{4, "TUNE"}};
+    std::vector<uint8_t> Image;
+    audiopkg_layout L;
+    ASSERT_TRUE(audiopkg_Build(P, Image, Error, &L)) << Error;
+    // The record's name runs to its last byte.
+    for (size_t i = 1; i < 32; i++)
+        Image[L.MusicAt + 32 + i] = 'X';
+    {
+        audio_package Pkg;
+        ASSERT_EQ(Pkg.Init(Write(Image, "MUSIC_full.audiopkg").c_str()), 1);
+        const u8* pFirst = nullptr;
+        ASSERT_EQ(Pkg.GetMusicEntries(&pFirst), 1);
+        EXPECT_EQ(std::strlen((const char*)pFirst + 1), 30u);
+    }
+    // Eight stray bytes after the record: the tables behind it move with them.
+    Image.insert(Image.begin() + L.MusicAt + 64, 8, 0);
+    PkgPut32(Image, AUDIOPKG_AT_MUSIC_SIZE, 72);
+    debug_capture Log;
+    audio_package Pkg;
+    ASSERT_EQ(Pkg.Init(Write(Image, "MUSIC_odd.audiopkg").c_str()), 1);
+    EXPECT_TRUE(Log.Contains("music block of 72 bytes")) << Log.Get();
+    ASSERT_NE(Pkg.GetMusicData(), nullptr);
+    EXPECT_STREQ((const char*)Pkg.GetMusicData(), "COMBAT");
+    const u8* pFirst = reinterpret_cast<const u8*>(1);
+    EXPECT_EQ(Pkg.GetMusicEntries(&pFirst), 0);
+    EXPECT_EQ(pFirst, nullptr);
+}
