@@ -1,0 +1,334 @@
+// dumkin-data music: the music logic's level record ("MusicLogic" records of
+// a layer's .export). "dump" runs the game's own import on each record (with
+// a silent stand-in for the audio manager, so no package is opened) and
+// lists what it made of it beside the record's keys; "build" writes a layer
+// export of MusicLogic records from the dump's JSON form, key by key in the
+// order given (dump then build gives the same bytes).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Support/Objects/MusicLogic/MusicLogic.h"
+#include "Support/ObjectMgr/guid.h"
+#include "Support/Objects/Character/Character.h"
+#include "level_fixture.h"
+#include "level_world1.h"
+#include "q_plus.h"
+#include "tool_args.h"
+#include "tool_command.h"
+#include "tool_log.h"
+
+namespace
+{
+// The audio manager as the dump sees it: no package exists.
+class musiccmd_no_audio : public music_audio
+{
+public:
+    qstring MakePath(const char* pPackage) override { return qstring(pPackage); }
+    s32 LoadPackage(const char*) override { return 0; }
+    s32 UnloadPackage(const char*) override { return 0; }
+    s32 GetPackageIdentifiers(const char*, qarray<qstring>&) override { return 0; }
+    voice_id Play(const char*, s32) override { return 0; }
+    void ShowVoiceDebug() override {}
+};
+
+struct musiccmd_record
+{
+    u64 Guid = 0;
+    std::vector<level_fixture_field> Keys; // as stored, in file order
+    nlohmann::ordered_json Import;          // what the game's import made of it
+};
+
+struct musiccmd_file
+{
+    std::string Refusal; // why the file could not be read at all
+    std::vector<musiccmd_record> Records;
+    std::vector<std::string> Problems, Warnings;
+};
+
+u32 musiccmd_Word(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24); }
+
+// A field of the current record as a key of the JSON form; false for a form
+// it does not hold (anything but one d, f or s).
+bool musiccmd_Key(bin_in& In, s32 i, level_fixture_field& F)
+{
+    const std::string Text = In.GetFieldText(i);
+    const size_t Colon = Text.rfind(':');
+    if (Colon == std::string::npos || Colon + 2 != Text.size())
+        return false;
+    const char Letter = static_cast<char>(Text.back() | 0x20);
+    const std::string Name = Text.substr(0, Colon);
+    const u8* p = In.GetFieldData(i);
+    const s32 Size = In.GetFieldSize(i);
+    if ((Letter == 'd' || Letter == 'f') && Size >= 4)
+    {
+        const u32 w = musiccmd_Word(p);
+        if (Letter == 'd')
+            F = level_FieldInt(Name, static_cast<s32>(w));
+        else
+        {
+            f32 v;
+            std::memcpy(&v, &w, 4);
+            F = level_FieldFloat(Name, v);
+        }
+        return true;
+    }
+    if (Letter == 's')
+    {
+        s32 n = 0;
+        while (n < Size && p[n])
+            n++;
+        F = level_FieldString(Name, std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)));
+        return true;
+    }
+    return false;
+}
+
+nlohmann::ordered_json musiccmd_KeyJson(const level_fixture_field& F)
+{
+    nlohmann::ordered_json K;
+    K["key"] = F.Text.substr(0, F.Text.size() - 2);
+    const char Letter = F.Text.back();
+    if (Letter == 'd')
+        K["d"] = F.Int;
+    else if (Letter == 'f')
+        K["f"] = F.Float;
+    else
+        K["s"] = F.String;
+    return K;
+}
+
+nlohmann::ordered_json musiccmd_Texts(const qarray<qstring>& List)
+{
+    nlohmann::ordered_json J = nlohmann::ordered_json::array();
+    for (s32 i = 0; i < List.GetCount(); i++)
+        J.push_back(List[i].Get());
+    return J;
+}
+
+// What the game's import took from the record.
+nlohmann::ordered_json musiccmd_Import(MusicLogic& M)
+{
+    nlohmann::ordered_json J;
+    J["name"] = M.GetName();
+    J["minSilenceTime"] = M.MinSilenceTime;
+    J["maxSilenceTime"] = M.MaxSilenceTime;
+    J["volumeFadeTime"] = M.VolumeFadeTime;
+    J["musicLevelFile"] = M.MusicLevelFile.Get();
+    J["defaultSuite"] = M.DefaultSuite.Get();
+    J["defaultTrack"] = M.m_DefaultTrack.Get();
+    J["defaultStateName"] = M.DefaultStateName.Get();
+    J["defaultState"] = M.DefaultState;
+    J["defaultStateIs"] = MusicLogic::GetStateName(M.DefaultState);
+    J["packages"] = musiccmd_Texts(M.GetPackages());
+    J["minCombatThreshold"] = M.m_MinCombatThreshold;
+    J["maxCombatThreshold"] = M.m_MaxCombatThreshold;
+    J["minCombatTimeForStinger"] = M.m_MinCombatTimeForStinger;
+    nlohmann::ordered_json Threats = nlohmann::ordered_json::array();
+    const qarray<qstring>& Types = MusicLogic::GetThreatTypes();
+    for (s32 i = 0; i < Types.GetCount(); i++)
+    {
+        const s32 Index = GetCreatureTypeIndex(Types[i].Get());
+        nlohmann::ordered_json T;
+        T["creature"] = Types[i].Get();
+        T["creatureType"] = Index;
+        T["threat"] = MusicLogic::GetThreatValue(Index);
+        Threats.push_back(T);
+    }
+    J["threats"] = Threats;
+    return J;
+}
+
+void musiccmd_Lines(const std::string& Text, musiccmd_file& F)
+{
+    size_t At = 0;
+    while (At < Text.size())
+    {
+        size_t End = Text.find('\n', At);
+        if (End == std::string::npos)
+            End = Text.size();
+        const std::string Line = Text.substr(At, End - At);
+        At = End + 1;
+        if (!Line.empty())
+            F.Warnings.push_back(Line);
+    }
+}
+
+musiccmd_file musiccmd_Read(const char* pPath)
+{
+    musiccmd_file F;
+    musiccmd_no_audio NoAudio;
+    g_MusicMgr.SetAudio(&NoAudio);
+    {
+        tool_log_capture Log;
+        bin_in In;
+        if (!In.OpenFile(pPath))
+            F.Refusal = "it is no binary field file";
+        while (F.Refusal.empty() && In.ReadHeader())
+        {
+            if (!In.GetHeaderName() || q_stricmp(In.GetHeaderName(), "MusicLogic") != 0)
+                continue;
+            const s32 Count = In.GetHeaderValue();
+            for (s32 r = 0; r < Count && In.ReadFields(); r++)
+            {
+                musiccmd_record R;
+                char Text[BININ_STRING_SIZE];
+                if (In.GetString("GUID", Text, sizeof(Text)))
+                    R.Guid = guid_FromString(Text);
+                for (s32 i = 0; i < In.GetFieldCount(); i++)
+                {
+                    const std::string FieldText = In.GetFieldText(i);
+                    if (FieldText == "GUID:s")
+                        continue;
+                    level_fixture_field K;
+                    if (musiccmd_Key(In, i, K))
+                        R.Keys.push_back(K);
+                    else
+                        F.Warnings.push_back("key \"" + FieldText + "\" has a form the JSON cannot hold: left out");
+                }
+                MusicLogic* pLogic = new MusicLogic;
+                pLogic->OnImport(In);
+                R.Import = musiccmd_Import(*pLogic);
+                delete pLogic;
+                F.Records.push_back(R);
+            }
+        }
+        if (F.Refusal.empty() && F.Records.empty())
+            F.Refusal = "it holds no MusicLogic record";
+        In.CloseFile();
+        musiccmd_Lines(Log.Text(), F);
+    }
+    g_MusicMgr.SetAudio(nullptr);
+    return F;
+}
+
+nlohmann::ordered_json musiccmd_Json(const musiccmd_file& F)
+{
+    nlohmann::ordered_json J;
+    nlohmann::ordered_json Records = nlohmann::ordered_json::array();
+    for (const musiccmd_record& R : F.Records)
+    {
+        nlohmann::ordered_json O;
+        O["guid"] = level_GuidText(R.Guid);
+        nlohmann::ordered_json Keys = nlohmann::ordered_json::array();
+        for (const level_fixture_field& K : R.Keys)
+            Keys.push_back(musiccmd_KeyJson(K));
+        O["keys"] = Keys;
+        O["import"] = R.Import;
+        Records.push_back(O);
+    }
+    J["records"] = Records;
+    J["warnings"] = F.Warnings;
+    return J;
+}
+
+void musiccmd_PrintText(const musiccmd_file& F)
+{
+    for (const musiccmd_record& R : F.Records)
+    {
+        const nlohmann::ordered_json& I = R.Import;
+        std::printf("music logic %s \"%s\": default %s, track \"%s\", suite \"%s\"\n", level_GuidText(R.Guid).c_str(),
+                    I["name"].get<std::string>().c_str(), I["defaultStateIs"].get<std::string>().c_str(),
+                    I["defaultTrack"].get<std::string>().c_str(), I["defaultSuite"].get<std::string>().c_str());
+        std::printf("    silence %g to %g s, fade %g s, thresholds %g to %g, stinger after %g s\n",
+                    I["minSilenceTime"].get<double>(), I["maxSilenceTime"].get<double>(),
+                    I["volumeFadeTime"].get<double>(), I["minCombatThreshold"].get<double>(),
+                    I["maxCombatThreshold"].get<double>(), I["minCombatTimeForStinger"].get<double>());
+        for (const auto& P : I["packages"])
+            std::printf("    package \"%s\"\n", P.get<std::string>().c_str());
+        for (const auto& T : I["threats"])
+            std::printf("    threat %g for \"%s\" (creature type %d)\n", T["threat"].get<double>(),
+                        T["creature"].get<std::string>().c_str(), T["creatureType"].get<int>());
+        for (const level_fixture_field& K : R.Keys)
+            std::printf("    %s = %s\n", K.Text.c_str(), musiccmd_KeyJson(K).back().dump().c_str());
+    }
+}
+
+int musiccmd_Dump(int argc, char** argv)
+{
+    bool bJson = false;
+    if (!tool_FlagThenFile(argc, argv, "--json", bJson))
+        return tool_Usage("music", "dump");
+    const char* pPath = argv[argc - 1];
+    if (!tool_CheckInput("music", pPath))
+        return 1;
+    const musiccmd_file F = musiccmd_Read(pPath);
+    if (!F.Refusal.empty())
+    {
+        std::fprintf(stderr, "dumkin-data music: %s: the game's reader refuses it: %s\n", pPath, F.Refusal.c_str());
+        return 1;
+    }
+    for (const std::string& W : F.Warnings)
+        std::fprintf(stderr, "dumkin-data music: %s: warning: %s\n", pPath, tool_LogReason(W).c_str());
+    if (bJson)
+        std::printf("%s\n", musiccmd_Json(F).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    else
+        musiccmd_PrintText(F);
+    return 0;
+}
+
+// One key of the JSON form as a field; false with a message when it is not
+// {"key": name, and one of "d" (a whole number), "f" (a number), "s" (text)}.
+bool musiccmd_Field(const nlohmann::ordered_json& K, level_fixture_field& F, std::string& Error)
+{
+    if (!K.is_object() || !K.contains("key") || !K["key"].is_string() || K["key"].get<std::string>().empty())
+        return Error = "a key needs a \"key\" name", false;
+    const std::string Name = K["key"].get<std::string>();
+    if (K.contains("d") && K["d"].is_number_integer())
+        F = level_FieldInt(Name, K["d"].get<s32>());
+    else if (K.contains("f") && K["f"].is_number())
+        F = level_FieldFloat(Name, K["f"].get<double>());
+    else if (K.contains("s") && K["s"].is_string())
+        F = level_FieldString(Name, K["s"].get<std::string>());
+    else
+        return Error = "key \"" + Name + "\" needs a \"d\" whole number, an \"f\" number or an \"s\" text", false;
+    return true;
+}
+
+int musiccmd_Build(int argc, char** argv)
+{
+    if (argc != 2 || argv[0][0] == '-')
+        return tool_Usage("music", "build");
+    nlohmann::ordered_json J;
+    if (!tool_ReadJsonFile("music", argv[0], J))
+        return 1;
+    std::string Error;
+    level_fixture_layer Layer;
+    Layer.Name = "Music";
+    if (!J.is_object() || !J.contains("records") || !J["records"].is_array())
+        Error = "the JSON needs a \"records\" list";
+    for (size_t r = 0; Error.empty() && r < J["records"].size(); r++)
+    {
+        const nlohmann::ordered_json& R = J["records"][r];
+        level_fixture_object O;
+        O.Type = "MusicLogic";
+        if (!R.is_object() || !R.contains("guid") || !level_ParseGuidJson(R["guid"], O.Guid))
+            Error = "record " + std::to_string(r) + " needs a \"guid\"";
+        else if (!R.contains("keys") || !R["keys"].is_array())
+            Error = "record " + std::to_string(r) + " needs a \"keys\" list";
+        for (size_t k = 0; Error.empty() && k < R["keys"].size(); k++)
+        {
+            level_fixture_field F;
+            if (musiccmd_Field(R["keys"][k], F, Error))
+                O.Fields.push_back(F);
+        }
+        Layer.Objects.push_back(O);
+    }
+    if (Error.empty() && !level_WriteExport(argv[1], Layer))
+        Error = std::string("cannot write ") + argv[1];
+    if (!Error.empty())
+    {
+        std::fprintf(stderr, "dumkin-data music: %s: %s\n", argv[0], Error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+tool_command s_MusicDump("music", "dump", "[--json] FILE.export",
+                         "lists the music logic records of a layer as the game's import takes them (JSON with --json)",
+                         musiccmd_Dump);
+tool_command s_MusicBuild("music", "build", "IN.json OUT.export",
+                          "writes a layer export of music logic records from their JSON form", musiccmd_Build);
+} // namespace

@@ -1,0 +1,65 @@
+// Sample part "music": the sample level's music. Four music packages made by
+// the music kit (ambient, combat, the victory and loss stingers, each suite
+// in its own key), the threat table "AI\NPCThreatTable.info" (the goblin
+// guard at 30, so its approach starts the fight music) and the level's music
+// logic: ambient first, the four packages, a victory stinger after half a
+// second of combat music (the sample fight's music is short: it starts once
+// the level has run 5 s, and the guard falls to the first blows and is
+// removed a third of a second later).
+#include "sample_part.h"
+
+#include "level_music.h"
+#include "music_kit.h"
+#include "tool_text.h"
+
+#include <system_error>
+
+namespace
+{
+constexpr u64 SAMPLEMUSIC_GUID = 0x0000100100000054ull;
+
+bool samplemusic_Build(sample_context& Context)
+{
+    const std::filesystem::path Audio = Context.Root / "common" / "Audio";
+    const std::filesystem::path Ai = Context.Root / "common" / "AI";
+    std::error_code Ec;
+    std::filesystem::create_directories(Audio, Ec);
+    std::filesystem::create_directories(Ai, Ec);
+    level_music_logic_desc D;
+    D.Name = "HamletMusic";
+    for (const musickit_suite& S : musickit_HamletSuites())
+    {
+        audiopkg_package Package;
+        std::string Error;
+        const std::filesystem::path Path = Audio / S.File;
+        if (!musickit_Package(S, Package, Error) || !audiopkg_Write(Path.string().c_str(), Package, Error))
+            return sample_PartFail("music: " + S.File + ": " + Error);
+        Context.AudioFiles.push_back({"Audio\\" + S.File, Path});
+        D.Packages.push_back(S.File);
+    }
+    D.DefaultSuite = "AMBIENTOUTDOOR";
+    D.DefaultTrack = musickit_HamletSuites()[0].Tracks[0].Id;
+    D.DefaultStateName = "STATE_AMBIENT";
+    D.DefaultState = 1;
+    D.MinCombatTimeForStinger = 0.5;
+
+    tool_text_section Threats;
+    Threats.Name = "CreatureThreatValues";
+    Threats.Count = 1;
+    Threats.FieldNames = {"CreatureName", "ThreatValue"};
+    Threats.FieldTypes = {"s", "f"};
+    Threats.Records = {{nlohmann::ordered_json::array({"Goblin Guard"}), nlohmann::ordered_json::array({30.0})}};
+    std::string Error;
+    const std::filesystem::path Table = Ai / "NPCThreatTable.info";
+    if (!tool_TextWrite(Table.string().c_str(), {Threats}, Error))
+        return sample_PartFail("music: NPCThreatTable.info: " + Error);
+    Context.CommonFiles.push_back({"common\\AI\\NPCThreatTable.info", Table});
+
+    if (!Context.pLevel || Context.pLevel->Layers.empty())
+        return sample_PartFail("music: the sample level has no layer");
+    Context.pLevel->Layers[0].Objects.push_back(level_MusicLogic(SAMPLEMUSIC_GUID, D));
+    return true;
+}
+} // namespace
+
+static sample_part s_SamplePartMusic("music", samplemusic_Build);
