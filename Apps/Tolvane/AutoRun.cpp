@@ -13,6 +13,7 @@
 #include <time.h>
 
 #include "Apps/Tolvane/AutoRunEvents.h"
+#include "Apps/Tolvane/AutoRunMusic.h"
 #include "Apps/Tolvane/CameraReport.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Main.h"
@@ -552,6 +553,7 @@ void autorun_OnLoadLevelEnd(s32 Result)
     }
     s_Run.RunFrames = 0;
     autorun_ResetEvents();
+    autorun_ResetMusic();
     s_Run.bWaitingForLoad = false;
     s_Run.RunTimer.Reset();
     s_Run.RunTimer.Start();
@@ -667,6 +669,7 @@ void autorun_OnLevelFrame()
         if (s_Run.RunIndex == 0)
         {
             autorun_WatchEvents(s_Run.RunFrames);
+            autorun_WatchMusic(s_Run.RunFrames);
             camreport_OnLevelFrame(s_Run.RunFrames);
             autorunworld_Watch(s_Run.RunFrames);
         }

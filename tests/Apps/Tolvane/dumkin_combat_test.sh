@@ -11,6 +11,9 @@
 # turns and runs south out of the guard's sight into the archer's; the guard
 # goes from idle to alert to attack and, once he is gone, back to alert and
 # idle; the archer shoots at him. The checks do not depend on exact frames. The bite hurts the player, and the guard keeps its personal space.
+# The music follows the fight: ambient, pre-combat, combat, the victory
+# stinger and post-combat, each suite heard in its own key in the recording,
+# and the combat music comes in without a click.
 # Usage: dumkin_combat_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -29,14 +32,15 @@ fight="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
 for f in $(seq 176 10 246); do
     fight="$fight/$f:0,0,4/$((f + 2)):0,0"
 done
-frames=300
+# The run goes on 12 s past the kill: the victory stinger's state then gives way to post-combat.
+frames=600
 start=$(date +%s)
 # The fight is recorded as the sound card would hear it.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/fight.raw" \
     timeout 240 "$game" /frames $frames /input "$fight" /camera "$work/camera.txt" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 echo "the run: $frames frames, $(($(date +%s) - start)) s"
-grep -E '^dumkin: (frame [0-9]+: (lock|npc|player)|player |courage |npc )' "$work/out.txt"
+grep -E '^dumkin: (frame [0-9]+: (lock|npc|player|music)|player |courage |npc )' "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0
 # Every animation the player and the guard asked for (by name or by type) exists.
 grep -E '^dumkin: (animations by|MISSING animation)' "$work/out.txt"
@@ -102,6 +106,54 @@ for event in "bite:${bite:-0}:2" "first swing:176:8" "kill:${kill:-0}:2"; do
 done
 quiet=$(peak_between 30 50)
 check "quiet before the lock (frames 30 to 50, peak $quiet)" test "$quiet" -lt 1000
+
+# The music: the logic's states in order, then each suite by its key. The
+# strongest of the four keys (ambient 220 Hz, combat 330 Hz, victory 392 Hz,
+# loss 147 Hz) over the left channel of a stretch of level frames.
+music_frame() { grep -m1 -E "^dumkin: frame [0-9]+: music $1" "$work/out.txt" | sed -n 's/^dumkin: frame \([0-9]*\): .*/\1/p'; }
+precombat=$(music_frame "STATE_AMBIENT -> STATE_PRECOMBAT")
+combat=$(music_frame "STATE_PRECOMBAT -> STATE_COMBAT")
+victory=$(music_frame "STATE_COMBAT -> STATE_COMBAT_VICTORY")
+postcombat=$(music_frame "STATE_COMBAT_VICTORY -> STATE_POSTCOMBAT")
+check "the music starts ambient" grep -q -E '^dumkin: frame 1: music logic in STATE_AMBIENT$' "$work/out.txt"
+check "the music goes ambient, pre-combat, combat, victory, post-combat (${precombat:-none} ${combat:-none} ${victory:-none} ${postcombat:-none})" \
+    test -n "$precombat" -a -n "$combat" -a -n "$victory" -a -n "$postcombat" -a "${precombat:-0}" -le "${combat:-0}" \
+    -a "${combat:-0}" -lt "${victory:-0}" -a "${victory:-0}" -lt "${postcombat:-0}"
+combat_track=$(music_frame "track Hamlet_Combat_")
+victory_track=$(music_frame "track Hamlet_Victory")
+key_between() { # FIRST LAST: the suite whose key is strongest over those level frames
+    local from=${audio_at[$(($1 - 1))]:-0} to=${audio_at[$(($2 - 1))]:-0}
+    od -An -v -td2 -j $((from * 4)) -N $(((to - from) * 4)) "$work/fight.raw" 2> /dev/null | awk '
+        BEGIN { n = split("ambient combat victory loss", name, " "); hz[1] = 220; hz[2] = 330; hz[3] = 392.09; hz[4] = 146.8
+                for (k = 1; k <= n; k++) { c[k] = 2 * cos(2 * 3.14159265358979 * hz[k] / 44100); s1[k] = 0; s2[k] = 0 } }
+        { for (i = 1; i <= NF; i += 2) for (k = 1; k <= n; k++) { s0 = $i + c[k] * s1[k] - s2[k]; s2[k] = s1[k]; s1[k] = s0 } }
+        END { best = "none"; top = 0
+              for (k = 1; k <= n; k++) { p = s1[k] * s1[k] + s2[k] * s2[k] - c[k] * s1[k] * s2[k]; if (p > top) { top = p; best = name[k] } }
+              print best }'
+}
+for stretch in "ambient:30:$((${precombat:-31} - 1))" "combat:$((${combat_track:-0} + 2)):$((${victory:-0} - 1))" \
+    "victory:$((${victory_track:-0} + 2)):$((${victory_track:-0} + 80))"; do
+    IFS=: read -r suite first last <<< "$stretch"
+    heard=none
+    [ "$first" -gt 0 ] && [ "$last" -gt "$first" ] && heard=$(key_between "$first" "$last")
+    check "the $suite music is heard in its key (frames $first to $last: $heard)" test "$heard" = "$suite"
+done
+# No click where the combat music cuts in: no step between neighbouring
+# samples there is more than twice the largest step of the music around it.
+step_between() { # FROM TO (mixer frames): the largest step between neighbouring left samples
+    od -An -v -td2 -j $(($1 * 4)) -N $((($2 - $1) * 4)) "$work/fight.raw" 2> /dev/null |
+        awk '{ for (i = 1; i <= NF; i += 2) { if (n++) { d = $i - p; d = d < 0 ? -d : d; if (d > m) m = d } p = $i } } END { print m + 0 }'
+}
+if [ -n "$combat_track" ]; then
+    cut=${audio_at[$((combat_track - 1))]:-0}
+    # The music's own steps: the ambient before the lock (nothing else sounds
+    # then) and the first frames of the combat music.
+    own=$(step_between "${audio_at[19]}" "${audio_at[59]}")
+    own_combat=$(step_between "${audio_at[$((combat_track + 1))]}" "${audio_at[$((combat_track + 12))]}")
+    [ "$own_combat" -gt "$own" ] && own=$own_combat
+    at_cut=$(step_between $((cut - 4410)) $((cut + 4410)))
+    check "no click where the combat music comes in (step $at_cut, the music's own $own)" test "$at_cut" -le $((2 * own))
+fi
 
 # The camera over every frame of the fight: out of his body, his head in the
 # picture, and the guard never between the camera and him.
