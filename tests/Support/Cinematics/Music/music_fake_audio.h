@@ -98,14 +98,16 @@ public:
     const u8* GetPackageMusicData(const char* pPath) override
     {
         auto it = Packages.find(pPath);
-        return (it == Packages.end() || !IsLoaded(pPath) || it->second.Music.empty()) ? nullptr
-                                                                                       : it->second.Music.data();
+        // As the package reader: a block shorter than its header refuses the package.
+        return (it == Packages.end() || !IsLoaded(pPath) || it->second.Music.size() < 32) ? nullptr
+                                                                                          : it->second.Music.data();
     }
     s32 GetPackageMusicEntries(const char* pPath, const u8** ppFirst) override
     {
         *ppFirst = nullptr;
         const u8* p = GetPackageMusicData(pPath);
-        if(!p)
+        // A block that is not the header and whole records hands out none.
+        if(!p || Packages[pPath].Music.size() % 32 != 0)
             return 0;
         const s32 n = (s32)(Packages[pPath].Music.size() - 32) / 32;
         *ppFirst = n ? p + 32 : nullptr;
