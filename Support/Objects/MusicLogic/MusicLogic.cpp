@@ -345,7 +345,7 @@ void MusicLogic::SilenceRequest(s32 SwitchType) { SwitchToTrack(g_MusicSilence, 
 // one is a boss) and the threat scan at Range (team-2 creatures within Range
 // and the height limit of the player, or engaged wherever they are: alive
 // ones add their type's threat).
-music_logic_scan MusicLogic::Scan(f32 Range)
+music_logic_scan MusicLogic::Scan(f32 Range, qbool bAllTargets)
 {
     music_logic_scan Out;
     const music_logic_hooks& H = s_MusicLogicHooks;
@@ -378,7 +378,8 @@ music_logic_scan MusicLogic::Scan(f32 Range)
         }
         if (!bCounted)
             continue;
-        if (c->IsAlive(FALSE))
+        const qbool bAlive = c->IsAlive(FALSE);
+        if (bAlive)
         {
             const s32 Type = c->GetCreatureType();
             Out.TotalThreat += (Type >= 0 && Type < CREATURE_TYPE_COUNT) ? S.Threat[Type] : 0.0f;
@@ -386,7 +387,7 @@ music_logic_scan MusicLogic::Scan(f32 Range)
         }
         else
             Out.Dead++;
-        if (H.GetTargetGuid(p) == PLAYER_GUID)
+        if ((bAllTargets || !bAlive) && H.GetTargetGuid(p) == PLAYER_GUID)
             Out.TargetingPlayer++;
         if (bBoss)
             Out.Bosses++;
@@ -564,7 +565,7 @@ void MusicLogic::RunRule(s32 State, f32 dt)
     case STATE_BOSSCOMBAT:
     {
         intensityTimer += dt;
-        const music_logic_scan Sc = Scan(ExitCombatRange);
+        const music_logic_scan Sc = Scan(ExitCombatRange, TRUE);
         if (!Sc.Alive && Sc.Dead > 0 && !Sc.bEngaged)
             ChangeState(STATE_BOSSCOMBAT_VICTORY);
         else if (!Sc.Alive && timeInState > MUSICLOGIC_BOSS_CALM && !Sc.bEngaged)

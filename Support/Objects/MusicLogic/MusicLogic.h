@@ -118,8 +118,12 @@ public:
     // The combat intensity of a total threat at the player's health (the
     // parts are kept for the debug text).
     s32 ComputeCombatIntensity(f32 TotalThreat);
-    // The scan of the creatures within Range of the player (and any engaged one).
-    music_logic_scan Scan(f32 Range);
+    // The scan of the creatures within Range of the player (and any engaged
+    // one). Without bAllTargets only the counted creatures that are not alive
+    // are asked for their target: TargetingPlayer is then exact whenever no
+    // alive one is counted, the only case the calm rules read it in (asking
+    // an NPC its target is the dearest question of the scan).
+    music_logic_scan Scan(f32 Range, qbool bAllTargets = FALSE);
 
     // State, for the automated run, the debug text and tests.
     s32 GetCurrentState() const { return m_CurrentState; }

@@ -427,6 +427,44 @@ TEST_F(music_logic_test, AnEngagedBossGoesStraightToBossCombat)
     }
 }
 
+// The calm rules read who targets the player: in pre-combat a fallen
+// creature still targeting him keeps the calm timer at 0 (none targeting:
+// the default state after the exit delay); in boss combat an alive boss that
+// is not engaged keeps the boss music while it targets him, else pre-combat
+// follows after 8 s.
+TEST_F(music_logic_test, CalmRulesCountTheCreaturesTargetingThePlayer)
+{
+    struct row
+    {
+        s32 From;
+        s32 Type;
+        f32 Health;
+        bool bTargets;
+        s32 After; // the state 9 s later
+    };
+    const row Rows[] = {
+        {MusicLogic::STATE_PRECOMBAT, GUARD, 0.0f, true, MusicLogic::STATE_PRECOMBAT},
+        {MusicLogic::STATE_PRECOMBAT, GUARD, 0.0f, false, MusicLogic::STATE_AMBIENT},
+        {MusicLogic::STATE_BOSSCOMBAT, BOSS, 10.0f, true, MusicLogic::STATE_BOSSCOMBAT},
+        {MusicLogic::STATE_BOSSCOMBAT, BOSS, 10.0f, false, MusicLogic::STATE_PRECOMBAT},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(std::string(MusicLogic::GetStateName(r.From)) + (r.bTargets ? ", targeting" : ", not targeting"));
+        TearDown();
+        SetUp();
+        Make();
+        Step();
+        musictest_npc* n = Npc(r.Type, vector3(300, 0, 0));
+        n->Health = r.Health;
+        n->Target = r.bTargets ? PLAYER_GUID : 0;
+        pLogic->m_CurrentState = r.From;
+        pLogic->timeInState = 0.0f;
+        Run(9.0f);
+        EXPECT_EQ(MusicLogic::GetStateName(pLogic->GetCurrentState()), std::string(MusicLogic::GetStateName(r.After)));
+    }
+}
+
 // The player's death from any state: the loss stinger, silence queued after
 // 0.5 s, and the default state again once the player lives. The music then
 // comes back with the saved state's restore ("Default Track" and "LevelReset"),
