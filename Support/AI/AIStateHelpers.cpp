@@ -36,6 +36,12 @@ qbool aistate_NeedsTurn(NPCObject* pNPC, const vector3& Offset)
     return (a > AISTATE_TURN_ANGLE || a < -AISTATE_TURN_ANGLE) ? TRUE : FALSE;
 }
 
+qbool aistate_IsOffBy(const vector3& Offset, f32 Heading, f32 Angle)
+{
+    const f32 a = aistate_Bearing(Offset, Heading);
+    return (a > Angle || a < -Angle) ? TRUE : FALSE;
+}
+
 f32 aistate_TargetDistance(StateController* pSC) { return pSC ? pSC->GetWorldTargetOffset().Length() : 0.0f; }
 
 //------------------------------------------------------------------ goals
@@ -48,6 +54,22 @@ GoalAction* aistate_QueueAction(StateController* pSC, s32 AnimType, guid Target)
     g->m_AnimType = AnimType;
     g->m_TargetGuid = Target;
     pSC->AddGoal(g);
+    return g;
+}
+
+GoalAction* aistate_QueueNamedAction(StateController* pSC, const char* pAnimName, guid Target)
+{
+    GoalAction* g = aistate_QueueAction(pSC, 0, Target);
+    if (g)
+        g->m_ActionName = pAnimName ? pAnimName : "";
+    return g;
+}
+
+GoalGotoTarget* aistate_QueueNamedGoto(StateController* pSC, guid Target, const char* pAnimName)
+{
+    GoalGotoTarget* g = aistate_QueueGoto(pSC, Target, NPCANIM_WALK);
+    if (g)
+        g->m_AnimName = pAnimName ? pAnimName : "";
     return g;
 }
 
@@ -178,6 +200,34 @@ qbool aistate_CopyGoal(const AIGoal& Src, AIGoal& Dst)
     return TRUE;
 }
 
+aistate_kept_goal::~aistate_kept_goal()
+{
+    for (AIGoal* g : pOwn)
+        delete g;
+}
+
+void aistate_kept_goal::Keep(const AIGoal* pGoal)
+{
+    pKept = nullptr;
+    if (!pGoal || pGoal->GetType() < 0 || pGoal->GetType() >= AIGOAL_KIND_COUNT)
+        return;
+    AIGoal*& Own = pOwn[pGoal->GetType()];
+    if (!Own)
+        Own = aigoal_Create(pGoal->GetType());
+    if (Own && aistate_CopyGoal(*pGoal, *Own))
+        pKept = Own;
+}
+
+qbool aistate_kept_goal::Requeue(StateController* pSC)
+{
+    AIGoal* g = (pKept && pSC) ? pSC->GetGoalCache().GetGoal(pKept->GetType()) : nullptr;
+    if (!g)
+        return FALSE;
+    aistate_CopyGoal(*pKept, *g);
+    pSC->AddGoal(g);
+    return TRUE;
+}
+
 //------------------------------------------------------------------ reachability
 
 void aistate_reach::Refresh(StateController* pSC, f32 Margin)
@@ -294,6 +344,7 @@ void aistate_EnumerateFields(prop_enum& List, const char* pStateName, const aist
         case AISTATE_FIELD_CINEMA:
             List.AddObjectRef(Path.Get(), aistate_FieldObjectType(F.Kind), 1, PROP_FLAG_EDITOR_2, 0);
             break;
+        case AISTATE_FIELD_STRING: List.AddString(Path.Get(), PROP_FLAG_EDITOR_2); break;
         default: break;
         }
     }
@@ -308,6 +359,7 @@ s32 aistate_FieldQueryKind(s32 FieldKind)
     case AISTATE_FIELD_FLOAT: return PROP_TYPE_FLOAT;
     case AISTATE_FIELD_INT: return PROP_TYPE_INT;
     case AISTATE_FIELD_BOOL: return PROP_TYPE_BOOL;
+    case AISTATE_FIELD_STRING: return PROP_TYPE_STRING;
     default: return aistate_IsGuidField(FieldKind) ? PROP_TYPE_OBJECT_REF : PROP_TYPE_NONE;
     }
 }
@@ -343,6 +395,7 @@ s32 aistate_SetField(const char* pPath, const prop_query& Query, const char* pSt
     case AISTATE_FIELD_FLOAT: *static_cast<f32*>(F->pValue) = Query.Data.Float; break;
     case AISTATE_FIELD_INT: *static_cast<s32*>(F->pValue) = Query.Data.Int; break;
     case AISTATE_FIELD_BOOL: *static_cast<qbool*>(F->pValue) = Query.Data.Bool ? TRUE : FALSE; break;
+    case AISTATE_FIELD_STRING: *static_cast<qstring*>(F->pValue) = Query.Data.Text; break;
     default:
         if (!aistate_IsGuidField(F->Kind))
             return 0;
@@ -362,6 +415,7 @@ qbool aistate_GetField(prop_query* pOut, const char* pPath, const char* pStateNa
     case AISTATE_FIELD_FLOAT: pOut->SetFloat(*static_cast<const f32*>(F->pValue)); break;
     case AISTATE_FIELD_INT: pOut->SetInt(*static_cast<const s32*>(F->pValue)); break;
     case AISTATE_FIELD_BOOL: pOut->SetBool(*static_cast<const qbool*>(F->pValue)); break;
+    case AISTATE_FIELD_STRING: pOut->SetString(static_cast<const qstring*>(F->pValue)->Get()); break;
     default:
         if (!aistate_IsGuidField(F->Kind))
             return FALSE;
@@ -383,6 +437,14 @@ void aistate_ReadFields(bin_in& In, const aistate_fields& Fields)
         case AISTATE_FIELD_FLOAT: In.GetF32(F.pKey, *static_cast<f32*>(F.pValue)); break;
         case AISTATE_FIELD_INT: In.GetS32(F.pKey, *static_cast<s32*>(F.pValue)); break;
         case AISTATE_FIELD_BOOL: In.GetBool(F.pKey, *static_cast<qbool*>(F.pValue)); break;
+        case AISTATE_FIELD_STRING:
+        {
+            // A bounded copy: the reader cuts a longer text to the buffer.
+            char Text[BININ_STRING_SIZE];
+            if (In.GetString(F.pKey, Text, sizeof(Text)))
+                *static_cast<qstring*>(F.pValue) = Text;
+            break;
+        }
         default:
             if (aistate_IsGuidField(F.Kind))
             {

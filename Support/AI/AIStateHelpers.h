@@ -57,6 +57,8 @@ enum : s32
 f32 aistate_Bearing(const vector3& Offset, f32 Heading);
 // The NPC turns to face a point at Offset when the bearing is more than 20 degrees off.
 qbool aistate_NeedsTurn(NPCObject* pNPC, const vector3& Offset);
+// True when the point at Offset lies more than Angle off Heading, either side.
+qbool aistate_IsOffBy(const vector3& Offset, f32 Heading, f32 Angle);
 // The length of the controller's offset to its target (0 without one).
 f32 aistate_TargetDistance(StateController* pSC);
 
@@ -73,6 +75,9 @@ GoalGotoTarget* aistate_QueueRunHome(StateController* pSC, NPCObject* pNPC);
 // A walk to the nav point nearest the NPC, strafe off; NULL (nothing queued)
 // when there is no nav point: no goal ever heads for the world's origin.
 GoalGotoTarget* aistate_QueueGotoNearestNavPoint(StateController* pSC, NPCObject* pNPC, s32 AnimType);
+// The same goals with an animation of the creature's set named instead of a type.
+GoalAction* aistate_QueueNamedAction(StateController* pSC, const char* pAnimName, guid Target);
+GoalGotoTarget* aistate_QueueNamedGoto(StateController* pSC, guid Target, const char* pAnimName);
 // Ends the phase's wait at once when it queued nothing: the queue is closed
 // as a failed goal, as the base does for a defence without a goal.
 void aistate_CloseEmptyQueue(StateController* pSC);
@@ -82,6 +87,26 @@ void aistate_CloseEmptyQueue(StateController* pSC);
 void aistate_ReaimStrafe(NPCObject* pNPC, f32 RingHeading);
 // A copy of a goal's kind and fields into Dst (of the same kind); false for a mismatch.
 qbool aistate_CopyGoal(const AIGoal& Src, AIGoal& Dst);
+
+// A state's own copy of a goal it interrupted (a walk a side-step broke
+// off): kept in a goal of the state's own, one per kind made on first use,
+// and queued again through a fresh cache goal filled from it, so the copy
+// never enters the queue and no cache goal is kept past its step.
+struct aistate_kept_goal
+{
+    AIGoal* pKept = nullptr;
+    AIGoal* pOwn[4] = {};
+
+    aistate_kept_goal() = default;
+    aistate_kept_goal(const aistate_kept_goal&) = delete;
+    aistate_kept_goal& operator=(const aistate_kept_goal&) = delete;
+    ~aistate_kept_goal();
+    // Copies the goal (NULL keeps nothing).
+    void Keep(const AIGoal* pGoal);
+    // Queues a copy of the kept goal; false when nothing is kept. The copy is kept on.
+    qbool Requeue(StateController* pSC);
+    void Forget() { pKept = nullptr; }
+};
 
 //------------------------------------------------------------------ reachability
 
@@ -126,6 +151,7 @@ enum aistate_field_kind : s32
     AISTATE_FIELD_VOLUME,   // guid; object reference restricted to volumes
     AISTATE_FIELD_NPC,      // guid; object reference restricted to NPCs
     AISTATE_FIELD_CINEMA,   // guid; object reference restricted to cinemas
+    AISTATE_FIELD_STRING,   // qstring; text property
 };
 struct aistate_field
 {
@@ -158,3 +184,36 @@ void aistate_PropertyPath(qstring& Out, const char* pStateName, const char* pDis
 s32 aistate_ReadCount(bin_in& In, const char* pKey, StateController* pSC);
 // A count from the editor, held the same way.
 s32 aistate_ClampCount(s32 Count);
+
+// A state whose tuning values are one table (Fields): its editor properties
+// follow the base's, SetProperty and GetProperty answer the table's paths
+// first, and ReadSettings reads the table's keys before the base's.
+template <class Base>
+class aistate_tuned : public Base
+{
+public:
+    using Base::Base;
+
+    void EnumerateProperties(prop_enum& List) override
+    {
+        Base::EnumerateProperties(List);
+        aistate_EnumerateFields(List, this->m_Name.Get(), Fields());
+    }
+    qbool SetProperty(const char* pPath, const prop_query& Query) override
+    {
+        const s32 r = aistate_SetField(pPath, Query, this->m_Name.Get(), Fields());
+        return r >= 0 ? (r ? TRUE : FALSE) : Base::SetProperty(pPath, Query);
+    }
+    qbool GetProperty(prop_query* pOut, const char* pPath) override
+    {
+        return aistate_GetField(pOut, pPath, this->m_Name.Get(), Fields()) ? TRUE : Base::GetProperty(pOut, pPath);
+    }
+    void ReadSettings(bin_in& In) override
+    {
+        aistate_ReadFields(In, Fields());
+        Base::ReadSettings(In);
+    }
+
+protected:
+    virtual aistate_fields Fields() = 0;
+};

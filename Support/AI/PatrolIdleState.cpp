@@ -13,7 +13,7 @@
 #include "q_random.h"
 
 PatrolIdleState::PatrolIdleState(const char* pName, StateController* pController)
-    : AIState(pName, STATE_IDLE, pController), m_CurrentWayPoint(0), m_InterruptedPhase(0), m_pInterruptedGoal(nullptr)
+    : AIState(pName, STATE_IDLE, pController), m_CurrentWayPoint(0), m_InterruptedPhase(0)
 {
 }
 
@@ -37,16 +37,23 @@ const char* PatrolIdleState::GetPhaseName(s32 Phase)
     }
 }
 
-void PatrolIdleState::KeepInterruptedGoal(const AIGoal* pGoal)
+s32 patrol_ArrivalPhase(AIState* pState, const std::vector<patrol_way_point>& WayPoints, s32 Current)
 {
-    m_pInterruptedGoal = nullptr;
-    if (!pGoal || pGoal->GetType() < 0 || pGoal->GetType() >= AIGOAL_KIND_COUNT)
-        return;
-    std::unique_ptr<AIGoal>& Own = m_OwnGoals[pGoal->GetType()];
-    if (!Own)
-        Own.reset(aigoal_Create(pGoal->GetType()));
-    if (Own && aistate_CopyGoal(*pGoal, *Own))
-        m_pInterruptedGoal = Own.get();
+    StateController* pSC = pState->GetController();
+    const s32 Count = static_cast<s32>(WayPoints.size());
+    GoalListSet* pSet = (pSC && Current >= 0 && Current < Count)
+                            ? pSC->GetGoalListSetFromName(WayPoints[static_cast<size_t>(Current)].GoalListSet.Get())
+                            : nullptr;
+    if (pSet)
+    {
+        const qstring Name = pSet->ChooseGoalList();
+        if (pSC->GetGoalListFromName(Name.Get()))
+        {
+            pState->SetGoalListName(Name.Get());
+            return AIPHASE_GOAL_LIST;
+        }
+    }
+    return WayPoints.empty() ? PATROLSTATE_IDLE : PATROLSTATE_PATROL;
 }
 
 s32 PatrolIdleState::UpdatePhase(f32 Dt, s32 Proposed)
@@ -62,27 +69,11 @@ s32 PatrolIdleState::UpdatePhase(f32 Dt, s32 Proposed)
         if (pNPC && pNPC->GetPersonalSpaceGuid() != 0)
         {
             m_InterruptedPhase = PATROLSTATE_PATROL;
-            KeepInterruptedGoal(pSC ? pSC->GetCurrentGoal() : nullptr);
+            m_Interrupted.Keep(pSC ? pSC->GetCurrentGoal() : nullptr);
             p = PATROLSTATE_SIDE_STEP;
         }
         if (bDone)
-        {
-            // At the way point: its goal-list set may give a list to run before the walk goes on.
-            p = Way;
-            const s32 i = m_CurrentWayPoint;
-            GoalListSet* pSet = (pSC && i >= 0 && i < GetWayPointCount())
-                                    ? pSC->GetGoalListSetFromName(m_WayPoints[static_cast<size_t>(i)].GoalListSet.Get())
-                                    : nullptr;
-            if (pSet)
-            {
-                const qstring Name = pSet->ChooseGoalList();
-                if (pSC->GetGoalListFromName(Name.Get()))
-                {
-                    SetGoalListName(Name.Get());
-                    p = AIPHASE_GOAL_LIST;
-                }
-            }
-        }
+            p = patrol_ArrivalPhase(this, m_WayPoints, m_CurrentWayPoint);
         break;
     case PATROLSTATE_IDLE:
         if (bDone)
@@ -123,12 +114,8 @@ void PatrolIdleState::EnterPhase(s32 Phase)
 {
     StateController* pSC = GetController();
     // Back from a side-step: the interrupted walk is queued again first.
-    if (m_Phase == PATROLSTATE_SIDE_STEP && m_pInterruptedGoal && pSC)
-        if (AIGoal* g = pSC->GetGoalCache().GetGoal(m_pInterruptedGoal->GetType()))
-        {
-            aistate_CopyGoal(*m_pInterruptedGoal, *g);
-            pSC->AddGoal(g);
-        }
+    if (m_Phase == PATROLSTATE_SIDE_STEP)
+        m_Interrupted.Requeue(pSC);
     switch (Phase)
     {
     case PATROLSTATE_PATROL:
@@ -157,12 +144,11 @@ void PatrolIdleState::EnterPhase(s32 Phase)
 
 s32 PatrolIdleState::FilterStateChange(s32 Proposed) { return aistate_IdleChoice(this, Proposed); }
 
-void PatrolIdleState::ReadSettings(bin_in& In)
+void patrol_ReadWayPoints(bin_in& In, const char* pCountKey, StateController* pSC, std::vector<patrol_way_point>& Out)
 {
-    StateController* pSC = GetController();
-    const s32 Count = aistate_ReadCount(In, "PatrolCount", pSC);
+    const s32 Count = aistate_ReadCount(In, pCountKey, pSC);
     char Text[BININ_STRING_SIZE];
-    for (s32 i = 0; i < Count && GetWayPointCount() < AISTATE_MAX_COUNT; i++)
+    for (s32 i = 0; i < Count && static_cast<s32>(Out.size()) < AISTATE_MAX_COUNT; i++)
     {
         patrol_way_point W;
         u64 G = 0;
@@ -181,7 +167,12 @@ void PatrolIdleState::ReadSettings(bin_in& In)
             In.GetS32(qfs("NextWayPoint%d-%d", i, j), Next);
             W.Successors.push_back(Next);
         }
-        m_WayPoints.push_back(W);
+        Out.push_back(W);
     }
+}
+
+void PatrolIdleState::ReadSettings(bin_in& In)
+{
+    patrol_ReadWayPoints(In, "PatrolCount", GetController(), m_WayPoints);
     AIState::ReadSettings(In);
 }

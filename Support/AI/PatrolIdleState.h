@@ -30,6 +30,16 @@ struct patrol_way_point
     s32 FixedSuccessor = 0;                 // the next way point, or -1 to draw one ("NextWayPointID%d")
 };
 
+// Appends the way points of an NPC's record: CountKey ("PatrolCount",
+// "WarCount") gives how many, "WayPointVolume%d", "GoalListSet%d",
+// "NextWayPointID%d", "NextWayPointCount%d" and "NextWayPoint%d-%d" fill each.
+void patrol_ReadWayPoints(bin_in& In, const char* pCountKey, StateController* pSC, std::vector<patrol_way_point>& Out);
+
+// The phase after arriving at way point Current: a goal list drawn from its
+// goal-list set when the NPC has that set and the list (it becomes the
+// state's goal list, phase 1), else the walk on (5), or idling (6) without way points.
+s32 patrol_ArrivalPhase(AIState* pState, const std::vector<patrol_way_point>& WayPoints, s32 Current);
+
 class PatrolIdleState : public AIState
 {
 public:
@@ -49,20 +59,14 @@ public:
     const patrol_way_point& GetWayPoint(s32 i) const { return m_WayPoints[static_cast<size_t>(i)]; }
     s32 GetCurrentWayPoint() const { return m_CurrentWayPoint; }
     // The goal the side-step interrupted (the state's own copy), or NULL.
-    const AIGoal* GetInterruptedGoal() const { return m_pInterruptedGoal; }
+    const AIGoal* GetInterruptedGoal() const { return m_Interrupted.pKept; }
 
 protected:
     // The way point after the current one (fixed, or drawn); becomes the current one.
     void ChooseNextWayPoint();
-    // Keeps a copy of the goal in the state's own goal of that kind.
-    void KeepInterruptedGoal(const AIGoal* pGoal);
 
     std::vector<patrol_way_point> m_WayPoints;
     s32 m_CurrentWayPoint;
     s32 m_InterruptedPhase;
-    // The copy (one of m_OwnGoals), or NULL. It is queued again through a fresh
-    // cache goal filled from it: the copy itself never enters the queue, and no
-    // cache goal is kept past the step it was lent for.
-    AIGoal* m_pInterruptedGoal;
-    std::unique_ptr<AIGoal> m_OwnGoals[4]; // one per kind, made on first use
+    aistate_kept_goal m_Interrupted;
 };

@@ -74,6 +74,7 @@ struct statecontroller_eel_hooks
     guid (*HoleGuid)(guid Colony, s32 Index) = nullptr;
     guid (*NearestHole)(guid Colony, const vector3& Point) = nullptr;
     qbool (*IsHoleFree)(guid Hole) = nullptr;
+    guid (*PickFreeHole)(guid Colony) = nullptr; // a free hole drawn at random, 0 when none
 };
 void statecontroller_SetEelHooks(const statecontroller_eel_hooks& Hooks);
 const statecontroller_eel_hooks& statecontroller_GetEelHooks();
@@ -203,6 +204,8 @@ public:
     void ReleaseHole();
     s32 GetColonyHoleCount();
     guid FindColonyHoleNear(const vector3& Position);
+    // A free hole of the eel's colony drawn at random; 0 without a colony or a free hole.
+    guid PickFreeEelHole();
     guid FindEelHoleToward(const vector3& Point);
 
     u32 GetFlags() const { return m_Flags; }

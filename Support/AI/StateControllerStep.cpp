@@ -481,6 +481,13 @@ guid StateController::FindColonyHoleNear(const vector3& Position)
     return sc_EelHooks().NearestHole(m_EelColony, Position);
 }
 
+guid StateController::PickFreeEelHole()
+{
+    if (!m_EelColony || !g_ObjMgr.LockObject(m_EelColony) || !sc_EelHooks().PickFreeHole)
+        return 0;
+    return sc_EelHooks().PickFreeHole(m_EelColony);
+}
+
 guid StateController::FindEelHoleToward(const vector3& Point)
 {
     const statecontroller_eel_hooks& H = sc_EelHooks();

@@ -321,10 +321,10 @@ const program_hook_member s_Internal[] = {
     {"PlayerRidesMineCart", false}, {"GetPlayerBox", LIB}, {"PlaySound", LIB}, {"FireEffect", LIB},
 };
 const program_hook_member s_FxHost[] = {{"RigidHostQuery", false}};
-const program_hook_member s_AIState[] = {{"DropShield", false}};
+const program_hook_member s_AIState[] = {{"DropShield", false}, {"FireAndForget", false}};
 const program_hook_member s_Eel[] = {
     {"Occupy", false}, {"Vacate", false}, {"HoleCount", false}, {"HoleGuid", false}, {"NearestHole", false},
-    {"IsHoleFree", false},
+    {"IsHoleFree", false}, {"PickFreeHole", false},
 };
 const program_hook_member s_NpcProps[] = {
     {"Create", false},       {"SetL2W", false},       {"Show", false},             {"IsHidden", false},

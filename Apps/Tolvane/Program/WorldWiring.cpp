@@ -610,6 +610,12 @@ void wire_DropShield(NPCObject* p)
         p->DropShield();
 }
 
+// The eels' dust where they move underground.
+void wire_FireAndForget(const char* pName, const vector3& Position, const radian3& Orientation, const vector3& Scale)
+{
+    fx_object::FireAndForget(pName, &Position, &Orientation, &Scale);
+}
+
 prop* wire_Prop(guid G)
 {
     return wire_As<prop>(G ? g_ObjMgr.LockObjectEvenIfDeactivated(G) : nullptr, PROP_TYPE);
@@ -709,6 +715,11 @@ guid wire_ColonyNearestHole(guid Colony, const vector3& Point)
     const eel_colony* c = wire_Colony(Colony);
     return c ? c->NearestHole(Point, nullptr) : 0;
 }
+guid wire_ColonyPickFreeHole(guid Colony)
+{
+    const eel_colony* c = wire_Colony(Colony);
+    return c ? c->PickFreeHole() : 0;
+}
 qbool wire_HoleIsFree(guid Hole)
 {
     const eel_hole* h = wire_Hole(Hole);
@@ -723,6 +734,7 @@ statecontroller_eel_hooks wire_MakeEelHooks()
     H.HoleGuid = wire_ColonyHole;
     H.NearestHole = wire_ColonyNearestHole;
     H.IsHoleFree = wire_HoleIsFree;
+    H.PickFreeHole = wire_ColonyPickFreeHole;
     return H;
 }
 
@@ -850,6 +862,7 @@ void program_WireWorld()
     fx_object_SetRigidHostQuery(wire_FxHostQuery);
     aistate_hooks AIState;
     AIState.DropShield = wire_DropShield;
+    AIState.FireAndForget = wire_FireAndForget;
     aistate_SetHooks(AIState);
     statecontroller_SetEelHooks(wire_MakeEelHooks());
     npc_SetPropHooks(&s_WireNpcProps);

@@ -85,12 +85,14 @@ public:
     f32 GetFacingYaw() override { return 0.0f; }
     f32 GetNoiseLevel() override { return 0.0f; }
     char_anim_player* GetAnimPlayer() override { return &m_Player; }
+    qbool IsUnseen() override { return m_bUnseen; }
     qbool OnPain(guid Source, const vector3*, f32, f32, f32, s32, s32 Type, s32) override
     {
         mind_Log().push_back("player pain " + std::to_string(Type) + (Source ? " from npc" : ""));
         return TRUE;
     }
     qbool m_bAlive = TRUE;
+    qbool m_bUnseen = FALSE;
     char_anim_player m_Player;
 };
 
@@ -185,9 +187,10 @@ public:
         p->Move(At, TRUE);
         return p;
     }
-    mind_player* Player(const vector3& At)
+    // The player; with bFixedGuid under the player's own GUID, where the NPCs look for it.
+    mind_player* Player(const vector3& At, bool bFixedGuid = false)
     {
-        const guid g = g_ObjMgr.CreateObject(CHARACTER_PLAYER_TYPE, 0);
+        const guid g = g_ObjMgr.CreateObject(CHARACTER_PLAYER_TYPE, bFixedGuid ? 0xABCABCABCABCABC0ull : 0);
         mind_player* p = static_cast<mind_player*>(g_ObjMgr.LockObjectEvenIfDeactivated(g));
         p->SetTeam(1);
         p->Move(At, TRUE);

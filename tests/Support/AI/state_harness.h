@@ -10,6 +10,7 @@
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
 #include "Support/AI/AIGoal.h"
+#include "Support/AI/CreatureStates.h"
 #include "Support/AI/GenericStates.h"
 #include "Support/AI/NPCAnimInfo.h"
 #include "Support/AI/PhysController.h"
@@ -37,7 +38,7 @@ inline harness_setting harness_I(const char* pKey, s32 v) { harness_setting s; s
 inline harness_setting harness_G(const char* pKey, u64 v) { harness_setting s; s.Key = pKey; s.Kind = 'g'; s.Guid = v; return s; }
 inline harness_setting harness_S(const char* pKey, const char* v) { harness_setting s; s.Key = pKey; s.Kind = 's'; s.Text = v; return s; }
 
-// What a goal asks, as one word and its values ("action IDLE", "goto RUN", "face", "message 1").
+// What a goal asks, as one word and its values ("action IDLE", "goto RUN", "action claw", "face", "message 1").
 inline std::string harness_Goal(const AIGoal* g)
 {
     if (!g)
@@ -79,8 +80,13 @@ public:
         for (const char* pKey : {"Idle", "Alert", "Attack", "Cast", "ElfCommonAttackState"})
             StateController::UnregisterStateCreator(pKey);
         aistate_RegisterGeneric();
+        aistate_RegisterCreatures();
     }
-    ~state_harness() { aistate_UnregisterGeneric(); }
+    ~state_harness()
+    {
+        aistate_UnregisterCreatures();
+        aistate_UnregisterGeneric();
+    }
     state_harness(const state_harness&) = delete;
     state_harness& operator=(const state_harness&) = delete;
 
@@ -88,9 +94,10 @@ public:
     // of each type named ("IDLE", "WALK" ...; the animation is called after
     // its type, or "Name:TYPE" names it) and the states of the keys named; with a group name its
     // animations are that group's ("Characters/<group>Anims.charanim", which
-    // the test writes).
+    // the test writes). Named: further animations the states ask for by name
+    // ("Fly", "claw" ...), each of the type given.
     void Creature(const char* pType, const std::vector<std::string>& AnimTypes, const std::vector<std::string>& States,
-                  const std::string& Group = "")
+                  const std::string& Group = "", const std::vector<npcdata_anim>& Named = {})
     {
         npcdata_creature C;
         C.Name = pType;
@@ -108,6 +115,7 @@ public:
             else
                 Anims.push_back({T.substr(0, Colon), T.substr(Colon + 1)});
         }
+        Anims.insert(Anims.end(), Named.begin(), Named.end());
         m_Scene.Scene().PutTables("AI/" + C.AnimList + "Anims.Info", npcdata_AnimTables(Group, Anims));
         m_Scene.Scene().PutTables("AI/" + C.StateList + "States.Info", npcdata_StateTables(States, 2));
     }
@@ -128,7 +136,7 @@ public:
         return p;
     }
     // The player (team 1) at a place.
-    mind_player* Player(const vector3& At) { return m_Scene.Player(At); }
+    mind_player* Player(const vector3& At, bool bFixedGuid = false) { return m_Scene.Player(At, bFixedGuid); }
     // A nav point; Link() joins every point made so far.
     nav_point* NavPoint(const vector3& At, f32 Radius)
     {
