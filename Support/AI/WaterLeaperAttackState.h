@@ -44,6 +44,8 @@ public:
     f32 GetAttackTimer() const { return m_AttackTimer; }
     qbool IsBackTurned() const { return m_bBackTurned; }
     qbool IsLeapChosen() const { return m_bLeap; }
+    // The next attack's choice (the state draws it on entry and after each strike).
+    void ChooseLeap(qbool bLeap) { m_bLeap = bLeap; }
 
     f32 m_AttackDelay;
     f32 m_AttackIdleRadius;

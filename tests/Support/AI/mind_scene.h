@@ -82,7 +82,7 @@ class mind_player : public CharacterObject
 {
 public:
     qbool IsAlive(qbool) override { return m_bAlive; }
-    f32 GetFacingYaw() override { return 0.0f; }
+    f32 GetFacingYaw() override { return m_FacingYaw; }
     f32 GetNoiseLevel() override { return 0.0f; }
     char_anim_player* GetAnimPlayer() override { return &m_Player; }
     qbool IsUnseen() override { return m_bUnseen; }
@@ -93,6 +93,7 @@ public:
     }
     qbool m_bAlive = TRUE;
     qbool m_bUnseen = FALSE;
+    f32 m_FacingYaw = 0.0f; // faces +z
     char_anim_player m_Player;
 };
 
@@ -107,7 +108,8 @@ inline object_desc& mind_GlobalsDesc()
 }
 inline object_desc& mind_PlayerDesc()
 {
-    static object_desc s_Desc(CHARACTER_PLAYER_TYPE, "MindPlayer", obj_CreateInstance<mind_player>, 0x1,
+    // The player's own attribute bit 0x40: the NPCs tell a character that can turn its back by it.
+    static object_desc s_Desc(CHARACTER_PLAYER_TYPE, "MindPlayer", obj_CreateInstance<mind_player>, 0x1 | 0x40,
                               static_cast<s32>(sizeof(mind_player)), FALSE);
     return s_Desc;
 }
