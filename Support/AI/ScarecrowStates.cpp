@@ -89,13 +89,19 @@ void CrowIdleState::Reset()
 
 const char* CrowIdleState::GetPhaseName(s32 Phase) { return scarecrow_PhaseName(Phase); }
 
-s32 CrowIdleState::ScarecrowAnim()
+NPCObject* CrowIdleState::Scarecrow()
 {
     object* p = m_Scarecrow ? g_ObjMgr.LockObject(m_Scarecrow) : nullptr;
     // Only an NPC has a movement controller to ask.
-    if (!p || p->GetType() != NPC_TYPE_ID)
+    return (p && p->GetType() == NPC_TYPE_ID) ? static_cast<NPCObject*>(p) : nullptr;
+}
+
+s32 CrowIdleState::ScarecrowAnim()
+{
+    NPCObject* p = Scarecrow();
+    if (!p)
         return 0;
-    PhysController* pPhys = static_cast<NPCObject*>(p)->GetPhysController();
+    PhysController* pPhys = p->GetPhysController();
     const NPCAnimInfo* pAnim = pPhys ? pPhys->GetCurrentAnim() : nullptr;
     return pAnim ? pAnim->m_AnimType : 0;
 }
@@ -131,8 +137,9 @@ s32 CrowIdleState::UpdatePhase(f32 Dt, s32 Proposed)
         break;
     default: p = CROWSTATE_IDLE; break;
     }
-    // A crow watching a scarecrow never defends.
-    if (m_Scarecrow)
+    // A crow watching its scarecrow never defends; one whose scarecrow is missing (or is
+    // no NPC) idles and defends itself as any creature.
+    if (Scarecrow())
         m_Flags &= static_cast<u8>(~AISTATE_DEFENCE_REQUESTED);
     return AIState::UpdatePhase(Dt, p);
 }

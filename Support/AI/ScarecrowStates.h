@@ -9,6 +9,8 @@
 #include "Support/AI/AIState.h"
 #include "Support/AI/AIStateHelpers.h"
 
+class NPCObject;
+
 enum : s32
 {
     CROWSTATE_IDLE = 5,
@@ -60,6 +62,8 @@ public:
 
 protected:
     aistate_fields Fields() override;
-    // The animation type the scarecrow plays now (0 when it is no NPC or plays nothing).
+    // The watched scarecrow when it exists and is an NPC, else NULL.
+    NPCObject* Scarecrow();
+    // The animation type the scarecrow plays now (0 without one or when it plays nothing).
     s32 ScarecrowAnim();
 };
