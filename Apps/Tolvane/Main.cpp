@@ -22,7 +22,6 @@
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/AIStatics.h"
-#include "Support/AI/CreatureStates.h"
 #include "Support/AI/GenericStates.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/CameraMgr/CameraMgr.h"
@@ -342,7 +341,6 @@ static void main_Start()
     InitCharacterTypeList();
     // The behaviour states the creatures' state lists name.
     aistate_RegisterGeneric();
-    aistate_RegisterCreatures();
 
     devsvc_Init();
     g_ScriptVM = new script_vm();

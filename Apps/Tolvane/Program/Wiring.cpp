@@ -13,6 +13,7 @@
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/AIStateHooks.h"
+#include "Support/AI/CreatureStates.h"
 #include "Support/AI/Bosses/BossStates.h"
 #include "Support/AI/Actions/AIWorldActions.h"
 #include "Support/AI/Triggers/AITriggers.h"
@@ -91,7 +92,8 @@ void program_Wire()
     // The AI link types built so far, in the AI manager's factories.
     aiactions_InstallWorld();
     aitriggers_Install();
-    // The boss fights' behaviour states, beside the generic ones the application registers.
+    // The creatures' and the boss fights' behaviour states, beside the generic ones the application registers.
+    aistate_RegisterCreatures();
     aistate_RegisterBosses();
     controlmap_SetDialogGate(wiring_IsDialogOnTop);
     render_SetGameClock(wiring_GameTime);

@@ -14,11 +14,7 @@
 namespace
 {
 const std::vector<std::string> s_BatTypes = {"IDLE", "FLY", "ATTACK"};
-const std::vector<npcdata_anim> s_BatNamed = {{"Fly", "FLY"},
-                                              {"combat_idle", "COMBAT_IDLE"},
-                                              {"attack", "ATTACK"},
-                                              {"attack_recover", "ATTACK_HIT_RECOVER"},
-                                              {"miss_recover", "ATTACK_MISS_RECOVER"}};
+const std::vector<std::string> s_BatNamed = {"Fly:FLY", "combat_idle:COMBAT_IDLE", "attack:ATTACK", "attack_recover:ATTACK_HIT_RECOVER", "miss_recover:ATTACK_MISS_RECOVER"};
 
 struct bat_scene
 {
@@ -27,7 +23,7 @@ struct bat_scene
 
     explicit bat_scene(bool bNavPoint = true)
     {
-        H.Creature("Bat", s_BatTypes, {"BatIdle", "BatAttack"}, "", s_BatNamed);
+        H.Creature("Bat", harness_Join(s_BatTypes, s_BatNamed), {"BatIdle", "BatAttack"});
         if (bNavPoint)
             H.NavPoint(vector3(0, 0, 0), 3000.0f);
         pPlayer = H.Player(vector3(0, 0, 0));

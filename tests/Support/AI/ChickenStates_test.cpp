@@ -11,7 +11,7 @@
 namespace
 {
 const std::vector<std::string> s_Chicken = {"IDLE", "WALK", "RUN", "STRAFE_LEFT", "ALERT_HALF", "ALERT_IDLE"};
-const std::vector<npcdata_anim> s_ChickenNamed = {{"Squawk1", "SPECIAL"}, {"Squawk2", "SPECIAL"}};
+const std::vector<std::string> s_ChickenNamed = {"Squawk1:SPECIAL", "Squawk2:SPECIAL"};
 
 struct chicken_yard
 {
@@ -21,7 +21,7 @@ struct chicken_yard
 
     explicit chicken_yard(s32 WayPoints)
     {
-        H.Creature("Chicken", s_Chicken, {"ChickenIdleState", "SleepingChickenAlert"}, "", s_ChickenNamed);
+        H.Creature("Chicken", harness_Join(s_Chicken, s_ChickenNamed), {"ChickenIdleState", "SleepingChickenAlert"});
         H.NavPoint(vector3(0, 0, 0), 5000.0f);
         for (s32 i = 0; i < WayPoints; i++)
         {

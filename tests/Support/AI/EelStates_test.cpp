@@ -17,8 +17,7 @@
 namespace
 {
 const std::vector<std::string> s_EelTypes = {"IDLE", "ATTACK"};
-const std::vector<npcdata_anim> s_EelNamed = {{"idle", "IDLE"},   {"look", "ALERT_IDLE"}, {"retract", "SPECIAL"},
-                                              {"burst", "SPAWN"}, {"whip", "ATTACK"},     {"strike", "JUMP_ATTACK"}};
+const std::vector<std::string> s_EelNamed = {"idle:IDLE", "look:ALERT_IDLE", "retract:SPECIAL", "burst:SPAWN", "whip:ATTACK", "strike:JUMP_ATTACK"};
 
 // The colony's holes and who is in each; the dust fired.
 struct eeltest_colony
@@ -66,7 +65,7 @@ struct eel_scene
     eel_scene(const std::vector<f32>& HoleX, const vector3& Player)
     {
         s_pColony = &Colony;
-        H.Creature("EelNPC", s_EelTypes, {"EelIdle", "EelAttack"}, "", s_EelNamed);
+        H.Creature("EelNPC", harness_Join(s_EelTypes, s_EelNamed), {"EelIdle", "EelAttack"});
         H.NavPoint(vector3(0, 0, 0), 5000.0f);
         ColonyGuid = g_ObjMgr.CreateObject(47, 0);
         for (f32 x : HoleX)

@@ -11,9 +11,7 @@ namespace
 {
 const std::vector<std::string> s_BadgerTypes = {"IDLE", "WALK", "RUN", "ATTACK", "JUMP_ATTACK", "ALERT_HALF",
                                                 "ALERT_IDLE"};
-const std::vector<npcdata_anim> s_BadgerNamed = {{"combat_idle", "COMBAT_IDLE"}, {"run", "RUN"},
-                                                 {"claw", "ATTACK"},             {"bite", "ATTACK"},
-                                                 {"jumpattack", "JUMP_ATTACK"},  {"strafe_back", "STRAFE_BACK"}};
+const std::vector<std::string> s_BadgerNamed = {"combat_idle:COMBAT_IDLE", "run:RUN", "claw:ATTACK", "bite:ATTACK", "jumpattack:JUMP_ATTACK", "strafe_back:STRAFE_BACK"};
 
 RockBadgerAttackState* badgertest_State(NPCObject* p)
 {
@@ -28,7 +26,7 @@ struct badger_scene
 
     badger_scene(const std::vector<std::string>& States, const vector3& Player, f64 Delay)
     {
-        H.Creature("LittleRockBadger", s_BadgerTypes, States, "", s_BadgerNamed);
+        H.Creature("LittleRockBadger", harness_Join(s_BadgerTypes, s_BadgerNamed), States);
         H.NavPoint(vector3(0, 0, 0), 3000.0f);
         pPlayer = H.Player(Player);
         pBadger = H.Npc("LittleRockBadger", vector3(0, 0, 0), {harness_F("AttackDelay", Delay)});

@@ -14,9 +14,7 @@
 namespace
 {
 const std::vector<std::string> s_LeaperTypes = {"IDLE", "WALK", "RUN", "ATTACK", "BLOCK"};
-const std::vector<npcdata_anim> s_LeaperNamed = {{"combat_idle", "COMBAT_IDLE"}, {"run_med", "JUMP"},
-                                                 {"run_close", "RUN"},           {"leapattack", "JUMP_ATTACK"},
-                                                 {"back_med", "EVADE_BACK"},     {"back_close", "STRAFE_BACK"}};
+const std::vector<std::string> s_LeaperNamed = {"combat_idle:COMBAT_IDLE", "run_med:JUMP", "run_close:RUN", "leapattack:JUMP_ATTACK", "back_med:EVADE_BACK", "back_close:STRAFE_BACK"};
 
 WaterLeaperAttackState* leapertest_State(NPCObject* p)
 {
@@ -32,7 +30,7 @@ struct leaper_scene
 
     leaper_scene(const vector3& Player, f32 PlayerYaw, const std::vector<vector3>& At)
     {
-        H.Creature("WaterLeaper", s_LeaperTypes, {"Idle", "WaterLeaperAttack"}, "", s_LeaperNamed);
+        H.Creature("WaterLeaper", harness_Join(s_LeaperTypes, s_LeaperNamed), {"Idle", "WaterLeaperAttack"});
         H.NavPoint(vector3(0, 0, 0), 3000.0f);
         pPlayer = H.Player(Player);
         pPlayer->m_FacingYaw = PlayerYaw;

@@ -38,6 +38,13 @@ inline harness_setting harness_I(const char* pKey, s32 v) { harness_setting s; s
 inline harness_setting harness_G(const char* pKey, u64 v) { harness_setting s; s.Key = pKey; s.Kind = 'g'; s.Guid = v; return s; }
 inline harness_setting harness_S(const char* pKey, const char* v) { harness_setting s; s.Key = pKey; s.Kind = 's'; s.Text = v; return s; }
 
+// Two lists of animations for Creature, one after the other.
+inline std::vector<std::string> harness_Join(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // What a goal asks, as one word and its values ("action IDLE", "goto RUN", "action claw", "face", "message 1").
 inline std::string harness_Goal(const AIGoal* g)
 {
@@ -94,10 +101,9 @@ public:
     // of each type named ("IDLE", "WALK" ...; the animation is called after
     // its type, or "Name:TYPE" names it) and the states of the keys named; with a group name its
     // animations are that group's ("Characters/<group>Anims.charanim", which
-    // the test writes). Named: further animations the states ask for by name
-    // ("Fly", "claw" ...), each of the type given.
+    // the test writes).
     void Creature(const char* pType, const std::vector<std::string>& AnimTypes, const std::vector<std::string>& States,
-                  const std::string& Group = "", const std::vector<npcdata_anim>& Named = {})
+                  const std::string& Group = "")
     {
         npcdata_creature C;
         C.Name = pType;
@@ -115,7 +121,6 @@ public:
             else
                 Anims.push_back({T.substr(0, Colon), T.substr(Colon + 1)});
         }
-        Anims.insert(Anims.end(), Named.begin(), Named.end());
         m_Scene.Scene().PutTables("AI/" + C.AnimList + "Anims.Info", npcdata_AnimTables(Group, Anims));
         m_Scene.Scene().PutTables("AI/" + C.StateList + "States.Info", npcdata_StateTables(States, 2));
     }
