@@ -1,7 +1,8 @@
 // Shared set-up of the level-data fuzz harnesses. The binary field reader
 // reads files, so each input goes to a private temporary file (made once per
-// process, after the file system and the object manager are started) and is
-// opened from there.
+// process, after the file system and the object manager are started, in
+// $TMPDIR or /tmp, and removed when the process exits) and is opened from
+// there.
 #pragma once
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
@@ -36,12 +37,14 @@ inline bool levelfuzz_OpenInput(bin_in& In, const uint8_t* pData, size_t Size, u
         g_ObjMgr.Init();
         if (Start & LEVELFUZZ_SPATIAL)
             g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
-        char Name[] = "/tmp/levelfuzz-XXXXXX";
-        const int fd = mkstemp(Name);
+        const char* pDir = getenv("TMPDIR");
+        std::string Name = std::string(pDir && *pDir ? pDir : "/tmp") + "/levelfuzz-XXXXXX";
+        const int fd = mkstemp(Name.data());
         if (fd < 0)
             abort();
         close(fd);
         s_Path = Name;
+        atexit([] { unlink(s_Path.c_str()); });
     }
     FILE* f = fopen(s_Path.c_str(), "wb");
     if (!f)
