@@ -10,6 +10,7 @@
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "q_debug.h"
+#include "q_math.h"
 #include "q_plus.h"
 
 #include <cstdio>
@@ -27,6 +28,23 @@ GoalGotoTarget* boss_QueueGotoNamed(StateController* pSC, guid Target, const cha
     GoalGotoTarget* g = aistate_QueueGoto(pSC, Target, NPCANIM_RUN);
     if (g)
         g->m_AnimName = pName ? pName : "";
+    return g;
+}
+
+GoalGotoTarget* boss_QueueStrafe(StateController* pSC, guid Target, f32 Radius, f32 Height, f32* pHeading)
+{
+    const vector3 Approach = pSC ? pSC->GetApproachDirection() : vector3(0.0f, 0.0f, 0.0f);
+    *pHeading = q_atan2(Approach.x, Approach.z);
+    const f32 h = q_sqrt(Approach.x * Approach.x + Approach.z * Approach.z);
+    vector3 Dir(0.0f, 0.0f, 0.0f);
+    if (h > 0.0f && q_IsValid(h))
+        Dir = vector3(Approach.x / h, 0.0f, Approach.z / h);
+    GoalGotoTarget* g = aistate_QueueGoto(pSC, Target, NPCANIM_STRAFE_LEFT);
+    if (g)
+    {
+        g->m_GotoFlags |= GOTO_FLAG_STRAFE;
+        g->m_Offset = vector3(Dir.x * Radius, Height, Dir.z * Radius);
+    }
     return g;
 }
 

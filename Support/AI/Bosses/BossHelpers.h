@@ -38,6 +38,10 @@ enum : s32
 GoalAction* boss_QueueNamed(StateController* pSC, const char* pName, guid Target);
 // A walk to Target whose movement plays the animation of that name.
 GoalGotoTarget* boss_QueueGotoNamed(StateController* pSC, guid Target, const char* pName);
+// The ring strafe: a strafing walk (STRAFE_LEFT) to Target's ring point on the
+// approach direction's horizontal part at Radius, at Height; the ring's
+// heading (for the re-aim of the following steps) into *pHeading.
+GoalGotoTarget* boss_QueueStrafe(StateController* pSC, guid Target, f32 Radius, f32 Height, f32* pHeading);
 // The bearing of a world point from the NPC (aistate_Bearing of the offset); 0 without an NPC.
 f32 boss_BearingOf(NPCObject* pNPC, const vector3& Point);
 // One of four turn animations: beyond +Wide, up to +Wide, down to -Wide, beyond -Wide.

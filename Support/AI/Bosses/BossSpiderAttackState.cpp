@@ -224,20 +224,8 @@ void BossSpiderAttackState::EnterPhase(s32 Phase)
         }
         break;
     case BOSSSPIDER_STRAFE:
-    {
-        const vector3 Approach = pSC ? pSC->GetApproachDirection() : vector3(0.0f, 0.0f, 0.0f);
-        m_StrafeAngle = q_atan2(Approach.x, Approach.z);
-        const f32 h = q_sqrt(Approach.x * Approach.x + Approach.z * Approach.z);
-        vector3 Dir(0.0f, 0.0f, 0.0f);
-        if (h > 0.0f && q_IsValid(h))
-            Dir = vector3(Approach.x / h, 0.0f, Approach.z / h);
-        if (GoalGotoTarget* g = aistate_QueueGoto(pSC, Target, NPCANIM_STRAFE_LEFT))
-        {
-            g->m_GotoFlags |= GOTO_FLAG_STRAFE;
-            g->m_Offset = vector3(Dir.x * m_AttackIdleRadius, bFlying ? m_AttackHeight : 0.0f, Dir.z * m_AttackIdleRadius);
-        }
+        boss_QueueStrafe(pSC, Target, m_AttackIdleRadius, bFlying ? m_AttackHeight : 0.0f, &m_StrafeAngle);
         break;
-    }
     case BOSSSPIDER_WAIT: aistate_QueueAction(pSC, NPCANIM_COMBAT_IDLE, Target); break;
     case BOSSSPIDER_CLOSE:
     {

@@ -5,6 +5,7 @@
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/AI/AIGoal.h"
 #include "Support/AI/Bosses/BossHelpers.h"
+#include "Support/AI/PhysController.h"
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
 #include "Support/ObjectMgr/ObjectMgr.h"

@@ -9,6 +9,7 @@
 #include "Support/AI/StateController.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Character/NPCObject.h"
+#include "q_plus.h"
 #include "q_random.h"
 
 #include <cmath>
@@ -39,6 +40,13 @@ const caveguardian_combo s_Combos[4] = {
 f32 caveguardian_Bearing(StateController* pSC, NPCObject* pNPC)
 {
     return (pSC && pNPC) ? aistate_Bearing(pSC->GetWorldTargetOffset(), pNPC->GetHeading()) : 0.0f;
+}
+
+// The turn toward the controller's target by its bearing.
+void caveguardian_QueueTurn(StateController* pSC, NPCObject* pNPC)
+{
+    boss_QueueNamed(pSC, boss_TurnAnim(caveguardian_Bearing(pSC, pNPC), CAVEGUARDIAN_WIDE_TURN, s_GuardianTurns),
+                    pSC ? pSC->GetTargetGuid() : 0);
 }
 } // namespace
 
@@ -95,13 +103,6 @@ qbool CaveGuardianMeleeState::TurnTest(s32 Phase, f32 Angle, s32* pOut)
 qbool CaveGuardianMeleeState::FlinchStarted() const
 {
     return (m_pController && (m_pController->GetFlags() & SC_FLAG_FLINCH_STARTED)) ? TRUE : FALSE;
-}
-
-void CaveGuardianMeleeState::QueueTurn(guid Target)
-{
-    boss_QueueNamed(m_pController,
-                    boss_TurnAnim(caveguardian_Bearing(m_pController, GetOwnerNPC()), CAVEGUARDIAN_WIDE_TURN, s_GuardianTurns),
-                    Target);
 }
 
 s32 CaveGuardianMeleeState::FilterStateChange(s32 Proposed)
@@ -337,7 +338,7 @@ void CaveGuardianAttackState::EnterPhase(s32 Phase)
         if (GoalGotoTarget* g = aistate_QueueGoto(pSC, Target, NPCANIM_JOG))
             g->m_ArriveDistance = m_AttackRadius;
         break;
-    case CAVEGUARDIAN_TURN: QueueTurn(pSC ? pSC->GetTargetGuid() : 0); break;
+    case CAVEGUARDIAN_TURN: caveguardian_QueueTurn(pSC, GetOwnerNPC()); break;
     case CAVEGUARDIAN_ATTACK:
     {
         const s32 Row = (m_ComboIndex >= 0 && m_ComboIndex <= 3) ? m_ComboIndex : 0;
@@ -533,7 +534,7 @@ void CaveGuardianMinionAttackState::EnterPhase(s32 Phase)
         if (GoalGotoTarget* g = aistate_QueueGoto(pSC, Target, NPCANIM_JOG))
             g->m_ArriveDistance = m_AttackRadius;
         break;
-    case CAVEGUARDIANMINION_TURN: QueueTurn(pSC ? pSC->GetTargetGuid() : 0); break;
+    case CAVEGUARDIANMINION_TURN: caveguardian_QueueTurn(pSC, GetOwnerNPC()); break;
     case CAVEGUARDIANMINION_ATTACK:
         m_AttackTimer = 0.0f;
         aistate_QueueAction(pSC, NPCANIM_ATTACK, Target);
@@ -656,10 +657,7 @@ void CaveGuardianRangedAttackState::EnterPhase(s32 Phase)
     switch (Phase)
     {
     case CAVEGUARDIANRANGED_IDLE: aistate_QueueAction(pSC, NPCANIM_RANGED_IDLE, Target); break;
-    case CAVEGUARDIANRANGED_TURN:
-        boss_QueueNamed(pSC, boss_TurnAnim(caveguardian_Bearing(pSC, GetOwnerNPC()), CAVEGUARDIAN_WIDE_TURN, s_GuardianTurns),
-                        pSC ? pSC->GetTargetGuid() : 0);
-        break;
+    case CAVEGUARDIANRANGED_TURN: caveguardian_QueueTurn(pSC, GetOwnerNPC()); break;
     case CAVEGUARDIANRANGED_SHOOT: aistate_QueueAction(pSC, NPCANIM_RANGED_ATTACK, Target); break;
     default: break;
     }

@@ -78,7 +78,6 @@ protected:
     qbool FlinchStarted() const;
     // The phases in which a state change waits.
     virtual qbool HoldsStateChange() const = 0;
-    void QueueTurn(guid Target);
     aistate_fields Fields();
 
     aistate_reach m_Reach;

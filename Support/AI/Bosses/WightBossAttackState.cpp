@@ -239,20 +239,7 @@ void WightBossAttackState::EnterPhase(s32 Phase)
             g->m_ArriveDistance = m_IdleRadius;
         }
         break;
-    case WIGHTBOSS_STRAFE:
-    {
-        m_StrafeHeading = q_atan2(Approach.x, Approach.z);
-        const f32 h = q_sqrt(Approach.x * Approach.x + Approach.z * Approach.z);
-        vector3 Dir(0.0f, 0.0f, 0.0f);
-        if (h > 0.0f && q_IsValid(h))
-            Dir = vector3(Approach.x / h, 0.0f, Approach.z / h);
-        if (GoalGotoTarget* g = aistate_QueueGoto(pSC, Target, NPCANIM_STRAFE_LEFT))
-        {
-            g->m_GotoFlags |= GOTO_FLAG_STRAFE;
-            g->m_Offset = Dir * m_IdleRadius;
-        }
-        break;
-    }
+    case WIGHTBOSS_STRAFE: boss_QueueStrafe(pSC, Target, m_IdleRadius, 0.0f, &m_StrafeHeading); break;
     case WIGHTBOSS_WAIT: aistate_QueueAction(pSC, NPCANIM_COMBAT_IDLE, Target); break;
     case WIGHTBOSS_CAST:
     case WIGHTBOSS_SUMMON: aistate_QueueAction(pSC, NPCANIM_CAST_ATTACK, Target); break;

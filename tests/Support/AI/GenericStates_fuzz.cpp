@@ -1,14 +1,15 @@
 // Fuzz target: one NPC state record (the first record of a binary field file)
-// read by every generic behaviour state at once (the keys of one NPC share a
-// namespace), then each state made current and stepped with an enemy in
-// reach, then every property of each state written with values taken from
-// the input and read back.
+// read by every generic and boss behaviour state at once (the keys of one NPC
+// share a namespace), then each state made current and stepped with an enemy
+// in reach and hit by pain of every type, then every property of each state
+// written with values taken from the input and read back.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/AI/AIState.h"
+#include "Support/AI/Bosses/BossStates.h"
 #include "Support/AI/GenericStates.h"
 #include "Support/AI/GroupCombat.h"
 #include "Support/AI/NPCAnimSet.h"
@@ -83,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
     static bool s_bReady = [] {
         g_RscMgr.Init();
         aistate_RegisterGeneric();
+        aistate_RegisterBosses();
         return true;
     }();
     (void)s_bReady;
@@ -120,6 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
                 pSC->PopGoal((v & 0x40) ? TRUE : FALSE);
             if ((v & 0x700) == 0x700)
                 s->RequestDefence(static_cast<s32>((v >> 12) % 9));
+            if ((v & 0x3000) == 0x3000)
+            {
+                // Pain of any type, the boss states' filters among its judges.
+                PainInfo Pain(GENERICFUZZ_ENEMY, 0.0f, 0.0f, 0.0f, 5.0f, static_cast<f32>((v >> 16) % 40),
+                              1.0f, static_cast<s32>((v >> 20) % (PAIN_TYPE_COUNT + 2)));
+                Pain.m_BlockResult = static_cast<s32>((v >> 24) % 4);
+                pSC->OnPain(GENERICFUZZ_ENEMY, Pain);
+            }
             p->GetSenseController()->OnAdvanceLogic(1.0f / 30.0f);
             pSC->OnAdvanceLogic(1.0f / 30.0f);
             if (!pSC->GetCurrentState())

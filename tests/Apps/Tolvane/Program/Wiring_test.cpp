@@ -405,3 +405,29 @@ TEST_F(program_sample_level_states, ALevelGainedStartsBothLevelUpEffects)
     g_DemoMode = bDemo;
     g_WembleInventory.Reset();
 }
+
+// The wiring puts the boss fights' states in the state factory: each of
+// their keys makes a state of its own name and type.
+TEST_F(program_sample_level, TheWiringRegistersTheBossStates)
+{
+    // State types: 1 idle, 2 alert, 3 attack, 4 ranged attack.
+    const struct
+    {
+        const char* pKey;
+        s32 Type;
+    } Rows[] = {{"BossSpiderWickedAttack", 3}, {"BossSpiderWildAttack", 3}, {"BossSpiderWrathAttack", 3},
+                {"BossSpiderIdle", 1},         {"BridgeTrollAttack", 3},    {"CaveGuardianAttack", 3},
+                {"CaveGuardianMinionAttack", 3}, {"CaveGuardianRangedAttack", 4}, {"WightBossAttack", 3},
+                {"RuzgulAttack", 3},           {"RuzgulShamanIdle", 1},     {"UrskAlert", 2},
+                {"UrskAttack", 3}};
+    for (const auto& R : Rows)
+    {
+        // The player's state names clash with the AI's: the state is reached through its controller only.
+        StateController SC(0);
+        AIState* p = SC.CreateState(R.pKey);
+        ASSERT_NE(p, nullptr) << R.pKey;
+        SC.AddState(p);
+        EXPECT_EQ(SC.FindStateByName(R.pKey), p);
+        EXPECT_EQ(SC.FindStateByType(R.Type), p) << R.pKey;
+    }
+}

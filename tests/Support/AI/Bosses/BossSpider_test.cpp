@@ -115,7 +115,9 @@ TEST(BossSpider, EachFormIsHurtOnlyByItsOwnPainTypes)
         const bool bAnswered = std::find(mind_Log().begin(), mind_Log().end(), "player pain 12 from npc") != mind_Log().end();
         EXPECT_EQ(bAnswered, R.bAnswered);
         if (R.bFrozen && R.bHurts)
+        {
             EXPECT_EQ(Boss->GetFreezeTimer(), 0.0f) << "the hit ends the freeze";
+        }
         if (!R.bHurts)
         {
             // The refused hit's reaction is the armoured flinch.

@@ -257,7 +257,9 @@ TEST(Ursk, BeamsAndASecondSwitchOn)
     EXPECT_EQ(g_SwooshMgr.GetCreatedCount(), Ribbons);
     EXPECT_EQ(fx_object::GetLiveCount(), Effects) << "one trap effect, the old one gone";
     if (Trap)
+    {
         EXPECT_EQ(g_ObjMgr.LockObjectEvenIfDeactivated(Trap), nullptr);
+    }
     EXPECT_GE(Effects - Effects0, 0);
 }
 
