@@ -243,6 +243,10 @@ void bossbench_world::Build()
     Fight(pWight, Hero);
     // The camp: the chieftain, four shamans and Ursk in his trap.
     pUrsk = Make("Ursk", vector3(2000, 0, 2000));
+    // The timed runs last many minutes of game time: the chieftain's shots
+    // must not kill Ursk before his own step is timed.
+    if (pUrsk)
+        pUrsk->SetInvulnerable(TRUE);
     NPCObject* pChief = Make("Goblin Ruzgul", vector3(2000, 0, 2800));
     auto* pTrap = State<UrskAlertState>(pUrsk, "UrskAlert");
     auto* pRuzgul = State<RuzgulAttackState>(pChief, "RuzgulAttack");
@@ -385,6 +389,8 @@ int main(int argc, char** argv)
     std::printf("\n%.0f fighters x %d steps: %.1f us, %.2f us per NPC per logic step\n", n, BOSSBENCH_STEPS, Us,
                 Us / (n * BOSSBENCH_STEPS));
     std::printf("the shape-changer's step with four beams: %.2f us\n", reporter.Time("urskbeams/engine"));
+    if (!bossbench_World().pUrsk || !bossbench_World().pUrsk->GetStateController()->GetCurrentState())
+        std::printf("(the shape-changer had no current state: his figure is void)\n");
     reporter.PrintPairRatios("Boss fights / bare states, the shape-changer's step / plain beam loop:", "/bare");
     double r = 0.0;
     if (reporter.Ratio("urskbeams/engine", "urskbeams/loop", r))
