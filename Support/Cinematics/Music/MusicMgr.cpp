@@ -436,7 +436,11 @@ s32 music_mgr::SetIntensity(const char* pTitle, s32 Intensity, s32 SwitchType)
     const s32 Suite = Found < 0 ? 0 : Found;
     const s32 Track = FindTrackForIntensity(Suite, Intensity);
     const music_track* t = m_Suites[Suite]->tracks[Track];
-    if(Track != m_CurrentTrack || Suite != m_CurrentSuite)
+    // As SwitchToTrack decides: a stop (a silence item taking over stops the
+    // music too) leaves the current indices at 0, so the first suite's first
+    // track must still be asked for then, or it would never come back.
+    if(Track != m_CurrentTrack || Suite != m_CurrentSuite || !m_QueueItems[m_CurrentQueueItemIndex].voice ||
+       music_Shared().bStopped)
     {
         m_PendingSwitchType = SwitchType;
         // By name: an earlier suite holding a track of that name wins.

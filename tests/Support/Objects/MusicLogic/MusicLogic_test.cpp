@@ -399,6 +399,23 @@ TEST_F(music_logic_test, CombatEndsWithAStingerOnlyAfterTheStingerTime)
     }
 }
 
+// A creature that comes near and goes again: pre-combat fades the ambient
+// music out to the silence track (which stops the music), and the calm
+// return to ambient brings the first suite's first track back.
+TEST_F(music_logic_test, AmbientComesBackAfterACalmPreCombat)
+{
+    Make();
+    musictest_npc* n = Npc(GUARD, vector3(300, 0, 300));
+    ASSERT_GE(RunUntil(MusicLogic::STATE_PRECOMBAT, 6.0f), 0.0f);
+    Run(6.0f);
+    EXPECT_EQ(Playing(), "MUSIC_Silence");
+    n->Move(vector3(3000, 0, 3000), TRUE);
+    ASSERT_GE(RunUntil(MusicLogic::STATE_AMBIENT, 6.0f), 4.5f);
+    Run(0.5f);
+    EXPECT_EQ(Playing(), "AMB1");
+    EXPECT_EQ(g_MusicMgr.GetVolume(), 1.0f);
+}
+
 // An engaged boss (class 18) sends pre-combat, combat and post-combat
 // straight to boss combat; it dead, the boss victory stinger plays.
 TEST_F(music_logic_test, AnEngagedBossGoesStraightToBossCombat)
