@@ -40,6 +40,7 @@
 #include "Support/Modifier/Modifier.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/guid.h"
+#include "Support/Cinematics/EventMgr.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"

@@ -36,6 +36,7 @@
 #include "Support/Levels/Level.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
+#include "Support/Cinematics/EventMgr.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"

@@ -21,6 +21,7 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/Character/NPCObject.h"
+#include "Support/Cinematics/EventMgr.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/LoadTrigger/LoadTrigger.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"

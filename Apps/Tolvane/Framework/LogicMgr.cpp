@@ -7,6 +7,7 @@
 #include "Support/GameLib/GameLibMgrs.h"
 #include "Support/Modifier/Modifier.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Cinematics/EventMgr.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"
 #include "Support/SaveMgr/SaveMgr.h"

@@ -3,6 +3,7 @@
 // dealt. (The characters' voices and effects are the camera library's player
 // links, which serve the player and the NPCs alike.)
 #include "Apps/Tolvane/Program/NPCWiring.h"
+#include "Apps/Tolvane/Program/EventWiring.h"
 #include "Apps/Tolvane/Program/WorldWiring.h"
 
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -65,6 +66,7 @@ npc_world_hooks npcwire_MakeWorld()
     H.FlashPlayerPickupLight = npcwire_Flash;
     H.RumblePlayer = npcwire_Rumble;
     H.GetPlayerWeaponInHand = npcwire_WeaponInHand;
+    H.HandleAllEvents = eventwire_CharacterEvents;
     return H;
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
 #include "Apps/Tolvane/Main.h"
+#include "Apps/Tolvane/Program/EventWiring.h"
 #include "Apps/Tolvane/Program/NPCWiring.h"
 #include "Apps/Tolvane/Program/PlayerWiring.h"
 #include "Apps/Tolvane/Program/WorldWiring.h"
@@ -39,6 +40,7 @@
 #include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
 #include "Support/Objects/Rope/Rope.h"
 #include "Support/Objects/Trigger/TriggerHooks.h"
+#include "Support/Objects/Volume/Volume.h"
 #include "Support/Objects/Wemble/ControlMap.h"
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/Objects/Wemble/WembleCart.h"
@@ -95,6 +97,7 @@ void program_Wire()
     // The creatures' and the boss fights' behaviour states, beside the generic ones the application registers.
     aistate_RegisterCreatures();
     aistate_RegisterBosses();
+    program_WireEvents();
     controlmap_SetDialogGate(wiring_IsDialogOnTop);
     render_SetGameClock(wiring_GameTime);
     g_LoadSaveMgr.SetAppHooks({wiring_CaptureStateForSave, wiring_RequestSaveCapture, wiring_OnSaveLoaded});
@@ -124,6 +127,9 @@ void program_Unwire()
     statecontroller_SetEelHooks(statecontroller_eel_hooks());
     npc_SetPropHooks(nullptr);
     npc_SetWorldHooks(nullptr);
+    character_SetAnimEventHook(nullptr);
+    rigid_SetAnimEventHook(nullptr);
+    volume_SetPainHooks(nullptr);
     render_SetGlowEnv(nullptr);
     prop_SetSwooshServices(nullptr);
     controlmap_SetDialogGate(nullptr);
@@ -315,7 +321,7 @@ const program_hook_member s_TriggerWorld[] = {
 const program_hook_member s_Projectile[] = {
     {"RockCanTrigger", false},    {"ToggleSwitch", false}, {"Rumble", false},         {"GetAreaJumpAttackLevel", false},
     {"GetJumpAttackLevel", false}, {"IsStaffAreaAttack", false}, {"IsJumpAttack", false}, {"GetAnimHeading", false},
-    {"GetTargetGuid", false},
+    {"GetTargetGuid", false}, {"GeneratePain", false},
 };
 const program_hook_member s_PushBoxPlayer[] = {{"ReleasePlayer", false}};
 const program_hook_member s_NoiseQuery[] = {{"PlayerMakesNoise", false}};
@@ -354,6 +360,8 @@ const program_hook_member s_Cart[] = {
 const program_hook_member s_ClutterEnv[] = {{"Env", false}};
 const program_hook_member s_MarkerHost[] = {{"Host", false}};
 const program_hook_member s_RigidAnimEvents[] = {{"HandleEvents", false}};
+const program_hook_member s_CharacterAnimEvents[] = {{"HandleAllEvents", false}};
+const program_hook_member s_VolumePain[] = {{"ApplyPainByName", false}, {"GetPainNameList", false}};
 const program_hook_member s_FxBitmaps[] = {{"Load", false}, {"Release", false}};
 const program_hook_member s_MusicLogic[] = {
     {"IsEngagedWithPlayer", false}, {"GetTargetGuid", false},
@@ -434,6 +442,9 @@ const program_hook_table s_Tables[] = {
     hooktab_Table<aimanager_GetActionCreators, hooktab_Zero<ai_action_creators>>("ai_action_creators",
                                                                                 s_AIActionCreators),
     hooktab_Table<musiclogic_GetHooks, musiclogic_GetDefaultHooks>("music_logic_hooks", s_MusicLogic),
+    hooktab_Table<character_GetAnimEventHook, hooktab_Zero<character_anim_event_fn>>("character_anim_events",
+                                                                                    s_CharacterAnimEvents),
+    hooktab_Table<volume_GetPainHooks, hooktab_Zero<volume_pain_hooks>>("volume_pain_hooks", s_VolumePain),
 };
 
 // Each later subsystem empties its part of this list as it installs the member.
@@ -447,8 +458,6 @@ const program_unbuilt_member s_Unbuilt[] = {
     {"trigger_world_hooks.pSetGasBurstParameters", "the level scripts"},
     {"trigger_world_hooks.pStartCinema", "cinematics (the default asks the cinema stand-in)"},
     {"trigger_world_hooks.pOpenInfoMessage", "the information pop-ups (game screens)"},
-    {"npc_world_hooks.HandleAllEvents", "animation events (cinematics and events)"},
-    {"rigid_anim_events.HandleEvents", "animation events of rigid instances (cinematics and events)"},
     {"wemble_cart_hooks.Start", "the mine-cart ride (level scripts)"},
     {"wemble_cart_hooks.OnAdvanceLogic", "the mine-cart ride (level scripts)"},
     {"wemble_cart_hooks.Reset", "the mine-cart ride (level scripts)"},

@@ -1,5 +1,6 @@
 // The program's connections between the world objects and their users.
 #include "Apps/Tolvane/Program/WorldWiring.h"
+#include "Apps/Tolvane/Program/EventWiring.h"
 
 #include "Apps/Tolvane/Main.h"
 #include "Apps/Tolvane/Program/PlayerGlow.h"
@@ -547,7 +548,8 @@ guid wire_NpcTarget(object* p)
 
 const projectile_hooks s_WireProjectile = {wire_RockCanTrigger,   wire_SwitchToggle,     wire_Rumble,
                                            wire_AreaJumpAttackLevel, wire_JumpAttackLevel, wire_StaffAreaAttack,
-                                           wire_JumpAttack,       wire_AnimHeading,      wire_NpcTarget};
+                                           wire_JumpAttack,       wire_AnimHeading,      wire_NpcTarget,
+                                           eventwire_GeneratePain};
 
 // The non-player characters hear the player while it makes noise.
 qbool wire_PlayerMakesNoise(object* p)

@@ -354,8 +354,19 @@ void CharacterObject::OnAdvanceLogic(f32 DeltaTime)
             pPlayer->UpdateCachedBonePos();
             object::Move(pPlayer->GetBonePos(0), FALSE);
         }
-        m_MoveFlags &= ~CHARACTER_MOVE_OVERRIDE;
+        DispatchAnimEvents(pPlayer, GetPosition());
     }
+}
+
+static character_anim_event_fn s_CharAnimEventHook = nullptr;
+void character_SetAnimEventHook(character_anim_event_fn Fn) { s_CharAnimEventHook = Fn; }
+character_anim_event_fn character_GetAnimEventHook() { return s_CharAnimEventHook; }
+
+void CharacterObject::DispatchAnimEvents(char_anim_player* pPlayer, const vector3& Target)
+{
+    m_MoveFlags &= ~CHARACTER_MOVE_OVERRIDE;
+    if (s_CharAnimEventHook && pPlayer)
+        s_CharAnimEventHook(pPlayer, GetGuid(), GetPosition(), Target);
 }
 
 void CharacterObject::SetOverrideAnimGroup(const override_anim_request& Request)

@@ -52,6 +52,14 @@ struct character_voice_hooks
 void character_SetVoiceHooks(const character_voice_hooks* pHooks); // null restores the neutral answers
 const character_voice_hooks& character_GetVoiceHooks();
 
+// The event manager's handling of a character's animation events: the
+// character's animation player, its GUID, its position and the point it aims
+// at. The program installs it; without it the events do nothing.
+typedef void (*character_anim_event_fn)(char_anim_player* pPlayer, guid Owner, const vector3& Position,
+                                        const vector3& Target);
+void character_SetAnimEventHook(character_anim_event_fn Fn);
+character_anim_event_fn character_GetAnimEventHook();
+
 struct override_anim_request
 {
     const char* pAnimName = "";
@@ -151,6 +159,11 @@ public:
     void SetCollisionSize(f32 Radius, f32 Height) { m_CollRadius = Radius; m_CollHeight = Height; }
     void SetGroundSettings(f32 MinNormalY, f32 ContactSkin) { m_MinGroundNormalY = MinNormalY; m_ContactSkin = ContactSkin; }
 
+    // Hands the events of the player's animation step to the event manager,
+    // after clearing the event mark (bit 2 of the movement flags) they may set.
+    void DispatchAnimEvents(char_anim_player* pPlayer, const vector3& Target);
+    // The character speaks the playing voice with lip sync.
+    void StartLipSync(s32 Voice);
     // Lip-sync frame shown for a level 0..2 on an animation of FrameCount frames.
     static f32 LipSyncFrame(f32 Level, s32 FrameCount);
     // Starts a sound as the character's speech with its subtitle and lip sync; the voice.
@@ -204,7 +217,6 @@ public:
     guid m_PersonalSpaceGuid = 0;
 
 private:
-    void StartLipSync(s32 Voice);
     void StopLipSync();
 };
 

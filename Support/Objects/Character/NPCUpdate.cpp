@@ -45,6 +45,8 @@ void NPCObject::AdvanceEventProcessing()
     const vector3 Aim = GetAimPoint();
     const npc_world_hooks& H = npc_GetWorldHooks();
     char_anim_player* p = GetAnimPlayer();
+    // The events may set the event mark again.
+    m_MoveFlags &= ~CHARACTER_MOVE_OVERRIDE;
     if (H.HandleAllEvents && p)
         H.HandleAllEvents(p, GetGuid(), GetPosition(), Aim);
 }

@@ -1,6 +1,6 @@
-// Cinematics, the event manager and conversations: the calls the game
-// framework and the world objects make into them (queue, logic steps, the
-// start request, pain-table entries, conversation level data). Main thread only.
+// Cinematics and conversations: the calls the game framework and the world
+// objects make into them (queue, logic steps, the start request, conversation
+// level data). Main thread only.
 #pragma once
 
 #include "Support/ObjectMgr/guid.h"
@@ -33,33 +33,6 @@ public:
     static void RequestStart(object* pCinema);
 };
 
-class event_mgr
-{
-public:
-    void Init();
-    void Kill();
-    void OnAdvanceLogic(f32 Seconds);
-
-    // Applies the named pain-table entry to the objects of the type mask whose
-    // boxes meet the sphere, the source excepted.
-    void ApplyPainEntry(const char* pEntry, guid Source, const vector3& Centre, f32 Radius, u32 TypeMask, s32 Flag);
-    // The pain table's entry names (the choices of a volume's "Pain").
-    const qarray<qstring>& GetPainEntryNames();
-    // Pain of a projectile type (0..28) fired by Shooter, at *pPosition; the
-    // entry is named from the shooter and the type.
-    void GeneratePain(guid Shooter, s32 ProjectileType, const vector3* pPosition, f32 Radius, u32 TypeMask,
-                      s32 Flag);
-    // A "Pain" event of Owner's playing animation, at the event's world position.
-    void HandlePainEvent(const anim_event& Event, const vector3& Position, guid Owner);
-
-    // Audio-event logging and masking switches (the debug menu flips them).
-    qbool m_bLogAllAudioEvents = FALSE;
-    qbool m_bLogBadAudioEvents = FALSE;
-    qbool m_bMaskNPCAudioEvents = FALSE;
-    qbool m_bMaskContactAudioEvents = FALSE;
-};
-extern event_mgr g_EventMgr;
-
 class ConversationMgr
 {
 public:
@@ -74,25 +47,7 @@ public:
 };
 extern ConversationMgr g_ConversationMgr;
 
-// Until cinematics and the pain table land, their seam hands these requests to
-// the observers a test installs, if any.
+// Until cinematics land, their seam hands the start requests to the observer
+// a test installs, if any.
 typedef void (*cinema_start_fn)(object* pCinema);
-typedef void (*event_pain_entry_fn)(const char* pEntry, guid Source, const vector3& Centre, f32 Radius,
-                                    u32 TypeMask, s32 Flag);
 void cinema_SetStartObserver(cinema_start_fn Fn);
-void event_SetPainEntryObserver(event_pain_entry_fn Fn);
-typedef void (*event_generate_pain_fn)(guid Shooter, s32 ProjectileType, const vector3& Position, f32 Radius,
-                                       u32 TypeMask, s32 Flag);
-void event_SetGeneratePainObserver(event_generate_pain_fn Fn);
-
-// The player's side of its attack animations' pain events, installed by the
-// player: whether an object is the player, the skill level of a named attack
-// (-1 for names without one, with the area attack's radius factor), and the
-// weapon in its hand (0 none, 1 sword, 2 staff).
-struct event_player_hooks
-{
-    qbool (*IsPlayer)(guid Guid);
-    f32 (*GetAttackLevel)(const char* pAttack, f32* pRadiusFactor);
-    s32 (*GetWeaponInHand)();
-};
-void event_SetPlayerHooks(const event_player_hooks* pHooks); // null: no player

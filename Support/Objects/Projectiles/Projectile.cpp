@@ -12,7 +12,6 @@
 #include "Support/Geometry/Geom.h"
 #include "Support/Geometry/RigidRI.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/Projectiles/MotionController.h"
 #include "Support/Objects/Wemble/Wemble.h"
@@ -74,6 +73,12 @@ void projectile_SetHooks(const projectile_hooks* pHooks)
 }
 
 const projectile_hooks& projectile_GetHooks() { return s_ProjHooks; }
+
+static void proj_GeneratePain(guid Owner, s32 Type, const vector3* pPosition, f32 Radius, u32 Mask, s32 Extra)
+{
+    if (s_ProjHooks.GeneratePain)
+        s_ProjHooks.GeneratePain(Owner, Type, pPosition, Radius, static_cast<s32>(Mask), Extra);
+}
 
 //------------------------------------------------------------------------------
 // Shadow.
@@ -511,7 +516,7 @@ void Projectile::OnAdvanceLogic(f32 dt)
             m_CloudPainTimer -= dt;
         else
         {
-            g_EventMgr.GeneratePain(m_Owner, m_Type, &GetPosition(), m_PainRadius, PROJECTILE_PAIN_MASK, 0);
+            proj_GeneratePain(m_Owner, m_Type, &GetPosition(), m_PainRadius, PROJECTILE_PAIN_MASK, 0);
             m_CloudPainTimer = 1.0f;
         }
     }
@@ -613,7 +618,7 @@ void Projectile::BurstPain(f32, const radian3&)
             if (pChar->GetType() == OBJECT_TYPE_PLAYER)
                 g_CameraMgr.StartShake(2.0f, 0.0523599f, vector3(20.0f, 20.0f, 20.0f), TRUE);
             const vector3 At = pChar->GetPosition();
-            g_EventMgr.GeneratePain(m_Owner, m_Type, &At, 10.0f, 0xFFFFFFFFu, 0);
+            proj_GeneratePain(m_Owner, m_Type, &At, 10.0f, 0xFFFFFFFFu, 0);
         }
         return;
     }
@@ -621,7 +626,7 @@ void Projectile::BurstPain(f32, const radian3&)
     object* pHit = m_HitObject ? g_ObjMgr.LockObject(m_HitObject) : nullptr;
     if (pHit && (pHit->GetAttrBits() & PROJ_CHARACTER_BITS))
         Centre = pHit->GetBBox().GetCenter();
-    g_EventMgr.GeneratePain(m_Owner, m_Type, &Centre, m_PainRadius, PROJECTILE_PAIN_MASK, 0);
+    proj_GeneratePain(m_Owner, m_Type, &Centre, m_PainRadius, PROJECTILE_PAIN_MASK, 0);
 }
 
 void Projectile::FireDetonation(const radian3& Rotation)

@@ -75,9 +75,9 @@ struct projectile_shadow
 };
 
 // Services of neighbours the projectile reaches through hooks: the switch
-// type, the player's pad and attack levels, and the characters' headings and
-// targets. Unset entries read as neutral (no switch, no rumble, level 0, the
-// object's own yaw, no target).
+// type, the player's pad and attack levels, the characters' headings and
+// targets, and the event manager's pain table. Unset entries read as neutral
+// (no switch, no rumble, level 0, the object's own yaw, no target, no pain).
 struct projectile_hooks
 {
     qbool (*RockCanTrigger)(object* pSwitch);
@@ -89,6 +89,8 @@ struct projectile_hooks
     qbool (*IsJumpAttack)();
     qbool (*GetAnimHeading)(object* pCharacter, f32* pYaw); // FALSE when it has no animation player
     guid (*GetTargetGuid)(object* pNpc);
+    // The event manager's pain of a projectile type at a hit (neutral: none).
+    void (*GeneratePain)(guid Shooter, s32 Type, const vector3* pPosition, f32 Radius, s32 SelectionMask, s32 Extra);
 };
 void projectile_SetHooks(const projectile_hooks* pHooks); // null: neutral
 const projectile_hooks& projectile_GetHooks();

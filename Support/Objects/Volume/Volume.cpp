@@ -16,7 +16,8 @@ const u16 g_VolumeEdges[24] = {1, 5, 5, 7, 7, 3, 3, 1, 0, 4, 4, 6, 6, 2, 2, 0, 3
 
 namespace
 {
-volume_hooks s_VolumeHooks = {nullptr, nullptr, nullptr};
+volume_hooks s_VolumeHooks = {nullptr};
+volume_pain_hooks s_VolumePainHooks = {nullptr, nullptr};
 
 // "none" in any case, or nothing, means the volume hurts nobody.
 bool volume_IsNoPain(const qstring& Pain)
@@ -38,6 +39,8 @@ const char* volume_VectorRest(const char* pName, const char* pBase)
 } // namespace
 
 void volume_SetHooks(const volume_hooks& Hooks) { s_VolumeHooks = Hooks; }
+void volume_SetPainHooks(const volume_pain_hooks* pHooks) { s_VolumePainHooks = pHooks ? *pHooks : volume_pain_hooks{}; }
+const volume_pain_hooks& volume_GetPainHooks() { return s_VolumePainHooks; }
 
 volume::volume() : m_HalfDimensions(0, 0, 0), m_UsingOnlyBBox(FALSE)
 {
@@ -157,9 +160,9 @@ void volume::OnAdvanceLogic(f32 DeltaTime)
     if (DeltaTime > 0.0f)
     {
         const vector3 Diagonal = m_WorldBBox.Max - m_WorldBBox.Min;
-        if (s_VolumeHooks.pApplyPainEntry)
-            s_VolumeHooks.pApplyPainEntry(m_Pain.Get(), m_Guid, m_WorldBBox.GetCenter(), Diagonal.Length() * 0.5f,
-                                          0xFFFFFFFFu, 0);
+        if (s_VolumePainHooks.ApplyPainByName)
+            s_VolumePainHooks.ApplyPainByName(m_Pain.Get(), m_Guid, m_WorldBBox.GetCenter(), Diagonal.Length() * 0.5f,
+                                              -1, 0);
     }
 }
 
@@ -228,7 +231,7 @@ void volume::EnumerateProperties(prop_enum& List)
     if (bEditor)
     {
         static const qarray<qstring> s_NoPainNames;
-        List.AddEnumByName("Pain", s_VolumeHooks.pPainEntryNames ? s_VolumeHooks.pPainEntryNames() : s_NoPainNames,
+        List.AddEnumByName("Pain", s_VolumePainHooks.GetPainNameList ? s_VolumePainHooks.GetPainNameList() : s_NoPainNames,
                            0x82);
         List.AddVector3("Dimensions", 0x12, Min, Max);
         List.AddVector3("Scale", 0x18, Min, Max);

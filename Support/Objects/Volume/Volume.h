@@ -20,18 +20,26 @@ constexpr s32 VOLUME_NAME_SIZE = 128;    // import buffer of "Name"
 // The twelve box edges as corner pairs, in drawing order (corner n: bit 2 +X, bit 1 +Y, bit 0 +Z).
 extern const u16 g_VolumeEdges[24];
 
-// What the volume needs from above the object manager: queue its custom drawing
-// task (normal or debug; its RenderCustom or RenderEditorShape is called back),
-// apply a pain-table entry, and the pain table's entry names.
+// What the volume needs of the render library: queue its custom drawing task
+// (normal or debug; its RenderCustom or RenderEditorShape is called back).
 struct volume_hooks
 {
     void (*pQueueDraw)(object* pOwner, qbool bDebug);
-    void (*pApplyPainEntry)(const char* pEntry, guid Source, const vector3& Centre, f32 Radius, u32 TypeMask,
-                            s32 Flag);
-    const qarray<qstring>& (*pPainEntryNames)();
 };
-// Without hooks a volume draws nothing, hurts nobody and offers no pain choices.
+// Without hooks a volume draws nothing.
 void volume_SetHooks(const volume_hooks& Hooks);
+
+// The event manager's pain table as the volumes use it (the program installs
+// it): apply the row of a pain name, and the table's names for the "Pain"
+// choice. Without it a volume hurts nobody and offers no pain choices.
+struct volume_pain_hooks
+{
+    void (*ApplyPainByName)(const char* pName, guid Source, vector3 Centre, f32 Radius, s32 SelectionMask,
+                            s32 Extra);
+    const qarray<qstring>& (*GetPainNameList)();
+};
+void volume_SetPainHooks(const volume_pain_hooks* pHooks); // null: no pain
+const volume_pain_hooks& volume_GetPainHooks();
 
 class volume : public object
 {

@@ -8,7 +8,6 @@
 #include "Support/Animation/AnimEvent.h"
 #include "Support/Animation/AnimGroup.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Cinema/Cinema.h"
 #include "Support/SelSet/selset.h"
 #include "q_context.h"
 #include "q_math.h"
@@ -503,66 +502,3 @@ void wemble::StrafeAttack_Advance()
     if (IsAnimComplete())
         WEMBLE_CHANGE_STATE(this, STATE_TARG_RUN);
 }
-
-//------------------------------------------------------------------ pain events of the attacks
-
-// The "Pain" events of the playing animation whose frame range holds the
-// current frame go to the event manager, which deals the pain.
-void wemble::HandleAttackEvents()
-{
-    qcontext Scope("wemble::HandleAttackEvents");
-    anim_group* pGroup = m_AnimPlayer.GetAnimGroup();
-    const anim_info* pInfo = pGroup ? pGroup->GetAnim(GetCurrentAnim()) : nullptr;
-    if (!pInfo)
-        return;
-    const f32 F = AnimFrame();
-    for (s32 i = 0; i < pInfo->nEvents; i++)
-    {
-        const anim_event* pEvent = pGroup->GetEvent(pInfo->iEvent + i);
-        if (!pEvent || q_stricmp(pEvent->GetType(), "Pain") != 0 || pEvent->GetIntCount() < 2)
-            continue;
-        if (static_cast<f32>(pEvent->GetInt(0)) <= F && F <= static_cast<f32>(pEvent->GetInt(1)))
-            g_EventMgr.HandlePainEvent(*pEvent, m_AnimPlayer.GetEventPosition(i), GetGuid());
-    }
-}
-
-//------------------------------------------------------------------ the event manager's questions
-
-namespace
-{
-qbool watk_IsPlayer(guid Guid) { return g_pWemble && g_pWemble->GetGuid() == Guid ? TRUE : FALSE; }
-
-f32 watk_AttackLevel(const char* pAttack, f32* pRadiusFactor)
-{
-    if (pRadiusFactor)
-        *pRadiusFactor = 1.0f;
-    if (!g_pWemble || !pAttack)
-        return -1.0f;
-    if (!q_stricmp(pAttack, "GLINDER_SWING") || !q_stricmp(pAttack, "STAFF_SWING") || !q_stricmp(pAttack, "THROW"))
-        return g_pWemble->GetSwingLevel();
-    if (!q_stricmp(pAttack, "STAFF_AE_JUMP"))
-    {
-        if (pRadiusFactor)
-            *pRadiusFactor = g_pWemble->GetAreaJumpAttackScale();
-        return g_pWemble->GetAreaJumpAttackLevel();
-    }
-    if (!q_stricmp(pAttack, "GLINDER_JUMP") || !q_stricmp(pAttack, "STAFF_JUMP"))
-        return g_pWemble->GetJumpAttackLevel();
-    return -1.0f;
-}
-
-s32 watk_WeaponInHand()
-{
-    if (!g_pWemble)
-        return 0;
-    return g_pWemble->m_bGlinderInHand ? 1 : g_pWemble->m_bStaffInHand ? 2 : 0;
-}
-
-const event_player_hooks s_WatkEventHooks = {watk_IsPlayer, watk_AttackLevel, watk_WeaponInHand};
-
-// The player answers the event manager from the start.
-struct watk_installer
-{
-    watk_installer() { event_SetPlayerHooks(&s_WatkEventHooks); }
-} s_WatkInstaller;
-} // namespace

@@ -633,7 +633,6 @@ public:
     qbool ReleaseStone();                    // TRUE when a stone left the hand
     vector3 StoneAimPoint();
     void ThrowStone(const vector3& From, const vector3& To);
-    void HandleAttackEvents();               // pain events of the playing animation
     void StopHeadTracking();
     qbool IsAnimComplete();
     f32 AnimFrame() const;

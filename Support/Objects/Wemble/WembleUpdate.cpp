@@ -308,8 +308,6 @@ void wemble::OnAdvanceLogic(f32 dt)
 
     // 33. Animation of the other layers, lip sync and events.
     CharacterObject::OnAdvanceLogic(dt);
-    // The pain events of the attack animations.
-    HandleAttackEvents();
 
     // 34. The inventory, the safe positions.
     g_WembleInventory.OnAdvanceLogic();
@@ -441,6 +439,8 @@ void wemble::UpdateWeaponSelection(qbool bEquipPlaying)
 
 void wemble::UpdateEquip()
 {
+    // The events of the step's animation (attack pains, footsteps, effects ...).
+    DispatchAnimEvents(&m_AnimPlayer, GetPosition());
     if (!wupd_EquipPlays(m_EquipTrack, "equip_weapon") || m_EquipTrack.m_Frame < 10.0f || m_bEquipSwapDone)
         return;
     m_bEquipSwapDone = 1;

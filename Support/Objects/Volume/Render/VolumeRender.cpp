@@ -1,9 +1,8 @@
-// The volumes' hooks from the render side: their drawing tasks go through two
-// shared custom render instances (normal and debug), and their pain through
-// the event manager's pain table. Installed during static initialisation.
+// The volumes' hook from the render side: their drawing tasks go through two
+// shared custom render instances (normal and debug). Installed during static
+// initialisation.
 #include "Support/Geometry/RenderInterface.h"
 #include "Support/ObjectMgr/Object.h"
-#include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/Volume/Volume.h"
 #include "Support/Objects/Volume/Render/VolumeRender.h"
 
@@ -25,14 +24,6 @@ void volrender_QueueDraw(object* pOwner, qbool bDebug)
         volrender_Instance(FALSE).Render(pOwner);
 }
 
-void volrender_ApplyPainEntry(const char* pEntry, guid Source, const vector3& Centre, f32 Radius, u32 TypeMask,
-                              s32 Flag)
-{
-    g_EventMgr.ApplyPainEntry(pEntry, Source, Centre, Radius, TypeMask, Flag);
-}
-
-const qarray<qstring>& volrender_PainEntryNames() { return g_EventMgr.GetPainEntryNames(); }
-
 struct volrender_installer
 {
     volrender_installer() { volume_InstallRenderHooks(); }
@@ -42,6 +33,6 @@ volrender_installer s_VolumeRenderInstaller;
 
 void volume_InstallRenderHooks()
 {
-    volume_hooks Hooks = {volrender_QueueDraw, volrender_ApplyPainEntry, volrender_PainEntryNames};
+    volume_hooks Hooks = {volrender_QueueDraw};
     volume_SetHooks(Hooks);
 }

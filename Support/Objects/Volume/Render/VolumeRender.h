@@ -1,4 +1,4 @@
-// The render library's hooks of the volumes (drawing tasks, pain-table entries).
+// The render library's hook of the volumes (their drawing tasks).
 #pragma once
 
 // Installs them; also done during static initialisation when this file is linked.

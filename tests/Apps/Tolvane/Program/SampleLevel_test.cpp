@@ -25,9 +25,13 @@ std::vector<std::pair<guid, s32>>& samplelevel_Pains()
     static std::vector<std::pair<guid, s32>> s_Pains;
     return s_Pains;
 }
-void samplelevel_ObservePain(guid Shooter, s32 Type, const vector3&, f32, u32, s32)
+// Notes the projectile's pain, then hands it to the wired event manager.
+projectile_hooks s_SampleLevelWired = {};
+void samplelevel_ObservePain(guid Shooter, s32 Type, const vector3* pPosition, f32 Radius, s32 Mask, s32 Extra)
 {
     samplelevel_Pains().push_back({Shooter, Type});
+    if (s_SampleLevelWired.GeneratePain)
+        s_SampleLevelWired.GeneratePain(Shooter, Type, pPosition, Radius, Mask, Extra);
 }
 
 TEST_F(program_sample_level, AThrownStoneFlipsTheGateLeverAndTheGateSlidesUp)
@@ -215,7 +219,10 @@ TEST_F(program_sample_level, ACreaturesTrollStoneFliesWithItsModelAndHurtsWhereI
     object* Guard = Find<object>("SampleGoblinGuard", CHARACTER_NPC_TYPE);
     ASSERT_NE(Guard, nullptr);
     samplelevel_Pains().clear();
-    event_SetGeneratePainObserver(samplelevel_ObservePain);
+    s_SampleLevelWired = projectile_GetHooks();
+    projectile_hooks Observed = s_SampleLevelWired;
+    Observed.GeneratePain = samplelevel_ObservePain;
+    projectile_SetHooks(&Observed);
     const vector3 From = Guard->GetPosition() + vector3(0.0f, 120.0f, 0.0f);
     const guid G = Projectile::LaunchByName("troll stone", Guard->GetGuid(), From,
                                             Guard->GetPosition() + vector3(300.0f, 0.0f, 0.0f));
@@ -228,6 +235,7 @@ TEST_F(program_sample_level, ACreaturesTrollStoneFliesWithItsModelAndHurtsWhereI
     EXPECT_EQ(g_ObjMgr.LockObject(G), nullptr) << "it burst";
     ASSERT_FALSE(samplelevel_Pains().empty());
     EXPECT_EQ(samplelevel_Pains()[0], std::make_pair(Guard->GetGuid(), 1)) << "the guard's stone hurts as type 1";
+    projectile_SetHooks(&s_SampleLevelWired);
 
     // A wave a creature sends runs along the heading of its animation.
     CharacterObject* Body = static_cast<CharacterObject*>(Guard);

@@ -171,7 +171,6 @@ protected:
     {
         if (!m_pVM)
             return;
-        event_SetGeneratePainObserver(nullptr);
         LevelLoader_Close();
         LevelLoader_UnloadManualResources();
         KillManagers();

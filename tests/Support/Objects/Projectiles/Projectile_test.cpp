@@ -2,7 +2,6 @@
 // the pain table (observed), the ground ring's moving band, thrown rocks on
 // switches (through the switch hooks), delayed spells and falling rocks.
 #include "../interact2_scene.h"
-#include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/Projectiles/MotionController.h"
 #include "Support/Objects/Projectiles/Projectile.h"
 #include "q_debug.h"
@@ -21,18 +20,7 @@ class projtest_switch : public i2scene_thing
 } // namespace
 
 OBJECT_DESC(s_ProjTestGeomDesc, I2SCENE_GEOM_TYPE, "PlaySurface", i2scene_geom, I2SCENE_GEOM_ATTR, FALSE);
-// A character that keeps the damage it takes.
-class projtest_npc : public i2scene_thing
-{
-public:
-    qbool OnPain(guid, const vector3*, f32, f32, f32 Damage, s32, s32, s32) override
-    {
-        m_Taken += Damage;
-        return TRUE;
-    }
-    f32 m_Taken = 0.0f;
-};
-OBJECT_DESC(s_ProjTestNpcDesc, OBJECT_TYPE_NPC, "NPC", projtest_npc, 0x4004232, FALSE); // the game's NPC bits
+OBJECT_DESC(s_ProjTestNpcDesc, OBJECT_TYPE_NPC, "NPC", i2scene_thing, 0x10, FALSE);
 OBJECT_DESC(s_ProjTestSwitchDesc, PROJECTILE_SWITCH_TYPE_ID, "Switch", projtest_switch, 0x21, FALSE);
 
 namespace
@@ -48,9 +36,9 @@ struct projtest_pain
     u32 Mask;
 };
 std::vector<projtest_pain> s_Pains;
-void projtest_OnPain(guid Shooter, s32 Type, const vector3& Position, f32 Radius, u32 Mask, s32)
+void projtest_OnPain(guid Shooter, s32 Type, const vector3* pPosition, f32 Radius, s32 Mask, s32)
 {
-    s_Pains.push_back({Shooter, Type, Position, Radius, Mask});
+    s_Pains.push_back({Shooter, Type, *pPosition, Radius, static_cast<u32>(Mask)});
 }
 
 s32 s_Toggles = 0;
@@ -73,15 +61,14 @@ protected:
         s_Toggles = 0;
         s_RockCan = TRUE;
         s_Log.clear();
-        event_SetGeneratePainObserver(projtest_OnPain);
         projectile_hooks H = {};
         H.RockCanTrigger = projtest_RockCan;
         H.ToggleSwitch = projtest_Toggle;
+        H.GeneratePain = projtest_OnPain;
         projectile_SetHooks(&H);
     }
     void TearDown() override
     {
-        event_SetGeneratePainObserver(nullptr);
         projectile_SetHooks(nullptr);
         q_SetDebugSink(nullptr);
     }
@@ -291,8 +278,6 @@ TEST_F(projectile_test, NormalRockBurstsOnItsFirstHitAndIsGoneAfterThatPass)
         ASSERT_EQ(1u, s_Pains.size());
         EXPECT_NEAR(90.0f, s_Pains[0].Position.y, 1e-3f);
         EXPECT_NEAR(500.0f, s_Pains[0].Position.x, 1e-3f);
-        // With no pain table its key finds no row: the character takes the default.
-        EXPECT_EQ(static_cast<projtest_npc*>(n)->m_Taken, 5000.0f);
     }
 }
 

@@ -2,7 +2,6 @@
 // through properties, corners, the per-step pain and its switching off and
 // on, and the level-data reader.
 #include "../world2_scene.h"
-#include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/Volume/Volume.h"
 #include "level_world2.h"
 #include "q_math.h"
@@ -24,10 +23,16 @@ std::vector<voltest_pain_call>& voltest_Calls()
     static std::vector<voltest_pain_call> s_Calls;
     return s_Calls;
 }
-void voltest_Observe(const char* pEntry, guid Source, const vector3& Centre, f32 Radius, u32 Mask, s32)
+void voltest_Observe(const char* pEntry, guid Source, vector3 Centre, f32 Radius, s32 Mask, s32)
 {
-    voltest_Calls().push_back({pEntry, Source, Centre, Radius, Mask});
+    voltest_Calls().push_back({pEntry, Source, Centre, Radius, static_cast<u32>(Mask)});
 }
+const qarray<qstring>& voltest_Names()
+{
+    static qarray<qstring> s_Names;
+    return s_Names;
+}
+const volume_pain_hooks s_VolTestPain = {voltest_Observe, voltest_Names};
 
 class volume_test : public ::testing::Test
 {
@@ -35,9 +40,9 @@ protected:
     void SetUp() override
     {
         voltest_Calls().clear();
-        event_SetPainEntryObserver(voltest_Observe);
+        volume_SetPainHooks(&s_VolTestPain);
     }
-    void TearDown() override { event_SetPainEntryObserver(nullptr); }
+    void TearDown() override { volume_SetPainHooks(nullptr); }
 
     volume* Make(const vector3& Pos, const vector3& Half, const radian3& Rot)
     {

@@ -6,8 +6,10 @@
 #include "../Motion/wemble_harness.h"
 #include "Support/Animation/AnimEvent.h"
 #include "Support/ObjectMgr/ObjectMessage.h"
-#include "Support/Objects/Cinema/Cinema.h"
+#include "Support/Cinematics/EventMgr.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@ public:
     f32 HitPoints = 100.0f;
     s32 Pains = 0;
     f32 LastDamage = 0.0f;
+    f32 LastRadius = 0.0f;
     std::vector<obj_message> Messages;
     char_anim_player Player;
 
@@ -35,12 +38,13 @@ public:
     f32 GetFacingYaw() override { return 0.0f; }
     f32 GetNoiseLevel() override { return 0.0f; }
     char_anim_player* GetAnimPlayer() override { return &Player; }
-    qbool OnPain(guid, const vector3*, f32, f32, f32 Damage, s32, s32, s32) override
+    qbool OnPain(guid, const vector3*, f32 Radius, f32, f32 Damage, s32, s32, s32) override
     {
         if (HitPoints <= 0.0f)
             return FALSE;
         Pains++;
         LastDamage = Damage;
+        LastRadius = Radius;
         HitPoints -= Damage;
         return TRUE;
     }
@@ -64,8 +68,6 @@ struct wcomb_record
     s32 Projectiles = 0;
     s32 ProjectileType = -1;
     vector3 ProjectileTo = vector3(0, 0, 0);
-    std::vector<std::string> PainKeys;
-    f32 PainRadius = 0.0f;
 };
 
 namespace
@@ -101,15 +103,19 @@ public:
     {
         s_pWCombRecord = &Rec;
         wembleobjects_Set(&s_WCombObjects);
-        event_SetPainEntryObserver([](const char* pEntry, guid, const vector3&, f32 Radius, u32, s32) {
-            s_pWCombRecord->PainKeys.push_back(pEntry);
-            if (std::string(pEntry) != "WEMBLE_")
-                s_pWCombRecord->PainRadius = Radius;
+        // The player's animation events go to the event manager (no pain table:
+        // every key it looks up is a missing one, listed once).
+        g_EventMgr.Kill();
+        g_EventMgr.Init();
+        character_SetAnimEventHook([](char_anim_player* pPlayer, guid Owner, const vector3& Position,
+                                      const vector3& Target) {
+            g_EventMgr.HandleAllEvents(pPlayer, Owner, Position, Target);
         });
     }
     ~wemble_combat() override
     {
-        event_SetPainEntryObserver(nullptr);
+        character_SetAnimEventHook(nullptr);
+        g_EventMgr.Kill();
         wembleobjects_Set(nullptr);
         s_pWCombRecord = nullptr;
     }
@@ -604,7 +610,7 @@ TEST_F(wemble_combat, AttackNoticeAndPainEventsReachTheCharacters)
         const f32 Yaw = p->m_AnimPlayer.m_Yaw;
         wcomb_npc* n = Npc(p->GetPosition() + vector3(std::sin(Yaw) * 70.0f, 0, std::cos(Yaw) * 70.0f));
         n->HitPoints = 100000.0f;
-        Rec.PainKeys.clear();
+        g_EventMgr.Kill();
         Step();
         Tap(&wemble_combat::bAttack);
         ASSERT_EQ(p->m_CurrentState, STATE_CHAIN_ATTACK);
@@ -614,9 +620,9 @@ TEST_F(wemble_combat, AttackNoticeAndPainEventsReachTheCharacters)
         EXPECT_EQ(M.guid, PLAYER_GUID);
         EXPECT_EQ(M.param, 1) << "the first swing";
         Step(30);
-        ASSERT_FALSE(Rec.PainKeys.empty());
-        EXPECT_NE(std::find(Rec.PainKeys.begin(), Rec.PainKeys.end(), R.pKey), Rec.PainKeys.end()) << R.pKey;
-        EXPECT_FLOAT_EQ(Rec.PainRadius, 90.0f);
+        const std::vector<std::string>& Keys = g_EventMgr.GetMissingKeys();
+        EXPECT_NE(std::find(Keys.begin(), Keys.end(), R.pKey), Keys.end()) << R.pKey;
+        EXPECT_FLOAT_EQ(n->LastRadius, 90.0f);
         EXPECT_GT(n->Pains, 0);
         EXPECT_FLOAT_EQ(n->LastDamage, 5000.0f) << "no pain table: a missing key's damage";
         g_ObjMgr.DestroyObject(n->GetGuid());
@@ -624,30 +630,58 @@ TEST_F(wemble_combat, AttackNoticeAndPainEventsReachTheCharacters)
     }
 }
 
-TEST_F(wemble_combat, SwordInHandDealsNoStaffPain)
+// The keys the player's attack events and stones look up, by the weapon in
+// his hand and its level: the sword deals only its own swings and jumps, the
+// staff turns a sword swing into its own, a throw without a stone is level -1.
+TEST_F(wemble_combat, PainKeysFollowTheWeaponInHand)
 {
     wemble* p = Start();
-    Arm(true, 1);
-    Rec.PainKeys.clear();
-    anim_event_data D;
-    D.SetType("Pain");
-    D.SetInt(0, 0);
-    D.SetInt(1, 10);
-    D.SetFloat(0, 50.0f);
-    D.SetString(0, "STAFF_SWING");
-    anim_event E;
-    E.SetData(D);
-    g_EventMgr.HandlePainEvent(E, p->GetPosition(), PLAYER_GUID);
-    EXPECT_TRUE(Rec.PainKeys.empty());
-    D.SetString(0, "GLINDER_JUMP");
-    anim_event E2;
-    E2.SetData(D);
-    g_EventMgr.HandlePainEvent(E2, p->GetPosition(), PLAYER_GUID);
-    ASSERT_EQ(Rec.PainKeys.size(), 1u);
-    EXPECT_EQ(Rec.PainKeys[0], "WEMBLE_GLINDER_JUMP_1");
-    // Another owner is not this path's business.
-    g_EventMgr.HandlePainEvent(E2, p->GetPosition(), 12345);
-    EXPECT_EQ(Rec.PainKeys.size(), 1u);
+    struct row
+    {
+        const char* pName;
+        bool bSword;
+        s32 Level;
+        const char* pAttack;
+        const char* pKey;
+    };
+    const row Rows[] = {
+        {"sword swing", true, 2, "GLINDER_SWING", "WEMBLE_GLINDER_SWING_2"},
+        {"sword, staff swing: no pain", true, 1, "STAFF_SWING", ""},
+        {"sword jump", true, 1, "GLINDER_JUMP", "WEMBLE_GLINDER_JUMP_1"},
+        {"staff, sword swing", false, 3, "GLINDER_SWING", "WEMBLE_STAFF_SWING_3"},
+        {"staff, unlevelled attack", false, 2, "Poke Hard", "WEMBLE_Poke_Hard"},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        Arm(R.bSword, R.Level);
+        anim_event_data D;
+        D.SetType("Pain");
+        D.SetInt(0, 0);
+        D.SetInt(1, 10);
+        D.SetFloat(0, 50.0f);
+        D.SetString(0, R.pAttack);
+        anim_event E;
+        E.SetData(D);
+        EXPECT_EQ(g_EventMgr.BuildPainEventKey(E, PLAYER_GUID, nullptr), R.pKey);
+        if (!std::strcmp(R.pAttack, "GLINDER_JUMP"))
+            EXPECT_EQ(g_EventMgr.BuildPainEventKey(E, 12345, nullptr), "GLINDER_JUMP") << "no owner: the name alone";
+    }
+    // Stones: without one in hand the level is -1; the charged kinds by name;
+    // the area attacks' own projectiles replace the key.
+    p->m_bUsingStone = 0;
+    EXPECT_EQ(g_EventMgr.BuildProjectileKey(PLAYER_GUID, 25), "WEMBLE_STONE_THROW_-1");
+    p->m_bUsingStone = 1;
+    EXPECT_EQ(g_EventMgr.BuildProjectileKey(PLAYER_GUID, 25), "WEMBLE_STONE_THROW_1");
+    EXPECT_EQ(g_EventMgr.BuildProjectileKey(PLAYER_GUID, 27), "WEMBLE_STONE_THROW_EXPLODE");
+    EXPECT_EQ(g_EventMgr.BuildProjectileKey(PLAYER_GUID, 23), "PROJECTILE_WEMBLE_STAFF_JUMP_AE");
+    EXPECT_EQ(g_EventMgr.BuildProjectileKey(PLAYER_GUID, 2), "WEMBLE_STONE_THROW_");
+    // A creature's arrow; a shooter that is no character: the type's name, none for type 0.
+    wcomb_npc* n = Npc(p->GetPosition() + vector3(0, 0, 500));
+    EXPECT_EQ(g_EventMgr.BuildProjectileKey(n->GetGuid(), 2), std::string(GetCreatureTypeName(n->GetCreatureType())) + "_Arrow");
+    EXPECT_EQ(g_EventMgr.BuildProjectileKey(0, 14), "FallingRock");
+    EXPECT_EQ(g_EventMgr.BuildProjectileKey(0, 0), "");
+    EXPECT_EQ(g_EventMgr.BuildProjectileKey(0, 29), "");
 }
 
 TEST_F(wemble_combat, LockedOnStaffHitsTheCreatureUntilItDies)
