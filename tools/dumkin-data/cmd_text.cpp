@@ -3,6 +3,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Support/Cinematics/EventMgr.h"
 #include "Support/Objects/Wemble/Inventory.h"
 
 #include "tool_args.h"
@@ -19,23 +21,37 @@ bool text_EndsWith(const std::string& s, const char* pTail)
 
 // Files the game reads with a reader of their own kind get that reader's
 // verdict too: the quest id files ("<chapter>_QuestNames.info",
-// "<chapter>_QuestDesc.info") through the quest log's reader.
+// "<chapter>_QuestDesc.info") through the quest log's reader, the pain table
+// ("PainTable.Info") through the event manager's.
 bool text_KindVerdict(const char* pPath, std::vector<std::string>& Errors)
 {
     const std::string Path(pPath);
-    if (!text_EndsWith(Path, "_QuestNames.info") && !text_EndsWith(Path, "_QuestDesc.info"))
+    const bool bQuests = text_EndsWith(Path, "_QuestNames.info") || text_EndsWith(Path, "_QuestDesc.info");
+    const bool bPain = text_EndsWith(Path, "PainTable.Info");
+    if (!bQuests && !bPain)
         return true;
     std::vector<uint8_t> Bytes;
     if (!tool_ReadInput("text", pPath, Bytes))
         return false;
     const tool_verdict V = tool_GameVerdict([&] {
+        if (bPain)
+        {
+            text_in In;
+            if (!In.OpenMemory(Bytes.data(), static_cast<s32>(Bytes.size())))
+                return false;
+            event_mgr Events;
+            const bool bOk = Events.ReadPainTable(In, pPath);
+            In.CloseFile();
+            return bOk;
+        }
         qarray<qstring> Ids;
         return wembleInventory::ReadQuestIds(Bytes.data(), static_cast<s32>(Bytes.size()), pPath, Ids);
     });
+    const char* pReader = bPain ? "the game's pain table reader" : "the game's quest reader";
     for (const std::string& W : V.Warnings)
-        Errors.push_back(Path + ": the game's quest reader: " + W);
+        Errors.push_back(Path + ": " + pReader + ": " + W);
     if (!V.bAccepted)
-        Errors.push_back(Path + ": the game's quest reader refuses it: " + V.Reason);
+        Errors.push_back(Path + ": " + pReader + " refuses it: " + V.Reason);
     return V.bAccepted && V.Warnings.empty();
 }
 
@@ -124,7 +140,8 @@ int text_Build(int argc, char** argv)
 }
 
 tool_command s_TextCheck("text", "check", "FILE",
-                         "read every section and record (a quest id file also through the game's quest reader); print "
+                         "read every section and record (a quest id file also through the game's quest reader, a pain table "
+                         "through the event manager's); print "
                          "the readers' errors (exit 1 on any)",
                          text_Check);
 tool_command s_TextRewrite("text", "rewrite", "IN OUT", "read a typed text file and write it again with the engine's writer",

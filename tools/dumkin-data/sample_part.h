@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "level_fixture.h"
+#include "sound_kit.h"
 
 struct sample_context
 {
@@ -19,6 +20,9 @@ struct sample_context
     std::vector<std::pair<std::string, std::filesystem::path>> CommonFiles;
     // Files of the "Audio" archive ("Audio\\x.audiopkg") and their paths.
     std::vector<std::pair<std::string, std::filesystem::path>> AudioFiles;
+    // Sounds other parts add to the sound-effect sets the "sounds" part writes
+    // (parts named before it): the set's file ("SFX_Player.audiopkg") and the sounds.
+    std::vector<std::pair<std::string, std::vector<soundkit_sound>>> ExtraSounds;
 };
 
 typedef bool (*sample_part_fn)(sample_context& Context);

@@ -115,7 +115,11 @@ bool samplesounds_Build(sample_context& Context)
         audiopkg_package Package;
         std::string Error;
         const std::filesystem::path Path = Dir / P.pFile;
-        if (!soundkit_Package(P.Sounds, Package, Error) || !audiopkg_Write(Path.string().c_str(), Package, Error))
+        std::vector<soundkit_sound> Sounds = P.Sounds;
+        for (const auto& Extra : Context.ExtraSounds)
+            if (Extra.first == P.pFile)
+                Sounds.insert(Sounds.end(), Extra.second.begin(), Extra.second.end());
+        if (!soundkit_Package(Sounds, Package, Error) || !audiopkg_Write(Path.string().c_str(), Package, Error))
             return sample_PartFail(std::string("sounds: ") + P.pFile + ": " + Error);
         Context.AudioFiles.push_back({std::string("Audio\\") + P.pFile, Path});
     }

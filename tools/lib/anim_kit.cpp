@@ -262,7 +262,7 @@ s32 animkit_AddAnim(animw_group& G, const char* pName, animkit_kind Kind, s32 nF
     {
         // A footstep (or strike) event on the right hand or the root.
         animw_event E;
-        E.Type = Kind == ANIMKIT_WALK ? "Sound" : "Pain";
+        E.Type = Kind == ANIMKIT_WALK ? "Sound" : "Generic";
         E.Name = Kind == ANIMKIT_WALK ? "Step" : "Hit";
         E.Ints = {nFrames / 2, nFrames / 2 + 1, RHand >= 0 ? RHand : 0};
         E.Vectors = {vector3(0.0f, 0.0f, 10.0f), vector3(0.0f, 0.0f, 0.0f)};

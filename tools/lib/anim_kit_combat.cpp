@@ -95,11 +95,11 @@ animw_anim* animkit_FindAnim(animw_group& G, const char* pName)
 
 void animkit_PlayerCombatSet(animw_group& G)
 {
-    // The kit's generic strike events belong to creatures: the player's
-    // one-shots (landings, deaths, ...) deal no pain.
+    // The kit's generic strike markers belong to creatures: the player's
+    // one-shots (landings, deaths, ...) carry none.
     for (animw_anim& A : G.Anims)
         A.Events.erase(std::remove_if(A.Events.begin(), A.Events.end(),
-                                      [](const animw_event& E) { return E.Type == "Pain" && E.Name == "Hit"; }),
+                                      [](const animw_event& E) { return E.Type == "Generic" && E.Name == "Hit"; }),
                        A.Events.end());
     for (const animkit_combat_anim& A : s_AnimKitCombat)
     {

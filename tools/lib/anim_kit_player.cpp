@@ -2,6 +2,7 @@
 #include "anim_kit_player.h"
 
 #include "anim_kit_combat.h"
+#include "anim_kit_events.h"
 #include "anim_kit_pose.h"
 #include "q_matrix.h"
 
@@ -153,6 +154,7 @@ static void animkit_ScalePlayer(animw_group& G, f32 s)
 static void animkit_PlayerSetKitSize(animw_group& G)
 {
     animkit_Humanoid(G, "WemblePCAnims");
+    animkit_AddPlayerFootBones(G);
     for (const animkit_player_anim& A : s_AnimKitPlayer)
     {
         const s32 i = animkit_AddAnim(G, A.pName, A.Kind, A.nFrames, 30, A.Amount);
@@ -173,6 +175,7 @@ static void animkit_PlayerSetKitSize(animw_group& G)
         }
     }
     animkit_PlayerCombatSet(G);
+    animkit_AddPlayerEvents(G);
 }
 
 void animkit_PlayerSet(animw_group& G)

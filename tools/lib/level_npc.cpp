@@ -1,6 +1,7 @@
 // Non-player character data: typed text tables and the NPC level object.
 #include "level_npc.h"
 
+#include "anim_kit_events.h"
 #include "anim_kit_npc.h"
 #include "anim_kit_player.h"
 #include "anim_kit_pose.h"
@@ -448,10 +449,14 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     animkit_GuardSet(G);
     const std::vector<animkit_npc_clip> Fighting = animkit_NpcAlertCombatSet(G, "GG_", true);
     // The bite: an attack volume (kind 1, on the root) of 60 round a point 70
-    // in front at chest height, open on frames 10 to 14.
+    // in front at chest height, open on frames 10 to 14; an event type of its
+    // own, so the event manager does not deal it too.
     for (animw_anim& A : G.Anims)
         if (A.Name == "GG_Attack")
-            A.Events.push_back({"Pain", "Bite", {10, 14, 0, 1}, {60.0f}, {vector3(0.0f, 90.0f, 70.0f)}, {}, {}});
+            A.Events.push_back(
+                {"Attack Volume", "Bite", {10, 14, 0, 1}, {60.0f}, {vector3(0.0f, 90.0f, 70.0f)}, {}, {}});
+    // Footsteps, the snarl, the taunt's glow and line, the shot's arrow and the cast's lightning.
+    animkit_AddCreatureEvents(G, "GG_");
     level_npc_guard_sample::file Anim{"Characters/GoblinGuardAnims.charanim", {}};
     if (!animw_Write(G, Anim.Bytes, Error))
     {
@@ -461,7 +466,8 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     std::vector<npcdata_anim> Anims = {
         {"GG_Idle", "IDLE"},          {"GG_Idle_Look", "IDLE"},       {"GG_Walk", "WALK"},
         {"GG_Run", "RUN"},            {"GG_Turn", "TURN"},            {"GG_Attack", "ATTACK", 0, 0x200},
-        {"GG_Block", "BLOCK"},        {"GG_FlinchBack", "FLINCH_BACK"}, {"GG_Death", "DEATH_BACK", 0, 0x200},
+        {"GG_Block", "BLOCK"},        {"GG_Block", "BLOCK_HIT"},      {"GG_FlinchBack", "FLINCH_BACK"},
+        {"GG_Death", "DEATH_BACK", 0, 0x200},
         {"GG_Taunt", "TAUNT"},
     };
     // Of the fighting clips the guard takes the stances, the draw, the jog and

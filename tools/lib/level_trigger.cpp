@@ -126,6 +126,8 @@ bool level_TriggerSample(const std::string& SourceRoot, const std::string& Dir, 
         A.Keys.push_back(Key);
         A.Keys.push_back(animw_key());
     }
+    // It rumbles while it rises.
+    A.Events.push_back({"Audio_Looped", "rumble", {0, 30, 0}, {}, {}, {}, {"GateRumble"}});
     G.Anims.push_back(A);
     std::vector<u8> AnimBytes;
     if (!animw_Write(G, AnimBytes, Error, nullptr) || !trigsample_Write(Dir + "/trigger_gate.anim", AnimBytes, Error))
