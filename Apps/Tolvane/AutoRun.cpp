@@ -634,6 +634,7 @@ static void autorun_EndRun(bool bQuit)
         printf("\n");
         camreport_PrintSummary();
         autorunworld_PrintEnd();
+        autorun_PrintEventsEnd();
         fflush(stdout);
     }
     else if (s_Run.bRestored && g_pWemble)

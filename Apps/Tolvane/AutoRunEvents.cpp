@@ -2,13 +2,16 @@
 // printed as it happens: layers a load trigger brought in or took away, a
 // save pedestal used, the first exclamation marker over each object, a level
 // gained with its effects, the quest notice, and the AI links that fired and
-// the actions they executed (of a later run, these AI lines only). A few
+// the actions they executed (of a later run, these AI lines only), the
+// animation events' sounds as they first play (and, at the end, by kind and
+// surface) with the pain the table dealt. A few
 // lines only.
 #include "Apps/Tolvane/AutoRunEvents.h"
 
 #include "Apps/Tolvane/AutoRun.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Support/AI/AIManager.h"
+#include "Support/Cinematics/EventMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/SavePedestal/SavePedestal.h"
 #include "Support/Objects/Wemble/Inventory.h"
@@ -17,6 +20,7 @@
 #include "q_debug.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -24,6 +28,8 @@ namespace
 constexpr s32 AUTORUN_EVENT_LINES = 24;
 constexpr s32 AUTORUN_AI_LINES = 32;
 constexpr size_t AUTORUN_AI_PENDING = 64; // what one frame may report
+constexpr s32 AUTORUN_SOUND_LINES = 24;
+constexpr size_t AUTORUN_SOUND_PENDING = 16;
 
 struct autorun_events
 {
@@ -38,6 +44,17 @@ struct autorun_events
     // actions executed (-1 - number), in order.
     std::vector<s32> AIReport;
     s32 AILines = 0;
+    // Event sounds since the last frame (kind, name, result) and the names
+    // reported so far.
+    struct sound
+    {
+        s32 Kind;
+        std::string Name;
+        s32 Result;
+    };
+    std::vector<sound> Sounds;
+    std::vector<std::string> SoundsSeen;
+    s32 SoundLines = 0;
 };
 autorun_events s_Events;
 
@@ -52,6 +69,39 @@ void autorunev_ActionExecuted(s32 Action)
         s_Events.AIReport.push_back(-1 - Action);
 }
 const ai_observer s_AIObserver = {nullptr, autorunev_LinkFired, autorunev_ActionExecuted};
+
+void autorunev_Sound(s32 Kind, const char* pName, u32, s32 Result)
+{
+    if (s_Events.Sounds.size() < AUTORUN_SOUND_PENDING)
+        s_Events.Sounds.push_back({Kind, pName ? pName : "", Result});
+}
+
+// An event sound the first time its name plays.
+void autorunev_PrintSounds(s32 Frame)
+{
+    static const char* const s_Kinds[3] = {"one-shot", "looped", "contact"};
+    static const char* const s_Results[4] = {"fine", "too quiet", "not found", "no voice"};
+    autorun_events& E = s_Events;
+    for (const autorun_events::sound& S : E.Sounds)
+    {
+        bool bSeen = false;
+        for (const std::string& Name : E.SoundsSeen)
+            bSeen = bSeen || Name == S.Name;
+        if (bSeen)
+            continue;
+        E.SoundsSeen.push_back(S.Name);
+        if (E.SoundLines > AUTORUN_SOUND_LINES)
+            break;
+        if (E.SoundLines++ == AUTORUN_SOUND_LINES)
+        {
+            printf("dumkin: (further event sound lines left out)\n");
+            break;
+        }
+        printf("dumkin: frame %d: %s sound \"%s\" (%s)\n", Frame, s_Kinds[S.Kind], q_printable(S.Name.c_str()).Get(),
+               S.Result >= 0 && S.Result < 4 ? s_Results[S.Result] : "?");
+    }
+    E.Sounds.clear();
+}
 
 // An object's name for a line: printable ASCII only, at most 48 characters.
 void autorunev_Name(guid g, char* pOut, s32 Size)
@@ -81,6 +131,28 @@ void autorun_ResetEvents()
 {
     s_Events = autorun_events();
     aimanager_SetObserver(autorun_IsActive() ? &s_AIObserver : nullptr);
+    event_SetSoundObserver(autorun_IsActive() ? autorunev_Sound : nullptr);
+    g_EventMgr.ResetStats();
+}
+
+void autorun_PrintEventsEnd()
+{
+    static const char* const s_Surfaces[10] = {"Unknown", "Stone", "Dirt",     "Leaves",   "Grass",
+                                               "Water",   "Wood",  "Coin",     "WetGrass", "Creaky"};
+    const event_stats& S = g_EventMgr.GetStats();
+    printf("dumkin: event sounds: one-shot %d (%d not played), looped %d (%d), contact %d (%d)\n", S.Sounds[0],
+           S.SoundsFailed[0], S.Sounds[1], S.SoundsFailed[1], S.Sounds[2], S.SoundsFailed[2]);
+    printf("dumkin: contacts by surface:");
+    for (s32 i = 0; i < 10; i++)
+        if (S.ContactsBySurface[i])
+            printf(" %s %d", s_Surfaces[i], S.ContactsBySurface[i]);
+    printf("; wading %d, on a rope %d, no ground %d; footprints %d, footfalls %d\n", S.ContactsWading,
+           S.ContactsOnRope, S.ContactsNoGround, S.Footprints, S.Footfalls);
+    printf("dumkin: events: effects %d, projectiles %d, dialogue lines %d\n", S.Effects, S.Projectiles,
+           S.DialogueLines);
+    printf("dumkin: pain: %d rows dealt, missing keys %d\n", S.PainHits, static_cast<s32>(g_EventMgr.GetMissingKeys().size()));
+    for (const std::string& Key : g_EventMgr.GetMissingKeys())
+        printf("dumkin: missing pain key \"%s\"\n", q_printable(Key.c_str()).Get());
 }
 
 void autorun_WatchEvents(s32 Frame)
@@ -142,6 +214,7 @@ void autorun_WatchEvents(s32 Frame)
         printf("dumkin: frame %d: quest notice on the HUD\n", Frame);
     E.bQuestNotice = bNotice;
     autorun_WatchAI(Frame);
+    autorunev_PrintSounds(Frame);
 }
 
 void autorun_WatchAI(s32 Frame)

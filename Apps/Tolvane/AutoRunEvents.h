@@ -1,6 +1,7 @@
 // The automated run's report of what the level reached besides the fight:
 // load-trigger layers, the save pedestal, exclamation markers, level-ups, the
-// quest notice and the AI links fired. Main thread only.
+// quest notice, the AI links fired, the animation events' sounds and pain.
+// Main thread only.
 #pragma once
 
 #include "q_types.h"
@@ -12,3 +13,6 @@ void autorun_WatchEvents(s32 Frame);
 // One level frame of a later run (the save test's reloaded level): prints
 // only the AI links fired and the actions executed since the last frame.
 void autorun_WatchAI(s32 Frame);
+// The end of the first run: event sounds by kind and surface, pain hits and
+// the pain keys the table lacked.
+void autorun_PrintEventsEnd();

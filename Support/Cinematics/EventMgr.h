@@ -125,10 +125,22 @@ struct event_audio_hooks
 void event_SetAudioHooks(const event_audio_hooks* pHooks); // null: the audio manager
 const event_audio_hooks& event_GetAudioHooks();
 
+// Every event sound started: its kind (EVENT_SOUND_*), name, voice (0 when it
+// did not play) and the audio manager's result code. The automated run's
+// report watches them; null: nobody.
+enum : s32
+{
+    EVENT_SOUND_ONESHOT,
+    EVENT_SOUND_LOOPED,
+    EVENT_SOUND_CONTACT,
+};
+typedef void (*event_sound_observer_fn)(s32 Kind, const char* pName, u32 Voice, s32 Result);
+void event_SetSoundObserver(event_sound_observer_fn Fn);
+
 // Counters of what the events did (the automated run reports them).
 struct event_stats
 {
-    s32 Sounds[3] = {};       // one-shot, looped, contact sounds started
+    s32 Sounds[3] = {};       // sounds started, by EVENT_SOUND_* kind
     s32 SoundsFailed[3] = {}; // of those, the ones that found no sound
     s32 ContactsBySurface[10] = {};
     s32 ContactsWading = 0, ContactsOnRope = 0, ContactsNoGround = 0;
@@ -239,7 +251,7 @@ private:
     // One line for an event that lacks a value its handler reads (once per event).
     bool Lacks(const anim_event& Event, const anim_info* pAnim, s32 Index, const char* pField);
     u32 StartEventSound(const anim_event& Event, const char* pName, const vector3& Position, guid Owner);
-    void LogEventSound(const char* pKind, const char* pName, u32 Voice, guid Owner, bool bContact);
+    void LogEventSound(s32 Kind, const char* pName, u32 Voice, guid Owner);
 
     std::vector<pain_entry*> m_PainRows;
     std::unordered_map<std::string, const pain_entry*> m_PainMap;

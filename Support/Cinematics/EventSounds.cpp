@@ -55,6 +55,7 @@ f32 evsnd_Length(u32 Voice) { return g_AudioMgr.GetLength(Voice); }
 const event_audio_hooks s_EvSndAudioManager = {evsnd_Play,      evsnd_LastResult, evsnd_Release, evsnd_IsPlaying,
                                                 evsnd_IsStarting, evsnd_IsValid,    evsnd_Length};
 const event_audio_hooks* s_pEvSndAudio = &s_EvSndAudioManager;
+event_sound_observer_fn s_EvSndObserver = nullptr;
 
 const char* evsnd_ResultWord(s32 Code) { return Code >= 0 && Code < 4 ? s_EvSndResult[Code] : "UNKNOWN "; }
 
@@ -76,6 +77,7 @@ void evsnd_Log(const char* pKind, const char* pWord, const std::string& Name)
 
 void event_SetAudioHooks(const event_audio_hooks* pHooks) { s_pEvSndAudio = pHooks ? pHooks : &s_EvSndAudioManager; }
 const event_audio_hooks& event_GetAudioHooks() { return *s_pEvSndAudio; }
+void event_SetSoundObserver(event_sound_observer_fn Fn) { s_EvSndObserver = Fn; }
 
 qstring GetCreatureSoundPrefix(guid Owner)
 {
@@ -106,24 +108,27 @@ u32 event_mgr::StartEventSound(const anim_event& Event, const char* pName, const
     return A.Play(pName, nullptr);
 }
 
-void event_mgr::LogEventSound(const char* pKind, const char* pName, u32 Voice, guid Owner, bool bContact)
+void event_mgr::LogEventSound(s32 Kind, const char* pName, u32 Voice, guid Owner)
 {
+    static const char* const s_Kinds[3] = {"ONE SHOT ", "LOOPING  ", "CONTACT  "};
     const s32 Result = event_GetAudioHooks().GetLastResult();
+    m_Stats.Sounds[Kind]++;
+    m_Stats.SoundsFailed[Kind] += Voice ? 0 : 1;
+    if (s_EvSndObserver)
+        s_EvSndObserver(Kind, pName, Voice, Result);
     const bool bBad = Voice == 0 && Result == AUDIO_ERROR_UNKNOWN_IDENTIFIER && m_bLogBadAudioEvents;
-    if (bContact && m_bMaskContactAudioEvents)
+    if (Kind == EVENT_SOUND_CONTACT && m_bMaskContactAudioEvents)
         return;
     if (!(bBad || m_bLogAllAudioEvents) || (m_bMaskNPCAudioEvents && evsnd_IsNpc(Owner)))
         return;
-    evsnd_Log(pKind, evsnd_ResultWord(Result), pName);
+    evsnd_Log(s_Kinds[Kind], evsnd_ResultWord(Result), pName);
 }
 
 void event_mgr::HandleOneShotAudioEvent(const anim_event& Event, const vector3& Position, guid Owner)
 {
     const std::string Name = std::string(GetCreatureSoundPrefix(Owner).Get()) + Event.GetString(0);
     const u32 Voice = StartEventSound(Event, Name.c_str(), Position, Owner);
-    m_Stats.Sounds[0]++;
-    m_Stats.SoundsFailed[0] += Voice ? 0 : 1;
-    LogEventSound("ONE SHOT ", Name.c_str(), Voice, Owner, false);
+    LogEventSound(EVENT_SOUND_ONESHOT, Name.c_str(), Voice, Owner);
 }
 
 void event_mgr::HandleLoopedAudioEvent(const anim_event& Event, const vector3& Position, guid Owner,
@@ -138,9 +143,7 @@ void event_mgr::HandleLoopedAudioEvent(const anim_event& Event, const vector3& P
         }
     const std::string Name = std::string(GetCreatureSoundPrefix(Owner).Get()) + Event.GetString(0);
     const u32 Voice = StartEventSound(Event, Name.c_str(), Position, Owner);
-    m_Stats.Sounds[1]++;
-    m_Stats.SoundsFailed[1] += Voice ? 0 : 1;
-    LogEventSound("LOOPING  ", Name.c_str(), Voice, Owner, false);
+    LogEventSound(EVENT_SOUND_LOOPED, Name.c_str(), Voice, Owner);
     // Listed also without a voice, so the event does not retry while it lasts.
     looped_sound_entry E;
     E.owner = Owner;
@@ -264,7 +267,5 @@ void event_mgr::HandleContactAudioEvent(const anim_event& Event, const vector3& 
     if (pOwner && pOwner->GetType() == CHARACTER_NPC_TYPE)
         Name = std::string(GetCreatureSoundPrefix(Owner).Get()) + Name;
     const u32 Voice = event_GetAudioHooks().Play(Name.c_str(), &Position);
-    m_Stats.Sounds[2]++;
-    m_Stats.SoundsFailed[2] += Voice ? 0 : 1;
-    LogEventSound("CONTACT  ", Name.c_str(), Voice, Owner, true);
+    LogEventSound(EVENT_SOUND_CONTACT, Name.c_str(), Voice, Owner);
 }

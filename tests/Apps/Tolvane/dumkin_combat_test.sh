@@ -78,13 +78,19 @@ read -r health hand < <(sed -n 's/^dumkin: player health \([0-9]*\) of [0-9]*, i
 check "the player is alive and hurt (health ${health:-none})" test "${health:-0}" -gt 0 -a "${health:-120}" -lt 120
 check "the staff is in hand (${hand:-none})" test "${hand:-}" = staff
 check "the player is not dying" bash -c "! grep -q -E '^dumkin: player at .* in STATE_DEATH' '$work/out.txt'"
+# The swings deal the pain table's rows: nine a staff swing off the guard's
+# 20, so the first blow leaves 11; no key the fight makes lacks its row.
+check "the staff's swing deals its row's 9" grep -q -E "^dumkin: frame [0-9]+: npc \"$guard\" health 20 -> 11$" "$work/out.txt"
+check "every pain key of the fight has its row" grep -q -E '^dumkin: pain: [0-9]+ rows dealt, missing keys 0$' "$work/out.txt"
+check "the guard snarls as it bites" grep -q -E '^dumkin: frame [0-9]+: one-shot sound "Goblin_Guard_Attack" \(fine\)$' "$work/out.txt"
 check "a dead target ends the lock" grep -q -E "^dumkin: player health .*, lock none$" "$work/out.txt"
 
 # Sound at the events: the recording (44100 Hz, 16-bit stereo) is matched to
 # the level frames by the mixer's position at each frame (a loaded machine
 # runs the frames slower than the sound card); the loudest sample from 0.1 s
 # before the first frame of an event to 0.3 s after its last must stand well
-# above silence (a hit, a yelp, a snarl), and the stretch before the lock is quiet.
+# above silence (a hit, a yelp, a snarl), and the stretch before the lock
+# holds only his footsteps, heard but softer than any blow.
 read -r -a audio_at < <(sed -n 's/^dumkin: sound output position ([^)]*) at level frames 1 to [0-9]*: //p' "$work/out.txt")
 peak_between() { # FIRST LAST: the loudest sample over those level frames
     local from=${audio_at[$(($1 - 1))]:-0} to=${audio_at[$(($2 - 1))]:-0}
@@ -104,8 +110,8 @@ for event in "bite:${bite:-0}:2" "first swing:176:8" "kill:${kill:-0}:2"; do
     [ "$at" -gt 0 ] && loud=$(peak_between "$at" $((at + span)))
     check "sound at the $what (frames $at to $((at + span)), peak $loud)" test "$at" -gt 0 -a "$loud" -ge 4000
 done
-quiet=$(peak_between 30 50)
-check "quiet before the lock (frames 30 to 50, peak $quiet)" test "$quiet" -lt 1000
+steps=$(peak_between 30 50)
+check "only footsteps before the lock (frames 30 to 50, peak $steps)" test "$steps" -ge 500 -a "$steps" -lt 4000
 
 # The music: the logic's states in order, then each suite by its key. The
 # strongest of the four keys (ambient 220 Hz, combat 330 Hz, victory 392 Hz,

@@ -3,9 +3,11 @@
 # at once and checks what the program reports of the player and the level's
 # objects: a long fall off the tower hurts and the HUD shows the lost health
 # (probe pixels in the captured frame); he walks to the far wall with no
-# invisible wall on the way, the hot coals kill him and he comes back; the
+# invisible wall on the way, the hot coals burn and poison him by their
+# pain-table row; the
 # chest opens and gives its contents, the sword cuts the web; the staff breaks
-# the crate and the plank at the top of the ramp gives way under him; he
+# the crate and the plank at the top of the ramp gives way under him, his
+# steps sounding stone on the floor and wood on the ramp (a disk recording); he
 # catches the 150 cm block's ledge and pulls up, and pushes the push box off
 # its ledge; locked on the guard, its red target cone is seen. The checks do
 # not depend on exact frames.
@@ -22,9 +24,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 # then south off its edge: a drop of 660 costs (660 - 500) / 300 of his 120.
 fall="0:0,0/20:0,0,47/40:0,0/50:0,0,45/59:0,0/60:0,0,47/133:0,0/140:0,0,45/167:0,0/175:0,0,47/362:0,0"
 fall="$fall/370:0,0,45/397:0,0/400:0,0,47/406:0,0/410:0,0,45/437:0,0/440:0,0,47/470:0,0"
-# coals: north to the far wall, west along it, south into the hot coals
-# (whose pain has no pain-table row yet: the table's default kills), then the
-# death runs its course and he is back.
+# coals: north to the far wall, west along it, south over the edge of the hot
+# coals, whose row "Environmental" burns 4 and poisons (2 a tick).
 coals="0:0,0/10:0,1/115:0,0/125:0,0,45/152:0,0/155:0,0,47/183:0,0/186:0,0,45/213:0,0/216:0,0,47/260:0,0"
 # west: west to the chest's south side, use it; east a little, south with the
 # sword to the web, two swings, then on south through the cut web.
@@ -54,8 +55,11 @@ for row in "${rows[@]}"; do
     dir="$work/$name"
     mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
     chmod 700 "$dir/run"
+    # The ramp's sound is recorded as the sound card would hear it.
+    driver=dummy
+    [ "$name" = ramp ] && driver=disk
     (cd "$work/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
-        timeout 240 "$game" /frames "$frames" /input "$input" /capture "$dir/frame.tga" > "$dir/out.txt" 2> "$dir/err.txt"
+        SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE="$dir/sound.raw" timeout 240 "$game" /frames "$frames" /input "$input" /capture "$dir/frame.tga" > "$dir/out.txt" 2> "$dir/err.txt"
      echo $? > "$dir/status") &
     pids+=($!)
 done
@@ -106,11 +110,13 @@ check "fall: the coin icon (got $(tga_pixel 610 432))" near "$(tga_pixel 610 432
 # his radius) at its middle, where an invisible wall once stood at z 560.
 check "coals: no invisible wall short of the far wall" \
     has coals '^dumkin: frame [0-9]+: player stands at -?[0-9]{1,3}\.[0-9] 1\.1 7[34][0-9]\.[0-9]$'
-check "coals: the coals take all his health" has coals '^dumkin: frame [0-9]+: player health [0-9]+ -> 0$'
-died=$(line_of coals '^dumkin: frame [0-9]+: player dies \(STATE_DEATH\)')
-back=$(line_of coals '^dumkin: frame [0-9]+: player back at .* health 120$')
-check "coals: he dies" test -n "$died"
-check "coals: he comes back with full health after dying" test -n "$died" -a -n "$back" -a "${died:-0}" -lt "${back:-0}"
+check "coals: the coals burn him by their row" has coals '^dumkin: frame [0-9]+: player health 120 -> 116$'
+check "coals: they poison him" \
+    has coals '^dumkin: animations by name from "wemblepcanims":.* damage_poison( |$)'
+check "coals: a poison tick of 2 follows" \
+    awk '/^dumkin: frame [0-9]+: player health [0-9]+ -> [0-9]+$/ { if ($6 - $8 == 2) found = 1 } END { exit !found }' \
+    "$work/coals/out.txt"
+check "coals: every pain key has its row" has coals '^dumkin: pain: [0-9]+ rows dealt, missing keys 0$'
 check "coals: he is alive and idle at the end" has coals '^dumkin: player at .* in STATE_IDLE after'
 
 check "west: the chest opens and gives its contents" \
@@ -130,6 +136,31 @@ check "ramp: the plank gives way under him at the ramp's top" \
     has ramp '^dumkin: frame [0-9]+: breakaway "Plank" gives way at -106\.0 220\.0 130\.0$'
 check "ramp: the plank is gone after its fall" has ramp '^dumkin: frame [0-9]+: breakaway "Plank" gone$'
 check "ramp: he rode it down to the floor" has ramp '^dumkin: player at -?[0-9.]+ 1\.1 [0-9.]+ in STATE_IDLE'
+# His steps: stone on the floor, then wood up the ramp, each leaving a
+# footprint; the recording is loud at the first stone and the first wood step
+# (the mixer's position at each level frame maps frames to the recording).
+stone=$(line_of ramp '^dumkin: frame [0-9]+: contact sound "WembleStepStone" \(fine\)$')
+wood=$(line_of ramp '^dumkin: frame [0-9]+: contact sound "WembleStepWood" \(fine\)$')
+check "ramp: stone steps, then wood steps" test -n "$stone" -a -n "$wood" -a "${stone:-0}" -lt "${wood:-0}"
+check "ramp: his steps leave footprints and puffs" \
+    has ramp '^dumkin: contacts by surface: .*Stone [1-9][0-9]* .*Wood [1-9][0-9]*;.* footprints [1-9][0-9]*, footfalls [1-9][0-9]*$'
+read -r -a ramp_at < <(sed -n 's/^dumkin: sound output position ([^)]*) at level frames 1 to [0-9]*: //p' "$work/ramp/out.txt")
+ramp_peak() { # FIRST LAST: the loudest sample from 0.1 s before level frame FIRST to 0.3 s after LAST
+    local from=${ramp_at[$(($1 - 1))]:-0} to=${ramp_at[$(($2 - 1))]:-0}
+    from=$((from > 4410 ? from - 4410 : 0))
+    to=$((to + 13230))
+    od -An -v -td2 -j $((from * 4)) -N $(((to - from) * 4)) "$work/ramp/sound.raw" 2> /dev/null |
+        awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } } END { print m + 0 }'
+}
+frame_at() { sed -n "${1}s/^dumkin: frame \([0-9]*\): .*/\1/p" "$work/ramp/out.txt"; }
+first_stone=$(frame_at "${stone:-0}")
+first_wood=$(frame_at "${wood:-0}")
+for step in "stone:${first_stone:-0}" "wood:${first_wood:-0}"; do
+    IFS=: read -r what at <<< "$step"
+    loud=0
+    [ "$at" -gt 0 ] && loud=$(ramp_peak "$at" "$at")
+    check "ramp: the first $what step is heard (frame $at, peak $loud)" test "$at" -gt 0 -a "$loud" -ge 1000
+done
 
 grab=$(line_of east '^dumkin: frame [0-9]+: player grabs a ledge at [0-9.]+ 57\.0 ')
 pull=$(line_of east '^dumkin: frame [0-9]+: player pulls up onto the ledge$')
