@@ -309,6 +309,13 @@ void audio_mgr::Update3dElement(audio_element* e, f32 Near, f32 Far, s32 Rolloff
 s32 audio_mgr::LoadPackage(const char* pFileName)
 {
     qcontext Scope("audio_mgr::LoadPackage()");
+    // Before Init (or after Kill) there is no package list to join.
+    if(!m_PackageHead.m_pNext)
+    {
+        q_DebugMsg("audio_mgr::LoadPackage: \"%s\" not loaded: the audio manager is not started\n",
+                   q_printable(pFileName ? pFileName : "").Get());
+        return 0;
+    }
     audio_package* p = new audio_package;
     if(!p->Init(pFileName))
     {
