@@ -8,9 +8,10 @@
 # the kill was the staff's, its dropped courage was all collected, and the
 # player is alive with the staff in hand. A second run is a flight: he runs
 # at the guard through the cave mouth (the caves layer brings the archer in),
-# turns and runs south out of the guard's sight into the archer's; the guard
-# goes from idle to alert to attack and, once he is gone, back to alert and
-# idle; the archer shoots at him. The checks do not depend on exact frames. The bite hurts the player, and the guard keeps its personal space.
+# turns and runs south out of the guard's sight into the archer's, then on
+# east past the archer and up before the shaman; the guard goes from idle to
+# alert to attack and, once he is gone, back to alert and idle; the archer
+# shoots at him and the shaman casts at him. The checks do not depend on exact frames. The bite hurts the player, and the guard keeps its personal space.
 # The music follows the fight: ambient, pre-combat, combat, the victory
 # stinger and post-combat, each suite heard in its own key in the recording,
 # and the combat music comes in without a click.
@@ -168,13 +169,15 @@ check "the camera over the fight: out of his body, his head in the picture, noth
     awk -v c="${camera:-0 1 1 1}" 'BEGIN { split(c, v, " "); exit !(v[1] >= 280 && v[2] == 0 && v[3] == 0 && v[4] == 0) }'
 
 # The flight: north through the cave mouth into the guard's sight (frames
-# 0-74), then south past the start until frame 175, where he stands inside
-# the archer's range, far from the guard, while the guard calms down.
+# 0-74), then south past the start until frame 175, inside the archer's
+# range; he turns east (slot 46), runs past the archer until frame 240 and
+# steps up before the shaman (stick right, frames 245-259), where he stands,
+# far from the guard, while the guard calms down.
 flight="$work/flight"
 mkdir -p "$flight/cfg" "$flight/share" "$flight/run"
 chmod 700 "$flight/run"
 XDG_CONFIG_HOME="$flight/cfg" XDG_DATA_HOME="$flight/share" XDG_RUNTIME_DIR="$flight/run" \
-    timeout 240 "$game" /frames 420 /input "0:0,1/75:0,-1/175:0,0" > "$flight/out.txt" 2> "$flight/err.txt"
+    timeout 240 "$game" /frames 520 /input "0:0,1/75:0,-1/175:0,0,46/190:0,1/240:0,0/245:1,0/260:0,0" > "$flight/out.txt" 2> "$flight/err.txt"
 status=$?
 grep -E '^dumkin: (frame [0-9]+: (npc|layer|player)|npc )' "$flight/out.txt"
 check "flight: the run exits 0 (status $status)" test "$status" -eq 0
@@ -188,6 +191,10 @@ archer_states=$(states SampleGoblinArcher)
 check "flight: the archer turns to its ranged attack ($archer_states)" grep -q "RangedAttack" <<< "$archer_states"
 check "flight: the archer shoots" \
     grep -q -E '^dumkin: animations by type from "GoblinArcher":.* RANGED_ATTACK( |$)' "$flight/out.txt"
+shaman_states=$(states SampleGoblinShaman)
+check "flight: the shaman turns to its cast ($shaman_states)" grep -q "Idle>Cast" <<< "$shaman_states"
+check "flight: the shaman casts" \
+    grep -q -E '^dumkin: animations by type from "GoblinShaman":.* CAST_ATTACK( |$)' "$flight/out.txt"
 check "flight: every requested animation exists" \
     grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$flight/out.txt"
 check "flight: the player is alive" grep -q -E '^dumkin: player health [1-9][0-9]* of' "$flight/out.txt"
