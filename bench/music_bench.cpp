@@ -4,7 +4,8 @@
 // scripted audio manager with the sample's suites loaded. The reference in
 // the same run is a plain loop over the same 64 creatures making the same
 // distance, height, team and life tests and summing their threat. Prints
-// microseconds per step (target under 30) and the ratio (target at most 2).
+// microseconds of CPU time per step (target under 30) and the ratio (target
+// at most 2).
 #include "bench_check.h"
 #include "bench_npc.h"
 #include "bench_ratio.h"
@@ -202,7 +203,8 @@ int main(int argc, char** argv)
     const bool bAgree = bench_RunChecks();
     if (bAgree && !bench_CheckOnly())
     {
-        bench_ratio_reporter Reporter;
+        // CPU time: the machine is shared, and wall time there measures the others.
+        bench_ratio_reporter Reporter(bench_ratio_reporter::clock::Cpu);
         benchmark::RunSpecifiedBenchmarks(&Reporter);
         double Ratio = 0.0;
         std::printf("\nMusic step with %d NPCs in range: %.2f microseconds per step (target under 30)\n", MB_NPCS,
