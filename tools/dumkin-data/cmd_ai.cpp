@@ -20,6 +20,7 @@
 #include "level_world2.h"
 #include "tool_args.h"
 #include "tool_command.h"
+#include "tool_field_key.h"
 #include "tool_log.h"
 
 namespace
@@ -35,50 +36,6 @@ struct aicmd_section
     std::vector<std::string> DisplayNames;
 };
 
-u32 aicmd_Word(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24); }
-
-// A field of the current record as a key of the JSON form; false for letters
-// the form does not hold (anything but one d, f, s or g).
-bool aicmd_Key(bin_in& In, s32 i, level_fixture_field& F)
-{
-    const std::string Text = In.GetFieldText(i);
-    const size_t Colon = Text.rfind(':');
-    if (Colon == std::string::npos || Colon + 2 != Text.size())
-        return false;
-    const char Letter = static_cast<char>(Text.back() | 0x20);
-    const std::string Name = Text.substr(0, Colon);
-    const u8* p = In.GetFieldData(i);
-    const s32 Size = In.GetFieldSize(i);
-    if ((Letter == 'd' || Letter == 'f') && Size >= 4)
-    {
-        const u32 w = aicmd_Word(p);
-        if (Letter == 'd')
-            F = level_FieldInt(Name, static_cast<s32>(w));
-        else
-        {
-            f32 v;
-            std::memcpy(&v, &w, 4);
-            F = level_FieldFloat(Name, v);
-        }
-        return true;
-    }
-    if (Letter == 'g' && Size >= 8)
-    {
-        F = level_FieldGuid(Name, (static_cast<u64>(aicmd_Word(p)) << 32) | aicmd_Word(p + 4));
-        return true;
-    }
-    if (Letter == 's')
-    {
-        s32 n = 0;
-        while (n < Size && p[n])
-            n++;
-        F = level_FieldString(Name, std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)));
-        return true;
-    }
-    return false;
-}
-
-// Moves the reader to the first record of the first "Globals" table.
 bool aicmd_FindGlobals(bin_in& In)
 {
     while (In.ReadHeader())
@@ -169,7 +126,7 @@ aicmd_section aicmd_Read(const char* pPath)
             if (FieldText.rfind(TypeKey, 0) == 0 || FieldText.rfind(NameKey, 0) == 0)
                 continue;
             level_fixture_field F;
-            if (aicmd_Key(In, f, F))
+            if (tool_FieldKey(In, f, F))
                 E.Keys.push_back(F);
             else
                 S.Warnings.push_back("key \"" + FieldText + "\" of " + (bTrigger ? "trigger " : "action ") +

@@ -13,11 +13,13 @@
 #include "Support/Objects/MusicLogic/MusicLogic.h"
 #include "Support/ObjectMgr/guid.h"
 #include "Support/Objects/Character/Character.h"
+#include "level_ai.h"
 #include "level_fixture.h"
 #include "level_world1.h"
 #include "q_plus.h"
 #include "tool_args.h"
 #include "tool_command.h"
+#include "tool_field_key.h"
 #include "tool_log.h"
 
 namespace
@@ -47,58 +49,6 @@ struct musiccmd_file
     std::vector<musiccmd_record> Records;
     std::vector<std::string> Problems, Warnings;
 };
-
-u32 musiccmd_Word(const u8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24); }
-
-// A field of the current record as a key of the JSON form; false for a form
-// it does not hold (anything but one d, f or s).
-bool musiccmd_Key(bin_in& In, s32 i, level_fixture_field& F)
-{
-    const std::string Text = In.GetFieldText(i);
-    const size_t Colon = Text.rfind(':');
-    if (Colon == std::string::npos || Colon + 2 != Text.size())
-        return false;
-    const char Letter = static_cast<char>(Text.back() | 0x20);
-    const std::string Name = Text.substr(0, Colon);
-    const u8* p = In.GetFieldData(i);
-    const s32 Size = In.GetFieldSize(i);
-    if ((Letter == 'd' || Letter == 'f') && Size >= 4)
-    {
-        const u32 w = musiccmd_Word(p);
-        if (Letter == 'd')
-            F = level_FieldInt(Name, static_cast<s32>(w));
-        else
-        {
-            f32 v;
-            std::memcpy(&v, &w, 4);
-            F = level_FieldFloat(Name, v);
-        }
-        return true;
-    }
-    if (Letter == 's')
-    {
-        s32 n = 0;
-        while (n < Size && p[n])
-            n++;
-        F = level_FieldString(Name, std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)));
-        return true;
-    }
-    return false;
-}
-
-nlohmann::ordered_json musiccmd_KeyJson(const level_fixture_field& F)
-{
-    nlohmann::ordered_json K;
-    K["key"] = F.Text.substr(0, F.Text.size() - 2);
-    const char Letter = F.Text.back();
-    if (Letter == 'd')
-        K["d"] = F.Int;
-    else if (Letter == 'f')
-        K["f"] = F.Float;
-    else
-        K["s"] = F.String;
-    return K;
-}
 
 nlohmann::ordered_json musiccmd_Texts(const qarray<qstring>& List)
 {
@@ -183,7 +133,7 @@ musiccmd_file musiccmd_Read(const char* pPath)
                     if (FieldText == "GUID:s")
                         continue;
                     level_fixture_field K;
-                    if (musiccmd_Key(In, i, K))
+                    if (tool_FieldKey(In, i, K))
                         R.Keys.push_back(K);
                     else
                         F.Warnings.push_back("key \"" + FieldText + "\" has a form the JSON cannot hold: left out");
@@ -214,7 +164,7 @@ nlohmann::ordered_json musiccmd_Json(const musiccmd_file& F)
         O["guid"] = level_GuidText(R.Guid);
         nlohmann::ordered_json Keys = nlohmann::ordered_json::array();
         for (const level_fixture_field& K : R.Keys)
-            Keys.push_back(musiccmd_KeyJson(K));
+            Keys.push_back(level_AIKeyToJson(K));
         O["keys"] = Keys;
         O["import"] = R.Import;
         Records.push_back(O);
@@ -242,7 +192,7 @@ void musiccmd_PrintText(const musiccmd_file& F)
             std::printf("    threat %g for \"%s\" (creature type %d)\n", T["threat"].get<double>(),
                         T["creature"].get<std::string>().c_str(), T["creatureType"].get<int>());
         for (const level_fixture_field& K : R.Keys)
-            std::printf("    %s = %s\n", K.Text.c_str(), musiccmd_KeyJson(K).back().dump().c_str());
+            std::printf("    %s = %s\n", K.Text.c_str(), level_AIKeyToJson(K).back().dump().c_str());
     }
 }
 
@@ -269,24 +219,6 @@ int musiccmd_Dump(int argc, char** argv)
     return 0;
 }
 
-// One key of the JSON form as a field; false with a message when it is not
-// {"key": name, and one of "d" (a whole number), "f" (a number), "s" (text)}.
-bool musiccmd_Field(const nlohmann::ordered_json& K, level_fixture_field& F, std::string& Error)
-{
-    if (!K.is_object() || !K.contains("key") || !K["key"].is_string() || K["key"].get<std::string>().empty())
-        return Error = "a key needs a \"key\" name", false;
-    const std::string Name = K["key"].get<std::string>();
-    if (K.contains("d") && K["d"].is_number_integer())
-        F = level_FieldInt(Name, K["d"].get<s32>());
-    else if (K.contains("f") && K["f"].is_number())
-        F = level_FieldFloat(Name, K["f"].get<double>());
-    else if (K.contains("s") && K["s"].is_string())
-        F = level_FieldString(Name, K["s"].get<std::string>());
-    else
-        return Error = "key \"" + Name + "\" needs a \"d\" whole number, an \"f\" number or an \"s\" text", false;
-    return true;
-}
-
 int musiccmd_Build(int argc, char** argv)
 {
     if (argc != 2 || argv[0][0] == '-')
@@ -311,7 +243,7 @@ int musiccmd_Build(int argc, char** argv)
         for (size_t k = 0; Error.empty() && k < R["keys"].size(); k++)
         {
             level_fixture_field F;
-            if (musiccmd_Field(R["keys"][k], F, Error))
+            if (level_AIKeyFromJson(R["keys"][k], F, Error))
                 O.Fields.push_back(F);
         }
         Layer.Objects.push_back(O);
