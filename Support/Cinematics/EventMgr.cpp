@@ -97,7 +97,13 @@ vector3 event_OwnerBoxCentre(guid Owner, const vector3& Fallback)
     return (B.Min + B.Max) * 0.5f;
 }
 
-event_mgr::event_mgr() { m_PainNames.SetGrowIncrement(0); }
+// The type hashes are fixed: a manager matches event types from the start,
+// also before its first Init.
+event_mgr::event_mgr()
+{
+    m_PainNames.SetGrowIncrement(0);
+    ComputeTypeHashes();
+}
 
 event_mgr::~event_mgr()
 {

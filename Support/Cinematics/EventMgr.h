@@ -146,6 +146,7 @@ struct event_stats
     s32 ContactsWading = 0, ContactsOnRope = 0, ContactsNoGround = 0;
     s32 PainHits = 0;         // lookups that found their row
     s32 PainMissing = 0;      // lookups of keys the table lacks
+    s32 Poisons = 0;          // poison rolls that poisoned
     s32 Footprints = 0, Footfalls = 0, Effects = 0, Projectiles = 0, DialogueLines = 0;
 };
 
@@ -248,6 +249,7 @@ private:
                       bool bCharacter);
     void Signal(const anim_event& Event, const vector3& Position, guid Owner);
     void ClearEventLists();
+    void ComputeTypeHashes();
     // One line for an event that lacks a value its handler reads (once per event).
     bool Lacks(const anim_event& Event, const anim_info* pAnim, s32 Index, const char* pField);
     u32 StartEventSound(const anim_event& Event, const char* pName, const vector3& Position, guid Owner);

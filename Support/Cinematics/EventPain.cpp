@@ -177,6 +177,11 @@ void event_mgr::Init()
         ReadPainTable(In, Path.Get());
         In.CloseFile();
     }
+    ComputeTypeHashes();
+}
+
+void event_mgr::ComputeTypeHashes()
+{
     static const char* const s_Types[EVENT_TYPE_COUNT] = {
         "Pain",          "Attached Effect", "Unattached Effect", "Audio_Looped", "Contact Audio",
         "Audio_OneShot", "Projectile",      "Audio_Cinematic",   "Generic",
@@ -270,6 +275,7 @@ void event_mgr::ApplyPainByName(const char* pName, guid Source, vector3 Centre, 
     if (V.bFound && V.PoisonDamage > 0 && q_irand(0, 100) >= V.PoisonPct)
     {
         const f32 Poison = static_cast<f32>(V.PoisonDamage);
+        m_Stats.Poisons++;
         g_ObjMgr.ApplyPain(Source, &Centre, Radius, Poison, Poison, V.PoisonTicks, Mask, EVPAIN_KIND_POISON, Extra,
                            V.Allies);
     }

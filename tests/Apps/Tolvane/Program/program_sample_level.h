@@ -16,6 +16,7 @@
 #include "Support/AI/AIStateHooks.h"
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
+#include "Support/Cinematics/EventMgr.h"
 #include "Support/GameLib/RenderGlow.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/Cinema/Cinema.h"
@@ -161,6 +162,8 @@ protected:
         for (const char* pModule : {"system.qsc", "tolvane.qsc", "object.qsc", "trigger.qsc", "base_switch.qsc"})
             EXPECT_NE(g_ScriptVM->LoadModule(g_RscMgr.MakePath(pModule, "scripts")), nullptr) << pModule;
         g_ScriptVM->LinkAll();
+        // The event manager's pain table, read after the scripts as the level cycle does.
+        g_EventMgr.Init();
         program_Wire();
         return LevelLoader_Open();
     }
@@ -172,6 +175,7 @@ protected:
         if (!m_pVM)
             return;
         LevelLoader_Close();
+        g_EventMgr.Kill();
         LevelLoader_UnloadManualResources();
         KillManagers();
         // The program's shutdown frees what outlives a level (the player's
