@@ -193,6 +193,11 @@ public:
     ui_win* FindWinAt(ui_user* pUser, s32 x, s32 y) const;
     void EnableInput();
     void DisableInput();
+    // Clears every user's held, pressed and repeat input state and the
+    // input-reset mark (set again by SetInputResetMark; set at start).
+    void ResetUserInput();
+    void SetInputResetMark() { m_bInputResetMark = TRUE; }
+    qbool GetInputResetMark() const { return m_bInputResetMark; }
     void UpdateButton(ui_input_record& Record, qbool bValue, f32 DeltaTime);
     void UpdateAxis(ui_input_record& Record, f32 Value, f32 DeltaTime);
     qbool IsInputEnabled() const { return m_bInputEnabled; }
@@ -207,6 +212,9 @@ public:
     s32 EndDialog(ui_user* pUser, qbool bRestorePointer);
     virtual void EndDialog(s32 User, qbool bRestorePointer);
     void EndAllDialogs(ui_user* pUser);
+    // Closes that dialog wherever it sits on the user's stack; 0 (nothing
+    // done) when it is not on the stack, such as a dialog already closed.
+    s32 CloseDialog(ui_user* pUser, ui_dialog* pDialog, qbool bRestorePointer);
     s32 GetDialogCount(ui_user* pUser) const;
     ui_dialog* GetTopDialog(ui_user* pUser) const;
 
@@ -248,6 +256,7 @@ private:
     std::vector<irect> m_ClipStack;
     std::vector<ui_highlight> m_Highlights;
     qbool m_bInputEnabled = FALSE;
+    qbool m_bInputResetMark = TRUE;
     qbitmap m_Cursor;
     qbitmap m_Icons[19];
     bool m_bIconsLoaded = false;
@@ -265,6 +274,7 @@ private:
     std::vector<ui_dialog*> m_Closed;
     void BeginEvents() { ++m_EventDepth; }
     void EndEvents();
+    void Unstack(ui_user* pUser, size_t Index, qbool bRestorePointer);
 
 public:
     const qbitmap* GetIcon(s32 Index) const;

@@ -316,6 +316,25 @@ void ui_manager::EnableInput()
     m_bInputEnabled = TRUE;
 }
 
+void ui_manager::ResetUserInput()
+{
+    for (ui_user* p : m_Users)
+    {
+        ui_input_record* Records[] = {&p->ButtonLB,  &p->ButtonMB,    &p->ButtonRB,    &p->DPadUp,     &p->DPadDown,
+                                      &p->DPadLeft,  &p->DPadRight,   &p->PadSelect,   &p->PadBack,    &p->PadDelete,
+                                      &p->PadSpace,  &p->PadPageUp,   &p->PadPageDown, &p->PadHome,    &p->PadEnd,
+                                      &p->LStickUp,  &p->LStickDown,  &p->LStickLeft,  &p->LStickRight};
+        for (ui_input_record* r : Records)
+        {
+            r->bDown = FALSE;
+            r->bPressed = FALSE;
+            r->nRepeats = 0;
+            r->bReleased = FALSE;
+        }
+    }
+    m_bInputResetMark = FALSE;
+}
+
 void ui_manager::DisableInput()
 {
     m_bInputEnabled = FALSE;

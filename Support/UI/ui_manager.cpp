@@ -613,7 +613,26 @@ s32 ui_manager::EndDialog(ui_user* pUser, qbool bRestorePointer)
 {
     if (pUser == nullptr || pUser->DialogStack.empty())
         return 0;
-    ui_dialog* pDialog = pUser->DialogStack.back();
+    Unstack(pUser, pUser->DialogStack.size() - 1, bRestorePointer);
+    return 1;
+}
+
+s32 ui_manager::CloseDialog(ui_user* pUser, ui_dialog* pDialog, qbool bRestorePointer)
+{
+    if (pUser == nullptr || pDialog == nullptr)
+        return 0;
+    for (size_t i = pUser->DialogStack.size(); i-- > 0;)
+        if (pUser->DialogStack[i] == pDialog)
+        {
+            Unstack(pUser, i, bRestorePointer);
+            return 1;
+        }
+    return 0;
+}
+
+void ui_manager::Unstack(ui_user* pUser, size_t Index, qbool bRestorePointer)
+{
+    ui_dialog* pDialog = pUser->DialogStack[Index];
     if (bRestorePointer)
     {
         pUser->MouseX = pDialog->GetSavedMouseX();
@@ -621,15 +640,14 @@ s32 ui_manager::EndDialog(ui_user* pUser, qbool bRestorePointer)
     }
     if (pUser->pFocus && (pUser->pFocus == pDialog || pUser->pFocus->IsChildOf(pDialog)))
         pUser->pFocus = nullptr;
-    pUser->DialogStack.pop_back();
+    pUser->DialogStack.erase(pUser->DialogStack.begin() + s64(Index));
     if (m_EventDepth > 0)
     {
         m_Closed.push_back(pDialog);
-        return 1;
+        return;
     }
     pDialog->Destroy();
     delete pDialog;
-    return 1;
 }
 
 void ui_manager::EndEvents()
@@ -710,6 +728,9 @@ void ui_manager::Render()
             }
     qbool bCursor = FALSE;
     ui_KeepTextBatches(true);
+    // A dialog may close itself while it draws (a fade that ends its page):
+    // it is deleted after the drawing, like one closed by an event.
+    BeginEvents();
     for (ui_user* pUser : m_Users)
     {
         if (!pUser->Enabled)
@@ -726,6 +747,7 @@ void ui_manager::Render()
             pUser->DialogStack[size_t(j)]->Render(pUser->Rect.l, pUser->Rect.t);
         }
     }
+    EndEvents();
     m_Pulse = (std::sin(m_Time * 6.2831855f) + 1.0f) * 0.5f;
     for (const ui_highlight& H : m_Highlights)
         RenderHighlight(H);

@@ -819,24 +819,38 @@ voice_id audio_mgr::PlayVoice(const char* pName, s32 bAutoStart, const vector3& 
     return Id;
 }
 
+static audio_play_observer s_pPlayObserver = nullptr;
+
+void audio_SetPlayObserver(audio_play_observer Observer)
+{
+    s_pPlayObserver = Observer;
+}
+
 voice_id audio_mgr::Play(const char* pName, s32 bAutoStart)
 {
+    if (s_pPlayObserver && pName)
+        s_pPlayObserver(pName, 0);
     return PlayVoice(pName, bAutoStart, vector3(0.0f, 0.0f, 0.0f), 0, 0);
 }
 
 voice_id audio_mgr::Play3D(const char* pName, const vector3& Position, s32 bAutoStart)
 {
+    if (s_pPlayObserver && pName)
+        s_pPlayObserver(pName, 1);
     return PlayVoice(pName, bAutoStart, Position, 1, 0);
 }
 
 voice_id audio_mgr::Play3DIfAudible(const char* pName, const vector3& Position, s32 bAutoStart)
 {
+    if (s_pPlayObserver && pName)
+        s_pPlayObserver(pName, 1);
     return PlayVoice(pName, bAutoStart, Position, 1, 1);
 }
 
 f32 audio_mgr::GetIdentifierLength(const char* pName)
 {
-    const voice_id Id = Play(pName, 0);
+    // A measurement, not a cue: the play observer is not told.
+    const voice_id Id = PlayVoice(pName, 0, vector3(0.0f, 0.0f, 0.0f), 0, 0);
     const f32 Length = GetLength(Id);
     Release(Id);
     return Length;

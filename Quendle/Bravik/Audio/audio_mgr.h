@@ -33,6 +33,12 @@ enum
     AUDIO_IDENTIFIER_CAPACITY = 2048,
 };
 
+// Told the name of every sound asked for by Play, Play3D and Play3DIfAudible
+// (b3D set for the last two), whether it starts or not: the recorded runs' cue
+// log and the tests' sound catchers. Main thread.
+typedef void (*audio_play_observer)(const char* pName, s32 b3D);
+void audio_SetPlayObserver(audio_play_observer Observer); // NULL: none
+
 class audio_mgr
 {
 public:

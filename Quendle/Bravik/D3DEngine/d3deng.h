@@ -278,6 +278,11 @@ void d3deng_PageFlip();
 f32 eng_GetFPS();
 qtick eng_GetLastFlipTime();
 u64 eng_GetFrameNumber(); // page flips since start
+// Called at every drawn page flip with the frame's number (flips before it),
+// after the scene ended and before the frame is presented: the back buffer
+// holds the finished frame (captures of recorded runs read it here).
+typedef void (*eng_flip_observer)(u64 Frame);
+void eng_SetFlipObserver(eng_flip_observer Observer); // NULL: none
 void eng_PrintFrameStats();
 void eng_SetInfoText(const char* pText);
 void eng_SetBackColor(u32 Color);

@@ -21,6 +21,7 @@ void eng_UpdateMouse();
 f32 eng_GetMouseX();
 f32 eng_GetMouseY();
 void eng_KeyUp(s32 Key);
+void eng_SetPlaybackPointer(bool bOn, s32 X, s32 Y);
 
 namespace
 {
@@ -69,6 +70,7 @@ struct input_module
 };
 
 input_module s_Input;
+input_playback_fn s_pPlayback = nullptr;
 
 #define INPUT_ID_TABLE_ENTRY(Name, Id) {Id, #Name},
 const input_id_entry s_InputIdTable[] = {INPUT_ID_LIST(INPUT_ID_TABLE_ENTRY)};
@@ -440,7 +442,56 @@ input_query input_Resolve(input_id Id, s32 Index)
     }
     return Q;
 }
+// Rolls every state and takes device 0 of each class from the playback source.
+s32 input_ApplyPlayback()
+{
+    for (s32 n = 0; n < INPUT_MAX_DEVICES; n++)
+    {
+        for (s32 k = 0; k < INPUT_KBD_KEYS; k++)
+            s_Input.KbdState[n][k] = (s_Input.KbdState[n][k] & 1) ? 3 : 0;
+        for (s32 b = 0; b < INPUT_MOUSE_STATES; b++)
+            s_Input.MouseState[n][b] = (s_Input.MouseState[n][b] & 1) ? 3 : 0;
+        for (s32 v = 0; v < INPUT_VALUES; v++)
+            s_Input.MouseValue[n][v] = 0.0f;
+        for (s32 b = 0; b < INPUT_PAD_STATES; b++)
+            s_Input.PadState[n][b] = (s_Input.PadState[n][b] & 1) ? 3 : 0;
+    }
+    for (s32 c = 0; c < 3; c++)
+        s_Input.Slot[c][0] = 0;
+    input_playback_frame F;
+    memset(&F, 0, sizeof(F));
+    s_pPlayback(&F);
+    for (s32 k = 0; k < INPUT_KBD_KEYS; k++)
+        input_SetDown(s_Input.KbdState[0][k], F.Keys[k] != 0);
+    for (s32 b = 0; b < 3; b++)
+        input_SetDown(s_Input.MouseState[0][b], F.MouseButtons[b] != 0);
+    for (s32 b = 0; b < 32; b++)
+        input_SetDown(s_Input.PadState[0][b], F.PadButtons[b] != 0);
+    for (s32 d = 0; d < 4; d++)
+        input_SetDown(s_Input.PadState[0][32 + d], F.Pov[d] != 0);
+    input_SetValue(s_Input.PadValue[0][1], input_ApplyDeadZone(F.StickX));
+    input_SetValue(s_Input.PadValue[0][2], input_ApplyDeadZone(F.StickY));
+    eng_SetPlaybackPointer(F.bPointer != 0, F.PointerX, F.PointerY);
+    if (F.bExit)
+    {
+        s_Input.bQuit = 1;
+        return 0;
+    }
+    return s_Input.bChanged;
+}
 } // namespace
+
+void input_SetPlayback(input_playback_fn Source)
+{
+    s_pPlayback = Source;
+    if (!Source)
+        eng_SetPlaybackPointer(false, 0, 0);
+}
+
+bool input_IsPlayback()
+{
+    return s_pPlayback != nullptr;
+}
 
 // ---- public -----------------------------------------------------------------------------
 
@@ -527,6 +578,8 @@ s32 input_UpdateState()
     }
     eng_PumpMessages();
     dinput_FlushMessages();
+    if (s_pPlayback)
+        return input_ApplyPlayback();
 
     for (s32 n = 0; n < INPUT_MAX_DEVICES; n++)
     {

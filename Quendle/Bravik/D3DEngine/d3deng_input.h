@@ -377,6 +377,24 @@ void input_SetPauseHandlers(input_pause_fn Pause, input_pause_fn Resume);
 input_id input_GetIdFromName(const char* pName);
 const input_id_entry* input_GetIdTable(s32* pCount);
 
+// Recorded device input: while a source is installed, input_UpdateState takes
+// one keyboard, mouse and controller from it instead of the window system
+// (window events are still pumped). The source fills what is held this frame.
+struct input_playback_frame
+{
+    u8 Keys[INPUT_KBD_KEYS];   // key codes held (1)
+    u8 MouseButtons[3];        // left, right, middle held
+    u8 PadButtons[32];         // controller buttons 0 to 31 held
+    u8 Pov[4];                 // up, right, down, left held
+    f32 StickX, StickY;        // -1 to 1, Y up
+    qbool bPointer;            // the pointer is at PointerX, PointerY (client pixels)
+    s32 PointerX, PointerY;
+    qbool bExit;               // the window's quit message
+};
+typedef void (*input_playback_fn)(input_playback_frame* pFrame);
+void input_SetPlayback(input_playback_fn Source); // NULL: the devices again
+bool input_IsPlayback();
+
 void input_SetMonkeyMode(bool bOn);
 bool input_IsMonkeyMode();
 

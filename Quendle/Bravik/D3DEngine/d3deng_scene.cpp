@@ -120,6 +120,12 @@ static void engscene_EndFrame(qtimer& FlipTimer)
 
 // Frames ended by a page flip since start (one per frame, drawn or not).
 static u64 s_EngFrameNumber = 0;
+static eng_flip_observer s_pFlipObserver = nullptr;
+
+void eng_SetFlipObserver(eng_flip_observer Observer)
+{
+    s_pFlipObserver = Observer;
+}
 
 u64 eng_GetFrameNumber()
 {
@@ -165,6 +171,8 @@ static void engscene_Flip(bool bMulti)
     }
     E.pd3dDevice->EndScene();
     E.bInScene = 0;
+    if (s_pFlipObserver)
+        s_pFlipObserver(s_EngFrameNumber - 1);
 
     if (bMulti || E.Activation != 0)
     {
@@ -419,10 +427,28 @@ void eng_ShowCursor(bool bShow)
     }
 }
 
+// The recorded pointer of input playback: while it is on, the window's cursor
+// is not read and a move counts as the pointer's last move.
+static bool s_bPlaybackPointer = false;
+
+void eng_SetPlaybackPointer(bool bOn, s32 X, s32 Y)
+{
+    eng_state& E = g_EngState;
+    s_bPlaybackPointer = bOn;
+    if (!bOn)
+        return;
+    if (E.MouseClientX != X || E.MouseClientY != Y)
+        E.LastMouseMove = q_GetTime();
+    E.MouseClientX = X;
+    E.MouseClientY = Y;
+    E.MouseScreenX = (f32)X;
+    E.MouseScreenY = (f32)Y;
+}
+
 void eng_UpdateMouse()
 {
     eng_state& E = g_EngState;
-    if (!E.Window)
+    if (!E.Window || s_bPlaybackPointer)
         return;
     s32 SX = 0, SY = 0, CX = 0, CY = 0;
     gldisplay_GetCursorPos(E.Window, &SX, &SY, &CX, &CY);
