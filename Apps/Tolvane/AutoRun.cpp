@@ -16,10 +16,15 @@
 #include "Apps/Tolvane/AutoRunMusic.h"
 #include "Apps/Tolvane/CameraReport.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Apps/Tolvane/KeyPlayback.h"
 #include "Apps/Tolvane/Main.h"
+#include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
 #include "Support/Animation/AnimRequests.h"
 #include "Support/Dialogs/FrontEnd.h"
+#include "Support/Dialogs/Ladybug.h"
+#include "Support/Dialogs/PauseMgr.h"
 #include "Support/GameLib/RenderGlow.h"
 #include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -83,6 +88,21 @@ struct autorun_state
     bool bWaitingForLoad = false; // a level run was ended: nothing until the next load
     bool bLevelFailed = false;    // an automated run whose level could not be opened
     char SavePath[1024] = {};
+
+    // Recorded runs through the front end.
+    std::vector<keyplay_step> Keys; // "/keys SEQUENCE"
+    bool bKeys = false;
+    std::vector<s32> Shots;         // "/shots F1,F2": program frames written with the capture prefix
+    FILE* pCues = nullptr;          // "/cues FILE": every sound asked for, with its frame
+    bool bFrontEnd = false;         // "/frontend STATE[,CHAPTER]"
+    s32 FrontState = 0;
+    s32 FrontChapter = -1;
+    bool bFrontStarted = false;     // program frame 0 has begun
+    u64 Frame0 = 0;
+    bool bPaused = false;           // the pause as last reported
+    bool bRanOut = false;           // the recorded run did not end in time
+    s32 ShotsWritten = 0;
+    s32 ShotsFailed = 0;
 };
 autorun_state s_Run;
 
@@ -375,7 +395,8 @@ static const struct
 } s_ValueSwitches[] = {
     {"/data", "a data folder"},        {"/capture", "a file name"},   {"/input", "an input sequence"},
     {"/level", "a level name"},        {"/frames", "a frame count"},  {"/seconds", "a number of seconds"},
-    {"/camera", "a file name"},
+    {"/camera", "a file name"},        {"/keys", "an input sequence"}, {"/shots", "frame numbers"},
+    {"/cues", "a file name"},          {"/frontend", "a front-end state"},
 };
 
 // True when pText is one of this program's switches: a value left out
@@ -386,6 +407,53 @@ static bool autorun_IsSwitch(const char* pText)
         if (q_stricmp(pText, S.pName) == 0)
             return true;
     return q_stricmp(pText, "/dev") == 0 || q_stricmp(pText, "/tester") == 0 || q_stricmp(pText, "/savetest") == 0;
+}
+
+// "/shots F1,F2,...": program frames, each 0 to 1,000,000, at most 64.
+static bool autorun_ParseShots(const char* pText, std::vector<s32>& Out)
+{
+    Out.clear();
+    std::string Text = pText;
+    size_t Pos = 0;
+    while (Pos <= Text.size())
+    {
+        size_t End = Text.find(',', Pos);
+        if (End == std::string::npos)
+            End = Text.size();
+        const std::string Item = Text.substr(Pos, End - Pos);
+        bool bDigits = !Item.empty() && Item.size() <= 7;
+        for (char c : Item)
+            bDigits = bDigits && c >= '0' && c <= '9';
+        const long V = bDigits ? strtol(Item.c_str(), nullptr, 10) : -1;
+        if (V < 0 || V > KEYPLAY_MAX_FRAME || Out.size() >= 64)
+        {
+            fprintf(stderr, "dumkin: /shots takes up to 64 frame numbers 0 to 1000000 separated by commas, not \"%s\"\n",
+                    pText);
+            return false;
+        }
+        Out.push_back(s32(V));
+        Pos = End + 1;
+    }
+    return true;
+}
+
+// "/frontend STATE[,CHAPTER]": a state of the front end (1 to 32) and a
+// chapter (-1 to 13) to start in.
+static bool autorun_ParseFrontEnd(const char* pText)
+{
+    int State = 0, Chapter = -1, Used = 0;
+    const bool bChapter = strchr(pText, ',') != nullptr;
+    const int n = bChapter ? sscanf(pText, "%3d,%3d%n", &State, &Chapter, &Used) : sscanf(pText, "%3d%n", &State, &Used);
+    if (n != (bChapter ? 2 : 1) || pText[Used] != 0 || State < 1 || State > 32 || Chapter < -1 || Chapter > 13)
+    {
+        fprintf(stderr, "dumkin: /frontend takes a state 1 to 32 and an optional chapter -1 to 13 (20,3), not \"%s\"\n",
+                pText);
+        return false;
+    }
+    s_Run.bFrontEnd = true;
+    s_Run.FrontState = State;
+    s_Run.FrontChapter = Chapter;
+    return true;
 }
 
 bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
@@ -439,6 +507,37 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
         }
         else if (q_stricmp(pArg, "/level") == 0)
             main_CopyText(s_Run.Level, pValue, sizeof(s_Run.Level));
+        else if (q_stricmp(pArg, "/keys") == 0)
+        {
+            std::string Error;
+            if (!keyplay_Parse(pValue, s_Run.Keys, Error))
+            {
+                fprintf(stderr, "dumkin: /keys: %s\n", Error.c_str());
+                return false;
+            }
+            s_Run.bKeys = true;
+        }
+        else if (q_stricmp(pArg, "/shots") == 0)
+        {
+            if (!autorun_ParseShots(pValue, s_Run.Shots))
+                return false;
+        }
+        else if (q_stricmp(pArg, "/cues") == 0)
+        {
+            if (s_Run.pCues)
+                fclose(s_Run.pCues);
+            s_Run.pCues = fopen(pValue, "w");
+            if (!s_Run.pCues)
+            {
+                fprintf(stderr, "dumkin: /cues: cannot write \"%s\"\n", pValue);
+                return false;
+            }
+        }
+        else if (q_stricmp(pArg, "/frontend") == 0)
+        {
+            if (!autorun_ParseFrontEnd(pValue))
+                return false;
+        }
         else if (q_stricmp(pArg, "/frames") == 0)
         {
             if (!autorun_ParseCount("/frames", pValue, s_Run.FrameLimit))
@@ -458,9 +557,19 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
     ppArgv[Out] = nullptr;
     if (s_Run.bSaveTest && !autorun_IsActive())
         s_Run.FrameLimit = 60;
-    if (s_Run.CapturePath[0] && s_Run.FrameLimit <= 0)
+    if (!s_Run.Shots.empty() && !s_Run.CapturePath[0])
     {
-        fprintf(stderr, "dumkin: /capture needs /frames N (it writes the run's last frame)\n");
+        fprintf(stderr, "dumkin: /shots needs /capture PREFIX (the frames are written as PREFIX<frame>.tga)\n");
+        return false;
+    }
+    if (s_Run.CapturePath[0] && s_Run.FrameLimit <= 0 && s_Run.Shots.empty())
+    {
+        fprintf(stderr, "dumkin: /capture needs /frames N (it writes the run's last frame) or /shots\n");
+        return false;
+    }
+    if (s_Run.bFrontEnd && s_Run.Level[0])
+    {
+        fprintf(stderr, "dumkin: /frontend and /level do not go together (/level starts the level at once)\n");
         return false;
     }
     return true;
@@ -479,6 +588,110 @@ const char* autorun_GetLevel()
 bool autorun_IsActive()
 {
     return s_Run.FrameLimit > 0 || s_Run.SecondsLimit > 0.0f;
+}
+
+bool autorun_IsDirectLevel()
+{
+    return s_Run.Level[0] != 0 || (autorun_IsActive() && !s_Run.bKeys && !s_Run.bFrontEnd);
+}
+
+void autorun_ApplyStart()
+{
+    if (autorun_IsDirectLevel())
+    {
+        g_FrontEndMgr.StartLevel(s_Run.Level);
+        return;
+    }
+    if (!s_Run.bFrontEnd)
+        return;
+    g_FrontEndMgr.SetCurrentChapter(s_Run.FrontChapter);
+    g_FrontEndMgr.SetState(s_Run.FrontState);
+    printf("dumkin: front end starts in state %d, chapter %d\n", s_Run.FrontState, s_Run.FrontChapter);
+    fflush(stdout);
+}
+
+static s32 autorun_ProgramFrame()
+{
+    if (!s_Run.bFrontStarted)
+        return -1;
+    const u64 Now = eng_GetFrameNumber();
+    return Now >= s_Run.Frame0 ? s32(Now - s_Run.Frame0) : 0;
+}
+
+static void autorun_OnCue(const char* pName, s32 b3D)
+{
+    if (!s_Run.pCues)
+        return;
+    fprintf(s_Run.pCues, "%d %s %s\n", autorun_ProgramFrame(), b3D ? "Play3D" : "Play", pName);
+    fflush(s_Run.pCues);
+}
+
+static void autorun_OnStateChange(s32 From, s32 To)
+{
+    if (!s_Run.bKeys && !s_Run.bFrontEnd)
+        return;
+    printf("dumkin: front end state %d -> %d at frame %d\n", From, To, autorun_ProgramFrame());
+    fflush(stdout);
+}
+
+// Every drawn frame from program frame 0: the frames asked for with
+// "/shots", the pause as it changes, and the end of a recorded run that
+// did not end by itself.
+static void autorun_OnFlip(u64 Frame)
+{
+    if (Frame < s_Run.Frame0)
+        return;
+    const s32 Program = s32(Frame - s_Run.Frame0);
+    if (std::find(s_Run.Shots.begin(), s_Run.Shots.end(), Program) != s_Run.Shots.end())
+    {
+        char Path[sizeof(s_Run.CapturePath) + 32];
+        snprintf(Path, sizeof(Path), "%s%d.tga", s_Run.CapturePath, Program);
+        const bool bWritten = main_WriteBackBufferTGA(Path);
+        (bWritten ? s_Run.ShotsWritten : s_Run.ShotsFailed)++;
+        printf("dumkin: program frame %d %s %s (front end state %d)\n", Program,
+               bWritten ? "captured to" : "NOT captured to", Path, g_FrontEndMgr.GetState());
+        fflush(stdout);
+    }
+    if (s_Run.bPaused != (g_PauseMgr.IsPaused() != FALSE))
+    {
+        s_Run.bPaused = g_PauseMgr.IsPaused() != FALSE;
+        printf("dumkin: %s at frame %d, %d ladybugs\n", s_Run.bPaused ? "paused" : "resumed", Program,
+               ladybug_sprite_list::GetCount());
+        fflush(stdout);
+    }
+    // A recorded run ends a while after its last step, unless a level run
+    // with a frame limit ends it.
+    const s32 Last = keyplay_GetLastFrame();
+    s32 LastShot = -1;
+    for (s32 Shot : s_Run.Shots)
+        LastShot = std::max(LastShot, Shot);
+    if (s_Run.bKeys && !s_Run.bRanOut && Program > std::max(Last, LastShot) + 600 &&
+        (!g_App.bInLevel || !autorun_IsActive()))
+    {
+        s_Run.bRanOut = true;
+        fprintf(stderr, "dumkin: the recorded run did not end by itself 600 frames after its last step (frame %d)\n",
+                Program);
+        fflush(stderr);
+        g_FrontEndMgr.SetFinished(TRUE);
+        if (g_App.bInLevel)
+            RequestEndLevel();
+        g_App.RequestQuit();
+    }
+}
+
+void autorun_OnFrontEndStart()
+{
+    if (s_Run.bFrontStarted)
+        return;
+    s_Run.bFrontStarted = true;
+    s_Run.Frame0 = eng_GetFrameNumber();
+    if (s_Run.bKeys)
+        keyplay_Start(s_Run.Keys, s_Run.Frame0);
+    if (s_Run.pCues)
+        audio_SetPlayObserver(autorun_OnCue);
+    frontend_SetStateObserver(autorun_OnStateChange);
+    if (s_Run.bKeys || !s_Run.Shots.empty())
+        eng_SetFlipObserver(autorun_OnFlip);
 }
 
 void autorun_MarkProcessStart()
@@ -583,7 +796,7 @@ void autorun_OnFrameStats(f32 FrameMs)
 
 const char* autorun_GetFrameCapture()
 {
-    if (!s_Run.CapturePath[0] || s_Run.bCaptured || s_Run.FrameLimit <= 0 || !g_App.bInLevel ||
+    if (!s_Run.CapturePath[0] || !s_Run.Shots.empty() || s_Run.bCaptured || s_Run.FrameLimit <= 0 || !g_App.bInLevel ||
         s_Run.bWaitingForLoad || s_Run.RunFrames + 1 != s_Run.FrameLimit)
         return nullptr;
     s_Run.bCaptured = true;
@@ -768,7 +981,24 @@ s32 autorun_Finish()
         fprintf(stderr, "dumkin: the save test FAILED (save, thumbnail, reload and restore must all succeed)\n");
         Status = 1;
     }
-    if (s_Run.CapturePath[0] && !s_Run.bCaptureWritten && !s_Run.bLevelFailed)
+    keyplay_Stop();
+    eng_SetFlipObserver(nullptr);
+    audio_SetPlayObserver(nullptr);
+    frontend_SetStateObserver(nullptr);
+    if (s_Run.pCues)
+    {
+        fclose(s_Run.pCues);
+        s_Run.pCues = nullptr;
+    }
+    if (!s_Run.Shots.empty() && s_Run.ShotsWritten < s32(s_Run.Shots.size()))
+    {
+        fprintf(stderr, "dumkin: %d of the %d frames asked for with /shots were captured\n", s_Run.ShotsWritten,
+                s32(s_Run.Shots.size()));
+        Status = 1;
+    }
+    if (s_Run.bRanOut)
+        Status = 1;
+    if (s_Run.CapturePath[0] && s_Run.Shots.empty() && !s_Run.bCaptureWritten && !s_Run.bLevelFailed)
     {
         if (s_Run.bCaptured)
             fprintf(stderr, "dumkin: the frame capture \"%s\" could not be written\n", s_Run.CapturePath);

@@ -12,6 +12,14 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv);
 const char* autorun_GetDataRoot();  // "/data DIR", else $DUMKIN_DATA, else ""
 const char* autorun_GetLevel();     // "/level NAME", else ""
 bool autorun_IsActive();            // a frame or time limit was given
+// The level starts at once, with no title screen or menu: "/level NAME", or a
+// frame or time limit without "/keys" or "/frontend".
+bool autorun_IsDirectLevel();
+// After the front end started: hands it the level, or the state and chapter
+// of "/frontend STATE[,CHAPTER]".
+void autorun_ApplyStart();
+// The first frame of the front end is program frame 0: "/keys" plays from it.
+void autorun_OnFrontEndStart();
 
 void autorun_MarkProcessStart();
 void autorun_OnAppInitDone();

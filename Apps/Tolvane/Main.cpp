@@ -28,6 +28,7 @@
 #include "Support/CollisionMgr/CollMesh.h"
 #include "Support/CollisionMgr/PolyCache.h"
 #include "Support/Dialogs/FrontEnd.h"
+#include "Support/Dialogs/Boxes/InfoOverlay.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/GameLib/GameLibMgrs.h"
 #include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
@@ -321,7 +322,7 @@ static void main_Start()
         g_UiMgr->SetFontFace(g_Main.FontFace, g_Main.FontSize);
     g_Main.UiSize = g_UiMgr->Init();
     g_Main.FeSize = g_FrontEndMgr.Init();
-    main_CopyText(g_FrontEndMgr.m_Language, g_Main.Locale, sizeof(g_FrontEndMgr.m_Language));
+    g_FrontEndMgr.SetLanguage(g_Main.Locale);
     g_Main.HudSize = g_Hud.LoadTextures();
     g_Main.PauseSize = g_PauseMgr.Init();
     g_Main.TotalUiSize = g_Main.UiSize + g_Main.FeSize + g_Main.HudSize + g_Main.PauseSize;
@@ -346,7 +347,6 @@ static void main_Start()
     devsvc_Init();
     g_ScriptVM = new script_vm();
     g_LoadSaveMgr.RemoveLeftovers(); // what a killed save left behind
-    g_FrontEndMgr.SetLevelToLoad(autorun_GetLevel());
 
     g_Main.Timer.Reset();
     g_Main.Timer.Start();
@@ -407,7 +407,7 @@ void AppKill()
     g_PauseMgr.Kill();
     delete g_UiMgr;
     g_UiMgr = nullptr;
-    g_InfoOverlay.Kill();
+    g_infoOverlay.Kill();
     g_RscMgr.Kill();
     q_ContextKill();
     s32 ExitStatus = autorun_Finish();

@@ -73,6 +73,7 @@ struct main_state
     qbool bDemo = FALSE;       // the entry sets it before AppMain
     s32 DemoChapter = 6;
     qbool bDemoChapterFinished = FALSE;
+    qbool bDemoMark = FALSE;   // a demo game was started (New, or a level after the page turn)
 
     // "AudioSettings.bin": volumes in percent and the subtitles flag.
     f32 MusicVolume = 100.0f;
@@ -149,6 +150,9 @@ void RequestScreenCapture(const char* pName);
 inline constexpr const char* MAIN_CAPTURE_FOLDER = "CSIDL_PERSONAL\\The Dumkin Demo";
 // The path of a capture named pName (no extension) in that folder (the bare name when it cannot be made).
 qstring main_CapturePath(const char* pName);
+// Writes the back buffer (outside a scene) as a 32-bit TGA; false, with no
+// file left, when it cannot be read or written.
+bool main_WriteBackBufferTGA(const char* pPath);
 void UpdateFrameStats();
 
 // The legal screen: true when the user asked to quit during it.

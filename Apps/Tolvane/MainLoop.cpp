@@ -26,6 +26,7 @@
 #include "Support/AI/AIStatics.h"
 #include "Support/CameraMgr/CameraMgr.h"
 #include "Support/Dialogs/FrontEnd.h"
+#include "Support/Dialogs/Boxes/InfoOverlay.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/GameLib/GameLibMgrs.h"
 #include "Support/GameLib/LightingMgr.h"
@@ -183,9 +184,15 @@ static void main_WatchFocus()
     if (s_bWasActive >= 0 && bActive != s_bWasActive)
     {
         if (bActive)
+        {
             g_MusicMgr.OnAppActivate();
+            g_FrontEndMgr.OnAppActivate();
+        }
         else
+        {
             g_MusicMgr.OnAppDeactivate();
+            g_FrontEndMgr.OnAppDeactivate();
+        }
     }
     s_bWasActive = bActive;
 }
@@ -283,7 +290,7 @@ bool PauseTest()
                 !input_WasPressed(g_ControlMap.GetInput(P.SlotB)))
                 continue;
             if (P.bToggle)
-                g_PauseMgr.SetPaused(!g_PauseMgr.IsPaused(P.Page), P.Page);
+                g_PauseMgr.SetPaused(!g_PauseMgr.IsPaused(), P.Page);
             else
                 g_PauseMgr.SetPaused(TRUE, P.Page);
         }
@@ -362,7 +369,7 @@ void RunLogic()
 
 // Writes the frame drawn so far as an uncompressed 32-bit TGA at a path of
 // the command line (not a data name: any folder the user gives).
-static bool main_WriteFrameTGA(const char* pPath)
+bool main_WriteBackBufferTGA(const char* pPath)
 {
     s32 W = 0, H = 0;
     eng_GetRes(&W, &H);
@@ -370,10 +377,7 @@ static bool main_WriteFrameTGA(const char* pPath)
     if (!pDev || W <= 0 || H <= 0 || W > 16384 || H > 16384)
         return false;
     std::vector<u32> Pixels(size_t(W) * H);
-    pDev->EndScene();
-    const bool bRead = d3dtest_ReadBackBuffer(pDev, Pixels.data(), W, H);
-    pDev->BeginScene();
-    if (!bRead)
+    if (!d3dtest_ReadBackBuffer(pDev, Pixels.data(), W, H))
         return false;
     const u8 Header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, u8(W), u8(W >> 8), u8(H), u8(H >> 8), 32, 0x28};
     FILE* f = fopen(pPath, "wb");
@@ -389,6 +393,18 @@ static bool main_WriteFrameTGA(const char* pPath)
     bOk = fclose(f) == 0 && bOk;
     if (!bOk)
         remove(pPath); // no half-written image is left behind
+    return bOk;
+}
+
+// The frame being drawn, read between its scene's end and a new begin.
+static bool main_WriteFrameTGA(const char* pPath)
+{
+    IDirect3DDevice8* pDev = g_EngState.pd3dDevice;
+    if (!pDev)
+        return false;
+    pDev->EndScene();
+    const bool bOk = main_WriteBackBufferTGA(pPath);
+    pDev->BeginScene();
     return bOk;
 }
 
@@ -625,7 +641,7 @@ s32 LoadLevel()
     g_AudioMgr.SetSfxVolume(g_FrontEndMgr.m_SfxVolume * 0.01f);
     g_AudioMgr.SetDialogVolume(g_FrontEndMgr.m_VoiceVolume * 0.01f);
 
-    g_InfoOverlay.init();
+    g_infoOverlay.init();
     g_WembleInventory.InitQuestData();
     g_SwooshMgr.Init();
 
@@ -742,7 +758,7 @@ void UnloadLevel()
     KillManagers();
     if (g_App.bRunning)
         InitManagers();
-    g_InfoOverlay.Kill();
+    g_infoOverlay.Kill();
     g_WembleInventory.ClearQuestData();
     g_EventMgr.Kill();
     SetResourcePaths("");
@@ -752,25 +768,21 @@ void UnloadLevel()
 bool RunFrontEnd()
 {
     qmem_scope MemScope("RunFrontEnd");
+    // Loading the text box clears the finished flag a menu choice left set.
     g_FrontEndMgr.LoadTextBoxTexture();
     g_AudioMgr.LoadPackage(g_RscMgr.MakePath("SFX_GUI.audiopkg", "Audio"));
     g_MusicMgr.LoadPackage("MUSIC_Frontend.audiopkg");
+    autorun_OnFrontEndStart();
 
-    if (!g_FrontEndMgr.IsStartPressed())
+    while (!g_FrontEndMgr.IsFinished() && g_FrontEndMgr.GetState() != FE_STATE_RUN_LEVEL && !eng_IsWindowClosed())
     {
-        do
-        {
-            if (g_FrontEndMgr.GetState() == 19)
-                break;
-            g_FrontEndMgr.Update(1.0f);
-            main_WatchFocus();
-            g_MusicMgr.OnUpdate(MUSIC_FRONT_END_STEP); // outside the logic step: a fixed step per frame
-            if (input_UpdateState() && g_UiMgr)
-                g_UiMgr->ProcessInput(1.0f);
-            if (g_UiMgr)
-                g_UiMgr->Render();
-            eng_PageFlip();
-        } while (!g_FrontEndMgr.IsStartPressed() && !eng_IsWindowClosed());
+        g_FrontEndMgr.Update(1.0f); // steps the audio and the music by the front end's fixed step
+        main_WatchFocus();
+        if (input_UpdateState() && g_UiMgr)
+            g_UiMgr->ProcessInput(1.0f);
+        if (g_UiMgr)
+            g_UiMgr->Render();
+        eng_PageFlip();
     }
 
     g_App.bBlackOut = TRUE;
@@ -803,18 +815,20 @@ void AppMain()
         return;
     }
 
-    g_FrontEndMgr.SetLanguageForMovies();
     for (const main_logo_movie& Movie : s_LogoMovies)
     {
-        bool bPlayed = g_FrontEndMgr.PlayMovie(Movie.pName, Movie.Height) != FALSE;
+        bool bPlayed = g_FrontEndMgr.PlayMovie(Movie.pName, TRUE, Movie.Height) != FALSE;
         if (!bPlayed)
-            g_FrontEndMgr.ShowTextScreen(qfs("%s", Movie.pName), 5.0f);
+            g_FrontEndMgr.ShowTextScreen(qfs("%s", Movie.pName), TRUE, 5.0f);
         autorun_OnLogoMovie(Movie.pName, bPlayed);
     }
 
-    main_CopyText(g_FrontEndMgr.m_Language, g_Main.Locale, sizeof(g_FrontEndMgr.m_Language));
+    g_FrontEndMgr.SetLanguage(g_Main.Locale);
     g_StringMgr.UnloadTable("ui");
     g_StringMgr.LoadTable("ui", g_RscMgr.MakePath("ui_strings.bin", qfs("strings\\%s", g_FrontEndMgr.GetLanguage())));
+    // A level named on the command line starts at once; a recorded run may
+    // start the front end in another state.
+    autorun_ApplyStart();
 
     while (g_App.bRunning)
     {
@@ -857,7 +871,7 @@ void AppMain()
                 g_RestoreStatePending = TRUE;
                 g_FrontEndMgr.SetLoadingSave(FALSE);
                 g_FrontEndMgr.SetSaveChapter(-1);
-                g_FrontEndMgr.SetSavedStateRequest(FALSE);
+                g_FrontEndMgr.SetSkipLevelLoad(FALSE);
             }
             g_ObjMgr.DumpMemoryStats();
             RunLevel();
@@ -866,12 +880,13 @@ void AppMain()
         }
         else
         {
-            // Reported once: the front end does not start this level again.
+            // The front end names the level in a box over the main menu
+            // rather than asking for the same level again.
             char Level[MAIN_LEVEL_NAME_SIZE];
             g_FrontEndMgr.GetChapterLevelName(Level, sizeof(Level));
-            q_DebugMsg("AppMain: the level \"%s\" could not be opened and is not started again\n", Level);
-            g_FrontEndMgr.OnLevelLoadFailed(Level);
+            q_DebugMsg("AppMain: the level \"%s\" could not be opened\n", Level);
             g_FrontEndMgr.OnLevelExit();
+            g_FrontEndMgr.OnLevelLoadFailed(Level);
             g_App.bInLevel = FALSE;
         }
 
@@ -880,12 +895,18 @@ void AppMain()
             UnloadLevel();
         g_AudioMgr.DumpLoadedPackages();
 
+        // A level that ended by itself is followed by the closing screen; the
+        // pause menu's Exit has already asked for the main menu; a save read
+        // in the level loads its level next.
         if (g_Main.bDemo && !g_RestoreStatePending && bLoaded)
         {
             if (!g_App.bRunning)
                 break;
             g_App.bBlackOut = FALSE;
-            g_FrontEndMgr.SetState(29);
+            if (g_FrontEndMgr.IsLoadingSave())
+                g_FrontEndMgr.OnLevelExit(); // a save read in the level: its level next
+            else if (g_FrontEndMgr.GetState() != FE_STATE_MAIN_MENU)
+                g_FrontEndMgr.SetState(FE_STATE_CLOSING);
             g_Main.bDemoChapterFinished = FALSE;
         }
     }

@@ -1,5 +1,5 @@
-// The game screens' message dialog, as far as the save store opens it. Main
-// thread only.
+// The game screens' yes/no box ("mcmessage"), as far as the save store opens
+// it; the box itself is a game screen (Support/Dialogs/Boxes). Main thread only.
 #pragma once
 
 #include "Support/UI/ui_dialog.h"
@@ -9,5 +9,5 @@ class mcmessage : public ui_dialog
 {
 public:
     virtual void Configure(const qwchar* pText, const qwchar* pYes, const qwchar* pNo, qcolor TextColor,
-                           s32* pAnswer);
+                           s32* pAnswer) = 0;
 };

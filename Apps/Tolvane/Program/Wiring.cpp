@@ -5,6 +5,7 @@
 
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
+#include "Apps/Tolvane/LevelSelect.h"
 #include "Apps/Tolvane/Main.h"
 #include "Apps/Tolvane/Program/EventWiring.h"
 #include "Apps/Tolvane/Program/NPCWiring.h"
@@ -21,6 +22,7 @@
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
 #include "Support/CameraMgr/CameraMgr.h"
+#include "Support/Dialogs/Boxes/DialogPattern.h"
 #include "Support/GameLib/ClutterMgr.h"
 #include "Support/GameLib/GameLibMgrs.h"
 #include "Support/GameLib/RenderGlow.h"
@@ -82,6 +84,27 @@ bool wiring_IsDialogOnTop()
 }
 
 f32 wiring_GameTime() { return g_LogicMgr.GetGameTime(); }
+
+// The game screens' questions to the application and its flags.
+void wiring_PauseLogic() { g_LogicMgr.Pause(); }
+void wiring_ResumeLogic() { g_LogicMgr.Resume(); }
+qbool wiring_IsLevelRunning() { return g_App.bInLevel; }
+void wiring_EndLevelRun() { g_App.bInLevel = FALSE; }
+void wiring_RequestSystemMenu() { g_Main.bSystemMenuRequest = TRUE; }
+void wiring_RequestAppQuit() { g_App.RequestQuit(); }
+qbool wiring_IsDemoMode() { return g_Main.bDemo; }
+qbool wiring_IsDevMode() { return g_Main.bDeveloper; }
+qbool wiring_IsPauseExitEnabled() { return g_Main.bEnablePauseExitLevel; }
+qbool wiring_GetBlackOut() { return g_App.bBlackOut; }
+void wiring_SetBlackOut(qbool bOn) { g_App.bBlackOut = bOn; }
+void wiring_SetDemoMark(qbool bOn) { g_Main.bDemoMark = bOn; }
+qbool wiring_SelectLevel(char* pBuf, s32 BufSize) { return LevelSelect_ReadList(pBuf, BufSize) != 0; }
+const screens_shell_hooks s_ScreensShell = {
+    wiring_PauseLogic,       wiring_ResumeLogic, wiring_IsLevelRunning,      wiring_EndLevelRun,
+    wiring_RequestSystemMenu, wiring_RequestAppQuit, wiring_IsDemoMode,      wiring_IsDevMode,
+    wiring_IsPauseExitEnabled, wiring_GetBlackOut, wiring_SetBlackOut,        wiring_SetDemoMark,
+    wiring_SelectLevel,
+};
 } // namespace
 
 void program_Wire()
@@ -100,6 +123,7 @@ void program_Wire()
     program_WireEvents();
     controlmap_SetDialogGate(wiring_IsDialogOnTop);
     render_SetGameClock(wiring_GameTime);
+    screens_SetShellHooks(&s_ScreensShell);
     g_LoadSaveMgr.SetAppHooks({wiring_CaptureStateForSave, wiring_RequestSaveCapture, wiring_OnSaveLoaded});
     rope_SetDebugRenderSwitch(&g_SysMenuSwitches.bRopeDebugRender);
     // The layer manager takes the save states' layer part, the objects' layer
@@ -134,6 +158,7 @@ void program_Unwire()
     prop_SetSwooshServices(nullptr);
     controlmap_SetDialogGate(nullptr);
     render_SetGameClock(nullptr);
+    screens_SetShellHooks(nullptr);
     g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr});
     rope_SetDebugRenderSwitch(nullptr);
     g_Hud.SetMarkerHost(nullptr);
@@ -403,7 +428,16 @@ const program_hook_member s_AIActionCreators[] = {
     {"Set Render Props", false}, {"Set Rigid Instance Hoistable", false},
 };
 
+const program_hook_member s_ScreensShellMembers[] = {
+    {"PauseLogic", false},        {"ResumeLogic", false},        {"IsLevelRunning", false},
+    {"EndLevelRun", false},       {"RequestSystemMenu", false},  {"RequestAppQuit", false},
+    {"IsDemoMode", false},        {"IsDevMode", false},          {"IsPauseExitEnabled", false},
+    {"GetBlackOut", false},       {"SetBlackOut", false},        {"SetDemoMark", false},
+    {"SelectLevel", false},
+};
+
 const program_hook_table s_Tables[] = {
+    hooktab_Table<screens_GetShellHooks, screens_GetDefaultShellHooks>("screens_shell_hooks", s_ScreensShellMembers),
     hooktab_Table<wembleobjects_Get, hooktab_Zero<wemble_objects>>("wemble_objects", s_WembleObjects),
     hooktab_Table<wembleworld_Get, hooktab_Zero<wemble_world>>("wemble_world", s_WembleWorld),
     hooktab_Table<wembleinv_GetHooks, wembleinv_GetDefaultHooks>("wemble_inventory_hooks", s_Inventory),

@@ -4,7 +4,7 @@
 
 #include "Support/AI/AIAction.h"
 #include "Support/AI/AITrigger.h"
-#include "Support/Dialogs/PauseMgr.h"
+#include "Support/Dialogs/Boxes/InfoOverlay.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/Wemble/Inventory.h"
@@ -231,7 +231,7 @@ void AIManager::EnumerateProperties(prop_enum& List)
         List.AddEnumByName("AIManager\\Filter QuestLog", g_WembleInventory.GetQuestList(), 0x10);
         break;
     case AIPROP_FILTER_INFO_OVERLAY:
-        List.AddEnumByName("AIManager\\Filter InfoOverlay", g_InfoOverlay.GetStringIdList(), 0x10);
+        List.AddEnumByName("AIManager\\Filter InfoOverlay", g_infoOverlay.GetStringIdList(), 0x10);
         break;
     default:
         // An object type by its position in the type list; a filter type set

@@ -2,7 +2,6 @@
 #include "Support/Objects/Pickup/InteractServices.h"
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
-#include "Support/Dialogs/PauseMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Globals/Globals.h"
 #include "Support/Objects/Pickup/Pickup.h"
@@ -68,12 +67,9 @@ void interact_OpenPickLock(treasure_chest* pChest)
 
 void interact_OpenSaveGame()
 {
+    // Without the save page installed the pedestal is used and no page opens.
     if (s_InteractServices.OpenSaveGame)
-    {
         s_InteractServices.OpenSaveGame();
-        return;
-    }
-    g_PauseMgr.OpenSaveGame();
 }
 
 u64 interact_GlobalsGuid()

@@ -1,6 +1,7 @@
 // Script module "trigger": the natives a trigger's script class calls (the
 // running trigger is the first argument word), its actions on the trigger's
 // target objects and the actions by object name that level classes call too.
+#include "Support/Dialogs/Boxes/InfoOverlay.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/Geometry/MaterialMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -26,7 +27,7 @@ namespace
 {
 void trignat_DefaultInfoMessage(const qwchar* pTitle, const qwchar* pText, qbool bDone)
 {
-    g_InfoOverlay.OpenMessage(pTitle, pText, bDone);
+    g_infoOverlay.OpenMessage(pTitle, pText, bDone);
 }
 void trignat_DefaultStartCinema(object* pCinema) { cinema::RequestStart(pCinema); }
 void trignat_DefaultRumble(s32 Pulse, f32 Strength)

@@ -37,6 +37,12 @@ void wemble_SetInputEnabled(qbool bOn)
         g_pWemble->SetInputEnabled(bOn);
 }
 
+void wemble_ClearInput()
+{
+    if (g_pWemble)
+        wembleinput_Clear(g_pWemble->m_Input);
+}
+
 qbool wemble_IsAlive() { return g_pWemble ? g_pWemble->IsAlive(TRUE) : FALSE; }
 
 void wemble_SetFlyMode(qbool bFly) { s_bWembleFlyMode = bFly; }

@@ -31,6 +31,7 @@ extern qbool g_WembleDontUsePedestals;
 // The player as the level cycle drives it (each does nothing without a player).
 void wemble_InitForLevel();                         // start position, yaw, starting items
 void wemble_SetInputEnabled(qbool bOn);
+void wemble_ClearInput();                           // the input record emptied (pause screens)
 qbool wemble_IsAlive();
 // Around the frame's drawing, for each visible player object.
 void wemble_PreRender(object* pPlayer);

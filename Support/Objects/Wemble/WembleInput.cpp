@@ -29,7 +29,7 @@ s32 winput_State()
 }
 qbool winput_Paused()
 {
-    return g_PauseMgr.m_PausedPage != -1;
+    return g_PauseMgr.IsPaused();
 }
 // Until the player hands in the engine's frame number, every step counts as a frame.
 s32 winput_Frame()

@@ -8,6 +8,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
 #include "Support/CameraMgr/CameraMgr.h"
 #include "Support/Dialogs/FrontEnd.h"
+#include "Support/Dialogs/Boxes/InfoOverlay.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/GameLib/RenderMgr.h"
 #include "Support/Geometry/RenderInterface.h"
@@ -137,8 +138,8 @@ void hud_env::RequestRingToggle()
 }
 
 s32 hud_env::GetChapter() { return g_FrontEndMgr.GetCurrentChapter(); }
-qbool hud_env::IsPaused() { return g_PauseMgr.m_PausedPage >= 0 ? TRUE : FALSE; }
-qbool hud_env::IsInfoMessageOpen() { return g_InfoOverlay.IsMessageOpen(); }
+qbool hud_env::IsPaused() { return g_PauseMgr.IsPaused(); }
+qbool hud_env::IsInfoMessageOpen() { return g_infoOverlay.IsMessageOpen(); }
 qbool hud_env::IsCinemaRunning() { return cinema::IsCinemaRunning(); }
 qbool hud_env::IsActiveCinematic() { return cinema::IsActiveCinematic(); }
 qbool hud_env::CanSkipActiveCinema() { return cinema::CanSkipActiveCinema(); }

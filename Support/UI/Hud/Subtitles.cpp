@@ -11,6 +11,7 @@
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Support/Dialogs/FrontEnd.h"
+#include "Support/Dialogs/Boxes/InfoOverlay.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
@@ -61,11 +62,11 @@ f64 subtitle_env::GetWallTime() { return f64(q_GetTime()) / f64(q_GetTicksPerSec
 qbool subtitle_env::SubtitlesOn() { return g_FrontEndMgr.m_bSubtitles ? TRUE : FALSE; }
 void subtitle_env::OpenMessage(const qwchar* pTitle, const qwchar* pText, qbool bDone)
 {
-    g_InfoOverlay.OpenMessage(pTitle, pText, bDone);
+    g_infoOverlay.OpenMessage(pTitle, pText, bDone);
 }
-void subtitle_env::SetMessageDuration(f32 Seconds) { g_InfoOverlay.SetMessageDuration(Seconds); }
-void subtitle_env::SetMessageText(const qwchar* pText) { g_InfoOverlay.SetMessageText(pText); }
-void subtitle_env::CloseMessage() { g_InfoOverlay.CloseMessage(); }
+void subtitle_env::SetMessageDuration(f32 Seconds) { g_infoOverlay.SetMessageDuration(Seconds); }
+void subtitle_env::SetMessageText(const qwchar* pText) { g_infoOverlay.SetMessageText(pText); }
+void subtitle_env::CloseMessage() { g_infoOverlay.CloseMessage(); }
 const char* subtitle_env::GetLanguage() { return g_FrontEndMgr.GetLanguage(); }
 
 //------------------------------------------------------------------ packages

@@ -15,6 +15,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/Linux/Input/dinput8.h"
 #include "Quendle/Bravik/Linux/Input/dinput8_testkit.h"
+#include "Support/Dialogs/Ladybug.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_time.h"
 
@@ -220,6 +221,8 @@ TEST(main_debug_keys, PauseTogglesAndCapturesGoToTheUserDataFolder)
     g_Main.bCaptureOverlays = FALSE;
 
     g_Main.bDeveloper = FALSE;
+    // Without a device every frame paused on the options page.
+    ladybug_sprite_list::Clear();
     g_LogicMgr.Kill();
     input_Kill();
     dinputtest_Stop();
