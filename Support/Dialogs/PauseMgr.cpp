@@ -22,7 +22,6 @@
 #include "Support/UI/UIManager.h"
 #include "q_context.h"
 #include "q_debug.h"
-#include "q_file.h"
 #include "q_memory.h"
 #include "q_plus.h"
 
@@ -181,10 +180,8 @@ bool Pause_Mgr::ReadSummaryFile(const char* pPath)
 {
     m_TreasureChests = m_CouragePoints = m_MainQuests = m_SilverPennies = 0;
     // A level without the file has no counts: not an error.
-    Q_FILE* pFile = pPath ? q_fopen(pPath, "rb") : nullptr;
-    if (!pFile)
+    if (!dlg_FileExists(pPath))
         return false;
-    q_fclose(pFile);
     text_in In;
     if (!In.OpenFile(pPath))
         return false;

@@ -442,8 +442,9 @@ input_query input_Resolve(input_id Id, s32 Index)
     }
     return Q;
 }
-// Rolls every state and takes device 0 of each class from the playback source.
-s32 input_ApplyPlayback()
+// A new frame: what was held stays held (no longer new), the rest is up,
+// and the pointer's moves start from zero.
+void input_RollStates()
 {
     for (s32 n = 0; n < INPUT_MAX_DEVICES; n++)
     {
@@ -456,6 +457,12 @@ s32 input_ApplyPlayback()
         for (s32 b = 0; b < INPUT_PAD_STATES; b++)
             s_Input.PadState[n][b] = (s_Input.PadState[n][b] & 1) ? 3 : 0;
     }
+}
+
+// Rolls every state and takes device 0 of each class from the playback source.
+s32 input_ApplyPlayback()
+{
+    input_RollStates();
     for (s32 c = 0; c < 3; c++)
         s_Input.Slot[c][0] = 0;
     input_playback_frame F;
@@ -581,17 +588,7 @@ s32 input_UpdateState()
     if (s_pPlayback)
         return input_ApplyPlayback();
 
-    for (s32 n = 0; n < INPUT_MAX_DEVICES; n++)
-    {
-        for (s32 k = 0; k < INPUT_KBD_KEYS; k++)
-            s_Input.KbdState[n][k] = (s_Input.KbdState[n][k] & 1) ? 3 : 0;
-        for (s32 b = 0; b < INPUT_MOUSE_STATES; b++)
-            s_Input.MouseState[n][b] = (s_Input.MouseState[n][b] & 1) ? 3 : 0;
-        for (s32 v = 0; v < INPUT_VALUES; v++)
-            s_Input.MouseValue[n][v] = 0.0f;
-        for (s32 b = 0; b < INPUT_PAD_STATES; b++)
-            s_Input.PadState[n][b] = (s_Input.PadState[n][b] & 1) ? 3 : 0;
-    }
+    input_RollStates();
 
     for (s32 n = 0; n < s_Input.Count[INPUT_CLASS_MOUSE]; n++)
     {

@@ -7,6 +7,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Support/UI/UIManager.h"
 #include "q_debug.h"
+#include "q_file.h"
 
 namespace
 {
@@ -169,3 +170,12 @@ void dlg_three_choice::Render(s32 x, s32 y)
 }
 
 void dlg_three_choice::OnAccept(ui_win*) {}
+
+bool dlg_FileExists(const char* pPath)
+{
+    Q_FILE* pFile = pPath ? q_fopen(pPath, "rb") : nullptr;
+    if (!pFile)
+        return false;
+    q_fclose(pFile);
+    return true;
+}

@@ -80,6 +80,11 @@ void dlg_CloseTop();
 // Hides a control and makes it not selectable (visible flag off, 0x100 on).
 void dlg_HideControl(ui_win* pControl);
 
+// ---- files -------------------------------------------------------------------------------------
+
+// The file can be opened for reading (a missing optional file is no error).
+bool dlg_FileExists(const char* pPath);
+
 // ---- drawing ---------------------------------------------------------------------------------
 
 // Text in the "large" font in a virtual rectangle (640 x 480, centred):

@@ -12,7 +12,6 @@
 #include "Support/UI/UIManager.h"
 #include "q_context.h"
 #include "q_debug.h"
-#include "q_file.h"
 #include "q_plus.h"
 
 info_overlay g_infoOverlay;
@@ -56,10 +55,8 @@ info_overlay::~info_overlay()
 bool info_overlay::ReadIdFile(const char* pPath)
 {
     // A missing file is reported by the caller only.
-    Q_FILE* pFile = pPath ? q_fopen(pPath, "rb") : nullptr;
-    if (!pFile)
+    if (!dlg_FileExists(pPath))
         return false;
-    q_fclose(pFile);
     text_in In;
     if (!In.OpenFile(pPath))
         return false;
