@@ -163,7 +163,11 @@ std::string aicmd_Numbers(const std::vector<s32>& Numbers)
 {
     std::string Out;
     for (s32 n : Numbers)
-        Out += (Out.empty() ? "" : " ") + std::to_string(n);
+    {
+        if (!Out.empty())
+            Out += ' ';
+        Out += std::to_string(n);
+    }
     return Out.empty() ? "none" : Out;
 }
 
