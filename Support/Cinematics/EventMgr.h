@@ -13,7 +13,6 @@
 #include "q_vector.h"
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class anim_event;
@@ -256,7 +255,17 @@ private:
     void LogEventSound(s32 Kind, const char* pName, u32 Voice, guid Owner);
 
     std::vector<pain_entry*> m_PainRows;
-    std::unordered_map<std::string, const pain_entry*> m_PainMap;
+    // The rows by key: an open-addressed table of (hash, row), a power of two
+    // in size and at most half full, so a lookup hashes the key as it
+    // upper-cases it and probes a slot or two.
+    struct pain_slot
+    {
+        u64 Hash = 0;
+        const pain_entry* pRow = nullptr;
+    };
+    std::vector<pain_slot> m_PainSlots;
+    s32 m_PainSlotsUsed = 0;
+    void InsertPainRow(const pain_entry* pRow);
     qarray<qstring> m_PainNames;
     std::vector<attached_effect_entry> m_Effects;
     std::vector<looped_sound_entry> m_LoopedSounds;

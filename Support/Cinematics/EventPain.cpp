@@ -160,7 +160,7 @@ bool event_mgr::ReadPainTable(text_in& In, const char* pFileName)
             pRow->Type = qstring(Texts[2]);
             pRow->isProjectile = q_stristr(Texts[2], "PROJECTILE") ? TRUE : FALSE;
             m_PainRows.push_back(pRow);
-            m_PainMap[Key] = pRow;
+            InsertPainRow(pRow);
             m_PainNames.Append(pRow->CreatureEvent);
         }
     }
@@ -195,7 +195,8 @@ void event_mgr::Kill()
     for (pain_entry* p : m_PainRows)
         delete p;
     m_PainRows.clear();
-    m_PainMap.clear();
+    m_PainSlots.clear();
+    m_PainSlotsUsed = 0;
     m_PainNames = qarray<qstring>();
     m_MissingKeys.clear();
     ClearEventLists();
@@ -203,17 +204,74 @@ void event_mgr::Kill()
 
 //------------------------------------------------------------------ applying a row
 
+namespace
+{
+// FNV-1a, one byte at a time: the keys are short.
+constexpr u64 EVPAIN_HASH_START = 14695981039346656037ull;
+inline u64 evpain_Hash(u64 h, char c) { return (h ^ static_cast<u8>(c)) * 1099511628211ull; }
+} // namespace
+
+void event_mgr::InsertPainRow(const pain_entry* pRow)
+{
+    // Grow to keep the table at most half full, re-placing what it holds.
+    if (2 * (m_PainSlotsUsed + 1) > static_cast<s32>(m_PainSlots.size()))
+    {
+        std::vector<pain_slot> Old;
+        Old.swap(m_PainSlots);
+        m_PainSlots.assign(Old.empty() ? 64 : 2 * Old.size(), pain_slot());
+        m_PainSlotsUsed = 0;
+        for (const pain_slot& S : Old)
+            if (S.pRow)
+                InsertPainRow(S.pRow);
+    }
+    const char* pKey = pRow->CreatureEvent.Get();
+    u64 Hash = EVPAIN_HASH_START;
+    for (const char* p = pKey; *p; p++)
+        Hash = evpain_Hash(Hash, *p);
+    const size_t Mask = m_PainSlots.size() - 1;
+    for (size_t i = static_cast<size_t>(Hash) & Mask;; i = (i + 1) & Mask)
+    {
+        pain_slot& S = m_PainSlots[i];
+        if (!S.pRow)
+        {
+            S = {Hash, pRow};
+            m_PainSlotsUsed++;
+            return;
+        }
+        // A later row of a key takes the earlier one's place.
+        if (S.Hash == Hash && std::strcmp(S.pRow->CreatureEvent.Get(), pKey) == 0)
+        {
+            S.pRow = pRow;
+            return;
+        }
+    }
+}
+
 const pain_entry* event_mgr::FindPainEntry(const char* pKey) const
 {
-    if (!pKey)
+    if (!pKey || m_PainSlots.empty())
         return nullptr;
-    std::string Key = pKey;
-    // A key longer than a name buffer holds names no row.
-    if (Key.size() >= static_cast<size_t>(EVENT_KEY_SIZE))
-        return nullptr;
-    evpain_Upper(Key);
-    const auto It = m_PainMap.find(Key);
-    return It == m_PainMap.end() ? nullptr : It->second;
+    // The key goes into a name buffer: one of 64 characters or more names no row.
+    char Key[EVENT_KEY_SIZE];
+    u64 Hash = EVPAIN_HASH_START;
+    s32 n = 0;
+    for (; pKey[n]; n++)
+    {
+        if (n == EVENT_KEY_SIZE - 1)
+            return nullptr;
+        Key[n] = static_cast<char>(q_toupper(pKey[n]));
+        Hash = evpain_Hash(Hash, Key[n]);
+    }
+    Key[n] = 0;
+    const size_t Mask = m_PainSlots.size() - 1;
+    for (size_t i = static_cast<size_t>(Hash) & Mask;; i = (i + 1) & Mask)
+    {
+        const pain_slot& S = m_PainSlots[i];
+        if (!S.pRow)
+            return nullptr;
+        if (S.Hash == Hash && std::strcmp(S.pRow->CreatureEvent.Get(), Key) == 0)
+            return S.pRow;
+    }
 }
 
 pain_values event_mgr::LookupPain(const char* pName, guid Source) const
