@@ -1,0 +1,82 @@
+// Fuzz target: the pain table file ("AI\PainTable.Info", typed text with
+// "PainTable" sections of sixteen fields) through event_mgr::Init, then a
+// lookup and an application of every name it listed and of a projectile's
+// and an attack event's key, and Kill.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "Support/Animation/AnimEvent.h"
+#include "Support/Cinematics/EventMgr.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/SpatialDBase/SpatialDBase.h"
+#include "q_debug.h"
+#include "q_file.h"
+#include "q_memory.h"
+
+namespace
+{
+std::string s_PainFuzzRoot;
+
+void painfuzz_Start()
+{
+    q_Init();
+    q_DebugMsgMute(1);
+    g_ObjMgr.Init();
+    g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
+    const char* pDir = std::getenv("TMPDIR");
+    char Name[512];
+    std::snprintf(Name, sizeof(Name), "%s/painfuzz-%d", pDir && *pDir ? pDir : "/tmp", static_cast<int>(getpid()));
+    s_PainFuzzRoot = Name;
+    std::error_code Ec;
+    std::filesystem::create_directories(s_PainFuzzRoot + "/ai", Ec);
+    std::atexit([] {
+        std::error_code E;
+        std::filesystem::remove_all(s_PainFuzzRoot, E);
+    });
+    g_RscMgr.Init();
+    g_RscMgr.SetRootPath((s_PainFuzzRoot + "/").c_str(), 0);
+    g_RscMgr.SetRootPath((s_PainFuzzRoot + "/").c_str(), 1);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
+{
+    if (Size > (1u << 18))
+        return 0;
+    static bool s_bStarted = [] {
+        painfuzz_Start();
+        return true;
+    }();
+    (void)s_bStarted;
+    FILE* f = std::fopen((s_PainFuzzRoot + "/ai/paintable.info").c_str(), "wb");
+    if (!f)
+        return 0;
+    if (Size)
+        std::fwrite(pData, 1, Size, f);
+    std::fclose(f);
+    g_EventMgr.Kill();
+    g_EventMgr.Init();
+    const qarray<qstring>& Names = g_EventMgr.GetPainNameList();
+    for (s32 i = 0; i < Names.GetCount() && i < 64; i++)
+    {
+        g_EventMgr.LookupPain(Names[i].Get(), 0);
+        g_EventMgr.ApplyPainByName(Names[i].Get(), 0, vector3(0, 0, 0), 100.0f, -1, 0);
+    }
+    const vector3 At(0, 0, 0);
+    for (s32 Type = -1; Type <= 30; Type += 7)
+        g_EventMgr.GeneratePain(0, Type, &At, 50.0f, -1, 0);
+    anim_event_data D;
+    D.SetType("Pain");
+    D.SetString(0, Names.GetCount() > 1 ? Names[1].Get() : "");
+    anim_event E;
+    E.SetData(D);
+    g_EventMgr.HandlePainEvent(E, At, 0);
+    g_EventMgr.Kill();
+    return 0;
+}
