@@ -116,6 +116,7 @@ struct autorun_npc_seen
     f32 Health = 0.0f;
     bool bRemoved = false;
     std::string State; // the behaviour state's name ("" without one)
+    s32 Hits = 0;      // attack pains it landed so far
 };
 // Behaviour-state changes have their own allowance, so a restless NPC cannot
 // crowd the fight's lines out.
@@ -245,7 +246,8 @@ void autorun_WatchCombat()
         }
     }
     // A taken hit starts half a second in which no other counts.
-    if (g_pWemble->m_fHitDelay > s_Combat.HitDelay + 0.25f && autorun_CombatLine())
+    const bool bPlayerHit = g_pWemble->m_fHitDelay > s_Combat.HitDelay + 0.25f;
+    if (bPlayerHit && autorun_CombatLine())
         printf("dumkin: frame %d: player hit, health %.0f\n", s_Run.RunFrames, g_pWemble->GetHealth());
     s_Combat.HitDelay = g_pWemble->m_fHitDelay;
     std::vector<NPCObject*> Npcs;
@@ -261,7 +263,7 @@ void autorun_WatchCombat()
         const std::string State = autorun_StateName(p);
         if (!pSeen)
         {
-            s_Combat.Npcs.push_back({p->GetGuid(), Health, bRemoved, State});
+            s_Combat.Npcs.push_back({p->GetGuid(), Health, bRemoved, State, p->GetHitsLanded()});
             continue;
         }
         char Name[64];
@@ -276,8 +278,12 @@ void autorun_WatchCombat()
                    Health);
         if (bRemoved != pSeen->bRemoved && autorun_CombatLine())
             printf("dumkin: frame %d: npc \"%s\" %s\n", s_Run.RunFrames, Name, bRemoved ? "removed" : "back");
+        // Whose attack landed on the step the player was hit.
+        if (bPlayerHit && p->GetHitsLanded() > pSeen->Hits && autorun_CombatLine())
+            printf("dumkin: frame %d: player hit by npc \"%s\"\n", s_Run.RunFrames, Name);
         pSeen->Health = Health;
         pSeen->bRemoved = bRemoved;
+        pSeen->Hits = p->GetHitsLanded();
     }
 }
 
@@ -347,8 +353,10 @@ void autorun_PrintCombatEnd()
         autorun_PrintableName(p, Name, sizeof(Name));
         const vector3& P = p->GetPosition();
         const bool bRemoved = (p->GetControlFlags() & NPC_CF_REMOVED) != 0;
-        printf("dumkin: npc \"%s\" at %.1f %.1f %.1f health %.0f, %s\n", Name, P.x, P.y, P.z, p->GetHealth(),
-               bRemoved ? "removed" : p->IsAlive(FALSE) ? "alive" : "dead");
+        // Switched off: neither drawn nor thinking (a crow flown off).
+        const bool bOff = !(p->GetControlFlags() & NPC_CF_DO_RENDER) && !p->IsStateControllerEnabled();
+        printf("dumkin: npc \"%s\" at %.1f %.1f %.1f health %.0f, %s%s\n", Name, P.x, P.y, P.z, p->GetHealth(),
+               bRemoved ? "removed" : p->IsAlive(FALSE) ? "alive" : "dead", bOff ? ", switched off" : "");
     }
 }
 } // namespace

@@ -3,8 +3,8 @@
 // (ENG and FRE), the quest files, the five script modules assembled from tools/scripts and
 // tools/sample-data/scripts, "LevelList.txt", the legal screen, the logo
 // movies (encoded by the ffmpeg program when it is installed), the UI art, audio
-// packages, the "Boot", "Common" and "Audio" archives and one level with two
-// layers and its archive.
+// packages, the "Boot", "Common" and "Audio" archives, the sample level with two
+// layers and its archive, and the creatures' level "Wilds" with its archive.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +38,8 @@ namespace
 namespace fs = std::filesystem;
 
 const char* const s_SampleLevel = "Hamlet";
+// The creatures' level, after the sample level in "LevelList.txt" ("/level Wilds").
+const char* const s_WildsLevel = "Wilds";
 
 bool sample_Fail(const std::string& What)
 {
@@ -194,8 +196,10 @@ bool sample_LevelList(const fs::path& Root)
     text_out Out;
     if (!Out.OpenFile((Root / "LevelList.txt").string().c_str()))
         return sample_Fail("cannot write LevelList.txt");
-    Out.AddHeader("Levels", 1);
+    Out.AddHeader("Levels", 2);
     Out.AddField("Name:s", s_SampleLevel);
+    Out.AddEndLine();
+    Out.AddField("Name:s", s_WildsLevel);
     Out.AddEndLine();
     Out.CloseFile();
     return Out.GetErrorCount() == 0 || sample_Fail("LevelList.txt was not written whole");
@@ -340,6 +344,23 @@ bool sample_Archive(const fs::path& Root, const char* pName,
     return true;
 }
 
+// The level's archive under its short name holds every file of its folder.
+bool sample_LevelArchive(const fs::path& Root, const char* pLevel)
+{
+    const fs::path LevelDir = Root / "Levels" / pLevel;
+    std::error_code Ec;
+    std::vector<std::pair<std::string, fs::path>> LevelFiles;
+    for (const fs::directory_entry& E : fs::recursive_directory_iterator(LevelDir, Ec))
+        if (E.is_regular_file())
+        {
+            std::string Rel = fs::relative(E.path(), LevelDir, Ec).generic_string();
+            std::replace(Rel.begin(), Rel.end(), '/', '\\');
+            LevelFiles.push_back({std::string("Levels\\") + pLevel + "\\" + Rel, E.path()});
+        }
+    std::sort(LevelFiles.begin(), LevelFiles.end());
+    return sample_Archive(Root, std::string(pLevel).substr(0, 8).c_str(), LevelFiles);
+}
+
 bool sample_Build(const fs::path& Root, const fs::path& Source, int Scale, bool& bMovies)
 {
     std::error_code Ec;
@@ -392,25 +413,14 @@ bool sample_Build(const fs::path& Root, const fs::path& Source, int Scale, bool&
         return false;
     if (!sample_ScaleLevel(Level, LevelDir, Scale, Error))
         return sample_Fail(Error);
+    // The second level, its creatures' shared files into the common archive.
+    if (!sample_BuildWilds(Root, Context.CommonFiles))
+        return false;
     if (!sample_Archive(Root, "Common", Context.CommonFiles))
         return false;
     if (!level_FixtureWrite(Level, LevelDir.string(), Error))
         return sample_Fail(Error);
-    // The level's archive under its short name holds every file of the level folder.
-    std::string Short = std::string(s_SampleLevel).substr(0, 8);
-    std::vector<std::pair<std::string, fs::path>> LevelFiles;
-    for (const fs::directory_entry& E : fs::recursive_directory_iterator(LevelDir, Ec))
-        if (E.is_regular_file())
-        {
-            std::string Rel = fs::relative(E.path(), LevelDir, Ec).generic_string();
-            std::replace(Rel.begin(), Rel.end(), '/', '\\');
-            LevelFiles.push_back({std::string("Levels\\") + s_SampleLevel + "\\" + Rel, E.path()});
-        }
-    std::sort(LevelFiles.begin(), LevelFiles.end());
-    if (!sample_Archive(Root, Short.c_str(), LevelFiles))
-        return false;
-
-    return true;
+    return sample_LevelArchive(Root, s_SampleLevel) && sample_LevelArchive(Root, s_WildsLevel);
 }
 
 // True when Dir is no folder, an empty one or sample data (a folder the

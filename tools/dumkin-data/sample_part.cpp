@@ -38,6 +38,14 @@ bool sample_PartWriteText(const std::filesystem::path& Path, const std::string& 
     return Out.good() || sample_PartFail("cannot write " + Path.string());
 }
 
+bool sample_RunPart(const char* pName, sample_context& Context)
+{
+    for (sample_part* p = sample_PartList(); p; p = p->pNext)
+        if (std::strcmp(p->pName, pName) == 0)
+            return p->pFunc(Context) || sample_PartFail(std::string("the \"") + pName + "\" part failed");
+    return sample_PartFail(std::string("no part \"") + pName + "\"");
+}
+
 bool sample_RunParts(sample_context& Context)
 {
     std::vector<sample_part*> Parts;

@@ -42,3 +42,14 @@ bool sample_RunParts(sample_context& Context);
 // Helpers shared by the parts: write a text file (creating its folder), report a failure.
 bool sample_PartWriteText(const std::filesystem::path& Path, const std::string& Text);
 bool sample_PartFail(const std::string& What);
+
+// Runs one registered part by name into Context (a level other than the
+// sample's that wants the same room, player and so on); false (with a line on
+// stderr) when it fails or no part has that name.
+bool sample_RunPart(const char* pName, sample_context& Context);
+
+// The second level, "Wilds", in Root/Levels/Wilds with its archive: the
+// room and the player as the sample level has them, and the creatures'
+// level. The creatures' shared files go to Root/common and into CommonFiles.
+bool sample_BuildWilds(const std::filesystem::path& Root,
+                       std::vector<std::pair<std::string, std::filesystem::path>>& CommonFiles);

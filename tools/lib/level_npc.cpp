@@ -6,6 +6,7 @@
 #include "anim_kit_player.h"
 #include "anim_kit_pose.h"
 #include "anim_writer.h"
+#include "level_wilds.h"
 #include "level_world2.h"
 
 #include <algorithm>
@@ -223,10 +224,10 @@ void level_NpcRangedKeys(level_npc& N, const level_npc_ranged_keys& K)
     F.push_back(level_FieldFloat("RangedAttackTimeoutDuration", K.RangedAttackTimeoutDuration));
 }
 
-void level_NpcPatrolIdleKeys(level_npc& N, const std::vector<level_npc_way_point>& WayPoints)
+void level_NpcPatrolIdleKeys(level_npc& N, const std::vector<level_npc_way_point>& WayPoints, const char* pCountKey)
 {
     std::vector<level_fixture_field>& F = N.StateFields;
-    F.push_back(level_FieldInt("PatrolCount", static_cast<s32>(WayPoints.size())));
+    F.push_back(level_FieldInt(pCountKey, static_cast<s32>(WayPoints.size())));
     for (size_t i = 0; i < WayPoints.size(); i++)
     {
         const level_npc_way_point& W = WayPoints[i];
@@ -491,7 +492,11 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     Villager.Name = "Dumkin";
     Villager.StateList = Villager.AnimList = "Villager";
     Villager.DefaultCP = 0;
-    Text("AI/CreatureList.Info", npcdata_TextFile({npcdata_CreatureTable({Guard, Archer, Shaman, Villager})}));
+    // One creature table for every level: the Wilds' creatures follow the hamlet's folk.
+    std::vector<npcdata_creature> Rows = {Guard, Archer, Shaman, Villager};
+    for (const npcdata_creature& C : level_WildsCreatures())
+        Rows.push_back(C);
+    Text("AI/CreatureList.Info", npcdata_TextFile({npcdata_CreatureTable(Rows)}));
     // Each one's list: the guard's own clips it needs, then the kit's of the types it needs.
     auto List = [&](const char* pName, std::vector<npcdata_anim> Own, const std::vector<std::string>& Types,
                     const char* pSideStep) {

@@ -128,8 +128,10 @@ void level_NpcIdleKeys(level_npc& N, const level_npc_idle_keys& K);
 void level_NpcAlertKeys(level_npc& N, const level_npc_alert_keys& K);
 void level_NpcAttackKeys(level_npc& N, const level_npc_attack_keys& K);
 void level_NpcRangedKeys(level_npc& N, const level_npc_ranged_keys& K);
-// "PatrolCount", "WayPointVolume%d", "GoalListSet%d", "NextWayPointID%d", "NextWayPointCount%d", "NextWayPoint%d-%d".
-void level_NpcPatrolIdleKeys(level_npc& N, const std::vector<level_npc_way_point>& WayPoints);
+// "PatrolCount" (or the count key given: "WarCount"), "WayPointVolume%d", "GoalListSet%d", "NextWayPointID%d",
+// "NextWayPointCount%d", "NextWayPoint%d-%d".
+void level_NpcPatrolIdleKeys(level_npc& N, const std::vector<level_npc_way_point>& WayPoints,
+                             const char* pCountKey = "PatrolCount");
 void level_NpcCastKeys(level_npc& N, const level_npc_cast_keys& K);
 void level_NpcTakeCoverKeys(level_npc& N, u64 CoverNavPoint, f64 MinCoverTime = 30.0);
 void level_NpcFleeKeys(level_npc& N, u64 FleeNavPoint);

@@ -1,0 +1,404 @@
+// The Wilds sample level's creatures and objects.
+#include "level_wilds.h"
+
+#include "anim_kit_npc.h"
+#include "anim_kit_player.h"
+#include "anim_writer.h"
+#include "level_interact2.h"
+#include "level_world2.h"
+
+#include <algorithm>
+#include <array>
+
+namespace
+{
+constexpr u64 WILDS_GUID_BASE = 0x0000104700000000ull;
+
+// One clip of the four-legged creatures' group: its name, kind, frames, the
+// root's travel (a walk's per loop along +z; a leap's or a hop's over the
+// clip, + ahead), and whether it bites (a pain volume ahead of it late in the clip).
+struct wilds_clip
+{
+    const char* pName;
+    animkit_kind Kind;
+    s32 nFrames;
+    f32 Travel;
+    bool bBites;
+};
+const wilds_clip s_Clips[] = {
+    {"Fly", ANIMKIT_WALK, 25, 90.0f, false},        {"run", ANIMKIT_WALK, 21, 120.0f, false},
+    {"jog", ANIMKIT_WALK, 25, 90.0f, false},        {"run_close", ANIMKIT_WALK, 21, 120.0f, false},
+    {"idle", ANIMKIT_IDLE, 31, 0.0f, false},        {"combat_idle", ANIMKIT_ONESHOT, 25, 0.0f, false},
+    {"alert", ANIMKIT_IDLE, 31, 0.0f, false},       {"look", ANIMKIT_ONESHOT, 31, 0.0f, false},
+    {"taunt", ANIMKIT_ONESHOT, 25, 0.0f, false},    {"attack", ANIMKIT_ONESHOT, 21, 0.0f, true},
+    {"attack_recover", ANIMKIT_ONESHOT, 15, 0.0f, false}, {"miss_recover", ANIMKIT_ONESHOT, 21, 0.0f, false},
+    {"claw", ANIMKIT_ONESHOT, 21, 0.0f, true},      {"bite", ANIMKIT_ONESHOT, 21, 0.0f, true},
+    {"jumpattack", ANIMKIT_ONESHOT, 25, 220.0f, true}, {"strafe_back", ANIMKIT_ONESHOT, 21, -60.0f, false},
+    {"run_med", ANIMKIT_ONESHOT, 21, 300.0f, false}, {"leapattack", ANIMKIT_ONESHOT, 25, 220.0f, true},
+    {"back_med", ANIMKIT_ONESHOT, 15, -120.0f, false}, {"back_close", ANIMKIT_ONESHOT, 21, -60.0f, false},
+    {"retract", ANIMKIT_ONESHOT, 15, 0.0f, false},  {"burst", ANIMKIT_ONESHOT, 15, 0.0f, false},
+    {"whip", ANIMKIT_ONESHOT, 21, 0.0f, true},      {"strike", ANIMKIT_ONESHOT, 21, 0.0f, true},
+    {"hop", ANIMKIT_ONESHOT, 15, -40.0f, false},      {"flinch", ANIMKIT_ONESHOT, 15, 0.0f, false},
+    {"sidestep", ANIMKIT_ONESHOT, 21, 0.0f, false}, {"Squawk1", ANIMKIT_ONESHOT, 21, 0.0f, false},
+    {"Squawk2", ANIMKIT_ONESHOT, 25, 0.0f, false},  {"flee", ANIMKIT_WALK, 17, 150.0f, false},
+};
+
+// A creature of the table and its lists: the animation rows and the states.
+struct wilds_kind
+{
+    npcdata_creature Row;
+    std::vector<npcdata_anim> Anims;
+    std::vector<std::string> States;
+    s32 Team;
+    f32 HitPoints;
+    const char* pGroup; // "WildCreature" or the guard's humanoid "GoblinGuard"
+};
+
+// The rows every four-legged creature's list begins with.
+std::vector<npcdata_anim> wilds_Base()
+{
+    return {{"IDLE", "IDLE"}, {"WALK", "WALK"}, {"flinch", "FLINCH_BACK"}, {"DIE", "DEATH_BACK", 0, 0x200}};
+}
+std::vector<npcdata_anim> wilds_With(std::vector<npcdata_anim> A, const std::vector<npcdata_anim>& More)
+{
+    A.insert(A.end(), More.begin(), More.end());
+    return A;
+}
+const std::vector<npcdata_anim> s_Alert = {{"alert", "ALERT_HALF"}, {"alert", "ALERT_IDLE"}, {"WALK", "ALERT_WALK"},
+                                           {"look", "ALERT_LISTEN"}};
+
+npcdata_creature wilds_Row(const char* pName, const char* pList, f32 Scale, f32 HitPoints)
+{
+    npcdata_creature C;
+    C.Name = pName;
+    C.StateList = C.AnimList = pList;
+    C.Scale = Scale;
+    C.MaxHitPoints = HitPoints;
+    C.PersonalSpace = 30.0f * Scale;
+    return C;
+}
+
+// The guard's humanoid clips that the elves, soldiers and the scarecrow take.
+std::vector<npcdata_anim> wilds_Humanoid(const std::vector<std::string>& Types)
+{
+    animw_group G;
+    animkit_Humanoid(G, "GoblinGuard");
+    const std::vector<animkit_npc_clip> Clips = animkit_NpcAlertCombatSet(G, "GG_", true);
+    std::vector<npcdata_anim> Out = {{"GG_Idle", "IDLE"}, {"GG_Walk", "WALK"}, {"GG_Run", "RUN"},
+                                     {"GG_Turn", "TURN"}, {"GG_FlinchBack", "FLINCH_BACK"},
+                                     {"GG_Death", "DEATH_BACK", 0, 0x200}};
+    for (const animkit_npc_clip& C : Clips)
+        if (std::find(Types.begin(), Types.end(), C.Type) != Types.end() &&
+            (C.Type != "STRAFE_LEFT" || C.Name == "GG_SideStep"))
+            Out.push_back({C.Name, C.Type});
+    return Out;
+}
+
+std::vector<wilds_kind> wilds_Kinds()
+{
+    const std::vector<npcdata_anim> Base = wilds_Base();
+    std::vector<wilds_kind> K;
+    K.push_back({wilds_Row("Bat", "WildsBat", 0.6f, 8.0f),
+                 wilds_With(Base, {{"Fly", "FLY"}, {"combat_idle", "COMBAT_IDLE"}, {"attack", "ATTACK"},
+                                   {"attack_recover", "ATTACK_HIT_RECOVER"}, {"miss_recover", "ATTACK_MISS_RECOVER"}}),
+                 {"BatIdle", "BatAttack"}, 2, 8.0f, "WildCreature"});
+    const std::vector<npcdata_anim> Spider =
+        wilds_With(wilds_With(Base, s_Alert), {{"run", "RUN"}, {"jog", "JOG"}, {"attack", "ATTACK"},
+                                               {"combat_idle", "COMBAT_IDLE"}, {"taunt", "TAUNT"}});
+    K.push_back({wilds_Row("WolfSpider", "WildsSpider", 1.1f, 12.0f), Spider, {"Idle", "Alert", "SpiderAttack"}, 2,
+                 12.0f, "WildCreature"});
+    K.push_back({wilds_Row("RedSpider", "WildsRedSpider", 1.2f, 12.0f), Spider,
+                 {"Idle", "SpiderAlert", "SpiderAttack"}, 2, 12.0f, "WildCreature"});
+    K.push_back({wilds_Row("LittleRockBadger", "WildsBadger", 1.4f, 15.0f),
+                 wilds_With(wilds_With(Base, s_Alert),
+                            {{"run", "RUN"}, {"combat_idle", "COMBAT_IDLE"}, {"claw", "ATTACK"}, {"bite", "SPECIAL"},
+                             {"jumpattack", "JUMP_ATTACK"}, {"strafe_back", "STRAFE_BACK"}}),
+                 {"Idle", "Alert", "RockBadgerAttack"}, 2, 15.0f, "WildCreature"});
+    K.push_back({wilds_Row("WaterLeaper", "WildsLeaper", 1.2f, 12.0f),
+                 wilds_With(Base, {{"run_close", "RUN"}, {"run_med", "JUMP"}, {"attack", "ATTACK"},
+                                   {"leapattack", "JUMP_ATTACK"}, {"back_med", "EVADE_BACK"},
+                                   {"back_close", "STRAFE_BACK"}, {"combat_idle", "COMBAT_IDLE"}}),
+                 {"Idle", "WaterLeaperAttack"}, 2, 12.0f, "WildCreature"});
+    K.push_back({wilds_Row("EelNPC", "WildsEel", 1.3f, 10.0f),
+                 {{"idle", "IDLE"}, {"look", "ALERT_IDLEANIM"}, {"retract", "SPECIAL"}, {"burst", "SPAWN"},
+                  {"whip", "ATTACK"}, {"strike", "JUMP_ATTACK"}, {"flinch", "FLINCH_BACK"},
+                  {"DIE", "DEATH_BACK", 0, 0x200}},
+                 {"EelIdle", "EelAttack"}, 2, 10.0f, "WildCreature"});
+    K.push_back({wilds_Row("Chicken", "WildsChicken", 0.5f, 3.0f),
+                 wilds_With(Base, {{"flee", "RUN"}, {"sidestep", "STRAFE_LEFT"}, {"Squawk1", "COMBAT_IDLEANIM"},
+                                   {"Squawk2", "TAUNT"}}),
+                 {"ChickenIdleState"}, 0, 3.0f, "WildCreature"});
+    K.push_back({wilds_Row("SleepingChicken", "WildsSleepingChicken", 0.5f, 3.0f),
+                 wilds_With(wilds_With(Base, s_Alert), {{"Squawk1", "SPECIAL"}, {"Squawk2", "SPECIAL"}}),
+                 {"Idle", "SleepingChickenAlert"}, 2, 3.0f, "WildCreature"});
+    K.push_back({wilds_Row("Crow", "WildsCrow", 0.4f, 2.0f),
+                 {{"IDLE", "IDLE"}, {"hop", "EVADE_BACK"}, {"Fly", "FLY"}, {"DIE", "DEATH_BACK", 0, 0x200}},
+                 {"CrowIdle"}, 0, 2.0f, "WildCreature"});
+    K.push_back({wilds_Row("Wisp", "WildsWisp", 0.3f, 5.0f),
+                 {{"IDLE", "IDLE"}, {"Fly", "FLY"}, {"Fly", "WALK"}}, {"WispIdle", "WispFollow"}, 2, 5.0f,
+                 "WildCreature"});
+    K.push_back({wilds_Row("ElfCommon", "WildsElf", 1.0f, 20.0f),
+                 wilds_With(wilds_Humanoid({"ALERT_HALF", "ALERT_IDLE", "ALERT_WALK", "ALERT_LISTEN", "COMBAT_IDLE",
+                                            "DRAW_MELEE_WEAPON", "JOG"}),
+                            {{"GG_Attack", "ATTACK", 0, 0x200}, {"GG_Taunt", "TAUNT"}}),
+                 {"Idle", "Alert", "ElfCommonAttackState"}, 2, 20.0f, "GoblinGuard"});
+    const std::vector<npcdata_anim> Soldier =
+        wilds_With(wilds_Humanoid({"RANGED_IDLE", "RANGED_ATTACK", "DRAW_RANGED_WEAPON", "STRAFE_LEFT",
+                                   "COMBAT_IDLEANIM"}),
+                   {{"GG_Taunt", "TAUNT"}});
+    K.push_back({wilds_Row("WarElf", "WildsArcher", 1.0f, 20.0f), Soldier, {"WarIdle"}, 0, 20.0f, "GoblinGuard"});
+    K.push_back({wilds_Row("WarHuman", "WildsSoldier", 1.1f, 20.0f), Soldier, {"WarIdle"}, 0, 20.0f, "GoblinGuard"});
+    K.push_back({wilds_Row("Scarecrow", "WildsScarecrow", 1.0f, 100.0f),
+                 {{"GG_Idle", "IDLE"}, {"GG_FlinchBack", "FLINCH_BACK"}, {"GG_FlinchBack", "FLINCH_FORWARD"},
+                  {"GG_Taunt", "STRONG_FLINCH"}},
+                 {"ScarecrowIdle"}, 2, 100.0f, "GoblinGuard"});
+    return K;
+}
+
+// The four-legged creatures' animation group: the kit creature's own set and the named clips.
+bool wilds_Group(std::vector<u8>& Out, std::string& Error)
+{
+    animw_group G;
+    animkit_Creature(G, "WildCreature");
+    for (const wilds_clip& C : s_Clips)
+    {
+        const bool bWalk = C.Kind == ANIMKIT_WALK;
+        const s32 i = animkit_AddAnim(G, C.pName, C.Kind, C.nFrames, 30, bWalk ? C.Travel : 0.0f);
+        animw_anim& A = G.Anims[static_cast<size_t>(i)];
+        if (!bWalk && C.Travel != 0.0f)
+        {
+            // A leap or a hop: the root's travel, evenly over the clip.
+            const size_t nChannels = static_cast<size_t>(G.Channels(A));
+            for (s32 f = 0; f < A.nFrames; f++)
+                A.Keys[static_cast<size_t>(f) * nChannels].Translation =
+                    vector3(0.0f, 0.0f, C.Travel * static_cast<f32>(f) / static_cast<f32>(A.nFrames - 1));
+        }
+        if (C.bBites)
+            // A pain volume of 60 round a point 70 ahead of the creature, 40 up, over the clip's second half.
+            A.Events.push_back(
+                {"Pain", "Bite", {C.nFrames / 2, C.nFrames - 2, 0, 1}, {60.0f}, {vector3(0.0f, 40.0f, 70.0f)}, {}, {}});
+    }
+    if (!animw_Write(G, Out, Error))
+    {
+        Error = "wild creature animations: " + Error;
+        return false;
+    }
+    return true;
+}
+
+level_npc wilds_Npc(u64 Guid, const char* pType, const char* pName, const std::array<f64, 3>& At, f64 Yaw, s32 Team,
+                    f32 HitPoints, const std::string& Body)
+{
+    level_npc N;
+    N.Guid = Guid;
+    N.CreatureType = pType;
+    N.Position[0] = At[0];
+    N.Position[1] = At[1];
+    N.Position[2] = At[2];
+    N.Name = pName;
+    N.Fields = {level_FieldFloats("Rotation", {0, Yaw, 0}), level_FieldInt("Team", Team), level_FieldInt("Sleeps", 0),
+                level_FieldFloat("MaxHitPoints", HitPoints), level_FieldInt("CouragePts", 2),
+                level_FieldString("GeometryResource", Body)};
+    N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 900.0),
+                     level_FieldFloat("HearingRange", 900.0), level_FieldFloat("LoudHearingRange", 900.0)};
+    return N;
+}
+} // namespace
+
+std::vector<npcdata_creature> level_WildsCreatures()
+{
+    std::vector<npcdata_creature> Out;
+    for (const wilds_kind& K : wilds_Kinds())
+        Out.push_back(K.Row);
+    return Out;
+}
+
+tool_geom level_WildsCreatureBody(const char* pTexture)
+{
+    animw_group G;
+    animkit_Creature(G, "WildCreature");
+    animkit_body B(G);
+    const vector3 Body = B.At("body"), Head = B.At("head");
+    B.Box(Body + vector3(-12, -8, -22), Body + vector3(12, 10, 22), "body");
+    B.Box(Head + vector3(-8, -6, -4), Head + vector3(8, 8, 14), "head");
+    B.Box(B.At("BoneJaw") + vector3(-6, -4, 0), B.At("BoneJaw") + vector3(6, 0, 10), "BoneJaw");
+    B.Segment("neck", "head", 5);
+    B.Segment("BoneTail1", "BoneTail2", 3);
+    B.Segment("BoneTail2", "BoneTail3", 2);
+    for (const char* p : {"fl_leg", "fr_leg", "bl_leg", "br_leg"})
+        B.Box(vector3(B.At(p).x - 3, 0, B.At(p).z - 3), vector3(B.At(p).x + 3, B.At(p).y, B.At(p).z + 3), p);
+    return B.Geometry(pTexture);
+}
+
+bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
+{
+    Out = level_wilds_sample();
+    const std::vector<wilds_kind> Kinds = wilds_Kinds();
+    auto Text = [&Out](const std::string& Name, const std::string& Body) {
+        Out.Files.push_back({Name, std::vector<u8>(Body.begin(), Body.end())});
+    };
+    level_wilds_sample::file Group{"Characters/WildCreatureAnims.charanim", {}};
+    if (!wilds_Group(Group.Bytes, Error))
+        return false;
+    Out.Files.push_back(Group);
+    for (const wilds_kind& K : Kinds)
+    {
+        Text("AI/" + K.Row.AnimList + "Anims.Info", npcdata_TextFile(npcdata_AnimTables(K.pGroup, K.Anims)));
+        const bool bHumanoid = std::string(K.pGroup) == "GoblinGuard";
+        Text("AI/" + K.Row.StateList + "States.Info",
+             npcdata_TextFile(npcdata_StateTables(K.States, K.Team, K.HitPoints,
+                                                  bHumanoid ? "-40 0 -40 40 175 40" : "-30 0 -30 30 60 30")));
+    }
+    Out.Bodies = {{"wilds_beast.npcgeom", "wilds_beast.qbmp", 0x6A4A2Eu, false},
+                  {"wilds_bird.npcgeom", "wilds_bird.qbmp", 0x302830u, false},
+                  {"wilds_wisp.npcgeom", "wilds_wisp.qbmp", 0xB0E0FFu, false},
+                  {"wilds_elf.npcgeom", "wilds_elf.qbmp", 0x4C8A3Cu, true},
+                  {"wilds_soldier.npcgeom", "wilds_soldier.qbmp", 0x8A8A96u, true},
+                  {"wilds_scarecrow.npcgeom", "wilds_scarecrow.qbmp", 0xC8A860u, true}};
+
+    std::vector<level_fixture_object>& O = Out.Objects;
+    u64 Next = WILDS_GUID_BASE;
+    // Nav points on a grid of 300 over the room, neighbours overlapping.
+    for (s32 i = -2; i <= 2; i++)
+        for (s32 j = -2; j <= 2; j++)
+            O.push_back(level_NavPoint(++Next, {300.0 * i, 0, 300.0 * j}, 220.0, 0));
+
+    // The eel colony: five holes east of the middle, three eels.
+    const u64 Colony = ++Next;
+    const std::array<f64, 3> HolesAt[5] = {{350, 0, 0}, {500, 0, -50}, {600, 0, 100}, {450, 0, 180}, {300, 0, 150}};
+    level_eel_colony_desc D;
+    D.Pos = {450, 0, 60};
+    D.HalfSize = 300;
+    D.nEels = 3;
+    D.MaxActive = 3;
+    for (const auto& At : HolesAt)
+    {
+        level_fixture_object H;
+        const u64 g = ++Next;
+        if (!level_EelHole(g, Colony, "wilds_hole.rgeom", At, H, Error))
+            return false;
+        D.Holes.push_back(g);
+        O.push_back(H);
+    }
+    O.push_back(level_EelColony(Colony, D));
+    Out.Resources.push_back("wilds_hole.rgeom");
+
+    // Way-point volumes: the chickens' three, the soldier's two; the archery target.
+    const u64 Hen[3] = {++Next, ++Next, ++Next};
+    const std::array<f64, 3> HenAt[3] = {{300, 0, -650}, {450, 0, -500}, {620, 0, -650}};
+    for (s32 i = 0; i < 3; i++)
+        O.push_back(level_Volume(Hen[i], "HenWay" + std::to_string(i), HenAt[i], {30, 50, 30}, {0, 0, 0}, ""));
+    const u64 Beat[2] = {++Next, ++Next};
+    O.push_back(level_Volume(Beat[0], "SoldierWay0", {700, 0, -300}, {30, 50, 30}, {0, 0, 0}, ""));
+    O.push_back(level_Volume(Beat[1], "SoldierWay1", {700, 0, 450}, {30, 50, 30}, {0, 0, 0}, ""));
+    const u64 Butt = ++Next;
+    O.push_back(level_Volume(Butt, "ArcheryTarget", {-700, 80, -100}, {40, 40, 10}, {0, 0, 0}, ""));
+
+    auto Body = [](const wilds_kind& K) -> std::string {
+        const std::string n = K.Row.Name;
+        if (n == "ElfCommon")
+            return "wilds_elf.npcgeom";
+        if (n == "WarElf" || n == "WarHuman")
+            return "wilds_soldier.npcgeom";
+        if (n == "Scarecrow")
+            return "wilds_scarecrow.npcgeom";
+        if (n == "Crow" || n == "Bat" || n == "Chicken" || n == "SleepingChicken")
+            return "wilds_bird.npcgeom";
+        if (n == "Wisp")
+            return "wilds_wisp.npcgeom";
+        return "wilds_beast.npcgeom";
+    };
+    auto Kind = [&Kinds](const char* pName) -> const wilds_kind& {
+        for (const wilds_kind& K : Kinds)
+            if (K.Row.Name == pName)
+                return K;
+        return Kinds[0];
+    };
+    auto Place = [&](const char* pType, const char* pName, const std::array<f64, 3>& At, f64 Yaw) {
+        const wilds_kind& K = Kind(pType);
+        return wilds_Npc(++Next, pType, pName, At, Yaw, K.Team, K.HitPoints, Body(K));
+    };
+
+    // The fighters: they close in from every side of the room.
+    level_npc Bat1 = Place("Bat", "WildsBat1", {-100, 160, 500}, 180), Bat2 = Place("Bat", "WildsBat2", {-300, 180, 650}, 180);
+    for (level_npc* b : {&Bat1, &Bat2})
+    {
+        b->StateFields = {level_FieldFloat("AttackDelay", 3.0), level_FieldFloat("AttackIdleRadius", 250.0),
+                          level_FieldFloat("AttackRadius", 120.0)};
+        O.push_back(level_Npc(*b));
+    }
+    level_npc Spider1 = Place("WolfSpider", "WildsSpider", {450, 0, 450}, 200);
+    level_npc Spider2 = Place("RedSpider", "WildsShootingSpider", {600, 0, 620}, 200);
+    for (level_npc* s : {&Spider1, &Spider2})
+    {
+        level_npc_attack_keys A;
+        A.AttackDelay = 2.0;
+        A.AttackRadius = 100.0;
+        A.AttackIdleRadius = 250.0;
+        A.DoJumpAttack = 0;
+        level_NpcAttackKeys(*s, A);
+        O.push_back(level_Npc(*s));
+    }
+    level_npc Badger = Place("LittleRockBadger", "WildsBadger", {0, 0, 450}, 180);
+    Badger.StateFields = {level_FieldFloat("AttackDelay", 2.5), level_FieldFloat("RockBadgerAttackIdleRadius", 250.0),
+                          level_FieldFloat("RockBadgerAttackRadius", 100.0)};
+    O.push_back(level_Npc(Badger));
+    for (const auto& L : {std::make_pair("WildsLeaper1", std::array<f64, 3>{-650, 0, -200}),
+                          std::make_pair("WildsLeaper2", std::array<f64, 3>{-500, 0, -320})})
+    {
+        level_npc N = Place("WaterLeaper", L.first, L.second, 90);
+        N.StateFields = {level_FieldFloat("WaterLeaperAttackIdleRadius", 250.0),
+                         level_FieldFloat("WaterLeaperAttackRadius", 100.0)};
+        O.push_back(level_Npc(N));
+    }
+    for (s32 i : {0, 2, 4})
+    {
+        level_npc N = Place("EelNPC", ("WildsEel" + std::to_string(i)).c_str(), HolesAt[i], 0);
+        N.StateFields = {level_FieldGuid("EelColony", Colony), level_FieldFloat("EelAttackRadius", 160.0),
+                         level_FieldFloat("AnimDelay", 4.0), level_FieldFloat("WanderDelay", 3.0)};
+        O.push_back(level_Npc(N));
+    }
+    // The elf guards of the north-west post, each listing the other.
+    level_npc Elf1 = Place("ElfCommon", "WildsElf1", {-650, 0, 650}, 135), Elf2 = Place("ElfCommon", "WildsElf2", {-480, 0, 690}, 135);
+    Elf1.StateFields = {level_FieldInt("GuardElfCount", 1), level_FieldGuid("GuardElf0", Elf2.Guid)};
+    Elf2.StateFields = {level_FieldInt("GuardElfCount", 1), level_FieldGuid("GuardElf0", Elf1.Guid)};
+    for (level_npc* e : {&Elf1, &Elf2})
+    {
+        level_npc_attack_keys A;
+        A.AttackDelay = 2.0;
+        A.AttackRadius = 90.0;
+        A.AttackIdleRadius = 150.0;
+        A.DoJumpAttack = 0;
+        level_NpcAttackKeys(*e, A);
+        O.push_back(level_Npc(*e));
+    }
+
+    // The ambient folk.
+    for (const auto& C : {std::make_pair("WildsHen1", std::array<f64, 3>{350, 0, -600}),
+                          std::make_pair("WildsHen2", std::array<f64, 3>{560, 0, -600})})
+    {
+        level_npc N = Place("Chicken", C.first, C.second, 0);
+        level_NpcPatrolIdleKeys(N, {{Hen[0], "NONE", 1, {}}, {Hen[1], "NONE", 2, {}}, {Hen[2], "NONE", -1, {0, 1}}});
+        N.StateFields.push_back(level_FieldFloat("RunAwayRange", 250.0));
+        O.push_back(level_Npc(N));
+    }
+    O.push_back(level_Npc(Place("SleepingChicken", "WildsSleepingHen", {650, 0, -400}, 270)));
+    level_npc Archer = Place("WarElf", "WildsArcher", {-700, 0, -450}, 0);
+    Archer.StateFields = {level_FieldGuid("ArcheryTarget", Butt), level_FieldFloat("IdleRangedAttackDelay", 3.0)};
+    O.push_back(level_Npc(Archer));
+    level_npc Soldier = Place("WarHuman", "WildsSoldier", {700, 0, -300}, 0);
+    level_NpcPatrolIdleKeys(Soldier, {{Beat[0], "NONE", 1, {}}, {Beat[1], "NONE", 0, {}}}, "WarCount");
+    O.push_back(level_Npc(Soldier));
+    O.push_back(level_Npc(Place("Wisp", "WildsWisp", {0, 120, -100}, 0)));
+    level_npc Scarecrow = Place("Scarecrow", "WildsScarecrow", {-250, 0, -550}, 180);
+    Out.ScarecrowGuid = Scarecrow.Guid;
+    O.push_back(level_Npc(Scarecrow));
+    for (const auto& C : {std::make_pair("WildsCrow1", std::array<f64, 3>{-180, 0, -500}),
+                          std::make_pair("WildsCrow2", std::array<f64, 3>{-320, 0, -500})})
+    {
+        level_npc N = Place("Crow", C.first, C.second, 180);
+        N.StateFields = {level_FieldGuid("Scarecrow", Scarecrow.Guid)};
+        O.push_back(level_Npc(N));
+    }
+    return true;
+}
