@@ -117,6 +117,7 @@ struct autorun_npc_seen
     bool bRemoved = false;
     std::string State; // the behaviour state's name ("" without one)
     s32 Hits = 0;      // attack pains it landed so far
+    s32 PlayerHits = 0; // of them, those on a step the player was hit
 };
 // Behaviour-state changes have their own allowance, so a restless NPC cannot
 // crowd the fight's lines out.
@@ -279,8 +280,12 @@ void autorun_WatchCombat()
         if (bRemoved != pSeen->bRemoved && autorun_CombatLine())
             printf("dumkin: frame %d: npc \"%s\" %s\n", s_Run.RunFrames, Name, bRemoved ? "removed" : "back");
         // Whose attack landed on the step the player was hit.
-        if (bPlayerHit && p->GetHitsLanded() > pSeen->Hits && autorun_CombatLine())
-            printf("dumkin: frame %d: player hit by npc \"%s\"\n", s_Run.RunFrames, Name);
+        if (bPlayerHit && p->GetHitsLanded() > pSeen->Hits)
+        {
+            pSeen->PlayerHits++;
+            if (autorun_CombatLine())
+                printf("dumkin: frame %d: player hit by npc \"%s\"\n", s_Run.RunFrames, Name);
+        }
         pSeen->Health = Health;
         pSeen->bRemoved = bRemoved;
         pSeen->Hits = p->GetHitsLanded();
@@ -355,8 +360,14 @@ void autorun_PrintCombatEnd()
         const bool bRemoved = (p->GetControlFlags() & NPC_CF_REMOVED) != 0;
         // Switched off: neither drawn nor thinking (a crow flown off).
         const bool bOff = !(p->GetControlFlags() & NPC_CF_DO_RENDER) && !p->IsStateControllerEnabled();
+        s32 PlayerHits = 0;
+        for (const autorun_npc_seen& S : s_Combat.Npcs)
+            if (S.Guid == p->GetGuid())
+                PlayerHits = S.PlayerHits;
         printf("dumkin: npc \"%s\" at %.1f %.1f %.1f health %.0f, %s%s\n", Name, P.x, P.y, P.z, p->GetHealth(),
                bRemoved ? "removed" : p->IsAlive(FALSE) ? "alive" : "dead", bOff ? ", switched off" : "");
+        if (PlayerHits > 0)
+            printf("dumkin: npc \"%s\" hit the player %d times\n", Name, PlayerHits);
     }
 }
 } // namespace

@@ -30,7 +30,7 @@ const wilds_clip s_Clips[] = {
     {"jog", ANIMKIT_WALK, 25, 90.0f, false},        {"run_close", ANIMKIT_WALK, 21, 120.0f, false},
     {"idle", ANIMKIT_IDLE, 31, 0.0f, false},        {"combat_idle", ANIMKIT_ONESHOT, 25, 0.0f, false},
     {"alert", ANIMKIT_IDLE, 31, 0.0f, false},       {"look", ANIMKIT_ONESHOT, 31, 0.0f, false},
-    {"taunt", ANIMKIT_ONESHOT, 25, 0.0f, false},    {"attack", ANIMKIT_ONESHOT, 21, 0.0f, true},
+    {"taunt", ANIMKIT_ONESHOT, 25, 0.0f, false},    {"attack", ANIMKIT_ONESHOT, 21, 80.0f, true},
     {"attack_recover", ANIMKIT_ONESHOT, 15, 0.0f, false}, {"miss_recover", ANIMKIT_ONESHOT, 21, 0.0f, false},
     {"claw", ANIMKIT_ONESHOT, 21, 0.0f, true},      {"bite", ANIMKIT_ONESHOT, 21, 0.0f, true},
     {"jumpattack", ANIMKIT_ONESHOT, 25, 220.0f, true}, {"strafe_back", ANIMKIT_ONESHOT, 21, -60.0f, false},
@@ -38,7 +38,7 @@ const wilds_clip s_Clips[] = {
     {"back_med", ANIMKIT_ONESHOT, 15, -120.0f, false}, {"back_close", ANIMKIT_ONESHOT, 21, -60.0f, false},
     {"retract", ANIMKIT_ONESHOT, 15, 0.0f, false},  {"burst", ANIMKIT_ONESHOT, 15, 0.0f, false},
     {"whip", ANIMKIT_ONESHOT, 21, 0.0f, true},      {"strike", ANIMKIT_ONESHOT, 21, 0.0f, true},
-    {"hop", ANIMKIT_ONESHOT, 15, -40.0f, false},      {"flinch", ANIMKIT_ONESHOT, 15, 0.0f, false},
+    {"hop", ANIMKIT_ONESHOT, 31, -40.0f, false},     {"flyoff", ANIMKIT_ONESHOT, 25, 150.0f, false},      {"flinch", ANIMKIT_ONESHOT, 15, 0.0f, false},
     {"sidestep", ANIMKIT_ONESHOT, 21, 0.0f, false}, {"Squawk1", ANIMKIT_ONESHOT, 21, 0.0f, false},
     {"Squawk2", ANIMKIT_ONESHOT, 25, 0.0f, false},  {"flee", ANIMKIT_WALK, 17, 150.0f, false},
 };
@@ -132,7 +132,7 @@ std::vector<wilds_kind> wilds_Kinds()
                  wilds_With(wilds_With(Base, s_Alert), {{"Squawk1", "SPECIAL"}, {"Squawk2", "SPECIAL"}}),
                  {"Idle", "SleepingChickenAlert"}, 2, 3.0f, "WildCreature"});
     K.push_back({wilds_Row("Crow", "WildsCrow", 0.4f, 2.0f),
-                 {{"IDLE", "IDLE"}, {"hop", "EVADE_BACK"}, {"Fly", "FLY"}, {"DIE", "DEATH_BACK", 0, 0x200}},
+                 {{"IDLE", "IDLE"}, {"hop", "EVADE_BACK"}, {"flyoff", "FLY"}, {"DIE", "DEATH_BACK", 0, 0x200}},
                  {"CrowIdle"}, 0, 2.0f, "WildCreature"});
     K.push_back({wilds_Row("Wisp", "WildsWisp", 0.3f, 5.0f),
                  {{"IDLE", "IDLE"}, {"Fly", "FLY"}, {"Fly", "WALK"}}, {"WispIdle", "WispFollow"}, 2, 5.0f,
@@ -199,7 +199,7 @@ level_npc wilds_Npc(u64 Guid, const char* pType, const char* pName, const std::a
     N.Fields = {level_FieldFloats("Rotation", {0, Yaw, 0}), level_FieldInt("Team", Team), level_FieldInt("Sleeps", 0),
                 level_FieldFloat("MaxHitPoints", HitPoints), level_FieldInt("CouragePts", 2),
                 level_FieldString("GeometryResource", Body)};
-    N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 900.0),
+    N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 1200.0),
                      level_FieldFloat("HearingRange", 900.0), level_FieldFloat("LoudHearingRange", 900.0)};
     return N;
 }
@@ -285,7 +285,7 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
 
     // Way-point volumes: the chickens' three, the soldier's two; the archery target.
     const u64 Hen[3] = {++Next, ++Next, ++Next};
-    const std::array<f64, 3> HenAt[3] = {{300, 0, -650}, {450, 0, -500}, {620, 0, -650}};
+    const std::array<f64, 3> HenAt[3] = {{250, 0, -330}, {420, 0, -450}, {260, 0, -560}};
     for (s32 i = 0; i < 3; i++)
         O.push_back(level_Volume(Hen[i], "HenWay" + std::to_string(i), HenAt[i], {30, 50, 30}, {0, 0, 0}, ""));
     const u64 Beat[2] = {++Next, ++Next};
@@ -327,8 +327,8 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
                           level_FieldFloat("AttackRadius", 120.0)};
         O.push_back(level_Npc(*b));
     }
-    level_npc Spider1 = Place("WolfSpider", "WildsSpider", {450, 0, 450}, 200);
-    level_npc Spider2 = Place("RedSpider", "WildsShootingSpider", {600, 0, 620}, 200);
+    level_npc Spider1 = Place("WolfSpider", "WildsSpider", {300, 0, 380}, 180);
+    level_npc Spider2 = Place("RedSpider", "WildsShootingSpider", {560, 0, 420}, 180);
     for (level_npc* s : {&Spider1, &Spider2})
     {
         level_npc_attack_keys A;
@@ -354,7 +354,7 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
     for (s32 i : {0, 2, 4})
     {
         level_npc N = Place("EelNPC", ("WildsEel" + std::to_string(i)).c_str(), HolesAt[i], 0);
-        N.StateFields = {level_FieldGuid("EelColony", Colony), level_FieldFloat("EelAttackRadius", 160.0),
+        N.StateFields = {level_FieldGuid("EelColony", Colony), level_FieldFloat("EelAttackRadius", 220.0),
                          level_FieldFloat("AnimDelay", 4.0), level_FieldFloat("WanderDelay", 3.0)};
         O.push_back(level_Npc(N));
     }
@@ -374,8 +374,8 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
     }
 
     // The ambient folk.
-    for (const auto& C : {std::make_pair("WildsHen1", std::array<f64, 3>{350, 0, -600}),
-                          std::make_pair("WildsHen2", std::array<f64, 3>{560, 0, -600})})
+    for (const auto& C : {std::make_pair("WildsHen1", std::array<f64, 3>{300, 0, -400}),
+                          std::make_pair("WildsHen2", std::array<f64, 3>{380, 0, -520})})
     {
         level_npc N = Place("Chicken", C.first, C.second, 0);
         level_NpcPatrolIdleKeys(N, {{Hen[0], "NONE", 1, {}}, {Hen[1], "NONE", 2, {}}, {Hen[2], "NONE", -1, {0, 1}}});
