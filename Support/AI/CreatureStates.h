@@ -8,3 +8,15 @@
 void aistate_RegisterCreatures();
 // Empties those rows again (tests that put their own states under these keys).
 void aistate_UnregisterCreatures();
+
+// What the creature state of that name plays whatever the creature: the NPC
+// animation types and the animations it asks for by name; false for a name
+// that is not one of the creatures' states. The data checks ask the creature for each.
+struct aistate_played_anims
+{
+    const s32* pTypes = nullptr;
+    s32 TypeCount = 0;
+    const char* const* pNames = nullptr;
+    s32 NameCount = 0;
+};
+bool aistate_GetCreatureAnims(const char* pStateName, aistate_played_anims& Out);

@@ -1,5 +1,5 @@
 // dumkin-data npc: "check" runs every NPC record of a layer export through the
-// game's own NPC import with the generic behaviour states, reading the
+// game's own NPC import with the generic and the creatures' behaviour states, reading the
 // creature files from the data folder the export lies in (Levels/<level>/,
 // with Common/ and the data root beside it, names in any letter case as the
 // game finds them). It prints a line for each count the import held back, for
@@ -17,6 +17,7 @@
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Bravik/IOManager/io_path.h"
 #include "Support/AI/AIState.h"
+#include "Support/AI/CreatureStates.h"
 #include "Support/AI/GenericStates.h"
 #include "Support/AI/NPCAnimInfo.h"
 #include "Support/AI/NPCAnimSet.h"
@@ -163,6 +164,7 @@ struct npccmd_world
         g_RscMgr.SetRootPath((Root / "Common").string().c_str(), 1);
         g_RscMgr.SetRootPath(Root.string().c_str(), 2);
         aistate_RegisterGeneric();
+        aistate_RegisterCreatures();
     }
     ~npccmd_world()
     {
@@ -170,6 +172,7 @@ struct npccmd_world
         NPCAnimRegistry::Clear();
         g_RscMgr.Kill();
         g_SpatialDBase.Kill();
+        aistate_UnregisterCreatures();
         aistate_UnregisterGeneric();
         q_SetFileHooks(s_NpcCmdOpen, Close, Read, Write, Seek, Tell, Flush, Eof, Length);
         io_ClearAllowedRoots();
@@ -274,6 +277,17 @@ int npccmd_Check(int argc, char** argv)
                     if (!pPhys->GetAnimInfoFromType(pTypes[t], 1, NPCANIM_MODE_ANY))
                         std::printf("%s: npc %s: state %s plays %s, which its creature lacks\n", pFile, Who.c_str(),
                                     pState, npcanim_GetTypeName(pTypes[t]));
+                // The creatures' states: their types, and the animations they name.
+                aistate_played_anims Own;
+                aistate_GetCreatureAnims(pState, Own);
+                for (s32 t = 0; t < Own.TypeCount && pPhys; t++)
+                    if (!pPhys->GetAnimInfoFromType(Own.pTypes[t], 1, NPCANIM_MODE_ANY))
+                        std::printf("%s: npc %s: state %s plays %s, which its creature lacks\n", pFile, Who.c_str(),
+                                    pState, npcanim_GetTypeName(Own.pTypes[t]));
+                for (s32 t = 0; t < Own.NameCount && pPhys; t++)
+                    if (!pPhys->GetAnimInfoFromName(Own.pNames[t]))
+                        std::printf("%s: npc %s: state %s plays \"%s\", which its creature lacks\n", pFile,
+                                    Who.c_str(), pState, Own.pNames[t]);
             }
             std::printf("%s: npc %s (%s): states%s\n", pFile, Who.c_str(), GetCreatureTypeName(p->GetCreatureType()),
                         States.empty() ? " none" : States.c_str());

@@ -42,5 +42,13 @@ check "the eels went after him" grep -q -E '^dumkin: frame [0-9]+: npc "WildsEel
 
 # A chicken ran: only the run from the player asks a chicken for a RUN (its patrol walks).
 check "a chicken ran from the player" grep -q -E '^dumkin: animations by type from "WildsChicken": .*RUN' "$work/out.txt"
+# The level's NPC records through the game's import with the generic and the
+# creatures' states: every animation a state plays or names is there, every
+# reference is to an object of the level.
+"$tool" npc check Levels/Wilds/Wilds.export > "$work/npc-check.txt" 2>&1
+status=$?
+check "npc check: accepted (status $status)" test "$status" -eq 0
+check "npc check: the 21 creatures, nothing lacking, nothing held back" \
+    bash -c "grep -q '21 npc records, 0 refused' '$work/npc-check.txt' && ! grep -q -E 'lacks|does not hold|held back' '$work/npc-check.txt'"
 [ $fail = 0 ] || { echo "--- output:"; grep -v "sound output" "$work/out.txt" | tail -60; }
 exit $fail
