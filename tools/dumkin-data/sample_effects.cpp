@@ -109,19 +109,6 @@ tool_fx_file samplefx_Sparks()
     return F;
 }
 
-// The dust an eel raises over a hole as it moves under ground: the sparks'
-// fountain low, slow and earth-coloured.
-tool_fx_file samplefx_Footfall()
-{
-    tool_fx_file F = samplefx_Sparks();
-    tool_fx_record& E = F.Elements[0];
-    samplefx_Velocity(E, 10.0f, {-60, 60, -60}, {60, 140, 60});
-    const u32 Colors[3] = {0xC0A08060u, 0x80806040u, 0x00604830u};
-    for (s32 k = 0; k < 3; k++)
-        E.SetU(49 + 2 * k, Colors[k]);
-    return F;
-}
-
 // A level-up burst: the sparks' fountain in gold and lower, over the player
 // or (scaled by the UI effects' view) over the health meter.
 tool_fx_file samplefx_LevelUp()
@@ -194,7 +181,7 @@ bool samplefx_Part(sample_context& C)
     const effect Effects[] = {
         {"fx_torch.fxo", samplefx_Torch()},        {"fx_sparks.fxo", samplefx_Sparks()},
         {"fx_ring.fxo", samplefx_Ring()},          {"wemble_levelup.fxo", samplefx_LevelUp()},
-        {"hud_levelup.fxo", samplefx_LevelUp()},  {"footfall.fxo", samplefx_Footfall()}};
+        {"hud_levelup.fxo", samplefx_LevelUp()}};
     std::vector<std::string> Listed;
     for (const effect& E : Effects)
     {
