@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Runs the real program headless through its front end with recorded device
+# input: the main menu's Quit, its confirmation box (No focused), Left to Yes
+# and accept end the program with status 0, by keyboard, by pad and by
+# pointer; the cursor's move is heard; the menu and the box are captured.
+# In the sample level Escape pauses (three ladybugs) and Escape resumes.
+# Malformed recorded-run switches stop the program with status 2.
+# Usage: dumkin_frontend_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+
+# name | switches ({W} is the case's folder)
+quit_keys="0:/20:KBD_DOWN/22:/24:KBD_DOWN/26:/28:KBD_DOWN/30:/32:KBD_DOWN/34:/36:KBD_DOWN/38:/40:KBD_RETURN/42:/60:KBD_LEFT/62:/70:KBD_RETURN/72:"
+quit_pad="0:/20:PC_POV_DOWN/22:/24:PC_POV_DOWN/26:/28:PC_POV_DOWN/30:/32:PC_POV_DOWN/34:/36:PC_POV_DOWN/38:/40:PC_BTN_2/42:/60:PC_POV_LEFT/62:/70:PC_BTN_2/72:"
+# The Quit entry's and the Yes button's middles on the 640 x 480 screen.
+quit_pointer="0:/10:POINTER=316x381/20:POINTER=316x381,MOUSE_BTN_L/22:/40:POINTER=212x289/50:MOUSE_BTN_L/52:"
+rows=(
+    "keys|/keys $quit_keys /shots 30,55 /capture {W}/shot /cues {W}/cues.txt"
+    "pad|/keys $quit_pad /cues {W}/cues.txt"
+    "pointer|/keys $quit_pointer"
+    "pause|/level Hamlet /frames 100 /keys 0:/40:KBD_ESCAPE/42:/70:KBD_ESCAPE/72:"
+)
+pids=()
+for row in "${rows[@]}"; do
+    IFS='|' read -r name switches <<< "$row"
+    dir="$work/$name"
+    mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
+    chmod 700 "$dir/run"
+    # shellcheck disable=SC2086
+    (cd "$work/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
+        timeout 120 "$game" ${switches//\{W\}/$dir} > "$dir/out.txt" 2> "$dir/err.txt"
+     echo $? > "$dir/status") &
+    pids+=($!)
+done
+wait "${pids[@]}"
+
+for name in keys pad pointer pause; do
+    check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
+done
+check_data_log "$work/keys/err.txt"
+for name in keys pad pointer; do
+    check "$name: the main menu opened" grep -q "^dumkin: front end state 5 -> 6 at frame 0$" "$work/$name/out.txt"
+done
+check "keys: the cursor's move is heard" grep -q -E "^(20|24) Play CursorMove$" "$work/keys/cues.txt"
+check "pad: the cursor's move is heard" grep -q -E "^(20|24) Play CursorMove$" "$work/pad/cues.txt"
+check "keys: Yes is heard at frame 70" grep -q "^70 Play OptionSelect$" "$work/keys/cues.txt"
+
+tga_pixel() { # FILE X Y: the pixel's "R G B" (32-bit, top-left origin as the game writes it)
+    local w
+    w=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
+    od -An -tu1 -j$((18 + 4 * ($3 * w + $2))) -N3 "$1" | awk '{ print $3, $2, $1 }'
+}
+dark() { # "R G B": every channel below 16
+    awk -v p="$1" 'BEGIN { split(p, c, " "); exit !(c[1] < 16 && c[2] < 16 && c[3] < 16) }'
+}
+# The box's panel lies over the screen's middle (brown, 50..80 red); the menu
+# alone leaves it black.
+menu=$(tga_pixel "$work/keys/shot30.tga" 320 200)
+box=$(tga_pixel "$work/keys/shot55.tga" 320 200)
+check "keys: the menu's frame is black in the middle (got $menu)" dark "$menu"
+check "keys: the confirmation box covers the middle (got $box)" \
+    awk -v p="$box" 'BEGIN { split(p, c, " "); exit !(c[1] >= 40 && c[1] <= 100 && c[1] > c[3]) }'
+
+check "pause: Escape pauses with three ladybugs" grep -q "^dumkin: paused at frame 40, 3 ladybugs$" "$work/pause/out.txt"
+check "pause: Escape again resumes, no ladybug left" grep -q "^dumkin: resumed at frame 70, 0 ladybugs$" "$work/pause/out.txt"
+
+# Malformed recorded-run switches: status 2 and one line naming the switch.
+cd "$work"
+bad() { # DESCRIPTION LINE-REGEX SWITCHES...
+    local what=$1 line=$2
+    shift 2
+    timeout 60 "$game" "$@" > /dev/null 2> "$work/bad.txt"
+    local status=$?
+    check "$what: status 2 (got $status)" test "$status" -eq 2
+    check "$what: says why" grep -q -E "$line" "$work/bad.txt"
+}
+bad "frames out of order" "^dumkin: /keys: " /keys "5:KBD_UP/3:"
+bad "no such key" "^dumkin: /keys: .*no key" /keys "0:KBD_NOPE"
+bad "state out of range" "^dumkin: /frontend takes a state" /frontend 99
+bad "shots without capture" "^dumkin: /shots needs /capture" /keys "0:" /shots 5
+bad "frontend with level" "^dumkin: /frontend and /level" /frontend 5 /level Hamlet
+
+if [ "$fail" -ne 0 ]; then
+    for name in keys pad pointer pause; do
+        echo "--- $name (last lines)"
+        tail -8 "$work/$name/out.txt"
+        grep -E "^dumkin|Error" "$work/$name/err.txt" | tail -5
+    done
+fi
+exit $fail
