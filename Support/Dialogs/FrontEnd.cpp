@@ -341,6 +341,7 @@ void FrontEnd_Mgr::OnLevelExit()
     }
     SetState(m_CurrentChapter == -1 || m_CurrentChapter == 0 ? FE_STATE_PAGE_TURN : FE_STATE_SUMMARY);
     m_CurrentChapter = 0; // the demo's start chapter
+    m_DirectLevel[0] = 0; // that chapter's own level, whatever level ran
     screens_GetShellHooks().SetDemoMark(TRUE);
     GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
 }

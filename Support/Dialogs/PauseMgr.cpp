@@ -172,7 +172,7 @@ void Pause_Mgr::Kill()
 // "ItemCounts" (any letter case) gives the level's totals, fields by name in
 // any order, each a whole number ("d"):
 //   [ ItemCounts : 1 ]
-//   TreasureChestsCount:d CouragePtsCount:d MainQuestCount:d TotalSPThisLevel:d
+//   { TreasureChestsCount:d CouragePtsCount:d MainQuestCount:d TotalSPThisLevel:d }
 //   4 120 2 30
 // A missing field reads 0; a negative one reads 0 (logged); other sections
 // are skipped.

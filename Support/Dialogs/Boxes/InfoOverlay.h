@@ -14,7 +14,7 @@ class dlg_message;
 // Chapter information files: a typed text file of string ids and the string
 // table beside it, in the language folder of the string tables:
 //   [ strings : N ]
-//   StringID:s
+//   { StringID:s }
 //   "INFO_FIRST_STEPS"
 //   ...
 // Sections with other names are skipped; the ids of every "strings" section

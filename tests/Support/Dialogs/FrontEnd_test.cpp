@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Support/Dialogs/FrontEnd.h"
+#include "Support/Dialogs/PauseMgr.h"
 
 // The front end starts a story level in its chapter; any other level (the
 // sample's) is an ordinary chapter, never the dream tutorial where the player
@@ -36,4 +37,109 @@ TEST(FrontEndLevelStart, TheLevelsNameSetsTheChapter)
     g_FrontEndMgr.SetCurrentChapter(-1);
     g_FrontEndMgr.SetFinished(FALSE);
     g_FrontEndMgr.SetState(0);
+}
+
+TEST(FrontEndTables, ChapterLevelsPageTurnsAndTitles)
+{
+    EXPECT_STREQ(frontend_GetChapterLevel(0), "Ch00_SlumberField");
+    EXPECT_STREQ(frontend_GetChapterLevel(11), "Ch11_StormBreak");
+    for (s32 Chapter : {-1, 12, 13})
+        EXPECT_STREQ(frontend_GetChapterLevel(Chapter), "") << Chapter;
+
+    const char* pMovie = nullptr;
+    const char* pSubtitle = nullptr;
+    ASSERT_TRUE(frontend_GetPageTurn(6, &pMovie, &pSubtitle));
+    EXPECT_STREQ(pMovie, "pt7_c2_pt8_c3_pt9_6-17");
+    EXPECT_STREQ(pSubtitle, "Narrator_PT07");
+    ASSERT_TRUE(frontend_GetPageTurn(12, &pMovie, &pSubtitle));
+    EXPECT_STREQ(pMovie, "PageTurn_19");
+    EXPECT_FALSE(frontend_GetPageTurn(0, &pMovie, &pSubtitle));
+    EXPECT_FALSE(frontend_GetPageTurn(13, &pMovie, &pSubtitle));
+
+    EXPECT_STREQ(frontend_GetTitleFile("FRE"), "title_fre.qbmp");
+    EXPECT_EQ(frontend_GetTitleFile("fre"), nullptr);
+    EXPECT_EQ(frontend_GetTitleFile("JPN"), nullptr);
+}
+
+// The chapter level name follows the chapter; outside 0..11 it is empty.
+TEST(FrontEndTables, ChapterLevelNameOfTheCurrentChapter)
+{
+    char Name[256];
+    g_FrontEndMgr.SetCurrentChapter(0);
+    g_FrontEndMgr.OnLevelExit(); // drops a level given by name
+    for (s32 Chapter : {-1, 12, 13})
+    {
+        g_FrontEndMgr.SetCurrentChapter(Chapter);
+        EXPECT_TRUE(g_FrontEndMgr.GetChapterLevelName(Name, sizeof(Name)));
+        EXPECT_STREQ(Name, "") << Chapter;
+    }
+    g_FrontEndMgr.SetCurrentChapter(4);
+    g_FrontEndMgr.GetChapterLevelName(Name, sizeof(Name));
+    EXPECT_STREQ(Name, "Ch4_Upcliff");
+    g_FrontEndMgr.SetCurrentChapter(-1);
+    g_FrontEndMgr.SetState(0);
+}
+
+// What follows a level: the page turn from the dream chapter or none, the
+// chapter summary from any other, the save's level when a save was read; a
+// level that could not be loaded leads to the main menu, not to itself.
+TEST(FrontEndLevelExit, EveryBranch)
+{
+    struct row
+    {
+        s32 Chapter;
+        bool bLoadingSave;
+        s32 State;
+        s32 ChapterAfter;
+        const char* pLevel;
+    };
+    const row Rows[] = {
+        {-1, false, FE_STATE_PAGE_TURN, 0, "Ch00_SlumberField"},
+        {0, false, FE_STATE_PAGE_TURN, 0, "Ch00_SlumberField"},
+        {5, false, FE_STATE_SUMMARY, 0, "Ch00_SlumberField"},
+        {3, true, FE_STATE_LEAVE, 3, "Ch02a_Cragpit"},
+    };
+    char Name[256];
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.Chapter);
+        // A level given by name ran; the chapter's own level follows it.
+        if (!r.bLoadingSave)
+            g_FrontEndMgr.StartLevel("Hamlet");
+        g_FrontEndMgr.SetCurrentChapter(r.Chapter);
+        g_FrontEndMgr.SetLoadingSave(r.bLoadingSave ? TRUE : FALSE);
+        g_FrontEndMgr.SetSkipLevelLoad(TRUE);
+        g_FrontEndMgr.OnLevelExit();
+        EXPECT_EQ(g_FrontEndMgr.GetState(), r.State);
+        EXPECT_EQ(g_FrontEndMgr.GetCurrentChapter(), r.ChapterAfter);
+        g_FrontEndMgr.GetLevelToLoad(Name, sizeof(Name));
+        EXPECT_STREQ(Name, r.pLevel);
+        if (r.bLoadingSave)
+            EXPECT_FALSE(g_FrontEndMgr.GetSkipLevelLoad());
+    }
+    g_FrontEndMgr.SetLoadingSave(FALSE);
+
+    g_FrontEndMgr.SetState(FE_STATE_RUN_LEVEL);
+    g_FrontEndMgr.OnLevelLoadFailed("Ch00_SlumberField");
+    EXPECT_EQ(g_FrontEndMgr.GetState(), FE_STATE_MAIN_MENU);
+
+    g_FrontEndMgr.SetCurrentChapter(-1);
+    g_FrontEndMgr.SetFinished(FALSE);
+    g_FrontEndMgr.SetState(0);
+}
+
+// The code names folders: anything but a plain name reads "ENG".
+TEST(FrontEndLanguage, OnlyAPlainNameIsKept)
+{
+    const struct
+    {
+        const char* pCode;
+        const char* pKept;
+    } Rows[] = {{"FRE", "FRE"}, {"../ENG", "ENG"}, {"", "ENG"}, {nullptr, "ENG"}, {"a/b", "ENG"}, {"GER", "GER"}};
+    for (const auto& r : Rows)
+    {
+        g_FrontEndMgr.SetLanguage(r.pCode);
+        EXPECT_STREQ(g_FrontEndMgr.GetLanguage(), r.pKept) << (r.pCode ? r.pCode : "(null)");
+    }
+    g_FrontEndMgr.SetLanguage("ENG");
 }
