@@ -134,6 +134,72 @@ bool event_mgr::Lacks(const anim_event& Event, const anim_info* pAnim, s32 Index
 
 //------------------------------------------------------------------ dispatch
 
+s32 event_mgr::GetEventType(const anim_event& Event) const
+{
+    const u32 Hash = event_TypeHash(Event.GetType());
+    for (s32 t = 0; t < EVENT_TYPE_COUNT; t++)
+        if (m_TypeHashes[t] == Hash)
+            return t;
+    return -1;
+}
+
+event_route event_Route(const anim_event& E, s32 Type, bool bCharacter)
+{
+    event_route R = {"", false, nullptr};
+    const bool bString = E.GetStringCount() >= 1;
+    switch (Type)
+    {
+    case EVENT_TYPE_PAIN:
+        R = {"HandlePainEvent", true, !bString ? "string 0 (the attack)" : nullptr};
+        if (!R.pLacks && E.GetFloatCount() < 1)
+            R.pLacks = "float 0 (the radius)";
+        break;
+    case EVENT_TYPE_ATTACHED_EFFECT:
+        R = {"HandleEffectsEvent (attached)", true, !bString ? "string 0 (the effect)" : nullptr};
+        break;
+    case EVENT_TYPE_UNATTACHED_EFFECT:
+        R = {"HandleEffectsEvent (unattached)", true, !bString ? "string 0 (the effect)" : nullptr};
+        break;
+    case EVENT_TYPE_AUDIO_LOOPED:
+        R = {"HandleLoopedAudioEvent", true, !bString ? "string 0 (the sound)" : nullptr};
+        break;
+    case EVENT_TYPE_CONTACT_AUDIO:
+        R = {"HandleContactAudioEvent", false, !bString ? "string 0 (the sound's stem)" : nullptr};
+        break;
+    case EVENT_TYPE_AUDIO_ONESHOT:
+        R = {"HandleOneShotAudioEvent", false, !bString ? "string 0 (the sound)" : nullptr};
+        break;
+    case EVENT_TYPE_PROJECTILE:
+        R = {"HandleProjectileEvent", false, !bString ? "string 0 (the projectile)" : nullptr};
+        break;
+    case EVENT_TYPE_AUDIO_CINEMATIC:
+        R = {"HandleCinematicEvent (first pass only)", false, !bString ? "string 0 (the line)" : nullptr};
+        break;
+    case EVENT_TYPE_GENERIC:
+        if (evmgr_IsLightning(E.GetName(), "START"))
+            R = {"HandleLightningEvent", false, nullptr};
+        else if (evmgr_IsLightning(E.GetName(), "END"))
+            R = {"none (a lightning chain's end)", false, nullptr};
+        break;
+    default: break;
+    }
+    // While it lasts, an event of no handler of its own signals a character by its integer 3.
+    if (bCharacter && !R.pHandler[0] && E.GetIntCount() > 3 && E.GetInt(3) != 0)
+    {
+        const s32 Code = E.GetInt(3);
+        R.bContinuous = true;
+        R.pHandler = Code == 48   ? "signal 48 (the NPC's state gets the event's position)"
+                     : Code == 40 ? "signal 40 (the NPC casts lightning)"
+                     : Code == 2  ? "signal 2 (the event mark)"
+                                  : "none (a code the event manager does not know)";
+    }
+    if (!R.pHandler[0])
+        R.pHandler = "none";
+    if (E.GetIntCount() < 2)
+        R.pLacks = "integers 0 and 1 (the start and end frames)";
+    return R;
+}
+
 template <class PLAYER>
 void event_mgr::HandleEvents(PLAYER* pPlayer, const anim_group* pGroup, s32 iAnim, guid Owner, const vector3& Target,
                              bool bCharacter)
@@ -153,7 +219,7 @@ void event_mgr::HandleEvents(PLAYER* pPlayer, const anim_group* pGroup, s32 iAni
         const anim_event& E = *pEvent;
         if (E.GetIntCount() < 2)
         {
-            Lacks(E, pInfo, i, "start and end frames");
+            Lacks(E, pInfo, i, "integers 0 and 1 (the start and end frames)");
             continue;
         }
         const f32 Start = static_cast<f32>(E.GetInt(0));
@@ -162,31 +228,28 @@ void event_mgr::HandleEvents(PLAYER* pPlayer, const anim_group* pGroup, s32 iAni
         const bool bFires = W.Holds(Start);
         if (!bLive && !bFires)
             continue;
-        const u32 Hash = event_TypeHash(E.GetType());
-        s32 Type = -1;
-        for (s32 t = 0; t < EVENT_TYPE_COUNT && Type < 0; t++)
-            if (m_TypeHashes[t] == Hash)
-                Type = t;
-        auto NeedsString = [&]() { return E.GetStringCount() < 1 && Lacks(E, pInfo, i, "string 0"); };
+        const s32 Type = GetEventType(E);
+        const event_route Route = event_Route(E, Type, bCharacter);
+        if (Route.pLacks)
+        {
+            // Said once for the event; an event of no handler lacks nothing.
+            if ((bLive && Route.bContinuous) || (bFires && !Route.bContinuous))
+                Lacks(E, pInfo, i, Route.pLacks);
+            continue;
+        }
         if (bLive)
         {
             switch (Type)
             {
             case EVENT_TYPE_PAIN:
-                if (NeedsString() || (E.GetFloatCount() < 1 && Lacks(E, pInfo, i, "float 0 (the radius)")))
-                    break;
                 HandlePainEvent(E, pPlayer->GetEventPosition(i), Owner);
                 break;
             case EVENT_TYPE_ATTACHED_EFFECT:
             case EVENT_TYPE_UNATTACHED_EFFECT:
-                if (NeedsString())
-                    break;
                 HandleEffectsEvent(E, Owner, pPlayer->GetEventPosition(i), pPlayer->GetEventDirection(i),
                                    Type == EVENT_TYPE_ATTACHED_EFFECT ? TRUE : FALSE);
                 break;
             case EVENT_TYPE_AUDIO_LOOPED:
-                if (NeedsString())
-                    break;
                 HandleLoopedAudioEvent(E, event_OwnerBoxCentre(Owner, pPlayer->GetEventPosition(i)), Owner, pGroup, Index);
                 break;
             default:
@@ -201,20 +264,17 @@ void event_mgr::HandleEvents(PLAYER* pPlayer, const anim_group* pGroup, s32 iAni
         switch (Type)
         {
         case EVENT_TYPE_CONTACT_AUDIO:
-            if (!NeedsString())
-                HandleContactAudioEvent(E, event_OwnerBoxCentre(Owner, pPlayer->GetEventPosition(i)), Owner);
+            HandleContactAudioEvent(E, event_OwnerBoxCentre(Owner, pPlayer->GetEventPosition(i)), Owner);
             break;
         case EVENT_TYPE_AUDIO_ONESHOT:
-            if (!NeedsString())
-                HandleOneShotAudioEvent(E, event_OwnerBoxCentre(Owner, pPlayer->GetEventPosition(i)), Owner);
+            HandleOneShotAudioEvent(E, event_OwnerBoxCentre(Owner, pPlayer->GetEventPosition(i)), Owner);
             break;
         case EVENT_TYPE_PROJECTILE:
-            if (!NeedsString())
-                HandleProjectileEvent(E, pPlayer->GetEventPosition(i), Target, Owner);
+            HandleProjectileEvent(E, pPlayer->GetEventPosition(i), Target, Owner);
             break;
         case EVENT_TYPE_AUDIO_CINEMATIC:
             // Dialogue only on the animation's first pass.
-            if (T.Loops == 0 && !NeedsString())
+            if (T.Loops == 0)
                 HandleCinematicEvent(E, Owner, pInfo);
             break;
         case EVENT_TYPE_GENERIC:

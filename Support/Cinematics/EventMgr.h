@@ -101,6 +101,19 @@ event_windows GetEventWindows(f32 PrevFrame, f32 Frame, s32 PrevLoops, s32 Loops
 // byte, a-z made upper case) hash * 33 ^ character.
 u32 event_TypeHash(const char* pText);
 
+// What the dispatch does with an event of a type (an EVENT_TYPE_* index, -1
+// for another type): the handler it calls, whether while the event's range
+// holds the frame (continuous) or once as the animation passes its start
+// (instant), and the value the event lacks for it (null when it has all).
+// The data tool's "anim events" prints the same answers.
+struct event_route
+{
+    const char* pHandler; // "" when the event does nothing in this form
+    bool bContinuous;
+    const char* pLacks;
+};
+event_route event_Route(const anim_event& Event, s32 Type, bool bCharacter);
+
 // The creature prefix of an owner's sounds: an NPC's creature type name with
 // blanks as "_" and a "_" after it; empty for any other owner.
 qstring GetCreatureSoundPrefix(guid Owner);
@@ -231,6 +244,8 @@ public:
     const std::vector<looped_sound_entry>& GetLoopedSounds() const { return m_LoopedSounds; }
     const std::vector<u32>& GetDialogueVoices() const { return m_DialogueVoices; }
     u32 GetTypeHash(s32 Type) const { return m_TypeHashes[Type]; }
+    // The EVENT_TYPE_* index of an event's type by its hash; -1 for another type.
+    s32 GetEventType(const anim_event& Event) const;
     const event_stats& GetStats() const { return m_Stats; }
     void ResetStats() { m_Stats = event_stats(); }
     // The missing keys looked up so far, in the order first met.

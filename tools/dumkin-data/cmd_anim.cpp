@@ -13,6 +13,7 @@
 #include "Support/Animation/AnimDecompress.h"
 #include "Support/Animation/AnimEvent.h"
 #include "Support/Animation/AnimGroup.h"
+#include "Support/Cinematics/EventMgr.h"
 #include "anim_writer.h"
 #include "q_file.h"
 #include "q_memory.h"
@@ -387,6 +388,73 @@ int animcmd_Inspect(int argc, char** argv)
     return 0;
 }
 
+// Every event of every animation of a group with what the event manager does
+// with it on a character (and, where it differs, on a rigid instance): its
+// handler, continuous or instant, and the value it lacks. Exit 1 when an event
+// lacks one (the game skips it with a line naming the animation and the value).
+int animcmd_Events(int argc, char** argv)
+{
+    bool bJson = false;
+    const char* pFile = nullptr;
+    for (int i = 0; i < argc; ++i)
+    {
+        if (!std::strcmp(argv[i], "--json"))
+            bJson = true;
+        else if (!pFile)
+            pFile = argv[i];
+        else
+            return tool_Usage("anim", "events");
+    }
+    if (!pFile)
+        return tool_Usage("anim", "events");
+    std::vector<u8> Bytes;
+    if (!tool_ReadInput("anim", pFile, Bytes))
+        return 1;
+    anim_group* pG = nullptr;
+    const tool_verdict V = tool_GameVerdict([&] {
+        pG = anim_LoadGroup(Bytes.data(), Bytes.size(), pFile);
+        return pG != nullptr;
+    });
+    if (!tool_DumpVerdict("anim", pFile, V, false))
+        return 1;
+    const event_mgr Events;
+    ojson J = ojson::array();
+    s32 Lacking = 0;
+    for (s32 a = 0; a < pG->m_nAnims; ++a)
+    {
+        const anim_info& A = pG->m_pAnims[a];
+        for (s32 e = 0; e < A.nEvents; ++e)
+        {
+            const anim_event& E = pG->m_pEvents[A.iEvent + e];
+            const s32 Type = Events.GetEventType(E);
+            const event_route C = event_Route(E, Type, true), R = event_Route(E, Type, false);
+            ojson Ev = {{"anim", A.Name},          {"event", e},
+                        {"type", E.GetType()},     {"name", E.GetName()},
+                        {"handler", C.pHandler},   {"when", C.bContinuous ? "continuous" : "instant"},
+                        {"lacks", C.pLacks ? C.pLacks : ""}};
+            if (std::strcmp(C.pHandler, R.pHandler) != 0)
+                Ev["rigid_handler"] = R.pHandler;
+            if (E.GetIntCount() >= 2)
+                Ev["frames"] = ojson::array({E.GetInt(0), E.GetInt(1)});
+            if (E.GetStringCount() >= 1)
+                Ev["string0"] = E.GetString(0);
+            Lacking += C.pLacks ? 1 : 0;
+            if (!bJson)
+                std::printf("%s event %d %s \"%s\"%s: %s (%s)%s%s%s%s\n", A.Name, e, E.GetType(), E.GetName(),
+                            E.GetStringCount() >= 1 ? (std::string(" \"") + E.GetString(0) + "\"").c_str() : "",
+                            C.pHandler, C.bContinuous ? "continuous" : "instant",
+                            std::strcmp(C.pHandler, R.pHandler) != 0 ? "; on a rigid instance: " : "",
+                            std::strcmp(C.pHandler, R.pHandler) != 0 ? R.pHandler : "", C.pLacks ? "; lacks " : "",
+                            C.pLacks ? C.pLacks : "");
+            J.push_back(Ev);
+        }
+    }
+    if (bJson)
+        std::printf("%s\n", J.dump(1, ' ', false, ojson::error_handler_t::replace).c_str());
+    anim_FreeGroup(pG);
+    return Lacking ? 1 : 0;
+}
+
 int animcmd_Kit(int argc, char** argv)
 {
     if (argc != 2 || (std::strcmp(argv[0], "humanoid") && std::strcmp(argv[0], "creature")))
@@ -419,6 +487,10 @@ tool_command s_AnimInspect("anim", "inspect", "[--json] [--keys ANIM] FILE",
 tool_command s_AnimCheck("anim", "check", "FILE",
                          "prints the game's verdict on an animation group (.anim, .charanim) or raw animation text",
                          animcmd_Check);
+tool_command s_AnimEvents("anim", "events", "[--json] FILE",
+                          "lists every animation event with the event manager's handler for it, continuous or instant, "
+                          "and what it lacks (exit 1 when any lacks a value)",
+                          animcmd_Events);
 tool_command s_AnimKit("anim", "kit", "humanoid|creature OUT",
                        "writes the procedural character kit's humanoid or test creature group", animcmd_Kit);
 } // namespace

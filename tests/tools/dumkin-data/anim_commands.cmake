@@ -18,10 +18,26 @@ expect_in("${out}" "frame  32 channel  0  scale 1 1 1  rotation 0 0 0 1  transla
 # The JSON dump compiles back to the same bytes.
 foreach(name hero critter)
   run_tool(0 json anim inspect --json ${WORK}/${name}.charanim)
+  set(json_${name} "${json}")
   file(WRITE ${WORK}/${name}.json "${json}")
   run_tool(0 out anim compile ${WORK}/${name}.json ${WORK}/${name}2.charanim)
   same_files(${WORK}/${name}.charanim ${WORK}/${name}2.charanim "anim inspect --json and compile do not round-trip")
 endforeach()
+
+# The event manager's view of the events: the kit's markers do nothing; made
+# contacts and pains that lack their string are named with what they lack
+# (exit 1), as the game skips them.
+run_tool(0 out anim events ${WORK}/hero.charanim)
+expect_in("${out}" "WALK event 0 Sound \"Step\": none (instant)")
+string(REPLACE "\"type\": \"Sound\"" "\"type\": \"contact audio\"" ev_json "${json_hero}")
+string(REPLACE "\"type\": \"Generic\"" "\"type\": \"Pain\"" ev_json "${ev_json}")
+file(WRITE ${WORK}/events.json "${ev_json}")
+run_tool(0 out anim compile ${WORK}/events.json ${WORK}/events.charanim)
+run_tool(1 out anim events ${WORK}/events.charanim)
+expect_in("${out}" "WALK event 0 contact audio \"Step\": HandleContactAudioEvent (instant); lacks string 0 (the sound's stem)")
+expect_in("${out}" "JUMP event 0 Pain \"Hit\": HandlePainEvent (continuous); lacks string 0 (the attack)")
+run_tool(1 out anim events --json ${WORK}/events.charanim)
+expect_in("${out}" "\"handler\": \"HandlePainEvent\"")
 
 # Raw animation text, every channel told its codecs; inspect shows them.
 run_tool(0 out anim compile --codec 3,5,4 --fps 15 --loop ${CORPUS}/anim_full.txt ${WORK}/raw.anim)
