@@ -57,6 +57,16 @@ GoalAction* aistate_QueueAction(StateController* pSC, s32 AnimType, guid Target)
     return g;
 }
 
+GoalSendMessage* aistate_QueueTargetSpotted(StateController* pSC)
+{
+    GoalSendMessage* g = pSC ? static_cast<GoalSendMessage*>(pSC->GetGoalCache().GetGoal(AIGOAL_SEND_MESSAGE)) : nullptr;
+    if (!g)
+        return nullptr;
+    g->m_MessageType = GOAL_MESSAGE_TARGET_SPOTTED;
+    pSC->AddGoal(g);
+    return g;
+}
+
 GoalAction* aistate_QueueNamedAction(StateController* pSC, const char* pAnimName, guid Target)
 {
     GoalAction* g = aistate_QueueAction(pSC, 0, Target);
@@ -279,6 +289,16 @@ s32 aistate_LostTargetChoice(StateController* pSC, f32 Timeout, s32 Proposed)
     if (pSC->HasState(STATE_IDLE))
         return STATE_IDLE;
     return Proposed;
+}
+
+s32 aistate_FightOnChoice(AIState* pState, aistate_reach& Reach, f32 Radius, f32 Timeout, s32 Proposed)
+{
+    StateController* pSC = pState->GetController();
+    if (!pSC)
+        return pState->AIState::FilterStateChange(Proposed);
+    Reach.Refresh(pSC, Radius);
+    const s32 Choice = pSC->HasTarget() ? Proposed : aistate_LostTargetChoice(pSC, Timeout, Proposed);
+    return pState->AIState::FilterStateChange(Choice);
 }
 
 s32 aistate_MeleeHandover(StateController* pSC, f32 MeleeRadius, qbool bReachable, s32 Proposed)

@@ -15,6 +15,7 @@ class AIGoal;
 class GoalAction;
 class GoalFace;
 class GoalGotoTarget;
+class GoalSendMessage;
 class GroupCombatManager;
 class bin_in;
 class prop_enum;
@@ -75,6 +76,8 @@ GoalGotoTarget* aistate_QueueRunHome(StateController* pSC, NPCObject* pNPC);
 // A walk to the nav point nearest the NPC, strafe off; NULL (nothing queued)
 // when there is no nav point: no goal ever heads for the world's origin.
 GoalGotoTarget* aistate_QueueGotoNearestNavPoint(StateController* pSC, NPCObject* pNPC, s32 AnimType);
+// A "Target Spotted" message goal (type 1): the movement controller tells the others about the target.
+GoalSendMessage* aistate_QueueTargetSpotted(StateController* pSC);
 // The same goals with an animation of the creature's set named instead of a type.
 GoalAction* aistate_QueueNamedAction(StateController* pSC, const char* pAnimName, guid Target);
 GoalGotoTarget* aistate_QueueNamedGoto(StateController* pSC, guid Target, const char* pAnimName);
@@ -132,6 +135,10 @@ s32 aistate_IdleChoice(AIState* pState, s32 Proposed);
 // once nothing was sensed for Timeout seconds or the last target is gone;
 // else the proposal.
 s32 aistate_LostTargetChoice(StateController* pSC, f32 Timeout, s32 Proposed);
+// The creature attack states' choice (they fight on until the target is lost):
+// the reachability asked again when due, then the lost-target choice when the
+// controller has no target; handed to AIState::FilterStateChange.
+s32 aistate_FightOnChoice(AIState* pState, aistate_reach& Reach, f32 Radius, f32 Timeout, s32 Proposed);
 // The ranged and cast states' hand-over to melee: the attack state when the
 // controller has a target of its own within MeleeRadius, owns an attack state,
 // can reach the target and may take a turn in its group; else the proposal.

@@ -164,11 +164,7 @@ void BatAttackState::EnterPhase(s32 Phase)
     switch (Phase)
     {
     case BATSTATE_TELL_OTHERS:
-        if (GoalSendMessage* g = pSC ? static_cast<GoalSendMessage*>(pSC->GetGoalCache().GetGoal(AIGOAL_SEND_MESSAGE)) : nullptr)
-        {
-            g->m_MessageType = GOAL_MESSAGE_TARGET_SPOTTED;
-            pSC->AddGoal(g);
-        }
+        aistate_QueueTargetSpotted(pSC);
         break;
     case BATSTATE_CHASE:
         // Short of the target by the keep-away distance on the bat's side, a little above it.

@@ -385,11 +385,7 @@ void EelAttackState::EnterPhase(s32 Phase)
     switch (Phase)
     {
     case EELATTACK_WARN:
-        if (GoalSendMessage* g = pSC ? static_cast<GoalSendMessage*>(pSC->GetGoalCache().GetGoal(AIGOAL_SEND_MESSAGE)) : nullptr)
-        {
-            g->m_MessageType = GOAL_MESSAGE_TARGET_SPOTTED;
-            pSC->AddGoal(g);
-        }
+        aistate_QueueTargetSpotted(pSC);
         break;
     case EELATTACK_WAIT:
     case EELATTACK_TRAVEL:

@@ -213,11 +213,7 @@ void WaterLeaperAttackState::EnterPhase(s32 Phase)
     switch (Phase)
     {
     case LEAPERSTATE_TELL_OTHERS:
-        if (GoalSendMessage* g = pSC ? static_cast<GoalSendMessage*>(pSC->GetGoalCache().GetGoal(AIGOAL_SEND_MESSAGE)) : nullptr)
-        {
-            g->m_MessageType = GOAL_MESSAGE_TARGET_SPOTTED;
-            pSC->AddGoal(g);
-        }
+        aistate_QueueTargetSpotted(pSC);
         break;
     case LEAPERSTATE_WAIT:
     case LEAPERSTATE_HOME_WAIT: aistate_QueueNamedAction(pSC, "combat_idle", Target); break;
@@ -242,12 +238,7 @@ void WaterLeaperAttackState::EnterPhase(s32 Phase)
 
 s32 WaterLeaperAttackState::FilterStateChange(s32 Proposed)
 {
-    StateController* pSC = GetController();
-    if (!pSC)
-        return AIState::FilterStateChange(Proposed);
-    m_Reach.Refresh(pSC, m_AttackRadius);
-    const s32 Choice = pSC->HasTarget() ? Proposed : aistate_LostTargetChoice(pSC, m_TimeoutDuration, Proposed);
-    return AIState::FilterStateChange(Choice);
+    return aistate_FightOnChoice(this, m_Reach, m_AttackRadius, m_TimeoutDuration, Proposed);
 }
 
 aistate_fields WaterLeaperAttackState::Fields()

@@ -1,5 +1,5 @@
 // Fuzz target: one NPC state record (the first record of a binary field file)
-// read by every generic and boss behaviour state at once (the keys of one NPC
+// read by every generic, creature and boss behaviour state at once (the keys of one NPC
 // share a namespace), then each state made current and stepped with an enemy
 // in reach and hit by pain of every type, then every property of each state
 // written with values taken from the input and read back.
@@ -10,6 +10,7 @@
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/AI/AIState.h"
 #include "Support/AI/Bosses/BossStates.h"
+#include "Support/AI/CreatureStates.h"
 #include "Support/AI/GenericStates.h"
 #include "Support/AI/GroupCombat.h"
 #include "Support/AI/NPCAnimSet.h"
@@ -84,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
     static bool s_bReady = [] {
         g_RscMgr.Init();
         aistate_RegisterGeneric();
+        aistate_RegisterCreatures();
         aistate_RegisterBosses();
         return true;
     }();
