@@ -97,6 +97,38 @@ bool sample_Strings(const fs::path& Root)
             {"IDS_YES", sample_U16(L.pYes), {}},
             {"IDS_NO", sample_U16(L.pNo), {}},
         };
+        // The menus' texts (the page arrows' label is empty).
+        const bool bFre = std::string(L.pCode) == "FRE";
+        static const char* const s_Menu[][3] = {
+            {"IDS_NULL", "", ""},
+            {"IDS_MAIN_MENU", "Main Menu", "Menu principal"},
+            {"IDS_MAIN_MENU_CONTINUE", "Continue", "Continuer"},
+            {"IDS_MAIN_MENU_NEW", "New Game", "Nouvelle partie"},
+            {"IDS_MAIN_MENU_LOAD", "Load Game", "Charger"},
+            {"IDS_MAIN_MENU_OPTIONS", "Options", "Options"},
+            {"IDS_MAIN_MENU_SELECT_LEVEL", "Select Level", "Choisir le niveau"},
+            {"IDS_MOVIE_SELECT", "Movie Select", "Films"},
+            {"IDS_QUIT", "Quit", "Quitter"},
+            {"IDS_QUIT_CONFIRMATION", "Quit the game?", "Quitter le jeu ?"},
+            {"IDS_EXIT_CONFIRMATION", "Leave the level for the main menu?", "Quitter le niveau ?"},
+            {"IDS_DONE", "Done", "Terminé"},
+            {"IDS_MESSAGE", "Message", "Message"},
+            {"IDS_PRESS_START_SCREEN", "Press Start", "Appuyez sur Start"},
+            {"IDS_FRONT_END_OPTIONS_SCREEN", "Options", "Options"},
+            {"IDS_OPTIONS_SCREEN", "Options", "Options"},
+            {"IDS_OPTIONS_EXIT_PC", "Exit", "Quitter"},
+            {"IDS_OPTIONS_AUDIO_PC", "Audio", "Audio"},
+            {"IDS_OPTIONS_VIDEO", "Video", "Vidéo"},
+            {"IDS_OPTIONS_CAMERA_PC", "Camera", "Caméra"},
+            {"IDS_OPTIONS_CONTROLS", "Controls", "Commandes"},
+            {"IDS_OPTIONS_PERFORMANCE", "Performance", "Performances"},
+            {"IDS_SYSTEM_MENU", "System Menu", "Menu système"},
+            {"IDS_CONTROLS_MENU", "Controls", "Commandes"},
+            {"IDS_CONTROLS_MENU_KEYBOARD", "Keyboard", "Clavier"},
+            {"IDS_CONTROLS_MENU_GAMEPAD", "Gamepad", "Manette"},
+        };
+        for (const auto& M : s_Menu)
+            Entries.push_back({M[0], sample_U16(bFre ? M[2] : M[1]), {}});
         std::string Error;
         if (!tool_StringsWrite((Dir / "ui_strings.bin").string().c_str(), Entries, Error))
             return sample_Fail(Error);
