@@ -4,6 +4,7 @@
 
 #include "Support/AI/AIGoal.h"
 #include "Support/AI/GroupCombat.h"
+#include "Support/AI/NPCAnimInfo.h"
 #include "Support/AI/NavController.h"
 #include "Support/AI/StateController.h"
 #include "Support/ObjectMgr/ObjectMgr.h"

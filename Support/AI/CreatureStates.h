@@ -4,6 +4,8 @@
 // start-up, beside the generic states. Main thread only.
 #pragma once
 
+#include "q_types.h"
+
 // Fills the factory's rows of the fifteen creature keys.
 void aistate_RegisterCreatures();
 // Empties those rows again (tests that put their own states under these keys).

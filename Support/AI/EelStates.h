@@ -9,6 +9,8 @@
 #include "Support/AI/AIState.h"
 #include "Support/AI/AIStateHelpers.h"
 
+class object;
+
 enum : s32
 {
     EELIDLE_UNDERGROUND = 5,

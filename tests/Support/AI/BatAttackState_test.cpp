@@ -97,7 +97,9 @@ TEST(BatAttackState, OnlyBatsWithATurnSwoop)
         WithTurn += bMay ? 1 : 0;
         EXPECT_EQ(S.H.FirstFrameIn(p, BATSTATE_STRIKE) >= 0, bMay);
         if (!bMay)
+        {
             EXPECT_EQ(static_cast<BatAttackState*>(state_harness::Current(p))->GetAttackTimer(), 0.0f);
+        }
     }
     EXPECT_EQ(WithTurn, 3);
 }
