@@ -182,6 +182,26 @@ int animcmd_Check(int argc, char** argv)
     return tool_CheckCommand("anim", argc, argv, animcmd_Verdict);
 }
 
+// The group in File through the game's loader, its verdict printed; null when
+// the file cannot be read or is refused.
+anim_group* animcmd_LoadGroup(const char* pFile, std::vector<u8>& Bytes)
+{
+    if (!tool_ReadInput("anim", pFile, Bytes))
+        return nullptr;
+    anim_group* pG = nullptr;
+    const tool_verdict V = tool_GameVerdict([&] {
+        pG = anim_LoadGroup(Bytes.data(), Bytes.size(), pFile);
+        return pG != nullptr;
+    });
+    if (!tool_DumpVerdict("anim", pFile, V, false))
+    {
+        if (pG)
+            anim_FreeGroup(pG);
+        return nullptr;
+    }
+    return pG;
+}
+
 int animcmd_Inspect(int argc, char** argv)
 {
     bool bJson = false;
@@ -201,14 +221,8 @@ int animcmd_Inspect(int argc, char** argv)
     if (!pFile)
         return tool_Usage("anim", "inspect");
     std::vector<u8> Bytes;
-    if (!tool_ReadInput("anim", pFile, Bytes))
-        return 1;
-    anim_group* pG = nullptr;
-    const tool_verdict V = tool_GameVerdict([&] {
-        pG = anim_LoadGroup(Bytes.data(), Bytes.size(), pFile);
-        return pG != nullptr;
-    });
-    if (!tool_DumpVerdict("anim", pFile, V, false))
+    anim_group* pG = animcmd_LoadGroup(pFile, Bytes);
+    if (!pG)
         return 1;
     anim_group& G = *pG;
     if (!KeysOf.empty())
@@ -408,14 +422,8 @@ int animcmd_Events(int argc, char** argv)
     if (!pFile)
         return tool_Usage("anim", "events");
     std::vector<u8> Bytes;
-    if (!tool_ReadInput("anim", pFile, Bytes))
-        return 1;
-    anim_group* pG = nullptr;
-    const tool_verdict V = tool_GameVerdict([&] {
-        pG = anim_LoadGroup(Bytes.data(), Bytes.size(), pFile);
-        return pG != nullptr;
-    });
-    if (!tool_DumpVerdict("anim", pFile, V, false))
+    anim_group* pG = animcmd_LoadGroup(pFile, Bytes);
+    if (!pG)
         return 1;
     const event_mgr Events;
     ojson J = ojson::array();

@@ -8,27 +8,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "Support/Animation/AnimDecompress.h"
 #include "Support/Animation/CharAnimPlayer.h"
 #include "Support/Animation/SimpleAnimPlayer.h"
 #include "Support/Cinematics/EventMgr.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
-#include "Support/SpatialDBase/SpatialDBase.h"
 #include "anim_writer.h"
-#include "q_debug.h"
-#include "q_memory.h"
+#include "event_fuzz_start.h"
 
 namespace
 {
-std::string s_EvFuzzRoot;
-
 u32 evfuzz_Voice = 0;
 u32 evfuzz_Play(const char*, const vector3*) { return ++evfuzz_Voice % 4; } // some sounds fail
 s32 evfuzz_Result() { return static_cast<s32>(evfuzz_Voice % 5); }         // including codes past the words
@@ -57,35 +48,16 @@ struct evfuzz_input
     }
 };
 
-void evfuzz_Start()
-{
-    q_Init();
-    q_DebugMsgMute(1);
-    g_ObjMgr.Init();
-    g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
-    const char* pDir = std::getenv("TMPDIR");
-    char Name[512];
-    std::snprintf(Name, sizeof(Name), "%s/evfuzz-%d", pDir && *pDir ? pDir : "/tmp", static_cast<int>(getpid()));
-    s_EvFuzzRoot = Name;
-    std::error_code Ec;
-    std::filesystem::create_directories(s_EvFuzzRoot, Ec);
-    std::atexit([] {
-        std::error_code E;
-        std::filesystem::remove_all(s_EvFuzzRoot, E);
-    });
-    g_RscMgr.Init();
-    g_RscMgr.SetRootPath((s_EvFuzzRoot + "/").c_str(), 0);
-    event_SetAudioHooks(&s_EvFuzzAudio);
-    g_EventMgr.Init();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
 {
     if (Size > 4096)
         return 0;
+    const std::string& Root = eventfuzz_Start("evfuzz");
     static bool s_bStarted = [] {
-        evfuzz_Start();
+        event_SetAudioHooks(&s_EvFuzzAudio);
+        g_EventMgr.Init();
         return true;
     }();
     (void)s_bStarted;
@@ -121,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
     std::string Error;
     if (!animw_Write(G, Bytes, Error, nullptr))
         return 0;
-    FILE* f = std::fopen((s_EvFuzzRoot + "/fuzz.charanim").c_str(), "wb");
+    FILE* f = std::fopen((Root + "/fuzz.charanim").c_str(), "wb");
     if (!f)
         return 0;
     std::fwrite(Bytes.data(), 1, Bytes.size(), f);

@@ -5,56 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "Support/Animation/AnimEvent.h"
 #include "Support/Cinematics/EventMgr.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
-#include "Support/SpatialDBase/SpatialDBase.h"
-#include "q_debug.h"
-#include "q_file.h"
-#include "q_memory.h"
-
-namespace
-{
-std::string s_PainFuzzRoot;
-
-void painfuzz_Start()
-{
-    q_Init();
-    q_DebugMsgMute(1);
-    g_ObjMgr.Init();
-    g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
-    const char* pDir = std::getenv("TMPDIR");
-    char Name[512];
-    std::snprintf(Name, sizeof(Name), "%s/painfuzz-%d", pDir && *pDir ? pDir : "/tmp", static_cast<int>(getpid()));
-    s_PainFuzzRoot = Name;
-    std::error_code Ec;
-    std::filesystem::create_directories(s_PainFuzzRoot + "/ai", Ec);
-    std::atexit([] {
-        std::error_code E;
-        std::filesystem::remove_all(s_PainFuzzRoot, E);
-    });
-    g_RscMgr.Init();
-    g_RscMgr.SetRootPath((s_PainFuzzRoot + "/").c_str(), 0);
-    g_RscMgr.SetRootPath((s_PainFuzzRoot + "/").c_str(), 1);
-}
-} // namespace
+#include "event_fuzz_start.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
 {
     if (Size > (1u << 18))
         return 0;
-    static bool s_bStarted = [] {
-        painfuzz_Start();
-        return true;
-    }();
-    (void)s_bStarted;
-    FILE* f = std::fopen((s_PainFuzzRoot + "/ai/paintable.info").c_str(), "wb");
+    const std::string& Root = eventfuzz_Start("painfuzz");
+    FILE* f = std::fopen((Root + "/ai/paintable.info").c_str(), "wb");
     if (!f)
         return 0;
     if (Size)
