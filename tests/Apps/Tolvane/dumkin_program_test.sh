@@ -48,9 +48,19 @@ rate=$(sed -n 's/^dumkin:   level frames: .*, \([0-9.]*\) frames a second$/\1/p'
 check "120 level frames counted (got ${frames:-none})" test "${frames:-0}" -eq 120
 check "frames a second from the mean (${rate:-none} against ${mean:-none} ms)" \
     awk -v r="${rate:-0}" -v m="${mean:-0}" 'BEGIN { exit !(m > 0 && (r - 1000 / m) ^ 2 <= 0.01) }'
-# Paced at 30 Hz: never faster than the pace. A sanitizer build on a loaded
-# machine may fall behind it, so the upper bound allows two frame periods.
-check "mean frame time about 33 ms (got ${mean:-none})" awk -v m="${mean:-0}" 'BEGIN { exit !(m >= 31.0 && m <= 66.7) }'
+# Paced at 30 Hz: never faster than the pace. A sanitizer build may fall
+# behind it, so the upper bound allows two frame periods; it is a wall-clock
+# figure, so it is judged only while the machine has a processor free for the
+# game (other processes beyond the cores stretch every frame, whatever the game
+# does).
+check "mean frame time at least the 33 ms pace (got ${mean:-none})" awk -v m="${mean:-0}" 'BEGIN { exit !(m >= 31.0) }'
+load=$(cut -d' ' -f1 /proc/loadavg 2>/dev/null)
+cores=$(nproc 2>/dev/null || echo 1)
+if awk -v l="${load:-0}" -v c="$cores" 'BEGIN { exit !(l < c) }'; then
+    check "mean frame time within two frame periods (got ${mean:-none})" awk -v m="${mean:-0}" 'BEGIN { exit !(m <= 66.7) }'
+else
+    echo "note: mean frame time not judged against two periods: load $load on $cores processors"
+fi
 check "frame 60 captured" grep -q "^dumkin: frame 60 captured to $work/frame.tga" "$work/out.txt"
 # tga_pixel X Y: the pixel's "R G B" (32-bit, top-left origin as the game writes it).
 tga_pixel() {
