@@ -18,6 +18,7 @@
 #include "Quendle/Bravik/IOManager/io_path.h"
 #include "Support/AI/AIState.h"
 #include "Support/AI/CreatureStates.h"
+#include "Support/AI/Bosses/BossStates.h"
 #include "Support/AI/GenericStates.h"
 #include "Support/AI/NPCAnimInfo.h"
 #include "Support/AI/NPCAnimSet.h"
@@ -165,6 +166,7 @@ struct npccmd_world
         g_RscMgr.SetRootPath(Root.string().c_str(), 2);
         aistate_RegisterGeneric();
         aistate_RegisterCreatures();
+        aistate_RegisterBosses();
     }
     ~npccmd_world()
     {
@@ -173,6 +175,7 @@ struct npccmd_world
         g_RscMgr.Kill();
         g_SpatialDBase.Kill();
         aistate_UnregisterCreatures();
+        aistate_UnregisterBosses();
         aistate_UnregisterGeneric();
         q_SetFileHooks(s_NpcCmdOpen, Close, Read, Write, Seek, Tell, Flush, Eof, Length);
         io_ClearAllowedRoots();

@@ -428,7 +428,8 @@ bool level_NpcHamletFolk(level_npc_guard_sample& Out, std::string& Error)
 
     Out.Bodies = {{"goblinarcher.npcgeom", "goblinarcherbody.qbmp", 0x4F6B2Au},
                   {"goblinshaman.npcgeom", "goblinshamanbody.qbmp", 0x5A3C8Cu},
-                  {"villager.npcgeom", "villagerbody.qbmp", 0xB08A5Cu}};
+                  {"villager.npcgeom", "villagerbody.qbmp", 0xB08A5Cu},
+                  {NPCDATA_SPIDER_BODY, NPCDATA_SPIDER_BODY_TEXTURE, NPCDATA_SPIDER_BODY_RGB}};
     return true;
 }
 } // namespace
@@ -449,6 +450,18 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     animw_group G;
     animkit_GuardSet(G);
     const std::vector<animkit_npc_clip> Fighting = animkit_NpcAlertCombatSet(G, "GG_", true);
+    // The boss spider's two clips asked for by name: hanging from the web (the
+    // idle's loop) and cutting the web (the taunt's flourish), without events.
+    for (const auto& [pFrom, pTo] : {std::pair{"GG_Idle", "HangingIdle"}, std::pair{"GG_Taunt", "CutWeb"}})
+        for (size_t a = 0; a < G.Anims.size(); a++)
+            if (G.Anims[a].Name == pFrom)
+            {
+                animw_anim Copy = G.Anims[a];
+                Copy.Name = pTo;
+                Copy.Events.clear();
+                G.Anims.push_back(Copy);
+                break;
+            }
     // The bite: an attack volume (kind 1, on the root) of 60 round a point 70
     // in front at chest height, open on frames 10 to 14; an event type of its
     // own, so the event manager does not deal it too.
@@ -482,7 +495,7 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
         Out.Files.push_back({pName, std::vector<u8>(Body.begin(), Body.end())});
     };
     // The other folk share the guard's skeleton and animations.
-    npcdata_creature Archer = Guard, Shaman = Guard, Villager = Guard;
+    npcdata_creature Archer = Guard, Shaman = Guard, Villager = Guard, Spider = Guard;
     Archer.Name = "War Goblin";
     Archer.StateList = Archer.AnimList = "GoblinArcher";
     Archer.MaxHitPoints = 15.0f;
@@ -496,6 +509,14 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     std::vector<npcdata_creature> Rows = {Guard, Archer, Shaman, Villager};
     for (const npcdata_creature& C : level_WildsCreatures())
         Rows.push_back(C);
+    Spider.Name = "BossSpiderWild";
+    Spider.StateList = Spider.AnimList = "BossSpider";
+    Spider.MaxHitPoints = 30.0f;
+    Spider.HitsTillAngry = 1;
+    Spider.Scale = 1.4f;
+    Spider.PersonalSpace = 60.0f;
+    Spider.DefaultCP = 10;
+    Rows.push_back(Spider);
     Text("AI/CreatureList.Info", npcdata_TextFile({npcdata_CreatureTable(Rows)}));
     // Each one's list: the guard's own clips it needs, then the kit's of the types it needs.
     auto List = [&](const char* pName, std::vector<npcdata_anim> Own, const std::vector<std::string>& Types,
@@ -531,6 +552,15 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     // Its box stands on its feet and covers its body (171 tall), so the lock-on marker sits on its head.
     Text("AI/GoblinGuardStates.Info",
          npcdata_TextFile(npcdata_StateTables({"Idle", "Alert", "Attack"}, 2, 20.0f, "-40 0 -40 40 175 40")));
+    // The boss spider: the guard's clips, its two named ones, and the flinch
+    // its forms force on a refused hit.
+    std::vector<npcdata_anim> SpiderAnims = Anims;
+    SpiderAnims.push_back({"HangingIdle", "NONE"});
+    SpiderAnims.push_back({"CutWeb", "NONE"});
+    SpiderAnims.push_back({"GG_FlinchBack", "ARMORED_FLINCH"});
+    Text("AI/BossSpiderAnims.Info", npcdata_TextFile(npcdata_AnimTables("GoblinGuard", SpiderAnims)));
+    Text("AI/BossSpiderStates.Info", npcdata_TextFile(npcdata_StateTables({"BossSpiderIdle", "BossSpiderWildAttack"},
+                                                                          2, 30.0f, "-40 0 -40 40 175 40")));
     Out.Files.push_back(Anim);
 
     // Four posts on a small square round the ring's north point, which they
@@ -579,4 +609,60 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     level_NpcAttackKeys(N, Attack);
     Out.Objects.push_back(level_Npc(N));
     return level_NpcHamletFolk(Out, Error);
+}
+
+level_npc_nest level_NpcNestObjects()
+{
+    level_npc_nest Out;
+    // Three minions between the player's start (0, -300) and the spider: weak
+    // goblin guards that see him at once and come at him.
+    const f64 Minions[3][2] = {{-110, -160}, {0, -120}, {110, -160}};
+    for (s32 i = 0; i < 3; i++)
+    {
+        level_npc M;
+        M.Guid = Out.MinionGuids[i] = 0x0000104A00000010ull + static_cast<u64>(i);
+        M.CreatureType = "Goblin Guard";
+        M.Position[0] = Minions[i][0];
+        M.Position[2] = Minions[i][1];
+        M.Name = "NestMinion" + std::to_string(i);
+        M.Fields = {level_FieldFloats("Rotation", {0, 180, 0}), level_FieldInt("Team", 2), level_FieldInt("Sleeps", 0),
+                    level_FieldFloat("MaxHitPoints", 12.0), level_FieldInt("CouragePts", 1),
+                    level_FieldString("GeometryResource", NPCDATA_GUARD_BODY)};
+        M.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 700.0),
+                         level_FieldFloat("HearingRange", 700.0), level_FieldFloat("LoudHearingRange", 700.0)};
+        level_npc_idle_keys Idle;
+        Idle.WanderDelay = 0.0;
+        level_NpcIdleKeys(M, Idle);
+        level_npc_attack_keys Attack;
+        Attack.AttackDelay = 2.0;
+        Attack.AttackRadius = 90.0;
+        Attack.AttackIdleRadius = 130.0;
+        Attack.DoJumpAttack = 0;
+        level_NpcAttackKeys(M, Attack);
+        Out.Objects.push_back(level_Npc(M));
+    }
+    // The spider hangs above the room's middle (its web line runs up from there) while a minion lives, then cuts
+    // its web, drops and fights: struck by the staff (its wild form's bane),
+    // it answers every other melee hit with a stun.
+    level_npc S;
+    S.Guid = Out.SpiderGuid = 0x0000104A00000001ull;
+    S.CreatureType = "BossSpiderWild";
+    S.Name = "NestBossSpider";
+    S.Fields = {level_FieldFloats("Rotation", {0, 180, 0}), level_FieldInt("Team", 2), level_FieldInt("Sleeps", 0),
+                level_FieldFloat("MaxHitPoints", 30.0), level_FieldInt("CouragePts", 10),
+                level_FieldString("GeometryResource", NPCDATA_SPIDER_BODY)};
+    S.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 1500.0),
+                     level_FieldFloat("HearingRange", 1500.0), level_FieldFloat("LoudHearingRange", 1500.0)};
+    S.StateFields.push_back(level_FieldFloat("IdleAnimDelay", 3.0));
+    S.StateFields.push_back(level_FieldInt("MinionCount", 3));
+    for (s32 i = 0; i < 3; i++)
+        S.StateFields.push_back(level_FieldGuid("Minion" + std::to_string(i), Out.MinionGuids[i]));
+    level_npc_attack_keys Attack;
+    Attack.AttackDelay = 1.5;
+    Attack.AttackRadius = 110.0;
+    Attack.AttackIdleRadius = 180.0;
+    Attack.DoJumpAttack = 0;
+    level_NpcAttackKeys(S, Attack);
+    Out.Objects.push_back(level_Npc(S));
+    return Out;
 }

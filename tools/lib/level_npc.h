@@ -184,5 +184,21 @@ struct level_npc_guard_sample
         u32 Rgb = 0;
     };
     std::vector<body> Bodies;
+    // The nest (a level of its own, see level_NpcNestObjects): the boss
+    // spider's creature row, lists and body are written with the others.
 };
+
+// The nest's objects: the boss spider (a big dark goblin shape on the guard's
+// skeleton) hanging from its web above the room's middle while its three
+// minions (weak goblin guards) live, then coming down to fight the player.
+struct level_npc_nest
+{
+    std::vector<level_fixture_object> Objects; // the minions, then the spider
+    u64 SpiderGuid = 0;
+    u64 MinionGuids[3] = {};
+};
+level_npc_nest level_NpcNestObjects();
+#define NPCDATA_SPIDER_BODY "bossspider.npcgeom"
+#define NPCDATA_SPIDER_BODY_TEXTURE "bossspiderbody.qbmp"
+#define NPCDATA_SPIDER_BODY_RGB 0x2A2230u
 bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error);

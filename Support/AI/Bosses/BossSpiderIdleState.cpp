@@ -33,17 +33,25 @@ void BossSpiderIdleState::Reset()
 {
     m_IdleTimer = 0.0f;
     m_Phase = 0;
+    Hang();
+    AIState::Reset();
+}
+
+void BossSpiderIdleState::Hang()
+{
     // The spider hangs above its place. The offset is relative to the
     // animation player's position (which already is the spider's), so only
-    // the height goes in; the next animation started clears it again.
+    // the height goes in. Every animation started clears it (the hanging
+    // loop's own start too), so it is put back at each update while the
+    // state runs; the first animation of the next state drops the spider.
     NPCObject* pNPC = GetOwnerNPC();
     PhysController* pPhys = pNPC ? pNPC->GetPhysController() : nullptr;
-    if (char_anim_player* pPlayer = pPhys ? pPhys->GetAnimPlayer() : nullptr)
+    char_anim_player* pPlayer = pPhys ? pPhys->GetAnimPlayer() : nullptr;
+    if (pPlayer && pPlayer->m_RootOffset.y != BOSSSPIDERIDLE_HANG_HEIGHT)
     {
         pPlayer->m_RootOffset = vector3(0.0f, BOSSSPIDERIDLE_HANG_HEIGHT, 0.0f);
         pPlayer->SetDirty();
     }
-    AIState::Reset();
 }
 
 const char* BossSpiderIdleState::GetPhaseName(s32 Phase)
@@ -59,6 +67,7 @@ const char* BossSpiderIdleState::GetPhaseName(s32 Phase)
 s32 BossSpiderIdleState::UpdatePhase(f32 Dt, s32 Proposed)
 {
     const qbool bDone = m_pController ? m_pController->IsGoalQueueEmpty() : TRUE;
+    Hang();
     s32 p = Proposed;
     switch (m_Phase)
     {

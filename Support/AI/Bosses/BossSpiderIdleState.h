@@ -23,6 +23,8 @@ public:
     BossSpiderIdleState(const char* pName, StateController* pController);
 
     void Reset() override;
+    // Puts the hanging height back on the animation player when an animation start cleared it.
+    void Hang();
     s32 UpdatePhase(f32 Dt, s32 Proposed) override;
     void EnterPhase(s32 Phase) override;
     s32 FilterStateChange(s32 Proposed) override;

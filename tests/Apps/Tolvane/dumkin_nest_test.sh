@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Runs the real program headless on the sample's third level, the boss
+# spider's nest, with a recorded fight: the player stands at the start with
+# the staff and swings while the three minions come at him; the spider hangs
+# from its web until the last minion dies, then cuts it, drops and fights.
+# Its wild form shrugs off the staff (an armoured flinch, no damage) and
+# strikes him; he takes the sword, locks on and cuts it down. Checks the
+# program's report: the spider left its idle only after the minions were
+# dead, played its named clips, struck the player, was hurt by the sword
+# alone and died, and the player lived. The checks do not depend on exact
+# frames. Then the nest's NPC records through the game's import.
+# Usage: dumkin_nest_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+cd "$work/data"
+
+# Control-map slots: 25 takes the staff, 31 the sword, 16 locks on, 4
+# attacks. The player starts at (0, 1, -300) facing +z, the minions stand
+# 140 to 160 ahead of him and the spider hangs over the room's middle. A
+# swing every 20 frames (each press held two frames) until frame 470; at
+# frame 480 the sword, at 490 the lock on the spider, then a swing every 15
+# frames with the stick half forward, so he keeps after it.
+sword=480
+fight="0:0,0/5:0,0,25/7:0,0"
+for f in $(seq 30 20 470); do
+    fight="$fight/$f:0,0,4/$((f + 2)):0,0"
+done
+fight="$fight/$sword:0,0,31/$((sword + 2)):0,0/490:0,0,16/492:0,0"
+for f in $(seq 505 15 600); do
+    fight="$fight/$f:0,0.5,4/$((f + 2)):0,0.5"
+done
+frames=630
+start=$(date +%s)
+timeout 240 "$game" /level Nest /frames $frames /input "$fight" /capture "$work/end.tga" > "$work/out.txt" 2> "$work/err.txt"
+status=$?
+echo "the run: $frames frames, $(($(date +%s) - start)) s"
+grep -E '^dumkin: (frame [0-9]+: (lock|npc|player)|player |courage |npc |level )' "$work/out.txt"
+check "the run exits 0 (status $status)" test "$status" -eq 0
+check "the nest is the level loaded" grep -q -E '^dumkin: level "Nest" loaded' "$work/out.txt"
+check_data_log "$work/err.txt"
+grep -E '^dumkin: (animations by|MISSING animation)' "$work/out.txt"
+check "every requested animation exists" grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$work/out.txt"
+
+spider="NestBossSpider"
+# frame_of REGEX: the frame of the first report line matching it.
+frame_of() { sed -n -E "s/^dumkin: frame ([0-9]+): $1.*/\1/p" "$work/out.txt" | head -1; }
+last_minion=0
+for m in 0 1 2; do
+    died=$(frame_of "npc \"NestMinion$m\" health [-0-9]+ -> (0|-[0-9]+)$")
+    check "minion $m dies (frame ${died:-none})" test -n "$died"
+    [ -n "$died" ] && [ "$died" -gt "$last_minion" ] && last_minion=$died
+done
+woke=$(frame_of "npc \"$spider\" state BossSpiderIdle -> BossSpiderWildAttack")
+check "the spider leaves its idle for its attack (frame ${woke:-none})" test -n "$woke"
+check "the spider hangs while a minion lives (woke ${woke:-none}, last minion died ${last_minion})" \
+    test "${woke:-0}" -ge "$last_minion" -a "$last_minion" -gt 0
+check "the spider hung and cut its web" \
+    grep -q -E '^dumkin: animations by name from "goblinguardanims":( [A-Za-z_]+)* HangingIdle( [A-Za-z_]+)* CutWeb( |$)' \
+    "$work/out.txt"
+# Only the spider lives after it wakes: a hit on the player then is its strike.
+struck=$(sed -n -E 's/^dumkin: frame ([0-9]+): player hit, .*/\1/p' "$work/out.txt" |
+    awk -v w="${woke:-999999}" '$1 > w { print; exit }')
+check "the spider strikes the player (frame ${struck:-none})" test -n "$struck"
+check "a refused staff hit gives the spider its armoured flinch" \
+    grep -q -E '^dumkin: animations by type from "BossSpider":.* ARMORED_FLINCH( |$)' "$work/out.txt"
+hurt=$(frame_of "npc \"$spider\" health ")
+check "the spider is hurt only once the sword is in hand (frame ${hurt:-none})" \
+    test -n "$hurt" -a "${hurt:-0}" -gt "$sword"
+check "the spider dies and is removed" grep -q -E "^dumkin: frame [0-9]+: npc \"$spider\" removed" "$work/out.txt"
+read -r staff sword_kills < <(sed -n 's/^dumkin: courage [0-9]*, dropped courage left [0-9]*, kills by staff \([0-9]*\), by sword \([0-9]*\), .*/\1 \2/p' "$work/out.txt")
+check "the staff killed the minions, the sword the spider (staff ${staff:-none}, sword ${sword_kills:-none})" \
+    test "${staff:-0}" -eq 3 -a "${sword_kills:-0}" -eq 1
+check "the player is alive and hurt" grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$work/out.txt"
+
+# The nest's NPC records through the game's import with the boss states:
+# every state's animations there, every minion a reference to the layer's NPCs.
+"$tool" npc check Levels/Nest/Nest.export > "$work/npc.txt" 2>&1
+status=$?
+cat "$work/npc.txt"
+check "npc check: accepted (status $status)" test "$status" -eq 0
+check "npc check: the spider runs its idle and its wild attack" \
+    grep -q -F "npc \"$spider\" (BossSpiderWild): states BossSpiderIdle BossSpiderWildAttack" "$work/npc.txt"
+check "npc check: nothing lacking, nothing held back" \
+    bash -c "! grep -q -E 'lacks|does not hold|held back' '$work/npc.txt'"
+
+if [ "$fail" -ne 0 ]; then
+    echo "--- output (last lines)"
+    tail -30 "$work/out.txt"
+    tail -20 "$work/err.txt"
+fi
+exit $fail
