@@ -263,11 +263,17 @@ void music_mgr::Resume()
 qstring music_mgr::GetCurrentTrackName()
 {
     const voice_id Cur = m_QueueItems[m_CurrentQueueItemIndex].voice;
-    const voice_id Next = m_QueueItems[GetNextQueueIndex()].voice;
+    const music_queue_item& NextItem = m_QueueItems[GetNextQueueIndex()];
+    const voice_id Next = NextItem.voice;
     auto Sounds = [&](voice_id v) {
         return v && (Audio().IsPlaying(v) || Audio().IsStarting(v) || Audio().IsReleasing(v));
     };
-    if((Sounds(Cur) || Sounds(Next)) && !music_Shared().bStopped)
+    // The voice chained behind the current one sounds in the mixer from the
+    // frame after the current one's last, before the voice manager's next
+    // pass marks it started: once the current voice is gone, it is heard.
+    const bool bTakenOver = Cur && Next && NextItem.queuedAfter == Cur && !Audio().IsValidVoiceId(Cur) &&
+                            Audio().IsValidVoiceId(Next);
+    if((Sounds(Cur) || Sounds(Next) || bTakenOver) && !music_Shared().bStopped)
     {
         const char* pName = GetDescriptorName(m_CurrentSuite, m_CurrentTrack);
         if(pName[0])

@@ -100,6 +100,34 @@ TEST_F(music_playback, ALoopingTrackHasNoGapAtItsSeams)
     }
 }
 
+// The name of what plays across a looping track's seams: asked as a logic
+// step that comes after the audio update but before the periodic pass would
+// (the queued voice then sounds in the mixer while the voice manager still
+// marks it waiting), it is always the track, never the silence track.
+TEST_F(music_playback, TheTrackNameHoldsAcrossItsSeams)
+{
+    g_MusicMgr.SwitchToTrack("Track_A", SWITCH_IMMEDIATE, 0.0f);
+    Play(0.2);
+    const f64 Step = 1.0 / 30.0;
+    std::vector<std::string> Names;
+    for(s32 i = 0; i < 150; i++)
+    {
+        g_MusicMgr.OnUpdate((f32)Step);
+        g_AudioMgr.Update((f32)Step);
+        Names.push_back(g_MusicMgr.GetCurrentTrackName().Get());
+        Owed += Step * RATE;
+        const s64 n = (s64)Owed;
+        Owed -= (f64)n;
+        Mix(n);
+    }
+    EXPECT_GE(g_MusicMgr.GetTrackLoopCounter(), 3);
+    for(size_t i = 0; i < Names.size(); i++)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Names[i], "Track_A");
+    }
+}
+
 // Every switch type, and a stop followed by a resume: the music changes
 // without a step in the output larger than twice the tracks' own, and the
 // new track is heard afterwards (a stop is silent until the resume, which
