@@ -17,6 +17,7 @@
 #include "Support/AI/AIStateHooks.h"
 #include "Support/AI/CreatureStates.h"
 #include "Support/AI/Bosses/BossStates.h"
+#include "Support/AI/Bosses/VarnoxStates.h"
 #include "Support/AI/Actions/AIWorldActions.h"
 #include "Support/AI/Triggers/AITriggers.h"
 #include "Support/AI/SenseController.h"
@@ -117,9 +118,10 @@ void program_Wire()
     // The AI link types built so far, in the AI manager's factories.
     aiactions_InstallWorld();
     aitriggers_Install();
-    // The creatures' and the boss fights' behaviour states, beside the generic ones the application registers.
+    // The creatures', the boss fights' and the dragon's behaviour states, beside the generic ones the application registers.
     aistate_RegisterCreatures();
     aistate_RegisterBosses();
+    aistate_RegisterDragon();
     program_WireEvents();
     controlmap_SetDialogGate(wiring_IsDialogOnTop);
     render_SetGameClock(wiring_GameTime);

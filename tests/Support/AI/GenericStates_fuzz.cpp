@@ -10,6 +10,7 @@
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/AI/AIState.h"
 #include "Support/AI/Bosses/BossStates.h"
+#include "Support/AI/Bosses/VarnoxStates.h"
 #include "Support/AI/CreatureStates.h"
 #include "Support/AI/GenericStates.h"
 #include "Support/AI/GroupCombat.h"
@@ -87,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
         aistate_RegisterGeneric();
         aistate_RegisterCreatures();
         aistate_RegisterBosses();
+        aistate_RegisterDragon();
         return true;
     }();
     (void)s_bReady;

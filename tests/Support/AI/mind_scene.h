@@ -83,7 +83,8 @@ class mind_player : public CharacterObject
 public:
     qbool IsAlive(qbool) override { return m_bAlive; }
     f32 GetFacingYaw() override { return m_FacingYaw; }
-    f32 GetNoiseLevel() override { return 0.0f; }
+    f32 GetNoiseLevel() override { return m_Noise; }
+    void ModifyHealth(f32 Amount) override { m_HealthChange += Amount; }
     char_anim_player* GetAnimPlayer() override { return &m_Player; }
     qbool IsUnseen() override { return m_bUnseen; }
     qbool OnPain(guid Source, const vector3*, f32, f32, f32, s32, s32 Type, s32) override
@@ -94,6 +95,8 @@ public:
     qbool m_bAlive = TRUE;
     qbool m_bUnseen = FALSE;
     f32 m_FacingYaw = 0.0f; // faces +z
+    f32 m_Noise = 0.0f;
+    f32 m_HealthChange = 0.0f; // the sum of every ModifyHealth
     char_anim_player m_Player;
 };
 

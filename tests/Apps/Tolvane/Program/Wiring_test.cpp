@@ -406,7 +406,7 @@ TEST_F(program_sample_level_states, ALevelGainedStartsBothLevelUpEffects)
     g_WembleInventory.Reset();
 }
 
-// The wiring puts the boss fights' states in the state factory: each of
+// The wiring puts the boss fights' and the dragon's states in the state factory: each of
 // their keys makes a state of its own name and type.
 TEST_F(program_sample_level, TheWiringRegistersTheBossStates)
 {
@@ -419,7 +419,8 @@ TEST_F(program_sample_level, TheWiringRegistersTheBossStates)
                 {"BossSpiderIdle", 1},         {"BridgeTrollAttack", 3},    {"CaveGuardianAttack", 3},
                 {"CaveGuardianMinionAttack", 3}, {"CaveGuardianRangedAttack", 4}, {"WightBossAttack", 3},
                 {"RuzgulAttack", 3},           {"RuzgulShamanIdle", 1},     {"UrskAlert", 2},
-                {"UrskAttack", 3}};
+                {"UrskAttack", 3},             {"VarnoxAttack", 3},         {"VarnoxAlert", 2},
+                {"VarnoxIdle", 1}};
     for (const auto& R : Rows)
     {
         // The player's state names clash with the AI's: the state is reached through its controller only.
