@@ -17,7 +17,7 @@
 #include "Support/AI/AIStateHooks.h"
 #include "Support/AI/CreatureStates.h"
 #include "Support/AI/Bosses/BossStates.h"
-#include "Support/AI/Bosses/VarnoxStates.h"
+#include "Support/AI/Bosses/VarnoxRegister.h"
 #include "Support/AI/Actions/AIWorldActions.h"
 #include "Support/AI/Triggers/AITriggers.h"
 #include "Support/AI/SenseController.h"

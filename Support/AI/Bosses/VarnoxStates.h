@@ -12,6 +12,7 @@
 
 #include "Support/AI/AlertState.h"
 #include "Support/AI/AttackState.h"
+#include "Support/AI/Bosses/VarnoxRegister.h"
 #include "Support/AI/IdleState.h"
 #include "Support/Animation/TrackController.h"
 #include "q_bbox.h"
@@ -307,7 +308,3 @@ public:
     s32 m_CurrentFidget;
 };
 
-// Fills the factory's rows of the three dragon keys and registers the two
-// fire emitter element types.
-void aistate_RegisterDragon();
-void aistate_UnregisterDragon();
