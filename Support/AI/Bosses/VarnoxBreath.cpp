@@ -8,6 +8,7 @@
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
 #include "Quendle/Auxiliary/fx_RunTime/fx_SpEmitter.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/AI/StateController.h"
 #include "Support/CameraMgr/CameraMgr.h"
 #include "Support/CollisionMgr/CollisionMgr.h"
 #include "Support/Geometry/MaterialMgr.h"

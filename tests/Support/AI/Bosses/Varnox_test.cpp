@@ -6,6 +6,7 @@
 // volumes, pain, wake reactions and their cool-downs, fidgets and treasures).
 #include "boss_harness.h"
 
+#include "Support/AI/Bosses/BossHelpers.h"
 #include "Support/AI/Bosses/VarnoxStates.h"
 #include "Support/Modifier/Modifier.h"
 #include "Support/ObjectMgr/Property.h"
@@ -211,7 +212,9 @@ TEST(Varnox, SlabTest)
         f32 t = -1.0f;
         EXPECT_EQ(varnox_SlabHit(B, R.Tail, R.Head, &t), R.bHit) << R.Tail.x << "," << R.Tail.y;
         if (R.bHit)
+        {
             EXPECT_NEAR(t, R.T, 1e-5f);
+        }
     }
 }
 
