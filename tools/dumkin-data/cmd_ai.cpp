@@ -13,6 +13,8 @@
 #include "Support/AI/AIAction.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/AITrigger.h"
+#include "Support/AI/Actions/AICharacterActions.h"
+#include "Support/AI/Actions/AIStoryActions.h"
 #include "Support/AI/Actions/AIWorldActions.h"
 #include "Support/AI/Triggers/AITriggers.h"
 #include "level_ai.h"
@@ -73,6 +75,8 @@ aicmd_section aicmd_Read(const char* pPath)
     aicmd_section S;
     aimanager_ClearCreators();
     aiactions_InstallWorld();
+    aiactions_InstallCharacters();
+    aiactions_InstallStory();
     aitriggers_Install();
     g_AIManager.Clear();
     {

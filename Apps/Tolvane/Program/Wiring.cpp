@@ -18,6 +18,8 @@
 #include "Support/AI/CreatureStates.h"
 #include "Support/AI/Bosses/BossStates.h"
 #include "Support/AI/Bosses/VarnoxRegister.h"
+#include "Support/AI/Actions/AICharacterActions.h"
+#include "Support/AI/Actions/AIStoryActions.h"
 #include "Support/AI/Actions/AIWorldActions.h"
 #include "Support/AI/Triggers/AITriggers.h"
 #include "Support/AI/SenseController.h"
@@ -117,6 +119,8 @@ void program_Wire()
     program_WireNPCs();
     // The AI link types built so far, in the AI manager's factories.
     aiactions_InstallWorld();
+    aiactions_InstallCharacters();
+    aiactions_InstallStory();
     aitriggers_Install();
     // The creatures', the boss fights' and the dragon's behaviour states, beside the generic ones the application registers.
     aistate_RegisterCreatures();
@@ -535,23 +539,6 @@ const program_unbuilt_member s_Unbuilt[] = {
     {"ai_trigger_creators.Wemble Jumps On Vine", "the AI trigger classes"},
     {"ai_trigger_creators.Wemble Invisible", "the AI trigger classes"},
     {"ai_trigger_creators.Rigid Anim Playing", "the AI trigger classes"},
-    {"ai_action_creators.Set_Team", "the actions on a character's AI"},
-    {"ai_action_creators.Set_Next_Conversation", "the actions on a character's AI"},
-    {"ai_action_creators.Set_Goal_List", "the actions on a character's AI"},
-    {"ai_action_creators.Play_Dialog", "the dialogue actions"},
-    {"ai_action_creators.Play_Dialog_From_List", "the dialogue actions"},
-    {"ai_action_creators.Set_Inventory", "the inventory, health, reward and quest actions"},
-    {"ai_action_creators.Spawn_NPC", "the spawn NPC action"},
-    {"ai_action_creators.Set_State", "the actions on a character's AI"},
-    {"ai_action_creators.Move_Object", "the move object action"},
-    {"ai_action_creators.Modify_Health", "the inventory, health, reward and quest actions"},
-    {"ai_action_creators.Spawn_Courage_Points", "the inventory, health, reward and quest actions"},
-    {"ai_action_creators.Trigger_Info_Overlay", "the overlay, level-end and cinema actions"},
-    {"ai_action_creators.End_Level", "the overlay, level-end and cinema actions"},
-    {"ai_action_creators.Start_Cinema", "the overlay, level-end and cinema actions"},
-    {"ai_action_creators.Set_Triggered_Cinema", "the overlay, level-end and cinema actions"},
-    {"ai_action_creators.Give_Wemble_Quest", "the inventory, health, reward and quest actions"},
-    {"ai_action_creators.Set_NPCs_Idle_Anim", "the actions on a character's AI"},
     {"ai_action_creators.Set_NPC_Senses", "the AI action classes of the later types"},
     {"ai_action_creators.Set_NPC_State_Control", "the AI action classes of the later types"},
     {"ai_action_creators.Set_NPC_Phys_Control", "the AI action classes of the later types"},

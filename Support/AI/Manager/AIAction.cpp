@@ -84,9 +84,14 @@ void AIAction::ReadSettings(bin_in& In)
     ai_ReadSettings(In, m_Index, m_Settings);
 }
 
-void AIAction::EnumerateProperties(prop_enum& List)
+void AIAction::EnumerateBaseProperties(prop_enum& List)
 {
     ai_EnumerateSettings(List, AIACTION_PATH_BASE, m_Index, s_AIActionBaseSettings);
+}
+
+void AIAction::EnumerateProperties(prop_enum& List)
+{
+    EnumerateBaseProperties(List);
     ai_EnumerateSettings(List, AIACTION_PATH_BASE, m_Index, m_Settings.Table);
 }
 

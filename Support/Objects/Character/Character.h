@@ -168,6 +168,9 @@ public:
     static f32 LipSyncFrame(f32 Level, s32 FrameCount);
     // Starts a sound as the character's speech with its subtitle and lip sync; the voice.
     s32 Speak(const char* pSound, qbool bPositional);
+    // A line of dialogue: its sound (at the character when bAtLocation, else
+    // plain), its subtitle, lip sync and the speaking hooks; the voice.
+    s32 PlayDialog(const char* pKey, qbool bAtLocation) { return Speak(pKey, bAtLocation); }
     s32 GetSpeechVoice() const { return m_SpeechVoice; }
     s32 GetLipSyncVoice() const { return m_LipSyncVoice; }
     const anim_track_controller& GetLipSyncTrack() const { return m_LipSyncTrack; }

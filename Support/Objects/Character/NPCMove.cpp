@@ -36,7 +36,7 @@ void NPCObject::SetRotation(const radian3& Rotation)
     m_Orientation = Rotation;
 }
 
-void NPCObject::ResetGroundWarmup()
+void NPCObject::SettleAfterMove()
 {
     SetPolyCacheCountdown(2);
     if (m_pPhysController)
@@ -46,7 +46,7 @@ void NPCObject::ResetGroundWarmup()
 void NPCObject::AdvanceMove()
 {
     qcontext Scope("NPCObject::AdvanceMove");
-    ResetGroundWarmup();
+    SettleAfterMove();
     vector3 p = m_MoveTarget;
     if (!(m_ControlFlags & NPC_CF_ROOT_TO_POSITION))
     {

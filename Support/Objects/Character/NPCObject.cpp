@@ -573,8 +573,8 @@ qbool NPCObject::HasTriggeredCinema() { return m_pStateController ? m_pStateCont
 
 void NPCObject::SetIdleAnim(const char* pName)
 {
-    if (m_pPhysController)
-        m_pPhysController->SetIdleAnim(pName);
+    if (m_pPhysController && pName)
+        m_pPhysController->SetAnimForType(pName, NPCANIM_IDLE);
 }
 
 qbool NPCObject::IsEngagedWithPlayer()

@@ -188,7 +188,10 @@ public:
     void HandleMove(vector3& Pos, const vector3& D, f32 Damping, f32 SlopeLimit, s32 Kind, qbool bPersonalSpace);
     void FastChickenMove(vector3& Pos, const vector3& D);
     qbool SpiderFindGround(const vector3& Pos, qbool bPreferWalkable, vector3* pOut, plane* pPlane);
-    void ResetGroundWarmup();
+    // After a teleport: the triangle cache around the NPC is refreshed on its
+    // next two updates, and an animation that returns to its start no longer
+    // puts the NPC back there.
+    void SettleAfterMove();
     // Lands a requested teleport (the full update runs it while a move is pending).
     void AdvanceMove();
 
@@ -256,8 +259,11 @@ public:
     qbool HasTriggeredConversation() const;
     guid GetTriggeredCinema(qbool bUnconditional);
     qbool HasTriggeredCinema();
+    // Makes the named animation the IDLE one of the creature type's shared set
+    // (the former IDLE records become SPECIAL); nothing for a name the set lacks.
     void SetIdleAnim(const char* pName);
     void SetInitialPosition(f32 x, f32 y, f32 z) { m_InitialPosition = vector3(x, y, z); }
+    void SetInitialPosition(const vector3& Position) { m_InitialPosition = Position; }
     void SetLocalBBox(const bbox& Box) { m_LocalBBox = Box; }
     qbool IsInvulnerable() const { return m_bInvulnerable; }
     void SetInvulnerable(qbool b) { m_bInvulnerable = b ? TRUE : FALSE; }

@@ -31,6 +31,11 @@ public:
     // Clears the cinema object's Repeatable bit and sets its start request, so
     // that it starts itself at its next logic step.
     static void RequestStart(object* pCinema);
+    // Starts or queues the cinema (refused while one of it runs, when it
+    // finished and does not repeat, or while the player is dead).
+    static void Start(object* pCinema);
+    // The GUID names a cinema that has not finished, or finished and repeats.
+    static qbool CanStart(guid Cinema);
 };
 
 class ConversationMgr
@@ -44,10 +49,12 @@ public:
     void OnImport(bin_in& In);
     qbool SetProperty(const char* pName, const prop_query& Query); // TRUE when handled
     qbool GetProperty(prop_query* pOut, const char* pName);        // kind 0 when not handled
+    // "NONE", then the level's conversation names (rebuilt at each call).
+    const qarray<qstring>& GetConversationNameList();
 };
 extern ConversationMgr g_ConversationMgr;
 
-// Until cinematics land, their seam hands the start requests to the observer
-// a test installs, if any.
+// Until cinematics land, their seam hands the start requests (RequestStart
+// and Start) to the observer a test installs, if any.
 typedef void (*cinema_start_fn)(object* pCinema);
 void cinema_SetStartObserver(cinema_start_fn Fn);

@@ -5,6 +5,8 @@
 // stepped and cleared.
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/AI/AIManager.h"
+#include "Support/AI/Actions/AICharacterActions.h"
+#include "Support/AI/Actions/AIStoryActions.h"
 #include "Support/AI/Actions/AIWorldActions.h"
 #include "Support/AI/Triggers/AITriggers.h"
 #include "Support/ObjectMgr/ObjectMessage.h"
@@ -61,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
     {
         s_bInstalled = true;
         aiactions_InstallWorld();
+        aiactions_InstallCharacters();
+        aiactions_InstallStory();
         aitriggers_Install();
     }
     bin_in In;
