@@ -359,3 +359,36 @@ bool level_AIFromJson(const nlohmann::ordered_json& J, level_ai_desc& D, std::st
     }
     return true;
 }
+
+namespace
+{
+std::string levelai_EntryKey(s32 Index, const char* pFormat, s32 Entry)
+{
+    return Entry < 0 ? levelai_Key(pFormat, Index) : levelai_Key2(pFormat, Index, Entry);
+}
+} // namespace
+
+level_fixture_field level_AIKeyInt(s32 Index, const char* pFormat, s32 Value, s32 Entry)
+{
+    return level_FieldInt(levelai_EntryKey(Index, pFormat, Entry), Value);
+}
+level_fixture_field level_AIKeyFloat(s32 Index, const char* pFormat, f64 Value, s32 Entry)
+{
+    return level_FieldFloat(levelai_EntryKey(Index, pFormat, Entry), Value);
+}
+level_fixture_field level_AIKeyText(s32 Index, const char* pFormat, const std::string& Value, s32 Entry)
+{
+    return level_FieldString(levelai_EntryKey(Index, pFormat, Entry), Value);
+}
+level_fixture_field level_AIKeyGuid(s32 Index, const char* pFormat, u64 Value, s32 Entry)
+{
+    return level_FieldGuid(levelai_EntryKey(Index, pFormat, Entry), Value);
+}
+
+level_ai_entry level_AIActionWith(s32 Index, s32 Type, const std::string& Name,
+                                  const std::vector<level_fixture_field>& Keys, f64 Delay)
+{
+    level_ai_entry E = level_AIAction(Index, Type, Name, Delay);
+    E.Keys.insert(E.Keys.end(), Keys.begin(), Keys.end());
+    return E;
+}

@@ -70,6 +70,16 @@ level_ai_entry level_AIObjectAction(s32 Index, s32 Type, const std::string& Name
 level_ai_entry level_AIToggleLink(s32 Index, const std::string& Name, const std::string& Link, s32 State,
                                   f64 Delay = 0.0);
 
+// One key of an action's own ("Action%dTeam", "Action%dNPCGuid%d"): the
+// first %d is the action's index, a second one the list entry's.
+level_fixture_field level_AIKeyInt(s32 Index, const char* pFormat, s32 Value, s32 Entry = -1);
+level_fixture_field level_AIKeyFloat(s32 Index, const char* pFormat, f64 Value, s32 Entry = -1);
+level_fixture_field level_AIKeyText(s32 Index, const char* pFormat, const std::string& Value, s32 Entry = -1);
+level_fixture_field level_AIKeyGuid(s32 Index, const char* pFormat, u64 Value, s32 Entry = -1);
+// An action of any type with its own keys after the base keys.
+level_ai_entry level_AIActionWith(s32 Index, s32 Type, const std::string& Name,
+                                  const std::vector<level_fixture_field>& Keys, f64 Delay = 0.0);
+
 // The JSON form: {"triggers": [{"type", "name", "keys": [{"key", "d"|"f"|"s"|"g": value}]}],
 // "actions": [...], "links": [{"repeats", "state", "logic", "triggers", "actions"}]};
 // extra members (the dump's "typeName", "displayName") are ignored when read.

@@ -500,8 +500,8 @@ void ActionMoveObject::Execute()
     if (object* pVolume = aiaction_Lock(m_Volume))
     {
         pObject->Move(pVolume->GetPosition(), FALSE);
-        if (m_Object == GetPlayerGuid() && pObject->GetType() == WEMBLE_TYPE)
-            static_cast<wemble*>(pObject)->ForceIdle();
+        if (m_Object == GetPlayerGuid() && pObject == g_pWemble)
+            g_pWemble->ForceIdle();
         else if (pObject->GetType() == NPC_TYPE_ID)
             static_cast<NPCObject*>(pObject)->SettleAfterMove();
         // One snap at the camera's next hand-over, as a reset with pop.

@@ -428,7 +428,8 @@ void ActionSetInventory::Execute()
     }
     object* pSource = aiaction_Lock(m_Source);
     guid Source = m_Source;
-    object* pPlayer = GetPlayer();
+    // The player object (by its fixed GUID when no player class answers).
+    object* pPlayer = GetPlayer() ? GetPlayer() : aiaction_Lock(PLAYER_GUID);
     if (!pSource)
     {
         pSource = pPlayer;

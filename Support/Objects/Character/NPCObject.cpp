@@ -573,8 +573,32 @@ qbool NPCObject::HasTriggeredCinema() { return m_pStateController ? m_pStateCont
 
 void NPCObject::SetIdleAnim(const char* pName)
 {
-    if (m_pPhysController && pName)
-        m_pPhysController->SetAnimForType(pName, NPCANIM_IDLE);
+    NPCAnimSet* pSet = NPCAnimRegistry::FindSet(m_CreatureType);
+    if (!m_pPhysController || !pName || !pSet || !pSet->FindAnimByName(pName))
+        return;
+    // The records are shared by the creature type: every NPC of the type whose
+    // idle animation was one of the retyped records takes the new one too,
+    // deactivated ones included.
+    qarray<qstring> Former;
+    for (s32 i = 0; i < pSet->GetAnimCount(); i++)
+        if (pSet->GetAnimByIndex(i)->m_AnimType == NPCANIM_IDLE)
+            Former.Append(qstring(pSet->GetAnimByIndex(i)->m_Name));
+    m_pPhysController->SetAnimForType(pName, NPCANIM_IDLE);
+    s32 Slot = 0;
+    while (object* p = g_ObjMgr.FindNextOfType(&Slot, NPC_TYPE_ID))
+    {
+        Slot++;
+        NPCObject* pNPC = static_cast<NPCObject*>(p);
+        PhysController* pPC = pNPC->m_pPhysController;
+        if (pNPC == this || !pPC || pNPC->m_CreatureType != m_CreatureType)
+            continue;
+        for (s32 k = 0; k < Former.GetCount(); k++)
+            if (q_strcmp(pPC->GetIdleAnimName().Get(), Former[k].Get()) == 0)
+            {
+                pPC->SetIdleAnim(pName);
+                break;
+            }
+    }
 }
 
 qbool NPCObject::IsEngagedWithPlayer()
