@@ -1,7 +1,7 @@
 // Stand-in until cinematics and conversations land: no queue, no
-// conversations. The start requests (RequestStart, Start) go to the
-// observer a test installs;
-// conversation level blocks are stepped over (header and first record).
+// conversations. The start requests (RequestStart, Start) go to the observer
+// a test installs; conversation level blocks are stepped over (header and
+// first record).
 #include "Support/Objects/Cinema/Cinema.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
