@@ -2,8 +2,16 @@
 // gate (a volume in front of it) fires a link whose Trigger_Switch flips the
 // lever a second later, so the gate slides open; the lever's hit fires a
 // repeating link whose Activate_Trigger runs the gate trigger, so the gate by
-// the back wall opens too. It runs after the parts that place the lever, the
-// gate trigger and the globals object, and writes the globals' AI section.
+// the back wall opens too. Walking into the shrine beyond the guard's posts
+// (past the cave mouth, which brings the hamlet's folk in) brings the guard
+// back (revived if it fell) at its spawn volume facing the shrine, taunting,
+// and puts it in Alert while the villager flees, the shaman retreats and the
+// archer takes cover; the guard says its line (the player's subtitle shows
+// it), the player is given a quest and 10 courage spread round the shrine.
+// The pit west of the shrine moves the player back to the start. It runs
+// after the parts that place the lever, the gate trigger, the NPCs and the
+// globals object, and writes the globals' AI section (the guard's line is
+// the events part's sound, its subtitle the hud part's).
 #include "level_ai.h"
 #include "level_world2.h"
 #include "sample_part.h"
@@ -39,16 +47,63 @@ bool aisample_Build(sample_context& C)
             pGlobals = &O;
     if (!Lever || !GateTrigger || !pGlobals)
         return sample_PartFail("world_ai: the lever, the gate trigger or the globals object is missing");
+    const u64 Guard = aisample_Find(Town, "NPC", "SampleGoblinGuard");
+    const u64 Archer = C.pLevel->Layers.size() > 1 ? aisample_Find(C.pLevel->Layers[1], "NPC", "SampleGoblinArcher") : 0;
+    const u64 Shaman = C.pLevel->Layers.size() > 1 ? aisample_Find(C.pLevel->Layers[1], "NPC", "SampleGoblinShaman") : 0;
+    const u64 Villager = C.pLevel->Layers.size() > 1 ? aisample_Find(C.pLevel->Layers[1], "NPC", "SampleVillager") : 0;
+    if (!Guard || !Archer || !Shaman || !Villager)
+        return sample_PartFail("world_ai: the guard or one of the hamlet's folk is missing");
 
     // In front of the lever's gate (x -650..-450 at z -400), on the player's side, clear of the
     // pedestal and the chest around it so that a player can step out and in again.
     const u64 Approach = AI_SAMPLE_GUID_BASE + 1;
     Town.Objects.push_back(level_Volume(Approach, "LeverGateApproach", {-480, 100, -320}, {60, 100, 40}, {0, 0, 0}, ""));
 
+    // The shrine beyond the guard's posts, against the far wall; where the
+    // guard comes back, between its posts; the pit west of the shrine; the
+    // player's start, and a point north of it that he faces when put there.
+    const u64 Shrine = AI_SAMPLE_GUID_BASE + 2, GuardSpawn = AI_SAMPLE_GUID_BASE + 3, Pit = AI_SAMPLE_GUID_BASE + 4;
+    const u64 Start = AI_SAMPLE_GUID_BASE + 5, StartFacing = AI_SAMPLE_GUID_BASE + 6;
+    Town.Objects.push_back(level_Volume(Shrine, "GuardShrine", {0, 100, 525}, {100, 100, 25}, {0, 0, 0}, ""));
+    Town.Objects.push_back(level_Volume(GuardSpawn, "GuardSpawn", {60, 0, 400}, {30, 50, 30}, {0, 0, 0}, ""));
+    Town.Objects.push_back(level_Volume(Pit, "Pit", {-250, 100, 580}, {80, 100, 60}, {0, 0, 0}, ""));
+    Town.Objects.push_back(level_Volume(Start, "PlayerStart", {0, 0, -300}, {30, 50, 30}, {0, 0, 0}, ""));
+    Town.Objects.push_back(level_Volume(StartFacing, "PlayerStartFacing", {0, 0, 0}, {30, 50, 30}, {0, 0, 0}, ""));
+
     level_ai_desc D;
-    D.Triggers = {level_AIEntersVolume(0, "NearLeverGate", Approach), level_AISwitchHit(1, "GateLeverHit", Lever)};
+    D.Triggers = {level_AIEntersVolume(0, "NearLeverGate", Approach), level_AISwitchHit(1, "GateLeverHit", Lever),
+                  level_AIEntersVolume(2, "AtTheShrine", Shrine), level_AIEntersVolume(3, "IntoThePit", Pit)};
+    auto State = [](s32 n, const char* pName, u64 Npc, const char* pState) {
+        return level_AIActionWith(n, 13, pName,
+                                  {level_AIKeyText(n, "Action%dState", pState), level_AIKeyGuid(n, "Action%dNPC", Npc)});
+    };
     D.Actions = {level_AITriggerSwitch(0, "FlipGateLever", Lever, true, false, 1.0),
-                 level_AIObjectAction(1, 14, "OpenBackGate", GateTrigger)};
+                 level_AIObjectAction(1, 14, "OpenBackGate", GateTrigger),
+                 level_AIActionWith(2, 11, "GuardReturns",
+                                    {level_AIKeyInt(2, "Action%dSpawnCount", 1), level_AIKeyGuid(2, "Action%dNPCGuid%d", Guard, 0),
+                                     level_AIKeyGuid(2, "Action%dLocationGuid%d", GuardSpawn, 0),
+                                     level_AIKeyGuid(2, "Action%dFacingGuid%d", Shrine, 0),
+                                     level_AIKeyText(2, "Action%dAnimation%d", "GG_Taunt", 0)}),
+                 State(3, "GuardAlert", Guard, "Alert"),
+                 State(4, "VillagerFlees", Villager, "Flee"),
+                 State(5, "ShamanRetreats", Shaman, "Retreat"),
+                 State(6, "ArcherHides", Archer, "TakeCover"),
+                 // Half a second on, the guard stands at its spawn: it speaks
+                 // there, and the line is the player's to read.
+                 level_AIActionWith(7, 7, "GuardLine",
+                                    {level_AIKeyText(7, "Action%dDialogName", "GUARD_SHRINE_LINE"),
+                                     level_AIKeyGuid(7, "Action%dSpeaker", Guard), level_AIKeyInt(7, "Action%dAtLocation", 1),
+                                     level_AIKeyInt(7, "Action%dWembleDialog", 1)},
+                                    0.5),
+                 level_AIActionWith(8, 22, "MeetTheMayor",
+                                    {level_AIKeyText(8, "Action%dQuestID", "Q_02_MEET_THE_MAYOR"),
+                                     level_AIKeyInt(8, "Action%dRequired", 1)}),
+                 level_AIActionWith(9, 17, "ShrineCourage",
+                                    {level_AIKeyGuid(9, "Action%dObject", Shrine), level_AIKeyInt(9, "Action%dAmount", 10)}),
+                 level_AIActionWith(10, 15, "BackToTheStart",
+                                    {level_AIKeyGuid(10, "Action%dObject", LEVEL_AI_PLAYER_GUID),
+                                     level_AIKeyGuid(10, "Action%dVolume", Start),
+                                     level_AIKeyGuid(10, "Action%dFacing", StartFacing)})};
     level_ai_link Walk;
     Walk.Triggers = {0};
     Walk.Actions = {0};
@@ -56,7 +111,14 @@ bool aisample_Build(sample_context& C)
     Hit.Repeats = true;
     Hit.Triggers = {1};
     Hit.Actions = {1};
-    D.Links = {Walk, Hit};
+    level_ai_link AtShrine;
+    AtShrine.Triggers = {2};
+    AtShrine.Actions = {2, 3, 4, 5, 6, 7, 8, 9};
+    level_ai_link IntoPit;
+    IntoPit.Repeats = true;
+    IntoPit.Triggers = {3};
+    IntoPit.Actions = {10};
+    D.Links = {Walk, Hit, AtShrine, IntoPit};
     for (level_fixture_table& T : pGlobals->Tables)
         if (T.Name == "AIManager")
             T = level_AISection(D);

@@ -120,6 +120,7 @@ void sampleev_Sounds(sample_context& C)
                                  {"Goblin_Shaman_Attack", SOUNDKIT_GROWL, 1.6f, 0.9f},
                                  {"Dumkin_StepDirt", SOUNDKIT_THUD, 2.4f, 0.2f},
                                  {"GoblinGuardTaunt01", SOUNDKIT_GROWL, 0.8f, 1.0f},
+                                 {"GUARD_SHRINE_LINE", SOUNDKIT_GROWL, 0.7f, 1.6f}, // said at the shrine (world_ai)
                                  {"GateRumble", SOUNDKIT_SCRAPE_LOOP, 0.5f, 0.8f},
                              }});
 }

@@ -71,6 +71,7 @@ bool samplehud_Build(sample_context& C)
         const char* pLevel;
         const char* pSubA;
         const char* pSubB;
+        const char* pGuardLine; // the shrine guard's line (the world_ai part plays it)
     };
     static const lang s_Langs[] = {
         {"ENG",
@@ -79,14 +80,16 @@ bool samplehud_Build(sample_context& C)
          "Press Start to skip",
          "The Hamlet",
          "Welcome to the hamlet.<2.5>\nMind the well.<5>",
-         "Nothing to see here.<3>"},
+         "Nothing to see here.<3>",
+         "Back off! The mayor wants a word with you.<3>"},
         {"FRE",
          {"Les baies soignent.", "On peut lancer des pierres.", "L'anneau vous cache un moment.",
           "Les pieces achetent des potions."},
          "Start pour passer",
          "Le Hameau",
          "Bienvenue au hameau.<2.5>\nAttention au puits.<5>",
-         "Rien a voir ici.<3>"},
+         "Rien a voir ici.<3>",
+         "Recule ! Le maire veut te parler.<3>"},
     };
     static const char* const s_LevelKeys[] = {
         "IDS_LEVELNAME_SLUMBERFIELD", "IDS_LEVELNAME_QUILLSTEAD", "IDS_LEVELNAME_SPITSUPPER", "IDS_LEVELNAME_CRAGPIT",
@@ -109,6 +112,7 @@ bool samplehud_Build(sample_context& C)
         const std::vector<tool_string_entry> Subs = {
             {"SUB_HAMLET_WELCOME", samplehud_U16(L.pSubA), samplehud_U16(L.pLevel)},
             {"SUB_HAMLET_IDLE", samplehud_U16(L.pSubB), {}},
+            {"GUARD_SHRINE_LINE", samplehud_U16(L.pGuardLine), {}},
         };
         if (!tool_StringsWrite((SubDir / "Hamlet_SubTitles.bin").string().c_str(), Subs, Error))
             return sample_PartFail(Error);

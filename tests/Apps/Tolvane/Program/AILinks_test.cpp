@@ -27,8 +27,8 @@ const ai_observer s_AILinksObserver = {nullptr, ailinks_OnFired, nullptr};
 TEST_F(program_sample_level, WalkingUpToTheLeverGateFlipsTheLeverAndBothGatesOpenOnce)
 {
     ASSERT_EQ(g_AIManager.GetImportProblems(), 0);
-    ASSERT_EQ(g_AIManager.GetTriggerCount(), 2);
-    ASSERT_EQ(g_AIManager.GetLinkCount(), 2);
+    ASSERT_EQ(g_AIManager.GetTriggerCount(), 4);
+    ASSERT_EQ(g_AIManager.GetLinkCount(), 4);
     Switch* Lever = Find<Switch>("GateLever", SWITCH_TYPE);
     slider* LeverGate = Find<slider>("LeverGate", SLIDER_TYPE);
     rigid_instance* BackGate = Find<rigid_instance>("Gate", RIGID_INSTANCE_TYPE);

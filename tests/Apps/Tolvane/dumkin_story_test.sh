@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Runs the real program headless on the sample level with a recorded fight
+# and walk: the player fells the guard, runs north through the cave mouth
+# (the hamlet's folk come in) into the shrine beyond the guard's posts. The
+# shrine's link brings the guard back at its spawn, revived and taunting, in
+# Alert, while the villager flees, the shaman retreats and the archer takes
+# cover; half a second on the guard says its line, shown in the subtitle box
+# (the captured frame); the player is given a quest and the shrine's courage,
+# which he collects. He turns west and runs into the pit, which puts him back
+# at the start. Checks the run's report.
+# Usage: dumkin_story_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+cd "$work/data"
+
+# The fight of the combat test (staff, lock-on, swings from frame 176), then
+# frames 420-451 run north into the shrine, 530-541 turn (slot 46) to face
+# west, 545-574 run (slot 47) into the pit.
+walk="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
+for f in $(seq 176 10 246); do
+    walk="$walk/$f:0,0,4/$((f + 2)):0,0"
+done
+walk="$walk/420:0,1/452:0,0/530:0,0,46/542:0,0/545:0,0,47/575:0,0"
+timeout 240 "$game" /frames 475 /input "$walk" /capture "$work/line.tga" > "$work/line.txt" 2> "$work/line-err.txt"
+check "the run to the line exits 0" test $? -eq 0
+timeout 240 "$game" /frames 600 /input "$walk" > "$work/out.txt" 2> "$work/err.txt"
+status=$?
+grep -E '^dumkin: (frame [0-9]+: (AI |npc|player stands|quest)|courage )' "$work/out.txt"
+check "the run exits 0 (status $status)" test "$status" -eq 0
+
+frame_of() { grep -m1 -F "$1" "$work/out.txt" | sed -E 's/^dumkin: frame ([0-9]+):.*/\1/'; }
+removed=$(frame_of 'npc "SampleGoblinGuard" removed')
+shrine=$(frame_of 'AI link 2 fired: "TRIGGERS: AtTheShrine/')
+check "the guard fell before the player reached the shrine" test -n "$removed" -a -n "$shrine" -a "${removed:-0}" -lt "${shrine:-0}"
+for line in 'AI action 2 "GuardReturns" (Spawn_NPC) executed' 'npc "SampleGoblinGuard" back' \
+    'npc "SampleGoblinGuard" state none -> Alert' 'npc "SampleVillager" state Idle -> Flee' \
+    'npc "SampleGoblinShaman" state Idle -> Retreat' 'npc "SampleGoblinArcher" state PatrolIdleState -> TakeCover' \
+    'quest notice on the HUD' 'AI action 9 "ShrineCourage" (Spawn_Courage_Points) executed'; do
+    check "at the shrine: $line" test "$(frame_of "$line")" = "$shrine"
+done
+spoke=$(frame_of 'AI action 7 "GuardLine" (Play_Dialog) executed')
+check "the line half a second later (shrine $shrine, line $spoke)" \
+    test -n "$spoke" -a "${spoke:-0}" -ge $(( ${shrine:-0} + 14 )) -a "${spoke:-0}" -le $(( ${shrine:-0} + 16 ))
+check "the guard stands at its spawn volume, alive" grep -q -E '^dumkin: npc "SampleGoblinGuard" at (5[0-9]|6[0-9])\.[0-9] [0-9.]+ (39[0-9]|40[0-9])\.[0-9] health 20, alive' "$work/out.txt"
+check "the guard's 5 and the shrine's 10 courage collected" grep -q -E '^dumkin: courage 1[5-9]' "$work/out.txt"
+pit=$(frame_of 'AI action 10 "BackToTheStart" (Move_Object) executed')
+check "the pit fired" test -n "$pit"
+check "the player stands at the start again" awk '/^dumkin: frame 5[7-9][0-9]: player stands at/ { found = $7 > -20 && $7 < 20 && $9 < -250 } END { exit !found }' "$work/out.txt"
+# The subtitle box is up in the frame captured at the line: its gold frame
+# across the lower screen (640x480, the box from y 310 to 430).
+check "the subtitle box shows" python3 - "$work/line.tga" <<'PY'
+import struct, sys
+d = open(sys.argv[1], 'rb').read()
+w, h = struct.unpack('<HH', d[12:16]); bp = d[16] // 8; top = d[17] & 0x20
+def px(x, y):
+    row = y if top else h - 1 - y
+    o = 18 + d[0] + (row * w + x) * bp
+    return d[o + 2], d[o + 1], d[o]
+gold = sum(1 for x in range(40, 600, 20) if (lambda p: p[0] > 150 and p[1] > 100 and p[2] < 90)(px(x, 312)))
+sys.exit(0 if gold >= 20 else 1)
+PY
+
+if [ "$fail" -ne 0 ]; then
+    echo "--- output (last lines)"
+    tail -30 "$work/out.txt"
+    tail -20 "$work/err.txt"
+fi
+exit $fail
