@@ -47,7 +47,7 @@ pit=$(frame_of 'AI action 10 "BackToTheStart" (Move_Object) executed')
 check "the pit fired" test -n "$pit"
 check "the player stands at the start again" awk '/^dumkin: frame 5[7-9][0-9]: player stands at/ { found = $7 > -20 && $7 < 20 && $9 < -250 } END { exit !found }' "$work/out.txt"
 # The subtitle box is up in the frame captured at the line: its gold frame
-# across the lower screen (640x480, the box from y 310 to 430).
+# (148, 109, 41) across the lower screen (640x480, the box from y 310 to 430).
 check "the subtitle box shows" python3 - "$work/line.tga" <<'PY'
 import struct, sys
 d = open(sys.argv[1], 'rb').read()
@@ -56,7 +56,7 @@ def px(x, y):
     row = y if top else h - 1 - y
     o = 18 + d[0] + (row * w + x) * bp
     return d[o + 2], d[o + 1], d[o]
-gold = sum(1 for x in range(40, 600, 20) if (lambda p: p[0] > 150 and p[1] > 100 and p[2] < 90)(px(x, 312)))
+gold = sum(1 for x in range(40, 600, 20) if all(abs(a - b) <= 25 for a, b in zip(px(x, 312), (148, 109, 41))))
 sys.exit(0 if gold >= 20 else 1)
 PY
 
