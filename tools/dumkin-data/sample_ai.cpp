@@ -66,7 +66,7 @@ bool aisample_Build(sample_context& C)
     const u64 Start = AI_SAMPLE_GUID_BASE + 5, StartFacing = AI_SAMPLE_GUID_BASE + 6;
     Town.Objects.push_back(level_Volume(Shrine, "GuardShrine", {0, 100, 525}, {100, 100, 25}, {0, 0, 0}, ""));
     Town.Objects.push_back(level_Volume(GuardSpawn, "GuardSpawn", {60, 0, 400}, {30, 50, 30}, {0, 0, 0}, ""));
-    Town.Objects.push_back(level_Volume(Pit, "Pit", {-250, 100, 580}, {80, 100, 60}, {0, 0, 0}, ""));
+    Town.Objects.push_back(level_Volume(Pit, "Pit", {-150, 100, 575}, {50, 100, 45}, {0, 0, 0}, ""));
     Town.Objects.push_back(level_Volume(Start, "PlayerStart", {0, 0, -300}, {30, 50, 30}, {0, 0, 0}, ""));
     Town.Objects.push_back(level_Volume(StartFacing, "PlayerStartFacing", {0, 0, 0}, {30, 50, 30}, {0, 0, 0}, ""));
 
