@@ -1,6 +1,6 @@
 // Sample part "skeleton": the level's globals (start, fog, channel ambients),
 // two lights, a death-fall wall, a volume that hurts, a load trigger between
-// the two layers and a ring of nav points round the room.
+// the two layers, a ring of nav points round the room and a volume that kills.
 #include "level_world2.h"
 #include "sample_part.h"
 
@@ -61,6 +61,9 @@ bool skeleton_Build(sample_context& Context)
                             {-400, 0},    {-283, -283}, {0, -400}, {283, -283}};
     for (const auto& P : Ring)
         Town.Objects.push_back(level_NavPoint(++Next, {P[0], 0, P[1]}, 170.0, 0));
+    // A spike pit by the near (-z) wall, south of the start and clear of the
+    // other objects: its pain-table row kills at a touch.
+    Town.Objects.push_back(level_Volume(++Next, "SpikePit", {-60, 25, -680}, {60, 25, 60}, {0, 0, 0}, "SpikePit"));
     return true;
 }
 

@@ -4,7 +4,7 @@
 # objects: a long fall off the tower hurts and the HUD shows the lost health
 # (probe pixels in the captured frame); he walks to the far wall with no
 # invisible wall on the way, the hot coals burn and poison him by their
-# pain-table row; the
+# pain-table row; the spike pit kills him and he comes back at the start; the
 # chest opens and gives its contents, the sword cuts the web; the staff breaks
 # the crate and the plank at the top of the ramp gives way under him, his
 # steps sounding stone on the floor and wood on the ramp (a disk recording); he
@@ -43,11 +43,15 @@ east="0:0,0/10:0,0,47/30:0,0/35:0,0,45/44:0,0/45:0,0,47/80:0,0/85:0,0,45/112:0,0
 east="$east/128:0,0,47/150:0,0/165:0,0,47/175:0,0/190:0,0,45/217:0,0/220:0,0,47/225:0,0/228:0,0,45/255:0,0"
 east="$east/258:0,0,47/260:0,0,47,0/263:0,0,47/275:0,0/292:0,0,45/301:0,0/305:0,0,8/307:0,0/315:0,0,47/375:0,0"
 
+# pit: south from the start into the spike pit by the near wall, whose row
+# "SpikePit" takes all his health; the death runs its course and he is back.
+pit="0:0,0/10:0,-1/100:0,0"
+
 # lock: up to the guard with the staff and lock on (slot 16): its target cone stands on its head.
 lock="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
 
 # name | frames | sequence
-rows=("fall|560|$fall" "coals|600|$coals" "west|270|$west" "ramp|480|$ramp" "east|400|$east" "lock|90|$lock")
+rows=("fall|560|$fall" "coals|600|$coals" "west|270|$west" "ramp|480|$ramp" "east|400|$east" "lock|90|$lock" "pit|400|$pit")
 pids=()
 start=$(date +%s)
 for row in "${rows[@]}"; do
@@ -118,6 +122,20 @@ check "coals: a poison tick of 2 follows" \
     "$work/coals/out.txt"
 check "coals: every pain key has its row" has coals '^dumkin: pain: [0-9]+ rows dealt, missing keys 0$'
 check "coals: he is alive and idle at the end" has coals '^dumkin: player at .* in STATE_IDLE after'
+
+# The pit: dead at a touch, dead until the death has played out, then back at
+# the level's start (0, 0, -300) with his full 120, and idle there at the end.
+check "pit: the spike pit takes all his health" has pit '^dumkin: frame [0-9]+: player health 120 -> 0$'
+frame_of() { sed -n -E "s/^dumkin: frame ([0-9]+): $2.*/\\1/p" "$work/$1/out.txt" | head -n1; }
+died=$(frame_of pit 'player dies \(STATE_DEATH\) at ')
+back=$(frame_of pit 'player back at 0\.0 1\.1 -300\.0 in [A-Z_]+, health 120$')
+check "pit: he dies (frame ${died:-none})" test -n "$died"
+check "pit: he stays dead a while, then is back at the start with full health (frames ${died:-none} to ${back:-none})" \
+    awk -v d="$died" -v b="$back" 'BEGIN { exit !(d ~ /^[0-9]+$/ && b ~ /^[0-9]+$/ && b - d >= 60) }'
+check "pit: one death, one return" test "$(grep -c -E '^dumkin: frame [0-9]+: player (dies|back at) ' "$work/pit/out.txt")" -eq 2
+check "pit: he is alive and idle at the start at the end" \
+    has pit '^dumkin: player at 0\.0 1\.1 -300\.0 in STATE_IDLE after .*'
+check "pit: it kills by its own row (no pain key missing)" has pit '^dumkin: pain: [1-9][0-9]* rows dealt, missing keys 0$'
 
 check "west: the chest opens and gives its contents" \
     has west '^dumkin: frame [0-9]+: chest "ChestA" opened: Coin 20, Health 15$'
