@@ -21,7 +21,7 @@ void eng_UpdateMouse();
 f32 eng_GetMouseX();
 f32 eng_GetMouseY();
 void eng_KeyUp(s32 Key);
-void eng_SetPlaybackPointer(bool bOn, s32 X, s32 Y);
+bool eng_SetPlaybackPointer(bool bOn, s32 X, s32 Y);
 
 namespace
 {
@@ -478,7 +478,10 @@ s32 input_ApplyPlayback()
         input_SetDown(s_Input.PadState[0][32 + d], F.Pov[d] != 0);
     input_SetValue(s_Input.PadValue[0][1], input_ApplyDeadZone(F.StickX));
     input_SetValue(s_Input.PadValue[0][2], input_ApplyDeadZone(F.StickY));
-    eng_SetPlaybackPointer(F.bPointer != 0, F.PointerX, F.PointerY);
+    // A pointer move is new input, as the window's own moves are: the menus
+    // answer it on the frame it is made.
+    if (eng_SetPlaybackPointer(F.bPointer != 0, F.PointerX, F.PointerY))
+        s_Input.bChanged = 1;
     if (F.bExit)
     {
         s_Input.bQuit = 1;

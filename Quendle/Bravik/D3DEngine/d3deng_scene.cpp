@@ -5,6 +5,7 @@
 #include "Quendle/Bravik/Common/b_Text.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_local.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vcache.h"
 #include "Quendle/Bravik/Linux/d3dx8_tex.h"
@@ -403,8 +404,20 @@ void eng_SetMouseMode(s32 Mode)
     g_EngState.MouseMode = Mode;
 }
 
+// The recorded pointer of input playback (see eng_SetPlaybackPointer).
+static bool s_bPlaybackPointer = false;
+static u64 s_PlaybackMoveFrame = 0;
+
 qtick eng_GetTimeSinceMouseMove()
 {
+    // A recorded run is frame-exact: the time since the pointer's last move is
+    // counted in page flips at 60 a second, not read off the clock, so a slow
+    // or loaded machine sees the same moves as a fast one. While a run plays
+    // without a pointer the window's cursor is not read, so it has not moved.
+    if (s_bPlaybackPointer)
+        return qtick(eng_GetFrameNumber() - s_PlaybackMoveFrame) * q_GetTicksPerSecond() / 60;
+    if (input_IsPlayback())
+        return q_GetTicksPerSecond() * 3600;
     return q_GetTime() - g_EngState.LastMouseMove;
 }
 
@@ -428,21 +441,26 @@ void eng_ShowCursor(bool bShow)
 }
 
 // The recorded pointer of input playback: while it is on, the window's cursor
-// is not read and a move counts as the pointer's last move.
-static bool s_bPlaybackPointer = false;
-
-void eng_SetPlaybackPointer(bool bOn, s32 X, s32 Y)
+// is not read and a move (or the pointer's first placing) counts as the
+// pointer's last move, at this frame. True when the pointer moved.
+bool eng_SetPlaybackPointer(bool bOn, s32 X, s32 Y)
 {
     eng_state& E = g_EngState;
+    const bool bWasOn = s_bPlaybackPointer;
     s_bPlaybackPointer = bOn;
     if (!bOn)
-        return;
-    if (E.MouseClientX != X || E.MouseClientY != Y)
+        return false;
+    const bool bMoved = !bWasOn || E.MouseClientX != X || E.MouseClientY != Y;
+    if (bMoved)
+    {
         E.LastMouseMove = q_GetTime();
+        s_PlaybackMoveFrame = eng_GetFrameNumber();
+    }
     E.MouseClientX = X;
     E.MouseClientY = Y;
     E.MouseScreenX = (f32)X;
     E.MouseScreenY = (f32)Y;
+    return bMoved;
 }
 
 void eng_UpdateMouse()

@@ -12,6 +12,7 @@
 
 #include "Quendle/Auxiliary/Bitmap/aux_bitmap.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_local.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
 #include "Quendle/Bravik/Linux/gl_display.h"
@@ -473,6 +474,51 @@ TEST_F(eng_Display, FrameRateOverTheLastEightFlips)
     s_EngDispNow += 50;
     eng_PageFlip();
     EXPECT_EQ(eng_GetFPS(), 8000.0f / 225.0f);
+    q_TimeSetSourceForTests(nullptr);
+}
+
+namespace
+{
+input_playback_frame s_EngDispPlay;
+void engdisp_Play(input_playback_frame* pFrame)
+{
+    *pFrame = s_EngDispPlay;
+}
+} // namespace
+
+// A recorded run is frame-exact: the recorded pointer's move is new input on
+// its own frame, and the time since it goes by page flips (60 a second) however
+// far the clock runs meanwhile, as on a slow or loaded machine.
+TEST_F(eng_Display, RecordedPointerTimeGoesByFrames)
+{
+    const qtick Second = q_GetTicksPerSecond();
+    s_EngDispNow = 500000;
+    q_TimeSetSourceForTests(engdisp_Clock);
+    memset(&s_EngDispPlay, 0, sizeof(s_EngDispPlay));
+    input_SetPlayback(engdisp_Play);
+    s_EngDispPlay.bPointer = TRUE;
+    s_EngDispPlay.PointerX = 316;
+    s_EngDispPlay.PointerY = 381;
+    EXPECT_NE(input_UpdateState(), 0);
+    EXPECT_EQ(eng_GetTimeSinceMouseMove(), 0);
+    for (s32 i = 0; i < 10; i++)
+    {
+        s_EngDispNow += 1000;
+        eng_PageFlip();
+        EXPECT_EQ(input_UpdateState(), 0) << "the pointer held still is no new input";
+    }
+    EXPECT_EQ(eng_GetTimeSinceMouseMove(), Second * 10 / 60);
+    s_EngDispPlay.PointerX = 212;
+    EXPECT_NE(input_UpdateState(), 0);
+    EXPECT_EQ(eng_GetTimeSinceMouseMove(), 0);
+    EXPECT_EQ(eng_GetMouseX(), 212.0f);
+
+    // A run without a pointer does not read the window's cursor: it has not
+    // moved, whatever the clock says.
+    s_EngDispPlay.bPointer = FALSE;
+    input_UpdateState();
+    EXPECT_GE(eng_GetTimeSinceMouseMove(), Second * 60);
+    input_SetPlayback(nullptr);
     q_TimeSetSourceForTests(nullptr);
 }
 
