@@ -1,11 +1,11 @@
 // What the first level run of an automated run reaches besides the fight,
 // printed as it happens: layers a load trigger brought in or took away, a
 // save pedestal used, the first exclamation marker over each object, a level
-// gained with its effects, the quest notice, and the AI links that fired and
-// the actions they executed (of a later run, these AI lines only), the
-// animation events' sounds as they first play (and, at the end, by kind and
-// surface) with the pain the table dealt. A few
-// lines only.
+// gained with its effects, the quest notice, each subtitle started with the
+// text it shows, and the AI links that fired and the actions they executed
+// (of a later run, these AI lines only), the animation events' sounds as
+// they first play (and, at the end, by kind and surface) with the pain the
+// table dealt. A few lines only.
 #include "Apps/Tolvane/AutoRunEvents.h"
 
 #include "Apps/Tolvane/AutoRun.h"
@@ -16,6 +16,7 @@
 #include "Support/Objects/SavePedestal/SavePedestal.h"
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/UI/Hud.h"
+#include "Support/UI/Subtitles.h"
 #include "Support/UI/UIFXMgr.h"
 #include "q_debug.h"
 
@@ -39,6 +40,7 @@ struct autorun_events
     std::vector<guid> Marked; // objects a marker stood over
     f32 Level = 0.0f;
     bool bQuestNotice = false;
+    std::string SubtitleKey; // the last subtitle reported
     s32 Lines = 0;
     // The AI manager's report since the last frame: links fired (>= 0) and
     // actions executed (-1 - number), in order.
@@ -112,6 +114,22 @@ void autorunev_Name(guid g, char* pOut, s32 Size)
     for (; pName && pName[n] && n < 48 && n + 1 < Size; n++)
         pOut[n] = (pName[n] >= 0x20 && pName[n] < 0x7F && pName[n] != '"') ? pName[n] : '?';
     pOut[n] = 0;
+}
+
+// A subtitle's text for a line: printable ASCII, other characters as '?',
+// line breaks as " / ", cut at 100 characters.
+std::string autorunev_Text(const qwchar* pText)
+{
+    std::string Out;
+    for (s32 i = 0; pText && pText[i] && Out.size() < 100; i++)
+    {
+        const qwchar c = pText[i];
+        if (c == u'\n')
+            Out += " / ";
+        else
+            Out += (c >= 0x20 && c < 0x7F && c != u'"') ? static_cast<char>(c) : '?';
+    }
+    return Out;
 }
 
 bool autorunev_Line()
@@ -213,6 +231,16 @@ void autorun_WatchEvents(s32 Frame)
     if (bNotice && !E.bQuestNotice && autorunev_Line())
         printf("dumkin: frame %d: quest notice on the HUD\n", Frame);
     E.bQuestNotice = bNotice;
+    // A new subtitle: its key and the text it resolved to (the key itself
+    // when the level's subtitle package lacks it).
+    const char* pSubKey = g_SubtitleMgr.GetLastKey();
+    if (g_SubtitleMgr.m_ActiveCount > 0 && pSubKey[0] && E.SubtitleKey != pSubKey)
+    {
+        E.SubtitleKey = pSubKey;
+        if (autorunev_Line())
+            printf("dumkin: frame %d: subtitle \"%s\" shows \"%s\"\n", Frame, q_printable(pSubKey).Get(),
+                   autorunev_Text(g_SubtitleMgr.GetText()).c_str());
+    }
     autorun_WatchAI(Frame);
     autorunev_PrintSounds(Frame);
 }

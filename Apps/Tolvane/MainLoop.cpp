@@ -635,7 +635,10 @@ s32 LoadLevel()
     g_Main.pLevel = LevelCreate(pGlobals ? LevelName.Data.Text : nullptr);
     g_Hud.SetLevel(g_Main.pLevel);
     if (g_Main.pLevel)
+    {
         g_Main.pLevel->Init();
+        LevelLoadSubTitles(g_Main.pLevel, pGlobals ? LevelName.Data.Text : nullptr);
+    }
 
     g_AudioMgr.SetMusicVolume(g_FrontEndMgr.m_MusicVolume * 0.01f);
     g_AudioMgr.SetSfxVolume(g_FrontEndMgr.m_SfxVolume * 0.01f);
@@ -745,6 +748,7 @@ void UnloadLevel()
     cinema::SkipActiveCinema(FALSE);
     if (g_Main.pLevel)
     {
+        LevelUnloadSubTitles(g_Main.pLevel);
         g_Main.pLevel->Kill();
         delete g_Main.pLevel;
         g_Main.pLevel = nullptr;

@@ -4,8 +4,9 @@
 # (the hamlet's folk come in) into the shrine beyond the guard's posts. The
 # shrine's link brings the guard back at its spawn, revived and taunting, in
 # Alert, while the villager flees, the shaman retreats and the archer takes
-# cover; half a second on the guard says its line, shown in the subtitle box
-# (the captured frame); the player is given a quest and the shrine's courage,
+# cover; half a second on the guard says its line, whose text from the
+# level's subtitle package (never its key) is shown in the subtitle box (the
+# report and the captured frame); the player is given a quest and the shrine's courage,
 # which he collects. He turns west and runs into the pit, which puts him back
 # at the start. Checks the run's report.
 # Usage: dumkin_story_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -25,7 +26,7 @@ timeout 240 "$game" /frames 475 /input "$walk" /capture "$work/line.tga" > "$wor
 check "the run to the line exits 0" test $? -eq 0
 timeout 240 "$game" /frames 640 /input "$walk" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
-grep -E '^dumkin: (frame [0-9]+: (AI |npc|player stands|quest)|courage )' "$work/out.txt"
+grep -E '^dumkin: (frame [0-9]+: (AI |npc|player stands|quest|subtitle)|courage )' "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0
 
 frame_of() { grep -m1 -F "$1" "$work/out.txt" | sed -E 's/^dumkin: frame ([0-9]+):.*/\1/'; }
@@ -41,6 +42,8 @@ done
 spoke=$(frame_of 'AI action 7 "GuardLine" (Play_Dialog) executed')
 check "the line half a second later (shrine $shrine, line $spoke)" \
     test -n "$spoke" -a "${spoke:-0}" -ge $(( ${shrine:-0} + 14 )) -a "${spoke:-0}" -le $(( ${shrine:-0} + 16 ))
+check "the line's subtitle shows its text with the line" \
+    test "$(frame_of 'subtitle "GUARD_SHRINE_LINE" shows "Back off! The mayor wants a word with you.<3>"')" = "$spoke"
 check "the guard stands at its spawn volume, alive" grep -q -E '^dumkin: npc "SampleGoblinGuard" at (5[0-9]|6[0-9])\.[0-9] [0-9.]+ (39[0-9]|40[0-9])\.[0-9] health 20, alive' "$work/out.txt"
 # The fight's drop gives at most its 5 and a few of the level's; 11 or more
 # takes courage of the shrine's spread too.
@@ -48,9 +51,13 @@ check "the shrine's courage is collected" grep -q -E '^dumkin: courage (1[1-9]|[
 pit=$(frame_of 'AI action 10 "BackToTheStart" (Move_Object) executed')
 check "the pit fired" test -n "$pit"
 check "the player stands at the start again" awk '/^dumkin: frame (59[0-9]|6[0-9][0-9]): player stands at/ { found = $7 > -20 && $7 < 20 && $9 < -250 } END { exit !found }' "$work/out.txt"
-# The subtitle box is up in the frame captured at the line: its gold frame
-# (148, 109, 41) across the lower screen (640x480, the box from y 310 to 430).
-check "the subtitle box shows" python3 - "$work/line.tga" <<'PY'
+# The frame captured at the line (640x480): the subtitle box's gold frame
+# (148, 109, 41) sampled across y 312 (the box runs from y 310 to 430), and
+# how far the grey letters of its text reach on rows 362-379 (blue 10-18 above
+# red over the box's dark blue). The line's text, centred, reaches from about
+# x 172 to 467; its key "GUARD_SHRINE_LINE" would be less than half as wide
+# (about x 255 to 385).
+read -r gold left right < <(python3 - "$work/line.tga" <<'PY'
 import struct, sys
 d = open(sys.argv[1], 'rb').read()
 w, h = struct.unpack('<HH', d[12:16]); bp = d[16] // 8; top = d[17] & 0x20
@@ -59,8 +66,15 @@ def px(x, y):
     o = 18 + d[0] + (row * w + x) * bp
     return d[o + 2], d[o + 1], d[o]
 gold = sum(1 for x in range(40, 600, 20) if all(abs(a - b) <= 25 for a, b in zip(px(x, 312), (148, 109, 41))))
-sys.exit(0 if gold >= 20 else 1)
+def letter(r, g, b):
+    return r >= 55 and 0 <= g - r <= 5 and 10 <= b - r <= 18
+cols = [x for x in range(30, 610) if any(letter(*px(x, y)) for y in range(362, 380))] or [0]
+print(gold, min(cols), max(cols))
 PY
+)
+check "the subtitle box shows (gold samples: ${gold:-none})" test "${gold:-0}" -ge 20
+check "the box shows the line's text, not its key (letters from x ${left:-?} to ${right:-?})" \
+    test "${left:-999}" -lt 200 -a "${right:-0}" -gt 440
 
 if [ "$fail" -ne 0 ]; then
     echo "--- output (last lines)"

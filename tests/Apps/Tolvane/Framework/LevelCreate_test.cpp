@@ -10,6 +10,7 @@
 #include "Support/Levels/LevelClasses.h"
 #include "Support/Objects/SavePedestal/SavePedestal.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/UI/Subtitles.h"
 #include "q_plus.h"
 
 TEST(LevelCreate, PicksTheClassByNameInAnyCase)
@@ -103,4 +104,34 @@ TEST(LevelCreate, AudioPackagesOfOtherLanguagesComeFromTheirFolder)
     }
     q_strcpy(g_FrontEndMgr.m_Language, "ENG");
     g_RscMgr.Kill();
+}
+
+TEST(LevelCreate, TheDefaultLevelLoadsTheSubtitlesNamedAfterItsLevel)
+{
+    struct row
+    {
+        const char* pClassKey; // what the factory is given
+        const char* pLevelName;
+        const char* pPackage; // the package asked for afterwards
+    };
+    const std::string Long(40, 'a');
+    const row Rows[] = {
+        {"Hamlet", "Hamlet", "Hamlet_SubTitles.bin"},
+        {"Ch01_Quillstead", "Ch01_Quillstead", "before"}, // a story level's class owns its package
+        {"Hamlet", "../Hamlet", "before"},
+        {"Hamlet", Long.c_str(), "before"}, // the file name would not fit
+        {"Hamlet", nullptr, "before"},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pLevelName ? r.pLevelName : "(null)");
+        g_SubtitleMgr.LoadSubTitles("before");
+        std::unique_ptr<level> pLevel(LevelCreate(r.pClassKey));
+        pLevel->Init();
+        LevelLoadSubTitles(pLevel.get(), r.pLevelName);
+        EXPECT_STREQ(g_SubtitleMgr.GetPackage(), r.pPackage);
+        LevelUnloadSubTitles(pLevel.get());
+        pLevel->Kill();
+    }
+    g_SubtitleMgr.UnloadSubTitles();
 }
