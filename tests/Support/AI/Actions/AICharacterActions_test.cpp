@@ -1,6 +1,7 @@
 // The actions on characters' AI, Spawn_NPC and Move_Object on real NPCs of
 // the mind scene (their states record resets and exits).
 #include "../mind_scene.h"
+#include "action_props.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/Actions/AICharacterActions.h"
 #include "Support/AI/PhysController.h"
@@ -38,31 +39,6 @@ object_desc& aichtest_PropDesc()
     return s_Desc;
 }
 
-prop_query aichtest_Guid(guid g, s32 Kind = PROP_TYPE_OBJECT_REF)
-{
-    prop_query Q;
-    Q.SetGuid(g);
-    Q.Kind = Kind;
-    return Q;
-}
-prop_query aichtest_Text(const char* p, s32 Kind = PROP_TYPE_ENUM_BY_NAME)
-{
-    prop_query Q;
-    Q.SetText(Kind, p);
-    return Q;
-}
-prop_query aichtest_Int(s32 v, s32 Kind = PROP_TYPE_INT)
-{
-    prop_query Q;
-    Q.SetInt(v);
-    Q.Kind = Kind;
-    return Q;
-}
-std::string aichtest_Path(s32 Index, const char* pLeaf)
-{
-    return std::string("AIManager\\Actions\\Action ") + std::to_string(Index) + "\\" + pLeaf;
-}
-
 class aichar_test : public ::testing::Test
 {
 protected:
@@ -73,10 +49,6 @@ protected:
         p->SetDimensions(At, 100.0f, 100.0f, 100.0f);
         p->Move(At, TRUE);
         return p;
-    }
-    template <class T> bool Set(T& A, const char* pLeaf, const prop_query& Q)
-    {
-        return A.SetProperty(aichtest_Path(A.GetIndex(), pLeaf).c_str(), Q) != FALSE;
     }
     mind_scene Scene;
 };
@@ -104,7 +76,7 @@ TEST_F(aichar_test, SetTeamAndConversationReachTheirCharacterOnly)
 
     ActionSetConversation Talk(1);
     Talk.m_Character = MIND_NPC_GUID;
-    ASSERT_TRUE(Set(Talk, "Conversation Name", aichtest_Text("Greeting", PROP_TYPE_STRING)));
+    ASSERT_TRUE(aiprops_Set(Talk, "Conversation Name", aiprops_Text("Greeting", PROP_TYPE_STRING)));
     Talk.Execute();
     EXPECT_STREQ(p->GetStateController()->GetTriggeredConversation().Get(), "Greeting");
     Talk.m_Conversation = "NONE";
@@ -114,7 +86,7 @@ TEST_F(aichar_test, SetTeamAndConversationReachTheirCharacterOnly)
     // Its choices come from the conversations ("NONE" alone without any).
     prop_enum List;
     Talk.EnumerateProperties(List);
-    const s32 i = List.Find(aichtest_Path(1, "Conversation Name").c_str());
+    const s32 i = List.Find(aiprops_Path(1, "Conversation Name").c_str());
     ASSERT_GE(i, 0);
     EXPECT_EQ(List[i].Kind, PROP_TYPE_ENUM_BY_NAME);
 }
@@ -141,11 +113,11 @@ TEST_F(aichar_test, GoalListResumesAndNamesOnlyTheExactState)
     EXPECT_STREQ(mind_scene::State(p, "Attack")->GetGoalListName().Get(), "Patrol");
 
     // The hidden state type: 1 names the idle state, other values change nothing.
-    EXPECT_TRUE(Set(A, "AIState", aichtest_Int(2)));
+    EXPECT_TRUE(aiprops_Set(A, "AIState", aiprops_Int(2)));
     EXPECT_STREQ(A.m_StateName.Get(), "Attack");
-    EXPECT_TRUE(Set(A, "AIState", aichtest_Int(1, PROP_TYPE_ENUM)));
+    EXPECT_TRUE(aiprops_Set(A, "AIState", aiprops_Int(1, PROP_TYPE_ENUM)));
     EXPECT_STREQ(A.m_StateName.Get(), "Idle");
-    EXPECT_FALSE(Set(A, "AIState", aichtest_Text("Idle")));
+    EXPECT_FALSE(aiprops_Set(A, "AIState", aiprops_Text("Idle")));
 
     // The override drops the physical action a cinema started.
     PhysController* pPC = p->GetPhysController();
@@ -162,9 +134,9 @@ TEST_F(aichar_test, SetStateExitsAndResetsEvenTheCurrentState)
     ASSERT_NE(p, nullptr);
     mind_scene::Enter(p, STATE_IDLE);
     ActionSetState A(0);
-    EXPECT_FALSE(Set(A, "NPC", aichtest_Text("x"))) << "a text is no reference";
-    ASSERT_TRUE(Set(A, "NPC", aichtest_Guid(MIND_NPC_GUID, PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES)));
-    ASSERT_TRUE(Set(A, "State", aichtest_Text("Idle")));
+    EXPECT_FALSE(aiprops_Set(A, "NPC", aiprops_Text("x"))) << "a text is no reference";
+    ASSERT_TRUE(aiprops_Set(A, "NPC", aiprops_Guid(MIND_NPC_GUID, PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES)));
+    ASSERT_TRUE(aiprops_Set(A, "State", aiprops_Text("Idle")));
     EXPECT_TRUE(A.ValidData());
     mind_Log().clear();
     A.Execute();
@@ -182,11 +154,14 @@ TEST_F(aichar_test, SetStateExitsAndResetsEvenTheCurrentState)
     A.m_NPC = 0x999;
     prop_enum List;
     A.EnumerateProperties(List);
-    const s32 i = List.Find(aichtest_Path(0, "State").c_str());
+    const s32 i = List.Find(aiprops_Path(0, "State").c_str());
     ASSERT_GE(i, 0);
     ASSERT_EQ(List[i].IntMax, 1);
+    ASSERT_NE(List[i].pChoices, nullptr);
+    ASSERT_EQ(List[i].pChoices->GetCount(), 1);
+    EXPECT_STREQ((*List[i].pChoices)[0].Get(), "NONE");
     prop_query Q;
-    ASSERT_TRUE(A.GetProperty(&Q, aichtest_Path(0, "NPC").c_str()));
+    ASSERT_TRUE(A.GetProperty(&Q, aiprops_Path(0, "NPC").c_str()));
     EXPECT_EQ(Q.Kind, PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES);
 }
 
@@ -214,7 +189,7 @@ TEST_F(aichar_test, IdleAnimRetypesTheSharedSetOfEveryNPCOfTheType)
     // The choices: the creature's animations, then "NO ANIM".
     prop_enum List;
     A.EnumerateProperties(List);
-    const s32 i = List.Find(aichtest_Path(0, "IdleAnim").c_str());
+    const s32 i = List.Find(aiprops_Path(0, "IdleAnim").c_str());
     ASSERT_GE(i, 0);
     EXPECT_EQ(List[i].IntMax, 15);
 }
@@ -232,14 +207,14 @@ TEST_F(aichar_test, SpawnRevivesAParkedNPCAtItsVolumeFacingTheOther)
     ActionSpawnNPC A(0);
     EXPECT_FALSE(A.ValidData()) << "no spawns";
     // The names without a number fill spawn 0, made on the way, and say so.
-    EXPECT_TRUE(Set(A, "NPC", aichtest_Guid(MIND_NPC_GUID)));
-    EXPECT_TRUE(Set(A, "Location", aichtest_Guid(0x47)));
-    EXPECT_TRUE(Set(A, "Facing", aichtest_Guid(0x48)));
-    EXPECT_TRUE(Set(A, "Animation", aichtest_Text("Angry", PROP_TYPE_STRING)));
+    EXPECT_TRUE(aiprops_Set(A, "NPC", aiprops_Guid(MIND_NPC_GUID)));
+    EXPECT_TRUE(aiprops_Set(A, "Location", aiprops_Guid(0x47)));
+    EXPECT_TRUE(aiprops_Set(A, "Facing", aiprops_Guid(0x48)));
+    EXPECT_TRUE(aiprops_Set(A, "Animation", aiprops_Text("Angry", PROP_TYPE_STRING)));
     ASSERT_EQ(A.GetSpawnCount(), 1);
-    ASSERT_TRUE(Set(A, "SpawnCount", aichtest_Int(2)));
-    ASSERT_TRUE(Set(A, "Spawn 1\\NPC", aichtest_Guid(q->GetGuid())));
-    ASSERT_TRUE(Set(A, "Spawn 1\\Animation", aichtest_Text("NO ANIM")));
+    ASSERT_TRUE(aiprops_Set(A, "SpawnCount", aiprops_Int(2)));
+    ASSERT_TRUE(aiprops_Set(A, "Spawn 1\\NPC", aiprops_Guid(q->GetGuid())));
+    ASSERT_TRUE(aiprops_Set(A, "Spawn 1\\Animation", aiprops_Text("NO ANIM")));
     EXPECT_FALSE(A.ValidData()) << "spawn 1 has no location";
     EXPECT_TRUE(A.UsesObject(0x48));
 
@@ -256,24 +231,24 @@ TEST_F(aichar_test, SpawnRevivesAParkedNPCAtItsVolumeFacingTheOther)
     EXPECT_NE(q->GetPhysController()->GetDesiredPhysState(), PHYS_PLAYANIM) << "NO ANIM plays nothing";
 
     // Fewer spawns drop the last ones; their paths go to the base.
-    ASSERT_TRUE(Set(A, "SpawnCount", aichtest_Int(3)));
-    ASSERT_TRUE(Set(A, "SpawnCount", aichtest_Int(1)));
+    ASSERT_TRUE(aiprops_Set(A, "SpawnCount", aiprops_Int(3)));
+    ASSERT_TRUE(aiprops_Set(A, "SpawnCount", aiprops_Int(1)));
     EXPECT_EQ(A.GetSpawnCount(), 1);
     prop_query Q;
-    EXPECT_FALSE(A.GetProperty(&Q, aichtest_Path(0, "Spawn 2\\NPC").c_str()));
+    EXPECT_FALSE(A.GetProperty(&Q, aiprops_Path(0, "Spawn 2\\NPC").c_str()));
     EXPECT_EQ(Q.Kind, PROP_TYPE_NONE);
-    EXPECT_FALSE(Set(A, "Spawn 1\\NPC", aichtest_Guid(1)));
-    ASSERT_TRUE(Set(A, "SpawnCount", aichtest_Int(-4)));
+    EXPECT_FALSE(aiprops_Set(A, "Spawn 1\\NPC", aiprops_Guid(1)));
+    ASSERT_TRUE(aiprops_Set(A, "SpawnCount", aiprops_Int(-4)));
     EXPECT_EQ(A.GetSpawnCount(), 0);
 
     // Without its NPC a spawn's animation choices are "NONE" alone.
-    ASSERT_TRUE(Set(A, "SpawnCount", aichtest_Int(1)));
+    ASSERT_TRUE(aiprops_Set(A, "SpawnCount", aiprops_Int(1)));
     prop_enum List;
     A.EnumerateProperties(List);
-    const s32 i = List.Find(aichtest_Path(0, "Spawn 0\\Animation").c_str());
+    const s32 i = List.Find(aiprops_Path(0, "Spawn 0\\Animation").c_str());
     ASSERT_GE(i, 0);
     EXPECT_EQ(List[i].IntMax, 1);
-    EXPECT_GE(List.Find(aichtest_Path(0, "Spawn 0").c_str()), 0);
+    EXPECT_GE(List.Find(aiprops_Path(0, "Spawn 0").c_str()), 0);
 }
 
 TEST_F(aichar_test, MoveObjectPlacesAndTurnsAnActiveObjectOnly)
@@ -316,16 +291,16 @@ TEST_F(aichar_test, MoveObjectPlacesAndTurnsAnActiveObjectOnly)
     // selection outside the list offers no restriction.
     prop_enum List;
     A.EnumerateProperties(List);
-    EXPECT_TRUE(Set(A, "WorldObject Type", aichtest_Int(3, PROP_TYPE_ENUM)));
-    EXPECT_FALSE(Set(A, "WorldObject Type", aichtest_Text("3", PROP_TYPE_STRING)));
+    EXPECT_TRUE(aiprops_Set(A, "WorldObject Type", aiprops_Int(3, PROP_TYPE_ENUM)));
+    EXPECT_FALSE(aiprops_Set(A, "WorldObject Type", aiprops_Text("3", PROP_TYPE_STRING)));
     ActionMoveObject B(1);
     prop_query Q;
-    ASSERT_TRUE(A.GetProperty(&Q, aichtest_Path(0, "WorldObject Type").c_str()));
+    ASSERT_TRUE(A.GetProperty(&Q, aiprops_Path(0, "WorldObject Type").c_str()));
     EXPECT_EQ(Q.Data.Int, 18);
-    EXPECT_TRUE(Set(B, "WorldObject Type", aichtest_Int(100000)));
+    EXPECT_TRUE(aiprops_Set(B, "WorldObject Type", aiprops_Int(100000)));
     prop_enum Far;
     B.EnumerateProperties(Far);
-    const s32 i = Far.Find(aichtest_Path(1, "WorldObject").c_str());
+    const s32 i = Far.Find(aiprops_Path(1, "WorldObject").c_str());
     ASSERT_GE(i, 0);
     EXPECT_EQ(Far[i].Option & 1u, 0u);
 }

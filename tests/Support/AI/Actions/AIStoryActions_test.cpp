@@ -2,6 +2,7 @@
 // the level's end and cinemas, with NPCs of the mind scene and a recording
 // fake of the services above them (cinemas, subtitles, overlay, pause, level).
 #include "../mind_scene.h"
+#include "action_props.h"
 #include "../../Objects/Wemble/wemble_fakes.h"
 #include "../../Objects/world2_scene.h"
 #include "Support/AI/Actions/AIStoryActions.h"
@@ -97,37 +98,6 @@ const character_voice_hooks s_AisttestVoices = {
     nullptr,
 };
 
-prop_query aisttest_Int(s32 v, s32 Kind = PROP_TYPE_INT)
-{
-    prop_query Q;
-    Q.SetInt(v);
-    Q.Kind = Kind;
-    return Q;
-}
-prop_query aisttest_Bool(qbool b)
-{
-    prop_query Q;
-    Q.SetBool(b);
-    return Q;
-}
-prop_query aisttest_Text(const char* p, s32 Kind = PROP_TYPE_ENUM_BY_NAME)
-{
-    prop_query Q;
-    Q.SetText(Kind, p);
-    return Q;
-}
-prop_query aisttest_Guid(guid g, s32 Kind = PROP_TYPE_OBJECT_REF)
-{
-    prop_query Q;
-    Q.SetGuid(g);
-    Q.Kind = Kind;
-    return Q;
-}
-std::string aisttest_Path(s32 Index, const char* pLeaf)
-{
-    return std::string("AIManager\\Actions\\Action ") + std::to_string(Index) + "\\" + pLeaf;
-}
-
 class aistory_test : public ::testing::Test
 {
 protected:
@@ -145,16 +115,6 @@ protected:
         aiactions_SetEnv(nullptr);
         character_SetVoiceHooks(nullptr);
         g_WembleInventory.ClearQuestData();
-    }
-    template <class T> bool Set(T& A, const char* pLeaf, const prop_query& Q)
-    {
-        return A.SetProperty(aisttest_Path(A.GetIndex(), pLeaf).c_str(), Q) != FALSE;
-    }
-    template <class T> prop_query Get(T& A, const char* pLeaf)
-    {
-        prop_query Q;
-        A.GetProperty(&Q, aisttest_Path(A.GetIndex(), pLeaf).c_str());
-        return Q;
     }
     // The spawned pickups: item and amount of each, their worth as courage.
     std::vector<pickup*> Pickups()
@@ -180,11 +140,11 @@ TEST_F(aistory_test, DialogPlaysThroughTheSpeakerOrAsASoundAndNotDuringACinema)
     ASSERT_NE(p, nullptr);
     ActionStartDialog A(0);
     EXPECT_FALSE(A.ValidData());
-    ASSERT_TRUE(Set(A, "Dialog Name", aisttest_Text("GUARD_LINE", PROP_TYPE_STRING)));
-    ASSERT_TRUE(Set(A, "Speaker", aisttest_Guid(MIND_NPC_GUID, PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES)));
-    ASSERT_TRUE(Set(A, "At Speaker Location", aisttest_Bool(TRUE)));
-    EXPECT_EQ(Get(A, "At Speaker Location").Data.Bool, -1) << "a flag bit answers the editor's true";
-    EXPECT_EQ(Get(A, "Speaker").Kind, PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES);
+    ASSERT_TRUE(aiprops_Set(A, "Dialog Name", aiprops_Text("GUARD_LINE", PROP_TYPE_STRING)));
+    ASSERT_TRUE(aiprops_Set(A, "Speaker", aiprops_Guid(MIND_NPC_GUID, PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES)));
+    ASSERT_TRUE(aiprops_Set(A, "At Speaker Location", aiprops_Bool(TRUE)));
+    EXPECT_EQ(aiprops_Get(A, "At Speaker Location").Data.Bool, -1) << "a flag bit answers the editor's true";
+    EXPECT_EQ(aiprops_Get(A, "Speaker").Kind, PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES);
 
     // An NPC's line in free play: spoken at its place, its subtitle requested
     // (the subtitle manager refuses it outside cinemas).
@@ -224,15 +184,15 @@ TEST_F(aistory_test, DialogFromListChoosesInOrderOrAtRandomWithinTheList)
     A.Execute(); // empty: nothing, the index stays
     EXPECT_EQ(A.m_Current, -1);
     EXPECT_FALSE(A.ValidData());
-    ASSERT_TRUE(Set(A, "Dialog Count", aisttest_Int(3)));
+    ASSERT_TRUE(aiprops_Set(A, "Dialog Count", aiprops_Int(3)));
     EXPECT_TRUE(A.ValidData()) << "NONE names count";
-    ASSERT_TRUE(Set(A, "Dialog Name0", aisttest_Text("L0")));
-    ASSERT_TRUE(Set(A, "Dialog Name1", aisttest_Text("L1", PROP_TYPE_STRING)));
-    ASSERT_TRUE(Set(A, "Dialog Name2", aisttest_Text("L2")));
-    EXPECT_FALSE(Set(A, "Dialog Name3", aisttest_Text("L3"))) << "past the count: the base's";
-    EXPECT_FALSE(Set(A, "Dialog Name2", aisttest_Int(1)));
-    ASSERT_TRUE(Set(A, "Dialog Select Method", aisttest_Int(1, PROP_TYPE_ENUM)));
-    ASSERT_TRUE(Set(A, "Wemble Dialog", aisttest_Bool(TRUE)));
+    ASSERT_TRUE(aiprops_Set(A, "Dialog Name0", aiprops_Text("L0")));
+    ASSERT_TRUE(aiprops_Set(A, "Dialog Name1", aiprops_Text("L1", PROP_TYPE_STRING)));
+    ASSERT_TRUE(aiprops_Set(A, "Dialog Name2", aiprops_Text("L2")));
+    EXPECT_FALSE(aiprops_Set(A, "Dialog Name3", aiprops_Text("L3"))) << "past the count: the base's";
+    EXPECT_FALSE(aiprops_Set(A, "Dialog Name2", aiprops_Int(1)));
+    ASSERT_TRUE(aiprops_Set(A, "Dialog Select Method", aiprops_Int(1, PROP_TYPE_ENUM)));
+    ASSERT_TRUE(aiprops_Set(A, "Wemble Dialog", aiprops_Bool(TRUE)));
     for (s32 i = 0; i < 4; i++)
         A.Execute();
     EXPECT_EQ(Env.Calls, (std::vector<std::string>{"sound L0", "popup L0 2", "sound L1", "popup L1 2", "sound L2",
@@ -251,7 +211,7 @@ TEST_F(aistory_test, DialogFromListChoosesInOrderOrAtRandomWithinTheList)
     A.Execute();
     A.Execute();
     ASSERT_EQ(A.m_Current, 2);
-    ASSERT_TRUE(Set(A, "Dialog Count", aisttest_Int(1)));
+    ASSERT_TRUE(aiprops_Set(A, "Dialog Count", aiprops_Int(1)));
     Env.Calls.clear();
     A.Execute();
     EXPECT_EQ(Env.Calls[0], "sound L0");
@@ -265,9 +225,9 @@ TEST_F(aistory_test, DialogFromListChoosesInOrderOrAtRandomWithinTheList)
         A.Execute();
         EXPECT_EQ(Env.Calls, (std::vector<std::string>{"sound L0", "subtitle L0 2 keep 0"})) << Method;
     }
-    ASSERT_TRUE(Set(A, "Dialog Count", aisttest_Int(-5)));
+    ASSERT_TRUE(aiprops_Set(A, "Dialog Count", aiprops_Int(-5)));
     EXPECT_EQ(A.m_Names.GetCount(), 0);
-    ASSERT_TRUE(Set(A, "Dialog Count", aisttest_Int(100000)));
+    ASSERT_TRUE(aiprops_Set(A, "Dialog Count", aiprops_Int(100000)));
     EXPECT_EQ(A.m_Names.GetCount(), AIACTION_MAX_LIST) << "bounded";
 }
 
@@ -279,7 +239,7 @@ TEST_F(aistory_test, InventoryTossesTakesAndTalliesCoins)
 
     // A potion from an NPC 300 east of the player: starts 20 above it, lands 150 further east.
     ActionSetInventory Potion(0);
-    ASSERT_TRUE(Set(Potion, "Item", aisttest_Text("Health Potion")));
+    ASSERT_TRUE(aiprops_Set(Potion, "Item", aiprops_Text("Health Potion")));
     Potion.m_Source = MIND_NPC_GUID;
     Potion.m_Amount = 5;
     Potion.Execute();
@@ -290,7 +250,7 @@ TEST_F(aistory_test, InventoryTossesTakesAndTalliesCoins)
     EXPECT_EQ(P[0]->GetItemType(), g_WembleInventory.FindItem("Health Potion"));
     EXPECT_EQ(P[0]->GetAmount(), 1.0f);
     EXPECT_STREQ(Potion.m_Item.Get(), "Health Potion") << "kept as set until the next property call";
-    Set(Potion, "Amount", aisttest_Int(5));
+    aiprops_Set(Potion, "Amount", aiprops_Int(5));
     EXPECT_STREQ(Potion.m_Item.Get(), "HEALTH POTION");
 
     // A coin: one coin tossed, the tally (item 24) raised by the amount, not past its maximum.
@@ -351,22 +311,22 @@ TEST_F(aistory_test, HealthReachesDeactivatedCharactersAndSkipsOthers)
     const f32 Full = a->GetHealth();
     g_ObjMgr.CreateObject(VOLUME_TYPE_ID, 0x47);
     ActionModifyHealth A(0);
-    ASSERT_TRUE(Set(A, "NPC Count", aisttest_Int(3)));
+    ASSERT_TRUE(aiprops_Set(A, "NPC Count", aiprops_Int(3)));
     EXPECT_FALSE(A.ValidData()) << "three GUIDs of 0";
-    ASSERT_TRUE(Set(A, "NPC 0", aisttest_Guid(MIND_NPC_GUID, PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES)));
-    ASSERT_TRUE(Set(A, "NPC 1", aisttest_Guid(b->GetGuid())));
-    ASSERT_TRUE(Set(A, "NPC 2", aisttest_Guid(0x47)));
+    ASSERT_TRUE(aiprops_Set(A, "NPC 0", aiprops_Guid(MIND_NPC_GUID, PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES)));
+    ASSERT_TRUE(aiprops_Set(A, "NPC 1", aiprops_Guid(b->GetGuid())));
+    ASSERT_TRUE(aiprops_Set(A, "NPC 2", aiprops_Guid(0x47)));
     EXPECT_TRUE(A.ValidData());
-    ASSERT_TRUE(Set(A, "Health", aisttest_Int(-20)));
+    ASSERT_TRUE(aiprops_Set(A, "Health", aiprops_Int(-20)));
     A.Execute();
     EXPECT_EQ(a->GetHealth(), Full - 20.0f);
     EXPECT_EQ(b->GetHealth(), Full - 20.0f);
     EXPECT_TRUE(A.UsesObject(b->GetGuid()));
-    ASSERT_TRUE(Set(A, "TargetCharacter", aisttest_Guid(0x55)));
+    ASSERT_TRUE(aiprops_Set(A, "TargetCharacter", aiprops_Guid(0x55)));
     EXPECT_EQ(A.m_Characters.GetCount(), 4);
-    EXPECT_EQ(Get(A, "NPC 3").Data.Guid, 0x55u);
-    EXPECT_EQ(Get(A, "NPC 3").Kind, PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES);
-    EXPECT_EQ(Get(A, "NPC 4").Kind, PROP_TYPE_NONE);
+    EXPECT_EQ(aiprops_Get(A, "NPC 3").Data.Guid, 0x55u);
+    EXPECT_EQ(aiprops_Get(A, "NPC 3").Kind, PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES);
+    EXPECT_EQ(aiprops_Get(A, "NPC 4").Kind, PROP_TYPE_NONE);
 }
 
 TEST_F(aistory_test, CourageAndQuests)
@@ -388,9 +348,9 @@ TEST_F(aistory_test, CourageAndQuests)
     // The class-wide type choice: 18 at the first listing, 47 for each new action.
     prop_enum List;
     C.EnumerateProperties(List);
-    EXPECT_EQ(Get(C, "WorldObject Type").Data.Int, 18);
+    EXPECT_EQ(aiprops_Get(C, "WorldObject Type").Data.Int, 18);
     ActionSpawnCouragePoints D(1);
-    EXPECT_EQ(Get(C, "WorldObject Type").Data.Int, 47);
+    EXPECT_EQ(aiprops_Get(C, "WorldObject Type").Data.Int, 47);
 
     // Quests from the level's list, ignoring case, given once.
     const std::string Dir = Scene.Scene().Dir().Path() + "/strings/eng";
@@ -412,7 +372,7 @@ TEST_F(aistory_test, CourageAndQuests)
     ASSERT_EQ(g_WembleInventory.GetQuestCount(), 2);
     ActionGiveQuest Q(2);
     EXPECT_FALSE(Q.ValidData());
-    ASSERT_TRUE(Set(Q, "QuestID", aisttest_Text("q_guard")));
+    ASSERT_TRUE(aiprops_Set(Q, "QuestID", aiprops_Text("q_guard")));
     EXPECT_TRUE(Q.ValidData());
     Q.Execute();
     Q.Execute();
@@ -420,7 +380,7 @@ TEST_F(aistory_test, CourageAndQuests)
     EXPECT_EQ(g_WembleInventory.GetActiveQuest(0), 1);
     EXPECT_EQ(Rec.Notices, 1);
     EXPECT_TRUE(Q.UsesQuest(qstring("q_guard")));
-    Set(Q, "Required", aisttest_Bool(FALSE));
+    aiprops_Set(Q, "Required", aiprops_Bool(FALSE));
     EXPECT_FALSE(Q.UsesQuest(qstring("q_guard"))) << "upper case from the next property call";
     EXPECT_TRUE(Q.UsesQuest(qstring("Q_GUARD")));
 }
@@ -428,13 +388,13 @@ TEST_F(aistory_test, CourageAndQuests)
 TEST_F(aistory_test, OverlayWaitsForTheFadeAndOpensItsBox)
 {
     ActionTriggerInfoOverlay A(0);
-    ASSERT_TRUE(Set(A, "Delay Time", [] {
+    ASSERT_TRUE(aiprops_Set(A, "Delay Time", [] {
         prop_query Q;
         Q.SetFloat(2.5f);
         return Q;
     }()));
-    ASSERT_TRUE(Set(A, "StringID", aisttest_Text("info_gate")));
-    EXPECT_STREQ(Get(A, "StringID").Data.Text, "info_gate");
+    ASSERT_TRUE(aiprops_Set(A, "StringID", aiprops_Text("info_gate")));
+    EXPECT_STREQ(aiprops_Get(A, "StringID").Data.Text, "info_gate");
     A.SetExecuteDelay(0.5f);
     Env.FadeRate = -1.0f;
     A.Trigger();
@@ -453,8 +413,8 @@ TEST_F(aistory_test, OverlayWaitsForTheFadeAndOpensItsBox)
     A.Execute();
     EXPECT_EQ(Env.Calls, (std::vector<std::string>{"text box alt of info_gate | text of info_gate", "duration 2.50"}));
     EXPECT_TRUE(A.UsesInfoOverlay(qstring("info_gate")));
-    Set(A, "Scroll", aisttest_Bool(FALSE));
-    EXPECT_STREQ(Get(A, "StringID").Data.Text, "INFO_GATE");
+    aiprops_Set(A, "Scroll", aiprops_Bool(FALSE));
+    EXPECT_STREQ(aiprops_Get(A, "StringID").Data.Text, "INFO_GATE");
 
     // The level's end, twice requested twice.
     Env.Calls.clear();
@@ -475,10 +435,10 @@ TEST_F(aistory_test, CinemasInOrderAndTheTriggeredCinema)
     g_ObjMgr.CreateObject(CINEMA_TYPE, 0xC1);
     ActionStartCinema A(0);
     EXPECT_FALSE(A.ValidData());
-    ASSERT_TRUE(Set(A, "Cinema", aisttest_Guid(0xC0)));
-    ASSERT_TRUE(Set(A, "Cinema", aisttest_Guid(0xC1)));
+    ASSERT_TRUE(aiprops_Set(A, "Cinema", aiprops_Guid(0xC0)));
+    ASSERT_TRUE(aiprops_Set(A, "Cinema", aiprops_Guid(0xC1)));
     EXPECT_EQ(A.m_Cinemas.GetCount(), 2) << "the single name appends";
-    ASSERT_TRUE(Set(A, "Cinema Select Method", aisttest_Int(1)));
+    ASSERT_TRUE(aiprops_Set(A, "Cinema Select Method", aiprops_Int(1)));
     for (s32 i = 0; i < 3; i++)
         A.Execute();
     EXPECT_EQ(Env.Calls, (std::vector<std::string>{"cinema C0", "cinema C1", "cinema C0"}));
@@ -489,20 +449,20 @@ TEST_F(aistory_test, CinemasInOrderAndTheTriggeredCinema)
     EXPECT_TRUE(Env.Calls.empty());
     EXPECT_EQ(A.m_Current, 1);
     EXPECT_TRUE(A.ValidData());
-    ASSERT_TRUE(Set(A, "Cinema Count", aisttest_Int(3)));
+    ASSERT_TRUE(aiprops_Set(A, "Cinema Count", aiprops_Int(3)));
     EXPECT_FALSE(A.ValidData());
-    EXPECT_EQ(Get(A, "Cinema 2").Data.Guid, 0u);
+    EXPECT_EQ(aiprops_Get(A, "Cinema 2").Data.Guid, 0u);
 
     NPCObject* p = Scene.Npc("Goblin Guard", vector3(0, 0, 0), MIND_NPC_GUID);
     ASSERT_NE(p, nullptr);
     ActionSetTriggeredCinema T(1);
-    ASSERT_TRUE(Set(T, "Cinema", aisttest_Guid(0xC0)));
-    ASSERT_TRUE(Set(T, "Cinema", aisttest_Guid(0xC1)));
+    ASSERT_TRUE(aiprops_Set(T, "Cinema", aiprops_Guid(0xC0)));
+    ASSERT_TRUE(aiprops_Set(T, "Cinema", aiprops_Guid(0xC1)));
     EXPECT_EQ(T.m_Cinemas.GetCount(), 1) << "the single name replaces the first";
     EXPECT_FALSE(T.ValidData()) << "no NPC";
     T.Execute();
     EXPECT_EQ(T.m_Current, 0) << "the index advances without an NPC";
-    ASSERT_TRUE(Set(T, "TargetNPC", aisttest_Guid(MIND_NPC_GUID)));
+    ASSERT_TRUE(aiprops_Set(T, "TargetNPC", aiprops_Guid(MIND_NPC_GUID)));
     EXPECT_TRUE(T.ValidData());
     T.Execute();
     EXPECT_EQ(p->GetStateController()->GetTriggeredCinemaGuid(), 0xC1u);
