@@ -3,7 +3,7 @@
 // (ENG and FRE), the quest files, the five script modules assembled from tools/scripts and
 // tools/sample-data/scripts, "LevelList.txt", the legal screen, the logo
 // movies (encoded by the ffmpeg program when it is installed), the UI art, audio
-// packages, the "Boot", "Common" and "Audio" archives, the sample level with two
+// packages, the parts of each game area (sample_part.h), the "Boot", "Common" and "Audio" archives, the sample level with two
 // layers and its archive, the creatures' level "Wilds" and the boss spider's
 // arena "Nest" with theirs.
 #include <algorithm>
@@ -276,9 +276,9 @@ bool sample_UiArt(const fs::path& Root, std::vector<std::pair<std::string, fs::p
 bool sample_Movies(const fs::path& Root, bool& bWritten)
 {
     bWritten = false;
-    if (std::system("ffmpeg -version > /dev/null 2>&1") != 0)
+    if (!sample_HaveFfmpeg())
     {
-        std::printf("dumkin-data sample: ffmpeg not found, no logo movies (the game shows text cards)\n");
+        std::printf("dumkin-data sample: ffmpeg not found, no movies (the game shows text cards)\n");
         return true;
     }
     struct logo
@@ -293,19 +293,13 @@ bool sample_Movies(const fs::path& Root, bool& bWritten)
         {"Logo_Engine", "0x306020", 660},
         {"Logo_Audio", "0x505050", 770},
     };
-    fs::path Dir = Root / "Levels" / "Movies";
-    std::error_code Ec;
-    fs::create_directories(Dir, Ec);
+    const fs::path Dir = Root / "Levels" / "Movies";
     for (const logo& L : s_Logos)
-    {
-        std::string Path = (Dir / (std::string(L.pName) + ".bik")).string();
-        std::string Cmd = std::string("ffmpeg -nostdin -v error -y -f lavfi -i 'color=c=") + L.pColour +
-                          ":s=320x240:r=15:d=1.5' -f lavfi -i 'sine=frequency=" + std::to_string(L.Hz) +
-                          ":sample_rate=44100:duration=1.5' -map 0:v -map 1:a -c:v mpeg4 -q:v 4 -c:a pcm_s16le -f avi '" +
-                          Path + "'";
-        if (std::system(Cmd.c_str()) != 0)
-            return sample_Fail("ffmpeg could not write " + Path);
-    }
+        if (!sample_EncodeMovie(std::string("-f lavfi -i 'color=c=") + L.pColour +
+                                    ":s=320x240:r=15:d=1.5' -f lavfi -i 'sine=frequency=" + std::to_string(L.Hz) +
+                                    ":sample_rate=44100:duration=1.5'",
+                                Dir / (std::string(L.pName) + ".bik")))
+            return false;
     bWritten = true;
     return true;
 }
@@ -355,8 +349,6 @@ bool sample_Audio(const fs::path& Root, std::vector<std::pair<std::string, fs::p
     };
     static const pkg s_Pkgs[] = {
         {"SFX_Null.audiopkg", "NULL_SOUND", 220},
-        {"SFX_GUI.audiopkg", "OPTIONSELECT", 880},
-        {"MUSIC_Frontend.audiopkg", "FRONTEND_THEME", 330},
     };
     for (const pkg& K : s_Pkgs)
     {

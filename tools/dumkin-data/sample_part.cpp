@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -36,6 +37,21 @@ bool sample_PartWriteText(const std::filesystem::path& Path, const std::string& 
     Out << Text;
     Out.close();
     return Out.good() || sample_PartFail("cannot write " + Path.string());
+}
+
+bool sample_HaveFfmpeg()
+{
+    static const bool s_bHave = std::system("ffmpeg -version > /dev/null 2>&1") == 0;
+    return s_bHave;
+}
+
+bool sample_EncodeMovie(const std::string& Inputs, const std::filesystem::path& Out)
+{
+    std::error_code Ec;
+    std::filesystem::create_directories(Out.parent_path(), Ec);
+    const std::string Cmd = "ffmpeg -nostdin -v error -y " + Inputs +
+                            " -map 0:v -map 1:a -c:v mpeg4 -q:v 4 -c:a pcm_s16le -f avi '" + Out.string() + "'";
+    return std::system(Cmd.c_str()) == 0 || sample_PartFail("ffmpeg could not write " + Out.string());
 }
 
 bool sample_RunPart(const char* pName, sample_context& Context)

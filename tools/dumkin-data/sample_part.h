@@ -43,6 +43,14 @@ bool sample_RunParts(sample_context& Context);
 bool sample_PartWriteText(const std::filesystem::path& Path, const std::string& Text);
 bool sample_PartFail(const std::string& What);
 
+// Whether the ffmpeg program runs here (movies are left out without it; the
+// game then shows text cards or the still title).
+bool sample_HaveFfmpeg();
+// Encodes a movie with ffmpeg: Inputs are its input switches (lavfi sources),
+// the output an mpeg4 AVI with 16-bit PCM sound that the movie player opens
+// under its ".bik" name. False with a line on stderr.
+bool sample_EncodeMovie(const std::string& Inputs, const std::filesystem::path& Out);
+
 // Runs one registered part by name into Context (a level other than the
 // sample's that wants the same room, player and so on); false (with a line on
 // stderr) when it fails or no part has that name.

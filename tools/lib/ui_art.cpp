@@ -393,8 +393,9 @@ void uiart_MakeCursor(qbitmap& Out)
 
 namespace
 {
-// Draws a line of text centred on x = Width / 2 with its baseline at y, blending white over the pixels.
-void uiart_CentredText(std::vector<u32>& Px, s32 W, s32 H, lxfont_face* pFace, const char* pText, s32 Baseline)
+// Draws a line of text centred on x = Width / 2 with its baseline at y, blending Colour over the pixels.
+void uiart_CentredText(std::vector<u32>& Px, s32 W, s32 H, lxfont_face* pFace, const char* pText, s32 Baseline,
+                       u32 Colour)
 {
     s32 Width = 0;
     for (const char* p = pText; *p; ++p)
@@ -414,13 +415,27 @@ void uiart_CentredText(std::vector<u32>& Px, s32 W, s32 H, lxfont_face* pFace, c
                 u32& d = Px[size_t(y) * size_t(W) + size_t(x)];
                 u32 Out = 0xFF000000u;
                 for (s32 c = 0; c < 24; c += 8)
-                    Out |= ((((d >> c) & 0xFFu) * (255u - a) + 255u * a) / 255u) << c;
+                    Out |= ((((d >> c) & 0xFFu) * (255u - a) + ((Colour >> c) & 0xFFu) * a) / 255u) << c;
                 d = Out;
             }
         Pen += G.Advance;
     }
 }
 } // namespace
+
+bool uiart_DrawText(std::vector<u32>& Px, s32 W, s32 H, const char* pText, s32 PixelSize, bool bHeavy,
+                    s32 Baseline, u32 Colour, std::string& Error)
+{
+    lxfont_face* pFace = lxfont_OpenFace("DejaVu Sans", PixelSize, bHeavy);
+    if (pFace == nullptr)
+    {
+        Error = "cannot open the DejaVu Sans face (package fonts-dejavu-core)";
+        return false;
+    }
+    uiart_CentredText(Px, W, H, pFace, pText, Baseline, Colour);
+    lxfont_CloseFace(pFace);
+    return true;
+}
 
 bool uiart_MakeLegalScreen(qbitmap& Out, std::string& Error)
 {
@@ -444,16 +459,8 @@ bool uiart_MakeLegalScreen(qbitmap& Out, std::string& Error)
         {"Press Return or Space to go on.", 18, false, 400},
     };
     for (const line& L : s_Lines)
-    {
-        lxfont_face* pFace = lxfont_OpenFace("DejaVu Sans", L.Size, L.bHeavy);
-        if (pFace == nullptr)
-        {
-            Error = "cannot open the DejaVu Sans face (package fonts-dejavu-core)";
+        if (!uiart_DrawText(Px, W, H, L.pText, L.Size, L.bHeavy, L.Baseline, 0xFFFFFFFFu, Error))
             return false;
-        }
-        uiart_CentredText(Px, W, H, pFace, L.pText, L.Baseline);
-        lxfont_CloseFace(pFace);
-    }
     Out.Setup(QBM_FMT_32_ARGB_8888, W, H, FALSE, Px.data(), FALSE, nullptr);
     qbitmap Copy(Out); // storage of its own
     Out = Copy;

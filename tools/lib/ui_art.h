@@ -65,6 +65,12 @@ constexpr u32 UIART_LEGAL_FIELD = 0xFF101830u;
 constexpr u32 UIART_LEGAL_BAND = 0xFF3C5A96u;
 bool uiart_MakeLegalScreen(qbitmap& Out, std::string& Error);
 
+// Draws a line of DejaVu Sans text centred across a W x H picture (0xAARRGGBB
+// pixels, row by row) with its baseline at Baseline, blending Colour over the
+// pixels (which become opaque); false when the face cannot be read.
+bool uiart_DrawText(std::vector<u32>& Px, s32 W, s32 H, const char* pText, s32 PixelSize, bool bHeavy, s32 Baseline,
+                    u32 Colour, std::string& Error);
+
 // Writes every file into Dir (created when missing): the skins, the font,
 // the icons and the cursor; the names written are appended to pNames when
 // given. False with the reason.

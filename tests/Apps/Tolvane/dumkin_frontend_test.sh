@@ -2,8 +2,9 @@
 # Runs the real program headless through its front end with recorded device
 # input: the main menu's Quit, its confirmation box (No focused), Left to Yes
 # and accept end the program with status 0, by keyboard, by pad and by
-# pointer; the cursor's move is heard; the menu and the box are captured.
-# In the sample level Escape pauses (three ladybugs) and Escape resumes.
+# pointer; the cursor's move is heard; the menu over the title and the box
+# are captured. In the sample level Escape pauses (the dialog frame and three
+# ladybugs drawn) and Escape resumes.
 # Malformed recorded-run switches stop the program with status 2.
 # Usage: dumkin_frontend_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
@@ -18,7 +19,7 @@ rows=(
     "keys|/keys $quit_keys /shots 30,55 /capture {W}/shot /cues {W}/cues.txt"
     "pad|/keys $quit_pad /cues {W}/cues.txt"
     "pointer|/keys $quit_pointer"
-    "pause|/level Hamlet /frames 100 /keys 0:/40:KBD_ESCAPE/42:/70:KBD_ESCAPE/72:"
+    "pause|/level Hamlet /frames 230 /keys 0:/40:KBD_ESCAPE/42:/200:KBD_ESCAPE/202: /shots 190 /capture {W}/shot"
 )
 pids=()
 for row in "${rows[@]}"; do
@@ -50,19 +51,31 @@ tga_pixel() { # FILE X Y: the pixel's "R G B" (32-bit, top-left origin as the ga
     w=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
     od -An -tu1 -j$((18 + 4 * ($3 * w + $2))) -N3 "$1" | awk '{ print $3, $2, $1 }'
 }
-dark() { # "R G B": every channel below 16
-    awk -v p="$1" 'BEGIN { split(p, c, " "); exit !(c[1] < 16 && c[2] < 16 && c[3] < 16) }'
+in_range() { # "R G B" RMIN RMAX GMIN GMAX BMIN BMAX
+    awk -v p="$1" -v a="$2" -v b="$3" -v c="$4" -v d="$5" -v e="$6" -v f="$7" \
+        'BEGIN { split(p, x, " "); exit !(x[1] >= a && x[1] <= b && x[2] >= c && x[2] <= d && x[3] >= e && x[3] <= f) }'
 }
-# The box's panel lies over the screen's middle (brown, 50..80 red); the menu
-# alone leaves it black.
-menu=$(tga_pixel "$work/keys/shot30.tga" 320 200)
+red_pixels() { # FILE: how many pixels are ladybug-shell red
+    od -An -v -tu1 -w4 -j18 "$1" | awk '$3 > 160 && $2 < 70 && $1 < 70 { n++ } END { print n + 0 }'
+}
+# The title image's banner (0x5A1E2A) lies behind the menu's top, left of
+# the lettering; the box's panel lies over the screen's middle (brown, 50..80 red).
+banner=$(tga_pixel "$work/keys/shot30.tga" 20 150)
 box=$(tga_pixel "$work/keys/shot55.tga" 320 200)
-check "keys: the menu's frame is black in the middle (got $menu)" dark "$menu"
+check "keys: the title banner shows behind the menu (got $banner)" in_range "$banner" 74 106 14 46 26 58
 check "keys: the confirmation box covers the middle (got $box)" \
     awk -v p="$box" 'BEGIN { split(p, c, " "); exit !(c[1] >= 40 && c[1] <= 100 && c[1] > c[3]) }'
 
+# Paused: the dialog frame's rim (0x8C5A2B) at the screen's left edge, and
+# the ladybugs' red shells (0xD21E1E) once they have flown in: the frame's
+# dark field dims the level to about half its brightness and hides the HUD,
+# so no pixel of the level reaches that red.
+rim=$(tga_pixel "$work/pause/shot190.tga" 10 240)
+check "pause: the dialog frame's rim is drawn (got $rim)" in_range "$rim" 112 164 64 112 20 66
+paused_red=$(red_pixels "$work/pause/shot190.tga")
+check "pause: the ladybugs are drawn (got $paused_red shell-red pixels)" test "$paused_red" -ge 100
 check "pause: Escape pauses with three ladybugs" grep -q "^dumkin: paused at frame 40, 3 ladybugs$" "$work/pause/out.txt"
-check "pause: Escape again resumes, no ladybug left" grep -q "^dumkin: resumed at frame 70, 0 ladybugs$" "$work/pause/out.txt"
+check "pause: Escape again resumes, no ladybug left" grep -q "^dumkin: resumed at frame 200, 0 ladybugs$" "$work/pause/out.txt"
 
 # Malformed recorded-run switches: status 2 and one line naming the switch.
 cd "$work"

@@ -1,0 +1,176 @@
+// Sample part "screens": what the game screens show and play. The title
+// images and "textbox.qbmp" with the pause manager's pictures in
+// "common/UI", the lock-pick pictures in "common/LockPick" (all from the
+// screen art writer, under the names the pause manager loads), the menus'
+// sounds "SFX_GUI" (one sound per cue the screens play), the front end's
+// music "MUSIC_Frontend", the title movie "New_intro_final" and the twelve
+// page-turn movies in "Levels" (when ffmpeg is installed), and the page
+// turns' narration "PageTurns_SubTitles.bin" in "ENG" and "FRE".
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Support/Dialogs/FrontEnd.h"
+#include "Support/Dialogs/PauseMgr.h"
+#include "music_kit.h"
+#include "sample_part.h"
+#include "screen_art.h"
+#include "sound_kit.h"
+#include "tool_strings.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+bool samplescreens_Art(sample_context& C)
+{
+    std::string Error;
+    const fs::path Ui = C.Root / "common" / "UI";
+    std::vector<std::string> Names;
+    if (!scrart_WriteFrontEnd(Ui.string(), Error, &Names))
+        return sample_PartFail("screens: " + Error);
+    std::vector<std::string> Pause;
+    for (s32 i = 0; i < PAUSE_BITMAP_COUNT; i++)
+        Pause.push_back(pause_GetBitmapName(i));
+    if (!scrart_WritePictures(Ui.string(), Pause, Error))
+        return sample_PartFail("screens: " + Error);
+    Names.insert(Names.end(), Pause.begin(), Pause.end());
+    for (const std::string& N : Names)
+        C.CommonFiles.push_back({"common\\UI\\" + N, Ui / N});
+
+    const fs::path LockPick = C.Root / "common" / "LockPick";
+    std::vector<std::string> Picks;
+    for (s32 i = 0; i < LOCKPICK_BITMAP_COUNT; i++)
+        Picks.push_back(pause_GetLockPickBitmapName(i));
+    if (!scrart_WritePictures(LockPick.string(), Picks, Error))
+        return sample_PartFail("screens: " + Error);
+    for (const std::string& N : Picks)
+        C.CommonFiles.push_back({"common\\LockPick\\" + N, LockPick / N});
+    return true;
+}
+
+bool samplescreens_Audio(sample_context& C)
+{
+    const fs::path Dir = C.Root / "common" / "Audio";
+    std::error_code Ec;
+    fs::create_directories(Dir, Ec);
+    // Every cue the menus, the pause pages and the screens play, each its own pitch.
+    static const std::vector<soundkit_sound> s_Gui = {
+        {"CursorMove", SOUNDKIT_BLIP, 1.0f, 0.6f},
+        {"OptionSelect", SOUNDKIT_CHIME, 1.0f, 0.8f},
+        {"OptionCancel", SOUNDKIT_CHIME_LOW, 0.8f, 0.8f},
+        {"PageLeft", SOUNDKIT_SWOOSH, 1.2f, 0.6f},
+        {"PageRight", SOUNDKIT_SWOOSH, 1.4f, 0.6f},
+        {"VolumeFader_SFX", SOUNDKIT_BLIP, 1.5f, 0.7f},
+        {"PuzzleCursor", SOUNDKIT_BLIP, 0.8f, 0.6f},
+        {"Inventory_ZButton", SOUNDKIT_CREAK, 1.2f, 0.6f},
+        {"QuestItemPickup", SOUNDKIT_CHIME_LOW, 1.2f, 0.8f},
+        {"QuestItemSuccess", SOUNDKIT_CHIME, 1.3f, 0.8f},
+        {"QuestItemFailure", SOUNDKIT_THUD, 1.0f, 0.8f},
+        {"Vendor_ConfirmPurchase", SOUNDKIT_COINS, 1.0f, 0.8f},
+        {"Vendor_CancelPurchase", SOUNDKIT_CHIME_LOW, 0.7f, 0.7f},
+        {"VendorScreen_PopUpOff", SOUNDKIT_POOF, 1.0f, 0.6f},
+        {"CountdownClock", SOUNDKIT_HIT_WOOD, 1.6f, 0.6f},
+    };
+    audiopkg_package Gui;
+    std::string Error;
+    const fs::path GuiPath = Dir / "SFX_GUI.audiopkg";
+    if (!soundkit_Package(s_Gui, Gui, Error) || !audiopkg_Write(GuiPath.string().c_str(), Gui, Error))
+        return sample_PartFail("screens: SFX_GUI.audiopkg: " + Error);
+    C.AudioFiles.push_back({"Audio\\SFX_GUI.audiopkg", GuiPath});
+
+    // The front end's theme: a slow, soft loop in its own key.
+    musickit_suite Suite;
+    Suite.File = "MUSIC_Frontend.audiopkg";
+    Suite.Title = "FRONTEND";
+    Suite.RootHz = 196.0;
+    musickit_track Theme;
+    Theme.Id = "FRONTEND_THEME";
+    Theme.Pulses = 8;
+    Theme.Depth = 0.2;
+    Theme.Tones = {{196.0, 0.30, 0.24}, {246.9, 0.14, 0.18}, {293.7, 0.10, 0.12}};
+    Suite.Tracks.push_back(Theme);
+    audiopkg_package Music;
+    const fs::path MusicPath = Dir / Suite.File;
+    if (!musickit_Package(Suite, Music, Error) || !audiopkg_Write(MusicPath.string().c_str(), Music, Error))
+        return sample_PartFail("screens: " + Suite.File + ": " + Error);
+    C.AudioFiles.push_back({"Audio\\" + Suite.File, MusicPath});
+    return true;
+}
+
+// The title movie loops behind the title image: slowly turning colour with a
+// soft chord. Each page turn: a parchment page crossed by a turning edge,
+// with a tone of its own.
+bool samplescreens_Movies(sample_context& C)
+{
+    if (!sample_HaveFfmpeg())
+        return true;
+    const fs::path Dir = C.Root / "Levels";
+    if (!sample_EncodeMovie("-f lavfi -i 'gradients=s=320x240:r=15:d=4:c0=0x203a6a:c1=0x6a3a20:speed=0.03' "
+                            "-f lavfi -i 'aevalsrc=0.2*sin(2*PI*220*t)+0.12*sin(2*PI*330*t):s=22050:d=4'",
+                            Dir / "New_intro_final.bik"))
+        return false;
+    for (s32 Chapter = 1; Chapter <= 12; Chapter++)
+    {
+        const char* pMovie = nullptr;
+        const char* pKey = nullptr;
+        if (!frontend_GetPageTurn(Chapter, &pMovie, &pKey))
+            return sample_PartFail("screens: no page turn for chapter " + std::to_string(Chapter));
+        if (!sample_EncodeMovie("-f lavfi -i 'color=c=0xC8B48C:s=320x160:r=15:d=2[bg];"
+                                "color=c=0x5A3C1E:s=12x160:r=15:d=2[edge];[bg][edge]overlay=x=t*160:y=0' "
+                                "-f lavfi -i 'sine=frequency=" +
+                                    std::to_string(262 + 22 * Chapter) + ":sample_rate=22050:duration=2'",
+                                Dir / (std::string(pMovie) + ".bik")))
+            return false;
+    }
+    return true;
+}
+
+bool samplescreens_Subtitles(sample_context& C)
+{
+    struct lang
+    {
+        const char* pCode;
+        const char* pLine; // %d: the chapter
+        const char* pSpeaker;
+    };
+    static const lang s_Langs[] = {
+        {"ENG", "And so the page turns to chapter %d...<2>", "Narrator"},
+        {"FRE", "Et la page se tourne sur le chapitre %d...<2>", "Narrateur"},
+    };
+    for (const lang& L : s_Langs)
+    {
+        std::vector<tool_string_entry> Lines;
+        for (s32 Chapter = 1; Chapter <= 12; Chapter++)
+        {
+            const char* pMovie = nullptr;
+            const char* pKey = nullptr;
+            frontend_GetPageTurn(Chapter, &pMovie, &pKey);
+            char Text[128];
+            std::snprintf(Text, sizeof(Text), L.pLine, Chapter);
+            std::u16string Line, Speaker;
+            tool_Utf8ToUtf16(Text, Line);
+            tool_Utf8ToUtf16(L.pSpeaker, Speaker);
+            Lines.push_back({pKey, Line, Speaker});
+        }
+        const fs::path Dir = C.Root / "common" / "SubTitles" / L.pCode;
+        std::error_code Ec;
+        fs::create_directories(Dir, Ec);
+        std::string Error;
+        const fs::path Path = Dir / "PageTurns_SubTitles.bin";
+        if (!tool_StringsWrite(Path.string().c_str(), Lines, Error))
+            return sample_PartFail("screens: " + Error);
+        C.CommonFiles.push_back({std::string("common\\SubTitles\\") + L.pCode + "\\PageTurns_SubTitles.bin", Path});
+    }
+    return true;
+}
+
+bool samplescreens_Build(sample_context& C)
+{
+    return samplescreens_Art(C) && samplescreens_Audio(C) && samplescreens_Movies(C) && samplescreens_Subtitles(C);
+}
+
+sample_part s_ScreensPart("screens", samplescreens_Build);
+} // namespace

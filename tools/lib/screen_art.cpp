@@ -1,0 +1,305 @@
+// The screen art writer: shapes drawn pixel by pixel into 32-bit ARGB
+// pictures, the title's lettering by the UI art's text helper, written as
+// .qbmp.
+#include "screen_art.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "q_bitmap.h"
+#include "ui_art.h"
+
+namespace
+{
+struct scrart_canvas
+{
+    s32 W, H;
+    std::vector<u32> Px;
+
+    scrart_canvas(s32 Width, s32 Height, u32 Fill) : W(Width), H(Height), Px(size_t(Width) * size_t(Height), Fill) {}
+    u32& At(s32 x, s32 y) { return Px[size_t(y) * size_t(W) + size_t(x)]; }
+    void Rect(s32 x0, s32 y0, s32 x1, s32 y1, u32 Colour)
+    {
+        for (s32 y = std::max(y0, 0); y < std::min(y1, H); y++)
+            for (s32 x = std::max(x0, 0); x < std::min(x1, W); x++)
+                At(x, y) = Colour;
+    }
+    // A filled ellipse inside the box, with a one-pixel soft rim over what lies below.
+    void Ellipse(f32 cx, f32 cy, f32 rx, f32 ry, u32 Colour)
+    {
+        for (s32 y = 0; y < H; y++)
+            for (s32 x = 0; x < W; x++)
+            {
+                const f32 dx = (f32(x) + 0.5f - cx) / rx, dy = (f32(y) + 0.5f - cy) / ry;
+                const f32 Edge = (1.0f - std::sqrt(dx * dx + dy * dy)) * std::min(rx, ry);
+                const f32 a = std::clamp(Edge + 0.5f, 0.0f, 1.0f);
+                if (a <= 0.0f)
+                    continue;
+                u32& d = At(x, y);
+                d = a >= 1.0f || (d >> 24) == 0 ? (Colour & 0x00FFFFFFu) | (u32(a * f32(Colour >> 24)) << 24)
+                                                : Colour;
+            }
+    }
+    void To(qbitmap& Out) const
+    {
+        qbitmap B;
+        B.Setup(QBM_FMT_32_ARGB_8888, W, H, FALSE, const_cast<u32*>(Px.data()), FALSE, nullptr);
+        Out = B; // storage of its own
+    }
+};
+
+std::string scrart_Lower(const std::string& s)
+{
+    std::string Out = s;
+    for (char& c : Out)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return Out;
+}
+
+bool scrart_Has(const std::string& Lower, const char* pPart)
+{
+    return Lower.find(pPart) != std::string::npos;
+}
+
+// A ladybug seen from above, head up: the wander frames differ in their
+// spots (the two frames alternate), the flying frame spreads clear wings.
+void scrart_Ladybug(scrart_canvas& C, s32 Frame)
+{
+    const f32 S = f32(C.W);
+    if (Frame == 2)
+    {
+        C.Ellipse(S * 0.22f, S * 0.5f, S * 0.2f, S * 0.3f, 0x90E0E8F0u);
+        C.Ellipse(S * 0.78f, S * 0.5f, S * 0.2f, S * 0.3f, 0x90E0E8F0u);
+    }
+    const f32 r = Frame == 2 ? S * 0.26f : S * 0.4f;
+    C.Ellipse(S * 0.5f, S * 0.56f, r, r, SCRART_LADYBUG_SHELL);
+    C.Ellipse(S * 0.5f, S * 0.56f - r * 0.95f, r * 0.45f, r * 0.35f, 0xFF101010u);
+    C.Rect(s32(S * 0.5f) - 1, s32(S * 0.56f - r * 0.6f), s32(S * 0.5f) + 1, s32(S * 0.56f + r), 0xFF101010u);
+    const f32 Shift = Frame == 1 ? r * 0.12f : 0.0f;
+    for (s32 i = 0; i < 4; i++)
+    {
+        const f32 sx = (i % 2 ? 0.45f : -0.45f) * r, sy = (i < 2 ? -0.1f : 0.4f) * r + Shift;
+        C.Ellipse(S * 0.5f + sx, S * 0.56f + sy, r * 0.16f, r * 0.16f, 0xFF101010u);
+    }
+}
+
+// An arrow pointing Dir (0 left, 1 right, 2 up, 3 down) filling the picture.
+void scrart_Arrow(scrart_canvas& C, s32 Dir, u32 Colour)
+{
+    for (s32 y = 0; y < C.H; y++)
+        for (s32 x = 0; x < C.W; x++)
+        {
+            // Along: 0 at the tip, 1 at the base; Across: -1 .. 1.
+            f32 Along, Across;
+            if (Dir < 2)
+            {
+                Along = (f32(x) + 0.5f) / f32(C.W);
+                Across = ((f32(y) + 0.5f) / f32(C.H)) * 2.0f - 1.0f;
+            }
+            else
+            {
+                Along = (f32(y) + 0.5f) / f32(C.H);
+                Across = ((f32(x) + 0.5f) / f32(C.W)) * 2.0f - 1.0f;
+            }
+            if (Dir == 1 || Dir == 3)
+                Along = 1.0f - Along;
+            if (std::fabs(Across) <= Along * 0.95f)
+                C.At(x, y) = Colour;
+        }
+}
+
+// The shared dialog frame: a wooden rim with a gold inner line and a dark,
+// see-through field.
+void scrart_Frame(scrart_canvas& C)
+{
+    const s32 R = SCRART_FRAME_RIM_SIZE;
+    C.Rect(0, 0, C.W, C.H, SCRART_FRAME_RIM);
+    C.Rect(R - 4, R - 4, C.W - R + 4, C.H - R + 4, 0xFFDCB43Cu);
+    C.Rect(R, R, C.W - R, C.H - R, SCRART_FRAME_FIELD);
+    // Darker grain lines across the rim.
+    for (s32 y = 3; y < C.H; y += 9)
+        for (s32 x = 0; x < C.W; x++)
+            if (x < R - 6 || x >= C.W - R + 6 || y < R - 6 || y >= C.H - R + 6)
+                C.At(x, y) = 0xFF6E4420u;
+}
+
+// A ring (the highlight) of the given thickness.
+void scrart_Ring(scrart_canvas& C, u32 Colour, f32 Thick)
+{
+    const f32 cx = f32(C.W) * 0.5f, cy = f32(C.H) * 0.5f, R = f32(C.W) * 0.5f - 1.0f;
+    for (s32 y = 0; y < C.H; y++)
+        for (s32 x = 0; x < C.W; x++)
+        {
+            const f32 d = std::hypot(f32(x) + 0.5f - cx, f32(y) + 0.5f - cy);
+            if (d <= R && d >= R - Thick)
+                C.At(x, y) = Colour;
+        }
+}
+
+// A panel: a rim 2 pixels wide, lighter than the field.
+void scrart_Panel(scrart_canvas& C, u32 Colour)
+{
+    u32 Rim = 0xFF000000u;
+    for (s32 c = 0; c < 24; c += 8)
+        Rim |= std::min(255u, ((Colour >> c) & 0xFFu) + 0x40u) << c;
+    C.Rect(0, 0, C.W, C.H, Rim);
+    C.Rect(2, 2, C.W - 2, C.H - 2, Colour);
+}
+
+// Sizes of the pictures whose screens draw them at a given size.
+void scrart_Size(const std::string& Lower, s32& W, s32& H)
+{
+    W = H = 64;
+    struct size
+    {
+        const char* pPart;
+        s32 W, H;
+    };
+    static const size s_Sizes[] = {
+        {"ui_mainframe512", 512, 512}, {"ladybugfly", 64, 64},     {"ladybug", 32, 32},
+        {"leftarrow", 16, 32},         {"rightarrow", 16, 32},     {"uparrow", 32, 16},
+        {"downarrow", 32, 16},         {"questbox_arrow", 32, 16}, {"questbox_portal", 256, 256},
+        {"questbox_text", 256, 128},   {"coverbackgroundplate", 120, 150}, {"gametimerplate", 32, 32},
+        {"lockpickback.", 640, 448},   {"gamecorners", 32, 32},    {"timerslider", 32, 32},
+        {"_bg", 256, 256},             {"gearbg", 256, 256},       {"frontplate", 128, 128},
+        {"line", 64, 8},
+    };
+    for (const size& S : s_Sizes)
+        if (scrart_Has(Lower, S.pPart))
+        {
+            W = S.W;
+            H = S.H;
+            return;
+        }
+}
+} // namespace
+
+const std::vector<scrart_title>& scrart_Titles()
+{
+    static const std::vector<scrart_title> s_Titles = {
+        {"ENG", "title_eng.qbmp", "A tale told in twelve chapters"},
+        {"FRE", "title_fre.qbmp", "Un conte en douze chapitres"},
+        {"GER", "title_ger.qbmp", "Ein Marchen in zwolf Kapiteln"},
+        {"SPA", "title_spa.qbmp", "Un cuento en doce capitulos"},
+        {"ITA", "title_ita.qbmp", "Una fiaba in dodici capitoli"},
+    };
+    return s_Titles;
+}
+
+bool scrart_MakeTitle(qbitmap& Out, const scrart_title& Title, std::string& Error)
+{
+    scrart_canvas C(SCRART_TITLE_W, SCRART_TITLE_H, 0x00000000u);
+    C.Rect(0, SCRART_TITLE_BANNER_TOP, C.W, SCRART_TITLE_BANNER_BOTTOM, SCRART_TITLE_BANNER);
+    C.Rect(0, SCRART_TITLE_BANNER_TOP, C.W, SCRART_TITLE_BANNER_TOP + 4, 0xFFDCB43Cu);
+    C.Rect(0, SCRART_TITLE_BANNER_BOTTOM - 4, C.W, SCRART_TITLE_BANNER_BOTTOM, 0xFFDCB43Cu);
+    if (!uiart_DrawText(C.Px, C.W, C.H, "THE DUMKIN", 64, true, 110, 0xFFF0D070u, Error) ||
+        !uiart_DrawText(C.Px, C.W, C.H, Title.pTagline, 22, false, 152, 0xFFF0E8D8u, Error))
+        return false;
+    C.To(Out);
+    return true;
+}
+
+void scrart_MakeTextBox(qbitmap& Out)
+{
+    scrart_canvas C(256, 128, 0xFF3C2814u);
+    C.Rect(3, 3, C.W - 3, C.H - 3, SCRART_TEXTBOX_FIELD);
+    C.To(Out);
+}
+
+u32 scrart_Colour(const std::string& File)
+{
+    const std::string Lower = scrart_Lower(File);
+    if (scrart_Has(Lower, "ui_mainframe"))
+        return SCRART_FRAME_RIM;
+    if (scrart_Has(Lower, "ladybug"))
+        return SCRART_LADYBUG_SHELL;
+    if (scrart_Has(Lower, "arrow"))
+        return scrart_Has(Lower, "unlit") ? 0xFF808080u : SCRART_ARROW_LIT;
+    if (scrart_Has(Lower, "green"))
+        return 0xFF28C83Cu;
+    if (scrart_Has(Lower, "red"))
+        return 0xFFC83228u;
+    // Any other: a mid-bright colour from the name (FNV-1a), each channel 0x40 .. 0xDF.
+    u32 h = 2166136261u;
+    for (char c : Lower)
+        h = (h ^ u8(c)) * 16777619u;
+    return 0xFF000000u | ((0x40u + (h & 0x9Fu)) << 16) | ((0x40u + ((h >> 8) & 0x9Fu)) << 8) |
+           (0x40u + ((h >> 16) & 0x9Fu));
+}
+
+void scrart_MakePicture(qbitmap& Out, const std::string& File)
+{
+    const std::string Lower = scrart_Lower(File);
+    s32 W, H;
+    scrart_Size(Lower, W, H);
+    const u32 Colour = scrart_Colour(File);
+    scrart_canvas C(W, H, 0x00000000u);
+    if (scrart_Has(Lower, "ui_mainframe"))
+        scrart_Frame(C);
+    else if (scrart_Has(Lower, "ladybug"))
+        scrart_Ladybug(C, scrart_Has(Lower, "fly") ? 2 : scrart_Has(Lower, "2") ? 1 : 0);
+    else if (scrart_Has(Lower, "arrow"))
+        scrart_Arrow(C,
+                     scrart_Has(Lower, "left")    ? 0
+                     : scrart_Has(Lower, "right") ? 1
+                     : scrart_Has(Lower, "up")    ? 2
+                                                  : 3,
+                     Colour);
+    else if (scrart_Has(Lower, "highlight") || scrart_Has(Lower, "ringhl"))
+        scrart_Ring(C, 0xFFFFFFFFu, 6.0f);
+    else if (scrart_Has(Lower, "icon") || scrart_Has(Lower, "badges") || scrart_Has(Lower, "piece") ||
+             scrart_Has(Lower, "section") || scrart_Has(Lower, "chest") || scrart_Has(Lower, "bag"))
+        C.Ellipse(f32(W) * 0.5f, f32(H) * 0.5f, f32(W) * 0.45f, f32(H) * 0.45f, Colour);
+    else
+        scrart_Panel(C, Colour);
+    C.To(Out);
+}
+
+bool scrart_WriteFrontEnd(const std::string& Dir, std::string& Error, std::vector<std::string>* pNames)
+{
+    namespace fs = std::filesystem;
+    std::error_code Ec;
+    fs::create_directories(Dir, Ec);
+    auto Save = [&](const qbitmap& B, const char* pName) {
+        const std::string Path = (fs::path(Dir) / pName).string();
+        if (!B.Save(Path.c_str()))
+        {
+            Error = "cannot write " + Path;
+            return false;
+        }
+        if (pNames)
+            pNames->push_back(pName);
+        return true;
+    };
+    for (const scrart_title& T : scrart_Titles())
+    {
+        qbitmap B;
+        if (!scrart_MakeTitle(B, T, Error) || !Save(B, T.pFile))
+            return false;
+    }
+    qbitmap Box;
+    scrart_MakeTextBox(Box);
+    return Save(Box, "textbox.qbmp");
+}
+
+bool scrart_WritePictures(const std::string& Dir, const std::vector<std::string>& Files, std::string& Error)
+{
+    namespace fs = std::filesystem;
+    std::error_code Ec;
+    fs::create_directories(Dir, Ec);
+    for (const std::string& F : Files)
+    {
+        qbitmap B;
+        scrart_MakePicture(B, F);
+        const std::string Path = (fs::path(Dir) / F).string();
+        if (!B.Save(Path.c_str()))
+        {
+            Error = "cannot write " + Path;
+            return false;
+        }
+    }
+    return true;
+}

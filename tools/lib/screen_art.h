@@ -1,0 +1,61 @@
+// Our own art for the game screens: the title images by language, the text
+// box, and every picture of the pause pages and the lock-pick screens, drawn
+// as plain shapes in colours that frame probes can tell apart (the frame, the
+// ladybugs, the arrows and the highlight have shapes of their own). The
+// sample data and the screens' tests both come from here. Any thread (the
+// title's lettering is rendered by the platform's face service per call).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "q_types.h"
+
+class qbitmap;
+
+// ---- the title images (640 x 512, drawn with their top at virtual y 82) ----
+struct scrart_title
+{
+    const char* pLanguage; // "ENG" ...
+    const char* pFile;     // "title_eng.qbmp" ...
+    const char* pTagline;  // the line under the name, in the language
+};
+const std::vector<scrart_title>& scrart_Titles();
+constexpr s32 SCRART_TITLE_W = 640;
+constexpr s32 SCRART_TITLE_H = 512;
+// The banner across the image's top (rows BannerTop to BannerBottom - 1):
+// opaque, in this colour where no letter is; the rest of the image is clear
+// so the title movie shows through.
+constexpr u32 SCRART_TITLE_BANNER = 0xFF5A1E2Au;
+constexpr s32 SCRART_TITLE_BANNER_TOP = 16;
+constexpr s32 SCRART_TITLE_BANNER_BOTTOM = 176;
+// The title image of a language; false when the face cannot be read.
+bool scrart_MakeTitle(qbitmap& Out, const scrart_title& Title, std::string& Error);
+
+// ---- the text box "textbox.qbmp": a parchment panel with a dark rim ----
+constexpr u32 SCRART_TEXTBOX_FIELD = 0xFFD2BE96u;
+void scrart_MakeTextBox(qbitmap& Out);
+
+// ---- pause and lock-pick pictures, by file name ----
+// The shared dialog frame "Ui_mainFrame512.qbmp" (512 x 512, drawn as
+// 640 x 480): an opaque rim of SCRART_FRAME_RIM_SIZE pixels and a
+// see-through field.
+constexpr u32 SCRART_FRAME_RIM = 0xFF8C5A2Bu;
+constexpr u32 SCRART_FRAME_FIELD = 0xB0181410u;
+constexpr s32 SCRART_FRAME_RIM_SIZE = 24;
+// The ladybugs: a red shell (spotted, with a black head) on a clear ground.
+constexpr u32 SCRART_LADYBUG_SHELL = 0xFFD21E1Eu;
+// The lit arrows; the unlit ones are grey.
+constexpr u32 SCRART_ARROW_LIT = 0xFFF0C828u;
+// The picture of a pause or lock-pick file name (any other name gets a plain
+// panel of the name's colour).
+void scrart_MakePicture(qbitmap& Out, const std::string& File);
+// The main colour of a pause or lock-pick picture: distinct for the names of
+// one set, so probes can tell which was drawn.
+u32 scrart_Colour(const std::string& File);
+
+// Writes the title images and "textbox.qbmp" into Dir (created when missing);
+// the names written go to pNames. False with the reason.
+bool scrart_WriteFrontEnd(const std::string& Dir, std::string& Error, std::vector<std::string>* pNames = nullptr);
+// Writes the pictures of the given file names into Dir.
+bool scrart_WritePictures(const std::string& Dir, const std::vector<std::string>& Files, std::string& Error);
