@@ -373,9 +373,12 @@ bool sample_Archive(const fs::path& Root, const char* pName,
     return true;
 }
 
+} // namespace
+
 // The level's archive under its short name holds every file of its folder.
-bool sample_LevelArchive(const fs::path& Root, const char* pLevel)
+bool sample_LevelArchive(const fs::path& Root, const std::string& Level)
 {
+    const char* pLevel = Level.c_str();
     const fs::path LevelDir = Root / "Levels" / pLevel;
     std::error_code Ec;
     std::vector<std::pair<std::string, fs::path>> LevelFiles;
@@ -389,6 +392,9 @@ bool sample_LevelArchive(const fs::path& Root, const char* pLevel)
     std::sort(LevelFiles.begin(), LevelFiles.end());
     return sample_Archive(Root, std::string(pLevel).substr(0, 8).c_str(), LevelFiles);
 }
+
+namespace
+{
 
 // The nest: the hamlet's room, sky, lights, nav points, music and player
 // start with none of its folk, props or courses, and the boss spider with its three minions. Its
@@ -486,10 +492,12 @@ bool sample_Build(const fs::path& Root, const fs::path& Source, int Scale, bool&
     // The second level, its creatures' shared files into the common archive.
     if (!sample_BuildWilds(Root, Context.CommonFiles))
         return false;
-    if (!sample_Archive(Root, "Common", Context.CommonFiles))
-        return false;
     if (!level_FixtureWrite(Level, LevelDir.string(), Error))
         return sample_Fail(Error);
+    if (!sample_BuildStoryLevels(Root, Source, Context.CommonFiles))
+        return false;
+    if (!sample_Archive(Root, "Common", Context.CommonFiles))
+        return false;
     return sample_LevelArchive(Root, s_SampleLevel) && sample_LevelArchive(Root, s_WildsLevel) &&
            sample_Nest(Root, Level, LevelDir);
 }

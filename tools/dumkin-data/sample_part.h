@@ -56,6 +56,19 @@ bool sample_EncodeMovie(const std::string& Inputs, const std::filesystem::path& 
 // stderr) when it fails or no part has that name.
 bool sample_RunPart(const char* pName, sample_context& Context);
 
+// Starts a level of its own in Root/Levels/Name beside the sample level: one
+// layer named after it with the sample room and player (their parts run
+// into its folder) and the player's pictures copied from the sample level
+// (which must be written first). False (with a line on stderr) on failure.
+bool sample_StartLevel(const std::filesystem::path& Root, const std::string& Name, level_fixture& Level);
+// Writes the archive of Root/Levels/Name under the name's first eight letters.
+bool sample_LevelArchive(const std::filesystem::path& Root, const std::string& Name);
+// The story levels of tools/lib/level_story (each started as above) with
+// their chapters' information files in "common/strings" for ENG and FRE,
+// which go to CommonFiles; their archives are written too.
+bool sample_BuildStoryLevels(const std::filesystem::path& Root, const std::filesystem::path& Source,
+                             std::vector<std::pair<std::string, std::filesystem::path>>& CommonFiles);
+
 // The second level, "Wilds", in Root/Levels/Wilds with its archive: the
 // room and the player as the sample level has them, and the creatures'
 // level. The creatures' shared files go to Root/common and into CommonFiles.

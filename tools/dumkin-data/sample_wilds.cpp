@@ -32,6 +32,33 @@ bool wilds_Texture(const fs::path& Path, u32 Rgb)
 }
 } // namespace
 
+bool sample_StartLevel(const fs::path& Root, const std::string& Name, level_fixture& Level)
+{
+    const fs::path Dir = Root / "Levels" / Name;
+    std::error_code Ec;
+    fs::create_directories(Dir, Ec);
+    level_fixture_layer Layer;
+    Layer.Name = Name;
+    Level.Layers.push_back(Layer);
+    Level.InitialObjectLayers = {Name};
+    Level.InitialResourceLayers = {Name};
+    sample_context C;
+    C.Root = Root;
+    C.LevelDir = Dir;
+    C.pLevel = &Level;
+    if (!sample_RunPart("room", C) || !sample_RunPart("player", C))
+        return false;
+    // The player's pictures the sample level's other parts wrote into its folder: copied, not made twice.
+    const fs::path Hamlet = Root / "Levels" / "Hamlet";
+    fs::copy(Hamlet / "fx", Dir / "fx", fs::copy_options::recursive | fs::copy_options::overwrite_existing, Ec);
+    if (!Ec)
+        fs::copy_file(Hamlet / "wemble" / "wembleinvismask.qbmp", Dir / "wemble" / "wembleinvismask.qbmp",
+                      fs::copy_options::overwrite_existing, Ec);
+    if (Ec)
+        return sample_PartFail(Name + ": cannot copy the player's pictures from the sample level: " + Ec.message());
+    return true;
+}
+
 bool sample_BuildWilds(const fs::path& Root, std::vector<std::pair<std::string, fs::path>>& CommonFiles)
 {
     level_wilds_sample S;
@@ -50,29 +77,10 @@ bool sample_BuildWilds(const fs::path& Root, std::vector<std::pair<std::string, 
     }
 
     const fs::path Dir = Root / "Levels" / "Wilds";
-    std::error_code Ec;
-    fs::create_directories(Dir, Ec);
     level_fixture Level;
-    level_fixture_layer Layer;
-    Layer.Name = "Wilds";
-    Level.Layers.push_back(Layer);
-    Level.InitialObjectLayers = {"Wilds"};
-    Level.InitialResourceLayers = {"Wilds"};
-    sample_context C;
-    C.Root = Root;
-    C.LevelDir = Dir;
-    C.pLevel = &Level;
-    if (!sample_RunPart("room", C) || !sample_RunPart("player", C))
+    if (!sample_StartLevel(Root, "Wilds", Level))
         return false;
     level_fixture_layer& L = Level.Layers[0];
-    // The player's pictures the sample level's other parts wrote into its folder: copied, not made twice.
-    const fs::path Hamlet = Root / "Levels" / "Hamlet";
-    fs::copy(Hamlet / "fx", Dir / "fx", fs::copy_options::recursive | fs::copy_options::overwrite_existing, Ec);
-    if (!Ec)
-        fs::copy_file(Hamlet / "wemble" / "wembleinvismask.qbmp", Dir / "wemble" / "wembleinvismask.qbmp",
-                      fs::copy_options::overwrite_existing, Ec);
-    if (Ec)
-        return sample_PartFail("wilds: cannot copy the player's pictures from the sample level: " + Ec.message());
 
     level_globals_desc G;
     G.StartPos = {0, 0, -650};

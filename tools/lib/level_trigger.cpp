@@ -72,8 +72,10 @@ bool trigsample_Write(const std::string& Path, const std::vector<u8>& Bytes, std
     return static_cast<bool>(F);
 }
 
-bool trigsample_Script(const std::string& SourceRoot, const std::string& Dir, const std::string& Name,
-                       std::string& Error)
+} // namespace
+
+bool level_AssembleSampleScript(const std::string& SourceRoot, const std::string& Dir, const std::string& Name,
+                                std::string& Error)
 {
     const std::string Source = SourceRoot + "/tools/sample-data/scripts/" + Name + ".qsa";
     std::ifstream In(Source, std::ios::binary);
@@ -93,13 +95,12 @@ bool trigsample_Script(const std::string& SourceRoot, const std::string& Dir, co
     }
     return trigsample_Write(Dir + "/" + Name + ".qsc", std::vector<u8>(Image.begin(), Image.end()), Error);
 }
-} // namespace
 
 bool level_TriggerSample(const std::string& SourceRoot, const std::string& Dir, u64 GuidBase,
                          const std::string& Texture, level_trigger_sample& Out, std::string& Error)
 {
-    if (!trigsample_Script(SourceRoot, Dir, "rain_trigger", Error) ||
-        !trigsample_Script(SourceRoot, Dir, "gate_trigger", Error))
+    if (!level_AssembleSampleScript(SourceRoot, Dir, "rain_trigger", Error) ||
+        !level_AssembleSampleScript(SourceRoot, Dir, "gate_trigger", Error))
         return false;
 
     // The gate: a 300 x 200 x 20 panel standing on the floor, raised 200 cm by "open" in one second.

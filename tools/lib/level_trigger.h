@@ -24,6 +24,10 @@ struct level_trigger_desc
     std::vector<u64> Targets;                 // "TargetGuids" (written when not empty)
 };
 level_fixture_object level_Trigger(u64 Guid, const level_trigger_desc& D);
+// Assembles SourceRoot/tools/sample-data/scripts/NAME.qsa into Dir/NAME.qsc
+// (a trigger's own script); false with the reason.
+bool level_AssembleSampleScript(const std::string& SourceRoot, const std::string& Dir, const std::string& Name,
+                                std::string& Error);
 
 // The sample level's triggers, shared by the sample builder and the tests: a
 // rain trigger (its script starts its timer and, six seconds into the level,

@@ -3,8 +3,10 @@
 # input: the main menu's Quit, its confirmation box (No focused), Left to Yes
 # and accept end the program with status 0, by keyboard, by pad and by
 # pointer; the cursor's move is heard; the menu over the title and the box
-# are captured. In the sample level Escape pauses (the dialog frame and three
-# ladybugs drawn) and Escape resumes.
+# are captured. New loads the first story level: Escape pauses (the dialog
+# frame and three ladybugs drawn) and Exit, Yes returns to the main menu;
+# walking ahead ends the level through its exit trigger. The chapters' own
+# files pass `dumkin-data chapter check`, and a bad set is named line by line.
 # Malformed recorded-run switches stop the program with status 2.
 # Usage: dumkin_frontend_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
@@ -19,7 +21,11 @@ rows=(
     "keys|/keys $quit_keys /shots 30,55 /capture {W}/shot /cues {W}/cues.txt"
     "pad|/keys $quit_pad /cues {W}/cues.txt"
     "pointer|/keys $quit_pointer"
-    "pause|/level Hamlet /frames 230 /keys 0:/40:KBD_ESCAPE/42:/200:KBD_ESCAPE/202: /shots 190 /capture {W}/shot"
+    # New loads the first story level; Escape pauses; after the ladybugs have
+    # flown in, Exit, Yes (Left from No) leaves for the main menu.
+    "story|/keys 0:/30:KBD_RETURN/32:/60:KBD_ESCAPE/62:/220:KBD_RETURN/222:/240:KBD_LEFT/242:/250:KBD_RETURN/252:/400:EXIT /shots 210 /capture {W}/shot"
+    # New, then walking ahead through the hint into the exit trigger.
+    "walk|/keys 0:/30:KBD_RETURN/32:/100:KBD_UP/400:/450:EXIT"
 )
 pids=()
 for row in "${rows[@]}"; do
@@ -35,10 +41,11 @@ for row in "${rows[@]}"; do
 done
 wait "${pids[@]}"
 
-for name in keys pad pointer pause; do
+for name in keys pad pointer story walk; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
 done
 check_data_log "$work/keys/err.txt"
+check_data_log "$work/story/err.txt"
 for name in keys pad pointer; do
     check "$name: the main menu opened" grep -q "^dumkin: front end state 5 -> 6 at frame 0$" "$work/$name/out.txt"
 done
@@ -66,16 +73,42 @@ check "keys: the title banner shows behind the menu (got $banner)" in_range "$ba
 check "keys: the confirmation box covers the middle (got $box)" \
     awk -v p="$box" 'BEGIN { split(p, c, " "); exit !(c[1] >= 40 && c[1] <= 100 && c[1] > c[3]) }'
 
+for name in story walk; do
+    check "$name: New loads the first story level" grep -q '^dumkin: level "Ch00_SlumberField" loaded' "$work/$name/out.txt"
+done
+check "story: Escape pauses with three ladybugs" grep -q "^dumkin: paused at frame 60, 3 ladybugs$" "$work/story/out.txt"
 # Paused: the dialog frame's rim (0x8C5A2B) at the screen's left edge, and
 # the ladybugs' red shells (0xD21E1E) once they have flown in: the frame's
 # dark field dims the level to about half its brightness and hides the HUD,
 # so no pixel of the level reaches that red.
-rim=$(tga_pixel "$work/pause/shot190.tga" 10 240)
-check "pause: the dialog frame's rim is drawn (got $rim)" in_range "$rim" 112 164 64 112 20 66
-paused_red=$(red_pixels "$work/pause/shot190.tga")
-check "pause: the ladybugs are drawn (got $paused_red shell-red pixels)" test "$paused_red" -ge 100
-check "pause: Escape pauses with three ladybugs" grep -q "^dumkin: paused at frame 40, 3 ladybugs$" "$work/pause/out.txt"
-check "pause: Escape again resumes, no ladybug left" grep -q "^dumkin: resumed at frame 200, 0 ladybugs$" "$work/pause/out.txt"
+rim=$(tga_pixel "$work/story/shot210.tga" 10 240)
+check "story: the dialog frame's rim is drawn (got $rim)" in_range "$rim" 112 164 64 112 20 66
+paused_red=$(red_pixels "$work/story/shot210.tga")
+check "story: the ladybugs are drawn (got $paused_red shell-red pixels)" test "$paused_red" -ge 60
+check "story: Exit, Yes leaves the level for the main menu" \
+    grep -q -E "^dumkin: front end state 10 -> 5 at frame 2[5-9][0-9]$" "$work/story/out.txt"
+check "story: the resume takes the ladybugs" \
+    grep -q -E "^dumkin: resumed at frame 2[5-9][0-9], 0 ladybugs$" "$work/story/out.txt"
+check "walk: the exit trigger ends the level (state 29)" \
+    grep -q -E "^dumkin: front end state 10 -> 29 at frame" "$work/walk/out.txt"
+check "walk: the main menu follows" grep -q -E "^dumkin: front end state 29 -> " "$work/walk/out.txt"
+
+# The chapters' own files: the sample's are whole; a negative count, a
+# missing string table and an id without text are named line by line.
+check "chapter check: the sample's chapter files" "$tool" chapter check "$work/data"
+bad_dir="$work/bad-chapter"
+mkdir -p "$bad_dir/Levels/Ch00_SlumberField" "$bad_dir/common/strings/ENG"
+printf '[ ItemCounts : 1 ]\n{ TreasureChestsCount:d CouragePtsCount:d MainQuestCount:d TotalSPThisLevel:d }\n-2 0 1 0\n' \
+    > "$bad_dir/Levels/Ch00_SlumberField/summary.txt"
+printf '[ strings : 1 ]\n{ StringID:s }\n"IDS_NOWHERE"\n' > "$bad_dir/common/strings/ENG/CH_01_Quillstead_Info.info"
+"$tool" chapter check "$bad_dir" > "$work/bad-chapter.txt" 2>&1
+status=$?
+check "chapter check: a bad folder fails (status $status)" test "$status" -eq 1
+check "chapter check: the negative count" grep -q "summary.txt: .*TreasureChestsCount is -2" "$work/bad-chapter.txt"
+check "chapter check: the missing string table" grep -q "CH_01_Quillstead_Info.bin: missing" "$work/bad-chapter.txt"
+cp "$work/data/common/strings/ENG/CH_01_Quillstead_Info.bin" "$bad_dir/common/strings/ENG/"
+"$tool" chapter check "$bad_dir" > "$work/bad-chapter.txt" 2>&1
+check "chapter check: an id without text" grep -q 'has no text for the id "IDS_NOWHERE"' "$work/bad-chapter.txt"
 
 # Malformed recorded-run switches: status 2 and one line naming the switch.
 cd "$work"
@@ -94,7 +127,7 @@ bad "shots without capture" "^dumkin: /shots needs /capture" /keys "0:" /shots 5
 bad "frontend with level" "^dumkin: /frontend and /level" /frontend 5 /level Hamlet
 
 if [ "$fail" -ne 0 ]; then
-    for name in keys pad pointer pause; do
+    for name in keys pad pointer story walk; do
         echo "--- $name (last lines)"
         tail -8 "$work/$name/out.txt"
         grep -E "^dumkin|Error" "$work/$name/err.txt" | tail -5

@@ -1,0 +1,133 @@
+// The sample's story levels (tools/lib/level_story): each in its own folder
+// with the sample room and player, its own objects and files, and its
+// chapter's information files ("_Info.bin" string table and "_Info.info" id
+// list, under the name the information overlay reads for the chapter) in
+// "common/strings/ENG" and "FRE"; then its archive. `dumkin-data level story`
+// writes one of them into a sample data folder.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Support/Dialogs/Boxes/InfoOverlay.h"
+#include "level_story.h"
+#include "sample_part.h"
+#include "tool_command.h"
+#include "tool_strings.h"
+#include "tool_text.h"
+
+#ifndef DUMKIN_SOURCE_ROOT
+#define DUMKIN_SOURCE_ROOT "."
+#endif
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr u64 STORY_LEVEL_GUID = 0x0000105000000000ull;
+
+bool story_InfoFiles(const fs::path& Root, const level_story_info& Level, const level_story& Story,
+                     std::vector<std::pair<std::string, fs::path>>& CommonFiles)
+{
+    const std::string Info = infooverlay_GetInfoFile(Level.Chapter); // "..._Info.info"
+    const std::string Table = Info.substr(0, Info.size() - 5) + ".bin";
+    tool_text_section Ids;
+    Ids.Name = "strings";
+    Ids.Count = static_cast<int>(Story.Info.size());
+    Ids.FieldNames = {"StringID"};
+    Ids.FieldTypes = {"s"};
+    for (const level_story_text& T : Story.Info)
+        Ids.Records.push_back({nlohmann::ordered_json::array({T.Id})});
+    for (const char* pLanguage : {"ENG", "FRE"})
+    {
+        const fs::path Dir = Root / "common" / "strings" / pLanguage;
+        std::error_code Ec;
+        fs::create_directories(Dir, Ec);
+        std::vector<tool_string_entry> Texts;
+        for (const level_story_text& T : Story.Info)
+        {
+            std::u16string Text;
+            tool_Utf8ToUtf16(std::string(pLanguage) == "FRE" ? T.Fre.c_str() : T.Eng.c_str(), Text);
+            Texts.push_back({T.Id, Text, {}});
+        }
+        std::string Error;
+        if (!tool_StringsWrite((Dir / Table).string().c_str(), Texts, Error) ||
+            !tool_TextWrite((Dir / Info).string().c_str(), {Ids}, Error))
+            return sample_PartFail(Level.Name + ": " + Error);
+        for (const std::string& F : {Table, Info})
+            CommonFiles.push_back({std::string("common\\strings\\") + pLanguage + "\\" + F, Dir / F});
+    }
+    return true;
+}
+// One story level into Root (its folder, information files and archive).
+bool story_Build(const fs::path& Root, const fs::path& Source, const level_story_info& L, u64 GuidBase,
+                 std::vector<std::pair<std::string, fs::path>>& CommonFiles)
+{
+    level_fixture Level;
+    if (!sample_StartLevel(Root, L.Name, Level))
+        return false;
+    const fs::path Dir = Root / "Levels" / L.Name;
+    level_story Story;
+    std::string Error;
+    if (!level_StoryBuild(L, Source.string(), Dir.string(), GuidBase, Story, Error))
+        return sample_PartFail(L.Name + ": " + Error);
+    level_fixture_layer& Layer = Level.Layers[0];
+    Layer.Objects.insert(Layer.Objects.end(), Story.Objects.begin(), Story.Objects.end());
+    Layer.Resources.insert(Layer.Resources.end(), Story.Resources.begin(), Story.Resources.end());
+    if (!story_InfoFiles(Root, L, Story, CommonFiles))
+        return false;
+    if (!level_FixtureWrite(Level, Dir.string(), Error))
+        return sample_PartFail(L.Name + ": " + Error);
+    return sample_LevelArchive(Root, L.Name);
+}
+
+u64 story_GuidBase(const level_story_info& L)
+{
+    return STORY_LEVEL_GUID + (static_cast<u64>(L.Chapter) << 32);
+}
+
+// dumkin-data level story NAME DIR [--source REPO]: one story level into a
+// sample data folder (its information files stay loose files there).
+int story_Command(int argc, char** argv)
+{
+    if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--source"))
+        return tool_Usage("level", "story");
+    const level_story_info* pLevel = level_FindStoryLevel(argv[0]);
+    if (!pLevel)
+    {
+        std::string Known;
+        for (const level_story_info& L : level_StoryLevels())
+            Known += (Known.empty() ? "" : ", ") + L.Name;
+        std::fprintf(stderr, "dumkin-data level story: no story level \"%s\" (known: %s)\n", argv[0], Known.c_str());
+        return 2;
+    }
+    const fs::path Root = argv[1];
+    std::error_code Ec;
+    if (!fs::is_directory(Root / "Levels" / "Hamlet", Ec))
+    {
+        std::fprintf(stderr, "dumkin-data level story: %s is no sample data folder (build one with sample build)\n",
+                     Root.string().c_str());
+        return 1;
+    }
+    const fs::path Source = argc == 4 ? fs::path(argv[3]) : fs::path(DUMKIN_SOURCE_ROOT);
+    std::vector<std::pair<std::string, fs::path>> CommonFiles;
+    if (!story_Build(Root, Source, *pLevel, story_GuidBase(*pLevel), CommonFiles))
+        return 1;
+    std::printf("dumkin-data level story: wrote %s\n", (Root / "Levels" / pLevel->Name).string().c_str());
+    return 0;
+}
+
+tool_command s_LevelStory("level", "story", "NAME DIR [--source REPO]",
+                          "write the story level NAME (such as Ch00_SlumberField) into the sample data folder DIR",
+                          story_Command);
+} // namespace
+
+bool sample_BuildStoryLevels(const fs::path& Root, const fs::path& Source,
+                             std::vector<std::pair<std::string, fs::path>>& CommonFiles)
+{
+    for (const level_story_info& L : level_StoryLevels())
+        if (!story_Build(Root, Source, L, story_GuidBase(L), CommonFiles))
+            return false;
+    return true;
+}

@@ -1,0 +1,54 @@
+// The story levels' builder: the objects and files of each chapter level the
+// tools know (so far the opening dream, "Ch00_SlumberField"): its globals
+// (level name, start), light, save pedestal, information trigger, the exit
+// trigger that ends the level, its trigger scripts, its "summary.txt" and
+// its chapter's information texts. The room and the player come from the
+// sample builder. Shared by the sample builder, `dumkin-data level story`
+// and the tests; later chapters add their rows here.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "level_fixture.h"
+
+struct level_story_info
+{
+    std::string Name;    // the level's folder and LevelName ("Ch00_SlumberField")
+    std::string Archive; // the level's archive: the name's first eight letters
+    s32 Chapter = 0;     // its row of the front end's chapter table
+    std::array<f64, 3> Start = {0, 0, 0};
+};
+// The story levels the builder knows, in chapter order.
+const std::vector<level_story_info>& level_StoryLevels();
+// A story level by name (any letter case), or null.
+const level_story_info* level_FindStoryLevel(const std::string& Name);
+
+// One information text of a chapter: its string id and its texts.
+struct level_story_text
+{
+    std::string Id;
+    std::string Eng, Fre;
+};
+
+struct level_story
+{
+    std::vector<level_fixture_object> Objects;
+    std::vector<std::string> Resources;
+    std::vector<level_story_text> Info; // the chapter's information texts, in id-list order
+    u64 PedestalGuid = 0, InfoTriggerGuid = 0, ExitTriggerGuid = 0;
+};
+// The counts of a story level's "summary.txt".
+struct level_story_counts
+{
+    s32 TreasureChests = 0, CouragePoints = 0, MainQuests = 0, SilverPennies = 0;
+};
+level_story_counts level_StoryCounts(const level_story_info& Level);
+
+// Writes the level's own files into LevelDir (its trigger scripts, assembled
+// from SourceRoot/tools/sample-data/scripts, and "summary.txt") and gives its
+// objects (GUIDs from GuidBase + 1). The pedestal stands on the room's
+// "room_crate.rgeom". False with the reason.
+bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRoot, const std::string& LevelDir,
+                      u64 GuidBase, level_story& Out, std::string& Error);
