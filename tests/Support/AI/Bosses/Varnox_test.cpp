@@ -6,6 +6,7 @@
 // volumes, pain, wake reactions and their cool-downs, fidgets and treasures).
 #include "boss_harness.h"
 
+#include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
 #include "Support/AI/Bosses/BossHelpers.h"
 #include "Support/AI/Bosses/VarnoxStates.h"
 #include "Support/Modifier/Modifier.h"
@@ -14,7 +15,10 @@
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/RigidInstance/RigidInstance.h"
 #include "Support/Objects/Volume/Volume.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/UI/Hud.h"
+#include "fx_writer.h"
+#include "q_plane.h"
 #include "q_random.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +55,11 @@ rigid_instance* varnoxtest_Rigid(const vector3& At)
 
 struct lair
 {
+    // Effects a test loaded go with the lair, after the objects playing them.
+    struct fx_reset
+    {
+        ~fx_reset() { g_FxMgr.Reset(); }
+    } FxReset;
     boss_harness H;
     mind_player* Player = nullptr;
     NPCObject* Dragon = nullptr;
@@ -219,24 +228,64 @@ TEST(Varnox, SlabTest)
 }
 
 // A player in the open dies while slot 0 breathes; not while slot 0 is free;
-// one in a zone's volume is spared until that zone crumbles.
+// one in a zone's volume is spared until that zone crumbles. The breath is a
+// real effect that never ends by itself, so slot 0 stays busy once started.
 TEST(Varnox, KillRuleAndZones)
 {
     lair L;
     L.Spawn();
+    g_FxMgr.Reset();
+    tool_fx_record Flame = tool_FxElement("SPEMITTER", 51, 1e9f);
+    Flame.SetS(34, 10);
+    Flame.SetF(35, 1.0f);
+    Flame.SetS(48, 1);
+    Flame.SetU(49, 0xFFFFFFFFu);
+    Flame.SetF(50, 10.0f);
+    tool_fx_file File;
+    File.Elements = {Flame};
+    File.Textures.emplace_back("none.qbmp", "");
+    const std::vector<u8> Bytes = tool_FxWrite(File);
+    // Effects are read from the second root's "effects" folder.
+    g_RscMgr.SetRootPath(L.H.Mind().Scene().Dir().Path().c_str(), 1);
+    L.H.Mind().Scene().Put("Effects/FireBreath.fxo", std::string(Bytes.begin(), Bytes.end()));
+
     VarnoxAttackState* A = L.Attack();
     A->m_BreathFlags = VARNOX_FLAG_BREATHING_FIRE;
-    // Slot 0 free: no harm, whatever the other slots hold.
+    // Slot 0 free: no harm.
     A->StepSlots(HARNESS_DT);
     EXPECT_EQ(L.Player->m_HealthChange, 0.0f);
 
     rigid_instance* Blocker = varnoxtest_Rigid(vector3(0, 0, 1000));
     A->SetZoneCount(1);
-    A->m_Zones[0]->Blocker = Blocker->GetGuid();
-    A->m_Zones[0]->Volume = varnoxtest_Volume(vector3(0, 0, 2000), vector3(100, 100, 100));
-    EXPECT_TRUE(A->InZone());
-    A->m_Zones[0]->State |= VARNOX_ZONE_DESTROYED;
-    EXPECT_FALSE(A->InZone()); // a crumbled zone protects no one
+    varnox_zone& Z = *A->m_Zones[0];
+    Z.Blocker = Blocker->GetGuid();
+    Z.Volume = varnoxtest_Volume(vector3(0, 0, 2000), vector3(100, 100, 100));
+
+    // The player hides in the zone: the breath starts in slot 0 and plays, he lives.
+    A->StartBreath(HARNESS_DT);
+    g_ObjMgr.AdvanceLogic(HARNESS_DT);
+    ASSERT_FALSE(A->IsSlotFree(0)) << "the breath effect plays";
+    for (s32 i = 0; i < 5; i++)
+        A->StepSlots(HARNESS_DT);
+    EXPECT_EQ(L.Player->m_HealthChange, 0.0f);
+
+    // Out of the zone, or in a crumbled zone's volume: one breath step kills.
+    for (bool bCrumbled : {false, true})
+    {
+        L.Player->m_HealthChange = 0.0f;
+        L.Player->Move(bCrumbled ? vector3(0, 0, 2000) : vector3(800, 0, 2000), FALSE);
+        if (bCrumbled)
+        {
+            Z.State |= VARNOX_ZONE_DESTROYED;
+        }
+        A->StepSlots(HARNESS_DT);
+        EXPECT_EQ(L.Player->m_HealthChange, VARNOX_KILL) << bCrumbled;
+    }
+    // Not breathing fire: no kill though slot 0 still plays.
+    L.Player->m_HealthChange = 0.0f;
+    A->m_BreathFlags = 0;
+    A->StepSlots(HARNESS_DT);
+    EXPECT_EQ(L.Player->m_HealthChange, 0.0f);
 }
 
 // The flame strikes a blocker over several steps: one count when it leaves,
@@ -330,16 +379,30 @@ TEST(Varnox, TorchPicksAreDistinctAndAtMostOneHundred)
         EXPECT_EQ(static_cast<s32>(Xs.size()), Out) << In;
         EXPECT_EQ(static_cast<s32>(C.size()), In - Out);
     }
-    // Upward faces only: a normal height of 0.7 is not enough.
-    EXPECT_FALSE(varnox_IsUpward(vector3(0.0f, 0.7f, 0.7141428f)));
-    EXPECT_TRUE(varnox_IsUpward(vector3(0.0f, 0.71f, 0.704f)));
-    const vector3 Tris[] = {vector3(0, 0, 0), vector3(0, 0, 10), vector3(10, 0, 0),   // flat, facing up
-                            vector3(0, 0, 0), vector3(10, 0, 0), vector3(0, 0, 10),   // facing down
-                            vector3(0, 0, 0), vector3(0, 10, 0), vector3(10, 0, 0)};  // a wall
+}
+
+// Upward faces only: a face whose normal height is exactly 0.7 carries no
+// torch, one a hair above does; flat ground does, a wall and a ceiling do not.
+TEST(Varnox, TorchCandidatesNeedANormalHeightAboveSevenTenths)
+{
+    // (0, 0, 0), (0, a, b), (1, 0, 0) has the normal (0, b, -a) / |(0, b, -a)|:
+    // with b = 7 and a = 0x1.c90d2ap+2 its height is the float 0.7 exactly,
+    // with (a, b) = (101, 99) it is 0.7000008.
+    const f32 a = 0x1.c90d2ap+2f;
+    const vector3 Tris[] = {
+        vector3(0, 0, 0), vector3(0, a, 7), vector3(1, 0, 0),        // exactly 0.7
+        vector3(0, 0, 0), vector3(0, 101, 99), vector3(1, 0, 0),     // just above
+        vector3(0, 0, 0), vector3(0, 0, 10), vector3(10, 0, 0),      // flat, facing up
+        vector3(0, 0, 0), vector3(10, 0, 0), vector3(0, 0, 10),      // facing down
+        vector3(0, 0, 0), vector3(0, 10, 0), vector3(10, 0, 0)};     // a wall
+    plane Exact;
+    Exact.Setup(Tris[0], Tris[1], Tris[2]);
+    ASSERT_EQ(Exact.Normal.y, 0.7f) << "the face's normal height is 0.7 to the bit";
     std::vector<vector3> Out;
-    varnox_UpwardCentroids(Tris, 3, Out);
-    ASSERT_EQ(Out.size(), 1u);
-    EXPECT_NEAR(Out[0].x, 10.0f / 3.0f, 1e-5f);
+    varnox_UpwardCentroids(Tris, 5, Out);
+    ASSERT_EQ(Out.size(), 2u);
+    EXPECT_NEAR(Out[0].y, 101.0f / 3.0f, 1e-4f) << "the face just above 0.7";
+    EXPECT_NEAR(Out[1].x, 10.0f / 3.0f, 1e-5f) << "the flat face";
 }
 
 // Removing the torches clears the mark: the next step places them again.
