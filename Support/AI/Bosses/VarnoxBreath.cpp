@@ -551,14 +551,14 @@ void VarnoxAttackState::StepGlows(f32 Dt)
 
 //------------------------------------------------------------------ torches
 
-void VarnoxAttackState::PlaceTorches()
+void VarnoxAttackState::PlaceTorches(s32 Type)
 {
     if (s_bTorchesPlaced)
         return;
     s_bTorchesPlaced = true;
     m_TorchCandidates.clear();
     std::vector<vector3> Tris;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(VARNOX_RIGID_TYPE);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(Type);
     for (guid g = g_ObjMgr.GetNextGuidInTypeLoop(); g; g = g_ObjMgr.GetNextGuidInTypeLoop())
     {
         object* p = g_ObjMgr.LockObject(g);

@@ -161,7 +161,9 @@ public:
     void StepSlots(f32 Dt);
     void ResetZoneObjects();
     void StepGlows(f32 Dt);
-    void PlaceTorches();
+    // Lights the torches once: on the upward faces of the objects of type
+    // Type (the lair's rigid instances) whose names hold "BurntWood".
+    void PlaceTorches(s32 Type = VARNOX_RIGID_TYPE);
     void RemoveTorches();
     // The zone list: new zones start intact with one hit; at most AISTATE_MAX_COUNT.
     void SetZoneCount(s32 Count);
