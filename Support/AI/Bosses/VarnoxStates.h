@@ -17,6 +17,7 @@
 #include "Support/Animation/TrackController.h"
 #include "q_bbox.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -223,8 +224,19 @@ struct varnox_watch
     bool bOwnTail = false;
 
     void FollowTail(NPCObject* pNPC, const radian3& Orientation);
+    // The volumes' step: while active a tail touch makes the dragon fully
+    // aware, WhileActive runs (the state's own checks), then the
+    // deactivation volume may end it; while not active the activation
+    // volume starts it.
+    void UpdateActivation(const std::function<void()>& WhileActive);
     void StartDeathCinema();
     void DestroyTail();
+    // When the state goes: the meter hidden, a tail volume made here destroyed.
+    void Release();
+    // A controller reset: nothing noticed, the state's base reset.
+    void Forget(AIState& State);
+    // A level naming the tail volume: the one made here gives way.
+    void TakeTailFrom(const AIState* pState, const char* pPath, const prop_query& Query);
 };
 
 class VarnoxAlertState : public AlertState

@@ -21,6 +21,7 @@
 #include "q_random.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 void varnox_RegisterEmitters();
@@ -209,6 +210,28 @@ void varnox_Read(bin_in& In, const varnox_prop* pProps, s32 n)
         }
     }
 }
+
+// The rows both watch states begin with (after their first): the activation
+// volumes and the tail volume; written from Out[n], the next free index returned.
+s32 varnox_ActivationRows(varnox_watch& W, varnox_prop* Out, s32 n)
+{
+    Out[n++] = {"Activation", VP_HEADER, PROP_FLAG_HEADER, nullptr, nullptr};
+    Out[n++] = {"Activation\\Activate Volume", VP_VOLUME, PROP_FLAG_EDITOR_2, "ActivationVolume", &W.Activation};
+    Out[n++] = {"Activation\\Deactivate Volume", VP_VOLUME, PROP_FLAG_EDITOR_2, "DeactivationVolume", &W.Deactivation};
+    Out[n++] = {"Activation\\Is Active", VP_BOOL, VARNOX_SAVED, "IsActive", &W.bActive};
+    Out[n++] = {"Tail Twitch Tweaks", VP_HEADER, PROP_FLAG_HEADER, nullptr, nullptr};
+    Out[n++] = {"Tail Twitch Tweaks\\Tail Volume", VP_VOLUME, PROP_FLAG_EDITOR_2, "TailVolume", &W.TailVolume};
+    return n;
+}
+
+// The rows that follow the states' own tail tweaks: the tail's saved flag and the death cinema.
+s32 varnox_CinemaRows(varnox_watch& W, varnox_prop* Out, s32 n)
+{
+    Out[n++] = {"Tail Active", VP_BOOL, VARNOX_SAVED, nullptr, &W.bTailActive};
+    Out[n++] = {"Cinematics", VP_HEADER, PROP_FLAG_HEADER, nullptr, nullptr};
+    Out[n++] = {"Cinematics\\Death Cinema", VP_CINEMA, PROP_FLAG_EDITOR_2, "DeathCinema", &W.DeathCinema};
+    return n;
+}
 } // namespace
 
 //------------------------------------------------------------------ the watch
@@ -230,6 +253,41 @@ void varnox_watch::FollowTail(NPCObject* pNPC, const radian3& Orientation)
     varnox_Bone(pNPC, "BoneTail12", &At);
     if (object* p = varnox_Lock(TailVolume))
         p->Move(At, FALSE);
+}
+
+void varnox_watch::UpdateActivation(const std::function<void()>& WhileActive)
+{
+    if (bActive)
+    {
+        if (varnox_Touches(TailVolume))
+            Awareness = 200.0f;
+        WhileActive();
+        if (varnox_Touches(Deactivation))
+            bActive = FALSE;
+        if (bActive)
+            return;
+    }
+    if (varnox_Touches(Activation))
+        bActive = TRUE;
+}
+
+void varnox_watch::Release()
+{
+    g_Hud.SetAwarenessMeter(-1);
+    DestroyTail();
+}
+
+void varnox_watch::Forget(AIState& State)
+{
+    Awareness = 0.0f;
+    State.AIState::Reset();
+}
+
+void varnox_watch::TakeTailFrom(const AIState* pState, const char* pPath, const prop_query& Query)
+{
+    // A tail volume made here gives way to the one the level names.
+    if (varnox_Path(pState, "Tail Twitch Tweaks\\Tail Volume") == pPath && Query.Kind == PROP_TYPE_OBJECT_REF)
+        DestroyTail();
 }
 
 void varnox_watch::StartDeathCinema()
@@ -254,11 +312,7 @@ VarnoxAlertState::VarnoxAlertState(const char* pName, StateController* pControll
 {
 }
 
-VarnoxAlertState::~VarnoxAlertState()
-{
-    g_Hud.SetAwarenessMeter(-1);
-    m_Watch.DestroyTail();
-}
+VarnoxAlertState::~VarnoxAlertState() { m_Watch.Release(); }
 
 void VarnoxAlertState::OnExit() { g_Hud.SetAwarenessMeter(-1); }
 
@@ -266,12 +320,9 @@ const char* VarnoxAlertState::GetPhaseName(s32 Phase)
 {
     switch (Phase)
     {
-    case AIPHASE_NONE: return "NONE";
-    case AIPHASE_GOAL_LIST: return "Doing a goal list";
-    case AIPHASE_DEFENDING: return "DEFENDING";
     case VARNOX_ALERT_SEARCH: return "Gonna find you";
     case VARNOX_ALERT_SNORT: return "Foolish Little One!";
-    default: return "Unknown Phase";
+    default: return AIState::GetPhaseName(Phase);
     }
 }
 
@@ -282,25 +333,11 @@ s32 VarnoxAlertState::OnPain(guid Attacker, PainInfo& Pain)
     return 0;
 }
 
-void VarnoxAlertState::OnControllerReset()
-{
-    m_Watch.Awareness = 0.0f;
-    AIState::Reset();
-}
+void VarnoxAlertState::OnControllerReset() { m_Watch.Forget(*this); }
 
 void VarnoxAlertState::UpdateActivation()
 {
-    if (m_Watch.bActive)
-    {
-        if (varnox_Touches(m_Watch.TailVolume))
-            m_Watch.Awareness = 200.0f;
-        if (varnox_Touches(m_Watch.Deactivation))
-            m_Watch.bActive = FALSE;
-        if (m_Watch.bActive)
-            return;
-    }
-    if (varnox_Touches(m_Watch.Activation))
-        m_Watch.bActive = TRUE;
+    m_Watch.UpdateActivation([] {});
 }
 
 void VarnoxAlertState::UpdateSight(f32 Dt)
@@ -407,21 +444,11 @@ namespace
 constexpr s32 VARNOX_ALERT_PROPS = 11;
 void varnox_AlertProps(VarnoxAlertState* s, varnox_prop* Out)
 {
-    const varnox_prop Props[VARNOX_ALERT_PROPS] = {
-        {"Head Volume", VP_VOLUME, PROP_FLAG_EDITOR_2, "HeadVolume", &s->m_HeadVolume},
-        {"Activation", VP_HEADER, PROP_FLAG_HEADER, nullptr, nullptr},
-        {"Activation\\Activate Volume", VP_VOLUME, PROP_FLAG_EDITOR_2, "ActivationVolume", &s->m_Watch.Activation},
-        {"Activation\\Deactivate Volume", VP_VOLUME, PROP_FLAG_EDITOR_2, "DeactivationVolume", &s->m_Watch.Deactivation},
-        {"Activation\\Is Active", VP_BOOL, VARNOX_SAVED, "IsActive", &s->m_Watch.bActive},
-        {"Tail Twitch Tweaks", VP_HEADER, PROP_FLAG_HEADER, nullptr, nullptr},
-        {"Tail Twitch Tweaks\\Tail Volume", VP_VOLUME, PROP_FLAG_EDITOR_2, "TailVolume", &s->m_Watch.TailVolume},
-        {"Tail Twitch Tweaks\\Tail Speed (0 to 1)", VP_FLOAT, PROP_FLAG_EDITOR_2, "TailSpeed", &s->m_TailSpeed},
-        {"Tail Active", VP_BOOL, VARNOX_SAVED, nullptr, &s->m_Watch.bTailActive},
-        {"Cinematics", VP_HEADER, PROP_FLAG_HEADER, nullptr, nullptr},
-        {"Cinematics\\Death Cinema", VP_CINEMA, PROP_FLAG_EDITOR_2, "DeathCinema", &s->m_Watch.DeathCinema},
-    };
-    for (s32 i = 0; i < VARNOX_ALERT_PROPS; i++)
-        Out[i] = Props[i];
+    s32 n = 0;
+    Out[n++] = {"Head Volume", VP_VOLUME, PROP_FLAG_EDITOR_2, "HeadVolume", &s->m_HeadVolume};
+    n = varnox_ActivationRows(s->m_Watch, Out, n);
+    Out[n++] = {"Tail Twitch Tweaks\\Tail Speed (0 to 1)", VP_FLOAT, PROP_FLAG_EDITOR_2, "TailSpeed", &s->m_TailSpeed};
+    varnox_CinemaRows(s->m_Watch, Out, n);
 }
 } // namespace
 
@@ -439,9 +466,7 @@ qbool VarnoxAlertState::SetProperty(const char* pPath, const prop_query& Query)
         return FALSE;
     varnox_prop P[VARNOX_ALERT_PROPS];
     varnox_AlertProps(this, P);
-    // A tail volume made here gives way to the one the level names.
-    if (varnox_Path(this, "Tail Twitch Tweaks\\Tail Volume") == pPath && Query.Kind == PROP_TYPE_OBJECT_REF)
-        m_Watch.DestroyTail();
+    m_Watch.TakeTailFrom(this, pPath, Query);
     const s32 r = varnox_Set(this, P, VARNOX_ALERT_PROPS, pPath, Query);
     if (r < 0)
         return AIState::SetProperty(pPath, Query);
@@ -479,11 +504,7 @@ VarnoxIdleState::VarnoxIdleState(const char* pName, StateController* pController
     m_TailLayer.SetWeight(0.0f);
 }
 
-VarnoxIdleState::~VarnoxIdleState()
-{
-    g_Hud.SetAwarenessMeter(-1);
-    m_Watch.DestroyTail();
-}
+VarnoxIdleState::~VarnoxIdleState() { m_Watch.Release(); }
 
 void VarnoxIdleState::OnExit() { g_Hud.SetAwarenessMeter(-1); }
 
@@ -491,13 +512,10 @@ const char* VarnoxIdleState::GetPhaseName(s32 Phase)
 {
     switch (Phase)
     {
-    case AIPHASE_NONE: return "NONE";
-    case AIPHASE_GOAL_LIST: return "Doing a goal list";
-    case AIPHASE_DEFENDING: return "DEFENDING";
     case VARNOX_SNOOZING: return "Snoozing";
     case VARNOX_RESTLESS: return "Restless";
     case VARNOX_ALMOST_WAKING: return "Almost Wakid";
-    default: return "Unknown Phase";
+    default: return AIState::GetPhaseName(Phase);
     }
 }
 
@@ -508,11 +526,7 @@ s32 VarnoxIdleState::OnPain(guid Attacker, PainInfo& Pain)
     return 0;
 }
 
-void VarnoxIdleState::OnControllerReset()
-{
-    m_Watch.Awareness = 0.0f;
-    AIState::Reset();
-}
+void VarnoxIdleState::OnControllerReset() { m_Watch.Forget(*this); }
 
 void VarnoxIdleState::SetFidgetCount(s32 Count)
 {
@@ -540,10 +554,8 @@ void VarnoxIdleState::HoldTreasures()
 
 void VarnoxIdleState::UpdateActivation()
 {
-    if (m_Watch.bActive)
-    {
-        if (varnox_Touches(m_Watch.TailVolume))
-            m_Watch.Awareness = 200.0f;
+    // While awake to the lair an armed fidget volume touched makes it restless.
+    m_Watch.UpdateActivation([this] {
         for (size_t i = 0; i < m_Fidgets.size(); i++)
         {
             Fidget& F = m_Fidgets[i];
@@ -555,13 +567,7 @@ void VarnoxIdleState::UpdateActivation()
                 break;
             }
         }
-        if (varnox_Touches(m_Watch.Deactivation))
-            m_Watch.bActive = FALSE;
-        if (m_Watch.bActive)
-            return;
-    }
-    if (varnox_Touches(m_Watch.Activation))
-        m_Watch.bActive = TRUE;
+    });
 }
 
 void VarnoxIdleState::UpdateAwareness(f32 Dt)
@@ -692,24 +698,14 @@ namespace
 constexpr s32 VARNOX_IDLE_PROPS = 14;
 void varnox_IdleProps(VarnoxIdleState* s, varnox_prop* Out)
 {
-    const varnox_prop Props[VARNOX_IDLE_PROPS] = {
-        {"Awareness", VP_FLOAT, VARNOX_SAVED, nullptr, &s->m_Watch.Awareness},
-        {"Activation", VP_HEADER, PROP_FLAG_HEADER, nullptr, nullptr},
-        {"Activation\\Activate Volume", VP_VOLUME, PROP_FLAG_EDITOR_2, "ActivationVolume", &s->m_Watch.Activation},
-        {"Activation\\Deactivate Volume", VP_VOLUME, PROP_FLAG_EDITOR_2, "DeactivationVolume", &s->m_Watch.Deactivation},
-        {"Activation\\Is Active", VP_BOOL, VARNOX_SAVED, "IsActive", &s->m_Watch.bActive},
-        {"Tail Twitch Tweaks", VP_HEADER, PROP_FLAG_HEADER, nullptr, nullptr},
-        {"Tail Twitch Tweaks\\Tail Volume", VP_VOLUME, PROP_FLAG_EDITOR_2, "TailVolume", &s->m_Watch.TailVolume},
-        {"Tail Twitch Tweaks\\Tail Height", VP_FLOAT, PROP_FLAG_EDITOR_2, "TailHeight", &s->m_TailHeight},
-        {"Tail Twitch Tweaks\\Tail Up Time", VP_FLOAT, PROP_FLAG_EDITOR_2, "TailRaiseTime", &s->m_TailUpTime},
-        {"Tail Twitch Tweaks\\Tail Down Time", VP_FLOAT, PROP_FLAG_EDITOR_2, "TailLowerTime", &s->m_TailDownTime},
-        {"Tail Active", VP_BOOL, VARNOX_SAVED, nullptr, &s->m_Watch.bTailActive},
-        {"Cinematics", VP_HEADER, PROP_FLAG_HEADER, nullptr, nullptr},
-        {"Cinematics\\Death Cinema", VP_CINEMA, PROP_FLAG_EDITOR_2, "DeathCinema", &s->m_Watch.DeathCinema},
-        {"Fidget Count", VP_HEADER, 0, nullptr, nullptr}, // handled apart (any case, resizes)
-    };
-    for (s32 i = 0; i < VARNOX_IDLE_PROPS; i++)
-        Out[i] = Props[i];
+    s32 n = 0;
+    Out[n++] = {"Awareness", VP_FLOAT, VARNOX_SAVED, nullptr, &s->m_Watch.Awareness};
+    n = varnox_ActivationRows(s->m_Watch, Out, n);
+    Out[n++] = {"Tail Twitch Tweaks\\Tail Height", VP_FLOAT, PROP_FLAG_EDITOR_2, "TailHeight", &s->m_TailHeight};
+    Out[n++] = {"Tail Twitch Tweaks\\Tail Up Time", VP_FLOAT, PROP_FLAG_EDITOR_2, "TailRaiseTime", &s->m_TailUpTime};
+    Out[n++] = {"Tail Twitch Tweaks\\Tail Down Time", VP_FLOAT, PROP_FLAG_EDITOR_2, "TailLowerTime", &s->m_TailDownTime};
+    n = varnox_CinemaRows(s->m_Watch, Out, n);
+    Out[n] = {"Fidget Count", VP_HEADER, 0, nullptr, nullptr}; // handled apart (any case, resizes)
 }
 
 // The fidget index and entry of a "Fidget %d\<entry>" path.
@@ -791,8 +787,7 @@ qbool VarnoxIdleState::SetProperty(const char* pPath, const prop_query& Query)
     }
     varnox_prop P[VARNOX_IDLE_PROPS];
     varnox_IdleProps(this, P);
-    if (varnox_Path(this, "Tail Twitch Tweaks\\Tail Volume") == pPath && Query.Kind == PROP_TYPE_OBJECT_REF)
-        m_Watch.DestroyTail();
+    m_Watch.TakeTailFrom(this, pPath, Query);
     const s32 r = varnox_Set(this, P, VARNOX_IDLE_PROPS - 1, pPath, Query);
     return r < 0 ? AIState::SetProperty(pPath, Query) : (r ? TRUE : FALSE);
 }
