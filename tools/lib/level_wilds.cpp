@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <strings.h>
 
 namespace
 {
@@ -57,7 +58,11 @@ struct wilds_kind
 // The rows every four-legged creature's list begins with.
 std::vector<npcdata_anim> wilds_Base()
 {
-    return {{"IDLE", "IDLE"}, {"WALK", "WALK"}, {"flinch", "FLINCH_BACK"}, {"DIE", "DEATH_BACK", 0, 0x200}};
+    return {{"IDLE", "IDLE"},
+            {"WALK", "WALK"},
+            {"flinch", "FLINCH_BACK"},
+            {"flinch", "FLINCH_FORWARD"},
+            {"DIE", "DEATH_BACK", 0, 0x200}};
 }
 std::vector<npcdata_anim> wilds_With(std::vector<npcdata_anim> A, const std::vector<npcdata_anim>& More)
 {
@@ -121,7 +126,7 @@ std::vector<wilds_kind> wilds_Kinds()
                  {"Idle", "WaterLeaperAttack"}, 2, 12.0f, "WildCreature"});
     K.push_back({wilds_Row("EelNPC", "WildsEel", 1.3f, 10.0f),
                  {{"idle", "IDLE"}, {"look", "ALERT_IDLEANIM"}, {"retract", "SPECIAL"}, {"burst", "SPAWN"},
-                  {"whip", "ATTACK"}, {"strike", "JUMP_ATTACK"}, {"flinch", "FLINCH_BACK"},
+                  {"whip", "ATTACK"}, {"strike", "JUMP_ATTACK"}, {"flinch", "FLINCH_BACK"}, {"flinch", "FLINCH_FORWARD"},
                   {"DIE", "DEATH_BACK", 0, 0x200}},
                  {"EelIdle", "EelAttack"}, 2, 10.0f, "WildCreature"});
     K.push_back({wilds_Row("Chicken", "WildsChicken", 0.5f, 3.0f),
@@ -135,7 +140,8 @@ std::vector<wilds_kind> wilds_Kinds()
                  {{"IDLE", "IDLE"}, {"hop", "EVADE_BACK"}, {"flyoff", "FLY"}, {"DIE", "DEATH_BACK", 0, 0x200}},
                  {"CrowIdle"}, 0, 2.0f, "WildCreature"});
     K.push_back({wilds_Row("Wisp", "WildsWisp", 0.3f, 5.0f),
-                 {{"IDLE", "IDLE"}, {"Fly", "FLY"}, {"Fly", "WALK"}}, {"WispIdle", "WispFollow"}, 2, 5.0f,
+                 {{"IDLE", "IDLE"}, {"Fly", "FLY"}, {"Fly", "WALK"}, {"flinch", "FLINCH_BACK"}, {"flinch", "FLINCH_FORWARD"}},
+                 {"WispIdle", "WispFollow"}, 2, 5.0f,
                  "WildCreature"});
     K.push_back({wilds_Row("ElfCommon", "WildsElf", 1.0f, 20.0f),
                  wilds_With(wilds_Humanoid({"ALERT_HALF", "ALERT_IDLE", "ALERT_WALK", "ALERT_LISTEN", "COMBAT_IDLE",
@@ -162,6 +168,10 @@ bool wilds_Group(std::vector<u8>& Out, std::string& Error)
     animkit_Creature(G, "WildCreature");
     for (const wilds_clip& C : s_Clips)
     {
+        // A named clip takes the place of the kit's clip of that name (the
+        // game matches names ignoring case: the kit's "ATTACK" would hide the
+        // biting "attack").
+        std::erase_if(G.Anims, [&C](const animw_anim& A) { return strcasecmp(A.Name.c_str(), C.pName) == 0; });
         const bool bWalk = C.Kind == ANIMKIT_WALK;
         const s32 i = animkit_AddAnim(G, C.pName, C.Kind, C.nFrames, 30, bWalk ? C.Travel : 0.0f);
         animw_anim& A = G.Anims[static_cast<size_t>(i)];
@@ -319,15 +329,29 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
         return wilds_Npc(++Next, pType, pName, At, Yaw, K.Team, K.HitPoints, Body(K));
     };
 
-    // The fighters: they close in from every side of the room.
-    level_npc Bat1 = Place("Bat", "WildsBat1", {-100, 160, 500}, 180), Bat2 = Place("Bat", "WildsBat2", {-300, 180, 650}, 180);
+    // Senses that reach Range only: a creature notices the player once he comes that near.
+    auto Senses = [](level_npc& N, f64 Range) {
+        N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", Range),
+                         level_FieldFloat("HearingRange", Range), level_FieldFloat("LoudHearingRange", Range)};
+    };
+
+    // The fighters, in two bands of at most three melee attackers, since a
+    // fourth waits for a free turn. The bats and the wolf spider roost west of
+    // the training scarecrow and come for a player who stands there; the rock
+    // badger and the water leapers wait north of the eels' colony and come for
+    // one who stands by the holes. From the start neither band notices him.
+    level_npc Bat1 = Place("Bat", "WildsBat1", {-450, 160, -350}, 90), Bat2 = Place("Bat", "WildsBat2", {-350, 180, -250}, 90);
     for (level_npc* b : {&Bat1, &Bat2})
     {
-        b->StateFields = {level_FieldFloat("AttackDelay", 3.0), level_FieldFloat("AttackIdleRadius", 250.0),
+        // The keep-away point lies between 0.75 and 1.25 times the striking
+        // distance: a bat ready to strike there swoops at once instead of
+        // flying back to the same point again and again.
+        b->StateFields = {level_FieldFloat("AttackDelay", 3.0), level_FieldFloat("AttackIdleRadius", 100.0),
                           level_FieldFloat("AttackRadius", 120.0)};
+        Senses(*b, 450.0);
         O.push_back(level_Npc(*b));
     }
-    level_npc Spider1 = Place("WolfSpider", "WildsSpider", {300, 0, 380}, 180);
+    level_npc Spider1 = Place("WolfSpider", "WildsSpider", {-480, 0, -600}, 90);
     level_npc Spider2 = Place("RedSpider", "WildsShootingSpider", {560, 0, 420}, 180);
     for (level_npc* s : {&Spider1, &Spider2})
     {
@@ -337,18 +361,22 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
         A.AttackIdleRadius = 250.0;
         A.DoJumpAttack = 0;
         level_NpcAttackKeys(*s, A);
+        if (s == &Spider1)
+            Senses(*s, 450.0);
         O.push_back(level_Npc(*s));
     }
-    level_npc Badger = Place("LittleRockBadger", "WildsBadger", {0, 0, 450}, 180);
+    level_npc Badger = Place("LittleRockBadger", "WildsBadger", {300, 0, -250}, 0);
     Badger.StateFields = {level_FieldFloat("AttackDelay", 2.5), level_FieldFloat("RockBadgerAttackIdleRadius", 250.0),
                           level_FieldFloat("RockBadgerAttackRadius", 100.0)};
+    Senses(Badger, 400.0);
     O.push_back(level_Npc(Badger));
-    for (const auto& L : {std::make_pair("WildsLeaper1", std::array<f64, 3>{-650, 0, -200}),
-                          std::make_pair("WildsLeaper2", std::array<f64, 3>{-500, 0, -320})})
+    for (const auto& L : {std::make_pair("WildsLeaper1", std::array<f64, 3>{200, 0, -200}),
+                          std::make_pair("WildsLeaper2", std::array<f64, 3>{420, 0, -180})})
     {
-        level_npc N = Place("WaterLeaper", L.first, L.second, 90);
+        level_npc N = Place("WaterLeaper", L.first, L.second, 0);
         N.StateFields = {level_FieldFloat("WaterLeaperAttackIdleRadius", 250.0),
                          level_FieldFloat("WaterLeaperAttackRadius", 100.0)};
+        Senses(N, 400.0);
         O.push_back(level_Npc(N));
     }
     for (s32 i : {0, 2, 4})
@@ -356,6 +384,7 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
         level_npc N = Place("EelNPC", ("WildsEel" + std::to_string(i)).c_str(), HolesAt[i], 0);
         N.StateFields = {level_FieldGuid("EelColony", Colony), level_FieldFloat("EelAttackRadius", 220.0),
                          level_FieldFloat("AnimDelay", 4.0), level_FieldFloat("WanderDelay", 3.0)};
+        Senses(N, 500.0);
         O.push_back(level_Npc(N));
     }
     // The elf guards of the north-west post, each listing the other.
@@ -370,6 +399,7 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
         A.AttackIdleRadius = 150.0;
         A.DoJumpAttack = 0;
         level_NpcAttackKeys(*e, A);
+        Senses(*e, 600.0);
         O.push_back(level_Npc(*e));
     }
 
