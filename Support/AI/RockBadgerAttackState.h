@@ -6,8 +6,7 @@
 // Factory key "RockBadgerAttack". Main thread only.
 #pragma once
 
-#include "Support/AI/AIState.h"
-#include "Support/AI/AIStateHelpers.h"
+#include "Support/AI/PounceAttackState.h"
 
 enum : s32
 {
@@ -25,7 +24,7 @@ enum : s32
     BADGERSTATE_HOME_WAIT = 17,
 };
 
-class RockBadgerAttackState : public aistate_tuned<AIState>
+class RockBadgerAttackState : public PounceAttackState
 {
 public:
     RockBadgerAttackState(const char* pName, StateController* pController);
@@ -33,37 +32,17 @@ public:
     void Reset() override;
     s32 UpdatePhase(f32 Dt, s32 Proposed) override;
     void EnterPhase(s32 Phase) override;
-    s32 FilterStateChange(s32 Proposed) override;
     const char* GetPhaseName(s32 Phase) override;
-    qbool IsCombatState() override { return TRUE; }
-    qbool IsAware() override { return TRUE; }
-    void CheckUsable() override;
     qbool CanDefend() override;
     qbool ChooseReaction() override;
 
-    f32 GetAttackTimer() const { return m_AttackTimer; }
-    qbool IsLeapChosen() const { return m_bLeap; }
-    // The next attack's choice (the state draws it on entry and after each strike).
-    void ChooseLeap(qbool bLeap) { m_bLeap = bLeap; }
     f32 GetStrafeTimer() const { return m_StrafeTimer; }
-
-    f32 m_AttackDelay;
-    f32 m_AttackIdleRadius;
-    f32 m_AttackRadius;
-    f32 m_TimeoutDuration;
 
 protected:
     aistate_fields Fields() override;
-    // The decision tests: each a phase, or 0 for nothing.
-    s32 MoveChoice();
-    s32 FaceChoice();
-    s32 StrikeChoice();
-    s32 Choose();
+    s32 MoveChoice() override;
+    s32 StrikeChoice() override;
 
-    f32 m_Distance;
-    f32 m_AttackTimer;
-    qbool m_bLeap;
-    aistate_reach m_Reach;
     f32 m_StrafeTimer;
     f32 m_StrafeAngle;
 };
