@@ -336,10 +336,11 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
     };
 
     // The fighters, in two bands of at most three melee attackers, since a
-    // fourth waits for a free turn. The bats and the wolf spider roost west of
-    // the training scarecrow and come for a player who stands there; the rock
-    // badger and the water leapers wait north of the eels' colony and come for
-    // one who stands by the holes. From the start neither band notices him.
+    // fourth waits for a free turn. The bats and the wolf spider roost
+    // north-west of the training scarecrow and come for a player who stands
+    // there; the rock badger and the water leapers wait south of the eels'
+    // colony, facing it, and come for one who stands by the holes. From the
+    // start neither band notices him.
     level_npc Bat1 = Place("Bat", "WildsBat1", {-450, 160, -350}, 90), Bat2 = Place("Bat", "WildsBat2", {-350, 180, -250}, 90);
     for (level_npc* b : {&Bat1, &Bat2})
     {
