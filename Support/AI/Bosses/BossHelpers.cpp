@@ -70,8 +70,8 @@ void boss_CounterPain(guid Self, guid Attacker, s32 PainType)
 {
     switch (PainType)
     {
-    case BOSS_PAIN_STICK:
     case BOSS_PAIN_GLINDER:
+    case BOSS_PAIN_STICK:
     case BOSS_PAIN_GLINDER_CHARGED:
     case BOSS_PAIN_STICK_CHARGED:
     case BOSS_PAIN_MELEE: break;

@@ -22,8 +22,8 @@ struct prop_query;
 // Pain types the bosses test (the numbers of the pain table).
 enum : s32
 {
-    BOSS_PAIN_STICK = 1,
-    BOSS_PAIN_GLINDER = 2,
+    BOSS_PAIN_GLINDER = 1,
+    BOSS_PAIN_STICK = 2,
     BOSS_PAIN_STONE = 3,
     BOSS_PAIN_GLINDER_CHARGED = 4,
     BOSS_PAIN_STICK_CHARGED = 5,

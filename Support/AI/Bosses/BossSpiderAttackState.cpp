@@ -281,14 +281,14 @@ qbool BossSpiderAttackState::LetsThrough(s32 PainType)
         if (PainType == BOSS_PAIN_FREEZE)
             return TRUE;
         NPCObject* pNPC = GetOwnerNPC();
-        if ((PainType == BOSS_PAIN_STICK || PainType == BOSS_PAIN_GLINDER_CHARGED) && pNPC && pNPC->GetFreezeTimer() > 0.0f)
+        if ((PainType == BOSS_PAIN_GLINDER || PainType == BOSS_PAIN_GLINDER_CHARGED) && pNPC && pNPC->GetFreezeTimer() > 0.0f)
         {
             pNPC->SetFreezeTimer(0.0f); // the hit shatters the frost
             return TRUE;
         }
         return FALSE;
     }
-    case BOSSSPIDER_WILD: return (PainType == BOSS_PAIN_STICK || PainType == BOSS_PAIN_GLINDER_CHARGED) ? TRUE : FALSE;
+    case BOSSSPIDER_WILD: return (PainType == BOSS_PAIN_GLINDER || PainType == BOSS_PAIN_GLINDER_CHARGED) ? TRUE : FALSE;
     default: return PainType == BOSS_PAIN_FIRE ? TRUE : FALSE;
     }
 }
