@@ -97,7 +97,9 @@ void NPCObject::Render()
             RenderDirect();
         if (m_ControlFlags & NPC_CF_DRAW_SKINNED)
             RenderGeometry();
-        if (m_pStateController)
+        // The state's debug drawing (lines, markers) belongs to the NPCs' debug
+        // display, which the System Menu's "Show Cinematic Debug Info" switches on.
+        if (s_bShowCinemaDebug && m_pStateController)
             if (AIState* pState = m_pStateController->GetCurrentState())
                 pState->RenderDebug();
         if (s_bShowCinemaDebug && !(m_ControlFlags & NPC_CF_NOT_IN_CINEMA))

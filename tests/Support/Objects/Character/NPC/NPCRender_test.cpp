@@ -274,6 +274,43 @@ TEST(NPCRender, CameraDistanceWakesAndCulls)
     NPCObject::SetEyeSource(nullptr);
 }
 
+// A state that counts its debug drawings.
+class rendertest_state : public AIState
+{
+public:
+    explicit rendertest_state(StateController* pSC) : AIState("RenderTestIdle", STATE_IDLE, pSC) {}
+    void RenderDebug() override { m_nDebugDraws++; }
+    s32 m_nDebugDraws = 0;
+};
+
+// The current state's debug drawing is part of the NPCs' debug display: drawn
+// only while its switch is on, never in normal play.
+TEST(NPCRender, StateDebugDrawingOnlyWithTheDebugDisplay)
+{
+    phys_scene S;
+    NPCObject::SetEyeSource(rendertest_EyeFn);
+    NPCObject* p = S.Scene.MakeNPC(RENDERTEST_GUID + 40);
+    ASSERT_NE(p, nullptr);
+    auto* pState = new rendertest_state(p->GetStateController());
+    p->GetStateController()->AddState(pState);
+    p->GetStateController()->SetStateByName("RenderTestIdle");
+    ASSERT_EQ(p->GetStateController()->GetCurrentState(), pState);
+    p->SetControlFlags(p->GetControlFlags() & ~u32(NPC_CF_DRAW_SKINNED | NPC_CF_DRAW_DIRECT));
+    p->EnableRender(TRUE);
+    rendertest_Eye() = vector3(0, 90, -350);
+    const qbool bWas = NPCObject::s_bShowCinemaDebug;
+    for (const bool bOn : {false, true})
+    {
+        SCOPED_TRACE(bOn);
+        NPCObject::s_bShowCinemaDebug = bOn ? TRUE : FALSE;
+        pState->m_nDebugDraws = 0;
+        p->Render();
+        EXPECT_EQ(pState->m_nDebugDraws, bOn ? 1 : 0);
+    }
+    NPCObject::s_bShowCinemaDebug = bWas;
+    NPCObject::SetEyeSource(nullptr);
+}
+
 // The firefly creature draws through the render instance's custom task: its
 // sprites show when the camera is near enough to wake it, and not while it
 // sleeps far away.
