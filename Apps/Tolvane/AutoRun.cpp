@@ -126,6 +126,7 @@ struct autorun_combat
 {
     guid Lock = 0;
     f32 HitDelay = 0.0f; // the player's wait after a taken hit, last frame
+    s32 MeterKind = -1;  // the HUD character meter's kind while shown, -1 hidden
     bool bPlacedSeen = false;
     std::vector<guid> PlacedCourage; // courage pickups of the level at its first frame
     std::vector<autorun_npc_seen> Npcs;
@@ -246,6 +247,17 @@ void autorun_WatchCombat()
                 printf("dumkin: frame %d: lock released\n", s_Run.RunFrames);
         }
     }
+    // The HUD's character meter (a boss's health) appearing and going.
+    const s32 MeterKind = g_Hud.GetCharacterMeter() >= 0 ? g_Hud.GetCharacterMeterKind() : -1;
+    if (MeterKind != s_Combat.MeterKind && autorun_CombatLine())
+    {
+        if (MeterKind >= 0)
+            printf("dumkin: frame %d: hud character meter %d shown, its picture %s\n", s_Run.RunFrames, MeterKind,
+                   g_Hud.HasCharacterMeterPicture() ? "loaded" : "missing");
+        else
+            printf("dumkin: frame %d: hud character meter hidden\n", s_Run.RunFrames);
+    }
+    s_Combat.MeterKind = MeterKind;
     // A taken hit starts half a second in which no other counts.
     const bool bPlayerHit = g_pWemble->m_fHitDelay > s_Combat.HitDelay + 0.25f;
     if (bPlayerHit && autorun_CombatLine())

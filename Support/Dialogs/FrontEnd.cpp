@@ -310,6 +310,7 @@ void FrontEnd_Mgr::StartLevel(const char* pName)
         fe_FirstListedLevel(Name, sizeof(Name));
     fe_Copy(m_DirectLevel, Name, sizeof(m_DirectLevel));
     fe_Copy(m_LevelToLoad, Name, sizeof(m_LevelToLoad));
+    m_bOutsideStory = frontend_FindChapterOfLevel(Name) < 0 ? TRUE : FALSE;
     // A story level runs in its chapter; any other level as the first
     // ordinary chapter (never the dream chapter, where the player cannot be
     // hurt). A save being loaded keeps the chapter it set.
@@ -342,6 +343,7 @@ void FrontEnd_Mgr::OnLevelExit()
     SetState(m_CurrentChapter == -1 || m_CurrentChapter == 0 ? FE_STATE_PAGE_TURN : FE_STATE_SUMMARY);
     m_CurrentChapter = 0; // the demo's start chapter
     m_DirectLevel[0] = 0; // that chapter's own level, whatever level ran
+    m_bOutsideStory = FALSE;
     screens_GetShellHooks().SetDemoMark(TRUE);
     GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
 }
@@ -353,6 +355,7 @@ void FrontEnd_Mgr::OnLevelLoadFailed(const char* pName)
     fe_Copy(m_FailedLevel, pName, sizeof(m_FailedLevel));
     m_bLoadFailed = TRUE;
     m_DirectLevel[0] = 0;
+    m_bOutsideStory = FALSE;
     SetState(FE_STATE_MAIN_MENU);
 }
 
@@ -446,6 +449,7 @@ void FrontEnd_Mgr::Update(f32)
         g_MusicMgr.Stop();
         m_CurrentChapter = 0; // the demo's start chapter
         m_DirectLevel[0] = 0;
+        m_bOutsideStory = FALSE;
         Shell.SetDemoMark(TRUE);
         GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
         m_bNewGame = TRUE;
@@ -514,6 +518,7 @@ void FrontEnd_Mgr::RunLevelSelect()
     const s32 Chapter = frontend_FindChapterOfLevel(Name);
     m_CurrentChapter = Chapter >= 0 ? Chapter : 1;
     fe_Copy(m_DirectLevel, Chapter >= 0 ? "" : Name, sizeof(m_DirectLevel));
+    m_bOutsideStory = Chapter >= 0 ? FALSE : TRUE;
     GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
     m_bFinished = TRUE;
     SetState(FE_STATE_LEAVE);

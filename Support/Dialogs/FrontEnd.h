@@ -85,6 +85,8 @@ public:
     const char* GetLanguage() const { return m_Language; }
     s32 GetState() const { return m_State; }
     s32 GetCurrentChapter() const { return m_CurrentChapter; }
+    // True while the level given by name is none of the chapter table's.
+    qbool IsOutsideStory() const { return m_bOutsideStory; }
     void SetCurrentChapter(s32 Chapter) { m_CurrentChapter = Chapter; }
     qbool IsLoadingSave() const { return m_bLoadingSave; }
     void SetLoadingSave(qbool bLoading) { m_bLoadingSave = bLoading; }
@@ -159,6 +161,7 @@ private:
     // A level given by name rather than by chapter (a start-up switch, the
     // developer's level list): the chapter table does not name it.
     char m_DirectLevel[FE_LEVEL_NAME_SIZE] = {};
+    qbool m_bOutsideStory = FALSE;
     // A level that could not be loaded, named by the next main menu.
     char m_FailedLevel[FE_LEVEL_NAME_SIZE] = {};
     qbool m_bLoadFailed = FALSE;

@@ -118,6 +118,8 @@ public:
     virtual void SetPlayerInvisible(qbool bOn, qbool bFade);
     virtual void RequestRingToggle();
     virtual s32 GetChapter();
+    // False for a level outside the story's chapter table (given by name).
+    virtual qbool IsStoryLevel();
     virtual qbool IsPaused();
     virtual qbool IsInfoMessageOpen();
     virtual qbool IsCinemaRunning();
@@ -230,6 +232,8 @@ public:
     void SetBossMeter(s32 Value, s32 Blink);
     s32 GetCharacterMeter() const { return m_CharacterMeter; }
     s32 GetCharacterMeterKind() const { return m_CharacterKind; }
+    // Whether the character meter's kind has a layout and its picture is loaded.
+    qbool HasCharacterMeterPicture();
     s32 GetBossMeter() const { return m_BossMeter; }
     s32 GetBossMeterBlink() const { return m_BossBlink; }
     void SetInvisibleEffect(f32 Level);

@@ -138,6 +138,7 @@ void hud_env::RequestRingToggle()
 }
 
 s32 hud_env::GetChapter() { return g_FrontEndMgr.GetCurrentChapter(); }
+qbool hud_env::IsStoryLevel() { return g_FrontEndMgr.IsOutsideStory() ? FALSE : TRUE; }
 qbool hud_env::IsPaused() { return g_PauseMgr.IsPaused(); }
 qbool hud_env::IsInfoMessageOpen() { return g_infoOverlay.IsMessageOpen(); }
 qbool hud_env::IsCinemaRunning() { return cinema::IsCinemaRunning(); }
@@ -410,6 +411,9 @@ void hud::Reset()
     }
 }
 
+// The obstacle course's chapter, which loads every meter.
+constexpr s32 HUD_ALL_METERS_CHAPTER = 13;
+
 // Meter slots each chapter loads, in order (-1 ends a row).
 static const s8 s_HudChapterMeters[][9] = {
     {3, 7, -1},                       // the troll cave
@@ -424,7 +428,10 @@ static const s8 s_HudChapterMeters[][9] = {
 u32 hud::LoadLevelMeters()
 {
     const s32 Before = q_MemGetFree();
-    const s32 Chapter = m_pEnv->GetChapter();
+    // A level outside the story runs as chapter 1, which loads no meter, yet
+    // may hold any boss or character: it loads every meter, as the obstacle
+    // course does, so that no meter is drawn without its picture.
+    const s32 Chapter = m_pEnv->IsStoryLevel() ? m_pEnv->GetChapter() : HUD_ALL_METERS_CHAPTER;
     for (const auto& Row : s_HudChapterMeters)
     {
         if (Row[0] != Chapter)

@@ -384,6 +384,14 @@ void hud::RenderAwarenessMeter()
     MaskBar(BarL, BarT, BarL + 248.0f * s, BarT + 11.0f * s, f32(m_Awareness) * 2.48f * s);
 }
 
+qbool hud::HasCharacterMeterPicture()
+{
+    for (const hud_meter_layout& L : s_CharacterMeters)
+        if (L.Kind == m_CharacterKind)
+            return GetMeter(L.Slot) ? TRUE : FALSE;
+    return FALSE;
+}
+
 void hud::RenderCharacterMeter()
 {
     if (m_CharacterMeter < 0 || g_SubtitleMgr.IsSubTitleShowing())

@@ -216,18 +216,26 @@ TEST_F(hud_values, MetersLoadedPerChapter)
     const struct
     {
         s32 Chapter;
+        qbool bStory;
         std::set<s32> Slots;
-    } Rows[] = {{4, {2, 3, 7}}, {8, {5}}, {1, {}}, {13, {0, 1, 2, 3, 4, 5, 6, 7}}};
+    } Rows[] = {{4, TRUE, {2, 3, 7}},
+                {8, TRUE, {5}},
+                {1, TRUE, {}},
+                {13, TRUE, {0, 1, 2, 3, 4, 5, 6, 7}},
+                // A level given by name runs as chapter 1 and loads every meter.
+                {1, FALSE, {0, 1, 2, 3, 4, 5, 6, 7}}};
     g_RscMgr.SetRootPath(hudtest_Root().c_str(), 1);
     for (const auto& r : Rows)
     {
-        SCOPED_TRACE(r.Chapter);
+        SCOPED_TRACE(testing::Message() << r.Chapter << (r.bStory ? " story" : " by name"));
         m_Env.Chapter = r.Chapter;
+        m_Env.bStoryLevel = r.bStory;
         g_Hud.LoadLevelMeters();
         for (s32 i = 0; i < HUD_METER_COUNT; i++)
             EXPECT_EQ(g_Hud.GetMeter(i) != nullptr, r.Slots.count(i) != 0) << "slot " << i;
         g_Hud.UnloadLevelMeters();
     }
+    m_Env.bStoryLevel = TRUE;
     g_RscMgr.SetRootPath("", 1);
 }
 

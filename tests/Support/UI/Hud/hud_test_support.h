@@ -28,6 +28,7 @@ public:
     hud_player_info Player;
     qbool bPaused = FALSE, bInfoOpen = FALSE, bCinema = FALSE, bCinematic = FALSE, bSkip = FALSE;
     s32 Chapter = 1;
+    qbool bStoryLevel = TRUE;
     f32 GameTime = 0.0f;
     level* pLevel = nullptr;
     s32 ToggleRequests = 0;
@@ -49,6 +50,7 @@ public:
     }
     void RequestRingToggle() override { ToggleRequests++; }
     s32 GetChapter() override { return Chapter; }
+    qbool IsStoryLevel() override { return bStoryLevel; }
     qbool IsPaused() override { return bPaused; }
     qbool IsInfoMessageOpen() override { return bInfoOpen; }
     qbool IsCinemaRunning() override { return bCinema; }
