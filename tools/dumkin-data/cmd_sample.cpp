@@ -4,8 +4,8 @@
 // tools/sample-data/scripts, "LevelList.txt", the legal screen, the logo
 // movies (encoded by the ffmpeg program when it is installed), the UI art, audio
 // packages, the parts of each game area (sample_part.h), the "Boot", "Common" and "Audio" archives, the sample level with two
-// layers and its archive, the creatures' level "Wilds" and the boss spider's
-// arena "Nest" with theirs.
+// layers and its archive, the creatures' level "Wilds" and the boss arenas
+// (sample_arenas.cpp) with theirs.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +21,6 @@
 #include "audiopkg_writer.h"
 #include "dfs_writer.h"
 #include "level_fixture.h"
-#include "level_npc.h"
 #include "level_scale.h"
 #include "q_bitmap.h"
 #include "qsc_asm.h"
@@ -42,8 +41,6 @@ namespace fs = std::filesystem;
 const char* const s_SampleLevel = "Hamlet";
 // The creatures' level, after the sample level in "LevelList.txt" ("/level Wilds").
 const char* const s_WildsLevel = "Wilds";
-// The boss spider's arena: a level of its own after the hamlet.
-const char* const s_NestLevel = "Nest";
 
 bool sample_Fail(const std::string& What)
 {
@@ -232,8 +229,10 @@ bool sample_LevelList(const fs::path& Root)
     text_out Out;
     if (!Out.OpenFile((Root / "LevelList.txt").string().c_str()))
         return sample_Fail("cannot write LevelList.txt");
-    Out.AddHeader("Levels", 3);
-    for (const char* pName : {s_SampleLevel, s_WildsLevel, s_NestLevel})
+    std::vector<const char*> Names = {s_SampleLevel, s_WildsLevel};
+    Names.insert(Names.end(), sample_ArenaLevels().begin(), sample_ArenaLevels().end());
+    Out.AddHeader("Levels", static_cast<s32>(Names.size()));
+    for (const char* pName : Names)
     {
         Out.AddField("Name:s", pName);
         Out.AddEndLine();
@@ -396,47 +395,6 @@ bool sample_LevelArchive(const fs::path& Root, const std::string& Level)
 namespace
 {
 
-// The nest: the hamlet's room, sky, lights, nav points, music and player
-// start with none of its folk, props or courses, and the boss spider with its three minions. Its
-// folder holds the hamlet's resources and its own one-layer lists.
-bool sample_Nest(const fs::path& Root, const level_fixture& Hamlet, const fs::path& HamletDir)
-{
-    std::error_code Ec;
-    const fs::path Dir = Root / "Levels" / s_NestLevel;
-    fs::create_directories(Dir, Ec);
-    fs::copy(HamletDir, Dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing, Ec);
-    if (Ec)
-        return sample_Fail("cannot copy the hamlet's files to " + Dir.string() + ": " + Ec.message());
-    for (const level_fixture_layer& L : Hamlet.Layers)
-        for (const char* pExt : {".export", ".exportres"})
-            fs::remove(Dir / (L.Name + pExt), Ec);
-    fs::remove(Dir / "SelectionSets.hss", Ec);
-    static const char* const s_Kept[] = {"PlaySurface", "Globals",    "Light",
-                                         "Internal",    "CameraPath", "MusicLogic", "NavPoint"};
-    level_fixture Nest;
-    level_fixture_layer Layer;
-    Layer.Name = "Nest";
-    Layer.Resources = Hamlet.Layers[0].Resources;
-    for (const level_fixture_object& O : Hamlet.Layers[0].Objects)
-        if (std::find_if(std::begin(s_Kept), std::end(s_Kept), [&O](const char* p) { return O.Type == p; }) !=
-            std::end(s_Kept))
-            Layer.Objects.push_back(O);
-    for (level_fixture_object& O : Layer.Objects)
-        for (level_fixture_field& F : O.Fields)
-            if (O.Type == "Globals" && F.Text == "LevelName:s")
-                F.String = s_NestLevel;
-    const level_npc_nest Boss = level_NpcNestObjects();
-    Layer.Objects.insert(Layer.Objects.end(), Boss.Objects.begin(), Boss.Objects.end());
-    Nest.Layers.push_back(Layer);
-    Nest.InitialObjectLayers = {Layer.Name};
-    Nest.InitialResourceLayers = {Layer.Name};
-    Nest.ManualResources = Hamlet.ManualResources;
-    std::string Error;
-    if (!level_FixtureWrite(Nest, Dir.string(), Error))
-        return sample_Fail(Error);
-    return sample_LevelArchive(Root, s_NestLevel);
-}
-
 bool sample_Build(const fs::path& Root, const fs::path& Source, int Scale, bool& bMovies)
 {
     std::error_code Ec;
@@ -499,7 +457,7 @@ bool sample_Build(const fs::path& Root, const fs::path& Source, int Scale, bool&
     if (!sample_Archive(Root, "Common", Context.CommonFiles))
         return false;
     return sample_LevelArchive(Root, s_SampleLevel) && sample_LevelArchive(Root, s_WildsLevel) &&
-           sample_Nest(Root, Level, LevelDir);
+           sample_BuildArenas(Root, Level, LevelDir);
 }
 
 // True when Dir is no folder, an empty one or sample data (a folder the

@@ -74,3 +74,11 @@ bool sample_BuildStoryLevels(const std::filesystem::path& Root, const std::files
 // level. The creatures' shared files go to Root/common and into CommonFiles.
 bool sample_BuildWilds(const std::filesystem::path& Root,
                        std::vector<std::pair<std::string, std::filesystem::path>>& CommonFiles);
+
+// The boss arenas, levels of their own after the hamlet: each is the hamlet's
+// room, sky, lights, nav points, music and player start (its folder a copy of
+// Hamlet's) with its fight's objects, and its archive. ArenaLevels lists their
+// names in "LevelList.txt" order.
+const std::vector<const char*>& sample_ArenaLevels();
+bool sample_BuildArenas(const std::filesystem::path& Root, const level_fixture& Hamlet,
+                        const std::filesystem::path& HamletDir);

@@ -6,6 +6,7 @@
 #include "anim_kit_player.h"
 #include "anim_kit_pose.h"
 #include "anim_writer.h"
+#include "level_interact2.h"
 #include "level_wilds.h"
 #include "level_world2.h"
 
@@ -428,8 +429,7 @@ bool level_NpcHamletFolk(level_npc_guard_sample& Out, std::string& Error)
 
     Out.Bodies = {{"goblinarcher.npcgeom", "goblinarcherbody.qbmp", 0x4F6B2Au},
                   {"goblinshaman.npcgeom", "goblinshamanbody.qbmp", 0x5A3C8Cu},
-                  {"villager.npcgeom", "villagerbody.qbmp", 0xB08A5Cu},
-                  {NPCDATA_SPIDER_BODY, NPCDATA_SPIDER_BODY_TEXTURE, NPCDATA_SPIDER_BODY_RGB}};
+                  {"villager.npcgeom", "villagerbody.qbmp", 0xB08A5Cu}};
     return true;
 }
 } // namespace
@@ -450,18 +450,6 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     animw_group G;
     animkit_GuardSet(G);
     const std::vector<animkit_npc_clip> Fighting = animkit_NpcAlertCombatSet(G, "GG_", true);
-    // The boss spider's two clips asked for by name: hanging from the web (the
-    // idle's loop) and cutting the web (the taunt's flourish), without events.
-    for (const auto& [pFrom, pTo] : {std::pair{"GG_Idle", "HangingIdle"}, std::pair{"GG_Taunt", "CutWeb"}})
-        for (size_t a = 0; a < G.Anims.size(); a++)
-            if (G.Anims[a].Name == pFrom)
-            {
-                animw_anim Copy = G.Anims[a];
-                Copy.Name = pTo;
-                Copy.Events.clear();
-                G.Anims.push_back(Copy);
-                break;
-            }
     // The bite: an attack volume (kind 1, on the root) of 60 round a point 70
     // in front at chest height, open on frames 10 to 14; an event type of its
     // own, so the event manager does not deal it too.
@@ -495,7 +483,7 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
         Out.Files.push_back({pName, std::vector<u8>(Body.begin(), Body.end())});
     };
     // The other folk share the guard's skeleton and animations.
-    npcdata_creature Archer = Guard, Shaman = Guard, Villager = Guard, Spider = Guard;
+    npcdata_creature Archer = Guard, Shaman = Guard, Villager = Guard;
     Archer.Name = "War Goblin";
     Archer.StateList = Archer.AnimList = "GoblinArcher";
     Archer.MaxHitPoints = 15.0f;
@@ -509,12 +497,14 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     std::vector<npcdata_creature> Rows = {Guard, Archer, Shaman, Villager};
     for (const npcdata_creature& C : level_WildsCreatures())
         Rows.push_back(C);
+    // The boss spider: a big dark four-legged creature of the Wilds' group.
+    npcdata_creature Spider;
     Spider.Name = "BossSpiderWild";
     Spider.StateList = Spider.AnimList = "BossSpider";
     Spider.MaxHitPoints = 30.0f;
     Spider.HitsTillAngry = 1;
-    Spider.Scale = 1.4f;
-    Spider.PersonalSpace = 60.0f;
+    Spider.Scale = NPCDATA_SPIDER_SCALE;
+    Spider.PersonalSpace = 30.0f * NPCDATA_SPIDER_SCALE;
     Spider.DefaultCP = 10;
     Rows.push_back(Spider);
     Text("AI/CreatureList.Info", npcdata_TextFile({npcdata_CreatureTable(Rows)}));
@@ -552,15 +542,20 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     // Its box stands on its feet and covers its body (171 tall), so the lock-on marker sits on its head.
     Text("AI/GoblinGuardStates.Info",
          npcdata_TextFile(npcdata_StateTables({"Idle", "Alert", "Attack"}, 2, 20.0f, "-40 0 -40 40 175 40")));
-    // The boss spider: the guard's clips, its two named ones, and the flinch
-    // its forms force on a refused hit.
-    std::vector<npcdata_anim> SpiderAnims = Anims;
+    // The boss spider: the Wilds spiders' clips, its two named ones, and the
+    // flinch its forms force on a refused hit.
+    std::vector<npcdata_anim> SpiderAnims = level_WildsSpiderAnims();
+    // Its strike: the bite without a leap (the spiders' lunging "attack"
+    // carries its bite past a foe at the boss's size), not cut short.
+    for (npcdata_anim& A : SpiderAnims)
+        if (A.Type == "ATTACK")
+            A = {"claw", "ATTACK", 0, 0x200};
     SpiderAnims.push_back({"HangingIdle", "NONE"});
     SpiderAnims.push_back({"CutWeb", "NONE"});
-    SpiderAnims.push_back({"GG_FlinchBack", "ARMORED_FLINCH"});
-    Text("AI/BossSpiderAnims.Info", npcdata_TextFile(npcdata_AnimTables("GoblinGuard", SpiderAnims)));
+    SpiderAnims.push_back({"flinch", "ARMORED_FLINCH"});
+    Text("AI/BossSpiderAnims.Info", npcdata_TextFile(npcdata_AnimTables("WildCreature", SpiderAnims)));
     Text("AI/BossSpiderStates.Info", npcdata_TextFile(npcdata_StateTables({"BossSpiderIdle", "BossSpiderWildAttack"},
-                                                                          2, 30.0f, "-40 0 -40 40 175 40")));
+                                                                          2, 30.0f, "-30 0 -30 30 60 30")));
     Out.Files.push_back(Anim);
 
     // Four posts on a small square round the ring's north point, which they
@@ -614,20 +609,20 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
 level_npc_nest level_NpcNestObjects()
 {
     level_npc_nest Out;
-    // Three minions between the player's start (0, -300) and the spider: weak
-    // goblin guards that see him at once and come at him.
+    // Three minions between the player's start (0, -300) and the spider: the
+    // Wilds' wolf spiders, that see him at once and come at him.
     const f64 Minions[3][2] = {{-110, -160}, {0, -120}, {110, -160}};
     for (s32 i = 0; i < 3; i++)
     {
         level_npc M;
         M.Guid = Out.MinionGuids[i] = 0x0000104A00000010ull + static_cast<u64>(i);
-        M.CreatureType = "Goblin Guard";
+        M.CreatureType = "WolfSpider";
         M.Position[0] = Minions[i][0];
         M.Position[2] = Minions[i][1];
         M.Name = "NestMinion" + std::to_string(i);
         M.Fields = {level_FieldFloats("Rotation", {0, 180, 0}), level_FieldInt("Team", 2), level_FieldInt("Sleeps", 0),
                     level_FieldFloat("MaxHitPoints", 12.0), level_FieldInt("CouragePts", 1),
-                    level_FieldString("GeometryResource", NPCDATA_GUARD_BODY)};
+                    level_FieldString("GeometryResource", NPCDATA_NEST_MINION_BODY)};
         M.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 700.0),
                          level_FieldFloat("HearingRange", 700.0), level_FieldFloat("LoudHearingRange", 700.0)};
         level_npc_idle_keys Idle;
@@ -635,8 +630,8 @@ level_npc_nest level_NpcNestObjects()
         level_NpcIdleKeys(M, Idle);
         level_npc_attack_keys Attack;
         Attack.AttackDelay = 2.0;
-        Attack.AttackRadius = 90.0;
-        Attack.AttackIdleRadius = 130.0;
+        Attack.AttackRadius = 100.0;
+        Attack.AttackIdleRadius = 250.0;
         Attack.DoJumpAttack = 0;
         level_NpcAttackKeys(M, Attack);
         Out.Objects.push_back(level_Npc(M));
@@ -664,5 +659,16 @@ level_npc_nest level_NpcNestObjects()
     Attack.DoJumpAttack = 0;
     level_NpcAttackKeys(S, Attack);
     Out.Objects.push_back(level_Npc(S));
+    // Its web: a strand from the ceiling (765 up) down to its back as it
+    // hangs, drawn with the player's web strand's picture. It stays when the
+    // spider cuts itself free.
+    level_rope_desc Web;
+    Web.RopeType = 1;
+    Web.Anchor0 = {0, 765, 0};
+    Web.Length = 765 - NPCDATA_SPIDER_HANG_HEIGHT - 60;
+    Web.SegLength = 25;
+    Web.BotTex = NPCDATA_SPIDER_WEB_TEXTURE;
+    Out.Objects.push_back(level_Rope(0x0000104A00000020ull, Web));
+    Out.Resources.push_back(NPCDATA_SPIDER_WEB_TEXTURE);
     return Out;
 }

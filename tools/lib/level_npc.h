@@ -188,12 +188,13 @@ struct level_npc_guard_sample
     // spider's creature row, lists and body are written with the others.
 };
 
-// The nest's objects: the boss spider (a big dark goblin shape on the guard's
-// skeleton) hanging from its web above the room's middle while its three
-// minions (weak goblin guards) live, then coming down to fight the player.
+// The nest's objects: the boss spider (a big dark four-legged creature of the
+// Wilds' group) hanging from its web strand above the room's middle while its
+// three minions (the Wilds' wolf spiders) live, then coming down to fight the player.
 struct level_npc_nest
 {
-    std::vector<level_fixture_object> Objects; // the minions, then the spider
+    std::vector<level_fixture_object> Objects; // the minions, the spider, then its web strand
+    std::vector<std::string> Resources;        // of the level's layer: the strand's picture
     u64 SpiderGuid = 0;
     u64 MinionGuids[3] = {};
 };
@@ -201,4 +202,11 @@ level_npc_nest level_NpcNestObjects();
 #define NPCDATA_SPIDER_BODY "bossspider.npcgeom"
 #define NPCDATA_SPIDER_BODY_TEXTURE "bossspiderbody.qbmp"
 #define NPCDATA_SPIDER_BODY_RGB 0x2A2230u
+#define NPCDATA_SPIDER_SCALE 1.6f
+// The hanging spider's height and its web strand's picture (the player's web strand's).
+#define NPCDATA_SPIDER_HANG_HEIGHT 500.0
+#define NPCDATA_SPIDER_WEB_TEXTURE "nest_webstrand.qbmp"
+#define NPCDATA_NEST_MINION_BODY "nest_minion.npcgeom"
+#define NPCDATA_NEST_MINION_TEXTURE "nest_minion.qbmp"
+#define NPCDATA_NEST_MINION_RGB 0x5A4030u
 bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error);

@@ -42,6 +42,8 @@ const wilds_clip s_Clips[] = {
     {"hop", ANIMKIT_ONESHOT, 31, -40.0f, false},     {"flyoff", ANIMKIT_ONESHOT, 25, 150.0f, false},      {"flinch", ANIMKIT_ONESHOT, 15, 0.0f, false},
     {"sidestep", ANIMKIT_ONESHOT, 21, 0.0f, false}, {"Squawk1", ANIMKIT_ONESHOT, 21, 0.0f, false},
     {"Squawk2", ANIMKIT_ONESHOT, 25, 0.0f, false},  {"flee", ANIMKIT_WALK, 17, 150.0f, false},
+    // The boss spider's, asked for by name: hanging from its web, and cutting it.
+    {"HangingIdle", ANIMKIT_IDLE, 31, 0.0f, false}, {"CutWeb", ANIMKIT_ONESHOT, 25, 0.0f, false},
 };
 
 // A creature of the table and its lists: the animation rows and the states.
@@ -107,9 +109,7 @@ std::vector<wilds_kind> wilds_Kinds()
                  wilds_With(Base, {{"Fly", "FLY"}, {"combat_idle", "COMBAT_IDLE"}, {"attack", "ATTACK"},
                                    {"attack_recover", "ATTACK_HIT_RECOVER"}, {"miss_recover", "ATTACK_MISS_RECOVER"}}),
                  {"BatIdle", "BatAttack"}, 2, 8.0f, "WildCreature"});
-    const std::vector<npcdata_anim> Spider =
-        wilds_With(wilds_With(Base, s_Alert), {{"run", "RUN"}, {"jog", "JOG"}, {"attack", "ATTACK"},
-                                               {"combat_idle", "COMBAT_IDLE"}, {"taunt", "TAUNT"}});
+    const std::vector<npcdata_anim> Spider = level_WildsSpiderAnims();
     K.push_back({wilds_Row("WolfSpider", "WildsSpider", 1.1f, 12.0f), Spider, {"Idle", "Alert", "SpiderAttack"}, 2,
                  12.0f, "WildCreature"});
     K.push_back({wilds_Row("RedSpider", "WildsRedSpider", 1.2f, 12.0f), Spider,
@@ -214,6 +214,12 @@ level_npc wilds_Npc(u64 Guid, const char* pType, const char* pName, const std::a
     return N;
 }
 } // namespace
+
+std::vector<npcdata_anim> level_WildsSpiderAnims()
+{
+    return wilds_With(wilds_With(wilds_Base(), s_Alert), {{"run", "RUN"}, {"jog", "JOG"}, {"attack", "ATTACK"},
+                                                          {"combat_idle", "COMBAT_IDLE"}, {"taunt", "TAUNT"}});
+}
 
 std::vector<npcdata_creature> level_WildsCreatures()
 {

@@ -19,6 +19,8 @@
 
 // The rows the Wilds adds to the creature table.
 std::vector<npcdata_creature> level_WildsCreatures();
+// The spiders' animation list (of the four-legged creatures' group "WildCreature").
+std::vector<npcdata_anim> level_WildsSpiderAnims();
 
 struct level_wilds_sample
 {

@@ -17,24 +17,30 @@ cd "$work/data"
 # Control-map slots: 25 takes the staff, 31 the sword, 16 locks on, 4
 # attacks. The player starts at (0, 1, -300) facing +z, the minions stand
 # 140 to 160 ahead of him and the spider hangs over the room's middle. A
-# swing every 20 frames (each press held two frames) until frame 470; at
-# frame 480 the sword, at 490 the lock on the spider, then a swing every 15
-# frames with the stick half forward, so he keeps after it.
-sword=480
+# swing every 20 frames (each press held two frames) until frame 190, when
+# the minions are dead; then he stands while the spider comes down, locks on
+# it at frame 300 and goes after it with the stick half forward, swinging
+# the staff every 15 frames once near (its armour shrugs them off), at frame
+# 440 takes the sword, then swings every 15 frames, keeping after it.
+sword=440
 fight="0:0,0/5:0,0,25/7:0,0"
-for f in $(seq 30 20 470); do
+for f in $(seq 30 20 190); do
     fight="$fight/$f:0,0,4/$((f + 2)):0,0"
 done
-fight="$fight/$sword:0,0,31/$((sword + 2)):0,0/490:0,0,16/492:0,0"
-for f in $(seq 505 15 600); do
+fight="$fight/300:0,0,16/302:0,0.5"
+for f in $(seq 360 15 420); do
     fight="$fight/$f:0,0.5,4/$((f + 2)):0,0.5"
 done
-frames=630
+fight="$fight/$sword:0,0.5,31/$((sword + 2)):0,0.5"
+for f in $(seq 455 15 620); do
+    fight="$fight/$f:0,0.5,4/$((f + 2)):0,0.5"
+done
+frames=660
 start=$(date +%s)
 timeout 240 "$game" /level Nest /frames $frames /input "$fight" /capture "$work/end.tga" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 echo "the run: $frames frames, $(($(date +%s) - start)) s"
-grep -E '^dumkin: (frame [0-9]+: (lock|npc|player)|player |courage |npc |level )' "$work/out.txt"
+grep -E '^dumkin: (frame [0-9]+: (lock|npc|player|hud)|player |courage |npc |level )' "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0
 check "the nest is the level loaded" grep -q -E '^dumkin: level "Nest" loaded' "$work/out.txt"
 check_data_log "$work/err.txt"
@@ -55,8 +61,14 @@ check "the spider leaves its idle for its attack (frame ${woke:-none})" test -n 
 check "the spider hangs while a minion lives (woke ${woke:-none}, last minion died ${last_minion})" \
     test "${woke:-0}" -ge "$last_minion" -a "$last_minion" -gt 0
 check "the spider hung and cut its web" \
-    grep -q -E '^dumkin: animations by name from "goblinguardanims":( [A-Za-z_]+)* HangingIdle( [A-Za-z_]+)* CutWeb( |$)' \
+    grep -q -E '^dumkin: animations by name from "wildcreatureanims":( [A-Za-z_]+)* HangingIdle( [A-Za-z_]+)* CutWeb( |$)' \
     "$work/out.txt"
+# Its health on the HUD's character meter (kind 5), with its picture: the
+# nest is no story level, and loads every meter.
+meter=$(frame_of "hud character meter 5 shown, its picture loaded")
+check "the spider's health meter shows with its picture once it is awake (frame ${meter:-none})" \
+    test -n "$meter" -a "${meter:-0}" -ge "${woke:-999999}"
+check "no meter without its picture" bash -c "! grep -q 'picture missing' '$work/out.txt'"
 # Only the spider lives after it wakes: a hit on the player then is its strike.
 struck=$(sed -n -E 's/^dumkin: frame ([0-9]+): player hit, .*/\1/p' "$work/out.txt" |
     awk -v w="${woke:-999999}" '$1 > w { print; exit }')
