@@ -545,8 +545,8 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     // The boss spider: the Wilds spiders' clips, its two named ones, and the
     // flinch its forms force on a refused hit.
     std::vector<npcdata_anim> SpiderAnims = level_WildsSpiderAnims();
-    // Its strike: the bite without a leap (the spiders' lunging "attack"
-    // carries its bite past a foe at the boss's size), not cut short.
+    // Its strike: the bite that stays in place (the spiders' "attack" lunges,
+    // too far for the boss's size), not cut short.
     for (npcdata_anim& A : SpiderAnims)
         if (A.Type == "ATTACK")
             A = {"claw", "ATTACK", 0, 0x200};
