@@ -501,7 +501,7 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     npcdata_creature Spider;
     Spider.Name = "BossSpiderWild";
     Spider.StateList = Spider.AnimList = "BossSpider";
-    Spider.MaxHitPoints = 30.0f;
+    Spider.MaxHitPoints = 20.0f;
     Spider.HitsTillAngry = 1;
     Spider.Scale = NPCDATA_SPIDER_SCALE;
     Spider.PersonalSpace = 30.0f * NPCDATA_SPIDER_SCALE;
@@ -555,7 +555,7 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     SpiderAnims.push_back({"flinch", "ARMORED_FLINCH"});
     Text("AI/BossSpiderAnims.Info", npcdata_TextFile(npcdata_AnimTables("WildCreature", SpiderAnims)));
     Text("AI/BossSpiderStates.Info", npcdata_TextFile(npcdata_StateTables({"BossSpiderIdle", "BossSpiderWildAttack"},
-                                                                          2, 30.0f, "-30 0 -30 30 60 30")));
+                                                                          2, 20.0f, "-30 0 -30 30 60 30")));
     Out.Files.push_back(Anim);
 
     // Four posts on a small square round the ring's north point, which they
@@ -644,7 +644,7 @@ level_npc_nest level_NpcNestObjects()
     S.CreatureType = "BossSpiderWild";
     S.Name = "NestBossSpider";
     S.Fields = {level_FieldFloats("Rotation", {0, 180, 0}), level_FieldInt("Team", 2), level_FieldInt("Sleeps", 0),
-                level_FieldFloat("MaxHitPoints", 30.0), level_FieldInt("CouragePts", 10),
+                level_FieldFloat("MaxHitPoints", 20.0), level_FieldInt("CouragePts", 10),
                 level_FieldString("GeometryResource", NPCDATA_SPIDER_BODY)};
     S.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 1500.0),
                      level_FieldFloat("HearingRange", 1500.0), level_FieldFloat("LoudHearingRange", 1500.0)};
