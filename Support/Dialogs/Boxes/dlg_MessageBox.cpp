@@ -61,11 +61,15 @@ bool dlgbox_Label(ui_win* pButton, const qwchar* pLabel)
     return bLabelled;
 }
 
-// A lone second button centred in the box, 140 pixels wide.
+// A lone second button centred in the box, 140 pixels wide, its label
+// centred in it (the template writes it at the right edge, where it sits as
+// the No beside a Yes).
 void dlgbox_Centre(ui_win* pButton, s32 BoxWidth)
 {
     irect R = pButton->GetPosition();
     pButton->SetPosition({BoxWidth / 2 - 70, R.t, BoxWidth / 2 + 70, R.b});
+    pButton->SetFlag(WF_BUTTON_LEFT, FALSE);
+    pButton->SetFlag(WF_BUTTON_RIGHT, FALSE);
 }
 
 void dlgbox_Write(s32* pAnswer, s32 Value)
