@@ -3,6 +3,7 @@
 // counts a "summary.txt" gives.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "Support/Dialogs/Boxes/DialogPattern.h"
@@ -10,7 +11,11 @@
 #include "Support/Dialogs/Boxes/dlg_MessageBox.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/UI/ui_test_support.h"
+#include "Support/Dialogs/FrontEnd.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/StringMgr/StringMgr.h"
 #include "q_wstring.h"
+#include "tool_strings.h"
 
 namespace
 {
@@ -50,8 +55,8 @@ TEST_F(dlg_boxes, TwentySecondsAnswerTimedOutAtTheSixHundredthUpdate)
     EXPECT_EQ(m_pMgr->GetTopDialog(m_pUser), nullptr) << "the box closes itself";
 }
 
-// Only a second label: one button, 140 pixels wide, in the box's middle; the
-// others are hidden and cannot be chosen.
+// Only a second label: one button, 140 pixels wide, in the box's middle with
+// its label centred; the others are hidden and cannot be chosen.
 TEST_F(dlg_boxes, ALoneSecondLabelIsOneCentredButton)
 {
     s32 Answer = -1;
@@ -62,6 +67,9 @@ TEST_F(dlg_boxes, ALoneSecondLabelIsOneCentredButton)
     EXPECT_EQ(R.r - R.l, 140);
     EXPECT_EQ((R.l + R.r) / 2, pBox->GetWidth() / 2);
     EXPECT_TRUE(pBox->GetButton(1)->GetFlag(WF_VISIBLE));
+    // Its label is centred too, not left at the edge it has beside a Yes.
+    EXPECT_FALSE(pBox->GetButton(1)->GetFlag(WF_BUTTON_RIGHT));
+    EXPECT_FALSE(pBox->GetButton(1)->GetFlag(WF_BUTTON_LEFT));
     for (s32 i : {0, 2})
     {
         EXPECT_FALSE(pBox->GetButton(i)->GetFlag(WF_VISIBLE)) << i;
@@ -141,4 +149,107 @@ TEST(InfoOverlayIds, EveryStringsSectionInOrder)
     EXPECT_STREQ(Ids[1], "INFO_B");
     EXPECT_STREQ(Ids[2], "INFO_C");
     EXPECT_FALSE(Overlay.ReadIdFile(Dir.File("missing.info").c_str()));
+}
+
+// ---- the information box ---------------------------------------------------------------------
+
+namespace
+{
+f64 s_BoxNow = 0.0;
+
+class info_box : public uitest_fixture
+{
+protected:
+    void SetUp() override
+    {
+        uitest_fixture::SetUp();
+        static const dlg_class_slot s_Slots[] = {
+            {"message", dlg_message::GetTemplate(), dlg_Creator<dlg_message>},
+        };
+        dlg_RegisterClasses(m_pMgr, s_Slots, 1, "test");
+        s_BoxNow = 100.0;
+        dlg_message::SetClock([] { return s_BoxNow; });
+    }
+    void TearDown() override
+    {
+        g_infoOverlay.CloseMessage();
+        dlg_message::SetClock(nullptr);
+        uitest_fixture::TearDown();
+    }
+    // UI updates until the box is gone (at most Limit); the updates it took.
+    s32 UpdateUntilClosed(s32 Limit)
+    {
+        for (s32 i = 1; i <= Limit; i++)
+        {
+            m_pMgr->Update(0.03334445f);
+            if (!g_infoOverlay.IsMessageOpen())
+                return i;
+        }
+        return -1;
+    }
+};
+} // namespace
+
+// A second message while the box is open refills that box: its text, and
+// its five seconds counted again from the refill.
+TEST_F(info_box, OpenMessageRefillsTheOpenBox)
+{
+    g_infoOverlay.OpenMessage(u"Exit", u"First", FALSE);
+    dlg_message* pBox = g_infoOverlay.GetBox();
+    ASSERT_NE(pBox, nullptr);
+    EXPECT_EQ(qwstring(pBox->GetText()), qwstring(u"First"));
+    g_infoOverlay.SetMessageDuration(2.0f);
+    s_BoxNow = 101.5;
+    g_infoOverlay.OpenMessage(u"Exit", u"Second", FALSE);
+    EXPECT_EQ(g_infoOverlay.GetBox(), pBox);
+    EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 1);
+    EXPECT_EQ(qwstring(pBox->GetText()), qwstring(u"Second"));
+    EXPECT_EQ(pBox->GetTimeOut(), 5.0f);
+    s_BoxNow = 106.4; // the first box's two seconds are long gone; the refill's five are not
+    m_pMgr->Update(0.03334445f);
+    EXPECT_TRUE(g_infoOverlay.IsMessageOpen());
+    s_BoxNow = 106.6;
+    EXPECT_GT(UpdateUntilClosed(20), 0);
+    EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 0);
+}
+
+// Set up without a time-out, the box closes on its next update.
+TEST_F(info_box, WithoutATimeOutItClosesAtOnce)
+{
+    g_infoOverlay.OpenMessage(u"Exit", u"Text", FALSE);
+    dlg_message* pBox = g_infoOverlay.GetBox();
+    ASSERT_NE(pBox, nullptr);
+    s32 Answer = 0;
+    pBox->Setup(u"Exit", nullptr, nullptr, u"Text", qcolor(255, 255, 255, 255), &Answer, TRUE, FALSE);
+    EXPECT_EQ(UpdateUntilClosed(20), 1);
+}
+
+// Chapter 0 (the dream) has no information file of its own: it reads
+// chapter 1's table and id list; a chapter outside the table does too.
+TEST(InfoOverlayChapters, ChapterZeroReadsChapterOnesInfo)
+{
+    dumkin_test::temp_dir Dir;
+    const std::string Strings = Dir.File("strings/eng");
+    std::filesystem::create_directories(Strings);
+    std::string Error;
+    ASSERT_TRUE(tool_StringsWrite((Strings + "/ch_01_quillstead_info.bin").c_str(),
+                                  {{"IDS_INFO_A", u"Walk on.", {}}, {"IDS_INFO_B_PC", u"Press Use.", {}}}, Error))
+        << Error;
+    std::ofstream(Strings + "/ch_01_quillstead_info.info") << "[ strings : 2 ]\n{ StringID:s }\n\"IDS_INFO_A\"\n"
+                                                              "\"IDS_INFO_B\"\n";
+    g_RscMgr.SetRootPath((Dir.Path() + "/").c_str(), 1);
+    g_FrontEndMgr.SetLanguage("ENG");
+    for (s32 Chapter : {0, 1, 12})
+    {
+        SCOPED_TRACE(Chapter);
+        g_FrontEndMgr.SetCurrentChapter(Chapter);
+        g_infoOverlay.init();
+        const qarray<qstring>& Ids = g_infoOverlay.GetStringIdList();
+        ASSERT_EQ(Ids.GetCount(), 2);
+        EXPECT_STREQ(Ids[1], "IDS_INFO_B");
+        EXPECT_EQ(qwstring(g_StringMgr.GetString("info", "IDS_INFO_A")), qwstring(u"Walk on."));
+        g_infoOverlay.Kill();
+    }
+    EXPECT_STREQ(infooverlay_GetInfoFile(0), infooverlay_GetInfoFile(1));
+    g_FrontEndMgr.SetCurrentChapter(-1);
 }

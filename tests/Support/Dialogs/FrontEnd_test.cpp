@@ -4,6 +4,8 @@
 
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/PauseMgr.h"
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 
 // The front end starts a story level in its chapter; any other level (the
 // sample's) is an ordinary chapter, never the dream tutorial where the player
@@ -142,4 +144,123 @@ TEST(FrontEndLanguage, OnlyAPlainNameIsKept)
         EXPECT_STREQ(g_FrontEndMgr.GetLanguage(), r.pKept) << (r.pCode ? r.pCode : "(null)");
     }
     g_FrontEndMgr.SetLanguage("ENG");
+}
+
+// ---- movies, with a fake movie and recorded input ----------------------------------------------
+
+namespace
+{
+// A movie of a given number of frames; a frame may run a test's action.
+struct femovietest_movie
+{
+    s32 Length = 0;
+    s32 Drawn = 0;
+    bool bOpen = false;
+    bool bOpenFails = false;
+    s32 ActionFrame = -1;
+    void (*Action)() = nullptr;
+};
+femovietest_movie s_Movie;
+
+const frontend_movie_ops s_FakeMovieOps = {
+    [] {},
+    [](const char*) {},
+    [](const char*, s32) {
+        s_Movie.bOpen = !s_Movie.bOpenFails;
+        return s_Movie.bOpen;
+    },
+    [] { return s_Movie.Drawn >= s_Movie.Length; },
+    [] {
+        if (s_Movie.Drawn == s_Movie.ActionFrame && s_Movie.Action)
+            s_Movie.Action();
+        s_Movie.Drawn++;
+    },
+    [] { s_Movie.bOpen = false; },
+    [] {},
+    [] {},
+};
+
+// Recorded input by input update: Return is held in the updates From..To-1.
+s32 s_InputUpdate = 0;
+s32 s_ReturnFrom = -1, s_ReturnTo = -1;
+void femovietest_Input(input_playback_frame* pFrame)
+{
+    if (s_InputUpdate >= s_ReturnFrom && s_InputUpdate < s_ReturnTo)
+        pFrame->Keys[INPUT_KBD_RETURN - INPUT_KBD__BEGIN] = 1;
+    s_InputUpdate++;
+}
+
+class frontend_movie : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_Movie = femovietest_movie();
+        s_InputUpdate = 0;
+        s_ReturnFrom = s_ReturnTo = -1;
+        frontend_SetMovieOps(&s_FakeMovieOps);
+        input_SetPlayback(femovietest_Input);
+        // A window that is there (no device: the flips do nothing).
+        g_EngState.bDeviceReady = 1;
+        g_FrontEndMgr.SetState(FE_STATE_MAIN_MENU_WAIT);
+    }
+    void TearDown() override
+    {
+        g_EngState.bDeviceReady = 0;
+        input_SetPlayback(nullptr);
+        frontend_SetMovieOps(nullptr);
+        g_FrontEndMgr.SetState(0);
+    }
+};
+} // namespace
+
+// Return held when the movie is asked for (the press that chose it) is waited
+// out and does not skip it: the whole movie plays. A press during the movie
+// skips it on its release.
+TEST_F(frontend_movie, ReturnHeldAtTheStartDoesNotSkipItsReleaseDoes)
+{
+    s_Movie.Length = 20;
+    s_ReturnFrom = 0;
+    s_ReturnTo = 4;
+    EXPECT_TRUE(g_FrontEndMgr.PlayMovie("Test", TRUE, 480));
+    EXPECT_EQ(s_Movie.Drawn, 20) << "played to its end";
+    EXPECT_EQ(g_FrontEndMgr.GetState(), FE_STATE_MAIN_MENU_WAIT);
+
+    s_Movie = femovietest_movie();
+    s_Movie.Length = 20;
+    s_InputUpdate = 0;
+    s_ReturnFrom = 4; // the first update is the release wait's; frames 0.. follow
+    s_ReturnTo = 7;
+    EXPECT_TRUE(g_FrontEndMgr.PlayMovie("Test", TRUE, 480));
+    EXPECT_EQ(s_Movie.Drawn, 7) << "ends with the frame of the release";
+    EXPECT_FALSE(s_Movie.bOpen);
+
+    // Not skippable: the release changes nothing.
+    s_Movie = femovietest_movie();
+    s_Movie.Length = 20;
+    s_InputUpdate = 0;
+    EXPECT_TRUE(g_FrontEndMgr.PlayMovie("Test", FALSE, 480));
+    EXPECT_EQ(s_Movie.Drawn, 20);
+}
+
+// A dialog that changes the state while the movie plays ends the movie; the
+// state from before the movie comes back. A movie that cannot be opened
+// leaves the state as it was.
+TEST_F(frontend_movie, AStateChangeEndsTheMovieAndTheOldStateReturns)
+{
+    s_Movie.Length = 50;
+    s_Movie.ActionFrame = 5;
+    s_Movie.Action = [] {
+        EXPECT_EQ(g_FrontEndMgr.GetState(), FE_STATE_MOVIE);
+        g_FrontEndMgr.SetState(FE_STATE_CLOSING_WAIT);
+    };
+    EXPECT_TRUE(g_FrontEndMgr.PlayMovie("Test", FALSE, 320));
+    EXPECT_EQ(s_Movie.Drawn, 6);
+    EXPECT_EQ(g_FrontEndMgr.GetState(), FE_STATE_MAIN_MENU_WAIT);
+
+    s_Movie = femovietest_movie();
+    s_Movie.bOpenFails = true;
+    EXPECT_FALSE(g_FrontEndMgr.PlayMovie("Missing", TRUE, 480));
+    EXPECT_EQ(s_Movie.Drawn, 0);
+    EXPECT_EQ(g_FrontEndMgr.GetState(), FE_STATE_MAIN_MENU_WAIT);
 }
