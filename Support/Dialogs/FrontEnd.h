@@ -46,6 +46,8 @@ constexpr s32 FE_LEVEL_NAME_SIZE = 256;
 constexpr s32 FE_LANGUAGE_SIZE = 128;
 constexpr f32 FE_AUDIO_STEP = 0.0333667f;   // audio and music step of a front-end frame (1/29.97 s)
 constexpr s32 FE_DIALOG_INSET = 16;         // screens open over the render area less this on each side
+constexpr s32 FE_TITLE_W = 640;             // the title image's drawn size, its top-left at virtual (0, 82)
+constexpr s32 FE_TITLE_H = 512;
 
 // Where the front end's movies come from: the movie player, or a test's fake.
 struct frontend_movie_ops
@@ -132,6 +134,8 @@ public:
     void RunCredits();
     void LoadTitleTexture();
     void UnloadTitleTexture();
+    // The title image in its render pass "FETitle" (nothing when not loaded).
+    void DrawTitle() const;
     const qbitmap& GetTitleBitmap() const { return m_TitleBitmap; }
     const qbitmap& GetTextBoxBitmap() const { return m_TextBoxBitmap; }
     qbool IsMovieStopRequested() const { return m_bStopMovie; }

@@ -106,6 +106,18 @@ void fe_FinishFrame(bool bInput)
 
 // ---- the title screen --------------------------------------------------------------------------
 
+void FrontEnd_Mgr::DrawTitle() const
+{
+    if (!m_bTitleLoaded || !eng_Begin("FETitle"))
+        return;
+    draw_Begin(DRAW_SPRITES, DRAW_2D | DRAW_TEXTURED | DRAW_USE_ALPHA | DRAW_NO_ZBUFFER);
+    draw_SetTexture(m_TitleBitmap);
+    draw_Sprite(vector3(f32(ui_VirtualToScreenX(0)), f32(ui_VirtualToScreenY(82)), 0.5f),
+                vector2(f32(FE_TITLE_W), f32(FE_TITLE_H)), qcolor(255, 255, 255, 255));
+    draw_End();
+    eng_End();
+}
+
 void FrontEnd_Mgr::RunTitleScreen()
 {
     qcontext Scope("FrontEnd_Mgr::RunTitleScreen");
@@ -128,15 +140,7 @@ void FrontEnd_Mgr::RunTitleScreen()
                 fe_InstallCamera(Camera);
                 Movie.DrawFrame();
             }
-            if (m_bTitleLoaded && eng_Begin("FETitle"))
-            {
-                draw_Begin(DRAW_SPRITES, DRAW_2D | DRAW_TEXTURED | DRAW_USE_ALPHA | DRAW_NO_ZBUFFER);
-                draw_SetTexture(m_TitleBitmap);
-                draw_Sprite(vector3(f32(ui_VirtualToScreenX(0)), f32(ui_VirtualToScreenY(82)), 0.5f),
-                            vector2(640.0f, 512.0f), qcolor(255, 255, 255, 255));
-                draw_End();
-                eng_End();
-            }
+            DrawTitle();
             Update(1.0f);
             fe_FinishFrame(input_UpdateState() != 0);
         }
