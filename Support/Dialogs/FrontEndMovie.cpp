@@ -16,6 +16,7 @@
 #include "Support/UI/UIManager.h"
 #include "q_context.h"
 #include "q_file.h"
+#include "q_plus.h"
 #include "q_string.h"
 #include "q_threads.h"
 #include "q_time.h"

@@ -117,7 +117,9 @@ TEST(FrontEndLevelExit, EveryBranch)
         g_FrontEndMgr.GetLevelToLoad(Name, sizeof(Name));
         EXPECT_STREQ(Name, r.pLevel);
         if (r.bLoadingSave)
+        {
             EXPECT_FALSE(g_FrontEndMgr.GetSkipLevelLoad());
+        }
     }
     g_FrontEndMgr.SetLoadingSave(FALSE);
 
