@@ -56,6 +56,9 @@ s32 aiaction_PickIndex(s32 Method, s32& Current, s32 Count);
 // as Max (logged with the action's index and what is counted).
 s32 aiaction_BoundCount(s32 n, s32 Max, s32 Index, const char* pWhat);
 constexpr s32 AIACTION_MAX_LIST = 256;
+// The courage one action spreads: the amount comes from the level data, and
+// a spread is at most 10 pickups, of 50 points at most.
+constexpr s32 AIACTION_MAX_COURAGE = 500;
 
 // Resizes a list to n entries, appending Fill; n is taken as bound.
 template <class T> void aiaction_Resize(qarray<T>& List, s32 n, const T& Fill)

@@ -437,7 +437,8 @@ void ActionSetInventory::Execute()
     }
     const vector3 A = pSource ? pSource->GetPosition() : vector3(0, 0, 0);
     if (q_stricmp(m_Item.Get(), "Courage") == 0)
-        pickup::SpawnCouragePickups(m_Amount, A, Source, TRUE);
+        pickup::SpawnCouragePickups(aiaction_BoundCount(m_Amount, AIACTION_MAX_COURAGE, m_Index, "courage points"), A,
+                                    Source, TRUE);
     else
     {
         const s32 Item = g_WembleInventory.FindItem(m_Item.Get());
@@ -559,7 +560,8 @@ ActionSpawnCouragePoints::~ActionSpawnCouragePoints() = default;
 void ActionSpawnCouragePoints::Execute()
 {
     if (object* p = aiaction_Lock(m_Object))
-        pickup::SpawnCouragePickups(m_Amount, p->GetPosition(), m_Object, FALSE);
+        pickup::SpawnCouragePickups(aiaction_BoundCount(m_Amount, AIACTION_MAX_COURAGE, m_Index, "courage points"),
+                                    p->GetPosition(), m_Object, FALSE);
 }
 
 void ActionSpawnCouragePoints::EnumerateProperties(prop_enum& List)

@@ -344,6 +344,15 @@ TEST_F(aistory_test, CourageAndQuests)
     for (pickup* p : Pickups())
         Worth += pickup::CourageValue(p->GetItemType());
     EXPECT_EQ(Worth, 10);
+    // An amount from the level data spreads at most 500 points (10 pickups).
+    const size_t Before = Pickups().size();
+    C.m_Amount = 2000000000;
+    C.Execute();
+    Worth = 0;
+    for (pickup* p : Pickups())
+        Worth += pickup::CourageValue(p->GetItemType());
+    EXPECT_EQ(Worth, 10 + 500);
+    EXPECT_EQ(Pickups().size() - Before, 10u);
 
     // The class-wide type choice: 18 at the first listing, 47 for each new action.
     prop_enum List;
