@@ -2,7 +2,7 @@
 // section is imported with the classes the game installs, then stepped,
 // offered events, listed (the saved-only pass too), read back by every listed
 // path, and written to by paths and values drawn from the input itself; then
-// stepped and cleared.
+// stepped and cleared, and every object the actions made goes.
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/Actions/AICharacterActions.h"
@@ -10,6 +10,7 @@
 #include "Support/AI/Actions/AIWorldActions.h"
 #include "Support/AI/Triggers/AITriggers.h"
 #include "Support/ObjectMgr/ObjectMessage.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
 #include "Support/ObjectMgr/level_fuzz_input.h"
 #include "q_plus.h"
@@ -129,5 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
     g_AIManager.Reset();
     g_AIManager.OnAdvanceLogic(1.0f / 30.0f);
     g_AIManager.Clear();
+    // What the actions made (pickups and their glows) goes with the input.
+    g_ObjMgr.Kill();
+    g_ObjMgr.Init();
     return 0;
 }

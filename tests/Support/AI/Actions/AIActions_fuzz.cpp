@@ -1,0 +1,231 @@
+// Fuzz target: every installed action type made in turn in a small world (two
+// NPCs, one of them deactivated, two volumes, a placed object that is no
+// character) with a quiet stand-in for the services above the actions; its
+// properties, listed and unlisted, written with kinds and values taken from
+// the input, read back, and the action executed, triggered and stepped
+// between the writes.
+#include "Support/AI/AIAction.h"
+#include "Support/AI/AIManager.h"
+#include "Support/AI/Actions/AIActionEnv.h"
+#include "Support/AI/Actions/AICharacterActions.h"
+#include "Support/AI/Actions/AIStoryActions.h"
+#include "Support/AI/Actions/AIWorldActions.h"
+#include "Support/AI/GroupCombat.h"
+#include "Support/AI/NPCAnimSet.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectMgr/Property.h"
+#include "Support/Objects/Character/NPCObject.h"
+#include "Support/Objects/Volume/Volume.h"
+#include "Support/Objects/Wemble/Inventory.h"
+#include "Support/SpatialDBase/SpatialDBase.h"
+#include "q_debug.h"
+#include "q_file.h"
+#include "q_random.h"
+#include "q_wstring.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr guid AIACTFUZZ_NPC = 0x51;
+constexpr guid AIACTFUZZ_VOLUME = 0x52;
+constexpr guid AIACTFUZZ_FACING = 0x53;
+constexpr guid AIACTFUZZ_ASLEEP = 0x54; // a deactivated NPC
+constexpr guid AIACTFUZZ_PROP = 0x55;   // a volume standing in for an object that is no character
+constexpr s32 AIACTFUZZ_WRITES = 32;
+
+// The services above the actions, doing nothing: no cinema runs, no sound plays.
+class aiactfuzz_env : public ai_action_env
+{
+public:
+    guid GetActiveCinema() override { return Cinema; }
+    void StartCinema(object*) override {}
+    s32 PlaySound(const char*) override { return 0; }
+    f32 GetLength(s32) override { return 0.0f; }
+    void StartSubTitle(const char*, f32, s32) override {}
+    void PlaySubTitleKeepPopup(const char*, f32) override {}
+    f32 GetHudFadeRate() override { return FadeRate; }
+    qwstring GetInfoText(const char* p) override { return qwstring(p ? p : ""); }
+    qwstring GetInfoTextAlt(const char* p) override { return qwstring(p ? p : ""); }
+    void OpenMessage(const qwchar*, const qwchar*, qbool) override {}
+    void SetMessageDuration(f32) override {}
+    void OpenTextBox(const qwchar*, const qwchar*) override {}
+    void EndLevel() override {}
+    const qarray<qstring>& GetInfoStringIds() override { return Ids; }
+    const qarray<qstring>& GetConversationNames() override { return Ids; }
+
+    guid Cinema = 0;
+    f32 FadeRate = 0.0f;
+    qarray<qstring> Ids;
+};
+
+// Values taken from the input in turn (wrapping).
+struct aiactfuzz_bytes
+{
+    const std::uint8_t* p;
+    size_t n, At = 0;
+    u32 Next()
+    {
+        u32 v = 0;
+        for (s32 i = 0; i < 4 && n > 0; i++)
+            v = (v << 8) | p[At++ % n];
+        return v;
+    }
+};
+
+void aiactfuzz_Write(AIAction& A, const char* pPath, s32 ListedKind, aiactfuzz_bytes& B)
+{
+    static const guid s_Guids[] = {0, AIACTFUZZ_NPC, AIACTFUZZ_VOLUME, AIACTFUZZ_FACING, AIACTFUZZ_ASLEEP,
+                                   AIACTFUZZ_PROP, 0x0000123400005678ull};
+    static const char* const s_Texts[] = {"NONE", "Idle", "Attack", "Coin", "courage", "Health Potion", "Angry",
+                                          "NO ANIM", "In Order", "Randomly", "Exit", "Q_MAYOR", ""};
+    prop_query Q;
+    const u32 v = B.Next();
+    // Mostly the listed kind, now and then any.
+    Q.Kind = (v & 7) == 0 || ListedKind <= 0 ? static_cast<s32>(B.Next() % 18) : ListedKind;
+    const u32 w = B.Next();
+    // Small numbers mostly, so counts, methods and indices land in and just past their lists.
+    Q.Data.Int = (w & 0x700) == 0x700 ? static_cast<s32>(B.Next()) : static_cast<s32>(w % 12) - 3;
+    const u32 f = B.Next();
+    if (w & 0x400)
+        std::memcpy(&Q.Data.Float, &f, sizeof(f));
+    else
+        Q.Data.Float = static_cast<f32>(static_cast<s32>(f % 2000) - 500) / 100.0f;
+    Q.Data.Bool = (w & 0x800) ? TRUE : FALSE;
+    Q.Data.Guid = s_Guids[(w >> 12) % (sizeof(s_Guids) / sizeof(s_Guids[0]))];
+    if ((w & 0xF0000) == 0xF0000)
+    {
+        // A text as long as the query holds.
+        std::memset(Q.Data.Text, 'A' + static_cast<char>(w % 26), sizeof(Q.Data.Text) - 1);
+        Q.Data.Text[sizeof(Q.Data.Text) - 1] = 0;
+    }
+    else
+        std::snprintf(Q.Data.Text, sizeof(Q.Data.Text), "%s",
+                      s_Texts[(w >> 20) % (sizeof(s_Texts) / sizeof(s_Texts[0]))]);
+    A.SetProperty(pPath, Q);
+    prop_query Out;
+    A.GetProperty(&Out, pPath);
+}
+
+// One action of the type: written, read, executed, triggered and stepped.
+void aiactfuzz_Exercise(AIAction& A, aiactfuzz_env& Env, aiactfuzz_bytes& B)
+{
+    // Entries the listing may not offer: numbered list members past the counts.
+    static const char* const s_Extra[] = {"Spawn %u\\NPC",  "Spawn %u\\Animation", "NPC %u",   "Dialog Name %u",
+                                          "Cinema %u",      "cinema %u",           "TargetCharacter",
+                                          "NPC",            "Type",                "AIState",  "ExecuteDelay"};
+    for (s32 i = 0; i < AIACTFUZZ_WRITES; i++)
+    {
+        prop_enum List;
+        A.EnumerateProperties(List);
+        const u32 Pick = B.Next();
+        char Path[PROP_NAME_SIZE];
+        s32 Kind = 0;
+        if (List.GetCount() > 0 && (Pick & 3) != 0)
+        {
+            const prop_enum_entry& E = List[static_cast<s32>((Pick >> 2) % static_cast<u32>(List.GetCount()))];
+            std::snprintf(Path, sizeof(Path), "%s", E.Name);
+            Kind = E.Kind;
+        }
+        else
+        {
+            char Leaf[64];
+            std::snprintf(Leaf, sizeof(Leaf), s_Extra[(Pick >> 2) % (sizeof(s_Extra) / sizeof(s_Extra[0]))],
+                          (Pick >> 8) % 6);
+            std::snprintf(Path, sizeof(Path), "%s%d\\%s", AIACTION_PATH_BASE, A.GetIndex(), Leaf);
+        }
+        aiactfuzz_Write(A, Path, Kind, B);
+        const u32 Do = B.Next();
+        Env.Cinema = (Do & 0x10) ? AIACTFUZZ_PROP : 0;
+        Env.FadeRate = (Do & 0x20) ? 0.5f : 0.0f;
+        // Now and then: every execution of a reward spreads pickups that stay.
+        if ((Do & 7) == 0)
+            A.Execute();
+        else if ((Do & 7) == 1)
+        {
+            A.Trigger();
+            A.OnAdvanceLogic(static_cast<f32>(Do >> 8 & 0xFF) / 30.0f);
+        }
+    }
+    prop_enum List;
+    A.EnumerateProperties(List);
+    for (s32 i = 0; i < List.GetCount(); i++)
+    {
+        prop_query Q;
+        A.GetProperty(&Q, List[i].Name);
+    }
+    A.ValidData();
+    A.UsesObject(AIACTFUZZ_NPC);
+    A.UsesQuest(qstring("Q_MAYOR"));
+    A.UsesInfoOverlay(qstring("Exit"));
+    for (s32 i = 0; i < 2; i++)
+        A.Execute();
+}
+
+object* aiactfuzz_Make(s32 Type, guid Guid, const vector3& At)
+{
+    object* p = g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(Type, Guid));
+    if (p)
+        p->Move(At, TRUE);
+    return p;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
+{
+    if (Size < 4 || Size > (1u << 12))
+        return 0;
+    static aiactfuzz_env s_Env;
+    static bool s_bReady = [] {
+        q_FileInit();
+        q_DebugMsgMute(TRUE);
+        g_ObjMgr.Init();
+        g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
+        aiactions_InstallWorld();
+        aiactions_InstallCharacters();
+        aiactions_InstallStory();
+        aiactions_SetEnv(&s_Env);
+        return true;
+    }();
+    (void)s_bReady;
+    aiactfuzz_bytes B{pData, Size};
+    q_srand(static_cast<s32>(B.Next() & 0x7FFFFFFF));
+    aiactfuzz_Make(NPC_TYPE_ID, AIACTFUZZ_NPC, vector3(0, 0, 0));
+    if (object* p = aiactfuzz_Make(NPC_TYPE_ID, AIACTFUZZ_ASLEEP, vector3(300, 0, 0)))
+        p->OnObjectDeactivate();
+    for (guid g : {AIACTFUZZ_VOLUME, AIACTFUZZ_FACING, AIACTFUZZ_PROP})
+        if (volume* p = static_cast<volume*>(aiactfuzz_Make(VOLUME_TYPE_ID, g, vector3(0, 0, 0))))
+        {
+            const vector3 At(static_cast<f32>(B.Next() % 600), static_cast<f32>(B.Next() % 300),
+                             static_cast<f32>(B.Next() % 600));
+            p->SetDimensions(At, 100.0f, 100.0f, 100.0f);
+            p->Move(At, TRUE);
+        }
+
+    const ai_action_creators& Creators = aimanager_GetActionCreators();
+    const s32 First = static_cast<s32>(B.Next() % AI_ACTION_TYPE_COUNT);
+    for (s32 k = 0; k < AI_ACTION_TYPE_COUNT; k++)
+    {
+        const s32 Type = (First + k) % AI_ACTION_TYPE_COUNT;
+        if (!Creators.Create[Type])
+            continue;
+        AIAction* pAction = Creators.Create[Type](static_cast<s32>(B.Next() % 4));
+        if (!pAction)
+            continue;
+        aiactfuzz_Exercise(*pAction, s_Env, B);
+        delete pAction;
+    }
+
+    // Every object goes (the pickups the rewards spread too); the player's
+    // inventory and quests start afresh.
+    g_ObjMgr.Kill();
+    g_ObjMgr.Init();
+    GroupCombatManager::DeleteAll();
+    NPCAnimRegistry::Clear();
+    g_WembleInventory.Reset();
+    g_WembleInventory.ClearQuestData();
+    return 0;
+}
