@@ -127,6 +127,7 @@ struct autorun_combat
     guid Lock = 0;
     f32 HitDelay = 0.0f; // the player's wait after a taken hit, last frame
     s32 MeterKind = -1;  // the HUD character meter's kind while shown, -1 hidden
+    f32 Health = 0.0f;   // the player's health, last frame
     bool bPlacedSeen = false;
     std::vector<guid> PlacedCourage; // courage pickups of the level at its first frame
     std::vector<autorun_npc_seen> Npcs;
@@ -232,6 +233,7 @@ void autorun_WatchCombat()
     {
         s_Combat.bPlacedSeen = true;
         autorun_CourageInLevel(s_Combat.PlacedCourage);
+        s_Combat.Health = g_pWemble->GetHealth();
     }
     const guid Lock = g_pWemble->m_bTargeting ? g_pWemble->GetCurrentTargetGuid() : 0;
     if (Lock != s_Combat.Lock)
@@ -258,11 +260,16 @@ void autorun_WatchCombat()
             printf("dumkin: frame %d: hud character meter hidden\n", s_Run.RunFrames);
     }
     s_Combat.MeterKind = MeterKind;
-    // A taken hit starts half a second in which no other counts.
-    const bool bPlayerHit = g_pWemble->m_fHitDelay > s_Combat.HitDelay + 0.25f;
+    // A taken hit starts half a second in which no other counts. A hit in the
+    // step between a death and the saved state's restore is undone by the
+    // restore (the health rose in the same frame): the return's own lines
+    // report that frame.
+    const f32 Health = g_pWemble->GetHealth();
+    const bool bPlayerHit = g_pWemble->m_fHitDelay > s_Combat.HitDelay + 0.25f && Health <= s_Combat.Health;
     if (bPlayerHit && autorun_CombatLine())
-        printf("dumkin: frame %d: player hit, health %.0f\n", s_Run.RunFrames, g_pWemble->GetHealth());
+        printf("dumkin: frame %d: player hit, health %.0f\n", s_Run.RunFrames, Health);
     s_Combat.HitDelay = g_pWemble->m_fHitDelay;
+    s_Combat.Health = Health;
     std::vector<NPCObject*> Npcs;
     autorun_CollectNpcs(Npcs);
     for (NPCObject* p : Npcs)

@@ -168,7 +168,10 @@ void autorun_PrintEventsEnd()
            S.ContactsOnRope, S.ContactsNoGround, S.Footprints, S.Footfalls);
     printf("dumkin: events: effects %d, projectiles %d, dialogue lines %d\n", S.Effects, S.Projectiles,
            S.DialogueLines);
-    printf("dumkin: pain: %d rows dealt, missing keys %d\n", S.PainHits, static_cast<s32>(g_EventMgr.GetMissingKeys().size()));
+    // A pain volume deals its row every logic step whether or not anything
+    // stands in it (the steps are counted apart).
+    printf("dumkin: pain: %d rows dealt, %d pain-volume steps, missing keys %d\n", S.PainHits, S.PainFromVolumes,
+           static_cast<s32>(g_EventMgr.GetMissingKeys().size()));
     for (const std::string& Key : g_EventMgr.GetMissingKeys())
         printf("dumkin: missing pain key \"%s\"\n", q_printable(Key.c_str()).Get());
 }

@@ -157,6 +157,7 @@ struct event_stats
     s32 ContactsBySurface[10] = {};
     s32 ContactsWading = 0, ContactsOnRope = 0, ContactsNoGround = 0;
     s32 PainHits = 0;         // lookups that found their row
+    s32 PainFromVolumes = 0;  // of all lookups, a pain volume's (one every logic step, whoever stands in it)
     s32 PainMissing = 0;      // lookups of keys the table lacks
     s32 Poisons = 0;          // poison rolls that poisoned
     s32 Footprints = 0, Footfalls = 0, Effects = 0, Projectiles = 0, DialogueLines = 0;
@@ -189,6 +190,8 @@ public:
     // What a lookup of the name deals (the missing key's default when not found).
     pain_values LookupPain(const char* pName, guid Source) const;
     void ApplyPainByName(const char* pName, guid Source, vector3 Centre, f32 Radius, s32 SelectionMask, s32 Extra);
+    // A pain volume's pain of one logic step (counted apart, then as above).
+    void ApplyVolumePain(const char* pName, guid Volume, vector3 Centre, f32 Radius, s32 SelectionMask, s32 Extra);
     void HandlePainEvent(const anim_event& Event, const vector3& Position, guid Owner);
     // A projectile's pain: a null position deals none.
     void GeneratePain(guid Shooter, s32 ProjectileType, const vector3* pPosition, f32 Radius, s32 SelectionMask,

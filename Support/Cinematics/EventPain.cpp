@@ -305,6 +305,13 @@ pain_values event_mgr::LookupPain(const char* pName, guid Source) const
     return V;
 }
 
+void event_mgr::ApplyVolumePain(const char* pName, guid Volume, vector3 Centre, f32 Radius, s32 SelectionMask,
+                                s32 Extra)
+{
+    m_Stats.PainFromVolumes++;
+    ApplyPainByName(pName, Volume, Centre, Radius, SelectionMask, Extra);
+}
+
 void event_mgr::ApplyPainByName(const char* pName, guid Source, vector3 Centre, f32 Radius, s32 SelectionMask,
                                 s32 Extra)
 {

@@ -17,7 +17,7 @@ void eventwire_RigidEvents(object* pInstance, simple_anim_player* pPlayer, const
 
 void eventwire_VolumePain(const char* pName, guid Source, vector3 Centre, f32 Radius, s32 SelectionMask, s32 Extra)
 {
-    g_EventMgr.ApplyPainByName(pName, Source, Centre, Radius, SelectionMask, Extra);
+    g_EventMgr.ApplyVolumePain(pName, Source, Centre, Radius, SelectionMask, Extra);
 }
 
 const qarray<qstring>& eventwire_PainNames() { return g_EventMgr.GetPainNameList(); }

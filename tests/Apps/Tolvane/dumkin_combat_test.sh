@@ -82,7 +82,7 @@ check "the player is not dying" bash -c "! grep -q -E '^dumkin: player at .* in 
 # The swings deal the pain table's rows: nine a staff swing off the guard's
 # 20, so the first blow leaves 11; no key the fight makes lacks its row.
 check "the staff's swing deals its row's 9" grep -q -E "^dumkin: frame [0-9]+: npc \"$guard\" health 20 -> 11$" "$work/out.txt"
-check "every pain key of the fight has its row" grep -q -E '^dumkin: pain: [0-9]+ rows dealt, missing keys 0$' "$work/out.txt"
+check "every pain key of the fight has its row" grep -q -E '^dumkin: pain: [0-9]+ rows dealt, [0-9]+ pain-volume steps, missing keys 0$' "$work/out.txt"
 check "the guard snarls as it bites" grep -q -E '^dumkin: frame [0-9]+: one-shot sound "Goblin_Guard_Attack" \(fine\)$' "$work/out.txt"
 check "a dead target ends the lock" grep -q -E "^dumkin: player health .*, lock none$" "$work/out.txt"
 

@@ -120,7 +120,7 @@ check "coals: they poison him" \
 check "coals: a poison tick of 2 follows" \
     awk '/^dumkin: frame [0-9]+: player health [0-9]+ -> [0-9]+$/ { if ($6 - $8 == 2) found = 1 } END { exit !found }' \
     "$work/coals/out.txt"
-check "coals: every pain key has its row" has coals '^dumkin: pain: [0-9]+ rows dealt, missing keys 0$'
+check "coals: every pain key has its row" has coals '^dumkin: pain: [0-9]+ rows dealt, [0-9]+ pain-volume steps, missing keys 0$'
 check "coals: he is alive and idle at the end" has coals '^dumkin: player at .* in STATE_IDLE after'
 
 # The pit: dead at a touch, dead until the death has played out, then back at
@@ -135,7 +135,7 @@ check "pit: he stays dead a while, then is back at the start with full health (f
 check "pit: one death, one return" test "$(grep -c -E '^dumkin: frame [0-9]+: player (dies|back at) ' "$work/pit/out.txt")" -eq 2
 check "pit: he is alive and idle at the start at the end" \
     has pit '^dumkin: player at 0\.0 1\.1 -300\.0 in STATE_IDLE after .*'
-check "pit: it kills by its own row (no pain key missing)" has pit '^dumkin: pain: [1-9][0-9]* rows dealt, missing keys 0$'
+check "pit: it kills by its own row (no pain key missing)" has pit '^dumkin: pain: [1-9][0-9]* rows dealt, [1-9][0-9]* pain-volume steps, missing keys 0$'
 
 check "west: the chest opens and gives its contents" \
     has west '^dumkin: frame [0-9]+: chest "ChestA" opened: Coin 20, Health 15$'

@@ -421,9 +421,15 @@ TEST_F(program_events, PoisonRollsByItsThresholdAndMissingKeysAreNamedOnce)
         for (s32 i = 0; i < 100; i++)
             Events.ApplyPainByName(R.pKey, 0, vector3(0, 0, 0), 10.0f, -1, 0);
         EXPECT_EQ(Events.GetStats().PainHits, 100);
+        EXPECT_EQ(Events.GetStats().PainFromVolumes, 0);
         EXPECT_GE(Events.GetStats().Poisons, R.Min);
         EXPECT_LE(Events.GetStats().Poisons, R.Max);
     }
+    // A pain volume's step deals its row and is counted apart.
+    Events.ResetStats();
+    Events.ApplyVolumePain("ALWAYS", 0, vector3(0, 0, 0), 10.0f, -1, 0);
+    EXPECT_EQ(Events.GetStats().PainHits, 1);
+    EXPECT_EQ(Events.GetStats().PainFromVolumes, 1);
     debug_capture Capture;
     Events.ResetStats();
     Events.ApplyPainByName("Missing_One", 0, vector3(0, 0, 0), 10.0f, -1, 0);
