@@ -351,7 +351,9 @@ TEST_F(program_events, CreatureSoundsCarryTheirCreatureAndOneShotsTheirPlace)
         EXPECT_EQ(evtest_Played()[0].Name, "Goblin_Guard_Attack");
         EXPECT_EQ(evtest_Played()[0].b3D, R.b3D);
         if (R.b3D)
+        {
             EXPECT_NEAR((evtest_Played()[0].At - (R.bCentre ? Centre : vector3(1, 2, 3))).Length(), 0.0f, 0.01f);
+        }
     }
 }
 
