@@ -22,6 +22,8 @@
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
 #include "Support/Animation/AnimRequests.h"
+#include "Support/Cinematics/CinemaEnv.h"
+#include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/Ladybug.h"
 #include "Support/Dialogs/PauseMgr.h"
@@ -633,8 +635,21 @@ bool autorun_IsDirectLevel()
     return s_Run.Level[0] != 0 || (autorun_IsActive() && !s_Run.bKeys && !s_Run.bFrontEnd);
 }
 
+// Each cinema's begin, shots, skip and end, with the level frame.
+static void autorun_OnCinema(cinema* pCinema, const char* pEvent, s32 Shot)
+{
+    char Name[64];
+    autorun_PrintableName(pCinema, Name, sizeof(Name));
+    if (q_strcmp(pEvent, "shot") == 0)
+        printf("dumkin: cinema \"%s\" shot %d at level frame %d\n", Name, Shot, s_Run.RunFrames);
+    else
+        printf("dumkin: cinema \"%s\" %s at level frame %d\n", Name, pEvent, s_Run.RunFrames);
+    fflush(stdout);
+}
+
 void autorun_ApplyStart()
 {
+    cinema_SetReporter(autorun_OnCinema);
     if (autorun_IsDirectLevel())
     {
         g_FrontEndMgr.StartLevel(s_Run.Level);

@@ -12,6 +12,7 @@
 #include "Support/Objects/Character/Character.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/Breakaway/Breakaway.h"
 #include "Support/Objects/BoulderRun/BoulderRun.h"
 #include "Support/Objects/Eel/Eel.h"
@@ -476,8 +477,17 @@ void wire_DetachPushBox()
         w->PushBox_AutoDetach();
 }
 void wire_EndLevel() { RequestEndLevel(); }
+// Script natives and the player start cinemas at once (the cinema may refuse or queue).
+void wire_StartCinemaObject(object* pCinema) { cinema::Start(pCinema); }
+void wire_StartCinema(guid Cinema) { cinema::Start(Cinema ? g_ObjMgr.LockObject(Cinema) : nullptr); }
+// The NPC debug overlay's shot number of the active cinema.
+s32 wire_ActiveCinemaShot()
+{
+    const cinema* p = cinema::Lock(cinema::GetActiveCinema());
+    return p ? p->m_CurrentShot : -1;
+}
 
-// The defaults (info overlay, cinema start, rumble) stay; the rest are filled in.
+// The defaults (info overlay, rumble) stay; the rest are filled in.
 trigger_world_hooks wire_MakeTriggerHooks()
 {
     trigger_world_hooks H = trigger_GetWorldHooks();
@@ -487,6 +497,7 @@ trigger_world_hooks wire_MakeTriggerHooks()
     H.pDetachPushBox = wire_DetachPushBox;
     H.pEndLevel = wire_EndLevel;
     H.pStartMineCartRide = wire_StartMineCartRide;
+    H.pStartCinema = wire_StartCinemaObject;
     return H;
 }
 
@@ -819,6 +830,7 @@ wemble_objects wire_MakeWembleObjects()
     O.Npc_HasTriggeredConversation = wire_NpcHasConversation;
     O.Npc_GetTriggeredConversation = wire_NpcConversation;
     O.Npc_GetTriggeredCinema = wire_NpcCinema;
+    O.StartCinema = wire_StartCinema;
     O.Npc_IsUnderCinemaControl = wire_NpcUnderCinemaControl;
     O.AddExclamationMarker = wire_AddExclamationMarker;
     O.IsInActiveView = wire_IsInActiveView;
@@ -870,4 +882,5 @@ void program_WireWorld()
     npc_SetPropHooks(&s_WireNpcProps);
     prop_SetSwooshServices(&s_WirePropSwoosh);
     program_WirePlayerGlow();
+    NPCObject::s_pActiveShot = wire_ActiveCinemaShot;
 }

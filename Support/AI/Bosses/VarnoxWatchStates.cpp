@@ -293,7 +293,7 @@ void varnox_watch::TakeTailFrom(const AIState* pState, const char* pPath, const 
 void varnox_watch::StartDeathCinema()
 {
     if (object* p = varnox_Lock(DeathCinema))
-        cinema::RequestStart(p);
+        cinema::Start(p);
 }
 
 void varnox_watch::DestroyTail()

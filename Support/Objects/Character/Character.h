@@ -219,7 +219,7 @@ public:
     s32 m_InitialTeam = 0;
     guid m_PersonalSpaceGuid = 0;
 
-private:
+    // Ends the lip sync of the speaking voice (a cinema's line, its end).
     void StopLipSync();
 };
 

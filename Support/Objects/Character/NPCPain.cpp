@@ -433,7 +433,7 @@ void NPCObject::AdvanceDeathTimer(f32 DeltaTime)
     {
         if (!(m_StatusFlags & NPC_SF_DEATH_CINEMA_STARTED))
         {
-            cinema::RequestStart(pCinema);
+            cinema::Start(pCinema);
             SetStatus(NPC_SF_DEATH_CINEMA_STARTED, TRUE);
         }
         else if (cinema::GetActiveCinema() != m_DeathCinemaGuid)

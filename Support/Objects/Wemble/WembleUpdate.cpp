@@ -8,6 +8,7 @@
 #include "Support/Animation/AnimGroup.h"
 #include "Support/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/Character/HeldProps.h"
 #include "Support/SelSet/selset.h"
 #include "q_context.h"
@@ -199,6 +200,16 @@ void wemble::OnAdvanceLogic(f32 dt)
     // 17. Input.
     if (m_bInputEnabled)
         wembleinput_Update(m_Input, m_WeaponCursor, m_pTuning->m_fInputThreshold, m_pTuning->m_fButtonHoldTime);
+
+    // 18. A cinema's shot skip asks the player to drop its movement input.
+    if (cinema::IsPlayerStopRequested())
+    {
+        m_Input.MoveX = m_Input.MoveY = 0.0f;
+        m_Input.MoveDigitalX = m_Input.MoveDigitalY = 0.0f;
+        m_Input.MoveMagnitude = 0.0f;
+        m_Input.MoveDir = vector3(0.0f, 0.0f, 0.0f);
+        cinema::ClearPlayerStopRequest();
+    }
 
     // 19. Struggling against a grabber.
     if (m_GrabberGuid)
