@@ -368,10 +368,13 @@ const char* wire_NpcConversation(object* p)
     const StateController* pSC = n ? n->GetStateController() : nullptr;
     return pSC ? pSC->GetTriggeredConversation().Get() : "NONE";
 }
+// An NPC offers its triggered cinema only while the cinema can still start:
+// a finished one that does not repeat is no longer offered to the player.
 guid wire_NpcCinema(object* p)
 {
     NPCObject* n = wire_Npc(p);
-    return n ? n->GetTriggeredCinema(FALSE) : 0;
+    const guid Cinema = n ? n->GetTriggeredCinema(FALSE) : 0;
+    return Cinema && cinema::CanStart(Cinema) ? Cinema : 0;
 }
 // "Fighting" is read as the NPC being a member of a group-combat manager now:
 // the group its state controller joined for its combat state's target.

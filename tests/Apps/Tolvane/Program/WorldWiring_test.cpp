@@ -69,9 +69,9 @@ TEST_F(WorldWiringTest, InstallsTheHooksOfEveryUser)
     const trigger_world_hooks& T = trigger_GetWorldHooks();
     EXPECT_NE(T.pIsSwitchOn, nullptr);
     EXPECT_NE(T.pEndLevel, nullptr);
+    EXPECT_NE(T.pStartCinema, m_Trigger.pStartCinema) << "the scripts start cinemas through the cinema queue";
     // The trigger library's own defaults stay in place.
     EXPECT_EQ(T.pOpenInfoMessage, m_Trigger.pOpenInfoMessage);
-    EXPECT_EQ(T.pStartCinema, m_Trigger.pStartCinema);
     EXPECT_EQ(T.pRumble, m_Trigger.pRumble);
 }
 
@@ -193,6 +193,27 @@ TEST_F(program_sample_level, AnNpcUnderCinemaControlIsSeenSoByThePlayer)
     EXPECT_TRUE(O.Npc_IsUnderCinemaControl(Guard));
     Guard->CinemaControlEnd(FALSE);
     EXPECT_FALSE(O.Npc_IsUnderCinemaControl(Guard));
+}
+
+// The cinema an AI link hands an NPC is offered to the player while it can
+// still start: not once it has finished, again when it repeats.
+TEST_F(program_sample_level, AnNpcOffersItsTriggeredCinemaWhileItCanStart)
+{
+    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", CHARACTER_NPC_TYPE);
+    ASSERT_NE(Guard, nullptr);
+    const guid Film = g_ObjMgr.CreateObject(CINEMA_TYPE, 0);
+    cinema* pFilm = cinema::Lock(Film);
+    ASSERT_NE(pFilm, nullptr);
+    Guard->GetStateController()->SetTriggeredCinemaGuid(Film);
+    const wemble_objects& O = wembleobjects_Get();
+    ASSERT_NE(O.Npc_GetTriggeredCinema, nullptr);
+    EXPECT_EQ(O.Npc_GetTriggeredCinema(Guard), Film);
+    pFilm->m_Flags |= CINEMA_FINISHED;
+    EXPECT_EQ(O.Npc_GetTriggeredCinema(Guard), 0u) << "finished";
+    pFilm->m_Flags |= CINEMA_REPEATABLE;
+    EXPECT_EQ(O.Npc_GetTriggeredCinema(Guard), Film) << "finished, but it repeats";
+    Guard->GetStateController()->SetTriggeredCinemaGuid(0);
+    g_ObjMgr.DestroyObject(Film);
 }
 
 // Only a wall that applies to hoisting stops a hoist that crosses it.
