@@ -8,7 +8,8 @@
 # level's subtitle package (never its key) is shown in the subtitle box (the
 # report and the captured frame); the player is given a quest and the shrine's courage,
 # which he collects. He turns west and runs into the pit, which puts him back
-# at the start. Checks the run's report.
+# at the start, where he idles (he lets go of the keys the frame after) and
+# the camera cuts to him at once. Checks the run's report and camera log.
 # Usage: dumkin_story_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -16,15 +17,15 @@ cd "$work/data"
 
 # The fight of the combat test (staff, lock-on, swings from frame 176), then
 # frames 420-451 run north into the shrine, 530-541 turn (slot 46) to face
-# west, 575-597 run (slot 47) into the pit.
+# west, 575-593 run (slot 47) into the pit (it fires at frame 593).
 walk="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
 for f in $(seq 176 10 246); do
     walk="$walk/$f:0,0,4/$((f + 2)):0,0"
 done
-walk="$walk/420:0,1/452:0,0/560:0,0,46/572:0,0/575:0,0,47/598:0,0"
+walk="$walk/420:0,1/452:0,0/560:0,0,46/572:0,0/575:0,0,47/594:0,0"
 timeout 240 "$game" /frames 475 /input "$walk" /capture "$work/line.tga" > "$work/line.txt" 2> "$work/line-err.txt"
 check "the run to the line exits 0" test $? -eq 0
-timeout 240 "$game" /frames 640 /input "$walk" > "$work/out.txt" 2> "$work/err.txt"
+timeout 240 "$game" /frames 640 /input "$walk" /camera "$work/camera.txt" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 grep -E '^dumkin: (frame [0-9]+: (AI |npc|player stands|quest|subtitle)|courage )' "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0
@@ -51,6 +52,18 @@ check "the shrine's courage is collected" grep -q -E '^dumkin: courage (1[1-9]|[
 pit=$(frame_of 'AI action 10 "BackToTheStart" (Move_Object) executed')
 check "the pit fired" test -n "$pit"
 check "the player stands at the start again" awk '/^dumkin: frame (59[0-9]|6[0-9][0-9]): player stands at/ { found = $7 > -20 && $7 < 20 && $9 < -250 } END { exit !found }' "$work/out.txt"
+# The camera log (frame, mode, state, eye x y z, ...; player x y z in columns
+# 12-14): in the pit's frame the eye jumps from the pit to behind the start
+# (a cut, not a glide across the level); the player stays where he was put
+# and, once his state machine has taken the idle the move asked for (within
+# a few frames: he has let go of the keys), idles there.
+check "the camera cuts to the player at the start (pit frame ${pit:-?})" awk -v p="${pit:-0}" '
+    $1 == p - 1 { x = $4; z = $6 }
+    $1 == p { jump = sqrt(($4 - x) ^ 2 + ($6 - z) ^ 2); near = $7 < 300 && $14 < -250 }
+    END { exit !(jump > 800 && near) }' "$work/camera.txt"
+check "the player idles at the start after the pit" awk -v p="${pit:-0}" '
+    $1 >= p && $1 <= p + 25 { n++; if ($14 > -250 || ($1 > p + 5 && $3 != "STATE_IDLE")) bad++ }
+    END { exit !(n >= 26 && !bad) }' "$work/camera.txt"
 # The frame captured at the line (640x480): the subtitle box's gold frame
 # (148, 109, 41) sampled across y 312 (the box runs from y 310 to 430), and
 # how far the grey letters of its text reach on rows 362-379 (blue 10-18 above
