@@ -127,43 +127,38 @@ void dlg_main_menu::OnAccept(ui_win* pTarget)
 {
     if (m_Pending != MAINMENU_IDLE || pTarget == nullptr)
         return;
-    if (pTarget == m_pNew)
+    // The entries that hand over to a front-end state (New also ends the front end).
+    const struct
     {
-        dlg_PlaySound("OptionSelect");
-        g_FrontEndMgr.SetFinished(TRUE);
-        g_FrontEndMgr.SetState(FE_STATE_NEW_GAME);
-    }
-    else if (pTarget == m_pContinue)
+        ui_win* pButton;
+        s32 State;
+    } Entries[] = {
+        {m_pNew, FE_STATE_NEW_GAME},
+        {m_pLoad, FE_STATE_LOAD_GAME},
+        {m_pOptions, FE_STATE_OPTIONS},
+        {m_pSelectLevel, FE_STATE_LEVEL_SELECT},
+        {m_pMovieSelect, FE_STATE_MOVIE_SELECT},
+    };
+    for (const auto& E : Entries)
+        if (pTarget == E.pButton)
+        {
+            dlg_PlaySound("OptionSelect");
+            if (pTarget == m_pNew)
+                g_FrontEndMgr.SetFinished(TRUE);
+            g_FrontEndMgr.SetState(E.State);
+            return;
+        }
+    if (pTarget == m_pContinue)
     {
         dlg_PlaySound("OptionSelect");
         g_LoadSaveMgr.RequestLoad(0);
         m_Pending = MAINMENU_CONTINUE;
-    }
-    else if (pTarget == m_pLoad)
-    {
-        dlg_PlaySound("OptionSelect");
-        g_FrontEndMgr.SetState(FE_STATE_LOAD_GAME);
-    }
-    else if (pTarget == m_pOptions)
-    {
-        dlg_PlaySound("OptionSelect");
-        g_FrontEndMgr.SetState(FE_STATE_OPTIONS);
     }
     else if (pTarget == m_pQuit)
     {
         dlg_PlaySound("OptionSelect");
         OpenYesNo("", "IDS_QUIT_CONFIRMATION", nullptr, nullptr, TRUE, FALSE);
         m_Pending = MAINMENU_QUIT_CONFIRM;
-    }
-    else if (pTarget == m_pSelectLevel)
-    {
-        dlg_PlaySound("OptionSelect");
-        g_FrontEndMgr.SetState(FE_STATE_LEVEL_SELECT);
-    }
-    else if (pTarget == m_pMovieSelect)
-    {
-        dlg_PlaySound("OptionSelect");
-        g_FrontEndMgr.SetState(FE_STATE_MOVIE_SELECT);
     }
 }
 
@@ -210,9 +205,7 @@ void dlg_main_menu::OpenYesNo(const char* pTitle, const char* pText, const qwcha
         pYes = g_StringMgr.GetString("ui", "IDS_YES");
     if (!pNo)
         pNo = g_StringMgr.GetString("ui", "IDS_NO");
-    if (m_pBox && m_Answer == DLG_ANSWER_PENDING && g_UiMgr && g_UiMgr->GetTopDialog(m_pUser) == m_pBox)
-        dlg_CloseTop();
-    m_pBox = dynamic_cast<dlg_mcmessage*>(dlg_Open("mcmessage", dlg_BoxRect(), 0x25));
+    m_pBox = dlg_OpenQuestionBox(m_pUser, m_pBox, m_Answer);
     if (!m_pBox)
         return;
     const qwstring Title(pTitle ? pTitle : "");

@@ -281,9 +281,7 @@ s32 dlg_pause_options::Create(ui_user* pUser, ui_manager* pManager, const ui_dia
 
 void dlg_pause_options::OpenExitConfirmation()
 {
-    if (m_pBox && m_Answer == DLG_ANSWER_PENDING && g_UiMgr && g_UiMgr->GetTopDialog(m_pUser) == m_pBox)
-        dlg_CloseTop();
-    m_pBox = dynamic_cast<dlg_mcmessage*>(dlg_Open("mcmessage", dlg_BoxRect(), 0x25));
+    m_pBox = dlg_OpenQuestionBox(m_pUser, m_pBox, m_Answer);
     if (!m_pBox)
         return;
     m_pBox->Setup(g_StringMgr.GetString("ui", "IDS_NULL"), g_StringMgr.GetString("ui", "IDS_YES"),

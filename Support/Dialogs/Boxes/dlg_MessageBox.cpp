@@ -85,6 +85,13 @@ void dlg_CloseSelf(ui_dialog* pDialog)
         g_UiMgr->CloseDialog(pDialog->GetUser(), pDialog, TRUE);
 }
 
+dlg_mcmessage* dlg_OpenQuestionBox(ui_user* pUser, dlg_mcmessage* pOld, s32 Answer)
+{
+    if (pOld && Answer == DLG_ANSWER_PENDING && g_UiMgr && g_UiMgr->GetTopDialog(pUser) == pOld)
+        dlg_CloseTop();
+    return dynamic_cast<dlg_mcmessage*>(dlg_Open("mcmessage", dlg_BoxRect(), 0x25));
+}
+
 // ---- "mcmessage" ------------------------------------------------------------------------
 
 const ui_dialog_template* dlg_mcmessage::GetTemplate()

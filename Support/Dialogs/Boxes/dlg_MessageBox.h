@@ -115,3 +115,9 @@ private:
 // does nothing otherwise: a handler that closes its own dialog twice never
 // closes the dialog that opened under or over it.
 void dlg_CloseSelf(ui_dialog* pDialog);
+
+// Opens "mcmessage" over the centred box (flags 0x25) as a menu's question.
+// The menu's earlier box, still waiting for its answer and on top, is closed
+// first, so asking again never stacks a second box. Null when no class is
+// registered.
+dlg_mcmessage* dlg_OpenQuestionBox(ui_user* pUser, dlg_mcmessage* pOld, s32 Answer);

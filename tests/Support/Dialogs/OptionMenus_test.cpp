@@ -1,9 +1,10 @@
 // The option menus: Performance left out in demo mode, a choice of the pause
 // options taking effect on the menu's next update, the cursor-sound rule of
-// the pause options, and Exit's confirmation starting the fade.
+// the pause options, and Exit's confirmation and its fade.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/Dialogs/Boxes/dlg_MessageBox.h"
@@ -132,5 +133,21 @@ TEST_F(option_menus, ExitAsksThenYesStartsTheFade)
     m_pMgr->Update(0.03334445f);
     EXPECT_TRUE(pPause->IsFading());
     EXPECT_EQ(pPause->GetFadeAlpha(), 0);
+    EXPECT_EQ(m_pMgr->GetTopDialog(m_pUser), pPause);
+
+    // Each drawing darkens the screen by 16 more, from 0 to 240; the drawing
+    // that reaches 256 ends the level for the main menu (the front end's
+    // program test sees that state change after Exit, Yes).
+    std::vector<s32> Alphas, Expected;
+    for (s32 Alpha = 0; Alpha < 256; Alpha += 16)
+        Expected.push_back(Alpha);
+    for (size_t i = 0; i < Expected.size(); i++)
+    {
+        Alphas.push_back(pPause->GetFadeAlpha());
+        if (i + 1 < Expected.size())
+            pPause->Render(0, 0);
+    }
+    EXPECT_EQ(Alphas, Expected);
+    EXPECT_TRUE(pPause->IsFading());
     EXPECT_EQ(m_pMgr->GetTopDialog(m_pUser), pPause);
 }

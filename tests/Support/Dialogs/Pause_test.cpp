@@ -1,4 +1,5 @@
-// The pause manager's pausing rules and its ladybugs: where the first
+// The pause manager's pausing rules (refused in a cinema, for a dead player
+// or an open pop-up) and its ladybugs: where the first
 // ladybugs start from a seeded generator, the wander limit, a page that
 // pauses again from its own creation, and the page keys.
 #include <gtest/gtest.h>
@@ -6,8 +7,13 @@
 #include "Support/Dialogs/Boxes/DialogPattern.h"
 #include "Support/Dialogs/Ladybug.h"
 #include "Support/Dialogs/PauseMgr.h"
+#include "Support/Objects/Cinema/Cinema.h"
+#include "Support/Objects/Wemble/Inventory.h"
+#include "Support/Objects/Wemble/Wemble.h"
 #include "Support/UI/ui_test_support.h"
 #include "q_random.h"
+
+#include <memory>
 
 namespace
 {
@@ -160,4 +166,53 @@ TEST_F(pause_test, ThePagesKeyResumesAnotherSwitches)
     EXPECT_TRUE(g_PauseMgr.IsPaused());
     EXPECT_EQ(g_PauseMgr.GetPage(), PAUSE_PAGE_INVENTORY);
     EXPECT_EQ(ladybug_sprite_list::GetCount(), 3) << "no new ladybugs for a page turn";
+}
+
+// Pausing is refused while a cinema is active or queued, while the player is
+// dead and while his quest-item pop-up is open: nothing changes and no
+// ladybug comes. A living player with nothing open pauses.
+TEST_F(pause_test, RefusedInACinemaWithThePlayerDeadOrThePopUpOpen)
+{
+    Register("pause options", dlg_Creator<pausetest_page>);
+    g_WembleInventory.Reset();
+    std::unique_ptr<object> pPlayer(wemble_New());
+    ASSERT_TRUE(PlayerExists());
+    const s32 Health = g_WembleInventory.FindItem("Health");
+    ASSERT_GE(Health, 0);
+    struct row
+    {
+        const char* pName;
+        guid Active;
+        bool bQueued, bDead, bPopUp, bPauses;
+    };
+    const row Rows[] = {
+        {"a cinema plays", 0xC0, false, false, false, false},
+        {"a cinema waits in the queue", 0, true, false, false, false},
+        {"the player is dead", 0, false, true, false, false},
+        {"the quest-item pop-up is open", 0, false, false, true, false},
+        {"nothing in the way", 0, false, false, false, true},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        g_ActiveCinema = r.Active;
+        if (r.bQueued)
+            g_CinemaQueue.push_back(0xC1);
+        g_WembleInventory.SetItemCount(Health, r.bDead ? 0.0f : 3.0f);
+        if (r.bPopUp)
+            g_PauseMgr.OpenQuestItemPopUp(1, 0);
+        g_PauseMgr.SetPaused(TRUE, PAUSE_PAGE_OPTIONS);
+        EXPECT_EQ(g_PauseMgr.IsPaused(), r.bPauses ? TRUE : FALSE);
+        EXPECT_EQ(ladybug_sprite_list::GetCount(), r.bPauses ? 3 : 0);
+        EXPECT_EQ(g_PauseMgr.GetPage(), r.bPauses ? PAUSE_PAGE_OPTIONS : (r.bPopUp ? PAUSE_PAGE_POPUP : 0));
+        g_ActiveCinema = 0;
+        g_CinemaQueue.clear();
+        if (r.bPopUp)
+            g_PauseMgr.CloseQuestItemPopUp();
+        if (g_PauseMgr.IsPaused())
+            g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
+    }
+    pPlayer.reset();
+    EXPECT_FALSE(PlayerExists());
+    g_WembleInventory.Reset();
 }
