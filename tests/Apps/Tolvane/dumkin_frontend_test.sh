@@ -5,7 +5,8 @@
 # pointer; the cursor's move is heard; the menu over the title and the box
 # are captured. New loads the first story level: Escape pauses (the dialog
 # frame and three ladybugs drawn) and Exit, Yes returns to the main menu;
-# walking ahead ends the level through its exit trigger. The chapters' own
+# walking ahead ends the level through its exit trigger. Started on a page
+# turn (/frontend 20,1), its movie plays through. The chapters' own
 # files pass `dumkin-data chapter check`, and a bad set is named line by line.
 # Malformed recorded-run switches stop the program with status 2.
 # Usage: dumkin_frontend_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -26,6 +27,8 @@ rows=(
     "story|/keys 0:/30:KBD_RETURN/32:/60:KBD_ESCAPE/62:/220:KBD_RETURN/222:/240:KBD_LEFT/242:/250:KBD_RETURN/252:/400:EXIT /shots 210 /capture {W}/shot"
     # New, then walking ahead through the hint into the exit trigger.
     "walk|/keys 0:/30:KBD_RETURN/32:/100:KBD_UP/400:/450:EXIT"
+    # Started on the first chapter's page turn: its movie plays to its end.
+    "pageturn|/frontend 20,1 /keys 0:/150:EXIT"
 )
 pids=()
 for row in "${rows[@]}"; do
@@ -41,7 +44,7 @@ for row in "${rows[@]}"; do
 done
 wait "${pids[@]}"
 
-for name in keys pad pointer story walk; do
+for name in keys pad pointer story walk pageturn; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
 done
 check_data_log "$work/keys/err.txt"
@@ -92,6 +95,10 @@ check "story: the resume takes the ladybugs" \
 check "walk: the exit trigger ends the level (state 29)" \
     grep -q -E "^dumkin: front end state 10 -> 29 at frame" "$work/walk/out.txt"
 check "walk: the main menu follows" grep -q -E "^dumkin: front end state 29 -> " "$work/walk/out.txt"
+check "pageturn: the page turn's movie starts at once" grep -q "^dumkin: front end state 20 -> 17 at frame 0$" "$work/pageturn/out.txt"
+check "pageturn: it plays for its frames, then the level's start follows" \
+    grep -q -E "^dumkin: front end state 17 -> 20 at frame [1-9][0-9]+$" "$work/pageturn/out.txt"
+check "pageturn: the state after the page turn" grep -q -E "^dumkin: front end state 20 -> 19 at frame" "$work/pageturn/out.txt"
 
 # The chapters' own files: the sample's are whole; a negative count, a
 # missing string table and an id without text are named line by line.
@@ -127,7 +134,7 @@ bad "shots without capture" "^dumkin: /shots needs /capture" /keys "0:" /shots 5
 bad "frontend with level" "^dumkin: /frontend and /level" /frontend 5 /level Hamlet
 
 if [ "$fail" -ne 0 ]; then
-    for name in keys pad pointer story walk; do
+    for name in keys pad pointer story walk pageturn; do
         echo "--- $name (last lines)"
         tail -8 "$work/$name/out.txt"
         grep -E "^dumkin|Error" "$work/$name/err.txt" | tail -5
