@@ -111,7 +111,7 @@ autorun_state s_Run;
 // What the first level run did in a fight, printed as it happens: the
 // player's lock taking and ending, the hits he takes, each NPC's health
 // changing and its removal. A few lines only, so a long run stays readable.
-constexpr s32 AUTORUN_COMBAT_LINES = 32;
+constexpr s32 AUTORUN_COMBAT_LINES = 96;
 struct autorun_npc_seen
 {
     guid Guid = 0;
@@ -129,6 +129,7 @@ struct autorun_combat
     guid Lock = 0;
     f32 HitDelay = 0.0f; // the player's wait after a taken hit, last frame
     s32 MeterKind = -1;  // the HUD character meter's kind while shown, -1 hidden
+    s32 BossMeter = -1;  // the HUD boss meter's value (an anger or a power) while shown, -1 hidden
     f32 Health = 0.0f;   // the player's health, last frame
     bool bPlacedSeen = false;
     std::vector<guid> PlacedCourage; // courage pickups of the level at its first frame
@@ -262,6 +263,18 @@ void autorun_WatchCombat()
             printf("dumkin: frame %d: hud character meter hidden\n", s_Run.RunFrames);
     }
     s_Combat.MeterKind = MeterKind;
+    // The HUD's boss meter appearing, filling up and going.
+    const s32 BossMeter = g_Hud.GetBossMeter();
+    if (BossMeter != s_Combat.BossMeter && (BossMeter < 0 || s_Combat.BossMeter < 0 || BossMeter >= 100) &&
+        autorun_CombatLine())
+    {
+        if (BossMeter < 0)
+            printf("dumkin: frame %d: hud boss meter hidden\n", s_Run.RunFrames);
+        else
+            printf("dumkin: frame %d: hud boss meter %s at %d\n", s_Run.RunFrames,
+                   s_Combat.BossMeter < 0 ? "shown" : "full", BossMeter);
+    }
+    s_Combat.BossMeter = BossMeter;
     // A taken hit starts half a second in which no other counts. A hit in the
     // step between a death and the saved state's restore is undone by the
     // restore (the health rose in the same frame): the return's own lines

@@ -280,9 +280,10 @@ int npccmd_Check(int argc, char** argv)
                     if (!pPhys->GetAnimInfoFromType(pTypes[t], 1, NPCANIM_MODE_ANY))
                         std::printf("%s: npc %s: state %s plays %s, which its creature lacks\n", pFile, Who.c_str(),
                                     pState, npcanim_GetTypeName(pTypes[t]));
-                // The creatures' states: their types, and the animations they name.
+                // The creatures' and the bosses' states: their types, and the animations they name.
                 aistate_played_anims Own;
-                aistate_GetCreatureAnims(pState, Own);
+                if (!aistate_GetCreatureAnims(pState, Own))
+                    aistate_GetBossAnims(pState, Own);
                 for (s32 t = 0; t < Own.TypeCount && pPhys; t++)
                     if (!pPhys->GetAnimInfoFromType(Own.pTypes[t], 1, NPCANIM_MODE_ANY))
                         std::printf("%s: npc %s: state %s plays %s, which its creature lacks\n", pFile, Who.c_str(),

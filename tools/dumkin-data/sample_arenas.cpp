@@ -1,29 +1,43 @@
 // The boss arenas of the sample: levels of their own after the hamlet, each
 // the hamlet's room, sky, lights, nav points, music and player start with its
-// fight's objects (tools/lib/level_npc), the bodies it needs and its archive.
+// fight's objects (tools/lib/level_npc, level_npc_bosses), the bodies it
+// needs and its archive: the boss spider's nest, the bridge troll's arena,
+// the goblin chieftain's camp with the trapped shape-changer, the cave
+// guardian's cave and the wight's crypt.
 #include "sample_part.h"
 
+#include "fx_writer.h"
 #include "geom_writer.h"
 #include "level_npc.h"
+#include "level_npc_bosses.h"
 #include "level_wilds.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <system_error>
 
 namespace
 {
 namespace fs = std::filesystem;
 
-// The boss spider's nest ("/level Nest").
+// The arenas ("/level Nest" ...), in "LevelList.txt" order.
 const char* const s_NestLevel = "Nest";
+const char* const s_BridgeLevel = "Bridge";
+const char* const s_CampLevel = "Camp";
+const char* const s_CaveLevel = "Cave";
+const char* const s_CryptLevel = "Crypt";
 
-bool arena_WriteBody(const fs::path& Dir, const char* pGeom, const char* pTexture, u32 Rgb)
+// A body in a plain colour: the goblin guard's humanoid or the four-legged creature's shape.
+bool arena_WriteBody(const fs::path& Dir, const level_npc_arena::body& B)
 {
-    const std::vector<uint8_t> Bytes = tool_GeomWrite(level_WildsCreatureBody(pTexture));
-    if (!sample_PartWriteText(Dir / pGeom, std::string(Bytes.begin(), Bytes.end())))
+    const std::vector<uint8_t> Bytes = tool_GeomWrite(B.bHumanoid ? npcdata_GuardBody(B.Texture.c_str())
+                                                                  : level_WildsCreatureBody(B.Texture.c_str()));
+    if (!sample_PartWriteText(Dir / B.Geometry, std::string(Bytes.begin(), Bytes.end())))
         return false;
-    return tool_TextureWrite((Dir / pTexture).string().c_str(), 8, 8, std::vector<uint32_t>(64, 0xFF000000u | Rgb)) ||
-           sample_PartFail("arenas: cannot write " + (Dir / pTexture).string());
+    return tool_TextureWrite((Dir / B.Texture).string().c_str(), 8, 8,
+                             std::vector<uint32_t>(64, 0xFF000000u | B.Rgb)) ||
+           sample_PartFail("arenas: cannot write " + (Dir / B.Texture).string());
 }
 
 // A copy of the hamlet's folder without its layers' lists, and one layer of
@@ -72,37 +86,147 @@ bool arena_Finish(const fs::path& Root, const char* pLevel, const level_fixture&
     return sample_LevelArchive(Root, pLevel);
 }
 
+// An arena: the hamlet's room with the fight's objects and bodies; Extra
+// writes what else the fight needs into the level's folder.
+bool arena_Build(const fs::path& Root, const level_fixture& Hamlet, const fs::path& HamletDir, const char* pLevel,
+                 const level_npc_arena& Fight, const std::function<bool(const fs::path& Dir)>& Extra = {})
+{
+    fs::path Dir;
+    level_fixture_layer Layer;
+    if (!arena_Start(Root, pLevel, Hamlet, HamletDir, Dir, Layer))
+        return false;
+    for (const level_npc_arena::body& B : Fight.Bodies)
+        if (!arena_WriteBody(Dir, B))
+            return false;
+    if (Extra && !Extra(Dir))
+        return false;
+    Layer.Objects.insert(Layer.Objects.end(), Fight.Objects.begin(), Fight.Objects.end());
+    Layer.Resources.insert(Layer.Resources.end(), Fight.Resources.begin(), Fight.Resources.end());
+    return arena_Finish(Root, pLevel, Hamlet, Dir, Layer);
+}
+
 // The nest: the boss spider hanging from its web strand with its three
 // minions, the spider's and the minions' four-legged bodies.
 bool arena_Nest(const fs::path& Root, const level_fixture& Hamlet, const fs::path& HamletDir)
 {
-    fs::path Dir;
-    level_fixture_layer Layer;
-    if (!arena_Start(Root, s_NestLevel, Hamlet, HamletDir, Dir, Layer))
-        return false;
-    if (!arena_WriteBody(Dir, NPCDATA_SPIDER_BODY, NPCDATA_SPIDER_BODY_TEXTURE, NPCDATA_SPIDER_BODY_RGB) ||
-        !arena_WriteBody(Dir, NPCDATA_NEST_MINION_BODY, NPCDATA_NEST_MINION_TEXTURE, NPCDATA_NEST_MINION_RGB))
-        return false;
+    const level_npc_nest Nest = level_NpcNestObjects();
+    level_npc_arena Fight;
+    Fight.Bodies = {{NPCDATA_SPIDER_BODY, NPCDATA_SPIDER_BODY_TEXTURE, NPCDATA_SPIDER_BODY_RGB, false},
+                    {NPCDATA_NEST_MINION_BODY, NPCDATA_NEST_MINION_TEXTURE, NPCDATA_NEST_MINION_RGB, false}};
+    Fight.Objects = Nest.Objects;
+    Fight.Resources = Nest.Resources;
     // The web strand wears the player's web strand's picture.
+    return arena_Build(Root, Hamlet, HamletDir, s_NestLevel, Fight, [&HamletDir](const fs::path& Dir) {
+        std::error_code Ec;
+        fs::copy_file(HamletDir / "wemble" / "wemblewebstrand2.qbmp", Dir / NPCDATA_SPIDER_WEB_TEXTURE,
+                      fs::copy_options::overwrite_existing, Ec);
+        return !Ec || sample_PartFail("arenas: cannot copy the web strand's picture: " + Ec.message());
+    });
+}
+
+// A violet glow of Size that stays while its effect lives.
+tool_fx_record arena_Glow(f32 Size, f32 Alpha)
+{
+    tool_fx_record G = tool_FxElement("SPRITE", 34, 1e9f);
+    G.SetS(3, 1);
+    G.SetF(33, 10.0f);
+    for (s32 i = 0; i < 3; i++)
+        G.SetF(17 + i, Size);
+    G.SetF(26, 0.6f), G.SetF(27, 0.4f), G.SetF(28, 1.0f), G.SetF(29, Alpha);
+    return G;
+}
+
+// The shape-changer's trap: a violet glow round him and violet sparks of the
+// spell thrown up about him; the beams' ends: a small glow each.
+tool_fx_file arena_UrskTrap()
+{
+    const u32 Colors[3] = {0xFFE0C0FFu, 0xC09966FFu, 0x003000A0u};
+    tool_fx_file F = sample_SparksEffect(Colors, 160.0f);
+    F.Elements.push_back(arena_Glow(220.0f, 0.45f));
+    F.Elements.back().SetF(24, 90.0f); // about his middle
+    return F;
+}
+tool_fx_file arena_UrskConnector()
+{
+    tool_fx_file F;
+    F.Elements.push_back(arena_Glow(45.0f, 0.8f));
+    F.Textures.emplace_back("fx_dust.qbmp", "");
+    return F;
+}
+
+// The beams' picture: bright streaks along V on a soft band across U, so a
+// ribbon is brightest down its middle and its scrolling shows.
+bool arena_BeamPicture(const fs::path& Path)
+{
+    const s32 W = 16, H = 64;
+    std::vector<uint32_t> Pixels(static_cast<size_t>(W * H));
+    for (s32 y = 0; y < H; y++)
+        for (s32 x = 0; x < W; x++)
+        {
+            const f32 u = (static_cast<f32>(x) + 0.5f) / static_cast<f32>(W) * 2.0f - 1.0f;
+            const f32 Band = 1.0f - u * u;
+            const f32 Streak = 0.6f + 0.4f * std::sin(static_cast<f32>(y) * 0.3926991f + static_cast<f32>(x));
+            const u32 a = static_cast<u32>(255.0f * Band * Streak);
+            Pixels[static_cast<size_t>(y * W + x)] = (a << 24) | 0xFFFFFFu;
+        }
+    return tool_TextureWrite(Path.string().c_str(), W, H, Pixels) ||
+           sample_PartFail("arenas: cannot write " + Path.string());
+}
+
+// The bridge: the stalactites the troll's jump smash brings down (the
+// falling stalactite's "rock.rgeom", a long grey stone) and the dust of their
+// landing ("dustimpact01", the footstep's puff of dust).
+bool arena_BridgeFiles(const fs::path& Root, const fs::path& Dir)
+{
+    const float Min[3] = {-14.0f, -45.0f, -14.0f}, Max[3] = {14.0f, 45.0f, 14.0f};
+    const std::vector<uint8_t> Rock = tool_GeomWrite(tool_GeomBox(Min, Max, "rock.qbmp"));
+    if (!sample_PartWriteText(Dir / "rock.rgeom", std::string(Rock.begin(), Rock.end())) ||
+        !(tool_TextureWrite((Dir / "rock.qbmp").string().c_str(), 8, 8, tool_TextureNoise(8, 8, 0xFF7A7468u, 24, 7)) ||
+          sample_PartFail("arenas: cannot write the stalactite's picture")))
+        return false;
     std::error_code Ec;
-    fs::copy_file(HamletDir / "wemble" / "wemblewebstrand2.qbmp", Dir / NPCDATA_SPIDER_WEB_TEXTURE,
+    fs::create_directories(Dir / "effects", Ec);
+    fs::copy_file(Root / "common" / "effects" / "Footfall.fxo", Dir / "effects" / "dustimpact01.fxo",
                   fs::copy_options::overwrite_existing, Ec);
-    if (Ec)
-        return sample_PartFail("arenas: cannot copy the web strand's picture: " + Ec.message());
-    const level_npc_nest Boss = level_NpcNestObjects();
-    Layer.Objects.insert(Layer.Objects.end(), Boss.Objects.begin(), Boss.Objects.end());
-    Layer.Resources.insert(Layer.Resources.end(), Boss.Resources.begin(), Boss.Resources.end());
-    return arena_Finish(Root, s_NestLevel, Hamlet, Dir, Layer);
+    return !Ec || sample_PartFail("arenas: cannot copy the dust effect: " + Ec.message());
+}
+
+// The camp: the trap's effects in the level's "effects" folder and the
+// beams' picture ("FX/UrskBeam.qbmp") in its "fx", named in lower case as
+// the game looks data up.
+bool arena_CampFiles(const fs::path& Dir)
+{
+    std::error_code Ec;
+    fs::create_directories(Dir / "effects", Ec);
+    fs::create_directories(Dir / "fx", Ec);
+    const struct
+    {
+        const char* pFile;
+        tool_fx_file File;
+    } Effects[] = {{"ursk_trap.fxo", arena_UrskTrap()}, {"ursk_trap_connector.fxo", arena_UrskConnector()}};
+    for (const auto& E : Effects)
+    {
+        const std::vector<u8> Bytes = tool_FxWrite(E.File);
+        if (!sample_PartWriteText(Dir / "effects" / E.pFile, std::string(Bytes.begin(), Bytes.end())))
+            return false;
+    }
+    return arena_BeamPicture(Dir / "fx" / "urskbeam.qbmp");
 }
 } // namespace
 
 const std::vector<const char*>& sample_ArenaLevels()
 {
-    static const std::vector<const char*> s_Levels = {s_NestLevel};
+    static const std::vector<const char*> s_Levels = {s_NestLevel, s_BridgeLevel, s_CampLevel, s_CaveLevel,
+                                                      s_CryptLevel};
     return s_Levels;
 }
 
 bool sample_BuildArenas(const fs::path& Root, const level_fixture& Hamlet, const fs::path& HamletDir)
 {
-    return arena_Nest(Root, Hamlet, HamletDir);
+    return arena_Nest(Root, Hamlet, HamletDir) &&
+           arena_Build(Root, Hamlet, HamletDir, s_BridgeLevel, level_NpcBridgeObjects(),
+                       [&Root](const fs::path& Dir) { return arena_BridgeFiles(Root, Dir); }) &&
+           arena_Build(Root, Hamlet, HamletDir, s_CampLevel, level_NpcCampObjects(), arena_CampFiles) &&
+           arena_Build(Root, Hamlet, HamletDir, s_CaveLevel, level_NpcCaveObjects()) &&
+           arena_Build(Root, Hamlet, HamletDir, s_CryptLevel, level_NpcCryptObjects());
 }

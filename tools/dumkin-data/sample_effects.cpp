@@ -113,13 +113,8 @@ tool_fx_file samplefx_Sparks()
 // or (scaled by the UI effects' view) over the health meter.
 tool_fx_file samplefx_LevelUp()
 {
-    tool_fx_file F = samplefx_Sparks();
-    tool_fx_record& E = F.Elements[0];
-    E.SetF(43, 300.0f / 10.0f);
     const u32 Colors[3] = {0xFFFFFFE0u, 0xF0FFD040u, 0x00FFA000u};
-    for (s32 k = 0; k < 3; k++)
-        E.SetU(49 + 2 * k, Colors[k]);
-    return F;
+    return sample_SparksEffect(Colors, 300.0f);
 }
 
 // A ridged ring on the ground that widens and fades, again every 1.5 s: one
@@ -218,3 +213,13 @@ bool samplefx_Part(sample_context& C)
 
 sample_part s_SampleEffectsPart("effects", samplefx_Part);
 } // namespace
+
+tool_fx_file sample_SparksEffect(const u32 (&Colors)[3], f32 MaxRise)
+{
+    tool_fx_file F = samplefx_Sparks();
+    tool_fx_record& E = F.Elements[0];
+    E.SetF(43, MaxRise / 10.0f);
+    for (s32 k = 0; k < 3; k++)
+        E.SetU(49 + 2 * k, Colors[k]);
+    return F;
+}

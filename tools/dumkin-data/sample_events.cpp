@@ -72,8 +72,8 @@ std::vector<events_pain_row> sampleev_PainRows()
     Add("PROJECTILE_WEMBLE_GLINDER_JUMP_AE", 0, 6, "Projectile")->Glinder = 1;
     // The creatures of the sample: their bites and blows (their attack
     // volumes deal their own pain, these rows serve pain events), their stones
-    // and the archer's arrows.
-    for (const char* pCreature : {"Goblin Guard", "War Goblin", "Goblin Shaman"})
+    // and the archers' arrows (the hamlet's and the cave's ranged guardian's).
+    for (const char* pCreature : {"Goblin Guard", "War Goblin", "Goblin Shaman", "Goblin Ruzgul Guard"})
     {
         Add(std::string(pCreature) + " Bite", 8, 0, "Melee")->AudioSource = "Claw";
         Add(std::string(pCreature) + " Rocks", 10, 4, "Projectile")->Knockback = 1;
@@ -81,6 +81,8 @@ std::vector<events_pain_row> sampleev_PainRows()
     }
     Add("Rocks", 10, 10, "Projectile")->Knockback = 1;
     Add("FallingRock", 20, 20, "Projectile")->Knockback = 1;
+    // The stalactites the bridge troll's jump smash brings down.
+    Add("BridgeTroll FallingStalactite", 15, 15, "Projectile")->Knockback = 1;
     // The hot coals: a burn every half second and a poison that lingers.
     events_pain_row* Coals = Add("Environmental", 4, 4, "Environment");
     Coals->PoisonDamage = 2;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "fx_writer.h"
 #include "level_fixture.h"
 #include "sound_kit.h"
 
@@ -74,6 +75,10 @@ bool sample_BuildStoryLevels(const std::filesystem::path& Root, const std::files
 // level. The creatures' shared files go to Root/common and into CommonFiles.
 bool sample_BuildWilds(const std::filesystem::path& Root,
                        std::vector<std::pair<std::string, std::filesystem::path>>& CommonFiles);
+
+// The sample's fountain of sparks (thrown up to MaxRise cm a second, falling
+// back) in three colours over their life, as ARGB.
+tool_fx_file sample_SparksEffect(const u32 (&Colors)[3], f32 MaxRise);
 
 // The boss arenas, levels of their own after the hamlet: each is the hamlet's
 // room, sky, lights, nav points, music and player start (its folder a copy of

@@ -7,6 +7,7 @@
 #include "anim_kit_pose.h"
 #include "anim_writer.h"
 #include "level_interact2.h"
+#include "level_npc_bosses.h"
 #include "level_wilds.h"
 #include "level_world2.h"
 
@@ -459,6 +460,8 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
                 {"Attack Volume", "Bite", {10, 14, 0, 1}, {60.0f}, {vector3(0.0f, 90.0f, 70.0f)}, {}, {}});
     // Footsteps, the snarl, the taunt's glow and line, the shot's arrow and the cast's lightning.
     animkit_AddCreatureEvents(G, "GG_");
+    // The humanoid bosses' clips their states ask for by name.
+    level_NpcBossClips(G);
     level_npc_guard_sample::file Anim{"Characters/GoblinGuardAnims.charanim", {}};
     if (!animw_Write(G, Anim.Bytes, Error))
     {
@@ -507,6 +510,8 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     Spider.PersonalSpace = 30.0f * NPCDATA_SPIDER_SCALE;
     Spider.DefaultCP = 10;
     Rows.push_back(Spider);
+    // The other fights' bosses and their followers.
+    level_NpcBossFiles(Rows, Out, Anims);
     Text("AI/CreatureList.Info", npcdata_TextFile({npcdata_CreatureTable(Rows)}));
     // Each one's list: the guard's own clips it needs, then the kit's of the types it needs.
     auto List = [&](const char* pName, std::vector<npcdata_anim> Own, const std::vector<std::string>& Types,
@@ -614,50 +619,27 @@ level_npc_nest level_NpcNestObjects()
     const f64 Minions[3][2] = {{-110, -160}, {0, -120}, {110, -160}};
     for (s32 i = 0; i < 3; i++)
     {
-        level_npc M;
-        M.Guid = Out.MinionGuids[i] = 0x0000104A00000010ull + static_cast<u64>(i);
-        M.CreatureType = "WolfSpider";
-        M.Position[0] = Minions[i][0];
-        M.Position[2] = Minions[i][1];
-        M.Name = "NestMinion" + std::to_string(i);
-        M.Fields = {level_FieldFloats("Rotation", {0, 180, 0}), level_FieldInt("Team", 2), level_FieldInt("Sleeps", 0),
-                    level_FieldFloat("MaxHitPoints", 12.0), level_FieldInt("CouragePts", 1),
-                    level_FieldString("GeometryResource", NPCDATA_NEST_MINION_BODY)};
-        M.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 700.0),
-                         level_FieldFloat("HearingRange", 700.0), level_FieldFloat("LoudHearingRange", 700.0)};
+        Out.MinionGuids[i] = 0x0000104A00000010ull + static_cast<u64>(i);
+        level_npc M = level_NpcArenaFighter(Out.MinionGuids[i], "WolfSpider", "NestMinion" + std::to_string(i),
+                                            Minions[i][0], Minions[i][1], 180.0, 12.0, 1,
+                                            NPCDATA_NEST_MINION_BODY, 700.0);
         level_npc_idle_keys Idle;
         Idle.WanderDelay = 0.0;
         level_NpcIdleKeys(M, Idle);
-        level_npc_attack_keys Attack;
-        Attack.AttackDelay = 2.0;
-        Attack.AttackRadius = 100.0;
-        Attack.AttackIdleRadius = 250.0;
-        Attack.DoJumpAttack = 0;
-        level_NpcAttackKeys(M, Attack);
+        level_NpcMeleeKeys(M, 2.0, 100.0, 250.0);
         Out.Objects.push_back(level_Npc(M));
     }
     // The spider hangs above the room's middle (its web line runs up from there) while a minion lives, then cuts
     // its web, drops and fights: struck by the staff (its wild form's bane),
     // it answers every other melee hit with a stun.
-    level_npc S;
-    S.Guid = Out.SpiderGuid = 0x0000104A00000001ull;
-    S.CreatureType = "BossSpiderWild";
-    S.Name = "NestBossSpider";
-    S.Fields = {level_FieldFloats("Rotation", {0, 180, 0}), level_FieldInt("Team", 2), level_FieldInt("Sleeps", 0),
-                level_FieldFloat("MaxHitPoints", 20.0), level_FieldInt("CouragePts", 10),
-                level_FieldString("GeometryResource", NPCDATA_SPIDER_BODY)};
-    S.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 1500.0),
-                     level_FieldFloat("HearingRange", 1500.0), level_FieldFloat("LoudHearingRange", 1500.0)};
+    Out.SpiderGuid = 0x0000104A00000001ull;
+    level_npc S = level_NpcArenaFighter(Out.SpiderGuid, "BossSpiderWild", "NestBossSpider", 0, 0, 180.0, 20.0, 10,
+                                        NPCDATA_SPIDER_BODY, 1500.0);
     S.StateFields.push_back(level_FieldFloat("IdleAnimDelay", 3.0));
     S.StateFields.push_back(level_FieldInt("MinionCount", 3));
     for (s32 i = 0; i < 3; i++)
         S.StateFields.push_back(level_FieldGuid("Minion" + std::to_string(i), Out.MinionGuids[i]));
-    level_npc_attack_keys Attack;
-    Attack.AttackDelay = 1.5;
-    Attack.AttackRadius = 110.0;
-    Attack.AttackIdleRadius = 180.0;
-    Attack.DoJumpAttack = 0;
-    level_NpcAttackKeys(S, Attack);
+    level_NpcMeleeKeys(S, 1.5, 110.0, 180.0);
     Out.Objects.push_back(level_Npc(S));
     // Its web: a strand from the ceiling (765 up) down to its back as it
     // hangs, drawn with the player's web strand's picture. It stays when the

@@ -5,6 +5,7 @@
 #include "anim_kit_player.h"
 #include "anim_writer.h"
 #include "level_interact2.h"
+#include "level_npc_bosses.h"
 #include "level_world2.h"
 
 #include <algorithm>
@@ -166,7 +167,11 @@ bool wilds_Group(std::vector<u8>& Out, std::string& Error)
 {
     animw_group G;
     animkit_Creature(G, "WildCreature");
-    for (const wilds_clip& C : s_Clips)
+    // The cave guardian's named clips join the group's.
+    std::vector<wilds_clip> Clips(std::begin(s_Clips), std::end(s_Clips));
+    for (const level_npc_beast_clip& C : level_NpcGuardianClips())
+        Clips.push_back({C.pName, ANIMKIT_ONESHOT, C.nFrames, 0.0f, C.bStrikes});
+    for (const wilds_clip& C : Clips)
     {
         // A named clip takes the place of the kit's clip of that name (the
         // game matches names ignoring case: the kit's "ATTACK" would hide the

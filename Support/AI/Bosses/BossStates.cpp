@@ -10,6 +10,8 @@
 #include "Support/AI/Bosses/WightBossAttackState.h"
 #include "Support/AI/StateController.h"
 
+#include <cstring>
+
 namespace
 {
 template <class T>
@@ -51,4 +53,62 @@ void aistate_UnregisterBosses()
 {
     for (const bossstates_row& R : s_BossStates)
         StateController::UnregisterStateCreator(R.pKey);
+}
+
+namespace
+{
+const char* const s_SpiderAttackNames[] = {"CutWeb"};
+const char* const s_SpiderIdleNames[] = {"HangingIdle"};
+const char* const s_TrollNames[] = {"LookAround",       "CombatTurnLeft90", "CombatTurnLeft",  "CombatTurnRight",
+                                    "CombatTurnRight90", "CombatWalkForward", "Run",            "SlapLow",
+                                    "GroundSmash",      "VerticalSmash",    "JumpSmash",       "PoundToIdle",
+                                    "Yell",             "RunToCenter",      "ChargePrep",      "ChargeTurnLeft",
+                                    "ChargeTurnRight",  "ChargeAttack",     "ChargeRecover"};
+const char* const s_GuardianNames[] = {"turn_left_180", "turn_left", "turn_right", "turn_right_180",
+                                       "stand_up",      "stand_attack", "claw",    "bite"};
+const char* const s_RuzgulNames[] = {"combat_idle", "give_orders", "FirePrepare", "FireCrossbow", "FireFinish"};
+const char* const s_ShamanNames[] = {"idle", "flinch"};
+const char* const s_UrskAlertNames[] = {"idle",    "struggle1", "struggle2", "struggle3",
+                                        "thrash1", "thrash2",   "thrash3",   "thrash4"};
+const char* const s_UrskAttackNames[] = {"BridgeIdle"};
+
+struct bossstates_anims
+{
+    const char* pState;
+    const char* const* pNames;
+    s32 NameCount;
+};
+#define BOSSSTATES_NAMES(List) List, static_cast<s32>(sizeof(List) / sizeof(List[0]))
+// The guardian's melee forms: the turns and stand-up of every form, the claw
+// and bite of the combos only the plain melee form plays; the ranged form
+// only turns.
+const bossstates_anims s_BossAnims[] = {
+    {"BossSpiderWickedAttack", BOSSSTATES_NAMES(s_SpiderAttackNames)},
+    {"BossSpiderWildAttack", BOSSSTATES_NAMES(s_SpiderAttackNames)},
+    {"BossSpiderWrathAttack", BOSSSTATES_NAMES(s_SpiderAttackNames)},
+    {"BossSpiderIdle", BOSSSTATES_NAMES(s_SpiderIdleNames)},
+    {"BridgeTrollAttack", BOSSSTATES_NAMES(s_TrollNames)},
+    {"CaveGuardianAttack", BOSSSTATES_NAMES(s_GuardianNames)},
+    {"CaveGuardianMinionAttack", s_GuardianNames, 6},
+    {"CaveGuardianRangedAttack", s_GuardianNames, 4},
+    {"WightBossAttack", nullptr, 0},
+    {"RuzgulAttack", BOSSSTATES_NAMES(s_RuzgulNames)},
+    {"RuzgulShamanIdle", BOSSSTATES_NAMES(s_ShamanNames)},
+    {"UrskAlert", BOSSSTATES_NAMES(s_UrskAlertNames)},
+    {"UrskAttack", BOSSSTATES_NAMES(s_UrskAttackNames)},
+};
+#undef BOSSSTATES_NAMES
+} // namespace
+
+bool aistate_GetBossAnims(const char* pStateName, aistate_played_anims& Out)
+{
+    Out = aistate_played_anims();
+    for (const bossstates_anims& A : s_BossAnims)
+        if (pStateName && std::strcmp(A.pState, pStateName) == 0)
+        {
+            Out.pNames = A.pNames;
+            Out.NameCount = A.NameCount;
+            return true;
+        }
+    return false;
 }

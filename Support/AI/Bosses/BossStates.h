@@ -4,7 +4,14 @@
 // shape-changer. The program's wiring registers them once. Main thread only.
 #pragma once
 
+#include "Support/AI/CreatureStates.h"
+
 // Fills the factory's rows of the boss keys.
 void aistate_RegisterBosses();
 // Empties those rows again.
 void aistate_UnregisterBosses();
+
+// The animations the boss state of that name asks for by name, whatever the
+// creature; false for a name that is not one of the boss states. The data
+// checks ask the creature for each.
+bool aistate_GetBossAnims(const char* pStateName, aistate_played_anims& Out);

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Runs the real program headless on the sample's four other boss arenas, one
+# recorded fight each, and checks the program's report of each: the boss
+# leaves its idle (or holds its post) and fights, its clips asked for by name
+# are there and play, its HUD meter shows where it has one, and the player is
+# struck. Then each arena's NPC records through the game's import with the
+# boss states, and the shape-changer's trap effects through the effect reader.
+# The checks do not depend on exact frames.
+# Usage: dumkin_arenas_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+cd "$work/data"
+
+# Control-map slots: 25 takes the staff, 31 the sword, 16 locks on, 4
+# attacks. The player starts at (0, 1, -300) facing +z.
+# swings FIRST LAST STEP STICK: a swing every STEP frames (each press held
+# two frames) with the stick at STICK (x,y).
+swings() {
+    local out="" f
+    for f in $(seq "$1" "$3" "$2"); do
+        out="$out/$f:$4,4/$((f + 2)):$4"
+    done
+    echo "$out"
+}
+# fight LEVEL FRAMES INPUT: plays the run into $work/LEVEL.txt and checks it ran.
+fight() {
+    local level=$1 frames=$2 input=$3 start status
+    start=$(date +%s)
+    timeout 300 "$game" /level "$level" /frames "$frames" /input "$input" /capture "$work/$level.tga" \
+        > "$work/$level.txt" 2> "$work/$level.err"
+    status=$?
+    out="$work/$level.txt"
+    echo "--- $level: $frames frames, $(($(date +%s) - start)) s"
+    grep -E '^dumkin: (frame [0-9]+: (lock|npc|player|hud)|player |npc |level |animations by)' "$out"
+    check "$level: the run exits 0 (status $status)" test "$status" -eq 0
+    check "$level: the level loaded" grep -q -E "^dumkin: level \"$level\" loaded" "$out"
+    check_data_log "$work/$level.err"
+    grep -E '^dumkin: MISSING animation' "$out"
+    check "$level: every requested animation exists" \
+        grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$out"
+}
+# frame_of REGEX: the frame of the first report line of the last run matching it.
+frame_of() { sed -n -E "s/^dumkin: frame ([0-9]+): $1.*/\1/p" "$out" | head -1; }
+# struck_after FRAME: the first frame after FRAME on which the player was hit.
+struck_after() {
+    sed -n -E 's/^dumkin: frame ([0-9]+): player hit, .*/\1/p' "$out" | awk -v w="${1:-999999}" '$1 > w { print; exit }'
+}
+# played GROUP NAME...: each clip was played by name from the animation group.
+played() {
+    local group=$1 name
+    shift
+    for name in "$@"; do
+        check "$(basename "$out" .txt): \"$name\" played" grep -q -E \
+            "^dumkin: animations by name from \"$group\":( [A-Za-z_0-9]+)* $name( |$)" "$out"
+    done
+}
+# npc_check LEVEL NPC STATES: the level's NPC records through the game's import.
+npc_check() {
+    "$tool" npc check "Levels/$1/$1.export" > "$work/$1-npc.txt" 2>&1
+    local status=$?
+    cat "$work/$1-npc.txt"
+    check "$1: npc check accepted (status $status)" test "$status" -eq 0
+    check "$1: npc check: $2 runs $3" grep -q -E "npc \"$2\" \([^)]*\): states $3\$" "$work/$1-npc.txt"
+    check "$1: npc check: nothing lacking, nothing held back" \
+        bash -c "! grep -q -E 'lacks|does not hold|held back' '$work/$1-npc.txt'"
+}
+
+# The bridge troll. The player takes the sword and walks a few steps
+# ahead, near enough for the troll to notice him; it grows alert, then fights:
+# comes and pounds the ground first (its first attack ever). From frame 150
+# he locks on and cuts at it every 25 frames: the cuts fill its anger on the
+# HUD's boss meter (60 a hit at full health), and at a full meter its flinch
+# sends it to the arena's centre to charge him.
+fight Bridge 900 "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0$(swings 170 880 25 0,0.3)"
+idle=$(frame_of 'npc "BridgeTroll" state Idle -> ')
+woke=$(frame_of 'npc "BridgeTroll" state [A-Za-z]+ -> BridgeTrollAttack')
+check "Bridge: the troll leaves its idle (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
+    test -n "$idle" -a -n "$woke"
+anger=$(frame_of "hud boss meter shown")
+check "Bridge: its anger shows on the boss meter once it fights (frame ${anger:-none})" \
+    test -n "$anger" -a "${anger:-0}" -ge "${woke:-999999}"
+check "Bridge: the anger fills up as the sword cuts it" grep -q -E '^dumkin: frame [0-9]+: hud boss meter full' "$out"
+played goblinguardanims GroundSmash RunToCenter ChargePrep ChargeAttack
+struck=$(struck_after "$woke")
+check "Bridge: the troll strikes the player (frame ${struck:-none})" test -n "$struck"
+hidden=$(frame_of "hud boss meter hidden")
+check "Bridge: the troll dies to the sword, its meter goes (frame ${hidden:-none})" \
+    grep -q -E '^dumkin: frame [0-9]+: npc "BridgeTroll" removed' "$out"
+npc_check Bridge BridgeTroll "Idle Alert BridgeTrollAttack"
+
+# The camp. The player takes the sword and walks ahead: the volume a few
+# steps on shows the captive's meter (3). The first shaman stands in his way;
+# he locks on it and cuts it down, its beam goes out and the captive
+# struggles, while the chieftain shoots at the captive in bursts.
+fight Camp 700 "0:0,0/5:0,0,31/7:0,0/10:0,0.5/150:0,0.5,16/152:0,0.5$(swings 170 400 15 0,0.5)/420:0,0"
+check "Camp: the chieftain holds his post shooting" \
+    bash -c "! grep -q -E '^dumkin: frame [0-9]+: npc \"CampRuzgul\" state ' '$out'"
+meter=$(frame_of "hud character meter 3 shown")
+check "Camp: the captive's meter shows once the player comes near (frame ${meter:-none})" \
+    test -n "$meter" -a "${meter:-0}" -gt 10
+shot=$(frame_of 'npc "CampUrsk" health 200 -> 195')
+check "Camp: the chieftain's first burst is one shot of 5 at the captive (frame ${shot:-none})" test -n "$shot"
+died=$(frame_of 'npc "CampShaman1" health [-0-9]+ -> (0|-[0-9]+)$')
+check "Camp: the player cuts the first shaman down (frame ${died:-none})" test -n "$died"
+played goblinguardanims FireCrossbow struggle1
+check "Camp: the other shamans hold the trap" \
+    bash -c "! grep -q -E '^dumkin: frame [0-9]+: npc \"CampShaman[234]\" (health|removed)' '$out'"
+npc_check Camp CampUrsk "UrskAlert UrskAttack"
+npc_check Camp CampRuzgul "RuzgulAttack"
+for fx in ursk_trap ursk_trap_connector; do
+    check "Camp: the effect $fx reads" "$tool" fx check "Levels/Camp/effects/$fx.fxo"
+done
+check "Camp: the beams' picture is there" "$tool" bitmap check Levels/Camp/fx/urskbeam.qbmp
+
+# fights_back LEVEL BOSS STATE MINIONS: the boss leaves its idle for its
+# fight, a minion (name pattern) falls and the boss brings one back, and the player is struck.
+fights_back() {
+    local idle woke down back struck
+    idle=$(frame_of "npc \"$2\" state Idle -> ")
+    woke=$(frame_of "npc \"$2\" state [A-Za-z]+ -> $3")
+    check "$1: $2 leaves its idle (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
+        test -n "$idle" -a -n "$woke"
+    down=$(frame_of "npc \"$4\" health [-0-9]+ -> (0|-[0-9]+)\$")
+    back=$(frame_of "npc \"$4\" back")
+    check "$1: a minion falls (frame ${down:-none}) and $2 brings one back (frame ${back:-none})" \
+        test -n "$down" -a -n "$back" -a "${back:-0}" -gt "${down:-999999}"
+    struck=$(struck_after "$woke")
+    check "$1: the player is struck (frame ${struck:-none})" test -n "$struck"
+}
+
+# The cave. The player takes the staff, walks to the room's middle and
+# stands swinging: the guardian notices him, its two rock badgers come at
+# him and fall; the guardian stands up, calls them and they are back 7 s
+# later, while the ranged guardian shoots from its corner.
+fight Cave 900 "0:0,0/5:0,0,25/7:0,0/10:0,0.5/90:0,0$(swings 100 880 20 0,0)"
+fights_back Cave CaveGuardian CaveGuardianMinionAttack "CaveMinion[01]"
+meter=$(frame_of "hud character meter 5 shown, its picture loaded")
+check "Cave: the guardian's health meter shows (frame ${meter:-none})" test -n "$meter"
+ranged=$(frame_of 'npc "CaveRangedGuardian" state [A-Za-z]+ -> CaveGuardianRangedAttack')
+check "Cave: the ranged guardian takes to shooting (frame ${ranged:-none})" test -n "$ranged"
+played wildcreatureanims stand_up stand_attack
+played goblinguardanims GG_Shoot
+npc_check Cave CaveGuardian "Idle Alert CaveGuardianMinionAttack"
+npc_check Cave CaveRangedGuardian "Idle Alert CaveGuardianRangedAttack"
+
+# The crypt. The player takes the sword and cuts down the wight's two
+# minions as they come, then steps ahead: the wight notices him, fights,
+# casts and raises its minions at their volumes.
+fight Crypt 900 "0:0,0/5:0,0,31/7:0,0$(swings 30 120 15 0,0)/130:0,0.5/170:0,0$(swings 180 880 15 0,0)"
+fights_back Crypt CryptWight WightBossAttack "CryptMinion[01]"
+meter=$(frame_of "hud character meter 5 shown, its picture loaded")
+check "Crypt: the wight's health meter shows (frame ${meter:-none})" test -n "$meter"
+played goblinguardanims GG_Cast WightRise
+npc_check Crypt CryptWight "Idle Alert WightBossAttack"
+
+if [ "$fail" -ne 0 ]; then
+    for level in Bridge Camp Cave Crypt; do
+        echo "--- $level output (last lines)"
+        tail -15 "$work/$level.txt"
+        tail -8 "$work/$level.err"
+    done
+fi
+exit $fail

@@ -1,0 +1,429 @@
+// The boss fights' creatures, clips and arenas for the sample.
+#include "level_npc_bosses.h"
+
+#include "anim_kit_pose.h"
+#include "level_wilds.h"
+#include "level_world2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+
+namespace
+{
+// One humanoid clip a boss's state asks for by name: its kind, frames, the
+// root's travel of a walk, the motion it is posed with, and whether it
+// strikes (an attack volume of Reach round a point Reach ahead at chest height
+// over the clip's middle).
+struct bosses_clip
+{
+    const char* pName;
+    animkit_kind Kind;
+    s32 nFrames;
+    f32 Travel;
+    animkit_motion Motion;
+    f32 Reach;
+};
+const bosses_clip s_HumanoidClips[] = {
+    // The bridge troll: looks, turns, stomps and runs, four heavy blows, the
+    // pound's end, the yell, the run to the arena's centre and the charge.
+    {"LookAround", ANIMKIT_ONESHOT, 41, 0.0f, ANIMKIT_M_LOOK, 0.0f},
+    {"CombatTurnLeft90", ANIMKIT_ONESHOT, 21, 0.0f, ANIMKIT_M_TURN, 0.0f},
+    {"CombatTurnLeft", ANIMKIT_ONESHOT, 15, 0.0f, ANIMKIT_M_TURN, 0.0f},
+    {"CombatTurnRight", ANIMKIT_ONESHOT, 15, 0.0f, ANIMKIT_M_TURN, 0.0f},
+    {"CombatTurnRight90", ANIMKIT_ONESHOT, 21, 0.0f, ANIMKIT_M_TURN, 0.0f},
+    {"CombatWalkForward", ANIMKIT_WALK, 33, 80.0f, ANIMKIT_M_READY_WALK, 0.0f},
+    {"Run", ANIMKIT_WALK, 21, 170.0f, ANIMKIT_M_RUN, 0.0f},
+    {"SlapLow", ANIMKIT_ONESHOT, 25, 0.0f, ANIMKIT_M_SWING_R2L, 70.0f},
+    {"GroundSmash", ANIMKIT_ONESHOT, 31, 0.0f, ANIMKIT_M_CHOP, 90.0f},
+    {"VerticalSmash", ANIMKIT_ONESHOT, 31, 0.0f, ANIMKIT_M_CHOP, 70.0f},
+    {"JumpSmash", ANIMKIT_ONESHOT, 31, 0.0f, ANIMKIT_M_CHOP_LAND, 90.0f},
+    {"PoundToIdle", ANIMKIT_ONESHOT, 21, 0.0f, ANIMKIT_M_READY_TO_REST, 0.0f},
+    {"Yell", ANIMKIT_ONESHOT, 31, 0.0f, ANIMKIT_M_TAUNT, 0.0f},
+    {"RunToCenter", ANIMKIT_WALK, 21, 170.0f, ANIMKIT_M_RUN, 0.0f},
+    {"ChargePrep", ANIMKIT_ONESHOT, 31, 0.0f, ANIMKIT_M_CROUCH, 0.0f},
+    {"ChargeTurnLeft", ANIMKIT_ONESHOT, 21, 0.0f, ANIMKIT_M_TURN, 0.0f},
+    {"ChargeTurnRight", ANIMKIT_ONESHOT, 21, 0.0f, ANIMKIT_M_TURN, 0.0f},
+    {"ChargeAttack", ANIMKIT_WALK, 21, 240.0f, ANIMKIT_M_POLE_RUN, 0.0f},
+    {"ChargeRecover", ANIMKIT_ONESHOT, 31, 0.0f, ANIMKIT_M_HIT, 0.0f},
+    // The chieftain: his stance, his orders and the crossbow's three steps.
+    {"combat_idle", ANIMKIT_IDLE, 31, 0.0f, ANIMKIT_M_READY, 0.0f},
+    {"give_orders", ANIMKIT_ONESHOT, 31, 0.0f, ANIMKIT_M_TAUNT, 0.0f},
+    {"FirePrepare", ANIMKIT_ONESHOT, 15, 0.0f, ANIMKIT_M_REST_TO_READY, 0.0f},
+    {"FireCrossbow", ANIMKIT_ONESHOT, 21, 0.0f, ANIMKIT_M_THROW, 0.0f},
+    {"FireFinish", ANIMKIT_ONESHOT, 15, 0.0f, ANIMKIT_M_READY_TO_REST, 0.0f},
+    // The shamans holding the trap (arms raised), and their flinch.
+    {"idle", ANIMKIT_IDLE, 41, 0.0f, ANIMKIT_M_YAWN, 0.0f},
+    {"flinch", ANIMKIT_ONESHOT, 11, 0.0f, ANIMKIT_M_HIT, 0.0f},
+    // The shape-changer in the trap: struggles harder as shamans fall, thrashes, waits at the bridge.
+    {"struggle1", ANIMKIT_ONESHOT, 31, 0.0f, ANIMKIT_M_SHUDDER, 0.0f},
+    {"struggle2", ANIMKIT_ONESHOT, 31, 0.0f, ANIMKIT_M_FALL, 0.0f},
+    {"struggle3", ANIMKIT_ONESHOT, 41, 0.0f, ANIMKIT_M_DROWN, 0.0f},
+    {"thrash1", ANIMKIT_ONESHOT, 15, 0.0f, ANIMKIT_M_HIT, 0.0f},
+    {"thrash2", ANIMKIT_ONESHOT, 21, 0.0f, ANIMKIT_M_KNOCK_BACK, 0.0f},
+    {"thrash3", ANIMKIT_ONESHOT, 21, 0.0f, ANIMKIT_M_KNOCK_FORWARD, 0.0f},
+    {"thrash4", ANIMKIT_ONESHOT, 31, 0.0f, ANIMKIT_M_FALL, 0.0f},
+    {"BridgeIdle", ANIMKIT_IDLE, 31, 0.0f, ANIMKIT_M_REST, 0.0f},
+    // The ranged guardian's turns by bearing.
+    {"turn_left", ANIMKIT_ONESHOT, 15, 0.0f, ANIMKIT_M_TURN, 0.0f},
+    {"turn_left_180", ANIMKIT_ONESHOT, 21, 0.0f, ANIMKIT_M_TURN, 0.0f},
+    {"turn_right", ANIMKIT_ONESHOT, 15, 0.0f, ANIMKIT_M_TURN, 0.0f},
+    {"turn_right_180", ANIMKIT_ONESHOT, 21, 0.0f, ANIMKIT_M_TURN, 0.0f},
+    // The wight's minions rising where they are summoned.
+    {"WightRise", ANIMKIT_ONESHOT, 31, 0.0f, ANIMKIT_M_PULL_UP, 0.0f},
+};
+
+const std::vector<level_npc_beast_clip> s_GuardianClips = {
+    {"stand_up", 31, false}, {"stand_attack", 31, true}, {"turn_left", 15, false},
+    {"turn_left_180", 21, false}, {"turn_right", 15, false}, {"turn_right_180", 21, false},
+};
+
+// The rows every humanoid boss's list begins with: the guard's idle, walks,
+// turn, flinch and quick fall.
+std::vector<npcdata_anim> bosses_Walker()
+{
+    return {{"GG_Idle", "IDLE"},  {"GG_Walk", "WALK"},         {"GG_Run", "RUN"},
+            {"GG_Turn", "TURN"}, {"GG_FlinchBack", "FLINCH_BACK"}, {"GG_Death", "DEATH_BACK", 0, 0x200}};
+}
+const std::vector<npcdata_anim> s_HumanoidAlert = {{"GG_AlertHalf", "ALERT_HALF"},
+                                                   {"GG_AlertIdle", "ALERT_IDLE"},
+                                                   {"GG_AlertWalk", "ALERT_WALK"},
+                                                   {"GG_AlertListen", "ALERT_LISTEN"}};
+
+// Appends rows of named clips (asked for by name only: type NONE).
+std::vector<npcdata_anim> bosses_With(std::vector<npcdata_anim> A, const std::vector<npcdata_anim>& More,
+                                      const std::vector<const char*>& Named = {})
+{
+    A.insert(A.end(), More.begin(), More.end());
+    for (const char* p : Named)
+        A.push_back({p, "NONE"});
+    return A;
+}
+
+npcdata_creature bosses_Row(const char* pName, const char* pList, f32 HitPoints, f32 Scale, s32 Courage)
+{
+    npcdata_creature C;
+    C.Name = pName;
+    C.StateList = C.AnimList = pList;
+    C.MaxHitPoints = HitPoints;
+    C.HitsTillAngry = 1;
+    C.Scale = Scale;
+    C.PersonalSpace = 40.0f * Scale;
+    C.DefaultCP = Courage;
+    return C;
+}
+
+// The arena's GUIDs: one block of 0x100 per arena.
+constexpr u64 BOSSES_GUID_BRIDGE = 0x0000104B00000000ull;
+constexpr u64 BOSSES_GUID_CAMP = 0x0000104C00000000ull;
+constexpr u64 BOSSES_GUID_CAVE = 0x0000104D00000000ull;
+constexpr u64 BOSSES_GUID_CRYPT = 0x0000104E00000000ull;
+
+// The yaw (degrees) that faces from (x, z) toward (tx, tz).
+f64 bosses_YawTo(f64 x, f64 z, f64 tx, f64 tz)
+{
+    return std::atan2(tx - x, tz - z) * 180.0 / 3.14159265358979323846;
+}
+
+// The spawn records of a boss's minions: each minion, the volume it comes
+// back at (where it stands) and the volume it then faces (toward the player's start).
+void bosses_SpawnKeys(level_npc& Boss, std::vector<level_fixture_object>& Objects, u64 GuidBase,
+                      const std::vector<level_npc>& Minions)
+{
+    Boss.StateFields.push_back(level_FieldInt("SpawnInfoCount", static_cast<s32>(Minions.size())));
+    for (size_t i = 0; i < Minions.size(); i++)
+    {
+        const level_npc& M = Minions[i];
+        const u64 Spawn = GuidBase + 0x40 + 2 * i, Facing = Spawn + 1;
+        const std::string n = std::to_string(i);
+        Objects.push_back(level_Volume(Spawn, M.Name + "Spawn", {M.Position[0], 50, M.Position[2]}, {40, 50, 40},
+                                       {0, 0, 0}, ""));
+        Objects.push_back(level_Volume(Facing, M.Name + "Facing", {M.Position[0], 50, -300}, {40, 50, 40},
+                                       {0, 0, 0}, ""));
+        Boss.StateFields.push_back(level_FieldGuid("SpawnMinion" + n, M.Guid));
+        Boss.StateFields.push_back(level_FieldGuid("SpawnVolume" + n, Spawn));
+        Boss.StateFields.push_back(level_FieldGuid("SpawnFacing" + n, Facing));
+    }
+}
+
+// Two minions of a type either side of the room's middle at z, coming at the player on sight.
+std::vector<level_npc> bosses_Minions(u64 GuidBase, const char* pType, const char* pName, f64 HitPoints,
+                                      const char* pBody, f64 z)
+{
+    std::vector<level_npc> Out;
+    const f64 At[2][2] = {{-150, z}, {150, z}};
+    for (s32 i = 0; i < 2; i++)
+    {
+        level_npc M = level_NpcArenaFighter(GuidBase + 0x10 + static_cast<u64>(i), pType,
+                                            pName + std::to_string(i), At[i][0], At[i][1], 180.0, HitPoints, 1,
+                                            pBody, 900.0);
+        level_NpcMeleeKeys(M, 2.0, 100.0, 250.0);
+        Out.push_back(M);
+    }
+    return Out;
+}
+
+// Tuning keys of a state that reads floats.
+void bosses_FloatKeys(level_npc& N, const std::vector<std::pair<const char*, f64>>& Keys)
+{
+    for (const auto& K : Keys)
+        N.StateFields.push_back(level_FieldFloat(K.first, K.second));
+}
+
+// A boss with its minions: the minions, their spawn and facing volumes, and
+// the boss holding their records with its tuning keys.
+void bosses_AddMinionBoss(level_npc_arena& Out, u64 GuidBase, level_npc Boss, const std::vector<level_npc>& Minions,
+                          const std::vector<std::pair<const char*, f64>>& Keys)
+{
+    for (const level_npc& M : Minions)
+        Out.Objects.push_back(level_Npc(M));
+    bosses_FloatKeys(Boss, Keys);
+    bosses_SpawnKeys(Boss, Out.Objects, GuidBase, Minions);
+    Out.Objects.push_back(level_Npc(Boss));
+}
+} // namespace
+
+level_npc level_NpcArenaFighter(u64 Guid, const char* pType, const std::string& Name, f64 x, f64 z, f64 Yaw,
+                                f64 HitPoints, s32 Courage, const char* pBody, f64 Senses, s32 Team)
+{
+    level_npc N;
+    N.Guid = Guid;
+    N.CreatureType = pType;
+    N.Position[0] = x;
+    N.Position[2] = z;
+    N.Name = Name;
+    N.Fields = {level_FieldFloats("Rotation", {0, Yaw, 0}), level_FieldInt("Team", Team),
+                level_FieldInt("Sleeps", 0),         level_FieldFloat("MaxHitPoints", HitPoints),
+                level_FieldInt("CouragePts", Courage), level_FieldString("GeometryResource", pBody)};
+    N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", Senses),
+                     level_FieldFloat("HearingRange", Senses), level_FieldFloat("LoudHearingRange", Senses)};
+    return N;
+}
+
+void level_NpcMeleeKeys(level_npc& N, f64 Delay, f64 Radius, f64 IdleRadius)
+{
+    level_npc_attack_keys A;
+    A.AttackDelay = Delay;
+    A.AttackRadius = Radius;
+    A.AttackIdleRadius = IdleRadius;
+    A.DoJumpAttack = 0;
+    level_NpcAttackKeys(N, A);
+}
+
+void level_NpcBossClips(animw_group& G)
+{
+    for (const bosses_clip& C : s_HumanoidClips)
+    {
+        const bool bWalk = C.Kind == ANIMKIT_WALK;
+        const s32 i = animkit_AddAnim(G, C.pName, C.Kind, C.nFrames, 30, bWalk ? C.Travel : 0.0f);
+        animkit_PoseAnim(G, i, C.Motion, false);
+        if (C.Reach > 0.0f)
+            G.Anims[static_cast<size_t>(i)].Events.push_back({"Attack Volume",
+                                                              "Strike",
+                                                              {C.nFrames / 3, 2 * C.nFrames / 3, 0, 1},
+                                                              {C.Reach},
+                                                              {vector3(0.0f, 90.0f, C.Reach)},
+                                                              {},
+                                                              {}});
+    }
+}
+
+const std::vector<level_npc_beast_clip>& level_NpcGuardianClips()
+{
+    return s_GuardianClips;
+}
+
+void level_NpcBossFiles(std::vector<npcdata_creature>& Rows, level_npc_guard_sample& Out,
+                        const std::vector<npcdata_anim>& GuardAnims)
+{
+    auto Text = [&Out](const std::string& Name, const std::string& Body) {
+        Out.Files.push_back({Name, std::vector<u8>(Body.begin(), Body.end())});
+    };
+    const char* const pHumanBox = "-40 0 -40 40 175 40";
+    struct boss
+    {
+        npcdata_creature Row;
+        const char* pGroup;
+        std::vector<npcdata_anim> Anims;
+        std::vector<std::string> States;
+        s32 Team;
+        const char* pBox;
+    };
+    const std::vector<npcdata_anim> Walker = bosses_With(bosses_Walker(), s_HumanoidAlert);
+    // The cave guardian: the four-legged spiders' list with its strikes and turns by name.
+    std::vector<npcdata_anim> Guardian = level_WildsSpiderAnims();
+    std::replace_if(
+        Guardian.begin(), Guardian.end(), [](const npcdata_anim& A) { return A.Type == "ATTACK"; },
+        npcdata_anim{"claw", "ATTACK", 0, 0x200});
+    Guardian.push_back({"bite", "NONE"});
+    for (const level_npc_beast_clip& C : s_GuardianClips)
+        Guardian.push_back({C.pName, "NONE"});
+    const std::vector<boss> Bosses = {
+        {bosses_Row("BridgeTroll", "BridgeTroll", 150.0f, 1.8f, 20), "GoblinGuard",
+         bosses_With(Walker, {{"GG_CombatIdle", "COMBAT_IDLE"}, {"SlapLow", "ATTACK", 0, 0x200}},
+                     {"LookAround", "CombatTurnLeft90", "CombatTurnLeft", "CombatTurnRight", "CombatTurnRight90",
+                      "CombatWalkForward", "Run", "GroundSmash", "VerticalSmash", "JumpSmash", "PoundToIdle", "Yell",
+                      "RunToCenter", "ChargePrep", "ChargeTurnLeft", "ChargeTurnRight", "ChargeAttack",
+                      "ChargeRecover"}),
+         {"Idle", "Alert", "BridgeTrollAttack"}, 2, pHumanBox},
+        {bosses_Row("Goblin Ruzgul", "Ruzgul", 40.0f, 1.2f, 20), "GoblinGuard",
+         bosses_With(bosses_Walker(), {}, {"combat_idle", "give_orders", "FirePrepare", "FireCrossbow", "FireFinish"}),
+         {"RuzgulAttack"}, 2, pHumanBox},
+        {bosses_Row("Ruzgul Shaman", "RuzgulShaman", 10.0f, 1.0f, 3), "GoblinGuard",
+         bosses_With(bosses_Walker(), {}, {"idle", "flinch"}), {"RuzgulShamanIdle"}, 2, pHumanBox},
+        {bosses_Row("Ursk", "Ursk", 200.0f, 1.4f, 0), "GoblinGuard",
+         bosses_With(bosses_Walker(), {},
+                     {"idle", "struggle1", "struggle2", "struggle3", "thrash1", "thrash2", "thrash3", "thrash4",
+                      "BridgeIdle"}),
+         {"UrskAlert", "UrskAttack"}, 0, pHumanBox},
+        {bosses_Row("BigRockBadger", "CaveGuardian", 40.0f, 1.8f, 15), "WildCreature", Guardian,
+         {"Idle", "Alert", "CaveGuardianMinionAttack"}, 2, "-30 0 -30 30 60 30"},
+        {bosses_Row("Goblin Ruzgul Guard", "CaveGuardianRanged", 15.0f, 1.0f, 5), "GoblinGuard",
+         bosses_With(Walker,
+                     {{"GG_RangedIdle", "RANGED_IDLE"},
+                      {"GG_Shoot", "RANGED_ATTACK"},
+                      {"GG_DrawRanged", "DRAW_RANGED_WEAPON"}},
+                     {"turn_left", "turn_left_180", "turn_right", "turn_right_180"}),
+         {"Idle", "Alert", "CaveGuardianRangedAttack"}, 2, pHumanBox},
+        {bosses_Row("WightBoss", "WightBoss", 80.0f, 1.3f, 20), "GoblinGuard",
+         bosses_With(Walker, {{"GG_DrawMelee", "DRAW_MELEE_WEAPON"},
+                              {"GG_CombatIdle", "COMBAT_IDLE"},
+                              {"GG_Cast", "CAST_ATTACK"},
+                              {"GG_Jog", "JOG"},
+                              {"GG_Attack", "ATTACK", 0, 0x200},
+                              {"GG_StrafeBack", "STRAFE_BACK"},
+                              {"GG_StrafeLeft", "STRAFE_LEFT"},
+                              {"GG_StrafeRight", "STRAFE_RIGHT"},
+                              {"GG_Taunt", "TAUNT"}}),
+         {"Idle", "Alert", "WightBossAttack"}, 2, pHumanBox},
+        {bosses_Row("WightWarrior", "WightWarrior", 10.0f, 1.0f, 1), "GoblinGuard",
+         bosses_With(GuardAnims, {{"WightRise", "SPAWN"}}), {"Idle", "Alert", "Attack"}, 2, pHumanBox},
+    };
+    for (const boss& B : Bosses)
+    {
+        Rows.push_back(B.Row);
+        Text("AI/" + B.Row.AnimList + "Anims.Info", npcdata_TextFile(npcdata_AnimTables(B.pGroup, B.Anims)));
+        Text("AI/" + B.Row.StateList + "States.Info",
+             npcdata_TextFile(npcdata_StateTables(B.States, B.Team, B.Row.MaxHitPoints, B.pBox)));
+    }
+}
+
+level_npc_arena level_NpcBridgeObjects()
+{
+    level_npc_arena Out;
+    Out.Bodies = {{"bridgetroll.npcgeom", "bridgetrollbody.qbmp", 0x5E6B3Cu, true}};
+    const u64 G = BOSSES_GUID_BRIDGE;
+    const u64 Centre = G + 0x20, Pillars = G + 0x21, Stalactites = G + 0x24;
+    // The arena's centre, three pillars round the far half and the volume
+    // under the ceiling the stalactites fall from.
+    Out.Objects.push_back(level_Volume(Centre, "BridgeArenaCentre", {0, 50, 100}, {60, 50, 60}, {0, 0, 0}, ""));
+    const f64 PillarAt[3][2] = {{-350, 350}, {350, 350}, {0, 480}};
+    for (s32 i = 0; i < 3; i++)
+        Out.Objects.push_back(level_Volume(Pillars + static_cast<u64>(i), "BridgePillar" + std::to_string(i + 1),
+                                           {PillarAt[i][0], 150, PillarAt[i][1]}, {40, 150, 40}, {0, 0, 0}, ""));
+    Out.Objects.push_back(
+        level_Volume(Stalactites, "BridgeStalactites", {0, 700, 100}, {350, 20, 350}, {0, 0, 0}, ""));
+    // The troll stands beyond the centre facing the player's start; it
+    // notices him only within 450, then closes and strikes within 160.
+    level_npc T = level_NpcArenaFighter(G + 1, "BridgeTroll", "BridgeTroll", 0, 250, 180.0, 150.0, 20,
+                                        "bridgetroll.npcgeom", 450.0);
+    level_NpcMeleeKeys(T, 2.0, 160.0, 300.0);
+    T.StateFields.push_back(level_FieldGuid("ArenaCenterVolume", Centre));
+    for (s32 i = 0; i < 3; i++)
+        T.StateFields.push_back(level_FieldGuid("Pillar" + std::to_string(i + 1), Pillars + static_cast<u64>(i)));
+    T.StateFields.push_back(level_FieldInt("PillarLockonFudge", 10));
+    T.StateFields.push_back(level_FieldGuid("StalactitieFallingVolume", Stalactites));
+    Out.Objects.push_back(level_Npc(T));
+    return Out;
+}
+
+level_npc_arena level_NpcCampObjects()
+{
+    level_npc_arena Out;
+    Out.Bodies = {{"ruzgul.npcgeom", "ruzgulbody.qbmp", 0x8A3A1Au, true},
+                  {"ursk.npcgeom", "urskbody.qbmp", 0x3A5A9Au, true}};
+    const u64 G = BOSSES_GUID_CAMP;
+    const u64 Ursk = G + 1, Chieftain = G + 2, Shamans = G + 0x10, Activate = G + 0x20;
+    const f64 UrskAt[2] = {0, 260};
+    // The volume a few steps ahead of the player's start: touching it shows
+    // the captive's meter.
+    Out.Objects.push_back(level_Volume(Activate, "CampUrskMeter", {0, 60, -160}, {150, 60, 40}, {0, 0, 0}, ""));
+    // Four shamans round the captive, the first between him and the player.
+    const f64 ShamanAt[4][2] = {{0, 60}, {-210, 260}, {210, 260}, {0, 450}};
+    for (s32 i = 0; i < 4; i++)
+    {
+        level_npc S = level_NpcArenaFighter(
+            Shamans + static_cast<u64>(i), "Ruzgul Shaman", "CampShaman" + std::to_string(i + 1), ShamanAt[i][0],
+            ShamanAt[i][1], bosses_YawTo(ShamanAt[i][0], ShamanAt[i][1], UrskAt[0], UrskAt[1]), 10.0, 3,
+            "goblinshaman.npcgeom", 600.0);
+        Out.Objects.push_back(level_Npc(S));
+    }
+    // The captive: no team's foe, his trap held by the four.
+    level_npc U = level_NpcArenaFighter(Ursk, "Ursk", "CampUrsk", UrskAt[0], UrskAt[1], 180.0, 200.0, 0,
+                                        "ursk.npcgeom", 600.0, 0);
+    U.StateFields.push_back(level_FieldGuid("ActivateVolume", Activate));
+    for (s32 i = 0; i < 4; i++)
+        U.StateFields.push_back(level_FieldGuid("Shaman" + std::to_string(i + 1), Shamans + static_cast<u64>(i)));
+    Out.Objects.push_back(level_Npc(U));
+    // The chieftain off to the left, shooting at the captive in bursts.
+    level_npc C = level_NpcArenaFighter(Chieftain, "Goblin Ruzgul", "CampRuzgul", -330, 40,
+                                        bosses_YawTo(-330, 40, UrskAt[0], UrskAt[1]), 40.0, 20, "ruzgul.npcgeom",
+                                        1200.0);
+    C.StateFields.push_back(level_FieldGuid("Ursk", Ursk));
+    C.StateFields.push_back(level_FieldInt("ShamanCount", 4));
+    for (s32 i = 0; i < 4; i++)
+    {
+        C.StateFields.push_back(level_FieldGuid("Shaman" + std::to_string(i + 1), Shamans + static_cast<u64>(i)));
+        C.StateFields.push_back(level_FieldFloat("Damage" + std::to_string(i + 1), 5.0));
+    }
+    Out.Objects.push_back(level_Npc(C));
+    return Out;
+}
+
+level_npc_arena level_NpcCaveObjects()
+{
+    level_npc_arena Out;
+    Out.Bodies = {{"caveguardian.npcgeom", "caveguardianbody.qbmp", 0x4A3E30u, false},
+                  {"cave_minion.npcgeom", "cave_minion.qbmp", 0x7A6A50u, false}};
+    const u64 G = BOSSES_GUID_CAVE;
+    // Two rock badgers that the guardian calls back, standing at their spawn
+    // volumes; the guardian at the far end notices the player within 450.
+    bosses_AddMinionBoss(Out, G,
+                         level_NpcArenaFighter(G + 1, "BigRockBadger", "CaveGuardian", 0, 300, 180.0, 40.0, 15,
+                                               "caveguardian.npcgeom", 450.0),
+                         bosses_Minions(G, "LittleRockBadger", "CaveMinion", 12.0, "cave_minion.npcgeom", 120.0),
+                         {{"AttackDelay", 1.5},
+                          {"AttackRadius", 130.0},
+                          {"AttackIdleRadius", 260.0},
+                          {"AttackTimeoutDuration", 10.0}});
+    // The ranged guardian in the far right corner, shooting at its rate at
+    // a player within 750.
+    level_npc R = level_NpcArenaFighter(G + 2, "Goblin Ruzgul Guard", "CaveRangedGuardian", 380, 460,
+                                        bosses_YawTo(380, 460, 0, -300), 15.0, 5, "goblinarcher.npcgeom", 750.0);
+    bosses_FloatKeys(R, {{"MeleeRadius", 150.0},
+                         {"CaveGuardianRangedAttackDelay", 3.0},
+                         {"CaveGuardianRangedAttackRange", 2000.0},
+                         {"CaveGuardianRangedAttackTimeoutDuration", 10.0}});
+    Out.Objects.push_back(level_Npc(R));
+    return Out;
+}
+
+level_npc_arena level_NpcCryptObjects()
+{
+    level_npc_arena Out;
+    Out.Bodies = {{"wightboss.npcgeom", "wightbossbody.qbmp", 0xB8C0B0u, true},
+                  {"wightwarrior.npcgeom", "wightwarriorbody.qbmp", 0x6A7468u, true}};
+    const u64 G = BOSSES_GUID_CRYPT;
+    // Its two minions stand a few steps before the player; the wight waits
+    // at the far end until the player comes within 450.
+    bosses_AddMinionBoss(Out, G,
+                         level_NpcArenaFighter(G + 1, "WightBoss", "CryptWight", 0, 200, 180.0, 80.0, 20,
+                                               "wightboss.npcgeom", 450.0),
+                         bosses_Minions(G, "WightWarrior", "CryptMinion", 10.0, "wightwarrior.npcgeom", -120.0),
+                         {{"WightBossAttackDelay", 2.0},
+                          {"WightBossCastPercent", 40.0},
+                          {"WightBossAttackRadius", 110.0},
+                          {"WightBossAttackIdleRadius", 300.0},
+                          {"WightBossAttackTimeoutDuration", 10.0}});
+    return Out;
+}
