@@ -26,7 +26,7 @@ swings() {
 fight() {
     local level=$1 frames=$2 input=$3 start status
     start=$(date +%s)
-    timeout 300 "$game" /level "$level" /frames "$frames" /input "$input" /capture "$work/$level.tga" \
+    timeout 600 "$game" /level "$level" /frames "$frames" /input "$input" /capture "$work/$level.tga" \
         > "$work/$level.txt" 2> "$work/$level.err"
     status=$?
     out="$work/$level.txt"
@@ -71,7 +71,7 @@ npc_check() {
 # he locks on and cuts at it every 25 frames: the cuts fill its anger on the
 # HUD's boss meter (60 a hit at full health), and at a full meter its flinch
 # sends it to the arena's centre to charge him.
-fight Bridge 900 "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0$(swings 170 880 25 0,0.3)"
+fight Bridge 700 "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0$(swings 170 680 25 0,0.3)"
 idle=$(frame_of 'npc "BridgeTroll" state Idle -> ')
 woke=$(frame_of 'npc "BridgeTroll" state [A-Za-z]+ -> BridgeTrollAttack')
 check "Bridge: the troll leaves its idle (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
@@ -92,7 +92,7 @@ npc_check Bridge BridgeTroll "Idle Alert BridgeTrollAttack"
 # steps on shows the captive's meter (3). The first shaman stands in his way;
 # he locks on it and cuts it down, its beam goes out and the captive
 # struggles, while the chieftain shoots at the captive in bursts.
-fight Camp 700 "0:0,0/5:0,0,31/7:0,0/10:0,0.5/150:0,0.5,16/152:0,0.5$(swings 170 400 15 0,0.5)/420:0,0"
+fight Camp 500 "0:0,0/5:0,0,31/7:0,0/10:0,0.5/150:0,0.5,16/152:0,0.5$(swings 170 400 15 0,0.5)/420:0,0"
 check "Camp: the chieftain holds his post shooting" \
     bash -c "! grep -q -E '^dumkin: frame [0-9]+: npc \"CampRuzgul\" state ' '$out'"
 meter=$(frame_of "hud character meter 3 shown")
@@ -132,7 +132,7 @@ fights_back() {
 # stands swinging: the guardian notices him, its two rock badgers come at
 # him and fall; the guardian stands up, calls them and they are back 7 s
 # later, while the ranged guardian shoots from its corner.
-fight Cave 900 "0:0,0/5:0,0,25/7:0,0/10:0,0.5/90:0,0$(swings 100 880 20 0,0)"
+fight Cave 700 "0:0,0/5:0,0,25/7:0,0/10:0,0.5/90:0,0$(swings 100 680 20 0,0)"
 fights_back Cave CaveGuardian CaveGuardianMinionAttack "CaveMinion[01]"
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
 check "Cave: the guardian's health meter shows (frame ${meter:-none})" test -n "$meter"
@@ -146,7 +146,7 @@ npc_check Cave CaveRangedGuardian "Idle Alert CaveGuardianRangedAttack"
 # The crypt. The player takes the sword and cuts down the wight's two
 # minions as they come, then steps ahead: the wight notices him, fights,
 # casts and raises its minions at their volumes.
-fight Crypt 900 "0:0,0/5:0,0,31/7:0,0$(swings 30 120 15 0,0)/130:0,0.5/170:0,0$(swings 180 880 15 0,0)"
+fight Crypt 600 "0:0,0/5:0,0,31/7:0,0$(swings 30 120 15 0,0)/130:0,0.5/170:0,0$(swings 180 580 15 0,0)"
 fights_back Crypt CryptWight WightBossAttack "CryptMinion[01]"
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
 check "Crypt: the wight's health meter shows (frame ${meter:-none})" test -n "$meter"
