@@ -27,11 +27,11 @@ enum ai_setting_value : u8
     AISET_BIT,    // the bits Size of a u32 (a flag word)
 };
 
-// What a GUID setting means to ValidData and UsesObject.
+// What a GUID or text setting means to ValidData and UsesObject.
 enum : u8
 {
-    AISET_REQUIRED = 0x01,     // ValidData is false while it is 0
-    AISET_USES_OBJECT = 0x02,  // UsesObject answers true for it
+    AISET_REQUIRED = 0x01,     // ValidData is false while it is 0 (a text: while it is "NONE")
+    AISET_USES_OBJECT = 0x02,  // UsesObject answers true for it (GUIDs only)
 };
 
 constexpr u32 aiset_Kinds(s32 a, s32 b = 0) { return (1u << a) | (b ? 1u << b : 0u); }
@@ -50,6 +50,7 @@ struct ai_setting
     u32 Size;            // AISET_STRING: characters kept + 1; AISET_BIT: the bits
     const qarray<qstring>& (*Choices)(); // kinds 12 and 13: the choice list
     void* (*Field)(void* pOwner);        // the member in the owner
+    u8 Options = 1;      // kinds 15 and 16: the object picker's option bits
 };
 
 // The member accessor of a row: AI_FIELD(ActionTriggerSwitch, m_Switch).
@@ -81,52 +82,88 @@ struct ai_bound_settings
 constexpr ai_setting ai_ObjectSetting(const char* pKey, const char* pName, s32 TypeId, void* (*Field)(void*),
                                       u8 Role = AISET_REQUIRED | AISET_USES_OBJECT, u8 AnswerKind = 15)
 {
-    return {pKey, pName, AISET_GUID, 15, AnswerKind, Role, aiset_Kinds(15, 16), 0, TypeId, 0, nullptr, Field};
+    return {pKey, pName, AISET_GUID, 15, AnswerKind, Role, aiset_Kinds(15, 16), 0, TypeId, 0, nullptr, Field, 1};
 }
 // An object reference by attribute bits (kind 16; takes 15 and 16, answers 15).
 constexpr ai_setting ai_ObjectByAttributeSetting(const char* pKey, const char* pName, s32 Mask, void* (*Field)(void*),
                                                  u8 Role = AISET_REQUIRED | AISET_USES_OBJECT)
 {
-    return {pKey, pName, AISET_GUID, 16, 15, Role, aiset_Kinds(15, 16), 0, Mask, 0, nullptr, Field};
+    return {pKey, pName, AISET_GUID, 16, 15, Role, aiset_Kinds(15, 16), 0, Mask, 0, nullptr, Field, 1};
 }
 constexpr ai_setting ai_BoolSetting(const char* pKey, const char* pName, u32 Flags, void* (*Field)(void*))
 {
-    return {pKey, pName, AISET_BOOL, 3, 3, 0, aiset_Kinds(3), Flags, 0, 0, nullptr, Field};
+    return {pKey, pName, AISET_BOOL, 3, 3, 0, aiset_Kinds(3), Flags, 0, 0, nullptr, Field, 1};
 }
 // One bit of a flag word as a boolean (kind 3).
 constexpr ai_setting ai_BitSetting(const char* pKey, const char* pName, u8 ListKind, u32 Flags, u32 Bit,
                                    void* (*Field)(void*))
 {
-    return {pKey, pName, AISET_BIT, ListKind, 3, 0, aiset_Kinds(3), Flags, 0, Bit, nullptr, Field};
+    return {pKey, pName, AISET_BIT, ListKind, 3, 0, aiset_Kinds(3), Flags, 0, Bit, nullptr, Field, 1};
 }
 // An integer (kind 1, range 0 to -1).
 constexpr ai_setting ai_IntSetting(const char* pKey, const char* pName, u32 Flags, void* (*Field)(void*),
                                    u8 ListKind = 1)
 {
-    return {pKey, pName, AISET_INT, ListKind, 1, 0, aiset_Kinds(1), Flags, 0, 0, nullptr, Field};
+    return {pKey, pName, AISET_INT, ListKind, 1, 0, aiset_Kinds(1), Flags, 0, 0, nullptr, Field, 1};
 }
 // A float (kind 2, range the smallest normal float to the largest).
 constexpr ai_setting ai_FloatSetting(const char* pKey, const char* pName, u32 Flags, void* (*Field)(void*),
                                      u8 ListKind = 2)
 {
-    return {pKey, pName, AISET_FLOAT, ListKind, 2, 0, aiset_Kinds(2), Flags, 0, 0, nullptr, Field};
+    return {pKey, pName, AISET_FLOAT, ListKind, 2, 0, aiset_Kinds(2), Flags, 0, 0, nullptr, Field, 1};
 }
 // An integer chosen by index from a list (kind 12; takes 1 and 12, answers 12).
 constexpr ai_setting ai_IndexSetting(const char* pKey, const char* pName, u32 Flags,
                                      const qarray<qstring>& (*Choices)(), void* (*Field)(void*))
 {
-    return {pKey, pName, AISET_INT, 12, 12, 0, aiset_Kinds(1, 12), Flags, 0, 0, Choices, Field};
+    return {pKey, pName, AISET_INT, 12, 12, 0, aiset_Kinds(1, 12), Flags, 0, 0, Choices, Field, 1};
 }
 // A text chosen from a list (kind 13; takes 13 and 4, answers 13), cut to Size - 1 characters.
 constexpr ai_setting ai_ChoiceTextSetting(const char* pKey, const char* pName, u32 Flags, u32 Size,
                                           const qarray<qstring>& (*Choices)(), void* (*Field)(void*))
 {
-    return {pKey, pName, AISET_STRING, 13, 13, 0, aiset_Kinds(13, 4), Flags, 0, Size, Choices, Field};
+    return {pKey, pName, AISET_STRING, 13, 13, 0, aiset_Kinds(13, 4), Flags, 0, Size, Choices, Field, 1};
 }
 // A plain text (kind 4), cut to Size - 1 characters.
 constexpr ai_setting ai_TextSetting(const char* pKey, const char* pName, u32 Flags, u32 Size, void* (*Field)(void*))
 {
-    return {pKey, pName, AISET_STRING, 4, 4, 0, aiset_Kinds(4), Flags, 0, Size, nullptr, Field};
+    return {pKey, pName, AISET_STRING, 4, 4, 0, aiset_Kinds(4), Flags, 0, Size, nullptr, Field, 1};
+}
+
+// Modifiers of a built row.
+// The object picker's option bits of a reference row.
+constexpr ai_setting ai_WithOptions(ai_setting R, u8 Options)
+{
+    R.Options = Options;
+    return R;
+}
+// The entry flags of a row.
+constexpr ai_setting ai_WithFlags(ai_setting R, u32 Flags)
+{
+    R.Flags = Flags;
+    return R;
+}
+// A row handled by name but never listed (and still answered unless it is an alias).
+constexpr ai_setting ai_Unlisted(ai_setting R)
+{
+    R.ListKind = 0;
+    return R;
+}
+// Another name under which a row's member is written: neither listed, answered nor read from level data.
+constexpr ai_setting ai_WriteAlias(ai_setting R, const char* pAlias)
+{
+    R.pKey = nullptr;
+    R.pName = pAlias;
+    R.ListKind = 0;
+    R.AnswerKind = 0;
+    R.Role = 0;
+    return R;
+}
+// The role of a row for ValidData and UsesObject.
+constexpr ai_setting ai_WithRole(ai_setting R, u8 Role)
+{
+    R.Role = Role;
+    return R;
 }
 
 // Reads every row's key from the current record; an absent key leaves its member.

@@ -65,6 +65,8 @@ protected:
     // The type's settings table, bound to the type's own pointer.
     template <class T> void SetSettings(const ai_settings& Settings, T* pOwner) { m_Settings.Bind(Settings, pOwner); }
     const ai_bound_settings& GetSettings() const { return m_Settings; }
+    // The base's three entries alone (a type that lists entries of its own between its table and them).
+    void EnumerateBaseProperties(prop_enum& List);
 
 private:
     ai_bound_settings m_Settings;

@@ -195,6 +195,94 @@ level_ai_entry level_AISwitchHit(s32 Index, const std::string& Name, u64 Switch)
     return E;
 }
 
+level_ai_entry level_AITriggerWith(s32 Index, s32 Type, const std::string& Name,
+                                   const std::vector<level_fixture_field>& Keys, bool StaysTrue, bool TriggeredOnTrue)
+{
+    level_ai_entry E = level_AITrigger(Index, Type, Name, StaysTrue, TriggeredOnTrue);
+    E.Keys.insert(E.Keys.begin(), Keys.begin(), Keys.end());
+    return E;
+}
+
+const std::vector<level_ai_key>& level_AITriggerKeys(s32 Type)
+{
+    // The keys of each type as the game's trigger classes read them.
+    static const std::vector<std::vector<level_ai_key>> s_Keys = [] {
+        const std::vector<level_ai_key> NPCList = {{"NPCCount%d", 'd'}, {"Trigger%dNPC%d", 'g'}};
+        const std::vector<level_ai_key> Rigid = {{"RigidInstance%d", 'g'}, {"Animation%d", 'd'}};
+        std::vector<std::vector<level_ai_key>> K(35);
+        K[1] = {{"GoldAmount%d", 'd'}};
+        K[2] = {{"ConversationName%d", 's'}};
+        K[3] = {{"Volume%d", 'g'}, {"Character%d", 'g'}, {"TriggersOnce%d", 'd'}, {"AllNPCs%d", 'd'}};
+        K[4] = {{"Chest%d", 'g'}};
+        K[5] = {{"CheckTime%d", 'f'}, {"RandomPercent%d", 'd'}};
+        K[6] = {{"NPC%d", 'g'}, {"AttackType%d", 'd'}};
+        K[7] = NPCList;
+        K[7].insert(K[7].end(), {{"ExitState%d", 'd'}, {"EnterState%d", 'd'}});
+        K[8] = {{"NPC%d", 'g'}, {"ActionName%d", 's'}};
+        K[9] = {{"Item%d", 's'}, {"Amount%d", 'd'}};
+        K[10] = K[2];
+        K[11] = NPCList;
+        K[12] = {{"Web%d", 'g'}};
+        K[13] = {{"NPC%d", 'g'}, {"GoalList%d", 's'}};
+        K[14] = {{"Switch%d", 'g'}, {"SwitchValue%d", 'd'}};
+        K[15] = {{"Character%d", 'g'}, {"AnimationName%d", 's'}};
+        K[16] = {{"And%d", 'd'}, {"Count%d", 'd'}, {"Trigger%dNPC%d", 'g'}, {"Trigger%dState%d", 'd'}};
+        K[17] = {{"NPC%d", 'g'}, {"GoalListName%d", 's'}};
+        K[18] = {{"Trigger%d", 'g'}, {"TriggerToggle%d", 'd'}};
+        K[19] = {{"Cinema%d", 'g'}, {"TriggerOnce%d", 'd'}};
+        K[20] = {{"Damager%d", 'g'}, {"Damaged%d", 'g'}, {"PainType%d", 'd'}};
+        K[21] = {{"Cinema%d", 'g'}};
+        K[23] = {{"Switch%d", 'g'}};
+        K[24] = {{"QuestName%d", 's'}};
+        K[25] = {{"Volume%d", 'g'}, {"Object%d", 'g'}};
+        K[26] = {{"NPCSensing%d", 'g'}, {"CharacterSensed%d", 'g'}, {"Senses%d", 'd'}};
+        K[27] = {{"FXObject%d", 'g'}};
+        K[28] = K[27];
+        K[29] = Rigid;
+        K[30] = Rigid;
+        K[31] = {{"Item%d", 'g'}};
+        K[32] = {{"Vine%d", 'g'}};
+        K[34] = Rigid;
+        for (s32 t = 1; t < 35; t++)
+            K[static_cast<size_t>(t)].insert(K[static_cast<size_t>(t)].end(),
+                                             {{"StaysTrue%d", 'd'}, {"TriggeredOnTrue%d", 'd'}});
+        return K;
+    }();
+    static const std::vector<level_ai_key> s_None;
+    return Type >= 1 && Type <= 34 ? s_Keys[static_cast<size_t>(Type)] : s_None;
+}
+
+bool level_AITriggerReadsKey(s32 Type, s32 Index, const std::string& Key, char Letter, std::string& Why)
+{
+    const std::string Prefix = "Trigger" + std::to_string(Index);
+    for (const level_ai_key& K : level_AITriggerKeys(Type))
+    {
+        const std::string Format = K.pFormat;
+        bool bMatch = false;
+        if (Format.rfind("Trigger%d", 0) == 0 && Format.size() > 11 && Format.compare(Format.size() - 2, 2, "%d") == 0)
+        {
+            // "Trigger<Index><word><entry>": the entry's digits as %d writes them.
+            const std::string Word = Format.substr(9, Format.size() - 11);
+            const std::string Head = Prefix + Word;
+            bMatch = Key.size() > Head.size() && Key.compare(0, Head.size(), Head) == 0 &&
+                     Key.find_first_not_of("0123456789", Head.size()) == std::string::npos &&
+                     (Key[Head.size()] != '0' || Key.size() == Head.size() + 1);
+        }
+        else
+            bMatch = Key == levelai_Key(K.pFormat, Index);
+        if (!bMatch)
+            continue;
+        if (K.Letter != Letter)
+        {
+            Why = std::string("read as '") + K.Letter + "'";
+            return false;
+        }
+        return true;
+    }
+    Why = "not read by the type";
+    return false;
+}
+
 level_ai_entry level_AIAction(s32 Index, s32 Type, const std::string& Name, f64 Delay, bool Immediately)
 {
     level_ai_entry E;

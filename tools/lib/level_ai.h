@@ -56,6 +56,24 @@ level_ai_entry level_AIEntersVolume(s32 Index, const std::string& Name, u64 Volu
 // Type 23 "Switch Hit": "Switch%d".
 level_ai_entry level_AISwitchHit(s32 Index, const std::string& Name, u64 Switch);
 
+// Any trigger type with its own keys before the base keys.
+level_ai_entry level_AITriggerWith(s32 Index, s32 Type, const std::string& Name,
+                                   const std::vector<level_fixture_field>& Keys, bool StaysTrue = false,
+                                   bool TriggeredOnTrue = true);
+
+// The keys a trigger type reads, by name: the first %d is the trigger's
+// index, a second one a list entry's ("Trigger%dNPC%d"); Letter is the
+// field's type ('d', 'f', 's' or 'g'). Every type ends with the two base keys.
+struct level_ai_key
+{
+    const char* pFormat;
+    char Letter;
+};
+const std::vector<level_ai_key>& level_AITriggerKeys(s32 Type); // empty outside 1 to 34
+// Whether a trigger of the type at Index reads a key of that name and letter;
+// when not, Why says what is wrong ("not read by the type", "read as 'g'").
+bool level_AITriggerReadsKey(s32 Type, s32 Index, const std::string& Key, char Letter, std::string& Why);
+
 // Actions: every action carries "Action%dExecuteDelay" and "Action%dExecuteImmediately".
 level_ai_entry level_AIAction(s32 Index, s32 Type, const std::string& Name, f64 Delay = 0.0,
                               bool Immediately = false);

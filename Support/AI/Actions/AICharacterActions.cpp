@@ -83,7 +83,7 @@ constexpr ai_setting aichar_Text(const char* pKey, const char* pName, const qarr
 constexpr ai_setting aichar_NPCByBit(const char* pKey, const char* pName, void* (*Field)(void*))
 {
     return {pKey, pName, AISET_GUID, 16, 16, AISET_USES_OBJECT, aiset_Kinds(15, 16), 0, AICHAR_NPC_MASK, 0, nullptr,
-            Field};
+            Field, 1};
 }
 
 const ai_setting s_SetTeamRows[] = {
@@ -114,7 +114,7 @@ const ai_setting s_SetIdleAnimRows[] = {
 const ai_setting s_MoveObjectRows[] = {
     // Listed by the type itself: its restriction is the shared type choice.
     {"Action%dObject", "WorldObject", AISET_GUID, 0, 15, AISET_REQUIRED | AISET_USES_OBJECT, aiset_Kinds(15, 16), 0, 0,
-     0, nullptr, AI_FIELD(ActionMoveObject, m_Object)},
+     0, nullptr, AI_FIELD(ActionMoveObject, m_Object), 1},
     ai_ObjectSetting("Action%dVolume", "Volume", VOLUME_TYPE_ID, AI_FIELD(ActionMoveObject, m_Volume)),
     ai_ObjectSetting("Action%dFacing", "Facing", VOLUME_TYPE_ID, AI_FIELD(ActionMoveObject, m_Facing),
                      AISET_USES_OBJECT),

@@ -48,12 +48,12 @@ const qarray<qstring>& aistory_ItemNames()
 constexpr ai_setting aistory_Speaker(const char* pKey, void* (*Field)(void*))
 {
     return {pKey, "Speaker", AISET_GUID, 16, 16, AISET_USES_OBJECT, aiset_Kinds(15, 16), 0, AISTORY_CHARACTER_MASK,
-            0, nullptr, Field};
+            0, nullptr, Field, 1};
 }
 // An object reference listed by the type itself (its restriction is a class-wide choice).
 constexpr ai_setting aistory_ChosenObject(const char* pKey, const char* pName, u8 Role, void* (*Field)(void*))
 {
-    return {pKey, pName, AISET_GUID, 0, 15, Role, aiset_Kinds(15, 16), 0, 0, 0, nullptr, Field};
+    return {pKey, pName, AISET_GUID, 0, 15, Role, aiset_Kinds(15, 16), 0, 0, 0, nullptr, Field, 1};
 }
 
 const ai_setting s_DialogRows[] = {

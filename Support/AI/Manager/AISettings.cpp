@@ -60,10 +60,10 @@ void aiset_AddEntry(prop_enum& List, const char* pPath, const ai_setting& R)
             List.AddEnumByName(pPath, R.Choices(), R.Flags);
         break;
     case 15:
-        List.AddObjectRef(pPath, R.Filter, 1, R.Flags, 0);
+        List.AddObjectRef(pPath, R.Filter, R.Options & 1u, R.Flags, (R.Options >> 1) & 1u);
         break;
     case 16:
-        List.AddObjectRefByAttributes(pPath, static_cast<u32>(R.Filter), 1, R.Flags);
+        List.AddObjectRefByAttributes(pPath, static_cast<u32>(R.Filter), R.Options, R.Flags);
         break;
     default:
         break;
@@ -300,7 +300,17 @@ template <class F> bool aiset_AnyGuid(const ai_bound_settings& B, u8 Role, F Tes
 
 qbool ai_SettingsValid(const ai_bound_settings& S)
 {
-    return aiset_AnyGuid(S, AISET_REQUIRED, [](guid g) { return g == 0; }) ? FALSE : TRUE;
+    if (aiset_AnyGuid(S, AISET_REQUIRED, [](guid g) { return g == 0; }))
+        return FALSE;
+    // A required text is unset while it holds "NONE".
+    for (s32 i = 0; i < S.Table.Count; i++)
+    {
+        const ai_setting& R = S.Table.pRows[i];
+        if (R.Value == AISET_STRING && (R.Role & AISET_REQUIRED) &&
+            q_strcmp(static_cast<qstring*>(R.Field(S.pOwner))->Get(), "NONE") == 0)
+            return FALSE;
+    }
+    return TRUE;
 }
 
 qbool ai_SettingsUseObject(const ai_bound_settings& S, guid G)

@@ -33,6 +33,11 @@ qbool AITrigger::OnEvent(const obj_message&) { return FALSE; }
 void AITrigger::EnumerateProperties(prop_enum& List)
 {
     ai_EnumerateSettings(List, AITRIGGER_PATH_BASE, m_Index, m_Settings.Table);
+    EnumerateBaseProperties(List);
+}
+
+void AITrigger::EnumerateBaseProperties(prop_enum& List)
+{
     ai_EnumerateSettings(List, AITRIGGER_PATH_BASE, m_Index, s_AITriggerBaseSettings);
 }
 
@@ -65,9 +70,10 @@ qbool AITrigger::UsesObject(guid Guid) { return ai_SettingsUseObject(m_Settings,
 qbool AITrigger::UsesQuest(qstring) { return FALSE; }
 qbool AITrigger::UsesInfoOverlay(qstring) { return FALSE; }
 
-// The two base keys are read into one integer that starts at 0 and carries
-// over: a missing "StaysTrue%d" gives false, a missing "TriggeredOnTrue%d" the
-// value just read for StaysTrue (level data written by the editor has both).
+// The two base keys, after the type's own. A missing "StaysTrue%d" gives
+// false; a missing "TriggeredOnTrue%d" keeps the default (true): reading both
+// through one shared integer would hand it StaysTrue's value and silently
+// negate the trigger.
 void AITrigger::ReadSettings(bin_in& In)
 {
     ai_ReadSettings(In, m_Index, m_Settings);
@@ -76,6 +82,7 @@ void AITrigger::ReadSettings(bin_in& In)
     ai_FormatKey(Key, sizeof(Key), "StaysTrue%d", m_Index);
     In.GetS32(Key, Value);
     m_Flags = Value ? (m_Flags | AITRIGGER_STAYS_TRUE) : (m_Flags & ~AITRIGGER_STAYS_TRUE);
+    Value = (m_Flags & AITRIGGER_TRIGGERED_ON_TRUE) ? 1 : 0;
     ai_FormatKey(Key, sizeof(Key), "TriggeredOnTrue%d", m_Index);
     In.GetS32(Key, Value);
     m_Flags = Value ? (m_Flags | AITRIGGER_TRIGGERED_ON_TRUE) : (m_Flags & ~AITRIGGER_TRIGGERED_ON_TRUE);

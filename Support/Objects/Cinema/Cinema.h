@@ -141,6 +141,7 @@ public:
     static qbool IsActiveBypassQueue();
     static qbool IsActiveLowPriority();
     static qbool IsCinematic(guid Cinema); // the object exists, is a cinema and is Cinematic
+    static qbool HasFinished(guid Cinema); // the object exists, is a cinema and has finished
     static qbool CanStart(guid Cinema);    // a cinema that has not finished, or finished and repeats
     static void ClearQueue();
     // True: the whole skip of the active cinema. False (level unload): it ends

@@ -49,6 +49,7 @@ qbool cinema::IsActiveBypassQueue() { return cinq_ActiveHas(CINEMA_BYPASS_QUEUE)
 qbool cinema::IsActiveLowPriority() { return cinq_ActiveHas(CINEMA_LOW_PRIORITY); }
 qbool cinema::CanSkipActiveCinema() { return cinq_Lock(g_ActiveCinema) && CanSkipFlags(cinq_Flags(g_ActiveCinema)); }
 qbool cinema::IsCinematic(guid Cinema) { return (cinq_Flags(Cinema) & CINEMA_CINEMATIC) ? TRUE : FALSE; }
+qbool cinema::HasFinished(guid Cinema) { return (cinq_Flags(Cinema) & CINEMA_FINISHED) ? TRUE : FALSE; }
 
 qbool cinema::CanStart(guid Cinema)
 {

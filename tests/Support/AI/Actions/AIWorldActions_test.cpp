@@ -1,5 +1,5 @@
 // The actions on switches, links, triggers, layers and audio triggers, and
-// the two stand-in trigger types, with the real switch, volume and load
+// the volume and switch trigger types, with the real switch, volume and load
 // trigger objects in a fresh object manager.
 #include "../../Objects/world2_scene.h"
 #include "Support/AI/AIManager.h"
@@ -300,7 +300,7 @@ TEST_F(aiworld_test, EachTypeListsReadsAndAnswersItsOwnProperties)
     EXPECT_EQ(Saved.GetCount(), 0);
 }
 
-TEST_F(aiworld_test, TheStandInTriggersHoldOnTheirVolumeAndTheirSwitch)
+TEST_F(aiworld_test, TheVolumeAndSwitchTriggersHoldOnTheirVolumeAndTheirSwitch)
 {
     volume* pVolume = Scene.Make<volume>(VOLUME_TYPE_ID, 0x47);
     ASSERT_NE(pVolume, nullptr);

@@ -144,9 +144,9 @@ TEST_F(aiaction_test, BasePropertiesTakeOnlyTheirOwnKind)
     EXPECT_EQ(Saved.GetCount(), 0);
 }
 
-TEST_F(aiaction_test, ATriggerBaseKeepsItsFlagLogicAndReadsItsTwoKeysIntoOneValue)
+TEST_F(aiaction_test, ATriggerBaseKeepsItsFlagLogicAndReadsItsTwoKeys)
 {
-    // Missing keys carry the value read before them.
+    // A missing TriggeredOnTrue keeps its default (set), whatever StaysTrue read.
     struct row
     {
         const char* pName;
@@ -157,8 +157,10 @@ TEST_F(aiaction_test, ATriggerBaseKeepsItsFlagLogicAndReadsItsTwoKeysIntoOneValu
         {"both keys", {level_FieldInt("StaysTrue0", 0), level_FieldInt("TriggeredOnTrue0", 1)},
          AITRIGGER_TRIGGERED_ON_TRUE},
         {"StaysTrue 1 alone", {level_FieldInt("StaysTrue0", 1)}, AITRIGGER_STAYS_TRUE | AITRIGGER_TRIGGERED_ON_TRUE},
-        {"StaysTrue 0 alone", {level_FieldInt("StaysTrue0", 0)}, 0},
-        {"neither", {}, 0},
+        {"StaysTrue 0 alone", {level_FieldInt("StaysTrue0", 0)}, AITRIGGER_TRIGGERED_ON_TRUE},
+        {"neither", {}, AITRIGGER_TRIGGERED_ON_TRUE},
+        {"TriggeredOnTrue 0", {level_FieldInt("StaysTrue0", 1), level_FieldInt("TriggeredOnTrue0", 0)},
+         AITRIGGER_STAYS_TRUE},
     };
     for (const row& R : Rows)
     {

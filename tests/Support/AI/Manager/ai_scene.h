@@ -90,6 +90,29 @@ inline void aitest_Line(const char* pText) { aitest().Lines.push_back(pText); }
 inline void aitest_Fired(s32 Link) { aitest().Fired.push_back(Link); }
 inline void aitest_Executed(s32 Action) { aitest().ObservedExecutions.push_back(Action); }
 
+// Writes the tables as a globals object's record in Dir and hands them to
+// the AI manager's import the way the globals object does.
+inline void aiscene_ImportTables(const std::vector<level_fixture_table>& Tables, dumkin_test::temp_dir& Dir)
+{
+    level_fixture Level;
+    level_fixture_layer L;
+    L.Name = "Layer";
+    level_fixture_object O;
+    O.Type = "Globals";
+    O.Guid = 0x500;
+    O.Tables = Tables;
+    L.Objects = {O};
+    Level.Layers = {L};
+    std::string Error;
+    ASSERT_TRUE(level_FixtureWrite(Level, Dir.Path(), Error)) << Error;
+    bin_in In;
+    ASSERT_TRUE(In.OpenFile(Dir.File("Layer.export").c_str()));
+    ASSERT_TRUE(In.ReadHeader());
+    ASSERT_TRUE(In.ReadFields());
+    g_AIManager.OnImport(In);
+    In.CloseFile();
+}
+
 class ai_scene
 {
 public:
@@ -130,23 +153,7 @@ public:
     void Import(const level_ai_desc& D) { Import(level_AISection(D)); }
     void ImportTables(const std::vector<level_fixture_table>& Tables)
     {
-        level_fixture Level;
-        level_fixture_layer L;
-        L.Name = "Layer";
-        level_fixture_object O;
-        O.Type = "Globals";
-        O.Guid = 0x500;
-        O.Tables = Tables;
-        L.Objects = {O};
-        Level.Layers = {L};
-        std::string Error;
-        ASSERT_TRUE(level_FixtureWrite(Level, m_Dir.Path(), Error)) << Error;
-        bin_in In;
-        ASSERT_TRUE(In.OpenFile(m_Dir.File("Layer.export").c_str()));
-        ASSERT_TRUE(In.ReadHeader());
-        ASSERT_TRUE(In.ReadFields());
-        g_AIManager.OnImport(In);
-        In.CloseFile();
+        aiscene_ImportTables(Tables, m_Dir);
         const s32 T = g_AIManager.GetTriggerCount();
         aitest().Hold.assign(static_cast<size_t>(T), false);
         aitest().Asked.assign(static_cast<size_t>(T), 0);
