@@ -131,7 +131,17 @@ aicmd_section aicmd_Read(const char* pPath)
                 continue;
             level_fixture_field F;
             if (tool_FieldKey(In, f, F))
+            {
+                // A trigger's keys against the ones its type reads: anything else is carried along unread.
+                const size_t Colon = F.Text.rfind(':');
+                std::string Why;
+                if (bTrigger && E.Type >= 1 && E.Type < AI_TRIGGER_TYPE_COUNT && Colon != std::string::npos &&
+                    Colon + 1 < F.Text.size() &&
+                    !level_AITriggerReadsKey(E.Type, n, F.Text.substr(0, Colon), F.Text[Colon + 1], Why))
+                    S.Warnings.push_back("key \"" + F.Text.substr(0, Colon) + "\" of trigger " + std::to_string(n) +
+                                         " (\"" + aimanager_TriggerTypeName(E.Type) + "\"): " + Why + "; kept unread");
                 E.Keys.push_back(F);
+            }
             else
                 S.Warnings.push_back("key \"" + FieldText + "\" of " + (bTrigger ? "trigger " : "action ") +
                                      std::to_string(n) + " has a form the JSON cannot hold: left out");

@@ -8,7 +8,11 @@ file(WRITE ${WORK}/ai.json [=[
 {"guid": "00000000_00000900",
  "triggers": [{"type": 3, "name": "NearGate", "keys": [{"key": "Volume0", "g": "00000001_00000002"},
                                                        {"key": "StaysTrue0", "d": 0}, {"key": "TriggeredOnTrue0", "d": 1}]},
-              {"type": 23, "name": "LeverHit", "keys": [{"key": "Switch1", "g": "00000001_00000003"}]}],
+              {"type": 23, "name": "LeverHit", "keys": [{"key": "Switch1", "g": "00000001_00000003"},
+                                                        {"key": "Colour1", "d": 4}, {"key": "Switch1x", "g": "00000000_00000001"}]},
+              {"type": 16, "name": "Guards", "keys": [{"key": "Count2", "d": 2}, {"key": "Trigger2NPC0", "g": "00000001_00000004"},
+                                                      {"key": "Trigger2NPC1", "g": "00000001_00000005"},
+                                                      {"key": "Trigger2State1", "g": "00000001_00000005"}]}],
  "actions": [{"type": 1, "name": "FlipLever", "keys": [{"key": "Action0ExecuteDelay", "f": 1.5},
                                                         {"key": "Action0SwitchGuid", "g": "00000001_00000003"},
                                                         {"key": "Action0Toggle", "d": 1}]},
@@ -18,7 +22,7 @@ file(WRITE ${WORK}/ai.json [=[
 ]=])
 run_tool(0 out ai build ${WORK}/ai.json ${WORK}/ai.export)
 run_tool(0 out ai dump ${WORK}/ai.export)
-expect_in("${out}" "globals 00000000_00000900: 2 triggers, 2 actions, 2 links")
+expect_in("${out}" "globals 00000000_00000900: 3 triggers, 2 actions, 2 links")
 expect_in("${out}" "trigger 0: \"NearGate\", type 3 \"Character_Enters_Volume\"")
 expect_in("${out}" "    Action0ExecuteDelay = 1.5")
 expect_in("${out}" "link 1: \"TRIGGERS: LeverHit/  ACTIONS: FlipLever/ Relink/ \"\n    Or, Permanently Enabled, repeats; triggers 1; actions 0 1")
@@ -28,7 +32,15 @@ file(WRITE ${WORK}/again.json "${json}")
 run_tool(0 out ai build ${WORK}/again.json ${WORK}/again.export)
 same_files(${WORK}/ai.export ${WORK}/again.export "ai dump --json and build do not round-trip")
 run_tool(0 out ai check ${WORK}/ai.export)
-expect_in("${out}" "the game's import accepts it: 2 triggers, 2 actions, 2 links")
+expect_in("${out}" "the game's import accepts it: 3 triggers, 2 actions, 2 links")
+# Keys the trigger's type does not read are named and kept.
+expect_in("${out}" "warns: key \"Colour1\" of trigger 1 (\"Switch Hit\"): not read by the type; kept unread")
+expect_in("${out}" "warns: key \"Switch1x\" of trigger 1 (\"Switch Hit\"): not read by the type; kept unread")
+expect_in("${out}" "warns: key \"Trigger2State1\" of trigger 2 (\"NPCInState\"): read as 'd'; kept unread")
+string(FIND "${out}" "Trigger2NPC1" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "a key the type reads was named:\n${out}")
+endif()
 
 # Numbers out of range and types outside the tables: one line each, exit 1.
 file(WRITE ${WORK}/bad.json [=[
