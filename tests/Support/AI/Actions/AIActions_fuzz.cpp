@@ -4,6 +4,7 @@
 // properties, listed and unlisted, written with kinds and values taken from
 // the input, read back, and the action executed, triggered and stepped
 // between the writes.
+#include "../ai_fuzz_values.h"
 #include "Support/AI/AIAction.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/Actions/AIActionEnv.h"
@@ -62,56 +63,20 @@ public:
     qarray<qstring> Ids;
 };
 
-// Values taken from the input in turn (wrapping).
-struct aiactfuzz_bytes
-{
-    const std::uint8_t* p;
-    size_t n, At = 0;
-    u32 Next()
-    {
-        u32 v = 0;
-        for (s32 i = 0; i < 4 && n > 0; i++)
-            v = (v << 8) | p[At++ % n];
-        return v;
-    }
-};
-
-void aiactfuzz_Write(AIAction& A, const char* pPath, s32 ListedKind, aiactfuzz_bytes& B)
+void aiactfuzz_Write(AIAction& A, const char* pPath, s32 ListedKind, ai_fuzz_bytes& B)
 {
     static const guid s_Guids[] = {0, AIACTFUZZ_NPC, AIACTFUZZ_VOLUME, AIACTFUZZ_FACING, AIACTFUZZ_ASLEEP,
                                    AIACTFUZZ_PROP, 0x0000123400005678ull};
     static const char* const s_Texts[] = {"NONE", "Idle", "Attack", "Coin", "courage", "Health Potion", "Angry",
                                           "NO ANIM", "In Order", "Randomly", "Exit", "Q_MAYOR", ""};
-    prop_query Q;
-    const u32 v = B.Next();
-    // Mostly the listed kind, now and then any.
-    Q.Kind = (v & 7) == 0 || ListedKind <= 0 ? static_cast<s32>(B.Next() % 18) : ListedKind;
-    const u32 w = B.Next();
-    // Small numbers mostly, so counts, methods and indices land in and just past their lists.
-    Q.Data.Int = (w & 0x700) == 0x700 ? static_cast<s32>(B.Next()) : static_cast<s32>(w % 12) - 3;
-    const u32 f = B.Next();
-    if (w & 0x400)
-        std::memcpy(&Q.Data.Float, &f, sizeof(f));
-    else
-        Q.Data.Float = static_cast<f32>(static_cast<s32>(f % 2000) - 500) / 100.0f;
-    Q.Data.Bool = (w & 0x800) ? TRUE : FALSE;
-    Q.Data.Guid = s_Guids[(w >> 12) % (sizeof(s_Guids) / sizeof(s_Guids[0]))];
-    if ((w & 0xF0000) == 0xF0000)
-    {
-        // A text as long as the query holds.
-        std::memset(Q.Data.Text, 'A' + static_cast<char>(w % 26), sizeof(Q.Data.Text) - 1);
-        Q.Data.Text[sizeof(Q.Data.Text) - 1] = 0;
-    }
-    else
-        std::snprintf(Q.Data.Text, sizeof(Q.Data.Text), "%s",
-                      s_Texts[(w >> 20) % (sizeof(s_Texts) / sizeof(s_Texts[0]))]);
+    const prop_query Q = ai_FuzzQuery(B, ListedKind, s_Guids, s_Texts);
     A.SetProperty(pPath, Q);
     prop_query Out;
     A.GetProperty(&Out, pPath);
 }
 
 // One action of the type: written, read, executed, triggered and stepped.
-void aiactfuzz_Exercise(AIAction& A, aiactfuzz_env& Env, aiactfuzz_bytes& B)
+void aiactfuzz_Exercise(AIAction& A, aiactfuzz_env& Env, ai_fuzz_bytes& B)
 {
     // Entries the listing may not offer: numbered list members past the counts.
     static const char* const s_Extra[] = {"Spawn %u\\NPC",  "Spawn %u\\Animation", "NPC %u",   "Dialog Name %u",
@@ -191,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
         return true;
     }();
     (void)s_bReady;
-    aiactfuzz_bytes B{pData, Size};
+    ai_fuzz_bytes B{pData, Size};
     q_srand(static_cast<s32>(B.Next() & 0x7FFFFFFF));
     aiactfuzz_Make(NPC_TYPE_ID, AIACTFUZZ_NPC, vector3(0, 0, 0));
     if (object* p = aiactfuzz_Make(NPC_TYPE_ID, AIACTFUZZ_ASLEEP, vector3(300, 0, 0)))
