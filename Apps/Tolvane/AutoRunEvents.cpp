@@ -19,6 +19,7 @@
 #include "Support/UI/Subtitles.h"
 #include "Support/UI/UIFXMgr.h"
 #include "q_debug.h"
+#include "q_plus.h"
 
 #include <cstdio>
 #include <string>
@@ -46,6 +47,9 @@ struct autorun_events
     // actions executed (-1 - number), in order.
     std::vector<s32> AIReport;
     s32 AILines = 0;
+    // The manager's "AITrigger: ..." lines since the last frame.
+    std::vector<std::string> TriggerLines;
+    s32 TriggerLinesShown = 0;
     // Event sounds since the last frame (kind, name, result) and the names
     // reported so far.
     struct sound
@@ -70,7 +74,17 @@ void autorunev_ActionExecuted(s32 Action)
     if (s_Events.AIReport.size() < AUTORUN_AI_PENDING)
         s_Events.AIReport.push_back(-1 - Action);
 }
-const ai_observer s_AIObserver = {nullptr, autorunev_LinkFired, autorunev_ActionExecuted};
+void autorunev_AILine(const char* pText)
+{
+    if (pText && q_strncmp(pText, "AITrigger: ", 11) == 0 && s_Events.TriggerLines.size() < AUTORUN_AI_PENDING)
+    {
+        std::string Line = pText;
+        while (!Line.empty() && Line.back() == '\n')
+            Line.pop_back();
+        s_Events.TriggerLines.push_back(Line);
+    }
+}
+const ai_observer s_AIObserver = {autorunev_AILine, autorunev_LinkFired, autorunev_ActionExecuted};
 
 void autorunev_Sound(s32 Kind, const char* pName, u32, s32 Result)
 {
@@ -251,6 +265,18 @@ void autorun_WatchEvents(s32 Frame)
 void autorun_WatchAI(s32 Frame)
 {
     autorun_events& E = s_Events;
+    for (const std::string& Line : E.TriggerLines)
+    {
+        if (E.TriggerLinesShown > AUTORUN_AI_LINES)
+            break;
+        if (E.TriggerLinesShown++ == AUTORUN_AI_LINES)
+        {
+            printf("dumkin: (further AITrigger lines left out)\n");
+            break;
+        }
+        printf("dumkin: frame %d: %s\n", Frame, q_printable(Line.c_str()).Get());
+    }
+    E.TriggerLines.clear();
     for (s32 Item : E.AIReport)
     {
         if (E.AILines > AUTORUN_AI_LINES)

@@ -8,7 +8,10 @@
 // and puts it in Alert while the villager flees, the shaman retreats and the
 // archer takes cover; the guard says its line (the player's subtitle shows
 // it), the player is given a quest and 10 courage spread round the shrine.
-// The pit west of the shrine moves the player back to the start. It runs
+// The pit west of the shrine moves the player back to the start. The third
+// coin the player holds has him say so; the potion he picks up sets the
+// villager's next conversation, and the mayor's conversation (once
+// conversations run) gives the hammer quest. It runs
 // after the parts that place the lever, the gate trigger, the NPCs and the
 // globals object, and writes the globals' AI section (the guard's line is
 // the events part's sound, its subtitle the hud part's).
@@ -34,6 +37,15 @@ u64 aisample_Find(const level_fixture_layer& Layer, const std::string& Type, con
     return 0;
 }
 
+// The same in every layer of the level.
+u64 aisample_FindAny(const level_fixture& Level, const std::string& Type, const std::string& Name)
+{
+    for (const level_fixture_layer& L : Level.Layers)
+        if (const u64 g = aisample_Find(L, Type, Name))
+            return g;
+    return 0;
+}
+
 bool aisample_Build(sample_context& C)
 {
     if (!C.pLevel || C.pLevel->Layers.empty())
@@ -53,6 +65,9 @@ bool aisample_Build(sample_context& C)
     const u64 Villager = C.pLevel->Layers.size() > 1 ? aisample_Find(C.pLevel->Layers[1], "NPC", "SampleVillager") : 0;
     if (!Guard || !Archer || !Shaman || !Villager)
         return sample_PartFail("world_ai: the guard or one of the hamlet's folk is missing");
+    const u64 Potion = aisample_FindAny(*C.pLevel, "Pickup", "Potion");
+    if (!Potion)
+        return sample_PartFail("world_ai: the potion pickup is missing");
 
     // In front of the lever's gate (x -650..-450 at z -400), on the player's side, clear of the
     // pedestal and the chest around it so that a player can step out and in again.
@@ -72,7 +87,11 @@ bool aisample_Build(sample_context& C)
 
     level_ai_desc D;
     D.Triggers = {level_AIEntersVolume(0, "NearLeverGate", Approach), level_AISwitchHit(1, "GateLeverHit", Lever),
-                  level_AIEntersVolume(2, "AtTheShrine", Shrine), level_AIEntersVolume(3, "IntoThePit", Pit)};
+                  level_AIEntersVolume(2, "AtTheShrine", Shrine), level_AIEntersVolume(3, "IntoThePit", Pit),
+                  level_AITriggerWith(4, 1, "ThreeCoins", {level_AIKeyInt(4, "GoldAmount%d", 3)}),
+                  level_AITriggerWith(5, 22, "OpeningDone", {}),
+                  level_AITriggerWith(6, 2, "MayorAsked", {level_AIKeyText(6, "ConversationName%d", "Mayor Asks")}),
+                  level_AITriggerWith(7, 31, "PotionTaken", {level_AIKeyGuid(7, "Item%d", Potion)})};
     auto State = [](s32 n, const char* pName, u64 Npc, const char* pState) {
         return level_AIActionWith(n, 13, pName,
                                   {level_AIKeyText(n, "Action%dState", pState), level_AIKeyGuid(n, "Action%dNPC", Npc)});
@@ -103,7 +122,18 @@ bool aisample_Build(sample_context& C)
                  level_AIActionWith(10, 15, "BackToTheStart",
                                     {level_AIKeyGuid(10, "Action%dObject", LEVEL_AI_PLAYER_GUID),
                                      level_AIKeyGuid(10, "Action%dVolume", Start),
-                                     level_AIKeyGuid(10, "Action%dFacing", StartFacing)})};
+                                     level_AIKeyGuid(10, "Action%dFacing", StartFacing)}),
+                 // The player's own line, his subtitle.
+                 level_AIActionWith(11, 7, "CoinsLine",
+                                    {level_AIKeyText(11, "Action%dDialogName", "WEMBLE_COINS_LINE"),
+                                     level_AIKeyGuid(11, "Action%dSpeaker", LEVEL_AI_PLAYER_GUID),
+                                     level_AIKeyInt(11, "Action%dWembleDialog", 1)}),
+                 level_AIActionWith(12, 22, "FindTheHammer",
+                                    {level_AIKeyText(12, "Action%dQuestID", "Q_01_FIND_THE_HAMMER"),
+                                     level_AIKeyInt(12, "Action%dRequired", 1)}),
+                 level_AIActionWith(13, 3, "VillagerThanks",
+                                    {level_AIKeyGuid(13, "Action%dCharacterGuid", Villager),
+                                     level_AIKeyText(13, "Action%dConversationName", "Mayor Thanks")})};
     level_ai_link Walk;
     Walk.Triggers = {0};
     Walk.Actions = {0};
@@ -118,7 +148,18 @@ bool aisample_Build(sample_context& C)
     IntoPit.Repeats = true;
     IntoPit.Triggers = {3};
     IntoPit.Actions = {10};
-    D.Links = {Walk, Hit, AtShrine, IntoPit};
+    // Three coins, or the opening cinema's "OpeningDone" (once the level has one): the player's line.
+    level_ai_link Coins;
+    Coins.Logic = 1;
+    Coins.Triggers = {4, 5};
+    Coins.Actions = {11};
+    level_ai_link Asked;
+    Asked.Triggers = {6};
+    Asked.Actions = {12};
+    level_ai_link PotionTaken;
+    PotionTaken.Triggers = {7};
+    PotionTaken.Actions = {13};
+    D.Links = {Walk, Hit, AtShrine, IntoPit, Coins, Asked, PotionTaken};
     for (level_fixture_table& T : pGlobals->Tables)
         if (T.Name == "AIManager")
             T = level_AISection(D);

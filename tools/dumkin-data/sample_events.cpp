@@ -125,6 +125,7 @@ void sampleev_Sounds(sample_context& C)
                                  {"Dumkin_StepDirt", SOUNDKIT_THUD, 2.4f, 0.2f},
                                  {"GoblinGuardTaunt01", SOUNDKIT_GROWL, 0.8f, 1.0f},
                                  {"GUARD_SHRINE_LINE", SOUNDKIT_GROWL, 0.7f, 1.6f}, // said at the shrine (world_ai)
+                                 {"WEMBLE_COINS_LINE", SOUNDKIT_EFFORT, 1.3f, 1.2f}, // the third coin (world_ai)
                                  {"GateRumble", SOUNDKIT_SCRAPE_LOOP, 0.5f, 0.8f},
                              }});
 }

@@ -72,6 +72,7 @@ bool samplehud_Build(sample_context& C)
         const char* pSubA;
         const char* pSubB;
         const char* pGuardLine; // the shrine guard's line (the world_ai part plays it)
+        const char* pCoinsLine; // the player's line at his third coin (world_ai)
     };
     static const lang s_Langs[] = {
         {"ENG",
@@ -81,7 +82,8 @@ bool samplehud_Build(sample_context& C)
          "The Hamlet",
          "Welcome to the hamlet.<2.5>\nMind the well.<5>",
          "Nothing to see here.<3>",
-         "Back off! The mayor wants a word with you.<3>"},
+         "Back off! The mayor wants a word with you.<3>",
+         "Three coins! That buys a potion.<3>"},
         {"FRE",
          {"Les baies soignent.", "On peut lancer des pierres.", "L'anneau vous cache un moment.",
           "Les pieces achetent des potions."},
@@ -89,7 +91,8 @@ bool samplehud_Build(sample_context& C)
          "Le Hameau",
          "Bienvenue au hameau.<2.5>\nAttention au puits.<5>",
          "Rien a voir ici.<3>",
-         "Recule ! Le maire veut te parler.<3>"},
+         "Recule ! Le maire veut te parler.<3>",
+         "Trois pieces ! De quoi payer une potion.<3>"},
     };
     static const char* const s_LevelKeys[] = {
         "IDS_LEVELNAME_SLUMBERFIELD", "IDS_LEVELNAME_QUILLSTEAD", "IDS_LEVELNAME_SPITSUPPER", "IDS_LEVELNAME_CRAGPIT",
@@ -113,6 +116,7 @@ bool samplehud_Build(sample_context& C)
             {"SUB_HAMLET_WELCOME", samplehud_U16(L.pSubA), samplehud_U16(L.pLevel)},
             {"SUB_HAMLET_IDLE", samplehud_U16(L.pSubB), {}},
             {"GUARD_SHRINE_LINE", samplehud_U16(L.pGuardLine), {}},
+            {"WEMBLE_COINS_LINE", samplehud_U16(L.pCoinsLine), {}},
         };
         if (!tool_StringsWrite((SubDir / "Hamlet_SubTitles.bin").string().c_str(), Subs, Error))
             return sample_PartFail(Error);

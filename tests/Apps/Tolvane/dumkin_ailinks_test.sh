@@ -41,6 +41,9 @@ check "the player stepped out of the volume (x $out_x)" awk -v x="${out_x:-0}" '
 in_volume='function inside(x, z) { return x > -540 && x < -420 && z > -360 && z < -280 }'
 check "the player walked in again" awk "$in_volume"' /^dumkin: save written/ { saved = 1 }
     !saved && /^dumkin: frame [0-9]+: player stands at/ { found = inside($7, $9) } END { exit !found }' "$work/out.txt"
+check "each trigger's line is reported once" test \
+    "$(grep -c -E '^dumkin: frame [0-9]+: AITrigger: (NearLeverGate triggered \(Link#0\)|GateLeverHit triggered \(Link#1\))$' "$work/out.txt")" -eq 2 \
+    -a "$(grep -c -F 'AITrigger: NearLeverGate triggered (Link#0)' "$work/out.txt")" -eq 1
 check "the lever flipped once" test "$(grep -c -F 'AI action 0 "FlipGateLever"' "$work/out.txt")" -eq 1
 # After the reload the player stands in the volume for the whole run.
 check "the saved state was restored" grep -q "save test: save yes, thumbnail yes, reloaded yes, restored yes" "$work/out.txt"

@@ -140,6 +140,11 @@ check "pit: it kills by its own row (no pain key missing)" has pit '^dumkin: pai
 check "west: the chest opens and gives its contents" \
     has west '^dumkin: frame [0-9]+: chest "ChestA" opened: Coin 20, Health 15$'
 check "west: its coins reach him" has west '^dumkin: frame [0-9]+: collected Coin 20$'
+# Holding three coins (the Gold_Amount trigger) has him say so, once.
+check "west: the coins trigger reports once" \
+    test "$(grep -c -E '^dumkin: frame [0-9]+: AITrigger: ThreeCoins triggered \(Link#4\)$' "$work/west/out.txt")" -eq 1
+check "west: his line plays" has west '^dumkin: frame [0-9]+: AI action 11 "CoinsLine" \(Play_Dialog\) executed$'
+check "west: its subtitle shows" has west 'Three coins! That buys a potion\.'
 # The web (z -600) bars the way until it is cut: he stands before it, then goes on through.
 web=$(line_of west '^dumkin: frame [0-9]+: player stands at -?[0-9.]+ 1\.1 -57[0-9]\.[0-9]$')
 cut=$(line_of west '^dumkin: frame [0-9]+: web "PassageWeb" cut$')
