@@ -17,6 +17,8 @@
 #include "q_memory.h"
 
 #include "Support/AI/AIManager.h"
+#include "Support/AI/GroupCombat.h"
+#include "Support/AI/NPCAnimSet.h"
 #include "Support/AI/Triggers/AITriggers.h"
 #include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -298,6 +300,15 @@ BENCH_CHECK(firings)
     return bench_Verdict(Engine == Reference && bMixed, "%ld firings in the manager, %ld in the plain loop%s", Engine,
                          Reference, bMixed ? "" : " (a step fired none or all)");
 }
+void aitbench_Teardown()
+{
+    aimanager_SetObserver(nullptr);
+    g_AIManager.Clear();
+    g_ObjMgr.Kill();
+    GroupCombatManager::DeleteAll();
+    NPCAnimRegistry::Clear();
+    q_Kill();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -308,7 +319,10 @@ int main(int argc, char** argv)
     q_Init();
     aitbench_Setup(aitbench_Layout());
     if (const int Exit = bench_CheckFirst(); Exit >= 0)
+    {
+        aitbench_Teardown();
         return Exit;
+    }
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     std::printf("\nAI trigger step of %d triggers in %d links, %d messages: %.1f microseconds\n", 2 * AITBENCH_LINKS,
@@ -316,10 +330,7 @@ int main(int argc, char** argv)
     double r;
     if (Reporter.Ratio("ai_triggers_step/engine", "ai_triggers_step/plain_loop", r))
         std::printf("AI trigger step / plain loop wall-time ratio: %.2f\n", r);
-    aimanager_SetObserver(nullptr);
-    g_AIManager.Clear();
-    g_ObjMgr.Kill();
-    q_Kill();
+    aitbench_Teardown();
     benchmark::Shutdown();
     return 0;
 }

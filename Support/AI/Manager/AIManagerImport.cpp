@@ -132,7 +132,7 @@ void AIManager::OnImport(bin_in& In)
         ReadEntry(pEntry, pEntry->pTrigger, "Trigger", i, [this](s32 t, s32 n) { return CreateTrigger(t, n); });
         const q_printable Shown(pEntry->Name.Get());
         if (pEntry->pTrigger && !(pEntry->pTrigger->GetFlags() & AITRIGGER_TRIGGERED_ON_TRUE))
-            ImportWarning("trigger %d ('%s') holds while its condition does not (\"TriggeredOnTrue%d\" is 0 or missing)",
+            ImportWarning("trigger %d ('%s') holds while its condition does not (\"TriggeredOnTrue%d\" is 0)",
                           i, Shown.Get(), i);
         else if (!pEntry->pTrigger && (pEntry->Type < 0 || pEntry->Type >= AI_TRIGGER_TYPE_COUNT))
             ImportProblem("trigger %d ('%s') has type %d, outside the trigger types: it counts as holding", i,

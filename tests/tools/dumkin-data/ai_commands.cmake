@@ -10,7 +10,7 @@ file(WRITE ${WORK}/ai.json [=[
                                                        {"key": "StaysTrue0", "d": 0}, {"key": "TriggeredOnTrue0", "d": 1}]},
               {"type": 23, "name": "LeverHit", "keys": [{"key": "Switch1", "g": "00000001_00000003"},
                                                         {"key": "Colour1", "d": 4}, {"key": "Switch1x", "g": "00000000_00000001"}]},
-              {"type": 16, "name": "Guards", "keys": [{"key": "Count2", "d": 2}, {"key": "Trigger2NPC0", "g": "00000001_00000004"},
+              {"type": 16, "name": "Guards", "keys": [{"key": "Count2", "d": 3}, {"key": "Trigger2NPC0", "g": "00000001_00000004"},
                                                       {"key": "Trigger2NPC1", "g": "00000001_00000005"},
                                                       {"key": "Trigger2State1", "g": "00000001_00000005"}]}],
  "actions": [{"type": 1, "name": "FlipLever", "keys": [{"key": "Action0ExecuteDelay", "f": 1.5},
@@ -37,6 +37,7 @@ expect_in("${out}" "the game's import accepts it: 3 triggers, 2 actions, 2 links
 expect_in("${out}" "warns: key \"Colour1\" of trigger 1 (\"Switch Hit\"): not read by the type; kept unread")
 expect_in("${out}" "warns: key \"Switch1x\" of trigger 1 (\"Switch Hit\"): not read by the type; kept unread")
 expect_in("${out}" "warns: key \"Trigger2State1\" of trigger 2 (\"NPCInState\"): read as 'd'; kept unread")
+expect_in("${out}" "warns: AITrigger::ReadSettings: trigger 2: \"Count2\" is 3 but the record holds 2 entries")
 string(FIND "${out}" "Trigger2NPC1" at)
 if(NOT at EQUAL -1)
   message(FATAL_ERROR "a key the type reads was named:\n${out}")
