@@ -30,6 +30,7 @@ constexpr s32 AI_LINK_NAME_SIZE = 256;    // link display names: 255 characters
 constexpr s32 AI_LOG_CHANNEL = 6;
 constexpr s32 AI_FILTER_TYPE_COUNT = 74;  // 70 object types, then "AITrigger", "AIAction", "AIQuestLog", "AIInfoOverlay"
 constexpr s32 AI_OBJECT_TYPE_CHOICES = 70;
+constexpr s32 AI_EVENT_LISTS = 32;        // message types 0 to 31 have a list of the triggers that take them
 
 enum ai_link_state : s32
 {
@@ -192,8 +193,15 @@ private:
     qbool SetLinkProperty(ai_link& Link, s32 n, const char* pName, const prop_query& Query);
     qbool GetLinkProperty(prop_query* pOut, ai_link& Link, s32 n, const char* pName);
 
+    void RebuildEventListeners();
+
     qarray<ai_trigger_entry*> m_Triggers;
     qarray<ai_action_entry*> m_Actions;
+    // Per message type, the triggers (by number, ascending) that take it:
+    // SendEvent offers a message to those alone. Rebuilt after any change of
+    // the trigger list or of a trigger's object.
+    qarray<s32> m_EventListeners[AI_EVENT_LISTS];
+    bool m_bEventListenersStale = true;
     qarray<ai_link*> m_Links;
     bool m_bLinkNamesStale;
 

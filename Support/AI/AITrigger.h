@@ -24,6 +24,9 @@ enum : u32
     AITRIGGER_TRIGGERED_ON_TRUE = 0x04, // the link sees triggered itself; clear: its negation
 };
 
+constexpr s32 AITRIGGER_ANY_EVENT = -1; // offered every message
+constexpr s32 AITRIGGER_NO_EVENT = 0;   // offered none
+
 // "AIManager\Triggers\Trigger " and the trigger's index form every property path.
 constexpr const char* AITRIGGER_PATH_BASE = "AIManager\\Triggers\\Trigger ";
 
@@ -56,12 +59,23 @@ public:
     s32 GetIndex() const { return m_Index; }
     u32 GetFlags() const { return m_Flags; }
     qbool IsSet() const { return (m_Flags & AITRIGGER_TRIGGERED) ? TRUE : FALSE; }
+    // Whether OnEvent can take a message of this type: the manager offers it
+    // only those (a type's OnEvent answers FALSE to any other anyway).
+    qbool TakesEvent(s32 MessageType) const
+    {
+        return (m_EventType == AITRIGGER_ANY_EVENT || (m_EventType != AITRIGGER_NO_EVENT && m_EventType == MessageType))
+                   ? TRUE
+                   : FALSE;
+    }
     void SetTriggered() { m_Flags |= AITRIGGER_TRIGGERED; }
 
     s32 m_Index;
     u32 m_Flags;
 
 protected:
+    // The one message type a type's OnEvent takes (AITRIGGER_NO_EVENT: a polled type).
+    void SetEventType(s32 MessageType) { m_EventType = MessageType; }
+
     // The type's settings table, bound to the type's own pointer.
     template <class T> void SetSettings(const ai_settings& Settings, T* pOwner) { m_Settings.Bind(Settings, pOwner); }
     const ai_bound_settings& GetSettings() const { return m_Settings; }
@@ -70,6 +84,7 @@ protected:
 
 private:
     ai_bound_settings m_Settings;
+    s32 m_EventType; // AITRIGGER_ANY_EVENT until a type says which
 };
 
 // A creator for the trigger factory: AITrigger* (*)(s32 Index).

@@ -293,10 +293,16 @@ qbool AIManager::SendEvent(const obj_message* pMessage)
     if (!pMessage)
         return FALSE;
     qbool bTaken = FALSE;
-    for (s32 i = 0; i < m_Triggers.GetCount(); i++)
+    const s32 Type = pMessage->type;
+    const bool bListed = Type >= 0 && Type < AI_EVENT_LISTS;
+    if (bListed && m_bEventListenersStale)
+        RebuildEventListeners();
+    const s32 Count = bListed ? m_EventListeners[Type].GetCount() : m_Triggers.GetCount();
+    for (s32 k = 0; k < Count; k++)
     {
+        const s32 i = bListed ? m_EventListeners[Type][k] : k;
         ai_trigger_entry& E = *m_Triggers[i];
-        if (!E.pTrigger)
+        if (!E.pTrigger || !E.pTrigger->TakesEvent(Type))
             continue;
         // A cinema action reaches only the "Cinema Action" triggers of its name (letter case counts).
         if (pMessage->type == MSG_CINEMA_ACTION &&
@@ -306,6 +312,18 @@ qbool AIManager::SendEvent(const obj_message* pMessage)
             bTaken = TRUE;
     }
     return bTaken;
+}
+
+void AIManager::RebuildEventListeners()
+{
+    for (s32 t = 0; t < AI_EVENT_LISTS; t++)
+    {
+        m_EventListeners[t].Clear();
+        for (s32 i = 0; i < m_Triggers.GetCount(); i++)
+            if (m_Triggers[i]->pTrigger && m_Triggers[i]->pTrigger->TakesEvent(t))
+                m_EventListeners[t].Append(i);
+    }
+    m_bEventListenersStale = false;
 }
 
 void AIManager::RebuildLinkNames()
@@ -374,6 +392,7 @@ void AIManager::Clear()
         delete m_Triggers[i];
     }
     m_Triggers = qarray<ai_trigger_entry*>();
+    m_bEventListenersStale = true;
     for (s32 i = 0; i < m_Actions.GetCount(); i++)
     {
         delete m_Actions[i]->pAction;

@@ -101,6 +101,7 @@ void AIManager::OnImport(bin_in& In)
         ImportProblem("LinkCount read as %d (0 to %d)", L, AI_MAX_ENTRIES);
     if (T + A + L > Records)
         ImportProblem("the counts promise %d records, %d follow: the section is cut there", T + A + L, Records);
+    m_bEventListenersStale = true;
     if (T && T != m_Triggers.GetCapacity())
         m_Triggers.SetCapacity(T);
     if (A && A != m_Actions.GetCapacity())

@@ -301,6 +301,7 @@ void AIManager::EnumerateProperties(prop_enum& List)
 
 void AIManager::SetTriggerCount(s32 n)
 {
+    m_bEventListenersStale = true;
     if (aiprop_ResizeEntries(m_Triggers, n, "Enter Trigger's Name", &ai_trigger_entry::pTrigger))
         ValidateLinkNumbers();
 }
@@ -386,6 +387,7 @@ qbool AIManager::SetProperty(const char* pName, const prop_query& Query)
     if (q_strstr(pName, AITRIGGER_PATH_BASE) && Index >= 0 && Index < m_Triggers.GetCount())
     {
         ai_trigger_entry& E = *m_Triggers[Index];
+        m_bEventListenersStale = true; // a write of the type replaces the trigger object
         const s32 Done = aiprop_SetNameOrType(E, E.pTrigger, pName, Query, AITRIGGER_PATH_BASE, Index,
                                               AI_TRIGGER_TYPE_COUNT, [this](s32 t, s32 i) { return CreateTrigger(t, i); });
         if (Done >= 0)

@@ -18,7 +18,10 @@ const ai_setting s_AITriggerBase[] = {
 constexpr ai_settings s_AITriggerBaseSettings = ai_Settings(s_AITriggerBase);
 } // namespace
 
-AITrigger::AITrigger(s32 Index) : m_Index(Index), m_Flags(AITRIGGER_TRIGGERED_ON_TRUE) {}
+AITrigger::AITrigger(s32 Index)
+    : m_Index(Index), m_Flags(AITRIGGER_TRIGGERED_ON_TRUE), m_EventType(AITRIGGER_ANY_EVENT)
+{
+}
 
 AITrigger::~AITrigger() = default;
 

@@ -126,6 +126,7 @@ void aictrig_AnimNames(guid Guid, qarray<qstring>& Out)
 TriggerConversation::TriggerConversation(s32 Index, s32 MessageType)
     : AITrigger(Index), m_ConversationName("NONE"), m_MessageType(MessageType)
 {
+    SetEventType(MessageType);
     SetSettings(ai_Settings(s_ConversationRows), this);
 }
 TriggerConversation::~TriggerConversation() = default;
@@ -149,6 +150,7 @@ TriggerConversationBegins::TriggerConversationBegins(s32 Index) : TriggerConvers
 TriggerNPCFinishesGoalList::TriggerNPCFinishesGoalList(s32 Index)
     : AITrigger(Index), m_NPCGuid(0), m_GoalListName("NONE")
 {
+    SetEventType(MSG_NPC_FINISHES_GOALLIST);
     SetSettings(ai_Settings(s_FinishesGoalListRows), this);
 }
 TriggerNPCFinishesGoalList::~TriggerNPCFinishesGoalList() = default;
@@ -164,6 +166,7 @@ qbool TriggerNPCFinishesGoalList::OnEvent(const obj_message& Msg)
 
 TriggerNPCBeginsAction::TriggerNPCBeginsAction(s32 Index) : AITrigger(Index), m_NPCGuid(0), m_ActionName("NONE")
 {
+    SetEventType(MSG_NPC_BEGINS_ACTION);
     SetSettings(ai_Settings(s_BeginsActionRows), this);
 }
 TriggerNPCBeginsAction::~TriggerNPCBeginsAction() = default;
@@ -186,6 +189,7 @@ void TriggerNPCBeginsAction::EnumerateProperties(prop_enum& List)
 TriggerCharacterPlayingAnimation::TriggerCharacterPlayingAnimation(s32 Index)
     : AITrigger(Index), m_CharacterGuid(0), m_AnimationName("NONE")
 {
+    SetEventType(AITRIGGER_NO_EVENT);
     SetSettings(ai_Settings(s_PlayingAnimationRows), this);
 }
 TriggerCharacterPlayingAnimation::~TriggerCharacterPlayingAnimation() = default;
@@ -208,6 +212,7 @@ void TriggerCharacterPlayingAnimation::EnumerateProperties(prop_enum& List)
 
 TriggerNPCBeginsGoalList::TriggerNPCBeginsGoalList(s32 Index) : AITrigger(Index), m_NPC(0), m_GoalList("NONE")
 {
+    SetEventType(MSG_NPC_BEGINS_GOALLIST);
     SetSettings(ai_Settings(s_BeginsGoalListRows), this);
 }
 TriggerNPCBeginsGoalList::~TriggerNPCBeginsGoalList() = default;
@@ -237,6 +242,7 @@ void TriggerNPCBeginsGoalList::EnumerateProperties(prop_enum& List)
 
 TriggerNPCHit::TriggerNPCHit(s32 Index) : AITrigger(Index), m_NPCGuid(0), m_AttackType(0)
 {
+    SetEventType(MSG_DAMAGED);
     SetSettings(ai_Settings(s_NPCHitRows), this);
 }
 TriggerNPCHit::~TriggerNPCHit() = default;
@@ -355,6 +361,7 @@ void TriggerNPCList::ReadSettings(bin_in& In)
 
 TriggerNPCChangesState::TriggerNPCChangesState(s32 Index) : TriggerNPCList(Index), m_ExitState(0), m_EnterState(0)
 {
+    SetEventType(MSG_NPC_CHANGES_STATE);
     SetSettings(ai_Settings(s_ChangesStateRows), this);
 }
 TriggerNPCChangesState::~TriggerNPCChangesState() = default;
@@ -373,7 +380,7 @@ qbool TriggerNPCChangesState::OnEvent(const obj_message& Msg)
     return FALSE;
 }
 
-TriggerNPCDies::TriggerNPCDies(s32 Index) : TriggerNPCList(Index) {}
+TriggerNPCDies::TriggerNPCDies(s32 Index) : TriggerNPCList(Index) { SetEventType(AITRIGGER_NO_EVENT); }
 TriggerNPCDies::~TriggerNPCDies() = default;
 
 qbool TriggerNPCDies::IsTriggered(f32 DeltaTime)
@@ -393,6 +400,7 @@ qbool TriggerNPCDies::IsTriggered(f32 DeltaTime)
 
 TriggerNPCInState::TriggerNPCInState(s32 Index) : AITrigger(Index), m_bAnd(TRUE)
 {
+    SetEventType(AITRIGGER_NO_EVENT);
     SetSettings(ai_Settings(s_InStateRows), this);
 }
 TriggerNPCInState::~TriggerNPCInState() { SetEntryCount(0); }
@@ -593,6 +601,7 @@ void TriggerNPCInState::ReadSettings(bin_in& In)
 TriggerCharacterDamagesCharacter::TriggerCharacterDamagesCharacter(s32 Index)
     : AITrigger(Index), m_Damager(GetPlayerGuid()), m_Damaged(0), m_PainType(1)
 {
+    SetEventType(MSG_DAMAGED);
     // The default pain type is the sword's ("Glinder").
     SetSettings(ai_Settings(s_DamagesRows), this);
 }
@@ -646,6 +655,7 @@ void TriggerCharacterDamagesCharacter::ReadSettings(bin_in& In)
 TriggerNPCCanSenseCharacter::TriggerNPCCanSenseCharacter(s32 Index)
     : AITrigger(Index), m_NPCSensing(0), m_CharacterSensed(0), m_Senses(0)
 {
+    SetEventType(AITRIGGER_NO_EVENT);
     SetSettings(ai_Settings(s_SenseRows), this);
 }
 TriggerNPCCanSenseCharacter::~TriggerNPCCanSenseCharacter() = default;

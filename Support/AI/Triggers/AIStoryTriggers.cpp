@@ -61,6 +61,7 @@ qbool aistrig_Take(AITrigger& T, const obj_message& Msg, s32 Type, guid Object)
 
 TriggerGoldAmount::TriggerGoldAmount(s32 Index) : AITrigger(Index), m_GoldAmount(0)
 {
+    SetEventType(AITRIGGER_NO_EVENT);
     SetSettings(ai_Settings(s_GoldRows), this);
 }
 TriggerGoldAmount::~TriggerGoldAmount() = default;
@@ -78,6 +79,7 @@ qbool TriggerGoldAmount::ValidData() { return m_GoldAmount > 0 ? TRUE : FALSE; }
 
 TriggerWembleHasItem::TriggerWembleHasItem(s32 Index) : AITrigger(Index), m_ItemName("NONE"), m_ItemAmount(1)
 {
+    SetEventType(AITRIGGER_NO_EVENT);
     SetSettings(ai_Settings(s_HasItemRows), this);
 }
 TriggerWembleHasItem::~TriggerWembleHasItem() = default;
@@ -93,6 +95,7 @@ qbool TriggerWembleHasItem::IsTriggered(f32 DeltaTime)
 TriggerTimedRandom::TriggerTimedRandom(s32 Index)
     : AITrigger(Index), m_ElapsedTime(0.0f), m_CheckTime(0.0f), m_RandomPercent(0)
 {
+    SetEventType(AITRIGGER_NO_EVENT);
     SetSettings(ai_Settings(s_TimedRandomRows), this);
 }
 TriggerTimedRandom::~TriggerTimedRandom() = default;
@@ -127,6 +130,7 @@ qbool TriggerTimedRandom::ValidData() { return m_RandomPercent > 0 ? TRUE : FALS
 
 TriggerWemblePicksUpItem::TriggerWemblePicksUpItem(s32 Index) : AITrigger(Index), m_Item(0)
 {
+    SetEventType(MSG_WEMBLE_PICKS_UP_ITEM);
     SetSettings(ai_Settings(s_PicksUpRows), this);
 }
 TriggerWemblePicksUpItem::~TriggerWemblePicksUpItem() = default;
@@ -138,6 +142,7 @@ qbool TriggerWemblePicksUpItem::OnEvent(const obj_message& Msg)
 
 TriggerWembleJumpsOnVine::TriggerWembleJumpsOnVine(s32 Index) : AITrigger(Index), m_Vine(0)
 {
+    SetEventType(MSG_WEMBLE_JUMPS_ON_VINE);
     SetSettings(ai_Settings(s_VineRows), this);
 }
 TriggerWembleJumpsOnVine::~TriggerWembleJumpsOnVine() = default;
@@ -147,7 +152,7 @@ qbool TriggerWembleJumpsOnVine::OnEvent(const obj_message& Msg)
     return aistrig_Take(*this, Msg, MSG_WEMBLE_JUMPS_ON_VINE, m_Vine);
 }
 
-TriggerWembleInvisible::TriggerWembleInvisible(s32 Index) : AITrigger(Index) {}
+TriggerWembleInvisible::TriggerWembleInvisible(s32 Index) : AITrigger(Index) { SetEventType(AITRIGGER_NO_EVENT); }
 TriggerWembleInvisible::~TriggerWembleInvisible() = default;
 
 qbool TriggerWembleInvisible::IsTriggered(f32 DeltaTime)
@@ -162,6 +167,7 @@ qbool TriggerWembleInvisible::IsTriggered(f32 DeltaTime)
 
 TriggerCinemaFinished::TriggerCinemaFinished(s32 Index) : AITrigger(Index), m_Cinema(0), m_TriggerOnce(FALSE)
 {
+    SetEventType(MSG_CINEMA_FINISHED);
     SetSettings(ai_Settings(s_CinemaFinishedRows), this);
 }
 TriggerCinemaFinished::~TriggerCinemaFinished() = default;
@@ -181,13 +187,14 @@ qbool TriggerCinemaFinished::OnEvent(const obj_message& Msg)
 
 TriggerCinemaBegins::TriggerCinemaBegins(s32 Index) : AITrigger(Index), m_Cinema(0)
 {
+    SetEventType(MSG_CINEMA_BEGINS);
     SetSettings(ai_Settings(s_CinemaBeginsRows), this);
 }
 TriggerCinemaBegins::~TriggerCinemaBegins() = default;
 
 qbool TriggerCinemaBegins::OnEvent(const obj_message& Msg) { return aistrig_Take(*this, Msg, MSG_CINEMA_BEGINS, m_Cinema); }
 
-TriggerCinemaAction::TriggerCinemaAction(s32 Index) : AITrigger(Index) {}
+TriggerCinemaAction::TriggerCinemaAction(s32 Index) : AITrigger(Index) { SetEventType(MSG_CINEMA_ACTION); }
 TriggerCinemaAction::~TriggerCinemaAction() = default;
 
 qbool TriggerCinemaAction::OnEvent(const obj_message& Msg)
@@ -202,6 +209,7 @@ qbool TriggerCinemaAction::OnEvent(const obj_message& Msg)
 
 TriggerQuestCompleted::TriggerQuestCompleted(s32 Index) : AITrigger(Index), m_QuestName(AISTRIG_NO_QUEST)
 {
+    SetEventType(MSG_QUEST_COMPLETED);
     SetSettings(ai_Settings(s_QuestRows), this);
 }
 TriggerQuestCompleted::~TriggerQuestCompleted() = default;

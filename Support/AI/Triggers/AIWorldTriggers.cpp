@@ -87,6 +87,7 @@ TriggerCharacterEntersVolume::TriggerCharacterEntersVolume(s32 Index)
     : AITrigger(Index), m_VolumeGuid(0), m_CharacterGuid(PLAYER_GUID), m_AllNPCs(FALSE), m_TriggersOnce(FALSE),
       m_WasInside(FALSE)
 {
+    SetEventType(AITRIGGER_NO_EVENT);
     SetSettings(ai_Settings(s_EntersVolumeRows), this);
 }
 TriggerCharacterEntersVolume::~TriggerCharacterEntersVolume() = default;
@@ -129,6 +130,7 @@ qbool TriggerCharacterEntersVolume::IsTriggered(f32 DeltaTime)
 
 TriggerChestOpened::TriggerChestOpened(s32 Index) : AITrigger(Index), m_ChestGuid(0)
 {
+    SetEventType(AITRIGGER_NO_EVENT);
     SetSettings(ai_Settings(s_ChestRows), this);
 }
 TriggerChestOpened::~TriggerChestOpened() = default;
@@ -141,7 +143,11 @@ qbool TriggerChestOpened::IsTriggered(f32 DeltaTime)
     return AITrigger::IsTriggered(DeltaTime);
 }
 
-TriggerWebBreaks::TriggerWebBreaks(s32 Index) : AITrigger(Index), m_WebGuid(0) { SetSettings(ai_Settings(s_WebRows), this); }
+TriggerWebBreaks::TriggerWebBreaks(s32 Index) : AITrigger(Index), m_WebGuid(0)
+{
+    SetEventType(AITRIGGER_NO_EVENT);
+    SetSettings(ai_Settings(s_WebRows), this);
+}
 TriggerWebBreaks::~TriggerWebBreaks() = default;
 
 qbool TriggerWebBreaks::IsTriggered(f32 DeltaTime)
@@ -154,6 +160,7 @@ qbool TriggerWebBreaks::IsTriggered(f32 DeltaTime)
 
 TriggerSwitchIsOn::TriggerSwitchIsOn(s32 Index) : AITrigger(Index), m_SwitchGuid(0), m_SwitchValue(TRUE)
 {
+    SetEventType(AITRIGGER_NO_EVENT);
     SetSettings(ai_Settings(s_SwitchIsOnRows), this);
 }
 TriggerSwitchIsOn::~TriggerSwitchIsOn() = default;
@@ -171,6 +178,7 @@ qbool TriggerSwitchIsOn::IsTriggered(f32 DeltaTime)
 TriggerWorldTriggerToggled::TriggerWorldTriggerToggled(s32 Index)
     : AITrigger(Index), m_Trigger(0), m_TriggerToggle(TRUE)
 {
+    SetEventType(AITRIGGER_NO_EVENT);
     SetSettings(ai_Settings(s_WorldTriggerRows), this);
 }
 TriggerWorldTriggerToggled::~TriggerWorldTriggerToggled() = default;
@@ -185,6 +193,7 @@ qbool TriggerWorldTriggerToggled::IsTriggered(f32 DeltaTime)
 
 TriggerSwitchHit::TriggerSwitchHit(s32 Index) : AITrigger(Index), m_Switch(0)
 {
+    SetEventType(MSG_SWITCH_HIT);
     SetSettings(ai_Settings(s_SwitchHitRows), this);
 }
 TriggerSwitchHit::~TriggerSwitchHit() = default;
@@ -211,6 +220,7 @@ aiaction_type_choice& aiwtrig_TypeChoice()
 
 TriggerObjectInVolume::TriggerObjectInVolume(s32 Index) : AITrigger(Index), m_Object(PLAYER_GUID), m_Volume(0)
 {
+    SetEventType(AITRIGGER_NO_EVENT);
     SetSettings(ai_Settings(s_ObjectInVolumeRows), this);
 }
 TriggerObjectInVolume::~TriggerObjectInVolume() = default;
@@ -267,6 +277,7 @@ qbool TriggerObjectInVolume::GetProperty(prop_query* pOut, const char* pPath)
 
 TriggerFXObjectStarts::TriggerFXObjectStarts(s32 Index) : AITrigger(Index), m_FXObject(0)
 {
+    SetEventType(MSG_FXOBJECT_STARTS);
     SetSettings(ai_Settings(s_FXStartsRows), this);
 }
 TriggerFXObjectStarts::~TriggerFXObjectStarts() = default;
@@ -281,6 +292,7 @@ qbool TriggerFXObjectStarts::OnEvent(const obj_message& Msg)
 
 TriggerFXObjectFinishes::TriggerFXObjectFinishes(s32 Index) : AITrigger(Index), m_FXObject(0), m_WasFinished(TRUE)
 {
+    SetEventType(AITRIGGER_NO_EVENT);
     SetSettings(ai_Settings(s_FXFinishesRows), this);
 }
 TriggerFXObjectFinishes::~TriggerFXObjectFinishes() = default;
@@ -304,6 +316,7 @@ qbool TriggerFXObjectFinishes::IsTriggered(f32 DeltaTime)
 TriggerRigidAnimEvent::TriggerRigidAnimEvent(s32 Index, s32 MessageType)
     : AITrigger(Index), m_RigidInstance(0), m_Animation(0), m_MessageType(MessageType)
 {
+    SetEventType(MessageType);
     SetSettings(ai_Settings(s_RigidEventRows), this);
 }
 TriggerRigidAnimEvent::~TriggerRigidAnimEvent() = default;
@@ -321,6 +334,7 @@ TriggerRigidAnimFinishes::TriggerRigidAnimFinishes(s32 Index) : TriggerRigidAnim
 
 TriggerRigidAnimPlaying::TriggerRigidAnimPlaying(s32 Index) : AITrigger(Index), m_RigidInstance(0), m_Animation(0)
 {
+    SetEventType(AITRIGGER_NO_EVENT);
     SetSettings(ai_Settings(s_RigidPlayingRows), this);
 }
 TriggerRigidAnimPlaying::~TriggerRigidAnimPlaying() = default;

@@ -467,6 +467,28 @@ TEST_F(aitriggers_test, NewTriggersStartFromTheirDefaultsAndKnowWhenTheirDataIsV
     EXPECT_EQ(g_AIManager.CreateTrigger(0, 0), nullptr);
 }
 
+TEST_F(aitriggers_test, EachTypeIsOfferedOnlyTheMessagesItCanTake)
+{
+    // The message each event type listens for; the polled types take none.
+    const s32 Listens[35] = {0, 0, 5, 0, 0, 0, 8, 9, 10, 0, 4, 0, 0, 15, 0, 0, 0, 16, 0, 27, 8, 18, 19, 20, 21, 0, 0,
+                             22, 0, 23, 24, 25, 26, 0, 0};
+    for (s32 Type = 1; Type < 35; Type++)
+    {
+        SCOPED_TRACE(Type);
+        AITrigger* p = g_AIManager.CreateTrigger(Type, 0);
+        ASSERT_NE(p, nullptr);
+        for (s32 m = 0; m < 30; m++)
+        {
+            EXPECT_EQ(p->TakesEvent(m) != FALSE, Listens[Type] != 0 && m == Listens[Type]) << m;
+            // Whatever it is not offered it would not have taken.
+            obj_message M;
+            M.type = m;
+            EXPECT_TRUE(p->TakesEvent(m) || !p->OnEvent(M)) << m;
+        }
+        delete p;
+    }
+}
+
 TEST_F(aitriggers_test, PropertyWritesTakeOnlyTheirKindsAndAliasesAreWriteOnly)
 {
     TriggerSwitchIsOn Switch(3);
