@@ -12,9 +12,9 @@
 # east past the archer and up before the shaman; the guard goes from idle to
 # alert to attack and, once he is gone, back to alert and idle; the archer
 # shoots at him and the shaman casts at him. The checks do not depend on exact frames. The bite hurts the player, and the guard keeps its personal space.
-# The music follows the fight: ambient, pre-combat, combat, the victory
-# stinger and post-combat, each suite heard in its own key in the recording,
-# and the combat music comes in without a click.
+# The music follows the fight: ambient, pre-combat (the ambient music fading),
+# combat, the victory stinger and post-combat (silence), each suite heard in
+# its own key in the recording, and the combat music comes in without a click.
 # Usage: dumkin_combat_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -128,22 +128,32 @@ check "the music goes ambient, pre-combat, combat, victory, post-combat (${preco
     -a "${combat:-0}" -lt "${victory:-0}" -a "${victory:-0}" -lt "${postcombat:-0}"
 combat_track=$(music_frame "track Hamlet_Combat_")
 victory_track=$(music_frame "track Hamlet_Victory")
+silence_track=$(grep -E "^dumkin: frame [0-9]+: music track MUSIC_Silence$" "$work/out.txt" |
+    sed -n 's/^dumkin: frame \([0-9]*\): .*/\1/p' | awk -v v="${victory_track:-0}" '$1 > v { print; exit }')
+# A key is heard when its tone's amplitude is at least 100 (the suites' roots
+# are about 900 before the mix); "none" when no key is: silence.
 key_between() { # FIRST LAST: the suite whose key is strongest over those level frames
     local from=${audio_at[$(($1 - 1))]:-0} to=${audio_at[$(($2 - 1))]:-0}
     od -An -v -td2 -j $((from * 4)) -N $(((to - from) * 4)) "$work/fight.raw" 2> /dev/null | awk '
         BEGIN { n = split("ambient combat victory loss", name, " "); hz[1] = 220; hz[2] = 330; hz[3] = 392.09; hz[4] = 146.8
                 for (k = 1; k <= n; k++) { c[k] = 2 * cos(2 * 3.14159265358979 * hz[k] / 44100); s1[k] = 0; s2[k] = 0 } }
-        { for (i = 1; i <= NF; i += 2) for (k = 1; k <= n; k++) { s0 = $i + c[k] * s1[k] - s2[k]; s2[k] = s1[k]; s1[k] = s0 } }
+        { for (i = 1; i <= NF; i += 2) { m++; for (k = 1; k <= n; k++) { s0 = $i + c[k] * s1[k] - s2[k]; s2[k] = s1[k]; s1[k] = s0 } } }
         END { best = "none"; top = 0
-              for (k = 1; k <= n; k++) { p = s1[k] * s1[k] + s2[k] * s2[k] - c[k] * s1[k] * s2[k]; if (p > top) { top = p; best = name[k] } }
+              for (k = 1; k <= n; k++) { p = s1[k] * s1[k] + s2[k] * s2[k] - c[k] * s1[k] * s2[k]
+                                         a = m ? 2 * sqrt(p > 0 ? p : 0) / m : 0; if (a >= 100 && a > top) { top = a; best = name[k] } }
               print best }'
 }
-for stretch in "ambient:30:$((${precombat:-31} - 1))" "combat:$((${combat_track:-0} + 2)):$((${victory:-0} - 1))" \
-    "victory:$((${victory_track:-0} + 2)):$((${victory_track:-0} + 80))"; do
+# Pre-combat fades the ambient music towards silence until combat cuts in
+# (here the guard is already engaged, so it lasts until the combat track
+# starts); after the stinger, and all through post-combat, nothing plays.
+for stretch in "ambient:30:$((${precombat:-31} - 1))" "ambient:${precombat:-0}:${combat_track:-0}" \
+    "combat:$((${combat_track:-0} + 2)):$((${victory:-0} - 1))" \
+    "victory:$((${victory_track:-0} + 2)):$((${victory_track:-0} + 80))" \
+    "none:$((${silence_track:-0} + 2)):$((${postcombat:-1} - 1))" "none:$((${postcombat:-0} + 1)):$frames"; do
     IFS=: read -r suite first last <<< "$stretch"
-    heard=none
+    heard=unmeasured
     [ "$first" -gt 0 ] && [ "$last" -gt "$first" ] && heard=$(key_between "$first" "$last")
-    check "the $suite music is heard in its key (frames $first to $last: $heard)" test "$heard" = "$suite"
+    check "the music heard over frames $first to $last is $suite ($heard)" test "$heard" = "$suite"
 done
 # No click where the combat music cuts in: no step between neighbouring
 # samples there is more than twice the largest step of the music around it.
