@@ -566,16 +566,6 @@ object* obj_mgr::LockObjectEvenIfDeactivated(guid Guid)
     return Slot < 0 ? nullptr : m_pSlots[Slot].pObject;
 }
 
-object* obj_mgr::GetObjectBySlot(s32 Slot, qbool bActiveOnly) const
-{
-    if (Slot < 0 || Slot >= m_Capacity)
-        return nullptr;
-    object* pObj = m_pSlots[Slot].pObject;
-    if (!pObj || (bActiveOnly && !pObj->IsActive()))
-        return nullptr;
-    return pObj;
-}
-
 guid obj_mgr::FindGuidByName(const char* pName, bool bActiveOnly) const
 {
     if (!pName || !pName[0])

@@ -94,7 +94,14 @@ public:
     object* LockObject(guid Guid);
     object* LockObjectEvenIfDeactivated(guid Guid);
     s32 GetSlotFromGuid(guid Guid) const;
-    object* GetObjectBySlot(s32 Slot, qbool bActiveOnly) const;
+    // Inline: type loops take it once per object.
+    object* GetObjectBySlot(s32 Slot, qbool bActiveOnly) const
+    {
+        if (Slot < 0 || Slot >= m_Capacity)
+            return nullptr;
+        object* pObj = m_pSlots[Slot].pObject;
+        return (!pObj || (bActiveOnly && !pObj->IsActive())) ? nullptr : pObj;
+    }
     guid GetGuidByName(const char* pName) const;
     guid GetGuidByNameEvenIfDeactivated(const char* pName) const;
     object* LockObjectByName(const char* pName);

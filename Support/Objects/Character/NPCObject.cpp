@@ -605,8 +605,17 @@ qbool NPCObject::IsEngagedWithPlayer()
 {
     if (!(m_ControlFlags & NPC_CF_ENGAGED_WITH_PLAYER))
     {
-        if (m_pStateController && m_pStateController->GetTargetGuid() == PLAYER_GUID)
-            SetControl(NPC_CF_ENGAGED_WITH_PLAYER, TRUE);
+        // The state controller's target: its own, else what this NPC's senses
+        // guess (the controller's owner is this NPC), read here directly: the
+        // music logic asks this of every NPC every step.
+        if (m_pStateController)
+        {
+            guid Target = m_pStateController->GetOwnTargetGuid();
+            if (!Target && m_pSenseController)
+                Target = m_pSenseController->GetBestGuessGuid();
+            if (Target == PLAYER_GUID)
+                SetControl(NPC_CF_ENGAGED_WITH_PLAYER, TRUE);
+        }
     }
     else
     {
@@ -614,7 +623,9 @@ qbool NPCObject::IsEngagedWithPlayer()
         if ((pState && !pState->IsAware()) || (m_ControlFlags & NPC_CF_ASLEEP))
             SetControl(NPC_CF_ENGAGED_WITH_PLAYER, FALSE);
     }
-    return (IsAlive(FALSE) && IsActive() && (m_ControlFlags & NPC_CF_ENGAGED_WITH_PLAYER)) ? TRUE : FALSE;
+    // NPCObject's own life test (no class below overrides it), without the
+    // virtual call: the music logic asks this of every NPC every step.
+    return (NPCObject::IsAlive(FALSE) && IsActive() && (m_ControlFlags & NPC_CF_ENGAGED_WITH_PLAYER)) ? TRUE : FALSE;
 }
 
 qbool NPCObject::IsBoss() const

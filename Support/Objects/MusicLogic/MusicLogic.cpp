@@ -357,8 +357,9 @@ music_logic_scan MusicLogic::Scan(f32 Range, qbool bAllTargets)
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
-        if (!p || !p->IsCharacter())
+        if (!p)
             continue;
+        // The loop walks NPC objects only: every one is a character.
         CharacterObject* c = static_cast<CharacterObject*>(p);
         const qbool bEngaged = H.IsEngagedWithPlayer(p);
         const bool bBoss = c->GetCreatureCategory() == MUSIC_LOGIC_BOSS_CLASS;
