@@ -360,11 +360,13 @@ s32 StateController::OnMessage(obj_message* pMessage)
             m_pCurrentState->RequestDefence(Kind);
         return 1;
     }
+    // A hit that did damage: the one hit (the player or an NPC names itself in the
+    // message's first GUID) is remembered when it is of another team.
     if (pMessage->type == MSG_HIT_TARGET && pOwner)
     {
-        object* p = g_ObjMgr.LockObject(pMessage->guid2);
+        object* p = g_ObjMgr.LockObject(pMessage->guid);
         if (p && p->IsCharacter() && static_cast<CharacterObject*>(p)->GetTeam() != pOwner->GetTeam())
-            m_MessageSource = pMessage->guid2;
+            m_MessageSource = pMessage->guid;
     }
     return 0;
 }

@@ -46,7 +46,7 @@ void battest_Hit(NPCObject* p, guid Victim)
 {
     obj_message M;
     M.type = MSG_HIT_TARGET;
-    M.guid2 = Victim;
+    M.guid = Victim;
     p->GetStateController()->OnMessage(&M);
 }
 } // namespace

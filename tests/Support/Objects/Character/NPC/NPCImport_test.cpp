@@ -381,7 +381,7 @@ TEST(NPCImport, HurtMessagesAlarmIdleEnemies)
     // Other kinds go to the state controller.
     obj_message M7;
     M7.type = MSG_HIT_TARGET;
-    M7.guid2 = pEnemy->GetGuid();
+    M7.guid = pEnemy->GetGuid();
     EXPECT_EQ(pNPC->OnMessage(&M7), 0);
     EXPECT_EQ(pSC->GetMessageSource(), pEnemy->GetGuid());
 }

@@ -690,6 +690,9 @@ TEST_F(npc_pain_real_player, TheBiteHurtsThePlayerByItsShareAndPushesWithItsForc
         Victim->OnAdvanceLogic(1.0f / 30.0f);
     ASSERT_EQ(s_PainTestPlayerFx.size(), 1u) << "the bite reached the player";
     EXPECT_EQ(g_WembleInventory.GetItemCount("Health"), Health - 2.0f) << "the player's share, not the NPCs' damage";
+    // The player tells the biter that its bite landed, and its controller
+    // remembers whom it hit (a bat recovers from a hit, not from a miss).
+    EXPECT_EQ(Victim->GetStateController()->GetMessageSource(), PLAYER_GUID);
     // The hit effect stands the force (80) from the player towards the bite
     // (60 in front of the NPC's chest, the NPC 100 away).
     const paintest_fx& Fx = s_PainTestPlayerFx[0];
