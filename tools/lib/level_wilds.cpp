@@ -18,33 +18,41 @@ constexpr u64 WILDS_GUID_BASE = 0x0000104700000000ull;
 
 // One clip of the four-legged creatures' group: its name, kind, frames, the
 // root's travel (a walk's per loop along +z; a leap's or a hop's over the
-// clip, + ahead), and whether it bites (a pain volume ahead of it late in the clip).
+// clip, + ahead), how far ahead the centre of its bite lies (a pain volume
+// late in the clip; 0 when it does not bite), and whether an idle sway plays
+// once instead of looping (a goal that plays it then ends, so the state
+// waiting on it decides again).
 struct wilds_clip
 {
     const char* pName;
     animkit_kind Kind;
     s32 nFrames;
     f32 Travel;
-    bool bBites;
+    f32 Bite;
+    bool bOnce = false;
 };
 const wilds_clip s_Clips[] = {
-    {"Fly", ANIMKIT_WALK, 25, 90.0f, false},        {"run", ANIMKIT_WALK, 21, 120.0f, false},
-    {"jog", ANIMKIT_WALK, 25, 90.0f, false},        {"run_close", ANIMKIT_WALK, 21, 120.0f, false},
-    {"idle", ANIMKIT_IDLE, 31, 0.0f, false},        {"combat_idle", ANIMKIT_ONESHOT, 25, 0.0f, false},
-    {"alert", ANIMKIT_IDLE, 31, 0.0f, false},       {"look", ANIMKIT_ONESHOT, 31, 0.0f, false},
-    {"taunt", ANIMKIT_ONESHOT, 25, 0.0f, false},    {"attack", ANIMKIT_ONESHOT, 21, 80.0f, true},
-    {"attack_recover", ANIMKIT_ONESHOT, 15, 0.0f, false}, {"miss_recover", ANIMKIT_ONESHOT, 21, 0.0f, false},
-    {"claw", ANIMKIT_ONESHOT, 21, 0.0f, true},      {"bite", ANIMKIT_ONESHOT, 21, 0.0f, true},
-    {"jumpattack", ANIMKIT_ONESHOT, 25, 220.0f, true}, {"strafe_back", ANIMKIT_ONESHOT, 21, -60.0f, false},
-    {"run_med", ANIMKIT_ONESHOT, 21, 300.0f, false}, {"leapattack", ANIMKIT_ONESHOT, 25, 220.0f, true},
-    {"back_med", ANIMKIT_ONESHOT, 15, -120.0f, false}, {"back_close", ANIMKIT_ONESHOT, 21, -60.0f, false},
-    {"retract", ANIMKIT_ONESHOT, 15, 0.0f, false},  {"burst", ANIMKIT_ONESHOT, 15, 0.0f, false},
-    {"whip", ANIMKIT_ONESHOT, 21, 0.0f, true},      {"strike", ANIMKIT_ONESHOT, 21, 0.0f, true},
-    {"hop", ANIMKIT_ONESHOT, 31, -40.0f, false},     {"flyoff", ANIMKIT_ONESHOT, 25, 150.0f, false},      {"flinch", ANIMKIT_ONESHOT, 15, 0.0f, false},
-    {"sidestep", ANIMKIT_ONESHOT, 21, 0.0f, false}, {"Squawk1", ANIMKIT_ONESHOT, 21, 0.0f, false},
-    {"Squawk2", ANIMKIT_ONESHOT, 25, 0.0f, false},  {"flee", ANIMKIT_WALK, 17, 150.0f, false},
+    {"Fly", ANIMKIT_WALK, 25, 90.0f, 0.0f},        {"run", ANIMKIT_WALK, 21, 120.0f, 0.0f},
+    {"jog", ANIMKIT_WALK, 25, 90.0f, 0.0f},        {"run_close", ANIMKIT_WALK, 21, 120.0f, 0.0f},
+    {"idle", ANIMKIT_IDLE, 31, 0.0f, 0.0f},        {"combat_idle", ANIMKIT_ONESHOT, 25, 0.0f, 0.0f},
+    {"alert", ANIMKIT_IDLE, 31, 0.0f, 0.0f},       {"look", ANIMKIT_ONESHOT, 31, 0.0f, 0.0f},
+    {"taunt", ANIMKIT_ONESHOT, 25, 0.0f, 0.0f},    {"attack", ANIMKIT_ONESHOT, 21, 80.0f, 70.0f},
+    {"attack_recover", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f}, {"miss_recover", ANIMKIT_ONESHOT, 21, 0.0f, 0.0f},
+    {"claw", ANIMKIT_ONESHOT, 21, 0.0f, 70.0f},      {"bite", ANIMKIT_ONESHOT, 21, 0.0f, 70.0f},
+    {"jumpattack", ANIMKIT_ONESHOT, 25, 220.0f, 70.0f}, {"strafe_back", ANIMKIT_ONESHOT, 21, -60.0f, 0.0f},
+    {"run_med", ANIMKIT_ONESHOT, 21, 300.0f, 0.0f}, {"leapattack", ANIMKIT_ONESHOT, 25, 220.0f, 70.0f},
+    {"back_med", ANIMKIT_ONESHOT, 15, -120.0f, 0.0f}, {"back_close", ANIMKIT_ONESHOT, 21, -60.0f, 0.0f},
+    {"retract", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f},  {"burst", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f},
+    // The eels lash out of their holes farther than the others bite.
+    {"whip", ANIMKIT_ONESHOT, 21, 0.0f, 110.0f},    {"strike", ANIMKIT_ONESHOT, 21, 0.0f, 110.0f},
+    {"hop", ANIMKIT_ONESHOT, 31, -40.0f, 0.0f},     {"flyoff", ANIMKIT_ONESHOT, 25, 150.0f, 0.0f},      {"flinch", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f},
+    {"sidestep", ANIMKIT_ONESHOT, 21, 0.0f, 0.0f}, {"Squawk1", ANIMKIT_ONESHOT, 21, 0.0f, 0.0f},
+    {"Squawk2", ANIMKIT_ONESHOT, 25, 0.0f, 0.0f},  {"flee", ANIMKIT_WALK, 17, 150.0f, 0.0f},
     // The boss spider's, asked for by name: hanging from its web, and cutting it.
-    {"HangingIdle", ANIMKIT_IDLE, 31, 0.0f, false}, {"CutWeb", ANIMKIT_ONESHOT, 25, 0.0f, false},
+    {"HangingIdle", ANIMKIT_IDLE, 31, 0.0f, 0.0f}, {"CutWeb", ANIMKIT_ONESHOT, 25, 0.0f, 0.0f},
+    // The wisp's hover: its follow state looks again how far it is from what
+    // it follows each time the hover ends.
+    {"hover", ANIMKIT_IDLE, 31, 0.0f, 0.0f, true},
 };
 
 // A creature of the table and its lists: the animation rows and the states.
@@ -141,7 +149,7 @@ std::vector<wilds_kind> wilds_Kinds()
                  {{"IDLE", "IDLE"}, {"hop", "EVADE_BACK"}, {"flyoff", "FLY"}, {"DIE", "DEATH_BACK", 0, 0x200}},
                  {"CrowIdle"}, 0, 2.0f, "WildCreature"});
     K.push_back({wilds_Row("Wisp", "WildsWisp", 0.3f, 5.0f),
-                 {{"IDLE", "IDLE"}, {"Fly", "FLY"}, {"Fly", "WALK"}, {"flinch", "FLINCH_BACK"}, {"flinch", "FLINCH_FORWARD"}},
+                 {{"hover", "IDLE"}, {"Fly", "FLY"}, {"Fly", "WALK"}, {"flinch", "FLINCH_BACK"}, {"flinch", "FLINCH_FORWARD"}},
                  {"WispIdle", "WispFollow"}, 2, 5.0f,
                  "WildCreature"});
     K.push_back({wilds_Row("ElfCommon", "WildsElf", 1.0f, 20.0f),
@@ -180,6 +188,8 @@ bool wilds_Group(std::vector<u8>& Out, std::string& Error)
         const bool bWalk = C.Kind == ANIMKIT_WALK;
         const s32 i = animkit_AddAnim(G, C.pName, C.Kind, C.nFrames, 30, bWalk ? C.Travel : 0.0f);
         animw_anim& A = G.Anims[static_cast<size_t>(i)];
+        if (C.bOnce)
+            A.bLoop = false;
         if (!bWalk && C.Travel != 0.0f)
         {
             // A leap or a hop: the root's travel, evenly over the clip.
@@ -188,10 +198,10 @@ bool wilds_Group(std::vector<u8>& Out, std::string& Error)
                 A.Keys[static_cast<size_t>(f) * nChannels].Translation =
                     vector3(0.0f, 0.0f, C.Travel * static_cast<f32>(f) / static_cast<f32>(A.nFrames - 1));
         }
-        if (C.bBites)
-            // A pain volume of 60 round a point 70 ahead of the creature, 40 up, over the clip's second half.
+        if (C.Bite > 0.0f)
+            // A pain volume of 60 round a point that far ahead of the creature, 40 up, over the clip's second half.
             A.Events.push_back(
-                {"Pain", "Bite", {C.nFrames / 2, C.nFrames - 2, 0, 1}, {60.0f}, {vector3(0.0f, 40.0f, 70.0f)}, {}, {}});
+                {"Pain", "Bite", {C.nFrames / 2, C.nFrames - 2, 0, 1}, {60.0f}, {vector3(0.0f, 40.0f, C.Bite)}, {}, {}});
     }
     if (!animw_Write(G, Out, Error))
     {
@@ -431,7 +441,11 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
     level_npc Soldier = Place("WarHuman", "WildsSoldier", {700, 0, -300}, 0);
     level_NpcPatrolIdleKeys(Soldier, {{Beat[0], "NONE", 1, {}}, {Beat[1], "NONE", 0, {}}}, "WarCount");
     O.push_back(level_Npc(Soldier));
-    O.push_back(level_Npc(Place("Wisp", "WildsWisp", {0, 120, -100}, 0)));
+    // The wisp drifts about its place until the player comes within 400,
+    // then follows him.
+    level_npc Wisp = Place("Wisp", "WildsWisp", {0, 120, -100}, 0);
+    Senses(Wisp, 400.0);
+    O.push_back(level_Npc(Wisp));
     level_npc Scarecrow = Place("Scarecrow", "WildsScarecrow", {-250, 0, -550}, 180);
     Out.ScarecrowGuid = Scarecrow.Guid;
     O.push_back(level_Npc(Scarecrow));

@@ -7,8 +7,9 @@
 # scarecrow's health unchanged, and its two crows hop back and fly off,
 # switched off. He stays there, where the bats and the wolf spider that roost
 # to the west come for him and hit him. In the second he runs from the start
-# past the chickens (they run from him) and stands by the eels' holes, where
-# the rock badger, the water leapers and the eels come at him and hit him.
+# past the chickens (they run from him) and the wisp (it follows him) and
+# stands by the eels' holes, where the rock badger, the water leapers and the
+# eels come at him and hit him.
 # Each band holds at most three melee attackers, so that every fighter gets
 # its turn. The checks do not depend on exact frames.
 # Usage: dumkin_wilds_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -60,6 +61,9 @@ hit WildsBadger east
 hit "WildsLeaper[12]" east
 hit "WildsEel[024]" east
 check "the eels went after him" grep -q -E '^dumkin: frame [0-9]+: npc "WildsEel[024]" state EelIdle -> EelAttack$' "$work/east.txt"
+# The wisp, hovering beside his way, notices him and flies after him.
+check "the wisp followed him" grep -q -E '^dumkin: frame [0-9]+: npc "WildsWisp" state WispIdle -> WispFollow$' "$work/east.txt"
+check "the wisp flew" grep -q -E '^dumkin: animations by type from "WildsWisp": .*FLY' "$work/east.txt"
 # The level's NPC records through the game's import with the generic and the
 # creatures' states: every animation a state plays or names is there, every
 # reference is to an object of the level.
