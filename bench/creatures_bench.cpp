@@ -226,19 +226,20 @@ void BM_CreaturesGeneric(benchmark::State& State)
 }
 BENCHMARK(BM_CreaturesGeneric)->Name("creatures50/generic")->Unit(benchmark::kMicrosecond);
 
-// Before timing: all 50 creatures are made, and after a second of fighting
-// each is still in the attack state of its own kind (none fell back to idling
-// or to the generic state).
-BENCH_CHECK(fighting)
+// A second of fighting (60 steps) in the creatures' own states or in the
+// generic one: how many are in the state they were set in, ran its own
+// phases, and moved.
+struct creatures_fight
 {
-    creatures_world& W = creatures_World();
-    if (W.Npcs.size() != size_t(5 * CREATURES_PER_KIND) || !W.pFoe)
-        return bench_Verdict(false, "%zu creatures made of %d", W.Npcs.size(), 5 * CREATURES_PER_KIND);
-    W.Engage(true);
+    size_t InState = 0, Phased = 0, Moved = 0;
+};
+creatures_fight creatures_Fight(creatures_world& W, bool bOwnStates)
+{
+    W.Engage(bOwnStates);
     std::vector<vector3> Start;
     for (NPCObject* p : W.Npcs)
         Start.push_back(p->GetPosition());
-    size_t Phased = 0;
+    creatures_fight F;
     std::vector<bool> Seen(W.Npcs.size(), false);
     for (s32 i = 0; i < 60; i++)
     {
@@ -247,21 +248,35 @@ BENCH_CHECK(fighting)
         {
             AIState* s = W.Npcs[k]->GetStateController()->GetCurrentState();
             if (s && s->GetPhase() >= AIPHASE_OWN && !Seen[k])
-                Seen[k] = true, Phased++;
+                Seen[k] = true, F.Phased++;
         }
     }
     const std::vector<std::string> States = W.States();
-    size_t Own = 0, Moved = 0;
     for (size_t i = 0; i < States.size(); i++)
     {
-        Own += States[i] == s_Kinds[i % 5].pAttack ? 1 : 0;
-        Moved += (W.Npcs[i]->GetPosition() - Start[i]).Length() > 1.0f ? 1 : 0;
+        F.InState += States[i] == (bOwnStates ? s_Kinds[i % 5].pAttack : "Attack") ? 1 : 0;
+        F.Moved += (W.Npcs[i]->GetPosition() - Start[i]).Length() > 1.0f ? 1 : 0;
     }
-    // Every creature runs its own phases; the walkers among them (all but the eels) have moved.
-    return bench_Verdict(Own == States.size() && Phased == States.size() && Moved >= States.size() * 3 / 5,
-                         "%zu of %zu creatures fight in their own attack states after 60 steps, %zu ran their own "
-                         "phases, %zu moved",
-                         Own, States.size(), Phased, Moved);
+    return F;
+}
+
+// Before timing: all 50 creatures are made, and after a second of fighting
+// each is still in the attack state it was set in, its own kind's and then
+// the generic one (none fell back to idling), and ran that state's phases.
+BENCH_CHECK(fighting)
+{
+    creatures_world& W = creatures_World();
+    const size_t n = W.Npcs.size();
+    if (n != size_t(5 * CREATURES_PER_KIND) || !W.pFoe)
+        return bench_Verdict(false, "%zu creatures made of %d", n, 5 * CREATURES_PER_KIND);
+    const creatures_fight Own = creatures_Fight(W, true), Generic = creatures_Fight(W, false);
+    // In their own states the walkers among them (all but the eels) have moved; in the
+    // generic one, begun where the first second left them, they need not.
+    return bench_Verdict(Own.InState == n && Own.Phased == n && Own.Moved >= n * 3 / 5 && Generic.InState == n &&
+                             Generic.Phased == n,
+                         "after 60 steps of %zu creatures: %zu in their own attack states (%zu ran their phases, "
+                         "%zu moved), %zu in the generic one (%zu ran its phases, %zu moved)",
+                         n, Own.InState, Own.Phased, Own.Moved, Generic.InState, Generic.Phased, Generic.Moved);
 }
 } // namespace
 
