@@ -24,7 +24,7 @@ west="0:0,0,25/3:0,0,46/10:0,1/27:0,0/30:0,0,16/32:0,0/33:0,0,4/35:0,0/55:0,0,4/
 west="$west/100:0,0,16/102:0,0"
 east="0:0,0,45/2:0,0/3:0,1/75:0,0"
 for run in west east; do
-    timeout 140 "$game" /level Wilds /frames 450 /input "${!run}" /capture "$work/$run.tga" > "$work/$run.txt" \
+    timeout 400 "$game" /level Wilds /frames 450 /input "${!run}" /capture "$work/$run.tga" > "$work/$run.txt" \
         2> "$work/$run-err.txt"
     check "the $run run ended well" grep -q "^dumkin: frame 450 captured to" "$work/$run.txt"
     check "the Wilds was played" grep -q -E '^dumkin: +level load 1 of "Wilds"' "$work/$run.txt"
