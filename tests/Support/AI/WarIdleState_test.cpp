@@ -5,6 +5,7 @@
 #include "state_harness.h"
 
 #include "Support/AI/WarIdleState.h"
+#include "Support/Objects/Character/PainInfo.h"
 #include "q_random.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@
 namespace
 {
 const std::vector<std::string> s_Soldier = {"IDLE",          "WALK",       "RANGED_IDLE",     "RANGED_ATTACK",
-                                            "DRAW_RANGED_WEAPON", "STRAFE_LEFT", "COMBAT_IDLEANIM", "TAUNT"};
+                                            "DRAW_RANGED_WEAPON", "STRAFE_LEFT", "COMBAT_IDLEANIM", "TAUNT",
+                                            "FLINCH_BACK"};
 
 WarIdleState* wartest_State(NPCObject* p)
 {
@@ -162,6 +164,35 @@ TEST(WarIdleState, ASideStepResumesTheSameWalk)
     ASSERT_EQ(g->GetType(), AIGOAL_GOTO_TARGET);
     EXPECT_EQ(static_cast<const GoalGotoTarget*>(g)->m_TargetGuid, To);
     EXPECT_EQ(wartest_State(p)->GetCurrentWayPoint(), Current);
+}
+
+// Hit while side-stepping: the flinch plays alone (the broken-off walk does
+// not come back in front of it), and after it the patrol goes on afresh.
+TEST(WarIdleState, AFlinchDuringASideStepKeepsItsOwnGoal)
+{
+    war_scene S(2);
+    NPCObject* Other = S.H.Npc("WarElf", vector3(500, 0, 0));
+    NPCObject* p = S.H.Npc("WarElf", vector3(0, 0, 0),
+                           {harness_I("WarCount", 2), harness_G("WayPointVolume0", S.Volumes[0]),
+                            harness_G("WayPointVolume1", S.Volumes[1]), harness_I("NextWayPointID0", 1),
+                            harness_I("NextWayPointID1", 0)});
+    ASSERT_NE(p, nullptr);
+    S.H.Run(0.2f);
+    ASSERT_EQ(state_harness::Phase(p), WARSTATE_PATROL);
+    p->m_PersonalSpaceGuid = Other->GetGuid();
+    S.H.Step();
+    p->m_PersonalSpaceGuid = 0;
+    ASSERT_EQ(state_harness::Phase(p), WARSTATE_SIDE_STEP);
+    PainInfo Pain(Other->GetGuid(), 0, 50, 100, 50.0f, 5.0f, 1.0f, 1);
+    ASSERT_TRUE(p->GetStateController()->OnPain(Other->GetGuid(), Pain));
+    S.H.Step();
+    ASSERT_EQ(state_harness::Phase(p), AIPHASE_FLINCHING);
+    EXPECT_EQ(p->GetStateController()->GetGoalQueueCount(), 1);
+    EXPECT_EQ(state_harness::Head(p), "action FLINCH_BACK");
+    state_harness::Finish(p);
+    S.H.Step();
+    EXPECT_EQ(state_harness::Phase(p), WARSTATE_PATROL);
+    EXPECT_EQ(state_harness::Head(p).rfind("goto", 0), 0u) << state_harness::Head(p);
 }
 
 // "WarCount" below 0 reads as 0 (the soldier idles for ever), above 64 as 64.
