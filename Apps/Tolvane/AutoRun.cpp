@@ -14,6 +14,7 @@
 
 #include "Apps/Tolvane/AutoRunEvents.h"
 #include "Apps/Tolvane/AutoRunMusic.h"
+#include "Apps/Tolvane/AutoRunPlacedAudio.h"
 #include "Apps/Tolvane/CameraReport.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/KeyPlayback.h"
@@ -791,6 +792,9 @@ void autorun_OnLoadLevelBegin()
 {
     s_Run.LoadTimer.Reset();
     s_Run.LoadTimer.Start();
+    // From the load on: the load's own logic step starts the emitters in reach.
+    if (autorun_IsActive())
+        autorun_ResetPlacedAudio();
 }
 
 // Processor time the calling (main) thread has used, in milliseconds: unlike
@@ -950,6 +954,7 @@ void autorun_OnLevelFrame()
         {
             autorun_WatchEvents(s_Run.RunFrames);
             autorun_WatchMusic(s_Run.RunFrames);
+            autorun_WatchPlacedAudio(s_Run.RunFrames);
             camreport_OnLevelFrame(s_Run.RunFrames);
             autorunworld_Watch(s_Run.RunFrames);
         }

@@ -19,6 +19,7 @@
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/Globals/Globals.h"
 #include "Support/Objects/Internal/Internal.h"
+#include "Support/Objects/MusicLogic/MusicTriggers.h"
 #include "Support/Objects/Pickup/InteractServices.h"
 #include "Support/Objects/Pickup/Pickup.h"
 #include "Support/Objects/Prop/Prop.h"
@@ -393,11 +394,15 @@ qbool wire_IsInActiveView(const vector3& Position)
     return (!pView || pView->PointInView(Position, VIEW_SPACE_WORLD)) ? TRUE : FALSE;
 }
 // A load trigger decides itself whether the step's segment crossed its middle;
-// music and ambient-audio triggers have no crossing test until music is built.
+// music and ambient-audio triggers whether it crossed their plane.
 void wire_CheckPlayerCrossing(object* p, const vector3& From, const vector3& To)
 {
     if (load_trigger* t = wire_As<load_trigger>(p, LOAD_TRIGGER_TYPE_ID))
         t->CheckCrossing(From, To);
+    else if (music_trigger* m = wire_As<music_trigger>(p, MUSIC_TRIGGER_TYPE_ID))
+        m->CheckPlayerCrossing(From, To);
+    else if (ambient_audio_trigger* a = wire_As<ambient_audio_trigger>(p, AMBIENT_AUDIO_TRIGGER_TYPE_ID))
+        a->CheckPlayerCrossing(From, To);
 }
 
 qbool wire_NpcControlled(object* p)

@@ -1010,6 +1010,19 @@ bool audio_mgr::SetFalloff(voice_id Id, f32 NearScale, f32 FarScale)
     return s.v && g_AudioVoiceMgr.SetFalloff(s.v, NearScale, FarScale);
 }
 
+bool audio_mgr::Set3DDistances(voice_id Id, f32 Near, f32 Far)
+{
+    voice_op_scope s(Id);
+    if(!s.v || !s.v->pPackage)
+        return false;
+    const f32 BaseNear = m_NearDistance * s.v->pPackage->GetEffectiveNearScale() * s.v->Params.NearFactor;
+    const f32 BaseFar = m_FarDistance * s.v->pPackage->GetEffectiveFarScale() * s.v->Params.FarFactor;
+    // A base of 0 (no listener distances yet) scales to nothing: keep the voice's falloff.
+    if(!(BaseNear > 0.0f) || !(BaseFar > 0.0f))
+        return false;
+    return g_AudioVoiceMgr.SetFalloff(s.v, Near / BaseNear, Far / BaseFar);
+}
+
 bool audio_mgr::SetReleaseTime(voice_id Id, f32 Seconds)
 {
     voice_op_scope s(Id);

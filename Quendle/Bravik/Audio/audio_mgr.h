@@ -121,6 +121,11 @@ public:
     bool GetPosition(voice_id Id, vector3& Position);
     bool SetPosition(voice_id Id, const vector3& Position);
     bool SetFalloff(voice_id Id, f32 NearScale, f32 FarScale);
+    // A 3D voice's near and far distances in centimetres: the falloff scales
+    // are the distances over the voice's own base distances (the listener's
+    // distances times its package's and descriptor's factors), so an element
+    // of factor 1 fades between exactly these two.
+    bool Set3DDistances(voice_id Id, f32 Near, f32 Far);
     bool SetReleaseTime(voice_id Id, f32 Seconds);
     bool QueueAfter(voice_id First, voice_id Second);
     f32 GetLength(voice_id Id);

@@ -306,16 +306,7 @@ void load_trigger::RenderCustom()
     draw_End();
 }
 
-void load_trigger::RenderEditorShape()
-{
-    vector3 Corners[8];
-    GetBoxCorners(m_WorldBBox, Corners);
-    draw_Begin(DRAW_LINES, DRAW_USE_ALPHA);
-    draw_Color(qcolor(0, 0, 255, 64));
-    draw_Verts(Corners, 8);
-    draw_Execute(g_VolumeEdges, 24);
-    draw_End();
-}
+void load_trigger::RenderEditorShape() { DrawWorldBox(qcolor(0, 0, 255, 64), DRAW_USE_ALPHA); }
 
 void load_trigger_Teleport(object* pTrigger)
 {

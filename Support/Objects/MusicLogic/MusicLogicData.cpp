@@ -46,25 +46,6 @@ void musiclogic_ReadThreats(text_in& In)
     }
 }
 
-// The file-name part of a package name from data (what follows the last
-// separator), refused when that is empty or a "." or ".." component.
-bool musiclogic_PackageName(const char* pIn, qstring& Out)
-{
-    if (!pIn)
-        return false;
-    const char* pName = pIn;
-    for (const char* p = pIn; *p; p++)
-        if (*p == '\\' || *p == '/' || *p == ':')
-            pName = p + 1;
-    if (!music_mgr::IsPackageName(pName) || std::strcmp(pName, ".") == 0)
-    {
-        q_DebugMsg("MusicLogic: refused music package name \"%s\"\n", q_printable(pIn).Get());
-        return false;
-    }
-    Out = pName;
-    return true;
-}
-
 // "AudioPackage%02d" of a property path, -1 when it is none.
 s32 musiclogic_PackageIndex(const char* pName)
 {
@@ -125,10 +106,29 @@ const qarray<qstring>& MusicLogic::GetThreatTypes() { return musiclogic_Shared()
 void MusicLogic::LoadPackageNamed(const char* pName)
 {
     qstring Name;
-    if (!musiclogic_PackageName(pName, Name))
+    if (!musiclogic_PackageName("MusicLogic: refused music package name", pName, Name))
         return;
     packages.Append(Name);
     g_MusicMgr.LoadPackage(Name.Get());
+}
+
+// The file-name part of a package name from data (what follows the last
+// separator), refused when that is empty or a "." or ".." component.
+bool musiclogic_PackageName(const char* pRefusal, const char* pIn, qstring& Out)
+{
+    if (!pIn)
+        return false;
+    const char* pName = pIn;
+    for (const char* p = pIn; *p; p++)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            pName = p + 1;
+    if (!music_mgr::IsPackageName(pName) || std::strcmp(pName, ".") == 0)
+    {
+        q_DebugMsg("%s \"%s\"\n", pRefusal, q_printable(pIn).Get());
+        return false;
+    }
+    Out = pName;
+    return true;
 }
 
 //------------------------------------------------------------------------------
@@ -366,7 +366,7 @@ qbool MusicLogic::SetProperty(const char* pName, const prop_query& Query)
         if (Query.Kind != PROP_TYPE_FILENAME || Package >= packages.GetCount())
             return FALSE;
         qstring Name;
-        if (!musiclogic_PackageName(Query.Data.Text, Name))
+        if (!musiclogic_PackageName("MusicLogic: refused music package name", Query.Data.Text, Name))
             return FALSE;
         packages[Package] = Name;
         g_MusicMgr.LoadPackage(Name.Get());

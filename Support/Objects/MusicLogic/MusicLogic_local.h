@@ -19,3 +19,7 @@ struct music_logic_shared
     qbool bShowDebug = FALSE;
 };
 music_logic_shared& musiclogic_Shared();
+
+// The file-name part of a package name from data, refused (logged: the
+// refusal text and the name) when that is empty or a "." or ".." component.
+bool musiclogic_PackageName(const char* pRefusal, const char* pIn, qstring& Out);

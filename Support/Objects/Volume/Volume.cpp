@@ -356,16 +356,18 @@ void volume::RenderCustom()
     draw_Line(Centre, Centre + Front, qcolor(255, 255, 0, 255));
 }
 
-void volume::RenderEditorShape()
+void volume::DrawWorldBox(const qcolor& Color, u32 DrawFlags)
 {
     vector3 Corners[8];
     GetBoxCorners(m_WorldBBox, Corners);
-    draw_Begin(DRAW_LINES, 0);
-    draw_Color(qcolor(255, 255, 255, 255));
+    draw_Begin(DRAW_LINES, DrawFlags);
+    draw_Color(Color);
     draw_Verts(Corners, 8);
     draw_Execute(g_VolumeEdges, 24);
     draw_End();
 }
+
+void volume::RenderEditorShape() { DrawWorldBox(qcolor(255, 255, 255, 255), 0); }
 
 void volume::OnRotate(const radian3* pRotation)
 {

@@ -80,6 +80,8 @@ protected:
     void GetRotationMatrix(matrix4& M, qbool bTranslate);
     // The eight world corners of an axis-aligned box (corner numbering as above).
     static void GetBoxCorners(const bbox& Box, vector3* pCorners);
+    // The world bounding box's twelve edges as one line batch (draw_Begin flags, e.g. DRAW_USE_ALPHA).
+    void DrawWorldBox(const qcolor& Color, u32 DrawFlags);
 
     vector3 m_HalfDimensions;
     qstring m_Pain;

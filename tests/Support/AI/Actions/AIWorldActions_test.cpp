@@ -10,6 +10,7 @@
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/LoadTrigger/LoadTrigger.h"
 #include "Support/Objects/MusicLogic/MusicTriggers.h"
+#include "Support/Objects/MusicLogic/PlacedAudio.h"
 #include "Support/Objects/Switch/Switch.h"
 #include "Support/Objects/Trigger/Trigger.h"
 #include "Support/Objects/Volume/Volume.h"
@@ -31,12 +32,13 @@ class aiwtest_walker : public object
 {
 };
 
-std::vector<object*>& aiwtest_RedToGreen()
+// The blocks the audio triggers ran, as the placed audio reports them.
+std::vector<std::string>& aiwtest_RedToGreen()
 {
-    static std::vector<object*> s_Calls;
+    static std::vector<std::string> s_Calls;
     return s_Calls;
 }
-void aiwtest_ObserveRedToGreen(object* p) { aiwtest_RedToGreen().push_back(p); }
+void aiwtest_ObserveRedToGreen(const char* pLine) { aiwtest_RedToGreen().push_back(pLine); }
 
 std::vector<std::string>& aiwtest_Layers()
 {
@@ -86,7 +88,7 @@ protected:
         aitriggers_Install();
         static const ai_observer s_Observer = {aiwtest_Line, nullptr, nullptr};
         aimanager_SetObserver(&s_Observer);
-        music_SetRedToGreenObserver(aiwtest_ObserveRedToGreen);
+        placedaudio_SetReporter(aiwtest_ObserveRedToGreen);
         g_AIManager.Clear();
     }
     void TearDown() override
@@ -94,7 +96,7 @@ protected:
         g_AIManager.Clear();
         aimanager_ClearCreators();
         aimanager_SetObserver(nullptr);
-        music_SetRedToGreenObserver(nullptr);
+        placedaudio_SetReporter(nullptr);
         load_trigger_SetLayerHooks(load_trigger_layer_hooks{});
     }
     // The section imported as the globals object hands it over.
@@ -203,6 +205,8 @@ TEST_F(aiworld_test, TheObjectActionsCallTheirObjectAndOnlyAnObjectOfTheirType)
     music_trigger* pMusic = Scene.Make<music_trigger>(MUSIC_TRIGGER_TYPE_ID, 0x64);
     ambient_audio_trigger* pAmbient = Scene.Make<ambient_audio_trigger>(AMBIENT_AUDIO_TRIGGER_TYPE_ID, 0x66);
     ASSERT_TRUE(pLoad && pMusic && pAmbient);
+    pMusic->SetName("Music");
+    pAmbient->SetName("Ambient");
     pLoad->m_LoadObjects.Append(qstring("Caves"));
     load_trigger_layer_hooks Hooks{};
     Hooks.pActivateLayer = aiwtest_Activate;
@@ -217,7 +221,8 @@ TEST_F(aiworld_test, TheObjectActionsCallTheirObjectAndOnlyAnObjectOfTheirType)
     for (s32 n = 0; n < 6; n++)
         g_AIManager.GetAction(n)->pAction->Execute();
     EXPECT_EQ(aiwtest_Layers(), std::vector<std::string>{"activate Caves"});
-    EXPECT_EQ(aiwtest_RedToGreen(), (std::vector<object*>{pMusic, pAmbient}));
+    EXPECT_EQ(aiwtest_RedToGreen(), (std::vector<std::string>{"music trigger 'Music' runs RedToGreen",
+                                                               "ambient trigger 'Ambient' runs RedToGreen"}));
     EXPECT_FALSE(g_AIManager.GetAction(4)->pAction->ValidData());
     EXPECT_TRUE(g_AIManager.GetAction(0)->pAction->ValidData());
     EXPECT_TRUE(g_AIManager.GetAction(1)->pAction->UsesObject(0x64));

@@ -49,7 +49,10 @@ inline std::vector<u8> fake_MusicBlock(const std::string& Title, const std::vect
     return Block;
 }
 
-class fake_audio : public music_audio
+// Over any door of the audio manager that extends music_audio (the placed
+// audio's adds 3D voices and the listener).
+template <class Base>
+class fake_audio_of : public Base
 {
 public:
     std::map<std::string, fake_package> Packages; // by package name (the path is the name)
@@ -239,4 +242,5 @@ public:
         return Out;
     }
 };
+using fake_audio = fake_audio_of<music_audio>;
 } // namespace music_test
