@@ -1,16 +1,24 @@
-// dumkin-data music: the music logic's level record ("MusicLogic" records of
-// a layer's .export). "dump" runs the game's own import on each record (with
-// a silent stand-in for the audio manager, so no package is opened) and
-// lists what it made of it beside the record's keys; "build" writes a layer
-// export of MusicLogic records from the dump's JSON form, key by key in the
-// order given (dump then build gives the same bytes).
+// dumkin-data music: the level records of the music and the placed audio
+// ("MusicLogic", "MusicTrigger", "AmbientAudioTrigger", "AmbientAudioMgr" and
+// "AudioEmitter" records of a layer's .export, an emitter's "SoundList"
+// block with it). "dump" runs the game's own import on each record (with a
+// silent stand-in for the audio manager, so no package is opened) and lists
+// what it made of it beside the record's keys; "build" writes a layer export
+// of such records from the dump's JSON form, key by key in the order given,
+// and an emitter's sounds as its "SoundList" block (dump then build gives the
+// same bytes).
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/AudioEmitter/AudioEmitter.h"
+#include "Support/Objects/MusicLogic/AmbientAudioMgr.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"
+#include "Support/Objects/MusicLogic/MusicTriggers.h"
+#include "Support/Objects/MusicLogic/PlacedAudio.h"
 #include "Support/ObjectMgr/guid.h"
 #include "Support/Objects/Character/Character.h"
 #include "level_ai.h"
@@ -25,7 +33,7 @@
 namespace
 {
 // The audio manager as the dump sees it: no package exists.
-class musiccmd_no_audio : public music_audio
+class musiccmd_no_audio : public placed_audio
 {
 public:
     qstring MakePath(const char* pPackage) override { return qstring(pPackage); }
@@ -36,9 +44,15 @@ public:
     void ShowVoiceDebug() override {}
 };
 
+// The record types the command knows, by their table names.
+const char* const s_MusicCmdTypes[] = {"MusicLogic", "MusicTrigger", "AmbientAudioTrigger", "AmbientAudioMgr",
+                                       "AudioEmitter"};
+
 struct musiccmd_record
 {
+    std::string Type = "MusicLogic";
     u64 Guid = 0;
+    std::vector<std::string> Sounds;        // an emitter's "SoundList" as its import took it
     std::vector<level_fixture_field> Keys; // as stored, in file order
     nlohmann::ordered_json Import;          // what the game's import made of it
 };
@@ -91,6 +105,74 @@ nlohmann::ordered_json musiccmd_Import(MusicLogic& M)
     return J;
 }
 
+nlohmann::ordered_json musiccmd_Vector(const vector3& V) { return nlohmann::ordered_json::array({V.x, V.y, V.z}); }
+
+// What the game's import took from a music or ambient audio trigger.
+nlohmann::ordered_json musiccmd_ImportTrigger(audio_plane_trigger& T)
+{
+    nlohmann::ordered_json J;
+    J["name"] = T.GetName();
+    J["position"] = musiccmd_Vector(T.GetPosition());
+    J["halfDimensions"] = musiccmd_Vector(T.GetHalfDimensions());
+    J["singleShot"] = T.SingleShot != 0;
+    nlohmann::ordered_json Blocks = nlohmann::ordered_json::array();
+    for (const music_trigger_block& B : T.m_Block)
+    {
+        nlohmann::ordered_json O;
+        O["actionType"] = B.ActionType;
+        O["switchType"] = B.SwitchType;
+        O["suite"] = B.Suite.Get();
+        O["track"] = B.Track.Get();
+        O["defaultState"] = B.DefaultState.Get();
+        O["useAsNewDefault"] = B.UseAsDefault != 0;
+        O["intensity"] = B.Intensity;
+        O["fadeOutTime"] = B.FadeOutTime;
+        O["fadeInTime"] = B.FadeInTime;
+        O["loopCount"] = B.LoopCount;
+        if (T.GetType() == AMBIENT_AUDIO_TRIGGER_TYPE_ID)
+            O["targetVolume"] = B.TargetVolume;
+        Blocks.push_back(O);
+    }
+    J["redToGreen"] = Blocks[0];
+    J["greenToRed"] = Blocks[1];
+    return J;
+}
+
+nlohmann::ordered_json musiccmd_ImportAmbient(AmbientAudioMgr& M)
+{
+    nlohmann::ordered_json J;
+    J["name"] = M.GetName();
+    J["packageName"] = M.PackageName.Get();
+    J["minSilenceTime"] = M.MinSilenceTime;
+    J["maxSilenceTime"] = M.MaxSilenceTime;
+    J["volumeFadeTime"] = M.VolumeFadeTime;
+    return J;
+}
+
+nlohmann::ordered_json musiccmd_ImportEmitter(audio_emitter& E)
+{
+    nlohmann::ordered_json J;
+    J["name"] = E.GetName();
+    J["position"] = musiccmd_Vector(E.GetPosition());
+    J["playback"] = E.PlaybackMode;
+    J["triggerRadius"] = E.TriggerRadius;
+    J["nearRadius"] = E.NearRadius;
+    J["farRadius"] = E.FarRadius;
+    J["offsetRadius"] = E.OffsetRadius;
+    J["minDelay"] = E.MinDelay;
+    J["maxDelay"] = E.MaxDelay;
+    J["audioFlags"] = E.AudioFlags;
+    J["fadeTime"] = E.FadeTime;
+    J["fadeVolume"] = E.FadeVolume;
+    J["attachedGuid"] = level_GuidText(E.AttachedGuid);
+    J["attachedOffset"] = musiccmd_Vector(E.AttachedOffset);
+    nlohmann::ordered_json Sounds = nlohmann::ordered_json::array();
+    for (s32 i = 0; i < E.SoundList.GetCount(); i++)
+        Sounds.push_back(E.SoundList[i].Get());
+    J["sounds"] = Sounds;
+    return J;
+}
+
 void musiccmd_Lines(const std::string& Text, musiccmd_file& F)
 {
     size_t At = 0;
@@ -101,7 +183,7 @@ void musiccmd_Lines(const std::string& Text, musiccmd_file& F)
             End = Text.size();
         const std::string Line = Text.substr(At, End - At);
         At = End + 1;
-        if (!Line.empty())
+        if (!Line.empty() && Line.compare(0, 21, "Resizing Num Objects ") != 0)
             F.Warnings.push_back(Line);
     }
 }
@@ -111,19 +193,29 @@ musiccmd_file musiccmd_Read(const char* pPath)
     musiccmd_file F;
     musiccmd_no_audio NoAudio;
     g_MusicMgr.SetAudio(&NoAudio);
+    placedaudio_SetAudio(&NoAudio);
     {
         tool_log_capture Log;
+        g_ObjMgr.Kill();
+        g_ObjMgr.Init();
         bin_in In;
         if (!In.OpenFile(pPath))
             F.Refusal = "it is no binary field file";
         while (F.Refusal.empty() && In.ReadHeader())
         {
-            if (!In.GetHeaderName() || q_stricmp(In.GetHeaderName(), "MusicLogic") != 0)
+            const char* pHeader = In.GetHeaderName();
+            std::string Type;
+            for (const char* p : s_MusicCmdTypes)
+                if (pHeader && q_stricmp(pHeader, p) == 0)
+                    Type = p;
+            if (Type.empty())
                 continue;
+            const s32 TypeId = g_ObjMgr.GetTypeIdByName(Type.c_str());
             const s32 Count = In.GetHeaderValue();
             for (s32 r = 0; r < Count && In.ReadFields(); r++)
             {
                 musiccmd_record R;
+                R.Type = Type;
                 char Text[BININ_STRING_SIZE];
                 if (In.GetString("GUID", Text, sizeof(Text)))
                     R.Guid = guid_FromString(Text);
@@ -138,18 +230,42 @@ musiccmd_file musiccmd_Read(const char* pPath)
                     else
                         F.Warnings.push_back("key \"" + FieldText + "\" has a form the JSON cannot hold: left out");
                 }
-                MusicLogic* pLogic = new MusicLogic;
-                pLogic->OnImport(In);
-                R.Import = musiccmd_Import(*pLogic);
-                delete pLogic;
+                if (Type == "MusicLogic")
+                {
+                    // The music logic as the tool has always read it: outside the object manager.
+                    MusicLogic* pLogic = new MusicLogic;
+                    pLogic->OnImport(In);
+                    R.Import = musiccmd_Import(*pLogic);
+                    delete pLogic;
+                    F.Records.push_back(R);
+                    continue;
+                }
+                object* p = g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(TypeId, 0));
+                if (!p)
+                    break;
+                p->OnImport(In);
+                if (Type == "AmbientAudioMgr")
+                    R.Import = musiccmd_ImportAmbient(*static_cast<AmbientAudioMgr*>(p));
+                else if (Type == "AudioEmitter")
+                {
+                    audio_emitter* e = static_cast<audio_emitter*>(p);
+                    R.Import = musiccmd_ImportEmitter(*e);
+                    for (s32 i = 0; i < e->SoundList.GetCount(); i++)
+                        R.Sounds.push_back(e->SoundList[i].Get());
+                }
+                else
+                    R.Import = musiccmd_ImportTrigger(*static_cast<audio_plane_trigger*>(p));
+                g_ObjMgr.DestroyObject(p->GetGuid());
                 F.Records.push_back(R);
             }
         }
         if (F.Refusal.empty() && F.Records.empty())
-            F.Refusal = "it holds no MusicLogic record";
+            F.Refusal = "it holds no music or placed-audio record";
         In.CloseFile();
+        g_ObjMgr.Kill();
         musiccmd_Lines(Log.Text(), F);
     }
+    placedaudio_SetAudio(nullptr);
     g_MusicMgr.SetAudio(nullptr);
     return F;
 }
@@ -161,11 +277,14 @@ nlohmann::ordered_json musiccmd_Json(const musiccmd_file& F)
     for (const musiccmd_record& R : F.Records)
     {
         nlohmann::ordered_json O;
+        O["type"] = R.Type;
         O["guid"] = level_GuidText(R.Guid);
         nlohmann::ordered_json Keys = nlohmann::ordered_json::array();
         for (const level_fixture_field& K : R.Keys)
             Keys.push_back(level_AIKeyToJson(K));
         O["keys"] = Keys;
+        if (R.Type == "AudioEmitter")
+            O["sounds"] = R.Sounds;
         O["import"] = R.Import;
         Records.push_back(O);
     }
@@ -179,6 +298,14 @@ void musiccmd_PrintText(const musiccmd_file& F)
     for (const musiccmd_record& R : F.Records)
     {
         const nlohmann::ordered_json& I = R.Import;
+        if (R.Type != "MusicLogic")
+        {
+            // The placed audio: the import's fields on one line, then the keys.
+            std::printf("%s %s: %s\n", R.Type.c_str(), level_GuidText(R.Guid).c_str(), I.dump().c_str());
+            for (const level_fixture_field& K : R.Keys)
+                std::printf("    %s = %s\n", K.Text.c_str(), level_AIKeyToJson(K).back().dump().c_str());
+            continue;
+        }
         std::printf("music logic %s \"%s\": default %s, track \"%s\", suite \"%s\"\n", level_GuidText(R.Guid).c_str(),
                     I["name"].get<std::string>().c_str(), I["defaultStateIs"].get<std::string>().c_str(),
                     I["defaultTrack"].get<std::string>().c_str(), I["defaultSuite"].get<std::string>().c_str());
@@ -236,6 +363,17 @@ int musiccmd_Build(int argc, char** argv)
         const nlohmann::ordered_json& R = J["records"][r];
         level_fixture_object O;
         O.Type = "MusicLogic";
+        if (R.is_object() && R.contains("type"))
+        {
+            O.Type = R["type"].is_string() ? R["type"].get<std::string>() : std::string();
+            bool bKnown = false;
+            for (const char* p : s_MusicCmdTypes)
+                bKnown = bKnown || O.Type == p;
+            if (!bKnown)
+                Error = "record " + std::to_string(r) + " has a \"type\" the command does not know";
+        }
+        if (!Error.empty())
+            break;
         if (!R.is_object() || !R.contains("guid") || !level_ParseGuidJson(R["guid"], O.Guid))
             Error = "record " + std::to_string(r) + " needs a \"guid\"";
         else if (!R.contains("keys") || !R["keys"].is_array())
@@ -245,6 +383,16 @@ int musiccmd_Build(int argc, char** argv)
             level_fixture_field F;
             if (level_AIKeyFromJson(R["keys"][k], F, Error))
                 O.Fields.push_back(F);
+        }
+        // An emitter's sounds: its "SoundList" block, written even when empty.
+        if (Error.empty() && O.Type == "AudioEmitter")
+        {
+            level_fixture_table Sounds;
+            Sounds.Name = "SoundList";
+            if (R.contains("sounds") && R["sounds"].is_array())
+                for (const auto& S : R["sounds"])
+                    Sounds.Records.push_back({level_FieldString("DescriptorName", S.is_string() ? S.get<std::string>() : "")});
+            O.Tables.push_back(Sounds);
         }
         Layer.Objects.push_back(O);
     }
@@ -259,8 +407,10 @@ int musiccmd_Build(int argc, char** argv)
 }
 
 tool_command s_MusicDump("music", "dump", "[--json] FILE.export",
-                         "lists the music logic records of a layer as the game's import takes them (JSON with --json)",
+                         "lists the music logic, music and ambient trigger, ambient manager and audio emitter records "
+                         "of a layer as the game's import takes them (JSON with --json)",
                          musiccmd_Dump);
 tool_command s_MusicBuild("music", "build", "IN.json OUT.export",
-                          "writes a layer export of music logic records from their JSON form", musiccmd_Build);
+                          "writes a layer export of music and placed-audio records from their JSON form",
+                          musiccmd_Build);
 } // namespace

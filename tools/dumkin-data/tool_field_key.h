@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "level_fixture.h"
@@ -16,12 +17,30 @@ inline u32 tool_FieldWord(const u8* p)
 }
 
 // Field i of the current record; false for a form the keys do not hold
-// (anything but one d, f, s or g letter, or too few bytes for it).
+// (anything but one d, f, s or g letter, a vector "fff" or a box "ffffff",
+// or too few bytes for it).
 inline bool tool_FieldKey(bin_in& In, s32 i, level_fixture_field& F)
 {
     const std::string Text = In.GetFieldText(i);
     const size_t Colon = Text.rfind(':');
-    if (Colon == std::string::npos || Colon + 2 != Text.size())
+    if (Colon == std::string::npos)
+        return false;
+    // A vector ("fff") or a box ("ffffff"): its floats.
+    const std::string Letters = Text.substr(Colon + 1);
+    if ((Letters == "fff" || Letters == "ffffff") && In.GetFieldSize(i) >= static_cast<s32>(4 * Letters.size()))
+    {
+        std::vector<f64> Values;
+        for (size_t k = 0; k < Letters.size(); k++)
+        {
+            const u32 w = tool_FieldWord(In.GetFieldData(i) + 4 * k);
+            f32 v;
+            std::memcpy(&v, &w, 4);
+            Values.push_back(v);
+        }
+        F = level_FieldFloats(Text.substr(0, Colon), Values);
+        return true;
+    }
+    if (Colon + 2 != Text.size())
         return false;
     const char Letter = static_cast<char>(Text.back() | 0x20);
     const std::string Name = Text.substr(0, Colon);

@@ -2,6 +2,7 @@
 #include "level_ai.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "level_world2.h"
 
@@ -334,6 +335,8 @@ nlohmann::ordered_json level_AIKeyToJson(const level_fixture_field& F)
         K["s"] = F.String;
     else if (Letters == "f")
         K["f"] = F.Float;
+    else if ((Letters == "fff" || Letters == "ffffff") && F.Floats.size() == Letters.size())
+        K[Letters] = F.Floats;
     else
         K["d"] = F.Int;
     return K;
@@ -354,6 +357,23 @@ bool level_AIKeyFromJson(const nlohmann::ordered_json& J, level_fixture_field& F
         F = level_FieldFloat(Name, J["f"].get<f64>());
     else if (J.contains("s") && J["s"].is_string())
         F = level_FieldString(Name, J["s"].get<std::string>());
+    else if (const char* pLetters = J.contains("fff") ? "fff" : (J.contains("ffffff") ? "ffffff" : nullptr))
+    {
+        // A vector or a box: that many numbers.
+        const nlohmann::ordered_json& A = J[pLetters];
+        bool bNumbers = A.is_array() && A.size() == std::strlen(pLetters);
+        for (size_t k = 0; bNumbers && k < A.size(); k++)
+            bNumbers = A[k].is_number();
+        if (!bNumbers)
+        {
+            Error = "key \"" + Name + "\": \"" + pLetters + "\" needs " + std::to_string(std::strlen(pLetters)) + " numbers";
+            return false;
+        }
+        std::vector<f64> Values;
+        for (const auto& v : A)
+            Values.push_back(v.get<f64>());
+        F = level_FieldFloats(Name, Values);
+    }
     else if (J.contains("g") && J["g"].is_string())
     {
         u64 G = 0;

@@ -146,7 +146,10 @@ const std::vector<musickit_suite>& musickit_HamletSuites()
         Victory.Tracks.push_back(musickit_Stinger("Hamlet_Victory", 1, {{392.0, 1000, 950}, {493.9, 250, 320}, {587.3, 160, 220}}));
         musickit_suite Loss{"MUSIC_Hamlet_Loss.audiopkg", "COMBATLOSS", 146.8, {}};
         Loss.Tracks.push_back(musickit_Stinger("Hamlet_Loss", 0, {{146.8, 1000, 950}, {174.6, 260, 200}, {293.7, 120, 180}}));
-        S = {Ambient, Combat, Victory, Loss};
+        // The caves in F sharp: a hollow, slow pad the cave mouth's music trigger switches to.
+        musickit_suite Caves{"MUSIC_Hamlet_Caves.audiopkg", "AMBIENTCAVES", 185.0, {}};
+        Caves.Tracks.push_back(musickit_Loop("Hamlet_Caves_1", 1, 4, 0.25, {{185.0, 900, 860}, {277.5, 150, 110}, {92.5, 120, 160}}));
+        S = {Ambient, Combat, Victory, Loss, Caves};
         return S;
     }();
     return s_Suites;

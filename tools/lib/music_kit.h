@@ -50,6 +50,6 @@ std::vector<int16_t> musickit_Render(const musickit_track& Track);
 // The suite's package: one single-sound descriptor per track, the music
 // block; false with Error when the format cannot hold it.
 bool musickit_Package(const musickit_suite& Suite, audiopkg_package& Out, std::string& Error);
-// The sample level's four suites: ambient (intensities 1 to 3), combat (4 to
-// 10), the victory stinger and the loss stinger, each in its own key.
+// The sample level's five suites: ambient (intensities 1 to 3), combat (4 to
+// 10), the victory stinger, the loss stinger and the caves, each in its own key.
 const std::vector<musickit_suite>& musickit_HamletSuites();

@@ -374,6 +374,103 @@ void sk_Render(std::vector<float>& Out, soundkit_kind Kind, float P, uint32_t Se
         }
         break;
     }
+    case SOUNDKIT_WIND_BIRDS:
+    case SOUNDKIT_WIND_COVER:
+    {
+        // Wind: low-passed noise in slow gusts, a faint whistle riding on it;
+        // the pass ends (and the cover begins) at a gust's low.
+        const bool bCover = Kind == SOUNDKIT_WIND_COVER;
+        const float d = bCover ? 3.0f : 10.0f;
+        Length(d);
+        sk_lowpass L;
+        float CallAt = -1.0f, CallHz = 3200.0f;
+        for (size_t i = 0; i < Out.size(); i++)
+        {
+            const float t = T(i);
+            const float Gust = bCover ? 0.6f * (1.0f - t / d) : 0.6f + 0.4f * std::sin(2.0f * SK_PI * 0.3f * t);
+            float v = 3.0f * L.Step(N.Next(), 500.0f * P) * Gust;
+            v += 0.35f * Gust * std::sin(2.0f * SK_PI * 1046.5f * P * t);
+            if (!bCover)
+            {
+                // A bird calls now and then: two rising chirps.
+                if (t > CallAt + 1.1f && N.Next() > 0.9995f)
+                {
+                    CallAt = t;
+                    CallHz = P * (2800.0f + 600.0f * (0.5f + 0.5f * N.Next()));
+                }
+                const float u = t - CallAt;
+                if (CallAt >= 0.0f && u < 0.3f)
+                {
+                    const float c = std::fmod(u, 0.15f);
+                    v += 0.5f * std::sin(2.0f * SK_PI * CallHz * (1.0f + 2.0f * c) * c) * sk_Bell(c, 0.12f);
+                }
+            }
+            Out[i] = v * std::min(1.0f, t / 0.05f) * std::min(1.0f, (d - t) / 0.05f);
+        }
+        break;
+    }
+    case SOUNDKIT_DRIP:
+    case SOUNDKIT_DRIP_COVER:
+    {
+        const bool bCover = Kind == SOUNDKIT_DRIP_COVER;
+        const float d = bCover ? 3.0f : 12.0f;
+        Length(d);
+        sk_lowpass L;
+        float DropAt = -1.0f, DropGain = 0.0f;
+        for (size_t i = 0; i < Out.size(); i++)
+        {
+            const float t = T(i);
+            const float Every = bCover ? 0.3f + 0.4f * t / d : 0.22f;
+            if (t > DropAt + Every && N.Next() > 0.999f)
+            {
+                DropAt = t;
+                DropGain = 0.6f + 0.4f * (0.5f + 0.5f * N.Next());
+            }
+            float v = 1.5f * L.Step(N.Next(), 120.0f * P);
+            if (DropAt >= 0.0f)
+                v += DropGain * std::sin(2.0f * SK_PI * 1568.0f * P * (t - DropAt)) * sk_Env(t - DropAt, 0.002f, 9.0f);
+            Out[i] = v * std::min(1.0f, t / 0.05f) * std::min(1.0f, (d - t) / 0.05f);
+        }
+        break;
+    }
+    case SOUNDKIT_CRACKLE_LOOP:
+    {
+        Length(3.0f);
+        sk_bandpass B;
+        sk_lowpass L;
+        for (size_t i = 0; i < Out.size(); i++)
+        {
+            // Dense small pops ringing round 2200 Hz over a soft low roar.
+            const float Pop = N.Next() > 0.99f ? N.Next() * 30.0f : 0.0f;
+            Out[i] = B.Step(Pop, 2200.0f * P, 40.0f) + 0.4f * L.Step(N.Next(), 300.0f * P);
+        }
+        break;
+    }
+    case SOUNDKIT_BIRD:
+    {
+        const float d = 0.35f;
+        Length(d);
+        for (size_t i = 0; i < Out.size(); i++)
+        {
+            const float t = T(i);
+            const float c = std::fmod(t, 0.17f);
+            Out[i] = std::sin(2.0f * SK_PI * 3600.0f * P * (1.0f + 1.5f * c) * c) * sk_Bell(c, 0.14f);
+        }
+        break;
+    }
+    case SOUNDKIT_LAP_LOOP:
+    {
+        Length(3.0f);
+        sk_lowpass L, H;
+        for (size_t i = 0; i < Out.size(); i++)
+        {
+            const float t = T(i);
+            const float x = L.Step(N.Next(), 900.0f * P);
+            const float Swell = 0.3f + 0.7f * std::pow(std::sin(SK_PI * t / 1.5f), 2.0f);
+            Out[i] = 3.0f * (x - H.Step(x, 150.0f)) * Swell;
+        }
+        break;
+    }
     }
 }
 
@@ -387,6 +484,12 @@ float sk_Level(soundkit_kind Kind)
     case SOUNDKIT_SCRAPE_LOOP: return 0.35f;
     case SOUNDKIT_SHIMMER_LOOP: return 0.25f;
     case SOUNDKIT_BLIP: return 0.4f;
+    case SOUNDKIT_WIND_BIRDS:
+    case SOUNDKIT_WIND_COVER:
+    case SOUNDKIT_DRIP:
+    case SOUNDKIT_DRIP_COVER: return 0.3f;
+    case SOUNDKIT_CRACKLE_LOOP: return 0.45f;
+    case SOUNDKIT_LAP_LOOP: return 0.3f;
     default: return 0.5f;
     }
 }
@@ -394,7 +497,8 @@ float sk_Level(soundkit_kind Kind)
 
 bool soundkit_IsLoop(soundkit_kind Kind)
 {
-    return Kind == SOUNDKIT_RAIN_LOOP || Kind == SOUNDKIT_SCRAPE_LOOP || Kind == SOUNDKIT_SHIMMER_LOOP;
+    return Kind == SOUNDKIT_RAIN_LOOP || Kind == SOUNDKIT_SCRAPE_LOOP || Kind == SOUNDKIT_SHIMMER_LOOP ||
+           Kind == SOUNDKIT_CRACKLE_LOOP || Kind == SOUNDKIT_LAP_LOOP;
 }
 
 std::vector<int16_t> soundkit_Render(soundkit_kind Kind, float Pitch, uint32_t Seed)

@@ -35,6 +35,15 @@ enum soundkit_kind
     SOUNDKIT_SCRAPE_LOOP,  // a block dragged over stone, loops
     SOUNDKIT_SHIMMER_LOOP, // a hovering shimmer of tones, loops
     SOUNDKIT_SHIMMER_OFF,  // the shimmer falling away
+    // The placed audio's sounds. Each ambient track and cover carries a
+    // whistle or a ring of its own pitch, so a recording tells them apart.
+    SOUNDKIT_WIND_BIRDS,  // 10 s of gusting wind with a 1046.5 Hz whistle and bird calls (one pass)
+    SOUNDKIT_WIND_COVER,  // 3 s of the wind dying away, the whistle with it
+    SOUNDKIT_DRIP,        // 12 s of cave drips ringing at 1568 Hz over a low rumble (one pass)
+    SOUNDKIT_DRIP_COVER,  // 3 s of the drips thinning out
+    SOUNDKIT_CRACKLE_LOOP, // a hearth's crackle: pops ringing near 2200 Hz, loops
+    SOUNDKIT_BIRD,        // one bird call, two quick rising chirps
+    SOUNDKIT_LAP_LOOP,    // water lapping at a bank, slow swells, loops
 };
 
 // Renders a sound. Pitch scales its tones and filters; Seed varies its noise.

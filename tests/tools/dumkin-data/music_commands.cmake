@@ -54,3 +54,38 @@ expect_in("${out}" "key \"DefaultState\" needs")
 file(WRITE ${WORK}/junk.export "not a field file")
 run_tool(1 out music dump ${WORK}/junk.export)
 expect_in("${out}" "the game's reader refuses it")
+
+# The placed audio: a music trigger, an ambient trigger, the ambient manager
+# (its package named with folders: the file-name part is taken) and an
+# emitter with its sounds; dump and build give the same bytes back.
+file(WRITE ${WORK}/placed.json [=[
+{"records": [
+ {"type": "MusicTrigger", "guid": "00000100_00000064", "keys": [
+  {"key": "SingleShot", "d": 1}, {"key": "TriggerActionTypeRedToGreen", "d": 0}, {"key": "SwitchTypeRedToGreen", "d": 2},
+  {"key": "SuiteRedToGreen", "s": "MUSIC_Hamlet_Caves.audiopkg"}, {"key": "TrackRedToGreen", "s": "Hamlet_Caves_1"},
+  {"key": "MaxLoopCountRedToGreen", "d": 3}, {"key": "TriggerActionTypeGreenToRed", "d": 9},
+  {"key": "ObjName", "s": "CaveMusic"}, {"key": "Name", "s": "CaveMusic"}]},
+ {"type": "AmbientAudioTrigger", "guid": "00000100_00000066", "keys": [
+  {"key": "TriggerActionTypeRedToGreen", "d": 6}, {"key": "RedToGreenTargetVolume", "f": 0.5},
+  {"key": "Name", "s": "Hush"}]},
+ {"type": "AmbientAudioMgr", "guid": "00000100_00000067", "keys": [
+  {"key": "AudioPackageName", "s": "..\\Audio\\SFX_Hamlet_Ambient.audiopkg"}, {"key": "ObjName", "s": "Ambience"}]},
+ {"type": "AudioEmitter", "guid": "00000100_00000050", "keys": [
+  {"key": "Pos", "fff": [1.0, 2.0, 3.0]}, {"key": "Playback", "d": 1}, {"key": "NearRadius", "f": 2000.0},
+  {"key": "ObjName", "s": "Hearth"}], "sounds": ["SFX_Hamlet_Crackle", "SFX_Spare"]}]}
+]=])
+run_tool(0 out music build ${WORK}/placed.json ${WORK}/placed.export)
+run_tool(0 json music dump --json ${WORK}/placed.export)
+expect_in("${json}" "\"track\": \"Hamlet_Caves_1\"")
+expect_in("${json}" "\"actionType\": 9")
+expect_in("${json}" "\"targetVolume\": 0.5")
+expect_in("${json}" "\"packageName\": \"SFX_Hamlet_Ambient.audiopkg\"")
+# Missing keys keep a new emitter's values; a far radius below the near one is raised past it.
+expect_in("${json}" "\"farRadius\": 2010.0999755859375")
+expect_in("${json}" "\"sounds\": [\n        \"SFX_Hamlet_Crackle\",\n        \"SFX_Spare\"")
+file(WRITE ${WORK}/placed-again.json "${json}")
+run_tool(0 out music build ${WORK}/placed-again.json ${WORK}/placed-again.export)
+same_files(${WORK}/placed.export ${WORK}/placed-again.export "placed-audio dump --json and build do not round-trip")
+file(WRITE ${WORK}/badtype.json [=[{"records": [{"type": "Teapot", "guid": "00000100_00000001", "keys": []}]}]=])
+run_tool(1 out music build ${WORK}/badtype.json ${WORK}/x.export)
+expect_in("${out}" "has a \"type\" the command does not know")

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Runs the real program headless on the sample level with two recorded walks
+# north to the cave mouth, each recorded as the sound card would hear it.
+# The first walks straight through the music trigger before the cave mouth:
+# the trigger runs its RedToGreen block and the music changes from the
+# ambient suite's key (220 Hz) to the caves suite's (185 Hz) in the
+# recording; walking back south runs the GreenToRed block and the ambient
+# track comes back. The second takes one step to bring in the hamlet's wind,
+# waits for it, walks on through the ambient trigger at the cave mouth (the
+# wind's 1046.5 Hz whistle gives way to the drips' 1568 Hz ring) and a step
+# further through the trigger that turns the drips down (by then the guard
+# is at the player, so its fight is heard too and the drips' level is not
+# measured); the
+# hearth's crackle (its pops ring near 2200 Hz) grows louder as the camera
+# comes nearer the hearth, and the emitters start their sounds.
+# Usage: dumkin_placedaudio_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+cd "$work/data"
+
+# run NAME FRAMES INPUT: the run's report in NAME.txt, its sound in NAME.raw.
+run() {
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$1.raw" \
+        timeout 240 "$game" /frames "$2" /input "$3" > "$work/$1.txt" 2> "$work/$1.err"
+    local status=$?
+    grep -E '^dumkin: frame [0-9]+: (music|ambient|emitter)' "$work/$1.txt"
+    check "the $1 run exits 0 (status $status)" test "$status" -eq 0
+    check_data_log "$work/$1.err"
+}
+# energy RUN FIRST LAST HZ...: the strength of each tone over those level
+# frames of the left channel (the mixer's position at each frame maps frames
+# to the recording), one number per tone.
+energy() {
+    local name=$1 first=$2 last=$3
+    shift 3
+    local at
+    read -r -a at < <(sed -n 's/^dumkin: sound output position ([^)]*) at level frames 1 to [0-9]*: //p' "$work/$name.txt")
+    local from=${at[$((first - 1))]:-0} to=${at[$((last - 1))]:-0}
+    od -An -v -td2 -j $((from * 4)) -N $(((to - from) * 4)) "$work/$name.raw" 2> /dev/null | awk -v tones="$*" '
+        BEGIN { n = split(tones, hz, " "); for (k = 1; k <= n; k++) { c[k] = 2 * cos(2 * 3.14159265358979 * hz[k] / 44100) } }
+        { for (i = 1; i <= NF; i += 2) { m++; for (k = 1; k <= n; k++) { s0 = $i + c[k] * s1[k] - s2[k]; s2[k] = s1[k]; s1[k] = s0 } } }
+        END { for (k = 1; k <= n; k++) printf "%d ", (m ? sqrt(s1[k] * s1[k] + s2[k] * s2[k] - c[k] * s1[k] * s2[k]) / m : 0); print "" }'
+}
+frame_of() { grep -m1 -E "^dumkin: frame [0-9]+: $2" "$work/$1.txt" | sed -n 's/^dumkin: frame \([0-9]*\): .*/\1/p'; }
+
+# The player starts at (0, 1, -300) facing north (+z); the stick moves him
+# 10 cm a frame. The music trigger's plane lies at z 155, the ambient
+# triggers' at z 155 and 265, the wind's at z -285.
+#
+# music: north from frame 5 through the music trigger, a pause, then back south through it.
+run music 200 "0:0,0/5:0,1/55:0,0/120:0,-1/150:0,0"
+into=$(frame_of music "music trigger 'CaveMouthMusic' runs RedToGreen")
+back=$(frame_of music "music trigger 'CaveMouthMusic' runs GreenToRed")
+caves=$(frame_of music "music track Hamlet_Caves_1")
+check "walking north runs the music trigger's RedToGreen block (frame ${into:-none})" test -n "$into"
+check "the caves music plays after it (frame ${caves:-none})" test -n "$caves" -a "${caves:-0}" -gt "${into:-0}"
+check "walking back south runs its GreenToRed block (frame ${back:-none})" test -n "$back" -a "${back:-0}" -gt "${into:-0}"
+check "the ambient track is asked for again" grep -q -E "^dumkin: frame [0-9]+: music track Hamlet_Ambient_1" \
+    <(sed -n "/GreenToRed/,\$p" "$work/music.txt")
+if [ -n "$caves" ] && [ -n "$into" ]; then
+    read -r ambient185 ambient220 < <(energy music 20 $((into - 1)) 185 220)
+    read -r caves185 caves220 < <(energy music $((caves + 10)) $((caves + 40)) 185 220)
+    check "before the trigger the music is in the ambient key (185 Hz $ambient185, 220 Hz $ambient220)" \
+        test "$ambient220" -gt $((2 * ambient185))
+    check "after it in the caves key (185 Hz $caves185, 220 Hz $caves220)" test "$caves185" -gt $((2 * caves220))
+fi
+
+# ambience: a step north to bring in the wind, a wait, on north through the
+# cave mouth's ambient trigger, a wait, a step through the hush.
+run ambience 400 "0:0,0/5:0,1/10:0,0/110:0,1/153:0,0/330:0,1/343:0,0"
+wind=$(frame_of ambience "ambient track SFX_Hamlet_Wind ")
+cave=$(frame_of ambience "ambient trigger 'CaveMouthAmbience' runs RedToGreen")
+drip=$(frame_of ambience "ambient track SFX_Hamlet_Drip ")
+hush=$(frame_of ambience "ambient trigger 'CaveMouthHush' runs RedToGreen")
+check "the first step brings in the wind (frame ${wind:-none})" test -n "$wind"
+check "the cave mouth switches to the drips (frames ${cave:-none}, ${drip:-none})" \
+    test -n "$cave" -a -n "$drip" -a "${drip:-0}" -gt "${cave:-0}" -a "${cave:-0}" -gt "${wind:-0}"
+check "the hush trigger runs after the drips came in (frame ${hush:-none})" test -n "$hush" -a "${hush:-0}" -gt "${drip:-0}"
+for e in "HearthCrackle' loops SFX_Hamlet_Crackle" "PondLapping' loops SFX_Hamlet_Lap" "TreeBirds' plays SFX_Hamlet_Bird"; do
+    check "emitter '$e" grep -q -F "emitter '$e" "$work/ambience.txt"
+done
+if [ -n "$wind" ] && [ -n "$drip" ] && [ -n "$hush" ]; then
+    read -r w1046 w1568 < <(energy ambience $((wind + 50)) $((cave - 2)) 1046.5 1568)
+    read -r d1046 d1568 < <(energy ambience $((drip + 50)) $((hush - 1)) 1046.5 1568)
+    check "the wind's whistle is heard first (1046.5 Hz $w1046, 1568 Hz $w1568)" test "$w1046" -gt $((2 * w1568))
+    check "then the drips' ring (1046.5 Hz $d1046, 1568 Hz $d1568)" test "$d1568" -gt $((2 * d1046))
+fi
+# The hearth's crackle as the camera comes nearer: behind the player at the
+# start, about 10.1 m from the hearth (beyond its far radius), by the cave
+# mouth about 6.6 m.
+read -r far < <(energy ambience 60 105 2200)
+read -r near < <(energy ambience 200 265 2200)
+check "the hearth grows louder as the camera nears it (2200 Hz $far, then $near)" test "$near" -gt $((2 * far + 1))
+exit $fail
