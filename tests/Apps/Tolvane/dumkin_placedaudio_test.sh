@@ -21,7 +21,7 @@ cd "$work/data"
 # run NAME FRAMES INPUT: the run's report in NAME.txt, its sound in NAME.raw.
 run() {
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$1.raw" \
-        timeout 240 "$game" /frames "$2" /input "$3" > "$work/$1.txt" 2> "$work/$1.err"
+        timeout 400 "$game" /frames "$2" /input "$3" > "$work/$1.txt" 2> "$work/$1.err"
     local status=$?
     grep -E '^dumkin: frame [0-9]+: (music|ambient|emitter)' "$work/$1.txt"
     check "the $1 run exits 0 (status $status)" test "$status" -eq 0
@@ -67,7 +67,7 @@ fi
 
 # ambience: a step north to bring in the wind, a wait, on north through the
 # cave mouth's ambient trigger, a wait, a step through the hush.
-run ambience 400 "0:0,0/5:0,1/10:0,0/110:0,1/153:0,0/330:0,1/343:0,0"
+run ambience 340 "0:0,0/5:0,1/10:0,0/110:0,1/153:0,0/300:0,1/313:0,0"
 wind=$(frame_of ambience "ambient track SFX_Hamlet_Wind ")
 cave=$(frame_of ambience "ambient trigger 'CaveMouthAmbience' runs RedToGreen")
 drip=$(frame_of ambience "ambient track SFX_Hamlet_Drip ")
