@@ -46,8 +46,8 @@ bool placedaudio_Build(sample_context& Context)
     // The emitters' sounds go with the level's other effects.
     Context.ExtraSounds.push_back({"SFX_AMB_Weather.audiopkg",
                                    {{"SFX_Hamlet_Crackle", SOUNDKIT_CRACKLE_LOOP},
-                                    {"SFX_Hamlet_Bird", SOUNDKIT_BIRD},
-                                    {"SFX_Hamlet_Lap", SOUNDKIT_LAP_LOOP, 1.0f, 0.8f}}});
+                                    {"SFX_Hamlet_Bird", SOUNDKIT_BIRD, 1.0f, 0.3f},
+                                    {"SFX_Hamlet_Lap", SOUNDKIT_LAP_LOOP, 1.0f, 0.5f}}});
 
     level_ambient_audio_mgr_desc Mgr;
     Mgr.Name = "HamletAmbience";
@@ -128,14 +128,14 @@ bool placedaudio_Build(sample_context& Context)
     Birds.AudioFlags = 0;
     Birds.Sounds = {"SFX_Hamlet_Bird"};
     Town.Objects.push_back(level_AudioEmitter(++Next, Birds));
-    // The pond: lapping heard while the camera is near, fading to a fifth over 2 s as it leaves.
+    // The pond: lapping heard while the camera is within 4.5 m, fading to a fifth over 2 s as it leaves.
     level_audio_emitter_desc Pond;
     Pond.Name = "PondLapping";
     Pond.Pos = {-420, -40, -470};
     Pond.Playback = 2;
-    Pond.TriggerRadius = 700;
-    Pond.NearRadius = 200;
-    Pond.FarRadius = 700;
+    Pond.TriggerRadius = 450;
+    Pond.NearRadius = 150;
+    Pond.FarRadius = 450;
     Pond.OffsetRadius = Pond.MinDelay = Pond.MaxDelay = 0;
     Pond.FadeTime = 2.0;
     Pond.FadeVolume = 0.2;

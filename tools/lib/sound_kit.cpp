@@ -485,7 +485,7 @@ float sk_Level(soundkit_kind Kind)
     case SOUNDKIT_SHIMMER_LOOP: return 0.25f;
     case SOUNDKIT_BLIP: return 0.4f;
     case SOUNDKIT_WIND_BIRDS:
-    case SOUNDKIT_WIND_COVER:
+    case SOUNDKIT_WIND_COVER: return 0.15f;
     case SOUNDKIT_DRIP:
     case SOUNDKIT_DRIP_COVER: return 0.3f;
     case SOUNDKIT_CRACKLE_LOOP: return 0.45f;

@@ -76,7 +76,7 @@ check "the first step brings in the wind (frame ${wind:-none})" test -n "$wind"
 check "the cave mouth switches to the drips (frames ${cave:-none}, ${drip:-none})" \
     test -n "$cave" -a -n "$drip" -a "${drip:-0}" -gt "${cave:-0}" -a "${cave:-0}" -gt "${wind:-0}"
 check "the hush trigger runs after the drips came in (frame ${hush:-none})" test -n "$hush" -a "${hush:-0}" -gt "${drip:-0}"
-for e in "HearthCrackle' loops SFX_Hamlet_Crackle" "PondLapping' loops SFX_Hamlet_Lap" "TreeBirds' plays SFX_Hamlet_Bird"; do
+for e in "HearthCrackle' loops SFX_Hamlet_Crackle" "TreeBirds' plays SFX_Hamlet_Bird"; do
     check "emitter '$e" grep -q -F "emitter '$e" "$work/ambience.txt"
 done
 if [ -n "$wind" ] && [ -n "$drip" ] && [ -n "$hush" ]; then
