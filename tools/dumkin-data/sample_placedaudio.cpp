@@ -46,7 +46,7 @@ bool placedaudio_Build(sample_context& Context)
     // The emitters' sounds go with the level's other effects.
     Context.ExtraSounds.push_back({"SFX_AMB_Weather.audiopkg",
                                    {{"SFX_Hamlet_Crackle", SOUNDKIT_CRACKLE_LOOP},
-                                    {"SFX_Hamlet_Bird", SOUNDKIT_BIRD, 1.0f, 0.3f},
+                                    {"SFX_Hamlet_Bird", SOUNDKIT_BIRD, 1.0f, 0.15f},
                                     {"SFX_Hamlet_Lap", SOUNDKIT_LAP_LOOP, 1.0f, 0.5f}}});
 
     level_ambient_audio_mgr_desc Mgr;
@@ -121,7 +121,7 @@ bool placedaudio_Build(sample_context& Context)
     Birds.Pos = {-520, 350, 250};
     Birds.TriggerRadius = 1400;
     Birds.NearRadius = 300;
-    Birds.FarRadius = 1300;
+    Birds.FarRadius = 1000; // not heard from the start, which the other sounds' tests keep quiet
     Birds.OffsetRadius = 120;
     Birds.MinDelay = 1;
     Birds.MaxDelay = 4;

@@ -67,7 +67,7 @@ fi
 
 # ambience: a step north to bring in the wind, a wait, on north through the
 # cave mouth's ambient trigger, a wait, a step through the hush.
-run ambience 340 "0:0,0/5:0,1/10:0,0/110:0,1/153:0,0/300:0,1/313:0,0"
+run ambience 400 "0:0,0/5:0,1/10:0,0/110:0,1/153:0,0/340:0,1/353:0,0"
 wind=$(frame_of ambience "ambient track SFX_Hamlet_Wind ")
 cave=$(frame_of ambience "ambient trigger 'CaveMouthAmbience' runs RedToGreen")
 drip=$(frame_of ambience "ambient track SFX_Hamlet_Drip ")
@@ -81,7 +81,10 @@ for e in "HearthCrackle' loops SFX_Hamlet_Crackle" "TreeBirds' plays SFX_Hamlet_
 done
 if [ -n "$wind" ] && [ -n "$drip" ] && [ -n "$hush" ]; then
     read -r w1046 w1568 < <(energy ambience $((wind + 50)) $((cave - 2)) 1046.5 1568)
-    read -r d1046 d1568 < <(energy ambience $((drip + 50)) $((hush - 1)) 1046.5 1568)
+    # Once the drips are in (how soon depends on the machine: the old track's
+    # voice must be gone first), whether or not the hush has come.
+    last=$((drip + 90 < 398 ? drip + 90 : 398))
+    read -r d1046 d1568 < <(energy ambience $((drip + 45)) "$last" 1046.5 1568)
     check "the wind's whistle is heard first (1046.5 Hz $w1046, 1568 Hz $w1568)" test "$w1046" -gt $((2 * w1568))
     check "then the drips' ring (1046.5 Hz $d1046, 1568 Hz $d1568)" test "$d1568" -gt $((2 * d1046))
 fi
