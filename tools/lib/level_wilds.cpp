@@ -177,8 +177,9 @@ bool wilds_Group(std::vector<u8>& Out, std::string& Error)
     animkit_Creature(G, "WildCreature");
     // The cave guardian's named clips join the group's.
     std::vector<wilds_clip> Clips(std::begin(s_Clips), std::end(s_Clips));
+    // A striking clip bites 70 ahead, as the creatures' own striking clips do.
     for (const level_npc_beast_clip& C : level_NpcGuardianClips())
-        Clips.push_back({C.pName, ANIMKIT_ONESHOT, C.nFrames, 0.0f, C.bStrikes});
+        Clips.push_back({C.pName, ANIMKIT_ONESHOT, C.nFrames, 0.0f, C.bStrikes ? 70.0f : 0.0f});
     for (const wilds_clip& C : Clips)
     {
         // A named clip takes the place of the kit's clip of that name (the
