@@ -61,20 +61,6 @@ public:
 };
 object_desc s_VxbWoodDesc(VXB_WOOD_TYPE, "VarnoxBenchWood", obj_CreateInstance<vxb_wood>, 0, sizeof(vxb_wood), FALSE);
 
-// An emitter that never ends by itself.
-std::vector<u8> vxb_Effect()
-{
-    tool_fx_record R = tool_FxElement("SPEMITTER", 51, 1e9f);
-    R.SetS(34, 10);
-    R.SetF(35, 1.0f);
-    R.SetS(48, 1);
-    R.SetU(49, 0xFFFFFFFFu);
-    R.SetF(50, 10.0f);
-    tool_fx_file F;
-    F.Elements = {R};
-    F.Textures.emplace_back("none.qbmp", "");
-    return tool_FxWrite(F);
-}
 
 f32 vxb_Ground(f32 x, f32 z) { return 40.0f * std::sin(x / 300.0f) * std::cos(z / 400.0f); }
 
@@ -134,7 +120,7 @@ struct vxb_world
         const std::filesystem::path Dir = bench_PlayerDir();
         g_RscMgr.SetRootPath(Dir.string().c_str(), 1);
         std::filesystem::create_directories(Dir / "effects");
-        const std::vector<u8> Fx = vxb_Effect();
+        const std::vector<u8> Fx = tool_FxTestEmitter(); // never ends by itself
         for (const char* pName : {"firebreath.fxo", "firesplash.fxo", "torch.fxo"})
             std::ofstream(Dir / "effects" / pName, std::ios::binary)
                 .write(reinterpret_cast<const char*>(Fx.data()), static_cast<std::streamsize>(Fx.size()));

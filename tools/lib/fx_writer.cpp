@@ -72,6 +72,20 @@ tool_fx_record tool_FxElement(const char* pType, size_t Words, f32 End)
     return R;
 }
 
+std::vector<u8> tool_FxTestEmitter(const char* pType, f32 End, s32 Particles, f32 Life)
+{
+    tool_fx_record R = tool_FxElement(pType, 51, End);
+    R.SetS(34, Particles);
+    R.SetF(35, Life);
+    R.SetS(48, 1);
+    R.SetU(49, 0xFFFFFFFFu);
+    R.SetF(50, 10.0f);
+    tool_fx_file F;
+    F.Elements = {R};
+    F.Textures.emplace_back("none.qbmp", "");
+    return tool_FxWrite(F);
+}
+
 static void fxw_Put(std::vector<u8>& Out, u32 v)
 {
     for (s32 i = 0; i < 4; i++)

@@ -43,6 +43,11 @@ tool_fx_record tool_FxController(const char* pType, s32 Outputs, s32 Before, s32
 // An element record of Words words: constants scale 1, rotation 0, translation 0,
 // colour 1; no bindings; start 0, end End; texture 0; depth test on.
 tool_fx_record tool_FxElement(const char* pType, size_t Words, f32 End = 1.0f);
+// The image of a one-element effect for tests: an emitter of element type
+// pType emitting Particles white particles of Life seconds until End (the
+// default never ends by itself), with no picture of its own ("none.qbmp").
+std::vector<u8> tool_FxTestEmitter(const char* pType = "SPEMITTER", f32 End = 1e9f, s32 Particles = 10,
+                                   f32 Life = 1.0f);
 
 std::vector<u8> tool_FxWrite(const tool_fx_file& F);
 bool tool_FxRead(const u8* pData, size_t Size, tool_fx_file& F, std::string& Error);

@@ -69,22 +69,6 @@ struct breathfuzz_bytes
     vector3 Point() { return vector3(Coord(), Coord(), Coord()); }
 };
 
-// Emitters that keep playing a while: the breath's and the splashes' effects
-// run the two fire emitter element types.
-std::vector<u8> breathfuzz_Effect(const char* pType)
-{
-    tool_fx_record R = tool_FxElement(pType, 51, 2.0f);
-    R.SetS(34, 8);
-    R.SetF(35, 0.5f);
-    R.SetS(48, 1);
-    R.SetU(49, 0xFFFFFFFFu);
-    R.SetF(50, 10.0f);
-    tool_fx_file F;
-    F.Elements = {R};
-    F.Textures.emplace_back("none.qbmp", "");
-    return tool_FxWrite(F);
-}
-
 std::filesystem::path s_EffectsRoot;
 
 void breathfuzz_Start()
@@ -114,7 +98,9 @@ void breathfuzz_Start()
                    {"torch.fxo", "Torch~SPEMITTER"}};
     for (const auto& E : Effects)
     {
-        const std::vector<u8> Bytes = breathfuzz_Effect(E.pType);
+        // Emitters that play a while: the breath's and the splashes' effects
+        // run the two fire emitter element types.
+        const std::vector<u8> Bytes = tool_FxTestEmitter(E.pType, 2.0f, 8, 0.5f);
         std::ofstream(s_EffectsRoot / "effects" / E.pFile, std::ios::binary)
             .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
     }

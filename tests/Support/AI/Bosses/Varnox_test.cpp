@@ -235,16 +235,7 @@ TEST(Varnox, KillRuleAndZones)
     lair L;
     L.Spawn();
     g_FxMgr.Reset();
-    tool_fx_record Flame = tool_FxElement("SPEMITTER", 51, 1e9f);
-    Flame.SetS(34, 10);
-    Flame.SetF(35, 1.0f);
-    Flame.SetS(48, 1);
-    Flame.SetU(49, 0xFFFFFFFFu);
-    Flame.SetF(50, 10.0f);
-    tool_fx_file File;
-    File.Elements = {Flame};
-    File.Textures.emplace_back("none.qbmp", "");
-    const std::vector<u8> Bytes = tool_FxWrite(File);
+    const std::vector<u8> Bytes = tool_FxTestEmitter(); // keeps playing
     // Effects are read from the second root's "effects" folder.
     g_RscMgr.SetRootPath(L.H.Mind().Scene().Dir().Path().c_str(), 1);
     L.H.Mind().Scene().Put("Effects/FireBreath.fxo", std::string(Bytes.begin(), Bytes.end()));
