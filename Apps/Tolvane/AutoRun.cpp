@@ -131,6 +131,7 @@ struct autorun_combat
     f32 HitDelay = 0.0f; // the player's wait after a taken hit, last frame
     s32 MeterKind = -1;  // the HUD character meter's kind while shown, -1 hidden
     s32 BossMeter = -1;  // the HUD boss meter's value (an anger or a power) while shown, -1 hidden
+    s32 Awareness = -1;  // the HUD awareness meter's value while shown, -1 hidden
     f32 Health = 0.0f;   // the player's health, last frame
     bool bPlacedSeen = false;
     std::vector<guid> PlacedCourage; // courage pickups of the level at its first frame
@@ -276,6 +277,18 @@ void autorun_WatchCombat()
                    s_Combat.BossMeter < 0 ? "shown" : "full", BossMeter);
     }
     s_Combat.BossMeter = BossMeter;
+    // The awareness meter (a sleeping or watching boss's): shown, hidden, and
+    // each step of ten it crosses.
+    const s32 Awareness = g_Hud.GetAwarenessMeter() >= 0 ? g_Hud.GetAwarenessMeter() : -1;
+    const bool bShown = Awareness >= 0, bWasShown = s_Combat.Awareness >= 0;
+    if ((bShown != bWasShown || (bShown && Awareness / 10 != s_Combat.Awareness / 10)) && autorun_CombatLine())
+    {
+        if (bShown)
+            printf("dumkin: frame %d: hud awareness meter %d\n", s_Run.RunFrames, Awareness);
+        else
+            printf("dumkin: frame %d: hud awareness meter hidden\n", s_Run.RunFrames);
+    }
+    s_Combat.Awareness = Awareness;
     // A taken hit starts half a second in which no other counts. A hit in the
     // step between a death and the saved state's restore is undone by the
     // restore (the health rose in the same frame): the return's own lines

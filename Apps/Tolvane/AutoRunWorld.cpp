@@ -195,10 +195,17 @@ void arw_WatchObject(object* p, s32 Frame)
             printf("dumkin: frame %d: breakaway \"%s\" gone\n", Frame, Name.c_str());
         break;
     case ARW_RIGID:
+    {
         S.bDone = arw_Bool(p, "Is Destroyed");
         if (S.bDone && !bNew && arw_Line())
             printf("dumkin: frame %d: \"%s\" breaks\n", Frame, Name.c_str());
+        // A piece hidden during the run (a blocker that crumbled away).
+        const bool bWasHidden = S.bStarted;
+        S.bStarted = arw_Bool(p, "Is Hidden");
+        if (S.bStarted && !bWasHidden && !bNew && arw_Line())
+            printf("dumkin: frame %d: \"%s\" hidden\n", Frame, Name.c_str());
         break;
+    }
     case ARW_PUSH_BOX:
         if (!S.bStarted && (p->GetPosition() - S.Start).Length() > 5.0f)
         {

@@ -19,6 +19,7 @@
 #include "Support/AI/AIState.h"
 #include "Support/AI/CreatureStates.h"
 #include "Support/AI/Bosses/BossStates.h"
+#include "Support/AI/Bosses/VarnoxRegister.h"
 #include "Support/AI/GenericStates.h"
 #include "Support/AI/NPCAnimInfo.h"
 #include "Support/AI/NPCAnimSet.h"
@@ -167,6 +168,7 @@ struct npccmd_world
         aistate_RegisterGeneric();
         aistate_RegisterCreatures();
         aistate_RegisterBosses();
+        aistate_RegisterDragon();
     }
     ~npccmd_world()
     {

@@ -1,4 +1,5 @@
-// The boss arenas of the sample: levels of their own after the hamlet, each
+// The boss arenas of the sample: levels of their own after the hamlet (the
+// spider's nest and the dragon's lair), each
 // the hamlet's room, sky, lights, nav points, music and player start with its
 // fight's objects (tools/lib/level_npc, level_npc_bosses), the bodies it
 // needs and its archive: the boss spider's nest, the bridge troll's arena,
@@ -8,6 +9,8 @@
 
 #include "fx_writer.h"
 #include "geom_writer.h"
+#include "level_ai.h"
+#include "level_lair.h"
 #include "level_npc.h"
 #include "level_npc_bosses.h"
 #include "level_wilds.h"
@@ -27,6 +30,8 @@ const char* const s_BridgeLevel = "Bridge";
 const char* const s_CampLevel = "Camp";
 const char* const s_CaveLevel = "Cave";
 const char* const s_CryptLevel = "Crypt";
+// The dragon's lair ("/level Lair").
+const char* const s_LairLevel = "Lair";
 
 // A body in a plain colour: the goblin guard's humanoid or the four-legged creature's shape.
 bool arena_WriteBody(const fs::path& Dir, const level_npc_arena::body& B)
@@ -212,12 +217,41 @@ bool arena_CampFiles(const fs::path& Dir)
     }
     return arena_BeamPicture(Dir / "fx" / "urskbeam.qbmp");
 }
+
+// The lair: the dragon asleep with its volumes, safety zones, burnt wood,
+// treasures and death cinema; the globals' AI section is the hall's link.
+bool arena_Lair(const fs::path& Root, const level_fixture& Hamlet, const fs::path& HamletDir)
+{
+    fs::path Dir;
+    level_fixture_layer Layer;
+    if (!arena_Start(Root, s_LairLevel, Hamlet, HamletDir, Dir, Layer))
+        return false;
+    level_lair_sample Lair;
+    std::string Error;
+    if (!level_LairSample(Dir, Lair, Error))
+        return sample_PartFail("lair: " + Error);
+    for (level_fixture_object& O : Layer.Objects)
+        if (O.Type == "Globals")
+        {
+            for (level_fixture_table& T : O.Tables)
+                if (T.Name == "AIManager")
+                    T = level_AISection(Lair.AI);
+            for (level_fixture_field& F : O.Fields)
+                if (F.Text == "WembleStartPos:fff")
+                    F.Floats = {Lair.Start[0], Lair.Start[1], Lair.Start[2]};
+                else if (F.Text == "WembleStartYaw:f")
+                    F.Float = 0.0;
+        }
+    Layer.Objects.insert(Layer.Objects.end(), Lair.Objects.begin(), Lair.Objects.end());
+    Layer.Resources.insert(Layer.Resources.end(), Lair.Resources.begin(), Lair.Resources.end());
+    return arena_Finish(Root, s_LairLevel, Hamlet, Dir, Layer);
+}
 } // namespace
 
 const std::vector<const char*>& sample_ArenaLevels()
 {
     static const std::vector<const char*> s_Levels = {s_NestLevel, s_BridgeLevel, s_CampLevel, s_CaveLevel,
-                                                      s_CryptLevel};
+                                                      s_CryptLevel, s_LairLevel};
     return s_Levels;
 }
 
@@ -228,5 +262,6 @@ bool sample_BuildArenas(const fs::path& Root, const level_fixture& Hamlet, const
                        [&Root](const fs::path& Dir) { return arena_BridgeFiles(Root, Dir); }) &&
            arena_Build(Root, Hamlet, HamletDir, s_CampLevel, level_NpcCampObjects(), arena_CampFiles) &&
            arena_Build(Root, Hamlet, HamletDir, s_CaveLevel, level_NpcCaveObjects()) &&
-           arena_Build(Root, Hamlet, HamletDir, s_CryptLevel, level_NpcCryptObjects());
+           arena_Build(Root, Hamlet, HamletDir, s_CryptLevel, level_NpcCryptObjects()) &&
+           arena_Lair(Root, Hamlet, HamletDir);
 }

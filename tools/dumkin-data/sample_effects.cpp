@@ -1,5 +1,6 @@
-// Sample part "effects": three effects of our own (a torch fire, a fountain of
-// sparks, a shockwave ring) with generated textures in the "Common" archive's
+// Sample part "effects": effects of our own (a torch fire, a fountain of
+// sparks, a shockwave ring, the dragon's fire, its splashes and fire-hit
+// flames, a rock's dust) with generated textures in the "Common" archive's
 // folder "effects", the level's "effects_resources.txt" listing them, and one
 // placed effect object of each in the sample level; and the two bursts of a
 // level-up (on the player and over the HUD's health meter), built like the
@@ -117,6 +118,59 @@ tool_fx_file samplefx_LevelUp()
     return sample_SparksEffect(Colors, 300.0f);
 }
 
+// Flames streaming along the emitter's +z: the dragon's fire. Its object is
+// turned toward the target and scaled by the distance over 1700, so the
+// flames reach the target in their second of life. Emission stops after
+// Seconds; Spread widens the stream (the splashes fan out more).
+tool_fx_file samplefx_Flames(const char* pType, f32 Seconds, f32 Spread, s32 Count)
+{
+    tool_fx_file F;
+    tool_fx_record E = tool_FxElement(pType, 49, Seconds);
+    E.SetS(3, 1);
+    E.SetU(33, 0x01 | 0x04);
+    E.SetS(34, Count);
+    E.SetF(35, 1.0f);
+    E.SetF(37, -3.0f), E.SetF(38, 3.0f);
+    samplefx_Velocity(E, 20.0f, {-Spread, -Spread, 1500}, {Spread, Spread, 1900});
+    E.SetF(45, -20); // the flames lift a little as they go
+    E.SetF(46, 0);
+    samplefx_Constants(E, 20.0f, 1, 1, 1, 1);
+    const u32 Colors[4] = {0xFFFFF8C0u, 0xF0FFB030u, 0xB0E04010u, 0x00501000u};
+    const f32 Sizes[4] = {40, 110, 170, 210};
+    E.SetS(48, 4);
+    for (s32 k = 0; k < 4; k++)
+        E.SetU(49 + 2 * k, Colors[k]), E.SetF(50 + 2 * k, Sizes[k]);
+    F.Elements.push_back(E);
+    F.Textures.emplace_back("fx_soft_dot.qbmp", "");
+    return F;
+}
+
+// Flames licking up round the player's head (the fire-hit emitter starts its
+// particles there), for a second.
+tool_fx_file samplefx_FireHit()
+{
+    tool_fx_file F = samplefx_Torch();
+    F.Elements[0].Type = "FireHit~SPEMITTER";
+    F.Elements[0].SetF(31, 1.0f);
+    F.Elements.resize(1);
+    return F;
+}
+
+// A puff of grey grit thrown up and falling back: a rock striking the floor.
+tool_fx_file samplefx_Dust()
+{
+    tool_fx_file F = samplefx_Sparks();
+    tool_fx_record& E = F.Elements[0];
+    E.SetF(31, 0.3f);
+    E.SetU(33, 0x01 | 0x04 | 0x08);
+    samplefx_Velocity(E, 10.0f, {-160, 80, -160}, {160, 260, 160});
+    const u32 Colors[3] = {0xE0A09080u, 0xA0807060u, 0x00605040u};
+    const f32 Sizes[3] = {16, 26, 34};
+    for (s32 k = 0; k < 3; k++)
+        E.SetU(49 + 2 * k, Colors[k]), E.SetF(50 + 2 * k, Sizes[k]);
+    return F;
+}
+
 // A ridged ring on the ground that widens and fades, again every 1.5 s: one
 // controller drives the ring's width (value 0) and its alpha (value 1).
 tool_fx_file samplefx_Ring()
@@ -176,7 +230,14 @@ bool samplefx_Part(sample_context& C)
     const effect Effects[] = {
         {"fx_torch.fxo", samplefx_Torch()},        {"fx_sparks.fxo", samplefx_Sparks()},
         {"fx_ring.fxo", samplefx_Ring()},          {"wemble_levelup.fxo", samplefx_LevelUp()},
-        {"hud_levelup.fxo", samplefx_LevelUp()}};
+        {"hud_levelup.fxo", samplefx_LevelUp()},
+        // The dragon's lair: its torches, its fire and the splashes off a
+        // blocker, the fire-hit flames, the stalactites' dust.
+        {"torch.fxo", samplefx_Torch()},
+        {"firebreath.fxo", samplefx_Flames("SPEMITTER", 2.5f, 120.0f, 64)},
+        {"firesplash.fxo", samplefx_Flames("SPEMITTER", 1.5f, 500.0f, 32)},
+        {"firehit.fxo", samplefx_FireHit()},
+        {"dustimpact01.fxo", samplefx_Dust()}};
     std::vector<std::string> Listed;
     for (const effect& E : Effects)
     {

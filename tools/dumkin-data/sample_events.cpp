@@ -6,8 +6,9 @@
 // sets the level loads (the player's footsteps on each surface, his wading,
 // vine climbing and jump, the creatures' steps and snarls, the guard's taunt
 // line, the gate's rumble); the effects "Footfall" (a footstep's puff of dust)
-// and "GuardTaunt" (a glow on the taunting guard's head); and the archer's
-// arrow ("arrow_wraith.rgeom" in "common/props", where projectiles look).
+// and "GuardTaunt" (a glow on the taunting guard's head); the archer's
+// arrow ("arrow_wraith.rgeom" in "common/props", where projectiles look) and
+// the dragon's falling stalactites ("rock.rgeom").
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -231,6 +232,16 @@ bool sampleev_Build(sample_context& C)
         return false;
     C.CommonFiles.push_back({"common\\props\\arrow_wraith.rgeom", Props / "arrow_wraith.rgeom"});
     C.CommonFiles.push_back({"common\\props\\arrow_wraith.qbmp", Props / "arrow_wraith.qbmp"});
+
+    // The falling stalactite: a grey spike of rock, point down.
+    if (!tool_TextureWrite((Props / "rock.qbmp").string().c_str(), 8, 8, tool_TextureNoise(8, 8, 0xFF8A847Au, 24, 13u)))
+        return sample_PartFail("cannot write " + (Props / "rock.qbmp").string());
+    const float RockMin[3] = {-12.0f, -40.0f, -12.0f}, RockMax[3] = {12.0f, 40.0f, 12.0f};
+    const std::vector<uint8_t> Rock = tool_GeomWrite(tool_GeomBox(RockMin, RockMax, "rock.qbmp"));
+    if (!sample_PartWriteText(Props / "rock.rgeom", std::string(Rock.begin(), Rock.end())))
+        return false;
+    C.CommonFiles.push_back({"common\\props\\rock.rgeom", Props / "rock.rgeom"});
+    C.CommonFiles.push_back({"common\\props\\rock.qbmp", Props / "rock.qbmp"});
     return true;
 }
 } // namespace

@@ -90,6 +90,8 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
              {"GlinderCutWeb", SOUNDKIT_SNAP, 0.8f},
              {"GoblinFlinchVox", SOUNDKIT_GROWL},
              {"EnemyDeathFade", SOUNDKIT_POOF},
+             // The dragon's fire roaring while it breathes.
+             {"Varnox_FireBreath_Loop", SOUNDKIT_RAIN_LOOP, 0.45f},
          }},
         {"SFX_AMB_Weather.audiopkg",
          {

@@ -60,6 +60,19 @@ const animkit_bonedef s_Creature[] = {
     {"_coll", 0, 0, 35, 0, 0},
 };
 
+// The creature with a long tail ("BoneTail1" to "BoneTail12", each a little
+// shorter than the last) and two eyelid nubs on its head.
+const animkit_bonedef s_Dragon[] = {
+    {"root", -1, 0, 0, 0, 0},         {"body", 0, 0, 40, 0, 0},          {"neck", 1, 0, 5, 25, 0},
+    {"head", 2, 0, 5, 10, 0},         {"BoneJaw", 3, 0, -3, 8, 0},       {"BoneTail1", 1, 0, 0, -20, 0},
+    {"BoneTail2", 5, 0, 0, -10, 0},   {"BoneTail3", 6, 0, 0, -10, 0},    {"BoneTail4", 7, 0, -1, -9, 0},
+    {"BoneTail5", 8, 0, -1, -9, 0},   {"BoneTail6", 9, 0, -1, -8, 0},    {"BoneTail7", 10, 0, -1, -8, 0},
+    {"BoneTail8", 11, 0, -1, -7, 0},  {"BoneTail9", 12, 0, -1, -7, 0},   {"BoneTail10", 13, 0, -1, -6, 0},
+    {"BoneTail11", 14, 0, -1, -6, 0}, {"BoneTail12", 15, 0, -1, -5, 0},  {"EyelidULNub", 3, 3, 4, 6, 0},
+    {"EyelidURNub", 3, -3, 4, 6, 0},  {"fl_leg", 1, 10, -5, 18, 0},      {"fr_leg", 1, -10, -5, 18, 0},
+    {"bl_leg", 1, 10, -5, -18, 0},    {"br_leg", 1, -10, -5, -18, 0},    {"_coll", 0, 0, 35, 0, 0},
+};
+
 quaternion animkit_Axis(f32 x, f32 y, f32 z, f32 Degrees)
 {
     const f32 h = 0.5f * Degrees * ANIMKIT_DEG;
@@ -118,13 +131,24 @@ void animkit_Humanoid(animw_group& G, const char* pName)
     animkit_Build(G, pName, s_Humanoid, sizeof(s_Humanoid) / sizeof(s_Humanoid[0]));
 }
 
-void animkit_Creature(animw_group& G, const char* pName)
+// A four-legged skeleton and the creatures' set: IDLE, WALK, ATTACK, DIE.
+static void animkit_FourLegged(animw_group& G, const char* pName, const animkit_bonedef* pDefs, size_t n)
 {
-    animkit_Build(G, pName, s_Creature, sizeof(s_Creature) / sizeof(s_Creature[0]));
+    animkit_Build(G, pName, pDefs, n);
     animkit_AddAnim(G, "IDLE", ANIMKIT_IDLE, 31, 30);
     animkit_AddAnim(G, "WALK", ANIMKIT_WALK, 33, 30, 60.0f);
     animkit_AddAnim(G, "ATTACK", ANIMKIT_ONESHOT, 20, 30);
     animkit_AddAnim(G, "DIE", ANIMKIT_ONESHOT, 40, 30);
+}
+
+void animkit_Creature(animw_group& G, const char* pName)
+{
+    animkit_FourLegged(G, pName, s_Creature, sizeof(s_Creature) / sizeof(s_Creature[0]));
+}
+
+void animkit_Dragon(animw_group& G, const char* pName)
+{
+    animkit_FourLegged(G, pName, s_Dragon, sizeof(s_Dragon) / sizeof(s_Dragon[0]));
 }
 
 s32 animkit_AddAnim(animw_group& G, const char* pName, animkit_kind Kind, s32 nFrames, s32 Fps, f32 Amount,

@@ -149,6 +149,9 @@ void animkit_Humanoid(animw_group& G, const char* pName);
 // A small four-legged test creature with a jaw and a tail ("BoneTail1" to
 // "BoneTail3") and its set: IDLE, WALK, ATTACK, DIE.
 void animkit_Creature(animw_group& G, const char* pName);
+// The creature with a tail of twelve bones ("BoneTail1" to "BoneTail12")
+// and the eyelid nubs "EyelidULNub" and "EyelidURNub"; the same set.
+void animkit_Dragon(animw_group& G, const char* pName);
 // Appends a generated animation; returns its index.
 s32 animkit_AddAnim(animw_group& G, const char* pName, animkit_kind Kind, s32 nFrames, s32 Fps,
                     f32 Amount = 0.0f, s32 Columns = 3, s32 Rows = 3);

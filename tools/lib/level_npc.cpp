@@ -8,6 +8,7 @@
 #include "anim_writer.h"
 #include "level_interact2.h"
 #include "level_npc_bosses.h"
+#include "level_lair.h"
 #include "level_wilds.h"
 #include "level_world2.h"
 
@@ -512,6 +513,8 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     Rows.push_back(Spider);
     // The other fights' bosses and their followers.
     level_NpcBossFiles(Rows, Out, Anims);
+    // The dragon of the lair.
+    Rows.push_back(level_LairCreature());
     Text("AI/CreatureList.Info", npcdata_TextFile({npcdata_CreatureTable(Rows)}));
     // Each one's list: the guard's own clips it needs, then the kit's of the types it needs.
     auto List = [&](const char* pName, std::vector<npcdata_anim> Own, const std::vector<std::string>& Types,
@@ -562,6 +565,11 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     Text("AI/BossSpiderStates.Info", npcdata_TextFile(npcdata_StateTables({"BossSpiderIdle", "BossSpiderWildAttack"},
                                                                           2, 20.0f, "-30 0 -30 30 60 30")));
     Out.Files.push_back(Anim);
+    std::vector<level_lair_file> Dragon;
+    if (!level_LairCommonFiles(Dragon, Error))
+        return false;
+    for (level_lair_file& F : Dragon)
+        Out.Files.push_back({F.Name, std::move(F.Bytes)});
 
     // Four posts on a small square round the ring's north point, which they
     // overlap, short of the wall at the room's far edge (z 560): the camera

@@ -1,0 +1,383 @@
+// The dragon's lair sample level.
+#include "level_lair.h"
+
+#include "anim_kit_player.h"
+#include "anim_writer.h"
+#include "geom_writer.h"
+#include "level_cinema.h"
+#include "level_world1.h"
+#include "level_world2.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr u64 LAIR_GUID_BASE = 0x0000104B00000000ull;
+constexpr f32 LAIR_DRAGON_SCALE = 5.0f;
+// The dragon lies at (0, 0, LAIR_DRAGON_Z) facing the player's start (-z),
+// its tail reaching to the far wall; its jaw is then 235 up at z 0 (the
+// kit's jaw bone, scaled).
+constexpr f64 LAIR_DRAGON_Z = 215.0;
+const std::array<f64, 3> s_Mouth = {0, 235, 0};
+// The hall beyond the dragon's left flank (north-east), past the first treasure.
+constexpr std::array<f64, 3> LAIR_HALL = {420, 100, 600};
+
+// The named clips of its three states: kind, frames. The one-shots end their
+// goals (a breath lasts as long as "attack_base"); the sleep and the tail loop.
+struct lair_clip
+{
+    const char* pName;
+    animkit_kind Kind;
+    s32 nFrames;
+};
+const lair_clip s_LairClips[] = {
+    {"attack_breathin", ANIMKIT_ONESHOT, 75}, {"attack_stomp", ANIMKIT_ONESHOT, 45},
+    {"attack_base", ANIMKIT_ONESHOT, 90},     {"attack_look0000", ANIMKIT_ONESHOT, 45},
+    {"attack_look0100", ANIMKIT_ONESHOT, 45}, {"attack_look0200", ANIMKIT_ONESHOT, 45},
+    {"attack_breath0000", ANIMKIT_IDLE, 31},  {"attack_breath0100", ANIMKIT_IDLE, 31},
+    {"attack_breath0200", ANIMKIT_IDLE, 31},  {"alert_base", ANIMKIT_ONESHOT, 61},
+    {"alert_snort", ANIMKIT_ONESHOT, 45},     {"alert_neck0000", ANIMKIT_IDLE, 31},
+    {"alert_neck0100", ANIMKIT_IDLE, 31},     {"alert_neck0200", ANIMKIT_IDLE, 31},
+    {"alert_tail", ANIMKIT_IDLE, 41},         {"sleep_idle", ANIMKIT_IDLE, 61},
+    {"sleep_snort", ANIMKIT_ONESHOT, 45},     {"sleep_fidget1", ANIMKIT_ONESHOT, 45},
+    {"sleep_snuzzle", ANIMKIT_ONESHOT, 45},   {"sleep_wake50", ANIMKIT_ONESHOT, 60},
+    {"sleep_wake75", ANIMKIT_ONESHOT, 60},    {"sleep_tail", ANIMKIT_IDLE, 41},
+};
+
+bool lair_Write(const fs::path& Path, const std::vector<u8>& Bytes, std::string& Error)
+{
+    FILE* f = std::fopen(Path.string().c_str(), "wb");
+    if (!f)
+    {
+        Error = "cannot write " + Path.string();
+        return false;
+    }
+    const bool bOk = Bytes.empty() || std::fwrite(Bytes.data(), 1, Bytes.size(), f) == Bytes.size();
+    if (std::fclose(f) == 0 && bOk)
+        return true;
+    Error = "cannot write " + Path.string();
+    return false;
+}
+
+bool lair_Texture(const fs::path& Dir, const char* pName, const std::vector<uint32_t>& Pixels, int Side,
+                  std::string& Error)
+{
+    if (tool_TextureWrite((Dir / pName).string().c_str(), Side, Side, Pixels))
+        return true;
+    Error = std::string("cannot write ") + (Dir / pName).string();
+    return false;
+}
+
+// A one-bone animation ("root" moved, "_coll" under it) of Frames frames:
+// Rise(t) is the root's height at t from 0 to 1.
+bool lair_RigidAnim(const fs::path& Path, const char* pName, s32 Frames, f32 (*Rise)(f32), std::string& Error)
+{
+    animw_group G;
+    G.Name = pName;
+    animw_bone Root;
+    Root.Name = "root";
+    animw_bone Coll;
+    Coll.Name = "_coll";
+    Coll.Parent = 0;
+    G.Bones = {Root, Coll};
+    animw_anim A;
+    A.Name = pName;
+    A.Fps = 30;
+    A.nFrames = Frames;
+    A.Static.assign(2, 0);
+    for (s32 f = 0; f < Frames; f++)
+    {
+        animw_key Key;
+        Key.Translation = vector3(0.0f, Rise(static_cast<f32>(f) / static_cast<f32>(Frames - 1)), 0.0f);
+        A.Keys.push_back(Key);
+        A.Keys.push_back(animw_key());
+    }
+    G.Anims.push_back(A);
+    std::vector<u8> Bytes;
+    if (!animw_Write(G, Bytes, Error, nullptr))
+        return false;
+    return lair_Write(Path, Bytes, Error);
+}
+
+bool lair_Add(std::vector<level_fixture_object>& Objects, const level_world1_object& O, std::string& Error)
+{
+    level_fixture_object Built;
+    if (!level_World1Build(O, Built, Error))
+        return false;
+    Objects.push_back(Built);
+    return true;
+}
+
+// The dragon's skinned body on the long-tailed skeleton (laid out at the kit's size; the creature row scales it).
+tool_geom lair_DragonBody()
+{
+    animw_group G;
+    animkit_Dragon(G, "Varnox");
+    animkit_body B(G);
+    const vector3 Body = B.At("body"), Head = B.At("head");
+    B.Box(Body + vector3(-14, -10, -24), Body + vector3(14, 12, 22), "body");
+    B.Box(Head + vector3(-9, -6, -4), Head + vector3(9, 9, 16), "head");
+    B.Box(B.At("BoneJaw") + vector3(-7, -4, 0), B.At("BoneJaw") + vector3(7, 0, 12), "BoneJaw");
+    for (const char* p : {"EyelidULNub", "EyelidURNub"})
+        B.Box(B.At(p) + vector3(-2, -1, -1), B.At(p) + vector3(2, 2, 2), "head");
+    B.Segment("neck", "head", 7);
+    char From[16], To[16];
+    for (s32 i = 1; i < 12; i++)
+    {
+        std::snprintf(From, sizeof(From), "BoneTail%d", i);
+        std::snprintf(To, sizeof(To), "BoneTail%d", i + 1);
+        B.Segment(From, To, i < 4 ? 5.0f : (i < 8 ? 3.5f : 2.0f));
+    }
+    for (const char* p : {"fl_leg", "fr_leg", "bl_leg", "br_leg"})
+        B.Box(vector3(B.At(p).x - 4, 0, B.At(p).z - 4), vector3(B.At(p).x + 4, B.At(p).y, B.At(p).z + 4), p);
+    return B.Geometry("lair_varnox.qbmp");
+}
+
+f32 lair_Sink(f32 t) { return -280.0f * t * t; }
+f32 lair_Jingle(f32 t) { return 6.0f * std::sin(t * 3.14159265f * 4.0f) * (1.0f - t); }
+
+// A slab of one material named Name.
+tool_geom lair_Slab(const float Lo[3], const float Hi[3], const char* pTexture, const char* pName, float Tile)
+{
+    tool_geom_style S;
+    S.Texture = pTexture;
+    S.TileSize = Tile;
+    S.SubMesh = pName;
+    return tool_GeomSlab(Lo, Hi, S);
+}
+
+std::array<f64, 3> lair_Along(f64 Degrees, f64 Distance, f64 y)
+{
+    const f64 a = Degrees * 3.14159265358979 / 180.0;
+    return {s_Mouth[0] + Distance * std::sin(a), y, s_Mouth[2] - Distance * std::cos(a)};
+}
+} // namespace
+
+npcdata_creature level_LairCreature()
+{
+    npcdata_creature C;
+    C.Name = "VarnoxSleeping"; // the creature type of the sleeping dragon
+    C.StateList = C.AnimList = "Varnox";
+    C.MaxHitPoints = 1000.0f;
+    C.HitsTillAngry = 1000;
+    C.Scale = LAIR_DRAGON_SCALE;
+    C.PersonalSpace = 30.0f * LAIR_DRAGON_SCALE;
+    C.DefaultCP = 0;
+    return C;
+}
+
+bool level_LairCommonFiles(std::vector<level_lair_file>& Out, std::string& Error)
+{
+    animw_group G;
+    animkit_Dragon(G, "Varnox");
+    std::vector<npcdata_anim> Anims = {{"IDLE", "IDLE"}, {"WALK", "WALK"}, {"DIE", "DEATH_BACK", 0, 0x200}};
+    for (const lair_clip& C : s_LairClips)
+    {
+        animkit_AddAnim(G, C.pName, C.Kind, C.nFrames, 30);
+        Anims.push_back({C.pName, "NONE"});
+    }
+    // The fight's head track: a 3 x 3 grid of head looks in one clip.
+    animkit_AddAnim(G, "attack_head_track", ANIMKIT_HEADGRID, 0, 30, 0.0f, 3, 3);
+    level_lair_file Group{"Characters/VarnoxAnims.charanim", {}};
+    if (!animw_Write(G, Group.Bytes, Error))
+    {
+        Error = "dragon animations: " + Error;
+        return false;
+    }
+    auto Text = [&Out](const char* pName, const std::string& Body) {
+        Out.push_back({pName, std::vector<u8>(Body.begin(), Body.end())});
+    };
+    Text("AI/VarnoxAnims.Info", npcdata_TextFile(npcdata_AnimTables("Varnox", Anims)));
+    Text("AI/VarnoxStates.Info",
+         npcdata_TextFile(npcdata_StateTables({"VarnoxIdle", "VarnoxAlert", "VarnoxAttack"}, 2, 1000.0f,
+                                              // its whole length, the long tail too, so it is drawn
+                                              // whenever any of it is in view
+                                              "-80 0 -540 80 270 540")));
+    Out.push_back(Group);
+    return true;
+}
+
+bool level_LairSample(const fs::path& Dir, level_lair_sample& Out, std::string& Error)
+{
+    Out = level_lair_sample();
+    u64 Next = LAIR_GUID_BASE;
+    std::vector<level_fixture_object>& O = Out.Objects;
+    auto Volume = [&](const char* pName, const std::array<f64, 3>& At, const std::array<f64, 3>& Half) {
+        const u64 g = ++Next;
+        O.push_back(level_Volume(g, pName, At, Half, {0, 0, 0}, ""));
+        return g;
+    };
+
+    // Pictures: the dragon's hide, stone, the glows' fire, gold, charred wood.
+    if (!lair_Texture(Dir, "lair_varnox.qbmp", tool_TextureNoise(16, 16, 0xFF6E1E14u, 30, 5u), 16, Error) ||
+        !lair_Texture(Dir, "lair_stone.qbmp", tool_TextureNoise(32, 32, 0xFF7A7468u, 28, 11u), 32, Error) ||
+        !lair_Texture(Dir, "lair_glow.qbmp", tool_TextureNoise(16, 16, 0xFFFF8A20u, 40, 3u), 16, Error) ||
+        !lair_Texture(Dir, "lair_gold.qbmp", tool_TextureChecker(16, 16, 4, 0xFFE8C040u, 0xFFB08A20u), 16, Error) ||
+        !lair_Texture(Dir, "lair_wood.qbmp", tool_TextureNoise(16, 16, 0xFF2E2018u, 20, 9u), 16, Error))
+        return false;
+    if (!lair_Write(Dir / "lair_varnox.npcgeom", tool_GeomWrite(lair_DragonBody()), Error) ||
+        !lair_RigidAnim(Dir / "lair_crumble.anim", "lair_crumble", 31, lair_Sink, Error) ||
+        !lair_RigidAnim(Dir / "lair_jingle.anim", "lair_jingle", 21, lair_Jingle, Error))
+        return false;
+    // The head volume at its jaw (the fire's source), the ceiling over the
+    // hiding places (where stalactites fall), the watch's volumes: it wakes to
+    // a player by its treasures, sleeps on when he is in the hall.
+    const u64 Head = Volume("LairHeadVolume", s_Mouth, {30, 30, 30});
+    const u64 Ceiling = Volume("LairCeiling", {0, 700, -250}, {280, 20, 160});
+    const u64 Activate = Volume("LairActivate", {0, 100, 215}, {700, 100, 265});
+    const u64 Deactivate = Volume("LairDeactivate", LAIR_HALL, {150, 100, 100});
+    Out.HallGuid = Volume("LairHall", LAIR_HALL, {150, 100, 100});
+
+    // Three safety zones on rays from its mouth (54 degrees to its right,
+    // toward the player's way from the hall; ahead; 40 degrees to its left):
+    // a stone blocker 330 out, its glow on the face toward the dragon, the
+    // hiding place 500 out. They take 1, 2 and 3 strikes.
+    const char* const Glows[3] = {LAIR_GLOW_0, LAIR_GLOW_1, LAIR_GLOW_2};
+    const f64 Angles[3] = {54.0, 0.0, -40.0};
+    const float BLo[3] = {-50, 0, -30}, BHi[3] = {50, 170, 30};
+    const float GLo[3] = {-53, 0, -2}, GHi[3] = {53, 176, 2};
+    if (!lair_Write(Dir / "lair_blocker.rgeom", tool_GeomWrite(lair_Slab(BLo, BHi, "lair_stone.qbmp", "lair_blocker", 60)),
+                    Error))
+        return false;
+    std::vector<level_fixture_field> AttackKeys = {level_FieldGuid("HeadVolume", Head),
+                                                   level_FieldGuid("CeilingVolume", Ceiling),
+                                                   level_FieldInt("SafetyZoneCount", 3)};
+    for (s32 z = 0; z < 3; z++)
+    {
+        // The glow: its material animates (its opacity is the zone's glow), clear until struck.
+        tool_geom Glow = lair_Slab(GLo, GHi, "lair_glow.qbmp", Glows[z], 40);
+        for (tool_material& M : Glow.Materials)
+        {
+            M.Flags |= 0x10 | 0x01;
+            M.Opacity.Values[0] = 0.0f;
+        }
+        const std::string GlowFile = std::string("lair_glow") + std::to_string(z) + ".rgeom";
+        if (!lair_Write(Dir / GlowFile, tool_GeomWrite(Glow), Error))
+            return false;
+        const std::array<f64, 3> B = lair_Along(Angles[z], 330.0, 0.0);
+        const std::array<f64, 3> Hide = lair_Along(Angles[z], 500.0, 100.0);
+        const u64 Blocker = Out.Blockers[z] = ++Next;
+        level_world1_object Stone = level_RigidInstance(Blocker, "LairBlocker" + std::to_string(z), "lair_blocker.rgeom",
+                                                        B, {0, 0, 0}, {1, 1, 1});
+        Stone.Values.push_back(level_W1Text("Surface Type", "Stone"));
+        Stone.Values.push_back(level_W1Text("AnimationResource", "lair_crumble.anim"));
+        Stone.Values.push_back(level_W1("IsAnimating", {0}));
+        const u64 GlowGuid = ++Next;
+        level_world1_object Face = level_RigidInstance(GlowGuid, "LairGlow" + std::to_string(z), GlowFile,
+                                                       {B[0], 0, B[2] + 33}, {0, 0, 0}, {1, 1, 1});
+        Face.Values.push_back(level_W1Text("AnimationResource", "lair_crumble.anim"));
+        Face.Values.push_back(level_W1("IsAnimating", {0}));
+        Face.Values.push_back(level_W1("DoesNotCollide", {1}));
+        if (!lair_Add(O, Stone, Error) || !lair_Add(O, Face, Error))
+            return false;
+        Out.ZoneVolumes[z] = Volume(("LairHide" + std::to_string(z)).c_str(), Hide, {90, 100, 70});
+        Out.Resources.push_back(GlowFile);
+        const std::string n = std::to_string(z);
+        AttackKeys.push_back(level_FieldGuid("SafetyZone" + n + "Blocker", Blocker));
+        AttackKeys.push_back(level_FieldGuid("SafetyZone" + n + "Glow", GlowGuid));
+        AttackKeys.push_back(level_FieldGuid("SafetyZone" + n + "Volume", Out.ZoneVolumes[z]));
+        AttackKeys.push_back(level_FieldInt("SafetyZone" + n + "HitCount", z + 1));
+    }
+
+    // Burnt wood by the east wall, beside the way to the hall: fifteen
+    // charred beams in a heap, thirty faces looking up (the torches' places
+    // once the fight starts).
+    std::vector<tool_geom_face> Beams;
+    for (s32 i = 0; i < 15; i++)
+    {
+        const float x = static_cast<float>((i % 5) * 34 - 68), z = static_cast<float>((i / 5) * 46 - 46);
+        const float y = static_cast<float>((i * 7) % 3) * 6.0f;
+        const float Lo[3] = {x - 14, y, z - 20}, Hi[3] = {x + 14, y + 10 + static_cast<float>(i % 4) * 3, z + 20};
+        tool_GeomBoxFaces(Lo, Hi, false, Beams);
+    }
+    tool_geom_style Charred;
+    Charred.Texture = "lair_wood.qbmp";
+    Charred.TileSize = 40;
+    Charred.SubMesh = "lair_burntwood";
+    if (!lair_Write(Dir / "lair_burntwood.rgeom", tool_GeomWrite(tool_GeomFromFaces(Beams, Charred)), Error))
+        return false;
+    level_world1_object Wood =
+        level_RigidInstance(++Next, "BurntWood_Heap", "lair_burntwood.rgeom", {600, 0, 250}, {0, 0, 0}, {1, 1, 1});
+    Wood.Values.push_back(level_W1Text("Surface Type", "Wood"));
+    if (!lair_Add(O, Wood, Error))
+        return false;
+
+    // Two treasures of gold by its flanks, loud underfoot; each with a fidget
+    // volume round it (it stirs when a fidget is armed and the player steps
+    // in). The first lies straight ahead of the player's start.
+    const float TLo[3] = {-80, 0, -50}, THi[3] = {80, 8, 50};
+    if (!lair_Write(Dir / "lair_treasure.rgeom", tool_GeomWrite(lair_Slab(TLo, THi, "lair_gold.qbmp", "lair_gold", 40)),
+                    Error))
+        return false;
+    std::vector<level_fixture_field> IdleKeys = {level_FieldInt("FidgetCount", 2)};
+    const std::array<f64, 3> TreasureAt[2] = {{420, 0, 150}, {-450, 0, 420}};
+    for (s32 t = 0; t < 2; t++)
+    {
+        const u64 Treasure = ++Next;
+        level_world1_object Gold = level_RigidInstance(Treasure, "LairTreasure" + std::to_string(t),
+                                                       "lair_treasure.rgeom", TreasureAt[t], {0, 0, 0},
+                                                       {1, 1, 1});
+        Gold.Values.push_back(level_W1("IsGoldPile", {1}));
+        Gold.Values.push_back(level_W1Text("Surface Type", "Coin"));
+        Gold.Values.push_back(level_W1Text("AnimationResource", "lair_jingle.anim"));
+        Gold.Values.push_back(level_W1("IsAnimating", {0}));
+        if (!lair_Add(O, Gold, Error))
+            return false;
+        const u64 Fidget = Volume(("LairFidget" + std::to_string(t)).c_str(), {TreasureAt[t][0], 100, TreasureAt[t][2]}, {110, 100, 80});
+        const std::string n = std::to_string(t);
+        IdleKeys.push_back(level_FieldGuid("Fidget" + n + "Volume", Fidget));
+        IdleKeys.push_back(level_FieldGuid("Fidget" + n + "Treasure", Treasure));
+        IdleKeys.push_back(level_FieldInt("Fidget" + n + "SoundLevel", 1));
+    }
+
+    // The death cinema: three seconds, the player's controls taken.
+    level_cinema_desc Death;
+    Death.Name = "VarnoxDeathCinema";
+    Death.Flags = {{"Cinematic", 1}, {"IsDeathCinema", 1}, {"Letterbox", 1}, {"DisableControl", 1}};
+    Death.Duration = 3.0;
+    level_cinema_shot Shot;
+    Shot.Name = "Noticed";
+    Shot.MaxTime = Shot.Time = 3.0;
+    Death.Shots = {Shot};
+    Death.Intro = Death.Outro = level_CinemaTransition();
+    Out.CinemaGuid = ++Next;
+    O.push_back(level_Cinema(Out.CinemaGuid, Death));
+
+    // The dragon, asleep between its treasures, facing the hall.
+    level_npc N;
+    N.Guid = Out.DragonGuid = ++Next;
+    N.CreatureType = "VarnoxSleeping";
+    N.Position[2] = LAIR_DRAGON_Z;
+    N.Name = LAIR_DRAGON_NAME;
+    N.Fields = {level_FieldFloats("Rotation", {0, 180, 0}), level_FieldInt("Team", 2), level_FieldInt("Sleeps", 0),
+                level_FieldFloat("MaxHitPoints", 1000.0), level_FieldInt("CouragePts", 0),
+                level_FieldString("GeometryResource", "lair_varnox.npcgeom")};
+    N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 1500.0),
+                     level_FieldFloat("HearingRange", 1500.0), level_FieldFloat("LoudHearingRange", 1500.0)};
+    N.StateFields = AttackKeys;
+    N.StateFields.insert(N.StateFields.end(), IdleKeys.begin(), IdleKeys.end());
+    for (const level_fixture_field& F :
+         {level_FieldGuid("ActivationVolume", Activate), level_FieldGuid("DeactivationVolume", Deactivate),
+          level_FieldInt("IsActive", 0), level_FieldGuid("DeathCinema", Out.CinemaGuid),
+          level_FieldFloat("TailSpeed", 0.5)})
+        N.StateFields.push_back(F);
+    O.push_back(level_Npc(N));
+
+    // The hall's link: walking into it wakes the dragon to fight.
+    Out.AI.Triggers = {level_AIEntersVolume(0, "IntoTheHall", Out.HallGuid)};
+    Out.AI.Actions = {level_AIActionWith(0, 13, "VarnoxWakes",
+                                         {level_AIKeyText(0, "Action%dState", "VarnoxAttack"),
+                                          level_AIKeyGuid(0, "Action%dNPC", Out.DragonGuid)})};
+    level_ai_link Hall;
+    Hall.Triggers = {0};
+    Hall.Actions = {0};
+    Out.AI.Links = {Hall};
+
+    Out.Resources.insert(Out.Resources.end(), {"lair_varnox.npcgeom", "lair_blocker.rgeom", "lair_crumble.anim",
+                                               "lair_jingle.anim", "lair_burntwood.rgeom", "lair_treasure.rgeom"});
+    return true;
+}
