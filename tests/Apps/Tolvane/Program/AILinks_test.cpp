@@ -27,8 +27,9 @@ const ai_observer s_AILinksObserver = {nullptr, ailinks_OnFired, nullptr};
 TEST_F(program_sample_level, WalkingUpToTheLeverGateFlipsTheLeverAndBothGatesOpenOnce)
 {
     ASSERT_EQ(g_AIManager.GetImportProblems(), 0);
-    ASSERT_EQ(g_AIManager.GetTriggerCount(), 4);
-    ASSERT_EQ(g_AIManager.GetLinkCount(), 4);
+    // The lever and gate links, then the coins, the mayor's quest and the potion.
+    ASSERT_EQ(g_AIManager.GetTriggerCount(), 8);
+    ASSERT_EQ(g_AIManager.GetLinkCount(), 7);
     Switch* Lever = Find<Switch>("GateLever", SWITCH_TYPE);
     slider* LeverGate = Find<slider>("LeverGate", SLIDER_TYPE);
     rigid_instance* BackGate = Find<rigid_instance>("Gate", RIGID_INSTANCE_TYPE);
