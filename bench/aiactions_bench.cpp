@@ -284,7 +284,7 @@ BENCH_CHECK(same_npcs)
     aiactbench_world& W = aiactbench_World();
     if (!W.Made())
         return bench_Verdict(false, "the NPCs were not made");
-    static const ai_observer s_Observer = {nullptr, nullptr, aiactbench_Executed};
+    static const ai_observer s_Observer = {nullptr, nullptr, aiactbench_Executed, nullptr};
     aimanager_SetObserver(&s_Observer);
     aiactbench_plain Plain;
     s32 Steady = 0, Pending = 0;

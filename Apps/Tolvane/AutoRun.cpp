@@ -803,6 +803,7 @@ void autorun_OnLogoMovie(const char* pName, bool bPlayed)
 
 void autorun_OnLoadLevelBegin()
 {
+    autorun_BeginLevelEvents();
     s_Run.LoadTimer.Reset();
     s_Run.LoadTimer.Start();
     // From the load on: the load's own logic step starts the emitters in reach.

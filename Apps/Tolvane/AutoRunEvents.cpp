@@ -2,8 +2,9 @@
 // printed as it happens: layers a load trigger brought in or took away, a
 // save pedestal used, the first exclamation marker over each object, a level
 // gained with its effects, the quest notice, each subtitle started with the
-// text it shows, and the AI links that fired and the actions they executed
-// (of a later run, these AI lines only), the animation events' sounds as
+// text it shows, the cinemas' messages that reach the globals object, and the
+// AI links that fired and the actions they executed (of a later run, these AI
+// lines only), the animation events' sounds as
 // they first play (and, at the end, by kind and surface) with the pain the
 // table dealt. A few lines only.
 #include "Apps/Tolvane/AutoRunEvents.h"
@@ -12,6 +13,7 @@
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Support/AI/AIManager.h"
 #include "Support/Cinematics/EventMgr.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/SavePedestal/SavePedestal.h"
 #include "Support/Objects/Wemble/Inventory.h"
@@ -23,12 +25,14 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
 constexpr s32 AUTORUN_EVENT_LINES = 24;
 constexpr s32 AUTORUN_AI_LINES = 32;
+constexpr s32 AUTORUN_CINEMA_LINES = 16;
 constexpr size_t AUTORUN_AI_PENDING = 64; // what one frame may report
 constexpr s32 AUTORUN_SOUND_LINES = 24;
 constexpr size_t AUTORUN_SOUND_PENDING = 16;
@@ -50,6 +54,9 @@ struct autorun_events
     // The manager's "AITrigger: ..." lines since the last frame.
     std::vector<std::string> TriggerLines;
     s32 TriggerLinesShown = 0;
+    // The cinemas' messages to the globals object since the last frame.
+    std::vector<std::string> CinemaMessages;
+    s32 CinemaLines = 0;
     // Event sounds since the last frame (kind, name, result) and the names
     // reported so far.
     struct sound
@@ -84,7 +91,21 @@ void autorunev_AILine(const char* pText)
         s_Events.TriggerLines.push_back(Line);
     }
 }
-const ai_observer s_AIObserver = {autorunev_AILine, autorunev_LinkFired, autorunev_ActionExecuted};
+// A cinema's begin and finish (with its name) and its actions' AI messages.
+void autorunev_Message(const obj_message& M)
+{
+    if (s_Events.CinemaMessages.size() >= AUTORUN_AI_PENDING)
+        return;
+    object* pFrom = M.guid ? g_ObjMgr.LockObjectEvenIfDeactivated(M.guid) : nullptr;
+    const std::string From = pFrom ? q_printable(pFrom->GetName()).Get() : "";
+    if (M.type == MSG_CINEMA_BEGINS)
+        s_Events.CinemaMessages.push_back("\"Cinema Begins\" from \"" + From + "\"");
+    else if (M.type == MSG_CINEMA_FINISHED)
+        s_Events.CinemaMessages.push_back("\"Cinema Finished\" from \"" + From + "\"");
+    else if (M.type == MSG_CINEMA_ACTION)
+        s_Events.CinemaMessages.push_back("\"Cinema Action\" \"" + std::string(q_printable(M.name).Get()) + "\"");
+}
+const ai_observer s_AIObserver = {autorunev_AILine, autorunev_LinkFired, autorunev_ActionExecuted, autorunev_Message};
 
 void autorunev_Sound(s32 Kind, const char* pName, u32, s32 Result)
 {
@@ -159,9 +180,18 @@ bool autorunev_Line()
 }
 } // namespace
 
+void autorun_BeginLevelEvents()
+{
+    s_Events.CinemaMessages.clear();
+    aimanager_SetObserver(autorun_IsActive() ? &s_AIObserver : nullptr);
+}
+
 void autorun_ResetEvents()
 {
+    // The level's opening cinema begins in the load's own logic step.
+    std::vector<std::string> Sent = std::move(s_Events.CinemaMessages);
     s_Events = autorun_events();
+    s_Events.CinemaMessages = std::move(Sent);
     aimanager_SetObserver(autorun_IsActive() ? &s_AIObserver : nullptr);
     event_SetSoundObserver(autorun_IsActive() ? autorunev_Sound : nullptr);
     g_EventMgr.ResetStats();
@@ -277,6 +307,10 @@ void autorun_WatchAI(s32 Frame)
         printf("dumkin: frame %d: %s\n", Frame, q_printable(Line.c_str()).Get());
     }
     E.TriggerLines.clear();
+    for (const std::string& M : E.CinemaMessages)
+        if (E.CinemaLines++ < AUTORUN_CINEMA_LINES)
+            printf("dumkin: frame %d: the globals got %s\n", Frame, M.c_str());
+    E.CinemaMessages.clear();
     for (s32 Item : E.AIReport)
     {
         if (E.AILines > AUTORUN_AI_LINES)

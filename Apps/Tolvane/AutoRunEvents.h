@@ -6,6 +6,9 @@
 
 #include "q_types.h"
 
+// A level begins to load: what the cinemas sent the globals object before
+// is dropped (the level's own, sent while it loads, are reported).
+void autorun_BeginLevelEvents();
 // A level was loaded: the next watch takes the level's state as the start.
 void autorun_ResetEvents();
 // One level frame of the first run: prints what changed, AI links included.

@@ -168,8 +168,9 @@ void camreport_OnLevelFrame(s32 Frame)
                 A.y, A.z, bNpc ? 1 : 0);
         fflush(s_CamReport.pFile);
     }
-    // The first-person look puts the eye in the head on purpose.
-    if (Mode == CAMERA_MODE_FIRST_PERSON)
+    // The first-person look puts the eye in the head on purpose; a cinema's
+    // shots frame what they show, not the player.
+    if (Mode == CAMERA_MODE_FIRST_PERSON || Mode == CAMERA_MODE_PATH_SHOT || Mode == CAMERA_MODE_EXPLICIT_SHOT)
         return;
     camreport_state& S = s_CamReport;
     S.Frames++;

@@ -116,6 +116,7 @@ struct ai_observer
     void (*Line)(const char* pText); // each line the manager writes on its debug channel
     void (*LinkFired)(s32 Link);     // a link fired; its actions are triggered next
     void (*ActionExecuted)(s32 Action); // one Execute call of an action
+    void (*EventReceived)(const obj_message& Message); // a message offered to the triggers
 };
 void aimanager_SetObserver(const ai_observer* pObserver); // NULL: none
 const ai_observer* aimanager_GetObserver();

@@ -17,6 +17,7 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "level_cinema.h"
+#include "q_plus.h"
 #include "tool_args.h"
 #include "tool_command.h"
 #include "tool_field_key.h"
@@ -364,8 +365,13 @@ int cincmd_Dump(int argc, char** argv)
         for (size_t j = 0; j < D.SyncPoints.size(); j++)
         {
             const level_cinema_sync& S = D.SyncPoints[j];
-            std::printf("  sync point %zu \"%s\": type %d, %s %d, offset %g%s, in shot %d\n", j, S.Name.c_str(), S.Type,
-                        S.Type == 0 ? "shot" : "action", S.Action, S.Offset, S.FromEnd ? " from the end" : "", S.Shot);
+            // A time sync point counts from its shot's start, another from its action's start (or end).
+            if (S.Type == 0)
+                std::printf("  sync point %zu \"%s\": type 0, offset %g into shot %d\n", j, S.Name.c_str(), S.Offset,
+                            S.Shot);
+            else
+                std::printf("  sync point %zu \"%s\": type %d, offset %g from action %d's %s, in shot %d\n", j,
+                            S.Name.c_str(), S.Type, S.Offset, S.Action, S.FromEnd ? "end" : "start", S.Shot);
         }
         for (const level_cinema_action& A : D.Actions)
             cincmd_PrintAction(A, "action");

@@ -23,25 +23,11 @@ namespace
 {
 constexpr u64 AI_SAMPLE_GUID_BASE = 0x0000A1A100000000ull;
 
-// The GUID of the object of that type and level name in the layer, 0 when none.
-u64 aisample_Find(const level_fixture_layer& Layer, const std::string& Type, const std::string& Name)
-{
-    for (const level_fixture_object& O : Layer.Objects)
-    {
-        if (O.Type != Type)
-            continue;
-        for (const level_fixture_field& F : O.Fields)
-            if (F.Text == "Name:s" && F.String == Name)
-                return O.Guid;
-    }
-    return 0;
-}
-
-// The same in every layer of the level.
+// The GUID of the object of that type and name in any layer of the level, 0 when none.
 u64 aisample_FindAny(const level_fixture& Level, const std::string& Type, const std::string& Name)
 {
     for (const level_fixture_layer& L : Level.Layers)
-        if (const u64 g = aisample_Find(L, Type, Name))
+        if (const u64 g = sample_FindObject(L, Type, Name))
             return g;
     return 0;
 }
@@ -51,18 +37,18 @@ bool aisample_Build(sample_context& C)
     if (!C.pLevel || C.pLevel->Layers.empty())
         return sample_PartFail("world_ai: the sample level has no layer");
     level_fixture_layer& Town = C.pLevel->Layers[0];
-    const u64 Lever = aisample_Find(Town, "Switch", "GateLever");
-    const u64 GateTrigger = aisample_Find(Town, "Trigger", "GateTrigger");
+    const u64 Lever = sample_FindObject(Town, "Switch", "GateLever");
+    const u64 GateTrigger = sample_FindObject(Town, "Trigger", "GateTrigger");
     level_fixture_object* pGlobals = nullptr;
     for (level_fixture_object& O : Town.Objects)
         if (O.Type == "Globals")
             pGlobals = &O;
     if (!Lever || !GateTrigger || !pGlobals)
         return sample_PartFail("world_ai: the lever, the gate trigger or the globals object is missing");
-    const u64 Guard = aisample_Find(Town, "NPC", "SampleGoblinGuard");
-    const u64 Archer = C.pLevel->Layers.size() > 1 ? aisample_Find(C.pLevel->Layers[1], "NPC", "SampleGoblinArcher") : 0;
-    const u64 Shaman = C.pLevel->Layers.size() > 1 ? aisample_Find(C.pLevel->Layers[1], "NPC", "SampleGoblinShaman") : 0;
-    const u64 Villager = C.pLevel->Layers.size() > 1 ? aisample_Find(C.pLevel->Layers[1], "NPC", "SampleVillager") : 0;
+    const u64 Guard = sample_FindObject(Town, "NPC", "SampleGoblinGuard");
+    const u64 Archer = C.pLevel->Layers.size() > 1 ? sample_FindObject(C.pLevel->Layers[1], "NPC", "SampleGoblinArcher") : 0;
+    const u64 Shaman = C.pLevel->Layers.size() > 1 ? sample_FindObject(C.pLevel->Layers[1], "NPC", "SampleGoblinShaman") : 0;
+    const u64 Villager = C.pLevel->Layers.size() > 1 ? sample_FindObject(C.pLevel->Layers[1], "NPC", "SampleVillager") : 0;
     if (!Guard || !Archer || !Shaman || !Villager)
         return sample_PartFail("world_ai: the guard or one of the hamlet's folk is missing");
     const u64 Potion = aisample_FindAny(*C.pLevel, "Pickup", "Potion");

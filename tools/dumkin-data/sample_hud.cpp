@@ -73,6 +73,8 @@ bool samplehud_Build(sample_context& C)
         const char* pSubB;
         const char* pGuardLine; // the shrine guard's line (the world_ai part plays it)
         const char* pCoinsLine; // the player's line at his third coin (world_ai)
+        const char* pOpeningLine; // the guard's line in the opening cinema (the world_cinema part)
+        const char* pTaunt;       // the guard's taunt (an event of its taunt animation)
     };
     static const lang s_Langs[] = {
         {"ENG",
@@ -83,7 +85,9 @@ bool samplehud_Build(sample_context& C)
          "Welcome to the hamlet.<2.5>\nMind the well.<5>",
          "Nothing to see here.<3>",
          "Back off! The mayor wants a word with you.<3>",
-         "Three coins! That buys a potion.<3>"},
+         "Three coins! That buys a potion.<3>",
+         "Halt, stranger! Nobody passes the hamlet gate unseen.<5>",
+         "Grrr... hah!<2>"},
         {"FRE",
          {"Les baies soignent.", "On peut lancer des pierres.", "L'anneau vous cache un moment.",
           "Les pieces achetent des potions."},
@@ -92,7 +96,9 @@ bool samplehud_Build(sample_context& C)
          "Bienvenue au hameau.<2.5>\nAttention au puits.<5>",
          "Rien a voir ici.<3>",
          "Recule ! Le maire veut te parler.<3>",
-         "Trois pieces ! De quoi payer une potion.<3>"},
+         "Trois pieces ! De quoi payer une potion.<3>",
+         "Halte, etranger ! Personne ne passe la porte du hameau.<5>",
+         "Grrr... ha !<2>"},
     };
     static const char* const s_LevelKeys[] = {
         "IDS_LEVELNAME_SLUMBERFIELD", "IDS_LEVELNAME_QUILLSTEAD", "IDS_LEVELNAME_SPITSUPPER", "IDS_LEVELNAME_CRAGPIT",
@@ -117,6 +123,8 @@ bool samplehud_Build(sample_context& C)
             {"SUB_HAMLET_IDLE", samplehud_U16(L.pSubB), {}},
             {"GUARD_SHRINE_LINE", samplehud_U16(L.pGuardLine), {}},
             {"WEMBLE_COINS_LINE", samplehud_U16(L.pCoinsLine), {}},
+            {"HAMLET_OPENING_LINE", samplehud_U16(L.pOpeningLine), {}},
+            {"GoblinGuardTaunt01", samplehud_U16(L.pTaunt), {}},
         };
         if (!tool_StringsWrite((SubDir / "Hamlet_SubTitles.bin").string().c_str(), Subs, Error))
             return sample_PartFail(Error);

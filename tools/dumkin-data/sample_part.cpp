@@ -29,6 +29,19 @@ bool sample_PartFail(const std::string& What)
     return false;
 }
 
+u64 sample_FindObject(const level_fixture_layer& Layer, const std::string& Type, const std::string& Name)
+{
+    for (const level_fixture_object& O : Layer.Objects)
+    {
+        if (O.Type != Type)
+            continue;
+        for (const level_fixture_field& F : O.Fields)
+            if (F.Text == "Name:s" && F.String == Name)
+                return O.Guid;
+    }
+    return 0;
+}
+
 bool sample_PartWriteText(const std::filesystem::path& Path, const std::string& Text)
 {
     std::error_code Ec;

@@ -43,6 +43,8 @@ bool sample_RunParts(sample_context& Context);
 // Helpers shared by the parts: write a text file (creating its folder), report a failure.
 bool sample_PartWriteText(const std::filesystem::path& Path, const std::string& Text);
 bool sample_PartFail(const std::string& What);
+// The GUID of the layer's object of that type and name ("Name" field), 0 when none.
+u64 sample_FindObject(const level_fixture_layer& Layer, const std::string& Type, const std::string& Name);
 
 // Whether the ffmpeg program runs here (movies are left out without it; the
 // game then shows text cards or the still title).

@@ -5,57 +5,76 @@
 
 #include "level_world2.h"
 
-namespace
-{
-level_cinema_value lcin_Int(s32 v)
+level_cinema_value level_CinemaInt(s32 v)
 {
     level_cinema_value V;
     V.Int = v;
     return V;
 }
-level_cinema_value lcin_Float(f64 v)
+level_cinema_value level_CinemaFloat(f64 v)
 {
     level_cinema_value V;
     V.Float = v;
     return V;
 }
+level_cinema_value level_CinemaText(const std::string& s)
+{
+    level_cinema_value V;
+    V.Text = s;
+    return V;
+}
+level_cinema_value level_CinemaGuid(u64 g)
+{
+    level_cinema_value V;
+    V.Guid = g;
+    return V;
+}
+level_cinema_value level_CinemaVec(f64 x, f64 y, f64 z)
+{
+    level_cinema_value V;
+    V.Vec[0] = x, V.Vec[1] = y, V.Vec[2] = z;
+    return V;
+}
+
+namespace
+{
 level_cinema_value lcin_None() { return level_cinema_value(); }
 
 const std::vector<level_cinema_key> s_NoKeys;
 const std::vector<level_cinema_key> s_Anim = {
     {"Character", "g", lcin_None()},   {"AnimName", "s", lcin_None()},        {"Length", "f", lcin_None()},
-    {"AnimGroup", "s", lcin_None()},   {"AnimatedInPlace", "d", lcin_Int(1)}, {"Loops", "d", lcin_Int(1)},
-    {"AnimsToPlay", "d", lcin_Int(0)},
+    {"AnimGroup", "s", lcin_None()},   {"AnimatedInPlace", "d", level_CinemaInt(1)}, {"Loops", "d", level_CinemaInt(1)},
+    {"AnimsToPlay", "d", level_CinemaInt(0)},
 };
 const std::vector<level_cinema_key> s_Audio = {{"Sound", "s", lcin_None()}};
 const std::vector<level_cinema_key> s_Camera = {
-    {"CameraType", "d", lcin_Int(0)},   {"Target", "g", lcin_None()},       {"Relative", "d", lcin_Int(0)},
+    {"CameraType", "d", level_CinemaInt(0)},   {"Target", "g", lcin_None()},       {"Relative", "d", level_CinemaInt(0)},
     {"StartOrient", "fff", lcin_None()}, {"EndOrient", "fff", lcin_None()},  {"StartOffset", "fff", lcin_None()},
-    {"EndOffset", "fff", lcin_None()},  {"TargetOffset", "fff", lcin_None()}, {"StartFOV", "f", lcin_Float(1.0)},
-    {"EndFOV", "f", lcin_Float(1.0)},   {"TransitionPop", "d", lcin_Int(0)}, {"Loop", "d", lcin_Int(0)},
-    {"EndSyncPoint", "d", lcin_Int(0)},
+    {"EndOffset", "fff", lcin_None()},  {"TargetOffset", "fff", lcin_None()}, {"StartFOV", "f", level_CinemaFloat(1.0)},
+    {"EndFOV", "f", level_CinemaFloat(1.0)},   {"TransitionPop", "d", level_CinemaInt(0)}, {"Loop", "d", level_CinemaInt(0)},
+    {"EndSyncPoint", "d", level_CinemaInt(0)},
 };
 const std::vector<level_cinema_key> s_Dialog = {
-    {"Speaker", "g", lcin_None()}, {"Sample", "s", lcin_None()}, {"ForceEnd", "d", lcin_Int(1)},
-    {"Positional", "d", lcin_Int(0)},
+    {"Speaker", "g", lcin_None()}, {"Sample", "s", lcin_None()}, {"ForceEnd", "d", level_CinemaInt(1)},
+    {"Positional", "d", level_CinemaInt(0)},
 };
 const std::vector<level_cinema_key> s_PopTo = {
     {"Object", "g", lcin_None()},     {"Location", "g", lcin_None()}, {"Facing", "g", lcin_None()},
-    {"SetFacing", "d", lcin_Int(1)}, {"Anim", "s", lcin_None()},
+    {"SetFacing", "d", level_CinemaInt(1)}, {"Anim", "s", lcin_None()},
 };
 const std::vector<level_cinema_key> s_Script = {{"Trigger", "g", lcin_None()}};
 const std::vector<level_cinema_key> s_Fx = {
-    {"FXType", "d", lcin_Int(1)},   {"Magnitude", "f", lcin_Float(0.15)}, {"Frequency", "f", lcin_Float(20.0)},
-    {"Rolling", "d", lcin_Int(0)}, {"Fadeout", "d", lcin_Int(0)},        {"Color", "dddd", lcin_None()},
-    {"Target", "f", lcin_Float(0.0)},
+    {"FXType", "d", level_CinemaInt(1)},   {"Magnitude", "f", level_CinemaFloat(0.15)}, {"Frequency", "f", level_CinemaFloat(20.0)},
+    {"Rolling", "d", level_CinemaInt(0)}, {"Fadeout", "d", level_CinemaInt(0)},        {"Color", "dddd", lcin_None()},
+    {"Target", "f", level_CinemaFloat(0.0)},
 };
 const std::vector<level_cinema_key> s_AnimInst = {
-    {"Object", "g", lcin_None()},         {"AnimName", "s", lcin_None()},    {"StartAnimating", "d", lcin_Int(1)},
-    {"Looping", "d", lcin_Int(0)},        {"HideWhenDone", "d", lcin_Int(1)}, {"SetToEndOnSkip", "d", lcin_Int(1)},
+    {"Object", "g", lcin_None()},         {"AnimName", "s", lcin_None()},    {"StartAnimating", "d", level_CinemaInt(1)},
+    {"Looping", "d", level_CinemaInt(0)},        {"HideWhenDone", "d", level_CinemaInt(1)}, {"SetToEndOnSkip", "d", level_CinemaInt(1)},
 };
 const std::vector<level_cinema_key> s_AITrigger = {{"TriggerName", "s", lcin_None()}};
 const std::vector<level_cinema_key> s_Music = {{"Music", "s", lcin_None()}};
-const std::vector<level_cinema_key> s_FxObject = {{"FxObject", "g", lcin_None()}, {"Expire", "f", lcin_Float(0.0)}};
+const std::vector<level_cinema_key> s_FxObject = {{"FxObject", "g", lcin_None()}, {"Expire", "f", level_CinemaFloat(0.0)}};
 
 std::string lcin_Key(s32 Index, const std::string& Name, const char* pLetters)
 {
@@ -261,7 +280,7 @@ level_cinema_action level_CinemaTransition()
     level_cinema_action A;
     A.Type = 8;
     A.Duration = 1.0;
-    A.Keys["FXType"] = lcin_Int(3);
+    A.Keys["FXType"] = level_CinemaInt(3);
     return A;
 }
 

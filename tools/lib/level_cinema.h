@@ -25,6 +25,13 @@ struct level_cinema_value
     s32 Color[4] = {0, 0, 0, 255};
 };
 
+// Values of each kind of key.
+level_cinema_value level_CinemaInt(s32 v);
+level_cinema_value level_CinemaFloat(f64 v);
+level_cinema_value level_CinemaText(const std::string& s);
+level_cinema_value level_CinemaGuid(u64 g);
+level_cinema_value level_CinemaVec(f64 x, f64 y, f64 z);
+
 // A key a kind writes after the common keys (the AI trigger's before them).
 struct level_cinema_key
 {

@@ -543,19 +543,21 @@ bool soundkit_Package(const std::vector<soundkit_sound>& Sounds, audiopkg_packag
     {
         if (!S.pId || !S.pId[0])
             return Error = "a sound without a name", false;
-        const std::pair<int, float> Key(static_cast<int>(S.Kind), S.Pitch);
+        // A recording gets an entry of its own (a negative kind in its key).
+        const std::pair<int, float> Key(S.pRecording ? -1 - static_cast<int>(Out.Hot.size()) : static_cast<int>(S.Kind),
+                                        S.Pitch);
         auto It = Made.find(Key);
         if (It == Made.end())
         {
             tool_wav Wav;
             Wav.Rate = SOUNDKIT_RATE;
-            Wav.Samples = soundkit_Render(S.Kind, S.Pitch, Seed++);
+            Wav.Samples = S.pRecording ? *S.pRecording : soundkit_Render(S.Kind, S.Pitch, Seed++);
             audiopkg_sound Sound;
             if (!audiopkg_MakeSound(Wav, true, 3, Sound, Error))
                 return false;
             // Loops are memory-resident samples with a loop value: the game
             // plays those round until the voice is released.
-            Sound.Records[0].Loop = soundkit_IsLoop(S.Kind) ? 1 : 0;
+            Sound.Records[0].Loop = !S.pRecording && soundkit_IsLoop(S.Kind) ? 1 : 0;
             audiopkg_element E;
             E.Kind = 0;
             E.Index = static_cast<int>(Out.Hot.size());

@@ -58,6 +58,8 @@ struct soundkit_sound
     soundkit_kind Kind;
     float Pitch = 1.0f;
     float Volume = 1.0f; // the descriptor's volume, 0 to 1
+    // A recording (mono, SOUNDKIT_RATE) that stands in for the rendered Kind.
+    const std::vector<int16_t>* pRecording = nullptr;
 };
 // A package with one identifier and one single-sound descriptor per entry;
 // false with Error when the format cannot hold it.

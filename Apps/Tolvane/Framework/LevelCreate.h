@@ -15,9 +15,10 @@ level* LevelCreate(const char* pName);
 // code that is no plain folder name (separators, "..") gives an empty path.
 void BuildAudioPackagePath(char* pOut, s32 BufSize, const char* pFileName);
 
-// Until the story level classes own their subtitle packages: after a level's
-// Init, the Default level loads "<level name>_SubTitles.bin" (the name the
-// factory was given; a name that is no plain file name loads nothing), and
-// before its Kill unloads it. Other level classes are left alone.
+// Until the story level classes own their subtitle and dialogue packages:
+// after a level's Init, the Default level loads "<level name>_SubTitles.bin"
+// and "DX_<level name>.audiopkg" (the name the factory was given; a name that
+// is no plain file name loads nothing), and before its Kill unloads them.
+// Other level classes are left alone.
 void LevelLoadSubTitles(level* pLevel, const char* pLevelName);
 void LevelUnloadSubTitles(level* pLevel);

@@ -125,6 +125,12 @@ void logic_mgr::SingleStep(f32 Seconds)
     {
         g_RestoreStatePending = FALSE;
         cinema::ClearQueue();
+        // A playing cinema is skipped before the saved state comes back: its
+        // skip places characters where its actions leave them (the player at
+        // a cinema's end mark), and the saved state must have the last word.
+        // Each cinema's reset in the restore then ends it (nothing is queued).
+        if (cinema* pPlaying = cinema::Lock(g_ActiveCinema))
+            pPlaying->Skip();
         g_SaveMgr.RestoreState();
     }
     MusicLogic* pMusicLogic = MusicLogic::GetInstance();

@@ -292,6 +292,8 @@ qbool AIManager::SendEvent(const obj_message* pMessage)
 {
     if (!pMessage)
         return FALSE;
+    if (s_AIObserver && s_AIObserver->EventReceived)
+        s_AIObserver->EventReceived(*pMessage);
     qbool bTaken = FALSE;
     const s32 Type = pMessage->type;
     const bool bListed = Type >= 0 && Type < AI_EVENT_LISTS;

@@ -21,7 +21,7 @@ std::vector<s32>& ailinks_Fired()
     return s_Fired;
 }
 void ailinks_OnFired(s32 Link) { ailinks_Fired().push_back(Link); }
-const ai_observer s_AILinksObserver = {nullptr, ailinks_OnFired, nullptr};
+const ai_observer s_AILinksObserver = {nullptr, ailinks_OnFired, nullptr, nullptr};
 } // namespace
 
 TEST_F(program_sample_level, WalkingUpToTheLeverGateFlipsTheLeverAndBothGatesOpenOnce)

@@ -86,7 +86,7 @@ protected:
         aimanager_ClearCreators();
         aiactions_InstallWorld();
         aitriggers_Install();
-        static const ai_observer s_Observer = {aiwtest_Line, nullptr, nullptr};
+        static const ai_observer s_Observer = {aiwtest_Line, nullptr, nullptr, nullptr};
         aimanager_SetObserver(&s_Observer);
         placedaudio_SetReporter(aiwtest_ObserveRedToGreen);
         g_AIManager.Clear();

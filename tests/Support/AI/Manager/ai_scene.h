@@ -123,7 +123,7 @@ public:
         for (s32 t : {AITEST_TRIGGER_TYPE, AITEST_EVENT_TYPE, AITEST_CINEMA_TYPE, AITEST_LAST_TYPE})
             aimanager_SetTriggerCreator(t, ai_CreateTrigger<aitest_trigger>);
         aimanager_SetActionCreator(AITEST_ACTION_TYPE, ai_CreateAction<aitest_action>);
-        static const ai_observer s_Observer = {aitest_Line, aitest_Fired, aitest_Executed};
+        static const ai_observer s_Observer = {aitest_Line, aitest_Fired, aitest_Executed, nullptr};
         aimanager_SetObserver(&s_Observer);
         g_AIManager.Clear();
         q_SetDebugSink(ai_scene::Sink);

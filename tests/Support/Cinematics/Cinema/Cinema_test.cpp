@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -76,6 +77,48 @@ TEST(cinema_queue_test, QueueRulesBypassLowPriorityAndDeadPlayer)
     S.Env.bAlive = false;
     cintest_Simple(S)->Start();
     EXPECT_TRUE(g_CinemaQueue.empty());
+}
+
+// The letterbox is the playing cinema's: a start that only queues, or is
+// refused, leaves it alone; the next cinema sets its own when it plays.
+TEST(cinema_queue_test, OnlyAPlayingCinemaSetsTheLetterbox)
+{
+    cinema_scene S;
+    cinema* A = cintest_Simple(S);
+    cinema* Plain = cintest_Simple(S, CINEMA_CINEMATIC | CINEMA_SKIPPABLE);
+    A->Start();
+    EXPECT_DOUBLE_EQ(S.Env.Letterbox, 1.5);
+    Plain->Start(); // queued behind A
+    EXPECT_DOUBLE_EQ(S.Env.Letterbox, 1.5);
+    cinema* Low = cintest_Simple(S, CINEMA_LOW_PRIORITY | CINEMA_CINEMATIC);
+    Low->Start(); // dropped while A plays
+    EXPECT_DOUBLE_EQ(S.Env.Letterbox, 1.5);
+    A->Skip();
+    EXPECT_EQ(g_ActiveCinema, Plain->GetGuid());
+    EXPECT_DOUBLE_EQ(S.Env.Letterbox, 0.0);
+}
+
+// The end starts the first queued cinema that still exists, dropping the
+// entries of gone ones, even when that start rewrites the queue (a bypassing
+// cinema keeps only itself).
+TEST(cinema_queue_test, EndStartsTheNextExistingCinemaWhateverItsStartDoes)
+{
+    cinema_scene S;
+    cinema* A = cintest_Simple(S);
+    cinema* X = cintest_Simple(S, CINEMA_BYPASS_QUEUE | CINEMA_CINEMATIC | CINEMA_DEFAULT_FLAGS);
+    cinema* B = cintest_Simple(S);
+    A->Start();
+    g_CinemaQueue.push_back(0x0BADC0DEull); // a cinema that is gone
+    g_CinemaQueue.push_back(X->GetGuid());
+    g_CinemaQueue.push_back(B->GetGuid());
+    A->Skip();
+    EXPECT_TRUE(A->IsFinished());
+    EXPECT_EQ(g_ActiveCinema, X->GetGuid());
+    EXPECT_TRUE(X->m_Flags & CINEMA_ACTIVE);
+    EXPECT_FALSE(B->m_Flags & CINEMA_ACTIVE);
+    ASSERT_FALSE(g_CinemaQueue.empty());
+    EXPECT_EQ(g_CinemaQueue.front(), X->GetGuid());
+    EXPECT_EQ(std::count(g_CinemaQueue.begin(), g_CinemaQueue.end(), guid(0x0BADC0DEull)), 0);
 }
 
 TEST(cinema_queue_test, ActivationRefusalsAndQueries)

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Runs the real program headless on the sample level built with its opening
+# cinema "Hamlet Opening" (DUMKIN_SAMPLE_OPENING_CINEMA=1): watched to its end (the report's
+# begin, shots, end and the globals' messages; the line and the music sting
+# heard in the recorded sound), captured in shot 1 (the letterbox bars and the
+# line's subtitle), just after its end and later (the HUD's fade in from
+# black), skipped with use in shot 0, and ended by the restore of a saved
+# state in the reloaded level (nothing starts after it).
+# Usage: dumkin_cinema_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+# The sample's globals object names the cinema as the level's opening cinema.
+export DUMKIN_SAMPLE_OPENING_CINEMA=1
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+
+# name | sound driver | switches
+rows=("watch|disk|/frames 420 /input 0:0,0 /cues {D}/cues.txt /capture {D}/frame.tga"
+    "line|dummy|/frames 150 /input 0:0,0 /capture {D}/frame.tga"
+    "ended|dummy|/frames 368 /input 0:0,0 /capture {D}/frame.tga"
+    "skip|dummy|/frames 60 /input 0:0,0/5:0,0,3/6:0,0"
+    "restore|dummy|/frames 40 /savetest /input 0:0,0")
+pids=()
+for row in "${rows[@]}"; do
+    IFS='|' read -r name driver switches <<< "$row"
+    dir="$work/$name"
+    mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
+    chmod 700 "$dir/run"
+    (cd "$work/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
+        SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE="$dir/sound.raw" \
+        timeout 240 "$game" ${switches//\{D\}/$dir} > "$dir/out.txt" 2> "$dir/err.txt"
+     echo $? > "$dir/status") &
+    pids+=($!)
+done
+wait "${pids[@]}"
+for row in "${rows[@]}"; do
+    IFS='|' read -r name driver switches <<< "$row"
+    echo "--- $name"
+    grep -E '^dumkin: (cinema |frame [0-9]+: (the globals|subtitle))' "$work/$name/out.txt"
+    check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
+done
+out() { cat "$work/$1/out.txt"; }
+at() { # RUN EVENT: the level frame of the cinema's first EVENT ("begin", "shot 1", "end")
+    out "$1" | sed -n -E "s/^dumkin: cinema \"Hamlet Opening\" $2 at level frame ([0-9]+)$/\1/p" | head -1
+}
+frame_of() { out "$1" | grep -m1 -F "$2" | sed -E 's/^dumkin: frame ([0-9]+):.*/\1/'; }
+
+# Watched: it begins as the level opens, plays its three shots in order (a
+# tenth of a second's fade in, then four seconds each) and ends; the globals
+# object hears of its begin, the AI message of its last shot and its end.
+begin=$(at watch begin) s0=$(at watch "shot 0") s1=$(at watch "shot 1") s2=$(at watch "shot 2") end=$(at watch end)
+check "it begins with the level (frame ${begin:-none})" test "${begin:-9}" -le 1
+check "shots 0, 1 and 2 at ${s0:-?}, ${s1:-?}, ${s2:-?}, the end at ${end:-?}" \
+    test -n "$s0" -a -n "$s1" -a -n "$s2" -a -n "$end" -a "${s0:-0}" -le 4 \
+    -a $(( ${s1:-0} - ${s0:-0} )) -ge 115 -a $(( ${s1:-0} - ${s0:-0} )) -le 125 \
+    -a $(( ${s2:-0} - ${s1:-0} )) -ge 115 -a $(( ${s2:-0} - ${s1:-0} )) -le 125 -a "${end:-0}" -gt "${s2:-0}"
+check "nothing skipped it" test -z "$(at watch skip)"
+check "the globals got its begin" test -n "$(frame_of watch 'the globals got "Cinema Begins" from "Hamlet Opening"')"
+opening=$(frame_of watch 'the globals got "Cinema Action" "OpeningDone"')
+finished=$(frame_of watch 'the globals got "Cinema Finished" from "Hamlet Opening"')
+check "the globals got \"OpeningDone\" in shot 2 (frame ${opening:-none})" \
+    test -n "$opening" -a "${opening:-0}" -gt "${s2:-0}" -a "${opening:-0}" -lt "${end:-0}"
+check "the globals got its end (frame ${finished:-none})" test -n "$finished" -a "${finished:-0}" -ge "${end:-0}"
+said=$(frame_of watch 'subtitle "HAMLET_OPENING_LINE" shows "Halt, stranger! Nobody passes the hamlet gate unseen.<5>"')
+check "the guard's line and its subtitle in shot 1 (frame ${said:-none})" \
+    test -n "$said" -a "${said:-0}" -gt "${s1:-0}" -a "${said:-0}" -lt "${s2:-0}"
+check "the line is played" grep -q -E ' Play HAMLET_OPENING_LINE$' "$work/watch/cues.txt"
+check "the sting is played" grep -q -E ' Play Hamlet_Victory$' "$work/watch/cues.txt"
+
+# The recording (the mixer's position at each level frame maps frames to it):
+# the line's tone (about 150 Hz) in the second after it starts against the
+# second before the shot; the sting's root (392 Hz) in the second after its
+# sync point against the second before.
+read -r line_before line_after sting_before sting_after < <(python3 - "$work/watch" "${said:-1}" "${s1:-1}" "${opening:-1}" <<'PY'
+import array, math, re, sys
+d, said, s1, sting = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+m = re.search(r'sound output position \(frames of (\d+) Hz\) at level frames 1 to \d+: ([\d ]+)', open(d + '/out.txt').read())
+rate, pos = int(m.group(1)), [int(x) for x in m.group(2).split()]
+a = array.array('h')
+a.frombytes(open(d + '/sound.raw', 'rb').read())
+def level(f0, f1, freq):  # the tone's amplitude over level frames f0..f1 (Goertzel)
+    f0, f1 = max(f0, 1), min(f1, len(pos))
+    x = [(a[2 * i] + a[2 * i + 1]) / 2 for i in range(pos[f0 - 1], min(pos[f1 - 1], len(a) // 2))]
+    c = 2 * math.cos(2 * math.pi * freq / rate)
+    s1 = s2 = 0.0
+    for v in x:
+        s1, s2 = v + c * s1 - s2, s1
+    return math.sqrt(max(s1 * s1 + s2 * s2 - c * s1 * s2, 0)) / max(len(x), 1)
+print('%.1f %.1f %.1f %.1f' % (level(s1 - 30, s1, 150), level(said + 2, said + 32, 150),
+                               level(sting - 30, sting, 392), level(sting + 2, sting + 32, 392)))
+PY
+)
+check "the line is heard (150 Hz: ${line_before:-?} before the shot, ${line_after:-?} after the line starts)" \
+    python3 -c "import sys; sys.exit(not ${line_after:-0} >= 4 * max(${line_before:-1}, 1))"
+check "the sting is heard (392 Hz: ${sting_before:-?} before, ${sting_after:-?} after)" \
+    python3 -c "import sys; sys.exit(not ${sting_after:-0} >= 4 * max(${sting_before:-1}, 1))"
+
+# Frames (640 x 480, top-left origin as the game writes them): the share of
+# dark pixels on rows Y0..Y1, the mean brightness, and how far bright (text)
+# pixels reach on rows Y0..Y1.
+tga() { # FILE: "DARK_TOP DARK_PICTURE DARK_BOTTOM MEAN TEXT_LEFT TEXT_RIGHT"
+    python3 - "$1" <<'PY'
+import sys
+d = open(sys.argv[1], 'rb').read()
+w, h = d[12] | d[13] << 8, d[14] | d[15] << 8
+bp = d[16] // 8
+top = d[17] & 0x20
+def px(x, y):
+    row = y if top else h - 1 - y
+    o = 18 + d[0] + (row * w + x) * bp
+    return d[o + 2], d[o + 1], d[o]
+def dark(y0, y1):
+    n = [max(px(x, y)) <= 12 for y in range(y0, y1, 3) for x in range(0, w, 3)]
+    return 100 * sum(n) // len(n)
+mean = sum(sum(px(x, y)) / 3 for y in range(0, h, 4) for x in range(0, w, 4)) / ((h // 4) * (w // 4))
+cols = [x for x in range(w) if any(min(px(x, y)) >= 200 for y in range(415, 450))] or [0]
+print(dark(0, 20), dark(150, 330), dark(460, 480), int(mean), min(cols), max(cols))
+PY
+}
+read -r top picture bottom mean left right < <(tga "$work/line/frame.tga")
+check "shot 1: the letterbox bars (dark: ${top:-?}% at the top, ${bottom:-?}% at the bottom, ${picture:-?}% between)" \
+    test "${top:-0}" -ge 95 -a "${bottom:-0}" -ge 95 -a "${picture:-100}" -le 30
+check "shot 1: the line's subtitle on the bottom bar (text from x ${left:-?} to ${right:-?})" \
+    test "${left:-999}" -lt 200 -a "${right:-0}" -gt 440
+read -r top picture bottom ended_mean left right < <(tga "$work/ended/frame.tga")
+read -r top picture bottom later_mean left right < <(tga "$work/watch/frame.tga")
+check "after it the HUD fades in from black (mean brightness ${ended_mean:-?} just after, ${later_mean:-?} later)" \
+    test "${ended_mean:-999}" -lt 30 -a "${later_mean:-0}" -gt $(( ${ended_mean:-999} + 40 ))
+check "later: no letterbox bars (${top:-?}% dark at the top)" test "${top:-100}" -le 50
+
+# Skipped: use pressed at frame 5 ends it there (no shot 1); its actions
+# jump to their ends, the player stands at his start.
+check "use in shot 0 skips it at frame 5" test "$(at skip skip)" = 5 -a -n "$(at skip end)" -a -z "$(at skip "shot 1")"
+check "skipped: the globals got its end" test -n "$(frame_of skip 'the globals got "Cinema Finished" from "Hamlet Opening"')"
+check "skipped: the player stands at his start" grep -q -E '^dumkin: player at -?0\.[0-9] 1\.1 -300\.0 in STATE_IDLE' "$work/skip/out.txt"
+
+# The save test's reloaded level: the cinema begins with the level's load;
+# the restore of the saved state ends it, and nothing starts after it.
+reloaded=$(out restore | sed -n '/^dumkin: level "Hamlet" loaded/=' | sed -n 2p)
+check "the level was loaded again and its state restored" \
+    test -n "$reloaded" -a -n "$(out restore | grep -F 'save test: save yes, thumbnail yes, reloaded yes, restored yes')"
+after=$(out restore | sed -n "${reloaded:-1},\$p" | grep -E '^dumkin: cinema "Hamlet Opening" (begin|end)' | sed -E 's/ at level frame [0-9]+$//; s/^dumkin: cinema "Hamlet Opening" //' | tr '\n' ' ')
+all=$(out restore | grep -E '^dumkin: cinema "Hamlet Opening" (begin|end)' | sed -E 's/ at level frame [0-9]+$//; s/^dumkin: cinema "Hamlet Opening" //' | tr '\n' ' ')
+check "it began again with the reloaded level (begins and ends: ${all:-none})" test "$all" = "begin end begin end "
+check "the restore ended it and nothing began after it (after the reload: ${after:-nothing})" test "$after" = "end "
+
+if [ "$fail" -ne 0 ]; then
+    for name in watch line skip restore; do
+        echo "--- $name (last lines)"
+        tail -15 "$work/$name/out.txt"
+        tail -5 "$work/$name/err.txt"
+    done
+fi
+exit $fail
