@@ -174,7 +174,7 @@ void aitbench_Setup(const std::vector<aitbench_trigger>& T)
         aitbench_SetInt(Link + "Trigger Index0", 2 * n);
         aitbench_SetInt(Link + "Trigger Index1", 2 * n + 1);
     }
-    static const ai_observer s_Observer = {nullptr, aitbench_Fired, nullptr};
+    static const ai_observer s_Observer = {nullptr, aitbench_Fired, nullptr, nullptr};
     aimanager_SetObserver(&s_Observer);
 }
 

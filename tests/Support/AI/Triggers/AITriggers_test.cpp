@@ -152,7 +152,7 @@ protected:
         aimanager_ClearCreators();
         aitriggers_Install();
         aimanager_SetActionCreator(AITTEST_SEND_ACTION, ai_CreateAction<aittest_send_action>);
-        static const ai_observer s_Observer = {aittest_ObserveLine, aittest_ObserveFired, nullptr};
+        static const ai_observer s_Observer = {aittest_ObserveLine, aittest_ObserveFired, nullptr, nullptr};
         aimanager_SetObserver(&s_Observer);
         g_AIManager.Clear();
         Scene.StandIn(aittest_FXDesc());
