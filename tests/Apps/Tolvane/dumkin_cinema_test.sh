@@ -13,8 +13,10 @@ export DUMKIN_SAMPLE_OPENING_CINEMA=1
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 
 # name | sound driver | switches
+# The subtitle's segments run by the wall clock, so the "line" run is captured a few
+# frames after the line starts, however slowly a loaded machine plays them.
 rows=("watch|disk|/frames 420 /input 0:0,0 /cues {D}/cues.txt /capture {D}/frame.tga"
-    "line|dummy|/frames 150 /input 0:0,0 /capture {D}/frame.tga"
+    "line|dummy|/frames 141 /input 0:0,0 /capture {D}/frame.tga"
     "ended|dummy|/frames 368 /input 0:0,0 /capture {D}/frame.tga"
     "skip|dummy|/frames 60 /input 0:0,0/5:0,0,3/6:0,0"
     "restore|dummy|/frames 40 /savetest /input 0:0,0")
