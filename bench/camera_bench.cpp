@@ -31,7 +31,7 @@
 namespace
 {
 constexpr s32 CAMB_TRIANGLES = 50000;
-constexpr s32 CAMB_TYPE = 67;
+constexpr s32 CAMB_TYPE = 69;
 constexpr f32 CAMB_DT = 1.0f / 30.0f;
 
 class camb_env : public camera_env

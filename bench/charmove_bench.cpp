@@ -32,7 +32,7 @@ constexpr s32 CHB_TRIANGLES = 50000;
 constexpr s32 CHB_CHARACTERS = 100;
 constexpr s32 CHB_STEPS = 100;
 constexpr s32 CHB_MOVES = CHB_CHARACTERS * CHB_STEPS;
-constexpr s32 CHB_GEOM_TYPE = 67;
+constexpr s32 CHB_GEOM_TYPE = 69;
 
 struct chb_level
 {

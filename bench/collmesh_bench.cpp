@@ -39,7 +39,7 @@ constexpr s32 CMB_STEPS = 100;
 constexpr s32 CMB_SWEEPS = CMB_WALKERS * CMB_STEPS;
 constexpr f32 CMB_HEIGHT = 180.0f;
 constexpr f32 CMB_RADIUS = 40.0f;
-constexpr s32 CMB_TYPE = 67;
+constexpr s32 CMB_TYPE = 69;
 
 struct cmb_sweep
 {

@@ -36,7 +36,7 @@ namespace
 {
 constexpr s32 CREATURES_PER_KIND = 10;
 constexpr s32 CREATURES_TRIANGLES = 20000;
-constexpr s32 CREATURES_GEOM_TYPE = 67;
+constexpr s32 CREATURES_GEOM_TYPE = 69;
 constexpr f32 CREATURES_DT = 1.0f / 30.0f;
 
 // Each kind: its creature type, its state list with its own attack state, and its animations.

@@ -36,7 +36,7 @@ constexpr s32 NPCSTATES_FIGHTERS = 30;
 constexpr s32 NPCSTATES_GROUPS = 3;
 constexpr s32 NPCSTATES_STEPS = 30;
 constexpr s32 NPCSTATES_WARMUP = 90; // steps before timing: the fights under way
-constexpr s32 NPCSTATES_GEOM_TYPE = 67;
+constexpr s32 NPCSTATES_GEOM_TYPE = 69;
 constexpr s32 NPCSTATES_MARKER_TYPE = 47;
 
 AIState* npcstates_PlainIdle(const char* pName, StateController* pSC) { return new AIState(pName, STATE_IDLE, pSC); }

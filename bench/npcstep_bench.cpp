@@ -34,7 +34,7 @@ namespace
 {
 constexpr s32 NPCSTEP_COUNT = 100;
 constexpr s32 NPCSTEP_TRIANGLES = 50000;
-constexpr s32 NPCSTEP_GEOM_TYPE = 67;
+constexpr s32 NPCSTEP_GEOM_TYPE = 69;
 constexpr s32 NPCSTEP_STEPS = 30;
 
 struct npcstep_world

@@ -42,7 +42,7 @@ namespace
 {
 constexpr s32 VXB_TRIANGLES = 20000;
 constexpr s32 VXB_WOOD_TRIANGLES = 5000;
-constexpr s32 VXB_GEOM_TYPE = 67;
+constexpr s32 VXB_GEOM_TYPE = 69;
 constexpr s32 VXB_WOOD_TYPE = 68;
 constexpr f32 VXB_DT = 1.0f / 30.0f;
 constexpr s32 VXB_RECORDED_STEPS = 600;

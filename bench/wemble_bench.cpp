@@ -33,7 +33,7 @@
 
 namespace
 {
-constexpr s32 WBN_GEOM_TYPE = 67;
+constexpr s32 WBN_GEOM_TYPE = 69;
 constexpr s32 WBN_STEPS = 300; // ten seconds of play per iteration
 constexpr f32 WBN_DT = 1.0f / 30.0f;
 // How far a move along the player's path may end from where the player went.
