@@ -236,30 +236,41 @@ void VarnoxAttackState::StartBreath(f32 Dt)
     }
 }
 
+vector3 varnox_DeflectSearch(vector3 v, f32 Sign, const std::function<varnox_ray_result(const vector3& v)>& Ray)
+{
+    v = varnox_TurnY(v, Sign * VARNOX_TEN_DEG);
+    // From 10 to 60 degrees in steps of 5, until a ray meets something other
+    // than the blocker; a ray that meets nothing turns once more and stops.
+    for (s32 Step = 0; Step <= 10; Step++)
+    {
+        const varnox_ray_result Hit = Ray(v);
+        if (Hit == VARNOX_RAY_OTHER)
+            break;
+        v = varnox_TurnY(v, Sign * VARNOX_FIVE_DEG);
+        if (Hit == VARNOX_RAY_MISS)
+            break;
+    }
+    return v;
+}
+
 void VarnoxAttackState::Deflect(varnox_breath_slot& S, f32 Sign)
 {
     CharacterObject* pPlayer = varnox_Player();
     const vector3 P = S.SplashPoint;
     vector3 v = S.Target - P;
     v.y = (pPlayer ? pPlayer->GetBBox().Max.y : S.Target.y) - P.y;
-    v = varnox_TurnY(v, Sign * VARNOX_TEN_DEG);
     const guid Blocker = (m_CurrentZone >= 0 && m_CurrentZone < static_cast<s32>(m_Zones.size()))
                              ? m_Zones[static_cast<size_t>(m_CurrentZone)]->Blocker
                              : 0;
     const guid Me = m_pController ? m_pController->GetOwnerGuid() : 0;
-    // From 10 to 60 degrees in steps of 5, until a ray meets something other than the blocker.
-    for (s32 Step = 0; Step <= 10; Step++)
-    {
-        const vector3 End = P + v;
+    v = varnox_DeflectSearch(v, Sign, [&](const vector3& Dir) {
+        const vector3 End = P + Dir;
         g_CollisionMgr.RaySetup(Me, &P, &End, 5);
         g_CollisionMgr.SetMaxCollisions(1);
-        const bool bHit = g_CollisionMgr.CheckCollisions() ? true : false;
-        if (bHit && g_CollisionMgr.GetRecord(0).Guid != Blocker)
-            break;
-        v = varnox_TurnY(v, Sign * VARNOX_FIVE_DEG);
-        if (!bHit)
-            break;
-    }
+        if (!g_CollisionMgr.CheckCollisions())
+            return VARNOX_RAY_MISS;
+        return g_CollisionMgr.GetRecord(0).Guid == Blocker ? VARNOX_RAY_BLOCKER : VARNOX_RAY_OTHER;
+    });
     const f32 Len = (S.Target - P).Length();
     v = varnox_Unit(v) * Len;
     (Sign > 0.0f ? S.LeftEnd : S.RightEnd) = P + v;
@@ -551,6 +562,12 @@ void VarnoxAttackState::StepGlows(f32 Dt)
 
 //------------------------------------------------------------------ torches
 
+vector3 varnox_TorchScale()
+{
+    const f32 x = q_frand(2.0f, 3.0f), y = q_frand(2.0f, 3.0f), z = q_frand(2.0f, 3.0f);
+    return vector3(x, y, z);
+}
+
 void VarnoxAttackState::PlaceTorches(s32 Type)
 {
     if (s_bTorchesPlaced)
@@ -589,8 +606,7 @@ void VarnoxAttackState::PlaceTorches(s32 Type)
             continue;
         }
         pFx->SetFXResource("Torch.fxs");
-        const f32 sx = q_frand(2.0f, 3.0f), sy = q_frand(2.0f, 3.0f), sz = q_frand(2.0f, 3.0f);
-        pFx->SetScale(vector3(sx, sy, sz));
+        pFx->SetScale(varnox_TorchScale());
         pFx->Move(At, TRUE);
         pFx->Start();
         m_Torches.push_back(g);

@@ -129,6 +129,19 @@ bool varnox_SlabHit(const bbox& Box, const vector3& Tail, const vector3& Head, f
 void varnox_UpwardCentroids(const vector3* pTris, s32 nTris, std::vector<vector3>& Out);
 // A face whose plane normal is this carries a torch candidate (its height above 0.7).
 bool varnox_IsUpward(const vector3& Normal);
+// A torch's effect scale: each axis drawn from [2, 3].
+vector3 varnox_TorchScale();
+// What a ray of the splash search met.
+enum varnox_ray_result : s32
+{
+    VARNOX_RAY_MISS,
+    VARNOX_RAY_BLOCKER, // the struck zone's own blocker
+    VARNOX_RAY_OTHER,
+};
+// The deflected splash's direction: v turned by Sign * 10 degrees, then by
+// Sign * 5 degrees at a time up to 60 while Ray(direction) meets the
+// blocker; a ray that meets nothing turns once more and ends the search.
+vector3 varnox_DeflectSearch(vector3 v, f32 Sign, const std::function<varnox_ray_result(const vector3& v)>& Ray);
 // Up to Max points drawn uniformly from the candidates, each removed from the list (the rest keep their order).
 std::vector<vector3> varnox_PickTorches(std::vector<vector3>& Candidates, s32 Max);
 

@@ -7,6 +7,7 @@
 #include "boss_harness.h"
 
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
+#include "Quendle/Auxiliary/fx_RunTime/fx_SpEmitter.h"
 #include "Support/AI/Bosses/BossHelpers.h"
 #include "Support/AI/Bosses/VarnoxStates.h"
 #include "Support/Modifier/Modifier.h"
@@ -23,8 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -408,6 +411,141 @@ TEST(Varnox, TorchesComeBackAfterAReset)
     EXPECT_FALSE(VarnoxAttackState::TorchesPlaced());
     boss_harness::Enter(L.Dragon, STATE_ATTACK);
     EXPECT_TRUE(VarnoxAttackState::TorchesPlaced());
+}
+
+// Each axis of a torch's scale lies in [2, 3], and the draws spread over it.
+TEST(Varnox, TorchScalesBetweenTwoAndThree)
+{
+    q_srand(11);
+    f32 Lo = 3.0f, Hi = 2.0f;
+    for (s32 i = 0; i < 1000; i++)
+    {
+        const vector3 s = varnox_TorchScale();
+        for (f32 a : {s.x, s.y, s.z})
+        {
+            ASSERT_GE(a, 2.0f);
+            ASSERT_LE(a, 3.0f);
+            Lo = std::fmin(Lo, a);
+            Hi = std::fmax(Hi, a);
+        }
+    }
+    EXPECT_LT(Lo, 2.05f);
+    EXPECT_GT(Hi, 2.95f);
+}
+
+// A one-element effect of the given emitter type, playing at At.
+static fx_handle varnoxtest_Emitter(const char* pName, const char* pType, const vector3& At)
+{
+    const std::vector<u8> Bytes = tool_FxTestEmitter(pType, 1e9f, 8, 10.0f);
+    fx_handle h;
+    if (g_FxMgr.LoadEffect(pName, Bytes.data(), Bytes.size(), pName) == 1 && h.InitInstance(pName))
+        h.SetTranslation(At);
+    return h;
+}
+
+// A torch's flames get a horizontal push of 200 x dt toward the dragon's
+// mouth while it breathes in, away from it while it breathes fire (the
+// height ignored), none while it does neither or stands right over it.
+TEST(Varnox, TorchFlamesLeanToAndFromTheMouth)
+{
+    lair L;
+    L.Spawn();
+    VarnoxAttackState* A = L.Attack();
+    ASSERT_EQ(VarnoxAttackState::GetCurrent(), A);
+    A->m_Source = vector3(0, 500, 0);
+    const f32 Dt = 0.25f;
+    struct row
+    {
+        u32 Flags;
+        vector3 At;
+        f32 Vx, Vz; // the first particle's velocity
+    };
+    const row Rows[] = {
+        {VARNOX_FLAG_BREATHING_IN, vector3(1000, 0, 0), -200.0f * Dt, 0.0f},
+        {VARNOX_FLAG_BREATHING_FIRE, vector3(1000, 0, 0), 200.0f * Dt, 0.0f},
+        {VARNOX_FLAG_BREATHING_IN | VARNOX_FLAG_BREATHING_FIRE, vector3(0, 0, -300), 0.0f, 200.0f * Dt},
+        {0, vector3(1000, 0, 0), 0.0f, 0.0f},
+        {VARNOX_FLAG_BREATHING_IN, vector3(0, -900, 0), 0.0f, 0.0f}, // right under the mouth
+    };
+    s32 i = 0;
+    for (const row& R : Rows)
+    {
+        A->m_BreathFlags = R.Flags;
+        const std::string Name = "torch" + std::to_string(i++);
+        fx_handle h = varnoxtest_Emitter(Name.c_str(), "Torch~SPEMITTER", R.At);
+        ASSERT_NE(h.Get(), nullptr) << Name;
+        h.AdvanceLogic(Dt);
+        const auto* e = static_cast<const fx_spemitter*>(h.Get()->Element(0));
+        ASSERT_TRUE(e->Particle(0).bAlive) << Name;
+        EXPECT_NEAR(e->Particle(0).Velocity.x, R.Vx, 1e-3f) << Name;
+        EXPECT_EQ(e->Particle(0).Velocity.y, 0.0f) << Name;
+        EXPECT_NEAR(e->Particle(0).Velocity.z, R.Vz, 1e-3f) << Name;
+        h.KillInstance();
+    }
+}
+
+static ::testing::AssertionResult varnoxtest_Near(const vector3& a, const vector3& b)
+{
+    if ((a - b).Length() < 1e-3f)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not (" << b.x << ", "
+                                         << b.y << ", " << b.z << ")";
+}
+
+// "FireHit" particles start 100 above the player wherever the effect plays,
+// and follow him when he moves.
+TEST(Varnox, FireHitStartsAHundredAboveThePlayer)
+{
+    lair L;
+    fx_handle h = varnoxtest_Emitter("firehit", "FireHit~SPEMITTER", vector3(-700, 30, 40));
+    ASSERT_NE(h.Get(), nullptr);
+    h.AdvanceLogic(0.25f);
+    const auto* e = static_cast<const fx_spemitter*>(h.Get()->Element(0));
+    ASSERT_TRUE(e->Particle(0).bAlive);
+    EXPECT_TRUE(varnoxtest_Near(e->Particle(0).Start, vector3(0, 100, 2000)));
+    L.Player->Move(vector3(300, 50, -20), TRUE);
+    for (s32 i = 0; i < 8 && !e->Particle(1).bAlive; i++)
+        h.AdvanceLogic(0.25f);
+    ASSERT_TRUE(e->Particle(1).bAlive);
+    EXPECT_TRUE(varnoxtest_Near(e->Particle(1).Start, vector3(300, 150, -20)));
+    h.KillInstance();
+}
+
+// The splash search turns 10 degrees, then 5 at a time while the ray meets
+// the struck blocker, at most to 60 (the last turn takes it to 65); a ray
+// that meets something else stops it there, one that meets nothing turns
+// once more and stops. Mirrored for the other side.
+TEST(Varnox, SplashSearchFromTenToSixtyDegrees)
+{
+    struct row
+    {
+        const char* pWhat;
+        std::vector<varnox_ray_result> Rays; // what the probes meet in turn (the last repeats)
+        std::vector<f32> Probed;             // the angles probed, degrees
+        f32 Final;
+    };
+    const row Rows[] = {
+        {"open", {VARNOX_RAY_MISS}, {10}, 15},
+        {"a wall at once", {VARNOX_RAY_OTHER}, {10}, 10},
+        {"blocker, then a wall", {VARNOX_RAY_BLOCKER, VARNOX_RAY_BLOCKER, VARNOX_RAY_OTHER}, {10, 15, 20}, 20},
+        {"blocker, then open", {VARNOX_RAY_BLOCKER, VARNOX_RAY_MISS}, {10, 15}, 20},
+        {"blocker all the way", {VARNOX_RAY_BLOCKER}, {10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60}, 65},
+    };
+    const vector3 v(0, 40, 500); // straight ahead along +z, a little up
+    for (const row& R : Rows)
+        for (f32 Sign : {1.0f, -1.0f})
+        {
+            std::vector<f32> Probed;
+            const vector3 Out = varnox_DeflectSearch(v, Sign, [&](const vector3& d) {
+                EXPECT_NEAR(d.y, 40.0f, 1e-3f) << "turned about the vertical only";
+                Probed.push_back(std::atan2(d.x, d.z) * 180.0f / 3.14159265f);
+                return R.Rays[std::min(Probed.size(), R.Rays.size()) - 1];
+            });
+            ASSERT_EQ(Probed.size(), R.Probed.size()) << R.pWhat << " " << Sign;
+            for (size_t i = 0; i < Probed.size(); i++)
+                EXPECT_NEAR(Probed[i], Sign * R.Probed[i], 1e-3f) << R.pWhat << " " << Sign << " probe " << i;
+            EXPECT_NEAR(std::atan2(Out.x, Out.z) * 180.0f / 3.14159265f, Sign * R.Final, 1e-3f) << R.pWhat;
+        }
 }
 
 //------------------------------------------------------------------ awake
