@@ -14,6 +14,7 @@
 #include "Support/AI/AIManager.h"
 #include "Support/AI/AITrigger.h"
 #include "Support/AI/Actions/AICharacterActions.h"
+#include "Support/AI/Actions/AIObjectActions.h"
 #include "Support/AI/Actions/AIStoryActions.h"
 #include "Support/AI/Actions/AIWorldActions.h"
 #include "Support/AI/Triggers/AITriggers.h"
@@ -79,6 +80,7 @@ aicmd_section aicmd_Read(const char* pPath)
     aiactions_InstallWorld();
     aiactions_InstallCharacters();
     aiactions_InstallStory();
+    aiactions_InstallControls();
     aitriggers_Install();
     g_AIManager.Clear();
     {

@@ -19,6 +19,7 @@
 #include "Support/AI/Bosses/BossStates.h"
 #include "Support/AI/Bosses/VarnoxRegister.h"
 #include "Support/AI/Actions/AICharacterActions.h"
+#include "Support/AI/Actions/AIObjectActions.h"
 #include "Support/AI/Actions/AIStoryActions.h"
 #include "Support/AI/Actions/AIWorldActions.h"
 #include "Support/AI/Triggers/AITriggers.h"
@@ -121,6 +122,7 @@ void program_Wire()
     aiactions_InstallWorld();
     aiactions_InstallCharacters();
     aiactions_InstallStory();
+    aiactions_InstallControls();
     aitriggers_Install();
     // The creatures', the boss fights' and the dragon's behaviour states, beside the generic ones the application registers.
     aistate_RegisterCreatures();
@@ -504,33 +506,6 @@ const program_unbuilt_member s_Unbuilt[] = {
     {"wemble_cart_hooks.IsReversed", "the mine-cart ride (level scripts)"},
     {"wemble_cart_hooks.GetCartMatrix", "the mine-cart ride (level scripts)"},
     {"wemble_cart_hooks.StartSwingTimer", "the mine-cart ride (level scripts)"},
-    {"ai_action_creators.Set_NPC_Senses", "the AI action classes of the later types"},
-    {"ai_action_creators.Set_NPC_State_Control", "the AI action classes of the later types"},
-    {"ai_action_creators.Set_NPC_Phys_Control", "the AI action classes of the later types"},
-    {"ai_action_creators.Set_NPC_Collision", "the AI action classes of the later types"},
-    {"ai_action_creators.Set_NPC_Render", "the AI action classes of the later types"},
-    {"ai_action_creators.Finish_Sub_Quest", "the AI action classes of the later types"},
-    {"ai_action_creators.Camera_Fade", "the AI action classes of the later types"},
-    {"ai_action_creators.Start FXObject", "the AI action classes of the later types"},
-    {"ai_action_creators.Stop FXObject", "the AI action classes of the later types"},
-    {"ai_action_creators.Start Rigid Instance Anim", "the AI action classes of the later types"},
-    {"ai_action_creators.Finish_Main_Quest", "the AI action classes of the later types"},
-    {"ai_action_creators.Set Rope Length", "the AI action classes of the later types"},
-    {"ai_action_creators.Set Object Collsion Flags", "the AI action classes of the later types"},
-    {"ai_action_creators.Set Invulnerable", "the AI action classes of the later types"},
-    {"ai_action_creators.Make Ursk Cross Bridge", "the AI action classes of the later types"},
-    {"ai_action_creators.Toggle NPC Draw Health Meter", "the AI action classes of the later types"},
-    {"ai_action_creators.Set_NPC_RootToPosition", "the AI action classes of the later types"},
-    {"ai_action_creators.Swap_Characters", "the AI action classes of the later types"},
-    {"ai_action_creators.Toggle_Material_Animation", "the AI action classes of the later types"},
-    {"ai_action_creators.Kill_Wemble_Silently", "the AI action classes of the later types"},
-    {"ai_action_creators.Enable Audio Emitter", "the AI action classes of the later types"},
-    {"ai_action_creators.Disable Audio Emitter", "the AI action classes of the later types"},
-    {"ai_action_creators.Set_Screen_Distort_Amplitude", "the AI action classes of the later types"},
-    {"ai_action_creators.Hide/Unhide Rigid Instance", "the AI action classes of the later types"},
-    {"ai_action_creators.Set Run AI", "the AI action classes of the later types"},
-    {"ai_action_creators.Set Render Props", "the AI action classes of the later types"},
-    {"ai_action_creators.Set Rigid Instance Hoistable", "the AI action classes of the later types"},
 };
 } // namespace
 

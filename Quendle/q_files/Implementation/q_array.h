@@ -84,6 +84,12 @@ public:
     void SetGrowIncrement(s32 Increment) { m_GrowIncrement = Increment; }
     // Forgets the elements; the storage stays.
     void Clear() { m_Count = 0; }
+    // Forgets the elements from n on (n below the count); the storage stays.
+    void Truncate(s32 n)
+    {
+        if (n >= 0 && n < m_Count)
+            m_Count = n;
+    }
 
     // Runs on the owner's storage of Capacity elements, the first Count of
     // them in use; the array's own storage (if any) is destroyed.

@@ -1,6 +1,13 @@
 // The default answers of the actions' services and the shared list pieces.
 #include "Support/AI/Actions/AIActionEnv.h"
 
+#include "Support/AI/AIAction.h"
+#include "Support/AI/AIManager.h"
+#include "Support/Geometry/MaterialMgr.h"
+#include "Support/Objects/Wemble/Inventory.h"
+#include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/UI/ScreenDistort.h"
+
 #include "Support/Dialogs/Boxes/InfoOverlay.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -13,6 +20,9 @@
 #include "q_debug.h"
 #include "q_plus.h"
 #include "q_random.h"
+
+#include <cstdarg>
+#include <cstdio>
 
 guid ai_action_env::GetActiveCinema() { return cinema::GetActiveCinema(); }
 void ai_action_env::StartCinema(object* pCinema) { cinema::Start(pCinema); }
@@ -61,6 +71,15 @@ void ai_action_env::EndLevel()
 }
 const qarray<qstring>& ai_action_env::GetInfoStringIds() { return g_infoOverlay.GetStringIdList(); }
 const qarray<qstring>& ai_action_env::GetConversationNames() { return g_ConversationMgr.GetConversationNameList(); }
+
+void ai_action_env::StartHudFade(qbool bToward, const qcolor& Color, f32 Rate) { g_Hud.StartFade(bToward, Color, Rate); }
+void ai_action_env::ScreenDistortFadeTo(f32 Amplitude, f32 Seconds) { ScreenDistort_FadeTo(Amplitude, Seconds); }
+void ai_action_env::ResetPlayerToIdle()
+{
+    if (g_pWemble)
+        g_pWemble->ResetToIdle();
+}
+void ai_action_env::EnableUVAnimation(const char* pMaterial, qbool bOn) { g_MaterialMgr.EnableUVAnimation(pMaterial, bOn); }
 
 namespace
 {
@@ -147,4 +166,160 @@ NPCObject* aiaction_LockNPC(guid Guid)
 {
     object* p = aiaction_Lock(Guid);
     return p && p->GetType() == NPC_TYPE_ID ? static_cast<NPCObject*>(p) : nullptr;
+}
+
+s32 aiaction_FindQuest(const char* pId)
+{
+    for (s32 i = 0; pId && i < g_WembleInventory.GetQuestCount(); i++)
+        if (g_WembleInventory.IsQuestNamed(i, pId))
+            return i;
+    return -1;
+}
+
+void aiactions_RegisterRows(const ai_action_registration* pRows, s32 Count)
+{
+    for (s32 i = 0; i < Count; i++)
+        aimanager_SetActionCreator(pRows[i].Type, pRows[i].Create);
+}
+
+void aiaction_Report(const AIAction& Action, const char* pFormat, ...)
+{
+    // Nothing to format when nobody reads the channel.
+    const ai_observer* pObserver = aimanager_GetObserver();
+    if (!(pObserver && pObserver->Line) && !q_IsDebugChannelOn(AI_LOG_CHANNEL))
+        return;
+    char Text[256];
+    va_list Args;
+    va_start(Args, pFormat);
+    std::vsnprintf(Text, sizeof(Text), pFormat, Args);
+    va_end(Args);
+    char Line[320];
+    std::snprintf(Line, sizeof(Line), "AIAction: action %d %s\n", Action.GetIndex(), Text);
+    q_DebugMsg(AI_LOG_CHANNEL, "%s", Line);
+    if (pObserver && pObserver->Line)
+        pObserver->Line(Line);
+}
+
+void aiaction_ReportObject(const AIAction& Action, object* pObject)
+{
+    const ai_observer* pObserver = aimanager_GetObserver();
+    if (pObject && ((pObserver && pObserver->Line) || q_IsDebugChannelOn(AI_LOG_CHANNEL)))
+        aiaction_Report(Action, "changed \"%s\"", q_printable(pObject->GetName()).Get());
+}
+
+void aiaction_Path(char (&Out)[PROP_NAME_SIZE], s32 Index, const char* pLeaf)
+{
+    std::snprintf(Out, sizeof(Out), "%s%d\\%s", AIACTION_PATH_BASE, Index, pLeaf);
+}
+void aiaction_PathN(char (&Out)[PROP_NAME_SIZE], s32 Index, const char* pFormat, s32 n)
+{
+    char Leaf[64];
+    std::snprintf(Leaf, sizeof(Leaf), pFormat, n);
+    aiaction_Path(Out, Index, Leaf);
+}
+
+qbool aiaction_IsRef(const prop_query& Q)
+{
+    return Q.Kind == PROP_TYPE_OBJECT_REF || Q.Kind == PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES ? TRUE : FALSE;
+}
+
+void aiaction_EnumerateTypeChoice(prop_enum& List, s32 Index, aiaction_type_choice& C, s32 Start,
+                                  const char* pTypeName, const char* pObjectName)
+{
+    C.BuildOnce(Start);
+    char Path[PROP_NAME_SIZE];
+    aiaction_Path(Path, Index, pTypeName);
+    List.AddEnum(Path, C.Names, 0x10);
+    aiaction_Path(Path, Index, pObjectName);
+    const s32 Type = C.SelectedType();
+    List.AddObjectRef(Path, Type >= 0 ? Type : 0, Type >= 0 ? 1 : 0, 0, 0);
+}
+
+s32 aiaction_SetTypeChoice(aiaction_type_choice& C, const char* pLeaf, const char* pTypeName, const prop_query& Q)
+{
+    if (!pLeaf || q_strcmp(pLeaf, pTypeName) != 0)
+        return -1;
+    if (Q.Kind != PROP_TYPE_INT && Q.Kind != PROP_TYPE_ENUM)
+        return 0;
+    C.Selection = Q.Data.Int;
+    return 1;
+}
+
+qbool aiaction_GetTypeChoice(const aiaction_type_choice& C, prop_query* pOut, const char* pLeaf, const char* pTypeName)
+{
+    if (!pOut || !pLeaf || q_strcmp(pLeaf, pTypeName) != 0)
+        return FALSE;
+    pOut->SetInt(C.Selection);
+    pOut->Kind = PROP_TYPE_ENUM;
+    return TRUE;
+}
+
+void aiaction_EnumerateGuids(prop_enum& List, s32 Index, const qarray<guid>& Guids, const char* pCountName,
+                             u32 CountFlags, const char* pEntryFormat, s32 Kind, s32 Filter, u32 Options, u32 EntryFlags)
+{
+    char Path[PROP_NAME_SIZE];
+    aiaction_Path(Path, Index, pCountName);
+    List.AddInt(Path, CountFlags, 0, -1);
+    for (s32 i = 0; i < Guids.GetCount(); i++)
+    {
+        aiaction_PathN(Path, Index, pEntryFormat, i);
+        if (Kind == PROP_TYPE_OBJECT_REF)
+            List.AddObjectRef(Path, Filter, Options & 1u, EntryFlags, (Options >> 1) & 1u);
+        else
+            List.AddObjectRefByAttributes(Path, static_cast<u32>(Filter), Options, EntryFlags);
+    }
+}
+
+s32 aiaction_SetGuids(qarray<guid>& Guids, s32 Index, const char* pLeaf, const prop_query& Q, const char* pCountName,
+                      const char* pEntryPrefix, s32 Max)
+{
+    if (!pLeaf)
+        return -1;
+    if (q_strcmp(pLeaf, pCountName) == 0)
+    {
+        if (Q.Kind != PROP_TYPE_INT)
+            return 0;
+        aiaction_Resize(Guids, aiaction_BoundCount(Q.Data.Int, Max, Index, pCountName), guid(0));
+        return 1;
+    }
+    const s32 i = aiaction_LeafIndex(pLeaf, pEntryPrefix, Guids.GetCount());
+    if (i < 0)
+        return -1;
+    if (!aiaction_IsRef(Q))
+        return 0;
+    Guids[i] = Q.Data.Guid;
+    return 1;
+}
+
+qbool aiaction_GetGuids(const qarray<guid>& Guids, prop_query* pOut, const char* pLeaf, const char* pCountName,
+                        const char* pEntryPrefix, s32 Kind)
+{
+    if (!pOut || !pLeaf)
+        return FALSE;
+    if (q_strcmp(pLeaf, pCountName) == 0)
+    {
+        pOut->SetInt(Guids.GetCount());
+        return TRUE;
+    }
+    const s32 i = aiaction_LeafIndex(pLeaf, pEntryPrefix, Guids.GetCount());
+    if (i < 0)
+        return FALSE;
+    pOut->SetGuid(Guids[i]);
+    pOut->Kind = Kind;
+    return TRUE;
+}
+
+qbool aiaction_HasGuid(const qarray<guid>& Guids, guid G)
+{
+    for (s32 i = 0; i < Guids.GetCount(); i++)
+        if (Guids[i] == G)
+            return TRUE;
+    return FALSE;
+}
+
+qbool aiaction_AllSet(const qarray<guid>& Guids)
+{
+    if (Guids.GetCount() == 0)
+        return FALSE;
+    return aiaction_HasGuid(Guids, 0) ? FALSE : TRUE;
 }

@@ -518,41 +518,25 @@ void ActionMoveObject::Execute()
 
 void ActionMoveObject::EnumerateProperties(prop_enum& List)
 {
-    aiaction_type_choice& C = TypeChoice();
-    C.BuildOnce(AICHAR_MOVE_TYPE_START);
     // The base's entries, the type choice, the object restricted to the
     // chosen type (to no type while the choice is outside the list), the table.
     EnumerateBaseProperties(List);
-    char Path[PROP_NAME_SIZE];
-    std::snprintf(Path, sizeof(Path), "%s%d\\WorldObject Type", AIACTION_PATH_BASE, m_Index);
-    List.AddEnum(Path, C.Names, 0x10);
-    std::snprintf(Path, sizeof(Path), "%s%d\\WorldObject", AIACTION_PATH_BASE, m_Index);
-    const s32 Type = C.SelectedType();
-    List.AddObjectRef(Path, Type >= 0 ? Type : 0, Type >= 0 ? 1 : 0, 0, 0);
+    aiaction_EnumerateTypeChoice(List, m_Index, TypeChoice(), AICHAR_MOVE_TYPE_START, "WorldObject Type", "WorldObject");
     ai_EnumerateSettings(List, AIACTION_PATH_BASE, m_Index, GetSettings().Table);
 }
 
 qbool ActionMoveObject::SetProperty(const char* pPath, const prop_query& Query)
 {
-    const char* pLeaf = ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index);
-    if (pLeaf && q_strcmp(pLeaf, "WorldObject Type") == 0)
-    {
-        if (Query.Kind != PROP_TYPE_INT && Query.Kind != PROP_TYPE_ENUM)
-            return FALSE;
-        TypeChoice().Selection = Query.Data.Int;
-        return TRUE;
-    }
+    const s32 r = aiaction_SetTypeChoice(TypeChoice(), ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index),
+                                         "WorldObject Type", Query);
+    if (r >= 0)
+        return r > 0 ? TRUE : FALSE;
     return AIAction::SetProperty(pPath, Query);
 }
 
 qbool ActionMoveObject::GetProperty(prop_query* pOut, const char* pPath)
 {
-    const char* pLeaf = ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index);
-    if (pOut && pLeaf && q_strcmp(pLeaf, "WorldObject Type") == 0)
-    {
-        pOut->SetInt(TypeChoice().Selection);
-        pOut->Kind = PROP_TYPE_ENUM;
+    if (aiaction_GetTypeChoice(TypeChoice(), pOut, ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index), "WorldObject Type"))
         return TRUE;
-    }
     return AIAction::GetProperty(pOut, pPath);
 }

@@ -111,23 +111,6 @@ const ai_setting s_TriggeredCinemaRows[] = {
                     AI_FIELD(ActionSetTriggeredCinema, m_Method)),
 };
 
-// The path "AIManager\Actions\Action <n>\<leaf>".
-void aistory_Path(char (&Out)[PROP_NAME_SIZE], s32 Index, const char* pLeaf)
-{
-    std::snprintf(Out, sizeof(Out), "%s%d\\%s", AIACTION_PATH_BASE, Index, pLeaf);
-}
-void aistory_PathN(char (&Out)[PROP_NAME_SIZE], s32 Index, const char* pFormat, s32 n)
-{
-    char Leaf[64];
-    std::snprintf(Leaf, sizeof(Leaf), pFormat, n);
-    aistory_Path(Out, Index, Leaf);
-}
-
-qbool aistory_IsRef(const prop_query& Q)
-{
-    return Q.Kind == PROP_TYPE_OBJECT_REF || Q.Kind == PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES ? TRUE : FALSE;
-}
-
 // A flag bit answered as the editor's true (-1) or false.
 qbool aistory_AnswerBit(prop_query* pOut, qbool bAnswered)
 {
@@ -147,106 +130,6 @@ f32 aistory_PlayLine(const char* pName, guid Speaker, u32 Flags)
     else
         Voice = Env.PlaySound(pName);
     return Voice > 0 ? Env.GetLength(Voice) : 0.0f;
-}
-
-// The type choice of a class: the entry, then the object restricted to the chosen type.
-void aistory_EnumerateTypeChoice(prop_enum& List, s32 Index, aiaction_type_choice& C, const char* pTypeName,
-                                 const char* pObjectName)
-{
-    C.BuildOnce(AISTORY_TYPE_START_FIRST_LIST);
-    char Path[PROP_NAME_SIZE];
-    aistory_Path(Path, Index, pTypeName);
-    List.AddEnum(Path, C.Names, 0x10);
-    aistory_Path(Path, Index, pObjectName);
-    const s32 Type = C.SelectedType();
-    List.AddObjectRef(Path, Type >= 0 ? Type : 0, Type >= 0 ? 1 : 0, 0, 0);
-}
-// "<type name>" set or answered; -1 when the leaf is another name.
-s32 aistory_SetTypeChoice(aiaction_type_choice& C, const char* pLeaf, const char* pTypeName, const prop_query& Q)
-{
-    if (!pLeaf || q_strcmp(pLeaf, pTypeName) != 0)
-        return -1;
-    if (Q.Kind != PROP_TYPE_INT && Q.Kind != PROP_TYPE_ENUM)
-        return 0;
-    C.Selection = Q.Data.Int;
-    return 1;
-}
-qbool aistory_GetTypeChoice(const aiaction_type_choice& C, prop_query* pOut, const char* pLeaf, const char* pTypeName)
-{
-    if (!pOut || !pLeaf || q_strcmp(pLeaf, pTypeName) != 0)
-        return FALSE;
-    pOut->SetInt(C.Selection);
-    pOut->Kind = PROP_TYPE_ENUM;
-    return TRUE;
-}
-
-// The GUID lists of Modify_Health and the cinema types: count, entries by
-// number and the hidden single name.
-void aistory_EnumerateGuids(prop_enum& List, s32 Index, const qarray<guid>& Guids, const char* pCountName,
-                            u32 CountFlags, const char* pEntryFormat, s32 Kind, s32 Filter)
-{
-    char Path[PROP_NAME_SIZE];
-    aistory_Path(Path, Index, pCountName);
-    List.AddInt(Path, CountFlags, 0, -1);
-    for (s32 i = 0; i < Guids.GetCount(); i++)
-    {
-        aistory_PathN(Path, Index, pEntryFormat, i);
-        if (Kind == PROP_TYPE_OBJECT_REF)
-            List.AddObjectRef(Path, Filter, 1, 0, 0);
-        else
-            List.AddObjectRefByAttributes(Path, static_cast<u32>(Filter), 1, 0);
-    }
-}
-// -1: not a name of the list; 0: a name with a refused kind; 1: stored.
-s32 aistory_SetGuids(qarray<guid>& Guids, s32 Index, const char* pLeaf, const prop_query& Q, const char* pCountName,
-                     const char* pEntryPrefix)
-{
-    if (!pLeaf)
-        return -1;
-    if (q_strcmp(pLeaf, pCountName) == 0)
-    {
-        if (Q.Kind != PROP_TYPE_INT)
-            return -1;
-        aiaction_Resize(Guids, aiaction_BoundCount(Q.Data.Int, AIACTION_MAX_LIST, Index, pCountName), guid(0));
-        return 1;
-    }
-    const s32 i = aiaction_LeafIndex(pLeaf, pEntryPrefix, Guids.GetCount());
-    if (i < 0)
-        return -1;
-    if (!aistory_IsRef(Q))
-        return 0;
-    Guids[i] = Q.Data.Guid;
-    return 1;
-}
-qbool aistory_GetGuids(const qarray<guid>& Guids, prop_query* pOut, const char* pLeaf, const char* pCountName,
-                       const char* pEntryPrefix, s32 Kind)
-{
-    if (!pOut || !pLeaf)
-        return FALSE;
-    if (q_strcmp(pLeaf, pCountName) == 0)
-    {
-        pOut->SetInt(Guids.GetCount());
-        return TRUE;
-    }
-    const s32 i = aiaction_LeafIndex(pLeaf, pEntryPrefix, Guids.GetCount());
-    if (i < 0)
-        return FALSE;
-    pOut->SetGuid(Guids[i]);
-    pOut->Kind = Kind;
-    return TRUE;
-}
-qbool aistory_HasGuid(const qarray<guid>& Guids, guid G)
-{
-    for (s32 i = 0; i < Guids.GetCount(); i++)
-        if (Guids[i] == G)
-            return TRUE;
-    return FALSE;
-}
-qbool aistory_AllSet(const qarray<guid>& Guids)
-{
-    if (Guids.GetCount() == 0)
-        return FALSE;
-    return aistory_HasGuid(Guids, 0) ? FALSE : TRUE;
 }
 
 s32 aistory_Result(s32 r, AIAction* pAction, const char* pPath, const prop_query& Q)
@@ -331,11 +214,11 @@ void ActionStartDialogFromList::EnumerateProperties(prop_enum& List)
     EnumerateBaseProperties(List);
     ai_EnumerateSettings(List, AIACTION_PATH_BASE, m_Index, {Table.pRows, 1});
     char Path[PROP_NAME_SIZE];
-    aistory_Path(Path, m_Index, "Dialog Count");
+    aiaction_Path(Path, m_Index, "Dialog Count");
     List.AddInt(Path, 0, 0, -1);
     for (s32 i = 0; i < m_Names.GetCount(); i++)
     {
-        aistory_PathN(Path, m_Index, "Dialog Name%d", i);
+        aiaction_PathN(Path, m_Index, "Dialog Name%d", i);
         List.AddEnumByName(Path, aistory_Empty(), 0);
     }
     ai_EnumerateSettings(List, AIACTION_PATH_BASE, m_Index, {Table.pRows + 1, Table.Count - 1});
@@ -454,13 +337,13 @@ void ActionSetInventory::Execute()
 void ActionSetInventory::EnumerateProperties(prop_enum& List)
 {
     AIAction::EnumerateProperties(List);
-    aistory_EnumerateTypeChoice(List, m_Index, TypeChoice(), "SourceObject Type", "SourceObject");
+    aiaction_EnumerateTypeChoice(List, m_Index, TypeChoice(), AISTORY_TYPE_START_FIRST_LIST, "SourceObject Type", "SourceObject");
 }
 
 qbool ActionSetInventory::SetProperty(const char* pPath, const prop_query& Query)
 {
     const char* pLeaf = ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index);
-    const s32 r = aistory_SetTypeChoice(TypeChoice(), pLeaf, "SourceObject Type", Query);
+    const s32 r = aiaction_SetTypeChoice(TypeChoice(), pLeaf, "SourceObject Type", Query);
     if (r >= 0)
         return r ? TRUE : FALSE;
     m_Item.MakeUpper();
@@ -469,7 +352,7 @@ qbool ActionSetInventory::SetProperty(const char* pPath, const prop_query& Query
 
 qbool ActionSetInventory::GetProperty(prop_query* pOut, const char* pPath)
 {
-    if (aistory_GetTypeChoice(TypeChoice(), pOut, ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index), "SourceObject Type"))
+    if (aiaction_GetTypeChoice(TypeChoice(), pOut, ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index), "SourceObject Type"))
         return TRUE;
     return AIAction::GetProperty(pOut, pPath);
 }
@@ -493,7 +376,7 @@ void ActionModifyHealth::Execute()
 void ActionModifyHealth::EnumerateProperties(prop_enum& List)
 {
     EnumerateBaseProperties(List);
-    aistory_EnumerateGuids(List, m_Index, m_Characters, "NPC Count", 0x02, "NPC %d", PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES,
+    aiaction_EnumerateGuids(List, m_Index, m_Characters, "NPC Count", 0x02, "NPC %d", PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES,
                            AISTORY_CHARACTER_MASK);
     ai_EnumerateSettings(List, AIACTION_PATH_BASE, m_Index, GetSettings().Table);
 }
@@ -503,13 +386,13 @@ qbool ActionModifyHealth::SetProperty(const char* pPath, const prop_query& Query
     const char* pLeaf = ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index);
     if (pLeaf && q_strcmp(pLeaf, "TargetCharacter") == 0)
     {
-        if (!aistory_IsRef(Query))
+        if (!aiaction_IsRef(Query))
             return FALSE;
         if (m_Characters.GetCount() < AIACTION_MAX_LIST)
             m_Characters.Append(Query.Data.Guid);
         return TRUE;
     }
-    return aistory_Result(aistory_SetGuids(m_Characters, m_Index, pLeaf, Query, "NPC Count", "NPC "), this, pPath,
+    return aistory_Result(aiaction_SetGuids(m_Characters, m_Index, pLeaf, Query, "NPC Count", "NPC "), this, pPath,
                           Query)
                ? TRUE
                : FALSE;
@@ -517,14 +400,14 @@ qbool ActionModifyHealth::SetProperty(const char* pPath, const prop_query& Query
 
 qbool ActionModifyHealth::GetProperty(prop_query* pOut, const char* pPath)
 {
-    if (aistory_GetGuids(m_Characters, pOut, ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index), "NPC Count", "NPC ",
+    if (aiaction_GetGuids(m_Characters, pOut, ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index), "NPC Count", "NPC ",
                          PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES))
         return TRUE;
     return AIAction::GetProperty(pOut, pPath);
 }
 
-qbool ActionModifyHealth::ValidData() { return aistory_AllSet(m_Characters); }
-qbool ActionModifyHealth::UsesObject(guid Guid) { return aistory_HasGuid(m_Characters, Guid); }
+qbool ActionModifyHealth::ValidData() { return aiaction_AllSet(m_Characters); }
+qbool ActionModifyHealth::UsesObject(guid Guid) { return aiaction_HasGuid(m_Characters, Guid); }
 
 void ActionModifyHealth::ReadSettings(bin_in& In)
 {
@@ -567,20 +450,20 @@ void ActionSpawnCouragePoints::Execute()
 void ActionSpawnCouragePoints::EnumerateProperties(prop_enum& List)
 {
     EnumerateBaseProperties(List);
-    aistory_EnumerateTypeChoice(List, m_Index, TypeChoice(), "WorldObject Type", "WorldObject");
+    aiaction_EnumerateTypeChoice(List, m_Index, TypeChoice(), AISTORY_TYPE_START_FIRST_LIST, "WorldObject Type", "WorldObject");
     ai_EnumerateSettings(List, AIACTION_PATH_BASE, m_Index, GetSettings().Table);
 }
 
 qbool ActionSpawnCouragePoints::SetProperty(const char* pPath, const prop_query& Query)
 {
-    const s32 r = aistory_SetTypeChoice(TypeChoice(), ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index),
+    const s32 r = aiaction_SetTypeChoice(TypeChoice(), ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index),
                                         "WorldObject Type", Query);
     return aistory_Result(r, this, pPath, Query) ? TRUE : FALSE;
 }
 
 qbool ActionSpawnCouragePoints::GetProperty(prop_query* pOut, const char* pPath)
 {
-    if (aistory_GetTypeChoice(TypeChoice(), pOut, ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index), "WorldObject Type"))
+    if (aiaction_GetTypeChoice(TypeChoice(), pOut, ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index), "WorldObject Type"))
         return TRUE;
     return AIAction::GetProperty(pOut, pPath);
 }
@@ -593,12 +476,9 @@ ActionGiveQuest::~ActionGiveQuest() = default;
 
 void ActionGiveQuest::Execute()
 {
-    for (s32 i = 0; i < g_WembleInventory.GetQuestCount(); i++)
-        if (g_WembleInventory.IsQuestNamed(i, m_QuestId.Get()))
-        {
-            g_WembleInventory.GiveQuest(i, m_bRequired);
-            return;
-        }
+    const s32 Quest = aiaction_FindQuest(m_QuestId.Get());
+    if (Quest >= 0)
+        g_WembleInventory.GiveQuest(Quest, m_bRequired);
 }
 
 qbool ActionGiveQuest::SetProperty(const char* pPath, const prop_query& Query)
@@ -607,13 +487,7 @@ qbool ActionGiveQuest::SetProperty(const char* pPath, const prop_query& Query)
     return AIAction::SetProperty(pPath, Query);
 }
 
-qbool ActionGiveQuest::ValidData()
-{
-    for (s32 i = 0; i < g_WembleInventory.GetQuestCount(); i++)
-        if (g_WembleInventory.IsQuestNamed(i, m_QuestId.Get()))
-            return TRUE;
-    return FALSE;
-}
+qbool ActionGiveQuest::ValidData() { return aiaction_FindQuest(m_QuestId.Get()) >= 0 ? TRUE : FALSE; }
 
 qbool ActionGiveQuest::UsesQuest(qstring Name) { return q_strcmp(Name.Get(), m_QuestId.Get()) == 0 ? TRUE : FALSE; }
 
@@ -676,7 +550,7 @@ void ActionCinemaList::SetCinemaCount(s32 n)
 void ActionCinemaList::EnumerateProperties(prop_enum& List)
 {
     AIAction::EnumerateProperties(List);
-    aistory_EnumerateGuids(List, m_Index, m_Cinemas, "Cinema Count", 0, "Cinema %d", PROP_TYPE_OBJECT_REF,
+    aiaction_EnumerateGuids(List, m_Index, m_Cinemas, "Cinema Count", 0, "Cinema %d", PROP_TYPE_OBJECT_REF,
                            AISTORY_CINEMA_TYPE);
 }
 
@@ -685,25 +559,25 @@ qbool ActionCinemaList::SetProperty(const char* pPath, const prop_query& Query)
     const char* pLeaf = ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index);
     if (pLeaf && q_strcmp(pLeaf, "Cinema") == 0)
     {
-        if (!aistory_IsRef(Query))
+        if (!aiaction_IsRef(Query))
             return FALSE;
         SetSingleCinema(Query.Data.Guid);
         return TRUE;
     }
-    const s32 r = aistory_SetGuids(m_Cinemas, m_Index, pLeaf, Query, "Cinema Count", "Cinema ");
+    const s32 r = aiaction_SetGuids(m_Cinemas, m_Index, pLeaf, Query, "Cinema Count", "Cinema ");
     return aistory_Result(r, this, pPath, Query) ? TRUE : FALSE;
 }
 
 qbool ActionCinemaList::GetProperty(prop_query* pOut, const char* pPath)
 {
-    if (aistory_GetGuids(m_Cinemas, pOut, ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index), "Cinema Count", "Cinema ",
+    if (aiaction_GetGuids(m_Cinemas, pOut, ai_PathLeaf(pPath, AIACTION_PATH_BASE, m_Index), "Cinema Count", "Cinema ",
                          PROP_TYPE_OBJECT_REF))
         return TRUE;
     return AIAction::GetProperty(pOut, pPath);
 }
 
-qbool ActionCinemaList::ValidData() { return aistory_AllSet(m_Cinemas); }
-qbool ActionCinemaList::UsesObject(guid Guid) { return aistory_HasGuid(m_Cinemas, Guid); }
+qbool ActionCinemaList::ValidData() { return aiaction_AllSet(m_Cinemas); }
+qbool ActionCinemaList::UsesObject(guid Guid) { return aiaction_HasGuid(m_Cinemas, Guid); }
 
 void ActionCinemaList::ReadCinemas(bin_in& In, const char* pCountKey, const char* pGuidKey)
 {

@@ -219,6 +219,12 @@ public:
     qbool IsDestroyed() const { return (m_InstanceFlags & RIGID_FLAG_DESTROYED) ? TRUE : FALSE; }
     qbool IsDestructible() const { return (m_InstanceFlags & RIGID_FLAG_DESTRUCTIBLE) ? TRUE : FALSE; }
     void SetDestructible(qbool bOn);
+    // The "Is Hoistable" flag, with the attribute bits that follow it.
+    void SetHoistable(qbool bOn)
+    {
+        SetInstanceFlag(RIGID_FLAG_HOISTABLE, bOn);
+        SyncAttributeBits();
+    }
     // The render instance of the last build (valid this frame).
     RigidRI* GetRenderInstance() const { return m_pRI; }
 

@@ -438,6 +438,28 @@ void wemble::ForceIdle()
     }
 }
 
+void wemble::ResetToIdle()
+{
+    ResetPoison();
+    m_GroundGuid = 0;
+    m_fWetFeetTime = 0.0f;
+    m_bUsingStone = m_bStoneInHand = 0;
+    m_bUsingGlinder = m_bGlinderInHand = 0;
+    m_bUsingStaff = m_bStaffInHand = 0;
+    m_bGlinderGlow = 0;
+    m_GlinderFadeLightGuid = 0;
+    g_WembleInventory.ClearWeaponSlots();
+    m_vMoveVelocity = vector3(0.0f, 0.0f, 0.0f);
+    m_fTurnSpeed = 0.0f;
+    SetNextState(NAV_GROUND);
+    const wemble_world& W = wembleworld_Get();
+    if (W.RequestRestoreState)
+        W.RequestRestoreState();
+    if (W.ResetCamera)
+        W.ResetCamera();
+    WEMBLE_CHANGE_STATE(this, STATE_IDLE);
+}
+
 s32 wemble::GetWeaponPainType() const
 {
     if (m_bUsingStone)

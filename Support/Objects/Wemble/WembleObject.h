@@ -260,6 +260,9 @@ public:
     void AddImpulse(const vector3& Velocity, f32 Duration);
     void RequestRingToggle() { m_bRingToggleRequest = 1; }
     void ForceIdle();
+    // Drops weapons, the weapon slots and movement, asks for the saved state
+    // to be restored at the next logic step, resets the camera and goes idle.
+    void ResetToIdle();
     void ReturnToSafePoint();
     s32 GetWeaponPainType() const;
     // True when the ground under the player is found, walkable (or flagged) and the player is not slipping.

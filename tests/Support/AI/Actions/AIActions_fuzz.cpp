@@ -9,6 +9,7 @@
 #include "Support/AI/AIManager.h"
 #include "Support/AI/Actions/AIActionEnv.h"
 #include "Support/AI/Actions/AICharacterActions.h"
+#include "Support/AI/Actions/AIObjectActions.h"
 #include "Support/AI/Actions/AIStoryActions.h"
 #include "Support/AI/Actions/AIWorldActions.h"
 #include "Support/AI/GroupCombat.h"
@@ -152,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
         aiactions_InstallWorld();
         aiactions_InstallCharacters();
         aiactions_InstallStory();
+        aiactions_InstallControls();
         aiactions_SetEnv(&s_Env);
         return true;
     }();

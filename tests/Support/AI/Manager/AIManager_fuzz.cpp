@@ -6,6 +6,7 @@
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/Actions/AICharacterActions.h"
+#include "Support/AI/Actions/AIObjectActions.h"
 #include "Support/AI/Actions/AIStoryActions.h"
 #include "Support/AI/Actions/AIWorldActions.h"
 #include "Support/AI/Triggers/AITriggers.h"
@@ -66,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
         aiactions_InstallWorld();
         aiactions_InstallCharacters();
         aiactions_InstallStory();
+        aiactions_InstallControls();
         aitriggers_Install();
     }
     bin_in In;
