@@ -111,6 +111,8 @@ void cinema::ClearActions()
         delete m_Actions[i];
     }
     m_Actions.clear();
+    m_AllActions.clear();
+    m_ListedShot = -1;
 }
 
 cinema_action* cinema::GetAction(s32 Slot) const

@@ -53,7 +53,17 @@ public:
     cinema_action& operator=(const cinema_action&) = delete;
 
     virtual void Start();           // base: sets started
-    virtual void Advance(f32 dt);   // base: Elapsed grows; done once it reaches Duration
+    // Base: Elapsed grows; done once it reaches Duration. Every kind's Advance
+    // of a done action only adds dt to Elapsed, which Step does in place.
+    virtual void Advance(f32 dt);
+    // The cinema's step of a started action.
+    void Step(f32 dt)
+    {
+        if (m_Flags & CINEMA_ACTION_DONE)
+            m_Elapsed += dt;
+        else
+            Advance(dt);
+    }
     f32 GetEndTime() const { return m_Offset + m_Duration; }
     virtual void EnumerateProperties(const char* pPrefix, prop_enum& List);
     // The same with the prefix "Actions\\Action %d" of the action's index.

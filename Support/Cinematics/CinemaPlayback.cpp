@@ -97,6 +97,7 @@ void cinema::Start()
     m_bQuietEnd = FALSE;
     m_CurrentShot = m_InitialShot;
     m_PreviousShot = -1;
+    m_ListedShot = -1; // the shots' actions and sync points may have changed since the last play
     g_ActiveCinema = Me;
     m_Time = 0.0f;
     if (m_Flags & CINEMA_CINEMATIC)
@@ -174,30 +175,41 @@ void cinema::OnAdvanceLogic(f32 dt)
                         m_pOutroTransition->Advance(dt);
                 }
                 AdvanceShot(dt);
-                f32 Longest = 0.0f;
-                qbool bSkipped = FALSE;
-                const qbool bShotSkip = CanSkip() && (m_Flags & CINEMA_SHOT_SKIP_PRESSED);
-                for (size_t k = 0; k < m_Actions.size(); k++)
-                {
-                    cinema_action* p = m_Actions[k]->pAction;
-                    if (!p)
-                        continue;
-                    if (p->IsStarted())
-                        p->Advance(dt);
-                    if (bShotSkip && p->m_Shot == m_CurrentShot)
-                    {
-                        g_CinemaPlayerStopRequest = TRUE;
-                        const f32 Left = p->Skip();
-                        Longest = !bSkipped || Left > Longest ? Left : Longest;
-                        bSkipped = TRUE;
-                    }
-                }
-                m_ShotTimer += Longest;
+                if (CanSkip() && (m_Flags & CINEMA_SHOT_SKIP_PRESSED))
+                    StepSkippingShot(dt);
+                else
+                    for (cinema_action* p : m_AllActions)
+                        if (p->IsStarted())
+                            p->Step(dt);
             }
         }
     }
     if (!(m_Flags & (CINEMA_ACTIVE | CINEMA_START_REQUEST)))
         SetLogicOff(TRUE);
+}
+
+// The step with the shot skip pressed: every started action advances and the
+// shot's actions skip; the shot timer gains the longest time they had left.
+void cinema::StepSkippingShot(f32 dt)
+{
+    f32 Longest = 0.0f;
+    qbool bSkipped = FALSE;
+    for (size_t k = 0; k < m_Actions.size(); k++)
+    {
+        cinema_action* p = m_Actions[k]->pAction;
+        if (!p)
+            continue;
+        if (p->IsStarted())
+            p->Step(dt);
+        if (p->m_Shot == m_CurrentShot)
+        {
+            g_CinemaPlayerStopRequest = TRUE;
+            const f32 Left = p->Skip();
+            Longest = !bSkipped || Left > Longest ? Left : Longest;
+            bSkipped = TRUE;
+        }
+    }
+    m_ShotTimer += Longest;
 }
 
 void cinema::HideShotInstances(s32 Shot)
@@ -236,13 +248,36 @@ void cinema::StartSyncPointActions(s32 SyncPoint, qbool bSkip, f32* pLongest)
     }
 }
 
+void cinema::ListShot()
+{
+    m_ShotActions.clear();
+    m_ShotSyncPoints.clear();
+    m_AllActions.clear();
+    for (size_t k = 0; k < m_Actions.size(); k++)
+        if (cinema_action* p = m_Actions[k]->pAction)
+        {
+            m_AllActions.push_back(p);
+            if (p->m_Shot == m_CurrentShot)
+                m_ShotActions.push_back(static_cast<s32>(k));
+        }
+    for (size_t j = 0; j < m_SyncPoints.size(); j++)
+        if (m_SyncPoints[j].Shot == m_CurrentShot)
+            m_ShotSyncPoints.push_back(static_cast<s32>(j));
+    m_ListedShot = m_CurrentShot;
+}
+
 void cinema::AdvanceShot(f32 dt)
 {
+    if (m_ListedShot != m_CurrentShot)
+        ListShot();
     qbool bHeld = FALSE;
-    for (cinema_action_slot* pSlot : m_Actions)
-        if (pSlot->pAction && pSlot->pAction->m_Shot == m_CurrentShot && pSlot->pAction->FinishesShot() &&
-            !pSlot->pAction->IsDone())
+    for (const s32 k : m_ShotActions)
+    {
+        const cinema_action* p =
+            static_cast<size_t>(k) < m_Actions.size() ? m_Actions[static_cast<size_t>(k)]->pAction : nullptr;
+        if (p && p->m_Shot == m_CurrentShot && p->FinishesShot() && !p->IsDone())
             bHeld = TRUE;
+    }
     if (!bHeld)
     {
         q_DebugMsg(6, "==>Ending Shot %d\n", m_CurrentShot);
@@ -266,8 +301,14 @@ void cinema::AdvanceShot(f32 dt)
         cinema_Report(this, "shot", m_CurrentShot);
     }
     m_ShotTimer += dt;
-    for (size_t j = 0; j < m_SyncPoints.size(); j++)
+    if (m_ListedShot != m_CurrentShot)
+        ListShot();
+    // By index: the list stays valid should an action's start list the shot again.
+    for (size_t i = 0; i < m_ShotSyncPoints.size(); i++)
     {
+        const size_t j = static_cast<size_t>(m_ShotSyncPoints[i]);
+        if (j >= m_SyncPoints.size())
+            continue;
         cinema_sync_point& S = m_SyncPoints[j];
         if (S.Shot != m_CurrentShot || (S.Bits & CINEMA_SYNC_FIRED))
             continue;

@@ -174,12 +174,22 @@ public:
     f32 m_Duration = 0.0f;
     std::vector<guid> m_Participants;
     qbool m_bQuietEnd = FALSE; // the ending of SkipQuietly
+    // The step's working lists of the shot m_ListedShot, made again whenever
+    // the current shot differs: the slots of its actions and its sync points,
+    // in slot and index order, so a step tests only the playing shot's; and
+    // every slot's action, advanced without going through the slots.
+    std::vector<s32> m_ShotActions;
+    std::vector<s32> m_ShotSyncPoints;
+    std::vector<cinema_action*> m_AllActions;
+    s32 m_ListedShot = -1;
 
     // Internals shared by the playback files.
     s32 GetShotCount() const { return static_cast<s32>(m_Shots.size()); }
     s32 GetActionCount() const { return static_cast<s32>(m_Actions.size()); }
     cinema_action* GetAction(s32 Slot) const;
     void HideShotInstances(s32 Shot);
+    void ListShot();
+    void StepSkippingShot(f32 dt);
     void StartSyncPointActions(s32 SyncPoint, qbool bSkip, f32* pLongest);
     void ClearActions();
     void ResetActions();
