@@ -119,7 +119,16 @@ bool aisample_Build(sample_context& C)
                                      level_AIKeyInt(12, "Action%dRequired", 1)}),
                  level_AIActionWith(13, 3, "VillagerThanks",
                                     {level_AIKeyGuid(13, "Action%dCharacterGuid", Villager),
-                                     level_AIKeyText(13, "Action%dConversationName", "Mayor Thanks")})};
+                                     level_AIKeyText(13, "Action%dConversationName", "Mayor Thanks")}),
+                 // The player's answer to the guard after the opening cinema:
+                 // its message comes a second into the last shot, and a line
+                 // waits for no cinema, so four seconds on (past the shot's
+                 // end and the fade out).
+                 level_AIActionWith(14, 7, "OpeningReply",
+                                    {level_AIKeyText(14, "Action%dDialogName", "WEMBLE_OPENING_REPLY"),
+                                     level_AIKeyGuid(14, "Action%dSpeaker", LEVEL_AI_PLAYER_GUID),
+                                     level_AIKeyInt(14, "Action%dWembleDialog", 1)},
+                                    4.0)};
     level_ai_link Walk;
     Walk.Triggers = {0};
     Walk.Actions = {0};
@@ -134,10 +143,9 @@ bool aisample_Build(sample_context& C)
     IntoPit.Repeats = true;
     IntoPit.Triggers = {3};
     IntoPit.Actions = {10};
-    // Three coins, or the opening cinema's "OpeningDone" (once the level has one): the player's line.
+    // Three coins: the player's line.
     level_ai_link Coins;
-    Coins.Logic = 1;
-    Coins.Triggers = {4, 5};
+    Coins.Triggers = {4};
     Coins.Actions = {11};
     level_ai_link Asked;
     Asked.Triggers = {6};
@@ -145,7 +153,11 @@ bool aisample_Build(sample_context& C)
     level_ai_link PotionTaken;
     PotionTaken.Triggers = {7};
     PotionTaken.Actions = {13};
-    D.Links = {Walk, Hit, AtShrine, IntoPit, Coins, Asked, PotionTaken};
+    // The opening cinema's "OpeningDone": the player answers the guard.
+    level_ai_link Opening;
+    Opening.Triggers = {5};
+    Opening.Actions = {14};
+    D.Links = {Walk, Hit, AtShrine, IntoPit, Coins, Asked, PotionTaken, Opening};
     for (level_fixture_table& T : pGlobals->Tables)
         if (T.Name == "AIManager")
             T = level_AISection(D);

@@ -253,16 +253,11 @@ bool samplecin_Build(sample_context& C)
     if (!samplecin_DialoguePackage(C))
         return false;
     Town.Objects.push_back(level_Cinema(CINEMA_SAMPLE_GUID, samplecin_Opening(Cast)));
-    // The globals object names it as the level's opening cinema only with
-    // DUMKIN_SAMPLE_OPENING_CINEMA=1 in the builder's environment: the
-    // program's recorded runs of the sample level move from their first
-    // frames, which the cinema's skip (it puts the player back at his start)
-    // would cut short.
-    const char* pOpening = std::getenv("DUMKIN_SAMPLE_OPENING_CINEMA");
-    if (pOpening && std::string(pOpening) == "1")
-        for (level_fixture_field& F : pGlobals->Fields)
-            if (F.Text == "OpeningCinema:g")
-                F = level_FieldGuid("OpeningCinema", CINEMA_SAMPLE_GUID);
+    // The globals object names it as the level's opening cinema: the level
+    // opens with it.
+    for (level_fixture_field& F : pGlobals->Fields)
+        if (F.Text == "OpeningCinema:g")
+            F = level_FieldGuid("OpeningCinema", CINEMA_SAMPLE_GUID);
     return true;
 }
 

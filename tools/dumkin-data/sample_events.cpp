@@ -127,6 +127,7 @@ void sampleev_Sounds(sample_context& C)
                                  {"GoblinGuardTaunt01", SOUNDKIT_GROWL, 0.8f, 1.0f},
                                  {"GUARD_SHRINE_LINE", SOUNDKIT_GROWL, 0.7f, 1.6f}, // said at the shrine (world_ai)
                                  {"WEMBLE_COINS_LINE", SOUNDKIT_EFFORT, 1.3f, 1.2f}, // the third coin (world_ai)
+                                 {"WEMBLE_OPENING_REPLY", SOUNDKIT_EFFORT, 1.1f, 1.4f}, // after the opening (world_ai)
                                  {"GateRumble", SOUNDKIT_SCRAPE_LOOP, 0.5f, 0.8f},
                              }});
 }

@@ -73,6 +73,7 @@ bool samplehud_Build(sample_context& C)
         const char* pSubB;
         const char* pGuardLine; // the shrine guard's line (the world_ai part plays it)
         const char* pCoinsLine; // the player's line at his third coin (world_ai)
+        const char* pOpeningReply; // the player's answer as the opening cinema ends (world_ai)
         const char* pOpeningLine; // the guard's line in the opening cinema (the world_cinema part)
         const char* pTaunt;       // the guard's taunt (an event of its taunt animation)
     };
@@ -86,6 +87,7 @@ bool samplehud_Build(sample_context& C)
          "Nothing to see here.<3>",
          "Back off! The mayor wants a word with you.<3>",
          "Three coins! That buys a potion.<3>",
+         "We will see about that.<2>",
          "Halt, stranger! Nobody passes the hamlet gate unseen.<5>",
          "Grrr... hah!<2>"},
         {"FRE",
@@ -97,6 +99,7 @@ bool samplehud_Build(sample_context& C)
          "Rien a voir ici.<3>",
          "Recule ! Le maire veut te parler.<3>",
          "Trois pieces ! De quoi payer une potion.<3>",
+         "C'est ce qu'on verra.<2>",
          "Halte, etranger ! Personne ne passe la porte du hameau.<5>",
          "Grrr... ha !<2>"},
     };
@@ -123,6 +126,7 @@ bool samplehud_Build(sample_context& C)
             {"SUB_HAMLET_IDLE", samplehud_U16(L.pSubB), {}},
             {"GUARD_SHRINE_LINE", samplehud_U16(L.pGuardLine), {}},
             {"WEMBLE_COINS_LINE", samplehud_U16(L.pCoinsLine), {}},
+            {"WEMBLE_OPENING_REPLY", samplehud_U16(L.pOpeningReply), {}},
             {"HAMLET_OPENING_LINE", samplehud_U16(L.pOpeningLine), {}},
             {"GoblinGuardTaunt01", samplehud_U16(L.pTaunt), {}},
         };

@@ -37,8 +37,10 @@ void mgr_MarkPackageVoices(audio_package* pPackage, u32 Bits)
 void mgr_MarkAllVolumes()
 {
     g_AudioVoiceMgr.Lock();
+    // The used list is not linked before the manager starts (a cinema may
+    // duck the sound of a level run without it).
     audio_voice* pHead = g_AudioVoiceMgr.GetUsedHead();
-    for(audio_voice* v = pHead->pNext; v != pHead; v = v->pNext)
+    for(audio_voice* v = pHead->pNext; v && v != pHead; v = v->pNext)
         v->Dirty |= VOICE_DIRTY_VOLUME;
     g_AudioVoiceMgr.Unlock();
 }

@@ -17,7 +17,7 @@ cd "$work/data"
 # 47); 100-118 turn about, 121-136 run out of the volume, 140-158 turn about,
 # 161-175 run back in.
 walk="0:0,0/10:0,0,46/22:0,0/25:0,0,47/70:0,0/100:0,0,46/119:0,0/121:0,0,47/137:0,0/140:0,0,46/159:0,0/161:0,0,47/176:0,0"
-timeout 240 "$game" /frames 200 /savetest /input "$walk" > "$work/out.txt" 2> "$work/err.txt"
+timeout 240 "$game" /frames 200 /savetest /input "$(opening_skip "$walk")" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 grep -E '^dumkin: (frame [0-9]+: AI |reloaded run|save|thumbnail|saved state)' "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the real program headless on the sample level built with its opening
-# cinema "Hamlet Opening" (DUMKIN_SAMPLE_OPENING_CINEMA=1): watched to its end (the report's
+# Runs the real program headless on the sample level, which opens with its
+# cinema "Hamlet Opening": watched to its end (the report's
 # begin, shots, end and the globals' messages; the line and the music sting
 # heard in the recorded sound), captured in shot 1 (the letterbox bars and the
 # line's subtitle), just after its end and later (the HUD's fade in from
@@ -8,8 +8,6 @@
 # state in the reloaded level (nothing starts after it).
 # Usage: dumkin_cinema_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
-# The sample's globals object names the cinema as the level's opening cinema.
-export DUMKIN_SAMPLE_OPENING_CINEMA=1
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 
 # name | sound driver | switches

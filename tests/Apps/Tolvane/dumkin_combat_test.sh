@@ -38,7 +38,7 @@ frames=600
 start=$(date +%s)
 # The fight is recorded as the sound card would hear it.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/fight.raw" \
-    timeout 240 "$game" /frames $frames /input "$fight" /camera "$work/camera.txt" > "$work/out.txt" 2> "$work/err.txt"
+    timeout 240 "$game" /frames $frames /input "$(opening_skip "$fight")" /camera "$work/camera.txt" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 echo "the run: $frames frames, $(($(date +%s) - start)) s"
 grep -E '^dumkin: (frame [0-9]+: (lock|npc|player|music)|player |courage |npc )' "$work/out.txt"
@@ -198,7 +198,7 @@ flight="$work/flight"
 mkdir -p "$flight/cfg" "$flight/share" "$flight/run"
 chmod 700 "$flight/run"
 XDG_CONFIG_HOME="$flight/cfg" XDG_DATA_HOME="$flight/share" XDG_RUNTIME_DIR="$flight/run" \
-    timeout 240 "$game" /frames 520 /input "0:0,1/75:0,-1/175:0,0,46/190:0,1/240:0,0/245:1,0/260:0,0" > "$flight/out.txt" 2> "$flight/err.txt"
+    timeout 240 "$game" /frames 520 /input "$(opening_skip "0:0,1/75:0,-1/175:0,0,46/190:0,1/240:0,0/245:1,0/260:0,0")" > "$flight/out.txt" 2> "$flight/err.txt"
 status=$?
 grep -E '^dumkin: (frame [0-9]+: (npc|layer|player)|npc )' "$flight/out.txt"
 check "flight: the run exits 0 (status $status)" test "$status" -eq 0

@@ -21,7 +21,7 @@ cd "$work/data"
 # run NAME FRAMES INPUT: the run's report in NAME.txt, its sound in NAME.raw.
 run() {
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$1.raw" \
-        timeout 400 "$game" /frames "$2" /input "$3" > "$work/$1.txt" 2> "$work/$1.err"
+        timeout 400 "$game" /frames "$2" /input "$(opening_skip "$3")" > "$work/$1.txt" 2> "$work/$1.err"
     local status=$?
     grep -E '^dumkin: frame [0-9]+: (music|ambient|emitter)' "$work/$1.txt"
     check "the $1 run exits 0 (status $status)" test "$status" -eq 0

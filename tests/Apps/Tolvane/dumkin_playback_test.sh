@@ -13,7 +13,7 @@ cd "$work/data"
 
 # Frames 0-19 stand (the player drops into idle at the level's start), 20-34
 # run forward (stick up), 50-51 hold jump (control-map slot 0), then stand.
-timeout 240 "$game" /frames 90 /input "0:0,0/20:0,1/35:0,0/50:0,0,0/52:0,0" > "$work/out.txt" 2> "$work/err.txt"
+timeout 240 "$game" /frames 90 /input "$(opening_skip "0:0,0/20:0,1/35:0,0/50:0,0,0/52:0,0")" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 check "the run exits 0 (status $status)" test "$status" -eq 0
 place=$(sed -n 's/^dumkin: player at \([-0-9.]*\) \([-0-9.]*\) \([-0-9.]*\) in \([A-Z_]*\) after .*/\1 \2 \3 \4/p' "$work/out.txt")
@@ -34,7 +34,7 @@ check "the player ends at 0 1.1 -150 within 15, standing (got ${place:-none})" \
 # steep slide, slide down and stand on the floor short of the crate.
 course="0:0,0/20:0,0,47/40:0,0/50:0,0,45/59:0,0/60:0,0,47/133:0,0/140:0,0,45/167:0,0/175:0,0,47"
 course="$course/362:0,0/370:0,0,45/397:0,0/400:0,0,47,14/440:0,0"
-timeout 240 "$game" /frames 540 /input "$course" /camera "$work/course_camera.txt" > "$work/course.txt" 2> "$work/course_err.txt"
+timeout 240 "$game" /frames 540 /input "$(opening_skip "$course")" /camera "$work/course_camera.txt" > "$work/course.txt" 2> "$work/course_err.txt"
 status=$?
 check "the course run exits 0 (status $status)" test "$status" -eq 0
 check_data_log "$work/course_err.txt"
@@ -64,7 +64,7 @@ check "the camera over the course: out of his body, his head in the picture ($(g
     camera_ok "$work/course.txt" 500
 
 # First-person look (the view key held past a tap): the eye at his brow, not at his feet.
-timeout 240 "$game" /frames 70 /input "0:0,0/20:0,0,23/40:0,0" /camera "$work/look_camera.txt" > "$work/look.txt" 2> "$work/look_err.txt"
+timeout 240 "$game" /frames 70 /input "$(opening_skip "0:0,0/20:0,0,23/40:0,0")" /camera "$work/look_camera.txt" > "$work/look.txt" 2> "$work/look_err.txt"
 status=$?
 check "the first-person run exits 0 (status $status)" test "$status" -eq 0
 # Columns: frame mode ... eye_y (5) ... player_y (13); mode 5 is the first-person look, settled after half a second.

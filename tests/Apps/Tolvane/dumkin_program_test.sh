@@ -12,7 +12,7 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
 
 cd "$work/data"
 # The player draws the sword at frame 10 (control-map slot 31): its glow and light show in the capture.
-timeout 240 "$game" /frames 60 /savetest /capture "$work/frame.tga" /input "0:0,0/10:0,0,31/12:0,0" \
+timeout 240 "$game" /frames 60 /savetest /capture "$work/frame.tga" /input "$(opening_skip "0:0,0/10:0,0,31/12:0,0")" \
     > "$work/out.txt" 2> "$work/err.txt" &
 first=$!
 

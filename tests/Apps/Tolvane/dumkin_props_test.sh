@@ -15,15 +15,16 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
 
 # Control-map slots: 25 takes the staff, 31 the sword; 45 turns left by 10
-# degrees a frame. The player starts at (0, 1, -300) facing +z; 22 frames of
-# turning face him toward the vines hanging at x 250 and 400, z -420.
-turn="2:0,0/5:0,0,45/27:0,0"
+# degrees a frame. The player starts at (0, 1, -300) facing +z, the camera
+# put behind him as the opening cinema ends; 13 frames of turning bring the
+# vines hanging at x 250 and 400, z -420 into its view.
+turn="2:0,0/5:0,0,45/18:0,0"
 for run in "staff:0:0,0,25/$turn" "sword:0:0,0,31/$turn" "start:0:0,0"; do
     name=${run%%:*}
     # Each copy runs with its own runtime folder (one copy per folder may run).
     mkdir -p "$work/run-$name" && chmod 700 "$work/run-$name"
     XDG_RUNTIME_DIR="$work/run-$name" timeout 240 "$game" /frames 60 /capture "$work/$name.tga" \
-        /input "${run#*:}" > "$work/$name.txt" 2>&1 &
+        /input "$(opening_skip "${run#*:}")" > "$work/$name.txt" 2>&1 &
 done
 wait
 for name in staff sword start; do

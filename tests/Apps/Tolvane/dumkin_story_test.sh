@@ -16,16 +16,16 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
 
 # The fight of the combat test (staff, lock-on, swings from frame 176), then
-# frames 420-451 run north into the shrine, 530-541 turn (slot 46) to face
-# west, 575-593 run (slot 47) into the pit (it fires at frame 593).
+# frames 420-451 run north into the shrine, 560-570 turn (slot 46) to face
+# west by north, 575-596 run (slot 47) into the pit.
 walk="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
 for f in $(seq 176 10 246); do
     walk="$walk/$f:0,0,4/$((f + 2)):0,0"
 done
-walk="$walk/420:0,1/452:0,0/560:0,0,46/572:0,0/575:0,0,47/594:0,0"
-timeout 240 "$game" /frames 475 /input "$walk" /capture "$work/line.tga" > "$work/line.txt" 2> "$work/line-err.txt"
+walk="$walk/420:0,1/452:0,0/560:0,0,46/571:0,0/575:0,0,47/597:0,0"
+timeout 240 "$game" /frames 475 /input "$(opening_skip "$walk")" /capture "$work/line.tga" > "$work/line.txt" 2> "$work/line-err.txt"
 check "the run to the line exits 0" test $? -eq 0
-timeout 240 "$game" /frames 640 /input "$walk" /camera "$work/camera.txt" > "$work/out.txt" 2> "$work/err.txt"
+timeout 240 "$game" /frames 640 /input "$(opening_skip "$walk")" /camera "$work/camera.txt" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 grep -E '^dumkin: (frame [0-9]+: (AI |npc|player stands|quest|subtitle)|courage )' "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0

@@ -15,7 +15,7 @@ cd "$work/data"
 # the pedestal, 20-44 run to it (slot 47), 55-56 press use (slot 3); 60-71
 # turn left (slot 45) towards the cave mouth, 76-234 run on through it.
 walk="0:0,0/10:0,0,46/19:0,0/20:0,0,47/45:0,0/55:0,0,3/57:0,0/60:0,0,45/72:0,0/76:0,0,47/235:0,0"
-timeout 240 "$game" /frames 240 /input "$walk" > "$work/out.txt" 2> "$work/err.txt"
+timeout 240 "$game" /frames 240 /input "$(opening_skip "$walk")" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 grep -E '^dumkin: (frame [0-9]+: (exclamation|save pedestal|layer|level up|quest)|player at)' "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0

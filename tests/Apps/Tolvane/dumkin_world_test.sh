@@ -63,7 +63,7 @@ for row in "${rows[@]}"; do
     driver=dummy
     [ "$name" = ramp ] && driver=disk
     (cd "$work/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
-        SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE="$dir/sound.raw" timeout 240 "$game" /frames "$frames" /input "$input" /capture "$dir/frame.tga" > "$dir/out.txt" 2> "$dir/err.txt"
+        SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE="$dir/sound.raw" timeout 240 "$game" /frames "$frames" /input "$(opening_skip "$input")" /capture "$dir/frame.tga" > "$dir/out.txt" 2> "$dir/err.txt"
      echo $? > "$dir/status") &
     pids+=($!)
 done

@@ -34,3 +34,34 @@ $lines}" test -z "$lines"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DUMKIN_NONINTERACTIVE=1
 export XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# The sample level opens with its cinema "Hamlet Opening", which puts the
+# player back at his start when it is skipped. `opening_skip SEQUENCE` prints
+# an /input SEQUENCE that presses use (slot 3) at level frame 3, the cinema's
+# first frame that takes a skip after its tenth of a second's fade in, and
+# lets go of it at frame 4, as the cinema ends; the other steps are kept as
+# they are (what they hold at frames 0-3 waits for the cinema).
+opening_skip() { # SEQUENCE
+    awk -v seq="$1" '
+    function frame(s) { return substr(s, 1, index(s, ":") - 1) + 0 }
+    function body(s) { return substr(s, index(s, ":") + 1) }
+    BEGIN {
+        n = split(seq, step, "/")
+        held = "0,0"; out = ""; pressed = 0
+        for (i = 1; i <= n; i++) {
+            if (!pressed && frame(step[i]) >= 3) {
+                pressed = 1
+                if (frame(step[i]) == 3) {
+                    held = body(step[i])
+                    out = out "/3:" held ",3"
+                    if (i == n || frame(step[i + 1]) != 4) out = out "/4:" held
+                    continue
+                }
+                out = out "/3:" held ",3"
+                if (frame(step[i]) != 4) out = out "/4:" held
+            }
+            out = out "/" step[i]; held = body(step[i])
+        }
+        if (!pressed) out = out "/3:" held ",3/4:" held
+        print substr(out, 2)
+    }'
+}

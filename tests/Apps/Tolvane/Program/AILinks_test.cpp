@@ -27,9 +27,10 @@ const ai_observer s_AILinksObserver = {nullptr, ailinks_OnFired, nullptr, nullpt
 TEST_F(program_sample_level, WalkingUpToTheLeverGateFlipsTheLeverAndBothGatesOpenOnce)
 {
     ASSERT_EQ(g_AIManager.GetImportProblems(), 0);
-    // The lever and gate links, then the coins, the mayor's quest and the potion.
+    // The lever and gate links, then the coins, the mayor's quest, the potion
+    // and the opening cinema's end.
     ASSERT_EQ(g_AIManager.GetTriggerCount(), 8);
-    ASSERT_EQ(g_AIManager.GetLinkCount(), 7);
+    ASSERT_EQ(g_AIManager.GetLinkCount(), 8);
     Switch* Lever = Find<Switch>("GateLever", SWITCH_TYPE);
     slider* LeverGate = Find<slider>("LeverGate", SLIDER_TYPE);
     rigid_instance* BackGate = Find<rigid_instance>("Gate", RIGID_INSTANCE_TYPE);
@@ -41,7 +42,8 @@ TEST_F(program_sample_level, WalkingUpToTheLeverGateFlipsTheLeverAndBothGatesOpe
     wemble* w = MakePlayer(vector3(0.0f, 0.0f, -300.0f));
     ASSERT_NE(w, nullptr);
     Step(5);
-    EXPECT_TRUE(ailinks_Fired().empty()) << "nothing fires at the start";
+    EXPECT_EQ(ailinks_Fired(), std::vector<s32>{7}) << "at the start only the opening cinema's end fires";
+    ailinks_Fired().clear();
 
     w->Move(vector3(-480.0f, 0.0f, -300.0f), TRUE);
     Step();

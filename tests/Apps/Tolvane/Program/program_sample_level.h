@@ -198,7 +198,9 @@ protected:
         EXPECT_EQ(p->GetType(), Type) << pName;
         return p->GetType() == Type ? static_cast<T*>(p) : nullptr;
     }
-    // The player, made as the level cycle makes it (one logic step follows), standing at a place.
+    // The player, made as the level cycle makes it (one logic step follows),
+    // standing at a place. The level opens with its cinema, which starts in
+    // that step: it is skipped, as the use key does, and ends in the next.
     wemble* MakePlayer(const vector3& At)
     {
         g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, GetPlayerGuid());
@@ -210,6 +212,13 @@ protected:
         wemble* w = static_cast<wemble*>(p);
         w->Move(At, TRUE);
         Step();
+        for (s32 i = 0; i < 5 && !cinema::CanSkipActiveCinema(); i++)
+            Step();
+        EXPECT_TRUE(cinema::CanSkipActiveCinema()) << "the level opens with its cinema";
+        cinema::SkipActiveCinema(TRUE);
+        for (s32 i = 0; i < 5 && cinema::IsCinemaRunning(); i++)
+            Step();
+        EXPECT_FALSE(cinema::IsCinemaRunning()) << "the opening cinema ended";
         w->Move(At, TRUE);
         return w;
     }
