@@ -54,6 +54,10 @@ const f32 s_RolloffCurves[3][9] = {
 
 void audio_mgr::RunPeriodic()
 {
+    // On the manual clock the stream reads asked so far are in before the
+    // pass, so what is heard follows the steps alone, not the I/O thread.
+    if(m_bManualClock && !g_AudioStreamMgr.WaitForReads(10000))
+        q_DebugMsg("audio_mgr::RunPeriodic: stream reads still out after 10 s\n");
     g_AudioVoiceMgr.UpdateQueuedStarts();
     g_AudioHardware.Lock();
     g_AudioStreamMgr.Service();

@@ -49,7 +49,8 @@ public:
     // Tests: set before Init, the system runs without its periodic thread on
     // a mixer with no device (mix_SetManualOutput); the test makes the sound
     // with mix_Render and runs the thread's pass itself (RunPeriodic), so a
-    // recording follows the test's steps exactly, however busy the machine.
+    // recording follows the test's steps exactly, however busy the machine
+    // (each pass first waits for the stream reads already asked).
     void SetManualClock(s32 bManual) { m_bManualClock = bManual; }
     // One pass of the periodic update thread: queued starts, streams, channels.
     void RunPeriodic();

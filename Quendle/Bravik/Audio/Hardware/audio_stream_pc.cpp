@@ -68,17 +68,9 @@ void audio_stream_mgr::Kill()
 {
     if(!m_bInit)
         return;
-    // Reads still in flight write into the read buffers: let them end first.
-    for(s32 Wait = 0; Wait < 2000; Wait++)
-    {
-        bool bBusy = false;
-        for(audio_stream& s : m_Streams)
-            if(s.pRequest && stream_InFlight(s.pRequest))
-                bBusy = true;
-        if(!bBusy || !g_IoMgr.IsRunning())
-            break;
-        q_DelayThread(1);
-    }
+    // Reads still in flight write into the read buffers and their completion
+    // decodes from them: let them end first.
+    WaitForReads(2000);
     for(audio_stream& s : m_Streams)
     {
         if(s.pFile)
@@ -171,6 +163,7 @@ s32 audio_stream_mgr::QueueRead(audio_stream* s, s32 bWarm)
         return 1;
     }
     s->pRequest->Init(s->pFile, m_pReadBuffers[Buffer], (s32)Offset, (s32)Length, 0, 0, 0, (u32)s->Index, Completion);
+    m_ReadsOut.fetch_add(1);
     g_IoMgr.QueueRequest(s->pRequest);
     return 1;
 }
@@ -210,9 +203,20 @@ void audio_stream_mgr::Completion(io_request* pRequest)
 {
     audio_stream_mgr& m = g_AudioStreamMgr;
     const u32 Index = pRequest->User;
-    if(Index >= AUDIO_MAX_STREAMS)
-        return;
-    m.Decode(&m.m_Streams[Index], pRequest->State.load() == io_request::FAIL);
+    if(Index < AUDIO_MAX_STREAMS)
+        m.Decode(&m.m_Streams[Index], pRequest->State.load() == io_request::FAIL);
+    m.m_ReadsOut.fetch_sub(1);
+}
+
+bool audio_stream_mgr::WaitForReads(s32 MaxMs)
+{
+    for(s32 Waited = 0; m_ReadsOut.load() > 0; Waited++)
+    {
+        if(Waited >= MaxMs || !g_IoMgr.IsRunning())
+            return false;
+        q_DelayThread(1);
+    }
+    return true;
 }
 
 // Decodes the read just completed into the destination half of each channel.

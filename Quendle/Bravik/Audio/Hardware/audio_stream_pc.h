@@ -77,6 +77,9 @@ public:
     // The service (periodic update thread, under the hardware lock).
     void Service();
     audio_stream* GetStream(s32 i) { return &m_Streams[i]; }
+    // Waits up to MaxMs for every queued read to be decoded (its completion
+    // has run to the end); false if some are still out then.
+    bool WaitForReads(s32 MaxMs);
     void SetDebugDisplay(s32 bOn) { m_bDebug = bOn; }
     void DebugDisplay(f32 AudioClock);
 
@@ -89,6 +92,7 @@ private:
     audio_stream m_Streams[AUDIO_MAX_STREAMS] = {};
     u8* m_pReadBuffers[AUDIO_STREAM_READ_BUFFERS] = {};
     s32 m_ReadIndex = 0;
+    std::atomic<s32> m_ReadsOut{0}; // reads queued whose completion has not yet returned
     s32 m_bDebug = 0;
     s32 m_bInit = 0;
 };

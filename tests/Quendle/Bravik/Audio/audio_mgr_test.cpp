@@ -1,6 +1,7 @@
 // The audio system end to end: packages built with the package writer are
 // played through the audio manager, voices, channels, streams and the mixer,
-// and the mixed output recorded by the SDL disk driver is measured.
+// and the mixed output, made frame by frame by the test's manual clock, is
+// measured.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -356,10 +357,8 @@ TEST_F(audio_play, StartsWaitForTheSecondUpdateAndDelaysGateTheWalk)
     g_AudioMgr.Update(0.01f);
     EXPECT_FALSE(g_AudioMgr.IsFirstElementPending(Id));
     ASSERT_NE(v->Elements.pNext->pChannel, nullptr);
-    // The start is asked; the hardware service on its own thread may have
-    // taken it up already.
-    const s32 State = v->Elements.pNext->pChannel->State;
-    EXPECT_TRUE(State == CHANNEL_START_ASKED || State == CHANNEL_PLAYING) << State;
+    // The start is asked; the hardware service takes it up at its next pass.
+    EXPECT_EQ(v->Elements.pNext->pChannel->State, (s32)CHANNEL_START_ASKED);
     g_AudioMgr.Release(Id);
 
     // The walk stops at the first element that is not yet due.
@@ -381,11 +380,7 @@ TEST_F(audio_play, StartsWaitForTheSecondUpdateAndDelaysGateTheWalk)
     // A channel that has nothing to play ends at once, and so does its voice.
     const voice_id E = g_AudioMgr.Play("EMPTY");
     ASSERT_NE(E, 0u);
-    for(s32 i = 0; i < 20 && g_AudioMgr.IsValidVoiceId(E); i++)
-    {
-        g_AudioMgr.Update(0.01f);
-        q_DelayThread(12);
-    }
+    Pump(0.2);
     EXPECT_FALSE(g_AudioMgr.IsValidVoiceId(E));
 }
 
@@ -515,8 +510,8 @@ TEST_F(audio_stream_play, PcmStreamsPlayAsPcmAndAFailedReadEndsTheSound)
 TEST_F(audio_stream_play, TheEighthStreamIsRefused)
 {
     // A constant level of 2,000: a stream starts once its first read is in,
-    // so on a loaded machine the seven start some mixer blocks apart, and
-    // tones would then add out of phase; levels add up whenever each starts.
+    // so the seven may start some mixer blocks apart, and tones would then
+    // add out of phase; levels add up whenever each starts.
     tool_wav Level;
     Level.Channels = 1;
     Level.Rate = 44100;
@@ -540,11 +535,9 @@ TEST_F(audio_stream_play, TheEighthStreamIsRefused)
         EXPECT_TRUE(g_AudioMgr.IsPlaying(Ids[i])) << i;
     EXPECT_FALSE(g_AudioMgr.IsValidVoiceId(Ids[7]));
     EXPECT_TRUE(Capture.Contains("AcquireStream: Failed to acquire a stream for 'STREAM'!!!!\n")) << Capture.Get();
-    // Every frame mixed from here on holds the seven: run until the mixer
-    // has made 0.3 s more, however slowly a loaded machine runs it.
+    // Every frame mixed from here on holds the seven.
     const s64 AllPlaying = Now();
-    for(s32 i = 0; i < 100 && Now() < AllPlaying + Frames(0.3); i++)
-        Pump(0.05);
+    Pump(0.3);
     Stop();
     // Seven streams of 2,000 add up to 14,000 (an eighth would make 16,000).
     const window w = Measure(AllPlaying + Frames(0.05), Frames(0.2));
@@ -977,6 +970,8 @@ TEST_F(audio_stream_play, StreamsAreAskedForOneAndAHalfSecondsAhead)
 TEST(audio_mgr_device, WithoutADeviceVoicesExistButNothingPlays)
 {
     dumkin_test::temp_dir Dir;
+    const char* pWas = getenv("SDL_AUDIODRIVER");
+    const std::string Was = pWas ? pWas : "";
     setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
     audiopkg_package P;
     P.Hot.push_back(Sound(Tone(440, 22050, 0.2), false));
@@ -997,7 +992,10 @@ TEST(audio_mgr_device, WithoutADeviceVoicesExistButNothingPlays)
     EXPECT_TRUE(g_AudioMgr.IsStarting(Id)); // the update does nothing without a device
     EXPECT_EQ(g_AudioMgr.GetAudioClock(), 0.0f);
     g_AudioMgr.Kill();
-    setenv("SDL_AUDIODRIVER", "disk", 1);
+    if(pWas)
+        setenv("SDL_AUDIODRIVER", Was.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST(audio_dispatcher_test, RequestsAreListedByPriorityAndServedOnAWake)
@@ -1011,7 +1009,9 @@ TEST(audio_dispatcher_test, RequestsAreListedByPriorityAndServedOnAWake)
     b.Priority = 0;
     c.Priority = 1;
     g_AudioDispatcher.Submit(&a); // the list was empty: the dispatcher wakes and takes it
-    for(s32 i = 0; i < 200 && a.State != audio_request::IN_PROGRESS; i++)
+    // However long a loaded machine keeps the dispatcher's thread waiting
+    // (up to 20 s): the wait ends as soon as it has taken the request.
+    for(s32 i = 0; i < 20000 && a.State != audio_request::IN_PROGRESS; i++)
         q_DelayThread(1);
     EXPECT_EQ(a.State, audio_request::IN_PROGRESS);
     g_AudioDispatcher.Submit(&c);

@@ -1,7 +1,8 @@
 // Test rig for the audio manager: packages built with the package writer in
-// a scratch folder, the whole audio system started over the SDL "disk" driver
-// (which records every mixed frame to a file), a main loop that pumps
-// audio_mgr::Update, and analysis of the recorded channels (left by default).
+// a scratch folder, the whole audio system run on the manual clock (the test
+// makes every frame of the recording, so the timeline is the test's own
+// however busy the machine), and analysis of the recorded channels (left by
+// default).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,13 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Quendle/Bravik/Audio/audio_mgr.h"
-#include "Quendle/Bravik/IOManager/io_mgr.h"
-#include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
-#include "audiopkg_writer.h"
-#include "q_threads.h"
-#include "q_time.h"
-#include "test_support.h"
+#include "audio_manual_rig.h"
 #include "tool_wav.h"
 
 namespace audio_test
@@ -91,88 +86,14 @@ struct window
     double Hz = 0.0; // from the rising zero crossings
 };
 
-class rig : public ::testing::Test
+// The manual rig (every frame made by the test, in 10 ms logic steps), with
+// the measures these tests take of the recording's left channel by default.
+class rig : public manual_rig
 {
 protected:
-    dumkin_test::temp_dir Dir;
-    std::vector<int16_t> Left;  // recorded left channel after Stop()
-    std::vector<int16_t> Right; // recorded right channel after Stop()
-    bool bStopped = false;
-
-    void SetUp() override
-    {
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", Dir.File("mix.raw").c_str(), 1);
-        g_IoMgr.Init();
-        g_IoMgr.SetDeviceRoot(Dir.Path().c_str());
-    }
-
-    void TearDown() override
-    {
-        if(!bStopped)
-            Stop();
-        g_IoMgr.Kill();
-    }
-
-    void Write(const char* pName, audiopkg_package& P)
-    {
-        std::string Error;
-        ASSERT_TRUE(audiopkg_Write(Dir.File(pName).c_str(), P, Error)) << Error;
-    }
-
-    void Start()
-    {
-        ASSERT_EQ(g_AudioMgr.Init(7274496), 1);
-        g_AudioMgr.SetSpeakerConfig(-90, 90, 0, 0, 2);
-        ASSERT_TRUE(mix_IsOpen());
-    }
-
-    // Runs the main loop for Seconds of mixed sound: audio updates about
-    // every 10 ms, stepped by what the mixer made since the last ones (in
-    // steps of at most 50 ms, as logic steps are). The game's audio clock then
-    // keeps to the recording however a loaded machine starves the mixer's
-    // thread or this one. Without a mixer the wall clock stands in.
-    void Pump(double Seconds)
-    {
-        const bool bMixer = mix_IsOpen() != 0;
-        const f32 WallEnd = q_GetTimeSec() + (f32)Seconds * (bMixer ? 20.0f : 1.0f) + (bMixer ? 5.0f : 0.0f);
-        const s64 End = Now() + Frames(Seconds);
-        f32 LastWall = q_GetTimeSec();
-        s64 Last = Now();
-        for(;;)
-        {
-            q_DelayThread(10);
-            const f32 Wall = q_GetTimeSec();
-            const s64 Mixed = Now();
-            f32 Step = bMixer ? (f32)((double)(Mixed - Last) / OUT_RATE) : Wall - LastWall;
-            do
-            {
-                g_AudioMgr.Update(std::min(Step, 0.05f));
-                Step -= 0.05f;
-            } while(Step > 0.0f);
-            Last = Mixed;
-            LastWall = Wall;
-            if((bMixer && Mixed >= End) || Wall >= WallEnd)
-                break;
-        }
-    }
-
-    // Frames mixed so far: the recording's position of "now".
-    static s64 Now() { return mix_GetFramesRendered(); }
-
-    void Stop()
-    {
-        bStopped = true;
-        g_AudioMgr.Kill();
-        std::vector<unsigned char> Raw = dumkin_test::ReadFileBytes(Dir.File("mix.raw"));
-        Left.resize(Raw.size() / 4);
-        Right.resize(Raw.size() / 4);
-        for(size_t i = 0; i < Left.size(); i++)
-        {
-            Left[i] = (int16_t)(uint16_t)(Raw[i * 4] | (Raw[i * 4 + 1] << 8));
-            Right[i] = (int16_t)(uint16_t)(Raw[i * 4 + 2] | (Raw[i * 4 + 3] << 8));
-        }
-    }
+    // Runs the game for Seconds: an audio update every 10 ms, then that
+    // step's sound.
+    void Pump(double Seconds) { Run(Seconds, nullptr, 0.01); }
 
     // First frame at or after From whose level passes Threshold; -1 none.
     s64 Onset(s64 From, int Threshold = 2000) const
@@ -227,7 +148,5 @@ protected:
             w.Hz = Crossings * OUT_RATE / (double)(LastCross - First);
         return w;
     }
-
-    static s64 Frames(double Seconds) { return (s64)(Seconds * OUT_RATE); }
 };
 } // namespace audio_test
