@@ -16,6 +16,10 @@
 #include <memory>
 #include <vector>
 
+// The object type id of the benchmarks' level geometry: one no game type
+// registers (the game's own types would be made in its place).
+constexpr s32 BENCH_LEVEL_GEOM_TYPE = 69;
+
 class bench_level_geom : public object
 {
 public:
@@ -44,10 +48,11 @@ struct bench_collision_level
     bool bOwnType = false; // the type id is the level's own (no other type registered it first)
 
     // Starts the object manager, spatial database and triangle cache afresh
-    // and places the level; TypeId is registered for the mesh objects with
-    // the attribute bits Attr.
-    void Build(s32 TriangleCount, u32 Seed, s32 TypeId, u32 Attr)
+    // and places the level; BENCH_LEVEL_GEOM_TYPE is registered for the mesh
+    // objects with the attribute bits Attr.
+    void Build(s32 TriangleCount, u32 Seed, u32 Attr)
     {
+        const s32 TypeId = BENCH_LEVEL_GEOM_TYPE;
         static object_desc s_Desc(TypeId, "BenchLevelGeom", obj_CreateInstance<bench_level_geom>, Attr,
                                   sizeof(bench_level_geom), FALSE);
         // Another type under the id would be made in its place: no level then.

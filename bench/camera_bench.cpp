@@ -31,7 +31,6 @@
 namespace
 {
 constexpr s32 CAMB_TRIANGLES = 50000;
-constexpr s32 CAMB_TYPE = 69;
 constexpr f32 CAMB_DT = 1.0f / 30.0f;
 
 class camb_env : public camera_env
@@ -59,7 +58,7 @@ struct camb_level
     camb_level()
     {
         q_DebugMsgMute(TRUE);
-        Level.Build(CAMB_TRIANGLES, 7, CAMB_TYPE, 0x1000);
+        Level.Build(CAMB_TRIANGLES, 7, 0x1000);
         for (bench_level_geom* p : Level.Objects)
             p->SetCameraCollision(TRUE);
         Triangles = Level.Triangles;

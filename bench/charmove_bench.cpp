@@ -32,7 +32,6 @@ constexpr s32 CHB_TRIANGLES = 50000;
 constexpr s32 CHB_CHARACTERS = 100;
 constexpr s32 CHB_STEPS = 100;
 constexpr s32 CHB_MOVES = CHB_CHARACTERS * CHB_STEPS;
-constexpr s32 CHB_GEOM_TYPE = 69;
 
 struct chb_level
 {
@@ -46,7 +45,7 @@ struct chb_level
     chb_level()
     {
         // Level geometry: answers the move and ground masks (bit 0) and is cached (0x1000).
-        Level.Build(CHB_TRIANGLES, 7, CHB_GEOM_TYPE, 0x1001);
+        Level.Build(CHB_TRIANGLES, 7, 0x1001);
         Triangles = Level.Triangles;
         const f32 Extent = Level.Extent;
         qrandom R(11);

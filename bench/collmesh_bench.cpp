@@ -39,7 +39,6 @@ constexpr s32 CMB_STEPS = 100;
 constexpr s32 CMB_SWEEPS = CMB_WALKERS * CMB_STEPS;
 constexpr f32 CMB_HEIGHT = 180.0f;
 constexpr f32 CMB_RADIUS = 40.0f;
-constexpr s32 CMB_TYPE = 69;
 
 struct cmb_sweep
 {
@@ -61,7 +60,7 @@ struct cmb_level
 
     cmb_level()
     {
-        Level.Build(CMB_TRIANGLES, 7, CMB_TYPE, 0x1000);
+        Level.Build(CMB_TRIANGLES, 7, 0x1000);
         Triangles = Level.Triangles;
         for (size_t m = 0; m < Level.Meshes.size(); m++)
             for (s32 t = 0; t < Level.Meshes[m]->GetTriCount(); t++)

@@ -36,7 +36,6 @@ namespace
 {
 constexpr s32 CREATURES_PER_KIND = 10;
 constexpr s32 CREATURES_TRIANGLES = 20000;
-constexpr s32 CREATURES_GEOM_TYPE = 69;
 constexpr f32 CREATURES_DT = 1.0f / 30.0f;
 
 // Each kind: its creature type, its state list with its own attack state, and its animations.
@@ -75,7 +74,7 @@ struct creatures_world
     creatures_world()
     {
         q_DebugMsgMute(1);
-        Level.Build(CREATURES_TRIANGLES, 5, CREATURES_GEOM_TYPE, 0x1001);
+        Level.Build(CREATURES_TRIANGLES, 5, 0x1001);
         WriteData();
         g_RscMgr.Init();
         g_RscMgr.SetRootPath(Root.c_str(), 0);

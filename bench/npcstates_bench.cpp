@@ -36,7 +36,6 @@ constexpr s32 NPCSTATES_FIGHTERS = 30;
 constexpr s32 NPCSTATES_GROUPS = 3;
 constexpr s32 NPCSTATES_STEPS = 30;
 constexpr s32 NPCSTATES_WARMUP = 90; // steps before timing: the fights under way
-constexpr s32 NPCSTATES_GEOM_TYPE = 69;
 constexpr s32 NPCSTATES_MARKER_TYPE = 47;
 
 AIState* npcstates_PlainIdle(const char* pName, StateController* pSC) { return new AIState(pName, STATE_IDLE, pSC); }
@@ -85,7 +84,7 @@ struct npcstates_world
         Put("AI/FighterAnims.Info", npcdata_TextFile(npcdata_AnimTables("Walker", Anims)));
         Put("AI/FighterStates.Info", npcdata_TextFile(npcdata_StateTables({"Idle", "Alert", "Attack"}, 2, 20.0f)));
         Put("AI/FoeStates.Info", npcdata_TextFile(npcdata_StateTables({}, 1, 20.0f)));
-        Level.Build(8000, 7, NPCSTATES_GEOM_TYPE, 0x1001);
+        Level.Build(8000, 7, 0x1001);
         // The NPCs walk on a nav network: overlapping points over both halves of the scene.
         const f32 E = Level.Extent;
         std::vector<nav_point*> Points;

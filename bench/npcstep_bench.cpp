@@ -34,7 +34,6 @@ namespace
 {
 constexpr s32 NPCSTEP_COUNT = 100;
 constexpr s32 NPCSTEP_TRIANGLES = 50000;
-constexpr s32 NPCSTEP_GEOM_TYPE = 69;
 constexpr s32 NPCSTEP_STEPS = 30;
 
 struct npcstep_world
@@ -49,7 +48,7 @@ struct npcstep_world
     npcstep_world()
     {
         q_DebugMsgMute(1);
-        Level.Build(NPCSTEP_TRIANGLES, 7, NPCSTEP_GEOM_TYPE, 0x1001);
+        Level.Build(NPCSTEP_TRIANGLES, 7, 0x1001);
         const f32 Extent = Level.Extent;
         qrandom R(11);
         for (s32 i = 0; i < NPCSTEP_COUNT; i++)

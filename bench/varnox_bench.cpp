@@ -42,7 +42,6 @@ namespace
 {
 constexpr s32 VXB_TRIANGLES = 20000;
 constexpr s32 VXB_WOOD_TRIANGLES = 5000;
-constexpr s32 VXB_GEOM_TYPE = 69;
 constexpr s32 VXB_WOOD_TYPE = 68;
 constexpr f32 VXB_DT = 1.0f / 30.0f;
 constexpr s32 VXB_RECORDED_STEPS = 600;
@@ -84,7 +83,7 @@ struct vxb_world
     {
         q_DebugMsgMute(1);
         g_RscMgr.Init();
-        Level.Build(VXB_TRIANGLES, 7, VXB_GEOM_TYPE, 0x1001);
+        Level.Build(VXB_TRIANGLES, 7, 0x1001);
         if (!Level.bOwnType || obj_GetTypeTable()[VXB_WOOD_TYPE] != &s_VxbWoodDesc)
             return;
         for (size_t m = 0; m < Level.Meshes.size(); m++)

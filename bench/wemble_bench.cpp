@@ -7,6 +7,7 @@
 // move of the player's cylinder per step along the same path. Prints
 // microseconds per step (target under 200) and the ratio.
 #include "bench_check.h"
+#include "bench_level.h"
 #include "bench_player.h"
 #include "bench_ratio.h"
 
@@ -33,32 +34,14 @@
 
 namespace
 {
-constexpr s32 WBN_GEOM_TYPE = 69;
 constexpr s32 WBN_STEPS = 300; // ten seconds of play per iteration
 constexpr f32 WBN_DT = 1.0f / 30.0f;
 // How far a move along the player's path may end from where the player went.
 constexpr f32 WBN_TOLERANCE = 0.5f;
 
-class wbn_geom : public object
-{
-public:
-    collmesh* m_pMesh = nullptr;
-    void CheckCollision() override
-    {
-        g_CollisionMgr.StartApply(GetGuid());
-        g_CollisionMgr.ApplyCollMesh(m_pMesh);
-        g_CollisionMgr.EndApply();
-    }
-    void GatherTriangles() override
-    {
-        matrix4 L2W;
-        L2W.Identity();
-        m_pMesh->GatherTriangles(L2W, GetGuid());
-    }
-    const bbox& GetLocalBBox() override { return m_pMesh->GetBBox(); }
-};
-object_desc s_WbnGeomDesc(WBN_GEOM_TYPE, "BenchCourseGeom", obj_CreateInstance<wbn_geom>, 0x1001, sizeof(wbn_geom),
-                          FALSE);
+// The course's meshes: the level geometry objects of the other benchmarks.
+object_desc s_WbnGeomDesc(BENCH_LEVEL_GEOM_TYPE, "BenchCourseGeom", obj_CreateInstance<bench_level_geom>, 0x1001,
+                          sizeof(bench_level_geom), FALSE);
 
 // A quad of two triangles, nine floats each, facing N.
 void wbn_Quad(std::vector<float>& T, const vector3& a, const vector3& b, const vector3& c, const vector3& d)
@@ -86,8 +69,8 @@ struct wbn_course
         std::unique_ptr<collmesh> Mesh(new collmesh);
         if (!Mesh->Load(In, "bench"))
             return;
-        guid g = g_ObjMgr.CreateObject(WBN_GEOM_TYPE, 0);
-        wbn_geom* q = static_cast<wbn_geom*>(g_ObjMgr.LockObjectEvenIfDeactivated(g));
+        guid g = g_ObjMgr.CreateObject(BENCH_LEVEL_GEOM_TYPE, 0);
+        bench_level_geom* q = static_cast<bench_level_geom*>(g_ObjMgr.LockObjectEvenIfDeactivated(g));
         q->m_pMesh = Mesh.get();
         q->Move(vector3(0, 0, 0), TRUE);
         Meshes.push_back(std::move(Mesh));
@@ -103,7 +86,7 @@ struct wbn_course
         guid_Init();
         // The player's animations in a scratch resource root.
         pPlayerData = new bench_player_data("dumkin_wemble_bench");
-        if (obj_GetTypeTable()[WBN_GEOM_TYPE] != &s_WbnGeomDesc)
+        if (obj_GetTypeTable()[BENCH_LEVEL_GEOM_TYPE] != &s_WbnGeomDesc)
             return; // another type under the course's id: no course (the check says so)
 
         // The room, a steep slope, a block.
