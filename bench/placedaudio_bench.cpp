@@ -19,6 +19,7 @@
 #include "q_math.h"
 #include "q_matrix.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -28,24 +29,29 @@ constexpr s32 PB_EMITTERS = 200;
 constexpr s32 PB_TRIGGERS = 50;
 constexpr f32 PB_STEP = 0.0333667f;
 
-// An audio manager that answers at once: every voice plays, a volume is kept.
+// An audio manager that answers at once: every voice plays and keeps the
+// volume last set on it.
 class pb_audio : public placed_audio
 {
 public:
     voice_id Next = 1;
     f32 LastVolume = 0.0f;
     s32 Plays = 0;
+    std::vector<f32> Volumes = std::vector<f32>(1, 0.0f); // by voice id
     voice_id Play(const char*, s32) override
     {
         Plays++;
+        Volumes.push_back(1.0f);
         return Next++;
     }
     voice_id Play3D(const char* pName, const vector3&, s32 bAutoStart) override { return Play(pName, bAutoStart); }
     bool Set3DDistances(voice_id, f32, f32) override { return true; }
     bool SetPosition(voice_id, const vector3&) override { return true; }
-    bool SetVolume(voice_id, f32 Volume) override
+    bool SetVolume(voice_id Id, f32 Volume) override
     {
         LastVolume = Volume;
+        if (Id < Volumes.size())
+            Volumes[Id] = Volume;
         return true;
     }
     bool IsPlaying(voice_id Id) override { return Id != 0; }
@@ -175,8 +181,8 @@ void BM_PlacedAudioPlainLoop(benchmark::State& State)
 BENCHMARK(BM_PlacedAudioPlainLoop)->Unit(benchmark::kMicrosecond);
 
 // Before timing: the emitters playing are those the plain loop finds in
-// range (each plays one voice and keeps it), about half of them; the step
-// crosses no plane; and a step through the planes' side is seen alike: each
+// range (each plays one voice and keeps it), about half of them, at the
+// volumes the plain loop works out; the step crosses no plane; and a step through the planes' side is seen alike: each
 // trigger the plain loop says it crosses runs a block, no other.
 BENCH_CHECK(answers)
 {
@@ -186,8 +192,13 @@ BENCH_CHECK(answers)
                              static_cast<int>(S.Triggers.size()));
     S.Step();
     s32 Playing = 0;
+    f32 Volume = 0.0f; // the volumes the step left on the emitters' voices
     for (audio_emitter* p : S.Emitters)
-        Playing += p->Voice ? 1 : 0;
+        if (p->Voice)
+        {
+            Playing++;
+            Volume += p->Voice < S.Audio.Volumes.size() ? S.Audio.Volumes[p->Voice] : -1000.0f;
+        }
     const pb_scene::plain_answer A = S.Plain();
     // Through the planes: from the middle of the ring outwards to the north.
     const vector3 KeepFrom = S.From, KeepTo = S.To;
@@ -204,11 +215,14 @@ BENCH_CHECK(answers)
     }
     S.From = KeepFrom;
     S.To = KeepTo;
-    const bool bSame = Playing == A.InRange && A.Crossed == 0 && Fired == Through.Crossed;
-    return bench_Verdict(bSame && A.InRange > PB_EMITTERS / 4 && A.InRange < PB_EMITTERS && Through.Crossed > 0,
-                         "step: %d emitters playing, plain loop: %d in range (volume sum %.2f), %d planes crossed; "
-                         "through the planes: %d blocks run, plain loop %d crossed",
-                         Playing, A.InRange, static_cast<double>(A.Volume), A.Crossed, Fired, Through.Crossed);
+    const bool bSame = Playing == A.InRange && std::fabs(Volume - A.Volume) < 1e-3f && A.Crossed == 0 &&
+                       Fired == Through.Crossed;
+    return bench_Verdict(bSame && A.InRange > PB_EMITTERS / 4 && A.InRange < PB_EMITTERS && A.Volume > 1.0f &&
+                             Through.Crossed > 0,
+                         "step: %d emitters playing (volume sum %.4f), plain loop: %d in range (volume sum %.4f), "
+                         "%d planes crossed; through the planes: %d blocks run, plain loop %d crossed",
+                         Playing, static_cast<double>(Volume), A.InRange, static_cast<double>(A.Volume), A.Crossed,
+                         Fired, Through.Crossed);
 }
 } // namespace
 
