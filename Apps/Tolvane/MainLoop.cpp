@@ -320,6 +320,9 @@ bool PauseTest()
             g_RenderMgr.m_bWireframe = !g_RenderMgr.m_bWireframe;
         if (input_WasPressed(INPUT_KBD_F6))
             g_MaterialMgr.CycleDebugView();
+        // F10: the shape view (triggers, volumes and emitters in their debug drawing).
+        if (input_WasPressed(INPUT_KBD_F10))
+            g_RenderMgr.m_bShowShapes = !g_RenderMgr.m_bShowShapes;
         // F1-F3 pause the logic clock; pressed again they let it run (a
         // pause with no way out would leave the game frozen).
         if (input_WasPressed(INPUT_KBD_F1) || input_WasPressed(INPUT_KBD_F2) || input_WasPressed(INPUT_KBD_F3))

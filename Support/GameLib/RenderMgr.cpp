@@ -157,6 +157,7 @@ void render_mgr::Clear()
     m_GlowPhase = 0.0f;
     m_bShowObjStats = m_bShowStats = m_bShowRscStats = FALSE;
     m_bFreezeVisibleObjects = m_bShowVisibilityStats = m_bFrozenView = m_bRenderPolyCache = FALSE;
+    m_bShowShapes = m_bDebugPass = FALSE;
 }
 
 void render_mgr::LoadGlowTextures()
@@ -201,6 +202,8 @@ s32 render_mgr::RenderVisibleObjectsOfType(s32 TypeId, const char* pTaskName)
             rmgr_ResetAfterOtherDrawing();
             pObj->RenderAlternate();
         }
+        else if (m_bDebugPass)
+            pObj->RenderDebug();
         else
             pObj->Render();
         if (m_bCollision)
@@ -513,14 +516,16 @@ void render_mgr::SetupRender()
         g_SpatialDBase.Render(m_VisView, m_SpatialDebugLevel - 1, qcolor(0xFFFF0000u), 20);
         eng_End();
     }
-    if (m_Switch[RSW_AUDIO_EMITTERS])
+    m_bDebugPass = m_bShowShapes;
+    if (m_Switch[RSW_AUDIO_EMITTERS] || m_bShowShapes)
         RenderVisibleObjectsOfType(RTYPE_AUDIO_EMITTER, "Audio Emitters Render");
-    if (m_Switch[RSW_VOLUMES])
+    if (m_Switch[RSW_VOLUMES] || m_bShowShapes)
     {
         RenderVisibleObjectsOfType(RTYPE_VOLUME, "Volume Render");
         RenderVisibleObjectsOfType(RTYPE_MUSIC_TRIGGER, "MusicTrigger Render");
         RenderVisibleObjectsOfType(RTYPE_AMBIENT_TRIGGER, "AmbientAudioTrigger Render");
     }
+    m_bDebugPass = FALSE;
     static const row s_Debug[] = {
         {RSW_CAMERA_MODIFIERS, RTYPE_CAMERA_MODIFIER, "Camera Modifier Render"},
         {RSW_CAMERA, RTYPE_CAMERA, "Camera Render"},

@@ -156,10 +156,16 @@ public:
     qbool m_bShowVisibilityStats = FALSE;
     qbool m_bFrozenView = FALSE;
     qbool m_bRenderPolyCache = FALSE;
+    // The developer's shape view: the audio emitters, volumes and music and
+    // ambient-audio triggers are drawn through their debug pass (their
+    // editor shapes, such as the triggers' translucent blue boxes), whatever
+    // their category switches.
+    qbool m_bShowShapes = FALSE;
 
 private:
     s32 WalkCategory(s32 TypeId, const char* pTaskName, s32 TriStat, s32 ObjStat);
     guid m_AlwaysDrawn = 0;
+    qbool m_bDebugPass = FALSE; // the walk in progress calls RenderDebug instead of Render
 };
 extern render_mgr g_RenderMgr;
 

@@ -12,7 +12,8 @@
 # is at the player, so its fight is heard too and the drips' level is not
 # measured); the
 # hearth's crackle (its pops ring near 2200 Hz) grows louder as the camera
-# comes nearer the hearth, and the emitters start their sounds.
+# comes nearer the hearth, and the emitters start their sounds. A third,
+# short run shows the triggers' blue boxes in the developer's shape view.
 # Usage: dumkin_placedaudio_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -94,4 +95,20 @@ fi
 read -r far < <(energy ambience 60 105 2200)
 read -r near < <(energy ambience 200 265 2200)
 check "the hearth grows louder as the camera nears it (2200 Hz $far, then $near)" test "$near" -gt $((2 * far + 1))
+
+# The shape view (/dev, F10) at the start: the music and ambient triggers
+# before the cave mouth show their translucent blue boxes (their top edges
+# run across the room above the hearth); before the key none shows.
+timeout 300 "$game" /dev /level Hamlet /frames 40 /keys "0:/20:KBD_F10/22:" /shots 15,35 /capture "$work/shapes" \
+    > "$work/shapes.txt" 2> "$work/shapes.err"
+status=$?
+check "the shape-view run exits 0 (status $status)" test "$status" -eq 0
+blue() { # FILE: pixels of the frame where blue stands well above red and green
+    od -An -v -tu1 -w4 -j18 "$1" 2> /dev/null |
+        awk '$1 >= 100 && $1 > $3 + 60 && $1 > $2 + 50 { n++ } END { print n + 0 }'
+}
+before=$(blue "$work/shapes15.tga")
+after=$(blue "$work/shapes35.tga")
+check "the shape view draws the triggers' blue boxes (blue pixels $before before F10, $after after)" \
+    test "$before" -lt 20 -a "$after" -gt 300
 exit $fail
