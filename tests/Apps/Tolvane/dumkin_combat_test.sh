@@ -156,6 +156,13 @@ for stretch in "ambient:30:$((${precombat:-31} - 1))" "ambient:${precombat:-0}:$
     "victory:$((${victory_track:-0} + 2)):$((${victory_track:-0} + 80))" \
     "none:$((${silence_track:-0} + 2)):$((${postcombat:-1} - 1))" "none:$((${postcombat:-0} + 1)):$frames"; do
     IFS=: read -r suite first last <<< "$stretch"
+    # Pre-combat may last a frame or two (the guard engaged at once): too
+    # short a stretch to key, as the recording's position at each frame
+    # moves by uneven blocks and the combat music's start falls within it.
+    if [ "$suite" = ambient ] && [ "$first" -eq "${precombat:-0}" ] && [ $((last - first)) -lt 10 ]; then
+        echo "ok: pre-combat lasts frames $first to $last only: too short to key"
+        continue
+    fi
     heard=unmeasured
     [ "$first" -gt 0 ] && [ "$last" -gt "$first" ] && heard=$(key_between "$first" "$last")
     # The walk crosses the cave mouth's music trigger, whose caves suite is
