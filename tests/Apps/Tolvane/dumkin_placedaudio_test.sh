@@ -96,10 +96,11 @@ read -r far < <(energy ambience 60 105 2200)
 read -r near < <(energy ambience 200 265 2200)
 check "the hearth grows louder as the camera nears it (2200 Hz $far, then $near)" test "$near" -gt $((2 * far + 1))
 
-# The shape view (/dev, F10) at the start: the music and ambient triggers
+# The shape view (/dev, F10) at the start, the opening skipped: the music and ambient triggers
 # before the cave mouth show their translucent blue boxes (their top edges
 # run across the room above the hearth); before the key none shows.
-timeout 300 "$game" /dev /level Hamlet /frames 40 /keys "0:/20:KBD_F10/22:" /shots 15,35 /capture "$work/shapes" \
+timeout 300 "$game" /dev /level Hamlet /frames 40 /input "$(opening_skip 0:0,0)" /keys "0:/20:KBD_F10/22:" \
+    /shots 15,35 /capture "$work/shapes" \
     > "$work/shapes.txt" 2> "$work/shapes.err"
 status=$?
 check "the shape-view run exits 0 (status $status)" test "$status" -eq 0
