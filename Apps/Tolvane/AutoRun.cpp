@@ -19,6 +19,8 @@
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/KeyPlayback.h"
 #include "Apps/Tolvane/Main.h"
+#include "Support/Geometry/NpcRI.h"
+#include "Support/Levels/Level.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
@@ -829,6 +831,10 @@ void autorun_OnLoadLevelEnd(s32 Result)
     s_Run.LoadCount++;
     g_FrontEndMgr.GetChapterLevelName(s_Run.LoadedLevel, sizeof(s_Run.LoadedLevel));
     printf("dumkin: level \"%s\" %s in %.1f ms\n", s_Run.LoadedLevel, Result ? "loaded" : "failed to open", Ms);
+    // The level class the level's name chose, and the run-wide light limit on characters.
+    if (Result && g_Main.pLevel)
+        printf("dumkin: level script \"%s\", characters lit by at most %d lights\n", g_Main.pLevel->GetName(),
+               npc_ri::s_GatherLimit);
     fflush(stdout);
     // The recorded controls drive the first run of the level from its first frame.
     if (Result && s_Run.LoadCount == 1 && !s_Run.Input.empty())

@@ -34,7 +34,7 @@
 #include "Support/Geometry/MaterialMgr.h"
 #include "Support/Geometry/RenderInterface.h"
 #include "Support/Geometry/RenderTaskMgr.h"
-#include "Support/Levels/Level.h"
+#include "Support/Levels/LevelClasses.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Cinematics/EventMgr.h"
@@ -603,15 +603,7 @@ s32 LoadLevel()
 
     g_WembleInventory.ResetLevelItems();
     if (g_FrontEndMgr.GetCurrentChapter() == 0)
-    {
-        // The combat abilities, in the order the first chapter grants them.
-        for (s32 i = 38; i <= 43; i++)
-            g_WembleInventory.SetItemCount(i, 1.0f);
-        for (s32 i = 29; i <= 37; i++)
-            g_WembleInventory.SetItemCount(i, 1.0f);
-        for (s32 i = 44; i <= 46; i++)
-            g_WembleInventory.SetItemCount(i, 1.0f);
-    }
+        level_GrantCombatSkills();
 
     g_EventMgr.Init();
     PreloadResources();
@@ -640,7 +632,6 @@ s32 LoadLevel()
     if (g_Main.pLevel)
     {
         g_Main.pLevel->Init();
-        LevelLoadSubTitles(g_Main.pLevel, pGlobals ? LevelName.Data.Text : nullptr);
     }
 
     g_AudioMgr.SetMusicVolume(g_FrontEndMgr.m_MusicVolume * 0.01f);
@@ -751,7 +742,6 @@ void UnloadLevel()
     cinema::SkipActiveCinema(FALSE);
     if (g_Main.pLevel)
     {
-        LevelUnloadSubTitles(g_Main.pLevel);
         g_Main.pLevel->Kill();
         delete g_Main.pLevel;
         g_Main.pLevel = nullptr;

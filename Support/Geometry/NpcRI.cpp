@@ -120,7 +120,9 @@ void npc_ri::Relight()
     else
     {
         const qbool bGatherAll = (m_RIFlags & NPC_RI_DYNAMIC_ONLY) ? FALSE : (s_GatherAll ? TRUE : FALSE);
-        m_LightCount = g_LightingMgr.GetEffectiveLights(m_BBox, &m_LitColour, m_Lights, NPC_RI_MAX_LIGHTS, FALSE,
+        // The limit is a run-wide setting (the dream level lowers it to 2).
+        const s32 Limit = s_GatherLimit < NPC_RI_MAX_LIGHTS ? s_GatherLimit : NPC_RI_MAX_LIGHTS;
+        m_LightCount = g_LightingMgr.GetEffectiveLights(m_BBox, &m_LitColour, m_Lights, Limit, FALSE,
                                                         m_LightMask, bGatherAll,
                                                         m_pOwner ? m_pOwner->GetLightChannels() : u8(1));
     }

@@ -1,40 +1,78 @@
-// The story level classes. Each derives from level and overrides what its
-// level needs; LevelCreate picks one by the level's name. Main thread only.
+// The story level classes and the level table. Each class derives from level
+// and overrides what its chapter needs; LevelCreate picks one by the level's
+// name through the table. Main thread only.
 #pragma once
 
 #include "Support/Levels/Level.h"
 
-#define LEVEL_CLASS(Name)                                                                                             \
-    class Name : public level                                                                                         \
-    {                                                                                                                 \
-    public:                                                                                                           \
-        Name();                                                                                                       \
-        ~Name() override;                                                                                             \
-    }
+// The story levels' rows, in the order the factory compares their keys.
+const level_row* level_GetTable(s32& Count);
+// The row of a level name (any case); NULL for a name outside the table.
+const level_row* level_FindRow(const char* pName);
+// The Default level's row.
+const level_row& level_DefaultRow();
 
-// Any level the factory does not know: it only loads the common sound-effect
-// sets (GUI, Player, Weapons, AMB_Weather, Ring) and unloads them at Kill.
+// The resources a level's class preloads in its Init (by the table's key, any
+// case; none for other names). The sample data ships stand-ins for them.
+const char* const* level_GetPreloads(const char* pKey, s32& Count);
+
+// The combat skills the first chapter gives: items 38 to 43, 29 to 37, then
+// 44 to 46, each set to 1 (clamped to its item's range).
+void level_GrantCombatSkills();
+
+// Any level the table does not name: the common sound-effect sets (GUI,
+// Player, Weapons, AMB_Weather, Ring). A level outside the story that has a
+// name of its own also gets the packages named after it:
+// "<name>_SubTitles.bin" and "Audio/DX_<name>.audiopkg".
 class LevelDefault : public level
 {
 public:
-    LevelDefault();
+    explicit LevelDefault(const char* pLevelName = nullptr);
     ~LevelDefault() override;
     void Init() override;
     void Kill() override;
+
+private:
+    qstring m_Subtitles; // "" when the level name is no plain file name
+    qstring m_Dialogue;
 };
 
-LEVEL_CLASS(LevelSlumberfield);
-LEVEL_CLASS(LevelQuillstead);
-LEVEL_CLASS(LevelSpitSupper);
-LEVEL_CLASS(LevelCragpit);
-LEVEL_CLASS(LevelUpcliff);
-LEVEL_CLASS(LevelGlintfall);
-LEVEL_CLASS(LevelGloamwald);
-LEVEL_CLASS(LevelSpiderBoss);
-LEVEL_CLASS(LevelCasksAdrift);
-LEVEL_CLASS(LevelFennport);
-LEVEL_CLASS(LevelVarnox);
-LEVEL_CLASS(LevelCinderCrag);
-LEVEL_CLASS(LevelStormBreak);
+// A story level whose Init and Kill load and unload its row's packages.
+#define LEVEL_ROW_CLASS(Name)                                                                                         \
+    class Name : public level                                                                                         \
+    {                                                                                                                 \
+    public:                                                                                                           \
+        explicit Name(const level_row* pRow) : level(pRow) {}                                                         \
+        void Init() override;                                                                                         \
+        void Kill() override;                                                                                         \
+    }
 
-#undef LEVEL_CLASS
+LEVEL_ROW_CLASS(LevelQuillstead);
+LEVEL_ROW_CLASS(LevelSpitSupper);
+LEVEL_ROW_CLASS(LevelCragpit);
+LEVEL_ROW_CLASS(LevelUpcliff);
+LEVEL_ROW_CLASS(LevelGlintfall);
+LEVEL_ROW_CLASS(LevelGloamwald);
+LEVEL_ROW_CLASS(LevelSpiderBoss);
+LEVEL_ROW_CLASS(LevelCasksAdrift);
+LEVEL_ROW_CLASS(LevelFennport);
+LEVEL_ROW_CLASS(LevelVarnox);
+LEVEL_ROW_CLASS(LevelCinderCrag);
+LEVEL_ROW_CLASS(LevelStormBreak);
+
+#undef LEVEL_ROW_CLASS
+
+// The dream level that opens the game: every combat skill, goblin and soldier
+// props preloaded, a blue screen tint; leaving it lowers the lights gathered
+// for each character to 2 for the rest of the run.
+class LevelSlumberfield : public level
+{
+public:
+    explicit LevelSlumberfield(const level_row* pRow) : level(pRow) {}
+    void Init() override;
+    void Kill() override;
+    void PreHudRender() override;
+};
+
+// The rigid instances' type id, whose lighting Casks Adrift refreshes.
+constexpr s32 LEVEL_RIGID_INSTANCE_TYPE = 5;

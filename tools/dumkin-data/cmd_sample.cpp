@@ -22,6 +22,7 @@
 #include "dfs_writer.h"
 #include "level_fixture.h"
 #include "level_scale.h"
+#include "level_story.h"
 #include "q_bitmap.h"
 #include "qsc_asm.h"
 #include "sample_part.h"
@@ -231,6 +232,8 @@ bool sample_LevelList(const fs::path& Root)
         return sample_Fail("cannot write LevelList.txt");
     std::vector<const char*> Names = {s_SampleLevel, s_WildsLevel};
     Names.insert(Names.end(), sample_ArenaLevels().begin(), sample_ArenaLevels().end());
+    for (const level_story_info& L : level_StoryLevels())
+        Names.push_back(L.Name.c_str());
     Out.AddHeader("Levels", static_cast<s32>(Names.size()));
     for (const char* pName : Names)
     {

@@ -4,6 +4,8 @@
 // list, under the name the information overlay reads for the chapter) in
 // "common/strings/ENG" and "FRE"; then its archive. `dumkin-data level story`
 // writes one of them into a sample data folder.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "Support/Dialogs/Boxes/InfoOverlay.h"
+#include "Support/Levels/LevelClasses.h"
 #include "level_story.h"
 #include "sample_part.h"
 #include "tool_command.h"
@@ -60,9 +63,40 @@ bool story_InfoFiles(const fs::path& Root, const level_story_info& Level, const 
     }
     return true;
 }
+// What the level's class preloads: the room's crate stands in for each
+// texture and model (in lower case, so one folder holds every spelling).
+// Other kinds and files of the common folder are left out.
+bool story_Preloads(const fs::path& Dir, const level_story_info& L)
+{
+    s32 Count = 0;
+    const char* const* ppNames = level_GetPreloads(L.LevelName.c_str(), Count);
+    for (s32 i = 0; i < Count; i++)
+    {
+        std::string Name = ppNames[i];
+        std::transform(Name.begin(), Name.end(), Name.begin(), [](unsigned char c) {
+            return c == '\\' ? '/' : static_cast<char>(std::tolower(c));
+        });
+        const std::string Ext = fs::path(Name).extension().string();
+        if (Name.rfind("common/", 0) == 0 || (Ext != ".qbmp" && Ext != ".rgeom"))
+            continue;
+        const fs::path To = Dir / Name;
+        std::error_code Ec;
+        fs::create_directories(To.parent_path(), Ec);
+        fs::copy_file(Dir / (Ext == ".qbmp" ? "room_crate.qbmp" : "room_crate.rgeom"), To,
+                      fs::copy_options::overwrite_existing, Ec);
+        // A model finds its texture beside it.
+        if (!Ec && Ext == ".rgeom" && !fs::exists(To.parent_path() / "room_crate.qbmp", Ec))
+            fs::copy_file(Dir / "room_crate.qbmp", To.parent_path() / "room_crate.qbmp",
+                          fs::copy_options::overwrite_existing, Ec);
+        if (Ec)
+            return sample_PartFail(L.Name + ": cannot write " + To.string() + ": " + Ec.message());
+    }
+    return true;
+}
+
 // One story level into Root (its folder, information files and archive).
 bool story_Build(const fs::path& Root, const fs::path& Source, const level_story_info& L, u64 GuidBase,
-                 std::vector<std::pair<std::string, fs::path>>& CommonFiles)
+                 std::vector<std::pair<std::string, fs::path>>& CommonFiles, bool bInfoFiles = true)
 {
     level_fixture Level;
     if (!sample_StartLevel(Root, L.Name, Level))
@@ -75,16 +109,16 @@ bool story_Build(const fs::path& Root, const fs::path& Source, const level_story
     level_fixture_layer& Layer = Level.Layers[0];
     Layer.Objects.insert(Layer.Objects.end(), Story.Objects.begin(), Story.Objects.end());
     Layer.Resources.insert(Layer.Resources.end(), Story.Resources.begin(), Story.Resources.end());
-    if (!story_InfoFiles(Root, L, Story, CommonFiles))
+    if (bInfoFiles && !story_InfoFiles(Root, L, Story, CommonFiles))
         return false;
     if (!level_FixtureWrite(Level, Dir.string(), Error))
         return sample_PartFail(L.Name + ": " + Error);
-    return sample_LevelArchive(Root, L.Name);
+    return story_Preloads(Dir, L) && sample_LevelArchive(Root, L.Name);
 }
 
 u64 story_GuidBase(const level_story_info& L)
 {
-    return STORY_LEVEL_GUID + (static_cast<u64>(L.Chapter) << 32);
+    return STORY_LEVEL_GUID + (static_cast<u64>(L.Slot) << 32);
 }
 
 // dumkin-data level story NAME DIR [--source REPO]: one story level into a
@@ -126,8 +160,16 @@ tool_command s_LevelStory("level", "story", "NAME DIR [--source REPO]",
 bool sample_BuildStoryLevels(const fs::path& Root, const fs::path& Source,
                              std::vector<std::pair<std::string, fs::path>>& CommonFiles)
 {
+    // Information files are written once, by the first level that reads them
+    // (the dream shares the first chapter's, the spider boss's lair chapter 6's).
+    std::vector<std::string> Written;
     for (const level_story_info& L : level_StoryLevels())
-        if (!story_Build(Root, Source, L, story_GuidBase(L), CommonFiles))
+    {
+        const std::string Info = infooverlay_GetInfoFile(L.Chapter);
+        const bool bNew = std::find(Written.begin(), Written.end(), Info) == Written.end();
+        Written.push_back(Info);
+        if (!story_Build(Root, Source, L, story_GuidBase(L), CommonFiles, bNew))
             return false;
+    }
     return true;
 }

@@ -22,6 +22,15 @@ bool story_SameName(const std::string& a, const std::string& b)
     return true;
 }
 
+// Each chapter's haze, so a glance tells the stand-ins apart.
+std::array<s32, 4> story_Haze(s32 Chapter)
+{
+    if (Chapter == 0)
+        return {70, 50, 110, 255};
+    const s32 r = 40 + (Chapter * 53) % 120, g = 40 + (Chapter * 31) % 110, b = 40 + (Chapter * 71) % 120;
+    return {r, g, b, 255};
+}
+
 // "summary.txt": one "ItemCounts" record, the totals the pause pages show.
 bool story_WriteSummary(const level_story_counts& C, const std::string& Path, std::string& Error)
 {
@@ -39,7 +48,19 @@ bool story_WriteSummary(const level_story_counts& C, const std::string& Path, st
 const std::vector<level_story_info>& level_StoryLevels()
 {
     static const std::vector<level_story_info> s_Levels = {
-        {"Ch00_SlumberField", "Ch00_Slu", 0, {0, 0, -650}},
+        {"Ch00_SlumberField", "Ch00_Slu", 0, {0, 0, -650}, "Ch00_SlumberField", 0},
+        {"Ch01_Quillstead", "Ch01_Qui", 1, {0, 0, -650}, "Ch01_Quillstead", 1},
+        {"Ch02_SpitSupper", "Ch02_Spi", 2, {0, 0, -650}, "Ch02_SpitSupper", 2},
+        {"Ch02a_Cragpit", "Ch02a_Cr", 3, {0, 0, -650}, "Ch02a_Cragpit", 3},
+        {"Ch4_Upcliff", "Ch4_Upcl", 4, {0, 0, -650}, "Ch4_Upcliff", 4},
+        {"Ch05_Glintfall", "Ch05_Gli", 5, {0, 0, -650}, "Ch05_Glintfall", 5},
+        {"Gloamwald", "Gloamwal", 6, {0, 0, -650}, "CH06: Gloamwald", 6},
+        {"CH06a_SpiderBoss", "CH06a_Sp", 6, {0, 0, -650}, "CH06a_SpiderBoss", 12},
+        {"Ch07_CasksAdrift", "Ch07_Cas", 7, {0, 0, -650}, "Ch07_CasksAdrift", 7},
+        {"Ch08_Fennport", "Ch08_Fen", 8, {0, 0, -650}, "CH08_Fennport", 8},
+        {"Ch09_Varnox", "Ch09_Var", 9, {0, 0, -650}, "Ch09_Varnox", 9},
+        {"Ch10_Cinder_Crag", "Ch10_Cin", 10, {0, 0, -650}, "Ch10_Cinder_Crag", 10},
+        {"Ch11_StormBreak", "Ch11_Sto", 11, {0, 0, -650}, "Ch11_StormBreak", 11},
     };
     return s_Levels;
 }
@@ -47,7 +68,7 @@ const std::vector<level_story_info>& level_StoryLevels()
 const level_story_info* level_FindStoryLevel(const std::string& Name)
 {
     for (const level_story_info& L : level_StoryLevels())
-        if (story_SameName(L.Name, Name))
+        if (story_SameName(L.Name, Name) || story_SameName(L.LevelName, Name))
             return &L;
     return nullptr;
 }
@@ -66,17 +87,20 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
 {
     std::error_code Ec;
     std::filesystem::create_directories(LevelDir, Ec);
-    if (!level_AssembleSampleScript(SourceRoot, LevelDir, "story_info_trigger", Error) ||
+    // The dream's hint is its own; the stand-ins point the way on.
+    const std::string InfoScript = Level.Chapter == 0 ? "story_info_trigger" : "story_way_trigger";
+    if (!level_AssembleSampleScript(SourceRoot, LevelDir, InfoScript, Error) ||
         !level_AssembleSampleScript(SourceRoot, LevelDir, "story_exit_trigger", Error) ||
         !story_WriteSummary(level_StoryCounts(Level), LevelDir + "/summary.txt", Error))
         return false;
     u64 Next = GuidBase;
 
-    // The dream: a violet haze, a cool light over the middle of the room.
+    // The dream: a violet haze, a cool light over the middle of the room; the
+    // later chapters' stand-ins each in a haze of their own.
     level_globals_desc G;
     G.StartPos = Level.Start;
-    G.LevelName = Level.Name;
-    G.FogColor = {70, 50, 110, 255};
+    G.LevelName = Level.LevelName;
+    G.FogColor = story_Haze(Level.Chapter);
     G.FogStart = 1200.0;
     G.FogEnd = 5000.0;
     G.Ambients = {{0, 140, 120, 170, 255}, {1, 150, 130, 170, 255}};
@@ -103,7 +127,7 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     Out.InfoTriggerGuid = ++Next;
     level_trigger_desc Info;
     Info.Name = "InfoTrigger";
-    Info.Script = "story_info_trigger.qsc";
+    Info.Script = InfoScript + ".qsc";
     Info.Pos = {Level.Start[0], 100, Level.Start[2] + 150};
     Info.Half = {250, 100, 40};
     Info.PlayerOnly = true;
@@ -117,12 +141,15 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     Exit.PlayerOnly = true;
     Out.Objects.push_back(level_Trigger(Out.ExitTriggerGuid, Exit));
 
-    Out.Resources = {"story_info_trigger.qsc", "story_exit_trigger.qsc"};
+    Out.Resources = {InfoScript + ".qsc", "story_exit_trigger.qsc"};
     Out.Info = {
         {"IDS_INFO_DREAM_WAKE", "Walk on ahead to wake from the dream.",
          "Avancez tout droit pour sortir du reve."},
         {"IDS_INFO_DREAM_SAVE", "Stand by a pedestal and press Use to save your game.",
          "Pres d'un piedestal, appuyez sur Utiliser pour sauvegarder."},
     };
+    if (Level.Chapter > 0) // the stand-ins' one hint: the way on
+        Out.Info = {{"IDS_INFO_CH" + std::to_string(Level.Chapter) + "_WAY", "Walk on ahead to the next chapter.",
+                     "Avancez tout droit vers le chapitre suivant."}};
     return true;
 }

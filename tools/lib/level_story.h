@@ -1,10 +1,11 @@
-// The story levels' builder: the objects and files of each chapter level the
-// tools know (so far the opening dream, "Ch00_SlumberField"): its globals
-// (level name, start), light, save pedestal, information trigger, the exit
-// trigger that ends the level, its trigger scripts, its "summary.txt" and
-// its chapter's information texts. The room and the player come from the
-// sample builder. Shared by the sample builder, `dumkin-data level story`
-// and the tests; later chapters add their rows here.
+// The story levels' builder: the objects and files of every chapter level
+// (the opening dream "Ch00_SlumberField", then a stand-in for each later
+// chapter and the spider boss's lair, which the chapters' own set pieces
+// grow into): its globals (level name, start), light, save pedestal,
+// information trigger, the exit trigger that ends the level, its trigger
+// scripts, its "summary.txt" and its chapter's information texts. The room
+// and the player come from the sample builder. Shared by the sample builder,
+// `dumkin-data level story` and the tests.
 #pragma once
 
 #include <array>
@@ -15,10 +16,12 @@
 
 struct level_story_info
 {
-    std::string Name;    // the level's folder and LevelName ("Ch00_SlumberField")
+    std::string Name;    // the level's folder, as the front end's chapter table names it ("Gloamwald")
     std::string Archive; // the level's archive: the name's first eight letters
     s32 Chapter = 0;     // its row of the front end's chapter table
     std::array<f64, 3> Start = {0, 0, 0};
+    std::string LevelName; // the globals' LevelName: the level table's key ("CH06: Gloamwald")
+    s32 Slot = 0;          // its place in the list: the GUIDs' high word
 };
 // The story levels the builder knows, in chapter order.
 const std::vector<level_story_info>& level_StoryLevels();

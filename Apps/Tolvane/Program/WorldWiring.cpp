@@ -8,6 +8,7 @@
 #include "Support/AI/PhysController.h"
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
+#include "Support/Levels/Level.h"
 #include "Support/ObjectMgr/Object.h"
 #include "Support/Objects/Character/Character.h"
 #include "Support/Objects/Character/NPCObject.h"
@@ -891,4 +892,6 @@ void program_WireWorld()
     prop_SetSwooshServices(&s_WirePropSwoosh);
     program_WirePlayerGlow();
     NPCObject::s_pActiveShot = wire_ActiveCinemaShot;
+    // A level's closing cue sequence ends the level as a trigger does.
+    level_GetServices().EndLevel = wire_EndLevel;
 }

@@ -105,3 +105,4 @@ private:
 
 void InitRegionMusic(); // resets the region-music state
 void StopRegionMusic(); // stops the current region cue (0.5 s fade)
+void SetMusicRegion(s32 Region); // a story level's region (2, 3, 4, 5 or 9); others leave it

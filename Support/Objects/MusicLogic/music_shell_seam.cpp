@@ -3,3 +3,4 @@
 
 void InitRegionMusic() {}
 void StopRegionMusic() {}
+void SetMusicRegion(s32) {}

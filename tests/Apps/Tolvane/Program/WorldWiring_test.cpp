@@ -7,6 +7,7 @@
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
 #include "Support/GameLib/RenderGlow.h"
+#include "Support/Levels/Level.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/Eel/Eel.h"
@@ -28,6 +29,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "Support/Levels/Level.h"
 
 namespace
 {
@@ -70,6 +73,8 @@ TEST_F(WorldWiringTest, InstallsTheHooksOfEveryUser)
     EXPECT_NE(T.pIsSwitchOn, nullptr);
     EXPECT_NE(T.pEndLevel, nullptr);
     EXPECT_NE(T.pStartCinema, m_Trigger.pStartCinema) << "the scripts start cinemas through the cinema queue";
+    // A level's closing cue sequence ends the level as the triggers do.
+    EXPECT_EQ(level_GetServices().EndLevel, T.pEndLevel);
     // The trigger library's own defaults stay in place.
     EXPECT_EQ(T.pOpenInfoMessage, m_Trigger.pOpenInfoMessage);
     EXPECT_EQ(T.pRumble, m_Trigger.pRumble);

@@ -5,12 +5,14 @@
 #include "hud_test_support.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
 #include "Quendle/Bravik/D3DEngine/view.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
 #include "Support/Dialogs/FrontEnd.h"
+#include "Support/Levels/LevelClasses.h"
 #include "Support/UI/LoadScreen.h"
 
 namespace
@@ -253,6 +255,17 @@ TEST_F(hud_render, ColouriserMultipliesAndFadeBlends)
     g_Hud.Render();
     Px = Read();
     Expect(Px, {{"half white", 320, 240, 0xFF7F7F7Fu}}, 4);
+}
+
+TEST_F(hud_render, TheDreamLevelTintsEveryFrameBlue)
+{
+    const level_row* pRow = level_FindRow("Ch00_SlumberField");
+    ASSERT_NE(pRow, nullptr);
+    std::unique_ptr<level> pLevel(pRow->Create(pRow));
+    Clear(0xFFC86432u); // (200, 100, 50)
+    pLevel->PreHudRender();
+    // Multiplied by (200, 200, 255): 200 x 200 / 255, 100 x 200 / 255, 50.
+    Expect(Read(), {{"centre", 320, 240, 0xFF9D4E32u}, {"corner", 3, 476, 0xFF9D4E32u}}, 4);
 }
 
 TEST_F(hud_render, InvisibilityTintLightensWhileWeak)

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs the real program headless on the chapters' stand-in levels: each one
+# loads by its folder name with the level class its globals' level name
+# chooses (the stored name it answers to: Upcliff's and the mountain's differ
+# from their keys, Gloamwald's key is no folder name). The level list names
+# every chapter's level.
+# Usage: dumkin_chapters_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+
+# folder | the level class's stored name
+all="Ch01_Quillstead Ch02_SpitSupper Ch02a_Cragpit Ch4_Upcliff Ch05_Glintfall Gloamwald CH06a_SpiderBoss
+     Ch07_CasksAdrift Ch08_Fennport Ch09_Varnox Ch10_Cinder_Crag Ch11_StormBreak"
+levels=(
+    "Ch4_Upcliff|Upcliff"
+    "Gloamwald|CH06: Gloamwald"
+    "Ch10_Cinder_Crag|CH10_CinderCrag"
+)
+for l in Ch00_SlumberField $all; do
+    check "the level list names $l" grep -q -i "\"$l\"" "$work/data/LevelList.txt"
+done
+
+run() { # NAME SWITCHES...: one run in its own folder, in the background
+    local name=$1 dir="$work/$1"
+    shift
+    mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
+    chmod 700 "$dir/run"
+    (cd "$work/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
+        timeout 120 "$game" "$@" > "$dir/out.txt" 2> "$dir/err.txt"
+     echo $? > "$dir/status") &
+}
+for row in "${levels[@]}"; do
+    run "${row%%|*}" /level "${row%%|*}" /frames 20
+done
+wait
+
+for row in "${levels[@]}"; do
+    name=${row%%|*}
+    stored=${row#*|}
+    check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
+    check "$name: loads" grep -q "^dumkin: level \"$name\" loaded" "$work/$name/out.txt"
+    check "$name: its level class answers to \"$stored\"" \
+        grep -q "^dumkin: level script \"$stored\", characters lit by at most 8 lights$" "$work/$name/out.txt"
+done
+
+if [ "$fail" -ne 0 ]; then
+    for d in "$work"/*/; do
+        [ -f "$d/out.txt" ] || continue
+        echo "--- $(basename "$d") (last lines)"
+        tail -5 "$d/out.txt"
+        grep -E "^dumkin|Error" "$d/err.txt" | tail -3
+    done
+fi
+exit $fail
