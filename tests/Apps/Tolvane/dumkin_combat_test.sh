@@ -171,6 +171,14 @@ for stretch in "ambient:30:$((${precombat:-31} - 1))" "ambient:${precombat:-0}:$
     # The player lives (checked above), so no loss music can play; the
     # hearth's crackle near the end has a low partial close to its key.
     [ "$suite" = none ] && [ "$heard" = loss ] && heard=none
+    # Past the cave mouth the drips play on as ambient sound; a partial of
+    # theirs near the caves suite's key is no music when the log shows no
+    # music track after the silence.
+    if [ "$suite" = none ] && [ "$heard" = caves ] && ! grep -E "^dumkin: frame [0-9]+: music track " "$work/out.txt" |
+        sed -n 's/^dumkin: frame \([0-9]*\): music track \(.*\)$/\1 \2/p' |
+        awk -v s="${silence_track:-0}" '$1 > s && $2 != "MUSIC_Silence" { found = 1 } END { exit !found }'; then
+        heard=none
+    fi
     check "the music heard over frames $first to $last is $suite ($heard)" test "$heard" = "$suite"
 done
 # No click where the combat music cuts in: no step between neighbouring
@@ -196,16 +204,18 @@ camera=$(sed -n 's/^dumkin: camera over \([0-9]*\) frames: eye in the body \([0-
 check "the camera over the fight: out of his body, his head in the picture, nothing between (${camera:-none})" \
     awk -v c="${camera:-0 1 1 1}" 'BEGIN { split(c, v, " "); exit !(v[1] >= 280 && v[2] == 0 && v[3] == 0 && v[4] == 0) }'
 
-# The flight: north through the cave mouth into the guard's sight (frames
-# 0-74), then south past the start until frame 175, inside the archer's
-# range; he turns east (slot 46), runs past the archer until frame 240 and
-# steps up before the shaman (stick right, frames 245-259), where he stands,
-# far from the guard, while the guard calms down.
+# The flight: once the skipped opening has put him back at his start (frame
+# 4), north through the cave mouth into the guard's sight (until frame 78),
+# then south past the start until frame 179, inside the archer's range; he
+# turns east (slot 46), runs past the archer until frame 244 and steps up
+# before the shaman (stick right, frames 249-275), where he stands, far from
+# the guard, while the guard calms down. The guard's first state, taken as
+# the opening ends, is idle.
 flight="$work/flight"
 mkdir -p "$flight/cfg" "$flight/share" "$flight/run"
 chmod 700 "$flight/run"
 XDG_CONFIG_HOME="$flight/cfg" XDG_DATA_HOME="$flight/share" XDG_RUNTIME_DIR="$flight/run" \
-    timeout 240 "$game" /frames 520 /input "$(opening_skip "0:0,1/75:0,-1/175:0,0,46/190:0,1/240:0,0/245:1,0/260:0,0")" > "$flight/out.txt" 2> "$flight/err.txt"
+    timeout 240 "$game" /frames 524 /input "$(opening_skip "0:0,1/79:0,-1/179:0,0,46/194:0,1/244:0,0/249:1,0/276:0,0")" > "$flight/out.txt" 2> "$flight/err.txt"
 status=$?
 grep -E '^dumkin: (frame [0-9]+: (npc|layer|player)|npc )' "$flight/out.txt"
 check "flight: the run exits 0 (status $status)" test "$status" -eq 0
@@ -214,7 +224,7 @@ states() { # NPC: its state changes, in order, as "A>B A>B ..."
 }
 guard_states=$(states "$guard")
 check "flight: the guard goes idle, alert, attack, alert, idle ($guard_states)" \
-    test "$guard_states" = "Idle>Alert Alert>Attack Attack>Alert Alert>Idle "
+    test "${guard_states#none>Idle }" = "Idle>Alert Alert>Attack Attack>Alert Alert>Idle "
 archer_states=$(states SampleGoblinArcher)
 check "flight: the archer turns to its ranged attack ($archer_states)" grep -q "RangedAttack" <<< "$archer_states"
 check "flight: the archer shoots" \
