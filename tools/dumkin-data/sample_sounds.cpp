@@ -1,8 +1,8 @@
 // Sample part "sounds": the sound-effect sets that a level outside the
 // story's list (the sample level) loads, made by the sound kit: the player's
 // voice, swings, hits and pickups ("SFX_Player"), the impacts of weapons and
-// claws and the sample guard's snarl and fading ("SFX_Weapons"; that level
-// loads no creature set), the rain ("SFX_AMB_Weather") and the ring's hum
+// claws, the sample guard's snarl and fading, the bosses' loops, shouts and
+// steps ("SFX_Weapons"; the sample levels load no creature set), the rain ("SFX_AMB_Weather") and the ring's hum
 // ("SFX_Ring"). Each identifier is one the game plays by that name.
 #include "sample_part.h"
 
@@ -92,6 +92,12 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
              {"EnemyDeathFade", SOUNDKIT_POOF},
              // The dragon's fire roaring while it breathes.
              {"Varnox_FireBreath_Loop", SOUNDKIT_RAIN_LOOP, 0.45f},
+             // The camp: the shamans' spell humming round the trapped
+             // shape-changer, and the chieftain's shout of orders.
+             {"UrskSpell_Loop", SOUNDKIT_SHIMMER_LOOP, 0.6f},
+             {"RUZGUL_11_05", SOUNDKIT_GROWL, 0.75f},
+             // The bridge troll's heavy tread.
+             {"BridgeTroll_StepDirt", SOUNDKIT_THUD, 0.55f, 0.7f},
          }},
         {"SFX_AMB_Weather.audiopkg",
          {

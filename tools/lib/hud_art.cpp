@@ -49,6 +49,14 @@ std::vector<hudart_picture> hudart_Build()
         const std::string Name = pName;
         const bool bRound = Name.find("Berrie") != std::string::npos || Name == "silver_penny_mf.qbmp";
         P.push_back({pName, hudart_Palette(i++), 32, 32, bRound});
+        // The boss meter's two pictures; their colour is the frame's stone, or the fill's at mid height.
+        if (Name == "bridgetroll_meter_bg.qbmp" || Name == "bridgetroll_meter.qbmp")
+        {
+            hudart_picture& G = P.back();
+            G.Gauge = Name == "bridgetroll_meter.qbmp" ? HUDART_GAUGE_FILL : HUDART_GAUGE_FRAME;
+            G.W = G.H = HUDART_GAUGE_SIZE;
+            G.Colour = G.Gauge == HUDART_GAUGE_FILL ? hudart_GaugePixel(G.Gauge, 32, 32) : hudart_GaugePixel(G.Gauge, 2, 32);
+        }
     }
     // The halos multiply the screen: the white one keeps it, the black one darkens it.
     P.push_back({"HUD_RingScreenHalo.qbmp", 0xFFFFFFFFu, 32, 32});
@@ -64,9 +72,12 @@ std::vector<hudart_picture> hudart_Build()
     return P;
 }
 
-bool hudart_SaveSolid(const std::string& Path, u32 Colour, s32 W, s32 H, bool bRound = false)
+bool hudart_SaveSolid(const std::string& Path, u32 Colour, s32 W, s32 H, bool bRound = false, s32 Gauge = 0)
 {
     std::vector<u32> Px(size_t(W) * size_t(H), Colour);
+    for (s32 y = 0; Gauge && y < H; y++)
+        for (s32 x = 0; x < W; x++)
+            Px[size_t(y) * size_t(W) + size_t(x)] = hudart_GaugePixel(Gauge, x, y);
     // A disc: full inside the inscribed circle, a one-pixel soft rim, clear outside.
     for (s32 y = 0; bRound && y < H; y++)
         for (s32 x = 0; x < W; x++)
@@ -123,6 +134,44 @@ tool_geom hudart_Start(const std::string& Texture, const float Min[3], const flo
 }
 } // namespace
 
+u32 hudart_GaugePixel(s32 Gauge, s32 x, s32 y)
+{
+    const s32 N = HUDART_GAUGE_SIZE, R = 10;
+    // Outside the rounded corners: clear.
+    const s32 cx = std::clamp(x, R, N - 1 - R), cy = std::clamp(y, R, N - 1 - R);
+    const f32 dx = f32(x - cx), dy = f32(y - cy);
+    if (dx * dx + dy * dy > f32(R * R))
+        return 0;
+    const s32 Edge = std::min(std::min(x, y), std::min(N - 1 - x, N - 1 - y));
+    const bool bFrame = Edge < HUDART_GAUGE_BAND;
+    if (Gauge == HUDART_GAUGE_FILL)
+    {
+        if (bFrame)
+            return 0;
+        // Deep red at the bottom to amber at the top; a lighter streak down the left.
+        const f32 t = f32(N - 1 - y) / f32(N - 1);
+        s32 r = s32(0x90 + t * (0xF0 - 0x90)), g = s32(0x18 + t * (0xB0 - 0x18)), b = s32(0x08 + t * (0x20 - 0x08));
+        if (x >= 11 && x <= 14)
+            r = std::min(255, r + 40), g = std::min(255, g + 40), b = std::min(255, b + 40);
+        return 0xFF000000u | u32(r) << 16 | u32(g) << 8 | u32(b);
+    }
+    if (bFrame)
+    {
+        // Stone, a lit rim on the outside and a dark line along the well.
+        if (Edge == 0)
+            return 0xFF7A7066u;
+        if (Edge == HUDART_GAUGE_BAND - 1)
+            return 0xFF241E1Au;
+        return 0xFF4A423Au;
+    }
+    // The dark well, with notches at the quarters along both sides.
+    const s32 Inner = N - 2 * HUDART_GAUGE_BAND;
+    for (s32 q = 1; q < 4; q++)
+        if (y == HUDART_GAUGE_BAND + Inner * q / 4 && (Edge < HUDART_GAUGE_BAND + 5))
+            return 0xFF5A4A40u;
+    return 0xFF1C1210u;
+}
+
 const std::vector<hudart_picture>& hudart_Pictures()
 {
     static const std::vector<hudart_picture> s_Pictures = hudart_Build();
@@ -144,7 +193,7 @@ bool hudart_WriteAll(const std::string& Dir, std::string& Error, std::vector<std
     for (const hudart_picture& P : hudart_Pictures())
     {
         const std::string Path = (std::filesystem::path(Dir) / P.File).string();
-        if (!hudart_SaveSolid(Path, P.Colour, P.W, P.H, P.bRound))
+        if (!hudart_SaveSolid(Path, P.Colour, P.W, P.H, P.bRound, P.Gauge))
         {
             Error = "cannot write " + Path;
             return false;

@@ -1,5 +1,6 @@
 // Our own HUD art: solid pictures in distinct colours (so frame probes can
-// tell the widgets apart; the berries and the coin are discs of their colour) for the 23 HUD textures, the potion icon, the 8
+// tell the widgets apart; the berries and the coin are discs of their
+// colour, the boss meter a framed gauge) for the 23 HUD textures, the potion icon, the 8
 // meters, the two halos and the 12 loading pictures, and the marker
 // geometries (two target cones of 20 segment sub-meshes, the exclamation
 // mark). The sample data and the HUD tests' fixtures both come from here.
@@ -17,7 +18,22 @@ struct hudart_picture
     u32 Colour; // 0xAARRGGBB of every pixel drawn
     s32 W, H;
     bool bRound = false; // a disc (berries, the coin): clear outside the inscribed circle
+    s32 Gauge = 0;       // the boss meter's pictures: HUDART_GAUGE_FRAME or HUDART_GAUGE_FILL
 };
+
+// The boss meter is a rounded gauge: its background a stone frame round a
+// dark well with notches at the quarters, its fill the well's inside alone
+// (clear over the frame), glowing from deep red at the bottom to amber at
+// the top, so the frame stays in sight round the rising fill.
+enum : s32
+{
+    HUDART_GAUGE_FRAME = 1,
+    HUDART_GAUGE_FILL = 2,
+    HUDART_GAUGE_SIZE = 64, // both pictures' sides
+    HUDART_GAUGE_BAND = 6,  // the frame's width
+};
+// The gauge picture's pixel at (x, y), 0xAARRGGBB (0 outside its rounded corners).
+u32 hudart_GaugePixel(s32 Gauge, s32 x, s32 y);
 
 // Every HUD picture (textures, potion icon, meters, halos) and the loading pictures.
 const std::vector<hudart_picture>& hudart_Pictures();

@@ -194,6 +194,33 @@ TEST_F(hud_render, TutorialChapterShowsOnlyTheJumpAttackMeter)
     EXPECT_EQ(g_Hud.GetDrawnWidgets(), u32(HUDW_JUMP_ATTACK));
 }
 
+// The troll's chapter loads the boss meter: a stone frame round a dark
+// well, clear beyond its rounded corners; at 50 the fill glows in the lower
+// half of the well only, the frame still round it.
+TEST_F(hud_render, BossMeterIsAFramedGaugeFilledFromTheBottom)
+{
+    m_Env.Chapter = 4;
+    g_Hud.LoadLevelMeters();
+    g_Hud.SetBossMeter(50, 0);
+    const u32 Bg = 0xFF305020u;
+    Clear(Bg);
+    g_Hud.Render();
+    const std::vector<u32> Px = Read();
+    // The 64-texel pictures are drawn 80 x 72 at (290, 350).
+    const auto At = [](s32 Tx, s32 Ty, const char* pName, u32 Want) {
+        return hudrender_probe{pName, 290 + s32((f32(Tx) + 0.5f) * 1.25f), 350 + s32((f32(Ty) + 0.5f) * 1.125f), Want};
+    };
+    const u32 Stone = hudart_GaugePixel(HUDART_GAUGE_FRAME, 3, 32);
+    Expect(Px, {At(0, 0, "clear beyond the rounded corner", Bg),
+                At(3, 32, "the frame's left side", Stone),
+                At(60, 20, "the frame's right side, above the fill", Stone),
+                At(32, 62, "the frame under the fill", Stone),
+                At(32, 16, "the empty well above the fill", hudart_GaugePixel(HUDART_GAUGE_FRAME, 32, 16)),
+                At(32, 50, "the fill in the lower half", hudart_GaugePixel(HUDART_GAUGE_FILL, 32, 50))});
+    EXPECT_NE(hudart_GaugePixel(HUDART_GAUGE_FRAME, 32, 16), hudart_GaugePixel(HUDART_GAUGE_FILL, 32, 16));
+    EXPECT_NE(Stone, hudart_GaugePixel(HUDART_GAUGE_FILL, 32, 50));
+}
+
 TEST_F(hud_render, LetterboxBars)
 {
     const u32 Bg = 0xFF406080u;
