@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <strings.h>
 
 namespace
@@ -217,6 +218,11 @@ void level_NpcBossClips(animw_group& G)
         const bool bWalk = C.Kind == ANIMKIT_WALK;
         const s32 i = animkit_AddAnim(G, C.pName, C.Kind, C.nFrames, 30, bWalk ? C.Travel : 0.0f);
         animkit_PoseAnim(G, i, C.Motion, false);
+        // The troll's stomp is one step forward that a goal action plays to
+        // its end: looping, it never ends and the troll walks on the spot
+        // against the player until something makes it flinch.
+        if (std::strcmp(C.pName, "CombatWalkForward") == 0)
+            G.Anims[static_cast<size_t>(i)].bLoop = false;
         if (C.Reach > 0.0f)
             G.Anims[static_cast<size_t>(i)].Events.push_back({"Attack Volume",
                                                               "Strike",
@@ -315,14 +321,15 @@ level_npc_arena level_NpcBridgeObjects()
     const u64 G = BOSSES_GUID_BRIDGE;
     const u64 Centre = G + 0x20, Pillars = G + 0x21, Stalactites = G + 0x24;
     // The arena's centre, three pillars round the far half and the volume
-    // under the ceiling the stalactites fall from.
+    // on the floor the stalactites fall onto (from 10 to 15 m above it,
+    // through the ceiling, so that they are seen falling into the arena).
     Out.Objects.push_back(level_Volume(Centre, "BridgeArenaCentre", {0, 50, 100}, {60, 50, 60}, {0, 0, 0}, ""));
     const f64 PillarAt[3][2] = {{-350, 350}, {350, 350}, {0, 480}};
     for (s32 i = 0; i < 3; i++)
         Out.Objects.push_back(level_Volume(Pillars + static_cast<u64>(i), "BridgePillar" + std::to_string(i + 1),
                                            {PillarAt[i][0], 150, PillarAt[i][1]}, {40, 150, 40}, {0, 0, 0}, ""));
     Out.Objects.push_back(
-        level_Volume(Stalactites, "BridgeStalactites", {0, 700, 100}, {350, 20, 350}, {0, 0, 0}, ""));
+        level_Volume(Stalactites, "BridgeStalactites", {0, 10, 100}, {350, 10, 350}, {0, 0, 0}, ""));
     // The troll stands beyond the centre facing the player's start; it
     // notices him only within 450, then closes and strikes within 160.
     level_npc T = level_NpcArenaFighter(G + 1, "BridgeTroll", "BridgeTroll", 0, 250, 180.0, 150.0, 20,

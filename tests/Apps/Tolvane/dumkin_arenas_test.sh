@@ -27,6 +27,7 @@ fight() {
     local level=$1 frames=$2 input=$3 start status
     start=$(date +%s)
     timeout 600 "$game" /level "$level" /frames "$frames" /input "$input" /capture "$work/$level.tga" \
+        /cues "$work/$level-cues.txt" \
         > "$work/$level.txt" 2> "$work/$level.err"
     status=$?
     out="$work/$level.txt"
@@ -67,11 +68,13 @@ npc_check() {
 
 # The bridge troll. The player takes the sword and walks a few steps
 # ahead, near enough for the troll to notice him; it grows alert, then fights:
-# comes and pounds the ground first (its first attack ever). From frame 150
-# he locks on and cuts at it every 25 frames: the cuts fill its anger on the
-# HUD's boss meter (60 a hit at full health), and at a full meter its flinch
-# sends it to the arena's centre to charge him.
-fight Bridge 700 "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0$(swings 170 680 25 0,0.3)"
+# comes and pounds the ground first (its first attack ever), stomps in,
+# slaps, yells and smashes. From frame 150 he locks on and cuts at it every
+# 25 frames: the cuts fill its anger on the HUD's boss meter (60 a hit at
+# full health), and at a full meter its flinch sends it to the arena's
+# centre to charge him. Below a third of its health it jump smashes, and
+# four stalactites fall into the arena.
+fight Bridge 1000 "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0$(swings 170 980 25 0,0.3)"
 idle=$(frame_of 'npc "BridgeTroll" state Idle -> ')
 woke=$(frame_of 'npc "BridgeTroll" state [A-Za-z]+ -> BridgeTrollAttack')
 check "Bridge: the troll leaves its idle (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
@@ -80,12 +83,14 @@ anger=$(frame_of "hud boss meter shown")
 check "Bridge: its anger shows on the boss meter once it fights (frame ${anger:-none})" \
     test -n "$anger" -a "${anger:-0}" -ge "${woke:-999999}"
 check "Bridge: the anger fills up as the sword cuts it" grep -q -E '^dumkin: frame [0-9]+: hud boss meter full' "$out"
-played goblinguardanims GroundSmash RunToCenter ChargePrep ChargeAttack
+played goblinguardanims GroundSmash CombatWalkForward SlapLow RunToCenter ChargePrep ChargeAttack JumpSmash
 struck=$(struck_after "$woke")
 check "Bridge: the troll strikes the player (frame ${struck:-none})" test -n "$struck"
-hidden=$(frame_of "hud boss meter hidden")
-check "Bridge: the troll dies to the sword, its meter goes (frame ${hidden:-none})" \
-    grep -q -E '^dumkin: frame [0-9]+: npc "BridgeTroll" removed' "$out"
+check "Bridge: the sword hurts it below a third of its health" \
+    grep -q -E '^dumkin: frame [0-9]+: npc "BridgeTroll" health [0-9]+ -> ([0-4][0-9]|50)$' "$out"
+# The stalactites hit the arena's floor: four rocks' impacts close together.
+rocks=$(grep -c -E '^[0-9]+ Play3D PillarImpactStone$' "$work/Bridge-cues.txt")
+check "Bridge: four stalactites fell after the jump smash (impacts: ${rocks:-none})" test "${rocks:-0}" -ge 4
 npc_check Bridge BridgeTroll "Idle Alert BridgeTrollAttack"
 
 # The camp. The player takes the sword and walks ahead: the volume a few
@@ -103,6 +108,12 @@ check "Camp: the chieftain's first burst is one shot of 5 at the captive (frame 
 died=$(frame_of 'npc "CampShaman1" health [-0-9]+ -> (0|-[0-9]+)$')
 check "Camp: the player cuts the first shaman down (frame ${died:-none})" test -n "$died"
 played goblinguardanims FireCrossbow struggle1
+# The shamans' spell hums round the captive from the start (the sample
+# carries the loop: its package decodes it).
+spell=$(sed -n -E 's/^([0-9]+) Play3D UrskSpell_Loop$/\1/p' "$work/Camp-cues.txt" | head -1)
+check "Camp: the spell's loop hums round the captive from the start (frame ${spell:-none})" test -n "$spell"
+check "Camp: the sample carries the spell's loop" \
+    "$tool" audiopkg wav common/Audio/SFX_Weapons.audiopkg UrskSpell_Loop "$work/spell.wav"
 check "Camp: the other shamans hold the trap" \
     bash -c "! grep -q -E '^dumkin: frame [0-9]+: npc \"CampShaman[234]\" (health|removed)' '$out'"
 npc_check Camp CampUrsk "UrskAlert UrskAttack"

@@ -7,6 +7,7 @@
 // his own, the flinch a shaman is asked for, and the wait at the bridge.
 #include "boss_harness.h"
 
+#include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/AI/Bosses/RuzgulAttackState.h"
 #include "Support/AI/Bosses/UrskAlertState.h"
 #include "Support/GameLib/SwooshMgr.h"
@@ -18,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 const std::vector<std::string> s_RuzgulBody = {"IDLE", "WALK", "combat_idle:SPECIAL", "give_orders:SPECIAL",
@@ -25,6 +29,22 @@ const std::vector<std::string> s_RuzgulBody = {"IDLE", "WALK", "combat_idle:SPEC
 const std::vector<std::string> s_ShamanBody = {"IDLE", "WALK", "idle:SPECIAL", "flinch:SPECIAL"};
 const std::vector<std::string> s_UrskBody = {"IDLE", "WALK", "idle:SPECIAL", "struggle1:SPECIAL", "struggle2:SPECIAL",
                                              "struggle3:SPECIAL", "BridgeIdle:SPECIAL"};
+
+// The sounds asked for while a catcher lives, 3D ones marked "3D ".
+struct cue_catcher
+{
+    static std::vector<std::string>& Cues()
+    {
+        static std::vector<std::string> s_Cues;
+        return s_Cues;
+    }
+    cue_catcher()
+    {
+        Cues().clear();
+        audio_SetPlayObserver([](const char* pName, s32 b3D) { Cues().push_back((b3D ? "3D " : "") + std::string(pName)); });
+    }
+    ~cue_catcher() { audio_SetPlayObserver(nullptr); }
+};
 
 // The camp: four shamans, Ursk in his trap, the chieftain shooting at him.
 struct camp_fixture
@@ -141,6 +161,10 @@ TEST(Ruzgul, TauntOddsAndTheTimerItKeeps)
         }
     }
     EXPECT_NEAR(Taunts / static_cast<f64>(n), 20.0 / 101.0, 0.01);
+    // The taunt shouts the orders where the chieftain stands, once.
+    cue_catcher Cues;
+    F.R->EnterPhase(RUZGUL_TAUNT);
+    EXPECT_EQ(Cues.Cues(), std::vector<std::string>{"3D RUZGUL_11_05"});
 }
 
 // A shaman asked to flinch plays "flinch", then idles again.
@@ -223,7 +247,10 @@ TEST(Ursk, BeamsAndASecondSwitchOn)
 {
     camp_fixture F;
     const s32 Effects0 = fx_object::GetLiveCount();
+    cue_catcher Cues;
     F.U->TrapOn();
+    // The spell hums round him.
+    EXPECT_EQ(Cues.Cues(), std::vector<std::string>{"3D UrskSpell_Loop"});
     F.H.Run(0.2f);
     const ursk_beam& B = F.U->GetBeam(2);
     ASSERT_TRUE(B.bActive);
@@ -254,6 +281,8 @@ TEST(Ursk, BeamsAndASecondSwitchOn)
     prop_query Q;
     Q.SetBool(TRUE);
     EXPECT_TRUE(F.U->SetProperty("UrskAlert\\LevelReset", Q));
+    EXPECT_EQ(Cues.Cues(), (std::vector<std::string>{"3D UrskSpell_Loop", "3D UrskSpell_Loop"}))
+        << "the held voice gives way to one new";
     EXPECT_EQ(g_SwooshMgr.GetCreatedCount(), Ribbons);
     EXPECT_EQ(fx_object::GetLiveCount(), Effects) << "one trap effect, the old one gone";
     if (Trap)
