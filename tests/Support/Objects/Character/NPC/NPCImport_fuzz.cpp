@@ -5,6 +5,10 @@
 #include <cstdint>
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Support/AI/Bosses/BossStates.h"
+#include "Support/AI/Bosses/VarnoxRegister.h"
+#include "Support/AI/CreatureStates.h"
+#include "Support/AI/GenericStates.h"
 #include "Support/AI/NPCAnimSet.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/level_fuzz_input.h"
@@ -24,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
         return 0;
     static bool s_bReady = [] {
         g_RscMgr.Init();
+        // Every behaviour state the game registers, so that records naming
+        // the bosses' and creatures' states reach their settings.
+        aistate_RegisterGeneric();
+        aistate_RegisterCreatures();
+        aistate_RegisterBosses();
+        aistate_RegisterDragon();
         return true;
     }();
     (void)s_bReady;
