@@ -104,9 +104,12 @@ timeout 300 "$game" /dev /level Hamlet /frames 40 /input "$(opening_skip 0:0,0)"
     > "$work/shapes.txt" 2> "$work/shapes.err"
 status=$?
 check "the shape-view run exits 0 (status $status)" test "$status" -eq 0
+# The boxes' edges are translucent over the room's dim wall, so their blue
+# lies near 100 and moves a little with the room's light; what tells them is
+# blue standing well above red and green.
 blue() { # FILE: pixels of the frame where blue stands well above red and green
     od -An -v -tu1 -w4 -j18 "$1" 2> /dev/null |
-        awk '$1 >= 100 && $1 > $3 + 60 && $1 > $2 + 50 { n++ } END { print n + 0 }'
+        awk '$1 >= 80 && $1 > $3 + 60 && $1 > $2 + 50 { n++ } END { print n + 0 }'
 }
 before=$(blue "$work/shapes15.tga")
 after=$(blue "$work/shapes35.tga")
