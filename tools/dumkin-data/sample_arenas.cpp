@@ -120,11 +120,14 @@ bool arena_Nest(const fs::path& Root, const level_fixture& Hamlet, const fs::pat
                     {NPCDATA_NEST_MINION_BODY, NPCDATA_NEST_MINION_TEXTURE, NPCDATA_NEST_MINION_RGB, false}};
     Fight.Objects = Nest.Objects;
     Fight.Resources = Nest.Resources;
-    // The web strand wears the player's web strand's picture.
+    // The web strand wears the player's web strand's picture. A rope reads
+    // a texture given by its bare name from the "Props" folder.
     return arena_Build(Root, Hamlet, HamletDir, s_NestLevel, Fight, [&HamletDir](const fs::path& Dir) {
         std::error_code Ec;
-        fs::copy_file(HamletDir / "wemble" / "wemblewebstrand2.qbmp", Dir / NPCDATA_SPIDER_WEB_TEXTURE,
-                      fs::copy_options::overwrite_existing, Ec);
+        fs::create_directories(Dir / "props", Ec);
+        if (!Ec)
+            fs::copy_file(HamletDir / "wemble" / "wemblewebstrand2.qbmp", Dir / "props" / NPCDATA_SPIDER_WEB_TEXTURE,
+                          fs::copy_options::overwrite_existing, Ec);
         return !Ec || sample_PartFail("arenas: cannot copy the web strand's picture: " + Ec.message());
     });
 }

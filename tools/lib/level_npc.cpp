@@ -637,11 +637,13 @@ level_npc_nest level_NpcNestObjects()
         level_NpcMeleeKeys(M, 2.0, 100.0, 250.0);
         Out.Objects.push_back(level_Npc(M));
     }
-    // The spider hangs above the room's middle (its web line runs up from there) while a minion lives, then cuts
-    // its web, drops and fights: struck by the staff (its wild form's bane),
-    // it answers every other melee hit with a stun.
+    // The spider hangs 5 m ahead of the player's start (its web line runs up
+    // from there) while a minion lives, then cuts its web, drops and fights:
+    // struck by the staff (its wild form's bane), it answers every other
+    // melee hit with a stun. From a camera lowered behind the player at the
+    // start, that far ahead the whole strand up to the ceiling is in view.
     Out.SpiderGuid = 0x0000104A00000001ull;
-    level_npc S = level_NpcArenaFighter(Out.SpiderGuid, "BossSpiderWild", "NestBossSpider", 0, 0, 180.0, 20.0, 10,
+    level_npc S = level_NpcArenaFighter(Out.SpiderGuid, "BossSpiderWild", "NestBossSpider", 0, NPCDATA_SPIDER_Z, 180.0, 20.0, 10,
                                         NPCDATA_SPIDER_BODY, 1500.0);
     S.StateFields.push_back(level_FieldFloat("IdleAnimDelay", 3.0));
     S.StateFields.push_back(level_FieldInt("MinionCount", 3));
@@ -654,7 +656,7 @@ level_npc_nest level_NpcNestObjects()
     // spider cuts itself free.
     level_rope_desc Web;
     Web.RopeType = 1;
-    Web.Anchor0 = {0, 765, 0};
+    Web.Anchor0 = {0, 765, NPCDATA_SPIDER_Z};
     Web.Length = 765 - NPCDATA_SPIDER_HANG_HEIGHT - 60;
     Web.SegLength = 25;
     Web.BotTex = NPCDATA_SPIDER_WEB_TEXTURE;

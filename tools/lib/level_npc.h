@@ -205,6 +205,8 @@ level_npc_nest level_NpcNestObjects();
 #define NPCDATA_SPIDER_SCALE 1.6f
 // The hanging spider's height and its web strand's picture (the player's web strand's).
 #define NPCDATA_SPIDER_HANG_HEIGHT 500.0
+// Where it hangs: on the room's middle line, 5 m ahead of the player's start (0, -300).
+#define NPCDATA_SPIDER_Z 200.0
 #define NPCDATA_SPIDER_WEB_TEXTURE "nest_webstrand.qbmp"
 #define NPCDATA_NEST_MINION_BODY "nest_minion.npcgeom"
 #define NPCDATA_NEST_MINION_TEXTURE "nest_minion.qbmp"

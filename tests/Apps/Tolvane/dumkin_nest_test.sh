@@ -7,8 +7,9 @@
 # strikes him; he takes the sword, locks on and cuts it down. Checks the
 # program's report: the spider left its idle only after the minions were
 # dead, played its named clips, struck the player, was hurt by the sword
-# alone and died, and the player lived. The checks do not depend on exact
-# frames. Then the nest's NPC records through the game's import.
+# alone and died, and the player lived; and a frame captured early, with the
+# camera lowered, shows it hanging on its web strand. The report's checks do
+# not depend on exact frames. Then the nest's NPC records through the game's import.
 # Usage: dumkin_nest_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -21,11 +22,18 @@ cd "$work/data"
 # the minions are dead; then he stands while the spider comes down, locks on
 # it at frame 300 and goes after it with the stick half forward, swinging
 # the staff every 15 frames once near (its armour shrugs them off), at frame
-# 440 takes the sword, then swings every 15 frames, keeping after it.
+# 440 takes the sword, then swings every 15 frames, keeping after it. Until
+# frame 45 he holds the camera's down key (slot 42): the camera sinks behind
+# him and looks up, so the spider hanging 5 m ahead and its strand up to the
+# ceiling come into view; frame 45, between two swings, is captured.
 sword=440
-fight="0:0,0/5:0,0,25/7:0,0"
+shot=45
+fight="0:0,0/5:0,0,25/7:0,0,42"
 for f in $(seq 30 20 190); do
-    fight="$fight/$f:0,0,4/$((f + 2)):0,0"
+    cam=""
+    [ "$f" -lt "$shot" ] && cam=",42"
+    fight="$fight/$f:0,0,4$cam/$((f + 2)):0,0$cam"
+    [ "$f" -lt "$shot" ] && [ $((f + 20)) -ge "$shot" ] && fight="$fight/$shot:0,0"
 done
 fight="$fight/300:0,0,16/302:0,0.5"
 for f in $(seq 360 15 420); do
@@ -37,7 +45,8 @@ for f in $(seq 455 15 620); do
 done
 frames=660
 start=$(date +%s)
-timeout 240 "$game" /level Nest /frames $frames /input "$fight" /capture "$work/end.tga" > "$work/out.txt" 2> "$work/err.txt"
+timeout 240 "$game" /level Nest /frames $frames /input "$fight" /shots $shot /capture "$work/shot" \
+    > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 echo "the run: $frames frames, $(($(date +%s) - start)) s"
 grep -E '^dumkin: (frame [0-9]+: (lock|npc|player|hud)|player |courage |npc |level )' "$work/out.txt"
@@ -63,6 +72,22 @@ check "the spider hangs while a minion lives (woke ${woke:-none}, last minion di
 check "the spider hung and cut its web" \
     grep -q -E '^dumkin: animations by name from "wildcreatureanims":( [A-Za-z_]+)* HangingIdle( [A-Za-z_]+)* CutWeb( |$)' \
     "$work/out.txt"
+# The captured frame, taken while it hung: its strand, drawn with the web's
+# pale grey picture, runs up from its back to the ceiling over the screen's
+# middle, with its dark body (red above green, unlike the blue-grey ceiling)
+# below it. Rows from the top of the picture.
+check "the frame was captured while the spider hung (shot $shot, woke ${woke:-none})" \
+    test -f "$work/shot$shot.tga" -a "${woke:-0}" -gt "$shot"
+read -r strand strand_top strand_bottom body body_top < <(tga_pixels "$work/shot$shot.tga" |
+    awk '$2 < 240 && $1 >= 260 && $1 < 380 {
+        if ($3 >= 120 && $4 >= 120 && $5 >= 120 && $3 - $5 < 40 && $5 - $3 < 40) {
+            s++; if (!st || $2 < st) st = $2; if ($2 > sb) sb = $2 }
+        else if ($3 < 80 && $3 > $4 + 4 && $5 < 60) { b++; if (!bt || $2 < bt) bt = $2 } }
+        END { print s + 0, st + 0, sb + 0, b + 0, bt + 0 }')
+check "the spider's web strand is in view (${strand:-0} pale pixels, rows ${strand_top:-?}-${strand_bottom:-?})" \
+    test "${strand:-0}" -ge 40 -a $((strand_bottom - strand_top)) -ge 20
+check "the spider hangs below its strand (${body:-0} dark pixels from row ${body_top:-?})" \
+    test "${body:-0}" -ge 200 -a "${body_top:-0}" -ge $((strand_bottom - 20))
 # Its health on the HUD's character meter (kind 5), with its picture: the
 # nest is no story level, and loads every meter.
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")

@@ -25,6 +25,14 @@ check_data_log() {
     check "no missing file or parse error in $(basename "$1")${lines:+:
 $lines}" test -z "$lines"
 }
+# tga_pixels FILE: one line "X Y R G B" per pixel of an uncompressed 32-bit
+# TGA capture, Y counted from the top of the picture.
+tga_pixels() {
+    local w h top
+    read -r w h top < <(od -An -v -tu1 -j12 -N6 "$1" | awk '{ print $1 + 256 * $2, $3 + 256 * $4, int($6 / 32) % 2 }')
+    od -An -v -tu1 -w4 -j18 "$1" | awk -v w="$w" -v h="$h" -v top="$top" '
+        { i = NR - 1; y = int(i / w); print i % w, top ? y : h - 1 - y, $3, $2, $1 }'
+}
 
 "$tool" sample build "$work/data" > "$work/sample-build.txt" || {
     cat "$work/sample-build.txt"
