@@ -14,6 +14,7 @@
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/Dialogs/dlg_MainMenu.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
+#include "Support/Dialogs/dlg_Summary.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
@@ -72,7 +73,7 @@ const dlg_class_slot s_FrontEndClasses[] = {
     {"level select", nullptr, nullptr},
     {"frontend options", dlg_frontend_options::GetTemplate(), dlg_Creator<dlg_frontend_options>},
     {"press start", dlg_press_start::GetTemplate(), dlg_Creator<dlg_press_start>},
-    {"end chapter summary", nullptr, nullptr},
+    {"end chapter summary", dlg_end_chapter_summary::GetTemplate(), dlg_Creator<dlg_end_chapter_summary>},
     {"buy sale", nullptr, nullptr},
     {"mcmessage", dlg_mcmessage::GetTemplate(), dlg_Creator<dlg_mcmessage>},
     {"credits", nullptr, nullptr},

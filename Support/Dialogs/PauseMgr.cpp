@@ -15,6 +15,7 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/Ladybug.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
+#include "Support/Dialogs/dlg_Summary.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
@@ -65,7 +66,7 @@ const char* const s_LockPickBitmaps[LOCKPICK_BITMAP_COUNT] = {
 // The pause dialog classes in registration order; a page not built yet keeps
 // its slot with no creator.
 const dlg_class_slot s_PauseClasses[] = {
-    {"pause summary", nullptr, nullptr},
+    {"pause summary", dlg_pause_summary::GetTemplate(), dlg_Creator<dlg_pause_summary>},
     {"pause options", dlg_pause_options::GetTemplate(), dlg_Creator<dlg_pause_options>},
     {"pause inventory", nullptr, nullptr},
     {"pause questlog", nullptr, nullptr},

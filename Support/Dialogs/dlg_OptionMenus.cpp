@@ -118,6 +118,32 @@ ui_dialog* pause_OpenScreen(const char* pName, u32 Flags)
     return dlg_OpenScreen("pause options", 0x15);
 }
 
+void pause_AddPageButtons(ui_dialog& Page, ui_manager* pManager, ui_user* pUser, const irect& Rect, s32 LeftId,
+                          s32 RightId, ui_win** ppLeft, ui_win** ppRight)
+{
+    const pause_rect Left = g_PauseMgr.GetPageLeftRect(), Right = g_PauseMgr.GetPageRightRect();
+    const irect L = {s32(Left.x) - Rect.l, s32(Left.y) - Rect.t, s32(Left.x + Left.w) - Rect.l,
+                     s32(Left.y + Left.h) - Rect.t};
+    const irect R = {s32(Right.x) - Rect.l, s32(Right.y) - Rect.t, s32(Right.x + Right.w) - Rect.l,
+                     s32(Right.y + Right.h) - Rect.t};
+    Page.AddButton(pManager, pUser, ppLeft, L, 0, 0, 0, 0, LeftId, "IDS_NULL", 0x1);
+    Page.AddButton(pManager, pUser, ppRight, R, 0, 0, 0, 0, RightId, "IDS_NULL", 0x1);
+}
+
+void pause_HighlightPageButtons(ui_manager* pManager, ui_user* pUser, ui_win* pLeft, ui_win* pRight)
+{
+    if (!pManager)
+        return;
+    for (ui_win* p : {pLeft, pRight})
+        if (p && p->GetFlag(WF_HIGHLIGHT))
+        {
+            // The buttons' rectangles are the page's; the page sits 16 pixels in.
+            const irect R = p->GetPosition();
+            pManager->AddHighlight(pUser, {R.l + 16, R.t + 16, R.r + 16, R.b + 16}, FALSE);
+            return;
+        }
+}
+
 const ui_dialog_template* dlg_GetControlsMenuTemplate()
 {
     return &s_ControlsMenuTemplate;
@@ -268,14 +294,8 @@ s32 dlg_pause_options::Create(ui_user* pUser, ui_manager* pManager, const ui_dia
         dlg_HideControl(m_pButton[PAUSEBTN_PERFORMANCE]);
     if (!Shell.IsDevMode())
         dlg_HideControl(m_pButton[PAUSEBTN_SYSTEM_MENU]);
-    // The page-turn buttons lie over the pause manager's arrows, outside the grid.
-    const pause_rect Left = g_PauseMgr.GetPageLeftRect(), Right = g_PauseMgr.GetPageRightRect();
-    const irect L = {s32(Left.x) - Rect.l, s32(Left.y) - Rect.t, s32(Left.x + Left.w) - Rect.l,
-                     s32(Left.y + Left.h) - Rect.t};
-    const irect R = {s32(Right.x) - Rect.l, s32(Right.y) - Rect.t, s32(Right.x + Right.w) - Rect.l,
-                     s32(Right.y + Right.h) - Rect.t};
-    AddButton(pManager, pUser, &m_pButton[PAUSEBTN_LEFT], L, 0, 0, 0, 0, PAUSEBTN_LEFT, "IDS_NULL", 0x1);
-    AddButton(pManager, pUser, &m_pButton[PAUSEBTN_RIGHT], R, 0, 0, 0, 0, PAUSEBTN_RIGHT, "IDS_NULL", 0x1);
+    pause_AddPageButtons(*this, pManager, pUser, Rect, PAUSEBTN_LEFT, PAUSEBTN_RIGHT, &m_pButton[PAUSEBTN_LEFT],
+                         &m_pButton[PAUSEBTN_RIGHT]);
     return Result;
 }
 
@@ -397,16 +417,7 @@ void dlg_pause_options::OnUpdate(ui_win*, f32)
         pause_OpenScreen(S.pName, S.Flags);
         return;
     }
-    for (s32 Id : {PAUSEBTN_LEFT, PAUSEBTN_RIGHT})
-    {
-        ui_win* p = m_pButton[Id];
-        if (p && p->GetFlag(WF_HIGHLIGHT) && m_pManager)
-        {
-            irect R = p->GetPosition();
-            R = {R.l + 16, R.t + 16, R.r + 16, R.b + 16};
-            m_pManager->AddHighlight(m_pUser, R, FALSE);
-        }
-    }
+    pause_HighlightPageButtons(m_pManager, m_pUser, m_pButton[PAUSEBTN_LEFT], m_pButton[PAUSEBTN_RIGHT]);
 }
 
 void dlg_pause_options::Render(s32 x, s32 y)

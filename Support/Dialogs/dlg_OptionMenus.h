@@ -90,6 +90,14 @@ private:
     s32 m_FadeAlpha = 0;
 };
 
+// The two page-turn buttons of a pause page over the pause manager's arrows,
+// outside the navigation grid; Rect is the page's own (the buttons are
+// relative to it).
+void pause_AddPageButtons(ui_dialog& Page, ui_manager* pManager, ui_user* pUser, const irect& Rect, s32 LeftId,
+                          s32 RightId, ui_win** ppLeft, ui_win** ppRight);
+// The UI highlight round whichever page-turn button has the focus.
+void pause_HighlightPageButtons(ui_manager* pManager, ui_user* pUser, ui_win* pLeft, ui_win* pRight);
+
 // Opens a pause screen over the standard placement; a screen not built yet
 // opens "pause options" in its place (logged), so the pause never shows
 // nothing at all.

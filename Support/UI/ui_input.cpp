@@ -46,6 +46,16 @@ void ui_SetInputSource(const ui_input_source* pSource)
     s_pSource = pSource;
 }
 
+bool ui_InputWasPressed(s32 InputId)
+{
+    return uiin_WasPressed(InputId);
+}
+
+f32 ui_InputValue(s32 InputId)
+{
+    return uiin_GetValue(InputId);
+}
+
 // ---- records --------------------------------------------------------------------------
 
 void ui_manager::UpdateButton(ui_input_record& R, qbool bValue, f32 DeltaTime)
