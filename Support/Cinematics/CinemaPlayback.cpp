@@ -67,7 +67,8 @@ void cinema::Start()
     {
         if (g_CinemaQueue.size() > 1)
         {
-            g_CinemaQueue.resize(1);
+            // Only the running cinema stays (erase: the queue never grows here).
+            g_CinemaQueue.erase(g_CinemaQueue.begin() + 1, g_CinemaQueue.end());
             q_DebugMsg(6, "BYPASS QUEUE CINEMA- Deleting all cinemas in queue... \n");
         }
         q_DebugMsg(6, "BYPASS QUEUE CINEMA- Skipping current cinema. \n");
