@@ -124,7 +124,7 @@ void aictrig_AnimNames(guid Guid, qarray<qstring>& Out)
 //------------------------------------------------------------------------------ conversations
 
 TriggerConversation::TriggerConversation(s32 Index, s32 MessageType)
-    : AITrigger(Index), m_ConversationName("NONE"), m_MessageType(MessageType)
+    : AITrigger(Index), m_ConversationName("NONE")
 {
     SetEventType(MessageType);
     SetSettings(ai_Settings(s_ConversationRows), this);
@@ -133,17 +133,11 @@ TriggerConversation::~TriggerConversation() = default;
 
 qbool TriggerConversation::OnEvent(const obj_message& Msg)
 {
-    if (Msg.type != m_MessageType || !aictrig_Same(Msg.name, m_ConversationName))
+    if (!TakesEvent(Msg.type) || !aictrig_Same(Msg.name, m_ConversationName))
         return FALSE;
     SetTriggered();
     return TRUE;
 }
-
-TriggerConversationCompleted::TriggerConversationCompleted(s32 Index)
-    : TriggerConversation(Index, MSG_CONVERSATION_COMPLETED)
-{
-}
-TriggerConversationBegins::TriggerConversationBegins(s32 Index) : TriggerConversation(Index, MSG_CONVERSATION_BEGINS) {}
 
 //------------------------------------------------------------------------------ goal lists and animations
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Support/AI/AITrigger.h"
+#include "Support/ObjectMgr/ObjectMessage.h"
 #include "q_array.h"
 #include "q_string.h"
 
@@ -19,6 +20,14 @@ constexpr s32 AITRIGGER_MAX_LIST = 64;
 constexpr s32 AITRIGGER_NAME_SIZE = 64; // names from level data: 63 characters
 constexpr s32 AITRIGGER_STONE_PAIN = 3; // pain type "Stone": what "Ranged" means to NPC_Hit
 constexpr s32 AITRIGGER_OBJECT_TYPE_START = 18; // the first selection of Object In Volume's type list
+
+// The trigger type of a kind whose types differ only in the one message they
+// take: Kind's constructor takes the index and that message type.
+template <class Kind, s32 MESSAGE_TYPE> class TriggerOnMessage : public Kind
+{
+public:
+    explicit TriggerOnMessage(s32 Index) : Kind(Index, MESSAGE_TYPE) {}
+};
 
 //------------------------------------------------------------------------------ player, inventory, clock
 
@@ -188,20 +197,9 @@ public:
     qbool OnEvent(const obj_message& Msg) override;
     guid m_RigidInstance;
     s32 m_Animation;
-
-private:
-    s32 m_MessageType;
 };
-class TriggerRigidAnimStarts : public TriggerRigidAnimEvent // 29
-{
-public:
-    explicit TriggerRigidAnimStarts(s32 Index);
-};
-class TriggerRigidAnimFinishes : public TriggerRigidAnimEvent // 30
-{
-public:
-    explicit TriggerRigidAnimFinishes(s32 Index);
-};
+using TriggerRigidAnimStarts = TriggerOnMessage<TriggerRigidAnimEvent, MSG_RIGID_ANIM_STARTS>;     // 29
+using TriggerRigidAnimFinishes = TriggerOnMessage<TriggerRigidAnimEvent, MSG_RIGID_ANIM_FINISHES>; // 30
 
 class TriggerRigidAnimPlaying : public AITrigger // 34
 {
@@ -223,20 +221,9 @@ public:
     ~TriggerConversation() override;
     qbool OnEvent(const obj_message& Msg) override;
     qstring m_ConversationName;
-
-private:
-    s32 m_MessageType;
 };
-class TriggerConversationCompleted : public TriggerConversation // 2
-{
-public:
-    explicit TriggerConversationCompleted(s32 Index);
-};
-class TriggerConversationBegins : public TriggerConversation // 10
-{
-public:
-    explicit TriggerConversationBegins(s32 Index);
-};
+using TriggerConversationCompleted = TriggerOnMessage<TriggerConversation, MSG_CONVERSATION_COMPLETED>; // 2
+using TriggerConversationBegins = TriggerOnMessage<TriggerConversation, MSG_CONVERSATION_BEGINS>;       // 10
 
 class TriggerNPCFinishesGoalList : public AITrigger // 13
 {

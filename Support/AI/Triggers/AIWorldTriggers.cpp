@@ -314,7 +314,7 @@ qbool TriggerFXObjectFinishes::IsTriggered(f32 DeltaTime)
 //------------------------------------------------------------------------------ rigid-instance animations
 
 TriggerRigidAnimEvent::TriggerRigidAnimEvent(s32 Index, s32 MessageType)
-    : AITrigger(Index), m_RigidInstance(0), m_Animation(0), m_MessageType(MessageType)
+    : AITrigger(Index), m_RigidInstance(0), m_Animation(0)
 {
     SetEventType(MessageType);
     SetSettings(ai_Settings(s_RigidEventRows), this);
@@ -323,14 +323,11 @@ TriggerRigidAnimEvent::~TriggerRigidAnimEvent() = default;
 
 qbool TriggerRigidAnimEvent::OnEvent(const obj_message& Msg)
 {
-    if (Msg.type != m_MessageType || Msg.guid != m_RigidInstance || Msg.index != m_Animation)
+    if (!TakesEvent(Msg.type) || Msg.guid != m_RigidInstance || Msg.index != m_Animation)
         return FALSE;
     SetTriggered();
     return TRUE;
 }
-
-TriggerRigidAnimStarts::TriggerRigidAnimStarts(s32 Index) : TriggerRigidAnimEvent(Index, MSG_RIGID_ANIM_STARTS) {}
-TriggerRigidAnimFinishes::TriggerRigidAnimFinishes(s32 Index) : TriggerRigidAnimEvent(Index, MSG_RIGID_ANIM_FINISHES) {}
 
 TriggerRigidAnimPlaying::TriggerRigidAnimPlaying(s32 Index) : AITrigger(Index), m_RigidInstance(0), m_Animation(0)
 {
