@@ -54,6 +54,9 @@ struct autorun_events
     // The manager's "AITrigger: ..." lines since the last frame.
     std::vector<std::string> TriggerLines;
     s32 TriggerLinesShown = 0;
+    // What the actions changed ("AIAction: action 17 changed AudioEmitter GateHum").
+    std::vector<std::string> ActionLines;
+    s32 ActionLinesShown = 0;
     // The cinemas' messages to the globals object since the last frame.
     std::vector<std::string> CinemaMessages;
     s32 CinemaLines = 0;
@@ -83,12 +86,16 @@ void autorunev_ActionExecuted(s32 Action)
 }
 void autorunev_AILine(const char* pText)
 {
-    if (pText && q_strncmp(pText, "AITrigger: ", 11) == 0 && s_Events.TriggerLines.size() < AUTORUN_AI_PENDING)
+    if (!pText)
+        return;
+    const bool bTrigger = q_strncmp(pText, "AITrigger: ", 11) == 0;
+    std::vector<std::string>& Lines = bTrigger ? s_Events.TriggerLines : s_Events.ActionLines;
+    if ((bTrigger || q_strncmp(pText, "AIAction: ", 10) == 0) && Lines.size() < AUTORUN_AI_PENDING)
     {
         std::string Line = pText;
         while (!Line.empty() && Line.back() == '\n')
             Line.pop_back();
-        s_Events.TriggerLines.push_back(Line);
+        Lines.push_back(Line);
     }
 }
 // A cinema's begin and finish (with its name) and its actions' AI messages.
@@ -307,6 +314,18 @@ void autorun_WatchAI(s32 Frame)
         printf("dumkin: frame %d: %s\n", Frame, q_printable(Line.c_str()).Get());
     }
     E.TriggerLines.clear();
+    for (const std::string& Line : E.ActionLines)
+    {
+        if (E.ActionLinesShown > AUTORUN_AI_LINES)
+            break;
+        if (E.ActionLinesShown++ == AUTORUN_AI_LINES)
+        {
+            printf("dumkin: (further AIAction lines left out)\n");
+            break;
+        }
+        printf("dumkin: frame %d: %s\n", Frame, q_printable(Line.c_str()).Get());
+    }
+    E.ActionLines.clear();
     for (const std::string& M : E.CinemaMessages)
         if (E.CinemaLines++ < AUTORUN_CINEMA_LINES)
             printf("dumkin: frame %d: the globals got %s\n", Frame, M.c_str());

@@ -64,8 +64,8 @@ void aicmd_Lines(const std::string& Text, aicmd_section& S)
             continue;
         if (Line.rfind("warning: ", 0) == 0)
             S.Warnings.push_back(Line.substr(9));
-        else if (Line.rfind("AITrigger::", 0) == 0)
-            S.Warnings.push_back(Line); // a trigger's list count it bounded: read, with fewer entries
+        else if (Line.rfind("AITrigger::", 0) == 0 || Line.rfind("AIAction: ", 0) == 0)
+            S.Warnings.push_back(Line); // a list count the trigger or action bounded: read, with fewer entries
         else
             S.Problems.push_back(Line);
     }

@@ -11,11 +11,17 @@
 // The pit west of the shrine moves the player back to the start. The third
 // coin the player holds has him say so; the potion he picks up sets the
 // villager's next conversation, and the mayor's conversation (once
-// conversations run) gives the hammer quest. It runs
+// conversations run) gives the hammer quest. The guard's death fades the
+// screen to black and back, lights the shock ring, starts a hum by the
+// guard's posts (the first steps from the start switch it off) and holds the
+// villager, the mayor's voice, still while the screen is dark; the mayor's
+// thanks finish the hammer quest; the potion hides the breakable crate and
+// shortens a vine. It runs
 // after the parts that place the lever, the gate trigger, the NPCs and the
 // globals object, and writes the globals' AI section (the guard's line is
 // the events part's sound, its subtitle the hud part's).
 #include "level_ai.h"
+#include "level_music.h"
 #include "level_world2.h"
 #include "sample_part.h"
 
@@ -29,6 +35,16 @@ u64 aisample_FindAny(const level_fixture& Level, const std::string& Type, const 
     for (const level_fixture_layer& L : Level.Layers)
         if (const u64 g = sample_FindObject(L, Type, Name))
             return g;
+    return 0;
+}
+
+// The first object of that type in any layer of the level, 0 when none.
+u64 aisample_FirstOfType(const level_fixture& Level, const std::string& Type)
+{
+    for (const level_fixture_layer& L : Level.Layers)
+        for (const level_fixture_object& O : L.Objects)
+            if (O.Type == Type)
+                return O.Guid;
     return 0;
 }
 
@@ -55,6 +71,12 @@ bool aisample_Build(sample_context& C)
     if (!Potion)
         return sample_PartFail("world_ai: the potion pickup is missing");
 
+    const u64 Ring = aisample_FindAny(*C.pLevel, "FXObject", "ShockRing");
+    const u64 Crate = aisample_FindAny(*C.pLevel, "RigidInstance", "BreakableCrate");
+    const u64 Vine = aisample_FirstOfType(*C.pLevel, "Rope");
+    if (!Ring || !Crate || !Vine)
+        return sample_PartFail("world_ai: the shock ring, the breakable crate or a vine is missing");
+
     // In front of the lever's gate (x -650..-450 at z -400), on the player's side, clear of the
     // pedestal and the chest around it so that a player can step out and in again.
     const u64 Approach = AI_SAMPLE_GUID_BASE + 1;
@@ -71,13 +93,32 @@ bool aisample_Build(sample_context& C)
     Town.Objects.push_back(level_Volume(Start, "PlayerStart", {0, 0, -300}, {30, 50, 30}, {0, 0, 0}, ""));
     Town.Objects.push_back(level_Volume(StartFacing, "PlayerStartFacing", {0, 0, 0}, {30, 50, 30}, {0, 0, 0}, ""));
 
+    // A hum by the guard's posts, heard within 9 m; the first steps from the
+    // start (across a volume before the shock ring) switch it off.
+    const u64 Hum = AI_SAMPLE_GUID_BASE + 7, HumOff = AI_SAMPLE_GUID_BASE + 8;
+    level_audio_emitter_desc HumDesc;
+    HumDesc.Name = "GateHum";
+    HumDesc.Pos = {60, 60, 400};
+    HumDesc.Playback = 1;
+    HumDesc.TriggerRadius = 900;
+    HumDesc.NearRadius = 300;
+    HumDesc.FarRadius = 850;
+    HumDesc.OffsetRadius = HumDesc.MinDelay = HumDesc.MaxDelay = 0;
+    HumDesc.Sounds = {"SFX_Gate_Hum"};
+    Town.Objects.push_back(level_AudioEmitter(Hum, HumDesc));
+    Town.Objects.push_back(level_Volume(HumOff, "HumSwitchOff", {0, 100, -160}, {200, 150, 60}, {0, 0, 0}, ""));
+
     level_ai_desc D;
     D.Triggers = {level_AIEntersVolume(0, "NearLeverGate", Approach), level_AISwitchHit(1, "GateLeverHit", Lever),
                   level_AIEntersVolume(2, "AtTheShrine", Shrine), level_AIEntersVolume(3, "IntoThePit", Pit),
                   level_AITriggerWith(4, 1, "ThreeCoins", {level_AIKeyInt(4, "GoldAmount%d", 3)}),
                   level_AITriggerWith(5, 22, "OpeningDone", {}),
                   level_AITriggerWith(6, 2, "MayorAsked", {level_AIKeyText(6, "ConversationName%d", "Mayor Asks")}),
-                  level_AITriggerWith(7, 31, "PotionTaken", {level_AIKeyGuid(7, "Item%d", Potion)})};
+                  level_AITriggerWith(7, 31, "PotionTaken", {level_AIKeyGuid(7, "Item%d", Potion)}),
+                  level_AITriggerWith(8, 11, "GuardDown", {level_AIKeyInt(8, "NPCCount%d", 1),
+                                                           level_AIKeyGuid(8, "Trigger%dNPC%d", Guard, 0)}),
+                  level_AITriggerWith(9, 2, "MayorThanked", {level_AIKeyText(9, "ConversationName%d", "Mayor Thanks")}),
+                  level_AIEntersVolume(10, "FirstSteps", HumOff)};
     auto State = [](s32 n, const char* pName, u64 Npc, const char* pState) {
         return level_AIActionWith(n, 13, pName,
                                   {level_AIKeyText(n, "Action%dState", pState), level_AIKeyGuid(n, "Action%dNPC", Npc)});
@@ -128,7 +169,29 @@ bool aisample_Build(sample_context& C)
                                     {level_AIKeyText(14, "Action%dDialogName", "WEMBLE_OPENING_REPLY"),
                                      level_AIKeyGuid(14, "Action%dSpeaker", LEVEL_AI_PLAYER_GUID),
                                      level_AIKeyInt(14, "Action%dWembleDialog", 1)},
-                                    4.0)};
+                                    4.0),
+                 // The guard's death: a second to black, a second back after half a
+                 // second's hold, the ring and the hum at once, the mayor still till the screen is back.
+                 level_AIActionWith(15, 30, "FadeToBlack",
+                                    {level_AIKeyInt(15, "Action%dFadeout", 1), level_AIKeyFloat(15, "Action%dDuration", 1.0)}),
+                 level_AIActionWith(16, 30, "FadeBack",
+                                    {level_AIKeyInt(16, "Action%dFadeout", 0), level_AIKeyFloat(16, "Action%dDuration", 1.0)},
+                                    1.5),
+                 level_AIActionWith(17, 31, "RingAtTheGate", {level_AIKeyGuid(17, "Action%dFXObject", Ring)}),
+                 level_AIActionWith(18, 46, "GateHumOn", {level_AIKeyGuid(18, "Action%dAudioEmitter", Hum)}),
+                 level_AIActionWith(19, 50, "MayorHoldsStill",
+                                    {level_AIKeyInt(19, "Action%dDoRunAI", 0), level_AIKeyGuid(19, "Action%dNPC", Villager)}),
+                 level_AIActionWith(20, 50, "MayorMovesAgain",
+                                    {level_AIKeyInt(20, "Action%dDoRunAI", 1), level_AIKeyGuid(20, "Action%dNPC", Villager)},
+                                    2.5),
+                 level_AIActionWith(21, 29, "HammerQuestDone",
+                                    {level_AIKeyText(21, "Action%dQuestID", "Q_01_FIND_THE_HAMMER")}),
+                 level_AIActionWith(22, 49, "CrateHidden",
+                                    {level_AIKeyGuid(22, "Action%dRigidInstance", Crate), level_AIKeyInt(22, "Action%dHidden", 1)}),
+                 level_AIActionWith(23, 35, "VineShortened",
+                                    {level_AIKeyInt(23, "Action%dRopeCount", 1), level_AIKeyGuid(23, "Action%dRopeGuid%d", Vine, 0),
+                                     level_AIKeyFloat(23, "Action%dRopeLength%d", 200.0, 0)}),
+                 level_AIActionWith(24, 47, "GateHumOff", {level_AIKeyGuid(24, "Action%dAudioEmitter", Hum)})};
     level_ai_link Walk;
     Walk.Triggers = {0};
     Walk.Actions = {0};
@@ -152,12 +215,21 @@ bool aisample_Build(sample_context& C)
     Asked.Actions = {12};
     level_ai_link PotionTaken;
     PotionTaken.Triggers = {7};
-    PotionTaken.Actions = {13};
+    PotionTaken.Actions = {13, 22, 23};
     // The opening cinema's "OpeningDone": the player answers the guard.
     level_ai_link Opening;
     Opening.Triggers = {5};
     Opening.Actions = {14};
-    D.Links = {Walk, Hit, AtShrine, IntoPit, Coins, Asked, PotionTaken, Opening};
+    level_ai_link GuardDown;
+    GuardDown.Triggers = {8};
+    GuardDown.Actions = {15, 16, 17, 18, 19, 20};
+    level_ai_link Thanked;
+    Thanked.Triggers = {9};
+    Thanked.Actions = {21};
+    level_ai_link AtLevelStart;
+    AtLevelStart.Triggers = {10};
+    AtLevelStart.Actions = {24};
+    D.Links = {Walk, Hit, AtShrine, IntoPit, Coins, Asked, PotionTaken, Opening, GuardDown, Thanked, AtLevelStart};
     for (level_fixture_table& T : pGlobals->Tables)
         if (T.Name == "AIManager")
             T = level_AISection(D);

@@ -47,7 +47,9 @@ bool placedaudio_Build(sample_context& Context)
     Context.ExtraSounds.push_back({"SFX_AMB_Weather.audiopkg",
                                    {{"SFX_Hamlet_Crackle", SOUNDKIT_CRACKLE_LOOP},
                                     {"SFX_Hamlet_Bird", SOUNDKIT_BIRD, 1.0f, 0.15f},
-                                    {"SFX_Hamlet_Lap", SOUNDKIT_LAP_LOOP, 1.0f, 0.5f}}});
+                                    {"SFX_Hamlet_Lap", SOUNDKIT_LAP_LOOP, 1.0f, 0.5f},
+                                    // The hum the AI links switch on by the shock ring.
+                                    {"SFX_Gate_Hum", SOUNDKIT_SHIMMER_LOOP, 1.0f, 0.5f}}});
 
     level_ambient_audio_mgr_desc Mgr;
     Mgr.Name = "HamletAmbience";

@@ -204,7 +204,7 @@ void aiaction_ReportObject(const AIAction& Action, object* pObject)
 {
     const ai_observer* pObserver = aimanager_GetObserver();
     if (pObject && ((pObserver && pObserver->Line) || q_IsDebugChannelOn(AI_LOG_CHANNEL)))
-        aiaction_Report(Action, "changed \"%s\"", q_printable(pObject->GetName()).Get());
+        aiaction_Report(Action, "changed %s %s", pObject->GetTypeName(), q_printable(pObject->GetName()).Get());
 }
 
 void aiaction_Path(char (&Out)[PROP_NAME_SIZE], s32 Index, const char* pLeaf)
