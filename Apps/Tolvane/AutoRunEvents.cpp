@@ -299,33 +299,32 @@ void autorun_WatchEvents(s32 Frame)
     autorunev_PrintSounds(Frame);
 }
 
+namespace
+{
+// The AI manager's lines of one kind since the last frame, at most
+// AUTORUN_AI_LINES in the whole run; then emptied.
+void autorunev_PrintLines(s32 Frame, std::vector<std::string>& Lines, s32& Shown, const char* pWhat)
+{
+    for (const std::string& Line : Lines)
+    {
+        if (Shown > AUTORUN_AI_LINES)
+            break;
+        if (Shown++ == AUTORUN_AI_LINES)
+        {
+            printf("dumkin: (further %s lines left out)\n", pWhat);
+            break;
+        }
+        printf("dumkin: frame %d: %s\n", Frame, q_printable(Line.c_str()).Get());
+    }
+    Lines.clear();
+}
+} // namespace
+
 void autorun_WatchAI(s32 Frame)
 {
     autorun_events& E = s_Events;
-    for (const std::string& Line : E.TriggerLines)
-    {
-        if (E.TriggerLinesShown > AUTORUN_AI_LINES)
-            break;
-        if (E.TriggerLinesShown++ == AUTORUN_AI_LINES)
-        {
-            printf("dumkin: (further AITrigger lines left out)\n");
-            break;
-        }
-        printf("dumkin: frame %d: %s\n", Frame, q_printable(Line.c_str()).Get());
-    }
-    E.TriggerLines.clear();
-    for (const std::string& Line : E.ActionLines)
-    {
-        if (E.ActionLinesShown > AUTORUN_AI_LINES)
-            break;
-        if (E.ActionLinesShown++ == AUTORUN_AI_LINES)
-        {
-            printf("dumkin: (further AIAction lines left out)\n");
-            break;
-        }
-        printf("dumkin: frame %d: %s\n", Frame, q_printable(Line.c_str()).Get());
-    }
-    E.ActionLines.clear();
+    autorunev_PrintLines(Frame, E.TriggerLines, E.TriggerLinesShown, "AITrigger");
+    autorunev_PrintLines(Frame, E.ActionLines, E.ActionLinesShown, "AIAction");
     for (const std::string& M : E.CinemaMessages)
         if (E.CinemaLines++ < AUTORUN_CINEMA_LINES)
             printf("dumkin: frame %d: the globals got %s\n", Frame, M.c_str());
