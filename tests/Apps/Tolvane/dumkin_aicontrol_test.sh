@@ -20,20 +20,20 @@ fight="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
 for f in $(seq 176 10 246); do
     fight="$fight/$f:0,0,4/$((f + 2)):0,0"
 done
-timeout 240 "$game" /frames 420 /input "$fight" /cues "$work/cues.txt" > "$work/out.txt" 2> "$work/err.txt"
+timeout 240 "$game" /frames 420 /input "$(opening_skip "$fight")" /cues "$work/cues.txt" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 grep -E '^dumkin: frame [0-9]+: (AI |AIAction|AITrigger)' "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0
 
 frame_of() { grep -m1 -F "$1" "$work/out.txt" | sed -E 's/^dumkin: frame ([0-9]+):.*/\1/'; }
-off=$(frame_of 'AI action 23 "GateHumOff" (Disable Audio Emitter) executed')
+off=$(frame_of 'AI action 24 "GateHumOff" (Disable Audio Emitter) executed')
 down=$(frame_of 'AITrigger: GuardDown triggered')
-dark=$(frame_of 'AI action 14 "FadeToBlack" (Camera_Fade) executed')
-back=$(frame_of 'AI action 15 "FadeBack" (Camera_Fade) executed')
-ring=$(frame_of 'AI action 16 "RingAtTheGate" (Start FXObject) executed')
-hum=$(frame_of 'AI action 17 "GateHumOn" (Enable Audio Emitter) executed')
-held=$(frame_of 'AI action 18 "MayorHoldsStill" (Set Run AI) executed')
-freed=$(frame_of 'AI action 19 "MayorMovesAgain" (Set Run AI) executed')
+dark=$(frame_of 'AI action 15 "FadeToBlack" (Camera_Fade) executed')
+back=$(frame_of 'AI action 16 "FadeBack" (Camera_Fade) executed')
+ring=$(frame_of 'AI action 17 "RingAtTheGate" (Start FXObject) executed')
+hum=$(frame_of 'AI action 18 "GateHumOn" (Enable Audio Emitter) executed')
+held=$(frame_of 'AI action 19 "MayorHoldsStill" (Set Run AI) executed')
+freed=$(frame_of 'AI action 20 "MayorMovesAgain" (Set Run AI) executed')
 check "the first steps switched the hum off (frame ${off:-none})" test -n "$off" -a "${off:-99}" -le 40
 check "the guard's death fired its link (frame ${down:-none})" test -n "$down"
 check "at the death: the fade out, the ring, the hum and the mayor held (${dark:-?} ${ring:-?} ${hum:-?} ${held:-?})" \
@@ -41,9 +41,9 @@ check "at the death: the fade out, the ring, the hum and the mayor held (${dark:
 check "the fade back 1.5 s on (frame ${back:-none})" test -n "$back" -a "${back:-0}" -ge $(( ${dark:-0} + 44 )) -a "${back:-0}" -le $(( ${dark:-0} + 46 ))
 check "the mayor moves again 2.5 s on (frame ${freed:-none})" test -n "$freed" -a "${freed:-0}" -ge $(( ${dark:-0} + 74 )) -a "${freed:-0}" -le $(( ${dark:-0} + 76 ))
 check "the ring, the hum and the mayor are named as changed" \
-    test "$(grep -c -E '^dumkin: frame [0-9]+: AIAction: action (16 changed FXObject |17 changed AudioEmitter GateHum$|18 changed NPC SampleVillager$)' "$work/out.txt")" -eq 3
+    test "$(grep -c -E '^dumkin: frame [0-9]+: AIAction: action (17 changed FXObject |18 changed AudioEmitter GateHum$|19 changed NPC SampleVillager$)' "$work/out.txt")" -eq 3
 check "the fade is reported with its colour and time" \
-    grep -q -E '^dumkin: frame [0-9]+: AIAction: action 14 faded the screen to 0 0 0 255 over 1.00 s$' "$work/out.txt"
+    grep -q -E '^dumkin: frame [0-9]+: AIAction: action 15 faded the screen to 0 0 0 255 over 1.00 s$' "$work/out.txt"
 # Switched off, the hum is not asked for again until the kill switches it on.
 quiet=$(awk -v a="${off:-0}" -v b="${hum:-0}" '$2 == "Play3D" && $3 == "SFX_Gate_Hum" && $1 > a && $1 < b' "$work/cues.txt" | wc -l)
 after=$(awk -v b="${hum:-999999}" '$2 == "Play3D" && $3 == "SFX_Gate_Hum" && $1 >= b { print $1; exit }' "$work/cues.txt")
@@ -52,7 +52,7 @@ check "the hum is silent from frame ${off:-?} until the kill ($quiet cues) and p
 
 # A frame while the screen is dark: a second and a bit after the fade began.
 if [ -n "$dark" ]; then
-    timeout 240 "$game" /frames $(( dark + 38 )) /input "$fight" /capture "$work/dark.tga" > "$work/dark.txt" 2> "$work/dark-err.txt"
+    timeout 240 "$game" /frames $(( dark + 38 )) /input "$(opening_skip "$fight")" /capture "$work/dark.tga" > "$work/dark.txt" 2> "$work/dark-err.txt"
     check "the dark run exits 0" test $? -eq 0
     dark_share=$(python3 - "$work/dark.tga" <<'PY'
 import sys

@@ -15,6 +15,7 @@
 # The music follows the fight: ambient, pre-combat (the ambient music fading),
 # combat, the victory stinger and post-combat (silence), each suite heard in
 # its own key in the recording, and the combat music comes in without a click.
+# The hum the guard's death switches on is heard as a sound, never as music.
 # Usage: dumkin_combat_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -38,7 +39,8 @@ frames=600
 start=$(date +%s)
 # The fight is recorded as the sound card would hear it.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/fight.raw" \
-    timeout 240 "$game" /frames $frames /input "$(opening_skip "$fight")" /camera "$work/camera.txt" > "$work/out.txt" 2> "$work/err.txt"
+    timeout 240 "$game" /frames $frames /input "$(opening_skip "$fight")" /camera "$work/camera.txt" /cues "$work/cues.txt" \
+    > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 echo "the run: $frames frames, $(($(date +%s) - start)) s"
 grep -E '^dumkin: (frame [0-9]+: (lock|npc|player|music)|player |courage |npc )' "$work/out.txt"
@@ -137,16 +139,19 @@ silence_track=$(grep -E "^dumkin: frame [0-9]+: music track MUSIC_Silence$" "$wo
     sed -n 's/^dumkin: frame \([0-9]*\): .*/\1/p' | awk -v v="${victory_track:-0}" '$1 > v { print; exit }')
 # A key is heard when its tone's amplitude is at least 100 (the suites' roots
 # are about 900 before the mix); "none" when no key is: silence.
-key_between() { # FIRST LAST: the suite whose key is strongest over those level frames
+tone_between() { # FIRST LAST "NAME:HZ ...": the name whose tone is strongest over those level frames
     local from=${audio_at[$(($1 - 1))]:-0} to=${audio_at[$(($2 - 1))]:-0}
-    od -An -v -td2 -j $((from * 4)) -N $(((to - from) * 4)) "$work/fight.raw" 2> /dev/null | awk '
-        BEGIN { n = split("ambient combat victory loss caves", name, " "); hz[1] = 220; hz[2] = 330; hz[3] = 392.09; hz[4] = 146.8; hz[5] = 185
-                for (k = 1; k <= n; k++) { c[k] = 2 * cos(2 * 3.14159265358979 * hz[k] / 44100); s1[k] = 0; s2[k] = 0 } }
+    od -An -v -td2 -j $((from * 4)) -N $(((to - from) * 4)) "$work/fight.raw" 2> /dev/null | awk -v tones="$3" '
+        BEGIN { n = split(tones, tone, " ")
+                for (k = 1; k <= n; k++) { split(tone[k], t, ":"); name[k] = t[1]; c[k] = 2 * cos(2 * 3.14159265358979 * t[2] / 44100); s1[k] = 0; s2[k] = 0 } }
         { for (i = 1; i <= NF; i += 2) { m++; for (k = 1; k <= n; k++) { s0 = $i + c[k] * s1[k] - s2[k]; s2[k] = s1[k]; s1[k] = s0 } } }
         END { best = "none"; top = 0
               for (k = 1; k <= n; k++) { p = s1[k] * s1[k] + s2[k] * s2[k] - c[k] * s1[k] * s2[k]
                                          a = m ? 2 * sqrt(p > 0 ? p : 0) / m : 0; if (a >= 100 && a > top) { top = a; best = name[k] } }
               print best }'
+}
+key_between() { # FIRST LAST: the suite whose key is strongest over those level frames
+    tone_between "$1" "$2" "ambient:220 combat:330 victory:392.09 loss:146.8 caves:185"
 }
 # Pre-combat fades the ambient music towards silence until combat cuts in
 # (here the guard is already engaged, so it lasts until the combat track
@@ -181,6 +186,14 @@ for stretch in "ambient:30:$((${precombat:-31} - 1))" "ambient:${precombat:-0}:$
     fi
     check "the music heard over frames $first to $last is $suite ($heard)" test "$heard" = "$suite"
 done
+# The guard's death switches on the hum by its posts (an AI link), which
+# plays on through post-combat: it is a sound effect, asked for by its own
+# name, and its tones (from 440 Hz) are heard there while no suite's key is.
+hum_cue=$(awk -v k="${kill:-999999}" '$2 == "Play3D" && $3 == "SFX_Gate_Hum" && $1 >= k { print $1; exit }' "$work/cues.txt")
+hum_heard=unmeasured
+[ -n "$hum_cue" ] && [ "${postcombat:-0}" -gt "$hum_cue" ] && hum_heard=$(tone_between $((postcombat > hum_cue + 30 ? postcombat - 30 : hum_cue + 1)) "$postcombat" "hum:440")
+check "the hum asked for after the kill (frame ${hum_cue:-none}) is heard before post-combat ($hum_heard), and is no music" \
+    test -n "$hum_cue" -a "$hum_heard" = hum
 # No click where the combat music cuts in: no step between neighbouring
 # samples there is more than twice the largest step of the music around it.
 step_between() { # FROM TO (mixer frames): the largest step between neighbouring left samples
