@@ -7,21 +7,17 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/AI/AIState.h"
-#include "Support/AI/Bosses/BossStates.h"
-#include "Support/AI/Bosses/VarnoxStates.h"
-#include "Support/AI/CreatureStates.h"
-#include "Support/AI/GenericStates.h"
 #include "Support/AI/GroupCombat.h"
 #include "Support/AI/NPCAnimSet.h"
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
+#include "Support/AI/ai_fuzz_states.h"
+#include "Support/AI/ai_fuzz_values.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
-#include "Support/ObjectMgr/level_fuzz_input.h"
 #include "Support/Objects/Character/NPCObject.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/Objects/Character/PainInfo.h"
 #include "q_string.h"
 
 namespace
@@ -29,21 +25,7 @@ namespace
 constexpr guid GENERICFUZZ_NPC = 0x0000700000000001ull;
 constexpr guid GENERICFUZZ_ENEMY = 0x0000700000000002ull;
 
-// Values for the property writes, taken from the input in turn.
-struct genericfuzz_bytes
-{
-    const std::uint8_t* p;
-    size_t n, At = 0;
-    u32 Next()
-    {
-        u32 v = 0;
-        for (s32 i = 0; i < 4 && n > 0; i++)
-            v = (v << 8) | p[At++ % n];
-        return v;
-    }
-};
-
-void genericfuzz_Properties(AIState* s, genericfuzz_bytes& B)
+void genericfuzz_Properties(AIState* s, ai_fuzz_bytes& B)
 {
     prop_enum List;
     s->EnumerateProperties(List);
@@ -78,20 +60,9 @@ void genericfuzz_Properties(AIState* s, genericfuzz_bytes& B)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
 {
-    if (Size > (1u << 16))
-        return 0;
     bin_in In;
-    if (!levelfuzz_OpenInput(In, pData, Size, LEVELFUZZ_MUTE | LEVELFUZZ_SPATIAL))
+    if (!aifuzz_OpenStateInput(In, pData, Size, 1u << 16))
         return 0;
-    static bool s_bReady = [] {
-        g_RscMgr.Init();
-        aistate_RegisterGeneric();
-        aistate_RegisterCreatures();
-        aistate_RegisterBosses();
-        aistate_RegisterDragon();
-        return true;
-    }();
-    (void)s_bReady;
     if (!In.ReadHeader() || !In.ReadFields())
     {
         In.CloseFile();
@@ -102,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
         dynamic_cast<NPCObject*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(NPC_TYPE_ID, GENERICFUZZ_ENEMY)));
     if (!p || !pEnemy)
         return 0;
-    genericfuzz_bytes B{pData, Size};
+    ai_fuzz_bytes B{pData, Size};
     p->SetTeam(2);
     pEnemy->SetTeam(1);
     pEnemy->Move(vector3(static_cast<f32>(B.Next() % 900), 0.0f, static_cast<f32>(B.Next() % 900)), TRUE);

@@ -4,39 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Quendle/Auxiliary/Parsing/BinIn.h"
-#include "Support/AI/Bosses/BossStates.h"
-#include "Support/AI/Bosses/VarnoxRegister.h"
-#include "Support/AI/CreatureStates.h"
-#include "Support/AI/GenericStates.h"
 #include "Support/AI/NPCAnimSet.h"
+#include "Support/AI/ai_fuzz_states.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/ObjectMgr/level_fuzz_input.h"
 #include "Support/Objects/Character/NPCObject.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
-#include "Support/SpatialDBase/SpatialDBase.h"
-#include "q_debug.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
 {
-    if (Size > (1u << 18))
-        return 0;
     bin_in In;
-    // The shared set-up starts the file layer (its hooks), the object
-    // manager and the spatial database before the first input is opened.
-    if (!levelfuzz_OpenInput(In, pData, Size, LEVELFUZZ_MUTE | LEVELFUZZ_SPATIAL))
+    // Every behaviour state the game registers, so that records naming the
+    // bosses' and creatures' states reach their settings.
+    if (!aifuzz_OpenStateInput(In, pData, Size, 1u << 18))
         return 0;
-    static bool s_bReady = [] {
-        g_RscMgr.Init();
-        // Every behaviour state the game registers, so that records naming
-        // the bosses' and creatures' states reach their settings.
-        aistate_RegisterGeneric();
-        aistate_RegisterCreatures();
-        aistate_RegisterBosses();
-        aistate_RegisterDragon();
-        return true;
-    }();
-    (void)s_bReady;
     if (In.ReadHeader())
     {
         const s32 Count = In.GetHeaderValue();
