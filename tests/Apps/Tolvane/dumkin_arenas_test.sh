@@ -13,58 +13,9 @@ cd "$work/data"
 
 # Control-map slots: 25 takes the staff, 31 the sword, 16 locks on, 4
 # attacks. The player starts at (0, 1, -300) facing +z.
-# swings FIRST LAST STEP STICK: a swing every STEP frames (each press held
-# two frames) with the stick at STICK (x,y).
-swings() {
-    local out="" f
-    for f in $(seq "$1" "$3" "$2"); do
-        out="$out/$f:$4,4/$((f + 2)):$4"
-    done
-    echo "$out"
-}
-# fight LEVEL FRAMES INPUT: plays the run into $work/LEVEL.txt and checks it ran.
-fight() {
-    local level=$1 frames=$2 input=$3 start status
-    start=$(date +%s)
-    timeout 600 "$game" /level "$level" /frames "$frames" /input "$input" /capture "$work/$level.tga" \
-        /cues "$work/$level-cues.txt" \
-        > "$work/$level.txt" 2> "$work/$level.err"
-    status=$?
-    out="$work/$level.txt"
-    echo "--- $level: $frames frames, $(($(date +%s) - start)) s"
-    grep -E '^dumkin: (frame [0-9]+: (lock|npc|player|hud)|player |npc |level |animations by)' "$out"
-    check "$level: the run exits 0 (status $status)" test "$status" -eq 0
-    check "$level: the level loaded" grep -q -E "^dumkin: level \"$level\" loaded" "$out"
-    check_data_log "$work/$level.err"
-    grep -E '^dumkin: MISSING animation' "$out"
-    check "$level: every requested animation exists" \
-        grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$out"
-}
-# frame_of REGEX: the frame of the first report line of the last run matching it.
-frame_of() { sed -n -E "s/^dumkin: frame ([0-9]+): $1.*/\1/p" "$out" | head -1; }
-# struck_after FRAME: the first frame after FRAME on which the player was hit.
-struck_after() {
-    sed -n -E 's/^dumkin: frame ([0-9]+): player hit, .*/\1/p' "$out" | awk -v w="${1:-999999}" '$1 > w { print; exit }'
-}
-# played GROUP NAME...: each clip was played by name from the animation group.
-played() {
-    local group=$1 name
-    shift
-    for name in "$@"; do
-        check "$(basename "$out" .txt): \"$name\" played" grep -q -E \
-            "^dumkin: animations by name from \"$group\":( [A-Za-z_0-9]+)* $name( |$)" "$out"
-    done
-}
-# npc_check LEVEL NPC STATES: the level's NPC records through the game's import.
-npc_check() {
-    "$tool" npc check "Levels/$1/$1.export" > "$work/$1-npc.txt" 2>&1
-    local status=$?
-    cat "$work/$1-npc.txt"
-    check "$1: npc check accepted (status $status)" test "$status" -eq 0
-    check "$1: npc check: $2 runs $3" grep -q -E "npc \"$2\" \([^)]*\): states $3\$" "$work/$1-npc.txt"
-    check "$1: npc check: nothing lacking, nothing held back" \
-        bash -c "! grep -q -E 'lacks|does not hold|held back' '$work/$1-npc.txt'"
-}
+# fight LEVEL FRAMES INPUT: plays the run into $work/LEVEL.txt with its
+# sounds in $work/LEVEL-cues.txt and checks it ran.
+fight() { play "$1" "$1" "$2" "$3" /capture "$work/$1.tga" /cues "$work/$1-cues.txt"; }
 
 # The bridge troll. The player takes the sword and walks a few steps
 # ahead, near enough for the troll to notice him; it grows alert, then fights:
@@ -164,11 +115,4 @@ check "Crypt: the wight's health meter shows (frame ${meter:-none})" test -n "$m
 played goblinguardanims GG_Cast WightRise
 npc_check Crypt CryptWight "Idle Alert WightBossAttack"
 
-if [ "$fail" -ne 0 ]; then
-    for level in Bridge Camp Cave Crypt; do
-        echo "--- $level output (last lines)"
-        tail -15 "$work/$level.txt"
-        tail -8 "$work/$level.err"
-    done
-fi
-exit $fail
+finish "$work"/{Bridge,Camp,Cave,Crypt}.{txt,err}

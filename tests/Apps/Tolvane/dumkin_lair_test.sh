@@ -19,29 +19,17 @@ cd "$work/data"
 # behind the blocker and waits out the first breath; once the blocker has
 # crumbled he steps back into the open.
 run="0:0,1/125:0,-1/243:0,0/400:0,-1/420:0,0"
-frames=540
-start=$(date +%s)
-timeout 240 "$game" /level Lair /frames "$frames" /input "$run" /cues "$work/cues.txt" /capture "$work/end.tga" > "$work/out.txt" 2> "$work/err.txt"
-status=$?
-echo "the run: $frames frames, $(($(date +%s) - start)) s"
-grep -E '^dumkin: (frame [0-9]+: (npc|player|hud|AI link|"Lair)|player |npc |level |animations by name)' "$work/out.txt"
-check "the run exits 0 (status $status)" test "$status" -eq 0
-check "the lair is the level loaded" grep -q -E '^dumkin: level "Lair" loaded' "$work/out.txt"
-check_data_log "$work/err.txt"
-grep -E '^dumkin: (animations by|MISSING animation)' "$work/out.txt"
-check "every requested animation exists" grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$work/out.txt"
+play out Lair 540 "$run" /cues "$work/cues.txt" /capture "$work/end.tga"
 
 dragon="LairVarnox"
-# frame_of REGEX: the frame of the first report line matching it.
-frame_of() { sed -n -E "s/^dumkin: frame ([0-9]+): $1.*/\1/p" "$work/out.txt" | head -1; }
 # The gold's noise: the meter shows and climbs past 50; the dragon half wakes.
 shown=$(frame_of "hud awareness meter [0-9]")
 half=$(frame_of "hud awareness meter (5[0-9]|6[0-9]|7[0-9]|8[0-9]|9[0-9])$")
 check "the awareness meter shows (frame ${shown:-none}) and passes 50 (frame ${half:-none})" \
     test -n "$shown" -a -n "$half"
-check "the meter never reaches 100: no death cinema" bash -c "! grep -q -E 'hud awareness meter 1[0-9][0-9]$' '$work/out.txt'"
+check "the meter never reaches 100: no death cinema" bash -c "! grep -q -E 'hud awareness meter 1[0-9][0-9]$' '$out'"
 check "the dragon half woke (sleep_wake50)" \
-    grep -q -E '^dumkin: animations by name from "varnoxanims":( [A-Za-z_0-9]+)* sleep_wake50( |$)' "$work/out.txt"
+    grep -q -E '^dumkin: animations by name from "varnoxanims":( [A-Za-z_0-9]+)* sleep_wake50( |$)' "$out"
 # The hall's link wakes it to fight.
 link=$(frame_of 'AI link 0 fired')
 woke=$(frame_of "npc \"$dragon\" state VarnoxIdle -> VarnoxAttack")
@@ -49,7 +37,7 @@ check "the hall's link fired (frame ${link:-none}) after the meter passed 50" \
     test -n "$link" -a "${link:-0}" -gt "${half:-999999}"
 check "the dragon went from its sleep to its fight (frame ${woke:-none})" test -n "$woke"
 check "it breathed fire" \
-    grep -q -E '^dumkin: animations by name from "varnoxanims":( [A-Za-z_0-9]+)* attack_base( |$)' "$work/out.txt"
+    grep -q -E '^dumkin: animations by name from "varnoxanims":( [A-Za-z_0-9]+)* attack_base( |$)' "$out"
 breath=$(sed -n -E 's/^([0-9]+) Play Varnox_FireBreath_Loop$/\1/p' "$work/cues.txt" | head -1)
 check "its fire roared (the breath's loop sound at frame ${breath:-none})" test -n "$breath" -a "${breath:-0}" -gt "${woke:-999999}"
 # Behind the blocker he lives through the breath, and the blocker crumbles.
@@ -58,22 +46,9 @@ died=$(frame_of 'player dies ')
 check "the struck blocker crumbled away (frame ${crumbled:-none})" test -n "$crumbled"
 check "he lived through the breath behind it: he dies only after it crumbled (died ${died:-none})" \
     test -n "$died" -a "${died:-0}" -gt "${crumbled:-999999}" -a "${crumbled:-0}" -gt "${breath:-999999}"
-check "the other blockers stand" bash -c "! grep -q -E '\"LairBlocker[12]\" hidden' '$work/out.txt'"
-check "in the open the fire killed him" grep -q -E "^dumkin: frame ${died:-x}: player dies " "$work/out.txt"
+check "the other blockers stand" bash -c "! grep -q -E '\"LairBlocker[12]\" hidden' '$out'"
+check "in the open the fire killed him" grep -q -E "^dumkin: frame ${died:-x}: player dies " "$out"
 
 # The lair's NPC records through the game's import: the dragon's three states.
-"$tool" npc check Levels/Lair/Lair.export > "$work/npc.txt" 2>&1
-status=$?
-cat "$work/npc.txt"
-check "npc check: accepted (status $status)" test "$status" -eq 0
-check "npc check: the dragon runs its sleep, its watch and its fight" \
-    grep -q -F "npc \"$dragon\" (VarnoxSleeping): states VarnoxIdle VarnoxAlert VarnoxAttack" "$work/npc.txt"
-check "npc check: nothing lacking, nothing held back" \
-    bash -c "! grep -q -E 'lacks|does not hold|held back' '$work/npc.txt'"
-
-if [ "$fail" -ne 0 ]; then
-    echo "--- output (last lines)"
-    tail -30 "$work/out.txt"
-    tail -20 "$work/err.txt"
-fi
-exit $fail
+npc_check Lair "$dragon" "VarnoxIdle VarnoxAlert VarnoxAttack" VarnoxSleeping
+finish "$out" "$work/out.err"

@@ -28,37 +28,12 @@ cd "$work/data"
 # ceiling come into view; frame 45, between two swings, is captured.
 sword=440
 shot=45
-fight="0:0,0/5:0,0,25/7:0,0,42"
-for f in $(seq 30 20 190); do
-    cam=""
-    [ "$f" -lt "$shot" ] && cam=",42"
-    fight="$fight/$f:0,0,4$cam/$((f + 2)):0,0$cam"
-    [ "$f" -lt "$shot" ] && [ $((f + 20)) -ge "$shot" ] && fight="$fight/$shot:0,0"
-done
-fight="$fight/300:0,0,16/302:0,0.5"
-for f in $(seq 360 15 420); do
-    fight="$fight/$f:0,0.5,4/$((f + 2)):0,0.5"
-done
-fight="$fight/$sword:0,0.5,31/$((sword + 2)):0,0.5"
-for f in $(seq 455 15 620); do
-    fight="$fight/$f:0,0.5,4/$((f + 2)):0,0.5"
-done
-frames=660
-start=$(date +%s)
-timeout 240 "$game" /level Nest /frames $frames /input "$fight" /shots $shot /capture "$work/shot" \
-    > "$work/out.txt" 2> "$work/err.txt"
-status=$?
-echo "the run: $frames frames, $(($(date +%s) - start)) s"
-grep -E '^dumkin: (frame [0-9]+: (lock|npc|player|hud)|player |courage |npc |level )' "$work/out.txt"
-check "the run exits 0 (status $status)" test "$status" -eq 0
-check "the nest is the level loaded" grep -q -E '^dumkin: level "Nest" loaded' "$work/out.txt"
-check_data_log "$work/err.txt"
-grep -E '^dumkin: (animations by|MISSING animation)' "$work/out.txt"
-check "every requested animation exists" grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$work/out.txt"
+fight="0:0,0/5:0,0,25/7:0,0,42$(swings 30 30 20 0,0,42)/$shot:0,0$(swings 50 190 20 0,0)"
+fight="$fight/300:0,0,16/302:0,0.5$(swings 360 420 15 0,0.5)"
+fight="$fight/$sword:0,0.5,31/$((sword + 2)):0,0.5$(swings 455 620 15 0,0.5)"
+play out Nest 660 "$fight" /shots $shot /capture "$work/shot"
 
 spider="NestBossSpider"
-# frame_of REGEX: the frame of the first report line matching it.
-frame_of() { sed -n -E "s/^dumkin: frame ([0-9]+): $1.*/\1/p" "$work/out.txt" | head -1; }
 last_minion=0
 for m in 0 1 2; do
     died=$(frame_of "npc \"NestMinion$m\" health [-0-9]+ -> (0|-[0-9]+)$")
@@ -71,7 +46,7 @@ check "the spider hangs while a minion lives (woke ${woke:-none}, last minion di
     test "${woke:-0}" -ge "$last_minion" -a "$last_minion" -gt 0
 check "the spider hung and cut its web" \
     grep -q -E '^dumkin: animations by name from "wildcreatureanims":( [A-Za-z_]+)* HangingIdle( [A-Za-z_]+)* CutWeb( |$)' \
-    "$work/out.txt"
+    "$out"
 # The captured frame, taken while it hung: its strand, drawn with the web's
 # pale grey picture, runs up from its back to the ceiling over the screen's
 # middle, with its dark body (red above green, unlike the blue-grey ceiling)
@@ -93,36 +68,22 @@ check "the spider hangs below its strand (${body:-0} dark pixels from row ${body
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
 check "the spider's health meter shows with its picture once it is awake (frame ${meter:-none})" \
     test -n "$meter" -a "${meter:-0}" -ge "${woke:-999999}"
-check "no meter without its picture" bash -c "! grep -q 'picture missing' '$work/out.txt'"
+check "no meter without its picture" bash -c "! grep -q 'picture missing' '$out'"
 # Only the spider lives after it wakes: a hit on the player then is its strike.
-struck=$(sed -n -E 's/^dumkin: frame ([0-9]+): player hit, .*/\1/p' "$work/out.txt" |
-    awk -v w="${woke:-999999}" '$1 > w { print; exit }')
+struck=$(struck_after "$woke")
 check "the spider strikes the player (frame ${struck:-none})" test -n "$struck"
 check "a refused staff hit gives the spider its armoured flinch" \
-    grep -q -E '^dumkin: animations by type from "BossSpider":.* ARMORED_FLINCH( |$)' "$work/out.txt"
+    grep -q -E '^dumkin: animations by type from "BossSpider":.* ARMORED_FLINCH( |$)' "$out"
 hurt=$(frame_of "npc \"$spider\" health ")
 check "the spider is hurt only once the sword is in hand (frame ${hurt:-none})" \
     test -n "$hurt" -a "${hurt:-0}" -gt "$sword"
-check "the spider dies and is removed" grep -q -E "^dumkin: frame [0-9]+: npc \"$spider\" removed" "$work/out.txt"
-read -r staff sword_kills < <(sed -n 's/^dumkin: courage [0-9]*, dropped courage left [0-9]*, kills by staff \([0-9]*\), by sword \([0-9]*\), .*/\1 \2/p' "$work/out.txt")
+check "the spider dies and is removed" grep -q -E "^dumkin: frame [0-9]+: npc \"$spider\" removed" "$out"
+read -r staff sword_kills < <(sed -n 's/^dumkin: courage [0-9]*, dropped courage left [0-9]*, kills by staff \([0-9]*\), by sword \([0-9]*\), .*/\1 \2/p' "$out")
 check "the staff killed the minions, the sword the spider (staff ${staff:-none}, sword ${sword_kills:-none})" \
     test "${staff:-0}" -eq 3 -a "${sword_kills:-0}" -eq 1
-check "the player is alive and hurt" grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$work/out.txt"
+check "the player is alive and hurt" grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$out"
 
 # The nest's NPC records through the game's import with the boss states:
 # every state's animations there, every minion a reference to the layer's NPCs.
-"$tool" npc check Levels/Nest/Nest.export > "$work/npc.txt" 2>&1
-status=$?
-cat "$work/npc.txt"
-check "npc check: accepted (status $status)" test "$status" -eq 0
-check "npc check: the spider runs its idle and its wild attack" \
-    grep -q -F "npc \"$spider\" (BossSpiderWild): states BossSpiderIdle BossSpiderWildAttack" "$work/npc.txt"
-check "npc check: nothing lacking, nothing held back" \
-    bash -c "! grep -q -E 'lacks|does not hold|held back' '$work/npc.txt'"
-
-if [ "$fail" -ne 0 ]; then
-    echo "--- output (last lines)"
-    tail -30 "$work/out.txt"
-    tail -20 "$work/err.txt"
-fi
-exit $fail
+npc_check Nest "$spider" "BossSpiderIdle BossSpiderWildAttack" BossSpiderWild
+finish "$out" "$work/out.err"

@@ -3,7 +3,9 @@
 # config, data and runtime folders, builds the sample data folder into
 # WORK_DIR/data, sets the headless environment and defines `check`, which
 # runs a command, prints "ok:" or "FAILED:" and remembers a failure in
-# `fail`, and `check_data_log`. Leaks of the GL driver's own threads show as "unknown module" at
+# `fail`, `check_data_log`, the recorded fights' helpers (`play`,
+# `frame_of`, `struck_after`, `played`, `swings`, `npc_check`, `finish`) and
+# `tga_pixels` for captured frames. Leaks of the GL driver's own threads show as "unknown module" at
 # exit, so the leak check is off here; ours are checked by the unit tests.
 game=$(realpath "$1")
 tool=$(realpath "$2")
@@ -24,6 +26,77 @@ check_data_log() {
     lines=$(grep -E 'File not found|^text_in: |^bin_in: ' "$1" | sort | uniq -c)
     check "no missing file or parse error in $(basename "$1")${lines:+:
 $lines}" test -z "$lines"
+}
+# The recorded fights' helpers (nest, lair, the boss arenas).
+# play NAME LEVEL FRAMES INPUT [SWITCH...]: a recorded run of LEVEL with the
+# further switches, its report in $work/NAME.txt (then `out`) and its errors
+# in $work/NAME.err; prints its time and the report's fight lines and checks
+# that it ran: exit status 0, the level loaded, every file found and parsed,
+# every requested animation there.
+play() {
+    local name=$1 level=$2 frames=$3 input=$4 start status
+    shift 4
+    start=$(date +%s)
+    timeout 600 "$game" /level "$level" /frames "$frames" /input "$input" "$@" \
+        > "$work/$name.txt" 2> "$work/$name.err"
+    status=$?
+    out="$work/$name.txt"
+    echo "--- $level: $frames frames, $(($(date +%s) - start)) s"
+    grep -E '^dumkin: (frame [0-9]+: (lock|npc|player|hud|AI link|"[A-Za-z])|player |courage |npc |level |animations by|MISSING animation)' "$out"
+    check "$level: the run exits 0 (status $status)" test "$status" -eq 0
+    check "$level: the level loaded" grep -q -E "^dumkin: level \"$level\" loaded" "$out"
+    check_data_log "$work/$name.err"
+    check "$level: every requested animation exists" \
+        grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$out"
+}
+# frame_of REGEX: the frame of the first line of the last run's report matching it.
+frame_of() { sed -n -E "s/^dumkin: frame ([0-9]+): $1.*/\1/p" "$out" | head -1; }
+# struck_after FRAME: the first frame after FRAME on which the player was hit.
+struck_after() {
+    sed -n -E 's/^dumkin: frame ([0-9]+): player hit, .*/\1/p' "$out" | awk -v w="${1:-999999}" '$1 > w { print; exit }'
+}
+# played GROUP NAME...: each clip was played by name from the animation group.
+played() {
+    local group=$1 name
+    shift
+    for name in "$@"; do
+        check "$(basename "$out" .txt): \"$name\" played" grep -q -E \
+            "^dumkin: animations by name from \"$group\":( [A-Za-z_0-9]+)* $name( |\$)" "$out"
+    done
+}
+# swings FIRST LAST STEP HELD: /input steps of a swing (slot 4) every STEP
+# frames, each press held two frames, with HELD (the stick x,y and any other
+# slots) held throughout.
+swings() {
+    local steps="" f
+    for f in $(seq "$1" "$3" "$2"); do
+        steps="$steps/$f:$4,4/$((f + 2)):$4"
+    done
+    echo "$steps"
+}
+# npc_check LEVEL NPC STATES [CREATURE]: the level's NPC records through the
+# game's import: accepted, NPC (of the creature type when given) runs the
+# states, nothing lacking or held back.
+npc_check() {
+    "$tool" npc check "Levels/$1/$1.export" > "$work/$1-npc.txt" 2>&1
+    local status=$?
+    cat "$work/$1-npc.txt"
+    check "$1: npc check accepted (status $status)" test "$status" -eq 0
+    check "$1: npc check: $2${4:+ ($4)} runs $3" \
+        grep -q -E "npc \"$2\" \(${4:-[^)]*}\): states $3\$" "$work/$1-npc.txt"
+    check "$1: npc check: nothing lacking, nothing held back" \
+        bash -c "! grep -q -E 'lacks|does not hold|held back' '$work/$1-npc.txt'"
+}
+# finish FILE...: after a failure the last lines of each file; exits with the result.
+finish() {
+    local f
+    if [ "$fail" -ne 0 ]; then
+        for f in "$@"; do
+            echo "--- $(basename "$f") (last lines)"
+            tail -n 30 "$f"
+        done
+    fi
+    exit "$fail"
 }
 # tga_pixels FILE: one line "X Y R G B" per pixel of an uncompressed 32-bit
 # TGA capture, Y counted from the top of the picture.
