@@ -47,8 +47,12 @@ npc_check Bridge BridgeTroll "Idle Alert BridgeTrollAttack"
 # The camp. The player takes the sword and walks ahead: the volume a few
 # steps on shows the captive's meter (3). The first shaman stands in his way;
 # he locks on it and cuts it down, its beam goes out and the captive
-# struggles, while the chieftain shoots at the captive in bursts.
-fight Camp 500 "0:0,0/5:0,0,31/7:0,0/10:0,0.5/150:0,0.5,16/152:0,0.5$(swings 170 400 15 0,0.5)/420:0,0"
+# struggles, while the chieftain shoots at the captive in bursts. Between
+# bursts the chieftain now and then (20 waits in 101) shouts his orders: the
+# game's random numbers start from the same seed every run and the run is
+# played in fixed steps, so with a swing every 14 frames the wait after his
+# first burst is one of them.
+fight Camp 500 "0:0,0/5:0,0,31/7:0,0/10:0,0.5/150:0,0.5,16/152:0,0.5$(swings 170 400 14 0,0.5)/420:0,0"
 check "Camp: the chieftain holds his post shooting" \
     bash -c "! grep -q -E '^dumkin: frame [0-9]+: npc \"CampRuzgul\" state ' '$out'"
 meter=$(frame_of "hud character meter 3 shown")
@@ -58,7 +62,9 @@ shot=$(frame_of 'npc "CampUrsk" health 200 -> 195')
 check "Camp: the chieftain's first burst is one shot of 5 at the captive (frame ${shot:-none})" test -n "$shot"
 died=$(frame_of 'npc "CampShaman1" health [-0-9]+ -> (0|-[0-9]+)$')
 check "Camp: the player cuts the first shaman down (frame ${died:-none})" test -n "$died"
-played goblinguardanims FireCrossbow struggle1
+played goblinguardanims FireCrossbow struggle1 give_orders
+taunt=$(sed -n -E 's/^([0-9]+) Play3D RUZGUL_11_05$/\1/p' "$work/Camp-cues.txt" | head -1)
+check "Camp: the chieftain shouts his orders between bursts (frame ${taunt:-none})" test -n "$taunt"
 # The shamans' spell hums round the captive from the start (the sample
 # carries the loop: its package decodes it).
 spell=$(sed -n -E 's/^([0-9]+) Play3D UrskSpell_Loop$/\1/p' "$work/Camp-cues.txt" | head -1)
