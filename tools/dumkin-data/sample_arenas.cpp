@@ -182,17 +182,23 @@ bool arena_BeamPicture(const fs::path& Path)
 }
 
 // The bridge: the stalactites the troll's jump smash brings down (the
-// falling stalactite's "rock.rgeom", a long grey stone) and the dust of their
-// landing ("dustimpact01", the footstep's puff of dust).
+// falling stalactite's "rock.rgeom", a long stone of pale cream limestone
+// that stands out against the arena's grey stones and green walls as it
+// falls) and the dust of their landing ("dustimpact01", the footstep's puff
+// of dust). A projectile's model is looked up in "Props" and its picture
+// beside it, so the level's own "props" folder holds both, ahead of the
+// common grey stone of the dragon's lair.
 bool arena_BridgeFiles(const fs::path& Root, const fs::path& Dir)
 {
-    const float Min[3] = {-14.0f, -45.0f, -14.0f}, Max[3] = {14.0f, 45.0f, 14.0f};
+    const float Min[3] = {-18.0f, -70.0f, -18.0f}, Max[3] = {18.0f, 70.0f, 18.0f};
     const std::vector<uint8_t> Rock = tool_GeomWrite(tool_GeomBox(Min, Max, "rock.qbmp"));
-    if (!sample_PartWriteText(Dir / "rock.rgeom", std::string(Rock.begin(), Rock.end())) ||
-        !(tool_TextureWrite((Dir / "rock.qbmp").string().c_str(), 8, 8, tool_TextureNoise(8, 8, 0xFF7A7468u, 24, 7)) ||
+    std::error_code Ec;
+    fs::create_directories(Dir / "props", Ec);
+    if (!sample_PartWriteText(Dir / "props" / "rock.rgeom", std::string(Rock.begin(), Rock.end())) ||
+        !(tool_TextureWrite((Dir / "props" / "rock.qbmp").string().c_str(), 8, 8,
+                            tool_TextureNoise(8, 8, 0xFFD8C890u, 16, 7)) ||
           sample_PartFail("arenas: cannot write the stalactite's picture")))
         return false;
-    std::error_code Ec;
     fs::create_directories(Dir / "effects", Ec);
     fs::copy_file(Root / "common" / "effects" / "Footfall.fxo", Dir / "effects" / "dustimpact01.fxo",
                   fs::copy_options::overwrite_existing, Ec);

@@ -13,9 +13,15 @@ cd "$work/data"
 
 # Control-map slots: 25 takes the staff, 31 the sword, 16 locks on, 4
 # attacks. The player starts at (0, 1, -300) facing +z.
-# fight LEVEL FRAMES INPUT: plays the run into $work/LEVEL.txt with its
-# sounds in $work/LEVEL-cues.txt and checks it ran.
-fight() { play "$1" "$1" "$2" "$3" /capture "$work/$1.tga" /cues "$work/$1-cues.txt"; }
+# fight LEVEL FRAMES INPUT [SWITCH...]: plays the run into $work/LEVEL.txt
+# with its sounds in $work/LEVEL-cues.txt and checks it ran; its last frame
+# goes to $work/LEVEL.tga unless the switches ask for other captures.
+fight() {
+    local level=$1 frames=$2 input=$3
+    shift 3
+    [ $# -eq 0 ] && set -- /capture "$work/$level.tga"
+    play "$level" "$level" "$frames" "$input" /cues "$work/$level-cues.txt" "$@"
+}
 
 # The bridge troll. The player takes the sword and walks a few steps
 # ahead, near enough for the troll to notice him; it grows alert, then fights:
@@ -24,8 +30,10 @@ fight() { play "$1" "$1" "$2" "$3" /capture "$work/$1.tga" /cues "$work/$1-cues.
 # 25 frames: the cuts fill its anger on the HUD's boss meter (60 a hit at
 # full health), and at a full meter its flinch sends it to the arena's
 # centre to charge him. Below a third of its health it jump smashes, and
-# four stalactites fall into the arena.
-fight Bridge 1000 "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0$(swings 170 980 25 0,0.3)"
+# four stalactites fall into the arena. The frames round their fall are
+# captured (program frames, as the sounds are counted).
+fight Bridge 1000 "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0$(swings 170 980 25 0,0.3)" \
+    /shots "$(seq -s, 926 960)" /capture "$work/bridge-shot"
 idle=$(frame_of 'npc "BridgeTroll" state Idle -> ')
 woke=$(frame_of 'npc "BridgeTroll" state [A-Za-z]+ -> BridgeTrollAttack')
 check "Bridge: the troll leaves its idle (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
@@ -42,6 +50,25 @@ check "Bridge: the sword hurts it below a third of its health" \
 # The stalactites hit the arena's floor: four rocks' impacts close together.
 rocks=$(grep -c -E '^[0-9]+ Play3D PillarImpactStone$' "$work/Bridge-cues.txt")
 check "Bridge: four stalactites fell after the jump smash (impacts: ${rocks:-none})" test "${rocks:-0}" -ge 4
+# A falling stalactite is seen in one of the twelve frames before the first
+# lands: its pale cream limestone (red and green high, blue well below), a
+# colour nothing else in the arena or on the HUD has. The captures that show
+# none are removed.
+impact=$(sed -n -E 's/^([0-9]+) Play3D PillarImpactStone$/\1/p' "$work/Bridge-cues.txt" | head -1)
+check "Bridge: the frames before the first impact were captured (impact ${impact:-none})" \
+    test -f "$work/bridge-shot$((${impact:-0} - 12)).tga" -a -f "$work/bridge-shot$((${impact:-0} - 1)).tga"
+seen=0 seen_at=none
+for f in $(seq $((${impact:-0} - 12)) $((${impact:-0} - 1))); do
+    [ -f "$work/bridge-shot$f.tga" ] || continue
+    n=$(tga_pixels "$work/bridge-shot$f.tga" |
+        awk '$3 >= 140 && $3 - $5 >= 35 && $4 * 5 >= $3 * 4 && $5 >= 70 { n++ } END { print n + 0 }')
+    [ "$n" -gt "$seen" ] && seen=$n seen_at=$f
+done
+check "Bridge: a falling stalactite is in view before the first lands (frame $seen_at, $seen pale cream pixels)" \
+    test "$seen" -ge 100
+for f in "$work"/bridge-shot*.tga; do
+    [ "$f" = "$work/bridge-shot$seen_at.tga" ] || rm -f "$f"
+done
 npc_check Bridge BridgeTroll "Idle Alert BridgeTrollAttack"
 
 # The camp. The player takes the sword and walks ahead: the volume a few
