@@ -51,6 +51,9 @@ check "the guard stands at its spawn volume, alive" grep -q -E '^dumkin: npc "Sa
 check "the shrine's courage is collected" grep -q -E '^dumkin: courage (1[1-9]|[2-9][0-9])' "$work/out.txt"
 pit=$(frame_of 'AI action 10 "BackToTheStart" (Move_Object) executed')
 check "the pit fired" test -n "$pit"
+for trigger in 'AtTheShrine triggered (Link#2)' 'IntoThePit triggered (Link#3)'; do
+    check "the trigger line \"$trigger\" is reported once" test "$(grep -c -F "AITrigger: $trigger" "$work/out.txt")" -eq 1
+done
 check "the player stands at the start again" awk '/^dumkin: frame (59[0-9]|6[0-9][0-9]): player stands at/ { found = $7 > -20 && $7 < 20 && $9 < -250 } END { exit !found }' "$work/out.txt"
 # The camera log (frame, mode, state, eye x y z, ...; player x y z in columns
 # 12-14): in the pit's frame the eye jumps from the pit to behind the start
