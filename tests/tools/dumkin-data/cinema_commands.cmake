@@ -50,11 +50,8 @@ expect_in("${out}" "    TriggerName = \"EveryKindDone\"")
 expect_in("${out}" "  action \"Sparks\": type 12 \"   FxObject\"")
 expect_in("${out}" "  participant ABCABCAB_CABCABC0")
 expect_in("${out}" "  intro \"Enter Action's Name\": type 8 \"         FX\", shot 0, sync point 0, offset 0, duration 0.5")
-run_tool(0 json cinema dump --json ${WORK}/cinema.export)
+dump_builds_back(cinema ${WORK}/cinema.export json)
 expect_in("${json}" "\"Sound\": \"Door_Slam\"")
-file(WRITE ${WORK}/again.json "${json}")
-run_tool(0 out cinema build ${WORK}/again.json ${WORK}/again.export)
-same_files(${WORK}/cinema.export ${WORK}/again.export "cinema dump --json and build do not round-trip")
 
 # Refusals: one line naming what is wrong, exit 1, nothing written.
 set(RUN_TOOL_WITH_ERRORS ON)

@@ -39,3 +39,15 @@ function(expect_in text part)
     message(FATAL_ERROR "expected \"${part}\" in\n${text}")
   endif()
 endfunction()
+
+# dump_builds_back(group file json_var): dumps file through "group dump --json",
+# sets json_var to that JSON, builds it back through "group build" and fails
+# unless the build gives the same bytes.
+function(dump_builds_back group file json_var)
+  run_tool(0 json ${group} dump --json ${file})
+  get_filename_component(ext ${file} EXT)
+  file(WRITE ${file}.again.json "${json}")
+  run_tool(0 out ${group} build ${file}.again.json ${file}.again${ext})
+  same_files(${file} ${file}.again${ext} "${group} dump --json and build do not round-trip")
+  set(${json_var} "${json}" PARENT_SCOPE)
+endfunction()
