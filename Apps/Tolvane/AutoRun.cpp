@@ -676,9 +676,44 @@ static void autorun_OnCinema(cinema* pCinema, const char* pEvent, s32 Shot)
     fflush(stdout);
 }
 
+// Each conversation's begin (with its participants), lines (with the
+// speaker and the dialogue) and end, with the level frame.
+static void autorun_OnConversation(const ConversationMgr& M, const char* pEvent, s32 Line)
+{
+    const conversation* C = M.GetCurrent();
+    if (!C)
+        return;
+    const q_printable Name(C->Name.Get());
+    char Speaker[64];
+    if (q_strcmp(pEvent, "begin") == 0)
+    {
+        std::string Who;
+        for (guid P : M.m_Participants)
+        {
+            autorun_PrintableName(g_ObjMgr.LockObject(P), Speaker, sizeof(Speaker));
+            Who += Who.empty() ? "" : ", ";
+            Who += Speaker[0] ? Speaker : "(missing)";
+        }
+        printf("dumkin: conversation \"%s\" begins at level frame %d, participants: %s\n", Name.Get(), s_Run.RunFrames,
+               Who.c_str());
+    }
+    else if (q_strcmp(pEvent, "line") == 0 && Line >= 0 && Line < static_cast<s32>(C->Lines.size()))
+    {
+        const conversation_line& L = C->Lines[static_cast<size_t>(Line)];
+        autorun_PrintableName(g_ObjMgr.LockObject(L.Speaker), Speaker, sizeof(Speaker));
+        printf("dumkin: conversation \"%s\" line %d \"%s\" by %s (voice %s) at level frame %d\n", Name.Get(), Line,
+               q_printable(L.DialogName.Get()).Get(), Speaker[0] ? Speaker : "(missing)",
+               M.m_Voice ? "playing" : "none", s_Run.RunFrames);
+    }
+    else
+        printf("dumkin: conversation \"%s\" %s at level frame %d\n", Name.Get(), pEvent, s_Run.RunFrames);
+    fflush(stdout);
+}
+
 void autorun_ApplyStart()
 {
     cinema_SetReporter(autorun_OnCinema);
+    conversation_SetReporter(autorun_OnConversation);
     if (autorun_IsDirectLevel())
     {
         g_FrontEndMgr.StartLevel(s_Run.Level);

@@ -98,7 +98,8 @@ void autorunev_AILine(const char* pText)
         Lines.push_back(Line);
     }
 }
-// A cinema's begin and finish (with its name) and its actions' AI messages.
+// A cinema's begin and finish (with its name), its actions' AI messages and
+// a conversation's begin and end (with the conversation's name).
 void autorunev_Message(const obj_message& M)
 {
     if (s_Events.CinemaMessages.size() >= AUTORUN_AI_PENDING)
@@ -111,6 +112,10 @@ void autorunev_Message(const obj_message& M)
         s_Events.CinemaMessages.push_back("\"Cinema Finished\" from \"" + From + "\"");
     else if (M.type == MSG_CINEMA_ACTION)
         s_Events.CinemaMessages.push_back("\"Cinema Action\" \"" + std::string(q_printable(M.name).Get()) + "\"");
+    else if (M.type == MSG_CONVERSATION_BEGINS || M.type == MSG_CONVERSATION_COMPLETED)
+        s_Events.CinemaMessages.push_back(std::string(M.type == MSG_CONVERSATION_BEGINS ? "\"Conversation Begins\" \""
+                                                                                        : "\"Conversation Completed\" \"") +
+                                          q_printable(M.name).Get() + "\"");
 }
 const ai_observer s_AIObserver = {autorunev_AILine, autorunev_LinkFired, autorunev_ActionExecuted, autorunev_Message};
 

@@ -42,6 +42,7 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/guid.h"
 #include "Support/Cinematics/EventMgr.h"
+#include "Support/Cinematics/Music/RegionMusic.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"

@@ -6,6 +6,7 @@
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
 #include "Support/Cinematics/CinemaAction.h"
 #include "Support/Cinematics/CinemaEnv.h"
+#include "Support/Cinematics/ConversationEnv.h"
 #include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "q_context.h"
@@ -409,7 +410,11 @@ const cinema_class_hooks s_CinemaClassHooks = {cinema_HookStart, cinema_HookSkip
                                                cinema_HookGetFlags};
 } // namespace
 
-void cinema_InstallBehaviour() { cinema_InstallClass(&s_CinemaClassHooks); }
+void cinema_InstallBehaviour()
+{
+    cinema_InstallClass(&s_CinemaClassHooks);
+    conversation_InstallWorld();
+}
 
 cinema* cinema::Lock(guid Cinema)
 {

@@ -42,65 +42,35 @@ u64 samplecin_Find(const level_fixture& Level, const std::string& Type, const st
     return 0;
 }
 
-// The line as espeak-ng says it (resampled to the kit's rate by the voice's
-// own option), or false when the program is not here or fails.
-bool samplecin_Speak(const fs::path& Scratch, std::vector<int16_t>& Out)
-{
-    if (std::system("espeak-ng --version > /dev/null 2>&1") != 0)
-        return false;
-    const fs::path Wav = Scratch / "opening_line.wav";
-    const std::string Cmd = std::string("espeak-ng -v en -s 150 -w '") + Wav.string() + "' \"" +
-                            CINEMA_SAMPLE_LINE_TEXT + "\" > /dev/null 2>&1";
-    tool_wav W;
-    std::string Error;
-    const bool bOk = std::system(Cmd.c_str()) == 0 && tool_WavRead(Wav.string().c_str(), W, Error) &&
-                     W.Channels == 1 && W.Rate == SOUNDKIT_RATE && !W.Samples.empty();
-    std::error_code Ec;
-    fs::remove(Wav, Ec);
-    if (bOk)
-        Out = W.Samples;
-    return bOk;
-}
-
-// Without a speech program: three seconds of a low tone that rises and falls
-// in syllables, so the line is still heard where it is said.
-std::vector<int16_t> samplecin_Murmur()
-{
-    const int N = 3 * SOUNDKIT_RATE;
-    std::vector<int16_t> S(static_cast<size_t>(N));
-    double Phase = 0.0;
-    for (int i = 0; i < N; i++)
-    {
-        const double t = static_cast<double>(i) / SOUNDKIT_RATE;
-        const double Pitch = 150.0 + 30.0 * std::sin(2.0 * 3.14159265358979 * 0.7 * t);
-        Phase += 2.0 * 3.14159265358979 * Pitch / SOUNDKIT_RATE;
-        const double Syllable = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979 * 4.0 * t);
-        const double Edge = std::fmin(1.0, std::fmin(t / 0.05, (3.0 - t) / 0.05));
-        const double v = (std::sin(Phase) + 0.3 * std::sin(2.0 * Phase)) * Syllable * Edge * 9000.0;
-        S[static_cast<size_t>(i)] = static_cast<int16_t>(v);
-    }
-    return S;
-}
-
 // The dialogue package the level loads after its name ("DX_Hamlet.audiopkg").
 bool samplecin_DialoguePackage(sample_context& C)
 {
     const fs::path Dir = C.Root / "common" / "Audio";
     std::error_code Ec;
     fs::create_directories(Dir, Ec);
-    std::vector<int16_t> Line;
-    const bool bSpoken = samplecin_Speak(Dir, Line);
-    if (!bSpoken)
-        Line = samplecin_Murmur();
-    std::vector<soundkit_sound> Sounds = {{CINEMA_SAMPLE_LINE, SOUNDKIT_GROWL}};
-    Sounds[0].pRecording = &Line;
+    // The opening's line, then the lines other parts say in the level (the conversations').
+    std::vector<std::pair<std::string, std::string>> Lines = {{CINEMA_SAMPLE_LINE, CINEMA_SAMPLE_LINE_TEXT}};
+    Lines.insert(Lines.end(), C.DialogueLines.begin(), C.DialogueLines.end());
+    std::vector<std::vector<int16_t>> Recordings(Lines.size());
+    std::vector<soundkit_sound> Sounds;
+    bool bSpoken = true;
+    for (size_t i = 0; i < Lines.size(); i++)
+    {
+        if (!sample_SpeakLine(Lines[i].second, Dir, Recordings[i]))
+        {
+            bSpoken = false;
+            Recordings[i] = sample_MurmurLine();
+        }
+        Sounds.push_back({Lines[i].first.c_str(), SOUNDKIT_GROWL});
+        Sounds.back().pRecording = &Recordings[i];
+    }
     audiopkg_package Package;
     std::string Error;
     const fs::path Path = Dir / "DX_Hamlet.audiopkg";
     if (!soundkit_Package(Sounds, Package, Error) || !audiopkg_Write(Path.string().c_str(), Package, Error))
         return sample_PartFail("world_cinema: DX_Hamlet.audiopkg: " + Error);
     C.AudioFiles.push_back({"Audio\\DX_Hamlet.audiopkg", Path});
-    std::printf("sample: the opening cinema's line is %s\n", bSpoken ? "spoken by espeak-ng" : "a tone (no espeak-ng)");
+    std::printf("sample: the level's lines are %s\n", bSpoken ? "spoken by espeak-ng" : "tones (no espeak-ng)");
     return true;
 }
 

@@ -1,7 +1,9 @@
 // The registry of sample-data parts (see sample_part.h).
 #include "sample_part.h"
+#include "tool_wav.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +52,48 @@ bool sample_PartWriteText(const std::filesystem::path& Path, const std::string& 
     Out << Text;
     Out.close();
     return Out.good() || sample_PartFail("cannot write " + Path.string());
+}
+
+// The line as espeak-ng says it (resampled to the kit's rate by the voice's
+// own option), or false when the program is not here or fails.
+bool sample_SpeakLine(const std::string& Text, const std::filesystem::path& Scratch, std::vector<int16_t>& Out)
+{
+    if (std::system("espeak-ng --version > /dev/null 2>&1") != 0)
+        return false;
+    std::string Quoted;
+    for (char c : Text)
+        if (c != '"' && c != '\\' && c != '$' && c != '`')
+            Quoted += c;
+    const std::filesystem::path Wav = Scratch / "spoken_line.wav";
+    const std::string Cmd =
+        std::string("espeak-ng -v en -s 150 -w '") + Wav.string() + "' \"" + Quoted + "\" > /dev/null 2>&1";
+    tool_wav W;
+    std::string Error;
+    const bool bOk = std::system(Cmd.c_str()) == 0 && tool_WavRead(Wav.string().c_str(), W, Error) &&
+                     W.Channels == 1 && W.Rate == SOUNDKIT_RATE && !W.Samples.empty();
+    std::error_code Ec;
+    std::filesystem::remove(Wav, Ec);
+    if (bOk)
+        Out = W.Samples;
+    return bOk;
+}
+
+std::vector<int16_t> sample_MurmurLine()
+{
+    const int N = 3 * SOUNDKIT_RATE;
+    std::vector<int16_t> S(static_cast<size_t>(N));
+    double Phase = 0.0;
+    for (int i = 0; i < N; i++)
+    {
+        const double t = static_cast<double>(i) / SOUNDKIT_RATE;
+        const double Pitch = 150.0 + 30.0 * std::sin(2.0 * 3.14159265358979 * 0.7 * t);
+        Phase += 2.0 * 3.14159265358979 * Pitch / SOUNDKIT_RATE;
+        const double Syllable = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979 * 4.0 * t);
+        const double Edge = std::fmin(1.0, std::fmin(t / 0.05, (3.0 - t) / 0.05));
+        const double v = (std::sin(Phase) + 0.3 * std::sin(2.0 * Phase)) * Syllable * Edge * 9000.0;
+        S[static_cast<size_t>(i)] = static_cast<int16_t>(v);
+    }
+    return S;
 }
 
 bool sample_HaveFfmpeg()

@@ -24,6 +24,9 @@ struct sample_context
     // Sounds other parts add to the sound-effect sets the "sounds" part writes
     // (parts named before it): the set's file ("SFX_Player.audiopkg") and the sounds.
     std::vector<std::pair<std::string, std::vector<soundkit_sound>>> ExtraSounds;
+    // Lines other parts have said in the level's dialogue package "DX_Hamlet.audiopkg"
+    // (the "world_cinema" part writes it; parts named before it): identifier and text.
+    std::vector<std::pair<std::string, std::string>> DialogueLines;
 };
 
 typedef bool (*sample_part_fn)(sample_context& Context);
@@ -46,6 +49,12 @@ bool sample_PartFail(const std::string& What);
 // The GUID of the layer's object of that type and name ("Name" field), 0 when none.
 u64 sample_FindObject(const level_fixture_layer& Layer, const std::string& Type, const std::string& Name);
 
+// A line of text as espeak-ng says it (mono, the sound kit's rate), made in
+// Scratch; false when the program is not here or fails.
+bool sample_SpeakLine(const std::string& Text, const std::filesystem::path& Scratch, std::vector<int16_t>& Out);
+// Without a speech program: three seconds of a low tone that rises and falls
+// in syllables, so a line is still heard where it is said.
+std::vector<int16_t> sample_MurmurLine();
 // Whether the ffmpeg program runs here (movies are left out without it; the
 // game then shows text cards or the still title).
 bool sample_HaveFfmpeg();

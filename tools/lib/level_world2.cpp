@@ -60,9 +60,7 @@ level_fixture_object level_Globals(u64 Guid, const level_globals_desc& D)
     for (const std::array<s32, 5>& A : D.Ambients)
         O.Fields.push_back(level_FieldInts4("Ambient" + std::to_string(A[0]), {A[1], A[2], A[3], A[4]}));
     O.Tables.push_back(level_AISection(D.AI));
-    O.Tables.push_back(world2_OneRecordTable("ConversationMgr", {level_FieldInt("ConversationCount", 0),
-                                                                 level_FieldInt("ConversationListCount", 0),
-                                                                 level_FieldInt("DialogListCount", 0)}));
+    O.Tables.push_back(level_ConversationSection(D.Conversations));
     O.Tables.push_back(world2_OneRecordTable("CameraMgr", {world2_Floats("ChaseOffset", D.ChaseOffset)}));
     return O;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "level_ai.h"
+#include "level_conversation.h"
 #include "level_fixture.h"
 
 struct level_globals_desc
@@ -25,6 +26,7 @@ struct level_globals_desc
     std::vector<std::array<s32, 5>> Ambients; // channel, R, G, B, A
     std::array<f64, 3> ChaseOffset = {0, 0, 0};
     level_ai_desc AI; // the AI section (empty: the three counts 0)
+    level_conversation_desc Conversations;
 };
 // The globals record and the three manager blocks after it ("AIManager", "ConversationMgr", "CameraMgr").
 level_fixture_object level_Globals(u64 Guid, const level_globals_desc& D);

@@ -489,6 +489,8 @@ void wire_EndLevel() { RequestEndLevel(); }
 // Script natives and the player start cinemas at once (the cinema may refuse or queue).
 void wire_StartCinemaObject(object* pCinema) { cinema::Start(pCinema); }
 void wire_StartCinema(guid Cinema) { cinema::Start(Cinema ? g_ObjMgr.LockObject(Cinema) : nullptr); }
+void wire_StartConversation(const char* pName) { g_ConversationMgr.StartConversation(pName); }
+qbool wire_IsConversationParticipant(guid Object) { return g_ConversationMgr.IsParticipant(Object); }
 // The NPC debug overlay's shot number of the active cinema.
 s32 wire_ActiveCinemaShot()
 {
@@ -840,6 +842,8 @@ wemble_objects wire_MakeWembleObjects()
     O.Npc_GetTriggeredConversation = wire_NpcConversation;
     O.Npc_GetTriggeredCinema = wire_NpcCinema;
     O.StartCinema = wire_StartCinema;
+    O.StartConversation = wire_StartConversation;
+    O.IsConversationParticipant = wire_IsConversationParticipant;
     O.Npc_IsUnderCinemaControl = wire_NpcUnderCinemaControl;
     O.AddExclamationMarker = wire_AddExclamationMarker;
     O.IsInActiveView = wire_IsInActiveView;

@@ -4,7 +4,7 @@
 #include "Support/Levels/LevelClasses.h"
 
 #include "Support/Animation/AnimGroup.h"
-#include "Support/Objects/MusicLogic/AmbientAudioMgr.h"
+#include "Support/Cinematics/Music/RegionMusic.h"
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/UI/Subtitles.h"

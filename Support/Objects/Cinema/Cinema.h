@@ -9,6 +9,7 @@
 
 #include "Support/ObjectMgr/Object.h"
 #include "Support/ObjectMgr/guid.h"
+#include "Support/Objects/Cinema/Conversation.h"
 #include "q_array.h"
 #include "q_string.h"
 #include "q_types.h"
@@ -218,18 +219,3 @@ qbool cinema_IsClassInstalled();
 typedef void (*cinema_start_fn)(object* pCinema);
 void cinema_SetStartObserver(cinema_start_fn Fn);
 
-class ConversationMgr
-{
-public:
-    void Clear();
-    void OnAdvanceLogic(f32 Seconds);
-
-    // Advances the reader to the next header and its first record ("ConversationCount",
-    // "ConversationListCount", "DialogListCount"), then reads the conversations that follow.
-    void OnImport(bin_in& In);
-    qbool SetProperty(const char* pName, const prop_query& Query); // TRUE when handled
-    qbool GetProperty(prop_query* pOut, const char* pName);        // kind 0 when not handled
-    // "NONE", then the level's conversation names (rebuilt at each call).
-    const qarray<qstring>& GetConversationNameList();
-};
-extern ConversationMgr g_ConversationMgr;

@@ -102,7 +102,3 @@ private:
     AmbientAudioItem m_Current;
     AmbientAudioItem m_Next;
 };
-
-void InitRegionMusic(); // resets the region-music state
-void StopRegionMusic(); // stops the current region cue (0.5 s fade)
-void SetMusicRegion(s32 Region); // a story level's region (2, 3, 4, 5 or 9); others leave it

@@ -74,25 +74,9 @@ check "the sting is played" grep -q -E ' Play Hamlet_Victory$' "$work/watch/cues
 # the line's tone (about 150 Hz) in the second after it starts against the
 # second before the shot; the sting's root (392 Hz) in the second after its
 # sync point against the second before.
-read -r line_before line_after sting_before sting_after < <(python3 - "$work/watch" "${said:-1}" "${s1:-1}" "${opening:-1}" <<'PY'
-import array, math, re, sys
-d, said, s1, sting = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-m = re.search(r'sound output position \(frames of (\d+) Hz\) at level frames 1 to \d+: ([\d ]+)', open(d + '/out.txt').read())
-rate, pos = int(m.group(1)), [int(x) for x in m.group(2).split()]
-a = array.array('h')
-a.frombytes(open(d + '/sound.raw', 'rb').read())
-def level(f0, f1, freq):  # the tone's amplitude over level frames f0..f1 (Goertzel)
-    f0, f1 = max(f0, 1), min(f1, len(pos))
-    x = [(a[2 * i] + a[2 * i + 1]) / 2 for i in range(pos[f0 - 1], min(pos[f1 - 1], len(a) // 2))]
-    c = 2 * math.cos(2 * math.pi * freq / rate)
-    s1 = s2 = 0.0
-    for v in x:
-        s1, s2 = v + c * s1 - s2, s1
-    return math.sqrt(max(s1 * s1 + s2 * s2 - c * s1 * s2, 0)) / max(len(x), 1)
-print('%.1f %.1f %.1f %.1f' % (level(s1 - 30, s1, 150), level(said + 2, said + 32, 150),
-                               level(sting - 30, sting, 392), level(sting + 2, sting + 32, 392)))
-PY
-)
+read -r line_before line_after sting_before sting_after < <(python3 "$(dirname "${BASH_SOURCE[0]}")/tone_levels.py" \
+    "$work/watch" "$(( ${s1:-1} - 30 )):${s1:-1}:150" "$(( ${said:-1} + 2 )):$(( ${said:-1} + 32 )):150" \
+    "$(( ${opening:-1} - 30 )):${opening:-1}:392" "$(( ${opening:-1} + 2 )):$(( ${opening:-1} + 32 )):392")
 check "the line is heard (150 Hz: ${line_before:-?} before the shot, ${line_after:-?} after the line starts)" \
     python3 -c "import sys; sys.exit(not ${line_after:-0} >= 4 * max(${line_before:-1}, 1))"
 check "the sting is heard (392 Hz: ${sting_before:-?} before, ${sting_after:-?} after)" \

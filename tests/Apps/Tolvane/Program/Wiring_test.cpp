@@ -43,8 +43,7 @@ bool wiringtest_Has(const std::vector<std::string>& Lines, const std::string& St
     return std::any_of(Lines.begin(), Lines.end(), [&](const std::string& L) { return L.rfind(Start, 0) == 0; });
 }
 
-qbool wiringtest_FakeStartConversation_Installed = FALSE;
-void wiringtest_FakeStartConversation(const char*) { wiringtest_FakeStartConversation_Installed = TRUE; }
+void wiringtest_FakeOpenQuestItemPopUp(guid) {}
 } // namespace
 
 // Data files found in any letter case, as the program's file device finds them.
@@ -121,16 +120,16 @@ TEST_F(program_sample_level, EveryHookTableMemberIsInstalledOrWaitsOnTheNamedLis
     std::vector<std::string> Forgotten = program_CheckWiring();
     EXPECT_TRUE(wiringtest_Has(Forgotten, "wemble_objects.CheckPlayerCrossing is still neutral"));
     EXPECT_TRUE(wiringtest_Has(Forgotten, "wemble_objects.SaveKeyWentDown is still neutral"));
-    EXPECT_FALSE(wiringtest_Has(Forgotten, "wemble_objects.StartConversation"));
+    EXPECT_FALSE(wiringtest_Has(Forgotten, "wemble_objects.OpenQuestItemPopUp"));
     EXPECT_FALSE(wiringtest_Has(Forgotten, "wemble_world.")) << "the other tables stay installed";
 
     // A listed member someone installed: the list must lose it.
-    wemble_objects WithConversation = Installed;
-    WithConversation.StartConversation = wiringtest_FakeStartConversation;
-    wembleobjects_Set(&WithConversation);
+    wemble_objects WithPopUp = Installed;
+    WithPopUp.OpenQuestItemPopUp = wiringtest_FakeOpenQuestItemPopUp;
+    wembleobjects_Set(&WithPopUp);
     Forgotten = program_CheckWiring();
     ASSERT_EQ(Forgotten.size(), 1u);
-    EXPECT_EQ(Forgotten[0], "wemble_objects.StartConversation is installed: take it off the unbuilt list");
+    EXPECT_EQ(Forgotten[0], "wemble_objects.OpenQuestItemPopUp is installed: take it off the unbuilt list");
 
     // A table whose neutral instance is a table of defaults (the inventory's).
     wembleinv_SetHooks(nullptr);

@@ -13,6 +13,7 @@
 #include "level_ai.h"
 #include "level_world2.h"
 #include "level_fixture.h"
+#include "level_globals_fixture.h"
 #include "q_debug.h"
 #include "q_plus.h"
 #include "test_support.h"
@@ -94,21 +95,8 @@ inline void aitest_Executed(s32 Action) { aitest().ObservedExecutions.push_back(
 // the AI manager's import the way the globals object does.
 inline void aiscene_ImportTables(const std::vector<level_fixture_table>& Tables, dumkin_test::temp_dir& Dir)
 {
-    level_fixture Level;
-    level_fixture_layer L;
-    L.Name = "Layer";
-    level_fixture_object O;
-    O.Type = "Globals";
-    O.Guid = 0x500;
-    O.Tables = Tables;
-    L.Objects = {O};
-    Level.Layers = {L};
-    std::string Error;
-    ASSERT_TRUE(level_FixtureWrite(Level, Dir.Path(), Error)) << Error;
     bin_in In;
-    ASSERT_TRUE(In.OpenFile(Dir.File("Layer.export").c_str()));
-    ASSERT_TRUE(In.ReadHeader());
-    ASSERT_TRUE(In.ReadFields());
+    ASSERT_TRUE(levelglobals_Open(Tables, Dir, In));
     g_AIManager.OnImport(In);
     In.CloseFile();
 }
