@@ -1,6 +1,7 @@
 // Sample part "talk": the hamlet's mayor and his conversations. The mayor
-// (the villager's kind, body and animations) stands a few steps east of the
-// player's start, facing him; using him starts "Mayor Asks", a conversation
+// (the villager's kind, body and animations) stands a few steps north-east
+// of the player's start (out of the way of the walks and views of the
+// program's other runs), facing him; using him starts "Mayor Asks", a conversation
 // staged around the player: the player is popped to a mark between them,
 // facing the mayor, and three short lines follow (mayor, player, mayor) from
 // the level's dialogue package, the mayor waving on the second. "Mayor
@@ -29,15 +30,15 @@ bool talk_Build(sample_context& C)
     if (!pGlobals)
         return sample_PartFail("talk: the globals object is missing");
 
-    // The mayor, east of the start and facing it (yaw -90 degrees faces -x),
-    // keeping to his spot.
+    // The mayor, north-east of the start and facing it (the yaw's forward is
+    // (sin, cos) in x and z), keeping to his spot.
     level_npc M;
     M.Guid = TALK_SAMPLE_GUID_BASE + 1;
     M.CreatureType = "Dumkin";
-    M.Position[0] = 180;
-    M.Position[2] = -300;
+    M.Position[0] = 130;
+    M.Position[2] = -180;
     M.Name = "Mayor";
-    M.Fields = {level_FieldFloats("Rotation", {0, -90, 0}), level_FieldInt("Team", 0), level_FieldInt("Sleeps", 0),
+    M.Fields = {level_FieldFloats("Rotation", {0, -133, 0}), level_FieldInt("Team", 0), level_FieldInt("Sleeps", 0),
                 level_FieldFloat("MaxHitPoints", 10.0), level_FieldInt("CouragePts", 0),
                 level_FieldString("GeometryResource", "villager.npcgeom")};
     M.SenseFields = {level_FieldInt("ObjectFlags", 1)};
@@ -50,7 +51,7 @@ bool talk_Build(sample_context& C)
 
     // Where the player is put for the talk: between the start and the mayor.
     const u64 Mark = TALK_SAMPLE_GUID_BASE + 2;
-    Town.Objects.push_back(level_Volume(Mark, "MayorTalkMark", {80, 0, -300}, {20, 50, 20}, {0, 0, 0}, ""));
+    Town.Objects.push_back(level_Volume(Mark, "MayorTalkMark", {65, 0, -240}, {20, 50, 20}, {0, 0, 0}, ""));
 
     level_conversation Ask;
     Ask.Name = "Mayor Asks";

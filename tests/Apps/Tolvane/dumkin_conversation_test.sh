@@ -11,8 +11,8 @@ set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
 
-# Use (slot 3) at frames 10-11; from frame 330 the player runs back (west,
-# away from the mayor he faces) for half a second.
+# Use (slot 3) at frames 10-11; from frame 330 the player runs back (away
+# from the mayor he faces) for half a second.
 walk="0:0,0/10:0,0,3/12:0,0/330:0,-1/345:0,0"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
     timeout 240 "$game" /frames 360 /input "$walk" /cues "$work/cues.txt" /camera "$work/camera.txt" \
@@ -47,15 +47,15 @@ check "its end fires the mayor's link" test -n "$(frame_of 'AITrigger: MayorAske
 check "the link gives the hammer quest" test -n "$(frame_of 'AI action 12 "FindTheHammer"')"
 
 # The camera log (frame, mode, state, eye x y z, ...; player x y z in columns
-# 12-14): while it runs the player listens or talks on his mark (x 80, z -300);
-# after it he idles, then runs back west under his own control.
+# 12-14): while it runs the player listens or talks on his mark (x 65, z -240);
+# after it he idles, then runs back under his own control.
 check "the player is on his mark, in his conversation states, while it runs" awk -v b="${begin:-0}" -v e="${end:-0}" '
     $1 > b + 1 && $1 < e { n++; if ($3 != "STATE_CONVERSATION_LISTEN" && $3 != "STATE_CONVERSATION_TALK") bad++;
-        if ($12 < 70 || $12 > 90 || $14 < -310 || $14 > -290) off++; if ($3 == "STATE_CONVERSATION_TALK") talk++ }
+        if ($12 < 55 || $12 > 75 || $14 < -250 || $14 > -230) off++; if ($3 == "STATE_CONVERSATION_TALK") talk++ }
     END { exit !(n > 30 && !bad && !off && talk > 5) }' "$work/camera.txt"
 check "the player idles after it and walks away under his own control" awk -v e="${end:-999}" '
-    $1 > e + 2 && $1 < 330 && $3 == "STATE_IDLE" { idle++ } $1 == 330 { x0 = $12 } $1 == 345 { x1 = $12 }
-    END { exit !(idle > 5 && x1 < x0 - 60) }' "$work/camera.txt"
+    $1 > e + 2 && $1 < 330 && $3 == "STATE_IDLE" { idle++ } $1 == 330 { x0 = $12; z0 = $14 } $1 == 345 { x1 = $12; z1 = $14 }
+    END { exit !(idle > 5 && (x1 - x0) ^ 2 + (z1 - z0) ^ 2 > 60 ^ 2 && x1 < x0) }' "$work/camera.txt"
 
 # The recording (the mixer's position at each level frame maps frames to it):
 # the mayor's first line in the second after it starts against the second
