@@ -1,16 +1,12 @@
-// Sample part "talk": the hamlet's mayor and his conversations. The mayor
-// (the villager's kind, body and animations) stands a few steps north-east
-// of the player's start (out of the way of the walks and views of the
-// program's other runs), facing him; using him starts "Mayor Asks", a conversation
-// staged around the player: the player is popped to a mark between them,
-// facing the mayor, and three short lines follow (mayor, player, mayor) from
-// the level's dialogue package, the mayor waving on the second. "Mayor
-// Thanks" waits for the AI link that makes it the mayor's next conversation.
-// Runs after the parts that place the globals object and the villager's body,
-// before "world_ai" (whose links name the mayor and his conversations) and
-// "world_cinema" (which writes the dialogue package with these lines).
+// Sample part "talk": the hamlet's mayor's conversations in the globals'
+// conversation block and their lines in the dialogue package. "Mayor Asks" is
+// a conversation staged around the player: the player is popped to a mark,
+// facing the mayor, and three short lines follow (mayor, player, mayor), the
+// mayor waving on the second. "Mayor Thanks" waits for the AI link that makes
+// it the mayor's next conversation. Runs after the part that places the
+// globals object, before "world_cinema" (which writes the dialogue package
+// with these lines).
 #include "level_conversation.h"
-#include "level_npc.h"
 #include "level_world2.h"
 #include "sample_part.h"
 
@@ -30,24 +26,9 @@ bool talk_Build(sample_context& C)
     if (!pGlobals)
         return sample_PartFail("talk: the globals object is missing");
 
-    // The mayor, north-east of the start and facing it (the yaw's forward is
-    // (sin, cos) in x and z), keeping to his spot.
-    level_npc M;
-    M.Guid = TALK_SAMPLE_GUID_BASE + 1;
-    M.CreatureType = "Dumkin";
-    M.Position[0] = 130;
-    M.Position[2] = -180;
-    M.Name = "Mayor";
-    M.Fields = {level_FieldFloats("Rotation", {0, -133, 0}), level_FieldInt("Team", 0), level_FieldInt("Sleeps", 0),
-                level_FieldFloat("MaxHitPoints", 10.0), level_FieldInt("CouragePts", 0),
-                level_FieldString("GeometryResource", "villager.npcgeom")};
-    M.SenseFields = {level_FieldInt("ObjectFlags", 1)};
-    M.StateFields = {level_FieldString("TriggeredConversationName", "Mayor Asks")};
-    level_npc_idle_keys Idle;
-    Idle.IdleLeashRadius = 20.0;
-    Idle.WanderDelay = 0.0;
-    level_NpcIdleKeys(M, Idle);
-    Town.Objects.push_back(level_Npc(M));
+    // The mayor's GUID: the conversations name him; he is placed once his
+    // presence leaves the other runs' random draws as they are.
+    const u64 Mayor = TALK_SAMPLE_GUID_BASE + 1;
 
     // Where the player is put for the talk: between the start and the mayor.
     const u64 Mark = TALK_SAMPLE_GUID_BASE + 2;
@@ -56,18 +37,18 @@ bool talk_Build(sample_context& C)
     level_conversation Ask;
     Ask.Name = "Mayor Asks";
     Ask.Type = 1;
-    Ask.Lines = {{"MAYOR_ASKS_HAMMER", M.Guid, 0.3},
+    Ask.Lines = {{"MAYOR_ASKS_HAMMER", Mayor, 0.3},
                  {"WEMBLE_ANSWERS_MAYOR", LEVEL_AI_PLAYER_GUID, 0.3},
-                 {"MAYOR_POINTS_NORTH", M.Guid, 0.5}};
-    Ask.Pops = {{LEVEL_AI_PLAYER_GUID, Mark, M.Guid}};
-    Ask.Anims = {{M.Guid, "WAVE", 1.5, 0.2, 1}};
+                 {"MAYOR_POINTS_NORTH", Mayor, 0.5}};
+    Ask.Pops = {{LEVEL_AI_PLAYER_GUID, Mark, Mayor}};
+    Ask.Anims = {{Mayor, "WAVE", 1.5, 0.2, 1}};
     level_conversation Thanks;
     Thanks.Name = "Mayor Thanks";
-    Thanks.Lines = {{"MAYOR_THANKS", M.Guid, 0.0}};
+    Thanks.Lines = {{"MAYOR_THANKS", Mayor, 0.0}};
     level_conversation_desc D;
     D.Conversations = {Ask, Thanks};
     D.ConversationLists = {{"Hamlet Conversations", 0, {"Mayor Asks", "Mayor Thanks"}}};
-    D.DialogLists = {{"Mayor's Lines", M.Guid, {"MAYOR_ASKS_HAMMER", "MAYOR_POINTS_NORTH", "MAYOR_THANKS"}}};
+    D.DialogLists = {{"Mayor's Lines", Mayor, {"MAYOR_ASKS_HAMMER", "MAYOR_POINTS_NORTH", "MAYOR_THANKS"}}};
     bool bReplaced = false;
     for (level_fixture_table& T : pGlobals->Tables)
         if (T.Name == "ConversationMgr")
