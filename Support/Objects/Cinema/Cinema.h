@@ -22,6 +22,7 @@ class bin_in;
 class bin_out;
 class cinema_action;
 class cinema_fx;
+class prop_enum;
 struct prop_query;
 
 constexpr s32 CINEMA_TYPE = 17;
@@ -92,6 +93,18 @@ struct cinema_action_slot
     cinema_action* pAction = nullptr; // owned; null for type 0 or a type outside 1..12
 };
 
+// The editor's skip actions: slots that are never saved or played. Owns the
+// slots and their actions.
+struct cinema_skip_slots
+{
+    cinema_skip_slots() = default;
+    ~cinema_skip_slots();
+    cinema_skip_slots(const cinema_skip_slots&) = delete;
+    cinema_skip_slots& operator=(const cinema_skip_slots&) = delete;
+    void Resize(s32 n); // new slots "Enter Action's Name", type 0
+    std::vector<cinema_action_slot*> Slots;
+};
+
 class cinema : public object
 {
 public:
@@ -107,6 +120,16 @@ public:
     void OnImport(bin_in& In) override;
     s32 OnMessage(obj_message* pMessage) override;
     void OnObjectDeactivate() override;
+    // The editor's and the save states' vocabulary: a grouped then a flat
+    // list; "Done" (the Finished bit) is kept in save states.
+    void EnumerateProperties(prop_enum& List) override;
+    qbool SetProperty(const char* pName, const prop_query& Query) override;
+    qbool GetProperty(prop_query* pOut, const char* pName) override;
+    // The editor's list resizing: 0 to 128 entries, appended with defaults.
+    void SetNumShots(s32 n);
+    void SetNumSyncPoints(s32 n);
+    void SetNumActions(s32 n);
+    void SetNumSkipActions(s32 n);
 
     //------------------------------------------------------------------ one cinema
     void Start();   // starts or queues it
@@ -174,6 +197,7 @@ public:
     f32 m_ShotTimer = 0.0f;
     f32 m_Duration = 0.0f;
     std::vector<guid> m_Participants;
+    cinema_skip_slots m_SkipActions;
     qbool m_bQuietEnd = FALSE; // the ending of SkipQuietly
     // The step's working lists of the shot m_ListedShot, made again whenever
     // the current shot differs: the slots of its actions and its sync points,
