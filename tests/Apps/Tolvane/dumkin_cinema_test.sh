@@ -17,7 +17,7 @@ rows=("watch|disk|/frames 420 /input 0:0,0 /cues {D}/cues.txt /capture {D}/frame
     "line|dummy|/frames 141 /input 0:0,0 /capture {D}/frame.tga"
     "ended|dummy|/frames 368 /input 0:0,0 /capture {D}/frame.tga"
     "skip|dummy|/frames 60 /input 0:0,0/5:0,0,3/6:0,0"
-    "restore|dummy|/frames 40 /savetest /input 0:0,0")
+    "restore|dummy|/frames 40 /savetest /input 0:0,0/3:0,0,3/4:0,0")
 pids=()
 for row in "${rows[@]}"; do
     IFS='|' read -r name driver switches <<< "$row"
@@ -121,15 +121,17 @@ check "use in shot 0 skips it at frame 5" test "$(at skip skip)" = 5 -a -n "$(at
 check "skipped: the globals got its end" test -n "$(frame_of skip 'the globals got "Cinema Finished" from "Hamlet Opening"')"
 check "skipped: the player stands at his start" grep -q -E '^dumkin: player at -?0\.[0-9] 1\.1 -300\.0 in STATE_IDLE' "$work/skip/out.txt"
 
-# The save test's reloaded level: the cinema begins with the level's load;
-# the restore of the saved state ends it, and nothing starts after it.
+# The save test: use skips the opening before the save, so the state saved
+# holds it done. In the reloaded level it begins with the level's load; the
+# restore of the saved state ends it, keeps it done, and it does not begin
+# again.
 reloaded=$(out restore | sed -n '/^dumkin: level "Hamlet" loaded/=' | sed -n 2p)
 check "the level was loaded again and its state restored" \
     test -n "$reloaded" -a -n "$(out restore | grep -F 'save test: save yes, thumbnail yes, reloaded yes, restored yes')"
 after=$(out restore | sed -n "${reloaded:-1},\$p" | grep -E '^dumkin: cinema "Hamlet Opening" (begin|end)' | sed -E 's/ at level frame [0-9]+$//; s/^dumkin: cinema "Hamlet Opening" //' | tr '\n' ' ')
 all=$(out restore | grep -E '^dumkin: cinema "Hamlet Opening" (begin|end)' | sed -E 's/ at level frame [0-9]+$//; s/^dumkin: cinema "Hamlet Opening" //' | tr '\n' ' ')
-check "it began again with the reloaded level (begins and ends: ${all:-none})" test "$all" = "begin end begin end "
-check "the restore ended it and nothing began after it (after the reload: ${after:-nothing})" test "$after" = "end "
+check "skipped, then begun with the reloaded level (begins and ends: ${all:-none})" test "$all" = "begin end begin end "
+check "the restore ended it, kept done, and it never began again (after the reload: ${after:-nothing})" test "$after" = "end "
 
 if [ "$fail" -ne 0 ]; then
     for name in watch line skip restore; do
