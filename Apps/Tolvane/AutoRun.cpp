@@ -30,6 +30,7 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/Ladybug.h"
 #include "Support/Dialogs/PauseMgr.h"
+#include "Support/Dialogs/dlg_Credits.h"
 #include "Support/GameLib/RenderGlow.h"
 #include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -102,6 +103,7 @@ struct autorun_state
     bool bFrontEnd = false;         // "/frontend STATE[,CHAPTER]"
     s32 FrontState = 0;
     s32 FrontChapter = -1;
+    s32 FrontPennies = 0;           // the purse the front end starts with
     bool bFrontStarted = false;     // program frame 0 has begun
     u64 Frame0 = 0;
     bool bPaused = false;           // the pause as last reported
@@ -506,22 +508,30 @@ static bool autorun_ParseShots(const char* pText, std::vector<s32>& Out)
     return true;
 }
 
-// "/frontend STATE[,CHAPTER]": a state of the front end (1 to 32) and a
-// chapter (-1 to 13) to start in.
+// "/frontend STATE[,CHAPTER[,PENNIES]]": a state of the front end (1 to 32),
+// a chapter (-1 to 13) to start in and the silver pennies in the player's
+// purse (0 to 99999; as a chapter's end would leave them, for the vendor).
 static bool autorun_ParseFrontEnd(const char* pText)
 {
-    int State = 0, Chapter = -1, Used = 0;
-    const bool bChapter = strchr(pText, ',') != nullptr;
-    const int n = bChapter ? sscanf(pText, "%3d,%3d%n", &State, &Chapter, &Used) : sscanf(pText, "%3d%n", &State, &Used);
-    if (n != (bChapter ? 2 : 1) || pText[Used] != 0 || State < 1 || State > 32 || Chapter < -1 || Chapter > 13)
+    int State = 0, Chapter = -1, Pennies = 0, Used = 0;
+    const char* pComma = strchr(pText, ',');
+    const int Values = pComma == nullptr ? 1 : strchr(pComma + 1, ',') == nullptr ? 2 : 3;
+    const int n = Values == 3   ? sscanf(pText, "%3d,%3d,%6d%n", &State, &Chapter, &Pennies, &Used)
+                  : Values == 2 ? sscanf(pText, "%3d,%3d%n", &State, &Chapter, &Used)
+                                : sscanf(pText, "%3d%n", &State, &Used);
+    if (n != Values || pText[Used] != 0 || State < 1 || State > 32 || Chapter < -1 || Chapter > 13 || Pennies < 0 ||
+        Pennies > 99999)
     {
-        fprintf(stderr, "dumkin: /frontend takes a state 1 to 32 and an optional chapter -1 to 13 (20,3), not \"%s\"\n",
+        fprintf(stderr,
+                "dumkin: /frontend takes a state 1 to 32, an optional chapter -1 to 13 and pennies 0 to 99999 "
+                "(20,3 or 11,1,500), not \"%s\"\n",
                 pText);
         return false;
     }
     s_Run.bFrontEnd = true;
     s_Run.FrontState = State;
     s_Run.FrontChapter = Chapter;
+    s_Run.FrontPennies = Pennies;
     return true;
 }
 
@@ -723,7 +733,10 @@ void autorun_ApplyStart()
         return;
     g_FrontEndMgr.SetCurrentChapter(s_Run.FrontChapter);
     g_FrontEndMgr.SetState(s_Run.FrontState);
-    printf("dumkin: front end starts in state %d, chapter %d\n", s_Run.FrontState, s_Run.FrontChapter);
+    if (s_Run.FrontPennies > 0)
+        g_WembleInventory.SetItemCount(WEMBLE_ITEM_COIN, f32(s_Run.FrontPennies));
+    printf("dumkin: front end starts in state %d, chapter %d, %d pennies\n", s_Run.FrontState, s_Run.FrontChapter,
+           s_Run.FrontPennies);
     fflush(stdout);
 }
 
@@ -796,6 +809,15 @@ static void autorun_OnFlip(u64 Frame)
     }
 }
 
+// A recorded run never starts a browser: the closing screen's links are
+// reported instead.
+static bool autorun_OnOpenLink(const char* pAddress)
+{
+    printf("dumkin: frame %d: web page \"%s\" asked for\n", autorun_ProgramFrame(), pAddress);
+    fflush(stdout);
+    return true;
+}
+
 void autorun_OnFrontEndStart()
 {
     if (s_Run.bFrontStarted)
@@ -803,7 +825,10 @@ void autorun_OnFrontEndStart()
     s_Run.bFrontStarted = true;
     s_Run.Frame0 = eng_GetFrameNumber();
     if (s_Run.bKeys)
+    {
         keyplay_Start(s_Run.Keys, s_Run.Frame0);
+        outro_SetOpener(autorun_OnOpenLink);
+    }
     if (s_Run.pCues)
         audio_SetPlayObserver(autorun_OnCue);
     frontend_SetStateObserver(autorun_OnStateChange);

@@ -12,6 +12,8 @@
 #include "Support/Dialogs/Boxes/dlg_MessageBox.h"
 #include "Support/Dialogs/FrontEnd_local.h"
 #include "Support/Dialogs/PauseMgr.h"
+#include "Support/Dialogs/dlg_BuySale.h"
+#include "Support/Dialogs/dlg_Credits.h"
 #include "Support/Dialogs/dlg_MainMenu.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
 #include "Support/Dialogs/dlg_Summary.h"
@@ -74,16 +76,16 @@ const dlg_class_slot s_FrontEndClasses[] = {
     {"frontend options", dlg_frontend_options::GetTemplate(), dlg_Creator<dlg_frontend_options>},
     {"press start", dlg_press_start::GetTemplate(), dlg_Creator<dlg_press_start>},
     {"end chapter summary", dlg_end_chapter_summary::GetTemplate(), dlg_Creator<dlg_end_chapter_summary>},
-    {"buy sale", nullptr, nullptr},
+    {"buy sale", dlg_buy_sale::GetTemplate(), dlg_Creator<dlg_buy_sale>},
     {"mcmessage", dlg_mcmessage::GetTemplate(), dlg_Creator<dlg_mcmessage>},
-    {"credits", nullptr, nullptr},
+    {"credits", dlg_credits::GetTemplate(), dlg_Creator<dlg_credits>},
     {"front options video pc", nullptr, nullptr},
     {"front controls menu", dlg_front_controls_menu::GetTemplate(), dlg_Creator<dlg_front_controls_menu>},
     {"frontend keyboard controls", nullptr, nullptr},
     {"frontend gamepad controls", nullptr, nullptr},
     {"front performance pc", nullptr, nullptr},
     {"front load game pc", nullptr, nullptr},
-    {"outro screen", nullptr, nullptr},
+    {"outro screen", dlg_outro_screen::GetTemplate(), dlg_Creator<dlg_outro_screen>},
 };
 
 frontend_state_observer s_pStateObserver = nullptr;

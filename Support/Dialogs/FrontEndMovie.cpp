@@ -279,6 +279,11 @@ void FrontEnd_Mgr::PlayPageTurn()
     }
     g_SubtitleMgr.UnloadSubTitles();
     g_MusicMgr.SetVolume(m_MusicVolume);
+    // The level that follows is the chapter's own: the resource paths are set
+    // from the level to load and the level is opened by the chapter's name,
+    // so both name the same level (after the vendor nothing else sets it).
+    if (m_CurrentChapter < 12)
+        GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
     SetState(m_CurrentChapter < 12 ? FE_STATE_RUN_LEVEL : FE_STATE_SUMMARY);
 }
 

@@ -12,13 +12,20 @@
 #include <system_error>
 #include <vector>
 
+#include "Quendle/Auxiliary/Parsing/TextOut.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "music_kit.h"
+#include "q_bitmap.h"
 #include "sample_part.h"
 #include "screen_art.h"
 #include "sound_kit.h"
+#include "tool_credits.h"
 #include "tool_strings.h"
+
+#ifndef DUMKIN_SOURCE_ROOT
+#define DUMKIN_SOURCE_ROOT "."
+#endif
 
 namespace
 {
@@ -102,7 +109,7 @@ bool samplescreens_Audio(sample_context& C)
 
 // The title movie loops behind the title image: slowly turning colour with a
 // soft chord. Each page turn: a parchment page crossed by a turning edge,
-// with a tone of its own.
+// with a tone of its own. The credits' black movie.
 bool samplescreens_Movies(sample_context& C)
 {
     if (!sample_HaveFfmpeg())
@@ -125,7 +132,10 @@ bool samplescreens_Movies(sample_context& C)
                                 Dir / (std::string(pMovie) + ".bik")))
             return false;
     }
-    return true;
+    // The credits run over the front end's movie "black": a minute of black
+    // and silence, longer than the credits' pages take on a slow machine.
+    return sample_EncodeMovie("-f lavfi -i 'color=c=black:s=64x44:r=5:d=60' -f lavfi -i 'anullsrc=r=8000:cl=mono' -t 60",
+                              Dir / "black.bik");
 }
 
 bool samplescreens_Subtitles(sample_context& C)
@@ -167,9 +177,59 @@ bool samplescreens_Subtitles(sample_context& C)
     return true;
 }
 
+// What ends a play-through: the credits table (from the text kept with the
+// sample's sources), the closing screen's three pictures and its links file.
+bool samplescreens_Closing(sample_context& C)
+{
+    std::string Error;
+    std::vector<tool_string_entry> Credits;
+    const fs::path Source = fs::path(DUMKIN_SOURCE_ROOT) / "tools" / "sample-data" / "credits.txt";
+    const fs::path Strings = C.Root / "common" / "strings" / "ENG";
+    std::error_code Ec;
+    fs::create_directories(Strings, Ec);
+    if (!tool_CreditsFromText(Source.string(), Credits, Error) ||
+        !tool_StringsWrite((Strings / "credits.bin").string().c_str(), Credits, Error))
+        return sample_PartFail("screens: credits: " + Error);
+
+    const fs::path Dir = C.Root / "common" / "FrontEnd";
+    fs::create_directories(Dir, Ec);
+    for (s32 Page = 0; Page < SCRART_OUTRO_PAGES; Page++)
+    {
+        qbitmap B;
+        const fs::path Path = Dir / scrart_OutroFile(Page);
+        if (!scrart_MakeOutro(B, Page, Error))
+            return sample_PartFail("screens: " + Error);
+        if (!B.Save(Path.string().c_str()))
+            return sample_PartFail("screens: cannot write " + Path.string());
+        C.CommonFiles.push_back({std::string("common\\FrontEnd\\") + scrart_OutroFile(Page), Path});
+    }
+    // The links' web pages, in link order: terms of use, five tales, home page.
+    static const char* const s_Links[] = {
+        "https://example.org/dumkin/terms",  "https://example.org/dumkin/tale1", "https://example.org/dumkin/tale2",
+        "https://example.org/dumkin/tale3",  "https://example.org/dumkin/tale4", "https://example.org/dumkin/tale5",
+        "https://example.org/dumkin/",
+    };
+    const fs::path Links = Dir / "OutroLinks.txt";
+    text_out Out;
+    if (!Out.OpenFile(Links.string().c_str()))
+        return sample_PartFail("screens: cannot write " + Links.string());
+    Out.AddHeader("Links", static_cast<s32>(sizeof(s_Links) / sizeof(s_Links[0])));
+    for (const char* pUrl : s_Links)
+    {
+        Out.AddField("Url:s", pUrl);
+        Out.AddEndLine();
+    }
+    Out.CloseFile();
+    if (Out.GetErrorCount() != 0)
+        return sample_PartFail("screens: " + Links.string() + " was not written whole");
+    C.CommonFiles.push_back({"common\\FrontEnd\\OutroLinks.txt", Links});
+    return true;
+}
+
 bool samplescreens_Build(sample_context& C)
 {
-    return samplescreens_Art(C) && samplescreens_Audio(C) && samplescreens_Movies(C) && samplescreens_Subtitles(C);
+    return samplescreens_Art(C) && samplescreens_Audio(C) && samplescreens_Movies(C) && samplescreens_Subtitles(C) &&
+           samplescreens_Closing(C);
 }
 
 sample_part s_ScreensPart("screens", samplescreens_Build);

@@ -258,6 +258,79 @@ void scrart_MakePicture(qbitmap& Out, const std::string& File)
     C.To(Out);
 }
 
+const char* scrart_OutroFile(s32 Page)
+{
+    static const char* const s_Files[SCRART_OUTRO_PAGES] = {
+        "02_Exit_Screen_demo.qbmp", "03_Exit_Screen_demo.qbmp", "04_Exit_Screen_demo.qbmp"};
+    return Page >= 0 && Page < SCRART_OUTRO_PAGES ? s_Files[Page] : "";
+}
+
+bool scrart_MakeOutro(qbitmap& Out, s32 Page, std::string& Error)
+{
+    if (Page < 0 || Page >= SCRART_OUTRO_PAGES)
+    {
+        Error = "no closing-screen page " + std::to_string(Page);
+        return false;
+    }
+    const u32 Gold = 0xFFF0D070u, Pale = 0xFFF0E8D8u;
+    scrart_canvas C(640, 480, SCRART_OUTRO_GROUND[Page]);
+    // A gold border a little inside the edge.
+    C.Rect(12, 12, 628, 16, Gold);
+    C.Rect(12, 464 - 4, 628, 464, Gold);
+    C.Rect(12, 12, 16, 464, Gold);
+    C.Rect(624, 12, 628, 464, Gold);
+    struct line
+    {
+        const char* pText;
+        s32 Size;
+        bool bHeavy;
+        s32 Baseline;
+        u32 Colour;
+    };
+    static const line s_Lines[SCRART_OUTRO_PAGES][3] = {
+        {{"Thank you for playing", 44, true, 190, Gold}, {"THE DUMKIN", 56, true, 270, Pale},
+         {"A tale told in twelve chapters", 22, false, 330, Pale}},
+        {{"The tale goes on", 44, true, 190, Gold}, {"Eleven more chapters await", 28, false, 260, Pale},
+         {"in the whole game", 28, false, 300, Pale}},
+        {{"More tales", 44, true, 140, Gold}, {"Pick a tale to read about it", 22, false, 200, Pale},
+         {"", 0, false, 0, 0}},
+    };
+    for (const line& L : s_Lines[Page])
+        if (L.pText[0] && !uiart_DrawText(C.Px, C.W, C.H, L.pText, L.Size, L.bHeavy, L.Baseline, L.Colour, Error))
+            return false;
+    // A panel with its label centred in it.
+    auto Panel = [&](s32 x, s32 y, s32 w, s32 h, u32 Fill, const char* pLabel) {
+        C.Rect(x, y, x + w, y + h, Pale);
+        C.Rect(x + 2, y + 2, x + w - 2, y + h - 2, Fill);
+        if (!pLabel)
+            return true;
+        scrart_canvas Label(w - 4, h - 4, Fill);
+        if (!uiart_DrawText(Label.Px, Label.W, Label.H, pLabel, h - 8, true, h - 9, Pale, Error))
+            return false;
+        for (s32 ly = 0; ly < Label.H; ly++)
+            for (s32 lx = 0; lx < Label.W; lx++)
+                C.At(x + 2 + lx, y + 2 + ly) = Label.At(lx, ly);
+        return true;
+    };
+    // The terms-of-use link under every page: a thin bar over its button.
+    C.Rect(255, 474, 403, 477, Gold);
+    if (Page == 2)
+    {
+        // The link panels, each a framed tile of its own colour.
+        static const s32 s_Tiles[5][2] = {{221, 73}, {298, 73}, {375, 74}, {452, 73}, {529, 73}};
+        static const u32 s_TileColours[5] = {0xFFC86432u, 0xFF3296C8u, 0xFFC8B432u, 0xFF9650C8u, 0xFF32C896u};
+        static const char* const s_TileNames[5] = {"Tale 1", "Tale 2", "Tale 3", "Tale 4", "Tale 5"};
+        for (s32 i = 0; i < 5; i++)
+            if (!Panel(s_Tiles[i][0], 295, s_Tiles[i][1], 23, s_TileColours[i], s_TileNames[i]))
+                return false;
+        if (!Panel(221, 348, 164, 22, 0xFF7A4A8Au, "Home page") ||
+            !Panel(482, 348, 121, 22, SCRART_OUTRO_CONTINUE, "Continue"))
+            return false;
+    }
+    C.To(Out);
+    return true;
+}
+
 bool scrart_WriteFrontEnd(const std::string& Dir, std::string& Error, std::vector<std::string>* pNames)
 {
     namespace fs = std::filesystem;

@@ -54,6 +54,17 @@ void scrart_MakePicture(qbitmap& Out, const std::string& File);
 // one set, so probes can tell which was drawn.
 u32 scrart_Colour(const std::string& File);
 
+// ---- the closing screen's three pictures (640 x 480), pages 0 to 2 ----
+// Each page has a ground of its own colour for probes; the third carries the
+// link panels where the screen's link buttons lie (five product tiles, the
+// home page and "Continue", lighter than the ground).
+constexpr s32 SCRART_OUTRO_PAGES = 3;
+constexpr u32 SCRART_OUTRO_GROUND[SCRART_OUTRO_PAGES] = {0xFF1E2A5Au, 0xFF1E5A2Au, 0xFF4A1E5Au};
+constexpr u32 SCRART_OUTRO_CONTINUE = 0xFF50B450u;
+// The picture's file name ("02_Exit_Screen_demo.qbmp" ...).
+const char* scrart_OutroFile(s32 Page);
+bool scrart_MakeOutro(qbitmap& Out, s32 Page, std::string& Error);
+
 // Writes the title images and "textbox.qbmp" into Dir (created when missing);
 // the names written go to pNames. False with the reason.
 bool scrart_WriteFrontEnd(const std::string& Dir, std::string& Error, std::vector<std::string>* pNames = nullptr);

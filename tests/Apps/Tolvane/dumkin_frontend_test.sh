@@ -6,7 +6,7 @@
 # are captured. New loads the first story level: Escape pauses (the dialog
 # frame and three ladybugs drawn) and Exit, Yes returns to the main menu;
 # walking ahead ends the level through its exit trigger. Started on a page
-# turn (/frontend 20,1), its movie plays through. The chapters' own
+# turn (/frontend 20,1), its movie plays through and the chapter's level loads. The chapters' own
 # files pass `dumkin-data chapter check`, and a bad set is named line by line.
 # Malformed recorded-run switches stop the program with status 2.
 # Usage: dumkin_frontend_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -27,8 +27,9 @@ rows=(
     "story|/keys 0:/30:KBD_RETURN/32:/60:KBD_ESCAPE/62:/220:KBD_RETURN/222:/240:KBD_LEFT/242:/250:KBD_RETURN/252:/400:EXIT /shots 210 /capture {W}/shot"
     # New, then walking ahead through the hint into the exit trigger.
     "walk|/keys 0:/30:KBD_RETURN/32:/100:KBD_UP/400:/450:EXIT"
-    # Started on the first chapter's page turn: its movie plays to its end.
-    "pageturn|/frontend 20,1 /keys 0:/150:EXIT"
+    # Started on the first chapter's page turn: its movie plays to its end,
+    # then the chapter's level runs for a few frames.
+    "pageturn|/frontend 20,1 /keys 0: /frames 5"
 )
 pids=()
 for row in "${rows[@]}"; do
@@ -99,6 +100,7 @@ check "pageturn: the page turn's movie starts at once" grep -q "^dumkin: front e
 check "pageturn: it plays for its frames, then the level's start follows" \
     grep -q -E "^dumkin: front end state 17 -> 20 at frame [1-9][0-9]+$" "$work/pageturn/out.txt"
 check "pageturn: the state after the page turn" grep -q -E "^dumkin: front end state 20 -> 19 at frame" "$work/pageturn/out.txt"
+check "pageturn: the chapter's level follows" grep -q '^dumkin: level "Ch01_Quillstead" loaded' "$work/pageturn/out.txt"
 
 # The chapters' own files: the sample's are whole; a negative count, a
 # missing string table and an id without text are named line by line.

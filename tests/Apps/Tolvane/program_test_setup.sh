@@ -146,3 +146,23 @@ opening_skip() { # SEQUENCE
         print substr(out, 2)
     }'
 }
+
+# `run_rows ROW...`: each row "NAME|SWITCHES" runs the program once from the
+# data folder in $work/NAME (its own config, data and runtime folders; {W} in
+# the switches is that folder), all at once, at most 120 s each; waits for
+# all. Each run leaves out.txt, err.txt and status in its folder.
+run_rows() {
+    local row name switches dir pids=()
+    for row in "$@"; do
+        IFS='|' read -r name switches <<< "$row"
+        dir="$work/$name"
+        mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
+        chmod 700 "$dir/run"
+        # shellcheck disable=SC2086
+        (cd "$work/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
+            timeout 120 "$game" ${switches//\{W\}/$dir} > "$dir/out.txt" 2> "$dir/err.txt"
+         echo $? > "$dir/status") &
+        pids+=($!)
+    done
+    wait "${pids[@]}"
+}

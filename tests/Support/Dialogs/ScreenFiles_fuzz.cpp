@@ -1,5 +1,7 @@
 // Fuzz target: one input read as a chapter's "summary.txt" by the pause
-// manager and as a chapter information id list by the information overlay.
+// manager, as a chapter information id list by the information overlay and
+// as the closing screen's links file (every address it keeps passes the
+// address check); the input as one text goes through the address check.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "Support/Dialogs/Boxes/InfoOverlay.h"
 #include "Support/Dialogs/PauseMgr.h"
+#include "Support/Dialogs/dlg_Credits.h"
 #include "q_debug.h"
 #include "q_memory.h"
 
@@ -50,5 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
         std::abort(); // a count is never negative
     info_overlay Overlay;
     Overlay.ReadIdFile(s_ScreenFuzzFile.c_str());
+
+    static char s_Links[OUTRO_ADDRESSES][OUTRO_ADDRESS_MAX];
+    outro_ReadLinks(s_ScreenFuzzFile.c_str(), s_Links);
+    for (const char* pLink : s_Links)
+        if (pLink[0] && !outro_IsSafeAddress(pLink))
+            std::abort(); // a kept address is always a checked one
+    const std::string Text(reinterpret_cast<const char*>(pData), Size);
+    outro_IsSafeAddress(Text.c_str());
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/Dialogs/Boxes/DialogPattern.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/Dialogs/dlg_Summary.h"

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Runs the real program headless through the screens between chapters with
+# recorded device input: the end-of-chapter summary (captured), Done, the
+# vendor (captured), a skeleton key bought with the pointer and Yes, leaving
+# by Escape and Yes, the page turn and the next chapter's level; the credits'
+# first page (captured); and the closing screen after the first story level's
+# exit: three pages (captured) moved on by Return, the left button and the
+# last page's Continue link, which ends the program with status 0. The
+# credits table passes `dumkin-data credits check`; a table with a gap fails.
+# Usage: dumkin_screens_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+
+# The skeleton key's cell, a place clear of every link and the closing
+# screen's Continue link, at their middles on the 640 x 480 screen (the
+# vendor sits 16 pixels in, the closing screen covers the whole screen). The
+# first story level's exit ends it at frame 161, the closing screen opens
+# with it; each of its moves is a fade out and in of 16 frames each.
+key_cell="291x124"
+clear="100x100"
+continue_link="542x359"
+vendor="0:/30:KBD_RETURN/32:/60:POINTER=$key_cell/70:POINTER=$key_cell,MOUSE_BTN_L/72:/90:KBD_LEFT/92:/100:KBD_RETURN/102:/130:KBD_ESCAPE/132:/150:KBD_LEFT/152:/160:KBD_RETURN/162:"
+closing="0:/30:KBD_RETURN/32:/100:KBD_UP/165:/170:POINTER=$clear/190:POINTER=$clear,KBD_RETURN/192:/240:MOUSE_BTN_L/242:/280:POINTER=$continue_link/290:POINTER=$continue_link,MOUSE_BTN_L/292:"
+rows=(
+    "vendor|/frontend 11,1,900 /keys $vendor /frames 5 /shots 20,50,110 /capture {W}/shot /cues {W}/cues.txt"
+    "credits|/frontend 31,12 /keys 0:/400:KBD_RETURN/402:/700:EXIT /shots 300 /capture {W}/shot /cues {W}/cues.txt"
+    "closing|/keys $closing /shots 185,235,275 /capture {W}/shot /cues {W}/cues.txt"
+)
+run_rows "${rows[@]}"
+
+for name in vendor credits closing; do
+    check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
+    check_data_log "$work/$name/err.txt"
+done
+
+tga_pixel() { # FILE X Y: the pixel's "R G B" (32-bit, top-left origin as the game writes it)
+    local w
+    w=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
+    od -An -tu1 -j$((18 + 4 * ($3 * w + $2))) -N3 "$1" | awk '{ print $3, $2, $1 }'
+}
+in_range() { # "R G B" RMIN RMAX GMIN GMAX BMIN BMAX
+    awk -v p="$1" -v a="$2" -v b="$3" -v c="$4" -v d="$5" -v e="$6" -v f="$7" \
+        'BEGIN { split(p, x, " "); exit !(x[1] >= a && x[1] <= b && x[2] >= c && x[2] <= d && x[3] >= e && x[3] <= f) }'
+}
+bright_pixels() { # FILE X0 Y0 X1 Y1: pixels of the box brighter than 200 in every channel (white text)
+    local w
+    w=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
+    od -An -v -tu1 -w4 -j18 "$1" | awk -v w="$w" -v x0="$2" -v y0="$3" -v x1="$4" -v y1="$5" \
+        '{ x = (NR - 1) % w; y = int((NR - 1) / w) }
+         x >= x0 && x < x1 && y >= y0 && y < y1 && $1 > 200 && $2 > 200 && $3 > 200 { n++ } END { print n + 0 }'
+}
+
+out="$work/vendor/out.txt"
+check "vendor: the summary opens at once" grep -q "^dumkin: front end state 11 -> 12 at frame 0$" "$out"
+check "vendor: Done opens the vendor" grep -q -E "^dumkin: front end state 12 -> 13 at frame 3[0-2]$" "$out"
+check "vendor: the vendor waits" grep -q -E "^dumkin: front end state 13 -> 14 at frame 3[0-3]$" "$out"
+check "vendor: the key's cell is reached by the pointer" grep -q -E "^(6[0-9]) Play CursorMove$" "$work/vendor/cues.txt"
+check "vendor: the purchase is confirmed" grep -q -E "^10[0-3] Play Vendor_ConfirmPurchase$" "$work/vendor/cues.txt"
+check "vendor: leaving turns the page" grep -q -E "^dumkin: front end state 14 -> 20 at frame 16[0-3]$" "$out"
+check "vendor: the page turn leads to the level" grep -q -E "^dumkin: front end state 20 -> 19 at frame" "$out"
+check "vendor: the next chapter's level loads" grep -q '^dumkin: level "Ch01_Quillstead" loaded' "$out"
+check "vendor: its level class" grep -q '^dumkin: level script "Ch01_Quillstead"' "$out"
+# The summary: its rows' white lettering in the dark panel; the vendor: the
+# key's icon (a disc) in its cell and the purse's digits.
+summary_text=$(bright_pixels "$work/vendor/shot20.tga" 100 120 560 370)
+check "vendor: the summary's rows are drawn (got $summary_text white pixels)" test "$summary_text" -ge 400
+vendor_text=$(bright_pixels "$work/vendor/shot50.tga" 60 300 600 420)
+check "vendor: the vendor's description and purse are drawn (got $vendor_text white pixels)" test "$vendor_text" -ge 200
+
+out="$work/credits/out.txt"
+check "credits: the credits run over their movie" grep -q "^dumkin: front end state 32 -> 17 at frame 0$" "$out"
+credits_text=$(bright_pixels "$work/credits/shot300.tga" 0 100 640 400)
+check "credits: the first page's lines show (got $credits_text white pixels)" test "$credits_text" -ge 300
+check "credits: Return skips back to the title" grep -q -E "^dumkin: front end state 17 -> 1 at frame 40[0-2]$" "$out"
+check "credits: the skip is heard" grep -q -E "^40[0-2] Play OptionSelect$" "$work/credits/cues.txt"
+
+out="$work/closing/out.txt"
+check "closing: the exit trigger opens the closing screen" grep -q -E "^dumkin: front end state 29 -> 30 at frame 1[0-8][0-9]$" "$out"
+page0=$(tga_pixel "$work/closing/shot185.tga" 40 40)
+page1=$(tga_pixel "$work/closing/shot235.tga" 40 40)
+page2=$(tga_pixel "$work/closing/shot275.tga" 40 40)
+check "closing: the first picture (got $page0)" in_range "$page0" 20 40 32 52 80 100
+check "closing: Return moved on to the second (got $page1)" in_range "$page1" 20 40 80 100 32 52
+check "closing: the left button moved on to the third (got $page2)" in_range "$page2" 64 84 20 40 80 100
+cont=$(tga_pixel "$work/closing/shot275.tga" 500 352)
+check "closing: the third picture's Continue panel (got $cont)" in_range "$cont" 70 90 170 190 70 90
+check "closing: Continue is heard" grep -q -E "^29[0-2] Play OptionSelect$" "$work/closing/cues.txt"
+check "closing: no web page asked for" test -z "$(grep 'web page' "$out")"
+
+# The credits table: the sample's is whole; one with a gap is named.
+check "credits check: the sample's table" "$tool" credits check "$work/data/common/strings/ENG/credits.bin"
+printf 'one\ntwo\nthree\n' > "$work/credits.txt"
+"$tool" credits build "$work/credits.txt" "$work/credits.bin" > /dev/null
+check "credits build: three lines dump back" test "$("$tool" credits dump "$work/credits.bin" | wc -l)" -eq 3
+printf '{"entries": [{"key": "0", "text": "a"}, {"key": "2", "text": "c"}, {"key": "x", "text": "d"}]}' \
+    > "$work/gap.json"
+"$tool" strings build "$work/gap.json" "$work/gap.bin" > /dev/null
+"$tool" credits check "$work/gap.bin" > "$work/gap.txt" 2>&1
+status=$?
+check "credits check: a gap fails (status $status)" test "$status" -eq 1
+check "credits check: the stray key" grep -q 'the key "X" is no line number' "$work/gap.txt"
+check "credits check: the missing line" grep -q "line 1 is missing" "$work/gap.txt"
+
+if [ "$fail" -ne 0 ]; then
+    for name in vendor credits closing; do
+        echo "--- $name (last lines)"
+        tail -8 "$work/$name/out.txt"
+        grep -E "^dumkin|Error" "$work/$name/err.txt" | tail -5
+    done
+fi
+exit $fail
