@@ -135,20 +135,26 @@ aicmd_section aicmd_Read(const char* pPath)
                 continue;
             level_fixture_field F;
             if (tool_FieldKey(In, f, F))
-            {
-                // A trigger's keys against the ones its type reads: anything else is carried along unread.
-                const size_t Colon = F.Text.rfind(':');
-                std::string Why;
-                if (bTrigger && E.Type >= 1 && E.Type < AI_TRIGGER_TYPE_COUNT && Colon != std::string::npos &&
-                    Colon + 1 < F.Text.size() &&
-                    !level_AITriggerReadsKey(E.Type, n, F.Text.substr(0, Colon), F.Text[Colon + 1], Why))
-                    S.Warnings.push_back("key \"" + F.Text.substr(0, Colon) + "\" of trigger " + std::to_string(n) +
-                                         " (\"" + aimanager_TriggerTypeName(E.Type) + "\"): " + Why + "; kept unread");
                 E.Keys.push_back(F);
-            }
             else
                 S.Warnings.push_back("key \"" + FieldText + "\" of " + (bTrigger ? "trigger " : "action ") +
                                      std::to_string(n) + " has a form the JSON cannot hold: left out");
+        }
+        // The keys against the ones the type reads: anything else is carried along unread.
+        const bool bKnown = bTrigger ? E.Type >= 1 && E.Type < AI_TRIGGER_TYPE_COUNT : !level_AIActionKeys(E.Type).empty();
+        for (const level_fixture_field& F : E.Keys)
+        {
+            const size_t Colon = F.Text.rfind(':');
+            if (!bKnown || Colon == std::string::npos || Colon + 1 >= F.Text.size())
+                continue;
+            const std::string Key = F.Text.substr(0, Colon), Letters = F.Text.substr(Colon + 1);
+            std::string Why;
+            if (bTrigger ? level_AITriggerReadsKey(E.Type, n, Key, Letters[0], Why)
+                         : level_AIActionReadsKey(E.Type, n, Key, Letters, E.Keys, Why))
+                continue;
+            const char* pType = bTrigger ? aimanager_TriggerTypeName(E.Type) : aimanager_ActionTypeName(E.Type);
+            S.Warnings.push_back("key \"" + Key + "\" of " + (bTrigger ? "trigger " : "action ") + std::to_string(n) +
+                                 " (\"" + (pType ? pType : "") + "\"): " + Why + "; kept unread");
         }
         (bTrigger ? S.Desc.Triggers : S.Desc.Actions).push_back(E);
     }
@@ -204,10 +210,9 @@ void aicmd_PrintText(const aicmd_section& S)
                         E.Type, pType ? pType : "(no type)");
             for (const level_fixture_field& F : E.Keys)
             {
+                // The key and its one value, whatever its letters.
                 const nlohmann::ordered_json K = level_AIKeyToJson(F);
-                for (const char* pLetter : {"d", "f", "s", "g"})
-                    if (K.contains(pLetter))
-                        std::printf("    %s = %s\n", K["key"].get<std::string>().c_str(), K[pLetter].dump().c_str());
+                std::printf("    %s = %s\n", K["key"].get<std::string>().c_str(), K.back().dump().c_str());
             }
         }
     }

@@ -3,6 +3,7 @@
 // game's import reads it. dumkin-data only.
 #pragma once
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ inline u32 tool_FieldWord(const u8* p)
 }
 
 // Field i of the current record; false for a form the keys do not hold
-// (anything but one d, f, s or g letter, a vector "fff" or a box "ffffff",
+// (anything but one d, f, s or g letter, a vector "fff", a box "ffffff", a colour "dddd",
 // or too few bytes for it).
 inline bool tool_FieldKey(bin_in& In, s32 i, level_fixture_field& F)
 {
@@ -38,6 +39,15 @@ inline bool tool_FieldKey(bin_in& In, s32 i, level_fixture_field& F)
             Values.push_back(v);
         }
         F = level_FieldFloats(Text.substr(0, Colon), Values);
+        return true;
+    }
+    // A colour ("dddd"): four integers.
+    if (Letters == "dddd" && In.GetFieldSize(i) >= 16)
+    {
+        std::array<s32, 4> Values;
+        for (size_t k = 0; k < 4; k++)
+            Values[k] = static_cast<s32>(tool_FieldWord(In.GetFieldData(i) + 4 * k));
+        F = level_FieldInts4(Text.substr(0, Colon), Values);
         return true;
     }
     if (Colon + 2 != Text.size())

@@ -1,6 +1,7 @@
 // Writer and JSON form of the AI section.
 #include "level_ai.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -253,34 +254,149 @@ const std::vector<level_ai_key>& level_AITriggerKeys(s32 Type)
     return Type >= 1 && Type <= 34 ? s_Keys[static_cast<size_t>(Type)] : s_None;
 }
 
-bool level_AITriggerReadsKey(s32 Type, s32 Index, const std::string& Key, char Letter, std::string& Why)
+namespace
 {
-    const std::string Prefix = "Trigger" + std::to_string(Index);
-    for (const level_ai_key& K : level_AITriggerKeys(Type))
+// The key of Keys that Key is, with the entry's number for a list element's
+// (-1 for a plain key); null when none. Head is the entry's own prefix
+// ("Trigger", "Action"): a list element's key is Head, the index, the word
+// and the element's digits as %d writes them.
+const level_ai_key* levelai_FindKey(const std::vector<level_ai_key>& Keys, const char* pHead, s32 Index,
+                                    const std::string& Key, s32& Element)
+{
+    const std::string Prefix = pHead + std::to_string(Index);
+    const std::string Lead = std::string(pHead) + "%d";
+    for (const level_ai_key& K : Keys)
     {
         const std::string Format = K.pFormat;
-        bool bMatch = false;
-        if (Format.rfind("Trigger%d", 0) == 0 && Format.size() > 11 && Format.compare(Format.size() - 2, 2, "%d") == 0)
+        Element = -1;
+        if (Format.rfind(Lead, 0) == 0 && Format.size() > Lead.size() + 2 &&
+            Format.compare(Format.size() - 2, 2, "%d") == 0)
         {
-            // "Trigger<Index><word><entry>": the entry's digits as %d writes them.
-            const std::string Word = Format.substr(9, Format.size() - 11);
-            const std::string Head = Prefix + Word;
-            bMatch = Key.size() > Head.size() && Key.compare(0, Head.size(), Head) == 0 &&
-                     Key.find_first_not_of("0123456789", Head.size()) == std::string::npos &&
-                     (Key[Head.size()] != '0' || Key.size() == Head.size() + 1);
+            const std::string Head = Prefix + Format.substr(Lead.size(), Format.size() - Lead.size() - 2);
+            if (Key.size() > Head.size() && Key.size() <= Head.size() + 9 && Key.compare(0, Head.size(), Head) == 0 &&
+                Key.find_first_not_of("0123456789", Head.size()) == std::string::npos &&
+                (Key[Head.size()] != '0' || Key.size() == Head.size() + 1))
+            {
+                Element = std::stoi(Key.substr(Head.size()));
+                return &K;
+            }
         }
-        else
-            bMatch = Key == levelai_Key(K.pFormat, Index);
-        if (!bMatch)
-            continue;
-        if (K.Letter != Letter)
-        {
-            Why = std::string("read as '") + K.Letter + "'";
-            return false;
-        }
-        return true;
+        else if (Key == levelai_Key(K.pFormat, Index))
+            return &K;
     }
-    Why = "not read by the type";
+    return nullptr;
+}
+
+const char* levelai_Letters(char Letter)
+{
+    switch (Letter)
+    {
+    case 'c': return "dddd";
+    case 'f': return "f";
+    case 's': return "s";
+    case 'g': return "g";
+    default: return "d";
+    }
+}
+
+bool levelai_LettersMatch(const level_ai_key& K, const std::string& Letters, std::string& Why)
+{
+    if (Letters == levelai_Letters(K.Letter))
+        return true;
+    Why = std::string("read as '") + levelai_Letters(K.Letter) + "'";
+    return false;
+}
+} // namespace
+
+bool level_AITriggerReadsKey(s32 Type, s32 Index, const std::string& Key, char Letter, std::string& Why)
+{
+    s32 Element = -1;
+    const level_ai_key* pKey = levelai_FindKey(level_AITriggerKeys(Type), "Trigger", Index, Key, Element);
+    if (!pKey)
+    {
+        Why = "not read by the type";
+        return false;
+    }
+    return levelai_LettersMatch(*pKey, std::string(1, Letter), Why);
+}
+
+const std::vector<level_ai_key>& level_AIActionKeys(s32 Type)
+{
+    // The keys of each type as the game's action classes read them, after the base keys.
+    static const std::vector<std::vector<level_ai_key>> s_Keys = [] {
+        auto Switch = [](const char* pOn, const char* pRef, bool bOnFirst) {
+            return bOnFirst ? std::vector<level_ai_key>{{pOn, 'd'}, {pRef, 'g'}}
+                            : std::vector<level_ai_key>{{pRef, 'g'}, {pOn, 'd'}};
+        };
+        std::vector<std::vector<level_ai_key>> K(53);
+        K[24] = Switch("Action%dDoSenses", "Action%dNPC", true);
+        K[25] = Switch("Action%dDoStateController", "Action%dNPC", true);
+        K[26] = Switch("Action%dDoAnimController", "Action%dNPC", true);
+        K[27] = Switch("Action%dDoCollision", "Action%dNPC", true);
+        K[28] = {{"Action%dDoRender", 'd'}, {"Action%dNPCCount", 'd'}, {"Action%dNPCGuid%d", 'g', "Action%dNPCCount", 128}};
+        K[29] = {{"Action%dQuestID", 's'}};
+        K[30] = {{"Action%dFadeout", 'd'}, {"Action%dColor", 'c'}, {"Action%dDuration", 'f'}};
+        K[31] = {{"Action%dFXObject", 'g'}};
+        K[32] = K[31];
+        K[33] = {{"Action%dInstanceCount", 'd'},
+                 {"Action%dRigidInstance%d", 'g', "Action%dInstanceCount", 1024},
+                 {"Action%dAnimIndex", 'd'},
+                 {"Action%dLoops", 'd'}};
+        K[34] = K[29];
+        K[35] = {{"Action%dRopeCount", 'd'},
+                 {"Action%dRopeGuid%d", 'g', "Action%dRopeCount", 1024},
+                 {"Action%dRopeLength%d", 'f', "Action%dRopeCount", 1024}};
+        K[36] = {{"Action%dObject", 'g'},
+                 {"Action%dCollides", 'd'},
+                 {"Action%dWembleCollides", 'd'},
+                 {"Action%dNPCCollides", 'd'}};
+        K[37] = Switch("Action%dInvulnOn", "Action%dInvulnGuid", false);
+        K[38] = Switch("Action%dCrossNow", "Action%dUrskGuid", false);
+        K[39] = Switch("Action%dActivate", "Action%dNPCGuid", false);
+        K[41] = {{"Action%dDoRootToPosition", 'd'}, {"Action%dResetRootPosition", 'd'}, {"Action%dNPC", 'g'}};
+        K[42] = {{"Action%dDo180Flip", 'd'}, {"Action%dNPC1", 'g'}, {"Action%dNPC2", 'g'}};
+        K[43] = {{"Action%dEnable", 'd'}, {"Action%dMaterialName", 's'}};
+        K[46] = {{"Action%dAudioEmitter", 'g'}};
+        K[47] = K[46];
+        K[48] = {{"Action%dAmp", 'f'}, {"Action%dTime", 'f'}};
+        K[49] = {{"Action%dRigidInstance", 'g'}, {"Action%dHidden", 'd'}};
+        K[50] = Switch("Action%dDoRunAI", "Action%dNPC", true);
+        K[51] = Switch("Action%dDoRenderProp", "Action%dNPC", true);
+        K[52] = {{"Action%dRigidInstance", 'g'}, {"Action%dHoistable", 'd'}};
+        for (s32 t = 24; t <= 52; t++)
+            if (t != 40 && t != 45)
+                K[static_cast<size_t>(t)].insert(K[static_cast<size_t>(t)].begin(),
+                                                 {{"Action%dExecuteDelay", 'f'}, {"Action%dExecuteImmediately", 'd'}});
+        return K;
+    }();
+    static const std::vector<level_ai_key> s_None;
+    return Type >= 24 && Type <= 52 ? s_Keys[static_cast<size_t>(Type)] : s_None;
+}
+
+bool level_AIActionReadsKey(s32 Type, s32 Index, const std::string& Key, const std::string& Letters,
+                            const std::vector<level_fixture_field>& Record, std::string& Why)
+{
+    s32 Element = -1;
+    const level_ai_key* pKey = levelai_FindKey(level_AIActionKeys(Type), "Action", Index, Key, Element);
+    if (!pKey)
+    {
+        Why = "not read by the type";
+        return false;
+    }
+    if (!levelai_LettersMatch(*pKey, Letters, Why))
+        return false;
+    if (Element < 0 || !pKey->pCountFormat)
+        return true;
+    // The count as the type reads it: missing or negative is 0, bounded by the type's most.
+    const std::string CountKey = levelai_Key(pKey->pCountFormat, Index) + ":d";
+    s32 Count = 0;
+    for (const level_fixture_field& F : Record)
+        if (F.Text == CountKey)
+            Count = F.Int;
+    Count = std::clamp(Count, 0, pKey->CountMax);
+    if (Element < Count)
+        return true;
+    Why = "past the list's count " + std::to_string(Count);
     return false;
 }
 
@@ -337,6 +453,14 @@ nlohmann::ordered_json level_AIKeyToJson(const level_fixture_field& F)
         K["f"] = F.Float;
     else if ((Letters == "fff" || Letters == "ffffff") && F.Floats.size() == Letters.size())
         K[Letters] = F.Floats;
+    else if (Letters == "dddd" && F.Floats.size() == 4)
+    {
+        // A colour: four integers.
+        std::vector<s32> Values;
+        for (f64 v : F.Floats)
+            Values.push_back(static_cast<s32>(v));
+        K["dddd"] = Values;
+    }
     else
         K["d"] = F.Int;
     return K;
@@ -374,6 +498,21 @@ bool level_AIKeyFromJson(const nlohmann::ordered_json& J, level_fixture_field& F
             Values.push_back(v.get<f64>());
         F = level_FieldFloats(Name, Values);
     }
+    else if (J.contains("dddd"))
+    {
+        // A colour: four 32-bit whole numbers.
+        const nlohmann::ordered_json& A = J["dddd"];
+        bool bInts = A.is_array() && A.size() == 4;
+        for (size_t k = 0; bInts && k < A.size(); k++)
+            bInts = A[k].is_number_integer() && A[k].get<s64>() >= -2147483648LL && A[k].get<s64>() <= 2147483647LL;
+        if (!bInts)
+        {
+            Error = "key \"" + Name + "\": \"dddd\" needs 4 32-bit whole numbers";
+            return false;
+        }
+        F = level_FieldInts4(Name, {static_cast<s32>(A[0].get<s64>()), static_cast<s32>(A[1].get<s64>()),
+                                    static_cast<s32>(A[2].get<s64>()), static_cast<s32>(A[3].get<s64>())});
+    }
     else if (J.contains("g") && J["g"].is_string())
     {
         u64 G = 0;
@@ -386,7 +525,7 @@ bool level_AIKeyFromJson(const nlohmann::ordered_json& J, level_fixture_field& F
     }
     else
     {
-        Error = "key \"" + Name + "\" needs one value: \"d\" (32-bit whole number), \"f\", \"s\" or \"g\"";
+        Error = "key \"" + Name + "\" needs one value: \"d\" (32-bit whole number), \"f\", \"s\", \"g\", \"fff\", \"ffffff\" or \"dddd\"";
         return false;
     }
     return true;

@@ -67,12 +67,26 @@ level_ai_entry level_AITriggerWith(s32 Index, s32 Type, const std::string& Name,
 struct level_ai_key
 {
     const char* pFormat;
-    char Letter;
+    char Letter; // 'c' for a colour, stored as four integers ("dddd")
+    // A list element's key: the key of the list's count and the most
+    // elements the type reads, whatever the count says.
+    const char* pCountFormat = nullptr;
+    s32 CountMax = 0;
 };
 const std::vector<level_ai_key>& level_AITriggerKeys(s32 Type); // empty outside 1 to 34
 // Whether a trigger of the type at Index reads a key of that name and letter;
 // when not, Why says what is wrong ("not read by the type", "read as 'g'").
 bool level_AITriggerReadsKey(s32 Type, s32 Index, const std::string& Key, char Letter, std::string& Why);
+
+// The keys an action type reads, as for the triggers; known for the types 24
+// to 52 (empty for the others). Every type starts with the two base keys.
+const std::vector<level_ai_key>& level_AIActionKeys(s32 Type);
+// Whether an action of the type at Index reads a key of that name and letters
+// ("d", "dddd"...); a list element only below its list's count as Record (the
+// action's record) holds it and the type bounds it. When not, Why says what
+// is wrong ("not read by the type", "read as 'g'", "past the list's count 2").
+bool level_AIActionReadsKey(s32 Type, s32 Index, const std::string& Key, const std::string& Letters,
+                            const std::vector<level_fixture_field>& Record, std::string& Why);
 
 // Actions: every action carries "Action%dExecuteDelay" and "Action%dExecuteImmediately".
 level_ai_entry level_AIAction(s32 Index, s32 Type, const std::string& Name, f64 Delay = 0.0,

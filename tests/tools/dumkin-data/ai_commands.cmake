@@ -16,29 +16,45 @@ file(WRITE ${WORK}/ai.json [=[
  "actions": [{"type": 1, "name": "FlipLever", "keys": [{"key": "Action0ExecuteDelay", "f": 1.5},
                                                         {"key": "Action0SwitchGuid", "g": "00000001_00000003"},
                                                         {"key": "Action0Toggle", "d": 1}]},
-             {"type": 12, "name": "Relink", "keys": [{"key": "Action1Link", "s": "NONE"}]}],
+             {"type": 12, "name": "Relink", "keys": [{"key": "Action1Link", "s": "NONE"}]},
+             {"type": 30, "name": "Fade", "keys": [{"key": "Action2Fadeout", "d": 1},
+                                                   {"key": "Action2Color", "dddd": [10, 20, 30, 200]},
+                                                   {"key": "Action2Colour", "dddd": [1, 2, 3, 4]}]},
+             {"type": 35, "name": "Ropes", "keys": [{"key": "Action3RopeCount", "d": 1},
+                                                    {"key": "Action3RopeGuid0", "g": "00000001_00000006"},
+                                                    {"key": "Action3RopeLength0", "d": 200},
+                                                    {"key": "Action3RopeGuid1", "g": "00000001_00000007"},
+                                                    {"key": "Action3RopeGuid01", "g": "00000001_00000008"}]}],
  "links": [{"repeats": false, "state": 0, "logic": 0, "triggers": [0], "actions": [0]},
            {"repeats": true, "state": 2, "logic": 1, "triggers": [1], "actions": [0, 1]}]}
 ]=])
 run_tool(0 out ai build ${WORK}/ai.json ${WORK}/ai.export)
 run_tool(0 out ai dump ${WORK}/ai.export)
-expect_in("${out}" "globals 00000000_00000900: 3 triggers, 2 actions, 2 links")
+expect_in("${out}" "globals 00000000_00000900: 3 triggers, 4 actions, 2 links")
 expect_in("${out}" "trigger 0: \"NearGate\", type 3 \"Character_Enters_Volume\"")
 expect_in("${out}" "    Action0ExecuteDelay = 1.5")
+expect_in("${out}" "    Action2Color = [10,20,30,200]")
 expect_in("${out}" "link 1: \"TRIGGERS: LeverHit/  ACTIONS: FlipLever/ Relink/ \"\n    Or, Permanently Enabled, repeats; triggers 1; actions 0 1")
 dump_builds_back(ai ${WORK}/ai.export json)
 expect_in("${json}" "\"typeName\": \"Trigger_Switch\"")
 run_tool(0 out ai check ${WORK}/ai.export)
-expect_in("${out}" "the game's import accepts it: 3 triggers, 2 actions, 2 links")
+expect_in("${out}" "the game's import accepts it: 3 triggers, 4 actions, 2 links")
 # Keys the trigger's type does not read are named and kept.
 expect_in("${out}" "warns: key \"Colour1\" of trigger 1 (\"Switch Hit\"): not read by the type; kept unread")
 expect_in("${out}" "warns: key \"Switch1x\" of trigger 1 (\"Switch Hit\"): not read by the type; kept unread")
 expect_in("${out}" "warns: key \"Trigger2State1\" of trigger 2 (\"NPCInState\"): read as 'd'; kept unread")
 expect_in("${out}" "warns: AITrigger::ReadSettings: trigger 2: \"Count2\" is 3 but the record holds 2 entries")
-string(FIND "${out}" "Trigger2NPC1" at)
-if(NOT at EQUAL -1)
-  message(FATAL_ERROR "a key the type reads was named:\n${out}")
-endif()
+# So are an action's: its list elements only below the list's count.
+expect_in("${out}" "warns: key \"Action2Colour\" of action 2 (\"Camera_Fade\"): not read by the type; kept unread")
+expect_in("${out}" "warns: key \"Action3RopeLength0\" of action 3 (\"Set Rope Length\"): read as 'f'; kept unread")
+expect_in("${out}" "warns: key \"Action3RopeGuid1\" of action 3 (\"Set Rope Length\"): past the list's count 1; kept unread")
+expect_in("${out}" "warns: key \"Action3RopeGuid01\" of action 3 (\"Set Rope Length\"): not read by the type; kept unread")
+foreach(read Trigger2NPC1 "\"Action2Color\"" "\"Action3RopeGuid0\"" Action2Fadeout Action3RopeCount)
+  string(FIND "${out}" "${read}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "a key the type reads was named (${read}):\n${out}")
+  endif()
+endforeach()
 
 # Numbers out of range and types outside the tables: one line each, exit 1.
 file(WRITE ${WORK}/bad.json [=[

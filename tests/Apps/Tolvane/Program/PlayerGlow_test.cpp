@@ -24,6 +24,7 @@
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WembleRope.h"
 #include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
 #include "program_sample_level.h"
 #include "q_plus.h"
@@ -53,6 +54,9 @@ protected:
         wemblelight_SetHooks(nullptr);
         g_ObjMgr.Kill();
         g_SpatialDBase.Kill();
+        // The player's animations outlive it (kept from level to level) until
+        // the program's shutdown frees them: so does each test here.
+        g_RscMgr.UnloadAll(FALSE);
     }
     light_object* Light(guid g, s32 Type = LIGHT_TYPE_ID)
     {

@@ -9,6 +9,10 @@
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/IOManager/io_path.h"
 #include "Support/AI/GenericStates.h"
+#include "Support/Objects/Wemble/Inventory.h"
+#include "Support/ObjectMgr/Property.h"
+#include "Support/AI/AIManager.h"
+#include "Support/AI/AIAction.h"
 #include "q_file.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/GameLib/SwooshMgr.h"
@@ -44,6 +48,37 @@ bool wiringtest_Has(const std::vector<std::string>& Lines, const std::string& St
 }
 
 void wiringtest_FakeOpenQuestItemPopUp(guid) {}
+
+std::vector<std::string>& wiringtest_Quests()
+{
+    static std::vector<std::string> s_Quests;
+    return s_Quests;
+}
+void wiringtest_OnQuestEvent(const obj_message& M)
+{
+    if (M.type == MSG_QUEST_COMPLETED)
+        wiringtest_Quests().push_back(M.name);
+}
+std::vector<s32>& wiringtest_Fired()
+{
+    static std::vector<s32> s_Fired;
+    return s_Fired;
+}
+void wiringtest_OnFired(s32 Link) { wiringtest_Fired().push_back(Link); }
+const ai_observer s_WiringQuestObserver = {nullptr, wiringtest_OnFired, nullptr, wiringtest_OnQuestEvent};
+
+void wiringtest_SetAI(const std::string& Path, s32 Kind, s32 Value, const char* pText = nullptr)
+{
+    prop_query Q;
+    if (pText)
+        Q.SetText(Kind, pText);
+    else
+    {
+        Q.SetInt(Value);
+        Q.Kind = Kind;
+    }
+    EXPECT_TRUE(g_AIManager.SetProperty(Path.c_str(), Q)) << Path;
+}
 } // namespace
 
 // Data files found in any letter case, as the program's file device finds them.
@@ -305,6 +340,58 @@ TEST_F(program_sample_level_states, AQuestGivenAndFinishedReachesTheHudAndTheGlo
     EXPECT_EQ(programtest_AIMessages()[0].guid, 0u);
     EXPECT_STREQ(programtest_AIMessages()[0].name, g_WembleInventory.GetQuestList()[0].Get());
     g_WembleInventory.ClearQuestData();
+}
+
+// Finish_Main_Quest through the wiring: a quest ID in other letter case
+// finishes the sample's hammer quest, starts the HUD's quest notice and sends
+// "Quest Completed" with the quest's name to the globals object, where a
+// Quest Completed trigger of that name fires its link, once.
+TEST_F(program_sample_level_states, FinishMainQuestCompletesTheQuestAndFiresItsQuestCompletedLink)
+{
+    g_WembleInventory.InitQuestData();
+    s32 Hammer = -1;
+    for (s32 i = 0; i < g_WembleInventory.GetQuestCount() && Hammer < 0; i++)
+        if (g_WembleInventory.IsQuestNamed(i, "Q_01_FIND_THE_HAMMER"))
+            Hammer = i;
+    ASSERT_GE(Hammer, 0) << "the sample has the hammer quest";
+    g_WembleInventory.GiveQuest(Hammer, TRUE);
+    g_Hud.ClearQuestLogNotice();
+
+    // A Quest Completed trigger of the quest's name, a link of it alone, and
+    // the action, added through the editor's paths.
+    const s32 t = g_AIManager.GetTriggerCount(), a = g_AIManager.GetActionCount(), l = g_AIManager.GetLinkCount();
+    const std::string Trigger = "AIManager\\Triggers\\Trigger " + std::to_string(t) + "\\";
+    const std::string Action = "AIManager\\Actions\\Action " + std::to_string(a) + "\\";
+    const std::string Link = "AIManager\\Links\\Link " + std::to_string(l) + "\\";
+    wiringtest_SetAI("AIManager\\Triggers\\TriggerCount", PROP_TYPE_INT, t + 1);
+    wiringtest_SetAI(Trigger + "Type", PROP_TYPE_INT, 24);
+    wiringtest_SetAI(Trigger + "Quest Name", PROP_TYPE_ENUM_BY_NAME, 0, "Q_01_FIND_THE_HAMMER");
+    wiringtest_SetAI("AIManager\\Actions\\ActionCount", PROP_TYPE_INT, a + 1);
+    wiringtest_SetAI(Action + "Type", PROP_TYPE_INT, 34);
+    wiringtest_SetAI(Action + "QuestID", PROP_TYPE_STRING, 0, "q_01_Find_The_Hammer");
+    wiringtest_SetAI("AIManager\\Links\\LinkCount", PROP_TYPE_INT, l + 1);
+    wiringtest_SetAI(Link + "TriggerCount", PROP_TYPE_INT, 1);
+    wiringtest_SetAI(Link + "Trigger Index0", PROP_TYPE_INT, t);
+    ASSERT_NE(g_AIManager.GetAction(a)->pAction, nullptr);
+    EXPECT_TRUE(g_AIManager.GetAction(a)->pAction->ValidData());
+
+    wiringtest_Fired().clear();
+    wiringtest_Quests().clear();
+    struct observer_scope
+    {
+        observer_scope() { aimanager_SetObserver(&s_WiringQuestObserver); }
+        ~observer_scope()
+        {
+            aimanager_SetObserver(nullptr);
+            g_WembleInventory.ClearQuestData();
+        }
+    } Observing;
+    g_AIManager.GetAction(a)->pAction->Execute();
+    EXPECT_EQ(g_WembleInventory.GetQuestState(Hammer), 2);
+    EXPECT_TRUE(g_Hud.m_bQuestActive) << "the quest notice";
+    EXPECT_EQ(wiringtest_Quests(), std::vector<std::string>{"Q_01_FIND_THE_HAMMER"});
+    Step(3);
+    EXPECT_EQ(std::count(wiringtest_Fired().begin(), wiringtest_Fired().end(), l), 1);
 }
 
 // The player's input frame is the engine's: logic steps within one frame share it.

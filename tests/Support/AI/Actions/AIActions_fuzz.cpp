@@ -1,6 +1,6 @@
 // Fuzz target: every installed action type made in turn in a small world (two
 // NPCs, one of them deactivated, two volumes, a placed object that is no
-// character) with a quiet stand-in for the services above the actions; its
+// character, a rigid instance, a rope, an effect and an audio emitter) with a quiet stand-in for the services above the actions; its
 // properties, listed and unlisted, written with kinds and values taken from
 // the input, read back, and the action executed, triggered and stepped
 // between the writes.
@@ -16,7 +16,11 @@
 #include "Support/AI/NPCAnimSet.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
+#include "Support/Objects/AudioEmitter/AudioEmitter.h"
 #include "Support/Objects/Character/NPCObject.h"
+#include "Support/Objects/FXObject/FXObject.h"
+#include "Support/Objects/RigidInstance/RigidInstance.h"
+#include "Support/Objects/Rope/Rope.h"
 #include "Support/Objects/Volume/Volume.h"
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
@@ -37,6 +41,12 @@ constexpr guid AIACTFUZZ_VOLUME = 0x52;
 constexpr guid AIACTFUZZ_FACING = 0x53;
 constexpr guid AIACTFUZZ_ASLEEP = 0x54; // a deactivated NPC
 constexpr guid AIACTFUZZ_PROP = 0x55;   // a volume standing in for an object that is no character
+// The world objects the actions 31 to 52 act on: a rigid instance, a rope, a
+// placed effect and an audio emitter.
+constexpr guid AIACTFUZZ_INSTANCE = 0x56;
+constexpr guid AIACTFUZZ_ROPE = 0x57;
+constexpr guid AIACTFUZZ_EFFECT = 0x58;
+constexpr guid AIACTFUZZ_EMITTER = 0x59;
 constexpr s32 AIACTFUZZ_WRITES = 32;
 
 // The services above the actions, doing nothing: no cinema runs, no sound plays.
@@ -66,8 +76,17 @@ public:
 
 void aiactfuzz_Write(AIAction& A, const char* pPath, s32 ListedKind, ai_fuzz_bytes& B)
 {
-    static const guid s_Guids[] = {0, AIACTFUZZ_NPC, AIACTFUZZ_VOLUME, AIACTFUZZ_FACING, AIACTFUZZ_ASLEEP,
-                                   AIACTFUZZ_PROP, 0x0000123400005678ull};
+    static const guid s_Guids[] = {0,
+                                   AIACTFUZZ_NPC,
+                                   AIACTFUZZ_VOLUME,
+                                   AIACTFUZZ_FACING,
+                                   AIACTFUZZ_ASLEEP,
+                                   AIACTFUZZ_PROP,
+                                   AIACTFUZZ_INSTANCE,
+                                   AIACTFUZZ_ROPE,
+                                   AIACTFUZZ_EFFECT,
+                                   AIACTFUZZ_EMITTER,
+                                   0x0000123400005678ull};
     static const char* const s_Texts[] = {"NONE", "Idle", "Attack", "Coin", "courage", "Health Potion", "Angry",
                                           "NO ANIM", "In Order", "Randomly", "Exit", "Q_MAYOR", ""};
     const prop_query Q = ai_FuzzQuery(B, ListedKind, s_Guids, s_Texts);
@@ -171,6 +190,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
             p->SetDimensions(At, 100.0f, 100.0f, 100.0f);
             p->Move(At, TRUE);
         }
+
+    aiactfuzz_Make(RIGID_INSTANCE_TYPE, AIACTFUZZ_INSTANCE, vector3(100, 0, 0));
+    aiactfuzz_Make(ROPE_TYPE_ID, AIACTFUZZ_ROPE, vector3(0, 300, 100));
+    aiactfuzz_Make(FX_OBJECT_TYPE, AIACTFUZZ_EFFECT, vector3(100, 0, 100));
+    aiactfuzz_Make(AUDIO_EMITTER_TYPE_ID, AIACTFUZZ_EMITTER, vector3(200, 0, 100));
 
     const ai_action_creators& Creators = aimanager_GetActionCreators();
     const s32 First = static_cast<s32>(B.Next() % AI_ACTION_TYPE_COUNT);

@@ -2,15 +2,19 @@
 // through the AI manager's import and listed with every property's kind,
 // flags and value; the list protocol of the three list kinds; and their
 // executions on real objects (NPCs, rigid instances, effects, emitters,
-// ropes) and on a recording fake of the HUD, the distortion and the player.
+// ropes, materials) and on a recording fake of the HUD, the distortion and
+// the player.
 #include "../mind_scene.h"
 #include "../../Objects/Wemble/wemble_fakes.h"
+#include "../../Objects/MusicLogic/placed_fake_audio.h"
 #include "../../Objects/world2_scene.h"
 #include "action_props.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/Actions/AINPCActions.h"
 #include "Support/AI/Actions/AIObjectActions.h"
 #include "Support/AI/Actions/AIScreenActions.h"
+#include "Support/Geometry/Material2.h"
+#include "Support/Geometry/MaterialMgr.h"
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/AudioEmitter/AudioEmitter.h"
 #include "Support/Objects/FXObject/FXObject.h"
@@ -19,6 +23,7 @@
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "level_ai.h"
+#include "level_music.h"
 #include "level_world2.h"
 #include "test_support.h"
 #include "tools/lib/tool_strings.h"
@@ -26,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -184,9 +190,11 @@ TEST_F(aicontrol_read_test, EveryKindReadsItsKeysAndListsItsPropertiesInOrder)
                                   level_AIKeyGuid(n, "Action%dNPCGuid%d", 0, 3)}; },
          {"NPC Count 1/2 = 2", "NPC 0 15/2 t28 o3 = 2801", "NPC 1 15/2 t28 o3 = 2802", "Do Render 3/2 = 0"}},
         {29, [](s32 n) { return K{level_AIKeyText(n, "Action%dQuestID", "q_hat")}; }, {"QuestID 13/0 = q_hat"}},
-        {30, [](s32 n) { return K{level_AIKeyInt(n, "Action%dFadeout", 0), level_AIKeyFloat(n, "Action%dDuration", 2.5)}; },
-         {"Fadeout 3/0 = 0", "Color 17/1 = 0,0,0,255", "Color\\R 1/16 = 0", "Color\\G 1/16 = 0", "Color\\B 1/16 = 0",
-          "Color\\A 1/16 = 255", "Duration 2/0 = 2.5"}},
+        {30, [](s32 n) { return K{level_AIKeyInt(n, "Action%dFadeout", 0),
+                                  level_FieldInts4("Action" + std::to_string(n) + "Color", {10, 20, 30, 200}),
+                                  level_AIKeyFloat(n, "Action%dDuration", 2.5)}; },
+         {"Fadeout 3/0 = 0", "Color 17/1 = 10,20,30,200", "Color\\R 1/16 = 10", "Color\\G 1/16 = 20", "Color\\B 1/16 = 30",
+          "Color\\A 1/16 = 200", "Duration 2/0 = 2.5"}},
         {31, [](s32 n) { return K{level_AIKeyGuid(n, "Action%dFXObject", 0x4501)}; }, {"FXObject 15/0 t45 o1 = 4501"}},
         {32, [](s32 n) { return K{level_AIKeyGuid(n, "Action%dFXObject", 0x4502)}; }, {"FXObject 15/0 t45 o1 = 4502"}},
         // Element 1 missing: kept as 0.
@@ -234,6 +242,27 @@ TEST_F(aicontrol_read_test, EveryKindReadsItsKeysAndListsItsPropertiesInOrder)
     level_ai_desc D;
     for (size_t i = 0; i < Kinds.size(); i++)
         D.Actions.push_back(level_AIActionWith(static_cast<s32>(i), Kinds[i].Type, "A", Kinds[i].Keys(static_cast<s32>(i)), 0.5));
+    // The tools' list of each kind's keys is the record's: each key read, each key the kind reads present.
+    for (size_t i = 0; i < Kinds.size(); i++)
+    {
+        const s32 n = static_cast<s32>(i);
+        std::vector<std::string> Names;
+        for (const level_fixture_field& F : D.Actions[i].Keys)
+        {
+            const size_t Colon = F.Text.rfind(':');
+            std::string Why;
+            EXPECT_TRUE(level_AIActionReadsKey(Kinds[i].Type, n, F.Text.substr(0, Colon), F.Text.substr(Colon + 1),
+                                               D.Actions[i].Keys, Why))
+                << "type " << Kinds[i].Type << ": " << F.Text << ": " << Why;
+            Names.push_back(F.Text.substr(0, Colon));
+        }
+        for (const level_ai_key& Key : level_AIActionKeys(Kinds[i].Type))
+        {
+            char Name[96];
+            std::snprintf(Name, sizeof(Name), Key.pFormat, n, 0);
+            EXPECT_NE(std::find(Names.begin(), Names.end(), Name), Names.end()) << "type " << Kinds[i].Type << ": " << Name;
+        }
+    }
     Import(D);
     ASSERT_EQ(g_AIManager.GetActionCount(), static_cast<s32>(Kinds.size()));
     for (size_t i = 0; i < Kinds.size(); i++)
@@ -486,6 +515,8 @@ TEST_F(aicontrol_npc_test, SwapExchangesPlacesAndHeadingsAndFlipsByPi)
 //------------------------------------------------------------------------------
 // Quests, the screen and the player on the fake services
 
+namespace
+{
 class aicontrol_screen_test : public ::testing::Test
 {
 protected:
@@ -503,6 +534,7 @@ protected:
     aictl_env Env;
     inventory_recorder Rec;
 };
+} // namespace
 
 TEST_F(aicontrol_screen_test, FadeDistortionPlayerAndMaterialCalls)
 {
@@ -672,4 +704,106 @@ TEST_F(aicontrol_world_test, RigidInstancesEffectsAndCollisionFlags)
     Stop.m_Object = 0x4501;
     Stop.Execute();
     EXPECT_EQ(pFx->GetStateFlags() & FXOBJ_PLAYING, 0u);
+}
+
+// Ropes, audio emitters and materials: the real objects the actions change.
+TEST_F(aicontrol_world_test, RopeLengthsEmittersAndMaterialAnimation)
+{
+    // Two ropes, one deactivated; a record naming an effect and one naming nothing are passed over.
+    rope* pVine = Scene.Make<rope>(ROPE_TYPE_ID, 0x1301);
+    rope* pOther = Scene.Make<rope>(ROPE_TYPE_ID, 0x1302);
+    fx_object* pFx = Scene.Make<fx_object>(FX_OBJECT_TYPE, 0x4501);
+    ASSERT_TRUE(pVine && pOther && pFx);
+    pOther->OnObjectDeactivate();
+    const f32 OtherLength = pOther->GetLength();
+    ActionSetRopeLength Ropes(0);
+    ASSERT_TRUE(aiprops_Set(Ropes, "Rope Count", aiprops_Int(4)));
+    const struct
+    {
+        guid Rope;
+        f32 Length;
+    } Records[] = {{0x4501, 1.0f}, {0x1301, 200.0f}, {0x999, 2.0f}, {0x1302, 35.5f}};
+    for (s32 i = 0; i < 4; i++)
+    {
+        ASSERT_TRUE(aiprops_Set(Ropes, ("Rope" + std::to_string(i)).c_str(), aiprops_Guid(Records[i].Rope)));
+        prop_query Q;
+        Q.SetFloat(Records[i].Length);
+        ASSERT_TRUE(aiprops_Set(Ropes, ("Rope Length" + std::to_string(i)).c_str(), Q));
+    }
+    Ropes.Execute();
+    EXPECT_EQ(pVine->GetLength(), 200.0f);
+    EXPECT_EQ(pVine->GetState(), ROPE_STATE_RETURN) << "it grows or shrinks to the new length";
+    EXPECT_EQ(pOther->GetLength(), 35.5f) << "deactivated, still changed";
+    EXPECT_NE(OtherLength, 35.5f);
+
+    // An emitter's 3D loop: switched off it releases its voice and stays silent; on, it plays again.
+    music_test::placed_fake_audio Fake;
+    struct audio_door
+    {
+        explicit audio_door(placed_audio* p) { placedaudio_SetAudio(p); }
+        ~audio_door() { placedaudio_SetAudio(nullptr); }
+    } Door(&Fake);
+    Fake.Lengths["HUM"] = 1000.0f;
+    level_audio_emitter_desc D;
+    D.Name = "Hum";
+    D.Pos = {1000, 0, 0};
+    D.TriggerRadius = 800;
+    D.NearRadius = 200;
+    D.FarRadius = 600;
+    D.Playback = AUDIO_EMITTER_LOOP_3D;
+    D.Sounds = {"HUM"};
+    const std::vector<object*> Made = Scene.Load({level_AudioEmitter(0x5001, D)});
+    ASSERT_EQ(Made.size(), 1u);
+    audio_emitter* pHum = static_cast<audio_emitter*>(Made[0]);
+    Fake.Listener = vector3(1000, 0, 0);
+    auto Run = [&](s32 Steps) {
+        for (s32 i = 0; i < Steps; i++)
+        {
+            pHum->OnAdvanceLogic(0.125f);
+            Fake.Advance(0.125f);
+        }
+    };
+    Run(4);
+    ASSERT_EQ(Fake.Count("play HUM"), 1);
+    ActionDisableAudioEmitter Off(1);
+    Off.m_Object = 0x1301; // a rope: skipped
+    Off.Execute();
+    EXPECT_TRUE(pHum->IsEnabled());
+    Off.m_Object = 0x5001;
+    Off.Execute();
+    EXPECT_FALSE(pHum->IsEnabled());
+    EXPECT_EQ(Fake.Count("release HUM"), 1);
+    Run(8);
+    EXPECT_EQ(Fake.Count("play HUM"), 1) << "silent while off";
+    ActionEnableAudioEmitter On(2);
+    On.m_Object = 0x5001;
+    On.Execute();
+    Run(1);
+    EXPECT_TRUE(pHum->IsEnabled());
+    EXPECT_EQ(Fake.Count("play HUM"), 2);
+
+    // The material manager's texture animation, by name in any letter case;
+    // a material of that name without the animation is left alone.
+    g_MaterialMgr.Kill();
+    material2 Water, Plain;
+    std::snprintf(Water.m_Name, sizeof(Water.m_Name), "%s", "Mat_Water");
+    Water.m_Flags |= MATERIAL_FLAG_UV_ANIM;
+    std::snprintf(Plain.m_Name, sizeof(Plain.m_Name), "%s", "Mat_Stone");
+    g_MaterialMgr.RegisterMaterial(Water);
+    g_MaterialMgr.RegisterMaterial(Plain);
+    ActionToggleMaterialAnimation Mat(3);
+    Mat.m_MaterialName = "mat_water";
+    Mat.m_bEnable = FALSE;
+    Mat.Execute();
+    EXPECT_NE(g_MaterialMgr.GetMaterial(Water.m_Handle)->m_Flags & MATERIAL_FLAG_ANIM_STOPPED, 0u);
+    Mat.m_bEnable = TRUE;
+    Mat.Execute();
+    EXPECT_EQ(g_MaterialMgr.GetMaterial(Water.m_Handle)->m_Flags & MATERIAL_FLAG_ANIM_STOPPED, 0u);
+    Mat.m_MaterialName = "Mat_Stone";
+    Mat.m_bEnable = FALSE;
+    Mat.Execute();
+    EXPECT_EQ(g_MaterialMgr.GetMaterial(Plain.m_Handle)->m_Flags & MATERIAL_FLAG_ANIM_STOPPED, 0u);
+    Mat.m_MaterialName = "NONE";
+    Mat.Execute(); // names no material: nothing
+    g_MaterialMgr.Kill();
 }
