@@ -239,6 +239,7 @@ TEST_F(program_sample_level, ADeathReloadsTheSavedStateUnlessTheLevelRespawnsAtT
         const char* pName;
         s32 bFlag;
     };
+    bool bOpeningDone = false; // the first run skips the opening; the restored state keeps it done
     for (const outcome& O : {outcome{"a new level (flag 0)", 0}, outcome{"a level with the flag", 1}})
     {
         SCOPED_TRACE(O.pName);
@@ -247,7 +248,8 @@ TEST_F(program_sample_level, ADeathReloadsTheSavedStateUnlessTheLevelRespawnsAtT
         Level.SetRespawnAtSafePoint(O.bFlag);
         g_Main.pLevel = &Level;
         const vector3 Start(0.0f, 0.0f, -300.0f);
-        wemble* w = MakePlayer(Start);
+        wemble* w = MakePlayer(Start, !bOpeningDone);
+        bOpeningDone = true;
         ASSERT_NE(w, nullptr);
         Step(5);
         g_LayerMgr.SaveState(); // the state the level cycle captures at the level's start

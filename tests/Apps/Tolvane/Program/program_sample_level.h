@@ -201,7 +201,9 @@ protected:
     // The player, made as the level cycle makes it (one logic step follows),
     // standing at a place. The level opens with its cinema, which starts in
     // that step: it is skipped, as the use key does, and ends in the next.
-    wemble* MakePlayer(const vector3& At)
+    // Once the opening is done it stays done (the level's saved state keeps
+    // it), so a player made again in the same level sees no cinema.
+    wemble* MakePlayer(const vector3& At, bool bOpeningPlays = true)
     {
         g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, GetPlayerGuid());
         wemble_InitForLevel();
@@ -212,6 +214,13 @@ protected:
         wemble* w = static_cast<wemble*>(p);
         w->Move(At, TRUE);
         Step();
+        if (!bOpeningPlays)
+        {
+            Step();
+            EXPECT_FALSE(cinema::IsCinemaRunning()) << "the opening, done before, does not play again";
+            w->Move(At, TRUE);
+            return w;
+        }
         for (s32 i = 0; i < 5 && !cinema::CanSkipActiveCinema(); i++)
             Step();
         EXPECT_TRUE(cinema::CanSkipActiveCinema()) << "the level opens with its cinema";
