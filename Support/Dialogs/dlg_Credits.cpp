@@ -112,6 +112,10 @@ bool credits_CheckTable(const string_table& Table, credits_report_fn Report, voi
     for (s32 Line = 0; Line < Count; Line++)
         if (!Seen[size_t(Line)])
             Problem(qfs("line %d is missing (the credits would show its number)", int(Line)));
+        else if (Table.FindText(qfs("%d", int(Line))) == nullptr)
+            // Keyed lookups search the keys in their sorted order; a table
+            // written out of order holds the line but cannot answer for it.
+            Problem(qfs("line %d cannot be looked up: the keys are not in sorted order", int(Line)));
     return bWhole;
 }
 
