@@ -51,14 +51,12 @@ LEVEL_ROW_CLASS(LevelQuillstead);
 LEVEL_ROW_CLASS(LevelSpitSupper);
 LEVEL_ROW_CLASS(LevelCragpit);
 LEVEL_ROW_CLASS(LevelUpcliff);
-LEVEL_ROW_CLASS(LevelGlintfall);
 LEVEL_ROW_CLASS(LevelGloamwald);
 LEVEL_ROW_CLASS(LevelSpiderBoss);
 LEVEL_ROW_CLASS(LevelCasksAdrift);
 LEVEL_ROW_CLASS(LevelFennport);
 LEVEL_ROW_CLASS(LevelVarnox);
 LEVEL_ROW_CLASS(LevelCinderCrag);
-LEVEL_ROW_CLASS(LevelStormBreak);
 
 #undef LEVEL_ROW_CLASS
 
@@ -76,3 +74,7 @@ public:
 
 // The rigid instances' type id, whose lighting Casks Adrift refreshes.
 constexpr s32 LEVEL_RIGID_INSTANCE_TYPE = 5;
+
+// The chapters with set pieces of their own.
+#include "Support/Levels/Scripts/LevelGlintfall.h"
+#include "Support/Levels/Scripts/LevelStormBreak.h"

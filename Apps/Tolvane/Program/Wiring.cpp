@@ -389,6 +389,7 @@ const program_hook_member s_SaveStore[] = {{"CaptureState", false}, {"RequestScr
 const program_hook_member s_Cart[] = {
     {"Start", false},    {"OnAdvanceLogic", false}, {"Reset", false},         {"IsHalted", false},
     {"Resume", false},   {"IsReversed", false},     {"GetCartMatrix", false}, {"StartSwingTimer", false},
+    {"Init", false},     {"Kill", false},           {"IsReady", false},       {"RenderDebug", false},
 };
 const program_hook_member s_ClutterEnv[] = {{"Env", false}};
 const program_hook_member s_MarkerHost[] = {{"Host", false}};
@@ -496,14 +497,6 @@ const program_unbuilt_member s_Unbuilt[] = {
     {"interact_services.OpenSaveGame", "the save page (game screens)"},
     {"trigger_world_hooks.pSetGasBurstParameters", "the level scripts"},
     {"trigger_world_hooks.pOpenInfoMessage", "the information pop-ups (game screens)"},
-    {"wemble_cart_hooks.Start", "the mine-cart ride (level scripts)"},
-    {"wemble_cart_hooks.OnAdvanceLogic", "the mine-cart ride (level scripts)"},
-    {"wemble_cart_hooks.Reset", "the mine-cart ride (level scripts)"},
-    {"wemble_cart_hooks.IsHalted", "the mine-cart ride (level scripts)"},
-    {"wemble_cart_hooks.Resume", "the mine-cart ride (level scripts)"},
-    {"wemble_cart_hooks.IsReversed", "the mine-cart ride (level scripts)"},
-    {"wemble_cart_hooks.GetCartMatrix", "the mine-cart ride (level scripts)"},
-    {"wemble_cart_hooks.StartSwingTimer", "the mine-cart ride (level scripts)"},
 };
 } // namespace
 

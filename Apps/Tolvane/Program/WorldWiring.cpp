@@ -9,6 +9,7 @@
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
 #include "Support/Levels/Level.h"
+#include "Support/Levels/Scripts/MineCartRide.h"
 #include "Support/ObjectMgr/Object.h"
 #include "Support/Objects/Character/Character.h"
 #include "Support/Objects/Character/NPCObject.h"
@@ -898,4 +899,6 @@ void program_WireWorld()
     NPCObject::s_pActiveShot = wire_ActiveCinemaShot;
     // A level's closing cue sequence ends the level as a trigger does.
     level_GetServices().EndLevel = wire_EndLevel;
+    // The Glintfall mine cart ride answers the player's riding states.
+    wemblecart_SetHooks(&minecart_PlayerHooks());
 }

@@ -134,11 +134,9 @@ LEVEL_ROW_BODY(LevelQuillstead)
 LEVEL_ROW_BODY(LevelSpitSupper)
 LEVEL_ROW_BODY(LevelCragpit)
 LEVEL_ROW_BODY(LevelUpcliff)
-LEVEL_ROW_BODY(LevelGlintfall)
 LEVEL_ROW_BODY(LevelGloamwald)
 LEVEL_ROW_BODY(LevelFennport)
 LEVEL_ROW_BODY(LevelVarnox)
 LEVEL_ROW_BODY(LevelCinderCrag)
-LEVEL_ROW_BODY(LevelStormBreak)
 
 #undef LEVEL_ROW_BODY

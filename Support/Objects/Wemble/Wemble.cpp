@@ -90,11 +90,14 @@ wemble::~wemble()
 
 void wemble::OnInit() { Setup(); }
 
-// The level's mine-cart ride stops with the player.
+// The level's mine-cart ride stops with the player and forgets its cart.
 void wemble::OnKill()
 {
-    if (const wemble_cart_hooks* pCart = wemblecart_GetHooks(); pCart && pCart->Reset)
+    const wemble_cart_hooks* pCart = wemblecart_GetHooks();
+    if (pCart && pCart->Reset)
         pCart->Reset();
+    if (pCart && pCart->Kill)
+        pCart->Kill();
 }
 
 void wemble::OnObjectDeactivate()
@@ -319,7 +322,10 @@ void wemble::InitForLevel()
     Move(Start.Position, FALSE);
     SetRotation(radian3(0.0f, Start.Yaw, 0.0f));
 
-    // The mine-cart ride of "Ch05_Glintfall" is set up by the ride itself once it exists.
+    // The mine-cart ride exists on its chapter only.
+    if (q_stricmp(pLevel, "Ch05_Glintfall") == 0)
+        if (const wemble_cart_hooks* pCart = wemblecart_GetHooks(); pCart && pCart->Init)
+            pCart->Init();
 
     if (q_stricmp(pLevel, "Ch01_Quillstead") != 0)
         g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("Staff"), 1.0f);

@@ -1,6 +1,6 @@
 // The player's special states: the three deaths and the respawn, the
 // conversation poses, scripted animation, debug flight, the mine-cart states
-// (without a ride they fall back to the ground), sliding and wall climbing.
+// (without a ride on the level they fall back to the ground), sliding and wall climbing.
 #include "Support/Objects/Wemble/WembleObject.h"
 
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -141,9 +141,16 @@ void wemble::DeathWater_Advance()
         WEMBLE_CHANGE_STATE(this, STATE_IDLE);
 }
 
-//------------------------------------------------------------------ mine cart (no ride in this build: back on the ground)
+//------------------------------------------------------------------ mine cart (no ride on this level: back on the ground)
 
 static const wemble_cart_hooks* s_pWembleCart = nullptr;
+
+// A ride is installed and set up on this level (a ride trigger elsewhere
+// leaves the player on its feet).
+static qbool wemblecart_Ready()
+{
+    return (s_pWembleCart && (!s_pWembleCart->IsReady || s_pWembleCart->IsReady())) ? TRUE : FALSE;
+}
 
 void wemblecart_SetHooks(const wemble_cart_hooks* pHooks) { s_pWembleCart = pHooks; }
 const wemble_cart_hooks* wemblecart_GetHooks() { return s_pWembleCart; }
@@ -228,7 +235,7 @@ void wemble::CartRide_Enter()
 void wemble::CartRide_Advance()
 {
     // Without a level ride the player is put back on its feet.
-    if (!s_pWembleCart)
+    if (!wemblecart_Ready())
     {
         WEMBLE_CHANGE_STATE(this, STATE_FALL);
         return;
@@ -285,9 +292,9 @@ void wemble::CartSwing_Enter()
 void wemble::CartSwing_Advance()
 {
     const anim_track_controller& B = m_AnimPlayer.m_BaseLayer;
-    if (!s_pWembleCart || IsAnimFinished() || (B.m_nFrames > 2 && B.m_Frame >= static_cast<f32>(B.m_nFrames - 2)))
+    if (!wemblecart_Ready() || IsAnimFinished() || (B.m_nFrames > 2 && B.m_Frame >= static_cast<f32>(B.m_nFrames - 2)))
     {
-        WEMBLE_CHANGE_STATE(this, s_pWembleCart ? STATE_MINE_CART_RIDE : STATE_FALL);
+        WEMBLE_CHANGE_STATE(this, wemblecart_Ready() ? STATE_MINE_CART_RIDE : STATE_FALL);
         return;
     }
     CartStep(TRUE);

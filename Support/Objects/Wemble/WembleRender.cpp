@@ -153,6 +153,10 @@ void wemble::RenderDebug()
     const wemble_world& W = wembleworld_Get();
     if (!m_pTuning || !m_pTuning->m_DebugSwitches[WEMBLE_DEBUG_TEXT] || !W.DebugText)
         return;
+    // The mine-cart ride's own view while riding.
+    if (m_CurrentState == STATE_MINE_CART_RIDE || m_CurrentState == STATE_MINE_CART_SWING)
+        if (const wemble_cart_hooks* pCart = wemblecart_GetHooks(); pCart && pCart->RenderDebug)
+            pCart->RenderDebug();
     char Line[96];
     s32 Row = 0;
     auto Put = [&](const char* p) { W.DebugText(60, Row++, p); };
