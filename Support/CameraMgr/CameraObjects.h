@@ -97,6 +97,9 @@ public:
     f32 m_DelayTime = -1.0f; // logic seconds in the volume; < 0 while the timer is stopped
     guid m_LookAt = 0;
     qbool m_bLastResult = FALSE;
+    // Set by a level script: the influence takes the camera whatever its
+    // volume and wherever the player stands (not saved: the script sets it again).
+    qbool m_bForcedActive = FALSE;
     custom_ri m_RenderInst; // debug drawing only
 };
 

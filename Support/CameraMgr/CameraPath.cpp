@@ -179,6 +179,11 @@ qbool camera_influence::Test(guid Guid, f32 dt)
         m_bLastResult = FALSE;
         return FALSE;
     };
+    if (m_bForcedActive)
+    {
+        m_bLastResult = TRUE;
+        return TRUE;
+    }
     if (m_bTeleportOnly && !(g_CameraMgr.m_Flags & CAMERA_FLAG_POP))
         return NotTaken();
     volume* pVol = GetTargetVolume();

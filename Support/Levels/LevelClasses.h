@@ -3,6 +3,7 @@
 // name through the table. Main thread only.
 #pragma once
 
+#include "Support/Levels/CinderCrag/LevelCinderCrag.h"
 #include "Support/Levels/Level.h"
 
 // The story levels' rows, in the order the factory compares their keys.
@@ -56,7 +57,6 @@ LEVEL_ROW_CLASS(LevelSpiderBoss);
 LEVEL_ROW_CLASS(LevelCasksAdrift);
 LEVEL_ROW_CLASS(LevelFennport);
 LEVEL_ROW_CLASS(LevelVarnox);
-LEVEL_ROW_CLASS(LevelCinderCrag);
 
 #undef LEVEL_ROW_CLASS
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "level_cindercrag.h"
 #include "level_interact1.h"
 #include "level_trigger.h"
 #include "level_world2.h"
@@ -140,6 +141,9 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     Exit.Half = {250, 100, 60};
     Exit.PlayerOnly = true;
     Out.Objects.push_back(level_Trigger(Out.ExitTriggerGuid, Exit));
+    // The chapters' own set pieces after the common objects.
+    if (Level.LevelName == "Ch10_Cinder_Crag" && !level_CinderCragObjects(Next, Out.Objects, Error))
+        return false;
 
     Out.Resources = {InfoScript + ".qsc", "story_exit_trigger.qsc"};
     Out.Info = {

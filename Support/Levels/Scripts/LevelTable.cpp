@@ -59,6 +59,9 @@ const char* const s_PreloadsCasksAdrift[] = {
     "Common/FX/MissingTexture.qbmp",
 };
 
+const char* const s_PreloadsCinderCrag[] = {"Props/antidote_potion.rgeom", "Props/stonepile.rgeom",
+                                             "Props/CoinPickUp05.rgeom"};
+
 #define LEVEL_SETS(a) a, s32(sizeof(a) / sizeof(a[0]))
 
 const level_row s_LevelTable[] = {
@@ -88,7 +91,7 @@ const level_row s_LevelTable[] = {
     {"Ch09_Varnox", leveltable_New<LevelVarnox>, "CH09_Varnox", LEVEL_SETS(s_SetsVarnox),
      {"DX_CH09_PC.audiopkg", "DX_CH09a_PC.audiopkg"}, -1, "CH_09_Varnox_SubTitles.bin", 5, 0},
     {"Ch10_Cinder_Crag", leveltable_New<LevelCinderCrag>, "CH10_CinderCrag", LEVEL_SETS(s_SetsCinderCrag),
-     {"DX_CH10_PC.audiopkg", nullptr}, -1, "CH_10_Cinder_Crag_SubTitles.bin", 4, 0},
+     {"DX_CH10_PC.audiopkg", nullptr}, -1, "CH_10_Cinder_Crag_SubTitles.bin", 4, 0, LEVEL_SETS(s_PreloadsCinderCrag)},
     {"Ch11_StormBreak", leveltable_New<LevelStormBreak>, "Ch11_StormBreak", LEVEL_SETS(s_SetsWar),
      {"DX_CH11_PC.audiopkg", nullptr}, -1, "CH_11_StormBreak_SubTitles.bin", 0, 512000},
 };
@@ -137,6 +140,5 @@ LEVEL_ROW_BODY(LevelUpcliff)
 LEVEL_ROW_BODY(LevelGloamwald)
 LEVEL_ROW_BODY(LevelFennport)
 LEVEL_ROW_BODY(LevelVarnox)
-LEVEL_ROW_BODY(LevelCinderCrag)
 
 #undef LEVEL_ROW_BODY

@@ -1,0 +1,68 @@
+// The mountain level's shared helpers: typed lookups, animation steps, views
+// and sounds (see CinderCrag_local.h).
+#include "Support/Levels/CinderCrag/CinderCrag_local.h"
+
+#include "Support/Levels/Level.h"
+#include "Support/Objects/Cinema/Cinema.h"
+#include "Support/Objects/Surfaces/SpecialSurfaces.h"
+#include "Support/Objects/Trigger/Trigger.h"
+
+rigid_instance* cinder_AsRigid(object* pObject) { return pObject ? dynamic_cast<rigid_instance*>(pObject) : nullptr; }
+
+special_surfaces* cinder_AsSurface(object* pObject)
+{
+    return pObject ? dynamic_cast<special_surfaces*>(pObject) : nullptr;
+}
+
+trigger* cinder_AsTrigger(object* pObject)
+{
+    return (pObject && pObject->GetType() == TRIGGER_TYPE_ID) ? static_cast<trigger*>(pObject) : nullptr;
+}
+
+void cinder_StartAnim(rigid_instance* pInstance, s32 n, f32 Rate)
+{
+    if (!pInstance)
+        return;
+    pInstance->SetCurrAnim(n);
+    if (Rate != 0.0f)
+        pInstance->SetAnimSpeed(Rate);
+    pInstance->SetLooping(FALSE);
+    cinder_SetAnimating(pInstance, TRUE);
+}
+
+void cinder_SetAnimating(rigid_instance* pInstance, qbool bOn)
+{
+    if (pInstance)
+        pInstance->SetInstanceFlag(RIGID_FLAG_ANIMATING, bOn);
+}
+
+qbool cinder_IsAnimating(rigid_instance* pInstance)
+{
+    return (pInstance && (pInstance->GetInstanceFlags() & RIGID_FLAG_ANIMATING)) ? TRUE : FALSE;
+}
+
+qbool cinder_GetAnimFrame(rigid_instance* pInstance, f32& Frame, s32& nFrames)
+{
+    if (!pInstance || !pInstance->AnimDataAvailable() || !pInstance->GetAnimRecord())
+        return FALSE;
+    const simple_anim_player& P = pInstance->GetAnimRecord()->Player;
+    Frame = P.m_Frame;
+    nFrames = P.m_nFrames;
+    return TRUE;
+}
+
+qbool cinder_StartView(object* pCinema)
+{
+    if (!pCinema || pCinema->GetType() != CINEMA_TYPE)
+        return FALSE;
+    cinema::Start(pCinema);
+    return TRUE;
+}
+
+qbool cinder_StartViewByName(const char* pName, qbool bEvenIfDeactivated)
+{
+    return cinder_StartView(bEvenIfDeactivated ? g_ObjMgr.LockObjectByNameEvenIfDeactivated(pName)
+                                               : g_ObjMgr.LockObjectByName(pName));
+}
+
+u32 cinder_Play(const char* pCue) { return level_GetServices().Play(pCue); }
