@@ -8,9 +8,19 @@ set(DUMKIN_ROOT ${CMAKE_SOURCE_DIR})
 # contraction, never fast-math.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 
+# Each function and datum in its own section, so the linker drops what no
+# program reaches, and debug sections stored compressed: the test, benchmark
+# and fuzz programs each link most of the game, and uncompressed they filled
+# a CI machine's disk.
+add_compile_options(-ffunction-sections -fdata-sections)
+add_link_options(-Wl,--gc-sections -Wl,--compress-debug-sections=zlib)
+
 if(DUMKIN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Position-dependent programs: the sanitized tree's programs are large, and
+  # without PIE their relocation tables shrink to a fraction.
+  add_link_options(-no-pie)
 endif()
 
 # A faster linker where one is installed (the CI tree links with lld).
