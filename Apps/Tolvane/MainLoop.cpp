@@ -38,6 +38,7 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Cinematics/EventMgr.h"
+#include "Support/UI/Subtitles.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"
@@ -347,6 +348,22 @@ bool PauseTest()
     return true;
 }
 
+// Recorded runs replay a frame at a time, so the subtitles' clock counts the
+// replayed frames at 30 a second instead of reading the wall clock: a line
+// shows for the same frames however fast the machine draws them.
+namespace {
+class replay_subtitle_clock : public subtitle_env
+{
+public:
+    f64 GetWallTime() override { return m_Seconds; }
+    void Tick() { m_Seconds += 1.0 / 30.0; }
+
+private:
+    f64 m_Seconds = 0.0;
+};
+replay_subtitle_clock s_ReplaySubtitleClock;
+} // namespace
+
 void RunLogic()
 {
     qcontext Scope("RunLogic");
@@ -359,6 +376,11 @@ void RunLogic()
             g_LogicMgr.ExecuteFixed(1.0f / 30.0f);
         else
             g_LogicMgr.Execute();
+    }
+    if (wembleplayback_IsActive())
+    {
+        s_ReplaySubtitleClock.Tick();
+        g_SubtitleMgr.SetEnv(&s_ReplaySubtitleClock);
     }
     if (g_UiMgr)
         g_UiMgr->ProcessInput(1.0f);
