@@ -139,6 +139,12 @@ function(dumkin_add_tests name)
   if(DUMKIN_TEST_OPT)
     target_compile_options(${name} PRIVATE ${DUMKIN_TEST_OPT})
   endif()
+  # A unity build includes each test source into one file, so gcc takes their
+  # fixtures in unnamed namespaces for a header's and warns of every test
+  # derived from one; there is no header, and nothing to mend.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   # The fuzzers' coverage is of no use in the tests' own code.
   if(DUMKIN_WITH_FUZZERS)
     target_compile_options(${name} PRIVATE -fno-sanitize-coverage=inline-8bit-counters,indirect-calls,pc-table)

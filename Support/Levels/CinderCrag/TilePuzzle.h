@@ -57,7 +57,7 @@ public:
     {
         if (Tile == TILE_PUZZLE_RESET)
             return TILE_KIND_RESET;
-        return (Tile >= 0 && Tile < TILE_PUZZLE_TILES) ? g_TilePuzzleKinds[Tile] : TILE_KIND_NONE;
+        return (Tile >= 0 && Tile < TILE_PUZZLE_TILES) ? s32(g_TilePuzzleKinds[Tile]) : s32(TILE_KIND_NONE);
     }
     // The letter a letter tile carries (0 for other tiles).
     static char GetTileLetter(s32 Tile);

@@ -232,8 +232,10 @@ TEST_F(level_scripts, PackagesComeInTheRowsOrderFromTheirFolders)
                 EXPECT_NE(It, In.end()) << e;
             }
             if (std::string(r.pLanguage) == "../x")
+            {
                 for (const std::string& p : In)
                     EXPECT_EQ(p.find("dx_"), std::string::npos) << p;
+            }
         }
         pLevel->Kill();
     }

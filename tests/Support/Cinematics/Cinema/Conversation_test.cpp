@@ -68,7 +68,10 @@ public:
     {
         std::string s = std::string(M.type == MSG_CONVERSATION_BEGINS ? "begins " : "completed ") + M.name + " to";
         for (s32 i = 0; i < Count; i++)
-            s += " " + std::to_string(pTypes[i]);
+        {
+            s += ' ';
+            s += std::to_string(pTypes[i]);
+        }
         Calls.push_back(s);
     }
     void CinemaControlBegin(guid g, s32 Mode) override { Calls.push_back("control " + G(g) + " " + std::to_string(Mode)); }

@@ -228,8 +228,10 @@ TEST_F(music_mgr_test, EachSwitchTypeHandsOverAtItsMoment)
         EXPECT_GE(Took, r.Earliest);
         EXPECT_LE(Took, r.Latest);
         EXPECT_NEAR(g_MusicMgr.GetVolume(), r.VolumeAfter, 0.01f);
-        if(r.Switch == SWITCH_WITH_VOLUME_FADE && r.Length > 5.0f)
+        if (r.Switch == SWITCH_WITH_VOLUME_FADE && r.Length > 5.0f)
+        {
             EXPECT_LT(MinVolume, 0.05f);
+        }
         EXPECT_EQ(Fake.Running().size(), 1u);
         if(r.FadeIn > 0.0f)
         {

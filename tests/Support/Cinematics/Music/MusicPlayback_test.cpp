@@ -178,8 +178,10 @@ TEST_F(music_playback, SwitchesStopAndResumeDoNotClick)
         const f64 Expected = r.Switch >= 0 ? 330.0 : 220.0;
         EXPECT_EQ(Key(Left, End - Frames(0.5), Frames(0.4)), Expected);
         EXPECT_EQ(Key(Right, End - Frames(0.5), Frames(0.4)), Expected == 330.0 ? 412.5 : 275.0);
-        if(r.Switch == SWITCH_NORMAL || r.Switch == SWITCH_AT_BREAK)
+        if (r.Switch == SWITCH_NORMAL || r.Switch == SWITCH_AT_BREAK)
+        {
             EXPECT_LT(LongestSilence(Frames(0.3), End), Frames(0.001)) << "a gap at the hand-over";
+        }
     }
 }
 } // namespace

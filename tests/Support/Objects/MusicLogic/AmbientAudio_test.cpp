@@ -274,7 +274,9 @@ TEST_F(ambient_audio_test, ThePackageNameFromDataIsItsFileNamePartOnly)
         EXPECT_EQ(Fake.Count("load SFX_Ambient.audiopkg"), R.bLoaded ? 1 : 0);
         EXPECT_EQ(AmbientAudioMgr::GetTrackNames().GetCount(), R.bLoaded ? 5 : 0);
         if (R.pName[0] && !R.bLoaded)
+        {
             EXPECT_TRUE(Log.Contains("refused ambient package name")) << Log.Get();
+        }
         g_ObjMgr.DestroyObject(pMgr->GetGuid());
         EXPECT_EQ(AmbientAudioMgr::GetInstance(), nullptr);
     }

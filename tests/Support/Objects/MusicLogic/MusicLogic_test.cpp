@@ -336,7 +336,9 @@ TEST_F(music_logic_test, AmbientGoesToPreCombatAfterFiveSecondsAboveTheThreshold
                       (State == MusicLogic::STATE_COMBAT && pLogic->GetPreviousState() == MusicLogic::STATE_PRECOMBAT),
                   r.bPreCombat);
         if (r.bPreCombat)
+        {
             EXPECT_EQ(pLogic->GetTotalThreat(), r.Threat);
+        }
     }
 }
 

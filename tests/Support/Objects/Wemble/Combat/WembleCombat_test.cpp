@@ -665,7 +665,9 @@ TEST_F(wemble_combat, PainKeysFollowTheWeaponInHand)
         E.SetData(D);
         EXPECT_EQ(g_EventMgr.BuildPainEventKey(E, PLAYER_GUID, nullptr), R.pKey);
         if (!std::strcmp(R.pAttack, "GLINDER_JUMP"))
+        {
             EXPECT_EQ(g_EventMgr.BuildPainEventKey(E, 12345, nullptr), "GLINDER_JUMP") << "no owner: the name alone";
+        }
     }
     // Stones: without one in hand the level is -1; the charged kinds by name;
     // the area attacks' own projectiles replace the key.

@@ -36,6 +36,10 @@ const wemble_cart_hooks s_WCartHooks = {
         pOut->SetTranslation(s_pWCartRide->At);
     },
     []() { s_pWCartRide->Swings++; },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 } // namespace
 
