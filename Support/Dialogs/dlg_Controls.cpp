@@ -176,7 +176,8 @@ bool controls_ResolveConflict(controls_row* pRows, s32 RowCount, s32* pSwapped, 
 
 s32 controls_Capture(controls_row* pRows, s32 RowCount, s32 Row, qbool bSecondary, s32 Input, const qwstring& Name)
 {
-    if (!pRows || Row < 0 || Row >= RowCount || Row >= CONTROLS_MAX_ROWS)
+    // Input 0 is "unbound": never a capture (it would swap into every free box).
+    if (!pRows || Input <= 0 || Row < 0 || Row >= RowCount || Row >= CONTROLS_MAX_ROWS)
         return CONTROLS_CAPTURE_SAME;
     controls_row& R = pRows[Row];
     s32* pInput = nullptr;
@@ -185,6 +186,8 @@ s32 controls_Capture(controls_row* pRows, s32 RowCount, s32 Row, qbool bSecondar
     s32* pOther = bSecondary ? &R.Primary : &R.Secondary;
     if (Input == *pInput)
         return CONTROLS_CAPTURE_SAME;
+    if (!*pRebindable)
+        return CONTROLS_CAPTURE_REFUSED; // a fixed box is never chosen; nor is it changed
     const bool bBothSame = R.Primary == R.Secondary;
     s32 Swapped = 0;
     if (Input != *pOther &&
@@ -192,7 +195,8 @@ s32 controls_Capture(controls_row* pRows, s32 RowCount, s32 Row, qbool bSecondar
         return CONTROLS_CAPTURE_REFUSED;
     Shown = Name;
     *pInput = Input;
-    if (Swapped && bBothSame)
+    // The other column follows only when it may change: a fixed binding stays.
+    if (Swapped && bBothSame && (bSecondary ? R.bPrimaryRebindable : R.bSecondaryRebindable))
     {
         *pOther = Input;
         (bSecondary ? R.PrimaryName : R.SecondaryName) = Name;

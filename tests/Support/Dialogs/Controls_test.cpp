@@ -257,6 +257,14 @@ TEST_F(controls_screens, ConflictWithAFixedBindingChangesNothing)
     EXPECT_EQ(Swapped, 1);
     EXPECT_EQ(Rows[1].Primary, 10);
     EXPECT_EQ(Rows[2].Secondary, 20);
+    // A fixed box takes nothing, and a fixed other column does not follow a
+    // swap into its row.
+    EXPECT_EQ(controls_Capture(Rows, 3, 2, TRUE, 30, qwstring()), CONTROLS_CAPTURE_REFUSED);
+    Rows[2].Primary = 20;
+    Rows[1].Primary = 30;
+    EXPECT_EQ(controls_Capture(Rows, 3, 2, FALSE, 30, qwstring()), CONTROLS_CAPTURE_BOUND);
+    EXPECT_EQ(Rows[1].Primary, 20);
+    EXPECT_EQ(Rows[2].Secondary, 20);
 }
 
 // Controller: Jump cannot take Move's stick (a fixed row); a free button
