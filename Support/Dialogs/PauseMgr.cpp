@@ -15,6 +15,7 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/Ladybug.h"
 #include "Support/Dialogs/dlg_Controls.h"
+#include "Support/Dialogs/dlg_OptAudio.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
 #include "Support/Dialogs/dlg_Summary.h"
 #include "Support/Objects/Cinema/Cinema.h"
@@ -73,8 +74,8 @@ const dlg_class_slot s_PauseClasses[] = {
     {"pause questlog", nullptr, nullptr},
     {"message", dlg_message::GetTemplate(), dlg_Creator<dlg_message>},
     {"pick lock", nullptr, nullptr},
-    {"options audio", nullptr, nullptr},
-    {"options camera", nullptr, nullptr},
+    {"options audio", dlg_OptAudio::GetTemplate(), dlg_Creator<dlg_OptAudio>},
+    {"options camera", dlg_OptCamera::GetTemplate(), dlg_Creator<dlg_OptCamera>},
     {"text box", nullptr, nullptr},
     {"save game pc", nullptr, nullptr},
     {"options video pc", nullptr, nullptr},

@@ -336,9 +336,7 @@ void dlg_controls_base::Render(s32 x, s32 y)
     if (m_pManager)
         m_pManager->AddHighlight(m_pUser, m_PanelRect, FALSE);
     ui_dialog::Render(x, y);
-    if (m_pManager)
-        m_pManager->RenderText(m_pManager->FindFont("large"), dlg_VirtualRect(0, 0, 640, 80), 18,
-                               qcolor(200, 200, 200, 255), g_StringMgr.GetString("ui", m_pTitleId));
+    optmenu_FrontTitle(m_pTitleId);
 }
 
 void dlg_controls_base::OnNavigate(ui_win* pTarget, s32 Direction, s32 Presses, s32 Repeats)
@@ -559,17 +557,6 @@ void dlg_gamepad_controls::OnAccept(ui_win* pTarget)
 
 // ---- the front-end and pause dresses ---------------------------------------------------------------
 
-namespace
-{
-void controls_FrontEndBackdrop()
-{
-    if (!g_UiMgr)
-        return;
-    const qcolor Light(80, 48, 33, 255), Dark(50, 38, 30, 255);
-    g_UiMgr->RenderGouraudRect(dlg_VirtualRect(0, 0, 640, 480), Light, Dark, Light, Dark, 0);
-}
-} // namespace
-
 s32 dlg_frontend_keyboard_controls::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate,
                                            const irect& Rect, ui_win* pParent, u32 Flags, s32 Value)
 {
@@ -581,7 +568,7 @@ s32 dlg_frontend_keyboard_controls::Create(ui_user* pUser, ui_manager* pManager,
 
 void dlg_frontend_keyboard_controls::Render(s32 x, s32 y)
 {
-    controls_FrontEndBackdrop();
+    optmenu_Panel(0, 0, 640, 480);
     dlg_keyboard_controls::Render(x, y);
 }
 
@@ -596,7 +583,7 @@ s32 dlg_frontend_gamepad_controls::Create(ui_user* pUser, ui_manager* pManager, 
 
 void dlg_frontend_gamepad_controls::Render(s32 x, s32 y)
 {
-    controls_FrontEndBackdrop();
+    optmenu_Panel(0, 0, 640, 480);
     dlg_gamepad_controls::Render(x, y);
 }
 
