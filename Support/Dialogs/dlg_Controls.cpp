@@ -347,6 +347,13 @@ void dlg_controls_base::OnNavigate(ui_win* pTarget, s32 Direction, s32 Presses, 
 
 void dlg_controls_base::OnAccept(ui_win* pTarget)
 {
+    CommonAccept(pTarget);
+    DeviceAccept(pTarget);
+}
+
+// Paging, Restore default and choosing a capture target.
+void dlg_controls_base::CommonAccept(ui_win* pTarget)
+{
     if (!pTarget)
         return;
     dlg_PlaySound("OptionSelect");
@@ -439,29 +446,35 @@ void dlg_controls_base::Capture(const s32* pHeldIds, s32 HeldCount, const s32 (*
     }
 }
 
-// ---- the keyboard screen -------------------------------------------------------------------------
+// ---- the rows from and to the control map -----------------------------------------------------------
 
-s32 dlg_keyboard_controls::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate,
-                                  const irect& Rect, ui_win* pParent, u32 Flags, s32 Value)
+void dlg_controls_base::SetUpRows(const controls_command* pCommands, s32 RowCount)
 {
-    const s32 Result = dlg_controls_base::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
-    controls_BuildLists(false);
+    m_pCommands = pCommands;
+    m_RowCount = RowCount;
+    m_PageCount = (m_RowCount + CONTROLS_PAGE_ROWS - 1) / CONTROLS_PAGE_ROWS;
     for (s32 i = 0; i < CONTROLS_MAX_ROWS; i++)
-        m_Rows[i].Command = i < CONTROLS_KEYBOARD_ROWS ? i : 0;
+        m_Rows[i].Command = i < RowCount ? i : 0;
     FillRows();
     ShowPage(0);
-    return Result;
 }
 
-void dlg_keyboard_controls::FillRows()
+// A command with no secondary slot (the controller's) has one binding, the
+// primary, which the command's flag may fix; else the primary is always free.
+void dlg_controls_base::FillRows()
 {
-    for (s32 i = 0; i < m_RowCount; i++)
+    for (s32 i = 0; m_pCommands && i < m_RowCount; i++)
     {
         controls_row& R = m_Rows[i];
-        const controls_command& C = s_KeyboardCommands[R.Command];
+        const controls_command& C = m_pCommands[R.Command];
         R.Name = qwstring(g_StringMgr.GetString("ui", C.pTextId));
         R.Primary = g_ControlMap.GetInput(C.PrimarySlot);
         R.PrimaryName = g_ControlMap.GetInputName(C.PrimarySlot);
+        if (C.SecondarySlot < 0)
+        {
+            R.bPrimaryRebindable = C.bRebindable;
+            continue;
+        }
         R.Secondary = g_ControlMap.GetInput(C.SecondarySlot);
         R.SecondaryName = g_ControlMap.GetInputName(C.SecondarySlot);
         R.bPrimaryRebindable = TRUE;
@@ -469,148 +482,95 @@ void dlg_keyboard_controls::FillRows()
     }
 }
 
-void dlg_keyboard_controls::StoreBindings()
+void dlg_controls_base::StoreBindings()
 {
+    if (!m_pCommands)
+        return;
     for (s32 i = 0; i < m_RowCount; i++)
     {
-        const controls_command& C = s_KeyboardCommands[m_Rows[i].Command];
+        const controls_command& C = m_pCommands[m_Rows[i].Command];
         g_ControlMap.SetInput(C.PrimarySlot, m_Rows[i].Primary);
-        g_ControlMap.SetInput(C.SecondarySlot, m_Rows[i].Secondary);
+        if (C.SecondarySlot >= 0)
+            g_ControlMap.SetInput(C.SecondarySlot, m_Rows[i].Secondary);
     }
     g_ControlMap.Save();
 }
 
-void dlg_keyboard_controls::OnUpdate(ui_win*, f32)
+// ---- the two devices ------------------------------------------------------------------------
+
+// What a capture scans, in order, and the accept inputs whose release arms it.
+struct controls_device
 {
-    Capture(s_KeyboardAccept, 2, s_KeyboardScan, 2, TRUE, TRUE);
+    const s32* pAccept;
+    s32 AcceptCount;
+    const s32 (*pScan)[2];
+    s32 ScanCount;
+    qbool bQuery; // a key missing from the "ui" table shows "??"
+};
+const controls_device s_KeyboardDevice = {s_KeyboardAccept, 2, s_KeyboardScan, 2, TRUE};
+const controls_device s_GamepadDevice = {s_GamepadAccept, 1, s_GamepadScan, 2, FALSE};
+
+void dlg_controls_base::OnUpdate(ui_win*, f32)
+{
+    if (m_pDevice)
+        Capture(m_pDevice->pAccept, m_pDevice->AcceptCount, m_pDevice->pScan, m_pDevice->ScanCount,
+                m_pDevice->bQuery, m_bSecondaries);
 }
 
-void dlg_keyboard_controls::OnAccept(ui_win* pTarget)
+// The device screens' part of an accept, after the common part: Done, or
+// arming a capture on a box that can take one.
+void dlg_controls_base::DeviceAccept(ui_win* pTarget)
 {
-    dlg_controls_base::OnAccept(pTarget);
-    if (!pTarget)
+    if (!pTarget || !m_pDevice)
         return;
     if (pTarget == m_pControl[CONTROLS_ID_DONE])
+    {
         AcceptDone();
-    else
-        AcceptBox(pTarget, s_KeyboardAccept, 2);
+        return;
+    }
+    for (s32 r = 0; r < CONTROLS_PAGE_ROWS; r++)
+        if (pTarget == m_pControl[CONTROLS_ID_PRIMARY_BOX + r] ||
+            (m_bSecondaries && pTarget == m_pControl[CONTROLS_ID_SECONDARY_BOX + r]))
+            AcceptBox(pTarget, m_pDevice->pAccept, m_pDevice->AcceptCount);
 }
 
-// ---- the controller screen ---------------------------------------------------------------------
+s32 dlg_keyboard_controls::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate,
+                                  const irect& Rect, ui_win* pParent, u32 Flags, s32 Value)
+{
+    const s32 Result = dlg_controls_base::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
+    m_pDevice = &s_KeyboardDevice;
+    controls_BuildLists(false);
+    SetUpRows(s_KeyboardCommands, CONTROLS_KEYBOARD_ROWS);
+    return Result;
+}
 
 s32 dlg_gamepad_controls::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate,
                                  const irect& Rect, ui_win* pParent, u32 Flags, s32 Value)
 {
     const s32 Result = dlg_controls_base::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
+    m_pDevice = &s_GamepadDevice;
     m_bSecondaries = FALSE;
     controls_BuildLists(true);
     dlg_HideControl(m_pControl[CONTROLS_ID_PRIMARY]);
     dlg_HideControl(m_pControl[CONTROLS_ID_SECONDARY]);
-    m_RowCount = CONTROLS_GAMEPAD_ROWS;
-    m_PageCount = (m_RowCount + CONTROLS_PAGE_ROWS - 1) / CONTROLS_PAGE_ROWS;
-    for (s32 i = 0; i < CONTROLS_MAX_ROWS; i++)
-        m_Rows[i].Command = i < CONTROLS_GAMEPAD_ROWS ? i : 0;
-    FillRows();
-    ShowPage(0);
+    SetUpRows(s_GamepadCommands, CONTROLS_GAMEPAD_ROWS);
     return Result;
-}
-
-void dlg_gamepad_controls::FillRows()
-{
-    for (s32 i = 0; i < m_RowCount; i++)
-    {
-        controls_row& R = m_Rows[i];
-        const controls_command& C = s_GamepadCommands[R.Command];
-        R.Name = qwstring(g_StringMgr.GetString("ui", C.pTextId));
-        R.Primary = g_ControlMap.GetInput(C.PrimarySlot);
-        R.PrimaryName = g_ControlMap.GetInputName(C.PrimarySlot);
-        R.bPrimaryRebindable = C.bRebindable;
-    }
-}
-
-void dlg_gamepad_controls::StoreBindings()
-{
-    for (s32 i = 0; i < m_RowCount; i++)
-        g_ControlMap.SetInput(s_GamepadCommands[m_Rows[i].Command].PrimarySlot, m_Rows[i].Primary);
-    g_ControlMap.Save();
-}
-
-void dlg_gamepad_controls::OnUpdate(ui_win*, f32)
-{
-    Capture(s_GamepadAccept, 1, s_GamepadScan, 2, FALSE, FALSE);
-}
-
-void dlg_gamepad_controls::OnAccept(ui_win* pTarget)
-{
-    dlg_controls_base::OnAccept(pTarget);
-    if (!pTarget)
-        return;
-    if (pTarget == m_pControl[CONTROLS_ID_DONE])
-        AcceptDone();
-    else
-    {
-        for (s32 r = 0; r < CONTROLS_PAGE_ROWS; r++)
-            if (pTarget == m_pControl[CONTROLS_ID_PRIMARY_BOX + r])
-                AcceptBox(pTarget, s_GamepadAccept, 1);
-    }
 }
 
 // ---- the front-end and pause dresses ---------------------------------------------------------------
 
-s32 dlg_frontend_keyboard_controls::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate,
-                                           const irect& Rect, ui_win* pParent, u32 Flags, s32 Value)
+void dlg_controls_base::ShowBackdrop()
 {
-    const s32 Result = dlg_keyboard_controls::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
     if (m_pControl[CONTROLS_ID_BACKDROP])
         m_pControl[CONTROLS_ID_BACKDROP]->SetFlag(WF_VISIBLE, TRUE);
-    return Result;
 }
 
-void dlg_frontend_keyboard_controls::Render(s32 x, s32 y)
+void controls_RenderFrontEndBackdrop()
 {
     optmenu_Panel(0, 0, 640, 480);
-    dlg_keyboard_controls::Render(x, y);
 }
 
-s32 dlg_frontend_gamepad_controls::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate,
-                                          const irect& Rect, ui_win* pParent, u32 Flags, s32 Value)
-{
-    const s32 Result = dlg_gamepad_controls::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
-    if (m_pControl[CONTROLS_ID_BACKDROP])
-        m_pControl[CONTROLS_ID_BACKDROP]->SetFlag(WF_VISIBLE, TRUE);
-    return Result;
-}
-
-void dlg_frontend_gamepad_controls::Render(s32 x, s32 y)
-{
-    optmenu_Panel(0, 0, 640, 480);
-    dlg_gamepad_controls::Render(x, y);
-}
-
-s32 dlg_options_keyboard_controls::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate,
-                                          const irect& Rect, ui_win* pParent, u32 Flags, s32 Value)
-{
-    const s32 Result = dlg_keyboard_controls::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
-    m_pTitleId = "IDS_CONTROLS_KEYBOARD";
-    return Result;
-}
-
-void dlg_options_keyboard_controls::Render(s32 x, s32 y)
+void controls_RenderPauseFrame()
 {
     g_PauseMgr.RenderDialogFrame(0);
-    dlg_keyboard_controls::Render(x, y);
-}
-
-s32 dlg_options_gamepad_controls::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate,
-                                         const irect& Rect, ui_win* pParent, u32 Flags, s32 Value)
-{
-    const s32 Result = dlg_gamepad_controls::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
-    m_pTitleId = "IDS_CONTROLS_GAMEPAD";
-    return Result;
-}
-
-void dlg_options_gamepad_controls::Render(s32 x, s32 y)
-{
-    g_PauseMgr.RenderDialogFrame(0);
-    dlg_gamepad_controls::Render(x, y);
 }

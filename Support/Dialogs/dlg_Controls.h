@@ -80,17 +80,23 @@ const ui_dialog_template* controls_GetGamepadTemplate();
 // or an empty text.
 qwstring controls_InputText(s32 InputId, qbool bQuery);
 
+struct controls_device;
+
 class dlg_controls_base : public ui_dialog
 {
 public:
     virtual s32 Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate, const irect& Rect,
                        ui_win* pParent, u32 Flags, s32 Value);
-    virtual void FillRows() {}
-    virtual void StoreBindings() {}
+    // The rows from the control map and back into it (with its file), by the
+    // device screen's command table (none in the bare base: nothing).
+    virtual void FillRows();
+    virtual void StoreBindings();
     virtual void ShowPage(s32 Page);
     virtual qbool ResolveConflict(s32* pSwapped, s32 New, s32 Old, const qwstring& OldName, s32 Column);
 
     void Render(s32 x, s32 y) override;
+    // The device's capture, every frame (none before a device screen sets one up).
+    void OnUpdate(ui_win* pTarget, f32 DeltaTime) override;
     void OnNavigate(ui_win* pTarget, s32 Direction, s32 Presses, s32 Repeats) override;
     void OnAccept(ui_win* pTarget) override;
     void OnBack(ui_win*) override {} // Done is the way out
@@ -126,6 +132,8 @@ public:
 
 protected:
     // Done, the accept-held test and the capture scan differ by device.
+    void CommonAccept(ui_win* pTarget);
+    void DeviceAccept(ui_win* pTarget);
     void AcceptDone();
     void AcceptBox(ui_win* pTarget, const s32* pHeldIds, s32 HeldCount);
     void Capture(const s32* pHeldIds, s32 HeldCount, const s32 (*pRanges)[2], s32 RangeCount, qbool bQuery,
@@ -134,6 +142,9 @@ protected:
     virtual const char* DoneScreen() const { return nullptr; }
     void DropTarget();
     void ShowRowNames(s32 Row);
+    void ShowBackdrop(); // the front end's frame behind the screen
+    // The rows of a command table (row i is command i), filled, on page 0.
+    void SetUpRows(const controls_command* pCommands, s32 RowCount);
 
     ui_win* m_pControl[CONTROLS_ID_COUNT] = {};
     controls_row m_Rows[CONTROLS_MAX_ROWS];
@@ -144,6 +155,8 @@ protected:
     qbool m_bDirty = FALSE;
     qbool m_bLatch = TRUE;
     qbool m_bSecondaries = TRUE; // the keyboard's second column of boxes
+    const controls_command* m_pCommands = nullptr;
+    const controls_device* m_pDevice = nullptr; // the capture's inputs (none in the bare base)
     const char* m_pTitleId = "IDS_OPTIONS_SCREEN";
     irect m_PanelRect = {0, 0, 0, 0};
 };
@@ -151,64 +164,76 @@ protected:
 class dlg_keyboard_controls : public dlg_controls_base
 {
 public:
+    static constexpr const char* PAUSE_TITLE_ID = "IDS_CONTROLS_KEYBOARD";
+    static const ui_dialog_template* GetTemplate() { return controls_GetKeyboardTemplate(); }
     s32 Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate, const irect& Rect,
                ui_win* pParent, u32 Flags, s32 Value) override;
-    void FillRows() override;
-    void StoreBindings() override;
-    void OnUpdate(ui_win* pTarget, f32 DeltaTime) override;
-    void OnAccept(ui_win* pTarget) override;
 };
 
 class dlg_gamepad_controls : public dlg_controls_base
 {
 public:
+    static constexpr const char* PAUSE_TITLE_ID = "IDS_CONTROLS_GAMEPAD";
+    static const ui_dialog_template* GetTemplate() { return controls_GetGamepadTemplate(); }
     s32 Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate, const irect& Rect,
                ui_win* pParent, u32 Flags, s32 Value) override;
-    void FillRows() override;
-    void StoreBindings() override;
-    void OnUpdate(ui_win* pTarget, f32 DeltaTime) override;
-    void OnAccept(ui_win* pTarget) override;
 };
+
+// What the two dresses draw under a screen.
+void controls_RenderFrontEndBackdrop();
+void controls_RenderPauseFrame();
 
 // The front-end dress: the gradient and the backdrop frame; Done closes.
-class dlg_frontend_keyboard_controls : public dlg_keyboard_controls
+template <class Device>
+class dlg_controls_frontend : public Device
 {
 public:
-    static const ui_dialog_template* GetTemplate() { return controls_GetKeyboardTemplate(); }
     s32 Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate, const irect& Rect,
-               ui_win* pParent, u32 Flags, s32 Value) override;
-    void Render(s32 x, s32 y) override;
-};
-class dlg_frontend_gamepad_controls : public dlg_gamepad_controls
-{
-public:
-    static const ui_dialog_template* GetTemplate() { return controls_GetGamepadTemplate(); }
-    s32 Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate, const irect& Rect,
-               ui_win* pParent, u32 Flags, s32 Value) override;
-    void Render(s32 x, s32 y) override;
+               ui_win* pParent, u32 Flags, s32 Value) override
+    {
+        const s32 Result = Device::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
+        this->ShowBackdrop();
+        return Result;
+    }
+    void Render(s32 x, s32 y) override
+    {
+        controls_RenderFrontEndBackdrop();
+        Device::Render(x, y);
+    }
 };
 
-// The pause dress: the pause dialog frame, its own title; Done goes back to
-// "options controls menu".
-class dlg_options_keyboard_controls : public dlg_keyboard_controls
+// The pause dress: the pause dialog frame, the device's own title; Done goes
+// back to "options controls menu".
+template <class Device>
+class dlg_controls_pause : public Device
 {
 public:
-    static const ui_dialog_template* GetTemplate() { return controls_GetKeyboardTemplate(); }
     s32 Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate, const irect& Rect,
-               ui_win* pParent, u32 Flags, s32 Value) override;
-    void Render(s32 x, s32 y) override;
+               ui_win* pParent, u32 Flags, s32 Value) override
+    {
+        const s32 Result = Device::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
+        this->m_pTitleId = Device::PAUSE_TITLE_ID;
+        return Result;
+    }
+    void Render(s32 x, s32 y) override
+    {
+        controls_RenderPauseFrame();
+        Device::Render(x, y);
+    }
 
 protected:
     const char* DoneScreen() const override { return "options controls menu"; }
 };
-class dlg_options_gamepad_controls : public dlg_gamepad_controls
-{
-public:
-    static const ui_dialog_template* GetTemplate() { return controls_GetGamepadTemplate(); }
-    s32 Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate, const irect& Rect,
-               ui_win* pParent, u32 Flags, s32 Value) override;
-    void Render(s32 x, s32 y) override;
 
-protected:
-    const char* DoneScreen() const override { return "options controls menu"; }
+class dlg_frontend_keyboard_controls : public dlg_controls_frontend<dlg_keyboard_controls>
+{
+};
+class dlg_frontend_gamepad_controls : public dlg_controls_frontend<dlg_gamepad_controls>
+{
+};
+class dlg_options_keyboard_controls : public dlg_controls_pause<dlg_keyboard_controls>
+{
+};
+class dlg_options_gamepad_controls : public dlg_controls_pause<dlg_gamepad_controls>
+{
 };
