@@ -7,6 +7,9 @@
 # it leaves pass `dumkin-data controls dump`: Jump on C, Toggle Ring on Space,
 # the music at 80. Run 2 reads them: C makes the player jump, and its audio
 # screen (captured) shows the music slider lower than the effects slider.
+# From the front end (a config folder of its own), Options, Audio: the music
+# one step down and Done; Controls, Keyboard and Done with no change leave
+# no control map file.
 # Usage: dumkin_settings_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -45,7 +48,31 @@ play_run() { # NAME SEQUENCE SHOTS
     check "$1: New loads the first story level" grep -q '^dumkin: level "Ch00_SlumberField" loaded' "$work/$1/out.txt"
     check "$1: Exit, Yes leaves for the main menu" grep -q -E "^dumkin: front end state 10 -> 5 at frame" "$work/$1/out.txt"
 }
+# The front end: Down to Options (Load is not selectable without saves),
+# Return; Return on Audio, Left, Down four times to Done, Return; Down three
+# times to Controls, Return, Return on Keyboard, Return on Done. It runs beside
+# the first story run.
+front="0:/20:KBD_DOWN/22:/40:KBD_RETURN/42:/60:KBD_RETURN/62:/80:KBD_LEFT/82:/100:KBD_DOWN/102:/104:KBD_DOWN/106"
+front="$front:/108:KBD_DOWN/110:/112:KBD_DOWN/114:/120:KBD_RETURN/122:/140:KBD_DOWN/142:/144:KBD_DOWN/146:/148:KBD_DOWN"
+front="$front/150:/160:KBD_RETURN/162:/180:KBD_RETURN/182:/220:KBD_RETURN/222:/240:EXIT"
+mkdir -p "$work/front/cfg" "$work/front/run"
+chmod 700 "$work/front/run"
+(cd "$work/data" && XDG_CONFIG_HOME="$work/front/cfg" XDG_RUNTIME_DIR="$work/front/run" timeout 240 "$game" \
+    /keys "$front" /cues "$work/front/cues.txt" > "$work/front/out.txt" 2> "$work/front/err.txt"
+ echo $? > "$work/front/status") &
+front_pid=$!
 play_run run1 "$run1" 395
+wait "$front_pid"
+check "front: the run exits 0 (status $(cat "$work/front/status"))" test "$(cat "$work/front/status")" -eq 0
+cues="$work/front/cues.txt"
+check "front: the music slider's step" grep -q "^80 Play VolumeFader_SFX$" "$cues"
+check "front: Audio's Done, Controls, Keyboard and its Done are accepted" \
+    test "$(grep -c -E '^(120|160|180|220) Play OptionSelect$' "$cues")" -ge 4
+music=$(od -An -tf4 -N4 "$work/front/cfg/The Dumkin Demo/AudioSettings.bin" | tr -d ' ')
+check "front: the music at 90 (got $music)" test "$music" = "90"
+check "front: Done with no change writes no control map" \
+    test ! -e "$work/front/cfg/The Dumkin Demo/WembleControlSetup3.bin"
+
 cues="$work/run1/cues.txt"
 check "run1: the music slider's two steps are heard" test "$(grep -c -E '^25[0-9] Play VolumeFader_SFX$' "$cues")" -eq 2
 check "run1: the audio screen's Done" grep -q "^276 Play OptionSelect$" "$cues"
