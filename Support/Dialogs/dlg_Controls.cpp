@@ -142,6 +142,18 @@ qwstring& controls_Column(controls_row& Row, bool bSecondary, s32*& pInput, qboo
 }
 } // namespace
 
+// What a capture scans, in order, and the accept inputs whose release arms it.
+struct controls_device
+{
+    const s32* pAccept;
+    s32 AcceptCount;
+    const s32 (*pScan)[2];
+    s32 ScanCount;
+    qbool bQuery; // a key missing from the "ui" table shows "??"
+};
+static const controls_device s_KeyboardDevice = {s_KeyboardAccept, 2, s_KeyboardScan, 2, TRUE};
+static const controls_device s_GamepadDevice = {s_GamepadAccept, 1, s_GamepadScan, 2, FALSE};
+
 // ---- the row table's rules ----------------------------------------------------------------------
 
 bool controls_ResolveConflict(controls_row* pRows, s32 RowCount, s32* pSwapped, s32 New, s32 Old,
@@ -399,26 +411,23 @@ void dlg_controls_base::AcceptDone()
         pause_OpenScreen(pNext, 0x15);
 }
 
-void dlg_controls_base::AcceptBox(ui_win* pTarget, const s32* pHeldIds, s32 HeldCount)
+// Capture, every frame: first the release of the accept input that chose
+// the target, then the first input of the device's scan that goes down.
+void dlg_controls_base::OnUpdate(ui_win*, f32)
 {
-    if (pTarget && pTarget == m_pTarget)
-        m_bLatch = controls_AnyHeld(pHeldIds, HeldCount) ? FALSE : TRUE;
-}
-
-void dlg_controls_base::Capture(const s32* pHeldIds, s32 HeldCount, const s32 (*pRanges)[2], s32 RangeCount,
-                                qbool bQuery, qbool bSecondaries)
-{
+    if (!m_pDevice)
+        return;
     if (!m_bLatch)
     {
-        if (!controls_AnyHeld(pHeldIds, HeldCount))
+        if (!controls_AnyHeld(m_pDevice->pAccept, m_pDevice->AcceptCount))
             m_bLatch = TRUE;
         return;
     }
     if (!m_pTarget)
         return;
     s32 Input = 0;
-    for (s32 g = 0; g < RangeCount && !Input; g++)
-        for (s32 Id = pRanges[g][0]; Id <= pRanges[g][1]; Id++)
+    for (s32 g = 0; g < m_pDevice->ScanCount && !Input; g++)
+        for (s32 Id = m_pDevice->pScan[g][0]; Id <= m_pDevice->pScan[g][1]; Id++)
             if (ui_InputWasPressed(Id))
             {
                 Input = Id;
@@ -426,11 +435,11 @@ void dlg_controls_base::Capture(const s32* pHeldIds, s32 HeldCount, const s32 (*
             }
     if (!Input)
         return;
-    const qwstring Name = controls_InputText(Input, bQuery);
+    const qwstring Name = controls_InputText(Input, m_pDevice->bQuery);
     for (s32 r = 0; r < CONTROLS_PAGE_ROWS; r++)
     {
         const bool bPrimary = m_pTarget == m_pControl[CONTROLS_ID_PRIMARY_BOX + r];
-        const bool bSecondary = bSecondaries && m_pTarget == m_pControl[CONTROLS_ID_SECONDARY_BOX + r];
+        const bool bSecondary = m_bSecondaries && m_pTarget == m_pControl[CONTROLS_ID_SECONDARY_BOX + r];
         if (!bPrimary && !bSecondary)
             continue;
         const s32 Result = controls_Capture(m_Rows, m_RowCount, CONTROLS_PAGE_ROWS * m_Page + r,
@@ -498,25 +507,6 @@ void dlg_controls_base::StoreBindings()
 
 // ---- the two devices ------------------------------------------------------------------------
 
-// What a capture scans, in order, and the accept inputs whose release arms it.
-struct controls_device
-{
-    const s32* pAccept;
-    s32 AcceptCount;
-    const s32 (*pScan)[2];
-    s32 ScanCount;
-    qbool bQuery; // a key missing from the "ui" table shows "??"
-};
-const controls_device s_KeyboardDevice = {s_KeyboardAccept, 2, s_KeyboardScan, 2, TRUE};
-const controls_device s_GamepadDevice = {s_GamepadAccept, 1, s_GamepadScan, 2, FALSE};
-
-void dlg_controls_base::OnUpdate(ui_win*, f32)
-{
-    if (m_pDevice)
-        Capture(m_pDevice->pAccept, m_pDevice->AcceptCount, m_pDevice->pScan, m_pDevice->ScanCount,
-                m_pDevice->bQuery, m_bSecondaries);
-}
-
 // The device screens' part of an accept, after the common part: Done, or
 // arming a capture on a box that can take one.
 void dlg_controls_base::DeviceAccept(ui_win* pTarget)
@@ -531,7 +521,9 @@ void dlg_controls_base::DeviceAccept(ui_win* pTarget)
     for (s32 r = 0; r < CONTROLS_PAGE_ROWS; r++)
         if (pTarget == m_pControl[CONTROLS_ID_PRIMARY_BOX + r] ||
             (m_bSecondaries && pTarget == m_pControl[CONTROLS_ID_SECONDARY_BOX + r]))
-            AcceptBox(pTarget, m_pDevice->pAccept, m_pDevice->AcceptCount);
+            m_bLatch = pTarget == m_pTarget && controls_AnyHeld(m_pDevice->pAccept, m_pDevice->AcceptCount)
+                           ? FALSE
+                           : TRUE;
 }
 
 s32 dlg_keyboard_controls::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate,

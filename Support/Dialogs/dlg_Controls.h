@@ -131,13 +131,9 @@ public:
     };
 
 protected:
-    // Done, the accept-held test and the capture scan differ by device.
-    void CommonAccept(ui_win* pTarget);
-    void DeviceAccept(ui_win* pTarget);
+    void CommonAccept(ui_win* pTarget); // paging, Restore default, the capture target
+    void DeviceAccept(ui_win* pTarget); // Done and the release latch (device screens)
     void AcceptDone();
-    void AcceptBox(ui_win* pTarget, const s32* pHeldIds, s32 HeldCount);
-    void Capture(const s32* pHeldIds, s32 HeldCount, const s32 (*pRanges)[2], s32 RangeCount, qbool bQuery,
-                 qbool bSecondaries);
     // The screen Done opens in this one's place (none: the one below returns).
     virtual const char* DoneScreen() const { return nullptr; }
     void DropTarget();
