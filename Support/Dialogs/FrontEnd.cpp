@@ -13,6 +13,7 @@
 #include "Support/Dialogs/FrontEnd_local.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/Dialogs/dlg_BuySale.h"
+#include "Support/Dialogs/dlg_Controls.h"
 #include "Support/Dialogs/dlg_Credits.h"
 #include "Support/Dialogs/dlg_MainMenu.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
@@ -81,8 +82,10 @@ const dlg_class_slot s_FrontEndClasses[] = {
     {"credits", dlg_credits::GetTemplate(), dlg_Creator<dlg_credits>},
     {"front options video pc", nullptr, nullptr},
     {"front controls menu", dlg_front_controls_menu::GetTemplate(), dlg_Creator<dlg_front_controls_menu>},
-    {"frontend keyboard controls", nullptr, nullptr},
-    {"frontend gamepad controls", nullptr, nullptr},
+    {"frontend keyboard controls", dlg_frontend_keyboard_controls::GetTemplate(),
+     dlg_Creator<dlg_frontend_keyboard_controls>},
+    {"frontend gamepad controls", dlg_frontend_gamepad_controls::GetTemplate(),
+     dlg_Creator<dlg_frontend_gamepad_controls>},
     {"front performance pc", nullptr, nullptr},
     {"front load game pc", nullptr, nullptr},
     {"outro screen", dlg_outro_screen::GetTemplate(), dlg_Creator<dlg_outro_screen>},

@@ -14,6 +14,8 @@
 #include "Support/Dialogs/Boxes/dlg_MessageBox.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/Ladybug.h"
+#include "Support/Dialogs/dlg_Controls.h"
+#include "Support/Dialogs/dlg_OptAudio.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
 #include "Support/Dialogs/dlg_Summary.h"
 #include "Support/Objects/Cinema/Cinema.h"
@@ -72,14 +74,16 @@ const dlg_class_slot s_PauseClasses[] = {
     {"pause questlog", nullptr, nullptr},
     {"message", dlg_message::GetTemplate(), dlg_Creator<dlg_message>},
     {"pick lock", nullptr, nullptr},
-    {"options audio", nullptr, nullptr},
-    {"options camera", nullptr, nullptr},
+    {"options audio", dlg_OptAudio::GetTemplate(), dlg_Creator<dlg_OptAudio>},
+    {"options camera", dlg_OptCamera::GetTemplate(), dlg_Creator<dlg_OptCamera>},
     {"text box", nullptr, nullptr},
     {"save game pc", nullptr, nullptr},
     {"options video pc", nullptr, nullptr},
     {"options controls menu", dlg_OptControlsMenu::GetTemplate(), dlg_Creator<dlg_OptControlsMenu>},
-    {"options keyboard controls", nullptr, nullptr},
-    {"options gamepad controls", nullptr, nullptr},
+    {"options keyboard controls", dlg_options_keyboard_controls::GetTemplate(),
+     dlg_Creator<dlg_options_keyboard_controls>},
+    {"options gamepad controls", dlg_options_gamepad_controls::GetTemplate(),
+     dlg_Creator<dlg_options_gamepad_controls>},
     {"options performance pc", nullptr, nullptr},
     {"quick tips pc", nullptr, nullptr},
 };

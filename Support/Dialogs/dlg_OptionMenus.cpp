@@ -89,7 +89,8 @@ const pauseopt_screen s_PauseScreens[] = {
     {"front load game pc", 5},
 };
 
-// The front-end menus' panel behind their controls.
+} // namespace
+
 void optmenu_Panel(s32 l, s32 t, s32 r, s32 b)
 {
     if (!g_UiMgr)
@@ -98,17 +99,22 @@ void optmenu_Panel(s32 l, s32 t, s32 r, s32 b)
     g_UiMgr->RenderGouraudRect(dlg_VirtualRect(l, t, r, b), Light, Dark, Light, Dark, 0);
 }
 
-// The pause menus' title with its one-pixel black shadow.
-void optmenu_PauseTitle()
+void optmenu_PauseTitle(const char* pTextId)
 {
     if (!g_UiMgr)
         return;
     const s32 Font = g_UiMgr->FindFont("large");
-    const qwchar* pTitle = g_StringMgr.GetString("ui", "IDS_OPTIONS_SCREEN");
+    const qwchar* pTitle = g_StringMgr.GetString("ui", pTextId);
     g_UiMgr->RenderText(Font, dlg_VirtualRect(1, -1, 641, 79), 18, qcolor(0, 0, 0, 255), pTitle);
     g_UiMgr->RenderText(Font, dlg_VirtualRect(0, -2, 640, 78), 18, qcolor(255, 255, 255, 255), pTitle);
 }
-} // namespace
+
+void optmenu_FrontTitle(const char* pTextId)
+{
+    if (g_UiMgr)
+        g_UiMgr->RenderText(g_UiMgr->FindFont("large"), dlg_VirtualRect(0, 0, 640, 80), 18,
+                            qcolor(200, 200, 200, 255), g_StringMgr.GetString("ui", pTextId));
+}
 
 ui_dialog* pause_OpenScreen(const char* pName, u32 Flags)
 {
@@ -172,9 +178,7 @@ void dlg_frontend_options::Render(s32 x, s32 y)
 {
     optmenu_Panel(29, 69, 605, 380);
     ui_dialog::Render(x, y);
-    if (g_UiMgr)
-        g_UiMgr->RenderText(g_UiMgr->FindFont("large"), dlg_VirtualRect(0, 0, 640, 80), 18,
-                            qcolor(200, 200, 200, 255), g_StringMgr.GetString("ui", "IDS_OPTIONS_SCREEN"));
+    optmenu_FrontTitle("IDS_OPTIONS_SCREEN");
 }
 
 void dlg_frontend_options::OnAccept(ui_win* pTarget)
@@ -247,7 +251,7 @@ void dlg_OptControlsMenu::Render(s32 x, s32 y)
 {
     g_PauseMgr.RenderDialogFrame(0);
     ui_dialog::Render(x, y);
-    optmenu_PauseTitle();
+    optmenu_PauseTitle("IDS_OPTIONS_SCREEN");
 }
 
 void dlg_OptControlsMenu::OnAccept(ui_win* pTarget)
@@ -425,7 +429,7 @@ void dlg_pause_options::Render(s32 x, s32 y)
     g_PauseMgr.RenderDialogFrame(0);
     g_PauseMgr.RenderPageArrows();
     ui_dialog::Render(x, y);
-    optmenu_PauseTitle();
+    optmenu_PauseTitle("IDS_OPTIONS_SCREEN");
     if (!m_bFading || !m_pManager)
         return;
     const qcolor Black(0, 0, 0, u8(m_FadeAlpha));

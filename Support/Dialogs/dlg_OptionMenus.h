@@ -98,6 +98,13 @@ void pause_AddPageButtons(ui_dialog& Page, ui_manager* pManager, ui_user* pUser,
 // The UI highlight round whichever page-turn button has the focus.
 void pause_HighlightPageButtons(ui_manager* pManager, ui_user* pUser, ui_win* pLeft, ui_win* pRight);
 
+// The front-end menus' gradient panel over a virtual rectangle.
+void optmenu_Panel(s32 l, s32 t, s32 r, s32 b);
+// A pause menu's title (the "ui" text of the key) with its one-pixel black shadow.
+void optmenu_PauseTitle(const char* pTextId);
+// A front-end screen's grey title at the top of the virtual screen.
+void optmenu_FrontTitle(const char* pTextId);
+
 // Opens a pause screen over the standard placement; a screen not built yet
 // opens "pause options" in its place (logged), so the pause never shows
 // nothing at all.

@@ -21,32 +21,6 @@ std::u16string samplehud_U16(const char* pText)
     return Out;
 }
 
-// Adds entries to a string table file (replacing entries of the same key).
-bool samplehud_AddStrings(const fs::path& Path, const std::vector<tool_string_entry>& Add)
-{
-    std::vector<tool_string_entry> Entries;
-    std::string Error;
-    if (fs::exists(Path) && !tool_StringsRead(Path.string().c_str(), Entries, Error))
-        return sample_PartFail(Error);
-    for (const tool_string_entry& A : Add)
-    {
-        bool bReplaced = false;
-        for (tool_string_entry& E : Entries)
-            if (E.Key == A.Key)
-            {
-                E = A;
-                bReplaced = true;
-            }
-        if (!bReplaced)
-            Entries.push_back(A);
-    }
-    std::error_code Ec;
-    fs::create_directories(Path.parent_path(), Ec);
-    if (!tool_StringsWrite(Path.string().c_str(), Entries, Error))
-        return sample_PartFail(Error);
-    return true;
-}
-
 bool samplehud_Build(sample_context& C)
 {
     std::string Error;
@@ -116,7 +90,7 @@ bool samplehud_Build(sample_context& C)
         Ui.push_back({"IDS_SKIP_CINEMA_PC", samplehud_U16(L.pSkip), {}});
         for (const char* pKey : s_LevelKeys)
             Ui.push_back({pKey, samplehud_U16(L.pLevel), {}});
-        if (!samplehud_AddStrings(C.Root / "common" / "strings" / L.pCode / "ui_strings.bin", Ui))
+        if (!sample_PartAddStrings(C.Root / "common" / "strings" / L.pCode / "ui_strings.bin", Ui))
             return false;
         const fs::path SubDir = C.Root / "common" / "SubTitles" / L.pCode;
         std::error_code Ec;

@@ -1,5 +1,6 @@
 // The registry of sample-data parts (see sample_part.h).
 #include "sample_part.h"
+#include "tool_strings.h"
 #include "tool_wav.h"
 
 #include <algorithm>
@@ -29,6 +30,31 @@ bool sample_PartFail(const std::string& What)
 {
     std::fprintf(stderr, "dumkin-data sample: %s\n", What.c_str());
     return false;
+}
+
+bool sample_PartAddStrings(const std::filesystem::path& Path, const std::vector<tool_string_entry>& Add)
+{
+    std::vector<tool_string_entry> Entries;
+    std::string Error;
+    if (std::filesystem::exists(Path) && !tool_StringsRead(Path.string().c_str(), Entries, Error))
+        return sample_PartFail(Error);
+    for (const tool_string_entry& A : Add)
+    {
+        bool bReplaced = false;
+        for (tool_string_entry& E : Entries)
+            if (E.Key == A.Key)
+            {
+                E = A;
+                bReplaced = true;
+            }
+        if (!bReplaced)
+            Entries.push_back(A);
+    }
+    std::error_code Ec;
+    std::filesystem::create_directories(Path.parent_path(), Ec);
+    if (!tool_StringsWrite(Path.string().c_str(), Entries, Error))
+        return sample_PartFail(Error);
+    return true;
 }
 
 u64 sample_FindObject(const level_fixture_layer& Layer, const std::string& Type, const std::string& Name)

@@ -46,6 +46,9 @@ bool sample_RunParts(sample_context& Context);
 // Helpers shared by the parts: write a text file (creating its folder), report a failure.
 bool sample_PartWriteText(const std::filesystem::path& Path, const std::string& Text);
 bool sample_PartFail(const std::string& What);
+// Adds entries to a string table file (replacing entries of the same key).
+struct tool_string_entry;
+bool sample_PartAddStrings(const std::filesystem::path& Path, const std::vector<tool_string_entry>& Add);
 // The GUID of the layer's object of that type and name ("Name" field), 0 when none.
 u64 sample_FindObject(const level_fixture_layer& Layer, const std::string& Type, const std::string& Name);
 
