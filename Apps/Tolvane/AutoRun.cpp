@@ -40,7 +40,9 @@
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WemblePlayback.h"
 #include "Support/SaveMgr/SaveMgr.h"
+#include "Support/Dialogs/Boxes/DialogPattern.h"
 #include "Support/Dialogs/Boxes/dlg_MessageBox.h"
+#include "Support/Objects/Light/Light.h"
 #include "Support/UI/Hud.h"
 #include "Support/UI/LoadScreen.h"
 #include "Support/UI/Subtitles.h"
@@ -731,6 +733,8 @@ void autorun_StartRecordedClocks()
     g_AudioMgr.SetSteppedOutput(1, autorun_WriteSound);
     LoadScreen::SetClock(autorun_FrameClock);
     dlg_message::SetClock(autorun_FrameClock);
+    screens_SetClock(autorun_FrameClock);
+    light_SetFlickerClock(autorun_FrameClock);
     g_SubtitleMgr.SetEnv(&s_RecordedSubtitles);
 }
 

@@ -19,7 +19,8 @@ bool autorun_IsRecorded();
 // Before the audio starts: on a recorded run the sound is made by the logic
 // steps (the environment's disk recording, SDL_AUDIODRIVER "disk" with
 // SDL_DISKAUDIOFILE, receives exactly those frames), and the loading screen,
-// message boxes and subtitles go by the drawn frames.
+// message boxes, subtitles, the screens' timed effects and the lights'
+// flicker go by the drawn frames.
 void autorun_StartRecordedClocks();
 // The level starts at once, with no title screen or menu: "/level NAME", or a
 // frame or time limit without "/keys" or "/frontend".
