@@ -52,10 +52,10 @@ qbool lvlbench_IsPlaying(u32) { return FALSE; }
 void lvlbench_End() {}
 void lvlbench_Quiet(const char*) {}
 
-// The repository's root: this file is bench/levels_bench.cpp in it.
+// The checkout's root, where the stand-ins' trigger scripts are assembled from.
 std::string lvlbench_SourceRoot()
 {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().string();
+    return DUMKIN_SOURCE_ROOT;
 }
 
 struct lvlbench_scene
@@ -253,9 +253,9 @@ int main(int argc, char** argv)
         if (e <= 0.0 || b <= 0.0)
             continue;
         Largest = e > Largest ? e : Largest;
-        std::printf("  %-20s %8.2f us  (base %6.2f us, ratio %.2f)\n", Info.Name.c_str(), e, b, e / b);
+        std::printf("  %-20s %9.3f us  (base %6.3f us, ratio %.1f)\n", Info.Name.c_str(), e, b, e / b);
     }
-    std::printf("Largest: %.2f us per frame (target under 50 us)\n", Largest);
+    std::printf("Largest: %.3f us per frame (target under 50 us)\n", Largest);
     benchmark::Shutdown();
     return 0;
 }
