@@ -21,15 +21,11 @@
 #include <vector>
 
 #include "bench_check.h"
+#include "bench_device.h"
 #include "bench_ratio.h"
 
 #include "Apps/Tolvane/Framework/LevelCreate.h"
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
-#include "Quendle/Bravik/D3DEngine/d3deng.h"
-#include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
-#include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
-#include "Quendle/Bravik/D3DEngine/view.h"
-#include "Quendle/Bravik/Linux/d3d8_test.h"
 #include "Support/Levels/Level.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
@@ -65,25 +61,8 @@ struct lvlbench_scene
 
     lvlbench_scene()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        HWND hWnd = nullptr;
-        IDirect3DDevice8* pDev = d3dtest_CreateGLDevice(LVLBENCH_W, LVLBENCH_H, &hWnd);
-        if (pDev == nullptr)
+        if (bench_OpenDevice(LVLBENCH_W, LVLBENCH_H) == nullptr)
             return;
-        eng_state& E = g_EngState;
-        E.pd3dDevice = pDev;
-        E.bDeviceReady = 1;
-        E.DeviceVP = 1;
-        E.VPMode = 1;
-        E.Params.BackBufferWidth = LVLBENCH_W;
-        E.Params.BackBufferHeight = LVLBENCH_H;
-        view V;
-        V.SetViewport(0, 0, LVLBENCH_W, LVLBENCH_H);
-        eng_SetView(V, 0);
-        eng_ActivateView(0);
-        vram_Init();
-        draw_Init();
         Dir = (std::filesystem::temp_directory_path() / ("dumkin_levels_bench_" + std::to_string(getpid()))).string();
         g_RscMgr.Init();
         g_RscMgr.SetRootPath((Dir + "/").c_str(), 0);
