@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_check.h"
+#include "bench_device.h"
 #include "bench_ratio.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -89,25 +90,9 @@ struct hudbench_scene
 
     hudbench_scene()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        HWND hWnd = nullptr;
-        pDev = d3dtest_CreateGLDevice(HUDBENCH_W, HUDBENCH_H, &hWnd);
+        pDev = bench_OpenDevice(HUDBENCH_W, HUDBENCH_H);
         if (pDev == nullptr)
             return;
-        eng_state& E = g_EngState;
-        E.pd3dDevice = pDev;
-        E.bDeviceReady = 1;
-        E.DeviceVP = 1;
-        E.VPMode = 1;
-        E.Params.BackBufferWidth = HUDBENCH_W;
-        E.Params.BackBufferHeight = HUDBENCH_H;
-        view V;
-        V.SetViewport(0, 0, HUDBENCH_W, HUDBENCH_H);
-        eng_SetView(V, 0);
-        eng_ActivateView(0);
-        vram_Init();
-        draw_Init();
 
         std::string Error;
         Dir = (std::filesystem::temp_directory_path() / ("dumkin_hud_bench_" + std::to_string(getpid()))).string();

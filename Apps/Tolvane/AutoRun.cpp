@@ -40,7 +40,12 @@
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WemblePlayback.h"
 #include "Support/SaveMgr/SaveMgr.h"
+#include "Support/Dialogs/Boxes/DialogPattern.h"
+#include "Support/Dialogs/Boxes/dlg_MessageBox.h"
+#include "Support/Objects/Light/Light.h"
 #include "Support/UI/Hud.h"
+#include "Support/UI/LoadScreen.h"
+#include "Support/UI/Subtitles.h"
 #include "q_debug.h"
 #include "q_plus.h"
 #include "q_time.h"
@@ -669,6 +674,70 @@ bool autorun_IsActive()
     return s_Run.FrameLimit > 0 || s_Run.SecondsLimit > 0.0f;
 }
 
+bool autorun_IsRecorded()
+{
+    return s_Run.FrameLimit > 0 || s_Run.bKeys;
+}
+
+// The recorded run's clock: a thirtieth of a second for each drawn frame.
+static f64 autorun_FrameClock()
+{
+    return f64(eng_GetFrameNumber()) / 30.0;
+}
+
+namespace
+{
+// Subtitles time their segments by the drawn frames on a recorded run.
+class autorun_subtitle_env : public subtitle_env
+{
+public:
+    f64 GetWallTime() override { return autorun_FrameClock(); }
+};
+autorun_subtitle_env s_RecordedSubtitles;
+
+// The disk recording of a recorded run's stepped sound output.
+FILE* s_pSoundFile = nullptr;
+bool s_bSoundFileFailed = false;
+
+void autorun_WriteSound(const s16* pFrames, s32 Count)
+{
+    if (!s_pSoundFile || s_bSoundFileFailed)
+        return;
+    if (fwrite(pFrames, sizeof(s16) * 2, size_t(Count), s_pSoundFile) != size_t(Count))
+    {
+        s_bSoundFileFailed = true;
+        fprintf(stderr, "dumkin: the sound recording could not be written\n");
+        fflush(stderr);
+    }
+}
+} // namespace
+
+void autorun_StartRecordedClocks()
+{
+    if (!autorun_IsRecorded())
+        return;
+    const char* pDriver = getenv("SDL_AUDIODRIVER");
+    if (pDriver && q_stricmp(pDriver, "disk") == 0)
+    {
+        // The name SDL's own disk driver would write, its default when none is given.
+        const char* pFile = getenv("SDL_DISKAUDIOFILE");
+        pFile = pFile && pFile[0] ? pFile : "sdlaudio.raw";
+        s_pSoundFile = fopen(pFile, "wb");
+        if (!s_pSoundFile)
+        {
+            s_bSoundFileFailed = true;
+            fprintf(stderr, "dumkin: the sound recording \"%s\" could not be opened\n", pFile);
+            fflush(stderr);
+        }
+    }
+    g_AudioMgr.SetSteppedOutput(1, autorun_WriteSound);
+    LoadScreen::SetClock(autorun_FrameClock);
+    dlg_message::SetClock(autorun_FrameClock);
+    screens_SetClock(autorun_FrameClock);
+    light_SetFlickerClock(autorun_FrameClock);
+    g_SubtitleMgr.SetEnv(&s_RecordedSubtitles);
+}
+
 bool autorun_IsDirectLevel()
 {
     return s_Run.Level[0] != 0 || (autorun_IsActive() && !s_Run.bKeys && !s_Run.bFrontEnd);
@@ -1148,6 +1217,11 @@ s32 autorun_Finish()
         Status = 1;
     }
     if (s_Run.bRanOut)
+        Status = 1;
+    if (s_pSoundFile && fclose(s_pSoundFile) != 0)
+        s_bSoundFileFailed = true;
+    s_pSoundFile = nullptr;
+    if (s_bSoundFileFailed)
         Status = 1;
     if (s_Run.CapturePath[0] && s_Run.Shots.empty() && !s_Run.bCaptureWritten && !s_Run.bLevelFailed)
     {

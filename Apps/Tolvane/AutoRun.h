@@ -12,6 +12,16 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv);
 const char* autorun_GetDataRoot();  // "/data DIR", else $DUMKIN_DATA, else ""
 const char* autorun_GetLevel();     // "/level NAME", else ""
 bool autorun_IsActive();            // a frame or time limit was given
+// A recorded run: "/frames N" or "/keys". Its logic runs in fixed steps and
+// every clock the game shows or hears by is counted in those steps, so the
+// run ends the same on any machine, busy or not.
+bool autorun_IsRecorded();
+// Before the audio starts: on a recorded run the sound is made by the logic
+// steps (the environment's disk recording, SDL_AUDIODRIVER "disk" with
+// SDL_DISKAUDIOFILE, receives exactly those frames), and the loading screen,
+// message boxes, subtitles, the screens' timed effects and the lights'
+// flicker go by the drawn frames.
+void autorun_StartRecordedClocks();
 // The level starts at once, with no title screen or menu: "/level NAME", or a
 // frame or time limit without "/keys" or "/frontend".
 bool autorun_IsDirectLevel();

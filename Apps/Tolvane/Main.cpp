@@ -308,6 +308,7 @@ static void main_Start()
     main_SetDeveloperLogs();
     q_ContextInit();
 
+    autorun_StartRecordedClocks();
     g_AudioMgr.Init(7274496);
     g_AudioMgr.SetSpeakerConfig(-90, 90, 0, 0, 2);
     g_IoMgr.Init();

@@ -371,8 +371,8 @@ void RunLogic()
     {
         qcontext LogicScope("LogicMgr");
         g_LogicMgr.SetTimeScale(g_App.FastForward);
-        // Recorded input replays in steps of a frame, so a run ends where it ended before.
-        if (wembleplayback_IsActive())
+        // Recorded runs go in steps of a frame, so a run ends where it ended before.
+        if (wembleplayback_IsActive() || autorun_IsRecorded())
             g_LogicMgr.ExecuteFixed(1.0f / 30.0f);
         else
             g_LogicMgr.Execute();

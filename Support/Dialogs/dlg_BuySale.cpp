@@ -15,7 +15,6 @@
 #include "Support/UI/ui_controls.h"
 #include "q_context.h"
 #include "q_file.h"
-#include "q_time.h"
 
 namespace
 {
@@ -102,8 +101,7 @@ s32 vendor_Max(s32 Item)
 
 s64 vendor_NowMs()
 {
-    const qtick PerMs = q_GetTicksPerMs();
-    return PerMs > 0 ? s64(q_GetTime() / PerMs) : 0;
+    return s64(screens_Now() * 1000.0);
 }
 
 // The limits a bag's level gives the goods it holds.

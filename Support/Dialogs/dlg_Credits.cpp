@@ -411,8 +411,7 @@ s32 dlg_outro_screen::Create(ui_user* pUser, ui_manager* pManager, const ui_dial
     outro_ReadLinks(g_RscMgr.MakePath("OutroLinks.txt", "FrontEnd"), m_Addresses);
     m_bFadingOut = m_bFadingIn = FALSE;
     m_FadeAlpha = 0;
-    m_Timer.Reset();
-    m_Timer.Start();
+    m_PageStart = screens_Now();
     return Result;
 }
 
@@ -421,15 +420,12 @@ void dlg_outro_screen::OnUpdate(ui_win* pTarget, f32 DeltaTime)
     if (m_Page < 2)
     {
         if (ui_InputWasPressed(INPUT_KBD_SPACE) || ui_InputWasPressed(INPUT_KBD_RETURN) ||
-            ui_InputWasPressed(INPUT_MOUSE_BTN_L) || m_Timer.ReadSec() >= OUTRO_PAGE_SECONDS)
+            ui_InputWasPressed(INPUT_MOUSE_BTN_L) || screens_Now() - m_PageStart >= OUTRO_PAGE_SECONDS)
         {
-            m_Timer.Reset();
-            m_Timer.Start();
+            m_PageStart = screens_Now();
             m_bFadingOut = TRUE;
         }
     }
-    else
-        m_Timer.Stop();
     ui_win::OnUpdate(pTarget, DeltaTime);
 }
 

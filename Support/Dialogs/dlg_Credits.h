@@ -7,7 +7,6 @@
 
 #include "Support/UI/ui_dialog.h"
 #include "q_bitmap.h"
-#include "q_time.h"
 
 constexpr s32 CREDITS_PAGE_LINES = 13;
 constexpr s32 CREDITS_HOLD_UPDATES = 450;
@@ -120,6 +119,6 @@ private:
     qbool m_bFadingOut = FALSE;
     qbool m_bFadingIn = FALSE;
     s32 m_FadeAlpha = 0;
-    qtimer m_Timer;
+    f64 m_PageStart = 0.0; // screens_Now() when the page's time began
     char m_Addresses[OUTRO_ADDRESSES][OUTRO_ADDRESS_MAX] = {};
 };

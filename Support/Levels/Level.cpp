@@ -11,9 +11,27 @@
 
 namespace
 {
-s32 level_AudioLoad(const char* pPath) { return g_AudioMgr.IsInitialised() ? g_AudioMgr.LoadPackage(pPath) : 0; }
+// A package the level's row names that cannot be loaded, and a cue that no
+// loaded package holds, are each named in one line.
+s32 level_AudioLoad(const char* pPath)
+{
+    if (!g_AudioMgr.IsInitialised())
+        return 0;
+    const s32 bLoaded = g_AudioMgr.LoadPackage(pPath);
+    if (!bLoaded)
+        q_DebugMsg("level: the sound package \"%s\" is missing or refused\n", q_printable(pPath).Get());
+    return bLoaded;
+}
 s32 level_AudioUnload(const char* pPath) { return g_AudioMgr.IsInitialised() ? g_AudioMgr.UnloadPackage(pPath) : 0; }
-u32 level_AudioPlay(const char* pCue) { return g_AudioMgr.IsInitialised() ? g_AudioMgr.Play(pCue, 1) : 0; }
+u32 level_AudioPlay(const char* pCue)
+{
+    if (!g_AudioMgr.IsInitialised())
+        return 0;
+    const u32 Voice = g_AudioMgr.Play(pCue, 1);
+    if (!Voice && g_AudioMgr.GetLastError() == AUDIO_ERROR_UNKNOWN_IDENTIFIER)
+        q_DebugMsg("level: the sound cue \"%s\" is in no loaded package\n", q_printable(pCue).Get());
+    return Voice;
+}
 qbool level_AudioIsPlaying(u32 Voice) { return g_AudioMgr.IsPlaying(Voice) ? TRUE : FALSE; }
 void level_NoEnd() { q_DebugMsg("level: the level asked to end, but nothing ends it\n"); }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "Quendle/Bravik/Audio/Hardware/audio_hardware_pc.h"
+#include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
@@ -46,6 +48,13 @@ void* moviex_Alloc(u32 Bytes)
 void moviex_Free(void* p)
 {
     q_free(p);
+}
+
+// The sound output's clock: on the stepped output of a recorded run the
+// pictures keep pace with the steps that make the sound.
+f64 moviex_OutputClock()
+{
+    return (f64)mix_GetFramesRendered() / (f64)MIX_OUTPUT_RATE;
 }
 
 // The smallest power of two that holds Side, never below Floor.
@@ -104,6 +113,7 @@ void movie_player::Init()
     mov_SetMemory(moviex_Alloc, moviex_Free);
     if (m_pMovie)
         Close();
+    mov_SetClock(g_AudioMgr.IsSteppedOutput() ? moviex_OutputClock : nullptr);
     FreeFrameBitmaps();
     MakeFrameBitmap(MOVIE_FRAME_BITMAP_WIDTH, MOVIE_FRAME_BITMAP_HEIGHT);
     m_nTiles = 1;
@@ -143,7 +153,9 @@ s32 movie_player::Open(const char* pName, s32 /*Unused*/, s32 Value)
             m_pMovie = mov_Open(File, MOVIE_OPEN_FLAGS);
         }
     }
-    if (m_pMovie)
+    // On the stepped output the sound is fed by the main thread at each
+    // drawn frame, before the step that plays it: no thread races the steps.
+    if (m_pMovie && !g_AudioMgr.IsSteppedOutput())
     {
         m_bServiceRunning.store(1);
         m_pServiceThread = new qthread(ServiceThread, "movie_player service", MOVIE_SERVICE_STACK,
@@ -231,6 +243,8 @@ bool movie_player::Decode()
         return m_ShownFrame > 0;
     if (m_bEnded)
         return m_ShownFrame > 0;
+    if (m_pServiceThread == nullptr)
+        mov_Service(m_pMovie);
     if (m_CurrentFrame == 0)
     {
         if (mov_Wait(m_pMovie))

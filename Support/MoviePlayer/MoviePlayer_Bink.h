@@ -1,7 +1,9 @@
 // The movie player g_MoviePlayer: one full-screen movie at a time, decoded into
 // the frame texture and drawn as a sprite; its sound plays through the audio
 // device. The front end calls it from the main thread only; the player runs
-// its own service thread while a movie is open.
+// its own service thread while a movie is open, except on a recorded run's
+// stepped sound output, where the pictures keep the output's clock and the
+// main thread feeds the sound at each drawn frame.
 #pragma once
 #include <atomic>
 

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Support/Levels/LevelClasses.h"
 #include "level_story.h"
 #include "sample_part.h"
+#include "sound_kit.h"
 #include "tool_command.h"
 #include "tool_strings.h"
 #include "tool_text.h"
@@ -151,6 +153,83 @@ int story_Command(int argc, char** argv)
     std::printf("dumkin-data level story: wrote %s\n", (Root / "Levels" / pLevel->Name).string().c_str());
     return 0;
 }
+
+// The stand-ins' own sound packages: every sound-effect set and dialogue
+// package a story level's row loads that no other part wrote, each once
+// (sets are shared between chapters). The cues the level's class plays go
+// into its chapter's own set (its first dialogue package when it has none),
+// a short tone each; a package without a cue holds one tone under its own
+// name, as a package must hold one sound at least.
+bool story_SoundsBuild(sample_context& Context)
+{
+    std::map<std::string, std::vector<std::string>> Packages; // file -> cues, in the order first met
+    auto Written = [&](const std::string& File) {
+        for (const auto& F : Context.AudioFiles)
+            if (F.first == "Audio\\" + File)
+                return true;
+        return false;
+    };
+    for (const level_story_info& L : level_StoryLevels())
+    {
+        const level_row* pRow = level_FindRow(L.LevelName.c_str());
+        if (!pRow)
+            return sample_PartFail("story sounds: no level row for " + L.LevelName);
+        std::vector<std::string> Files;
+        std::string CueFile;
+        for (s32 i = 0; i < pRow->nSets; i++)
+        {
+            Files.push_back(std::string("SFX_") + pRow->pSets[i] + ".audiopkg");
+            if (CueFile.empty() && std::string(pRow->pSets[i]).rfind("Chapter", 0) == 0)
+                CueFile = Files.back();
+        }
+        for (const char* pFile : pRow->pDialogue)
+            if (pFile)
+            {
+                Files.push_back(pFile);
+                if (CueFile.empty())
+                    CueFile = pFile;
+            }
+        for (const std::string& F : Files)
+            if (!Written(F))
+                Packages[F];
+        const std::vector<std::string> Cues = level_StoryCues(L);
+        if (Cues.empty())
+            continue;
+        if (CueFile.empty() || Written(CueFile))
+            return sample_PartFail("story sounds: " + L.Name + " has no package of its own for its cues");
+        std::vector<std::string>& Into = Packages[CueFile];
+        for (const std::string& Cue : Cues)
+            if (std::find(Into.begin(), Into.end(), Cue) == Into.end())
+                Into.push_back(Cue);
+    }
+    const fs::path Dir = Context.Root / "common" / "Audio";
+    std::error_code Ec;
+    fs::create_directories(Dir, Ec);
+    for (auto& Entry : Packages)
+    {
+        const std::string& File = Entry.first;
+        std::vector<std::string>& Cues = Entry.second;
+        if (Cues.empty())
+            Cues.push_back(File.substr(0, File.size() - std::string(".audiopkg").size()));
+        std::vector<soundkit_sound> Sounds;
+        for (size_t i = 0; i < Cues.size(); i++)
+        {
+            const bool bLoop = Cues[i].size() > 5 && Cues[i].compare(Cues[i].size() - 5, 5, "_Loop") == 0;
+            // Each cue a pitch of its own, so a recording tells them apart.
+            Sounds.push_back({Cues[i].c_str(), bLoop ? SOUNDKIT_SHIMMER_LOOP : SOUNDKIT_BLIP,
+                              1.0f + 0.0625f * static_cast<float>(i % 8), 0.5f});
+        }
+        audiopkg_package Package;
+        std::string Error;
+        const fs::path Path = Dir / File;
+        if (!soundkit_Package(Sounds, Package, Error) || !audiopkg_Write(Path.string().c_str(), Package, Error))
+            return sample_PartFail("story sounds: " + File + ": " + Error);
+        Context.AudioFiles.push_back({"Audio\\" + File, Path});
+    }
+    return true;
+}
+
+sample_part s_StorySounds("story_sounds", story_SoundsBuild);
 
 tool_command s_LevelStory("level", "story", "NAME DIR [--source REPO]",
                           "write the story level NAME (such as Ch00_SlumberField) into the sample data folder DIR",

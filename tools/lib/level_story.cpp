@@ -74,6 +74,23 @@ const level_story_info* level_FindStoryLevel(const std::string& Name)
     return nullptr;
 }
 
+std::vector<std::string> level_StoryCues(const level_story_info& Level)
+{
+    // Glint Fall: its gates' knocks and the mine cart ride's rolling loops,
+    // lever, squeal, landing, track clacks and crashes.
+    if (Level.LevelName == "Ch05_Glintfall")
+        return {"GateHit",           "MineCartMoveAir_Loop", "MineCartMoveRattle_Loop", "MinecartImpactWall",
+                "MineTrackLever",    "MineCartSqueal",       "MineCartLand",            "MineCartTrackClack"};
+    // Cinder Crag: the quest items, the treasury's gold, the valve boards,
+    // the rune floor, the doors and pillars and the forge.
+    if (Level.LevelName == "Ch10_Cinder_Crag")
+        return {"EnemyBladeImpactEnemyBlade", "GoldAppearFromChest", "KeyMoldWhoosh",   "MetalSteam",
+                "PuzzleCursor",               "QuestItemFailure",    "QuestItemPickup", "QuestItemSuccess",
+                "RuneActivate",               "RuneDeactivate",      "SpikeEject",      "StoneDoorOpen",
+                "StonePillarMove_Loop",       "WaterValveSqueak"};
+    return {};
+}
+
 level_story_counts level_StoryCounts(const level_story_info& Level)
 {
     level_story_counts C;

@@ -49,6 +49,10 @@ struct level_story_counts
 };
 level_story_counts level_StoryCounts(const level_story_info& Level);
 
+// The sound cues the level's class plays by name (one-shots and "_Loop"
+// loops): the stand-in's sound packages hold a short tone for each.
+std::vector<std::string> level_StoryCues(const level_story_info& Level);
+
 // Writes the level's own files into LevelDir (its trigger scripts, assembled
 // from SourceRoot/tools/sample-data/scripts, and "summary.txt") and gives its
 // objects (GUIDs from GuidBase + 1). The pedestal stands on the room's

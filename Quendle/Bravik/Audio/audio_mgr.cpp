@@ -65,6 +65,31 @@ void audio_mgr::RunPeriodic()
     g_AudioHardware.Unlock();
 }
 
+void audio_mgr::SetSteppedOutput(s32 bStepped, output_sink Sink)
+{
+    m_bStepped = bStepped ? 1 : 0;
+    m_pSink = bStepped ? Sink : nullptr;
+    m_bManualClock = m_bStepped;
+}
+
+void audio_mgr::MakeOutput(f32 Seconds)
+{
+    enum { SLICE = MIX_OUTPUT_RATE / 100 }; // 10 ms: the periodic thread's interval
+    s16 Out[SLICE * 2];
+    m_OutputOwed += (f64)Seconds * (f64)MIX_OUTPUT_RATE;
+    s64 Frames = (s64)m_OutputOwed;
+    m_OutputOwed -= (f64)Frames;
+    while(Frames > 0)
+    {
+        const s32 n = Frames < SLICE ? (s32)Frames : (s32)SLICE;
+        RunPeriodic();
+        mix_Render(Out, n);
+        if(m_pSink)
+            m_pSink(Out, n);
+        Frames -= n;
+    }
+}
+
 u32 audio_mgr::PeriodicEntry(void*)
 {
     for(;;)
@@ -83,6 +108,7 @@ s32 audio_mgr::Init(s32 MemorySize)
     m_NearDistance = 0.0f;
     m_FarDistance = 1.0f;
     m_AudioClock = 0.0f;
+    m_OutputOwed = 0.0;
     m_DuckCount = 0;
     m_LastError = 0;
     m_DialogVoice = 0;
@@ -131,10 +157,33 @@ void audio_mgr::Update(f32 Step)
     qcontext Scope("audio_mgr::Update");
     if(!m_bInit || !g_AudioHardware.HasDevice())
         return;
+    UpdateVoices(Step);
+    if(m_bStepped && Step > 0.0f)
+        MakeOutput(Step);
+}
+
+void audio_mgr::UpdateVoices(f32 Step)
+{
     m_AudioClock += Step;
     g_AudioChannelMgr.Update();
     g_AudioVoiceMgr.Update(Step);
     g_AudioHardware.SetFrameTick();
+}
+
+void audio_mgr::Settle(f32 Step)
+{
+    // Twice an update, each followed by 15 ms for the thread and the sound
+    // card to act on it; on the stepped output those 15 ms are made here.
+    for(s32 i = 0; i < 2; i++)
+    {
+        if(!g_AudioHardware.HasDevice())
+            return;
+        UpdateVoices(Step);
+        if(m_bStepped)
+            MakeOutput(0.015f);
+        else
+            q_DelayThread(15);
+    }
 }
 
 void audio_mgr::SetListener(const matrix4& Listener, f32 NearDistance, f32 FarDistance)
@@ -1095,11 +1144,7 @@ void audio_mgr::PauseAll()
     if(!m_bInit)
         return;
     g_AudioVoiceMgr.PauseAll();
-    for(s32 i = 0; i < 2; i++)
-    {
-        Update(0.015f);
-        q_DelayThread(15);
-    }
+    Settle(0.015f);
 }
 
 void audio_mgr::ResumeAll()
@@ -1110,11 +1155,7 @@ void audio_mgr::ResumeAll()
     while(g_IoMgr.IsBusy(0))
         q_DelayThread(10);
     g_AudioVoiceMgr.ResumeAll();
-    for(s32 i = 0; i < 2; i++)
-    {
-        Update(0.015f);
-        q_DelayThread(15);
-    }
+    Settle(0.015f);
 }
 
 void audio_mgr::ReleaseAll()
@@ -1123,9 +1164,5 @@ void audio_mgr::ReleaseAll()
     if(!m_bInit)
         return;
     g_AudioVoiceMgr.ReleaseAll();
-    for(s32 i = 0; i < 2; i++)
-    {
-        Update(1.0f);
-        q_DelayThread(15);
-    }
+    Settle(1.0f);
 }

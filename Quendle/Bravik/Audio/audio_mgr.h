@@ -54,6 +54,16 @@ public:
     void SetManualClock(s32 bManual) { m_bManualClock = bManual; }
     // One pass of the periodic update thread: queued starts, streams, channels.
     void RunPeriodic();
+    // Recorded runs: set before Init, the system runs on the manual clock and
+    // every Update(Step) makes Step seconds of the output itself (slices of
+    // at most 10 ms, each after one periodic pass, as the thread and the
+    // sound card would), handing each slice to Sink (stereo frames; may be
+    // NULL). Whatever the game can see of the sound (a voice still playing,
+    // a stream's position, a movie's clock) is then a function of the steps
+    // alone, however fast or slow the machine runs them.
+    typedef void (*output_sink)(const s16* pFrames, s32 Count);
+    void SetSteppedOutput(s32 bStepped, output_sink Sink);
+    bool IsSteppedOutput() const { return m_bStepped != 0; }
 
     void SetEnabled(s32 bEnabled) { m_bEnabled = bEnabled; }
     s32 IsEnabled() const { return m_bEnabled; }
@@ -154,6 +164,9 @@ public:
     voice_id GetDialogVoice() const { return m_DialogVoice; }
 
 private:
+    void UpdateVoices(f32 Step);
+    void Settle(f32 Step);
+    void MakeOutput(f32 Seconds);
     voice_id PlayVoice(const char* pName, s32 bAutoStart, const vector3& Position, s32 b3D, s32 bAudibleTest);
     s32 BuildSample(f32 StartDelay, const u16* pElementNode, audio_voice* pVoice, audio_package* pPackage);
     void SetGroupVolume(const char* pGroup, f32 v);
@@ -175,6 +188,9 @@ private:
     voice_id m_DialogVoice = 0;
     s32 m_bInit = 0;
     s32 m_bManualClock = 0;
+    s32 m_bStepped = 0;
+    output_sink m_pSink = nullptr;
+    f64 m_OutputOwed = 0.0; // frames of output the steps asked for and not yet made
 };
 
 extern audio_mgr g_AudioMgr;

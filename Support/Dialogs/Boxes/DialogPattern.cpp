@@ -3,6 +3,8 @@
 // services.
 #include "Support/Dialogs/Boxes/DialogPattern.h"
 
+#include "q_time.h"
+
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Support/UI/UIManager.h"
@@ -37,7 +39,18 @@ screens_shell_hooks dlgpat_Defaults()
 }
 const screens_shell_hooks s_DefaultShell = dlgpat_Defaults();
 screens_shell_hooks s_Shell = s_DefaultShell;
+screens_clock_fn s_ScreensClock = nullptr;
 } // namespace
+
+void screens_SetClock(screens_clock_fn Clock)
+{
+    s_ScreensClock = Clock;
+}
+
+f64 screens_Now()
+{
+    return s_ScreensClock ? s_ScreensClock() : f64(q_GetTime()) / f64(q_GetTicksPerSecond());
+}
 
 void screens_SetShellHooks(const screens_shell_hooks* pHooks)
 {

@@ -35,6 +35,14 @@ void screens_SetShellHooks(const screens_shell_hooks* pHooks); // NULL: the defa
 const screens_shell_hooks& screens_GetShellHooks();
 const screens_shell_hooks& screens_GetDefaultShellHooks();
 
+// The clock of the screens' timed effects (the vendor's highlight pulse, the
+// closing screen's page timer), in seconds: the engine clock unless another
+// is set (a recorded run counts drawn frames, so its captures do not depend
+// on the machine's speed).
+typedef f64 (*screens_clock_fn)();
+void screens_SetClock(screens_clock_fn Clock); // NULL: the engine clock
+f64 screens_Now();
+
 // ---- sounds ----------------------------------------------------------------------------
 
 // Plays a 2-D sound at once through the audio manager (the screens ignore the voice).

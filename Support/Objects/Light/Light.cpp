@@ -22,7 +22,13 @@ namespace
 {
 // The common time origin of every flicker, taken when the first light flickers.
 bool s_LightFlickerStarted = false;
-qtick s_LightFlickerOrigin = 0;
+f64 s_LightFlickerOrigin = 0.0;
+light_clock_fn s_LightClock = nullptr;
+
+f64 light_FlickerNow()
+{
+    return s_LightClock ? s_LightClock() : f64(q_GetTime()) / f64(q_GetTicksPerSecond());
+}
 
 struct light_target_prop
 {
@@ -51,6 +57,11 @@ bbox light_Cube(const vector3& Centre, f32 Half)
 
 u8 light_Channel(f32 v) { return u8(std::clamp(v, 0.0f, 255.0f)); }
 } // namespace
+
+void light_SetFlickerClock(light_clock_fn Clock)
+{
+    s_LightClock = Clock;
+}
 
 light_object::light_object(s32 TypeId)
     : m_FlickerPos(0, 0, 0), m_Colour(255, 255, 255, 255), m_Intensity(1.0f), m_AttenStart(0.0f), m_AttenEnd(200.0f),
@@ -158,11 +169,11 @@ void light_object::OnAdvanceLogic(f32)
     if (!s_LightFlickerStarted)
     {
         s_LightFlickerStarted = true;
-        s_LightFlickerOrigin = q_GetTime();
+        s_LightFlickerOrigin = light_FlickerNow();
     }
     const s32 k = s32(P.z + P.y + P.x) % 1000;
     const f32 s = f32(k) * 0.001f * 0.5f;
-    const f32 t = q_TicksToSec(q_GetTime() - s_LightFlickerOrigin);
+    const f32 t = f32(light_FlickerNow() - s_LightFlickerOrigin);
     const f32 f = (t + m_FlickerPhase) * m_FlickerSpeed + P.x;
     m_FlickerPos.x = q_sin((s + 1.0f) * f) * m_FlickerAmp + P.x;
     m_FlickerPos.y = q_sin((s + 1.5f) * f) * m_FlickerAmp + P.y;

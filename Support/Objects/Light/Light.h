@@ -27,6 +27,12 @@ enum : u32
     LIGHT_TARGET_RIGID = 0x1000,
 };
 
+// The flicker's clock in seconds: the engine clock unless another is set (a
+// recorded run counts drawn frames, so its captures do not depend on the
+// machine's speed). NULL: the engine clock.
+typedef f64 (*light_clock_fn)();
+void light_SetFlickerClock(light_clock_fn Clock);
+
 class light_object : public object
 {
 public:

@@ -219,6 +219,9 @@ void AmbientAudioMgr::FadeStep(f32 dt)
         }
         else
         {
+            // The steps leave a rounding residue just above silence: the
+            // fade ends at its target, so the track counts as silent and goes.
+            C.volume = C.targetVolume;
             C.fadeMode = AmbientAudioItem::FADE_NONE;
             C.m_FadeInTime = C.m_FadeOutTime = AMBIENT_AUDIO_LOAD_WAIT;
         }

@@ -34,8 +34,9 @@ fight="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
 for f in $(seq 176 10 246); do
     fight="$fight/$f:0,0,4/$((f + 2)):0,0"
 done
-# The run goes on 12 s past the kill: the victory stinger's state then gives way to post-combat.
-frames=600
+# The run goes on 14 s past the kill: the victory stinger's state then gives way to post-combat (frame 579),
+# whose silence is measured over its first 80 frames.
+frames=660
 start=$(date +%s)
 # The fight is recorded as the sound card would hear it.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/fight.raw" \

@@ -14,17 +14,17 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 # The skeleton key's cell, a place clear of every link and the closing
 # screen's Continue link, at their middles on the 640 x 480 screen (the
 # vendor sits 16 pixels in, the closing screen covers the whole screen). The
-# first story level's exit ends it at frame 161, the closing screen opens
+# first story level's exit ends it at frame 186, the closing screen opens
 # with it; each of its moves is a fade out and in of 16 frames each.
 key_cell="291x124"
 clear="100x100"
 continue_link="542x359"
 vendor="0:/30:KBD_RETURN/32:/60:POINTER=$key_cell/70:POINTER=$key_cell,MOUSE_BTN_L/72:/90:KBD_LEFT/92:/100:KBD_RETURN/102:/130:KBD_ESCAPE/132:/150:KBD_LEFT/152:/160:KBD_RETURN/162:"
-closing="0:/30:KBD_RETURN/32:/100:KBD_UP/165:/170:POINTER=$clear/190:POINTER=$clear,KBD_RETURN/192:/240:MOUSE_BTN_L/242:/280:POINTER=$continue_link/290:POINTER=$continue_link,MOUSE_BTN_L/292:"
+closing="0:/30:KBD_RETURN/32:/100:KBD_UP/165:/195:POINTER=$clear/215:POINTER=$clear,KBD_RETURN/217:/265:MOUSE_BTN_L/267:/305:POINTER=$continue_link/315:POINTER=$continue_link,MOUSE_BTN_L/317:"
 rows=(
     "vendor|/frontend 11,1,900 /keys $vendor /frames 5 /shots 20,50,110 /capture {W}/shot /cues {W}/cues.txt"
     "credits|/frontend 31,12 /keys 0:/400:KBD_RETURN/402:/700:EXIT /shots 300 /capture {W}/shot /cues {W}/cues.txt"
-    "closing|/keys $closing /shots 185,235,275 /capture {W}/shot /cues {W}/cues.txt"
+    "closing|/keys $closing /shots 210,260,300 /capture {W}/shot /cues {W}/cues.txt"
 )
 run_rows "${rows[@]}"
 
@@ -52,11 +52,11 @@ bright_pixels() { # FILE X0 Y0 X1 Y1: pixels of the box brighter than 200 in eve
 
 out="$work/vendor/out.txt"
 check "vendor: the summary opens at once" grep -q "^dumkin: front end state 11 -> 12 at frame 0$" "$out"
-check "vendor: Done opens the vendor" grep -q -E "^dumkin: front end state 12 -> 13 at frame 3[0-2]$" "$out"
-check "vendor: the vendor waits" grep -q -E "^dumkin: front end state 13 -> 14 at frame 3[0-3]$" "$out"
-check "vendor: the key's cell is reached by the pointer" grep -q -E "^(6[0-9]) Play CursorMove$" "$work/vendor/cues.txt"
-check "vendor: the purchase is confirmed" grep -q -E "^10[0-3] Play Vendor_ConfirmPurchase$" "$work/vendor/cues.txt"
-check "vendor: leaving turns the page" grep -q -E "^dumkin: front end state 14 -> 20 at frame 16[0-3]$" "$out"
+check "vendor: Done opens the vendor" grep -q -E "^dumkin: front end state 12 -> 13 at frame 30$" "$out"
+check "vendor: the vendor waits" grep -q -E "^dumkin: front end state 13 -> 14 at frame 31$" "$out"
+check "vendor: the key's cell is reached by the pointer" grep -q -E "^60 Play CursorMove$" "$work/vendor/cues.txt"
+check "vendor: the purchase is confirmed" grep -q -E "^100 Play Vendor_ConfirmPurchase$" "$work/vendor/cues.txt"
+check "vendor: leaving turns the page" grep -q -E "^dumkin: front end state 14 -> 20 at frame 160$" "$out"
 check "vendor: the page turn leads to the level" grep -q -E "^dumkin: front end state 20 -> 19 at frame" "$out"
 check "vendor: the next chapter's level loads" grep -q '^dumkin: level "Ch01_Quillstead" loaded' "$out"
 check "vendor: its level class" grep -q '^dumkin: level script "Ch01_Quillstead"' "$out"
@@ -71,20 +71,20 @@ out="$work/credits/out.txt"
 check "credits: the credits run over their movie" grep -q "^dumkin: front end state 32 -> 17 at frame 0$" "$out"
 credits_text=$(bright_pixels "$work/credits/shot300.tga" 0 100 640 400)
 check "credits: the first page's lines show (got $credits_text white pixels)" test "$credits_text" -ge 300
-check "credits: Return skips back to the title" grep -q -E "^dumkin: front end state 17 -> 1 at frame 40[0-2]$" "$out"
-check "credits: the skip is heard" grep -q -E "^40[0-2] Play OptionSelect$" "$work/credits/cues.txt"
+check "credits: Return skips back to the title" grep -q -E "^dumkin: front end state 17 -> 1 at frame 400$" "$out"
+check "credits: the skip is heard" grep -q -E "^400 Play OptionSelect$" "$work/credits/cues.txt"
 
 out="$work/closing/out.txt"
-check "closing: the exit trigger opens the closing screen" grep -q -E "^dumkin: front end state 29 -> 30 at frame 1[0-8][0-9]$" "$out"
-page0=$(tga_pixel "$work/closing/shot185.tga" 40 40)
-page1=$(tga_pixel "$work/closing/shot235.tga" 40 40)
-page2=$(tga_pixel "$work/closing/shot275.tga" 40 40)
+check "closing: the exit trigger opens the closing screen" grep -q -E "^dumkin: front end state 29 -> 30 at frame 186$" "$out"
+page0=$(tga_pixel "$work/closing/shot210.tga" 40 40)
+page1=$(tga_pixel "$work/closing/shot260.tga" 40 40)
+page2=$(tga_pixel "$work/closing/shot300.tga" 40 40)
 check "closing: the first picture (got $page0)" in_range "$page0" 20 40 32 52 80 100
 check "closing: Return moved on to the second (got $page1)" in_range "$page1" 20 40 80 100 32 52
 check "closing: the left button moved on to the third (got $page2)" in_range "$page2" 64 84 20 40 80 100
-cont=$(tga_pixel "$work/closing/shot275.tga" 500 352)
+cont=$(tga_pixel "$work/closing/shot300.tga" 500 352)
 check "closing: the third picture's Continue panel (got $cont)" in_range "$cont" 70 90 170 190 70 90
-check "closing: Continue is heard" grep -q -E "^29[0-2] Play OptionSelect$" "$work/closing/cues.txt"
+check "closing: Continue is heard" grep -q -E "^315 Play OptionSelect$" "$work/closing/cues.txt"
 check "closing: no web page asked for" test -z "$(grep 'web page' "$out")"
 
 # The credits table: the sample's is whole; one with a gap is named.

@@ -46,9 +46,11 @@ check "the line half a second later (shrine $shrine, line $spoke)" \
 check "the line's subtitle shows its text with the line" \
     test "$(frame_of 'subtitle "GUARD_SHRINE_LINE" shows "Back off! The mayor wants a word with you.<3>"')" = "$spoke"
 check "the guard stands at its spawn volume, alive" grep -q -E '^dumkin: npc "SampleGoblinGuard" at (5[0-9]|6[0-9])\.[0-9] [0-9.]+ (39[0-9]|40[0-9])\.[0-9] health 20, alive' "$work/out.txt"
-# The fight's drop gives at most its 5 and a few of the level's; 11 or more
-# takes courage of the shrine's spread too.
-check "the shrine's courage is collected" grep -q -E '^dumkin: courage (1[1-9]|[2-9][0-9])' "$work/out.txt"
+# The player stands still at the shrine until he turns at frame 560: courage
+# collected there can only be the shrine's spread.
+at_shrine=$(sed -n -E 's/^dumkin: frame ([0-9]+): collected Courage.*/\1/p' "$work/out.txt" |
+    awk -v s="${shrine:-999999}" '$1 > s && $1 < 560' | wc -l)
+check "the shrine's courage is collected ($at_shrine pickups at the shrine)" test "$at_shrine" -ge 1
 pit=$(frame_of 'AI action 10 "BackToTheStart" (Move_Object) executed')
 check "the pit fired" test -n "$pit"
 for trigger in 'AtTheShrine triggered (Link#2)' 'IntoThePit triggered (Link#3)'; do

@@ -284,6 +284,29 @@ TEST_F(credits_screens, ClosingScreenTimer)
     EXPECT_TRUE(p->IsFadingOut());
 }
 
+// A recorded run sets the screens' clock (its drawn frames): the timer
+// follows that clock, whatever the engine clock does.
+namespace
+{
+f64 s_ScreensNow = 0.0;
+f64 credtest_ScreensClock() { return s_ScreensNow; }
+} // namespace
+TEST_F(credits_screens, ClosingScreenTimerFollowsTheScreensClock)
+{
+    screens_SetClock(credtest_ScreensClock);
+    s_ScreensNow = 100.0;
+    dlg_outro_screen* p = OpenOutro();
+    ASSERT_NE(p, nullptr);
+    s_Now += q_GetTicksPerSecond() * 60;
+    s_ScreensNow += 14.9;
+    OutroFrame(p);
+    EXPECT_FALSE(p->IsFadingOut());
+    s_ScreensNow += 0.1;
+    OutroFrame(p);
+    EXPECT_TRUE(p->IsFadingOut());
+    screens_SetClock(nullptr);
+}
+
 // Link 1 hands its address to the opener; an address refused by the check
 // opens nothing; the links file's seven records in order.
 TEST_F(credits_screens, LinksOpenTheirAddresses)

@@ -4,8 +4,8 @@
 // mov_DoFrame, the service thread pulls audio packets to keep the mixer ring
 // about a second ahead of its play cursor; packets of the other kind read on
 // the way are queued (video) or decoded into the PCM backlog (audio). A lock
-// per movie serialises the two. The picture clock is the monotonic clock,
-// started by the first frame together with the sound; each picture is due at
+// per movie serialises the two. The picture clock is the monotonic clock (or
+// the one set with mov_SetClock), started by the first frame together with the sound; each picture is due at
 // its time stamp (its number at the nominal rate when it has none). Sound
 // plays in stereo when the track has two channels or more (more are mixed
 // down to two), a mono track plays centred.
@@ -55,6 +55,7 @@ u32 s_MovTrackCount = 0;
 u32 s_MovTrack = 0;
 mov_alloc_fn s_MovAlloc = nullptr;
 mov_free_fn s_MovFree = nullptr;
+mov_clock_fn s_MovClock = nullptr;
 } // namespace
 
 struct mov_stream
@@ -101,8 +102,8 @@ struct mov_stream
     bool bSoundStarted = false;
 
     bool bClockStarted = false;
-    movx_clock::time_point Start;
-    movx_clock::time_point PausedAt;
+    f64 Start = 0.0;    // picture clock reading (seconds) at the first frame
+    f64 PausedAt = 0.0; // and at the pause
 };
 
 namespace
@@ -455,9 +456,12 @@ void movx_Destroy(mov_movie* pMovie)
     movx_Free(pMovie);
 }
 
-f64 movx_Seconds(movx_clock::duration d)
+// The picture clock in seconds: the one set with mov_SetClock, else the monotonic clock.
+f64 movx_Now()
 {
-    return std::chrono::duration<f64>(d).count();
+    if (s_MovClock)
+        return s_MovClock();
+    return std::chrono::duration<f64>(movx_clock::now().time_since_epoch()).count();
 }
 } // namespace
 
@@ -477,6 +481,11 @@ void mov_SetSoundTrack(u32 Count, const u32* pTrackIDs)
 {
     s_MovTrackCount = (pTrackIDs && Count > 0) ? Count : 0;
     s_MovTrack = s_MovTrackCount ? pTrackIDs[0] : 0;
+}
+
+void mov_SetClock(mov_clock_fn Clock)
+{
+    s_MovClock = Clock;
 }
 
 void mov_SetMemory(mov_alloc_fn Alloc, mov_free_fn Free)
@@ -657,7 +666,7 @@ s32 mov_Wait(HMOVIE hMovie)
     movx_PeekVideo(hMovie);
     if (!S->bNextReady)
         return 0; // nothing left: mov_DoFrame tells the end at once
-    const f64 Elapsed = movx_Seconds(movx_clock::now() - S->Start);
+    const f64 Elapsed = movx_Now() - S->Start;
     return Elapsed < S->NextAt ? 1 : 0;
 }
 
@@ -683,7 +692,7 @@ s32 mov_DoFrame(HMOVIE hMovie)
     if (!S->bClockStarted)
     {
         S->bClockStarted = true;
-        S->Start = movx_clock::now();
+        S->Start = movx_Now();
         if (hMovie->Paused)
             S->PausedAt = S->Start;
         else if (S->pBuffer)
@@ -753,13 +762,13 @@ s32 mov_Pause(HMOVIE hMovie, s32 bPause)
         return bNew; // the first frame starts the clock (and the sound) paused or not
     if (bNew)
     {
-        S->PausedAt = movx_clock::now();
+        S->PausedAt = movx_Now();
         if (S->pBuffer)
             S->pBuffer->Stop();
     }
     else
     {
-        S->Start += movx_clock::now() - S->PausedAt;
+        S->Start += movx_Now() - S->PausedAt;
         if (S->pBuffer)
         {
             S->pBuffer->Play(1);

@@ -40,6 +40,12 @@ s32 mov_SetSoundSystem(mov_sound_open_fn Open, void* pDevice);
 // first is used); a track the file lacks falls back to its first audio track.
 void mov_SetSoundTrack(u32 Count, const u32* pTrackIDs);
 
+// The picture clock, in seconds (NULL: the monotonic clock). A recorded run
+// sets the sound output's clock, so pictures follow the steps that make the
+// sound rather than the wall clock. Set it while no movie is open.
+typedef f64 (*mov_clock_fn)();
+void mov_SetClock(mov_clock_fn Clock);
+
 // Allocator for the implementation's own blocks (NULL pair = malloc/free).
 typedef void* (*mov_alloc_fn)(u32 Bytes);
 typedef void (*mov_free_fn)(void* p);

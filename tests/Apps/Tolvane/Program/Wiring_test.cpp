@@ -81,57 +81,6 @@ void wiringtest_SetAI(const std::string& Path, s32 Kind, s32 Value, const char* 
 }
 } // namespace
 
-// Data files found in any letter case, as the program's file device finds them.
-namespace
-{
-q_fopen_fn s_WiringTestOpen = nullptr;
-Q_FILE* wiringtest_OpenAnyCase(const char* pName, const char* pMode)
-{
-    char Path[2048];
-    if (pName && io_ResolvePath("", pName, pMode && pMode[0] != 'r', Path, sizeof(Path), "wiringtest"))
-        return s_WiringTestOpen(Path, pMode);
-    return s_WiringTestOpen(pName, pMode);
-}
-
-// Swaps the open hook of the installed file hooks; the old one comes back.
-q_fopen_fn wiringtest_SwapOpen(q_fopen_fn Open)
-{
-    q_fopen_fn Old;
-    q_fclose_fn Close;
-    q_fread_fn Read;
-    q_fwrite_fn Write;
-    q_fseek_fn Seek;
-    q_ftell_fn Tell;
-    q_fflush_fn Flush;
-    q_feof_fn Eof;
-    q_flength_fn Length;
-    q_GetFileHooks(&Old, &Close, &Read, &Write, &Seek, &Tell, &Flush, &Eof, &Length);
-    q_SetFileHooks(Open, Close, Read, Write, Seek, Tell, Flush, Eof, Length);
-    return Old;
-}
-} // namespace
-
-// The sample level as the program runs it: data files in any letter case
-// (the creatures' state lists among them) and the generic behaviour states.
-class program_sample_level_states : public program_sample_level
-{
-protected:
-    void SetUp() override
-    {
-        s_WiringTestOpen = wiringtest_SwapOpen(wiringtest_OpenAnyCase);
-        io_AllowRoot(s_DataDir.c_str());
-        aistate_RegisterGeneric();
-        program_sample_level::SetUp();
-    }
-    void TearDown() override
-    {
-        program_sample_level::TearDown();
-        aistate_UnregisterGeneric();
-        wiringtest_SwapOpen(s_WiringTestOpen);
-        io_ClearAllowedRoots();
-        io_ForgetListings();
-    }
-};
 
 
 // Nothing is left neutral by the wiring step but the members of the subsystems

@@ -13,7 +13,9 @@
 #include "Apps/Tolvane/Program/WorldWiring.h"
 #include "Support/AI/AIManager.h"
 #include "Support/AI/AITrigger.h"
+#include "Quendle/Bravik/IOManager/io_path.h"
 #include "Support/AI/AIStateHooks.h"
+#include "Support/AI/GenericStates.h"
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
 #include "Support/Cinematics/EventMgr.h"
@@ -38,6 +40,7 @@
 #include "Support/ObjectMgr/Property.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/ScriptVM/vm_core.h"
+#include "q_file.h"
 #include "test_support.h"
 
 #include <cstdlib>
@@ -240,4 +243,57 @@ protected:
     // The data folder the sample was built in ("" when the build failed).
     static inline std::string s_DataDir;
     std::unique_ptr<script_vm> m_pVM;
+};
+
+// Data files found in any letter case, as the program's file device finds them.
+inline q_fopen_fn& programtest_PlainOpen()
+{
+    static q_fopen_fn s_Open = nullptr;
+    return s_Open;
+}
+inline Q_FILE* programtest_OpenAnyCase(const char* pName, const char* pMode)
+{
+    char Path[2048];
+    if (pName && io_ResolvePath("", pName, pMode && pMode[0] != 'r', Path, sizeof(Path), "programtest"))
+        return programtest_PlainOpen()(Path, pMode);
+    return programtest_PlainOpen()(pName, pMode);
+}
+
+// Swaps the open hook of the installed file hooks; the old one comes back.
+inline q_fopen_fn programtest_SwapOpen(q_fopen_fn Open)
+{
+    q_fopen_fn Old;
+    q_fclose_fn Close;
+    q_fread_fn Read;
+    q_fwrite_fn Write;
+    q_fseek_fn Seek;
+    q_ftell_fn Tell;
+    q_fflush_fn Flush;
+    q_feof_fn Eof;
+    q_flength_fn Length;
+    q_GetFileHooks(&Old, &Close, &Read, &Write, &Seek, &Tell, &Flush, &Eof, &Length);
+    q_SetFileHooks(Open, Close, Read, Write, Seek, Tell, Flush, Eof, Length);
+    return Old;
+}
+
+// The sample level as the program runs it: data files in any letter case
+// (the creatures' state lists among them) and the generic behaviour states.
+class program_sample_level_states : public program_sample_level
+{
+protected:
+    void SetUp() override
+    {
+        programtest_PlainOpen() = programtest_SwapOpen(programtest_OpenAnyCase);
+        io_AllowRoot(s_DataDir.c_str());
+        aistate_RegisterGeneric();
+        program_sample_level::SetUp();
+    }
+    void TearDown() override
+    {
+        program_sample_level::TearDown();
+        aistate_UnregisterGeneric();
+        programtest_SwapOpen(programtest_PlainOpen());
+        io_ClearAllowedRoots();
+        io_ForgetListings();
+    }
 };

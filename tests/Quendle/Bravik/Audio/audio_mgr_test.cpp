@@ -1023,3 +1023,84 @@ TEST(audio_dispatcher_test, RequestsAreListedByPriorityAndServedOnAWake)
     EXPECT_EQ(c.Sequence, a.Sequence + 1);
     EXPECT_EQ(b.Sequence, a.Sequence + 2);
 }
+
+namespace
+{
+std::vector<s16>* s_pSteppedOut = nullptr;
+void mgrtest_CollectStepped(const s16* pFrames, s32 Count)
+{
+    s_pSteppedOut->insert(s_pSteppedOut->end(), pFrames, pFrames + (size_t)Count * 2);
+}
+} // namespace
+
+// A recorded run's stepped output: the updates alone make the sound, exactly
+// what the manual rig makes for the same steps (a streamed voice, whose reads
+// the steps wait for), and the voice ends on the same step both times.
+TEST_F(audio_stream_play, SteppedOutputFollowsTheUpdatesAlone)
+{
+    audiopkg_package P;
+    P.Cold.push_back(Sound(Tone(700, 44100, 2.0), true));
+    P.Hot.push_back(Sound(Tone(300, 22050, 0.3), false));
+    P.Descriptors = {Single(2, 0), Single(0, 0)};
+    P.Identifiers = {{"STREAM", 0}, {"TONE", 1}};
+    Write("SFX_stepped.audiopkg", P);
+    const f32 Step = 1.0f / 30.0f;
+    const s32 Steps = 75;
+    // Each run: the stream at step 0, the tone at step 10; the step at which
+    // the stream is seen ended.
+    auto Script = [&](s32 i, voice_id& Stream) {
+        if(i == 0)
+            Stream = g_AudioMgr.Play("STREAM");
+        if(i == 10)
+            EXPECT_NE(g_AudioMgr.Play("TONE"), 0u);
+    };
+
+    Start();
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_stepped.audiopkg"), 1);
+    voice_id Stream = 0;
+    s32 EndedByRig = -1;
+    s32 i = 0;
+    Run(Steps * Step, [&](f32) {
+        Script(i, Stream);
+        if(EndedByRig < 0 && i > 0 && !g_AudioMgr.IsPlaying(Stream))
+            EndedByRig = i;
+        i++;
+    }, Step);
+    Stop();
+
+    std::vector<s16> Out;
+    s_pSteppedOut = &Out;
+    g_AudioMgr.SetSteppedOutput(1, mgrtest_CollectStepped);
+    ASSERT_EQ(g_AudioMgr.Init(7274496), 1);
+    g_AudioMgr.SetSpeakerConfig(-90, 90, 0, 0, 2);
+    EXPECT_TRUE(g_AudioMgr.IsSteppedOutput());
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_stepped.audiopkg"), 1);
+    Stream = 0;
+    s32 EndedStepped = -1;
+    for(i = 0; i < Steps; i++)
+    {
+        Script(i, Stream);
+        if(EndedStepped < 0 && i > 0 && !g_AudioMgr.IsPlaying(Stream))
+            EndedStepped = i;
+        g_AudioMgr.Update(Step);
+    }
+    EXPECT_EQ(mix_GetFramesRendered(), (s64)Out.size() / 2);
+    // The release at Kill waits twice 15 ms, which the stepped output makes
+    // (1,323 frames) instead of sleeping.
+    const size_t Made = Out.size();
+    g_AudioMgr.Kill();
+    EXPECT_EQ(Out.size() - Made, (size_t)1323 * 2);
+    Out.resize(Made);
+    g_AudioMgr.SetSteppedOutput(0, nullptr);
+    mix_SetManualOutput(0);
+    s_pSteppedOut = nullptr;
+
+    EXPECT_GT(EndedByRig, 55); // the 2 s stream ends after step 60
+    EXPECT_EQ(EndedStepped, EndedByRig);
+    ASSERT_EQ(Out.size(), Left.size() * 2);
+    s64 Differ = 0;
+    for(size_t f = 0; f < Left.size(); f++)
+        Differ += Out[f * 2] != Left[f] || Out[f * 2 + 1] != Right[f];
+    EXPECT_EQ(Differ, 0);
+    EXPECT_GT(Measure(Left, Frames(0.5), Frames(0.5)).Peak, 8000); // the sound is there
+}

@@ -156,6 +156,33 @@ TEST_F(ambient_audio_test, SwitchesFadeTheOldTrackOutWithoutACover)
     EXPECT_TRUE(Fake.Running().empty());
 }
 
+// In frame steps (1/30 s, not exact in binary) the fades in and down leave
+// rounding residues (the track at 0.99999994, then just above silence): the
+// fade down still ends at silence, and the old track goes then, not at the
+// end of its pass.
+TEST_F(ambient_audio_test, AFadeInFrameStepsEndsInSilenceAndTheTrackGoes)
+{
+    MakeMgr();
+    const f32 Frame = 1.0f / 30.0f;
+    auto Frames = [&](s32 n, const char* pUntil) {
+        s32 i = 0;
+        for (; i < n && !(pUntil && Fake.Count(pUntil) > 0); i++)
+        {
+            pMgr->OnAdvanceLogic(Frame);
+            Fake.Advance(Frame);
+        }
+        return i;
+    };
+    pMgr->SwitchToTrack("WIND", FALSE, 0, 0.0f, 0.0f);
+    Frames(150, "start WIND");
+    Frames(90, nullptr); // its 1.5 s fade in, and more
+    pMgr->SwitchToTrack("DRIP", FALSE, 0, 0.0f, 0.5f);
+    const s32 Taken = Frames(150, "release WIND");
+    EXPECT_EQ(Fake.Count("release WIND"), 1);
+    EXPECT_LE(Taken, 20); // 0.5 s of fade and a step or two
+    EXPECT_EQ(pMgr->GetCurrentItem().volume, 0.0f);
+}
+
 // Through the trigger: SET_VOLUME down to 0.2 takes 0.8 x FadeOutTime, back
 // up to 1.0 0.8 x FadeInTime; then both fade times read 1.5 s again. A fade
 // time of 0 completes in one step.

@@ -176,6 +176,37 @@ TEST_F(lx_movie, FramesComeAtTheMoviesRateIntoTheBuffer)
     mov_Close(h);
 }
 
+// A clock set with mov_SetClock (a recorded run's sound output) paces the
+// pictures alone: frame n comes due exactly when that clock has gone n / 10
+// s past the first frame, however long the wall clock takes.
+namespace
+{
+f64 s_MovieTestNow = 0.0;
+f64 movtest_Clock() { return s_MovieTestNow; }
+} // namespace
+TEST_F(lx_movie, ASetClockPacesThePictures)
+{
+    mov_SetClock(movtest_Clock);
+    s_MovieTestNow = 50.0;
+    HMOVIE h = mov_Open(TwoTracks().c_str(), 0);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(mov_DoFrame(h), 1); // the first frame starts the clock
+    mov_NextFrame(h);
+    for (u32 n = 1; n < 10; n++)
+    {
+        s_MovieTestNow = 50.0 + 0.1 * n - 0.001;
+        std::this_thread::sleep_for(std::chrono::milliseconds(n == 1 ? 150 : 0)); // the wall clock runs on
+        EXPECT_EQ(mov_Wait(h), 1) << "frame " << n;
+        s_MovieTestNow = 50.0 + 0.1 * n + 0.001;
+        EXPECT_EQ(mov_Wait(h), 0) << "frame " << n;
+        ASSERT_EQ(mov_DoFrame(h), 1);
+        mov_NextFrame(h);
+    }
+    EXPECT_EQ(h->FrameNum, 10u);
+    mov_Close(h);
+    mov_SetClock(nullptr);
+}
+
 // Ogg keeps no frame count, and this encoder writes a picture only when it
 // changes (red at 0 s, green at 0.5 s): pictures are shown at their time
 // stamps, and only the real end of the stream ends the movie, with the
