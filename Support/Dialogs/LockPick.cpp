@@ -116,7 +116,9 @@ void lockpick_SlotOrigin(s32 Index, s32* pX, s32* pY)
 
 void lockpick_DrawPicture(s32 Picture, f32 x, f32 y, s32 w, s32 h, f32 Degrees)
 {
-    if (Picture < 0 || Picture >= LOCKPICK_BITMAP_COUNT)
+    // A place off any screen (a timer of a vanishingly short limit) is not drawn.
+    if (Picture < 0 || Picture >= LOCKPICK_BITMAP_COUNT || !(std::fabs(x) < 1.0e6f) || !(std::fabs(y) < 1.0e6f) ||
+        !(std::fabs(Degrees) < 1.0e6f))
         return;
     ui_quad Quad;
     Quad.Set(s32(x), s32(y), w, h, qcolor(255, 255, 255, 255));
