@@ -15,6 +15,7 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/Ladybug.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
+#include "Support/Dialogs/dlg_PickLock.h"
 #include "Support/Dialogs/dlg_Summary.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/Wemble/Wemble.h"
@@ -71,7 +72,7 @@ const dlg_class_slot s_PauseClasses[] = {
     {"pause inventory", nullptr, nullptr},
     {"pause questlog", nullptr, nullptr},
     {"message", dlg_message::GetTemplate(), dlg_Creator<dlg_message>},
-    {"pick lock", nullptr, nullptr},
+    {"pick lock", dlg_pickLock::GetTemplate(), dlg_Creator<dlg_pickLock>},
     {"options audio", nullptr, nullptr},
     {"options camera", nullptr, nullptr},
     {"text box", nullptr, nullptr},
