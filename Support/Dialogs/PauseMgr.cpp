@@ -137,6 +137,12 @@ const char* pause_GetLockPickBitmapName(s32 Index)
     return Index >= 0 && Index < LOCKPICK_BITMAP_COUNT ? s_LockPickBitmaps[Index] : nullptr;
 }
 
+s32 pause_GetClassSlots(const dlg_class_slot** ppOut)
+{
+    *ppOut = s_PauseClasses;
+    return s32(sizeof(s_PauseClasses) / sizeof(s_PauseClasses[0]));
+}
+
 // ---- life --------------------------------------------------------------------------------------
 
 u32 Pause_Mgr::Init()
