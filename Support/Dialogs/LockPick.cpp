@@ -73,9 +73,13 @@ const lockpick_piece s_Pieces[6] = {
     {325, 334, 29, 30}, {335, 346, 37, 28}, {347, 360, 44, 28},
 };
 
+// A lock played by the planner makes no sound.
+bool s_bLockPickQuiet = false;
+
 void lockpick_Play(const char* pName)
 {
-    g_AudioMgr.Play(pName, 1);
+    if (!s_bLockPickQuiet)
+        g_AudioMgr.Play(pName, 1);
 }
 
 void lockpick_ReleaseVoice(u32* pVoice)
@@ -98,6 +102,18 @@ lock_gadget* lockpick_NewGadget(s32 Kind)
 } // namespace
 
 // ---- shared ---------------------------------------------------------------------------------------
+
+const char* lockpick_KindName(s32 Kind)
+{
+    switch (Kind)
+    {
+    case LOCKPICK_DOOR: return "door";
+    case LOCKPICK_PENDULUM: return "pendulum";
+    case LOCKPICK_PISTON: return "piston";
+    case LOCKPICK_SPINNEY: return "spinney";
+    default: return "?";
+    }
+}
 
 s32 lockpick_LightOrder(s32 Sequence, s32 Step)
 {
@@ -231,6 +247,11 @@ s32 lock_gadget_door::Try()
     return LOCKPICK_MISTAKE;
 }
 
+qbool lock_gadget_door::IsOverGreen() const
+{
+    return m_LockOut <= 0.0f && m_Lit != LOCKPICK_NONE && m_Lit == m_Green ? TRUE : FALSE;
+}
+
 void lock_gadget_door::SetActive(qbool bActive)
 {
     m_bActive = bActive;
@@ -323,6 +344,13 @@ s32 lock_gadget_pendulum::Try()
     }
 }
 
+qbool lock_gadget_pendulum::IsOverGreen() const
+{
+    return m_LockOut <= 0.0f && lockpick_PendulumCell(m_Pattern, lockpick_PendulumSection(m_Position)) == CELL_GREEN
+               ? TRUE
+               : FALSE;
+}
+
 void lock_gadget_pendulum::Render()
 {
     const f32 x = f32(m_X), y = f32(m_Y);
@@ -374,6 +402,12 @@ s32 lock_gadget_spinney::Try()
     case CELL_RED: return LOCKPICK_TRAP;
     default: return LOCKPICK_MISTAKE;
     }
+}
+
+qbool lock_gadget_spinney::IsOverGreen() const
+{
+    return m_LockOut <= 0.0f && lockpick_SpinneyCell(m_Pattern, lockpick_SpinneyPiece(m_Angle)) == CELL_GREEN ? TRUE
+                                                                                                              : FALSE;
 }
 
 void lock_gadget_spinney::Render()
@@ -490,6 +524,41 @@ void lock_pick_controller::Press()
         break;
     default: break;
     }
+}
+
+bool lock_pick_controller::PlanPresses(s32 MaxUpdates, s32 MinGap, std::vector<s32>& Out) const
+{
+    Out.clear();
+    lock_pick_controller Copy;
+    for (s32 i = 0; i < m_Gadgets.GetCount(); i++)
+    {
+        lock_gadget* p = m_Gadgets[i]->Clone();
+        if (p == nullptr || !Copy.m_Gadgets.Append(p))
+        {
+            delete p;
+            return false;
+        }
+    }
+    Copy.m_Current = m_Current;
+    Copy.m_TimeLeft = m_TimeLeft;
+    Copy.m_TotalTime = m_TotalTime;
+    Copy.m_GadgetCount = m_GadgetCount;
+    Copy.m_bOpened = m_bOpened;
+    Copy.m_bFailed = m_bFailed;
+    s_bLockPickQuiet = true;
+    s32 Answer = 0;
+    for (s32 u = 0; u < MaxUpdates && Answer == 0; u++)
+    {
+        const lock_gadget* p = Copy.GetGadget(Copy.m_Current);
+        if (p && p->IsOverGreen() && (Out.empty() || u - Out.back() >= MinGap))
+        {
+            Out.push_back(u);
+            Copy.Press();
+        }
+        Answer = Copy.Update();
+    }
+    s_bLockPickQuiet = false;
+    return Answer == 1;
 }
 
 f32 lock_pick_controller::GetTimerX() const

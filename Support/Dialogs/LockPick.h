@@ -4,6 +4,9 @@
 // controller and drives it once per frame. Main thread only.
 #pragma once
 
+#include <new>
+#include <vector>
+
 #include "q_array.h"
 #include "q_types.h"
 
@@ -57,6 +60,8 @@ enum : s32
     LOCKPICK_BMP_RING = 48,
 };
 
+// The kind's name ("door", "pendulum", "piston", "spinney").
+const char* lockpick_KindName(s32 Kind);
 // The six orders in which a door or piston gadget lights its doors or bars.
 s32 lockpick_LightOrder(s32 Sequence, s32 Step);
 // The real-screen origin of gadget slot i (two rows of four; slots past the
@@ -79,6 +84,11 @@ public:
     virtual void SetActive(qbool bActive) { m_bActive = bActive; }
     virtual void SetCurrent(qbool bCurrent) { m_bCurrent = bCurrent; }
     virtual s32 GetKind() const = 0;
+    // A press now would solve the gadget: its element is over a green target
+    // and no lock-out holds (the recorded runs' report; changes nothing).
+    virtual qbool IsOverGreen() const = 0;
+    // A copy of the gadget as it is now (null when out of memory).
+    virtual lock_gadget* Clone() const = 0;
 
     qbool IsActive() const { return m_bActive; }
     s32 GetTrapCode() const { return m_TrapCode; }
@@ -107,6 +117,8 @@ public:
     s32 Try() override;
     void SetActive(qbool bActive) override;
     s32 GetKind() const override { return LOCKPICK_DOOR; }
+    lock_gadget* Clone() const override { return new (std::nothrow) lock_gadget_door(*this); }
+    qbool IsOverGreen() const override;
 
     s32 GetSequence() const { return m_Sequence; }
     s32 GetStep() const { return m_Step; }
@@ -135,6 +147,7 @@ class lock_gadget_piston : public lock_gadget_door
 public:
     void Render() override;
     s32 GetKind() const override { return LOCKPICK_PISTON; }
+    lock_gadget* Clone() const override { return new (std::nothrow) lock_gadget_piston(*this); }
 
 protected:
     f32 FirstLockOut() const override { return 0.0f; }
@@ -150,6 +163,8 @@ public:
     void Advance() override;
     s32 Try() override;
     s32 GetKind() const override { return LOCKPICK_PENDULUM; }
+    lock_gadget* Clone() const override { return new (std::nothrow) lock_gadget_pendulum(*this); }
+    qbool IsOverGreen() const override;
 
     s32 GetPosition() const { return m_Position; }
     qbool IsRising() const { return m_bRising; }
@@ -176,6 +191,8 @@ public:
     void Advance() override;
     s32 Try() override;
     s32 GetKind() const override { return LOCKPICK_SPINNEY; }
+    lock_gadget* Clone() const override { return new (std::nothrow) lock_gadget_spinney(*this); }
+    qbool IsOverGreen() const override;
 
     s32 GetAngle() const { return m_Angle; }
     s32 GetSpeed() const { return m_Speed; }
@@ -226,6 +243,13 @@ public:
     // The timer plate's x on the virtual screen.
     f32 GetTimerX() const;
     f32 GetLastTickX() const { return m_LastTickX; }
+    // Plays a silent copy of the lock from its state now, pressing whenever
+    // the current gadget is over green and MinGap updates have passed since
+    // the last press (a key let go in between needs 2): the updates (0 =
+    // before the next) before which those presses come. False when the copy
+    // does not open within MaxUpdates (the recorded runs' planner; the lock
+    // is not touched).
+    bool PlanPresses(s32 MaxUpdates, s32 MinGap, std::vector<s32>& Out) const;
 
 private:
     void RenderTimer();

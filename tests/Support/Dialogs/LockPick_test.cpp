@@ -42,31 +42,6 @@ protected:
     }
 };
 
-// Whether a press now would solve the gadget: the element is over a green
-// target and no lock-out holds.
-bool lockpick_OnGreen(const lock_gadget* p)
-{
-    switch (p->GetKind())
-    {
-    case LOCKPICK_DOOR:
-    case LOCKPICK_PISTON:
-    {
-        const auto* d = static_cast<const lock_gadget_door*>(p);
-        return d->GetLockOut() <= 0.0f && d->GetLit() >= 0 && d->GetLit() == d->GetGreen();
-    }
-    case LOCKPICK_PENDULUM:
-    {
-        const auto* g = static_cast<const lock_gadget_pendulum*>(p);
-        return g->GetLockOut() <= 0.0f &&
-               lockpick_PendulumCell(g->GetPattern(), lockpick_PendulumSection(g->GetPosition())) == 1;
-    }
-    default:
-    {
-        const auto* s = static_cast<const lock_gadget_spinney*>(p);
-        return s->GetLockOut() <= 0.0f && lockpick_SpinneyCell(s->GetPattern(), lockpick_SpinneyPiece(s->GetAngle())) == 1;
-    }
-    }
-}
 } // namespace
 
 // Seed 2 draws 45, 29216, 24198, 17795, 29484, 19650, 14590: a trap (45 of
@@ -108,6 +83,10 @@ TEST_F(lockpick_test, SeedTwoBuildsAKnownDoorAndPressesAtComputedFramesDecide)
         EXPECT_EQ(d->GetRed(), 4);
         // One gadget: the last one is current, so the corner marks show at once.
         EXPECT_TRUE(C.ShowsCorners());
+        // The planner presses as the green door lights.
+        std::vector<s32> Plan;
+        EXPECT_TRUE(C.PlanPresses(100, 1, Plan));
+        EXPECT_EQ(Plan, std::vector<s32>{41});
         Updates(C, r.Updates);
         uitest_Sounds().clear();
         const f32 Before = C.GetTimeLeft();
@@ -144,14 +123,26 @@ TEST_F(lockpick_test, PressingOnGreenOpensEveryLock)
             EXPECT_EQ(C.GetGadget(i)->GetX(), 80 + 125 * (i % 4));
             EXPECT_EQ(C.GetGadget(i)->GetY(), 112 + 155 * (i / 4));
         }
+        // The planner's presses, silent and leaving the lock as it was.
         uitest_Sounds().clear();
+        std::vector<s32> Plan;
+        ASSERT_TRUE(C.PlanPresses(5000, 1, Plan));
+        EXPECT_EQ(Plan.size(), 8u);
+        EXPECT_TRUE(uitest_Sounds().empty());
+        EXPECT_EQ(C.GetTimeLeft(), 600.0f);
+        EXPECT_EQ(C.GetCurrent(), 0);
         s32 Answer = 0;
+        std::vector<s32> Pressed;
         for (s32 Frame = 0; Frame < 5000 && Answer == 0; Frame++)
         {
-            if (lockpick_OnGreen(C.GetGadget(C.GetCurrent())))
+            if (C.GetGadget(C.GetCurrent())->IsOverGreen())
+            {
+                Pressed.push_back(Frame);
                 C.Press();
+            }
             Answer = C.Update();
         }
+        EXPECT_EQ(Pressed, Plan);
         EXPECT_EQ(Answer, 1);
         EXPECT_TRUE(C.IsOpened());
         EXPECT_EQ(C.GetCurrent(), 7);

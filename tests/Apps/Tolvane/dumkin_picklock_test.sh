@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Runs the real program headless in the opening dream ("Ch00_SlumberField"):
+# the player uses the trapped chest beside the start, the pause manager opens
+# the lock-pick page on its lock (3 gadgets, 20 s). A first, short run
+# reports the lock drawn and the frames at which use presses open it, and its
+# captured frame shows the page: the current gadget's background in the
+# colour of its kind, the covered slots and the rolling timer plate. A second
+# run, identical up to the lock, presses use at those frames: the lock opens,
+# the chest gives its coins and the game resumes; no trap is sprung.
+# Usage: dumkin_picklock_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+cd "$work/data"
+
+level=Ch00_SlumberField
+# The player starts 90 cm right of "ChestPoisonTrap": slot 8 (use) at frame 10 opens it.
+open="0:0,0/10:0,0,8/11:0,0"
+
+timeout 240 "$game" /level $level /frames 14 /input "$open" /capture "$work/page.tga" \
+    > "$work/page.txt" 2> "$work/page.err"
+check "the run to the page exits 0" test $? -eq 0
+grep -E '^dumkin: (frame [0-9]+: lock|lock)' "$work/page.txt"
+# The lock-pick pictures and the chests' and keys' model load (the level has
+# other files of its own to find, outside this test).
+check "the lock-pick pictures and the chests' model are found" \
+    bash -c "! grep -q -i -E 'Error loading \\(LOCKPIC|File not found.*(room_crate|LockPick)' '$work/page.err'"
+opens=$(grep -m1 -E '^dumkin: frame 11: lock-pick page opens: 3 gadgets \([a-z,]+\), 20\.0 s; presses that open it at frames [0-9 ]+$' "$work/page.txt")
+check "the use at frame 10 opens the lock-pick page on the chest's lock (3 gadgets, 20 s)" test -n "$opens"
+kinds=$(sed -E 's/.*gadgets \(([a-z,]+)\).*/\1/' <<< "$opens")
+presses=$(sed -E 's/.*at frames //' <<< "$opens")
+first=${kinds%%,*}
+read -r timer_x < <(sed -n -E 's/^dumkin: lock-pick page open at the end: gadget 0 current, .* timer plate at x ([0-9.]+)$/\1/p' "$work/page.txt")
+check "the page is still open at the end of the first run" test -n "${timer_x:-}"
+
+# The captured page (640x480): probes in the current gadget's background,
+# left of its moving parts ((8, 135) from its origin (80, 112)), in two slots
+# covered by the slot plate, and at the timer plate's middle (x + 16, 44).
+declare -A bg=([door]="40 80 200" [pendulum]="200 140 40" [spinney]="150 40 200" [piston]="40 180 180")
+probe() { # X Y "R G B": the captured pixel lies within 24 of the colour on each channel
+    tga_pixels "$work/page.tga" | awk -v x="$1" -v y="$2" -v c="$3" '
+        $1 == x && $2 == y { split(c, e, " "); found = 1
+            for (i = 1; i <= 3; i++) { d = $(i + 2) - e[i]; if (d < -24 || d > 24) bad = 1 }
+            print "  pixel " x "," y ": " $3 " " $4 " " $5 " (want " c ")" > "/dev/stderr" }
+        END { exit !(found && !bad) }'
+}
+check "the first gadget's background shows its kind ($first)" probe 88 247 "${bg[$first]:-0 0 0}"
+check "the second slot is covered" probe 213 247 "90 90 90"
+check "the sixth slot (no gadget) is covered" probe 213 402 "90 90 90"
+tx=$(awk -v x="${timer_x:-0}" 'BEGIN { printf "%d", x + 16 }')
+check "the timer plate rolls at x ${timer_x:-?}" probe "$tx" 44 "240 240 220"
+
+# The second run presses use at the planned frames, each for one frame.
+input="$open"
+last=11
+for f in $presses; do
+    input="$input/$f:0,0,8/$((f + 1)):0,0"
+    last=$f
+done
+timeout 300 "$game" /level $level /frames $((last + 10)) /input "$input" > "$work/out.txt" 2> "$work/err.txt"
+check "the run with the presses exits 0" test $? -eq 0
+grep -E '^dumkin: (frame [0-9]+: (lock|chest|player)|lock)' "$work/out.txt" | grep -v ' green$'
+n=0
+for f in $presses; do
+    check "gadget $n is green at frame $f" grep -q "^dumkin: frame $f: lock gadget $n green$" "$work/out.txt"
+    n=$((n + 1))
+done
+check "three presses" test "$n" -eq 3
+check "the second and third gadgets come in turn" \
+    bash -c "grep -q '^dumkin: frame [0-9]*: lock gadget 1 current$' '$work/out.txt' && grep -q '^dumkin: frame [0-9]*: lock gadget 2 current$' '$work/out.txt'"
+check "the last press opens the chest with its coins" \
+    grep -q -E "^dumkin: frame $((last + 1)): chest \"ChestPoisonTrap\" opened: Coin 10$" "$work/out.txt"
+check "the page closes as the game resumes" grep -q -E "^dumkin: frame $((last + 1)): lock-pick page closed$" "$work/out.txt"
+check "no trap is sprung: the player's health stays" bash -c "! grep -q -E '^dumkin: frame [0-9]+: player health' '$work/out.txt'"
+check "the other chest stays shut" bash -c "! grep -q 'chest \"ChestDudTrap\" opened' '$work/out.txt'"
+
+finish "$work/page.txt" "$work/out.txt" "$work/err.txt"
