@@ -51,27 +51,48 @@ struct lockpick_offset
 };
 const lockpick_offset s_DoorOffsets[LOCKPICK_LIGHTS] = {{38, 23}, {68, 40}, {68, 74}, {38, 91}, {10, 74}, {9, 40}};
 
-// Pendulum sections 1 to 6: open window of needle positions, offset, size.
+// Where a pattern's cell is drawn: offset and size.
+struct lockpick_place
+{
+    s32 x, y, w, h;
+};
+
+// Pendulum sections 1 to 6: open window of needle positions, then the place.
 struct lockpick_section
 {
     s32 Low, High;
-    s32 x, y, w, h;
 };
-const lockpick_section s_Sections[6] = {
-    {145, 157, 11, 37, 19, 25}, {157, 169, 22, 28, 20, 26}, {169, 181, 37, 25, 19, 22},
-    {181, 193, 52, 25, 19, 23}, {193, 205, 66, 29, 19, 25}, {205, 217, 78, 38, 17, 23},
-};
+const lockpick_section s_Sections[6] = {{145, 157}, {157, 169}, {169, 181}, {181, 193}, {193, 205}, {205, 217}};
+const lockpick_place s_SectionPlaces[6] = {{11, 37, 19, 25}, {22, 28, 20, 26}, {37, 25, 19, 22},
+                                           {52, 25, 19, 23}, {66, 29, 19, 25}, {78, 38, 17, 23}};
 
-// Spinney pieces 1 to 6: closed window of whole degrees, offset.
+// Spinney pieces 1 to 6: closed window of whole degrees, then the place.
 struct lockpick_piece
 {
     s32 Low, High;
-    s32 x, y;
 };
-const lockpick_piece s_Pieces[6] = {
-    {295, 304, 11, 44}, {305, 314, 17, 39}, {315, 324, 21, 34},
-    {325, 334, 29, 30}, {335, 346, 37, 28}, {347, 360, 44, 28},
-};
+const lockpick_piece s_Pieces[6] = {{295, 304}, {305, 314}, {315, 324}, {325, 334}, {335, 346}, {347, 360}};
+const lockpick_place s_PiecePlaces[6] = {{11, 44, 16, 16}, {17, 39, 16, 16}, {21, 34, 16, 16},
+                                         {29, 30, 16, 16}, {37, 28, 16, 16}, {44, 28, 16, 16}};
+
+// The non-empty cells of a pattern row: cell i (1 to 6) shows picture
+// FirstGreen + 2 (i - 1) when green, the one after it when red.
+void lockpick_DrawCells(const s32* pRow, s32 FirstGreen, const lockpick_place* pPlaces, f32 x, f32 y);
+
+// A press over a pattern cell: green solves, red springs the trap, empty is a mistake.
+s32 lockpick_CellAnswer(s32 Cell, s32 SuccessCode)
+{
+    return Cell == CELL_GREEN ? SuccessCode : Cell == CELL_RED ? LOCKPICK_TRAP : LOCKPICK_MISTAKE;
+}
+
+// Takes a new gadget into the lock; false (the gadget deleted) when it could not be made or kept.
+bool lockpick_Adopt(qarray<lock_gadget*>& Gadgets, lock_gadget* p)
+{
+    if (p != nullptr && Gadgets.Append(p))
+        return true;
+    delete p;
+    return false;
+}
 
 // A lock played by the planner makes no sound.
 bool s_bLockPickQuiet = false;
@@ -97,6 +118,18 @@ lock_gadget* lockpick_NewGadget(s32 Kind)
     case LOCKPICK_PENDULUM: return new (std::nothrow) lock_gadget_pendulum;
     case LOCKPICK_PISTON: return new (std::nothrow) lock_gadget_piston;
     default: return new (std::nothrow) lock_gadget_spinney;
+    }
+}
+
+void lockpick_DrawCells(const s32* pRow, s32 FirstGreen, const lockpick_place* pPlaces, f32 x, f32 y)
+{
+    for (s32 i = 0; i < 6; i++)
+    {
+        if (pRow[i] == CELL_EMPTY)
+            continue;
+        const lockpick_place& P = pPlaces[i];
+        lockpick_DrawPicture(FirstGreen + 2 * i + (pRow[i] == CELL_RED ? 1 : 0), x + f32(P.x), y + f32(P.y), P.w, P.h,
+                             0.0f);
     }
 }
 } // namespace
@@ -336,12 +369,7 @@ s32 lock_gadget_pendulum::Try()
         m_LockOut = 1.0f;
         return LOCKPICK_MISTAKE;
     }
-    switch (lockpick_PendulumCell(m_Pattern, Section))
-    {
-    case CELL_GREEN: return m_SuccessCode;
-    case CELL_RED: return LOCKPICK_TRAP;
-    default: return LOCKPICK_MISTAKE;
-    }
+    return lockpick_CellAnswer(lockpick_PendulumCell(m_Pattern, Section), m_SuccessCode);
 }
 
 qbool lock_gadget_pendulum::IsOverGreen() const
@@ -355,14 +383,7 @@ void lock_gadget_pendulum::Render()
 {
     const f32 x = f32(m_X), y = f32(m_Y);
     lockpick_DrawPicture(LOCKPICK_BMP_PENDULUM_BG, x, y, 106, 146, 0.0f);
-    for (s32 s = 1; s <= 6; s++)
-    {
-        const s32 Cell = lockpick_PendulumCell(m_Pattern, s);
-        if (Cell == CELL_EMPTY)
-            continue;
-        const lockpick_section& S = s_Sections[s - 1];
-        lockpick_DrawPicture(Cell == CELL_GREEN ? 5 + 2 * s : 6 + 2 * s, x + f32(S.x), y + f32(S.y), S.w, S.h, 0.0f);
-    }
+    lockpick_DrawCells(s_PendulumPatterns[m_Pattern], 7, s_SectionPlaces, x, y);
     lockpick_DrawPicture(LOCKPICK_BMP_NEEDLE, x + 49.0f, y + 40.0f, 8, 120, f32(m_Position - 180));
 }
 
@@ -396,12 +417,7 @@ s32 lock_gadget_spinney::Try()
         return LOCKPICK_IGNORED;
     // Every accepted press stops the gear a moment, whatever it hits.
     m_LockOut = 0.1f;
-    switch (lockpick_SpinneyCell(m_Pattern, lockpick_SpinneyPiece(m_Angle)))
-    {
-    case CELL_GREEN: return m_SuccessCode;
-    case CELL_RED: return LOCKPICK_TRAP;
-    default: return LOCKPICK_MISTAKE;
-    }
+    return lockpick_CellAnswer(lockpick_SpinneyCell(m_Pattern, lockpick_SpinneyPiece(m_Angle)), m_SuccessCode);
 }
 
 qbool lock_gadget_spinney::IsOverGreen() const
@@ -414,14 +430,7 @@ void lock_gadget_spinney::Render()
 {
     const f32 x = f32(m_X), y = f32(m_Y);
     lockpick_DrawPicture(LOCKPICK_BMP_SPINNEY_BG, x, y, 106, 138, 0.0f);
-    for (s32 p = 1; p <= 6; p++)
-    {
-        const s32 Cell = lockpick_SpinneyCell(m_Pattern, p);
-        if (Cell == CELL_EMPTY)
-            continue;
-        const lockpick_piece& P = s_Pieces[p - 1];
-        lockpick_DrawPicture(Cell == CELL_GREEN ? 22 + 2 * p : 23 + 2 * p, x + f32(P.x), y + f32(P.y), 16, 16, 0.0f);
-    }
+    lockpick_DrawCells(s_SpinneyPatterns[m_Pattern], 24, s_PiecePlaces, x, y);
     lockpick_DrawPicture(LOCKPICK_BMP_GEAR, x + 17.0f, y + 35.0f, 72, 72, f32(m_Angle));
     lockpick_DrawPicture(LOCKPICK_BMP_GEAR_PLATE, x + 24.0f, y + 42.0f, 58, 58, 0.0f);
 }
@@ -461,11 +470,8 @@ void lock_pick_controller::Init(s32 GadgetCount, f32 TimeLimit)
     {
         const s32 TrapCode = q_irand(0, 100) < 50 ? LOCKPICK_TRAP : LOCKPICK_SOLVED;
         lock_gadget* p = lockpick_NewGadget(q_irand(0, 3));
-        if (p == nullptr || !m_Gadgets.Append(p))
-        {
-            delete p;
+        if (!lockpick_Adopt(m_Gadgets, p))
             break;
-        }
         s32 x = 0, y = 0;
         lockpick_SlotOrigin(i, &x, &y);
         p->Init(i, TrapCode, i == GadgetCount - 1 ? LOCKPICK_OPENED : LOCKPICK_SOLVED, x, y);
@@ -532,12 +538,8 @@ bool lock_pick_controller::PlanPresses(s32 MaxUpdates, s32 MinGap, std::vector<s
     lock_pick_controller Copy;
     for (s32 i = 0; i < m_Gadgets.GetCount(); i++)
     {
-        lock_gadget* p = m_Gadgets[i]->Clone();
-        if (p == nullptr || !Copy.m_Gadgets.Append(p))
-        {
-            delete p;
+        if (!lockpick_Adopt(Copy.m_Gadgets, m_Gadgets[i]->Clone()))
             return false;
-        }
     }
     Copy.m_Current = m_Current;
     Copy.m_TimeLeft = m_TimeLeft;
