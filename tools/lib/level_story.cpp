@@ -149,8 +149,12 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     if (Level.LevelName == "Ch10_Cinder_Crag" && !level_CinderCragObjects(Next, Out.Objects, Error))
         return false;
     // The dream's trapped chests and skeleton keys.
-    if (Level.Chapter == 0 && !level_PickLockObjects(Next, Out.Objects, Error))
-        return false;
+    if (Level.Chapter == 0)
+    {
+        if (!level_PickLockObjects(Next, Out.Objects, Error))
+            return false;
+        Out.CrateModels.push_back("stonepile.rgeom");
+    }
 
     Out.Resources = {InfoScript + ".qsc", "story_exit_trigger.qsc"};
     Out.Info = {

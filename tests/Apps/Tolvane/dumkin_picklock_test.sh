@@ -20,10 +20,7 @@ timeout 240 "$game" /level $level /frames 14 /input "$open" /capture "$work/page
     > "$work/page.txt" 2> "$work/page.err"
 check "the run to the page exits 0" test $? -eq 0
 grep -E '^dumkin: (frame [0-9]+: lock|lock)' "$work/page.txt"
-# The lock-pick pictures and the chests' and keys' model load (the level has
-# other files of its own to find, outside this test).
-check "the lock-pick pictures and the chests' model are found" \
-    bash -c "! grep -q -i -E 'Error loading \\(LOCKPIC|File not found.*(room_crate|LockPick)' '$work/page.err'"
+check_data_log "$work/page.err"
 opens=$(grep -m1 -E '^dumkin: frame 11: lock-pick page opens: 3 gadgets \([a-z,]+\), 20\.0 s; presses that open it at frames [0-9 ]+$' "$work/page.txt")
 check "the use at frame 10 opens the lock-pick page on the chest's lock (3 gadgets, 20 s)" test -n "$opens"
 kinds=$(sed -E 's/.*gadgets \(([a-z,]+)\).*/\1/' <<< "$opens")
@@ -58,6 +55,7 @@ for f in $presses; do
 done
 timeout 300 "$game" /level $level /frames $((last + 10)) /input "$input" > "$work/out.txt" 2> "$work/err.txt"
 check "the run with the presses exits 0" test $? -eq 0
+check_data_log "$work/err.txt"
 grep -E '^dumkin: (frame [0-9]+: (lock|chest|player)|lock)' "$work/out.txt" | grep -v ' green$'
 n=0
 for f in $presses; do
