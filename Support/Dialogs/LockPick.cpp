@@ -163,20 +163,45 @@ void lockpick_SlotOrigin(s32 Index, s32* pX, s32* pY)
     *pY = ui_VirtualToScreenY(112 + 155 * Row);
 }
 
+// Pictures drawn one after another with the same bitmap go to the device as
+// one batch: a draw call costs far more than a quad.
+namespace
+{
+constexpr s32 LOCKPICK_BATCH_QUADS = 32;
+struct lockpick_batch
+{
+    s32 Picture = -1;
+    s32 Count = 0;
+    ui_quad Quads[LOCKPICK_BATCH_QUADS];
+};
+lockpick_batch s_LockPickBatch;
+} // namespace
+
+void lockpick_FlushPictures()
+{
+    lockpick_batch& B = s_LockPickBatch;
+    ui_quad::RenderBatch(B.Quads, B.Count);
+    B.Count = 0;
+    B.Picture = -1;
+}
+
 void lockpick_DrawPicture(s32 Picture, f32 x, f32 y, s32 w, s32 h, f32 Degrees)
 {
     // A place off any screen (a timer of a vanishingly short limit) is not drawn.
     if (Picture < 0 || Picture >= LOCKPICK_BITMAP_COUNT || !(std::fabs(x) < 1.0e6f) || !(std::fabs(y) < 1.0e6f) ||
         !(std::fabs(Degrees) < 1.0e6f))
         return;
-    ui_quad Quad;
+    lockpick_batch& B = s_LockPickBatch;
+    if (B.Picture != Picture || B.Count == LOCKPICK_BATCH_QUADS)
+        lockpick_FlushPictures();
+    B.Picture = Picture;
+    ui_quad& Quad = B.Quads[B.Count++];
     Quad.Set(s32(x), s32(y), w, h, qcolor(255, 255, 255, 255));
     // The quad only reads the bitmap it draws.
     Quad.SetTexture(const_cast<qbitmap*>(&g_PauseMgr.GetLockPickBitmap(Picture)));
     Quad.m_Spin = 0;
     if (Degrees != 0.0f)
         Quad.Rotate(s32(Degrees));
-    Quad.Render();
 }
 
 s32 lockpick_PendulumCell(s32 Pattern, s32 Section)
@@ -308,24 +333,34 @@ void lock_gadget_door::Render()
         if (bOpen)
             lockpick_DrawPicture(LOCKPICK_BMP_RING, dx, dy, 30, 30, 0.0f);
     }
+    lockpick_FlushPictures();
 }
 
 void lock_gadget_piston::Render()
 {
     const f32 x = f32(m_X), y = f32(m_Y);
     lockpick_DrawPicture(LOCKPICK_BMP_PISTON_BG, x, y, 105, 144, 0.0f);
-    for (s32 b = 0; b < LOCKPICK_LIGHTS; b++)
-    {
-        const f32 by = y + f32(16 + 19 * b);
-        const bool bOn = b == m_Lit || b == m_Solved;
-        s32 Left = LOCKPICK_BMP_BAR_OFF_L;
-        if (bOn)
-            Left = b == m_Green ? LOCKPICK_BMP_BAR_ON_GREEN_L
-                   : b == m_Red ? LOCKPICK_BMP_BAR_ON_RED_L
-                                : LOCKPICK_BMP_BAR_ON_GREY_L;
-        lockpick_DrawPicture(Left, x + 16.0f, by, 64, 16, 0.0f);
-        lockpick_DrawPicture(bOn ? LOCKPICK_BMP_BAR_ON_R : LOCKPICK_BMP_BAR_OFF_R, x + 76.0f, by, 32, 16, 0.0f);
-    }
+    // The left parts, then the right ones over their ends: bars lie apart, so
+    // the order across bars changes nothing on screen, and the parts of one
+    // picture come together.
+    for (s32 Part = 0; Part < 2; Part++)
+        for (s32 b = 0; b < LOCKPICK_LIGHTS; b++)
+        {
+            const f32 by = y + f32(16 + 19 * b);
+            const bool bOn = b == m_Lit || b == m_Solved;
+            if (Part == 1)
+            {
+                lockpick_DrawPicture(bOn ? LOCKPICK_BMP_BAR_ON_R : LOCKPICK_BMP_BAR_OFF_R, x + 76.0f, by, 32, 16, 0.0f);
+                continue;
+            }
+            s32 Left = LOCKPICK_BMP_BAR_OFF_L;
+            if (bOn)
+                Left = b == m_Green ? LOCKPICK_BMP_BAR_ON_GREEN_L
+                       : b == m_Red ? LOCKPICK_BMP_BAR_ON_RED_L
+                                    : LOCKPICK_BMP_BAR_ON_GREY_L;
+            lockpick_DrawPicture(Left, x + 16.0f, by, 64, 16, 0.0f);
+        }
+    lockpick_FlushPictures();
 }
 
 // ---- the pendulum ------------------------------------------------------------------------------------
@@ -385,6 +420,7 @@ void lock_gadget_pendulum::Render()
     lockpick_DrawPicture(LOCKPICK_BMP_PENDULUM_BG, x, y, 106, 146, 0.0f);
     lockpick_DrawCells(s_PendulumPatterns[m_Pattern], 7, s_SectionPlaces, x, y);
     lockpick_DrawPicture(LOCKPICK_BMP_NEEDLE, x + 49.0f, y + 40.0f, 8, 120, f32(m_Position - 180));
+    lockpick_FlushPictures();
 }
 
 // ---- the spinney --------------------------------------------------------------------------------------
@@ -433,6 +469,7 @@ void lock_gadget_spinney::Render()
     lockpick_DrawCells(s_SpinneyPatterns[m_Pattern], 24, s_PiecePlaces, x, y);
     lockpick_DrawPicture(LOCKPICK_BMP_GEAR, x + 17.0f, y + 35.0f, 72, 72, f32(m_Angle));
     lockpick_DrawPicture(LOCKPICK_BMP_GEAR_PLATE, x + 24.0f, y + 42.0f, 58, 58, 0.0f);
+    lockpick_FlushPictures();
 }
 
 // ---- the controller ----------------------------------------------------------------------------------
@@ -598,6 +635,7 @@ void lock_pick_controller::Render()
     }
     lockpick_DrawPicture(LOCKPICK_BMP_FRAME, f32(ui_VirtualToScreenX(0)), f32(ui_VirtualToScreenY(0)), 640, 448, 0.0f);
     RenderTimer();
+    lockpick_FlushPictures();
     RenderKeyCount();
 }
 

@@ -68,8 +68,10 @@ s32 lockpick_LightOrder(s32 Sequence, s32 Step);
 // eighth continue the second row).
 void lockpick_SlotOrigin(s32 Index, s32* pX, s32* pY);
 // Draws picture Picture of the lock-pick set at (x, y) in real-screen pixels,
-// w x h, turned by Degrees about its centre.
+// w x h, turned by Degrees about its centre. Consecutive pictures of one
+// bitmap are drawn together: lockpick_FlushPictures draws what is pending.
 void lockpick_DrawPicture(s32 Picture, f32 x, f32 y, s32 w, s32 h, f32 Degrees);
+void lockpick_FlushPictures();
 
 class lock_gadget
 {
