@@ -14,6 +14,7 @@
 #include "Support/UI/ui_quad.h"
 #include "q_context.h"
 #include "q_debug.h"
+#include "q_file.h"
 #include "q_random.h"
 #include "q_string.h"
 

@@ -19,7 +19,9 @@ std::vector<std::string> regtest_Names(const dlg_class_slot* pSlots, s32 Count)
     {
         Names.push_back(pSlots[i].pName ? pSlots[i].pName : "(null)");
         if (pSlots[i].Creator)
+        {
             EXPECT_NE(pSlots[i].pTemplate, nullptr) << pSlots[i].pName;
+        }
     }
     return Names;
 }
