@@ -9,16 +9,14 @@
 // draws the same number of triangles. Reports CPU microseconds per step
 // (the figure asked for: under 30) and the ratio.
 #include "bench_check.h"
+#include "bench_device.h"
 #include "bench_ratio.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
-#include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
-#include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
-#include "Quendle/Bravik/D3DEngine/view.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
 #include "Support/Dialogs/LockPick.h"
 #include "q_memory.h"
@@ -205,20 +203,7 @@ struct lpbench_scene
 
     lpbench_scene()
     {
-        pNull = d3dtest_CreateRecorder(nullptr);
-        d3dtest_StopRecording(pNull);
-        eng_state& E = g_EngState;
-        E.pd3dDevice = pNull;
-        E.DeviceVP = 1;
-        E.VPMode = 1;
-        E.Params.BackBufferWidth = 640;
-        E.Params.BackBufferHeight = 480;
-        view V;
-        V.SetViewport(0, 0, 640, 480);
-        eng_SetView(V, 0);
-        eng_ActivateView(0);
-        vram_Init();
-        draw_Init();
+        pNull = bench_StartDriverlessDevice(640, 480);
         Reset();
     }
 

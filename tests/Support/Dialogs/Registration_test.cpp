@@ -27,32 +27,39 @@ std::vector<std::string> regtest_Names(const dlg_class_slot* pSlots, s32 Count)
 }
 } // namespace
 
-TEST(DialogRegistration, FrontEndClassesByNameInOrder)
+// Each manager's list, by name in registration order.
+TEST(DialogRegistration, ClassesByNameInOrder)
 {
-    const dlg_class_slot* p = nullptr;
-    const s32 n = frontend_GetClassSlots(&p);
-    const std::vector<std::string> Expected = {
-        "main menu",          "level select",       "frontend options",           "press start",
-        "end chapter summary", "buy sale",          "mcmessage",                  "credits",
-        "front options video pc", "front controls menu", "frontend keyboard controls", "frontend gamepad controls",
-        "front performance pc", "front load game pc", "outro screen",
+    struct row
+    {
+        const char* pManager;
+        s32 (*GetSlots)(const dlg_class_slot**);
+        std::vector<std::string> Names;
     };
-    ASSERT_EQ(n, 15);
-    EXPECT_EQ(regtest_Names(p, n), Expected);
-}
-
-TEST(DialogRegistration, PauseClassesByNameInOrder)
-{
-    const dlg_class_slot* p = nullptr;
-    const s32 n = pause_GetClassSlots(&p);
-    const std::vector<std::string> Expected = {
-        "pause summary",    "pause options",    "pause inventory",        "pause questlog",
-        "message",          "pick lock",        "options audio",          "options camera",
-        "text box",         "save game pc",     "options video pc",       "options controls menu",
-        "options keyboard controls", "options gamepad controls", "options performance pc", "quick tips pc",
+    const row Rows[] = {
+        {"front end",
+         frontend_GetClassSlots,
+         {"main menu", "level select", "frontend options", "press start", "end chapter summary", "buy sale",
+          "mcmessage", "credits", "front options video pc", "front controls menu", "frontend keyboard controls",
+          "frontend gamepad controls", "front performance pc", "front load game pc", "outro screen"}},
+        {"pause",
+         pause_GetClassSlots,
+         {"pause summary", "pause options", "pause inventory", "pause questlog", "message", "pick lock",
+          "options audio", "options camera", "text box", "save game pc", "options video pc", "options controls menu",
+          "options keyboard controls", "options gamepad controls", "options performance pc", "quick tips pc"}},
     };
-    ASSERT_EQ(n, 16);
-    EXPECT_EQ(regtest_Names(p, n), Expected);
-    // The lock-pick page is built here.
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pManager);
+        const dlg_class_slot* p = nullptr;
+        const s32 n = r.GetSlots(&p);
+        ASSERT_EQ(n, s32(r.Names.size()));
+        EXPECT_EQ(regtest_Names(p, n), r.Names);
+    }
+    EXPECT_EQ(Rows[0].Names.size(), 15u);
+    EXPECT_EQ(Rows[1].Names.size(), 16u);
+    // The lock-pick page is built.
+    const dlg_class_slot* p = nullptr;
+    pause_GetClassSlots(&p);
     EXPECT_NE(p[5].Creator, nullptr);
 }
