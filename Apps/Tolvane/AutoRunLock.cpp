@@ -45,10 +45,11 @@ void autorunlock_Watch(s32 Frame)
             Kinds += std::string(i ? "," : "") + lockpick_KindName(C.GetGadget(i)->GetKind());
         // The use presses that open it, as level frames of /input steps: a
         // step at frame F presses in the frame after F, before its update;
-        // the key is let go for a frame between two presses.
+        // the key is let go for a frame between two presses, and after the
+        // use that opened the page.
         std::vector<s32> Plan;
         std::string Presses = "none";
-        if (C.PlanPresses(ARL_PLAN_UPDATES, 2, Plan))
+        if (C.PlanPresses(ARL_PLAN_UPDATES, 1, 2, Plan))
         {
             Presses.clear();
             for (s32 u : Plan)

@@ -570,7 +570,7 @@ void lock_pick_controller::Press()
     }
 }
 
-bool lock_pick_controller::PlanPresses(s32 MaxUpdates, s32 MinGap, std::vector<s32>& Out) const
+bool lock_pick_controller::PlanPresses(s32 MaxUpdates, s32 FirstUpdate, s32 MinGap, std::vector<s32>& Out) const
 {
     Out.clear();
     lock_pick_controller Copy;
@@ -590,7 +590,7 @@ bool lock_pick_controller::PlanPresses(s32 MaxUpdates, s32 MinGap, std::vector<s
     for (s32 u = 0; u < MaxUpdates && Answer == 0; u++)
     {
         const lock_gadget* p = Copy.GetGadget(Copy.m_Current);
-        if (p && p->IsOverGreen() && (Out.empty() || u - Out.back() >= MinGap))
+        if (p && p->IsOverGreen() && (Out.empty() ? u >= FirstUpdate : u - Out.back() >= MinGap))
         {
             Out.push_back(u);
             Copy.Press();

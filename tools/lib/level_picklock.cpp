@@ -44,18 +44,24 @@ bool level_PickLockObjects(u64& Next, std::vector<level_fixture_object>& Objects
         if (!picklock_Place(O, Objects, Error))
             return false;
     }
-    // Two skeleton keys back on the left, away from the way ahead.
-    const std::array<f64, 3> Keys[] = {{-320, 40, -350}, {-380, 40, -350}};
+    // Two skeleton keys: one just behind the start, which flies to the player
+    // at once, and one back on the left, away from the way ahead.
+    struct key
+    {
+        std::array<f64, 3> Pos;
+        bool bVacuum;
+    };
+    const key Keys[] = {{{60, 40, -760}, true}, {{-350, 40, -350}, false}};
     for (size_t i = 0; i < 2; i++)
     {
         level_interact1_object O = level_Interact1Object("Pickup", ++Next, "SkeletonKey" + std::to_string(i + 1),
-                                                         "room_crate.rgeom", Keys[i], {0, 0, 0}, {0.3, 0.3, 0.3});
+                                                         "room_crate.rgeom", Keys[i].Pos, {0, 0, 0}, {0.3, 0.3, 0.3});
         O.Values.push_back(level_W1Text("Type", "Skeleton Key"));
         O.Values.push_back(level_W1("Amount", {1}));
         O.Values.push_back(level_W1("RotatesSlowly", {1}));
         O.Values.push_back(level_W1("BobsSlowly", {1}));
         O.Values.push_back(level_W1("Regenerates", {0}));
-        O.Values.push_back(level_W1("DoesVacuum", {0}));
+        O.Values.push_back(level_W1("DoesVacuum", {Keys[i].bVacuum ? 1.0 : 0.0}));
         if (!picklock_Place(O, Objects, Error))
             return false;
     }

@@ -1,7 +1,8 @@
 // The lock-pick corner of the opening dream ("Ch00_SlumberField"): a trapped
 // chest beside the start (three gadgets, 20 s, a poison trap), a second one
 // further off whose trap is of no kind (type 7), and two skeleton keys to
-// pick up. Shared by the story levels' builder and its tests.
+// pick up (the first flies to the player at the start). Shared by the story
+// levels' builder and its tests.
 #pragma once
 
 #include <string>

@@ -6,7 +6,9 @@
 # captured frame shows the page: the current gadget's background in the
 # colour of its kind, the covered slots and the rolling timer plate. A second
 # run, identical up to the lock, presses use at those frames: the lock opens,
-# the chest gives its coins and the game resumes; no trap is sprung.
+# the chest gives its coins and the game resumes; no trap is sprung. A third
+# run lets the skeleton key behind the start fly to the player first, then
+# spends it on the lock: the chest opens in that frame.
 # Usage: dumkin_picklock_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -16,6 +18,14 @@ level=Ch00_SlumberField
 # The player starts 90 cm right of "ChestPoisonTrap": slot 8 (use) at frame 10 opens it.
 open="0:0,0/10:0,0,8/11:0,0"
 
+# The key run beside the first: the key is taken by frame 30 (the pause of
+# the lock-pick page would hold it in flight), use at 30, the key (slot 73) at 35.
+# (Its own settings, data and runtime folders: one copy of the game runs per folder.)
+mkdir -p "$work/key/cfg" "$work/key/share" "$work/key/run"
+chmod 700 "$work/key/run"
+(XDG_CONFIG_HOME="$work/key/cfg" XDG_DATA_HOME="$work/key/share" XDG_RUNTIME_DIR="$work/key/run" \
+    timeout 240 "$game" /level $level /frames 40 /input "0:0,0/30:0,0,8/31:0,0/35:0,0,73/36:0,0" \
+    /cues "$work/key/cues.txt" > "$work/key/out.txt" 2> "$work/key/err.txt"; echo $? > "$work/key/status") &
 timeout 240 "$game" /level $level /frames 14 /input "$open" /capture "$work/page.tga" \
     > "$work/page.txt" 2> "$work/page.err"
 check "the run to the page exits 0" test $? -eq 0
@@ -71,4 +81,15 @@ check "the page closes as the game resumes" grep -q -E "^dumkin: frame $((last +
 check "no trap is sprung: the player's health stays" bash -c "! grep -q -E '^dumkin: frame [0-9]+: player health' '$work/out.txt'"
 check "the other chest stays shut" bash -c "! grep -q 'chest \"ChestDudTrap\" opened' '$work/out.txt'"
 
-finish "$work/page.txt" "$work/out.txt" "$work/err.txt"
+wait
+key="$work/key/out.txt"
+grep -E '^dumkin: frame [0-9]+: (lock-pick|chest|collected)' "$key"
+check "the key run exits 0" test "$(cat "$work/key/status")" -eq 0
+check "the skeleton key flies to the player before the chest is used" \
+    awk '/^dumkin: frame [0-9]+: collected Skeleton Key 1$/ { f = $3 + 0 } END { exit !(f > 0 && f < 31) }' "$key"
+check "the use at frame 30 opens the lock-pick page" grep -q '^dumkin: frame 31: lock-pick page opens: 3 gadgets' "$key"
+check "the key is taken (\"OptionSelect\") and opens the chest in the same frame" \
+    bash -c "grep -q '^36 Play OptionSelect$' '$work/key/cues.txt' && grep -q '^dumkin: frame 36: chest \"ChestPoisonTrap\" opened: Coin 10$' '$key'"
+check "the page closes with it" grep -q '^dumkin: frame 36: lock-pick page closed$' "$key"
+
+finish "$work/page.txt" "$work/out.txt" "$work/err.txt" "$key"

@@ -85,8 +85,12 @@ TEST_F(lockpick_test, SeedTwoBuildsAKnownDoorAndPressesAtComputedFramesDecide)
         EXPECT_TRUE(C.ShowsCorners());
         // The planner presses as the green door lights.
         std::vector<s32> Plan;
-        EXPECT_TRUE(C.PlanPresses(100, 1, Plan));
+        EXPECT_TRUE(C.PlanPresses(100, 0, 1, Plan));
         EXPECT_EQ(Plan, std::vector<s32>{41});
+        // Not before update 54, after its 13 updates lit: the green door's
+        // next turn, six steps of 13 updates on.
+        EXPECT_TRUE(C.PlanPresses(200, 54, 2, Plan));
+        EXPECT_EQ(Plan, std::vector<s32>{41 + 78});
         Updates(C, r.Updates);
         uitest_Sounds().clear();
         const f32 Before = C.GetTimeLeft();
@@ -126,7 +130,7 @@ TEST_F(lockpick_test, PressingOnGreenOpensEveryLock)
         // The planner's presses, silent and leaving the lock as it was.
         uitest_Sounds().clear();
         std::vector<s32> Plan;
-        ASSERT_TRUE(C.PlanPresses(5000, 1, Plan));
+        ASSERT_TRUE(C.PlanPresses(5000, 0, 1, Plan));
         EXPECT_EQ(Plan.size(), 8u);
         EXPECT_TRUE(uitest_Sounds().empty());
         EXPECT_EQ(C.GetTimeLeft(), 600.0f);
