@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Support/Dialogs/dlg_PickLock.h"
+#include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/UI/UIManager.h"
 
 namespace
@@ -18,6 +19,7 @@ struct arl_state
     s32 Current = -1;
 };
 arl_state s_Arl;
+bool s_bArlPoisoned = false; // the player's poison as last reported
 
 dlg_pickLock* arl_Page()
 {
@@ -28,6 +30,12 @@ dlg_pickLock* arl_Page()
 
 void autorunlock_Watch(s32 Frame)
 {
+    // A sprung poison trap shows here (in the dream it cannot cost health).
+    const bool bPoisoned = g_pWemble && g_pWemble->m_bIsPoisoned;
+    if (bPoisoned && !s_bArlPoisoned)
+        printf("dumkin: frame %d: player poisoned for %.1f s, strength %.0f\n", Frame,
+               double(g_pWemble->m_fPoisonTime), double(g_pWemble->m_fPoisonDamage));
+    s_bArlPoisoned = bPoisoned;
     const dlg_pickLock* pPage = arl_Page();
     if (!pPage)
     {
@@ -43,20 +51,25 @@ void autorunlock_Watch(s32 Frame)
         std::string Kinds;
         for (s32 i = 0; i < C.GetGadgetCount(); i++)
             Kinds += std::string(i ? "," : "") + lockpick_KindName(C.GetGadget(i)->GetKind());
-        // The use presses that open it, as level frames of /input steps: a
-        // step at frame F presses in the frame after F, before its update;
-        // the key is let go for a frame between two presses, and after the
-        // use that opened the page.
-        std::vector<s32> Plan;
-        std::string Presses = "none";
-        if (C.PlanPresses(ARL_PLAN_UPDATES, 1, 2, Plan))
+        // The use presses that open it and that fail it, as level frames of
+        // /input steps: a step at frame F presses in the frame after F,
+        // before its update; the key is let go for a frame between two
+        // presses, and after the use that opened the page.
+        std::string Presses[2];
+        for (s32 k = 0; k < 2; k++)
         {
-            Presses.clear();
+            std::vector<s32> Plan;
+            Presses[k] = "none";
+            if (!C.PlanPresses(ARL_PLAN_UPDATES, 1, 2, k == 0, Plan))
+                continue;
+            Presses[k].clear();
             for (s32 u : Plan)
-                Presses += (Presses.empty() ? "" : " ") + std::to_string(Frame + u);
+                Presses[k] += (Presses[k].empty() ? "" : " ") + std::to_string(Frame + u);
         }
-        printf("dumkin: frame %d: lock-pick page opens: %d gadgets (%s), %.1f s; presses that open it at frames %s\n",
-               Frame, C.GetGadgetCount(), Kinds.c_str(), double(C.GetTotalTime()), Presses.c_str());
+        printf("dumkin: frame %d: lock-pick page opens: %d gadgets (%s), %.1f s; presses that open it at frames %s; "
+               "that fail it at frames %s\n",
+               Frame, C.GetGadgetCount(), Kinds.c_str(), double(C.GetTotalTime()), Presses[0].c_str(),
+               Presses[1].c_str());
     }
     if (C.GetCurrent() != s_Arl.Current && C.GetGadgetCount() > 0)
     {

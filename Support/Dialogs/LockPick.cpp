@@ -570,7 +570,8 @@ void lock_pick_controller::Press()
     }
 }
 
-bool lock_pick_controller::PlanPresses(s32 MaxUpdates, s32 FirstUpdate, s32 MinGap, std::vector<s32>& Out) const
+bool lock_pick_controller::PlanPresses(s32 MaxUpdates, s32 FirstUpdate, s32 MinGap, bool bToOpen,
+                                        std::vector<s32>& Out) const
 {
     Out.clear();
     lock_pick_controller Copy;
@@ -590,7 +591,10 @@ bool lock_pick_controller::PlanPresses(s32 MaxUpdates, s32 FirstUpdate, s32 MinG
     for (s32 u = 0; u < MaxUpdates && Answer == 0; u++)
     {
         const lock_gadget* p = Copy.GetGadget(Copy.m_Current);
-        if (p && p->IsOverGreen() && (Out.empty() ? u >= FirstUpdate : u - Out.back() >= MinGap))
+        // To open: only over green. To fail: never over green (a mistake costs
+        // time, a red target ends it at once).
+        const bool bGreen = p && p->IsOverGreen();
+        if (p && bGreen == bToOpen && (Out.empty() ? u >= FirstUpdate : u - Out.back() >= MinGap))
         {
             Out.push_back(u);
             Copy.Press();
@@ -598,7 +602,7 @@ bool lock_pick_controller::PlanPresses(s32 MaxUpdates, s32 FirstUpdate, s32 MinG
         Answer = Copy.Update();
     }
     s_bLockPickQuiet = false;
-    return Answer == 1;
+    return Answer == (bToOpen ? 1 : 2);
 }
 
 f32 lock_pick_controller::GetTimerX() const

@@ -246,12 +246,13 @@ public:
     f32 GetTimerX() const;
     f32 GetLastTickX() const { return m_LastTickX; }
     // Plays a silent copy of the lock from its state now, pressing whenever
-    // the current gadget is over green, from update FirstUpdate on and
-    // MinGap updates after the last press (a key let go in between needs 2):
-    // the updates (0 = before the next) before which those presses come.
-    // False when the copy does not open within MaxUpdates (the recorded
-    // runs' planner; the lock is not touched).
-    bool PlanPresses(s32 MaxUpdates, s32 FirstUpdate, s32 MinGap, std::vector<s32>& Out) const;
+    // the current gadget is over green (to open it) or is not (to fail it),
+    // from update FirstUpdate on and MinGap updates after the last press (a
+    // key let go in between needs 2): the updates (0 = before the next)
+    // before which those presses come. False when the copy does not end that
+    // way within MaxUpdates (the recorded runs' planner; the lock is not
+    // touched).
+    bool PlanPresses(s32 MaxUpdates, s32 FirstUpdate, s32 MinGap, bool bToOpen, std::vector<s32>& Out) const;
 
 private:
     void RenderTimer();

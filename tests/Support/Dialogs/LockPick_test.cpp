@@ -85,12 +85,18 @@ TEST_F(lockpick_test, SeedTwoBuildsAKnownDoorAndPressesAtComputedFramesDecide)
         EXPECT_TRUE(C.ShowsCorners());
         // The planner presses as the green door lights.
         std::vector<s32> Plan;
-        EXPECT_TRUE(C.PlanPresses(100, 0, 1, Plan));
+        EXPECT_TRUE(C.PlanPresses(100, 0, 1, true, Plan));
         EXPECT_EQ(Plan, std::vector<s32>{41});
         // Not before update 54, after its 13 updates lit: the green door's
         // next turn, six steps of 13 updates on.
-        EXPECT_TRUE(C.PlanPresses(200, 54, 2, Plan));
+        EXPECT_TRUE(C.PlanPresses(200, 54, 2, true, Plan));
         EXPECT_EQ(Plan, std::vector<s32>{41 + 78});
+        // To fail it, pressing every other update: the presses of the first
+        // 0.5 s (updates 0 to 14) are ignored, the one before update 17 meets
+        // the red door, lit from update 15, and ends the lock.
+        EXPECT_TRUE(C.PlanPresses(200, 0, 2, false, Plan));
+        EXPECT_EQ(Plan.size(), 9u);
+        EXPECT_EQ(Plan.back(), 16);
         Updates(C, r.Updates);
         uitest_Sounds().clear();
         const f32 Before = C.GetTimeLeft();
@@ -130,7 +136,7 @@ TEST_F(lockpick_test, PressingOnGreenOpensEveryLock)
         // The planner's presses, silent and leaving the lock as it was.
         uitest_Sounds().clear();
         std::vector<s32> Plan;
-        ASSERT_TRUE(C.PlanPresses(5000, 0, 1, Plan));
+        ASSERT_TRUE(C.PlanPresses(5000, 0, 1, true, Plan));
         EXPECT_EQ(Plan.size(), 8u);
         EXPECT_TRUE(uitest_Sounds().empty());
         EXPECT_EQ(C.GetTimeLeft(), 600.0f);
