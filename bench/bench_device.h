@@ -1,7 +1,8 @@
-// The offscreen drawing device of the benchmark programs that draw: an
-// offscreen GL window of the given size made the engine's device, with a
-// viewport over all of it, the texture registry and the draw module started.
-// Benchmark programs only; main thread.
+// The drawing devices of the benchmark programs: an offscreen GL window, or a
+// driverless call recorder that keeps states and buffers but hands nothing to
+// a GL driver (so a figure measures the engine's own work). Either is made the
+// engine's device with a viewport over all of it, and the texture registry and
+// the draw module are started on it. Benchmark programs only; main thread.
 #pragma once
 
 #include <cstdlib>
@@ -12,7 +13,25 @@
 #include "Quendle/Bravik/D3DEngine/view.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
 
-// The device, or null when no offscreen window could be made.
+// Makes pDev the engine's device of the given size and starts drawing on it.
+inline IDirect3DDevice8* bench_UseDevice(IDirect3DDevice8* pDev, s32 W, s32 H)
+{
+    eng_state& E = g_EngState;
+    E.pd3dDevice = pDev;
+    E.DeviceVP = 1;
+    E.VPMode = 1;
+    E.Params.BackBufferWidth = u32(W);
+    E.Params.BackBufferHeight = u32(H);
+    view V;
+    V.SetViewport(0, 0, W, H);
+    eng_SetView(V, 0);
+    eng_ActivateView(0);
+    vram_Init();
+    draw_Init();
+    return pDev;
+}
+
+// The offscreen GL device, or null when no offscreen window could be made.
 inline IDirect3DDevice8* bench_OpenDevice(s32 W, s32 H)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -21,18 +40,14 @@ inline IDirect3DDevice8* bench_OpenDevice(s32 W, s32 H)
     IDirect3DDevice8* pDev = d3dtest_CreateGLDevice(W, H, &hWnd);
     if (pDev == nullptr)
         return nullptr;
-    eng_state& E = g_EngState;
-    E.pd3dDevice = pDev;
-    E.bDeviceReady = 1;
-    E.DeviceVP = 1;
-    E.VPMode = 1;
-    E.Params.BackBufferWidth = W;
-    E.Params.BackBufferHeight = H;
-    view V;
-    V.SetViewport(0, 0, W, H);
-    eng_SetView(V, 0);
-    eng_ActivateView(0);
-    vram_Init();
-    draw_Init();
-    return pDev;
+    g_EngState.bDeviceReady = 1;
+    return bench_UseDevice(pDev, W, H);
+}
+
+// The driverless device: the call recorder around no device, not recording.
+inline IDirect3DDevice8* bench_StartDriverlessDevice(s32 Width, s32 Height)
+{
+    IDirect3DDevice8* pNull = d3dtest_CreateRecorder(nullptr);
+    d3dtest_StopRecording(pNull);
+    return bench_UseDevice(pNull, Width, Height);
 }

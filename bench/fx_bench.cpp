@@ -12,6 +12,7 @@
 // device against the plain loop handing its triangles to the GL through the
 // minimal direct drawer). Reports CPU microseconds per particle and the ratios.
 #include "bench_check.h"
+#include "bench_device.h"
 #include "bench_ratio.h"
 
 #include <algorithm>
@@ -69,24 +70,9 @@ struct fxbench_scene
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         HWND hWnd = nullptr;
         pDev = d3dtest_CreateGLDevice(320, 240, &hWnd);
-        pNull = d3dtest_CreateRecorder(nullptr);
-        d3dtest_StopRecording(pNull);
-        {
-            eng_state& E = g_EngState;
-            E.pd3dDevice = pNull;
-            E.DeviceVP = 1;
-            E.VPMode = 1;
-            E.Params.BackBufferWidth = 320;
-            E.Params.BackBufferHeight = 240;
-            view V;
-            V.SetViewport(0, 0, 320, 240);
-            eng_SetView(V, 0);
-            eng_ActivateView(0);
-            vram_Init();
-            draw_Init();
-            if (pDev)
-                pRef = lxgl_CreateReference(320, 240);
-        }
+        pNull = bench_StartDriverlessDevice(320, 240);
+        if (pDev)
+            pRef = lxgl_CreateReference(320, 240);
         g_FxMgr.SetBitmapCallbacks(fxbench_NullLoad, nullptr);
         tool_fx_record R = tool_FxElement("SPEMITTER", 49, 1e9f);
         R.SetU(33, 0x04);

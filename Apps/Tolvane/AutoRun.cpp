@@ -1,6 +1,7 @@
 // Switches of this program and the automated runs. The switches come before
 // the platform layer's own ("/adapter", "/windowed", ...), which ignore them.
 #include "Apps/Tolvane/AutoRun.h"
+#include "Apps/Tolvane/AutoRunLock.h"
 #include "Apps/Tolvane/AutoRunWorld.h"
 
 #include <algorithm>
@@ -1066,6 +1067,7 @@ static void autorun_EndRun(bool bQuit)
         printf("\n");
         camreport_PrintSummary();
         autorunworld_PrintEnd();
+        autorunlock_PrintEnd();
         autorun_PrintEventsEnd();
         fflush(stdout);
     }
@@ -1106,6 +1108,7 @@ void autorun_OnLevelFrame()
             autorun_WatchPlacedAudio(s_Run.RunFrames);
             camreport_OnLevelFrame(s_Run.RunFrames);
             autorunworld_Watch(s_Run.RunFrames);
+            autorunlock_Watch(s_Run.RunFrames);
         }
         else
             autorun_WatchAI(s_Run.RunFrames);

@@ -127,6 +127,12 @@ void fe_FirstListedLevel(char* pOut, s32 Size)
 
 // ---- tables ------------------------------------------------------------------------------------
 
+s32 frontend_GetClassSlots(const dlg_class_slot** ppOut)
+{
+    *ppOut = s_FrontEndClasses;
+    return s32(sizeof(s_FrontEndClasses) / sizeof(s_FrontEndClasses[0]));
+}
+
 const char* frontend_GetChapterLevel(s32 Chapter)
 {
     return Chapter >= 0 && Chapter < FE_CHAPTER_COUNT ? s_ChapterLevels[Chapter] : "";

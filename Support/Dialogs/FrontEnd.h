@@ -181,3 +181,7 @@ s32 frontend_FindChapterOfLevel(const char* pName);
 bool frontend_GetPageTurn(s32 Chapter, const char** ppMovie, const char** ppSubtitle);
 // The title image of a language code, null for a code without one.
 const char* frontend_GetTitleFile(const char* pLanguage);
+// The front-end dialog classes in registration order (a screen not built yet
+// keeps its slot with no creator); the count.
+struct dlg_class_slot;
+s32 frontend_GetClassSlots(const dlg_class_slot** ppOut);

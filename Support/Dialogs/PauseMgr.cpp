@@ -17,6 +17,7 @@
 #include "Support/Dialogs/dlg_Controls.h"
 #include "Support/Dialogs/dlg_OptAudio.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
+#include "Support/Dialogs/dlg_PickLock.h"
 #include "Support/Dialogs/dlg_Summary.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/Wemble/Wemble.h"
@@ -73,7 +74,7 @@ const dlg_class_slot s_PauseClasses[] = {
     {"pause inventory", nullptr, nullptr},
     {"pause questlog", nullptr, nullptr},
     {"message", dlg_message::GetTemplate(), dlg_Creator<dlg_message>},
-    {"pick lock", nullptr, nullptr},
+    {"pick lock", dlg_pickLock::GetTemplate(), dlg_Creator<dlg_pickLock>},
     {"options audio", dlg_OptAudio::GetTemplate(), dlg_Creator<dlg_OptAudio>},
     {"options camera", dlg_OptCamera::GetTemplate(), dlg_Creator<dlg_OptCamera>},
     {"text box", nullptr, nullptr},
@@ -138,6 +139,12 @@ const char* pause_GetBitmapName(s32 Index)
 const char* pause_GetLockPickBitmapName(s32 Index)
 {
     return Index >= 0 && Index < LOCKPICK_BITMAP_COUNT ? s_LockPickBitmaps[Index] : nullptr;
+}
+
+s32 pause_GetClassSlots(const dlg_class_slot** ppOut)
+{
+    *ppOut = s_PauseClasses;
+    return s32(sizeof(s_PauseClasses) / sizeof(s_PauseClasses[0]));
 }
 
 // ---- life --------------------------------------------------------------------------------------

@@ -116,6 +116,10 @@ extern Pause_Mgr g_PauseMgr;
 // The pause bitmaps' and the lock-pick bitmaps' file names by index.
 const char* pause_GetBitmapName(s32 Index);
 const char* pause_GetLockPickBitmapName(s32 Index);
+// The pause dialog classes in registration order (a screen not built yet
+// keeps its slot with no creator); the count.
+struct dlg_class_slot;
+s32 pause_GetClassSlots(const dlg_class_slot** ppOut);
 
 // The player's quest-item pop-up, drawn after the UI.
 class quest_item_popup

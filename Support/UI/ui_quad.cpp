@@ -45,21 +45,33 @@ void ui_quad::Rotate(s32 Degrees)
 
 void ui_quad::Render()
 {
+    RenderBatch(this, 1);
+}
+
+void ui_quad::RenderBatch(ui_quad* pQuads, s32 Count)
+{
+    if (pQuads == nullptr || Count <= 0)
+        return;
     draw_Begin(DRAW_QUADS, DRAW_2D | DRAW_TEXTURED | DRAW_USE_ALPHA | DRAW_NO_ZBUFFER | DRAW_NO_ZWRITE);
     // Without a texture the quad is drawn in its colour alone: nothing binds a
     // bitmap that is not there.
-    if (m_pTexture != nullptr && m_pTexture->GetVRAMID() != 0)
-        draw_SetTexture(*m_pTexture);
+    const qbitmap* pTexture = pQuads[0].m_pTexture;
+    if (pTexture != nullptr && pTexture->GetVRAMID() != 0)
+        draw_SetTexture(*pTexture);
     else
         draw_ClearTexture();
-    Rotate(m_Spin);
     static const f32 s_UV[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     const vector3 Offset(0.4207355f, -0.4794255f, 0.7701512f);
-    for (s32 i = 0; i < 4; ++i)
+    for (s32 q = 0; q < Count; ++q)
     {
-        draw_Color(m_Color);
-        draw_UV(s_UV[i][0], s_UV[i][1]);
-        draw_Vertex(m_Corners[i] - Offset);
+        ui_quad& Q = pQuads[q];
+        Q.Rotate(Q.m_Spin);
+        for (s32 i = 0; i < 4; ++i)
+        {
+            draw_Color(Q.m_Color);
+            draw_UV(s_UV[i][0], s_UV[i][1]);
+            draw_Vertex(Q.m_Corners[i] - Offset);
+        }
     }
     draw_End();
 }

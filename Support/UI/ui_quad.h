@@ -19,6 +19,9 @@ public:
     void SetTexture(qbitmap* pBitmap) { m_pTexture = pBitmap; }
     void Rotate(s32 Degrees);
     void Render();
+    // Draws Count quads that share the first one's texture in one batch, each
+    // turned by its spin as Render turns it.
+    static void RenderBatch(ui_quad* pQuads, s32 Count);
 
     // Corners: top-left, bottom-left, bottom-right, top-right.
     const vector3& GetCorner(s32 i) const { return m_Corners[i & 3]; }

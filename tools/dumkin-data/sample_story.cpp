@@ -115,6 +115,13 @@ bool story_Build(const fs::path& Root, const fs::path& Source, const level_story
         return false;
     if (!level_FixtureWrite(Level, Dir.string(), Error))
         return sample_PartFail(L.Name + ": " + Error);
+    for (const std::string& Model : Story.CrateModels)
+    {
+        std::error_code Ec;
+        fs::copy_file(Dir / "room_crate.rgeom", Dir / Model, fs::copy_options::overwrite_existing, Ec);
+        if (Ec)
+            return sample_PartFail(L.Name + ": cannot write " + (Dir / Model).string() + ": " + Ec.message());
+    }
     return story_Preloads(Dir, L) && sample_LevelArchive(Root, L.Name);
 }
 

@@ -7,6 +7,7 @@
 
 #include "level_cindercrag.h"
 #include "level_interact1.h"
+#include "level_picklock.h"
 #include "level_trigger.h"
 #include "level_world2.h"
 #include "tool_text.h"
@@ -94,9 +95,12 @@ std::vector<std::string> level_StoryCues(const level_story_info& Level)
 level_story_counts level_StoryCounts(const level_story_info& Level)
 {
     level_story_counts C;
-    // The dream has one main quest (waking) and nothing to collect.
+    // The dream has one main quest (waking) and its two trapped chests.
     if (Level.Chapter == 0)
+    {
         C.MainQuests = 1;
+        C.TreasureChests = 2;
+    }
     return C;
 }
 
@@ -161,6 +165,13 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     // The chapters' own set pieces after the common objects.
     if (Level.LevelName == "Ch10_Cinder_Crag" && !level_CinderCragObjects(Next, Out.Objects, Error))
         return false;
+    // The dream's trapped chests and skeleton keys.
+    if (Level.Chapter == 0)
+    {
+        if (!level_PickLockObjects(Next, Out.Objects, Error))
+            return false;
+        Out.CrateModels.push_back("stonepile.rgeom");
+    }
 
     Out.Resources = {InfoScript + ".qsc", "story_exit_trigger.qsc"};
     Out.Info = {

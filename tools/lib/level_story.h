@@ -40,6 +40,9 @@ struct level_story
     std::vector<level_fixture_object> Objects;
     std::vector<std::string> Resources;
     std::vector<level_story_text> Info; // the chapter's information texts, in id-list order
+    // Models the level's objects load that the room's crate stands in for
+    // (a pickup loads the stone pile's model before its own).
+    std::vector<std::string> CrateModels;
     u64 PedestalGuid = 0, InfoTriggerGuid = 0, ExitTriggerGuid = 0;
 };
 // The counts of a story level's "summary.txt".

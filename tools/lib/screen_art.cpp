@@ -218,6 +218,20 @@ u32 scrart_Colour(const std::string& File)
         return SCRART_LADYBUG_SHELL;
     if (scrart_Has(Lower, "arrow"))
         return scrart_Has(Lower, "unlit") ? 0xFF808080u : SCRART_ARROW_LIT;
+    // The lock-pick pictures a capture tells apart.
+    struct named
+    {
+        const char* pFile;
+        u32 Colour;
+    };
+    static const named s_Named[] = {
+        {"wackamole_bg.qbmp", SCRART_LOCKPICK_DOOR_BG},      {"pendulum_bg.qbmp", SCRART_LOCKPICK_PENDULUM_BG},
+        {"spinney_bg.qbmp", SCRART_LOCKPICK_SPINNEY_BG},     {"wackamole2_bg.qbmp", SCRART_LOCKPICK_PISTON_BG},
+        {"coverbackgroundplate.qbmp", SCRART_LOCKPICK_SLOT_PLATE}, {"gametimerplate.qbmp", SCRART_LOCKPICK_TIMER_PLATE},
+    };
+    for (const named& N : s_Named)
+        if (Lower == N.pFile)
+            return N.Colour;
     if (scrart_Has(Lower, "green"))
         return 0xFF28C83Cu;
     if (scrart_Has(Lower, "red"))
@@ -239,6 +253,14 @@ void scrart_MakePicture(qbitmap& Out, const std::string& File)
     scrart_canvas C(W, H, 0x00000000u);
     if (scrart_Has(Lower, "ui_mainframe"))
         scrart_Frame(C);
+    else if (Lower == "lockpickback.qbmp")
+    {
+        // The gadgets show through a window over each slot.
+        scrart_Panel(C, Colour);
+        for (s32 r = 0; r < 2; r++)
+            for (s32 c = 0; c < 4; c++)
+                C.Rect(70 + 125 * c, 112 + 155 * r, 70 + 125 * c + 120, 112 + 155 * r + 150, 0x00000000u);
+    }
     else if (scrart_Has(Lower, "ladybug"))
         scrart_Ladybug(C, scrart_Has(Lower, "fly") ? 2 : scrart_Has(Lower, "2") ? 1 : 0);
     else if (scrart_Has(Lower, "arrow"))

@@ -47,6 +47,17 @@ constexpr s32 SCRART_FRAME_RIM_SIZE = 24;
 constexpr u32 SCRART_LADYBUG_SHELL = 0xFFD21E1Eu;
 // The lit arrows; the unlit ones are grey.
 constexpr u32 SCRART_ARROW_LIT = 0xFFF0C828u;
+// The lock-pick screen: the frame "LockPickBack.qbmp" (640 x 448, drawn at
+// the virtual screen's top left) is a panel with a clear window over each of
+// the eight slots (120 x 150 at (70 + 125 c, 112 + 155 r), c 0..3, r 0..1);
+// the four gadget kinds' backgrounds, the slot plate that covers the gadgets
+// not reached yet and the rolling timer plate each have a colour of their own.
+constexpr u32 SCRART_LOCKPICK_DOOR_BG = 0xFF2850C8u;     // "WackaMole_BG.qbmp"
+constexpr u32 SCRART_LOCKPICK_PENDULUM_BG = 0xFFC88C28u; // "Pendulum_BG.qbmp"
+constexpr u32 SCRART_LOCKPICK_SPINNEY_BG = 0xFF9628C8u;  // "Spinney_BG.qbmp"
+constexpr u32 SCRART_LOCKPICK_PISTON_BG = 0xFF28B4B4u;   // "WackaMole2_BG.qbmp"
+constexpr u32 SCRART_LOCKPICK_SLOT_PLATE = 0xFF5A5A5Au;  // "CoverBackgroundPlate.qbmp"
+constexpr u32 SCRART_LOCKPICK_TIMER_PLATE = 0xFFF0F0DCu; // "GameTimerPlate.qbmp"
 // The picture of a pause or lock-pick file name (any other name gets a plain
 // panel of the name's colour).
 void scrart_MakePicture(qbitmap& Out, const std::string& File);

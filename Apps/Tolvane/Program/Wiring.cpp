@@ -27,6 +27,7 @@
 #include "Support/AI/StateController.h"
 #include "Support/CameraMgr/CameraMgr.h"
 #include "Support/Dialogs/Boxes/DialogPattern.h"
+#include "Support/Dialogs/dlg_PickLock.h"
 #include "Support/GameLib/ClutterMgr.h"
 #include "Support/GameLib/GameLibMgrs.h"
 #include "Support/GameLib/RenderGlow.h"
@@ -149,6 +150,7 @@ void program_Unwire()
     wemblerope_SetHooks(nullptr);
     wemblelight_SetHooks(nullptr);
     interact_SetServices(nullptr);
+    picklock_SetServices(nullptr);
     trigger_SetWorldHooks(nullptr);
     projectile_SetHooks(nullptr);
     push_box_SetPlayerHooks(nullptr);
@@ -346,6 +348,10 @@ const program_hook_member s_Lights[] = {
 const program_hook_member s_Interact[] = {
     {"PlaySound", LIB}, {"CollectPickup", false}, {"OpenPickLock", false}, {"OpenSaveGame", false}, {"GetPlayer", LIB},
 };
+const program_hook_member s_PickLock[] = {
+    {"GetChest", false}, {"OpenChest", false}, {"GetPlayerPosition", LIB}, {"FireEffect", false},
+    {"Poison", LIB},     {"ChangeHealth", LIB}, {"Rumble", LIB},
+};
 const program_hook_member s_TriggerWorld[] = {
     {"pIsSwitchOn", false},    {"pPushBoxOrientation", false},   {"pCutWeb", false},     {"pStartMineCartRide", false},
     {"pDetachPushBox", false}, {"pEndLevel", false},              {"pSetGasBurstParameters", false},
@@ -455,6 +461,7 @@ const program_hook_table s_Tables[] = {
     hooktab_Table<wemblerope_GetHooks, hooktab_Zero<wemble_rope_hooks>>("wemble_rope_hooks", s_Rope),
     hooktab_Table<wemblelight_GetHooks, hooktab_Zero<wemble_light_hooks>>("wemble_light_hooks", s_Lights),
     hooktab_Table<interact_GetServices, hooktab_Zero<interact_services>>("interact_services", s_Interact),
+    hooktab_Table<picklock_GetServices, hooktab_Zero<picklock_services>>("picklock_services", s_PickLock),
     hooktab_Table<trigger_GetWorldHooks, trigger_GetDefaultWorldHooks>("trigger_world_hooks", s_TriggerWorld),
     hooktab_Table<projectile_GetHooks, hooktab_Zero<projectile_hooks>>("projectile_hooks", s_Projectile),
     hooktab_Table<push_box_GetPlayerHooks, hooktab_Zero<push_box_player_hooks>>("push_box_player_hooks",
@@ -493,7 +500,6 @@ const program_hook_table s_Tables[] = {
 // Each later subsystem empties its part of this list as it installs the member.
 const program_unbuilt_member s_Unbuilt[] = {
     {"wemble_objects.OpenQuestItemPopUp", "the quest-item pop-up (game screens)"},
-    {"interact_services.OpenPickLock", "the lock-pick page (game screens); until then a trapped chest opens at once"},
     {"interact_services.OpenSaveGame", "the save page (game screens)"},
     {"trigger_world_hooks.pSetGasBurstParameters", "the level scripts"},
     {"trigger_world_hooks.pOpenInfoMessage", "the information pop-ups (game screens)"},

@@ -5,6 +5,7 @@
 #include "Apps/Tolvane/Main.h"
 #include "Apps/Tolvane/Program/PlayerGlow.h"
 #include "Support/AI/AIStateHooks.h"
+#include "Support/Dialogs/dlg_PickLock.h"
 #include "Support/AI/PhysController.h"
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
@@ -229,11 +230,45 @@ void wire_ChestOpen(object* p)
     if (c && !c->IsOpen())
         c->Open();
 }
-// The lock-pick page for the chest the player recorded (the interactive objects' service).
+// The pause manager's lock-pick page for the chest the player is working.
 void wire_OpenPickLock(guid Chest)
 {
     if (treasure_chest* c = wire_As<treasure_chest>(Chest ? g_ObjMgr.LockObject(Chest) : nullptr, TREASURE_CHEST_TYPE))
-        interact_OpenPickLock(c);
+        picklock_Open(c->GetGuid());
+}
+// A trapped chest used from a script or the player: the same page.
+void wire_InteractOpenPickLock(treasure_chest* pChest)
+{
+    if (pChest)
+        picklock_Open(pChest->GetGuid());
+}
+// The lock-pick page's chest: the one the player is working, found again by its GUID.
+treasure_chest* wire_PickLockChest()
+{
+    const guid g = picklock_GetCurrentChest();
+    return wire_As<treasure_chest>(g ? g_ObjMgr.LockObject(g) : nullptr, TREASURE_CHEST_TYPE);
+}
+bool wire_PickLockGetChest(picklock_chest* pOut)
+{
+    const treasure_chest* c = wire_PickLockChest();
+    if (!c)
+        return false;
+    pOut->Gadgets = c->GetTrapGadgets();
+    pOut->Time = c->GetTrapTime();
+    pOut->DamageType = c->GetTrapDamageType();
+    pOut->Position = const_cast<treasure_chest*>(c)->GetPosition();
+    return true;
+}
+void wire_PickLockOpenChest()
+{
+    if (treasure_chest* c = wire_PickLockChest())
+        if (!c->IsOpen())
+            c->Open();
+}
+void wire_PickLockEffect(const char* pName, const vector3& Position, const radian3& Orientation, f32 Scale)
+{
+    const vector3 Scale3(Scale, Scale, Scale);
+    fx_object::FireAndForget(pName, &Position, &Orientation, &Scale3);
 }
 // A save pedestal takes the use only when a raw input bound to control-map
 // slot 3, 8 or 9 went down (as the control map's devices report it, so a
@@ -864,6 +899,7 @@ interact_services wire_MakeInteractServices()
 {
     interact_services S;
     S.CollectPickup = wire_CollectPickup;
+    S.OpenPickLock = wire_InteractOpenPickLock;
     return S;
 }
 
@@ -881,6 +917,11 @@ void program_WireWorld()
     wemblerope_SetHooks(&s_WireRope);
     static const interact_services s_WireInteract = wire_MakeInteractServices();
     interact_SetServices(&s_WireInteract);
+    picklock_services PickLock;
+    PickLock.GetChest = wire_PickLockGetChest;
+    PickLock.OpenChest = wire_PickLockOpenChest;
+    PickLock.FireEffect = wire_PickLockEffect;
+    picklock_SetServices(&PickLock);
     static const trigger_world_hooks s_WireTrigger = wire_MakeTriggerHooks();
     trigger_SetWorldHooks(&s_WireTrigger);
     projectile_SetHooks(&s_WireProjectile);

@@ -18,7 +18,8 @@ struct interact_services
     // amount, then the pickup is marked collected).
     void (*CollectPickup)(pickup* pPickup) = nullptr;
     // A trapped chest becomes the player's current chest and the lock-pick page
-    // opens for it (default: the chest opens at once, as if the lock were won).
+    // opens for it (the program installs the pause manager's page; without a
+    // page, as in the data tool, the chest opens at once, as if the lock were won).
     void (*OpenPickLock)(treasure_chest* pChest) = nullptr;
     // The save-game page opens (default: the pause manager's save page).
     void (*OpenSaveGame)() = nullptr;

@@ -40,7 +40,12 @@ TEST(ScreenArt, ProbedPixels)
         {"up arrow base", "Ui_UpArrowLit.qbmp", 32, 16, 16, 14, SCRART_ARROW_LIT},
         {"unlit arrow", "Ui_RightArrowUnLit.qbmp", 16, 32, 1, 16, 0xFF808080u},
         {"highlight ring's hole", "HighLight.qbmp", 64, 64, 32, 32, 0u},
-        {"lock-pick frame", "LockPickBack.qbmp", 640, 448, 320, 224, scrart_Colour("LockPickBack.qbmp")},
+        {"lock-pick frame", "LockPickBack.qbmp", 640, 448, 30, 224, scrart_Colour("LockPickBack.qbmp")},
+        {"lock-pick frame between slots", "LockPickBack.qbmp", 640, 448, 192, 200, scrart_Colour("LockPickBack.qbmp")},
+        {"lock-pick frame's window over slot 2", "LockPickBack.qbmp", 640, 448, 380, 187, 0u},
+        {"lock-pick frame's window over slot 7", "LockPickBack.qbmp", 640, 448, 505, 342, 0u},
+        {"piston background", "WackaMole2_BG.qbmp", 256, 256, 128, 128, SCRART_LOCKPICK_PISTON_BG},
+        {"timer plate", "GameTimerPlate.qbmp", 32, 32, 16, 16, SCRART_LOCKPICK_TIMER_PLATE},
         {"green section", "Pendulum_Section3Green.qbmp", 64, 64, 32, 32, 0xFF28C83Cu},
         {"icon disc", "Vigor_Icon.qbmp", 64, 64, 32, 32, scrart_Colour("Vigor_Icon.qbmp")},
     };
@@ -63,6 +68,15 @@ TEST(ScreenArt, ProbedPixels)
     // Names of one set get colours of their own where the screens tell them apart.
     EXPECT_NE(scrart_Colour("Vigor_Icon.qbmp"), scrart_Colour("HealthPotion_Icon.qbmp"));
     EXPECT_NE(scrart_Colour("Pendulum_Section1Green.qbmp"), scrart_Colour("Pendulum_Section1Red.qbmp"));
+    // A capture of the lock-pick screen tells each gadget kind, the cover
+    // plate, the timer plate and the frame apart.
+    const char* const LockPick[] = {"WackaMole_BG.qbmp",  "Pendulum_BG.qbmp",          "Spinney_BG.qbmp",
+                                    "WackaMole2_BG.qbmp", "CoverBackgroundPlate.qbmp", "GameTimerPlate.qbmp",
+                                    "LockPickBack.qbmp"};
+    for (const char* a : LockPick)
+        for (const char* b : LockPick)
+            if (a != b)
+                EXPECT_NE(scrart_Colour(a), scrart_Colour(b)) << a << " " << b;
 }
 
 TEST(ScreenArt, TitleIsABannerOverClearGround)

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Runs the real program headless in the opening dream ("Ch00_SlumberField"):
+# the player uses the trapped chest beside the start, the pause manager opens
+# the lock-pick page on its lock (3 gadgets, 20 s). A first, short run
+# reports the lock drawn and the frames at which use presses open it, and its
+# captured frame shows the page: the current gadget's background in the
+# colour of its kind, the covered slots and the rolling timer plate. A second
+# run, identical up to the lock, presses use at those frames: the lock opens,
+# the chest gives its coins and the game resumes; no trap is sprung. Beside
+# it, a run presses at the frames the first reports fail the lock: the
+# chest stays shut and its trap poisons the player. A third
+# run lets the skeleton key behind the start fly to the player first, then
+# spends it on the lock: the chest opens in that frame.
+# Usage: dumkin_picklock_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+cd "$work/data"
+
+level=Ch00_SlumberField
+# The player starts 90 cm right of "ChestPoisonTrap": slot 8 (use) at frame 10 opens it.
+open="0:0,0/10:0,0,8/11:0,0"
+
+# The key run beside the first: the key is taken by frame 30 (the pause of
+# the lock-pick page would hold it in flight), use at 30, the key (slot 73) at 35.
+# (Its own settings, data and runtime folders: one copy of the game runs per folder.)
+mkdir -p "$work/key/cfg" "$work/key/share" "$work/key/run"
+chmod 700 "$work/key/run"
+(XDG_CONFIG_HOME="$work/key/cfg" XDG_DATA_HOME="$work/key/share" XDG_RUNTIME_DIR="$work/key/run" \
+    timeout 240 "$game" /level $level /frames 40 /input "0:0,0/30:0,0,8/31:0,0/35:0,0,73/36:0,0" \
+    /cues "$work/key/cues.txt" > "$work/key/out.txt" 2> "$work/key/err.txt"; echo $? > "$work/key/status") &
+timeout 240 "$game" /level $level /frames 14 /input "$open" /capture "$work/page.tga" \
+    > "$work/page.txt" 2> "$work/page.err"
+check "the run to the page exits 0" test $? -eq 0
+grep -E '^dumkin: (frame [0-9]+: lock|lock)' "$work/page.txt"
+check_data_log "$work/page.err"
+opens=$(grep -m1 -E '^dumkin: frame 11: lock-pick page opens: 3 gadgets \([a-z,]+\), 20\.0 s; presses that open it at frames [0-9 ]+; that fail it at frames [0-9 ]+$' "$work/page.txt")
+check "the use at frame 10 opens the lock-pick page on the chest's lock (3 gadgets, 20 s)" test -n "$opens"
+kinds=$(sed -E 's/.*gadgets \(([a-z,]+)\).*/\1/' <<< "$opens")
+presses=$(sed -E 's/.*open it at frames ([0-9 ]+);.*/\1/' <<< "$opens")
+fails=$(sed -E 's/.*fail it at frames //' <<< "$opens")
+first=${kinds%%,*}
+read -r timer_x < <(sed -n -E 's/^dumkin: lock-pick page open at the end: gadget 0 current, .* timer plate at x ([0-9.]+)$/\1/p' "$work/page.txt")
+check "the page is still open at the end of the first run" test -n "${timer_x:-}"
+
+# The captured page (640x480): probes in the current gadget's background,
+# left of its moving parts ((8, 135) from its origin (80, 112)), in two slots
+# covered by the slot plate, and at the timer plate's middle (x + 16, 44).
+declare -A bg=([door]="40 80 200" [pendulum]="200 140 40" [spinney]="150 40 200" [piston]="40 180 180")
+probe() { # X Y "R G B": the captured pixel lies within 24 of the colour on each channel
+    tga_pixels "$work/page.tga" | awk -v x="$1" -v y="$2" -v c="$3" '
+        $1 == x && $2 == y { split(c, e, " "); found = 1
+            for (i = 1; i <= 3; i++) { d = $(i + 2) - e[i]; if (d < -24 || d > 24) bad = 1 }
+            print "  pixel " x "," y ": " $3 " " $4 " " $5 " (want " c ")" > "/dev/stderr" }
+        END { exit !(found && !bad) }'
+}
+check "the first gadget's background shows its kind ($first)" probe 88 247 "${bg[$first]:-0 0 0}"
+check "the second slot is covered" probe 213 247 "90 90 90"
+check "the sixth slot (no gadget) is covered" probe 213 402 "90 90 90"
+tx=$(awk -v x="${timer_x:-0}" 'BEGIN { printf "%d", x + 16 }')
+check "the timer plate rolls at x ${timer_x:-?}" probe "$tx" 44 "240 240 220"
+
+# The second run presses use at the planned frames, each for one frame.
+input="$open"
+last=11
+for f in $presses; do
+    input="$input/$f:0,0,8/$((f + 1)):0,0"
+    last=$f
+done
+# Beside it the trap run: use pressed at the frames that fail the lock.
+trap_input="$open"
+trap_last=11
+for f in $fails; do
+    trap_input="$trap_input/$f:0,0,8/$((f + 1)):0,0"
+    trap_last=$f
+done
+mkdir -p "$work/trap/cfg" "$work/trap/share" "$work/trap/run"
+chmod 700 "$work/trap/run"
+(XDG_CONFIG_HOME="$work/trap/cfg" XDG_DATA_HOME="$work/trap/share" XDG_RUNTIME_DIR="$work/trap/run" \
+    timeout 300 "$game" /level $level /frames $((trap_last + 10)) /input "$trap_input" /cues "$work/trap/cues.txt" \
+    > "$work/trap/out.txt" 2> "$work/trap/err.txt"; echo $? > "$work/trap/status") &
+timeout 300 "$game" /level $level /frames $((last + 10)) /input "$input" > "$work/out.txt" 2> "$work/err.txt"
+check "the run with the presses exits 0" test $? -eq 0
+check_data_log "$work/err.txt"
+grep -E '^dumkin: (frame [0-9]+: (lock|chest|player)|lock)' "$work/out.txt" | grep -v ' green$'
+n=0
+for f in $presses; do
+    check "gadget $n is green at frame $f" grep -q "^dumkin: frame $f: lock gadget $n green$" "$work/out.txt"
+    n=$((n + 1))
+done
+check "three presses" test "$n" -eq 3
+check "the second and third gadgets come in turn" \
+    bash -c "grep -q '^dumkin: frame [0-9]*: lock gadget 1 current$' '$work/out.txt' && grep -q '^dumkin: frame [0-9]*: lock gadget 2 current$' '$work/out.txt'"
+check "the last press opens the chest with its coins" \
+    grep -q -E "^dumkin: frame $((last + 1)): chest \"ChestPoisonTrap\" opened: Coin 10$" "$work/out.txt"
+check "the page closes as the game resumes" grep -q -E "^dumkin: frame $((last + 1)): lock-pick page closed$" "$work/out.txt"
+check "no trap is sprung: the player's health stays" bash -c "! grep -q -E '^dumkin: frame [0-9]+: player health' '$work/out.txt'"
+check "the other chest stays shut" bash -c "! grep -q 'chest \"ChestDudTrap\" opened' '$work/out.txt'"
+
+wait
+trap="$work/trap/out.txt"
+grep -E '^dumkin: frame [0-9]+: (lock-pick|chest|player)' "$trap"
+check "the trap run exits 0" test "$(cat "$work/trap/status")" -eq 0
+check_data_log "$work/trap/err.txt"
+check "the last failing press ends the lock: the page closes a frame later" \
+    grep -q "^dumkin: frame $((trap_last + 1)): lock-pick page closed$" "$trap"
+# (The cue list counts program frames, which need not match the level's.)
+check "the failure is heard (\"LockFailure\")" grep -q " Play LockFailure$" "$work/trap/cues.txt"
+check "the chest stays shut" bash -c "! grep -q 'chest \"ChestPoisonTrap\" opened' '$trap'"
+# In the dream the player cannot be hurt: the poison shows as his state.
+check "the poison trap (kind 1) poisons the player for 10 s at strength 2 as the lock fails" \
+    grep -q "^dumkin: frame $((trap_last + 1)): player poisoned for 10.0 s, strength 2$" "$trap"
+key="$work/key/out.txt"
+grep -E '^dumkin: frame [0-9]+: (lock-pick|chest|collected)' "$key"
+check "the key run exits 0" test "$(cat "$work/key/status")" -eq 0
+check "the skeleton key flies to the player before the chest is used" \
+    awk '/^dumkin: frame [0-9]+: collected Skeleton Key 1$/ { f = $3 + 0 } END { exit !(f > 0 && f < 31) }' "$key"
+check "the use at frame 30 opens the lock-pick page" grep -q '^dumkin: frame 31: lock-pick page opens: 3 gadgets' "$key"
+check "the key is taken (\"OptionSelect\", never \"OptionCancel\")" \
+    bash -c "grep -q ' Play OptionSelect$' '$work/key/cues.txt' && ! grep -q ' Play OptionCancel$' '$work/key/cues.txt'"
+check "the key opens the chest in the frame it is used" \
+    grep -q '^dumkin: frame 36: chest "ChestPoisonTrap" opened: Coin 10$' "$key"
+check "the page closes with it" grep -q '^dumkin: frame 36: lock-pick page closed$' "$key"
+
+finish "$work/page.txt" "$work/out.txt" "$work/err.txt" "$trap" "$work/trap/err.txt" "$key"
