@@ -16,6 +16,7 @@
 #include "Support/Dialogs/Ladybug.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
 #include "Support/Dialogs/dlg_Summary.h"
+#include "Support/Dialogs/dlg_TextBox.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
@@ -74,14 +75,14 @@ const dlg_class_slot s_PauseClasses[] = {
     {"pick lock", nullptr, nullptr},
     {"options audio", nullptr, nullptr},
     {"options camera", nullptr, nullptr},
-    {"text box", nullptr, nullptr},
+    {"text box", dlg_TextBox::GetTemplate(), dlg_Creator<dlg_TextBox>},
     {"save game pc", nullptr, nullptr},
     {"options video pc", nullptr, nullptr},
     {"options controls menu", dlg_OptControlsMenu::GetTemplate(), dlg_Creator<dlg_OptControlsMenu>},
     {"options keyboard controls", nullptr, nullptr},
     {"options gamepad controls", nullptr, nullptr},
     {"options performance pc", nullptr, nullptr},
-    {"quick tips pc", nullptr, nullptr},
+    {"quick tips pc", dlg_quick_tips_pc::GetTemplate(), dlg_Creator<dlg_quick_tips_pc>},
 };
 
 // The dialog of each page (index = page), with its opening flags.
@@ -369,6 +370,8 @@ void Pause_Mgr::UpdatePage()
         if (Page == PAUSE_PAGE_TEXT)
         {
             m_pTextBox = pDialog;
+            if (dlg_TextBox* pBox = dynamic_cast<dlg_TextBox*>(pDialog))
+                pBox->SetText(m_Title.Get(), m_Text.Get());
             m_Title.Clear();
             m_Text.Clear();
         }

@@ -118,6 +118,16 @@ ui_dialog* pause_OpenScreen(const char* pName, u32 Flags)
     return dlg_OpenScreen("pause options", 0x15);
 }
 
+void pause_ResumeAndClose(ui_dialog* pPage)
+{
+    // The page may be deleted by the resume (outside an input pass): only its
+    // address is compared afterwards.
+    ui_user* pUser = pPage ? pPage->GetUser() : nullptr;
+    g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
+    if (g_UiMgr && pUser)
+        g_UiMgr->CloseDialog(pUser, pPage, TRUE);
+}
+
 void pause_AddPageButtons(ui_dialog& Page, ui_manager* pManager, ui_user* pUser, const irect& Rect, s32 LeftId,
                           s32 RightId, ui_win** ppLeft, ui_win** ppRight)
 {
@@ -437,9 +447,7 @@ void dlg_pause_options::Render(s32 x, s32 y)
     m_bFading = FALSE;
     eng_SetBackColor(0xFF000000u);
     m_pManager->SetInputResetMark();
-    // Resuming closes the top dialog, this page; it is not closed twice.
     screens_GetShellHooks().EndLevelRun();
-    g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
-    dlg_CloseSelf(this);
+    pause_ResumeAndClose(this);
     g_FrontEndMgr.SetState(FE_STATE_MAIN_MENU);
 }

@@ -102,3 +102,8 @@ void pause_HighlightPageButtons(ui_manager* pManager, ui_user* pUser, ui_win* pL
 // opens "pause options" in its place (logged), so the pause never shows
 // nothing at all.
 ui_dialog* pause_OpenScreen(const char* pName, u32 Flags);
+
+// Leaves a pause page: resumes the game (the resume closes the top dialog,
+// normally the page), then closes the page only if it is still open, so a
+// page's handler never closes a second, unrelated dialog.
+void pause_ResumeAndClose(ui_dialog* pPage);
