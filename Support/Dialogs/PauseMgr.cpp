@@ -14,6 +14,7 @@
 #include "Support/Dialogs/Boxes/dlg_MessageBox.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/Ladybug.h"
+#include "Support/Dialogs/dlg_Inventory.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
 #include "Support/Dialogs/dlg_Summary.h"
 #include "Support/Dialogs/dlg_TextBox.h"
@@ -69,7 +70,7 @@ const char* const s_LockPickBitmaps[LOCKPICK_BITMAP_COUNT] = {
 const dlg_class_slot s_PauseClasses[] = {
     {"pause summary", dlg_pause_summary::GetTemplate(), dlg_Creator<dlg_pause_summary>},
     {"pause options", dlg_pause_options::GetTemplate(), dlg_Creator<dlg_pause_options>},
-    {"pause inventory", nullptr, nullptr},
+    {"pause inventory", dlg_pause_inventory::GetTemplate(), dlg_Creator<dlg_pause_inventory>},
     {"pause questlog", nullptr, nullptr},
     {"message", dlg_message::GetTemplate(), dlg_Creator<dlg_message>},
     {"pick lock", nullptr, nullptr},

@@ -128,6 +128,13 @@ void pause_ResumeAndClose(ui_dialog* pPage)
         g_UiMgr->CloseDialog(pUser, pPage, TRUE);
 }
 
+void pause_TurnPage(ui_dialog* pPage, s32 Delta, const char* pLeft, const char* pRight)
+{
+    dlg_PlaySound(Delta < 0 ? "PageLeft" : "PageRight");
+    dlg_CloseSelf(pPage);
+    pause_OpenScreen(Delta < 0 ? pLeft : pRight, 5);
+}
+
 void pause_AddPageButtons(ui_dialog& Page, ui_manager* pManager, ui_user* pUser, const irect& Rect, s32 LeftId,
                           s32 RightId, ui_win** ppLeft, ui_win** ppRight)
 {
@@ -321,9 +328,7 @@ void dlg_pause_options::OpenExitConfirmation()
 
 void dlg_pause_options::TurnPage(s32 Delta)
 {
-    dlg_PlaySound(Delta < 0 ? "PageLeft" : "PageRight");
-    dlg_CloseSelf(this);
-    pause_OpenScreen(Delta < 0 ? "pause summary" : "pause questlog", 5);
+    pause_TurnPage(this, Delta, "pause summary", "pause questlog");
 }
 
 void dlg_pause_options::OnAccept(ui_win* pTarget)

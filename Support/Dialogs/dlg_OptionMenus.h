@@ -107,3 +107,7 @@ ui_dialog* pause_OpenScreen(const char* pName, u32 Flags);
 // normally the page), then closes the page only if it is still open, so a
 // page's handler never closes a second, unrelated dialog.
 void pause_ResumeAndClose(ui_dialog* pPage);
+
+// Turns a pause page: "PageLeft" or "PageRight", closes the page and opens
+// the left (Delta < 0) or the right neighbour.
+void pause_TurnPage(ui_dialog* pPage, s32 Delta, const char* pLeft, const char* pRight);
