@@ -15,6 +15,7 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/Ladybug.h"
 #include "Support/Dialogs/dlg_Inventory.h"
+#include "Support/Dialogs/dlg_QuestLog.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
 #include "Support/Dialogs/dlg_Summary.h"
 #include "Support/Dialogs/dlg_TextBox.h"
@@ -71,7 +72,7 @@ const dlg_class_slot s_PauseClasses[] = {
     {"pause summary", dlg_pause_summary::GetTemplate(), dlg_Creator<dlg_pause_summary>},
     {"pause options", dlg_pause_options::GetTemplate(), dlg_Creator<dlg_pause_options>},
     {"pause inventory", dlg_pause_inventory::GetTemplate(), dlg_Creator<dlg_pause_inventory>},
-    {"pause questlog", nullptr, nullptr},
+    {"pause questlog", dlg_pause_questlog::GetTemplate(), dlg_Creator<dlg_pause_questlog>},
     {"message", dlg_message::GetTemplate(), dlg_Creator<dlg_message>},
     {"pick lock", nullptr, nullptr},
     {"options audio", nullptr, nullptr},

@@ -12,6 +12,7 @@
 #include "Support/UI/Hud.h"
 #include "Support/UI/UIManager.h"
 #include "Support/UI/ui_controls.h"
+#include "q_file.h"
 #include "q_string.h"
 #include "q_time.h"
 

@@ -147,11 +147,12 @@ void pause_AddPageButtons(ui_dialog& Page, ui_manager* pManager, ui_user* pUser,
     Page.AddButton(pManager, pUser, ppRight, R, 0, 0, 0, 0, RightId, "IDS_NULL", 0x1);
 }
 
-void pause_HighlightPageButtons(ui_manager* pManager, ui_user* pUser, ui_win* pLeft, ui_win* pRight)
+void pause_HighlightPageButtons(ui_manager* pManager, ui_user* pUser, ui_win* pLeft, ui_win* pRight,
+                                ui_win* pThird, ui_win* pFourth)
 {
     if (!pManager)
         return;
-    for (ui_win* p : {pLeft, pRight})
+    for (ui_win* p : {pLeft, pRight, pThird, pFourth})
         if (p && p->GetFlag(WF_HIGHLIGHT))
         {
             // The buttons' rectangles are the page's; the page sits 16 pixels in.

@@ -96,7 +96,9 @@ private:
 void pause_AddPageButtons(ui_dialog& Page, ui_manager* pManager, ui_user* pUser, const irect& Rect, s32 LeftId,
                           s32 RightId, ui_win** ppLeft, ui_win** ppRight);
 // The UI highlight round whichever page-turn button has the focus.
-void pause_HighlightPageButtons(ui_manager* pManager, ui_user* pUser, ui_win* pLeft, ui_win* pRight);
+// Two more buttons of a page (the quest log's arrows) may join, after the page buttons.
+void pause_HighlightPageButtons(ui_manager* pManager, ui_user* pUser, ui_win* pLeft, ui_win* pRight,
+                                ui_win* pThird = nullptr, ui_win* pFourth = nullptr);
 
 // Opens a pause screen over the standard placement; a screen not built yet
 // opens "pause options" in its place (logged), so the pause never shows
