@@ -14,6 +14,7 @@
 #include "Support/Dialogs/Boxes/dlg_MessageBox.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/Ladybug.h"
+#include "Support/Dialogs/QuestItemPopup.h"
 #include "Support/Dialogs/dlg_Inventory.h"
 #include "Support/Dialogs/dlg_QuestLog.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
@@ -257,6 +258,7 @@ void Pause_Mgr::SetPaused(qbool bPause, s32 Page)
         }
     }
     const screens_shell_hooks& Shell = screens_GetShellHooks();
+    const qbool bWasPaused = m_bPaused;
     m_bPaused = bPause;
     if (bPause)
     {
@@ -273,7 +275,10 @@ void Pause_Mgr::SetPaused(qbool bPause, s32 Page)
     if (Shell.IsLevelRunning())
         wemble_ClearInput();
     ladybug_sprite_list::Clear();
-    dlg_CloseTop();
+    // The top dialog is the pause page; the quest-item pop-up (which does not
+    // pause) leaves through here too and has no page: nothing is closed then.
+    if (bWasPaused)
+        dlg_CloseTop();
     g_AudioMgr.ResumeAll();
     Shell.ResumeLogic();
     pause_EnableUser(FALSE);
@@ -312,7 +317,7 @@ void Pause_Mgr::OpenTextBox(const qwchar* pTitle, const qwchar* pText)
     OpenPage(PAUSE_PAGE_TEXT, "text box");
 }
 
-void Pause_Mgr::OpenQuestItemPopUp(u32, u32)
+void Pause_Mgr::OpenQuestItemPopUp(u32 GuidLow, u32 GuidHigh)
 {
     m_bPopUpRequested = TRUE;
     SetPage(PAUSE_PAGE_POPUP);
@@ -324,6 +329,8 @@ void Pause_Mgr::OpenQuestItemPopUp(u32, u32)
         g_UiMgr->SetUserBackground(g_UiUser, -1);
     }
     m_bPopUpOpen = TRUE;
+    if (quest_item_popup* pPopUp = wemble_GetQuestItemPopup())
+        pPopUp->Open(guid(GuidHigh) << 32 | guid(GuidLow));
     if (screens_GetShellHooks().IsLevelRunning())
         wemble_ClearInput();
 }
@@ -382,7 +389,10 @@ void Pause_Mgr::UpdatePage()
         SetPage(0);
     }
     else if (m_Page == PAUSE_PAGE_POPUP)
-        g_QuestItemPopup.RunFrame();
+    {
+        if (quest_item_popup* pPopUp = wemble_GetQuestItemPopup())
+            pPopUp->Update();
+    }
     ladybug_sprite_list::AdvanceAll();
 }
 

@@ -116,12 +116,3 @@ extern Pause_Mgr g_PauseMgr;
 // The pause bitmaps' and the lock-pick bitmaps' file names by index.
 const char* pause_GetBitmapName(s32 Index);
 const char* pause_GetLockPickBitmapName(s32 Index);
-
-// The player's quest-item pop-up, drawn after the UI.
-class quest_item_popup
-{
-public:
-    void Render();
-    void RunFrame(); // the pause manager's page 12
-};
-extern quest_item_popup g_QuestItemPopup;

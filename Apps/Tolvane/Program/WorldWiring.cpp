@@ -22,6 +22,7 @@
 #include "Support/Objects/Globals/Globals.h"
 #include "Support/Objects/Internal/Internal.h"
 #include "Support/Objects/MusicLogic/MusicTriggers.h"
+#include "Support/Dialogs/PauseMgr.h"
 #include "Support/Objects/Pickup/InteractServices.h"
 #include "Support/Objects/Pickup/Pickup.h"
 #include "Support/Objects/Prop/Prop.h"
@@ -336,6 +337,12 @@ void wire_BreakawayCollapse(object* p)
         b->StartCollapse();
 }
 // The quest-item pop-up's hand-over and hand-back.
+// The player uses an item trigger that is not full: the pause manager opens
+// his quest-item pop-up for it.
+void wire_OpenQuestItemPopUp(guid Trigger)
+{
+    g_PauseMgr.OpenQuestItemPopUp(u32(Trigger), u32(Trigger >> 32));
+}
 void wire_TriggerUseItem(object* p, s32 Item)
 {
     if (trigger* t = wire_As<trigger>(p, TRIGGER_TYPE_ID))
@@ -833,6 +840,7 @@ wemble_objects wire_MakeWembleObjects()
     O.Pickup_DoesVacuum = wire_PickupVacuums;
     O.IsHidden = wire_IsHidden;
     O.Breakaway_StartCollapse = wire_BreakawayCollapse;
+    O.OpenQuestItemPopUp = wire_OpenQuestItemPopUp;
     O.Trigger_UseItem = wire_TriggerUseItem;
     O.Trigger_EjectItems = wire_TriggerEjectItems;
     O.LaunchProjectile = wire_LaunchProjectile;
