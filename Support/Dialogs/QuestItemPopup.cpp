@@ -71,17 +71,9 @@ f32 popup_AnchorY(s32 y)
     return f32(y < 240 ? y : y + H - 480);
 }
 
-bool popup_WentDown(s32 Input)
+bool popup_IsDown(s32 Input)
 {
-    return Input != 0 && ui_InputWasPressed(Input);
-}
-
-// Whether any of the inputs went down this frame, and whether that counts:
-// not when one of them went down on the previous update too.
-void popup_Edge(qbool& bActs, qbool& bWentDown, bool bNow)
-{
-    bActs = bNow && !bWentDown ? TRUE : FALSE;
-    bWentDown = bNow ? TRUE : FALSE;
+    return Input != 0 && ui_InputIsPressed(Input);
 }
 
 void popup_Sprite(s32 Bitmap, s32 x, s32 y, f32 w, f32 h)
@@ -146,16 +138,21 @@ s32 quest_item_popup::Update()
         return 0;
     // The trigger may be gone: Accept and Back still close the pop-up.
     object* pTrigger = g_ObjMgr.LockObject(m_Target);
+    // The inputs go down between this pop-up's own updates: the game's logic
+    // may poll the devices more than once a frame.
+    m_Up.Step(popup_IsDown(POPUP_INPUT_POV_UP) || popup_IsDown(POPUP_INPUT_KEY_UP));
+    m_Down.Step(popup_IsDown(POPUP_INPUT_POV_DOWN) || popup_IsDown(POPUP_INPUT_KEY_DOWN));
+    m_Back.Step(popup_IsDown(POPUP_INPUT_PAD_BACK) || popup_IsDown(g_ControlMap.GetInput(63)) ||
+                popup_IsDown(g_ControlMap.GetInput(64)));
+    m_Accept.Step(popup_IsDown(POPUP_INPUT_PAD_ACCEPT) || popup_IsDown(g_ControlMap.GetInput(8)) ||
+                  popup_IsDown(g_ControlMap.GetInput(9)));
     if (m_bSkipFirstUpdate)
     {
-        // The press that opened the pop-up is no choice.
+        // The press that opened the pop-up is no choice (its keys are seen held from here on).
         m_bSkipFirstUpdate = FALSE;
         return 0;
     }
 
-    popup_Edge(m_Up.bActs, m_Up.bWentDown, popup_WentDown(POPUP_INPUT_POV_UP) || popup_WentDown(POPUP_INPUT_KEY_UP));
-    popup_Edge(m_Down.bActs, m_Down.bWentDown,
-               popup_WentDown(POPUP_INPUT_POV_DOWN) || popup_WentDown(POPUP_INPUT_KEY_DOWN));
     quest_list_window Window;
     Window.Selection = m_Cursor;
     Window.Top = m_FirstVisible;
@@ -169,12 +166,6 @@ s32 quest_item_popup::Update()
     m_CursorRow = Window.Line;
 
     s32 Result = 0;
-    popup_Edge(m_Back.bActs, m_Back.bWentDown,
-               popup_WentDown(POPUP_INPUT_PAD_BACK) || popup_WentDown(g_ControlMap.GetInput(63)) ||
-                   popup_WentDown(g_ControlMap.GetInput(64)));
-    popup_Edge(m_Accept.bActs, m_Accept.bWentDown,
-               popup_WentDown(POPUP_INPUT_PAD_ACCEPT) || popup_WentDown(g_ControlMap.GetInput(8)) ||
-                   popup_WentDown(g_ControlMap.GetInput(9)));
     const wemble_objects& O = wembleobjects_Get();
     // Neither way out ends a dialog: the pop-up has none of its own, and the
     // top dialog belongs to someone else.

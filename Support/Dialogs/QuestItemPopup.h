@@ -50,12 +50,21 @@ public:
     static s32 GetVisibleRows() { return s_VisibleRows; }
 
 private:
-    // One input: whether it acts in this update, and whether it went down in
-    // this update (kept for the next one).
+    // One input: whether it acts in this update, whether it went down in this
+    // update (kept for the next one) and whether it was down.
     struct edge
     {
         qbool bActs = FALSE;
         qbool bWentDown = FALSE;
+        qbool bHeld = FALSE;
+        // It acts when it went down now and did not on the previous update.
+        void Step(bool bDown)
+        {
+            const qbool bWent = bDown && !bHeld ? TRUE : FALSE;
+            bActs = bWent && !bWentDown ? TRUE : FALSE;
+            bWentDown = bWent;
+            bHeld = bDown ? TRUE : FALSE;
+        }
     };
     void GiveBack(guid Target);
 

@@ -207,6 +207,12 @@ bool sample_Quests(const fs::path& Root)
         {"Q_01_FIND_THE_HAMMER", "The Lost Hammer", "Find the smith's hammer somewhere in the hamlet."},
         {"Q_02_MEET_THE_MAYOR", "A Word with the Mayor", "The mayor waits by the well."},
         {"Q_03_CROSS_THE_ROOM", "Stretch Your Legs", "Walk to the far side of the room."},
+        // Enough quests to scroll the quest log's five lines.
+        {"Q_04_GATHER_STONES", "A Pocket of Stones", "Pick up the stones behind the start."},
+        {"Q_05_SAVE_THE_GAME", "Mind the Pedestal", "Save your game at a pedestal."},
+        {"Q_06_DRINK_A_POTION", "Bottoms Up", "Drink a potion from the inventory."},
+        {"Q_07_FIND_THE_CRYSTAL", "The Dream Crystal", "Lay the crystal on the altar."},
+        {"Q_08_WAKE_UP", "Wake Up", "Walk on ahead to wake from the dream."},
     };
     for (const char* pLang : {"ENG", "FRE"})
         for (const char* pStem : {"CH_01_Quillstead", "CH_02_SpitSupper"})
