@@ -258,7 +258,9 @@ void Pause_Mgr::SetPaused(qbool bPause, s32 Page)
         }
     }
     const screens_shell_hooks& Shell = screens_GetShellHooks();
-    const qbool bWasPaused = m_bPaused;
+    // Leaving the quest-item pop-up (which never pauses) resumes too: there
+    // is no pause page then, and the top dialog is someone else's.
+    const qbool bLeavingPopUp = !m_bPaused && m_bPopUpOpen;
     m_bPaused = bPause;
     if (bPause)
     {
@@ -275,9 +277,7 @@ void Pause_Mgr::SetPaused(qbool bPause, s32 Page)
     if (Shell.IsLevelRunning())
         wemble_ClearInput();
     ladybug_sprite_list::Clear();
-    // The top dialog is the pause page; the quest-item pop-up (which does not
-    // pause) leaves through here too and has no page: nothing is closed then.
-    if (bWasPaused)
+    if (!bLeavingPopUp)
         dlg_CloseTop();
     g_AudioMgr.ResumeAll();
     Shell.ResumeLogic();

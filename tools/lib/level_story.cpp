@@ -47,9 +47,10 @@ bool story_WriteSummary(const level_story_counts& C, const std::string& Path, st
     return tool_TextWrite(Path.c_str(), {S}, Error);
 }
 
-// The dream's things for the pause pages: potions and two quest items by the
-// start (a pickup comes to the player from 2 m, so they are his at once), and
-// an altar a step ahead that takes the crystal from the quest-item pop-up.
+// The dream's things for the pause pages: two quest items by the start (a
+// pickup comes to the player from 2 m, so they are his at once), potions a
+// few steps behind it, and an altar beside the start that takes the crystal
+// from the quest-item pop-up.
 bool story_DreamItems(const std::string& LevelDir, u64& Next, level_story& Out, std::string& Error)
 {
     struct pickup
@@ -62,8 +63,10 @@ bool story_DreamItems(const std::string& LevelDir, u64& Next, level_story& Out, 
         bool bPotion;
     };
     static const pickup s_Pickups[] = {
-        {"DreamHealthPotion", "Health Potion", "health_potion.rgeom", {-120, 0, -650}, 2, true},
-        {"DreamAntidote", "Antidote", "antidote_potion.rgeom", {120, 0, -650}, 1, true},
+        // The potions behind the start, out of reach of the walk ahead: a
+        // first potion's information box holds the player a while.
+        {"DreamHealthPotion", "Health Potion", "health_potion.rgeom", {-150, 0, -900}, 2, true},
+        {"DreamAntidote", "Antidote", "antidote_potion.rgeom", {150, 0, -900}, 1, true},
         {"DreamCrystal", "Morghast Crystal", "Inst_Cragpit_CrystalA.rgeom", {-120, 0, -720}, 1, false},
         {"DreamLeaves", "Burberry Leaves", "burrberry_static.rgeom", {120, 0, -720}, 1, true},
     };
@@ -76,10 +79,19 @@ bool story_DreamItems(const std::string& LevelDir, u64& Next, level_story& Out, 
         Error = "cannot write " + LevelDir + "/" PROPKIT_PALETTE;
         return false;
     }
-    for (const pickup& P : s_Pickups)
+    // Every pickup starts as a stone pile until its level data names its model.
+    struct model
     {
-        const std::vector<uint8_t> Bytes = tool_GeomWrite(P.bPotion ? propkit_Potion() : propkit_Courage(9.0f));
-        const std::string Path = LevelDir + "/" + P.pGeometry;
+        const char* pName;
+        tool_geom Geometry;
+    };
+    std::vector<model> Models = {{"stonepile.rgeom", propkit_StonePile()}};
+    for (const pickup& P : s_Pickups)
+        Models.push_back({P.pGeometry, P.bPotion ? propkit_Potion() : propkit_Courage(9.0f)});
+    for (const model& M : Models)
+    {
+        const std::vector<uint8_t> Bytes = tool_GeomWrite(M.Geometry);
+        const std::string Path = LevelDir + "/" + M.pName;
         FILE* f = std::fopen(Path.c_str(), "wb");
         const bool bWritten = f && std::fwrite(Bytes.data(), 1, Bytes.size(), f) == Bytes.size();
         if (f)
@@ -105,8 +117,10 @@ bool story_DreamItems(const std::string& LevelDir, u64& Next, level_story& Out, 
     }
     level_trigger_desc Altar;
     Altar.Name = "DreamAltar";
-    Altar.Pos = {0, 100, -570};
-    Altar.Half = {60, 100, 20};
+    // Beside the start (within a metre, so the player need not face it) and
+    // clear of the walk ahead.
+    Altar.Pos = {95, 100, -650};
+    Altar.Half = {35, 100, 35};
     Altar.UsesInven = true;
     Altar.OneTimeShot = false;
     Altar.MaxItems = 1;

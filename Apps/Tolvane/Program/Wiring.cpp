@@ -249,6 +249,7 @@ const program_hook_member s_WembleObjects[] = {
     {"Trigger_IsFull", false},
     {"Trigger_OnPressB", false},
     {"OpenQuestItemPopUp", false},
+    {"CloseQuestItemPopUp", false},
     {"Trigger_UseItem", false},
     {"Trigger_EjectItems", false},
     {"IsHoistable", false},

@@ -23,6 +23,7 @@
 #include "Support/Objects/Internal/Internal.h"
 #include "Support/Objects/MusicLogic/MusicTriggers.h"
 #include "Support/Dialogs/PauseMgr.h"
+#include "Support/Dialogs/QuestItemPopup.h"
 #include "Support/Objects/Pickup/InteractServices.h"
 #include "Support/Objects/Pickup/Pickup.h"
 #include "Support/Objects/Prop/Prop.h"
@@ -342,6 +343,12 @@ void wire_BreakawayCollapse(object* p)
 void wire_OpenQuestItemPopUp(guid Trigger)
 {
     g_PauseMgr.OpenQuestItemPopUp(u32(Trigger), u32(Trigger >> 32));
+}
+void wire_CloseQuestItemPopUp(quest_item_popup* pPopUp)
+{
+    if (pPopUp)
+        pPopUp->Close();
+    g_PauseMgr.CloseQuestItemPopUp();
 }
 void wire_TriggerUseItem(object* p, s32 Item)
 {
@@ -841,6 +848,7 @@ wemble_objects wire_MakeWembleObjects()
     O.IsHidden = wire_IsHidden;
     O.Breakaway_StartCollapse = wire_BreakawayCollapse;
     O.OpenQuestItemPopUp = wire_OpenQuestItemPopUp;
+    O.CloseQuestItemPopUp = wire_CloseQuestItemPopUp;
     O.Trigger_UseItem = wire_TriggerUseItem;
     O.Trigger_EjectItems = wire_TriggerEjectItems;
     O.LaunchProjectile = wire_LaunchProjectile;

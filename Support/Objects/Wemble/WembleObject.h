@@ -757,6 +757,7 @@ public:
          m_HoistableGuid = 0;
     guid m_ItemTriggerGuid = 0;
     quest_item_popup m_QuestItemPopup;
+    void QuestPopUp_OnDeath();
     s32 m_bGivingItems = 0;
     guid m_LockPickChestGuid = 0;
     guid m_HoistGuid = 0;

@@ -16,6 +16,7 @@
 #include "Support/Objects/Wemble/ControlMap.h"
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/Objects/Wemble/Wemble.h"
+#include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/UI/ui_test_support.h"
 
@@ -73,6 +74,11 @@ protected:
         O.Trigger_EjectItems = [](object* p) {
             popuptest_Record().Ejects++;
             popuptest_Record().pLast = p;
+        };
+        // As the program wires it: the pop-up ends, the pause manager hears of it.
+        O.CloseQuestItemPopUp = [](quest_item_popup* p) {
+            p->Close();
+            g_PauseMgr.CloseQuestItemPopUp();
         };
         m_Objects = O;
         wembleobjects_Set(&m_Objects);
@@ -252,11 +258,12 @@ TEST_F(quest_popup, EmptyListBackAndDeath)
 
     OpenForTrigger();
     uitest_Sounds().clear();
-    m_pPopUp->Close();
+    static_cast<wemble*>(m_pPlayer.get())->QuestPopUp_OnDeath();
     EXPECT_EQ(popuptest_Record().Ejects, 2);
     EXPECT_TRUE(uitest_Sounds().empty());
     EXPECT_FALSE(m_pPopUp->IsActive());
-    g_PauseMgr.CloseQuestItemPopUp();
+    EXPECT_FALSE(g_PauseMgr.IsPopUpOpen());
+    EXPECT_EQ(g_PauseMgr.GetPage(), 0);
 
     OpenForTrigger();
     Frame();
