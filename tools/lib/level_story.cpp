@@ -49,7 +49,7 @@ bool story_WriteSummary(const level_story_counts& C, const std::string& Path, st
 
 // The dream's things for the pause pages: two quest items by the start (a
 // pickup comes to the player from 2 m, so they are his at once), potions a
-// few steps behind it, and an altar beside the start that takes the crystal
+// few steps to the side, and an altar beside the start that takes the crystal
 // from the quest-item pop-up.
 bool story_DreamItems(const std::string& LevelDir, u64& Next, level_story& Out, std::string& Error)
 {
@@ -63,10 +63,10 @@ bool story_DreamItems(const std::string& LevelDir, u64& Next, level_story& Out, 
         bool bPotion;
     };
     static const pickup s_Pickups[] = {
-        // The potions behind the start, out of reach of the walk ahead: a
+        // The potions off to the side, out of reach of the walk ahead: a
         // first potion's information box holds the player a while.
-        {"DreamHealthPotion", "Health Potion", "health_potion.rgeom", {-150, 0, -900}, 2, true},
-        {"DreamAntidote", "Antidote", "antidote_potion.rgeom", {150, 0, -900}, 1, true},
+        {"DreamHealthPotion", "Health Potion", "health_potion.rgeom", {-330, 0, -640}, 2, true},
+        {"DreamAntidote", "Antidote", "antidote_potion.rgeom", {-330, 0, -700}, 1, true},
         {"DreamCrystal", "Morghast Crystal", "Inst_Cragpit_CrystalA.rgeom", {-120, 0, -720}, 1, false},
         {"DreamLeaves", "Burberry Leaves", "burrberry_static.rgeom", {120, 0, -720}, 1, true},
     };

@@ -3,10 +3,10 @@
 # recorded device input: the I key opens the inventory (captured: the cursor
 # on the antidote's cell in green), the page keys walk the pause pages round
 # their ring (summary, options, quest log, inventory, summary), Escape
-# resumes; the potions and the two quest items by the start are picked up;
+# resumes; the two quest items by the start are picked up;
 # use at the altar opens the quest-item pop-up (captured: its panels and the
 # two items), Down and Up are heard, and Return hands the crystal to the
-# altar, which takes it.
+# altar, which takes it; a few steps aside the potions are picked up.
 # Usage: dumkin_pause_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -15,8 +15,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 # level's logic stands still while paused, the pickups come at once after.
 keys="0:POINTER=320x240/10:KBD_I/12:/30:KBD_NEXT/32:/50:KBD_NEXT/52:/70:KBD_NEXT/72:/90:KBD_NEXT/92"
 keys="$keys:/110:KBD_NEXT/112:/130:KBD_ESCAPE/132:/160:PC_BTN_3/162:/190:KBD_DOWN/192:/200:KBD_UP/202"
-keys="$keys:/210:KBD_RETURN/212:"
-rows=("pause|/level Ch00_SlumberField /keys $keys /frames 250 /shots 20,175 /capture {W}/shot /cues {W}/cues.txt")
+keys="$keys:/210:KBD_RETURN/212:/230:KBD_D/270:"
+rows=("pause|/level Ch00_SlumberField /keys $keys /frames 380 /shots 20,175 /capture {W}/shot /cues {W}/cues.txt")
 run_rows "${rows[@]}"
 
 out="$work/pause/out.txt"
@@ -34,9 +34,10 @@ check "each turn is heard" test "$(grep -c -E '^(30|50|70|90|110) Play PageRight
 check "Escape resumes" grep -q "^dumkin: resumed at frame 130, 0 ladybugs$" "$out"
 
 # The inventory's cursor: the highlight's green below the antidote's icon,
-# whose cell is 64 x 48 at (322, 94) with the cursor 68 pixels square.
-green=$(tga_pixels "$work/pause/shot20.tga" | awk '$1 >= 340 && $1 < 370 && $2 >= 146 && $2 < 156 && $3 < 60 && $4 > 200 && $5 < 60 { n++ } END { print n + 0 }')
-check "the cursor is green on the antidote (got $green pixels)" test "$green" -ge 100
+# whose cell is 64 x 48 at (322, 94); the cursor is 68 or 72 pixels square
+# as it pulses (by the clock), so the band below the icon covers both.
+green=$(tga_pixels "$work/pause/shot20.tga" | awk '$1 >= 316 && $1 < 394 && $2 >= 142 && $2 < 168 && $3 < 60 && $4 > 200 && $5 < 60 { n++ } END { print n + 0 }')
+check "the cursor is green on the antidote (got $green pixels)" test "$green" -ge 80
 
 for item in "Health Potion 2" "Antidote 1" "Morghast Crystal 1" "Burberry Leaves 1"; do
     check "picked up: $item" grep -q -E "^dumkin: frame [0-9]+: collected $item$" "$out"
