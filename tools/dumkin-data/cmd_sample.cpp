@@ -184,6 +184,27 @@ bool sample_Strings(const fs::path& Root)
         };
         for (const auto& M : s_Menu)
             Entries.push_back({M[0], sample_U16(bFre ? M[2] : M[1]), {}});
+        // The pause pages' own texts and the dream's quest items.
+        static const char* const s_PausePages[][3] = {
+            {"IDS_INVENTORY_SCREEN", "Inventory", "Inventaire"},
+            {"IDS_INVENTORY_HELP", "Keypad: choose. Return: drink a potion.", "Pave numerique : choisir. Entree : boire."},
+            {"IDS_ANTIDOTE_INFO_PC", "Antidote: cures poison.", "Antidote : guerit le poison."},
+            {"IDS_HEALTH_POTION_INFO_PC", "Health potion: heals 24 points.", "Potion de sante : rend 24 points."},
+            {"IDS_WATERS_OF_VIG_INFO_PC", "Water of vigor: full health and 40 more.", "Eau de vigueur : sante pleine et 40 de plus."},
+            {"IDS_QUESTLOG_SCREEN", "Quest Log", "Journal des quetes"},
+            {"IDS_QUESTLOG_ITEMS_SW", "C: quest items", "C : objets de quete"},
+            {"IDS_QUESTLOG_QUEST_SW", "C: quests", "C : quetes"},
+            {"IDS_QUEST_FINISHED", "Finished!", "Terminee !"},
+            {"IDS_NONE", "None", "Aucun"},
+            {"IDS_QUICK_TIPS", "Quick Tips", "Astuces"},
+            {"IDS_QUICK_TIP_NEXT", "Next", "Suivant"},
+            {"IDS_QUICK_TIP_TARGETING", "Hold the lock key to face your foe.", "Maintenez la visee pour faire face."},
+            {"IDS_CONTINUE", "Continue", "Continuer"},
+            {"Morghast Crystal", "Morghast Crystal", "Cristal de Morghast"},
+            {"Burberry Leaves", "Burberry Leaves", "Feuilles de baie"},
+        };
+        for (const auto& M : s_PausePages)
+            Entries.push_back({M[0], sample_U16(bFre ? M[2] : M[1]), {}});
         std::string Error;
         if (!tool_StringsWrite((Dir / "ui_strings.bin").string().c_str(), Entries, Error))
             return sample_Fail(Error);
