@@ -31,6 +31,9 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/Ladybug.h"
 #include "Support/Dialogs/PauseMgr.h"
+#include "Support/Dialogs/QuestItemPopup.h"
+#include "Support/UI/UIManager.h"
+#include "Support/UI/ui_dialog.h"
 #include "Support/Dialogs/dlg_Credits.h"
 #include "Support/GameLib/RenderGlow.h"
 #include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
@@ -113,6 +116,8 @@ struct autorun_state
     bool bFrontStarted = false;     // program frame 0 has begun
     u64 Frame0 = 0;
     bool bPaused = false;           // the pause as last reported
+    const ui_dialog* pPage = nullptr; // the pause page as last reported
+    bool bPopUp = false;            // the quest-item pop-up as last reported
     bool bRanOut = false;           // the recorded run did not end in time
     s32 ShotsWritten = 0;
     s32 ShotsFailed = 0;
@@ -837,6 +842,34 @@ static void autorun_OnStateChange(s32 From, s32 To)
 // Every drawn frame from program frame 0: the frames asked for with
 // "/shots", the pause as it changes, and the end of a recorded run that
 // did not end by itself.
+// The pause page on top (by its title key) and the quest-item pop-up, as
+// they change.
+static void autorun_ReportScreens(s32 Program)
+{
+    const ui_dialog* pTop = g_PauseMgr.IsPaused() && g_UiMgr && g_UiUser ? g_UiMgr->GetTopDialog(g_UiUser) : nullptr;
+    if (pTop != s_Run.pPage)
+    {
+        s_Run.pPage = pTop;
+        const ui_dialog_template* pTemplate = pTop ? pTop->GetDialogTemplate() : nullptr;
+        if (pTemplate && pTemplate->pTitleId)
+        {
+            printf("dumkin: pause page %s at frame %d\n", pTemplate->pTitleId, Program);
+            fflush(stdout);
+        }
+    }
+    const quest_item_popup* pPopUp = wemble_GetQuestItemPopup();
+    const bool bPopUp = pPopUp && pPopUp->IsActive();
+    if (bPopUp != s_Run.bPopUp)
+    {
+        s_Run.bPopUp = bPopUp;
+        if (bPopUp)
+            printf("dumkin: quest-item pop-up opens at frame %d with %d items\n", Program, pPopUp->GetEntryCount());
+        else
+            printf("dumkin: quest-item pop-up closes at frame %d\n", Program);
+        fflush(stdout);
+    }
+}
+
 static void autorun_OnFlip(u64 Frame)
 {
     if (Frame < s_Run.Frame0)
@@ -859,6 +892,7 @@ static void autorun_OnFlip(u64 Frame)
                ladybug_sprite_list::GetCount());
         fflush(stdout);
     }
+    autorun_ReportScreens(Program);
     // A recorded run ends a while after its last step, unless a level run
     // with a frame limit ends it.
     const s32 Last = keyplay_GetLastFrame();

@@ -9,6 +9,7 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/Character/Character.h"
+#include "Support/Objects/Trigger/Trigger.h"
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
@@ -26,6 +27,7 @@ enum : s32
     ARW_PUSH_BOX = 37,
     ARW_WEB = 43,
     ARW_NPC = 28,
+    ARW_TRIGGER = 53,
 };
 constexpr s32 ARW_LINES = 48; // a long run stays readable
 
@@ -226,6 +228,15 @@ void arw_WatchObject(object* p, s32 Frame)
                    O.Pickup_GetAmount ? O.Pickup_GetAmount(p) : 0.0f);
         break;
     }
+    case ARW_TRIGGER:
+    {
+        // An item trigger's first slot filled (from the quest-item pop-up).
+        const char* pHeld = static_cast<trigger*>(p)->GetItemName(0);
+        S.bDone = pHeld && pHeld[0];
+        if (S.bDone && !bNew && arw_Line())
+            printf("dumkin: frame %d: trigger \"%s\" takes %s\n", Frame, Name.c_str(), pHeld);
+        break;
+    }
     default: break;
     }
 }
@@ -256,7 +267,7 @@ void autorunworld_Watch(s32 Frame)
         if (object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE); p && p->GetType() == ARW_NPC)
             arw_WatchNpc(p);
     g_ObjMgr.EndTypeLoop(Depth);
-    for (s32 Type : {ARW_CHEST, ARW_WEB, ARW_BREAKAWAY, ARW_RIGID, ARW_PUSH_BOX, ARW_PICKUP})
+    for (s32 Type : {ARW_CHEST, ARW_WEB, ARW_BREAKAWAY, ARW_RIGID, ARW_PUSH_BOX, ARW_PICKUP, ARW_TRIGGER})
     {
         const s32 Depth = g_ObjMgr.StartTypeLoop(Type);
         for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot != -1; Slot = g_ObjMgr.GetNextInTypeLoop())

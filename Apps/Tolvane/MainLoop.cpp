@@ -28,6 +28,7 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/Boxes/InfoOverlay.h"
 #include "Support/Dialogs/PauseMgr.h"
+#include "Support/Dialogs/QuestItemPopup.h"
 #include "Support/GameLib/GameLibMgrs.h"
 #include "Support/GameLib/LightingMgr.h"
 #include "Support/GameLib/RenderMgr.h"
@@ -493,7 +494,8 @@ void Render()
         }
         {
             qcontext S("Render - QuestItemPopUp.Render");
-            g_QuestItemPopup.Render();
+            if (quest_item_popup* pPopUp = wemble_GetQuestItemPopup())
+                pPopUp->Render();
         }
     }
     {

@@ -14,11 +14,15 @@
 #include "Support/Dialogs/Boxes/dlg_MessageBox.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/Ladybug.h"
+#include "Support/Dialogs/QuestItemPopup.h"
 #include "Support/Dialogs/dlg_Controls.h"
+#include "Support/Dialogs/dlg_Inventory.h"
 #include "Support/Dialogs/dlg_OptAudio.h"
+#include "Support/Dialogs/dlg_QuestLog.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
 #include "Support/Dialogs/dlg_PickLock.h"
 #include "Support/Dialogs/dlg_Summary.h"
+#include "Support/Dialogs/dlg_TextBox.h"
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
@@ -71,13 +75,13 @@ const char* const s_LockPickBitmaps[LOCKPICK_BITMAP_COUNT] = {
 const dlg_class_slot s_PauseClasses[] = {
     {"pause summary", dlg_pause_summary::GetTemplate(), dlg_Creator<dlg_pause_summary>},
     {"pause options", dlg_pause_options::GetTemplate(), dlg_Creator<dlg_pause_options>},
-    {"pause inventory", nullptr, nullptr},
-    {"pause questlog", nullptr, nullptr},
+    {"pause inventory", dlg_pause_inventory::GetTemplate(), dlg_Creator<dlg_pause_inventory>},
+    {"pause questlog", dlg_pause_questlog::GetTemplate(), dlg_Creator<dlg_pause_questlog>},
     {"message", dlg_message::GetTemplate(), dlg_Creator<dlg_message>},
     {"pick lock", dlg_pickLock::GetTemplate(), dlg_Creator<dlg_pickLock>},
     {"options audio", dlg_OptAudio::GetTemplate(), dlg_Creator<dlg_OptAudio>},
     {"options camera", dlg_OptCamera::GetTemplate(), dlg_Creator<dlg_OptCamera>},
-    {"text box", nullptr, nullptr},
+    {"text box", dlg_TextBox::GetTemplate(), dlg_Creator<dlg_TextBox>},
     {"save game pc", nullptr, nullptr},
     {"options video pc", nullptr, nullptr},
     {"options controls menu", dlg_OptControlsMenu::GetTemplate(), dlg_Creator<dlg_OptControlsMenu>},
@@ -86,7 +90,7 @@ const dlg_class_slot s_PauseClasses[] = {
     {"options gamepad controls", dlg_options_gamepad_controls::GetTemplate(),
      dlg_Creator<dlg_options_gamepad_controls>},
     {"options performance pc", nullptr, nullptr},
-    {"quick tips pc", nullptr, nullptr},
+    {"quick tips pc", dlg_quick_tips_pc::GetTemplate(), dlg_Creator<dlg_quick_tips_pc>},
 };
 
 // The dialog of each page (index = page), with its opening flags.
@@ -265,6 +269,9 @@ void Pause_Mgr::SetPaused(qbool bPause, s32 Page)
         }
     }
     const screens_shell_hooks& Shell = screens_GetShellHooks();
+    // Leaving the quest-item pop-up (which never pauses) resumes too: there
+    // is no pause page then, and the top dialog is someone else's.
+    const qbool bLeavingPopUp = !m_bPaused && m_bPopUpOpen;
     m_bPaused = bPause;
     if (bPause)
     {
@@ -281,7 +288,8 @@ void Pause_Mgr::SetPaused(qbool bPause, s32 Page)
     if (Shell.IsLevelRunning())
         wemble_ClearInput();
     ladybug_sprite_list::Clear();
-    dlg_CloseTop();
+    if (!bLeavingPopUp)
+        dlg_CloseTop();
     g_AudioMgr.ResumeAll();
     Shell.ResumeLogic();
     pause_EnableUser(FALSE);
@@ -320,7 +328,7 @@ void Pause_Mgr::OpenTextBox(const qwchar* pTitle, const qwchar* pText)
     OpenPage(PAUSE_PAGE_TEXT, "text box");
 }
 
-void Pause_Mgr::OpenQuestItemPopUp(u32, u32)
+void Pause_Mgr::OpenQuestItemPopUp(u32 GuidLow, u32 GuidHigh)
 {
     m_bPopUpRequested = TRUE;
     SetPage(PAUSE_PAGE_POPUP);
@@ -332,6 +340,8 @@ void Pause_Mgr::OpenQuestItemPopUp(u32, u32)
         g_UiMgr->SetUserBackground(g_UiUser, -1);
     }
     m_bPopUpOpen = TRUE;
+    if (quest_item_popup* pPopUp = wemble_GetQuestItemPopup())
+        pPopUp->Open(guid(GuidHigh) << 32 | guid(GuidLow));
     if (screens_GetShellHooks().IsLevelRunning())
         wemble_ClearInput();
 }
@@ -380,6 +390,8 @@ void Pause_Mgr::UpdatePage()
         if (Page == PAUSE_PAGE_TEXT)
         {
             m_pTextBox = pDialog;
+            if (dlg_TextBox* pBox = dynamic_cast<dlg_TextBox*>(pDialog))
+                pBox->SetText(m_Title.Get(), m_Text.Get());
             m_Title.Clear();
             m_Text.Clear();
         }
@@ -388,7 +400,10 @@ void Pause_Mgr::UpdatePage()
         SetPage(0);
     }
     else if (m_Page == PAUSE_PAGE_POPUP)
-        g_QuestItemPopup.RunFrame();
+    {
+        if (quest_item_popup* pPopUp = wemble_GetQuestItemPopup())
+            pPopUp->Update();
+    }
     ladybug_sprite_list::AdvanceAll();
 }
 

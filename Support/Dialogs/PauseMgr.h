@@ -120,12 +120,3 @@ const char* pause_GetLockPickBitmapName(s32 Index);
 // keeps its slot with no creator); the count.
 struct dlg_class_slot;
 s32 pause_GetClassSlots(const dlg_class_slot** ppOut);
-
-// The player's quest-item pop-up, drawn after the UI.
-class quest_item_popup
-{
-public:
-    void Render();
-    void RunFrame(); // the pause manager's page 12
-};
-extern quest_item_popup g_QuestItemPopup;

@@ -124,6 +124,23 @@ ui_dialog* pause_OpenScreen(const char* pName, u32 Flags)
     return dlg_OpenScreen("pause options", 0x15);
 }
 
+void pause_ResumeAndClose(ui_dialog* pPage)
+{
+    // The page may be deleted by the resume (outside an input pass): only its
+    // address is compared afterwards.
+    ui_user* pUser = pPage ? pPage->GetUser() : nullptr;
+    g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
+    if (g_UiMgr && pUser)
+        g_UiMgr->CloseDialog(pUser, pPage, TRUE);
+}
+
+void pause_TurnPage(ui_dialog* pPage, s32 Delta, const char* pLeft, const char* pRight)
+{
+    dlg_PlaySound(Delta < 0 ? "PageLeft" : "PageRight");
+    dlg_CloseSelf(pPage);
+    pause_OpenScreen(Delta < 0 ? pLeft : pRight, 5);
+}
+
 void pause_AddPageButtons(ui_dialog& Page, ui_manager* pManager, ui_user* pUser, const irect& Rect, s32 LeftId,
                           s32 RightId, ui_win** ppLeft, ui_win** ppRight)
 {
@@ -136,11 +153,12 @@ void pause_AddPageButtons(ui_dialog& Page, ui_manager* pManager, ui_user* pUser,
     Page.AddButton(pManager, pUser, ppRight, R, 0, 0, 0, 0, RightId, "IDS_NULL", 0x1);
 }
 
-void pause_HighlightPageButtons(ui_manager* pManager, ui_user* pUser, ui_win* pLeft, ui_win* pRight)
+void pause_HighlightPageButtons(ui_manager* pManager, ui_user* pUser, ui_win* pLeft, ui_win* pRight,
+                                ui_win* pThird, ui_win* pFourth)
 {
     if (!pManager)
         return;
-    for (ui_win* p : {pLeft, pRight})
+    for (ui_win* p : {pLeft, pRight, pThird, pFourth})
         if (p && p->GetFlag(WF_HIGHLIGHT))
         {
             // The buttons' rectangles are the page's; the page sits 16 pixels in.
@@ -315,9 +333,7 @@ void dlg_pause_options::OpenExitConfirmation()
 
 void dlg_pause_options::TurnPage(s32 Delta)
 {
-    dlg_PlaySound(Delta < 0 ? "PageLeft" : "PageRight");
-    dlg_CloseSelf(this);
-    pause_OpenScreen(Delta < 0 ? "pause summary" : "pause questlog", 5);
+    pause_TurnPage(this, Delta, "pause summary", "pause questlog");
 }
 
 void dlg_pause_options::OnAccept(ui_win* pTarget)
@@ -441,9 +457,7 @@ void dlg_pause_options::Render(s32 x, s32 y)
     m_bFading = FALSE;
     eng_SetBackColor(0xFF000000u);
     m_pManager->SetInputResetMark();
-    // Resuming closes the top dialog, this page; it is not closed twice.
     screens_GetShellHooks().EndLevelRun();
-    g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
-    dlg_CloseSelf(this);
+    pause_ResumeAndClose(this);
     g_FrontEndMgr.SetState(FE_STATE_MAIN_MENU);
 }

@@ -96,7 +96,9 @@ private:
 void pause_AddPageButtons(ui_dialog& Page, ui_manager* pManager, ui_user* pUser, const irect& Rect, s32 LeftId,
                           s32 RightId, ui_win** ppLeft, ui_win** ppRight);
 // The UI highlight round whichever page-turn button has the focus.
-void pause_HighlightPageButtons(ui_manager* pManager, ui_user* pUser, ui_win* pLeft, ui_win* pRight);
+// Two more buttons of a page (the quest log's arrows) may join, after the page buttons.
+void pause_HighlightPageButtons(ui_manager* pManager, ui_user* pUser, ui_win* pLeft, ui_win* pRight,
+                                ui_win* pThird = nullptr, ui_win* pFourth = nullptr);
 
 // The front-end menus' gradient panel over a virtual rectangle.
 void optmenu_Panel(s32 l, s32 t, s32 r, s32 b);
@@ -109,3 +111,12 @@ void optmenu_FrontTitle(const char* pTextId);
 // opens "pause options" in its place (logged), so the pause never shows
 // nothing at all.
 ui_dialog* pause_OpenScreen(const char* pName, u32 Flags);
+
+// Leaves a pause page: resumes the game (the resume closes the top dialog,
+// normally the page), then closes the page only if it is still open, so a
+// page's handler never closes a second, unrelated dialog.
+void pause_ResumeAndClose(ui_dialog* pPage);
+
+// Turns a pause page: "PageLeft" or "PageRight", closes the page and opens
+// the left (Delta < 0) or the right neighbour.
+void pause_TurnPage(ui_dialog* pPage, s32 Delta, const char* pLeft, const char* pRight);

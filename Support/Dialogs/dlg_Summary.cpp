@@ -303,9 +303,7 @@ void dlg_pause_summary::OnUpdate(ui_win*, f32)
 
 void dlg_pause_summary::TurnPage(s32 Delta)
 {
-    dlg_PlaySound(Delta < 0 ? "PageLeft" : "PageRight");
-    dlg_CloseSelf(this);
-    pause_OpenScreen(Delta < 0 ? "pause inventory" : "pause options", 5);
+    pause_TurnPage(this, Delta, "pause inventory", "pause options");
 }
 
 void dlg_pause_summary::OnAccept(ui_win* pTarget)

@@ -29,6 +29,7 @@ public:
 
     f32 GetSpinAngle() const { return m_SpinAngle; }
     f32 GetSpinSpeed() const { return m_SpinSpeed; }
+    void SetSpinSpeed(f32 DegreesPerFrame) { m_SpinSpeed = DegreesPerFrame; }
     // The eye's distance from the box centre used by the last Render.
     f32 GetLastDistance() const { return m_LastDistance; }
 

@@ -129,6 +129,7 @@ void ui_SetInputSource(const ui_input_source* pSource); // NULL: the platform
 // An input read through the same source as the input pass, for screens that
 // watch a key of their own (a key that went down this frame, a value).
 bool ui_InputWasPressed(s32 InputId);
+bool ui_InputIsPressed(s32 InputId);
 f32 ui_InputValue(s32 InputId);
 // The UI's 2D sounds ("OptionSelect", "VolumeFader_SFX"); tests may catch them.
 typedef void (*ui_sound_fn)(const char* pName);

@@ -66,6 +66,7 @@ public:
     s32 GetSavedMouseX() const { return m_SavedMouseX; }
     s32 GetSavedMouseY() const { return m_SavedMouseY; }
     s32 GetValue() const { return m_Value; }
+    const ui_dialog_template* GetDialogTemplate() const { return m_pTemplate; }
 
 protected:
     void FillCells(ui_win* pWin, s32 x0, s32 y0, s32 x1, s32 y1);

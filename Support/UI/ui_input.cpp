@@ -51,6 +51,11 @@ bool ui_InputWasPressed(s32 InputId)
     return uiin_WasPressed(InputId);
 }
 
+bool ui_InputIsPressed(s32 InputId)
+{
+    return uiin_IsPressed(InputId);
+}
+
 f32 ui_InputValue(s32 InputId)
 {
     return uiin_GetValue(InputId);

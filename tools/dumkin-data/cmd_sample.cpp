@@ -184,6 +184,27 @@ bool sample_Strings(const fs::path& Root)
         };
         for (const auto& M : s_Menu)
             Entries.push_back({M[0], sample_U16(bFre ? M[2] : M[1]), {}});
+        // The pause pages' own texts and the dream's quest items.
+        static const char* const s_PausePages[][3] = {
+            {"IDS_INVENTORY_SCREEN", "Inventory", "Inventaire"},
+            {"IDS_INVENTORY_HELP", "Keypad: choose. Return: drink a potion.", "Pave numerique : choisir. Entree : boire."},
+            {"IDS_ANTIDOTE_INFO_PC", "Antidote: cures poison.", "Antidote : guerit le poison."},
+            {"IDS_HEALTH_POTION_INFO_PC", "Health potion: heals 24 points.", "Potion de sante : rend 24 points."},
+            {"IDS_WATERS_OF_VIG_INFO_PC", "Water of vigor: full health and 40 more.", "Eau de vigueur : sante pleine et 40 de plus."},
+            {"IDS_QUESTLOG_SCREEN", "Quest Log", "Journal des quetes"},
+            {"IDS_QUESTLOG_ITEMS_SW", "C: quest items", "C : objets de quete"},
+            {"IDS_QUESTLOG_QUEST_SW", "C: quests", "C : quetes"},
+            {"IDS_QUEST_FINISHED", "Finished!", "Terminee !"},
+            {"IDS_NONE", "None", "Aucun"},
+            {"IDS_QUICK_TIPS", "Quick Tips", "Astuces"},
+            {"IDS_QUICK_TIP_NEXT", "Next", "Suivant"},
+            {"IDS_QUICK_TIP_TARGETING", "Hold the lock key to face your foe.", "Maintenez la visee pour faire face."},
+            {"IDS_CONTINUE", "Continue", "Continuer"},
+            {"Morghast Crystal", "Morghast Crystal", "Cristal de Morghast"},
+            {"Burberry Leaves", "Burberry Leaves", "Feuilles de baie"},
+        };
+        for (const auto& M : s_PausePages)
+            Entries.push_back({M[0], sample_U16(bFre ? M[2] : M[1]), {}});
         std::string Error;
         if (!tool_StringsWrite((Dir / "ui_strings.bin").string().c_str(), Entries, Error))
             return sample_Fail(Error);
@@ -207,6 +228,12 @@ bool sample_Quests(const fs::path& Root)
         {"Q_01_FIND_THE_HAMMER", "The Lost Hammer", "Find the smith's hammer somewhere in the hamlet."},
         {"Q_02_MEET_THE_MAYOR", "A Word with the Mayor", "The mayor waits by the well."},
         {"Q_03_CROSS_THE_ROOM", "Stretch Your Legs", "Walk to the far side of the room."},
+        // Enough quests to scroll the quest log's five lines.
+        {"Q_04_GATHER_STONES", "A Pocket of Stones", "Pick up the stones behind the start."},
+        {"Q_05_SAVE_THE_GAME", "Mind the Pedestal", "Save your game at a pedestal."},
+        {"Q_06_DRINK_A_POTION", "Bottoms Up", "Drink a potion from the inventory."},
+        {"Q_07_FIND_THE_CRYSTAL", "The Dream Crystal", "Lay the crystal on the altar."},
+        {"Q_08_WAKE_UP", "Wake Up", "Walk on ahead to wake from the dream."},
     };
     for (const char* pLang : {"ENG", "FRE"})
         for (const char* pStem : {"CH_01_Quillstead", "CH_02_SpitSupper"})

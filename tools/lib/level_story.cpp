@@ -2,6 +2,7 @@
 #include "level_story.h"
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +11,7 @@
 #include "level_picklock.h"
 #include "level_trigger.h"
 #include "level_world2.h"
+#include "prop_kit.h"
 #include "tool_text.h"
 
 namespace
@@ -44,6 +46,90 @@ bool story_WriteSummary(const level_story_counts& C, const std::string& Path, st
     S.Records = {{nlohmann::ordered_json::array({C.TreasureChests}), nlohmann::ordered_json::array({C.CouragePoints}),
                   nlohmann::ordered_json::array({C.MainQuests}), nlohmann::ordered_json::array({C.SilverPennies})}};
     return tool_TextWrite(Path.c_str(), {S}, Error);
+}
+
+// The dream's things for the pause pages: two quest items by the start (a
+// pickup comes to the player from 2 m, so they are his at once), potions a
+// few steps to the side, and an altar beside the start that takes the crystal
+// from the quest-item pop-up.
+bool story_DreamItems(const std::string& LevelDir, u64& Next, level_story& Out, std::string& Error)
+{
+    struct pickup
+    {
+        const char* pName;
+        const char* pItem;
+        const char* pGeometry; // the item's model, the level's own copy
+        std::array<f64, 3> Pos;
+        s32 Amount;
+        bool bPotion;
+    };
+    static const pickup s_Pickups[] = {
+        // The potions off to the side, out of reach of the walk ahead: a
+        // first potion's information box holds the player a while.
+        {"DreamHealthPotion", "Health Potion", "health_potion.rgeom", {-330, 0, -640}, 2, true},
+        {"DreamAntidote", "Antidote", "antidote_potion.rgeom", {-330, 0, -700}, 1, true},
+        {"DreamCrystal", "Morghast Crystal", "Inst_Cragpit_CrystalA.rgeom", {-120, 0, -720}, 1, false},
+        {"DreamLeaves", "Burberry Leaves", "burrberry_static.rgeom", {120, 0, -720}, 1, true},
+    };
+    // The models found by their plain names in the level's folder, with the
+    // prop kit's palette beside them.
+    s32 W = 0, H = 0;
+    const std::vector<uint32_t> Palette = propkit_Palette(W, H);
+    if (!tool_TextureWrite((LevelDir + "/" PROPKIT_PALETTE).c_str(), W, H, Palette))
+    {
+        Error = "cannot write " + LevelDir + "/" PROPKIT_PALETTE;
+        return false;
+    }
+    // Every pickup starts as a stone pile until its level data names its model.
+    struct model
+    {
+        const char* pName;
+        tool_geom Geometry;
+    };
+    std::vector<model> Models = {{"stonepile.rgeom", propkit_StonePile()}};
+    for (const pickup& P : s_Pickups)
+        Models.push_back({P.pGeometry, P.bPotion ? propkit_Potion() : propkit_Courage(9.0f)});
+    for (const model& M : Models)
+    {
+        const std::vector<uint8_t> Bytes = tool_GeomWrite(M.Geometry);
+        const std::string Path = LevelDir + "/" + M.pName;
+        FILE* f = std::fopen(Path.c_str(), "wb");
+        const bool bWritten = f && std::fwrite(Bytes.data(), 1, Bytes.size(), f) == Bytes.size();
+        if (f)
+            std::fclose(f);
+        if (!bWritten)
+        {
+            Error = "cannot write " + Path;
+            return false;
+        }
+    }
+    for (const pickup& P : s_Pickups)
+    {
+        level_interact1_object O = level_Interact1Object("Pickup", ++Next, P.pName, P.pGeometry, P.Pos);
+        O.Values.push_back(level_W1Text("Type", P.pItem));
+        O.Values.push_back(level_W1("Amount", {f64(P.Amount)}));
+        O.Values.push_back(level_W1("Regenerates", {0}));
+        O.Values.push_back(level_W1("DoesVacuum", {1}));
+        level_fixture_object Built;
+        if (!level_Interact1Build(O, Built, Error))
+            return false;
+        Out.Objects.push_back(Built);
+        Out.Resources.push_back(P.pGeometry);
+    }
+    level_trigger_desc Altar;
+    Altar.Name = "DreamAltar";
+    // Beside the start (within a metre, so the player need not face it) and
+    // clear of the walk ahead.
+    Altar.Pos = {95, 100, -650};
+    Altar.Half = {35, 100, 35};
+    Altar.UsesInven = true;
+    Altar.OneTimeShot = false;
+    Altar.MaxItems = 1;
+    Altar.nActivators = 1;
+    Altar.Activators = {60}; // the crystal
+    Altar.ValidItems = {{60}};
+    Out.Objects.push_back(level_Trigger(++Next, Altar));
+    return true;
 }
 } // namespace
 
@@ -174,6 +260,8 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     }
 
     Out.Resources = {InfoScript + ".qsc", "story_exit_trigger.qsc"};
+    if (Level.Chapter == 0 && Level.Slot == 0 && !story_DreamItems(LevelDir, Next, Out, Error))
+        return false;
     Out.Info = {
         {"IDS_INFO_DREAM_WAKE", "Walk on ahead to wake from the dream.",
          "Avancez tout droit pour sortir du reve."},

@@ -23,6 +23,8 @@
 #include "Support/Objects/Globals/Globals.h"
 #include "Support/Objects/Internal/Internal.h"
 #include "Support/Objects/MusicLogic/MusicTriggers.h"
+#include "Support/Dialogs/PauseMgr.h"
+#include "Support/Dialogs/QuestItemPopup.h"
 #include "Support/Objects/Pickup/InteractServices.h"
 #include "Support/Objects/Pickup/Pickup.h"
 #include "Support/Objects/Prop/Prop.h"
@@ -371,6 +373,18 @@ void wire_BreakawayCollapse(object* p)
         b->StartCollapse();
 }
 // The quest-item pop-up's hand-over and hand-back.
+// The player uses an item trigger that is not full: the pause manager opens
+// his quest-item pop-up for it.
+void wire_OpenQuestItemPopUp(guid Trigger)
+{
+    g_PauseMgr.OpenQuestItemPopUp(u32(Trigger), u32(Trigger >> 32));
+}
+void wire_CloseQuestItemPopUp(quest_item_popup* pPopUp)
+{
+    if (pPopUp)
+        pPopUp->Close();
+    g_PauseMgr.CloseQuestItemPopUp();
+}
 void wire_TriggerUseItem(object* p, s32 Item)
 {
     if (trigger* t = wire_As<trigger>(p, TRIGGER_TYPE_ID))
@@ -868,6 +882,8 @@ wemble_objects wire_MakeWembleObjects()
     O.Pickup_DoesVacuum = wire_PickupVacuums;
     O.IsHidden = wire_IsHidden;
     O.Breakaway_StartCollapse = wire_BreakawayCollapse;
+    O.OpenQuestItemPopUp = wire_OpenQuestItemPopUp;
+    O.CloseQuestItemPopUp = wire_CloseQuestItemPopUp;
     O.Trigger_UseItem = wire_TriggerUseItem;
     O.Trigger_EjectItems = wire_TriggerEjectItems;
     O.LaunchProjectile = wire_LaunchProjectile;

@@ -133,14 +133,35 @@ irect dlg_VirtualRect(s32 l, s32 t, s32 r, s32 b)
     return {ui_VirtualToScreenX(l), ui_VirtualToScreenY(t), ui_VirtualToScreenX(r), ui_VirtualToScreenY(b)};
 }
 
-void dlg_ShadowText(const irect& Virtual, u32 Flags, const qcolor& Color, const qwchar* pText)
+namespace
+{
+void dlg_DrawShadowed(const irect& Virtual, u32 Flags, const qcolor& Color, const qwchar* pText, bool bWrap)
 {
     if (!g_UiMgr || !pText)
         return;
     const s32 Font = g_UiMgr->FindFont("large");
     const irect R = dlg_VirtualRect(Virtual.l, Virtual.t, Virtual.r, Virtual.b);
-    g_UiMgr->RenderText(Font, {R.l + 1, R.t + 1, R.r + 1, R.b + 1}, Flags, qcolor(0, 0, 0, Color.A), pText);
+    const irect Shadow = {R.l + 1, R.t + 1, R.r + 1, R.b + 1};
+    const qcolor Black(0, 0, 0, Color.A);
+    if (bWrap)
+    {
+        g_UiMgr->RenderText_Wrap(Font, Shadow, Flags, Black, pText);
+        g_UiMgr->RenderText_Wrap(Font, R, Flags, Color, pText);
+        return;
+    }
+    g_UiMgr->RenderText(Font, Shadow, Flags, Black, pText);
     g_UiMgr->RenderText(Font, R, Flags, Color, pText);
+}
+} // namespace
+
+void dlg_ShadowText(const irect& Virtual, u32 Flags, const qcolor& Color, const qwchar* pText)
+{
+    dlg_DrawShadowed(Virtual, Flags, Color, pText, false);
+}
+
+void dlg_ShadowTextWrap(const irect& Virtual, u32 Flags, const qcolor& Color, const qwchar* pText)
+{
+    dlg_DrawShadowed(Virtual, Flags, Color, pText, true);
 }
 
 s32 dlg_FocusIndex(ui_win* const* ppControls, s32 Count, s32 None)

@@ -98,6 +98,8 @@ bool dlg_FileExists(const char* pPath);
 // Text in the "large" font in a virtual rectangle (640 x 480, centred):
 // first in black one pixel right and down, then in its colour.
 void dlg_ShadowText(const irect& Virtual, u32 Flags, const qcolor& Color, const qwchar* pText);
+// The same, word-wrapped to the rectangle's width.
+void dlg_ShadowTextWrap(const irect& Virtual, u32 Flags, const qcolor& Color, const qwchar* pText);
 // A virtual rectangle on the real screen.
 irect dlg_VirtualRect(s32 l, s32 t, s32 r, s32 b);
 

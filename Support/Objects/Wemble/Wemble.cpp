@@ -44,6 +44,13 @@ void wemble_ClearInput()
 }
 
 qbool wemble_IsAlive() { return g_pWemble ? g_pWemble->IsAlive(TRUE) : FALSE; }
+quest_item_popup* wemble_GetQuestItemPopup() { return g_pWemble ? &g_pWemble->m_QuestItemPopup : nullptr; }
+qbool wemble_IsPoisoned() { return g_pWemble && g_pWemble->m_bIsPoisoned ? TRUE : FALSE; }
+void wemble_CurePoison()
+{
+    if (g_pWemble)
+        g_pWemble->ResetPoison();
+}
 
 void wemble_SetFlyMode(qbool bFly) { s_bWembleFlyMode = bFly; }
 qbool wemble_GetFlyMode() { return s_bWembleFlyMode; }

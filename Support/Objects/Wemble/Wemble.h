@@ -33,6 +33,11 @@ void wemble_InitForLevel();                         // start position, yaw, star
 void wemble_SetInputEnabled(qbool bOn);
 void wemble_ClearInput();                           // the input record emptied (pause screens)
 qbool wemble_IsAlive();
+class quest_item_popup;
+// The player's quest-item pop-up; null without a player.
+quest_item_popup* wemble_GetQuestItemPopup();
+qbool wemble_IsPoisoned();                          // false without a player
+void wemble_CurePoison();                           // the poisoned state, its time and delay cleared
 // Around the frame's drawing, for each visible player object.
 void wemble_PreRender(object* pPlayer);
 void wemble_PostRender(object* pPlayer);

@@ -5,6 +5,7 @@
 
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Globals/Globals.h"
+#include "Support/Objects/Wemble/WembleObjects.h"
 #include "q_debug.h"
 #include "q_math.h"
 
@@ -33,8 +34,17 @@ void wemble::Respawn()
 
 //------------------------------------------------------------------ DEATH
 
+// Dying ends an open quest-item pop-up (the trigger gives its items back).
+void wemble::QuestPopUp_OnDeath()
+{
+    const wemble_objects& O = wembleobjects_Get();
+    if (m_QuestItemPopup.IsActive() && O.CloseQuestItemPopUp)
+        O.CloseQuestItemPopUp(&m_QuestItemPopup);
+}
+
 void wemble::Death_Enter()
 {
+    QuestPopUp_OnDeath();
     const vector3& P = GetPosition();
     q_DebugMsg(6, "******** WEMBLE DIED ... R.I.P. WEMBLE ... Pos (%.2f,%.2f,%.2f) *********\n", P.x, P.y, P.z);
     m_bHeadTrackAllowed = 0;
@@ -80,6 +90,7 @@ void wemble::Death_Exit()
 
 void wemble::DeathFall_Enter()
 {
+    QuestPopUp_OnDeath();
     PlayAnim("FALL", 0.5f);
     SetNextState(NAV_NONE);
     g_WemblePlayerDead = 1;
@@ -113,6 +124,7 @@ void wemble::DeathFall_Exit()
 
 void wemble::DeathWater_Enter()
 {
+    QuestPopUp_OnDeath();
     PlayAnim("death_water", 0.5f);
     SetNextState(NAV_NONE);
     m_Sounds.Play("WembleDeathWater");

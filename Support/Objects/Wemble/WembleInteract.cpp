@@ -196,7 +196,8 @@ qbool wemble::Interact_Activate(guid Candidate)
         const u32 Flags = O.Trigger_GetFlags ? O.Trigger_GetFlags(pObj) : 0;
         if (Flags & (1u << 6))
         {
-            if (m_bGivingItems)
+            // The pop-up is up: its own keys (Return is also use) choose in it.
+            if (m_bGivingItems || m_QuestItemPopup.IsActive())
                 return FALSE;
             m_ItemTriggerGuid = m_TriggerGuid;
             m_bGivingItems = 1;

@@ -13,6 +13,7 @@
 #include "Support/Objects/Wemble/WembleRope.h"
 #include "Support/Objects/Wemble/WembleCart.h"
 #include "Support/Objects/Wemble/WembleLight.h"
+#include "Support/Dialogs/QuestItemPopup.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_matrix.h"
 
@@ -755,6 +756,8 @@ public:
     guid m_SwitchGuid = 0, m_ChestGuid = 0, m_SavePedestalGuid = 0, m_ConversationGuid = 0, m_TriggerGuid = 0,
          m_HoistableGuid = 0;
     guid m_ItemTriggerGuid = 0;
+    quest_item_popup m_QuestItemPopup;
+    void QuestPopUp_OnDeath();
     s32 m_bGivingItems = 0;
     guid m_LockPickChestGuid = 0;
     guid m_HoistGuid = 0;

@@ -12,6 +12,7 @@
 #include "q_vector.h"
 
 class object;
+class quest_item_popup;
 struct obj_message;
 
 struct wemble_objects
@@ -46,6 +47,9 @@ struct wemble_objects
     qbool (*Trigger_IsFull)(object* pTrigger);
     void (*Trigger_OnPressB)(object* pTrigger);      // raises the script event "OnPressB"
     void (*OpenQuestItemPopUp)(guid Trigger);
+    // The player's death ends his open pop-up: the trigger gives its items back and the pause
+    // manager hears that the pop-up is closed.
+    void (*CloseQuestItemPopUp)(quest_item_popup* pPopUp);
     // The quest-item pop-up's answers: an inventory item into the trigger's first free slot that
     // accepts it (raises "OnUse"; -1 is ignored), and every held item back to the inventory ("OnEject").
     void (*Trigger_UseItem)(object* pTrigger, s32 Item);

@@ -20,6 +20,7 @@
 #include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/LoadTrigger/LoadTrigger.h"
+#include "Support/Objects/Pickup/InteractServices.h"
 #include "Support/Objects/Prop/Prop.h"
 #include "Support/Objects/Rope/Rope.h"
 #include "Support/Objects/SavePedestal/SavePedestal.h"
@@ -47,7 +48,7 @@ bool wiringtest_Has(const std::vector<std::string>& Lines, const std::string& St
     return std::any_of(Lines.begin(), Lines.end(), [&](const std::string& L) { return L.rfind(Start, 0) == 0; });
 }
 
-void wiringtest_FakeOpenQuestItemPopUp(guid) {}
+void wiringtest_FakeOpenSaveGame() {}
 
 std::vector<std::string>& wiringtest_Quests()
 {
@@ -104,16 +105,20 @@ TEST_F(program_sample_level, EveryHookTableMemberIsInstalledOrWaitsOnTheNamedLis
     std::vector<std::string> Forgotten = program_CheckWiring();
     EXPECT_TRUE(wiringtest_Has(Forgotten, "wemble_objects.CheckPlayerCrossing is still neutral"));
     EXPECT_TRUE(wiringtest_Has(Forgotten, "wemble_objects.SaveKeyWentDown is still neutral"));
-    EXPECT_FALSE(wiringtest_Has(Forgotten, "wemble_objects.OpenQuestItemPopUp"));
+    EXPECT_TRUE(wiringtest_Has(Forgotten, "wemble_objects.OpenQuestItemPopUp is still neutral")) << "built";
     EXPECT_FALSE(wiringtest_Has(Forgotten, "wemble_world.")) << "the other tables stay installed";
 
     // A listed member someone installed: the list must lose it.
-    wemble_objects WithPopUp = Installed;
-    WithPopUp.OpenQuestItemPopUp = wiringtest_FakeOpenQuestItemPopUp;
-    wembleobjects_Set(&WithPopUp);
+    wemble_objects Rewired = Installed;
+    wembleobjects_Set(&Rewired);
+    const interact_services* pInteract = &interact_GetServices();
+    interact_services WithSave = *pInteract;
+    WithSave.OpenSaveGame = wiringtest_FakeOpenSaveGame;
+    interact_SetServices(&WithSave);
     Forgotten = program_CheckWiring();
+    interact_SetServices(pInteract);
     ASSERT_EQ(Forgotten.size(), 1u);
-    EXPECT_EQ(Forgotten[0], "wemble_objects.OpenQuestItemPopUp is installed: take it off the unbuilt list");
+    EXPECT_EQ(Forgotten[0], "interact_services.OpenSaveGame is installed: take it off the unbuilt list");
 
     // A table whose neutral instance is a table of defaults (the inventory's).
     wembleinv_SetHooks(nullptr);
