@@ -14,6 +14,7 @@
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/Dialogs/dlg_BuySale.h"
 #include "Support/Dialogs/dlg_Credits.h"
+#include "Support/Dialogs/dlg_LoadSave.h"
 #include "Support/Dialogs/dlg_MainMenu.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
 #include "Support/Dialogs/dlg_Summary.h"
@@ -84,7 +85,7 @@ const dlg_class_slot s_FrontEndClasses[] = {
     {"frontend keyboard controls", nullptr, nullptr},
     {"frontend gamepad controls", nullptr, nullptr},
     {"front performance pc", nullptr, nullptr},
-    {"front load game pc", nullptr, nullptr},
+    {"front load game pc", dlg_front_load_game_pc::GetTemplate(), dlg_Creator<dlg_front_load_game_pc>},
     {"outro screen", dlg_outro_screen::GetTemplate(), dlg_Creator<dlg_outro_screen>},
 };
 

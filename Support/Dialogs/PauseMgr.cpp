@@ -14,6 +14,7 @@
 #include "Support/Dialogs/Boxes/dlg_MessageBox.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/Ladybug.h"
+#include "Support/Dialogs/dlg_LoadSave.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
 #include "Support/Dialogs/dlg_Summary.h"
 #include "Support/Objects/Cinema/Cinema.h"
@@ -75,7 +76,7 @@ const dlg_class_slot s_PauseClasses[] = {
     {"options audio", nullptr, nullptr},
     {"options camera", nullptr, nullptr},
     {"text box", nullptr, nullptr},
-    {"save game pc", nullptr, nullptr},
+    {"save game pc", dlg_save_game_pc::GetTemplate(), dlg_Creator<dlg_save_game_pc>},
     {"options video pc", nullptr, nullptr},
     {"options controls menu", dlg_OptControlsMenu::GetTemplate(), dlg_Creator<dlg_OptControlsMenu>},
     {"options keyboard controls", nullptr, nullptr},
