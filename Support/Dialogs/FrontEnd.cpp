@@ -15,6 +15,7 @@
 #include "Support/Dialogs/dlg_BuySale.h"
 #include "Support/Dialogs/dlg_Credits.h"
 #include "Support/Dialogs/dlg_LoadSave.h"
+#include "Support/Dialogs/dlg_Video.h"
 #include "Support/Dialogs/dlg_MainMenu.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
 #include "Support/Dialogs/dlg_Summary.h"
@@ -80,7 +81,7 @@ const dlg_class_slot s_FrontEndClasses[] = {
     {"buy sale", dlg_buy_sale::GetTemplate(), dlg_Creator<dlg_buy_sale>},
     {"mcmessage", dlg_mcmessage::GetTemplate(), dlg_Creator<dlg_mcmessage>},
     {"credits", dlg_credits::GetTemplate(), dlg_Creator<dlg_credits>},
-    {"front options video pc", nullptr, nullptr},
+    {"front options video pc", dlg_video_base::GetTemplate(), dlg_Creator<dlg_front_options_video_pc>},
     {"front controls menu", dlg_front_controls_menu::GetTemplate(), dlg_Creator<dlg_front_controls_menu>},
     {"frontend keyboard controls", nullptr, nullptr},
     {"frontend gamepad controls", nullptr, nullptr},

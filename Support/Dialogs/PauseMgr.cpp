@@ -15,6 +15,7 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/Ladybug.h"
 #include "Support/Dialogs/dlg_LoadSave.h"
+#include "Support/Dialogs/dlg_Video.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
 #include "Support/Dialogs/dlg_Summary.h"
 #include "Support/Objects/Cinema/Cinema.h"
@@ -77,7 +78,7 @@ const dlg_class_slot s_PauseClasses[] = {
     {"options camera", nullptr, nullptr},
     {"text box", nullptr, nullptr},
     {"save game pc", dlg_save_game_pc::GetTemplate(), dlg_Creator<dlg_save_game_pc>},
-    {"options video pc", nullptr, nullptr},
+    {"options video pc", dlg_video_base::GetTemplate(), dlg_Creator<dlg_options_video_pc>},
     {"options controls menu", dlg_OptControlsMenu::GetTemplate(), dlg_Creator<dlg_OptControlsMenu>},
     {"options keyboard controls", nullptr, nullptr},
     {"options gamepad controls", nullptr, nullptr},
