@@ -15,6 +15,7 @@
 #include "Support/Dialogs/dlg_BuySale.h"
 #include "Support/Dialogs/dlg_Credits.h"
 #include "Support/Dialogs/dlg_LoadSave.h"
+#include "Support/Dialogs/dlg_Performance.h"
 #include "Support/Dialogs/dlg_Video.h"
 #include "Support/Dialogs/dlg_MainMenu.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
@@ -85,7 +86,7 @@ const dlg_class_slot s_FrontEndClasses[] = {
     {"front controls menu", dlg_front_controls_menu::GetTemplate(), dlg_Creator<dlg_front_controls_menu>},
     {"frontend keyboard controls", nullptr, nullptr},
     {"frontend gamepad controls", nullptr, nullptr},
-    {"front performance pc", nullptr, nullptr},
+    {"front performance pc", dlg_performance_base::GetTemplate(), dlg_Creator<dlg_front_performance_pc>},
     {"front load game pc", dlg_front_load_game_pc::GetTemplate(), dlg_Creator<dlg_front_load_game_pc>},
     {"outro screen", dlg_outro_screen::GetTemplate(), dlg_Creator<dlg_outro_screen>},
 };

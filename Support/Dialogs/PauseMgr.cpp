@@ -15,6 +15,7 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/Ladybug.h"
 #include "Support/Dialogs/dlg_LoadSave.h"
+#include "Support/Dialogs/dlg_Performance.h"
 #include "Support/Dialogs/dlg_Video.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
 #include "Support/Dialogs/dlg_Summary.h"
@@ -82,7 +83,7 @@ const dlg_class_slot s_PauseClasses[] = {
     {"options controls menu", dlg_OptControlsMenu::GetTemplate(), dlg_Creator<dlg_OptControlsMenu>},
     {"options keyboard controls", nullptr, nullptr},
     {"options gamepad controls", nullptr, nullptr},
-    {"options performance pc", nullptr, nullptr},
+    {"options performance pc", dlg_performance_base::GetTemplate(), dlg_Creator<dlg_options_performance_pc>},
     {"quick tips pc", nullptr, nullptr},
 };
 
