@@ -61,6 +61,11 @@ protected:
         s_SaveTestLevelEnds = 0;
         g_LoadSaveMgr.SetTimeSourceForTests([]() { return s_SaveTestClock; });
         g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr});
+        // A level another test started by name leaves the story: leaving it
+        // puts the front end back on the chapters.
+        g_FrontEndMgr.SetLoadingSave(FALSE);
+        g_FrontEndMgr.OnLevelExit();
+        ASSERT_FALSE(g_FrontEndMgr.IsOutsideStory());
         g_FrontEndMgr.SetCurrentChapter(1);
         g_FrontEndMgr.SetState(FE_STATE_LOAD_GAME_WAIT);
         g_FrontEndMgr.SetFinished(FALSE);
