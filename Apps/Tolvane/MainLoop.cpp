@@ -2,6 +2,7 @@
 // then front end, LoadLevel, RunLevel and UnloadLevel until the user quits;
 // within RunLevel the frame (cap, pause and debug keys, logic, drawing order,
 // fades, screen captures). Main thread only.
+#include "Apps/Tolvane/KeyPlayback.h"
 #include "Apps/Tolvane/Main.h"
 
 #include <cstdio>
@@ -354,8 +355,9 @@ void RunLogic()
     {
         qcontext LogicScope("LogicMgr");
         g_LogicMgr.SetTimeScale(g_App.FastForward);
-        // Recorded input replays in steps of a frame, so a run ends where it ended before.
-        if (wembleplayback_IsActive())
+        // Recorded input (the player's controls or the devices' keys) replays
+        // in steps of a frame, so a run ends where it ended before.
+        if (wembleplayback_IsActive() || keyplay_IsActive())
             g_LogicMgr.ExecuteFixed(1.0f / 30.0f);
         else
             g_LogicMgr.Execute();

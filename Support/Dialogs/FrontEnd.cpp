@@ -440,6 +440,10 @@ void FrontEnd_Mgr::Update(f32)
         m_CurrentChapter = -1;
         g_SaveMgr.Reset();
         dlg_CloseTop();
+        // Leaving a level through the pause ends with the game's UI user
+        // switched off (the resume does that): the menu must take input.
+        if (g_UiMgr && g_UiUser)
+            g_UiMgr->EnableUser(g_UiUser, TRUE);
         SetState(FE_STATE_MAIN_MENU_WAIT);
         OpenFrontEndDialog("main menu", 5);
         m_bNewGame = FALSE;
