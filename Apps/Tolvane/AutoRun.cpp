@@ -849,6 +849,8 @@ void autorun_OnAppInitDone()
     // An automated run reports the animations its characters asked for.
     animreq_SetRecording(autorun_IsActive());
     printf("dumkin: start-up (AppInit) done %.1f ms after start\n", s_Run.AppInitMs);
+    // The display settings the start-up read ("DisplaySettings.bin").
+    printf("dumkin: display gamma %.2f\n", double(eng_GetGamma()));
     fflush(stdout);
 }
 

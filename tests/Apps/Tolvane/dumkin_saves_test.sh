@@ -6,7 +6,9 @@
 # "New Save" and that save, and choosing the save shows its picture (two
 # captured frames: the list before and after). Back resumes; Escape, Exit,
 # Yes leave for the main menu, whose Continue loads the newest save: the
-# player stands at the pedestal again.
+# player stands at the pedestal again. Then, with /dev, the video and
+# performance screens: a gamma change and the presets' file written, and the
+# gamma kept into a second run.
 # Usage: dumkin_saves_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -62,6 +64,41 @@ landed=$(sed -n -E 's/^dumkin: program frame [0-9]+: save loaded, player at //p'
 check "Continue lands where he saved (saved at ${stood:-?}, landed at ${landed:-?})" test -n "$landed" -a "$landed" = "$stood"
 check "that is at the pedestal" awk -v p="$landed" \
     'BEGIN { split(p, c, " "); exit !(c[1] > -330 && c[1] < -200 && c[3] > -600 && c[3] < -440) }'
+
+# The settings screens with /dev (which shows Performance): Options, Video,
+# up to the gamma slider, three steps right (30 to 60: gamma 1.5), down to
+# Done; then Performance, down to its Done. Video's Done writes the display
+# settings, Performance's Done the 44-byte performance file with the preset
+# it opened on (balanced). A second run starts with the gamma kept.
+set_dir="$work/settings"
+mkdir -p "$set_dir/cfg" "$set_dir/share" "$set_dir/run"
+chmod 700 "$set_dir/run"
+keys="0:/10:KBD_DOWN/12:/20:KBD_RETURN/22:/30:KBD_DOWN/32:/40:KBD_RETURN/42:"
+keys="$keys/50:KBD_UP/52:/54:KBD_UP/56:/58:KBD_UP/60:/62:KBD_UP/64:/70:KBD_RIGHT/72:/74:KBD_RIGHT/76:/78:KBD_RIGHT/80:"
+keys="$keys/90:KBD_DOWN/92:/94:KBD_DOWN/96:/98:KBD_DOWN/100:/102:KBD_DOWN/104:/110:KBD_RETURN/112:"
+keys="$keys/120:KBD_DOWN/122:/124:KBD_DOWN/126:/128:KBD_DOWN/130:/140:KBD_RETURN/142:"
+keys="$keys/150:KBD_DOWN/152:/154:KBD_DOWN/156:/158:KBD_DOWN/160:/166:KBD_RETURN/168:/200:EXIT"
+run_settings() { # NAME SWITCHES...
+    local name=$1
+    shift
+    XDG_CONFIG_HOME="$set_dir/cfg" XDG_DATA_HOME="$set_dir/share" XDG_RUNTIME_DIR="$set_dir/run" \
+        timeout 240 "$game" "$@" > "$set_dir/$name.txt" 2> "$set_dir/$name.err"
+    echo $?
+}
+status=$(run_settings first /dev /keys "$keys" /cues "$set_dir/cues.txt")
+check "settings: the run exits 0 (status $status)" test "$status" -eq 0
+check "settings: the options open" grep -q -E '^dumkin: front end state 6 -> 3 at frame 20$' "$set_dir/first.txt"
+check "settings: Video, its Done, Performance and its Done are heard" \
+    test "$(grep -c -E '^(40|110|140|166) Play OptionSelect$' "$set_dir/cues.txt")" -eq 4
+cfg="$set_dir/cfg/The Dumkin Demo"
+display=$(od -An -tf4 -N4 "$cfg/DisplaySettings.bin" 2> /dev/null | tr -d ' ')
+check "settings: the display settings keep gamma 1.5 (got ${display:-none})" test "$display" = "1.5"
+check "settings: the performance file has 44 bytes" test "$(stat -c %s "$cfg/PerformanceSettings2.bin" 2> /dev/null)" = 44
+preset=$(od -An -td4 -j40 -N4 "$cfg/PerformanceSettings2.bin" 2> /dev/null | tr -d ' ')
+check "settings: with the preset balanced (got ${preset:-none})" test "$preset" = 1
+status=$(run_settings again /keys "0:/10:EXIT")
+check "settings: the second run exits 0 (status $status)" test "$status" -eq 0
+check "settings: the second run starts with gamma 1.5" grep -q '^dumkin: display gamma 1.50$' "$set_dir/again.txt"
 
 if [ "$fail" -ne 0 ]; then
     echo "--- output (last lines)"
