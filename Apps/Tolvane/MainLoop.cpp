@@ -355,9 +355,10 @@ void RunLogic()
     {
         qcontext LogicScope("LogicMgr");
         g_LogicMgr.SetTimeScale(g_App.FastForward);
-        // Recorded input (the player's controls or the devices' keys) replays
-        // in steps of a frame, so a run ends where it ended before.
-        if (wembleplayback_IsActive() || keyplay_IsActive())
+        // Recorded input replays in steps of a frame, so a run ends where it
+        // ended before: the player's controls, and the devices' keys of a run
+        // with a frame limit.
+        if (wembleplayback_IsActive() || (keyplay_IsActive() && autorun_IsActive()))
             g_LogicMgr.ExecuteFixed(1.0f / 30.0f);
         else
             g_LogicMgr.Execute();
