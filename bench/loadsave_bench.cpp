@@ -25,12 +25,11 @@
 
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_screen.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
-#include "Quendle/Bravik/D3DEngine/view.h"
-#include "Quendle/Bravik/Linux/d3d8_test.h"
 #include "Quendle/Bravik/Linux/lx_reference.h"
 #include "Support/Dialogs/Boxes/DialogPattern.h"
 #include "Support/Dialogs/FrontEnd.h"
@@ -63,29 +62,12 @@ struct lsbench_scene
 
     lsbench_scene()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
         Dir = (std::filesystem::temp_directory_path() / ("dumkin_loadsave_bench_" + std::to_string(getpid())))
                   .string();
         setenv("XDG_DATA_HOME", (Dir + "/share").c_str(), 1);
-        HWND hWnd = nullptr;
-        pDev = d3dtest_CreateGLDevice(LSBENCH_W, LSBENCH_H, &hWnd);
+        pDev = benchscreen_CreateDevice(LSBENCH_W, LSBENCH_H);
         if (pDev == nullptr)
             return;
-        eng_state& E = g_EngState;
-        E.pd3dDevice = pDev;
-        E.bDeviceReady = 1;
-        E.DeviceVP = 1;
-        E.VPMode = 1;
-        E.Params.BackBufferWidth = LSBENCH_W;
-        E.Params.BackBufferHeight = LSBENCH_H;
-        view V;
-        V.SetViewport(0, 0, LSBENCH_W - 1, LSBENCH_H - 1);
-        eng_SetView(V, 0);
-        eng_ActivateView(0);
-        vram_Init();
-        draw_Init();
-
         std::string Error;
         std::vector<std::string> Names;
         if (!uiart_WriteAll(Dir + "/ui", Error, &Names))
@@ -93,15 +75,7 @@ struct lsbench_scene
             std::fprintf(stderr, "loadsave_bench: %s\n", Error.c_str());
             return;
         }
-        for (const std::string& N : Names)
-        {
-            std::string Lower = N;
-            for (char& c : Lower)
-                c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-            std::error_code Ec;
-            if (Lower != N)
-                std::filesystem::copy_file(Dir + "/ui/" + N, Dir + "/ui/" + Lower, Ec);
-        }
+        benchscreen_LowerCaseCopies(Dir + "/ui", Names);
         g_RscMgr.SetRootPath((Dir + "/").c_str(), 1);
         pMgr = new ui_manager;
         g_UiMgr = pMgr;

@@ -77,16 +77,19 @@ void savepc_AddSave(ui_listbox& List, s32 Slot)
     List.AddItem(qwstring(Info.DisplayName), Slot);
 }
 
-// Shows the picture of a save (none for a slot below 0); true when one loaded.
+// Shows the picture of a save; true when one loaded.
 qbool savepc_ShowPreview(s32 Slot)
 {
-    if (Slot < 0)
-    {
-        g_LoadSaveMgr.ReleaseThumbnail();
-        return FALSE;
-    }
     g_LoadSaveMgr.LoadThumbnail(Slot);
     return g_LoadSaveMgr.GetThumbnail() != nullptr;
+}
+
+// Lets go of the store's picture when this screen showed it.
+void savepc_DropPreview(qbool& bShown)
+{
+    if (bShown)
+        g_LoadSaveMgr.ReleaseThumbnail();
+    bShown = FALSE;
 }
 
 void savepc_RenderPreview(const ui_dialog& Dialog, qbool bShown)
@@ -106,8 +109,7 @@ const ui_dialog_template* dlg_front_load_game_pc::GetTemplate()
 
 dlg_front_load_game_pc::~dlg_front_load_game_pc()
 {
-    if (m_bHasPreview)
-        g_LoadSaveMgr.ReleaseThumbnail();
+    savepc_DropPreview(m_bHasPreview);
 }
 
 s32 dlg_front_load_game_pc::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate,
@@ -132,9 +134,7 @@ s32 dlg_front_load_game_pc::Create(ui_user* pUser, ui_manager* pManager, const u
 
 void dlg_front_load_game_pc::Destroy()
 {
-    if (m_bHasPreview)
-        g_LoadSaveMgr.ReleaseThumbnail();
-    m_bHasPreview = FALSE;
+    savepc_DropPreview(m_bHasPreview);
     ui_dialog::Destroy();
 }
 
@@ -153,9 +153,7 @@ void dlg_front_load_game_pc::RefillList()
             m_pList->SetSelection(0);
         // The entries moved up: the picture follows the new selection.
         m_LastSelection = -1;
-        if (m_bHasPreview)
-            g_LoadSaveMgr.ReleaseThumbnail();
-        m_bHasPreview = FALSE;
+        savepc_DropPreview(m_bHasPreview);
     }
     if (m_ShownCount <= 0)
     {
@@ -281,8 +279,7 @@ const ui_dialog_template* dlg_save_game_pc::GetTemplate()
 
 dlg_save_game_pc::~dlg_save_game_pc()
 {
-    if (m_bHasPreview)
-        g_LoadSaveMgr.ReleaseThumbnail();
+    savepc_DropPreview(m_bHasPreview);
 }
 
 s32 dlg_save_game_pc::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate,
@@ -302,9 +299,7 @@ s32 dlg_save_game_pc::Create(ui_user* pUser, ui_manager* pManager, const ui_dial
 
 void dlg_save_game_pc::Destroy()
 {
-    if (m_bHasPreview)
-        g_LoadSaveMgr.ReleaseThumbnail();
-    m_bHasPreview = FALSE;
+    savepc_DropPreview(m_bHasPreview);
     ui_dialog::Destroy();
 }
 
@@ -371,9 +366,7 @@ void dlg_save_game_pc::OnUpdate(ui_win*, f32)
     const s32 Selection = m_pList ? m_pList->GetSelection() : -1;
     if (Selection == 0)
     {
-        if (m_bHasPreview)
-            savepc_ShowPreview(-1);
-        m_bHasPreview = FALSE;
+        savepc_DropPreview(m_bHasPreview);
         m_LastSelection = 0;
     }
     else if (Selection > 0 && Selection != m_LastSelection)

@@ -43,10 +43,6 @@ protected:
     void SetUp() override
     {
         uitest_fixture::SetUp();
-        const char* pOld = std::getenv("XDG_DATA_HOME");
-        m_bHadOld = pOld != nullptr;
-        m_Old = pOld ? pOld : "";
-        setenv("XDG_DATA_HOME", m_Home.Path().c_str(), 1);
         static const dlg_class_slot s_Slots[] = {
             {"front load game pc", dlg_front_load_game_pc::GetTemplate(), dlg_Creator<dlg_front_load_game_pc>},
             {"save game pc", dlg_save_game_pc::GetTemplate(), dlg_Creator<dlg_save_game_pc>},
@@ -87,10 +83,6 @@ protected:
         g_FrontEndMgr.SetLoadingSave(FALSE);
         g_FrontEndMgr.SetSaveChapter(-1);
         g_RestoreStatePending = FALSE;
-        if (m_bHadOld)
-            setenv("XDG_DATA_HOME", m_Old.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
         uitest_fixture::TearDown();
     }
 
@@ -126,8 +118,7 @@ protected:
     bool Selectable(const ui_win* p) const { return p && !p->GetFlag(WF_STATIC); }
 
     dumkin_test::temp_dir m_Home;
-    bool m_bHadOld = false;
-    std::string m_Old;
+    dumkin_test::scoped_env m_Env{"XDG_DATA_HOME", m_Home.Path()};
 };
 } // namespace
 

@@ -48,10 +48,6 @@ protected:
     void SetUp() override
     {
         uitest_fixture::SetUp();
-        const char* pOld = std::getenv("XDG_CONFIG_HOME");
-        m_bHadOld = pOld != nullptr;
-        m_Old = pOld ? pOld : "";
-        setenv("XDG_CONFIG_HOME", m_Config.Path().c_str(), 1);
         static const dlg_class_slot s_Slots[] = {
             {"front performance pc", dlg_performance_base::GetTemplate(), dlg_Creator<dlg_front_performance_pc>},
             {"options performance pc", dlg_performance_base::GetTemplate(),
@@ -74,10 +70,6 @@ protected:
         eng_ClearScalability();
         eng_SetScalabilityDatabaseName(nullptr);
         eng_SetDetailLevel(1);
-        if (m_bHadOld)
-            setenv("XDG_CONFIG_HOME", m_Old.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
         uitest_fixture::TearDown();
     }
     dlg_front_performance_pc* OpenFront()
@@ -90,8 +82,7 @@ protected:
     }
 
     dumkin_test::temp_dir m_Config;
-    bool m_bHadOld = false;
-    std::string m_Old;
+    dumkin_test::scoped_env m_Env{"XDG_CONFIG_HOME", m_Config.Path()};
 };
 } // namespace
 

@@ -87,10 +87,6 @@ protected:
     void SetUp() override
     {
         uitest_fixture::SetUp();
-        const char* pOld = std::getenv("XDG_CONFIG_HOME");
-        m_bHadOld = pOld != nullptr;
-        m_Old = pOld ? pOld : "";
-        setenv("XDG_CONFIG_HOME", m_Config.Path().c_str(), 1);
         static const dlg_class_slot s_Slots[] = {
             {"front options video pc", dlg_video_base::GetTemplate(), dlg_Creator<dlg_front_options_video_pc>},
             {"options video pc", dlg_video_base::GetTemplate(), dlg_Creator<dlg_options_video_pc>},
@@ -114,10 +110,6 @@ protected:
         g_EngState.bModeRequest = 0;
         g_EngState.bResetPending = 0;
         eng_SetGamma(1.0f);
-        if (m_bHadOld)
-            setenv("XDG_CONFIG_HOME", m_Old.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
         uitest_fixture::TearDown();
     }
     template <class T>
@@ -131,8 +123,7 @@ protected:
     std::string SettingsFile() const { return m_Config.Path() + "/The Dumkin Demo/DisplaySettings.bin"; }
 
     dumkin_test::temp_dir m_Config;
-    bool m_bHadOld = false;
-    std::string m_Old;
+    dumkin_test::scoped_env m_Env{"XDG_CONFIG_HOME", m_Config.Path()};
 };
 } // namespace
 
