@@ -53,8 +53,9 @@ protected:
             {"options performance pc", dlg_performance_base::GetTemplate(),
              dlg_Creator<dlg_options_performance_pc>},
             {"pause options", dlg_pause_options::GetTemplate(), dlg_Creator<dlg_pause_options>},
+            {"frontend options", dlg_frontend_options::GetTemplate(), dlg_Creator<dlg_frontend_options>},
         };
-        dlg_RegisterClasses(m_pMgr, s_Slots, 3, "test");
+        dlg_RegisterClasses(m_pMgr, s_Slots, 4, "test");
         audio_SetPlayObserver([](const char* pName, s32) { uitest_Sounds().push_back(pName); });
         const std::string Path = m_Config.File("ScalabilityDatabase.txt");
         ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, PERFTEST_DATABASE, std::strlen(PERFTEST_DATABASE)));
@@ -67,6 +68,7 @@ protected:
             g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
         m_pMgr->EndAllDialogs(m_pUser);
         audio_SetPlayObserver(nullptr);
+        screens_SetShellHooks(nullptr);
         eng_ClearScalability();
         eng_SetScalabilityDatabaseName(nullptr);
         eng_SetDetailLevel(1);
@@ -206,4 +208,23 @@ TEST_F(performance_screens, PauseVariantReturnsToThePauseOptions)
     p->OnAccept(p->GetDoneButton());
     EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 1);
     EXPECT_NE(dynamic_cast<dlg_pause_options*>(m_pMgr->GetTopDialog(m_pUser)), nullptr);
+}
+
+// In the demo the performance screens are the developer's: with the
+// developer switch both option menus offer Performance.
+TEST_F(performance_screens, DeveloperSwitchShowsPerformanceInTheMenus)
+{
+    static screens_shell_hooks s_Dev = screens_GetDefaultShellHooks();
+    s_Dev.IsDevMode = []() -> qbool { return TRUE; };
+    screens_SetShellHooks(&s_Dev);
+    ASSERT_TRUE(screens_GetShellHooks().IsDemoMode());
+    dlg_frontend_options* pFront = dynamic_cast<dlg_frontend_options*>(dlg_OpenScreen("frontend options", 0x15));
+    ASSERT_NE(pFront, nullptr);
+    EXPECT_TRUE(pFront->GetButton(5)->GetFlag(WF_VISIBLE));
+    EXPECT_FALSE(pFront->GetButton(5)->GetFlag(WF_STATIC));
+    m_pMgr->EndAllDialogs(m_pUser);
+    g_PauseMgr.SetPaused(TRUE, PAUSE_PAGE_OPTIONS);
+    dlg_pause_options* pPause = dynamic_cast<dlg_pause_options*>(dlg_OpenScreen("pause options", 0x15));
+    ASSERT_NE(pPause, nullptr);
+    EXPECT_TRUE(pPause->GetButton(5)->GetFlag(WF_VISIBLE));
 }
