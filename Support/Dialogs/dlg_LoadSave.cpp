@@ -2,6 +2,7 @@
 #include "Support/Dialogs/dlg_LoadSave.h"
 
 #include "Support/Dialogs/Boxes/DialogPattern.h"
+#include "Support/Dialogs/Boxes/dlg_MessageBox.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/Dialogs/dlg_PcLooks.h"

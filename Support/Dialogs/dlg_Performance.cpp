@@ -5,6 +5,7 @@
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Support/Dialogs/Boxes/DialogPattern.h"
+#include "Support/Dialogs/Boxes/dlg_MessageBox.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/Dialogs/dlg_PcLooks.h"
 #include "Support/Geometry/RenderInterface.h"
