@@ -17,6 +17,7 @@
 #include "Support/Dialogs/dlg_OptionMenus.h"
 #include "Support/Dialogs/dlg_Video.h"
 #include "Support/UI/ui_test_support.h"
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
 
 namespace
 {
@@ -143,12 +144,20 @@ TEST_F(video_screens, ListsModesAndAppliesTheSliderLive)
         s32 Slider;
         f32 Gamma;
     };
+    debug_capture Log;
     for (const row& r : {row{0, 0.5f}, row{150, 3.0f}, row{60, 1.5f}})
     {
         p->GetGammaSlider()->SetValue(r.Slider);
         Step();
         EXPECT_FLOAT_EQ(eng_GetGamma(), r.Gamma);
     }
+    // Without a display that takes the ramp the value is still kept, with
+    // one log line for the screen's life.
+    const std::string Text = Log.Get();
+    const std::string Line = "the display refuses the gamma ramp";
+    const size_t First = Text.find(Line);
+    EXPECT_NE(First, std::string::npos) << Text;
+    EXPECT_EQ(Text.find(Line, First + 1), std::string::npos) << Text;
     // Restore default: gamma 1.0 with the slider at 30, the first size kept.
     p->OnAccept(p->GetRestoreButton());
     EXPECT_FLOAT_EQ(eng_GetGamma(), 1.0f);
@@ -183,9 +192,11 @@ TEST_F(video_screens, KeepBoxTimesOutAndTheSizeReverts)
 {
     dlg_front_options_video_pc* p = Open<dlg_front_options_video_pc>("front options video pc", FALSE);
     ASSERT_NE(p, nullptr);
+    debug_capture Log;
     p->GetResolutionList()->SetSelection(2);
     p->OnAccept(p->GetApplyButton());
     ASSERT_NE(p->GetKeepBox(), nullptr);
+    EXPECT_TRUE(Log.Contains("Applying 1024x768 (Last Good 640x480, Initial 640x480)\n")) << Log.Get();
     EXPECT_EQ(g_EngState.ModeWidth, 1024);
     EXPECT_EQ(g_EngState.ModeHeight, 768);
     EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 2);
@@ -212,6 +223,8 @@ TEST_F(video_screens, KeepBoxTimesOutAndTheSizeReverts)
     EXPECT_EQ(g_EngState.ModeHeight, 480);
     EXPECT_EQ(p->GetLastGoodWidth(), 640);
     EXPECT_EQ(p->GetResolutionList()->GetSelection(), 0);
+    // The revert applies and keeps the last good size, logged as such.
+    EXPECT_TRUE(Log.Contains("LastGood 640x480 (was 640x480, Initial 640x480)\n")) << Log.Get();
 
     // Yes keeps the applied size.
     p->GetResolutionList()->SetSelection(2);
