@@ -18,6 +18,7 @@
 
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_screen.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
@@ -50,25 +51,9 @@ struct menubench_scene
 
     menubench_scene()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        HWND hWnd = nullptr;
-        pDev = d3dtest_CreateGLDevice(MENUBENCH_W, MENUBENCH_H, &hWnd);
+        pDev = benchscreen_CreateDevice(MENUBENCH_W, MENUBENCH_H);
         if (pDev == nullptr)
             return;
-        eng_state& E = g_EngState;
-        E.pd3dDevice = pDev;
-        E.bDeviceReady = 1;
-        E.DeviceVP = 1;
-        E.VPMode = 1;
-        E.Params.BackBufferWidth = MENUBENCH_W;
-        E.Params.BackBufferHeight = MENUBENCH_H;
-        view V;
-        V.SetViewport(0, 0, MENUBENCH_W - 1, MENUBENCH_H - 1);
-        eng_SetView(V, 0);
-        eng_ActivateView(0);
-        vram_Init();
-        draw_Init();
 
         // The UI art and the title images, also under the lower-case names
         // the resource paths ask for (no archive device here).
@@ -81,15 +66,7 @@ struct menubench_scene
             std::fprintf(stderr, "mainmenu_bench: %s\n", Error.c_str());
             return;
         }
-        for (const std::string& N : Names)
-        {
-            std::string Lower = N;
-            for (char& c : Lower)
-                c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-            std::error_code Ec;
-            if (Lower != N)
-                std::filesystem::copy_file(Dir + "/ui/" + N, Dir + "/ui/" + Lower, Ec);
-        }
+        benchscreen_LowerCaseCopies(Dir + "/ui", Names);
         g_RscMgr.SetRootPath((Dir + "/").c_str(), 1);
         pMgr = new ui_manager;
         g_UiMgr = pMgr;

@@ -1,6 +1,7 @@
 // Helpers shared by the test programs: scratch folders and fixture paths.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,34 @@ inline std::string Numbered(const char* pText, long long n)
     s += std::to_string(n);
     return s;
 }
+
+// An environment variable set for the object's life, then put back as it
+// was (unset when it was not set).
+class scoped_env
+{
+public:
+    scoped_env(const char* pName, const std::string& Value) : m_Name(pName)
+    {
+        const char* pOld = std::getenv(pName);
+        m_bHad = pOld != nullptr;
+        m_Old = pOld ? pOld : "";
+        setenv(pName, Value.c_str(), 1);
+    }
+    ~scoped_env()
+    {
+        if (m_bHad)
+            setenv(m_Name.c_str(), m_Old.c_str(), 1);
+        else
+            unsetenv(m_Name.c_str());
+    }
+    scoped_env(const scoped_env&) = delete;
+    scoped_env& operator=(const scoped_env&) = delete;
+
+private:
+    std::string m_Name;
+    std::string m_Old;
+    bool m_bHad = false;
+};
 
 std::vector<unsigned char> ReadFileBytes(const std::string& Path);
 bool WriteFileBytes(const std::string& Path, const void* pData, size_t Size);

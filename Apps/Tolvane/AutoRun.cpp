@@ -100,6 +100,7 @@ struct autorun_state
     bool bThumbnailWritten = false;
     bool bThumbnailTried = false;
     bool bRestored = false;
+    bool bSaveLoading = false;    // a level loaded for a save: its state comes back at its first step
     bool bWaitingForLoad = false; // a level run was ended: nothing until the next load
     bool bLevelFailed = false;    // an automated run whose level could not be opened
     char SavePath[1024] = {};
@@ -952,6 +953,8 @@ void autorun_OnAppInitDone()
     // An automated run reports the animations its characters asked for.
     animreq_SetRecording(autorun_IsActive());
     printf("dumkin: start-up (AppInit) done %.1f ms after start\n", s_Run.AppInitMs);
+    // The display settings the start-up read ("DisplaySettings.bin").
+    printf("dumkin: display gamma %.2f\n", double(eng_GetGamma()));
     fflush(stdout);
 }
 
@@ -1000,6 +1003,7 @@ void autorun_OnLoadLevelEnd(s32 Result)
         printf("dumkin: level script \"%s\", characters lit by at most %d lights\n", g_Main.pLevel->GetName(),
                npc_ri::s_GatherLimit);
     fflush(stdout);
+    s_Run.bSaveLoading = Result && s_Run.bKeys && g_FrontEndMgr.IsLoadingSave();
     // The recorded controls drive the first run of the level from its first frame.
     if (Result && s_Run.LoadCount == 1 && !s_Run.Input.empty())
         wembleplayback_Start(s_Run.Input);
@@ -1129,6 +1133,16 @@ void autorun_OnLevelFrame()
         fflush(stdout);
     }
     s_Run.RunFrames++;
+    // A recorded key run that loaded a save (Continue, the load screen):
+    // where the restored state put the player.
+    if (s_Run.bSaveLoading && !g_RestoreStatePending && g_pWemble)
+    {
+        s_Run.bSaveLoading = false;
+        const vector3& P = g_pWemble->GetPosition();
+        printf("dumkin: program frame %d: save loaded, player at %.1f %.1f %.1f\n", autorun_ProgramFrame(), P.x, P.y,
+               P.z);
+        fflush(stdout);
+    }
     if (s_Run.RunIndex == 0 && autorun_IsActive())
         s_Combat.AudioAt.push_back(mix_GetFramesRendered());
     wembleplayback_Advance();

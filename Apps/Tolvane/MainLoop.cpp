@@ -2,6 +2,7 @@
 // then front end, LoadLevel, RunLevel and UnloadLevel until the user quits;
 // within RunLevel the frame (cap, pause and debug keys, logic, drawing order,
 // fades, screen captures). Main thread only.
+#include "Apps/Tolvane/KeyPlayback.h"
 #include "Apps/Tolvane/Main.h"
 
 #include <cstdio>

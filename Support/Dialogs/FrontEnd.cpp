@@ -15,6 +15,9 @@
 #include "Support/Dialogs/dlg_BuySale.h"
 #include "Support/Dialogs/dlg_Controls.h"
 #include "Support/Dialogs/dlg_Credits.h"
+#include "Support/Dialogs/dlg_LoadSave.h"
+#include "Support/Dialogs/dlg_Performance.h"
+#include "Support/Dialogs/dlg_Video.h"
 #include "Support/Dialogs/dlg_MainMenu.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
 #include "Support/Dialogs/dlg_Summary.h"
@@ -80,14 +83,14 @@ const dlg_class_slot s_FrontEndClasses[] = {
     {"buy sale", dlg_buy_sale::GetTemplate(), dlg_Creator<dlg_buy_sale>},
     {"mcmessage", dlg_mcmessage::GetTemplate(), dlg_Creator<dlg_mcmessage>},
     {"credits", dlg_credits::GetTemplate(), dlg_Creator<dlg_credits>},
-    {"front options video pc", nullptr, nullptr},
+    {"front options video pc", dlg_video_base::GetTemplate(), dlg_Creator<dlg_front_options_video_pc>},
     {"front controls menu", dlg_front_controls_menu::GetTemplate(), dlg_Creator<dlg_front_controls_menu>},
     {"frontend keyboard controls", dlg_frontend_keyboard_controls::GetTemplate(),
      dlg_Creator<dlg_frontend_keyboard_controls>},
     {"frontend gamepad controls", dlg_frontend_gamepad_controls::GetTemplate(),
      dlg_Creator<dlg_frontend_gamepad_controls>},
-    {"front performance pc", nullptr, nullptr},
-    {"front load game pc", nullptr, nullptr},
+    {"front performance pc", dlg_performance_base::GetTemplate(), dlg_Creator<dlg_front_performance_pc>},
+    {"front load game pc", dlg_front_load_game_pc::GetTemplate(), dlg_Creator<dlg_front_load_game_pc>},
     {"outro screen", dlg_outro_screen::GetTemplate(), dlg_Creator<dlg_outro_screen>},
 };
 
@@ -446,6 +449,10 @@ void FrontEnd_Mgr::Update(f32)
         m_CurrentChapter = -1;
         g_SaveMgr.Reset();
         dlg_CloseTop();
+        // Leaving a level through the pause ends with the game's UI user
+        // switched off (the resume does that): the menu must take input.
+        if (g_UiMgr && g_UiUser)
+            g_UiMgr->EnableUser(g_UiUser, TRUE);
         SetState(FE_STATE_MAIN_MENU_WAIT);
         OpenFrontEndDialog("main menu", 5);
         m_bNewGame = FALSE;

@@ -17,8 +17,11 @@
 #include "Support/Dialogs/QuestItemPopup.h"
 #include "Support/Dialogs/dlg_Controls.h"
 #include "Support/Dialogs/dlg_Inventory.h"
+#include "Support/Dialogs/dlg_LoadSave.h"
 #include "Support/Dialogs/dlg_OptAudio.h"
+#include "Support/Dialogs/dlg_Performance.h"
 #include "Support/Dialogs/dlg_QuestLog.h"
+#include "Support/Dialogs/dlg_Video.h"
 #include "Support/Dialogs/dlg_OptionMenus.h"
 #include "Support/Dialogs/dlg_PickLock.h"
 #include "Support/Dialogs/dlg_Summary.h"
@@ -82,14 +85,14 @@ const dlg_class_slot s_PauseClasses[] = {
     {"options audio", dlg_OptAudio::GetTemplate(), dlg_Creator<dlg_OptAudio>},
     {"options camera", dlg_OptCamera::GetTemplate(), dlg_Creator<dlg_OptCamera>},
     {"text box", dlg_TextBox::GetTemplate(), dlg_Creator<dlg_TextBox>},
-    {"save game pc", nullptr, nullptr},
-    {"options video pc", nullptr, nullptr},
+    {"save game pc", dlg_save_game_pc::GetTemplate(), dlg_Creator<dlg_save_game_pc>},
+    {"options video pc", dlg_video_base::GetTemplate(), dlg_Creator<dlg_options_video_pc>},
     {"options controls menu", dlg_OptControlsMenu::GetTemplate(), dlg_Creator<dlg_OptControlsMenu>},
     {"options keyboard controls", dlg_options_keyboard_controls::GetTemplate(),
      dlg_Creator<dlg_options_keyboard_controls>},
     {"options gamepad controls", dlg_options_gamepad_controls::GetTemplate(),
      dlg_Creator<dlg_options_gamepad_controls>},
-    {"options performance pc", nullptr, nullptr},
+    {"options performance pc", dlg_performance_base::GetTemplate(), dlg_Creator<dlg_options_performance_pc>},
     {"quick tips pc", dlg_quick_tips_pc::GetTemplate(), dlg_Creator<dlg_quick_tips_pc>},
 };
 

@@ -186,7 +186,8 @@ s32 dlg_frontend_options::Create(ui_user* pUser, ui_manager* pManager, const ui_
     const s32 Result = ui_dialog::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
     for (s32 i = 0; i < 6; i++)
         m_pButton[i] = FindChild(i);
-    if (screens_GetShellHooks().IsDemoMode())
+    // The performance screens are the developer's in the demo.
+    if (screens_GetShellHooks().IsDemoMode() && !screens_GetShellHooks().IsDevMode())
         dlg_HideControl(m_pButton[FEOPT_PERFORMANCE]);
     GotoControl(m_pButton[FEOPT_AUDIO]);
     return Result;
@@ -312,7 +313,7 @@ s32 dlg_pause_options::Create(ui_user* pUser, ui_manager* pManager, const ui_dia
     for (s32 i = 0; i < 8; i++)
         m_pButton[i] = FindChild(i);
     const screens_shell_hooks& Shell = screens_GetShellHooks();
-    if (Shell.IsDemoMode())
+    if (Shell.IsDemoMode() && !Shell.IsDevMode())
         dlg_HideControl(m_pButton[PAUSEBTN_PERFORMANCE]);
     if (!Shell.IsDevMode())
         dlg_HideControl(m_pButton[PAUSEBTN_SYSTEM_MENU]);

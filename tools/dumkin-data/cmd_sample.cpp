@@ -205,6 +205,38 @@ bool sample_Strings(const fs::path& Root)
         };
         for (const auto& M : s_PausePages)
             Entries.push_back({M[0], sample_U16(bFre ? M[2] : M[1]), {}});
+        // The save, load, video and performance screens.
+        static const char* const s_PcScreens[][3] = {
+            {"IDS_LOAD_GAME_PC", "Load Game", "Charger une partie"},
+            {"IDS_SAVE_GAME_PC", "Save Game", "Sauvegarder"},
+            {"IDS_LOAD_PC", "Load", "Charger"},
+            {"IDS_DELETE_PC", "Delete", "Supprimer"},
+            {"IDS_CANCEL_PC", "Cancel", "Annuler"},
+            {"IDS_QUICK_SAVE_PC", "Quick Save", "Sauvegarde rapide"},
+            {"IDS_SAVE_PC", "Save", "Sauvegarder"},
+            {"IDS_NEW_GAME", "New Save", "Nouvelle sauvegarde"},
+            {"IDS_FILE_OVERWRITE", "Save over this game?", "Remplacer cette sauvegarde ?"},
+            {"IDS_FILE_DELETE", "Delete this saved game?", "Supprimer cette sauvegarde ?"},
+            {"IDS_OPTIONS_VIDEO_PC_GAMMA", "Gamma", "Gamma"},
+            {"IDS_OPTIONS_VIDEO_PC_RESOLUTION", "Resolution", "Résolution"},
+            {"IDS_APPLY", "Apply", "Appliquer"},
+            {"IDS_KEEP_RESOLUTION", "Keep this resolution?", "Garder cette résolution ?"},
+            {"IDS_PERFORMANCE_SCREEN", "Performance", "Performances"},
+            {"IDS_SETTING", "Setting", "Réglage"},
+            {"IDS_LOD", "Detail", "Détail"},
+            {"IDS_DECIMATION", "Decimation", "Simplification"},
+            {"IDS_EFFECTS", "Effects", "Effets"},
+            {"IDS_CLIP_PLANE", "View Distance", "Distance de vue"},
+            {"IDS_TEXTURE_QUALITY", "Texture Quality", "Qualité des textures"},
+            {"IDS_LIGHTING_QUALITY", "Lights", "Lumières"},
+            {"IDS_SHADOWS", "Shadows", "Ombres"},
+            {"IDS_OPTIONS_PERFORMANCE_BEST", "Best Quality", "Meilleure qualité"},
+            {"IDS_OPTIONS_PERFORMANCE_BALANCED", "Balanced", "Équilibré"},
+            {"IDS_OPTIONS_PERFORMANCE_FASTEST", "Fastest", "Le plus rapide"},
+            {"IDS_CUSTOM", "Custom", "Personnalisé"},
+        };
+        for (const auto& M : s_PcScreens)
+            Entries.push_back({M[0], sample_U16(bFre ? M[2] : M[1]), {}});
         std::string Error;
         if (!tool_StringsWrite((Dir / "ui_strings.bin").string().c_str(), Entries, Error))
             return sample_Fail(Error);

@@ -500,7 +500,6 @@ const program_hook_table s_Tables[] = {
 
 // Each later subsystem empties its part of this list as it installs the member.
 const program_unbuilt_member s_Unbuilt[] = {
-    {"interact_services.OpenSaveGame", "the save page (game screens)"},
     {"trigger_world_hooks.pSetGasBurstParameters", "the level scripts"},
     {"trigger_world_hooks.pOpenInfoMessage", "the information pop-ups (game screens)"},
 };

@@ -9,6 +9,7 @@
 #include "Support/AI/PhysController.h"
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
+#include "Support/Dialogs/PauseMgr.h"
 #include "Support/Levels/Level.h"
 #include "Support/Levels/Scripts/MineCartRide.h"
 #include "Support/ObjectMgr/Object.h"
@@ -916,6 +917,8 @@ interact_services wire_MakeInteractServices()
     interact_services S;
     S.CollectPickup = wire_CollectPickup;
     S.OpenPickLock = wire_InteractOpenPickLock;
+    // A used save pedestal pauses the game on the save screen.
+    S.OpenSaveGame = [] { g_PauseMgr.OpenSaveGame(); };
     return S;
 }
 

@@ -1,0 +1,368 @@
+// The load screen over 100 saves, each with its 200 x 150 picture, at
+// 640 x 480 on a headless GL context (SDL's offscreen driver and Mesa):
+// - opening: "front load game pc" opened (the store rescans the folder,
+//   reading every save's head, and the list is filled), its first update
+//   (the newest save's picture loaded) and its first frame drawn;
+// - stepping: one frame while the selection moves to the next save: its
+//   update (that save's picture loaded) and the frame drawn.
+// The reference does the same reads plainly: the folder listed, each save's
+// head read and parsed, the list sorted newest first, the picture loaded
+// and registered, and the picture drawn as one sprite over a cleared frame.
+// Both sides are checked to agree (the same names in the same order, the
+// same picture) before timing. Wall time; after the table the program prints
+// the figures with their targets (opening under 300 ms, a step under 2 ms).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bench_check.h"
+#include "bench_ratio.h"
+#include "bench_screen.h"
+
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
+#include "Quendle/Bravik/Linux/lx_reference.h"
+#include "Support/Dialogs/Boxes/DialogPattern.h"
+#include "Support/Dialogs/FrontEnd.h"
+#include "Support/Dialogs/dlg_LoadSave.h"
+#include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/UI/UIManager.h"
+#include "Support/UI/ui_controls.h"
+#include "geom_writer.h"
+#include "q_bitmap.h"
+#include "q_file.h"
+#include "q_memory.h"
+#include "ui_art.h"
+
+namespace
+{
+constexpr s32 LSBENCH_W = 640;
+constexpr s32 LSBENCH_H = 480;
+constexpr s32 LSBENCH_SAVES = 100;
+constexpr f32 LSBENCH_STEP = 0.0333444f;
+
+s64 s_LsBenchClock = 1000;
+
+struct lsbench_scene
+{
+    IDirect3DDevice8* pDev = nullptr;
+    std::string Dir;
+    ui_manager* pMgr = nullptr;
+    bool bReady = false;
+
+    lsbench_scene()
+    {
+        Dir = (std::filesystem::temp_directory_path() / ("dumkin_loadsave_bench_" + std::to_string(getpid())))
+                  .string();
+        setenv("XDG_DATA_HOME", (Dir + "/share").c_str(), 1);
+        pDev = benchscreen_CreateDevice(LSBENCH_W, LSBENCH_H);
+        if (pDev == nullptr)
+            return;
+        std::string Error;
+        std::vector<std::string> Names;
+        if (!uiart_WriteAll(Dir + "/ui", Error, &Names))
+        {
+            std::fprintf(stderr, "loadsave_bench: %s\n", Error.c_str());
+            return;
+        }
+        benchscreen_LowerCaseCopies(Dir + "/ui", Names);
+        g_RscMgr.SetRootPath((Dir + "/").c_str(), 1);
+        pMgr = new ui_manager;
+        g_UiMgr = pMgr;
+        pMgr->Init();
+        pMgr->EnableUser(g_UiUser, TRUE);
+        pMgr->MouseEnabled = FALSE;
+        static const dlg_class_slot s_Slots[] = {
+            {"front load game pc", dlg_front_load_game_pc::GetTemplate(), dlg_Creator<dlg_front_load_game_pc>},
+        };
+        dlg_RegisterClasses(pMgr, s_Slots, 1, "loadsave_bench");
+
+        // 100 saves the game's own writer makes, each at its own time and
+        // with a picture of its own colour.
+        g_LoadSaveMgr.SetTimeSourceForTests([] { return s_LsBenchClock; });
+        g_LoadSaveMgr.Refresh();
+        for (s32 i = 0; i < LSBENCH_SAVES; i++)
+        {
+            g_FrontEndMgr.SetCurrentChapter(i % 12);
+            s_LsBenchClock = 1000 + 37 * i;
+            if (!g_LoadSaveMgr.Save(g_LoadSaveMgr.GetSlotCount()))
+                return;
+            char Thumb[1200];
+            if (!g_LoadSaveMgr.GetThumbnailPath(0, Thumb, sizeof(Thumb)))
+                return;
+            const uint32_t Colour = 0xFF000000u | (uint32_t(i * 2) << 16) | (uint32_t(255 - i * 2) << 8) | 0x40u;
+            if (!tool_TextureWrite(Thumb, 200, 150, std::vector<uint32_t>(200 * 150, Colour)))
+                return;
+        }
+        g_LoadSaveMgr.Refresh();
+        bReady = g_LoadSaveMgr.GetSlotCount() == LSBENCH_SAVES;
+    }
+
+    ~lsbench_scene()
+    {
+        std::error_code Ec;
+        if (!Dir.empty())
+            std::filesystem::remove_all(Dir, Ec);
+    }
+
+    void Frame()
+    {
+        pDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        g_EngState.bInScene = 0;
+        pMgr->Render();
+        pDev->EndScene();
+        g_EngState.bInScene = 0;
+        lxgl_Finish();
+    }
+
+    // Opening to the first frame; the screen stays open.
+    dlg_front_load_game_pc* Open()
+    {
+        auto* p = dynamic_cast<dlg_front_load_game_pc*>(dlg_OpenScreen("front load game pc", 0x15));
+        pMgr->Update(LSBENCH_STEP);
+        Frame();
+        return p;
+    }
+    void Close() { pMgr->EndAllDialogs(g_UiUser); }
+
+    // One frame with the selection on the next save.
+    void Step(dlg_front_load_game_pc& Screen)
+    {
+        ui_listbox* pList = Screen.GetList();
+        pList->SetSelection((pList->GetSelection() + 1) % pList->GetCount());
+        pMgr->Update(LSBENCH_STEP);
+        Frame();
+    }
+};
+
+lsbench_scene& lsbench_Scene()
+{
+    static lsbench_scene s_Scene;
+    return s_Scene;
+}
+
+// The plain reading: every ".dumkin" file of the folder, its head parsed,
+// newest first; then one save's picture loaded and drawn.
+struct lsbench_plain_save
+{
+    std::string File;
+    std::string Name;
+    s64 Time;
+};
+
+std::vector<lsbench_plain_save> lsbench_PlainList()
+{
+    std::vector<lsbench_plain_save> Out;
+    const std::string Folder = g_LoadSaveMgr.GetFolder();
+    std::error_code Ec;
+    std::vector<u8> Head(size_t(4 + SAVE_MAX_STORED_NAME + 1 + SAVE_HEADER_BYTES));
+    for (const auto& Entry : std::filesystem::directory_iterator(Folder, Ec))
+    {
+        const std::string Name = Entry.path().filename().string();
+        if (Name.size() < 7 || Name.compare(Name.size() - 7, 7, ".dumkin") != 0)
+            continue;
+        const std::string Path = Folder + "/" + Name;
+        Q_FILE* pFile = q_fopen(Path.c_str(), "rb");
+        if (!pFile)
+            continue;
+        const s32 Length = q_flength(pFile);
+        const s32 Want = std::min<s32>(Length, s32(Head.size()));
+        const s32 Have = q_fread(Head.data(), 1, Want, pFile);
+        q_fclose(pFile);
+        save_file_head H;
+        if (Have == Want && savefile_ParseHead(Head.data(), Have, Length, Path.c_str(), &H))
+            Out.push_back({Path, H.DisplayName, H.Header.SaveTime});
+    }
+    std::stable_sort(Out.begin(), Out.end(),
+                     [](const lsbench_plain_save& a, const lsbench_plain_save& b) { return a.Time > b.Time; });
+    return Out;
+}
+
+struct lsbench_plain_picture
+{
+    qbitmap Bitmap;
+    bool bRegistered = false;
+    void Load(const lsbench_plain_save& Save)
+    {
+        Release();
+        const std::string Thumb = Save.File.substr(0, Save.File.size() - 7) + ".qbmp";
+        if (Bitmap.Load(Thumb.c_str()))
+            bRegistered = vram_Register(&Bitmap) > 0;
+    }
+    void Release()
+    {
+        if (bRegistered)
+            vram_Unregister(&Bitmap);
+        bRegistered = false;
+        Bitmap.Kill();
+    }
+    void Draw(IDirect3DDevice8* pDev)
+    {
+        pDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        pDev->BeginScene();
+        if (bRegistered)
+        {
+            draw_Begin(DRAW_SPRITES, DRAW_2D | DRAW_TEXTURED | DRAW_USE_ALPHA | DRAW_NO_ZBUFFER);
+            draw_SetTexture(Bitmap);
+            draw_Sprite(vector3(86.0f, 101.0f, 0.5f), vector2(200.0f, 150.0f), qcolor(255, 255, 255, 255));
+            draw_End();
+        }
+        pDev->EndScene();
+        lxgl_Finish();
+    }
+};
+
+// Before timing: the screen lists the saves the plain reading finds, in the
+// same order, and the picture it loads for the selected save is the one the
+// plain reading loads (same size, same pixels), on opening and after a step.
+BENCH_CHECK(load_screen)
+{
+    lsbench_scene& S = lsbench_Scene();
+    if (!S.bReady)
+        return bench_Verdict(true, "no OpenGL context or no saves: nothing drawn and nothing timed");
+    const std::vector<lsbench_plain_save> Plain = lsbench_PlainList();
+    dlg_front_load_game_pc* p = S.Open();
+    if (!p)
+        return bench_Verdict(false, "the load screen did not open");
+    ui_listbox* pList = p->GetList();
+    bool bNames = pList->GetCount() == s32(Plain.size());
+    for (s32 i = 0; bNames && i < pList->GetCount(); i++)
+    {
+        pList->SetSelection(i);
+        bNames = qwstring(pList->GetSelectedText()) == qwstring(Plain[size_t(i)].Name.c_str());
+    }
+    pList->SetSelection(0);
+    S.pMgr->Update(LSBENCH_STEP);
+    bool bPictures = true;
+    lsbench_plain_picture Ref;
+    for (s32 k = 0; k < 2 && bPictures; k++)
+    {
+        const s32 Sel = pList->GetSelection();
+        Ref.Load(Plain[size_t(Sel)]);
+        const qbitmap* pShown = g_LoadSaveMgr.GetThumbnail();
+        bPictures = pShown && pShown->GetWidth() == Ref.Bitmap.GetWidth() &&
+                    pShown->GetHeight() == Ref.Bitmap.GetHeight() &&
+                    pShown->GetDataSize() == Ref.Bitmap.GetDataSize() &&
+                    std::memcmp(pShown->GetData(), Ref.Bitmap.GetData(), size_t(Ref.Bitmap.GetDataSize())) == 0;
+        S.Step(*p);
+    }
+    Ref.Release();
+    S.Close();
+    return bench_Verdict(bNames && bPictures, "%d saves listed, %zu found plainly%s; pictures %s",
+                         pList ? LSBENCH_SAVES : 0, Plain.size(), bNames ? ", the same names in the same order" : ", OTHERS",
+                         bPictures ? "the same" : "DIFFER");
+}
+
+void BM_open_engine(benchmark::State& state)
+{
+    lsbench_scene& S = lsbench_Scene();
+    if (!S.bReady)
+    {
+        state.SkipWithError("no OpenGL context or no saves");
+        return;
+    }
+    for (auto _ : state)
+    {
+        S.Open();
+        state.PauseTiming();
+        S.Close();
+        state.ResumeTiming();
+    }
+}
+
+void BM_open_plain(benchmark::State& state)
+{
+    lsbench_scene& S = lsbench_Scene();
+    if (!S.bReady)
+    {
+        state.SkipWithError("no OpenGL context or no saves");
+        return;
+    }
+    lsbench_plain_picture Picture;
+    for (auto _ : state)
+    {
+        const std::vector<lsbench_plain_save> List = lsbench_PlainList();
+        Picture.Load(List.front());
+        Picture.Draw(S.pDev);
+    }
+    Picture.Release();
+}
+
+void BM_step_engine(benchmark::State& state)
+{
+    lsbench_scene& S = lsbench_Scene();
+    if (!S.bReady)
+    {
+        state.SkipWithError("no OpenGL context or no saves");
+        return;
+    }
+    dlg_front_load_game_pc* p = S.Open();
+    for (auto _ : state)
+        S.Step(*p);
+    S.Close();
+}
+
+void BM_step_plain(benchmark::State& state)
+{
+    lsbench_scene& S = lsbench_Scene();
+    if (!S.bReady)
+    {
+        state.SkipWithError("no OpenGL context or no saves");
+        return;
+    }
+    const std::vector<lsbench_plain_save> List = lsbench_PlainList();
+    lsbench_plain_picture Picture;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        i = (i + 1) % List.size();
+        Picture.Load(List[i]);
+        Picture.Draw(S.pDev);
+    }
+    Picture.Release();
+}
+
+BENCHMARK(BM_open_engine)->Name("open/engine")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_open_plain)->Name("open/plain")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_step_engine)->Name("step/engine")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_step_plain)->Name("step/plain")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void lsbench_PrintFigures(const bench_ratio_reporter& Reporter)
+{
+    const double oe = Reporter.Time("open/engine"), op = Reporter.Time("open/plain");
+    const double se = Reporter.Time("step/engine"), sp = Reporter.Time("step/plain");
+    if (oe <= 0 || op <= 0 || se <= 0 || sp <= 0)
+        return;
+    std::printf("\nLoad screen over %d saves with 200 x 150 pictures at %d x %d (wall time):\n", LSBENCH_SAVES,
+                LSBENCH_W, LSBENCH_H);
+    std::printf("  opening to the first frame   %.3f ms (target under 300 ms), plain reads %.3f ms, ratio %.2f\n", oe,
+                op, oe / op);
+    std::printf("  a frame stepping the list    %.3f ms (target under 2 ms), plain reads %.3f ms, ratio %.2f\n", se,
+                sp, se / sp);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    q_Init();
+    if (const int Exit = bench_CheckFirst(); Exit >= 0)
+        return Exit;
+    bench_ratio_reporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    lsbench_PrintFigures(Reporter);
+    benchmark::Shutdown();
+    return 0;
+}

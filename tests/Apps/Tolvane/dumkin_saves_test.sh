@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Runs the real program headless through a recorded game with saves: New
+# opens "Ch00_SlumberField"; the player turns to its save pedestal, runs to
+# it and uses it (the save screen pauses the game); Quick Save writes the
+# first save with its picture and resumes; using the pedestal again lists
+# "New Save" and that save, and choosing the save shows its picture (two
+# captured frames: the list before and after). Back resumes; Escape, Exit,
+# Yes leave for the main menu, whose Continue loads the newest save: the
+# player stands at the pedestal again. Then, with /dev, the video and
+# performance screens: a gamma change and the presets' file written, and the
+# gamma kept into a second run.
+# Usage: dumkin_saves_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+cd "$work/data"
+
+# Program frames: 30 New; 40-47 turn right to face the pedestal, 50-79 run
+# to it, 85 use it; 95 Quick Save; 105 use it again; 112-120 down to the
+# list, 124 take the list, 128 down to the save, 132 let go of the list;
+# 140 Back; 150 Escape, 170 Exit, 180-190 Yes; 240 up to Continue, 250 take
+# it. The fixed logic steps of a run with /frames keep the walk the same;
+# the second run of the level ends the program after its 250 frames.
+keys="0:/30:KBD_RETURN/32:/40:KBD_RIGHT/48:/50:KBD_UP/80:/85:KBD_RETURN/87:/95:KBD_RETURN/97:"
+keys="$keys/105:KBD_RETURN/107:/112:KBD_DOWN/114:/116:KBD_DOWN/118:/120:KBD_DOWN/122:/124:KBD_RETURN/126:"
+keys="$keys/128:KBD_DOWN/130:/132:KBD_RETURN/134:/140:KBD_ESCAPE/142:/150:KBD_ESCAPE/152:/170:KBD_RETURN/172:"
+keys="$keys/180:KBD_LEFT/182:/190:KBD_RETURN/192:/240:KBD_UP/242:/250:KBD_RETURN/252:"
+timeout 240 "$game" /keys "$keys" /frames 250 /shots 126,136 /capture "$work/shot" /cues "$work/cues.txt" \
+    > "$work/out.txt" 2> "$work/err.txt"
+status=$?
+grep -E '^dumkin: (frame [0-9]+: (save pedestal|player stands)|front end state|level "|paused|resumed|program frame [0-9]+: save)' \
+    "$work/out.txt"
+check "the run exits 0 (status $status)" test "$status" -eq 0
+check_data_log "$work/err.txt"
+check "New loads the dream" grep -q '^dumkin: level "Ch00_SlumberField" loaded' "$work/out.txt"
+check "the pedestal is used" grep -q -E '^dumkin: frame [0-9]+: save pedestal "SavePedestal" used' "$work/out.txt"
+check "the save screen pauses the game at the pedestal" grep -q '^dumkin: paused at frame 85, 0 ladybugs$' "$work/out.txt"
+check "Quick Save resumes the game" grep -q '^dumkin: resumed at frame 9[5-9], 0 ladybugs$' "$work/out.txt"
+check "Quick Save is heard" grep -q '^95 Play OptionSelect$' "$work/cues.txt"
+saves="$work/share/The Dumkin Demo"
+check "one save with its picture" test "$(ls "$saves" | tr '\n' '|')" = "Slumberfield - 1.dumkin|Slumberfield - 1.qbmp|"
+check "the save dumps" "$tool" save dump "$saves/Slumberfield - 1.dumkin"
+
+# The save's picture fills 200 x 150 at (70, 85) of the screen (86, 101 on
+# the 640 x 480 frame) once the save is chosen; with "New Save" chosen the
+# dimmed level shows there. Far from it (the frame's rim) nothing changes.
+region_mean() { # FILE X0 Y0 X1 Y1: the mean brightness of the rectangle
+    tga_pixels "$1" | awk -v a="$2" -v b="$3" -v c="$4" -v d="$5" \
+        '$1 >= a && $1 < c && $2 >= b && $2 < d { s += $3 + $4 + $5; n++ } END { printf "%d\n", n ? s / n : -1 }'
+}
+before=$(region_mean "$work/shot126.tga" 96 111 276 241)
+after=$(region_mean "$work/shot136.tga" 96 111 276 241)
+rim_before=$(region_mean "$work/shot126.tga" 0 0 640 12)
+rim_after=$(region_mean "$work/shot136.tga" 0 0 640 12)
+check "choosing the save shows its picture (brightness $before -> $after)" test "$((after - before))" -ge 40
+check "the rest of the frame stays (rim $rim_before, $rim_after)" test "$rim_before" -eq "$rim_after"
+
+# Exit, Yes: the main menu; Continue loads the save: the player stands where
+# he saved, at the pedestal.
+check "Exit, Yes leaves for the main menu" grep -q -E '^dumkin: front end state 10 -> 5 at frame' "$work/out.txt"
+check "Continue leaves the main menu for the save's level" grep -q -E '^dumkin: front end state 6 -> 10 at frame 250$' "$work/out.txt"
+check "the level loads again" test "$(grep -c '^dumkin: level "Ch00_SlumberField" loaded' "$work/out.txt")" -eq 2
+stood=$(grep -E '^dumkin: frame [0-9]+: player stands at' "$work/out.txt" | tail -1 | sed -E 's/.* at //')
+landed=$(sed -n -E 's/^dumkin: program frame [0-9]+: save loaded, player at //p' "$work/out.txt")
+check "Continue lands where he saved (saved at ${stood:-?}, landed at ${landed:-?})" test -n "$landed" -a "$landed" = "$stood"
+check "that is at the pedestal" awk -v p="$landed" \
+    'BEGIN { split(p, c, " "); exit !(c[1] > -330 && c[1] < -200 && c[3] > -600 && c[3] < -440) }'
+
+# The settings screens with /dev (which shows Performance): Options, Video,
+# up to the gamma slider, three steps right (30 to 60: gamma 1.5), down to
+# Done; then Performance, down to its Done. Video's Done writes the display
+# settings, Performance's Done the 44-byte performance file with the preset
+# it opened on (balanced). A second run starts with the gamma kept.
+set_dir="$work/settings"
+mkdir -p "$set_dir/cfg" "$set_dir/share" "$set_dir/run"
+chmod 700 "$set_dir/run"
+keys="0:/10:KBD_DOWN/12:/20:KBD_RETURN/22:/30:KBD_DOWN/32:/40:KBD_RETURN/42:"
+keys="$keys/50:KBD_UP/52:/54:KBD_UP/56:/58:KBD_UP/60:/62:KBD_UP/64:/70:KBD_RIGHT/72:/74:KBD_RIGHT/76:/78:KBD_RIGHT/80:"
+keys="$keys/90:KBD_DOWN/92:/94:KBD_DOWN/96:/98:KBD_DOWN/100:/102:KBD_DOWN/104:/110:KBD_RETURN/112:"
+keys="$keys/120:KBD_DOWN/122:/124:KBD_DOWN/126:/128:KBD_DOWN/130:/140:KBD_RETURN/142:"
+keys="$keys/150:KBD_DOWN/152:/154:KBD_DOWN/156:/158:KBD_DOWN/160:/166:KBD_RETURN/168:/200:EXIT"
+run_settings() { # NAME SWITCHES...
+    local name=$1
+    shift
+    XDG_CONFIG_HOME="$set_dir/cfg" XDG_DATA_HOME="$set_dir/share" XDG_RUNTIME_DIR="$set_dir/run" \
+        timeout 240 "$game" "$@" > "$set_dir/$name.txt" 2> "$set_dir/$name.err"
+    echo $?
+}
+status=$(run_settings first /dev /keys "$keys" /cues "$set_dir/cues.txt")
+check "settings: the run exits 0 (status $status)" test "$status" -eq 0
+check "settings: the options open" grep -q -E '^dumkin: front end state 6 -> 3 at frame 20$' "$set_dir/first.txt"
+check "settings: Video, its Done, Performance and its Done are heard" \
+    test "$(grep -c -E '^(40|110|140|166) Play OptionSelect$' "$set_dir/cues.txt")" -eq 4
+cfg="$set_dir/cfg/The Dumkin Demo"
+display=$(od -An -tf4 -N4 "$cfg/DisplaySettings.bin" 2> /dev/null | tr -d ' ')
+check "settings: the display settings keep gamma 1.5 (got ${display:-none})" test "$display" = "1.5"
+check "settings: the performance file has 44 bytes" test "$(stat -c %s "$cfg/PerformanceSettings2.bin" 2> /dev/null)" = 44
+preset=$(od -An -td4 -j40 -N4 "$cfg/PerformanceSettings2.bin" 2> /dev/null | tr -d ' ')
+check "settings: with the preset balanced (got ${preset:-none})" test "$preset" = 1
+status=$(run_settings again /keys "0:/10:EXIT")
+check "settings: the second run exits 0 (status $status)" test "$status" -eq 0
+check "settings: the second run starts with gamma 1.5" grep -q '^dumkin: display gamma 1.50$' "$set_dir/again.txt"
+
+if [ "$fail" -ne 0 ]; then
+    echo "--- output (last lines)"
+    tail -30 "$work/out.txt"
+    tail -20 "$work/err.txt"
+fi
+exit $fail
