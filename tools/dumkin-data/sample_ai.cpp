@@ -12,7 +12,7 @@
 // coin the player holds has him say so; the mayor's "Mayor Asks" gives the
 // hammer quest, and the hammer he picks up makes "Mayor Thanks" the mayor's
 // next conversation. The guard's death plays the
-// short cinema "Guard Down" (a still view of the gate), fades the screen to
+// short cinema "Guard Down" (the ring at the gate flares), fades the screen to
 // black and back, lights the shock ring, starts a hum by the guard's posts
 // (the first steps from the start switch it off) and holds the mayor still
 // until the cinema has finished; the mayor's thanks finish the hammer quest;
@@ -50,13 +50,14 @@ u64 aisample_FirstOfType(const level_fixture& Level, const std::string& Type)
     return 0;
 }
 
-// "Guard Down": three seconds of a still view of the gate where the ring
-// lights, with the letterbox bars; not skippable, so it plays whole.
+// "Guard Down": the shock ring at the gate flares for three seconds. It
+// takes neither the camera nor the player's control (not cinematic), so the
+// fight's aftermath plays on around it; not skippable, so it plays whole.
 level_cinema_desc aisample_GuardDownCinema(u64 Ring)
 {
     level_cinema_desc D;
     D.Name = "Guard Down";
-    D.Flags = {{"Cinematic", 1},     {"Letterbox", 1},     {"Skippable", 0},  {"PopAtEnd", 1},
+    D.Flags = {{"Cinematic", 0},     {"Letterbox", 0},     {"Skippable", 0},  {"PopAtEnd", 0},
                {"HasIntroTrans", 0}, {"HasOutroTrans", 0}, {"Repeatable", 0}, {"SubtitleInBox", 0}};
     D.Duration = 3.0;
     level_cinema_shot Shot;
@@ -67,18 +68,13 @@ level_cinema_desc aisample_GuardDownCinema(u64 Ring)
     level_cinema_sync Start;
     Start.Name = "Shot 0 Start";
     D.SyncPoints = {Start};
-    level_cinema_action View;
-    View.Type = 4;
-    View.Name = "Gate View";
-    View.Duration = View.DefaultLength = 3.0;
-    View.FinishShot = true;
-    View.Keys = {{"CameraType", level_CinemaInt(1)},
-                 {"Target", level_CinemaGuid(Ring)},
-                 {"Relative", level_CinemaInt(1)},
-                 {"StartOffset", level_CinemaVec(0, 200, -450)},
-                 {"EndOffset", level_CinemaVec(0, 260, -420)},
-                 {"TargetOffset", level_CinemaVec(0, 60, 0)}};
-    D.Actions = {View};
+    level_cinema_action Flare;
+    Flare.Type = 12;
+    Flare.Name = "Ring Flares";
+    Flare.Duration = Flare.DefaultLength = 3.0;
+    Flare.FinishShot = true;
+    Flare.Keys = {{"FxObject", level_CinemaGuid(Ring)}, {"Expire", level_CinemaFloat(3.0)}};
+    D.Actions = {Flare};
     return D;
 }
 

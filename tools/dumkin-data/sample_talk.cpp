@@ -1,5 +1,5 @@
 // Sample part "talk": the hamlet's mayor and his conversations. The mayor
-// (the villager's kind, body and animations) stands a few steps north-east
+// (the villager's kind, body and animations) stands a few steps south-west
 // of the player's start (out of the way of the walks and views of the
 // program's other runs), facing him; using him starts "Mayor Asks", a
 // conversation staged around the player: the player is popped to a mark
@@ -34,16 +34,17 @@ bool talk_Build(sample_context& C)
     if (!pGlobals)
         return sample_PartFail("talk: the globals object is missing");
 
-    // The mayor, north-east of the start and facing it (the yaw's forward is
-    // (sin, cos) in x and z), keeping to his spot.
+    // The mayor, south-west of the start, facing north (the yaw's forward is
+    // (sin, cos) in x and z, so a player north of him is in front of him, as
+    // a talk asks), keeping to his spot.
     const u64 Mayor = TALK_SAMPLE_GUID_BASE + 1;
     level_npc M;
     M.Guid = Mayor;
     M.CreatureType = "Dumkin";
-    M.Position[0] = 130;
-    M.Position[2] = -180;
+    M.Position[0] = -130;
+    M.Position[2] = -430;
     M.Name = "Mayor";
-    M.Fields = {level_FieldFloats("Rotation", {0, -133, 0}), level_FieldInt("Team", 0), level_FieldInt("Sleeps", 0),
+    M.Fields = {level_FieldFloats("Rotation", {0, 0, 0}), level_FieldInt("Team", 0), level_FieldInt("Sleeps", 0),
                 level_FieldFloat("MaxHitPoints", 10.0), level_FieldInt("CouragePts", 0),
                 level_FieldString("GeometryResource", "villager.npcgeom")};
     M.SenseFields = {level_FieldInt("ObjectFlags", 1)};
@@ -56,7 +57,7 @@ bool talk_Build(sample_context& C)
 
     // The smith's hammer, north of the mayor: no vacuum, so only a player who walks over it takes it.
     level_interact1_object Hammer = level_Interact1Object("Pickup", TALK_SAMPLE_GUID_BASE + 3, "Hammer",
-                                                          "i1_lever.rgeom", {150, 40, 0}, {0, 0, 0}, {1, 1, 1});
+                                                          "i1_lever.rgeom", {140, 40, -118}, {0, 0, 0}, {1, 1, 1});
     Hammer.Values.push_back(level_W1Text("Type", "Hammer"));
     Hammer.Values.push_back(level_W1("Amount", {1}));
     Hammer.Values.push_back(level_W1("RotatesSlowly", {1}));
@@ -71,7 +72,7 @@ bool talk_Build(sample_context& C)
 
     // Where the player is put for the talk: between the start and the mayor.
     const u64 Mark = TALK_SAMPLE_GUID_BASE + 2;
-    Town.Objects.push_back(level_Volume(Mark, "MayorTalkMark", {65, 0, -240}, {20, 50, 20}, {0, 0, 0}, ""));
+    Town.Objects.push_back(level_Volume(Mark, "MayorTalkMark", {-70, 0, -340}, {20, 50, 20}, {0, 0, 0}, ""));
 
     level_conversation Ask;
     Ask.Name = "Mayor Asks";
