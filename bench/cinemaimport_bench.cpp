@@ -7,7 +7,7 @@
 // bin_in alone (every field of every record, by its name and letters). Both
 // sides must find the same 4,000 actions, 4,000 lines and the same sums of
 // action durations and line delays before timing. After the table the
-// program prints the milliseconds of one import and the ratio.
+// program prints the processor milliseconds of one import and the ratio.
 #include "bench_check.h"
 #include "bench_ratio.h"
 
@@ -353,14 +353,15 @@ int main(int argc, char** argv)
     const bool bAgree = bench_RunChecks();
     if (bAgree && !bench_CheckOnly())
     {
-        bench_ratio_reporter Reporter;
+        // Processor time: the import is one thread's work, and the machine is shared.
+        bench_ratio_reporter Reporter(bench_ratio_reporter::clock::Cpu);
         benchmark::RunSpecifiedBenchmarks(&Reporter);
         std::printf("\n%d cinemas of %d actions and %d conversations of %d lines imported: %.3f ms\n",
                     CINIMPBENCH_CINEMAS, CINIMPBENCH_ACTIONS, CINIMPBENCH_CONVERSATIONS, CINIMPBENCH_LINES,
                     Reporter.Time("import/engine"));
         double r;
         if (Reporter.Ratio("import/engine", "import/bin_in_alone", r))
-            std::printf("import / bin_in alone wall-time ratio: %.2f\n", r);
+            std::printf("import / bin_in alone processor-time ratio: %.2f\n", r);
     }
     delete cinimpbench_WorldPointer();
     cinimpbench_WorldPointer() = nullptr;

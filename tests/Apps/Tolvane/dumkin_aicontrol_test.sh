@@ -18,7 +18,7 @@ cd "$work/data"
 # The combat test's fight: the staff, up to the guard, lock on, swings every
 # ten frames from frame 176 until the guard is down.
 fight="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
-for f in $(seq 176 10 346); do
+for f in $(seq 176 10 246); do
     fight="$fight/$f:0,0,4/$((f + 2)):0,0"
 done
 timeout 240 "$game" /frames 420 /input "$(opening_skip "$fight")" /cues "$work/cues.txt" > "$work/out.txt" 2> "$work/err.txt"

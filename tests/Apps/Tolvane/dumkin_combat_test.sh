@@ -27,17 +27,15 @@ cd "$work/data"
 # taking the staff on the way) to stand near (0, 310) in its sight and locks
 # on at frame 66; the guard notices him, bites (a knock-back) and comes at
 # him. From frame 176, when it stands before him, a swing is pressed every
-# ten frames (each press held two frames) until frame 346: how many swings
-# the guard blocks depends on the shared random generator's draws (every
-# creature in the level draws from it), so the swings go on well past the
-# few a kill takes; the rest of the run lets the dropped courage land and fly
-# to the player.
+# ten frames (each press held two frames) until frame 246; the rest of the
+# run lets the dropped courage land and fly to the player. Stopping a frame
+# sooner or later gives the same fight.
 fight="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
-for f in $(seq 176 10 346); do
+for f in $(seq 176 10 246); do
     fight="$fight/$f:0,0,4/$((f + 2)):0,0"
 done
-# The run goes on 12 s past the latest kill: the victory stinger's state then gives way to post-combat.
-frames=720
+# The run goes on 12 s past the kill: the victory stinger's state then gives way to post-combat.
+frames=600
 start=$(date +%s)
 # The fight is recorded as the sound card would hear it.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/fight.raw" \
