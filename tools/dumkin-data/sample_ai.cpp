@@ -11,11 +11,11 @@
 // The pit west of the shrine moves the player back to the start. The third
 // coin the player holds has him say so; the mayor's "Mayor Asks" gives the
 // hammer quest, and the hammer he picks up makes "Mayor Thanks" the mayor's
-// next conversation. The guard's death plays the
-// short cinema "Guard Down" (the ring at the gate flares), fades the screen to
-// black and back, lights the shock ring, starts a hum by the guard's posts
-// (the first steps from the start switch it off) and holds the mayor still
-// until the cinema has finished; the mayor's thanks finish the hammer quest;
+// next conversation. The guard's death fades the screen to black and back,
+// lights the shock ring, starts a hum by the guard's posts (the first steps
+// from the start switch it off), plays the short cinema "Guard Down" (the
+// ring at the gate flares) three seconds on and holds the mayor still until
+// the cinema has finished; the mayor's thanks finish the hammer quest;
 // the hammer hides the breakable crate and shortens a vine. It runs after the
 // parts that place the lever, the gate trigger, the NPCs, the mayor and the
 // globals object, and writes the globals' AI section and the "Guard Down"
@@ -227,10 +227,12 @@ bool aisample_Build(sample_context& C)
                                     {level_AIKeyInt(23, "Action%dRopeCount", 1), level_AIKeyGuid(23, "Action%dRopeGuid%d", Vine, 0),
                                      level_AIKeyFloat(23, "Action%dRopeLength%d", 200.0, 0)}),
                  level_AIActionWith(24, 47, "GateHumOff", {level_AIKeyGuid(24, "Action%dAudioEmitter", Hum)}),
-                 // In order (1): one cinema, no draw of the shared random generator.
+                 // In order (1): one cinema, no draw of the shared random generator. Three
+                 // seconds on, once the victory music has played (a cinema ducks the sound).
                  level_AIActionWith(25, 20, "GuardDownCinema",
                                     {level_AIKeyInt(25, "Action%dcinemaSelect", 1), level_AIKeyInt(25, "Action%dcinemaCount", 1),
-                                     level_AIKeyGuid(25, "Action%dcinema%dGuid", GuardDownCinema, 0)})};
+                                     level_AIKeyGuid(25, "Action%dcinema%dGuid", GuardDownCinema, 0)},
+                                    3.0)};
     level_ai_link Walk;
     Walk.Triggers = {0};
     Walk.Actions = {0};

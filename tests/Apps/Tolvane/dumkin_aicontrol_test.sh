@@ -3,10 +3,10 @@
 # recorded fight, to see the AI links that act on the world when the guard
 # falls: the first steps from the start switch the hum by the guard's posts
 # off; the
-# guard's death fires "GuardDown", whose actions play the cinema "Guard
-# Down" (once), fade the screen to black and back, start the shock ring,
-# switch the hum on and hold the mayor still until the cinema has finished,
-# whose end frees him again. Checks the run's
+# guard's death fires "GuardDown", whose actions fade the screen to black
+# and back, start the shock ring, switch the hum on, play the cinema "Guard
+# Down" (once) three seconds on and hold the mayor still until the cinema
+# has finished, whose end frees him again. Checks the run's
 # report (each action executed with its type and what it changed), the
 # sounds asked for (the hum only after the kill) and a frame captured while
 # the screen is dark.
@@ -39,15 +39,17 @@ cinema=$(frame_of 'AI action 25 "GuardDownCinema" (Start_Cinema) executed')
 cinema_at() { sed -n -E "s/^dumkin: cinema \"Guard Down\" $1 at level frame ([0-9]+)$/\1/p" "$work/out.txt"; }
 check "the first steps switched the hum off (frame ${off:-none})" test -n "$off" -a "${off:-99}" -le 40
 check "the guard's death fired its link (frame ${down:-none})" test -n "$down"
-check "at the death: the cinema, the fade out, the ring, the hum and the mayor held (${cinema:-?} ${dark:-?} ${ring:-?} ${hum:-?} ${held:-?})" \
-    test -n "$dark" -a "$dark" = "${down:-x}" -a "${cinema:-}" = "$dark" -a "${ring:-}" = "$dark" -a "${hum:-}" = "$dark" -a "${held:-}" = "$dark"
+check "at the death: the fade out, the ring, the hum and the mayor held (${dark:-?} ${ring:-?} ${hum:-?} ${held:-?})" \
+    test -n "$dark" -a "$dark" = "${down:-x}" -a "${ring:-}" = "$dark" -a "${hum:-}" = "$dark" -a "${held:-}" = "$dark"
+check "the cinema is started 3 s on (frame ${cinema:-none})" \
+    test -n "$cinema" -a "${cinema:-0}" -ge $(( ${dark:-0} + 89 )) -a "${cinema:-0}" -le $(( ${dark:-0} + 91 ))
 check "the fade back 1.5 s on (frame ${back:-none})" test -n "$back" -a "${back:-0}" -ge $(( ${dark:-0} + 44 )) -a "${back:-0}" -le $(( ${dark:-0} + 46 ))
 begins=$(cinema_at begin | head -1)
 ends=$(cinema_at end | head -1)
 # The cinema's own report counts the level frame the link's step began in.
-check "\"Guard Down\" plays once, from the death (frames ${begins:-none} to ${ends:-none})" \
-    test "$(cinema_at begin | wc -l)" -eq 1 -a "$(cinema_at end | wc -l)" -eq 1 -a "${begins:-0}" -ge $(( ${dark:-0} - 1 )) \
-    -a "${begins:-0}" -le "${dark:-0}" \
+check "\"Guard Down\" plays once, from then (frames ${begins:-none} to ${ends:-none})" \
+    test "$(cinema_at begin | wc -l)" -eq 1 -a "$(cinema_at end | wc -l)" -eq 1 -a "${begins:-0}" -ge $(( ${cinema:-0} - 1 )) \
+    -a "${begins:-0}" -le "${cinema:-0}" \
     -a "${ends:-0}" -ge $(( ${begins:-0} + 85 )) -a "${ends:-0}" -le $(( ${begins:-0} + 95 ))
 check "the mayor moves again when it has finished (frame ${freed:-none})" \
     test -n "$freed" -a "${freed:-0}" -ge "${ends:-1}" -a "${freed:-0}" -le $(( ${ends:-0} + 2 ))
