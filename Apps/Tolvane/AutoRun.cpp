@@ -211,11 +211,11 @@ bool autorun_CombatLine()
     return true;
 }
 
-// The courage pickups (item types 9 to 14) of the level not yet taken, as
-// the player's pickup queries see them (none without them).
-void autorun_CourageInLevel(std::vector<guid>& Out)
+// Calls Fn(pickup, collected, amount) for each courage pickup (item types 9
+// to 14) of the level, as the player's pickup queries see them (none without them).
+template <typename FN>
+void autorun_ForEachCourage(FN&& Fn)
 {
-    Out.clear();
     const wemble_objects& O = wembleobjects_Get();
     if (!O.Pickup_GetItemType || !O.Pickup_IsCollected)
         return;
@@ -227,22 +227,40 @@ void autorun_CourageInLevel(std::vector<guid>& Out)
         if (!p || p->GetType() != AUTORUN_PICKUP_TYPE)
             continue;
         const s32 Item = O.Pickup_GetItemType(p);
-        if (Item >= 9 && Item <= 14 && !O.Pickup_IsCollected(p))
-            Out.push_back(p->GetGuid());
+        if (Item >= 9 && Item <= 14)
+            Fn(p, O.Pickup_IsCollected(p) != FALSE, O.Pickup_GetAmount ? O.Pickup_GetAmount(p) : 0.0f);
     }
     g_ObjMgr.EndTypeLoop(Depth);
 }
 
-// Courage pickups dropped in the run (not placed in the level) and not taken.
-s32 autorun_DroppedCourageLeft()
+// The courage pickups of the level not yet taken.
+void autorun_CourageInLevel(std::vector<guid>& Out)
 {
-    std::vector<guid> Now;
-    autorun_CourageInLevel(Now);
+    Out.clear();
+    autorun_ForEachCourage([&Out](object* p, bool bCollected, f32) {
+        if (!bCollected)
+            Out.push_back(p->GetGuid());
+    });
+}
+
+// Courage pickups dropped in the run (not placed in the level): how many are
+// not taken, and what the taken and the untaken ones are worth.
+struct autorun_dropped_courage
+{
     s32 Left = 0;
-    for (guid g : Now)
-        if (std::find(s_Combat.PlacedCourage.begin(), s_Combat.PlacedCourage.end(), g) == s_Combat.PlacedCourage.end())
-            Left++;
-    return Left;
+    f32 TakenWorth = 0.0f, LeftWorth = 0.0f;
+};
+autorun_dropped_courage autorun_DroppedCourage()
+{
+    autorun_dropped_courage D;
+    autorun_ForEachCourage([&D](object* p, bool bCollected, f32 Amount) {
+        const std::vector<guid>& Placed = s_Combat.PlacedCourage;
+        if (std::find(Placed.begin(), Placed.end(), p->GetGuid()) != Placed.end())
+            return;
+        (bCollected ? D.TakenWorth : D.LeftWorth) += Amount;
+        D.Left += bCollected ? 0 : 1;
+    });
+    return D;
 }
 
 // One level frame of the first run: prints what changed in the fight.
@@ -411,9 +429,11 @@ void autorun_PrintCombatEnd()
     printf("dumkin: player health %.0f of %.0f, in hand %s, lock %s\n", W.GetHealth(), Inv.GetMaxHealth(), pHand,
            Lock);
     // Kills are counted by the weapon in hand: 179 sword, 180 staff, 181 other.
+    const autorun_dropped_courage Dropped = autorun_DroppedCourage();
     printf("dumkin: courage %.0f, dropped courage left %d, kills by staff %.0f, by sword %.0f, other %.0f\n",
-           Inv.GetItemCount(WEMBLE_ITEM_COURAGE), autorun_DroppedCourageLeft(), Inv.GetItemCount(180),
-           Inv.GetItemCount(179), Inv.GetItemCount(181));
+           Inv.GetItemCount(WEMBLE_ITEM_COURAGE), Dropped.Left, Inv.GetItemCount(180), Inv.GetItemCount(179),
+           Inv.GetItemCount(181));
+    printf("dumkin: dropped courage worth %.0f taken, %.0f left\n", Dropped.TakenWorth, Dropped.LeftWorth);
     std::vector<NPCObject*> Npcs;
     autorun_CollectNpcs(Npcs);
     for (NPCObject* p : Npcs)

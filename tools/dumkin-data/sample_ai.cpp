@@ -9,18 +9,20 @@
 // archer takes cover; the guard says its line (the player's subtitle shows
 // it), the player is given a quest and 10 courage spread round the shrine.
 // The pit west of the shrine moves the player back to the start. The third
-// coin the player holds has him say so; the potion he picks up sets the
-// villager's next conversation, and the mayor's conversation (once
-// conversations run) gives the hammer quest. The guard's death fades the
-// screen to black and back, lights the shock ring, starts a hum by the
-// guard's posts (the first steps from the start switch it off) and holds the
-// villager, the mayor's voice, still while the screen is dark; the mayor's
-// thanks finish the hammer quest; the potion hides the breakable crate and
-// shortens a vine. It runs
-// after the parts that place the lever, the gate trigger, the NPCs and the
-// globals object, and writes the globals' AI section (the guard's line is
-// the events part's sound, its subtitle the hud part's).
+// coin the player holds has him say so; the mayor's "Mayor Asks" gives the
+// hammer quest, and the hammer he picks up makes "Mayor Thanks" the mayor's
+// next conversation. The guard's death fades the screen to black and back,
+// lights the shock ring, starts a hum by the guard's posts (the first steps
+// from the start switch it off), plays the short cinema "Guard Down" (the
+// ring at the gate flares) three seconds on and holds the mayor still until
+// the cinema has finished; the mayor's thanks finish the hammer quest;
+// the hammer hides the breakable crate and shortens a vine. It runs after the
+// parts that place the lever, the gate trigger, the NPCs, the mayor and the
+// globals object, and writes the globals' AI section and the "Guard Down"
+// cinema (the guard's line is the events part's sound, its subtitle the hud
+// part's).
 #include "level_ai.h"
+#include "level_cinema.h"
 #include "level_music.h"
 #include "level_world2.h"
 #include "sample_part.h"
@@ -48,6 +50,34 @@ u64 aisample_FirstOfType(const level_fixture& Level, const std::string& Type)
     return 0;
 }
 
+// "Guard Down": the shock ring at the gate flares for three seconds. It
+// takes neither the camera nor the player's control (not cinematic), so the
+// fight's aftermath plays on around it; not skippable, so it plays whole.
+level_cinema_desc aisample_GuardDownCinema(u64 Ring)
+{
+    level_cinema_desc D;
+    D.Name = "Guard Down";
+    D.Flags = {{"Cinematic", 0},     {"Letterbox", 0},     {"Skippable", 0},  {"PopAtEnd", 0},
+               {"HasIntroTrans", 0}, {"HasOutroTrans", 0}, {"Repeatable", 0}, {"SubtitleInBox", 0}};
+    D.Duration = 3.0;
+    level_cinema_shot Shot;
+    Shot.Name = "The Gate";
+    Shot.NextShot = 1;
+    Shot.SkipShot = 1;
+    D.Shots = {Shot};
+    level_cinema_sync Start;
+    Start.Name = "Shot 0 Start";
+    D.SyncPoints = {Start};
+    level_cinema_action Flare;
+    Flare.Type = 12;
+    Flare.Name = "Ring Flares";
+    Flare.Duration = Flare.DefaultLength = 3.0;
+    Flare.FinishShot = true;
+    Flare.Keys = {{"FxObject", level_CinemaGuid(Ring)}, {"Expire", level_CinemaFloat(3.0)}};
+    D.Actions = {Flare};
+    return D;
+}
+
 bool aisample_Build(sample_context& C)
 {
     if (!C.pLevel || C.pLevel->Layers.empty())
@@ -55,11 +85,10 @@ bool aisample_Build(sample_context& C)
     level_fixture_layer& Town = C.pLevel->Layers[0];
     const u64 Lever = sample_FindObject(Town, "Switch", "GateLever");
     const u64 GateTrigger = sample_FindObject(Town, "Trigger", "GateTrigger");
-    level_fixture_object* pGlobals = nullptr;
-    for (level_fixture_object& O : Town.Objects)
-        if (O.Type == "Globals")
-            pGlobals = &O;
-    if (!Lever || !GateTrigger || !pGlobals)
+    bool bGlobals = false;
+    for (const level_fixture_object& O : Town.Objects)
+        bGlobals = bGlobals || O.Type == "Globals";
+    if (!Lever || !GateTrigger || !bGlobals)
         return sample_PartFail("world_ai: the lever, the gate trigger or the globals object is missing");
     const u64 Guard = sample_FindObject(Town, "NPC", "SampleGoblinGuard");
     const u64 Archer = C.pLevel->Layers.size() > 1 ? sample_FindObject(C.pLevel->Layers[1], "NPC", "SampleGoblinArcher") : 0;
@@ -67,15 +96,20 @@ bool aisample_Build(sample_context& C)
     const u64 Villager = C.pLevel->Layers.size() > 1 ? sample_FindObject(C.pLevel->Layers[1], "NPC", "SampleVillager") : 0;
     if (!Guard || !Archer || !Shaman || !Villager)
         return sample_PartFail("world_ai: the guard or one of the hamlet's folk is missing");
-    const u64 Potion = aisample_FindAny(*C.pLevel, "Pickup", "Potion");
-    if (!Potion)
-        return sample_PartFail("world_ai: the potion pickup is missing");
+    const u64 Hammer = aisample_FindAny(*C.pLevel, "Pickup", "Hammer");
+    if (!Hammer)
+        return sample_PartFail("world_ai: the hammer pickup is missing");
 
     const u64 Ring = aisample_FindAny(*C.pLevel, "FXObject", "ShockRing");
     const u64 Crate = aisample_FindAny(*C.pLevel, "RigidInstance", "BreakableCrate");
     const u64 Vine = aisample_FirstOfType(*C.pLevel, "Rope");
     if (!Ring || !Crate || !Vine)
         return sample_PartFail("world_ai: the shock ring, the breakable crate or a vine is missing");
+    const u64 Mayor = sample_FindObject(Town, "NPC", "Mayor");
+    if (!Mayor)
+        return sample_PartFail("world_ai: the mayor is missing");
+    const u64 GuardDownCinema = AI_SAMPLE_GUID_BASE + 9;
+    Town.Objects.push_back(level_Cinema(GuardDownCinema, aisample_GuardDownCinema(Ring)));
 
     // In front of the lever's gate (x -650..-450 at z -400), on the player's side, clear of the
     // pedestal and the chest around it so that a player can step out and in again.
@@ -114,11 +148,13 @@ bool aisample_Build(sample_context& C)
                   level_AITriggerWith(4, 1, "ThreeCoins", {level_AIKeyInt(4, "GoldAmount%d", 3)}),
                   level_AITriggerWith(5, 22, "OpeningDone", {}),
                   level_AITriggerWith(6, 2, "MayorAsked", {level_AIKeyText(6, "ConversationName%d", "Mayor Asks")}),
-                  level_AITriggerWith(7, 31, "PotionTaken", {level_AIKeyGuid(7, "Item%d", Potion)}),
+                  level_AITriggerWith(7, 31, "HammerTaken", {level_AIKeyGuid(7, "Item%d", Hammer)}),
                   level_AITriggerWith(8, 11, "GuardDown", {level_AIKeyInt(8, "NPCCount%d", 1),
                                                            level_AIKeyGuid(8, "Trigger%dNPC%d", Guard, 0)}),
                   level_AITriggerWith(9, 2, "MayorThanked", {level_AIKeyText(9, "ConversationName%d", "Mayor Thanks")}),
-                  level_AIEntersVolume(10, "FirstSteps", HumOff)};
+                  level_AIEntersVolume(10, "FirstSteps", HumOff),
+                  level_AITriggerWith(11, 19, "GuardDownOver", {level_AIKeyGuid(11, "Cinema%d", GuardDownCinema),
+                                                                level_AIKeyInt(11, "TriggerOnce%d", 1)})};
     auto State = [](s32 n, const char* pName, u64 Npc, const char* pState) {
         return level_AIActionWith(n, 13, pName,
                                   {level_AIKeyText(n, "Action%dState", pState), level_AIKeyGuid(n, "Action%dNPC", Npc)});
@@ -158,8 +194,8 @@ bool aisample_Build(sample_context& C)
                  level_AIActionWith(12, 22, "FindTheHammer",
                                     {level_AIKeyText(12, "Action%dQuestID", "Q_01_FIND_THE_HAMMER"),
                                      level_AIKeyInt(12, "Action%dRequired", 1)}),
-                 level_AIActionWith(13, 3, "VillagerThanks",
-                                    {level_AIKeyGuid(13, "Action%dCharacterGuid", Villager),
+                 level_AIActionWith(13, 3, "MayorThanksNext",
+                                    {level_AIKeyGuid(13, "Action%dCharacterGuid", Mayor),
                                      level_AIKeyText(13, "Action%dConversationName", "Mayor Thanks")}),
                  // The player's answer to the guard after the opening cinema:
                  // its message comes a second into the last shot, and a line
@@ -171,7 +207,7 @@ bool aisample_Build(sample_context& C)
                                      level_AIKeyInt(14, "Action%dWembleDialog", 1)},
                                     4.0),
                  // The guard's death: a second to black, a second back after half a
-                 // second's hold, the ring and the hum at once, the mayor still till the screen is back.
+                 // second's hold, the ring and the hum at once, the mayor still till "Guard Down" ends.
                  level_AIActionWith(15, 30, "FadeToBlack",
                                     {level_AIKeyInt(15, "Action%dFadeout", 1), level_AIKeyFloat(15, "Action%dDuration", 1.0)}),
                  level_AIActionWith(16, 30, "FadeBack",
@@ -180,10 +216,9 @@ bool aisample_Build(sample_context& C)
                  level_AIActionWith(17, 31, "RingAtTheGate", {level_AIKeyGuid(17, "Action%dFXObject", Ring)}),
                  level_AIActionWith(18, 46, "GateHumOn", {level_AIKeyGuid(18, "Action%dAudioEmitter", Hum)}),
                  level_AIActionWith(19, 50, "MayorHoldsStill",
-                                    {level_AIKeyInt(19, "Action%dDoRunAI", 0), level_AIKeyGuid(19, "Action%dNPC", Villager)}),
+                                    {level_AIKeyInt(19, "Action%dDoRunAI", 0), level_AIKeyGuid(19, "Action%dNPC", Mayor)}),
                  level_AIActionWith(20, 50, "MayorMovesAgain",
-                                    {level_AIKeyInt(20, "Action%dDoRunAI", 1), level_AIKeyGuid(20, "Action%dNPC", Villager)},
-                                    2.5),
+                                    {level_AIKeyInt(20, "Action%dDoRunAI", 1), level_AIKeyGuid(20, "Action%dNPC", Mayor)}),
                  level_AIActionWith(21, 29, "HammerQuestDone",
                                     {level_AIKeyText(21, "Action%dQuestID", "Q_01_FIND_THE_HAMMER")}),
                  level_AIActionWith(22, 49, "CrateHidden",
@@ -191,7 +226,13 @@ bool aisample_Build(sample_context& C)
                  level_AIActionWith(23, 35, "VineShortened",
                                     {level_AIKeyInt(23, "Action%dRopeCount", 1), level_AIKeyGuid(23, "Action%dRopeGuid%d", Vine, 0),
                                      level_AIKeyFloat(23, "Action%dRopeLength%d", 200.0, 0)}),
-                 level_AIActionWith(24, 47, "GateHumOff", {level_AIKeyGuid(24, "Action%dAudioEmitter", Hum)})};
+                 level_AIActionWith(24, 47, "GateHumOff", {level_AIKeyGuid(24, "Action%dAudioEmitter", Hum)}),
+                 // In order (1): one cinema, no draw of the shared random generator. Three
+                 // seconds on, once the victory music has played (a cinema ducks the sound).
+                 level_AIActionWith(25, 20, "GuardDownCinema",
+                                    {level_AIKeyInt(25, "Action%dcinemaSelect", 1), level_AIKeyInt(25, "Action%dcinemaCount", 1),
+                                     level_AIKeyGuid(25, "Action%dcinema%dGuid", GuardDownCinema, 0)},
+                                    3.0)};
     level_ai_link Walk;
     Walk.Triggers = {0};
     Walk.Actions = {0};
@@ -213,26 +254,32 @@ bool aisample_Build(sample_context& C)
     level_ai_link Asked;
     Asked.Triggers = {6};
     Asked.Actions = {12};
-    level_ai_link PotionTaken;
-    PotionTaken.Triggers = {7};
-    PotionTaken.Actions = {13, 22, 23};
+    level_ai_link HammerTaken;
+    HammerTaken.Triggers = {7};
+    HammerTaken.Actions = {13, 22, 23};
     // The opening cinema's "OpeningDone": the player answers the guard.
     level_ai_link Opening;
     Opening.Triggers = {5};
     Opening.Actions = {14};
     level_ai_link GuardDown;
     GuardDown.Triggers = {8};
-    GuardDown.Actions = {15, 16, 17, 18, 19, 20};
+    GuardDown.Actions = {25, 15, 16, 17, 18, 19};
+    level_ai_link GuardDownOver;
+    GuardDownOver.Triggers = {11};
+    GuardDownOver.Actions = {20};
     level_ai_link Thanked;
     Thanked.Triggers = {9};
     Thanked.Actions = {21};
     level_ai_link AtLevelStart;
     AtLevelStart.Triggers = {10};
     AtLevelStart.Actions = {24};
-    D.Links = {Walk, Hit, AtShrine, IntoPit, Coins, Asked, PotionTaken, Opening, GuardDown, Thanked, AtLevelStart};
-    for (level_fixture_table& T : pGlobals->Tables)
-        if (T.Name == "AIManager")
-            T = level_AISection(D);
+    D.Links = {Walk, Hit, AtShrine, IntoPit, Coins, Asked, HammerTaken, Opening, GuardDown, Thanked, AtLevelStart, GuardDownOver};
+    // The objects placed above may have moved the layer's storage: the globals object is found again.
+    for (level_fixture_object& O : Town.Objects)
+        if (O.Type == "Globals")
+            for (level_fixture_table& T : O.Tables)
+                if (T.Name == "AIManager")
+                    T = level_AISection(D);
     return true;
 }
 

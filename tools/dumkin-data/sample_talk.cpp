@@ -1,12 +1,20 @@
-// Sample part "talk": the hamlet's mayor's conversations in the globals'
-// conversation block and their lines in the dialogue package. "Mayor Asks" is
-// a conversation staged around the player: the player is popped to a mark,
-// facing the mayor, and three short lines follow (mayor, player, mayor), the
-// mayor waving on the second. "Mayor Thanks" waits for the AI link that makes
-// it the mayor's next conversation. Runs after the part that places the
-// globals object, before "world_cinema" (which writes the dialogue package
-// with these lines).
+// Sample part "talk": the hamlet's mayor and his conversations. The mayor
+// (the villager's kind, body and animations) stands a few steps south-west
+// of the player's start (out of the way of the walks and views of the
+// program's other runs), facing him; using him starts "Mayor Asks", a
+// conversation staged around the player: the player is popped to a mark
+// between them, facing the mayor, and three short lines follow (mayor,
+// player, mayor) from the level's dialogue package, the mayor waving on the
+// second. "Mayor Thanks" waits for the AI link that makes it the mayor's next
+// conversation: picking up the smith's hammer, which lies north of the mayor
+// (taken only by stepping onto it, so that the other runs' walks leave it).
+// Runs after the parts that place the globals object and the
+// villager's body, before "world_ai" (whose links name the mayor and his
+// conversations) and "world_cinema" (which writes the dialogue package with
+// these lines).
 #include "level_conversation.h"
+#include "level_interact1.h"
+#include "level_npc.h"
 #include "level_world2.h"
 #include "sample_part.h"
 
@@ -26,13 +34,45 @@ bool talk_Build(sample_context& C)
     if (!pGlobals)
         return sample_PartFail("talk: the globals object is missing");
 
-    // The mayor's GUID: the conversations name him; he is placed once his
-    // presence leaves the other runs' random draws as they are.
+    // The mayor, south-west of the start, facing north (the yaw's forward is
+    // (sin, cos) in x and z, so a player north of him is in front of him, as
+    // a talk asks), keeping to his spot.
     const u64 Mayor = TALK_SAMPLE_GUID_BASE + 1;
+    level_npc M;
+    M.Guid = Mayor;
+    M.CreatureType = "Dumkin";
+    M.Position[0] = -130;
+    M.Position[2] = -430;
+    M.Name = "Mayor";
+    M.Fields = {level_FieldFloats("Rotation", {0, 0, 0}), level_FieldInt("Team", 0), level_FieldInt("Sleeps", 0),
+                level_FieldFloat("MaxHitPoints", 10.0), level_FieldInt("CouragePts", 0),
+                level_FieldString("GeometryResource", "villager.npcgeom")};
+    M.SenseFields = {level_FieldInt("ObjectFlags", 1)};
+    M.StateFields = {level_FieldString("TriggeredConversationName", "Mayor Asks")};
+    level_npc_idle_keys Idle;
+    Idle.IdleLeashRadius = 20.0;
+    Idle.WanderDelay = 0.0;
+    level_NpcIdleKeys(M, Idle);
+    Town.Objects.push_back(level_Npc(M));
+
+    // The smith's hammer, north of the mayor: no vacuum, so only a player who walks over it takes it.
+    level_interact1_object Hammer = level_Interact1Object("Pickup", TALK_SAMPLE_GUID_BASE + 3, "Hammer",
+                                                          "i1_lever.rgeom", {140, 40, -118}, {0, 0, 0}, {1, 1, 1});
+    Hammer.Values.push_back(level_W1Text("Type", "Hammer"));
+    Hammer.Values.push_back(level_W1("Amount", {1}));
+    Hammer.Values.push_back(level_W1("RotatesSlowly", {1}));
+    Hammer.Values.push_back(level_W1("BobsSlowly", {0}));
+    Hammer.Values.push_back(level_W1("Regenerates", {0}));
+    Hammer.Values.push_back(level_W1("DoesVacuum", {0}));
+    level_fixture_object HammerObject;
+    std::string Error;
+    if (!level_Interact1Build(Hammer, HammerObject, Error))
+        return sample_PartFail("talk: " + Error);
+    Town.Objects.push_back(HammerObject);
 
     // Where the player is put for the talk: between the start and the mayor.
     const u64 Mark = TALK_SAMPLE_GUID_BASE + 2;
-    Town.Objects.push_back(level_Volume(Mark, "MayorTalkMark", {65, 0, -240}, {20, 50, 20}, {0, 0, 0}, ""));
+    Town.Objects.push_back(level_Volume(Mark, "MayorTalkMark", {-70, 0, -340}, {20, 50, 20}, {0, 0, 0}, ""));
 
     level_conversation Ask;
     Ask.Name = "Mayor Asks";
@@ -62,7 +102,7 @@ bool talk_Build(sample_context& C)
     C.DialogueLines.push_back({"MAYOR_ASKS_HAMMER", "Ah, a traveller. Our smith has lost his hammer. Will you find it?"});
     C.DialogueLines.push_back({"WEMBLE_ANSWERS_MAYOR", "I will find it."});
     C.DialogueLines.push_back({"MAYOR_POINTS_NORTH", "Bless you. Try the caves to the north."});
-    C.DialogueLines.push_back({"MAYOR_THANKS", "You found a potion? Keep it, friend. You will need it."});
+    C.DialogueLines.push_back({"MAYOR_THANKS", "You found the hammer! The smith will be glad. Thank you, friend."});
     return true;
 }
 } // namespace

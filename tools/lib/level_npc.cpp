@@ -615,6 +615,11 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     Attack.AttackIdleRadius = 130.0;
     Attack.DoJumpAttack = 0;
     level_NpcAttackKeys(N, Attack);
+    // It never blocks, evades or shoves: which blows land in a recorded fight
+    // does not hang on the shared random generator's draws (every creature
+    // of the level draws from it).
+    for (const char* pKey : {"BlockPercent", "EvadePercent", "ShovePercent"})
+        N.StateFields.push_back(level_FieldInt(pKey, 0));
     Out.Objects.push_back(level_Npc(N));
     return level_NpcHamletFolk(Out, Error);
 }

@@ -4,8 +4,9 @@
 # falls: the first steps from the start switch the hum by the guard's posts
 # off; the
 # guard's death fires "GuardDown", whose actions fade the screen to black
-# and back, start the shock ring, switch the hum on and hold the villager
-# (the mayor's voice) still until the screen is back. Checks the run's
+# and back, start the shock ring, switch the hum on, play the cinema "Guard
+# Down" (once) three seconds on and hold the mayor still until the cinema
+# has finished, whose end frees him again. Checks the run's
 # report (each action executed with its type and what it changed), the
 # sounds asked for (the hum only after the kill) and a frame captured while
 # the screen is dark.
@@ -34,14 +35,31 @@ ring=$(frame_of 'AI action 17 "RingAtTheGate" (Start FXObject) executed')
 hum=$(frame_of 'AI action 18 "GateHumOn" (Enable Audio Emitter) executed')
 held=$(frame_of 'AI action 19 "MayorHoldsStill" (Set Run AI) executed')
 freed=$(frame_of 'AI action 20 "MayorMovesAgain" (Set Run AI) executed')
+cinema=$(frame_of 'AI action 25 "GuardDownCinema" (Start_Cinema) executed')
+cinema_at() { sed -n -E "s/^dumkin: cinema \"Guard Down\" $1 at level frame ([0-9]+)$/\1/p" "$work/out.txt"; }
 check "the first steps switched the hum off (frame ${off:-none})" test -n "$off" -a "${off:-99}" -le 40
 check "the guard's death fired its link (frame ${down:-none})" test -n "$down"
 check "at the death: the fade out, the ring, the hum and the mayor held (${dark:-?} ${ring:-?} ${hum:-?} ${held:-?})" \
     test -n "$dark" -a "$dark" = "${down:-x}" -a "${ring:-}" = "$dark" -a "${hum:-}" = "$dark" -a "${held:-}" = "$dark"
+check "the cinema is started 3 s on (frame ${cinema:-none})" \
+    test -n "$cinema" -a "${cinema:-0}" -ge $(( ${dark:-0} + 89 )) -a "${cinema:-0}" -le $(( ${dark:-0} + 91 ))
 check "the fade back 1.5 s on (frame ${back:-none})" test -n "$back" -a "${back:-0}" -ge $(( ${dark:-0} + 44 )) -a "${back:-0}" -le $(( ${dark:-0} + 46 ))
-check "the mayor moves again 2.5 s on (frame ${freed:-none})" test -n "$freed" -a "${freed:-0}" -ge $(( ${dark:-0} + 74 )) -a "${freed:-0}" -le $(( ${dark:-0} + 76 ))
+begins=$(cinema_at begin | head -1)
+ends=$(cinema_at end | head -1)
+# The cinema's own report counts the level frame the link's step began in.
+check "\"Guard Down\" plays once, from then (frames ${begins:-none} to ${ends:-none})" \
+    test "$(cinema_at begin | wc -l)" -eq 1 -a "$(cinema_at end | wc -l)" -eq 1 -a "${begins:-0}" -ge $(( ${cinema:-0} - 1 )) \
+    -a "${begins:-0}" -le "${cinema:-0}" \
+    -a "${ends:-0}" -ge $(( ${begins:-0} + 85 )) -a "${ends:-0}" -le $(( ${begins:-0} + 95 ))
+check "the mayor moves again when it has finished (frame ${freed:-none})" \
+    test -n "$freed" -a "${freed:-0}" -ge "${ends:-1}" -a "${freed:-0}" -le $(( ${ends:-0} + 2 ))
+check "the mayor's AI runs no state change while he is held" \
+    awk -v a="${held:-0}" -v b="${freed:-0}" '/^dumkin: frame [0-9]+: npc "Mayor" state / { f = $3; sub(/:$/, "", f); if (f + 0 > a && f + 0 < b) bad++ } END { exit bad > 0 }' "$work/out.txt"
 check "the ring, the hum and the mayor are named as changed" \
-    test "$(grep -c -E '^dumkin: frame [0-9]+: AIAction: action (17 changed FXObject |18 changed AudioEmitter GateHum$|19 changed NPC SampleVillager$)' "$work/out.txt")" -eq 3
+    test "$(grep -c -E '^dumkin: frame [0-9]+: AIAction: action (17 changed FXObject |18 changed AudioEmitter GateHum$|19 changed NPC Mayor$|20 changed NPC Mayor$)' "$work/out.txt")" -eq 4
+check "each link's trigger line is reported once" \
+    test "$(grep -c -F 'AITrigger: GuardDown triggered (Link#8)' "$work/out.txt")" -eq 1 \
+    -a "$(grep -c -F 'AITrigger: GuardDownOver triggered (Link#11)' "$work/out.txt")" -eq 1
 check "the fade is reported with its colour and time" \
     grep -q -E '^dumkin: frame [0-9]+: AIAction: action 15 faded the screen to 0 0 0 255 over 1.00 s$' "$work/out.txt"
 # Switched off, the hum is not asked for again until the kill switches it on.

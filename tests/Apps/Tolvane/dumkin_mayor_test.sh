@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Runs the real program headless on the sample level: the player, back at
+# his start after the opening cinema, presses use by the mayor south-west of
+# it. "Mayor Asks" begins (the mayor and the player take part), the player is
+# put on his mark facing the mayor and the three lines are said (mayor,
+# player, mayor), each with its voice playing and the player's mouth moving;
+# at its end the globals object hears of it, whose AI link gives the hammer
+# quest, the camera is set back on the player and he is his own again. He
+# turns to the north-east, runs over the smith's hammer (its link makes "Mayor Thanks"
+# the mayor's next conversation, hides the breakable crate and shortens a
+# vine), comes back and presses use by the mayor again: "Mayor Thanks" is
+# said, and its end finishes the hammer quest. Each link fires once.
+# Usage: dumkin_mayor_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+cd "$work/data"
+
+# Use (slot 3) at frame 200, once the player's answer to the opening has been
+# said; from frame 560 (the talk over, whatever its lines' lengths) he turns (slot 45) from the mayor to
+# the north-east, runs (slot 47) to the hammer at (140, -118), turns about
+# (slot 46), runs back to his mark and presses use again at frame 680.
+walk="0:0,0/200:0,0,3/202:0,0/560:0,0,45/579:0,0/581:0,0,47/613:0,0/615:0,0,46/638:0,0/640:0,0,47/672:0,0"
+walk="$walk/680:0,0,3/682:0,0"
+timeout 300 "$game" /frames 840 /input "$(opening_skip "$walk")" /cues "$work/cues.txt" /camera "$work/camera.txt" \
+    > "$work/out.txt" 2> "$work/err.txt"
+status=$?
+grep -E '^dumkin: (conversation |frame [0-9]+: (AI |AITrigger|AIAction: action|the globals|quest|collected))' "$work/out.txt"
+check "the run exits 0 (status $status)" test "$status" -eq 0
+check_data_log "$work/err.txt"
+
+at() { sed -n -E "s/^dumkin: conversation \"$1\" $2 at level frame ([0-9]+).*/\1/p" "$work/out.txt" | head -1; }
+frame_of() { grep -m1 -F "$1" "$work/out.txt" | sed -E 's/^dumkin: frame ([0-9]+):.*/\1/'; }
+line_at() { # CONVERSATION INDEX ID SPEAKER: the level frame the line began with its voice playing
+    sed -n -E "s/^dumkin: conversation \"$1\" line $2 \"$3\" by $4 \\(voice playing\\) at level frame ([0-9]+)$/\\1/p" "$work/out.txt"
+}
+begin=$(at "Mayor Asks" begins)
+line0=$(line_at "Mayor Asks" 0 MAYOR_ASKS_HAMMER Mayor)
+line1=$(line_at "Mayor Asks" 1 WEMBLE_ANSWERS_MAYOR '[A-Za-z]+')
+line2=$(line_at "Mayor Asks" 2 MAYOR_POINTS_NORTH Mayor)
+end=$(at "Mayor Asks" end)
+check "use by the mayor begins \"Mayor Asks\" (frame ${begin:-none})" test -n "$begin" -a "${begin:-0}" -ge 200 -a "${begin:-999}" -le 204
+check "the mayor and the player take part" \
+    grep -q -E '^dumkin: conversation "Mayor Asks" begins at level frame [0-9]+, participants: Mayor, [A-Za-z]+$' "$work/out.txt"
+check "three lines in order, each with its voice playing (frames ${line0:-?}, ${line1:-?}, ${line2:-?})" \
+    test -n "$line0" -a -n "$line1" -a -n "$line2" -a "${line0:-0}" = "${begin:-x}" \
+    -a "${line1:-0}" -gt $(( ${line0:-0} + 5 )) -a "${line2:-0}" -gt $(( ${line1:-0} + 5 ))
+check "it ends after the last line, before the walk (frame ${end:-none})" \
+    test -n "$end" -a "${end:-0}" -gt "${line2:-0}" -a "${end:-999}" -lt 550
+for id in MAYOR_ASKS_HAMMER WEMBLE_ANSWERS_MAYOR MAYOR_POINTS_NORTH MAYOR_THANKS; do
+    check "$id is played" grep -q -E " Play $id$" "$work/cues.txt"
+done
+check "the player's mouth moves with his line" \
+    grep -q -E '^dumkin: animations by name from "wemblepcanims":.* MOUTH_LAYER( |$)' "$work/out.txt"
+# The report lists the globals' messages at the next frame's watch.
+heard_begin=$(frame_of 'the globals got "Conversation Begins" "Mayor Asks"')
+heard_end=$(frame_of 'the globals got "Conversation Completed" "Mayor Asks"')
+check "the globals hear it begin (frame ${heard_begin:-none})" \
+    test -n "$heard_begin" -a "${heard_begin:-0}" -ge "${begin:-1}" -a "${heard_begin:-0}" -le $(( ${begin:-0} + 1 ))
+check "the globals hear it end (frame ${heard_end:-none})" \
+    test -n "$heard_end" -a "${heard_end:-0}" -ge "${end:-1}" -a "${heard_end:-0}" -le $(( ${end:-0} + 1 ))
+given=$(frame_of 'AI action 12 "FindTheHammer" (Give_Wemble_Quest) executed')
+check "its end gives the hammer quest (frame ${given:-none})" \
+    test -n "$given" -a "${given:-0}" -ge "${end:-1}" -a "${given:-0}" -le $(( ${end:-0} + 3 ))
+
+# The camera log (frame, mode, state, eye x y z, ...; player x y z in columns
+# 12-14, yaw 15): while it runs the player listens or talks on his mark (x -70,
+# z -340) facing the mayor at (-130, -430) (atan2(-60, -90) = -2.554); after
+# it he idles there, and the camera, set back on him, follows him.
+check "the player is on his mark facing the mayor, in his conversation states, while it runs" \
+    awk -v b="${begin:-0}" -v e="${end:-0}" '
+    $1 > b + 1 && $1 < e { n++; if ($3 != "STATE_CONVERSATION_LISTEN" && $3 != "STATE_CONVERSATION_TALK") bad++;
+        if ($12 < -75 || $12 > -65 || $14 < -345 || $14 > -335 || $15 < -2.6 || $15 > -2.5) off++; if ($3 == "STATE_CONVERSATION_TALK") talk++ }
+    END { exit !(n > 30 && !bad && !off && talk > 5) }' "$work/camera.txt"
+check "the camera is set back on the player at its end" \
+    grep -q -E '^CAMERAMGR: Camera reset, pop=(true|false)$' "$work/err.txt"
+check "the player idles after it, under his own control" awk -v e="${end:-999}" '
+    $1 > e + 2 && $1 < 560 && $3 == "STATE_IDLE" { idle++ } $1 > e + 2 && $1 < 560 && $3 ~ /CONVERSATION/ { talk++ }
+    END { exit !(idle > 5 && !talk) }' "$work/camera.txt"
+
+# The hammer: taken on the walk, its link sets the mayor's next conversation,
+# hides the crate and shortens the vine, at once and once.
+taken=$(frame_of 'AITrigger: HammerTaken triggered (Link#6)')
+check "reaching the hammer fires its link (frame ${taken:-none})" test -n "$taken" -a "${taken:-0}" -gt 581 -a "${taken:-999}" -lt 680
+for action in 'AI action 13 "MayorThanksNext" (Set_Next_Conversation) executed' \
+    'AI action 22 "CrateHidden" (Hide/Unhide Rigid Instance) executed' \
+    'AI action 23 "VineShortened" (Set Rope Length) executed'; do
+    check "with it: $action" test "$(frame_of "$action")" = "${taken:-x}"
+done
+check "the hammer is collected" grep -q -E '^dumkin: frame [0-9]+: collected Hammer 1$' "$work/out.txt"
+
+# The mayor's next conversation: use by him begins "Mayor Thanks"; its end
+# finishes the hammer quest (state 1, a sub-quest done).
+thanks=$(at "Mayor Thanks" begins)
+thanks_end=$(at "Mayor Thanks" end)
+check "use by the mayor now begins \"Mayor Thanks\" (frame ${thanks:-none})" \
+    test -n "$thanks" -a "${thanks:-0}" -ge 680 -a "${thanks:-999}" -le 684
+check "the mayor says his thanks" test -n "$(line_at "Mayor Thanks" 0 MAYOR_THANKS Mayor)"
+check "\"Mayor Asks\" is not begun again" test "$(grep -c -E '^dumkin: conversation "Mayor Asks" begins' "$work/out.txt")" -eq 1
+done_at=$(frame_of 'AI action 21 "HammerQuestDone" (Finish_Sub_Quest) executed')
+check "its end finishes the hammer quest (frames ${thanks_end:-none}, ${done_at:-none})" \
+    test -n "$thanks_end" -a -n "$done_at" -a "${done_at:-0}" -ge "${thanks_end:-1}" -a "${done_at:-0}" -le $(( ${thanks_end:-0} + 3 ))
+check "the quest log holds the hammer quest done" \
+    grep -q -E '^dumkin: frame [0-9]+: AIAction: action 21 changed quest Q_01_FIND_THE_HAMMER to state 1$' "$work/out.txt"
+
+for trigger in 'MayorAsked triggered (Link#5)' 'HammerTaken triggered (Link#6)' 'MayorThanked triggered (Link#9)'; do
+    check "the trigger line \"$trigger\" is reported once" test "$(grep -c -F "AITrigger: $trigger" "$work/out.txt")" -eq 1
+done
+
+if [ "$fail" -ne 0 ]; then
+    echo "--- output (last lines)"
+    tail -30 "$work/out.txt"
+    tail -20 "$work/err.txt"
+fi
+exit $fail
