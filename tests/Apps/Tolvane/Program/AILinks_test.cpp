@@ -27,11 +27,11 @@ const ai_observer s_AILinksObserver = {nullptr, ailinks_OnFired, nullptr, nullpt
 TEST_F(program_sample_level, WalkingUpToTheLeverGateFlipsTheLeverAndBothGatesOpenOnce)
 {
     ASSERT_EQ(g_AIManager.GetImportProblems(), 0);
-    // The lever and gate links, then the coins, the mayor's quest, the potion,
-    // the opening cinema's end, the guard's death, the mayor's thanks and the
-    // first steps.
-    ASSERT_EQ(g_AIManager.GetTriggerCount(), 11);
-    ASSERT_EQ(g_AIManager.GetLinkCount(), 11);
+    // The lever and gate links, then the coins, the mayor's quest, the hammer,
+    // the opening cinema's end, the guard's death, the end of "Guard Down",
+    // the mayor's thanks and the first steps.
+    ASSERT_EQ(g_AIManager.GetTriggerCount(), 12);
+    ASSERT_EQ(g_AIManager.GetLinkCount(), 12);
     Switch* Lever = Find<Switch>("GateLever", SWITCH_TYPE);
     slider* LeverGate = Find<slider>("LeverGate", SLIDER_TYPE);
     rigid_instance* BackGate = Find<rigid_instance>("Gate", RIGID_INSTANCE_TYPE);

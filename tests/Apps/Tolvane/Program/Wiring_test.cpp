@@ -24,6 +24,7 @@
 #include "Support/Objects/Prop/Prop.h"
 #include "Support/Objects/Rope/Rope.h"
 #include "Support/Objects/SavePedestal/SavePedestal.h"
+#include "Support/Objects/Trigger/TriggerHooks.h"
 #include "Support/Objects/Wemble/ControlMap.h"
 #include "Support/Objects/Wemble/WembleInput.h"
 #include "Support/Objects/Wemble/WemblePlayback.h"
@@ -48,7 +49,7 @@ bool wiringtest_Has(const std::vector<std::string>& Lines, const std::string& St
     return std::any_of(Lines.begin(), Lines.end(), [&](const std::string& L) { return L.rfind(Start, 0) == 0; });
 }
 
-void wiringtest_FakeOpenSaveGame() {}
+void wiringtest_FakeOpenInfoMessage(const qwchar*, const qwchar*, qbool) {}
 
 std::vector<std::string>& wiringtest_Quests()
 {
@@ -111,14 +112,14 @@ TEST_F(program_sample_level, EveryHookTableMemberIsInstalledOrWaitsOnTheNamedLis
     // A listed member someone installed: the list must lose it.
     wemble_objects Rewired = Installed;
     wembleobjects_Set(&Rewired);
-    const interact_services* pInteract = &interact_GetServices();
-    interact_services WithSave = *pInteract;
-    WithSave.OpenSaveGame = wiringtest_FakeOpenSaveGame;
-    interact_SetServices(&WithSave);
+    const trigger_world_hooks World = trigger_GetWorldHooks(); // a copy: the setter copies too
+    trigger_world_hooks WithInfo = World;
+    WithInfo.pOpenInfoMessage = wiringtest_FakeOpenInfoMessage;
+    trigger_SetWorldHooks(&WithInfo);
     Forgotten = program_CheckWiring();
-    interact_SetServices(pInteract);
+    trigger_SetWorldHooks(&World);
     ASSERT_EQ(Forgotten.size(), 1u);
-    EXPECT_EQ(Forgotten[0], "interact_services.OpenSaveGame is installed: take it off the unbuilt list");
+    EXPECT_EQ(Forgotten[0], "trigger_world_hooks.pOpenInfoMessage is installed: take it off the unbuilt list");
 
     // A table whose neutral instance is a table of defaults (the inventory's).
     wembleinv_SetHooks(nullptr);
