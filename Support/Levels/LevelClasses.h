@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Support/Levels/CinderCrag/LevelCinderCrag.h"
+#include "Support/Levels/Fennport/LevelFennport.h"
 #include "Support/Levels/Level.h"
 
 // The story levels' rows, in the order the factory compares their keys.
@@ -55,7 +56,6 @@ LEVEL_ROW_CLASS(LevelUpcliff);
 LEVEL_ROW_CLASS(LevelGloamwald);
 LEVEL_ROW_CLASS(LevelSpiderBoss);
 LEVEL_ROW_CLASS(LevelCasksAdrift);
-LEVEL_ROW_CLASS(LevelFennport);
 LEVEL_ROW_CLASS(LevelVarnox);
 
 #undef LEVEL_ROW_CLASS

@@ -495,7 +495,6 @@ const program_unbuilt_member s_Unbuilt[] = {
     {"wemble_objects.OpenQuestItemPopUp", "the quest-item pop-up (game screens)"},
     {"interact_services.OpenPickLock", "the lock-pick page (game screens); until then a trapped chest opens at once"},
     {"interact_services.OpenSaveGame", "the save page (game screens)"},
-    {"trigger_world_hooks.pSetGasBurstParameters", "the level scripts"},
     {"trigger_world_hooks.pOpenInfoMessage", "the information pop-ups (game screens)"},
 };
 } // namespace

@@ -9,6 +9,7 @@
 #include "Support/AI/SenseController.h"
 #include "Support/AI/StateController.h"
 #include "Support/Levels/Level.h"
+#include "Support/Levels/Fennport/LevelFennport.h"
 #include "Support/Levels/Scripts/MineCartRide.h"
 #include "Support/ObjectMgr/Object.h"
 #include "Support/Objects/Character/Character.h"
@@ -510,7 +511,24 @@ trigger_world_hooks wire_MakeTriggerHooks()
     H.pEndLevel = wire_EndLevel;
     H.pStartMineCartRide = wire_StartMineCartRide;
     H.pStartCinema = wire_StartCinemaObject;
+    H.pSetGasBurstParameters = fennport_SetGasBurstParameters;
     return H;
+}
+
+// The harbour level's gas poisons the player; its barrels ride plates unless carried.
+void wire_PoisonPlayer(f32 Seconds, f32 Strength)
+{
+    if (wemble* w = program_Player())
+    {
+        w->m_bIsPoisoned = 1;
+        w->m_fPoisonTime = Seconds;
+        w->m_fPoisonDamage = Strength;
+    }
+}
+qbool wire_PlayerCarries(guid Object)
+{
+    const wemble* w = program_Player();
+    return (w && Object && w->m_bHoistCarrying && w->m_HoistGuid == Object) ? TRUE : FALSE;
 }
 
 //------------------------------------------------------------------------------
@@ -901,4 +919,11 @@ void program_WireWorld()
     level_GetServices().EndLevel = wire_EndLevel;
     // The Glintfall mine cart ride answers the player's riding states.
     wemblecart_SetHooks(&minecart_PlayerHooks());
+    static const fennport_env s_WireFennport = [] {
+        fennport_env E = fennport_GetEnv();
+        E.PoisonPlayer = wire_PoisonPlayer;
+        E.IsCarried = wire_PlayerCarries;
+        return E;
+    }();
+    fennport_SetEnv(&s_WireFennport);
 }

@@ -59,6 +59,14 @@ const char* const s_PreloadsCasksAdrift[] = {
     "Common/FX/MissingTexture.qbmp",
 };
 
+const char* const s_PreloadsFennport[] = {
+    "WINERACKPUZZLE.QSC",        "INST_FP_WP_WINERACK.RGEOM",  "Props/CoinPickUp05.rgeom",
+    "Props/stonepile.rgeom",     "Props/chest_black.rgeom",    "Props/chest_wood.rgeom",
+    "Props/chest_gold.rgeom",    "Props/gobbag.rgeom",         "Props/coinbag.rgeom",
+    "Props/keyblack.rgeom",      "WINDOW_LONG_GRID01[D].QBMP", "WINDOW_LONG_GRID01[A].QBMP",
+    "GRUNGE_SIDE_03[D].QBMP",    "GRUNGE_SIDE_03[A].QBMP",
+};
+
 const char* const s_PreloadsCinderCrag[] = {"Props/antidote_potion.rgeom", "Props/stonepile.rgeom",
                                              "Props/CoinPickUp05.rgeom"};
 
@@ -87,7 +95,8 @@ const level_row s_LevelTable[] = {
      {"DX_CH07_PC.audiopkg", nullptr}, -1, "CH_07_CasksAdrift_SubTitles.bin", 4, 409600,
      LEVEL_SETS(s_PreloadsCasksAdrift)},
     {"CH08_Fennport", leveltable_New<LevelFennport>, "CH08_Fennport", LEVEL_SETS(s_SetsFennport),
-     {"DX_CH08_PC.audiopkg", nullptr}, -1, "CH_08_Fennport_SubTitles.bin", 0, 307200},
+     {"DX_CH08_PC.audiopkg", nullptr}, -1, "CH_08_Fennport_SubTitles.bin", 0, 307200,
+     LEVEL_SETS(s_PreloadsFennport)},
     {"Ch09_Varnox", leveltable_New<LevelVarnox>, "CH09_Varnox", LEVEL_SETS(s_SetsVarnox),
      {"DX_CH09_PC.audiopkg", "DX_CH09a_PC.audiopkg"}, -1, "CH_09_Varnox_SubTitles.bin", 5, 0},
     {"Ch10_Cinder_Crag", leveltable_New<LevelCinderCrag>, "CH10_CinderCrag", LEVEL_SETS(s_SetsCinderCrag),
@@ -138,7 +147,6 @@ LEVEL_ROW_BODY(LevelSpitSupper)
 LEVEL_ROW_BODY(LevelCragpit)
 LEVEL_ROW_BODY(LevelUpcliff)
 LEVEL_ROW_BODY(LevelGloamwald)
-LEVEL_ROW_BODY(LevelFennport)
 LEVEL_ROW_BODY(LevelVarnox)
 
 #undef LEVEL_ROW_BODY
