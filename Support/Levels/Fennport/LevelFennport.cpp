@@ -12,6 +12,7 @@
 #include "Support/Objects/Trigger/Trigger.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/Animation/AnimGroup.h"
+#include "Support/ScriptVM/vm_core.h"
 #include "Support/UI/Hud.h"
 #include "Support/UI/Subtitles.h"
 #include "q_debug.h"
@@ -149,11 +150,17 @@ void fenv_StopSound(u32 Voice)
 }
 f32 fenv_Length(u32 Voice) { return (Voice && g_AudioMgr.IsInitialised()) ? g_AudioMgr.GetLength(voice_id(Voice)) : 0.0f; }
 void fenv_Subtitle(const char* pKey, f32 MinSeconds) { g_SubtitleMgr.PlaySubTitleKeepPopup(pKey, MinSeconds); }
+// The script object's "OnActivate", with the object itself as its receiver.
+void fenv_RunGasScript(object* pScript)
+{
+    if (g_ScriptVM)
+        pScript->CallScriptFunction("OnActivate", "v", g_ScriptVM->MakeObject(pScript));
+}
 
-const fennport_env s_DefaultEnv = {fenv_IsInside, fenv_IsCarried, fenv_Ground,   fenv_Health,  fenv_Poison,
+const fennport_env s_DefaultEnv = {GetPlayer, fenv_IsInside, fenv_IsCarried, fenv_Ground,   fenv_Health,  fenv_Poison,
                                    fenv_Alive,    fenv_Shape,     fenv_Meter,    fenv_HeldProp, fenv_PropHidden,
                                    fenv_Start,    fenv_Suspend,   fenv_Stop,     fenv_Playing, fenv_MakeTorch,
-                                   fenv_Play3D,   fenv_StopSound, fenv_Length,   fenv_Subtitle};
+                                   fenv_Play3D,   fenv_StopSound, fenv_Length,   fenv_Subtitle, fenv_RunGasScript};
 const fennport_env* s_pEnv = &s_DefaultEnv;
 
 //------------------------------------------------------------------------------ helpers
@@ -369,7 +376,7 @@ void LevelFennport::BuildEmitters()
     // attempt never pile up under the next one's.
     fennport_ClearGasLists();
     if (object* pScript = g_ObjMgr.LockObjectByNameEvenIfDeactivated("FennportGasPuzzle"))
-        pScript->CallScriptFunction("OnActivate", "v", 0);
+        s_pEnv->RunGasScript(pScript);
     const s32 n = L.Emitters.GetCount();
     if (n == 0 || n != L.FirstDelays.GetCount() || n != L.Periods.GetCount() || n != L.Effects.GetCount() ||
         n != L.BurstTimes.GetCount())
@@ -491,7 +498,7 @@ void LevelFennport::UpdateGas(f32 Seconds)
     }
     if (!m_bGasPuzzle || !(m_bGasRunning || m_ShutOff > 0.0f))
         return;
-    object* pPlayer = GetPlayer();
+    object* pPlayer = s_pEnv->GetPlayer();
     for (s32 j = 0; j < m_Emitters.GetCount(); j++)
     {
         fennport_emitter& E = m_Emitters[j];
@@ -562,7 +569,7 @@ void LevelFennport::UpdateEscort()
             m_bEscort = TRUE;
         return;
     }
-    object* pPlayer = GetPlayer();
+    object* pPlayer = s_pEnv->GetPlayer();
     if (!pPlayer)
         return;
     const vector3 d = pMossik->GetPosition() - pPlayer->GetPosition();
@@ -714,7 +721,7 @@ void LevelFennport::CommandDoor(s32 Door, s32 Kind)
 
 void LevelFennport::UpdatePlates()
 {
-    object* pPlayer = GetPlayer();
+    object* pPlayer = s_pEnv->GetPlayer();
     const guid PlayerGuid = pPlayer ? pPlayer->GetGuid() : 0;
     // The barrels ride the plates they stand on.
     for (s32 j = 0; j < FENNPORT_PLATES; j++)
@@ -891,7 +898,7 @@ void LevelFennport::Load(bitstream& BS)
     m_ShutOff = ReadCheckedF32(BS, 0.0f, FENNPORT_GAS_RUNOUT, 0.0f, "gas shut-off timer");
     for (s32 c = 0; c < 2; c++)
     {
-        m_CountTimer[c] = ReadCheckedF32(BS, -1.0f, FENNPORT_COUNTDOWN, 0.0f, "countdown timer");
+        m_CountTimer[c] = ReadCheckedF32(BS, -FENNPORT_COUNTDOWN, FENNPORT_COUNTDOWN, 0.0f, "countdown timer");
         m_CountState[c] = ReadChecked(BS, 32, FENNPORT_COUNT_IDLE, FENNPORT_COUNT_DONE, FENNPORT_COUNT_IDLE,
                                       "countdown state");
         m_ClockSound[c] = 0;

@@ -43,6 +43,7 @@ enum : s32
 // program installs poisoning and carrying). Tests install their own.
 struct fennport_env
 {
+    object* (*GetPlayer)();
     qbool (*IsInside)(object* pTrigger, guid Object); // the trigger's inside list holds it
     qbool (*IsCarried)(guid Object);                  // the player carries it
     guid (*GetPlayerGround)();                        // what the player stands on (0 none)
@@ -62,6 +63,7 @@ struct fennport_env
     void (*StopSound)(u32 Voice);
     f32 (*GetSoundLength)(u32 Voice);
     void (*Subtitle)(const char* pKey, f32 MinSeconds); // keeps an open info box
+    void (*RunGasScript)(object* pScript);            // its "OnActivate": the emitters' description
 };
 void fennport_SetEnv(const fennport_env* pEnv); // null restores the defaults
 const fennport_env& fennport_GetEnv();
