@@ -2,6 +2,7 @@
 // the platform layer's own ("/adapter", "/windowed", ...), which ignore them.
 #include "Apps/Tolvane/AutoRun.h"
 #include "Apps/Tolvane/AutoRunWorld.h"
+#include "Apps/Tolvane/AutoRunFennport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -870,7 +871,10 @@ void autorun_OnLoadLevelBegin()
     s_Run.LoadTimer.Start();
     // From the load on: the load's own logic step starts the emitters in reach.
     if (autorun_IsActive())
+    {
         autorun_ResetPlacedAudio();
+        autorun_ResetFennport();
+    }
 }
 
 // Processor time the calling (main) thread has used, in milliseconds: unlike
@@ -1037,6 +1041,7 @@ void autorun_OnLevelFrame()
             autorun_WatchPlacedAudio(s_Run.RunFrames);
             camreport_OnLevelFrame(s_Run.RunFrames);
             autorunworld_Watch(s_Run.RunFrames);
+            autorun_WatchFennport(s_Run.RunFrames);
         }
         else
             autorun_WatchAI(s_Run.RunFrames);

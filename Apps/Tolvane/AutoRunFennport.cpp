@@ -1,0 +1,75 @@
+#include "Apps/Tolvane/AutoRunFennport.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Apps/Tolvane/Main.h"
+#include "Support/Levels/Fennport/LevelFennport.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+
+namespace
+{
+struct arf_state
+{
+    u32 Pressed = 0;
+    std::string Doors = "000000";
+    s32 State = 0;
+    bool bSwap = false;
+    std::string Table;
+};
+arf_state s_Arf;
+
+// The block table as the blocks' names, cell by cell.
+std::string arf_Table(const platform_puzzle& P)
+{
+    std::string Text;
+    for (s32 Cell = 0; Cell < PLATFORM_PUZZLE_BLOCKS; Cell++)
+    {
+        const guid g = P.GetBlock(Cell);
+        object* p = g ? g_ObjMgr.LockObjectEvenIfDeactivated(g) : nullptr;
+        Text += Cell ? " " : "";
+        Text += p && p->GetName() ? p->GetName() : "-";
+    }
+    return Text;
+}
+} // namespace
+
+void autorun_ResetFennport() { s_Arf = arf_state(); }
+
+void autorun_WatchFennport(s32 Frame)
+{
+    level* pLevel = g_Main.pLevel;
+    if (!pLevel || !pLevel->IsNamed("CH08_Fennport"))
+        return;
+    LevelFennport* p = static_cast<LevelFennport*>(pLevel);
+    std::string Doors;
+    for (s32 d = 0; d < FENNPORT_DOORS; d++)
+        Doors += char('0' + p->GetDoorCommand(d));
+    if (p->GetPressedMask() != s_Arf.Pressed || Doors != s_Arf.Doors)
+    {
+        printf("dumkin: frame %d: fennport plates pressed 0x%02x, order", Frame, p->GetPressedMask());
+        for (s32 i = 0; i < p->GetOrderCount(); i++)
+            printf(" %d", p->GetOrder(i));
+        printf(", lit 0x%02x, doors %s\n", p->GetSequenceMask(), Doors.c_str());
+        s_Arf.Pressed = p->GetPressedMask();
+        s_Arf.Doors = Doors;
+    }
+    platform_puzzle& Puzzle = p->GetPuzzle();
+    if (Puzzle.GetState() != s_Arf.State)
+    {
+        printf("dumkin: frame %d: fennport platform puzzle state %d\n", Frame, Puzzle.GetState());
+        s_Arf.State = Puzzle.GetState();
+    }
+    const bool bSwap = Puzzle.IsSwapping() != FALSE;
+    if (bSwap != s_Arf.bSwap)
+    {
+        printf("dumkin: frame %d: fennport swap %s\n", Frame, bSwap ? "started" : "ended");
+        s_Arf.bSwap = bSwap;
+    }
+    const std::string Table = arf_Table(Puzzle);
+    if (Table != s_Arf.Table)
+    {
+        printf("dumkin: frame %d: fennport blocks %s\n", Frame, Table.c_str());
+        s_Arf.Table = Table;
+    }
+}

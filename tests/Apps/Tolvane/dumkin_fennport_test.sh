@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Runs the real program headless on the harbour chapter's stand-in with a
+# recorded pad: the player starts on plate 0, which opens door 0 half and
+# lights the plate; the floating-block puzzle's switch stands thrown, so the
+# camera goes to the puzzle and the cursor shows. Two recorded swaps (cells 1
+# and 4, then cells 0 and 2) reach a chosen arrangement of the block table;
+# Back leaves the puzzle and gives the control back, and the player walks
+# forward off plate 0 onto heavy plate 4, which opens doors 4 and 5 half.
+# Three more runs stop at 0, 3 and 6 seconds into the first swap: the two
+# swapped blocks stand in place, are sunk out of sight, and stand again.
+# Usage: dumkin_fennport_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+cd "$work/data"
+
+# Slots: 8 accept, 49 left, 50 right, 63 back (the puzzle's Back shares its
+# group); the stick forward walks.
+swap1="90:0,0,8/92:0,0/100:0,0,8/102:0,0"
+seq="0:0,0/$swap1/300:0,0,49/302:0,0/310:0,0,8/312:0,0/320:0,0,50/322:0,0/330:0,0,8/332:0,0"
+seq="$seq/540:0,0,63/542:0,0/580:0,1/595:0,0"
+
+one() { # NAME SWITCHES...: a run in its own folder, in the background
+    local name=$1 dir="$work/$1"
+    shift
+    mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
+    chmod 700 "$dir/run"
+    (XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
+        timeout 300 "$game" /level Ch08_Fennport "$@" > "$dir/out.txt" 2> "$dir/err.txt"
+     echo $? > "$dir/status") &
+}
+one full /frames 640 /input "0:0,0/$swap1/540:0,0,63/542:0,0/580:0,1/595:0,0"
+one swaps /frames 640 /input "$seq"
+# The first swap starts on frame 101 (accept went down on frame 100).
+for f in 101 191 281; do
+    one "shot$f" /frames "$f" /input "0:0,0/$swap1" /capture "$work/shot$f.tga"
+done
+wait
+
+out="$work/swaps/out.txt"
+grep -E '^dumkin: frame [0-9]+: fennport' "$out"
+for name in full swaps shot101 shot191 shot281; do
+    check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
+    check "$name: the level loaded" grep -q '^dumkin: level "Ch08_Fennport" loaded' "$work/$name/out.txt"
+    check_data_log "$work/$name/err.txt"
+done
+check "the level class runs" grep -q '^dumkin: level script "CH08_Fennport"' "$out"
+
+line() { sed -n -E "s/^dumkin: frame ([0-9]+): fennport $1\$/\1/p" "$2" | head -1; }
+check "plate 0 under the start opens door 0 half and is lit (frame 1)" \
+    test "$(line 'plates pressed 0x01, order 0, lit 0x01, doors 100000' "$out")" = 1
+check "the puzzle takes the camera at once" test "$(line 'platform puzzle state 2' "$out")" = 1
+cursor=$(line 'platform puzzle state 3' "$out")
+check "the cursor shows after the camera settled (frame ${cursor:-none})" test "${cursor:-0}" -ge 9 -a "${cursor:-0}" -lt 90
+check "two swaps start and end" test "$(grep -c -E 'fennport swap (started|ended)$' "$out")" -eq 4
+first=$(line 'swap started' "$out")
+ended=$(line 'swap ended' "$out")
+check "the first swap starts on frame 101 and lasts 6 s (${first:-?} to ${ended:-?})" \
+    test "${first:-0}" -eq 101 -a $(( ${ended:-0} - ${first:-0} )) -ge 180 -a $(( ${ended:-0} - ${first:-0} )) -le 184
+arranged="Inst_WH2_T_Block_004 Inst_WH2_T_Block_002 Inst_WH2_T_Block_001 Inst_WH2_L_Block_004 Inst_WH2_L_Block_001"
+arranged="$arranged Inst_WH2_Long_Block_001 Inst_WH2_L_Block_002 Inst_WH2_T_Block_003 Inst_WH2_L_Block_003"
+check "the recorded swaps reach the chosen block table" \
+    test "$(grep -E '^dumkin: frame [0-9]+: fennport blocks ' "$out" | tail -1 | sed -E 's/^.*fennport blocks //')" = "$arranged"
+
+full="$work/full/out.txt"
+back=$(line 'platform puzzle state 0' "$full")
+check "Back leaves the puzzle and the control comes back (frame ${back:-none})" test "${back:-0}" -gt 540 -a "${back:-0}" -lt 580
+check "walking onto heavy plate 4 opens doors 4 and 5 half and lights it" \
+    grep -q -E '^dumkin: frame (58[0-9]|59[0-9]|6[0-3][0-9]): fennport plates pressed 0x10, order 4, lit 0x10, doors 000011$' "$full"
+
+# The captured frames (640x480): the middle of the two swapped blocks at
+# (320, 242) and (445, 242) is crate brown (red above blue) at 0 and 6 s and
+# water (blue above red) at 3 s; an unswapped block at (320, 350) stays.
+probe() { # FILE X Y: the mean colour "R G B" of the 13 x 13 pixels around X, Y
+    tga_pixels "$1" | awk -v cx="$2" -v cy="$3" '
+        $1 >= cx - 6 && $1 <= cx + 6 && $2 >= cy - 6 && $2 <= cy + 6 { r += $3; g += $4; b += $5; n++ }
+        END { if (n) printf "%d %d %d\n", r / n, g / n, b / n }'
+}
+brown() { read -r r g b <<< "$1"; test "${r:-0}" -gt $(( ${b:-0} + 40 )); }
+water() { read -r r g b <<< "$1"; test "${b:-0}" -gt "${r:-0}"; }
+for xy in "320 242" "445 242"; do
+    at0=$(probe "$work/shot101.tga" $xy)
+    at3=$(probe "$work/shot191.tga" $xy)
+    at6=$(probe "$work/shot281.tga" $xy)
+    check "swapped block at $xy: in place at 0 s ($at0)" brown "$at0"
+    check "swapped block at $xy: sunk at 3 s ($at3)" water "$at3"
+    check "swapped block at $xy: risen at 6 s ($at6)" brown "$at6"
+done
+for f in 101 191 281; do
+    still=$(probe "$work/shot$f.tga" 320 350)
+    check "the unswapped block at 320 350 stands in frame $f ($still)" brown "$still"
+done
+finish "$work/swaps/out.txt" "$work/full/out.txt"
