@@ -297,7 +297,8 @@ void LevelFennport::Init()
         m_DoorCommand[i] = FENNPORT_DOOR_CLOSE;
     }
     for (guid Torch : m_Torches)
-        s_pEnv->StopFX(Torch);
+        if (Torch)
+            s_pEnv->StopFX(Torch);
     for (s32 i = 0; i < FENNPORT_PLATES; i++)
     {
         m_PlateTriggers[i] = fennport_Find("TrigPP%d", i);
@@ -692,9 +693,9 @@ void LevelFennport::CommandDoor(s32 Door, s32 Kind)
     m_DoorCommand[Door] = Kind;
     // The torch of door 5 burns only while its door is fully open.
     const bool bLit = Door == 5 ? Kind == FENNPORT_DOOR_FULL : Kind != FENNPORT_DOOR_CLOSE;
-    if (bLit)
+    if (m_Torches[Door] && bLit)
         s_pEnv->StartFX(m_Torches[Door]);
-    else
+    else if (m_Torches[Door])
         s_pEnv->StopFX(m_Torches[Door]);
     rigid_instance* p = cinder_AsRigid(fennport_Active(m_Doors[Door]));
     if (!p)
