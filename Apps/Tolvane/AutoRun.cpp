@@ -2,7 +2,7 @@
 // the platform layer's own ("/adapter", "/windowed", ...), which ignore them.
 #include "Apps/Tolvane/AutoRun.h"
 #include "Apps/Tolvane/AutoRunWorld.h"
-#include "Apps/Tolvane/AutoRunFennport.h"
+#include "Apps/Tolvane/AutoRunLevels.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -873,7 +873,7 @@ void autorun_OnLoadLevelBegin()
     if (autorun_IsActive())
     {
         autorun_ResetPlacedAudio();
-        autorun_ResetFennport();
+        autorun_ResetLevels();
     }
 }
 
@@ -1041,7 +1041,7 @@ void autorun_OnLevelFrame()
             autorun_WatchPlacedAudio(s_Run.RunFrames);
             camreport_OnLevelFrame(s_Run.RunFrames);
             autorunworld_Watch(s_Run.RunFrames);
-            autorun_WatchFennport(s_Run.RunFrames);
+            autorun_WatchLevels(s_Run.RunFrames);
         }
         else
             autorun_WatchAI(s_Run.RunFrames);

@@ -5,6 +5,7 @@
 
 #include "Support/Levels/CinderCrag/LevelCinderCrag.h"
 #include "Support/Levels/Fennport/LevelFennport.h"
+#include "Support/Levels/Quillstead/LevelQuillstead.h"
 #include "Support/Levels/Level.h"
 
 // The story levels' rows, in the order the factory compares their keys.
@@ -49,7 +50,6 @@ private:
         void Kill() override;                                                                                         \
     }
 
-LEVEL_ROW_CLASS(LevelQuillstead);
 LEVEL_ROW_CLASS(LevelSpitSupper);
 LEVEL_ROW_CLASS(LevelCragpit);
 LEVEL_ROW_CLASS(LevelUpcliff);

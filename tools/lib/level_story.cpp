@@ -7,6 +7,7 @@
 
 #include "level_cindercrag.h"
 #include "level_fennport.h"
+#include "level_quillstead.h"
 #include "level_interact1.h"
 #include "level_trigger.h"
 #include "level_world2.h"
@@ -145,15 +146,21 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     // The chapters' own set pieces after the common objects.
     if (Level.LevelName == "Ch10_Cinder_Crag" && !level_CinderCragObjects(Next, Out.Objects, Error))
         return false;
+    if (Level.LevelName == "Ch01_Quillstead" &&
+        (!level_AssembleSampleScript(SourceRoot, LevelDir, QUILLSTEAD_APPLE_SCRIPT, Error) ||
+         !level_QuillsteadObjects(LevelDir, Next, Out.Objects, Error)))
+        return false;
     if (Level.LevelName == "CH08_Fennport" &&
         (!level_AssembleSampleScript(SourceRoot, LevelDir, FENNPORT_GAS_SCRIPT, Error) ||
-         !level_AssembleSampleScript(SourceRoot, LevelDir, "winerackpuzzle", Error) ||
          !level_FennportObjects(Next, Out.Objects, Error)))
         return false;
 
     Out.Resources = {InfoScript + ".qsc", "story_exit_trigger.qsc"};
     if (Level.LevelName == "CH08_Fennport")
         Out.Resources.push_back(std::string(FENNPORT_GAS_SCRIPT) + ".qsc");
+    if (Level.LevelName == "Ch01_Quillstead")
+        Out.Resources.insert(Out.Resources.end(), {std::string(QUILLSTEAD_APPLE_SCRIPT) + ".qsc", "lilypad.rgeom",
+                                                   "lilypad.anim"});
     Out.Info = {
         {"IDS_INFO_DREAM_WAKE", "Walk on ahead to wake from the dream.",
          "Avancez tout droit pour sortir du reve."},

@@ -10,6 +10,7 @@
 #include "Support/AI/StateController.h"
 #include "Support/Levels/Level.h"
 #include "Support/Levels/Fennport/LevelFennport.h"
+#include "Support/Levels/Quillstead/LevelQuillstead.h"
 #include "Support/Levels/Scripts/MineCartRide.h"
 #include "Support/ObjectMgr/Object.h"
 #include "Support/Objects/Character/Character.h"
@@ -525,6 +526,11 @@ void wire_PoisonPlayer(f32 Seconds, f32 Strength)
         w->m_fPoisonDamage = Strength;
     }
 }
+qbool wire_PlayerInWater()
+{
+    const wemble* w = program_Player();
+    return (w && w->m_bInWater) ? TRUE : FALSE;
+}
 qbool wire_PlayerCarries(guid Object)
 {
     const wemble* w = program_Player();
@@ -926,4 +932,5 @@ void program_WireWorld()
         return E;
     }();
     fennport_SetEnv(&s_WireFennport);
+    quillstead_SetInWaterHook(wire_PlayerInWater);
 }

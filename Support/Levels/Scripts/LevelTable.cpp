@@ -59,6 +59,7 @@ const char* const s_PreloadsCasksAdrift[] = {
     "Common/FX/MissingTexture.qbmp",
 };
 
+const char* const s_PreloadsQuillstead[] = {"LILYPADSCRIPT.QSC", "APPLE_SCRIPT.QSC"};
 const char* const s_PreloadsFennport[] = {
     "WINERACKPUZZLE.QSC",        "INST_FP_WP_WINERACK.RGEOM",  "Props/CoinPickUp05.rgeom",
     "Props/stonepile.rgeom",     "Props/chest_black.rgeom",    "Props/chest_wood.rgeom",
@@ -77,7 +78,8 @@ const level_row s_LevelTable[] = {
      {"DX_CHSF_PC.audiopkg", nullptr}, -1, "CH_00_SlumberField_SubTitles.bin", 0, 0,
      LEVEL_SETS(s_PreloadsSlumberfield)},
     {"Ch01_Quillstead", leveltable_New<LevelQuillstead>, "Ch01_Quillstead", LEVEL_SETS(s_SetsQuillstead),
-     {"DX_CH01_PC.audiopkg", nullptr}, -1, "CH_01_Quillstead_SubTitles.bin", 0, 921600},
+     {"DX_CH01_PC.audiopkg", nullptr}, -1, "CH_01_Quillstead_SubTitles.bin", 0, 921600,
+     LEVEL_SETS(s_PreloadsQuillstead)},
     {"Ch02_SpitSupper", leveltable_New<LevelSpitSupper>, "CH02_SpitSupper", LEVEL_SETS(s_SetsSpitSupper),
      {"DX_CH02_PC.audiopkg", nullptr}, -1, "CH_02_SpitSupper_SubTitles.bin", 2, 0},
     {"Ch02a_Cragpit", leveltable_New<LevelCragpit>, "CH02a_Cragpit", LEVEL_SETS(s_SetsCragpit),
@@ -142,7 +144,6 @@ const char* const* level_GetPreloads(const char* pKey, s32& Count)
     void Name::Init() { InitFromRow(); }                                                                              \
     void Name::Kill() { KillFromRow(); }
 
-LEVEL_ROW_BODY(LevelQuillstead)
 LEVEL_ROW_BODY(LevelSpitSupper)
 LEVEL_ROW_BODY(LevelCragpit)
 LEVEL_ROW_BODY(LevelUpcliff)

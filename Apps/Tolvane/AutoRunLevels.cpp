@@ -1,10 +1,11 @@
-#include "Apps/Tolvane/AutoRunFennport.h"
+#include "Apps/Tolvane/AutoRunLevels.h"
 
 #include <cstdio>
 #include <string>
 
 #include "Apps/Tolvane/Main.h"
 #include "Support/Levels/Fennport/LevelFennport.h"
+#include "Support/Levels/Quillstead/LevelQuillstead.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 
 namespace
@@ -16,6 +17,9 @@ struct arf_state
     s32 State = 0;
     bool bSwap = false;
     std::string Table;
+    std::string Pads = "0000000";
+    s32 Apples[QUILLSTEAD_APPLES] = {};
+    bool bReward = false;
 };
 arf_state s_Arf;
 
@@ -32,13 +36,40 @@ std::string arf_Table(const platform_puzzle& P)
     }
     return Text;
 }
+
+// The home village: each pad's state (0 closed to 4 closing), the apples, the reward.
+void arf_Quillstead(s32 Frame, LevelQuillstead* p)
+{
+    std::string Pads;
+    for (s32 i = 0; i < QUILLSTEAD_PADS; i++)
+        Pads += char('0' + p->GetPadState(i));
+    if (Pads != s_Arf.Pads)
+    {
+        printf("dumkin: frame %d: quillstead pads %s, open 0x%02x\n", Frame, Pads.c_str(), p->GetOpenMask());
+        s_Arf.Pads = Pads;
+    }
+    for (s32 a = 0; a < QUILLSTEAD_APPLES; a++)
+        if (p->GetAppleState(a) != s_Arf.Apples[a])
+        {
+            s_Arf.Apples[a] = p->GetAppleState(a);
+            printf("dumkin: frame %d: quillstead apple %d %s\n", Frame, a,
+                   s_Arf.Apples[a] == APPLE_FALLING ? "falling" : (s_Arf.Apples[a] == APPLE_LANDED ? "landed" : "waiting"));
+        }
+    if (p->IsRewardGiven() && !s_Arf.bReward)
+    {
+        printf("dumkin: frame %d: quillstead reward given\n", Frame);
+        s_Arf.bReward = true;
+    }
+}
 } // namespace
 
-void autorun_ResetFennport() { s_Arf = arf_state(); }
+void autorun_ResetLevels() { s_Arf = arf_state(); }
 
-void autorun_WatchFennport(s32 Frame)
+void autorun_WatchLevels(s32 Frame)
 {
     level* pLevel = g_Main.pLevel;
+    if (pLevel && pLevel->IsNamed("Ch01_Quillstead"))
+        arf_Quillstead(Frame, static_cast<LevelQuillstead*>(pLevel));
     if (!pLevel || !pLevel->IsNamed("CH08_Fennport"))
         return;
     LevelFennport* p = static_cast<LevelFennport*>(pLevel);

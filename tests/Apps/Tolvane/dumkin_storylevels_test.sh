@@ -8,7 +8,10 @@
 # forward off plate 0 onto heavy plate 4, which opens doors 4 and 5 half.
 # Three more runs stop at 0, 3 and 6 seconds into the first swap: the two
 # swapped blocks stand in place, are sunk out of sight, and stand again.
-# Usage: dumkin_fennport_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+# On the home village's stand-in the player walks over lily pads 1 and 2
+# (each opens when landed on, and takes an impact when left) past the first
+# apple's trigger, and the apple falls and lands.
+# Usage: dumkin_storylevels_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
@@ -19,28 +22,30 @@ swap1="90:0,0,8/92:0,0/100:0,0,8/102:0,0"
 seq="0:0,0/$swap1/300:0,0,49/302:0,0/310:0,0,8/312:0,0/320:0,0,50/322:0,0/330:0,0,8/332:0,0"
 seq="$seq/540:0,0,63/542:0,0/580:0,1/595:0,0"
 
-one() { # NAME SWITCHES...: a run in its own folder, in the background
-    local name=$1 dir="$work/$1"
-    shift
+one() { # NAME LEVEL SWITCHES...: a run in its own folder, in the background
+    local name=$1 level=$2 dir="$work/$1"
+    shift 2
     mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
     chmod 700 "$dir/run"
     (XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
-        timeout 300 "$game" /level Ch08_Fennport "$@" > "$dir/out.txt" 2> "$dir/err.txt"
+        timeout 300 "$game" /level "$level" "$@" > "$dir/out.txt" 2> "$dir/err.txt"
      echo $? > "$dir/status") &
 }
-one full /frames 640 /input "0:0,0/$swap1/540:0,0,63/542:0,0/580:0,1/595:0,0"
-one swaps /frames 640 /input "$seq"
+one full Ch08_Fennport /frames 640 /input "0:0,0/$swap1/540:0,0,63/542:0,0/580:0,1/595:0,0"
+one swaps Ch08_Fennport /frames 640 /input "$seq"
 # The first swap starts on frame 101 (accept went down on frame 100).
 for f in 101 191 281; do
-    one "shot$f" /frames "$f" /input "0:0,0/$swap1" /capture "$work/shot$f.tga"
+    one "shot$f" Ch08_Fennport /frames "$f" /input "0:0,0/$swap1" /capture "$work/shot$f.tga"
 done
+one village Ch01_Quillstead /frames 120 /input "0:0,0/20:0,1/50:0,0"
 wait
 
 out="$work/swaps/out.txt"
 grep -E '^dumkin: frame [0-9]+: fennport' "$out"
-for name in full swaps shot101 shot191 shot281; do
+for name in full swaps shot101 shot191 shot281 village; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
-    check "$name: the level loaded" grep -q '^dumkin: level "Ch08_Fennport" loaded' "$work/$name/out.txt"
+    check "$name: the level loaded" grep -q -E '^dumkin: level "(Ch08_Fennport|Ch01_Quillstead)" loaded' \
+        "$work/$name/out.txt"
     check_data_log "$work/$name/err.txt"
 done
 check "the level class runs" grep -q '^dumkin: level script "CH08_Fennport"' "$out"
@@ -89,4 +94,18 @@ for f in 101 191 281; do
     still=$(probe "$work/shot$f.tga" 320 350)
     check "the unswapped block at 320 350 stands in frame $f ($still)" brown "$still"
 done
-finish "$work/swaps/out.txt" "$work/full/out.txt"
+village="$work/village/out.txt"
+grep -E '^dumkin: frame [0-9]+: quillstead' "$village"
+check "the village's level class runs" grep -q '^dumkin: level script "Ch01_Quillstead"' "$village"
+vline() { sed -n -E "s/^dumkin: frame ([0-9]+): quillstead $1\$/\1/p" "$village" | head -1; }
+landed1=$(vline 'pads 1000000, open 0x00')
+open1=$(vline 'pads 2000000, open 0x01')
+check "pad 1 takes the landing (frame ${landed1:-none}) and stands open once its impact has played (${open1:-none})" \
+    test -n "$landed1" -a "${open1:-0}" -gt "${landed1:-0}"
+check "pad 2 opens too, pad 1 takes the leaving" test -n "$(vline 'pads 2200000, open 0x03')" -a -n "$(vline 'pads 3200000, open 0x03')"
+fall=$(vline 'apple 0 falling')
+land=$(vline 'apple 0 landed')
+# 350 cm at 500 t^2: 0.84 s, 25 or 26 frames.
+check "the first apple falls (frame ${fall:-none}) and lands 0.84 s later (${land:-none})" \
+    test -n "$fall" -a $(( ${land:-0} - ${fall:-0} )) -ge 24 -a $(( ${land:-0} - ${fall:-0} )) -le 27
+finish "$work/swaps/out.txt" "$work/full/out.txt" "$village"
