@@ -6,6 +6,7 @@
 #include "Apps/Tolvane/Main.h"
 #include "Support/Levels/Fennport/LevelFennport.h"
 #include "Support/Levels/Quillstead/LevelQuillstead.h"
+#include "Support/Levels/Upcliff/LevelUpcliff.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 
 namespace
@@ -20,6 +21,7 @@ struct arf_state
     std::string Pads = "0000000";
     s32 Apples[QUILLSTEAD_APPLES] = {};
     bool bReward = false;
+    s32 RockMode = 0;
 };
 arf_state s_Arf;
 
@@ -70,6 +72,11 @@ void autorun_WatchLevels(s32 Frame)
     level* pLevel = g_Main.pLevel;
     if (pLevel && pLevel->IsNamed("Ch01_Quillstead"))
         arf_Quillstead(Frame, static_cast<LevelQuillstead*>(pLevel));
+    if (pLevel && pLevel->IsNamed("Upcliff") && static_cast<LevelUpcliff*>(pLevel)->GetMode() != s_Arf.RockMode)
+    {
+        s_Arf.RockMode = static_cast<LevelUpcliff*>(pLevel)->GetMode();
+        printf("dumkin: frame %d: upcliff rock-fall mode %d\n", Frame, s_Arf.RockMode);
+    }
     if (!pLevel || !pLevel->IsNamed("CH08_Fennport"))
         return;
     LevelFennport* p = static_cast<LevelFennport*>(pLevel);

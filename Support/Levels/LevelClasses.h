@@ -5,7 +5,9 @@
 
 #include "Support/Levels/CinderCrag/LevelCinderCrag.h"
 #include "Support/Levels/Fennport/LevelFennport.h"
+#include "Support/Levels/Gloamwald/LevelGloamwald.h"
 #include "Support/Levels/Quillstead/LevelQuillstead.h"
+#include "Support/Levels/Upcliff/LevelUpcliff.h"
 #include "Support/Levels/Level.h"
 
 // The story levels' rows, in the order the factory compares their keys.
@@ -52,8 +54,6 @@ private:
 
 LEVEL_ROW_CLASS(LevelSpitSupper);
 LEVEL_ROW_CLASS(LevelCragpit);
-LEVEL_ROW_CLASS(LevelUpcliff);
-LEVEL_ROW_CLASS(LevelGloamwald);
 LEVEL_ROW_CLASS(LevelSpiderBoss);
 LEVEL_ROW_CLASS(LevelCasksAdrift);
 LEVEL_ROW_CLASS(LevelVarnox);

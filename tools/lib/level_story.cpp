@@ -8,6 +8,7 @@
 #include "level_cindercrag.h"
 #include "level_fennport.h"
 #include "level_quillstead.h"
+#include "level_upcliff.h"
 #include "level_interact1.h"
 #include "level_trigger.h"
 #include "level_world2.h"
@@ -146,6 +147,8 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     // The chapters' own set pieces after the common objects.
     if (Level.LevelName == "Ch10_Cinder_Crag" && !level_CinderCragObjects(Next, Out.Objects, Error))
         return false;
+    if (Level.LevelName == "Ch4_Upcliff")
+        level_UpcliffObjects(Next, Out.Objects);
     if (Level.LevelName == "Ch01_Quillstead" &&
         (!level_AssembleSampleScript(SourceRoot, LevelDir, QUILLSTEAD_APPLE_SCRIPT, Error) ||
          !level_QuillsteadObjects(LevelDir, Next, Out.Objects, Error)))

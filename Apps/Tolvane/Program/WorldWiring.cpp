@@ -11,6 +11,7 @@
 #include "Support/Levels/Level.h"
 #include "Support/Levels/Fennport/LevelFennport.h"
 #include "Support/Levels/Quillstead/LevelQuillstead.h"
+#include "Support/Levels/Upcliff/LevelUpcliff.h"
 #include "Support/Levels/Scripts/MineCartRide.h"
 #include "Support/ObjectMgr/Object.h"
 #include "Support/Objects/Character/Character.h"
@@ -531,6 +532,13 @@ qbool wire_PlayerInWater()
     const wemble* w = program_Player();
     return (w && w->m_bInWater) ? TRUE : FALSE;
 }
+// The pass's falling rocks: projectiles of their own type, with no owner.
+void wire_LaunchRock(const vector3& From, const vector3& To) { Projectile::LaunchByName("Falling Rock", 0, From, To); }
+qbool wire_PlayerInCinema()
+{
+    const wemble* w = program_Player();
+    return (w && w->m_bUnderCinemaControl) ? TRUE : FALSE;
+}
 qbool wire_PlayerCarries(guid Object)
 {
     const wemble* w = program_Player();
@@ -933,4 +941,6 @@ void program_WireWorld()
     }();
     fennport_SetEnv(&s_WireFennport);
     quillstead_SetInWaterHook(wire_PlayerInWater);
+    static const upcliff_hooks s_WireUpcliff = {wire_LaunchRock, wire_PlayerInCinema};
+    upcliff_SetHooks(&s_WireUpcliff);
 }

@@ -5,7 +5,6 @@
 #include "Support/Levels/CinderCrag/CinderCrag_local.h"
 #include "Support/Levels/CinderCrag/WaterPuzzle.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Surfaces/SpecialSurfaces.h"
 #include "Support/Objects/Switch/Switch.h"
 #include "q_debug.h"
 #include "q_math.h"
@@ -329,8 +328,7 @@ void platform_puzzle::PlaceBlock(guid Block, f32 Fraction, f32 BaseY)
     const f32 Alpha = (1.0f - Fraction) * 255.0f;
     p->SetAlpha(u8(Alpha < 0.0f ? 0.0f : (Alpha > 255.0f ? 255.0f : Alpha)));
     p->SetShade(120);
-    if (special_surfaces* s = cinder_AsSurface(p))
-        s->SetRelightCountdown(0);
+    p->InvalidateLighting(TRUE);
     vector3 At = p->GetPosition();
     At.y = BaseY - Fraction * PLATFORM_PUZZLE_SINK_DEPTH;
     p->Move(At, FALSE);

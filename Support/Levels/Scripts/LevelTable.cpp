@@ -59,6 +59,11 @@ const char* const s_PreloadsCasksAdrift[] = {
     "Common/FX/MissingTexture.qbmp",
 };
 
+const char* const s_PreloadsUpcliff[] = {
+    "TROLLLOCK.QSC",         "TRIGGER_AREA07_TECHPUZZLE_002.QSC", "INST_PUZZLE_BIND.RGEOM",
+    "TRIGGER_AREA07_TECHPUZZLE_001.QSC", "TRIGGER_AREA06_TECHPUZZLE_003.QSC", "Ambient/WispOuter.qbmp",
+    "Props/antidote_potion.rgeom", "Props/boulder_01.rgeom",
+};
 const char* const s_PreloadsQuillstead[] = {"LILYPADSCRIPT.QSC", "APPLE_SCRIPT.QSC"};
 const char* const s_PreloadsFennport[] = {
     "WINERACKPUZZLE.QSC",        "INST_FP_WP_WINERACK.RGEOM",  "Props/CoinPickUp05.rgeom",
@@ -85,7 +90,7 @@ const level_row s_LevelTable[] = {
     {"Ch02a_Cragpit", leveltable_New<LevelCragpit>, "CH02a_Cragpit", LEVEL_SETS(s_SetsCragpit),
      {"DX_CH02a_PC.audiopkg", nullptr}, -1, "CH_02a_Cragpit_SubTitles.bin", 2, 0},
     {"Ch4_Upcliff", leveltable_New<LevelUpcliff>, "Upcliff", LEVEL_SETS(s_SetsUpcliff), {"DX_CH04_PC.audiopkg", nullptr},
-     -1, "CH_04_Upcliff_SubTitles.bin", 9, 307200},
+     -1, "CH_04_Upcliff_SubTitles.bin", 9, 307200, LEVEL_SETS(s_PreloadsUpcliff)},
     {"Ch05_Glintfall", leveltable_New<LevelGlintfall>, "Ch05_Glintfall", LEVEL_SETS(s_SetsGlintfall),
      {"DX_CH05_PC.audiopkg", nullptr}, -1, "CH_05_GlintFall_SubTitles.bin", 3, 0},
     {"CH06: Gloamwald", leveltable_New<LevelGloamwald>, "CH06: Gloamwald", LEVEL_SETS(s_SetsGloamwald),
@@ -146,8 +151,6 @@ const char* const* level_GetPreloads(const char* pKey, s32& Count)
 
 LEVEL_ROW_BODY(LevelSpitSupper)
 LEVEL_ROW_BODY(LevelCragpit)
-LEVEL_ROW_BODY(LevelUpcliff)
-LEVEL_ROW_BODY(LevelGloamwald)
 LEVEL_ROW_BODY(LevelVarnox)
 
 #undef LEVEL_ROW_BODY

@@ -10,7 +10,9 @@
 # swapped blocks stand in place, are sunk out of sight, and stand again.
 # On the home village's stand-in the player walks over lily pads 1 and 2
 # (each opens when landed on, and takes an impact when left) past the first
-# apple's trigger, and the apple falls and lands.
+# apple's trigger, and the apple falls and lands. On the mountain pass's
+# stand-in a step forward into the medium rock-fall trigger sets the medium
+# rock fall.
 # Usage: dumkin_storylevels_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -38,13 +40,14 @@ for f in 101 191 281; do
     one "shot$f" Ch08_Fennport /frames "$f" /input "0:0,0/$swap1" /capture "$work/shot$f.tga"
 done
 one village Ch01_Quillstead /frames 120 /input "0:0,0/20:0,1/50:0,0"
+one pass Ch4_Upcliff /frames 60 /input "0:0,0/20:0,1/32:0,0"
 wait
 
 out="$work/swaps/out.txt"
 grep -E '^dumkin: frame [0-9]+: fennport' "$out"
-for name in full swaps shot101 shot191 shot281 village; do
+for name in full swaps shot101 shot191 shot281 village pass; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
-    check "$name: the level loaded" grep -q -E '^dumkin: level "(Ch08_Fennport|Ch01_Quillstead)" loaded' \
+    check "$name: the level loaded" grep -q -E '^dumkin: level "(Ch08_Fennport|Ch01_Quillstead|Ch4_Upcliff)" loaded' \
         "$work/$name/out.txt"
     check_data_log "$work/$name/err.txt"
 done
@@ -108,4 +111,9 @@ land=$(vline 'apple 0 landed')
 # 350 cm at 500 t^2: 0.84 s, 25 or 26 frames.
 check "the first apple falls (frame ${fall:-none}) and lands 0.84 s later (${land:-none})" \
     test -n "$fall" -a $(( ${land:-0} - ${fall:-0} )) -ge 24 -a $(( ${land:-0} - ${fall:-0} )) -le 27
-finish "$work/swaps/out.txt" "$work/full/out.txt" "$village"
+pass="$work/pass/out.txt"
+grep -E '^dumkin: frame [0-9]+: upcliff' "$pass"
+check "the pass's level class runs" grep -q '^dumkin: level script "Upcliff"' "$pass"
+check "walking into the medium trigger sets the medium rock fall" \
+    grep -q -E '^dumkin: frame (2[0-9]|3[0-2]): upcliff rock-fall mode 2$' "$pass"
+finish "$work/swaps/out.txt" "$work/full/out.txt" "$village" "$pass"

@@ -1,0 +1,238 @@
+// The forest's help hint and end of chapter, and the mountain pass's rock
+// fall, on real triggers and volumes in a fresh object manager with the
+// front end's marks, the player, the launcher and the chance scripted.
+#include "../Fennport/fennport_test_support.h"
+#include "Quendle/Auxiliary/Parsing/bitstream.h"
+#include "Support/Dialogs/Boxes/DialogPattern.h"
+#include "Support/Levels/Fennport/LevelFennport.h"
+#include "Support/Levels/LevelClasses.h"
+#include "Support/ObjectMgr/Property.h"
+#include "Support/Objects/Cinema/Cinema.h"
+#include "Support/Objects/Trigger/Trigger.h"
+#include "Support/Objects/Volume/Volume.h"
+#include "Support/Objects/Wemble/Inventory.h"
+#include "q_random.h"
+
+#include <memory>
+
+namespace
+{
+class chaptest_cinema : public object
+{
+};
+
+struct chaptest_world
+{
+    object* pPlayer = nullptr;
+    std::vector<std::string> Subtitles;
+    s32 Ends = 0;
+    qbool bMark = TRUE;
+    qbool bInCinema = FALSE;
+    std::vector<std::pair<vector3, vector3>> Rocks;
+};
+chaptest_world& C()
+{
+    static chaptest_world s_C;
+    return s_C;
+}
+} // namespace
+
+OBJECT_DESC(s_ChapTestCinemaDesc, CINEMA_TYPE, "Cinema", chaptest_cinema, 0x0, FALSE);
+
+namespace
+{
+class chapter_levels_test : public fennport_world
+{
+protected:
+    void SetUp() override
+    {
+        fennport_world::SetUp();
+        C() = chaptest_world();
+        Env = fennport_GetEnv();
+        Env.GetPlayer = []() { return C().pPlayer; };
+        Env.Subtitle = [](const char* pKey, f32) { C().Subtitles.push_back(pKey); };
+        fennport_SetEnv(&Env);
+        Shell = screens_GetDefaultShellHooks();
+        Shell.GetDemoMark = []() { return C().bMark; };
+        screens_SetShellHooks(&Shell);
+        level_GetServices().EndLevel = []() { C().Ends++; };
+        static const upcliff_hooks s_Hooks = {
+            [](const vector3& From, const vector3& To) { C().Rocks.push_back({From, To}); },
+            []() { return C().bInCinema; }};
+        upcliff_SetHooks(&s_Hooks);
+        C().pPlayer = Rigid("Player", vector3(0, 0, 0));
+        g_WembleInventory.Reset();
+        q_srand(1234);
+    }
+    void TearDown() override
+    {
+        g_ActiveCinema = 0;
+        upcliff_SetHooks(nullptr);
+        screens_SetShellHooks(nullptr);
+        fennport_SetEnv(nullptr);
+        fennport_world::TearDown();
+    }
+    template <class T> static T* Create(const char* pKey)
+    {
+        const level_row* pRow = level_FindRow(pKey);
+        T* p = pRow ? static_cast<T*>(pRow->Create(pRow)) : nullptr;
+        if (p)
+            p->Init();
+        return p;
+    }
+    trigger* Trigger(const char* pName) { return Named<trigger>(TRIGGER_TYPE_ID, pName); }
+    volume* Volume(const char* pName, const vector3& At, f32 Size)
+    {
+        volume* v = Named<volume>(VOLUME_TYPE_ID, pName);
+        v->SetDimensions(At, Size, Size, Size);
+        return v;
+    }
+
+    fennport_env Env;
+    screens_shell_hooks Shell;
+};
+
+//------------------------------------------------------------------------------ Gloamwald
+TEST_F(chapter_levels_test, GloamwaldHintWaitsForTheCinemaAndQuestFiveEndsTheChapter)
+{
+    std::unique_ptr<LevelGloamwald> p(Create<LevelGloamwald>("CH06: Gloamwald"));
+    EXPECT_FALSE(p->IsHintArmed()) << "no new game was started";
+    p->ArmHint(TRUE);
+    object* pCinema = Named<chaptest_cinema>(CINEMA_TYPE, "Opening");
+    g_ActiveCinema = pCinema->GetGuid();
+    for (s32 i = 0; i < 10; i++)
+        p->Advance(1.0f / 30.0f);
+    EXPECT_TRUE(C().Subtitles.empty());
+    g_ActiveCinema = 0;
+    p->Advance(1.0f / 30.0f);
+    p->Advance(1.0f / 30.0f);
+    EXPECT_EQ(C().Subtitles, std::vector<std::string>{"INFO_HELP"});
+
+    prop_query Done;
+    Done.SetBool(TRUE);
+    ASSERT_TRUE(g_WembleInventory.SetProperty("Quests Completed 4", Done));
+    p->Advance(1.0f / 30.0f);
+    EXPECT_EQ(C().Ends, 0);
+    ASSERT_TRUE(g_WembleInventory.SetProperty("Quests Completed 5", Done));
+    p->Advance(1.0f / 30.0f);
+    p->Advance(1.0f / 30.0f);
+    EXPECT_EQ(C().Ends, 1);
+    EXPECT_TRUE(p->IsEndRequested());
+}
+
+TEST_F(chapter_levels_test, GloamwaldOutsideADemoGameDoesNothing)
+{
+    std::unique_ptr<LevelGloamwald> p(Create<LevelGloamwald>("CH06: Gloamwald"));
+    p->ArmHint(TRUE);
+    C().bMark = FALSE;
+    prop_query Done;
+    Done.SetBool(TRUE);
+    g_WembleInventory.SetProperty("Quests Completed 5", Done);
+    p->Advance(1.0f / 30.0f);
+    EXPECT_TRUE(C().Subtitles.empty());
+    EXPECT_EQ(C().Ends, 0);
+}
+
+//------------------------------------------------------------------------------ Upcliff
+TEST_F(chapter_levels_test, UpcliffTriggersSetTheModeMediumFirst)
+{
+    trigger* Stop = Trigger("RockFall_Stop 001");
+    trigger* Light = Trigger("RockFall_Light_02");
+    trigger* Medium = Trigger("RockFall_Medium");
+    Trigger("RockFall_Other");
+    Trigger("rockfall_stop"); // the prefix is compared as written
+    std::unique_ptr<LevelUpcliff> p(Create<LevelUpcliff>("Ch4_Upcliff"));
+    EXPECT_EQ(p->GetTriggerCount(0), 1);
+    EXPECT_EQ(p->GetTriggerCount(1), 1);
+    EXPECT_EQ(p->GetTriggerCount(2), 1);
+    EXPECT_EQ(Medium->GetAttrMask(), UPCLIFF_TRIGGER_ATTR);
+    EXPECT_EQ(p->GetMode(), UPCLIFF_MODE_OFF);
+
+    Stop->SetFlag(TRIGGER_FLAG_ENTERED, TRUE);
+    Medium->SetFlag(TRIGGER_FLAG_ENTERED, TRUE);
+    p->Advance(1.0f / 30.0f);
+    EXPECT_EQ(p->GetMode(), UPCLIFF_MODE_MEDIUM);
+    Medium->SetFlag(TRIGGER_FLAG_ENTERED, FALSE);
+    Light->SetFlag(TRIGGER_FLAG_ENTERED, TRUE);
+    p->Advance(1.0f / 30.0f);
+    EXPECT_EQ(p->GetMode(), UPCLIFF_MODE_LIGHT);
+    Light->SetFlag(TRIGGER_FLAG_ENTERED, FALSE);
+    p->Advance(1.0f / 30.0f);
+    EXPECT_EQ(p->GetMode(), UPCLIFF_MODE_OFF);
+
+    // The mode is saved; a bad saved mode takes 0.
+    Medium->SetFlag(TRIGGER_FLAG_ENTERED, TRUE);
+    p->Advance(1.0f / 30.0f);
+    bitstream Out;
+    Out.Init(32);
+    p->Save(Out);
+    std::unique_ptr<LevelUpcliff> q(Create<LevelUpcliff>("Ch4_Upcliff"));
+    bitstream In;
+    In.Init(Out.GetDataPtr(), Out.GetNBytesUsed());
+    q->Load(In);
+    EXPECT_EQ(q->GetMode(), UPCLIFF_MODE_MEDIUM);
+    bitstream Bad;
+    Bad.Init(32);
+    Bad.WriteU64(0, 64);
+    Bad.WriteRangedS32(3, 0, 3);
+    bitstream BadIn;
+    BadIn.Init(Bad.GetDataPtr(), Bad.GetNBytesUsed());
+    q->Load(BadIn);
+    EXPECT_EQ(q->GetMode(), UPCLIFF_MODE_OFF);
+}
+
+TEST_F(chapter_levels_test, UpcliffMediumDropsARockAboutEveryTwoSecondsInItsTargets)
+{
+    trigger* Medium = Trigger("RockFall_Medium 1");
+    // One target near the player only for near rocks, one for the others, far off.
+    Volume("RockFall_Target NR 1", vector3(0, 0, 0), 300.0f);
+    volume* Far = Volume("RockFall_Target 2", vector3(3000, 0, 0), 400.0f);
+    std::unique_ptr<LevelUpcliff> p(Create<LevelUpcliff>("Ch4_Upcliff"));
+    ASSERT_EQ(p->GetTargetCount(), 2);
+    Medium->SetFlag(TRIGGER_FLAG_ENTERED, TRUE);
+    p->Advance(0.0f);
+    Medium->SetFlag(TRIGGER_FLAG_ENTERED, FALSE);
+    ASSERT_EQ(p->GetMode(), UPCLIFF_MODE_MEDIUM);
+    C().Rocks.clear();
+    const s32 Frames = 30 * 120; // two minutes
+    for (s32 i = 0; i < Frames; i++)
+        p->Advance(1.0f / 30.0f);
+    // The chance per frame is the frame's time over the interval (1 s in
+    // mode 2): about one rock a second, half of them near ones.
+    const s32 n = s32(C().Rocks.size());
+    EXPECT_GT(n, 90);
+    EXPECT_LT(n, 150);
+    s32 Near = 0;
+    for (const auto& R : C().Rocks)
+    {
+        EXPECT_FLOAT_EQ(R.first.y - R.second.y, UPCLIFF_DROP_HEIGHT);
+        const bool bInNear = std::fabs(R.second.x) <= 150.0f && std::fabs(R.second.z) <= 150.0f;
+        const bool bInFar = Far->IsPointInside(R.second) != FALSE;
+        EXPECT_TRUE(bInNear || bInFar) << R.second.x << " " << R.second.z;
+        Near += bInNear;
+    }
+    EXPECT_GT(Near, n / 4);
+    EXPECT_LT(Near, 3 * n / 4);
+    // Nothing while a cinematic holds the player.
+    C().Rocks.clear();
+    C().bInCinema = TRUE;
+    for (s32 i = 0; i < 300; i++)
+        p->Advance(1.0f / 30.0f);
+    EXPECT_TRUE(C().Rocks.empty());
+}
+
+TEST_F(chapter_levels_test, UpcliffFitsARockIntoAVolumeOrItsCentre)
+{
+    // A volume turned so that little of its box lies inside it still gives a point in the end.
+    volume* v = Volume("RockFall_Target A", vector3(500, 0, 500), 200.0f);
+    std::unique_ptr<LevelUpcliff> p(Create<LevelUpcliff>("Ch4_Upcliff"));
+    const vector3 In = LevelUpcliff::PointInside(v);
+    EXPECT_TRUE(v->IsPointInside(In));
+    const vector3 Fit = p->FitAim(vector3(-4000, 50, -4000), FALSE);
+    EXPECT_TRUE(v->IsPointInside(Fit));
+    // Without targets the aim point stays.
+    g_ObjMgr.DestroyObject(v->GetGuid());
+    std::unique_ptr<LevelUpcliff> q(Create<LevelUpcliff>("Ch4_Upcliff"));
+    EXPECT_EQ(q->FitAim(vector3(1, 2, 3), TRUE), vector3(1, 2, 3));
+}
+} // namespace
