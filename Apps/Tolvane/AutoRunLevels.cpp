@@ -7,6 +7,7 @@
 #include "Support/Levels/Fennport/LevelFennport.h"
 #include "Support/Levels/Quillstead/LevelQuillstead.h"
 #include "Support/Levels/Upcliff/LevelUpcliff.h"
+#include "Support/Levels/Varnox/LevelVarnox.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 
 namespace
@@ -22,6 +23,7 @@ struct arf_state
     s32 Apples[QUILLSTEAD_APPLES] = {};
     bool bReward = false;
     s32 RockMode = 0;
+    bool bPageTurn = false;
 };
 arf_state s_Arf;
 
@@ -76,6 +78,12 @@ void autorun_WatchLevels(s32 Frame)
     {
         s_Arf.RockMode = static_cast<LevelUpcliff*>(pLevel)->GetMode();
         printf("dumkin: frame %d: upcliff rock-fall mode %d\n", Frame, s_Arf.RockMode);
+    }
+    if (pLevel && pLevel->IsNamed("CH09_Varnox") && static_cast<LevelVarnox*>(pLevel)->IsPageTurnDone() &&
+        !s_Arf.bPageTurn)
+    {
+        s_Arf.bPageTurn = true;
+        printf("dumkin: frame %d: varnox page turn played\n", Frame);
     }
     if (!pLevel || !pLevel->IsNamed("CH08_Fennport"))
         return;

@@ -1,7 +1,8 @@
 // What an automated run reports of the story levels' set pieces as they
 // change: the harbour's pressed plates with the doors' commands, its
 // floating-block puzzle's state, swaps and block table; the home village's
-// lily pads and apples; the mountain pass's rock-fall mode. Main thread only.
+// lily pads and apples; the mountain pass's rock-fall mode; the dragon
+// chapter's page turn. Main thread only.
 #pragma once
 
 #include "q_types.h"

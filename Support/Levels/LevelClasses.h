@@ -8,6 +8,7 @@
 #include "Support/Levels/Gloamwald/LevelGloamwald.h"
 #include "Support/Levels/Quillstead/LevelQuillstead.h"
 #include "Support/Levels/Upcliff/LevelUpcliff.h"
+#include "Support/Levels/Varnox/LevelVarnox.h"
 #include "Support/Levels/Level.h"
 
 // The story levels' rows, in the order the factory compares their keys.
@@ -56,7 +57,6 @@ LEVEL_ROW_CLASS(LevelSpitSupper);
 LEVEL_ROW_CLASS(LevelCragpit);
 LEVEL_ROW_CLASS(LevelSpiderBoss);
 LEVEL_ROW_CLASS(LevelCasksAdrift);
-LEVEL_ROW_CLASS(LevelVarnox);
 
 #undef LEVEL_ROW_CLASS
 

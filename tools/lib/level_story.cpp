@@ -149,6 +149,8 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
         return false;
     if (Level.LevelName == "Ch4_Upcliff")
         level_UpcliffObjects(Next, Out.Objects);
+    if (Level.LevelName == "Ch09_Varnox")
+        level_VarnoxObjects(Next, Out.Objects);
     if (Level.LevelName == "Ch01_Quillstead" &&
         (!level_AssembleSampleScript(SourceRoot, LevelDir, QUILLSTEAD_APPLE_SCRIPT, Error) ||
          !level_QuillsteadObjects(LevelDir, Next, Out.Objects, Error)))

@@ -23,3 +23,8 @@ void level_UpcliffObjects(u64& Next, std::vector<level_fixture_object>& Out)
     Out.push_back(level_Volume(++Next, "RockFall_Target NR 001", {0, 100, -650}, {150, 100, 150}, {0, 0, 0}, ""));
     Out.push_back(level_Volume(++Next, "RockFall_Target 002", {400, 100, -400}, {200, 100, 200}, {0, 0, 0}, ""));
 }
+
+void level_VarnoxObjects(u64& Next, std::vector<level_fixture_object>& Out)
+{
+    Out.push_back(level_Volume(++Next, "Wemble Starting Spot Ph03", {0, 100, -520}, {150, 100, 30}, {0, 0, 0}, ""));
+}

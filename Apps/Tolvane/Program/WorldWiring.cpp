@@ -12,6 +12,13 @@
 #include "Support/Levels/Fennport/LevelFennport.h"
 #include "Support/Levels/Quillstead/LevelQuillstead.h"
 #include "Support/Levels/Upcliff/LevelUpcliff.h"
+#include "Support/Levels/Varnox/LevelVarnox.h"
+#include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/AI/AIManager.h"
+#include "Support/Cinematics/Music/MusicMgr.h"
+#include "Support/Dialogs/FrontEnd.h"
+#include "Support/UI/Subtitles.h"
 #include "Support/Levels/Scripts/MineCartRide.h"
 #include "Support/ObjectMgr/Object.h"
 #include "Support/Objects/Character/Character.h"
@@ -539,6 +546,34 @@ qbool wire_PlayerInCinema()
     const wemble* w = program_Player();
     return (w && w->m_bUnderCinemaControl) ? TRUE : FALSE;
 }
+// The dragon chapter's narrated page turn: everything stops, the movie plays
+// through the front end's movie loop, everything comes back.
+void wire_VarnoxPageTurn()
+{
+    eng_SetBackColor(0xFF000000u);
+    eng_PageFlip();
+    eng_PageFlip();
+    g_AIManager.ReleaseLinkNameList();
+    g_LayerMgr.Suspend(TRUE);
+    g_MusicMgr.Stop();
+    g_AudioMgr.PauseAll();
+    g_SubtitleMgr.LoadSubTitles("PageTurns_SubTitles.bin");
+    g_SubtitleMgr.PlaySubTitle("Narrator_PT13", 0.0f, 0);
+    g_FrontEndMgr.PlayMovie("PageTurn_13", TRUE, 320);
+    g_SubtitleMgr.StopSubTitle();
+    g_SubtitleMgr.UnloadSubTitles();
+    g_SubtitleMgr.LoadSubTitles("CH_09_Varnox_SubTitles.bin");
+    g_LayerMgr.Suspend(FALSE);
+    g_AudioMgr.ResumeAll();
+    g_MusicMgr.Resume();
+    eng_PageFlip();
+    eng_PageFlip();
+}
+qbool wire_PlayerSlides()
+{
+    const wemble* w = program_Player();
+    return (w && w->IsOnSlideSurface()) ? TRUE : FALSE;
+}
 qbool wire_PlayerCarries(guid Object)
 {
     const wemble* w = program_Player();
@@ -943,4 +978,6 @@ void program_WireWorld()
     quillstead_SetInWaterHook(wire_PlayerInWater);
     static const upcliff_hooks s_WireUpcliff = {wire_LaunchRock, wire_PlayerInCinema};
     upcliff_SetHooks(&s_WireUpcliff);
+    static const varnox_hooks s_WireVarnox = {wire_VarnoxPageTurn, wire_PlayerSlides};
+    varnox_SetHooks(&s_WireVarnox);
 }

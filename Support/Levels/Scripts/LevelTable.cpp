@@ -151,6 +151,5 @@ const char* const* level_GetPreloads(const char* pKey, s32& Count)
 
 LEVEL_ROW_BODY(LevelSpitSupper)
 LEVEL_ROW_BODY(LevelCragpit)
-LEVEL_ROW_BODY(LevelVarnox)
 
 #undef LEVEL_ROW_BODY

@@ -21,8 +21,8 @@ const char* const s_ModeLines[3] = {"Upcliff stop rock fall trigger hit.\n", "Up
 
 void upcliff_NoLaunch(const vector3&, const vector3&) {}
 qbool upcliff_NoCinema() { return FALSE; }
-const upcliff_hooks s_DefaultHooks = {upcliff_NoLaunch, upcliff_NoCinema};
-const upcliff_hooks* s_pHooks = &s_DefaultHooks;
+const upcliff_hooks s_UpcliffDefaults = {upcliff_NoLaunch, upcliff_NoCinema};
+const upcliff_hooks* s_pUpcliffHooks = &s_UpcliffDefaults;
 
 qbool upcliff_Begins(const char* pName, const char* pPrefix)
 {
@@ -36,7 +36,7 @@ volume* upcliff_Volume(guid g)
 }
 } // namespace
 
-void upcliff_SetHooks(const upcliff_hooks* pHooks) { s_pHooks = pHooks ? pHooks : &s_DefaultHooks; }
+void upcliff_SetHooks(const upcliff_hooks* pHooks) { s_pUpcliffHooks = pHooks ? pHooks : &s_UpcliffDefaults; }
 
 LevelUpcliff::LevelUpcliff(const level_row* pRow) : level(pRow), m_Mode(UPCLIFF_MODE_OFF) {}
 
@@ -94,7 +94,7 @@ void LevelUpcliff::Advance(f32 Seconds)
             break;
         }
     }
-    if (m_Mode == UPCLIFF_MODE_OFF || s_pHooks->IsPlayerInCinema())
+    if (m_Mode == UPCLIFF_MODE_OFF || s_pUpcliffHooks->IsPlayerInCinema())
         return;
     const f32 Interval = m_Mode == UPCLIFF_MODE_LIGHT ? 1.5f : 1.0f;
     if (q_frand(0.0f, Interval) <= Seconds)
@@ -152,7 +152,7 @@ void LevelUpcliff::DropRock()
     const vector3 At = pPlayer->GetPosition();
     const vector3 Aim(At.x + q_frand(-Spread, Spread), At.y + q_frand(-Spread, Spread), At.z + q_frand(-Spread, Spread));
     const vector3 Target = FitAim(Aim, bNear);
-    s_pHooks->LaunchRock(Target + vector3(0.0f, UPCLIFF_DROP_HEIGHT, 0.0f), Target);
+    s_pUpcliffHooks->LaunchRock(Target + vector3(0.0f, UPCLIFF_DROP_HEIGHT, 0.0f), Target);
 }
 
 void LevelUpcliff::Save(bitstream& BS)

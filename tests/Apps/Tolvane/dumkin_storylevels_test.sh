@@ -12,7 +12,8 @@
 # (each opens when landed on, and takes an impact when left) past the first
 # apple's trigger, and the apple falls and lands. On the mountain pass's
 # stand-in a step forward into the medium rock-fall trigger sets the medium
-# rock fall.
+# rock fall; on the dragon chapter's a step forward onto the phase-3 spot
+# plays the page turn, once.
 # Usage: dumkin_storylevels_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -41,13 +42,14 @@ for f in 101 191 281; do
 done
 one village Ch01_Quillstead /frames 120 /input "0:0,0/20:0,1/50:0,0"
 one pass Ch4_Upcliff /frames 60 /input "0:0,0/20:0,1/32:0,0"
+one dragon Ch09_Varnox /frames 60 /input "0:0,0/20:0,1/32:0,0"
 wait
 
 out="$work/swaps/out.txt"
 grep -E '^dumkin: frame [0-9]+: fennport' "$out"
-for name in full swaps shot101 shot191 shot281 village pass; do
+for name in full swaps shot101 shot191 shot281 village pass dragon; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
-    check "$name: the level loaded" grep -q -E '^dumkin: level "(Ch08_Fennport|Ch01_Quillstead|Ch4_Upcliff)" loaded' \
+    check "$name: the level loaded" grep -q -E '^dumkin: level "(Ch08_Fennport|Ch01_Quillstead|Ch4_Upcliff|Ch09_Varnox)" loaded' \
         "$work/$name/out.txt"
     check_data_log "$work/$name/err.txt"
 done
@@ -116,4 +118,8 @@ grep -E '^dumkin: frame [0-9]+: upcliff' "$pass"
 check "the pass's level class runs" grep -q '^dumkin: level script "Upcliff"' "$pass"
 check "walking into the medium trigger sets the medium rock fall" \
     grep -q -E '^dumkin: frame (2[0-9]|3[0-2]): upcliff rock-fall mode 2$' "$pass"
-finish "$work/swaps/out.txt" "$work/full/out.txt" "$village" "$pass"
+dragon="$work/dragon/out.txt"
+check "the dragon chapter's level class runs" grep -q '^dumkin: level script "CH09_Varnox"' "$dragon"
+check "stepping onto the phase-3 spot plays the page turn once" \
+    test "$(grep -c -E '^dumkin: frame (2[0-9]|3[0-2]): varnox page turn played$' "$dragon")" -eq 1
+finish "$work/swaps/out.txt" "$work/full/out.txt" "$village" "$pass" "$dragon"

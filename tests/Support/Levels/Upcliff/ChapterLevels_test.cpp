@@ -11,6 +11,7 @@
 #include "Support/Objects/Trigger/Trigger.h"
 #include "Support/Objects/Volume/Volume.h"
 #include "Support/Objects/Wemble/Inventory.h"
+#include "Support/UI/Hud.h"
 #include "q_random.h"
 
 #include <memory>
@@ -181,7 +182,7 @@ TEST_F(chapter_levels_test, UpcliffTriggersSetTheModeMediumFirst)
     EXPECT_EQ(q->GetMode(), UPCLIFF_MODE_OFF);
 }
 
-TEST_F(chapter_levels_test, UpcliffMediumDropsARockAboutEveryTwoSecondsInItsTargets)
+TEST_F(chapter_levels_test, UpcliffMediumDropsRocksAtRandomIntoItsTargets)
 {
     trigger* Medium = Trigger("RockFall_Medium 1");
     // One target near the player only for near rocks, one for the others, far off.
@@ -234,5 +235,95 @@ TEST_F(chapter_levels_test, UpcliffFitsARockIntoAVolumeOrItsCentre)
     g_ObjMgr.DestroyObject(v->GetGuid());
     std::unique_ptr<LevelUpcliff> q(Create<LevelUpcliff>("Ch4_Upcliff"));
     EXPECT_EQ(q->FitAim(vector3(1, 2, 3), TRUE), vector3(1, 2, 3));
+}
+} // namespace
+
+//------------------------------------------------------------------------------ Varnox
+namespace
+{
+s32 s_PageTurns = 0;
+qbool s_bSliding = FALSE;
+std::vector<std::string> s_Cinemas;
+
+class varnox_test : public chapter_levels_test
+{
+protected:
+    void SetUp() override
+    {
+        chapter_levels_test::SetUp();
+        s_PageTurns = 0;
+        s_bSliding = FALSE;
+        s_Cinemas.clear();
+        static const varnox_hooks s_Hooks = {[]() { s_PageTurns++; }, []() { return s_bSliding; }};
+        varnox_SetHooks(&s_Hooks);
+        cinema_SetStartObserver([](object* p) { s_Cinemas.push_back(p->GetName()); });
+        Spot = Rigid("Wemble Starting Spot Ph03", vector3(2000, 0, 0));
+        g_Hud.SetAwarenessMeter(-1);
+    }
+    void TearDown() override
+    {
+        cinema_SetStartObserver(nullptr);
+        varnox_SetHooks(nullptr);
+        g_Hud.SetAwarenessMeter(-1);
+        g_Hud.SetFadeLevel(0.0f);
+        g_Hud.StartFade(FALSE, qcolor(0, 0, 0, 255), 0.0f);
+        chapter_levels_test::TearDown();
+    }
+    rigid_instance* Spot = nullptr;
+};
+
+TEST_F(varnox_test, ThePageTurnPlaysOnceAndNotAfterLoadingASaveMadeAfterIt)
+{
+    std::unique_ptr<LevelVarnox> p(Create<LevelVarnox>("Ch09_Varnox"));
+    EXPECT_EQ(fptest_Count("CH09_Ambience_Loop"), 1);
+    p->Advance(1.0f / 30.0f);
+    EXPECT_EQ(s_PageTurns, 0);
+    C().pPlayer->Move(vector3(2030, 0, 0), FALSE);
+    p->Advance(1.0f / 30.0f);
+    p->Advance(1.0f / 30.0f);
+    EXPECT_EQ(s_PageTurns, 1);
+    EXPECT_TRUE(p->IsPageTurnDone());
+    EXPECT_EQ(g_Hud.GetFadeLevel(), 1.0f);
+    EXPECT_FLOAT_EQ(g_Hud.GetFadeRate(), -0.66f);
+
+    g_Hud.SetAwarenessMeter(40);
+    bitstream Out;
+    Out.Init(64);
+    p->Save(Out);
+    g_Hud.SetAwarenessMeter(-1);
+    std::unique_ptr<LevelVarnox> q(Create<LevelVarnox>("Ch09_Varnox"));
+    bitstream In;
+    In.Init(Out.GetDataPtr(), Out.GetNBytesUsed());
+    q->Load(In);
+    EXPECT_EQ(g_Hud.GetAwarenessMeter(), 40);
+    EXPECT_TRUE(q->IsPageTurnDone());
+    q->Advance(1.0f / 30.0f);
+    EXPECT_EQ(s_PageTurns, 1);
+
+    // A meter out of its range loads hidden.
+    bitstream Bad;
+    Bad.Init(64);
+    Bad.WriteU64(0, 64);
+    Bad.WriteS32(5000);
+    Bad.WriteFlag(FALSE);
+    Bad.WriteFlag(FALSE);
+    bitstream BadIn;
+    BadIn.Init(Bad.GetDataPtr(), Bad.GetNBytesUsed());
+    q->Load(BadIn);
+    EXPECT_EQ(g_Hud.GetAwarenessMeter(), -1);
+    EXPECT_FALSE(q->IsPageTurnDone());
+}
+
+TEST_F(varnox_test, TheGoldCinemaStartsOnceOnTheFirstSlide)
+{
+    Named<chaptest_cinema>(CINEMA_TYPE, "Base_Wemble_Steps_on_Gold");
+    std::unique_ptr<LevelVarnox> p(Create<LevelVarnox>("Ch09_Varnox"));
+    p->Advance(1.0f / 30.0f);
+    EXPECT_TRUE(s_Cinemas.empty());
+    s_bSliding = TRUE;
+    p->Advance(1.0f / 30.0f);
+    p->Advance(1.0f / 30.0f);
+    EXPECT_EQ(s_Cinemas, std::vector<std::string>{"Base_Wemble_Steps_on_Gold"});
+    EXPECT_TRUE(p->IsGoldCinemaDone());
 }
 } // namespace
