@@ -24,6 +24,7 @@ struct arf_state
     bool bReward = false;
     s32 RockMode = 0;
     bool bPageTurn = false;
+    bool bEnding = false;
 };
 arf_state s_Arf;
 
@@ -78,6 +79,11 @@ void autorun_WatchLevels(s32 Frame)
     {
         s_Arf.RockMode = static_cast<LevelUpcliff*>(pLevel)->GetMode();
         printf("dumkin: frame %d: upcliff rock-fall mode %d\n", Frame, s_Arf.RockMode);
+    }
+    if (pLevel && pLevel->IsNamed("CH02a_Cragpit") && pLevel->IsCueSequenceOn() && !s_Arf.bEnding)
+    {
+        s_Arf.bEnding = true;
+        printf("dumkin: frame %d: cragpit ending\n", Frame);
     }
     if (pLevel && pLevel->IsNamed("CH09_Varnox") && static_cast<LevelVarnox*>(pLevel)->IsPageTurnDone() &&
         !s_Arf.bPageTurn)

@@ -5,6 +5,7 @@
 
 #include "Support/Levels/CinderCrag/LevelCinderCrag.h"
 #include "Support/Levels/Fennport/LevelFennport.h"
+#include "Support/Levels/Cragpit/LevelCragpit.h"
 #include "Support/Levels/Gloamwald/LevelGloamwald.h"
 #include "Support/Levels/Quillstead/LevelQuillstead.h"
 #include "Support/Levels/Upcliff/LevelUpcliff.h"
@@ -54,7 +55,6 @@ private:
     }
 
 LEVEL_ROW_CLASS(LevelSpitSupper);
-LEVEL_ROW_CLASS(LevelCragpit);
 LEVEL_ROW_CLASS(LevelSpiderBoss);
 LEVEL_ROW_CLASS(LevelCasksAdrift);
 

@@ -124,7 +124,17 @@ bool story_Build(const fs::path& Root, const fs::path& Source, const level_story
         return false;
     if (!level_FixtureWrite(Level, Dir.string(), Error))
         return sample_PartFail(L.Name + ": " + Error);
-    return story_Preloads(Dir, L) && sample_LevelArchive(Root, L.Name);
+    if (!story_Preloads(Dir, L))
+        return false;
+    // A stand-in with a pickup: the pile a collected pickup leaves is the crate.
+    if (L.LevelName == "Ch02a_Cragpit")
+    {
+        std::error_code Ec;
+        fs::copy_file(Dir / "room_crate.rgeom", Dir / "stonepile.rgeom", fs::copy_options::overwrite_existing, Ec);
+        if (Ec)
+            return sample_PartFail(L.Name + ": cannot write stonepile.rgeom: " + Ec.message());
+    }
+    return sample_LevelArchive(Root, L.Name);
 }
 
 u64 story_GuidBase(const level_story_info& L)

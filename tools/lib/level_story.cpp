@@ -8,6 +8,7 @@
 #include "level_cindercrag.h"
 #include "level_fennport.h"
 #include "level_quillstead.h"
+#include "level_trolls.h"
 #include "level_upcliff.h"
 #include "level_interact1.h"
 #include "level_trigger.h"
@@ -149,6 +150,8 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
         return false;
     if (Level.LevelName == "Ch4_Upcliff")
         level_UpcliffObjects(Next, Out.Objects);
+    if (Level.LevelName == "Ch02a_Cragpit" && !level_CragpitObjects(Next, Out.Objects, Error))
+        return false;
     if (Level.LevelName == "Ch09_Varnox")
         level_VarnoxObjects(Next, Out.Objects);
     if (Level.LevelName == "Ch01_Quillstead" &&

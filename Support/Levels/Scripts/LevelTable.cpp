@@ -64,6 +64,8 @@ const char* const s_PreloadsUpcliff[] = {
     "TRIGGER_AREA07_TECHPUZZLE_001.QSC", "TRIGGER_AREA06_TECHPUZZLE_003.QSC", "Ambient/WispOuter.qbmp",
     "Props/antidote_potion.rgeom", "Props/boulder_01.rgeom",
 };
+const char* const s_PreloadsCragpit[] = {"Props/CoinPickUp05.rgeom", "Props/stonepile.rgeom", "Props/health.rgeom",
+                                         "Ambient/WispOuter.qbmp"};
 const char* const s_PreloadsQuillstead[] = {"LILYPADSCRIPT.QSC", "APPLE_SCRIPT.QSC"};
 const char* const s_PreloadsFennport[] = {
     "WINERACKPUZZLE.QSC",        "INST_FP_WP_WINERACK.RGEOM",  "Props/CoinPickUp05.rgeom",
@@ -88,7 +90,8 @@ const level_row s_LevelTable[] = {
     {"Ch02_SpitSupper", leveltable_New<LevelSpitSupper>, "CH02_SpitSupper", LEVEL_SETS(s_SetsSpitSupper),
      {"DX_CH02_PC.audiopkg", nullptr}, -1, "CH_02_SpitSupper_SubTitles.bin", 2, 0},
     {"Ch02a_Cragpit", leveltable_New<LevelCragpit>, "CH02a_Cragpit", LEVEL_SETS(s_SetsCragpit),
-     {"DX_CH02a_PC.audiopkg", nullptr}, -1, "CH_02a_Cragpit_SubTitles.bin", 2, 0},
+     {"DX_CH02a_PC.audiopkg", nullptr}, -1, "CH_02a_Cragpit_SubTitles.bin", 2, 0,
+     LEVEL_SETS(s_PreloadsCragpit)},
     {"Ch4_Upcliff", leveltable_New<LevelUpcliff>, "Upcliff", LEVEL_SETS(s_SetsUpcliff), {"DX_CH04_PC.audiopkg", nullptr},
      -1, "CH_04_Upcliff_SubTitles.bin", 9, 307200, LEVEL_SETS(s_PreloadsUpcliff)},
     {"Ch05_Glintfall", leveltable_New<LevelGlintfall>, "Ch05_Glintfall", LEVEL_SETS(s_SetsGlintfall),
@@ -150,6 +153,5 @@ const char* const* level_GetPreloads(const char* pKey, s32& Count)
     void Name::Kill() { KillFromRow(); }
 
 LEVEL_ROW_BODY(LevelSpitSupper)
-LEVEL_ROW_BODY(LevelCragpit)
 
 #undef LEVEL_ROW_BODY

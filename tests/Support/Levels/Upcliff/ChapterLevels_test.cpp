@@ -327,3 +327,72 @@ TEST_F(varnox_test, TheGoldCinemaStartsOnceOnTheFirstSlide)
     EXPECT_TRUE(p->IsGoldCinemaDone());
 }
 } // namespace
+
+//------------------------------------------------------------------------------ Crag Pit
+namespace
+{
+std::set<u32> s_Playing;
+
+class cragpit_test : public chapter_levels_test
+{
+protected:
+    void SetUp() override
+    {
+        chapter_levels_test::SetUp();
+        s_Playing.clear();
+        level_GetServices().Play = [](const char* pCue) -> u32 {
+            fptest_Sounds().push_back(pCue);
+            const u32 Voice = u32(fptest_Sounds().size());
+            s_Playing.insert(Voice);
+            return Voice;
+        };
+        level_GetServices().IsPlaying = [](u32 Voice) -> qbool { return s_Playing.count(Voice) ? TRUE : FALSE; };
+        Lock = MakeSwitch("Troll_Lock Switch");
+    }
+    void Step(s32 n = 1)
+    {
+        for (s32 i = 0; i < n; i++)
+            p->Advance(1.0f / 30.0f);
+    }
+    // Every sound playing now ends.
+    static void Silence() { s_Playing.clear(); }
+    Switch* Lock = nullptr;
+    std::unique_ptr<LevelCragpit> p;
+};
+
+TEST_F(cragpit_test, WithoutTheKeyTheLineTwiceTheSecondAfterTheFirst)
+{
+    p.reset(Create<LevelCragpit>("Ch02a_Cragpit"));
+    Step();
+    EXPECT_TRUE(fptest_Sounds().empty());
+    Lock->Toggle();
+    Step();
+    EXPECT_EQ(fptest_Count("Voice_Wemble_00_36"), 1);
+    Lock->Toggle(); // while the line is said: waits
+    Step(5);
+    EXPECT_EQ(fptest_Count("Voice_Wemble_00_36"), 1);
+    Silence();
+    Step();
+    Step();
+    EXPECT_EQ(fptest_Count("Voice_Wemble_00_36"), 2);
+    EXPECT_EQ(C().Ends, 0);
+}
+
+TEST_F(cragpit_test, WithTheKeyBothCuesPlayThenTheLevelEnds)
+{
+    g_WembleInventory.SetItemCount(CRAGPIT_TROLL_KEY, 1.0f);
+    p.reset(Create<LevelCragpit>("Ch02a_Cragpit"));
+    Lock->Toggle();
+    Step(3);
+    EXPECT_EQ(fptest_Sounds(), std::vector<std::string>{"TrollDoorUnlock"});
+    Silence();
+    Step(3);
+    EXPECT_EQ(fptest_Sounds(), (std::vector<std::string>{"TrollDoorUnlock", "MUSIC_COMBAT_Reg2_Level7_Win"}));
+    EXPECT_EQ(C().Ends, 0);
+    Silence();
+    Step();
+    Step();
+    EXPECT_GE(C().Ends, 1);
+    EXPECT_EQ(fptest_Count("Voice_Wemble_00_36"), 0);
+}
+} // namespace
