@@ -6,6 +6,7 @@
 #include "Apps/Tolvane/Main.h"
 #include "Support/Levels/Fennport/LevelFennport.h"
 #include "Support/Levels/Quillstead/LevelQuillstead.h"
+#include "Support/Levels/SpitSupper/LevelSpitSupper.h"
 #include "Support/Levels/Upcliff/LevelUpcliff.h"
 #include "Support/Levels/Varnox/LevelVarnox.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -25,6 +26,7 @@ struct arf_state
     s32 RockMode = 0;
     bool bPageTurn = false;
     bool bEnding = false;
+    bool bStruck = false;
 };
 arf_state s_Arf;
 
@@ -80,10 +82,17 @@ void autorun_WatchLevels(s32 Frame)
         s_Arf.RockMode = static_cast<LevelUpcliff*>(pLevel)->GetMode();
         printf("dumkin: frame %d: upcliff rock-fall mode %d\n", Frame, s_Arf.RockMode);
     }
-    if (pLevel && pLevel->IsNamed("CH02a_Cragpit") && pLevel->IsCueSequenceOn() && !s_Arf.bEnding)
+    const bool bTrolls = pLevel && (pLevel->IsNamed("CH02a_Cragpit") || pLevel->IsNamed("CH02_SpitSupper"));
+    if (bTrolls && pLevel->IsCueSequenceOn() && !s_Arf.bEnding)
     {
         s_Arf.bEnding = true;
-        printf("dumkin: frame %d: cragpit ending\n", Frame);
+        printf("dumkin: frame %d: %s ending\n", Frame, pLevel->IsNamed("CH02a_Cragpit") ? "cragpit" : "spitsupper");
+    }
+    if (pLevel && pLevel->IsNamed("CH02_SpitSupper") && static_cast<LevelSpitSupper*>(pLevel)->IsStruck() &&
+        !s_Arf.bStruck)
+    {
+        s_Arf.bStruck = true;
+        printf("dumkin: frame %d: spitsupper struck\n", Frame);
     }
     if (pLevel && pLevel->IsNamed("CH09_Varnox") && static_cast<LevelVarnox*>(pLevel)->IsPageTurnDone() &&
         !s_Arf.bPageTurn)

@@ -2,7 +2,7 @@
 // change: the harbour's pressed plates with the doors' commands, its
 // floating-block puzzle's state, swaps and block table; the home village's
 // lily pads and apples; the mountain pass's rock-fall mode; the dragon
-// chapter's page turn. Main thread only.
+// chapter's page turn; the troll levels' strike and endings. Main thread only.
 #pragma once
 
 #include "q_types.h"

@@ -8,6 +8,7 @@
 #include "Support/Levels/Cragpit/LevelCragpit.h"
 #include "Support/Levels/Gloamwald/LevelGloamwald.h"
 #include "Support/Levels/Quillstead/LevelQuillstead.h"
+#include "Support/Levels/SpitSupper/LevelSpitSupper.h"
 #include "Support/Levels/Upcliff/LevelUpcliff.h"
 #include "Support/Levels/Varnox/LevelVarnox.h"
 #include "Support/Levels/Level.h"
@@ -54,7 +55,6 @@ private:
         void Kill() override;                                                                                         \
     }
 
-LEVEL_ROW_CLASS(LevelSpitSupper);
 LEVEL_ROW_CLASS(LevelSpiderBoss);
 LEVEL_ROW_CLASS(LevelCasksAdrift);
 

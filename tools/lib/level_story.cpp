@@ -152,6 +152,8 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
         level_UpcliffObjects(Next, Out.Objects);
     if (Level.LevelName == "Ch02a_Cragpit" && !level_CragpitObjects(Next, Out.Objects, Error))
         return false;
+    if (Level.LevelName == "Ch02_SpitSupper" && !level_SpitSupperObjects(Next, Out.Objects, Error))
+        return false;
     if (Level.LevelName == "Ch09_Varnox")
         level_VarnoxObjects(Next, Out.Objects);
     if (Level.LevelName == "Ch01_Quillstead" &&

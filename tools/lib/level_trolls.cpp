@@ -2,6 +2,7 @@
 #include "level_trolls.h"
 
 #include "level_interact1.h"
+#include "level_trigger.h"
 #include "level_world1.h"
 
 bool level_CragpitObjects(u64& Next, std::vector<level_fixture_object>& Out, std::string& Error)
@@ -20,5 +21,22 @@ bool level_CragpitObjects(u64& Next, std::vector<level_fixture_object>& Out, std
             return false;
         Out.push_back(O);
     }
+    return true;
+}
+
+bool level_SpitSupperObjects(u64& Next, std::vector<level_fixture_object>& Out, std::string& Error)
+{
+    level_trigger_desc Wet;
+    Wet.Name = "WetTrigger";
+    Wet.Pos = {0, 100, -540};
+    Wet.Half = {200, 100, 20};
+    Wet.OneTimeShot = false;
+    Out.push_back(level_Trigger(++Next, Wet));
+    level_interact1_object Wallet = level_Interact1Object("Switch", ++Next, "RigidWallet", "room_crate.rgeom",
+                                                          {0, 0, -330}, {0, 0, 0}, {0.3, 0.3, 0.3});
+    level_fixture_object O;
+    if (!level_Interact1Build(Wallet, O, Error))
+        return false;
+    Out.push_back(O);
     return true;
 }

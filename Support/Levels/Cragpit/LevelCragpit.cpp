@@ -8,7 +8,7 @@
 
 namespace
 {
-const char* const s_Ending[2] = {"TrollDoorUnlock", "MUSIC_COMBAT_Reg2_Level7_Win"};
+const char* const s_CragpitEnding[2] = {"TrollDoorUnlock", "MUSIC_COMBAT_Reg2_Level7_Win"};
 
 // The last active switch with the name (any case); 0 when none.
 guid cragpit_LastSwitch(const char* pName)
@@ -34,18 +34,11 @@ void LevelCragpit::Kill() { KillFromRow(); }
 
 void LevelCragpit::Advance(f32)
 {
-    if (IsCueSequenceOn())
-    {
-        AdvanceCues();
+    // The cue queue steps the ending; out of it, a voice said (the hero's
+    // line) is forgotten once it has stopped, and nothing new starts before.
+    AdvanceCues();
+    if (IsCueSequenceOn() || m_CueVoice)
         return;
-    }
-    if (m_CueVoice)
-    {
-        // The hero's line: the lock waits until it has been said.
-        if (!level_GetServices().IsPlaying(m_CueVoice))
-            m_CueVoice = 0;
-        return;
-    }
     if (m_Lock == 0)
         m_Lock = cragpit_LastSwitch("Troll_Lock Switch");
     const Switch* pLock = cinder_AsSwitch(m_Lock ? g_ObjMgr.LockObject(m_Lock) : nullptr);
@@ -59,6 +52,6 @@ void LevelCragpit::Advance(f32)
     if (g_WembleInventory.GetItemCount(CRAGPIT_TROLL_KEY) <= 0.0f)
         m_CueVoice = level_GetServices().Play("Voice_Wemble_00_36");
     else
-        StartCueSequence(s_Ending, 2);
+        StartCueSequence(s_CragpitEnding, 2);
     m_LastCount = pLock->GetToggleCount();
 }

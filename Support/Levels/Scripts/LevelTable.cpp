@@ -64,6 +64,7 @@ const char* const s_PreloadsUpcliff[] = {
     "TRIGGER_AREA07_TECHPUZZLE_001.QSC", "TRIGGER_AREA06_TECHPUZZLE_003.QSC", "Ambient/WispOuter.qbmp",
     "Props/antidote_potion.rgeom", "Props/boulder_01.rgeom",
 };
+const char* const s_PreloadsSpitSupper[] = {"Ambient/WispOuter.qbmp", "Props/CoinPickUp05.rgeom"};
 const char* const s_PreloadsCragpit[] = {"Props/CoinPickUp05.rgeom", "Props/stonepile.rgeom", "Props/health.rgeom",
                                          "Ambient/WispOuter.qbmp"};
 const char* const s_PreloadsQuillstead[] = {"LILYPADSCRIPT.QSC", "APPLE_SCRIPT.QSC"};
@@ -88,7 +89,8 @@ const level_row s_LevelTable[] = {
      {"DX_CH01_PC.audiopkg", nullptr}, -1, "CH_01_Quillstead_SubTitles.bin", 0, 921600,
      LEVEL_SETS(s_PreloadsQuillstead)},
     {"Ch02_SpitSupper", leveltable_New<LevelSpitSupper>, "CH02_SpitSupper", LEVEL_SETS(s_SetsSpitSupper),
-     {"DX_CH02_PC.audiopkg", nullptr}, -1, "CH_02_SpitSupper_SubTitles.bin", 2, 0},
+     {"DX_CH02_PC.audiopkg", nullptr}, -1, "CH_02_SpitSupper_SubTitles.bin", 2, 0,
+     LEVEL_SETS(s_PreloadsSpitSupper)},
     {"Ch02a_Cragpit", leveltable_New<LevelCragpit>, "CH02a_Cragpit", LEVEL_SETS(s_SetsCragpit),
      {"DX_CH02a_PC.audiopkg", nullptr}, -1, "CH_02a_Cragpit_SubTitles.bin", 2, 0,
      LEVEL_SETS(s_PreloadsCragpit)},
@@ -146,12 +148,3 @@ const char* const* level_GetPreloads(const char* pKey, s32& Count)
     Count = pRow ? pRow->nPreloads : 0;
     return pRow ? pRow->pPreloads : nullptr;
 }
-
-// The chapters whose logic comes later: their row's packages in and out.
-#define LEVEL_ROW_BODY(Name)                                                                                          \
-    void Name::Init() { InitFromRow(); }                                                                              \
-    void Name::Kill() { KillFromRow(); }
-
-LEVEL_ROW_BODY(LevelSpitSupper)
-
-#undef LEVEL_ROW_BODY

@@ -14,8 +14,10 @@
 # stand-in a step forward into the medium rock-fall trigger sets the medium
 # rock fall; on the dragon chapter's a step forward onto the phase-3 spot
 # plays the page turn, once; in the troll cave the player picks up the troll
-# key on his way to the lock, uses the lock and the ending starts (the run
-# stops before the level ends).
+# key on his way to the lock, uses the lock and the ending starts; in the
+# troll camp he walks into the wet trigger (the strike) on his way to the
+# trolls' wallet, uses it and the ending starts (both runs stop before the
+# level ends).
 # Usage: dumkin_storylevels_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -46,13 +48,14 @@ one village Ch01_Quillstead /frames 120 /input "0:0,0/20:0,1/50:0,0"
 one pass Ch4_Upcliff /frames 60 /input "0:0,0/20:0,1/32:0,0"
 one dragon Ch09_Varnox /frames 60 /input "0:0,0/20:0,1/32:0,0"
 one cave Ch02a_Cragpit /frames 62 /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"
+one camp Ch02_SpitSupper /frames 62 /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"
 wait
 
 out="$work/swaps/out.txt"
 grep -E '^dumkin: frame [0-9]+: fennport' "$out"
-for name in full swaps shot101 shot191 shot281 village pass dragon cave; do
+for name in full swaps shot101 shot191 shot281 village pass dragon cave camp; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
-    check "$name: the level loaded" grep -q -E '^dumkin: level "(Ch08_Fennport|Ch01_Quillstead|Ch4_Upcliff|Ch09_Varnox|Ch02a_Cragpit)" loaded' \
+    check "$name: the level loaded" grep -q -E '^dumkin: level "(Ch08_Fennport|Ch01_Quillstead|Ch4_Upcliff|Ch09_Varnox|Ch02a_Cragpit|Ch02_SpitSupper)" loaded' \
         "$work/$name/out.txt"
     check_data_log "$work/$name/err.txt"
 done
@@ -130,4 +133,9 @@ key=$(sed -n -E 's/^dumkin: frame ([0-9]+): collected Troll Key 1$/\1/p' "$cave"
 ending=$(sed -n -E 's/^dumkin: frame ([0-9]+): cragpit ending$/\1/p' "$cave" | head -1)
 check "the troll key is picked up (frame ${key:-none}), then the lock used with it starts the ending (${ending:-none})" \
     test -n "$key" -a "${ending:-0}" -gt "${key:-0}" -a "${ending:-0}" -ge 60
-finish "$work/swaps/out.txt" "$work/full/out.txt" "$village" "$pass" "$dragon" "$cave"
+camp="$work/camp/out.txt"
+struck=$(sed -n -E 's/^dumkin: frame ([0-9]+): spitsupper struck$/\1/p' "$camp" | head -1)
+wallet=$(sed -n -E 's/^dumkin: frame ([0-9]+): spitsupper ending$/\1/p' "$camp" | head -1)
+check "the camp strikes once (frame ${struck:-none}), the wallet starts the ending later (${wallet:-none})" \
+    test "$(grep -c 'spitsupper struck' "$camp")" -eq 1 -a -n "$struck" -a "${wallet:-0}" -gt "${struck:-0}"
+finish "$work/swaps/out.txt" "$work/full/out.txt" "$village" "$pass" "$dragon" "$cave" "$camp"

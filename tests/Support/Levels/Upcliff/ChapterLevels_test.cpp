@@ -11,6 +11,8 @@
 #include "Support/Objects/Trigger/Trigger.h"
 #include "Support/Objects/Volume/Volume.h"
 #include "Support/Objects/Wemble/Inventory.h"
+#include "Support/Geometry/RenderInterface.h"
+#include "Support/Objects/Globals/Globals.h"
 #include "Support/UI/Hud.h"
 #include "q_random.h"
 
@@ -394,5 +396,138 @@ TEST_F(cragpit_test, WithTheKeyBothCuesPlayThenTheLevelEnds)
     Step();
     EXPECT_GE(C().Ends, 1);
     EXPECT_EQ(fptest_Count("Voice_Wemble_00_36"), 0);
+}
+} // namespace
+
+//------------------------------------------------------------------------------ Spit Supper
+namespace
+{
+f32 s_GameTime = 0.0f;
+
+class spitsupper_test : public cragpit_test
+{
+protected:
+    void SetUp() override
+    {
+        cragpit_test::SetUp();
+        s_GameTime = 0.0f;
+        render_SetGameClock([]() { return s_GameTime; });
+        Globals = Scene.Make<globals>(GLOBALS_TYPE);
+        Globals->m_FogColor = qcolor(100, 100, 100, 255);
+        Globals->m_FogStart = 500.0f;
+        Globals->m_FogEnd = 3000.0f;
+        Wet = Trigger("WetTrigger");
+        Wallet = MakeSwitch("RigidWallet");
+        s = LevelPtr(Create<LevelSpitSupper>("Ch02_SpitSupper"));
+    }
+    void TearDown() override
+    {
+        s.reset();
+        render_SetGameClock(nullptr);
+        cragpit_test::TearDown();
+    }
+    typedef std::unique_ptr<LevelSpitSupper> LevelPtr;
+    void Frame(f32 dt = 1.0f / 30.0f)
+    {
+        s_GameTime += dt;
+        s->Advance(dt);
+    }
+    void Strike()
+    {
+        Wet->SetFlag(TRIGGER_FLAG_ENTERED, TRUE);
+        Frame();
+        Wet->SetFlag(TRIGGER_FLAG_ENTERED, FALSE);
+    }
+    bool DryLook() const
+    {
+        const qcolor& T = LevelSpitSupper::TargetFog();
+        return Globals->m_FogColor.R == T.R && Globals->m_FogColor.G == T.G && Globals->m_FogColor.B == T.B &&
+               Globals->m_FogStart == SPITSUPPER_FOG_START && Globals->m_FogEnd == SPITSUPPER_FOG_END;
+    }
+
+    globals* Globals = nullptr;
+    trigger* Wet = nullptr;
+    Switch* Wallet = nullptr;
+    LevelPtr s;
+};
+
+TEST_F(spitsupper_test, TwoEntriesStrikeOnceAndTheFogIsHalfWayAtTenSeconds)
+{
+    Frame();
+    EXPECT_FALSE(s->IsStruck());
+    Wet->SetFlag(TRIGGER_FLAG_ENTERED, TRUE);
+    Frame();
+    Frame(); // still reporting an entrant: no second strike
+    Wet->SetFlag(TRIGGER_FLAG_ENTERED, FALSE);
+    EXPECT_TRUE(s->IsStruck());
+    EXPECT_EQ(fptest_Count("LightningStrikeRock"), 1);
+    EXPECT_EQ(fptest_Count("Landslide"), 1);
+    EXPECT_EQ(fptest_Count("CicadaChorus_Loop"), 1);
+
+    // The strike was one frame before: 10 s after it the fog is half-way.
+    s_GameTime = 1.0f / 30.0f * 2.0f + 10.0f;
+    s->Advance(1.0f / 30.0f);
+    EXPECT_EQ(Globals->m_FogColor.R, 62);
+    EXPECT_NEAR(Globals->m_FogStart, 1250.0f, 1.0f);
+    EXPECT_NEAR(Globals->m_FogEnd, 8000.0f, 2.0f);
+    EXPECT_TRUE(s->IsFading());
+    s_GameTime += 10.5f;
+    s->Advance(1.0f / 30.0f);
+    EXPECT_FALSE(s->IsFading());
+    EXPECT_TRUE(DryLook());
+
+    // Random lightning stops for good at the strike: its timer only runs down.
+    const f32 Timer = s->GetLightningTimer();
+    for (s32 i = 0; i < 900; i++)
+        Frame();
+    EXPECT_NEAR(s->GetLightningTimer(), Timer - 30.0f, 0.01f);
+}
+
+TEST_F(spitsupper_test, ASaveAfterTheStrikeLoadsDryWithCicadasOneBeforeKeepsTheRain)
+{
+    bitstream Before;
+    Before.Init(32);
+    s->Save(Before);
+    Strike();
+    bitstream After;
+    After.Init(32);
+    s->Save(After);
+
+    Globals->m_FogColor = qcolor(100, 100, 100, 255);
+    Globals->m_FogStart = 500.0f;
+    LevelPtr Fresh(Create<LevelSpitSupper>("Ch02_SpitSupper"));
+    fptest_Sounds().clear();
+    bitstream In;
+    In.Init(Before.GetDataPtr(), Before.GetNBytesUsed());
+    Fresh->Load(In);
+    EXPECT_FALSE(Fresh->IsStruck());
+    EXPECT_FALSE(DryLook());
+    EXPECT_TRUE(fptest_Sounds().empty());
+
+    LevelPtr Dry(Create<LevelSpitSupper>("Ch02_SpitSupper"));
+    bitstream In2;
+    In2.Init(After.GetDataPtr(), After.GetNBytesUsed());
+    Dry->Load(In2);
+    EXPECT_TRUE(Dry->IsStruck());
+    EXPECT_FALSE(Dry->IsFading());
+    EXPECT_TRUE(DryLook());
+    EXPECT_EQ(fptest_Count("CicadaChorus_Loop"), 1);
+    EXPECT_NE(Dry->GetCicadas(), 0u);
+}
+
+TEST_F(spitsupper_test, TheWalletEndsTheLevelAfterItsCueWhileTheCicadasPlay)
+{
+    Strike();
+    Frame();
+    Wallet->Toggle();
+    Frame(); // the ending starts
+    Frame(); // its cue plays
+    EXPECT_EQ(fptest_Count("MUSIC_COMBAT_Reg2_Level7_Win"), 1);
+    Frame();
+    EXPECT_EQ(C().Ends, 0) << "the cue still plays";
+    s_Playing.erase(u32(fptest_Sounds().size())); // the cue ends; the cicadas go on
+    Frame();
+    Frame();
+    EXPECT_GE(C().Ends, 1);
 }
 } // namespace
