@@ -131,6 +131,8 @@ guid fenv_MakeTorch(guid Host)
     object* p = g ? g_ObjMgr.LockObjectEvenIfDeactivated(g) : nullptr;
     if (!p || p->GetType() != FX_OBJECT_TYPE)
         return 0;
+    if (!p->IsActive())
+        g_ObjMgr.ActivateSlot(p->GetSlot());
     fx_object* pFX = static_cast<fx_object*>(p);
     pFX->SetFXResource("Torch");
     pFX->SetHost(Host);
