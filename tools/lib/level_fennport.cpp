@@ -89,12 +89,14 @@ bool level_FennportObjects(u64& Next, std::vector<level_fixture_object>& Out, st
             return false;
         char Name[16];
         std::snprintf(Name, sizeof(Name), "TrigPP%d", j);
-        Out.push_back(fp_Trigger(++Next, Name, {P[0], P[1] + 60, P[2]}, {40, 60, 40}));
+        Out.push_back(fp_Trigger(++Next, Name, {P[0], P[1] + 20, P[2]}, {40, 80, 40}));
     }
+    // The barrels: the light one aside, the medium one on plate 3 and the
+    // heavy one on plate 5, so plates 0, 3 and 5 are pressed together at once.
     const char* const Barrels[3] = {"Inst_FP_BarrelLite_001", "Inst_FP_BarrelMed_001", "Inst_FP_BarrelHvy_001"};
+    const v3 BarrelAt[3] = {{450, 0, -800}, PlateAt[3], PlateAt[5]};
     for (s32 i = 0; i < 3; i++)
-        if (!fp_Rigid(Out, ++Next, Barrels[i], {450.0 + 150.0 * i, 0, -800}, {0.3, 0.5, 0.3}, true, false, Error,
-                      true))
+        if (!fp_Rigid(Out, ++Next, Barrels[i], BarrelAt[i], {0.3, 0.5, 0.3}, true, false, Error, true))
             return false;
 
     // The doors along the east wall, each with its torch beside it.

@@ -1,6 +1,7 @@
 // The harbour chapter's stand-in set pieces for the sample's "Ch08_Fennport":
 // the six plates with their lit forms and triggers (plate 0 under the
-// player's start, heavy plate 4 a step ahead), the barrels, the six doors
+// player's start, heavy plate 4 a step ahead), the barrels (the medium one on
+// plate 3, the heavy one on plate 5), the six doors
 // with their torches, the countdown doors and wall switches, the escort's
 // volumes, the gas trap (its switches, three vents with their effects and
 // the script object describing them) and the floating-block puzzle (nine

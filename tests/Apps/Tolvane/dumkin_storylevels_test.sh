@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs the real program headless on the harbour chapter's stand-in with a
-# recorded pad: the player starts on plate 0, which opens door 0 half and
-# lights the plate; the floating-block puzzle's switch stands thrown, so the
+# recorded pad: the player starts on plate 0 while barrels stand on plates 3
+# and 5, so the three pressed in one frame open doors 0 and 1 fully and light
+# the three plates; the floating-block puzzle's switch stands thrown, so the
 # camera goes to the puzzle and the cursor shows. Two recorded swaps (cells 1
 # and 4, then cells 0 and 2) reach a chosen arrangement of the block table;
 # Back leaves the puzzle and gives the control back, and the player walks
-# forward off plate 0 onto heavy plate 4, which opens doors 4 and 5 half.
+# forward off plate 0 onto heavy plate 4: the order list follows, and the
+# door table's no-change rows leave the doors as they are.
 # Three more runs stop at 0, 3 and 6 seconds into the first swap: the two
 # swapped blocks stand in place, are sunk out of sight, and stand again.
 # On the home village's stand-in the player walks over lily pads 1 and 2
@@ -62,8 +64,8 @@ done
 check "the level class runs" grep -q '^dumkin: level script "CH08_Fennport"' "$out"
 
 line() { sed -n -E "s/^dumkin: frame ([0-9]+): fennport $1\$/\1/p" "$2" | head -1; }
-check "plate 0 under the start opens door 0 half and is lit (frame 1)" \
-    test "$(line 'plates pressed 0x01, order 0, lit 0x01, doors 100000' "$out")" = 1
+check "plates 0 (the player), 3 and 5 (barrels) pressed together open doors 0 and 1 fully and light 0, 3, 5 (frame 1)" \
+    test "$(line 'plates pressed 0x29, order 0 3 5, lit 0x29, doors 220000' "$out")" = 1
 check "the puzzle takes the camera at once" test "$(line 'platform puzzle state 2' "$out")" = 1
 cursor=$(line 'platform puzzle state 3' "$out")
 check "the cursor shows after the camera settled (frame ${cursor:-none})" test "${cursor:-0}" -ge 9 -a "${cursor:-0}" -lt 90
@@ -80,8 +82,8 @@ check "the recorded swaps reach the chosen block table" \
 full="$work/full/out.txt"
 back=$(line 'platform puzzle state 0' "$full")
 check "Back leaves the puzzle and the control comes back (frame ${back:-none})" test "${back:-0}" -gt 540 -a "${back:-0}" -lt 580
-check "walking onto heavy plate 4 opens doors 4 and 5 half and lights it" \
-    grep -q -E '^dumkin: frame (58[0-9]|59[0-9]|6[0-3][0-9]): fennport plates pressed 0x10, order 4, lit 0x10, doors 000011$' "$full"
+check "walking from plate 0 onto plate 4 changes the order, the doors keep their commands (no-change rows)" \
+    grep -q -E '^dumkin: frame (58[0-9]|59[0-9]|6[0-3][0-9]): fennport plates pressed 0x38, order 3 5 4, lit 0x00, doors 220000$' "$full"
 
 # The captured frames (640x480): the middle of the two swapped blocks at
 # (320, 242) and (445, 242) is crate brown (red above blue) at 0 and 6 s and
