@@ -3,6 +3,7 @@
 #include "Apps/Tolvane/AutoRun.h"
 #include "Apps/Tolvane/AutoRunLock.h"
 #include "Apps/Tolvane/AutoRunWorld.h"
+#include "Apps/Tolvane/AutoRunLevels.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -997,7 +998,10 @@ void autorun_OnLoadLevelBegin()
     s_Run.LoadTimer.Start();
     // From the load on: the load's own logic step starts the emitters in reach.
     if (autorun_IsActive())
+    {
         autorun_ResetPlacedAudio();
+        autorun_ResetLevels();
+    }
 }
 
 // Processor time the calling (main) thread has used, in milliseconds: unlike
@@ -1177,6 +1181,7 @@ void autorun_OnLevelFrame()
             camreport_OnLevelFrame(s_Run.RunFrames);
             autorunworld_Watch(s_Run.RunFrames);
             autorunlock_Watch(s_Run.RunFrames);
+            autorun_WatchLevels(s_Run.RunFrames);
         }
         else
             autorun_WatchAI(s_Run.RunFrames);

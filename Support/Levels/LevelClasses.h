@@ -4,6 +4,13 @@
 #pragma once
 
 #include "Support/Levels/CinderCrag/LevelCinderCrag.h"
+#include "Support/Levels/Fennport/LevelFennport.h"
+#include "Support/Levels/Cragpit/LevelCragpit.h"
+#include "Support/Levels/Gloamwald/LevelGloamwald.h"
+#include "Support/Levels/Quillstead/LevelQuillstead.h"
+#include "Support/Levels/SpitSupper/LevelSpitSupper.h"
+#include "Support/Levels/Upcliff/LevelUpcliff.h"
+#include "Support/Levels/Varnox/LevelVarnox.h"
 #include "Support/Levels/Level.h"
 
 // The story levels' rows, in the order the factory compares their keys.
@@ -48,15 +55,8 @@ private:
         void Kill() override;                                                                                         \
     }
 
-LEVEL_ROW_CLASS(LevelQuillstead);
-LEVEL_ROW_CLASS(LevelSpitSupper);
-LEVEL_ROW_CLASS(LevelCragpit);
-LEVEL_ROW_CLASS(LevelUpcliff);
-LEVEL_ROW_CLASS(LevelGloamwald);
 LEVEL_ROW_CLASS(LevelSpiderBoss);
 LEVEL_ROW_CLASS(LevelCasksAdrift);
-LEVEL_ROW_CLASS(LevelFennport);
-LEVEL_ROW_CLASS(LevelVarnox);
 
 #undef LEVEL_ROW_CLASS
 

@@ -247,6 +247,7 @@ public:
     void StartFade(qbool bToward, const qcolor& Color, f32 Rate);
     void StartFlash(const qcolor& Color, f32 Seconds);
     f32 GetFadeLevel() const { return m_FadeLevel; }
+    void SetFadeLevel(f32 Level) { m_FadeLevel = Level < 0.0f ? 0.0f : (Level > 1.0f ? 1.0f : Level); }
     f32 GetFadeRate() const { return m_FadeRate; } // 0 while no fade moves
     void StartIrisWipe(f32 Target, f32 Rate, const qcolor& Color);
     void RenderScreenColorizer(const qcolor& Color);

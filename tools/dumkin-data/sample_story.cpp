@@ -17,6 +17,7 @@
 #include "Support/Levels/LevelClasses.h"
 #include "level_story.h"
 #include "sample_part.h"
+#include "qsc_asm.h"
 #include "sound_kit.h"
 #include "tool_command.h"
 #include "tool_strings.h"
@@ -79,11 +80,21 @@ bool story_Preloads(const fs::path& Dir, const level_story_info& L)
             return c == '\\' ? '/' : static_cast<char>(std::tolower(c));
         });
         const std::string Ext = fs::path(Name).extension().string();
-        if (Name.rfind("common/", 0) == 0 || (Ext != ".qbmp" && Ext != ".rgeom"))
+        if (Name.rfind("common/", 0) == 0 || (Ext != ".qbmp" && Ext != ".rgeom" && Ext != ".qsc"))
             continue;
         const fs::path To = Dir / Name;
         std::error_code Ec;
         fs::create_directories(To.parent_path(), Ec);
+        // A script the stand-in does not use: a class of its name with nothing in it.
+        if (Ext == ".qsc")
+        {
+            std::vector<unsigned char> Image;
+            std::string Error;
+            if (!qsc_Assemble(".class " + fs::path(Name).stem().string() + " size 0\n", Image, Error) ||
+                !sample_PartWriteText(To, std::string(Image.begin(), Image.end())))
+                return sample_PartFail(L.Name + ": cannot write " + To.string() + ": " + Error);
+            continue;
+        }
         fs::copy_file(Dir / (Ext == ".qbmp" ? "room_crate.qbmp" : "room_crate.rgeom"), To,
                       fs::copy_options::overwrite_existing, Ec);
         // A model finds its texture beside it.

@@ -7,6 +7,10 @@
 #include <system_error>
 
 #include "level_cindercrag.h"
+#include "level_fennport.h"
+#include "level_quillstead.h"
+#include "level_trolls.h"
+#include "level_upcliff.h"
 #include "level_interact1.h"
 #include "level_picklock.h"
 #include "level_trigger.h"
@@ -259,9 +263,36 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
         Out.CrateModels.push_back("stonepile.rgeom");
     }
 
+    if (Level.LevelName == "Ch4_Upcliff")
+        level_UpcliffObjects(Next, Out.Objects);
+    if (Level.LevelName == "Ch02a_Cragpit")
+    {
+        if (!level_CragpitObjects(Next, Out.Objects, Error))
+            return false;
+        // A stand-in with a pickup: the pile a collected pickup leaves is the crate.
+        Out.CrateModels.push_back("stonepile.rgeom");
+    }
+    if (Level.LevelName == "Ch02_SpitSupper" && !level_SpitSupperObjects(Next, Out.Objects, Error))
+        return false;
+    if (Level.LevelName == "Ch09_Varnox")
+        level_VarnoxObjects(Next, Out.Objects);
+    if (Level.LevelName == "Ch01_Quillstead" &&
+        (!level_AssembleSampleScript(SourceRoot, LevelDir, QUILLSTEAD_APPLE_SCRIPT, Error) ||
+         !level_QuillsteadObjects(LevelDir, Next, Out.Objects, Error)))
+        return false;
+    if (Level.LevelName == "CH08_Fennport" &&
+        (!level_AssembleSampleScript(SourceRoot, LevelDir, FENNPORT_GAS_SCRIPT, Error) ||
+         !level_FennportObjects(Next, Out.Objects, Error)))
+        return false;
+
     Out.Resources = {InfoScript + ".qsc", "story_exit_trigger.qsc"};
     if (Level.Chapter == 0 && Level.Slot == 0 && !story_DreamItems(LevelDir, Next, Out, Error))
         return false;
+    if (Level.LevelName == "CH08_Fennport")
+        Out.Resources.push_back(std::string(FENNPORT_GAS_SCRIPT) + ".qsc");
+    if (Level.LevelName == "Ch01_Quillstead")
+        Out.Resources.insert(Out.Resources.end(), {std::string(QUILLSTEAD_APPLE_SCRIPT) + ".qsc", "lilypad.rgeom",
+                                                   "lilypad.anim"});
     Out.Info = {
         {"IDS_INFO_DREAM_WAKE", "Walk on ahead to wake from the dream.",
          "Avancez tout droit pour sortir du reve."},

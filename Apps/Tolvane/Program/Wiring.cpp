@@ -103,12 +103,13 @@ qbool wiring_IsPauseExitEnabled() { return g_Main.bEnablePauseExitLevel; }
 qbool wiring_GetBlackOut() { return g_App.bBlackOut; }
 void wiring_SetBlackOut(qbool bOn) { g_App.bBlackOut = bOn; }
 void wiring_SetDemoMark(qbool bOn) { g_Main.bDemoMark = bOn; }
+qbool wiring_GetDemoMark() { return g_Main.bDemoMark; }
 qbool wiring_SelectLevel(char* pBuf, s32 BufSize) { return LevelSelect_ReadList(pBuf, BufSize) != 0; }
 const screens_shell_hooks s_ScreensShell = {
     wiring_PauseLogic,       wiring_ResumeLogic, wiring_IsLevelRunning,      wiring_EndLevelRun,
     wiring_RequestSystemMenu, wiring_RequestAppQuit, wiring_IsDemoMode,      wiring_IsDevMode,
     wiring_IsPauseExitEnabled, wiring_GetBlackOut, wiring_SetBlackOut,        wiring_SetDemoMark,
-    wiring_SelectLevel,
+    wiring_SelectLevel,      wiring_GetDemoMark,
 };
 } // namespace
 
@@ -449,7 +450,7 @@ const program_hook_member s_ScreensShellMembers[] = {
     {"EndLevelRun", false},       {"RequestSystemMenu", false},  {"RequestAppQuit", false},
     {"IsDemoMode", false},        {"IsDevMode", false},          {"IsPauseExitEnabled", false},
     {"GetBlackOut", false},       {"SetBlackOut", false},        {"SetDemoMark", false},
-    {"SelectLevel", false},
+    {"SelectLevel", false},       {"GetDemoMark", false},
 };
 
 const program_hook_table s_Tables[] = {
@@ -500,7 +501,6 @@ const program_hook_table s_Tables[] = {
 
 // Each later subsystem empties its part of this list as it installs the member.
 const program_unbuilt_member s_Unbuilt[] = {
-    {"trigger_world_hooks.pSetGasBurstParameters", "the level scripts"},
     {"trigger_world_hooks.pOpenInfoMessage", "the information pop-ups (game screens)"},
 };
 } // namespace

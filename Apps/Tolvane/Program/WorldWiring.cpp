@@ -11,6 +11,16 @@
 #include "Support/AI/StateController.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Support/Levels/Level.h"
+#include "Support/Levels/Fennport/LevelFennport.h"
+#include "Support/Levels/Quillstead/LevelQuillstead.h"
+#include "Support/Levels/Upcliff/LevelUpcliff.h"
+#include "Support/Levels/Varnox/LevelVarnox.h"
+#include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/AI/AIManager.h"
+#include "Support/Cinematics/Music/MusicMgr.h"
+#include "Support/Dialogs/FrontEnd.h"
+#include "Support/UI/Subtitles.h"
 #include "Support/Levels/Scripts/MineCartRide.h"
 #include "Support/ObjectMgr/Object.h"
 #include "Support/Objects/Character/Character.h"
@@ -560,7 +570,64 @@ trigger_world_hooks wire_MakeTriggerHooks()
     H.pEndLevel = wire_EndLevel;
     H.pStartMineCartRide = wire_StartMineCartRide;
     H.pStartCinema = wire_StartCinemaObject;
+    H.pSetGasBurstParameters = fennport_SetGasBurstParameters;
     return H;
+}
+
+// The harbour level's gas poisons the player; its barrels ride plates unless carried.
+void wire_PoisonPlayer(f32 Seconds, f32 Strength)
+{
+    if (wemble* w = program_Player())
+    {
+        w->m_bIsPoisoned = 1;
+        w->m_fPoisonTime = Seconds;
+        w->m_fPoisonDamage = Strength;
+    }
+}
+qbool wire_PlayerInWater()
+{
+    const wemble* w = program_Player();
+    return (w && w->m_bInWater) ? TRUE : FALSE;
+}
+// The pass's falling rocks: projectiles of their own type, with no owner.
+void wire_LaunchRock(const vector3& From, const vector3& To) { Projectile::LaunchByName("Falling Rock", 0, From, To); }
+qbool wire_PlayerInCinema()
+{
+    const wemble* w = program_Player();
+    return (w && w->m_bUnderCinemaControl) ? TRUE : FALSE;
+}
+// The dragon chapter's narrated page turn: everything stops, the movie plays
+// through the front end's movie loop, everything comes back.
+void wire_VarnoxPageTurn()
+{
+    eng_SetBackColor(0xFF000000u);
+    eng_PageFlip();
+    eng_PageFlip();
+    g_AIManager.ReleaseLinkNameList();
+    g_LayerMgr.Suspend(TRUE);
+    g_MusicMgr.Stop();
+    g_AudioMgr.PauseAll();
+    g_SubtitleMgr.LoadSubTitles("PageTurns_SubTitles.bin");
+    g_SubtitleMgr.PlaySubTitle("Narrator_PT13", 0.0f, 0);
+    g_FrontEndMgr.PlayMovie("PageTurn_13", TRUE, 320);
+    g_SubtitleMgr.StopSubTitle();
+    g_SubtitleMgr.UnloadSubTitles();
+    g_SubtitleMgr.LoadSubTitles("CH_09_Varnox_SubTitles.bin");
+    g_LayerMgr.Suspend(FALSE);
+    g_AudioMgr.ResumeAll();
+    g_MusicMgr.Resume();
+    eng_PageFlip();
+    eng_PageFlip();
+}
+qbool wire_PlayerSlides()
+{
+    const wemble* w = program_Player();
+    return (w && w->IsOnSlideSurface()) ? TRUE : FALSE;
+}
+qbool wire_PlayerCarries(guid Object)
+{
+    const wemble* w = program_Player();
+    return (w && Object && w->m_bHoistCarrying && w->m_HoistGuid == Object) ? TRUE : FALSE;
 }
 
 //------------------------------------------------------------------------------
@@ -961,4 +1028,16 @@ void program_WireWorld()
     level_GetServices().EndLevel = wire_EndLevel;
     // The Glintfall mine cart ride answers the player's riding states.
     wemblecart_SetHooks(&minecart_PlayerHooks());
+    static const fennport_env s_WireFennport = [] {
+        fennport_env E = fennport_GetEnv();
+        E.PoisonPlayer = wire_PoisonPlayer;
+        E.IsCarried = wire_PlayerCarries;
+        return E;
+    }();
+    fennport_SetEnv(&s_WireFennport);
+    quillstead_SetInWaterHook(wire_PlayerInWater);
+    static const upcliff_hooks s_WireUpcliff = {wire_LaunchRock, wire_PlayerInCinema};
+    upcliff_SetHooks(&s_WireUpcliff);
+    static const varnox_hooks s_WireVarnox = {wire_VarnoxPageTurn, wire_PlayerSlides};
+    varnox_SetHooks(&s_WireVarnox);
 }

@@ -35,6 +35,7 @@ screens_shell_hooks dlgpat_Defaults()
     H.SetBlackOut = dlgpat_Flag;
     H.SetDemoMark = dlgpat_Flag;
     H.SelectLevel = dlgpat_NoLevel;
+    H.GetDemoMark = dlgpat_No;
     return H;
 }
 const screens_shell_hooks s_DefaultShell = dlgpat_Defaults();

@@ -3,9 +3,14 @@
 #include "Support/Levels/CinderCrag/CinderCrag_local.h"
 
 #include "Support/Levels/Level.h"
+#include "Support/CameraMgr/CameraObjects.h"
 #include "Support/Objects/Cinema/Cinema.h"
+#include "Support/Objects/Switch/Switch.h"
 #include "Support/Objects/Surfaces/SpecialSurfaces.h"
 #include "Support/Objects/Trigger/Trigger.h"
+#include "Support/StringMgr/StringMgr.h"
+#include "Support/UI/UIManager.h"
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
 
 rigid_instance* cinder_AsRigid(object* pObject) { return pObject ? dynamic_cast<rigid_instance*>(pObject) : nullptr; }
 
@@ -66,3 +71,37 @@ qbool cinder_StartViewByName(const char* pName, qbool bEvenIfDeactivated)
 }
 
 u32 cinder_Play(const char* pCue) { return level_GetServices().Play(pCue); }
+
+void cinder_RenderControlText(const char* pTask, const char* pKey)
+{
+    if (cinema::IsCinemaRunning() || !g_UiMgr)
+        return;
+    if (!eng_Begin(pTask))
+        return;
+    const qwchar* pText = g_StringMgr.GetString("ui", pKey);
+    const s32 Font = g_UiMgr->FindFont("large");
+    if (pText && Font >= 0)
+    {
+        g_UiMgr->RenderText(Font, irect{1, -1, 201, 199}, 0x12, qcolor(0, 0, 0, 255), pText);
+        g_UiMgr->RenderText(Font, irect{0, -2, 200, 198}, 0x12, qcolor(255, 255, 255, 255), pText);
+    }
+    eng_End();
+}
+
+Switch* cinder_AsSwitch(object* pObject)
+{
+    return (pObject && pObject->GetType() == SWITCH_TYPE) ? static_cast<Switch*>(pObject) : nullptr;
+}
+
+void cinder_ForceInfluence(guid Influence, qbool bOn)
+{
+    object* p = Influence ? g_ObjMgr.LockObjectEvenIfDeactivated(Influence) : nullptr;
+    if (p && p->GetType() == OBJECT_TYPE_CAMERA_INFLUENCE)
+        static_cast<camera_influence*>(p)->m_bForcedActive = bOn ? TRUE : FALSE;
+}
+
+void cinder_SetHidden(guid Surface, qbool bHidden)
+{
+    if (special_surfaces* p = cinder_AsSurface(Surface ? g_ObjMgr.LockObjectEvenIfDeactivated(Surface) : nullptr))
+        p->SetHidden(bHidden);
+}

@@ -9,6 +9,7 @@
 
 class special_surfaces;
 class trigger;
+class Switch;
 
 // The object as a rigid instance (switches are rigid instances too), or null.
 rigid_instance* cinder_AsRigid(object* pObject);
@@ -32,3 +33,14 @@ qbool cinder_StartViewByName(const char* pName, qbool bEvenIfDeactivated = TRUE)
 
 // A 2D sound by name; the voice, 0 when the sound does not exist.
 u32 cinder_Play(const char* pCue);
+
+// A puzzle's control text from the "ui" strings, shadowed, in the top left
+// box of the screen, within its own render task; nothing while a cinema runs.
+void cinder_RenderControlText(const char* pTask, const char* pKey);
+
+// The object as a switch, or null.
+Switch* cinder_AsSwitch(object* pObject);
+// A camera influence (by GUID, active or not) forced on or let go; anything else is skipped.
+void cinder_ForceInfluence(guid Influence, qbool bOn);
+// Hides or shows a surface by GUID (active or not); anything else is skipped.
+void cinder_SetHidden(guid Surface, qbool bHidden);

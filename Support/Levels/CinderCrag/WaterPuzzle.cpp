@@ -11,8 +11,6 @@
 #include "Support/Objects/Switch/Switch.h"
 #include "Support/Objects/Water/Water.h"
 #include "Support/Objects/Wemble/Wemble.h"
-#include "Support/StringMgr/StringMgr.h"
-#include "Support/UI/UIManager.h"
 #include "q_debug.h"
 #include "q_math.h"
 #include "q_file.h"
@@ -68,6 +66,7 @@ void waterpuzzle_SetWater(guid Water, s32 Level)
 } // namespace
 
 void water_puzzle_SetEnv(const water_puzzle_env* pEnv) { s_pEnv = pEnv ? pEnv : &s_DefaultEnv; }
+const water_puzzle_env& water_puzzle_GetEnv() { return *s_pEnv; }
 
 water_puzzle::water_puzzle()
     : m_bValid(FALSE), m_bExitRequested(FALSE), m_State(WATER_PUZZLE_IDLE), m_TimeInState(0.0f), m_Switch(0),
@@ -433,33 +432,14 @@ void water_puzzle::MoveCursor(s32 Column, s32 Row)
         pCursor->Move(m_CursorOrigin + m_ColumnStep * f32(m_CursorColumn) + m_RowStep * f32(m_CursorRow), FALSE);
 }
 
-void water_puzzle::ShowCursor(qbool bShow)
-{
-    if (special_surfaces* p = cinder_AsSurface(m_Cursor ? g_ObjMgr.LockObjectEvenIfDeactivated(m_Cursor) : nullptr))
-        p->SetHidden(bShow ? FALSE : TRUE);
-}
+void water_puzzle::ShowCursor(qbool bShow) { cinder_SetHidden(m_Cursor, bShow ? FALSE : TRUE); }
 
-void water_puzzle::SetInfluence(qbool bOn)
-{
-    object* p = m_Influence ? g_ObjMgr.LockObjectEvenIfDeactivated(m_Influence) : nullptr;
-    if (p && p->GetType() == OBJECT_TYPE_CAMERA_INFLUENCE)
-        static_cast<camera_influence*>(p)->m_bForcedActive = bOn ? TRUE : FALSE;
-}
+void water_puzzle::SetInfluence(qbool bOn) { cinder_ForceInfluence(m_Influence, bOn); }
 
 void water_puzzle::RenderControlText()
 {
-    if (m_State != WATER_PUZZLE_ACTIVE || cinema::IsCinemaRunning() || !g_UiMgr)
-        return;
-    if (!eng_Begin("WaterPuzzleTextRender"))
-        return;
-    const qwchar* pText = g_StringMgr.GetString("ui", "IDS_CINDER_WATER_CTRL");
-    const s32 Font = g_UiMgr->FindFont("large");
-    if (pText && Font >= 0)
-    {
-        g_UiMgr->RenderText(Font, irect{1, -1, 201, 199}, 18, qcolor(0, 0, 0, 255), pText);
-        g_UiMgr->RenderText(Font, irect{0, -2, 200, 198}, 18, qcolor(255, 255, 255, 255), pText);
-    }
-    eng_End();
+    if (m_State == WATER_PUZZLE_ACTIVE)
+        cinder_RenderControlText("WaterPuzzleTextRender", "IDS_CINDER_WATER_CTRL");
 }
 
 void water_puzzle::Save(bitstream& BS) const

@@ -72,6 +72,8 @@ struct water_puzzle_env
     void (*SetPlayerInput)(qbool bOn);
 };
 void water_puzzle_SetEnv(const water_puzzle_env* pEnv); // null restores the defaults
+// The environment in use; the other levels' puzzles read and steer through it too.
+const water_puzzle_env& water_puzzle_GetEnv();
 
 struct water_puzzle_tile
 {

@@ -59,6 +59,23 @@ const char* const s_PreloadsCasksAdrift[] = {
     "Common/FX/MissingTexture.qbmp",
 };
 
+const char* const s_PreloadsUpcliff[] = {
+    "TROLLLOCK.QSC",         "TRIGGER_AREA07_TECHPUZZLE_002.QSC", "INST_PUZZLE_BIND.RGEOM",
+    "TRIGGER_AREA07_TECHPUZZLE_001.QSC", "TRIGGER_AREA06_TECHPUZZLE_003.QSC", "Ambient/WispOuter.qbmp",
+    "Props/antidote_potion.rgeom", "Props/boulder_01.rgeom",
+};
+const char* const s_PreloadsSpitSupper[] = {"Ambient/WispOuter.qbmp", "Props/CoinPickUp05.rgeom"};
+const char* const s_PreloadsCragpit[] = {"Props/CoinPickUp05.rgeom", "Props/stonepile.rgeom", "Props/health.rgeom",
+                                         "Ambient/WispOuter.qbmp"};
+const char* const s_PreloadsQuillstead[] = {"LILYPADSCRIPT.QSC", "APPLE_SCRIPT.QSC"};
+const char* const s_PreloadsFennport[] = {
+    "WINERACKPUZZLE.QSC",        "INST_FP_WP_WINERACK.RGEOM",  "Props/CoinPickUp05.rgeom",
+    "Props/stonepile.rgeom",     "Props/chest_black.rgeom",    "Props/chest_wood.rgeom",
+    "Props/chest_gold.rgeom",    "Props/gobbag.rgeom",         "Props/coinbag.rgeom",
+    "Props/keyblack.rgeom",      "WINDOW_LONG_GRID01[D].QBMP", "WINDOW_LONG_GRID01[A].QBMP",
+    "GRUNGE_SIDE_03[D].QBMP",    "GRUNGE_SIDE_03[A].QBMP",
+};
+
 const char* const s_PreloadsCinderCrag[] = {"Props/antidote_potion.rgeom", "Props/stonepile.rgeom",
                                              "Props/CoinPickUp05.rgeom"};
 
@@ -69,13 +86,16 @@ const level_row s_LevelTable[] = {
      {"DX_CHSF_PC.audiopkg", nullptr}, -1, "CH_00_SlumberField_SubTitles.bin", 0, 0,
      LEVEL_SETS(s_PreloadsSlumberfield)},
     {"Ch01_Quillstead", leveltable_New<LevelQuillstead>, "Ch01_Quillstead", LEVEL_SETS(s_SetsQuillstead),
-     {"DX_CH01_PC.audiopkg", nullptr}, -1, "CH_01_Quillstead_SubTitles.bin", 0, 921600},
+     {"DX_CH01_PC.audiopkg", nullptr}, -1, "CH_01_Quillstead_SubTitles.bin", 0, 921600,
+     LEVEL_SETS(s_PreloadsQuillstead)},
     {"Ch02_SpitSupper", leveltable_New<LevelSpitSupper>, "CH02_SpitSupper", LEVEL_SETS(s_SetsSpitSupper),
-     {"DX_CH02_PC.audiopkg", nullptr}, -1, "CH_02_SpitSupper_SubTitles.bin", 2, 0},
+     {"DX_CH02_PC.audiopkg", nullptr}, -1, "CH_02_SpitSupper_SubTitles.bin", 2, 0,
+     LEVEL_SETS(s_PreloadsSpitSupper)},
     {"Ch02a_Cragpit", leveltable_New<LevelCragpit>, "CH02a_Cragpit", LEVEL_SETS(s_SetsCragpit),
-     {"DX_CH02a_PC.audiopkg", nullptr}, -1, "CH_02a_Cragpit_SubTitles.bin", 2, 0},
+     {"DX_CH02a_PC.audiopkg", nullptr}, -1, "CH_02a_Cragpit_SubTitles.bin", 2, 0,
+     LEVEL_SETS(s_PreloadsCragpit)},
     {"Ch4_Upcliff", leveltable_New<LevelUpcliff>, "Upcliff", LEVEL_SETS(s_SetsUpcliff), {"DX_CH04_PC.audiopkg", nullptr},
-     -1, "CH_04_Upcliff_SubTitles.bin", 9, 307200},
+     -1, "CH_04_Upcliff_SubTitles.bin", 9, 307200, LEVEL_SETS(s_PreloadsUpcliff)},
     {"Ch05_Glintfall", leveltable_New<LevelGlintfall>, "Ch05_Glintfall", LEVEL_SETS(s_SetsGlintfall),
      {"DX_CH05_PC.audiopkg", nullptr}, -1, "CH_05_GlintFall_SubTitles.bin", 3, 0},
     {"CH06: Gloamwald", leveltable_New<LevelGloamwald>, "CH06: Gloamwald", LEVEL_SETS(s_SetsGloamwald),
@@ -87,7 +107,8 @@ const level_row s_LevelTable[] = {
      {"DX_CH07_PC.audiopkg", nullptr}, -1, "CH_07_CasksAdrift_SubTitles.bin", 4, 409600,
      LEVEL_SETS(s_PreloadsCasksAdrift)},
     {"CH08_Fennport", leveltable_New<LevelFennport>, "CH08_Fennport", LEVEL_SETS(s_SetsFennport),
-     {"DX_CH08_PC.audiopkg", nullptr}, -1, "CH_08_Fennport_SubTitles.bin", 0, 307200},
+     {"DX_CH08_PC.audiopkg", nullptr}, -1, "CH_08_Fennport_SubTitles.bin", 0, 307200,
+     LEVEL_SETS(s_PreloadsFennport)},
     {"Ch09_Varnox", leveltable_New<LevelVarnox>, "CH09_Varnox", LEVEL_SETS(s_SetsVarnox),
      {"DX_CH09_PC.audiopkg", "DX_CH09a_PC.audiopkg"}, -1, "CH_09_Varnox_SubTitles.bin", 5, 0},
     {"Ch10_Cinder_Crag", leveltable_New<LevelCinderCrag>, "CH10_CinderCrag", LEVEL_SETS(s_SetsCinderCrag),
@@ -127,18 +148,3 @@ const char* const* level_GetPreloads(const char* pKey, s32& Count)
     Count = pRow ? pRow->nPreloads : 0;
     return pRow ? pRow->pPreloads : nullptr;
 }
-
-// The chapters whose logic comes later: their row's packages in and out.
-#define LEVEL_ROW_BODY(Name)                                                                                          \
-    void Name::Init() { InitFromRow(); }                                                                              \
-    void Name::Kill() { KillFromRow(); }
-
-LEVEL_ROW_BODY(LevelQuillstead)
-LEVEL_ROW_BODY(LevelSpitSupper)
-LEVEL_ROW_BODY(LevelCragpit)
-LEVEL_ROW_BODY(LevelUpcliff)
-LEVEL_ROW_BODY(LevelGloamwald)
-LEVEL_ROW_BODY(LevelFennport)
-LEVEL_ROW_BODY(LevelVarnox)
-
-#undef LEVEL_ROW_BODY

@@ -1,0 +1,136 @@
+#include "Apps/Tolvane/AutoRunLevels.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Apps/Tolvane/Main.h"
+#include "Support/Levels/Fennport/LevelFennport.h"
+#include "Support/Levels/Quillstead/LevelQuillstead.h"
+#include "Support/Levels/SpitSupper/LevelSpitSupper.h"
+#include "Support/Levels/Upcliff/LevelUpcliff.h"
+#include "Support/Levels/Varnox/LevelVarnox.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+
+namespace
+{
+struct arf_state
+{
+    u32 Pressed = 0;
+    std::string Doors = "000000";
+    s32 State = 0;
+    bool bSwap = false;
+    std::string Table;
+    std::string Pads = "0000000";
+    s32 Apples[QUILLSTEAD_APPLES] = {};
+    bool bReward = false;
+    s32 RockMode = 0;
+    bool bPageTurn = false;
+    bool bEnding = false;
+    bool bStruck = false;
+};
+arf_state s_Arf;
+
+// The block table as the blocks' names, cell by cell.
+std::string arf_Table(const platform_puzzle& P)
+{
+    std::string Text;
+    for (s32 Cell = 0; Cell < PLATFORM_PUZZLE_BLOCKS; Cell++)
+    {
+        const guid g = P.GetBlock(Cell);
+        object* p = g ? g_ObjMgr.LockObjectEvenIfDeactivated(g) : nullptr;
+        Text += Cell ? " " : "";
+        Text += p && p->GetName() ? p->GetName() : "-";
+    }
+    return Text;
+}
+
+// The home village: each pad's state (0 closed to 4 closing), the apples, the reward.
+void arf_Quillstead(s32 Frame, LevelQuillstead* p)
+{
+    std::string Pads;
+    for (s32 i = 0; i < QUILLSTEAD_PADS; i++)
+        Pads += char('0' + p->GetPadState(i));
+    if (Pads != s_Arf.Pads)
+    {
+        printf("dumkin: frame %d: quillstead pads %s, open 0x%02x\n", Frame, Pads.c_str(), p->GetOpenMask());
+        s_Arf.Pads = Pads;
+    }
+    for (s32 a = 0; a < QUILLSTEAD_APPLES; a++)
+        if (p->GetAppleState(a) != s_Arf.Apples[a])
+        {
+            s_Arf.Apples[a] = p->GetAppleState(a);
+            printf("dumkin: frame %d: quillstead apple %d %s\n", Frame, a,
+                   s_Arf.Apples[a] == APPLE_FALLING ? "falling" : (s_Arf.Apples[a] == APPLE_LANDED ? "landed" : "waiting"));
+        }
+    if (p->IsRewardGiven() && !s_Arf.bReward)
+    {
+        printf("dumkin: frame %d: quillstead reward given\n", Frame);
+        s_Arf.bReward = true;
+    }
+}
+} // namespace
+
+void autorun_ResetLevels() { s_Arf = arf_state(); }
+
+void autorun_WatchLevels(s32 Frame)
+{
+    level* pLevel = g_Main.pLevel;
+    if (pLevel && pLevel->IsNamed("Ch01_Quillstead"))
+        arf_Quillstead(Frame, static_cast<LevelQuillstead*>(pLevel));
+    if (pLevel && pLevel->IsNamed("Upcliff") && static_cast<LevelUpcliff*>(pLevel)->GetMode() != s_Arf.RockMode)
+    {
+        s_Arf.RockMode = static_cast<LevelUpcliff*>(pLevel)->GetMode();
+        printf("dumkin: frame %d: upcliff rock-fall mode %d\n", Frame, s_Arf.RockMode);
+    }
+    const bool bTrolls = pLevel && (pLevel->IsNamed("CH02a_Cragpit") || pLevel->IsNamed("CH02_SpitSupper"));
+    if (bTrolls && pLevel->IsCueSequenceOn() && !s_Arf.bEnding)
+    {
+        s_Arf.bEnding = true;
+        printf("dumkin: frame %d: %s ending\n", Frame, pLevel->IsNamed("CH02a_Cragpit") ? "cragpit" : "spitsupper");
+    }
+    if (pLevel && pLevel->IsNamed("CH02_SpitSupper") && static_cast<LevelSpitSupper*>(pLevel)->IsStruck() &&
+        !s_Arf.bStruck)
+    {
+        s_Arf.bStruck = true;
+        printf("dumkin: frame %d: spitsupper struck\n", Frame);
+    }
+    if (pLevel && pLevel->IsNamed("CH09_Varnox") && static_cast<LevelVarnox*>(pLevel)->IsPageTurnDone() &&
+        !s_Arf.bPageTurn)
+    {
+        s_Arf.bPageTurn = true;
+        printf("dumkin: frame %d: varnox page turn played\n", Frame);
+    }
+    if (!pLevel || !pLevel->IsNamed("CH08_Fennport"))
+        return;
+    LevelFennport* p = static_cast<LevelFennport*>(pLevel);
+    std::string Doors;
+    for (s32 d = 0; d < FENNPORT_DOORS; d++)
+        Doors += char('0' + p->GetDoorCommand(d));
+    if (p->GetPressedMask() != s_Arf.Pressed || Doors != s_Arf.Doors)
+    {
+        printf("dumkin: frame %d: fennport plates pressed 0x%02x, order", Frame, p->GetPressedMask());
+        for (s32 i = 0; i < p->GetOrderCount(); i++)
+            printf(" %d", p->GetOrder(i));
+        printf(", lit 0x%02x, doors %s\n", p->GetSequenceMask(), Doors.c_str());
+        s_Arf.Pressed = p->GetPressedMask();
+        s_Arf.Doors = Doors;
+    }
+    platform_puzzle& Puzzle = p->GetPuzzle();
+    if (Puzzle.GetState() != s_Arf.State)
+    {
+        printf("dumkin: frame %d: fennport platform puzzle state %d\n", Frame, Puzzle.GetState());
+        s_Arf.State = Puzzle.GetState();
+    }
+    const bool bSwap = Puzzle.IsSwapping() != FALSE;
+    if (bSwap != s_Arf.bSwap)
+    {
+        printf("dumkin: frame %d: fennport swap %s\n", Frame, bSwap ? "started" : "ended");
+        s_Arf.bSwap = bSwap;
+    }
+    const std::string Table = arf_Table(Puzzle);
+    if (Table != s_Arf.Table)
+    {
+        printf("dumkin: frame %d: fennport blocks %s\n", Frame, Table.c_str());
+        s_Arf.Table = Table;
+    }
+}

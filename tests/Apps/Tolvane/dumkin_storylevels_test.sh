@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Runs the real program headless on the harbour chapter's stand-in with a
+# recorded pad: the player starts on plate 0 while barrels stand on plates 3
+# and 5, so the three pressed in one frame open doors 0 and 1 fully and light
+# the three plates; the floating-block puzzle's switch stands thrown, so the
+# camera goes to the puzzle and the cursor shows. Two recorded swaps (cells 1
+# and 4, then cells 0 and 2) reach a chosen arrangement of the block table;
+# Back leaves the puzzle and gives the control back, and the player walks
+# forward off plate 0 onto heavy plate 4: the order list follows, and the
+# door table's no-change rows leave the doors as they are.
+# Three more runs stop at 0, 3 and 6 seconds into the first swap: the two
+# swapped blocks stand in place, are sunk out of sight, and stand again.
+# On the home village's stand-in the player walks over lily pads 1 and 2
+# (each opens when landed on, and takes an impact when left) past the first
+# apple's trigger, and the apple falls and lands. On the mountain pass's
+# stand-in a step forward into the medium rock-fall trigger sets the medium
+# rock fall; on the dragon chapter's a step forward onto the phase-3 spot
+# plays the page turn, once; in the troll cave the player picks up the troll
+# key on his way to the lock, uses the lock and the ending starts; in the
+# troll camp he walks into the wet trigger (the strike) on his way to the
+# trolls' wallet, uses it and the ending starts (both runs stop before the
+# level ends).
+# Usage: dumkin_storylevels_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+cd "$work/data"
+
+# Slots: 8 accept, 49 left, 50 right, 63 back (the puzzle's Back shares its
+# group); the stick forward walks.
+swap1="90:0,0,8/92:0,0/100:0,0,8/102:0,0"
+seq="0:0,0/$swap1/300:0,0,49/302:0,0/310:0,0,8/312:0,0/320:0,0,50/322:0,0/330:0,0,8/332:0,0"
+seq="$seq/540:0,0,63/542:0,0/580:0,1/595:0,0"
+
+one() { # NAME LEVEL SWITCHES...: a run in its own folder, in the background
+    local name=$1 level=$2 dir="$work/$1"
+    shift 2
+    mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
+    chmod 700 "$dir/run"
+    (XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
+        timeout 300 "$game" /level "$level" "$@" > "$dir/out.txt" 2> "$dir/err.txt"
+     echo $? > "$dir/status") &
+}
+one full Ch08_Fennport /frames 640 /input "0:0,0/$swap1/540:0,0,63/542:0,0/580:0,1/595:0,0"
+one swaps Ch08_Fennport /frames 640 /input "$seq"
+# The first swap starts on frame 101 (accept went down on frame 100).
+for f in 101 191 281; do
+    one "shot$f" Ch08_Fennport /frames "$f" /input "0:0,0/$swap1" /capture "$work/shot$f.tga"
+done
+one village Ch01_Quillstead /frames 120 /input "0:0,0/20:0,1/50:0,0"
+one pass Ch4_Upcliff /frames 60 /input "0:0,0/20:0,1/32:0,0"
+one dragon Ch09_Varnox /frames 60 /input "0:0,0/20:0,1/32:0,0"
+one cave Ch02a_Cragpit /frames 62 /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"
+one camp Ch02_SpitSupper /frames 62 /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"
+wait
+
+out="$work/swaps/out.txt"
+grep -E '^dumkin: frame [0-9]+: fennport' "$out"
+for name in full swaps shot101 shot191 shot281 village pass dragon cave camp; do
+    check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
+    check "$name: the level loaded" grep -q -E '^dumkin: level "(Ch08_Fennport|Ch01_Quillstead|Ch4_Upcliff|Ch09_Varnox|Ch02a_Cragpit|Ch02_SpitSupper)" loaded' \
+        "$work/$name/out.txt"
+    check_data_log "$work/$name/err.txt"
+done
+check "the level class runs" grep -q '^dumkin: level script "CH08_Fennport"' "$out"
+
+line() { sed -n -E "s/^dumkin: frame ([0-9]+): fennport $1\$/\1/p" "$2" | head -1; }
+check "plates 0 (the player), 3 and 5 (barrels) pressed together open doors 0 and 1 fully and light 0, 3, 5 (frame 1)" \
+    test "$(line 'plates pressed 0x29, order 0 3 5, lit 0x29, doors 220000' "$out")" = 1
+check "the puzzle takes the camera at once" test "$(line 'platform puzzle state 2' "$out")" = 1
+cursor=$(line 'platform puzzle state 3' "$out")
+check "the cursor shows after the camera settled (frame ${cursor:-none})" test "${cursor:-0}" -ge 9 -a "${cursor:-0}" -lt 90
+check "two swaps start and end" test "$(grep -c -E 'fennport swap (started|ended)$' "$out")" -eq 4
+first=$(line 'swap started' "$out")
+ended=$(line 'swap ended' "$out")
+check "the first swap starts on frame 101 and lasts 6 s (${first:-?} to ${ended:-?})" \
+    test "${first:-0}" -eq 101 -a $(( ${ended:-0} - ${first:-0} )) -ge 180 -a $(( ${ended:-0} - ${first:-0} )) -le 184
+arranged="Inst_WH2_T_Block_004 Inst_WH2_T_Block_002 Inst_WH2_T_Block_001 Inst_WH2_L_Block_004 Inst_WH2_L_Block_001"
+arranged="$arranged Inst_WH2_Long_Block_001 Inst_WH2_L_Block_002 Inst_WH2_T_Block_003 Inst_WH2_L_Block_003"
+check "the recorded swaps reach the chosen block table" \
+    test "$(grep -E '^dumkin: frame [0-9]+: fennport blocks ' "$out" | tail -1 | sed -E 's/^.*fennport blocks //')" = "$arranged"
+
+full="$work/full/out.txt"
+back=$(line 'platform puzzle state 0' "$full")
+check "Back leaves the puzzle and the control comes back (frame ${back:-none})" test "${back:-0}" -gt 540 -a "${back:-0}" -lt 580
+check "walking from plate 0 onto plate 4 changes the order, the doors keep their commands (no-change rows)" \
+    grep -q -E '^dumkin: frame (58[0-9]|59[0-9]|6[0-3][0-9]): fennport plates pressed 0x38, order 3 5 4, lit 0x00, doors 220000$' "$full"
+
+# The captured frames (640x480): the middle of the two swapped blocks at
+# (320, 242) and (445, 242) is crate brown (red above blue) at 0 and 6 s and
+# water (blue above red) at 3 s; an unswapped block at (320, 350) stays.
+probe() { # FILE X Y: the mean colour "R G B" of the 13 x 13 pixels around X, Y
+    tga_pixels "$1" | awk -v cx="$2" -v cy="$3" '
+        $1 >= cx - 6 && $1 <= cx + 6 && $2 >= cy - 6 && $2 <= cy + 6 { r += $3; g += $4; b += $5; n++ }
+        END { if (n) printf "%d %d %d\n", r / n, g / n, b / n }'
+}
+brown() { read -r r g b <<< "$1"; test "${r:-0}" -gt $(( ${b:-0} + 40 )); }
+water() { read -r r g b <<< "$1"; test "${b:-0}" -gt "${r:-0}"; }
+for xy in "320 242" "445 242"; do
+    at0=$(probe "$work/shot101.tga" $xy)
+    at3=$(probe "$work/shot191.tga" $xy)
+    at6=$(probe "$work/shot281.tga" $xy)
+    check "swapped block at $xy: in place at 0 s ($at0)" brown "$at0"
+    check "swapped block at $xy: sunk at 3 s ($at3)" water "$at3"
+    check "swapped block at $xy: risen at 6 s ($at6)" brown "$at6"
+done
+for f in 101 191 281; do
+    still=$(probe "$work/shot$f.tga" 320 350)
+    check "the unswapped block at 320 350 stands in frame $f ($still)" brown "$still"
+done
+village="$work/village/out.txt"
+grep -E '^dumkin: frame [0-9]+: quillstead' "$village"
+check "the village's level class runs" grep -q '^dumkin: level script "Ch01_Quillstead"' "$village"
+vline() { sed -n -E "s/^dumkin: frame ([0-9]+): quillstead $1\$/\1/p" "$village" | head -1; }
+landed1=$(vline 'pads 1000000, open 0x00')
+open1=$(vline 'pads 2000000, open 0x01')
+check "pad 1 takes the landing (frame ${landed1:-none}) and stands open once its impact has played (${open1:-none})" \
+    test -n "$landed1" -a "${open1:-0}" -gt "${landed1:-0}"
+check "pad 2 opens too, pad 1 takes the leaving" test -n "$(vline 'pads 2200000, open 0x03')" -a -n "$(vline 'pads 3200000, open 0x03')"
+fall=$(vline 'apple 0 falling')
+land=$(vline 'apple 0 landed')
+# 350 cm at 500 t^2: 0.84 s, 25 or 26 frames.
+check "the first apple falls (frame ${fall:-none}) and lands 0.84 s later (${land:-none})" \
+    test -n "$fall" -a $(( ${land:-0} - ${fall:-0} )) -ge 24 -a $(( ${land:-0} - ${fall:-0} )) -le 27
+pass="$work/pass/out.txt"
+grep -E '^dumkin: frame [0-9]+: upcliff' "$pass"
+check "the pass's level class runs" grep -q '^dumkin: level script "Upcliff"' "$pass"
+check "walking into the medium trigger sets the medium rock fall" \
+    grep -q -E '^dumkin: frame (2[0-9]|3[0-2]): upcliff rock-fall mode 2$' "$pass"
+dragon="$work/dragon/out.txt"
+check "the dragon chapter's level class runs" grep -q '^dumkin: level script "CH09_Varnox"' "$dragon"
+check "stepping onto the phase-3 spot plays the page turn once" \
+    test "$(grep -c -E '^dumkin: frame (2[0-9]|3[0-2]): varnox page turn played$' "$dragon")" -eq 1
+cave="$work/cave/out.txt"
+key=$(sed -n -E 's/^dumkin: frame ([0-9]+): collected Troll Key 1$/\1/p' "$cave" | head -1)
+ending=$(sed -n -E 's/^dumkin: frame ([0-9]+): cragpit ending$/\1/p' "$cave" | head -1)
+check "the troll key is picked up (frame ${key:-none}), then the lock used with it starts the ending (${ending:-none})" \
+    test -n "$key" -a "${ending:-0}" -gt "${key:-0}" -a "${ending:-0}" -ge 60
+camp="$work/camp/out.txt"
+struck=$(sed -n -E 's/^dumkin: frame ([0-9]+): spitsupper struck$/\1/p' "$camp" | head -1)
+wallet=$(sed -n -E 's/^dumkin: frame ([0-9]+): spitsupper ending$/\1/p' "$camp" | head -1)
+check "the camp strikes once (frame ${struck:-none}), the wallet starts the ending later (${wallet:-none})" \
+    test "$(grep -c 'spitsupper struck' "$camp")" -eq 1 -a -n "$struck" -a "${wallet:-0}" -gt "${struck:-0}"
+finish "$work/swaps/out.txt" "$work/full/out.txt" "$village" "$pass" "$dragon" "$cave" "$camp"
