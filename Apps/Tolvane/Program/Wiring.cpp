@@ -357,7 +357,7 @@ const program_hook_member s_PickLock[] = {
 const program_hook_member s_TriggerWorld[] = {
     {"pIsSwitchOn", false},    {"pPushBoxOrientation", false},   {"pCutWeb", false},     {"pStartMineCartRide", false},
     {"pDetachPushBox", false}, {"pEndLevel", false},              {"pSetGasBurstParameters", false},
-    {"pStartCinema", false},   {"pOpenInfoMessage", false},       {"pRumble", LIB},
+    {"pStartCinema", false},   {"pOpenInfoMessage", LIB},       {"pRumble", LIB},
 };
 const program_hook_member s_Projectile[] = {
     {"RockCanTrigger", false},    {"ToggleSwitch", false}, {"Rumble", false},         {"GetAreaJumpAttackLevel", false},
@@ -499,10 +499,9 @@ const program_hook_table s_Tables[] = {
     hooktab_Table<volume_GetPainHooks, hooktab_Zero<volume_pain_hooks>>("volume_pain_hooks", s_VolumePain),
 };
 
-// Each later subsystem empties its part of this list as it installs the member.
-const program_unbuilt_member s_Unbuilt[] = {
-    {"trigger_world_hooks.pOpenInfoMessage", "the information pop-ups (game screens)"},
-};
+// Each later subsystem emptied its part of this list as it installed the
+// member; all are built.
+const std::vector<program_unbuilt_member> s_Unbuilt;
 } // namespace
 
 s32 program_GetHookTables(const program_hook_table** ppOut)
@@ -513,14 +512,20 @@ s32 program_GetHookTables(const program_hook_table** ppOut)
 
 s32 program_GetUnbuiltMembers(const program_unbuilt_member** ppOut)
 {
-    *ppOut = s_Unbuilt;
-    return static_cast<s32>(sizeof(s_Unbuilt) / sizeof(s_Unbuilt[0]));
+    *ppOut = s_Unbuilt.data();
+    return static_cast<s32>(s_Unbuilt.size());
 }
 
 std::vector<std::string> program_CheckWiring()
 {
+    return program_CheckWiring(s_Unbuilt.data(), static_cast<s32>(s_Unbuilt.size()));
+}
+
+std::vector<std::string> program_CheckWiring(const program_unbuilt_member* pUnbuilt, s32 Count)
+{
     std::vector<std::string> Problems;
-    std::vector<bool> Matched(std::size(s_Unbuilt), false);
+    const size_t nUnbuilt = pUnbuilt && Count > 0 ? size_t(Count) : 0;
+    std::vector<bool> Matched(nUnbuilt, false);
     for (const program_hook_table& T : s_Tables)
     {
         std::vector<unsigned char> Installed(T.Size), Neutral(T.Size);
@@ -532,8 +537,8 @@ std::vector<std::string> program_CheckWiring()
             const std::string Name = std::string(T.pName) + "." + T.pMembers[i].pName;
             const bool bNeutral = std::memcmp(Installed.data() + i * Slot, Neutral.data() + i * Slot, Slot) == 0;
             bool bListed = false;
-            for (size_t k = 0; k < std::size(s_Unbuilt); k++)
-                if (Name == s_Unbuilt[k].pMember)
+            for (size_t k = 0; k < nUnbuilt; k++)
+                if (Name == pUnbuilt[k].pMember)
                     bListed = Matched[k] = true;
             if (bNeutral && !bListed && !T.pMembers[i].bLibraryAnswers)
                 Problems.push_back(Name + " is still neutral: nothing installs it");
@@ -541,8 +546,8 @@ std::vector<std::string> program_CheckWiring()
                 Problems.push_back(Name + " is installed: take it off the unbuilt list");
         }
     }
-    for (size_t k = 0; k < std::size(s_Unbuilt); k++)
+    for (size_t k = 0; k < nUnbuilt; k++)
         if (!Matched[k])
-            Problems.push_back(std::string(s_Unbuilt[k].pMember) + " is on the unbuilt list but names no member");
+            Problems.push_back(std::string(pUnbuilt[k].pMember) + " is on the unbuilt list but names no member");
     return Problems;
 }

@@ -42,9 +42,10 @@ struct program_hook_table
 // Every hook table the wiring step fills.
 s32 program_GetHookTables(const program_hook_table** ppOut);
 
-// Members left neutral on purpose: they belong to the game screens, level
-// scripts, cinematics, conversations and music, the AI manager or the NPC
-// behaviour states, which are not built yet ("table.member" and the reason).
+// Members left neutral on purpose because the subsystem that fills them is
+// not built yet ("table.member" and the reason). Every subsystem is built, so
+// the program's list is empty; the check still takes one, so a member left
+// out on purpose later is named with its reason.
 struct program_unbuilt_member
 {
     const char* pMember;
@@ -57,3 +58,5 @@ s32 program_GetUnbuiltMembers(const program_unbuilt_member** ppOut);
 // installed after all (the list must shrink) and per list entry that names no
 // member. Empty when the wiring is complete.
 std::vector<std::string> program_CheckWiring();
+// The same check against another unbuilt list (tests).
+std::vector<std::string> program_CheckWiring(const program_unbuilt_member* pUnbuilt, s32 Count);

@@ -95,10 +95,7 @@ TEST_F(program_sample_level, EveryHookTableMemberIsInstalledOrWaitsOnTheNamedLis
         ADD_FAILURE() << P;
 
     const program_unbuilt_member* pUnbuilt = nullptr;
-    const s32 nUnbuilt = program_GetUnbuiltMembers(&pUnbuilt);
-    EXPECT_GT(nUnbuilt, 0);
-    for (s32 i = 0; i < nUnbuilt; i++)
-        EXPECT_TRUE(pUnbuilt[i].pWhy && pUnbuilt[i].pWhy[0]) << pUnbuilt[i].pMember << " says why it waits";
+    EXPECT_EQ(program_GetUnbuiltMembers(&pUnbuilt), 0) << "every subsystem is built";
 
     // A table the wiring forgot: each of its members is reported, the listed ones are not.
     const wemble_objects Installed = wembleobjects_Get();
@@ -109,14 +106,21 @@ TEST_F(program_sample_level, EveryHookTableMemberIsInstalledOrWaitsOnTheNamedLis
     EXPECT_TRUE(wiringtest_Has(Forgotten, "wemble_objects.OpenQuestItemPopUp is still neutral")) << "built";
     EXPECT_FALSE(wiringtest_Has(Forgotten, "wemble_world.")) << "the other tables stay installed";
 
-    // A listed member someone installed: the list must lose it.
+    // An unbuilt list: a listed member left at its default passes, one
+    // someone installed must leave the list, and an entry naming no member
+    // is reported.
     wemble_objects Rewired = Installed;
     wembleobjects_Set(&Rewired);
+    const program_unbuilt_member List[] = {{"trigger_world_hooks.pOpenInfoMessage", "a later screen"},
+                                           {"trigger_world_hooks.pNoSuchMember", "a typing error"}};
+    Forgotten = program_CheckWiring(List, 2);
+    ASSERT_EQ(Forgotten.size(), 1u);
+    EXPECT_EQ(Forgotten[0], "trigger_world_hooks.pNoSuchMember is on the unbuilt list but names no member");
     const trigger_world_hooks World = trigger_GetWorldHooks(); // a copy: the setter copies too
     trigger_world_hooks WithInfo = World;
     WithInfo.pOpenInfoMessage = wiringtest_FakeOpenInfoMessage;
     trigger_SetWorldHooks(&WithInfo);
-    Forgotten = program_CheckWiring();
+    Forgotten = program_CheckWiring(List, 1);
     trigger_SetWorldHooks(&World);
     ASSERT_EQ(Forgotten.size(), 1u);
     EXPECT_EQ(Forgotten[0], "trigger_world_hooks.pOpenInfoMessage is installed: take it off the unbuilt list");
