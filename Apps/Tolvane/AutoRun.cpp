@@ -39,6 +39,7 @@
 #include "Support/GameLib/RenderGlow.h"
 #include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectMgr/guid.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/Objects/Wemble/WembleObject.h"
@@ -763,6 +764,7 @@ void autorun_StartRecordedClocks()
     dlg_message::SetClock(autorun_FrameClock);
     screens_SetClock(autorun_FrameClock);
     light_SetFlickerClock(autorun_FrameClock);
+    guid_SetCounted(true);
     g_SubtitleMgr.SetEnv(&s_RecordedSubtitles);
 }
 

@@ -20,7 +20,8 @@ bool autorun_IsRecorded();
 // steps (the environment's disk recording, SDL_AUDIODRIVER "disk" with
 // SDL_DISKAUDIOFILE, receives exactly those frames), and the loading screen,
 // message boxes, subtitles, the screens' timed effects and the lights'
-// flicker go by the drawn frames.
+// flicker go by the drawn frames; new GUIDs follow only the order they are
+// made in.
 void autorun_StartRecordedClocks();
 // The level starts at once, with no title screen or menu: "/level NAME", or a
 // frame or time limit without "/keys" or "/frontend".

@@ -19,7 +19,6 @@
 #include "q_plus.h"
 #include "q_string.h"
 #include "q_threads.h"
-#include "q_time.h"
 
 namespace
 {
@@ -231,10 +230,10 @@ void FrontEnd_Mgr::ShowTextScreen(const char* pText, qbool bSkippable, f32 Secon
 {
     qcontext Scope("FrontEnd_Mgr::ShowTextScreen");
     view Camera = frontend_View();
-    qtimer Timer;
-    Timer.Start();
+    // The screens' clock: a recorded run shows the card for a fixed count of frames.
+    const f64 Start = screens_Now();
     const s32 Len = q_strlen(pText);
-    while (Timer.ReadSec() < Seconds && !eng_IsWindowClosed())
+    while (screens_Now() - Start < f64(Seconds) && !eng_IsWindowClosed())
     {
         fe_InstallCamera(Camera);
         eng_SetBackColor(0xFF000000u);

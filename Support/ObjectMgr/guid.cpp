@@ -25,13 +25,19 @@ struct guid_generator
     u64 Sequence;
     bool bInitialised;
     guid_time_fn TimeSource;
+    bool bCounted;
+    u64 Made; // GUIDs made since guid_Init (the counted clock)
 };
 guid_generator s_Guid = {};
 
 s64 guid_DefaultTime() { return static_cast<s64>(::time(nullptr)); }
 
+constexpr u64 GUID_COUNTED_PER_SECOND = 512; // below GUID_MAX_PER_SECOND: never a wait
+
 s32 guid_Now()
 {
+    if (s_Guid.bCounted)
+        return 1 + static_cast<s32>(s_Guid.Made / GUID_COUNTED_PER_SECOND);
     s64 Seconds = s_Guid.TimeSource ? s_Guid.TimeSource() : guid_DefaultTime();
     return static_cast<s32>(Seconds - GUID_EPOCH);
 }
@@ -91,13 +97,15 @@ u32 guid_UserIdOfName(const char* pName)
 void guid_Init()
 {
     guid_time_fn TimeSource = s_Guid.TimeSource;
+    const bool bCounted = s_Guid.bCounted;
     s_Guid = {};
     s_Guid.TimeSource = TimeSource;
+    s_Guid.bCounted = bCounted;
     s_Guid.bInitialised = true;
 
     // The login name: "USERNAME" as the engine reads it; on Linux the login is
     // in $USER when "USERNAME" is not set.
-    const char* pUser = ::getenv("USERNAME");
+    const char* pUser = s_Guid.bCounted ? "" : ::getenv("USERNAME");
     if (!pUser)
         pUser = ::getenv("USER");
     if (pUser)
@@ -118,7 +126,7 @@ void guid_Init()
     s_Guid.UserId = guid_UserIdOfName(s_Guid.UserName);
     guid_MakeIdText(s_Guid.UserId, s_Guid.UserIdText);
     u32 Pid = static_cast<u32>(::getpid());
-    s_Guid.ProcessBits = ((Pid >> 6) & 0x3F) ^ (Pid & 0x3F);
+    s_Guid.ProcessBits = s_Guid.bCounted ? 0 : ((Pid >> 6) & 0x3F) ^ (Pid & 0x3F);
 
     q_DebugMsg("***************************\n");
     q_DebugMsg("***** GUID Initialize *****\n");
@@ -154,6 +162,7 @@ guid guid_New()
     u32 Lo = T << 10 | static_cast<u32>(s_Guid.Sequence & 0x3FF);
     u32 Hi = s_Guid.UserId << 12 | ((s_Guid.ProcessBits << 6) & 0xFFF) | ((T >> 22) & 0x3F);
     s_Guid.Sequence++;
+    s_Guid.Made++;
     return guid_Make(Lo, Hi);
 }
 
@@ -189,3 +198,5 @@ u32 guid_GetProcessBits() { return s_Guid.ProcessBits; }
 u64 guid_GetSequence() { return s_Guid.Sequence; }
 bool guid_IsInitialised() { return s_Guid.bInitialised; }
 void guid_SetTimeSourceForTests(guid_time_fn Fn) { s_Guid.TimeSource = Fn; }
+
+void guid_SetCounted(bool bCounted) { s_Guid.bCounted = bCounted; }

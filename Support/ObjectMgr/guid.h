@@ -43,3 +43,8 @@ bool guid_IsInitialised();
 // Tests: replaces the clock (Unix seconds); NULL restores time().
 typedef s64 (*guid_time_fn)();
 void guid_SetTimeSourceForTests(guid_time_fn Fn);
+// Recorded runs: GUIDs that follow only the order they are made in, the
+// same in every process on every machine (objects made during the run sort
+// and hash alike): no login name or process bits, and a clock that moves on
+// by a second every 512 GUIDs since guid_Init. Kept by guid_Init.
+void guid_SetCounted(bool bCounted);

@@ -41,6 +41,7 @@ for row in "${levels[@]}"; do
     check "$name: loads" grep -q "^dumkin: level \"$name\" loaded" "$work/$name/out.txt"
     check "$name: its level class answers to \"$stored\"" \
         grep -q "^dumkin: level script \"$stored\", characters lit by at most 8 lights$" "$work/$name/out.txt"
+    check "$name: no sound package of its row or cue is missing" bash -c "! grep -q '^level: the sound' '$work/$name/err.txt'"
 done
 
 if [ "$fail" -ne 0 ]; then

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 static s64 s_GuidTestNow = 0;
 static s32 s_GuidTestReads = 0;
@@ -104,4 +105,29 @@ TEST_F(guid_test, SequenceWithinASecondAndTheWaitAfter1023)
     BS.SetCursor(0);
     guid_RestoreState(BS);
     EXPECT_EQ(1u, guid_GetSequence());
+}
+
+// A recorded run's GUIDs follow only the order they are made in: no login or
+// process bits, a second every 512; every run (every guid_Init) makes the
+// same ones, whatever the wall clock says, and never waits.
+TEST_F(guid_test, CountedGuidsAreTheSameInEveryRun)
+{
+    guid_SetCounted(true);
+    std::vector<guid> Runs[2];
+    for (std::vector<guid>& Made : Runs)
+    {
+        guid_Init();
+        EXPECT_EQ(guid_GetProcessBits(), 0u);
+        EXPECT_EQ(guid_GetUserId(), 0u);
+        for (s32 i = 0; i < 1200; i++)
+            Made.push_back(guid_New());
+        s_GuidTestNow += 1000; // the wall clock, ignored
+    }
+    guid_SetCounted(false);
+    EXPECT_EQ(Runs[0], Runs[1]);
+    EXPECT_EQ(guid_Lo(Runs[0][0]), 1u << 10);
+    EXPECT_EQ(guid_Lo(Runs[0][511]), (1u << 10) | 511u);
+    EXPECT_EQ(guid_Lo(Runs[0][512]), 2u << 10); // the next second, its sequence from 0
+    EXPECT_EQ(guid_Lo(Runs[0][1199]), (3u << 10) | 175u);
+    EXPECT_EQ(s_GuidTestReads, 0); // the clock was never read
 }
