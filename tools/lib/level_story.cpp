@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "level_cindercrag.h"
+#include "level_glintfall.h"
 #include "level_interact1.h"
 #include "level_trigger.h"
 #include "level_world2.h"
@@ -142,10 +143,12 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     Exit.PlayerOnly = true;
     Out.Objects.push_back(level_Trigger(Out.ExitTriggerGuid, Exit));
     // The chapters' own set pieces after the common objects.
+    Out.Resources = {InfoScript + ".qsc", "story_exit_trigger.qsc"};
     if (Level.LevelName == "Ch10_Cinder_Crag" && !level_CinderCragObjects(Next, Out.Objects, Error))
         return false;
-
-    Out.Resources = {InfoScript + ".qsc", "story_exit_trigger.qsc"};
+    if (Level.LevelName == "Ch05_Glintfall" &&
+        !level_GlintfallObjects(SourceRoot, LevelDir, Next, Out.Objects, Out.Resources, Error))
+        return false;
     Out.Info = {
         {"IDS_INFO_DREAM_WAKE", "Walk on ahead to wake from the dream.",
          "Avancez tout droit pour sortir du reve."},
