@@ -232,11 +232,13 @@ void arw_WatchObject(object* p, s32 Frame)
         S.bDone = arw_Bool(p, "Is Destroyed");
         if (S.bDone && !bNew && arw_Line())
             printf("dumkin: frame %d: \"%s\" breaks\n", Frame, Name.c_str());
-        // A piece hidden during the run (a blocker that crumbled away).
+        // A piece hidden during the run (a blocker that crumbled away, a
+        // thrown barrel that landed) or shown again (a barrel thrown), where it is.
         const bool bWasHidden = S.bStarted;
         S.bStarted = arw_Bool(p, "Is Hidden");
-        if (S.bStarted && !bWasHidden && !bNew && arw_Line())
-            printf("dumkin: frame %d: \"%s\" hidden\n", Frame, Name.c_str());
+        if (S.bStarted != bWasHidden && !bNew && arw_Line())
+            printf("dumkin: frame %d: \"%s\" %s at %.1f %.1f %.1f\n", Frame, Name.c_str(),
+                   S.bStarted ? "hidden" : "shown", p->GetPosition().x, p->GetPosition().y, p->GetPosition().z);
         break;
     }
     case ARW_PUSH_BOX:

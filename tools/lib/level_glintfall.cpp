@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <utility>
 
 #include "anim_writer.h"
 #include "level_music.h"
@@ -121,25 +120,16 @@ bool glf_WriteAnims(const fs::path& Dir, std::vector<std::string>& Resources, st
     Bytes.clear();
     if (!animw_Write(Cart, Bytes, Error) || !glf_WriteFile(Dir / "glintfall_cart.anim", Bytes, Error))
         return false;
-    // The ride's cart model and the potion the level preloads: the room's
-    // crate under their names (a model finds its texture beside it).
-    const std::pair<const char*, const char*> Copies[] = {{s_Model, "inst_glintfall_minecarta.rgeom"},
-                                                         {s_Model, "props/antidote_potion.rgeom"},
-                                                         {"room_crate.qbmp", "props/room_crate.qbmp"}};
-    for (const auto& [pFrom, pName] : Copies)
+    // The ride's cart model: the room's crate under the name the ride gives it.
+    std::error_code Ec;
+    fs::copy_file(Dir / s_Model, Dir / "inst_glintfall_minecarta.rgeom", fs::copy_options::overwrite_existing, Ec);
+    if (Ec)
     {
-        std::error_code Ec;
-        fs::create_directories((Dir / pName).parent_path(), Ec);
-        fs::copy_file(Dir / pFrom, Dir / pName, fs::copy_options::overwrite_existing, Ec);
-        if (Ec)
-        {
-            Error = "cannot write " + (Dir / pName).string() + ": " + Ec.message();
-            return false;
-        }
+        Error = "cannot write " + (Dir / "inst_glintfall_minecarta.rgeom").string() + ": " + Ec.message();
+        return false;
     }
     Resources.insert(Resources.end(), {"MineCartRide/MineCartRideAnims.charanim", "glintfall_gate.anim",
-                                       "glintfall_cart.anim", "Inst_Glintfall_MineCartA.rgeom",
-                                       "Props/antidote_potion.rgeom"});
+                                       "glintfall_cart.anim", "Inst_Glintfall_MineCartA.rgeom"});
     return true;
 }
 

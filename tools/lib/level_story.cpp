@@ -7,6 +7,7 @@
 
 #include "level_cindercrag.h"
 #include "level_glintfall.h"
+#include "level_stormbreak.h"
 #include "level_interact1.h"
 #include "level_trigger.h"
 #include "level_world2.h"
@@ -148,6 +149,9 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
         return false;
     if (Level.LevelName == "Ch05_Glintfall" &&
         !level_GlintfallObjects(SourceRoot, LevelDir, Next, Out.Objects, Out.Resources, Error))
+        return false;
+    if (Level.LevelName == "Ch11_StormBreak" &&
+        !level_StormBreakObjects(SourceRoot, LevelDir, Next, Out.Objects, Out.Resources, Error))
         return false;
     Out.Info = {
         {"IDS_INFO_DREAM_WAKE", "Walk on ahead to wake from the dream.",
