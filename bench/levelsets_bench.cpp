@@ -4,17 +4,38 @@
 // the fully open board of crosses; the reference is a plain flood from the
 // source over the same tiles (a queue of wet cells, each tile that opens onto
 // one wetting every cell it opens to). Before timing, both must wet the same
-// cells on every board. Reports microseconds per board (CPU time; target
-// under 10) and the engine's time over the reference's.
+// cells on every board. "glintfall": one frame of the mine chapter (the
+// ride's step on the generated track riding the start switches' loop, the
+// level's step: three driverless carts rolling past the seven gates, each
+// gate tested against every cart and the ride's cart, swinging at most once
+// in 5 s); the reference is the same frame's work written plainly over the
+// same places (the ride's cart where the engine's recorded run had it, the
+// carts where the frame puts them): the distance of each cart to each gate's
+// base, the gates' timers, the side a gate swings to. Before timing, both
+// must swing the same gates on the same frames over 60 s.
+// Reports microseconds per board or frame (CPU time; targets under 10 and
+// under 30) and the engine's time over the reference's.
 #include "bench_check.h"
 #include "bench_ratio.h"
 
 #include "Support/Levels/CinderCrag/WaterPuzzle.h"
+#include "Support/Levels/LevelClasses.h"
+#include "Support/Levels/Scripts/LevelGlintfall.h"
+#include "Support/Levels/Scripts/MineCartRide.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/RigidInstance/RigidInstance.h"
+#include "Support/SpatialDBase/SpatialDBase.h"
+#include "minecart_track.h"
 #include "q_debug.h"
 #include "q_memory.h"
 
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -151,6 +172,239 @@ void BM_Flow_reference(benchmark::State& State)
 }
 BENCHMARK(BM_Flow_reference)->Name("flow/reference")->Unit(benchmark::kMicrosecond);
 
+namespace
+{
+constexpr f32 LSB_DT = 1.0f / 30.0f;
+constexpr s32 LSB_CHECK_FRAMES = 1800;
+constexpr f32 LSB_REACH = 150.0f, LSB_REARM = 5.0f;
+const char* const s_LsbCarts[GLINTFALL_CARTS] = {"MineCartA", "MineCartA002", "MineCartA1"};
+
+// Where driverless cart c rolls in frame f: to and fro along the row of
+// gates (x 0 to 1800, 100 cm beside them), 300 cm a second, each on its own phase.
+vector3 lsb_CartAt(s32 c, s32 f)
+{
+    const f32 t = f32(f) * LSB_DT * 300.0f + 800.0f * f32(c);
+    const f32 Span = 2400.0f, u = std::fmod(t, 2.0f * Span);
+    return vector3(-300.0f + (u < Span ? u : 2.0f * Span - u), 0.0f, 100.0f * f32(1 - 2 * (c % 2)));
+}
+
+struct lsb_swing
+{
+    s32 Frame, Gate;
+    bool operator==(const lsb_swing& o) const { return Frame == o.Frame && Gate == o.Gate; }
+};
+
+// The mine chapter's frame: the ride on the generated track (from a scratch
+// folder, loaded and kept), the level, the carts and gates.
+struct lsb_glintfall
+{
+    std::unique_ptr<LevelGlintfall> Level;
+    guid Carts[GLINTFALL_CARTS] = {};
+    guid Gates[GLINTFALL_GATES] = {};
+    vector3 Base[GLINTFALL_GATES], Normal[GLINTFALL_GATES];
+    s32 Frame = 0;
+    bool bReady = false;
+
+    ~lsb_glintfall()
+    {
+        Level.reset();
+        g_MineCartRide.Kill();
+        g_ObjMgr.Kill();
+        g_SpatialDBase.Kill();
+        g_RscMgr.Kill();
+    }
+    bool Build()
+    {
+        namespace fs = std::filesystem;
+        std::error_code Ec;
+        const fs::path Root = fs::temp_directory_path(Ec) / ("levelsets-bench-" + std::to_string(getpid()));
+        fs::create_directories(Root / "minecartride", Ec);
+        std::vector<u8> Bytes;
+        std::string Error;
+        if (!mctrack_Write(Bytes, Error))
+            return false;
+        std::ofstream(Root / "minecartride" / "minecartrideanims.charanim", std::ios::binary)
+            .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+        g_RscMgr.Init();
+        g_RscMgr.SetRootPath(Root.string().c_str(), 0);
+        const bool bLoaded = g_RscMgr.Load("MineCartRide/MineCartRideAnims.charanim");
+        fs::remove_all(Root, Ec);
+        if (!bLoaded)
+            return false;
+        g_ObjMgr.Kill();
+        g_ObjMgr.Init();
+        g_SpatialDBase.Init(2400, 3200, 2000, 2000, 600, 600, 360000);
+        guid_Init();
+        auto Place = [](const char* pName, const vector3& At) {
+            const guid g = g_ObjMgr.CreateObject(RIGID_INSTANCE_TYPE, 0);
+            object* p = g_ObjMgr.LockObjectEvenIfDeactivated(g);
+            p->SetObjectFlags(u16(p->GetObjectFlags() | OBJECT_FLAG_A_MARKER));
+            p->SetName(pName);
+            p->Move(At, FALSE);
+            p->OnObjectActivate();
+            return g;
+        };
+        Place("WembleMinecart-001", vector3(0, 0, 0));
+        for (s32 g = 0; g < GLINTFALL_GATES; g++)
+        {
+            char Name[32];
+            std::snprintf(Name, sizeof(Name), "Track_Gate-%03d", g + 1);
+            Gates[g] = Place(Name, vector3(300.0f * f32(g), 0.0f, 0.0f));
+            object* p = g_ObjMgr.LockObject(Gates[g]);
+            const bbox& B = p->GetBBox();
+            Base[g] = vector3((B.Min.x + B.Max.x) * 0.5f, B.Min.y, (B.Min.z + B.Max.z) * 0.5f);
+            radian3 r = p->GetRotation();
+            r.Yaw += 1.5707964f;
+            Normal[g].SetFromRotation(r);
+        }
+        for (s32 c = 0; c < GLINTFALL_CARTS; c++)
+            Carts[c] = Place(s_LsbCarts[c], lsb_CartAt(c, 0));
+        Restart();
+        return g_MineCartRide.IsInitialised();
+    }
+    // The ride and level from their start: the cart set off from entry 0.
+    void Restart()
+    {
+        g_MineCartRide.Kill();
+        g_MineCartRide.ResetForTests();
+        g_MineCartRide.SetKeyQuery([](s32) -> qbool { return FALSE; });
+        g_MineCartRide.Init();
+        g_MineCartRide.Start(0);
+        g_MineCartRide.OnAdvanceLogic(LSB_DT);
+        g_MineCartRide.StartMoving();
+        Level = std::make_unique<LevelGlintfall>(level_FindRow("Ch05_Glintfall"));
+        Frame = 0;
+    }
+    // One frame; the gates that swung in it are appended to pSwings.
+    void Step(std::vector<lsb_swing>* pSwings)
+    {
+        Frame++;
+        g_MineCartRide.OnAdvanceLogic(LSB_DT);
+        for (s32 c = 0; c < GLINTFALL_CARTS; c++)
+            if (object* p = g_ObjMgr.LockObject(Carts[c]))
+                p->Move(lsb_CartAt(c, Frame), FALSE);
+        const s32 Before = Level->GetSwings();
+        Level->Advance(LSB_DT);
+        if (pSwings && Level->GetSwings() != Before)
+            for (s32 g = 0; g < GLINTFALL_GATES; g++)
+                if (Level->GetGateTimer(g) == 0.0f)
+                    pSwings->push_back({Frame, g});
+    }
+};
+
+lsb_glintfall& lsb_Glintfall()
+{
+    static lsb_glintfall s_World;
+    if (!s_World.bReady)
+        s_World.bReady = s_World.Build();
+    return s_World;
+}
+
+// The reference: the ride's cart where the engine's run had it; each frame
+// every gate's timer runs on, each cart (driverless ones first, then the
+// ride's) is measured to each gate's base, a near one swings a gate whose 5 s
+// have run, to the side away from it.
+struct lsb_plain
+{
+    std::vector<vector3> Ride; // the ride's cart in frames 1, 2 ...
+    f32 Timer[GLINTFALL_GATES];
+    s32 Frame = 0;
+    s32 Sides[2] = {0, 0}; // swings to each side
+
+    void Restart()
+    {
+        for (f32& t : Timer)
+            t = 0.0f;
+        Frame = 0;
+    }
+    void Step(const lsb_glintfall& W, std::vector<lsb_swing>* pSwings)
+    {
+        Frame++;
+        for (f32& t : Timer)
+            t += LSB_DT;
+        vector3 P[GLINTFALL_CARTS + 1];
+        for (s32 c = 0; c < GLINTFALL_CARTS; c++)
+            P[c] = lsb_CartAt(c, Frame);
+        P[GLINTFALL_CARTS] = Ride[size_t(Frame - 1) % Ride.size()];
+        for (const vector3& At : P)
+            for (s32 g = 0; g < GLINTFALL_GATES; g++)
+            {
+                const vector3 d = At - W.Base[g];
+                if (Timer[g] <= LSB_REARM || d.x * d.x + d.y * d.y + d.z * d.z >= LSB_REACH * LSB_REACH)
+                    continue;
+                Timer[g] = 0.0f;
+                const f32 Side = W.Normal[g].x * d.x + W.Normal[g].y * d.y + W.Normal[g].z * d.z;
+                Sides[Side < 0.0f ? 1 : 0]++;
+                if (pSwings)
+                    pSwings->push_back({Frame, g});
+            }
+    }
+};
+
+lsb_plain& lsb_Plain()
+{
+    static lsb_plain s_Plain;
+    if (s_Plain.Ride.empty())
+    {
+        lsb_glintfall& W = lsb_Glintfall();
+        W.Restart();
+        for (s32 f = 0; f < LSB_CHECK_FRAMES; f++)
+        {
+            W.Step(nullptr);
+            s_Plain.Ride.push_back(g_MineCartRide.GetCartPosition());
+        }
+    }
+    return s_Plain;
+}
+} // namespace
+
+BENCH_CHECK(glintfall_gates)
+{
+    lsb_glintfall& W = lsb_Glintfall();
+    if (!W.bReady)
+        return bench_Verdict(false, "the ride could not be set up on the generated track");
+    lsb_plain& R = lsb_Plain();
+    std::vector<lsb_swing> Engine, Plain;
+    W.Restart();
+    R.Restart();
+    std::vector<std::string> Sections;
+    s32 Last = -1;
+    for (s32 f = 0; f < LSB_CHECK_FRAMES; f++)
+    {
+        W.Step(&Engine);
+        R.Step(W, &Plain);
+        if (g_MineCartRide.GetSection() != Last)
+            Sections.push_back(minecart_ShortName(Last = g_MineCartRide.GetSection()));
+    }
+    std::string Route;
+    for (const std::string& s : Sections)
+        Route += s + " ";
+    return bench_Verdict(Engine == Plain && Engine.size() >= 20 && Sections.size() >= 6,
+                         "%d frames: %zu and %zu swings; the ride %s", LSB_CHECK_FRAMES, Engine.size(), Plain.size(),
+                         Route.c_str());
+}
+
+void BM_Glintfall_engine(benchmark::State& State)
+{
+    lsb_glintfall& W = lsb_Glintfall();
+    W.Restart();
+    for (auto _ : State)
+        W.Step(nullptr);
+    State.counters["swings"] = W.Level->GetSwings();
+}
+BENCHMARK(BM_Glintfall_engine)->Name("glintfall/engine")->Unit(benchmark::kMicrosecond);
+
+void BM_Glintfall_reference(benchmark::State& State)
+{
+    lsb_glintfall& W = lsb_Glintfall();
+    lsb_plain& R = lsb_Plain();
+    R.Restart();
+    for (auto _ : State)
+        R.Step(W, nullptr);
+    benchmark::DoNotOptimize(R.Sides[0]);
+}
+BENCHMARK(BM_Glintfall_reference)->Name("glintfall/reference")->Unit(benchmark::kMicrosecond);
+
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
@@ -158,6 +412,8 @@ int main(int argc, char** argv)
         return 1;
     q_Init();
     q_DebugMsgMute(1);
+    level_ResetServices();
+    level_GetServices().Play = [](const char*) -> u32 { return 0; };
     if (const int Exit = bench_CheckFirst(); Exit >= 0)
         return Exit;
     bench_ratio_reporter Reporter(bench_ratio_reporter::clock::Cpu);
@@ -167,6 +423,9 @@ int main(int argc, char** argv)
     if (Reporter.Ratio("flow/engine", "flow/reference", r))
         std::printf("  valve board flow (ComputeFlow)  %7.2f us  (target under 10)  ratio %.2f\n",
                     Reporter.Time("flow/engine"), r);
+    if (Reporter.Ratio("glintfall/engine", "glintfall/reference", r))
+        std::printf("  Glintfall frame                 %7.2f us  (target under 30)  ratio %.2f\n",
+                    Reporter.Time("glintfall/engine"), r);
     benchmark::Shutdown();
     return 0;
 }
