@@ -12,23 +12,34 @@
 // same places (the ride's cart where the engine's recorded run had it, the
 // carts where the frame puts them): the distance of each cart to each gate's
 // base, the gates' timers, the side a gate swings to. Before timing, both
-// must swing the same gates on the same frames over 60 s.
-// Reports microseconds per board or frame (CPU time; targets under 10 and
-// under 30) and the engine's time over the reference's.
+// must swing the same gates on the same frames over 60 s. "stormbreak": one
+// frame of the final battle's two catapults with both barrels in the air
+// (each controller's step: the arc, the ray check once a barrel has flown a
+// second, the shadow), open ground below (no hit: each barrel explodes after
+// 5 s); the reference is the arc itself, computed plainly from the launch
+// point towards the aim point. Before timing, both barrels must stand where
+// the plain arc puts them on every frame of a flight and end on the same
+// frame. Reports microseconds per board or frame (CPU time; targets under 10,
+// 30 and 30) and the engine's time over the reference's.
 #include "bench_check.h"
 #include "bench_ratio.h"
 
 #include "Support/Levels/CinderCrag/WaterPuzzle.h"
 #include "Support/Levels/LevelClasses.h"
+#include "Support/Levels/Scripts/Catapult.h"
 #include "Support/Levels/Scripts/LevelGlintfall.h"
 #include "Support/Levels/Scripts/MineCartRide.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/RigidInstance/RigidInstance.h"
+#include "Support/Objects/Trigger/Trigger.h"
+#include "Support/Objects/Volume/Volume.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
+#include "anim_writer.h"
 #include "minecart_track.h"
 #include "q_debug.h"
 #include "q_memory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -405,6 +416,186 @@ void BM_Glintfall_reference(benchmark::State& State)
 }
 BENCHMARK(BM_Glintfall_reference)->Name("glintfall/reference")->Unit(benchmark::kMicrosecond);
 
+namespace
+{
+// The final battle's catapults, built into the same managers after the mine
+// chapter's objects (its throw from a scratch folder, loaded and kept).
+struct lsb_catapults
+{
+    catapult_ctrl Ctrl[2];
+    guid Catapult[2] = {}, Barrel[2] = {}, Trigger[2] = {};
+    bool bReady = false;
+
+    bool Build()
+    {
+        namespace fs = std::filesystem;
+        if (!lsb_Glintfall().bReady)
+            return false;
+        std::error_code Ec;
+        const fs::path Root = fs::temp_directory_path(Ec) / ("levelsets-bench-sb-" + std::to_string(getpid()));
+        fs::create_directories(Root, Ec);
+        // The throw: 60 frames, the barrel leaving 300 cm up on frames 20 and 21 (kind 1).
+        animw_group G = animw_OneBoneGroup("sb_catapult", "throw", 60, false, [](s32) { return animw_key(); });
+        animw_event E;
+        E.Type = E.Name = "Launch";
+        E.Ints = {20, 21, 0, 1};
+        E.Vectors = {vector3(0, 300, 0)};
+        G.Anims[0].Events.push_back(E);
+        std::vector<u8> Bytes;
+        std::string Error;
+        if (!animw_Write(G, Bytes, Error))
+            return false;
+        std::ofstream(Root / "sb_catapult.anim", std::ios::binary)
+            .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+        g_RscMgr.SetRootPath(Root.string().c_str(), 0);
+        const bool bLoaded = g_RscMgr.Load("sb_catapult.anim");
+        fs::remove_all(Root, Ec);
+        if (!bLoaded)
+            return false;
+        auto Place = [](s32 Type, const std::string& Name, const vector3& At) {
+            const guid g = g_ObjMgr.CreateObject(Type, 0);
+            object* p = g_ObjMgr.LockObjectEvenIfDeactivated(g);
+            p->SetObjectFlags(u16(p->GetObjectFlags() | OBJECT_FLAG_A_MARKER));
+            p->SetName(Name.c_str());
+            p->Move(At, FALSE);
+            p->OnObjectActivate();
+            return g;
+        };
+        for (s32 c = 0; c < 2; c++)
+        {
+            const std::string n = "Catapult 00" + std::to_string(c + 1);
+            Catapult[c] = Place(RIGID_INSTANCE_TYPE, n, vector3(c ? 400.0f : -400.0f, 0.0f, 5000.0f));
+            static_cast<rigid_instance*>(g_ObjMgr.LockObject(Catapult[c]))->SetAnimationResource("sb_catapult.anim");
+            Barrel[c] = Place(RIGID_INSTANCE_TYPE, n + " Projectile", vector3(0.0f, 0.0f, 5000.0f));
+            Trigger[c] = Place(TRIGGER_TYPE_ID, "Cat 00" + std::to_string(c + 1) + " Trigger",
+                               vector3(0.0f, 0.0f, 5300.0f));
+            const guid Volume = Place(VOLUME_TYPE_ID, n + " Target 2", vector3(c ? 300.0f : -300.0f, 0.0f, 3000.0f));
+            Ctrl[c].SetUp(Catapult[c], Barrel[c], 0, 0, Trigger[c], 0);
+            Ctrl[c].SetTarget(1, Volume);
+        }
+        return true;
+    }
+    ~lsb_catapults()
+    {
+        for (catapult_ctrl& C : Ctrl)
+            C.Kill();
+    }
+    // One frame: the catapults' animations and both controllers; their
+    // triggers stay set, so each throws again once its barrel is down.
+    void Step()
+    {
+        for (s32 c = 0; c < 2; c++)
+        {
+            if (object* p = g_ObjMgr.LockObject(Trigger[c]))
+                static_cast<trigger*>(p)->SetTriggered(TRUE);
+            if (object* p = g_ObjMgr.LockObject(Catapult[c]))
+                p->OnAdvanceLogic(LSB_DT);
+            Ctrl[c].Update(LSB_DT);
+        }
+    }
+    bool BothFlying() { return Ctrl[0].IsProjectileFlying() && Ctrl[1].IsProjectileFlying(); }
+    // Steps until both barrels have just left (at most 600 frames).
+    bool ToLaunch()
+    {
+        for (s32 i = 0; i < 600; i++)
+        {
+            Step();
+            if (BothFlying() && Ctrl[0].GetFlightTime() <= LSB_DT * 1.5f)
+                return true;
+        }
+        return false;
+    }
+};
+
+lsb_catapults& lsb_Catapults()
+{
+    // Built after (and so gone before) the mine chapter's world, whose managers it shares.
+    lsb_Glintfall();
+    static lsb_catapults s_World;
+    if (!s_World.bReady)
+        s_World.bReady = s_World.Build();
+    return s_World;
+}
+
+// The reference: a barrel's place t seconds after it left P0 for the aim point T.
+vector3 lsb_Arc(const vector3& P0, const vector3& T, f32 t)
+{
+    const vector3 v = (T - P0 + vector3(0.0f, 2450.0f * 1.25f, 0.0f)) * 0.4f;
+    return P0 + v * t + vector3(0.0f, -490.0f * t * t, 0.0f);
+}
+} // namespace
+
+BENCH_CHECK(stormbreak_arcs)
+{
+    lsb_catapults& W = lsb_Catapults();
+    if (!W.bReady || !W.ToLaunch())
+        return bench_Verdict(false, "the catapults could not be set up or did not throw");
+    vector3 P0[2], T[2];
+    f32 Worst = 0.0f;
+    s32 Frames[2] = {0, 0};
+    // The launch point from the barrel's place after its first step:
+    // P = P0 (1 - 0.4 t) + 0.4 (T + k) t + g t^2.
+    for (s32 c = 0; c < 2; c++)
+    {
+        T[c] = W.Ctrl[c].GetAimPoint();
+        const f32 t = W.Ctrl[c].GetFlightTime();
+        const vector3 Now = g_ObjMgr.LockObject(W.Barrel[c])->GetPosition();
+        const vector3 Rest = (T[c] + vector3(0.0f, 2450.0f * 1.25f, 0.0f)) * 0.4f * t + vector3(0.0f, -490.0f * t * t, 0.0f);
+        P0[c] = (Now - Rest) * (1.0f / (1.0f - 0.4f * t));
+    }
+    for (s32 f = 0; f < 200 && (W.Ctrl[0].IsProjectileFlying() || W.Ctrl[1].IsProjectileFlying()); f++)
+    {
+        W.Step();
+        for (s32 c = 0; c < 2; c++)
+            if (W.Ctrl[c].IsProjectileFlying())
+            {
+                Frames[c]++;
+                const vector3 d = g_ObjMgr.LockObject(W.Barrel[c])->GetPosition() -
+                                  lsb_Arc(P0[c], T[c], W.Ctrl[c].GetFlightTime());
+                Worst = std::max(Worst, d.Length());
+            }
+    }
+    return bench_Verdict(Worst < 0.5f && Frames[0] == Frames[1] && Frames[0] >= 140 && Frames[0] <= 152,
+                         "both barrels from the launch to their end: %d and %d frames in the air, "
+                         "the engine's places at most %.3f cm from the plain arc (tolerance 0.5)",
+                         Frames[0], Frames[1], Worst);
+}
+
+void BM_StormBreak_engine(benchmark::State& State)
+{
+    lsb_catapults& W = lsb_Catapults();
+    s32 Frames = 0;
+    for (auto _ : State)
+    {
+        if (!W.BothFlying())
+        {
+            State.PauseTiming();
+            W.ToLaunch();
+            State.ResumeTiming();
+        }
+        W.Step();
+        Frames++;
+    }
+    State.counters["frames"] = Frames;
+}
+BENCHMARK(BM_StormBreak_engine)->Name("stormbreak/engine")->Unit(benchmark::kMicrosecond);
+
+void BM_StormBreak_reference(benchmark::State& State)
+{
+    const vector3 P0[2] = {vector3(-400, 300, 5000), vector3(400, 300, 5000)};
+    const vector3 T[2] = {vector3(-300, 0, 3000), vector3(300, 0, 3000)};
+    f32 t = 0.0f;
+    vector3 P[2];
+    for (auto _ : State)
+    {
+        t = t > 5.0f ? 0.0f : t + LSB_DT;
+        for (s32 c = 0; c < 2; c++)
+            P[c] = lsb_Arc(P0[c], T[c], t);
+        benchmark::DoNotOptimize(P);
+    }
+}
+BENCHMARK(BM_StormBreak_reference)->Name("stormbreak/reference")->Unit(benchmark::kMicrosecond);
+
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
@@ -423,6 +614,9 @@ int main(int argc, char** argv)
     if (Reporter.Ratio("flow/engine", "flow/reference", r))
         std::printf("  valve board flow (ComputeFlow)  %7.2f us  (target under 10)  ratio %.2f\n",
                     Reporter.Time("flow/engine"), r);
+    if (Reporter.Ratio("stormbreak/engine", "stormbreak/reference", r))
+        std::printf("  Storm Break frame, both flying  %7.2f us  (target under 30)  ratio %.2f\n",
+                    Reporter.Time("stormbreak/engine"), r);
     if (Reporter.Ratio("glintfall/engine", "glintfall/reference", r))
         std::printf("  Glintfall frame                 %7.2f us  (target under 30)  ratio %.2f\n",
                     Reporter.Time("glintfall/engine"), r);
