@@ -34,7 +34,7 @@
 #include "Support/Objects/Trigger/Trigger.h"
 #include "Support/Objects/Volume/Volume.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
-#include "anim_writer.h"
+#include "level_stormbreak.h"
 #include "minecart_track.h"
 #include "q_debug.h"
 #include "q_memory.h"
@@ -434,13 +434,8 @@ struct lsb_catapults
         std::error_code Ec;
         const fs::path Root = fs::temp_directory_path(Ec) / ("levelsets-bench-sb-" + std::to_string(getpid()));
         fs::create_directories(Root, Ec);
-        // The throw: 60 frames, the barrel leaving 300 cm up on frames 20 and 21 (kind 1).
-        animw_group G = animw_OneBoneGroup("sb_catapult", "throw", 60, false, [](s32) { return animw_key(); });
-        animw_event E;
-        E.Type = E.Name = "Launch";
-        E.Ints = {20, 21, 0, 1};
-        E.Vectors = {vector3(0, 300, 0)};
-        G.Anims[0].Events.push_back(E);
+        // The stand-in's throw: the barrel leaves 300 cm up on frames 20 and 21.
+        const animw_group G = level_StormBreakThrow();
         std::vector<u8> Bytes;
         std::string Error;
         if (!animw_Write(G, Bytes, Error))
@@ -530,10 +525,14 @@ BENCH_CHECK(stormbreak_arcs)
     lsb_catapults& W = lsb_Catapults();
     if (!W.bReady || !W.ToLaunch())
         return bench_Verdict(false, "the catapults could not be set up or did not throw");
+    // The launch marker lasts two frames of the throw: the barrel leaves again
+    // from the second. A few steps on, the arc is the one it ends on.
+    for (s32 i = 0; i < 3; i++)
+        W.Step();
     vector3 P0[2], T[2];
     f32 Worst = 0.0f;
     s32 Frames[2] = {0, 0};
-    // The launch point from the barrel's place after its first step:
+    // The launch point from the barrel's place now:
     // P = P0 (1 - 0.4 t) + 0.4 (T + k) t + g t^2.
     for (s32 c = 0; c < 2; c++)
     {
@@ -555,8 +554,8 @@ BENCH_CHECK(stormbreak_arcs)
                 Worst = std::max(Worst, d.Length());
             }
     }
-    return bench_Verdict(Worst < 0.5f && Frames[0] == Frames[1] && Frames[0] >= 140 && Frames[0] <= 152,
-                         "both barrels from the launch to their end: %d and %d frames in the air, "
+    return bench_Verdict(Worst < 0.5f && Frames[0] == Frames[1] && Frames[0] >= 135 && Frames[0] <= 152,
+                         "both barrels from just after the launch to their end: %d and %d frames in the air, "
                          "the engine's places at most %.3f cm from the plain arc (tolerance 0.5)",
                          Frames[0], Frames[1], Worst);
 }

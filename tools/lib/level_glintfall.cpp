@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "anim_writer.h"
 #include "level_music.h"
@@ -27,19 +27,8 @@ const char* const s_GlfMusic[5] = {"Set_TRKMineCartLp1=MineCartLvl1", "Set_TRKMi
                                    "Set_TRKMineCartLp2=MineCartStop"};
 const char* const s_GlfCarts[3] = {"MineCartA", "MineCartA002", "MineCartA1"};
 // The gates stand in a row across the far end of the room.
+constexpr s32 GLF_SWING_FRAMES = 31, GLF_ROLL_FRAMES = 120;
 constexpr f64 GLF_GATE_X0 = -900.0, GLF_GATE_STEP = 300.0, GLF_GATE_Z = 600.0;
-
-bool glf_WriteFile(const fs::path& Path, const std::vector<u8>& Bytes, std::string& Error)
-{
-    std::error_code Ec;
-    fs::create_directories(Path.parent_path(), Ec);
-    std::ofstream Out(Path, std::ios::binary);
-    Out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-    if (Out.good())
-        return true;
-    Error = "cannot write " + Path.string();
-    return false;
-}
 
 bool glf_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::string& Name, const std::string& Model,
                const std::array<f64, 3>& Pos, const std::array<f64, 3>& Scale,
@@ -65,61 +54,33 @@ animw_key glf_Yaw(f32 Degrees, const vector3& At = vector3(0.0f, 0.0f, 0.0f))
     return K;
 }
 
-// A one-second animation of a root and its collision bone.
-animw_anim glf_Anim(const std::string& Name, s32 nFrames, bool bLoop, animw_key (*Key)(s32 Frame, s32 nFrames))
-{
-    animw_anim A;
-    A.Name = Name;
-    A.Fps = 30;
-    A.bLoop = bLoop;
-    A.nFrames = nFrames;
-    A.Static.assign(2, 0);
-    for (s32 f = 0; f < nFrames; f++)
-    {
-        A.Keys.push_back(Key(f, nFrames));
-        A.Keys.push_back(animw_key());
-    }
-    return A;
-}
-
-animw_group glf_Group(const std::string& Name)
-{
-    animw_group G;
-    G.Name = Name;
-    animw_bone Root, Coll;
-    Root.Name = "root";
-    Coll.Name = "_coll";
-    Coll.Parent = 0;
-    G.Bones = {Root, Coll};
-    return G;
-}
-
 // The gate swings open a quarter turn and falls back: animation 0 one way,
 // 1 the other (the side away from the cart that struck it).
-f32 glf_SwingAngle(s32 f, s32 n) { return 90.0f * std::sin(3.14159265f * f32(f) / f32(n - 1)); }
-animw_key glf_SwingA(s32 f, s32 n) { return glf_Yaw(glf_SwingAngle(f, n)); }
-animw_key glf_SwingB(s32 f, s32 n) { return glf_Yaw(-glf_SwingAngle(f, n)); }
-// The driverless cart rolls 250 cm along the row of gates and back, over and over.
-animw_key glf_Roll(s32 f, s32 n)
-{
-    return glf_Yaw(90.0f, vector3(250.0f * std::sin(2.0f * 3.14159265f * f32(f) / f32(n)), 0.0f, 0.0f));
-}
+f32 glf_SwingAngle(s32 f) { return 90.0f * std::sin(3.14159265f * f32(f) / f32(GLF_SWING_FRAMES - 1)); }
 
 bool glf_WriteAnims(const fs::path& Dir, std::vector<std::string>& Resources, std::string& Error)
 {
     std::vector<u8> Bytes;
-    if (!mctrack_Write(Bytes, Error) || !glf_WriteFile(Dir / "minecartride" / "minecartrideanims.charanim", Bytes, Error))
+    if (!mctrack_Write(Bytes, Error) ||
+        !level_WriteFileBytes((Dir / "minecartride" / "minecartrideanims.charanim").string(), Bytes, Error))
         return false;
-    animw_group Gate = glf_Group("glintfall_gate");
-    Gate.Anims = {glf_Anim("swing_a", 31, false, glf_SwingA), glf_Anim("swing_b", 31, false, glf_SwingB)};
-    Bytes.clear();
-    if (!animw_Write(Gate, Bytes, Error) || !glf_WriteFile(Dir / "glintfall_gate.anim", Bytes, Error))
-        return false;
-    animw_group Cart = glf_Group("glintfall_cart");
-    Cart.Anims = {glf_Anim("roll", 120, true, glf_Roll)};
-    Bytes.clear();
-    if (!animw_Write(Cart, Bytes, Error) || !glf_WriteFile(Dir / "glintfall_cart.anim", Bytes, Error))
-        return false;
+    animw_group Gate = animw_OneBoneGroup("glintfall_gate", "swing_a", GLF_SWING_FRAMES, false,
+                                          [](s32 f) { return glf_Yaw(glf_SwingAngle(f)); });
+    Gate.Anims.push_back(animw_OneBoneGroup("glintfall_gate", "swing_b", GLF_SWING_FRAMES, false, [](s32 f) {
+                             return glf_Yaw(-glf_SwingAngle(f));
+                         }).Anims[0]);
+    // The driverless cart rolls 250 cm along the row of gates and back, over and over.
+    animw_group Cart = animw_OneBoneGroup("glintfall_cart", "roll", GLF_ROLL_FRAMES, true, [](s32 f) {
+        return glf_Yaw(90.0f, vector3(250.0f * std::sin(2.0f * 3.14159265f * f32(f) / f32(GLF_ROLL_FRAMES)), 0.0f,
+                                      0.0f));
+    });
+    for (const auto& [pFile, G] :
+         {std::make_pair("glintfall_gate.anim", &Gate), std::make_pair("glintfall_cart.anim", &Cart)})
+    {
+        Bytes.clear();
+        if (!animw_Write(*G, Bytes, Error) || !level_WriteFileBytes((Dir / pFile).string(), Bytes, Error))
+            return false;
+    }
     // The ride's cart model: the room's crate under the name the ride gives it.
     std::error_code Ec;
     fs::copy_file(Dir / s_Model, Dir / "inst_glintfall_minecarta.rgeom", fs::copy_options::overwrite_existing, Ec);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "Support/Levels/LevelClasses.h"
@@ -24,18 +23,6 @@ namespace
 namespace fs = std::filesystem;
 
 const char* const s_Crate = "room_crate.rgeom";
-
-bool sb_WriteFile(const fs::path& Path, const std::vector<u8>& Bytes, std::string& Error)
-{
-    std::error_code Ec;
-    fs::create_directories(Path.parent_path(), Ec);
-    std::ofstream Out(Path, std::ios::binary);
-    Out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-    if (Out.good())
-        return true;
-    Error = "cannot write " + Path.string();
-    return false;
-}
 
 // Appends Extra's meshes to G as one more sub-mesh of the given name.
 void sb_AddSubMesh(tool_geom& G, const tool_geom& Extra, const std::string& Name)
@@ -80,7 +67,7 @@ animw_key sb_Pitch(f32 Degrees, const vector3& At = vector3(0.0f, 0.0f, 0.0f))
 bool sb_WriteGroup(const fs::path& Path, const animw_group& G, std::string& Error)
 {
     std::vector<u8> Bytes;
-    return animw_Write(G, Bytes, Error) && sb_WriteFile(Path, Bytes, Error);
+    return animw_Write(G, Bytes, Error) && level_WriteFileBytes(Path.string(), Bytes, Error);
 }
 
 // The models and animations: the catapult (a frame with the loaded barrel
@@ -94,19 +81,12 @@ bool sb_WriteFiles(const fs::path& Dir, std::vector<std::string>& Resources, std
     tool_geom Catapult = tool_GeomBox(FLo, FHi, "room_crate.qbmp");
     sb_AddSubMesh(Catapult, tool_GeomBox(BLo, BHi, "room_crate.qbmp"), "barrel_launch");
     const float RLo[3] = {-40, -40, -40}, RHi[3] = {40, 40, 40};
-    if (!sb_WriteFile(Dir / "sb_catapult.rgeom", tool_GeomWrite(Catapult), Error) ||
-        !sb_WriteFile(Dir / "sb_barrel.rgeom", tool_GeomWrite(tool_GeomBox(RLo, RHi, "room_crate.qbmp")), Error))
+    if (!level_WriteFileBytes((Dir / "sb_catapult.rgeom").string(), tool_GeomWrite(Catapult), Error) ||
+        !level_WriteFileBytes((Dir / "sb_barrel.rgeom").string(),
+                              tool_GeomWrite(tool_GeomBox(RLo, RHi, "room_crate.qbmp")), Error))
         return false;
 
-    animw_group Throw = animw_OneBoneGroup("sb_catapult", "throw", 60, false, [](s32 f) {
-        return sb_Pitch(f < 20 ? -40.0f * f32(f) / 20.0f : -40.0f + 40.0f * f32(f - 20) / 40.0f);
-    });
-    animw_event Launch;
-    Launch.Type = "Launch";
-    Launch.Name = "Launch";
-    Launch.Ints = {20, 21, 0, 1};
-    Launch.Vectors = {vector3(0.0f, 300.0f, 0.0f)};
-    Throw.Anims[0].Events.push_back(Launch);
+    const animw_group Throw = level_StormBreakThrow();
     animw_group Tumble = animw_OneBoneGroup("sb_barrel", "tumble", 30, true,
                                             [](s32 f) { return sb_Pitch(12.0f * f32(f)); });
     animw_group Panel = animw_OneBoneGroup("sb_panel", "idle", 2, false, [](s32) { return animw_key(); });
@@ -137,7 +117,7 @@ bool sb_WriteFiles(const fs::path& Dir, std::vector<std::string>& Resources, std
         return false;
     }
     // The goblins' body.
-    if (!sb_WriteFile(Dir / NPCDATA_GUARD_BODY, tool_GeomWrite(npcdata_GuardBody()), Error))
+    if (!level_WriteFileBytes((Dir / NPCDATA_GUARD_BODY).string(), tool_GeomWrite(npcdata_GuardBody()), Error))
         return false;
     if (!tool_TextureWrite((Dir / NPCDATA_GUARD_BODY_TEXTURE).string().c_str(), 8, 8, npcdata_GuardBodyTexture(8)))
     {
@@ -196,21 +176,26 @@ bool sb_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::strin
 // A goblin that keeps to its place: it notices the player only within a metre.
 level_fixture_object sb_Goblin(u64 Guid, const char* pType, const std::string& Name, const std::array<f64, 3>& At)
 {
-    level_npc N;
-    N.Guid = Guid;
-    N.CreatureType = pType;
-    N.Position[0] = At[0];
-    N.Position[1] = At[1];
-    N.Position[2] = At[2];
-    N.Name = Name;
-    N.Fields = {level_FieldFloats("Rotation", {0, 180, 0}), level_FieldInt("Team", 2), level_FieldInt("Sleeps", 0),
-                level_FieldFloat("MaxHitPoints", 20.0), level_FieldInt("CouragePts", 2),
-                level_FieldString("GeometryResource", NPCDATA_GUARD_BODY)};
+    level_npc N = level_NpcPlaced(Guid, pType, Name.c_str(), At, 180.0, 2, 20.0f, NPCDATA_GUARD_BODY);
     N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 100.0),
                      level_FieldFloat("HearingRange", 100.0), level_FieldFloat("LoudHearingRange", 100.0)};
     return level_Npc(N);
 }
 } // namespace
+
+animw_group level_StormBreakThrow()
+{
+    animw_group Throw = animw_OneBoneGroup("sb_catapult", "throw", 60, false, [](s32 f) {
+        return sb_Pitch(f < 20 ? -40.0f * f32(f) / 20.0f : -40.0f + 40.0f * f32(f - 20) / 40.0f);
+    });
+    animw_event Launch;
+    Launch.Type = "Launch";
+    Launch.Name = "Launch";
+    Launch.Ints = {20, 21, 0, 1};
+    Launch.Vectors = {vector3(0.0f, 300.0f, 0.0f)};
+    Throw.Anims[0].Events.push_back(Launch);
+    return Throw;
+}
 
 bool level_StormBreakObjects(const std::string& SourceRoot, const std::string& LevelDir, u64& Next,
                              std::vector<level_fixture_object>& Out, std::vector<std::string>& Resources,

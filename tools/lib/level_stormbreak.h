@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "anim_writer.h"
 #include "level_fixture.h"
+
+// The catapult's throw ("throw", two seconds): the arm swings back and up,
+// the barrel leaving it 300 cm up on frames 20 and 21 (an event of kind 1).
+animw_group level_StormBreakThrow();
 
 // Writes the set pieces' files into LevelDir (their names appended to
 // Resources; scripts assembled from SourceRoot/tools/sample-data/scripts)
