@@ -56,10 +56,13 @@ level_fixture_object crag_Water(u64 Guid, const std::string& Name, const std::ar
 // The west board: tile shapes and orientations row by row (row 0 nearest
 // the source). The laid path runs from the source down the middle tile, then
 // right along tile row 1 to exit 0; the middle tile of row 0 lies across, so
-// one turn of it lets the water in. The other tiles are closed towards it.
+// one turn of it lets the water in. Turning the tee below it sends the water
+// left to exit 5, or down (once the middle tile of row 2 stands along) to
+// row 3, whose elbow leads it left (exit 4; exit 3 through the tee and the
+// tile under it) or right (exit 1; exit 2 likewise): each exit in turn.
 const s32 s_WestShapes[WATER_PUZZLE_TILES] = {
     0, 0, 0, 0, 0, //
-    0, 0, 2, 0, 0, //
+    0, 0, 1, 0, 0, //
     0, 0, 0, 0, 0, //
     3, 1, 2, 1, 3, //
     0, 0, 0, 0, 0, //
@@ -72,6 +75,12 @@ const s32 s_WestOrient[WATER_PUZZLE_TILES] = {
     1, 1, 1, 1, 1, //
 };
 } // namespace
+
+void level_CinderCragBoard(s32* pShapes, s32* pOrientations)
+{
+    for (s32 k = 0; k < WATER_PUZZLE_TILES; k++)
+        pShapes[k] = s_WestShapes[k], pOrientations[k] = s_WestOrient[k];
+}
 
 level_fixture_object level_CameraInfluence(u64 Guid, const level_camera_influence_desc& D)
 {

@@ -26,6 +26,9 @@ level_fixture_object level_CameraInfluence(u64 Guid, const level_camera_influenc
 // The rune floor's box in the stand-in room (x and z from 300 to 700, 50 cm tiles).
 constexpr f64 CINDER_FLOOR_MIN_X = 300.0, CINDER_FLOOR_MIN_Z = -700.0, CINDER_FLOOR_TILE = 50.0;
 
+// The stand-in board's tile shapes and orientations (25 each, row by row).
+void level_CinderCragBoard(s32* pShapes, s32* pOrientations);
+
 // Appends the set pieces' objects (GUIDs from Next + 1, Next advanced); the
 // models are the room's crate. False with the reason.
 bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, std::string& Error);
