@@ -13,7 +13,8 @@
 
 #include "level_fixture.h"
 
-// The ride trigger's box (centre and half size) in the stand-in room.
+// The ride trigger's centre along the stand-in room (a few steps ahead of
+// the player's start at z -650).
 constexpr f64 GLINTFALL_RIDE_TRIGGER_Z = -560.0;
 
 // Writes the set pieces' files into LevelDir (their names appended to
