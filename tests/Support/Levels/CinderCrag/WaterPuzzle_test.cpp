@@ -343,9 +343,9 @@ TEST_F(water_puzzle_test, SaveAndLoadKeepWetFlagsAndOrientationsAndRefuseBadOnes
 }
 } // namespace
 
-// The stand-in's board driven by recorded keys (the control map's cursor
-// slots, the keyboard's turn keys): each listed run of presses fills the
-// next exit, until all six have been filled in turn.
+// Either stand-in board (both are laid alike) driven by recorded keys (the
+// control map's cursor slots, the keyboard's turn keys): each listed run of
+// presses fills the next exit, until all six have been filled in turn.
 TEST_F(water_puzzle_test, RecordedKeysFillEachExitOfTheStandInBoardInTurn)
 {
     level_CinderCragBoard(Shapes, Orient);
