@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/Levels/Scripts/MineCartRide.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/Character/Character.h"
@@ -54,6 +55,9 @@ struct arw_state
     f32 Health = -1.0f;
     s32 State = -1;
     s32 Lines = 0;
+    // The mine cart ride: the section the cart was last seen in, the switches.
+    s32 CartSection = -1;
+    s32 CartSwitches = -1;
 };
 arw_state s_Arw;
 
@@ -155,6 +159,9 @@ void arw_WatchPlayer(s32 Frame)
         printf("dumkin: frame %d: player stands at %.1f %.1f %.1f\n", Frame, P.x, P.y, P.z);
     else if (State == STATE_EDGE_GRAB && arw_Line())
         printf("dumkin: frame %d: player grabs a ledge at %.1f %.1f %.1f\n", Frame, P.x, P.y, P.z);
+    else if ((State == STATE_MINE_CART_RIDE || State == STATE_MINE_CART_SWING) && arw_Line())
+        printf("dumkin: frame %d: player %s\n", Frame,
+               State == STATE_MINE_CART_SWING ? "swings his sword from the mine cart" : "rides the mine cart");
     else if (State == STATE_EDGE_PULLUP && arw_Line())
         printf("dumkin: frame %d: player pulls up onto the ledge\n", Frame);
     else if (State == STATE_PUSH_BLOCK && arw_Line())
@@ -162,6 +169,32 @@ void arw_WatchPlayer(s32 Frame)
         object* pBox = W.m_HeldPushBoxGuid ? g_ObjMgr.LockObject(W.m_HeldPushBoxGuid) : nullptr;
         printf("dumkin: frame %d: player takes hold of push box \"%s\"\n", Frame, arw_Name(pBox).c_str());
     }
+}
+
+// The mine cart ride while the player rides it: the sections it enters,
+// whether it stands or rolls, and each switch a swing flips.
+void arw_WatchMineCart(s32 Frame)
+{
+    if (!g_MineCartRide.IsInitialised() || (!g_MineCartRide.IsWaiting() && !g_MineCartRide.IsMoving()))
+    {
+        s_Arw.CartSection = -1;
+        return;
+    }
+    s32 Switches = 0;
+    for (s32 i = 0; i < MINECART_SWITCHES; i++)
+        Switches |= g_MineCartRide.GetSwitch(i) << i;
+    for (s32 i = 0; s_Arw.CartSwitches >= 0 && i < MINECART_SWITCHES; i++)
+        if (((Switches ^ s_Arw.CartSwitches) >> i & 1) && arw_Line())
+            printf("dumkin: frame %d: mine cart switch %d flipped to %d\n", Frame, i, Switches >> i & 1);
+    s_Arw.CartSwitches = Switches;
+    const s32 Section = g_MineCartRide.GetSection();
+    if (Section != s_Arw.CartSection && arw_Line())
+    {
+        const vector3& P = g_MineCartRide.GetCartPosition();
+        printf("dumkin: frame %d: mine cart in %s (%s) at %.1f %.1f %.1f\n", Frame, minecart_ShortName(Section),
+               g_MineCartRide.HasWaitingFlag() ? "waiting" : "rolling", P.x, P.y, P.z);
+    }
+    s_Arw.CartSection = Section;
 }
 
 // One object of a watched type: prints the change it went through.
@@ -201,11 +234,13 @@ void arw_WatchObject(object* p, s32 Frame)
         S.bDone = arw_Bool(p, "Is Destroyed");
         if (S.bDone && !bNew && arw_Line())
             printf("dumkin: frame %d: \"%s\" breaks\n", Frame, Name.c_str());
-        // A piece hidden during the run (a blocker that crumbled away).
+        // A piece hidden during the run (a blocker that crumbled away, a
+        // thrown barrel that landed) or shown again (a barrel thrown), where it is.
         const bool bWasHidden = S.bStarted;
         S.bStarted = arw_Bool(p, "Is Hidden");
-        if (S.bStarted && !bWasHidden && !bNew && arw_Line())
-            printf("dumkin: frame %d: \"%s\" hidden\n", Frame, Name.c_str());
+        if (S.bStarted != bWasHidden && !bNew && arw_Line())
+            printf("dumkin: frame %d: \"%s\" %s at %.1f %.1f %.1f\n", Frame, Name.c_str(),
+                   S.bStarted ? "hidden" : "shown", p->GetPosition().x, p->GetPosition().y, p->GetPosition().z);
         break;
     }
     case ARW_PUSH_BOX:
@@ -262,6 +297,7 @@ void autorunworld_Watch(s32 Frame)
     if (!g_pWemble)
         return;
     arw_WatchPlayer(Frame);
+    arw_WatchMineCart(Frame);
     const s32 Depth = g_ObjMgr.StartTypeLoop(ARW_NPC);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot != -1; Slot = g_ObjMgr.GetNextInTypeLoop())
         if (object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE); p && p->GetType() == ARW_NPC)

@@ -90,6 +90,8 @@ std::vector<events_pain_row> sampleev_PainRows()
     Coals->PoisonTicks = 3;
     Coals->PoisonPct = 0;
     Coals->AudioSource = "Fire";
+    // The siege catapults' barrels (the final battle).
+    Add("CatapultBarrel", 30, 30, "Projectile")->Knockback = 1;
     // The spike pit: one touch takes more than any health the player can have.
     Add("SpikePit", 1000, 1000, "Environment");
     return Rows;

@@ -56,10 +56,13 @@ level_fixture_object crag_Water(u64 Guid, const std::string& Name, const std::ar
 // The west board: tile shapes and orientations row by row (row 0 nearest
 // the source). The laid path runs from the source down the middle tile, then
 // right along tile row 1 to exit 0; the middle tile of row 0 lies across, so
-// one turn of it lets the water in. The other tiles are closed towards it.
+// one turn of it lets the water in. Turning the tee below it sends the water
+// left to exit 5, or down (once the middle tile of row 2 stands along) to
+// row 3, whose elbow leads it left (exit 4; exit 3 through the tee and the
+// tile under it) or right (exit 1; exit 2 likewise): each exit in turn.
 const s32 s_WestShapes[WATER_PUZZLE_TILES] = {
     0, 0, 0, 0, 0, //
-    0, 0, 2, 0, 0, //
+    0, 0, 1, 0, 0, //
     0, 0, 0, 0, 0, //
     3, 1, 2, 1, 3, //
     0, 0, 0, 0, 0, //
@@ -72,6 +75,12 @@ const s32 s_WestOrient[WATER_PUZZLE_TILES] = {
     1, 1, 1, 1, 1, //
 };
 } // namespace
+
+void level_CinderCragBoard(s32* pShapes, s32* pOrientations)
+{
+    for (s32 k = 0; k < WATER_PUZZLE_TILES; k++)
+        pShapes[k] = s_WestShapes[k], pOrientations[k] = s_WestOrient[k];
+}
 
 level_fixture_object level_CameraInfluence(u64 Guid, const level_camera_influence_desc& D)
 {
@@ -93,28 +102,31 @@ level_fixture_object level_CameraInfluence(u64 Guid, const level_camera_influenc
     return O;
 }
 
-bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, std::string& Error)
+namespace
 {
-    // The west board beside the start: its switch to hit and its lever.
-    level_interact1_object Switch = level_Interact1Object("Switch", ++Next, "WaterPuzzleSwitch_West", s_Model,
-                                                          {-450, 0, -600}, {0, 0, 0}, {0.3, 0.8, 0.3});
+// A board's own pieces: its switch to hit and its lever at SwitchAt, its 25
+// tiles 250 apart in a plane 778.3 up (the cursor's origin), the cell waters
+// of the laid path. MiddleTile: the middle tile's GUID (the camera looks at it).
+bool crag_Board(u64& Next, std::vector<level_fixture_object>& Out, const char* pSide,
+                const std::array<f64, 3>& Origin, const std::array<f64, 3>& SwitchAt, u64& MiddleTile,
+                std::string& Error)
+{
+    level_interact1_object Switch = level_Interact1Object("Switch", ++Next, std::string("WaterPuzzleSwitch_") + pSide,
+                                                          s_Model, SwitchAt, {0, 0, 0}, {0.3, 0.8, 0.3});
     Switch.Values.push_back(level_W1("RockCanTrigger", {1}));
     level_fixture_object Built;
     if (!level_Interact1Build(Switch, Built, Error))
         return false;
     Out.push_back(Built);
-    if (!crag_Rigid(Out, ++Next, "AA Switch Water Room West", {-450, 0, -520}, {0, 0, 0}, {0.2, 0.4, 0.2}, false,
-                    false, Error))
+    if (!crag_Rigid(Out, ++Next, std::string("AA Switch Water Room ") + pSide, {SwitchAt[0], 0, SwitchAt[2] + 80},
+                    {0, 0, 0}, {0.2, 0.4, 0.2}, false, false, Error))
         return false;
-
-    // The board: tiles 250 apart in a plane 778.3 up (the cursor's origin).
-    const std::array<f64, 3> Origin = {2125.0, 778.3, -4175.0};
-    u64 MiddleTile = 0;
     for (s32 k = 0; k < WATER_PUZZLE_TILES; k++)
     {
         const s32 Column = k % 5, Row = k / 5;
         char Name[48];
-        std::snprintf(Name, sizeof(Name), "WP West %d-%d%s", 2 * Column + 1, 2 * Row + 1, s_Shapes[s_WestShapes[k]]);
+        std::snprintf(Name, sizeof(Name), "WP %s %d-%d%s", pSide, 2 * Column + 1, 2 * Row + 1,
+                      s_Shapes[s_WestShapes[k]]);
         // A straight tile is a long bar along its opening (x at no turn).
         const std::array<f64, 3> Scale = s_WestShapes[k] == 0 ? std::array<f64, 3>{2.2, 0.3, 0.6}
                                                                : std::array<f64, 3>{1.6, 0.3, 1.6};
@@ -124,17 +136,37 @@ bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, 
                         {0, 90.0 * s_WestOrient[k], 0}, Scale, true, false, Error))
             return false;
     }
-    // The cell waters of the laid path and the exits.
     const s32 PathCells[] = {5, 27, 39, 41, 43};
     for (s32 Cell : PathCells)
     {
         const s32 Column = Cell % 11, Row = Cell / 11;
         char Name[32];
-        std::snprintf(Name, sizeof(Name), "WP West %d-%d", Column, Row);
+        std::snprintf(Name, sizeof(Name), "WP %s %d-%d", pSide, Column, Row);
         Out.push_back(crag_Water(++Next, Name,
                                  {Origin[0] + 125.0 * (Row - 1), Origin[1] - 120.0, Origin[2] + 125.0 * (Column - 1)},
                                  {50, 50, 50}));
     }
+    return true;
+}
+
+level_fixture_object crag_Influence(u64 Guid, const char* pSide, const std::array<f64, 3>& Origin, u64 MiddleTile)
+{
+    level_camera_influence_desc Influence;
+    Influence.Name = std::string("WaterPuzzleInfluencer_") + pSide;
+    Influence.Pos = {Origin[0] - 700.0, Origin[1] + 900.0, Origin[2] + 500.0};
+    Influence.LookAt = MiddleTile;
+    return level_CameraInfluence(Guid, Influence);
+}
+} // namespace
+
+bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, std::string& Error)
+{
+    // The west board beside the start (the exits and the shared cursor after
+    // its pieces, the camera influence last).
+    const std::array<f64, 3> Origin = {2125.0, 778.3, -4175.0};
+    u64 MiddleTile = 0;
+    if (!crag_Board(Next, Out, "West", Origin, {-450, 0, -600}, MiddleTile, Error))
+        return false;
     const char* const Exits[] = {"WaterPuzzleExitCanal0_West", "WaterPuzzleExitCanal1_West", "Canal Gear Room 001",
                                  "Canal Treasury 001", "Canal Cooler 001", "Canal Bellows 001",
                                  "WaterPuzzleExitCanal4_East", "WaterPuzzleExitCanal5_East"};
@@ -144,11 +176,7 @@ bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, 
     if (!crag_Rigid(Out, ++Next, "WaterPuzzleCursor", {Origin[0], Origin[1] + 40.0, Origin[2]}, {0, 0, 0},
                     {0.5, 0.2, 0.5}, false, true, Error))
         return false;
-    level_camera_influence_desc Influence;
-    Influence.Name = "WaterPuzzleInfluencer_West";
-    Influence.Pos = {Origin[0] - 700.0, Origin[1] + 900.0, Origin[2] + 500.0};
-    Influence.LookAt = MiddleTile;
-    Out.push_back(level_CameraInfluence(++Next, Influence));
+    Out.push_back(crag_Influence(++Next, "West", Origin, MiddleTile));
 
     // The rune floor east of the start: its box, the reset button beside it,
     // a flat cover on every letter tile and a low spike on every spike tile.
@@ -186,5 +214,12 @@ bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, 
                         {0, 0, 0}, {0.3, 1.2, 0.8}, true, false, Error))
             return false;
     }
+    // The east board, laid like the west one, its switch further along the
+    // same wall (its exits are among the canal waters above).
+    const std::array<f64, 3> EastOrigin = {2125.0, 778.3, -6825.0};
+    u64 EastMiddle = 0;
+    if (!crag_Board(Next, Out, "East", EastOrigin, {-450, 0, -150}, EastMiddle, Error))
+        return false;
+    Out.push_back(crag_Influence(++Next, "East", EastOrigin, EastMiddle));
     return true;
 }

@@ -1,7 +1,7 @@
 // The mountain chapter's stand-in set pieces for the sample's "Ch10_Cinder_Crag":
-// the west canal valve board (its switch, lever, camera influence, the shared
-// cursor, 25 pipe tiles, the cell waters of its laid path and its exit
-// canals), the other canal waters, and the rune floor (bounds, reset button,
+// the west and east canal valve boards (each with its switch, lever, camera
+// influence, 25 pipe tiles and the cell waters of its laid path; the shared
+// cursor and the exit canals), the other canal waters, and the rune floor (bounds, reset button,
 // letter covers, spikes, the Zanduk doors). Shared by the story builder and
 // the tests.
 #pragma once
@@ -25,6 +25,10 @@ level_fixture_object level_CameraInfluence(u64 Guid, const level_camera_influenc
 
 // The rune floor's box in the stand-in room (x and z from 300 to 700, 50 cm tiles).
 constexpr f64 CINDER_FLOOR_MIN_X = 300.0, CINDER_FLOOR_MIN_Z = -700.0, CINDER_FLOOR_TILE = 50.0;
+
+// The stand-in boards' tile shapes and orientations (25 each, row by row;
+// both boards are laid alike).
+void level_CinderCragBoard(s32* pShapes, s32* pOrientations);
 
 // Appends the set pieces' objects (GUIDs from Next + 1, Next advanced); the
 // models are the room's crate. False with the reason.

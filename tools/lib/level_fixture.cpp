@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
 #include "Quendle/Auxiliary/Parsing/TextOut.h"
@@ -283,4 +286,17 @@ level_fixture_object level_CameraPath(u64 Guid, const std::vector<f64>& Points, 
     }
     O.Tables.push_back(Keys);
     return O;
+}
+
+bool level_WriteFileBytes(const std::string& Path, const std::vector<u8>& Bytes, std::string& Error)
+{
+    std::error_code Ec;
+    std::filesystem::create_directories(std::filesystem::path(Path).parent_path(), Ec);
+    std::ofstream Out(Path, std::ios::binary);
+    Out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+    Out.close();
+    if (Out.good())
+        return true;
+    Error = "cannot write " + Path;
+    return false;
 }

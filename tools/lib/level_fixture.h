@@ -70,6 +70,8 @@ std::string level_GuidText(u64 Guid); // "%08X_%08X", high word first
 // Writes every file of the fixture into Folder (which must exist). False with
 // a message when a file cannot be written.
 bool level_FixtureWrite(const level_fixture& Level, const std::string& Folder, std::string& Error);
+// Writes Bytes to Path whole, making its folder; false with the reason.
+bool level_WriteFileBytes(const std::string& Path, const std::vector<u8>& Bytes, std::string& Error);
 // One layer's ".export" file: a table per object type, each object's record
 // followed by its own tables. False when the file cannot be written.
 bool level_WriteExport(const std::string& Path, const level_fixture_layer& L);

@@ -669,3 +669,21 @@ level_npc_nest level_NpcNestObjects()
     Out.Resources.push_back(NPCDATA_SPIDER_WEB_TEXTURE);
     return Out;
 }
+
+level_npc level_NpcPlaced(u64 Guid, const char* pType, const char* pName, const std::array<f64, 3>& At, f64 Yaw,
+                          s32 Team, f32 HitPoints, const std::string& Body)
+{
+    level_npc N;
+    N.Guid = Guid;
+    N.CreatureType = pType;
+    N.Position[0] = At[0];
+    N.Position[1] = At[1];
+    N.Position[2] = At[2];
+    N.Name = pName;
+    N.Fields = {level_FieldFloats("Rotation", {0, Yaw, 0}), level_FieldInt("Team", Team), level_FieldInt("Sleeps", 0),
+                level_FieldFloat("MaxHitPoints", HitPoints), level_FieldInt("CouragePts", 2),
+                level_FieldString("GeometryResource", Body)};
+    N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 1200.0),
+                     level_FieldFloat("HearingRange", 900.0), level_FieldFloat("LoudHearingRange", 900.0)};
+    return N;
+}

@@ -4,6 +4,7 @@
 // level object of four consecutive records with its goal lists.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,11 @@ struct level_npc
     std::vector<level_fixture_field> SenseFields;   // record 4 (also the object base's fields)
 };
 level_fixture_object level_Npc(const level_npc& N);
+// An NPC of a creature type placed at At facing Yaw (degrees), of a team,
+// with its hit points, 2 courage points and its body; awake, it sees 1200
+// and hears 900 ahead.
+level_npc level_NpcPlaced(u64 Guid, const char* pType, const char* pName, const std::array<f64, 3>& At, f64 Yaw,
+                          s32 Team, f32 HitPoints, const std::string& Body);
 
 // Appends a goal list to an NPC's state record: name, looping, and goals of
 // (type, extra fields without the "List%dGoal%d" prefix).

@@ -8,7 +8,9 @@
 
 #include "level_cindercrag.h"
 #include "level_fennport.h"
+#include "level_glintfall.h"
 #include "level_quillstead.h"
+#include "level_stormbreak.h"
 #include "level_trolls.h"
 #include "level_upcliff.h"
 #include "level_interact1.h"
@@ -253,6 +255,7 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     Exit.PlayerOnly = true;
     Out.Objects.push_back(level_Trigger(Out.ExitTriggerGuid, Exit));
     // The chapters' own set pieces after the common objects.
+    Out.Resources = {InfoScript + ".qsc", "story_exit_trigger.qsc"};
     if (Level.LevelName == "Ch10_Cinder_Crag" && !level_CinderCragObjects(Next, Out.Objects, Error))
         return false;
     // The dream's trapped chests and skeleton keys.
@@ -285,7 +288,6 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
          !level_FennportObjects(Next, Out.Objects, Error)))
         return false;
 
-    Out.Resources = {InfoScript + ".qsc", "story_exit_trigger.qsc"};
     if (Level.Chapter == 0 && Level.Slot == 0 && !story_DreamItems(LevelDir, Next, Out, Error))
         return false;
     if (Level.LevelName == "CH08_Fennport")
@@ -293,6 +295,12 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     if (Level.LevelName == "Ch01_Quillstead")
         Out.Resources.insert(Out.Resources.end(), {std::string(QUILLSTEAD_APPLE_SCRIPT) + ".qsc", "lilypad.rgeom",
                                                    "lilypad.anim"});
+    if (Level.LevelName == "Ch05_Glintfall" &&
+        !level_GlintfallObjects(SourceRoot, LevelDir, Next, Out.Objects, Out.Resources, Error))
+        return false;
+    if (Level.LevelName == "Ch11_StormBreak" &&
+        !level_StormBreakObjects(SourceRoot, LevelDir, Next, Out.Objects, Out.Resources, Error))
+        return false;
     Out.Info = {
         {"IDS_INFO_DREAM_WAKE", "Walk on ahead to wake from the dream.",
          "Avancez tout droit pour sortir du reve."},

@@ -212,23 +212,6 @@ bool wilds_Group(std::vector<u8>& Out, std::string& Error)
     return true;
 }
 
-level_npc wilds_Npc(u64 Guid, const char* pType, const char* pName, const std::array<f64, 3>& At, f64 Yaw, s32 Team,
-                    f32 HitPoints, const std::string& Body)
-{
-    level_npc N;
-    N.Guid = Guid;
-    N.CreatureType = pType;
-    N.Position[0] = At[0];
-    N.Position[1] = At[1];
-    N.Position[2] = At[2];
-    N.Name = pName;
-    N.Fields = {level_FieldFloats("Rotation", {0, Yaw, 0}), level_FieldInt("Team", Team), level_FieldInt("Sleeps", 0),
-                level_FieldFloat("MaxHitPoints", HitPoints), level_FieldInt("CouragePts", 2),
-                level_FieldString("GeometryResource", Body)};
-    N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 1200.0),
-                     level_FieldFloat("HearingRange", 900.0), level_FieldFloat("LoudHearingRange", 900.0)};
-    return N;
-}
 } // namespace
 
 std::vector<npcdata_anim> level_WildsSpiderAnims()
@@ -348,7 +331,7 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
     };
     auto Place = [&](const char* pType, const char* pName, const std::array<f64, 3>& At, f64 Yaw) {
         const wilds_kind& K = Kind(pType);
-        return wilds_Npc(++Next, pType, pName, At, Yaw, K.Team, K.HitPoints, Body(K));
+        return level_NpcPlaced(++Next, pType, pName, At, Yaw, K.Team, K.HitPoints, Body(K));
     };
 
     // Senses that reach Range only: a creature notices the player once he comes that near.

@@ -177,3 +177,8 @@ vector3 mctrack_SectionEnd(s32 Section)
     return (Section >= 0 && Section < MCTRACK_SECTIONS) ? s_G.Anims[size_t(Section)].Keys.back().Translation
                                                         : vector3(0.0f, 0.0f, 0.0f);
 }
+
+vector3 mctrack_LeverPoint(s32 Switch)
+{
+    return (Switch >= 0 && Switch < 5) ? s_McTrackLevers[Switch] : vector3(0.0f, 0.0f, 0.0f);
+}

@@ -28,3 +28,5 @@ bool mctrack_Write(std::vector<u8>& Out, std::string& Error);
 // A section's first and last root positions (index order 1B, 1F, 2B ...).
 vector3 mctrack_SectionStart(s32 Section);
 vector3 mctrack_SectionEnd(s32 Section);
+// The lever point of switch 0..4 (the origin outside).
+vector3 mctrack_LeverPoint(s32 Switch);

@@ -20,8 +20,6 @@ namespace
 constexpr f32 GLF_REACH = 150.0f;
 constexpr f32 GLF_REARM = 5.0f;
 const char* const s_GlfCarts[GLINTFALL_CARTS] = {"MineCartA", "MineCartA002", "MineCartA1"};
-const char* const s_GlfPreloads[] = {"MineCartRide/MineCartRideAnims.charanim", "Props/CoinPickUp05.rgeom",
-                                     "Props/antidote_potion.rgeom", "Props/health.rgeom"};
 } // namespace
 
 LevelGlintfall::LevelGlintfall(const level_row* pRow) : level(pRow), m_Swings(0)
@@ -40,8 +38,7 @@ void LevelGlintfall::Init()
         if (object* pObject = g_ObjMgr.GetObjectBySlot(Slot, TRUE))
             pObject->InvalidateLighting(FALSE);
     g_ObjMgr.EndTypeLoop(Depth);
-    for (const char* p : s_GlfPreloads)
-        g_RscMgr.Load(p);
+    PreloadFromRow();
 }
 
 void LevelGlintfall::Kill()

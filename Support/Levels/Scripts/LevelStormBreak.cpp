@@ -9,20 +9,6 @@
 
 namespace
 {
-const char* const s_SbPreloads[] = {
-    "LOCKBOX_BROKEN.QSC",         "Props/arrow_wraith.rgeom",          "PROPS/gobsword[D].qbmp",
-    "PROPS/gobshield[D].qbmp",    "PROPS/bow_elf[D].qbmp",             "PROPS/sword_elf[D].qbmp",
-    "PROPS/powderkeg[D].qbmp",    "PROPS/sword_goblin[D].qbmp",        "PROPS/cata_tray[D].qbmp",
-    "PROPS/sword_elf[D].qbmp",    "PROPS/vorthane[D].qbmp",            "PROPS/vorthane_s[D].qbmp",
-    "PROPS/vorthane_e[D].qbmp",   "PROPS/orv_staff[D].qbmp",           "PROPS/GrumeksAxe_Txtr copy[D].qbmp",
-    "PROPS/powderkeg[D].qbmp",    "PROPS/sword_goblin[D].qbmp",        "PROPS/cata_tray[D].qbmp",
-    "PROPS/bow_man[D].qbmp",      "PROPS/sword_man[D].qbmp",           "PROPS/gobbag[D].qbmp",
-    "PROPS/cata_tray[D].qbmp",    "PROPS/GOBBAG.RGEOM",                "PROPS/gobbag[D].qbmp",
-    "CHARACTERS/DWARFANIMS.CHARANIM", "CH11_CINE05_SAVEDOLREKFAILURE_SWORD.ANIM", "CHARACTERS/ORVASTANIMS.CHARANIM",
-    "CHARACTERS/ELFMALEANIMS.CHARANIM", "CHARACTERS/ELFFEMALEANIMS.CHARANIM", "CHARACTERS/SKULK_WOLFANIMS.CHARANIM",
-    "FX/UrskBeam.qbmp",
-};
-
 guid sb_Guid(const char* pName) { return g_ObjMgr.GetGuidByNameEvenIfDeactivated(pName); }
 } // namespace
 
@@ -65,8 +51,7 @@ void LevelStormBreak::Init()
         m_pCatapult2->AddCandidate(0, GetPlayerGuid());
         m_pCatapult2->SetTarget(1, sb_Guid("Catapult 002 Target 2"));
     }
-    for (const char* p : s_SbPreloads)
-        g_RscMgr.Load(p);
+    PreloadFromRow();
 }
 
 void LevelStormBreak::Kill()

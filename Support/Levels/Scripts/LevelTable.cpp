@@ -79,6 +79,22 @@ const char* const s_PreloadsFennport[] = {
 const char* const s_PreloadsCinderCrag[] = {"Props/antidote_potion.rgeom", "Props/stonepile.rgeom",
                                              "Props/CoinPickUp05.rgeom"};
 
+const char* const s_PreloadsGlintfall[] = {"MineCartRide/MineCartRideAnims.charanim", "Props/CoinPickUp05.rgeom",
+                                           "Props/antidote_potion.rgeom", "Props/health.rgeom"};
+const char* const s_PreloadsStormBreak[] = {
+    "LOCKBOX_BROKEN.QSC",         "Props/arrow_wraith.rgeom",          "PROPS/gobsword[D].qbmp",
+    "PROPS/gobshield[D].qbmp",    "PROPS/bow_elf[D].qbmp",             "PROPS/sword_elf[D].qbmp",
+    "PROPS/powderkeg[D].qbmp",    "PROPS/sword_goblin[D].qbmp",        "PROPS/cata_tray[D].qbmp",
+    "PROPS/sword_elf[D].qbmp",    "PROPS/vorthane[D].qbmp",            "PROPS/vorthane_s[D].qbmp",
+    "PROPS/vorthane_e[D].qbmp",   "PROPS/orv_staff[D].qbmp",           "PROPS/GrumeksAxe_Txtr copy[D].qbmp",
+    "PROPS/powderkeg[D].qbmp",    "PROPS/sword_goblin[D].qbmp",        "PROPS/cata_tray[D].qbmp",
+    "PROPS/bow_man[D].qbmp",      "PROPS/sword_man[D].qbmp",           "PROPS/gobbag[D].qbmp",
+    "PROPS/cata_tray[D].qbmp",    "PROPS/GOBBAG.RGEOM",                "PROPS/gobbag[D].qbmp",
+    "CHARACTERS/DWARFANIMS.CHARANIM", "CH11_CINE05_SAVEDOLREKFAILURE_SWORD.ANIM", "CHARACTERS/ORVASTANIMS.CHARANIM",
+    "CHARACTERS/ELFMALEANIMS.CHARANIM", "CHARACTERS/ELFFEMALEANIMS.CHARANIM", "CHARACTERS/SKULK_WOLFANIMS.CHARANIM",
+    "FX/UrskBeam.qbmp",
+};
+
 #define LEVEL_SETS(a) a, s32(sizeof(a) / sizeof(a[0]))
 
 const level_row s_LevelTable[] = {
@@ -97,7 +113,7 @@ const level_row s_LevelTable[] = {
     {"Ch4_Upcliff", leveltable_New<LevelUpcliff>, "Upcliff", LEVEL_SETS(s_SetsUpcliff), {"DX_CH04_PC.audiopkg", nullptr},
      -1, "CH_04_Upcliff_SubTitles.bin", 9, 307200, LEVEL_SETS(s_PreloadsUpcliff)},
     {"Ch05_Glintfall", leveltable_New<LevelGlintfall>, "Ch05_Glintfall", LEVEL_SETS(s_SetsGlintfall),
-     {"DX_CH05_PC.audiopkg", nullptr}, -1, "CH_05_GlintFall_SubTitles.bin", 3, 0},
+     {"DX_CH05_PC.audiopkg", nullptr}, -1, "CH_05_GlintFall_SubTitles.bin", 3, 0, LEVEL_SETS(s_PreloadsGlintfall)},
     {"CH06: Gloamwald", leveltable_New<LevelGloamwald>, "CH06: Gloamwald", LEVEL_SETS(s_SetsGloamwald),
      {"DX_CH06_PC.audiopkg", "DX_CH06a_PC.audiopkg"}, -1, "CH_06_Gloamwald_SubTitles.bin", 4, 0},
     // The spider boss's dialogue comes from "Audio" itself, between the sets Chapter06 and Ring.
@@ -114,7 +130,8 @@ const level_row s_LevelTable[] = {
     {"Ch10_Cinder_Crag", leveltable_New<LevelCinderCrag>, "CH10_CinderCrag", LEVEL_SETS(s_SetsCinderCrag),
      {"DX_CH10_PC.audiopkg", nullptr}, -1, "CH_10_Cinder_Crag_SubTitles.bin", 4, 0, LEVEL_SETS(s_PreloadsCinderCrag)},
     {"Ch11_StormBreak", leveltable_New<LevelStormBreak>, "Ch11_StormBreak", LEVEL_SETS(s_SetsWar),
-     {"DX_CH11_PC.audiopkg", nullptr}, -1, "CH_11_StormBreak_SubTitles.bin", 0, 512000},
+     {"DX_CH11_PC.audiopkg", nullptr}, -1, "CH_11_StormBreak_SubTitles.bin", 0, 512000,
+     LEVEL_SETS(s_PreloadsStormBreak)},
 };
 
 const level_row s_DefaultRow = {nullptr, nullptr, "Default", LEVEL_SETS(s_SetsDefault), {nullptr, nullptr}, -1,

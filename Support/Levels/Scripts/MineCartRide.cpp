@@ -21,8 +21,6 @@
 
 #include <cmath>
 
-mine_cart_ride g_MineCartRide;
-
 namespace
 {
 constexpr f32 MC_PI = 3.14159265f;
@@ -66,6 +64,10 @@ u32 minecart_Play(const char* pCue) { return level_GetServices().Play(pCue); }
 // A finite time of at least 0 (a corrupt step or blend never runs backwards).
 f32 minecart_Time(f32 t) { return (std::isfinite(t) && t > 0.0f) ? t : 0.0f; }
 } // namespace
+
+// Defined after the tables its constructor reads (the switch points are
+// built at start-up, in the order of this file).
+mine_cart_ride g_MineCartRide;
 
 const char* minecart_ShortName(s32 Section)
 {

@@ -3,11 +3,13 @@
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 #include "Support/Levels/CinderCrag/WaterPuzzle.h"
 #include "Support/Levels/Level.h"
+#include "level_cindercrag.h"
 #include "q_debug.h"
 #include "q_time.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -340,3 +342,49 @@ TEST_F(water_puzzle_test, SaveAndLoadKeepWetFlagsAndOrientationsAndRefuseBadOnes
     EXPECT_EQ(Loaded.GetTile(1).Orientation, 2);
 }
 } // namespace
+
+// Either stand-in board (both are laid alike) driven by recorded keys (the
+// control map's cursor slots, the keyboard's turn keys): each listed run of
+// presses fills the next exit, until all six have been filled in turn.
+TEST_F(water_puzzle_test, RecordedKeysFillEachExitOfTheStandInBoardInTurn)
+{
+    level_CinderCragBoard(Shapes, Orient);
+    Board.SetBoard(Shapes, Orient);
+    Board.StartInput();
+    Board.ComputeFlow();
+    for (s32 e = 0; e < WATER_PUZZLE_EXITS; e++)
+        EXPECT_FALSE(Board.IsExitWet(e)) << "no water before a turn";
+    // u d l r: the cursor a row on or back, a column left or right; + and -:
+    // a turn on or back (then the half second's turn runs out).
+    struct stage
+    {
+        const char* pKeys;
+        s32 Exit;
+    };
+    const stage Stages[] = {
+        {"llllddddrr+", 0}, {"u-", 5}, {"-u+", 4}, {"ul++u+", 3}, {"dr+", 1}, {"r++u+", 2},
+    };
+    std::vector<s32> Filled;
+    for (const stage& S : Stages)
+    {
+        SCOPED_TRACE(S.pKeys);
+        EXPECT_FALSE(Board.IsExitWet(S.Exit)) << "exit " << S.Exit << " dry before its keys";
+        for (const char* p = S.pKeys; *p; p++)
+        {
+            if (*p == '+' || *p == '-')
+            {
+                Frame({*p == '+' ? 360 : 362});
+                Frame({}, {}, 0.6f);
+                continue;
+            }
+            const s32 Slot = *p == 'u' ? 47 : *p == 'd' ? 48 : *p == 'l' ? 49 : 50;
+            Frame({}, {Slot});
+            Frame({});
+        }
+        ASSERT_TRUE(Board.IsExitWet(S.Exit)) << "exit " << S.Exit;
+        Filled.push_back(S.Exit);
+    }
+    std::vector<s32> All(Filled);
+    std::sort(All.begin(), All.end());
+    EXPECT_EQ(All, (std::vector<s32>{0, 1, 2, 3, 4, 5}));
+}

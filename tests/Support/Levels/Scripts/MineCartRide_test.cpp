@@ -214,6 +214,20 @@ TEST_F(mine_cart, TheLeverReachesOneHundredFiftyCentimetres)
     }
 }
 
+// The program's one ride is built at start-up: its levers stand at the
+// switches' points from the first frame (a ride built before its tables
+// would hold every lever box at the origin, out of any flipper's reach).
+TEST(mine_cart_global, TheProgramsRideHasItsLeversAtTheSwitches)
+{
+    for (s32 i = 0; i < MINECART_SWITCHES; i++)
+    {
+        SCOPED_TRACE(i);
+        const vector3 Lever = mctrack_LeverPoint(i);
+        EXPECT_EQ(minecart_BoxDistanceSq(Lever, g_MineCartRide.GetLeverBox(i)), 0.0f);
+        EXPECT_GT(Lever.Length(), 1000.0f);
+    }
+}
+
 TEST_F(mine_cart, AStopWaitsAndTheEndOfSevenBStopsAtOnce)
 {
     Build(mctrack_Group());

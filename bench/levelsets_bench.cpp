@@ -1,0 +1,624 @@
+// The chapters' set pieces. "flow": one solution of a canal valve board's
+// water (water_puzzle::ComputeFlow: its 25 passes over the 5 x 5 tiles, then
+// the cells' and exits' waters) on 64 boards of random shapes and turns and
+// the fully open board of crosses; the reference is a plain flood from the
+// source over the same tiles (a queue of wet cells, each tile that opens onto
+// one wetting every cell it opens to). Before timing, both must wet the same
+// cells on every board. "glintfall": one frame of the mine chapter (the
+// ride's step on the generated track riding the start switches' loop, the
+// level's step: three driverless carts rolling past the seven gates, each
+// gate tested against every cart and the ride's cart, swinging at most once
+// in 5 s); the reference is the same frame's work written plainly over the
+// same places (the ride's cart where the engine's recorded run had it, the
+// carts where the frame puts them): the distance of each cart to each gate's
+// base, the gates' timers, the side a gate swings to. Before timing, both
+// must swing the same gates on the same frames over 60 s. "stormbreak": one
+// frame of the final battle's two catapults with both barrels in the air
+// (each controller's step: the arc, the ray check once a barrel has flown a
+// second, the shadow), open ground below (no hit: each barrel explodes after
+// 5 s); the reference is the arc itself, computed plainly from the launch
+// point towards the aim point. Before timing, both barrels must stand where
+// the plain arc puts them on every frame of a flight and end on the same
+// frame. Reports microseconds per board or frame (CPU time; targets under 10,
+// 30 and 30) and the engine's time over the reference's.
+#include "bench_check.h"
+#include "bench_ratio.h"
+
+#include "Support/Levels/CinderCrag/WaterPuzzle.h"
+#include "Support/Levels/LevelClasses.h"
+#include "Support/Levels/Scripts/Catapult.h"
+#include "Support/Levels/Scripts/LevelGlintfall.h"
+#include "Support/Levels/Scripts/MineCartRide.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/RigidInstance/RigidInstance.h"
+#include "Support/Objects/Trigger/Trigger.h"
+#include "Support/Objects/Volume/Volume.h"
+#include "Support/SpatialDBase/SpatialDBase.h"
+#include "level_stormbreak.h"
+#include "minecart_track.h"
+#include "q_debug.h"
+#include "q_memory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr s32 LSB_BOARDS = 65;
+const s32 s_LsbStep[4] = {1, WATER_PUZZLE_SIDE, -1, -WATER_PUZZLE_SIDE};
+
+struct lsb_board
+{
+    s32 Shapes[WATER_PUZZLE_TILES];
+    s32 Orient[WATER_PUZZLE_TILES];
+};
+
+// 64 boards of random shapes (straight, T, L, cross, now and then none) and
+// turns from a fixed seed, then the board of crosses, open everywhere.
+const std::vector<lsb_board>& lsb_Boards()
+{
+    static const std::vector<lsb_board> s_Boards = [] {
+        std::vector<lsb_board> B(LSB_BOARDS);
+        u32 Seed = 0x5EED2026u;
+        auto Next = [&Seed] {
+            Seed = Seed * 1664525u + 1013904223u;
+            return Seed >> 16;
+        };
+        for (s32 b = 0; b < LSB_BOARDS; b++)
+            for (s32 k = 0; k < WATER_PUZZLE_TILES; k++)
+            {
+                const bool bCrosses = b == LSB_BOARDS - 1;
+                B[size_t(b)].Shapes[k] = bCrosses ? 3 : (Next() % 9 == 0 ? -1 : s32(Next() % 4));
+                B[size_t(b)].Orient[k] = bCrosses ? 0 : s32(Next() % 4);
+            }
+        return B;
+    }();
+    return s_Boards;
+}
+
+// The reference: a flood from the source. A tile is wet when it opens onto a
+// wet cell; a wet tile wets every cell it opens to.
+void lsb_Flood(const lsb_board& B, u8* pWet)
+{
+    for (s32 c = 0; c < WATER_PUZZLE_CELLS; c++)
+        pWet[c] = 0;
+    u32 Open[WATER_PUZZLE_TILES];
+    bool bTileWet[WATER_PUZZLE_TILES] = {};
+    for (s32 k = 0; k < WATER_PUZZLE_TILES; k++)
+        Open[k] = water_puzzle::GetOpenings(B.Shapes[k], B.Orient[k]);
+    s32 Queue[WATER_PUZZLE_CELLS];
+    s32 Head = 0, Tail = 0;
+    pWet[WATER_PUZZLE_SOURCE_CELL] = 1;
+    Queue[Tail++] = WATER_PUZZLE_SOURCE_CELL;
+    while (Head < Tail)
+    {
+        const s32 Cell = Queue[Head++];
+        for (s32 k = 0; k < WATER_PUZZLE_TILES; k++)
+        {
+            if (bTileWet[k])
+                continue;
+            const s32 T = water_puzzle::GetTileCell(k);
+            bool bOnto = false;
+            for (s32 d = 0; d < 4 && !bOnto; d++)
+                bOnto = (Open[k] >> d & 1) && T + s_LsbStep[d] == Cell;
+            if (!bOnto)
+                continue;
+            bTileWet[k] = true;
+            for (s32 d = 0; d < 4; d++)
+                if ((Open[k] >> d & 1) && !pWet[T + s_LsbStep[d]])
+                {
+                    pWet[T + s_LsbStep[d]] = 1;
+                    Queue[Tail++] = T + s_LsbStep[d];
+                }
+        }
+    }
+}
+
+// The engine's boards, set up once.
+std::vector<std::unique_ptr<water_puzzle>>& lsb_Puzzles()
+{
+    static std::vector<std::unique_ptr<water_puzzle>> s_Puzzles = [] {
+        std::vector<std::unique_ptr<water_puzzle>> P;
+        for (const lsb_board& B : lsb_Boards())
+        {
+            P.push_back(std::make_unique<water_puzzle>());
+            P.back()->SetBoard(B.Shapes, B.Orient);
+        }
+        return P;
+    }();
+    return s_Puzzles;
+}
+} // namespace
+
+BENCH_CHECK(flow_cells)
+{
+    s32 Differ = 0, Wet = 0, Exits = 0;
+    for (size_t b = 0; b < lsb_Boards().size(); b++)
+    {
+        water_puzzle& P = *lsb_Puzzles()[b];
+        P.ComputeFlow();
+        u8 Plain[WATER_PUZZLE_CELLS];
+        lsb_Flood(lsb_Boards()[b], Plain);
+        for (s32 c = 0; c < WATER_PUZZLE_CELLS; c++)
+        {
+            Differ += (P.IsCellWet(c) != 0) != (Plain[c] != 0);
+            Wet += Plain[c];
+        }
+        for (s32 e = 0; e < WATER_PUZZLE_EXITS; e++)
+            Exits += P.IsExitWet(e) ? 1 : 0;
+    }
+    return bench_Verdict(Differ == 0 && Wet > LSB_BOARDS, "%zu boards: %d wet cells, %d wet exits, %d cells differ",
+                         lsb_Boards().size(), Wet, Exits, Differ);
+}
+
+void BM_Flow_engine(benchmark::State& State)
+{
+    size_t b = 0;
+    for (auto _ : State)
+    {
+        lsb_Puzzles()[b]->ComputeFlow();
+        benchmark::DoNotOptimize(lsb_Puzzles()[b]->IsCellWet(WATER_PUZZLE_SOURCE_CELL));
+        b = (b + 1) % lsb_Puzzles().size();
+    }
+}
+BENCHMARK(BM_Flow_engine)->Name("flow/engine")->Unit(benchmark::kMicrosecond);
+
+void BM_Flow_reference(benchmark::State& State)
+{
+    size_t b = 0;
+    u8 Wet[WATER_PUZZLE_CELLS];
+    for (auto _ : State)
+    {
+        lsb_Flood(lsb_Boards()[b], Wet);
+        benchmark::DoNotOptimize(Wet[WATER_PUZZLE_SOURCE_CELL]);
+        b = (b + 1) % lsb_Boards().size();
+    }
+}
+BENCHMARK(BM_Flow_reference)->Name("flow/reference")->Unit(benchmark::kMicrosecond);
+
+namespace
+{
+constexpr f32 LSB_DT = 1.0f / 30.0f;
+constexpr s32 LSB_CHECK_FRAMES = 1800;
+constexpr f32 LSB_REACH = 150.0f, LSB_REARM = 5.0f;
+const char* const s_LsbCarts[GLINTFALL_CARTS] = {"MineCartA", "MineCartA002", "MineCartA1"};
+
+// Where driverless cart c rolls in frame f: to and fro along the row of
+// gates (x 0 to 1800, 100 cm beside them), 300 cm a second, each on its own phase.
+vector3 lsb_CartAt(s32 c, s32 f)
+{
+    const f32 t = f32(f) * LSB_DT * 300.0f + 800.0f * f32(c);
+    const f32 Span = 2400.0f, u = std::fmod(t, 2.0f * Span);
+    return vector3(-300.0f + (u < Span ? u : 2.0f * Span - u), 0.0f, 100.0f * f32(1 - 2 * (c % 2)));
+}
+
+struct lsb_swing
+{
+    s32 Frame, Gate;
+    bool operator==(const lsb_swing& o) const { return Frame == o.Frame && Gate == o.Gate; }
+};
+
+// The mine chapter's frame: the ride on the generated track (from a scratch
+// folder, loaded and kept), the level, the carts and gates.
+struct lsb_glintfall
+{
+    std::unique_ptr<LevelGlintfall> Level;
+    guid Carts[GLINTFALL_CARTS] = {};
+    guid Gates[GLINTFALL_GATES] = {};
+    vector3 Base[GLINTFALL_GATES], Normal[GLINTFALL_GATES];
+    s32 Frame = 0;
+    bool bReady = false;
+
+    ~lsb_glintfall()
+    {
+        Level.reset();
+        g_MineCartRide.Kill();
+        g_ObjMgr.Kill();
+        g_SpatialDBase.Kill();
+        g_RscMgr.Kill();
+    }
+    bool Build()
+    {
+        namespace fs = std::filesystem;
+        std::error_code Ec;
+        const fs::path Root = fs::temp_directory_path(Ec) / ("levelsets-bench-" + std::to_string(getpid()));
+        fs::create_directories(Root / "minecartride", Ec);
+        std::vector<u8> Bytes;
+        std::string Error;
+        if (!mctrack_Write(Bytes, Error))
+            return false;
+        std::ofstream(Root / "minecartride" / "minecartrideanims.charanim", std::ios::binary)
+            .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+        g_RscMgr.Init();
+        g_RscMgr.SetRootPath(Root.string().c_str(), 0);
+        const bool bLoaded = g_RscMgr.Load("MineCartRide/MineCartRideAnims.charanim");
+        fs::remove_all(Root, Ec);
+        if (!bLoaded)
+            return false;
+        g_ObjMgr.Kill();
+        g_ObjMgr.Init();
+        g_SpatialDBase.Init(2400, 3200, 2000, 2000, 600, 600, 360000);
+        guid_Init();
+        auto Place = [](const char* pName, const vector3& At) {
+            const guid g = g_ObjMgr.CreateObject(RIGID_INSTANCE_TYPE, 0);
+            object* p = g_ObjMgr.LockObjectEvenIfDeactivated(g);
+            p->SetObjectFlags(u16(p->GetObjectFlags() | OBJECT_FLAG_A_MARKER));
+            p->SetName(pName);
+            p->Move(At, FALSE);
+            p->OnObjectActivate();
+            return g;
+        };
+        Place("WembleMinecart-001", vector3(0, 0, 0));
+        for (s32 g = 0; g < GLINTFALL_GATES; g++)
+        {
+            char Name[32];
+            std::snprintf(Name, sizeof(Name), "Track_Gate-%03d", g + 1);
+            Gates[g] = Place(Name, vector3(300.0f * f32(g), 0.0f, 0.0f));
+            object* p = g_ObjMgr.LockObject(Gates[g]);
+            const bbox& B = p->GetBBox();
+            Base[g] = vector3((B.Min.x + B.Max.x) * 0.5f, B.Min.y, (B.Min.z + B.Max.z) * 0.5f);
+            radian3 r = p->GetRotation();
+            r.Yaw += 1.5707964f;
+            Normal[g].SetFromRotation(r);
+        }
+        for (s32 c = 0; c < GLINTFALL_CARTS; c++)
+            Carts[c] = Place(s_LsbCarts[c], lsb_CartAt(c, 0));
+        Restart();
+        return g_MineCartRide.IsInitialised();
+    }
+    // The ride and level from their start: the cart set off from entry 0.
+    void Restart()
+    {
+        g_MineCartRide.Kill();
+        g_MineCartRide.ResetForTests();
+        g_MineCartRide.SetKeyQuery([](s32) -> qbool { return FALSE; });
+        g_MineCartRide.Init();
+        g_MineCartRide.Start(0);
+        g_MineCartRide.OnAdvanceLogic(LSB_DT);
+        g_MineCartRide.StartMoving();
+        Level = std::make_unique<LevelGlintfall>(level_FindRow("Ch05_Glintfall"));
+        Frame = 0;
+    }
+    // One frame; the gates that swung in it are appended to pSwings.
+    void Step(std::vector<lsb_swing>* pSwings)
+    {
+        Frame++;
+        g_MineCartRide.OnAdvanceLogic(LSB_DT);
+        for (s32 c = 0; c < GLINTFALL_CARTS; c++)
+            if (object* p = g_ObjMgr.LockObject(Carts[c]))
+                p->Move(lsb_CartAt(c, Frame), FALSE);
+        const s32 Before = Level->GetSwings();
+        Level->Advance(LSB_DT);
+        if (pSwings && Level->GetSwings() != Before)
+            for (s32 g = 0; g < GLINTFALL_GATES; g++)
+                if (Level->GetGateTimer(g) == 0.0f)
+                    pSwings->push_back({Frame, g});
+    }
+};
+
+lsb_glintfall& lsb_Glintfall()
+{
+    static lsb_glintfall s_World;
+    if (!s_World.bReady)
+        s_World.bReady = s_World.Build();
+    return s_World;
+}
+
+// The reference: the ride's cart where the engine's run had it; each frame
+// every gate's timer runs on, each cart (driverless ones first, then the
+// ride's) is measured to each gate's base, a near one swings a gate whose 5 s
+// have run, to the side away from it.
+struct lsb_plain
+{
+    std::vector<vector3> Ride; // the ride's cart in frames 1, 2 ...
+    f32 Timer[GLINTFALL_GATES];
+    s32 Frame = 0;
+    s32 Sides[2] = {0, 0}; // swings to each side
+
+    void Restart()
+    {
+        for (f32& t : Timer)
+            t = 0.0f;
+        Frame = 0;
+    }
+    void Step(const lsb_glintfall& W, std::vector<lsb_swing>* pSwings)
+    {
+        Frame++;
+        for (f32& t : Timer)
+            t += LSB_DT;
+        vector3 P[GLINTFALL_CARTS + 1];
+        for (s32 c = 0; c < GLINTFALL_CARTS; c++)
+            P[c] = lsb_CartAt(c, Frame);
+        P[GLINTFALL_CARTS] = Ride[size_t(Frame - 1) % Ride.size()];
+        for (const vector3& At : P)
+            for (s32 g = 0; g < GLINTFALL_GATES; g++)
+            {
+                const vector3 d = At - W.Base[g];
+                if (Timer[g] <= LSB_REARM || d.x * d.x + d.y * d.y + d.z * d.z >= LSB_REACH * LSB_REACH)
+                    continue;
+                Timer[g] = 0.0f;
+                const f32 Side = W.Normal[g].x * d.x + W.Normal[g].y * d.y + W.Normal[g].z * d.z;
+                Sides[Side < 0.0f ? 1 : 0]++;
+                if (pSwings)
+                    pSwings->push_back({Frame, g});
+            }
+    }
+};
+
+lsb_plain& lsb_Plain()
+{
+    static lsb_plain s_Plain;
+    if (s_Plain.Ride.empty())
+    {
+        lsb_glintfall& W = lsb_Glintfall();
+        W.Restart();
+        for (s32 f = 0; f < LSB_CHECK_FRAMES; f++)
+        {
+            W.Step(nullptr);
+            s_Plain.Ride.push_back(g_MineCartRide.GetCartPosition());
+        }
+    }
+    return s_Plain;
+}
+} // namespace
+
+BENCH_CHECK(glintfall_gates)
+{
+    lsb_glintfall& W = lsb_Glintfall();
+    if (!W.bReady)
+        return bench_Verdict(false, "the ride could not be set up on the generated track");
+    lsb_plain& R = lsb_Plain();
+    std::vector<lsb_swing> Engine, Plain;
+    W.Restart();
+    R.Restart();
+    std::vector<std::string> Sections;
+    s32 Last = -1;
+    for (s32 f = 0; f < LSB_CHECK_FRAMES; f++)
+    {
+        W.Step(&Engine);
+        R.Step(W, &Plain);
+        if (g_MineCartRide.GetSection() != Last)
+            Sections.push_back(minecart_ShortName(Last = g_MineCartRide.GetSection()));
+    }
+    std::string Route;
+    for (const std::string& s : Sections)
+        Route += s + " ";
+    return bench_Verdict(Engine == Plain && Engine.size() >= 20 && Sections.size() >= 6,
+                         "%d frames: %zu and %zu swings; the ride %s", LSB_CHECK_FRAMES, Engine.size(), Plain.size(),
+                         Route.c_str());
+}
+
+void BM_Glintfall_engine(benchmark::State& State)
+{
+    lsb_glintfall& W = lsb_Glintfall();
+    W.Restart();
+    for (auto _ : State)
+        W.Step(nullptr);
+    State.counters["swings"] = W.Level->GetSwings();
+}
+BENCHMARK(BM_Glintfall_engine)->Name("glintfall/engine")->Unit(benchmark::kMicrosecond);
+
+void BM_Glintfall_reference(benchmark::State& State)
+{
+    lsb_glintfall& W = lsb_Glintfall();
+    lsb_plain& R = lsb_Plain();
+    R.Restart();
+    for (auto _ : State)
+        R.Step(W, nullptr);
+    benchmark::DoNotOptimize(R.Sides[0]);
+}
+BENCHMARK(BM_Glintfall_reference)->Name("glintfall/reference")->Unit(benchmark::kMicrosecond);
+
+namespace
+{
+// The final battle's catapults, built into the same managers after the mine
+// chapter's objects (its throw from a scratch folder, loaded and kept).
+struct lsb_catapults
+{
+    catapult_ctrl Ctrl[2];
+    guid Catapult[2] = {}, Barrel[2] = {}, Trigger[2] = {};
+    bool bReady = false;
+
+    bool Build()
+    {
+        namespace fs = std::filesystem;
+        if (!lsb_Glintfall().bReady)
+            return false;
+        std::error_code Ec;
+        const fs::path Root = fs::temp_directory_path(Ec) / ("levelsets-bench-sb-" + std::to_string(getpid()));
+        fs::create_directories(Root, Ec);
+        // The stand-in's throw: the barrel leaves 300 cm up on frames 20 and 21.
+        const animw_group G = level_StormBreakThrow();
+        std::vector<u8> Bytes;
+        std::string Error;
+        if (!animw_Write(G, Bytes, Error))
+            return false;
+        std::ofstream(Root / "sb_catapult.anim", std::ios::binary)
+            .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+        g_RscMgr.SetRootPath(Root.string().c_str(), 0);
+        const bool bLoaded = g_RscMgr.Load("sb_catapult.anim");
+        fs::remove_all(Root, Ec);
+        if (!bLoaded)
+            return false;
+        auto Place = [](s32 Type, const std::string& Name, const vector3& At) {
+            const guid g = g_ObjMgr.CreateObject(Type, 0);
+            object* p = g_ObjMgr.LockObjectEvenIfDeactivated(g);
+            p->SetObjectFlags(u16(p->GetObjectFlags() | OBJECT_FLAG_A_MARKER));
+            p->SetName(Name.c_str());
+            p->Move(At, FALSE);
+            p->OnObjectActivate();
+            return g;
+        };
+        for (s32 c = 0; c < 2; c++)
+        {
+            const std::string n = "Catapult 00" + std::to_string(c + 1);
+            Catapult[c] = Place(RIGID_INSTANCE_TYPE, n, vector3(c ? 400.0f : -400.0f, 0.0f, 5000.0f));
+            static_cast<rigid_instance*>(g_ObjMgr.LockObject(Catapult[c]))->SetAnimationResource("sb_catapult.anim");
+            Barrel[c] = Place(RIGID_INSTANCE_TYPE, n + " Projectile", vector3(0.0f, 0.0f, 5000.0f));
+            Trigger[c] = Place(TRIGGER_TYPE_ID, "Cat 00" + std::to_string(c + 1) + " Trigger",
+                               vector3(0.0f, 0.0f, 5300.0f));
+            const guid Volume = Place(VOLUME_TYPE_ID, n + " Target 2", vector3(c ? 300.0f : -300.0f, 0.0f, 3000.0f));
+            Ctrl[c].SetUp(Catapult[c], Barrel[c], 0, 0, Trigger[c], 0);
+            Ctrl[c].SetTarget(1, Volume);
+        }
+        return true;
+    }
+    ~lsb_catapults()
+    {
+        for (catapult_ctrl& C : Ctrl)
+            C.Kill();
+    }
+    // One frame: the catapults' animations and both controllers; their
+    // triggers stay set, so each throws again once its barrel is down.
+    void Step()
+    {
+        for (s32 c = 0; c < 2; c++)
+        {
+            if (object* p = g_ObjMgr.LockObject(Trigger[c]))
+                static_cast<trigger*>(p)->SetTriggered(TRUE);
+            if (object* p = g_ObjMgr.LockObject(Catapult[c]))
+                p->OnAdvanceLogic(LSB_DT);
+            Ctrl[c].Update(LSB_DT);
+        }
+    }
+    bool BothFlying() { return Ctrl[0].IsProjectileFlying() && Ctrl[1].IsProjectileFlying(); }
+    // Steps until both barrels have just left (at most 600 frames).
+    bool ToLaunch()
+    {
+        for (s32 i = 0; i < 600; i++)
+        {
+            Step();
+            if (BothFlying() && Ctrl[0].GetFlightTime() <= LSB_DT * 1.5f)
+                return true;
+        }
+        return false;
+    }
+};
+
+lsb_catapults& lsb_Catapults()
+{
+    // Built after (and so gone before) the mine chapter's world, whose managers it shares.
+    lsb_Glintfall();
+    static lsb_catapults s_World;
+    if (!s_World.bReady)
+        s_World.bReady = s_World.Build();
+    return s_World;
+}
+
+// The reference: a barrel's place t seconds after it left P0 for the aim point T.
+vector3 lsb_Arc(const vector3& P0, const vector3& T, f32 t)
+{
+    const vector3 v = (T - P0 + vector3(0.0f, 2450.0f * 1.25f, 0.0f)) * 0.4f;
+    return P0 + v * t + vector3(0.0f, -490.0f * t * t, 0.0f);
+}
+} // namespace
+
+BENCH_CHECK(stormbreak_arcs)
+{
+    lsb_catapults& W = lsb_Catapults();
+    if (!W.bReady || !W.ToLaunch())
+        return bench_Verdict(false, "the catapults could not be set up or did not throw");
+    // The launch marker lasts two frames of the throw: the barrel leaves again
+    // from the second. A few steps on, the arc is the one it ends on.
+    for (s32 i = 0; i < 3; i++)
+        W.Step();
+    vector3 P0[2], T[2];
+    f32 Worst = 0.0f;
+    s32 Frames[2] = {0, 0};
+    // The launch point from the barrel's place now:
+    // P = P0 (1 - 0.4 t) + 0.4 (T + k) t + g t^2.
+    for (s32 c = 0; c < 2; c++)
+    {
+        T[c] = W.Ctrl[c].GetAimPoint();
+        const f32 t = W.Ctrl[c].GetFlightTime();
+        const vector3 Now = g_ObjMgr.LockObject(W.Barrel[c])->GetPosition();
+        const vector3 Rest = (T[c] + vector3(0.0f, 2450.0f * 1.25f, 0.0f)) * 0.4f * t + vector3(0.0f, -490.0f * t * t, 0.0f);
+        P0[c] = (Now - Rest) * (1.0f / (1.0f - 0.4f * t));
+    }
+    for (s32 f = 0; f < 200 && (W.Ctrl[0].IsProjectileFlying() || W.Ctrl[1].IsProjectileFlying()); f++)
+    {
+        W.Step();
+        for (s32 c = 0; c < 2; c++)
+            if (W.Ctrl[c].IsProjectileFlying())
+            {
+                Frames[c]++;
+                const vector3 d = g_ObjMgr.LockObject(W.Barrel[c])->GetPosition() -
+                                  lsb_Arc(P0[c], T[c], W.Ctrl[c].GetFlightTime());
+                Worst = std::max(Worst, d.Length());
+            }
+    }
+    return bench_Verdict(Worst < 0.5f && Frames[0] == Frames[1] && Frames[0] >= 135 && Frames[0] <= 152,
+                         "both barrels from just after the launch to their end: %d and %d frames in the air, "
+                         "the engine's places at most %.3f cm from the plain arc (tolerance 0.5)",
+                         Frames[0], Frames[1], Worst);
+}
+
+void BM_StormBreak_engine(benchmark::State& State)
+{
+    lsb_catapults& W = lsb_Catapults();
+    s32 Frames = 0;
+    for (auto _ : State)
+    {
+        if (!W.BothFlying())
+        {
+            State.PauseTiming();
+            W.ToLaunch();
+            State.ResumeTiming();
+        }
+        W.Step();
+        Frames++;
+    }
+    State.counters["frames"] = Frames;
+}
+BENCHMARK(BM_StormBreak_engine)->Name("stormbreak/engine")->Unit(benchmark::kMicrosecond);
+
+void BM_StormBreak_reference(benchmark::State& State)
+{
+    const vector3 P0[2] = {vector3(-400, 300, 5000), vector3(400, 300, 5000)};
+    const vector3 T[2] = {vector3(-300, 0, 3000), vector3(300, 0, 3000)};
+    f32 t = 0.0f;
+    vector3 P[2];
+    for (auto _ : State)
+    {
+        t = t > 5.0f ? 0.0f : t + LSB_DT;
+        for (s32 c = 0; c < 2; c++)
+            P[c] = lsb_Arc(P0[c], T[c], t);
+        benchmark::DoNotOptimize(P);
+    }
+}
+BENCHMARK(BM_StormBreak_reference)->Name("stormbreak/reference")->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    q_Init();
+    q_DebugMsgMute(1);
+    level_ResetServices();
+    level_GetServices().Play = [](const char*) -> u32 { return 0; };
+    if (const int Exit = bench_CheckFirst(); Exit >= 0)
+        return Exit;
+    bench_ratio_reporter Reporter(bench_ratio_reporter::clock::Cpu);
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    double r = 0.0;
+    std::printf("\nCPU time, and the engine's over the reference's (above 1: slower)\n");
+    if (Reporter.Ratio("flow/engine", "flow/reference", r))
+        std::printf("  valve board flow (ComputeFlow)  %7.2f us  (target under 10)  ratio %.2f\n",
+                    Reporter.Time("flow/engine"), r);
+    if (Reporter.Ratio("stormbreak/engine", "stormbreak/reference", r))
+        std::printf("  Storm Break frame, both flying  %7.2f us  (target under 30)  ratio %.2f\n",
+                    Reporter.Time("stormbreak/engine"), r);
+    if (Reporter.Ratio("glintfall/engine", "glintfall/reference", r))
+        std::printf("  Glintfall frame                 %7.2f us  (target under 30)  ratio %.2f\n",
+                    Reporter.Time("glintfall/engine"), r);
+    benchmark::Shutdown();
+    return 0;
+}
