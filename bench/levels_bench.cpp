@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 
 #include "Apps/Tolvane/Framework/LevelCreate.h"
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
+#include "Support/AI/NPCAnimSet.h"
 #include "Support/Levels/Level.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
@@ -110,6 +112,11 @@ struct lvlbench_level
         g_ObjMgr.Init();
         guid_Init();
         const std::string LevelDir = S.Dir + "/" + L.Name;
+        // The sample's room part writes the crate model some set pieces copy
+        // under their own names; the benchmark has no room, so an empty one.
+        std::error_code Ec;
+        std::filesystem::create_directories(LevelDir, Ec);
+        std::ofstream(LevelDir + "/room_crate.rgeom", std::ios::binary).flush();
         level_story Story;
         level_fixture Fixture;
         if (level_StoryBuild(L, lvlbench_SourceRoot(), LevelDir, LVLBENCH_GUIDS + (u64(L.Slot) << 32), Story, Error))
@@ -136,6 +143,9 @@ struct lvlbench_level
             pLevel->Kill();
         pLevel.reset();
         g_ObjMgr.Kill();
+        // The stand-ins' creatures made their animation sets; the level's
+        // unload lets them go in the game.
+        NPCAnimRegistry::Clear();
     }
     void Frame()
     {

@@ -181,6 +181,24 @@ std::vector<std::string> level_StoryCues(const level_story_info& Level)
                 "PuzzleCursor",               "QuestItemFailure",    "QuestItemPickup", "QuestItemSuccess",
                 "RuneActivate",               "RuneDeactivate",      "SpikeEject",      "StoneDoorOpen",
                 "StonePillarMove_Loop",       "WaterValveSqueak"};
+    // Quillstead: the apples and the lily pads' reward.
+    if (Level.LevelName == "Ch01_Quillstead")
+        return {"AppleFall", "AppleLand", "QuestItemSuccess"};
+    // Spit Supper: the lightning's strike and the landslide, the cicadas after
+    // it, the ending's music.
+    if (Level.LevelName == "Ch02_SpitSupper")
+        return {"CicadaChorus_Loop", "Landslide", "LightningStrikeRock", "MUSIC_COMBAT_Reg2_Level7_Win"};
+    // Crag Pit: the hero's line at the locked door, the unlock and the ending's music.
+    if (Level.LevelName == "Ch02a_Cragpit")
+        return {"Voice_Wemble_00_36", "TrollDoorUnlock", "MUSIC_COMBAT_Reg2_Level7_Win"};
+    // Fenn Port: the countdown doors' clock, the puzzle's cursor, the plates'
+    // and doors' answers, the splash, the gas vents and the escort's warnings.
+    if (Level.LevelName == "CH08_Fennport")
+        return {"CountdownClock",    "PuzzleCursor", "QuestItemFailure", "QuestItemSuccess", "WembleSplashWater",
+                "GasTrap",           "Wemble_08_33", "Wemble_08_34",     "Wemble_08_35"};
+    // Varnox: the chapter's ambience.
+    if (Level.LevelName == "Ch09_Varnox")
+        return {"CH09_Ambience_Loop"};
     return {};
 }
 

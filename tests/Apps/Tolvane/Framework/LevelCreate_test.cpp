@@ -272,7 +272,8 @@ TEST_F(level_scripts, TheCueQueuePlaysEachCueAfterTheLastAndThenEndsTheLevel)
 
 TEST_F(level_scripts, SaveAndLoadCarryTheCurrentPedestal)
 {
-    std::unique_ptr<level> pLevel(LevelCreate("Ch02_SpitSupper"));
+    // A level outside the table: the base's record alone.
+    std::unique_ptr<level> pLevel(LevelCreate("Hamlet"));
     save_pedestal_SetCurrentGuid(0x1234567887654321ull);
     bitstream BS;
     BS.Init(64);
