@@ -106,7 +106,9 @@ bool keyplay_Token(const std::string& Token, input_playback_frame& F, std::strin
         F.Pov[Id - INPUT_PC_POV_UP] = 1;
     else
     {
-        Error = "\"" + Token.substr(0, 40) + "\" is no key, button, hat direction, stick or pointer";
+        Error = '"';
+        Error += Token.substr(0, 40);
+        Error += "\" is no key, button, hat direction, stick or pointer";
         return false;
     }
     return true;
