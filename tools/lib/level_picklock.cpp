@@ -20,16 +20,18 @@ bool picklock_Place(const level_interact1_object& O, std::vector<level_fixture_o
 
 bool level_PickLockObjects(u64& Next, std::vector<level_fixture_object>& Objects, std::string& Error)
 {
-    // The chests are the room's crate. The first stands 90 cm left of the
-    // start, near enough to use without turning; the second well to the
-    // right, out of reach from the start. Neither is on the way ahead.
+    // The chests are the room's crate. The first stands 90 cm behind the
+    // start, near enough to use without turning and off the way to the save
+    // pedestal (which turns right from the start); the second further off
+    // behind the altar's side, out of reach from the start and from the
+    // altar. Neither is on the way ahead nor on the way to the potions.
     struct chest
     {
         const char* pName;
         std::array<f64, 3> Pos;
         s32 DamageType;
     };
-    const chest Chests[] = {{"ChestPoisonTrap", {-90, 30, -650}, 1}, {"ChestDudTrap", {260, 30, -650}, 7}};
+    const chest Chests[] = {{"ChestPoisonTrap", {0, 30, -740}, 1}, {"ChestDudTrap", {300, 30, -900}, 7}};
     for (const chest& C : Chests)
     {
         level_interact1_object O =

@@ -70,10 +70,11 @@ bool story_DreamItems(const std::string& LevelDir, u64& Next, level_story& Out, 
         bool bPotion;
     };
     static const pickup s_Pickups[] = {
-        // The potions off to the side, out of reach of the walk ahead: a
+        // The potions well off to the side past the altar, out of reach of the
+        // start, of the walk ahead and of the way to the save pedestal: a
         // first potion's information box holds the player a while.
-        {"DreamHealthPotion", "Health Potion", "health_potion.rgeom", {-330, 0, -640}, 2, true},
-        {"DreamAntidote", "Antidote", "antidote_potion.rgeom", {-330, 0, -700}, 1, true},
+        {"DreamHealthPotion", "Health Potion", "health_potion.rgeom", {520, 0, -640}, 2, true},
+        {"DreamAntidote", "Antidote", "antidote_potion.rgeom", {520, 0, -700}, 1, true},
         {"DreamCrystal", "Morghast Crystal", "Inst_Cragpit_CrystalA.rgeom", {-120, 0, -720}, 1, false},
         {"DreamLeaves", "Burberry Leaves", "burrberry_static.rgeom", {120, 0, -720}, 1, true},
     };
@@ -124,9 +125,9 @@ bool story_DreamItems(const std::string& LevelDir, u64& Next, level_story& Out, 
     }
     level_trigger_desc Altar;
     Altar.Name = "DreamAltar";
-    // Beside the start (within a metre, so the player need not face it) and
-    // clear of the walk ahead.
-    Altar.Pos = {95, 100, -650};
+    // A step aside from the start, beyond the reach of a use there (that one
+    // opens the trapped chest), and clear of the walk ahead.
+    Altar.Pos = {200, 100, -650};
     Altar.Half = {35, 100, 35};
     Altar.UsesInven = true;
     Altar.OneTimeShot = false;

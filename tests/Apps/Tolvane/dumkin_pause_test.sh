@@ -14,8 +14,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 # The pointer rests on the page (the page keys go to what it points at); the
 # level's logic stands still while paused, the pickups come at once after.
 keys="0:POINTER=320x240/10:KBD_I/12:/30:KBD_NEXT/32:/50:KBD_NEXT/52:/70:KBD_NEXT/72:/90:KBD_NEXT/92"
-keys="$keys:/110:KBD_NEXT/112:/130:KBD_ESCAPE/132:/160:PC_BTN_3/162:/190:KBD_DOWN/192:/200:KBD_UP/202"
-keys="$keys:/210:KBD_RETURN/212:/230:KBD_D/270:"
+keys="$keys:/110:KBD_NEXT/112:/130:KBD_ESCAPE/132:/134:KBD_A/150:/160:PC_BTN_3/162:/190:KBD_DOWN/192:/200:KBD_UP/202"
+keys="$keys:/210:KBD_RETURN/212:/230:KBD_A/270:"
 rows=("pause|/level Ch00_SlumberField /keys $keys /frames 380 /shots 20,175 /capture {W}/shot /cues {W}/cues.txt")
 run_rows "${rows[@]}"
 

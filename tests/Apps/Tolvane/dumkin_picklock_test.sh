@@ -17,7 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
 
 level=Ch00_SlumberField
-# The player starts 90 cm right of "ChestPoisonTrap": slot 8 (use) at frame 10 opens it.
+# The player starts 90 cm in front of "ChestPoisonTrap": slot 8 (use) at frame 10 opens it.
 open="0:0,0/10:0,0,8/11:0,0"
 
 # The key run beside the first: the key is taken by frame 30 (the pause of
