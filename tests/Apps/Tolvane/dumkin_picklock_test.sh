@@ -101,14 +101,17 @@ trap="$work/trap/out.txt"
 grep -E '^dumkin: frame [0-9]+: (lock-pick|chest|player)' "$trap"
 check "the trap run exits 0" test "$(cat "$work/trap/status")" -eq 0
 check_data_log "$work/trap/err.txt"
-check "the last failing press ends the lock: the page closes a frame later" \
-    grep -q "^dumkin: frame $((trap_last + 1)): lock-pick page closed$" "$trap"
+# The failing presses end the lock with the last of them (a red target), or
+# with the update after it when the time runs out between two presses.
+closed=$(sed -n -E 's/^dumkin: frame ([0-9]+): lock-pick page closed$/\1/p' "$trap" | head -1)
+check "the failing presses end the lock: the page closes with the last or a frame after it (frame ${closed:-none}, last press ${trap_last})" \
+    test "${closed:-0}" -eq $((trap_last + 1)) -o "${closed:-0}" -eq $((trap_last + 2))
 # (The cue list counts program frames, which need not match the level's.)
 check "the failure is heard (\"LockFailure\")" grep -q " Play LockFailure$" "$work/trap/cues.txt"
 check "the chest stays shut" bash -c "! grep -q 'chest \"ChestPoisonTrap\" opened' '$trap'"
 # In the dream the player cannot be hurt: the poison shows as his state.
 check "the poison trap (kind 1) poisons the player for 10 s at strength 2 as the lock fails" \
-    grep -q "^dumkin: frame $((trap_last + 1)): player poisoned for 10.0 s, strength 2$" "$trap"
+    grep -q "^dumkin: frame ${closed:-0}: player poisoned for 10.0 s, strength 2$" "$trap"
 key="$work/key/out.txt"
 grep -E '^dumkin: frame [0-9]+: (lock-pick|chest|collected)' "$key"
 check "the key run exits 0" test "$(cat "$work/key/status")" -eq 0
