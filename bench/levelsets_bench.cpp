@@ -19,8 +19,15 @@
 // 5 s); the reference is the arc itself, computed plainly from the launch
 // point towards the aim point. Before timing, both barrels must stand where
 // the plain arc puts them on every frame of a flight and end on the same
-// frame. Reports microseconds per board or frame (CPU time; targets under 10,
-// 30 and 30) and the engine's time over the reference's.
+// frame. "cindercrag": one frame of the mountain chapter's two valve boards,
+// both taking the player's input (a press every fourth frame, moves and turns
+// from a fixed seed; the half-second turn under way), the flow recomputed and
+// the boards' cell and exit waters stepped, on the stand-in's tiles, waters
+// and cursor; the reference is the same presses on plain tile numbers, the
+// plain flood of both boards and each water's level from its cell. Before
+// timing, both must wet the same cells and set the same water levels on every
+// frame over 30 s. Reports microseconds per board or frame (CPU time; targets
+// under 10, 30, 30 and 50) and the engine's time over the reference's.
 #include "bench_check.h"
 #include "bench_ratio.h"
 
@@ -751,9 +758,11 @@ struct lsb_crag_plain
     std::vector<s32> Cells[2]; // each board's waters' cells: the path cells, then its exits
     std::vector<s32> Level[2];
     s32 Frame = 0;
+    s32 Turns = 0;
 
     void Restart()
     {
+        Turns = 0;
         for (s32 b = 0; b < 2; b++)
         {
             Cells[b].assign(std::begin(s_LsbCragPath), std::end(s_LsbCragPath));
@@ -784,6 +793,7 @@ struct lsb_crag_plain
                 s32& o = Board[b].Orient[Column[b] + 5 * Row[b]];
                 o = ((o >= 0 && o <= 3 ? o : 0) + (c == WATER_PUZZLE_TURN_ON ? 1 : 3)) & 3;
                 Turn[b] = 0.0f;
+                Turns++;
             }
             else if (c >= 0)
             {
@@ -825,10 +835,10 @@ BENCH_CHECK(cindercrag_boards)
                 WetExitFrames += P.Wet[b][g_WaterPuzzleExitCells[e]];
         }
     }
-    return bench_Verdict(CellsDiffer == 0 && LevelsDiffer == 0 && WetExitFrames > 0,
-                         "both boards over %d frames of presses: %d cells and %d water levels differ, "
+    return bench_Verdict(CellsDiffer == 0 && LevelsDiffer == 0 && WetExitFrames > 0 && P.Turns > 0,
+                         "both boards over %d frames of presses (%d turns): %d cells and %d water levels differ, "
                          "exits wet in %d board-frames",
-                         LSB_CRAG_CHECK_FRAMES, CellsDiffer, LevelsDiffer, WetExitFrames);
+                         LSB_CRAG_CHECK_FRAMES, P.Turns, CellsDiffer, LevelsDiffer, WetExitFrames);
 }
 
 void BM_CinderCrag_engine(benchmark::State& State)
