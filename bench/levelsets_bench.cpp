@@ -19,11 +19,19 @@
 // 5 s); the reference is the arc itself, computed plainly from the launch
 // point towards the aim point. Before timing, both barrels must stand where
 // the plain arc puts them on every frame of a flight and end on the same
-// frame. Reports microseconds per board or frame (CPU time; targets under 10,
-// 30 and 30) and the engine's time over the reference's.
+// frame. "cindercrag": one frame of the mountain chapter's two valve boards,
+// both taking the player's input (a press every fourth frame, moves and turns
+// from a fixed seed; the half-second turn under way), the flow recomputed and
+// the boards' cell and exit waters stepped, on the stand-in's tiles, waters
+// and cursor; the reference is the same presses on plain tile numbers, the
+// plain flood of both boards and each water's level from its cell. Before
+// timing, both must wet the same cells and set the same water levels on every
+// frame over 30 s. Reports microseconds per board or frame (CPU time; targets
+// under 10, 30, 30 and 50) and the engine's time over the reference's.
 #include "bench_check.h"
 #include "bench_ratio.h"
 
+#include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Support/Levels/CinderCrag/WaterPuzzle.h"
 #include "Support/Levels/LevelClasses.h"
 #include "Support/Levels/Scripts/Catapult.h"
@@ -33,7 +41,9 @@
 #include "Support/Objects/RigidInstance/RigidInstance.h"
 #include "Support/Objects/Trigger/Trigger.h"
 #include "Support/Objects/Volume/Volume.h"
+#include "Support/Objects/Water/Water.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
+#include "level_cindercrag.h"
 #include "level_stormbreak.h"
 #include "minecart_track.h"
 #include "q_debug.h"
@@ -595,6 +605,263 @@ void BM_StormBreak_reference(benchmark::State& State)
 }
 BENCHMARK(BM_StormBreak_reference)->Name("stormbreak/reference")->Unit(benchmark::kMicrosecond);
 
+namespace
+{
+constexpr s32 LSB_CRAG_CHECK_FRAMES = 900;
+// The controls' inputs as the boards read them (none for leaving the board).
+const s32 s_LsbCragInputs[WATER_PUZZLE_CONTROLS] = {INPUT_PC_POV_UP,   INPUT_PC_POV_DOWN, INPUT_PC_POV_LEFT,
+                                                    INPUT_PC_POV_RIGHT, 0,                 INPUT_PC_BTN_7,
+                                                    INPUT_PC_BTN_6};
+const s32 s_LsbCragPath[] = {5, 27, 39, 41, 43}; // the stand-in's cell waters
+const char* const s_LsbCragExits[2][WATER_PUZZLE_EXITS] = {
+    {"WaterPuzzleExitCanal0_West", "WaterPuzzleExitCanal1_West", "Canal Gear Room 001", "Canal Treasury 001", "", ""},
+    {"", "", "Canal Cooler 001", "Canal Bellows 001", "WaterPuzzleExitCanal4_East", "WaterPuzzleExitCanal5_East"}};
+const char* const s_LsbCragSides[2] = {"West", "East"};
+
+// The player's hand on board b in frame f: a press every fourth frame (so
+// each is a fresh press), one of the six board controls from a fixed seed
+// (moves and turns alike); -1 for none.
+s32 lsb_CragPress(s32 b, s32 f)
+{
+    if (f % 4 != 0)
+        return -1;
+    u32 x = u32(f / 4) * 2654435761u + u32(b) * 40503u + 0x9E3779B9u;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    x ^= x >> 13;
+    const s32 c = s32(x % 6);
+    return c >= WATER_PUZZLE_EXIT ? c + 1 : c;
+}
+
+s32 s_LsbCragPressNow = -1; // the press the board being stepped sees
+bool lsb_CragInput(s32 Id) { return s_LsbCragPressNow >= 0 && Id == s_LsbCragInputs[s_LsbCragPressNow]; }
+bool lsb_CragAction(s32) { return false; }
+f32 lsb_CragStick(s32) { return 0.0f; }
+s32 lsb_CragCamera() { return 0; }
+qbool lsb_CragFar() { return FALSE; }
+void lsb_CragReset(qbool) {}
+void lsb_CragPlayer(qbool) {}
+const water_puzzle_env s_LsbCragEnv = {lsb_CragInput,  lsb_CragAction, lsb_CragStick, lsb_CragCamera,
+                                       lsb_CragFar,    lsb_CragReset,  lsb_CragPlayer};
+
+// The mountain chapter's two valve boards on the stand-in's objects (tiles
+// turned by their yaw, the cell waters of the laid path, the exit canals,
+// the shared cursor), both taking the player's input.
+struct lsb_crag
+{
+    water_puzzle Board[2];
+    std::vector<guid> Waters[2]; // each board's waters: the path cells, then its exits
+    std::vector<s32> Cells[2];   // the cell each of those waters shows
+    s32 Frame = 0;
+    bool bReady = false;
+
+    bool Build()
+    {
+        auto Place = [](s32 Type, const std::string& Name, const vector3& At, f32 Yaw) {
+            const guid g = g_ObjMgr.CreateObject(Type, 0);
+            object* p = g_ObjMgr.LockObjectEvenIfDeactivated(g);
+            p->SetObjectFlags(u16(p->GetObjectFlags() | OBJECT_FLAG_A_MARKER));
+            p->SetName(Name.c_str());
+            p->Move(At, FALSE);
+            radian3 R(0.0f, Yaw, 0.0f);
+            p->OnRotate(&R);
+            p->OnObjectActivate();
+            return g;
+        };
+        s32 Shapes[WATER_PUZZLE_TILES], Orient[WATER_PUZZLE_TILES];
+        level_CinderCragBoard(Shapes, Orient);
+        const char* const Suffix[4] = {"-I", "-T", "-L", "-X"};
+        const vector3 Origin[2] = {vector3(2125.0f, 778.3f, -4175.0f), vector3(2125.0f, 778.3f, -6825.0f)};
+        Place(RIGID_INSTANCE_TYPE, "WaterPuzzleCursor", Origin[0] + vector3(0.0f, 40.0f, 0.0f), 0.0f);
+        for (s32 b = 0; b < 2; b++)
+        {
+            const std::string Side = s_LsbCragSides[b];
+            for (s32 k = 0; k < WATER_PUZZLE_TILES; k++)
+            {
+                const s32 Column = k % 5, Row = k / 5;
+                const std::string Name = "WP " + Side + " " + std::to_string(2 * Column + 1) + "-" +
+                                         std::to_string(2 * Row + 1) + Suffix[Shapes[k]];
+                Place(RIGID_INSTANCE_TYPE, Name, Origin[b] + vector3(250.0f * f32(Row), -40.0f, 250.0f * f32(Column)),
+                      f32(Orient[k]) * 1.5707964f);
+            }
+            for (s32 Cell : s_LsbCragPath)
+            {
+                const s32 Column = Cell % 11, Row = Cell / 11;
+                Cells[b].push_back(Cell);
+                Waters[b].push_back(Place(WATER_TYPE_ID,
+                                          "WP " + Side + " " + std::to_string(Column) + "-" + std::to_string(Row),
+                                          Origin[b] + vector3(125.0f * f32(Row - 1), -120.0f, 125.0f * f32(Column - 1)),
+                                          0.0f));
+            }
+            for (s32 e = 0; e < WATER_PUZZLE_EXITS; e++)
+                if (s_LsbCragExits[b][e][0])
+                {
+                    Cells[b].push_back(g_WaterPuzzleExitCells[e]);
+                    Waters[b].push_back(Place(WATER_TYPE_ID, s_LsbCragExits[b][e],
+                                              Origin[0] + vector3(150.0f * f32(e + 6 * b), -200.0f, 1450.0f), 0.0f));
+                }
+        }
+        Restart();
+        return true;
+    }
+    // Both boards from the laid start, taking input.
+    void Restart()
+    {
+        water_puzzle_SetEnv(&s_LsbCragEnv);
+        for (s32 b = 0; b < 2; b++)
+        {
+            Board[b].Init(s_LsbCragSides[b], s_LsbCragExits[b], vector3(2125.0f, 778.3f, -4175.0f));
+            Board[b].StartInput();
+        }
+        water_puzzle_SetEnv(nullptr);
+        Frame = 0;
+    }
+    // One frame: each board's input (the turn under way, the press), its
+    // flow recomputed, its waters moving towards their levels.
+    void Step()
+    {
+        Frame++;
+        water_puzzle_SetEnv(&s_LsbCragEnv);
+        for (s32 b = 0; b < 2; b++)
+        {
+            s_LsbCragPressNow = lsb_CragPress(b, Frame);
+            Board[b].HandleInput(LSB_DT);
+            Board[b].ComputeFlow();
+            for (guid g : Waters[b])
+                if (object* p = g_ObjMgr.LockObject(g))
+                    p->OnAdvanceLogic(LSB_DT);
+        }
+        s_LsbCragPressNow = -1;
+        water_puzzle_SetEnv(nullptr);
+    }
+};
+
+lsb_crag& lsb_Crag()
+{
+    // Built after (and so gone before) the other chapters' worlds, whose managers it shares.
+    lsb_Catapults();
+    static lsb_crag s_World;
+    if (!s_World.bReady)
+        s_World.bReady = s_World.Build();
+    return s_World;
+}
+
+// The reference: each board's tiles, cursor and turn time as plain numbers;
+// a press counts once a turn has run its half second; the flood from the
+// source; every water's level is its cell's wetness.
+struct lsb_crag_plain
+{
+    lsb_board Board[2];
+    s32 Column[2] = {0, 0}, Row[2] = {0, 0};
+    f32 Turn[2] = {WATER_PUZZLE_TURN_TIME, WATER_PUZZLE_TURN_TIME};
+    u8 Wet[2][WATER_PUZZLE_CELLS];
+    std::vector<s32> Cells[2]; // each board's waters' cells: the path cells, then its exits
+    std::vector<s32> Level[2];
+    s32 Frame = 0;
+    s32 Turns = 0;
+
+    void Restart()
+    {
+        Turns = 0;
+        for (s32 b = 0; b < 2; b++)
+        {
+            Cells[b].assign(std::begin(s_LsbCragPath), std::end(s_LsbCragPath));
+            for (s32 e = 0; e < WATER_PUZZLE_EXITS; e++)
+                if (s_LsbCragExits[b][e][0])
+                    Cells[b].push_back(g_WaterPuzzleExitCells[e]);
+            Level[b].assign(Cells[b].size(), 0);
+            level_CinderCragBoard(Board[b].Shapes, Board[b].Orient);
+            Column[b] = Row[b] = 0;
+            Turn[b] = WATER_PUZZLE_TURN_TIME;
+        }
+        Frame = 0;
+    }
+    void Step()
+    {
+        Frame++;
+        for (s32 b = 0; b < 2; b++)
+        {
+            bool bFree = Turn[b] >= WATER_PUZZLE_TURN_TIME;
+            if (!bFree)
+            {
+                Turn[b] = std::min(Turn[b] + LSB_DT, WATER_PUZZLE_TURN_TIME);
+                bFree = Turn[b] >= WATER_PUZZLE_TURN_TIME;
+            }
+            const s32 c = bFree ? lsb_CragPress(b, Frame) : -1;
+            if (c == WATER_PUZZLE_TURN_BACK || c == WATER_PUZZLE_TURN_ON)
+            {
+                s32& o = Board[b].Orient[Column[b] + 5 * Row[b]];
+                o = ((o >= 0 && o <= 3 ? o : 0) + (c == WATER_PUZZLE_TURN_ON ? 1 : 3)) & 3;
+                Turn[b] = 0.0f;
+                Turns++;
+            }
+            else if (c >= 0)
+            {
+                Column[b] = std::clamp(Column[b] + (c == WATER_PUZZLE_COLUMN_RIGHT) - (c == WATER_PUZZLE_COLUMN_LEFT), 0, 4);
+                Row[b] = std::clamp(Row[b] + (c == WATER_PUZZLE_ROW_UP) - (c == WATER_PUZZLE_ROW_DOWN), 0, 4);
+            }
+            lsb_Flood(Board[b], Wet[b]);
+            for (size_t i = 0; i < Cells[b].size(); i++)
+                Level[b][i] = Wet[b][Cells[b][i]];
+        }
+    }
+};
+} // namespace
+
+BENCH_CHECK(cindercrag_boards)
+{
+    lsb_crag& W = lsb_Crag();
+    if (!W.bReady)
+        return bench_Verdict(false, "the valve boards could not be set up");
+    W.Restart();
+    lsb_crag_plain P;
+    P.Restart();
+    s32 CellsDiffer = 0, LevelsDiffer = 0, WetExitFrames = 0;
+    for (s32 f = 0; f < LSB_CRAG_CHECK_FRAMES; f++)
+    {
+        W.Step();
+        P.Step();
+        for (s32 b = 0; b < 2; b++)
+        {
+            for (s32 c = 0; c < WATER_PUZZLE_CELLS; c++)
+                CellsDiffer += (W.Board[b].IsCellWet(c) != 0) != (P.Wet[b][c] != 0);
+            for (size_t i = 0; i < W.Waters[b].size(); i++)
+            {
+                object* p = g_ObjMgr.LockObject(W.Waters[b][i]);
+                const s32 Level = p ? static_cast<water*>(p)->GetLevel() : -1;
+                LevelsDiffer += i >= P.Cells[b].size() || W.Cells[b][i] != P.Cells[b][i] || Level != P.Level[b][i];
+            }
+            for (s32 e = 0; e < WATER_PUZZLE_EXITS; e++)
+                WetExitFrames += P.Wet[b][g_WaterPuzzleExitCells[e]];
+        }
+    }
+    return bench_Verdict(CellsDiffer == 0 && LevelsDiffer == 0 && WetExitFrames > 0 && P.Turns > 0,
+                         "both boards over %d frames of presses (%d turns): %d cells and %d water levels differ, "
+                         "exits wet in %d board-frames",
+                         LSB_CRAG_CHECK_FRAMES, P.Turns, CellsDiffer, LevelsDiffer, WetExitFrames);
+}
+
+void BM_CinderCrag_engine(benchmark::State& State)
+{
+    lsb_crag& W = lsb_Crag();
+    for (auto _ : State)
+        W.Step();
+}
+BENCHMARK(BM_CinderCrag_engine)->Name("cindercrag/engine")->Unit(benchmark::kMicrosecond);
+
+void BM_CinderCrag_reference(benchmark::State& State)
+{
+    lsb_crag_plain P;
+    P.Restart();
+    for (auto _ : State)
+    {
+        P.Step();
+        benchmark::DoNotOptimize(P.Wet);
+        benchmark::DoNotOptimize(P.Level[0].data());
+    }
+}
+BENCHMARK(BM_CinderCrag_reference)->Name("cindercrag/reference")->Unit(benchmark::kMicrosecond);
+
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
@@ -619,6 +886,9 @@ int main(int argc, char** argv)
     if (Reporter.Ratio("glintfall/engine", "glintfall/reference", r))
         std::printf("  Glintfall frame                 %7.2f us  (target under 30)  ratio %.2f\n",
                     Reporter.Time("glintfall/engine"), r);
+    if (Reporter.Ratio("cindercrag/engine", "cindercrag/reference", r))
+        std::printf("  Cinder Crag frame, both boards  %7.2f us  (target under 50)  ratio %.2f\n",
+                    Reporter.Time("cindercrag/engine"), r);
     benchmark::Shutdown();
     return 0;
 }
