@@ -23,7 +23,7 @@ inline IDirect3DDevice8* bench_UseDevice(IDirect3DDevice8* pDev, s32 W, s32 H)
     E.Params.BackBufferWidth = u32(W);
     E.Params.BackBufferHeight = u32(H);
     view V;
-    V.SetViewport(0, 0, W, H);
+    V.SetViewport(0, 0, W - 1, H - 1); // right and bottom inclusive
     eng_SetView(V, 0);
     eng_ActivateView(0);
     vram_Init();

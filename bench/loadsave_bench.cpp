@@ -65,7 +65,7 @@ struct lsbench_scene
         Dir = (std::filesystem::temp_directory_path() / ("dumkin_loadsave_bench_" + std::to_string(getpid())))
                   .string();
         setenv("XDG_DATA_HOME", (Dir + "/share").c_str(), 1);
-        pDev = benchscreen_CreateDevice(LSBENCH_W, LSBENCH_H);
+        pDev = bench_OpenDevice(LSBENCH_W, LSBENCH_H);
         if (pDev == nullptr)
             return;
         std::string Error;

@@ -51,7 +51,7 @@ struct menubench_scene
 
     menubench_scene()
     {
-        pDev = benchscreen_CreateDevice(MENUBENCH_W, MENUBENCH_H);
+        pDev = bench_OpenDevice(MENUBENCH_W, MENUBENCH_H);
         if (pDev == nullptr)
             return;
 

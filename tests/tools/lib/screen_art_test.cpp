@@ -75,8 +75,12 @@ TEST(ScreenArt, ProbedPixels)
                                     "LockPickBack.qbmp"};
     for (const char* a : LockPick)
         for (const char* b : LockPick)
+        {
             if (a != b)
+            {
                 EXPECT_NE(scrart_Colour(a), scrart_Colour(b)) << a << " " << b;
+            }
+        }
 }
 
 TEST(ScreenArt, TitleIsABannerOverClearGround)

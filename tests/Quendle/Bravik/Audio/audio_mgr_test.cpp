@@ -1049,10 +1049,12 @@ TEST_F(audio_stream_play, SteppedOutputFollowsTheUpdatesAlone)
     // Each run: the stream at step 0, the tone at step 10; the step at which
     // the stream is seen ended.
     auto Script = [&](s32 i, voice_id& Stream) {
-        if(i == 0)
+        if (i == 0)
             Stream = g_AudioMgr.Play("STREAM");
-        if(i == 10)
+        if (i == 10)
+        {
             EXPECT_NE(g_AudioMgr.Play("TONE"), 0u);
+        }
     };
 
     Start();
