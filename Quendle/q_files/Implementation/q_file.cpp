@@ -381,10 +381,77 @@ s32 q_printfxy(s32 Column, s32 Row, const char* pFormat, ...)
     return Text.Length();
 }
 
+namespace
+{
+// A format of plain text, %d, %s and %% only: the key names of level data and
+// most names the game builds, which the C library's printf formats slowly.
+bool qfmt_IsPlain(const char* p)
+{
+    for (; *p; p++)
+    {
+        if (*p != '%')
+            continue;
+        p++;
+        if (*p != 'd' && *p != 's' && *p != '%')
+            return false;
+    }
+    return true;
+}
+
+// Formats a plain format as vsnprintf would (a null text reads "(null)"),
+// cut to BufSize - 1 characters; returns the length in the buffer.
+s32 qfmt_Plain(char* pOut, size_t BufSize, const char* pFormat, va_list Args)
+{
+    const size_t Last = BufSize - 1;
+    size_t n = 0;
+    auto Put = [&](char c) {
+        if (n < Last)
+            pOut[n++] = c;
+    };
+    for (const char* p = pFormat; *p; p++)
+    {
+        if (*p != '%')
+        {
+            Put(*p);
+            continue;
+        }
+        p++;
+        if (*p == '%')
+            Put('%');
+        else if (*p == 'd')
+        {
+            const int v = va_arg(Args, int);
+            unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+            char Digits[12];
+            s32 k = 0;
+            do
+            {
+                Digits[k++] = static_cast<char>('0' + u % 10);
+                u /= 10;
+            } while (u);
+            if (v < 0)
+                Put('-');
+            while (k > 0)
+                Put(Digits[--k]);
+        }
+        else
+        {
+            const char* s = va_arg(Args, const char*);
+            for (s = s ? s : "(null)"; *s; s++)
+                Put(*s);
+        }
+    }
+    pOut[n] = 0;
+    return static_cast<s32>(n);
+}
+} // namespace
+
 s32 q_vsprintf(char* pBuffer, size_t BufSize, const char* pFormat, va_list Args)
 {
     if (!pBuffer || BufSize == 0)
         return 0;
+    if (pFormat && qfmt_IsPlain(pFormat))
+        return qfmt_Plain(pBuffer, BufSize, pFormat, Args);
     const int Len = std::vsnprintf(pBuffer, BufSize, pFormat ? pFormat : "(NULL)", Args);
     if (Len < 0)
     {

@@ -53,16 +53,7 @@ void qfs::Build(const char* pFormat, va_list Args)
     }
     u8* pEntry = pRing->pData + Top;
     char* pText = reinterpret_cast<char*>(pEntry + 4);
-    s32 Len = std::vsnprintf(pText, static_cast<size_t>(Room), pFormat ? pFormat : "(NULL)", Args);
-    if (Len < 0)
-    {
-        Len = 0;
-        pText[0] = 0;
-    }
-    else if (Len > Room - 1)
-    {
-        Len = Room - 1;
-    }
+    const s32 Len = q_vsprintf(pText, static_cast<size_t>(Room), pFormat, Args);
     std::memcpy(pEntry, &Len, sizeof(Len));
     pRing->Top = (Top + Len + 8) & ~3;
     m_pText = pText;

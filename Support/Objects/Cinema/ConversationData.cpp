@@ -24,18 +24,27 @@
 #include "Support/ObjectMgr/Property.h"
 #include "q_context.h"
 #include "q_debug.h"
+#include "q_file.h"
 #include "q_plus.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 namespace
 {
 constexpr s32 CONV_TEXT_SIZE = 64; // 63 characters and the terminator
 
+const char* conv_Format(char* pBuf, size_t Size, const char* pFormat, ...)
+{
+    va_list Args;
+    va_start(Args, pFormat);
+    q_vsprintf(pBuf, Size, pFormat, Args);
+    va_end(Args);
+    return pBuf;
+}
 const char* conv_Key(char (&Buf)[128], const char* pFormat, s32 A, s32 B = 0)
 {
-    std::snprintf(Buf, sizeof(Buf), pFormat, A, B);
-    return Buf;
+    return conv_Format(Buf, sizeof(Buf), pFormat, A, B);
 }
 
 void conv_ReadString(bin_in& In, const char* pKey, qstring& Out)

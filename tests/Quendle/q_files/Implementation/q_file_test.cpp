@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <climits>
+#include <cstdio>
 
 #include <string>
 #include <thread>
@@ -152,6 +155,55 @@ TEST(q_file, PrintHooksAndBoundedSprintf)
     EXPECT_EQ(q_sprintf(Buf, sizeof(Buf), "%d", 12), 2);
     EXPECT_STREQ(Buf, "12");
     EXPECT_STREQ(q_NotImplemented(), "Not Implemented");
+}
+
+// Formats of text, %d, %s and %% only take the quick path; every other
+// conversion goes to the C library. Both give what snprintf gives, cut to
+// the buffer.
+TEST(q_file, FormattingAgreesWithSnprintfOnBothPaths)
+{
+    struct row
+    {
+        const char* pFormat;
+        int A;
+        const char* pText;
+        size_t Size;
+    };
+    const row Rows[] = {
+        {"Action%d\\%s", 12, "Shot", 64},     {"Conversation%d\\Dialog%d", -7, nullptr, 64},
+        {"%d", INT_MIN, nullptr, 64},          {"%d", INT_MAX, nullptr, 64},
+        {"%d%%", 0, nullptr, 64},              {"[%s]", 0, nullptr, 64},
+        {"Shot%d\\%s", 123456, "NextShot", 9}, {"%s", 0, "abc", 1},
+        {"%5d|%s", 42, "x", 64},               {"%x %s", 255, "y", 64},
+        {"", 0, nullptr, 4},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pFormat);
+        char Want[64], Got[64];
+        const bool bTwoInts = std::string(r.pFormat).find("Dialog") != std::string::npos;
+        int n;
+        if (bTwoInts)
+            n = std::snprintf(Want, r.Size, r.pFormat, r.A, r.A + 1);
+        else if (std::string(r.pFormat).find("%s") != std::string::npos && std::string(r.pFormat).find("%d") != std::string::npos)
+            n = std::snprintf(Want, r.Size, r.pFormat, r.A, r.pText ? r.pText : "(null)");
+        else if (std::string(r.pFormat).find("%s") != std::string::npos)
+            n = std::snprintf(Want, r.Size, r.pFormat, r.pText ? r.pText : "(null)");
+        else
+            n = std::snprintf(Want, r.Size, r.pFormat, r.A);
+        const s32 Expected = n < 0 ? 0 : std::min<s32>(n, s32(r.Size) - 1);
+        s32 Len;
+        if (bTwoInts)
+            Len = q_sprintf(Got, r.Size, r.pFormat, r.A, r.A + 1);
+        else if (std::string(r.pFormat).find("%s") != std::string::npos && std::string(r.pFormat).find("%d") != std::string::npos)
+            Len = q_sprintf(Got, r.Size, r.pFormat, r.A, r.pText);
+        else if (std::string(r.pFormat).find("%s") != std::string::npos)
+            Len = q_sprintf(Got, r.Size, r.pFormat, r.pText);
+        else
+            Len = q_sprintf(Got, r.Size, r.pFormat, r.A);
+        EXPECT_EQ(Len, Expected);
+        EXPECT_STREQ(Got, Want);
+    }
 }
 
 TEST(q_file, HooksInstalledAndRemovedByStartAndStop)
