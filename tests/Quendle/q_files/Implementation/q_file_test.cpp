@@ -162,46 +162,62 @@ TEST(q_file, PrintHooksAndBoundedSprintf)
 // the buffer.
 TEST(q_file, FormattingAgreesWithSnprintfOnBothPaths)
 {
+    // The arguments each format takes: an int and a text, two ints, one int, one text.
+    enum args
+    {
+        INT_TEXT,
+        INT_INT,
+        INT,
+        TEXT
+    };
     struct row
     {
         const char* pFormat;
+        args Args;
         int A;
-        const char* pText;
+        const char* pText; // null: the quick path's "(null)", given to snprintf as that text
         size_t Size;
     };
     const row Rows[] = {
-        {"Action%d\\%s", 12, "Shot", 64},     {"Conversation%d\\Dialog%d", -7, nullptr, 64},
-        {"%d", INT_MIN, nullptr, 64},          {"%d", INT_MAX, nullptr, 64},
-        {"%d%%", 0, nullptr, 64},              {"[%s]", 0, nullptr, 64},
-        {"Shot%d\\%s", 123456, "NextShot", 9}, {"%s", 0, "abc", 1},
-        {"%5d|%s", 42, "x", 64},               {"%x %s", 255, "y", 64},
-        {"", 0, nullptr, 4},
+        {"Action%d\\%s", INT_TEXT, 12, "Shot", 64},
+        {"Conversation%d\\Dialog%d", INT_INT, -7, nullptr, 64},
+        {"%d", INT, INT_MIN, nullptr, 64},
+        {"%d", INT, INT_MAX, nullptr, 64},
+        {"%d%%", INT, 0, nullptr, 64},
+        {"[%s]", TEXT, 0, nullptr, 64},
+        {"Shot%d\\%s", INT_TEXT, 123456, "NextShot", 9},
+        {"%s", TEXT, 0, "abc", 1},
+        {"%5d|%s", INT_TEXT, 42, "x", 64},
+        {"%x %s", INT_TEXT, 255, "y", 64},
+        {"", INT, 0, nullptr, 4},
     };
     for (const row& r : Rows)
     {
         SCOPED_TRACE(r.pFormat);
         char Want[64], Got[64];
-        const bool bTwoInts = std::string(r.pFormat).find("Dialog") != std::string::npos;
-        int n;
-        if (bTwoInts)
-            n = std::snprintf(Want, r.Size, r.pFormat, r.A, r.A + 1);
-        else if (std::string(r.pFormat).find("%s") != std::string::npos && std::string(r.pFormat).find("%d") != std::string::npos)
-            n = std::snprintf(Want, r.Size, r.pFormat, r.A, r.pText ? r.pText : "(null)");
-        else if (std::string(r.pFormat).find("%s") != std::string::npos)
-            n = std::snprintf(Want, r.Size, r.pFormat, r.pText ? r.pText : "(null)");
-        else
-            n = std::snprintf(Want, r.Size, r.pFormat, r.A);
-        const s32 Expected = n < 0 ? 0 : std::min<s32>(n, s32(r.Size) - 1);
-        s32 Len;
-        if (bTwoInts)
-            Len = q_sprintf(Got, r.Size, r.pFormat, r.A, r.A + 1);
-        else if (std::string(r.pFormat).find("%s") != std::string::npos && std::string(r.pFormat).find("%d") != std::string::npos)
+        const char* pShown = r.pText ? r.pText : "(null)";
+        int n = 0;
+        s32 Len = 0;
+        switch (r.Args)
+        {
+        case INT_TEXT:
+            n = std::snprintf(Want, r.Size, r.pFormat, r.A, pShown);
             Len = q_sprintf(Got, r.Size, r.pFormat, r.A, r.pText);
-        else if (std::string(r.pFormat).find("%s") != std::string::npos)
-            Len = q_sprintf(Got, r.Size, r.pFormat, r.pText);
-        else
+            break;
+        case INT_INT:
+            n = std::snprintf(Want, r.Size, r.pFormat, r.A, r.A + 1);
+            Len = q_sprintf(Got, r.Size, r.pFormat, r.A, r.A + 1);
+            break;
+        case INT:
+            n = std::snprintf(Want, r.Size, r.pFormat, r.A);
             Len = q_sprintf(Got, r.Size, r.pFormat, r.A);
-        EXPECT_EQ(Len, Expected);
+            break;
+        case TEXT:
+            n = std::snprintf(Want, r.Size, r.pFormat, pShown);
+            Len = q_sprintf(Got, r.Size, r.pFormat, r.pText);
+            break;
+        }
+        EXPECT_EQ(Len, n < 0 ? 0 : std::min<s32>(n, s32(r.Size) - 1));
         EXPECT_STREQ(Got, Want);
     }
 }
