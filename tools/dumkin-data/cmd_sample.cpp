@@ -237,6 +237,20 @@ bool sample_Strings(const fs::path& Root)
         };
         for (const auto& M : s_PcScreens)
             Entries.push_back({M[0], sample_U16(bFre ? M[2] : M[1]), {}});
+        // The chapters' own prompts: the mine cart's rider, the valve boards
+        // and the floating-block puzzle.
+        static const char* const s_ChapterPrompts[][3] = {
+            {"IDS_IN_CART", "Use: start the cart\nJump: get out", "Utiliser : partir\nSauter : descendre"},
+            {"IDS_IN_CART MOVEING", "Attack: hit the levers", "Attaque : les leviers"},
+            {"IDS_CINDER_WATER_CTRL", "Arrows: move\nUse: turn the pipe\nBack: leave",
+             "Fleches : deplacer\nUtiliser : tourner\nRetour : quitter"},
+            {"IDS_FENNPORT_PUZ_CTRL_1", "Arrows: second block\nUse: swap\nBack: cancel",
+             "Fleches : second bloc\nUtiliser : echanger\nRetour : annuler"},
+            {"IDS_FENNPORT_PUZ_CTRL_2", "Arrows: move\nUse: pick a block\nBack: leave",
+             "Fleches : deplacer\nUtiliser : un bloc\nRetour : quitter"},
+        };
+        for (const auto& M : s_ChapterPrompts)
+            Entries.push_back({M[0], sample_U16(bFre ? M[2] : M[1]), {}});
         std::string Error;
         if (!tool_StringsWrite((Dir / "ui_strings.bin").string().c_str(), Entries, Error))
             return sample_Fail(Error);
