@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "bench_device.h"
+#include "Support/Dialogs/Boxes/DialogPattern.h"
+#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/UI/UIManager.h"
 
 // Copies each named file of Dir under its lower-case name beside it.
 inline void benchscreen_LowerCaseCopies(const std::string& Dir, const std::vector<std::string>& Names)
@@ -21,4 +24,21 @@ inline void benchscreen_LowerCaseCopies(const std::string& Dir, const std::vecto
         if (Lower != N)
             std::filesystem::copy_file(Dir + "/" + N, Dir + "/" + Lower, Ec);
     }
+}
+
+// The UI over the art written under Dir + "/ui" (Names: the files written):
+// their lower-case copies, the data root, a UI manager taking keys but not the
+// pointer, and the one screen class the benchmark opens.
+inline ui_manager* benchscreen_StartUi(const std::string& Dir, const std::vector<std::string>& Names,
+                                       const dlg_class_slot& Slot, const char* pWho)
+{
+    benchscreen_LowerCaseCopies(Dir + "/ui", Names);
+    g_RscMgr.SetRootPath((Dir + "/").c_str(), 1);
+    ui_manager* pMgr = new ui_manager;
+    g_UiMgr = pMgr;
+    pMgr->Init();
+    pMgr->EnableUser(g_UiUser, TRUE);
+    pMgr->MouseEnabled = FALSE;
+    dlg_RegisterClasses(pMgr, &Slot, 1, pWho);
+    return pMgr;
 }

@@ -75,17 +75,9 @@ struct lsbench_scene
             std::fprintf(stderr, "loadsave_bench: %s\n", Error.c_str());
             return;
         }
-        benchscreen_LowerCaseCopies(Dir + "/ui", Names);
-        g_RscMgr.SetRootPath((Dir + "/").c_str(), 1);
-        pMgr = new ui_manager;
-        g_UiMgr = pMgr;
-        pMgr->Init();
-        pMgr->EnableUser(g_UiUser, TRUE);
-        pMgr->MouseEnabled = FALSE;
-        static const dlg_class_slot s_Slots[] = {
-            {"front load game pc", dlg_front_load_game_pc::GetTemplate(), dlg_Creator<dlg_front_load_game_pc>},
-        };
-        dlg_RegisterClasses(pMgr, s_Slots, 1, "loadsave_bench");
+        static const dlg_class_slot s_Slot = {"front load game pc", dlg_front_load_game_pc::GetTemplate(),
+                                              dlg_Creator<dlg_front_load_game_pc>};
+        pMgr = benchscreen_StartUi(Dir, Names, s_Slot, "loadsave_bench");
 
         // 100 saves the game's own writer makes, each at its own time and
         // with a picture of its own colour.

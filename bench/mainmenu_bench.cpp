@@ -66,17 +66,9 @@ struct menubench_scene
             std::fprintf(stderr, "mainmenu_bench: %s\n", Error.c_str());
             return;
         }
-        benchscreen_LowerCaseCopies(Dir + "/ui", Names);
-        g_RscMgr.SetRootPath((Dir + "/").c_str(), 1);
-        pMgr = new ui_manager;
-        g_UiMgr = pMgr;
-        pMgr->Init();
-        pMgr->EnableUser(g_UiUser, TRUE);
-        pMgr->MouseEnabled = FALSE;
-        static const dlg_class_slot s_Slots[] = {
-            {"main menu", dlg_main_menu::GetTemplate(), dlg_Creator<dlg_main_menu>},
-        };
-        dlg_RegisterClasses(pMgr, s_Slots, 1, "mainmenu_bench");
+        static const dlg_class_slot s_Slot = {"main menu", dlg_main_menu::GetTemplate(),
+                                              dlg_Creator<dlg_main_menu>};
+        pMgr = benchscreen_StartUi(Dir, Names, s_Slot, "mainmenu_bench");
         g_FrontEndMgr.SetLanguage("ENG");
         g_FrontEndMgr.LoadTitleTexture();
         if (dlg_OpenScreen("main menu", 5) == nullptr || g_FrontEndMgr.GetTitleBitmap().GetVRAMID() == 0)
