@@ -2,6 +2,7 @@
 
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/ScriptVM/vm_core.h"
 #include "Support/Geometry/MaterialMgr.h"
 #include "Support/Levels/CinderCrag/CinderCrag_local.h"
 #include "Support/Objects/LoadTrigger/LoadTrigger.h"
@@ -17,6 +18,7 @@
 
 namespace
 {
+LevelCinderCrag* s_pRunning = nullptr;
 const char* const s_RopeMaterials[2] = {"Lvl_riv_rope02", "Lvl_riv_rope"};
 const char* const s_SecretDoorViews[4] = {"SD Treasury 001", "SD Treasury 002", "SD Gear 001", "SD Forge 001"};
 // The exit waters the level reads back, in exit-canal order 0 to 3.
@@ -72,7 +74,7 @@ LevelCinderCrag::LevelCinderCrag(const level_row* pRow)
     : level(pRow), m_Bellows(0), m_ViewBellows(0), m_ViewCooler(0), m_BeltTrigger(0), m_Gears(0),
       m_ViewInitialGears(0), m_ViewGearsSolved(0), m_ChainTrigger(0), m_Pillar(0), m_KeyHole(0), m_ViewPillar(0),
       m_ViewDoorWater(0), m_ViewDoorsOpening(0), m_ViewThrone(0), m_HallIndex(0), m_PillarStage(0), m_DoorStage(0),
-      m_StoneVoice(0), m_Flags(3u << CRAG_POSE_SHIFT)
+      m_StoneVoice(0), m_Flags(3u << CRAG_POSE_SHIFT), m_bLoading(FALSE)
 {
     for (s32 i = 0; i < 4; i++)
     {
@@ -88,6 +90,7 @@ LevelCinderCrag::LevelCinderCrag(const level_row* pRow)
 
 void LevelCinderCrag::Init()
 {
+    s_pRunning = this;
     InitFromRow();
     m_Tiles.Init();
     m_Forge.Init(&m_ForgeFX);
@@ -145,8 +148,16 @@ void LevelCinderCrag::Init()
     PreloadFromRow();
 }
 
+LevelCinderCrag::~LevelCinderCrag()
+{
+    if (s_pRunning == this)
+        s_pRunning = nullptr;
+}
+
 void LevelCinderCrag::Kill()
 {
+    if (s_pRunning == this)
+        s_pRunning = nullptr;
     KillFromRow();
     m_ForgeFX.Kill();
 }
@@ -388,8 +399,13 @@ void LevelCinderCrag::SetTreasuryCanal(s32 bOn)
     }
     ActivateLoadTriggerByName("LoadTrigger Water Treasury");
     SetCanalWater("canal treasury 001", 1);
+    // The vault doors' view is no view of the once kind: a load that applies
+    // the flowing canal again at door stage 2 must not replay it.
     if (m_DoorStage == 2)
-        crag_View(m_ViewDoorsOpening);
+    {
+        if (!m_bLoading)
+            crag_View(m_ViewDoorsOpening);
+    }
     else
         ViewOnce(m_ViewDoorWater, CRAG_VIEW_DOOR_WATER);
     if (Flag(CRAG_GEAR_ROOM))
@@ -409,20 +425,24 @@ void LevelCinderCrag::SetExitCanal(s32 Exit, s32 bOn)
     cinder_StartViewByName(s_SecretDoorViews[Exit], FALSE);
 }
 
+namespace
+{
+// The four canals' waters and setters, in the same order.
+const char* const s_Canals[4] = {"Canal Bellows 001", "Canal Cooler 001", "Canal Gear Room 001",
+                                 "Canal Treasury 001"};
+void (LevelCinderCrag::*const s_CanalSetters[4])(s32) = {
+    &LevelCinderCrag::SetBellowsCanal, &LevelCinderCrag::SetCoolerCanal, &LevelCinderCrag::SetGearRoomCanal,
+    &LevelCinderCrag::SetTreasuryCanal};
+} // namespace
+
 void LevelCinderCrag::UpdateCanals()
 {
-    void (LevelCinderCrag::*const Setters[4])(s32) = {&LevelCinderCrag::SetBellowsCanal,
-                                                      &LevelCinderCrag::SetCoolerCanal,
-                                                      &LevelCinderCrag::SetGearRoomCanal,
-                                                      &LevelCinderCrag::SetTreasuryCanal};
-    const char* const Canals[4] = {"Canal Bellows 001", "Canal Cooler 001", "Canal Gear Room 001",
-                                   "Canal Treasury 001"};
     // A canal whose water is missing keeps its state.
     for (s32 i = 0; i < 4; i++)
     {
-        const s32 Level = crag_CanalLevel(Canals[i]);
+        const s32 Level = crag_CanalLevel(s_Canals[i]);
         if (Level >= 0)
-            (this->*Setters[i])(Level != 0 ? 1 : 0);
+            (this->*s_CanalSetters[i])(Level != 0 ? 1 : 0);
     }
     for (s32 i = 0; i < 4; i++)
     {
@@ -615,8 +635,38 @@ void LevelCinderCrag::Load(bitstream& BS)
     // Every canal is applied again; views and rewards given stay given.
     const u32 Canals = CRAG_BELLOWS | CRAG_COOLER | CRAG_GEAR_ROOM | CRAG_TREASURY;
     m_Flags ^= Canals;
+    m_bLoading = TRUE;
     SetBellowsCanal((Loaded & CRAG_BELLOWS) ? 1 : 0);
     SetCoolerCanal((Loaded & CRAG_COOLER) ? 1 : 0);
     SetGearRoomCanal((Loaded & CRAG_GEAR_ROOM) ? 1 : 0);
     SetTreasuryCanal((Loaded & CRAG_TREASURY) ? 1 : 0);
+    m_bLoading = FALSE;
 }
+
+qbool LevelCinderCrag::SetCanalByName(const char* pName, qbool bOn)
+{
+    for (s32 i = 0; i < 4; i++)
+        if (pName && q_stricmp(pName, s_Canals[i]) == 0)
+        {
+            (this->*s_CanalSetters[i])(bOn ? 1 : 0);
+            return TRUE;
+        }
+    return FALSE;
+}
+
+LevelCinderCrag* LevelCinderCrag::GetRunning() { return s_pRunning; }
+
+namespace
+{
+// cindercrag.SetCanal(water name, flowing): a level script sets a canal as a
+// valve board would; nothing (logged) outside the mountain level or for a
+// name that is no canal.
+void crag_NativeSetCanal(script_args& Args)
+{
+    const char* pName = Args.String(0);
+    LevelCinderCrag* pLevel = LevelCinderCrag::GetRunning();
+    if (!pLevel || !pLevel->SetCanalByName(pName, Args.Bool(1) ? TRUE : FALSE))
+        q_DebugMsg("cindercrag.SetCanal: no canal \"%s\" in a running mountain level\n", pName ? pName : "");
+}
+script_native s_CragNatSetCanal("cindercrag", "SetCanal", "vSb", crag_NativeSetCanal);
+} // namespace

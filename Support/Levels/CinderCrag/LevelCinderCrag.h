@@ -44,6 +44,7 @@ class LevelCinderCrag : public level
 {
 public:
     explicit LevelCinderCrag(const level_row* pRow);
+    ~LevelCinderCrag() override;
     void Init() override;
     void Kill() override;
     void PostHudRender() override;
@@ -62,12 +63,19 @@ public:
     void SetGondolaCarsRunning(qbool bOn);
     void UpdateTreasury();
     static void SetCanalWater(const char* pName, s32 Level);
+    // A canal by its water's name ("Canal Treasury 001", any case) set
+    // through its setter; false for another name. The level's scripts reach
+    // it through the "cindercrag" natives.
+    qbool SetCanalByName(const char* pName, qbool bOn);
+    // The level between its Init and its Kill, or null.
+    static LevelCinderCrag* GetRunning();
 
     u32 GetFlags() const { return m_Flags; }
     s32 GetPillarStage() const { return m_PillarStage; }
     s32 GetDoorStage() const { return m_DoorStage; }
     qbool IsSecretDoorOpen(s32 i) const { return (i >= 0 && i < 4) ? m_SecretDoor[i] : FALSE; }
     qbool IsExitFlowing(s32 i) const { return (i >= 0 && i < 4) ? m_ExitFlowing[i] : FALSE; }
+    qbool IsChainArmDone(s32 i) const { return (i >= 0 && i < 4) ? m_ArmDone[i] : FALSE; }
     water_puzzle& GetWest() { return m_West; }
     water_puzzle& GetEast() { return m_East; }
     forge_quest& GetForge() { return m_Forge; }
@@ -112,4 +120,5 @@ private:
     qbool m_Reserved[4];
     qbool m_ArmDone[4];
     u32 m_Flags;
+    qbool m_bLoading; // Load is applying the canals again: no view starts
 };

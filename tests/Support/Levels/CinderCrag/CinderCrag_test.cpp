@@ -572,6 +572,60 @@ TEST_F(level_crag_test, SaveAndLoadReapplyCanalsWithoutReplayingViews)
     EXPECT_TRUE(pLoaded->GetFlags() & CRAG_REWARD_B);
 }
 
+// A saved level at pillar stage 4 and door stage 2 with the treasury canal
+// flowing: its load applies the canal again without replaying the vault
+// doors' view, which a later refill still plays.
+TEST_F(level_crag_test, LoadAtDoorStageTwoKeepsTheStagesAndReplaysNoView)
+{
+    Cinema("View Treasury Doors Opening");
+    std::unique_ptr<LevelCinderCrag> pLoaded(LevelCreate_ForTest());
+    pLoaded->Init();
+    cragtest_Views().clear();
+    bitstream Out;
+    Out.Init(256);
+    Out.WriteU64(0, 64);
+    for (s32 i = 0; i < 18; i++)
+        Out.WriteFlag(i == 7 || i == 12 || i == 13); // the treasury canal, the chain and the key
+    for (s32 i = 0; i < 2 + 16; i++)
+        Out.WriteFlag(i >= 2 && (i - 2) % 4 == 3); // every chain arm done
+    Out.WriteU32(4, 3);
+    Out.WriteU32(2, 2);
+    bitstream In;
+    In.Init(Out.GetDataPtr(), Out.GetNBytesUsed());
+    pLoaded->Load(In);
+    EXPECT_EQ(pLoaded->GetPillarStage(), 4);
+    EXPECT_EQ(pLoaded->GetDoorStage(), 2);
+    EXPECT_EQ(pLoaded->GetFlags() & (CRAG_TREASURY | CRAG_CHAIN | CRAG_KEY), CRAG_TREASURY | CRAG_CHAIN | CRAG_KEY);
+    for (s32 i = 0; i < 4; i++)
+        EXPECT_TRUE(pLoaded->IsChainArmDone(i)) << i;
+    EXPECT_EQ(static_cast<water*>(g_ObjMgr.LockObjectByName("Canal Treasury 001"))->GetLevel(), 1);
+    EXPECT_TRUE(cragtest_Views().empty());
+
+    pLoaded->SetTreasuryCanal(0);
+    pLoaded->SetTreasuryCanal(1);
+    EXPECT_EQ(cragtest_Views(), std::vector<std::string>{"View Treasury Doors Opening"});
+}
+
+// The level's scripts set a canal by its water's name through the running
+// level; another name, or no level running, changes nothing.
+TEST_F(level_crag_test, ScriptsSetACanalByNameThroughTheRunningLevel)
+{
+    EXPECT_EQ(LevelCinderCrag::GetRunning(), pLevel.get());
+    EXPECT_TRUE(pLevel->SetCanalByName("canal TREASURY 001", TRUE));
+    EXPECT_TRUE(pLevel->GetFlags() & CRAG_TREASURY);
+    EXPECT_EQ(static_cast<water*>(g_ObjMgr.LockObjectByName("Canal Treasury 001"))->GetLevel(), 1);
+    EXPECT_EQ(cragtest_Views(), std::vector<std::string>{"View Treasury Door Water"});
+    EXPECT_FALSE(pLevel->SetCanalByName("Canal Nowhere 001", TRUE));
+    EXPECT_FALSE(pLevel->SetCanalByName(nullptr, TRUE));
+    EXPECT_TRUE(pLevel->SetCanalByName("Canal Treasury 001", FALSE));
+    EXPECT_FALSE(pLevel->GetFlags() & CRAG_TREASURY);
+    pLevel->Kill();
+    EXPECT_EQ(LevelCinderCrag::GetRunning(), nullptr);
+    pLevel->Init();
+    pLevel.reset();
+    EXPECT_EQ(LevelCinderCrag::GetRunning(), nullptr) << "a level deleted without Kill is forgotten too";
+}
+
 TEST_F(level_crag_test, LoadRefusesStagesOutOfRangeAndKeepsGoodOnes)
 {
     struct row
