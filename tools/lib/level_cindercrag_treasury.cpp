@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "anim_writer.h"
+#include "geom_writer.h"
 #include "level_cinema.h"
 #include "level_interact1.h"
 #include "level_trigger.h"
@@ -204,6 +205,17 @@ bool level_CinderCragTreasuryFiles(const std::string& SourceRoot, const std::str
             return false;
         Resources.push_back(F.pFile);
     }
+    // The chain's and the key's models (the items' own names) and the stone
+    // pile a pickup loads first: small crates.
+    const float Lo[3] = {-15, -15, -15}, Hi[3] = {15, 15, 15};
+    for (const char* pModel : {"cinder_crg_chain.rgeom", "vesperine_key01.rgeom", "stonepile.rgeom"})
+    {
+        if (!level_WriteFileBytes(LevelDir + "/" + pModel, tool_GeomWrite(tool_GeomBox(Lo, Hi, "room_crate.qbmp")),
+                                  Error))
+            return false;
+        if (std::string(pModel) != "stonepile.rgeom")
+            Resources.push_back(pModel);
+    }
     for (const char* pScript : s_Scripts)
     {
         if (!level_AssembleSampleScript(SourceRoot, LevelDir, pScript, Error))
@@ -321,7 +333,7 @@ bool level_CinderCragTreasury(u64& Next, std::vector<level_fixture_object>& Out,
     }
     Out.push_back(ct_View(++Next, "View Treasury Pillar Lowering", true, 0.5, Pillar, {300, 150, -150}));
     Out.push_back(ct_View(++Next, "View Treasury Door Water", false, 0.5, Bucket, {60, 0, -400}));
-    Out.push_back(ct_View(++Next, "View Treasury Doors Opening", true, 1.5, Door, {60, 100, -450}));
+    Out.push_back(ct_View(++Next, "View Treasury Doors Opening", true, 2.0, Door, {60, 100, -450}));
 
     // A save pedestal at the end of the walk.
     level_interact1_object Pedestal = level_Interact1Object("SavePedestal", ++Next, "SavePedestal Treasury", s_Crate,

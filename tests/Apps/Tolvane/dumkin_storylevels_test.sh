@@ -88,11 +88,6 @@ check "walking from plate 0 onto plate 4 changes the order, the doors keep their
 # The captured frames (640x480): the middle of the two swapped blocks at
 # (320, 242) and (445, 242) is crate brown (red above blue) at 0 and 6 s and
 # water (blue above red) at 3 s; an unswapped block at (320, 350) stays.
-probe() { # FILE X Y: the mean colour "R G B" of the 13 x 13 pixels around X, Y
-    tga_pixels "$1" | awk -v cx="$2" -v cy="$3" '
-        $1 >= cx - 6 && $1 <= cx + 6 && $2 >= cy - 6 && $2 <= cy + 6 { r += $3; g += $4; b += $5; n++ }
-        END { if (n) printf "%d %d %d\n", r / n, g / n, b / n }'
-}
 brown() { read -r r g b <<< "$1"; test "${r:-0}" -gt $(( ${b:-0} + 40 )); }
 water() { read -r r g b <<< "$1"; test "${b:-0}" -gt "${r:-0}"; }
 for xy in "320 242" "445 242"; do

@@ -106,6 +106,13 @@ tga_pixels() {
     od -An -v -tu1 -w4 -j18 "$1" | awk -v w="$w" -v h="$h" -v top="$top" '
         { i = NR - 1; y = int(i / w); print i % w, top ? y : h - 1 - y, $3, $2, $1 }'
 }
+# probe FILE X Y: the mean colour "R G B" of the 13 x 13 pixels around X, Y
+# of a captured frame.
+probe() {
+    tga_pixels "$1" | awk -v cx="$2" -v cy="$3" '
+        $1 >= cx - 6 && $1 <= cx + 6 && $2 >= cy - 6 && $2 <= cy + 6 { r += $3; g += $4; b += $5; n++ }
+        END { if (n) printf "%d %d %d\n", r / n, g / n, b / n }'
+}
 
 "$tool" sample build "$work/data" > "$work/sample-build.txt" || {
     cat "$work/sample-build.txt"
