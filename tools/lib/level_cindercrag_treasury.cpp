@@ -9,7 +9,6 @@
 #include "level_interact1.h"
 #include "level_trigger.h"
 #include "level_world1.h"
-#include "level_world2.h"
 #include "q_matrix.h"
 
 namespace
@@ -206,16 +205,12 @@ bool level_CinderCragTreasuryFiles(const std::string& SourceRoot, const std::str
         Resources.push_back(F.pFile);
     }
     // The chain's and the key's models (the items' own names) and the stone
-    // pile a pickup loads first: small crates.
+    // pile a pickup loads first: small crates the pickups load by name.
     const float Lo[3] = {-15, -15, -15}, Hi[3] = {15, 15, 15};
     for (const char* pModel : {"cinder_crg_chain.rgeom", "vesperine_key01.rgeom", "stonepile.rgeom"})
-    {
         if (!level_WriteFileBytes(LevelDir + "/" + pModel, tool_GeomWrite(tool_GeomBox(Lo, Hi, "room_crate.qbmp")),
                                   Error))
             return false;
-        if (std::string(pModel) != "stonepile.rgeom")
-            Resources.push_back(pModel);
-    }
     for (const char* pScript : s_Scripts)
     {
         if (!level_AssembleSampleScript(SourceRoot, LevelDir, pScript, Error))
@@ -264,17 +259,13 @@ bool level_CinderCragTreasury(u64& Next, std::vector<level_fixture_object>& Out,
     }
     Out.push_back(ct_View(++Next, "View Throne Lowering", false, 0.5, Throne, {350, 150, 0}));
 
-    // The chain to pick up and its trigger; the cable it loads.
+    // The chain to pick up and its trigger (the cable's load trigger stands with the canals').
     if (!ct_Pickup(++Next, Out, "Chain 001", "Chain", 130.0, Error))
         return false;
     Out.push_back(ct_ItemTrigger(++Next, "TreasuryChainInvenTrigger", CINDER_CHAIN_TRIGGER_Z, 60, ITEM_CHAIN));
     if (!ct_Rigid(Out, ++Next, "AA Treasury Chain Hook", {WALL_X, 120, CINDER_CHAIN_TRIGGER_Z}, {0.3, 0.3, 0.3},
                   nullptr, false, false, Error))
         return false;
-    level_load_trigger_desc Cable;
-    Cable.Name = "LoadTrigger TreasuryCableLoad";
-    Cable.Pos = {-1200, 100, CINDER_CHAIN_TRIGGER_Z}; // beyond the wall: applied by name only
-    Out.push_back(level_LoadTrigger(++Next, Cable));
 
     // The four chain arms on the wall, each with the step that swings it down.
     for (s32 i = 0; i < 4; i++)

@@ -4,7 +4,7 @@
 // arms with their step-up triggers, the pillar lowering in four stages, the
 // key hole, the placed key, the two buckets and the vault doors), a sluice
 // trigger that sets the treasury canal flowing, the views these play, the
-// cable's load trigger, the chain and key to pick up and a save pedestal.
+// chain and key to pick up and a save pedestal.
 // The pieces stand along the room's west wall (x -766 to -620), one walk
 // north from the hall plates to the pedestal. Shared by the story builder
 // and the tests.

@@ -2,7 +2,6 @@
 
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
-#include "Support/ScriptVM/vm_core.h"
 #include "Support/Geometry/MaterialMgr.h"
 #include "Support/Levels/CinderCrag/CinderCrag_local.h"
 #include "Support/Objects/LoadTrigger/LoadTrigger.h"
@@ -18,7 +17,7 @@
 
 namespace
 {
-LevelCinderCrag* s_pRunning = nullptr;
+LevelCinderCrag* s_pLive = nullptr;
 const char* const s_RopeMaterials[2] = {"Lvl_riv_rope02", "Lvl_riv_rope"};
 const char* const s_SecretDoorViews[4] = {"SD Treasury 001", "SD Treasury 002", "SD Gear 001", "SD Forge 001"};
 // The exit waters the level reads back, in exit-canal order 0 to 3.
@@ -88,9 +87,17 @@ LevelCinderCrag::LevelCinderCrag(const level_row* pRow)
     }
 }
 
+LevelCinderCrag::~LevelCinderCrag()
+{
+    if (s_pLive == this)
+        s_pLive = nullptr;
+}
+
+LevelCinderCrag* LevelCinderCrag::GetLive() { return s_pLive; }
+
 void LevelCinderCrag::Init()
 {
-    s_pRunning = this;
+    s_pLive = this;
     InitFromRow();
     m_Tiles.Init();
     m_Forge.Init(&m_ForgeFX);
@@ -148,16 +155,10 @@ void LevelCinderCrag::Init()
     PreloadFromRow();
 }
 
-LevelCinderCrag::~LevelCinderCrag()
-{
-    if (s_pRunning == this)
-        s_pRunning = nullptr;
-}
-
 void LevelCinderCrag::Kill()
 {
-    if (s_pRunning == this)
-        s_pRunning = nullptr;
+    if (s_pLive == this)
+        s_pLive = nullptr;
     KillFromRow();
     m_ForgeFX.Kill();
 }
@@ -425,24 +426,26 @@ void LevelCinderCrag::SetExitCanal(s32 Exit, s32 bOn)
     cinder_StartViewByName(s_SecretDoorViews[Exit], FALSE);
 }
 
-namespace
+void LevelCinderCrag::SetCanal(s32 Canal, s32 bOn)
 {
-// The four canals' waters and setters, in the same order.
-const char* const s_Canals[4] = {"Canal Bellows 001", "Canal Cooler 001", "Canal Gear Room 001",
-                                 "Canal Treasury 001"};
-void (LevelCinderCrag::*const s_CanalSetters[4])(s32) = {
-    &LevelCinderCrag::SetBellowsCanal, &LevelCinderCrag::SetCoolerCanal, &LevelCinderCrag::SetGearRoomCanal,
-    &LevelCinderCrag::SetTreasuryCanal};
-} // namespace
+    void (LevelCinderCrag::*const Setters[4])(s32) = {&LevelCinderCrag::SetBellowsCanal,
+                                                      &LevelCinderCrag::SetCoolerCanal,
+                                                      &LevelCinderCrag::SetGearRoomCanal,
+                                                      &LevelCinderCrag::SetTreasuryCanal};
+    if (Canal >= 0 && Canal < 4)
+        (this->*Setters[Canal])(bOn);
+}
 
 void LevelCinderCrag::UpdateCanals()
 {
+    const char* const Canals[4] = {"Canal Bellows 001", "Canal Cooler 001", "Canal Gear Room 001",
+                                   "Canal Treasury 001"};
     // A canal whose water is missing keeps its state.
     for (s32 i = 0; i < 4; i++)
     {
-        const s32 Level = crag_CanalLevel(s_Canals[i]);
+        const s32 Level = crag_CanalLevel(Canals[i]);
         if (Level >= 0)
-            (this->*s_CanalSetters[i])(Level != 0 ? 1 : 0);
+            SetCanal(i, Level != 0 ? 1 : 0);
     }
     for (s32 i = 0; i < 4; i++)
     {
@@ -642,31 +645,3 @@ void LevelCinderCrag::Load(bitstream& BS)
     SetTreasuryCanal((Loaded & CRAG_TREASURY) ? 1 : 0);
     m_bLoading = FALSE;
 }
-
-qbool LevelCinderCrag::SetCanalByName(const char* pName, qbool bOn)
-{
-    for (s32 i = 0; i < 4; i++)
-        if (pName && q_stricmp(pName, s_Canals[i]) == 0)
-        {
-            (this->*s_CanalSetters[i])(bOn ? 1 : 0);
-            return TRUE;
-        }
-    return FALSE;
-}
-
-LevelCinderCrag* LevelCinderCrag::GetRunning() { return s_pRunning; }
-
-namespace
-{
-// cindercrag.SetCanal(water name, flowing): a level script sets a canal as a
-// valve board would; nothing (logged) outside the mountain level or for a
-// name that is no canal.
-void crag_NativeSetCanal(script_args& Args)
-{
-    const char* pName = Args.String(0);
-    LevelCinderCrag* pLevel = LevelCinderCrag::GetRunning();
-    if (!pLevel || !pLevel->SetCanalByName(pName, Args.Bool(1) ? TRUE : FALSE))
-        q_DebugMsg("cindercrag.SetCanal: no canal \"%s\" in a running mountain level\n", pName ? pName : "");
-}
-script_native s_CragNatSetCanal("cindercrag", "SetCanal", "vSb", crag_NativeSetCanal);
-} // namespace

@@ -58,17 +58,17 @@ public:
     void SetGearRoomCanal(s32 bOn);
     void SetTreasuryCanal(s32 bOn);
     void SetExitCanal(s32 Exit, s32 bOn);
+    // Canal 0 bellows, 1 cooler, 2 gear room, 3 treasury; others are ignored.
+    void SetCanal(s32 Canal, s32 bOn);
     // Reads the canal waters back after a board changed them.
     void UpdateCanals();
     void SetGondolaCarsRunning(qbool bOn);
     void UpdateTreasury();
     static void SetCanalWater(const char* pName, s32 Level);
-    // A canal by its water's name ("Canal Treasury 001", any case) set
-    // through its setter; false for another name. The level's scripts reach
-    // it through the "cindercrag" natives.
-    qbool SetCanalByName(const char* pName, qbool bOn);
-    // The level between its Init and its Kill, or null.
-    static LevelCinderCrag* GetRunning();
+
+    // The level between its Init and Kill (null otherwise): the level's
+    // script natives reach its canals through it.
+    static LevelCinderCrag* GetLive();
 
     u32 GetFlags() const { return m_Flags; }
     s32 GetPillarStage() const { return m_PillarStage; }

@@ -606,24 +606,26 @@ TEST_F(level_crag_test, LoadAtDoorStageTwoKeepsTheStagesAndReplaysNoView)
     EXPECT_EQ(cragtest_Views(), std::vector<std::string>{"View Treasury Doors Opening"});
 }
 
-// The level's scripts set a canal by its water's name through the running
-// level; another name, or no level running, changes nothing.
-TEST_F(level_crag_test, ScriptsSetACanalByNameThroughTheRunningLevel)
+// The level's scripts set a canal by its number through the running level;
+// another number changes nothing.
+TEST_F(level_crag_test, ScriptsSetACanalThroughTheRunningLevel)
 {
-    EXPECT_EQ(LevelCinderCrag::GetRunning(), pLevel.get());
-    EXPECT_TRUE(pLevel->SetCanalByName("canal TREASURY 001", TRUE));
+    EXPECT_EQ(LevelCinderCrag::GetLive(), pLevel.get());
+    pLevel->SetCanal(3, 1);
     EXPECT_TRUE(pLevel->GetFlags() & CRAG_TREASURY);
     EXPECT_EQ(static_cast<water*>(g_ObjMgr.LockObjectByName("Canal Treasury 001"))->GetLevel(), 1);
     EXPECT_EQ(cragtest_Views(), std::vector<std::string>{"View Treasury Door Water"});
-    EXPECT_FALSE(pLevel->SetCanalByName("Canal Nowhere 001", TRUE));
-    EXPECT_FALSE(pLevel->SetCanalByName(nullptr, TRUE));
-    EXPECT_TRUE(pLevel->SetCanalByName("Canal Treasury 001", FALSE));
+    const u32 Before = pLevel->GetFlags();
+    pLevel->SetCanal(4, 1);
+    pLevel->SetCanal(-1, 1);
+    EXPECT_EQ(pLevel->GetFlags(), Before);
+    pLevel->SetCanal(3, 0);
     EXPECT_FALSE(pLevel->GetFlags() & CRAG_TREASURY);
     pLevel->Kill();
-    EXPECT_EQ(LevelCinderCrag::GetRunning(), nullptr);
+    EXPECT_EQ(LevelCinderCrag::GetLive(), nullptr);
     pLevel->Init();
     pLevel.reset();
-    EXPECT_EQ(LevelCinderCrag::GetRunning(), nullptr) << "a level deleted without Kill is forgotten too";
+    EXPECT_EQ(LevelCinderCrag::GetLive(), nullptr) << "a level deleted without Kill is forgotten too";
 }
 
 TEST_F(level_crag_test, LoadRefusesStagesOutOfRangeAndKeepsGoodOnes)
