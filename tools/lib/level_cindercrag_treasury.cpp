@@ -47,14 +47,15 @@ struct ct_anim_file
 std::vector<ct_anim_file> ct_Animations()
 {
     std::vector<ct_anim_file> Files;
-    // The pillar: animation n lowers it through stage n, 40 cm a stage.
+    // The pillar: animation n lowers it through stage n, 30 cm a stage (its
+    // model is scaled 3 high, and the keys move the model: 10 units a stage).
     animw_group Pillar;
     for (s32 n = 0; n < 4; n++)
     {
         char Name[16];
         std::snprintf(Name, sizeof(Name), "lower%d", n + 1);
         animw_group One = animw_OneBoneGroup("ct_pillar", Name, 30, false, [n](s32 f) {
-            return ct_Key(0.0f, 0.0f, vector3(0.0f, -40.0f * (f32(n) + ct_Ease(f, 30)), 0.0f));
+            return ct_Key(0.0f, 0.0f, vector3(0.0f, -10.0f * (f32(n) + ct_Ease(f, 30)), 0.0f));
         });
         if (n == 0)
             Pillar = One;
@@ -80,9 +81,9 @@ std::vector<ct_anim_file> ct_Animations()
                              const f32 x = (Side == 0 ? -70.0f : 70.0f) * ct_Ease(f, 45);
                              return ct_Key(0.0f, 0.0f, vector3(x, 0.0f, 0.0f));
                          })});
-    // A throne arm folds down.
+    // A throne arm sinks 40 cm (its model is scaled 0.3 high: 133 units).
     Files.push_back({"ct_throne_arm.anim", animw_OneBoneGroup("ct_throne_arm", "lower", 30, false, [](s32 f) {
-                         return ct_Key(0.0f, 0.0f, vector3(0.0f, -50.0f * ct_Ease(f, 30), 0.0f));
+                         return ct_Key(0.0f, 0.0f, vector3(0.0f, -133.0f * ct_Ease(f, 30), 0.0f));
                      })});
     return Files;
 }
@@ -159,10 +160,10 @@ bool ct_Pickup(u64 Guid, std::vector<level_fixture_object>& Out, const std::stri
 }
 
 // A view: one shot of a still camera on Target (the eye at Eye in the
-// target's frame, looking 100 cm above it) for the seconds given; a
-// repeatable one may play again. The player keeps the controls.
+// target's frame, looking Look cm above the target) for the seconds given;
+// a repeatable one may play again. The player keeps the controls.
 level_fixture_object ct_View(u64 Guid, const std::string& Name, bool bRepeatable, f64 Seconds, u64 Target,
-                             const std::array<f64, 3>& Eye)
+                             const std::array<f64, 3>& Eye, f64 Look)
 {
     level_cinema_desc Cinema;
     Cinema.Name = Name;
@@ -187,7 +188,7 @@ level_fixture_object ct_View(u64 Guid, const std::string& Name, bool bRepeatable
                    {"Relative", level_CinemaInt(1)},
                    {"StartOffset", level_CinemaVec(Eye[0], Eye[1], Eye[2])},
                    {"EndOffset", level_CinemaVec(Eye[0], Eye[1], Eye[2])},
-                   {"TargetOffset", level_CinemaVec(0, 100, 0)}};
+                   {"TargetOffset", level_CinemaVec(0, Look, 0)}};
     Cinema.Actions = {Camera};
     Cinema.Intro = Cinema.Outro = level_CinemaTransition();
     return level_Cinema(Guid, Cinema);
@@ -235,8 +236,8 @@ bool level_CinderCragTreasury(u64& Next, std::vector<level_fixture_object>& Out,
             return false;
         HallPlates[i] = Next;
     }
-    Out.push_back(ct_View(++Next, "View Doors Opening 001", false, 0.5, HallPlates[0], {350, 250, 0}));
-    Out.push_back(ct_View(++Next, "View Doors Opening 002", false, 0.5, HallPlates[3], {350, 250, 0}));
+    Out.push_back(ct_View(++Next, "View Doors Opening 001", false, 0.5, HallPlates[0], {350, 250, 0}, 0));
+    Out.push_back(ct_View(++Next, "View Doors Opening 002", false, 0.5, HallPlates[3], {350, 250, 0}, 0));
 
     // The throne against the wall between its two plates, an arm each side.
     for (s32 k = 0; k < 2; k++)
@@ -257,7 +258,7 @@ bool level_CinderCragTreasury(u64& Next, std::vector<level_fixture_object>& Out,
                       "ct_throne_arm.anim", false, false, Error))
             return false;
     }
-    Out.push_back(ct_View(++Next, "View Throne Lowering", false, 0.5, Throne, {350, 150, 0}));
+    Out.push_back(ct_View(++Next, "View Throne Lowering", false, 0.5, Throne, {350, 150, 0}, 60));
 
     // The chain to pick up and its trigger (the cable's load trigger stands with the canals').
     if (!ct_Pickup(++Next, Out, "Chain 001", "Chain", 130.0, Error))
@@ -322,9 +323,9 @@ bool level_CinderCragTreasury(u64& Next, std::vector<level_fixture_object>& Out,
         if (!ct_Rigid(Out, ++Next, Name, {DoorX, 300, 720}, {0.6, 0.6, 0.6}, "ct_bucket.anim", false, false, Error))
             return false;
     }
-    Out.push_back(ct_View(++Next, "View Treasury Pillar Lowering", true, 0.5, Pillar, {300, 150, -150}));
-    Out.push_back(ct_View(++Next, "View Treasury Door Water", false, 0.5, Bucket, {60, 0, -400}));
-    Out.push_back(ct_View(++Next, "View Treasury Doors Opening", true, 2.0, Door, {60, 100, -450}));
+    Out.push_back(ct_View(++Next, "View Treasury Pillar Lowering", true, 0.5, Pillar, {200, 120, 160}, -40));
+    Out.push_back(ct_View(++Next, "View Treasury Door Water", false, 0.5, Bucket, {60, 0, -400}, 0));
+    Out.push_back(ct_View(++Next, "View Treasury Doors Opening", true, 2.0, Door, {60, 100, -450}, 100));
 
     // A save pedestal at the end of the walk.
     level_interact1_object Pedestal = level_Interact1Object("SavePedestal", ++Next, "SavePedestal Treasury", s_Crate,
