@@ -6,8 +6,8 @@
 // trigger that sets the treasury canal flowing, the views these play, the
 // chain and key to pick up and a save pedestal.
 // The pieces stand along the room's west wall (x -766 to -620), one walk
-// north from the hall plates to the pedestal. Shared by the story builder
-// and the tests.
+// north from the hall plates to the pedestal, the vault doors and buckets at
+// the west end of the north wall. Shared by the story builder and the tests.
 #pragma once
 
 #include <string>
