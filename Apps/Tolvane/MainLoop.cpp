@@ -654,6 +654,8 @@ s32 LoadLevel()
         LevelName.SetString(pGlobals->GetName());
     g_Main.pLevel = LevelCreate(pGlobals ? LevelName.Data.Text : nullptr);
     g_Hud.SetLevel(g_Main.pLevel);
+    // The level class's own state (its set pieces' flags) goes into the saves.
+    g_SaveMgr.SetLevel(g_Main.pLevel);
     if (g_Main.pLevel)
     {
         g_Main.pLevel->Init();
@@ -771,6 +773,7 @@ void UnloadLevel()
         delete g_Main.pLevel;
         g_Main.pLevel = nullptr;
         g_Hud.SetLevel(nullptr);
+        g_SaveMgr.SetLevel(nullptr);
     }
     g_UIFXMgr.Kill();
     leveldecals_Free();
@@ -928,7 +931,11 @@ void AppMain()
             if (g_FrontEndMgr.IsLoadingSave())
                 g_FrontEndMgr.OnLevelExit(); // a save read in the level: its level next
             else if (g_FrontEndMgr.GetState() != FE_STATE_MAIN_MENU)
+            {
+                if (autorun_OnLevelEndedItself())
+                    break;
                 g_FrontEndMgr.SetState(FE_STATE_CLOSING);
+            }
             g_Main.bDemoChapterFinished = FALSE;
         }
     }
