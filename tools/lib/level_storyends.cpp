@@ -3,7 +3,6 @@
 #include "level_storyends.h"
 
 #include <array>
-#include <cstdio>
 
 #include "geom_writer.h"
 #include "level_ai.h"
@@ -39,30 +38,23 @@ level_fixture_object storyends_Cinema(u64 Guid, const std::string& Name, const s
     Camera.Name = "Looking On";
     Camera.Duration = Camera.DefaultLength = Seconds;
     Camera.FinishShot = true;
-    Camera.Keys = {{"CameraType", level_CinemaInt(1)},        {"Target", level_CinemaGuid(Target)},
-                   {"Relative", level_CinemaInt(1)},          {"StartOffset", level_CinemaVec(0, 300, -400)},
-                   {"EndOffset", level_CinemaVec(0, 260, -300)}, {"TargetOffset", level_CinemaVec(0, 0, 0)}};
+    Camera.Keys = {{"CameraType", level_CinemaInt(1)},
+                   {"Target", level_CinemaGuid(Target)},
+                   {"Relative", level_CinemaInt(1)},
+                   {"StartOffset", level_CinemaVec(0, 300, -400)},
+                   {"EndOffset", level_CinemaVec(0, 260, -300)},
+                   {"TargetOffset", level_CinemaVec(0, 0, 0)}};
     D.Actions = {Camera};
     D.Intro = D.Outro = level_CinemaTransition();
     return level_Cinema(Guid, D);
 }
 
-bool storyends_WriteGeom(const std::string& Path, const tool_geom& G, std::string& Error)
-{
-    const std::vector<uint8_t> Bytes = tool_GeomWrite(G);
-    FILE* f = std::fopen(Path.c_str(), "wb");
-    const bool bWritten = f && std::fwrite(Bytes.data(), 1, Bytes.size(), f) == Bytes.size();
-    if (f && std::fclose(f) != 0)
-        return Error = "cannot write " + Path, false;
-    if (!bWritten)
-        Error = "cannot write " + Path;
-    return bWritten;
-}
-
-// A slab model on a texture of its own, written with both into Dir.
+// A slab model on a texture of its own, written with both into Dir. Material
+// (when given) names the slab's material and makes it UV-animated, its layer
+// 0 value 1.0 (the wet look).
 bool storyends_Slab(const std::string& Dir, const std::string& Model, const std::string& Texture,
-                      const std::vector<uint32_t>& Pixels, const std::array<float, 3>& Half, f32 Height,
-                      tool_geom& G, std::string& Error)
+                    const std::vector<uint32_t>& Pixels, const std::array<float, 3>& Half, f32 Height,
+                    const char* pMaterial, tool_geom& G, std::string& Error)
 {
     if (!tool_TextureWrite((Dir + "/" + Texture).c_str(), 16, 16, Pixels))
         return Error = "cannot write " + Dir + "/" + Texture, false;
@@ -72,7 +64,15 @@ bool storyends_Slab(const std::string& Dir, const std::string& Model, const std:
     Style.TileSize = 40;
     Style.SubMesh = Model.substr(0, Model.find('.'));
     G = tool_GeomSlab(Lo, Hi, Style);
-    return storyends_WriteGeom(Dir + "/" + Model, G, Error);
+    for (tool_material& M : G.Materials)
+    {
+        if (!pMaterial)
+            break;
+        M.Name = pMaterial;
+        M.Flags |= STORYENDS_UV_ANIM;
+        M.Layers[0].Values[0] = 1.0f;
+    }
+    return level_WriteFileBytes(Dir + "/" + Model, tool_GeomWrite(G), Error);
 }
 
 bool storyends_Add(std::vector<level_fixture_object>& Out, const level_world1_object& O, std::string& Error)
@@ -101,7 +101,8 @@ bool level_GloamwaldObjects(u64& Next, std::vector<level_fixture_object>& Out, s
     // The walk to the clearing completes the fifth quest.
     level_ai_desc AI;
     AI.Triggers = {level_AIEntersVolume(0, "IntoTheClearing", Clearing)};
-    AI.Actions = {level_AIActionWith(0, 34, "ForestQuestDone", {level_AIKeyText(0, "Action%dQuestID", GLOAMWALD_END_QUEST_ID)})};
+    AI.Actions = {
+        level_AIActionWith(0, 34, "ForestQuestDone", {level_AIKeyText(0, "Action%dQuestID", GLOAMWALD_END_QUEST_ID)})};
     level_ai_link Link;
     Link.Triggers = {0};
     Link.Actions = {0};
@@ -118,10 +119,11 @@ bool level_GloamwaldObjects(u64& Next, std::vector<level_fixture_object>& Out, s
 bool level_VarnoxSlide(const std::string& LevelDir, u64& Next, std::vector<level_fixture_object>& Out,
                        std::vector<std::string>& Resources, std::string& Error)
 {
-    // Gold-coloured slide ground, 4 cm high, across the way beyond the phase-3 spot.
+    // Gold-coloured slide ground, 4 cm high, across the way beyond the phase-3
+    // spot.
     tool_geom G;
     if (!storyends_Slab(LevelDir, "varnox_slide.rgeom", "varnox_gold.qbmp",
-                          tool_TextureNoise(16, 16, 0xFFD4A83Au, 20, 9u), {200, 0, 40}, 4, G, Error))
+                        tool_TextureNoise(16, 16, 0xFFD4A83Au, 20, 9u), {200, 0, 40}, 4, nullptr, G, Error))
         return false;
     level_world1_object Slide =
         level_RigidInstance(++Next, "Gold Slide", "varnox_slide.rgeom", {0, 0, -400}, {0, 0, 0}, {1, 1, 1});
@@ -153,25 +155,31 @@ bool level_SpitSupperRocks(const std::string& LevelDir, u64& Next, std::vector<l
         f32 Height;
         std::array<f64, 3> Pos;
     } Rocks[] = {
-        {"Lvl_spit_s_smallbolders01_wet", "spit_bolders01.rgeom", "spit_bolders01.qbmp", {60, 0, 60}, 90, {-230, 0, -380}},
-        {"Lvl_spit_s_smallbolders02_wet", "spit_bolders02.rgeom", "spit_bolders02.qbmp", {50, 0, 70}, 70, {240, 0, -420}},
-        {"Lvl_spit_s_largebolders_wet", "spit_largebolders.rgeom", "spit_largebolders.qbmp", {160, 0, 60}, 180, {0, 0, -60}},
+        {"Lvl_spit_s_smallbolders01_wet",
+         "spit_bolders01.rgeom",
+         "spit_bolders01.qbmp",
+         {60, 0, 60},
+         90,
+         {-230, 0, -380}},
+        {"Lvl_spit_s_smallbolders02_wet",
+         "spit_bolders02.rgeom",
+         "spit_bolders02.qbmp",
+         {50, 0, 70},
+         70,
+         {240, 0, -420}},
+        {"Lvl_spit_s_largebolders_wet",
+         "spit_largebolders.rgeom",
+         "spit_largebolders.qbmp",
+         {160, 0, 60},
+         180,
+         {0, 0, -60}},
     };
     u32 Seed = 41;
     for (const auto& R : Rocks)
     {
         tool_geom G;
-        if (!storyends_Slab(LevelDir, R.pModel, R.pTexture, tool_TextureNoise(16, 16, 0xFF5A6472u, 26, ++Seed),
-                              R.Half, R.Height, G, Error))
-            return false;
-        // The wet look: a UV-animated material whose layer 0 value the strike fades from 1 to 0.
-        for (tool_material& M : G.Materials)
-        {
-            M.Name = R.pMaterial;
-            M.Flags |= STORYENDS_UV_ANIM;
-            M.Layers[0].Values[0] = 1.0f;
-        }
-        if (!storyends_WriteGeom(LevelDir + "/" + R.pModel, G, Error))
+        if (!storyends_Slab(LevelDir, R.pModel, R.pTexture, tool_TextureNoise(16, 16, 0xFF5A6472u, 26, ++Seed), R.Half,
+                            R.Height, R.pMaterial, G, Error))
             return false;
         level_world1_object Rock = level_RigidInstance(++Next, R.pMaterial, R.pModel, R.Pos, {0, 0, 0}, {1, 1, 1});
         Rock.Values.push_back(level_W1Text("Surface Type", "Stone"));

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the real program headless on three chapters' stand-ins with recorded
 # pads. The forest, started as New would (/newgame), opens with its cinema:
-# the help hint waits until the cinema has ended; walking into the clearing
-# completes the fifth quest and the chapter ends (started plainly, the quest
-# is completed all the same but neither the hint nor the end comes). In the
+# the help hint (its text in the subtitle box) waits until the cinema has
+# ended; walking into the clearing completes the fifth quest and the chapter
+# ends (started plainly, the quest is completed all the same but neither the
+# hint nor the end comes). In the
 # dragon chapter the step onto the phase-3 spot plays the page turn's movie
 # once (a frame captured during it shows the page), the gold slide beyond
 # it starts the gold cinema once, and a save made after both, loaded back,
@@ -52,7 +53,7 @@ at() { # FILE REGEX: the level frame of the first report line "frame N: REGEX"
 }
 
 forest="$work/forest/out.txt"
-grep -E '^dumkin: (frame [0-9]+: (gloamwald|level end|AIAction: action)|cinema "|the level ended)' "$forest"
+grep -E '^dumkin: (frame [0-9]+: (gloamwald|level end|AIAction: action|subtitle)|cinema "|the level ended)' "$forest"
 cin_end=$(sed -n -E 's/^dumkin: cinema "Forest Opening" end at level frame ([0-9]+)$/\1/p' "$forest")
 hint=$(at "$forest" 'gloamwald help hint shown')
 quest=$(at "$forest" 'AIAction: action 0 changed quest Q_06_DRINK_A_POTION to state 2')
@@ -61,6 +62,8 @@ check "forest: the opening cinema starts with the level" grep -q '^dumkin: cinem
 check "forest: New arms the help hint" test "$(at "$forest" 'gloamwald help hint armed')" = 1
 check "forest: the hint waits for the cinema's end (cinema ${cin_end:-?}, hint ${hint:-none})" \
     test -n "$cin_end" -a -n "$hint" -a "${hint:-0}" -gt "${cin_end:-0}" -a "${hint:-0}" -le $(( ${cin_end:-0} + 2 ))
+shown=$(at "$forest" 'subtitle "INFO_HELP" shows "Lost among the trees\? Press Pause and read your quest log\."')
+check "forest: the hint's text shows in the subtitle box (frame ${shown:-none})" test -n "$shown" -a "${shown:-0}" -ge "${hint:-1}"
 check "forest: the clearing completes quest 5 (frame ${quest:-none}) and the end is asked for at once (${ended:-none})" \
     test -n "$quest" -a "${ended:-0}" = "${quest:-x}"
 check "forest: the level ends by itself" grep -q -E '^dumkin: the level ended by itself after [0-9]+ frames' "$forest"
