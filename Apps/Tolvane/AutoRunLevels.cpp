@@ -6,8 +6,8 @@
 #include "Apps/Tolvane/Main.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/Geometry/MaterialMgr.h"
-#include "Support/Levels/Gloamwald/LevelGloamwald.h"
 #include "Support/Levels/Fennport/LevelFennport.h"
+#include "Support/Levels/Gloamwald/LevelGloamwald.h"
 #include "Support/Levels/Quillstead/LevelQuillstead.h"
 #include "Support/Levels/SpitSupper/LevelSpitSupper.h"
 #include "Support/Levels/Upcliff/LevelUpcliff.h"
@@ -78,6 +78,7 @@ void arf_Quillstead(s32 Frame, LevelQuillstead* p)
         s_Arf.bReward = true;
     }
 }
+
 // The troll camp's look on the level's first frame, at the strike and each
 // second after it: the fog, the wet materials' layer 0 value, the cicadas'
 // volume and the rain.
@@ -105,7 +106,10 @@ void arf_SpitSupper(s32 Frame, LevelSpitSupper* p)
         const s32 Handle = g_MaterialMgr.FindUVAnimMaterial(LevelSpitSupper::WetMaterial(i));
         f32 Params[4] = {0, 0, 0, 0};
         g_MaterialMgr.GetLayerParams(Params, Handle, 0);
-        Handle >= 0 ? printf(" %.2f", double(Params[0])) : printf(" none");
+        if (Handle >= 0)
+            printf(" %.2f", double(Params[0]));
+        else
+            printf(" none");
     }
     const u32 Voice = p->GetCicadas();
     const bool bCicadas = Voice && g_AudioMgr.IsInitialised() && g_AudioMgr.IsPlaying(voice_id(Voice));
