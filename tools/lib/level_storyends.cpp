@@ -50,8 +50,9 @@ level_fixture_object storyends_Cinema(u64 Guid, const std::string& Name, const s
 }
 
 // A slab model on a texture of its own, written with both into Dir. Material
-// (when given) names the slab's material and makes it UV-animated, its layer
-// 0 value 1.0 (the wet look).
+// (when given) names the slab's material and makes it a UV-animated
+// scrolling texture whose layer 0 value, 1.0 while wet, is how fast the water
+// runs over it (0 stands still: dry).
 bool storyends_Slab(const std::string& Dir, const std::string& Model, const std::string& Texture,
                     const std::vector<uint32_t>& Pixels, const std::array<float, 3>& Half, f32 Height,
                     const char* pMaterial, tool_geom& G, std::string& Error)
@@ -70,6 +71,7 @@ bool storyends_Slab(const std::string& Dir, const std::string& Model, const std:
             break;
         M.Name = pMaterial;
         M.Flags |= STORYENDS_UV_ANIM;
+        M.Type = 11; // the scrolling texture
         M.Layers[0].Values[0] = 1.0f;
     }
     return level_WriteFileBytes(Dir + "/" + Model, tool_GeomWrite(G), Error);

@@ -26,6 +26,7 @@ bool level_VarnoxSlide(const std::string& LevelDir, u64& Next, std::vector<level
                        std::vector<std::string>& Resources, std::string& Error);
 
 // "Ch02_SpitSupper": three boulders in view of the start, each drawn with one
-// of the camp's wet materials (UV-animated, its layer 0 value 1.0 while wet).
+// of the camp's wet materials (UV-animated scrolling textures, the water
+// running over them at the layer 0 value, 1.0 while wet).
 bool level_SpitSupperRocks(const std::string& LevelDir, u64& Next, std::vector<level_fixture_object>& Out,
                            std::vector<std::string>& Resources, std::string& Error);

@@ -37,7 +37,7 @@ one dragon Ch09_Varnox /frames 150 /savetest /shots 70 /capture "$work/page" /in
 # The camp: into the wet trigger, back out, in again; then standing through the fade.
 one fade Ch02_SpitSupper /frames 640 /cues "$work/fade-cues.txt" /capture "$work/after.tga" \
     /input "0:0,0/20:0,1/32:0,0/40:0,-1/52:0,0/60:0,1/72:0,0"
-one before Ch02_SpitSupper /frames 20 /capture "$work/before.tga"
+one before Ch02_SpitSupper /frames 40 /capture "$work/before.tga"
 one reload Ch02_SpitSupper /frames 60 /savetest /input "0:0,0/20:0,1/32:0,0"
 one wallet Ch02_SpitSupper /frames 400 /cues "$work/wallet-cues.txt" /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"
 wait
