@@ -65,6 +65,7 @@ struct autorun_state
     s32 FrameLimit = 0;      // level frames per level run; 0 none
     f32 SecondsLimit = 0.0f; // seconds per level run; 0 none
     bool bSaveTest = false;
+    bool bNewGame = false; // "/newgame": the level runs as a game begun with New
     char CapturePath[1024] = {}; // "/capture FILE": the last frame of the run as a TGA
     std::vector<wemble_playback_step> Input; // "/input SEQUENCE": the player's controls by level frame
     bool bCaptured = false;       // the capture was tried
@@ -511,7 +512,8 @@ static bool autorun_IsSwitch(const char* pText)
     for (const auto& S : s_ValueSwitches)
         if (q_stricmp(pText, S.pName) == 0)
             return true;
-    return q_stricmp(pText, "/dev") == 0 || q_stricmp(pText, "/tester") == 0 || q_stricmp(pText, "/savetest") == 0;
+    return q_stricmp(pText, "/dev") == 0 || q_stricmp(pText, "/tester") == 0 || q_stricmp(pText, "/savetest") == 0 ||
+           q_stricmp(pText, "/newgame") == 0;
 }
 
 // "/shots F1,F2,...": program frames, each 0 to 1,000,000, at most 64.
@@ -597,6 +599,8 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
             g_Main.bTester = TRUE;
         else if (q_stricmp(pArg, "/savetest") == 0)
             s_Run.bSaveTest = true;
+        else if (q_stricmp(pArg, "/newgame") == 0)
+            s_Run.bNewGame = true;
         else if (q_stricmp(pArg, "/data") == 0)
             main_CopyText(s_Run.DataRoot, pValue, sizeof(s_Run.DataRoot));
         else if (q_stricmp(pArg, "/capture") == 0)
@@ -680,6 +684,11 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
         fprintf(stderr, "dumkin: /capture needs /frames N (it writes the run's last frame) or /shots\n");
         return false;
     }
+    if (s_Run.bNewGame && !s_Run.Level[0])
+    {
+        fprintf(stderr, "dumkin: /newgame goes with /level (the level that starts as a new game)\n");
+        return false;
+    }
     if (s_Run.bFrontEnd && s_Run.Level[0])
     {
         fprintf(stderr, "dumkin: /frontend and /level do not go together (/level starts the level at once)\n");
@@ -701,6 +710,16 @@ const char* autorun_GetLevel()
 bool autorun_IsActive()
 {
     return s_Run.FrameLimit > 0 || s_Run.SecondsLimit > 0.0f;
+}
+
+bool autorun_OnLevelEndedItself()
+{
+    if (!autorun_IsActive() || s_Run.bKeys || s_Run.bFrontEnd)
+        return false;
+    printf("dumkin: the level ended by itself after %d frames; the automated run ends\n", s_Run.RunFrames);
+    fflush(stdout);
+    g_App.RequestQuit();
+    return true;
 }
 
 bool autorun_IsRecorded()
@@ -826,6 +845,12 @@ void autorun_ApplyStart()
     if (autorun_IsDirectLevel())
     {
         g_FrontEndMgr.StartLevel(s_Run.Level);
+        // As New would: the level scripts see a demo game just begun.
+        if (s_Run.bNewGame)
+        {
+            g_FrontEndMgr.MarkNewGame();
+            g_Main.bDemoMark = TRUE;
+        }
         return;
     }
     if (!s_Run.bFrontEnd)
@@ -990,6 +1015,16 @@ void autorun_OnLegalScreen(f32 Seconds, bool bQuit)
 void autorun_OnLogoMovie(const char* pName, bool bPlayed)
 {
     printf("dumkin: logo movie \"%s\" %s\n", pName, bPlayed ? "played" : "missing: text card shown");
+    fflush(stdout);
+}
+
+void autorun_OnLevelMovie(const char* pName, bool bPlayed)
+{
+    if (!autorun_IsActive())
+        return;
+    // The program frame the movie ended on, when frames are counted (a /shots run).
+    printf("dumkin: frame %d: level movie \"%s\" %s, program frame %d\n", s_Run.RunFrames, pName,
+           bPlayed ? "played" : "missing", autorun_ProgramFrame());
     fflush(stdout);
 }
 
@@ -1183,10 +1218,11 @@ void autorun_OnLevelFrame()
             camreport_OnLevelFrame(s_Run.RunFrames);
             autorunworld_Watch(s_Run.RunFrames);
             autorunlock_Watch(s_Run.RunFrames);
-            autorun_WatchLevels(s_Run.RunFrames);
         }
         else
             autorun_WatchAI(s_Run.RunFrames);
+        // The level scripts' state in both runs: a reloaded level shows what its save restored.
+        autorun_WatchLevels(s_Run.RunFrames);
     }
     if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored)
     {

@@ -26,6 +26,10 @@ void autorun_StartRecordedClocks();
 // The level starts at once, with no title screen or menu: "/level NAME", or a
 // frame or time limit without "/keys" or "/frontend".
 bool autorun_IsDirectLevel();
+// A level that ended by itself (its script or an exit trigger) in a run that
+// only counts level frames: nothing would ever leave the closing screen, so
+// the run ends here (true: the program quits; reported with the frame).
+bool autorun_OnLevelEndedItself();
 // After the front end started: hands it the level, or the state and chapter
 // of "/frontend STATE[,CHAPTER]".
 void autorun_ApplyStart();
@@ -36,6 +40,8 @@ void autorun_MarkProcessStart();
 void autorun_OnAppInitDone();
 void autorun_OnLegalScreen(f32 Seconds, bool bQuit);
 void autorun_OnLogoMovie(const char* pName, bool bPlayed);
+// A movie a level plays through the front end's movie loop (the dragon chapter's page turn).
+void autorun_OnLevelMovie(const char* pName, bool bPlayed);
 void autorun_OnLoadLevelBegin();
 void autorun_OnLoadLevelEnd(s32 Result);
 void autorun_OnLevelFrame();

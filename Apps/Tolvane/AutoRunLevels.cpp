@@ -5,12 +5,17 @@
 
 #include "Apps/Tolvane/AutoRunCragTreasury.h"
 #include "Apps/Tolvane/Main.h"
+#include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/Geometry/MaterialMgr.h"
 #include "Support/Levels/Fennport/LevelFennport.h"
+#include "Support/Levels/Gloamwald/LevelGloamwald.h"
 #include "Support/Levels/Quillstead/LevelQuillstead.h"
 #include "Support/Levels/SpitSupper/LevelSpitSupper.h"
 #include "Support/Levels/Upcliff/LevelUpcliff.h"
 #include "Support/Levels/Varnox/LevelVarnox.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Globals/Globals.h"
+#include "Support/WeatherMgr/WeatherMgr.h"
 
 namespace
 {
@@ -28,6 +33,11 @@ struct arf_state
     bool bPageTurn = false;
     bool bEnding = false;
     bool bStruck = false;
+    s32 StruckFrame = 0;
+    bool bHintArmed = false;
+    bool bHintShown = false;
+    bool bEndRequested = false;
+    bool bLevelEnd = false;
 };
 arf_state s_Arf;
 
@@ -69,6 +79,64 @@ void arf_Quillstead(s32 Frame, LevelQuillstead* p)
         s_Arf.bReward = true;
     }
 }
+
+// The troll camp's look on the level's first frame, at the strike and each
+// second after it: the fog, the wet materials' layer 0 value, the cicadas'
+// volume and the rain.
+void arf_SpitSupper(s32 Frame, LevelSpitSupper* p)
+{
+    // A strike restored from a save counts from the first frame.
+    if (p->IsStruck() && !s_Arf.bStruck)
+    {
+        s_Arf.bStruck = true;
+        s_Arf.StruckFrame = Frame;
+        if (p->IsFading())
+            printf("dumkin: frame %d: spitsupper struck\n", Frame);
+    }
+    if (Frame != 1 && !(s_Arf.bStruck && (Frame - s_Arf.StruckFrame) % 30 == 0))
+        return;
+    if (g_pGlobals)
+        printf("dumkin: frame %d: spitsupper fog %d %d %d start %.0f end %.0f,", Frame, g_pGlobals->m_FogColor.R,
+               g_pGlobals->m_FogColor.G, g_pGlobals->m_FogColor.B, double(g_pGlobals->m_FogStart),
+               double(g_pGlobals->m_FogEnd));
+    else
+        printf("dumkin: frame %d: spitsupper fog none,", Frame);
+    printf(" wet");
+    for (s32 i = 0; i < SPITSUPPER_WET_MATERIALS; i++)
+    {
+        const s32 Handle = g_MaterialMgr.FindUVAnimMaterial(LevelSpitSupper::WetMaterial(i));
+        f32 Params[4] = {0, 0, 0, 0};
+        g_MaterialMgr.GetLayerParams(Params, Handle, 0);
+        if (Handle >= 0)
+            printf(" %.2f", double(Params[0]));
+        else
+            printf(" none");
+    }
+    const u32 Voice = p->GetCicadas();
+    const bool bCicadas = Voice && g_AudioMgr.IsInitialised() && g_AudioMgr.IsPlaying(voice_id(Voice));
+    printf(", cicadas %s%.2f, rain %.2f\n", bCicadas ? "" : "silent ",
+           bCicadas ? double(g_AudioMgr.GetVolume(voice_id(Voice))) : 0.0, double(g_WeatherMgr.GetRainIntensity()));
+}
+
+// The forest: the help hint armed, then shown; the end of the chapter asked for.
+void arf_Gloamwald(s32 Frame, const LevelGloamwald* p)
+{
+    if (p->IsHintArmed() && !s_Arf.bHintArmed)
+    {
+        s_Arf.bHintArmed = true;
+        printf("dumkin: frame %d: gloamwald help hint armed\n", Frame);
+    }
+    if (!p->IsHintArmed() && s_Arf.bHintArmed && !s_Arf.bHintShown)
+    {
+        s_Arf.bHintShown = true;
+        printf("dumkin: frame %d: gloamwald help hint shown\n", Frame);
+    }
+    if (p->IsEndRequested() && !s_Arf.bEndRequested)
+    {
+        s_Arf.bEndRequested = true;
+        printf("dumkin: frame %d: gloamwald end of chapter requested\n", Frame);
+    }
+}
 } // namespace
 
 void autorun_ResetLevels()
@@ -81,6 +149,11 @@ void autorun_WatchLevels(s32 Frame)
 {
     level* pLevel = g_Main.pLevel;
     autorun_WatchCragTreasury(Frame, pLevel);
+    if (g_App.bEndLevelRequest && !s_Arf.bLevelEnd)
+    {
+        s_Arf.bLevelEnd = true;
+        printf("dumkin: frame %d: level end requested\n", Frame);
+    }
     if (pLevel && pLevel->IsNamed("Ch01_Quillstead"))
         arf_Quillstead(Frame, static_cast<LevelQuillstead*>(pLevel));
     if (pLevel && pLevel->IsNamed("Upcliff") && static_cast<LevelUpcliff*>(pLevel)->GetMode() != s_Arf.RockMode)
@@ -94,12 +167,10 @@ void autorun_WatchLevels(s32 Frame)
         s_Arf.bEnding = true;
         printf("dumkin: frame %d: %s ending\n", Frame, pLevel->IsNamed("CH02a_Cragpit") ? "cragpit" : "spitsupper");
     }
-    if (pLevel && pLevel->IsNamed("CH02_SpitSupper") && static_cast<LevelSpitSupper*>(pLevel)->IsStruck() &&
-        !s_Arf.bStruck)
-    {
-        s_Arf.bStruck = true;
-        printf("dumkin: frame %d: spitsupper struck\n", Frame);
-    }
+    if (pLevel && pLevel->IsNamed("CH02_SpitSupper"))
+        arf_SpitSupper(Frame, static_cast<LevelSpitSupper*>(pLevel));
+    if (pLevel && pLevel->IsNamed("CH06: Gloamwald"))
+        arf_Gloamwald(Frame, static_cast<const LevelGloamwald*>(pLevel));
     if (pLevel && pLevel->IsNamed("CH09_Varnox") && static_cast<LevelVarnox*>(pLevel)->IsPageTurnDone() &&
         !s_Arf.bPageTurn)
     {

@@ -931,7 +931,11 @@ void AppMain()
             if (g_FrontEndMgr.IsLoadingSave())
                 g_FrontEndMgr.OnLevelExit(); // a save read in the level: its level next
             else if (g_FrontEndMgr.GetState() != FE_STATE_MAIN_MENU)
+            {
+                if (autorun_OnLevelEndedItself())
+                    break;
                 g_FrontEndMgr.SetState(FE_STATE_CLOSING);
+            }
             g_Main.bDemoChapterFinished = FALSE;
         }
     }

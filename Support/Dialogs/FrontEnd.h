@@ -100,6 +100,7 @@ public:
     qbool IsInitialised() const { return m_bInitialised; }
     qbool IsNewGame() const { return m_bNewGame; } // set by New, cleared when the main menu opens
     void ClearNewGame() { m_bNewGame = FALSE; }
+    void MarkNewGame() { m_bNewGame = TRUE; } // a level started directly as a new game
     qbool GetQuitToTitle() const { return m_bQuitToTitle; }
 
     // ---- behaviour (Support/Dialogs; the shell and the screens) ----

@@ -259,7 +259,8 @@ bool sample_Strings(const fs::path& Root)
 }
 
 // The quest log's files for the chapters the sample level can run as (the
-// first chapter's, and the second chapter's that any other chapter uses):
+// first chapter's, the second chapter's that any other chapter uses, and the
+// forest's, whose sixth quest ends its chapter):
 // quest id lists (typed text) with their title and description string tables,
 // per language.
 bool sample_Quests(const fs::path& Root)
@@ -282,7 +283,7 @@ bool sample_Quests(const fs::path& Root)
         {"Q_08_WAKE_UP", "Wake Up", "Walk on ahead to wake from the dream."},
     };
     for (const char* pLang : {"ENG", "FRE"})
-        for (const char* pStem : {"CH_01_Quillstead", "CH_02_SpitSupper"})
+        for (const char* pStem : {"CH_01_Quillstead", "CH_02_SpitSupper", "CH_06_Gloamwald"})
         {
             fs::path Dir = Root / "common" / "strings" / pLang;
             std::error_code Ec;

@@ -15,6 +15,7 @@
 #include "Quendle/Auxiliary/Parsing/TextOut.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/PauseMgr.h"
+#include "Support/Levels/Varnox/LevelVarnox.h"
 #include "music_kit.h"
 #include "q_bitmap.h"
 #include "sample_part.h"
@@ -132,6 +133,16 @@ bool samplescreens_Movies(sample_context& C)
                                 Dir / (std::string(pMovie) + ".bik")))
             return false;
     }
+    // The dragon chapter's page turn in the middle of its level, in the
+    // level's folder (the resource root while a level runs): the page
+    // crossed by a dark red edge, a lower tone.
+    std::error_code Ec;
+    fs::create_directories(Dir / "Ch09_Varnox", Ec);
+    if (!sample_EncodeMovie("-f lavfi -i 'color=c=0xC8B48C:s=320x160:r=15:d=2[bg];"
+                            "color=c=0x7A1E1E:s=12x160:r=15:d=2[edge];[bg][edge]overlay=x=t*160:y=0' "
+                            "-f lavfi -i 'sine=frequency=196:sample_rate=22050:duration=2'",
+                            Dir / "Ch09_Varnox" / (std::string(VARNOX_PAGE_TURN_MOVIE) + ".bik")))
+        return false;
     // The credits run over the front end's movie "black": a minute of black
     // and silence, longer than the credits' pages take on a slow machine.
     return sample_EncodeMovie("-f lavfi -i 'color=c=black:s=64x44:r=5:d=60' -f lavfi -i 'anullsrc=r=8000:cl=mono' -t 60",
@@ -145,10 +156,12 @@ bool samplescreens_Subtitles(sample_context& C)
         const char* pCode;
         const char* pLine; // %d: the chapter
         const char* pSpeaker;
+        const char* pDragon; // the dragon chapter's page turn in its level
     };
     static const lang s_Langs[] = {
-        {"ENG", "And so the page turns to chapter %d...<2>", "Narrator"},
-        {"FRE", "Et la page se tourne sur le chapitre %d...<2>", "Narrateur"},
+        {"ENG", "And so the page turns to chapter %d...<2>", "Narrator", "And the page turns on the dragon's mountain...<2>"},
+        {"FRE", "Et la page se tourne sur le chapitre %d...<2>", "Narrateur",
+         "Et la page se tourne sur la montagne du dragon...<2>"},
     };
     for (const lang& L : s_Langs)
     {
@@ -165,6 +178,10 @@ bool samplescreens_Subtitles(sample_context& C)
             tool_Utf8ToUtf16(L.pSpeaker, Speaker);
             Lines.push_back({pKey, Line, Speaker});
         }
+        std::u16string Dragon, Speaker;
+        tool_Utf8ToUtf16(L.pDragon, Dragon);
+        tool_Utf8ToUtf16(L.pSpeaker, Speaker);
+        Lines.push_back({VARNOX_PAGE_TURN_LINE, Dragon, Speaker});
         const fs::path Dir = C.Root / "common" / "SubTitles" / L.pCode;
         std::error_code Ec;
         fs::create_directories(Dir, Ec);

@@ -12,6 +12,7 @@
 #include "level_glintfall.h"
 #include "level_quillstead.h"
 #include "level_stormbreak.h"
+#include "level_storyends.h"
 #include "level_trolls.h"
 #include "level_upcliff.h"
 #include "level_interact1.h"
@@ -301,6 +302,12 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
         return false;
     if (Level.LevelName == "Ch09_Varnox")
         level_VarnoxObjects(Next, Out.Objects);
+    if (Level.LevelName == "Ch09_Varnox" && !level_VarnoxSlide(LevelDir, Next, Out.Objects, Out.Resources, Error))
+        return false;
+    if (Level.LevelName == "Ch02_SpitSupper" && !level_SpitSupperRocks(LevelDir, Next, Out.Objects, Out.Resources, Error))
+        return false;
+    if (Level.LevelName == "CH06: Gloamwald" && !level_GloamwaldObjects(Next, Out.Objects, Error))
+        return false;
     if (Level.LevelName == "Ch01_Quillstead" &&
         (!level_AssembleSampleScript(SourceRoot, LevelDir, QUILLSTEAD_APPLE_SCRIPT, Error) ||
          !level_QuillsteadObjects(LevelDir, Next, Out.Objects, Error)))

@@ -2,6 +2,7 @@
 #include "Apps/Tolvane/Program/WorldWiring.h"
 #include "Apps/Tolvane/Program/EventWiring.h"
 
+#include "Apps/Tolvane/AutoRun.h"
 #include "Apps/Tolvane/Main.h"
 #include "Apps/Tolvane/Program/PlayerGlow.h"
 #include "Support/AI/AIStateHooks.h"
@@ -608,8 +609,9 @@ void wire_VarnoxPageTurn()
     g_MusicMgr.Stop();
     g_AudioMgr.PauseAll();
     g_SubtitleMgr.LoadSubTitles("PageTurns_SubTitles.bin");
-    g_SubtitleMgr.PlaySubTitle("Narrator_PT13", 0.0f, 0);
-    g_FrontEndMgr.PlayMovie("PageTurn_13", TRUE, 320);
+    g_SubtitleMgr.PlaySubTitle(VARNOX_PAGE_TURN_LINE, 0.0f, 0);
+    const qbool bPlayed = g_FrontEndMgr.PlayMovie(VARNOX_PAGE_TURN_MOVIE, TRUE, 320);
+    autorun_OnLevelMovie(VARNOX_PAGE_TURN_MOVIE, bPlayed != FALSE);
     g_SubtitleMgr.StopSubTitle();
     g_SubtitleMgr.UnloadSubTitles();
     g_SubtitleMgr.LoadSubTitles("CH_09_Varnox_SubTitles.bin");

@@ -48,6 +48,10 @@ guid spit_Find(s32 Type, const char* pName, bool bLast)
 } // namespace
 
 const qcolor& LevelSpitSupper::TargetFog() { return s_TargetFog; }
+const char* LevelSpitSupper::WetMaterial(s32 i)
+{
+    return i >= 0 && i < SPITSUPPER_WET_MATERIALS ? s_WetMaterials[i] : nullptr;
+}
 
 LevelSpitSupper::LevelSpitSupper(const level_row* pRow)
     : level(pRow), m_WetTrigger(0), m_bStruck(FALSE), m_bFading(FALSE), m_StrikeTime(0.0f), m_FogStart(0.0f),

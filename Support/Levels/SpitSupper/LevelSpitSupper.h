@@ -30,6 +30,7 @@ public:
     f32 GetLightningTimer() const { return m_LightningTimer; }
     u32 GetCicadas() const { return m_Cicadas; }
     static const qcolor& TargetFog();
+    static const char* WetMaterial(s32 i); // 0 to SPITSUPPER_WET_MATERIALS - 1, else null
 
 private:
     void ApplyStruckLook();

@@ -6,6 +6,11 @@
 
 #include "Support/Levels/Level.h"
 
+// The page turn in the middle of the chapter: its movie and its narrator's
+// line in the page turns' subtitle package.
+constexpr const char* VARNOX_PAGE_TURN_MOVIE = "PageTurn_13";
+constexpr const char* VARNOX_PAGE_TURN_LINE = "Narrator_PT13";
+
 // What the chapter reaches outside the level scripts: the page turn's whole
 // sequence (layers suspended, sounds and music paused, the narrated movie
 // through the front end's movie loop, everything back) and whether the
