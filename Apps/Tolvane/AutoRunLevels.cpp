@@ -70,11 +70,16 @@ void arf_Quillstead(s32 Frame, LevelQuillstead* p)
 }
 } // namespace
 
-void autorun_ResetLevels() { s_Arf = arf_state(); }
+void autorun_ResetLevels()
+{
+    s_Arf = arf_state();
+    autorun_ResetCinderCrag();
+}
 
 void autorun_WatchLevels(s32 Frame)
 {
     level* pLevel = g_Main.pLevel;
+    autorun_WatchCinderCrag(Frame);
     if (pLevel && pLevel->IsNamed("Ch01_Quillstead"))
         arf_Quillstead(Frame, static_cast<LevelQuillstead*>(pLevel));
     if (pLevel && pLevel->IsNamed("Upcliff") && static_cast<LevelUpcliff*>(pLevel)->GetMode() != s_Arf.RockMode)

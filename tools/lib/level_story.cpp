@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "level_cindercrag.h"
+#include "level_cindercrag_forge.h"
 #include "level_fennport.h"
 #include "level_glintfall.h"
 #include "level_quillstead.h"
@@ -276,6 +277,8 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     // The chapters' own set pieces after the common objects.
     Out.Resources = {InfoScript + ".qsc", "story_exit_trigger.qsc"};
     if (Level.LevelName == "Ch10_Cinder_Crag" && !level_CinderCragObjects(Next, Out.Objects, Error))
+        return false;
+    if (Level.LevelName == "Ch10_Cinder_Crag" && !level_CinderCragForgeFiles(SourceRoot, LevelDir, Out, Error))
         return false;
     // The dream's trapped chests and skeleton keys.
     if (Level.Chapter == 0)

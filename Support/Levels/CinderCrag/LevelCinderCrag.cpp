@@ -17,6 +17,7 @@
 
 namespace
 {
+LevelCinderCrag* s_pLive = nullptr;
 const char* const s_RopeMaterials[2] = {"Lvl_riv_rope02", "Lvl_riv_rope"};
 const char* const s_SecretDoorViews[4] = {"SD Treasury 001", "SD Treasury 002", "SD Gear 001", "SD Forge 001"};
 // The exit waters the level reads back, in exit-canal order 0 to 3.
@@ -86,8 +87,17 @@ LevelCinderCrag::LevelCinderCrag(const level_row* pRow)
     }
 }
 
+LevelCinderCrag::~LevelCinderCrag()
+{
+    if (s_pLive == this)
+        s_pLive = nullptr;
+}
+
+LevelCinderCrag* LevelCinderCrag::GetLive() { return s_pLive; }
+
 void LevelCinderCrag::Init()
 {
+    s_pLive = this;
     InitFromRow();
     m_Tiles.Init();
     m_Forge.Init(&m_ForgeFX);
@@ -147,6 +157,8 @@ void LevelCinderCrag::Init()
 
 void LevelCinderCrag::Kill()
 {
+    if (s_pLive == this)
+        s_pLive = nullptr;
     KillFromRow();
     m_ForgeFX.Kill();
 }
@@ -409,12 +421,18 @@ void LevelCinderCrag::SetExitCanal(s32 Exit, s32 bOn)
     cinder_StartViewByName(s_SecretDoorViews[Exit], FALSE);
 }
 
-void LevelCinderCrag::UpdateCanals()
+void LevelCinderCrag::SetCanal(s32 Canal, s32 bOn)
 {
     void (LevelCinderCrag::*const Setters[4])(s32) = {&LevelCinderCrag::SetBellowsCanal,
                                                       &LevelCinderCrag::SetCoolerCanal,
                                                       &LevelCinderCrag::SetGearRoomCanal,
                                                       &LevelCinderCrag::SetTreasuryCanal};
+    if (Canal >= 0 && Canal < 4)
+        (this->*Setters[Canal])(bOn);
+}
+
+void LevelCinderCrag::UpdateCanals()
+{
     const char* const Canals[4] = {"Canal Bellows 001", "Canal Cooler 001", "Canal Gear Room 001",
                                    "Canal Treasury 001"};
     // A canal whose water is missing keeps its state.
@@ -422,7 +440,7 @@ void LevelCinderCrag::UpdateCanals()
     {
         const s32 Level = crag_CanalLevel(Canals[i]);
         if (Level >= 0)
-            (this->*Setters[i])(Level != 0 ? 1 : 0);
+            SetCanal(i, Level != 0 ? 1 : 0);
     }
     for (s32 i = 0; i < 4; i++)
     {

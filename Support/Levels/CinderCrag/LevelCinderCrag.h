@@ -44,6 +44,7 @@ class LevelCinderCrag : public level
 {
 public:
     explicit LevelCinderCrag(const level_row* pRow);
+    ~LevelCinderCrag() override;
     void Init() override;
     void Kill() override;
     void PostHudRender() override;
@@ -57,11 +58,17 @@ public:
     void SetGearRoomCanal(s32 bOn);
     void SetTreasuryCanal(s32 bOn);
     void SetExitCanal(s32 Exit, s32 bOn);
+    // Canal 0 bellows, 1 cooler, 2 gear room, 3 treasury; others are ignored.
+    void SetCanal(s32 Canal, s32 bOn);
     // Reads the canal waters back after a board changed them.
     void UpdateCanals();
     void SetGondolaCarsRunning(qbool bOn);
     void UpdateTreasury();
     static void SetCanalWater(const char* pName, s32 Level);
+
+    // The level between its Init and Kill (null otherwise): the level's
+    // script natives reach its canals through it.
+    static LevelCinderCrag* GetLive();
 
     u32 GetFlags() const { return m_Flags; }
     s32 GetPillarStage() const { return m_PillarStage; }
