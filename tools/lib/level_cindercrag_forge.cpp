@@ -13,6 +13,7 @@
 #include "level_fx.h"
 #include "level_interact1.h"
 #include "level_music.h"
+#include "level_npc.h"
 #include "level_trigger.h"
 #include "level_world1.h"
 #include "level_world2.h"
@@ -201,7 +202,7 @@ bool level_CinderCragForge(u64& Next, std::vector<level_fixture_object>& Out, st
         char Name[24];
         std::snprintf(Name, sizeof(Name), "ForgeBright00%d", i);
         Fire.Name = Name;
-        Fire.Effect = "forgebright";
+        Fire.Effect = "fx_torch";
         Fire.Pos[0] = 712.0 + 15.0 * i;
         Fire.Pos[1] = 25.0;
         Fire.Pos[2] = -590.0;
@@ -217,6 +218,21 @@ bool level_CinderCragForge(u64& Next, std::vector<level_fixture_object>& Out, st
         Out.push_back(forge_Named(level_AudioEmitter(++Next, E)));
     }
     Out.push_back(forge_Cinema(++Next, "View Working Forge", 6.0, Cart, {-170, 160, 170}));
+
+    // The dwarf who keeps the forge, on his spot east of the floor facing the
+    // cart, and his six conversations (the forge picks the one he plays).
+    const u64 Dwarf = ++Next;
+    level_npc N = level_NpcPlaced(Dwarf, "Dumkin", "Dwarf Morvit Forge", {735, 0, -470}, 180.0, 0, 10.0f,
+                                  "villager.npcgeom");
+    level_npc_idle_keys Idle;
+    Idle.IdleLeashRadius = 20.0;
+    Idle.WanderDelay = 0.0;
+    level_NpcIdleKeys(N, Idle);
+    Out.push_back(level_Npc(N));
+    for (const char* pName : {"Conv Morvit Forge 001 - Intro", "Conv Morvit Forge 002 - Mold",
+                              "Conv Morvit Forge 003 - Bellows", "Conv Morvit Forge 004 - Fire",
+                              "Conv Morvit Forge 005 - Hot", "Conv Morvit Forge 006 - Done"})
+        Out.push_back(forge_Cinema(++Next, pName, 2.0, Dwarf, {0, 160, 200}));
 
     // The main hall's first secret door on the east wall beyond the floor, and its view.
     const u64 Door = ++Next;
@@ -253,23 +269,15 @@ bool level_CinderCragForgeFiles(const std::string& SourceRoot, const std::string
     if (!forge_WriteAnim(Dir / "forge_cart.anim", Cart, Error) ||
         !forge_WriteAnim(Dir / "forge_switch.anim", Switch, Error))
         return false;
-    // The effects from the common ones: the fire is the torch's, the sparks
-    // the fountain's, the steam the footfall's dust, a letter's glow the ring.
-    const fs::path Common = Dir.parent_path().parent_path() / "common" / "effects";
-    const char* const Effects[4][2] = {{"fx_torch.fxo", "forgebright.fxo"},
-                                       {"fx_sparks.fxo", "sparkscontinuous.fxo"},
-                                       {"Footfall.fxo", "steam.fxo"},
-                                       {"fx_ring.fxo", "letter.fxo"}};
-    for (const auto& E : Effects)
-    {
-        if (!forge_Copy(Common / E[0], Dir / "effects" / E[1], Error))
-            return false;
-        Out.Resources.push_back(std::string("Effects\\") + E[1]);
-    }
     Out.Resources.insert(Out.Resources.end(), {s_Cart, "forge_cart.anim", "forge_switch.anim"});
     // The mold's and the key's models (the pop-up shows them) are the crate.
     for (const char* pModel : {"vesperine_keymold01.rgeom", "vesperine_key01.rgeom"})
         Out.CrateModels.push_back(pModel);
     Out.CrateModels.push_back("stonepile.rgeom");
+    // The dwarf's body is the sample villager's.
+    const fs::path Hamlet = Dir.parent_path() / "Hamlet";
+    for (const char* pFile : {"villager.npcgeom", "villagerbody.qbmp"})
+        if (!forge_Copy(Hamlet / pFile, Dir / pFile, Error))
+            return false;
     return true;
 }
