@@ -1,5 +1,5 @@
-// What an automated run reports of the mountain level's forge and rune floor
-// as they change (see AutoRunLevels.h).
+// What an automated run reports of the mountain level's forge, rune floor and
+// the doors its names open, as they change (see AutoRunLevels.h).
 #include "Apps/Tolvane/AutoRunLevels.h"
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "Support/Levels/CinderCrag/LevelCinderCrag.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Character/NPCObject.h"
+#include "Support/Objects/RigidInstance/RigidInstance.h"
 #include "Support/Objects/Wemble/Inventory.h"
 
 namespace
@@ -18,7 +19,11 @@ struct arc_state
     std::string Forge;
     std::string Word;
     std::string Dwarf;
+    bool Doors[6] = {};
 };
+// The doors the rune floor's names open.
+const char* const s_ArcDoors[6] = {"AA Zanduk Door 001",  "AA Zanduk Door 002",  "AA SD Main Hall 001",
+                                   "AA SD Main Hall 002", "AA SD Main Hall 003", "AA SD Main Hall 004"};
 arc_state s_Arc;
 
 // The name of the conversation the forge's dwarf plays when spoken to; "none" without one.
@@ -56,6 +61,15 @@ void autorun_WatchCinderCrag(s32 Frame)
     {
         s_Arc.Dwarf = Dwarf;
         printf("dumkin: frame %d: cinder dwarf talks \"%s\"\n", Frame, Dwarf.c_str());
+    }
+    for (s32 i = 0; i < 6; i++)
+    {
+        object* p = g_ObjMgr.LockObjectByNameEvenIfDeactivated(s_ArcDoors[i]);
+        rigid_instance* pDoor = p ? dynamic_cast<rigid_instance*>(p) : nullptr;
+        const bool bMoving = pDoor && (pDoor->GetInstanceFlags() & RIGID_FLAG_ANIMATING);
+        if (bMoving && !s_Arc.Doors[i])
+            printf("dumkin: frame %d: cinder door \"%s\" opens\n", Frame, s_ArcDoors[i]);
+        s_Arc.Doors[i] = bMoving;
     }
     const tile_puzzle& T = pLevel->GetTiles();
     if (s_Arc.Word != T.GetWord())

@@ -13,12 +13,36 @@
 # Treasury Key (item 145) over and the dwarf's conversation becomes "Conv
 # Morvit Forge 006 - Done". A frame captured during the pour shows the fire
 # and the sparks over the cart.
+# Beside it a second run walks the rune floor: by the gap between the floor
+# and the way out to the north of the hall, east, then south along the
+# floor's east row over Z, A and N (two spikes strike him and throw him
+# back), on to the south wall, west along it and a step onto D, along it
+# again and up over U to K: "ZANDUK" opens both Zanduk doors, the stone
+# door is heard and the floor starts a new word.
 # Usage: dumkin_cinderforge_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
 
 level=Ch10_Cinder_Crag
+# The rune run: turns are in place (left, 10 degrees a frame, a quarter turn
+# each), runs 10 cm a frame along the facing. Frames 10-47 face east and run
+# to x 280; 60-128 three quarter turns face north; 150-204 north to z -100;
+# 215-275 east to x 690; 285-391 south over Z (0,0), A (0,4), N (0,6) through
+# the spikes to the south wall; 405-432 west to x 571; 445-469 a step north
+# onto D (2,7) and 480-524 back; 535-574 west to x 371; 585-614 north over
+# U (6,7); 625-689 west onto K (7,6).
+rune="0:/10:KBD_LEFT/19:/20:KBD_UP/48:/60:KBD_LEFT/69:/90:KBD_LEFT/99:/120:KBD_LEFT/129:/150:KBD_UP/205"
+rune="$rune:/215:KBD_LEFT/224:/235:KBD_UP/276:/285:KBD_LEFT/294:/305:KBD_UP/392:/405:KBD_LEFT/414:/425:KBD_UP/433"
+rune="$rune:/445:KBD_LEFT/454:/465:KBD_UP/470:/480:KBD_LEFT/489:/500:KBD_LEFT/509:/520:KBD_UP/525:/535:KBD_LEFT/544"
+rune="$rune:/555:KBD_UP/575:/585:KBD_LEFT/594:/605:KBD_UP/615:/625:KBD_LEFT/634:/645:KBD_LEFT/654:/665:KBD_LEFT/674"
+rune="$rune:/685:KBD_UP/690:"
+# (Its own settings, data and runtime folders: one copy of the game runs per folder.)
+mkdir -p "$work/rune/cfg" "$work/rune/share" "$work/rune/run"
+chmod 700 "$work/rune/run"
+(XDG_CONFIG_HOME="$work/rune/cfg" XDG_DATA_HOME="$work/rune/share" XDG_RUNTIME_DIR="$work/rune/run" \
+    timeout 600 "$game" /level $level /keys "$rune" /frames 700 /cues "$work/rune/cues.txt" \
+    > "$work/rune/out.txt" 2> "$work/rune/err.txt"; echo $? > "$work/rune/status") &
 # Program frames: 10-59 the stick left (to the south wall, the camera coming
 # round behind), 60-117 forward along the wall to the cart's corner; 125 use,
 # 135 Return takes the one item; 145-154 forward into the switch's step;
@@ -94,4 +118,24 @@ check "the fire still burns mid-pour ($flames_pour flame pixels)" test "${flames
 check "the sparks fly mid-pour ($before white pixels before, $during during)" \
     test "${during:-0}" -ge $((${before:-0} + 1000))
 
-finish "$out" "$work/err.txt"
+wait
+rune_out="$work/rune/out.txt"
+grep -E '^dumkin: frame [0-9]+: (cinder (rune|door)|player hit)' "$rune_out"
+check "the rune run exits 0" test "$(cat "$work/rune/status")" -eq 0
+check_data_log "$work/rune/err.txt"
+words=$(sed -n -E 's/^dumkin: frame [0-9]+: cinder rune word "([A-Z]*)".*/\1/p' "$rune_out" | tr '\n' ' ')
+check "the walk spells Z, ZA, ZAN, ZAND, ZANDU, then the floor starts anew (got $words)" \
+    test "$words" = "Z ZA ZAN ZAND ZANDU  "
+done=$(sed -n -E 's/^dumkin: frame ([0-9]+): cinder rune word "" \(tile 62\)$/\1/p' "$rune_out")
+check "K ends the word on tile 62 (frame ${done:-none})" test -n "$done"
+for door in "AA Zanduk Door 001" "AA Zanduk Door 002"; do
+    check "\"ZANDUK\" opens \"$door\"" grep -q "^dumkin: frame ${done:-x}: cinder door \"$door\" opens$" "$rune_out"
+done
+check "the name is logged" grep -q "^TILEPUZZLE: 'Zanduk' activated.$" "$work/rune/err.txt"
+check "the stone door is heard as the name is spelled" grep -q "^${done:-x} Play StoneDoorOpen$" "$work/rune/cues.txt"
+check "each of the six letters lights up (\"RuneActivate\")" \
+    test "$(grep -c ' Play RuneActivate$' "$work/rune/cues.txt")" -eq 6
+check "the spikes on the way strike" grep -q -E '^dumkin: frame [0-9]+: player hit, health 11[26]$' "$rune_out"
+check "no other door opens" bash -c "! grep -q 'cinder door \"AA SD Main Hall' '$rune_out'"
+
+finish "$out" "$work/err.txt" "$rune_out" "$work/rune/err.txt"
