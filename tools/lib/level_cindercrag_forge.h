@@ -8,12 +8,11 @@
 // the floor the cart (a model with the nine mold and key sub-meshes and its
 // 13-second run), behind it the coal piles, the four fire effects, the two
 // fire emitters and the bellows; the view of the working forge; the dwarf
-// who keeps it with his six conversations; the main
-// hall's secret door 1 with its view (the rune floor's "HEMUR" opens it).
-// Shared by the story builder and the tests.
+// who keeps it with his six conversations; the main hall's secret door 1
+// with its view (the rune floor's "HEMUR" opens it). Shared by the story
+// builder and the tests.
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -29,9 +28,9 @@ constexpr f64 FORGE_WATER_X = 250.0, FORGE_MOLD_X = 320.0, FORGE_BRAZIER_X = 400
 bool level_CinderCragForge(u64& Next, std::vector<level_fixture_object>& Out, std::string& Error);
 
 // Writes the files the hall's objects use into LevelDir (the cart's model and
-// animation, the switch's animation, the mold's and key's
-// models, the dwarf's body from the sample level's villager, the trigger
-// scripts assembled from SourceRoot) and names them in
-// Out's resources. False with the reason.
+// animation, the switch's animation, the dwarf's body from the sample level's
+// villager, the trigger scripts assembled from SourceRoot), names them in
+// Out's resources and adds the mold's and key's models to its crate models.
+// False with the reason.
 bool level_CinderCragForgeFiles(const std::string& SourceRoot, const std::string& LevelDir, level_story& Out,
                                 std::string& Error);
