@@ -32,7 +32,7 @@ const char* const s_CartSubMeshes[3][3] = {
     {"vespmold01", "vespkeyHOT", "vesp_key"},
 };
 const char* const s_Scripts[4] = {"forge_step_trigger", "forge_item_trigger", "forge_take_trigger",
-                                  "cindercrag"};
+                                  "forge_sluice"};
 constexpr s32 FORGE_RUN_FRAMES = 390; // 13 s at 30 frames a second
 
 bool forge_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::string& Name, const std::string& Model,
@@ -139,7 +139,7 @@ bool level_CinderCragForge(u64& Next, std::vector<level_fixture_object>& Out, st
 {
     // Along the south wall from the start's side: the sluice, the mold, the brazier's step.
     const f64 Z = FORGE_WALL_Z;
-    Out.push_back(forge_Trigger(++Next, "ForgeWaterTrigger", "cindercrag", {FORGE_WATER_X, 80, Z + 6},
+    Out.push_back(forge_Trigger(++Next, "ForgeWaterTrigger", "forge_sluice", {FORGE_WATER_X, 80, Z + 6},
                                 {20, 80, 35}));
     level_interact1_object Mold = level_Interact1Object("Pickup", ++Next, "TreasuryKeyMold", s_Crate,
                                                         {FORGE_MOLD_X, 30, Z}, {0, 0, 0}, {0.4, 0.2, 0.4});
