@@ -21,6 +21,7 @@
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/KeyPlayback.h"
 #include "Apps/Tolvane/Main.h"
+#include "Support/Levels/CinderCrag/Forge.h"
 #include "Support/Geometry/NpcRI.h"
 #include "Support/Levels/Level.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
@@ -783,6 +784,7 @@ void autorun_StartRecordedClocks()
     dlg_message::SetClock(autorun_FrameClock);
     screens_SetClock(autorun_FrameClock);
     light_SetFlickerClock(autorun_FrameClock);
+    forge_quest::SetClock(autorun_FrameClock);
     guid_SetCounted(true);
     g_SubtitleMgr.SetEnv(&s_RecordedSubtitles);
 }

@@ -143,6 +143,7 @@ void autorun_ResetLevels()
 {
     s_Arf = arf_state();
     autorun_ResetCragTreasury();
+    autorun_ResetCinderCrag();
 }
 
 void autorun_WatchLevels(s32 Frame)
@@ -154,6 +155,7 @@ void autorun_WatchLevels(s32 Frame)
         s_Arf.bLevelEnd = true;
         printf("dumkin: frame %d: level end requested\n", Frame);
     }
+    autorun_WatchCinderCrag(Frame);
     if (pLevel && pLevel->IsNamed("Ch01_Quillstead"))
         arf_Quillstead(Frame, static_cast<LevelQuillstead*>(pLevel));
     if (pLevel && pLevel->IsNamed("Upcliff") && static_cast<LevelUpcliff*>(pLevel)->GetMode() != s_Arf.RockMode)

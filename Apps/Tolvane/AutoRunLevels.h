@@ -11,3 +11,8 @@
 void autorun_WatchLevels(s32 Frame);
 // Forgets what was seen (a new run).
 void autorun_ResetLevels();
+
+// The mountain level's forge (phase, mold, fire and canals, the treasury keys
+// held, the dwarf's conversation) and rune floor (the word spelled).
+void autorun_WatchCinderCrag(s32 Frame);
+void autorun_ResetCinderCrag();

@@ -74,28 +74,6 @@ bool samplecin_DialoguePackage(sample_context& C)
     return true;
 }
 
-level_cinema_action samplecin_Action(s32 Type, const char* pName, s32 Shot, s32 SyncPoint, f64 Duration)
-{
-    level_cinema_action A;
-    A.Type = Type;
-    A.Name = pName;
-    A.Shot = Shot;
-    A.SyncPoint = SyncPoint;
-    A.Duration = Duration;
-    A.DefaultLength = Duration;
-    return A;
-}
-// A still camera on Target: the eye at Eye, looking at Look, both in the target's frame.
-level_cinema_action samplecin_StillCamera(const char* pName, s32 Shot, s32 SyncPoint, f64 Duration, u64 Target,
-                                          const level_cinema_value& Look, const level_cinema_value& Eye)
-{
-    level_cinema_action A = samplecin_Action(4, pName, Shot, SyncPoint, Duration);
-    A.FinishShot = true;
-    A.Keys = {{"CameraType", level_CinemaInt(1)}, {"Target", level_CinemaGuid(Target)}, {"Relative", level_CinemaInt(1)},
-              {"StartOffset", Eye},             {"EndOffset", Eye},                 {"TargetOffset", Look}};
-    return A;
-}
-
 // The objects the cinema names.
 struct samplecin_cast
 {
@@ -137,50 +115,50 @@ level_cinema_desc samplecin_Opening(const samplecin_cast& C)
         D.SyncPoints.push_back(S);
     }
 
-    level_cinema_action Ride = samplecin_Action(4, "Ride The Loop", 0, 0, 4.0);
+    level_cinema_action Ride = level_CinemaAction(4, "Ride The Loop", 0, 0, 4.0);
     Ride.FinishShot = true;
     Ride.Keys = {{"CameraType", level_CinemaInt(0)}, {"Target", level_CinemaGuid(C.Path)}};
     D.Actions.push_back(Ride);
 
     // A close up on the guard's head and shoulders.
-    D.Actions.push_back(samplecin_StillCamera("Guard Close Up", 1, 1, 4.0, C.Guard, level_CinemaVec(0, 150, 0),
+    D.Actions.push_back(level_CinemaStillCamera("Guard Close Up", 1, 1, 4.0, C.Guard, level_CinemaVec(0, 150, 0),
                                               level_CinemaVec(0, 165, 250)));
-    level_cinema_action Taunt = samplecin_Action(2, "Guard Taunts", 1, 1, 3.0);
+    level_cinema_action Taunt = level_CinemaAction(2, "Guard Taunts", 1, 1, 3.0);
     Taunt.Keys = {{"Character", level_CinemaGuid(C.Guard)},
                   {"AnimName", level_CinemaText("GG_Taunt")},
                   {"Length", level_CinemaFloat(3.0)},
                   {"AnimatedInPlace", level_CinemaInt(0)},
                   {"Loops", level_CinemaInt(0)}};
     D.Actions.push_back(Taunt);
-    level_cinema_action Line = samplecin_Action(5, "Guard's Line", 1, 2, 3.0);
+    level_cinema_action Line = level_CinemaAction(5, "Guard's Line", 1, 2, 3.0);
     Line.FinishShot = true;
     Line.Keys = {{"Speaker", level_CinemaGuid(C.Guard)}, {"Sample", level_CinemaText(CINEMA_SAMPLE_LINE)}};
     D.Actions.push_back(Line);
 
     // The gate by the back wall, seen from the room.
-    D.Actions.push_back(samplecin_StillCamera("Gate Wide", 2, 3, 4.0, C.Gate, level_CinemaVec(0, 150, 0),
+    D.Actions.push_back(level_CinemaStillCamera("Gate Wide", 2, 3, 4.0, C.Gate, level_CinemaVec(0, 150, 0),
                                               level_CinemaVec(-150, 180, 440)));
-    level_cinema_action Open = samplecin_Action(9, "Gate Opens", 2, 3, 2.0);
+    level_cinema_action Open = level_CinemaAction(9, "Gate Opens", 2, 3, 2.0);
     Open.Keys = {{"Object", level_CinemaGuid(C.Gate)},
                  {"AnimName", level_CinemaText("open")},
                  {"HideWhenDone", level_CinemaInt(0)},
                  {"SetToEndOnSkip", level_CinemaInt(1)}};
     D.Actions.push_back(Open);
-    level_cinema_action Sting = samplecin_Action(11, "Sting", 2, 4, 2.5);
+    level_cinema_action Sting = level_CinemaAction(11, "Sting", 2, 4, 2.5);
     Sting.Keys = {{"Music", level_CinemaText(CINEMA_SAMPLE_STING)}};
     D.Actions.push_back(Sting);
-    level_cinema_action Sparks = samplecin_Action(12, "Sparks", 2, 4, 0.0);
+    level_cinema_action Sparks = level_CinemaAction(12, "Sparks", 2, 4, 0.0);
     Sparks.Keys = {{"FxObject", level_CinemaGuid(C.Sparks)}, {"Expire", level_CinemaFloat(2.0)}};
     D.Actions.push_back(Sparks);
-    level_cinema_action Shake = samplecin_Action(8, "Shake", 2, 4, 0.8);
+    level_cinema_action Shake = level_CinemaAction(8, "Shake", 2, 4, 0.8);
     Shake.Keys = {{"FXType", level_CinemaInt(0)}, {"Magnitude", level_CinemaFloat(0.25)}};
     D.Actions.push_back(Shake);
-    level_cinema_action Back = samplecin_Action(6, "Player To The Start", 2, 3, 0.0);
+    level_cinema_action Back = level_CinemaAction(6, "Player To The Start", 2, 3, 0.0);
     Back.Keys = {{"Object", level_CinemaGuid(LEVEL_AI_PLAYER_GUID)},
                  {"Location", level_CinemaGuid(C.Start)},
                  {"Facing", level_CinemaGuid(C.StartFacing)}};
     D.Actions.push_back(Back);
-    level_cinema_action Done = samplecin_Action(10, "Opening Done", 2, 4, 0.0);
+    level_cinema_action Done = level_CinemaAction(10, "Opening Done", 2, 4, 0.0);
     Done.Keys = {{"TriggerName", level_CinemaText("OpeningDone")}};
     D.Actions.push_back(Done);
     D.Participants = {C.Guard};

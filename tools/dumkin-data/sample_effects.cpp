@@ -237,7 +237,12 @@ bool samplefx_Part(sample_context& C)
         {"firebreath.fxo", samplefx_Flames("SPEMITTER", 2.5f, 120.0f, 64)},
         {"firesplash.fxo", samplefx_Flames("SPEMITTER", 1.5f, 500.0f, 32)},
         {"firehit.fxo", samplefx_FireHit()},
-        {"dustimpact01.fxo", samplefx_Dust()}};
+        {"dustimpact01.fxo", samplefx_Dust()},
+        // The mountain level's forge and rune floor: the sparks spiralling up
+        // from a pour, the steam off a cooled key and a lit letter's glow.
+        {"sparkscontinuous.fxo", samplefx_Sparks()},
+        {"steam.fxo", samplefx_Dust()},
+        {"letter.fxo", samplefx_Ring()}};
     std::vector<std::string> Listed;
     for (const effect& E : Effects)
     {

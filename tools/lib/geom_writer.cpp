@@ -279,6 +279,35 @@ tool_geom tool_GeomBox(const float Min[3], const float Max[3], const std::string
     return tool_GeomSlab(Min, Max, Style);
 }
 
+void tool_GeomAddSubMesh(tool_geom& G, const tool_geom& Extra, const std::string& Name)
+{
+    const int32_t Streams = int32_t(G.Streams.size()), Parts = int32_t(G.Parts.size()),
+                  Meshes = int32_t(G.Meshes.size()), Materials = int32_t(G.Materials.size());
+    G.Streams.insert(G.Streams.end(), Extra.Streams.begin(), Extra.Streams.end());
+    for (tool_geom_part P : Extra.Parts)
+    {
+        P.StreamIndex += Streams;
+        G.Parts.push_back(P);
+    }
+    for (tool_geom_mesh M : Extra.Meshes)
+    {
+        M.FirstPart += Parts;
+        M.MaterialIndex += Materials;
+        G.Meshes.push_back(M);
+    }
+    G.Materials.insert(G.Materials.end(), Extra.Materials.begin(), Extra.Materials.end());
+    tool_geom_submesh S;
+    S.Name = Name;
+    S.FirstMesh = Meshes;
+    S.MeshCount = int32_t(Extra.Meshes.size());
+    G.SubMeshes.push_back(S);
+    for (int i = 0; i < 3; i++)
+    {
+        G.BBox[i] = std::min(G.BBox[i], Extra.BBox[i]);
+        G.BBox[i + 3] = std::max(G.BBox[i + 3], Extra.BBox[i + 3]);
+    }
+}
+
 namespace
 {
 // The front of a face, for the device's culling and for collision alike: its

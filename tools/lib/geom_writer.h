@@ -102,6 +102,9 @@ tool_geom tool_GeomSlab(const float Min[3], const float Max[3], const tool_geom_
 tool_geom tool_GeomRamp(const float Min[3], const float Max[3], const tool_geom_style& Style);
 // A box with one textured material, UVs 0..1 per face (tool_GeomSlab with Texture).
 tool_geom tool_GeomBox(const float Min[3], const float Max[3], const std::string& Texture);
+// Appends Extra's meshes (streams, parts, materials) to G as one more sub-mesh
+// of the given name; G's box grows to hold them.
+void tool_GeomAddSubMesh(tool_geom& G, const tool_geom& Extra, const std::string& Name);
 // A white, opaque material named Name; with a Texture its textured pass row
 // samples that bitmap through UV set 0 (the material's own texture list).
 tool_material tool_GeomMaterial(const std::string& Name, const std::string& Texture, bool bTwoSided = false);

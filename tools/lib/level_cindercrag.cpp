@@ -6,6 +6,7 @@
 #include "Support/Levels/CinderCrag/TilePuzzle.h"
 #include "Support/Levels/CinderCrag/WaterPuzzle.h"
 #include "level_cindercrag_treasury.h"
+#include "level_cindercrag_forge.h"
 #include "level_interact1.h"
 #include "level_world1.h"
 #include "level_world2.h"
@@ -222,7 +223,7 @@ bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, 
     if (!crag_Board(Next, Out, "East", EastOrigin, {-450, 0, -150}, EastMiddle, Error))
         return false;
     Out.push_back(crag_Influence(++Next, "East", EastOrigin, EastMiddle));
-    if (!level_CinderCragTreasury(Next, Out, Error))
+    if (!level_CinderCragTreasury(Next, Out, Error) || !level_CinderCragForge(Next, Out, Error))
         return false;
     return true;
 }

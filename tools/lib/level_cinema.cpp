@@ -284,6 +284,28 @@ level_cinema_action level_CinemaTransition()
     return A;
 }
 
+level_cinema_action level_CinemaAction(s32 Type, const char* pName, s32 Shot, s32 SyncPoint, f64 Duration)
+{
+    level_cinema_action A;
+    A.Type = Type;
+    A.Name = pName;
+    A.Shot = Shot;
+    A.SyncPoint = SyncPoint;
+    A.Duration = Duration;
+    A.DefaultLength = Duration;
+    return A;
+}
+
+level_cinema_action level_CinemaStillCamera(const char* pName, s32 Shot, s32 SyncPoint, f64 Duration, u64 Target,
+                                            const level_cinema_value& Look, const level_cinema_value& Eye)
+{
+    level_cinema_action A = level_CinemaAction(4, pName, Shot, SyncPoint, Duration);
+    A.FinishShot = true;
+    A.Keys = {{"CameraType", level_CinemaInt(1)}, {"Target", level_CinemaGuid(Target)}, {"Relative", level_CinemaInt(1)},
+              {"StartOffset", Eye},             {"EndOffset", Eye},                 {"TargetOffset", Look}};
+    return A;
+}
+
 level_fixture_object level_Cinema(u64 Guid, const level_cinema_desc& D)
 {
     level_fixture_object O;

@@ -81,6 +81,13 @@ struct level_cinema_desc
     level_cinema_action Intro, Outro; // type 8 "FX", written with the indices -1 and -2
 };
 
+// An action of a kind (Type) in a shot from a sync point, its default length its duration.
+level_cinema_action level_CinemaAction(s32 Type, const char* pName, s32 Shot, s32 SyncPoint, f64 Duration);
+// A still camera on Target that finishes its shot: the eye at Eye, looking at
+// Look, both in the target's frame.
+level_cinema_action level_CinemaStillCamera(const char* pName, s32 Shot, s32 SyncPoint, f64 Duration, u64 Target,
+                                            const level_cinema_value& Look, const level_cinema_value& Eye);
+
 // The editor flags' keys in the order the object's line holds them.
 const std::vector<std::string>& level_CinemaFlagKeys();
 // A transition as a new cinema has it: a one-second flash to black.

@@ -24,36 +24,6 @@ namespace fs = std::filesystem;
 
 const char* const s_Crate = "room_crate.rgeom";
 
-// Appends Extra's meshes to G as one more sub-mesh of the given name.
-void sb_AddSubMesh(tool_geom& G, const tool_geom& Extra, const std::string& Name)
-{
-    const int32_t Streams = int32_t(G.Streams.size()), Parts = int32_t(G.Parts.size()),
-                  Meshes = int32_t(G.Meshes.size()), Materials = int32_t(G.Materials.size());
-    G.Streams.insert(G.Streams.end(), Extra.Streams.begin(), Extra.Streams.end());
-    for (tool_geom_part P : Extra.Parts)
-    {
-        P.StreamIndex += Streams;
-        G.Parts.push_back(P);
-    }
-    for (tool_geom_mesh M : Extra.Meshes)
-    {
-        M.FirstPart += Parts;
-        M.MaterialIndex += Materials;
-        G.Meshes.push_back(M);
-    }
-    G.Materials.insert(G.Materials.end(), Extra.Materials.begin(), Extra.Materials.end());
-    tool_geom_submesh S;
-    S.Name = Name;
-    S.FirstMesh = Meshes;
-    S.MeshCount = int32_t(Extra.Meshes.size());
-    G.SubMeshes.push_back(S);
-    for (int i = 0; i < 3; i++)
-    {
-        G.BBox[i] = std::min(G.BBox[i], Extra.BBox[i]);
-        G.BBox[i + 3] = std::max(G.BBox[i + 3], Extra.BBox[i + 3]);
-    }
-}
-
 animw_key sb_Pitch(f32 Degrees, const vector3& At = vector3(0.0f, 0.0f, 0.0f))
 {
     matrix4 M;
@@ -79,7 +49,7 @@ bool sb_WriteFiles(const fs::path& Dir, std::vector<std::string>& Resources, std
     const float FLo[3] = {-120, 0, -150}, FHi[3] = {120, 160, 150};
     const float BLo[3] = {-40, 260, -40}, BHi[3] = {40, 340, 40};
     tool_geom Catapult = tool_GeomBox(FLo, FHi, "room_crate.qbmp");
-    sb_AddSubMesh(Catapult, tool_GeomBox(BLo, BHi, "room_crate.qbmp"), "barrel_launch");
+    tool_GeomAddSubMesh(Catapult, tool_GeomBox(BLo, BHi, "room_crate.qbmp"), "barrel_launch");
     const float RLo[3] = {-40, -40, -40}, RHi[3] = {40, 40, 40};
     if (!level_WriteFileBytes((Dir / "sb_catapult.rgeom").string(), tool_GeomWrite(Catapult), Error) ||
         !level_WriteFileBytes((Dir / "sb_barrel.rgeom").string(),

@@ -8,6 +8,7 @@
 
 #include "level_cindercrag.h"
 #include "level_cindercrag_treasury.h"
+#include "level_cindercrag_forge.h"
 #include "level_fennport.h"
 #include "level_glintfall.h"
 #include "level_quillstead.h"
@@ -279,7 +280,9 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     Out.Resources = {InfoScript + ".qsc", "story_exit_trigger.qsc"};
     if (Level.LevelName == "Ch10_Cinder_Crag" && !level_CinderCragObjects(Next, Out.Objects, Error))
         return false;
-    if (Level.LevelName == "Ch10_Cinder_Crag" && !level_CinderCragTreasuryFiles(SourceRoot, LevelDir, Out.Resources, Error))
+    if (Level.LevelName == "Ch10_Cinder_Crag" &&
+        (!level_CinderCragTreasuryFiles(SourceRoot, LevelDir, Out.Resources, Error) ||
+         !level_CinderCragForgeFiles(SourceRoot, LevelDir, Out, Error)))
         return false;
     // The dream's trapped chests and skeleton keys.
     if (Level.Chapter == 0)

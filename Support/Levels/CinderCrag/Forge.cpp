@@ -37,6 +37,13 @@ const char* const s_SubMeshNames[3][3] = {
 const s32 s_MoldItems[4] = {0, FORGE_ITEM_THRONE_MOLD_1, FORGE_ITEM_THRONE_MOLD_2, FORGE_ITEM_TREASURY_MOLD};
 const s32 s_KeyItems[4] = {0, FORGE_ITEM_THRONE_KEY_1, FORGE_ITEM_THRONE_KEY_2, FORGE_ITEM_TREASURY_KEY};
 
+forge_quest::clock_fn s_ForgeClock = nullptr;
+
+f64 forge_Now()
+{
+    return s_ForgeClock ? s_ForgeClock() : f64(q_GetTime()) / f64(q_GetTicksPerSecond());
+}
+
 trigger* forge_Trigger(guid Guid) { return cinder_AsTrigger(Guid ? g_ObjMgr.LockObject(Guid) : nullptr); }
 rigid_instance* forge_Rigid(guid Guid) { return cinder_AsRigid(Guid ? g_ObjMgr.LockObject(Guid) : nullptr); }
 
@@ -171,7 +178,7 @@ void forge_fx::Kill()
 //------------------------------------------------------------------------------ forge_quest
 forge_quest::forge_quest()
     : m_Phase(FORGE_IDLE), m_MoldKind(FORGE_MOLD_NONE), m_MoldStage(FORGE_STAGE_EMPTY), m_bBellows(FALSE),
-      m_bCooler(FALSE), m_bFire(FALSE), m_TimeScale(1.0f), m_pFX(nullptr), m_Brazier(0), m_BrazierTrigger(0),
+      m_bCooler(FALSE), m_bFire(FALSE), m_TimerStart(0.0), m_bTimerRunning(FALSE), m_TimeScale(1.0f), m_pFX(nullptr), m_Brazier(0), m_BrazierTrigger(0),
       m_CoalHot(0), m_CoalCold(0), m_Switch(0), m_SwitchTrigger(0), m_Cart(0), m_Bellows(0), m_PlacementTrigger(0),
       m_RetrieveTrigger(0), m_Dwarf(0)
 {
@@ -181,6 +188,8 @@ forge_quest::forge_quest()
         for (s32& i : Row)
             i = -1;
 }
+
+void forge_quest::SetClock(clock_fn Clock) { s_ForgeClock = Clock; }
 
 void forge_quest::Init(forge_fx* pFX)
 {
@@ -207,9 +216,9 @@ void forge_quest::Init(forge_fx* pFX)
 
 s32 forge_quest::GetPhase() const
 {
-    if (!m_Timer.IsRunning())
+    if (!m_bTimerRunning)
         return FORGE_IDLE;
-    const f32 t = m_Timer.ReadSec() * m_TimeScale;
+    const f32 t = f32(forge_Now() - m_TimerStart) * m_TimeScale;
     if (t >= 2.5f && t < 5.5f)
         return FORGE_POUR;
     if (t >= 8.0f && t < 11.0f)
@@ -330,8 +339,8 @@ void forge_quest::StartForge()
     }
     if (rigid_instance* pCart = forge_Rigid(m_Cart))
     {
-        m_Timer.Reset();
-        m_Timer.Start();
+        m_TimerStart = forge_Now();
+        m_bTimerRunning = TRUE;
         pCart->SetCurrAnim(0);
         cinder_SetAnimating(pCart, TRUE);
         pCart->SetLooping(FALSE);
@@ -345,7 +354,7 @@ void forge_quest::StartForge()
 
 void forge_quest::FinishForge()
 {
-    m_Timer.Reset();
+    m_bTimerRunning = FALSE;
     if (rigid_instance* pSwitch = forge_Rigid(m_Switch))
     {
         pSwitch->SetCurrAnim(0);
@@ -473,6 +482,6 @@ void forge_quest::Load(bitstream& BS)
     m_bCooler = BS.ReadFlag() ? TRUE : FALSE;
     m_bFire = BS.ReadFlag() ? TRUE : FALSE;
     // The timer is not saved: a loaded forge is idle.
-    m_Timer.Reset();
+    m_bTimerRunning = FALSE;
     Refresh();
 }

@@ -83,6 +83,12 @@ class forge_quest
 {
 public:
     forge_quest();
+    // The clock of the forge timer, in seconds (null: the engine clock). A
+    // recorded run gives its frame clock, so a run's windows fall on the same
+    // frames every time.
+    typedef f64 (*clock_fn)();
+    static void SetClock(clock_fn Clock);
+
     void Init(forge_fx* pFX);
     void Update();
     void SetBellowsRunning(qbool bOn);
@@ -112,7 +118,9 @@ private:
     s32 m_MoldKind;
     s32 m_MoldStage;
     qbool m_bBellows, m_bCooler, m_bFire;
-    qtimer m_Timer;
+    // The forge timer: started at m_TimerStart (clock seconds) while running.
+    f64 m_TimerStart;
+    qbool m_bTimerRunning;
     f32 m_TimeScale;
     forge_fx* m_pFX;
     guid m_Brazier, m_BrazierTrigger, m_CoalHot, m_CoalCold, m_Switch, m_SwitchTrigger, m_Cart, m_Bellows,

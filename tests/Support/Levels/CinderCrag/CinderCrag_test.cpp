@@ -12,6 +12,7 @@
 #include "Support/Objects/Volume/Volume.h"
 #include "Support/Objects/Water/Water.h"
 #include "Support/Objects/Wemble/Inventory.h"
+#include "Support/ScriptVM/vm_core.h"
 #include "q_time.h"
 
 #include <gtest/gtest.h>
@@ -393,6 +394,37 @@ TEST_F(forge_test, ANonMoldIsEjectedAndARunEndsByItself)
     EXPECT_EQ(Forge.GetStoredPhase(), FORGE_IDLE) << "the run ends by itself";
 }
 
+// A recorded run gives the forge its frame clock: the windows follow it, not the engine clock.
+TEST_F(forge_test, TheRunFollowsTheClockItIsGiven)
+{
+    static f64 s_Frames = 0.0;
+    forge_quest::SetClock([] { return s_Frames / 30.0; });
+    Brazier->SetTriggered(TRUE);
+    Forge.Update();
+    Forge.SetBellowsRunning(TRUE);
+    Forge.SetCoolerRunning(TRUE);
+    PlaceItem(FORGE_ITEM_TREASURY_MOLD);
+    Lever->SetTriggered(TRUE);
+    Forge.Update();
+    cragtest_Now() += 60000; // a minute of the engine clock changes nothing
+    Forge.Update();
+    EXPECT_EQ(Forge.GetStoredPhase(), FORGE_RUNNING);
+    const struct
+    {
+        s32 Frame, Phase, Stage;
+    } Rows[] = {{74, FORGE_RUNNING, FORGE_STAGE_MOLD}, {75, FORGE_POUR, FORGE_STAGE_HOT},
+                {165, FORGE_RUNNING, FORGE_STAGE_HOT}, {240, FORGE_COOL, FORGE_STAGE_KEY},
+                {389, FORGE_RUNNING, FORGE_STAGE_KEY}, {390, FORGE_FINISHED, FORGE_STAGE_KEY}};
+    for (const auto& R : Rows)
+    {
+        s_Frames = R.Frame;
+        Forge.Update();
+        EXPECT_EQ(Forge.GetStoredPhase(), R.Phase) << "frame " << R.Frame;
+        EXPECT_EQ(Forge.GetMoldStage(), R.Stage) << "frame " << R.Frame;
+    }
+    forge_quest::SetClock(nullptr);
+}
+
 TEST_F(forge_test, SaveAndLoadCheckTheirValues)
 {
     PlaceItem(FORGE_ITEM_THRONE_MOLD_1);
@@ -500,6 +532,37 @@ TEST_F(level_crag_test, GearRoomWaterBeforeAndAfterTheBelt)
     Belt->SetTriggered(TRUE);
     pLevel->Advance(1.0f / 30.0f);
     EXPECT_EQ(cragtest_Count(cragtest_Views(), "View Gears Solved"), 1);
+}
+
+// The level's script native fills a canal through the level's own setter;
+// a canal number out of range, or a call outside the level, does nothing.
+TEST_F(level_crag_test, TheCanalNativeFillsCanalsThroughTheSetters)
+{
+    script_vm VM;
+    const script_native_entry* pNative = VM.FindNative("cindercrag", "SetCanal", "vii");
+    ASSERT_NE(pNative, nullptr);
+    auto Call = [&](s32 Canal, s32 bOn) {
+        u32 Words[2] = {u32(Canal), u32(bOn)};
+        script_args Args = {Words, 2, &VM};
+        pNative->pFunc(Args);
+    };
+    Call(0, 1);
+    EXPECT_TRUE(pLevel->GetForge().IsBellowsRunning());
+    EXPECT_EQ(static_cast<water*>(g_ObjMgr.LockObjectByName("Canal Bellows 001"))->GetLevel(), 1);
+    EXPECT_EQ(cragtest_Views(), std::vector<std::string>{"View Working Bellows"});
+    Call(1, 1);
+    EXPECT_TRUE(pLevel->GetForge().IsCoolerRunning());
+    EXPECT_TRUE(pLevel->GetFlags() & CRAG_REWARD_A);
+    const u32 Flags = pLevel->GetFlags();
+    Call(4, 1);
+    Call(-1, 1);
+    EXPECT_EQ(pLevel->GetFlags(), Flags);
+    Call(0, 0);
+    EXPECT_FALSE(pLevel->GetForge().IsBellowsRunning());
+    pLevel->Kill();
+    EXPECT_EQ(LevelCinderCrag::GetLive(), nullptr);
+    Call(0, 1);
+    EXPECT_FALSE(pLevel->GetForge().IsBellowsRunning()) << "outside the level the call is ignored";
 }
 
 TEST_F(level_crag_test, RewardsComeOnceWhicheverCanalFlowsSecond)
