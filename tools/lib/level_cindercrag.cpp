@@ -14,7 +14,6 @@
 
 namespace
 {
-const char* const s_Model = "room_crate.rgeom";
 const char* const s_Shapes[4] = {"-I", "-T", "-L", "-X"};
 
 level_fixture_field crag_Guid(const std::string& Name, u64 g)
@@ -29,7 +28,7 @@ bool crag_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::str
                 const std::array<f64, 3>& Pos, const std::array<f64, 3>& OrientDeg, const std::array<f64, 3>& Scale,
                 bool bSolid, bool bHidden, std::string& Error)
 {
-    level_world1_object R = level_RigidInstance(Guid, Name, s_Model, Pos, OrientDeg, Scale);
+    level_world1_object R = level_RigidInstance(Guid, Name, CINDER_CRATE_MODEL, Pos, OrientDeg, Scale);
     if (!bSolid)
         R.Values.push_back(level_W1("DoesNotCollide", {1}));
     if (bHidden)
@@ -114,7 +113,7 @@ bool crag_Board(u64& Next, std::vector<level_fixture_object>& Out, const char* p
                 std::string& Error)
 {
     level_interact1_object Switch = level_Interact1Object("Switch", ++Next, std::string("WaterPuzzleSwitch_") + pSide,
-                                                          s_Model, SwitchAt, {0, 0, 0}, {0.3, 0.8, 0.3});
+                                                          CINDER_CRATE_MODEL, SwitchAt, {0, 0, 0}, {0.3, 0.8, 0.3});
     Switch.Values.push_back(level_W1("RockCanTrigger", {1}));
     level_fixture_object Built;
     if (!level_Interact1Build(Switch, Built, Error))

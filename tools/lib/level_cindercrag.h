@@ -23,6 +23,9 @@ struct level_camera_influence_desc
 // A camera influence ("CameraInfluence") that keeps its name.
 level_fixture_object level_CameraInfluence(u64 Guid, const level_camera_influence_desc& D);
 
+// The model the stand-in's set pieces are made of: the room's crate, scaled.
+constexpr const char* CINDER_CRATE_MODEL = "room_crate.rgeom";
+
 // The rune floor's box in the stand-in room (x and z from 300 to 700, 50 cm tiles).
 constexpr f64 CINDER_FLOOR_MIN_X = 300.0, CINDER_FLOOR_MIN_Z = -700.0, CINDER_FLOOR_TILE = 50.0;
 

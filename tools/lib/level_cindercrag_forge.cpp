@@ -9,6 +9,7 @@
 #include "Support/Levels/CinderCrag/Forge.h"
 #include "anim_writer.h"
 #include "geom_writer.h"
+#include "level_cindercrag.h"
 #include "level_cinema.h"
 #include "level_fx.h"
 #include "level_interact1.h"
@@ -23,7 +24,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const char* const s_Crate = "room_crate.rgeom";
 const char* const s_Cart = "forge_cart.rgeom";
 // The cart's sub-meshes by mold kind (1..3) and stage (mold, hot, key), as the forge looks them up.
 const char* const s_CartSubMeshes[3][3] = {
@@ -31,7 +31,7 @@ const char* const s_CartSubMeshes[3][3] = {
     {"keymold", "keyHOT", "key"},
     {"vespmold01", "vespkeyHOT", "vesp_key"},
 };
-const char* const s_Scripts[4] = {"forge_step_trigger", "forge_item_trigger", "forge_take_trigger",
+const char* const s_ForgeScripts[4] = {"forge_step_trigger", "forge_item_trigger", "forge_take_trigger",
                                   "forge_sluice"};
 constexpr s32 FORGE_RUN_FRAMES = 390; // 13 s at 30 frames a second
 
@@ -141,7 +141,7 @@ bool level_CinderCragForge(u64& Next, std::vector<level_fixture_object>& Out, st
     const f64 Z = FORGE_WALL_Z;
     Out.push_back(forge_Trigger(++Next, "ForgeWaterTrigger", "forge_sluice", {FORGE_WATER_X, 80, Z + 6},
                                 {20, 80, 35}));
-    level_interact1_object Mold = level_Interact1Object("Pickup", ++Next, "TreasuryKeyMold", s_Crate,
+    level_interact1_object Mold = level_Interact1Object("Pickup", ++Next, "TreasuryKeyMold", CINDER_CRATE_MODEL,
                                                         {FORGE_MOLD_X, 30, Z}, {0, 0, 0}, {0.4, 0.2, 0.4});
     Mold.Values.push_back(level_W1Text("Type", "Treasury Key Mold"));
     Mold.Values.push_back(level_W1("Amount", {1}));
@@ -154,7 +154,7 @@ bool level_CinderCragForge(u64& Next, std::vector<level_fixture_object>& Out, st
     Out.push_back(forge_Trigger(++Next, "ForgeBrazierTrigger", "forge_step_trigger", {FORGE_BRAZIER_X, 80, Z + 6},
                                 {20, 80, 35}));
     const std::vector<level_world1_value> Still = {level_W1("DoesNotCollide", {1})};
-    if (!forge_Rigid(Out, ++Next, "AA Brazier", s_Crate, {FORGE_BRAZIER_X + 60, 0, Z - 16}, {0.4, 1.2, 0.4}, Still,
+    if (!forge_Rigid(Out, ++Next, "AA Brazier", CINDER_CRATE_MODEL, {FORGE_BRAZIER_X + 60, 0, Z - 16}, {0.4, 1.2, 0.4}, Still,
                      Error))
         return false;
 
@@ -184,7 +184,7 @@ bool level_CinderCragForge(u64& Next, std::vector<level_fixture_object>& Out, st
     Take.UsesBButton = true;
     Out.push_back(level_Trigger(++Next, Take));
     Out.push_back(forge_Trigger(++Next, "ForgeTrigger", "forge_step_trigger", {FORGE_SWITCH_X, 80, Z}, {15, 80, 25}));
-    if (!forge_Rigid(Out, ++Next, "AA Switch Forge 001", s_Crate, {FORGE_SWITCH_X + 5, 0, Z + 45}, {0.2, 1.6, 0.2},
+    if (!forge_Rigid(Out, ++Next, "AA Switch Forge 001", CINDER_CRATE_MODEL, {FORGE_SWITCH_X + 5, 0, Z + 45}, {0.2, 1.6, 0.2},
                      {level_W1("DoesNotCollide", {1}), level_W1Text("AnimationResource", "forge_switch.anim"),
                       level_W1("IsAnimating", {0})},
                      Error))
@@ -192,9 +192,9 @@ bool level_CinderCragForge(u64& Next, std::vector<level_fixture_object>& Out, st
 
     // The fire behind the cart: the coal piles, the bellows beside them, four
     // fire effects and the two fire emitters.
-    if (!forge_Rigid(Out, ++Next, "PS_forge_coalpile_hot", s_Crate, {720, 0, -590}, {0.5, 0.3, 0.4}, Still, Error) ||
-        !forge_Rigid(Out, ++Next, "PS_forge_coalpile_cold", s_Crate, {750, 0, -590}, {0.5, 0.3, 0.4}, Still, Error) ||
-        !forge_Rigid(Out, ++Next, "AA Bellows", s_Crate, {740, 0, -520}, {0.8, 0.8, 0.8}, Still, Error))
+    if (!forge_Rigid(Out, ++Next, "PS_forge_coalpile_hot", CINDER_CRATE_MODEL, {720, 0, -590}, {0.5, 0.3, 0.4}, Still, Error) ||
+        !forge_Rigid(Out, ++Next, "PS_forge_coalpile_cold", CINDER_CRATE_MODEL, {750, 0, -590}, {0.5, 0.3, 0.4}, Still, Error) ||
+        !forge_Rigid(Out, ++Next, "AA Bellows", CINDER_CRATE_MODEL, {740, 0, -520}, {0.8, 0.8, 0.8}, Still, Error))
         return false;
     for (s32 i = 0; i < 4; i++)
     {
@@ -236,7 +236,7 @@ bool level_CinderCragForge(u64& Next, std::vector<level_fixture_object>& Out, st
 
     // The main hall's first secret door on the east wall beyond the floor, and its view.
     const u64 Door = ++Next;
-    if (!forge_Rigid(Out, Door, "AA SD Main Hall 001", s_Crate, {745, 0, 100}, {0.6, 3.0, 2.0}, {}, Error))
+    if (!forge_Rigid(Out, Door, "AA SD Main Hall 001", CINDER_CRATE_MODEL, {745, 0, 100}, {0.6, 3.0, 2.0}, {}, Error))
         return false;
     Out.push_back(forge_Cinema(++Next, "SD Main Hall 001", 2.0, Door, {-400, 200, 0}));
     return true;
@@ -246,7 +246,7 @@ bool level_CinderCragForgeFiles(const std::string& SourceRoot, const std::string
                                 std::string& Error)
 {
     const fs::path Dir = LevelDir;
-    for (const char* pScript : s_Scripts)
+    for (const char* pScript : s_ForgeScripts)
     {
         if (!level_AssembleSampleScript(SourceRoot, LevelDir, pScript, Error))
             return false;

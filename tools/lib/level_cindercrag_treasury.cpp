@@ -5,6 +5,7 @@
 
 #include "anim_writer.h"
 #include "geom_writer.h"
+#include "level_cindercrag.h"
 #include "level_cinema.h"
 #include "level_interact1.h"
 #include "level_trigger.h"
@@ -13,7 +14,6 @@
 
 namespace
 {
-const char* const s_Crate = "room_crate.rgeom";
 constexpr f64 WALL_X = -745.0; // the set pieces stand against the west wall
 constexpr s32 ITEM_CHAIN = 141, ITEM_TREASURY_KEY = 145;
 constexpr f32 DEGREES = 3.14159265f / 180.0f;
@@ -88,13 +88,13 @@ std::vector<ct_anim_file> ct_Animations()
     return Files;
 }
 
-const char* const s_Scripts[] = {"cinder_plate_trigger", "cinder_arm_trigger", "cinder_treasury_sluice"};
+const char* const s_TreasuryScripts[] = {"cinder_plate_trigger", "cinder_arm_trigger", "cinder_treasury_sluice"};
 
 bool ct_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::string& Name,
               const std::array<f64, 3>& Pos, const std::array<f64, 3>& Scale, const char* pAnim, bool bSolid,
               bool bHidden, std::string& Error)
 {
-    level_world1_object R = level_RigidInstance(Guid, Name, s_Crate, Pos, {0, 0, 0}, Scale);
+    level_world1_object R = level_RigidInstance(Guid, Name, CINDER_CRATE_MODEL, Pos, {0, 0, 0}, Scale);
     if (pAnim)
     {
         R.Values.push_back(level_W1Text("AnimationResource", pAnim));
@@ -146,7 +146,7 @@ level_fixture_object ct_ItemTrigger(u64 Guid, const std::string& Name, f64 z, f6
 bool ct_Pickup(u64 Guid, std::vector<level_fixture_object>& Out, const std::string& Name, const std::string& Item,
                f64 z, std::string& Error)
 {
-    level_interact1_object O = level_Interact1Object("Pickup", Guid, Name, s_Crate, {CINDER_TREASURY_LANE_X, 30, z},
+    level_interact1_object O = level_Interact1Object("Pickup", Guid, Name, CINDER_CRATE_MODEL, {CINDER_TREASURY_LANE_X, 30, z},
                                                      {0, 0, 0}, {0.2, 0.2, 0.2});
     O.Values.push_back(level_W1Text("Type", Item));
     O.Values.push_back(level_W1("Amount", {1}));
@@ -212,7 +212,7 @@ bool level_CinderCragTreasuryFiles(const std::string& SourceRoot, const std::str
         if (!level_WriteFileBytes(LevelDir + "/" + pModel, tool_GeomWrite(tool_GeomBox(Lo, Hi, "room_crate.qbmp")),
                                   Error))
             return false;
-    for (const char* pScript : s_Scripts)
+    for (const char* pScript : s_TreasuryScripts)
     {
         if (!level_AssembleSampleScript(SourceRoot, LevelDir, pScript, Error))
             return false;
@@ -328,7 +328,7 @@ bool level_CinderCragTreasury(u64& Next, std::vector<level_fixture_object>& Out,
     Out.push_back(ct_View(++Next, "View Treasury Doors Opening", true, 2.0, Door, {60, 100, -450}, 100));
 
     // A save pedestal at the end of the walk.
-    level_interact1_object Pedestal = level_Interact1Object("SavePedestal", ++Next, "SavePedestal Treasury", s_Crate,
+    level_interact1_object Pedestal = level_Interact1Object("SavePedestal", ++Next, "SavePedestal Treasury", CINDER_CRATE_MODEL,
                                                             {X, 0, 745}, {0, 0, 0}, {0.5, 1.4, 0.5});
     level_fixture_object Built;
     if (!level_Interact1Build(Pedestal, Built, Error))
