@@ -58,6 +58,11 @@ const vram_format_row* vram_FindFormat(s32 BitmapFormat)
     return nullptr;
 }
 
+bool vram_IsDXT(D3DFORMAT Format)
+{
+    return Format == D3DFMT_DXT1 || Format == D3DFMT_DXT3;
+}
+
 // Decodes W x H colour pixels (rows Pitch bytes apart) into 0xAARRGGBB
 // pixels, DstPitch pixels apart. The 32-bit layouts whose channels already
 // sit where 0xAARRGGBB has them are copied row by row.
@@ -106,7 +111,7 @@ void vram_UploadLevel(IDirect3DTexture8* pTex, u32 TexLevel, const qbitmap& Bm, 
     if (W <= 0 || H <= 0 || RowLen < W || pPixels < Bm.GetData())
         return;
     // DXT rows are rows of 4x4 blocks; a level under 4 pixels still takes a whole block.
-    const bool bDXT = Source == D3DFMT_DXT1 || Source == D3DFMT_DXT3;
+    const bool bDXT = vram_IsDXT(Source);
     const s64 Pitch = bDXT ? s64((RowLen + 3) / 4) * (Source == D3DFMT_DXT1 ? 8 : 16) : (s64(RowLen) * F.PitchBits) / 8;
     const s64 Rows = bDXT ? (H + 3) / 4 : H;
     const s64 Need = (pPixels - Bm.GetData()) + Pitch * Rows;
@@ -196,7 +201,9 @@ s32 vram_AddTexture(IDirect3DTexture8* pTexture)
     return Slot;
 }
 
-s32 vram_Register(qbitmap* pBitmap)
+namespace
+{
+s32 vram_RegisterAs(qbitmap* pBitmap, bool bCompress)
 {
     IDirect3DDevice8* pDevice = drawx_Device();
     if (pBitmap == nullptr)
@@ -219,6 +226,10 @@ s32 vram_Register(qbitmap* pBitmap)
         return 0;
 
     D3DFORMAT Format = bHasPixels ? pRow->Texture : pRow->Source;
+    // Uncompressed: colour and alpha-only pixels go up as A8R8G8B8; pixels
+    // that are compressed already stay so.
+    if (bHasPixels && !bCompress && !vram_IsDXT(pRow->Source))
+        Format = D3DFMT_A8R8G8B8;
     s32 Drop = 0;
     u32 Levels = u32(Mips + 1);
     if (bHasPixels)
@@ -276,6 +287,17 @@ s32 vram_Register(qbitmap* pBitmap)
     const s32 Slot = vram_AddTexture(pTex);
     pBitmap->SetVRAMID(Slot);
     return Slot;
+}
+} // namespace
+
+s32 vram_Register(qbitmap* pBitmap)
+{
+    return vram_RegisterAs(pBitmap, true);
+}
+
+s32 vram_RegisterUncompressed(qbitmap* pBitmap)
+{
+    return vram_RegisterAs(pBitmap, false);
 }
 
 s32 vram_RegisterFile(const char* pFileName)
@@ -432,8 +454,7 @@ bool vram_ShowPicture(vram_picture& Picture, qbitmap& Bitmap)
     const qbitmap_format& F = qbitmap_GetFormat(Bitmap.GetFormat());
     const u8* pPixels = Bitmap.GetData();
     IDirect3DDevice8* pDevice = drawx_Device();
-    if (pRow == nullptr || pRow->Source == D3DFMT_DXT1 || pRow->Source == D3DFMT_DXT3 ||
-        pRow->Source == D3DFMT_A8 || F.bClut || pPixels == nullptr || pDevice == nullptr)
+    if (pRow == nullptr || vram_IsDXT(pRow->Source) || pRow->Source == D3DFMT_A8 || F.bClut || pPixels == nullptr || pDevice == nullptr)
         return false;
     const bool bMips = Bitmap.GetNMips() > 0;
     const s32 W = bMips ? Bitmap.GetMipWidth(0) : Bitmap.GetWidth();

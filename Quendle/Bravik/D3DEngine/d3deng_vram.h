@@ -19,6 +19,11 @@ void vram_Kill();
 // The slot of the bitmap's new texture (also stored in the bitmap), 0 when none
 // could be made (unsupported format, no device, table full).
 s32 vram_Register(qbitmap* pBitmap);
+// As vram_Register, with the pixels kept uncompressed (A8R8G8B8; pixels that
+// are compressed already stay so): art drawn at its own size (the UI's skins
+// and fonts) keeps its edges, and a software rasteriser samples plain texels
+// far faster than compressed ones.
+s32 vram_RegisterUncompressed(qbitmap* pBitmap);
 // Creates a texture from an image file (BMP/TGA/.qbmp through the bitmap loaders).
 s32 vram_RegisterFile(const char* pFileName);
 // Adds a texture (the table takes over the reference); 0 when the table is full.

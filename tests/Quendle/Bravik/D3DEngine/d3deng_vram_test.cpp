@@ -141,6 +141,33 @@ TEST_F(vram, TextureFormatPerBitmapFormat)
         EXPECT_EQ(pTex->GetFormat(), r.Want);
         vram_Unregister(&Bm);
     }
+    // Uncompressed: colour and alpha-only pixels as A8R8G8B8, compressed ones as they are.
+    const row Plain[] = {
+        {"32_ARGB_8888", QBM_FMT_32_ARGB_8888, true, D3DFMT_A8R8G8B8},
+        {"16_RGB_565", QBM_FMT_16_RGB_565, true, D3DFMT_A8R8G8B8},
+        {"I8", QBM_FMT_I8, true, D3DFMT_A8R8G8B8},
+        {"DXT1", QBM_FMT_DXT1, true, D3DFMT_DXT1},
+    };
+    for (const row& r : Plain)
+    {
+        SCOPED_TRACE(std::string("uncompressed ") + r.pName);
+        qbitmap Bm;
+        if (r.Format == QBM_FMT_DXT1)
+        {
+            void* p = q_malloc(32);
+            memset(p, 0, 32);
+            Bm.Setup(r.Format, 8, 8, 1, p, 0, nullptr);
+        }
+        else
+            vramt_Solid(Bm, r.Format, 8, 8, qcolor(255, 0, 0, 255));
+        ASSERT_GT(vram_RegisterUncompressed(&Bm), 0);
+        IDirect3DTexture8* pTex = vram_GetBitmapTexture(&Bm);
+        ASSERT_NE(pTex, nullptr);
+        EXPECT_EQ(pTex->GetFormat(), r.Want);
+        if (r.Format == QBM_FMT_32_ARGB_8888)
+            EXPECT_EQ(vramt_TexelOfLevel0(pTex), 0xFFFF0000u);
+        vram_Unregister(&Bm);
+    }
     // A format with no texture keeps VRAM id 0.
     qbitmap Pal;
     vramt_Solid(Pal, QBM_FMT_32_BGRA_8888, 4, 4, qcolor(1, 2, 3, 4));
