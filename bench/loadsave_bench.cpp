@@ -119,6 +119,12 @@ struct lsbench_scene
         static const dlg_class_slot s_Slot = {"front load game pc", dlg_front_load_game_pc::GetTemplate(),
                                               dlg_Creator<dlg_front_load_game_pc>};
         pMgr = benchscreen_StartUi(Dir, Names, s_Slot, "loadsave_bench");
+        // The front end's view: the whole back buffer, as its every update
+        // sets it (so frames clear all of it, as the game's do).
+        view FrontView;
+        eng_MaximizeViewport(FrontView);
+        eng_SetView(FrontView, 0);
+        eng_ActivateView(0);
 
         // 100 saves the game's own writer makes, each at its own time and
         // with a picture of its own colour.
