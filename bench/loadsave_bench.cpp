@@ -9,8 +9,14 @@
 // head read and parsed, the list sorted newest first, the picture loaded
 // and registered, and the picture drawn as one sprite over a cleared frame.
 // Both sides are checked to agree (the same names in the same order, the
-// same picture) before timing. Wall time; after the table the program prints
-// the figures with their targets (opening under 300 ms, a step under 2 ms).
+// same picture) before timing. Every frame of either side ends handed to the
+// driver (presented) and finished, so a figure holds the driver's
+// rasterising (Mesa's software rasteriser here, on its own threads). The bare
+// frame, a clear and a present with nothing drawn, is timed beside them: the
+// floor no screen goes under on this driver, taken off both sides for their
+// own shares. After the table the program prints the figures, wall and CPU
+// (the CPU of the timing thread: the rasteriser's threads are not in it),
+// with their targets (opening under 300 ms, a step under 2 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -30,6 +38,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
+#include "Quendle/Bravik/Linux/d3d8_test.h"
 #include "Quendle/Bravik/Linux/lx_reference.h"
 #include "Support/Dialogs/Boxes/DialogPattern.h"
 #include "Support/Dialogs/FrontEnd.h"
@@ -52,6 +61,38 @@ constexpr s32 LSBENCH_SAVES = 100;
 constexpr f32 LSBENCH_STEP = 0.0333444f;
 
 s64 s_LsBenchClock = 1000;
+
+// The CPU of all the program's threads (the rasteriser's included) from its
+// making to Report, per iteration, as the run's counter "all_cpu_ms".
+struct lsbench_all_cpu
+{
+    timespec Start = {};
+    lsbench_all_cpu() { clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &Start); }
+    void Report(benchmark::State& state) const
+    {
+        timespec End = {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &End);
+        const double Ms = double(End.tv_sec - Start.tv_sec) * 1e3 + double(End.tv_nsec - Start.tv_nsec) * 1e-6;
+        state.counters["all_cpu_ms"] = benchmark::Counter(Ms, benchmark::Counter::kAvgIterations);
+    }
+};
+
+// The end of a frame of any side: handed to the driver and finished.
+void lsbench_EndFrame(IDirect3DDevice8* pDev)
+{
+    pDev->EndScene();
+    g_EngState.bInScene = 0;
+    pDev->Present(nullptr, nullptr, nullptr, nullptr);
+    lxgl_Finish();
+}
+
+// The bare frame: cleared and presented, nothing drawn.
+void lsbench_BareFrame(IDirect3DDevice8* pDev)
+{
+    pDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    pDev->BeginScene();
+    lsbench_EndFrame(pDev);
+}
 
 struct lsbench_scene
 {
@@ -78,6 +119,12 @@ struct lsbench_scene
         static const dlg_class_slot s_Slot = {"front load game pc", dlg_front_load_game_pc::GetTemplate(),
                                               dlg_Creator<dlg_front_load_game_pc>};
         pMgr = benchscreen_StartUi(Dir, Names, s_Slot, "loadsave_bench");
+        // The front end's view: the whole back buffer, as its every update
+        // sets it (so frames clear all of it, as the game's do).
+        view FrontView;
+        eng_MaximizeViewport(FrontView);
+        eng_SetView(FrontView, 0);
+        eng_ActivateView(0);
 
         // 100 saves the game's own writer makes, each at its own time and
         // with a picture of its own colour.
@@ -112,9 +159,7 @@ struct lsbench_scene
         pDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
         g_EngState.bInScene = 0;
         pMgr->Render();
-        pDev->EndScene();
-        g_EngState.bInScene = 0;
-        lxgl_Finish();
+        lsbench_EndFrame(pDev);
     }
 
     // Opening to the first frame; the screen stays open.
@@ -209,8 +254,7 @@ struct lsbench_plain_picture
             draw_Sprite(vector3(86.0f, 101.0f, 0.5f), vector2(200.0f, 150.0f), qcolor(255, 255, 255, 255));
             draw_End();
         }
-        pDev->EndScene();
-        lxgl_Finish();
+        lsbench_EndFrame(pDev);
     }
 };
 
@@ -253,6 +297,24 @@ BENCH_CHECK(load_screen)
     return bench_Verdict(bNames && bPictures, "%d saves listed, %zu found plainly%s; pictures %s",
                          pList ? LSBENCH_SAVES : 0, Plain.size(), bNames ? ", the same names in the same order" : ", OTHERS",
                          bPictures ? "the same" : "DIFFER");
+}
+
+// The bare frame draws nothing: every pixel keeps the clear colour.
+BENCH_CHECK(bare_frame)
+{
+    lsbench_scene& S = lsbench_Scene();
+    if (!S.bReady)
+        return bench_Verdict(true, "no OpenGL context or no saves: nothing drawn and nothing timed");
+    // A frame of another colour first: the bare frame's clear must cover it.
+    S.pDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204080u, 1.0f, 0);
+    S.pDev->BeginScene();
+    lsbench_EndFrame(S.pDev);
+    lsbench_BareFrame(S.pDev);
+    std::vector<u32> Pixels(size_t(LSBENCH_W * LSBENCH_H));
+    const bool bRead = d3dtest_ReadBackBuffer(S.pDev, Pixels.data(), LSBENCH_W, LSBENCH_H);
+    const long Other = long(std::count_if(Pixels.begin(), Pixels.end(), [](u32 c) { return (c & 0xFFFFFFu) != 0; }));
+    return bench_Verdict(bRead && Other == 0, "the bare frame leaves %ld of %d pixels off the clear colour%s", Other,
+                         LSBENCH_W * LSBENCH_H, bRead ? "" : " (NOT READ)");
 }
 
 void BM_open_engine(benchmark::State& state)
@@ -299,8 +361,10 @@ void BM_step_engine(benchmark::State& state)
         return;
     }
     dlg_front_load_game_pc* p = S.Open();
+    const lsbench_all_cpu AllCpu;
     for (auto _ : state)
         S.Step(*p);
+    AllCpu.Report(state);
     S.Close();
 }
 
@@ -315,32 +379,83 @@ void BM_step_plain(benchmark::State& state)
     const std::vector<lsbench_plain_save> List = lsbench_PlainList();
     lsbench_plain_picture Picture;
     size_t i = 0;
+    const lsbench_all_cpu AllCpu;
     for (auto _ : state)
     {
         i = (i + 1) % List.size();
         Picture.Load(List[i]);
         Picture.Draw(S.pDev);
     }
+    AllCpu.Report(state);
     Picture.Release();
+}
+
+void BM_step_bare(benchmark::State& state)
+{
+    lsbench_scene& S = lsbench_Scene();
+    if (!S.bReady)
+    {
+        state.SkipWithError("no OpenGL context or no saves");
+        return;
+    }
+    const lsbench_all_cpu AllCpu;
+    for (auto _ : state)
+        lsbench_BareFrame(S.pDev);
+    AllCpu.Report(state);
 }
 
 BENCHMARK(BM_open_engine)->Name("open/engine")->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_open_plain)->Name("open/plain")->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_step_engine)->Name("step/engine")->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_step_plain)->Name("step/plain")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_step_bare)->Name("step/bare")->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-void lsbench_PrintFigures(const bench_ratio_reporter& Reporter)
+// Keeps the CPU time of every run beside the wall time the ratios use.
+class lsbench_reporter : public bench_ratio_reporter
+{
+public:
+    double Cpu(const std::string& Name) const { return Find(m_Cpu, Name); }
+    double AllCpu(const std::string& Name) const { return Find(m_AllCpu, Name); }
+
+protected:
+    void OnRun(const Run& r) override
+    {
+        m_Cpu[r.run_name.function_name] = r.GetAdjustedCPUTime();
+        auto it = r.counters.find("all_cpu_ms");
+        if (it != r.counters.end())
+            m_AllCpu[r.run_name.function_name] = it->second.value;
+    }
+
+private:
+    static double Find(const std::map<std::string, double>& Map, const std::string& Name)
+    {
+        auto it = Map.find(Name);
+        return it == Map.end() ? 0.0 : it->second;
+    }
+    std::map<std::string, double> m_Cpu, m_AllCpu;
+};
+
+void lsbench_PrintFigures(const lsbench_reporter& Reporter)
 {
     const double oe = Reporter.Time("open/engine"), op = Reporter.Time("open/plain");
     const double se = Reporter.Time("step/engine"), sp = Reporter.Time("step/plain");
-    if (oe <= 0 || op <= 0 || se <= 0 || sp <= 0)
+    const double sb = Reporter.Time("step/bare");
+    if (oe <= 0 || op <= 0 || se <= 0 || sp <= 0 || sb <= 0)
         return;
-    std::printf("\nLoad screen over %d saves with 200 x 150 pictures at %d x %d (wall time):\n", LSBENCH_SAVES,
-                LSBENCH_W, LSBENCH_H);
-    std::printf("  opening to the first frame   %.3f ms (target under 300 ms), plain reads %.3f ms, ratio %.2f\n", oe,
-                op, oe / op);
-    std::printf("  a frame stepping the list    %.3f ms (target under 2 ms), plain reads %.3f ms, ratio %.2f\n", se,
-                sp, se / sp);
+    std::printf("\nLoad screen over %d saves with 200 x 150 pictures at %d x %d (wall time; CPU of the timing thread):\n",
+                LSBENCH_SAVES, LSBENCH_W, LSBENCH_H);
+    std::printf("  opening to the first frame   %.3f ms (%.3f CPU; target under 300 ms), plain reads %.3f ms (%.3f CPU), "
+                "ratio %.2f\n",
+                oe, Reporter.Cpu("open/engine"), op, Reporter.Cpu("open/plain"), oe / op);
+    std::printf("  a frame stepping the list    %.3f ms (%.3f CPU; target under 2 ms), plain reads %.3f ms (%.3f CPU), "
+                "ratio %.2f\n",
+                se, Reporter.Cpu("step/engine"), sp, Reporter.Cpu("step/plain"), se / sp);
+    std::printf("  the bare frame (clear and present, nothing drawn) %.3f ms (%.3f CPU): the floor of any frame here\n", sb,
+                Reporter.Cpu("step/bare"));
+    std::printf("  a step above the bare frame  %.3f ms, plain reads %.3f ms\n", se - sb, sp - sb);
+    std::printf("  CPU of all threads (the rasteriser's included) per frame: step %.3f ms, plain reads %.3f ms, bare frame "
+                "%.3f ms\n",
+                Reporter.AllCpu("step/engine"), Reporter.AllCpu("step/plain"), Reporter.AllCpu("step/bare"));
 }
 } // namespace
 
@@ -352,7 +467,7 @@ int main(int argc, char** argv)
     q_Init();
     if (const int Exit = bench_CheckFirst(); Exit >= 0)
         return Exit;
-    bench_ratio_reporter Reporter;
+    lsbench_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     lsbench_PrintFigures(Reporter);
     benchmark::Shutdown();

@@ -97,7 +97,8 @@ void savepc_RenderPreview(const ui_dialog& Dialog, qbool bShown)
 {
     const qbitmap* p = g_LoadSaveMgr.GetThumbnail();
     if (bShown && p)
-        dlgpc_DrawPicture(Dialog, *p, SAVEPC_PREVIEW_X, SAVEPC_PREVIEW_Y, SAVEPC_PREVIEW_W, SAVEPC_PREVIEW_H);
+        dlgpc_DrawPicture(Dialog, *p, SAVEPC_PREVIEW_X, SAVEPC_PREVIEW_Y, SAVEPC_PREVIEW_W, SAVEPC_PREVIEW_H,
+                          g_LoadSaveMgr.GetThumbnailU(), g_LoadSaveMgr.GetThumbnailV());
 }
 } // namespace
 

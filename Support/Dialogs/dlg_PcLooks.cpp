@@ -47,14 +47,15 @@ void dlgpc_HighlightAround(const ui_win* pControl)
     pControl->GetManager()->AddHighlight(pControl->GetUser(), R, FALSE);
 }
 
-void dlgpc_DrawPicture(const ui_dialog& Dialog, const qbitmap& Picture, s32 x, s32 y, s32 W, s32 H)
+void dlgpc_DrawPicture(const ui_dialog& Dialog, const qbitmap& Picture, s32 x, s32 y, s32 W, s32 H, f32 U1, f32 V1)
 {
     if (Picture.GetVRAMID() == 0)
         return;
     Dialog.LocalToScreen(x, y);
     draw_Begin(DRAW_SPRITES, DRAW_2D | DRAW_TEXTURED | DRAW_USE_ALPHA | DRAW_NO_ZBUFFER);
     draw_SetTexture(Picture);
-    draw_Sprite(vector3(f32(x), f32(y), 0.5f), vector2(f32(W), f32(H)), qcolor(255, 255, 255, 255));
+    draw_SpriteUV(vector3(f32(x), f32(y), 0.5f), vector2(f32(W), f32(H)), vector2(0.0f, 0.0f), vector2(U1, V1),
+                  qcolor(255, 255, 255, 255));
     draw_End();
 }
 

@@ -572,21 +572,29 @@ qbool LoadSaveMgr::Delete(s32 Slot)
 //==============================================================================
 // Thumbnails
 
-void LoadSaveMgr::ReleaseThumbnail()
+// The bitmap of the picture shown goes; the kept texture stays.
+void LoadSaveMgr::DropThumbnailBitmap()
 {
     if (m_pThumbnail)
     {
-        if (m_ThumbnailTexture > 0)
+        if (m_bOwnTexture && m_ThumbnailTexture > 0)
             vram_Unregister(m_pThumbnail);
         delete m_pThumbnail;
         m_pThumbnail = nullptr;
     }
     m_ThumbnailTexture = 0;
+    m_bOwnTexture = FALSE;
+}
+
+void LoadSaveMgr::ReleaseThumbnail()
+{
+    DropThumbnailBitmap();
+    vram_ReleasePicture(m_Picture);
 }
 
 void LoadSaveMgr::LoadThumbnail(s32 Index)
 {
-    ReleaseThumbnail();
+    DropThumbnailBitmap();
     char Thumb[1100];
     if (!GetThumbnailPath(Index, Thumb, sizeof(Thumb)))
         return;
@@ -597,5 +605,12 @@ void LoadSaveMgr::LoadThumbnail(s32 Index)
         return;
     }
     m_pThumbnail = pBitmap;
+    if (vram_ShowPicture(m_Picture, *pBitmap))
+    {
+        m_ThumbnailTexture = m_Picture.Slot;
+        return;
+    }
+    // A compressed or palettised picture gets a texture of its own.
     m_ThumbnailTexture = vram_Register(pBitmap);
+    m_bOwnTexture = m_ThumbnailTexture > 0;
 }

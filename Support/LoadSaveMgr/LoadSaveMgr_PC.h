@@ -4,6 +4,7 @@
 // Main thread only.
 #pragma once
 
+#include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
 #include "Support/LoadSaveMgr/SaveFile/SaveFile.h"
 #include "q_array.h"
 #include "q_types.h"
@@ -61,10 +62,15 @@ public:
     s32 GetSlotCount() const { return m_Slots.GetCount(); }
     s32 GetPendingSlot() const { return m_PendingSlot; }
 
+    // The picture of a save replaces the one shown before; stepping through
+    // the saves keeps one texture for them (ReleaseThumbnail lets it go).
     void LoadThumbnail(s32 Index);
     void ReleaseThumbnail();
     const qbitmap* GetThumbnail() const { return m_pThumbnail; }
     s32 GetThumbnailTexture() const { return m_ThumbnailTexture; }
+    // The picture's far corner in its texture's coordinates (the near one is 0, 0).
+    f32 GetThumbnailU() const { return m_bOwnTexture ? 1.0f : m_Picture.U1; }
+    f32 GetThumbnailV() const { return m_bOwnTexture ? 1.0f : m_Picture.V1; }
 
     // Opens the message dialog; NULL button texts take "IDS_YES" / "IDS_NO".
     void ShowMessageBox(const qwchar* pText, const qwchar* pYes = nullptr, const qwchar* pNo = nullptr);
@@ -91,6 +97,7 @@ private:
     void SortSlots();
     void RemoveSlot(s32 Index);
     s64 Now() const;
+    void DropThumbnailBitmap();
 
     qarray<save_slot> m_Slots;
     s32 m_PendingSlot = -1;
@@ -101,6 +108,8 @@ private:
     s32 m_ModeFlag = 0;
     qbitmap* m_pThumbnail = nullptr;
     s32 m_ThumbnailTexture = 0;
+    vram_picture m_Picture;     // the texture the pictures are shown in
+    qbool m_bOwnTexture = FALSE; // the picture has a texture of its own (one the kept one cannot take)
     char m_Folder[1024] = {};
     loadsave_app_hooks m_Hooks = {nullptr, nullptr, nullptr};
     s64 (*m_pTimeSource)() = nullptr;

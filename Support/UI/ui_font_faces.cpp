@@ -213,7 +213,7 @@ void ui_bitmap_font::Register()
     m_Width = m_Bitmap.GetWidth();
     m_Height = m_Bitmap.GetHeight();
     ui_BuildGlyphTable(m_Bitmap, m_Table);
-    m_bTexture = vram_Register(&m_Bitmap) != 0;
+    m_bTexture = vram_RegisterUncompressed(&m_Bitmap) != 0;
 }
 
 s32 ui_bitmap_font::Load(const char* pPath)
@@ -435,7 +435,7 @@ void ui_truetype_font::Upload()
     FlushDraw();
     if (m_Atlas.GetVRAMID() != 0)
         vram_Unregister(&m_Atlas);
-    vram_Register(&m_Atlas);
+    vram_RegisterUncompressed(&m_Atlas);
     m_bDirty = false;
 }
 

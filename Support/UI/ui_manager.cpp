@@ -144,7 +144,7 @@ u32 ui_manager::Init()
             q_ReportError("Support/UI/ui_manager", 357, Message, 0);
             throw ui_fatal_error(Message);
         }
-        vram_Register(&m_Icons[i]);
+        vram_RegisterUncompressed(&m_Icons[i]);
     }
     m_bIconsLoaded = true;
 
@@ -156,7 +156,7 @@ u32 ui_manager::Init()
 
     if (m_Cursor.Load(g_RscMgr.MakePath("ui_cursor.qbmp", "UI")))
     {
-        vram_Register(&m_Cursor);
+        vram_RegisterUncompressed(&m_Cursor);
         m_bCursorLoaded = true;
     }
     else
@@ -315,7 +315,7 @@ s32 ui_manager::AddElement(const char* pName, const char* pPath, s32 nStates, s3
             for (s32 r = 0; r < RowsNeeded; ++r)
                 for (s32 c = 0; c < nColumns; ++c)
                     pE->Cells.push_back({X[size_t(c)] + 1, Y[size_t(r)] + 1, X[size_t(c) + 1], Y[size_t(r) + 1]});
-            pE->bTexture = vram_Register(&pE->Bitmap) != 0;
+            pE->bTexture = vram_RegisterUncompressed(&pE->Bitmap) != 0;
         }
     }
     m_Elements.push_back(pE);

@@ -12,6 +12,8 @@
 #include "q_file.h"
 #include "q_memory.h"
 
+#include <cstring>
+
 namespace
 {
 struct vram_table
@@ -56,6 +58,42 @@ const vram_format_row* vram_FindFormat(s32 BitmapFormat)
     return nullptr;
 }
 
+bool vram_IsDXT(D3DFORMAT Format)
+{
+    return Format == D3DFMT_DXT1 || Format == D3DFMT_DXT3;
+}
+
+// Decodes W x H colour pixels (rows Pitch bytes apart) into 0xAARRGGBB
+// pixels, DstPitch pixels apart. The 32-bit layouts whose channels already
+// sit where 0xAARRGGBB has them are copied row by row.
+void vram_DecodeRows(const qbitmap_format& F, const u8* pPixels, s64 Pitch, s32 W, s32 H, u32* pDst, s32 DstPitch)
+{
+    auto Plain = [&F](s32 Ch, u32 Mask, s32 Shift) {
+        return F.Bits[Ch] == 8 && u32(F.Mask[Ch]) == Mask && F.Shift[Ch] == Shift && F.Loss[Ch] == 0;
+    };
+    const bool bRGB = F.BPP == 32 && F.BPC == 32 && !F.bClut && Plain(QBM_R, 0x00FF0000u, 16) &&
+                      Plain(QBM_G, 0x0000FF00u, 8) && Plain(QBM_B, 0x000000FFu, 0);
+    const bool bCopy = bRGB && Plain(QBM_A, 0xFF000000u, 24);
+    const bool bOpaque = bRGB && F.Bits[QBM_A] <= 0;
+    const s32 Bytes = F.BPP / 8;
+    for (s32 y = 0; y < H; ++y)
+    {
+        const u8* pRow = pPixels + Pitch * y;
+        u32* pOut = pDst + s64(DstPitch) * y;
+        if (bCopy)
+            std::memcpy(pOut, pRow, W * 4);
+        else if (bOpaque)
+        {
+            std::memcpy(pOut, pRow, W * 4);
+            for (s32 x = 0; x < W; ++x)
+                pOut[x] |= 0xFF000000u;
+        }
+        else
+            for (s32 x = 0; x < W; ++x)
+                pOut[x] = qbitmap_DecodeColor(F, pRow + x * Bytes).Get();
+    }
+}
+
 // Uploads one bitmap level into a texture level. Colour formats are decoded
 // pixel by pixel through the bitmap format table, so the channels land where
 // the bitmap's own layout puts them (a 24-bit bitmap stores R, G, B in memory,
@@ -73,7 +111,7 @@ void vram_UploadLevel(IDirect3DTexture8* pTex, u32 TexLevel, const qbitmap& Bm, 
     if (W <= 0 || H <= 0 || RowLen < W || pPixels < Bm.GetData())
         return;
     // DXT rows are rows of 4x4 blocks; a level under 4 pixels still takes a whole block.
-    const bool bDXT = Source == D3DFMT_DXT1 || Source == D3DFMT_DXT3;
+    const bool bDXT = vram_IsDXT(Source);
     const s64 Pitch = bDXT ? s64((RowLen + 3) / 4) * (Source == D3DFMT_DXT1 ? 8 : 16) : (s64(RowLen) * F.PitchBits) / 8;
     const s64 Rows = bDXT ? (H + 3) / 4 : H;
     const s64 Need = (pPixels - Bm.GetData()) + Pitch * Rows;
@@ -99,13 +137,7 @@ void vram_UploadLevel(IDirect3DTexture8* pTex, u32 TexLevel, const qbitmap& Bm, 
         u32* pARGB = static_cast<u32*>(s64(W) * H <= (1 << 26) ? q_malloc(W * H * 4) : nullptr);
         if (pARGB)
         {
-            const s32 Bytes = F.BPP / 8;
-            for (s32 y = 0; y < H; ++y)
-            {
-                const u8* pRow = pPixels + Pitch * y;
-                for (s32 x = 0; x < W; ++x)
-                    pARGB[y * W + x] = qbitmap_DecodeColor(F, pRow + x * Bytes).Get();
-            }
+            vram_DecodeRows(F, pPixels, Pitch, W, H, pARGB, W);
             D3DXLoadSurfaceFromMemory(pSurface, nullptr, nullptr, pARGB, D3DFMT_A8R8G8B8, u32(W * 4), nullptr, &Src,
                                       D3DX_DEFAULT, 0);
             q_free(pARGB);
@@ -169,7 +201,9 @@ s32 vram_AddTexture(IDirect3DTexture8* pTexture)
     return Slot;
 }
 
-s32 vram_Register(qbitmap* pBitmap)
+namespace
+{
+s32 vram_RegisterAs(qbitmap* pBitmap, bool bCompress)
 {
     IDirect3DDevice8* pDevice = drawx_Device();
     if (pBitmap == nullptr)
@@ -192,6 +226,10 @@ s32 vram_Register(qbitmap* pBitmap)
         return 0;
 
     D3DFORMAT Format = bHasPixels ? pRow->Texture : pRow->Source;
+    // Uncompressed: colour and alpha-only pixels go up as A8R8G8B8; pixels
+    // that are compressed already stay so.
+    if (bHasPixels && !bCompress && !vram_IsDXT(pRow->Source))
+        Format = D3DFMT_A8R8G8B8;
     s32 Drop = 0;
     u32 Levels = u32(Mips + 1);
     if (bHasPixels)
@@ -249,6 +287,17 @@ s32 vram_Register(qbitmap* pBitmap)
     const s32 Slot = vram_AddTexture(pTex);
     pBitmap->SetVRAMID(Slot);
     return Slot;
+}
+} // namespace
+
+s32 vram_Register(qbitmap* pBitmap)
+{
+    return vram_RegisterAs(pBitmap, true);
+}
+
+s32 vram_RegisterUncompressed(qbitmap* pBitmap)
+{
+    return vram_RegisterAs(pBitmap, false);
 }
 
 s32 vram_RegisterFile(const char* pFileName)
@@ -394,4 +443,86 @@ void vram_Sync() {}
 s32 vram_GetGeneration()
 {
     return s_Vram.Generation;
+}
+
+// ---- pictures shown one after another -----------------------------------------------------
+
+bool vram_ShowPicture(vram_picture& Picture, qbitmap& Bitmap)
+{
+    Bitmap.SetVRAMID(0);
+    const vram_format_row* pRow = vram_FindFormat(Bitmap.GetFormat());
+    const qbitmap_format& F = qbitmap_GetFormat(Bitmap.GetFormat());
+    const u8* pPixels = Bitmap.GetData();
+    IDirect3DDevice8* pDevice = drawx_Device();
+    if (pRow == nullptr || vram_IsDXT(pRow->Source) || pRow->Source == D3DFMT_A8 || F.bClut || pPixels == nullptr || pDevice == nullptr)
+        return false;
+    const bool bMips = Bitmap.GetNMips() > 0;
+    const s32 W = bMips ? Bitmap.GetMipWidth(0) : Bitmap.GetWidth();
+    const s32 H = bMips ? Bitmap.GetMipHeight(0) : Bitmap.GetHeight();
+    const s32 RowLen = bMips ? W : Bitmap.GetPWidth();
+    if (bMips)
+        pPixels += Bitmap.GetMipOffset(0);
+    const s64 Pitch = (s64(RowLen) * F.PitchBits) / 8;
+    if (W <= 0 || H <= 0 || RowLen < W || Pitch <= 0 || pPixels < Bitmap.GetData() ||
+        (pPixels - Bitmap.GetData()) + Pitch * H > Bitmap.GetDataSize())
+        return false;
+
+    // The texture kept from the picture before, while it is still this
+    // table's and holds the new picture; else a new one.
+    IDirect3DTexture8* pTex = Picture.Generation == vram_GetGeneration() && Picture.Slot > 0
+                                  ? vram_GetTexture(Picture.Slot)
+                                  : nullptr;
+    if (pTex != Picture.pTexture || (pTex && (s32(pTex->GetWidth(0)) < W || s32(pTex->GetHeight(0)) < H)))
+    {
+        vram_ReleasePicture(Picture);
+        pTex = nullptr;
+    }
+    if (pTex == nullptr)
+    {
+        u32 TexW = u32(W), TexH = u32(H), Levels = 1;
+        D3DFORMAT Format = D3DFMT_A8R8G8B8;
+        D3DXCheckTextureRequirements(pDevice, &TexW, &TexH, &Levels, 0, &Format, D3DPOOL_MANAGED);
+        if (Format != D3DFMT_A8R8G8B8 || s32(TexW) < W || s32(TexH) < H ||
+            FAILED(D3DXCreateTexture(pDevice, TexW, TexH, 1, 0, Format, D3DPOOL_MANAGED, &pTex)) || pTex == nullptr)
+            return false;
+        const s32 Slot = vram_AddTexture(pTex);
+        if (Slot == 0)
+            return false;
+        Picture.Slot = Slot;
+        Picture.Generation = vram_GetGeneration();
+        Picture.pTexture = pTex;
+    }
+
+    // The picture in the top-left corner, with its last column and row
+    // repeated once beside it so that filtering at its edges reads no
+    // texel of the picture before.
+    const s32 TexW = s32(pTex->GetWidth(0)), TexH = s32(pTex->GetHeight(0));
+    const s32 PadW = W < TexW ? W + 1 : W, PadH = H < TexH ? H + 1 : H;
+    const RECT Area = {0, 0, PadW, PadH};
+    D3DLOCKED_RECT Locked;
+    if (FAILED(pTex->LockRect(0, &Locked, &Area, 0)) || Locked.pBits == nullptr || Locked.Pitch < PadW * 4)
+        return false;
+    u32* pOut = static_cast<u32*>(Locked.pBits);
+    const s32 OutPitch = Locked.Pitch / 4;
+    vram_DecodeRows(F, pPixels, Pitch, W, H, pOut, OutPitch);
+    if (PadW > W)
+        for (s32 y = 0; y < H; ++y)
+            pOut[s64(OutPitch) * y + W] = pOut[s64(OutPitch) * y + W - 1];
+    if (PadH > H)
+        std::memcpy(pOut + s64(OutPitch) * H, pOut + s64(OutPitch) * (H - 1), PadW * 4);
+    pTex->UnlockRect(0);
+    Picture.U1 = f32(W) / f32(TexW);
+    Picture.V1 = f32(H) / f32(TexH);
+    Bitmap.SetVRAMID(Picture.Slot);
+    return true;
+}
+
+void vram_ReleasePicture(vram_picture& Picture)
+{
+    // A table made anew since (or a slot taken back by others) holds the
+    // texture no longer: nothing of it is touched then.
+    if (Picture.Slot > 0 && Picture.Generation == vram_GetGeneration() &&
+        vram_GetTexture(Picture.Slot) == Picture.pTexture)
+        vram_UnregisterSlot(Picture.Slot);
+    Picture = vram_picture();
 }

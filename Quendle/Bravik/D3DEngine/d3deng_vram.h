@@ -19,6 +19,11 @@ void vram_Kill();
 // The slot of the bitmap's new texture (also stored in the bitmap), 0 when none
 // could be made (unsupported format, no device, table full).
 s32 vram_Register(qbitmap* pBitmap);
+// As vram_Register, with the pixels kept uncompressed (A8R8G8B8; pixels that
+// are compressed already stay so): art drawn at its own size (the UI's skins
+// and fonts) keeps its edges, and a software rasteriser samples plain texels
+// far faster than compressed ones.
+s32 vram_RegisterUncompressed(qbitmap* pBitmap);
 // Creates a texture from an image file (BMP/TGA/.qbmp through the bitmap loaders).
 s32 vram_RegisterFile(const char* pFileName);
 // Adds a texture (the table takes over the reference); 0 when the table is full.
@@ -45,3 +50,24 @@ qbitmap* vram_NextBitmap();
 void vram_Sync();
 // Changes at every vram_Init: holders of long-lived slots re-register when it moves.
 s32 vram_GetGeneration();
+
+// A picture that takes the place of the one before it (a preview following a
+// list's selection): one uncompressed texture without mip levels, kept from
+// picture to picture; each picture is written into its top-left corner, so
+// showing the next one neither compresses pixels nor makes a texture.
+struct vram_picture
+{
+    s32 Slot = 0;
+    s32 Generation = -1;
+    IDirect3DTexture8* pTexture = nullptr; // compared only: the table owns it
+    f32 U1 = 1.0f;                         // the picture's far corner in texture coordinates
+    f32 V1 = 1.0f;
+};
+// Writes level 0 of a colour bitmap into the picture's texture (made, or made
+// anew when the table was re-initialised or the picture does not fit) and
+// gives the bitmap its slot. False, with the bitmap left without a texture,
+// for compressed, palettised or alpha-only bitmaps, bad pixel data, no device
+// or a full table.
+bool vram_ShowPicture(vram_picture& Picture, qbitmap& Bitmap);
+// Releases the picture's texture (when the table still holds it).
+void vram_ReleasePicture(vram_picture& Picture);

@@ -127,9 +127,17 @@ public:
     s32 GetLevelPitch(u32 Level) const;
     u32 GetLevelSize(u32 Level) const;
     u32 GetDirtyMask() const { return m_DirtyMask; } // bit n: level n changed
-    void ClearDirtyMask() { m_DirtyMask = 0; }
-    u32 m_DeviceName;     // the device's handle for it (GL texture name), 0 = none
-    u32 m_DeviceState[8]; // sampler settings last given to the device
+    void ClearDirtyMask()
+    {
+        m_DirtyMask = 0;
+        m_bDirtyPart = false;
+    }
+    // The part of level 0 changed since the last upload, when only part of it
+    // changed (locks of rectangles only); false when all of it is to go up.
+    bool GetDirtyArea(RECT* pOut) const;
+    u32 m_DeviceName;         // the device's handle for it (GL texture name), 0 = none
+    u32 m_DeviceState[8];     // sampler settings last given to the device
+    u32 m_DeviceLevels = 0;   // bit n: level n has storage on the device (under m_DeviceName)
 
     IDirect3DTexture8(IDirect3DDevice8* pOwner, u32 Width, u32 Height, u32 Levels, u32 Usage, D3DFORMAT Format, D3DPOOL Pool);
     bool IsValid() const { return m_pLevels != 0; }
@@ -140,6 +148,8 @@ private:
     D3DFORMAT m_Format;
     d3d_texture_level* m_pLevels;
     u32 m_DirtyMask;
+    RECT m_DirtyArea = {0, 0, 0, 0}; // of level 0, while m_bDirtyPart
+    bool m_bDirtyPart = false;
 };
 
 // The device. Every method mirrors the call of the same name that the engine

@@ -393,8 +393,38 @@ HRESULT IDirect3DTexture8::LockRect(u32 Level, D3DLOCKED_RECT* pLocked, const RE
     pLocked->Pitch = L.Pitch;
     L.LockCount++;
     if (!(Flags & D3DLOCK_READONLY))
+    {
+        // Level 0 keeps the rectangle its locks covered while no whole-level
+        // change came first.
+        if (Level == 0)
+        {
+            const bool bWasDirty = (m_DirtyMask & 1u) != 0;
+            if (!pRect)
+                m_bDirtyPart = false;
+            else if (!bWasDirty)
+            {
+                m_DirtyArea = *pRect;
+                m_bDirtyPart = true;
+            }
+            else if (m_bDirtyPart)
+            {
+                m_DirtyArea.left = pRect->left < m_DirtyArea.left ? pRect->left : m_DirtyArea.left;
+                m_DirtyArea.top = pRect->top < m_DirtyArea.top ? pRect->top : m_DirtyArea.top;
+                m_DirtyArea.right = pRect->right > m_DirtyArea.right ? pRect->right : m_DirtyArea.right;
+                m_DirtyArea.bottom = pRect->bottom > m_DirtyArea.bottom ? pRect->bottom : m_DirtyArea.bottom;
+            }
+        }
         m_DirtyMask |= 1u << (Level & 31);
+    }
     return D3D_OK;
+}
+
+bool IDirect3DTexture8::GetDirtyArea(RECT* pOut) const
+{
+    if (!(m_DirtyMask & 1u) || !m_bDirtyPart || !pOut)
+        return false;
+    *pOut = m_DirtyArea;
+    return true;
 }
 
 HRESULT IDirect3DTexture8::UnlockRect(u32 Level)
@@ -409,6 +439,7 @@ HRESULT IDirect3DTexture8::UnlockRect(u32 Level)
 HRESULT IDirect3DTexture8::AddDirtyRect(const RECT*)
 {
     m_DirtyMask = (m_Levels >= 32) ? 0xFFFFFFFFu : ((1u << m_Levels) - 1);
+    m_bDirtyPart = false;
     return D3D_OK;
 }
 

@@ -1880,6 +1880,7 @@ void gl_device::UploadTexture(IDirect3DTexture8* pTex)
         GLuint Name = 0;
         glGenTextures(1, &Name);
         pTex->m_DeviceName = Name;
+        pTex->m_DeviceLevels = 0;
         for (u32& s : pTex->m_DeviceState)
             s = 0xFFFFFFFFu;
         glBindTexture(GL_TEXTURE_2D, Name);
@@ -1894,13 +1895,29 @@ void gl_device::UploadTexture(IDirect3DTexture8* pTex)
     D3DFORMAT Format = pTex->GetFormat();
     if (!gldev_GetGLFormat(Format, m_Api.bS3TC, f))
         return;
+    // Levels without storage on the device yet go up whole.
+    const u32 Fresh = ~pTex->m_DeviceLevels;
     for (u32 Level = 0; Level < pTex->GetLevelCount() && Level < 32; Level++)
     {
         if (!(Dirty & (1u << Level)))
             continue;
         u32 w = pTex->GetWidth(Level), h = pTex->GetHeight(Level);
         const u8* pData = pTex->GetLevelData(Level);
-        if (f.bCompressed)
+        pTex->m_DeviceLevels |= Level < 32 ? 1u << Level : 0u;
+        RECT Area;
+        // Part of a level already on the device goes up in place (a picture
+        // written into a kept texture): only the rows and columns changed.
+        if (Level == 0 && (Dirty & 1u) && !(Fresh & 1u) && !f.bCompressed && !d3d_IsDXTFormat(Format) &&
+            d3d_GetFormatBytes(Format) == 4 && pTex->GetDirtyArea(&Area) && Area.left >= 0 && Area.top >= 0 &&
+            Area.left < Area.right && Area.top < Area.bottom && u32(Area.right) <= w && u32(Area.bottom) <= h)
+        {
+            const s32 Pitch = pTex->GetLevelPitch(0);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, Pitch / 4);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, Area.left, Area.top, Area.right - Area.left, Area.bottom - Area.top,
+                            f.Format, f.Type, pData + size_t(Area.top) * size_t(Pitch) + size_t(Area.left) * 4);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        }
+        else if (f.bCompressed)
             m_Api.CompressedTexImage2D(GL_TEXTURE_2D, (GLint)Level, (GLenum)f.Internal, (GLsizei)w, (GLsizei)h, 0,
                                        (GLsizei)pTex->GetLevelSize(Level), pData);
         else if (d3d_IsDXTFormat(Format))

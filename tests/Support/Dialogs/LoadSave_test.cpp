@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
+#include "Quendle/Bravik/Linux/d3d8_test.h"
 #include "Support/Dialogs/Boxes/DialogPattern.h"
 #include "Support/Dialogs/Boxes/dlg_MessageBox.h"
 #include "Support/Dialogs/FrontEnd.h"
@@ -87,13 +91,13 @@ protected:
     }
 
     // A save the store writes at the given clock, with its picture.
-    void WriteSave(s64 Time)
+    void WriteSave(s64 Time, uint32_t Colour = 0xFF336699u)
     {
         s_SaveTestClock = Time;
         ASSERT_TRUE(g_LoadSaveMgr.Save(g_LoadSaveMgr.GetSlotCount()));
         char Thumb[1200];
         ASSERT_TRUE(g_LoadSaveMgr.GetThumbnailPath(0, Thumb, sizeof(Thumb)));
-        ASSERT_TRUE(tool_TextureWrite(Thumb, 200, 150, std::vector<uint32_t>(200 * 150, 0xFF336699u)));
+        ASSERT_TRUE(tool_TextureWrite(Thumb, 200, 150, std::vector<uint32_t>(200 * 150, Colour)));
         g_LoadSaveMgr.Refresh();
     }
     std::vector<s64> SaveTimes() const
@@ -253,6 +257,49 @@ TEST_F(save_screens, ConfirmedDeleteRebuildsTheList)
     EXPECT_EQ(pLoad->GetList()->GetCount(), 0);
     EXPECT_FALSE(Selectable(pLoad->GetLoadButton()));
     EXPECT_FALSE(Selectable(pLoad->GetDeleteButton()));
+}
+
+// Stepping through the saves shows each one's picture, uncompressed, in one
+// texture kept from step to step; leaving the screen lets it go.
+TEST_F(save_screens, SteppingShowsEachPictureInOneTexture)
+{
+    IDirect3DDevice8* pDev = d3dtest_CreateRecorder(nullptr);
+    g_EngState.pd3dDevice = pDev;
+    vram_Init();
+    WriteSave(100, 0xFF112233u);
+    WriteSave(200, 0xFF445566u);
+    dlg_front_load_game_pc* pLoad = Open<dlg_front_load_game_pc>("front load game pc", FALSE);
+    ASSERT_NE(pLoad, nullptr);
+    auto Texel = [](s32 Slot) {
+        u32 c = 0;
+        if (IDirect3DTexture8* pTex = vram_GetTexture(Slot))
+            std::memcpy(&c, pTex->GetLevelData(0), 4);
+        return c;
+    };
+    Step();
+    const s32 Slot = g_LoadSaveMgr.GetThumbnailTexture();
+    ASSERT_GT(Slot, 0);
+    IDirect3DTexture8* pTex = vram_GetTexture(Slot);
+    EXPECT_EQ(Texel(Slot), 0xFF445566u); // newest first
+    EXPECT_FLOAT_EQ(g_LoadSaveMgr.GetThumbnailU(), 200.0f / 256.0f);
+    EXPECT_FLOAT_EQ(g_LoadSaveMgr.GetThumbnailV(), 150.0f / 256.0f);
+    const s32 Textures = vram_GetTextureCount();
+    for (s32 Selection : {1, 0, 1})
+    {
+        SCOPED_TRACE(Selection);
+        pLoad->GetList()->SetSelection(Selection);
+        Step();
+        EXPECT_EQ(g_LoadSaveMgr.GetThumbnailTexture(), Slot);
+        EXPECT_EQ(vram_GetTexture(Slot), pTex);
+        EXPECT_EQ(vram_GetTextureCount(), Textures);
+        EXPECT_EQ(Texel(Slot), Selection == 0 ? 0xFF445566u : 0xFF112233u);
+    }
+    pLoad->OnBack(pLoad);
+    EXPECT_EQ(vram_GetTexture(Slot), nullptr);
+    EXPECT_EQ(vram_GetTextureCount(), Textures - 1);
+    vram_Kill();
+    g_EngState.pd3dDevice = nullptr;
+    pDev->Release();
 }
 
 // Back (and Cancel) on the load screen: the pause options when paused, the

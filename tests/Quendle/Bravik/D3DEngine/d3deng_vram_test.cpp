@@ -141,6 +141,33 @@ TEST_F(vram, TextureFormatPerBitmapFormat)
         EXPECT_EQ(pTex->GetFormat(), r.Want);
         vram_Unregister(&Bm);
     }
+    // Uncompressed: colour and alpha-only pixels as A8R8G8B8, compressed ones as they are.
+    const row Plain[] = {
+        {"32_ARGB_8888", QBM_FMT_32_ARGB_8888, true, D3DFMT_A8R8G8B8},
+        {"16_RGB_565", QBM_FMT_16_RGB_565, true, D3DFMT_A8R8G8B8},
+        {"I8", QBM_FMT_I8, true, D3DFMT_A8R8G8B8},
+        {"DXT1", QBM_FMT_DXT1, true, D3DFMT_DXT1},
+    };
+    for (const row& r : Plain)
+    {
+        SCOPED_TRACE(std::string("uncompressed ") + r.pName);
+        qbitmap Bm;
+        if (r.Format == QBM_FMT_DXT1)
+        {
+            void* p = q_malloc(32);
+            memset(p, 0, 32);
+            Bm.Setup(r.Format, 8, 8, 1, p, 0, nullptr);
+        }
+        else
+            vramt_Solid(Bm, r.Format, 8, 8, qcolor(255, 0, 0, 255));
+        ASSERT_GT(vram_RegisterUncompressed(&Bm), 0);
+        IDirect3DTexture8* pTex = vram_GetBitmapTexture(&Bm);
+        ASSERT_NE(pTex, nullptr);
+        EXPECT_EQ(pTex->GetFormat(), r.Want);
+        if (r.Format == QBM_FMT_32_ARGB_8888)
+            EXPECT_EQ(vramt_TexelOfLevel0(pTex), 0xFFFF0000u);
+        vram_Unregister(&Bm);
+    }
     // A format with no texture keeps VRAM id 0.
     qbitmap Pal;
     vramt_Solid(Pal, QBM_FMT_32_BGRA_8888, 4, 4, qcolor(1, 2, 3, 4));
@@ -258,4 +285,103 @@ TEST_F(vram, FullTableRefusesOnceWithSlotZero)
     EXPECT_EQ(Log.find("full"), Log.rfind("full")) << Log;
     vram_UnregisterSlot(17);
     EXPECT_EQ(vram_Register(&Extra), 17);
+}
+
+namespace
+{
+// The texel at (x, y) of level 0 of an A8R8G8B8 texture.
+u32 vramt_Texel(IDirect3DTexture8* pTex, s32 x, s32 y)
+{
+    u32 c = 0;
+    std::memcpy(&c, pTex->GetLevelData(0) + size_t(y) * pTex->GetWidth(0) * 4 + size_t(x) * 4, 4);
+    return c;
+}
+} // namespace
+
+// Pictures shown one after another share one uncompressed texture: each is
+// written into its top-left corner (channels as its format has them, its
+// last column and row repeated beside it), and the far corner's texture
+// coordinates say how much of the texture it covers.
+TEST_F(vram, PicturesShareOneUncompressedTexture)
+{
+    struct row
+    {
+        const char* pName;
+        s32 Format;
+        qcolor Color;
+        u32 Want;
+    } Rows[] = {
+        // (vramt_Solid puts 0 into level 0's blue.)
+        {"32_ARGB_8888", QBM_FMT_32_ARGB_8888, qcolor(200, 10, 0, 128), 0x80C80A00u},
+        {"32_URGB_8888 is opaque", QBM_FMT_32_URGB_8888, qcolor(10, 200, 0, 0), 0xFF0AC800u},
+        {"16_RGB_565", QBM_FMT_16_RGB_565, qcolor(0, 255, 0, 255), 0xFF00FF00u},
+        {"24_RGB_888", QBM_FMT_24_RGB_888, qcolor(255, 0, 0, 255), 0xFFFF0000u},
+    };
+    vram_picture Picture;
+    IDirect3DTexture8* pFirst = nullptr;
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        qbitmap Bm;
+        vramt_Solid(Bm, r.Format, 20, 15, r.Color);
+        ASSERT_TRUE(vram_ShowPicture(Picture, Bm));
+        IDirect3DTexture8* pTex = vram_GetBitmapTexture(&Bm);
+        ASSERT_NE(pTex, nullptr);
+        EXPECT_EQ(Bm.GetVRAMID(), Picture.Slot);
+        if (!pFirst)
+            pFirst = pTex;
+        EXPECT_EQ(pTex, pFirst);
+        EXPECT_EQ(pTex->GetFormat(), D3DFMT_A8R8G8B8);
+        EXPECT_EQ(pTex->GetLevelCount(), 1u);
+        EXPECT_EQ(pTex->GetWidth(0), 32u);
+        EXPECT_EQ(pTex->GetHeight(0), 16u);
+        EXPECT_FLOAT_EQ(Picture.U1, 20.0f / 32.0f);
+        EXPECT_FLOAT_EQ(Picture.V1, 15.0f / 16.0f);
+        for (const auto& At : {std::pair<s32, s32>{0, 0}, {19, 14}, {20, 7}, {5, 15}, {20, 15}})
+            EXPECT_LE(drawtest_Diff(vramt_Texel(pTex, At.first, At.second), r.Want), 8)
+                << At.first << ", " << At.second << ": " << drawtest_Hex(vramt_Texel(pTex, At.first, At.second));
+        EXPECT_EQ(vram_GetTextureCount(), 1);
+    }
+
+    // A larger picture takes a texture that holds it; the old one goes.
+    qbitmap Big;
+    vramt_Solid(Big, QBM_FMT_32_ARGB_8888, 40, 10, qcolor(1, 2, 3, 255));
+    ASSERT_TRUE(vram_ShowPicture(Picture, Big));
+    EXPECT_EQ(vram_GetBitmapTexture(&Big)->GetWidth(0), 64u);
+    EXPECT_EQ(vram_GetTextureCount(), 1);
+
+    // A table made anew holds none of the old slots: a new texture is made
+    // and the stale slot is never released (it may be another's now).
+    vram_Init();
+    qbitmap Other;
+    vramt_Solid(Other, QBM_FMT_32_ARGB_8888, 4, 4, qcolor(1, 2, 3, 4));
+    ASSERT_EQ(vram_Register(&Other), 1);
+    qbitmap Next;
+    vramt_Solid(Next, QBM_FMT_32_ARGB_8888, 20, 15, qcolor(9, 9, 9, 255));
+    ASSERT_TRUE(vram_ShowPicture(Picture, Next));
+    EXPECT_EQ(Picture.Slot, 2);
+    vram_ReleasePicture(Picture);
+    EXPECT_EQ(Picture.Slot, 0);
+    EXPECT_EQ(vram_GetTextureCount(), 1);
+    vram_ReleasePicture(Picture); // twice: nothing more happens
+    EXPECT_NE(vram_GetTexture(1), nullptr);
+    vram_Unregister(&Other);
+}
+
+// Pictures the kept texture cannot take (compressed, a format with no
+// texture, no pixels) leave the bitmap without a texture.
+TEST_F(vram, PictureRefusesBitmapsItCannotTake)
+{
+    vram_picture Picture;
+    qbitmap Dxt;
+    Dxt.Setup(QBM_FMT_DXT1, 8, 8, 1, q_malloc(32), 0, nullptr);
+    EXPECT_FALSE(vram_ShowPicture(Picture, Dxt));
+    EXPECT_EQ(Dxt.GetVRAMID(), 0);
+    qbitmap Pal;
+    vramt_Solid(Pal, QBM_FMT_32_BGRA_8888, 4, 4, qcolor(1, 2, 3, 4));
+    EXPECT_FALSE(vram_ShowPicture(Picture, Pal));
+    qbitmap Empty;
+    Empty.Setup(QBM_FMT_32_ARGB_8888, 8, 8, 0, nullptr, 0, nullptr);
+    EXPECT_FALSE(vram_ShowPicture(Picture, Empty));
+    EXPECT_EQ(vram_GetTextureCount(), 0);
 }

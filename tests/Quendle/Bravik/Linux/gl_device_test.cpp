@@ -112,6 +112,28 @@ TEST(gl_device, TransformedQuadFillsTheViewportMeasuredFromTheTop)
     EXPECT_EQ(pDev->SetViewport(&Bad), D3DERR_INVALIDCALL);
 }
 
+namespace
+{
+// Frame of a 4x4 texture drawn one texel per pixel at (20, 20) with the
+// original's -0.5 convention, through the given filter.
+std::vector<u32> gltest_DrawTexture4x4(IDirect3DDevice8* pDev, IDirect3DTexture8* pTex, u32 Filter)
+{
+    gltest_Begin(pDev);
+    pDev->SetTexture(0, pTex);
+    pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    pDev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    pDev->SetTextureStageState(0, D3DTSS_MAGFILTER, Filter);
+    pDev->SetTextureStageState(0, D3DTSS_MINFILTER, Filter);
+    gltest_rhw_tex v[4] = {{19.5f, 19.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                           {23.5f, 19.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+                           {19.5f, 23.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 1},
+                           {23.5f, 23.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
+    pDev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    EXPECT_EQ(pDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(gltest_rhw_tex)), D3D_OK);
+    return gltest_Read(pDev);
+}
+} // namespace
+
 TEST(gl_device, HalfPixelOffsetMapsTexelsOneToOne)
 {
     GLTEST_REQUIRE_DEVICE(pDev);
@@ -125,25 +147,65 @@ TEST(gl_device, HalfPixelOffsetMapsTexelsOneToOne)
     for (u32 Filter : {(u32)D3DTEXF_POINT, (u32)D3DTEXF_LINEAR})
     {
         SCOPED_TRACE(Filter == D3DTEXF_POINT ? "point" : "linear");
-        gltest_Begin(pDev);
-        pDev->SetTexture(0, pTex);
-        pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        pDev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        pDev->SetTextureStageState(0, D3DTSS_MAGFILTER, Filter);
-        pDev->SetTextureStageState(0, D3DTSS_MINFILTER, Filter);
-        gltest_rhw_tex v[4] = {{19.5f, 19.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
-                               {23.5f, 19.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
-                               {19.5f, 23.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 1},
-                               {23.5f, 23.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
-        pDev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-        ASSERT_EQ(pDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(gltest_rhw_tex)), D3D_OK);
-        std::vector<u32> Px = gltest_Read(pDev);
+        std::vector<u32> Px = gltest_DrawTexture4x4(pDev, pTex, Filter);
         for (s32 y = 0; y < 4; y++)
             for (s32 x = 0; x < 4; x++)
                 EXPECT_COLOR_NEAR(gltest_At(Px, 20 + x, 20 + y), Texels[y * 4 + x], 1) << " texel " << x << "," << y;
         EXPECT_EQ(gltest_At(Px, 19, 20) & 0xFFFFFF, 0u);
         EXPECT_EQ(gltest_At(Px, 24, 20) & 0xFFFFFF, 0u);
     }
+    pDev->SetTexture(0, NULL);
+    pTex->Release();
+}
+
+// A rectangle written into a texture already on the device goes up in place:
+// the frame shows the new texels there and the old ones around it, and a
+// whole-level change after it still takes the whole level.
+TEST(gl_device, LockedRectangleOfAnUploadedTextureGoesUpInPlace)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    std::vector<u32> Texels(16, 0xFF102030u);
+    IDirect3DTexture8* pTex = gltest_MakeTexture(pDev, 4, 4, Texels.data());
+    ASSERT_TRUE(pTex);
+    auto Draw = [&]() { return gltest_DrawTexture4x4(pDev, pTex, D3DTEXF_POINT); };
+    Draw(); // the whole texture is on the device now
+
+    // Texels (1, 1) .. (2, 2) change through two locks of their own.
+    for (const RECT& R : {RECT{1, 1, 3, 2}, RECT{1, 2, 3, 3}})
+    {
+        D3DLOCKED_RECT L;
+        ASSERT_EQ(pTex->LockRect(0, &L, &R, 0), D3D_OK);
+        for (s32 x = 0; x < 2; x++)
+            static_cast<u32*>(L.pBits)[x] = 0xFFE0C0A0u;
+        pTex->UnlockRect(0);
+    }
+    RECT Area;
+    ASSERT_TRUE(pTex->GetDirtyArea(&Area));
+    EXPECT_TRUE(Area.left == 1 && Area.top == 1 && Area.right == 3 && Area.bottom == 3);
+    std::vector<u32> Px = Draw();
+    for (s32 y = 0; y < 4; y++)
+        for (s32 x = 0; x < 4; x++)
+        {
+            const bool bInside = x >= 1 && x <= 2 && y >= 1 && y <= 2;
+            EXPECT_COLOR_NEAR(gltest_At(Px, 20 + x, 20 + y), bInside ? 0xFFE0C0A0u : 0xFF102030u, 1)
+                << " texel " << x << "," << y;
+        }
+    EXPECT_FALSE(pTex->GetDirtyArea(&Area)); // uploaded
+
+    // A rectangle, then a lock of the whole level: all of it goes up.
+    D3DLOCKED_RECT L;
+    const RECT Corner = {0, 0, 1, 1};
+    ASSERT_EQ(pTex->LockRect(0, &L, &Corner, 0), D3D_OK);
+    pTex->UnlockRect(0);
+    ASSERT_EQ(pTex->LockRect(0, &L, NULL, 0), D3D_OK);
+    for (s32 y = 0; y < 4; y++)
+        for (s32 x = 0; x < 4; x++)
+            reinterpret_cast<u32*>(static_cast<u8*>(L.pBits) + y * L.Pitch)[x] = 0xFF00FF00u;
+    pTex->UnlockRect(0);
+    EXPECT_FALSE(pTex->GetDirtyArea(&Area));
+    Px = Draw();
+    EXPECT_COLOR_NEAR(gltest_At(Px, 23, 23), 0xFF00FF00u, 1);
+    EXPECT_COLOR_NEAR(gltest_At(Px, 21, 21), 0xFF00FF00u, 1);
     pDev->SetTexture(0, NULL);
     pTex->Release();
 }
