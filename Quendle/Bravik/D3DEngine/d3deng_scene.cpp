@@ -596,12 +596,15 @@ bool eng_SaveScreenImage(const char* pName, s32 Width, s32 Height, s32 bTGA)
     {
         if (bSceneWasOpen)
             pDev->EndScene();
+        // The textures may be larger than asked (powers of two): only the
+        // screen's part of the one is shrunk into the picture's part of the other.
         RECT Src = {0, 0, RW, RH};
+        RECT Dst = {0, 0, Width, Height};
         POINT At = {0, 0};
         D3DLOCKED_RECT Locked = {};
         if (SUCCEEDED(pDev->CopyRects(pTarget, &Src, 1, pFullSurf, &At)) &&
-            SUCCEEDED(D3DXLoadSurfaceFromSurface(pSmallSurf, nullptr, nullptr, pFullSurf, nullptr, nullptr,
-                                                 D3DX_DEFAULT, 0)) &&
+            SUCCEEDED(D3DXLoadSurfaceFromSurface(pSmallSurf, nullptr, &Dst, pFullSurf, nullptr, &Src, D3DX_DEFAULT,
+                                                 0)) &&
             SUCCEEDED(pSmall->LockRect(0, &Locked, nullptr, 0)))
         {
             u32* pPixels = engcap_CopyRows(Locked, Width, Height);

@@ -290,12 +290,20 @@ TEST_F(eng_Display, ScreenshotAndThumbnailAreReadable)
     EXPECT_EQ(Thumb.GetWidth(), 200);
     EXPECT_EQ(Thumb.GetHeight(), 150);
     EXPECT_EQ(Thumb.GetFormat(), QBM_FMT_32_ARGB_8888);
+    // The whole screen is shrunk into the picture: its corners too (the
+    // textures behind the capture may be larger than the screen and the
+    // picture, and their padding must not show).
     qcolor C;
-    Thumb.GetPixelColor(&C, 100, 75, 0);
-    EXPECT_EQ(C.R, 0x20);
-    EXPECT_EQ(C.G, 0x40);
-    EXPECT_EQ(C.B, 0x80);
-    EXPECT_EQ(C.A, 0xFF);
+    const s32 Points[][2] = {{100, 75}, {0, 0}, {199, 0}, {0, 149}, {199, 149}};
+    for (const auto& P : Points)
+    {
+        SCOPED_TRACE(std::to_string(P[0]) + "," + std::to_string(P[1]));
+        Thumb.GetPixelColor(&C, P[0], P[1], 0);
+        EXPECT_EQ(C.R, 0x20);
+        EXPECT_EQ(C.G, 0x40);
+        EXPECT_EQ(C.B, 0x80);
+        EXPECT_EQ(C.A, 0xFF);
+    }
 
     qbitmap Shot;
     ASSERT_TRUE(auxbitmap_LoadTGA(&Shot, "PCScreenshot001.tga"));
