@@ -126,6 +126,7 @@ public:
     const qarray<fennport_emitter>& GetEmitters() const { return m_Emitters; }
     s32 GetCountdownState(s32 c) const { return m_CountState[c & 1]; }
     f32 GetCountdownTimer(s32 c) const { return m_CountTimer[c & 1]; }
+    qbool HasClockSound(s32 c) const { return m_ClockSound[c & 1] != 0; }
 
 private:
     void BuildEmitters();
