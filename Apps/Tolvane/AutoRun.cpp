@@ -1186,7 +1186,10 @@ void autorun_OnLevelFrame()
             autorun_WatchLevels(s_Run.RunFrames);
         }
         else
+        {
             autorun_WatchAI(s_Run.RunFrames);
+            autorun_WatchLevels(s_Run.RunFrames); // what the level class restored from the save
+        }
     }
     if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored)
     {

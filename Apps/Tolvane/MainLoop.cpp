@@ -654,6 +654,7 @@ s32 LoadLevel()
         LevelName.SetString(pGlobals->GetName());
     g_Main.pLevel = LevelCreate(pGlobals ? LevelName.Data.Text : nullptr);
     g_Hud.SetLevel(g_Main.pLevel);
+    g_SaveMgr.SetLevel(g_Main.pLevel); // a save state holds the level class's own part after the objects
     if (g_Main.pLevel)
     {
         g_Main.pLevel->Init();
@@ -771,6 +772,7 @@ void UnloadLevel()
         delete g_Main.pLevel;
         g_Main.pLevel = nullptr;
         g_Hud.SetLevel(nullptr);
+        g_SaveMgr.SetLevel(nullptr);
     }
     g_UIFXMgr.Kill();
     leveldecals_Free();
