@@ -221,7 +221,7 @@ bool level_FennportObjects(const std::string& LevelDir, u64& Next, std::vector<l
         Camera.FinishShot = true;
         Camera.Keys = {{"CameraType", level_CinemaInt(1)},
                        {"Target", level_CinemaGuid(CountdownDoors[i == 2 ? 2 : 0])},
-                       {"Relative", level_CinemaInt(1)},
+                       {"Relative", level_CinemaInt(0)},
                        {"StartOffset", level_CinemaVec(400, 60, 30)},
                        {"EndOffset", level_CinemaVec(400, 60, 30)},
                        {"TargetOffset", level_CinemaVec(0, 0, 30)}};
