@@ -100,9 +100,9 @@ void arf_FennportPieces(s32 Frame, LevelFennport* p)
     if ((p->IsEscortOn() != FALSE) != s_Arf.bEscort)
     {
         s_Arf.bEscort = p->IsEscortOn() != FALSE;
+        const std::string Mossik = arf_At(g_ObjMgr.LockObjectByName("Mossik Q002"));
         printf("dumkin: frame %d: fennport escort %s, meter %d, mossik at %s, player at %s\n", Frame,
-               s_Arf.bEscort ? "on" : "off", g_Hud.GetCharacterMeter(), arf_At(g_ObjMgr.LockObjectByName("Mossik Q002")).c_str(),
-               arf_At(GetPlayer()).c_str());
+               s_Arf.bEscort ? "on" : "off", g_Hud.GetCharacterMeter(), Mossik.c_str(), arf_At(GetPlayer()).c_str());
     }
     for (s32 i = 0; i < 3; i++)
         if ((p->IsWarningPlayed(i) != FALSE) != s_Arf.Warnings[i])
@@ -111,7 +111,8 @@ void arf_FennportPieces(s32 Frame, LevelFennport* p)
             printf("dumkin: frame %d: fennport escort warning %d %s\n", Frame, i + 1,
                    s_Arf.Warnings[i] ? "played" : "cleared");
         }
-    const s32 Lag = p->IsEscortOn() && g_Hud.GetCharacterMeterKind() == FENNPORT_METER ? g_Hud.GetCharacterMeter() : -1;
+    const s32 Lag =
+        p->IsEscortOn() && g_Hud.GetCharacterMeterKind() == FENNPORT_METER ? g_Hud.GetCharacterMeter() : -1;
     if ((Lag < 0) != (s_Arf.Lag < 0) || Lag / 5 != s_Arf.Lag / 5)
     {
         s_Arf.Lag = Lag;
@@ -147,14 +148,12 @@ void arf_FennportPieces(s32 Frame, LevelFennport* p)
         rigid_instance* pDoor = cinder_AsRigid(g_ObjMgr.LockObjectByName(Name));
         if (!pDoor || !cinder_GetAnimFrame(pDoor, At, nFrames) || nFrames < 2)
             continue;
-        // 0 shut, 1 between, 2 open
-        const s32 End = At <= 0.0f ? 0 : (At >= f32(nFrames - 1) ? 2 : 1);
-        if (End != s_Arf.CountdownDoor[d] && (End != 1 || s_Arf.CountdownDoor[d] >= 0))
+        const s32 End = At <= 0.0f ? 0 : (At >= f32(nFrames - 1) ? 2 : 1); // shut, moving, open
+        if (End != s_Arf.CountdownDoor[d])
         {
-            if (End != 1 || s_Arf.CountdownDoor[d] != 1)
-                printf("dumkin: frame %d: fennport countdown door %d %s\n", Frame, d + 1,
-                       End == 0 ? "shut" : (End == 2 ? "open" : "moving"));
             s_Arf.CountdownDoor[d] = End;
+            static const char* const s_Ends[3] = {"shut", "moving", "open"};
+            printf("dumkin: frame %d: fennport countdown door %d %s\n", Frame, d + 1, s_Ends[End]);
         }
     }
     const guid Cinema = cinema::GetActiveCinema();

@@ -2,7 +2,6 @@
 #include "level_fennport.h"
 
 #include <array>
-#include <cmath>
 #include <cstdio>
 
 #include "Support/Levels/Fennport/PlatformPuzzle.h"
@@ -25,9 +24,9 @@ typedef std::array<f64, 3> v3;
 
 bool fp_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::string& Name, const v3& Pos,
               const v3& Scale, bool bSolid, bool bHidden, std::string& Error, bool bHoistable = false,
-              const std::string& Anim = "")
+              const std::string& Anim = "", const char* pModel = s_Model)
 {
-    level_world1_object R = level_RigidInstance(Guid, Name, s_Model, Pos, {0, 0, 0}, Scale);
+    level_world1_object R = level_RigidInstance(Guid, Name, pModel, Pos, {0, 0, 0}, Scale);
     if (!Anim.empty())
     {
         R.Values.push_back(level_W1Text("AnimationResource", Anim));
@@ -77,10 +76,17 @@ animw_anim fp_Swing(const char* pGroup, const char* pName, f32 From, f32 To)
            }).Anims[0];
 }
 
-// The doors' animations: the plate doors open fully (90 degrees), half (45)
-// and close from open; a countdown door opens (played backwards it shuts).
+// The door (a leaf 180 tall and 60 wide on its hinge, which stands at the
+// model's origin) and its animations: the plate doors open fully (90
+// degrees), half (45) and close from open; a countdown door opens (played
+// backwards it shuts). The leaf turns about its hinge; it cannot be the
+// room's crate, whose cube looks the same however it is turned.
 bool fp_WriteFiles(const std::string& Dir, std::vector<std::string>& Resources, std::string& Error)
 {
+    const float Lo[3] = {-3, 0, 0}, Hi[3] = {3, 180, 60};
+    if (!level_WriteFileBytes(Dir + "/" FENNPORT_DOOR_MODEL, tool_GeomWrite(tool_GeomBox(Lo, Hi, "room_crate.qbmp")),
+                              Error))
+        return false;
     // The first animation is the current one at the start: its first frame shows the door shut.
     animw_group Door = animw_OneBoneGroup(FENNPORT_DOOR_ANIM_GROUP, "partly_opening", 30, false,
                                          [](s32 f) { return fp_Yaw(45.0f * f32(f) / 29.0f); });
@@ -95,8 +101,8 @@ bool fp_WriteFiles(const std::string& Dir, std::vector<std::string>& Resources, 
         !level_WriteFileBytes(Dir + "/" FENNPORT_COUNTDOWN_ANIM_GROUP ".anim", Bytes, Error))
         return false;
     // Mossik's body: the villagers' shape in a coat of his own.
-    if (!level_WriteFileBytes(Dir + "/" FENNPORT_MOSSIK_BODY, tool_GeomWrite(npcdata_GuardBody(FENNPORT_MOSSIK_TEXTURE)),
-                              Error))
+    const tool_geom Body = npcdata_GuardBody(FENNPORT_MOSSIK_TEXTURE);
+    if (!level_WriteFileBytes(Dir + "/" FENNPORT_MOSSIK_BODY, tool_GeomWrite(Body), Error))
         return false;
     if (!tool_TextureWrite((Dir + "/" FENNPORT_MOSSIK_TEXTURE).c_str(), 8, 8,
                            std::vector<uint32_t>(64, 0xFF000000u | FENNPORT_MOSSIK_RGB)))
@@ -105,7 +111,7 @@ bool fp_WriteFiles(const std::string& Dir, std::vector<std::string>& Resources, 
         return false;
     }
     Resources.insert(Resources.end(),
-                     {FENNPORT_DOOR_ANIM_GROUP ".anim", FENNPORT_COUNTDOWN_ANIM_GROUP ".anim"});
+                     {FENNPORT_DOOR_MODEL, FENNPORT_DOOR_ANIM_GROUP ".anim", FENNPORT_COUNTDOWN_ANIM_GROUP ".anim"});
     return true;
 }
 
@@ -172,8 +178,8 @@ bool level_FennportObjects(const std::string& LevelDir, u64& Next, std::vector<l
     for (s32 d = 0; d < 6; d++)
     {
         const f64 z = -900.0 + 120.0 * d;
-        if (!fp_Rigid(Out, ++Next, Doors[d], {1100, 0, z}, {0.1, 1.2, 0.5}, true, false, Error, false,
-                      FENNPORT_DOOR_ANIM_GROUP ".anim"))
+        if (!fp_Rigid(Out, ++Next, Doors[d], {1100, 0, z - 30}, {1, 0.4, 0.5}, true, false, Error, false,
+                      FENNPORT_DOOR_ANIM_GROUP ".anim", FENNPORT_DOOR_MODEL))
             return false;
         Out.push_back(fp_Fx(++Next, Torches[d], "torch", {1080, 180, z + 50}));
     }
@@ -189,10 +195,10 @@ bool level_FennportObjects(const std::string& LevelDir, u64& Next, std::vector<l
     {
         char Name[32];
         std::snprintf(Name, sizeof(Name), "AI_WH2_Doors00%d__AI", i);
-        const v3 DoorAt = i >= 3 ? v3{-740, 90, -530.0 + 60.0 * (i - 3)} : v3{-900, 0, -900.0 + 150.0 * i};
+        const v3 DoorAt = i >= 3 ? v3{-740, 0, -560.0 + 60.0 * (i - 3)} : v3{-900, 0, -930.0 + 150.0 * i};
         CountdownDoors[i - 1] = ++Next;
-        if (!fp_Rigid(Out, CountdownDoors[i - 1], Name, DoorAt, {0.1, 3.0, 1.0}, true, false, Error, false,
-                      FENNPORT_COUNTDOWN_ANIM_GROUP ".anim"))
+        if (!fp_Rigid(Out, CountdownDoors[i - 1], Name, DoorAt, {1, 1, 1}, true, false, Error, false,
+                      FENNPORT_COUNTDOWN_ANIM_GROUP ".anim", FENNPORT_DOOR_MODEL))
             return false;
         std::snprintf(Name, sizeof(Name), "Wh2 WallSwitch 00%d", i);
         const v3 At = i == 1 ? v3{-80, 0, -650} : v3{-800, 0, -900.0 + 150.0 * i};
@@ -213,7 +219,7 @@ bool level_FennportObjects(const std::string& LevelDir, u64& Next, std::vector<l
         level_cinema_sync Sync;
         Sync.Name = "Shot 0 Start";
         Cinema.SyncPoints = {Sync};
-        // A still camera 4 m in front of the pair's first door, looking at the pair.
+        // A still camera 4.5 m in front of the pair, looking at its middle.
         level_cinema_action Camera;
         Camera.Type = 4;
         Camera.Name = "The Doors";
@@ -222,9 +228,9 @@ bool level_FennportObjects(const std::string& LevelDir, u64& Next, std::vector<l
         Camera.Keys = {{"CameraType", level_CinemaInt(1)},
                        {"Target", level_CinemaGuid(CountdownDoors[i == 2 ? 2 : 0])},
                        {"Relative", level_CinemaInt(0)},
-                       {"StartOffset", level_CinemaVec(400, 60, 30)},
-                       {"EndOffset", level_CinemaVec(400, 60, 30)},
-                       {"TargetOffset", level_CinemaVec(0, 0, 30)}};
+                       {"StartOffset", level_CinemaVec(450, 150, 60)},
+                       {"EndOffset", level_CinemaVec(450, 150, 60)},
+                       {"TargetOffset", level_CinemaVec(0, 90, 60)}};
         Cinema.Actions = {Camera};
         Cinema.Intro = Cinema.Outro = level_CinemaTransition();
         Out.push_back(level_Cinema(++Next, Cinema));
@@ -245,7 +251,10 @@ bool level_FennportObjects(const std::string& LevelDir, u64& Next, std::vector<l
     const s32 Points = s32((To[2] - From[2]) / 150.0) + 1;
     const u64 StartPoint = Next + 1, EndPoint = Next + u64(Points);
     for (s32 i = 0; i < Points; i++)
-        Out.push_back(level_NavPoint(++Next, {From[0], 0, From[2] + (To[2] - From[2]) * i / (Points - 1)}, 100.0, 0, 0));
+    {
+        const f64 z = From[2] + (To[2] - From[2]) * i / (Points - 1);
+        Out.push_back(level_NavPoint(++Next, {From[0], 0, z}, 100.0, 0, 0));
+    }
     level_npc Mossik = level_NpcPlaced(++Next, "Dumkin", "Mossik Q002", From, 0.0, 0, 10.0f, FENNPORT_MOSSIK_BODY);
     Mossik.Fields.push_back(level_FieldString("WeaponProp", "staff"));
     Mossik.SenseFields = {level_FieldInt("ObjectFlags", 1)};

@@ -18,7 +18,8 @@
 // The gas trap's script, assembled from tools/sample-data/scripts.
 constexpr const char* FENNPORT_GAS_SCRIPT = "fennport_gas";
 
-// The doors' animation groups (files of the level's folder) and Mossik's body.
+// The doors' model and animation groups (files of the level's folder) and Mossik's body.
+#define FENNPORT_DOOR_MODEL "fp_door.rgeom"
 #define FENNPORT_DOOR_ANIM_GROUP "fp_door"
 #define FENNPORT_COUNTDOWN_ANIM_GROUP "fp_countdowndoor"
 #define FENNPORT_MOSSIK_BODY "mossik.npcgeom"

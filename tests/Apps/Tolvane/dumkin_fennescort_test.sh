@@ -14,6 +14,8 @@
 # - countdown: the player uses wall switch 1 beside his start: countdown 1
 #   starts its cinema (the look at its doors), opens doors 3 and 4, its clock
 #   ticks from 3 s on (under 10 s left), and after 13 s the doors shut again.
+#   Frames of its cinema show the doors shut as it begins and open a second
+#   later.
 # - torch: a frame of the close run shows Mossik with the staff in his hand.
 # Usage: dumkin_fennescort_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
@@ -38,11 +40,15 @@ one() { # NAME SWITCHES...: a run of the stand-in in its own folder, in the back
 }
 one close /frames 420 /input "$close"
 one behind /frames 340 /savetest /input "0:0,0"
-one countdown /frames 480 /input "0:0,0/30:0,0,63/32:0,0/45:0,0,3/46:0,0"
+countdown="0:0,0/30:0,0,63/32:0,0/45:0,0,3/46:0,0"
+one countdown /frames 480 /input "$countdown"
+# The cinema's camera on countdown 1's doors: shut as it begins, open a second later.
+one doorshut /frames 50 /input "$countdown" /capture "$work/doorshut.tga"
+one dooropen /frames 80 /input "$countdown" /capture "$work/dooropen.tga"
 one torch /frames 330 /input "$close" /capture "$work/torch.tga"
 wait
 
-for name in close behind countdown torch; do
+for name in close behind countdown doorshut dooropen torch; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
     check "$name: the level loaded" grep -q -E '^dumkin: level "Ch08_Fennport" loaded' "$work/$name/out.txt"
     check_data_log "$work/$name/err.txt"
@@ -113,15 +119,25 @@ check "countdown: it runs out after 13 s (frame ${idle:-none}), the clock stoppe
 check "countdown: countdown 2 and its doors stay as they are" \
     bash -c "! grep -q -E 'fennport countdown (2 |door [12] (open|moving))' '$out'"
 
-# The captured frame (640x480) of the close run: Mossik's coat (blue) right
-# of the middle, the staff (brown) by his right hand, the torch's flame above it.
-echo "--- torch"
-grep -E "$pieces" "$work/torch/out.txt"
+# The cinema's frames (640x480): the two door leaves side by side, face on,
+# fill the middle while shut (crate brown); open, they stand edge on and the
+# wall (dark teal) shows between them.
 probe() { # FILE X0 X1 Y0 Y1: the mean colour "R G B" of the pixels in the box and the count of brown ones
     tga_pixels "$1" | awk -v x0="$2" -v x1="$3" -v y0="$4" -v y1="$5" '
         $1 >= x0 && $1 <= x1 && $2 >= y0 && $2 <= y1 { r += $3; g += $4; b += $5; n++; if ($3 > $5 + 30) k++ }
         END { if (n) printf "%d %d %d %d\n", r / n, g / n, b / n, k }'
 }
+for x in 255 335; do
+    read -r r g b k <<< "$(probe "$work/doorshut.tga" $x $((x + 50)) 160 320)"
+    check "countdown: the door leaf at $x stands shut as the cinema begins ($r $g $b)" test "${r:-0}" -gt $(( ${b:-0} + 40 ))
+    read -r r g b k <<< "$(probe "$work/dooropen.tga" $x $((x + 50)) 160 320)"
+    check "countdown: a second later the wall shows where it stood ($r $g $b)" test "${b:-0}" -ge "${r:-0}"
+done
+
+# The captured frame (640x480) of the close run: Mossik's coat (blue) right
+# of the middle, the staff (brown) by his right hand, the torch's flame above it.
+echo "--- torch"
+grep -E "$pieces" "$work/torch/out.txt"
 read -r r g b k <<< "$(probe "$work/torch.tga" 470 500 180 220)"
 check "torch: Mossik in his blue coat stands right of the middle ($r $g $b)" test "${b:-0}" -gt $(( ${r:-0} + 40 ))
 read -r r g b k <<< "$(probe "$work/torch.tga" 500 535 150 250)"
