@@ -12,6 +12,7 @@
 #include "Support/Levels/Varnox/LevelVarnox.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Cinema/Cinema.h"
+#include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/UI/Hud.h"
 
@@ -39,6 +40,7 @@ struct arf_state
     s32 Countdown[2] = {};
     bool Clock[2] = {};
     s32 CountdownDoor[4] = {-1, -1, -1, -1};
+    std::string PlateDoor[FENNPORT_DOORS];
     guid Cinema = 0;
 };
 arf_state s_Arf;
@@ -137,6 +139,26 @@ void arf_FennportPieces(s32 Frame, LevelFennport* p)
             s_Arf.Clock[c] = p->HasClockSound(c) != FALSE;
             printf("dumkin: frame %d: fennport countdown %d clock %s at %.1f s\n", Frame, c + 1,
                    s_Arf.Clock[c] ? "ticking" : "stopped", p->GetCountdownTimer(c));
+        }
+    }
+    // The plate doors: the animation each plays, where it stands, its torch.
+    for (s32 d = 0; d < FENNPORT_DOORS; d++)
+    {
+        rigid_instance* pDoor = cinder_AsRigid(g_ObjMgr.LockObject(p->GetDoor(d)));
+        const anim_info* pAnim = pDoor ? pDoor->GetCurrAnimInfo() : nullptr;
+        f32 At = 0.0f;
+        s32 nFrames = 0;
+        if (!pAnim || !cinder_GetAnimFrame(pDoor, At, nFrames) || nFrames < 2)
+            continue;
+        object* pTorch = g_ObjMgr.LockObject(p->GetDoorTorch(d));
+        const bool bLit = pTorch && pTorch->GetType() == FX_OBJECT_TYPE && static_cast<fx_object*>(pTorch)->IsPlaying();
+        const std::string State = std::string(pAnim->Name) +
+                                  (At <= 0.0f ? " at its start" : (At >= f32(nFrames - 1) ? " at its end" : " playing")) +
+                                  ", torch " + (bLit ? "lit" : "out");
+        if (State != s_Arf.PlateDoor[d])
+        {
+            s_Arf.PlateDoor[d] = State;
+            printf("dumkin: frame %d: fennport door %d %s\n", Frame, d, State.c_str());
         }
     }
     for (s32 d = 0; d < 4; d++)

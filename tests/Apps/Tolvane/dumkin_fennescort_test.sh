@@ -4,9 +4,11 @@
 # the escort's start volume in the room's east half and walks north to the
 # end volume; the floating-block puzzle holds the camera at the start until
 # Back gives the control back.
-# - close: the player turns east, walks to Mossik's side, waits, then follows
-#   him north along the east wall: the lag stays low, no warning plays, and
-#   the escort ends when the player reaches the end volume, the meter hidden.
+# - close: plates 0, 3 and 5, pressed at the start, open doors 0 and 1 fully
+#   and light their torches. The player turns east, walks to Mossik's side,
+#   waits, then follows him north along the east wall: the lag stays low, no
+#   warning plays, and the escort ends when the player reaches the end
+#   volume, the meter hidden.
 # - behind: the player stays at the start; Mossik ends his walk just far
 #   enough away for the first warning ("Wemble_08_33", lag 25), and no other.
 #   The run is saved and loaded back (/savetest): the escort is on again, the
@@ -72,6 +74,15 @@ read -r end_frame mossik_z player_x player_z <<< "${ended:-0 0 0 0}"
 check "close: the escort ends (frame $end_frame) with the meter hidden as the player reaches the end volume ($player_x, $player_z) behind Mossik (z $mossik_z)" \
     test "$end_frame" -gt 300 -a "$player_x" -ge 480 -a "$player_z" -ge 440 -a "$player_z" -le 760 -a "$mossik_z" -gt "$player_z"
 check "close: the escort stays off" test "$(grep -c 'fennport escort o[nf]' "$out")" -eq 2
+# The player starts on plate 0 while barrels stand on plates 3 and 5.
+grep -E '^dumkin: frame [0-9]+: fennport door ' "$out"
+for d in 0 1; do
+    opened=$(line "door $d opening at its end, torch lit" "$out")
+    check "close: plates 0, 3 and 5 pressed together open door $d fully within a second, its torch lit (frame ${opened:-none})" \
+        test "${opened:-99}" -le 31
+done
+check "close: doors 2 to 5 stay shut, their torches out" \
+    bash -c "! grep -q -E 'fennport door [2-5] .*(playing|at its end|torch lit)' \"\$1\"" _ "$out"
 
 out="$work/behind/out.txt"
 echo "--- behind"
