@@ -31,6 +31,7 @@ bool fp_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::strin
     {
         R.Values.push_back(level_W1Text("AnimationResource", Anim));
         R.Values.push_back(level_W1("IsAnimating", {0}));
+        R.Values.push_back(level_W1("Looping", {0})); // a door played to its end stays there
     }
     if (!bSolid)
         R.Values.push_back(level_W1("DoesNotCollide", {1}));
@@ -207,31 +208,19 @@ bool level_FennportObjects(const std::string& LevelDir, u64& Next, std::vector<l
     }
     for (s32 i = 1; i <= 2; i++)
     {
-        level_cinema_desc Cinema;
-        Cinema.Name = "Q05 WH2 Door Cam 00" + std::to_string(i);
-        Cinema.Flags = {{"Repeatable", 1}, {"Cinematic", 1}, {"Letterbox", 1}};
-        Cinema.Duration = FENNPORT_DOOR_CINEMA_SECONDS;
-        level_cinema_shot Shot;
-        Shot.Name = "TheDoors";
-        Shot.MaxTime = FENNPORT_DOOR_CINEMA_SECONDS;
-        Shot.NextShot = Shot.SkipShot = 1; // the shot count: the cinema ends after its one shot
-        Cinema.Shots = {Shot};
-        level_cinema_sync Sync;
-        Sync.Name = "Shot 0 Start";
-        Cinema.SyncPoints = {Sync};
         // A still camera 4.5 m in front of the pair, looking at its middle.
         level_cinema_action Camera;
         Camera.Type = 4;
         Camera.Name = "The Doors";
-        Camera.Duration = Camera.DefaultLength = FENNPORT_DOOR_CINEMA_SECONDS;
-        Camera.FinishShot = true;
         Camera.Keys = {{"CameraType", level_CinemaInt(1)},
                        {"Target", level_CinemaGuid(CountdownDoors[i == 2 ? 2 : 0])},
                        {"Relative", level_CinemaInt(0)},
                        {"StartOffset", level_CinemaVec(450, 150, 60)},
                        {"EndOffset", level_CinemaVec(450, 150, 60)},
                        {"TargetOffset", level_CinemaVec(0, 90, 60)}};
-        Cinema.Actions = {Camera};
+        level_cinema_desc Cinema = level_CinemaOneShot("Q05 WH2 Door Cam 00" + std::to_string(i), "TheDoors",
+                                                       FENNPORT_DOOR_CINEMA_SECONDS, Camera);
+        Cinema.Flags = {{"Repeatable", 1}, {"Cinematic", 1}, {"Letterbox", 1}};
         Cinema.Intro = Cinema.Outro = level_CinemaTransition();
         Out.push_back(level_Cinema(++Next, Cinema));
     }
