@@ -14,6 +14,7 @@
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "Support/Objects/Wemble/Wemble.h"
+#include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/UI/Hud.h"
 
 namespace
@@ -41,6 +42,8 @@ struct arf_state
     bool Clock[2] = {};
     s32 CountdownDoor[4] = {-1, -1, -1, -1};
     std::string PlateDoor[FENNPORT_DOORS];
+    bool bGasPuzzle = false, bGasRunning = true, bHit = false;
+    qarray<bool> Bursts;
     guid Cinema = 0;
 };
 arf_state s_Arf;
@@ -140,6 +143,35 @@ void arf_FennportPieces(s32 Frame, LevelFennport* p)
             printf("dumkin: frame %d: fennport countdown %d clock %s at %.1f s\n", Frame, c + 1,
                    s_Arf.Clock[c] ? "ticking" : "stopped", p->GetCountdownTimer(c));
         }
+    }
+    // The gas trap: on and off, running or cut, each emitter's bursts, the player's hits.
+    if ((p->IsGasPuzzleOn() != FALSE) != s_Arf.bGasPuzzle || (p->IsGasRunning() != FALSE) != s_Arf.bGasRunning)
+    {
+        s_Arf.bGasPuzzle = p->IsGasPuzzleOn() != FALSE;
+        s_Arf.bGasRunning = p->IsGasRunning() != FALSE;
+        printf("dumkin: frame %d: fennport gas puzzle %s, gas %s\n", Frame, s_Arf.bGasPuzzle ? "on" : "off",
+               s_Arf.bGasRunning ? "running" : "cut");
+    }
+    const qarray<fennport_emitter>& Emitters = p->GetEmitters();
+    for (s32 j = 0; j < Emitters.GetCount(); j++)
+    {
+        if (j >= s_Arf.Bursts.GetCount())
+            s_Arf.Bursts.Append(false);
+        const bool bBurst = Emitters[j].BurstLeft > 0.0f;
+        if (bBurst != s_Arf.Bursts[j])
+        {
+            s_Arf.Bursts[j] = bBurst;
+            printf("dumkin: frame %d: fennport gas emitter %d \"%s\" %s\n", Frame, j, Emitters[j].Name,
+                   bBurst ? "bursts" : "quiet");
+        }
+    }
+    const bool bHit = p->GetHitCooldown() != -1.0f;
+    if (bHit != s_Arf.bHit)
+    {
+        s_Arf.bHit = bHit;
+        if (bHit)
+            printf("dumkin: frame %d: fennport gas hits the player, health %.0f\n", Frame,
+                   g_pWemble ? g_pWemble->GetHealth() : 0.0f);
     }
     // The plate doors: the animation each plays, where it stands, its torch.
     for (s32 d = 0; d < FENNPORT_DOORS; d++)

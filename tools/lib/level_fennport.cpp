@@ -255,8 +255,10 @@ bool level_FennportObjects(const std::string& LevelDir, u64& Next, std::vector<l
     Out.push_back(level_Npc(Mossik));
 
     // The gas trap: its switches, three vents and their effects, and the
-    // script object the level asks for the vents.
-    if (!fp_Switch(Out, ++Next, "WH3 In Door", {-450, 0, 300}, false, Error) ||
+    // script object the level asks for the vents. The switch that turns the
+    // trap on and the first vent lie in the room's east half, by the spot
+    // east of the start where a player waits for Mossik.
+    if (!fp_Switch(Out, ++Next, "WH3 In Door", {440, 0, -220}, false, Error) ||
         !fp_Switch(Out, ++Next, "WH3 Out Door", {-450, 0, 900}, false, Error) ||
         !fp_Switch(Out, ++Next, "WH3 SwitchA Gas", {-300, 0, 600}, false, Error))
         return false;
@@ -265,7 +267,7 @@ bool level_FennportObjects(const std::string& LevelDir, u64& Next, std::vector<l
         char Vent[32], Fx[32];
         std::snprintf(Vent, sizeof(Vent), "Gas Vent 00%d", i);
         std::snprintf(Fx, sizeof(Fx), "Gas Vent FX 00%d", i);
-        const v3 At = {-600.0, 0.0, 450.0 + 200.0 * i};
+        const v3 At = i == 1 ? v3{500, 0, -260} : v3{-600.0, 0.0, 450.0 + 200.0 * i};
         if (!fp_Rigid(Out, ++Next, Vent, {At[0], At[1] - 40, At[2]}, {0.3, 0.1, 0.3}, false, false, Error))
             return false;
         Out.push_back(fp_Fx(++Next, Fx, "dustimpact01", At));

@@ -19,6 +19,10 @@
 #   Frames of its cinema show the doors shut as it begins and open a second
 #   later.
 # - torch: a frame of the close run shows Mossik with the staff in his hand.
+# - gas: where the player waits for Mossik he uses the gas trap's switch: the
+#   trap turns on, the vent under him bursts after its first delay for its
+#   burst time and a second, again after its period, and each burst hurts
+#   him 8 at a time, never twice within 0.25 s.
 # Usage: dumkin_fennescort_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -48,9 +52,11 @@ one countdown /frames 480 /input "$countdown"
 one doorshut /frames 50 /input "$countdown" /capture "$work/doorshut.tga"
 one dooropen /frames 80 /input "$countdown" /capture "$work/dooropen.tga"
 one torch /frames 330 /input "$close" /capture "$work/torch.tga"
+# The close run's first leg, then use (frame 125) of the gas trap's switch by the spot.
+one gas /frames 260 /input "0:0,0/30:0,0,63/32:0,0/40:-1,0/46:0,1/118:0,0/125:0,0,3/126:0,0"
 wait
 
-for name in close behind countdown doorshut dooropen torch; do
+for name in close behind countdown doorshut dooropen torch gas; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
     check "$name: the level loaded" grep -q -E '^dumkin: level "Ch08_Fennport" loaded' "$work/$name/out.txt"
     check_data_log "$work/$name/err.txt"
@@ -129,6 +135,29 @@ check "countdown: it runs out after 13 s (frame ${idle:-none}), the clock stoppe
              grep -q -E '^dumkin: frame ${idle:-0}: fennport countdown 1 clock stopped' '$out'"
 check "countdown: countdown 2 and its doors stay as they are" \
     bash -c "! grep -q -E 'fennport countdown (2 |door [12] (open|moving))' '$out'"
+
+out="$work/gas/out.txt"
+echo "--- gas"
+grep -E '^dumkin: frame [0-9]+: (fennport gas|player health)' "$out"
+on=$(line 'gas puzzle on, gas running' "$out")
+bursts=$(sed -n -E 's/^dumkin: frame ([0-9]+): fennport gas emitter 0 "Gas Vent 001" bursts$/\1/p' "$out" | tr '\n' ' ')
+quiet=$(line 'gas emitter 0 "Gas Vent 001" quiet' "$out")
+read -r burst1 burst2 <<< "$bursts"
+check "gas: using the switch turns the trap on (frame ${on:-none})" test "${on:-0}" -ge 125 -a "${on:-0}" -le 127
+# First delay 0.5 s, burst time 1 s (a burst lasts 2 s), period 3 s.
+check "gas: the vent bursts 0.5 s later (${burst1:-none}), for 2 s (${quiet:-none}), again 3 s after (${burst2:-none})" \
+    test $(( ${burst1:-0} - ${on:-0} )) -ge 14 -a $(( ${burst1:-0} - ${on:-0} )) -le 16 \
+    -a $(( ${quiet:-0} - ${burst1:-0} )) -ge 59 -a $(( ${quiet:-0} - ${burst1:-0} )) -le 61 \
+    -a $(( ${burst2:-0} - ${burst1:-0} )) -ge 89 -a $(( ${burst2:-0} - ${burst1:-0} )) -le 91
+hits=$(sed -n -E 's/^dumkin: frame ([0-9]+): player health ([0-9]+) -> ([0-9]+)$/\1 \2 \3/p' "$out")
+check "gas: each burst hurts the player 8 at a time, the first hit within 0.3 s of the burst" \
+    awk -v b1="${burst1:-0}" -v b2="${burst2:-0}" 'BEGIN { first1 = 0; first2 = 0 }
+        $2 - $3 != 8 { exit 1 } $1 < b1 { exit 1 }
+        $1 >= b1 && !first1 { first1 = $1 } $1 >= b2 && !first2 { first2 = $1 }
+        END { exit !(first1 && first1 - b1 <= 9 && first2 && first2 - b2 <= 9) }' <<< "$hits"
+# The cooldown counts the hit's own step: at 30 steps a second hits are 7 steps apart at the least.
+check "gas: never hurt twice within 0.25 s ($(awk '{ printf "%s ", $1 }' <<< "$hits"))" \
+    awk 'NR > 1 && $1 - last < 7 { exit 1 } { last = $1 } END { exit NR < 8 }' <<< "$hits"
 
 # The cinema's frames (640x480): the two door leaves side by side, face on,
 # fill the middle while shut (crate brown); open, they stand edge on and the
