@@ -1,4 +1,5 @@
 #include "Apps/Tolvane/AutoRunLevels.h"
+#include "Apps/Tolvane/AutoRunFennport.h"
 
 #include <cstdio>
 #include <string>
@@ -182,6 +183,7 @@ void autorun_WatchLevels(s32 Frame)
     if (!pLevel || !pLevel->IsNamed("CH08_Fennport"))
         return;
     LevelFennport* p = static_cast<LevelFennport*>(pLevel);
+    autorun_WatchFennport(Frame, p);
     std::string Doors;
     for (s32 d = 0; d < FENNPORT_DOORS; d++)
         Doors += char('0' + p->GetDoorCommand(d));

@@ -55,26 +55,13 @@ u64 aisample_FirstOfType(const level_fixture& Level, const std::string& Type)
 // fight's aftermath plays on around it; not skippable, so it plays whole.
 level_cinema_desc aisample_GuardDownCinema(u64 Ring)
 {
-    level_cinema_desc D;
-    D.Name = "Guard Down";
-    D.Flags = {{"Cinematic", 0},     {"Letterbox", 0},     {"Skippable", 0},  {"PopAtEnd", 0},
-               {"HasIntroTrans", 0}, {"HasOutroTrans", 0}, {"Repeatable", 0}, {"SubtitleInBox", 0}};
-    D.Duration = 3.0;
-    level_cinema_shot Shot;
-    Shot.Name = "The Gate";
-    Shot.NextShot = 1;
-    Shot.SkipShot = 1;
-    D.Shots = {Shot};
-    level_cinema_sync Start;
-    Start.Name = "Shot 0 Start";
-    D.SyncPoints = {Start};
     level_cinema_action Flare;
     Flare.Type = 12;
     Flare.Name = "Ring Flares";
-    Flare.Duration = Flare.DefaultLength = 3.0;
-    Flare.FinishShot = true;
     Flare.Keys = {{"FxObject", level_CinemaGuid(Ring)}, {"Expire", level_CinemaFloat(3.0)}};
-    D.Actions = {Flare};
+    level_cinema_desc D = level_CinemaOneShot("Guard Down", "The Gate", 3.0, Flare);
+    D.Flags = {{"Cinematic", 0},     {"Letterbox", 0},     {"Skippable", 0},  {"PopAtEnd", 0},
+               {"HasIntroTrans", 0}, {"HasOutroTrans", 0}, {"Repeatable", 0}, {"SubtitleInBox", 0}};
     return D;
 }
 

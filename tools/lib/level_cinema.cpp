@@ -489,3 +489,24 @@ bool level_CinemaFromJson(const nlohmann::ordered_json& J, u64& Guid, level_cine
         return false;
     }
 }
+
+level_cinema_desc level_CinemaOneShot(const std::string& Name, const std::string& ShotName, f64 Seconds,
+                                      const level_cinema_action& Action)
+{
+    level_cinema_desc D;
+    D.Name = Name;
+    D.Duration = Seconds;
+    level_cinema_shot Shot;
+    Shot.Name = ShotName;
+    Shot.NextShot = Shot.SkipShot = 1; // the shot count: the cinema ends with its one shot
+    D.Shots = {Shot};
+    level_cinema_sync Start;
+    Start.Name = "Shot 0 Start";
+    D.SyncPoints = {Start};
+    level_cinema_action A = Action;
+    A.Shot = A.SyncPoint = 0;
+    A.Duration = A.DefaultLength = Seconds;
+    A.FinishShot = true;
+    D.Actions = {A};
+    return D;
+}

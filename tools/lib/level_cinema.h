@@ -92,6 +92,12 @@ level_cinema_action level_CinemaStillCamera(const char* pName, s32 Shot, s32 Syn
 const std::vector<std::string>& level_CinemaFlagKeys();
 // A transition as a new cinema has it: a one-second flash to black.
 level_cinema_action level_CinemaTransition();
+// A cinema of one shot (named ShotName) lasting as long as its one action:
+// the shot's start is the cinema's one sync point, the action (its kind and
+// keys as given) starts there, lasts Seconds and holds the shot until it is
+// done; the shot's end ends the cinema. Flags and transitions are left to the caller.
+level_cinema_desc level_CinemaOneShot(const std::string& Name, const std::string& ShotName, f64 Seconds,
+                                      const level_cinema_action& Action);
 level_fixture_object level_Cinema(u64 Guid, const level_cinema_desc& D);
 
 nlohmann::ordered_json level_CinemaToJson(u64 Guid, const level_cinema_desc& D);

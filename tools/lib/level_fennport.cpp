@@ -5,12 +5,17 @@
 #include <cstdio>
 
 #include "Support/Levels/Fennport/PlatformPuzzle.h"
+#include "anim_writer.h"
+#include "geom_writer.h"
 #include "level_cindercrag.h"
+#include "level_cinema.h"
 #include "level_fx.h"
 #include "level_interact1.h"
+#include "level_npc.h"
 #include "level_trigger.h"
 #include "level_world1.h"
 #include "level_world2.h"
+#include "q_matrix.h"
 
 namespace
 {
@@ -18,9 +23,16 @@ const char* const s_Model = "room_crate.rgeom";
 typedef std::array<f64, 3> v3;
 
 bool fp_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::string& Name, const v3& Pos,
-              const v3& Scale, bool bSolid, bool bHidden, std::string& Error, bool bHoistable = false)
+              const v3& Scale, bool bSolid, bool bHidden, std::string& Error, bool bHoistable = false,
+              const std::string& Anim = "", const char* pModel = s_Model)
 {
-    level_world1_object R = level_RigidInstance(Guid, Name, s_Model, Pos, {0, 0, 0}, Scale);
+    level_world1_object R = level_RigidInstance(Guid, Name, pModel, Pos, {0, 0, 0}, Scale);
+    if (!Anim.empty())
+    {
+        R.Values.push_back(level_W1Text("AnimationResource", Anim));
+        R.Values.push_back(level_W1("IsAnimating", {0}));
+        R.Values.push_back(level_W1("Looping", {0})); // a door played to its end stays there
+    }
     if (!bSolid)
         R.Values.push_back(level_W1("DoesNotCollide", {1}));
     if (bHidden)
@@ -44,6 +56,63 @@ bool fp_Switch(std::vector<level_fixture_object>& Out, u64 Guid, const std::stri
     if (!level_Interact1Build(S, O, Error))
         return false;
     Out.push_back(O);
+    return true;
+}
+
+// A turn about the vertical axis.
+animw_key fp_Yaw(f32 Degrees)
+{
+    matrix4 M;
+    M.Setup(radian3(0.0f, Degrees * 3.14159265f / 180.0f, 0.0f));
+    animw_key K;
+    K.Rotation = M.GetQuaternion();
+    return K;
+}
+
+// One second of a door turning from one angle to another.
+animw_anim fp_Swing(const char* pGroup, const char* pName, f32 From, f32 To)
+{
+    return animw_OneBoneGroup(pGroup, pName, 30, false, [From, To](s32 f) {
+               return fp_Yaw(From + (To - From) * f32(f) / 29.0f);
+           }).Anims[0];
+}
+
+// The door (a leaf 180 tall and 60 wide on its hinge, which stands at the
+// model's origin) and its animations: the plate doors open fully (90
+// degrees), half (45) and close from open; a countdown door opens (played
+// backwards it shuts). The leaf turns about its hinge; it cannot be the
+// room's crate, whose cube looks the same however it is turned.
+bool fp_WriteFiles(const std::string& Dir, std::vector<std::string>& Resources, std::string& Error)
+{
+    const float Lo[3] = {-3, 0, 0}, Hi[3] = {3, 180, 60};
+    if (!level_WriteFileBytes(Dir + "/" FENNPORT_DOOR_MODEL, tool_GeomWrite(tool_GeomBox(Lo, Hi, "room_crate.qbmp")),
+                              Error))
+        return false;
+    // The first animation is the current one at the start: its first frame shows the door shut.
+    animw_group Door = animw_OneBoneGroup(FENNPORT_DOOR_ANIM_GROUP, "partly_opening", 30, false,
+                                         [](s32 f) { return fp_Yaw(45.0f * f32(f) / 29.0f); });
+    Door.Anims.push_back(fp_Swing(FENNPORT_DOOR_ANIM_GROUP, "opening", 0.0f, 90.0f));
+    Door.Anims.push_back(fp_Swing(FENNPORT_DOOR_ANIM_GROUP, "closing", 90.0f, 0.0f));
+    const animw_group Countdown = animw_OneBoneGroup(FENNPORT_COUNTDOWN_ANIM_GROUP, "open", 30, false,
+                                                     [](s32 f) { return fp_Yaw(90.0f * f32(f) / 29.0f); });
+    std::vector<u8> Bytes;
+    if (!animw_Write(Door, Bytes, Error) ||
+        !level_WriteFileBytes(Dir + "/" FENNPORT_DOOR_ANIM_GROUP ".anim", Bytes, Error) ||
+        !animw_Write(Countdown, Bytes, Error) ||
+        !level_WriteFileBytes(Dir + "/" FENNPORT_COUNTDOWN_ANIM_GROUP ".anim", Bytes, Error))
+        return false;
+    // Mossik's body: the villagers' shape in a coat of his own.
+    const tool_geom Body = npcdata_GuardBody(FENNPORT_MOSSIK_TEXTURE);
+    if (!level_WriteFileBytes(Dir + "/" FENNPORT_MOSSIK_BODY, tool_GeomWrite(Body), Error))
+        return false;
+    if (!tool_TextureWrite((Dir + "/" FENNPORT_MOSSIK_TEXTURE).c_str(), 8, 8,
+                           std::vector<uint32_t>(64, 0xFF000000u | FENNPORT_MOSSIK_RGB)))
+    {
+        Error = "cannot write " + Dir + "/" FENNPORT_MOSSIK_TEXTURE;
+        return false;
+    }
+    Resources.insert(Resources.end(),
+                     {FENNPORT_DOOR_MODEL, FENNPORT_DOOR_ANIM_GROUP ".anim", FENNPORT_COUNTDOWN_ANIM_GROUP ".anim"});
     return true;
 }
 
@@ -71,8 +140,11 @@ level_fixture_object fp_Trigger(u64 Guid, const std::string& Name, const v3& Pos
 }
 } // namespace
 
-bool level_FennportObjects(u64& Next, std::vector<level_fixture_object>& Out, std::string& Error)
+bool level_FennportObjects(const std::string& LevelDir, u64& Next, std::vector<level_fixture_object>& Out,
+                           std::vector<std::string>& Resources, std::string& Error)
 {
+    if (!fp_WriteFiles(LevelDir, Resources, Error))
+        return false;
     // The plates: plate 0 under the start, heavy plate 4 a step ahead of it,
     // the others in a row to the east. Flat, walked over.
     const char* const Plates[6] = {"Inst_FP_PPlateLite_001", "Inst_FP_PPlateLite_002", "Inst_FP_PPlateMed_001",
@@ -107,30 +179,86 @@ bool level_FennportObjects(u64& Next, std::vector<level_fixture_object>& Out, st
     for (s32 d = 0; d < 6; d++)
     {
         const f64 z = -900.0 + 120.0 * d;
-        if (!fp_Rigid(Out, ++Next, Doors[d], {1100, 0, z}, {0.1, 1.2, 0.5}, true, false, Error))
+        if (!fp_Rigid(Out, ++Next, Doors[d], {1100, 0, z - 30}, {1, 0.4, 0.5}, true, false, Error, false,
+                      FENNPORT_DOOR_ANIM_GROUP ".anim", FENNPORT_DOOR_MODEL))
             return false;
         Out.push_back(fp_Fx(++Next, Torches[d], "torch", {1080, 180, z + 50}));
     }
 
-    // The countdown doors with their start and finish switches.
+    // The countdown doors with their start and finish switches. Countdown 1's
+    // doors (3 and 4) stand as a pair by the west wall, its start switch
+    // (wall switch 1) within reach of the player's start; countdown 2's doors
+    // and the other switches stand out of the way outside the room. Each
+    // countdown's cinema looks at its doors for two seconds (cinema 2 serves
+    // countdown 1).
+    u64 CountdownDoors[4] = {};
     for (s32 i = 1; i <= 4; i++)
     {
         char Name[32];
         std::snprintf(Name, sizeof(Name), "AI_WH2_Doors00%d__AI", i);
-        if (!fp_Rigid(Out, ++Next, Name, {-900, 0, -900.0 + 150.0 * i}, {0.1, 1.2, 0.6}, true, false, Error))
+        const v3 DoorAt = i >= 3 ? v3{-740, 0, -560.0 + 60.0 * (i - 3)} : v3{-900, 0, -930.0 + 150.0 * i};
+        CountdownDoors[i - 1] = ++Next;
+        if (!fp_Rigid(Out, CountdownDoors[i - 1], Name, DoorAt, {1, 1, 1}, true, false, Error, false,
+                      FENNPORT_COUNTDOWN_ANIM_GROUP ".anim", FENNPORT_DOOR_MODEL))
             return false;
         std::snprintf(Name, sizeof(Name), "Wh2 WallSwitch 00%d", i);
-        if (!fp_Switch(Out, ++Next, Name, {-800, 0, -900.0 + 150.0 * i}, false, Error))
+        const v3 At = i == 1 ? v3{-80, 0, -650} : v3{-800, 0, -900.0 + 150.0 * i};
+        if (!fp_Switch(Out, ++Next, Name, At, false, Error))
             return false;
     }
+    for (s32 i = 1; i <= 2; i++)
+    {
+        // A still camera 4.5 m in front of the pair, looking at its middle.
+        level_cinema_action Camera;
+        Camera.Type = 4;
+        Camera.Name = "The Doors";
+        Camera.Keys = {{"CameraType", level_CinemaInt(1)},
+                       {"Target", level_CinemaGuid(CountdownDoors[i == 2 ? 2 : 0])},
+                       {"Relative", level_CinemaInt(0)},
+                       {"StartOffset", level_CinemaVec(450, 150, 60)},
+                       {"EndOffset", level_CinemaVec(450, 150, 60)},
+                       {"TargetOffset", level_CinemaVec(0, 90, 60)}};
+        level_cinema_desc Cinema = level_CinemaOneShot("Q05 WH2 Door Cam 00" + std::to_string(i), "TheDoors",
+                                                       FENNPORT_DOOR_CINEMA_SECONDS, Camera);
+        Cinema.Flags = {{"Repeatable", 1}, {"Cinematic", 1}, {"Letterbox", 1}};
+        Cinema.Intro = Cinema.Outro = level_CinemaTransition();
+        Out.push_back(level_Cinema(++Next, Cinema));
+    }
 
-    // The escort's volumes (the creature itself is not in the stand-in).
-    Out.push_back(level_Volume(++Next, "Start Volume Q02 001", {-600, 50, 400}, {100, 60, 100}, {0, 0, 0}, ""));
-    Out.push_back(level_Volume(++Next, "End Volume Q02 001", {-600, 50, 1400}, {100, 60, 100}, {0, 0, 0}, ""));
+    // The escort: Mossik, a villager with a staff in his hand, waits in the
+    // start volume in the room's east half and, a second after the level
+    // starts, walks north to the end volume and stays there. Kept within
+    // about 13 m of him the player hears no warning; standing at the start
+    // he falls just far enough behind for the first (Mossik stops some
+    // 60 short of his last point, about 13.8 m from the start).
+    const v3 From = {FENNPORT_ESCORT_X, 0, FENNPORT_ESCORT_START_Z}, To = {FENNPORT_ESCORT_X, 0, FENNPORT_ESCORT_END_Z};
+    Out.push_back(level_Volume(++Next, "Start Volume Q02 001", {From[0], 50, From[2]}, {100, 60, 100}, {0, 0, 0}, ""));
+    Out.push_back(level_Volume(++Next, "End Volume Q02 001", {To[0] + 40, 50, To[2] - 50}, {120, 60, 120}, {0, 0, 0},
+                               ""));
+    // His way: a chain of nav points 150 apart whose spheres touch, so the
+    // path from the first to the last leads along it.
+    const s32 Points = s32((To[2] - From[2]) / 150.0) + 1;
+    const u64 StartPoint = Next + 1, EndPoint = Next + u64(Points);
+    for (s32 i = 0; i < Points; i++)
+    {
+        const f64 z = From[2] + (To[2] - From[2]) * i / (Points - 1);
+        Out.push_back(level_NavPoint(++Next, {From[0], 0, z}, 100.0, 0, 0));
+    }
+    level_npc Mossik = level_NpcPlaced(++Next, "Dumkin", "Mossik Q002", From, 0.0, 0, 10.0f, FENNPORT_MOSSIK_BODY);
+    Mossik.Fields.push_back(level_FieldString("WeaponProp", "staff"));
+    Mossik.SenseFields = {level_FieldInt("ObjectFlags", 1)};
+    level_npc_idle_keys Walk;
+    Walk.IdleAnimDelay = 0.0; // no idle fidgets: he sets off on time
+    Walk.WanderDelay = 0.0;
+    Walk.Patrol = {{StartPoint, 1.0}, {EndPoint, 100000.0}};
+    level_NpcIdleKeys(Mossik, Walk);
+    Out.push_back(level_Npc(Mossik));
 
     // The gas trap: its switches, three vents and their effects, and the
-    // script object the level asks for the vents.
-    if (!fp_Switch(Out, ++Next, "WH3 In Door", {-450, 0, 300}, false, Error) ||
+    // script object the level asks for the vents. The switch that turns the
+    // trap on and the first vent lie in the room's east half, by the spot
+    // east of the start where a player waits for Mossik.
+    if (!fp_Switch(Out, ++Next, "WH3 In Door", {440, 0, -220}, false, Error) ||
         !fp_Switch(Out, ++Next, "WH3 Out Door", {-450, 0, 900}, false, Error) ||
         !fp_Switch(Out, ++Next, "WH3 SwitchA Gas", {-300, 0, 600}, false, Error))
         return false;
@@ -139,7 +267,7 @@ bool level_FennportObjects(u64& Next, std::vector<level_fixture_object>& Out, st
         char Vent[32], Fx[32];
         std::snprintf(Vent, sizeof(Vent), "Gas Vent 00%d", i);
         std::snprintf(Fx, sizeof(Fx), "Gas Vent FX 00%d", i);
-        const v3 At = {-600.0, 0.0, 450.0 + 200.0 * i};
+        const v3 At = i == 1 ? v3{500, 0, -260} : v3{-600.0, 0.0, 450.0 + 200.0 * i};
         if (!fp_Rigid(Out, ++Next, Vent, {At[0], At[1] - 40, At[2]}, {0.3, 0.1, 0.3}, false, false, Error))
             return false;
         Out.push_back(fp_Fx(++Next, Fx, "dustimpact01", At));

@@ -13,6 +13,7 @@ level_fixture_object level_FxObject(u64 Guid, const level_fx_placement& P)
                 level_FieldFloats("Scale", {P.Scale[0], P.Scale[1], P.Scale[2]}),
                 level_FieldFloat("PlaybackRate", P.PlaybackRate),
                 level_FieldString("FXResource", P.Effect),
-                level_FieldInt("StartOnInit", P.bStartOnInit ? 1 : 0)};
+                level_FieldInt("StartOnInit", P.bStartOnInit ? 1 : 0),
+                level_FieldInt("ObjectFlags", 1)}; // flag 0x01: the object keeps its name
     return O;
 }

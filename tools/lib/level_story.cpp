@@ -317,7 +317,7 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
         return false;
     if (Level.LevelName == "CH08_Fennport" &&
         (!level_AssembleSampleScript(SourceRoot, LevelDir, FENNPORT_GAS_SCRIPT, Error) ||
-         !level_FennportObjects(Next, Out.Objects, Error)))
+         !level_FennportObjects(LevelDir, Next, Out.Objects, Out.Resources, Error)))
         return false;
 
     if (Level.Chapter == 0 && Level.Slot == 0 && !story_DreamItems(LevelDir, Next, Out, Error))

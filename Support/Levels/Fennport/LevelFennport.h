@@ -115,6 +115,8 @@ public:
     u32 GetPressedMask() const { return m_PressedMask; }
     u32 GetSequenceMask() const { return m_SequenceMask; }
     s32 GetDoorCommand(s32 d) const { return (d >= 0 && d < FENNPORT_DOORS) ? m_DoorCommand[d] : 0; }
+    guid GetDoor(s32 d) const { return (d >= 0 && d < FENNPORT_DOORS) ? m_Doors[d] : 0; }
+    guid GetDoorTorch(s32 d) const { return (d >= 0 && d < FENNPORT_DOORS) ? m_Torches[d] : 0; }
     qbool IsEscortOn() const { return m_bEscort; }
     qbool IsWarningPlayed(s32 i) const { return (i >= 0 && i < 3) ? m_Warning[i] : FALSE; }
     guid GetTorch() const { return m_Torch; }
@@ -126,6 +128,7 @@ public:
     const qarray<fennport_emitter>& GetEmitters() const { return m_Emitters; }
     s32 GetCountdownState(s32 c) const { return m_CountState[c & 1]; }
     f32 GetCountdownTimer(s32 c) const { return m_CountTimer[c & 1]; }
+    qbool HasClockSound(s32 c) const { return m_ClockSound[c & 1] != 0; }
 
 private:
     void BuildEmitters();
