@@ -48,7 +48,8 @@ bool forge_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::st
     return true;
 }
 
-// The object keeps its name (flag 0x01), so the forge finds it by name.
+// An audio emitter that keeps its name (flag 0x01), so the forge finds it by
+// name (placed effects keep theirs already).
 level_fixture_object forge_Named(level_fixture_object O)
 {
     O.Fields.push_back(level_FieldInt("ObjectFlags", 1));
@@ -207,7 +208,7 @@ bool level_CinderCragForge(u64& Next, std::vector<level_fixture_object>& Out, st
         Fire.Pos[1] = 25.0;
         Fire.Pos[2] = -590.0;
         Fire.bStartOnInit = false;
-        Out.push_back(forge_Named(level_FxObject(++Next, Fire)));
+        Out.push_back(level_FxObject(++Next, Fire));
     }
     for (const char* pName : {"Forge Fire Huge", "Forge Fire Small"})
     {

@@ -528,7 +528,9 @@ void LevelFennport::UpdateGas(f32 Seconds)
         for (s32 s = 0; s < 2; s++)
             if (m_HitCooldown == -1.0f && SphereTouchesPlayer(E.Position + Up * Along[s], Radii[s], pPlayer))
             {
-                m_HitCooldown = Seconds;
+                // The cooldown counts from this hit: the next can come no
+                // sooner than the full quarter second later.
+                m_HitCooldown = 0.0f;
                 s_pEnv->ModifyPlayerHealth(FENNPORT_GAS_DAMAGE);
                 s_pEnv->PoisonPlayer(1.0f, 0.0f);
             }

@@ -155,9 +155,9 @@ check "gas: each burst hurts the player 8 at a time, the first hit within 0.3 s 
         $2 - $3 != 8 { exit 1 } $1 < b1 { exit 1 }
         $1 >= b1 && !first1 { first1 = $1 } $1 >= b2 && !first2 { first2 = $1 }
         END { exit !(first1 && first1 - b1 <= 9 && first2 && first2 - b2 <= 9) }' <<< "$hits"
-# The cooldown counts the hit's own step: at 30 steps a second hits are 7 steps apart at the least.
+# At 30 steps a second 0.25 s is 7.5 steps: hits are 8 steps apart at the least.
 check "gas: never hurt twice within 0.25 s ($(awk '{ printf "%s ", $1 }' <<< "$hits"))" \
-    awk 'NR > 1 && $1 - last < 7 { exit 1 } { last = $1 } END { exit NR < 8 }' <<< "$hits"
+    awk 'NR > 1 && $1 - last < 8 { exit 1 } { last = $1 } END { exit NR < 7 }' <<< "$hits"
 
 # The cinema's frames (640x480): the two door leaves side by side, face on,
 # fill the middle while shut (crate brown); open, they stand edge on and the

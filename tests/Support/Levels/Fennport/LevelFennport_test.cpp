@@ -407,19 +407,30 @@ TEST_F(level_fennport_gas_test, EmittersBurstAndTheSwitchCutsThemAllTwoAndAHalfS
 
 TEST_F(level_fennport_gas_test, SeveralEmittersHurtAtMostEveryQuarterSecond)
 {
-    // Three vents at one place burst together into the player.
-    s32 Frames = 0;
-    for (; Frames < 90; Frames++)
-        Step();
-    // Bursts at 0.5 s and 2.5 s, each 2 s long: gas around the player for most of 3 s.
-    EXPECT_GE(Hits(), 6);
-    EXPECT_LE(Hits(), 12); // 3 s / 0.25 s
-    EXPECT_EQ(W().Poisoned, Hits());
-    // Never two hits closer than 0.25 s: count per 8 frames.
-    W().Health.clear();
-    for (s32 i = 0; i < 8; i++)
-        Step();
-    EXPECT_LE(Hits(), 1);
+    // Three vents at one place burst together into the player, at 30 and at
+    // 60 steps a second.
+    for (const s32 Rate : {30, 60})
+    {
+        SCOPED_TRACE(Rate);
+        W().Health.clear();
+        W().Poisoned = 0;
+        std::vector<s32> HitFrames;
+        for (s32 Frame = 0; Frame < 3 * Rate; Frame++)
+        {
+            const s32 Before = Hits();
+            Step(1.0f / f32(Rate));
+            if (Hits() > Before)
+                HitFrames.push_back(Frame);
+            EXPECT_LE(Hits(), Before + 1) << "one hit a step at most";
+        }
+        // Gas around the player for most of 3 s.
+        EXPECT_GE(Hits(), 6);
+        EXPECT_LE(Hits(), 12); // 3 s / 0.25 s
+        EXPECT_EQ(W().Poisoned, Hits());
+        // Never two hits closer than 0.25 s.
+        for (size_t i = 1; i < HitFrames.size(); i++)
+            EXPECT_GE(f32(HitFrames[i] - HitFrames[i - 1]) / f32(Rate), 0.25f) << "hit " << i;
+    }
 }
 
 TEST_F(level_fennport_gas_test, TheOutDoorSwitchTurnsThePuzzleOff)
