@@ -39,7 +39,7 @@ woke=$(frame_of 'npc "BridgeTroll" state [A-Za-z]+ -> BridgeTrollAttack')
 check "Bridge: the troll leaves its idle (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
     test -n "$idle" -a -n "$woke"
 stands=$(frame_of 'player stands at')
-check "Bridge: facing his start, the troll sees the player as he walks in (frame ${woke:-none}, he stands at ${stands:-none})" \
+check "Bridge: facing his start, it sees him as he walks in (frame ${woke:-none}, he stands at ${stands:-none})" \
     test -n "$woke" -a "${woke:-999999}" -le "${stands:-0}"
 anger=$(frame_of "hud boss meter shown")
 check "Bridge: its anger shows on the boss meter once it fights (frame ${anger:-none})" \

@@ -151,8 +151,9 @@ TEST(NPCImport, RecordFieldsPropsAndFlags)
 }
 
 // An NPC keeps the heading it was placed with (and one it is later turned
-// to) while it idles: its body turns toward the movement controller's
-// desired heading every step, so that heading must be the placed one.
+// to, by a link or a spawn facing a point) while it idles: its body turns
+// toward the movement controller's desired heading every step, so that
+// heading must be the placed one.
 TEST(NPCImport, AnIdleNPCKeepsThePlacedYaw)
 {
     phys_scene S;
@@ -195,6 +196,12 @@ TEST(NPCImport, AnIdleNPCKeepsThePlacedYaw)
             p->OnAdvanceLogic(1.0f / 30.0f);
         EXPECT_NEAR(Off(p->GetYaw(), Rows[i].TurnedTo), 0.0f, 1e-4f);
         EXPECT_NEAR(Off(p->GetRotation().Yaw, Rows[i].TurnedTo), 0.0f, 1e-4f);
+        // Spawned facing a point 100 ahead along the placed heading, it keeps facing it.
+        const vector3 At = p->GetPosition();
+        p->GetPhysController()->SetYawToward(At + vector3(100.0f * std::sin(Placed), 0, 100.0f * std::cos(Placed)), At);
+        for (s32 Step = 0; Step < 30; Step++)
+            p->OnAdvanceLogic(1.0f / 30.0f);
+        EXPECT_NEAR(Off(p->GetYaw(), Placed), 0.0f, 1e-4f);
     }
 }
 
