@@ -675,9 +675,14 @@ void PhysController::UpdateLookahead()
     }
 }
 
+// The heading is kept as the desired one too: a spawned NPC turned to face
+// a point stays facing it rather than turning back to an earlier heading.
 void PhysController::SetYawToward(const vector3& a, const vector3& b)
 {
     const vector3 d = a - b;
     if (NPCObject* pOwner = GetOwner())
-        pOwner->SetYaw(std::atan2(d.x, d.z));
+    {
+        m_fDesiredYaw = std::atan2(d.x, d.z);
+        pOwner->SetYaw(m_fDesiredYaw);
+    }
 }

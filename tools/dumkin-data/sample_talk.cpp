@@ -34,9 +34,10 @@ bool talk_Build(sample_context& C)
     if (!pGlobals)
         return sample_PartFail("talk: the globals object is missing");
 
-    // The mayor, south-west of the start, facing north (the yaw's forward is
-    // (sin, cos) in x and z, so a player north of him is in front of him, as
-    // a talk asks), keeping to his spot.
+    // The mayor, south-west of the start, facing it (the yaw's forward is
+    // (sin, cos) in x and z, so 45 degrees looks north-east at the start: a
+    // player there or on the mark is in front of him, as a talk asks),
+    // keeping to his spot.
     const u64 Mayor = TALK_SAMPLE_GUID_BASE + 1;
     level_npc M;
     M.Guid = Mayor;
@@ -44,7 +45,7 @@ bool talk_Build(sample_context& C)
     M.Position[0] = -130;
     M.Position[2] = -430;
     M.Name = "Mayor";
-    M.Fields = {level_FieldFloats("Rotation", {0, 0, 0}), level_FieldInt("Team", 0), level_FieldInt("Sleeps", 0),
+    M.Fields = {level_FieldFloats("Rotation", {0, 45, 0}), level_FieldInt("Team", 0), level_FieldInt("Sleeps", 0),
                 level_FieldFloat("MaxHitPoints", 10.0), level_FieldInt("CouragePts", 0),
                 level_FieldString("GeometryResource", "villager.npcgeom")};
     M.SenseFields = {level_FieldInt("ObjectFlags", 1)};

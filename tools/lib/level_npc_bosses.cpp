@@ -394,9 +394,12 @@ level_npc_arena level_NpcCaveObjects()
                   {"cave_minion.npcgeom", "cave_minion.qbmp", 0x7A6A50u, false}};
     const u64 G = BOSSES_GUID_CAVE;
     // Two rock badgers that the guardian calls back, standing at their spawn
-    // volumes; the guardian at the far end notices the player within 450.
+    // volumes and facing the player's start; the guardian at the far end,
+    // its back to the room, notices the player within 450: it turns and
+    // joins the fight after its badgers have come at him (facing him, it
+    // would reach him first and hold them back).
     bosses_AddMinionBoss(Out, G,
-                         level_NpcArenaFighter(G + 1, "BigRockBadger", "CaveGuardian", 0, 300, 180.0, 40.0, 15,
+                         level_NpcArenaFighter(G + 1, "BigRockBadger", "CaveGuardian", 0, 300, 0.0, 40.0, 15,
                                                "caveguardian.npcgeom", 450.0),
                          bosses_Minions(G, "LittleRockBadger", "CaveMinion", 12.0, "cave_minion.npcgeom", 120.0),
                          {{"AttackDelay", 1.5},

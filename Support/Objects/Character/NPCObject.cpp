@@ -307,13 +307,17 @@ void NPCObject::OnObjectDeactivate()
 void NPCObject::SetGeometryName(const char* pName) { m_GeometryName = pName ? pName : ""; }
 const char* NPCObject::GetGeometryName() { return m_GeometryName.Get(); }
 
+// A turn from the level record, a property or a link is the one the NPC keeps:
+// the movement controller turns the body toward its desired yaw every step,
+// so that heading is set along with the animation player's.
 void NPCObject::OnRotate(const radian3* pRotation)
 {
+    qcontext Scope("NPCObject::OnRotate");
     if (!pRotation)
         return;
-    m_Orientation = *pRotation;
     if (m_pPhysController)
-        m_pPhysController->GetAnimPlayer()->SetRotation(pRotation->Pitch, pRotation->Yaw, pRotation->Roll);
+        m_pPhysController->SetYaw(*pRotation);
+    m_Orientation = *pRotation;
 }
 
 //------------------------------------------------------------------ creature type

@@ -24,20 +24,23 @@ fight() {
 }
 
 # The bridge troll. The player takes the sword and walks a few steps
-# ahead, near enough for the troll to notice him; it grows alert, then fights:
-# comes and pounds the ground first (its first attack ever), stomps in,
-# slaps, yells and smashes. From frame 150 he locks on and cuts at it every
-# 25 frames: the cuts fill its anger on the HUD's boss meter (60 a hit at
-# full health), and at a full meter its flinch sends it to the arena's
-# centre to charge him. Below a third of its health it jump smashes, and
+# ahead, into the sight of the troll, which stands facing his start: it sees
+# him before he stops and fights at once, comes and pounds the ground first
+# (its first attack ever), stomps in, slaps, yells and smashes. From frame
+# 150 he locks on and cuts at it every 25 frames: the cuts fill its anger on
+# the HUD's boss meter (60 a hit at full health), and at a full meter its
+# flinch sends it to the arena's centre to charge him. Below a third of its health it jump smashes, and
 # four stalactites fall into the arena. The frames round their fall are
 # captured (program frames, as the sounds are counted).
 fight Bridge 1000 "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0$(swings 170 980 25 0,0.3)" \
-    /shots "$(seq -s, 926 960)" /capture "$work/bridge-shot"
+    /shots "$(seq -s, 992 1026)" /capture "$work/bridge-shot"
 idle=$(frame_of 'npc "BridgeTroll" state Idle -> ')
 woke=$(frame_of 'npc "BridgeTroll" state [A-Za-z]+ -> BridgeTrollAttack')
 check "Bridge: the troll leaves its idle (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
     test -n "$idle" -a -n "$woke"
+stands=$(frame_of 'player stands at')
+check "Bridge: facing his start, it sees him as he walks in (frame ${woke:-none}, he stands at ${stands:-none})" \
+    test -n "$woke" -a "${woke:-999999}" -le "${stands:-0}"
 anger=$(frame_of "hud boss meter shown")
 check "Bridge: its anger shows on the boss meter once it fights (frame ${anger:-none})" \
     test -n "$anger" -a "${anger:-0}" -ge "${woke:-999999}"

@@ -1,6 +1,7 @@
 // The NPC's level record (four records, goal lists and AI settings), its
 // properties with the save-state capture, and its messages.
 #include "Support/AI/npc_scene.h"
+#include "Support/AI/phys_scene.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
@@ -147,6 +148,61 @@ TEST(NPCImport, RecordFieldsPropsAndFlags)
     EXPECT_EQ(p->GetStateController()->GetCombatSettings().BlockDamageModifier, 0.5f);
     EXPECT_EQ(p->GetStateController()->GetCombatSettings().EvadePercent, 25);
     EXPECT_TRUE(p->HasTriggeredConversation());
+}
+
+// An NPC keeps the heading it was placed with (and one it is later turned
+// to, by a link or a spawn facing a point) while it idles: its body turns
+// toward the movement controller's desired heading every step, so that
+// heading must be the placed one.
+TEST(NPCImport, AnIdleNPCKeepsThePlacedYaw)
+{
+    phys_scene S;
+    struct row
+    {
+        f64 PlacedDegrees;
+        f32 TurnedTo;
+    };
+    const row Rows[] = {{135, -2.0f}, {-90, 0.5f}, {180, 3.0f}};
+    std::vector<level_npc> NPCs;
+    for (size_t i = 0; i < 3; i++)
+    {
+        level_npc N = npcimp_Guard(NPCIMP_GUID + i, 700 + 100 * static_cast<f64>(i), 0, 300);
+        N.Fields = {level_FieldFloats("Rotation", {0, Rows[i].PlacedDegrees, 0}), level_FieldInt("Sleeps", 0)};
+        NPCs.push_back(N);
+    }
+    std::vector<NPCObject*> P = npcimp_Import(S.Scene, NPCs);
+    ASSERT_EQ(P.size(), 3u);
+    // The difference of two headings, brought into [-pi, pi].
+    const auto Off = [](f32 a, f32 b) { return std::remainder(a - b, 2.0f * Q_PI); };
+    for (size_t i = 0; i < 3; i++)
+    {
+        SCOPED_TRACE(Rows[i].PlacedDegrees);
+        NPCObject* p = P[i];
+        const f32 Placed = static_cast<f32>(Rows[i].PlacedDegrees) * (Q_PI / 180.0f);
+        ASSERT_NE(p->GetPhysController()->GetCurrentAnim(), nullptr);
+        ASSERT_GT(p->GetPhysController()->GetCurrentAnim()->m_YawRate, 0.0f) << "the idle can turn the body";
+        for (s32 Step = 0; Step < 60; Step++)
+        {
+            p->OnAdvanceLogic(1.0f / 30.0f);
+            phys_scene::Dump(p, Step);
+        }
+        EXPECT_NEAR(Off(p->GetYaw(), Placed), 0.0f, 1e-4f);
+        EXPECT_NEAR(Off(p->GetPhysController()->GetDesiredYaw(), Placed), 0.0f, 1e-4f);
+        EXPECT_NEAR(p->GetFacingDirection().x, std::sin(Placed), 1e-4f);
+        // Turned in place (as a link that moves it to face an object does), it keeps the new heading.
+        const radian3 R(0.0f, Rows[i].TurnedTo, 0.0f);
+        p->OnRotate(&R);
+        for (s32 Step = 0; Step < 30; Step++)
+            p->OnAdvanceLogic(1.0f / 30.0f);
+        EXPECT_NEAR(Off(p->GetYaw(), Rows[i].TurnedTo), 0.0f, 1e-4f);
+        EXPECT_NEAR(Off(p->GetRotation().Yaw, Rows[i].TurnedTo), 0.0f, 1e-4f);
+        // Spawned facing a point 100 ahead along the placed heading, it keeps facing it.
+        const vector3 At = p->GetPosition();
+        p->GetPhysController()->SetYawToward(At + vector3(100.0f * std::sin(Placed), 0, 100.0f * std::cos(Placed)), At);
+        for (s32 Step = 0; Step < 30; Step++)
+            p->OnAdvanceLogic(1.0f / 30.0f);
+        EXPECT_NEAR(Off(p->GetYaw(), Placed), 0.0f, 1e-4f);
+    }
 }
 
 TEST(NPCImport, GoalListsAndSetsFromRecordKeys)
