@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Apps/Tolvane/AutoRunCinderBoards.h"
 #include "Apps/Tolvane/Main.h"
 #include "Support/Levels/Fennport/LevelFennport.h"
 #include "Support/Levels/Quillstead/LevelQuillstead.h"
@@ -70,11 +71,16 @@ void arf_Quillstead(s32 Frame, LevelQuillstead* p)
 }
 } // namespace
 
-void autorun_ResetLevels() { s_Arf = arf_state(); }
+void autorun_ResetLevels()
+{
+    s_Arf = arf_state();
+    autorun_ResetCinderBoards();
+}
 
 void autorun_WatchLevels(s32 Frame)
 {
     level* pLevel = g_Main.pLevel;
+    autorun_WatchCinderBoards(Frame, pLevel);
     if (pLevel && pLevel->IsNamed("Ch01_Quillstead"))
         arf_Quillstead(Frame, static_cast<LevelQuillstead*>(pLevel));
     if (pLevel && pLevel->IsNamed("Upcliff") && static_cast<LevelUpcliff*>(pLevel)->GetMode() != s_Arf.RockMode)
