@@ -19,7 +19,7 @@
 namespace
 {
 const char* const s_Model = "room_crate.rgeom";
-const char* const s_Shapes[4] = {"-I", "-T", "-L", "-X"};
+const char* const s_ShapeSuffix[4] = {"-I", "-T", "-L", "-X"};
 
 level_fixture_field crag_Guid(const std::string& Name, u64 g)
 {
@@ -74,53 +74,41 @@ level_fixture_object crag_Water(u64 Guid, const std::string& Name, const std::ar
     return O;
 }
 
-// The west board: tile shapes and orientations row by row (row 0 nearest
-// the source). The laid path runs from the source down the middle tile, then
-// right along tile row 1 to exit 0; the middle tile of row 0 lies across, so
-// one turn of it lets the water in. Turning the tee below it sends the water
-// left to exit 5, or down (once the middle tile of row 2 stands along) to
-// row 3, whose elbow leads it left (exit 4; exit 3 through the tee and the
-// tile under it) or right (exit 1; exit 2 likewise): each exit in turn.
-const s32 s_WestShapes[WATER_PUZZLE_TILES] = {
-    0, 0, 0, 0, 0, //
-    0, 0, 1, 0, 0, //
-    0, 0, 0, 0, 0, //
-    3, 1, 2, 1, 3, //
-    0, 0, 0, 0, 0, //
-};
-const s32 s_WestOrient[WATER_PUZZLE_TILES] = {
-    1, 1, 1, 1, 1, //
-    1, 1, 1, 1, 1, //
-    1, 1, 1, 1, 1, //
-    0, 0, 0, 0, 0, //
-    1, 1, 1, 1, 1, //
-};
-// The east board: the west one with a tee in the middle of row 3 (its
-// opening to the right shut at first). Turned to open up, left and right it
-// splits the water both ways, so the cooler and bellows canals (exits 2 and
-// 3) can run together, as the forge needs.
-const s32 s_EastShapes[WATER_PUZZLE_TILES] = {
+// The boards' tile shapes row by row (row 0 nearest the source). The laid
+// path runs from the source down the middle tile, then right along tile
+// row 1 to exit 0; the middle tile of row 0 lies across, so one turn of it
+// lets the water in. Turning the tee below it sends the water left to exit
+// 5, or down (once the middle tile of row 2 stands along) to the tee in the
+// middle of row 3, which leads it left (exit 4; exit 3 through the tee and
+// the tile under it), right (exit 1; exit 2 likewise) or both ways at once:
+// each exit in turn, and the two canals of a board's exits 2 and 3 (gear
+// room and treasury west, cooler and bellows east) together.
+const s32 s_Shapes[WATER_PUZZLE_TILES] = {
     0, 0, 0, 0, 0, //
     0, 0, 1, 0, 0, //
     0, 0, 0, 0, 0, //
     3, 1, 1, 1, 3, //
     0, 0, 0, 0, 0, //
 };
-const s32 s_EastOrient[WATER_PUZZLE_TILES] = {
+// The orientations; the boards differ in the middle tee of row 3, which
+// first leads the water right on the west board and left on the east one.
+const s32 s_Orient[WATER_PUZZLE_TILES] = {
     1, 1, 1, 1, 1, //
     1, 1, 1, 1, 1, //
     1, 1, 1, 1, 1, //
-    0, 0, 3, 0, 0, //
+    0, 0, 1, 0, 0, //
     1, 1, 1, 1, 1, //
 };
+constexpr s32 CRAG_SPLIT_TEE = 17; // the middle tile of row 3
+constexpr s32 CRAG_SPLIT_EAST = 3; // its orientation on the east board
 } // namespace
 
 void level_CinderCragBoard(s32* pShapes, s32* pOrientations, bool bEast)
 {
     for (s32 k = 0; k < WATER_PUZZLE_TILES; k++)
     {
-        pShapes[k] = bEast ? s_EastShapes[k] : s_WestShapes[k];
-        pOrientations[k] = bEast ? s_EastOrient[k] : s_WestOrient[k];
+        pShapes[k] = s_Shapes[k];
+        pOrientations[k] = (bEast && k == CRAG_SPLIT_TEE) ? CRAG_SPLIT_EAST : s_Orient[k];
     }
 }
 
@@ -169,7 +157,7 @@ bool crag_Board(u64& Next, std::vector<level_fixture_object>& Out, const char* p
     {
         const s32 Column = k % 5, Row = k / 5;
         char Name[48];
-        std::snprintf(Name, sizeof(Name), "WP %s %d-%d%s", pSide, 2 * Column + 1, 2 * Row + 1, s_Shapes[Shapes[k]]);
+        std::snprintf(Name, sizeof(Name), "WP %s %d-%d%s", pSide, 2 * Column + 1, 2 * Row + 1, s_ShapeSuffix[Shapes[k]]);
         // A straight tile is a long bar along its opening (x at no turn).
         const std::array<f64, 3> Scale = Shapes[k] == 0 ? std::array<f64, 3>{2.2, 0.3, 0.6}
                                                          : std::array<f64, 3>{1.6, 0.3, 1.6};
@@ -394,8 +382,8 @@ bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, 
                         {0, 0, 0}, {0.3, 1.2, 0.8}, true, false, Error))
             return false;
     }
-    // The east board, laid nearly like the west one, its switch a few steps left of
-    // the start (its exits are among the canal waters above).
+    // The east board, its switch a few steps left of the start (its exits are
+    // among the canal waters above).
     const std::array<f64, 3> EastOrigin = {2125.0, 778.3, -6825.0};
     u64 EastMiddle = 0;
     if (!crag_Board(Next, Out, "East", EastOrigin, {-170, 0, -660}, {-230, 0, -730}, EastMiddle, Error))

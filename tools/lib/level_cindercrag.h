@@ -28,7 +28,8 @@ level_fixture_object level_CameraInfluence(u64 Guid, const level_camera_influenc
 constexpr f64 CINDER_FLOOR_MIN_X = 300.0, CINDER_FLOOR_MIN_Z = -700.0, CINDER_FLOOR_TILE = 50.0;
 
 // A stand-in board's tile shapes and orientations (25 each, row by row):
-// the west board's, or the east board's (its own middle tile of row 3).
+// the west board's, or the east board's (its middle tee of row 3 turned
+// the other way).
 void level_CinderCragBoard(s32* pShapes, s32* pOrientations, bool bEast = false);
 
 // The files the set pieces use, in the level's folder: the levers' pull,

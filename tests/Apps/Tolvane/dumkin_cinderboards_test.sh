@@ -3,16 +3,18 @@
 # recorded keys. West: the player uses the west board's switch beside his
 # start; the lever plays, the camera goes over to the board and the cursor
 # shows with the control text (captured). Six listed runs of cursor moves
-# and turns fill the board's exits one after another (0, 5, 4, 3, 1, 2):
-# the exit canals open their secret doors, the treasury and gear room canals
-# take their water; the gear room's water, before the belt, plays "View
-# Initial Working Gears" once and sets the gears turning with the cars still.
+# and turns fill the board's exits one after another (0, 5, 1, 4, 2, 3):
+# the exit canals open their secret doors, the gear room and treasury canals
+# take their water and, running together, give reward B; the gear room's
+# water, before the belt, plays "View Initial Working Gears" once and sets
+# the gears turning with the cars still.
 # Return leaves the board (camera back, lever back, control back); the
 # player steps right to the gear belt's trigger and hands it the belt he
 # picked up at the start: gears animation 1, 21 cars running and "View Gears
 # Solved" once. East: the player steps left to the east board's switch and
-# the same runs fill its exits in turn, the cooler and bellows canals and
-# the east exit canals among them.
+# its own runs fill its exits in turn (0, 5, 4, 1, 2, 3), the east exit
+# canals and the cooler and bellows canals among them, the last two running
+# together (reward A).
 # Usage: dumkin_cinderboards_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -20,9 +22,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 # Each board's runs of keys and the exit each fills (u d: the cursor a row
 # on or back with the up and down arrows; l r: a column left or right with A
 # and D; + -: a turn on or back with the left and right arrows, then the
-# turn's half second runs out). The east board's own middle tee of row 3
-# lets its last runs keep the cooler and bellows exits (2, 3) running together.
-west_stages=("llllddddrr+ 0" "u- 5" "-u+ 4" "ul++u+ 3" "dr+ 1" "r++u+ 2")
+# turn's half second runs out). Each board's last runs keep its exits 2 and
+# 3 running together (gear room and treasury west, cooler and bellows east).
+west_stages=("llllddddrr+ 0" "u- 5" "-u+ 1" "u- 4" "r-u+ 2" "lld++u+ 3")
 east_stages=("llllddddrr+ 0" "u- 5" "-u+ 4" "u+ 1" "r-u+ 2" "lld++u+ 3")
 # board_keys FRAME STAGE...: appends to `keys` the runs from FRAME on, a
 # second apart; each run's last frame into `ends`; `at` is the frame after them.
@@ -128,7 +130,11 @@ check "West: exit 3 fills the treasury canal" has "$west" 'waters ...1.... flowi
 check "West: exit 1 fills exit canal 1 and opens secret door 1" \
     has "$west" 'waters .....1.. flowing .....1..' 'secret doors 11.. water rooms shut'
 gear=$(sed -n -E 's/^dumkin: frame ([0-9]+): cinder waters ..1..... flowing ..1.....$/\1/p' "$west" | head -1)
-check "West: the last run fills the gear room canal (frame ${gear:-none})" test -n "$gear"
+check "West: exit 2 fills the gear room canal (frame ${gear:-none})" test -n "$gear"
+check "West: gear room and treasury running together give reward B" \
+    has "$west" 'waters ..11.... flowing ..11....' 'reward B given'
+check "West: the treasury's water without the key plays \"View Treasury Door Water\" at most once" \
+    test "$(grep -c -E '^dumkin: cinema "View Treasury Door Water" begin' "$west")" -le 1
 # (The gears run for the level's first frame too: that poses them.)
 turning=$(sed -n -E 's/^dumkin: frame ([0-9]+): cinder no belt, gears animation 0 running, cars running 0$/\1/p' "$west" |
     awk -v g="${gear:-999999}" '$1 >= g { print; exit }')

@@ -345,8 +345,9 @@ TEST_F(water_puzzle_test, SaveAndLoadKeepWetFlagsAndOrientationsAndRefuseBadOnes
 
 // Each stand-in board driven by its listed recorded keys (the control map's
 // cursor slots, the keyboard's turn keys): each run of presses fills the
-// next exit, until all six have been filled in turn; the east board ends
-// with its cooler and bellows exits (2 and 3) running together.
+// next exit, until all six have been filled in turn; each board ends with
+// its exits 2 and 3 running together (gear room and treasury west, cooler
+// and bellows east).
 TEST_F(water_puzzle_test, RecordedKeysFillEachExitOfTheStandInBoardsInTurn)
 {
     // u d l r: the cursor a row on or back, a column left or right; + and -:
@@ -363,7 +364,7 @@ TEST_F(water_puzzle_test, RecordedKeysFillEachExitOfTheStandInBoardsInTurn)
         const char* pEnd; // the wet exits after the last run
     };
     const board Boards[] = {
-        {false, {{"llllddddrr+", 0}, {"u-", 5}, {"-u+", 4}, {"ul++u+", 3}, {"dr+", 1}, {"r++u+", 2}}, "011001"},
+        {false, {{"llllddddrr+", 0}, {"u-", 5}, {"-u+", 1}, {"u-", 4}, {"r-u+", 2}, {"lld++u+", 3}}, "001111"},
         {true, {{"llllddddrr+", 0}, {"u-", 5}, {"-u+", 4}, {"u+", 1}, {"r-u+", 2}, {"lld++u+", 3}}, "001111"},
     };
     for (const board& B : Boards)
