@@ -64,7 +64,7 @@ level_fixture_object crag_Water(u64 Guid, const std::string& Name, const std::ar
     W.Half = Half;
     W.QuadSize = 25.0;
     W.bInteractive = false;
-    W.Tint = {120, 170, 255, 255};
+    W.Tint = {40, 90, 230, 255};
     level_fixture_object O = level_Water(W);
     level_fixture_field Heights;
     Heights.Text = "Height:ffffffffff";
@@ -134,9 +134,10 @@ level_fixture_object level_CameraInfluence(u64 Guid, const level_camera_influenc
 
 namespace
 {
-// A board's own pieces: its switch to hit and its lever at SwitchAt, its 25
-// tiles 250 apart in a plane 778.3 up (the cursor's origin), the cell waters
-// of the laid path. MiddleTile: the middle tile's GUID (the camera looks at it).
+// A board's own pieces: its switch to use at SwitchAt and its lever at
+// LeverAt, its 25 tiles 250 apart in a plane 778.3 up (the cursor's origin),
+// the cell waters between them. MiddleTile: the middle tile's GUID (the
+// camera looks at it).
 bool crag_Board(u64& Next, std::vector<level_fixture_object>& Out, const char* pSide,
                 const std::array<f64, 3>& Origin, const std::array<f64, 3>& SwitchAt, const std::array<f64, 3>& LeverAt,
                 u64& MiddleTile, std::string& Error)
@@ -167,15 +168,20 @@ bool crag_Board(u64& Next, std::vector<level_fixture_object>& Out, const char* p
                         {0, 90.0 * Orient[k], 0}, Scale, true, false, Error))
             return false;
     }
-    const s32 PathCells[] = {5, 27, 39, 41, 43};
-    for (s32 Cell : PathCells)
+    // A water under every cell that joins two tiles or a tile and the edge
+    // (one of its row and column odd), so the flow shows wherever it runs.
+    for (s32 Cell = 0; Cell < WATER_PUZZLE_CELLS; Cell++)
     {
         const s32 Column = Cell % 11, Row = Cell / 11;
+        if ((Column + Row) % 2 == 0)
+            continue;
         char Name[32];
         std::snprintf(Name, sizeof(Name), "WP %s %d-%d", pSide, Column, Row);
+        // Deep boxes: a wet cell's surface stands just under the tiles, a
+        // dry one's bed far below.
         Out.push_back(crag_Water(++Next, Name,
-                                 {Origin[0] + 125.0 * (Row - 1), Origin[1] - 120.0, Origin[2] + 125.0 * (Column - 1)},
-                                 {50, 50, 50}));
+                                 {Origin[0] + 125.0 * (Row - 1), Origin[1] - 200.0, Origin[2] + 125.0 * (Column - 1)},
+                                 {50, 150, 50}));
     }
     return true;
 }

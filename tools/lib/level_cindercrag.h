@@ -1,6 +1,6 @@
 // The mountain chapter's stand-in set pieces for the sample's "Ch10_Cinder_Crag":
 // the west and east canal valve boards (each with its switch, lever, camera
-// influence, 25 pipe tiles and the cell waters of its laid path; the shared
+// influence, 25 pipe tiles and the cell waters between them; the shared
 // cursor and the exit canals), the other canal waters and what hangs on them
 // (load triggers, bellows, views, the gear room with its gears, gondola cars
 // and belt trigger), and the rune floor (bounds, reset button, letter covers,
