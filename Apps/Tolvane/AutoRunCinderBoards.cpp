@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "Support/Geometry/Material2.h"
+#include "Support/Geometry/MaterialMgr.h"
 #include "Support/Levels/CinderCrag/CinderCrag_local.h"
 #include "Support/Levels/CinderCrag/LevelCinderCrag.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -120,6 +122,13 @@ void autorun_WatchCinderBoards(s32 Frame, level* pLevel)
         nCars += cinder_IsAnimating(cinder_AsRigid(g_ObjMgr.LockObjectByNameEvenIfDeactivated(Name))) ? 1 : 0;
     }
     Gears += ", cars running " + std::to_string(nCars);
+    // The ropes' scrolling textures.
+    for (const char* pRope : {"Lvl_riv_rope", "Lvl_riv_rope02"})
+    {
+        const material2* pMaterial = g_MaterialMgr.GetMaterial(g_MaterialMgr.FindUVAnimMaterial(pRope));
+        Gears += std::string(", ") + pRope +
+                 (!pMaterial ? " none" : (pMaterial->m_Flags & MATERIAL_FLAG_ANIM_STOPPED) ? " still" : " running");
+    }
     if (Gears != s_Arcb.Gears)
     {
         s_Arcb.Gears = Gears;

@@ -11,6 +11,7 @@
 #include "level_cinema.h"
 #include "level_interact1.h"
 #include "level_trigger.h"
+#include "material_writer.h"
 #include "q_matrix.h"
 #include "level_world1.h"
 #include "level_world2.h"
@@ -255,13 +256,25 @@ bool crag_Canals(u64& Next, std::vector<level_fixture_object>& Out, std::string&
                         false, Error, CINDER_GONDOLA_ANIM))
             return false;
     }
+    // The cars' cable over them and the gears' drive rope beside them.
+    for (const char* pModel : {CINDER_ROPE_MODEL, CINDER_ROPE02_MODEL})
+    {
+        const bool bCable = std::string(pModel) == CINDER_ROPE_MODEL;
+        level_world1_object R = level_RigidInstance(++Next, bCable ? "Gear Room Cable" : "Gear Room Drive Rope", pModel,
+                                                    {bCable ? 1080.0 : 1400.0, bCable ? 400.0 : 250.0, -2250},
+                                                    {0, 0, 0}, {1, 1, 1});
+        R.Values.push_back(level_W1("DoesNotCollide", {1}));
+        level_fixture_object Rope;
+        if (!level_World1Build(R, Rope, Error))
+            return false;
+        Out.push_back(Rope);
+    }
     level_trigger_desc Belt;
     Belt.Name = "GearBeltTrigger";
     Belt.Script = std::string(CINDER_ITEM_SCRIPT) + ".qsc";
     Belt.Pos = CINDER_BELT_TRIGGER_AT;
     Belt.Half = {35, 100, 35};
-    Belt.UsesInven = true;
-    Belt.OneTimeShot = false;
+    Belt.UsesInven = true; // one shot: the mark stays once the belt is on
     Belt.MaxItems = 1;
     Belt.nActivators = 1;
     Belt.Activators = {CINDER_BELT_ITEM};
@@ -288,6 +301,27 @@ animw_key crag_Yaw(f32 Degrees, const vector3& At = vector3(0.0f, 0.0f, 0.0f))
     K.Rotation = M.GetQuaternion();
     K.Translation = At;
     return K;
+}
+
+// A long rope of the gear room: a thin bar whose material, named for the
+// level's UV-animated rope, scrolls its texture along the bar once a second
+// (the level starts and stops it with the gear room's water).
+std::vector<u8> crag_Rope(const std::string& Material)
+{
+    const float Lo[3] = {-4, -4, -700}, Hi[3] = {4, 4, 700};
+    tool_geom G = tool_GeomBox(Lo, Hi, "room_crate.qbmp");
+    for (tool_material& M : G.Materials)
+    {
+        M.Name = Material;
+        M.Flags |= 0x10; // UV-animated
+        M.Keys = {0.0f, 0.0f, 1.0f, 0.0f};
+        tool_material_package& P = M.Maps[0].UVAnim;
+        P.KeyCount = 2;
+        P.FirstKey = 0;
+        P.Components = 2;
+        P.Rate = 1;
+    }
+    return tool_GeomWrite(G);
 }
 
 bool crag_WriteAnim(const std::string& Path, const animw_group& G, std::string& Error)
@@ -326,10 +360,12 @@ bool level_CinderCragFiles(const std::string& SourceRoot, const std::string& Lev
         // A pickup loads the stone pile before its own model: the belt's stands in.
         !level_WriteFileBytes(LevelDir + "/stonepile.rgeom", tool_GeomWrite(tool_GeomBox(Lo, Hi, "room_crate.qbmp")),
                               Error) ||
+        !level_WriteFileBytes(LevelDir + "/" + CINDER_ROPE_MODEL, crag_Rope("Lvl_riv_rope"), Error) ||
+        !level_WriteFileBytes(LevelDir + "/" + CINDER_ROPE02_MODEL, crag_Rope("Lvl_riv_rope02"), Error) ||
         !level_AssembleSampleScript(SourceRoot, LevelDir, CINDER_ITEM_SCRIPT, Error))
         return false;
     Resources.insert(Resources.end(), {CINDER_LEVER_ANIM, CINDER_GEARS_ANIM, CINDER_GONDOLA_ANIM, CINDER_BELT_MODEL,
-                                       std::string(CINDER_ITEM_SCRIPT) + ".qsc"});
+                                       CINDER_ROPE_MODEL, CINDER_ROPE02_MODEL, std::string(CINDER_ITEM_SCRIPT) + ".qsc"});
     return true;
 }
 

@@ -33,12 +33,15 @@ constexpr f64 CINDER_FLOOR_MIN_X = 300.0, CINDER_FLOOR_MIN_Z = -700.0, CINDER_FL
 void level_CinderCragBoard(s32* pShapes, s32* pOrientations, bool bEast = false);
 
 // The files the set pieces use, in the level's folder: the levers' pull,
-// the gears' two animations, the gondola cars' run, the belt's model and the
-// item triggers' script.
+// the gears' two animations, the gondola cars' run, the belt's model, the
+// gear room's two ropes (their UV-animated materials) and the item
+// triggers' script.
 constexpr const char* CINDER_LEVER_ANIM = "crag_lever.anim";
 constexpr const char* CINDER_GEARS_ANIM = "crag_gears.anim";
 constexpr const char* CINDER_GONDOLA_ANIM = "crag_gondola.anim";
 constexpr const char* CINDER_BELT_MODEL = "Gear_belt.rgeom";
+constexpr const char* CINDER_ROPE_MODEL = "crag_cable.rgeom";     // material "Lvl_riv_rope"
+constexpr const char* CINDER_ROPE02_MODEL = "crag_rope02.rgeom";  // material "Lvl_riv_rope02"
 constexpr const char* CINDER_ITEM_SCRIPT = "crag_item_trigger";
 constexpr s32 CINDER_GONDOLA_CARS = 21;
 constexpr s32 CINDER_BELT_ITEM = 140; // "Belt"

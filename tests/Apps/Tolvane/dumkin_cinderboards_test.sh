@@ -136,9 +136,10 @@ check "West: gear room and treasury running together give reward B" \
 check "West: the treasury's water without the key plays \"View Treasury Door Water\" at most once" \
     test "$(grep -c -E '^dumkin: cinema "View Treasury Door Water" begin' "$west")" -le 1
 # (The gears run for the level's first frame too: that poses them.)
-turning=$(sed -n -E 's/^dumkin: frame ([0-9]+): cinder no belt, gears animation 0 running, cars running 0$/\1/p' "$west" |
+ropes="Lvl_riv_rope running, Lvl_riv_rope02 running"
+turning=$(sed -n -E "s/^dumkin: frame ([0-9]+): cinder no belt, gears animation 0 running, cars running 0, $ropes\$/\1/p" "$west" |
     awk -v g="${gear:-999999}" '$1 >= g { print; exit }')
-check "West: before the belt the gear room water sets the gears turning, the cars still (frame ${turning:-none})" \
+check "West: before the belt the gear room water sets the gears and ropes turning, the cars still (frame ${turning:-none})" \
     test -n "$turning"
 check "West: \"View Initial Working Gears\" plays once, with the gear room water" \
     test "$(grep -c -E '^dumkin: cinema "View Initial Working Gears" begin' "$west")" -eq 1
@@ -146,9 +147,12 @@ back=$(sed -n -E 's/^dumkin: frame ([0-9]+): cinder board West state 0$/\1/p' "$
 check "West: Return leaves the board, the control comes back (frame ${back:-none})" \
     test "${back:-0}" -gt "$leave" -a "${back:-0}" -lt "$walk"
 check "West: the belt picked up at the start" grep -q -E '^dumkin: frame [0-9]+: collected Belt 1$' "$west"
-placed=$(line "$west" 'belt placed, gears animation 1 running, cars running 21')
+placed=$(line "$west" "belt placed, gears animation 1 running, cars running 21, $ropes")
 check "West: the belt placed gives gears animation 1 and 21 cars running (frame ${placed:-none})" \
     test "${placed:-0}" -gt "$use"
+check "West: the belt stays in place, the cars keep running" \
+    test "$(grep -c -E '^dumkin: frame [0-9]+: cinder belt placed' "$west")" -eq 1 -a \
+    "$(grep -E '^dumkin: frame [0-9]+: cinder (no belt|belt placed)' "$west" | tail -1 | grep -c 'belt placed')" -eq 1
 check "West: \"View Gears Solved\" plays once, when the belt is placed" \
     test "$(grep -c -E '^dumkin: cinema "View Gears Solved" begin' "$west")" -eq 1
 check "West: no view is asked for and missing" bash -c "! grep -q -E 'Lock Object (View|SD|LoadTrigger)' '$work/west/err.txt'"
