@@ -12,7 +12,6 @@
 #include "level_interact1.h"
 #include "level_trigger.h"
 #include "material_writer.h"
-#include "q_matrix.h"
 #include "level_world1.h"
 #include "level_world2.h"
 #include "level_world3.h"
@@ -32,9 +31,10 @@ level_fixture_field crag_Guid(const std::string& Name, u64 g)
 
 bool crag_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::string& Name,
                 const std::array<f64, 3>& Pos, const std::array<f64, 3>& OrientDeg, const std::array<f64, 3>& Scale,
-                bool bSolid, bool bHidden, std::string& Error, const char* pAnim = nullptr)
+                bool bSolid, bool bHidden, std::string& Error, const char* pAnim = nullptr,
+                const char* pModel = s_Model)
 {
-    level_world1_object R = level_RigidInstance(Guid, Name, s_Model, Pos, OrientDeg, Scale);
+    level_world1_object R = level_RigidInstance(Guid, Name, pModel, Pos, OrientDeg, Scale);
     // An animated piece waits still until the level starts its animation.
     if (pAnim)
     {
@@ -257,18 +257,11 @@ bool crag_Canals(u64& Next, std::vector<level_fixture_object>& Out, std::string&
             return false;
     }
     // The cars' cable over them and the gears' drive rope beside them.
-    for (const char* pModel : {CINDER_ROPE_MODEL, CINDER_ROPE02_MODEL})
-    {
-        const bool bCable = std::string(pModel) == CINDER_ROPE_MODEL;
-        level_world1_object R = level_RigidInstance(++Next, bCable ? "Gear Room Cable" : "Gear Room Drive Rope", pModel,
-                                                    {bCable ? 1080.0 : 1400.0, bCable ? 400.0 : 250.0, -2250},
-                                                    {0, 0, 0}, {1, 1, 1});
-        R.Values.push_back(level_W1("DoesNotCollide", {1}));
-        level_fixture_object Rope;
-        if (!level_World1Build(R, Rope, Error))
-            return false;
-        Out.push_back(Rope);
-    }
+    if (!crag_Rigid(Out, ++Next, "Gear Room Cable", {1080, 400, -2250}, {0, 0, 0}, {1, 1, 1}, false, false, Error,
+                    nullptr, CINDER_ROPE_MODEL) ||
+        !crag_Rigid(Out, ++Next, "Gear Room Drive Rope", {1400, 250, -2250}, {0, 0, 0}, {1, 1, 1}, false, false,
+                    Error, nullptr, CINDER_ROPE02_MODEL))
+        return false;
     level_trigger_desc Belt;
     Belt.Name = "GearBeltTrigger";
     Belt.Script = std::string(CINDER_ITEM_SCRIPT) + ".qsc";
@@ -291,16 +284,6 @@ bool crag_Canals(u64& Next, std::vector<level_fixture_object>& Out, std::string&
         return false;
     Out.push_back(Built);
     return true;
-}
-
-animw_key crag_Yaw(f32 Degrees, const vector3& At = vector3(0.0f, 0.0f, 0.0f))
-{
-    matrix4 M;
-    M.Setup(radian3(0.0f, Degrees * 3.14159265f / 180.0f, 0.0f));
-    animw_key K;
-    K.Rotation = M.GetQuaternion();
-    K.Translation = At;
-    return K;
 }
 
 // A long rope of the gear room: a thin bar whose material, named for the
@@ -337,19 +320,14 @@ bool level_CinderCragFiles(const std::string& SourceRoot, const std::string& Lev
     // The levers' pull (two thirds of a second); the gears' slow creep
     // (animation 0, no belt) and their turn (1, the belt on); the cars' run
     // along the cable and back.
-    const animw_group Lever = animw_OneBoneGroup("crag_lever", "pull", 20, false, [](s32 f) {
-        matrix4 M;
-        M.Setup(radian3(-1.0f * f32(f) / 19.0f, 0.0f, 0.0f));
-        animw_key K;
-        K.Rotation = M.GetQuaternion();
-        return K;
-    });
+    const animw_group Lever = animw_OneBoneGroup("crag_lever", "pull", 20, false,
+                                                 [](s32 f) { return animw_TurnKey(-57.3f * f32(f) / 19.0f, 0.0f); });
     animw_group Gears = animw_OneBoneGroup("crag_gears", "creep", 60, true,
-                                           [](s32 f) { return crag_Yaw(6.0f * std::sin(6.2831853f * f32(f) / 59.0f)); });
+                                           [](s32 f) { return animw_TurnKey(0.0f, 6.0f * std::sin(6.2831853f * f32(f) / 59.0f)); });
     Gears.Anims.push_back(
-        animw_OneBoneGroup("crag_gears", "turn", 60, true, [](s32 f) { return crag_Yaw(6.0f * f32(f)); }).Anims[0]);
+        animw_OneBoneGroup("crag_gears", "turn", 60, true, [](s32 f) { return animw_TurnKey(0.0f, 6.0f * f32(f)); }).Anims[0]);
     const animw_group Car = animw_OneBoneGroup("crag_gondola", "run", 90, true, [](s32 f) {
-        return crag_Yaw(0.0f, vector3(0.0f, 0.0f, 60.0f * std::sin(6.2831853f * f32(f) / 89.0f)));
+        return animw_TurnKey(0.0f, 0.0f, vector3(0.0f, 0.0f, 60.0f * std::sin(6.2831853f * f32(f) / 89.0f)));
     });
     const float Lo[3] = {-60, 0, -10}, Hi[3] = {60, 12, 10};
     if (!crag_WriteAnim(LevelDir + "/" + CINDER_LEVER_ANIM, Lever, Error) ||
