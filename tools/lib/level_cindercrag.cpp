@@ -406,7 +406,7 @@ bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, 
     // among the canal waters above).
     const std::array<f64, 3> EastOrigin = {2125.0, 778.3, -6825.0};
     u64 EastMiddle = 0;
-    if (!crag_Board(Next, Out, "East", EastOrigin, {-170, 0, -660}, {-230, 0, -730}, EastMiddle, Error))
+    if (!crag_Board(Next, Out, "East", EastOrigin, {-160, 0, -630}, {-220, 0, -700}, EastMiddle, Error))
         return false;
     Out.push_back(crag_Influence(++Next, "East", EastOrigin, EastMiddle));
     return crag_Canals(Next, Out, Error);

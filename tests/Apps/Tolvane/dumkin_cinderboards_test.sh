@@ -14,7 +14,9 @@
 # Solved" once. East: the player steps left to the east board's switch and
 # its own runs fill its exits in turn (0, 5, 4, 1, 2, 3), the east exit
 # canals and the cooler and bellows canals among them, the last two running
-# together (reward A).
+# together (reward A). Both: the west board's runs and one more keep its
+# four named exits running, then the east board's runs: every canal and
+# exit canal flows, the secret water-room doors open and both rewards come.
 # Usage: dumkin_cinderboards_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -58,12 +60,12 @@ west_ends=("${ends[@]}")
 # A second after the last run, Return leaves; once the lever is back the
 # player walks right (A) to the belt's trigger, uses it, and Return hands
 # over the belt from the quest-item pop-up.
-leave=$((at + 30))
-walk=$((leave + 60))
-use=$((walk + 40))
-keys="$keys/$leave:KBD_RETURN/$((leave + 2)):/$walk:KBD_A/$((walk + 32)):/$use:PC_BTN_3/$((use + 2)):"
-keys="$keys/$((use + 30)):KBD_RETURN/$((use + 32)):"
-west_frames=$((use + 90))
+west_leave=$((at + 30))
+west_walk=$((west_leave + 60))
+west_use=$((west_walk + 40))
+keys="$keys/$west_leave:KBD_RETURN/$((west_leave + 2)):/$west_walk:KBD_A/$((west_walk + 32)):"
+keys="$keys/$west_use:PC_BTN_3/$((west_use + 2)):/$((west_use + 30)):KBD_RETURN/$((west_use + 32)):"
+west_frames=$((west_use + 90))
 west_keys=$keys
 west_shot=$((${west_ends[1]} + 20))
 
@@ -74,10 +76,25 @@ east_ends=("${ends[@]}")
 east_frames=$((at + 10))
 east_shot=$((${east_ends[2]} + 20))
 
-run_rows "west|/level Ch10_Cinder_Crag /frames $west_frames /keys $west_keys /shots $west_shot /capture {W}/shot" \
-    "east|/level Ch10_Cinder_Crag /frames $east_frames /keys $keys /shots $east_shot /capture {W}/shot"
+east_keys=$keys
 
-for name in west east; do
+# Both boards in one run: the west runs and one more that keeps its four
+# named exits (0-3) running at once, Return, a step left to the east board
+# and its runs (exits 2-5 at once): every canal and exit canal flows.
+keys="0:/45:PC_BTN_3/47:"
+board_keys 90 "${west_stages[@]}" "rrd-ldd++ 0"
+leave=$((at + 30))
+walk=$((leave + 60))
+use=$((walk + 20))
+keys="$keys/$leave:KBD_RETURN/$((leave + 2)):/$walk:KBD_D/$((walk + 12)):/$use:PC_BTN_3/$((use + 2)):"
+board_keys $((use + 50)) "${east_stages[@]}"
+rooms_frames=$((at + 10))
+
+run_rows "west|/level Ch10_Cinder_Crag /frames $west_frames /keys $west_keys /shots $west_shot /capture {W}/shot" \
+    "east|/level Ch10_Cinder_Crag /frames $east_frames /keys $east_keys /shots $east_shot /capture {W}/shot" \
+    "rooms|/level Ch10_Cinder_Crag /frames $rooms_frames /keys $keys"
+
+for name in west east rooms; do
     grep -E '^dumkin: (frame [0-9]+: (cinder|collected|trigger)|cinema )' "$work/$name/out.txt"
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
     check "$name: the level loaded" grep -q -E '^dumkin: level "Ch10_Cinder_Crag" loaded' "$work/$name/out.txt"
@@ -145,11 +162,11 @@ check "West: \"View Initial Working Gears\" plays once, with the gear room water
     test "$(grep -c -E '^dumkin: cinema "View Initial Working Gears" begin' "$west")" -eq 1
 back=$(sed -n -E 's/^dumkin: frame ([0-9]+): cinder board West state 0$/\1/p' "$west" | head -1)
 check "West: Return leaves the board, the control comes back (frame ${back:-none})" \
-    test "${back:-0}" -gt "$leave" -a "${back:-0}" -lt "$walk"
+    test "${back:-0}" -gt "$west_leave" -a "${back:-0}" -lt "$west_walk"
 check "West: the belt picked up at the start" grep -q -E '^dumkin: frame [0-9]+: collected Belt 1$' "$west"
 placed=$(line "$west" "belt placed, gears animation 1 running, cars running 21, $ropes")
 check "West: the belt placed gives gears animation 1 and 21 cars running (frame ${placed:-none})" \
-    test "${placed:-0}" -gt "$use"
+    test "${placed:-0}" -gt "$west_use"
 check "West: the belt stays in place, the cars keep running" \
     test "$(grep -c -E '^dumkin: frame [0-9]+: cinder belt placed' "$west")" -eq 1 -a \
     "$(grep -E '^dumkin: frame [0-9]+: cinder (no belt|belt placed)' "$west" | tail -1 | grep -c 'belt placed')" -eq 1
@@ -168,6 +185,15 @@ check "East: exits 4 and 5 fill the east exit canals and open secret doors 3 and
     'secret doors ..11 water rooms shut'
 check "East: the west board stays idle" bash -c "! grep -q 'cinder board West state' '$east'"
 
+rooms="$work/rooms/out.txt"
+check "Both boards: every canal and exit canal flows at once" has "$rooms" 'waters 11111111 flowing 11111111'
+check "Both boards: the secret water-room doors open, once" \
+    test "$(grep -c -E '^dumkin: frame [0-9]+: cinder secret doors 1111 water rooms open$' "$rooms")" -eq 1 -a \
+    "$(grep -c -E '^dumkin: cinema "SD Water Room 00[12]" begin' "$rooms")" -ge 1
+check "Both boards: the log names both water doors" \
+    test "$(grep -c -E '^Opening secret water door [01]$' "$work/rooms/err.txt")" -eq 2
+check "Both boards: both rewards given" has "$rooms" 'reward A given' 'reward B given'
+
 # The captured boards (640x480): the control text's white letters in the
 # top left box, the board's tiles (crate brown) round the middle.
 for name in west east; do
@@ -179,4 +205,4 @@ for name in west east; do
     tiles=$(tga_pixels "$shot" | awk '$1 >= 100 && $1 < 540 && $2 >= 140 && $2 < 380 && $3 > $5 + 40 { n++ } END { print n + 0 }')
     check "$name: the board's tiles fill the view ($tiles crate pixels)" test "$tiles" -ge 3000
 done
-finish "$west" "$east" "$work/west/err.txt" "$work/east/err.txt"
+finish "$west" "$east" "$rooms" "$work/west/err.txt" "$work/east/err.txt" "$work/rooms/err.txt"
