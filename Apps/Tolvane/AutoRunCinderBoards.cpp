@@ -78,12 +78,15 @@ void autorun_WatchCinderBoards(s32 Frame, level* pLevel)
     arcb_Board(Frame, p->GetEast(), s_Arcb.Boards[1]);
 
     // The preset each water is at ("-" for a water not found), with the
-    // level's four canal bits and four exit flags.
-    std::string Waters;
+    // level's four canal bits and four exit flags and the heights the waters
+    // move to.
+    std::string Waters, Heights;
     for (const char* pName : s_Waters)
     {
         object* o = g_ObjMgr.LockObjectByNameEvenIfDeactivated(pName);
-        Waters += (o && o->GetType() == WATER_TYPE_ID) ? char('0' + static_cast<water*>(o)->GetLevel()) : '-';
+        const water* w = (o && o->GetType() == WATER_TYPE_ID) ? static_cast<water*>(o) : nullptr;
+        Waters += w ? char('0' + w->GetLevel()) : '-';
+        Heights += w ? " " + std::to_string(s32(w->m_DesiredHeight)) : " -";
     }
     const u32 Flags = p->GetFlags();
     Waters += " flowing ";
@@ -94,7 +97,7 @@ void autorun_WatchCinderBoards(s32 Frame, level* pLevel)
     if (Waters != s_Arcb.Waters)
     {
         s_Arcb.Waters = Waters;
-        printf("dumkin: frame %d: cinder waters %s\n", Frame, Waters.c_str());
+        printf("dumkin: frame %d: cinder waters %s, heights to%s\n", Frame, Waters.c_str(), Heights.c_str());
     }
     std::string Doors;
     for (s32 i = 0; i < 4; i++)

@@ -138,7 +138,7 @@ has() {
     local out=$1 p
     shift
     for p in "$@"; do
-        grep -q -E "^dumkin: frame [0-9]+: cinder $p\$" "$out" || return 1
+        grep -q -E "^dumkin: frame [0-9]+: cinder $p(, heights to( [0-9]+){8})?\$" "$out" || return 1
     done
 }
 check "West: exit 0 fills exit canal 0 and opens secret door 0" \
@@ -146,7 +146,7 @@ check "West: exit 0 fills exit canal 0 and opens secret door 0" \
 check "West: exit 3 fills the treasury canal" has "$west" 'waters ...1.... flowing ...1....'
 check "West: exit 1 fills exit canal 1 and opens secret door 1" \
     has "$west" 'waters .....1.. flowing .....1..' 'secret doors 11.. water rooms shut'
-gear=$(sed -n -E 's/^dumkin: frame ([0-9]+): cinder waters ..1..... flowing ..1.....$/\1/p' "$west" | head -1)
+gear=$(sed -n -E 's/^dumkin: frame ([0-9]+): cinder waters ..1..... flowing ..1....., .*$/\1/p' "$west" | head -1)
 check "West: exit 2 fills the gear room canal (frame ${gear:-none})" test -n "$gear"
 check "West: gear room and treasury running together give reward B" \
     has "$west" 'waters ..11.... flowing ..11....' 'reward B given'
@@ -186,7 +186,10 @@ check "East: exits 4 and 5 fill the east exit canals and open secret doors 3 and
 check "East: the west board stays idle" bash -c "! grep -q 'cinder board West state' '$east'"
 
 rooms="$work/rooms/out.txt"
-check "Both boards: every canal and exit canal flows at once" has "$rooms" 'waters 11111111 flowing 11111111'
+check "Both boards: every canal and exit canal flows at once, each water rising to its full height" \
+    grep -q -E '^dumkin: frame [0-9]+: cinder waters 11111111 flowing 11111111, heights to( 110){8}$' "$rooms"
+check "Before: every water at its dry bed" \
+    grep -q -E '^dumkin: frame 1: cinder waters 00000000 flowing 00000000, heights to( 5){8}$' "$rooms"
 check "Both boards: the secret water-room doors open, once" \
     test "$(grep -c -E '^dumkin: frame [0-9]+: cinder secret doors 1111 water rooms open$' "$rooms")" -eq 1 -a \
     "$(grep -c -E '^dumkin: cinema "SD Water Room 00[12]" begin' "$rooms")" -ge 1
