@@ -365,6 +365,9 @@ bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, 
                     {0.25, 0.9, 0.25}, false, true, Error))
         return false;
     Out.push_back(crag_Influence(++Next, "West", Origin, MiddleTile));
+    // What hangs on the canals, the gear room among it.
+    if (!crag_Canals(Next, Out, Error))
+        return false;
 
     // The rune floor east of the start: its box, the reset button beside it,
     // a flat cover on every letter tile and a low spike on every spike tile.
@@ -409,5 +412,5 @@ bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, 
     if (!crag_Board(Next, Out, "East", EastOrigin, {-160, 0, -630}, {-220, 0, -700}, EastMiddle, Error))
         return false;
     Out.push_back(crag_Influence(++Next, "East", EastOrigin, EastMiddle));
-    return crag_Canals(Next, Out, Error);
+    return true;
 }
