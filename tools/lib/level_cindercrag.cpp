@@ -218,8 +218,8 @@ level_fixture_object crag_View(u64 Guid, const std::string& Name)
 // What hangs on the canals: the load trigger pairs each canal setter
 // applies (and the treasury's cable), the bellows, the views of the working
 // canals, the secret doors' and water rooms' views; the gear room west of
-// the boards (gears, 21 gondola cars and their views) and, by the start,
-// the belt's item trigger with the belt lying ready to be picked up.
+// the boards (gears, 21 gondola cars and their views) and, right of the
+// start, the belt's item trigger with the belt lying before it.
 bool crag_Canals(u64& Next, std::vector<level_fixture_object>& Out, std::string& Error)
 {
     const char* const LoadTriggers[] = {
@@ -278,7 +278,7 @@ bool crag_Canals(u64& Next, std::vector<level_fixture_object>& Out, std::string&
     Pickup.Values.push_back(level_W1Text("Type", "Belt"));
     Pickup.Values.push_back(level_W1("Amount", {1}));
     Pickup.Values.push_back(level_W1("Regenerates", {0}));
-    Pickup.Values.push_back(level_W1("DoesVacuum", {1}));
+    Pickup.Values.push_back(level_W1("DoesVacuum", {0}));
     level_fixture_object Built;
     if (!level_Interact1Build(Pickup, Built, Error))
         return false;

@@ -46,10 +46,11 @@ constexpr const char* CINDER_ITEM_SCRIPT = "crag_item_trigger";
 constexpr s32 CINDER_GONDOLA_CARS = 21;
 constexpr s32 CINDER_BELT_ITEM = 140; // "Belt"
 // Right of the start, a few steps on from the west board's switch, short of
-// the rune floor: the gear belt's trigger; the belt itself lies close enough
-// to come to the player at once.
+// the rune floor: the gear belt's trigger, and the belt lying before it (it
+// comes to the player only when he walks up to it, so walks elsewhere in the
+// level do not carry it).
 constexpr std::array<f64, 3> CINDER_BELT_TRIGGER_AT = {240, 100, -720};
-constexpr std::array<f64, 3> CINDER_BELT_PICKUP_AT = {60, 0, -760};
+constexpr std::array<f64, 3> CINDER_BELT_PICKUP_AT = {190, 0, -735};
 // Writes them into LevelDir (the script assembled from
 // SourceRoot/tools/sample-data/scripts) and lists them in Resources.
 bool level_CinderCragFiles(const std::string& SourceRoot, const std::string& LevelDir,

@@ -9,9 +9,9 @@
 # water, before the belt, plays "View Initial Working Gears" once and sets
 # the gears turning with the cars still.
 # Return leaves the board (camera back, lever back, control back); the
-# player steps right to the gear belt's trigger and hands it the belt he
-# picked up at the start: gears animation 1, 21 cars running and "View Gears
-# Solved" once. East: the player steps left to the east board's switch and
+# player steps right, picks up the belt lying by the gear belt's trigger and
+# hands it over: gears animation 1, 21 cars running and "View Gears Solved"
+# once. East: the player steps left to the east board's switch and
 # its own runs fill its exits in turn (0, 5, 4, 1, 2, 3), the east exit
 # canals and the cooler and bellows canals among them, the last two running
 # together (reward A). Both: the west board's runs and one more keep its
@@ -58,11 +58,11 @@ keys="0:/45:PC_BTN_3/47:"
 board_keys 90 "${west_stages[@]}"
 west_ends=("${ends[@]}")
 # A second after the last run, Return leaves; once the lever is back the
-# player walks right (A) to the belt's trigger, uses it, and Return hands
-# over the belt from the quest-item pop-up.
+# player walks right (A) over the belt to its trigger, uses it, and Return
+# hands over the belt from the quest-item pop-up.
 west_leave=$((at + 30))
 west_walk=$((west_leave + 60))
-west_use=$((west_walk + 40))
+west_use=$((west_walk + 70))
 keys="$keys/$west_leave:KBD_RETURN/$((west_leave + 2)):/$west_walk:KBD_A/$((west_walk + 32)):"
 keys="$keys/$west_use:PC_BTN_3/$((west_use + 2)):/$((west_use + 30)):KBD_RETURN/$((west_use + 32)):"
 west_frames=$((west_use + 90))
@@ -163,7 +163,10 @@ check "West: \"View Initial Working Gears\" plays once, with the gear room water
 back=$(sed -n -E 's/^dumkin: frame ([0-9]+): cinder board West state 0$/\1/p' "$west" | head -1)
 check "West: Return leaves the board, the control comes back (frame ${back:-none})" \
     test "${back:-0}" -gt "$west_leave" -a "${back:-0}" -lt "$west_walk"
-check "West: the belt picked up at the start" grep -q -E '^dumkin: frame [0-9]+: collected Belt 1$' "$west"
+belt=$(sed -n -E 's/^dumkin: frame ([0-9]+): collected Belt 1$/\1/p' "$west" | head -1)
+check "West: the belt picked up on the walk to its trigger (frame ${belt:-none})" \
+    test "${belt:-0}" -gt "$west_walk" -a "${belt:-0}" -lt "$west_use"
+check "East, both boards: no belt picked up" bash -c "! grep -q 'collected Belt' '$work/east/out.txt' '$work/rooms/out.txt'"
 placed=$(line "$west" "belt placed, gears animation 1 running, cars running 21, $ropes")
 check "West: the belt placed gives gears animation 1 and 21 cars running (frame ${placed:-none})" \
     test "${placed:-0}" -gt "$west_use"
