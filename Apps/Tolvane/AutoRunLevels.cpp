@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Apps/Tolvane/AutoRunCinderBoards.h"
 #include "Apps/Tolvane/AutoRunCragTreasury.h"
 #include "Apps/Tolvane/Main.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
@@ -145,6 +146,7 @@ void autorun_ResetLevels()
     s_Arf = arf_state();
     autorun_ResetCragTreasury();
     autorun_ResetCinderCrag();
+    autorun_ResetCinderBoards();
 }
 
 void autorun_WatchLevels(s32 Frame)
@@ -157,6 +159,7 @@ void autorun_WatchLevels(s32 Frame)
         printf("dumkin: frame %d: level end requested\n", Frame);
     }
     autorun_WatchCinderCrag(Frame);
+    autorun_WatchCinderBoards(Frame, pLevel);
     if (pLevel && pLevel->IsNamed("Ch01_Quillstead"))
         arf_Quillstead(Frame, static_cast<LevelQuillstead*>(pLevel));
     if (pLevel && pLevel->IsNamed("Upcliff") && static_cast<LevelUpcliff*>(pLevel)->GetMode() != s_Arf.RockMode)

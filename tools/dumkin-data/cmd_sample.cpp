@@ -242,8 +242,10 @@ bool sample_Strings(const fs::path& Root)
         static const char* const s_ChapterPrompts[][3] = {
             {"IDS_IN_CART", "Use: start the cart\nJump: get out", "Utiliser : partir\nSauter : descendre"},
             {"IDS_IN_CART MOVEING", "Attack: hit the levers", "Attaque : les leviers"},
-            {"IDS_CINDER_WATER_CTRL", "Arrows: move\nUse: turn the pipe\nBack: leave",
-             "Fleches : deplacer\nUtiliser : tourner\nRetour : quitter"},
+            // The valve boards' keys: up and down arrows and A, D move the
+            // cursor, the left and right arrows turn the pipe, Return leaves.
+            {"IDS_CINDER_WATER_CTRL", "Up/Down, A/D: move\nLeft/Right: turn\nReturn: leave",
+             "Haut/Bas, A/D : aller\nGauche/Droite : tourner\nEntree : quitter"},
             {"IDS_FENNPORT_PUZ_CTRL_1", "Arrows: second block\nUse: swap\nBack: cancel",
              "Fleches : second bloc\nUtiliser : echanger\nRetour : annuler"},
             {"IDS_FENNPORT_PUZ_CTRL_2", "Arrows: move\nUse: pick a block\nBack: leave",

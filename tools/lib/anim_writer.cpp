@@ -432,6 +432,16 @@ f32 animw_TranslationPrecision(s32 Codec)
     return Codec >= 0 && Codec < 5 ? s_P[Codec] + 1.0e-4f : 0.0f;
 }
 
+animw_key animw_TurnKey(f32 PitchDegrees, f32 YawDegrees, const vector3& At)
+{
+    matrix4 M;
+    M.Setup(radian3(PitchDegrees * 3.14159265f / 180.0f, YawDegrees * 3.14159265f / 180.0f, 0.0f));
+    animw_key K;
+    K.Rotation = M.GetQuaternion();
+    K.Translation = At;
+    return K;
+}
+
 animw_group animw_OneBoneGroup(const std::string& Group, const std::string& Anim, s32 nFrames, bool bLoop,
                                const std::function<animw_key(s32 Frame)>& Key)
 {

@@ -123,6 +123,10 @@ bool animw_Write(const animw_group& G, std::vector<u8>& Out, std::string& Error,
 animw_group animw_OneBoneGroup(const std::string& Group, const std::string& Anim, s32 nFrames, bool bLoop,
                                const std::function<animw_key(s32 Frame)>& Key);
 
+// A one-bone key turned by Pitch, Yaw (degrees) and moved by At (props'
+// swings, turns and runs).
+animw_key animw_TurnKey(f32 PitchDegrees, f32 YawDegrees, const vector3& At = vector3(0.0f, 0.0f, 0.0f));
+
 // JSON form (see tools/README.md). FromJson: false with a message in Error.
 bool animw_FromJson(const nlohmann::ordered_json& J, animw_group& G, std::string& Error);
 void animw_ToJson(const animw_group& G, nlohmann::ordered_json& J);

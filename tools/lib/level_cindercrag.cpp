@@ -1,20 +1,26 @@
 // The mountain chapter's stand-in set pieces (see level_cindercrag.h).
 #include "level_cindercrag.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "Support/Levels/CinderCrag/TilePuzzle.h"
 #include "Support/Levels/CinderCrag/WaterPuzzle.h"
-#include "level_cindercrag_treasury.h"
+#include "anim_writer.h"
+#include "geom_writer.h"
 #include "level_cindercrag_forge.h"
+#include "level_cindercrag_treasury.h"
+#include "level_cinema.h"
 #include "level_interact1.h"
+#include "level_trigger.h"
+#include "material_writer.h"
 #include "level_world1.h"
 #include "level_world2.h"
 #include "level_world3.h"
 
 namespace
 {
-const char* const s_Shapes[4] = {"-I", "-T", "-L", "-X"};
+const char* const s_ShapeSuffix[4] = {"-I", "-T", "-L", "-X"};
 
 level_fixture_field crag_Guid(const std::string& Name, u64 g)
 {
@@ -26,9 +32,16 @@ level_fixture_field crag_Guid(const std::string& Name, u64 g)
 
 bool crag_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::string& Name,
                 const std::array<f64, 3>& Pos, const std::array<f64, 3>& OrientDeg, const std::array<f64, 3>& Scale,
-                bool bSolid, bool bHidden, std::string& Error)
+                bool bSolid, bool bHidden, std::string& Error, const char* pAnim = nullptr,
+                const char* pModel = CINDER_CRATE_MODEL)
 {
-    level_world1_object R = level_RigidInstance(Guid, Name, CINDER_CRATE_MODEL, Pos, OrientDeg, Scale);
+    level_world1_object R = level_RigidInstance(Guid, Name, pModel, Pos, OrientDeg, Scale);
+    // An animated piece waits still until the level starts its animation.
+    if (pAnim)
+    {
+        R.Values.push_back(level_W1Text("AnimationResource", pAnim));
+        R.Values.push_back(level_W1("IsAnimating", {0}));
+    }
     if (!bSolid)
         R.Values.push_back(level_W1("DoesNotCollide", {1}));
     if (bHidden)
@@ -40,6 +53,9 @@ bool crag_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::str
     return true;
 }
 
+// A canal or cell water whose preset 0 is a dry bed (a trickle 5 cm deep)
+// and whose other presets fill its box to 10 cm below the top: the valve
+// boards and the level move it between 0 and 1.
 level_fixture_object crag_Water(u64 Guid, const std::string& Name, const std::array<f64, 3>& Pos,
                                 const std::array<f64, 3>& Half)
 {
@@ -50,37 +66,52 @@ level_fixture_object crag_Water(u64 Guid, const std::string& Name, const std::ar
     W.Half = Half;
     W.QuadSize = 25.0;
     W.bInteractive = false;
-    W.Tint = {120, 170, 255, 255};
-    return level_Water(W);
+    W.Tint = {40, 90, 230, 255};
+    level_fixture_object O = level_Water(W);
+    level_fixture_field Heights;
+    Heights.Text = "Height:ffffffffff";
+    Heights.Floats.assign(10, 2.0 * Half[1] - 10.0);
+    Heights.Floats[0] = 5.0;
+    O.Fields.push_back(Heights);
+    return O;
 }
 
-// The west board: tile shapes and orientations row by row (row 0 nearest
-// the source). The laid path runs from the source down the middle tile, then
-// right along tile row 1 to exit 0; the middle tile of row 0 lies across, so
-// one turn of it lets the water in. Turning the tee below it sends the water
-// left to exit 5, or down (once the middle tile of row 2 stands along) to
-// row 3, whose elbow leads it left (exit 4; exit 3 through the tee and the
-// tile under it) or right (exit 1; exit 2 likewise): each exit in turn.
-const s32 s_WestShapes[WATER_PUZZLE_TILES] = {
+// The boards' tile shapes row by row (row 0 nearest the source). The laid
+// path runs from the source down the middle tile, then right along tile
+// row 1 to exit 0; the middle tile of row 0 lies across, so one turn of it
+// lets the water in. Turning the tee below it sends the water left to exit
+// 5, or down (once the middle tile of row 2 stands along) to the tee in the
+// middle of row 3, which leads it left (exit 4; exit 3 through the tee and
+// the tile under it), right (exit 1; exit 2 likewise) or both ways at once:
+// each exit in turn, and the two canals of a board's exits 2 and 3 (gear
+// room and treasury west, cooler and bellows east) together.
+const s32 s_Shapes[WATER_PUZZLE_TILES] = {
     0, 0, 0, 0, 0, //
     0, 0, 1, 0, 0, //
     0, 0, 0, 0, 0, //
-    3, 1, 2, 1, 3, //
+    3, 1, 1, 1, 3, //
     0, 0, 0, 0, 0, //
 };
-const s32 s_WestOrient[WATER_PUZZLE_TILES] = {
+// The orientations; the boards differ in the middle tee of row 3, which
+// first leads the water right on the west board and left on the east one.
+const s32 s_Orient[WATER_PUZZLE_TILES] = {
     1, 1, 1, 1, 1, //
     1, 1, 1, 1, 1, //
     1, 1, 1, 1, 1, //
-    0, 0, 0, 0, 0, //
+    0, 0, 1, 0, 0, //
     1, 1, 1, 1, 1, //
 };
+constexpr s32 CRAG_SPLIT_TEE = 17; // the middle tile of row 3
+constexpr s32 CRAG_SPLIT_EAST = 3; // its orientation on the east board
 } // namespace
 
-void level_CinderCragBoard(s32* pShapes, s32* pOrientations)
+void level_CinderCragBoard(s32* pShapes, s32* pOrientations, bool bEast)
 {
     for (s32 k = 0; k < WATER_PUZZLE_TILES; k++)
-        pShapes[k] = s_WestShapes[k], pOrientations[k] = s_WestOrient[k];
+    {
+        pShapes[k] = s_Shapes[k];
+        pOrientations[k] = (bEast && k == CRAG_SPLIT_TEE) ? CRAG_SPLIT_EAST : s_Orient[k];
+    }
 }
 
 level_fixture_object level_CameraInfluence(u64 Guid, const level_camera_influence_desc& D)
@@ -105,12 +136,13 @@ level_fixture_object level_CameraInfluence(u64 Guid, const level_camera_influenc
 
 namespace
 {
-// A board's own pieces: its switch to hit and its lever at SwitchAt, its 25
-// tiles 250 apart in a plane 778.3 up (the cursor's origin), the cell waters
-// of the laid path. MiddleTile: the middle tile's GUID (the camera looks at it).
+// A board's own pieces: its switch to use at SwitchAt and its lever at
+// LeverAt, its 25 tiles 250 apart in a plane 778.3 up (the cursor's origin),
+// the cell waters between them. MiddleTile: the middle tile's GUID (the
+// camera looks at it).
 bool crag_Board(u64& Next, std::vector<level_fixture_object>& Out, const char* pSide,
-                const std::array<f64, 3>& Origin, const std::array<f64, 3>& SwitchAt, u64& MiddleTile,
-                std::string& Error)
+                const std::array<f64, 3>& Origin, const std::array<f64, 3>& SwitchAt, const std::array<f64, 3>& LeverAt,
+                u64& MiddleTile, std::string& Error)
 {
     level_interact1_object Switch = level_Interact1Object("Switch", ++Next, std::string("WaterPuzzleSwitch_") + pSide,
                                                           CINDER_CRATE_MODEL, SwitchAt, {0, 0, 0}, {0.3, 0.8, 0.3});
@@ -119,33 +151,39 @@ bool crag_Board(u64& Next, std::vector<level_fixture_object>& Out, const char* p
     if (!level_Interact1Build(Switch, Built, Error))
         return false;
     Out.push_back(Built);
-    if (!crag_Rigid(Out, ++Next, std::string("AA Switch Water Room ") + pSide, {SwitchAt[0], 0, SwitchAt[2] + 80},
-                    {0, 0, 0}, {0.2, 0.4, 0.2}, false, false, Error))
+    if (!crag_Rigid(Out, ++Next, std::string("AA Switch Water Room ") + pSide, LeverAt, {0, 0, 0}, {0.1, 0.5, 0.1},
+                    false, false, Error, CINDER_LEVER_ANIM))
         return false;
+    s32 Shapes[WATER_PUZZLE_TILES], Orient[WATER_PUZZLE_TILES];
+    level_CinderCragBoard(Shapes, Orient, std::string(pSide) == "East");
     for (s32 k = 0; k < WATER_PUZZLE_TILES; k++)
     {
         const s32 Column = k % 5, Row = k / 5;
         char Name[48];
-        std::snprintf(Name, sizeof(Name), "WP %s %d-%d%s", pSide, 2 * Column + 1, 2 * Row + 1,
-                      s_Shapes[s_WestShapes[k]]);
+        std::snprintf(Name, sizeof(Name), "WP %s %d-%d%s", pSide, 2 * Column + 1, 2 * Row + 1, s_ShapeSuffix[Shapes[k]]);
         // A straight tile is a long bar along its opening (x at no turn).
-        const std::array<f64, 3> Scale = s_WestShapes[k] == 0 ? std::array<f64, 3>{2.2, 0.3, 0.6}
-                                                               : std::array<f64, 3>{1.6, 0.3, 1.6};
+        const std::array<f64, 3> Scale = Shapes[k] == 0 ? std::array<f64, 3>{2.2, 0.3, 0.6}
+                                                         : std::array<f64, 3>{1.6, 0.3, 1.6};
         if (k == 12)
             MiddleTile = Next + 1;
         if (!crag_Rigid(Out, ++Next, Name, {Origin[0] + 250.0 * Row, Origin[1] - 40.0, Origin[2] + 250.0 * Column},
-                        {0, 90.0 * s_WestOrient[k], 0}, Scale, true, false, Error))
+                        {0, 90.0 * Orient[k], 0}, Scale, true, false, Error))
             return false;
     }
-    const s32 PathCells[] = {5, 27, 39, 41, 43};
-    for (s32 Cell : PathCells)
+    // A water under every cell that joins two tiles or a tile and the edge
+    // (one of its row and column odd), so the flow shows wherever it runs.
+    for (s32 Cell = 0; Cell < WATER_PUZZLE_CELLS; Cell++)
     {
         const s32 Column = Cell % 11, Row = Cell / 11;
+        if ((Column + Row) % 2 == 0)
+            continue;
         char Name[32];
         std::snprintf(Name, sizeof(Name), "WP %s %d-%d", pSide, Column, Row);
+        // Deep boxes: a wet cell's surface stands just under the tiles, a
+        // dry one's bed far below.
         Out.push_back(crag_Water(++Next, Name,
-                                 {Origin[0] + 125.0 * (Row - 1), Origin[1] - 120.0, Origin[2] + 125.0 * (Column - 1)},
-                                 {50, 50, 50}));
+                                 {Origin[0] + 125.0 * (Row - 1), Origin[1] - 200.0, Origin[2] + 125.0 * (Column - 1)},
+                                 {50, 150, 50}));
     }
     return true;
 }
@@ -160,13 +198,163 @@ level_fixture_object crag_Influence(u64 Guid, const char* pSide, const std::arra
 }
 } // namespace
 
+namespace
+{
+// A letterboxed view of one shot standing in for a cut-scene of the halls.
+level_fixture_object crag_View(u64 Guid, const std::string& Name)
+{
+    level_cinema_desc Cinema;
+    Cinema.Name = Name;
+    Cinema.Flags = {{"Letterbox", 1}};
+    Cinema.Duration = 1.0;
+    level_cinema_shot Shot;
+    Shot.Name = "Look";
+    Shot.NextShot = 1; // the last shot: the view ends after it
+    Shot.MaxTime = Shot.Time = 1.0;
+    Cinema.Shots = {Shot};
+    Cinema.Intro = Cinema.Outro = level_CinemaTransition();
+    return level_Cinema(Guid, Cinema);
+}
+
+// What hangs on the canals: the load trigger pairs each canal setter
+// applies (and the treasury's cable), the bellows, the views of the working
+// canals, the secret doors' and water rooms' views; the gear room west of
+// the boards (gears, 21 gondola cars and their views) and, right of the
+// start, the belt's item trigger with the belt lying before it.
+bool crag_Canals(u64& Next, std::vector<level_fixture_object>& Out, std::string& Error)
+{
+    const char* const LoadTriggers[] = {
+        "LoadTrigger Water Bellows",  "LoadTrigger Water Bellows Off",  "LoadTrigger Water Cooler",
+        "LoadTrigger Water Cooler Off", "LoadTrigger Water GearRoom",   "LoadTrigger Water GearRoom Off",
+        "LoadTrigger Water Treasury", "LoadTrigger Water Treasury Off", "LoadTrigger TreasuryCableLoad"};
+    for (s32 i = 0; i < 9; i++)
+    {
+        level_load_trigger_desc L;
+        L.Name = LoadTriggers[i];
+        L.Pos = {1700.0 + 120.0 * i, 100, -1600};
+        Out.push_back(level_LoadTrigger(++Next, L));
+    }
+    if (!crag_Rigid(Out, ++Next, "AA Bellows", {1700, 100, -2000}, {0, 0, 0}, {0.8, 0.5, 0.5}, true, false, Error,
+                    CINDER_GEARS_ANIM))
+        return false;
+    const char* const Views[] = {"View Working Bellows", "View Working Cooler", "View Initial Working Gears",
+                                 "View Gears Solved",    "SD Treasury 001",     "SD Treasury 002",
+                                 "SD Gear 001",          "SD Forge 001",        "SD Water Room 001",
+                                 "SD Water Room 002"};
+    for (const char* pView : Views)
+        Out.push_back(crag_View(++Next, pView));
+
+    // The gear room: the gears over the middle, the cars on their cable in
+    // a row along it.
+    if (!crag_Rigid(Out, ++Next, "AA Gears 001", {1250, 250, -2250}, {0, 0, 0}, {1.5, 1.5, 0.3}, true, false, Error,
+                    CINDER_GEARS_ANIM))
+        return false;
+    for (s32 n = 0; n < CINDER_GONDOLA_CARS; n++)
+    {
+        char Name[32];
+        std::snprintf(Name, sizeof(Name), "Gondola Car %03d", n);
+        if (!crag_Rigid(Out, ++Next, Name, {1080, 350, -2950.0 + 70.0 * n}, {0, 0, 0}, {0.25, 0.25, 0.25}, false,
+                        false, Error, CINDER_GONDOLA_ANIM))
+            return false;
+    }
+    // The cars' cable over them and the gears' drive rope beside them.
+    if (!crag_Rigid(Out, ++Next, "Gear Room Cable", {1080, 400, -2250}, {0, 0, 0}, {1, 1, 1}, false, false, Error,
+                    nullptr, CINDER_ROPE_MODEL) ||
+        !crag_Rigid(Out, ++Next, "Gear Room Drive Rope", {1400, 250, -2250}, {0, 0, 0}, {1, 1, 1}, false, false,
+                    Error, nullptr, CINDER_ROPE02_MODEL))
+        return false;
+    level_trigger_desc Belt;
+    Belt.Name = "GearBeltTrigger";
+    Belt.Script = std::string(CINDER_ITEM_SCRIPT) + ".qsc";
+    Belt.Pos = CINDER_BELT_TRIGGER_AT;
+    Belt.Half = {35, 100, 35};
+    Belt.UsesInven = true; // one shot: the mark stays once the belt is on
+    Belt.MaxItems = 1;
+    Belt.nActivators = 1;
+    Belt.Activators = {CINDER_BELT_ITEM};
+    Belt.ValidItems = {{CINDER_BELT_ITEM}};
+    Out.push_back(level_Trigger(++Next, Belt));
+    level_interact1_object Pickup =
+        level_Interact1Object("Pickup", ++Next, "Gear Belt", CINDER_BELT_MODEL, CINDER_BELT_PICKUP_AT);
+    Pickup.Values.push_back(level_W1Text("Type", "Belt"));
+    Pickup.Values.push_back(level_W1("Amount", {1}));
+    Pickup.Values.push_back(level_W1("Regenerates", {0}));
+    Pickup.Values.push_back(level_W1("DoesVacuum", {0}));
+    level_fixture_object Built;
+    if (!level_Interact1Build(Pickup, Built, Error))
+        return false;
+    Out.push_back(Built);
+    return true;
+}
+
+// A long rope of the gear room: a thin bar whose material, named for the
+// level's UV-animated rope, scrolls its texture along the bar once a second
+// (the level starts and stops it with the gear room's water).
+std::vector<u8> crag_Rope(const std::string& Material)
+{
+    const float Lo[3] = {-4, -4, -700}, Hi[3] = {4, 4, 700};
+    tool_geom G = tool_GeomBox(Lo, Hi, "room_crate.qbmp");
+    for (tool_material& M : G.Materials)
+    {
+        M.Name = Material;
+        M.Flags |= 0x10; // UV-animated
+        M.Keys = {0.0f, 0.0f, 1.0f, 0.0f};
+        tool_material_package& P = M.Maps[0].UVAnim;
+        P.KeyCount = 2;
+        P.FirstKey = 0;
+        P.Components = 2;
+        P.Rate = 1;
+    }
+    return tool_GeomWrite(G);
+}
+
+bool crag_WriteAnim(const std::string& Path, const animw_group& G, std::string& Error)
+{
+    std::vector<u8> Bytes;
+    return animw_Write(G, Bytes, Error) && level_WriteFileBytes(Path, Bytes, Error);
+}
+} // namespace
+
+bool level_CinderCragFiles(const std::string& SourceRoot, const std::string& LevelDir,
+                           std::vector<std::string>& Resources, std::string& Error)
+{
+    // The levers' pull (two thirds of a second); the gears' slow creep
+    // (animation 0, no belt) and their turn (1, the belt on); the cars' run
+    // along the cable and back.
+    const animw_group Lever = animw_OneBoneGroup("crag_lever", "pull", 20, false,
+                                                 [](s32 f) { return animw_TurnKey(-57.3f * f32(f) / 19.0f, 0.0f); });
+    animw_group Gears = animw_OneBoneGroup("crag_gears", "creep", 60, true,
+                                           [](s32 f) { return animw_TurnKey(0.0f, 6.0f * std::sin(6.2831853f * f32(f) / 59.0f)); });
+    Gears.Anims.push_back(
+        animw_OneBoneGroup("crag_gears", "turn", 60, true, [](s32 f) { return animw_TurnKey(0.0f, 6.0f * f32(f)); }).Anims[0]);
+    const animw_group Car = animw_OneBoneGroup("crag_gondola", "run", 90, true, [](s32 f) {
+        return animw_TurnKey(0.0f, 0.0f, vector3(0.0f, 0.0f, 60.0f * std::sin(6.2831853f * f32(f) / 89.0f)));
+    });
+    const float Lo[3] = {-60, 0, -10}, Hi[3] = {60, 12, 10};
+    if (!crag_WriteAnim(LevelDir + "/" + CINDER_LEVER_ANIM, Lever, Error) ||
+        !crag_WriteAnim(LevelDir + "/" + CINDER_GEARS_ANIM, Gears, Error) ||
+        !crag_WriteAnim(LevelDir + "/" + CINDER_GONDOLA_ANIM, Car, Error) ||
+        !level_WriteFileBytes(LevelDir + "/" + CINDER_BELT_MODEL, tool_GeomWrite(tool_GeomBox(Lo, Hi, "room_crate.qbmp")),
+                              Error) ||
+        // A pickup loads the stone pile before its own model: the belt's stands in.
+        !level_WriteFileBytes(LevelDir + "/stonepile.rgeom", tool_GeomWrite(tool_GeomBox(Lo, Hi, "room_crate.qbmp")),
+                              Error) ||
+        !level_WriteFileBytes(LevelDir + "/" + CINDER_ROPE_MODEL, crag_Rope("Lvl_riv_rope"), Error) ||
+        !level_WriteFileBytes(LevelDir + "/" + CINDER_ROPE02_MODEL, crag_Rope("Lvl_riv_rope02"), Error) ||
+        !level_AssembleSampleScript(SourceRoot, LevelDir, CINDER_ITEM_SCRIPT, Error))
+        return false;
+    Resources.insert(Resources.end(), {CINDER_LEVER_ANIM, CINDER_GEARS_ANIM, CINDER_GONDOLA_ANIM, CINDER_BELT_MODEL,
+                                       CINDER_ROPE_MODEL, CINDER_ROPE02_MODEL, std::string(CINDER_ITEM_SCRIPT) + ".qsc"});
+    return true;
+}
+
 bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, std::string& Error)
 {
-    // The west board beside the start (the exits and the shared cursor after
-    // its pieces, the camera influence last).
+    // The west board, its switch within reach of the start (the exits and
+    // the shared cursor after its pieces, the camera influence last).
     const std::array<f64, 3> Origin = {2125.0, 778.3, -4175.0};
     u64 MiddleTile = 0;
-    if (!crag_Board(Next, Out, "West", Origin, {-450, 0, -600}, MiddleTile, Error))
+    if (!crag_Board(Next, Out, "West", Origin, {60, 0, -580}, {130, 0, -560}, MiddleTile, Error))
         return false;
     const char* const Exits[] = {"WaterPuzzleExitCanal0_West", "WaterPuzzleExitCanal1_West", "Canal Gear Room 001",
                                  "Canal Treasury 001", "Canal Cooler 001", "Canal Bellows 001",
@@ -175,9 +363,12 @@ bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, 
         Out.push_back(crag_Water(++Next, Exits[i], {Origin[0] + 150.0 * i, Origin[1] - 200.0, Origin[2] + 1450.0},
                                  {60, 60, 60}));
     if (!crag_Rigid(Out, ++Next, "WaterPuzzleCursor", {Origin[0], Origin[1] + 40.0, Origin[2]}, {0, 0, 0},
-                    {0.5, 0.2, 0.5}, false, true, Error))
+                    {0.25, 0.9, 0.25}, false, true, Error))
         return false;
     Out.push_back(crag_Influence(++Next, "West", Origin, MiddleTile));
+    // What hangs on the canals, the gear room among it.
+    if (!crag_Canals(Next, Out, Error))
+        return false;
 
     // The rune floor east of the start: its box, the reset button beside it,
     // a flat cover on every letter tile and a low spike on every spike tile.
@@ -215,11 +406,11 @@ bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, 
                         {0, 0, 0}, {0.3, 1.2, 0.8}, true, false, Error))
             return false;
     }
-    // The east board, laid like the west one, its switch further along the
-    // same wall (its exits are among the canal waters above).
+    // The east board, its switch a few steps left of the start (its exits are
+    // among the canal waters above).
     const std::array<f64, 3> EastOrigin = {2125.0, 778.3, -6825.0};
     u64 EastMiddle = 0;
-    if (!crag_Board(Next, Out, "East", EastOrigin, {-450, 0, -150}, EastMiddle, Error))
+    if (!crag_Board(Next, Out, "East", EastOrigin, {-160, 0, -630}, {-220, 0, -700}, EastMiddle, Error))
         return false;
     Out.push_back(crag_Influence(++Next, "East", EastOrigin, EastMiddle));
     if (!level_CinderCragTreasury(Next, Out, Error) || !level_CinderCragForge(Next, Out, Error))

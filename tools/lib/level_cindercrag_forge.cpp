@@ -125,15 +125,6 @@ bool forge_WriteAnim(const fs::path& Path, const animw_group& G, std::string& Er
     return animw_Write(G, Bytes, Error) && forge_WriteBytes(Path, Bytes, Error);
 }
 
-bool forge_Copy(const fs::path& From, const fs::path& To, std::string& Error)
-{
-    std::error_code Ec;
-    fs::create_directories(To.parent_path(), Ec);
-    fs::copy_file(From, To, fs::copy_options::overwrite_existing, Ec);
-    if (Ec)
-        Error = "cannot write " + To.string() + ": " + Ec.message();
-    return !Ec;
-}
 } // namespace
 
 bool level_CinderCragForge(u64& Next, std::vector<level_fixture_object>& Out, std::string& Error)
@@ -275,10 +266,14 @@ bool level_CinderCragForgeFiles(const std::string& SourceRoot, const std::string
     for (const char* pModel : {"vesperine_keymold01.rgeom", "vesperine_key01.rgeom"})
         Out.CrateModels.push_back(pModel);
     Out.CrateModels.push_back("stonepile.rgeom");
-    // The dwarf's body is the sample villager's.
-    const fs::path Hamlet = Dir.parent_path() / "Hamlet";
-    for (const char* pFile : {"villager.npcgeom", "villagerbody.qbmp"})
-        if (!forge_Copy(Hamlet / pFile, Dir / pFile, Error))
-            return false;
+    // The dwarf's body: the villagers' shape in the villagers' coat.
+    if (!forge_WriteBytes(Dir / "villager.npcgeom", tool_GeomWrite(npcdata_GuardBody("villagerbody.qbmp")), Error))
+        return false;
+    if (!tool_TextureWrite((Dir / "villagerbody.qbmp").string().c_str(), 8, 8,
+                           std::vector<uint32_t>(64, 0xFF000000u | 0xB08A5Cu)))
+    {
+        Error = "cannot write " + (Dir / "villagerbody.qbmp").string();
+        return false;
+    }
     return true;
 }

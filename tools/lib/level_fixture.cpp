@@ -61,7 +61,7 @@ bool levelfix_WriteList(const std::string& Path, const char* pHeader, const char
 }
 
 // One field of a record by its letters: "d", "f", "s", three or six floats,
-// four integers ("dddd", the values in Floats) or a GUID ("g", Floats low and high word).
+// ten floats, four integers ("dddd", the values in Floats) or a GUID ("g", Floats low and high word).
 void levelfix_AddField(bin_out& Out, const level_fixture_field& F)
 {
     const char Letter = F.Text.empty() ? 'd' : F.Text.back();
@@ -76,6 +76,9 @@ void levelfix_AddField(bin_out& Out, const level_fixture_field& F)
         Out.AddField(F.Text.c_str(), F.Floats[0], F.Floats[1], F.Floats[2]);
     else if (F.Floats.size() == 6)
         Out.AddField(F.Text.c_str(), F.Floats[0], F.Floats[1], F.Floats[2], F.Floats[3], F.Floats[4], F.Floats[5]);
+    else if (F.Floats.size() == 10) // a water's ten preset heights
+        Out.AddField(F.Text.c_str(), F.Floats[0], F.Floats[1], F.Floats[2], F.Floats[3], F.Floats[4], F.Floats[5],
+                     F.Floats[6], F.Floats[7], F.Floats[8], F.Floats[9]);
     else if (Letter == 's')
         Out.AddField(F.Text.c_str(), F.String.c_str());
     else if (Letter == 'f')

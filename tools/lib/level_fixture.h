@@ -15,7 +15,7 @@ struct level_fixture_field
     s32 Int = 0;
     f64 Float = 0.0;
     std::string String;
-    std::vector<f64> Floats; // "name:fff" (3 values) or "name:ffffff" (6, a box)
+    std::vector<f64> Floats; // "name:fff" (3 values), "name:ffffff" (6, a box) or ten ("name:ffffffffff")
     std::vector<s32> Ints;   // "name:dddd" (4 values, a colour)
 };
 

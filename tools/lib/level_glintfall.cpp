@@ -44,16 +44,6 @@ bool glf_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::stri
     return true;
 }
 
-animw_key glf_Yaw(f32 Degrees, const vector3& At = vector3(0.0f, 0.0f, 0.0f))
-{
-    matrix4 M;
-    M.Setup(radian3(0.0f, Degrees * 3.14159265f / 180.0f, 0.0f));
-    animw_key K;
-    K.Rotation = M.GetQuaternion();
-    K.Translation = At;
-    return K;
-}
-
 // The gate swings open a quarter turn and falls back: animation 0 one way,
 // 1 the other (the side away from the cart that struck it).
 f32 glf_SwingAngle(s32 f) { return 90.0f * std::sin(3.14159265f * f32(f) / f32(GLF_SWING_FRAMES - 1)); }
@@ -65,13 +55,13 @@ bool glf_WriteAnims(const fs::path& Dir, std::vector<std::string>& Resources, st
         !level_WriteFileBytes((Dir / "minecartride" / "minecartrideanims.charanim").string(), Bytes, Error))
         return false;
     animw_group Gate = animw_OneBoneGroup("glintfall_gate", "swing_a", GLF_SWING_FRAMES, false,
-                                          [](s32 f) { return glf_Yaw(glf_SwingAngle(f)); });
+                                          [](s32 f) { return animw_TurnKey(0.0f, glf_SwingAngle(f)); });
     Gate.Anims.push_back(animw_OneBoneGroup("glintfall_gate", "swing_b", GLF_SWING_FRAMES, false, [](s32 f) {
-                             return glf_Yaw(-glf_SwingAngle(f));
+                             return animw_TurnKey(0.0f, -glf_SwingAngle(f));
                          }).Anims[0]);
     // The driverless cart rolls 250 cm along the row of gates and back, over and over.
     animw_group Cart = animw_OneBoneGroup("glintfall_cart", "roll", GLF_ROLL_FRAMES, true, [](s32 f) {
-        return glf_Yaw(90.0f, vector3(250.0f * std::sin(2.0f * 3.14159265f * f32(f) / f32(GLF_ROLL_FRAMES)), 0.0f,
+        return animw_TurnKey(0.0f, 90.0f, vector3(250.0f * std::sin(2.0f * 3.14159265f * f32(f) / f32(GLF_ROLL_FRAMES)), 0.0f,
                                       0.0f));
     });
     for (const auto& [pFile, G] :

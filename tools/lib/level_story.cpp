@@ -278,7 +278,8 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     Out.Objects.push_back(level_Trigger(Out.ExitTriggerGuid, Exit));
     // The chapters' own set pieces after the common objects.
     Out.Resources = {InfoScript + ".qsc", "story_exit_trigger.qsc"};
-    if (Level.LevelName == "Ch10_Cinder_Crag" && !level_CinderCragObjects(Next, Out.Objects, Error))
+    if (Level.LevelName == "Ch10_Cinder_Crag" && (!level_CinderCragObjects(Next, Out.Objects, Error) ||
+                                                  !level_CinderCragFiles(SourceRoot, LevelDir, Out.Resources, Error)))
         return false;
     if (Level.LevelName == "Ch10_Cinder_Crag" &&
         (!level_CinderCragTreasuryFiles(SourceRoot, LevelDir, Out.Resources, Error) ||

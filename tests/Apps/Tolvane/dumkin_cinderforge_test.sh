@@ -44,10 +44,11 @@ chmod 700 "$work/rune/run"
     timeout 600 "$game" /level $level /keys "$rune" /frames 700 /cues "$work/rune/cues.txt" \
     > "$work/rune/out.txt" 2> "$work/rune/err.txt"; echo $? > "$work/rune/status") &
 # Program frames: 10-59 the stick left (to the south wall, the camera coming
-# round behind), 60-117 forward along the wall to the cart's corner; 125 use,
-# 135 Return takes the one item; 145-154 forward into the switch's step;
+# round behind), 60-117 forward along the wall to the cart's corner (the gear
+# belt lying by the sluice is picked up on the way); 125 use, 130 down to the
+# mold below the belt, 135 Return takes it; 145-154 forward into the switch's step;
 # 560 use at the cart.
-keys="0:/10:PC_STICK_X=-1/60:PC_STICK_Y=1/118:/125:PC_BTN_3/127:/135:KBD_RETURN/137:/145:PC_STICK_Y=1/155:"
+keys="0:/10:PC_STICK_X=-1/60:PC_STICK_Y=1/118:/125:PC_BTN_3/127:/130:KBD_DOWN/132:/135:KBD_RETURN/137:/145:PC_STICK_Y=1/155:"
 keys="$keys/560:PC_BTN_3/562:"
 timeout 600 "$game" /level $level /keys "$keys" /frames 580 /shots 215,240 /capture "$work/forge" \
     /cues "$work/cues.txt" > "$work/out.txt" 2> "$work/err.txt"
@@ -74,7 +75,7 @@ check "the brazier's step lights the fire after the sluice (frame ${fire:-none})
              grep -q '^dumkin: frame ${fire:-x}: cinder dwarf talks \"Conv Morvit Forge 002 - Mold\"$' '$out'"
 check "the mold is picked up on the way" grep -q -E '^dumkin: frame [0-9]+: collected Treasury Key Mold 1$' "$out"
 check "use at the cart opens the pop-up with the mold" \
-    grep -q '^dumkin: quest-item pop-up opens at frame 125 with 1 items$' "$out"
+    grep -q '^dumkin: quest-item pop-up opens at frame 125 with 2 items$' "$out"
 check "Return puts the mold into the cart" \
     grep -q '^dumkin: frame 135: trigger "ForgePlacementTrigger" takes Treasury Key Mold$' "$out"
 check "the cart holds a cold Treasury Key Mold (kind 3, stage 1)" \

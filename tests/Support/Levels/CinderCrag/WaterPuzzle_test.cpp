@@ -343,17 +343,13 @@ TEST_F(water_puzzle_test, SaveAndLoadKeepWetFlagsAndOrientationsAndRefuseBadOnes
 }
 } // namespace
 
-// Either stand-in board (both are laid alike) driven by recorded keys (the
-// control map's cursor slots, the keyboard's turn keys): each listed run of
-// presses fills the next exit, until all six have been filled in turn.
-TEST_F(water_puzzle_test, RecordedKeysFillEachExitOfTheStandInBoardInTurn)
+// Each stand-in board driven by its listed recorded keys (the control map's
+// cursor slots, the keyboard's turn keys): each run of presses fills the
+// next exit, until all six have been filled in turn; each board ends with
+// its exits 2 and 3 running together (gear room and treasury west, cooler
+// and bellows east).
+TEST_F(water_puzzle_test, RecordedKeysFillEachExitOfTheStandInBoardsInTurn)
 {
-    level_CinderCragBoard(Shapes, Orient);
-    Board.SetBoard(Shapes, Orient);
-    Board.StartInput();
-    Board.ComputeFlow();
-    for (s32 e = 0; e < WATER_PUZZLE_EXITS; e++)
-        EXPECT_FALSE(Board.IsExitWet(e)) << "no water before a turn";
     // u d l r: the cursor a row on or back, a column left or right; + and -:
     // a turn on or back (then the half second's turn runs out).
     struct stage
@@ -361,30 +357,51 @@ TEST_F(water_puzzle_test, RecordedKeysFillEachExitOfTheStandInBoardInTurn)
         const char* pKeys;
         s32 Exit;
     };
-    const stage Stages[] = {
-        {"llllddddrr+", 0}, {"u-", 5}, {"-u+", 4}, {"ul++u+", 3}, {"dr+", 1}, {"r++u+", 2},
-    };
-    std::vector<s32> Filled;
-    for (const stage& S : Stages)
+    struct board
     {
-        SCOPED_TRACE(S.pKeys);
-        EXPECT_FALSE(Board.IsExitWet(S.Exit)) << "exit " << S.Exit << " dry before its keys";
-        for (const char* p = S.pKeys; *p; p++)
+        bool bEast;
+        std::vector<stage> Stages;
+        const char* pEnd; // the wet exits after the last run
+    };
+    const board Boards[] = {
+        {false, {{"llllddddrr+", 0}, {"u-", 5}, {"-u+", 1}, {"u-", 4}, {"r-u+", 2}, {"lld++u+", 3}}, "001111"},
+        {true, {{"llllddddrr+", 0}, {"u-", 5}, {"-u+", 4}, {"u+", 1}, {"r-u+", 2}, {"lld++u+", 3}}, "001111"},
+    };
+    for (const board& B : Boards)
+    {
+        SCOPED_TRACE(B.bEast ? "east" : "west");
+        level_CinderCragBoard(Shapes, Orient, B.bEast);
+        Board.SetBoard(Shapes, Orient);
+        Board.MoveCursor(2, 2);
+        Board.StartInput();
+        Board.ComputeFlow();
+        for (s32 e = 0; e < WATER_PUZZLE_EXITS; e++)
+            EXPECT_FALSE(Board.IsExitWet(e)) << "no water before a turn";
+        std::vector<s32> Filled;
+        for (const stage& S : B.Stages)
         {
-            if (*p == '+' || *p == '-')
+            SCOPED_TRACE(S.pKeys);
+            EXPECT_FALSE(Board.IsExitWet(S.Exit)) << "exit " << S.Exit << " dry before its keys";
+            for (const char* p = S.pKeys; *p; p++)
             {
-                Frame({*p == '+' ? 360 : 362});
-                Frame({}, {}, 0.6f);
-                continue;
+                if (*p == '+' || *p == '-')
+                {
+                    Frame({*p == '+' ? 360 : 362});
+                    Frame({}, {}, 0.6f);
+                    continue;
+                }
+                const s32 Slot = *p == 'u' ? 47 : *p == 'd' ? 48 : *p == 'l' ? 49 : 50;
+                Frame({}, {Slot});
+                Frame({});
             }
-            const s32 Slot = *p == 'u' ? 47 : *p == 'd' ? 48 : *p == 'l' ? 49 : 50;
-            Frame({}, {Slot});
-            Frame({});
+            ASSERT_TRUE(Board.IsExitWet(S.Exit)) << "exit " << S.Exit;
+            Filled.push_back(S.Exit);
         }
-        ASSERT_TRUE(Board.IsExitWet(S.Exit)) << "exit " << S.Exit;
-        Filled.push_back(S.Exit);
+        std::string End;
+        for (s32 e = 0; e < WATER_PUZZLE_EXITS; e++)
+            End += Board.IsExitWet(e) ? '1' : '0';
+        EXPECT_EQ(End, B.pEnd);
+        std::sort(Filled.begin(), Filled.end());
+        EXPECT_EQ(Filled, (std::vector<s32>{0, 1, 2, 3, 4, 5}));
     }
-    std::vector<s32> All(Filled);
-    std::sort(All.begin(), All.end());
-    EXPECT_EQ(All, (std::vector<s32>{0, 1, 2, 3, 4, 5}));
 }
