@@ -309,9 +309,9 @@ struct fpb_ref
             const f32 t = e.BurstTime + 1.0f - e.BurstLeft;
             const f32 g = t < 1.0f ? t : 1.0f;
             if (Cooldown == -1.0f && Touches(e.Pos + e.Up * (190.0f * g), 50.0f * g))
-                Cooldown = dt, Hits++;
+                Cooldown = 0.0f, Hits++;
             if (Cooldown == -1.0f && Touches(e.Pos + e.Up * (80.0f * g), 40.0f * g))
-                Cooldown = dt, Hits++;
+                Cooldown = 0.0f, Hits++;
             e.BurstLeft -= dt;
         }
     }

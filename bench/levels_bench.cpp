@@ -5,10 +5,10 @@
 // runs a frame: Advance by 1/30 s, then PreHudRender and PostHudRender, on an
 // offscreen device. The reference is the same frame of the base level (the
 // factory's Default class, no chapter logic) on the same stand-in. Before
-// timing, each pair runs 90 frames and must agree on what both keep: the
-// stand-in's objects (none made or lost by the frames) and the save's first
-// field (the current save pedestal). Sound goes to stubs, so the figures are
-// the classes' own. Reports microseconds per frame (CPU time) of every class,
+// timing, each pair runs 90 frames: after the first (a class may make its
+// own pieces then) no frame makes or loses an object, and both agree on the
+// save's first field (the current save pedestal). Sound goes to stubs, so
+// the figures are the classes' own. Reports microseconds per frame (CPU time) of every class,
 // its ratio to the base level's, and the largest (target under 50 us).
 #include <benchmark/benchmark.h>
 
@@ -154,16 +154,16 @@ struct lvlbench_level
         pLevel->PostHudRender();
     }
     // What both sides keep: the objects still there and the save's first field.
-    std::string Kept()
+    s32 Live() const { return g_ObjMgr.GetNumObjects(); }
+    std::string Pedestal()
     {
-        const s32 Live = g_ObjMgr.GetNumObjects();
         bitstream BS;
         BS.Init(256);
         pLevel->Save(BS);
         BS.SetCursor(0);
-        const u64 Pedestal = BS.ReadU64(64);
-        return std::to_string(Live) + " objects, pedestal " + std::to_string(Pedestal);
+        return "pedestal " + std::to_string(BS.ReadU64(64));
     }
+    std::string Kept() { return std::to_string(Live()) + " objects, " + Pedestal(); }
 };
 
 void BM_level_frame(benchmark::State& State, const level_story_info* pInfo, bool bOwnClass)
@@ -189,13 +189,19 @@ BENCH_CHECK(classes_keep_what_the_base_keeps)
             lvlbench_level L(Info, Own != 0);
             if (!L.Error.empty())
                 return bench_Verdict(false, "%s: %s", Info.Name.c_str(), L.Error.c_str());
+            // A class may make its own pieces on its first frame (the harbour
+            // escort's torch); after that no frame makes or loses an object.
+            const s32 Loaded = L.Live();
+            L.Frame();
             const std::string Before = L.Kept();
-            for (s32 i = 0; i < LVLBENCH_CHECK_FRAMES; i++)
+            for (s32 i = 1; i < LVLBENCH_CHECK_FRAMES; i++)
                 L.Frame();
-            Sides[Own] = L.Kept();
-            if (Sides[Own] != Before)
-                return bench_Verdict(false, "%s (%s): %s before the frames, %s after", Info.Name.c_str(),
-                                     Own ? "its class" : "base level", Before.c_str(), Sides[Own].c_str());
+            const std::string After = L.Kept();
+            if (After != Before || L.Live() < Loaded)
+                return bench_Verdict(false, "%s (%s): %d objects loaded, %s after one frame, %s after %d",
+                                     Info.Name.c_str(), Own ? "its class" : "base level", Loaded, Before.c_str(),
+                                     After.c_str(), LVLBENCH_CHECK_FRAMES);
+            Sides[Own] = L.Pedestal();
         }
         if (Sides[0] != Sides[1])
             return bench_Verdict(false, "%s: its class keeps %s, the base level %s", Info.Name.c_str(),
