@@ -535,7 +535,11 @@ void LevelCinderCrag::UpdateTreasury()
             m_PillarStage++;
             m_ArmDone[i] = TRUE;
             crag_View(m_ViewPillar);
-            m_StoneVoice = cinder_Play("StonePillarMove_Loop");
+            // One stone loop at a time: an arm landing while the pillar still
+            // moves keeps the loop already playing (a second one would be
+            // left running when its voice is no longer kept).
+            if (!(m_StoneVoice && level_GetServices().IsPlaying(m_StoneVoice)))
+                m_StoneVoice = cinder_Play("StonePillarMove_Loop");
         }
         if (m_PillarStage == 4)
             if (trigger* pKeyHole = crag_Trigger(m_KeyHole))

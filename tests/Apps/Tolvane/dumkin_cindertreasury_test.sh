@@ -74,6 +74,11 @@ check "the vault doors' view plays with the key placed (frame ${view:-none})" \
 check "the chain, the key and the lowering are heard" \
     test "$(grep -c -E '^[0-9]+ Play QuestItemSuccess$' "$cues")" -ge 2 -a \
     "$(grep -c -E '^[0-9]+ Play StonePillarMove_Loop$' "$cues")" -ge 1
+# The four arms land while the pillar still moves: one stone loop carries the
+# whole lowering (a loop started per arm was left running when the next one
+# took its place).
+check "one stone loop for the lowering ($(grep -c -E '^[0-9]+ Play StonePillarMove_Loop$' "$cues") played)" \
+    test "$(grep -c -E '^[0-9]+ Play StonePillarMove_Loop$' "$cues")" -eq 1
 check "no item is refused" bash -c "! grep -q 'QuestItemFailure' '$cues'"
 
 # The captured frames (640x480), both within the doors' view: the inner edge
