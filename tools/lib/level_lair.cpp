@@ -342,6 +342,7 @@ bool level_LairSample(const fs::path& Dir, level_lair_sample& Out, std::string& 
     level_cinema_shot Shot;
     Shot.Name = "Noticed";
     Shot.MaxTime = Shot.Time = 3.0;
+    Shot.NextShot = Shot.SkipShot = 1; // the shot count: the cinema ends with its one shot
     Death.Shots = {Shot};
     Death.Intro = Death.Outro = level_CinemaTransition();
     Out.CinemaGuid = ++Next;

@@ -222,6 +222,7 @@ bool level_StormBreakObjects(const std::string& SourceRoot, const std::string& L
     level_cinema_shot Shot;
     Shot.Name = "TheWall";
     Shot.MaxTime = Shot.Time = 3.0;
+    Shot.NextShot = Shot.SkipShot = 1; // the shot count: the cinema ends with its one shot
     Cinema.Shots = {Shot};
     Cinema.Intro = Cinema.Outro = level_CinemaTransition();
     Out.push_back(level_Cinema(++Next, Cinema));
