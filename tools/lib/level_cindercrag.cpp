@@ -18,22 +18,10 @@
 #include "level_world2.h"
 #include "level_world3.h"
 
-namespace
-{
-const char* const s_ShapeSuffix[4] = {"-I", "-T", "-L", "-X"};
-
-level_fixture_field crag_Guid(const std::string& Name, u64 g)
-{
-    level_fixture_field F;
-    F.Text = Name + ":g";
-    F.Floats = {static_cast<f64>(g & 0xFFFFFFFFu), static_cast<f64>(g >> 32)};
-    return F;
-}
-
-bool crag_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::string& Name,
-                const std::array<f64, 3>& Pos, const std::array<f64, 3>& OrientDeg, const std::array<f64, 3>& Scale,
-                bool bSolid, bool bHidden, std::string& Error, const char* pAnim = nullptr,
-                const char* pModel = CINDER_CRATE_MODEL)
+bool level_CinderCragRigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::string& Name,
+                           const std::array<f64, 3>& Pos, const std::array<f64, 3>& OrientDeg,
+                           const std::array<f64, 3>& Scale, bool bSolid, bool bHidden, std::string& Error,
+                           const char* pAnim, const char* pModel)
 {
     level_world1_object R = level_RigidInstance(Guid, Name, pModel, Pos, OrientDeg, Scale);
     // An animated piece waits still until the level starts its animation.
@@ -52,6 +40,19 @@ bool crag_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::str
     Out.push_back(O);
     return true;
 }
+
+namespace
+{
+const char* const s_ShapeSuffix[4] = {"-I", "-T", "-L", "-X"};
+
+level_fixture_field crag_Guid(const std::string& Name, u64 g)
+{
+    level_fixture_field F;
+    F.Text = Name + ":g";
+    F.Floats = {static_cast<f64>(g & 0xFFFFFFFFu), static_cast<f64>(g >> 32)};
+    return F;
+}
+
 
 // A canal or cell water whose preset 0 is a dry bed (a trickle 5 cm deep)
 // and whose other presets fill its box to 10 cm below the top: the valve
@@ -151,7 +152,7 @@ bool crag_Board(u64& Next, std::vector<level_fixture_object>& Out, const char* p
     if (!level_Interact1Build(Switch, Built, Error))
         return false;
     Out.push_back(Built);
-    if (!crag_Rigid(Out, ++Next, std::string("AA Switch Water Room ") + pSide, LeverAt, {0, 0, 0}, {0.1, 0.5, 0.1},
+    if (!level_CinderCragRigid(Out, ++Next, std::string("AA Switch Water Room ") + pSide, LeverAt, {0, 0, 0}, {0.1, 0.5, 0.1},
                     false, false, Error, CINDER_LEVER_ANIM))
         return false;
     s32 Shapes[WATER_PUZZLE_TILES], Orient[WATER_PUZZLE_TILES];
@@ -166,7 +167,7 @@ bool crag_Board(u64& Next, std::vector<level_fixture_object>& Out, const char* p
                                                          : std::array<f64, 3>{1.6, 0.3, 1.6};
         if (k == 12)
             MiddleTile = Next + 1;
-        if (!crag_Rigid(Out, ++Next, Name, {Origin[0] + 250.0 * Row, Origin[1] - 40.0, Origin[2] + 250.0 * Column},
+        if (!level_CinderCragRigid(Out, ++Next, Name, {Origin[0] + 250.0 * Row, Origin[1] - 40.0, Origin[2] + 250.0 * Column},
                         {0, 90.0 * Orient[k], 0}, Scale, true, false, Error))
             return false;
     }
@@ -234,7 +235,7 @@ bool crag_Canals(u64& Next, std::vector<level_fixture_object>& Out, std::string&
         L.Pos = {1700.0 + 120.0 * i, 100, -1600};
         Out.push_back(level_LoadTrigger(++Next, L));
     }
-    if (!crag_Rigid(Out, ++Next, "AA Bellows", {1700, 100, -2000}, {0, 0, 0}, {0.8, 0.5, 0.5}, true, false, Error,
+    if (!level_CinderCragRigid(Out, ++Next, "AA Bellows", {1700, 100, -2000}, {0, 0, 0}, {0.8, 0.5, 0.5}, true, false, Error,
                     CINDER_GEARS_ANIM))
         return false;
     const char* const Views[] = {"View Working Bellows", "View Working Cooler", "View Initial Working Gears",
@@ -246,21 +247,21 @@ bool crag_Canals(u64& Next, std::vector<level_fixture_object>& Out, std::string&
 
     // The gear room: the gears over the middle, the cars on their cable in
     // a row along it.
-    if (!crag_Rigid(Out, ++Next, "AA Gears 001", {1250, 250, -2250}, {0, 0, 0}, {1.5, 1.5, 0.3}, true, false, Error,
+    if (!level_CinderCragRigid(Out, ++Next, "AA Gears 001", {1250, 250, -2250}, {0, 0, 0}, {1.5, 1.5, 0.3}, true, false, Error,
                     CINDER_GEARS_ANIM))
         return false;
     for (s32 n = 0; n < CINDER_GONDOLA_CARS; n++)
     {
         char Name[32];
         std::snprintf(Name, sizeof(Name), "Gondola Car %03d", n);
-        if (!crag_Rigid(Out, ++Next, Name, {1080, 350, -2950.0 + 70.0 * n}, {0, 0, 0}, {0.25, 0.25, 0.25}, false,
+        if (!level_CinderCragRigid(Out, ++Next, Name, {1080, 350, -2950.0 + 70.0 * n}, {0, 0, 0}, {0.25, 0.25, 0.25}, false,
                         false, Error, CINDER_GONDOLA_ANIM))
             return false;
     }
     // The cars' cable over them and the gears' drive rope beside them.
-    if (!crag_Rigid(Out, ++Next, "Gear Room Cable", {1080, 400, -2250}, {0, 0, 0}, {1, 1, 1}, false, false, Error,
+    if (!level_CinderCragRigid(Out, ++Next, "Gear Room Cable", {1080, 400, -2250}, {0, 0, 0}, {1, 1, 1}, false, false, Error,
                     nullptr, CINDER_ROPE_MODEL) ||
-        !crag_Rigid(Out, ++Next, "Gear Room Drive Rope", {1400, 250, -2250}, {0, 0, 0}, {1, 1, 1}, false, false,
+        !level_CinderCragRigid(Out, ++Next, "Gear Room Drive Rope", {1400, 250, -2250}, {0, 0, 0}, {1, 1, 1}, false, false,
                     Error, nullptr, CINDER_ROPE02_MODEL))
         return false;
     level_trigger_desc Belt;
@@ -362,7 +363,7 @@ bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, 
     for (s32 i = 0; i < 8; i++)
         Out.push_back(crag_Water(++Next, Exits[i], {Origin[0] + 150.0 * i, Origin[1] - 200.0, Origin[2] + 1450.0},
                                  {60, 60, 60}));
-    if (!crag_Rigid(Out, ++Next, "WaterPuzzleCursor", {Origin[0], Origin[1] + 40.0, Origin[2]}, {0, 0, 0},
+    if (!level_CinderCragRigid(Out, ++Next, "WaterPuzzleCursor", {Origin[0], Origin[1] + 40.0, Origin[2]}, {0, 0, 0},
                     {0.25, 0.9, 0.25}, false, true, Error))
         return false;
     Out.push_back(crag_Influence(++Next, "West", Origin, MiddleTile));
@@ -376,7 +377,7 @@ bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, 
     Out.push_back(level_Volume(++Next, "ZandukPuzzleBounds",
                                {CINDER_FLOOR_MIN_X + 4 * T, 50, CINDER_FLOOR_MIN_Z + 4 * T}, {4 * T, 60, 4 * T},
                                {0, 0, 0}, ""));
-    if (!crag_Rigid(Out, ++Next, "Zanduk Reset Button", {CINDER_FLOOR_MIN_X - 60, 0, CINDER_FLOOR_MIN_Z + 320},
+    if (!level_CinderCragRigid(Out, ++Next, "Zanduk Reset Button", {CINDER_FLOOR_MIN_X - 60, 0, CINDER_FLOOR_MIN_Z + 320},
                     {0, 0, 0}, {0.4, 0.1, 0.4}, false, false, Error))
         return false;
     for (s32 t = 0; t < TILE_PUZZLE_TILES; t++)
@@ -388,13 +389,13 @@ bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, 
         if (tile_puzzle::GetTileKind(t) == TILE_KIND_LETTER)
         {
             std::snprintf(Name, sizeof(Name), "PS_zanduk_pzl_tile_static%02d", t);
-            if (!crag_Rigid(Out, ++Next, Name, Centre, {0, 0, 0}, {0.45, 0.05, 0.45}, false, false, Error))
+            if (!level_CinderCragRigid(Out, ++Next, Name, Centre, {0, 0, 0}, {0.45, 0.05, 0.45}, false, false, Error))
                 return false;
         }
         else if (tile_puzzle::GetTileKind(t) == TILE_KIND_SPIKE)
         {
             std::snprintf(Name, sizeof(Name), "AA Zanduk Spike %02d%02d", Column, Row);
-            if (!crag_Rigid(Out, ++Next, Name, Centre, {0, 45, 0}, {0.15, 0.15, 0.15}, false, false, Error))
+            if (!level_CinderCragRigid(Out, ++Next, Name, Centre, {0, 45, 0}, {0.15, 0.15, 0.15}, false, false, Error))
                 return false;
         }
     }
@@ -402,7 +403,7 @@ bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, 
     {
         char Name[32];
         std::snprintf(Name, sizeof(Name), "AA Zanduk Door 00%d", d);
-        if (!crag_Rigid(Out, ++Next, Name, {CINDER_FLOOR_MIN_X + 450, 0, CINDER_FLOOR_MIN_Z + 100.0 + 200.0 * d},
+        if (!level_CinderCragRigid(Out, ++Next, Name, {CINDER_FLOOR_MIN_X + 450, 0, CINDER_FLOOR_MIN_Z + 100.0 + 200.0 * d},
                         {0, 0, 0}, {0.3, 1.2, 0.8}, true, false, Error))
             return false;
     }

@@ -27,6 +27,14 @@ level_fixture_object level_CameraInfluence(u64 Guid, const level_camera_influenc
 // The model the stand-in's set pieces are made of: the room's crate, scaled.
 constexpr const char* CINDER_CRATE_MODEL = "room_crate.rgeom";
 
+// A rigid instance of the set pieces (the crate unless a model is given):
+// still until the level starts its animation when it has one, passable unless
+// solid, hidden when asked. False with the reason.
+bool level_CinderCragRigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::string& Name,
+                           const std::array<f64, 3>& Pos, const std::array<f64, 3>& OrientDeg,
+                           const std::array<f64, 3>& Scale, bool bSolid, bool bHidden, std::string& Error,
+                           const char* pAnim = nullptr, const char* pModel = CINDER_CRATE_MODEL);
+
 // The rune floor's box in the stand-in room (x and z from 300 to 700, 50 cm tiles).
 constexpr f64 CINDER_FLOOR_MIN_X = 300.0, CINDER_FLOOR_MIN_Z = -700.0, CINDER_FLOOR_TILE = 50.0;
 

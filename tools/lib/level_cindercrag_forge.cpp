@@ -73,20 +73,11 @@ level_fixture_object forge_Trigger(u64 Guid, const char* pName, const char* pScr
 level_fixture_object forge_Cinema(u64 Guid, const char* pName, f64 Seconds, u64 Target,
                                   const std::array<f64, 3>& Eye)
 {
-    level_cinema_desc C;
-    C.Name = pName;
+    level_cinema_desc C =
+        level_CinemaOneShot(pName, "Shot", Seconds,
+                            level_CinemaStillCamera("Look", 0, 0, Seconds, Target, level_CinemaVec(0, 40, 0),
+                                                    level_CinemaVec(Eye[0], Eye[1], Eye[2])));
     C.Flags = {{"Cinematic", 1}, {"DisableControl", 1}};
-    C.Duration = Seconds;
-    level_cinema_shot Shot;
-    Shot.Name = "Shot";
-    Shot.NextShot = 1; // the only shot: the view ends with it
-    Shot.MaxTime = Seconds;
-    C.Shots = {Shot};
-    level_cinema_sync Start;
-    Start.Name = "Shot 0 Start";
-    C.SyncPoints = {Start};
-    C.Actions = {level_CinemaStillCamera("Look", 0, 0, Seconds, Target, level_CinemaVec(0, 40, 0),
-                                         level_CinemaVec(Eye[0], Eye[1], Eye[2]))};
     return level_Cinema(Guid, C);
 }
 

@@ -94,21 +94,7 @@ bool ct_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::strin
               const std::array<f64, 3>& Pos, const std::array<f64, 3>& Scale, const char* pAnim, bool bSolid,
               bool bHidden, std::string& Error)
 {
-    level_world1_object R = level_RigidInstance(Guid, Name, CINDER_CRATE_MODEL, Pos, {0, 0, 0}, Scale);
-    if (pAnim)
-    {
-        R.Values.push_back(level_W1Text("AnimationResource", pAnim));
-        R.Values.push_back(level_W1("IsAnimating", {0}));
-    }
-    if (!bSolid)
-        R.Values.push_back(level_W1("DoesNotCollide", {1}));
-    if (bHidden)
-        R.Values.push_back(level_W1("IsHidden", {1}));
-    level_fixture_object O;
-    if (!level_World1Build(R, O, Error))
-        return false;
-    Out.push_back(O);
-    return true;
+    return level_CinderCragRigid(Out, Guid, Name, Pos, {0, 0, 0}, Scale, bSolid, bHidden, Error, pAnim);
 }
 
 // A flat plate on the floor and the player-only trigger over it that marks
@@ -165,31 +151,12 @@ bool ct_Pickup(u64 Guid, std::vector<level_fixture_object>& Out, const std::stri
 level_fixture_object ct_View(u64 Guid, const std::string& Name, bool bRepeatable, f64 Seconds, u64 Target,
                              const std::array<f64, 3>& Eye, f64 Look)
 {
-    level_cinema_desc Cinema;
-    Cinema.Name = Name;
+    level_cinema_desc Cinema =
+        level_CinemaOneShot(Name, "View", Seconds,
+                            level_CinemaStillCamera("Still", 0, 0, Seconds, Target, level_CinemaVec(0, Look, 0),
+                                                    level_CinemaVec(Eye[0], Eye[1], Eye[2])));
     if (bRepeatable)
         Cinema.Flags["Repeatable"] = 1;
-    Cinema.Duration = Seconds;
-    level_cinema_shot Shot;
-    Shot.Name = "View";
-    Shot.NextShot = 1; // past the last shot: the view ends with it
-    Shot.MaxTime = Seconds;
-    Cinema.Shots = {Shot};
-    level_cinema_sync Start;
-    Start.Name = "Start";
-    Cinema.SyncPoints = {Start};
-    level_cinema_action Camera;
-    Camera.Type = 4;
-    Camera.Name = "Still";
-    Camera.Duration = Camera.DefaultLength = Seconds;
-    Camera.FinishShot = true;
-    Camera.Keys = {{"CameraType", level_CinemaInt(1)},
-                   {"Target", level_CinemaGuid(Target)},
-                   {"Relative", level_CinemaInt(1)},
-                   {"StartOffset", level_CinemaVec(Eye[0], Eye[1], Eye[2])},
-                   {"EndOffset", level_CinemaVec(Eye[0], Eye[1], Eye[2])},
-                   {"TargetOffset", level_CinemaVec(0, Look, 0)}};
-    Cinema.Actions = {Camera};
     Cinema.Intro = Cinema.Outro = level_CinemaTransition();
     return level_Cinema(Guid, Cinema);
 }

@@ -21,30 +21,15 @@ constexpr u32 STORYENDS_UV_ANIM = 0x10;    // the material flag of UV-animated m
 level_fixture_object storyends_Cinema(u64 Guid, const std::string& Name, const std::string& Shot, f64 Seconds,
                                       u64 Target)
 {
-    level_cinema_desc D;
-    D.Name = Name;
-    D.Flags = {{"Cinematic", 1}, {"Letterbox", 1}, {"DisableControl", 1}};
-    D.Duration = Seconds;
-    level_cinema_shot S;
-    S.Name = Shot;
-    S.NextShot = S.SkipShot = 1;
-    S.MaxTime = Seconds;
-    D.Shots = {S};
-    level_cinema_sync Start;
-    Start.Name = "Shot Start";
-    D.SyncPoints = {Start};
-    level_cinema_action Camera;
-    Camera.Type = 4;
-    Camera.Name = "Looking On";
-    Camera.Duration = Camera.DefaultLength = Seconds;
-    Camera.FinishShot = true;
+    level_cinema_action Camera = level_CinemaAction(4, "Looking On", 0, 0, Seconds);
     Camera.Keys = {{"CameraType", level_CinemaInt(1)},
                    {"Target", level_CinemaGuid(Target)},
                    {"Relative", level_CinemaInt(1)},
                    {"StartOffset", level_CinemaVec(0, 300, -400)},
                    {"EndOffset", level_CinemaVec(0, 260, -300)},
                    {"TargetOffset", level_CinemaVec(0, 0, 0)}};
-    D.Actions = {Camera};
+    level_cinema_desc D = level_CinemaOneShot(Name, Shot, Seconds, Camera);
+    D.Flags = {{"Cinematic", 1}, {"Letterbox", 1}, {"DisableControl", 1}};
     D.Intro = D.Outro = level_CinemaTransition();
     return level_Cinema(Guid, D);
 }
