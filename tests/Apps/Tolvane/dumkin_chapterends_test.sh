@@ -20,26 +20,17 @@ set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
 
-one() { # NAME LEVEL SWITCHES...: a run in its own folder, in the background
-    local name=$1 level=$2 dir="$work/$1"
-    shift 2
-    mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
-    chmod 700 "$dir/run"
-    (XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
-        timeout 300 "$game" /level "$level" "$@" > "$dir/out.txt" 2> "$dir/err.txt"
-     echo $? > "$dir/status") &
-}
 # The forest: the walk starts after the cinema (it holds the player).
-one forest Gloamwald /newgame /frames 250 /input "0:0,0/100:0,1/130:0,0"
-one plain Gloamwald /frames 160 /input "0:0,0/100:0,1/130:0,0"
+run_level forest Gloamwald /newgame /frames 250 /input "0:0,0/100:0,1/130:0,0"
+run_level plain Gloamwald /frames 160 /input "0:0,0/100:0,1/130:0,0"
 # The dragon chapter: forward onto the spot (the page turn) and on to the slide.
-one dragon Ch09_Varnox /frames 150 /savetest /shots 70 /capture "$work/page" /input "0:0,0/20:0,1/45:0,0"
+run_level dragon Ch09_Varnox /frames 150 /savetest /shots 70 /capture "$work/page" /input "0:0,0/20:0,1/45:0,0"
 # The camp: into the wet trigger, back out, in again; then standing through the fade.
-one fade Ch02_SpitSupper /frames 640 /cues "$work/fade-cues.txt" /capture "$work/after.tga" \
+run_level fade Ch02_SpitSupper /frames 640 /cues "$work/fade-cues.txt" /capture "$work/after.tga" \
     /input "0:0,0/20:0,1/32:0,0/40:0,-1/52:0,0/60:0,1/72:0,0"
-one before Ch02_SpitSupper /frames 40 /capture "$work/before.tga"
-one reload Ch02_SpitSupper /frames 60 /savetest /input "0:0,0/20:0,1/32:0,0"
-one wallet Ch02_SpitSupper /frames 400 /cues "$work/wallet-cues.txt" /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"
+run_level before Ch02_SpitSupper /frames 40 /capture "$work/before.tga"
+run_level reload Ch02_SpitSupper /frames 60 /savetest /input "0:0,0/20:0,1/32:0,0"
+run_level wallet Ch02_SpitSupper /frames 400 /cues "$work/wallet-cues.txt" /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"
 wait
 
 for name in forest plain dragon fade before reload wallet; do

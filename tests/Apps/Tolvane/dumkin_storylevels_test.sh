@@ -31,26 +31,17 @@ swap1="90:0,0,8/92:0,0/100:0,0,8/102:0,0"
 seq="0:0,0/$swap1/300:0,0,49/302:0,0/310:0,0,8/312:0,0/320:0,0,50/322:0,0/330:0,0,8/332:0,0"
 seq="$seq/540:0,0,63/542:0,0/580:0,1/595:0,0"
 
-one() { # NAME LEVEL SWITCHES...: a run in its own folder, in the background
-    local name=$1 level=$2 dir="$work/$1"
-    shift 2
-    mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
-    chmod 700 "$dir/run"
-    (XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
-        timeout 300 "$game" /level "$level" "$@" > "$dir/out.txt" 2> "$dir/err.txt"
-     echo $? > "$dir/status") &
-}
-one full Ch08_Fennport /frames 640 /input "0:0,0/$swap1/540:0,0,63/542:0,0/580:0,1/595:0,0"
-one swaps Ch08_Fennport /frames 640 /input "$seq"
+run_level full Ch08_Fennport /frames 640 /input "0:0,0/$swap1/540:0,0,63/542:0,0/580:0,1/595:0,0"
+run_level swaps Ch08_Fennport /frames 640 /input "$seq"
 # The first swap starts on frame 101 (accept went down on frame 100).
 for f in 101 191 281; do
-    one "shot$f" Ch08_Fennport /frames "$f" /input "0:0,0/$swap1" /capture "$work/shot$f.tga"
+    run_level "shot$f" Ch08_Fennport /frames "$f" /input "0:0,0/$swap1" /capture "$work/shot$f.tga"
 done
-one village Ch01_Quillstead /frames 120 /input "0:0,0/20:0,1/50:0,0"
-one pass Ch4_Upcliff /frames 60 /input "0:0,0/20:0,1/32:0,0"
-one dragon Ch09_Varnox /frames 60 /input "0:0,0/20:0,1/32:0,0"
-one cave Ch02a_Cragpit /frames 62 /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"
-one camp Ch02_SpitSupper /frames 62 /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"
+run_level village Ch01_Quillstead /frames 120 /input "0:0,0/20:0,1/50:0,0"
+run_level pass Ch4_Upcliff /frames 60 /input "0:0,0/20:0,1/32:0,0"
+run_level dragon Ch09_Varnox /frames 60 /input "0:0,0/20:0,1/32:0,0"
+run_level cave Ch02a_Cragpit /frames 62 /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"
+run_level camp Ch02_SpitSupper /frames 62 /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"
 wait
 
 out="$work/swaps/out.txt"

@@ -173,3 +173,17 @@ run_rows() {
     done
     wait "${pids[@]}"
 }
+
+# `run_level NAME LEVEL SWITCHES...`: one run of LEVEL from the current folder
+# in the background, in $work/NAME (its own config, data and runtime
+# folders), at most 300 s; it leaves out.txt, err.txt and status there. The
+# caller waits.
+run_level() {
+    local name=$1 level=$2 dir="$work/$1"
+    shift 2
+    mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
+    chmod 700 "$dir/run"
+    (XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
+        timeout 300 "$game" /level "$level" "$@" > "$dir/out.txt" 2> "$dir/err.txt"
+     echo $? > "$dir/status") &
+}
