@@ -165,7 +165,9 @@ TEST_F(vram, TextureFormatPerBitmapFormat)
         ASSERT_NE(pTex, nullptr);
         EXPECT_EQ(pTex->GetFormat(), r.Want);
         if (r.Format == QBM_FMT_32_ARGB_8888)
+        {
             EXPECT_EQ(vramt_TexelOfLevel0(pTex), 0xFFFF0000u);
+        }
         vram_Unregister(&Bm);
     }
     // A format with no texture keeps VRAM id 0.
