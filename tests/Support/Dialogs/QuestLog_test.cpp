@@ -99,17 +99,6 @@ protected:
         uitest_Sounds().clear();
         return p;
     }
-    void Update()
-    {
-        m_pMgr->Update(0.0333444f);
-        uitest_input::Get().NextFrame();
-    }
-    void Key(s32 Id)
-    {
-        uitest_input::Get().Press(Id);
-        Update();
-        uitest_input::Get().Held.clear();
-    }
 };
 } // namespace
 

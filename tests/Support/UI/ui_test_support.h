@@ -135,6 +135,19 @@ protected:
         g_EngState.Params.BackBufferWidth = 0;
         g_EngState.Params.BackBufferHeight = 0;
     }
+    // One UI update at the game's step, then the input's next frame.
+    void Update()
+    {
+        m_pMgr->Update(0.0333444f);
+        uitest_input::Get().NextFrame();
+    }
+    // A key that goes down for one update, then is released.
+    void Key(s32 Id)
+    {
+        uitest_input::Get().Press(Id);
+        Update();
+        uitest_input::Get().Held.clear();
+    }
     // One frame's input pass, then the edges are gone.
     qbool Pass()
     {
