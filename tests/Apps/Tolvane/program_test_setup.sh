@@ -186,8 +186,10 @@ opening_skip() { # SEQUENCE
 
 # `run_rows ROW...`: each row "NAME|SWITCHES" runs the program once from the
 # data folder in $work/NAME (its own config, data and runtime folders; {W} in
-# the switches is that folder), all at once, at most 120 s each; waits for
-# all. Each run leaves out.txt, err.txt and status in its folder.
+# the switches is that folder), all at once, at most 240 s each (a run of a
+# thousand frames takes over 30 s at the level's 30 frames a second, and a
+# loaded two-core machine has run them at 10); waits for all. Each run leaves
+# out.txt, err.txt and status in its folder.
 run_rows() {
     local row name switches dir pids=()
     for row in "$@"; do
@@ -197,7 +199,7 @@ run_rows() {
         chmod 700 "$dir/run"
         # shellcheck disable=SC2086
         (cd "$work/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
-            timeout 120 "$game" ${switches//\{W\}/$dir} > "$dir/out.txt" 2> "$dir/err.txt"
+            timeout 240 "$game" ${switches//\{W\}/$dir} > "$dir/out.txt" 2> "$dir/err.txt"
          echo $? > "$dir/status") &
         pids+=($!)
     done
