@@ -1,5 +1,6 @@
-// Switches of this program and the automated runs. The switches come before
-// the platform layer's own ("/adapter", "/windowed", ...), which ignore them.
+// Switches of this program and the automated runs. Ours are taken off the
+// command line; the platform layer's own ("/adapter", "/size", ...) pass on
+// once their values are checked (Switches.h); anything else is refused.
 #include "Apps/Tolvane/AutoRun.h"
 #include "Apps/Tolvane/AutoRunLock.h"
 #include "Apps/Tolvane/AutoRunWorld.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <time.h>
+#include <unistd.h>
 
 #include "Apps/Tolvane/AutoRunEvents.h"
 #include "Apps/Tolvane/AutoRunMusic.h"
@@ -21,6 +23,7 @@
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/KeyPlayback.h"
 #include "Apps/Tolvane/Main.h"
+#include "Apps/Tolvane/Switches.h"
 #include "Support/Levels/CinderCrag/Forge.h"
 #include "Support/Geometry/NpcRI.h"
 #include "Support/Levels/Level.h"
@@ -514,7 +517,7 @@ static bool autorun_IsSwitch(const char* pText)
         if (q_stricmp(pText, S.pName) == 0)
             return true;
     return q_stricmp(pText, "/dev") == 0 || q_stricmp(pText, "/tester") == 0 || q_stricmp(pText, "/savetest") == 0 ||
-           q_stricmp(pText, "/newgame") == 0;
+           q_stricmp(pText, "/newgame") == 0 || switches_IsPlatform(pText) || switches_IsHelp(pText);
 }
 
 // "/shots F1,F2,...": program frames, each 0 to 1,000,000, at most 64.
@@ -572,16 +575,40 @@ static bool autorun_ParseFrontEnd(const char* pText)
     return true;
 }
 
-bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
+// A path named on the command line, relative to the folder the program was
+// started in: the start-up makes the data root the working folder, so a
+// relative name would otherwise land in the data folder.
+static void autorun_FromStartFolder(char* pPath, size_t Size)
 {
+    if (!pPath[0] || pPath[0] == '/')
+        return;
+    char Folder[sizeof(s_Run.CapturePath)];
+    if (!getcwd(Folder, sizeof(Folder)))
+        return;
+    std::string Full = std::string(Folder) + "/" + pPath;
+    if (Full.size() < Size)
+        main_CopyText(pPath, Full.c_str(), static_cast<s32>(Size));
+}
+
+bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
+{
+    *pExitStatus = 2;
     const char* pEnv = getenv("DUMKIN_DATA");
     if (pEnv)
         main_CopyText(s_Run.DataRoot, pEnv, sizeof(s_Run.DataRoot));
 
+    const char* pCamera = nullptr;
+    const char* pCues = nullptr;
     s32 Out = 1;
     for (s32 i = 1; i < *pArgc; i++)
     {
         const char* pArg = ppArgv[i];
+        if (switches_IsHelp(pArg))
+        {
+            switches_PrintUsage();
+            *pExitStatus = 0;
+            return false;
+        }
         const char* pValue = nullptr;
         for (const auto& S : s_ValueSwitches)
         {
@@ -607,13 +634,7 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
         else if (q_stricmp(pArg, "/capture") == 0)
             main_CopyText(s_Run.CapturePath, pValue, sizeof(s_Run.CapturePath));
         else if (q_stricmp(pArg, "/camera") == 0)
-        {
-            if (!camreport_Open(pValue))
-            {
-                fprintf(stderr, "dumkin: /camera: cannot write \"%s\"\n", pValue);
-                return false;
-            }
-        }
+            pCamera = pValue;
         else if (q_stricmp(pArg, "/input") == 0)
         {
             std::string Error;
@@ -641,16 +662,7 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
                 return false;
         }
         else if (q_stricmp(pArg, "/cues") == 0)
-        {
-            if (s_Run.pCues)
-                fclose(s_Run.pCues);
-            s_Run.pCues = fopen(pValue, "w");
-            if (!s_Run.pCues)
-            {
-                fprintf(stderr, "dumkin: /cues: cannot write \"%s\"\n", pValue);
-                return false;
-            }
-        }
+            pCues = pValue;
         else if (q_stricmp(pArg, "/frontend") == 0)
         {
             if (!autorun_ParseFrontEnd(pValue))
@@ -669,7 +681,21 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
             s_Run.SecondsLimit = (f32)Seconds;
         }
         else
-            ppArgv[Out++] = ppArgv[i];
+        {
+            // The platform layer's switches pass on with their values; anything
+            // else is a typing error, not something to start the game over.
+            const s32 Taken = switches_CheckPlatform(*pArgc, ppArgv, i, autorun_IsSwitch);
+            if (Taken < 0)
+                return false;
+            if (Taken == 0)
+            {
+                fprintf(stderr, "dumkin: unknown switch \"%s\" (dumkin --help lists the switches)\n", pArg);
+                return false;
+            }
+            for (s32 k = 0; k < Taken; k++)
+                ppArgv[Out++] = ppArgv[i + k];
+            i += Taken - 1;
+        }
     }
     *pArgc = Out;
     ppArgv[Out] = nullptr;
@@ -680,9 +706,20 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
         fprintf(stderr, "dumkin: /shots needs /capture PREFIX (the frames are written as PREFIX<frame>.tga)\n");
         return false;
     }
+    // Shots are taken on the way: a run that takes them must end by itself.
+    if (!s_Run.Shots.empty() && !s_Run.bKeys && !autorun_IsActive())
+    {
+        fprintf(stderr, "dumkin: /shots goes with /keys SEQUENCE or /frames N (a run that ends by itself)\n");
+        return false;
+    }
     if (s_Run.CapturePath[0] && s_Run.FrameLimit <= 0 && s_Run.Shots.empty())
     {
         fprintf(stderr, "dumkin: /capture needs /frames N (it writes the run's last frame) or /shots\n");
+        return false;
+    }
+    if (pCamera && s_Run.FrameLimit <= 0)
+    {
+        fprintf(stderr, "dumkin: /camera needs /frames N (it writes a line for each level frame of the run)\n");
         return false;
     }
     if (s_Run.bNewGame && !s_Run.Level[0])
@@ -695,6 +732,18 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
         fprintf(stderr, "dumkin: /frontend and /level do not go together (/level starts the level at once)\n");
         return false;
     }
+    // The files are made only once the whole command line is good.
+    if (pCamera && !camreport_Open(pCamera))
+    {
+        fprintf(stderr, "dumkin: /camera: cannot write \"%s\"\n", pCamera);
+        return false;
+    }
+    if (pCues && !(s_Run.pCues = fopen(pCues, "w")))
+    {
+        fprintf(stderr, "dumkin: /cues: cannot write \"%s\"\n", pCues);
+        return false;
+    }
+    autorun_FromStartFolder(s_Run.CapturePath, sizeof(s_Run.CapturePath));
     return true;
 }
 
@@ -1003,8 +1052,11 @@ void autorun_OnAppInitDone()
     // An automated run reports the animations its characters asked for.
     animreq_SetRecording(autorun_IsActive());
     printf("dumkin: start-up (AppInit) done %.1f ms after start\n", s_Run.AppInitMs);
-    // The display settings the start-up read ("DisplaySettings.bin").
+    // The display settings the start-up read ("DisplaySettings.bin", "/size").
     printf("dumkin: display gamma %.2f\n", double(eng_GetGamma()));
+    s32 Width = 0, Height = 0;
+    eng_GetRes(&Width, &Height);
+    printf("dumkin: back buffer %d x %d\n", Width, Height);
     fflush(stdout);
 }
 
