@@ -764,7 +764,8 @@ bool autorun_IsActive()
 
 bool autorun_OnLevelEndedItself()
 {
-    if (!autorun_IsActive() || s_Run.bKeys || s_Run.bFrontEnd)
+    // A closed window ends the program anyway, and is no level's doing.
+    if (!autorun_IsActive() || s_Run.bKeys || s_Run.bFrontEnd || eng_IsWindowClosed())
         return false;
     printf("dumkin: the level ended by itself after %d frames; the automated run ends\n", s_Run.RunFrames);
     fflush(stdout);
@@ -970,6 +971,20 @@ static void autorun_ReportScreens(s32 Program)
     }
 }
 
+// Ends the level of a run that is over. An open pause page is closed first:
+// the level ends with its fade to black, which runs on the logic clock the
+// pause holds, so a paused level would never end.
+static void autorun_EndLevel()
+{
+    if (g_PauseMgr.IsPaused())
+    {
+        printf("dumkin: the run ends in the pause: the pause is closed\n");
+        fflush(stdout);
+        g_PauseMgr.SetPaused(FALSE, 0);
+    }
+    RequestEndLevel();
+}
+
 static void autorun_OnFlip(u64 Frame)
 {
     if (Frame < s_Run.Frame0)
@@ -1008,7 +1023,7 @@ static void autorun_OnFlip(u64 Frame)
         fflush(stderr);
         g_FrontEndMgr.SetFinished(TRUE);
         if (g_App.bInLevel)
-            RequestEndLevel();
+            autorun_EndLevel();
         g_App.RequestQuit();
     }
 }
@@ -1234,7 +1249,7 @@ static void autorun_EndRun(bool bQuit)
     }
     wembleplayback_Stop();
     s_Run.bWaitingForLoad = true;
-    RequestEndLevel();
+    autorun_EndLevel();
     if (bQuit)
         g_App.RequestQuit();
 }
