@@ -1286,7 +1286,7 @@ void autorun_OnLevelFrame()
             autorun_WatchPlacedAudio(s_Run.RunFrames);
             camreport_OnLevelFrame(s_Run.RunFrames);
             autorunworld_Watch(s_Run.RunFrames);
-            autorunlock_Watch(s_Run.RunFrames);
+            autorunlock_Watch(s_Run.RunFrames, s_Run.bKeys ? autorun_ProgramFrame() : -1);
         }
         else
             autorun_WatchAI(s_Run.RunFrames);
