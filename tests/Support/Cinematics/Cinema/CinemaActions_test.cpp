@@ -325,6 +325,15 @@ std::string cinact_Describe(const prop_enum_entry& E, const char* pPrefix)
     return s + Tail;
 }
 
+// The texts an enumeration entry offers.
+std::vector<std::string> cinact_Choices(const prop_enum_entry& E)
+{
+    std::vector<std::string> Out;
+    for (s32 i = 0; E.pChoices && i < E.pChoices->GetCount(); i++)
+        Out.push_back((*E.pChoices)[i].Get());
+    return Out;
+}
+
 std::vector<std::string> cinact_Listing(cinema_action& A, bool bSavedOnly)
 {
     prop_enum List;
@@ -443,18 +452,12 @@ TEST(cinema_action_test, ChoiceListsAndRangesOfTheKindsOwnEntries)
         EXPECT_GE(i, 0) << pName;
         return List[i < 0 ? 0 : i];
     };
-    auto Choices = [](const prop_enum_entry& E) {
-        std::vector<std::string> Out;
-        for (s32 i = 0; E.pChoices && i < E.pChoices->GetCount(); i++)
-            Out.push_back((*E.pChoices)[i].Get());
-        return Out;
-    };
     prop_enum List;
 
     // The camera types: built for the first camera enumeration, freed with the last camera action.
     auto Camera = std::make_unique<cinema_camera>();
     const prop_enum_entry& Type = Entry(*Camera, "Camera Type", List);
-    EXPECT_EQ(Choices(Type), (std::vector<std::string>{"Path", "Programmatic"}));
+    EXPECT_EQ(cinact_Choices(Type), (std::vector<std::string>{"Path", "Programmatic"}));
     const qarray<qstring>* pCameraTypes = Type.pChoices;
     Camera->m_CameraType = CINEMA_CAMERA_PROGRAMMATIC;
     const prop_enum_entry& Fov = Entry(*Camera, "FOV End", List);
@@ -470,12 +473,12 @@ TEST(cinema_action_test, ChoiceListsAndRangesOfTheKindsOwnEntries)
     Camera.reset();
     EXPECT_EQ(pCameraTypes->GetCount(), 0) << "freed with the last camera action";
     cinema_camera Again;
-    EXPECT_EQ(Choices(Entry(Again, "Camera Type", List)).size(), 2u) << "built again";
+    EXPECT_EQ(cinact_Choices(Entry(Again, "Camera Type", List)).size(), 2u) << "built again";
 
     // The effect types: filled when empty, emptied by any effect action's destructor.
     cinema_fx Fx;
     const prop_enum_entry& FxType = Entry(Fx, "Fx Type", List);
-    EXPECT_EQ(Choices(FxType), (std::vector<std::string>{"Shake", "Fade", "Wipe", "Cycle"}));
+    EXPECT_EQ(cinact_Choices(FxType), (std::vector<std::string>{"Shake", "Fade", "Wipe", "Cycle"}));
     const qarray<qstring>* pFxTypes = FxType.pChoices;
     delete new cinema_fx;
     EXPECT_EQ(pFxTypes->GetCount(), 0);
@@ -494,45 +497,40 @@ TEST(cinema_action_test, ChoiceListsAndRangesOfTheKindsOwnEntries)
     // The trigger names are asked for anew at each enumeration.
     cinema_ai_trigger Trigger;
     Scene.Env.TriggerNames.Append(qstring("BridgeFalls"));
-    EXPECT_EQ(Choices(Entry(Trigger, "Trigger Name", List)), std::vector<std::string>{"BridgeFalls"});
+    EXPECT_EQ(cinact_Choices(Entry(Trigger, "Trigger Name", List)), std::vector<std::string>{"BridgeFalls"});
     Scene.Env.TriggerNames.Append(qstring("NONE"));
     EXPECT_EQ(Entry(Trigger, "Trigger Name", List).IntMax, 2);
     EXPECT_EQ(Scene.Env.Count("trigger names"), 2);
 }
+
 // Outside the fakes, the trigger names are the AI manager's "Cinema Action"
 // triggers in list order, then "NONE".
 TEST(cinema_action_test, TriggerNameChoicesAreTheAIManagersCinemaActionTriggers)
 {
-    auto Set = [](const char* pPath, s32 Kind, s32 Value, const char* pText = nullptr) {
-        prop_query Q;
-        if (pText)
-            Q.SetText(Kind, pText);
-        else
-        {
-            Q.SetInt(Value);
-            Q.Kind = Kind;
-        }
-        EXPECT_TRUE(g_AIManager.SetProperty(pPath, Q)) << pPath;
-    };
     g_AIManager.Clear();
-    Set("AIManager\\Triggers\\TriggerCount", PROP_TYPE_INT, 3);
-    const char* const Names[] = {"GateOpens", "Coins", "BridgeFalls"};
-    const s32 Types[] = {22, 1, 22};
+    prop_query Count;
+    Count.SetInt(3);
+    ASSERT_TRUE(g_AIManager.SetProperty("AIManager\\Triggers\\TriggerCount", Count));
+    const struct
+    {
+        const char* pName;
+        s32 Type; // 22: "Cinema Action"
+    } Triggers[] = {{"GateOpens", 22}, {"Coins", 1}, {"BridgeFalls", 22}};
     for (s32 i = 0; i < 3; i++)
     {
-        Set(qfs("AIManager\\Triggers\\Trigger %d\\Type", i), PROP_TYPE_ENUM, Types[i]);
-        Set(qfs("AIManager\\Triggers\\Trigger %d\\Name", i), PROP_TYPE_STRING, 0, Names[i]);
+        prop_query Type, Name;
+        Type.SetInt(Triggers[i].Type);
+        Type.Kind = PROP_TYPE_ENUM;
+        Name.SetString(Triggers[i].pName);
+        EXPECT_TRUE(g_AIManager.SetProperty(qfs("AIManager\\Triggers\\Trigger %d\\Type", i), Type));
+        EXPECT_TRUE(g_AIManager.SetProperty(qfs("AIManager\\Triggers\\Trigger %d\\Name", i), Name));
     }
     cinema_ai_trigger T;
     prop_enum List;
     T.EnumerateProperties("A", List);
     const s32 i = List.Find("A\\Trigger Name");
     ASSERT_GE(i, 0);
-    ASSERT_NE(List[i].pChoices, nullptr);
-    std::vector<std::string> Choices;
-    for (s32 k = 0; k < List[i].pChoices->GetCount(); k++)
-        Choices.push_back((*List[i].pChoices)[k].Get());
-    EXPECT_EQ(Choices, (std::vector<std::string>{"GateOpens", "BridgeFalls", "NONE"}));
+    EXPECT_EQ(cinact_Choices(List[i]), (std::vector<std::string>{"GateOpens", "BridgeFalls", "NONE"}));
     g_AIManager.Clear();
 }
 } // namespace
