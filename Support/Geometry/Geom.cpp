@@ -659,8 +659,8 @@ qbool npc_geom::BuildSkin(const char* pName)
         }
     }
     if (BadRecords)
-        q_DebugMsg("geom::Load: %s: weight record %d has count %d, outside 0 to 4; held to that range (%d record%s)\n", pName,
-                   FirstBad, FirstBadCount, BadRecords, BadRecords == 1 ? "" : "s");
+        q_DebugMsg("geom::Load: %s: weight record %d has count %d, outside 0 to 4; held to that range (%d record%s)\n",
+                   pName, FirstBad, FirstBadCount, BadRecords, BadRecords == 1 ? "" : "s");
     for (const geom_mesh& Mesh : m_Meshes)
     {
         if (Mesh.PartCount <= 0)

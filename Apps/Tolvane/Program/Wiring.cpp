@@ -425,9 +425,9 @@ const program_hook_member s_RigidAnimEvents[] = {{"HandleEvents", false}};
 const program_hook_member s_CharacterAnimEvents[] = {{"HandleAllEvents", false}};
 const program_hook_member s_VolumePain[] = {{"ApplyPainByName", false}, {"GetPainNameList", false}};
 const program_hook_member s_FxBitmaps[] = {{"Load", false}, {"Release", false}};
-// The chapters' own questions: the swamp's poison and carrying (the rest is
-// the chapter's own answer), the pond's water, the rock fall, the dragon's
-// page turn and slide.
+// The chapters' own questions: Fennport's poison and carrying (the rest is
+// the level's own answer), Quillstead's pond water, Upcliff's rock fall, the
+// dragon's mountain chapter's page turn and slide.
 const program_hook_member s_Fennport[] = {
     {"GetPlayer", LIB},      {"IsInside", LIB},     {"IsCarried", false},     {"GetPlayerGround", LIB},
     {"ModifyPlayerHealth", LIB}, {"PoisonPlayer", false}, {"IsPlayerAlive", LIB}, {"GetPlayerShape", LIB},
