@@ -65,6 +65,7 @@ void switches_PrintUsage()
           "  /camera FILE           with /frames: how the camera showed the player\n"
           "  /cues FILE             a line for each sound asked for\n"
           "  /frontend STATE[,CHAPTER[,PENNIES]]  start the front end in a state\n"
+          "  /wiring                check the program's hook tables once a level loaded\n"
           "Display:\n"
           "  /size W H              the back buffer's size in pixels (at most the\n"
           "                         display's largest mode)\n"

@@ -94,7 +94,8 @@ for row in "${rows[@]}"; do
         check "$name: nothing started, nothing on stderr" test ! -s "$dir/err.txt"
         check "$name: every switch of the program and the platform listed" bash -c "
             for s in /level /newgame /data /dev /tester /frames /seconds /savetest /input /keys /capture /shots \
-                     /camera /cues /frontend /size /safe /adapter /info /validate /windowed /fullscreen /gamma; do
+                     /camera /cues /frontend /wiring /size /safe /adapter /info /validate /windowed /fullscreen \
+                     /gamma; do
                 grep -q -- \"\$s\" '$dir/out.txt' || { echo \"  missing \$s\"; exit 1; }
             done" ;;
     "camera without frames")
