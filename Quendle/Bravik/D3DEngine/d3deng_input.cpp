@@ -8,6 +8,7 @@
 // State byte: bit 0 down now, bit 1 down last frame (1 = went down, 2 = went up).
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/Linux/Input/dinput8.h"
+#include "Quendle/Bravik/Linux/gl_display.h"
 
 #include "q_debug.h"
 #include "q_math.h"
@@ -22,6 +23,7 @@ f32 eng_GetMouseX();
 f32 eng_GetMouseY();
 void eng_KeyUp(s32 Key);
 bool eng_SetPlaybackPointer(bool bOn, s32 X, s32 Y);
+void eng_WndProc(const gldisplay_event* pEvent);
 
 namespace
 {
@@ -484,7 +486,14 @@ s32 input_ApplyPlayback()
         s_Input.bChanged = 1;
     if (F.bExit)
     {
+        // The window's quit message as the window system delivers it: the exit
+        // input for the menus, and the window gone for the loops that end on
+        // that (a level's among them).
         s_Input.bQuit = 1;
+        gldisplay_event Quit;
+        memset(&Quit, 0, sizeof(Quit));
+        Quit.Type = GLDISPLAY_EVENT_QUIT;
+        eng_WndProc(&Quit);
         return 0;
     }
     return s_Input.bChanged;
