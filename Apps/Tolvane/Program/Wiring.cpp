@@ -325,6 +325,8 @@ const program_hook_member s_WembleWorld[] = {
     {"SetCameraCorrection", false},
     {"RotateCamera", false},
     {"GetFirstPersonYaw", false},
+    {"GetAimCamera", false},
+    {"SetCrosshair", false},
 };
 const program_hook_member s_Inventory[] = {
     {"IsPlayerInvisible", false}, {"GetPlayerPoison", false},     {"StartLevelUpEffect", false},
