@@ -21,6 +21,7 @@
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/KeyPlayback.h"
 #include "Apps/Tolvane/Main.h"
+#include "Apps/Tolvane/Program/Wiring.h"
 #include "Support/Levels/CinderCrag/Forge.h"
 #include "Support/Geometry/NpcRI.h"
 #include "Support/Levels/Level.h"
@@ -67,6 +68,8 @@ struct autorun_state
     f32 SecondsLimit = 0.0f; // seconds per level run; 0 none
     bool bSaveTest = false;
     bool bNewGame = false; // "/newgame": the level runs as a game begun with New
+    bool bWiringCheck = false; // "/wiring": the wiring check when the first level has loaded
+    s32 WiringProblems = -1;   // what it found; -1 before it ran
     char CapturePath[1024] = {}; // "/capture FILE": the last frame of the run as a TGA
     std::vector<wemble_playback_step> Input; // "/input SEQUENCE": the player's controls by level frame
     bool bCaptured = false;       // the capture was tried
@@ -514,7 +517,7 @@ static bool autorun_IsSwitch(const char* pText)
         if (q_stricmp(pText, S.pName) == 0)
             return true;
     return q_stricmp(pText, "/dev") == 0 || q_stricmp(pText, "/tester") == 0 || q_stricmp(pText, "/savetest") == 0 ||
-           q_stricmp(pText, "/newgame") == 0;
+           q_stricmp(pText, "/newgame") == 0 || q_stricmp(pText, "/wiring") == 0;
 }
 
 // "/shots F1,F2,...": program frames, each 0 to 1,000,000, at most 64.
@@ -602,6 +605,8 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
             s_Run.bSaveTest = true;
         else if (q_stricmp(pArg, "/newgame") == 0)
             s_Run.bNewGame = true;
+        else if (q_stricmp(pArg, "/wiring") == 0)
+            s_Run.bWiringCheck = true;
         else if (q_stricmp(pArg, "/data") == 0)
             main_CopyText(s_Run.DataRoot, pValue, sizeof(s_Run.DataRoot));
         else if (q_stricmp(pArg, "/capture") == 0)
@@ -1067,6 +1072,24 @@ void autorun_OnLoadLevelEnd(s32 Result)
                npc_ri::s_GatherLimit);
     fflush(stdout);
     s_Run.bSaveLoading = Result && s_Run.bKeys && g_FrontEndMgr.IsLoadingSave();
+    // The program's own wiring, as the level runs with it: every member of
+    // every hook table the libraries name is installed, or is the library's
+    // own answer.
+    if (Result && s_Run.bWiringCheck && s_Run.WiringProblems < 0)
+    {
+        const std::vector<std::string> Problems = program_CheckWiring();
+        for (const std::string& P : Problems)
+            printf("dumkin: wiring check: %s\n", P.c_str());
+        const program_hook_table* pTables = nullptr;
+        const s32 nTables = program_GetHookTables(&pTables);
+        s32 nMembers = 0;
+        for (s32 i = 0; i < nTables; i++)
+            nMembers += pTables[i].MemberCount;
+        printf("dumkin: wiring check: %d hook tables of %d members, %d problems\n", nTables, nMembers,
+               static_cast<s32>(Problems.size()));
+        fflush(stdout);
+        s_Run.WiringProblems = static_cast<s32>(Problems.size());
+    }
     // The recorded controls drive the first run of the level from its first frame.
     if (Result && s_Run.LoadCount == 1 && !s_Run.Input.empty())
         wembleplayback_Start(s_Run.Input);
@@ -1311,6 +1334,14 @@ s32 autorun_Finish()
     s32 Status = 0;
     if (s_Run.bLevelFailed)
         Status = 1;
+    if (s_Run.bWiringCheck && s_Run.WiringProblems != 0)
+    {
+        if (s_Run.WiringProblems < 0)
+            fprintf(stderr, "dumkin: the wiring check did not run: no level loaded\n");
+        else
+            fprintf(stderr, "dumkin: the wiring check FAILED (%d problems)\n", s_Run.WiringProblems);
+        Status = 1;
+    }
     if (s_Run.bSaveTest &&
         !(s_Run.bSaveWritten && s_Run.bThumbnailWritten && s_Run.LoadCount >= 2 && s_Run.bRestored))
     {

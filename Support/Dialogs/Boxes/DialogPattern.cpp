@@ -10,6 +10,7 @@
 #include "Support/UI/UIManager.h"
 #include "q_debug.h"
 #include "q_file.h"
+#include "q_hooktable.h"
 
 namespace
 {
@@ -56,6 +57,7 @@ void screens_SetShellHooks(const screens_shell_hooks* pHooks)
     s_Shell = pHooks ? *pHooks : s_DefaultShell;
 }
 
+Q_HOOK_TABLE(screens_shell_hooks);
 const screens_shell_hooks& screens_GetShellHooks()
 {
     return s_Shell;

@@ -1,11 +1,13 @@
 // The player's outside world: the installed answers and their neutral
 // defaults.
 #include "Support/Objects/Wemble/WembleWorld.h"
+#include "q_hooktable.h"
 
 static const wemble_world s_WembleNeutralWorld = {};
 static const wemble_world* s_pWembleWorld = &s_WembleNeutralWorld;
 
 void wembleworld_Set(const wemble_world* pWorld) { s_pWembleWorld = pWorld ? pWorld : &s_WembleNeutralWorld; }
+Q_HOOK_TABLE(wemble_world);
 const wemble_world& wembleworld_Get() { return *s_pWembleWorld; }
 
 f32 wembleworld_ControlYaw(f32 StickAngle, qbool bKeyboard)
