@@ -729,8 +729,8 @@ void wemble::FirstPerson_Aim()
         wembleworld_SetCrosshair(0);
         return;
     }
-    // The view ray, and the throw origin beside the right hand: 25 to the
-    // side of and 10 below the camera's target point, turned with the camera.
+    // The view ray, and the throw origin: 25 along the camera's x axis from
+    // and 10 below the camera's target point, turned with the camera.
     vector3 Dir(0.0f, 0.0f, 1.0f), Side(WGND_THROW_SIDE, -WGND_THROW_DROP, 0.0f);
     Dir.Rotate(Rotation);
     Side.Rotate(Rotation);
