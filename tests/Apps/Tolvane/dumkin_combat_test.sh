@@ -221,6 +221,29 @@ camera=$(sed -n 's/^dumkin: camera over \([0-9]*\) frames: eye in the body \([0-
 check "the camera over the fight: out of his body, his head in the picture, nothing between (${camera:-none})" \
     awk -v c="${camera:-0 1 1 1}" 'BEGIN { split(c, v, " "); exit !(v[1] >= 280 && v[2] == 0 && v[3] == 0 && v[4] == 0) }'
 
+# Aiming in first person, with the keyboard and the mouse as a player holds
+# them: from the start he turns right (Right arrow) and runs back (Up) to the
+# stone pile behind the start, collects its ten stones, turns left and runs
+# on until he stands east of the ramp in the guard's sight (frame 103). F
+# held past an eighth of a second looks in first person (the hands take the
+# stones). Three 100-pixel mouse moves turn the look right, A held three
+# frames turns it back; the left mouse button throws (frame 190) and E
+# throws again once the cooldown has passed (frame 240); F pressed again
+# leaves the look. Frames 135 (looking at the guard) and 280 (the look
+# left) are captured.
+aim="$work/aim"
+mkdir -p "$aim/cfg" "$aim/share" "$aim/run"
+chmod 700 "$aim/run"
+aim_keys="0:/5:KBD_RETURN/7:/8:KBD_RIGHT/21:KBD_UP/48:/49:KBD_LEFT/65:/66:KBD_UP/103:/108:KBD_F/115:"
+aim_keys="$aim_keys/120:POINTER=320x240/125:POINTER=420x240/126:POINTER=520x240/127:POINTER=620x240/130:KBD_A/133:"
+aim_keys="$aim_keys/190:MOUSE_BTN_L/192:/240:KBD_E/242:/270:KBD_F/272:"
+# It runs beside the flight (its report is read after the flight's).
+(XDG_CONFIG_HOME="$aim/cfg" XDG_DATA_HOME="$aim/share" XDG_RUNTIME_DIR="$aim/run" \
+    timeout 240 "$game" /level Hamlet /frames 300 /keys "$aim_keys" /shots 135,280 /capture "$aim/shot" \
+    /camera "$aim/camera.txt" > "$aim/out.txt" 2> "$aim/err.txt"
+ echo $? > "$aim/status") &
+aim_pid=$!
+
 # The flight: once the skipped opening has put him back at his start (frame
 # 4), north through the cave mouth into the guard's sight (until frame 78),
 # then south past the start until frame 179, inside the archer's range; he
@@ -254,26 +277,9 @@ check "flight: every requested animation exists" \
     grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$flight/out.txt"
 check "flight: the player is alive" grep -q -E '^dumkin: player health [1-9][0-9]* of' "$flight/out.txt"
 
-# Aiming in first person, with the keyboard and the mouse as a player holds
-# them: from the start he turns right (Right arrow) and runs back (Up) to the
-# stone pile behind the start, collects its ten stones, turns left and runs
-# on until he stands east of the ramp in the guard's sight (frame 103). F
-# held past an eighth of a second looks in first person (the hands take the
-# stones). Three 100-pixel mouse moves turn the look right, A held three
-# frames turns it back; the left mouse button throws (frame 190) and E
-# throws again once the cooldown has passed (frame 240); F pressed again
-# leaves the look. Frames 135 (looking at the guard) and 280 (the look
-# left) are captured.
-aim="$work/aim"
-mkdir -p "$aim/cfg" "$aim/share" "$aim/run"
-chmod 700 "$aim/run"
-aim_keys="0:/5:KBD_RETURN/7:/8:KBD_RIGHT/21:KBD_UP/48:/49:KBD_LEFT/65:/66:KBD_UP/103:/108:KBD_F/115:"
-aim_keys="$aim_keys/120:POINTER=320x240/125:POINTER=420x240/126:POINTER=520x240/127:POINTER=620x240/130:KBD_A/133:"
-aim_keys="$aim_keys/190:MOUSE_BTN_L/192:/240:KBD_E/242:/270:KBD_F/272:"
-XDG_CONFIG_HOME="$aim/cfg" XDG_DATA_HOME="$aim/share" XDG_RUNTIME_DIR="$aim/run" \
-    timeout 240 "$game" /level Hamlet /frames 300 /keys "$aim_keys" /shots 135,280 /capture "$aim/shot" \
-    /camera "$aim/camera.txt" > "$aim/out.txt" 2> "$aim/err.txt"
-status=$?
+# The first-person aim run started beside the flight.
+wait "$aim_pid"
+status=$(cat "$aim/status")
 grep -E '^dumkin: frame [0-9]+: (player|crosshair|collected|npc "'"$guard"'" health)' "$aim/out.txt"
 check "aim: the run exits 0 (status $status)" test "$status" -eq 0
 check "aim: the stones are collected" grep -q -E '^dumkin: frame [0-9]+: collected Stones 10$' "$aim/out.txt"
