@@ -73,6 +73,13 @@ struct input_module
 
 input_module s_Input;
 input_playback_fn s_pPlayback = nullptr;
+// The recorded pointer's last place, to turn its moves into mouse motion.
+struct input_playback_pointer
+{
+    bool bOn = false;
+    s32 X = 0, Y = 0;
+};
+input_playback_pointer s_PlaybackPointer;
 
 #define INPUT_ID_TABLE_ENTRY(Name, Id) {Id, #Name},
 const input_id_entry s_InputIdTable[] = {INPUT_ID_LIST(INPUT_ID_TABLE_ENTRY)};
@@ -481,7 +488,15 @@ s32 input_ApplyPlayback()
     input_SetValue(s_Input.PadValue[0][1], input_ApplyDeadZone(F.StickX));
     input_SetValue(s_Input.PadValue[0][2], input_ApplyDeadZone(F.StickY));
     // A pointer move is new input, as the window's own moves are: the menus
-    // answer it on the frame it is made.
+    // answer it on the frame it is made. From its first placing on, each move
+    // is also the mouse's motion (what turns and aims the player), scaled as
+    // the device's counts are.
+    if (F.bPointer && s_PlaybackPointer.bOn)
+    {
+        s_Input.MouseValue[0][0] = (f32)(F.PointerX - s_PlaybackPointer.X) * 0.1f;
+        s_Input.MouseValue[0][1] = (f32)(F.PointerY - s_PlaybackPointer.Y) * 0.1f;
+    }
+    s_PlaybackPointer = {F.bPointer != 0, F.PointerX, F.PointerY};
     if (eng_SetPlaybackPointer(F.bPointer != 0, F.PointerX, F.PointerY))
         s_Input.bChanged = 1;
     if (F.bExit)
@@ -503,6 +518,7 @@ s32 input_ApplyPlayback()
 void input_SetPlayback(input_playback_fn Source)
 {
     s_pPlayback = Source;
+    s_PlaybackPointer = {};
     if (!Source)
         eng_SetPlaybackPointer(false, 0, 0);
 }

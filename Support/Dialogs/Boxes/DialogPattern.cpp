@@ -18,7 +18,6 @@ void dlgpat_Nothing() {}
 qbool dlgpat_No() { return FALSE; }
 qbool dlgpat_Yes() { return TRUE; }
 void dlgpat_Flag(qbool) {}
-qbool dlgpat_NoLevel(char*, s32) { return FALSE; }
 
 screens_shell_hooks dlgpat_Defaults()
 {
@@ -35,7 +34,6 @@ screens_shell_hooks dlgpat_Defaults()
     H.GetBlackOut = dlgpat_No;
     H.SetBlackOut = dlgpat_Flag;
     H.SetDemoMark = dlgpat_Flag;
-    H.SelectLevel = dlgpat_NoLevel;
     H.GetDemoMark = dlgpat_No;
     return H;
 }
