@@ -6,7 +6,7 @@
 // integer coordinates, clears are cut to the viewport.
 #include "Quendle/Bravik/Linux/gl_device_local.h"
 
-#include <SDL.h>
+#include "Quendle/Bravik/Linux/Import/lx_sdl_local.h"
 
 #include <algorithm>
 #include <cmath>

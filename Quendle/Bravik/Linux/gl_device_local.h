@@ -2,8 +2,7 @@
 // cache and GL entry points. Private to the device's .cpp files.
 #pragma once
 
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "Quendle/Bravik/Linux/Import/lx_gl_local.h"
 
 #include <string>
 #include <unordered_map>
