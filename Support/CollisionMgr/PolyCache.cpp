@@ -3,6 +3,8 @@
 // and the debug view.
 #include "Support/CollisionMgr/PolyCache.h"
 
+#include <algorithm>
+
 #include "Support/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectMgr/Object.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -294,15 +296,49 @@ polycache_cell* poly_cache::BuildNewCell(s32 cx, s32 cy, s32 cz)
 //==============================================================================
 // Filling a bucket.
 
+namespace
+{
+// The polygon clipped by one face of a box, the face given by its axis and
+// bound (bMax: the inside is below the bound). The distances are the face
+// plane's own (a unit axis normal: the component less the bound, or the bound
+// less the component), so the points kept and made are those a plane with
+// that normal gives.
+s32 polycache_ClipFace(vector3* pOut, const vector3* pIn, s32 Count, s32 Axis, f32 Bound, bool bMax)
+{
+    s32 Out = 0;
+    const vector3* pPrev = &pIn[Count - 1];
+    f32 dp = bMax ? Bound - (*pPrev)[Axis] : (*pPrev)[Axis] - Bound;
+    for (s32 i = 0; i < Count; i++)
+    {
+        const vector3& Cur = pIn[i];
+        const f32 dc = bMax ? Bound - Cur[Axis] : Cur[Axis] - Bound;
+        if (dp >= 0.0f)
+            pOut[Out++] = *pPrev;
+        if ((dp >= 0.0f && dc < 0.0f) || (dp < 0.0f && dc >= 0.0f))
+        {
+            f32 Denom = dc - dp;
+            if (q_abs(Denom) < 0.00001f)
+                Denom = 0.00001f;
+            const f32 f = -dp / Denom;
+            pOut[Out++] = *pPrev + (Cur - *pPrev) * f;
+        }
+        pPrev = &Cur;
+        dp = dc;
+    }
+    return Out;
+}
+} // namespace
+
 bool poly_cache::TriangleTouchesBox(const vector3& V0, const vector3& V1, const vector3& V2, const bbox& Box)
 {
-    bbox TriBox;
-    TriBox.Min = TriBox.Max = V0;
-    TriBox.AddPoint(V1);
-    TriBox.AddPoint(V2);
-    polycache_Grow(TriBox, 1.0f);
-    if (!coll_BoxesOverlap(TriBox, Box))
-        return false;
+    // The triangle's box grown by 1 must overlap the box.
+    for (s32 a = 0; a < 3; a++)
+    {
+        const f32 Lo = std::min(V0[a], std::min(V1[a], V2[a])) - 1.0f;
+        const f32 Hi = std::max(V0[a], std::max(V1[a], V2[a])) + 1.0f;
+        if (Lo > Box.Max[a] || Hi < Box.Min[a])
+            return false;
+    }
     // The plane must pass through the box: the corner farthest along the
     // normal strictly in front, the opposite one strictly behind.
     const vector3 N = polycache_Normal(V0, V1, V2);
@@ -317,14 +353,7 @@ bool poly_cache::TriangleTouchesBox(const vector3& V0, const vector3& V1, const 
         return false;
     if (Box.Contains(V0) || Box.Contains(V1) || Box.Contains(V2) || Box.Contains((V0 + V1 + V2) * 0.33333f))
         return true;
-    // Clip against the six faces, normals into the box.
-    plane Planes[6];
-    Planes[0].Setup(Box.Min, vector3(1, 0, 0));
-    Planes[1].Setup(Box.Min, vector3(0, 1, 0));
-    Planes[2].Setup(Box.Min, vector3(0, 0, 1));
-    Planes[3].Setup(Box.Max, vector3(-1, 0, 0));
-    Planes[4].Setup(Box.Max, vector3(0, -1, 0));
-    Planes[5].Setup(Box.Max, vector3(0, 0, -1));
+    // Clip against the six faces: the three lower ones, then the three upper.
     vector3 Buf[2][2 * POLYCACHE_CLIP_POINTS];
     Buf[0][0] = V0;
     Buf[0][1] = V1;
@@ -332,8 +361,10 @@ bool poly_cache::TriangleTouchesBox(const vector3& V0, const vector3& V1, const 
     s32 n = 3;
     for (s32 i = 0; i < 6 && n > 0; i++)
     {
-        s32 Out = 0;
-        Planes[i].ClipPolygon(Buf[(i + 1) & 1], Out, Buf[i & 1], n);
+        const s32 Axis = i % 3;
+        const bool bMax = i >= 3;
+        const s32 Out = polycache_ClipFace(Buf[(i + 1) & 1], Buf[i & 1], n, Axis, bMax ? Box.Max[Axis] : Box.Min[Axis],
+                                           bMax);
         n = Out > POLYCACHE_CLIP_POINTS ? POLYCACHE_CLIP_POINTS : Out;
     }
     return n > 0;
@@ -358,6 +389,9 @@ s32 poly_cache::LoadUpBucketWithTriangles(const bbox& Box, polycache_bucket& Buc
     }
     Bucket.pName = s_PolyCacheNoName;
     s32 NumVerts = 0;
+    // Each triangle's normal as it was added (a merge test compares the
+    // triangles still single with the new one's).
+    vector3 TriNormals[POLYCACHE_BUCKET_POLYS];
 
     s32 i = First;
     for (; i < CM.m_NumGathered; i++)
@@ -401,7 +435,7 @@ s32 poly_cache::LoadUpBucketWithTriangles(const bbox& Box, polycache_bucket& Buc
             if (P.D() != P.A())
                 continue;
             const s32 A = P.A(), B = P.B(), C = P.C();
-            if (polycache_Normal(Bucket.Verts[A], Bucket.Verts[B], Bucket.Verts[C]).Dot(n) < POLYCACHE_COPLANAR_DOT)
+            if (TriNormals[p].Dot(n) < POLYCACHE_COPLANAR_DOT)
                 continue;
             for (s32 r = 0; r < 3; r++)
             {
@@ -429,6 +463,7 @@ s32 poly_cache::LoadUpBucketWithTriangles(const bbox& Box, polycache_bucket& Buc
         }
         if (!bMerged)
         {
+            TriNormals[Bucket.NumPolys] = n;
             polycache_poly& P = Bucket.Polys[Bucket.NumPolys++];
             P.W0 = static_cast<u32>(Index[0] | (Index[1] << 4) | (Index[2] << 8) | (Index[0] << 12)) |
                    (Key << POLYCACHE_W0_KEY_SHIFT);
