@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "Quendle/Bravik/Linux/d3dx8_tex.h"
@@ -1561,18 +1562,61 @@ static void gldev_Color4(f32* p, D3DCOLOR c)
     p[3] = (c >> 24) / 255.0f;
 }
 
+namespace
+{
+// Bytes of each uniform's value and its place in a program's shadow.
+constexpr u16 s_UniformBytes[GLU_COUNT] = {64, 64, 64, 36, 512, 96, 96, 128, 128, 128, 128, 96,
+                                           16, 16, 16, 16, 4,   16, 16, 12,  12,  4,  16,  16};
+struct gldev_uniform_offsets
+{
+    u16 At[GLU_COUNT];
+    constexpr gldev_uniform_offsets() : At()
+    {
+        u32 n = 0;
+        for (s32 i = 0; i < GLU_COUNT; i++)
+        {
+            At[i] = static_cast<u16>(n);
+            n += s_UniformBytes[i];
+        }
+    }
+};
+constexpr gldev_uniform_offsets s_UniformAt;
+static_assert(s_UniformAt.At[GLU_COUNT - 1] + s_UniformBytes[GLU_COUNT - 1] <= GLPROG_SHADOW_BYTES,
+              "the shadow holds every uniform");
+
+// True when uniform Slot at Location must be given Value (it has another, or
+// none yet); the program then remembers it. A uniform the program lacks
+// (location -1) is never given.
+bool gldev_UniformChanged(glprog* p, s32 Slot, s32 Location, const void* pValue)
+{
+    if (Location < 0)
+        return false;
+    u8* pShadow = p->Shadow + s_UniformAt.At[Slot];
+    const size_t Bytes = s_UniformBytes[Slot];
+    if (p->bShadowSet[Slot] && std::memcmp(pShadow, pValue, Bytes) == 0)
+        return false;
+    std::memcpy(pShadow, pValue, Bytes);
+    p->bShadowSet[Slot] = true;
+    return true;
+}
+} // namespace
+
 void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
 {
     const GLfloat* pWorld = &m_Xform[0].m[0][0];
-    m_Api.UniformMatrix4fv(p->uWorld, 1, GL_FALSE, pWorld);
-    m_Api.UniformMatrix4fv(p->uView, 1, GL_FALSE, &m_Xform[D3DTS_VIEW].m[0][0]);
-    m_Api.UniformMatrix4fv(p->uProj, 1, GL_FALSE, &m_Xform[D3DTS_PROJECTION].m[0][0]);
+    if (gldev_UniformChanged(p, GLU_WORLD, p->uWorld, pWorld))
+        m_Api.UniformMatrix4fv(p->uWorld, 1, GL_FALSE, pWorld);
+    if (gldev_UniformChanged(p, GLU_VIEW, p->uView, &m_Xform[D3DTS_VIEW].m[0][0]))
+        m_Api.UniformMatrix4fv(p->uView, 1, GL_FALSE, &m_Xform[D3DTS_VIEW].m[0][0]);
+    if (gldev_UniformChanged(p, GLU_PROJ, p->uProj, &m_Xform[D3DTS_PROJECTION].m[0][0]))
+        m_Api.UniformMatrix4fv(p->uProj, 1, GL_FALSE, &m_Xform[D3DTS_PROJECTION].m[0][0]);
     if (p->uTexMat >= 0)
     {
         GLfloat Tex[8][16];
         for (u32 i = 0; i < 8; i++)
             q_memcpy(Tex[i], &m_Xform[D3DTS_TEXTURE0 + i].m[0][0], 64);
-        m_Api.UniformMatrix4fv(p->uTexMat, 8, GL_FALSE, &Tex[0][0]);
+        if (gldev_UniformChanged(p, GLU_TEXMAT, p->uTexMat, Tex))
+            m_Api.UniformMatrix4fv(p->uTexMat, 8, GL_FALSE, &Tex[0][0]);
     }
     if (p->uNormal >= 0)
     {
@@ -1602,7 +1646,8 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
         for (s32 r = 0; r < 3; r++)
             for (s32 c = 0; c < 3; c++)
                 m3[c * 3 + r] = (GLfloat)Inv[r][c];
-        m_Api.UniformMatrix3fv(p->uNormal, 1, GL_FALSE, m3);
+        if (gldev_UniformChanged(p, GLU_NORMAL, p->uNormal, m3))
+            m_Api.UniformMatrix3fv(p->uNormal, 1, GL_FALSE, m3);
     }
     if (Key.Lighting)
     {
@@ -1634,38 +1679,61 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
             Spot[i][1] = std::cos(L.Phi * 0.5f);
             Spot[i][2] = L.Falloff;
         }
-        m_Api.Uniform3fv(p->uLPos, 8, &Pos[0][0]);
-        m_Api.Uniform3fv(p->uLDir, 8, &Dir[0][0]);
-        m_Api.Uniform4fv(p->uLDiff, 8, &Diff[0][0]);
-        m_Api.Uniform4fv(p->uLSpec, 8, &Spec[0][0]);
-        m_Api.Uniform4fv(p->uLAmb, 8, &Amb[0][0]);
-        m_Api.Uniform4fv(p->uLAtt, 8, &Att[0][0]);
-        m_Api.Uniform3fv(p->uLSpot, 8, &Spot[0][0]);
-        m_Api.Uniform4fv(p->uMDiff, 1, &m_Material.Diffuse.r);
-        m_Api.Uniform4fv(p->uMAmb, 1, &m_Material.Ambient.r);
-        m_Api.Uniform4fv(p->uMSpec, 1, &m_Material.Specular.r);
-        m_Api.Uniform4fv(p->uMEmis, 1, &m_Material.Emissive.r);
-        m_Api.Uniform1f(p->uMPower, m_Material.Power);
+        if (gldev_UniformChanged(p, GLU_LPOS, p->uLPos, Pos))
+            m_Api.Uniform3fv(p->uLPos, 8, &Pos[0][0]);
+        if (gldev_UniformChanged(p, GLU_LDIR, p->uLDir, Dir))
+            m_Api.Uniform3fv(p->uLDir, 8, &Dir[0][0]);
+        if (gldev_UniformChanged(p, GLU_LDIFF, p->uLDiff, Diff))
+            m_Api.Uniform4fv(p->uLDiff, 8, &Diff[0][0]);
+        if (gldev_UniformChanged(p, GLU_LSPEC, p->uLSpec, Spec))
+            m_Api.Uniform4fv(p->uLSpec, 8, &Spec[0][0]);
+        if (gldev_UniformChanged(p, GLU_LAMB, p->uLAmb, Amb))
+            m_Api.Uniform4fv(p->uLAmb, 8, &Amb[0][0]);
+        if (gldev_UniformChanged(p, GLU_LATT, p->uLAtt, Att))
+            m_Api.Uniform4fv(p->uLAtt, 8, &Att[0][0]);
+        if (gldev_UniformChanged(p, GLU_LSPOT, p->uLSpot, Spot))
+            m_Api.Uniform3fv(p->uLSpot, 8, &Spot[0][0]);
+        if (gldev_UniformChanged(p, GLU_MDIFF, p->uMDiff, &m_Material.Diffuse.r))
+            m_Api.Uniform4fv(p->uMDiff, 1, &m_Material.Diffuse.r);
+        if (gldev_UniformChanged(p, GLU_MAMB, p->uMAmb, &m_Material.Ambient.r))
+            m_Api.Uniform4fv(p->uMAmb, 1, &m_Material.Ambient.r);
+        if (gldev_UniformChanged(p, GLU_MSPEC, p->uMSpec, &m_Material.Specular.r))
+            m_Api.Uniform4fv(p->uMSpec, 1, &m_Material.Specular.r);
+        if (gldev_UniformChanged(p, GLU_MEMIS, p->uMEmis, &m_Material.Emissive.r))
+            m_Api.Uniform4fv(p->uMEmis, 1, &m_Material.Emissive.r);
+        if (gldev_UniformChanged(p, GLU_MPOWER, p->uMPower, &m_Material.Power))
+            m_Api.Uniform1f(p->uMPower, m_Material.Power);
         GLfloat a[4];
         gldev_Color4(a, m_RS[D3DRS_AMBIENT]);
-        m_Api.Uniform4fv(p->uAmbient, 1, a);
+        if (gldev_UniformChanged(p, GLU_AMBIENT, p->uAmbient, a))
+            m_Api.Uniform4fv(p->uAmbient, 1, a);
     }
     GLfloat f[4];
     gldev_Color4(f, m_RS[D3DRS_TEXTUREFACTOR]);
-    m_Api.Uniform4fv(p->uTFactor, 1, f);
+    if (gldev_UniformChanged(p, GLU_TFACTOR, p->uTFactor, f))
+        m_Api.Uniform4fv(p->uTFactor, 1, f);
     gldev_Color4(f, m_RS[D3DRS_FOGCOLOR]);
-    m_Api.Uniform3f(p->uFogColor, f[0], f[1], f[2]);
-    m_Api.Uniform3f(p->uFog, d3d_DW2F(m_RS[D3DRS_FOGSTART]), d3d_DW2F(m_RS[D3DRS_FOGEND]),
-                    d3d_DW2F(m_RS[D3DRS_FOGDENSITY]));
-    m_Api.Uniform1f(p->uAlphaRef, (GLfloat)(m_RS[D3DRS_ALPHAREF] & 0xFF));
+    if (gldev_UniformChanged(p, GLU_FOGCOLOR, p->uFogColor, f))
+        m_Api.Uniform3f(p->uFogColor, f[0], f[1], f[2]);
+    const GLfloat Fog[3] = {d3d_DW2F(m_RS[D3DRS_FOGSTART]), d3d_DW2F(m_RS[D3DRS_FOGEND]),
+                            d3d_DW2F(m_RS[D3DRS_FOGDENSITY])};
+    if (gldev_UniformChanged(p, GLU_FOG, p->uFog, Fog))
+        m_Api.Uniform3f(p->uFog, Fog[0], Fog[1], Fog[2]);
+    const GLfloat AlphaRef = (GLfloat)(m_RS[D3DRS_ALPHAREF] & 0xFF);
+    if (gldev_UniformChanged(p, GLU_ALPHAREF, p->uAlphaRef, &AlphaRef))
+        m_Api.Uniform1f(p->uAlphaRef, AlphaRef);
     s32 Fbh = 0;
     gldisplay_GetClientSize(m_hTarget, NULL, &Fbh);
     f32 W = (f32)m_Viewport.Width, H = (f32)m_Viewport.Height;
     f32 Ygl = (f32)(Fbh - (s32)(m_Viewport.Y + m_Viewport.Height));
-    m_Api.Uniform4f(p->uScreen, (f32)m_Viewport.X, Ygl, 2.0f / W, 2.0f / H);
+    const GLfloat Screen[4] = {(f32)m_Viewport.X, Ygl, 2.0f / W, 2.0f / H};
+    if (gldev_UniformChanged(p, GLU_SCREEN, p->uScreen, Screen))
+        m_Api.Uniform4f(p->uScreen, Screen[0], Screen[1], Screen[2], Screen[3]);
     // Half a pixel right and down (pixel centres on integers), less the 1/256
     // pixel tie-breaking nudge of the screen-space path.
-    m_Api.Uniform4f(p->uPixOff, 1.0f / W, -(1.0f - 1.0f / 128.0f) / H, (f32)Fbh, 0.0f);
+    const GLfloat PixOff[4] = {1.0f / W, -(1.0f - 1.0f / 128.0f) / H, (f32)Fbh, 0.0f};
+    if (gldev_UniformChanged(p, GLU_PIXOFF, p->uPixOff, PixOff))
+        m_Api.Uniform4f(p->uPixOff, PixOff[0], PixOff[1], PixOff[2], PixOff[3]);
 }
 
 static GLenum gldev_Blend(u32 b)
