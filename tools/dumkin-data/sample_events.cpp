@@ -82,8 +82,9 @@ std::vector<events_pain_row> sampleev_PainRows()
     }
     Add("Rocks", 10, 10, "Projectile")->Knockback = 1;
     Add("FallingRock", 20, 20, "Projectile")->Knockback = 1;
-    // The stalactites the bridge troll's jump smash brings down.
+    // The stalactites the bridge troll's jump smash and the dragon's stomp bring down.
     Add("BridgeTroll FallingStalactite", 15, 15, "Projectile")->Knockback = 1;
+    Add("VarnoxSleeping FallingStalactite", 25, 25, "Projectile")->Knockback = 1;
     // The hot coals: a burn every half second and a poison that lingers.
     events_pain_row* Coals = Add("Environmental", 4, 4, "Environment");
     Coals->PoisonDamage = 2;
