@@ -99,6 +99,7 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
              // shape-changer, and the chieftain's shout of orders.
              {"UrskSpell_Loop", SOUNDKIT_SHIMMER_LOOP, 0.6f},
              {"RUZGUL_11_05", SOUNDKIT_GROWL, 0.75f},
+             {"Goblin_Ruzgul_FireCrossbow", SOUNDKIT_SNAP, 0.6f},
              // The bridge troll's heavy tread.
              {"BridgeTroll_StepDirt", SOUNDKIT_THUD, 0.55f, 0.7f},
          }},
