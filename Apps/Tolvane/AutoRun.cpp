@@ -77,6 +77,7 @@ struct autorun_state
     f32 AppInitMs = 0.0f;
     qtimer LoadTimer;
     f32 LoadMs[4] = {};
+    char LoadName[4][MAIN_LEVEL_NAME_SIZE] = {}; // the level each of those loads opened
     s32 LoadCount = 0;
     char LoadedLevel[MAIN_LEVEL_NAME_SIZE] = {};
 
@@ -1056,10 +1057,13 @@ static f64 autorun_ThreadCpuMs()
 void autorun_OnLoadLevelEnd(s32 Result)
 {
     f32 Ms = s_Run.LoadTimer.ReadMs();
-    if (s_Run.LoadCount < 4)
-        s_Run.LoadMs[s_Run.LoadCount] = Ms;
-    s_Run.LoadCount++;
     g_FrontEndMgr.GetChapterLevelName(s_Run.LoadedLevel, sizeof(s_Run.LoadedLevel));
+    if (s_Run.LoadCount < 4)
+    {
+        s_Run.LoadMs[s_Run.LoadCount] = Ms;
+        q_strncpy(s_Run.LoadName[s_Run.LoadCount], s_Run.LoadedLevel, MAIN_LEVEL_NAME_SIZE - 1);
+    }
+    s_Run.LoadCount++;
     printf("dumkin: level \"%s\" %s in %.1f ms\n", s_Run.LoadedLevel, Result ? "loaded" : "failed to open", Ms);
     // The level class the level's name chose, and the run-wide light limit on characters.
     if (Result && g_Main.pLevel)
@@ -1289,7 +1293,7 @@ s32 autorun_Finish()
         printf("dumkin:   start-up to the first level frame: %.1f ms (legal screen and logo movies included)\n",
                s_Run.FirstLevelFrameMs);
     for (s32 i = 0; i < s_Run.LoadCount && i < 4; i++)
-        printf("dumkin:   level load %d of \"%s\": %.1f ms\n", i + 1, s_Run.LoadedLevel, s_Run.LoadMs[i]);
+        printf("dumkin:   level load %d of \"%s\": %.1f ms\n", i + 1, s_Run.LoadName[i], s_Run.LoadMs[i]);
     if (s_Run.FrameMsCount > 0)
     {
         const f64 MeanMs = s_Run.FrameMsSum / s_Run.FrameMsCount;

@@ -128,6 +128,7 @@ void FrontEnd_Mgr::RunTitleScreen()
     view Camera;
     fe_MovieCamera(Camera);
     bool bNoMovie = false;
+    m_bInTitleScreen = TRUE;
     while (!IsFinished() && !eng_IsWindowClosed())
     {
         // A title movie that cannot be opened leaves the title image alone.
@@ -147,6 +148,7 @@ void FrontEnd_Mgr::RunTitleScreen()
         if (bOpen)
             Movie.Close();
     }
+    m_bInTitleScreen = FALSE;
     Movie.Close();
     UnloadTitleTexture();
     Movie.Kill();
