@@ -121,6 +121,11 @@ struct autorun_state
     s32 FrontPennies = 0;           // the purse the front end starts with
     bool bFrontStarted = false;     // program frame 0 has begun
     u64 Frame0 = 0;
+    // Front-end frames (flips outside a level) and the time between
+    // consecutive ones, for their rate in the figures.
+    s32 FrontFrames = 0;
+    f64 FrontSeconds = 0.0;
+    qtick LastFrontFlip = 0;
     bool bPaused = false;           // the pause as last reported
     const ui_dialog* pPage = nullptr; // the pause page as last reported
     bool bPopUp = false;            // the quest-item pop-up as last reported
@@ -927,6 +932,18 @@ static void autorun_OnFlip(u64 Frame)
     if (Frame < s_Run.Frame0)
         return;
     const s32 Program = s32(Frame - s_Run.Frame0);
+    const qtick Now = q_GetTime();
+    if (!g_App.bInLevel)
+    {
+        if (s_Run.LastFrontFlip != 0)
+        {
+            s_Run.FrontFrames++;
+            s_Run.FrontSeconds += f64(q_TicksToSec(Now - s_Run.LastFrontFlip));
+        }
+        s_Run.LastFrontFlip = Now;
+    }
+    else
+        s_Run.LastFrontFlip = 0;
     if (std::find(s_Run.Shots.begin(), s_Run.Shots.end(), Program) != s_Run.Shots.end())
     {
         char Path[sizeof(s_Run.CapturePath) + 32];
@@ -1294,6 +1311,9 @@ s32 autorun_Finish()
                s_Run.FirstLevelFrameMs);
     for (s32 i = 0; i < s_Run.LoadCount && i < 4; i++)
         printf("dumkin:   level load %d of \"%s\": %.1f ms\n", i + 1, s_Run.LoadName[i], s_Run.LoadMs[i]);
+    if (s_Run.FrontFrames > 0 && s_Run.FrontSeconds > 0.0)
+        printf("dumkin:   front-end frames: %d, %.1f frames a second\n", s_Run.FrontFrames,
+               s_Run.FrontFrames / s_Run.FrontSeconds);
     if (s_Run.FrameMsCount > 0)
     {
         const f64 MeanMs = s_Run.FrameMsSum / s_Run.FrameMsCount;

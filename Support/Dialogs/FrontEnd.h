@@ -65,6 +65,9 @@ void frontend_SetMovieOps(const frontend_movie_ops* pOps); // NULL: the movie pl
 // Told every state change (old, new): the recorded runs' report.
 typedef void (*frontend_state_observer)(s32 From, s32 To);
 void frontend_SetStateObserver(frontend_state_observer Observer);
+// Flips the page of a front-end frame, first waiting until a frame of the
+// front end's fixed step (1/29.97 s) has passed since the last one.
+void frontend_PageFlip();
 
 class FrontEnd_Mgr
 {

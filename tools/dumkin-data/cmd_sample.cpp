@@ -128,6 +128,7 @@ bool sample_Strings(const fs::path& Root)
             {"IDS_CONTROLS_MENU", "Controls", "Commandes"},
             {"IDS_CONTROLS_MENU_KEYBOARD", "Keyboard", "Clavier"},
             {"IDS_CONTROLS_MENU_GAMEPAD", "Gamepad", "Manette"},
+            {"IDS_BACK_WITH_DONE", "Choose Done to go back", "Choisissez Terminé pour revenir"},
             // The chapter summaries and the statistics the game counts.
             {"IDS_SUMMARY_SCREEN", "Chapter Summary", "Bilan du chapitre"},
             {"IDS_SUMMARY_OK", "OK", "OK"},
