@@ -228,6 +228,7 @@ u32 scrart_Colour(const std::string& File)
         {"wackamole_bg.qbmp", SCRART_LOCKPICK_DOOR_BG},      {"pendulum_bg.qbmp", SCRART_LOCKPICK_PENDULUM_BG},
         {"spinney_bg.qbmp", SCRART_LOCKPICK_SPINNEY_BG},     {"wackamole2_bg.qbmp", SCRART_LOCKPICK_PISTON_BG},
         {"coverbackgroundplate.qbmp", SCRART_LOCKPICK_SLOT_PLATE}, {"gametimerplate.qbmp", SCRART_LOCKPICK_TIMER_PLATE},
+        {"lockpickback.qbmp", SCRART_LOCKPICK_BACK},
     };
     for (const named& N : s_Named)
         if (Lower == N.pFile)
