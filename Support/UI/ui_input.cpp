@@ -169,7 +169,9 @@ qbool ui_manager::ProcessUserInput(f32 DeltaTime, ui_user* pUser)
     {
         m_LastPasses = Pass + 1;
         const f32 dt = Pass == 0 ? DeltaTime : 0.0f;
-        if (uiin_MsSinceMouseMove() < 100)
+        // A click acts where the mouse is, even when a key moved the
+        // pointer onto another control since the mouse last moved.
+        if (uiin_MsSinceMouseMove() < 100 || (uiin_WasPressed(INPUT_MOUSE_BTN_L) && IsUserInputEnabled(pUser)))
         {
             pUser->MouseX = s32(uiin_GetValue(INPUT_MOUSE_X_ABS));
             pUser->MouseY = s32(uiin_GetValue(INPUT_MOUSE_Y_ABS));

@@ -2,10 +2,12 @@
 # Runs the real program headless through its front end with recorded device
 # input: the main menu's Quit, its confirmation box (No focused), Left to Yes
 # and accept end the program with status 0, by keyboard, by pad and by
-# pointer; the cursor's move is heard; the menu over the title and the box
-# are captured. New loads the first story level: Escape pauses (the dialog
-# frame and three ladybugs drawn) and Exit, Yes returns to the main menu;
-# walking ahead ends the level through its exit trigger. Started on a page
+# pointer; the cursor's move is heard; the menu over the title (New lit,
+# Continue and Load faint without saves) and the box are captured. New loads
+# the first story level: Escape pauses (the dialog frame and three ladybugs
+# drawn) and Exit, Yes returns to the main menu over the title's banner,
+# whose New loads the level again; walking ahead ends the level through its
+# exit trigger. Started on a page
 # turn (/frontend 20,1), its movie plays through and the chapter's level loads. The chapters' own
 # files pass `dumkin-data chapter check`, and a bad set is named line by line.
 # Malformed recorded-run switches stop the program with status 2.
@@ -19,12 +21,13 @@ quit_pad="0:/20:PC_POV_DOWN/22:/24:PC_POV_DOWN/26:/28:PC_POV_DOWN/30:/32:PC_POV_
 # The Quit entry's and the Yes button's middles on the 640 x 480 screen.
 quit_pointer="0:/10:POINTER=316x381/20:POINTER=316x381,MOUSE_BTN_L/22:/40:POINTER=212x289/50:MOUSE_BTN_L/52:"
 rows=(
-    "keys|/keys $quit_keys /shots 30,55 /capture {W}/shot /cues {W}/cues.txt"
+    "keys|/keys $quit_keys /shots 3,30,55 /capture {W}/shot /cues {W}/cues.txt"
     "pad|/keys $quit_pad /cues {W}/cues.txt"
     "pointer|/keys $quit_pointer"
     # New loads the first story level; Escape pauses; after the ladybugs have
-    # flown in, Exit, Yes (Left from No) leaves for the main menu.
-    "story|/keys 0:/30:KBD_RETURN/32:/60:KBD_ESCAPE/62:/220:KBD_RETURN/222:/240:KBD_LEFT/242:/250:KBD_RETURN/252:/400:EXIT /shots 210 /capture {W}/shot"
+    # flown in, Exit, Yes (Left from No) leaves for the main menu; Up, New
+    # there loads it again, and the same way out leads back to the menu.
+    "story|/keys 0:/30:KBD_RETURN/32:/60:KBD_ESCAPE/62:/220:KBD_RETURN/222:/240:KBD_LEFT/242:/250:KBD_RETURN/252:/320:KBD_UP/322:/340:KBD_RETURN/342:/380:KBD_ESCAPE/382:/540:KBD_RETURN/542:/560:KBD_LEFT/562:/570:KBD_RETURN/572:/640:EXIT /shots 210,300 /capture {W}/shot"
     # New, then walking ahead through the hint into the exit trigger.
     "walk|/keys 0:/30:KBD_RETURN/32:/100:KBD_UP/400:/450:EXIT"
     # Started on the first chapter's page turn: its movie plays to its end,
@@ -74,6 +77,21 @@ red_pixels() { # FILE: how many pixels are ladybug-shell red
 banner=$(tga_pixel "$work/keys/shot30.tga" 20 150)
 box=$(tga_pixel "$work/keys/shot55.tga" 320 200)
 check "keys: the title banner shows behind the menu (got $banner)" in_range "$banner" 74 106 14 46 26 58
+# The menu as it opens, before any key: New (its band y 309..329) lit in
+# white; Continue and Load (no saves) faint; the other entries grey that
+# reads at better than 4.5:1 on the title movie.
+brightest() { # FILE X0 Y0 X1 Y1: the brightest channel value in the box
+    tga_pixels "$1" | awk -v x0="$2" -v y0="$3" -v x1="$4" -v y1="$5" \
+        '$1 >= x0 && $1 < x1 && $2 >= y0 && $2 < y1 { for (c = 3; c <= 5; c++) if ($c > m) m = $c } END { print m + 0 }'
+}
+new_lit=$(brightest "$work/keys/shot3.tga" 250 309 390 329)
+continue_faint=$(brightest "$work/keys/shot3.tga" 250 290 390 309)
+load_faint=$(brightest "$work/keys/shot3.tga" 250 331 390 350)
+options_ratio=$(contrast "$work/keys/shot3.tga" 250 351 390 371)
+check "keys: the menu opens with New lit (got $new_lit)" test "$new_lit" -ge 240
+check "keys: Continue and Load look unselectable (got $continue_faint, $load_faint)" \
+    bash -c "test $continue_faint -le 130 && test $load_faint -le 130"
+check "keys: Options reads at 4.5:1 or better (got $options_ratio / 10)" test "$options_ratio" -ge 45
 check "keys: the confirmation box covers the middle (got $box)" \
     awk -v p="$box" 'BEGIN { split(p, c, " "); exit !(c[1] >= 40 && c[1] <= 100 && c[1] > c[3]) }'
 
@@ -93,6 +111,14 @@ check "story: Exit, Yes leaves the level for the main menu" \
     grep -q -E "^dumkin: front end state 10 -> 5 at frame 2[5-9][0-9]$" "$work/story/out.txt"
 check "story: the resume takes the ladybugs" \
     grep -q -E "^dumkin: resumed at frame 2[5-9][0-9], 0 ladybugs$" "$work/story/out.txt"
+after_exit=$(tga_pixel "$work/story/shot300.tga" 20 150)
+check "story: the menu after Exit shows over the title banner (got $after_exit)" in_range "$after_exit" 74 106 14 46 26 58
+check "story: New after Exit loads the level again" \
+    test "$(grep -c '^dumkin: level "Ch00_SlumberField" loaded' "$work/story/out.txt")" -eq 2
+check "story: the figures name both loads' level" \
+    bash -c "grep -q '^dumkin:   level load 1 of \"Ch00_SlumberField\"' '$work/story/out.txt' && grep -q '^dumkin:   level load 2 of \"Ch00_SlumberField\"' '$work/story/out.txt'"
+check "story: the second Exit leads to the main menu too" \
+    test "$(grep -c -E '^dumkin: front end state 10 -> 5 at frame' "$work/story/out.txt")" -eq 2
 check "walk: the exit trigger ends the level (state 29)" \
     grep -q -E "^dumkin: front end state 10 -> 29 at frame" "$work/walk/out.txt"
 check "walk: the main menu follows" grep -q -E "^dumkin: front end state 29 -> " "$work/walk/out.txt"

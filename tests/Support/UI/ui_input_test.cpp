@@ -161,7 +161,7 @@ TEST_F(ui_input, ModalDialogCapturesThePointer)
 // bare background) leaves the focus where the keys put it, so keys still act
 // on the top dialog; a click there presses nothing. With no control to keep,
 // the top dialog itself takes the keys; a control under the pointer takes
-// the focus as before.
+// the focus as before. A click acts where the mouse is.
 TEST_F(ui_input, KeysActWhereverThePointerRests)
 {
     m_pMgr->EndDialog(m_pUser, FALSE);
@@ -187,6 +187,15 @@ TEST_F(ui_input, KeysActWhereverThePointerRests)
     uitest_input::Get().Held.clear();
     Pass();
     EXPECT_EQ(p->Count("accept"), 1);
+    // A key put the pointer on the button; the mouse, not moved since, still
+    // rests beside it: the click is where the mouse is and presses nothing.
+    p->GotoControl(pButton);
+    uitest_input::Get().Press(INPUT_MOUSE_BTN_L);
+    Pass();
+    uitest_input::Get().Held.clear();
+    Pass();
+    EXPECT_EQ(p->Count("accept"), 1);
+    EXPECT_EQ(m_pUser->pFocus, pButton);
     m_pMgr->SetCursorPos(m_pUser, 5, 5);
     EXPECT_EQ(m_pUser->pFocus, pButton);
 
