@@ -433,8 +433,12 @@ void FrontEnd_Mgr::Update(f32)
     if (m_State == FE_STATE_MAIN_MENU && !m_bInTitleScreen)
         SetState(FE_STATE_TITLE);
 
+    // A dialog over a movie (the credits' skip) that sets a state ends the
+    // movie after this frame; the state's step comes after the movie, not
+    // inside its loop (the title screen run there would return into the
+    // movie, which then puts its own state back over the menu's choice).
     const screens_shell_hooks& Shell = screens_GetShellHooks();
-    switch (m_State)
+    switch (m_bInMovie && m_State != FE_STATE_MOVIE ? 0 : m_State)
     {
     case FE_STATE_TITLE:
         Shell.SetBlackOut(FALSE);

@@ -167,6 +167,7 @@ private:
     qbool m_bNewGame = FALSE;
     qbool m_bStopMovie = FALSE;
     qbool m_bInTitleScreen = FALSE; // RunTitleScreen's loop is running
+    qbool m_bInMovie = FALSE;       // PlayMovie's loop is running
     // A level given by name rather than by chapter (a start-up switch, the
     // developer's level list): the chapter table does not name it.
     char m_DirectLevel[FE_LEVEL_NAME_SIZE] = {};

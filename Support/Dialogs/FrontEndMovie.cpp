@@ -211,6 +211,8 @@ qbool FrontEnd_Mgr::PlayMovie(const char* pName, qbool bSkippable, s32 Height)
     view Camera;
     fe_MovieCamera(Camera);
     bool bLast = false;
+    const qbool bWasInMovie = m_bInMovie;
+    m_bInMovie = TRUE;
     while (!bLast)
     {
         fe_InstallCamera(Camera);
@@ -239,6 +241,7 @@ qbool FrontEnd_Mgr::PlayMovie(const char* pName, qbool bSkippable, s32 Height)
         if (m_bStopMovie || m_State != FE_STATE_MOVIE)
             break;
     }
+    m_bInMovie = bWasInMovie;
     Movie.Close();
     Movie.Kill();
     SetState(Previous);

@@ -6,8 +6,8 @@
 # Continue and Load faint without saves) and the box are captured. New loads
 # the first story level: Escape pauses (the dialog frame and three ladybugs
 # drawn) and Exit, Yes returns to the main menu over the title's banner,
-# whose New loads the level again; walking ahead ends the level through its
-# exit trigger. Started on a page
+# whose New loads the level again; walking ahead past the dream's hint
+# (captured: it reads clearly) ends the level through its exit trigger. Started on a page
 # turn (/frontend 20,1), its movie plays through and the chapter's level loads. The chapters' own
 # files pass `dumkin-data chapter check`, and a bad set is named line by line.
 # Malformed recorded-run switches stop the program with status 2.
@@ -29,7 +29,7 @@ rows=(
     # there loads it again, and the same way out leads back to the menu.
     "story|/keys 0:/30:KBD_RETURN/32:/60:KBD_ESCAPE/62:/220:KBD_RETURN/222:/240:KBD_LEFT/242:/250:KBD_RETURN/252:/320:KBD_UP/322:/340:KBD_RETURN/342:/380:KBD_ESCAPE/382:/540:KBD_RETURN/542:/560:KBD_LEFT/562:/570:KBD_RETURN/572:/640:EXIT /shots 210,300 /capture {W}/shot"
     # New, then walking ahead through the hint into the exit trigger.
-    "walk|/keys 0:/30:KBD_RETURN/32:/100:KBD_UP/400:/450:EXIT"
+    "walk|/keys 0:/30:KBD_RETURN/32:/100:KBD_UP/400:/450:EXIT /shots 120 /capture {W}/shot"
     # Started on the first chapter's page turn: its movie plays to its end,
     # then the chapter's level runs for a few frames.
     "pageturn|/frontend 20,1 /keys 0: /frames 5"
@@ -77,20 +77,17 @@ red_pixels() { # FILE: how many pixels are ladybug-shell red
 banner=$(tga_pixel "$work/keys/shot30.tga" 20 150)
 box=$(tga_pixel "$work/keys/shot55.tga" 320 200)
 check "keys: the title banner shows behind the menu (got $banner)" in_range "$banner" 74 106 14 46 26 58
-# The menu as it opens, before any key: New (its band y 309..329) lit in
-# white; Continue and Load (no saves) faint; the other entries grey that
-# reads at better than 4.5:1 on the title movie.
-brightest() { # FILE X0 Y0 X1 Y1: the brightest channel value in the box
-    tga_pixels "$1" | awk -v x0="$2" -v y0="$3" -v x1="$4" -v y1="$5" \
-        '$1 >= x0 && $1 < x1 && $2 >= y0 && $2 < y1 { for (c = 3; c <= 5; c++) if ($c > m) m = $c } END { print m + 0 }'
-}
-new_lit=$(brightest "$work/keys/shot3.tga" 250 309 390 329)
-continue_faint=$(brightest "$work/keys/shot3.tga" 250 290 390 309)
-load_faint=$(brightest "$work/keys/shot3.tga" 250 331 390 350)
+# The menu as it opens, before any key, by each entry's contrast on the
+# title movie: New (its band y 309..329) lit in white, far above 10:1;
+# Continue and Load (no saves) faint, below 3:1; Options grey that reads at
+# better than 4.5:1.
+new_lit=$(contrast "$work/keys/shot3.tga" 250 309 390 329)
+continue_faint=$(contrast "$work/keys/shot3.tga" 250 290 390 309)
+load_faint=$(contrast "$work/keys/shot3.tga" 250 331 390 350)
 options_ratio=$(contrast "$work/keys/shot3.tga" 250 351 390 371)
-check "keys: the menu opens with New lit (got $new_lit)" test "$new_lit" -ge 240
-check "keys: Continue and Load look unselectable (got $continue_faint, $load_faint)" \
-    bash -c "test $continue_faint -le 130 && test $load_faint -le 130"
+check "keys: the menu opens with New lit (got $new_lit / 10)" test "$new_lit" -ge 100
+check "keys: Continue and Load look unselectable (got $continue_faint, $load_faint / 10)" \
+    bash -c "test $continue_faint -lt 30 && test $load_faint -lt 30"
 check "keys: Options reads at 4.5:1 or better (got $options_ratio / 10)" test "$options_ratio" -ge 45
 check "keys: the confirmation box covers the middle (got $box)" \
     awk -v p="$box" 'BEGIN { split(p, c, " "); exit !(c[1] >= 40 && c[1] <= 100 && c[1] > c[3]) }'
@@ -119,6 +116,10 @@ check "story: the figures name both loads' level" \
     bash -c "grep -q '^dumkin:   level load 1 of \"Ch00_SlumberField\"' '$work/story/out.txt' && grep -q '^dumkin:   level load 2 of \"Ch00_SlumberField\"' '$work/story/out.txt'"
 check "story: the second Exit leads to the main menu too" \
     test "$(grep -c -E '^dumkin: front end state 10 -> 5 at frame' "$work/story/out.txt")" -eq 2
+# The hint the dream shows on the way, white over its band: far better than
+# 4.5:1 against the band behind it.
+hint=$(contrast "$work/walk/shot120.tga" 180 360 460 380)
+check "walk: the hint on the way reads clearly (got $hint / 10)" test "$hint" -ge 45
 check "walk: the exit trigger ends the level (state 29)" \
     grep -q -E "^dumkin: front end state 10 -> 29 at frame" "$work/walk/out.txt"
 check "walk: the main menu follows" grep -q -E "^dumkin: front end state 29 -> " "$work/walk/out.txt"

@@ -3,14 +3,14 @@
 # recorded device input: the end-of-chapter summary (captured), Done by
 # Return with the pointer off the screen's controls, the vendor (captured),
 # its cursor moved by the arrows and the keypad from the medicine bag, where
-# the pointer left by the summary rests, a skeleton key bought with
-# the pointer and Yes, leaving by Escape and Yes, the page turn and the next
+# the pointer left by the summary rests, a skeleton key bought with the
+# pointer and Yes, leaving by Escape and Yes, the page turn and the next
 # chapter's level; the credits' first page (captured) at the front end's
-# pace; and the closing screen after the first story level's exit: three
-# pages (captured) moved on by Return (which opens no web page), the left
-# button and the last page's Continue link, which ends the program with
-# status 0; the terms link shows its words and its highlight stays on the
-# screen. The
+# pace, skipped by Return to the main menu, whose New starts the game; and
+# the closing screen after the first story level's exit: three pages
+# (captured) moved on by Return (which opens no web page), the left button
+# and the last page's Continue link, which ends the program with status 0;
+# the terms link shows its words and its highlight stays on the screen. The
 # credits table passes `dumkin-data credits check`; a table with a gap fails.
 # Usage: dumkin_screens_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
@@ -28,7 +28,7 @@ vendor="0:POINTER=5x5/30:KBD_RETURN/32:/40:KBD_UP/42:/46:KBD_NUMPAD4/48:/52:KBD_
 closing="0:/30:KBD_RETURN/32:/100:KBD_UP/165:/195:POINTER=$clear/215:POINTER=$clear,KBD_RETURN/217:/265:MOUSE_BTN_L/267:/305:POINTER=$continue_link/315:POINTER=$continue_link,MOUSE_BTN_L/317:"
 rows=(
     "vendor|/frontend 11,1,900 /keys $vendor /frames 5 /shots 20,50,110 /capture {W}/shot /cues {W}/cues.txt"
-    "credits|/frontend 31,12 /keys 0:/400:KBD_RETURN/402:/700:EXIT /shots 300 /capture {W}/shot /cues {W}/cues.txt"
+    "credits|/frontend 31,12 /keys 0:/400:KBD_RETURN/402:/440:KBD_RETURN/442: /frames 5 /shots 300 /capture {W}/shot /cues {W}/cues.txt"
     "closing|/keys $closing /shots 210,260,300 /capture {W}/shot /cues {W}/cues.txt"
 )
 run_rows "${rows[@]}"
@@ -80,6 +80,7 @@ credits_text=$(bright_pixels "$work/credits/shot300.tga" 0 100 640 400)
 check "credits: the first page's lines show (got $credits_text white pixels)" test "$credits_text" -ge 300
 check "credits: Return skips back to the title" grep -q -E "^dumkin: front end state 17 -> 1 at frame 400$" "$out"
 check "credits: the skip is heard" grep -q -E "^400 Play OptionSelect$" "$work/credits/cues.txt"
+check "credits: New on the menu that follows starts the game" grep -q '^dumkin: level "Ch00_SlumberField" loaded' "$out"
 # The front end keeps its step's pace (29.97 frames a second), however fast
 # the machine draws.
 rate=$(sed -n -E 's/^dumkin:   front-end frames: [0-9]+, ([0-9]+)\.[0-9] frames a second$/\1/p' "$out")
