@@ -15,6 +15,7 @@
 #include "Support/UI/UIManager.h"
 #include "q_context.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_plus.h"
 #include "q_wstring.h"
 
@@ -123,6 +124,7 @@ void picklock_SetServices(const picklock_services* pServices)
     s_Services = pServices ? *pServices : picklock_services();
 }
 
+Q_HOOK_TABLE(picklock_services);
 const picklock_services& picklock_GetServices()
 {
     return s_Services;
