@@ -190,6 +190,10 @@ fight Crypt 600 "0:0,0/5:0,0,31/7:0,0$(swings 30 120 15 0,0)/130:0,0.5/170:0,0$(
 fights_back Crypt CryptWight WightBossAttack "CryptMinion[01]"
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
 check "Crypt: the wight's health meter shows (frame ${meter:-none})" test -n "$meter"
+# It comes for the player standing in the middle and strikes him again and
+# again (15 of his 120 a strike).
+hits=$(grep -c -E '^dumkin: frame [0-9]+: player hit by npc "CryptWight"$' "$out")
+check "Crypt: the wight strikes the player again and again ($hits strikes)" test "$hits" -ge 3
 played goblinguardanims GG_Cast WightRise
 npc_check Crypt CryptWight "Idle Alert WightBossAttack"
 
