@@ -296,39 +296,6 @@ polycache_cell* poly_cache::BuildNewCell(s32 cx, s32 cy, s32 cz)
 //==============================================================================
 // Filling a bucket.
 
-namespace
-{
-// The polygon clipped by one face of a box, the face given by its axis and
-// bound (bMax: the inside is below the bound). The distances are the face
-// plane's own (a unit axis normal: the component less the bound, or the bound
-// less the component), so the points kept and made are those a plane with
-// that normal gives.
-s32 polycache_ClipFace(vector3* pOut, const vector3* pIn, s32 Count, s32 Axis, f32 Bound, bool bMax)
-{
-    s32 Out = 0;
-    const vector3* pPrev = &pIn[Count - 1];
-    f32 dp = bMax ? Bound - (*pPrev)[Axis] : (*pPrev)[Axis] - Bound;
-    for (s32 i = 0; i < Count; i++)
-    {
-        const vector3& Cur = pIn[i];
-        const f32 dc = bMax ? Bound - Cur[Axis] : Cur[Axis] - Bound;
-        if (dp >= 0.0f)
-            pOut[Out++] = *pPrev;
-        if ((dp >= 0.0f && dc < 0.0f) || (dp < 0.0f && dc >= 0.0f))
-        {
-            f32 Denom = dc - dp;
-            if (q_abs(Denom) < 0.00001f)
-                Denom = 0.00001f;
-            const f32 f = -dp / Denom;
-            pOut[Out++] = *pPrev + (Cur - *pPrev) * f;
-        }
-        pPrev = &Cur;
-        dp = dc;
-    }
-    return Out;
-}
-} // namespace
-
 bool poly_cache::TriangleTouchesBox(const vector3& V0, const vector3& V1, const vector3& V2, const bbox& Box)
 {
     // The triangle's box grown by 1 must overlap the box.
@@ -353,7 +320,8 @@ bool poly_cache::TriangleTouchesBox(const vector3& V0, const vector3& V1, const 
         return false;
     if (Box.Contains(V0) || Box.Contains(V1) || Box.Contains(V2) || Box.Contains((V0 + V1 + V2) * 0.33333f))
         return true;
-    // Clip against the six faces: the three lower ones, then the three upper.
+    // Clip against the six faces: the three lower ones, then the three upper
+    // (the order and the points a clip by their planes gives).
     vector3 Buf[2][2 * POLYCACHE_CLIP_POINTS];
     Buf[0][0] = V0;
     Buf[0][1] = V1;
@@ -361,10 +329,17 @@ bool poly_cache::TriangleTouchesBox(const vector3& V0, const vector3& V1, const 
     s32 n = 3;
     for (s32 i = 0; i < 6 && n > 0; i++)
     {
+        // The face plane's own distance (a unit axis normal): the component
+        // less the lower bound, or the upper bound less the component.
         const s32 Axis = i % 3;
-        const bool bMax = i >= 3;
-        const s32 Out = polycache_ClipFace(Buf[(i + 1) & 1], Buf[i & 1], n, Axis, bMax ? Box.Max[Axis] : Box.Min[Axis],
-                                           bMax);
+        const f32 Bound = i >= 3 ? Box.Max[Axis] : Box.Min[Axis];
+        s32 Out = 0;
+        if (i >= 3)
+            plane::ClipPolygonBy(Buf[(i + 1) & 1], Out, Buf[i & 1], n,
+                                 [Axis, Bound](const vector3& p) { return Bound - p[Axis]; });
+        else
+            plane::ClipPolygonBy(Buf[(i + 1) & 1], Out, Buf[i & 1], n,
+                                 [Axis, Bound](const vector3& p) { return p[Axis] - Bound; });
         n = Out > POLYCACHE_CLIP_POINTS ? POLYCACHE_CLIP_POINTS : Out;
     }
     return n > 0;
