@@ -37,4 +37,9 @@ void eng_ShutdownForTests();
 // largest display mode, 0 when unknown.
 void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 MaxHeight);
 void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size);
+// The user values before the performance file: each setting's database value
+// for the current preset (the first step of eng_LoadPerformanceSettings).
+void eng_StartPerformanceSettings();
+// Database values beyond +-this refuse their rule.
+constexpr double ENG_SCALABILITY_MAX_VALUE = 1.0e7;
 void eng_ReadScalabilityDatabase(text_in& In);

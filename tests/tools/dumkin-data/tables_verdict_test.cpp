@@ -45,8 +45,9 @@ TEST(TablesVerdict, ControlMaps)
     std::vector<std::int32_t> Ids(CONTROL_MAP_SLOTS);
     for (s32 i = 0; i < CONTROL_MAP_SLOTS; i++)
         Ids[i] = controlmap_DefaultInput(i);
-    std::vector<unsigned char> Good;
+    std::vector<unsigned char> Good, OneInput;
     tool_ControlsBuild(Ids, Good);
+    tool_ControlsBuild(std::vector<std::int32_t>(CONTROL_MAP_SLOTS, 175), OneInput);
     const std::vector<row> Rows = {
         {"as written", Good, true, ""},
         {"bytes after the slots", verdict_test::Append(Good, {1, 2, 3, 4, 5}), true, ""},
@@ -56,6 +57,8 @@ TEST(TablesVerdict, ControlMaps)
         {"count above the slots", verdict_test::Put32(Good, 0, 84), false, "is above 83"},
         {"ids cut short", verdict_test::Cut(Good, 30), false, "ends after"},
         {"no count", {1, 2}, false, "holds no count"},
+        {"every slot on one input", OneInput, false,
+         "binds 83 slots to input 175, more than 4"},
     };
     verdict_test::Table("controls", ".bin", Rows, [](const std::string& Path, const std::vector<unsigned char>& Bytes) {
         control_map Map;
