@@ -70,6 +70,7 @@ struct text_in::field_values
 struct text_in::string_slot
 {
     char S[TEXTIN_MAX_STRING + 1];
+    bool bCut; // the file's string was longer and only its start is kept
 };
 
 struct text_in::resolved_call
@@ -383,12 +384,13 @@ bool text_in::ReadFields()
                 if (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_UNTERMINATED)
                     return ReportError("The string of field %s is not closed before the end of the data", DeclName(f));
                 const char* pText = m_Tokenizer.GetTokenText();
-                if (q_strlen(pText) > TEXTIN_MAX_STRING || (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_CUT))
+                string_slot& Slot = m_pStrings[Decl.FirstString + Val.nS++];
+                Slot.bCut = q_strlen(pText) > TEXTIN_MAX_STRING || (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_CUT);
+                if (Slot.bCut)
                     ReportError("The string of field %s is longer than %d characters and was cut", DeclName(f),
                                 TEXTIN_MAX_STRING);
-                char* pDst = m_pStrings[Decl.FirstString + Val.nS++].S;
-                q_strncpy(pDst, pText, TEXTIN_MAX_STRING);
-                pDst[TEXTIN_MAX_STRING] = 0;
+                q_strncpy(Slot.S, pText, TEXTIN_MAX_STRING);
+                Slot.S[TEXTIN_MAX_STRING] = 0;
                 break;
             }
             case TEXTIN_TYPE_GUID:
@@ -712,6 +714,7 @@ bool text_in::GetString(const char* pName, char* pStr, s32 MaxLen)
         return false;
     const field_values& Val = m_pValues[Index];
     const char* pValue = Val.nS > 0 ? m_pStrings[m_pFields[Index].FirstString].S : "";
+    m_bLastStringCut = Val.nS > 0 && m_pStrings[m_pFields[Index].FirstString].bCut;
     m_CallIndex++;
     if (MaxLen <= 0)
         return false;

@@ -4,6 +4,7 @@
 #include "verdict_test.h"
 
 #include "Quendle/Auxiliary/Bitmap/aux_bitmap.h"
+#include "Support/Dialogs/dlg_Credits.h"
 #include "Support/Objects/Wemble/ControlMap.h"
 #include "Support/StringMgr/StringMgr.h"
 #include "q_bitmap.h"
@@ -118,4 +119,32 @@ TEST(TablesVerdict, Bitmaps)
             return auxbitmap_LoadTGA(&Bm, Path.c_str()) != 0;
         },
         false, "info");
+}
+
+// The closing screen's links: an address longer than the text reader keeps is
+// refused (its start names another page), as are addresses of other schemes.
+TEST(TablesVerdict, ClosingScreenLinks)
+{
+    auto Text = [](const std::string& Body) {
+        const std::string t = "[ Links : 2 ]\n{ Url:s }\n" + Body;
+        return std::vector<unsigned char>(t.begin(), t.end());
+    };
+    const std::string Long = "https://example.org/" + std::string(280, 'x');
+    const std::vector<row> Rows = {
+        {"as written", Text("\"https://example.org/a\"\n\"http://example.org/b\"\n"), true, ""},
+        {"an address past 255 characters", Text("\"https://example.org/a\"\n\"" + Long + "\"\n"), true,
+         "link 1 is longer than 255 characters and was cut; it opens nothing"},
+        {"another scheme", Text("\"file:///etc/passwd\"\n\"https://example.org/b\"\n"), true,
+         "link 0 is no plain http or https address"},
+        {"no links section", {'[', ' ', 'X', ' ', ':', ' ', '0', ' ', ']', '\n'}, false, "has no section"},
+    };
+    verdict_test::Table(
+        "links", ".txt", Rows,
+        [](const std::string& Path, const std::vector<unsigned char>&) {
+            char Addresses[OUTRO_ADDRESSES][OUTRO_ADDRESS_MAX];
+            return outro_ReadLinks(Path.c_str(), Addresses);
+        },
+        false);
+    const verdict_test::run Dump = verdict_test::Tool({"links", "dump", "/nonexistent/OutroLinks.txt"});
+    EXPECT_EQ(Dump.Status, 1);
 }
