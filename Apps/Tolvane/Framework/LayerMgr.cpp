@@ -728,16 +728,23 @@ qbool layer_mgr::LoadLevel()
 // The floor: every play surface of the layers active now draws and collides
 // through its geometry, so one whose geometry (or the collision mesh in it)
 // is refused leaves the player nothing to stand on.
+// A level whose play surfaces all lie in layers the start leaves inactive
+// (its initial layer list names only layers it does not have) would drop the
+// player through nothing: refused the same way. (A level with no play
+// surface at all stands on other geometry.)
 bool layer_mgr::CheckFloor()
 {
     qcontext Scope("layer_mgr::CheckFloor");
+    s32 Surfaces = 0, Active = 0;
     for (s32 Slot = 0;; Slot++)
     {
         object* pSurface = g_ObjMgr.FindNextOfType(&Slot, PLAY_SURFACE_TYPE);
         if (!pSurface)
             break;
+        Surfaces++;
         if (!pSurface->IsActive())
             continue;
+        Active++;
         rhandle* pGeom = pSurface->GetGeometryHandle();
         if (!pGeom || pGeom->IsNone())
             continue;
@@ -752,6 +759,13 @@ bool layer_mgr::CheckFloor()
                            pWhy);
             return false;
         }
+    }
+    if (Surfaces > 0 && Active == 0)
+    {
+        q_DebugMsg("layer_mgr::LoadLevel: no play surface is active at the start\n");
+        SetLoadFailure("no floor: none of its %d play surfaces lies in a layer InitialObjectLayers.txt activates",
+                       Surfaces);
+        return false;
     }
     return true;
 }

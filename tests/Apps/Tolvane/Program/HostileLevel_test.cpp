@@ -169,6 +169,13 @@ TEST_F(hostile_level, BrokenLevelFilesFailTheLoadOrAreSkippedWithALine)
          },
          1, "InitialObjectLayers.txt names the layer 'Nowhere', which AllUsedLayers.txt does not list",
          [] { EXPECT_NE(g_ObjMgr.LockObjectByName("RoomFloor"), nullptr); }},
+        // Only a layer the level lacks is active at the start: every play
+        // surface stays inactive, the player would fall through nothing.
+        {"only an unknown layer at the start",
+         [](const fs::path& Dir) {
+             ASSERT_TRUE(level_WriteLayerList((Dir / "InitialObjectLayers.txt").string(), {"Nowhere"}));
+         },
+         0, "no floor: none of its ", nullptr},
         // The guard's position is no number: not taken, with a line.
         {"NaN NPC",
          [NaN](const fs::path& Dir) { hostile_SetField(Dir / "Town.export", "NPC", "Position:fff", hostile_Floats({120.0f, NaN, 380.0f})); },
