@@ -104,7 +104,7 @@ template <class Fn> void layer_ForEachObject(const layer_record& L, Fn&& Visit)
 } // namespace
 
 
-bool LevelLoader_FindFile(const char* pName, qstring& Path)
+bool LevelLoader_FindFile(const char* pName, qstring& Path, const char* pLevelRoot)
 {
     // Names with a folder part are allowed for resource names, but never one
     // that climbs out of its root or is absolute.
@@ -121,7 +121,7 @@ bool LevelLoader_FindFile(const char* pName, qstring& Path)
     }
     for (s32 i = 0; i < RSC_ROOT_COUNT; i++)
     {
-        const char* pRoot = g_RscMgr.GetRootPath(i);
+        const char* pRoot = i == 0 && pLevelRoot ? pLevelRoot : g_RscMgr.GetRootPath(i);
         if (i > 0 && (!pRoot || !pRoot[0]))
             continue;
         qstring Candidate;
@@ -572,22 +572,26 @@ void layer_mgr::UnloadResourcesFromFile(const char* pPath)
 //==============================================================================
 // Level load
 
-bool layer_mgr::ReadLayerList(const char* pFile, const char* pMissingHeaderMessage, qarray<qstring>& Names)
+namespace
 {
-    qstring Path;
+enum layer_list_result
+{
+    LAYER_LIST_READ,
+    LAYER_LIST_NOT_FOUND,
+    LAYER_LIST_NO_HEADER,
+};
+
+// The names of a layer list file (Path: where it was found), each cut to 63
+// characters; pLevelRoot as in LevelLoader_FindFile.
+layer_list_result layer_ReadList(const char* pFile, const char* pLevelRoot, qarray<qstring>& Names, qstring& Path)
+{
     text_in In;
-    if (!LevelLoader_FindFile(pFile, Path) || !In.OpenFile(Path.Get()))
-    {
-        q_DebugMsg("[%s] not found\n", Path.GetLength() ? Path.Get() : pFile);
-        SetLoadFailure("\"%s\" not found", Path.GetLength() ? Path.Get() : pFile);
-        return false;
-    }
+    if (!LevelLoader_FindFile(pFile, Path, pLevelRoot) || !In.OpenFile(Path.Get()))
+        return LAYER_LIST_NOT_FOUND;
     if (!In.ReadHeader() || q_strcmp(In.GetHeaderName(), "Layers") != 0)
     {
-        q_DebugMsg("%s\n", pMissingHeaderMessage);
-        SetLoadFailure("\"%s\": %s", Path.Get(), pMissingHeaderMessage);
         In.CloseFile();
-        return false;
+        return LAYER_LIST_NO_HEADER;
     }
     for (s32 Record = 0; layer_MoreRecords(In, Record); Record++)
     {
@@ -598,7 +602,38 @@ bool layer_mgr::ReadLayerList(const char* pFile, const char* pMissingHeaderMessa
         Names.Append(qstring(Name));
     }
     In.CloseFile();
-    return true;
+    return LAYER_LIST_READ;
+}
+} // namespace
+
+bool layer_mgr::ReadLayerList(const char* pFile, const char* pMissingHeaderMessage, qarray<qstring>& Names)
+{
+    qstring Path;
+    switch (layer_ReadList(pFile, nullptr, Names, Path))
+    {
+    case LAYER_LIST_NOT_FOUND:
+        q_DebugMsg("[%s] not found\n", Path.GetLength() ? Path.Get() : pFile);
+        SetLoadFailure("\"%s\" not found", Path.GetLength() ? Path.Get() : pFile);
+        return false;
+    case LAYER_LIST_NO_HEADER:
+        q_DebugMsg("%s\n", pMissingHeaderMessage);
+        SetLoadFailure("\"%s\": %s", Path.Get(), pMissingHeaderMessage);
+        return false;
+    default: return true;
+    }
+}
+
+s32 LevelLoader_CountLayers(const char* pLevelRoot)
+{
+    qarray<qstring> Names;
+    qstring Path;
+    if (layer_ReadList("AllUsedLayers.txt", pLevelRoot, Names, Path) != LAYER_LIST_READ)
+        return -1;
+    // The load keeps the names that are plain file names (LoadLevel).
+    s32 Count = 0;
+    for (s32 i = 0; i < Names.GetCount(); i++)
+        Count += q_IsSafeName(Names[i].Get()) ? 1 : 0;
+    return Count;
 }
 
 void layer_mgr::SetLoadFailure(const char* pFormat, ...)
