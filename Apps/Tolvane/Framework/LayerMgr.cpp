@@ -28,6 +28,7 @@
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/CollisionMgr/PolyCache.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Globals/Globals.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"
 #include "Support/Objects/LoadTrigger/LoadTrigger.h"
 #include "Support/Objects/NavPoint/NavPoint.h"
@@ -73,6 +74,13 @@ bool layer_MoreRecords(text_in& In, s32 Record)
     if (In.GetHeaderCount() >= 0 && Record >= In.GetHeaderCount())
         return false;
     return In.ReadFields();
+}
+
+// The type id of an object of the level, active or not; -1 when none has that GUID.
+s32 layer_ObjectType(guid Guid)
+{
+    object* p = g_ObjMgr.LockObjectEvenIfDeactivated(Guid);
+    return p ? p->GetType() : -1;
 }
 
 bool layer_NameIn(const qarray<qstring>& List, const char* pName)
@@ -731,6 +739,10 @@ qbool layer_mgr::LoadLevel()
     m_pInitialLayers = nullptr;
     if (m_LoadFailure.GetLength() > 0)
         return FALSE;
+    // Every layer's objects exist now (inactive or not): what the level's
+    // links, conversations and opening cinema name that it lacks is said once.
+    if (g_pGlobals)
+        globals_CheckReferences(g_pGlobals->m_OpeningCinema, g_pGlobals->m_LevelName, layer_ObjectType);
 
     for (s32 Slot = 0;; Slot++)
     {

@@ -175,6 +175,13 @@ TEST_F(hostile_level, BrokenLevelFilesFailTheLoadOrAreSkippedWithALine)
          },
          1, "nParticipants 2147483647 read as ",
          [] { EXPECT_NE(g_ObjMgr.LockObjectByNameEvenIfDeactivated("SampleGoblinGuard"), nullptr); }},
+        // An opening cinema the level lacks: the level loads, and says so once
+        // its objects are all made.
+        {"opening cinema the level lacks",
+         [](const fs::path& Dir) {
+             hostile_SetField(Dir / "Town.export", "Globals", "OpeningCinema:g", {0xEF, 0xBE, 0, 0, 0xAD, 0xDE, 0, 0});
+         },
+         1, "the opening cinema names object ", nullptr},
         // The guard's position is no number: not taken, with a line.
         {"NaN NPC",
          [NaN](const fs::path& Dir) { hostile_SetField(Dir / "Town.export", "NPC", "Position:fff", hostile_Floats({120.0f, NaN, 380.0f})); },
