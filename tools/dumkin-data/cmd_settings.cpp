@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Apps/Tolvane/Settings/Settings.h"
-#include "Quendle/Auxiliary/Parsing/TextIn.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_local.h"
 #include "q_file.h"
@@ -55,30 +54,13 @@ struct settingscmd_values
     camera_settings Camera;
 };
 
-// The scalability database the performance values are bounded by.
-void settingscmd_LoadDatabase(const char* pDatabase)
-{
-    eng_ClearScalability();
-    Q_FILE* pFile = q_fopen(pDatabase, "rb");
-    text_in In;
-    if (pFile && In.OpenFile(pFile))
-    {
-        eng_ReadScalabilityDatabase(In);
-        In.CloseFile();
-    }
-    if (pFile)
-        q_fclose(pFile);
-    eng_SetDetailLevel(ENG_DETAIL_BALANCED);
-    eng_StartPerformanceSettings();
-}
-
 tool_verdict settingscmd_Verdict(settingscmd_kind Kind, const char* pPath, const std::vector<uint8_t>& Bytes,
                                  const char* pDatabase, settingscmd_values& Out)
 {
     // The loaders read at most one byte more than belongs.
     auto Size = [&](s32 Belong) { return static_cast<s32>(Bytes.size() < size_t(Belong) + 1 ? Bytes.size() : Belong + 1); };
     if (Kind == SETTINGSCMD_PERFORMANCE)
-        settingscmd_LoadDatabase(pDatabase);
+        eng_StartScalability(pDatabase);
     return tool_GameVerdict([&]() -> bool {
         switch (Kind)
         {

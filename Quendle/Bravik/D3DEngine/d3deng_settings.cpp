@@ -470,12 +470,12 @@ void eng_ReadScalabilityDatabase(text_in& In)
     }
 }
 
-void eng_LoadScalabilityDatabase()
+void eng_StartScalability(const char* pDatabase)
 {
     eng_ClearScalability();
     text_in In;
     // A missing database is no error: every setting then answers its default.
-    Q_FILE* pFile = q_fopen(s_EngDatabaseName, "rb");
+    Q_FILE* pFile = pDatabase ? q_fopen(pDatabase, "rb") : nullptr;
     if (pFile && In.OpenFile(pFile))
     {
         eng_ReadScalabilityDatabase(In);
@@ -484,6 +484,12 @@ void eng_LoadScalabilityDatabase()
     if (pFile)
         q_fclose(pFile);
     eng_SetDetailLevel(ENG_DETAIL_BALANCED);
+    eng_StartPerformanceSettings();
+}
+
+void eng_LoadScalabilityDatabase()
+{
+    eng_StartScalability(s_EngDatabaseName);
     eng_LoadPerformanceSettings();
 }
 

@@ -5,10 +5,8 @@
 #include "verdict_test.h"
 
 #include "Apps/Tolvane/Settings/Settings.h"
-#include "Quendle/Auxiliary/Parsing/TextIn.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_local.h"
-#include "q_file.h"
 
 #include <cstring>
 
@@ -63,18 +61,7 @@ bool settingsverdict_Load(const std::string& Name, const std::string& Path, cons
         eng_ApplyDisplaySettings(Bytes.data(), Size(ENG_DISPLAY_SETTINGS_BYTES), 0, 0);
         return true;
     }
-    eng_ClearScalability();
-    text_in In;
-    Q_FILE* pFile = q_fopen(Database.c_str(), "rb");
-    if (pFile && In.OpenFile(pFile))
-    {
-        eng_ReadScalabilityDatabase(In);
-        In.CloseFile();
-    }
-    if (pFile)
-        q_fclose(pFile);
-    eng_SetDetailLevel(ENG_DETAIL_BALANCED);
-    eng_StartPerformanceSettings();
+    eng_StartScalability(Database.c_str());
     eng_ApplyPerformanceSettings(Bytes.data(), Size(ENG_PERFORMANCE_SETTINGS_BYTES));
     return true;
 }
