@@ -11,6 +11,7 @@
 #include "Support/Objects/SavePedestal/SavePedestal.h"
 #include "Support/SaveMgr/SaveMgr.h"
 #include "Support/SelSet/selset.h"
+#include "Support/WeatherMgr/WeatherMgr.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "Apps/Tolvane/Framework/fw_test_types.h"
 #include "level_fixture.h"
@@ -41,6 +42,9 @@ protected:
         g_RscMgr.Init();
         g_LayerMgr.Init();
         g_SaveMgr.Clear();
+        // The weather is part of a capture: a level of an earlier test may
+        // have left it raining.
+        g_WeatherMgr.ResetState();
         g_SaveMgr.SetLevel(&m_Level);
         g_RscMgr.SetRootPath((m_Dir.Path() + "/").c_str(), 0);
         level_fixture L;
