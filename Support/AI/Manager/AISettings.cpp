@@ -130,10 +130,12 @@ const char* ai_PathLeaf(const char* pPath, const char* pBase, s32 Index)
     return *p == '\\' ? p + 1 : nullptr;
 }
 
-void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& B)
+namespace
+{
+// Each row with a level-data key: Visit(row, its key for the owner's index, its member).
+template <class F> void aiset_ForEachKeyed(const ai_bound_settings& B, s32 Index, F Visit)
 {
     const ai_settings& S = B.Table;
-    void* pOwner = B.pOwner;
     for (s32 i = 0; i < S.Count; i++)
     {
         const ai_setting& R = S.pRows[i];
@@ -141,7 +143,14 @@ void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& B)
             continue;
         char Key[AISET_KEY_SIZE];
         ai_FormatKey(Key, sizeof(Key), R.pKey, Index);
-        void* pField = R.Field(pOwner);
+        Visit(R, static_cast<const char*>(Key), R.Field(B.pOwner));
+    }
+}
+} // namespace
+
+void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& B)
+{
+    aiset_ForEachKeyed(B, Index, [&In](const ai_setting& R, const char* Key, void* pField) {
         switch (R.Value)
         {
         case AISET_GUID:
@@ -206,7 +215,7 @@ void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& B)
         default:
             break;
         }
-    }
+    });
 }
 
 void ai_EnumerateSettings(prop_enum& List, const char* pBase, s32 Index, const ai_settings& S)
@@ -346,15 +355,7 @@ qbool ai_SettingsUseObject(const ai_bound_settings& S, guid G)
 void ai_MissingReferences(const ai_bound_settings& B, s32 Index, s32 (*ObjectType)(guid),
                           const qarray<qstring>* pConversations, qarray<qstring>& Out)
 {
-    const ai_settings& S = B.Table;
-    for (s32 i = 0; i < S.Count; i++)
-    {
-        const ai_setting& R = S.pRows[i];
-        if (!R.pKey)
-            continue;
-        char Key[AISET_KEY_SIZE];
-        ai_FormatKey(Key, sizeof(Key), R.pKey, Index);
-        const void* pField = R.Field(B.pOwner);
+    aiset_ForEachKeyed(B, Index, [&](const ai_setting& R, const char* Key, const void* pField) {
         if (R.Value == AISET_GUID && (R.Role & AISET_USES_OBJECT) && ObjectType)
         {
             const guid G = *static_cast<const guid*>(pField);
@@ -374,5 +375,5 @@ void ai_MissingReferences(const ai_bound_settings& B, s32 Index, s32 (*ObjectTyp
                                        q_printable(Name.Get()).Get())
                                        .Get()));
         }
-    }
+    });
 }
