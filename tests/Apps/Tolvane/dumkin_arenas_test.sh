@@ -31,9 +31,22 @@ fight() {
 # the HUD's boss meter (60 a hit at full health), and at a full meter its
 # flinch sends it to the arena's centre to charge him. Below a third of its health it jump smashes, and
 # four stalactites fall into the arena. The frames round their fall are
-# captured (program frames, as the sounds are counted).
+# captured (program frames, as the sounds are counted). The camera shows him
+# readably throughout and, locked on, follows him and the troll.
+# Beside it, a second run backs away from the troll once locked on (stick
+# back from frame 160): the locked-on camera follows him and the troll.
+run_level BridgeBack Bridge /frames 450 /input "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0/160:0,-1/440:0,0" \
+    /camera "$work/BridgeBack/camera.txt"
 fight Bridge 1000 "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0$(swings 170 980 25 0,0.3)" \
-    /shots "$(seq -s, 992 1026)" /capture "$work/bridge-shot"
+    /shots "$(seq -s, 860 890)" /capture "$work/bridge-shot" /camera "$work/Bridge-camera.txt"
+wait
+check "Bridge: the camera shows him readably through the fight ($(camera_summary "$out"))" camera_readable "$out" 900
+check "Bridge: the locked-on camera follows the fight" camera_follows_lock "$work/Bridge-camera.txt" 300
+check "BridgeBack: the run exits 0 (status $(cat "$work/BridgeBack/status"))" test "$(cat "$work/BridgeBack/status")" -eq 0
+check "BridgeBack: he locks on the troll" grep -q -E '^dumkin: frame [0-9]+: lock on "BridgeTroll"$' "$work/BridgeBack/out.txt"
+check "BridgeBack: backing away he stays in the picture, readably ($(camera_summary "$work/BridgeBack/out.txt"))" \
+    camera_readable "$work/BridgeBack/out.txt" 400
+check "BridgeBack: the locked-on camera follows him" camera_follows_lock "$work/BridgeBack/camera.txt" 200
 idle=$(frame_of 'npc "BridgeTroll" state Idle -> ')
 woke=$(frame_of 'npc "BridgeTroll" state [A-Za-z]+ -> BridgeTrollAttack')
 check "Bridge: the troll leaves its idle (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
@@ -143,9 +156,12 @@ npc_check Cave CaveRangedGuardian "Idle Alert CaveGuardianRangedAttack"
 
 # The crypt. The player takes the sword and cuts down the wight's two
 # minions as they come, then steps ahead: the wight notices him, fights,
-# casts and raises its minions at their volumes.
-fight Crypt 600 "0:0,0/5:0,0,31/7:0,0$(swings 30 120 15 0,0)/130:0,0.5/170:0,0$(swings 180 580 15 0,0)"
+# casts and raises its minions at their volumes. The camera shows him
+# readably all the while, the minions and the wight coming at him.
+fight Crypt 600 "0:0,0/5:0,0,31/7:0,0$(swings 30 120 15 0,0)/130:0,0.5/170:0,0$(swings 180 580 15 0,0)" \
+    /capture "$work/Crypt.tga" /camera "$work/Crypt-camera.txt"
 fights_back Crypt CryptWight WightBossAttack "CryptMinion[01]"
+check "Crypt: the camera shows him readably through the fight ($(camera_summary "$out"))" camera_readable "$out" 550
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
 check "Crypt: the wight's health meter shows (frame ${meter:-none})" test -n "$meter"
 played goblinguardanims GG_Cast WightRise

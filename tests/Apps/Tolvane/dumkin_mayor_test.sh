@@ -83,6 +83,9 @@ check "the player is on his mark facing the mayor, in his conversation states, w
     END { exit !(n > 30 && !bad && !off && talk > 5) }' "$work/camera.txt"
 check "the camera is set back on the player at its end" \
     grep -q -E '^CAMERAMGR: Camera reset, pop=(true|false)$' "$work/err.txt"
+# Turning on his mark and running off by the mayor, the camera shows him
+# readably: never from inside him nor near enough to fade him.
+check "the camera shows him readably all the way ($(camera_summary "$work/out.txt"))" camera_readable "$work/out.txt" 800
 check "the player idles after it, under his own control" awk -v e="${end:-999}" '
     $1 > e + 2 && $1 < 560 && $3 == "STATE_IDLE" { idle++ } $1 > e + 2 && $1 < 560 && $3 ~ /CONVERSATION/ { talk++ }
     END { exit !(idle > 5 && !talk) }' "$work/camera.txt"
