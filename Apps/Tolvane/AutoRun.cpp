@@ -1,5 +1,6 @@
-// Switches of this program and the automated runs. The switches come before
-// the platform layer's own ("/adapter", "/windowed", ...), which ignore them.
+// Switches of this program and the automated runs. Ours are taken off the
+// command line; the platform layer's own ("/adapter", "/size", ...) pass on
+// once their values are checked (Switches.h); anything else is refused.
 #include "Apps/Tolvane/AutoRun.h"
 #include "Apps/Tolvane/AutoRunLock.h"
 #include "Apps/Tolvane/AutoRunWorld.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <time.h>
+#include <unistd.h>
 
 #include "Apps/Tolvane/AutoRunEvents.h"
 #include "Apps/Tolvane/AutoRunMusic.h"
@@ -21,6 +23,8 @@
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/KeyPlayback.h"
 #include "Apps/Tolvane/Main.h"
+#include "Apps/Tolvane/Program/Wiring.h"
+#include "Apps/Tolvane/Switches.h"
 #include "Support/Levels/CinderCrag/Forge.h"
 #include "Support/Geometry/NpcRI.h"
 #include "Support/Levels/Level.h"
@@ -67,6 +71,8 @@ struct autorun_state
     f32 SecondsLimit = 0.0f; // seconds per level run; 0 none
     bool bSaveTest = false;
     bool bNewGame = false; // "/newgame": the level runs as a game begun with New
+    bool bWiringCheck = false; // "/wiring": the wiring check when the first level has loaded
+    s32 WiringProblems = -1;   // what it found; -1 before it ran
     char CapturePath[1024] = {}; // "/capture FILE": the last frame of the run as a TGA
     std::vector<wemble_playback_step> Input; // "/input SEQUENCE": the player's controls by level frame
     bool bCaptured = false;       // the capture was tried
@@ -514,7 +520,8 @@ static bool autorun_IsSwitch(const char* pText)
         if (q_stricmp(pText, S.pName) == 0)
             return true;
     return q_stricmp(pText, "/dev") == 0 || q_stricmp(pText, "/tester") == 0 || q_stricmp(pText, "/savetest") == 0 ||
-           q_stricmp(pText, "/newgame") == 0;
+           q_stricmp(pText, "/newgame") == 0 || q_stricmp(pText, "/wiring") == 0 || switches_IsPlatform(pText) ||
+           switches_IsHelp(pText);
 }
 
 // "/shots F1,F2,...": program frames, each 0 to 1,000,000, at most 64.
@@ -572,16 +579,40 @@ static bool autorun_ParseFrontEnd(const char* pText)
     return true;
 }
 
-bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
+// A path named on the command line, relative to the folder the program was
+// started in: the start-up makes the data root the working folder, so a
+// relative name would otherwise land in the data folder.
+static void autorun_FromStartFolder(char* pPath, size_t Size)
 {
+    if (!pPath[0] || pPath[0] == '/')
+        return;
+    char Folder[sizeof(s_Run.CapturePath)];
+    if (!getcwd(Folder, sizeof(Folder)))
+        return;
+    std::string Full = std::string(Folder) + "/" + pPath;
+    if (Full.size() < Size)
+        main_CopyText(pPath, Full.c_str(), static_cast<s32>(Size));
+}
+
+bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
+{
+    *pExitStatus = 2;
     const char* pEnv = getenv("DUMKIN_DATA");
     if (pEnv)
         main_CopyText(s_Run.DataRoot, pEnv, sizeof(s_Run.DataRoot));
 
+    const char* pCamera = nullptr;
+    const char* pCues = nullptr;
     s32 Out = 1;
     for (s32 i = 1; i < *pArgc; i++)
     {
         const char* pArg = ppArgv[i];
+        if (switches_IsHelp(pArg))
+        {
+            switches_PrintUsage();
+            *pExitStatus = 0;
+            return false;
+        }
         const char* pValue = nullptr;
         for (const auto& S : s_ValueSwitches)
         {
@@ -602,18 +633,14 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
             s_Run.bSaveTest = true;
         else if (q_stricmp(pArg, "/newgame") == 0)
             s_Run.bNewGame = true;
+        else if (q_stricmp(pArg, "/wiring") == 0)
+            s_Run.bWiringCheck = true;
         else if (q_stricmp(pArg, "/data") == 0)
             main_CopyText(s_Run.DataRoot, pValue, sizeof(s_Run.DataRoot));
         else if (q_stricmp(pArg, "/capture") == 0)
             main_CopyText(s_Run.CapturePath, pValue, sizeof(s_Run.CapturePath));
         else if (q_stricmp(pArg, "/camera") == 0)
-        {
-            if (!camreport_Open(pValue))
-            {
-                fprintf(stderr, "dumkin: /camera: cannot write \"%s\"\n", pValue);
-                return false;
-            }
-        }
+            pCamera = pValue;
         else if (q_stricmp(pArg, "/input") == 0)
         {
             std::string Error;
@@ -641,16 +668,7 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
                 return false;
         }
         else if (q_stricmp(pArg, "/cues") == 0)
-        {
-            if (s_Run.pCues)
-                fclose(s_Run.pCues);
-            s_Run.pCues = fopen(pValue, "w");
-            if (!s_Run.pCues)
-            {
-                fprintf(stderr, "dumkin: /cues: cannot write \"%s\"\n", pValue);
-                return false;
-            }
-        }
+            pCues = pValue;
         else if (q_stricmp(pArg, "/frontend") == 0)
         {
             if (!autorun_ParseFrontEnd(pValue))
@@ -669,7 +687,21 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
             s_Run.SecondsLimit = (f32)Seconds;
         }
         else
-            ppArgv[Out++] = ppArgv[i];
+        {
+            // The platform layer's switches pass on with their values; anything
+            // else is a typing error, not something to start the game over.
+            const s32 Taken = switches_CheckPlatform(*pArgc, ppArgv, i, autorun_IsSwitch);
+            if (Taken < 0)
+                return false;
+            if (Taken == 0)
+            {
+                fprintf(stderr, "dumkin: unknown switch \"%s\" (dumkin --help lists the switches)\n", pArg);
+                return false;
+            }
+            for (s32 k = 0; k < Taken; k++)
+                ppArgv[Out++] = ppArgv[i + k];
+            i += Taken - 1;
+        }
     }
     *pArgc = Out;
     ppArgv[Out] = nullptr;
@@ -680,9 +712,20 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
         fprintf(stderr, "dumkin: /shots needs /capture PREFIX (the frames are written as PREFIX<frame>.tga)\n");
         return false;
     }
+    // Shots are taken on the way: a run that takes them must end by itself.
+    if (!s_Run.Shots.empty() && !s_Run.bKeys && !autorun_IsActive())
+    {
+        fprintf(stderr, "dumkin: /shots goes with /keys SEQUENCE or /frames N (a run that ends by itself)\n");
+        return false;
+    }
     if (s_Run.CapturePath[0] && s_Run.FrameLimit <= 0 && s_Run.Shots.empty())
     {
         fprintf(stderr, "dumkin: /capture needs /frames N (it writes the run's last frame) or /shots\n");
+        return false;
+    }
+    if (pCamera && s_Run.FrameLimit <= 0)
+    {
+        fprintf(stderr, "dumkin: /camera needs /frames N (it writes a line for each level frame of the run)\n");
         return false;
     }
     if (s_Run.bNewGame && !s_Run.Level[0])
@@ -695,6 +738,18 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
         fprintf(stderr, "dumkin: /frontend and /level do not go together (/level starts the level at once)\n");
         return false;
     }
+    // The files are made only once the whole command line is good.
+    if (pCamera && !camreport_Open(pCamera))
+    {
+        fprintf(stderr, "dumkin: /camera: cannot write \"%s\"\n", pCamera);
+        return false;
+    }
+    if (pCues && !(s_Run.pCues = fopen(pCues, "w")))
+    {
+        fprintf(stderr, "dumkin: /cues: cannot write \"%s\"\n", pCues);
+        return false;
+    }
+    autorun_FromStartFolder(s_Run.CapturePath, sizeof(s_Run.CapturePath));
     return true;
 }
 
@@ -715,7 +770,8 @@ bool autorun_IsActive()
 
 bool autorun_OnLevelEndedItself()
 {
-    if (!autorun_IsActive() || s_Run.bKeys || s_Run.bFrontEnd)
+    // A closed window ends the program anyway, and is no level's doing.
+    if (!autorun_IsActive() || s_Run.bKeys || s_Run.bFrontEnd || eng_IsWindowClosed())
         return false;
     printf("dumkin: the level ended by itself after %d frames; the automated run ends\n", s_Run.RunFrames);
     fflush(stdout);
@@ -921,6 +977,20 @@ static void autorun_ReportScreens(s32 Program)
     }
 }
 
+// Ends the level of a run that is over. An open pause page is closed first:
+// the level ends with its fade to black, which runs on the logic clock the
+// pause holds, so a paused level would never end.
+static void autorun_EndLevel()
+{
+    if (g_PauseMgr.IsPaused())
+    {
+        printf("dumkin: the run ends in the pause: the pause is closed\n");
+        fflush(stdout);
+        g_PauseMgr.SetPaused(FALSE, 0);
+    }
+    RequestEndLevel();
+}
+
 static void autorun_OnFlip(u64 Frame)
 {
     if (Frame < s_Run.Frame0)
@@ -959,7 +1029,7 @@ static void autorun_OnFlip(u64 Frame)
         fflush(stderr);
         g_FrontEndMgr.SetFinished(TRUE);
         if (g_App.bInLevel)
-            RequestEndLevel();
+            autorun_EndLevel();
         g_App.RequestQuit();
     }
 }
@@ -1003,8 +1073,11 @@ void autorun_OnAppInitDone()
     // An automated run reports the animations its characters asked for.
     animreq_SetRecording(autorun_IsActive());
     printf("dumkin: start-up (AppInit) done %.1f ms after start\n", s_Run.AppInitMs);
-    // The display settings the start-up read ("DisplaySettings.bin").
+    // The display settings the start-up read ("DisplaySettings.bin", "/size").
     printf("dumkin: display gamma %.2f\n", double(eng_GetGamma()));
+    s32 Width = 0, Height = 0;
+    eng_GetRes(&Width, &Height);
+    printf("dumkin: back buffer %d x %d\n", Width, Height);
     fflush(stdout);
 }
 
@@ -1067,6 +1140,24 @@ void autorun_OnLoadLevelEnd(s32 Result)
                npc_ri::s_GatherLimit);
     fflush(stdout);
     s_Run.bSaveLoading = Result && s_Run.bKeys && g_FrontEndMgr.IsLoadingSave();
+    // The program's own wiring, as the level runs with it: every member of
+    // every hook table the libraries name is installed, or is the library's
+    // own answer.
+    if (Result && s_Run.bWiringCheck && s_Run.WiringProblems < 0)
+    {
+        const std::vector<std::string> Problems = program_CheckWiring();
+        for (const std::string& P : Problems)
+            printf("dumkin: wiring check: %s\n", P.c_str());
+        const program_hook_table* pTables = nullptr;
+        const s32 nTables = program_GetHookTables(&pTables);
+        s32 nMembers = 0;
+        for (s32 i = 0; i < nTables; i++)
+            nMembers += pTables[i].MemberCount;
+        printf("dumkin: wiring check: %d hook tables of %d members, %d problems\n", nTables, nMembers,
+               static_cast<s32>(Problems.size()));
+        fflush(stdout);
+        s_Run.WiringProblems = static_cast<s32>(Problems.size());
+    }
     // The recorded controls drive the first run of the level from its first frame.
     if (Result && s_Run.LoadCount == 1 && !s_Run.Input.empty())
         wembleplayback_Start(s_Run.Input);
@@ -1182,7 +1273,7 @@ static void autorun_EndRun(bool bQuit)
     }
     wembleplayback_Stop();
     s_Run.bWaitingForLoad = true;
-    RequestEndLevel();
+    autorun_EndLevel();
     if (bQuit)
         g_App.RequestQuit();
 }
@@ -1219,7 +1310,7 @@ void autorun_OnLevelFrame()
             autorun_WatchPlacedAudio(s_Run.RunFrames);
             camreport_OnLevelFrame(s_Run.RunFrames);
             autorunworld_Watch(s_Run.RunFrames);
-            autorunlock_Watch(s_Run.RunFrames);
+            autorunlock_Watch(s_Run.RunFrames, s_Run.bKeys ? autorun_ProgramFrame() : -1);
         }
         else
             autorun_WatchAI(s_Run.RunFrames);
@@ -1311,6 +1402,14 @@ s32 autorun_Finish()
     s32 Status = 0;
     if (s_Run.bLevelFailed)
         Status = 1;
+    if (s_Run.bWiringCheck && s_Run.WiringProblems != 0)
+    {
+        if (s_Run.WiringProblems < 0)
+            fprintf(stderr, "dumkin: the wiring check did not run: no level loaded\n");
+        else
+            fprintf(stderr, "dumkin: the wiring check FAILED (%d problems)\n", s_Run.WiringProblems);
+        Status = 1;
+    }
     if (s_Run.bSaveTest &&
         !(s_Run.bSaveWritten && s_Run.bThumbnailWritten && s_Run.LoadCount >= 2 && s_Run.bRestored))
     {

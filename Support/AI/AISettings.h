@@ -25,6 +25,7 @@ enum ai_setting_value : u8
     AISET_FLOAT,  // f32
     AISET_STRING, // qstring, cut to Size - 1 characters
     AISET_BIT,    // the bits Size of a u32 (a flag word)
+    AISET_FLAG,   // the same, answered as the editor's true (-1) or false
 };
 
 // What a GUID or text setting means to ValidData and UsesObject.
@@ -47,7 +48,7 @@ struct ai_setting
     u32 Accepts;         // query kinds SetProperty takes (aiset_Kinds)
     u32 Flags;           // entry flags (0x20: kept in save states)
     s32 Filter;          // kind 15: the object type id; kind 16: the attribute mask
-    u32 Size;            // AISET_STRING: characters kept + 1; AISET_BIT: the bits
+    u32 Size;            // AISET_STRING: characters kept + 1; AISET_BIT, AISET_FLAG: the bits
     const qarray<qstring>& (*Choices)(); // kinds 12 and 13: the choice list
     void* (*Field)(void* pOwner);        // the member in the owner
     u8 Options = 1;      // kinds 15 and 16: the object picker's option bits
@@ -99,6 +100,12 @@ constexpr ai_setting ai_BitSetting(const char* pKey, const char* pName, u8 ListK
                                    void* (*Field)(void*))
 {
     return {pKey, pName, AISET_BIT, ListKind, 3, 0, aiset_Kinds(3), Flags, 0, Bit, nullptr, Field, 1};
+}
+// The same, answered as -1 for true (the action base's and the dialogue actions' bits).
+constexpr ai_setting ai_FlagSetting(const char* pKey, const char* pName, u8 ListKind, u32 Flags, u32 Bit,
+                                    void* (*Field)(void*))
+{
+    return {pKey, pName, AISET_FLAG, ListKind, 3, 0, aiset_Kinds(3), Flags, 0, Bit, nullptr, Field, 1};
 }
 // An integer (kind 1, range 0 to -1).
 constexpr ai_setting ai_IntSetting(const char* pKey, const char* pName, u32 Flags, void* (*Field)(void*),

@@ -15,6 +15,7 @@
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/Character/PainInfo.h"
+#include "q_hooktable.h"
 #include "q_math.h"
 #include "q_plus.h"
 #include "q_random.h"
@@ -86,6 +87,7 @@ AIGoal* aistate_ActionGoal(StateController* pSC, s32 AnimType, guid Target)
 } // namespace
 
 void aistate_SetHooks(const aistate_hooks& Hooks) { aistate_Hooks() = Hooks; }
+Q_HOOK_TABLE(aistate_hooks);
 const aistate_hooks& aistate_GetHooks() { return aistate_Hooks(); }
 
 void AIState::InitStateTypeNames()

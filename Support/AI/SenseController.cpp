@@ -10,6 +10,7 @@
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "q_context.h"
+#include "q_hooktable.h"
 #include "q_math.h"
 
 #include <algorithm>
@@ -50,6 +51,7 @@ vector3 sense_BoxCentre(object* p)
 } // namespace
 
 void sense_SetPlayerNoiseQuery(sense_player_noise_fn Fn) { s_SensePlayerNoise = Fn ? Fn : sense_DefaultPlayerNoise; }
+Q_HOOK_TABLE(sense_player_noise);
 sense_player_noise_fn sense_GetPlayerNoiseQuery() { return s_SensePlayerNoise; }
 sense_player_noise_fn sense_GetDefaultPlayerNoiseQuery() { return sense_DefaultPlayerNoise; }
 

@@ -14,6 +14,7 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "q_context.h"
+#include "q_hooktable.h"
 #include "q_random.h"
 
 #include <cmath>
@@ -65,6 +66,7 @@ s32 sc_CurrentAnimType(NPCObject* pOwner)
 } // namespace
 
 void statecontroller_SetEelHooks(const statecontroller_eel_hooks& Hooks) { sc_EelHooks() = Hooks; }
+Q_HOOK_TABLE(statecontroller_eel_hooks);
 const statecontroller_eel_hooks& statecontroller_GetEelHooks() { return sc_EelHooks(); }
 
 //------------------------------------------------------------------ the step

@@ -162,9 +162,11 @@ class cinema_camera : public cinema_action
 {
 public:
     cinema_camera();
+    ~cinema_camera() override;
     s32 GetType() const override { return CINEMA_ACTION_CAMERA; }
     void Start() override;
     f32 Skip() override;
+    void EnumerateProperties(const char* pPrefix, prop_enum& List) override;
     void OnExport(s32 Index, bin_out& Out) override;
     void OnImport(s32 Index, bin_in& In) override;
     qbool SetProperty(const char* pPrefix, const char* pPath, const prop_query& Value) override;
@@ -195,6 +197,7 @@ public:
     void Advance(f32 dt) override;
     f32 Skip() override;
     void Reset() override;
+    void EnumerateProperties(const char* pPrefix, prop_enum& List) override;
     void OnExport(s32 Index, bin_out& Out) override;
     void OnImport(s32 Index, bin_in& In) override;
     qbool SetProperty(const char* pPrefix, const char* pPath, const prop_query& Value) override;
@@ -219,6 +222,7 @@ public:
     s32 GetType() const override { return CINEMA_ACTION_POPTO; }
     void Start() override;
     f32 Skip() override;
+    void EnumerateProperties(const char* pPrefix, prop_enum& List) override;
     void OnExport(s32 Index, bin_out& Out) override;
     void OnImport(s32 Index, bin_in& In) override;
     qbool SetProperty(const char* pPrefix, const char* pPath, const prop_query& Value) override;
@@ -237,6 +241,7 @@ public:
     s32 GetType() const override { return CINEMA_ACTION_SCRIPT; }
     void Start() override;
     f32 Skip() override;
+    void EnumerateProperties(const char* pPrefix, prop_enum& List) override;
     void OnExport(s32 Index, bin_out& Out) override;
     void OnImport(s32 Index, bin_in& In) override;
     qbool SetProperty(const char* pPrefix, const char* pPath, const prop_query& Value) override;
@@ -258,9 +263,11 @@ class cinema_fx : public cinema_action
 {
 public:
     cinema_fx();
+    ~cinema_fx() override;
     s32 GetType() const override { return CINEMA_ACTION_FX; }
     void Start() override;
     f32 Skip() override;
+    void EnumerateProperties(const char* pPrefix, prop_enum& List) override;
     void OnExport(s32 Index, bin_out& Out) override;
     void OnImport(s32 Index, bin_in& In) override;
     qbool SetProperty(const char* pPrefix, const char* pPath, const prop_query& Value) override;
@@ -291,6 +298,7 @@ public:
     void Start() override;
     void Advance(f32 dt) override;
     f32 Skip() override;
+    void EnumerateProperties(const char* pPrefix, prop_enum& List) override;
     void OnExport(s32 Index, bin_out& Out) override;
     void OnImport(s32 Index, bin_in& In) override;
     qbool SetProperty(const char* pPrefix, const char* pPath, const prop_query& Value) override;
@@ -309,6 +317,7 @@ public:
     s32 GetType() const override { return CINEMA_ACTION_AI_TRIGGER; }
     void Start() override;
     f32 Skip() override;
+    void EnumerateProperties(const char* pPrefix, prop_enum& List) override;
     void OnExport(s32 Index, bin_out& Out) override;
     void OnImport(s32 Index, bin_in& In) override;
     qbool SetProperty(const char* pPrefix, const char* pPath, const prop_query& Value) override;
@@ -340,6 +349,7 @@ public:
     cinema_fxobj_trigger();
     s32 GetType() const override { return CINEMA_ACTION_FXOBJ_TRIGGER; }
     void Start() override;
+    void EnumerateProperties(const char* pPrefix, prop_enum& List) override;
     void OnExport(s32 Index, bin_out& Out) override;
     void OnImport(s32 Index, bin_in& In) override;
     qbool SetProperty(const char* pPrefix, const char* pPath, const prop_query& Value) override;

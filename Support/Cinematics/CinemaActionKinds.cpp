@@ -146,11 +146,6 @@ void cinema_ai::OnImport(s32 Index, bin_in& In)
 
 //---------------------------------------------------------------------------- cinema_camera
 
-cinema_camera::cinema_camera()
-{
-    m_FovStart = m_FovEnd = cinema_Env().GetDefaultFov();
-}
-
 void cinema_camera::ApplySetup(s32 Setup)
 {
     static const f32 s_Setups[4][6] = {

@@ -5,6 +5,7 @@
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
+#include "Support/AI/AIManager.h"
 #include "Support/Animation/AnimGroup.h"
 #include "Support/Animation/CharAnimPlayer.h"
 #include "Support/Animation/TrackController.h"
@@ -376,4 +377,11 @@ void cinema_env::StartFxObject(guid Effect, f32 Expire)
     p->Start();
     if (Expire > 0.0f)
         p->SetLifeTime(Expire);
+}
+
+//---------------------------------------------------------------------------- AI links
+
+const qarray<qstring>& cinema_env::GetCinemaActionTriggerNames()
+{
+    return g_AIManager.GetCinemaActionTriggerNameList();
 }

@@ -12,7 +12,9 @@
 #include "q_vector.h"
 
 class cinema_camera;
+class qstring;
 struct obj_message;
+template <class T> class qarray;
 
 // The weapon a cinema puts in the player's hands.
 enum : s32
@@ -115,6 +117,10 @@ public:
     virtual void RewindRigidToEnd(guid Instance);
     virtual void ActivateTrigger(guid Trigger);
     virtual void StartFxObject(guid Effect, f32 Expire);
+
+    // The AI links: the names of the level's "Cinema Action" triggers, built
+    // anew at each call (the list lives as long as the program).
+    virtual const qarray<qstring>& GetCinemaActionTriggerNames();
 };
 void cinema_SetEnv(cinema_env* pEnv); // NULL restores the defaults
 cinema_env& cinema_Env();

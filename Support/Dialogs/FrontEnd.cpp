@@ -15,6 +15,7 @@
 #include "Support/Dialogs/dlg_BuySale.h"
 #include "Support/Dialogs/dlg_Controls.h"
 #include "Support/Dialogs/dlg_Credits.h"
+#include "Support/Dialogs/dlg_LevelSelect.h"
 #include "Support/Dialogs/dlg_LoadSave.h"
 #include "Support/Dialogs/dlg_Performance.h"
 #include "Support/Dialogs/dlg_Video.h"
@@ -76,7 +77,7 @@ const fe_title_file s_TitleFiles[] = {
 // keeps its slot with no creator (it is logged and does not open).
 const dlg_class_slot s_FrontEndClasses[] = {
     {"main menu", dlg_main_menu::GetTemplate(), dlg_Creator<dlg_main_menu>},
-    {"level select", nullptr, nullptr},
+    {"level select", dlg_level_select::GetTemplate(), dlg_Creator<dlg_level_select>},
     {"frontend options", dlg_frontend_options::GetTemplate(), dlg_Creator<dlg_frontend_options>},
     {"press start", dlg_press_start::GetTemplate(), dlg_Creator<dlg_press_start>},
     {"end chapter summary", dlg_end_chapter_summary::GetTemplate(), dlg_Creator<dlg_end_chapter_summary>},
@@ -460,7 +461,9 @@ void FrontEnd_Mgr::Update(f32)
             ShowLoadFailure();
         break;
     case FE_STATE_LEVEL_SELECT:
-        RunLevelSelect();
+        dlg_CloseTop();
+        SetState(FE_STATE_LEVEL_SELECT_WAIT);
+        OpenFrontEndDialog("level select", 5, TRUE);
         break;
     case FE_STATE_NEW_GAME:
         dlg_CloseTop();
@@ -523,20 +526,13 @@ void FrontEnd_Mgr::Update(f32)
 
 // ---- developer entries ---------------------------------------------------------------------------
 
-void FrontEnd_Mgr::RunLevelSelect()
+void FrontEnd_Mgr::OnLevelSelected(const char* pName)
 {
-    char Name[FE_LEVEL_NAME_SIZE] = {};
-    dlg_CloseTop();
-    if (!screens_GetShellHooks().SelectLevel(Name, sizeof(Name)) || !Name[0])
-    {
-        SetState(FE_STATE_MAIN_MENU);
-        return;
-    }
     // The picked level's name sets the chapter; a level outside the story's
     // table keeps its own name.
-    const s32 Chapter = frontend_FindChapterOfLevel(Name);
+    const s32 Chapter = frontend_FindChapterOfLevel(pName);
     m_CurrentChapter = Chapter >= 0 ? Chapter : 1;
-    fe_Copy(m_DirectLevel, Chapter >= 0 ? "" : Name, sizeof(m_DirectLevel));
+    fe_Copy(m_DirectLevel, Chapter >= 0 ? "" : pName, sizeof(m_DirectLevel));
     m_bOutsideStory = Chapter >= 0 ? FALSE : TRUE;
     GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
     m_bFinished = TRUE;

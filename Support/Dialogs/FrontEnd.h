@@ -23,6 +23,7 @@ enum : s32
     FE_STATE_MAIN_MENU = 5,
     FE_STATE_MAIN_MENU_WAIT = 6,
     FE_STATE_LEVEL_SELECT = 7,
+    FE_STATE_LEVEL_SELECT_WAIT = 8,
     FE_STATE_NEW_GAME = 9,
     FE_STATE_LEAVE = 10,
     FE_STATE_SUMMARY = 11,
@@ -128,6 +129,9 @@ public:
     void StartLevel(const char* pName);
     // The level could not be loaded: the main menu shows a box naming it.
     void OnLevelLoadFailed(const char* pName);
+    // The developer level select chose a level: its chapter is its row of
+    // the chapter table (1 for any other level) and the front end leaves for it.
+    void OnLevelSelected(const char* pName);
 
     // ---- the parts of a step (public for the tests) ----
     void RunTitleScreen();
@@ -144,7 +148,6 @@ public:
 private:
     void OpenFrontEndDialog(const char* pName, u32 Flags, qbool bWholeScreen = FALSE);
     void ShowLoadFailure();
-    void RunLevelSelect();
     void RunMovieSelect();
 
     qbitmap m_TitleBitmap;

@@ -13,6 +13,7 @@
 #include "Support/UI/UIManager.h"
 #include "q_context.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 
 namespace
 {
@@ -119,6 +120,7 @@ void picklock_SetServices(const picklock_services* pServices)
     s_Services = pServices ? *pServices : picklock_services();
 }
 
+Q_HOOK_TABLE(picklock_services);
 const picklock_services& picklock_GetServices()
 {
     return s_Services;

@@ -26,6 +26,7 @@
 #include "q_context.h"
 #include "q_debug.h"
 #include "q_file.h"
+#include "q_hooktable.h"
 #include "q_plus.h"
 
 clutter_mgr g_ClutterMgr;
@@ -100,6 +101,7 @@ clutter_mgr::clutter_mgr()
 }
 
 void clutter_mgr::SetEnv(clutter_env* pEnv) { m_pEnv = pEnv ? pEnv : &s_ClutterDefaultEnv; }
+Q_HOOK_TABLE(clutter_env);
 clutter_env* clutter_mgr::GetDefaultEnv() { return &s_ClutterDefaultEnv; }
 
 void clutter_mgr::Init()

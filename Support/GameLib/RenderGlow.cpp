@@ -13,6 +13,7 @@
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "q_bitmap.h"
+#include "q_hooktable.h"
 #include "q_math.h"
 
 namespace
@@ -89,6 +90,7 @@ f32 render_glow_env::GetBobHeight(object*) { return 0.0f; }
 f32 render_glow_env::GetGameTime() { return render_GetGameTime(); }
 
 void render_SetGlowEnv(render_glow_env* pEnv) { s_pGlowEnv = pEnv ? pEnv : &s_GlowDefaultEnv; }
+Q_HOOK_TABLE(render_glow_env);
 render_glow_env* render_GetGlowEnv() { return s_pGlowEnv; }
 render_glow_env* render_GetDefaultGlowEnv() { return &s_GlowDefaultEnv; }
 const render_glow_stats& render_GetGlowStats() { return s_GlowStats; }

@@ -5,8 +5,11 @@
 //   S sub-meshes: name[16], mesh count, first mesh;
 //   M meshes: triangle count, material index, part count, first part, bone
 //     count B, B u16 bone ids, index bytes D, D bytes, two stored words;
-//   V streams: format (u64), stride, two stored words, data bytes N, a
-//     stored word, N bytes;
+//   V streams: format (u64), stride (0, or at least the bytes of the
+//     elements the format names), two stored words, data bytes N, a
+//     stored word, N bytes; in skinned geometry the last stream is the
+//     weight table of 36-byte records (count 0 to 4, four bones, four
+//     weights);
 //   P parts: primitive, vertex count, first index, two stored words, index
 //     count, index bytes I, stored word, stream index, stored word, bone
 //     base, I bytes;
@@ -319,6 +322,14 @@ qbool geom::ReadImage(qreader& In, const char* pName)
         Stream.Stored[2] = In.ReadU32();
         if (Stream.Stride < 0 || N < 0 || !In.Has(static_cast<size_t>(N)))
             return Refuse(pName, "stream data past the data");
+        // A vertex holds its elements one after the other: a stride narrower
+        // than they are would read each vertex's tail from the next one.
+        s32 Layout = 0;
+        for (s32 Shift = 0; Shift <= 48; Shift += 8)
+            Layout += ElementSize(static_cast<u8>(Stream.Format >> Shift));
+        if (Stream.Stride > 0 && Layout > Stream.Stride)
+            return Refuse(pName, qfs("stream %d's stride %d is narrower than its elements (%d bytes)",
+                                     static_cast<s32>(&Stream - m_Streams.data()), Stream.Stride, Layout));
         Stream.Data.p = In.Here();
         Stream.Data.n = static_cast<size_t>(N);
         In.Skip(static_cast<size_t>(N));
@@ -634,6 +645,22 @@ qbool npc_geom::BuildSkin(const char* pName)
     m_Skin.assign(m_Parts.size(), npc_part_skin());
     const geom_stream* pTable = m_Streams.empty() ? nullptr : &m_Streams.back();
     const s32 Records = pTable ? static_cast<s32>(pTable->Data.size() / NPC_WEIGHT_RECORD) : 0;
+    // A weight record holds four bones: a count outside 0..4 is held to that
+    // range, with one line naming the first such record.
+    s32 BadRecords = 0, FirstBad = -1, FirstBadCount = 0;
+    for (s32 r = 0; m_bWeighted && r < Records; ++r)
+    {
+        s32 RecCount;
+        std::memcpy(&RecCount, pTable->Data.data() + static_cast<size_t>(r) * NPC_WEIGHT_RECORD, 4);
+        if ((RecCount < 0 || RecCount > 4) && BadRecords++ == 0)
+        {
+            FirstBad = r;
+            FirstBadCount = RecCount;
+        }
+    }
+    if (BadRecords)
+        q_DebugMsg("geom::Load: %s: weight record %d has count %d, outside 0 to 4; held to that range (%d record%s)\n",
+                   pName, FirstBad, FirstBadCount, BadRecords, BadRecords == 1 ? "" : "s");
     for (const geom_mesh& Mesh : m_Meshes)
     {
         if (Mesh.PartCount <= 0)
@@ -688,7 +715,6 @@ qbool npc_geom::BuildSkin(const char* pName)
                     const u8* pRec = pTable->Data.data() + static_cast<size_t>(Index) * NPC_WEIGHT_RECORD;
                     s32 RecCount;
                     std::memcpy(&RecCount, pRec, 4);
-                    // Counts outside 0..4 are held to that range.
                     V.Count = RecCount < 0 ? 0 : (RecCount > 4 ? 4 : RecCount);
                     for (s32 k = 0; k < V.Count; ++k)
                     {

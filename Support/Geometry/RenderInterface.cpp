@@ -1,5 +1,6 @@
 // Render instances, custom_ri and the render settings.
 #include "Support/Geometry/RenderInterface.h"
+#include "q_hooktable.h"
 
 #include <cmath>
 
@@ -314,6 +315,7 @@ qbool render_GetShadowsEnabled() { return s_Settings.bShadows; }
 s32 render_GetDynamicLights() { return s_Settings.DynamicLights; }
 s32 render_GetTextureQuality() { return s_Settings.TextureQuality; }
 
+Q_HOOK_TABLE(render_game_clock);
 render_clock_fn render_GetGameClock() { return s_Clock; }
 
 void render_SetGameClock(render_clock_fn Fn)

@@ -7,6 +7,7 @@
 #include "Support/Objects/SavePedestal/SavePedestal.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_plus.h"
 
 namespace
@@ -35,20 +36,21 @@ u32 level_AudioPlay(const char* pCue)
 qbool level_AudioIsPlaying(u32 Voice) { return g_AudioMgr.IsPlaying(Voice) ? TRUE : FALSE; }
 void level_NoEnd() { q_DebugMsg("level: the level asked to end, but nothing ends it\n"); }
 
+const level_services s_LevelDefaultServices = {level_AudioLoad, level_AudioUnload, level_AudioPlay,
+                                                level_AudioIsPlaying, level_NoEnd};
+
 level_services& level_Services()
 {
-    static level_services s_Services = {level_AudioLoad, level_AudioUnload, level_AudioPlay, level_AudioIsPlaying,
-                                        level_NoEnd};
+    static level_services s_Services = s_LevelDefaultServices;
     return s_Services;
 }
 } // namespace
 
+Q_HOOK_TABLE(level_services);
 level_services& level_GetServices() { return level_Services(); }
+const level_services& level_GetDefaultServices() { return s_LevelDefaultServices; }
 
-void level_ResetServices()
-{
-    level_Services() = {level_AudioLoad, level_AudioUnload, level_AudioPlay, level_AudioIsPlaying, level_NoEnd};
-}
+void level_ResetServices() { level_Services() = s_LevelDefaultServices; }
 
 qstring BuildAudioPackagePath(const char* pFileName)
 {

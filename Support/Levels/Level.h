@@ -50,6 +50,7 @@ struct level_services
     void (*EndLevel)();
 };
 level_services& level_GetServices();
+const level_services& level_GetDefaultServices(); // the audio manager's answers, the ending logged
 void level_ResetServices();
 
 // The full path of a localised audio package: folder "Audio" for the language

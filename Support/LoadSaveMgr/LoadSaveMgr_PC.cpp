@@ -22,6 +22,7 @@
 #include "q_context.h"
 #include "q_debug.h"
 #include "q_file.h"
+#include "q_hooktable.h"
 #include "q_memory.h"
 #include "q_plus.h"
 #include "q_safefile.h"
@@ -35,6 +36,7 @@
 #include <filesystem>
 #include <system_error>
 
+Q_HOOK_TABLE(loadsave_app_hooks);
 LoadSaveMgr g_LoadSaveMgr;
 
 namespace

@@ -8,6 +8,7 @@
 #include "q_context.h"
 #include "q_debug.h"
 #include "q_file.h"
+#include "q_hooktable.h"
 #include "q_memory.h"
 #include "q_plane.h"
 #include "q_plus.h"
@@ -23,8 +24,12 @@ obj_slot_freed_fn s_ObjSlotFreedHook = nullptr;
 obj_collision_changed_fn s_ObjCollisionChangedHook = nullptr;
 }
 
+Q_HOOK_TABLE(obj_layer_active);
 void obj_SetLayerActiveHook(obj_layer_active_fn Fn) { s_ObjLayerActiveHook = Fn; }
+obj_layer_active_fn obj_GetLayerActiveHook() { return s_ObjLayerActiveHook; }
+Q_HOOK_TABLE(obj_slot_freed);
 void obj_SetSlotFreedHook(obj_slot_freed_fn Fn) { s_ObjSlotFreedHook = Fn; }
+obj_slot_freed_fn obj_GetSlotFreedHook() { return s_ObjSlotFreedHook; }
 void obj_SetCollisionChangedHook(obj_collision_changed_fn Fn) { s_ObjCollisionChangedHook = Fn; }
 void obj_CollisionChanged(const bbox& Box, guid Object)
 {

@@ -231,12 +231,14 @@ extern obj_mgr g_ObjMgr;
 // above the object library); without a hook no layer is active.
 typedef qbool (*obj_layer_active_fn)(s32 Layer);
 void obj_SetLayerActiveHook(obj_layer_active_fn Fn);
+obj_layer_active_fn obj_GetLayerActiveHook();
 
 // Called with the slot of an object that is being destroyed, just before its
 // slot is freed, so the layer manager can unlink it from its layer's list
 // (freeing the slot clears the link the rest of the list hangs on).
 typedef void (*obj_slot_freed_fn)(s32 Slot);
 void obj_SetSlotFreedHook(obj_slot_freed_fn Fn);
+obj_slot_freed_fn obj_GetSlotFreedHook();
 
 // Called when an object with cached collision geometry is deactivated, with
 // its world box and GUID, so the collision triangle cache (above the object

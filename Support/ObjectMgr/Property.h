@@ -169,6 +169,9 @@ struct prop_query
     void SetInt(s32 v) { Kind = PROP_TYPE_INT; Data.Int = v; }
     void SetFloat(f32 v) { Kind = PROP_TYPE_FLOAT; Data.Float = v; }
     void SetBool(qbool v) { Kind = PROP_TYPE_BOOL; Data.Bool = v ? TRUE : FALSE; }
+    // A boolean answered as the editor's true (-1) or false (0), as the AI's
+    // flag bits are answered.
+    void SetFlag(qbool v) { Kind = PROP_TYPE_BOOL; Data.Bool = v ? -1 : FALSE; }
     void SetAngle(f32 v) { Kind = PROP_TYPE_ANGLE; Data.Float = v; }
     void SetVector3(const vector3& v) { Kind = PROP_TYPE_VECTOR3; Data.Vector = v; }
     void SetBBox(const bbox& b) { Kind = PROP_TYPE_BBOX; Data.BBox = b; }

@@ -24,12 +24,14 @@
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/WeatherMgr/WeatherMgr.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_memory.h"
 #include "q_plus.h"
 #include "q_reader.h"
 #include "q_time.h"
 
 qbool g_RestoreStatePending = FALSE;
+Q_HOOK_TABLE(save_layer_hooks);
 save_mgr g_SaveMgr;
 
 namespace

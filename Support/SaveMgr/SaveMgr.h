@@ -95,6 +95,7 @@ public:
     void ClearTemplates() { m_SaveTemplates.Clear(); }
 
     void SetLayerHooks(const save_layer_hooks& Hooks) { m_LayerHooks = Hooks; }
+    const save_layer_hooks& GetLayerHooks() const { return m_LayerHooks; }
     void SetLevel(level* pLevel) { m_pLevel = pLevel; } // the running level, or NULL
 
     // Walks the captured stream as a restore reads it (the layer count from the

@@ -116,7 +116,7 @@ bool samplescreens_Movies(sample_context& C)
     if (!sample_HaveFfmpeg())
         return true;
     const fs::path Dir = C.Root / "Levels";
-    if (!sample_EncodeMovie("-f lavfi -i 'gradients=s=320x240:r=15:d=4:c0=0x203a6a:c1=0x6a3a20:speed=0.03' "
+    if (!sample_EncodeMovie("-f lavfi -i 'gradients=s=320x240:r=15:d=4:c0=0x203a6a:c1=0x6a3a20:speed=0.03:seed=1' "
                             "-f lavfi -i 'aevalsrc=0.2*sin(2*PI*220*t)+0.12*sin(2*PI*330*t):s=22050:d=4'",
                             Dir / "New_intro_final.bik"))
         return false;

@@ -5,7 +5,6 @@
 
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
-#include "Apps/Tolvane/LevelSelect.h"
 #include "Apps/Tolvane/Main.h"
 #include "Apps/Tolvane/Program/EventWiring.h"
 #include "Apps/Tolvane/Program/NPCWiring.h"
@@ -32,7 +31,13 @@
 #include "Support/GameLib/GameLibMgrs.h"
 #include "Support/GameLib/RenderGlow.h"
 #include "Support/Geometry/RenderInterface.h"
+#include "Support/Levels/Fennport/LevelFennport.h"
+#include "Support/Levels/Level.h"
+#include "Support/Levels/Quillstead/LevelQuillstead.h"
+#include "Support/Levels/Upcliff/LevelUpcliff.h"
+#include "Support/Levels/Varnox/LevelVarnox.h"
 #include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Character/Character.h"
 #include "Support/Objects/Character/NPCHooks.h"
 #include "Support/Objects/Character/NPCObject.h"
@@ -56,10 +61,13 @@
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "Support/Objects/Wemble/WembleRope.h"
 #include "Support/Objects/Wemble/WembleWorld.h"
+#include "Support/SaveMgr/SaveMgr.h"
 #include "Support/UI/Hud.h"
 #include "Support/UI/UIManager.h"
+#include "q_hooktable.h"
 
 #include <cstring>
+#include <map>
 #include <type_traits>
 
 namespace
@@ -104,12 +112,11 @@ qbool wiring_GetBlackOut() { return g_App.bBlackOut; }
 void wiring_SetBlackOut(qbool bOn) { g_App.bBlackOut = bOn; }
 void wiring_SetDemoMark(qbool bOn) { g_Main.bDemoMark = bOn; }
 qbool wiring_GetDemoMark() { return g_Main.bDemoMark; }
-qbool wiring_SelectLevel(char* pBuf, s32 BufSize) { return LevelSelect_ReadList(pBuf, BufSize) != 0; }
 const screens_shell_hooks s_ScreensShell = {
     wiring_PauseLogic,       wiring_ResumeLogic, wiring_IsLevelRunning,      wiring_EndLevelRun,
     wiring_RequestSystemMenu, wiring_RequestAppQuit, wiring_IsDemoMode,      wiring_IsDevMode,
     wiring_IsPauseExitEnabled, wiring_GetBlackOut, wiring_SetBlackOut,        wiring_SetDemoMark,
-    wiring_SelectLevel,      wiring_GetDemoMark,
+    wiring_GetDemoMark,
 };
 } // namespace
 
@@ -177,6 +184,15 @@ void program_Unwire()
     aimanager_ClearCreators();
     aistate_UnregisterBosses();
     musiclogic_SetHooks(nullptr);
+    fennport_SetEnv(nullptr);
+    quillstead_SetInWaterHook(nullptr);
+    upcliff_SetHooks(nullptr);
+    varnox_SetHooks(nullptr);
+    level_ResetServices();
+    NPCObject::s_pActiveShot = nullptr;
+    g_SaveMgr.SetLayerHooks(save_layer_hooks{});
+    obj_SetLayerActiveHook(nullptr);
+    obj_SetSlotFreedHook(nullptr);
 }
 
 //------------------------------------------------------------------------------
@@ -228,6 +244,8 @@ hooktab_fx_bitmaps hooktab_FxBitmaps() { return {g_FxMgr.GetLoadFn(), g_FxMgr.Ge
 hooktab_fx_bitmaps hooktab_FxDefaultBitmaps() { return {fx_mgr::GetDefaultLoadFn(), fx_mgr::GetDefaultReleaseFn()}; }
 const qbool* hooktab_NoSwitch() { return nullptr; }
 fx_rigid_host_fn hooktab_RigidHostQuery() { return rigid_FxHostQuery; }
+s32 (*hooktab_ActiveShot())() { return NPCObject::s_pActiveShot; }
+const save_layer_hooks& hooktab_SaveLayers() { return g_SaveMgr.GetLayerHooks(); }
 
 constexpr bool LIB = true; // the library's own answer is the real service
 
@@ -325,6 +343,8 @@ const program_hook_member s_WembleWorld[] = {
     {"SetCameraCorrection", false},
     {"RotateCamera", false},
     {"GetFirstPersonYaw", false},
+    {"GetAimCamera", false},
+    {"SetCrosshair", false},
 };
 const program_hook_member s_Inventory[] = {
     {"IsPlayerInvisible", false}, {"GetPlayerPoison", false},     {"StartLevelUpEffect", false},
@@ -405,6 +425,29 @@ const program_hook_member s_RigidAnimEvents[] = {{"HandleEvents", false}};
 const program_hook_member s_CharacterAnimEvents[] = {{"HandleAllEvents", false}};
 const program_hook_member s_VolumePain[] = {{"ApplyPainByName", false}, {"GetPainNameList", false}};
 const program_hook_member s_FxBitmaps[] = {{"Load", false}, {"Release", false}};
+// The chapters' own questions: Fennport's poison and carrying (the rest is
+// the level's own answer), Quillstead's pond water, Upcliff's rock fall, the
+// dragon's mountain chapter's page turn and slide.
+const program_hook_member s_Fennport[] = {
+    {"GetPlayer", LIB},      {"IsInside", LIB},     {"IsCarried", false},     {"GetPlayerGround", LIB},
+    {"ModifyPlayerHealth", LIB}, {"PoisonPlayer", false}, {"IsPlayerAlive", LIB}, {"GetPlayerShape", LIB},
+    {"SetMeter", LIB},       {"GetHeldProp", LIB},  {"IsPropHidden", LIB},    {"StartFX", LIB},
+    {"SuspendFX", LIB},      {"StopFX", LIB},       {"IsFXPlaying", LIB},     {"MakeTorch", LIB},
+    {"Play3D", LIB},         {"StopSound", LIB},    {"GetSoundLength", LIB},  {"Subtitle", LIB},
+    {"RunGasScript", LIB},
+};
+const program_hook_member s_QuillsteadWater[] = {{"InWater", false}};
+const program_hook_member s_Upcliff[] = {{"LaunchRock", false}, {"IsPlayerInCinema", false}};
+const program_hook_member s_Varnox[] = {{"PageTurn", false}, {"IsPlayerSliding", false}};
+// A level's packages and sounds are the audio manager's; its ending is the program's.
+const program_hook_member s_LevelServices[] = {
+    {"LoadPackage", LIB}, {"UnloadPackage", LIB}, {"Play", LIB}, {"IsPlaying", LIB}, {"EndLevel", false},
+};
+const program_hook_member s_ActiveShot[] = {{"ActiveShot", false}};
+// The layer manager's part of save states and of the objects' life.
+const program_hook_member s_SaveLayers[] = {{"Save", false}, {"Restore", false}, {"GetLayerCount", false}};
+const program_hook_member s_LayerActive[] = {{"IsLayerActive", false}};
+const program_hook_member s_SlotFreed[] = {{"SlotFreed", false}};
 const program_hook_member s_MusicLogic[] = {
     {"IsEngagedWithPlayer", false}, {"GetTargetGuid", false},
     // The player's life, health and place: the music library's own answers.
@@ -450,7 +493,7 @@ const program_hook_member s_ScreensShellMembers[] = {
     {"EndLevelRun", false},       {"RequestSystemMenu", false},  {"RequestAppQuit", false},
     {"IsDemoMode", false},        {"IsDevMode", false},          {"IsPauseExitEnabled", false},
     {"GetBlackOut", false},       {"SetBlackOut", false},        {"SetDemoMark", false},
-    {"SelectLevel", false},       {"GetDemoMark", false},
+    {"GetDemoMark", false},
 };
 
 const program_hook_table s_Tables[] = {
@@ -497,6 +540,16 @@ const program_hook_table s_Tables[] = {
     hooktab_Table<character_GetAnimEventHook, hooktab_Zero<character_anim_event_fn>>("character_anim_events",
                                                                                     s_CharacterAnimEvents),
     hooktab_Table<volume_GetPainHooks, hooktab_Zero<volume_pain_hooks>>("volume_pain_hooks", s_VolumePain),
+    hooktab_Table<fennport_GetEnv, fennport_GetDefaultEnv>("fennport_env", s_Fennport),
+    hooktab_Table<quillstead_GetInWaterHook, quillstead_GetDefaultInWaterHook>("quillstead_in_water",
+                                                                               s_QuillsteadWater),
+    hooktab_Table<upcliff_GetHooks, upcliff_GetDefaultHooks>("upcliff_hooks", s_Upcliff),
+    hooktab_Table<varnox_GetHooks, varnox_GetDefaultHooks>("varnox_hooks", s_Varnox),
+    hooktab_Table<level_GetServices, level_GetDefaultServices>("level_services", s_LevelServices),
+    hooktab_Table<hooktab_ActiveShot, hooktab_Zero<s32 (*)()>>("npc_active_shot", s_ActiveShot),
+    hooktab_Table<hooktab_SaveLayers, hooktab_Zero<save_layer_hooks>>("save_layer_hooks", s_SaveLayers),
+    hooktab_Table<obj_GetLayerActiveHook, hooktab_Zero<obj_layer_active_fn>>("obj_layer_active", s_LayerActive),
+    hooktab_Table<obj_GetSlotFreedHook, hooktab_Zero<obj_slot_freed_fn>>("obj_slot_freed", s_SlotFreed),
 };
 
 // Each later subsystem emptied its part of this list as it installed the
@@ -524,6 +577,27 @@ std::vector<std::string> program_CheckWiring()
 std::vector<std::string> program_CheckWiring(const program_unbuilt_member* pUnbuilt, s32 Count)
 {
     std::vector<std::string> Problems;
+    // Every table a library names is described here, once, and every
+    // description names a table that is linked in.
+    std::map<std::string, s32> Records, Described;
+    for (const qhooktable* p = q_GetHookTables(); p; p = p->GetNext())
+        Records[p->GetName()]++;
+    for (const program_hook_table& T : s_Tables)
+        Described[T.pName]++;
+    for (const auto& [Name, n] : Records)
+    {
+        if (!Described.count(Name))
+            Problems.push_back(Name + " is a hook table without a description in the wiring's list");
+        if (n > 1)
+            Problems.push_back(Name + " is named by " + std::to_string(n) + " hook table records");
+    }
+    for (const auto& [Name, n] : Described)
+    {
+        if (!Records.count(Name))
+            Problems.push_back(Name + " is described, but no library names it as a hook table");
+        if (n > 1)
+            Problems.push_back(Name + " is described " + std::to_string(n) + " times");
+    }
     const size_t nUnbuilt = pUnbuilt && Count > 0 ? size_t(Count) : 0;
     std::vector<bool> Matched(nUnbuilt, false);
     for (const program_hook_table& T : s_Tables)

@@ -39,7 +39,8 @@ struct program_hook_table
     void (*CopyNeutral)(void* pOut);
 };
 
-// Every hook table the wiring step fills.
+// Every hook table the wiring step fills: one description per table that a
+// library names with Q_HOOK_TABLE.
 s32 program_GetHookTables(const program_hook_table** ppOut);
 
 // Members left neutral on purpose because the subsystem that fills them is
@@ -53,10 +54,12 @@ struct program_unbuilt_member
 };
 s32 program_GetUnbuiltMembers(const program_unbuilt_member** ppOut);
 
-// The wiring check: one line per member left neutral that is neither the
-// library's own answer nor on the unbuilt list, per listed member that is
-// installed after all (the list must shrink) and per list entry that names no
-// member. Empty when the wiring is complete.
+// The wiring check: one line per hook table a library names that has no
+// description here (or more than one), per description of a table no library
+// names, per member left neutral that is neither the library's own answer nor
+// on the unbuilt list, per listed member that is installed after all (the
+// list must shrink) and per list entry that names no member. Empty when the
+// wiring is complete.
 std::vector<std::string> program_CheckWiring();
 // The same check against another unbuilt list (tests).
 std::vector<std::string> program_CheckWiring(const program_unbuilt_member* pUnbuilt, s32 Count);

@@ -21,6 +21,7 @@
 
 #include "q_bitmap.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_memory.h"
 #include "q_reader.h"
 #include "q_string.h"
@@ -162,6 +163,7 @@ fx_mgr::fx_mgr()
     std::snprintf(m_TextureFolder, sizeof(m_TextureFolder), ".");
 }
 
+Q_HOOK_TABLE(fx_bitmap_callbacks);
 fx_bitmap_load_fn fx_mgr::GetDefaultLoadFn() { return fx_DefaultLoad; }
 fx_bitmap_release_fn fx_mgr::GetDefaultReleaseFn() { return fx_DefaultRelease; }
 

@@ -60,20 +60,20 @@ const ai_setting s_DialogRows[] = {
     ai_ChoiceTextSetting("Action%dDialogName", "Dialog Name", 0, AISTORY_NAME_SIZE, aistory_Empty,
                          AI_FIELD(ActionStartDialog, m_DialogName)),
     aistory_Speaker("Action%dSpeaker", AI_FIELD(ActionStartDialog, m_Speaker)),
-    ai_BitSetting("Action%dAtLocation", "At Speaker Location", 3, 0, AIDIALOG_AT_LOCATION,
-                  AI_FIELD(ActionStartDialog, m_Flags)),
-    ai_BitSetting("Action%dWembleDialog", "Wemble Dialog", 3, 0, AIDIALOG_PLAYER_LINE,
-                  AI_FIELD(ActionStartDialog, m_Flags)),
+    ai_FlagSetting("Action%dAtLocation", "At Speaker Location", 3, 0, AIDIALOG_AT_LOCATION,
+                   AI_FIELD(ActionStartDialog, m_Flags)),
+    ai_FlagSetting("Action%dWembleDialog", "Wemble Dialog", 3, 0, AIDIALOG_PLAYER_LINE,
+                   AI_FIELD(ActionStartDialog, m_Flags)),
 };
 // The method first, then (after the names) the speaker and the two bits.
 const ai_setting s_DialogListRows[] = {
     ai_IndexSetting("Action%dDialogSelectionMethod", "Dialog Select Method", 0, aistory_Empty,
                     AI_FIELD(ActionStartDialogFromList, m_Method)),
     aistory_Speaker("Action%dSpeaker", AI_FIELD(ActionStartDialogFromList, m_Speaker)),
-    ai_BitSetting("Action%dAtLocation", "At Speaker Location", 3, 0, AIDIALOG_AT_LOCATION,
-                  AI_FIELD(ActionStartDialogFromList, m_Flags)),
-    ai_BitSetting("Action%dWembleDialog", "Wemble Dialog", 3, 0, AIDIALOG_PLAYER_LINE,
-                  AI_FIELD(ActionStartDialogFromList, m_Flags)),
+    ai_FlagSetting("Action%dAtLocation", "At Speaker Location", 3, 0, AIDIALOG_AT_LOCATION,
+                   AI_FIELD(ActionStartDialogFromList, m_Flags)),
+    ai_FlagSetting("Action%dWembleDialog", "Wemble Dialog", 3, 0, AIDIALOG_PLAYER_LINE,
+                   AI_FIELD(ActionStartDialogFromList, m_Flags)),
 };
 const ai_setting s_InventoryRows[] = {
     ai_ChoiceTextSetting("Action%dItem", "Item", 0x02, AISTORY_NAME_SIZE, aistory_ItemNames,
@@ -110,14 +110,6 @@ const ai_setting s_TriggeredCinemaRows[] = {
     ai_IndexSetting("Action%dSelectionMethod", "Selection Method", 0, aistory_Empty,
                     AI_FIELD(ActionSetTriggeredCinema, m_Method)),
 };
-
-// A flag bit answered as the editor's true (-1) or false.
-qbool aistory_AnswerBit(prop_query* pOut, qbool bAnswered)
-{
-    if (bAnswered && pOut->Kind == PROP_TYPE_BOOL && pOut->Data.Bool)
-        pOut->Data.Bool = -1;
-    return bAnswered;
-}
 
 // The line: the speaker (an active character) speaks it, else a plain sound; its length.
 f32 aistory_PlayLine(const char* pName, guid Speaker, u32 Flags)
@@ -172,11 +164,6 @@ void ActionStartDialog::Execute()
         Env.PlaySubTitleKeepPopup(m_DialogName.Get(), Length);
     else
         Env.StartSubTitle(m_DialogName.Get(), Length, TRUE);
-}
-
-qbool ActionStartDialog::GetProperty(prop_query* pOut, const char* pPath)
-{
-    return aistory_AnswerBit(pOut, AIAction::GetProperty(pOut, pPath));
 }
 
 qbool ActionStartDialog::ValidData() { return q_strcmp(m_DialogName.Get(), "NONE") != 0 ? TRUE : FALSE; }
@@ -259,7 +246,7 @@ qbool ActionStartDialogFromList::GetProperty(prop_query* pOut, const char* pPath
         pOut->SetText(PROP_TYPE_ENUM_BY_NAME, m_Names[i].Get());
         return TRUE;
     }
-    return aistory_AnswerBit(pOut, AIAction::GetProperty(pOut, pPath));
+    return AIAction::GetProperty(pOut, pPath);
 }
 
 qbool ActionStartDialogFromList::ValidData() { return m_Names.GetCount() > 0 ? TRUE : FALSE; }

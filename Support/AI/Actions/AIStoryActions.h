@@ -28,7 +28,6 @@ public:
     // Nothing while a cinema is active; else the speaker (or a plain sound)
     // plays the line and its subtitle is shown or requested.
     void Execute() override;
-    qbool GetProperty(prop_query* pOut, const char* pPath) override;
     qbool ValidData() override; // the name is not "NONE"
     qstring m_DialogName;
     guid m_Speaker;

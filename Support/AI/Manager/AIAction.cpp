@@ -17,11 +17,11 @@ constexpr s32 AIACTION_MAX_PENDING = 65536;
 // The base's own rows: two listed and kept in level data, three handled by name only.
 const ai_setting s_AIActionBase[] = {
     ai_FloatSetting("Action%dExecuteDelay", "ExecuteDelay", 0x02, AI_FIELD(AIAction, m_ExecuteDelay)),
-    ai_BitSetting("Action%dExecuteImmediately", "ExecuteImmediately", 3, 0x02, AIACTION_EXECUTE_IMMEDIATELY,
-                  AI_FIELD(AIAction, m_Flags)),
+    ai_FlagSetting("Action%dExecuteImmediately", "ExecuteImmediately", 3, 0x02, AIACTION_EXECUTE_IMMEDIATELY,
+                   AI_FIELD(AIAction, m_Flags)),
     ai_FloatSetting(nullptr, "Current ExecuteDelay", 0, AI_FIELD(AIAction, m_Timer), 0),
     ai_IntSetting(nullptr, "Times Triggered", 0, AI_FIELD(AIAction, m_PendingCount), 0),
-    ai_BitSetting(nullptr, "Tryin To Execute", 0, 0, AIACTION_PENDING, AI_FIELD(AIAction, m_Flags)),
+    ai_FlagSetting(nullptr, "Tryin To Execute", 0, 0, AIACTION_PENDING, AI_FIELD(AIAction, m_Flags)),
 };
 constexpr ai_settings s_AIActionBaseSettings = ai_Settings(s_AIActionBase);
 } // namespace

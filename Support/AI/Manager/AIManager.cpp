@@ -8,6 +8,7 @@
 #include "Support/ObjectMgr/ObjectMessage.h"
 #include "q_context.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_plus.h"
 
 #include <cstdarg>
@@ -150,7 +151,9 @@ ai_action_create_fn aimanager_SetActionCreator(s32 Type, ai_action_create_fn Fn)
     return Old;
 }
 
+Q_HOOK_TABLE(ai_trigger_creators);
 const ai_trigger_creators& aimanager_GetTriggerCreators() { return aimgr_TriggerCreators(); }
+Q_HOOK_TABLE(ai_action_creators);
 const ai_action_creators& aimanager_GetActionCreators() { return aimgr_ActionCreators(); }
 
 void aimanager_ClearCreators()

@@ -577,12 +577,12 @@ qbool AIManager::GetLinkProperty(prop_query* pOut, ai_link& Link, s32 n, const c
     char Path[PROP_NAME_SIZE];
     if (aiprop_Is(pName, aiprop_Path(Path, pBase, n, "Test this link")))
     {
-        pOut->SetBool((Link.Flags & AI_LINK_TEST) ? TRUE : FALSE);
+        pOut->SetFlag((Link.Flags & AI_LINK_TEST) ? TRUE : FALSE);
         return TRUE;
     }
     if (aiprop_Is(pName, aiprop_Path(Path, pBase, n, "Repeats")))
     {
-        pOut->SetBool((Link.Flags & AI_LINK_REPEATS) ? TRUE : FALSE);
+        pOut->SetFlag((Link.Flags & AI_LINK_REPEATS) ? TRUE : FALSE);
         return TRUE;
     }
     if (aiprop_Is(pName, aiprop_Path(Path, pBase, n, "ActiveStatus")))

@@ -158,6 +158,7 @@ void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& B)
             break;
         }
         case AISET_BIT:
+        case AISET_FLAG:
         {
             qbool b = FALSE;
             if (In.GetBool(Key, b))
@@ -220,6 +221,7 @@ s32 ai_SetSetting(const char* pPath, const prop_query& Q, const char* pBase, s32
         *static_cast<qbool*>(pField) = Q.Data.Bool ? TRUE : FALSE;
         break;
     case AISET_BIT:
+    case AISET_FLAG:
     {
         u32& Word = *static_cast<u32*>(pField);
         Word = Q.Data.Bool ? (Word | pR->Size) : (Word & ~pR->Size);
@@ -266,6 +268,9 @@ qbool ai_GetSetting(prop_query* pOut, const char* pPath, const char* pBase, s32 
         break;
     case AISET_BIT:
         pOut->SetBool((*static_cast<u32*>(pField) & pR->Size) ? TRUE : FALSE);
+        break;
+    case AISET_FLAG:
+        pOut->SetFlag((*static_cast<u32*>(pField) & pR->Size) ? TRUE : FALSE);
         break;
     case AISET_INT:
         pOut->SetInt(*static_cast<s32*>(pField));

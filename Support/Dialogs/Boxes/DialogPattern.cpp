@@ -10,6 +10,7 @@
 #include "Support/UI/UIManager.h"
 #include "q_debug.h"
 #include "q_file.h"
+#include "q_hooktable.h"
 
 namespace
 {
@@ -17,7 +18,6 @@ void dlgpat_Nothing() {}
 qbool dlgpat_No() { return FALSE; }
 qbool dlgpat_Yes() { return TRUE; }
 void dlgpat_Flag(qbool) {}
-qbool dlgpat_NoLevel(char*, s32) { return FALSE; }
 
 screens_shell_hooks dlgpat_Defaults()
 {
@@ -34,7 +34,6 @@ screens_shell_hooks dlgpat_Defaults()
     H.GetBlackOut = dlgpat_No;
     H.SetBlackOut = dlgpat_Flag;
     H.SetDemoMark = dlgpat_Flag;
-    H.SelectLevel = dlgpat_NoLevel;
     H.GetDemoMark = dlgpat_No;
     return H;
 }
@@ -58,6 +57,7 @@ void screens_SetShellHooks(const screens_shell_hooks* pHooks)
     s_Shell = pHooks ? *pHooks : s_DefaultShell;
 }
 
+Q_HOOK_TABLE(screens_shell_hooks);
 const screens_shell_hooks& screens_GetShellHooks()
 {
     return s_Shell;

@@ -29,7 +29,6 @@ struct screens_shell_hooks
     qbool (*GetBlackOut)();                          // the black-out request
     void (*SetBlackOut)(qbool bOn);
     void (*SetDemoMark)(qbool bOn);
-    qbool (*SelectLevel)(char* pBuf, s32 BufSize);   // the developer level list; false when aborted
     qbool (*GetDemoMark)();                          // a demo game was started (the level scripts read it)
 };
 void screens_SetShellHooks(const screens_shell_hooks* pHooks); // NULL: the defaults

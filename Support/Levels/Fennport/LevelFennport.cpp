@@ -16,6 +16,7 @@
 #include "Support/UI/Hud.h"
 #include "Support/UI/Subtitles.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_math.h"
 #include "q_plus.h"
 
@@ -209,8 +210,10 @@ qbool fennport_AnimIs(rigid_instance* p, const char* pName)
 }
 } // namespace
 
+Q_HOOK_TABLE(fennport_env);
 void fennport_SetEnv(const fennport_env* pEnv) { s_pEnv = pEnv ? pEnv : &s_DefaultEnv; }
 const fennport_env& fennport_GetEnv() { return *s_pEnv; }
+const fennport_env& fennport_GetDefaultEnv() { return s_DefaultEnv; }
 
 void fennport_SetGasBurstParameters(const char* pEmitter, const char* pEffect, f32 BurstTime, f32 FirstDelay,
                                     f32 Period)

@@ -67,6 +67,7 @@ struct fennport_env
 };
 void fennport_SetEnv(const fennport_env* pEnv); // null restores the defaults
 const fennport_env& fennport_GetEnv();
+const fennport_env& fennport_GetDefaultEnv();
 
 // The gas emitters the level's script describes ("tolvane"
 // SetFXGasBurstParameters): appends one entry to each list.

@@ -9,6 +9,7 @@
 #include "Support/Objects/Surfaces/SpecialSurfaces.h"
 #include "Support/Objects/Trigger/Trigger.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_plus.h"
 
 #include <cmath>
@@ -37,7 +38,10 @@ void quill_Hide(guid g, qbool bHidden)
 }
 } // namespace
 
-void quillstead_SetInWaterHook(qbool (*pInWater)()) { s_pInWater = pInWater ? pInWater : quill_NoWater; }
+Q_HOOK_TABLE(quillstead_in_water);
+void quillstead_SetInWaterHook(quillstead_in_water_fn pInWater) { s_pInWater = pInWater ? pInWater : quill_NoWater; }
+quillstead_in_water_fn quillstead_GetInWaterHook() { return s_pInWater; }
+quillstead_in_water_fn quillstead_GetDefaultInWaterHook() { return quill_NoWater; }
 
 LevelQuillstead::LevelQuillstead(const level_row* pRow)
     : level(pRow), m_Pond(0), m_Occupied(0), m_StateTimer(0.0f), m_OpenMask(0), m_bReward(FALSE)

@@ -31,7 +31,10 @@ enum : s32
 
 // Whether the player is in the water; the program installs the player's
 // own flag (none: never). Tests install their own.
-void quillstead_SetInWaterHook(qbool (*pInWater)());
+typedef qbool (*quillstead_in_water_fn)();
+void quillstead_SetInWaterHook(quillstead_in_water_fn pInWater);
+quillstead_in_water_fn quillstead_GetInWaterHook();
+quillstead_in_water_fn quillstead_GetDefaultInWaterHook();
 
 class LevelQuillstead : public level
 {

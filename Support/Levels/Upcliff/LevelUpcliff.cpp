@@ -8,6 +8,7 @@
 #include "Support/Objects/Volume/Volume.h"
 #include "Support/WeatherMgr/WeatherMgr.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_plus.h"
 #include "q_random.h"
 
@@ -36,7 +37,10 @@ volume* upcliff_Volume(guid g)
 }
 } // namespace
 
+Q_HOOK_TABLE(upcliff_hooks);
 void upcliff_SetHooks(const upcliff_hooks* pHooks) { s_pUpcliffHooks = pHooks ? pHooks : &s_UpcliffDefaults; }
+const upcliff_hooks& upcliff_GetHooks() { return *s_pUpcliffHooks; }
+const upcliff_hooks& upcliff_GetDefaultHooks() { return s_UpcliffDefaults; }
 
 LevelUpcliff::LevelUpcliff(const level_row* pRow) : level(pRow), m_Mode(UPCLIFF_MODE_OFF) {}
 

@@ -30,6 +30,8 @@ struct upcliff_hooks
     qbool (*IsPlayerInCinema)();
 };
 void upcliff_SetHooks(const upcliff_hooks* pHooks); // null restores the defaults
+const upcliff_hooks& upcliff_GetHooks();
+const upcliff_hooks& upcliff_GetDefaultHooks();
 
 class volume;
 

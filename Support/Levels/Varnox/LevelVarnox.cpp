@@ -6,6 +6,7 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/UI/Hud.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 
 namespace
 {
@@ -19,7 +20,10 @@ const varnox_hooks* s_pVarnoxHooks = &s_VarnoxDefaults;
 constexpr s32 VARNOX_METER_MIN = -1, VARNOX_METER_MAX = 200;
 } // namespace
 
+Q_HOOK_TABLE(varnox_hooks);
 void varnox_SetHooks(const varnox_hooks* pHooks) { s_pVarnoxHooks = pHooks ? pHooks : &s_VarnoxDefaults; }
+const varnox_hooks& varnox_GetHooks() { return *s_pVarnoxHooks; }
+const varnox_hooks& varnox_GetDefaultHooks() { return s_VarnoxDefaults; }
 
 LevelVarnox::LevelVarnox(const level_row* pRow)
     : level(pRow), m_Ambience(0), m_Spot(0), m_bPageTurn(FALSE), m_bGold(FALSE)

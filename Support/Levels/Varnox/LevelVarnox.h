@@ -22,6 +22,8 @@ struct varnox_hooks
     qbool (*IsPlayerSliding)();
 };
 void varnox_SetHooks(const varnox_hooks* pHooks); // null restores the defaults
+const varnox_hooks& varnox_GetHooks();
+const varnox_hooks& varnox_GetDefaultHooks();
 
 class LevelVarnox : public level
 {

@@ -7,6 +7,7 @@
 #include "Support/CollisionMgr/PolyCache.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_plus.h"
 
 #include <cmath>
@@ -234,6 +235,7 @@ void character_SetVoiceHooks(const character_voice_hooks* pHooks)
 {
     s_pCharVoice = pHooks ? pHooks : &s_CharVoiceNeutral;
 }
+Q_HOOK_TABLE(character_voice_hooks);
 const character_voice_hooks& character_GetVoiceHooks() { return *s_pCharVoice; }
 
 namespace
@@ -360,6 +362,7 @@ void CharacterObject::OnAdvanceLogic(f32 DeltaTime)
 
 static character_anim_event_fn s_CharAnimEventHook = nullptr;
 void character_SetAnimEventHook(character_anim_event_fn Fn) { s_CharAnimEventHook = Fn; }
+Q_HOOK_TABLE(character_anim_events);
 character_anim_event_fn character_GetAnimEventHook() { return s_CharAnimEventHook; }
 
 void CharacterObject::DispatchAnimEvents(char_anim_player* pPlayer, const vector3& Target)

@@ -1,5 +1,6 @@
 // The held-prop services (see HeldProps.h).
 #include "Support/Objects/Character/HeldProps.h"
+#include "q_hooktable.h"
 
 namespace
 {
@@ -11,4 +12,5 @@ npc_prop_hooks& heldprops_Hooks()
 } // namespace
 
 void npc_SetPropHooks(const npc_prop_hooks* pHooks) { heldprops_Hooks() = pHooks ? *pHooks : npc_prop_hooks{}; }
+Q_HOOK_TABLE(npc_prop_hooks);
 const npc_prop_hooks& npc_GetPropHooks() { return heldprops_Hooks(); }

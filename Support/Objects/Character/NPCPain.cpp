@@ -19,6 +19,7 @@
 #include "Support/Objects/Cinema/Cinema.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "q_context.h"
+#include "q_hooktable.h"
 #include "q_random.h"
 
 #include <cmath>
@@ -192,6 +193,7 @@ object* NPCObject::GetPlayerObject()
 }
 
 void npc_SetWorldHooks(const npc_world_hooks* pHooks) { s_pNpcHooks = pHooks ? pHooks : &s_NpcHooksNeutral; }
+Q_HOOK_TABLE(npc_world_hooks);
 const npc_world_hooks& npc_GetWorldHooks() { return *s_pNpcHooks; }
 
 //------------------------------------------------------------------ judging a pain

@@ -20,6 +20,7 @@
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
 #include "q_context.h"
+#include "q_hooktable.h"
 #include "q_plus.h"
 #include "q_string.h"
 
@@ -52,6 +53,7 @@ npc_eye_fn s_NpcRenderCamera = nullptr;
 
 qbool NPCObject::s_bRenderCollision = FALSE;
 qbool NPCObject::s_bShowCinemaDebug = FALSE;
+Q_HOOK_TABLE(npc_active_shot);
 s32 (*NPCObject::s_pActiveShot)() = nullptr;
 
 void NPCObject::SetCameraSource(npc_eye_fn Fn) { s_NpcRenderCamera = Fn; }

@@ -15,6 +15,7 @@
 #include "Support/Objects/Character/Character.h"
 #include "q_context.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_matrix.h"
 #include "q_plus.h"
 
@@ -89,6 +90,7 @@ fxobj_host_anim fxobj_HostAnim(object* pHost)
 } // namespace
 
 void fx_object_SetRigidHostQuery(fx_rigid_host_fn Fn) { s_FxObjRigidQuery = Fn; }
+Q_HOOK_TABLE(fx_rigid_host);
 fx_rigid_host_fn fx_object_GetRigidHostQuery() { return s_FxObjRigidQuery; }
 void fx_object_SetStartedHook(fx_started_fn Fn) { s_FxObjStarted = Fn; }
 s32 fx_object::GetLiveCount() { return s_FxObjLiveCount; }

@@ -22,6 +22,7 @@
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
 #include "q_context.h"
+#include "q_hooktable.h"
 #include "q_math.h"
 #include "q_plus.h"
 #include "q_random.h"
@@ -73,6 +74,7 @@ f32 internal_Length(const vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y +
 } // namespace
 
 void internal_SetHooks(const internal_hooks* pHooks) { s_InternalHooks = pHooks ? *pHooks : internal_hooks(); }
+Q_HOOK_TABLE(internal_hooks);
 const internal_hooks& internal_GetHooks() { return s_InternalHooks; }
 const internal_spark_zone* internal_GetSparkZones() { return s_InternalSparkZones; }
 s32 internal_GetMessageBatch() { return s_InternalBatch; }

@@ -9,6 +9,7 @@
 #include "Support/Objects/Wemble/Wemble.h"
 #include "q_context.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_matrix.h"
 #include "q_plus.h"
 
@@ -47,6 +48,7 @@ const loadtrig_list s_LoadTriggerLists[4] = {
 } // namespace
 
 void load_trigger_SetLayerHooks(const load_trigger_layer_hooks& Hooks) { s_LoadTriggerHooks = Hooks; }
+Q_HOOK_TABLE(load_trigger_layer_hooks);
 const load_trigger_layer_hooks& load_trigger_GetLayerHooks() { return s_LoadTriggerHooks; }
 
 load_trigger::load_trigger()

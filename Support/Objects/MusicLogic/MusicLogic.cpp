@@ -12,6 +12,7 @@
 #include "q_context.h"
 #include "q_debug.h"
 #include "q_file.h"
+#include "q_hooktable.h"
 #include "q_plus.h"
 #include "q_random.h"
 
@@ -82,6 +83,7 @@ void musiclogic_SetHooks(const music_logic_hooks* pHooks)
     H.GetPlayerHealth = H.GetPlayerHealth ? H.GetPlayerHealth : D.GetPlayerHealth;
     H.GetPlayerPosition = H.GetPlayerPosition ? H.GetPlayerPosition : D.GetPlayerPosition;
 }
+Q_HOOK_TABLE(music_logic_hooks);
 const music_logic_hooks& musiclogic_GetHooks() { return s_MusicLogicHooks; }
 const music_logic_hooks& musiclogic_GetDefaultHooks() { return s_MusicLogicDefaults; }
 

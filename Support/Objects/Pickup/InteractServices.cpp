@@ -1,5 +1,6 @@
 // The interactive objects' neighbour hooks and their defaults.
 #include "Support/Objects/Pickup/InteractServices.h"
+#include "q_hooktable.h"
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -26,6 +27,7 @@ void interact_SetServices(const interact_services* pServices)
     s_InteractServices = pServices ? *pServices : interact_services();
 }
 
+Q_HOOK_TABLE(interact_services);
 const interact_services& interact_GetServices() { return s_InteractServices; }
 
 void interact_PlaySound(const char* pName)

@@ -17,6 +17,7 @@
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/WeatherMgr/WeatherMgr.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_math.h"
 #include "q_plus.h"
 #include "q_random.h"
@@ -72,6 +73,7 @@ void projectile_SetHooks(const projectile_hooks* pHooks)
         s_ProjHooks = projectile_hooks{};
 }
 
+Q_HOOK_TABLE(projectile_hooks);
 const projectile_hooks& projectile_GetHooks() { return s_ProjHooks; }
 
 static void proj_GeneratePain(guid Owner, s32 Type, const vector3* pPosition, f32 Radius, u32 Mask, s32 Extra)

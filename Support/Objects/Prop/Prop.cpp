@@ -4,6 +4,7 @@
 #include "Support/Geometry/RigidRI.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "q_context.h"
+#include "q_hooktable.h"
 #include "q_plus.h"
 #include "q_math.h"
 
@@ -17,6 +18,7 @@ vector3 prop_Column(const matrix4& M, s32 c) { return vector3(M.m[4 * c], M.m[4 
 } // namespace
 
 void prop_SetSwooshServices(const prop_swoosh_services* pServices) { s_pPropSwoosh = pServices; }
+Q_HOOK_TABLE(prop_swoosh_services);
 const prop_swoosh_services& prop_GetSwooshServices()
 {
     static const prop_swoosh_services s_None = {};

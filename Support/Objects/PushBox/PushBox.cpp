@@ -11,6 +11,7 @@
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/FXObject/FXObject.h"
 #include "q_context.h"
+#include "q_hooktable.h"
 #include "q_math.h"
 #include "q_plus.h"
 
@@ -80,6 +81,7 @@ void push_box_SetPlayerHooks(const push_box_player_hooks* pHooks)
     s_PushBoxPlayer = pHooks ? *pHooks : push_box_player_hooks{};
 }
 
+Q_HOOK_TABLE(push_box_player_hooks);
 const push_box_player_hooks& push_box_GetPlayerHooks() { return s_PushBoxPlayer; }
 
 quaternion push_box_OrientFromAngles(const radian3& r)

@@ -21,6 +21,7 @@
 #include "q_context.h"
 #include "q_plus.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_math.h"
 
 namespace
@@ -43,6 +44,7 @@ constexpr s32 RIGID_PLAYER_PULSE = 7;
 } // namespace
 
 void rigid_SetAnimEventHook(rigid_anim_event_fn Fn) { s_RigidAnimEventHook = Fn; }
+Q_HOOK_TABLE(rigid_anim_events);
 rigid_anim_event_fn rigid_GetAnimEventHook() { return s_RigidAnimEventHook; }
 void rigid_SetSoundHook(rigid_sound_fn Fn) { s_RigidSoundHook = Fn; }
 

@@ -18,6 +18,7 @@
 #include "q_bitmap.h"
 #include "q_context.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_math.h"
 #include "q_plus.h"
 #include "q_random.h"
@@ -73,6 +74,7 @@ bool rope_Finite(const vector3& v) { return std::isfinite(v.x) && std::isfinite(
 } // namespace
 
 void rope_SetDebugRenderSwitch(const qbool* pSwitch) { s_pRopeDebugRender = pSwitch; }
+Q_HOOK_TABLE(rope_debug_render);
 const qbool* rope_GetDebugRenderSwitch() { return s_pRopeDebugRender; }
 qbool rope_IsDebugRender() { return (s_pRopeDebugRender && *s_pRopeDebugRender) ? TRUE : FALSE; }
 

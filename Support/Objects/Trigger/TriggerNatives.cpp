@@ -19,6 +19,7 @@
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/ScriptVM/vm_core.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_plus.h"
 
 #include <cstring>
@@ -92,6 +93,7 @@ void trigger_SetWorldHooks(const trigger_world_hooks* pHooks)
 {
     s_TriggerWorldHooks = pHooks ? *pHooks : trignat_Defaults();
 }
+Q_HOOK_TABLE(trigger_world_hooks);
 const trigger_world_hooks& trigger_GetWorldHooks() { return s_TriggerWorldHooks; }
 const trigger_world_hooks& trigger_GetDefaultWorldHooks()
 {

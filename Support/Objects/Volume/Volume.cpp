@@ -9,6 +9,7 @@
 #include "q_matrix.h"
 #include "q_plus.h"
 #include "q_context.h"
+#include "q_hooktable.h"
 
 #include <cmath>
 
@@ -40,6 +41,7 @@ const char* volume_VectorRest(const char* pName, const char* pBase)
 
 void volume_SetHooks(const volume_hooks& Hooks) { s_VolumeHooks = Hooks; }
 void volume_SetPainHooks(const volume_pain_hooks* pHooks) { s_VolumePainHooks = pHooks ? *pHooks : volume_pain_hooks{}; }
+Q_HOOK_TABLE(volume_pain_hooks);
 const volume_pain_hooks& volume_GetPainHooks() { return s_VolumePainHooks; }
 
 volume::volume() : m_HalfDimensions(0, 0, 0), m_UsingOnlyBBox(FALSE)

@@ -13,6 +13,7 @@
 #include "Support/StringMgr/StringMgr.h"
 #include "q_debug.h"
 #include "q_file.h"
+#include "q_hooktable.h"
 #include "q_plus.h"
 #include "q_reader.h"
 #include "q_safefile.h"
@@ -112,6 +113,7 @@ const char* cmap_IdName(s32 Id)
 
 } // namespace
 
+Q_HOOK_TABLE(controlmap_dialog_gate);
 controlmap_gate_fn controlmap_GetDialogGate() { return s_pDialogGate; }
 
 void controlmap_SetDialogGate(bool (*pGate)())

@@ -9,6 +9,7 @@
 #include "Support/StringMgr/StringMgr.h"
 #include "q_debug.h"
 #include "q_file.h"
+#include "q_hooktable.h"
 #include "q_memory.h"
 #include "q_plus.h"
 
@@ -114,6 +115,7 @@ void wembleinv_SetHooks(const wemble_inventory_hooks* pHooks)
     s_pHooks = pHooks ? pHooks : &s_DefaultHooks;
 }
 
+Q_HOOK_TABLE(wemble_inventory_hooks);
 const wemble_inventory_hooks& wembleinv_GetHooks()
 {
     return *s_pHooks;

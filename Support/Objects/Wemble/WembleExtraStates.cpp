@@ -7,6 +7,7 @@
 #include "Support/Objects/Globals/Globals.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_math.h"
 
 #include <algorithm>
@@ -165,6 +166,7 @@ static qbool wemblecart_Ready()
 }
 
 void wemblecart_SetHooks(const wemble_cart_hooks* pHooks) { s_pWembleCart = pHooks; }
+Q_HOOK_TABLE(wemble_cart_hooks);
 const wemble_cart_hooks* wemblecart_GetHooks() { return s_pWembleCart; }
 
 void wemble::StartMineCartRide(s32 Track)

@@ -7,6 +7,7 @@
 #include "Support/Objects/Wemble/ControlMap.h"
 #include "Support/Objects/Wemble/Inventory.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_math.h"
 
 #include <cmath>
@@ -97,6 +98,7 @@ void wembleinput_SetHost(const wemble_input_host* pHost)
     s_pHost = pHost ? pHost : &s_DefaultHost;
 }
 
+Q_HOOK_TABLE(wemble_input_host);
 const wemble_input_host& wembleinput_GetHost()
 {
     return *s_pHost;

@@ -5,6 +5,7 @@
 #include "Support/Objects/Wemble/WembleObject.h"
 
 #include "q_context.h"
+#include "q_hooktable.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +36,7 @@ qcolor wlight_GlowColour(const qcolor& Base, f32 Level)
 } // namespace
 
 void wemblelight_SetHooks(const wemble_light_hooks* pHooks) { s_pWembleLights = pHooks ? pHooks : &s_WembleNoLights; }
+Q_HOOK_TABLE(wemble_light_hooks);
 const wemble_light_hooks& wemblelight_GetHooks() { return *s_pWembleLights; }
 
 //------------------------------------------------------------------ set-up

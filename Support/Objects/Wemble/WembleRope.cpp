@@ -11,6 +11,7 @@
 #include "Support/Objects/Globals/Globals.h"
 #include "Support/Objects/Wemble/WembleObjects.h"
 #include "q_context.h"
+#include "q_hooktable.h"
 #include "q_math.h"
 #include "q_plus.h"
 #include "q_random.h"
@@ -24,6 +25,7 @@ static const wemble_rope_hooks s_WembleRopeNeutral = {};
 static const wemble_rope_hooks* s_pWembleRope = &s_WembleRopeNeutral;
 
 void wemblerope_SetHooks(const wemble_rope_hooks* pHooks) { s_pWembleRope = pHooks ? pHooks : &s_WembleRopeNeutral; }
+Q_HOOK_TABLE(wemble_rope_hooks);
 const wemble_rope_hooks& wemblerope_GetHooks() { return *s_pWembleRope; }
 
 s32 wemblerope_NumPoints(object* p) { return p && s_pWembleRope->GetNumPoints ? s_pWembleRope->GetNumPoints(p) : 0; }

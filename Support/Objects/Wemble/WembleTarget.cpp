@@ -13,6 +13,7 @@
 #include "q_array.h"
 #include "q_context.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_math.h"
 #include "q_random.h"
 
@@ -26,6 +27,7 @@ void wembleobjects_Set(const wemble_objects* pObjects)
 {
     s_pWembleObjects = pObjects ? pObjects : &s_WembleNeutralObjects;
 }
+Q_HOOK_TABLE(wemble_objects);
 const wemble_objects& wembleobjects_Get() { return *s_pWembleObjects; }
 
 namespace

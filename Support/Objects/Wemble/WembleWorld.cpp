@@ -1,11 +1,13 @@
 // The player's outside world: the installed answers and their neutral
 // defaults.
 #include "Support/Objects/Wemble/WembleWorld.h"
+#include "q_hooktable.h"
 
 static const wemble_world s_WembleNeutralWorld = {};
 static const wemble_world* s_pWembleWorld = &s_WembleNeutralWorld;
 
 void wembleworld_Set(const wemble_world* pWorld) { s_pWembleWorld = pWorld ? pWorld : &s_WembleNeutralWorld; }
+Q_HOOK_TABLE(wemble_world);
 const wemble_world& wembleworld_Get() { return *s_pWembleWorld; }
 
 f32 wembleworld_ControlYaw(f32 StickAngle, qbool bKeyboard)
@@ -70,4 +72,15 @@ void wembleworld_RotateCamera(f32 StickX, f32 StickY, f32 Seconds, qbool bFirstP
 qbool wembleworld_FirstPersonYaw(f32* pYaw)
 {
     return s_pWembleWorld->GetFirstPersonYaw ? s_pWembleWorld->GetFirstPersonYaw(pYaw) : FALSE;
+}
+
+qbool wembleworld_AimCamera(vector3* pEye, radian3* pRotation, vector3* pTargetPoint)
+{
+    return s_pWembleWorld->GetAimCamera ? s_pWembleWorld->GetAimCamera(pEye, pRotation, pTargetPoint) : FALSE;
+}
+
+void wembleworld_SetCrosshair(s32 Mode)
+{
+    if (s_pWembleWorld->SetCrosshair)
+        s_pWembleWorld->SetCrosshair(Mode);
 }

@@ -19,6 +19,7 @@
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/UI/UIManager.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_memory.h"
 
 #include <cstdio>
@@ -302,6 +303,7 @@ hud::hud() : m_pEnv(&s_HudDefaultEnv), m_pMarkerHost(&s_HudDefaultMarkerHost) {}
 hud::~hud() = default;
 
 void hud::SetEnv(hud_env* pEnv) { m_pEnv = pEnv ? pEnv : &s_HudDefaultEnv; }
+Q_HOOK_TABLE(hud_marker_host);
 void hud::SetMarkerHost(hud_marker_host* pHost) { m_pMarkerHost = pHost ? pHost : &s_HudDefaultMarkerHost; }
 hud_marker_host* hud::GetDefaultMarkerHost() { return &s_HudDefaultMarkerHost; }
 

@@ -6,8 +6,11 @@
 # are captured. New loads the first story level: Escape pauses (the dialog
 # frame and three ladybugs drawn) and Exit, Yes returns to the main menu;
 # walking ahead ends the level through its exit trigger. Started on a page
-# turn (/frontend 20,1), its movie plays through and the chapter's level loads. The chapters' own
-# files pass `dumkin-data chapter check`, and a bad set is named line by line.
+# turn (/frontend 20,1), its movie plays through and the chapter's level
+# loads. With the developer switch the main menu's Select Level opens the
+# level select, where the keys choose a level that then loads; no run logs a
+# screen whose class is not built. The chapters' own files pass
+# `dumkin-data chapter check`, and a bad set is named line by line.
 # Malformed recorded-run switches stop the program with status 2.
 # Usage: dumkin_frontend_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
@@ -30,6 +33,11 @@ rows=(
     # Started on the first chapter's page turn: its movie plays to its end,
     # then the chapter's level runs for a few frames.
     "pageturn|/frontend 20,1 /keys 0: /frames 5"
+    # With the developer switch the main menu offers Select Level (Down three
+    # times: Load is passed over without a save); Return opens the level
+    # select and its release chooses nothing; Down, then Return's release,
+    # chooses the list's second level, which runs for a few frames.
+    "select|/dev /keys 0:/20:KBD_DOWN/22:/24:KBD_DOWN/26:/28:KBD_DOWN/30:/40:KBD_RETURN/42:/60:KBD_DOWN/62:/70:KBD_RETURN/72: /frames 5 /shots 65 /capture {W}/shot"
 )
 pids=()
 for row in "${rows[@]}"; do
@@ -45,8 +53,9 @@ for row in "${rows[@]}"; do
 done
 wait "${pids[@]}"
 
-for name in keys pad pointer story walk pageturn; do
+for name in keys pad pointer story walk pageturn select; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
+    check "$name: every screen's class is built" bash -c "! grep -q 'is not built yet' '$work/$name/err.txt'"
 done
 check_data_log "$work/keys/err.txt"
 check_data_log "$work/story/err.txt"
@@ -101,6 +110,25 @@ check "pageturn: it plays for its frames, then the level's start follows" \
     grep -q -E "^dumkin: front end state 17 -> 20 at frame [1-9][0-9]+$" "$work/pageturn/out.txt"
 check "pageturn: the state after the page turn" grep -q -E "^dumkin: front end state 20 -> 19 at frame" "$work/pageturn/out.txt"
 check "pageturn: the chapter's level follows" grep -q '^dumkin: level "Ch01_Quillstead" loaded' "$work/pageturn/out.txt"
+# The level select: opened from the main menu (state 7, waiting in 8), the
+# held Return's release chooses nothing, the later one leaves for the level.
+check "select: Select Level opens the level select" \
+    grep -q -E "^dumkin: front end state 6 -> 7 at frame 40$" "$work/select/out.txt"
+check "select: the level select waits for a choice" grep -q -E "^dumkin: front end state 7 -> 8 at frame 4[0-9]$" "$work/select/out.txt"
+check "select: Return's release chooses" grep -q -E "^dumkin: front end state 8 -> 10 at frame 72$" "$work/select/out.txt"
+check "select: the chosen level (the list's second) loads" \
+    grep -q '^dumkin: level "Wilds" loaded' "$work/select/out.txt"
+# Its frame: black, the white arrow on the cursor's row (virtual 32, 248)
+# and the white rows of the list.
+bright_in() { # FILE X0 Y0 X1 Y1: the text's lit pixels there (above 140 in every channel)
+    tga_pixels "$1" | awk -v a="$2" -v b="$3" -v c="$4" -v d="$5" \
+        '$1 >= a && $1 <= c && $2 >= b && $2 <= d && $3 > 140 && $4 > 140 && $5 > 140 { n++ } END { print n + 0 }'
+}
+black=$(tga_pixel "$work/select/shot65.tga" 320 460)
+check "select: the screen is black (got $black)" in_range "$black" 0 8 0 8 0 8
+check "select: the arrow on the cursor's row" test "$(bright_in "$work/select/shot65.tga" 30 244 54 264)" -ge 10
+check "select: the list's rows beside it" test "$(bright_in "$work/select/shot65.tga" 56 230 200 390)" -ge 200
+check "select: nothing drawn left of the arrow's column" test "$(bright_in "$work/select/shot65.tga" 0 100 28 470)" -eq 0
 
 # The chapters' own files: the sample's are whole; a negative count, a
 # missing string table and an id without text are named line by line.
@@ -136,7 +164,7 @@ bad "shots without capture" "^dumkin: /shots needs /capture" /keys "0:" /shots 5
 bad "frontend with level" "^dumkin: /frontend and /level" /frontend 5 /level Hamlet
 
 if [ "$fail" -ne 0 ]; then
-    for name in keys pad pointer story walk pageturn; do
+    for name in keys pad pointer story walk pageturn select; do
         echo "--- $name (last lines)"
         tail -8 "$work/$name/out.txt"
         grep -E "^dumkin|Error" "$work/$name/err.txt" | tail -5

@@ -6,6 +6,9 @@
 # game until Escape leaves it); a second run takes the same walk without the
 # use press, turns and runs through the cave mouth's middle (the load trigger
 # activates the "Caves" layer). The runs' reports print each as it happens.
+# The first run also checks the program's own wiring once the level has
+# loaded: every hook table a library names is described and each of its
+# members installed, or the library's own answer.
 # Usage: dumkin_wiring_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -19,12 +22,16 @@ cd "$work/data"
 # level's frames and the program's keep step here), and the first run ends
 # at the pedestal: the device keys' playback would steer the later run.
 walk="0:0,0/10:0,0,46/19:0,0/20:0,0,47/45:0,0/55:0,0,3/57:0,0/60:0,0,45/72:0,0/76:0,0,47/235:0,0"
-timeout 240 "$game" /level Hamlet /frames 80 /input "$(opening_skip "$walk")" /keys "0:/59:KBD_ESCAPE/61:" \
+timeout 240 "$game" /level Hamlet /frames 80 /input "$(opening_skip "$walk")" /keys "0:/59:KBD_ESCAPE/61:" /wiring \
     > "$work/out.txt" 2> "$work/err.txt"
 status=$?
-grep -E '^dumkin: (frame [0-9]+: (exclamation|save pedestal|layer|level up|quest)|player at|paused|resumed)' "$work/out.txt"
+grep -E '^dumkin: (frame [0-9]+: (exclamation|save pedestal|layer|level up|quest)|player at|paused|resumed|wiring)' \
+    "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0
 check_data_log "$work/err.txt"
+check "the wiring check ran on the program's own wiring and found nothing" \
+    grep -q -E '^dumkin: wiring check: [0-9]+ hook tables of [0-9]+ members, 0 problems$' "$work/out.txt"
+check "the wiring check names no table or member" test "$(grep -c '^dumkin: wiring check: ' "$work/out.txt")" -eq 1
 check "the pedestal's save screen paused the game and Escape resumed it" \
     grep -q -E '^dumkin: resumed at frame 59, 0 ladybugs$' "$work/out.txt"
 timeout 240 "$game" /frames 240 /input "$(opening_skip "${walk//55:0,0,3/55:0,0}")" > "$work/cave.txt" 2> "$work/cave.err"

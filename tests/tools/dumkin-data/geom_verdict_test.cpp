@@ -34,7 +34,8 @@ template <class Fn> std::vector<unsigned char> geomverdict_Box(Fn&& Change)
     return tool_GeomWrite(G);
 }
 
-tool_geom geomverdict_Skin()
+// Four vertices of one bone each; weighted, their records follow in a table.
+tool_geom geomverdict_Skin(bool bWeighted = false)
 {
     std::vector<tool_skin_vertex> V(4);
     for (int i = 0; i < 4; i++)
@@ -43,12 +44,12 @@ tool_geom geomverdict_Skin()
         V[i].P[1] = static_cast<float>(i >> 1) * 10;
         V[i].Bones[0] = i & 1;
     }
-    return tool_GeomSkinned(V, {0, 1, 2, 2, 1, 3}, false, "skin.qbmp");
+    return tool_GeomSkinned(V, {0, 1, 2, 2, 1, 3}, bWeighted, "skin.qbmp");
 }
 
-template <class Fn> std::vector<unsigned char> geomverdict_Skin(Fn&& Change)
+template <class Fn> std::vector<unsigned char> geomverdict_Skin(Fn&& Change, bool bWeighted = false)
 {
-    tool_geom G = geomverdict_Skin();
+    tool_geom G = geomverdict_Skin(bWeighted);
     Change(G);
     return tool_GeomWrite(G);
 }
@@ -71,6 +72,8 @@ TEST(GeomVerdict, RigidGeometry)
          geomverdict_Box([](tool_geom& G) { G.Materials[0].Maps[0].TextureIndex = 7; }), true, "names texture 7 of 1"},
         {"part stream index outside the streams", geomverdict_Box([](tool_geom& G) { G.Parts[0].StreamIndex = 4; }),
          false, "part stream index outside the streams"},
+        {"stride narrower than a position and normal", geomverdict_Box([](tool_geom& G) { G.Streams[0].Stride = 16; }),
+         false, "stream 0's stride 16 is narrower than its elements (32 bytes)"},
         {"part vertex count past its stream", geomverdict_Box([](tool_geom& G) { G.Parts[0].VertexCount = 5000; }),
          false, "part vertex count past its stream"},
         {"sub-mesh range past the meshes", geomverdict_Box([](tool_geom& G) { G.SubMeshes[0].MeshCount = 6; }), false,
@@ -103,7 +106,24 @@ TEST(GeomVerdict, SkinnedGeometry)
          }),
          false, "past its stream's vertices"},
         {"stride past the vertex data", geomverdict_Skin([](tool_geom& G) { G.Streams[0].Stride = 4000; }), false, ""},
+        {"stride narrower than a position and normal", geomverdict_Skin([](tool_geom& G) { G.Streams[0].Stride = 16; }),
+         false, "stream 0's stride 16 is narrower than its elements (33 bytes)"},
         {"cut short", verdict_test::Cut(Good, Good.size() - 7), false, ""},
+        {"weighted, as written", geomverdict_Write(geomverdict_Skin(true)), true, ""},
+        // The weight table is the last stream; its records are 36 bytes, the count first.
+        {"weight record counting five bones", geomverdict_Skin([](tool_geom& G) { G.Streams.back().Data[36] = 5; }, true),
+         true, "weight record 1 has count 5, outside 0 to 4; held to that range (1 record)"},
+        {"weight records counting below none and past four",
+         geomverdict_Skin(
+             [](tool_geom& G) {
+                 G.Streams.back().Data[72] = 9;
+                 for (int b = 0; b < 4; b++)
+                     G.Streams.back().Data[static_cast<size_t>(b)] = 0xFF;
+             },
+             true),
+         true, "weight record 0 has count -1, outside 0 to 4; held to that range (2 records)"},
+        {"weighted stride narrower than its elements", geomverdict_Skin([](tool_geom& G) { G.Streams[1].Stride = 24; }, true),
+         false, "stream 1's stride 24 is narrower than its elements (36 bytes)"},
     };
     verdict_test::Table("geom", ".npcgeom", Rows, [](const std::string& Path, const std::vector<unsigned char>& Bytes) {
         qreader In(Bytes.data(), Bytes.size());

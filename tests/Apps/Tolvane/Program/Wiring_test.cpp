@@ -17,6 +17,8 @@
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/GameLib/SwooshMgr.h"
 #include "Support/Levels/Level.h"
+#include "Support/Levels/Varnox/LevelVarnox.h"
+#include "q_hooktable.h"
 #include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/LoadTrigger/LoadTrigger.h"
@@ -130,6 +132,38 @@ TEST_F(program_sample_level, EveryHookTableMemberIsInstalledOrWaitsOnTheNamedLis
     Forgotten = program_CheckWiring();
     EXPECT_TRUE(wiringtest_Has(Forgotten, "wemble_inventory_hooks.StartLevelUpEffect is still neutral"));
     EXPECT_FALSE(wiringtest_Has(Forgotten, "wemble_inventory_hooks.PlaySound")) << "the library's own answer";
+}
+
+// Every table a library names is described, and a lost install of a table
+// whose defaults do nothing is seen: a chapter's, the level's ending, the
+// layer manager's part of the objects.
+TEST_F(program_sample_level, ATableWithoutADescriptionAndTheChaptersLostInstallsAreReported)
+{
+    {
+        qhooktable Undescribed("wiringtest_undescribed_hooks");
+        EXPECT_EQ(program_CheckWiring(),
+                  std::vector<std::string>{
+                      "wiringtest_undescribed_hooks is a hook table without a description in the wiring's list"});
+        qhooktable Twice("varnox_hooks");
+        EXPECT_TRUE(wiringtest_Has(program_CheckWiring(), "varnox_hooks is named by 2 hook table records"));
+    }
+    EXPECT_TRUE(program_CheckWiring().empty()) << "the records left with their scope";
+
+    const varnox_hooks* pVarnox = &varnox_GetHooks();
+    const level_services Services = level_GetServices();
+    const obj_slot_freed_fn SlotFreed = obj_GetSlotFreedHook();
+    varnox_SetHooks(nullptr);
+    level_ResetServices();
+    obj_SetSlotFreedHook(nullptr);
+    const std::vector<std::string> Lost = program_CheckWiring();
+    varnox_SetHooks(pVarnox);
+    level_GetServices() = Services;
+    obj_SetSlotFreedHook(SlotFreed);
+    EXPECT_EQ(Lost, (std::vector<std::string>{"varnox_hooks.PageTurn is still neutral: nothing installs it",
+                                              "varnox_hooks.IsPlayerSliding is still neutral: nothing installs it",
+                                              "level_services.EndLevel is still neutral: nothing installs it",
+                                              "obj_slot_freed.SlotFreed is still neutral: nothing installs it"}));
+    EXPECT_TRUE(program_CheckWiring().empty());
 }
 
 // The player walking through the cave mouth's middle plane loads the caves;

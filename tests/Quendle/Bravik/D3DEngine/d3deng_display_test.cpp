@@ -509,17 +509,25 @@ TEST_F(eng_Display, RecordedPointerTimeGoesByFrames)
     s_EngDispPlay.PointerY = 381;
     EXPECT_NE(input_UpdateState(), 0);
     EXPECT_EQ(eng_GetTimeSinceMouseMove(), 0);
+    EXPECT_EQ(input_GetValue(INPUT_MOUSE_X_DISP), 0.0f) << "the first placing is no motion";
     for (s32 i = 0; i < 10; i++)
     {
         s_EngDispNow += 1000;
         eng_PageFlip();
         EXPECT_EQ(input_UpdateState(), 0) << "the pointer held still is no new input";
+        EXPECT_EQ(input_GetValue(INPUT_MOUSE_Y_DISP), 0.0f);
     }
     EXPECT_EQ(eng_GetTimeSinceMouseMove(), Second * 10 / 60);
+    // A move is the mouse's motion on its frame, in the device's tenths of a pixel.
     s_EngDispPlay.PointerX = 212;
+    s_EngDispPlay.PointerY = 401;
     EXPECT_NE(input_UpdateState(), 0);
     EXPECT_EQ(eng_GetTimeSinceMouseMove(), 0);
     EXPECT_EQ(eng_GetMouseX(), 212.0f);
+    EXPECT_FLOAT_EQ(input_GetValue(INPUT_MOUSE_X_DISP), -10.4f);
+    EXPECT_FLOAT_EQ(input_GetValue(INPUT_MOUSE_Y_DISP), 2.0f);
+    input_UpdateState();
+    EXPECT_EQ(input_GetValue(INPUT_MOUSE_X_DISP), 0.0f) << "held still again";
 
     // A run without a pointer does not read the window's cursor: it has not
     // moved, whatever the clock says.

@@ -266,6 +266,35 @@ TEST_F(aiprops_test, PathIndicesAreCheckedAndNeverWrapped)
     }
 }
 
+// The links' bits and the action base's answer the editor's true, -1, and
+// false, 0; what they answer sets them back as it was.
+TEST_F(aiprops_test, LinkAndActionBaseBooleansAnswerMinusOneForTrue)
+{
+    ImportFixture();
+    const char* const Paths[] = {
+        "AIManager\\Links\\Link 1\\Test this link",
+        "AIManager\\Links\\Link 1\\Repeats",
+        "AIManager\\Actions\\Action 0\\ExecuteImmediately",
+        "AIManager\\Actions\\Action 0\\Tryin To Execute",
+    };
+    for (const char* pPath : Paths)
+    {
+        SCOPED_TRACE(pPath);
+        for (const qbool bOn : {TRUE, FALSE, TRUE})
+        {
+            ASSERT_TRUE(g_AIManager.SetProperty(pPath, aiprop_Bool(bOn)));
+            const prop_query Q = aiprop_Get(pPath);
+            EXPECT_EQ(Q.Kind, PROP_TYPE_BOOL);
+            EXPECT_EQ(Q.Data.Bool, bOn ? -1 : 0);
+            ASSERT_TRUE(g_AIManager.SetProperty(pPath, Q)) << "the answer written back";
+            EXPECT_EQ(aiprop_Get(pPath).Data.Bool, Q.Data.Bool);
+        }
+    }
+    EXPECT_TRUE(g_AIManager.GetLink(1)->Flags & AI_LINK_REPEATS);
+    EXPECT_EQ(g_AIManager.GetAction(0)->pAction->GetFlags() & (AIACTION_EXECUTE_IMMEDIATELY | AIACTION_PENDING),
+              AIACTION_EXECUTE_IMMEDIATELY | AIACTION_PENDING);
+}
+
 TEST_F(aiprops_test, FiltersAreStoredAndChooseTheFilterEntry)
 {
     ImportFixture();

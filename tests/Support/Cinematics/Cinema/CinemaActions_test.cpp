@@ -3,11 +3,18 @@
 // and runs, the camera's setups, screen effects, placement and AI triggers.
 #include "cinema_fakes.h"
 
+#include "Support/AI/AIManager.h"
 #include "Support/ObjectMgr/Property.h"
+#include "q_string.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -297,5 +304,233 @@ TEST(cinema_action_test, PlacementScriptAndTriggerActRunOnceEvenWhenSkipped)
     S.Skip();
     S.Skip();
     EXPECT_EQ(Scene.Env.Count("trigger"), 1);
+}
+
+// One entry of an action's editor listing as "name kind flags", with the
+// object picker's type (or attribute mask) and option, or the choice count.
+std::string cinact_Describe(const prop_enum_entry& E, const char* pPrefix)
+{
+    const size_t Cut = std::strlen(pPrefix) + 1;
+    std::string s = std::strlen(E.Name) > Cut ? std::string(E.Name + Cut) : std::string(E.Name);
+    char Tail[64];
+    std::snprintf(Tail, sizeof(Tail), " %d 0x%02x", static_cast<int>(E.Kind), static_cast<unsigned>(E.Flags));
+    s += Tail;
+    if (E.Kind == PROP_TYPE_OBJECT_REF || E.Kind == PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES)
+        std::snprintf(Tail, sizeof(Tail), " picks %u/%u", static_cast<unsigned>(E.Value),
+                      static_cast<unsigned>(E.Option));
+    else if (E.Kind == PROP_TYPE_ENUM || E.Kind == PROP_TYPE_ENUM_BY_NAME)
+        std::snprintf(Tail, sizeof(Tail), " of %d", static_cast<int>(E.IntMax));
+    else
+        Tail[0] = 0;
+    return s + Tail;
+}
+
+// The texts an enumeration entry offers.
+std::vector<std::string> cinact_Choices(const prop_enum_entry& E)
+{
+    std::vector<std::string> Out;
+    for (s32 i = 0; E.pChoices && i < E.pChoices->GetCount(); i++)
+        Out.push_back((*E.pChoices)[i].Get());
+    return Out;
+}
+
+std::vector<std::string> cinact_Listing(cinema_action& A, bool bSavedOnly)
+{
+    prop_enum List;
+    prop_SetSavedOnly(bSavedOnly ? TRUE : FALSE);
+    A.EnumeratePropertiesAt(2, List);
+    prop_SetSavedOnly(FALSE);
+    std::vector<std::string> Out;
+    for (s32 i = 0; i < List.GetCount(); i++)
+        Out.push_back(cinact_Describe(List[i], "Actions\\Action 2"));
+    return Out;
+}
+
+// Every kind lists its own entries before or after the common four, as its
+// state asks; none of them is kept in save states, so a saved-only pass
+// lists "Done" alone for every kind.
+TEST(cinema_action_test, EachKindListsItsOwnPropertiesAroundTheCommonOnes)
+{
+    cinema_scene Scene;
+    Scene.Env.TriggerNames.Append(qstring("GateOpens"));
+    Scene.Env.TriggerNames.Append(qstring("NONE"));
+    const std::vector<std::string> Common = {"Shot 1 0x04", "Offset 2 0x04", "Duration 2 0x00", "Done 3 0x34"};
+    const std::vector<std::string> Xyz = {"\\X 2 0x12", "\\Y 2 0x12", "\\Z 2 0x12"};
+    const std::vector<std::string> Pyr = {"\\Pitch 10 0x12", "\\Yaw 10 0x12", "\\Roll 10 0x12"};
+    const std::vector<std::string> Rgba = {"Color 17 0x01", "Color\\R 1 0x10", "Color\\G 1 0x10",
+                                           "Color\\B 1 0x10", "Color\\A 1 0x10"};
+    // A compound entry ("name kind flags") and its components after it.
+    auto With = [](const std::string& Name, const char* pKindFlags, const std::vector<std::string>& Parts) {
+        std::vector<std::string> Out = {Name + " " + pKindFlags};
+        for (const std::string& p : Parts)
+            Out.push_back(Name + p);
+        return Out;
+    };
+    auto Join = [](std::initializer_list<std::vector<std::string>> Lists) {
+        std::vector<std::string> Out;
+        for (const auto& L : Lists)
+            Out.insert(Out.end(), L.begin(), L.end());
+        return Out;
+    };
+    const std::vector<std::string> CameraTail = {"FOV Start 10 0x02", "FOV End 10 0x02", "Transition 3 0x02",
+                                                 "Looping 3 0x02"};
+    struct row
+    {
+        const char* pName;
+        s32 Type;
+        std::function<void(cinema_action&)> Setup;
+        std::vector<std::string> Own; // the kind's own entries
+        bool bOwnFirst;
+    };
+    const std::vector<row> Rows = {
+        {"AI", 1, nullptr, {}, false},
+        {"animation (answers its own paths, lists none)", 2, nullptr, {}, false},
+        {"sound", 3, nullptr, {}, false},
+        {"music", 11, nullptr, {}, false},
+        {"camera along a path", 4, nullptr,
+         Join({{"Camera Type 12 0x02 of 2", "Camera Path 15 0x00 picks 32/0"}, CameraTail}), true},
+        {"programmatic static camera without a target", 4,
+         [](cinema_action& A) { static_cast<cinema_camera&>(A).m_CameraType = CINEMA_CAMERA_PROGRAMMATIC; },
+         Join({{"Camera Type 12 0x02 of 2", "Target 16 0x00 picks 80/1", "Static Camera 3 0x02"},
+               With("Start Orient", "11 0x03", Pyr), With("Start Offset", "8 0x03", Xyz), CameraTail}),
+         true},
+        {"programmatic moving camera on a target", 4,
+         [](cinema_action& A) {
+             cinema_camera& C = static_cast<cinema_camera&>(A);
+             C.m_CameraType = CINEMA_CAMERA_PROGRAMMATIC;
+             C.m_Target = CINFAKE_NPC;
+             C.m_bStaticCamera = FALSE;
+         },
+         Join({{"Camera Type 12 0x02 of 2", "Target 16 0x00 picks 80/1", "Static Camera 3 0x02",
+                "Relative To Target 3 0x02"},
+               With("Target Offset", "8 0x03", Xyz), {"Edit Target Offset 3 0x00"},
+               With("Start Orient", "11 0x03", Pyr), With("Start Offset", "8 0x03", Xyz),
+               With("End Orient", "11 0x03", Pyr), With("End Offset", "8 0x03", Xyz), CameraTail}),
+         true},
+        {"dialogue", 5, nullptr, {"Speaker 16 0x00 picks 80/0", "Force End After Duration Expires 3 0x02"}, true},
+        {"placement", 6, nullptr,
+         {"Target Object 16 0x00 picks 80/0", "Target Location 15 0x00 picks 47/1", "Target Facing 15 0x00 picks 28/0",
+          "SetFacing 3 0x00"},
+         true},
+        {"script", 7, nullptr, {"Trigger Object 15 0x02 picks 53/0"}, true},
+        {"shake", 8, [](cinema_action& A) { static_cast<cinema_fx&>(A).m_FxType = CINEMA_FX_SHAKE; },
+         {"Fx Type 12 0x00 of 4", "Magnitude 2 0x00", "Frequency 2 0x00", "Rolling 3 0x00"}, false},
+        {"fade (the default effect)", 8, nullptr, Join({{"Fx Type 12 0x00 of 4", "Fadeout 3 0x00"}, Rgba}), false},
+        {"wipe", 8, [](cinema_action& A) { static_cast<cinema_fx&>(A).m_FxType = CINEMA_FX_WIPE; },
+         Join({{"Fx Type 12 0x00 of 4", "Target (1=closed, 0=open) 2 0x00"}, Rgba}), false},
+        {"colour cycle", 8, [](cinema_action& A) { static_cast<cinema_fx&>(A).m_FxType = CINEMA_FX_CYCLE; },
+         Join({{"Fx Type 12 0x00 of 4"}, Rgba}), false},
+        {"effect of an unknown type", 8, [](cinema_action& A) { static_cast<cinema_fx&>(A).m_FxType = 9; },
+         {"Fx Type 12 0x00 of 4"}, false},
+        {"animated instance", 9, nullptr,
+         {"RigidInstance 15 0x00 picks 5/0", "AnimationName 4 0x02", "Start Animating 3 0x02", "Looping 3 0x02",
+          "HideAtShotEnd 3 0x02", "SetToEndOnSkip 3 0x02"},
+         true},
+        {"AI trigger", 10, nullptr, {"Trigger Name 13 0x00 of 2"}, false},
+        {"effect object", 12, nullptr, {"FxObject 15 0x02 picks 45/0", "Expire 2 0x02"}, false},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        std::unique_ptr<cinema_action> p(cinema::CreateAction(R.Type));
+        ASSERT_TRUE(p);
+        if (R.Setup)
+            R.Setup(*p);
+        EXPECT_EQ(cinact_Listing(*p, false), R.bOwnFirst ? Join({R.Own, Common}) : Join({Common, R.Own}));
+        EXPECT_EQ(cinact_Listing(*p, true), std::vector<std::string>{"Done 3 0x34"});
+    }
+}
+
+// The choice lists behind the enumerations and the ranges the editor is given.
+TEST(cinema_action_test, ChoiceListsAndRangesOfTheKindsOwnEntries)
+{
+    cinema_scene Scene;
+    auto Entry = [](cinema_action& A, const char* pName, prop_enum& List) -> const prop_enum_entry& {
+        List.Clear();
+        A.EnumerateProperties("A", List);
+        const s32 i = List.Find(qfs("A\\%s", pName));
+        EXPECT_GE(i, 0) << pName;
+        return List[i < 0 ? 0 : i];
+    };
+    prop_enum List;
+
+    // The camera types: built for the first camera enumeration, freed with the last camera action.
+    auto Camera = std::make_unique<cinema_camera>();
+    const prop_enum_entry& Type = Entry(*Camera, "Camera Type", List);
+    EXPECT_EQ(cinact_Choices(Type), (std::vector<std::string>{"Path", "Programmatic"}));
+    const qarray<qstring>* pCameraTypes = Type.pChoices;
+    Camera->m_CameraType = CINEMA_CAMERA_PROGRAMMATIC;
+    const prop_enum_entry& Fov = Entry(*Camera, "FOV End", List);
+    EXPECT_FLOAT_EQ(Fov.FloatMin, 0.0f);
+    EXPECT_FLOAT_EQ(Fov.FloatMax, 6.2831855f);
+    EXPECT_FLOAT_EQ(Entry(*Camera, "Start Orient", List).RotationMax.Yaw, 6.2831855f);
+    EXPECT_FLOAT_EQ(Entry(*Camera, "Start Offset", List).VectorMin.x, PROP_FLOAT_MIN_NORMAL);
+    {
+        cinema_camera Second;
+        Second.EnumerateProperties("B", List);
+    }
+    EXPECT_EQ(pCameraTypes->GetCount(), 2) << "another camera action lives on";
+    Camera.reset();
+    EXPECT_EQ(pCameraTypes->GetCount(), 0) << "freed with the last camera action";
+    cinema_camera Again;
+    EXPECT_EQ(cinact_Choices(Entry(Again, "Camera Type", List)).size(), 2u) << "built again";
+
+    // The effect types: filled when empty, emptied by any effect action's destructor.
+    cinema_fx Fx;
+    const prop_enum_entry& FxType = Entry(Fx, "Fx Type", List);
+    EXPECT_EQ(cinact_Choices(FxType), (std::vector<std::string>{"Shake", "Fade", "Wipe", "Cycle"}));
+    const qarray<qstring>* pFxTypes = FxType.pChoices;
+    delete new cinema_fx;
+    EXPECT_EQ(pFxTypes->GetCount(), 0);
+    EXPECT_EQ(Entry(Fx, "Fx Type", List).IntMax, 4);
+    Fx.m_FxType = CINEMA_FX_WIPE;
+    const prop_enum_entry& Target = Entry(Fx, "Target (1=closed, 0=open)", List);
+    EXPECT_FLOAT_EQ(Target.FloatMin, 0.0f);
+    EXPECT_FLOAT_EQ(Target.FloatMax, 1.0f);
+    EXPECT_EQ(Entry(Fx, "Color\\A", List).IntMax, 255);
+
+    cinema_fxobj_trigger FxObject;
+    const prop_enum_entry& Expire = Entry(FxObject, "Expire", List);
+    EXPECT_FLOAT_EQ(Expire.FloatMin, 0.0f);
+    EXPECT_FLOAT_EQ(Expire.FloatMax, PROP_FLOAT_MAX);
+
+    // The trigger names are asked for anew at each enumeration.
+    cinema_ai_trigger Trigger;
+    Scene.Env.TriggerNames.Append(qstring("BridgeFalls"));
+    EXPECT_EQ(cinact_Choices(Entry(Trigger, "Trigger Name", List)), std::vector<std::string>{"BridgeFalls"});
+    Scene.Env.TriggerNames.Append(qstring("NONE"));
+    EXPECT_EQ(Entry(Trigger, "Trigger Name", List).IntMax, 2);
+    EXPECT_EQ(Scene.Env.Count("trigger names"), 2);
+}
+
+// Outside the fakes, the trigger names are the AI manager's "Cinema Action"
+// triggers in list order, then "NONE".
+TEST(cinema_action_test, TriggerNameChoicesAreTheAIManagersCinemaActionTriggers)
+{
+    g_AIManager.Clear();
+    prop_query Count;
+    Count.SetInt(3);
+    ASSERT_TRUE(g_AIManager.SetProperty("AIManager\\Triggers\\TriggerCount", Count));
+    const struct
+    {
+        const char* pName;
+        s32 Type; // 22: "Cinema Action"
+    } Triggers[] = {{"GateOpens", 22}, {"Coins", 1}, {"BridgeFalls", 22}};
+    for (s32 i = 0; i < 3; i++)
+    {
+        prop_query Type, Name;
+        Type.SetInt(Triggers[i].Type);
+        Type.Kind = PROP_TYPE_ENUM;
+        Name.SetString(Triggers[i].pName);
+        EXPECT_TRUE(g_AIManager.SetProperty(qfs("AIManager\\Triggers\\Trigger %d\\Type", i), Type));
+        EXPECT_TRUE(g_AIManager.SetProperty(qfs("AIManager\\Triggers\\Trigger %d\\Name", i), Name));
+    }
+    cinema_ai_trigger T;
+    prop_enum List;
+    T.EnumerateProperties("A", List);
+    const s32 i = List.Find("A\\Trigger Name");
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(cinact_Choices(List[i]), (std::vector<std::string>{"GateOpens", "BridgeFalls", "NONE"}));
+    g_AIManager.Clear();
 }
 } // namespace

@@ -7,6 +7,8 @@
 #include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Cinema/Cinema.h"
+#include "q_array.h"
+#include "q_string.h"
 
 #include <cstdio>
 #include <map>
@@ -164,6 +166,12 @@ public:
     void RewindRigidToEnd(guid) override { Log("rigid to end"); }
     void ActivateTrigger(guid) override { Log("trigger"); }
     void StartFxObject(guid, f32 e) override { Log("fx object " + Num(e)); }
+    const qarray<qstring>& GetCinemaActionTriggerNames() override
+    {
+        Log("trigger names");
+        return TriggerNames;
+    }
+    qarray<qstring> TriggerNames;
 };
 
 // Cinemas made in a bare object manager with the fake installed.
