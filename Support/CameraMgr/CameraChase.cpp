@@ -292,7 +292,7 @@ vector3 camera_mgr::OrbitClearOfPlayer(const vector3& From, const vector3& To, c
     // The same share of the way, taken round him: the yaw about his focus,
     // the horizontal distance and the height each go that share from where
     // the eye is toward the goal, and the eye keeps just outside the
-    // distance at which he fades.
+    // distance it keeps from him.
     const vector3 A = From - Focus, B = Goal - Focus;
     const f32 Way = (Goal - From).Length();
     const f32 k = Way > 0.0f ? camchase_Min(1.0f, (To - From).Length() / Way) : 1.0f;
@@ -301,7 +301,7 @@ vector3 camera_mgr::OrbitClearOfPlayer(const vector3& From, const vector3& To, c
     const f32 HA = q_sqrt(A.x * A.x + A.z * A.z), HB = q_sqrt(B.x * B.x + B.z * B.z);
     const f32 H = HA + (HB - HA) * k;
     vector3 Out(q_sin(Yaw) * H, A.y + (B.y - A.y) * k, q_cos(Yaw) * H);
-    const f32 Keep = (Box.Max - Box.Min).Length() * CAMERA_ORBIT_MARGIN;
+    const f32 Keep = GetPlayerKeep(Box) * CAMERA_ORBIT_MARGIN;
     const f32 L = Out.Length();
     if (L < Keep)
         Out = L > 0.0f ? Out * (Keep / L) : vector3(0, Keep, 0);
@@ -315,12 +315,19 @@ vector3 camera_mgr::OrbitClearOfPlayer(const vector3& From, const vector3& To, c
     return IsClearOfPlayer(From) ? From : To;
 }
 
+f32 camera_mgr::GetPlayerKeep(const bbox& Box) const
+{
+    return camchase_Min((Box.Max - Box.Min).Length(), m_pTuning->AutoMinDist_PC);
+}
+
 qbool camera_mgr::IsClearOfPlayer(const vector3& Eye)
 {
     object* pPlayer = m_pEnv->GetPlayer();
     if (!pPlayer)
         return TRUE;
-    return camera_PlayerNearness(Eye, pPlayer->GetPosition(), pPlayer->GetBBox()) >= 1.0f ? TRUE : FALSE;
+    const bbox& Box = pPlayer->GetBBox();
+    const f32 Keep = GetPlayerKeep(Box) - CAMERA_KEEP_TOLERANCE;
+    return (Eye - camera_PlayerFocus(pPlayer->GetPosition(), Box)).LengthSquared() >= Keep * Keep ? TRUE : FALSE;
 }
 
 vector3 camera_mgr::LiftOverPlayer(const vector3& N, const vector3& Blocked)

@@ -98,10 +98,10 @@ TEST(camera_collision, PCMinimumDistanceHalvesAgainstAWallAndRecoversHalfwayPerF
     }
 }
 
-// A steered camera that a wall cuts short near enough to fade the player
-// (nearer his focus than his box's diagonal, 115 here) swings up over his
-// head, as far as the wall lets it, until it is clear of him; one the wall
-// leaves clear of him keeps its line.
+// A steered camera that a wall cuts short nearer the player than the eye
+// keeps (his box's diagonal, 115, but at most the tuning's shortest keyboard
+// distance, 100 here) swings up over his head, as far as the wall lets it,
+// until it is clear of him; one the wall leaves clear of him keeps its line.
 TEST(camera_collision, AWallCloseBehindThePlayerLiftsTheCameraOverHisHead)
 {
     camera_harness H;
@@ -116,7 +116,7 @@ TEST(camera_collision, AWallCloseBehindThePlayerLiftsTheCameraOverHisHead)
         f32 PlayerX; // the player's box spans 20 either side
         bool bLifted;
     } Rows[] = {{"30 from the wall: the cut eye would be in his box", 30.0f, true},
-                {"90 from the wall: the cut eye would fade him", 90.0f, true},
+                {"90 from the wall: the cut eye would be too near him", 90.0f, true},
                 {"200 from the wall: the cut eye is clear of him", 200.0f, false}};
     for (const row& R : Rows)
     {
