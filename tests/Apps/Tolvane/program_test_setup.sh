@@ -106,6 +106,21 @@ tga_pixels() {
     od -An -v -tu1 -w4 -j18 "$1" | awk -v w="$w" -v h="$h" -v top="$top" '
         { i = NR - 1; y = int(i / w); print i % w, top ? y : h - 1 - y, $3, $2, $1 }'
 }
+# contrast FILE X0 Y0 X1 Y1: ten times the contrast ratio of the text in the
+# box against its background, by relative luminance: the text is the
+# box's brightest pixel but one in two hundred, the background its median
+# pixel (the box holds a line of text and mostly background).
+contrast() {
+    tga_pixels "$1" | awk -v x0="$2" -v y0="$3" -v x1="$4" -v y1="$5" '
+        function lin(v) { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ^ 2.4 }
+        $1 >= x0 && $1 < x1 && $2 >= y0 && $2 < y1 { print 0.2126 * lin($3) + 0.7152 * lin($4) + 0.0722 * lin($5) }' |
+        sort -g | awk '{ L[NR] = $1 }
+        END {
+            if (!NR) { print 0; exit }
+            t = int(NR * 0.995); if (t < 1) t = 1
+            printf "%d\n", 10 * (L[t] + 0.05) / (L[int((NR + 1) / 2)] + 0.05)
+        }'
+}
 # probe FILE X Y: the mean colour "R G B" of the 13 x 13 pixels around X, Y
 # of a captured frame.
 probe() {
