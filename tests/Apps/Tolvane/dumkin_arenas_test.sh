@@ -73,7 +73,7 @@ check "Bridge: every blow that reached him took 10 or more ($blows lighter)" tes
 check "Bridge: he wins: the troll falls to the sword" grep -q -E '^dumkin: npc "BridgeTroll" at .* health (0|-[0-9]+), removed$' "$out"
 check "Bridge: he lives" grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$out"
 play BridgeLoss Bridge 1100 "$bridge$(swings 320 420 25 0,0.3)/430:0,0" /cues "$work/BridgeLoss-cues.txt" \
-    /shots "$(seq -s, 625 660)" /capture "$work/bridge-shot"
+    /shots "$(seq -s, 550 585)" /capture "$work/bridge-shot"
 check "BridgeLoss: the sword hurts it below a third of its health" \
     grep -q -E '^dumkin: frame [0-9]+: npc "BridgeTroll" health [0-9]+ -> ([0-4][0-9]|50)$' "$out"
 played goblinguardanims JumpSmash
@@ -107,8 +107,10 @@ npc_check Bridge BridgeTroll "Idle Alert BridgeTrollAttack"
 # chieftain's two guards see him and come to bite (8 of his 120 a bite);
 # he locks on and cuts them down. Then he locks on the first shaman and
 # runs at it cutting (the volume on his way shows the captive's meter, 3),
-# runs on through the third and, locked again, the fourth; turning (slots
-# 46 and 45 turn him, 47 runs him ahead) he cuts down the second. Each
+# runs on through the third (a touch further left) and, locked again, the
+# fourth; turning he cuts down the second. Slots 46 and 45 turn him and 47
+# runs him ahead, by his own facing (locked on, toward his target), so the
+# camera's moves do not change his way. Each
 # shaman's fall puts out its beam and makes the captive struggle, while the
 # chieftain shoots at the captive in bursts, longer as fewer shamans hold
 # the trap, and goes on shooting (harmless bursts of four) once they are
@@ -116,8 +118,9 @@ npc_check Bridge BridgeTroll "Idle Alert BridgeTrollAttack"
 # the ramp's top, its stone face between him and the camp's floor (a blow
 # does not pass through it): the player runs round by the ramp's low end,
 # climbs it and cuts him down, and the camp is won: the level ends.
-camp="0:0,0/5:0,0,31/7:0,0/100:0,0,16/102:0,0$(swings 110 140 15 0,0)/160:0,0,16/162:0,1$(swings 200 290 15 0,1)"
-camp="$camp/310:0,0/315:0,0,16/317:0,1$(swings 330 330 15 0,1)/340:0,0/352:0,0,46/363:0,0/366:0,0,47/378:0,0"
+camp="0:0,0/5:0,0,31/7:0,0/100:0,0,16/102:0,0$(swings 110 140 15 0,0)/160:0,0,16/162:0,0,47$(swings 200 230 15 0,0,47)"
+camp="$camp/236:0,0,47,45/238:0,0,47$(swings 245 290 15 0,0,47)/310:0,0/315:0,0,16/317:0,0,47$(swings 330 330 15 0,0,47)"
+camp="$camp/335:0,0,45/341:0,0/352:0,0,46/363:0,0/366:0,0,47/378:0,0"
 camp="$camp$(swings 381 411 15 0,0)/420:0,0,46/421:0,0/422:0,0,47/486:0,0/488:0,0,46/497:0,0/500:0,0,47/527:0,0"
 camp="$camp/530:0,0,46/539:0,0/542:0,0,47/573:0,0$(swings 576 666 15 0,0)"
 fight Camp 800 "$camp" /camera "$work/Camp-camera.txt"

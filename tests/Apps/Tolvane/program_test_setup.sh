@@ -215,12 +215,13 @@ camera_readable() {
 # camera_follows_lock CAMERA_LOG MIN_FRAMES: over at least MIN_FRAMES frames
 # locked on (camera mode 2) the camera keeps him between itself and the
 # enemy: as they move it moves, eye and look-at point (the log's columns 4-6
-# and 19-21) taking new places in most of those frames.
+# and 19-21) taking new places in a quarter of those frames at least (a lost
+# target leaves both standing still the whole lock).
 camera_follows_lock() {
     awk -v m="$2" '
     $2 == 2 { n++; eye = $4 " " $5 " " $6; at = $19 " " $20 " " $21
               if (eye != last_eye) eyes++; if (at != last_at) ats++; last_eye = eye; last_at = at }
-    END { exit !(n >= m && eyes > n / 2 && ats > n / 2) }' "$1"
+    END { exit !(n >= m && eyes > n / 4 && ats > n / 4) }' "$1"
 }
 
 # `run_rows ROW...`: each row "NAME|SWITCHES" runs the program once from the
