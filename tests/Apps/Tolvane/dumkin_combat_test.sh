@@ -215,11 +215,15 @@ if [ -n "$combat_track" ]; then
     check "no click where the combat music comes in (step $at_cut, the music's own $own)" test "$at_cut" -le $((2 * own))
 fi
 
-# The camera over every frame of the fight: out of his body, his head in the
-# picture, and the guard never between the camera and him.
-camera=$(sed -n 's/^dumkin: camera over \([0-9]*\) frames: eye in the body \([0-9]*\) .*, head out of the picture \([0-9]*\) .*, a character between \([0-9]*\)$/\1 \2 \3 \4/p' "$work/out.txt")
-check "the camera over the fight: out of his body, his head in the picture, nothing between (${camera:-none})" \
-    awk -v c="${camera:-0 1 1 1}" 'BEGIN { split(c, v, " "); exit !(v[1] >= 280 && v[2] == 0 && v[3] == 0 && v[4] == 0) }'
+# The camera over every frame of the fight: out of his body, never near
+# enough to fade him, his head in the picture, and the guard never between
+# the camera and him.
+camera=$(camera_summary "$work/out.txt")
+check "the camera over the fight: readable, nothing between (${camera:-none})" \
+    awk -v c="${camera:-0 1 1 1 1}" 'BEGIN { split(c, v, " "); exit !(v[1] >= 280 && v[2] == 0 && v[3] == 0 && v[4] == 0 && v[5] == 0) }'
+# Locked on, the camera keeps him between itself and the guard and moves
+# as they do (where a lost target had left it standing still).
+check "the locked-on camera follows the fight" camera_follows_lock "$work/camera.txt" 100
 
 # Aiming in first person, with the keyboard and the mouse as a player holds
 # them: from the start he turns right (Right arrow) and runs back (Up) to the
@@ -244,18 +248,23 @@ aim_keys="$aim_keys/190:MOUSE_BTN_L/192:/240:KBD_E/242:/270:KBD_F/272:"
  echo $? > "$aim/status") &
 aim_pid=$!
 
-# The flight: once the skipped opening has put him back at his start (frame
-# 4), north through the cave mouth into the guard's sight (until frame 78),
-# then south past the start until frame 179, inside the archer's range; he
-# turns east (slot 46), runs past the archer until frame 244 and steps up
-# before the shaman (stick right, frames 249-275), where he stands, far from
+# The flight, on the keys that steer by his own facing (so the camera's
+# moves do not change his way): once the skipped opening has put him back at
+# his start (frame 4), north (slot 47) through the cave mouth into the
+# guard's sight (until frame 80); he turns about (slot 45, 18 frames of 10
+# degrees) and runs south past the start until frame 186, inside the
+# archer's range; he turns east (three quarters left), runs along the
+# pillar's north side past the archer until frame 269, turns north (slot 46)
+# and steps up before the shaman (frames 284-301), where he stands, far from
 # the guard, while the guard calms down. The guard's first state, taken as
-# the opening ends, is idle.
+# the opening ends, is idle. The camera shows him all the way: the chasing
+# guard may come between, but the eye is never near enough to fade him.
 flight="$work/flight"
 mkdir -p "$flight/cfg" "$flight/share" "$flight/run"
 chmod 700 "$flight/run"
 XDG_CONFIG_HOME="$flight/cfg" XDG_DATA_HOME="$flight/share" XDG_RUNTIME_DIR="$flight/run" \
-    timeout 240 "$game" /frames 524 /input "$(opening_skip "0:0,1/79:0,-1/179:0,0,46/194:0,1/244:0,0/249:1,0/276:0,0")" > "$flight/out.txt" 2> "$flight/err.txt"
+    timeout 240 "$game" /frames 560 /input "$(opening_skip "0:0,0,47/80:0,0/82:0,0,45/100:0,0/101:0,0,47/186:0,0/188:0,0,45/215:0,0/216:0,0,47/269:0,0/271:0,0,46/282:0,0/284:0,0,47/301:0,0")" \
+    /camera "$flight/camera.txt" > "$flight/out.txt" 2> "$flight/err.txt"
 status=$?
 grep -E '^dumkin: (frame [0-9]+: (npc|layer|player)|npc )' "$flight/out.txt"
 check "flight: the run exits 0 (status $status)" test "$status" -eq 0
@@ -276,6 +285,8 @@ check "flight: the shaman casts" \
 check "flight: every requested animation exists" \
     grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$flight/out.txt"
 check "flight: the player is alive" grep -q -E '^dumkin: player health [1-9][0-9]* of' "$flight/out.txt"
+check "flight: the camera shows him readably all the way ($(camera_summary "$flight/out.txt"))" \
+    camera_readable "$flight/out.txt" 500
 
 # The first-person aim run started beside the flight.
 wait "$aim_pid"

@@ -18,9 +18,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
 
 check "the level list names the Wilds after the hamlet" grep -q -i '"Wilds"' LevelList.txt
-# Control-map slots: 25 takes the staff, 46 and 45 turn right and left by 10
-# degrees a frame, 16 locks on (and off), 4 swings.
-west="0:0,0,25/3:0,0,46/10:0,1/27:0,0/30:0,0,16/32:0,0/33:0,0,4/35:0,0/55:0,0,4/57:0,0/77:0,0,4/79:0,0"
+# Control-map slots: 25 takes the staff, 46 and 45 turn right and left, 47
+# runs forward (the keys steer by his own facing, whatever the camera does),
+# 16 locks on (and off), 4 swings.
+west="0:0,0,25/3:0,0,46/9:0,0,47/29:0,0/30:0,0,16/32:0,0/33:0,0,4/35:0,0/55:0,0,4/57:0,0/77:0,0,4/79:0,0"
 west="$west/100:0,0,16/102:0,0"
 east="0:0,0,45/2:0,0/3:0,1/75:0,0"
 # Each creature's bite takes its pain table row's share of his 120 (a bat's

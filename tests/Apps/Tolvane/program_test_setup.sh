@@ -199,6 +199,31 @@ opening_skip() { # SEQUENCE
     }'
 }
 
+# camera_summary OUT: a run's camera summary ("/camera") as "FRAMES INSIDE
+# NEAR HEADOUT BETWEEN": the frames measured, those with the eye in his body,
+# near enough to fade him (see-through), with his head out of the picture and
+# with a character between the eye and him; nothing without the line.
+camera_summary() {
+    sed -n -E 's/^dumkin: camera over ([0-9]+) frames: eye in the body ([0-9]+) .*, too near \(see-through\) ([0-9]+) .*, head out of the picture ([0-9]+) .*, a character between ([0-9]+)$/\1 \2 \3 \4 \5/p' "$1"
+}
+# camera_readable OUT MIN_FRAMES: the camera showed him over at least
+# MIN_FRAMES frames, never from inside him, never near enough to fade him,
+# never with his head out of the picture.
+camera_readable() {
+    camera_summary "$1" | awk -v m="$2" '{ found = 1; ok = ($1 >= m && $2 == 0 && $3 == 0 && $4 == 0) } END { exit !(found && ok) }'
+}
+# camera_follows_lock CAMERA_LOG MIN_FRAMES: over at least MIN_FRAMES frames
+# locked on (camera mode 2) the camera keeps him between itself and the
+# enemy: as they move it moves, eye and look-at point (the log's columns 4-6
+# and 19-21) taking new places in a quarter of those frames at least (a lost
+# target leaves both standing still the whole lock).
+camera_follows_lock() {
+    awk -v m="$2" '
+    $2 == 2 { n++; eye = $4 " " $5 " " $6; at = $19 " " $20 " " $21
+              if (eye != last_eye) eyes++; if (at != last_at) ats++; last_eye = eye; last_at = at }
+    END { exit !(n >= m && eyes > n / 4 && ats > n / 4) }' "$1"
+}
+
 # `run_rows ROW...`: each row "NAME|SWITCHES" runs the program once from the
 # data folder in $work/NAME (its own config, data and runtime folders; {W} in
 # the switches is that folder), all at once, at most 240 s each (a run of a
