@@ -4,7 +4,8 @@
 // fight's objects (tools/lib/level_npc, level_npc_bosses), the bodies it
 // needs and its archive: the boss spider's nest, the bridge troll's arena,
 // the goblin chieftain's camp with the trapped shape-changer, the cave
-// guardian's cave and the wight's crypt.
+// guardian's cave and the wight's crypt. The hero says a line of the
+// arena's own as he arrives (sample_AddArrival).
 #include "sample_part.h"
 
 #include "fx_writer.h"
@@ -16,6 +17,7 @@
 #include "level_wilds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <system_error>
@@ -76,6 +78,38 @@ bool arena_Start(const fs::path& Root, const char* pLevel, const level_fixture& 
     return true;
 }
 
+// The arena's AI links: its own (AI), then the hero's arrival, in place of
+// the hamlet's links that its globals object was copied with (they name
+// objects the arena does not hold). The arrival's volume is placed at the
+// globals object's start for the player.
+bool arena_Links(const char* pLevel, level_fixture_layer& Layer, level_ai_desc AI)
+{
+    // A GUID of its own per arena for the arrival's volume.
+    u64 VolumeGuid = 0x0000A77100000000ull;
+    for (const char* p = pLevel; *p; p++)
+        VolumeGuid = VolumeGuid * 31u + static_cast<u8>(*p);
+    VolumeGuid = 0x0000A77100000000ull | (VolumeGuid & 0xFFFFFFFFull);
+    for (level_fixture_object& O : Layer.Objects)
+    {
+        if (O.Type != "Globals")
+            continue;
+        std::array<f64, 3> Start = {0, 0, 0};
+        for (const level_fixture_field& F : O.Fields)
+            if (F.Text == "WembleStartPos:fff" && F.Floats.size() == 3)
+                Start = {F.Floats[0], F.Floats[1], F.Floats[2]};
+        if (!sample_AddArrival(pLevel, Start, VolumeGuid, Layer, AI))
+            return false;
+        // The volume went into the layer: the globals object is found again.
+        for (level_fixture_object& G : Layer.Objects)
+            if (G.Type == "Globals")
+                for (level_fixture_table& T : G.Tables)
+                    if (T.Name == "AIManager")
+                        T = level_AISection(AI);
+        return true;
+    }
+    return sample_PartFail(std::string("arenas: ") + pLevel + " has no globals object");
+}
+
 // Writes the arena's one-layer lists and its archive.
 bool arena_Finish(const fs::path& Root, const char* pLevel, const level_fixture& Hamlet, const fs::path& Dir,
                   const level_fixture_layer& Layer)
@@ -104,6 +138,8 @@ bool arena_Build(const fs::path& Root, const level_fixture& Hamlet, const fs::pa
         if (!arena_WriteBody(Dir, B))
             return false;
     if (Extra && !Extra(Dir))
+        return false;
+    if (!arena_Links(pLevel, Layer, level_ai_desc()))
         return false;
     Layer.Objects.insert(Layer.Objects.end(), Fight.Objects.begin(), Fight.Objects.end());
     Layer.Resources.insert(Layer.Resources.end(), Fight.Resources.begin(), Fight.Resources.end());
@@ -240,17 +276,19 @@ bool arena_Lair(const fs::path& Root, const level_fixture& Hamlet, const fs::pat
     if (!level_LairSample(Dir, Lair, Error))
         return sample_PartFail("lair: " + Error);
     for (level_fixture_object& O : Layer.Objects)
-        if (O.Type == "Globals")
+    {
+        if (O.Type != "Globals")
+            continue;
+        for (level_fixture_field& F : O.Fields)
         {
-            for (level_fixture_table& T : O.Tables)
-                if (T.Name == "AIManager")
-                    T = level_AISection(Lair.AI);
-            for (level_fixture_field& F : O.Fields)
-                if (F.Text == "WembleStartPos:fff")
-                    F.Floats = {Lair.Start[0], Lair.Start[1], Lair.Start[2]};
-                else if (F.Text == "WembleStartYaw:f")
-                    F.Float = 0.0;
+            if (F.Text == "WembleStartPos:fff")
+                F.Floats = {Lair.Start[0], Lair.Start[1], Lair.Start[2]};
+            else if (F.Text == "WembleStartYaw:f")
+                F.Float = 0.0;
         }
+    }
+    if (!arena_Links(s_LairLevel, Layer, Lair.AI))
+        return false;
     Layer.Objects.insert(Layer.Objects.end(), Lair.Objects.begin(), Lair.Objects.end());
     Layer.Resources.insert(Layer.Resources.end(), Lair.Resources.begin(), Lair.Resources.end());
     return arena_Finish(Root, s_LairLevel, Hamlet, Dir, Layer);
