@@ -32,7 +32,7 @@ $lines}" test -z "$lines"
 # further switches, its report in $work/NAME.txt (then `out`) and its errors
 # in $work/NAME.err; prints its time and the report's fight lines and checks
 # that it ran: exit status 0, the level loaded, every file found and parsed,
-# every requested animation there.
+# every requested animation and every sound asked for there.
 play() {
     local name=$1 level=$2 frames=$3 input=$4 start status
     shift 4
@@ -48,6 +48,15 @@ play() {
     check_data_log "$work/$name.err"
     check "$level: every requested animation exists" \
         grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$out"
+    check_sounds "$out"
+}
+# check_sounds REPORT: every sound the run asked for is in a loaded package
+# (the names missing are shown otherwise).
+check_sounds() {
+    local missing
+    missing=$(sed -n 's/^dumkin: MISSING sound //p' "$1" | tr '\n' ' ')
+    check "every sound asked for in $(basename "$1") is in a package${missing:+ (missing: $missing)}" \
+        grep -q -E '^dumkin: sounds asked for: [1-9][0-9]*, not found: 0$' "$1"
 }
 # frame_of REGEX: the frame of the first line of the last run's report matching it.
 frame_of() { sed -n -E "s/^dumkin: frame ([0-9]+): $1.*/\1/p" "$out" | head -1; }
