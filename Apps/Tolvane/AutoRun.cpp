@@ -119,6 +119,11 @@ struct autorun_state
     FILE* pCues = nullptr;          // "/cues FILE": every sound asked for, with its frame
     s32 SoundsAsked = 0;            // sounds asked for in the first level run
     std::vector<std::string> SoundsMissing; // names no loaded package holds, each once, in first-asked order
+    // Names asked for while the level loads its objects, before its level
+    // class has loaded its sound sets: reported apart, as their owners may
+    // ask again once the level runs.
+    std::vector<std::string> SoundsMissingAtLoad;
+    bool bLoadingLevel = false;
     bool bFrontEnd = false;         // "/frontend STATE[,CHAPTER]"
     s32 FrontState = 0;
     s32 FrontChapter = -1;
@@ -888,10 +893,11 @@ static void autorun_OnCue(const char* pName, s32 b3D)
     const bool bFound = g_AudioMgr.FindIdentifier(pName, nullptr, nullptr, nullptr) != nullptr;
     if (s_Run.RunIndex == 0)
     {
-        s_Run.SoundsAsked++;
-        if (!bFound && std::find(s_Run.SoundsMissing.begin(), s_Run.SoundsMissing.end(), pName) ==
-                           s_Run.SoundsMissing.end())
-            s_Run.SoundsMissing.push_back(pName);
+        std::vector<std::string>& Missing = s_Run.bLoadingLevel ? s_Run.SoundsMissingAtLoad : s_Run.SoundsMissing;
+        if (!s_Run.bLoadingLevel)
+            s_Run.SoundsAsked++;
+        if (!bFound && std::find(Missing.begin(), Missing.end(), pName) == Missing.end())
+            Missing.push_back(pName);
     }
     if (!s_Run.pCues)
         return;
@@ -900,9 +906,12 @@ static void autorun_OnCue(const char* pName, s32 b3D)
     fflush(s_Run.pCues);
 }
 
-// The sounds the first level run asked for, then each name no package held.
+// The sounds the first level run asked for, then each name no package held
+// (those asked for while the level loaded apart).
 static void autorun_PrintSoundRequests()
 {
+    for (const std::string& Name : s_Run.SoundsMissingAtLoad)
+        printf("dumkin: sound \"%s\" asked for while the level loaded, before its sets\n", q_printable(Name.c_str()).Get());
     for (const std::string& Name : s_Run.SoundsMissing)
         printf("dumkin: MISSING sound \"%s\"\n", q_printable(Name.c_str()).Get());
     printf("dumkin: sounds asked for: %d, not found: %d\n", s_Run.SoundsAsked, s32(s_Run.SoundsMissing.size()));
@@ -1057,6 +1066,7 @@ void autorun_OnLevelMovie(const char* pName, bool bPlayed)
 
 void autorun_OnLoadLevelBegin()
 {
+    s_Run.bLoadingLevel = true;
     autorun_BeginLevelEvents();
     s_Run.LoadTimer.Reset();
     s_Run.LoadTimer.Start();
@@ -1080,6 +1090,7 @@ static f64 autorun_ThreadCpuMs()
 
 void autorun_OnLoadLevelEnd(s32 Result)
 {
+    s_Run.bLoadingLevel = false;
     f32 Ms = s_Run.LoadTimer.ReadMs();
     if (s_Run.LoadCount < 4)
         s_Run.LoadMs[s_Run.LoadCount] = Ms;

@@ -65,6 +65,11 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
              {"LevelUp", SOUNDKIT_CHIME_LOW, 2.0f},
              {"CoinsToInventory", SOUNDKIT_COINS},
              {"ChurnDrop", SOUNDKIT_THUD},
+             // A pushed box landing after a fall, by its material.
+             {"WembleLandHardWood", SOUNDKIT_HIT_WOOD, 0.6f},
+             {"WembleLandHardGrass", SOUNDKIT_THUD, 1.2f},
+             {"WembleLandHardStone", SOUNDKIT_HIT_STONE, 0.6f},
+             {"WmebleLandStone", SOUNDKIT_HIT_STONE, 0.7f, 0.8f},
              {"ChestOpen", SOUNDKIT_CREAK},
              {"MineTrackLever", SOUNDKIT_CREAK, 1.5f},
              {"VineLower", SOUNDKIT_CREAK, 0.7f},
@@ -89,6 +94,8 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
              {"BiteImpactFlesh", SOUNDKIT_HIT_FLESH, 0.8f},
              {"StoneImpact", SOUNDKIT_HIT_STONE, 1.5f},
              {"PillarImpactStone", SOUNDKIT_HIT_STONE, 0.6f},
+             // A falling rock's rumble as it flies.
+             {"BoulderFly_Loop", SOUNDKIT_SCRAPE_LOOP, 0.6f, 0.8f},
              {"GlinderCutWeb", SOUNDKIT_SNAP, 0.8f},
              {"EnemyDeathFade", SOUNDKIT_POOF},
              // The dragon's fire roaring while it breathes.

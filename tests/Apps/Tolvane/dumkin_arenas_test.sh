@@ -16,11 +16,15 @@ cd "$work/data"
 # fight LEVEL FRAMES INPUT [SWITCH...]: plays the run into $work/LEVEL.txt
 # with its sounds in $work/LEVEL-cues.txt and checks it ran; its last frame
 # goes to $work/LEVEL.tga unless the switches ask for other captures.
+# Each arena's dialogue holds the hero's words as he arrives.
+declare -A said=([Bridge]="A troll's bridge" [Camp]="Goblins! And they" [Cave]="Something guards this cave"
+    [Crypt]="A crypt")
 fight() {
     local level=$1 frames=$2 input=$3
     shift 3
     [ $# -eq 0 ] && set -- /capture "$work/$level.tga"
     play "$level" "$level" "$frames" "$input" /cues "$work/$level-cues.txt" "$@"
+    check_arrival "$level" "$out" "$work/$level.err" "${said[$level]}"
 }
 
 # The bridge troll. The player takes the sword and walks a few steps

@@ -97,10 +97,12 @@ check "a dead target ends the lock" grep -q -E "^dumkin: player health .*, lock 
 # above silence (a hit, a yelp, a snarl), and the stretch before the lock
 # holds only his footsteps, heard but softer than any blow.
 read -r -a audio_at < <(sed -n 's/^dumkin: sound output position ([^)]*) at level frames 1 to [0-9]*: //p' "$work/out.txt")
-peak_between() { # FIRST LAST: the loudest sample over those level frames
+peak_between() { # FIRST LAST [exact]: the loudest sample over those level frames (and 0.1 s before, 0.3 s after, unless exact)
     local from=${audio_at[$(($1 - 1))]:-0} to=${audio_at[$(($2 - 1))]:-0}
-    from=$((from > 4410 ? from - 4410 : 0))
-    to=$((to + 13230))
+    if [ -z "${3:-}" ]; then
+        from=$((from > 4410 ? from - 4410 : 0))
+        to=$((to + 13230))
+    fi
     od -An -v -td2 -j $((from * 4)) -N $(((to - from) * 4)) "$work/fight.raw" 2> /dev/null |
         awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } } END { print m + 0 }'
 }
@@ -133,11 +135,11 @@ check "the lock-on's tick (frame ${locked:-none}, loudness $tick) is well under 
     test -n "$locked" -a -n "$struck" -a "$tick" -gt 0 -a $((2 * tick)) -lt "$blow"
 clipped=$(od -An -v -td2 "$work/fight.raw" | awk '{ for (i = 1; i <= NF; i++) if ($i >= 32767 || $i <= -32767) n++ } END { print n + 0 }')
 check "no sample of the fight's recording reaches full scale ($clipped do)" test "$clipped" -eq 0
-# The walk's first steps (his answer to the opening comes half a second
-# after it, from frame 19 on), the wind and music under them: the stretch
-# stays well below the softest blow.
-steps=$(peak_between 6 9)
-check "only footsteps before his answer (frames 6 to 9, peak $steps, softest blow $softest)" \
+# The walk's steps once the staff is in his hand (its "ready" at frame 7),
+# before his answer to the opening (heard from frame 21), the wind and
+# music under them: the stretch stays well below the softest blow.
+steps=$(peak_between 10 19 exact)
+check "only footsteps before his answer (frames 10 to 19, peak $steps, softest blow $softest)" \
     test "$steps" -ge 500 -a "$steps" -lt $((softest / 3))
 
 # The music: the logic's states in order, then each suite by its key. The

@@ -20,6 +20,7 @@ cd "$work/data"
 # crumbled he steps back into the open.
 run="0:0,1/125:0,-1/243:0,0/400:0,-1/420:0,0"
 play out Lair 540 "$run" /cues "$work/cues.txt" /capture "$work/end.tga"
+check_arrival Lair "$out" "$work/out.err" "Quiet now"
 
 dragon="LairVarnox"
 # The gold's noise: the meter shows and climbs past 50; the dragon half wakes.

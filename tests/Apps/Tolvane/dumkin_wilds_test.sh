@@ -31,6 +31,7 @@ for run in west east; do
     check_data_log "$work/$run-err.txt"
     check "no animation a state asked for is missing" grep -q "^dumkin: animations requested: [0-9]*, missing: 0$" "$work/$run.txt"
     check_sounds "$work/$run.txt"
+    check_arrival Wilds "$work/$run.txt" "$work/$run-err.txt" "The wilds. Better keep"
     check "the player was hurt and lives" grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$work/$run.txt"
 done
 # hit CREATURE_PATTERN RUN: that creature's attack landed on the player.

@@ -50,6 +50,16 @@ play() {
         grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$out"
     check_sounds "$out"
 }
+# check_arrival LEVEL REPORT ERRORS WORDS: a level outside the story loads
+# its dialogue package "DX_<level>.audiopkg" (no sound package of the level
+# is missing) and says the hero's arrival line, its subtitle showing WORDS.
+check_arrival() {
+    local line
+    line=$(echo "$1" | tr '[:lower:]' '[:upper:]')
+    check "$1: every sound package of the level loads" bash -c "! grep -q 'sound package .* is missing or refused' '$3'"
+    check "$1: he says his line as he arrives, its subtitle shown" \
+        grep -q -E "^dumkin: frame [0-9]+: subtitle \"WEMBLE_${line}_ARRIVES\" shows \"$4" "$2"
+}
 # check_sounds REPORT: every sound the run asked for is in a loaded package
 # (the names missing are shown otherwise).
 check_sounds() {
