@@ -1,5 +1,6 @@
-// Switches of this program and the automated runs. The switches come before
-// the platform layer's own ("/adapter", "/windowed", ...), which ignore them.
+// Switches of this program and the automated runs. Ours are taken off the
+// command line; the platform layer's own ("/adapter", "/size", ...) pass on
+// once their values are checked (Switches.h); anything else is refused.
 #include "Apps/Tolvane/AutoRun.h"
 #include "Apps/Tolvane/AutoRunLock.h"
 #include "Apps/Tolvane/AutoRunWorld.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <time.h>
+#include <unistd.h>
 
 #include "Apps/Tolvane/AutoRunEvents.h"
 #include "Apps/Tolvane/AutoRunMusic.h"
@@ -22,6 +24,7 @@
 #include "Apps/Tolvane/KeyPlayback.h"
 #include "Apps/Tolvane/Main.h"
 #include "Apps/Tolvane/Program/Wiring.h"
+#include "Apps/Tolvane/Switches.h"
 #include "Support/Levels/CinderCrag/Forge.h"
 #include "Support/Geometry/NpcRI.h"
 #include "Support/Levels/Level.h"
@@ -80,6 +83,7 @@ struct autorun_state
     f32 AppInitMs = 0.0f;
     qtimer LoadTimer;
     f32 LoadMs[4] = {};
+    char LoadName[4][MAIN_LEVEL_NAME_SIZE] = {}; // the level each of those loads opened
     s32 LoadCount = 0;
     char LoadedLevel[MAIN_LEVEL_NAME_SIZE] = {};
 
@@ -130,6 +134,11 @@ struct autorun_state
     s32 FrontPennies = 0;           // the purse the front end starts with
     bool bFrontStarted = false;     // program frame 0 has begun
     u64 Frame0 = 0;
+    // Front-end frames (flips outside a level) and the time between
+    // consecutive ones, for their rate in the figures.
+    s32 FrontFrames = 0;
+    f64 FrontSeconds = 0.0;
+    qtick LastFrontFlip = 0;
     bool bPaused = false;           // the pause as last reported
     const ui_dialog* pPage = nullptr; // the pause page as last reported
     bool bPopUp = false;            // the quest-item pop-up as last reported
@@ -524,7 +533,8 @@ static bool autorun_IsSwitch(const char* pText)
         if (q_stricmp(pText, S.pName) == 0)
             return true;
     return q_stricmp(pText, "/dev") == 0 || q_stricmp(pText, "/tester") == 0 || q_stricmp(pText, "/savetest") == 0 ||
-           q_stricmp(pText, "/newgame") == 0 || q_stricmp(pText, "/wiring") == 0;
+           q_stricmp(pText, "/newgame") == 0 || q_stricmp(pText, "/wiring") == 0 || switches_IsPlatform(pText) ||
+           switches_IsHelp(pText);
 }
 
 // "/shots F1,F2,...": program frames, each 0 to 1,000,000, at most 64.
@@ -582,16 +592,40 @@ static bool autorun_ParseFrontEnd(const char* pText)
     return true;
 }
 
-bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
+// A path named on the command line, relative to the folder the program was
+// started in: the start-up makes the data root the working folder, so a
+// relative name would otherwise land in the data folder.
+static void autorun_FromStartFolder(char* pPath, size_t Size)
 {
+    if (!pPath[0] || pPath[0] == '/')
+        return;
+    char Folder[sizeof(s_Run.CapturePath)];
+    if (!getcwd(Folder, sizeof(Folder)))
+        return;
+    std::string Full = std::string(Folder) + "/" + pPath;
+    if (Full.size() < Size)
+        main_CopyText(pPath, Full.c_str(), static_cast<s32>(Size));
+}
+
+bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
+{
+    *pExitStatus = 2;
     const char* pEnv = getenv("DUMKIN_DATA");
     if (pEnv)
         main_CopyText(s_Run.DataRoot, pEnv, sizeof(s_Run.DataRoot));
 
+    const char* pCamera = nullptr;
+    const char* pCues = nullptr;
     s32 Out = 1;
     for (s32 i = 1; i < *pArgc; i++)
     {
         const char* pArg = ppArgv[i];
+        if (switches_IsHelp(pArg))
+        {
+            switches_PrintUsage();
+            *pExitStatus = 0;
+            return false;
+        }
         const char* pValue = nullptr;
         for (const auto& S : s_ValueSwitches)
         {
@@ -619,13 +653,7 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
         else if (q_stricmp(pArg, "/capture") == 0)
             main_CopyText(s_Run.CapturePath, pValue, sizeof(s_Run.CapturePath));
         else if (q_stricmp(pArg, "/camera") == 0)
-        {
-            if (!camreport_Open(pValue))
-            {
-                fprintf(stderr, "dumkin: /camera: cannot write \"%s\"\n", pValue);
-                return false;
-            }
-        }
+            pCamera = pValue;
         else if (q_stricmp(pArg, "/input") == 0)
         {
             std::string Error;
@@ -653,16 +681,7 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
                 return false;
         }
         else if (q_stricmp(pArg, "/cues") == 0)
-        {
-            if (s_Run.pCues)
-                fclose(s_Run.pCues);
-            s_Run.pCues = fopen(pValue, "w");
-            if (!s_Run.pCues)
-            {
-                fprintf(stderr, "dumkin: /cues: cannot write \"%s\"\n", pValue);
-                return false;
-            }
-        }
+            pCues = pValue;
         else if (q_stricmp(pArg, "/frontend") == 0)
         {
             if (!autorun_ParseFrontEnd(pValue))
@@ -681,7 +700,21 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
             s_Run.SecondsLimit = (f32)Seconds;
         }
         else
-            ppArgv[Out++] = ppArgv[i];
+        {
+            // The platform layer's switches pass on with their values; anything
+            // else is a typing error, not something to start the game over.
+            const s32 Taken = switches_CheckPlatform(*pArgc, ppArgv, i, autorun_IsSwitch);
+            if (Taken < 0)
+                return false;
+            if (Taken == 0)
+            {
+                fprintf(stderr, "dumkin: unknown switch \"%s\" (dumkin --help lists the switches)\n", pArg);
+                return false;
+            }
+            for (s32 k = 0; k < Taken; k++)
+                ppArgv[Out++] = ppArgv[i + k];
+            i += Taken - 1;
+        }
     }
     *pArgc = Out;
     ppArgv[Out] = nullptr;
@@ -692,9 +725,20 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
         fprintf(stderr, "dumkin: /shots needs /capture PREFIX (the frames are written as PREFIX<frame>.tga)\n");
         return false;
     }
+    // Shots are taken on the way: a run that takes them must end by itself.
+    if (!s_Run.Shots.empty() && !s_Run.bKeys && !autorun_IsActive())
+    {
+        fprintf(stderr, "dumkin: /shots goes with /keys SEQUENCE or /frames N (a run that ends by itself)\n");
+        return false;
+    }
     if (s_Run.CapturePath[0] && s_Run.FrameLimit <= 0 && s_Run.Shots.empty())
     {
         fprintf(stderr, "dumkin: /capture needs /frames N (it writes the run's last frame) or /shots\n");
+        return false;
+    }
+    if (pCamera && s_Run.FrameLimit <= 0)
+    {
+        fprintf(stderr, "dumkin: /camera needs /frames N (it writes a line for each level frame of the run)\n");
         return false;
     }
     if (s_Run.bNewGame && !s_Run.Level[0])
@@ -707,6 +751,18 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv)
         fprintf(stderr, "dumkin: /frontend and /level do not go together (/level starts the level at once)\n");
         return false;
     }
+    // The files are made only once the whole command line is good.
+    if (pCamera && !camreport_Open(pCamera))
+    {
+        fprintf(stderr, "dumkin: /camera: cannot write \"%s\"\n", pCamera);
+        return false;
+    }
+    if (pCues && !(s_Run.pCues = fopen(pCues, "w")))
+    {
+        fprintf(stderr, "dumkin: /cues: cannot write \"%s\"\n", pCues);
+        return false;
+    }
+    autorun_FromStartFolder(s_Run.CapturePath, sizeof(s_Run.CapturePath));
     return true;
 }
 
@@ -727,7 +783,8 @@ bool autorun_IsActive()
 
 bool autorun_OnLevelEndedItself()
 {
-    if (!autorun_IsActive() || s_Run.bKeys || s_Run.bFrontEnd)
+    // A closed window ends the program anyway, and is no level's doing.
+    if (!autorun_IsActive() || s_Run.bKeys || s_Run.bFrontEnd || eng_IsWindowClosed())
         return false;
     printf("dumkin: the level ended by itself after %d frames; the automated run ends\n", s_Run.RunFrames);
     fflush(stdout);
@@ -956,11 +1013,37 @@ static void autorun_ReportScreens(s32 Program)
     }
 }
 
+// Ends the level of a run that is over. An open pause page is closed first:
+// the level ends with its fade to black, which runs on the logic clock the
+// pause holds, so a paused level would never end.
+static void autorun_EndLevel()
+{
+    if (g_PauseMgr.IsPaused())
+    {
+        printf("dumkin: the run ends in the pause: the pause is closed\n");
+        fflush(stdout);
+        g_PauseMgr.SetPaused(FALSE, 0);
+    }
+    RequestEndLevel();
+}
+
 static void autorun_OnFlip(u64 Frame)
 {
     if (Frame < s_Run.Frame0)
         return;
     const s32 Program = s32(Frame - s_Run.Frame0);
+    const qtick Now = q_GetTime();
+    if (!g_App.bInLevel)
+    {
+        if (s_Run.LastFrontFlip != 0)
+        {
+            s_Run.FrontFrames++;
+            s_Run.FrontSeconds += f64(q_TicksToSec(Now - s_Run.LastFrontFlip));
+        }
+        s_Run.LastFrontFlip = Now;
+    }
+    else
+        s_Run.LastFrontFlip = 0;
     if (std::find(s_Run.Shots.begin(), s_Run.Shots.end(), Program) != s_Run.Shots.end())
     {
         char Path[sizeof(s_Run.CapturePath) + 32];
@@ -994,7 +1077,7 @@ static void autorun_OnFlip(u64 Frame)
         fflush(stderr);
         g_FrontEndMgr.SetFinished(TRUE);
         if (g_App.bInLevel)
-            RequestEndLevel();
+            autorun_EndLevel();
         g_App.RequestQuit();
     }
 }
@@ -1037,8 +1120,11 @@ void autorun_OnAppInitDone()
     // An automated run reports the animations its characters asked for.
     animreq_SetRecording(autorun_IsActive());
     printf("dumkin: start-up (AppInit) done %.1f ms after start\n", s_Run.AppInitMs);
-    // The display settings the start-up read ("DisplaySettings.bin").
+    // The display settings the start-up read ("DisplaySettings.bin", "/size").
     printf("dumkin: display gamma %.2f\n", double(eng_GetGamma()));
+    s32 Width = 0, Height = 0;
+    eng_GetRes(&Width, &Height);
+    printf("dumkin: back buffer %d x %d\n", Width, Height);
     fflush(stdout);
 }
 
@@ -1092,10 +1178,13 @@ void autorun_OnLoadLevelEnd(s32 Result)
 {
     s_Run.bLoadingLevel = false;
     f32 Ms = s_Run.LoadTimer.ReadMs();
-    if (s_Run.LoadCount < 4)
-        s_Run.LoadMs[s_Run.LoadCount] = Ms;
-    s_Run.LoadCount++;
     g_FrontEndMgr.GetChapterLevelName(s_Run.LoadedLevel, sizeof(s_Run.LoadedLevel));
+    if (s_Run.LoadCount < 4)
+    {
+        s_Run.LoadMs[s_Run.LoadCount] = Ms;
+        q_strncpy(s_Run.LoadName[s_Run.LoadCount], s_Run.LoadedLevel, MAIN_LEVEL_NAME_SIZE - 1);
+    }
+    s_Run.LoadCount++;
     printf("dumkin: level \"%s\" %s in %.1f ms\n", s_Run.LoadedLevel, Result ? "loaded" : "failed to open", Ms);
     // The level class the level's name chose, and the run-wide light limit on characters.
     if (Result && g_Main.pLevel)
@@ -1237,7 +1326,7 @@ static void autorun_EndRun(bool bQuit)
     }
     wembleplayback_Stop();
     s_Run.bWaitingForLoad = true;
-    RequestEndLevel();
+    autorun_EndLevel();
     if (bQuit)
         g_App.RequestQuit();
 }
@@ -1274,7 +1363,7 @@ void autorun_OnLevelFrame()
             autorun_WatchPlacedAudio(s_Run.RunFrames);
             camreport_OnLevelFrame(s_Run.RunFrames);
             autorunworld_Watch(s_Run.RunFrames);
-            autorunlock_Watch(s_Run.RunFrames);
+            autorunlock_Watch(s_Run.RunFrames, s_Run.bKeys ? autorun_ProgramFrame() : -1);
         }
         else
             autorun_WatchAI(s_Run.RunFrames);
@@ -1344,7 +1433,10 @@ s32 autorun_Finish()
         printf("dumkin:   start-up to the first level frame: %.1f ms (legal screen and logo movies included)\n",
                s_Run.FirstLevelFrameMs);
     for (s32 i = 0; i < s_Run.LoadCount && i < 4; i++)
-        printf("dumkin:   level load %d of \"%s\": %.1f ms\n", i + 1, s_Run.LoadedLevel, s_Run.LoadMs[i]);
+        printf("dumkin:   level load %d of \"%s\": %.1f ms\n", i + 1, s_Run.LoadName[i], s_Run.LoadMs[i]);
+    if (s_Run.FrontFrames > 0 && s_Run.FrontSeconds > 0.0)
+        printf("dumkin:   front-end frames: %d, %.1f frames a second\n", s_Run.FrontFrames,
+               s_Run.FrontFrames / s_Run.FrontSeconds);
     if (s_Run.FrameMsCount > 0)
     {
         const f64 MeanMs = s_Run.FrameMsSum / s_Run.FrameMsCount;

@@ -7,8 +7,10 @@
 #include "q_types.h"
 
 // Reads and removes our switches from the command line before the platform
-// layer sees it. Returns false (after printing why) on a malformed switch.
-bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv);
+// layer sees it, and checks the platform layer's. False when the program must
+// not start, with its exit status: 0 after the usage text ("--help", "-h"),
+// 2 after one line naming an unknown or malformed switch.
+bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus);
 const char* autorun_GetDataRoot();  // "/data DIR", else $DUMKIN_DATA, else ""
 const char* autorun_GetLevel();     // "/level NAME", else ""
 bool autorun_IsActive();            // a frame or time limit was given

@@ -28,7 +28,7 @@ dlg_pickLock* arl_Page()
 }
 } // namespace
 
-void autorunlock_Watch(s32 Frame)
+void autorunlock_Watch(s32 Frame, s32 ProgramFrame)
 {
     // A sprung poison trap shows here (in the dream it cannot cost health).
     const bool bPoisoned = g_pWemble && g_pWemble->m_bIsPoisoned;
@@ -55,21 +55,33 @@ void autorunlock_Watch(s32 Frame)
         // /input steps: a step at frame F presses in the frame after F,
         // before its update; the key is let go for a frame between two
         // presses, and after the use that opened the page.
-        std::string Presses[2];
+        // A /keys step is read at the start of the frame it names and acts in
+        // that frame's update, where an /input step acts in the frame after
+        // it: as /keys steps the presses come a frame later, counted in
+        // program frames (ProgramFrame is this frame's end).
+        std::string Presses[2], Keys[2];
         for (s32 k = 0; k < 2; k++)
         {
             std::vector<s32> Plan;
-            Presses[k] = "none";
+            Presses[k] = Keys[k] = "none";
             if (!C.PlanPresses(ARL_PLAN_UPDATES, 1, 2, k == 0, Plan))
                 continue;
             Presses[k].clear();
+            Keys[k].clear();
             for (s32 u : Plan)
+            {
                 Presses[k] += (Presses[k].empty() ? "" : " ") + std::to_string(Frame + u);
+                Keys[k] += (Keys[k].empty() ? "" : " ") + std::to_string(ProgramFrame + u);
+            }
         }
         printf("dumkin: frame %d: lock-pick page opens: %d gadgets (%s), %.1f s; presses that open it at frames %s; "
                "that fail it at frames %s\n",
                Frame, C.GetGadgetCount(), Kinds.c_str(), double(C.GetTotalTime()), Presses[0].c_str(),
                Presses[1].c_str());
+        if (ProgramFrame >= 0)
+            printf("dumkin: frame %d: lock-pick page: as /keys steps, presses that open it at program frames %s; "
+                   "that fail it at program frames %s\n",
+                   Frame, Keys[0].c_str(), Keys[1].c_str());
     }
     if (C.GetCurrent() != s_Arl.Current && C.GetGadgetCount() > 0)
     {

@@ -6,7 +6,9 @@
 
 #include "q_types.h"
 
-// One level frame of the first run.
-void autorunlock_Watch(s32 Frame);
+// One level frame of the first run; ProgramFrame is the program frame at its
+// end in a /keys run (the page's presses are then also given as /keys steps),
+// else -1.
+void autorunlock_Watch(s32 Frame, s32 ProgramFrame);
 // The end of the first run: the page, when it is still open.
 void autorunlock_PrintEnd();

@@ -56,6 +56,9 @@ struct arw_state
     f32 Health = -1.0f;
     s32 State = -1;
     s32 Lines = 0;
+    // The first-person look: the throws seen and the crosshair shown.
+    s32 Throws = 0;
+    s32 Crosshair = 0;
     // The mine cart ride: the section the cart was last seen in, the switches.
     s32 CartSection = -1;
     s32 CartSwitches = -1;
@@ -163,6 +166,29 @@ bool arw_IsDeath(s32 State)
     return State == STATE_DEATH || State == STATE_DEATH_FALL || State == STATE_DEATH_WATER;
 }
 
+// The first-person look: its start and end, the crosshair's range class as
+// it changes, and every stone thrown from it (each throw is a line).
+void arw_WatchLook(s32 Frame)
+{
+    const wemble& W = *g_pWemble;
+    const bool bLook = W.m_CurrentState == STATE_FIRST_PERSON_LOOK;
+    const bool bWasLook = s_Arw.State == STATE_FIRST_PERSON_LOOK;
+    if (bLook != bWasLook)
+        printf("dumkin: frame %d: player %s the first-person look\n", Frame, bLook ? "enters" : "leaves");
+    if (g_Hud.m_Crosshair != s_Arw.Crosshair)
+        printf("dumkin: frame %d: crosshair %d -> %d\n", Frame, s_Arw.Crosshair, g_Hud.m_Crosshair);
+    s_Arw.Crosshair = g_Hud.m_Crosshair;
+    if (W.m_FirstPersonThrows > s_Arw.Throws)
+    {
+        const vector3& O = W.m_vThrowOrigin;
+        const vector3& A = W.m_vAimPoint;
+        printf("dumkin: frame %d: player throws a stone in the first-person look from %.1f %.1f %.1f at %.1f %.1f "
+               "%.1f (range class %d, %.0f stones left)\n",
+               Frame, O.x, O.y, O.z, A.x, A.y, A.z, W.m_AimRange, g_WembleInventory.GetItemCount("Stones"));
+    }
+    s_Arw.Throws = W.m_FirstPersonThrows;
+}
+
 void arw_WatchPlayer(s32 Frame)
 {
     wemble& W = *g_pWemble;
@@ -170,6 +196,7 @@ void arw_WatchPlayer(s32 Frame)
     if (s_Arw.Health >= 0.0f && Health != s_Arw.Health && arw_Line())
         printf("dumkin: frame %d: player health %.0f -> %.0f\n", Frame, s_Arw.Health, Health);
     s_Arw.Health = Health;
+    arw_WatchLook(Frame);
     const s32 State = W.m_CurrentState;
     if (State == s_Arw.State)
         return;

@@ -1,6 +1,6 @@
-// What the debug screens (System Menu, level select, texture viewer, legal
-// screen) share: their view set-up and a frame hook that their loops call once
-// a frame before reading input (tests inject input through it). Main thread only.
+// What the debug screens (System Menu, texture viewer, legal screen) share:
+// their view set-up and a frame hook that their loops call once a frame
+// before reading input (tests inject input through it). Main thread only.
 #pragma once
 
 class view;

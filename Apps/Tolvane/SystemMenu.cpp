@@ -6,7 +6,6 @@
 
 #include "Apps/Tolvane/DebugScreen.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
-#include "Apps/Tolvane/LevelSelect.h"
 #include "Apps/Tolvane/Main.h"
 #include "Apps/Tolvane/VRAM_Viewer.h"
 
@@ -16,6 +15,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/D3DEngine/view.h"
 #include "Support/Dialogs/PauseMgr.h"
+#include "Support/Dialogs/dlg_LevelSelect.h"
 #include "Support/GameLib/RenderMgr.h"
 #include "Support/ObjectMgr/Object.h"
 #include "Support/ObjectMgr/ObjectMgr.h"

@@ -58,6 +58,19 @@ qbool camplayer_FirstPersonYaw(f32* pYaw)
     return TRUE;
 }
 
+// The look may aim once the first-person camera has settled in the eye.
+qbool camplayer_AimCamera(vector3* pEye, radian3* pRotation, vector3* pTargetPoint)
+{
+    if (g_CameraMgr.GetMode() != CAMERA_MODE_FIRST_PERSON || !(g_CameraMgr.m_Flags & CAMERA_FLAG_CUT))
+        return FALSE;
+    *pEye = g_CameraMgr.GetPosition();
+    *pRotation = g_CameraMgr.GetRotation();
+    f32 Yaw = 0.0f;
+    g_CameraMgr.GetTargetPosition(g_CameraMgr.m_TargetGuid, g_CameraMgr.m_Player.bPCSteering, *pTargetPoint, Yaw);
+    return TRUE;
+}
+void camplayer_SetCrosshair(s32 Mode) { g_Hud.SetCrosshair(Mode); }
+
 // The walls' own flags: DeathFall kills what lands on it, CanClimb takes the player.
 qbool camplayer_WallFlag(object* p, u16 Bit)
 {
@@ -239,6 +252,8 @@ wemble_world camplayer_MakeWorld()
     W.SetCameraCorrection = camplayer_SetCorrection;
     W.RotateCamera = camplayer_RotateCamera;
     W.GetFirstPersonYaw = camplayer_FirstPersonYaw;
+    W.GetAimCamera = camplayer_AimCamera;
+    W.SetCrosshair = camplayer_SetCrosshair;
     return W;
 }
 const wemble_world s_CamPlayerWorld = camplayer_MakeWorld();

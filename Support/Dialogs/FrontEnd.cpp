@@ -15,6 +15,7 @@
 #include "Support/Dialogs/dlg_BuySale.h"
 #include "Support/Dialogs/dlg_Controls.h"
 #include "Support/Dialogs/dlg_Credits.h"
+#include "Support/Dialogs/dlg_LevelSelect.h"
 #include "Support/Dialogs/dlg_LoadSave.h"
 #include "Support/Dialogs/dlg_Performance.h"
 #include "Support/Dialogs/dlg_Video.h"
@@ -76,7 +77,7 @@ const fe_title_file s_TitleFiles[] = {
 // keeps its slot with no creator (it is logged and does not open).
 const dlg_class_slot s_FrontEndClasses[] = {
     {"main menu", dlg_main_menu::GetTemplate(), dlg_Creator<dlg_main_menu>},
-    {"level select", nullptr, nullptr},
+    {"level select", dlg_level_select::GetTemplate(), dlg_Creator<dlg_level_select>},
     {"frontend options", dlg_frontend_options::GetTemplate(), dlg_Creator<dlg_frontend_options>},
     {"press start", dlg_press_start::GetTemplate(), dlg_Creator<dlg_press_start>},
     {"end chapter summary", dlg_end_chapter_summary::GetTemplate(), dlg_Creator<dlg_end_chapter_summary>},
@@ -425,8 +426,20 @@ void FrontEnd_Mgr::Update(f32)
         return;
     }
 
+    // The main menu runs inside the title screen, over its movie and image,
+    // and the title screen's last step performs what the menu chose (New's
+    // state 9 hands the level over there). A main menu asked for outside it
+    // (the pause menu's Exit, a level that could not be loaded) therefore
+    // goes through the title state as the first one did.
+    if (m_State == FE_STATE_MAIN_MENU && !m_bInTitleScreen)
+        SetState(FE_STATE_TITLE);
+
+    // A dialog over a movie (the credits' skip) that sets a state ends the
+    // movie after this frame; the state's step comes after the movie, not
+    // inside its loop (the title screen run there would return into the
+    // movie, which then puts its own state back over the menu's choice).
     const screens_shell_hooks& Shell = screens_GetShellHooks();
-    switch (m_State)
+    switch (m_bInMovie && m_State != FE_STATE_MOVIE ? 0 : m_State)
     {
     case FE_STATE_TITLE:
         Shell.SetBlackOut(FALSE);
@@ -460,7 +473,9 @@ void FrontEnd_Mgr::Update(f32)
             ShowLoadFailure();
         break;
     case FE_STATE_LEVEL_SELECT:
-        RunLevelSelect();
+        dlg_CloseTop();
+        SetState(FE_STATE_LEVEL_SELECT_WAIT);
+        OpenFrontEndDialog("level select", 5, TRUE);
         break;
     case FE_STATE_NEW_GAME:
         dlg_CloseTop();
@@ -523,20 +538,13 @@ void FrontEnd_Mgr::Update(f32)
 
 // ---- developer entries ---------------------------------------------------------------------------
 
-void FrontEnd_Mgr::RunLevelSelect()
+void FrontEnd_Mgr::OnLevelSelected(const char* pName)
 {
-    char Name[FE_LEVEL_NAME_SIZE] = {};
-    dlg_CloseTop();
-    if (!screens_GetShellHooks().SelectLevel(Name, sizeof(Name)) || !Name[0])
-    {
-        SetState(FE_STATE_MAIN_MENU);
-        return;
-    }
     // The picked level's name sets the chapter; a level outside the story's
     // table keeps its own name.
-    const s32 Chapter = frontend_FindChapterOfLevel(Name);
+    const s32 Chapter = frontend_FindChapterOfLevel(pName);
     m_CurrentChapter = Chapter >= 0 ? Chapter : 1;
-    fe_Copy(m_DirectLevel, Chapter >= 0 ? "" : Name, sizeof(m_DirectLevel));
+    fe_Copy(m_DirectLevel, Chapter >= 0 ? "" : pName, sizeof(m_DirectLevel));
     m_bOutsideStory = Chapter >= 0 ? FALSE : TRUE;
     GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
     m_bFinished = TRUE;

@@ -23,6 +23,7 @@ enum : s32
     FE_STATE_MAIN_MENU = 5,
     FE_STATE_MAIN_MENU_WAIT = 6,
     FE_STATE_LEVEL_SELECT = 7,
+    FE_STATE_LEVEL_SELECT_WAIT = 8,
     FE_STATE_NEW_GAME = 9,
     FE_STATE_LEAVE = 10,
     FE_STATE_SUMMARY = 11,
@@ -65,6 +66,9 @@ void frontend_SetMovieOps(const frontend_movie_ops* pOps); // NULL: the movie pl
 // Told every state change (old, new): the recorded runs' report.
 typedef void (*frontend_state_observer)(s32 From, s32 To);
 void frontend_SetStateObserver(frontend_state_observer Observer);
+// Flips the page of a front-end frame, first waiting until a frame of the
+// front end's fixed step (1/29.97 s) has passed since the last one.
+void frontend_PageFlip();
 
 class FrontEnd_Mgr
 {
@@ -128,6 +132,9 @@ public:
     void StartLevel(const char* pName);
     // The level could not be loaded: the main menu shows a box naming it.
     void OnLevelLoadFailed(const char* pName);
+    // The developer level select chose a level: its chapter is its row of
+    // the chapter table (1 for any other level) and the front end leaves for it.
+    void OnLevelSelected(const char* pName);
 
     // ---- the parts of a step (public for the tests) ----
     void RunTitleScreen();
@@ -144,7 +151,6 @@ public:
 private:
     void OpenFrontEndDialog(const char* pName, u32 Flags, qbool bWholeScreen = FALSE);
     void ShowLoadFailure();
-    void RunLevelSelect();
     void RunMovieSelect();
 
     qbitmap m_TitleBitmap;
@@ -163,6 +169,8 @@ private:
     qbool m_bQuitToTitle = FALSE;
     qbool m_bNewGame = FALSE;
     qbool m_bStopMovie = FALSE;
+    qbool m_bInTitleScreen = FALSE; // RunTitleScreen's loop is running
+    qbool m_bInMovie = FALSE;       // PlayMovie's loop is running
     // A level given by name rather than by chapter (a start-up switch, the
     // developer's level list): the chapter table does not name it.
     char m_DirectLevel[FE_LEVEL_NAME_SIZE] = {};

@@ -132,8 +132,14 @@ bool sample_EncodeMovie(const std::string& Inputs, const std::filesystem::path& 
 {
     std::error_code Ec;
     std::filesystem::create_directories(Out.parent_path(), Ec);
+    // The same source gives the same bytes on any machine: one encoder thread
+    // (each thread would code a slice of its own), no version strings in the
+    // container, and sources that draw no random numbers (the callers fix
+    // any seed).
     const std::string Cmd = "ffmpeg -nostdin -v error -y " + Inputs +
-                            " -map 0:v -map 1:a -c:v mpeg4 -q:v 4 -c:a pcm_s16le -f avi '" + Out.string() + "'";
+                            " -map 0:v -map 1:a -c:v mpeg4 -q:v 4 -threads 1 -c:a pcm_s16le -fflags +bitexact "
+                            "-flags:v +bitexact -flags:a +bitexact -f avi '" +
+                            Out.string() + "'";
     return std::system(Cmd.c_str()) == 0 || sample_PartFail("ffmpeg could not write " + Out.string());
 }
 

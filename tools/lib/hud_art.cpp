@@ -58,6 +58,14 @@ std::vector<hudart_picture> hudart_Build()
             B.W = B.H = HUDART_BOOK_SIZE;
             B.Colour = HUDART_BOOK_COVER;
         }
+        // The crosshair: a pale ring over whatever the player looks at.
+        if (Name == "HUD_targeting.qbmp")
+        {
+            hudart_picture& C = P.back();
+            C.Colour = 0xFFF4ECD0u;
+            C.W = C.H = HUDART_RETICLE_SIZE;
+            C.bReticle = true;
+        }
         // The boss meter's two pictures; their colour is the frame's stone, or the fill's at mid height.
         if (Name == "bridgetroll_meter_bg.qbmp" || Name == "bridgetroll_meter.qbmp")
         {
@@ -81,12 +89,16 @@ std::vector<hudart_picture> hudart_Build()
     return P;
 }
 
-bool hudart_SaveSolid(const std::string& Path, u32 Colour, s32 W, s32 H, bool bRound = false, s32 Gauge = 0)
+bool hudart_SaveSolid(const std::string& Path, u32 Colour, s32 W, s32 H, bool bRound = false, s32 Gauge = 0,
+                     bool bReticle = false)
 {
     std::vector<u32> Px(size_t(W) * size_t(H), Colour);
     for (s32 y = 0; Gauge && y < H; y++)
         for (s32 x = 0; x < W; x++)
             Px[size_t(y) * size_t(W) + size_t(x)] = Gauge == HUDART_BOOK ? hudart_BookPixel(x, y) : hudart_GaugePixel(Gauge, x, y);
+    for (s32 y = 0; bReticle && y < H; y++)
+        for (s32 x = 0; x < W; x++)
+            Px[size_t(y) * size_t(W) + size_t(x)] = hudart_ReticlePixel(Colour, x, y);
     // A disc: full inside the inscribed circle, a one-pixel soft rim, clear outside.
     for (s32 y = 0; bRound && y < H; y++)
         for (s32 x = 0; x < W; x++)
@@ -206,6 +218,23 @@ u32 hudart_BookPixel(s32 x, s32 y)
     return HUDART_BOOK_COVER;
 }
 
+u32 hudart_ReticlePixel(u32 Colour, s32 x, s32 y)
+{
+    // Distances from the middle of the square, in pixels.
+    const f32 c = f32(HUDART_RETICLE_SIZE) * 0.5f;
+    const f32 dx = f32(x) + 0.5f - c, dy = f32(y) + 0.5f - c;
+    const f32 r = std::sqrt(dx * dx + dy * dy);
+    // The ring, its edges soft by half a pixel.
+    f32 a = std::clamp(std::min(r - f32(HUDART_RETICLE_INNER), f32(HUDART_RETICLE_OUTER) - r) + 0.5f, 0.0f, 1.0f);
+    // The ticks: two pixels wide along each axis, from the ring in.
+    const bool bOnAxis = std::fabs(dx) < 1.0f || std::fabs(dy) < 1.0f;
+    if (bOnAxis && r >= f32(HUDART_RETICLE_TICK) && r <= f32(HUDART_RETICLE_INNER))
+        a = 1.0f;
+    if (a <= 0.0f)
+        return 0;
+    return (Colour & 0x00FFFFFFu) | (u32(a * f32(Colour >> 24)) << 24);
+}
+
 const std::vector<hudart_picture>& hudart_Pictures()
 {
     static const std::vector<hudart_picture> s_Pictures = hudart_Build();
@@ -227,7 +256,7 @@ bool hudart_WriteAll(const std::string& Dir, std::string& Error, std::vector<std
     for (const hudart_picture& P : hudart_Pictures())
     {
         const std::string Path = (std::filesystem::path(Dir) / P.File).string();
-        if (!hudart_SaveSolid(Path, P.Colour, P.W, P.H, P.bRound, P.Gauge))
+        if (!hudart_SaveSolid(Path, P.Colour, P.W, P.H, P.bRound, P.Gauge, P.bReticle))
         {
             Error = "cannot write " + Path;
             return false;

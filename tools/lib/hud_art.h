@@ -1,7 +1,8 @@
 // Our own HUD art: solid pictures in distinct colours (so frame probes can
 // tell the widgets apart; the berries and the coin are discs of their
-// colour, the boss meter a framed gauge, the quest notice a book) for the 23 HUD textures, the potion icon, the 8
-// meters, the two halos and the 12 loading pictures, and the marker
+// colour, the boss meter a framed gauge, the crosshair a ring, the quest
+// notice a book) for the 23 HUD textures, the potion icon, the 8 meters, the
+// two halos and the 12 loading pictures, and the marker
 // geometries (two target cones of 20 segment sub-meshes, the exclamation
 // mark). The sample data and the HUD tests' fixtures both come from here.
 #pragma once
@@ -19,6 +20,7 @@ struct hudart_picture
     s32 W, H;
     bool bRound = false; // a disc (berries, the coin): clear outside the inscribed circle
     s32 Gauge = 0;       // a drawn picture: HUDART_GAUGE_FRAME, HUDART_GAUGE_FILL or HUDART_BOOK
+    bool bReticle = false; // the crosshair: a ring with four ticks, clear elsewhere
 };
 
 // The boss meter is a rounded gauge: its background a stone frame round a
@@ -47,6 +49,19 @@ constexpr u32 HUDART_BOOK_COVER = 0xFFA8302Au;
 constexpr u32 HUDART_BOOK_MARK = 0xFFF4C838u;
 // The book's pixel at (x, y), 0xAARRGGBB (0 where the picture is clear).
 u32 hudart_BookPixel(s32 x, s32 y);
+
+// The crosshair is a ring (radii HUDART_RETICLE_INNER to HUDART_RETICLE_OUTER
+// pixels round the middle of its 64-pixel square) with a tick pointing in
+// from it on each axis, leaving the middle clear for the range marker.
+enum : s32
+{
+    HUDART_RETICLE_SIZE = 64,
+    HUDART_RETICLE_INNER = 20,
+    HUDART_RETICLE_OUTER = 24,
+    HUDART_RETICLE_TICK = 10, // the ticks reach in to this radius
+};
+// The crosshair picture's pixel at (x, y) in its colour, 0xAARRGGBB (0 where clear).
+u32 hudart_ReticlePixel(u32 Colour, s32 x, s32 y);
 
 // Every HUD picture (textures, potion icon, meters, halos) and the loading pictures.
 const std::vector<hudart_picture>& hudart_Pictures();

@@ -10,8 +10,9 @@
 int main(int argc, char** argv)
 {
     s32 Argc = argc;
-    if (!autorun_ParseCommandLine(&Argc, argv))
-        return 2;
+    s32 ExitStatus = 0;
+    if (!autorun_ParseCommandLine(&Argc, argv, &ExitStatus))
+        return ExitStatus;
     char** ppArgv = argv;
     eng_Init(&Argc, &ppArgv);
     autorun_MarkProcessStart();

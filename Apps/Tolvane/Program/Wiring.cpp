@@ -5,7 +5,6 @@
 
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
-#include "Apps/Tolvane/LevelSelect.h"
 #include "Apps/Tolvane/Main.h"
 #include "Apps/Tolvane/Program/EventWiring.h"
 #include "Apps/Tolvane/Program/NPCWiring.h"
@@ -113,12 +112,11 @@ qbool wiring_GetBlackOut() { return g_App.bBlackOut; }
 void wiring_SetBlackOut(qbool bOn) { g_App.bBlackOut = bOn; }
 void wiring_SetDemoMark(qbool bOn) { g_Main.bDemoMark = bOn; }
 qbool wiring_GetDemoMark() { return g_Main.bDemoMark; }
-qbool wiring_SelectLevel(char* pBuf, s32 BufSize) { return LevelSelect_ReadList(pBuf, BufSize) != 0; }
 const screens_shell_hooks s_ScreensShell = {
     wiring_PauseLogic,       wiring_ResumeLogic, wiring_IsLevelRunning,      wiring_EndLevelRun,
     wiring_RequestSystemMenu, wiring_RequestAppQuit, wiring_IsDemoMode,      wiring_IsDevMode,
     wiring_IsPauseExitEnabled, wiring_GetBlackOut, wiring_SetBlackOut,        wiring_SetDemoMark,
-    wiring_SelectLevel,      wiring_GetDemoMark,
+    wiring_GetDemoMark,
 };
 } // namespace
 
@@ -345,6 +343,8 @@ const program_hook_member s_WembleWorld[] = {
     {"SetCameraCorrection", false},
     {"RotateCamera", false},
     {"GetFirstPersonYaw", false},
+    {"GetAimCamera", false},
+    {"SetCrosshair", false},
 };
 const program_hook_member s_Inventory[] = {
     {"IsPlayerInvisible", false}, {"GetPlayerPoison", false},     {"StartLevelUpEffect", false},
@@ -493,7 +493,7 @@ const program_hook_member s_ScreensShellMembers[] = {
     {"EndLevelRun", false},       {"RequestSystemMenu", false},  {"RequestAppQuit", false},
     {"IsDemoMode", false},        {"IsDevMode", false},          {"IsPauseExitEnabled", false},
     {"GetBlackOut", false},       {"SetBlackOut", false},        {"SetDemoMark", false},
-    {"SelectLevel", false},       {"GetDemoMark", false},
+    {"GetDemoMark", false},
 };
 
 const program_hook_table s_Tables[] = {

@@ -81,6 +81,7 @@ struct eng_state
     u8 bHwLights;
     u8 bHwMaterialSource;
     u8 bSafeMode;
+    s32 SizeAsked[2];            // width and height as "/size" gave them, 0 0 without it
     view Views[ENG_MAX_VIEWS];
     view* pActiveViews[ENG_MAX_VIEWS];
     s32 ActiveCount;

@@ -8,6 +8,7 @@
 // State byte: bit 0 down now, bit 1 down last frame (1 = went down, 2 = went up).
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/Linux/Input/dinput8.h"
+#include "Quendle/Bravik/Linux/gl_display.h"
 
 #include "q_debug.h"
 #include "q_math.h"
@@ -22,6 +23,7 @@ f32 eng_GetMouseX();
 f32 eng_GetMouseY();
 void eng_KeyUp(s32 Key);
 bool eng_SetPlaybackPointer(bool bOn, s32 X, s32 Y);
+void eng_WndProc(const gldisplay_event* pEvent);
 
 namespace
 {
@@ -71,6 +73,13 @@ struct input_module
 
 input_module s_Input;
 input_playback_fn s_pPlayback = nullptr;
+// The recorded pointer's last place, to turn its moves into mouse motion.
+struct input_playback_pointer
+{
+    bool bOn = false;
+    s32 X = 0, Y = 0;
+};
+input_playback_pointer s_PlaybackPointer;
 
 #define INPUT_ID_TABLE_ENTRY(Name, Id) {Id, #Name},
 const input_id_entry s_InputIdTable[] = {INPUT_ID_LIST(INPUT_ID_TABLE_ENTRY)};
@@ -479,12 +488,27 @@ s32 input_ApplyPlayback()
     input_SetValue(s_Input.PadValue[0][1], input_ApplyDeadZone(F.StickX));
     input_SetValue(s_Input.PadValue[0][2], input_ApplyDeadZone(F.StickY));
     // A pointer move is new input, as the window's own moves are: the menus
-    // answer it on the frame it is made.
+    // answer it on the frame it is made. From its first placing on, each move
+    // is also the mouse's motion (what turns and aims the player), scaled as
+    // the device's counts are.
+    if (F.bPointer && s_PlaybackPointer.bOn)
+    {
+        s_Input.MouseValue[0][0] = (f32)(F.PointerX - s_PlaybackPointer.X) * 0.1f;
+        s_Input.MouseValue[0][1] = (f32)(F.PointerY - s_PlaybackPointer.Y) * 0.1f;
+    }
+    s_PlaybackPointer = {F.bPointer != 0, F.PointerX, F.PointerY};
     if (eng_SetPlaybackPointer(F.bPointer != 0, F.PointerX, F.PointerY))
         s_Input.bChanged = 1;
     if (F.bExit)
     {
+        // The window's quit message as the window system delivers it: the exit
+        // input for the menus, and the window gone for the loops that end on
+        // that (a level's among them).
         s_Input.bQuit = 1;
+        gldisplay_event Quit;
+        memset(&Quit, 0, sizeof(Quit));
+        Quit.Type = GLDISPLAY_EVENT_QUIT;
+        eng_WndProc(&Quit);
         return 0;
     }
     return s_Input.bChanged;
@@ -494,6 +518,7 @@ s32 input_ApplyPlayback()
 void input_SetPlayback(input_playback_fn Source)
 {
     s_pPlayback = Source;
+    s_PlaybackPointer = {};
     if (!Source)
         eng_SetPlaybackPointer(false, 0, 0);
 }

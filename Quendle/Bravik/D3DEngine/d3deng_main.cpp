@@ -101,6 +101,7 @@ void eng_ParseCommandLine(s32* pArgc, char*** pppArgv)
             E.Argv[E.Argc++] = (*pppArgv)[i];
     E.bShowInfo = 0;
     E.DeviceVP = 0;
+    E.SizeAsked[0] = E.SizeAsked[1] = 0;
 
     for (s32 i = 0; i < E.Argc; i++)
     {
@@ -142,6 +143,9 @@ void eng_ParseCommandLine(s32* pArgc, char*** pppArgv)
                 {
                     E.Params.BackBufferWidth = (u32)engx_Clamp(W, ENG_MIN_WIDTH, ENG_MAX_SIZE);
                     E.Params.BackBufferHeight = (u32)engx_Clamp(H, ENG_MIN_HEIGHT, ENG_MAX_SIZE);
+                    // The display-settings step bounds it by the display and says so.
+                    E.SizeAsked[0] = W;
+                    E.SizeAsked[1] = H;
                 }
                 else
                     q_DebugMsg("eng_ParseCommandLine: /size \"%s\" \"%s\" is not a size, ignored\n", E.Argv[i + 1],

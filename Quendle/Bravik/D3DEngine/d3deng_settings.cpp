@@ -191,14 +191,32 @@ void eng_LoadDisplaySettings()
     E.Gamma = 1.0f;
     E.ColorDepth = 32;
     E.Params.Windowed = 0;
+    const s32 AskedW = E.SizeAsked[0], AskedH = E.SizeAsked[1];
+    const bool bSizeGiven = AskedW > 0 && E.Params.BackBufferWidth != 0; // by "/size"
 
     u8 Bytes[20];
     s32 n = eng_ReadSettingsFile("DisplaySettings.bin", Bytes, (s32)sizeof(Bytes));
-    if (n > 0)
-    {
-        s32 MaxW = 0, MaxH = 0;
+    s32 MaxW = 0, MaxH = 0;
+    if (n > 0 || bSizeGiven)
         engset_LargestMode(&MaxW, &MaxH);
+    if (n > 0)
         eng_ApplyDisplaySettings(Bytes, n, MaxW, MaxH);
+    // A size from the command line stays within the display's largest mode
+    // (a headless display has one too), as a saved size must: a larger back
+    // buffer shows nothing more and costs memory and time on every frame.
+    if (bSizeGiven)
+    {
+        const s32 TopW = MaxW > 0 && MaxH > 0 ? engx_Min(MaxW, ENG_MAX_SIZE) : ENG_MAX_SIZE;
+        const s32 TopH = MaxW > 0 && MaxH > 0 ? engx_Min(MaxH, ENG_MAX_SIZE) : ENG_MAX_SIZE;
+        const s32 W = (s32)E.Params.BackBufferWidth, H = (s32)E.Params.BackBufferHeight;
+        E.Params.BackBufferWidth = (u32)engx_Max(ENG_MIN_WIDTH, engx_Min(W, TopW));
+        E.Params.BackBufferHeight = (u32)engx_Max(ENG_MIN_HEIGHT, engx_Min(H, TopH));
+        if ((s32)E.Params.BackBufferWidth != AskedW || (s32)E.Params.BackBufferHeight != AskedH)
+            q_DebugMsg("eng_LoadDisplaySettings: /size %d %d is outside %d x %d to %d x %d (%s): the back buffer is "
+                       "%u x %u\n",
+                       AskedW, AskedH, ENG_MIN_WIDTH, ENG_MIN_HEIGHT, TopW, TopH,
+                       MaxW > 0 && MaxH > 0 ? "the display's largest mode" : "the largest back buffer",
+                       E.Params.BackBufferWidth, E.Params.BackBufferHeight);
     }
     if (!E.bWindowedAllowed)
         E.Params.Windowed = 0;

@@ -4,6 +4,7 @@
 #include "Support/Objects/Wemble/WembleObject.h"
 
 #include "Support/Animation/AnimGroup.h"
+#include "Support/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "q_math.h"
 #include "q_random.h"
@@ -14,6 +15,15 @@
 namespace
 {
 constexpr f32 WGND_PI = 3.14159265f;
+// First-person aiming: the view ray's length, the crosshair's range bands
+// from the throw origin, the origin's offset and what the ray stops at (what
+// a flying stone hits: the world and the characters).
+constexpr f32 WGND_AIM_LENGTH = 1200.0f;
+constexpr f32 WGND_AIM_NEAR = 500.0f;
+constexpr f32 WGND_AIM_MIDDLE = 1000.0f;
+constexpr f32 WGND_THROW_SIDE = 25.0f;
+constexpr f32 WGND_THROW_DROP = 10.0f;
+constexpr u32 WGND_AIM_MASK = 0x1850;
 
 // The speed of a stick magnitude in the band that starts at m0.
 f32 wgnd_Band(f32 Mag, f32 m0, f32 s0, f32 s1) { return s0 + (Mag - m0) / (1.0f - m0) * (s1 - s0); }
@@ -694,18 +704,58 @@ void wemble::FirstPerson_Advance()
         m_fFacingYaw = q_ModAngle(LookYaw);
         SetYaw(m_fFacingYaw);
     }
-    if (m_Input.AttackPressed && m_fThrowCooldown <= 0.0f && IsStoneReady())
+    FirstPerson_Aim();
+    // A throw needs a stone in hand and an aim: the stone flies from the
+    // throw origin to where the crosshair points.
+    if (m_Input.AttackPressed && m_fThrowCooldown <= 0.0f && IsStoneReady() && m_AimRange != 0)
     {
         PlayAnim("STONE_ATTACK", 0.125f);
         g_WembleInventory.RemoveItemCount("Stones", 1.0f);
+        g_WembleInventory.AddItemCount("DTS_TYPE6", 1.0f);
         m_fThrowCooldown = 1.5f;
         m_Sounds.PlayStoneSwoosh();
+        ThrowStone(m_vThrowOrigin, m_vAimPoint);
+        m_FirstPersonThrows++;
     }
+}
+
+void wemble::FirstPerson_Aim()
+{
+    m_AimRange = 0;
+    vector3 Eye, Target;
+    radian3 Rotation;
+    if (!IsStoneReady() || !wembleworld_AimCamera(&Eye, &Rotation, &Target))
+    {
+        wembleworld_SetCrosshair(0);
+        return;
+    }
+    // The view ray, and the throw origin: 25 along the camera's x axis from
+    // and 10 below the camera's target point, turned with the camera.
+    vector3 Dir(0.0f, 0.0f, 1.0f), Side(WGND_THROW_SIDE, -WGND_THROW_DROP, 0.0f);
+    Dir.Rotate(Rotation);
+    Side.Rotate(Rotation);
+    m_vThrowOrigin = Target + Side;
+    const vector3 End = Eye + Dir * WGND_AIM_LENGTH;
+    m_vAimPoint = End;
+    // Not a query of the player's own (the characters keep out of those): the
+    // ray meets the characters as a stone would, and passes through him.
+    g_CollisionMgr.RaySetup(0, &Eye, &End, WGND_AIM_MASK);
+    g_CollisionMgr.IgnoreObject(GetGuid());
+    g_CollisionMgr.SetMaxCollisions(1);
+    if (g_CollisionMgr.CheckCollisions() && g_CollisionMgr.GetNumCollisions() > 0)
+        m_vAimPoint = g_CollisionMgr.GetRecord(0).Point;
+    const f32 Range = (m_vAimPoint - m_vThrowOrigin).Length();
+    m_AimRange = Range < WGND_AIM_NEAR ? 1 : Range < WGND_AIM_MIDDLE ? 2 : 3;
+    wembleworld_SetCrosshair(m_AimRange);
 }
 
 void wemble::FirstPerson_Exit()
 {
     m_Input.FirstPersonRequest = 0;
+    m_AimRange = 0;
+    wembleworld_SetCrosshair(0);
+    // The weapon he held before the look is taken up again by the next
+    // step's weapon choice (the sword when he still has it, the staff).
     if (m_LastWeapon == 0 && g_WembleInventory.GetItemCount("Sword Glinder") != 0.0f)
         m_Input.WeaponRequest[0] = 1;
     else if (m_LastWeapon == 1)

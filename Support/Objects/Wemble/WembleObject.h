@@ -544,6 +544,11 @@ public:
     f32 m_fCrouchSlideTime = 0.0f;
     s32 m_bHeadTrackAllowed = 1;
     f32 m_fThrowCooldown = 0.0f;
+    // The first-person aim of the last step: the crosshair's range class (0
+    // no aim), where the view ray ends and where a thrown stone starts from.
+    s32 m_AimRange = 0;
+    vector3 m_vAimPoint = vector3(0.0f, 0.0f, 0.0f), m_vThrowOrigin = vector3(0.0f, 0.0f, 0.0f);
+    s32 m_FirstPersonThrows = 0; // stones thrown in the first-person look
     guid m_GoldPileGuid = 0;
     f32 m_fAirLean = 0.0f, m_fAirLeanB = 0.0f;
     s32 m_bPolePlantDone = 0, m_bHardLanding = 0;
@@ -788,6 +793,7 @@ private:
     void FirstPerson_Enter();
     void FirstPerson_Advance();
     void FirstPerson_Exit();
+    void FirstPerson_Aim();
     // Airborne states.
     void Jump_Enter();
     void Jump_Advance();

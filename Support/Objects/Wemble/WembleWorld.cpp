@@ -73,3 +73,14 @@ qbool wembleworld_FirstPersonYaw(f32* pYaw)
 {
     return s_pWembleWorld->GetFirstPersonYaw ? s_pWembleWorld->GetFirstPersonYaw(pYaw) : FALSE;
 }
+
+qbool wembleworld_AimCamera(vector3* pEye, radian3* pRotation, vector3* pTargetPoint)
+{
+    return s_pWembleWorld->GetAimCamera ? s_pWembleWorld->GetAimCamera(pEye, pRotation, pTargetPoint) : FALSE;
+}
+
+void wembleworld_SetCrosshair(s32 Mode)
+{
+    if (s_pWembleWorld->SetCrosshair)
+        s_pWembleWorld->SetCrosshair(Mode);
+}

@@ -77,6 +77,13 @@ struct wemble_world
     // yaw while the camera is in that mode (FALSE otherwise).
     void (*RotateCamera)(f32 StickX, f32 StickY, f32 Seconds, qbool bFirstPerson);
     qbool (*GetFirstPersonYaw)(f32* pYaw);
+
+    // Camera: while the first-person camera sits in the eye (so the look may
+    // aim), its eye, its rotation and the point it targets on the player;
+    // FALSE otherwise (neutral: no aiming).
+    qbool (*GetAimCamera)(vector3* pEye, radian3* pRotation, vector3* pTargetPoint);
+    // HUD: the crosshair's range class (0 hides it; 1 near, 2 middle, 3 far).
+    void (*SetCrosshair)(s32 Mode);
 };
 
 void wembleworld_Set(const wemble_world* pWorld); // null restores the neutral answers
@@ -98,3 +105,5 @@ qbool wembleworld_IsGoldPile(object* pGround);
 void wembleworld_FireEffect(const char* pName, const vector3& Position);
 void wembleworld_RotateCamera(f32 StickX, f32 StickY, f32 Seconds, qbool bFirstPerson);
 qbool wembleworld_FirstPersonYaw(f32* pYaw);
+qbool wembleworld_AimCamera(vector3* pEye, radian3* pRotation, vector3* pTargetPoint);
+void wembleworld_SetCrosshair(s32 Mode);

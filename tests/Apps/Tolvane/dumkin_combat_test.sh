@@ -12,6 +12,9 @@
 # east past the archer and up before the shaman; the guard goes from idle to
 # alert to attack and, once he is gone, back to alert and idle; the archer
 # shoots at him and the shaman casts at him. The checks do not depend on exact frames. The bite hurts the player, and the guard keeps its personal space.
+# A third run aims in first person with the keyboard and the mouse: he
+# collects stones, looks, turns the look, throws at the guard twice and hits
+# him, and leaves the look; a captured frame shows the crosshair.
 # The music follows the fight: ambient, pre-combat (the ambient music fading),
 # combat, the victory stinger and post-combat (silence), each suite heard in
 # its own key in the recording, and the combat music comes in without a click.
@@ -238,6 +241,29 @@ camera=$(sed -n 's/^dumkin: camera over \([0-9]*\) frames: eye in the body \([0-
 check "the camera over the fight: out of his body, his head in the picture, nothing between (${camera:-none})" \
     awk -v c="${camera:-0 1 1 1}" 'BEGIN { split(c, v, " "); exit !(v[1] >= 280 && v[2] == 0 && v[3] == 0 && v[4] == 0) }'
 
+# Aiming in first person, with the keyboard and the mouse as a player holds
+# them: from the start he turns right (Right arrow) and runs back (Up) to the
+# stone pile behind the start, collects its ten stones, turns left and runs
+# on until he stands east of the ramp in the guard's sight (frame 103). F
+# held past an eighth of a second looks in first person (the hands take the
+# stones). Three 100-pixel mouse moves turn the look right, A held three
+# frames turns it back; the left mouse button throws (frame 190) and E
+# throws again once the cooldown has passed (frame 240); F pressed again
+# leaves the look. Frames 135 (looking at the guard) and 280 (the look
+# left) are captured.
+aim="$work/aim"
+mkdir -p "$aim/cfg" "$aim/share" "$aim/run"
+chmod 700 "$aim/run"
+aim_keys="0:/5:KBD_RETURN/7:/8:KBD_RIGHT/21:KBD_UP/48:/49:KBD_LEFT/65:/66:KBD_UP/103:/108:KBD_F/115:"
+aim_keys="$aim_keys/120:POINTER=320x240/125:POINTER=420x240/126:POINTER=520x240/127:POINTER=620x240/130:KBD_A/133:"
+aim_keys="$aim_keys/190:MOUSE_BTN_L/192:/240:KBD_E/242:/270:KBD_F/272:"
+# It runs beside the flight (its report is read after the flight's).
+(XDG_CONFIG_HOME="$aim/cfg" XDG_DATA_HOME="$aim/share" XDG_RUNTIME_DIR="$aim/run" \
+    timeout 240 "$game" /level Hamlet /frames 300 /keys "$aim_keys" /shots 135,280 /capture "$aim/shot" \
+    /camera "$aim/camera.txt" > "$aim/out.txt" 2> "$aim/err.txt"
+ echo $? > "$aim/status") &
+aim_pid=$!
+
 # The flight: once the skipped opening has put him back at his start (frame
 # 4), north through the cave mouth into the guard's sight (until frame 78),
 # then south past the start until frame 179, inside the archer's range; he
@@ -270,6 +296,49 @@ check "flight: the shaman casts" \
 check "flight: every requested animation exists" \
     grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$flight/out.txt"
 check "flight: the player is alive" grep -q -E '^dumkin: player health [1-9][0-9]* of' "$flight/out.txt"
+
+# The first-person aim run started beside the flight.
+wait "$aim_pid"
+status=$(cat "$aim/status")
+grep -E '^dumkin: frame [0-9]+: (player|crosshair|collected|npc "'"$guard"'" health)' "$aim/out.txt"
+check "aim: the run exits 0 (status $status)" test "$status" -eq 0
+check "aim: the stones are collected" grep -q -E '^dumkin: frame [0-9]+: collected Stones 10$' "$aim/out.txt"
+aim_frame() { sed -n -E "s/^dumkin: frame ([0-9]+): $1.*/\1/p" "$aim/out.txt" | head -1; }
+looks=$(aim_frame "player enters the first-person look")
+shown=$(aim_frame "crosshair 0 -> 1$")
+leaves=$(aim_frame "player leaves the first-person look")
+check "aim: F held looks in first person (frame ${looks:-none}), the near crosshair shows (${shown:-none})" \
+    test -n "$looks" -a -n "$shown" -a "${looks:-0}" -lt "${shown:-0}"
+# The look turns 3 degrees a step for each 100-pixel mouse move and each step of A.
+yaw_at() { awk -v f="$1" '$1 == f { print $15 }' "$aim/camera.txt"; }
+check "aim: the mouse turns the look right and A turns it back ($(yaw_at 124) $(yaw_at 128) $(yaw_at 134))" \
+    awk -v a="$(yaw_at 124)" -v b="$(yaw_at 128)" -v c="$(yaw_at 134)" \
+    'BEGIN { d = a - b; e = c - a; exit !(d > 0.15 && d < 0.165 && e > -0.005 && e < 0.005) }'
+# Each throw is a report line; each stone hits the guard.
+throws=$(grep -c -E '^dumkin: frame [0-9]+: player throws a stone in the first-person look from .* \(range class 1, [0-9]+ stones left\)$' "$aim/out.txt")
+check "aim: the mouse button and E each throw a first-person stone, aimed near ($throws thrown)" test "$throws" -eq 2
+for at in 190 240; do
+    hit=$(sed -n -E "s/^dumkin: frame ([0-9]+): npc \"$guard\" health [0-9]+ -> [0-9]+$/\1/p" "$aim/out.txt" |
+        awk -v t="$at" '$1 > t && $1 <= t + 20 { print; exit }')
+    check "aim: the stone thrown at frame $at hits the guard (frame ${hit:-none})" test -n "$hit"
+done
+check "aim: F again leaves the look (frame ${leaves:-none}) and the crosshair goes" \
+    grep -q -E "^dumkin: frame ${leaves:-x}: crosshair 1 -> 0$" "$aim/out.txt"
+# The crosshair in the capture: its pale ring round the middle of the
+# 640 x 480 frame on all four sides, the near range's green marker in the
+# middle; gone once the look is left.
+pixels_at() { # FILE "X Y" ...: the listed pixels' "R G B", one a line
+    local f=$1
+    shift
+    tga_pixels "$f" | awk -v want="$*" 'BEGIN { n = split(want, w, " "); for (i = 1; i < n; i += 2) k[w[i] " " w[i + 1]] = 1 }
+        ($1 " " $2) in k { print $3, $4, $5 }'
+}
+ring_pixels() { pixels_at "$1" 320 218 320 262 298 240 342 240 | awk '$1 >= 228 && $2 >= 220 && $3 >= 190 && $3 <= 225 { n++ } END { print n + 0 }'; }
+check "aim: the crosshair's ring shows in the look ($(ring_pixels "$aim/shot135.tga") of 4)" test "$(ring_pixels "$aim/shot135.tga")" -eq 4
+middle=$(pixels_at "$aim/shot135.tga" 320 240)
+check "aim: its marker in the middle is the near range's green ($middle)" \
+    awk -v p="$middle" 'BEGIN { split(p, c, " "); exit !(c[1] <= 40 && c[2] >= 215 && c[3] <= 40) }'
+check "aim: no crosshair once the look is left" test "$(ring_pixels "$aim/shot280.tga")" -eq 0
 
 # The sample's NPC records through the game's import with the generic states:
 # every state's animations there, every reference to an object of the layer.

@@ -10,7 +10,9 @@
 # it, a run presses at the frames the first reports fail the lock: the
 # chest stays shut and its trap poisons the player. A third
 # run lets the skeleton key behind the start fly to the player first, then
-# spends it on the lock: the chest opens in that frame.
+# spends it on the lock: the chest opens in that frame. The same with
+# recorded keys: a first run reports the presses as /keys steps, a second
+# presses Return at those program frames and the chest opens.
 # Usage: dumkin_picklock_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -28,6 +30,19 @@ chmod 700 "$work/key/run"
 (XDG_CONFIG_HOME="$work/key/cfg" XDG_DATA_HOME="$work/key/share" XDG_RUNTIME_DIR="$work/key/run" \
     timeout 240 "$game" /level $level /frames 40 /input "0:0,0/30:0,0,8/31:0,0/35:0,0,73/36:0,0" \
     /cues "$work/key/cues.txt" > "$work/key/out.txt" 2> "$work/key/err.txt"; echo $? > "$work/key/status") &
+# keys_run NAME SEQUENCE FRAMES: a /keys run of the dream in the background,
+# in $work/NAME (its own settings, data and runtime folders).
+keys_run() {
+    mkdir -p "$work/$1/cfg" "$work/$1/share" "$work/$1/run"
+    chmod 700 "$work/$1/run"
+    (XDG_CONFIG_HOME="$work/$1/cfg" XDG_DATA_HOME="$work/$1/share" XDG_RUNTIME_DIR="$work/$1/run" \
+        timeout 240 "$game" /level $level /keys "$2" /frames "$3" > "$work/$1/out.txt" 2> "$work/$1/err.txt"
+     echo $? > "$work/$1/status") &
+}
+# Return at frame 10 opens the page; its report gives the presses as /keys steps.
+keys_open="0:/10:KBD_RETURN/11:"
+keys_run keysreport "$keys_open" 14
+keys_report=$!
 timeout 240 "$game" /level $level /frames 14 /input "$open" /capture "$work/page.tga" \
     > "$work/page.txt" 2> "$work/page.err"
 check "the run to the page exits 0" test $? -eq 0
@@ -73,6 +88,18 @@ for f in $fails; do
     trap_input="$trap_input/$f:0,0,8/$((f + 1)):0,0"
     trap_last=$f
 done
+# Beside it the /keys run presses Return at the program frames its report gave.
+wait "$keys_report"
+keys_presses=$(sed -n -E 's/^dumkin: frame 10: lock-pick page: as \/keys steps, presses that open it at program frames ([0-9 ]+);.*/\1/p' \
+    "$work/keysreport/out.txt")
+check "the /keys report gives the presses as /keys steps (${keys_presses:-none})" test -n "$keys_presses"
+keys_seq="$keys_open"
+keys_last=11
+for f in $keys_presses; do
+    keys_seq="$keys_seq/$f:KBD_RETURN/$((f + 1)):"
+    keys_last=$f
+done
+keys_run keyspress "$keys_seq" $((keys_last + 10))
 mkdir -p "$work/trap/cfg" "$work/trap/share" "$work/trap/run"
 chmod 700 "$work/trap/run"
 (XDG_CONFIG_HOME="$work/trap/cfg" XDG_DATA_HOME="$work/trap/share" XDG_RUNTIME_DIR="$work/trap/run" \
@@ -112,6 +139,21 @@ check "the chest stays shut" bash -c "! grep -q 'chest \"ChestPoisonTrap\" opene
 # In the dream the player cannot be hurt: the poison shows as his state.
 check "the poison trap (kind 1) poisons the player for 10 s at strength 2 as the lock fails" \
     grep -q "^dumkin: frame ${closed:-0}: player poisoned for 10.0 s, strength 2$" "$trap"
+keyspress="$work/keyspress/out.txt"
+grep -E '^dumkin: frame [0-9]+: (lock gadget [0-9]+ current|lock-pick page closed|chest)' "$keyspress"
+check "the /keys run exits 0" test "$(cat "$work/keyspress/status")" -eq 0
+# A step is read at the start of the level frame of its number (the level
+# starts with the program): each press solves its gadget in that frame.
+n=1
+for f in $keys_presses; do
+    if [ "$f" = "$keys_last" ]; then
+        check "the /keys press at $f opens the chest" \
+            grep -q "^dumkin: frame $f: chest \"ChestPoisonTrap\" opened: Coin 10$" "$keyspress"
+    else
+        check "the /keys press at $f solves gadget $((n - 1))" grep -q "^dumkin: frame $f: lock gadget $n current$" "$keyspress"
+    fi
+    n=$((n + 1))
+done
 key="$work/key/out.txt"
 grep -E '^dumkin: frame [0-9]+: (lock-pick|chest|collected)' "$key"
 check "the key run exits 0" test "$(cat "$work/key/status")" -eq 0

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Runs the real program headless where it must refuse to start or report a
-# failed run: a malformed switch (status 2, one line naming the switch), a
-# data folder that is missing, empty, not a folder or incomplete (status 1,
-# one line naming the folder, never an uncaught exception), and a frame
-# capture that cannot be written (status 1 after the frames asked for).
+# Runs the real program headless on its command line as people type it:
+# --help and -h print the usage (status 0, nothing started); an unknown or
+# malformed switch, the platform layer's included, is refused (status 2, one
+# line naming it, no file made); a data folder that is missing, empty, not a
+# folder or incomplete ends the start (status 1, one line naming the folder,
+# never an uncaught exception); a frame capture that cannot be written fails
+# the run (status 1 after the frames asked for); a /size beyond the display
+# is bounded with a line; a relative /capture prefix names a file in the
+# folder the program was started in, not in the data folder.
 # Usage: dumkin_start_fail_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -12,8 +16,25 @@ mkdir -p "$work/empty" "$work/nodata"
 cp -r "$work/data" "$work/incomplete"
 rm -f "$work/incomplete/common/UI/Buttons_A.qbmp"
 
-# name | folder to start in (under $work) | switches ({W} is $work) | status | a line of stderr (a regex)
+# name | folder to start in (under $work) | switches ({W} is $work) | status | a line of stderr (a regex;
+# "out:" before it: of stdout)
 rows=(
+    "help|nodata|--help|0|out:usage: dumkin \[SWITCH \.\.\.\]"
+    "short help|nodata|/frames 5 -h|0|out:usage: dumkin \[SWITCH \.\.\.\]"
+    "a question mark|nodata|/?|2|dumkin: unknown switch \"/\?\" \(dumkin --help lists the switches\)"
+    "a typo|nodata|/frame 10|2|dumkin: unknown switch \"/frame\" \(dumkin --help lists the switches\)"
+    "a stray word|nodata|/frames 5 extra|2|dumkin: unknown switch \"extra\" \(dumkin --help lists the switches\)"
+    "size without values|nodata|/size|2|dumkin: /size needs a width and a height in pixels \(/size 1280 720\)"
+    "size with one value|nodata|/size 800 /frames 5|2|dumkin: /size needs a width and a height in pixels \(/size 1280 720\)"
+    "size of zero|nodata|/size 0 600|2|dumkin: /size takes a width and a height in whole pixels above 0 \(/size 1280 720\), not \"0\" \"600\""
+    "size negative|nodata|/size -800 600|2|dumkin: /size takes .*, not \"-800\" \"600\""
+    "size in words|nodata|/size wide tall|2|dumkin: /size takes .*, not \"wide\" \"tall\""
+    "gamma in words|nodata|/gamma bright|2|dumkin: /gamma takes a number \(1\.2\), not \"bright\""
+    "adapter without a value|nodata|/adapter /frames 5|2|dumkin: /adapter needs a value \(a display number\)"
+    "shots of a run without an end|nodata|/shots 5 /capture {W}/shot|2|dumkin: /shots goes with /keys SEQUENCE or /frames N .*"
+    "camera without frames|nodata|/keys 0: /camera {W}/camera.txt|2|dumkin: /camera needs /frames N .*"
+    "size beyond the display|data|/size 99999 99999 /keys 0:/5:EXIT|0|eng_LoadDisplaySettings: /size 99999 99999 is outside 640 x 480 to [0-9]+ x [0-9]+ \(the display's largest mode\): the back buffer is [0-9]+ x [0-9]+"
+    "relative shot prefix|nodata|/data {W}/data /keys 0:/5:EXIT /shots 3 /capture shot|0|out:dumkin: program frame 3 captured to {W}/nodata/shot3\.tga .*"
     "frames without a value|nodata|/frames|2|dumkin: /frames needs a value \(a frame count\)"
     "level without a value|nodata|/frames 5 /level|2|dumkin: /level needs a value \(a level name\)"
     "data followed by a switch|nodata|/data /frames 5|2|dumkin: /data needs a value \(a data folder\)"
@@ -28,6 +49,8 @@ rows=(
     "incomplete data|nodata|/frames 5 /data {W}/incomplete|1|Dumkin Error: the game data in {W}/incomplete is incomplete: Error loading Ui String Buttons\[Buttons_A.qbmp\]"
     "capture not written|data|/frames 7 /capture {W}/no/such/folder/x.tga|1|dumkin: the frame capture \"{W}/no/such/folder/x.tga\" could not be written"
 )
+# The switches are split into words but never expanded as file names ("/?").
+set -f
 pids=()
 i=0
 for row in "${rows[@]}"; do
@@ -52,12 +75,41 @@ for row in "${rows[@]}"; do
     before=$fail
     got=$(cat "$dir/status")
     check "$name: exit status $status (got $got)" test "$got" -eq "$status"
-    check "$name: says why" grep -qxE -- "${line//\{W\}/$work}" "$dir/err.txt"
+    stream="$dir/err.txt"
+    if [[ $line == out:* ]]; then
+        stream="$dir/out.txt"
+        line=${line#out:}
+    fi
+    check "$name: says why" grep -qxE -- "${line//\{W\}/$work}" "$stream"
     check "$name: no uncaught exception" bash -c "! grep -q 'terminate called' '$dir/err.txt'"
     if [ "$status" -eq 2 ] || [[ $line == *"no game data"* ]]; then
         # Refused before anything else is said.
         check "$name: one line on stderr" test "$(wc -l < "$dir/err.txt")" -eq 1
     fi
+    if [ "$status" -eq 2 ]; then
+        check "$name: nothing on stdout" test ! -s "$dir/out.txt"
+    fi
+    case "$name" in
+    *help)
+        check "$name: nothing started, nothing on stderr" test ! -s "$dir/err.txt"
+        check "$name: every switch of the program and the platform listed" bash -c "
+            for s in /level /newgame /data /dev /tester /frames /seconds /savetest /input /keys /capture /shots \
+                     /camera /cues /frontend /wiring /size /safe /adapter /info /validate /windowed /fullscreen \
+                     /gamma; do
+                grep -q -- \"\$s\" '$dir/out.txt' || { echo \"  missing \$s\"; exit 1; }
+            done" ;;
+    "camera without frames")
+        check "$name: no file made" test ! -e "$work/camera.txt" ;;
+    "size beyond the display")
+        # The back buffer the run reports is the one the line names, within the display.
+        bounded=$(sed -n -E 's/.*the back buffer is ([0-9]+) x ([0-9]+)$/\1 \2/p' "$dir/err.txt")
+        check "$name: the run draws $bounded" grep -qx "dumkin: back buffer ${bounded/ / x }" "$dir/out.txt"
+        check "$name: within 16384 x 16384 ($bounded)" awk -v s="$bounded" \
+            'BEGIN { split(s, w, " "); exit !(w[1] >= 640 && w[1] <= 16384 && w[2] >= 480 && w[2] <= 16384) }' ;;
+    "relative shot prefix")
+        check "$name: the shot is in the start folder" test -s "$work/nodata/shot3.tga"
+        check "$name: and not in the data folder" test ! -e "$work/data/shot3.tga" ;;
+    esac
     if [ "$name" = "capture not written" ]; then
         check "$name: the frames asked for are counted" grep -q '^dumkin:   level frames: 7, ' "$dir/out.txt"
     fi

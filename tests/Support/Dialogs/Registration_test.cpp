@@ -1,6 +1,6 @@
 // The dialog classes the two managers register: the fifteen front-end and
-// the sixteen pause classes, by name and in order. Slots of screens built
-// elsewhere may still lack a creator; a slot with one has its template.
+// the sixteen pause classes, by name and in order, each with its creator and
+// its template.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,8 +58,12 @@ TEST(DialogRegistration, ClassesByNameInOrder)
     }
     EXPECT_EQ(Rows[0].Names.size(), 15u);
     EXPECT_EQ(Rows[1].Names.size(), 16u);
-    // The lock-pick page is built.
-    const dlg_class_slot* p = nullptr;
-    pause_GetClassSlots(&p);
-    EXPECT_NE(p[5].Creator, nullptr);
+    // Every screen is built: no start logs a class left out.
+    for (const row& r : Rows)
+    {
+        const dlg_class_slot* p = nullptr;
+        const s32 n = r.GetSlots(&p);
+        for (s32 i = 0; i < n; i++)
+            EXPECT_NE(p[i].Creator, nullptr) << r.pManager << ": " << p[i].pName;
+    }
 }

@@ -120,7 +120,7 @@ protected:
         ui_SetInputSource(uitest_Source());
         uitest_Sounds().clear();
         ui_SetSoundHook([](const char* pName) { uitest_Sounds().push_back(pName); });
-        m_pMgr = new ui_manager;
+        m_pMgr = NewManager();
         g_UiMgr = m_pMgr;
         m_pMgr->Init();
         m_pUser = g_UiUser;
@@ -135,6 +135,8 @@ protected:
         g_EngState.Params.BackBufferWidth = 0;
         g_EngState.Params.BackBufferHeight = 0;
     }
+    // The manager the fixture starts (a test may record what it draws).
+    virtual ui_manager* NewManager() { return new ui_manager; }
     // One UI update at the game's step, then the input's next frame.
     void Update()
     {

@@ -2,6 +2,8 @@
 # engine's own log lines (threads starting and stopping, readers' internal
 # names) only show with -v, a refused BMP says what it is and how to save it,
 # a refused WAV names its format, and a WAV written to a pipe is read whole.
+# A bare usage lists the groups; "check FILE" without a group finds the
+# format from the file's name or first bytes and gives that group's verdict.
 # Arguments: TOOL (the program), WORK (a scratch folder).
 set(RUN_TOOL_WITH_ERRORS ON)
 include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
@@ -109,3 +111,74 @@ expect_in("${out}" "the WAV is 24-bit PCM, 2 channels, 22050 Hz")
 run_tool(0 out audiopkg build ${WORK}/piped.json ${WORK}/piped.audiopkg)
 run_tool(0 out audiopkg dump ${WORK}/piped.audiopkg)
 expect_in("${out}" "6 samples at 22050 Hz")
+
+# A bare command line lists the groups and their commands; an unknown group
+# says so and lists them too.
+run_tool(2 out)
+expect_in("${out}" "dumkin-data check FILE")
+expect_in("${out}" "groups and their commands")
+string(REGEX MATCH "\n  bitmap +[a-z, -]*check" line "${out}")
+if(NOT line)
+  message(FATAL_ERROR "the bare usage does not list the bitmap group's commands:\n${out}")
+endif()
+run_tool(2 out nosuch check ${WORK}/x)
+expect_in("${out}" "dumkin-data: unknown group 'nosuch'")
+expect_in("${out}" "groups and their commands")
+
+# "check FILE": the group found from the name, else from the first bytes,
+# gives the same verdict (output and status) as "GROUP check FILE".
+set(corpus ${CMAKE_CURRENT_LIST_DIR}/../../corpus)
+file(MAKE_DIRECTORY ${WORK}/any)
+file(WRITE ${WORK}/any/clutter.bin "[ Descriptions : 1 ]\n{ GeomName:s Radius:f IsPlant:d }\n\"Fern.rgeom\" 1500 1\n")
+# file | copied from (under tests/corpus; "-" made above) | group
+set(rows
+  "pic.bmp|Load_BMP/24bit|bitmap"
+  "pic.tga|Load_TGA/t2_24top|bitmap"
+  "picture|Load_BMP/24bit|bitmap"
+  "thing.rgeom|Geom/seed0|geom"
+  "layer.export|BinIn/objects|fields"
+  "fields.bin|BinIn/objects|fields"
+  "swapped.bin|BinIn/swapped|fields"
+  "clutter.bin|-|text"
+  "lights.txt|TextIn/lights|text"
+  "ui_strings.bin|StringMgr/ui.bin|strings"
+  "WembleControlSetup3.bin|ControlMap/two.bin|controls"
+  "credits.bin|Credits/sample_credits.bin|credits"
+  "game.dumkin|SaveFile/good.dumkin|save"
+  "room.occdat|OccluderMgr/triangle.occdat|occluders"
+  "mesh.txt|RawMesh/mesh_full.txt|mesh"
+  "walk.txt|RawAnim/anim_full.txt|anim"
+  "critter.charanim|AnimGroup/critter.charanim|anim"
+  "sounds.audiopkg|audio_package/minimal.audiopkg|audiopkg"
+  "sounds.pak|audio_package/minimal.audiopkg|audiopkg"
+  "hello.qsc|vm_module/hello.qsc|qsc"
+  "shared.fxo|fx_Load/shared.fxo|fx")
+foreach(row ${rows})
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 name)
+  list(GET row 1 from)
+  list(GET row 2 group)
+  if(NOT from STREQUAL "-")
+    configure_file(${corpus}/${from} ${WORK}/any/${name} COPYONLY)
+  endif()
+  execute_process(COMMAND ${TOOL} check ${WORK}/any/${name} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  execute_process(COMMAND ${TOOL} ${group} check ${WORK}/any/${name} RESULT_VARIABLE want_rc OUTPUT_VARIABLE want_out
+                  ERROR_VARIABLE want_err)
+  if(NOT rc EQUAL want_rc OR NOT out STREQUAL want_out)
+    message(FATAL_ERROR "check ${name}: exit ${rc}, expected ${want_rc} as from '${group} check':\n${out}${err}\n"
+                        "--- ${group} check:\n${want_out}${want_err}")
+  endif()
+  expect_in("${err}" "is checked as ${group} (dumkin-data ${group} check)")
+endforeach()
+# An archive is checked by its name, from its index or any of its parts.
+foreach(part Pack.DFS Pack.000)
+  run_tool(0 out check ${WORK}/${part})
+  expect_in("${out}" "is checked as dfs")
+endforeach()
+# Neither the name nor the bytes tell: status 2 and the groups to name.
+file(WRITE ${WORK}/any/notes.xyz "just some words\n")
+run_tool(2 out check ${WORK}/any/notes.xyz)
+expect_in("${out}" "the format of '${WORK}/any/notes.xyz' is not known from its name or its first bytes")
+expect_in("${out}" "dumkin-data GROUP check FILE (GROUP one of ai, ")
+run_tool(1 out check ${WORK}/any/missing.bmp)
+expect_in("${out}" "dumkin-data check: '${WORK}/any/missing.bmp' is missing")

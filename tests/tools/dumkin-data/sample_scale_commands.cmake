@@ -1,6 +1,7 @@
 # dumkin-data sample build --scale N: refused factors, and a scaled sample
 # (twice the creatures, rigid instances and effects; when they do not fit the
-# room, an apron of floor round it to stand them on).
+# room, an apron of floor round it to stand them on). Beside it the plain
+# sample: every file the scale leaves alone holds the same bytes in both.
 include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 set(RUN_TOOL_WITH_ERRORS 1)
 
@@ -36,3 +37,45 @@ foreach(f ScaleApronNorth.rgeom ScaleApronSouth.rgeom ScaleApronEast.rgeom Scale
     message(FATAL_ERROR "the scaled sample has an apron but not ${f}")
   endif()
 endforeach()
+
+# The builder gives the same bytes for the same source (the title movie's
+# random colours, the encoder's threads and version strings once made every
+# build differ): the two builds above differ only where the scale goes, in
+# the levels' layer exports and those levels' archives.
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${WORK}/once ${WORK}/once/*)
+set(scaled "")
+foreach(f ${files})
+  if(f MATCHES "^Levels/([^/]+)/[^/]+\\.export(res)?$")
+    file(SHA256 ${WORK}/once/${f} a)
+    file(SHA256 ${WORK}/twice/${f} b)
+    if(NOT a STREQUAL b)
+      string(SUBSTRING "${CMAKE_MATCH_1}" 0 8 archive)
+      list(APPEND scaled ${archive})
+    endif()
+  endif()
+endforeach()
+if(NOT scaled)
+  message(FATAL_ERROR "no layer export differs between the plain and the scaled build")
+endif()
+set(compared 0)
+foreach(f ${files})
+  if(f MATCHES "\\.export(res)?$")
+    continue()
+  endif()
+  if(f MATCHES "^([^/]+)\\.(000|DFS)$")
+    list(FIND scaled "${CMAKE_MATCH_1}" at)
+    if(at GREATER -1)
+      continue()
+    endif()
+  endif()
+  if(NOT EXISTS ${WORK}/twice/${f})
+    message(FATAL_ERROR "${f} is in one build and not in the other")
+  endif()
+  file(SHA256 ${WORK}/once/${f} a)
+  file(SHA256 ${WORK}/twice/${f} b)
+  if(NOT a STREQUAL b)
+    message(FATAL_ERROR "${f} differs between two builds of the same source")
+  endif()
+  math(EXPR compared "${compared} + 1")
+endforeach()
+message(STATUS "${compared} files of two builds hold the same bytes")

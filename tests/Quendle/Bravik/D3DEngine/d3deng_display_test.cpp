@@ -515,17 +515,25 @@ TEST_F(eng_Display, RecordedPointerTimeGoesByFrames)
     s_EngDispPlay.PointerY = 381;
     EXPECT_NE(input_UpdateState(), 0);
     EXPECT_EQ(eng_GetTimeSinceMouseMove(), 0);
+    EXPECT_EQ(input_GetValue(INPUT_MOUSE_X_DISP), 0.0f) << "the first placing is no motion";
     for (s32 i = 0; i < 10; i++)
     {
         s_EngDispNow += 1000;
         eng_PageFlip();
         EXPECT_EQ(input_UpdateState(), 0) << "the pointer held still is no new input";
+        EXPECT_EQ(input_GetValue(INPUT_MOUSE_Y_DISP), 0.0f);
     }
     EXPECT_EQ(eng_GetTimeSinceMouseMove(), Second * 10 / 60);
+    // A move is the mouse's motion on its frame, in the device's tenths of a pixel.
     s_EngDispPlay.PointerX = 212;
+    s_EngDispPlay.PointerY = 401;
     EXPECT_NE(input_UpdateState(), 0);
     EXPECT_EQ(eng_GetTimeSinceMouseMove(), 0);
     EXPECT_EQ(eng_GetMouseX(), 212.0f);
+    EXPECT_FLOAT_EQ(input_GetValue(INPUT_MOUSE_X_DISP), -10.4f);
+    EXPECT_FLOAT_EQ(input_GetValue(INPUT_MOUSE_Y_DISP), 2.0f);
+    input_UpdateState();
+    EXPECT_EQ(input_GetValue(INPUT_MOUSE_X_DISP), 0.0f) << "held still again";
 
     // A run without a pointer does not read the window's cursor: it has not
     // moved, whatever the clock says.
@@ -534,6 +542,28 @@ TEST_F(eng_Display, RecordedPointerTimeGoesByFrames)
     EXPECT_GE(eng_GetTimeSinceMouseMove(), Second * 60);
     input_SetPlayback(nullptr);
     q_TimeSetSourceForTests(nullptr);
+}
+
+// A window that changed size without a size message the device acts on (a
+// change of one side only, a window system that sized it otherwise than
+// asked): the next frame's device takes the window's drawable size.
+TEST_F(eng_Display, TheDeviceFollowsTheWindowsDrawable)
+{
+    eng_state& E = g_EngState;
+    ASSERT_EQ(eng_GetWidth(), 640);
+    RECT Rc = {};
+    gldisplay_GetWindowRect(E.Window, &Rc);
+    for (const s32 Width : {800, 640})
+    {
+        SCOPED_TRACE(Width);
+        gldisplay_SetWindowRect(E.Window, Rc.left, Rc.top, Width, 480);
+        ASSERT_EQ(eng_Begin("drawable"), 1);
+        eng_End();
+        eng_PageFlip();
+        EXPECT_EQ(eng_GetWidth(), Width);
+        EXPECT_EQ(eng_GetHeight(), 480);
+        EXPECT_EQ(E.bResetPending, 0);
+    }
 }
 
 TEST_F(eng_Display, ModeRequestWinsOverToggleInOneReset)

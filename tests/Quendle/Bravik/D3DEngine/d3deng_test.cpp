@@ -221,6 +221,54 @@ TEST(eng_DisplaySettings, SafeStartIgnoresSavedSettingsOnce)
     EXPECT_EQ(g_EngState.Params.BackBufferHeight, 500u);
 }
 
+// "/size" stays within 640 x 480 and the display's largest mode (16384 at
+// most), and a size it changes is named in one line with what it became.
+TEST(eng_DisplaySettings, CommandLineSizeIsBoundedWithALine)
+{
+    struct row
+    {
+        const char* pName;
+        const char* pWidth;
+        const char* pHeight;
+        bool bChanged;
+    };
+    const row Rows[] = {
+        {"within the display", "700", "500", false},
+        {"below the smallest", "320", "200", true},
+        {"beyond any display", "99999", "99999", true},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        eng_settings_env Env;
+        engtest_ResetState();
+        engtest_Parse({"game", "/size", r.pWidth, r.pHeight});
+        debug_capture Capture;
+        eng_LoadDisplaySettings();
+        const u32 W = g_EngState.Params.BackBufferWidth, H = g_EngState.Params.BackBufferHeight;
+        EXPECT_GE(W, 640u);
+        EXPECT_GE(H, 480u);
+        EXPECT_LE(W, (u32)ENG_MAX_SIZE);
+        EXPECT_LE(H, (u32)ENG_MAX_SIZE);
+        const std::string Line = std::string("/size ") + r.pWidth + " " + r.pHeight + " is outside";
+        if (!r.bChanged)
+        {
+            EXPECT_EQ(W, 700u);
+            EXPECT_EQ(H, 500u);
+            EXPECT_FALSE(Capture.Contains("/size"));
+            continue;
+        }
+        EXPECT_TRUE(Capture.Contains(Line));
+        EXPECT_TRUE(Capture.Contains("the back buffer is " + std::to_string(W) + " x " + std::to_string(H)));
+        if (std::string(r.pWidth) == "320")
+        {
+            EXPECT_EQ(W, 640u);
+            EXPECT_EQ(H, 480u);
+        }
+    }
+    engtest_ResetState();
+}
+
 TEST(eng_DisplaySettings, BadOrShortFilesFallBackToDefaults)
 {
     struct row

@@ -67,6 +67,7 @@ struct wcomb_record
     std::vector<guid> StoppedEffects;
     s32 Projectiles = 0;
     s32 ProjectileType = -1;
+    vector3 ProjectileFrom = vector3(0, 0, 0);
     vector3 ProjectileTo = vector3(0, 0, 0);
 };
 
@@ -81,9 +82,10 @@ const wemble_objects s_WCombObjects = [] {
         return PLAYER_GUID; // any live object stands for the effect
     };
     O.StopEffect = [](guid g) { s_pWCombRecord->StoppedEffects.push_back(g); };
-    O.LaunchProjectile = [](s32 Type, guid, const vector3&, const vector3& To) {
+    O.LaunchProjectile = [](s32 Type, guid, const vector3& From, const vector3& To) {
         s_pWCombRecord->Projectiles++;
         s_pWCombRecord->ProjectileType = Type;
+        s_pWCombRecord->ProjectileFrom = From;
         s_pWCombRecord->ProjectileTo = To;
     };
     return O;
@@ -493,6 +495,159 @@ TEST_F(wemble_combat, StoneWithoutLockLandsHalfTheReachAheadOrOnAnEnemy)
     ASSERT_EQ(Rec.Projectiles, 2);
     EXPECT_NEAR(Rec.ProjectileTo.x, n->GetPosition().x, 1.0f);
     EXPECT_NEAR(Rec.ProjectileTo.y, n->GetPosition().y + 50.0f, 1.0f);
+}
+
+// The first-person look aims along the camera's view: a fake camera sits
+// settled in the eye (or not), the crosshair's mode is recorded.
+struct wcomb_aim
+{
+    bool bSettled = true;
+    vector3 Eye, Target;
+    radian3 Rotation = radian3(0, 0, 0);
+    s32 Crosshair = -1;
+};
+wcomb_aim* s_pWCombAim = nullptr;
+
+class wemble_aim : public wemble_combat
+{
+public:
+    wcomb_aim Aim;
+    wemble_world World;
+
+    wemble_aim()
+    {
+        s_pWCombAim = &Aim;
+        World = wembleworld_Get();
+        World.GetAimCamera = [](vector3* pEye, radian3* pRotation, vector3* pTarget) -> qbool {
+            if (!s_pWCombAim->bSettled)
+                return FALSE;
+            *pEye = s_pWCombAim->Eye;
+            *pRotation = s_pWCombAim->Rotation;
+            *pTarget = s_pWCombAim->Target;
+            return TRUE;
+        };
+        World.SetCrosshair = [](s32 Mode) { s_pWCombAim->Crosshair = Mode; };
+        wembleworld_Set(&World);
+    }
+    ~wemble_aim() override { s_pWCombAim = nullptr; }
+
+    // The player looking in first person with stones in hand.
+    wemble* Look(f32 Stones)
+    {
+        wemble* p = Start();
+        g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("Stones"), Stones);
+        p->m_bUsingStone = p->m_bStoneInHand = Stones >= 1.0f ? 1 : 0;
+        WEMBLE_CHANGE_STATE(p, STATE_FIRST_PERSON_LOOK);
+        Step();
+        EXPECT_EQ(p->m_CurrentState, STATE_FIRST_PERSON_LOOK);
+        return p;
+    }
+    // The camera's eye at E looking along (Pitch, Yaw); its target point 40 below.
+    void Camera(const vector3& E, f32 Pitch, f32 Yaw)
+    {
+        Aim.Eye = E;
+        Aim.Target = E - vector3(0, 40, 0);
+        Aim.Rotation = radian3(Pitch, Yaw, 0);
+    }
+};
+
+// The test room is 1022 across with walls 510 high; its ramp and pillar lie
+// off the rays below.
+TEST_F(wemble_aim, CrosshairShowsTheAimPointsRangeFromTheThrowOrigin)
+{
+    const f32 Diagonal = 0.7853982f;
+    struct row
+    {
+        const char* pName;
+        vector3 Eye;
+        f32 Yaw;
+        s32 Range;
+        vector3 AimPoint; // where the ray stops
+    } Rows[] = {
+        {"the wall 300 ahead", {800, 100, 722}, 0.0f, 1, {800, 100, 1022}},
+        {"the wall 497 ahead, 500.1 from the origin", {800, 100, 525}, 0.0f, 2, {800, 100, 1022}},
+        {"the wall 800 ahead", {800, 100, 222}, 0.0f, 2, {800, 100, 1022}},
+        {"nothing within 1200: the ray's end", {30, 250, 30}, Diagonal, 3,
+         {30 + 1200 * 0.7071068f, 250, 30 + 1200 * 0.7071068f}},
+    };
+    wemble* p = Look(5.0f);
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        Camera(R.Eye, 0.0f, R.Yaw);
+        Step();
+        EXPECT_EQ(Aim.Crosshair, R.Range);
+        EXPECT_EQ(p->m_AimRange, R.Range);
+        EXPECT_NEAR((p->m_vAimPoint - R.AimPoint).Length(), 0.0f, 0.5f);
+        // The throw origin: 25 to the side of and 10 below the target point, turned with the camera.
+        const vector3 Origin = R.Eye - vector3(0, 50, 0) + vector3(std::cos(R.Yaw), 0, -std::sin(R.Yaw)) * 25.0f;
+        EXPECT_NEAR((p->m_vThrowOrigin - Origin).Length(), 0.0f, 0.01f);
+    }
+    // Looking down turns the origin with the camera too, and the ray meets the floor.
+    Camera({800, 100, 222}, 0.5235988f, 0.0f);
+    Step();
+    EXPECT_NEAR(p->m_vAimPoint.y, 0.0f, 0.5f);
+    EXPECT_NEAR(p->m_vAimPoint.z, 222.0f + 100.0f * 1.7320508f, 0.5f);
+    EXPECT_NEAR(p->m_vThrowOrigin.y, 60.0f - 10.0f * std::cos(0.5235988f), 0.01f);
+    EXPECT_EQ(Aim.Crosshair, 1);
+}
+
+TEST_F(wemble_aim, AttackThrowsAStoneAtTheAimPointOnceACooldown)
+{
+    wemble* p = Look(2.0f);
+    const s32 Thrown = s32(g_WembleInventory.GetItemCount("DTS_TYPE6"));
+    Camera({800, 100, 222}, 0.0f, 0.0f);
+    Step();
+    Tap(&wemble_combat::bAttack);
+    ASSERT_EQ(Rec.Projectiles, 1);
+    EXPECT_EQ(Rec.ProjectileType, 25);
+    EXPECT_NEAR((Rec.ProjectileFrom - p->m_vThrowOrigin).Length(), 0.0f, 0.01f);
+    EXPECT_NEAR((Rec.ProjectileTo - vector3(800, 100, 1022)).Length(), 0.0f, 0.5f);
+    EXPECT_EQ(Anim(), "STONE_ATTACK");
+    EXPECT_FLOAT_EQ(g_WembleInventory.GetItemCount("Stones"), 1.0f);
+    EXPECT_EQ(s32(g_WembleInventory.GetItemCount("DTS_TYPE6")), Thrown + 1) << "counted in the statistics";
+    EXPECT_EQ(std::count(H.Sounds.begin(), H.Sounds.end(), std::string("StoneThrowSwoosh")), 1);
+    EXPECT_EQ(p->m_CurrentState, STATE_FIRST_PERSON_LOOK) << "the look goes on";
+    // Within the 1.5 s cooldown a press throws nothing; after it, the last stone goes.
+    Step(20);
+    Tap(&wemble_combat::bAttack);
+    EXPECT_EQ(Rec.Projectiles, 1);
+    Step(30);
+    Tap(&wemble_combat::bAttack);
+    EXPECT_EQ(Rec.Projectiles, 2);
+    EXPECT_FLOAT_EQ(g_WembleInventory.GetItemCount("Stones"), 0.0f);
+    // Without stones the crosshair goes and a press throws nothing.
+    Step();
+    EXPECT_EQ(Aim.Crosshair, 0);
+    Step(50);
+    Tap(&wemble_combat::bAttack);
+    EXPECT_EQ(Rec.Projectiles, 2);
+}
+
+TEST_F(wemble_aim, NoAimUntilTheCameraSettlesAndNoneAfterTheLook)
+{
+    wemble* p = Look(5.0f);
+    Aim.bSettled = false;
+    Camera({800, 100, 222}, 0.0f, 0.0f);
+    Step();
+    EXPECT_EQ(Aim.Crosshair, 0);
+    Tap(&wemble_combat::bAttack);
+    EXPECT_EQ(Rec.Projectiles, 0) << "nothing to throw at yet";
+    Aim.bSettled = true;
+    Step();
+    EXPECT_EQ(Aim.Crosshair, 2);
+    // Leaving the look turns the crosshair off and takes up the staff held before.
+    p->m_LastWeapon = 1;
+    g_WembleInventory.SetItemCount(53, 1.0f);
+    p->m_Input.FirstPersonRequest = 1;
+    Step();
+    EXPECT_NE(p->m_CurrentState, STATE_FIRST_PERSON_LOOK);
+    EXPECT_EQ(Aim.Crosshair, 0);
+    s32 n = 0;
+    while (!p->m_bUsingStaff && n++ < 30)
+        Step();
+    EXPECT_EQ(p->m_bUsingStaff, 1);
+    EXPECT_EQ(p->m_bUsingStone, 0);
 }
 
 //------------------------------------------------------------------ the strike from the air

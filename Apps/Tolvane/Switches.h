@@ -1,0 +1,24 @@
+// The command line as the program checks it before anything starts: the
+// usage text, and the platform layer's display switches ("/size W H",
+// "/gamma G", ...) with their values. The platform layer reads those itself
+// afterwards; here a malformed one is refused so the run never starts on a
+// value the reader would skip. Main thread, before start-up.
+#pragma once
+
+#include "q_types.h"
+
+// Prints the usage text ("dumkin --help") on stdout.
+void switches_PrintUsage();
+
+// True for "--help" and "-h".
+bool switches_IsHelp(const char* pText);
+
+// True when pText names one of the platform layer's switches.
+bool switches_IsPlatform(const char* pText);
+
+// The platform switch at ppArgv[i] with its values: the number of tokens it
+// takes (1 and its values) when it is well formed, 0 when ppArgv[i] is no
+// platform switch, -1 after printing one line on stderr saying what is wrong
+// with its values. IsSwitch tells a token that is a switch of any kind, so a
+// value left out before the next switch is not taken for one.
+s32 switches_CheckPlatform(s32 Argc, char* const* ppArgv, s32 i, bool (*IsSwitch)(const char*));
