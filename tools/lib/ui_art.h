@@ -29,12 +29,10 @@ const std::vector<uiart_skin>& uiart_Skins();
 // holds at most the colours of the cells it touches. The marker colour is
 // that colour with full alpha; the other pixels of the grid rows and columns
 // differ from it in the lowest blue bit.
-// Colours of the plain frame's patches, so tests can tell them apart. The
-// centre is clear: a frame is drawn round what it frames, often after it
-// (the message band's text, a page's lines), and must not dim it.
+// Colours of the plain frame's patches, so tests can tell them apart.
 constexpr u32 UIART_FRAME_CORNER = 0xFFDCB43Cu;
 constexpr u32 UIART_FRAME_EDGE = 0xFF966E28u;
-constexpr u32 UIART_FRAME_CENTRE = 0x00141428u;
+constexpr u32 UIART_FRAME_CENTRE = 0xA0141428u;
 // Natural size of the plain frame's corner cells.
 constexpr s32 UIART_FRAME_CORNER_SIZE = 7;
 
