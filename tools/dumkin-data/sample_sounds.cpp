@@ -75,6 +75,10 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
              {"VineLower", SOUNDKIT_CREAK, 0.7f},
              {"ChainLower", SOUNDKIT_HIT_METAL, 0.5f, 0.5f},
              {"VineSnap", SOUNDKIT_SNAP},
+             // His grunt as web strands first hold him, and the dream's shimmer
+             // as the screen starts to waver.
+             {"Wemble_00_41", SOUNDKIT_EFFORT, 0.9f},
+             {"DreamEffect", SOUNDKIT_SHIMMER_OFF, 1.2f, 0.6f},
          }},
         {"SFX_Weapons.audiopkg",
          {
@@ -94,8 +98,11 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
              {"BiteImpactFlesh", SOUNDKIT_HIT_FLESH, 0.8f},
              {"StoneImpact", SOUNDKIT_HIT_STONE, 1.5f},
              {"PillarImpactStone", SOUNDKIT_HIT_STONE, 0.6f},
-             // A falling rock's rumble as it flies.
+             // A falling rock's rumble as it flies, a mine cart's rattle as it
+             // rolls, a goblin's bag of powder going off.
              {"BoulderFly_Loop", SOUNDKIT_SCRAPE_LOOP, 0.6f, 0.8f},
+             {"MineCartMovement_Loop", SOUNDKIT_SCRAPE_LOOP, 1.3f, 0.7f},
+             {"GoblinBagExplosion", SOUNDKIT_THUD, 0.8f},
              {"GlinderCutWeb", SOUNDKIT_SNAP, 0.8f},
              {"EnemyDeathFade", SOUNDKIT_POOF},
              // The dragon's fire roaring while it breathes.
