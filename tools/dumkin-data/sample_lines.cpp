@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "level_world2.h"
 #include "sample_part.h"
 #include "sound_kit.h"
 #include "tool_strings.h"
