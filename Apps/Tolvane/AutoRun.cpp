@@ -113,6 +113,7 @@ struct autorun_state
     bool bRestored = false;
     bool bSaveLoading = false;    // a level loaded for a save: its state comes back at its first step
     bool bWaitingForLoad = false; // a level run was ended: nothing until the next load
+    bool bEndPrinted = false;     // the first run's end report is out
     bool bLevelFailed = false;    // an automated run whose level could not be opened
     char SavePath[1024] = {};
 
@@ -1295,8 +1296,12 @@ void autorun_OnScreenCaptured(const char* pName, bool bWritten)
     }
 }
 
-static void autorun_EndRun(bool bQuit)
+// The first run's end report, once, while its level is loaded.
+static void autorun_PrintRunEnd()
 {
+    if (s_Run.bEndPrinted)
+        return;
+    s_Run.bEndPrinted = true;
     if (s_Run.RunIndex == 0 && g_pWemble)
     {
         const vector3& P = g_pWemble->GetPosition();
@@ -1316,6 +1321,12 @@ static void autorun_EndRun(bool bQuit)
         autorun_PrintEventsEnd();
         fflush(stdout);
     }
+}
+
+static void autorun_EndRun(bool bQuit)
+{
+    if (s_Run.RunIndex == 0)
+        autorun_PrintRunEnd();
     else if (s_Run.bRestored && g_pWemble)
     {
         // The end of the save test's run in the reloaded level: where the
@@ -1377,7 +1388,14 @@ void autorun_OnLevelFrame()
         fflush(stdout);
     }
     if (!autorun_IsActive() || g_App.bEndLevelRequest || s_Run.bWaitingForLoad)
+    {
+        // A level that ends itself (its exit, an AI action) ends the first
+        // run before its frame limit: the run's report comes now, while the
+        // level is still loaded.
+        if (autorun_IsActive() && g_App.bEndLevelRequest && !s_Run.bWaitingForLoad && !s_Run.bSaveTest)
+            autorun_PrintRunEnd();
         return;
+    }
 
     bool bLimit = (s_Run.FrameLimit > 0 && s_Run.RunFrames >= s_Run.FrameLimit) ||
                   (s_Run.SecondsLimit > 0.0f && s_Run.RunTimer.ReadSec() >= s_Run.SecondsLimit);

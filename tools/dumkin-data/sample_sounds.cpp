@@ -105,12 +105,16 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
              {"GoblinBagExplosion", SOUNDKIT_THUD, 0.8f},
              {"GlinderCutWeb", SOUNDKIT_SNAP, 0.8f},
              {"EnemyDeathFade", SOUNDKIT_POOF},
-             // The dragon's fire roaring while it breathes.
+             // The dragon's fire roaring while it breathes, and its long,
+             // low draw of air before (named with its creature type: an
+             // animation's sound).
              {"Varnox_FireBreath_Loop", SOUNDKIT_RAIN_LOOP, 0.45f},
+             {"VarnoxSleeping_BreathIn", SOUNDKIT_SWOOSH, 0.3f},
              // The camp: the shamans' spell humming round the trapped
-             // shape-changer (the chieftain's shout of orders is the
-             // camp's dialogue).
+             // shape-changer and the chieftain's crossbow's twang (his shout
+             // of orders is the camp's dialogue).
              {"UrskSpell_Loop", SOUNDKIT_SHIMMER_LOOP, 0.6f},
+             {"Goblin_Ruzgul_FireCrossbow", SOUNDKIT_SNAP, 0.6f},
          }},
         {"SFX_AMB_Weather.audiopkg",
          {
