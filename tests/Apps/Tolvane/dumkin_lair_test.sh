@@ -54,6 +54,8 @@ check "escape: the awareness meter shows (frame ${shown:-none}) and passes 50 (f
 check "escape: the meter never reaches 100: no death cinema" \
     bash -c "! grep -q -E 'hud awareness meter 1[0-9][0-9]$|cinema \"VarnoxDeathCinema\"' '$out'"
 played varnoxanims sleep_wake50
+# It growls as it half wakes and roars as it rises to fight and stomps.
+heard "$cues" VarnoxSleeping_Growl VarnoxSleeping_Roar
 # The hall's link wakes it to fight.
 link=$(frame_of 'AI link 0 fired')
 woke=$(frame_of "npc \"$dragon\" state VarnoxIdle -> VarnoxAttack")

@@ -4,7 +4,7 @@
 # for all the tests) into WORK_DIR/data, sets the headless environment and defines `check`, which
 # runs a command, prints "ok:" or "FAILED:" and remembers a failure in
 # `fail`, `check_data_log`, the recorded fights' helpers (`play`,
-# `frame_of`, `struck_after`, `played`, `swings`, `npc_check`, `finish`) and
+# `frame_of`, `struck_after`, `played`, `heard`, `swings`, `npc_check`, `finish`) and
 # `tga_pixels` for captured frames. Leaks of the GL driver's own threads show as "unknown module" at
 # exit, so the leak check is off here; ours are checked by the unit tests.
 game=$(realpath "$1")
@@ -81,6 +81,15 @@ played() {
     for name in "$@"; do
         check "$(basename "$out" .txt): \"$name\" played" grep -q -E \
             "^dumkin: animations by name from \"$group\":( [A-Za-z_0-9]+)* $name( |\$)" "$out"
+    done
+}
+# heard CUES NAME...: each sound was played (found in a loaded package) in
+# the run whose cue lines are in the file CUES.
+heard() {
+    local cues=$1 name
+    shift
+    for name in "$@"; do
+        check "$(basename "$cues" .txt): \"$name\" heard" grep -q -E "^[0-9]+ Play(3D)? $name\$" "$cues"
     done
 }
 # swings FIRST LAST STEP HELD: /input steps of a swing (slot 4) every STEP
