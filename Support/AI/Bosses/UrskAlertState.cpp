@@ -248,7 +248,7 @@ s32 UrskAlertState::UpdatePhase(f32 Dt, s32 Proposed)
         g_AudioMgr.FindIdentifier(s_UrskSpell, nullptr, nullptr, nullptr))
         m_SpellVoice = g_AudioMgr.Play3D(s_UrskSpell, pUrsk->GetPosition(), 1);
     if (m_bActivated && pUrsk)
-        g_Hud.SetCharacterMeter(static_cast<s32>(pUrsk->GetHealthFraction() * 100.0f), URSK_METER, 0);
+        g_Hud.SetCharacterMeter(q_TruncClamp(pUrsk->GetHealthFraction() * 100.0f, -100000, 100000), URSK_METER, 0);
     else
         g_Hud.SetCharacterMeter(-1, URSK_METER, 0);
     const qbool bDone = m_pController ? m_pController->IsGoalQueueEmpty() : TRUE;
@@ -363,7 +363,7 @@ qbool UrskAlertState::GetProperty(prop_query* pOut, const char* pPath)
 
 void UrskAlertState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, Fields());
+    aistate_ReadFields(In, Fields(), GetController());
     AIState::ReadSettings(In);
 }
 
