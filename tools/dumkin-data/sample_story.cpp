@@ -176,8 +176,9 @@ int story_Command(int argc, char** argv)
 // package a story level's row loads that no other part wrote, each once
 // (sets are shared between chapters). The cues the level's class plays go
 // into its chapter's own set (its first dialogue package when it has none),
-// a short tone each; a package without a cue holds one tone under its own
-// name, as a package must hold one sound at least.
+// a short tone each; a creature set holds its creatures' voices and steps;
+// any other package without a cue holds one tone under its own name, as a
+// package must hold one sound at least.
 bool story_SoundsBuild(sample_context& Context)
 {
     std::map<std::string, std::vector<std::string>> Packages; // file -> cues, in the order first met
@@ -227,9 +228,10 @@ bool story_SoundsBuild(sample_context& Context)
     {
         const std::string& File = Entry.first;
         std::vector<std::string>& Cues = Entry.second;
-        if (Cues.empty())
+        // A creature set holds its creatures' sounds.
+        std::vector<soundkit_sound> Sounds = sample_CreatureSetSounds(File);
+        if (Cues.empty() && Sounds.empty())
             Cues.push_back(File.substr(0, File.size() - std::string(".audiopkg").size()));
-        std::vector<soundkit_sound> Sounds;
         for (size_t i = 0; i < Cues.size(); i++)
         {
             const bool bLoop = Cues[i].size() > 5 && Cues[i].compare(Cues[i].size() - 5, 5, "_Loop") == 0;

@@ -16,11 +16,15 @@ cd "$work/data"
 # fight LEVEL FRAMES INPUT [SWITCH...]: plays the run into $work/LEVEL.txt
 # with its sounds in $work/LEVEL-cues.txt and checks it ran; its last frame
 # goes to $work/LEVEL.tga unless the switches ask for other captures.
+# Each arena's dialogue holds the hero's words as he arrives.
+declare -A said=([Bridge]="A troll's bridge" [Camp]="Goblins! And they" [Cave]="Something guards this cave"
+    [Crypt]="A crypt")
 fight() {
     local level=$1 frames=$2 input=$3
     shift 3
     [ $# -eq 0 ] && set -- /capture "$work/$level.tga"
     play "$level" "$level" "$frames" "$input" /cues "$work/$level-cues.txt" "$@"
+    check_arrival "$level" "$out" "$work/$level.err" "${said[$level]}"
 }
 
 # The bridge troll. The player takes the sword and walks a few steps
@@ -72,6 +76,9 @@ blows=$(sed -n -E 's/^dumkin: frame [0-9]+: player health ([0-9]+) -> ([0-9]+)$/
 check "Bridge: every blow that reached him took 10 or more ($blows lighter)" test "$blows" -eq 0
 check "Bridge: he wins: the troll falls to the sword" grep -q -E '^dumkin: npc "BridgeTroll" at .* health (0|-[0-9]+), removed$' "$out"
 check "Bridge: he lives" grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$out"
+# The troll roars as it yells and gathers itself, grunts behind its blows;
+# the player's swings whoosh.
+heard "$work/Bridge-cues.txt" BridgeTroll_Roar BridgeTroll_Grunt StickSwingSwoosh
 play BridgeLoss Bridge 1100 "$bridge$(swings 320 420 25 0,0.3)/430:0,0" /cues "$work/BridgeLoss-cues.txt" \
     /shots "$(seq -s, 550 585)" /capture "$work/bridge-shot"
 check "BridgeLoss: the sword hurts it below a third of its health" \
@@ -197,6 +204,8 @@ ranged=$(frame_of 'npc "CaveRangedGuardian" state [A-Za-z]+ -> CaveGuardianRange
 check "Cave: the ranged guardian takes to shooting (frame ${ranged:-none})" test -n "$ranged"
 played wildcreatureanims stand_up stand_attack
 played goblinguardanims GG_Shoot
+# The badgers cry as they are hit; the archer steps on dirt.
+heard "$work/Cave-cues.txt" BadgerFlinchVox Goblin_Ruzgul_Guard_StepDirt
 npc_check Cave CaveGuardian "Idle Alert CaveGuardianMinionAttack"
 npc_check Cave CaveRangedGuardian "Idle Alert CaveGuardianRangedAttack"
 
@@ -215,6 +224,9 @@ check "Crypt: the wight's health meter shows (frame ${meter:-none})" test -n "$m
 hits=$(grep -c -E '^dumkin: frame [0-9]+: player hit by npc "CryptWight"$' "$out")
 check "Crypt: the wight strikes the player again and again ($hits strikes)" test "$hits" -ge 3
 played goblinguardanims GG_Cast WightRise
+# The wight and its warriors step on dirt, it voices its strikes and its
+# soldiers cry as they are hit.
+heard "$work/Crypt-cues.txt" WightBoss_StepDirt WightBoss_Attack WightWarrior_StepDirt WightSoldierFlinchVox
 npc_check Crypt CryptWight "Idle Alert WightBossAttack"
 
 finish "$work"/{Bridge,BridgeLoss,Camp,Cave,Crypt}.{txt,err}

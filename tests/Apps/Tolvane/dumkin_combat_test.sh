@@ -52,6 +52,7 @@ check "the run exits 0 (status $status)" test "$status" -eq 0
 # Every animation the player and the guard asked for (by name or by type) exists.
 grep -E '^dumkin: (animations by|MISSING animation)' "$work/out.txt"
 check "every requested animation exists" grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$work/out.txt"
+check_sounds "$work/out.txt"
 
 guard="SampleGoblinGuard"
 line_of() { grep -n -m1 -F "$1" "$work/out.txt" | cut -d: -f1; }
@@ -99,10 +100,12 @@ check "a dead target ends the lock" grep -q -E "^dumkin: player health .*, lock 
 # above silence (a hit, a yelp, a snarl), and the stretch before the lock
 # holds only his footsteps, heard but softer than any blow.
 read -r -a audio_at < <(sed -n 's/^dumkin: sound output position ([^)]*) at level frames 1 to [0-9]*: //p' "$work/out.txt")
-peak_between() { # FIRST LAST: the loudest sample over those level frames
+peak_between() { # FIRST LAST [exact]: the loudest sample over those level frames (and 0.1 s before, 0.3 s after, unless exact)
     local from=${audio_at[$(($1 - 1))]:-0} to=${audio_at[$(($2 - 1))]:-0}
-    from=$((from > 4410 ? from - 4410 : 0))
-    to=$((to + 13230))
+    if [ -z "${3:-}" ]; then
+        from=$((from > 4410 ? from - 4410 : 0))
+        to=$((to + 13230))
+    fi
     od -An -v -td2 -j $((from * 4)) -N $(((to - from) * 4)) "$work/fight.raw" 2> /dev/null |
         awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } } END { print m + 0 }'
 }
@@ -119,10 +122,27 @@ for event in "bite:${bite:-0}:2" "first swing:176:8" "kill:${kill:-0}:2"; do
     check "sound at the $what (frames $at to $((at + span)), peak $loud)" test "$at" -gt 0 -a "$loud" -ge 4000
     [ "$loud" -lt "$softest" ] && softest=$loud
 done
-# The walk passes the cave mouth, whose wind and music play under the steps:
-# the stretch stays well below the softest blow.
-steps=$(peak_between 30 50)
-check "only footsteps before the lock (frames 30 to 50, peak $steps, softest blow $softest)" \
+# The lock-on's tick, over the frames it sounds (from the lock's), is well
+# under the staff's first blow on the guard; and nothing in the whole fight
+# (the victory sting, the courage flying in, the bite) reaches full scale.
+rms_between() { # FIRST LAST: the loudness (RMS of both sides) over those level frames
+    local from=${audio_at[$(($1 - 1))]:-0} to=${audio_at[$(($2 - 1))]:-0}
+    od -An -v -td2 -j $((from * 4)) -N $(((to - from) * 4)) "$work/fight.raw" 2> /dev/null |
+        awk '{ for (i = 1; i <= NF; i++) { s += $i * $i; n++ } } END { print n ? int(sqrt(s / n)) : 0 }'
+}
+locked=$(frame_of "^dumkin: frame [0-9]+: lock on \"$guard\"")
+struck=$(frame_of "^dumkin: frame [0-9]+: npc \"$guard\" health [-0-9]+ -> ")
+tick=$(rms_between "${locked:-1}" $((${locked:-1} + 3)))
+blow=$(rms_between "${struck:-1}" $((${struck:-1} + 3)))
+check "the lock-on's tick (frame ${locked:-none}, loudness $tick) is well under the first blow (frame ${struck:-none}, $blow)" \
+    test -n "$locked" -a -n "$struck" -a "$tick" -gt 0 -a $((2 * tick)) -lt "$blow"
+clipped=$(od -An -v -td2 "$work/fight.raw" | awk '{ for (i = 1; i <= NF; i++) if ($i >= 32767 || $i <= -32767) n++ } END { print n + 0 }')
+check "no sample of the fight's recording reaches full scale ($clipped do)" test "$clipped" -eq 0
+# The walk's steps once the staff is in his hand (its "ready" at frame 7),
+# before his answer to the opening (heard from frame 21), the wind and
+# music under them: the stretch stays well below the softest blow.
+steps=$(peak_between 10 19 exact)
+check "only footsteps before his answer (frames 10 to 19, peak $steps, softest blow $softest)" \
     test "$steps" -ge 500 -a "$steps" -lt $((softest / 3))
 
 # The music: the logic's states in order, then each suite by its key. The
@@ -206,9 +226,9 @@ step_between() { # FROM TO (mixer frames): the largest step between neighbouring
 }
 if [ -n "$combat_track" ]; then
     cut=${audio_at[$((combat_track - 1))]:-0}
-    # The music's own steps: the ambient before the lock (nothing else sounds
-    # then) and the first frames of the combat music.
-    own=$(step_between "${audio_at[19]}" "${audio_at[59]}")
+    # The music's own steps: the ambient under his first steps, before his
+    # answer to the opening, and the first frames of the combat music.
+    own=$(step_between "${audio_at[1]}" "${audio_at[17]}")
     own_combat=$(step_between "${audio_at[$((combat_track + 1))]}" "${audio_at[$((combat_track + 12))]}")
     [ "$own_combat" -gt "$own" ] && own=$own_combat
     at_cut=$(step_between $((cut - 4410)) $((cut + 4410)))

@@ -165,7 +165,7 @@ check "west: its coins reach him" has west '^dumkin: frame [0-9]+: collected Coi
 check "west: the coins trigger reports once" \
     test "$(grep -c -E '^dumkin: frame [0-9]+: AITrigger: ThreeCoins triggered \(Link#4\)$' "$work/west/out.txt")" -eq 1
 check "west: his line plays" has west '^dumkin: frame [0-9]+: AI action 11 "CoinsLine" \(Play_Dialog\) executed$'
-check "west: its subtitle shows" has west 'Three coins! That buys a potion\.'
+check "west: its subtitle shows, true to any purse of three coins or more" has west 'Coins! That buys a potion\.'
 # The web (z -600) bars the way until it is cut: he stands before it, then goes on through.
 web=$(line_of west '^dumkin: frame [0-9]+: player stands at -?[0-9.]+ 1\.1 -57[0-9]\.[0-9]$')
 cut=$(line_of west '^dumkin: frame [0-9]+: web "PassageWeb" cut$')
@@ -224,6 +224,14 @@ check "lock: the lock takes the guard" has lock '^dumkin: frame [0-9]+: lock on 
 check "lock: one target marker drawn" has lock '^dumkin: glow over the captured frame: .*target markers 1,'
 cone=$(colour_count lock 224 48 32 70 400)
 check "lock: the red cone is seen ($cone pixels)" test "$cone" -ge 100
+# A small crown over the guard's head, not a wide bar across the view: the
+# columns its colour spans (a flat ring 64 cm across spanned some 60 here).
+span=$(od -An -v -tu1 -w4 -j18 "$work/lock/frame.tga" | awk -v w=640 '
+    { y = int((NR - 1) / w); x = (NR - 1) % w
+      if (y >= 70 && y <= 400 && ($3 - 224) ^ 2 <= 400 && ($2 - 48) ^ 2 <= 400 && ($1 - 32) ^ 2 <= 400) {
+          if (n++ == 0 || x < lo) lo = x; if (x > hi) hi = x } }
+    END { print n ? hi - lo + 1 : 0 }')
+check "lock: the cone is a small crown ($span columns wide)" test "$span" -gt 0 -a "$span" -le 48
 
 if [ "$fail" -ne 0 ]; then
     for row in "${rows[@]}"; do
