@@ -206,10 +206,30 @@ std::vector<std::string> level_StoryCues(const level_story_info& Level)
     return {};
 }
 
+bool level_StorySetLink(std::vector<level_fixture_object>& Objects, level_ai_desc AI, std::string& Error)
+{
+    level_ai_link Link;
+    for (s32 i = 0; i < s32(AI.Triggers.size()); i++)
+        Link.Triggers.push_back(i);
+    for (s32 i = 0; i < s32(AI.Actions.size()); i++)
+        Link.Actions.push_back(i);
+    AI.Links = {Link};
+    for (level_fixture_object& O : Objects)
+        if (O.Type == "Globals")
+            for (level_fixture_table& T : O.Tables)
+                if (T.Name == "AIManager")
+                {
+                    T = level_AISection(AI);
+                    return true;
+                }
+    Error = "no globals object to hold the level's links";
+    return false;
+}
+
 level_story_counts level_StoryCounts(const level_story_info& Level)
 {
     level_story_counts C;
-    // The dream has one main quest (waking) and its two trapped chests.
+    // The dream has one main quest (waking, given at its start) and its two trapped chests.
     if (Level.Chapter == 0)
     {
         C.MainQuests = 1;
@@ -321,8 +341,23 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
          !level_FennportObjects(LevelDir, Next, Out.Objects, Out.Resources, Error)))
         return false;
 
-    if (Level.Chapter == 0 && Level.Slot == 0 && !story_DreamItems(LevelDir, Next, Out, Error))
-        return false;
+    if (Level.Chapter == 0 && Level.Slot == 0)
+    {
+        if (!story_DreamItems(LevelDir, Next, Out, Error))
+            return false;
+        // The dream's main quest is the player's from the start, so the quest
+        // log lists what the summary counts.
+        const u64 StartVolume = ++Next;
+        Out.Objects.push_back(level_Volume(StartVolume, "DreamStart", {Level.Start[0], 100, Level.Start[2]},
+                                           {120, 100, 120}, {0, 0, 0}, ""));
+        level_ai_desc AI;
+        AI.Triggers = {level_AIEntersVolume(0, "DreamStart", StartVolume)};
+        AI.Actions = {level_AIActionWith(0, 22, "WakeUpQuest",
+                                         {level_AIKeyText(0, "Action%dQuestID", "Q_08_WAKE_UP"),
+                                          level_AIKeyInt(0, "Action%dRequired", 1)})};
+        if (!level_StorySetLink(Out.Objects, AI, Error))
+            return false;
+    }
     if (Level.LevelName == "CH08_Fennport")
         Out.Resources.push_back(std::string(FENNPORT_GAS_SCRIPT) + ".qsc");
     if (Level.LevelName == "Ch01_Quillstead")
