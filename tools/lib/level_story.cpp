@@ -40,6 +40,9 @@ std::array<s32, 4> story_Haze(s32 Chapter)
 {
     if (Chapter == 0)
         return {70, 50, 110, 255};
+    // The mine's depths fade to the dark of its rock, not to a sky.
+    if (Chapter == 5)
+        return {28, 22, 20, 255};
     const s32 r = 40 + (Chapter * 53) % 120, g = 40 + (Chapter * 31) % 110, b = 40 + (Chapter * 71) % 120;
     return {r, g, b, 255};
 }
@@ -294,6 +297,12 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     Exit.Script = "story_exit_trigger.qsc";
     Exit.Pos = {Level.Start[0], 100, Level.Start[2] + 450};
     Exit.Half = {250, 100, 60};
+    // The final battle's way on runs past its catapults to the north wall.
+    if (Level.LevelName == "Ch11_StormBreak")
+    {
+        Exit.Pos = {0, 100, 690};
+        Exit.Half = {150, 100, 60};
+    }
     Exit.PlayerOnly = true;
     Out.Objects.push_back(level_Trigger(Out.ExitTriggerGuid, Exit));
     // The chapters' own set pieces after the common objects.
