@@ -129,7 +129,6 @@ const sample_text s_ScreenTexts[] = {
     {"IDS_LOAD_GAME_PC_SCREEN", "Load Game", "Charger une partie"},
     {"IDS_OUTRO_SCREEN", "Thanks for Playing", "Merci d'avoir joué"},
     {"IDS_PERFORMANCE_PC_SCREEN", "Performance", "Performances"},
-    {"IDS_PICKLOCK_SCREEN", "Pick the Lock", "Crocheter la serrure"},
     {"IDS_QUICK_TIPS_DLG", "Quick Tips", "Astuces"},
     {"IDS_TEXT_BOX_SCREEN", "Message", "Message"},
     // The vendor's lines before the cursor rests on any goods, and its purse

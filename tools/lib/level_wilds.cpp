@@ -200,9 +200,18 @@ bool wilds_Group(std::vector<u8>& Out, std::string& Error)
                     vector3(0.0f, 0.0f, C.Travel * static_cast<f32>(f) / static_cast<f32>(A.nFrames - 1));
         }
         if (C.Bite > 0.0f)
-            // A pain volume of 60 round a point that far ahead of the creature, 40 up, over the clip's second half.
-            A.Events.push_back(
-                {"Pain", "Bite", {C.nFrames / 2, C.nFrames - 2, 0, 1}, {60.0f}, {vector3(0.0f, 40.0f, C.Bite)}, {}, {}});
+            // A pain volume of 60 round a point that far ahead of the creature,
+            // 40 up, over the clip's second half: a pain event named "Bite",
+            // whose damage is the pain table's row of the creature's bite
+            // (not an attack volume, whose flat damage is the same for every
+            // creature).
+            A.Events.push_back({"Pain",
+                                "Bite",
+                                {C.nFrames / 2, C.nFrames - 2, 0},
+                                {60.0f},
+                                {vector3(0.0f, 40.0f, C.Bite)},
+                                {},
+                                {"Bite"}});
     }
     if (!animw_Write(G, Out, Error))
     {
@@ -273,10 +282,7 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
 
     std::vector<level_fixture_object>& O = Out.Objects;
     u64 Next = WILDS_GUID_BASE;
-    // Nav points on a grid of 300 over the room, neighbours overlapping.
-    for (s32 i = -2; i <= 2; i++)
-        for (s32 j = -2; j <= 2; j++)
-            O.push_back(level_NavPoint(++Next, {300.0 * i, 0, 300.0 * j}, 220.0, 0));
+    level_NavGrid(O, Next);
 
     // The eel colony: five holes east of the middle, three eels.
     const u64 Colony = ++Next;
