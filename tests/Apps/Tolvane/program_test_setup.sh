@@ -20,10 +20,11 @@ check() { # check DESCRIPTION COMMAND...
     if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
 }
 # check_data_log STDERR_FILE: the run found every file the sample names and
-# parsed every text and field file it read (the lines are shown otherwise).
+# parsed every text and field file it read, and its level loaded every sound
+# package it asked for (the lines are shown otherwise).
 check_data_log() {
     local lines
-    lines=$(grep -E 'File not found|^text_in: |^bin_in: ' "$1" | sort | uniq -c)
+    lines=$(grep -E 'File not found|^text_in: |^bin_in: |^level: the sound package .* is missing or refused' "$1" | sort | uniq -c)
     check "no missing file or parse error in $(basename "$1")${lines:+:
 $lines}" test -z "$lines"
 }
