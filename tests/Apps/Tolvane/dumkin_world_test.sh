@@ -54,8 +54,11 @@ pit="0:0,0/10:0,0,45/34:0,0/36:0,0,47/200:0,0"
 # it opens by the near wall: plain floor all the way.
 south="0:0,0/10:0,-1/100:0,0"
 
-# lock: up to the guard with the staff and lock on (slot 16): its target cone stands on its head.
-lock="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
+# lock: toward the guard with the staff and lock on (slot 16): its target cone
+# stands on its head. He stops short of the guard, so that the camera, which
+# keeps its distance from him and turns to the locked target, still has the
+# guard's head and its crown below the HUD's top rows.
+lock="0:0,1/5:0,1,25/7:0,1/40:0,0/66:0,0,16/68:0,0"
 
 # name | frames | sequence [| captures, instead of the last frame's]
 rows=("fall|560|$fall" "coals|600|$coals" "west|270|$west" "ramp|480|$ramp" "east|400|$east" "lock|90|$lock"
