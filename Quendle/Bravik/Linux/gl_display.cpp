@@ -295,6 +295,11 @@ void* gldisplay_CreateContext(HWND hWnd, bool)
         s_bAtExit = true;
         atexit(gldisplay_AtExit);
     }
+    // The GL driver and its window-system libraries are loaded by now: keep
+    // them loaded for the rest of the process. Stopping the display unloads
+    // them otherwise, and the thread-local blocks of an unloaded library
+    // would stay on the leak checker's list of blocks to read.
+    dl_iterate_phdr(gldisplay_KeepLibrary, nullptr);
     gldisplay_Contexts().insert(Context);
     SDL_GL_MakeCurrent(pWindow, Context);
     return Context;
