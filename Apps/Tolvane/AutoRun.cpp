@@ -113,6 +113,8 @@ struct autorun_state
     bool bThumbnailTried = false;
     bool bRestored = false;
     bool bSaveLoading = false;    // a level loaded for a save: its state comes back at its first step
+    bool bRestoreRefused = false; // the save test's restore refused the save
+    s32 LoadFailures = 0;         // saves the store refused, as reported
     bool bWaitingForLoad = false; // a level run was ended: nothing until the next load
     bool bEndPrinted = false;     // the first run's end report is out
     bool bLevelFailed = false;    // an automated run whose level could not be opened
@@ -1039,6 +1041,14 @@ static void autorun_OnFlip(u64 Frame)
         fflush(stdout);
     }
     autorun_ReportScreens(Program);
+    // A save the store refused (its notice is up): nothing is restored.
+    if (g_LoadSaveMgr.GetLoadFailures() != s_Run.LoadFailures)
+    {
+        s_Run.LoadFailures = g_LoadSaveMgr.GetLoadFailures();
+        printf("dumkin: program frame %d: the save could not be loaded (the notice is shown); not restored\n",
+               Program);
+        fflush(stdout);
+    }
     // A recorded run ends a while after its last step, unless a level run
     // with a frame limit ends it.
     const s32 Last = keyplay_GetLastFrame();
@@ -1331,8 +1341,12 @@ void autorun_OnLevelFrame()
     {
         s_Run.bSaveLoading = false;
         const vector3& P = g_pWemble->GetPosition();
-        printf("dumkin: program frame %d: save loaded, player at %.1f %.1f %.1f\n", autorun_ProgramFrame(), P.x, P.y,
-               P.z);
+        if (g_SaveMgr.LastRestoreFailed())
+            printf("dumkin: program frame %d: the saved state was refused; not restored, player at %.1f %.1f %.1f\n",
+                   autorun_ProgramFrame(), P.x, P.y, P.z);
+        else
+            printf("dumkin: program frame %d: save loaded, player at %.1f %.1f %.1f\n", autorun_ProgramFrame(), P.x,
+                   P.y, P.z);
         fflush(stdout);
     }
     if (s_Run.RunIndex == 0 && autorun_IsActive())
@@ -1355,10 +1369,20 @@ void autorun_OnLevelFrame()
         // The level scripts' state in both runs: a reloaded level shows what its save restored.
         autorun_WatchLevels(s_Run.RunFrames);
     }
-    if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored)
+    if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored &&
+        !s_Run.bRestoreRefused)
     {
-        s_Run.bRestored = true;
-        printf("dumkin: saved state restored in the reloaded level\n");
+        // A restore that refused the save changed nothing: not restored.
+        if (g_SaveMgr.LastRestoreFailed())
+        {
+            s_Run.bRestoreRefused = true;
+            printf("dumkin: the saved state was refused in the reloaded level; not restored\n");
+        }
+        else
+        {
+            s_Run.bRestored = true;
+            printf("dumkin: saved state restored in the reloaded level\n");
+        }
         fflush(stdout);
     }
     if (!autorun_IsActive() || g_App.bEndLevelRequest || s_Run.bWaitingForLoad)

@@ -220,6 +220,7 @@ bool sample_Strings(const fs::path& Root)
             {"IDS_NEW_GAME", "New Save", "Nouvelle sauvegarde"},
             {"IDS_FILE_OVERWRITE", "Save over this game?", "Remplacer cette sauvegarde ?"},
             {"IDS_FILE_DELETE", "Delete this saved game?", "Supprimer cette sauvegarde ?"},
+            {"IDS_LOAD_FAILED_PC", "This saved game cannot be loaded.", "Cette sauvegarde ne peut pas être chargée."},
             {"IDS_OPTIONS_VIDEO_PC_GAMMA", "Gamma", "Gamma"},
             {"IDS_OPTIONS_VIDEO_PC_RESOLUTION", "Resolution", "Résolution"},
             {"IDS_APPLY", "Apply", "Appliquer"},

@@ -10,6 +10,7 @@
 #include "fx_writer.h"
 #include "geom_writer.h"
 #include "level_ai.h"
+#include "level_conversation.h"
 #include "level_lair.h"
 #include "level_npc.h"
 #include "level_npc_bosses.h"
@@ -72,10 +73,23 @@ bool arena_Start(const fs::path& Root, const char* pLevel, const level_fixture& 
         if (std::find_if(std::begin(s_Kept), std::end(s_Kept), [&O](const char* p) { return O.Type == p; }) !=
             std::end(s_Kept))
             Layer.Objects.push_back(O);
+    // The globals keep the hamlet's start, fog and light, not what names the
+    // hamlet's own objects: its AI links, its conversations, its opening cinema.
     for (level_fixture_object& O : Layer.Objects)
+    {
+        if (O.Type != "Globals")
+            continue;
         for (level_fixture_field& F : O.Fields)
-            if (O.Type == "Globals" && F.Text == "LevelName:s")
+            if (F.Text == "LevelName:s")
                 F.String = pLevel;
+            else if (F.Text == "OpeningCinema:g")
+                F = level_FieldGuid("OpeningCinema", 0);
+        for (level_fixture_table& T : O.Tables)
+            if (T.Name == "AIManager")
+                T = level_AISection(level_ai_desc());
+            else if (T.Name == "ConversationMgr")
+                T = level_ConversationSection(level_conversation_desc());
+    }
     // The fights' floor is all navigation network (the hamlet's ring of nav
     // points leaves its middle out: a fighter there backs off to the ring,
     // and a player standing there is out of reach).

@@ -19,6 +19,8 @@ struct gldisplay_event;
 #define ENG_SCALABILITY_COUNT 10   // render settings; index 10 = no such setting
 #define ENG_SCALABILITY_VALUES 8   // values per setting at most
 #define ENG_MAX_FLAG_NAME 64       // characters of a performance flag word, terminator included
+#define ENG_DISPLAY_SETTINGS_BYTES 20     // "DisplaySettings.bin": gamma, depth, windowed, width, height
+#define ENG_PERFORMANCE_SETTINGS_BYTES 44 // "PerformanceSettings2.bin": ten user values and the preset
 
 // Creation flags (eng_SetCreationFlags).
 #define ENG_CREATE_REFERENCE 0x2u  // reference rasteriser instead of the hardware device

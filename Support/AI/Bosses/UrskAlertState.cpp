@@ -238,7 +238,7 @@ s32 UrskAlertState::UpdatePhase(f32 Dt, s32 Proposed)
         }
     }
     if (m_bActivated && pUrsk)
-        g_Hud.SetCharacterMeter(static_cast<s32>(pUrsk->GetHealthFraction() * 100.0f), URSK_METER, 0);
+        g_Hud.SetCharacterMeter(q_TruncClamp(pUrsk->GetHealthFraction() * 100.0f, -100000, 100000), URSK_METER, 0);
     else
         g_Hud.SetCharacterMeter(-1, URSK_METER, 0);
     const qbool bDone = m_pController ? m_pController->IsGoalQueueEmpty() : TRUE;
@@ -353,7 +353,7 @@ qbool UrskAlertState::GetProperty(prop_query* pOut, const char* pPath)
 
 void UrskAlertState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, Fields());
+    aistate_ReadFields(In, Fields(), GetController());
     AIState::ReadSettings(In);
 }
 
