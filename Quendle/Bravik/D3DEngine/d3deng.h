@@ -332,7 +332,12 @@ void eng_SaveResizedScreenshot(qbitmap& Bitmap, s32 Width, s32 Height, const f32
 // ---- device loss and reset -----------------------------------------------------
 s32 eng_RegisterResetHandler(void* pUser, eng_reset_fn Release, eng_reset_fn Restore, u8 bOneShot);
 void eng_UnregisterResetHandler(s32 Index);
+// The device was lost: logs it and releases what lives in video memory.
 void eng_DeviceLost();
+// The same release for a reset the program asked for, and at shutdown,
+// where nothing was lost: no "Lost D3D Device" line. Nothing when the
+// device is already lost.
+void eng_ReleaseDevice();
 void eng_DeviceRestored();
 void eng_RequestModeChange(s32 Width, s32 Height, s32 Format, s32 bWindowed);
 void ToggleWindowed();

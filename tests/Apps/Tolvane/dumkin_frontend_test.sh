@@ -42,19 +42,8 @@ rows=(
     # chooses the list's second level, which runs for a few frames.
     "select|/dev /keys 0:/20:KBD_DOWN/22:/24:KBD_DOWN/26:/28:KBD_DOWN/30:/40:KBD_RETURN/42:/60:KBD_DOWN/62:/70:KBD_RETURN/72: /frames 5 /shots 65 /capture {W}/shot"
 )
-pids=()
-for row in "${rows[@]}"; do
-    IFS='|' read -r name switches <<< "$row"
-    dir="$work/$name"
-    mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
-    chmod 700 "$dir/run"
-    # shellcheck disable=SC2086
-    (cd "$work/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
-        timeout 120 "$game" ${switches//\{W\}/$dir} > "$dir/out.txt" 2> "$dir/err.txt"
-     echo $? > "$dir/status") &
-    pids+=($!)
-done
-wait "${pids[@]}"
+# All at once, each with the time a loaded machine needs (run_rows).
+run_rows "${rows[@]}"
 
 for name in keys pad pointer story walk pageturn select; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0

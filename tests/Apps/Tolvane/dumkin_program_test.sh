@@ -36,6 +36,8 @@ check "second copy refused (status $second)" test "$second" -ne 0
 check "refusal message" grep -q "The Dumkin is already running." "$work/err2.txt" "$work/out2.txt"
 check "the refusal says nothing of the device" bash -c "! grep -q Direct3D '$work/err2.txt'"
 check_data_log "$work/err.txt"
+check "a run that loses no device says nothing of a lost one (its level reload and quit)" \
+    bash -c "! grep -q 'Lost D3D Device' '$work/err.txt'"
 check "/data ../data: no file name refused" bash -c "! grep -q \"leaves the data root\" '$work/err.txt'"
 check "legal screen" grep -q "^dumkin: legal screen shown for" "$work/out.txt"
 if command -v ffmpeg > /dev/null; then

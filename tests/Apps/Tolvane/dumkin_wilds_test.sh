@@ -9,7 +9,8 @@
 # to the west come for him and hit him. In the second he runs from the start
 # past the chickens (they run from him) and the wisp (it follows him) and
 # stands by the eels' holes, where the rock badger, the water leapers and the
-# eels come at him and hit him until he dies.
+# eels come at him and hit him until he dies. Both hear the level's music
+# and breeze, the hero's arrival line and the creatures' steps and cries.
 # Each band holds at most three melee attackers, so that every fighter gets
 # its turn. The checks do not depend on exact frames.
 # Usage: dumkin_wilds_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -18,9 +19,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
 
 check "the level list names the Wilds after the hamlet" grep -q -i '"Wilds"' LevelList.txt
-# Control-map slots: 25 takes the staff, 46 and 45 turn right and left by 10
-# degrees a frame, 16 locks on (and off), 4 swings.
-west="0:0,0,25/3:0,0,46/10:0,1/27:0,0/30:0,0,16/32:0,0/33:0,0,4/35:0,0/55:0,0,4/57:0,0/77:0,0,4/79:0,0"
+# Control-map slots: 25 takes the staff, 46 and 45 turn right and left, 47
+# runs forward (the keys steer by his own facing, whatever the camera does),
+# 16 locks on (and off), 4 swings.
+west="0:0,0,25/3:0,0,46/9:0,0,47/29:0,0/30:0,0,16/32:0,0/33:0,0,4/35:0,0/55:0,0,4/57:0,0/77:0,0,4/79:0,0"
 west="$west/100:0,0,16/102:0,0"
 east="0:0,0,45/2:0,0/3:0,1/75:0,0"
 # Each creature's bite takes its pain table row's share of his 120 (a bat's
@@ -30,18 +32,28 @@ east="0:0,0,45/2:0,0/3:0,1/75:0,0"
 frames_west=620 frames_east=450
 for run in west east; do
     frames=frames_$run
-    timeout 400 "$game" /level Wilds /frames "${!frames}" /input "${!run}" /capture "$work/$run.tga" > "$work/$run.txt" \
-        2> "$work/$run-err.txt"
+    timeout 400 "$game" /level Wilds /frames "${!frames}" /input "${!run}" /capture "$work/$run.tga" \
+        /cues "$work/$run-cues.txt" > "$work/$run.txt" 2> "$work/$run-err.txt"
     check "the $run run ended well" grep -q "^dumkin: frame ${!frames} captured to" "$work/$run.txt"
     check "the Wilds was played" grep -q -E '^dumkin: +level load 1 of "Wilds"' "$work/$run.txt"
     check_data_log "$work/$run-err.txt"
     check "no animation a state asked for is missing" grep -q "^dumkin: animations requested: [0-9]*, missing: 0$" "$work/$run.txt"
+    check_sounds "$work/$run.txt"
+    check_arrival Wilds "$work/$run.txt" "$work/$run-err.txt" "The wilds. Better keep"
+    # The level's music plays from the start, and its breeze; the elves and
+    # the soldier step on dirt.
+    check "the Wilds' music plays from the start" grep -q -E '^dumkin: frame 1: music track [A-Za-z_0-9]+$' "$work/$run.txt"
+    heard "$work/$run-cues.txt" SFX_Wilds_Breeze ElfCommon_StepDirt WarHuman_StepDirt
     check "every creature's bite has its pain row" \
         bash -c "! grep -q -i -E '^dumkin: missing pain key \"[^\"]*_Bite\"' '$work/$run.txt'"
 done
 check "by the scarecrow the player was hurt and lives" \
     grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$work/west.txt"
 check "by the holes the pack wears him down: he dies" grep -q -E '^dumkin: frame [0-9]+: player dies ' "$work/east.txt"
+# The creatures cry as they are hit: the wolf spider by the scarecrow, the
+# badger and the leapers by the holes.
+heard "$work/west-cues.txt" SpiderWolfFlinchVox
+heard "$work/east-cues.txt" BadgerFlinchVox LeaperFlinchVox
 # hit CREATURE_PATTERN RUN: that creature's attack landed on the player.
 hit() {
     check "$1 hit the player in the $2 run" grep -q -E "^dumkin: npc \"$1\" hit the player [1-9][0-9]* times$" "$work/$2.txt"
