@@ -494,6 +494,7 @@ bool sample_Build(const fs::path& Root, const fs::path& Source, int Scale, bool&
     Context.Root = Root;
     Context.LevelDir = LevelDir;
     Context.pLevel = &Level;
+    Context.Scale = Scale;
     Context.CommonFiles.push_back({"common\\readme.txt", Root / "common" / "readme.txt"});
     Context.AudioFiles = AudioFiles;
     if (!sample_RunParts(Context))

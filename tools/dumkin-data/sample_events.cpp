@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 // and a blocked one fell it, nine stones do). Every swing and jump
 // attack is written for no level (the sample's player has learnt none) and
 // for levels 1 to 3.
-std::vector<events_pain_row> sampleev_PainRows()
+std::vector<events_pain_row> sampleev_PainRows(int Scale)
 {
     std::vector<events_pain_row> Rows;
     auto Add = [&Rows](const std::string& Key, int ToPlayer, int ToNpc, const char* pType) {
@@ -77,10 +77,15 @@ std::vector<events_pain_row> sampleev_PainRows()
     // attack is the damage a player takes, so a bat's nip, a wolf spider's
     // bite and the troll's smash each hurt as much as they should. Another
     // creature standing in a blow takes 1 (the wight's 25), as from an
-    // attack volume; a goblin never hurts a goblin.
+    // attack volume; a goblin never hurts a goblin. In a scaled sample every
+    // second copy of a creature joins a rival side and the two sides fight:
+    // there two goblin blows fell a guard of the other side (the team rule
+    // keeps a goblin's own side safe), so the fights are won and lost
+    // within seconds.
+    const int GoblinToGoblin = Scale > 1 ? 10 : 0;
     for (const char* pCreature : {"Goblin Guard", "War Goblin", "Goblin Shaman", "Goblin Ruzgul Guard"})
     {
-        Add(std::string(pCreature) + " Bite", 8, 0, "Melee")->AudioSource = "Claw";
+        Add(std::string(pCreature) + " Bite", 8, GoblinToGoblin, "Melee")->AudioSource = "Claw";
         Add(std::string(pCreature) + " Rocks", 10, 4, "Projectile")->Knockback = 1;
         Add(std::string(pCreature) + " Arrow", 8, 4, "Projectile");
     }
@@ -226,7 +231,7 @@ bool sampleev_Build(sample_context& C)
     std::error_code Ec;
     fs::create_directories(AI, Ec);
     std::string Error;
-    if (!events_WritePainTable((AI / "PainTable.Info").string(), sampleev_PainRows(), Error))
+    if (!events_WritePainTable((AI / "PainTable.Info").string(), sampleev_PainRows(C.Scale), Error))
         return sample_PartFail("events: " + Error);
     C.CommonFiles.push_back({"common\\AI\\PainTable.Info", AI / "PainTable.Info"});
 

@@ -24,6 +24,7 @@ struct sample_context
     std::filesystem::path Root;     // the data folder
     std::filesystem::path LevelDir; // Root/Levels/<level>: every file under it goes into the level archive
     level_fixture* pLevel = nullptr; // the sample level, written after every part has run
+    int Scale = 1;                   // --scale: the level's objects are copied this many times once the parts have run
     // Files outside the level folder to put in the "Common" archive: archive name ("common\\x\\y.qbmp") and path.
     std::vector<std::pair<std::string, std::filesystem::path>> CommonFiles;
     // Files of the "Audio" archive ("Audio\\x.audiopkg") and their paths.

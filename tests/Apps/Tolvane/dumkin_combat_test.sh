@@ -19,6 +19,7 @@
 # combat, the victory stinger and post-combat (silence), each suite heard in
 # its own key in the recording, and the combat music comes in without a click.
 # The hum the guard's death switches on is heard as a sound, never as music.
+# A scaled sample's rival guards fight each other: blows hurt, one falls.
 # Usage: dumkin_combat_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -350,6 +351,21 @@ middle=$(pixels_at "$aim/shot135.tga" 320 240)
 check "aim: its marker in the middle is the near range's green ($middle)" \
     awk -v p="$middle" 'BEGIN { split(p, c, " "); exit !(c[1] <= 40 && c[2] >= 215 && c[3] <= 40) }'
 check "aim: no crosshair once the look is left" test "$(ring_pixels "$aim/shot280.tga")" -eq 0
+
+# A scaled sample (--scale 4): every second copy of the guard joins a rival
+# side, and the copies standing near each other on the apron fight without
+# the player: their blows land and hurt (a goblin's blow hurts a goblin of the
+# other side there, never in the plain sample), and one of them falls and is
+# removed.
+"$tool" sample build "$work/scaled" --scale 4 > "$work/scaled-build.txt" 2>&1
+check "scaled sample: built (--scale 4)" grep -q "level scaled 4 times" "$work/scaled-build.txt"
+(cd "$work/scaled" && timeout 600 "$game" /frames 270 > "$work/scaled.txt" 2> "$work/scaled.err")
+check "scaled sample: the run exits 0" test $? -eq 0
+grep -E '^dumkin: frame [0-9]+: npc "SampleGoblinGuard_[0-9]+" (health|removed|state)' "$work/scaled.txt"
+check "scaled sample: a guard's copy is hurt by a rival's blow" \
+    grep -q -E '^dumkin: frame [0-9]+: npc "SampleGoblinGuard_[0-9]+" health 20 -> 1?[0-9]$' "$work/scaled.txt"
+check "scaled sample: a guard's copy falls and is removed" \
+    grep -q -E '^dumkin: frame [0-9]+: npc "SampleGoblinGuard_[0-9]+" removed$' "$work/scaled.txt"
 
 # The sample's NPC records through the game's import with the generic states:
 # every state's animations there, every reference to an object of the layer.

@@ -41,7 +41,9 @@ endforeach()
 # The builder gives the same bytes for the same source (the title movie's
 # random colours, the encoder's threads and version strings once made every
 # build differ): the two builds above differ only where the scale goes, in
-# the levels' layer exports and those levels' archives.
+# the levels' layer exports and those levels' archives, and in the pain
+# table (a goblin's blow hurts a goblin of the rival side only in a scaled
+# sample) and the common archive holding it.
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${WORK}/once ${WORK}/once/*)
 set(scaled "")
 foreach(f ${files})
@@ -57,9 +59,15 @@ endforeach()
 if(NOT scaled)
   message(FATAL_ERROR "no layer export differs between the plain and the scaled build")
 endif()
+file(SHA256 ${WORK}/once/common/AI/PainTable.Info a)
+file(SHA256 ${WORK}/twice/common/AI/PainTable.Info b)
+if(a STREQUAL b)
+  message(FATAL_ERROR "the scaled build's pain table is the plain one: the rival sides' blows deal nothing")
+endif()
+list(APPEND scaled Common)
 set(compared 0)
 foreach(f ${files})
-  if(f MATCHES "\\.export(res)?$")
+  if(f MATCHES "\\.export(res)?$" OR f STREQUAL "common/AI/PainTable.Info")
     continue()
   endif()
   if(f MATCHES "^([^/]+)\\.(000|DFS)$")
