@@ -80,10 +80,16 @@ std::vector<events_pain_row> sampleev_PainRows()
         Add(std::string(pCreature) + " Rocks", 10, 4, "Projectile")->Knockback = 1;
         Add(std::string(pCreature) + " Arrow", 8, 4, "Projectile");
     }
+    // The Wilds' practice archers shoot at their butt: an arrow stings a
+    // player who walks into the lane and passes through the creatures.
+    for (const char* pCreature : {"WarElf", "WarHuman"})
+        Add(std::string(pCreature) + " Arrow", 4, 0, "Projectile");
     Add("Rocks", 10, 10, "Projectile")->Knockback = 1;
     Add("FallingRock", 20, 20, "Projectile")->Knockback = 1;
     // The stalactites the bridge troll's jump smash brings down.
     Add("BridgeTroll FallingStalactite", 15, 15, "Projectile")->Knockback = 1;
+    // And the ones the dragon's attack brings down from the lair's ceiling.
+    Add("VarnoxSleeping FallingStalactite", 20, 20, "Projectile")->Knockback = 1;
     // The hot coals: a burn every half second and a poison that lingers.
     events_pain_row* Coals = Add("Environmental", 4, 4, "Environment");
     Coals->PoisonDamage = 2;
