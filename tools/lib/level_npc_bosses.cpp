@@ -164,6 +164,15 @@ std::vector<level_npc> bosses_Minions(u64 GuidBase, const char* pType, const cha
     return Out;
 }
 
+// Nav points over the whole floor: the hamlet's ring leaves the room's middle
+// outside every nav point, and a fighter whose target stands there finds him
+// out of reach and runs home.
+void bosses_NavGrid(level_npc_arena& Out, u64 GuidBase)
+{
+    const std::vector<level_fixture_object> Grid = level_NavGrid(GuidBase + 0x80);
+    Out.Objects.insert(Out.Objects.end(), Grid.begin(), Grid.end());
+}
+
 // Tuning keys of a state that reads floats.
 void bosses_FloatKeys(level_npc& N, const std::vector<std::pair<const char*, f64>>& Keys)
 {
@@ -415,6 +424,7 @@ level_npc_arena level_NpcCaveObjects()
                          {"CaveGuardianRangedAttackRange", 2000.0},
                          {"CaveGuardianRangedAttackTimeoutDuration", 10.0}});
     Out.Objects.push_back(level_Npc(R));
+    bosses_NavGrid(Out, G);
     return Out;
 }
 
@@ -435,5 +445,6 @@ level_npc_arena level_NpcCryptObjects()
                           {"WightBossAttackRadius", 110.0},
                           {"WightBossAttackIdleRadius", 300.0},
                           {"WightBossAttackTimeoutDuration", 10.0}});
+    bosses_NavGrid(Out, G);
     return Out;
 }
