@@ -273,10 +273,10 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
 
     std::vector<level_fixture_object>& O = Out.Objects;
     u64 Next = WILDS_GUID_BASE;
-    // Nav points on a grid of 300 over the room, neighbours overlapping.
-    for (s32 i = -2; i <= 2; i++)
-        for (s32 j = -2; j <= 2; j++)
-            O.push_back(level_NavPoint(++Next, {300.0 * i, 0, 300.0 * j}, 220.0, 0));
+    // Nav points on a grid over the room, neighbours overlapping.
+    const std::vector<level_fixture_object> Grid = level_NavGrid(Next + 1);
+    O.insert(O.end(), Grid.begin(), Grid.end());
+    Next += Grid.size();
 
     // The eel colony: five holes east of the middle, three eels.
     const u64 Colony = ++Next;
@@ -339,13 +339,15 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
         N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", Range),
                          level_FieldFloat("HearingRange", Range), level_FieldFloat("LoudHearingRange", Range)};
     };
+    auto Stays = [](level_npc& N) { N.StateFields.push_back(level_FieldFloat("IdleLeashRadius", 80.0)); };
 
     // The fighters, in two bands of at most three melee attackers, since a
     // fourth waits for a free turn. The bats and the wolf spider roost
     // north-west of the training scarecrow and come for a player who stands
     // there; the rock badger and the water leapers wait south of the eels'
     // colony, facing it, and come for one who stands by the holes. From the
-    // start neither band notices him.
+    // start neither band notices him: they wander only a little about their
+    // places (a leaper wandering the whole room would come upon him there).
     level_npc Bat1 = Place("Bat", "WildsBat1", {-450, 160, -350}, 90), Bat2 = Place("Bat", "WildsBat2", {-350, 180, -250}, 90);
     for (level_npc* b : {&Bat1, &Bat2})
     {
@@ -355,6 +357,7 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
         b->StateFields = {level_FieldFloat("AttackDelay", 3.0), level_FieldFloat("AttackIdleRadius", 100.0),
                           level_FieldFloat("AttackRadius", 120.0)};
         Senses(*b, 450.0);
+        Stays(*b);
         O.push_back(level_Npc(*b));
     }
     level_npc Spider1 = Place("WolfSpider", "WildsSpider", {-480, 0, -600}, 90);
@@ -368,13 +371,17 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
         A.DoJumpAttack = 0;
         level_NpcAttackKeys(*s, A);
         if (s == &Spider1)
+        {
             Senses(*s, 450.0);
+            Stays(*s);
+        }
         O.push_back(level_Npc(*s));
     }
     level_npc Badger = Place("LittleRockBadger", "WildsBadger", {300, 0, -250}, 0);
     Badger.StateFields = {level_FieldFloat("AttackDelay", 2.5), level_FieldFloat("RockBadgerAttackIdleRadius", 250.0),
                           level_FieldFloat("RockBadgerAttackRadius", 100.0)};
     Senses(Badger, 400.0);
+    Stays(Badger);
     O.push_back(level_Npc(Badger));
     for (const auto& L : {std::make_pair("WildsLeaper1", std::array<f64, 3>{200, 0, -200}),
                           std::make_pair("WildsLeaper2", std::array<f64, 3>{420, 0, -180})})
@@ -383,6 +390,7 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
         N.StateFields = {level_FieldFloat("WaterLeaperAttackIdleRadius", 250.0),
                          level_FieldFloat("WaterLeaperAttackRadius", 100.0)};
         Senses(N, 400.0);
+        Stays(N);
         O.push_back(level_Npc(N));
     }
     for (s32 i : {0, 2, 4})
