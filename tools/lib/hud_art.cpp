@@ -105,9 +105,10 @@ bool hudart_SaveSolid(const std::string& Path, u32 Colour, s32 W, s32 H, bool bR
     return B.Save(Path.c_str()) != 0;
 }
 
-void hudart_AddBox(tool_geom& G, const float Min[3], const float Max[3], int32_t Index)
+// A piece of its own sub-mesh "seg<Index>": its one stream, its parts and its
+// mesh join G's (the piece's material is G's first).
+void hudart_AddPiece(tool_geom& G, const tool_geom& Box, int32_t Index)
 {
-    tool_geom Box = tool_GeomBox(Min, Max, "");
     const int32_t FirstPart = int32_t(G.Parts.size());
     for (tool_geom_part P : Box.Parts)
     {
@@ -125,9 +126,14 @@ void hudart_AddBox(tool_geom& G, const float Min[3], const float Max[3], int32_t
     G.SubMeshes.push_back(S);
     for (int k = 0; k < 3; k++)
     {
-        G.BBox[k] = std::min(G.BBox[k], Min[k]);
-        G.BBox[3 + k] = std::max(G.BBox[3 + k], Max[k]);
+        G.BBox[k] = std::min(G.BBox[k], Box.BBox[k]);
+        G.BBox[3 + k] = std::max(G.BBox[3 + k], Box.BBox[3 + k]);
     }
+}
+
+void hudart_AddBox(tool_geom& G, const float Min[3], const float Max[3], int32_t Index)
+{
+    hudart_AddPiece(G, tool_GeomBox(Min, Max, ""), Index);
 }
 
 tool_geom hudart_Start(const std::string& Texture, const float Min[3], const float Max[3])
@@ -235,14 +241,30 @@ bool hudart_WriteAll(const std::string& Dir, std::string& Error, std::vector<std
 
 tool_geom hudart_ConeGeom(const std::string& Texture)
 {
-    const float Min[3] = {-40, 0, -40}, Max[3] = {40, 12, 40};
+    // A small cone pointing down at the target from a little above its box:
+    // its tip 8 up, its rim 30 up and 10 round, each of the 20 segments one
+    // facet of its side from the tip to the rim (seen from both sides).
+    const float Tip = 8.0f, Rim = 30.0f, R = 10.0f;
+    const float Min[3] = {-R, Tip, -R}, Max[3] = {R, Rim, R};
     tool_geom G = hudart_Start(Texture, Min, Max);
+    tool_geom_style Style;
+    Style.bTwoSided = true;
     for (int32_t j = 0; j < 20; j++)
     {
-        const float a = float(j) * 0.31415927f;
-        const float cx = 32.0f * std::cos(a), cz = 32.0f * std::sin(a);
-        const float BMin[3] = {cx - 5.0f, 0.0f, cz - 5.0f}, BMax[3] = {cx + 5.0f, 12.0f, cz + 5.0f};
-        hudart_AddBox(G, BMin, BMax, j);
+        const float a0 = float(j) * 0.31415927f, a1 = float(j + 1) * 0.31415927f, am = 0.5f * (a0 + a1);
+        tool_geom_face F;
+        F.Count = 3;
+        const float P[3][3] = {{0, Tip, 0}, {R * std::cos(a0), Rim, R * std::sin(a0)}, {R * std::cos(a1), Rim, R * std::sin(a1)}};
+        const float UV[3][2] = {{0.5f, 1}, {0, 0}, {1, 0}};
+        for (int c = 0; c < 3; c++)
+            for (int k = 0; k < 3; k++)
+                F.P[c][k] = P[c][k];
+        for (int c = 0; c < 3; c++)
+            F.UV[c][0] = UV[c][0], F.UV[c][1] = UV[c][1];
+        // Outward and a little down, as the side of a cone on its tip faces.
+        const float Slope = R / (Rim - Tip), Len = std::sqrt(1.0f + Slope * Slope);
+        F.N[0] = std::cos(am) / Len, F.N[1] = -Slope / Len, F.N[2] = std::sin(am) / Len;
+        hudart_AddPiece(G, tool_GeomFromFaces({F}, Style), j);
     }
     return G;
 }
