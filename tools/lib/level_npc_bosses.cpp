@@ -292,7 +292,7 @@ void level_NpcBossFiles(std::vector<npcdata_creature>& Rows, level_npc_guard_sam
                      {"idle", "struggle1", "struggle2", "struggle3", "thrash1", "thrash2", "thrash3", "thrash4",
                       "BridgeIdle"}),
          {"UrskAlert", "UrskAttack"}, 0, pHumanBox},
-        {bosses_Row("BigRockBadger", "CaveGuardian", 40.0f, 1.8f, 15), "WildCreature", Guardian,
+        {bosses_Row("BigRockBadger", "CaveGuardian", 90.0f, 1.8f, 15), "WildCreature", Guardian,
          {"Idle", "Alert", "CaveGuardianMinionAttack"}, 2, "-30 0 -30 30 60 30"},
         {bosses_Row("Goblin Ruzgul Guard", "CaveGuardianRanged", 15.0f, 1.0f, 5), "GoblinGuard",
          bosses_With(Walker,
@@ -409,7 +409,7 @@ level_npc_arena level_NpcCaveObjects()
     // joins the fight after its badgers have come at him (facing him, it
     // would reach him first and hold them back).
     bosses_AddMinionBoss(Out, G,
-                         level_NpcArenaFighter(G + 1, "BigRockBadger", "CaveGuardian", 0, 300, 0.0, 40.0, 15,
+                         level_NpcArenaFighter(G + 1, "BigRockBadger", "CaveGuardian", 0, 300, 0.0, 90.0, 15,
                                                "caveguardian.npcgeom", 450.0),
                          bosses_Minions(G, "LittleRockBadger", "CaveMinion", 12.0, "cave_minion.npcgeom", 120.0),
                          {{"AttackDelay", 1.5},

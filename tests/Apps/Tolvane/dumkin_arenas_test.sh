@@ -110,10 +110,12 @@ for fx in ursk_trap ursk_trap_connector; do
 done
 check "Camp: the beams' picture is there" "$tool" bitmap check Levels/Camp/fx/urskbeam.qbmp
 
-# fights_back LEVEL BOSS STATE MINIONS: the boss leaves its idle for its
-# fight, a minion (name pattern) falls and the boss brings one back, and the player is struck.
+# fights_back LEVEL BOSS STATE MINIONS MINION_STATE: the boss leaves its idle
+# for its fight, a minion (name pattern) falls and the boss brings one back
+# soon after the last fall (a call lasts 7 s), the minion brought back goes
+# from its idle into its fight (MINION_STATE) again, and the player is struck.
 fights_back() {
-    local idle woke down back struck
+    local idle woke down last back raised struck
     idle=$(frame_of "npc \"$2\" state Idle -> ")
     woke=$(frame_of "npc \"$2\" state [A-Za-z]+ -> $3")
     check "$1: $2 leaves its idle (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
@@ -122,16 +124,26 @@ fights_back() {
     back=$(frame_of "npc \"$4\" back")
     check "$1: a minion falls (frame ${down:-none}) and $2 brings one back (frame ${back:-none})" \
         test -n "$down" -a -n "$back" -a "${back:-0}" -gt "${down:-999999}"
+    last=$(sed -n -E "s/^dumkin: frame ([0-9]+): npc \"($4)\" health [-0-9]+ -> (0|-[0-9]+)\$/\1/p" "$out" |
+        awk -v b="${back:-0}" '$1 < b { f = $1 } END { print f }')
+    check "$1: the minion is back within 10 s of the last fall before it (fell ${last:-none}, back ${back:-none})" \
+        test -n "$last" -a $((${back:-99999} - ${last:-0})) -le 300
+    raised=$(sed -n -E "s/^dumkin: frame ([0-9]+): npc \"($4)\" state [A-Za-z]+ -> $5\$/\1/p" "$out" |
+        awk -v b="${back:-999999}" '$1 > b { print; exit }')
+    check "$1: a minion brought back fights again (frame ${raised:-none})" test -n "$raised"
     struck=$(struck_after "$woke")
     check "$1: the player is struck (frame ${struck:-none})" test -n "$struck"
 }
 
 # The cave. The player takes the staff, walks to the room's middle and
-# stands swinging: the guardian notices him, its two rock badgers come at
-# him and fall; the guardian stands up, calls them and they are back 7 s
-# later, while the ranged guardian shoots from its corner.
+# stands swinging: the guardian hears him, turns to him and joins the fight
+# as its two rock badgers come at him and fall; the guardian stands up,
+# calls them and they are back 7 s later and come at him again, while the
+# ranged guardian shoots from its corner.
 fight Cave 700 "0:0,0/5:0,0,25/7:0,0/10:0,0.5/90:0,0$(swings 100 680 20 0,0)"
-fights_back Cave CaveGuardian CaveGuardianMinionAttack "CaveMinion[01]"
+fights_back Cave CaveGuardian CaveGuardianMinionAttack "CaveMinion[01]" RockBadgerAttack
+check "Cave: once fighting, the guardian never goes back to alert or idle" \
+    bash -c "! grep -q -E '^dumkin: frame [0-9]+: npc \"CaveGuardian\" state CaveGuardianMinionAttack -> (Idle|Alert)\$' '$out'"
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
 check "Cave: the guardian's health meter shows (frame ${meter:-none})" test -n "$meter"
 ranged=$(frame_of 'npc "CaveRangedGuardian" state [A-Za-z]+ -> CaveGuardianRangedAttack')
@@ -143,9 +155,9 @@ npc_check Cave CaveRangedGuardian "Idle Alert CaveGuardianRangedAttack"
 
 # The crypt. The player takes the sword and cuts down the wight's two
 # minions as they come, then steps ahead: the wight notices him, fights,
-# casts and raises its minions at their volumes.
+# casts and raises its minions at their volumes, and they come at him again.
 fight Crypt 600 "0:0,0/5:0,0,31/7:0,0$(swings 30 120 15 0,0)/130:0,0.5/170:0,0$(swings 180 580 15 0,0)"
-fights_back Crypt CryptWight WightBossAttack "CryptMinion[01]"
+fights_back Crypt CryptWight WightBossAttack "CryptMinion[01]" Attack
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
 check "Crypt: the wight's health meter shows (frame ${meter:-none})" test -n "$meter"
 played goblinguardanims GG_Cast WightRise

@@ -45,7 +45,7 @@ check "the spider leaves its idle for its attack (frame ${woke:-none})" test -n 
 check "the spider hangs while a minion lives (woke ${woke:-none}, last minion died ${last_minion})" \
     test "${woke:-0}" -ge "$last_minion" -a "$last_minion" -gt 0
 check "the spider hung and cut its web" \
-    grep -q -E '^dumkin: animations by name from "wildcreatureanims":( [A-Za-z_]+)* HangingIdle( [A-Za-z_]+)* CutWeb( |$)' \
+    grep -q -E '^dumkin: animations by name from "wildspideranims":( [A-Za-z_]+)* HangingIdle( [A-Za-z_]+)* CutWeb( |$)' \
     "$out"
 # The captured frame, taken while it hung: its strand, drawn with the web's
 # pale grey picture, runs up from its back to the ceiling over the screen's

@@ -52,7 +52,7 @@ check "the bats went after him" grep -q -E '^dumkin: frame [0-9]+: npc "WildsBat
 # Told by the player that its swoop landed, a bat recovers from the hit; the
 # bats alone play these clips.
 check "a bat recovered from a hit and from a miss" \
-    grep -q -E '^dumkin: animations by name from "wildcreatureanims": (.* )?(attack_recover .*miss_recover|miss_recover .*attack_recover)( |$)' "$work/west.txt"
+    grep -q -E '^dumkin: animations by name from "wildbatanims": (.* )?(attack_recover .*miss_recover|miss_recover .*attack_recover)( |$)' "$work/west.txt"
 
 # By the holes: a chicken ran on the way (only the run from the player asks a
 # chicken for a RUN; its patrol walks), then the badger, a leaper and an eel hit him.
