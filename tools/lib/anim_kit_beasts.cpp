@@ -421,9 +421,11 @@ void beast_PoseSpider(beast_pose& P, animkit_beast_motion M, f32 p)
         break;
     }
     case ANIMKIT_B_HANG:
+        // Hangs with its legs spread round it, feeling the air.
         for (s32 i = 0; i < 4; i++)
             for (s32 Side = 0; Side < 2; Side++)
-                beast_Leg(P, i, Side, 4.0f * beast_Wave(p, 1.0f, 0.1f * i), -20.0f, 45.0f);
+                beast_Leg(P, i, Side, 4.0f * beast_Wave(p, 1.0f, 0.1f * i), 8.0f + 6.0f * beast_Wave(p, 1.0f, 0.25f * i),
+                          20.0f);
         break;
     case ANIMKIT_B_FLAIL:
         for (s32 i = 0; i < 4; i++)

@@ -205,14 +205,14 @@ std::vector<wilds_kind> wilds_Kinds()
                   {"whip", "ATTACK"}, {"strike", "JUMP_ATTACK"}, {"flinch", "FLINCH_BACK"}, {"flinch", "FLINCH_FORWARD"},
                   {"DIE", "DEATH_BACK", 0, 0x200}},
                  {"EelIdle", "EelAttack"}, 2, 10.0f, "WildEel"});
-    K.push_back({wilds_Row("Chicken", "WildsChicken", 0.5f, 3.0f),
+    K.push_back({wilds_Row("Chicken", "WildsChicken", 0.8f, 3.0f),
                  wilds_With(Base, {{"flee", "RUN"}, {"sidestep", "STRAFE_LEFT"}, {"Squawk1", "COMBAT_IDLEANIM"},
                                    {"Squawk2", "TAUNT"}}),
                  {"ChickenIdleState"}, 0, 3.0f, "WildBird"});
-    K.push_back({wilds_Row("SleepingChicken", "WildsSleepingChicken", 0.5f, 3.0f),
+    K.push_back({wilds_Row("SleepingChicken", "WildsSleepingChicken", 0.8f, 3.0f),
                  wilds_With(wilds_With(Base, s_Alert), {{"Squawk1", "SPECIAL"}, {"Squawk2", "SPECIAL"}}),
                  {"Idle", "SleepingChickenAlert"}, 2, 3.0f, "WildBird"});
-    K.push_back({wilds_Row("Crow", "WildsCrow", 0.4f, 2.0f),
+    K.push_back({wilds_Row("Crow", "WildsCrow", 0.7f, 2.0f),
                  {{"IDLE", "IDLE"}, {"hop", "EVADE_BACK"}, {"flyoff", "FLY"}, {"DIE", "DEATH_BACK", 0, 0x200}},
                  {"CrowIdle"}, 0, 2.0f, "WildBird"});
     K.push_back({wilds_Row("Wisp", "WildsWisp", 0.3f, 5.0f),
@@ -350,12 +350,12 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
                                                   bHumanoid ? "-40 0 -40 40 175 40" : "-30 0 -30 30 60 30")));
     }
     // A body for each kind (the two chickens share one, the archer and the soldier another).
-    Out.Bodies = {{"wilds_bat.npcgeom", "wilds_bat.qbmp", 0x3C3034u, ANIMKIT_LOOK_BAT},
+    Out.Bodies = {{"wilds_bat.npcgeom", "wilds_bat.qbmp", 0x5A3066u, ANIMKIT_LOOK_BAT},
                   {"wilds_spider.npcgeom", "wilds_spider.qbmp", 0x5C4A36u, ANIMKIT_LOOK_SPIDER},
                   {"wilds_redspider.npcgeom", "wilds_redspider.qbmp", 0x902C22u, ANIMKIT_LOOK_SPIDER},
                   {"wilds_badger.npcgeom", "wilds_badger.qbmp", 0x80786Au, ANIMKIT_LOOK_BADGER},
                   {"wilds_leaper.npcgeom", "wilds_leaper.qbmp", 0x4E7E3Au, ANIMKIT_LOOK_LEAPER},
-                  {"wilds_eel.npcgeom", "wilds_eel.qbmp", 0x40604Au, ANIMKIT_LOOK_EEL},
+                  {"wilds_eel.npcgeom", "wilds_eel.qbmp", 0xB0A030u, ANIMKIT_LOOK_EEL},
                   {"wilds_chicken.npcgeom", "wilds_chicken.qbmp", 0xE8E0CCu, ANIMKIT_LOOK_CHICKEN},
                   {"wilds_crow.npcgeom", "wilds_crow.qbmp", 0x2A262Cu, ANIMKIT_LOOK_CROW},
                   {"wilds_wisp.npcgeom", "wilds_wisp.qbmp", 0xB0E0FFu, ANIMKIT_LOOK_WISP},
