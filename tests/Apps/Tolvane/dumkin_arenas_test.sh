@@ -33,7 +33,15 @@ fight() {
 # four stalactites fall into the arena. The frames round their fall are
 # captured (program frames, as the sounds are counted).
 fight Bridge 1000 "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0$(swings 170 980 25 0,0.3)" \
-    /shots "$(seq -s, 992 1026)" /capture "$work/bridge-shot"
+    /shots "60,$(seq -s, 992 1026)" /capture "$work/bridge-shot"
+# The troll's own heavy shape: facing the player as he walks in, its olive
+# body (green a little over red, blue well below) is more than half as wide
+# as it is tall, where a man is less.
+read -r tw th < <(tga_pixels "$work/bridge-shot60.tga" |
+    awk '$4 >= $3 && $4 - $3 <= 25 && $5 * 10 < $3 * 8 && $3 >= 40 && $2 > 60 { print $1, $2 }' | blobs 2000 |
+    sort -n -r | awk 'NR == 1 { print $2, $3 }')
+check "Bridge: the troll stands heavy, ${tw:-0} pixels wide and ${th:-0} tall" \
+    test "${th:-0}" -ge 100 -a $((2 * ${tw:-0})) -ge "${th:-1}"
 idle=$(frame_of 'npc "BridgeTroll" state Idle -> ')
 woke=$(frame_of 'npc "BridgeTroll" state [A-Za-z]+ -> BridgeTrollAttack')
 check "Bridge: the troll leaves its idle (frame ${idle:-none}) for its fight (frame ${woke:-none})" \

@@ -8,7 +8,7 @@
 # program's report: the spider left its idle only after the minions were
 # dead, played its named clips, struck the player, was hurt by the sword
 # alone and died, and the player lived; and a frame captured early, with the
-# camera lowered, shows it hanging on its web strand. The report's checks do
+# camera lowered, shows it hanging on its web strand, its eight legs spread. The report's checks do
 # not depend on exact frames. Then the nest's NPC records through the game's import.
 # Usage: dumkin_nest_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
@@ -63,6 +63,15 @@ check "the spider's web strand is in view (${strand:-0} pale pixels, rows ${stra
     test "${strand:-0}" -ge 40 -a $((strand_bottom - strand_top)) -ge 20
 check "the spider hangs below its strand (${body:-0} dark pixels from row ${body_top:-?})" \
     test "${body:-0}" -ge 200 -a "${body_top:-0}" -ge $((strand_bottom - 20))
+# A spider of eight legs spread round it as it hangs: its legs (the darkest
+# of its colours) reach out on both sides to twice the width of its fore and
+# hind bodies.
+tga_pixels "$work/shot$shot.tga" | awk '$2 < 240 && $3 < 90 && $3 >= $4 + 3 && $5 < 90 { print $1, $2, $3 }' \
+    > "$work/spider.px"
+legs=$(awk '{ print $1, $2 }' "$work/spider.px" | blobs 20 | sort -n -r | awk 'NR == 1 { print $2 }')
+trunk=$(awk '$3 >= 34 { print $1, $2 }' "$work/spider.px" | blobs 20 | sort -n -r | awk 'NR == 1 { print $2 }')
+check "the spider's legs spread twice as wide as its body (${legs:-0} against ${trunk:-0} pixels)" \
+    test "${legs:-0}" -ge $((2 * ${trunk:-999}))
 # Its health on the HUD's character meter (kind 5), with its picture: the
 # nest is no story level, and loads every meter.
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
