@@ -513,7 +513,7 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
     {
         level_npc N = Place("Chicken", C.first, C.second, 0);
         level_NpcPatrolIdleKeys(N, {{Hen[0], "NONE", 1, {}}, {Hen[1], "NONE", 2, {}}, {Hen[2], "NONE", -1, {0, 1}}});
-        N.StateFields.push_back(level_FieldFloat("RunAwayRange", 250.0));
+        N.StateFields.push_back(level_FieldFloat("RunAwayRange", 350.0));
         O.push_back(level_Npc(N));
     }
     O.push_back(level_Npc(Place("SleepingChicken", "WildsSleepingHen", {650, 0, -400}, 270)));
