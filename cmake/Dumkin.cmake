@@ -67,6 +67,79 @@ if(DUMKIN_WITH_FUZZERS)
   add_compile_options(-fsanitize-coverage=inline-8bit-counters,indirect-calls,pc-table -fsanitize-recover=undefined)
 endif()
 
+# dumkin_unity_build(TARGET): the target compiles its C++ sources in batches
+# of CMAKE_UNITY_BUILD_BATCH_SIZE, as CMake's unity build does, but each batch
+# file includes its sources by their path below the source root rather than
+# by absolute path: a checkout in another folder then makes the same compiler
+# input, so the compiler cache (CCACHE_BASEDIR) serves a fresh clone too. The
+# batches are made at the end of the calling folder's CMakeLists.txt, so
+# sources added to the target later (target_sources) join them.
+function(dumkin_unity_build target)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL dumkin_unity_finish [[${target}]])")
+endfunction()
+
+function(dumkin_unity_finish target)
+  get_target_property(srcs ${target} SOURCES)
+  if(NOT srcs)
+    return()
+  endif()
+  set(size ${CMAKE_UNITY_BUILD_BATCH_SIZE})
+  if(NOT size)
+    set(size 8)
+  endif()
+  set(kept)
+  set(batch "")
+  set(count 0)
+  set(index 0)
+  foreach(src ${srcs})
+    get_filename_component(abs ${src} ABSOLUTE)
+    file(RELATIVE_PATH rel ${DUMKIN_ROOT} ${abs})
+    string(FIND "${abs}" "${CMAKE_BINARY_DIR}/" generated)
+    if(NOT abs MATCHES "\\.cpp$" OR rel MATCHES "^\\.\\./" OR generated EQUAL 0)
+      list(APPEND kept ${src})
+      continue()
+    endif()
+    string(APPEND batch "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL size)
+      dumkin_unity_write(${target} ${index} "${batch}" file)
+      list(APPEND kept ${file})
+      math(EXPR index "${index} + 1")
+      set(batch "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    dumkin_unity_write(${target} ${index} "${batch}" file)
+    list(APPEND kept ${file})
+  endif()
+  set_target_properties(${target} PROPERTIES SOURCES "${kept}" UNITY_BUILD OFF)
+  target_include_directories(${target} PRIVATE ${DUMKIN_ROOT})
+endfunction()
+
+# Writes one batch file (only when its text changed, so nothing rebuilds
+# after a configure that changed nothing); its path in OUT.
+function(dumkin_unity_write target index text out)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${index}.cpp)
+  file(CONFIGURE OUTPUT ${file} CONTENT "/* generated: a batch of ${target}'s sources */\n${text}" @ONLY)
+  set(${out} ${file} PARENT_SCOPE)
+endfunction()
+
+# dumkin_path_define(TARGET NAME VALUE): NAME, in the target's code, is the C
+# string VALUE (a path of this checkout or build tree; generator expressions
+# allowed). The string itself sits in one small generated file and NAME only
+# names it (declared in cmake/dumkin_paths.h, which lists every NAME), so the
+# path stays out of every other file's compiler input and a checkout in
+# another folder still finds them in the compiler cache.
+function(dumkin_path_define target name value)
+  set(var dumkin_path_${name})
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/paths/${target}_${name}.cpp)
+  file(GENERATE OUTPUT ${file} CONTENT "extern const char ${var}[];\nconst char ${var}[] = \"${value}\";\n")
+  target_sources(${target} PRIVATE ${file})
+  target_compile_definitions(${target} PRIVATE ${name}=${var})
+  target_compile_options(${target} PRIVATE "SHELL:-include ${DUMKIN_ROOT}/cmake/dumkin_paths.h")
+endfunction()
+
 # dumkin_add_library(NAME DIRS dir... [LINK lib...] [PRIVATE_LINK lib...] [OBJECT])
 # Builds every .cpp of the listed folders (relative to the source root) into
 # one library. OBJECT libraries keep static registration records that nothing
@@ -86,7 +159,7 @@ function(dumkin_add_library name)
   else()
     add_library(${name} STATIC ${srcs})
   endif()
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  dumkin_unity_build(${name})
   target_include_directories(${name} PUBLIC ${DUMKIN_ROOT})
   foreach(d ${A_DIRS})
     target_include_directories(${name} PUBLIC ${DUMKIN_ROOT}/${d})
@@ -104,7 +177,7 @@ function(dumkin_add_program name)
     list(APPEND srcs ${s})
   endforeach()
   add_executable(${name} ${srcs})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  dumkin_unity_build(${name})
   target_link_libraries(${name} PRIVATE ${A_LINK})
 endfunction()
 
@@ -133,7 +206,7 @@ function(dumkin_add_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  dumkin_unity_build(${name})
   target_include_directories(${name} PRIVATE ${DUMKIN_ROOT}/tests)
   target_link_libraries(${name} PRIVATE ${A_LINK} dumkin_test_main GTest::gtest GTest::gmock)
   if(DUMKIN_TEST_OPT)

@@ -83,6 +83,7 @@ struct autorun_state
     f32 AppInitMs = 0.0f;
     qtimer LoadTimer;
     f32 LoadMs[4] = {};
+    char LoadName[4][MAIN_LEVEL_NAME_SIZE] = {}; // the level each of those loads opened
     s32 LoadCount = 0;
     char LoadedLevel[MAIN_LEVEL_NAME_SIZE] = {};
 
@@ -112,6 +113,7 @@ struct autorun_state
     bool bRestored = false;
     bool bSaveLoading = false;    // a level loaded for a save: its state comes back at its first step
     bool bWaitingForLoad = false; // a level run was ended: nothing until the next load
+    bool bEndPrinted = false;     // the first run's end report is out
     bool bLevelFailed = false;    // an automated run whose level could not be opened
     char SavePath[1024] = {};
 
@@ -126,6 +128,11 @@ struct autorun_state
     s32 FrontPennies = 0;           // the purse the front end starts with
     bool bFrontStarted = false;     // program frame 0 has begun
     u64 Frame0 = 0;
+    // Front-end frames (flips outside a level) and the time between
+    // consecutive ones, for their rate in the figures.
+    s32 FrontFrames = 0;
+    f64 FrontSeconds = 0.0;
+    qtick LastFrontFlip = 0;
     bool bPaused = false;           // the pause as last reported
     const ui_dialog* pPage = nullptr; // the pause page as last reported
     bool bPopUp = false;            // the quest-item pop-up as last reported
@@ -997,6 +1004,18 @@ static void autorun_OnFlip(u64 Frame)
     if (Frame < s_Run.Frame0)
         return;
     const s32 Program = s32(Frame - s_Run.Frame0);
+    const qtick Now = q_GetTime();
+    if (!g_App.bInLevel)
+    {
+        if (s_Run.LastFrontFlip != 0)
+        {
+            s_Run.FrontFrames++;
+            s_Run.FrontSeconds += f64(q_TicksToSec(Now - s_Run.LastFrontFlip));
+        }
+        s_Run.LastFrontFlip = Now;
+    }
+    else
+        s_Run.LastFrontFlip = 0;
     if (std::find(s_Run.Shots.begin(), s_Run.Shots.end(), Program) != s_Run.Shots.end())
     {
         char Path[sizeof(s_Run.CapturePath) + 32];
@@ -1130,10 +1149,13 @@ static f64 autorun_ThreadCpuMs()
 void autorun_OnLoadLevelEnd(s32 Result)
 {
     f32 Ms = s_Run.LoadTimer.ReadMs();
-    if (s_Run.LoadCount < 4)
-        s_Run.LoadMs[s_Run.LoadCount] = Ms;
-    s_Run.LoadCount++;
     g_FrontEndMgr.GetChapterLevelName(s_Run.LoadedLevel, sizeof(s_Run.LoadedLevel));
+    if (s_Run.LoadCount < 4)
+    {
+        s_Run.LoadMs[s_Run.LoadCount] = Ms;
+        q_strncpy(s_Run.LoadName[s_Run.LoadCount], s_Run.LoadedLevel, MAIN_LEVEL_NAME_SIZE - 1);
+    }
+    s_Run.LoadCount++;
     printf("dumkin: level \"%s\" %s in %.1f ms\n", s_Run.LoadedLevel, Result ? "loaded" : "failed to open", Ms);
     // The level class the level's name chose, and the run-wide light limit on characters.
     if (Result && g_Main.pLevel)
@@ -1244,8 +1266,12 @@ void autorun_OnScreenCaptured(const char* pName, bool bWritten)
     }
 }
 
-static void autorun_EndRun(bool bQuit)
+// The first run's end report, once, while its level is loaded.
+static void autorun_PrintRunEnd()
 {
+    if (s_Run.bEndPrinted)
+        return;
+    s_Run.bEndPrinted = true;
     if (s_Run.RunIndex == 0 && g_pWemble)
     {
         const vector3& P = g_pWemble->GetPosition();
@@ -1264,6 +1290,12 @@ static void autorun_EndRun(bool bQuit)
         autorun_PrintEventsEnd();
         fflush(stdout);
     }
+}
+
+static void autorun_EndRun(bool bQuit)
+{
+    if (s_Run.RunIndex == 0)
+        autorun_PrintRunEnd();
     else if (s_Run.bRestored && g_pWemble)
     {
         // The end of the save test's run in the reloaded level: where the
@@ -1325,7 +1357,14 @@ void autorun_OnLevelFrame()
         fflush(stdout);
     }
     if (!autorun_IsActive() || g_App.bEndLevelRequest || s_Run.bWaitingForLoad)
+    {
+        // A level that ends itself (its exit, an AI action) ends the first
+        // run before its frame limit: the run's report comes now, while the
+        // level is still loaded.
+        if (autorun_IsActive() && g_App.bEndLevelRequest && !s_Run.bWaitingForLoad && !s_Run.bSaveTest)
+            autorun_PrintRunEnd();
         return;
+    }
 
     bool bLimit = (s_Run.FrameLimit > 0 && s_Run.RunFrames >= s_Run.FrameLimit) ||
                   (s_Run.SecondsLimit > 0.0f && s_Run.RunTimer.ReadSec() >= s_Run.SecondsLimit);
@@ -1381,7 +1420,10 @@ s32 autorun_Finish()
         printf("dumkin:   start-up to the first level frame: %.1f ms (legal screen and logo movies included)\n",
                s_Run.FirstLevelFrameMs);
     for (s32 i = 0; i < s_Run.LoadCount && i < 4; i++)
-        printf("dumkin:   level load %d of \"%s\": %.1f ms\n", i + 1, s_Run.LoadedLevel, s_Run.LoadMs[i]);
+        printf("dumkin:   level load %d of \"%s\": %.1f ms\n", i + 1, s_Run.LoadName[i], s_Run.LoadMs[i]);
+    if (s_Run.FrontFrames > 0 && s_Run.FrontSeconds > 0.0)
+        printf("dumkin:   front-end frames: %d, %.1f frames a second\n", s_Run.FrontFrames,
+               s_Run.FrontFrames / s_Run.FrontSeconds);
     if (s_Run.FrameMsCount > 0)
     {
         const f64 MeanMs = s_Run.FrameMsSum / s_Run.FrameMsCount;

@@ -16,6 +16,7 @@
 #include "q_debug.h"
 #include "q_bitmap.h"
 #include "q_string.h"
+#include "q_threads.h"
 #include "q_time.h"
 
 #include <algorithm>
@@ -66,8 +67,17 @@ bool ShowLegalScreen()
     qtimer Timer;
     Timer.Reset();
     Timer.Start();
+    f32 LastFrameMs = -static_cast<f32>(MAIN_FRAME_MS);
     while (Timer.ReadSec() < 5.0f && !bDone)
     {
+        // The picture does not change: frames are capped as the level's
+        // are, where a flip that does not wait for the display (a headless
+        // or unsynchronised window) would redraw it on a whole core.
+        const s32 SleepMs = main_FrameCapSleepMs(Timer.ReadMs() - LastFrameMs);
+        if (SleepMs > 0)
+            q_DelayThread(SleepMs);
+        LastFrameMs = Timer.ReadMs();
+
         eng_MaximizeViewport(View);
         eng_SetView(View, 0);
         eng_ActivateView(0);

@@ -287,10 +287,19 @@ bool PauseTest()
         static const pause_slot_pair s_Pairs[] = {
             {63, 64, 6, true}, {65, 66, 7, false}, {67, 68, 5, false}, {69, 70, 8, false}, {71, 72, 11, false},
         };
+        // A settings screen reached from the pause options answers the
+        // back input itself (back to the options, or "use Done"): the pause
+        // key that is also that input does not end the pause under it.
+        auto IsBackInput = [](s32 Slot) {
+            const s32 Input = g_ControlMap.GetInput(Slot);
+            return input_WasPressed(Input) && (Input == INPUT_KBD_ESCAPE || Input == INPUT_PC_BTN_3);
+        };
         for (const pause_slot_pair& P : s_Pairs)
         {
             if (!input_WasPressed(g_ControlMap.GetInput(P.SlotA)) &&
                 !input_WasPressed(g_ControlMap.GetInput(P.SlotB)))
+                continue;
+            if (P.bToggle && g_PauseMgr.IsOnSettingsScreen() && (IsBackInput(P.SlotA) || IsBackInput(P.SlotB)))
                 continue;
             if (P.bToggle)
                 g_PauseMgr.SetPaused(!g_PauseMgr.IsPaused(), P.Page);
@@ -807,7 +816,7 @@ bool RunFrontEnd()
             g_UiMgr->ProcessInput(1.0f);
         if (g_UiMgr)
             g_UiMgr->Render();
-        eng_PageFlip();
+        frontend_PageFlip();
     }
 
     g_App.bBlackOut = TRUE;

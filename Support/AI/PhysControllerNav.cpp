@@ -21,6 +21,7 @@ f32 physcontroller_Wrap(f32 a);
 namespace
 {
 constexpr f32 PHYSNAV_DEG = 0.017453292f;
+constexpr f32 PHYS_HELD_BACK = 0.5f;  // a personal space held a move back to less than this share
 
 f32 physnav_HalfDiagonal(object* p)
 {
@@ -550,8 +551,17 @@ void PhysController::UpdatePosition()
     if (m_vVelocity.LengthSquared() > 0.01f)
     {
         pOwner->m_LastHitGuid = 0;
+        const vector3 Wanted = m_vVelocity;
         pOwner->HandleMove(p, m_vVelocity, 0.0f, pOwner->m_MinGroundNormalY, GetGoalMoveFlag() ? 0 : 2, TRUE);
-        if (pOwner->m_LastHitGuid)
+        // Blocked: it touched a collider, or a character's personal space
+        // held it back (it came less than half its way). The push out of a
+        // personal space is a move of its own, which forgets the hit before
+        // it: an NPC pressing against a character standing on the point it
+        // runs to would otherwise run on the spot for good, never blocked.
+        const vector3 Came = p - Start;
+        const bool bHeldBack = pOwner->GetPersonalSpaceGuid() != 0 &&
+                               Came.LengthSquared() < PHYS_HELD_BACK * PHYS_HELD_BACK * Wanted.LengthSquared();
+        if (pOwner->m_LastHitGuid || bHeldBack)
             m_fBlockedTime += m_fDeltaTime;
         else
             m_fBlockedTime = 0.0f;

@@ -189,7 +189,8 @@ public:
     const pain_entry* FindPainEntry(const char* pKey) const;
     // What a lookup of the name deals (the missing key's default when not found).
     pain_values LookupPain(const char* pName, guid Source) const;
-    void ApplyPainByName(const char* pName, guid Source, vector3 Centre, f32 Radius, s32 SelectionMask, s32 Extra);
+    // Whether the pain reached an object.
+    qbool ApplyPainByName(const char* pName, guid Source, vector3 Centre, f32 Radius, s32 SelectionMask, s32 Extra);
     // A pain volume's pain of one logic step (counted apart, then as above).
     void ApplyVolumePain(const char* pName, guid Volume, vector3 Centre, f32 Radius, s32 SelectionMask, s32 Extra);
     void HandlePainEvent(const anim_event& Event, const vector3& Position, guid Owner);

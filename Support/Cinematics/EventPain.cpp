@@ -17,6 +17,7 @@
 #include "Support/Animation/AnimEvent.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Character/Character.h"
+#include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "q_debug.h"
@@ -312,8 +313,8 @@ void event_mgr::ApplyVolumePain(const char* pName, guid Volume, vector3 Centre, 
     ApplyPainByName(pName, Volume, Centre, Radius, SelectionMask, Extra);
 }
 
-void event_mgr::ApplyPainByName(const char* pName, guid Source, vector3 Centre, f32 Radius, s32 SelectionMask,
-                                s32 Extra)
+qbool event_mgr::ApplyPainByName(const char* pName, guid Source, vector3 Centre, f32 Radius, s32 SelectionMask,
+                                 s32 Extra)
 {
     const pain_values V = LookupPain(pName, Source);
     const u32 Mask = static_cast<u32>(SelectionMask);
@@ -334,8 +335,8 @@ void event_mgr::ApplyPainByName(const char* pName, guid Source, vector3 Centre, 
                        EVENT_PAIN_MISSING);
         }
     }
-    g_ObjMgr.ApplyPain(Source, &Centre, Radius, V.DamageToWemble, V.DamageToNPC, V.Force, Mask, V.Kind, Extra,
-                       V.Allies);
+    const qbool bReached = g_ObjMgr.ApplyPain(Source, &Centre, Radius, V.DamageToWemble, V.DamageToNPC, V.Force, Mask,
+                                              V.Kind, Extra, V.Allies);
     // Poison: r from 0 to 100 not below the threshold (0 always poisons, above 100 never).
     if (V.bFound && V.PoisonDamage > 0 && q_irand(0, 100) >= V.PoisonPct)
     {
@@ -344,6 +345,7 @@ void event_mgr::ApplyPainByName(const char* pName, guid Source, vector3 Centre, 
         g_ObjMgr.ApplyPain(Source, &Centre, Radius, Poison, Poison, V.PoisonTicks, Mask, EVPAIN_KIND_POISON, Extra,
                            V.Allies);
     }
+    return bReached;
 }
 
 //------------------------------------------------------------------ the keys
@@ -403,7 +405,14 @@ void event_mgr::HandlePainEvent(const anim_event& Event, const vector3& Position
     // The sword's swing of a staff attack deals no pain at all.
     if (Key.empty())
         return;
-    ApplyPainByName(Key.c_str(), Owner, Position, Radius, -1, 0);
+    // A creature's blow that reached something counts among its hits
+    // landed, as its attack volume's do.
+    if (ApplyPainByName(Key.c_str(), Owner, Position, Radius, -1, 0))
+        if (object* p = evpain_Character(Owner); p && p->GetType() == CHARACTER_NPC_TYPE)
+        {
+            NPCObject* pNpc = static_cast<NPCObject*>(p);
+            pNpc->SetHitsLanded(pNpc->GetHitsLanded() + 1);
+        }
 }
 
 std::string event_mgr::BuildProjectileKey(guid Shooter, s32 ProjectileType) const

@@ -426,8 +426,20 @@ void FrontEnd_Mgr::Update(f32)
         return;
     }
 
+    // The main menu runs inside the title screen, over its movie and image,
+    // and the title screen's last step performs what the menu chose (New's
+    // state 9 hands the level over there). A main menu asked for outside it
+    // (the pause menu's Exit, a level that could not be loaded) therefore
+    // goes through the title state as the first one did.
+    if (m_State == FE_STATE_MAIN_MENU && !m_bInTitleScreen)
+        SetState(FE_STATE_TITLE);
+
+    // A dialog over a movie (the credits' skip) that sets a state ends the
+    // movie after this frame; the state's step comes after the movie, not
+    // inside its loop (the title screen run there would return into the
+    // movie, which then puts its own state back over the menu's choice).
     const screens_shell_hooks& Shell = screens_GetShellHooks();
-    switch (m_State)
+    switch (m_bInMovie && m_State != FE_STATE_MOVIE ? 0 : m_State)
     {
     case FE_STATE_TITLE:
         Shell.SetBlackOut(FALSE);

@@ -66,6 +66,9 @@ void frontend_SetMovieOps(const frontend_movie_ops* pOps); // NULL: the movie pl
 // Told every state change (old, new): the recorded runs' report.
 typedef void (*frontend_state_observer)(s32 From, s32 To);
 void frontend_SetStateObserver(frontend_state_observer Observer);
+// Flips the page of a front-end frame, first waiting until a frame of the
+// front end's fixed step (1/29.97 s) has passed since the last one.
+void frontend_PageFlip();
 
 class FrontEnd_Mgr
 {
@@ -166,6 +169,8 @@ private:
     qbool m_bQuitToTitle = FALSE;
     qbool m_bNewGame = FALSE;
     qbool m_bStopMovie = FALSE;
+    qbool m_bInTitleScreen = FALSE; // RunTitleScreen's loop is running
+    qbool m_bInMovie = FALSE;       // PlayMovie's loop is running
     // A level given by name rather than by chapter (a start-up switch, the
     // developer's level list): the chapter table does not name it.
     char m_DirectLevel[FE_LEVEL_NAME_SIZE] = {};

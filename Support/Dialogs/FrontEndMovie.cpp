@@ -19,6 +19,7 @@
 #include "q_plus.h"
 #include "q_string.h"
 #include "q_threads.h"
+#include "q_time.h"
 
 namespace
 {
@@ -48,6 +49,7 @@ constexpr s32 FE_TITLE_MOVIE_HEIGHT = 480;
 constexpr s32 FE_PAGE_TURN_HEIGHT = 320;
 constexpr s32 FE_CREDITS_HEIGHT = 448;
 constexpr s32 FE_CARD_FRAME_MS = 30;
+constexpr f32 FE_FRAME_MS = 1000.0f / 29.97f;
 
 // The camera of the title screen and the movies.
 void fe_MovieCamera(view& Camera)
@@ -93,6 +95,22 @@ void fe_UnregisterTitle(qbitmap& Bitmap)
         vram_Unregister(&Bitmap);
 }
 
+void frontend_PageFlip()
+{
+    // The front end counts its fades, pages and timers in fixed steps of a
+    // frame each (1/29.97 s): its frames keep that pace, as the level's
+    // frame cap keeps the level's, whatever the display's swap rate.
+    static qtick s_LastFlip = 0;
+    if (s_LastFlip != 0)
+    {
+        const f32 Since = q_TicksToMs(q_GetTime() - s_LastFlip);
+        if (Since >= 0.0f && Since < FE_FRAME_MS)
+            q_DelayThread(s32(FE_FRAME_MS - Since));
+    }
+    s_LastFlip = q_GetTime();
+    eng_PageFlip();
+}
+
 void fe_FinishFrame(bool bInput)
 {
     if (g_UiMgr)
@@ -101,7 +119,7 @@ void fe_FinishFrame(bool bInput)
             g_UiMgr->ProcessInput(1.0f);
         g_UiMgr->Render();
     }
-    eng_PageFlip();
+    frontend_PageFlip();
 }
 
 // ---- the title screen --------------------------------------------------------------------------
@@ -128,6 +146,7 @@ void FrontEnd_Mgr::RunTitleScreen()
     view Camera;
     fe_MovieCamera(Camera);
     bool bNoMovie = false;
+    m_bInTitleScreen = TRUE;
     while (!IsFinished() && !eng_IsWindowClosed())
     {
         // A title movie that cannot be opened leaves the title image alone.
@@ -147,6 +166,7 @@ void FrontEnd_Mgr::RunTitleScreen()
         if (bOpen)
             Movie.Close();
     }
+    m_bInTitleScreen = FALSE;
     Movie.Close();
     UnloadTitleTexture();
     Movie.Kill();
@@ -178,8 +198,7 @@ qbool FrontEnd_Mgr::PlayMovie(const char* pName, qbool bSkippable, s32 Height)
     input_UpdateState();
     while (fe_AcceptHeld() && !eng_IsWindowClosed() && !input_IsPressed(INPUT_MSG_EXIT))
     {
-        eng_PageFlip();
-        q_DelayThread(10);
+        frontend_PageFlip();
         input_UpdateState();
     }
 
@@ -192,6 +211,8 @@ qbool FrontEnd_Mgr::PlayMovie(const char* pName, qbool bSkippable, s32 Height)
     view Camera;
     fe_MovieCamera(Camera);
     bool bLast = false;
+    const qbool bWasInMovie = m_bInMovie;
+    m_bInMovie = TRUE;
     while (!bLast)
     {
         fe_InstallCamera(Camera);
@@ -216,10 +237,11 @@ qbool FrontEnd_Mgr::PlayMovie(const char* pName, qbool bSkippable, s32 Height)
             g_UiMgr->Update(1.0f);
             g_UiMgr->Render();
         }
-        eng_PageFlip();
+        frontend_PageFlip();
         if (m_bStopMovie || m_State != FE_STATE_MOVIE)
             break;
     }
+    m_bInMovie = bWasInMovie;
     Movie.Close();
     Movie.Kill();
     SetState(Previous);

@@ -250,6 +250,19 @@ void Pause_Mgr::SetPage(s32 Page)
     m_Page = Page;
 }
 
+qbool Pause_Mgr::IsOnSettingsScreen() const
+{
+    const ui_dialog* p = g_UiMgr && g_UiUser ? g_UiMgr->GetTopDialog(g_UiUser) : nullptr;
+    if (!m_bPaused || !p)
+        return FALSE;
+    return dynamic_cast<const dlg_OptAudio*>(p) || dynamic_cast<const dlg_OptCamera*>(p) ||
+                   dynamic_cast<const dlg_video_base*>(p) || dynamic_cast<const dlg_performance_base*>(p) ||
+                   dynamic_cast<const dlg_OptControlsMenu*>(p) || dynamic_cast<const dlg_controls_base*>(p) ||
+                   dynamic_cast<const dlg_front_load_game_pc*>(p)
+               ? TRUE
+               : FALSE;
+}
+
 void Pause_Mgr::SetPaused(qbool bPause, s32 Page)
 {
     qcontext Scope("Pause_Mgr::SetPaused");

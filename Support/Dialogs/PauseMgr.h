@@ -60,6 +60,10 @@ public:
     s32 GetPage() const { return m_Page; }
     s32 GetPreviousPage() const { return m_PreviousPage; }
     qbool IsPopUpOpen() const { return m_bPopUpOpen; }
+    // The open screen is one of the settings screens the pause options lead
+    // to (audio, camera, video, performance, the controls menu and binding,
+    // load), whose own back input leads back (or is refused until Done).
+    qbool IsOnSettingsScreen() const;
     s32 GetTreasureChests() const { return m_TreasureChests; }
     s32 GetCouragePoints() const { return m_CouragePoints; }
     s32 GetMainQuests() const { return m_MainQuests; }

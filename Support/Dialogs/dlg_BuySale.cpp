@@ -355,6 +355,10 @@ void dlg_buy_sale::MoveCursor(s32 CellStep, s32 RowStep)
         return;
     m_CursorCell = f32(Target);
     m_CursorRow += f32(RowStep);
+    // The focus (and with it the pointer) follows, or the pointer's cell
+    // would take the cursor straight back on the next update.
+    if (m_pCells[Target])
+        GotoControl(m_pCells[Target]);
 }
 
 void dlg_buy_sale::OnNavigate(ui_win*, s32 Direction, s32, s32)

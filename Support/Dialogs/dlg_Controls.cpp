@@ -272,6 +272,7 @@ s32 dlg_controls_base::Create(ui_user* pUser, ui_manager* pManager, const ui_dia
     m_bLatch = TRUE;
     m_bSecondaries = TRUE;
     m_pTitleId = "IDS_OPTIONS_SCREEN";
+    m_FocusId = CONTROLS_ID_DONE;
     GotoControl(m_pControl[CONTROLS_ID_DONE]);
     RestoreFocus();
     return Result;
@@ -322,10 +323,23 @@ void dlg_controls_base::ShowPage(s32 Page)
     for (s32 r = 0; r < CONTROLS_PAGE_ROWS; r++)
         ShowRowNames(r);
     DropTarget();
-    if (ui_win* p = m_pControl[CONTROLS_ID_BACK])
-        p->SetFlag(WF_STATIC, m_Page == 0);
-    if (ui_win* p = m_pControl[CONTROLS_ID_NEXT])
-        p->SetFlag(WF_STATIC, m_Page >= m_PageCount - 1);
+    ui_win* pBack = m_pControl[CONTROLS_ID_BACK];
+    ui_win* pNext = m_pControl[CONTROLS_ID_NEXT];
+    if (pBack)
+        pBack->SetFlag(WF_STATIC, m_Page == 0);
+    if (pNext)
+        pNext->SetFlag(WF_STATIC, m_Page >= m_PageCount - 1);
+    // The focus never stays on a control the page made unselectable (Next
+    // on the last page, Back on the first, a row's box past the list): it
+    // goes to the other paging button, else to Done.
+    ui_win* pFocus = m_pUser ? m_pUser->pFocus : nullptr;
+    if (pFocus && pFocus->IsChildOf(this) &&
+        ((pFocus->GetFlags() & WF_STATIC) || !(pFocus->GetFlags() & WF_VISIBLE)))
+    {
+        ui_win* pOther = pFocus == pNext ? pBack : pFocus == pBack ? pNext : nullptr;
+        if (!pOther || !GotoControl(pOther))
+            GotoControl(m_pControl[CONTROLS_ID_DONE]);
+    }
 }
 
 void dlg_controls_base::DropTarget()
@@ -349,6 +363,14 @@ void dlg_controls_base::Render(s32 x, s32 y)
         m_pManager->AddHighlight(m_pUser, m_PanelRect, FALSE);
     ui_dialog::Render(x, y);
     optmenu_FrontTitle(m_pTitleId);
+    m_BackHint.Render(2);
+}
+
+void dlg_controls_base::OnBack(ui_win*)
+{
+    // A box waiting for its input takes Escape as the key to bind.
+    if (!m_pTarget)
+        m_BackHint.Refuse();
 }
 
 void dlg_controls_base::OnNavigate(ui_win* pTarget, s32 Direction, s32 Presses, s32 Repeats)
@@ -366,7 +388,10 @@ void dlg_controls_base::OnAccept(ui_win* pTarget)
 // Paging, Restore default and choosing a capture target.
 void dlg_controls_base::CommonAccept(ui_win* pTarget)
 {
-    if (!pTarget)
+    // Only a control that can be chosen answers (and is heard); the screen
+    // itself, under a pointer resting on no control, does not.
+    if (!pTarget || pTarget == this || (pTarget->GetFlags() & (WF_STATIC | WF_DISABLED)) ||
+        !(pTarget->GetFlags() & WF_VISIBLE))
         return;
     dlg_PlaySound("OptionSelect");
     if (pTarget == m_pControl[CONTROLS_ID_NEXT])
@@ -415,6 +440,10 @@ void dlg_controls_base::AcceptDone()
 // the target, then the first input of the device's scan that goes down.
 void dlg_controls_base::OnUpdate(ui_win*, f32)
 {
+    // The focus moving from control to control is heard, as on every screen.
+    const s32 Focus = dlg_FocusIndex(m_pControl, CONTROLS_ID_COUNT, -1);
+    if (Focus >= 0)
+        dlg_CursorSound(Focus, &m_FocusId);
     if (!m_pDevice)
         return;
     if (!m_bLatch)

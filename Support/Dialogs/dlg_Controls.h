@@ -99,7 +99,7 @@ public:
     void OnUpdate(ui_win* pTarget, f32 DeltaTime) override;
     void OnNavigate(ui_win* pTarget, s32 Direction, s32 Presses, s32 Repeats) override;
     void OnAccept(ui_win* pTarget) override;
-    void OnBack(ui_win*) override {} // Done is the way out
+    void OnBack(ui_win*) override; // Done is the way out: the screen says so
     void RestoreFocus() override;
 
     s32 GetPage() const { return m_Page; }
@@ -112,6 +112,7 @@ public:
     qbool IsLatchSet() const { return m_bLatch; }
     const irect& GetPanelRect() const { return m_PanelRect; }
     const char* GetTitleId() const { return m_pTitleId; }
+    bool IsBackHintShown() const { return m_BackHint.IsShown(); }
 
     // Control ids of the layout.
     enum : s32
@@ -131,6 +132,7 @@ public:
     };
 
 protected:
+    dlg_back_hint m_BackHint;
     void CommonAccept(ui_win* pTarget); // paging, Restore default, the capture target
     void DeviceAccept(ui_win* pTarget); // Done and the release latch (device screens)
     void AcceptDone();
@@ -150,6 +152,7 @@ protected:
     ui_win* m_pTarget = nullptr;
     qbool m_bDirty = FALSE;
     qbool m_bLatch = TRUE;
+    s32 m_FocusId = CONTROLS_ID_DONE; // the focused control's id, for the cursor sound
     qbool m_bSecondaries = TRUE; // the keyboard's second column of boxes
     const controls_command* m_pCommands = nullptr;
     const controls_device* m_pDevice = nullptr; // the capture's inputs (none in the bare base)

@@ -419,8 +419,10 @@ void dlg_outro_screen::OnUpdate(ui_win* pTarget, f32 DeltaTime)
 {
     if (m_Page < 2)
     {
+        // The pad's accept button moves on as Return does.
         if (ui_InputWasPressed(INPUT_KBD_SPACE) || ui_InputWasPressed(INPUT_KBD_RETURN) ||
-            ui_InputWasPressed(INPUT_MOUSE_BTN_L) || screens_Now() - m_PageStart >= OUTRO_PAGE_SECONDS)
+            ui_InputWasPressed(INPUT_PC_BTN_2) || ui_InputWasPressed(INPUT_MOUSE_BTN_L) ||
+            screens_Now() - m_PageStart >= OUTRO_PAGE_SECONDS)
         {
             m_PageStart = screens_Now();
             m_bFadingOut = TRUE;
@@ -431,6 +433,11 @@ void dlg_outro_screen::OnUpdate(ui_win* pTarget, f32 DeltaTime)
 
 void dlg_outro_screen::OnAccept(ui_win* pTarget)
 {
+    // On the first two pages Return and the pad's accept move on to the next
+    // picture; only a click on the terms link opens its page there, so
+    // skipping the pictures never opens a browser.
+    if (m_Page < 2 && !ui_InputWasPressed(INPUT_MOUSE_BTN_L))
+        return;
     for (s32 i = 0; i < OUTRO_LINKS; i++)
     {
         if (pTarget == nullptr || pTarget != m_pLinks[i])

@@ -90,7 +90,7 @@ s32 dlg_main_menu::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_
         m_pMovieSelect = nullptr;
     }
     m_pQuit = FindChild(MAINMENU_QUIT);
-    m_Cursor = -1;
+    m_Cursor = 0; // New, which the menu opens on
     m_Answer = 0;
     m_pBox = nullptr;
     m_Pending = MAINMENU_IDLE;

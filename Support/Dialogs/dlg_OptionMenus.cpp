@@ -91,6 +91,9 @@ const pauseopt_screen s_PauseScreens[] = {
 
 } // namespace
 
+// Where a menu left only by Done says so: the band under its panel.
+constexpr s32 OPTMENU_HINT_TOP = 384;
+
 void optmenu_Panel(s32 l, s32 t, s32 r, s32 b)
 {
     if (!g_UiMgr)
@@ -198,6 +201,12 @@ void dlg_frontend_options::Render(s32 x, s32 y)
     optmenu_Panel(29, 69, 605, 380);
     ui_dialog::Render(x, y);
     optmenu_FrontTitle("IDS_OPTIONS_SCREEN");
+    m_BackHint.Render(OPTMENU_HINT_TOP);
+}
+
+void dlg_frontend_options::OnBack(ui_win*)
+{
+    m_BackHint.Refuse();
 }
 
 void dlg_frontend_options::OnAccept(ui_win* pTarget)
@@ -246,6 +255,7 @@ void dlg_front_controls_menu::Render(s32 x, s32 y)
 {
     optmenu_Panel(37, 69, 605, 380);
     ui_dialog::Render(x, y);
+    m_BackHint.Render(OPTMENU_HINT_TOP);
 }
 
 void dlg_front_controls_menu::OnAccept(ui_win* pTarget)
@@ -271,6 +281,7 @@ void dlg_OptControlsMenu::Render(s32 x, s32 y)
     g_PauseMgr.RenderDialogFrame(0);
     ui_dialog::Render(x, y);
     optmenu_PauseTitle("IDS_OPTIONS_SCREEN");
+    m_BackHint.Render(OPTMENU_HINT_TOP);
 }
 
 void dlg_OptControlsMenu::OnAccept(ui_win* pTarget)

@@ -17,10 +17,12 @@ public:
                ui_win* pParent, u32 Flags, s32 Value);
     void Render(s32 x, s32 y) override;
     void OnAccept(ui_win* pTarget) override;
+    void OnBack(ui_win* pTarget) override; // Done is the way back: the menu says so
     ui_win* GetButton(s32 Id) const { return FindChild(Id); }
 
 private:
     ui_win* m_pButton[6] = {}; // Done, Audio, Video, Camera, Controls, Performance (by id)
+    dlg_back_hint m_BackHint;
 };
 
 // The two controls menus share one template: Keyboard, Gamepad and Done.

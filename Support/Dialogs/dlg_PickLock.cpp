@@ -7,13 +7,17 @@
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/Dialogs/Boxes/DialogPattern.h"
 #include "Support/Dialogs/PauseMgr.h"
+#include "Support/Objects/Wemble/ControlMap.h"
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/Objects/Wemble/Wemble.h"
 #include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/StringMgr/StringMgr.h"
 #include "Support/UI/UIManager.h"
 #include "q_context.h"
 #include "q_debug.h"
 #include "q_hooktable.h"
+#include "q_plus.h"
+#include "q_wstring.h"
 
 namespace
 {
@@ -212,8 +216,24 @@ void dlg_pickLock::Destroy()
 void dlg_pickLock::Render(s32 x, s32 y)
 {
     ui_dialog::Render(x, y);
-    if (m_bHasChest)
-        m_Lock.Render();
+    if (!m_bHasChest)
+        return;
+    m_Lock.Render();
+    // The page's words, each over a dark band so it reads on any lock art:
+    // its title with the seconds left, and what the player does.
+    if (!g_UiMgr)
+        return;
+    const qcolor Band(0, 0, 0, 170), White(255, 255, 255, 255);
+    g_UiMgr->RenderGouraudRect(dlg_VirtualRect(0, 66, 640, 104), Band, Band, Band, Band, 0);
+    g_UiMgr->RenderGouraudRect(dlg_VirtualRect(0, 419, 640, 447), Band, Band, Band, Band, 0);
+    dlg_ShadowText(dlg_VirtualRect(0, 70, 640, 100), 18, White, g_StringMgr.GetString("ui", "IDS_PICKLOCK_SCREEN"));
+    const f32 Left = m_Lock.GetTimeLeft();
+    dlg_ShadowText(dlg_VirtualRect(480, 70, 620, 100), 20, White,
+                   qwstring(qfs("%d s", s32(std::ceil(Left > 0.0f ? Left : 0.0f)))).Get());
+    qwstring Help = g_ControlMap.GetInputName(PICKLOCK_USE_SLOT);
+    Help += qwstring(": ");
+    Help += g_StringMgr.GetString("ui", "IDS_PICKLOCK_HELP");
+    dlg_ShadowText(dlg_VirtualRect(0, 418, 640, 448), 18, White, Help.Get());
 }
 
 void dlg_pickLock::OnUpdate(ui_win*, f32)
@@ -234,7 +254,7 @@ void dlg_pickLock::OnUpdate(ui_win*, f32)
         s_bSkip = FALSE;
         return;
     }
-    if (g_ControlMap.WasPressed(7) || g_ControlMap.WasPressed(8) || g_ControlMap.WasPressed(9))
+    if (g_ControlMap.WasPressed(7) || g_ControlMap.WasPressed(PICKLOCK_USE_SLOT) || g_ControlMap.WasPressed(9))
         m_Lock.Press();
     qbool bKey = FALSE;
     if (g_ControlMap.WasPressed(PICKLOCK_KEY_SLOT))

@@ -11,6 +11,7 @@
 
 constexpr s32 PICKLOCK_KEY_ITEM = 23;   // inventory item "Skeleton Key"
 constexpr s32 PICKLOCK_KEY_SLOT = 73;   // control-map slot of the skeleton-key action
+constexpr s32 PICKLOCK_USE_SLOT = 8;    // the use action's keyboard slot, named in the page's help
 constexpr s32 PICKLOCK_RUMBLE_PULSE = 10;
 
 // The lock values and place of the player's current chest.

@@ -196,6 +196,11 @@ public:
     qbool IsUserInputEnabled(ui_user* pUser) const;
     void SetCursorPos(ui_user* pUser, s32 x, s32 y);
     ui_win* FindWinAt(ui_user* pUser, s32 x, s32 y) const;
+    // The window the pointer at x, y gives the focus to: the control under it;
+    // where it rests on no control (a dialog's bare background, outside every
+    // dialog) the focus stays on the top dialog's control that has it, or
+    // falls to the top dialog itself, so keys act wherever the pointer rests.
+    ui_win* FocusAt(ui_user* pUser, s32 x, s32 y) const;
     void EnableInput();
     void DisableInput();
     // Clears every user's held, pressed and repeat input state and the

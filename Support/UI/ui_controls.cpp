@@ -112,9 +112,9 @@ void ui_button::Render(s32 x, s32 y)
     if (m_Flags & WF_HIGHLIGHT)
         uictl_Shadowed(m_pManager, Font, {R.l, R.t - 4, R.r, R.b - 4}, Flags,
                        bStatic ? qcolor(128, 128, 128, 255) : qcolor(255, 255, 255, 255), Shadow, 2, m_Label);
-    else
-        uictl_Shadowed(m_pManager, Font, {R.l, R.t - 2, R.r, R.b - 2}, Flags, qcolor(150, 150, 150, 255), Shadow, 1,
-                       m_Label);
+    else // a button that cannot be chosen is drawn faint, so it does not look like one that can
+        uictl_Shadowed(m_pManager, Font, {R.l, R.t - 2, R.r, R.b - 2}, Flags,
+                       bStatic ? qcolor(150, 150, 150, 96) : qcolor(150, 150, 150, 255), Shadow, 1, m_Label);
     ui_win::Render(R.l, R.t);
 }
 

@@ -10,6 +10,7 @@
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Support/StringMgr/StringMgr.h"
+#include "Support/UI/ui_controls.h"
 #include "q_context.h"
 #include "q_debug.h"
 
@@ -139,8 +140,12 @@ void ui_dialog::Render(s32 x, s32 y)
     }
     if (!(m_Flags & WF_VISIBLE))
         return;
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->Render(x + m_Rect.l, y + m_Rect.t);
+    // Frames are backdrops: drawn before the other controls wherever the
+    // template lists them, so a frame's shaded field never dims their text.
+    for (const bool bFrames : {true, false})
+        for (size_t i = 0; i < m_Children.size(); ++i)
+            if ((dynamic_cast<ui_frame*>(m_Children[i]) != nullptr) == bFrames)
+                m_Children[i]->Render(x + m_Rect.l, y + m_Rect.t);
 }
 
 void ui_dialog::MoveTo(ui_win* pWin)

@@ -8,6 +8,8 @@
 #include "Support/UI/ui_dialog.h"
 #include "q_time.h"
 
+#include <algorithm>
+
 namespace
 {
 const ui_input_source* s_pSource = nullptr;
@@ -167,12 +169,14 @@ qbool ui_manager::ProcessUserInput(f32 DeltaTime, ui_user* pUser)
     {
         m_LastPasses = Pass + 1;
         const f32 dt = Pass == 0 ? DeltaTime : 0.0f;
-        if (uiin_MsSinceMouseMove() < 100)
+        // A click acts where the mouse is, even when a key moved the
+        // pointer onto another control since the mouse last moved.
+        if (uiin_MsSinceMouseMove() < 100 || (uiin_WasPressed(INPUT_MOUSE_BTN_L) && IsUserInputEnabled(pUser)))
         {
             pUser->MouseX = s32(uiin_GetValue(INPUT_MOUSE_X_ABS));
             pUser->MouseY = s32(uiin_GetValue(INPUT_MOUSE_Y_ABS));
         }
-        ui_win* pHover = FindWinAt(pUser, pUser->MouseX, pUser->MouseY);
+        ui_win* pHover = FocusAt(pUser, pUser->MouseX, pUser->MouseY);
         if (pHover != pUser->pFocus)
         {
             if (!(pUser->pFocus && pUser->pFocus->IsCapturing()))
@@ -192,9 +196,11 @@ qbool ui_manager::ProcessUserInput(f32 DeltaTime, ui_user* pUser)
         UpdateButton(pUser->DPadDown, uiin_WasPressed(INPUT_PC_POV_DOWN) || uiin_WasPressed(INPUT_KBD_DOWN), dt);
         UpdateButton(pUser->DPadLeft, uiin_WasPressed(INPUT_PC_POV_LEFT) || uiin_WasPressed(INPUT_KBD_LEFT), dt);
         UpdateButton(pUser->DPadRight, uiin_WasPressed(INPUT_PC_POV_RIGHT) || uiin_WasPressed(INPUT_KBD_RIGHT), dt);
-        UpdateButton(pUser->PadSelect,
-                     uiin_WasPressed(INPUT_PC_BTN_2) || uiin_WasPressed(INPUT_KBD_RETURN) ||
-                         (uiin_WasPressed(INPUT_MOUSE_BTN_L) && IsUserInputEnabled(pUser)),
+        // A click accepts only what it is on: the focus a key left on a
+        // control elsewhere is not pressed by a click beside it.
+        const bool bClick = uiin_WasPressed(INPUT_MOUSE_BTN_L) && IsUserInputEnabled(pUser) &&
+                            FindWinAt(pUser, pUser->MouseX, pUser->MouseY) == pUser->pFocus;
+        UpdateButton(pUser->PadSelect, uiin_WasPressed(INPUT_PC_BTN_2) || uiin_WasPressed(INPUT_KBD_RETURN) || bClick,
                      dt);
         UpdateButton(pUser->PadBack, uiin_WasPressed(INPUT_PC_BTN_3) || uiin_WasPressed(INPUT_KBD_ESCAPE), dt);
         UpdateButton(pUser->PadDelete, uiin_WasPressed(INPUT_PC_BTN_0) || uiin_WasPressed(INPUT_KBD_DELETE), dt);
@@ -296,7 +302,7 @@ void ui_manager::SetCursorPos(ui_user* pUser, s32 x, s32 y)
         return;
     pUser->MouseX = x;
     pUser->MouseY = y;
-    ui_win* pWin = FindWinAt(pUser, x, y);
+    ui_win* pWin = FocusAt(pUser, x, y);
     if (pWin == pUser->pFocus)
         return;
     if (pUser->pFocus)
@@ -324,6 +330,21 @@ ui_win* ui_manager::FindWinAt(ui_user* pUser, s32 x, s32 y) const
             return pWin;
     }
     return nullptr;
+}
+
+ui_win* ui_manager::FocusAt(ui_user* pUser, s32 x, s32 y) const
+{
+    ui_win* pWin = FindWinAt(pUser, x, y);
+    ui_dialog* pTop = GetTopDialog(pUser);
+    const bool bOnDialog =
+        pWin && std::find(pUser->DialogStack.begin(), pUser->DialogStack.end(), pWin) != pUser->DialogStack.end();
+    if (pTop == nullptr || (pWin && !bOnDialog))
+        return pWin;
+    ui_win* pFocus = pUser->pFocus;
+    if (pFocus && pFocus->IsChildOf(pTop) && (pFocus->GetFlags() & WF_VISIBLE) &&
+        !(pFocus->GetFlags() & (WF_DISABLED | WF_STATIC)))
+        return pFocus;
+    return pWin ? pWin : pTop;
 }
 
 void ui_manager::EnableInput()

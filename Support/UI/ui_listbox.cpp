@@ -159,6 +159,9 @@ void ui_listbox::Render(s32 x, s32 y)
     if (bFocused)
         m_pManager->AddHighlight(m_pUser, R, bActive ? FALSE : TRUE);
     m_pManager->RenderRect({L.l + 1, L.t + 1, L.r - 1, L.b - 1}, m_BackColor, 0);
+    // The frame's shaded field lies under the rows, not over their text.
+    if (m_bDecorated && m_bFramed)
+        m_pManager->RenderElement(m_FrameElement, L, 0, qcolor(255, 255, 255, 255), FALSE);
 
     m_pManager->PushClip(L);
     irect Row = {L.l + 2, R.t + 4, L.r - 4, R.t + 20};
@@ -188,13 +191,8 @@ void ui_listbox::Render(s32 x, s32 y)
     }
     m_pManager->PopClip();
 
-    if (m_bDecorated)
-    {
-        if (m_bFramed)
-            m_pManager->RenderElement(m_FrameElement, L, 0, qcolor(255, 255, 255, 255), FALSE);
-        else if (m_bHighlightUnframed)
-            m_pManager->AddHighlight(m_pUser, R, FALSE);
-    }
+    if (m_bDecorated && !m_bFramed && m_bHighlightUnframed)
+        m_pManager->AddHighlight(m_pUser, R, FALSE);
     const irect C = {L.r, R.t, R.r, R.b};
     m_UpRect = {C.l, C.t, C.r, C.t + 22};
     m_DownRect = {C.l, C.b - 22, C.r, C.b};

@@ -564,6 +564,20 @@ void ui_manager::SetUserBackground(ui_user* pUser, s32 Index)
 ui_highlight ui_manager::AddHighlight(ui_user* pUser, const irect& Rect, qbool bPulsing)
 {
     ui_highlight H = {Rect.l - 10, Rect.t - 11, Rect.r + 10, Rect.b + 11, pUser ? pUser->Highlight : -1, bPulsing};
+    // A control at the screen's edge keeps its whole frame in sight: the
+    // frame moves in (it is wider than the control by more than it moves).
+    s32 W = 0, Ht = 0;
+    eng_GetRes(&W, &Ht);
+    auto MoveIn = [](s32& a, s32& b, s32 Size) {
+        const s32 d = a < 0 ? -a : (b > Size ? Size - b : 0);
+        if (Size > 0 && b - a <= Size)
+        {
+            a += d;
+            b += d;
+        }
+    };
+    MoveIn(H.x0, H.x1, W);
+    MoveIn(H.y0, H.y1, Ht);
     m_Highlights.push_back(H);
     return H;
 }
@@ -598,7 +612,13 @@ ui_dialog* ui_manager::OpenDialog(ui_user* pUser, const char* pName, s32 x0, s32
     if (pDialog->GetFlags() & WF_NOT_STACKED)
         return pDialog;
     if (pParent == nullptr && pUser)
+    {
         pUser->DialogStack.push_back(pDialog);
+        // Create put the pointer on the control it chose while the dialog was
+        // not yet on the stack, where the hit test cannot find it: that
+        // control takes the focus now, so the screen opens with it lit.
+        SetCursorPos(pUser, pUser->MouseX, pUser->MouseY);
+    }
     if (!(Flags & WF_KEEP_FOCUS) && pDialog->GetChildCount() > 0)
         pDialog->GotoControlIndex(0);
     return pDialog;

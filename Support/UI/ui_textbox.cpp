@@ -88,6 +88,9 @@ void ui_textbox::Render(s32 x, s32 y)
     if (m_Flags & WF_HIGHLIGHT)
         m_pManager->AddHighlight(m_pUser, R, bActive ? FALSE : TRUE);
     m_pManager->RenderRect({R.l + 1, R.t + 1, R.r - 1, R.b - 1}, m_BackColor, 0);
+    // The frame's shaded field lies under the text, not over it.
+    if (m_bDecorated)
+        m_pManager->RenderElement(m_FrameElement, R, 0, qcolor(255, 255, 255, 255), FALSE);
     const irect T = {R.l + 4, R.t + 4, R.r - 4, R.b - 4};
     m_pManager->PushClip(T);
     m_pManager->RenderText(GetFontIndex(), {T.l, T.t - m_TopLine * m_LineHeight, T.r, T.b}, m_LabelFlags, Text,
@@ -96,7 +99,6 @@ void ui_textbox::Render(s32 x, s32 y)
     if (m_bDecorated)
     {
         const qcolor White(255, 255, 255, 255);
-        m_pManager->RenderElement(m_FrameElement, R, 0, White, FALSE);
         const irect C = {R.r - UITEXT_SCROLL_W, R.t, R.r, R.b};
         m_UpRect = {C.l, C.t, C.r, C.t + 22};
         m_DownRect = {C.l, C.b - 22, C.r, C.b};

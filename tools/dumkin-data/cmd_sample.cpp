@@ -128,6 +128,9 @@ bool sample_Strings(const fs::path& Root)
             {"IDS_CONTROLS_MENU", "Controls", "Commandes"},
             {"IDS_CONTROLS_MENU_KEYBOARD", "Keyboard", "Clavier"},
             {"IDS_CONTROLS_MENU_GAMEPAD", "Gamepad", "Manette"},
+            {"IDS_BACK_WITH_DONE", "Choose Done to go back", "Choisissez Terminé pour revenir"},
+            {"IDS_PICKLOCK_SCREEN", "Pick the Lock", "Crocheter la serrure"},
+            {"IDS_PICKLOCK_HELP", "press on green, never on red", "appuyez sur le vert, jamais sur le rouge"},
             // The chapter summaries and the statistics the game counts.
             {"IDS_SUMMARY_SCREEN", "Chapter Summary", "Bilan du chapitre"},
             {"IDS_SUMMARY_OK", "OK", "OK"},

@@ -15,6 +15,7 @@
 #include "level_npc.h"
 #include "level_npc_bosses.h"
 #include "level_wilds.h"
+#include "level_world2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,8 @@ const char* const s_CaveLevel = "Cave";
 const char* const s_CryptLevel = "Crypt";
 // The dragon's lair ("/level Lair").
 const char* const s_LairLevel = "Lair";
+// The arenas' nav grid, apart from the fights' own GUIDs.
+constexpr u64 ARENA_NAV_GUID_BASE = 0x0000106000000000ull;
 
 // A fighter's body: its own shape in its colour.
 bool arena_WriteBody(const fs::path& Dir, const level_npc_arena::body& B)
@@ -58,7 +61,7 @@ bool arena_Start(const fs::path& Root, const char* pLevel, const level_fixture& 
             fs::remove(Dir / (L.Name + pExt), Ec);
     fs::remove(Dir / "SelectionSets.hss", Ec);
     static const char* const s_Kept[] = {"PlaySurface", "Globals",    "Light",
-                                         "Internal",    "CameraPath", "MusicLogic", "NavPoint"};
+                                         "Internal",    "CameraPath", "MusicLogic"};
     Layer = level_fixture_layer();
     Layer.Name = pLevel;
     Layer.Resources = Hamlet.Layers[0].Resources;
@@ -70,6 +73,11 @@ bool arena_Start(const fs::path& Root, const char* pLevel, const level_fixture& 
         for (level_fixture_field& F : O.Fields)
             if (O.Type == "Globals" && F.Text == "LevelName:s")
                 F.String = pLevel;
+    // The fights' floor is all navigation network (the hamlet's ring of nav
+    // points leaves its middle out: a fighter there backs off to the ring,
+    // and a player standing there is out of reach).
+    u64 Next = ARENA_NAV_GUID_BASE;
+    level_NavGrid(Layer.Objects, Next);
     return true;
 }
 
@@ -88,8 +96,19 @@ bool arena_Finish(const fs::path& Root, const char* pLevel, const level_fixture&
     return sample_LevelArchive(Root, pLevel);
 }
 
-// An arena: the hamlet's room with the fight's objects and bodies; Extra
-// writes what else the fight needs into the level's folder.
+// The level's links in place of the room's (the globals object's AI section).
+void arena_SetAI(level_fixture_layer& Layer, const level_ai_desc& AI)
+{
+    for (level_fixture_object& O : Layer.Objects)
+        if (O.Type == "Globals")
+            for (level_fixture_table& T : O.Tables)
+                if (T.Name == "AIManager")
+                    T = level_AISection(AI);
+}
+
+// An arena: the hamlet's room with the fight's objects and bodies (and its
+// links, when it has any); Extra writes what else the fight needs into the
+// level's folder.
 bool arena_Build(const fs::path& Root, const level_fixture& Hamlet, const fs::path& HamletDir, const char* pLevel,
                  const level_npc_arena& Fight, const std::function<bool(const fs::path& Dir)>& Extra = {})
 {
@@ -102,6 +121,8 @@ bool arena_Build(const fs::path& Root, const level_fixture& Hamlet, const fs::pa
             return false;
     if (Extra && !Extra(Dir))
         return false;
+    if (!Fight.AI.Links.empty())
+        arena_SetAI(Layer, Fight.AI);
     Layer.Objects.insert(Layer.Objects.end(), Fight.Objects.begin(), Fight.Objects.end());
     Layer.Resources.insert(Layer.Resources.end(), Fight.Resources.begin(), Fight.Resources.end());
     return arena_Finish(Root, pLevel, Hamlet, Dir, Layer);
@@ -237,12 +258,10 @@ bool arena_Lair(const fs::path& Root, const level_fixture& Hamlet, const fs::pat
     std::string Error;
     if (!level_LairSample(Dir, Lair, Error))
         return sample_PartFail("lair: " + Error);
+    arena_SetAI(Layer, Lair.AI);
     for (level_fixture_object& O : Layer.Objects)
         if (O.Type == "Globals")
         {
-            for (level_fixture_table& T : O.Tables)
-                if (T.Name == "AIManager")
-                    T = level_AISection(Lair.AI);
             for (level_fixture_field& F : O.Fields)
                 if (F.Text == "WembleStartPos:fff")
                     F.Floats = {Lair.Start[0], Lair.Start[1], Lair.Start[2]};

@@ -145,6 +145,51 @@ tool_fx_file samplefx_Flames(const char* pType, f32 Seconds, f32 Spread, s32 Cou
     return F;
 }
 
+// The dragon's fire as a whole line of flame from its first frame: the
+// stream above takes its second to reach the target, while a player caught
+// in the open dies as the breath starts; this element gives each frame a
+// few flames born anywhere along the line (its start box runs 1700 along
+// +z, the object's scale stretching it to the target), lasting a third of
+// a second, drifting on a little.
+tool_fx_record samplefx_FireLine(f32 Seconds)
+{
+    tool_fx_record E = tool_FxElement("SPEMITTER", 49, Seconds);
+    E.SetS(3, 1);
+    E.SetU(33, 0x01 | 0x04);
+    E.SetS(34, 48);
+    E.SetF(35, 0.35f);
+    E.SetF(37, -3.0f), E.SetF(38, 3.0f);
+    const f32 Box[3] = {24.0f, 24.0f, 1700.0f};
+    const f32 Lo[3] = {-40, -40, 100}, Hi[3] = {40, 40, 300};
+    for (s32 a = 0; a < 3; a++)
+    {
+        E.SetF(17 + a, Box[a]);
+        E.SetF(39 + a, Lo[a] / Box[a]), E.SetF(42 + a, Hi[a] / Box[a]);
+    }
+    E.SetF(25, 850.0f); // the box from the mouth to the target
+    E.SetF(45, -20);
+    E.SetF(46, 0);
+    E.SetF(26, 1), E.SetF(27, 1), E.SetF(28, 1), E.SetF(29, 1);
+    const u32 Colors[3] = {0xF0FFE080u, 0xD0FF9020u, 0x00802000u};
+    const f32 Sizes[3] = {220, 360, 440};
+    E.SetS(48, 3);
+    for (s32 k = 0; k < 3; k++)
+        E.SetU(49 + 2 * k, Colors[k]), E.SetF(50 + 2 * k, Sizes[k]);
+    return E;
+}
+
+// The dragon's fire: the stream and the line of flame. The object's scale
+// (the distance over 1700) shrinks the flames with the length of the
+// breath: across the lair (a third of that) they keep the size of a man.
+tool_fx_file samplefx_FireBreath()
+{
+    tool_fx_file F = samplefx_Flames("SPEMITTER", 2.5f, 120.0f, 64);
+    for (s32 k = 0; k < 4; k++)
+        F.Elements[0].SetF(50 + 2 * k, 3.0f * F.Elements[0].F(50 + 2 * k));
+    F.Elements.push_back(samplefx_FireLine(2.5f));
+    return F;
+}
+
 // Flames licking up round the player's head (the fire-hit emitter starts its
 // particles there), for a second.
 tool_fx_file samplefx_FireHit()
@@ -234,7 +279,7 @@ bool samplefx_Part(sample_context& C)
         // The dragon's lair: its torches, its fire and the splashes off a
         // blocker, the fire-hit flames, the stalactites' dust.
         {"torch.fxo", samplefx_Torch()},
-        {"firebreath.fxo", samplefx_Flames("SPEMITTER", 2.5f, 120.0f, 64)},
+        {"firebreath.fxo", samplefx_FireBreath()},
         {"firesplash.fxo", samplefx_Flames("SPEMITTER", 1.5f, 500.0f, 32)},
         {"firehit.fxo", samplefx_FireHit()},
         {"dustimpact01.fxo", samplefx_Dust()},

@@ -71,9 +71,14 @@ std::vector<events_pain_row> sampleev_PainRows()
     Add("WEMBLE_STONE_THROW_FREEZE", 0, 2, "Projectile")->Freeze = 1;
     Add("PROJECTILE_WEMBLE_STAFF_JUMP_AE", 0, 6, "Projectile")->Stick = 1;
     Add("PROJECTILE_WEMBLE_GLINDER_JUMP_AE", 0, 6, "Projectile")->Glinder = 1;
-    // The creatures of the sample: their bites and blows (their attack
-    // volumes deal their own pain, these rows serve pain events), their stones
-    // and the archers' arrows (the hamlet's and the cave's ranged guardian's).
+    // The creatures of the sample: their bites and blows, their stones and
+    // the archers' arrows (the hamlet's and the cave's ranged guardian's).
+    // Each striking clip carries a pain event named "Bite" (the troll's
+    // blows are named by their clips): the row of the creature and the
+    // attack is the damage a player takes, so a bat's nip, a wolf spider's
+    // bite and the troll's smash each hurt as much as they should. Another
+    // creature standing in a blow takes 1 (the wight's 25), as from an
+    // attack volume; a goblin never hurts a goblin.
     for (const char* pCreature : {"Goblin Guard", "War Goblin", "Goblin Shaman", "Goblin Ruzgul Guard"})
     {
         Add(std::string(pCreature) + " Bite", 8, 0, "Melee")->AudioSource = "Claw";
@@ -84,12 +89,44 @@ std::vector<events_pain_row> sampleev_PainRows()
     // player who walks into the lane and passes through the creatures.
     for (const char* pCreature : {"WarElf", "WarHuman"})
         Add(std::string(pCreature) + " Arrow", 4, 0, "Projectile");
+    struct blow
+    {
+        const char* pCreature;
+        const char* pAttack;
+        int ToPlayer, ToNpc;
+        bool bKnockback;
+    };
+    const blow Blows[] = {
+        {"Dumkin", "Bite", 4, 1, false},          {"Bat", "Bite", 4, 1, false},
+        {"WolfSpider", "Bite", 8, 1, false},      {"RedSpider", "Bite", 8, 1, false},
+        {"LittleRockBadger", "Bite", 8, 1, false}, {"WaterLeaper", "Bite", 8, 1, false},
+        {"EelNPC", "Bite", 10, 1, false},         {"Chicken", "Bite", 2, 1, false},
+        {"SleepingChicken", "Bite", 2, 1, false}, {"Crow", "Bite", 2, 1, false},
+        {"Wisp", "Bite", 2, 1, false},            {"ElfCommon", "Bite", 10, 1, false},
+        {"WarElf", "Bite", 8, 1, false},          {"WarHuman", "Bite", 10, 1, false},
+        {"Scarecrow", "Bite", 0, 0, false},       {"BossSpiderWild", "Bite", 15, 1, true},
+        {"BigRockBadger", "Bite", 15, 1, true},   {"Goblin Ruzgul", "Bite", 10, 1, false},
+        {"Ruzgul Shaman", "Bite", 6, 1, false},   {"Ursk", "Bite", 0, 10, false},
+        {"WightBoss", "Bite", 15, 25, true},      {"WightWarrior", "Bite", 10, 1, false},
+        {"VarnoxSleeping", "Bite", 0, 0, false},  {"BridgeTroll", "Bite", 10, 5, true},
+        {"BridgeTroll", "SlapLow", 10, 5, true},  {"BridgeTroll", "GroundSmash", 15, 5, true},
+        {"BridgeTroll", "VerticalSmash", 15, 5, true}, {"BridgeTroll", "JumpSmash", 20, 5, true},
+        {"BridgeTroll", "ChargeAttack", 25, 5, true},
+    };
+    // The chieftain's crossbow bolts: his state deals their damage to the
+    // captive; a player who steps into their way takes an arrow's.
+    Add("Goblin Ruzgul Arrow", 8, 0, "Projectile");
+    for (const blow& B : Blows)
+    {
+        events_pain_row* R = Add(std::string(B.pCreature) + " " + B.pAttack, B.ToPlayer, B.ToNpc, "Melee");
+        R->Knockback = B.bKnockback ? 1 : 0;
+        R->AudioSource = "Claw";
+    }
     Add("Rocks", 10, 10, "Projectile")->Knockback = 1;
     Add("FallingRock", 20, 20, "Projectile")->Knockback = 1;
-    // The stalactites the bridge troll's jump smash brings down.
+    // The stalactites the bridge troll's jump smash and the dragon's stomp bring down.
     Add("BridgeTroll FallingStalactite", 15, 15, "Projectile")->Knockback = 1;
-    // And the ones the dragon's attack brings down from the lair's ceiling.
-    Add("VarnoxSleeping FallingStalactite", 20, 20, "Projectile")->Knockback = 1;
+    Add("VarnoxSleeping FallingStalactite", 25, 25, "Projectile")->Knockback = 1;
     // The hot coals: a burn every half second and a poison that lingers.
     events_pain_row* Coals = Add("Environmental", 4, 4, "Environment");
     Coals->PoisonDamage = 2;

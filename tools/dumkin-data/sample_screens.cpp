@@ -108,15 +108,16 @@ bool samplescreens_Audio(sample_context& C)
     return true;
 }
 
-// The title movie loops behind the title image: slowly turning colour with a
-// soft chord. Each page turn: a parchment page crossed by a turning edge,
+// The title movie loops behind the title image: slowly turning colour, dark
+// enough that the main menu's grey entries over it read clearly (better than
+// 4.5:1), with a soft chord. Each page turn: a parchment page crossed by a turning edge,
 // with a tone of its own. The credits' black movie.
 bool samplescreens_Movies(sample_context& C)
 {
     if (!sample_HaveFfmpeg())
         return true;
     const fs::path Dir = C.Root / "Levels";
-    if (!sample_EncodeMovie("-f lavfi -i 'gradients=s=320x240:r=15:d=4:c0=0x203a6a:c1=0x6a3a20:speed=0.03:seed=1' "
+    if (!sample_EncodeMovie("-f lavfi -i 'gradients=s=320x240:r=15:d=4:c0=0x101d36:c1=0x361d10:speed=0.03:seed=1' "
                             "-f lavfi -i 'aevalsrc=0.2*sin(2*PI*220*t)+0.12*sin(2*PI*330*t):s=22050:d=4'",
                             Dir / "New_intro_final.bik"))
         return false;

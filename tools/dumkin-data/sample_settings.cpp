@@ -21,11 +21,39 @@ std::u16string samplesettings_U16(const std::string& Text)
     return Out;
 }
 
-// "IDS_INPUT_KBD_LCONTROL" shows as "Lcontrol", "IDS_INPUT_PC_BTN_2" as
-// "Pad Btn 2", "IDS_INPUT_MOUSE_BTN_L" as "Mouse Btn L".
+// The names a player knows the keys, buttons and axes by, where the key's
+// own words would not do (and the ones too long for a binding box).
+const char* samplesettings_PlainName(const std::string& Name)
+{
+    static const char* const s_Names[][2] = {
+        {"KBD_PRIOR", "Page Up"},          {"KBD_NEXT", "Page Down"},          {"KBD_BACK", "Backspace"},
+        {"KBD_LCONTROL", "Left Ctrl"},     {"KBD_RCONTROL", "Right Ctrl"},     {"KBD_LSHIFT", "Left Shift"},
+        {"KBD_RSHIFT", "Right Shift"},     {"KBD_LMENU", "Left Alt"},          {"KBD_RMENU", "Right Alt"},
+        {"KBD_LWIN", "Left Win"},          {"KBD_RWIN", "Right Win"},          {"KBD_LBRACKET", "["},
+        {"KBD_RBRACKET", "]"},             {"KBD_GRAVE", "`"},                 {"KBD_CAPITAL", "Caps Lock"},
+        {"KBD_SCROLL", "Scroll Lock"},     {"KBD_SYSRQ", "Print Screen"},      {"KBD_NUMPADENTER", "Keypad Enter"},
+        {"KBD_NUMPADCOMMA", "Keypad ,"},   {"KBD_NUMPADEQUALS", "Keypad ="},   {"KBD_ADD", "Keypad +"},
+        {"KBD_SUBTRACT", "Keypad -"},      {"KBD_MULTIPLY", "Keypad *"},       {"KBD_DIVIDE", "Keypad /"},
+        {"KBD_DECIMAL", "Keypad ."},       {"MOUSE_BTN_L", "Left Button"},     {"MOUSE_BTN_R", "Right Button"},
+        {"MOUSE_BTN_C", "Middle Button"},  {"MOUSE_X_REL", "Mouse X"},         {"MOUSE_Y_REL", "Mouse Y"},
+        {"MOUSE_WHEEL_REL", "Mouse Wheel"}, {"MOUSE_X_ABS", "Mouse X"},        {"MOUSE_Y_ABS", "Mouse Y"},
+        {"MOUSE_WHEEL_ABS", "Mouse Wheel"}, {"MOUSE_X_DISP", "Mouse X"},       {"MOUSE_Y_DISP", "Mouse Y"},
+    };
+    for (const auto& N : s_Names)
+        if (Name == N[0])
+            return N[1];
+    return nullptr;
+}
+
+// "IDS_INPUT_KBD_TAB" shows as "Tab", "IDS_INPUT_PC_BTN_2" as "Pad Btn 2",
+// "IDS_INPUT_KBD_NUMPAD4" as "Keypad 4"; the plain names above first.
 std::string samplesettings_InputText(const std::string& Key)
 {
     std::string Name = Key.substr(10); // after "IDS_INPUT_"
+    if (const char* pPlain = samplesettings_PlainName(Name))
+        return pPlain;
+    if (Name.rfind("KBD_NUMPAD", 0) == 0 && Name.size() == 11)
+        return std::string("Keypad ") + Name.back();
     if (Name.rfind("KBD_", 0) == 0)
         Name = Name.substr(4);
     else if (Name.rfind("PC_", 0) == 0)

@@ -90,12 +90,16 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
              {"GlinderCutWeb", SOUNDKIT_SNAP, 0.8f},
              {"GoblinFlinchVox", SOUNDKIT_GROWL},
              {"EnemyDeathFade", SOUNDKIT_POOF},
-             // The dragon's fire roaring while it breathes.
+             // The dragon's fire roaring while it breathes, and its long,
+             // low draw of air before (named with its creature type: an
+             // animation's sound).
              {"Varnox_FireBreath_Loop", SOUNDKIT_RAIN_LOOP, 0.45f},
+             {"VarnoxSleeping_BreathIn", SOUNDKIT_SWOOSH, 0.3f},
              // The camp: the shamans' spell humming round the trapped
              // shape-changer, and the chieftain's shout of orders.
              {"UrskSpell_Loop", SOUNDKIT_SHIMMER_LOOP, 0.6f},
              {"RUZGUL_11_05", SOUNDKIT_GROWL, 0.75f},
+             {"Goblin_Ruzgul_FireCrossbow", SOUNDKIT_SNAP, 0.6f},
              // The bridge troll's heavy tread.
              {"BridgeTroll_StepDirt", SOUNDKIT_THUD, 0.55f, 0.7f},
          }},

@@ -74,13 +74,7 @@ void animkit_AddCreatureEvents(animw_group& G, const std::string& Prefix)
             animkitev_Contacts(G, A, "Step", "l_foot", "r_foot");
     const s32 Head = animkitev_Bone(G, "head"), Hand = animkitev_Bone(G, "r_hand");
     if (animw_anim* A = animkitev_Find(G, Prefix + "Attack"))
-    {
-        // The bite is the NPC's own attack volume (kind 1), not a pain-table event.
-        for (animw_event& E : A->Events)
-            if (E.Type == "Pain" && E.Ints.size() > 3 && E.Ints[3] == 1)
-                E.Type = "Attack Volume";
         A->Events.push_back({"Audio_OneShot", "snarl", {6, 6, Head}, {}, {}, {}, {"Attack", "Center of Object"}});
-    }
     if (animw_anim* A = animkitev_Find(G, Prefix + "Taunt"))
     {
         // A glow on the head while it taunts (life, rate and scale left to the effect) and its line.

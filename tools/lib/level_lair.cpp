@@ -2,7 +2,6 @@
 #include "level_lair.h"
 
 #include "anim_kit_beasts.h"
-#include "anim_kit_player.h"
 #include "anim_writer.h"
 #include "geom_writer.h"
 #include "level_cinema.h"
@@ -12,6 +11,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -24,11 +25,15 @@ constexpr f32 LAIR_DRAGON_SCALE = 5.0f;
 // kit's jaw bone, scaled).
 constexpr f64 LAIR_DRAGON_Z = 215.0;
 const std::array<f64, 3> s_Mouth = {0, 235, 0};
-// The hall beyond the dragon's left flank (north-east), past the first treasure.
+// The hall beyond the dragon's left flank (north-east), past the first
+// treasure; the lair's mouth, its way out, in the west wall before the
+// dragon (the way there runs past its jaws, under the ramp's low end).
 constexpr std::array<f64, 3> LAIR_HALL = {420, 100, 600};
+constexpr std::array<f64, 3> LAIR_MOUTH = {-700, 100, -100};
 
 // The named clips of its three states: kind, frames. The one-shots end their
-// goals (a breath lasts as long as "attack_base"); the sleep and the tail loop.
+// goals (a breath lasts as long as "attack_base", the breath in four seconds,
+// the middle of the fight's breath-in tweaks); the sleep and the tail loop.
 struct lair_clip
 {
     const char* pName;
@@ -36,7 +41,7 @@ struct lair_clip
     s32 nFrames;
 };
 const lair_clip s_LairClips[] = {
-    {"attack_breathin", ANIMKIT_ONESHOT, 75}, {"attack_stomp", ANIMKIT_ONESHOT, 45},
+    {"attack_breathin", ANIMKIT_ONESHOT, 120}, {"attack_stomp", ANIMKIT_ONESHOT, 45},
     {"attack_base", ANIMKIT_ONESHOT, 90},     {"attack_look0000", ANIMKIT_ONESHOT, 45},
     {"attack_look0100", ANIMKIT_ONESHOT, 45}, {"attack_look0200", ANIMKIT_ONESHOT, 45},
     {"attack_breath0000", ANIMKIT_IDLE, 31},  {"attack_breath0100", ANIMKIT_IDLE, 31},
@@ -113,6 +118,41 @@ bool lair_Add(std::vector<level_fixture_object>& Objects, const level_world1_obj
     return true;
 }
 
+// The clips its states play on layers over the body (the tail's sway, the
+// neck's and the breath's look grids) drive only their own bones: masked,
+// every other channel static. Unmasked, a layer at full weight puts its
+// whole pose over the body's, the root with it, and the root carries the
+// creature's scale and place. A grid clip ("...0000", "...0100", "...0200":
+// column then row) turns the neck and head to its column's side: column 0
+// looks toward the dragon's right, where its blend puts a target on the
+// world's -x while it faces -z.
+void lair_MaskLayer(animw_group& G, animw_anim& A)
+{
+    const bool bTail = A.Name.find("_tail") != std::string::npos;
+    const size_t nChannels = static_cast<size_t>(G.Channels(A));
+    A.bMasked = true;
+    f32 Yaw = 0.0f;
+    if (!bTail && A.Name.size() > 4)
+        Yaw = (static_cast<f32>(std::atoi(A.Name.substr(A.Name.size() - 4, 2).c_str())) - 1.0f) * 35.0f;
+    for (size_t c = 0; c < nChannels; c++)
+    {
+        const std::string& Bone = c < G.Bones.size() ? G.Bones[c].Name : std::string();
+        const bool bNeck = Bone == "neck" || Bone == "head";
+        const bool bDriven = bTail ? Bone.find("Tail") != std::string::npos
+                                   : (bNeck || Bone == "BoneJaw" || Bone.find("Eyelid") != std::string::npos);
+        A.Static[c] = bDriven ? 0 : 1;
+        if (!bNeck || Yaw == 0.0f)
+            continue;
+        // Half the turn at the neck, half at the head.
+        const f32 h = 0.25f * Yaw * 3.14159265f / 180.0f;
+        for (s32 f = 0; f < A.nFrames; f++)
+        {
+            animw_key& K = A.Keys[static_cast<size_t>(f) * nChannels + c];
+            K.Rotation = K.Rotation * quaternion(0.0f, std::sin(h), 0.0f, std::cos(h));
+        }
+    }
+}
+
 f32 lair_Sink(f32 t) { return -280.0f * t * t; }
 f32 lair_Jingle(f32 t) { return 6.0f * std::sin(t * 3.14159265f * 4.0f) * (1.0f - t); }
 
@@ -153,7 +193,14 @@ bool level_LairCommonFiles(std::vector<level_lair_file>& Out, std::string& Error
     std::vector<npcdata_anim> Anims = {{"IDLE", "IDLE"}, {"WALK", "WALK"}, {"DIE", "DEATH_BACK", 0, 0x200}};
     for (const lair_clip& C : s_LairClips)
     {
-        animkit_AddAnim(G, C.pName, C.Kind, C.nFrames, 30);
+        animw_anim& A = G.Anims[static_cast<size_t>(animkit_AddAnim(G, C.pName, C.Kind, C.nFrames, 30))];
+        const std::string Name = C.pName;
+        if (Name.find("_tail") != std::string::npos || Name.rfind("alert_neck", 0) == 0 ||
+            Name.rfind("attack_breath0", 0) == 0 || Name.rfind("attack_look", 0) == 0)
+            lair_MaskLayer(G, A);
+        // The breath in is heard over the whole lair: a long, low draw of air.
+        if (Name == "attack_breathin")
+            A.Events.push_back({"Audio_OneShot", "inhale", {1, 1, 0}, {}, {}, {}, {"BreathIn", "Whole Lair"}});
         Anims.push_back({C.pName, "NONE"});
     }
     // The fight's head track: a 3 x 3 grid of head looks in one clip.
@@ -214,14 +261,20 @@ bool level_LairSample(const fs::path& Dir, level_lair_sample& Out, std::string& 
     const u64 Deactivate = Volume("LairDeactivate", LAIR_HALL, {150, 100, 100});
     Out.HallGuid = Volume("LairHall", LAIR_HALL, {150, 100, 100});
 
-    // Three safety zones on rays from its mouth (54 degrees to its right,
-    // toward the player's way from the hall; ahead; 40 degrees to its left):
+    // Three safety zones on rays from its mouth (75 degrees to its right,
+    // on the player's way back from the hall east of the first treasure, 6 m
+    // from the hall: a run of two seconds, while the dragon breathes in for
+    // four; ahead; 40 degrees to its left):
     // a stone blocker 330 out, its glow on the face toward the dragon, the
-    // hiding place 500 out. They take 1, 2 and 3 strikes.
+    // hiding place 500 out. They take 2, 3 and 1 strikes: a blocker glows
+    // from its second strike on (a strike lights it to the strikes counted
+    // before it), so the first shows its glow as it crumbles. The glow
+    // stands out 20 round the stone, seen from behind it too.
     const char* const Glows[3] = {LAIR_GLOW_0, LAIR_GLOW_1, LAIR_GLOW_2};
-    const f64 Angles[3] = {54.0, 0.0, -40.0};
+    const f64 Angles[3] = {75.0, 0.0, -40.0};
+    const s32 Strikes[3] = {2, 3, 1};
     const float BLo[3] = {-50, 0, -30}, BHi[3] = {50, 170, 30};
-    const float GLo[3] = {-53, 0, -2}, GHi[3] = {53, 176, 2};
+    const float GLo[3] = {-70, 0, -2}, GHi[3] = {70, 190, 2};
     if (!lair_Write(Dir / "lair_blocker.rgeom", tool_GeomWrite(lair_Slab(BLo, BHi, "lair_stone.qbmp", "lair_blocker", 60)),
                     Error))
         return false;
@@ -262,10 +315,10 @@ bool level_LairSample(const fs::path& Dir, level_lair_sample& Out, std::string& 
         AttackKeys.push_back(level_FieldGuid("SafetyZone" + n + "Blocker", Blocker));
         AttackKeys.push_back(level_FieldGuid("SafetyZone" + n + "Glow", GlowGuid));
         AttackKeys.push_back(level_FieldGuid("SafetyZone" + n + "Volume", Out.ZoneVolumes[z]));
-        AttackKeys.push_back(level_FieldInt("SafetyZone" + n + "HitCount", z + 1));
+        AttackKeys.push_back(level_FieldInt("SafetyZone" + n + "HitCount", Strikes[z]));
     }
 
-    // Burnt wood by the east wall, beside the way to the hall: fifteen
+    // Burnt wood by the east wall, clear of the way to the hall: fifteen
     // charred beams in a heap, thirty faces looking up (the torches' places
     // once the fight starts).
     std::vector<tool_geom_face> Beams;
@@ -283,7 +336,7 @@ bool level_LairSample(const fs::path& Dir, level_lair_sample& Out, std::string& 
     if (!lair_Write(Dir / "lair_burntwood.rgeom", tool_GeomWrite(tool_GeomFromFaces(Beams, Charred)), Error))
         return false;
     level_world1_object Wood =
-        level_RigidInstance(++Next, "BurntWood_Heap", "lair_burntwood.rgeom", {600, 0, 250}, {0, 0, 0}, {1, 1, 1});
+        level_RigidInstance(++Next, "BurntWood_Heap", "lair_burntwood.rgeom", {660, 0, 250}, {0, 0, 0}, {1, 1, 1});
     Wood.Values.push_back(level_W1Text("Surface Type", "Wood"));
     if (!lair_Add(O, Wood, Error))
         return false;
@@ -316,23 +369,22 @@ bool level_LairSample(const fs::path& Dir, level_lair_sample& Out, std::string& 
         IdleKeys.push_back(level_FieldInt("Fidget" + n + "SoundLevel", 1));
     }
 
-    // The death cinema: three seconds, the player's controls taken.
-    level_cinema_desc Death;
-    Death.Name = "VarnoxDeathCinema";
-    Death.Flags = {{"Cinematic", 1}, {"IsDeathCinema", 1}, {"Letterbox", 1}, {"DisableControl", 1}};
-    Death.Duration = 3.0;
-    level_cinema_shot Shot;
-    Shot.Name = "Noticed";
-    Shot.MaxTime = Shot.Time = 3.0;
-    Shot.NextShot = Shot.SkipShot = 1; // the shot count: the cinema ends with its one shot
-    Death.Shots = {Shot};
-    Death.Intro = Death.Outro = level_CinemaTransition();
+    // The death cinema: three seconds looking up at the dragon's head from
+    // before it and to its right, the player's controls taken (the camera
+    // holds the shot; the cinema's end is his death, below).
     Out.CinemaGuid = ++Next;
+    Out.DragonGuid = ++Next;
+    level_cinema_desc Death =
+        level_CinemaOneShot("VarnoxDeathCinema", "Noticed", 3.0,
+                            level_CinemaStillCamera("Awake", 0, 0, 3.0, Out.DragonGuid, level_CinemaVec(0, 200, 230),
+                                                    level_CinemaVec(0, 430, 780)));
+    Death.Flags = {{"Cinematic", 1}, {"IsDeathCinema", 1}, {"Letterbox", 1}, {"DisableControl", 1}};
+    Death.Intro = Death.Outro = level_CinemaTransition();
     O.push_back(level_Cinema(Out.CinemaGuid, Death));
 
-    // The dragon, asleep between its treasures, facing the hall.
+    // The dragon, asleep between its treasures, facing the player's start.
     level_npc N;
-    N.Guid = Out.DragonGuid = ++Next;
+    N.Guid = Out.DragonGuid;
     N.CreatureType = "VarnoxSleeping";
     N.Position[2] = LAIR_DRAGON_Z;
     N.Name = LAIR_DRAGON_NAME;
@@ -350,15 +402,36 @@ bool level_LairSample(const fs::path& Dir, level_lair_sample& Out, std::string& 
         N.StateFields.push_back(F);
     O.push_back(level_Npc(N));
 
-    // The hall's link: walking into it wakes the dragon to fight.
-    Out.AI.Triggers = {level_AIEntersVolume(0, "IntoTheHall", Out.HallGuid)};
+    // The links: walking into the hall wakes the dragon to fight; the end of
+    // its death cinema is the player's death; reaching the lair's mouth
+    // while it fights ends the level (he has escaped with his life).
+    Out.MouthGuid = Volume("LairMouth", LAIR_MOUTH, {70, 100, 150});
+    Out.AI.Triggers = {level_AIEntersVolume(0, "IntoTheHall", Out.HallGuid),
+                       level_AITriggerWith(1, 19, "Noticed", {level_AIKeyGuid(1, "Cinema%d", Out.CinemaGuid),
+                                                              level_AIKeyInt(1, "TriggerOnce%d", 1)}),
+                       level_AIEntersVolume(2, "AtTheMouth", Out.MouthGuid),
+                       level_AITriggerWith(3, 16, "VarnoxFights",
+                                           {level_AIKeyInt(3, "And%d", 1), level_AIKeyInt(3, "Count%d", 1),
+                                            level_AIKeyGuid(3, "Trigger%dNPC%d", Out.DragonGuid, 0),
+                                            level_AIKeyInt(3, "Trigger%dState%d", 3, 0)})};
     Out.AI.Actions = {level_AIActionWith(0, 13, "VarnoxWakes",
                                          {level_AIKeyText(0, "Action%dState", "VarnoxAttack"),
-                                          level_AIKeyGuid(0, "Action%dNPC", Out.DragonGuid)})};
+                                          level_AIKeyGuid(0, "Action%dNPC", Out.DragonGuid)}),
+                      level_AIActionWith(1, 16, "Eaten",
+                                         {level_AIKeyInt(1, "Action%dHealth", -1000),
+                                          level_AIKeyInt(1, "Action%dNPCCount", 1),
+                                          level_AIKeyGuid(1, "Action%dNPCGuid%d", LEVEL_AI_PLAYER_GUID, 0)}),
+                      level_AIAction(2, 19, "Escaped")};
     level_ai_link Hall;
     Hall.Triggers = {0};
     Hall.Actions = {0};
-    Out.AI.Links = {Hall};
+    level_ai_link Eaten;
+    Eaten.Triggers = {1};
+    Eaten.Actions = {1};
+    level_ai_link Escape;
+    Escape.Triggers = {2, 3};
+    Escape.Actions = {2};
+    Out.AI.Links = {Hall, Eaten, Escape};
 
     Out.Resources.insert(Out.Resources.end(), {"lair_varnox.npcgeom", "lair_blocker.rgeom", "lair_crumble.anim",
                                                "lair_jingle.anim", "lair_burntwood.rgeom", "lair_treasure.rgeom"});

@@ -4,8 +4,9 @@
 // (head, ceiling, activation, deactivation), three safety zones whose stone
 // blockers take 1, 2 and 3 strikes of its fire and glow as they are struck,
 // a pile of burnt wood that its fight sets burning with torches, the death
-// cinema its watch starts, and the hall by the lair's mouth whose AI link
-// wakes it to fight. The creature's row, lists and animations go to the
+// cinema its watch starts (the player dies at its end), the hall beyond the
+// dragon whose AI link wakes it to fight, and the lair's mouth behind the
+// player's start, whose link ends the level once it fights. The creature's row, lists and animations go to the
 // shared files; the level's own files (bodies, blocks, wood, their pictures
 // and the blockers' crumbling) to its folder.
 #pragma once
@@ -31,13 +32,14 @@ struct level_lair_file
 };
 bool level_LairCommonFiles(std::vector<level_lair_file>& Out, std::string& Error);
 
-// Where things stand in the lair (the dragon faces the hall, -z).
+// Where things stand in the lair (the dragon faces the player's start and
+// the lair's mouth, -z; the hall lies beyond its left flank).
 struct level_lair_sample
 {
     std::vector<level_fixture_object> Objects; // volumes, blocks, wood, treasures, cinema, the dragon
     std::vector<std::string> Resources;        // of the level's layer
     level_ai_desc AI;                          // the hall's link
-    u64 DragonGuid = 0, HallGuid = 0, CinemaGuid = 0;
+    u64 DragonGuid = 0, HallGuid = 0, CinemaGuid = 0, MouthGuid = 0;
     u64 ZoneVolumes[3] = {}, Blockers[3] = {};
     // The player starts south of the first treasure, facing it (+z).
     std::array<f64, 3> Start = {420, 1, -400};

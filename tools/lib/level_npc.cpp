@@ -421,13 +421,13 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     animw_group G;
     animkit_GuardSet(G);
     const std::vector<animkit_npc_clip> Fighting = animkit_NpcAlertCombatSet(G, "GG_", true);
-    // The bite: an attack volume (kind 1, on the root) of 60 round a point 70
-    // in front at chest height, open on frames 10 to 14; an event type of its
-    // own, so the event manager does not deal it too.
+    // The bite: a pain event (on the root) of 60 round a point 70 in front
+    // at chest height, open on frames 10 to 14, named "Bite": the pain
+    // table's row of the biter's bite is its damage (not an attack volume,
+    // whose flat damage is the same for every creature).
     for (animw_anim& A : G.Anims)
         if (A.Name == "GG_Attack")
-            A.Events.push_back(
-                {"Attack Volume", "Bite", {10, 14, 0, 1}, {60.0f}, {vector3(0.0f, 90.0f, 70.0f)}, {}, {}});
+            A.Events.push_back({"Pain", "Bite", {10, 14, 0}, {60.0f}, {vector3(0.0f, 90.0f, 70.0f)}, {}, {"Bite"}});
     // Footsteps, the snarl, the taunt's glow and line, the shot's arrow and the cast's lightning.
     animkit_AddCreatureEvents(G, "GG_");
     // The humanoid bosses' clips their states ask for by name.

@@ -14,8 +14,9 @@ namespace
 {
 // One humanoid clip a boss's state asks for by name: its kind, frames, the
 // root's travel of a walk, the motion it is posed with, and whether it
-// strikes (an attack volume of Reach round a point Reach ahead at chest height
-// over the clip's middle).
+// strikes (a pain event of Reach round a point Reach ahead at chest height
+// over the clip's middle, named by the clip: the pain table's row of the
+// creature's blow is its damage).
 struct bosses_clip
 {
     const char* pName;
@@ -45,7 +46,7 @@ const bosses_clip s_HumanoidClips[] = {
     {"ChargePrep", ANIMKIT_ONESHOT, 31, 0.0f, ANIMKIT_M_CROUCH, 0.0f},
     {"ChargeTurnLeft", ANIMKIT_ONESHOT, 21, 0.0f, ANIMKIT_M_TURN, 0.0f},
     {"ChargeTurnRight", ANIMKIT_ONESHOT, 21, 0.0f, ANIMKIT_M_TURN, 0.0f},
-    {"ChargeAttack", ANIMKIT_WALK, 21, 240.0f, ANIMKIT_M_POLE_RUN, 0.0f},
+    {"ChargeAttack", ANIMKIT_WALK, 21, 240.0f, ANIMKIT_M_POLE_RUN, 80.0f},
     {"ChargeRecover", ANIMKIT_ONESHOT, 31, 0.0f, ANIMKIT_M_HIT, 0.0f},
     // The chieftain: his stance, his orders and the crossbow's three steps.
     {"combat_idle", ANIMKIT_IDLE, 31, 0.0f, ANIMKIT_M_READY, 0.0f},
@@ -165,15 +166,6 @@ std::vector<level_npc> bosses_Minions(u64 GuidBase, const char* pType, const cha
     return Out;
 }
 
-// Nav points over the whole floor: the hamlet's ring leaves the room's middle
-// outside every nav point, and a fighter whose target stands there finds him
-// out of reach and runs home.
-void bosses_NavGrid(level_npc_arena& Out, u64 GuidBase)
-{
-    const std::vector<level_fixture_object> Grid = level_NavGrid(GuidBase + 0x80);
-    Out.Objects.insert(Out.Objects.end(), Grid.begin(), Grid.end());
-}
-
 // Tuning keys of a state that reads floats.
 void bosses_FloatKeys(level_npc& N, const std::vector<std::pair<const char*, f64>>& Keys)
 {
@@ -233,14 +225,28 @@ void level_NpcBossClips(animw_group& G)
         // against the player until something makes it flinch.
         if (std::strcmp(C.pName, "CombatWalkForward") == 0)
             G.Anims[static_cast<size_t>(i)].bLoop = false;
+        // The chieftain's crossbow shot: a twang and a bolt from his hand
+        // toward what he aims at (the bolt is seen and heard; his state deals
+        // the shot's damage to the captive).
+        if (std::strcmp(C.pName, "FireCrossbow") == 0)
+        {
+            s32 Hand = 0;
+            for (size_t b = 0; b < G.Bones.size(); b++)
+                if (G.Bones[b].Name == "r_hand")
+                    Hand = static_cast<s32>(b);
+            G.Anims[static_cast<size_t>(i)].Events.push_back(
+                {"Audio_OneShot", "twang", {8, 8, Hand}, {}, {}, {}, {"FireCrossbow", "Center of Object"}});
+            G.Anims[static_cast<size_t>(i)].Events.push_back(
+                {"Projectile", "bolt", {8, 8, Hand}, {}, {vector3(0.0f, 0.0f, 10.0f)}, {}, {"Arrow"}});
+        }
         if (C.Reach > 0.0f)
-            G.Anims[static_cast<size_t>(i)].Events.push_back({"Attack Volume",
+            G.Anims[static_cast<size_t>(i)].Events.push_back({"Pain",
                                                               "Strike",
-                                                              {C.nFrames / 3, 2 * C.nFrames / 3, 0, 1},
+                                                              {C.nFrames / 3, 2 * C.nFrames / 3, 0},
                                                               {C.Reach},
                                                               {vector3(0.0f, 90.0f, C.Reach)},
                                                               {},
-                                                              {}});
+                                                              {C.pName}});
     }
 }
 
@@ -274,14 +280,31 @@ void level_NpcBossFiles(std::vector<npcdata_creature>& Rows, level_npc_guard_sam
     Guardian.push_back({"bite", "NONE"});
     for (const level_npc_beast_clip& C : s_GuardianClips)
         Guardian.push_back({C.pName, "NONE"});
+    // The troll's fury is its anger meter: hits never make its controller
+    // angry (an angry character shrugs off every hit unflinching, and the
+    // troll's charge starts from a flinch). A hit makes it flinch while it
+    // looks, turns, walks or taunts; its blows and its run to the charge
+    // (flag 0x10: no reaction to pain) go on through hits.
+    npcdata_creature Troll = bosses_Row("BridgeTroll", "BridgeTroll", 150.0f, 1.8f, 20);
+    Troll.HitsTillAngry = 0;
+    // Its personal space (30) and the player's (25) let it come within 60 of
+    // the point it runs to (the arena's centre, the charge's end) with the
+    // player standing on it: a wider space pushes it round that point for
+    // good, never arriving nor blocked.
+    Troll.PersonalSpace = 30.0f;
+    constexpr s32 NO_REACTION = 0x10;
+    std::vector<npcdata_anim> TrollAnims =
+        bosses_With(Walker, {{"GG_CombatIdle", "COMBAT_IDLE"}, {"SlapLow", "ATTACK", 0, 0x200 | NO_REACTION}},
+                    {"LookAround", "CombatTurnLeft90", "CombatTurnLeft", "CombatTurnRight", "CombatTurnRight90",
+                     "CombatWalkForward", "Run", "PoundToIdle", "Yell", "ChargeRecover"});
+    for (const char* p : {"GroundSmash", "VerticalSmash", "JumpSmash", "ChargePrep", "ChargeTurnLeft", "ChargeTurnRight"})
+        TrollAnims.push_back({p, "NONE", 0, NO_REACTION});
+    // Its runs turn fast (10 radians a second): at its charge's speed a
+    // slower turn circles for good round a point it passes by a little.
+    for (const char* p : {"RunToCenter", "ChargeAttack"})
+        TrollAnims.push_back({p, "NONE", 0, NO_REACTION, 10.0f});
     const std::vector<boss> Bosses = {
-        {bosses_Row("BridgeTroll", "BridgeTroll", 150.0f, 1.8f, 20), "GoblinGuard",
-         bosses_With(Walker, {{"GG_CombatIdle", "COMBAT_IDLE"}, {"SlapLow", "ATTACK", 0, 0x200}},
-                     {"LookAround", "CombatTurnLeft90", "CombatTurnLeft", "CombatTurnRight", "CombatTurnRight90",
-                      "CombatWalkForward", "Run", "GroundSmash", "VerticalSmash", "JumpSmash", "PoundToIdle", "Yell",
-                      "RunToCenter", "ChargePrep", "ChargeTurnLeft", "ChargeTurnRight", "ChargeAttack",
-                      "ChargeRecover"}),
-         {"Idle", "Alert", "BridgeTrollAttack"}, 2, pHumanBox},
+        {Troll, "GoblinGuard", TrollAnims, {"Idle", "Alert", "BridgeTrollAttack"}, 2, pHumanBox},
         {bosses_Row("Goblin Ruzgul", "Ruzgul", 40.0f, 1.2f, 20), "GoblinGuard",
          bosses_With(bosses_Walker(), {}, {"combat_idle", "give_orders", "FirePrepare", "FireCrossbow", "FireFinish"}),
          {"RuzgulAttack"}, 2, pHumanBox},
@@ -365,8 +388,9 @@ level_npc_arena level_NpcCampObjects()
     // The volume a few steps ahead of the player's start: touching it shows
     // the captive's meter.
     Out.Objects.push_back(level_Volume(Activate, "CampUrskMeter", {0, 60, -160}, {150, 60, 40}, {0, 0, 0}, ""));
-    // Four shamans round the captive, the first between him and the player.
-    const f64 ShamanAt[4][2] = {{0, 60}, {-210, 260}, {210, 260}, {0, 450}};
+    // Four shamans round the captive, the first between him and the player
+    // (the ramp's foot, x -166 and less, left clear: none stands under it).
+    const f64 ShamanAt[4][2] = {{0, 60}, {-140, 300}, {140, 300}, {0, 450}};
     for (s32 i = 0; i < 4; i++)
     {
         level_npc S = level_NpcArenaFighter(
@@ -382,10 +406,15 @@ level_npc_arena level_NpcCampObjects()
     for (s32 i = 0; i < 4; i++)
         U.StateFields.push_back(level_FieldGuid("Shaman" + std::to_string(i + 1), Shamans + static_cast<u64>(i)));
     Out.Objects.push_back(level_Npc(U));
-    // The chieftain off to the left, shooting at the captive in bursts.
-    level_npc C = level_NpcArenaFighter(Chieftain, "Goblin Ruzgul", "CampRuzgul", -330, 40,
-                                        bosses_YawTo(-330, 40, UrskAt[0], UrskAt[1]), 40.0, 20, "ruzgul.npcgeom",
-                                        1200.0);
+    // The chieftain high on the ramp's top to the left, shooting at the
+    // captive in bursts: the ramp's stone face, taller than a man, stands
+    // between him and the camp's floor, and a player reaches him by the
+    // ramp's low end.
+    const f64 ChiefAt[3] = {-240, 200, 130};
+    level_npc C = level_NpcArenaFighter(Chieftain, "Goblin Ruzgul", "CampRuzgul", ChiefAt[0], ChiefAt[2],
+                                        bosses_YawTo(ChiefAt[0], ChiefAt[2], UrskAt[0], UrskAt[1]), 40.0, 20,
+                                        "ruzgul.npcgeom", 1200.0);
+    C.Position[1] = ChiefAt[1];
     C.StateFields.push_back(level_FieldGuid("Ursk", Ursk));
     C.StateFields.push_back(level_FieldInt("ShamanCount", 4));
     for (s32 i = 0; i < 4; i++)
@@ -394,6 +423,48 @@ level_npc_arena level_NpcCampObjects()
         C.StateFields.push_back(level_FieldFloat("Damage" + std::to_string(i + 1), 5.0));
     }
     Out.Objects.push_back(level_Npc(C));
+    // His troops: two goblin guards either side of the way to the trap, that
+    // see the player as he comes and bite (they never block, evade or shove,
+    // so a recorded fight does not hang on the shared random draws).
+    const u64 Guards = G + 0x30;
+    for (s32 i = 0; i < 2; i++)
+    {
+        level_npc T = level_NpcArenaFighter(Guards + static_cast<u64>(i), "Goblin Guard",
+                                            "CampGuard" + std::to_string(i + 1), i ? 160.0 : -160.0, -60.0, 180.0,
+                                            20.0, 5, NPCDATA_GUARD_BODY, 350.0);
+        level_NpcMeleeKeys(T, 1.5, 90.0, 130.0);
+        for (const char* pKey : {"BlockPercent", "EvadePercent", "ShovePercent"})
+            T.StateFields.push_back(level_FieldInt(pKey, 0));
+        Out.Objects.push_back(level_Npc(T));
+    }
+    // The course of the fight: the fourth shaman's fall frees the captive
+    // (he waits, his trap gone); the chieftain's fall with the shamans' wins
+    // the camp (the level ends two seconds on); the captive's death loses it
+    // (the player dies with him).
+    auto Dies = [&](s32 n, const char* pName, const std::vector<u64>& Npcs) {
+        std::vector<level_fixture_field> Keys = {level_AIKeyInt(n, "NPCCount%d", static_cast<s32>(Npcs.size()))};
+        for (size_t k = 0; k < Npcs.size(); k++)
+            Keys.push_back(level_AIKeyGuid(n, "Trigger%dNPC%d", Npcs[k], static_cast<s32>(k)));
+        return level_AITriggerWith(n, 11, pName, Keys);
+    };
+    const std::vector<u64> Four = {Shamans, Shamans + 1, Shamans + 2, Shamans + 3};
+    std::vector<u64> All = Four;
+    All.push_back(Chieftain);
+    Out.AI.Triggers = {Dies(0, "ShamansDown", Four), Dies(1, "CampTaken", All), Dies(2, "CaptiveLost", {Ursk})};
+    Out.AI.Actions = {level_AIActionWith(0, 13, "UrskFreed",
+                                         {level_AIKeyText(0, "Action%dState", "UrskAttack"),
+                                          level_AIKeyGuid(0, "Action%dNPC", Ursk)}),
+                      level_AIAction(1, 19, "CampWon", 2.0),
+                      level_AIActionWith(2, 16, "CampLost",
+                                         {level_AIKeyInt(2, "Action%dHealth", -1000), level_AIKeyInt(2, "Action%dNPCCount", 1),
+                                          level_AIKeyGuid(2, "Action%dNPCGuid%d", LEVEL_AI_PLAYER_GUID, 0)})};
+    for (s32 l = 0; l < 3; l++)
+    {
+        level_ai_link L;
+        L.Triggers = {l};
+        L.Actions = {l};
+        Out.AI.Links.push_back(L);
+    }
     return Out;
 }
 
@@ -425,7 +496,6 @@ level_npc_arena level_NpcCaveObjects()
                          {"CaveGuardianRangedAttackRange", 2000.0},
                          {"CaveGuardianRangedAttackTimeoutDuration", 10.0}});
     Out.Objects.push_back(level_Npc(R));
-    bosses_NavGrid(Out, G);
     return Out;
 }
 
@@ -446,6 +516,5 @@ level_npc_arena level_NpcCryptObjects()
                           {"WightBossAttackRadius", 110.0},
                           {"WightBossAttackIdleRadius", 300.0},
                           {"WightBossAttackTimeoutDuration", 10.0}});
-    bosses_NavGrid(Out, G);
     return Out;
 }

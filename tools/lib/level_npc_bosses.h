@@ -13,6 +13,7 @@
 #include "anim_kit_beasts.h"
 #include "anim_writer.h"
 #include "level_fixture.h"
+#include "level_ai.h"
 #include "level_npc.h"
 
 // Adds the humanoid bosses' named clips (the troll's, the chieftain's, his
@@ -57,12 +58,16 @@ struct level_npc_arena
     std::vector<body> Bodies;
     std::vector<level_fixture_object> Objects;
     std::vector<std::string> Resources; // of the level's layer
+    level_ai_desc AI;                   // the level's links; none keeps the room's
 };
 // The bridge troll ("Bridge"): the troll before the player, the arena centre,
 // three pillars and the volume the stalactites fall in.
 level_npc_arena level_NpcBridgeObjects();
 // The camp ("Camp"): the chieftain shooting at the trapped shape-changer
-// while four shamans hold the trap, the volume that shows his meter.
+// from the ramp's top while four shamans hold the trap, two goblin guards
+// before them, the volume that shows the captive's meter, and the camp's
+// links: the captive freed when the shamans fall, the level won when the
+// chieftain falls too, lost with the captive.
 level_npc_arena level_NpcCampObjects();
 // The cave ("Cave"): the guardian with two minions, their spawn and facing
 // volumes, and a ranged guardian.

@@ -260,9 +260,18 @@ void wilds_AddClips(animw_group& G, animkit_shape Shape, const wilds_clip* pClip
                     C.Travel * static_cast<f32>(f) / static_cast<f32>(A.nFrames - 1);
         }
         if (C.Bite > 0.0f)
-            // A pain volume of 60 round a point that far ahead of the creature, 40 up, over the clip's second half.
-            A.Events.push_back(
-                {"Pain", "Bite", {C.nFrames / 2, C.nFrames - 2, 0, 1}, {60.0f}, {vector3(0.0f, 40.0f, C.Bite)}, {}, {}});
+            // A pain volume of 60 round a point that far ahead of the creature,
+            // 40 up, over the clip's second half: a pain event named "Bite",
+            // whose damage is the pain table's row of the creature's bite
+            // (not an attack volume, whose flat damage is the same for every
+            // creature).
+            A.Events.push_back({"Pain",
+                                "Bite",
+                                {C.nFrames / 2, C.nFrames - 2, 0},
+                                {60.0f},
+                                {vector3(0.0f, 40.0f, C.Bite)},
+                                {},
+                                {"Bite"}});
     }
 }
 
@@ -365,10 +374,7 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
 
     std::vector<level_fixture_object>& O = Out.Objects;
     u64 Next = WILDS_GUID_BASE;
-    // Nav points on a grid over the room, neighbours overlapping.
-    const std::vector<level_fixture_object> Grid = level_NavGrid(Next + 1);
-    O.insert(O.end(), Grid.begin(), Grid.end());
-    Next += Grid.size();
+    level_NavGrid(O, Next);
 
     // The eel colony: five holes east of the middle, three eels.
     const u64 Colony = ++Next;

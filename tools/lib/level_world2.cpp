@@ -160,13 +160,11 @@ level_fixture_object level_NavPoint(u64 Guid, const std::array<f64, 3>& Pos, f64
     return O;
 }
 
-std::vector<level_fixture_object> level_NavGrid(u64 FirstGuid)
+void level_NavGrid(std::vector<level_fixture_object>& Out, u64& Next)
 {
-    std::vector<level_fixture_object> Out;
     for (s32 i = -2; i <= 2; i++)
         for (s32 j = -2; j <= 2; j++)
-            Out.push_back(level_NavPoint(FirstGuid++, {300.0 * i, 0, 300.0 * j}, 220.0, 0));
-    return Out;
+            Out.push_back(level_NavPoint(++Next, {300.0 * i, 0, 300.0 * j}, 220.0, 0));
 }
 
 level_fixture_object level_Marker(u64 Guid, const std::string& Name, const std::string& Text,

@@ -75,10 +75,10 @@ struct level_load_trigger_desc
 level_fixture_object level_LoadTrigger(u64 Guid, const level_load_trigger_desc& D);
 level_fixture_object level_NavPoint(u64 Guid, const std::array<f64, 3>& Pos, f64 Radius, s32 NavFlags,
                                     u64 JumpTo = 0);
-// Nav points on a square grid over the sample room's floor (every 300 cm from
-// -600 to 600 on x and z, radius 220: neighbours overlap, the whole floor is
-// inside one), GUIDs from FirstGuid up.
-std::vector<level_fixture_object> level_NavGrid(u64 FirstGuid);
+// Nav points on a grid of 300 over the sample's room (x and z from -600 to
+// 600), neighbours overlapping (radius 220): every place on its floor lies
+// in the navigation network. Their GUIDs follow Next, which is advanced.
+void level_NavGrid(std::vector<level_fixture_object>& Out, u64& Next);
 level_fixture_object level_Marker(u64 Guid, const std::string& Name, const std::string& Text,
                                   const std::array<f64, 3>& Pos, const std::array<f64, 3>& OrientDeg,
                                   const std::array<f64, 3>& Scale, const std::array<f64, 6>& Box);

@@ -228,6 +228,7 @@ u32 scrart_Colour(const std::string& File)
         {"wackamole_bg.qbmp", SCRART_LOCKPICK_DOOR_BG},      {"pendulum_bg.qbmp", SCRART_LOCKPICK_PENDULUM_BG},
         {"spinney_bg.qbmp", SCRART_LOCKPICK_SPINNEY_BG},     {"wackamole2_bg.qbmp", SCRART_LOCKPICK_PISTON_BG},
         {"coverbackgroundplate.qbmp", SCRART_LOCKPICK_SLOT_PLATE}, {"gametimerplate.qbmp", SCRART_LOCKPICK_TIMER_PLATE},
+        {"lockpickback.qbmp", SCRART_LOCKPICK_BACK},
     };
     for (const named& N : s_Named)
         if (Lower == N.pFile)
@@ -296,11 +297,11 @@ bool scrart_MakeOutro(qbitmap& Out, s32 Page, std::string& Error)
     }
     const u32 Gold = 0xFFF0D070u, Pale = 0xFFF0E8D8u;
     scrart_canvas C(640, 480, SCRART_OUTRO_GROUND[Page]);
-    // A gold border a little inside the edge.
+    // A gold border a little inside the edge, clear of the terms link below it.
     C.Rect(12, 12, 628, 16, Gold);
-    C.Rect(12, 464 - 4, 628, 464, Gold);
-    C.Rect(12, 12, 16, 464, Gold);
-    C.Rect(624, 12, 628, 464, Gold);
+    C.Rect(12, 448, 628, 452, Gold);
+    C.Rect(12, 12, 16, 452, Gold);
+    C.Rect(624, 12, 628, 452, Gold);
     struct line
     {
         const char* pText;
@@ -334,8 +335,15 @@ bool scrart_MakeOutro(qbitmap& Out, s32 Page, std::string& Error)
                 C.At(x + 2 + lx, y + 2 + ly) = Label.At(lx, ly);
         return true;
     };
-    // The terms-of-use link under every page: a thin bar over its button.
-    C.Rect(255, 474, 403, 477, Gold);
+    // The terms-of-use link under every page: its words over its button
+    // (148 x 14 at 255, 463), underlined.
+    scrart_canvas Terms(148, 14, SCRART_OUTRO_GROUND[Page]);
+    if (!uiart_DrawText(Terms.Px, Terms.W, Terms.H, "Terms of use", 11, false, 11, Pale, Error))
+        return false;
+    for (s32 ly = 0; ly < Terms.H; ly++)
+        for (s32 lx = 0; lx < Terms.W; lx++)
+            C.At(255 + lx, 463 + ly) = Terms.At(lx, ly);
+    C.Rect(290, 476, 368, 477, Pale);
     if (Page == 2)
     {
         // The link panels, each a framed tile of its own colour.

@@ -200,6 +200,15 @@ bool OnUserReset()
             gldisplay_SetFullscreen(E.Window, true, (u32)W, (u32)H);
         }
         gldisplay_GetWindowRect(E.Window, &E.ClientRect);
+        // The size the window really has is the back buffer's (a full
+        // screen or a window the system sized otherwise than asked).
+        s32 DrawW = 0, DrawH = 0;
+        gldisplay_GetClientSize(E.Window, &DrawW, &DrawH);
+        if (DrawW > 0 && DrawH > 0)
+        {
+            W = DrawW;
+            H = DrawH;
+        }
     }
 
     E.bResetPending = 0;

@@ -37,6 +37,24 @@ s32 eng_Begin(const char* pTaskName)
 
     if (!E.bInScene)
     {
+        // The window's drawable is the back buffer: when its size and the
+        // device's disagree (a size the window system would not give, a size
+        // message left out), the device takes the drawable's size, so the
+        // picture is neither cropped nor the pointer off its controls.
+        if (!E.bResetPending && E.Window && E.bOwnWindow)
+        {
+            s32 W = 0, H = 0;
+            gldisplay_GetClientSize(E.Window, &W, &H);
+            if (W > 0 && H > 0 && ((u32)W != E.Params.BackBufferWidth || (u32)H != E.Params.BackBufferHeight))
+            {
+                q_DebugMsg("eng_Begin: the window's drawable is %d x %d, the device %u x %u: reset\n", W, H,
+                           E.Params.BackBufferWidth, E.Params.BackBufferHeight);
+                E.PendingParams = E.Params;
+                E.PendingParams.BackBufferWidth = (u32)W;
+                E.PendingParams.BackBufferHeight = (u32)H;
+                E.bResetPending = 1;
+            }
+        }
         if (E.bResetPending && !OnUserReset())
             return 0;
         IDirect3DDevice8* pDev = E.pd3dDevice;

@@ -331,8 +331,12 @@ void VarnoxAttackState::DropStalactites()
             X = q_frand(B.Min.x, B.Max.x);
             Z = q_frand(B.Min.z, B.Max.z);
         }
+        // The rock breaks off r under the ceiling volume and falls: a
+        // stalactite flies straight on until it strikes, so it is aimed down
+        // (aimed up at the volume it would strike the ceiling it hangs from
+        // and never come down).
         const f32 r = q_frand(10.0f, 50.0f);
-        Projectile::Launch(VARNOX_STALACTITE, Me, vector3(X, C - r, Z), vector3(X, C, Z));
+        Projectile::Launch(VARNOX_STALACTITE, Me, vector3(X, C - r, Z), vector3(X, C - 2.0f * r, Z));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Support/AI/StateController.h"
 #include "Support/CameraMgr/CameraMgr.h"
 #include "Support/CollisionMgr/CollisionMgr.h"
+#include "Support/CollisionMgr/PolyCache.h"
 #include "Support/Geometry/MaterialMgr.h"
 #include "Support/Modifier/Modifier.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -84,11 +85,35 @@ void varnox_Fire(varnox_effect& E, const char* pEffect)
     E.Object = fx_object::FireAndForget(pEffect, &Origin, &None, &One);
 }
 
+// The breath's effect from the source toward the target: at the source,
+// turned along the way, scaled by its length over 1700 (the effect's flames
+// reach 1700 at scale 1).
+void varnox_PlaceBreath(varnox_effect& E, fx_object* p, const vector3& Source, const vector3& Target)
+{
+    const vector3 d = Target - Source;
+    const f32 s = d.Length() / 1700.0f;
+    p->Move(Source, FALSE);
+    E.Position = Source;
+    E.Direction = d;
+    p->SetRotation(varnox_Facing(d));
+    p->SetScale(vector3(s, s, s));
+}
+
 void varnox_Animate(rigid_instance* p, qbool bOn)
 {
     p->RewindAnim(FALSE);
     p->SetInstanceFlag(RIGID_FLAG_ANIMATING, bOn);
     p->SetLooping(FALSE);
+}
+
+// A crumbling piece collides with nothing. The collision cache holds the
+// triangles it gathered while the piece stood, and an object that collides
+// with nothing no longer refreshes its cells as it moves or hides: they are
+// emptied now, or the player would still run into the fallen stone.
+void varnox_StopColliding(rigid_instance* p)
+{
+    p->SetCollides(FALSE);
+    g_PolyCache.InvalidateCells(p->GetBBox(), p->GetGuid());
 }
 } // namespace
 
@@ -224,6 +249,12 @@ void VarnoxAttackState::StartBreath(f32 Dt)
         S.bZoneMode = 0;
         S.Target = pPlayer ? pPlayer->GetPosition() : vector3(0, 0, 0);
     }
+    // The new breath starts at the mouth aimed at its target: left at the
+    // world's origin until the fire's next step places it, its first flames
+    // would be drawn there, far from the dragon, in the step before a
+    // player caught in the open dies.
+    if (fx_object* pBreath = varnox_Fx(S.Effects[0].Object))
+        varnox_PlaceBreath(S.Effects[0], pBreath, m_Source, S.Target);
     StepSlots(Dt);
     g_CameraMgr.StartShake(4.0f, 0.0872665f, vector3(100.0f, 0.0f, 0.0f), TRUE);
     if (npc_GetWorldHooks().RumblePlayer)
@@ -402,12 +433,12 @@ void VarnoxAttackState::StepFlame(f32 Dt)
                 if (rigid_instance* p = varnox_Rigid(Z.Blocker))
                 {
                     varnox_Animate(p, TRUE);
-                    p->SetCollides(FALSE);
+                    varnox_StopColliding(p);
                 }
                 if (rigid_instance* p = varnox_Rigid(Z.Glow))
                 {
                     varnox_Animate(p, TRUE);
-                    p->SetCollides(FALSE);
+                    varnox_StopColliding(p);
                 }
             }
         }
@@ -484,13 +515,7 @@ void VarnoxAttackState::StepSlots(f32 Dt)
                     pBreath = varnox_Fx(S.Effects[0].Object);
                 }
                 if (pBreath)
-                {
-                    pBreath->Move(m_Source, FALSE);
-                    S.Effects[0].Position = m_Source;
-                    S.Effects[0].Direction = d;
-                    pBreath->SetRotation(varnox_Facing(d));
-                    pBreath->SetScale(vector3(s, s, s));
-                }
+                    varnox_PlaceBreath(S.Effects[0], pBreath, m_Source, S.Target);
             }
             else
                 S.Effects[0].Object = 0;

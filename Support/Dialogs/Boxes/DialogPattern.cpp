@@ -7,6 +7,7 @@
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Support/StringMgr/StringMgr.h"
 #include "Support/UI/UIManager.h"
 #include "q_debug.h"
 #include "q_file.h"
@@ -181,6 +182,31 @@ void dlg_CursorSound(s32 Index, s32* pStored)
     *pStored = Index;
 }
 
+// ---- screens left only by Done ---------------------------------------------------------------
+
+namespace
+{
+constexpr f64 DLG_BACK_HINT_SECONDS = 3.0;
+}
+
+void dlg_back_hint::Refuse()
+{
+    dlg_PlaySound("OptionCancel");
+    m_Until = screens_Now() + DLG_BACK_HINT_SECONDS;
+}
+
+bool dlg_back_hint::IsShown() const
+{
+    return screens_Now() < m_Until;
+}
+
+void dlg_back_hint::Render(s32 Top) const
+{
+    if (IsShown())
+        dlg_ShadowText(dlg_VirtualRect(0, Top, 640, Top + 30), 18, qcolor(255, 255, 255, 255),
+                       g_StringMgr.GetString("ui", "IDS_BACK_WITH_DONE"));
+}
+
 // ---- the three-choice base -----------------------------------------------------------------
 
 s32 dlg_three_choice::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_template* pTemplate,
@@ -205,6 +231,11 @@ void dlg_three_choice::Render(s32 x, s32 y)
 }
 
 void dlg_three_choice::OnAccept(ui_win*) {}
+
+void dlg_three_choice::OnBack(ui_win*)
+{
+    m_BackHint.Refuse();
+}
 
 bool dlg_FileExists(const char* pPath)
 {

@@ -111,6 +111,22 @@ s32 dlg_FocusIndex(ui_win* const* ppControls, s32 Count, s32 None);
 // Plays "CursorMove" and stores the index when it differs from the stored one.
 void dlg_CursorSound(s32 Index, s32* pStored);
 
+// ---- screens left only by Done ---------------------------------------------------------------
+
+// A screen whose back input does nothing (its Done is the way back) refuses
+// it with "OptionCancel" and says for a few seconds how to leave.
+class dlg_back_hint
+{
+public:
+    void Refuse(); // from the screen's OnBack
+    // The note ("IDS_BACK_WITH_DONE") in the virtual band (0, Top)-(640, Top + 30) while it shows.
+    void Render(s32 Top) const;
+    bool IsShown() const;
+
+private:
+    f64 m_Until = -1.0;
+};
+
 // ---- the three-choice menu base ----------------------------------------------------------
 
 class dlg_three_choice : public ui_dialog
@@ -121,10 +137,12 @@ public:
     void OnUpdate(ui_win* pTarget, f32 DeltaTime) override;
     void Render(s32 x, s32 y) override;
     void OnAccept(ui_win* pTarget) override;
+    void OnBack(ui_win* pTarget) override; // its Done is the way back: the menu says so
     ui_win* GetChoice(s32 i) const { return i >= 0 && i < 3 ? m_pChoice[i] : nullptr; }
     s32 GetCursor() const { return m_Cursor; }
 
 protected:
     ui_win* m_pChoice[3] = {nullptr, nullptr, nullptr};
     s32 m_Cursor = 0;
+    dlg_back_hint m_BackHint;
 };

@@ -345,6 +345,10 @@ void dlg_message::Render(s32 x, s32 y)
     }
     const irect Box = {Band.l + m_InsetX, Band.t + m_InsetY, Band.r - m_InsetX, Band.b - m_InsetY};
     m_pManager->RenderRect({Box.l + x, Box.t + y, Box.r + x, Box.b + y}, qcolor(0, 0, 0, 0x80), 0);
+    // The frame's shaded field lies under the text, not over it.
+    if (m_pFrame)
+        m_pFrame->SetPosition({Box.l - 2 - m_Rect.l, Box.t - 2 - m_Rect.t, Box.r + 5 - m_Rect.l, Box.b + 9 - m_Rect.t});
+    ui_dialog::Render(x, y);
     if (m_InsetX == 0 && m_InsetY == 0)
     {
         qcolor Color = m_TextColor;
@@ -352,9 +356,6 @@ void dlg_message::Render(s32 x, s32 y)
         m_pManager->RenderText_Wrap(m_pManager->FindFont("large"), {Box.l + 8 + x, Box.t + y, Box.r - 8 + x, Box.b + y},
                                     18, Color, m_Text.Get());
     }
-    if (m_pFrame)
-        m_pFrame->SetPosition({Box.l - 2 - m_Rect.l, Box.t - 2 - m_Rect.t, Box.r + 5 - m_Rect.l, Box.b + 9 - m_Rect.t});
-    ui_dialog::Render(x, y);
 }
 
 void dlg_message::OnUpdate(ui_win*, f32)

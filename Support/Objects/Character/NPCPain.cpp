@@ -12,6 +12,7 @@
 #include "Support/AI/StateController.h"
 #include "Support/Animation/AnimEvent.h"
 #include "Support/Animation/AnimGroup.h"
+#include "Support/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Character/NPCHooks.h"
@@ -35,6 +36,7 @@ constexpr s32 NPCPAIN_EVENT_BLOCK = 17;
 constexpr s32 NPCPAIN_EVENT_GRAB = 18;
 constexpr s32 NPCPAIN_ANIM_BLOCKING = 0x8; // animation flag: the NPC blocks while it plays
 constexpr s32 NPCPAIN_TYPE_STUN = 12;
+constexpr u32 NPCPAIN_LEVEL_GEOMETRY = 0x1800; // play surfaces and rigid instances
 constexpr s32 NPCPAIN_TYPE_FREEZE = 18;
 constexpr s32 NPCPAIN_TYPE_FIRE = 19;
 constexpr s32 NPCPAIN_BOSS_METER = 5;
@@ -162,6 +164,26 @@ bool npcpain_Events(char_anim_player* p, npcpain_events& Out)
     return Out.pInfo != nullptr;
 }
 
+// A character's melee blow (a staff's or a sword's, charged or not, or a
+// creature's melee attack) and whether stone stands between the striker
+// and the struck: the blow's sphere is tested against boxes alone, so a
+// swing at a wall would reach whoever stands behind it. The line runs from
+// box centre to box centre and meets the level's geometry (play surfaces
+// and rigid instances), not other characters.
+bool npcpain_IsMelee(s32 Type) { return Type == 1 || Type == 2 || Type == 4 || Type == 5 || Type == 7; }
+
+bool npcpain_WallBetween(object* pStriker, object* pStruck)
+{
+    const vector3 From = pStriker->GetBBox().GetCenter();
+    const vector3 To = pStruck->GetBBox().GetCenter();
+    g_CollisionMgr.LOSSetup(pStriker->GetGuid(), &From, &To, NPCPAIN_LEVEL_GEOMETRY);
+    g_CollisionMgr.IgnoreObject(pStriker->GetGuid());
+    g_CollisionMgr.IgnoreObject(pStruck->GetGuid());
+    g_CollisionMgr.SetMaxCollisions(1);
+    g_CollisionMgr.CheckCollisions();
+    return g_CollisionMgr.GetNumCollisions() > 0;
+}
+
 bool npcpain_InWindow(const anim_event& E, f32 Frame)
 {
     return static_cast<f32>(E.GetInt(0)) <= Frame && Frame <= static_cast<f32>(E.GetInt(1));
@@ -230,6 +252,9 @@ qbool NPCObject::OnPain(guid Source, const vector3* pPosition, f32 Radius, f32 P
         if (pChar->GetTeam() == m_Team && pChar->GetCreatureCategory() == m_CreatureCategory)
             return FALSE;
     }
+    // A melee blow does not pass through stone.
+    if (npcpain_IsMelee(Type) && pSource && pSource->IsCharacter() && npcpain_WallBetween(pSource, this))
+        return FALSE;
     // 5.-6. The record.
     const vector3 At = pPosition ? *pPosition : GetPosition();
     PainInfo Pain(Source, At.x, At.y, At.z, Radius, m_bInvulnerable ? 0.0f : Damage, Force, Type);

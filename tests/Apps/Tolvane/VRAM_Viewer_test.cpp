@@ -12,6 +12,7 @@
 #include "q_time.h"
 #include "test_support.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -224,6 +225,21 @@ TEST_F(legal_screen_test, RunsFiveSecondsIgnoringInputForTwo)
         if (r.Dik > 0)
             dinputtest_PushKey(r.Dik, false);
     }
+}
+
+// A frame drawn in less than the 33 ms cap is followed by a sleep for the rest
+// (the picture never changes, and a flip that does not wait for the display
+// would otherwise redraw it on a whole core): frames of 28 ms of the screen's
+// clock sleep 5 ms of real time each, at least 0.8 s over its five seconds.
+TEST_F(legal_screen_test, FramesAreCappedAsTheLevelsAre)
+{
+    Frames(200, 28, -1, [] {});
+    const auto Start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ShowLegalScreen());
+    const auto Ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count();
+    EXPECT_EQ(m_Script.FramesSeen, 179);
+    EXPECT_GE(Ms, 800);
 }
 
 // The quit message stays set for the rest of the process: it runs in a child.

@@ -24,24 +24,31 @@ fight() {
 }
 
 # The bridge troll. The player takes the sword and walks a few steps
-# ahead, into the sight of the troll, which stands facing his start: it sees
-# him before he stops and fights at once, comes and pounds the ground first
-# (its first attack ever), stomps in, slaps, yells and smashes. From frame
-# 150 he locks on and cuts at it every 25 frames: the cuts fill its anger on
-# the HUD's boss meter (60 a hit at full health), and at a full meter its
-# flinch sends it to the arena's centre to charge him. Below a third of its health it jump smashes, and
-# four stalactites fall into the arena. The frames round their fall are
+# ahead, into the sight of the troll, which stands facing his start (a
+# frame as he walks shows its heavy build): it sees him before he stops and
+# fights at once, comes and pounds the ground first (its first attack ever). He locks on and cuts at it every 25 frames (stick
+# a little forward, after it): each cut flinches it while it walks, turns or
+# taunts (its blows go on through cuts) and fills its anger on the HUD's boss
+# meter (60 a hit at full health); flinching with a full meter it runs to the
+# arena's centre, prepares and charges him. Its blows hurt as the pain table
+# has them (10 to 25 of his 120). Knowing it, he steps aside (stick right)
+# as it charges, twice, and cuts on: it falls to the sword, and he lives. In
+# the second fight he steps aside once and stops cutting when it is down to
+# a third of its health: it jump smashes, four stalactites fall into the
+# arena, and its blows kill him. The frames round the stalactites' fall are
 # captured (program frames, as the sounds are counted).
-fight Bridge 1000 "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0$(swings 170 980 25 0,0.3)" \
-    /shots "60,$(seq -s, 992 1026)" /capture "$work/bridge-shot"
+bridge="0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/85:0,0,16/87:0,0$(swings 95 270 25 0,0.3)/280:1,0/310:0,0.3"
+fight Bridge 1000 "$bridge$(swings 320 445 25 0,0.3)/455:1,0/485:0,0.3$(swings 495 980 25 0,0.3)" \
+    /shots 60 /capture "$work/troll-shot"
 # The troll's own heavy shape: facing the player as he walks in, its olive
 # body (green a little over red, blue well below) is more than half as wide
 # as it is tall, where a man is less.
-read -r tw th < <(tga_pixels "$work/bridge-shot60.tga" |
+read -r tw th < <(tga_pixels "$work/troll-shot60.tga" |
     awk '$4 >= $3 && $4 - $3 <= 25 && $5 * 10 < $3 * 8 && $3 >= 40 && $2 > 60 { print $1, $2 }' | blobs 2000 |
     sort -n -r | awk 'NR == 1 { print $2, $3 }')
 check "Bridge: the troll stands heavy, ${tw:-0} pixels wide and ${th:-0} tall" \
     test "${th:-0}" -ge 100 -a $((2 * ${tw:-0})) -ge "${th:-1}"
+rm -f "$work/troll-shot60.tga"
 idle=$(frame_of 'npc "BridgeTroll" state Idle -> ')
 woke=$(frame_of 'npc "BridgeTroll" state [A-Za-z]+ -> BridgeTrollAttack')
 check "Bridge: the troll leaves its idle (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
@@ -52,21 +59,31 @@ check "Bridge: facing his start, it sees him as he walks in (frame ${woke:-none}
 anger=$(frame_of "hud boss meter shown")
 check "Bridge: its anger shows on the boss meter once it fights (frame ${anger:-none})" \
     test -n "$anger" -a "${anger:-0}" -ge "${woke:-999999}"
-check "Bridge: the anger fills up as the sword cuts it" grep -q -E '^dumkin: frame [0-9]+: hud boss meter full' "$out"
-played goblinguardanims GroundSmash CombatWalkForward SlapLow RunToCenter ChargePrep ChargeAttack JumpSmash
+full=$(frame_of 'hud boss meter full')
+check "Bridge: the anger fills up as the sword cuts it (frame ${full:-none})" test -n "$full"
+played goblinguardanims GroundSmash GG_FlinchBack RunToCenter ChargePrep ChargeAttack ChargeRecover
 struck=$(struck_after "$woke")
 check "Bridge: the troll strikes the player (frame ${struck:-none})" test -n "$struck"
-check "Bridge: the sword hurts it below a third of its health" \
+blows=$(sed -n -E 's/^dumkin: frame [0-9]+: player health ([0-9]+) -> ([0-9]+)$/\1 \2/p' "$out" | awk '$1 - $2 < 10' | wc -l)
+check "Bridge: every blow that reached him took 10 or more ($blows lighter)" test "$blows" -eq 0
+check "Bridge: he wins: the troll falls to the sword" grep -q -E '^dumkin: npc "BridgeTroll" at .* health (0|-[0-9]+), removed$' "$out"
+check "Bridge: he lives" grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$out"
+play BridgeLoss Bridge 1100 "$bridge$(swings 320 420 25 0,0.3)/430:0,0" /cues "$work/BridgeLoss-cues.txt" \
+    /shots "$(seq -s, 625 660)" /capture "$work/bridge-shot"
+check "BridgeLoss: the sword hurts it below a third of its health" \
     grep -q -E '^dumkin: frame [0-9]+: npc "BridgeTroll" health [0-9]+ -> ([0-4][0-9]|50)$' "$out"
+played goblinguardanims JumpSmash
+died=$(frame_of 'player dies ')
+check "BridgeLoss: standing before it without cutting he dies (frame ${died:-none})" test -n "$died"
 # The stalactites hit the arena's floor: four rocks' impacts close together.
-rocks=$(grep -c -E '^[0-9]+ Play3D PillarImpactStone$' "$work/Bridge-cues.txt")
-check "Bridge: four stalactites fell after the jump smash (impacts: ${rocks:-none})" test "${rocks:-0}" -ge 4
+rocks=$(grep -c -E '^[0-9]+ Play3D PillarImpactStone$' "$work/BridgeLoss-cues.txt")
+check "BridgeLoss: four stalactites fell after the jump smash (impacts: ${rocks:-none})" test "${rocks:-0}" -ge 4
 # A falling stalactite is seen in one of the twelve frames before the first
 # lands: its pale cream limestone (red and green high, blue well below), a
 # colour nothing else in the arena or on the HUD has. The captures that show
 # none are removed.
-impact=$(sed -n -E 's/^([0-9]+) Play3D PillarImpactStone$/\1/p' "$work/Bridge-cues.txt" | head -1)
-check "Bridge: the frames before the first impact were captured (impact ${impact:-none})" \
+impact=$(sed -n -E 's/^([0-9]+) Play3D PillarImpactStone$/\1/p' "$work/BridgeLoss-cues.txt" | head -1)
+check "BridgeLoss: the frames before the first impact were captured (impact ${impact:-none})" \
     test -f "$work/bridge-shot$((${impact:-0} - 12)).tga" -a -f "$work/bridge-shot$((${impact:-0} - 1)).tga"
 seen=0 seen_at=none
 for f in $(seq $((${impact:-0} - 12)) $((${impact:-0} - 1))); do
@@ -75,42 +92,69 @@ for f in $(seq $((${impact:-0} - 12)) $((${impact:-0} - 1))); do
         awk '$3 >= 140 && $3 - $5 >= 35 && $4 * 5 >= $3 * 4 && $5 >= 70 { n++ } END { print n + 0 }')
     [ "$n" -gt "$seen" ] && seen=$n seen_at=$f
 done
-check "Bridge: a falling stalactite is in view before the first lands (frame $seen_at, $seen pale cream pixels)" \
+check "BridgeLoss: a falling stalactite is in view before the first lands (frame $seen_at, $seen pale cream pixels)" \
     test "$seen" -ge 100
 for f in "$work"/bridge-shot*.tga; do
     [ "$f" = "$work/bridge-shot$seen_at.tga" ] || rm -f "$f"
 done
 npc_check Bridge BridgeTroll "Idle Alert BridgeTrollAttack"
 
-# The camp. The player takes the sword and walks ahead: the volume a few
-# steps on shows the captive's meter (3). The first shaman stands in his way;
-# he locks on it and cuts it down, its beam goes out and the captive
-# struggles, while the chieftain shoots at the captive in bursts. Between
-# bursts the chieftain now and then (20 waits in 101) shouts his orders: the
-# game's random numbers start from the same seed every run and the run is
-# played in fixed steps, so with a swing every 14 frames the wait after his
-# first burst is one of them.
-fight Camp 500 "0:0,0/5:0,0,31/7:0,0/10:0,0.5/150:0,0.5,16/152:0,0.5$(swings 170 400 14 0,0.5)/420:0,0"
-check "Camp: the chieftain holds his post shooting" \
-    bash -c "! grep -q -E '^dumkin: frame [0-9]+: npc \"CampRuzgul\" state ' '$out'"
+# The camp. The player takes the sword and stands at his start: the
+# chieftain's two guards see him and come to bite (8 of his 120 a bite);
+# he locks on and cuts them down. Then he locks on the first shaman and
+# runs at it cutting (the volume on his way shows the captive's meter, 3),
+# runs on through the third and, locked again, the fourth; turning (slots
+# 46 and 45 turn him, 47 runs him ahead) he cuts down the second. Each
+# shaman's fall puts out its beam and makes the captive struggle, while the
+# chieftain shoots at the captive in bursts, longer as fewer shamans hold
+# the trap, and goes on shooting (harmless bursts of four) once they are
+# all down; the last one's fall frees the captive. The chieftain stands on
+# the ramp's top, its stone face between him and the camp's floor (a blow
+# does not pass through it): the player runs round by the ramp's low end,
+# climbs it and cuts him down, and the camp is won: the level ends.
+camp="0:0,0/5:0,0,31/7:0,0/100:0,0,16/102:0,0$(swings 110 140 15 0,0)/160:0,0,16/162:0,1$(swings 200 290 15 0,1)"
+camp="$camp/310:0,0/315:0,0,16/317:0,1$(swings 330 330 15 0,1)/340:0,0/352:0,0,46/363:0,0/366:0,0,47/378:0,0"
+camp="$camp$(swings 381 411 15 0,0)/420:0,0,46/421:0,0/422:0,0,47/486:0,0/488:0,0,46/497:0,0/500:0,0,47/527:0,0"
+camp="$camp/530:0,0,46/539:0,0/542:0,0,47/573:0,0$(swings 576 666 15 0,0)"
+fight Camp 800 "$camp" /camera "$work/Camp-camera.txt"
+bitten=$(frame_of 'player hit by npc "CampGuard[12]"')
+check "Camp: the chieftain's guards bite the player (frame ${bitten:-none}) for 8" \
+    grep -q -E '^dumkin: frame [0-9]+: player health 120 -> 112$' "$out"
 meter=$(frame_of "hud character meter 3 shown")
 check "Camp: the captive's meter shows once the player comes near (frame ${meter:-none})" \
     test -n "$meter" -a "${meter:-0}" -gt 10
 shot=$(frame_of 'npc "CampUrsk" health 200 -> 195')
 check "Camp: the chieftain's first burst is one shot of 5 at the captive (frame ${shot:-none})" test -n "$shot"
-died=$(frame_of 'npc "CampShaman1" health [-0-9]+ -> (0|-[0-9]+)$')
-check "Camp: the player cuts the first shaman down (frame ${died:-none})" test -n "$died"
-played goblinguardanims FireCrossbow struggle1 give_orders
-taunt=$(sed -n -E 's/^([0-9]+) Play3D RUZGUL_11_05$/\1/p' "$work/Camp-cues.txt" | head -1)
-check "Camp: the chieftain shouts his orders between bursts (frame ${taunt:-none})" test -n "$taunt"
+last=0
+for n in 1 2 3 4; do
+    died=$(frame_of "npc \"CampShaman$n\" health [-0-9]+ -> (0|-[0-9]+)$")
+    check "Camp: the player cuts shaman $n down (frame ${died:-none})" test -n "$died"
+    [ "${died:-0}" -gt "$last" ] && last=$died
+done
+played goblinguardanims FirePrepare FireCrossbow FireFinish struggle1 struggle2 struggle3 BridgeIdle
+freed=$(frame_of 'npc "CampUrsk" state UrskAlert -> UrskAttack')
+check "Camp: the last shaman's fall frees the captive (frame ${freed:-none}, the last fell at $last)" \
+    test -n "$freed" -a "${freed:-0}" -ge "$last"
+# The bolts are heard (the crossbow's twang) and launched (the event
+# manager's projectiles), and the chieftain shoots on once the trap is gone.
+twangs=$(sed -n -E 's/^([0-9]+) Play3D Goblin_Ruzgul_FireCrossbow$/\1/p' "$work/Camp-cues.txt")
+after=$(awk -v f="${freed:-999999}" '$1 > f' <<< "$twangs" | wc -l)
+check "Camp: the chieftain shoots on after the trap is gone ($after shots heard after frame ${freed:-none})" \
+    test "$after" -ge 4
+bolts=$(sed -n -E 's/^dumkin: events: effects [0-9]+, projectiles ([0-9]+), .*/\1/p' "$out")
+check "Camp: every shot heard launched its bolt ($(wc -l <<< "$twangs") shots, ${bolts:-no} projectiles)" \
+    test "${bolts:-0}" -ge "$(wc -l <<< "$twangs")"
+chief=$(frame_of 'npc "CampRuzgul" health [-0-9]+ -> (0|-[0-9]+)$')
+check "Camp: up the ramp the player cuts the chieftain down (frame ${chief:-none})" test -n "$chief"
+moved=$(grep -E '^dumkin: frame [0-9]+: npc "CampRuzgul" state ' "$out" | grep -c -v -E ' -> none$')
+check "Camp: the chieftain held his post shooting until he fell ($moved other states)" test "$moved" -eq 0
+check "Camp: the camp is won: the level ends" grep -q -E '^dumkin: the level ended by itself after [0-9]+ frames' "$out"
 # The shamans' spell hums round the captive from the start (the sample
 # carries the loop: its package decodes it).
 spell=$(sed -n -E 's/^([0-9]+) Play3D UrskSpell_Loop$/\1/p' "$work/Camp-cues.txt" | head -1)
 check "Camp: the spell's loop hums round the captive from the start (frame ${spell:-none})" test -n "$spell"
 check "Camp: the sample carries the spell's loop" \
     "$tool" audiopkg wav common/Audio/SFX_Weapons.audiopkg UrskSpell_Loop "$work/spell.wav"
-check "Camp: the other shamans hold the trap" \
-    bash -c "! grep -q -E '^dumkin: frame [0-9]+: npc \"CampShaman[234]\" (health|removed)' '$out'"
 npc_check Camp CampUrsk "UrskAlert UrskAttack"
 npc_check Camp CampRuzgul "RuzgulAttack"
 for fx in ursk_trap ursk_trap_connector; do
@@ -168,7 +212,11 @@ fight Crypt 600 "0:0,0/5:0,0,31/7:0,0$(swings 30 120 15 0,0)/130:0,0.5/170:0,0$(
 fights_back Crypt CryptWight WightBossAttack "CryptMinion[01]" Attack
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
 check "Crypt: the wight's health meter shows (frame ${meter:-none})" test -n "$meter"
+# It comes for the player standing in the middle and strikes him again and
+# again (15 of his 120 a strike).
+hits=$(grep -c -E '^dumkin: frame [0-9]+: player hit by npc "CryptWight"$' "$out")
+check "Crypt: the wight strikes the player again and again ($hits strikes)" test "$hits" -ge 3
 played goblinguardanims GG_Cast WightRise
 npc_check Crypt CryptWight "Idle Alert WightBossAttack"
 
-finish "$work"/{Bridge,Camp,Cave,Crypt}.{txt,err}
+finish "$work"/{Bridge,BridgeLoss,Camp,Cave,Crypt}.{txt,err}

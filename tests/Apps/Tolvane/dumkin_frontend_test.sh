@@ -2,15 +2,17 @@
 # Runs the real program headless through its front end with recorded device
 # input: the main menu's Quit, its confirmation box (No focused), Left to Yes
 # and accept end the program with status 0, by keyboard, by pad and by
-# pointer; the cursor's move is heard; the menu over the title and the box
-# are captured. New loads the first story level: Escape pauses (the dialog
-# frame and three ladybugs drawn) and Exit, Yes returns to the main menu;
-# walking ahead ends the level through its exit trigger. Started on a page
-# turn (/frontend 20,1), its movie plays through and the chapter's level
-# loads. With the developer switch the main menu's Select Level opens the
-# level select, where the keys choose a level that then loads; no run logs a
-# screen whose class is not built. The chapters' own files pass
-# `dumkin-data chapter check`, and a bad set is named line by line.
+# pointer; the cursor's move is heard; the menu over the title (New lit,
+# Continue and Load faint without saves) and the box are captured. New loads
+# the first story level: Escape pauses (the dialog frame and three ladybugs
+# drawn) and Exit, Yes returns to the main menu over the title's banner,
+# whose New loads the level again; walking ahead past the dream's hint
+# (captured: it reads clearly) ends the level through its exit trigger.
+# Started on a page turn (/frontend 20,1), its movie plays through and the
+# chapter's level loads. With the developer switch the main menu's Select
+# Level opens the level select, where the keys choose a level that then
+# loads; no run logs a screen whose class is not built. The chapters' own
+# files pass `dumkin-data chapter check`, and a bad set is named line by line.
 # Malformed recorded-run switches stop the program with status 2.
 # Usage: dumkin_frontend_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
@@ -22,14 +24,15 @@ quit_pad="0:/20:PC_POV_DOWN/22:/24:PC_POV_DOWN/26:/28:PC_POV_DOWN/30:/32:PC_POV_
 # The Quit entry's and the Yes button's middles on the 640 x 480 screen.
 quit_pointer="0:/10:POINTER=316x381/20:POINTER=316x381,MOUSE_BTN_L/22:/40:POINTER=212x289/50:MOUSE_BTN_L/52:"
 rows=(
-    "keys|/keys $quit_keys /shots 30,55 /capture {W}/shot /cues {W}/cues.txt"
+    "keys|/keys $quit_keys /shots 3,30,55 /capture {W}/shot /cues {W}/cues.txt"
     "pad|/keys $quit_pad /cues {W}/cues.txt"
     "pointer|/keys $quit_pointer"
     # New loads the first story level; Escape pauses; after the ladybugs have
-    # flown in, Exit, Yes (Left from No) leaves for the main menu.
-    "story|/keys 0:/30:KBD_RETURN/32:/60:KBD_ESCAPE/62:/220:KBD_RETURN/222:/240:KBD_LEFT/242:/250:KBD_RETURN/252:/400:EXIT /shots 210 /capture {W}/shot"
+    # flown in, Exit, Yes (Left from No) leaves for the main menu; Up, New
+    # there loads it again, and the same way out leads back to the menu.
+    "story|/keys 0:/30:KBD_RETURN/32:/60:KBD_ESCAPE/62:/220:KBD_RETURN/222:/240:KBD_LEFT/242:/250:KBD_RETURN/252:/320:KBD_UP/322:/340:KBD_RETURN/342:/380:KBD_ESCAPE/382:/540:KBD_RETURN/542:/560:KBD_LEFT/562:/570:KBD_RETURN/572:/640:EXIT /shots 210,300 /capture {W}/shot"
     # New, then walking ahead through the hint into the exit trigger.
-    "walk|/keys 0:/30:KBD_RETURN/32:/100:KBD_UP/400:/450:EXIT"
+    "walk|/keys 0:/30:KBD_RETURN/32:/100:KBD_UP/400:/450:EXIT /shots 120 /capture {W}/shot"
     # Started on the first chapter's page turn: its movie plays to its end,
     # then the chapter's level runs for a few frames.
     "pageturn|/frontend 20,1 /keys 0: /frames 5"
@@ -83,6 +86,18 @@ red_pixels() { # FILE: how many pixels are ladybug-shell red
 banner=$(tga_pixel "$work/keys/shot30.tga" 20 150)
 box=$(tga_pixel "$work/keys/shot55.tga" 320 200)
 check "keys: the title banner shows behind the menu (got $banner)" in_range "$banner" 74 106 14 46 26 58
+# The menu as it opens, before any key, by each entry's contrast on the
+# title movie: New (its band y 309..329) lit in white, far above 10:1;
+# Continue and Load (no saves) faint, below 3:1; Options grey that reads at
+# better than 4.5:1.
+new_lit=$(contrast "$work/keys/shot3.tga" 250 309 390 329)
+continue_faint=$(contrast "$work/keys/shot3.tga" 250 290 390 309)
+load_faint=$(contrast "$work/keys/shot3.tga" 250 331 390 350)
+options_ratio=$(contrast "$work/keys/shot3.tga" 250 351 390 371)
+check "keys: the menu opens with New lit (got $new_lit / 10)" test "$new_lit" -ge 100
+check "keys: Continue and Load look unselectable (got $continue_faint, $load_faint / 10)" \
+    bash -c "test $continue_faint -lt 30 && test $load_faint -lt 30"
+check "keys: Options reads at 4.5:1 or better (got $options_ratio / 10)" test "$options_ratio" -ge 45
 check "keys: the confirmation box covers the middle (got $box)" \
     awk -v p="$box" 'BEGIN { split(p, c, " "); exit !(c[1] >= 40 && c[1] <= 100 && c[1] > c[3]) }'
 
@@ -102,6 +117,18 @@ check "story: Exit, Yes leaves the level for the main menu" \
     grep -q -E "^dumkin: front end state 10 -> 5 at frame 2[5-9][0-9]$" "$work/story/out.txt"
 check "story: the resume takes the ladybugs" \
     grep -q -E "^dumkin: resumed at frame 2[5-9][0-9], 0 ladybugs$" "$work/story/out.txt"
+after_exit=$(tga_pixel "$work/story/shot300.tga" 20 150)
+check "story: the menu after Exit shows over the title banner (got $after_exit)" in_range "$after_exit" 74 106 14 46 26 58
+check "story: New after Exit loads the level again" \
+    test "$(grep -c '^dumkin: level "Ch00_SlumberField" loaded' "$work/story/out.txt")" -eq 2
+check "story: the figures name both loads' level" \
+    bash -c "grep -q '^dumkin:   level load 1 of \"Ch00_SlumberField\"' '$work/story/out.txt' && grep -q '^dumkin:   level load 2 of \"Ch00_SlumberField\"' '$work/story/out.txt'"
+check "story: the second Exit leads to the main menu too" \
+    test "$(grep -c -E '^dumkin: front end state 10 -> 5 at frame' "$work/story/out.txt")" -eq 2
+# The hint the dream shows on the way, white over its band: far better than
+# 4.5:1 against the band behind it.
+hint=$(contrast "$work/walk/shot120.tga" 180 360 460 380)
+check "walk: the hint on the way reads clearly (got $hint / 10)" test "$hint" -ge 45
 check "walk: the exit trigger ends the level (state 29)" \
     grep -q -E "^dumkin: front end state 10 -> 29 at frame" "$work/walk/out.txt"
 check "walk: the main menu follows" grep -q -E "^dumkin: front end state 29 -> " "$work/walk/out.txt"

@@ -1,54 +1,159 @@
 #!/usr/bin/env bash
-# Runs the real program headless on the sample's dragon lair with a recorded
-# run: the player runs from the start across the gold ahead of him, where
-# every step rings; the sleeping dragon's awareness meter fills and at 50 it
-# half wakes ("sleep_wake50"). He runs on into the hall, whose AI link wakes
-# the dragon to fight; he runs back to the hiding place behind the stone
-# blocker that one strike crumbles and lives through the breath that strikes
-# it; the blocker crumbles away and, in the open at the next breath, he dies. Checks the program's report; the checks do not
-# depend on exact frames. Then the lair's NPC records through the game's import.
+# Runs the real program headless on the sample's dragon lair with four
+# recorded runs. The escape: the player runs from the start across the gold
+# ahead of him, where every step rings; the sleeping dragon's awareness meter
+# fills and at 50 it half wakes ("sleep_wake50"). He runs on into the hall,
+# whose AI link wakes the dragon to fight, and back to the nearest hiding
+# place, behind a stone blocker, while it breathes in (heard); there he lives
+# through two breaths that strike the blocker (it glows at the second and
+# crumbles) and the stomps' stalactites, which fall where he stands; between
+# breaths he runs on to the lair's mouth, which ends the level: he escaped.
+# The fire in the open: he stays in the hall and the first breath kills him,
+# the fire drawn from the dragon's mouth to him in the frame he dies. The
+# noise: he runs to and fro on the gold until the meter reaches 100; the
+# death cinema looks at the dragon for three seconds and he dies at its end.
+# The blow: he walks up to the sleeping dragon's head (it fills the picture,
+# drawn at its size) and cuts at it; the cinema starts at once. Checks the
+# program's report, its sounds and captured frames; then the lair's NPC
+# records through the game's import.
 # Usage: dumkin_lair_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
-
-# The player starts at (420, 1, -400) facing +z, the gold 550 ahead, the
-# hall beyond it. He runs forward across the gold (the meter climbs while he
-# is on it) into the hall; there he turns back (the stick held back) and runs
-# toward the hiding place south-east of the dragon's mouth, where he stops
-# behind the blocker and waits out the first breath; once the blocker has
-# crumbled he steps back into the open.
-run="0:0,1/125:0,-1/243:0,0/400:0,-1/420:0,0"
-play out Lair 540 "$run" /cues "$work/cues.txt" /capture "$work/end.tga"
-
 dragon="LairVarnox"
+# count FILE CONDITION: the pixels of a captured frame below the HUD's
+# bubbles and above its bars (rows 80 to 419) whose "R G B" ($3 $4 $5) meet
+# the awk condition.
+count() {
+    tga_pixels "$1" | awk "\$2 >= 80 && \$2 < 420 && ($2) { n++ } END { print n + 0 }"
+}
+cue_frames() { sed -n -E "s/^([0-9]+) Play(3D)? $2\$/\\1/p" "$1"; }
+
+# The escape. The player starts at (420, 1, -400) facing +z, the gold 550
+# ahead, the hall beyond it. He runs across the gold into the hall (the
+# meter climbs while he is on it), stops there and turns (slots 45 and 46
+# turn him left and right, 47 runs him forward): a run south-east past the
+# gold and south into the hiding place east of the dragon's mouth, where he
+# turns to face the blocker and waits out two breaths; once the second has
+# died down he turns a little and runs west past the dragon's jaws to the
+# lair's mouth in the west wall. Frames round the two breaths and before the
+# second stomp's stalactites land are captured.
+escape="0:0,1/121:0,0/126:0,0,45/141:0,0,47/167:0,0,45/173:0,0,47/222:0,0,45/232:0,0"
+escape="$escape/680:0,0,46/683:0,0,47/820:0,0"
+breath1=$(seq -s, 280 10 380)
+breath2=$(seq -s, 560 10 700)
+rocks=$(seq -s, 458 2 476)
+play escape Lair 860 "$escape" /cues "$work/escape-cues.txt" /shots "$breath1,$breath2,$rocks" /capture "$work/escape-"
+cues="$work/escape-cues.txt"
 # The gold's noise: the meter shows and climbs past 50; the dragon half wakes.
 shown=$(frame_of "hud awareness meter [0-9]")
 half=$(frame_of "hud awareness meter (5[0-9]|6[0-9]|7[0-9]|8[0-9]|9[0-9])$")
-check "the awareness meter shows (frame ${shown:-none}) and passes 50 (frame ${half:-none})" \
+check "escape: the awareness meter shows (frame ${shown:-none}) and passes 50 (frame ${half:-none})" \
     test -n "$shown" -a -n "$half"
-check "the meter never reaches 100: no death cinema" bash -c "! grep -q -E 'hud awareness meter 1[0-9][0-9]$' '$out'"
-check "the dragon half woke (sleep_wake50)" \
-    grep -q -E '^dumkin: animations by name from "varnoxanims":( [A-Za-z_0-9]+)* sleep_wake50( |$)' "$out"
+check "escape: the meter never reaches 100: no death cinema" \
+    bash -c "! grep -q -E 'hud awareness meter 1[0-9][0-9]$|cinema \"VarnoxDeathCinema\"' '$out'"
+played varnoxanims sleep_wake50
 # The hall's link wakes it to fight.
 link=$(frame_of 'AI link 0 fired')
 woke=$(frame_of "npc \"$dragon\" state VarnoxIdle -> VarnoxAttack")
-check "the hall's link fired (frame ${link:-none}) after the meter passed 50" \
+check "escape: the hall's link fired (frame ${link:-none}) after the meter passed 50" \
     test -n "$link" -a "${link:-0}" -gt "${half:-999999}"
-check "the dragon went from its sleep to its fight (frame ${woke:-none})" test -n "$woke"
-check "it breathed fire" \
-    grep -q -E '^dumkin: animations by name from "varnoxanims":( [A-Za-z_0-9]+)* attack_base( |$)' "$out"
-breath=$(sed -n -E 's/^([0-9]+) Play Varnox_FireBreath_Loop$/\1/p' "$work/cues.txt" | head -1)
-check "its fire roared (the breath's loop sound at frame ${breath:-none})" test -n "$breath" -a "${breath:-0}" -gt "${woke:-999999}"
-# Behind the blocker he lives through the breath, and the blocker crumbles.
+check "escape: the dragon went from its sleep to its fight (frame ${woke:-none})" test -n "$woke"
+played varnoxanims attack_breathin attack_base attack_stomp attack_look0100
+# Each breath is drawn in, heard over the lair, for four seconds before the
+# fire roars: the time the hiding place is six metres away.
+inhale=$(cue_frames "$cues" VarnoxSleeping_BreathIn | awk -v w="${woke:-999999}" '$1 > w' | head -1)
+fire=$(cue_frames "$cues" Varnox_FireBreath_Loop | head -1)
+check "escape: the breath in is heard (frame ${inhale:-none}) four seconds before the fire roars (frame ${fire:-none})" \
+    test -n "$inhale" -a -n "$fire" -a $((${fire:-0} - ${inhale:-0})) -ge 110
+hidden=$(sed -n -E 's/^dumkin: frame ([0-9]+): player stands at ([-0-9.]+) [-0-9.]+ ([-0-9.]+)$/\1 \2 \3/p' "$out" |
+    awk -v w="${woke:-999999}" '$1 > w && $2 >= 393 && $2 <= 573 && $3 >= -199 && $3 <= -59 { print $1; exit }')
+check "escape: he reached the hiding place (frame ${hidden:-none}) before the fire (frame ${fire:-none})" \
+    test -n "$hidden" -a "${hidden:-999999}" -lt "${fire:-0}"
+# The blocker crumbles after its second strike; the other blockers stand.
 crumbled=$(frame_of '"LairBlocker0" hidden')
-died=$(frame_of 'player dies ')
-check "the struck blocker crumbled away (frame ${crumbled:-none})" test -n "$crumbled"
-check "he lived through the breath behind it: he dies only after it crumbled (died ${died:-none})" \
-    test -n "$died" -a "${died:-0}" -gt "${crumbled:-999999}" -a "${crumbled:-0}" -gt "${breath:-999999}"
-check "the other blockers stand" bash -c "! grep -q -E '\"LairBlocker[12]\" hidden' '$out'"
-check "in the open the fire killed him" grep -q -E "^dumkin: frame ${died:-x}: player dies " "$out"
+check "escape: the struck blocker and its glow crumbled away (frame ${crumbled:-none})" \
+    test -n "$crumbled" -a "${crumbled:-0}" -gt "${fire:-999999}" -a -n "$(frame_of '"LairGlow0" hidden')"
+check "escape: the other blockers stand" bash -c "! grep -q -E '\"LairBlocker[12]\" hidden' '$out'"
+# Its glow: orange where the stone stands in the frames of the second
+# breath, where the first (which lights it to the strikes counted before,
+# none) shows the fire alone.
+glow() { # FRAMES: the most orange pixels among those captures
+    local f n most=0
+    for f in ${1//,/ }; do
+        [ -f "$work/escape-$f.tga" ] || continue
+        n=$(count "$work/escape-$f.tga" '$3 >= 170 && $4 >= 80 && $4 <= 160 && $5 <= 70 && $3 - $4 >= 60')
+        [ "$n" -gt "$most" ] && most=$n
+    done
+    echo "$most"
+}
+first=$(glow "$breath1")
+second=$(glow "$breath2")
+check "escape: the blocker glows at its second strike (orange pixels: first breath $first, second $second)" \
+    test "$second" -ge 1500 -a "$second" -ge $((4 * first))
+# The stomps' stalactites fall where he stands: four rocks strike the floor
+# after each stomp, the first hurting him; a falling rock is seen (light
+# stone where the floor was) in the frames before the second stomp's land.
+impacts=$(cue_frames "$cues" PillarImpactStone | awk -v f="${fire:-999999}" '$1 > f' | wc -l)
+check "escape: the second stomp's four stalactites strike the floor (${impacts} impacts)" test "$impacts" -ge 4
+struck=$(sed -n -E 's/^dumkin: frame ([0-9]+): player hit, .*/\1/p' "$out" | awk -v f="${fire:-999999}" '$1 > f' | head -1)
+check "escape: a stalactite hits him (frame ${struck:-none})" test -n "$struck"
+falling=0
+tga_pixels "$work/escape-458.tga" > "$work/before-rocks.txt"
+for f in ${rocks//,/ }; do
+    n=$(tga_pixels "$work/escape-$f.tga" | paste -d' ' "$work/before-rocks.txt" - | awk '
+        $2 >= 60 && $2 < 420 && $8 >= 100 && $10 >= 90 && $8 - $10 >= 5 && $8 - $10 <= 35 &&
+        ($8 - $3) + ($9 - $4) + ($10 - $5) >= 90 { n++ } END { print n + 0 }')
+    [ "$n" -gt "$falling" ] && falling=$n
+done
+check "escape: falling stalactites are seen ($falling pixels of stone in the air)" test "$falling" -ge 1000
+# Between breaths he runs to the lair's mouth: the level ends, he lives.
+escaped=$(frame_of 'AI link 2 fired')
+check "escape: he reached the lair's mouth while it fights (frame ${escaped:-none}): the level ends" \
+    grep -q -E '^dumkin: the level ended by itself after [0-9]+ frames' "$out"
+check "escape: he lives" bash -c "! grep -q -E 'player dies' '$out'"
+rm -f "$work"/escape-*.tga "$work/before-rocks.txt"
+
+# The fire in the open: he stops in the hall and turns round (facing the
+# dragon, the camera behind him), where the first breath kills him. The
+# frames round his death are captured: bright flame (whitish yellow) fills
+# the frame he dies in, and none is there a little before.
+play open Lair 300 "0:0,1/121:0,0/126:0,0,45/144:0,0" /shots "$(seq -s, 270 300)" /capture "$work/open-"
+died=$(frame_of 'player health [0-9]+ -> 0$')
+check "open: the first breath kills him in the open (frame ${died:-none})" test -n "$died" -a -n "$(frame_of 'player dies ')"
+flame='$3 >= 240 && $4 >= 200 && $5 >= 110'
+before=none now=none
+[ -f "$work/open-$((${died:-0} - 6)).tga" ] && before=$(count "$work/open-$((died - 6)).tga" "$flame")
+[ -f "$work/open-${died:-0}.tga" ] && now=$(count "$work/open-$died.tga" "$flame")
+check "open: the fire is drawn in the frame he dies (flame pixels $now, six frames before $before)" \
+    test "$now" != none -a "$before" != none -a "${now/none/0}" -ge 1000 -a "${before/none/0}" -lt 100
+rm -f "$work"/open-*.tga
+
+# The noise: he runs onto the gold and to and fro on it until the meter is
+# full; the death cinema holds the camera on the dragon for three seconds,
+# and its end is his death.
+play noise Lair 260 "0:0,1/75:0,-1/100:0,1/125:0,-1/150:0,1/175:0,0"
+full=$(frame_of 'hud awareness meter 1[0-9][0-9]$')
+begin=$(sed -n -E 's/^dumkin: cinema "VarnoxDeathCinema" begin at level frame ([0-9]+)$/\1/p' "$out")
+end=$(sed -n -E 's/^dumkin: cinema "VarnoxDeathCinema" end at level frame ([0-9]+)$/\1/p' "$out")
+check "noise: the meter reaches 100 (frame ${full:-none}) and the death cinema plays three seconds (frames ${begin:-none} to ${end:-none})" \
+    test -n "$full" -a -n "$begin" -a -n "$end" -a $((${end:-0} - ${begin:-0})) -ge 80
+eaten=$(frame_of 'player health [0-9]+ -> 0$')
+check "noise: he dies as the cinema ends (frame ${eaten:-none})" \
+    test -n "$eaten" -a "${eaten:-0}" -ge "${end:-999999}" -a -n "$(frame_of 'player dies ')"
+
+# The blow: the sword in hand, he turns toward the sleeping dragon's head
+# and walks up under it (the dragon fills the picture) and cuts at it: the
+# cut reaches it and the cinema starts at once.
+play blow Lair 200 "0:0,0,31/3:0,0,46/8:0,0/10:0,0,47/62:0,0/70:0,0,4/72:0,0" /shots 60 /capture "$work/blow-"
+red=$(count "$work/blow-60.tga" '$3 >= 70 && $3 >= 2 * $4 && $3 >= 2 * $5')
+check "blow: the sleeping dragon is drawn at its size ($red pixels of its hide)" test "$red" -ge 10000
+meter=$(frame_of 'hud awareness meter 200$')
+begin=$(sed -n -E 's/^dumkin: cinema "VarnoxDeathCinema" begin at level frame ([0-9]+)$/\1/p' "$out")
+check "blow: his cut reaches it and wakes it (frame ${meter:-none}, cinema from ${begin:-none})" \
+    test -n "$meter" -a -n "$begin" -a "${begin:-999999}" -le 75
+rm -f "$work"/blow-*.tga
 
 # The lair's NPC records through the game's import: the dragon's three states.
 npc_check Lair "$dragon" "VarnoxIdle VarnoxAlert VarnoxAttack" VarnoxSleeping
-finish "$out" "$work/out.err"
+finish "$work"/{escape,open,noise,blow}.txt

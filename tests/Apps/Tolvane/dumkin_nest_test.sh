@@ -81,6 +81,10 @@ check "no meter without its picture" bash -c "! grep -q 'picture missing' '$out'
 # Only the spider lives after it wakes: a hit on the player then is its strike.
 struck=$(struck_after "$woke")
 check "the spider strikes the player (frame ${struck:-none})" test -n "$struck"
+# It comes for him where he stands and strikes again and again (15 of his
+# 120 a strike): he lives, narrowly, by the sword.
+hits=$(grep -c -E "^dumkin: frame [0-9]+: player hit by npc \"$spider\"$" "$out")
+check "the spider strikes him again and again ($hits strikes)" test "$hits" -ge 4
 check "a refused staff hit gives the spider its armoured flinch" \
     grep -q -E '^dumkin: animations by type from "BossSpider":.* ARMORED_FLINCH( |$)' "$out"
 hurt=$(frame_of "npc \"$spider\" health ")

@@ -6,24 +6,37 @@
 # resumes; the two quest items by the start are picked up;
 # use at the altar opens the quest-item pop-up (captured: its panels and the
 # two items), Down and Up are heard, and Return hands the crystal to the
-# altar, which takes it; a few steps aside the potions are picked up. The run
+# altar, which takes it; a few steps aside the potions are picked up. The
+# pointer rests off the pages throughout: the keys act all the same. The run
 # ends on its frame count with the inventory open again: the pause is closed
 # and the run ends. Beside it, runs with no frame count: EXIT while paused
 # ends the program at once (status 0), and a run left paused after its last
-# step ends 600 frames later with status 1.
+# step ends 600 frames later with status 1. Another run walks the settings
+# screens under the pause options: Escape on the audio page goes back to the
+# options (the game stays paused); on the controls menu and the keyboard
+# binding screen, which only Done leaves, it is refused and the screen says
+# so (captured); moving the focus there is heard.
 # Usage: dumkin_pause_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 
-# The pointer rests on the page (the page keys go to what it points at); the
-# level's logic stands still while paused, the pickups come at once after.
-keys="0:POINTER=320x240/10:KBD_I/12:/30:KBD_NEXT/32:/50:KBD_NEXT/52:/70:KBD_NEXT/72:/90:KBD_NEXT/92"
+# The pointer rests off the page, in the screen's corner; the level's logic
+# stands still while paused, the pickups come at once after.
+keys="0:POINTER=5x5/10:KBD_I/12:/30:KBD_NEXT/32:/50:KBD_NEXT/52:/70:KBD_NEXT/72:/90:KBD_NEXT/92"
 keys="$keys:/110:KBD_NEXT/112:/130:KBD_ESCAPE/132:/134:KBD_A/150:/160:PC_BTN_3/162:/190:KBD_DOWN/192:/200:KBD_UP/202"
 keys="$keys:/210:KBD_RETURN/212:/230:KBD_A/270:/370:KBD_I/372:"
+# Escape pauses; after the ladybugs, Down to Audio, Return; Escape; Down four
+# times to Controls, Return; Escape; Return on Keyboard; Escape; Up, Down
+# and Done; Down twice and Done on the controls menu; Escape resumes.
+settings="0:POINTER=5x5/10:KBD_ESCAPE/12:/170:KBD_DOWN/172:/180:KBD_RETURN/182:/200:KBD_ESCAPE/202:/210:KBD_DOWN/212"
+settings="$settings:/214:KBD_DOWN/216:/218:KBD_DOWN/220:/222:KBD_DOWN/224:/230:KBD_RETURN/232:/250:KBD_ESCAPE/252"
+settings="$settings:/270:KBD_RETURN/272:/290:KBD_ESCAPE/292:/300:KBD_UP/302:/306:KBD_DOWN/308:/312:KBD_RETURN/314"
+settings="$settings:/330:KBD_DOWN/332:/334:KBD_DOWN/336:/340:KBD_RETURN/342:/360:KBD_ESCAPE/362:"
 rows=(
     "pause|/level Ch00_SlumberField /keys $keys /frames 380 /shots 20,175 /capture {W}/shot /cues {W}/cues.txt"
     "exit|/level Ch00_SlumberField /keys 0:/10:KBD_I/12:/40:EXIT"
     "left|/level Ch00_SlumberField /keys 0:/10:KBD_I/12:"
+    "settings|/level Ch00_SlumberField /keys $settings /frames 400 /shots 255,295 /capture {W}/shot /cues {W}/cues.txt"
 )
 run_rows "${rows[@]}"
 
@@ -69,4 +82,23 @@ check "Return hands the crystal over" grep -q -E '^dumkin: frame [0-9]+: trigger
 check "the pop-up closes" grep -q "^dumkin: quest-item pop-up closes at frame 210$" "$out"
 check "the altar takes it without complaint" bash -c "! grep -q 'QuestItemFailure' '$cues'"
 
-finish "$out" "$work/pause/err.txt"
+out="$work/settings/out.txt"
+cues="$work/settings/cues.txt"
+grep -E "^dumkin: (pause page|paused|resumed)" "$out"
+check "settings: the run exits 0 (status $(cat "$work/settings/status"))" test "$(cat "$work/settings/status")" -eq 0
+check "settings: Escape on the audio page goes back to the options" \
+    bash -c "grep -q '^dumkin: pause page IDS_OPTIONS_AUDIO_SCREEN at frame 180$' '$out' && grep -q '^dumkin: pause page IDS_OPTIONS_SCREEN at frame 200$' '$out'"
+check "settings: the game stays paused through the settings screens" \
+    bash -c "! grep -q -E '^dumkin: resumed at frame ([0-2][0-9][0-9]|3[0-5][0-9])' '$out'"
+check "settings: Done, Done and Escape on the pause options resume it" grep -q "^dumkin: resumed at frame 360, 0 ladybugs$" "$out"
+check "settings: Escape is refused on the controls menu and the binding screen" \
+    test "$(grep -c -E '^(250|290) Play OptionCancel$' "$cues")" -eq 2
+check "settings: the binding screen's focus move is heard" grep -q -E "^300 Play CursorMove$" "$cues"
+# The note under the controls menu's panel (virtual y 384..414) and over the
+# binding screen's title (2..32), white on the dark pause frame.
+hint_menu=$(tga_pixels "$work/settings/shot255.tga" | awk '$2 >= 384 && $2 < 414 && $3 > 230 && $4 > 230 && $5 > 230 { n++ } END { print n + 0 }')
+hint_keys=$(tga_pixels "$work/settings/shot295.tga" | awk '$2 >= 2 && $2 < 32 && $3 > 230 && $4 > 230 && $5 > 230 { n++ } END { print n + 0 }')
+check "settings: the controls menu says Done is the way back (got $hint_menu white pixels)" test "$hint_menu" -ge 60
+check "settings: so does the binding screen (got $hint_keys white pixels)" test "$hint_keys" -ge 60
+
+finish "$work/pause/out.txt" "$work/pause/err.txt" "$work/settings/out.txt" "$work/settings/err.txt"

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Runs the real program headless through the screens between chapters with
-# recorded device input: the end-of-chapter summary (captured), Done, the
-# vendor (captured), a skeleton key bought with the pointer and Yes, leaving
-# by Escape and Yes, the page turn and the next chapter's level; the credits'
-# first page (captured); and the closing screen after the first story level's
-# exit: three pages (captured) moved on by Return, the left button and the
-# last page's Continue link, which ends the program with status 0. The
+# recorded device input: the end-of-chapter summary (captured), Done by
+# Return with the pointer off the screen's controls, the vendor (captured),
+# its cursor moved by the arrows and the keypad from the medicine bag, where
+# the pointer left by the summary rests, a skeleton key bought with the
+# pointer and Yes, leaving by Escape and Yes, the page turn and the next
+# chapter's level; the credits' first page (captured) at the front end's
+# pace, skipped by Return to the main menu, whose New starts the game; and
+# the closing screen after the first story level's exit: three pages
+# (captured) moved on by Return (which opens no web page), the left button
+# and the last page's Continue link, which ends the program with status 0;
+# the terms link shows its words and its highlight stays on the screen. The
 # credits table passes `dumkin-data credits check`; a table with a gap fails.
 # Usage: dumkin_screens_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
@@ -19,11 +24,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 key_cell="291x124"
 clear="100x100"
 continue_link="542x359"
-vendor="0:/30:KBD_RETURN/32:/60:POINTER=$key_cell/70:POINTER=$key_cell,MOUSE_BTN_L/72:/90:KBD_LEFT/92:/100:KBD_RETURN/102:/130:KBD_ESCAPE/132:/150:KBD_LEFT/152:/160:KBD_RETURN/162:"
+vendor="0:POINTER=5x5/30:KBD_RETURN/32:/40:KBD_UP/42:/46:KBD_NUMPAD4/48:/52:KBD_RIGHT/54:/60:POINTER=$key_cell/70:POINTER=$key_cell,MOUSE_BTN_L/72:/90:KBD_LEFT/92:/100:KBD_RETURN/102:/130:KBD_ESCAPE/132:/150:KBD_LEFT/152:/160:KBD_RETURN/162:"
 closing="0:/30:KBD_RETURN/32:/100:KBD_UP/165:/195:POINTER=$clear/215:POINTER=$clear,KBD_RETURN/217:/265:MOUSE_BTN_L/267:/305:POINTER=$continue_link/315:POINTER=$continue_link,MOUSE_BTN_L/317:"
 rows=(
     "vendor|/frontend 11,1,900 /keys $vendor /frames 5 /shots 20,50,110 /capture {W}/shot /cues {W}/cues.txt"
-    "credits|/frontend 31,12 /keys 0:/400:KBD_RETURN/402:/700:EXIT /shots 300 /capture {W}/shot /cues {W}/cues.txt"
+    "credits|/frontend 31,12 /keys 0:/400:KBD_RETURN/402:/440:KBD_RETURN/442: /frames 5 /shots 300 /capture {W}/shot /cues {W}/cues.txt"
     "closing|/keys $closing /shots 210,260,300 /capture {W}/shot /cues {W}/cues.txt"
 )
 run_rows "${rows[@]}"
@@ -54,6 +59,8 @@ out="$work/vendor/out.txt"
 check "vendor: the summary opens at once" grep -q "^dumkin: front end state 11 -> 12 at frame 0$" "$out"
 check "vendor: Done opens the vendor" grep -q -E "^dumkin: front end state 12 -> 13 at frame 30$" "$out"
 check "vendor: the vendor waits" grep -q -E "^dumkin: front end state 13 -> 14 at frame 31$" "$out"
+check "vendor: Up, keypad 4 and Right move the cursor (from the bag under the pointer)" \
+    test "$(grep -c -E '^(40|46|52) Play CursorMove$' "$work/vendor/cues.txt")" -eq 3
 check "vendor: the key's cell is reached by the pointer" grep -q -E "^60 Play CursorMove$" "$work/vendor/cues.txt"
 check "vendor: the purchase is confirmed" grep -q -E "^100 Play Vendor_ConfirmPurchase$" "$work/vendor/cues.txt"
 check "vendor: leaving turns the page" grep -q -E "^dumkin: front end state 14 -> 20 at frame 160$" "$out"
@@ -73,6 +80,11 @@ credits_text=$(bright_pixels "$work/credits/shot300.tga" 0 100 640 400)
 check "credits: the first page's lines show (got $credits_text white pixels)" test "$credits_text" -ge 300
 check "credits: Return skips back to the title" grep -q -E "^dumkin: front end state 17 -> 1 at frame 400$" "$out"
 check "credits: the skip is heard" grep -q -E "^400 Play OptionSelect$" "$work/credits/cues.txt"
+check "credits: New on the menu that follows starts the game" grep -q '^dumkin: level "Ch00_SlumberField" loaded' "$out"
+# The front end keeps its step's pace (29.97 frames a second), however fast
+# the machine draws.
+rate=$(sed -n -E 's/^dumkin:   front-end frames: [0-9]+, ([0-9]+)\.[0-9] frames a second$/\1/p' "$out")
+check "credits: the front end keeps its pace (got ${rate:-?} frames a second)" test "${rate:-99}" -le 30
 
 out="$work/closing/out.txt"
 check "closing: the exit trigger opens the closing screen" grep -q -E "^dumkin: front end state 29 -> 30 at frame 186$" "$out"
@@ -85,7 +97,15 @@ check "closing: the left button moved on to the third (got $page2)" in_range "$p
 cont=$(tga_pixel "$work/closing/shot300.tga" 500 352)
 check "closing: the third picture's Continue panel (got $cont)" in_range "$cont" 70 90 170 190 70 90
 check "closing: Continue is heard" grep -q -E "^315 Play OptionSelect$" "$work/closing/cues.txt"
-check "closing: no web page asked for" test -z "$(grep 'web page' "$out")"
+check "closing: Return on the first page opens no web page" test -z "$(grep 'web page' "$out")"
+# The terms link's words under the first picture, and the focused link's
+# highlight kept whole on the screen: its bright bottom edge on the screen's
+# last rows beside the link's underline (the middle of a highlight that
+# reached past the screen's edge would leave them the dark ground).
+terms=$(bright_pixels "$work/closing/shot210.tga" 255 463 403 477)
+check "closing: the terms link shows its words (got $terms bright pixels)" test "$terms" -ge 40
+edge=$(tga_pixels "$work/closing/shot210.tga" | awk '($1 >= 250 && $1 < 285 || $1 >= 375 && $1 < 410) && $2 >= 476 && $2 < 480 && $3 > 120 && $4 > 110 { n++ } END { print n + 0 }')
+check "closing: the link's highlight ends inside the screen (got $edge pixels on its last rows)" test "$edge" -ge 100
 
 # The credits table: the sample's is whole; one with a gap is named.
 check "credits check: the sample's table" "$tool" credits check "$work/data/common/strings/ENG/credits.bin"

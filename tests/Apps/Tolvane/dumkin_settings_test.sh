@@ -7,9 +7,11 @@
 # it leaves pass `dumkin-data controls dump`: Jump on C, Toggle Ring on Space,
 # the music at 80. Run 2 reads them: C makes the player jump, and its audio
 # screen (captured) shows the music slider lower than the effects slider.
-# From the front end (a config folder of its own), Options, Audio: the music
-# one step down and Done; Controls, Keyboard and Done with no change leave
-# no control map file.
+# From the front end (a config folder of its own), Options (captured: its
+# entries read at 4.5:1 or better over its frame), Escape there refused with
+# a note, Audio: the music one step down and Done; Controls, Keyboard
+# (captured: the binding names read, Escape refused with a note) and Done
+# with no change leave no control map file.
 # Usage: dumkin_settings_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -52,13 +54,14 @@ play_run() { # NAME SEQUENCE SHOTS
 # Return; Return on Audio, Left, Down four times to Done, Return; Down three
 # times to Controls, Return, Return on Keyboard, Return on Done. It runs beside
 # the first story run.
-front="0:/20:KBD_DOWN/22:/40:KBD_RETURN/42:/60:KBD_RETURN/62:/80:KBD_LEFT/82:/100:KBD_DOWN/102:/104:KBD_DOWN/106"
-front="$front:/108:KBD_DOWN/110:/112:KBD_DOWN/114:/120:KBD_RETURN/122:/140:KBD_DOWN/142:/144:KBD_DOWN/146:/148:KBD_DOWN"
-front="$front/150:/160:KBD_RETURN/162:/180:KBD_RETURN/182:/220:KBD_RETURN/222:/240:EXIT"
+front="0:/20:KBD_DOWN/22:/40:KBD_RETURN/42:/50:KBD_ESCAPE/52:/60:KBD_RETURN/62:/80:KBD_LEFT/82:/100:KBD_DOWN/102"
+front="$front:/104:KBD_DOWN/106:/108:KBD_DOWN/110:/112:KBD_DOWN/114:/120:KBD_RETURN/122:/140:KBD_DOWN/142:/144:KBD_DOWN"
+front="$front/146:/148:KBD_DOWN/150:/160:KBD_RETURN/162:/180:KBD_RETURN/182:/200:KBD_ESCAPE/202:/220:KBD_RETURN/222:/240:EXIT"
 mkdir -p "$work/front/cfg" "$work/front/run"
 chmod 700 "$work/front/run"
 (cd "$work/data" && XDG_CONFIG_HOME="$work/front/cfg" XDG_RUNTIME_DIR="$work/front/run" timeout 240 "$game" \
-    /keys "$front" /cues "$work/front/cues.txt" > "$work/front/out.txt" 2> "$work/front/err.txt"
+    /keys "$front" /cues "$work/front/cues.txt" /shots 55,205 /capture "$work/front/shot" \
+    > "$work/front/out.txt" 2> "$work/front/err.txt"
  echo $? > "$work/front/status") &
 front_pid=$!
 play_run run1 "$run1" 395
@@ -72,6 +75,26 @@ music=$(od -An -tf4 -N4 "$work/front/cfg/The Dumkin Demo/AudioSettings.bin" | tr
 check "front: the music at 90 (got $music)" test "$music" = "90"
 check "front: Done with no change writes no control map" \
     test ! -e "$work/front/cfg/The Dumkin Demo/WembleControlSetup3.bin"
+check "front: Escape is refused on the options menu and the binding screen" \
+    test "$(grep -c -E '^(50|200) Play OptionCancel$' "$cues")" -eq 2
+# The options menu: focused Audio (y 140..160), unfocused Video and Done;
+# the note under its panel (y 384..414). The binding screen: a command
+# name, a binding and a paging button; its note over the title (y 2..32).
+shot="$work/front/shot55.tga"
+for box in "Audio|280 140 370 160" "Video|280 172 370 192" "Done|280 322 370 342"; do
+    ratio=$(contrast "$shot" ${box#*|})
+    check "front: options menu: ${box%%|*} reads at 4.5:1 or better (got $ratio / 10)" test "$ratio" -ge 45
+done
+shot="$work/front/shot205.tga"
+for box in "Move Forward|150 125 260 145" "Up|300 128 410 148" "Next|470 358 560 378"; do
+    ratio=$(contrast "$shot" ${box#*|})
+    check "front: binding screen: ${box%%|*} reads at 4.5:1 or better (got $ratio / 10)" test "$ratio" -ge 45
+done
+white() { # FILE Y0 Y1: white pixels across the rows
+    tga_pixels "$1" | awk -v y0="$2" -v y1="$3" '$2 >= y0 && $2 < y1 && $3 > 230 && $4 > 230 && $5 > 230 { n++ } END { print n + 0 }'
+}
+check "front: the options menu says Done is the way back" test "$(white "$work/front/shot55.tga" 384 414)" -ge 60
+check "front: so does the binding screen" test "$(white "$work/front/shot205.tga" 2 32)" -ge 60
 
 cues="$work/run1/cues.txt"
 check "run1: the music slider's two steps are heard" test "$(grep -c -E '^25[0-9] Play VolumeFader_SFX$' "$cues")" -eq 2

@@ -9,11 +9,11 @@
 # to the west come for him and hit him. In the second he runs from the start
 # past the chickens (they run from him) and the wisp (it follows him) and
 # stands by the eels' holes, where the rock badger, the water leapers and the
-# eels come at him and hit him. Frames captured on the way show the
-# creatures' own shapes: a bat's wings, an eel's long body, a hen's comb and
-# legs. In a third run he stands at his start: neither band notices him and
-# the practice archer's arrows hurt nobody. Every creature's pain keys, on
-# every sample level, are in the pain table.
+# eels come at him and hit him until he dies. Frames captured on the way
+# show the creatures' own shapes: a bat's wings, an eel's long body, a hen's
+# comb and legs. In a third run he stands at his start: neither band notices
+# him and the practice archer's arrows hurt nobody. Every creature's pain
+# keys, on every sample level, are in the pain table.
 # Each band holds at most three melee attackers, so that every fighter gets
 # its turn. The checks do not depend on exact frames.
 # Usage: dumkin_wilds_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -27,23 +27,32 @@ check "the level list names the Wilds after the hamlet" grep -q -i '"Wilds"' Lev
 west="0:0,0,25/3:0,0,46/10:0,1/27:0,0/30:0,0,16/32:0,0/33:0,0,4/35:0,0/55:0,0,4/57:0,0/77:0,0,4/79:0,0"
 west="$west/100:0,0,16/102:0,0"
 east="0:0,0,45/2:0,0/3:0,1/75:0,0"
+# Each creature's bite takes its pain table row's share of his 120 (a bat's
+# 4, a wolf spider's or a leaper's 8, an eel's 10): by the scarecrow he lives
+# through 20 s of the bats and the spider; by the holes, standing among the
+# badger, two leapers and the eels, he is worn down and dies within 15 s.
 # Frames captured for the creatures' shapes: the bats swooping at the
 # scarecrow's (west); the chickens before the player runs, and the eels
 # rising by their holes (east).
+frames_west=620 frames_east=450
 west_shots=$(seq -s, 120 20 440)
 east_shots="30,$(seq -s, 100 10 200)"
 for run in west east; do
-    shots=${run}_shots
-    timeout 400 "$game" /level Wilds /frames 450 /input "${!run}" /shots "${!shots}" /capture "$work/$run-" \
+    frames=frames_$run shots=${run}_shots
+    timeout 400 "$game" /level Wilds /frames "${!frames}" /input "${!run}" /shots "${!shots}" /capture "$work/$run-" \
         > "$work/$run.txt" 2> "$work/$run-err.txt"
     status=$?
     check "the $run run ended well (status $status)" \
-        bash -c "test $status -eq 0 && grep -q -E '^dumkin: player at .* after 450 frames' '$work/$run.txt'"
+        bash -c "test $status -eq 0 && grep -q -E '^dumkin: player at .* after ${!frames} frames' '$work/$run.txt'"
     check "the Wilds was played" grep -q -E '^dumkin: +level load 1 of "Wilds"' "$work/$run.txt"
     check_data_log "$work/$run-err.txt"
     check "no animation a state asked for is missing" grep -q "^dumkin: animations requested: [0-9]*, missing: 0$" "$work/$run.txt"
-    check "the player was hurt and lives" grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$work/$run.txt"
+    check "every creature's bite has its pain row" \
+        bash -c "! grep -q -i -E '^dumkin: missing pain key \"[^\"]*_Bite\"' '$work/$run.txt'"
 done
+check "by the scarecrow the player was hurt and lives" \
+    grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$work/west.txt"
+check "by the holes the pack wears him down: he dies" grep -q -E '^dumkin: frame [0-9]+: player dies ' "$work/east.txt"
 # hit CREATURE_PATTERN RUN: that creature's attack landed on the player.
 hit() {
     check "$1 hit the player in the $2 run" grep -q -E "^dumkin: npc \"$1\" hit the player [1-9][0-9]* times$" "$work/$2.txt"

@@ -1,7 +1,7 @@
 # Sourced by the program's script tests: takes their three arguments
 # (DUMKIN DUMKIN_DATA_TOOL WORK_DIR), makes a fresh work folder with private
-# config, data and runtime folders, builds the sample data folder into
-# WORK_DIR/data, sets the headless environment and defines `check`, which
+# config, data and runtime folders, copies the sample data folder (built once
+# for all the tests) into WORK_DIR/data, sets the headless environment and defines `check`, which
 # runs a command, prints "ok:" or "FAILED:" and remembers a failure in
 # `fail`, `check_data_log`, the recorded fights' helpers (`play`,
 # `frame_of`, `struck_after`, `played`, `swings`, `npc_check`, `finish`),
@@ -132,6 +132,21 @@ blobs() {
         }
     }'
 }
+# contrast FILE X0 Y0 X1 Y1: ten times the contrast ratio of the text in the
+# box against its background, by relative luminance: the text is the
+# box's brightest pixel but one in two hundred, the background its median
+# pixel (the box holds a line of text and mostly background).
+contrast() {
+    tga_pixels "$1" | awk -v x0="$2" -v y0="$3" -v x1="$4" -v y1="$5" '
+        function lin(v) { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ^ 2.4 }
+        $1 >= x0 && $1 < x1 && $2 >= y0 && $2 < y1 { print 0.2126 * lin($3) + 0.7152 * lin($4) + 0.0722 * lin($5) }' |
+        sort -g | awk '{ L[NR] = $1 }
+        END {
+            if (!NR) { print 0; exit }
+            t = int(NR * 0.995); if (t < 1) t = 1
+            printf "%d\n", 10 * (L[t] + 0.05) / (L[int((NR + 1) / 2)] + 0.05)
+        }'
+}
 # probe FILE X Y: the mean colour "R G B" of the 13 x 13 pixels around X, Y
 # of a captured frame.
 probe() {
@@ -140,12 +155,42 @@ probe() {
         END { if (n) printf "%d %d %d\n", r / n, g / n, b / n }'
 }
 
-"$tool" sample build "$work/data" > "$work/sample-build.txt" || {
+# The sample data folder, $work/data: a copy (the test may change it) of the
+# one the data tool builds for all the tests, in sample-cache beside their work
+# folders, named after the tool's build and the sample's sources in the
+# checkout; the first test to need it builds it while the others wait.
+sample_data() {
+    local root cache key dir
+    root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
+    cache="$(dirname "$work")/sample-cache"
+    key=$(stat -L -c '%s-%.9Y' "$tool")-$(cd "$root/tools" &&
+        find scripts sample-data -type f -print0 | sort -z | xargs -0 cksum | cksum | cut -d' ' -f1)
+    dir="$cache/sample-$key"
+    mkdir -p "$cache" || return 1
+    (
+        flock 9 || exit 1
+        [ -f "$dir/LevelList.txt" ] && exit 0
+        rm -rf "$dir" "$dir.part"
+        "$tool" sample build "$dir.part" > "$dir.txt" 2>&1 || exit 1
+        mv "$dir.part" "$dir" || exit 1
+        # Folders of earlier builds go.
+        find "$cache" -mindepth 1 -maxdepth 1 -name 'sample-*' ! -name "sample-$key" ! -name "sample-$key.txt" \
+            -exec rm -rf {} +
+    ) 9> "$cache/lock"
+    local status=$?
+    cp "$dir.txt" "$work/sample-build.txt" 2> /dev/null
+    [ "$status" -eq 0 ] && cp -R "$dir" "$work/data"
+}
+sample_data || {
     cat "$work/sample-build.txt"
     echo "FAILED: sample data"
     exit 1
 }
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DUMKIN_NONINTERACTIVE=1
+# The software renderer draws on the program's own thread (the same pictures):
+# the tests run several programs at once, where its helper threads only add
+# hand-overs and processor time.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 export XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # The sample level opens with its cinema "Hamlet Opening", which puts the
@@ -182,8 +227,10 @@ opening_skip() { # SEQUENCE
 
 # `run_rows ROW...`: each row "NAME|SWITCHES" runs the program once from the
 # data folder in $work/NAME (its own config, data and runtime folders; {W} in
-# the switches is that folder), all at once, at most 120 s each; waits for
-# all. Each run leaves out.txt, err.txt and status in its folder.
+# the switches is that folder), all at once, at most 240 s each (a run of a
+# thousand frames takes over 30 s at the level's 30 frames a second, and a
+# loaded two-core machine has run them at 10); waits for all. Each run leaves
+# out.txt, err.txt and status in its folder.
 run_rows() {
     local row name switches dir pids=()
     for row in "$@"; do
@@ -193,7 +240,7 @@ run_rows() {
         chmod 700 "$dir/run"
         # shellcheck disable=SC2086
         (cd "$work/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
-            timeout 120 "$game" ${switches//\{W\}/$dir} > "$dir/out.txt" 2> "$dir/err.txt"
+            timeout 240 "$game" ${switches//\{W\}/$dir} > "$dir/out.txt" 2> "$dir/err.txt"
          echo $? > "$dir/status") &
         pids+=($!)
     done

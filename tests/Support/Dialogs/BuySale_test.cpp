@@ -243,8 +243,8 @@ TEST_F(vendor_test, FullStonesAndBagUpgradesOnTheScreen)
 }
 
 // Moves only onto goods: right from the level potion and down from the rock
-// bag stay put in silence; a keypad move that the pointer resting on a goods
-// cell undoes in the same update plays nothing.
+// bag stay put in silence. A keypad or arrow move takes the focus (and the
+// pointer) along, so the pointer's cell does not pull the cursor back.
 TEST_F(vendor_test, CursorMovesOnlyOntoGoods)
 {
     dlg_buy_sale* p = Open();
@@ -265,8 +265,14 @@ TEST_F(vendor_test, CursorMovesOnlyOntoGoods)
     uitest_Sounds().clear();
     uitest_input::Get().Press(INPUT_KBD_NUMPAD2);
     Frame();
-    EXPECT_EQ(p->GetCursorCell(), VENDOR_CELL_KEY);
-    EXPECT_FALSE(Heard("CursorMove"));
+    Frame();
+    EXPECT_EQ(p->GetCursorCell(), VENDOR_CELL_HEALTH_POTION);
+    EXPECT_EQ(p->GetCursorRow(), 2);
+    EXPECT_TRUE(Heard("CursorMove"));
+    p->OnNavigate(nullptr, 2, 1, 0);
+    Frame();
+    EXPECT_EQ(p->GetCursorCell(), VENDOR_CELL_ANTIDOTE);
+    EXPECT_NE(p->GetCellButton(VENDOR_CELL_ANTIDOTE)->GetFlags() & WF_HIGHLIGHT, 0u);
 }
 
 // Done asks first: No keeps the screen, Yes moves the front end on to the

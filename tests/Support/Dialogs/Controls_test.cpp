@@ -174,6 +174,46 @@ TEST_F(controls_screens, PagesRowsAndPagingButtons)
     }
 }
 
+// Paging by Return on Next: on the last page, where Next cannot be chosen,
+// the focus moves to Back, so something is always lit; an accept with no
+// control chosen is not heard; the focus moving is heard; the back input is
+// refused with "OptionCancel" and the screen says how to leave, except while
+// a box waits for the key to bind.
+TEST_F(controls_screens, FocusSoundsAndTheBackInput)
+{
+    dlg_controls_base* p = Open("frontend keyboard controls");
+    ASSERT_NE(p, nullptr);
+    ui_win* pBack = p->GetControl(dlg_controls_base::CONTROLS_ID_BACK);
+    ui_win* pNext = p->GetControl(dlg_controls_base::CONTROLS_ID_NEXT);
+    uitest_Sounds().clear();
+    p->GotoControl(pNext);
+    m_pMgr->Update(0.03f);
+    EXPECT_TRUE(Heard("CursorMove"));
+    while (p->GetPage() < p->GetPageCount() - 1)
+        Choose(p, pNext);
+    EXPECT_EQ(m_pUser->pFocus, pBack);
+    EXPECT_TRUE(pBack->GetFlag(WF_HIGHLIGHT));
+    uitest_Sounds().clear();
+    p->OnAccept(p);
+    p->OnAccept(pNext);
+    EXPECT_FALSE(Heard("OptionSelect"));
+
+    EXPECT_FALSE(p->IsBackHintShown());
+    p->OnBack(p);
+    EXPECT_TRUE(Heard("OptionCancel"));
+    EXPECT_TRUE(p->IsBackHintShown());
+    dlg_CloseTop();
+
+    p = Open("frontend keyboard controls");
+    ASSERT_NE(p, nullptr);
+    Choose(p, Box(p, 0));
+    ASSERT_EQ(p->GetCaptureTarget(), Box(p, 0));
+    uitest_Sounds().clear();
+    p->OnBack(p);
+    EXPECT_FALSE(Heard("OptionCancel"));
+    EXPECT_FALSE(p->IsBackHintShown());
+}
+
 // Keyboard captures: Jump (page 1) takes C from Toggle Ring (page 2), which
 // gets Space; the row's own input and its own secondary call no swap; a key
 // the "ui" table lacks shows "??"; the mouse axes and any key pressed while

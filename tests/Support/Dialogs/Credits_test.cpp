@@ -308,7 +308,9 @@ TEST_F(credits_screens, ClosingScreenTimerFollowsTheScreensClock)
 }
 
 // Link 1 hands its address to the opener; an address refused by the check
-// opens nothing; the links file's seven records in order.
+// opens nothing; the links file's seven records in order. On the first two
+// pages Return moves on without opening the terms link; a click on it opens
+// its page (and moves on).
 TEST_F(credits_screens, LinksOpenTheirAddresses)
 {
     std::ofstream(uitest_Root() + "frontend/outrolinks.txt")
@@ -324,14 +326,22 @@ TEST_F(credits_screens, LinksOpenTheirAddresses)
     EXPECT_STREQ(p->GetAddress(3), "");
     EXPECT_STREQ(p->GetAddress(5), "");
     EXPECT_STREQ(p->GetAddress(6), "https://example.org/home");
+    uitest_input::Get().Press(INPUT_KBD_RETURN);
+    p->OnAccept(p->GetLink(0));
+    EXPECT_TRUE(s_Opened.empty());
+    uitest_input::Get().Reset();
+    uitest_input::Get().Press(INPUT_MOUSE_BTN_L);
+    p->OnAccept(p->GetLink(0));
+    ASSERT_EQ(s_Opened.size(), 1u);
+    EXPECT_EQ(s_Opened[0], "https://example.org/terms");
+    uitest_input::Get().Reset();
+    p->NextPage();
+    p->NextPage();
+    ASSERT_EQ(p->GetPage(), 2);
     p->OnAccept(p->GetLink(1));
     p->OnAccept(p->GetLink(2));
-    ASSERT_EQ(s_Opened.size(), 1u);
-    EXPECT_EQ(s_Opened[0], "http://example.org/p1");
-    // Link 0 on the first page both opens its page and (as a left-button
-    // press) moves on.
-    p->OnAccept(p->GetLink(0));
-    EXPECT_EQ(s_Opened.back(), "https://example.org/terms");
+    ASSERT_EQ(s_Opened.size(), 2u);
+    EXPECT_EQ(s_Opened[1], "http://example.org/p1");
 }
 
 TEST(OutroLinks, AddressCheck)

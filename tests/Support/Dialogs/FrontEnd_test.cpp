@@ -2,6 +2,8 @@
 // level and the language code.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/PauseMgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -246,7 +248,7 @@ TEST_F(frontend_movie, ReturnHeldAtTheStartDoesNotSkipItsReleaseDoes)
 }
 
 // A dialog that changes the state while the movie plays ends the movie; the
-// state from before the movie comes back. A movie that cannot be opened
+// state from before the movie comes back, the new state's step not run. A movie that cannot be opened
 // leaves the state as it was.
 TEST_F(frontend_movie, AStateChangeEndsTheMovieAndTheOldStateReturns)
 {
@@ -259,6 +261,24 @@ TEST_F(frontend_movie, AStateChangeEndsTheMovieAndTheOldStateReturns)
     EXPECT_TRUE(g_FrontEndMgr.PlayMovie("Test", FALSE, 320));
     EXPECT_EQ(s_Movie.Drawn, 6);
     EXPECT_EQ(g_FrontEndMgr.GetState(), FE_STATE_MAIN_MENU_WAIT);
+
+    // The title state that the credits' skip asks for is not stepped inside
+    // the movie (its title screen would run the whole front end there): the
+    // movie ends, and the step waits for the front end's own loop.
+    static std::vector<s32> s_Steps;
+    s_Steps.clear();
+    frontend_SetStateObserver([](s32 From, s32 To) { s_Steps.push_back(From * 100 + To); });
+    s_Movie = femovietest_movie();
+    s_Movie.Length = 50;
+    s_Movie.ActionFrame = 5;
+    s_Movie.Action = [] { g_FrontEndMgr.SetState(FE_STATE_TITLE); };
+    EXPECT_TRUE(g_FrontEndMgr.PlayMovie("Test", FALSE, 320));
+    frontend_SetStateObserver(nullptr);
+    EXPECT_EQ(s_Movie.Drawn, 6);
+    const std::vector<s32> Expected = {FE_STATE_MAIN_MENU_WAIT * 100 + FE_STATE_MOVIE,
+                                       FE_STATE_MOVIE * 100 + FE_STATE_TITLE,
+                                       FE_STATE_TITLE * 100 + FE_STATE_MAIN_MENU_WAIT};
+    EXPECT_EQ(s_Steps, Expected);
 
     s_Movie = femovietest_movie();
     s_Movie.bOpenFails = true;

@@ -154,6 +154,9 @@ TEST_F(inventory_page, OnePotionPerPress)
         dlg_pause_inventory* p = Open();
         ASSERT_NE(p, nullptr);
         p->GotoControl(p->GetCellButton(13));
+        // The mouse rests there too (a click acts where the mouse is).
+        uitest_input::Get().MouseX = f32(m_pUser->MouseX);
+        uitest_input::Get().MouseY = f32(m_pUser->MouseY);
         Update();
         ASSERT_EQ(p->GetCursorCell(), 13) << "the cursor follows the pointer";
         uitest_Sounds().clear();

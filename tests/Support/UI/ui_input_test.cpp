@@ -157,6 +157,61 @@ TEST_F(ui_input, ModalDialogCapturesThePointer)
     EXPECT_EQ(m_pMgr->FindWinAt(m_pUser, x, y), m_pDlg);
 }
 
+// The pointer resting on no control (outside every dialog, on a dialog's
+// bare background) leaves the focus where the keys put it, so keys still act
+// on the top dialog; a click there presses nothing. With no control to keep,
+// the top dialog itself takes the keys; a control under the pointer takes
+// the focus as before. A click acts where the mouse is.
+TEST_F(ui_input, KeysActWhereverThePointerRests)
+{
+    m_pMgr->EndDialog(m_pUser, FALSE);
+    auto* p = static_cast<uitest_dialog*>(
+        m_pMgr->OpenDialog(m_pUser, "modal", 100, 50, 620, 300, nullptr, WF_VISIBLE, 0));
+    ASSERT_NE(p, nullptr);
+    ui_win* pButton = p->FindChild(1);
+    ASSERT_EQ(m_pUser->pFocus, pButton);
+    for (const s32 x : {10, 110}) // outside every dialog; the dialog's bare background
+    {
+        SCOPED_TRACE(x);
+        uitest_input::Get().MovePointer(x, x == 10 ? 10 : 60);
+        Pass();
+        EXPECT_EQ(m_pUser->pFocus, pButton);
+    }
+    uitest_input::Get().Press(INPUT_KBD_RETURN);
+    Pass();
+    uitest_input::Get().Held.clear();
+    ASSERT_EQ(p->Count("accept"), 1);
+    EXPECT_EQ(p->Log.back().pTarget, pButton);
+    uitest_input::Get().Press(INPUT_MOUSE_BTN_L);
+    Pass();
+    uitest_input::Get().Held.clear();
+    Pass();
+    EXPECT_EQ(p->Count("accept"), 1);
+    // A key put the pointer on the button; the mouse, not moved since, still
+    // rests beside it: the click is where the mouse is and presses nothing.
+    p->GotoControl(pButton);
+    uitest_input::Get().Press(INPUT_MOUSE_BTN_L);
+    Pass();
+    uitest_input::Get().Held.clear();
+    Pass();
+    EXPECT_EQ(p->Count("accept"), 1);
+    EXPECT_EQ(m_pUser->pFocus, pButton);
+    m_pMgr->SetCursorPos(m_pUser, 5, 5);
+    EXPECT_EQ(m_pUser->pFocus, pButton);
+
+    pButton->SetFlag(WF_VISIBLE, FALSE);
+    Pass();
+    EXPECT_EQ(m_pUser->pFocus, p);
+    uitest_input::Get().Press(INPUT_KBD_DOWN);
+    Pass();
+    uitest_input::Get().Held.clear();
+    EXPECT_EQ(p->Count("navigate"), 1);
+
+    pButton->SetFlag(WF_VISIBLE, TRUE);
+    PointAt(pButton);
+    EXPECT_EQ(m_pUser->pFocus, pButton);
+}
+
 TEST_F(ui_input, CapturingSliderKeepsTheFocus)
 {
     ui_slider* pSlider = Child<ui_slider>(ID_SLIDER);

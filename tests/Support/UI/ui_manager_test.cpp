@@ -141,6 +141,33 @@ TEST_F(ui_manager_test, HitTest)
     delete pRoot;
 }
 
+// The highlight frame is 10 pixels wider on each side and 11 taller than its
+// control; one at the screen's edge (640 x 480) moves in to stay in sight.
+TEST_F(ui_manager_test, HighlightStaysOnTheScreen)
+{
+    struct row
+    {
+        const char* pName;
+        irect Control;
+        irect Want;
+    };
+    const row Rows[] = {
+        {"middle", {100, 100, 200, 130}, {90, 89, 210, 141}},
+        {"bottom edge", {255, 463, 403, 477}, {245, 444, 413, 480}},
+        {"top left corner", {2, 3, 40, 20}, {0, 0, 58, 39}},
+        {"right edge", {620, 200, 640, 220}, {600, 189, 640, 231}},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        const ui_highlight H = m_pMgr->AddHighlight(m_pUser, r.Control, FALSE);
+        EXPECT_EQ(H.x0, r.Want.l);
+        EXPECT_EQ(H.y0, r.Want.t);
+        EXPECT_EQ(H.x1, r.Want.r);
+        EXPECT_EQ(H.y1, r.Want.b);
+    }
+}
+
 TEST_F(ui_manager_test, AddButtonAndEndDialogRestoresThePointer)
 {
     static const ui_dialog_template s_Empty = {nullptr, 3, 2, 0, nullptr};

@@ -1,8 +1,9 @@
 // The Wilds' creature animations as the game loads them, group by group (the
 // four-legged creatures', the bats', the spiders', the birds', the eels' and
 // the wisp's): every clip the creatures' states play by name is found under
-// that name and is that clip, each striking clip carries the attack volume
-// that hurts the player, and the turns on the spot end at their headings.
+// that name and is that clip, each striking clip carries the pain event that
+// hurts the player (its damage the pain table's row of the creature's bite),
+// and the turns on the spot end at their headings.
 #include "Support/Animation/AnimEvent.h"
 #include "Support/Animation/AnimGroup.h"
 #include "level_wilds.h"
@@ -13,16 +14,16 @@
 
 namespace
 {
-constexpr s32 WILDSTEST_EVENT_ATTACK = 1; // the event kind of an attack volume
-
-// Whether the animation at Index has an attack volume among its events.
+// Whether the animation at Index has a "Pain" event of the attack "Bite"
+// among its events (the event manager deals it by the creature's row).
 bool wildstest_Strikes(const anim_group& G, s32 Index)
 {
     const anim_info* pInfo = G.GetAnim(Index);
     for (s32 i = 0; pInfo && i < pInfo->nEvents; i++)
     {
         const anim_event* pEvent = G.GetEvent(pInfo->iEvent + i);
-        if (pEvent && pEvent->GetInt(3) == WILDSTEST_EVENT_ATTACK)
+        if (pEvent && strcasecmp(pEvent->GetType(), "Pain") == 0 && pEvent->GetStringCount() > 0 &&
+            strcasecmp(pEvent->GetString(0), "Bite") == 0)
             return true;
     }
     return false;
@@ -34,7 +35,7 @@ TEST(WildsData, EachClipPlaysUnderItsOwnNameAndTheStrikesHurt)
     level_wilds_sample S;
     std::string Error;
     ASSERT_TRUE(level_WildsSample(S, Error)) << Error;
-    // Each creature group: the clips that strike (an attack volume), some
+    // Each creature group: the clips that strike (a bite), some
     // that hurt nobody (moves and recoveries), and whether it turns on the spot.
     const struct
     {
@@ -74,7 +75,7 @@ TEST(WildsData, EachClipPlaysUnderItsOwnNameAndTheStrikesHurt)
             const s32 i = pG->FindAnimIndex(pName);
             ASSERT_GE(i, 0) << pName;
             EXPECT_STREQ(pG->GetAnim(i)->Name, pName);
-            EXPECT_TRUE(wildstest_Strikes(*pG, i)) << pName << " has no attack volume";
+            EXPECT_TRUE(wildstest_Strikes(*pG, i)) << pName << " has no bite";
         }
         for (const char* pName : R.Harmless)
         {

@@ -538,6 +538,28 @@ TEST_F(eng_Display, RecordedPointerTimeGoesByFrames)
     q_TimeSetSourceForTests(nullptr);
 }
 
+// A window that changed size without a size message the device acts on (a
+// change of one side only, a window system that sized it otherwise than
+// asked): the next frame's device takes the window's drawable size.
+TEST_F(eng_Display, TheDeviceFollowsTheWindowsDrawable)
+{
+    eng_state& E = g_EngState;
+    ASSERT_EQ(eng_GetWidth(), 640);
+    RECT Rc = {};
+    gldisplay_GetWindowRect(E.Window, &Rc);
+    for (const s32 Width : {800, 640})
+    {
+        SCOPED_TRACE(Width);
+        gldisplay_SetWindowRect(E.Window, Rc.left, Rc.top, Width, 480);
+        ASSERT_EQ(eng_Begin("drawable"), 1);
+        eng_End();
+        eng_PageFlip();
+        EXPECT_EQ(eng_GetWidth(), Width);
+        EXPECT_EQ(eng_GetHeight(), 480);
+        EXPECT_EQ(E.bResetPending, 0);
+    }
+}
+
 TEST_F(eng_Display, ModeRequestWinsOverToggleInOneReset)
 {
     eng_state& E = g_EngState;

@@ -265,7 +265,8 @@ TEST_F(npc_pain, TeamsNeutralsAndTheDead)
     if (!StateJudgesPain())
         GTEST_SKIP() << "the state controller does not offer pains to its states in this tree";
     NPCObject* Goblin = Make("Goblin Guard", vector3(300, 1, 300), PAINTEST_OTHER);
-    NPCObject* Bat = Make("Bat", vector3(300, 1, 700), PAINTEST_BAT);
+    // Clear of the ramp, which would stop the bat's blow (x 100..400, z 500..700).
+    NPCObject* Bat = Make("Bat", vector3(760, 1, 700), PAINTEST_BAT);
     struct row
     {
         const char* pWhat;
@@ -297,6 +298,37 @@ TEST_F(npc_pain, TeamsNeutralsAndTheDead)
     EXPECT_FALSE(Victim->OnPain(0, &Far, 30.0f, 0.0f, 1.0f, 0, 1, 0));
     Victim->SetHealth(0.0f);
     EXPECT_FALSE(Hit(Victim, 0, 1.0f));
+}
+
+TEST_F(npc_pain, AMeleeBlowDoesNotPassThroughStone)
+{
+    if (!StateJudgesPain())
+        GTEST_SKIP() << "the state controller does not offer pains to its states in this tree";
+    // The room's pillar (x 570..630, z 170..230) between the player and the
+    // NPC stops his blows (a blow's sphere is tested against boxes alone);
+    // beside it they land, and a pain that is no blow is not stopped.
+    struct row
+    {
+        const char* pWhat;
+        f32 x;
+        s32 Type;
+        bool bTaken;
+    };
+    const row Rows[] = {
+        {"a sword's blow across the pillar", 600.0f, 2, false},
+        {"a staff's blow across the pillar", 600.0f, 1, false},
+        {"a creature's melee attack across the pillar", 600.0f, 7, false},
+        {"a sword's blow in the open", 760.0f, 2, true},
+        {"a pain of no blow across the pillar", 600.0f, 0, true},
+    };
+    for (const row& R : Rows)
+    {
+        Player->Move(vector3(R.x, 1, 90), TRUE);
+        Victim->Move(vector3(R.x, 1, 310), TRUE);
+        Victim->SetHealth(100.0f);
+        Pass(Victim, 1.0f);
+        EXPECT_EQ(Hit(Victim, PLAYER_GUID, 1.0f, R.Type) ? true : false, R.bTaken) << R.pWhat;
+    }
 }
 
 TEST_F(npc_pain, ArmourHalvesTheSwordAndStunsTheAttacker)

@@ -8,6 +8,7 @@
 #include "Support/AI/phys_scene.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Support/Animation/AnimEvent.h"
 #include "Support/Objects/Character/NPCHooks.h"
 #include "Support/AI/GenericStates.h"
 #include "Support/Objects/Character/NPCDebug.h"
@@ -16,6 +17,7 @@
 #include "q_random.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -31,6 +33,30 @@ void npcsample_Courage(s32 Total, const vector3&, guid, qbool)
     s_NpcSampleCourage.Total += Total;
 }
 qbool npcsample_PlayerAlive() { return TRUE; }
+
+// The event manager's road for the guard's bite, small: a live "Pain" event
+// named "Bite" of the current animation deals the sample pain table's row of
+// the guard's bite ("Goblin Guard Bite": 8 to the player) round the event.
+constexpr f32 NPCSAMPLE_BITE = 8.0f;
+void npcsample_Events(char_anim_player* p, guid Npc, const vector3&, const vector3&)
+{
+    anim_group* pGroup = p ? p->GetAnimGroup() : nullptr;
+    const anim_info* pInfo = pGroup ? pGroup->GetAnim(p->m_BaseLayer.m_iAnim) : nullptr;
+    if (!pInfo)
+        return;
+    const f32 Frame = p->m_BaseLayer.m_Frame;
+    for (s32 i = 0; i < pInfo->nEvents; i++)
+    {
+        const anim_event* e = pGroup->GetEvent(pInfo->iEvent + i);
+        if (!e || std::strcmp(e->GetType(), "Pain") != 0 || e->GetStringCount() < 1 ||
+            std::strcmp(e->GetString(0), "Bite") != 0)
+            continue;
+        if (Frame < static_cast<f32>(e->GetInt(0)) || Frame > static_cast<f32>(e->GetInt(1)))
+            continue;
+        const vector3 At = p->GetEventPosition(i);
+        g_ObjMgr.ApplyPain(Npc, &At, e->GetFloat(0), NPCSAMPLE_BITE, 0.0f, 100, 0xFFFFFFFFu, 0, 0, 0);
+    }
+}
 
 // The player as the guard sees it: a character of team 1 that keeps the
 // damage it takes, one hit in half a second as the game's player does.
@@ -239,6 +265,7 @@ TEST(NPCSample, GuardChasesAndBitesAPlayerInSightAndPatrolsAgainOnceItIsGone)
     ASSERT_NE(Guard, nullptr);
     npc_world_hooks Hooks = {};
     Hooks.IsPlayerAlive = npcsample_PlayerAlive;
+    Hooks.HandleAllEvents = npcsample_Events;
     npc_SetWorldHooks(&Hooks);
     // 180 in front of the guard (it faces post 1, along -x): in its sight, out of its reach.
     npcsample_player* Player = W.MakePlayer(W.Start + vector3(-180, 0, 0));
@@ -262,11 +289,12 @@ TEST(NPCSample, GuardChasesAndBitesAPlayerInSightAndPatrolsAgainOnceItIsGone)
     EXPECT_EQ(States[1], "Attack");
     EXPECT_GE(Player->m_Bites, 1);
     EXPECT_LT((Guard->GetPosition() - Player->GetPosition()).Length(), 130.0f) << "in reach";
-    // A long fight is survivable: the player's 120 hit points last well beyond 20 s of bites.
+    // A long fight wears him down: bite after bite (every 1.5 s at most),
+    // each the pain table's 8 of his 120.
     const f32 Before = Player->m_Damage;
     Run(20.0f, nullptr);
-    EXPECT_GE(Player->m_Damage - Before, 10.0f) << "it keeps biting";
-    EXPECT_LE(Player->m_Damage - Before, 40.0f);
+    EXPECT_GE(Player->m_Damage - Before, 5 * NPCSAMPLE_BITE) << "it keeps biting";
+    EXPECT_LE(Player->m_Damage - Before, 14 * NPCSAMPLE_BITE);
 
     // Out of its sight (the far corner): after 2 s without it, alert; 5 s of
     // that with nothing sensed, idle again and back on its rounds.
