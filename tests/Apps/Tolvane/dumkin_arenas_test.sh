@@ -189,10 +189,12 @@ fights_back() {
 
 # The cave. The player takes the staff, walks to the room's middle and
 # stands swinging: the guardian hears him, turns to him and joins the fight
-# as its two rock badgers come at him and fall; the guardian stands up,
-# calls them and they are back 7 s later and come at him again, while the
-# ranged guardian shoots from its corner.
-fight Cave 700 "0:0,0/5:0,0,25/7:0,0/10:0,0.5/90:0,0$(swings 100 680 20 0,0)"
+# as its two rock badgers come at him and fall. Then he runs round the room
+# away from the guardian's bites (15 a bite: standing, he dies before the
+# call); the guardian stands up, calls its badgers and they are back 7 s
+# later and come at him again, while the ranged guardian shoots from its
+# corner.
+fight Cave 600 "0:0,0/5:0,0,25/7:0,0/10:0,0.5/90:0,0$(swings 100 260 20 0,0)/270:0.6,1/560:0,0"
 fights_back Cave CaveGuardian CaveGuardianMinionAttack "CaveMinion[01]" RockBadgerAttack
 check "Cave: once fighting, the guardian never goes back to alert or idle" \
     bash -c "! grep -q -E '^dumkin: frame [0-9]+: npc \"CaveGuardian\" state CaveGuardianMinionAttack -> (Idle|Alert)\$' '$out'"
@@ -208,7 +210,8 @@ npc_check Cave CaveRangedGuardian "Idle Alert CaveGuardianRangedAttack"
 # The crypt. The player takes the sword and cuts down the wight's two
 # minions as they come, then steps ahead: the wight notices him, fights,
 # casts and raises its minions at their volumes, and they come at him again.
-fight Crypt 600 "0:0,0/5:0,0,31/7:0,0$(swings 30 120 15 0,0)/130:0,0.5/170:0,0$(swings 180 580 15 0,0)"
+# He cuts once a second from then on, so the wight lives through the run.
+fight Crypt 600 "0:0,0/5:0,0,31/7:0,0$(swings 30 120 15 0,0)/130:0,0.5/170:0,0$(swings 180 580 30 0,0)"
 fights_back Crypt CryptWight WightBossAttack "CryptMinion[01]" Attack
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
 check "Crypt: the wight's health meter shows (frame ${meter:-none})" test -n "$meter"

@@ -6,7 +6,8 @@
 # it, locks on and swings three times: two flinches and a strong one, the
 # scarecrow's health unchanged, and its two crows hop back and fly off,
 # switched off. He stays there, where the bats and the wolf spider that roost
-# to the west come for him and hit him. In the second he runs from the start
+# to the west come for him and hit him, until he runs back from under a
+# bat's swoop. In the second he runs from the start
 # past the chickens (they run from him) and the wisp (it follows him) and
 # stands by the eels' holes, where the rock badger, the water leapers and the
 # eels come at him and hit him until he dies. Frames captured on the way
@@ -26,6 +27,9 @@ check "the level list names the Wilds after the hamlet" grep -q -i '"Wilds"' Lev
 # degrees a frame, 16 locks on (and off), 4 swings.
 west="0:0,0,25/3:0,0,46/10:0,1/27:0,0/30:0,0,16/32:0,0/33:0,0,4/35:0,0/55:0,0,4/57:0,0/77:0,0,4/79:0,0"
 west="$west/100:0,0,16/102:0,0"
+# At frames 474-493 he runs back from the scarecrow, out from under a bat's
+# swoop, which misses him.
+west="$west/474:0,-1/494:0,0"
 east="0:0,0,45/2:0,0/3:0,1/75:0,0"
 # Each creature's bite takes its pain table row's share of his 120 (a bat's
 # 4, a wolf spider's or a leaper's 8, an eel's 10): by the scarecrow he lives
@@ -70,8 +74,6 @@ check "the crows hopped back and flew" grep -q -E '^dumkin: animations by type f
 hit "WildsBat[12]" west
 hit WildsSpider west
 check "the bats went after him" grep -q -E '^dumkin: frame [0-9]+: npc "WildsBat[12]" state BatIdle -> BatAttack$' "$work/west.txt"
-# Told by the player that its swoop landed, a bat recovers from the hit; the
-# bats alone play these clips.
 # The bats' own shape: seen flying, a bat (purple, its red and blue well
 # above its green) is a pair of wings far wider than it is tall, in more than
 # one frame.
@@ -82,6 +84,8 @@ for f in ${west_shots//,/ }; do
     [ "$n" -gt 0 ] && wide=$((wide + 1))
 done
 check "a bat's wing span shows three times its height ($wide frames)" test "$wide" -ge 2
+# Told by the player that its swoop landed, a bat recovers from the hit, and
+# from the miss as he runs back; the bats alone play these clips.
 check "a bat recovered from a hit and from a miss" \
     grep -q -E '^dumkin: animations by name from "wildbatanims": (.* )?(attack_recover .*miss_recover|miss_recover .*attack_recover)( |$)' "$work/west.txt"
 
