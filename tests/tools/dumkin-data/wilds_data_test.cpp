@@ -95,7 +95,9 @@ TEST(WildsData, EachClipPlaysUnderItsOwnNameAndTheStrikesHurt)
             const s32 i = pG->FindAnimIndex(T.pName);
             ASSERT_EQ(i >= 0, R.bTurns) << T.pName;
             if (i >= 0)
+            {
                 EXPECT_NEAR(pG->GetAnim(i)->TurnHeading * 0.000095875264f * 57.29578f, T.Degrees, 0.1f) << T.pName;
+            }
         }
         anim_FreeGroup(pG);
     }
