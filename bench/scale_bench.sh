@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Main-thread processor time per level frame of the optimised game on the
-# sample level scaled 1, 4 and 16 times (`dumkin-data sample build --scale N`:
-# N times the creatures, rigid instances and effects). Each scale runs
-# `dumkin /frames N` headless a few times; the game reports the processor
-# time its main thread used over the level frames (time spent waiting or
-# sleeping left out, so other work on the machine barely moves the figure).
-# Prints every run, then the median and the spread per scale, and the load
-# average before and after.
+# sample level scaled 1, 64 and 256 times (`dumkin-data sample build --scale
+# N`: N times the creatures, rigid instances and effects, the creatures' copies
+# on two sides that fight). Each scale runs `dumkin /frames N` headless a few
+# times; the game reports the processor time its main thread used over the
+# level frames (time spent waiting or sleeping left out, so other work on the
+# machine barely moves the figure). Prints every run with the creatures hurt
+# or down by its end (the fight), then the median and the spread per scale,
+# and the load average before and after.
 #
-#   bash bench/scale_bench.sh [--build DIR] [--frames N] [--runs R] [--scales "1 4 16"]
+#   bash bench/scale_bench.sh [--build DIR] [--frames N] [--runs R] [--scales "1 64 256"]
 #
 # DIR is a Release tree holding bin/dumkin and bin/dumkin-data (default
 # build/, as scripts/play makes it); it is built first when it is missing.
@@ -18,14 +19,14 @@ root=$(cd "$here/.." && pwd)
 build=$root/build
 frames=300
 runs=3
-scales="1 4 16"
+scales="1 64 256"
 while [[ $# -gt 0 ]]; do
   case $1 in
     --build) build=$2; shift 2 ;;
     --frames) frames=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --scales) scales=$2; shift 2 ;;
-    *) echo "usage: bash bench/scale_bench.sh [--build DIR] [--frames N] [--runs R] [--scales \"1 4 16\"]" >&2; exit 2 ;;
+    *) echo "usage: bash bench/scale_bench.sh [--build DIR] [--frames N] [--runs R] [--scales \"1 64 256\"]" >&2; exit 2 ;;
   esac
 done
 [[ $frames =~ ^[1-9][0-9]*$ && $runs =~ ^[1-9][0-9]*$ ]] || { echo "scale_bench: --frames and --runs take whole numbers above 0" >&2; exit 2; }
@@ -69,7 +70,12 @@ for scale in $scales; do
       echo "scale_bench: no main-thread figure in the game's report at scale $scale" >&2
       exit 1
     fi
-    echo "  scale $scale run $r: $ms ms of main-thread processor time a level frame ($frames_seen frames)"
+    # The report's last line per creature: "npc "NAME" at X Y Z health H, alive"
+    # (or "removed"); a copy is hurt below the best health of its kind.
+    fight=$(sed -n 's/^dumkin: npc "\(.*\)" at .* health \([0-9.-]*\), \([a-z]*\)$/\1 \2 \3/p' "$log" | awk '
+      { base = $1; sub(/_[0-9]+$/, "", base); n[NR] = base; h[NR] = $2; s[NR] = $3; if (!(base in m) || $2 > m[base]) m[base] = $2 }
+      END { hurt = 0; for (i = 1; i <= NR; i++) if (h[i] < m[n[i]] || s[i] != "alive") hurt++; printf "%d of %d", hurt, NR }')
+    echo "  scale $scale run $r: $ms ms of main-thread processor time a level frame ($frames_seen frames; creatures hurt or down: $fight)"
     figures+=("$ms")
   done
   summary+=("$(printf '%s\n' "${figures[@]}" | sort -g | awk -v s="$scale" '
@@ -79,5 +85,5 @@ for scale in $scales; do
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "Main-thread processor time per level frame (target at 16x: under 8 ms):"
+echo "Main-thread processor time per level frame (targets: 64x under 5 ms, 256x under 16 ms):"
 printf '%s\n' "${summary[@]}"

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <time.h>
@@ -170,7 +171,8 @@ struct autorun_combat
     f32 Health = 0.0f;   // the player's health, last frame
     bool bPlacedSeen = false;
     std::vector<guid> PlacedCourage; // courage pickups of the level at its first frame
-    std::vector<autorun_npc_seen> Npcs;
+    std::vector<autorun_npc_seen> Npcs;         // in the order first seen
+    std::unordered_map<guid, size_t> NpcAt;     // each one's place in Npcs
     s32 Lines = 0;
     s32 StateLines = 0;
     // The sound mixer's output position (frames) at each level frame, so a
@@ -202,9 +204,6 @@ void autorun_CollectNpcs(std::vector<NPCObject*>& Out)
     }
     g_ObjMgr.EndTypeLoop(Depth);
 }
-
-// The NPC's current behaviour state's name ("" without one).
-std::string autorun_StateName(NPCObject* p) { return p->GetBehaviourStateName(); }
 
 bool autorun_StateLine()
 {
@@ -356,35 +355,42 @@ void autorun_WatchCombat()
     autorun_CollectNpcs(Npcs);
     for (NPCObject* p : Npcs)
     {
-        autorun_npc_seen* pSeen = nullptr;
-        for (autorun_npc_seen& S : s_Combat.Npcs)
-            if (S.Guid == p->GetGuid())
-                pSeen = &S;
         const f32 Health = p->GetHealth();
         const bool bRemoved = (p->GetControlFlags() & NPC_CF_REMOVED) != 0;
-        const std::string State = autorun_StateName(p);
-        if (!pSeen)
+        const char* pState = p->GetBehaviourStateName();
+        const auto Found = s_Combat.NpcAt.try_emplace(p->GetGuid(), s_Combat.Npcs.size());
+        if (Found.second)
         {
-            s_Combat.Npcs.push_back({p->GetGuid(), Health, bRemoved, State, p->GetHitsLanded()});
+            s_Combat.Npcs.push_back({p->GetGuid(), Health, bRemoved, pState, p->GetHitsLanded()});
             continue;
         }
-        char Name[64];
-        autorun_PrintableName(p, Name, sizeof(Name));
+        autorun_npc_seen* pSeen = &s_Combat.Npcs[Found.first->second];
+        // Named only for a line that is printed: a scaled level watches
+        // a thousand NPCs every frame.
+        char Name[64] = {};
+        auto Named = [&Name, p]() -> const char* {
+            if (!Name[0])
+                autorun_PrintableName(p, Name, sizeof(Name));
+            return Name;
+        };
         // State names come from the factory's keys: printable already.
-        if (State != pSeen->State && autorun_StateLine())
-            printf("dumkin: frame %d: npc \"%s\" state %s -> %s\n", s_Run.RunFrames, Name,
-                   pSeen->State.empty() ? "none" : pSeen->State.c_str(), State.empty() ? "none" : State.c_str());
-        pSeen->State = State;
+        if (pSeen->State != pState)
+        {
+            if (autorun_StateLine())
+                printf("dumkin: frame %d: npc \"%s\" state %s -> %s\n", s_Run.RunFrames, Named(),
+                       pSeen->State.empty() ? "none" : pSeen->State.c_str(), pState[0] ? pState : "none");
+            pSeen->State = pState;
+        }
         if (Health != pSeen->Health && autorun_CombatLine())
-            printf("dumkin: frame %d: npc \"%s\" health %.0f -> %.0f\n", s_Run.RunFrames, Name, pSeen->Health,
+            printf("dumkin: frame %d: npc \"%s\" health %.0f -> %.0f\n", s_Run.RunFrames, Named(), pSeen->Health,
                    Health);
         if (bRemoved != pSeen->bRemoved && autorun_CombatLine())
-            printf("dumkin: frame %d: npc \"%s\" %s\n", s_Run.RunFrames, Name, bRemoved ? "removed" : "back");
+            printf("dumkin: frame %d: npc \"%s\" %s\n", s_Run.RunFrames, Named(), bRemoved ? "removed" : "back");
         // Whose attack landed on the step the player was hit.
         if (bPlayerHit && p->GetHitsLanded() > pSeen->Hits)
         {
             pSeen->PlayerHits++;
-            printf("dumkin: frame %d: player hit by npc \"%s\"\n", s_Run.RunFrames, Name);
+            printf("dumkin: frame %d: player hit by npc \"%s\"\n", s_Run.RunFrames, Named());
         }
         pSeen->Health = Health;
         pSeen->bRemoved = bRemoved;

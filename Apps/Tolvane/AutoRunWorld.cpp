@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Support/Levels/Scripts/MineCartRide.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/Character/Character.h"
+#include "Support/Objects/RigidInstance/RigidInstance.h"
 #include "Support/Objects/Trigger/Trigger.h"
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/Objects/Wemble/WembleObject.h"
@@ -22,7 +24,7 @@ namespace
 // The object types watched, by their registered ids.
 enum : s32
 {
-    ARW_RIGID = 5,
+    ARW_RIGID = RIGID_INSTANCE_TYPE,
     ARW_BREAKAWAY = 33,
     ARW_PICKUP = 34,
     ARW_CHEST = 36,
@@ -51,8 +53,11 @@ struct arw_near
 
 struct arw_state
 {
+    // In the order first seen (the end report's order), each indexed by
+    // GUID: a scaled level watches thousands of objects every frame.
     std::vector<arw_seen> Seen;
     std::vector<arw_near> Near;
+    std::unordered_map<guid, size_t> SeenAt, NearAt;
     f32 Health = -1.0f;
     s32 State = -1;
     s32 Lines = 0;
@@ -120,18 +125,15 @@ std::string arw_Contents(object* pChest)
 
 arw_seen& arw_Find(object* p, bool* pNew)
 {
-    for (arw_seen& S : s_Arw.Seen)
-        if (S.Guid == p->GetGuid())
-        {
-            *pNew = false;
-            return S;
-        }
+    const auto Found = s_Arw.SeenAt.try_emplace(p->GetGuid(), s_Arw.Seen.size());
+    *pNew = Found.second;
+    if (!Found.second)
+        return s_Arw.Seen[Found.first->second];
     arw_seen S;
     S.Guid = p->GetGuid();
     S.Type = p->GetType();
     S.Start = p->GetPosition();
     s_Arw.Seen.push_back(S);
-    *pNew = true;
     return s_Arw.Seen.back();
 }
 
@@ -233,7 +235,18 @@ void arw_WatchObject(object* p, s32 Frame)
     arw_seen& S = arw_Find(p, &bNew);
     if (S.bDone)
         return;
-    const std::string Name = arw_Name(p);
+    // Named only for a line that is printed.
+    struct arw_lazy_name
+    {
+        object* p;
+        std::string Text;
+        const char* c_str()
+        {
+            if (Text.empty())
+                Text = arw_Name(p);
+            return Text.c_str();
+        }
+    } Name{p, {}};
     switch (S.Type)
     {
     case ARW_CHEST:
@@ -260,13 +273,16 @@ void arw_WatchObject(object* p, s32 Frame)
         break;
     case ARW_RIGID:
     {
-        S.bDone = arw_Bool(p, "Is Destroyed");
+        // The instance's own state (what its "Is Destroyed" and "Is Hidden"
+        // properties give): thousands of them on a scaled level.
+        const rigid_instance* pRigid = static_cast<const rigid_instance*>(p);
+        S.bDone = pRigid->IsDestroyed();
         if (S.bDone && !bNew && arw_Line())
             printf("dumkin: frame %d: \"%s\" breaks\n", Frame, Name.c_str());
         // A piece hidden during the run (a blocker that crumbled away, a
         // thrown barrel that landed) or shown again (a barrel thrown), where it is.
         const bool bWasHidden = S.bStarted;
-        S.bStarted = arw_Bool(p, "Is Hidden");
+        S.bStarted = pRigid->IsHidden();
         if (S.bStarted != bWasHidden && !bNew && arw_Line())
             printf("dumkin: frame %d: \"%s\" %s at %.1f %.1f %.1f\n", Frame, Name.c_str(),
                    S.bStarted ? "hidden" : "shown", p->GetPosition().x, p->GetPosition().y, p->GetPosition().z);
@@ -311,12 +327,13 @@ void arw_WatchNpc(object* p)
         return;
     vector3 d = p->GetPosition() - g_pWemble->GetPosition();
     d.y = 0.0f;
-    for (arw_near& N : s_Arw.Near)
-        if (N.Guid == p->GetGuid())
-        {
-            N.Nearest = std::min(N.Nearest, d.Length());
-            return;
-        }
+    const auto Found = s_Arw.NearAt.try_emplace(p->GetGuid(), s_Arw.Near.size());
+    if (!Found.second)
+    {
+        arw_near& N = s_Arw.Near[Found.first->second];
+        N.Nearest = std::min(N.Nearest, d.Length());
+        return;
+    }
     s_Arw.Near.push_back({p->GetGuid(), d.Length()});
 }
 } // namespace

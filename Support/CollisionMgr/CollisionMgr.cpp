@@ -289,22 +289,31 @@ s32 coll_CheckCollSDFunc(sdbase_cell* pCell, void* pUserData)
     {
         if (!(R.ListMask & (1u << List)))
             continue;
-        for (u16 l = pCell->Heads[List]; l != SPATIAL_NONE;)
+        // The objects of a cell lie scattered in memory: the next link's
+        // object is fetched while this one is tested.
+        sdbase_link* pNext = pCell->Heads[List] != SPATIAL_NONE ? g_SpatialDBase.GetLink(pCell->Heads[List]) : nullptr;
+        while (pNext)
         {
-            sdbase_link* pLink = g_SpatialDBase.GetLink(l);
-            if (!pLink)
-                break;
-            l = pLink->Next;
+            sdbase_link* pLink = pNext;
+            pNext = pLink->Next != SPATIAL_NONE ? g_SpatialDBase.GetLink(pLink->Next) : nullptr;
+            if (pNext && pNext->pObject)
+            {
+                __builtin_prefetch(pNext->pObject);
+                __builtin_prefetch(reinterpret_cast<const char*>(pNext->pObject) + 96);
+            }
             object* pObj = pLink->pObject;
             if (!pObj)
+                continue;
+            // The object's own kind and box first: a cell holds many more
+            // objects than the box touches, and these tests read only the
+            // object, not its slot record.
+            if (!(pObj->GetAttrBits() & R.TypeMask))
+                continue;
+            if (!coll_BoxesOverlap(pObj->GetBBox(), R.Box))
                 continue;
             const s32 Slot = pObj->GetSlot();
             obj_slot* pSlot = g_ObjMgr.GetSlotRecord(Slot);
             if (!pSlot || pSlot->CollisionLink != COLLISION_LINK_IDLE)
-                continue;
-            if (!(pObj->GetAttrBits() & R.TypeMask))
-                continue;
-            if (!coll_BoxesOverlap(pObj->GetBBox(), R.Box))
                 continue;
             if (R.bQueryFilter)
             {

@@ -3,6 +3,8 @@
 // and the debug view.
 #include "Support/CollisionMgr/PolyCache.h"
 
+#include <algorithm>
+
 #include "Support/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectMgr/Object.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -296,13 +298,14 @@ polycache_cell* poly_cache::BuildNewCell(s32 cx, s32 cy, s32 cz)
 
 bool poly_cache::TriangleTouchesBox(const vector3& V0, const vector3& V1, const vector3& V2, const bbox& Box)
 {
-    bbox TriBox;
-    TriBox.Min = TriBox.Max = V0;
-    TriBox.AddPoint(V1);
-    TriBox.AddPoint(V2);
-    polycache_Grow(TriBox, 1.0f);
-    if (!coll_BoxesOverlap(TriBox, Box))
-        return false;
+    // The triangle's box grown by 1 must overlap the box.
+    for (s32 a = 0; a < 3; a++)
+    {
+        const f32 Lo = std::min(V0[a], std::min(V1[a], V2[a])) - 1.0f;
+        const f32 Hi = std::max(V0[a], std::max(V1[a], V2[a])) + 1.0f;
+        if (Lo > Box.Max[a] || Hi < Box.Min[a])
+            return false;
+    }
     // The plane must pass through the box: the corner farthest along the
     // normal strictly in front, the opposite one strictly behind.
     const vector3 N = polycache_Normal(V0, V1, V2);
@@ -317,14 +320,8 @@ bool poly_cache::TriangleTouchesBox(const vector3& V0, const vector3& V1, const 
         return false;
     if (Box.Contains(V0) || Box.Contains(V1) || Box.Contains(V2) || Box.Contains((V0 + V1 + V2) * 0.33333f))
         return true;
-    // Clip against the six faces, normals into the box.
-    plane Planes[6];
-    Planes[0].Setup(Box.Min, vector3(1, 0, 0));
-    Planes[1].Setup(Box.Min, vector3(0, 1, 0));
-    Planes[2].Setup(Box.Min, vector3(0, 0, 1));
-    Planes[3].Setup(Box.Max, vector3(-1, 0, 0));
-    Planes[4].Setup(Box.Max, vector3(0, -1, 0));
-    Planes[5].Setup(Box.Max, vector3(0, 0, -1));
+    // Clip against the six faces: the three lower ones, then the three upper
+    // (the order and the points a clip by their planes gives).
     vector3 Buf[2][2 * POLYCACHE_CLIP_POINTS];
     Buf[0][0] = V0;
     Buf[0][1] = V1;
@@ -332,8 +329,17 @@ bool poly_cache::TriangleTouchesBox(const vector3& V0, const vector3& V1, const 
     s32 n = 3;
     for (s32 i = 0; i < 6 && n > 0; i++)
     {
+        // The face plane's own distance (a unit axis normal): the component
+        // less the lower bound, or the upper bound less the component.
+        const s32 Axis = i % 3;
+        const f32 Bound = i >= 3 ? Box.Max[Axis] : Box.Min[Axis];
         s32 Out = 0;
-        Planes[i].ClipPolygon(Buf[(i + 1) & 1], Out, Buf[i & 1], n);
+        if (i >= 3)
+            plane::ClipPolygonBy(Buf[(i + 1) & 1], Out, Buf[i & 1], n,
+                                 [Axis, Bound](const vector3& p) { return Bound - p[Axis]; });
+        else
+            plane::ClipPolygonBy(Buf[(i + 1) & 1], Out, Buf[i & 1], n,
+                                 [Axis, Bound](const vector3& p) { return p[Axis] - Bound; });
         n = Out > POLYCACHE_CLIP_POINTS ? POLYCACHE_CLIP_POINTS : Out;
     }
     return n > 0;
@@ -358,6 +364,9 @@ s32 poly_cache::LoadUpBucketWithTriangles(const bbox& Box, polycache_bucket& Buc
     }
     Bucket.pName = s_PolyCacheNoName;
     s32 NumVerts = 0;
+    // Each triangle's normal as it was added (a merge test compares the
+    // triangles still single with the new one's).
+    vector3 TriNormals[POLYCACHE_BUCKET_POLYS];
 
     s32 i = First;
     for (; i < CM.m_NumGathered; i++)
@@ -401,7 +410,7 @@ s32 poly_cache::LoadUpBucketWithTriangles(const bbox& Box, polycache_bucket& Buc
             if (P.D() != P.A())
                 continue;
             const s32 A = P.A(), B = P.B(), C = P.C();
-            if (polycache_Normal(Bucket.Verts[A], Bucket.Verts[B], Bucket.Verts[C]).Dot(n) < POLYCACHE_COPLANAR_DOT)
+            if (TriNormals[p].Dot(n) < POLYCACHE_COPLANAR_DOT)
                 continue;
             for (s32 r = 0; r < 3; r++)
             {
@@ -429,6 +438,7 @@ s32 poly_cache::LoadUpBucketWithTriangles(const bbox& Box, polycache_bucket& Buc
         }
         if (!bMerged)
         {
+            TriNormals[Bucket.NumPolys] = n;
             polycache_poly& P = Bucket.Polys[Bucket.NumPolys++];
             P.W0 = static_cast<u32>(Index[0] | (Index[1] << 4) | (Index[2] << 8) | (Index[0] << 12)) |
                    (Key << POLYCACHE_W0_KEY_SHIFT);

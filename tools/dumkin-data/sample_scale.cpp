@@ -12,12 +12,15 @@
 #include "geom_writer.h"
 #include "level_scale.h"
 #include "level_world1.h"
+#include "level_world2.h"
 
 namespace
 {
 constexpr f64 SAMPLESCALE_APRON_STEP = 400.0; // apron width added per try
-constexpr int SAMPLESCALE_APRON_TRIES = 8;
+constexpr int SAMPLESCALE_APRON_TRIES = 16;
 constexpr u64 SAMPLESCALE_APRON_GUID = 0x00005CA000000000ull;
+constexpr f64 SAMPLESCALE_NAV_STEP = 600.0;   // nav points over the apron: a grid this far apart,
+constexpr f64 SAMPLESCALE_NAV_RADIUS = 400.0; // neighbours overlapping (the creatures there chase and fight)
 const char* const s_ApronTexture = "scale_apron.qbmp";
 
 struct samplescale_piece
@@ -54,6 +57,13 @@ bool samplescale_AddApron(level_fixture& Level, const f64 F[6], f64 Width, std::
         Layer.Objects.push_back(Built);
         Layer.Resources.push_back(samplescale_ApronFile(P));
     }
+    // The creatures standing on the apron fight there, which takes the
+    // navigation network under their feet.
+    Guid |= 0x10000;
+    for (const samplescale_piece& P : samplescale_Apron(F, Width))
+        for (f64 z = P.Z0 + SAMPLESCALE_NAV_STEP / 2; z < P.Z1; z += SAMPLESCALE_NAV_STEP)
+            for (f64 x = P.X0 + SAMPLESCALE_NAV_STEP / 2; x < P.X1; x += SAMPLESCALE_NAV_STEP)
+                Layer.Objects.push_back(level_NavPoint(++Guid, {x, F[4], z}, SAMPLESCALE_NAV_RADIUS, 0));
     return true;
 }
 

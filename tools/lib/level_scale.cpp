@@ -20,6 +20,7 @@ constexpr f64 LEVELSCALE_POINT_HALF = 25.0;     // footprint of other placed obj
 constexpr f64 LEVELSCALE_OVERHEAD = 200.0;      // objects whose bottom is this far above the floor block nothing
 constexpr f64 LEVELSCALE_START_HALF = 60.0;     // room kept at a start place ("...StartPos"): the player stands there
 constexpr u32 LEVELSCALE_GUID_HI = 0x00005CA1u; // high word of the copies' GUIDs
+constexpr s32 LEVELSCALE_RIVAL_TEAM = 9;        // the side every second copy of a creature joins
 
 level_scale_result levelscale_Fail(std::string& Error, level_scale_result Result, const std::string& What)
 {
@@ -233,6 +234,17 @@ void levelscale_Move(level_fixture_object& O, f64 Dx, f64 Dz)
             F.Floats[0] += Dx, F.Floats[2] += Dz, F.Floats[3] += Dx, F.Floats[5] += Dz;
     }
 }
+// Every second copy of a creature that takes a side (a team other than 0)
+// joins the rival side, so the copies, standing near each other, fight.
+void levelscale_Side(level_fixture_object& O, s32 n)
+{
+    if (O.Type != "NPC" || n % 2 != 0)
+        return;
+    for (level_fixture_field& F : O.Fields)
+        if (F.Text == "Team:d" && F.Int != 0)
+            F.Int = F.Int == LEVELSCALE_RIVAL_TEAM ? LEVELSCALE_RIVAL_TEAM - 1 : LEVELSCALE_RIVAL_TEAM;
+}
+
 // A flat play surface with a box.
 bool levelscale_IsFloor(const level_fixture_object& O, f64 B[6])
 {
@@ -391,6 +403,7 @@ level_scale_result level_Scale(level_fixture& Level, s32 Factor, const level_sca
                         break; // the first of the two names: the other is the same or a nickname
                     }
                 levelscale_Move(Copy, x - P[0], z - P[2]);
+                levelscale_Side(Copy, n);
                 L.Objects.push_back(Copy);
             }
         }

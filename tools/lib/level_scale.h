@@ -1,7 +1,8 @@
 // Scaling a level for measurement: every creature ("NPC"), rigid instance
 // ("RigidInstance", "Prop") and effect ("FXObject") of a level fixture gets
 // copies, each with a GUID and name of its own, placed apart on the level's
-// floor. A pass over the finished level's records, whatever parts built them.
+// floor, the creatures' copies on two sides that fight. A pass over the
+// finished level's records, whatever parts built them.
 #pragma once
 
 #include <functional>
@@ -14,7 +15,7 @@
 typedef std::function<bool(const std::string& Resource, f64 Box[6])> level_scale_bounds_fn;
 
 // Largest factor accepted.
-constexpr s32 LEVEL_SCALE_MAX = 64;
+constexpr s32 LEVEL_SCALE_MAX = 256;
 
 enum level_scale_result
 {
@@ -32,8 +33,10 @@ bool level_ScaleFloor(const level_fixture& Level, f64 Box[6]);
 // GUID (new, unique among the level's), its names ("<name>_<n>", n from 2)
 // and its place: the free place nearest its original where its footprint lies
 // on the floor and clear of every other object's and of the player's start
-// (a "...StartPos" place). The floor is every flat play
-// surface level with the widest one. The level is changed only on
-// LEVEL_SCALE_DONE; otherwise Error says why.
+// (a "...StartPos" place), and the side of every second copy of a creature
+// that takes one (a "Team" other than 0): it joins a rival side, so the
+// copies fight each other. The floor is every flat play surface level with
+// the widest one. The level is changed only on LEVEL_SCALE_DONE; otherwise
+// Error says why.
 level_scale_result level_Scale(level_fixture& Level, s32 Factor, const level_scale_bounds_fn& Bounds,
                                std::string& Error);

@@ -130,6 +130,7 @@ void bin_in::CloseFile()
     binin_Free(m_pUpperName);
     binin_Free(m_pNameId);
     binin_Free(m_pNameTable);
+    binin_Free(m_pNameLength);
     m_NameTableMask = 0;
     parse_FreeArray(m_pFields, m_nFieldsAlloc);
     m_nFields = 0;
@@ -302,7 +303,8 @@ bool bin_in::BuildNames()
     m_pUpperName = static_cast<s32*>(q_malloc(n * 4));
     m_pNameId = static_cast<s32*>(q_malloc(n * 4));
     m_pNameTable = static_cast<s32*>(q_malloc(TableSize * 4));
-    if (!m_pUpperNames || !m_pUpperName || !m_pNameId || !m_pNameTable)
+    m_pNameLength = static_cast<s32*>(q_malloc(n * 4));
+    if (!m_pUpperNames || !m_pUpperName || !m_pNameId || !m_pNameTable || !m_pNameLength)
         return false;
     m_NameTableMask = TableSize - 1;
     for (s32 i = 0; i < TableSize; ++i)
@@ -317,6 +319,7 @@ bool bin_in::BuildNames()
             pUpper[k] = static_cast<char>(q_toupper(pText[k]));
         pUpper[Length] = 0;
         m_pUpperName[i] = At;
+        m_pNameLength[i] = Length;
         At += Length + 1;
         // Strings of one name (any case, any letters) share an id.
         s32 Slot = static_cast<s32>(binin_NameHash(pUpper, Length)) & m_NameTableMask;
@@ -334,8 +337,23 @@ bool bin_in::BuildNames()
 }
 
 // The request's name (up to ':' or its end) equals string Text's name,
-// without regard to case.
-bool bin_in::NameIs(s32 Text, const char* pFieldText) const
+// without regard to case. Callers mostly spell a name as the file does: the
+// stored text is compared byte for byte first (it holds no zero before the
+// name's end, so the loop stops at the request's end), the rest without
+// regard to case by NameIsFolded.
+inline bool bin_in::NameIs(s32 Text, const char* pFieldText) const
+{
+    const char* pStored = m_pStrings + m_pStringOffsets[Text];
+    const s32 Length = m_pNameLength[Text];
+    s32 n = 0;
+    while (n < Length && pFieldText[n] == pStored[n])
+        n++;
+    if (n == Length)
+        return pFieldText[n] == 0 || pFieldText[n] == ':';
+    return NameIsFolded(Text, pFieldText);
+}
+
+bool bin_in::NameIsFolded(s32 Text, const char* pFieldText) const
 {
     const u8* pUpper = reinterpret_cast<const u8*>(m_pUpperNames + m_pUpperName[Text]);
     const u8* pTable = q_UpperCase;
@@ -533,6 +551,12 @@ bool bin_in::ReadFields()
     }
     const u8* pRecord = m_pRecordData;
 
+    // The members the loop reads, held apart from the field records it
+    // writes (which the compiler could not otherwise tell apart).
+    const u32 nStrings = static_cast<u32>(m_nStrings);
+    const s32* pNameId = m_pNameId;
+    field_ref* pFields = m_pFields;
+    s32 nAlloc = m_nFieldsAlloc;
     s32 Offset = 0;
     s32 Count = 0;
     while (Offset < RecordSize)
@@ -544,7 +568,7 @@ bool bin_in::ReadFields()
         }
         u32 Text = binin_Word(pRecord + Offset);
         u32 DataSize = binin_Word(pRecord + Offset + 4);
-        if (Text >= static_cast<u32>(m_nStrings))
+        if (Text >= nStrings)
         {
             m_nFields = 0;
             return Fail("record at %d: field names string %u of %d", At, Text, m_nStrings);
@@ -555,16 +579,21 @@ bool bin_in::ReadFields()
             return Fail("record at %d: field %s of %u bytes runs past the record", At,
                         q_printable(GetTableString(static_cast<s32>(Text))).Get(), DataSize);
         }
-        if (Count + 1 > m_nFieldsAlloc && !parse_GrowArray(m_pFields, m_nFieldsAlloc, Count + 1, 16))
+        if (Count + 1 > nAlloc)
         {
-            m_nFields = 0;
-            return Fail("out of memory for %d fields", Count + 1);
+            if (!parse_GrowArray(m_pFields, m_nFieldsAlloc, Count + 1, 16))
+            {
+                m_nFields = 0;
+                return Fail("out of memory for %d fields", Count + 1);
+            }
+            pFields = m_pFields;
+            nAlloc = m_nFieldsAlloc;
         }
-        field_ref& F = m_pFields[Count];
+        field_ref& F = pFields[Count];
         F.Text = static_cast<s32>(Text);
         F.Size = static_cast<s32>(DataSize);
         F.Offset = Offset + 8;
-        F.NameId = m_pNameId[Text];
+        F.NameId = pNameId[Text];
         Count++;
         Offset += 8 + static_cast<s32>(DataSize);
     }
@@ -578,43 +607,58 @@ bool bin_in::ReadFields()
 // compared last; a record may hold a name twice.
 bool bin_in::FindField(const char* pFieldText)
 {
+    return Seek(pFieldText);
+}
+
+// FindField's work. By the cyclic order, a match of the field after the
+// current one is the answer. Otherwise the request's name id is taken from
+// the current field when that one matches (right after ReadFields it is
+// compared first: a caller asking in stored order starts with the first
+// field), else found by hashing; the record's name ids are then searched
+// cyclically from the field after the current one. The usual cases are
+// inline in the getters; SeekOther has the rest.
+inline bool bin_in::Seek(const char* pFieldText)
+{
     if (!pFieldText || m_nFields == 0 || m_CurField < 0)
         return false;
-    // By the cyclic order, a match of the field after the current one is the
-    // answer. Otherwise the request's name id is taken from the current field
-    // when that one matches (right after ReadFields it is compared first: a
-    // caller asking in stored order starts with the first field), else found
-    // by hashing; the record's name ids are then searched cyclically from the
-    // field after the current one.
     const s32 Cur = m_CurField;
-    const s32 Next = Cur + 1 < m_nFields ? Cur + 1 : 0;
-    s32 Id = -1;
     if (m_bFreshRecord)
     {
         m_bFreshRecord = false;
         if (NameIs(m_pFields[Cur].Text, pFieldText))
-            Id = m_pFields[Cur].NameId;
+            return SeekNameId(Cur, m_pFields[Cur].NameId);
     }
-    if (Id < 0)
+    const s32 Next = Cur + 1 < m_nFields ? Cur + 1 : 0;
+    if (NameIs(m_pFields[Next].Text, pFieldText))
     {
-        if (NameIs(m_pFields[Next].Text, pFieldText))
-        {
-            m_CurField = Next;
-            return true;
-        }
-        Id = NameIs(m_pFields[Cur].Text, pFieldText) ? m_pFields[Cur].NameId : FindNameId(pFieldText);
-        if (Id < 0)
-            return false;
+        m_CurField = Next;
+        return true;
     }
-    for (s32 Step = 0, f = Cur; Step < m_nFields; ++Step)
-    {
-        f = f + 1 < m_nFields ? f + 1 : 0;
+    return SeekOther(pFieldText);
+}
+
+bool bin_in::SeekOther(const char* pFieldText)
+{
+    const s32 Cur = m_CurField;
+    const s32 Id = NameIs(m_pFields[Cur].Text, pFieldText) ? m_pFields[Cur].NameId : FindNameId(pFieldText);
+    return Id >= 0 && SeekNameId(Cur, Id);
+}
+
+// The first field of name id Id after Cur, cyclically (Cur itself last).
+inline bool bin_in::SeekNameId(s32 Cur, s32 Id)
+{
+    for (s32 f = Cur + 1; f < m_nFields; ++f)
         if (m_pFields[f].NameId == Id)
         {
             m_CurField = f;
             return true;
         }
-    }
+    for (s32 f = 0; f <= Cur; ++f)
+        if (m_pFields[f].NameId == Id)
+        {
+            m_CurField = f;
+            return true;
+        }
     return false;
 }
 
@@ -622,7 +666,7 @@ bool bin_in::FindField(const char* pFieldText)
 // field is absent or its data does not hold what the letters ask for.
 bool bin_in::Fetch(const char* pFieldText, const char* pLetters, item* pItems, s32 nItems)
 {
-    if (!FindField(pFieldText))
+    if (!Seek(pFieldText))
         return false;
     const field_ref& F = m_pFields[m_CurField];
     const u8* pData = m_pRecordData + F.Offset;
@@ -673,9 +717,9 @@ bool bin_in::Fetch(const char* pFieldText, const char* pLetters, item* pItems, s
 
 // The data of the field when it holds at least Bytes bytes of `d`, `f` or
 // `g` words (what Fetch checks for such letters, with the same message).
-const u8* bin_in::FieldWords(const char* pFieldText, s32 Bytes)
+inline const u8* bin_in::FieldWords(const char* pFieldText, s32 Bytes)
 {
-    if (!FindField(pFieldText))
+    if (!Seek(pFieldText))
         return nullptr;
     const field_ref& F = m_pFields[m_CurField];
     if (F.Size < Bytes)
@@ -829,13 +873,20 @@ bool bin_in::GetBool(const char* pName, qbool& B)
 
 bool bin_in::GetString(const char* pName, char* pStr, s32 MaxLen)
 {
-    item It[1];
-    if (!pStr || MaxLen <= 0 || !Fetch(pName, "s", It, 1))
+    // Fetch's walk for the one letter `s`: the characters up to the field's
+    // first zero.
+    if (!pStr || MaxLen <= 0 || !Seek(pName))
         return false;
-    s32 Len = It[0].Len < MaxLen - 1 ? It[0].Len : MaxLen - 1;
-    if (Len < It[0].Len)
-        Fail("GetString: string of %s cut from %d to %d characters", pName, It[0].Len, Len);
-    q_memcpy(pStr, It[0].pS, static_cast<size_t>(Len));
+    const field_ref& F = m_pFields[m_CurField];
+    const u8* pData = m_pRecordData + F.Offset;
+    const void* pZero = F.Size > 0 ? std::memchr(pData, 0, static_cast<size_t>(F.Size)) : nullptr;
+    if (!pZero)
+        return Fail("field %s: string not terminated inside the field", pName);
+    const s32 Found = static_cast<s32>(static_cast<const u8*>(pZero) - pData);
+    const s32 Len = Found < MaxLen - 1 ? Found : MaxLen - 1;
+    if (Len < Found)
+        Fail("GetString: string of %s cut from %d to %d characters", pName, Found, Len);
+    std::memcpy(pStr, pData, static_cast<size_t>(Len));
     pStr[Len] = 0;
     return true;
 }

@@ -104,7 +104,11 @@ private:
     bool ReadU32(u32& Value);
     bool BuildNames();
     bool NameIs(s32 Text, const char* pFieldText) const;
+    bool NameIsFolded(s32 Text, const char* pFieldText) const;
     s32 FindNameId(const char* pFieldText) const;
+    bool Seek(const char* pFieldText);
+    bool SeekOther(const char* pFieldText);
+    bool SeekNameId(s32 Cur, s32 Id);
     void KeepRecord();
 
     Q_FILE* m_pFile = nullptr;
@@ -143,6 +147,7 @@ private:
     s32* m_pUpperName = nullptr; // per string: offset in m_pUpperNames
     s32* m_pNameId = nullptr;    // per string
     s32* m_pNameTable = nullptr; // open addressing: a string of each name, or -1
+    s32* m_pNameLength = nullptr; // per string: the length of its name
     s32 m_NameTableMask = 0;
     bool m_bFreshRecord = false; // no lookup since ReadFields
     field_ref* m_pFields = nullptr;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "Quendle/Auxiliary/Parsing/parsing_local.h"
 #include "q_bbox.h"
@@ -383,12 +384,15 @@ bool text_in::ReadFields()
                 if (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_UNTERMINATED)
                     return ReportError("The string of field %s is not closed before the end of the data", DeclName(f));
                 const char* pText = m_Tokenizer.GetTokenText();
-                if (q_strlen(pText) > TEXTIN_MAX_STRING || (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_CUT))
+                s32 Len = q_strlen(pText);
+                if (Len > TEXTIN_MAX_STRING || (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_CUT))
                     ReportError("The string of field %s is longer than %d characters and was cut", DeclName(f),
                                 TEXTIN_MAX_STRING);
+                if (Len > TEXTIN_MAX_STRING)
+                    Len = TEXTIN_MAX_STRING;
                 char* pDst = m_pStrings[Decl.FirstString + Val.nS++].S;
-                q_strncpy(pDst, pText, TEXTIN_MAX_STRING);
-                pDst[TEXTIN_MAX_STRING] = 0;
+                std::memcpy(pDst, pText, static_cast<size_t>(Len));
+                pDst[Len] = 0;
                 break;
             }
             case TEXTIN_TYPE_GUID:
@@ -715,8 +719,10 @@ bool text_in::GetString(const char* pName, char* pStr, s32 MaxLen)
     m_CallIndex++;
     if (MaxLen <= 0)
         return false;
-    q_strncpy(pStr, pValue, MaxLen - 1);
-    pStr[MaxLen - 1] = 0;
+    // As q_strncpy: the characters, then zeros to MaxLen - 1, and a zero.
+    const size_t Len = strnlen(pValue, static_cast<size_t>(MaxLen - 1));
+    std::memcpy(pStr, pValue, Len);
+    std::memset(pStr + Len, 0, static_cast<size_t>(MaxLen) - Len);
     return true;
 }
 

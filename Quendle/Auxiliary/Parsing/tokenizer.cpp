@@ -10,6 +10,8 @@
 // never closed stops at the end of the data.
 #include "Quendle/Auxiliary/Parsing/tokenizer.h"
 
+#include <cstring>
+
 #include "Quendle/Auxiliary/Parsing/parsing_local.h"
 #include "q_debug.h"
 #include "q_file.h"
@@ -212,7 +214,7 @@ void tokenizer::LoadWindow(s32 Index)
 // of them (Index itself when none): the window follows Index as GetChar's
 // does, so scanning a run through it loads the same windows in the same
 // order as byte-by-byte reads would.
-const u8* tokenizer::Span(s32 Index, s32& End)
+inline const u8* tokenizer::Span(s32 Index, s32& End)
 {
     End = Index;
     if (Index < 0 || Index >= m_Size)
@@ -368,7 +370,7 @@ void tokenizer::AppendText(s32& Len, const u8* p, s32 n)
         Keep = n;
     if (Keep > 0)
     {
-        q_memcpy(m_Text + Len, p, static_cast<size_t>(Keep));
+        std::memcpy(m_Text + Len, p, static_cast<size_t>(Keep));
         Len += Keep;
         m_Text[Len] = 0;
     }
@@ -469,20 +471,22 @@ void tokenizer::ReadQuotedText(bool bCheckBad)
             AddChar(Len, 0);
             continue;
         }
-        const u8* q = p;
         const u8* pEnd = p + (End - m_Pos);
-        bool bClosed = false;
-        for (; q < pEnd; ++q)
+        // The closing quote first, then the run before it in one pass (line
+        // feeds counted; a control character or one from 0x80 up is bad).
+        const u8* q = static_cast<const u8*>(std::memchr(p, '"', static_cast<size_t>(pEnd - p)));
+        const bool bClosed = q != nullptr;
+        if (!q)
+            q = pEnd;
+        s32 Lines = 0;
+        u32 Bad = 0;
+        for (const u8* r = p; r < q; ++r)
         {
-            const u8 c = *q;
-            if (c == '"')
-            {
-                bClosed = true;
-                break;
-            }
-            m_Line += c == '\n';
-            bBad |= c < 32 || c >= 0x80;
+            Lines += *r == '\n';
+            Bad |= static_cast<u8>(*r - 32) >= 96;
         }
+        m_Line += Lines;
+        bBad |= Bad != 0;
         AppendText(Len, p, static_cast<s32>(q - p));
         m_Pos += static_cast<s32>(q - p) + (bClosed ? 1 : 0);
         if (bClosed)

@@ -2,7 +2,7 @@
 // device creation on a render window.
 #include "Quendle/Bravik/Linux/d3d8_local.h"
 
-#include <SDL.h>
+#include "Quendle/Bravik/Linux/Import/lx_sdl_local.h"
 
 #include "Quendle/Bravik/Linux/gl_display.h"
 #include "q_debug.h"

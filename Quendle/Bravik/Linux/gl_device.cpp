@@ -6,11 +6,12 @@
 // integer coordinates, clears are cut to the viewport.
 #include "Quendle/Bravik/Linux/gl_device_local.h"
 
-#include <SDL.h>
+#include "Quendle/Bravik/Linux/Import/lx_sdl_local.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "Quendle/Bravik/Linux/d3dx8_tex.h"
@@ -65,8 +66,6 @@ bool gldev_LoadAPI(gldev_api& Api)
     GLDEV_LOAD(Uniform1i, "glUniform1i");
     GLDEV_LOAD(Uniform1f, "glUniform1f");
     GLDEV_LOAD(Uniform2f, "glUniform2f");
-    GLDEV_LOAD(Uniform3f, "glUniform3f");
-    GLDEV_LOAD(Uniform4f, "glUniform4f");
     GLDEV_LOAD(Uniform3fv, "glUniform3fv");
     GLDEV_LOAD(Uniform4fv, "glUniform4fv");
     GLDEV_LOAD(UniformMatrix3fv, "glUniformMatrix3fv");
@@ -269,6 +268,7 @@ private:
     void BuildKey(glprog_key& Key, u32 FVF);
     void ApplyFixedStates(bool bRHW);
     void SetUniforms(glprog* pProg, const glprog_key& Key);
+    void SetUniform(glprog* p, s32 Slot, const GLfloat* pValue);
     void BindTextures(const glprog_key& Key);
     void UploadTexture(IDirect3DTexture8* pTex);
     void ApplySampler(IDirect3DTexture8* pTex, u32 Stage);
@@ -1561,18 +1561,89 @@ static void gldev_Color4(f32* p, D3DCOLOR c)
     p[3] = (c >> 24) / 255.0f;
 }
 
+namespace
+{
+// Each uniform: its location in a program, its kind and its count.
+enum : u8
+{
+    GLDEV_UMAT4,
+    GLDEV_UMAT3,
+    GLDEV_UVEC4,
+    GLDEV_UVEC3,
+    GLDEV_UFLOAT
+};
+struct gldev_uniform
+{
+    s32 glprog::*pLocation;
+    u8 Kind, Count;
+};
+constexpr gldev_uniform s_Uniforms[GLU_COUNT] = {
+    {&glprog::uWorld, GLDEV_UMAT4, 1},   {&glprog::uView, GLDEV_UMAT4, 1},    {&glprog::uProj, GLDEV_UMAT4, 1},
+    {&glprog::uNormal, GLDEV_UMAT3, 1},  {&glprog::uTexMat, GLDEV_UMAT4, 8},  {&glprog::uLPos, GLDEV_UVEC3, 8},
+    {&glprog::uLDir, GLDEV_UVEC3, 8},    {&glprog::uLDiff, GLDEV_UVEC4, 8},   {&glprog::uLSpec, GLDEV_UVEC4, 8},
+    {&glprog::uLAmb, GLDEV_UVEC4, 8},    {&glprog::uLAtt, GLDEV_UVEC4, 8},    {&glprog::uLSpot, GLDEV_UVEC3, 8},
+    {&glprog::uMDiff, GLDEV_UVEC4, 1},   {&glprog::uMAmb, GLDEV_UVEC4, 1},    {&glprog::uMSpec, GLDEV_UVEC4, 1},
+    {&glprog::uMEmis, GLDEV_UVEC4, 1},   {&glprog::uMPower, GLDEV_UFLOAT, 1}, {&glprog::uAmbient, GLDEV_UVEC4, 1},
+    {&glprog::uTFactor, GLDEV_UVEC4, 1}, {&glprog::uFogColor, GLDEV_UVEC3, 1}, {&glprog::uFog, GLDEV_UVEC3, 1},
+    {&glprog::uAlphaRef, GLDEV_UFLOAT, 1}, {&glprog::uScreen, GLDEV_UVEC4, 1}, {&glprog::uPixOff, GLDEV_UVEC4, 1},
+};
+
+constexpr u32 gldev_UniformBytes(const gldev_uniform& U)
+{
+    return 4u * U.Count *
+           (U.Kind == GLDEV_UMAT4 ? 16u : U.Kind == GLDEV_UMAT3 ? 9u : U.Kind == GLDEV_UVEC4 ? 4u : U.Kind == GLDEV_UVEC3 ? 3u : 1u);
+}
+
+// Each uniform's place in a program's shadow.
+struct gldev_uniform_offsets
+{
+    u16 At[GLU_COUNT + 1];
+    constexpr gldev_uniform_offsets() : At()
+    {
+        for (s32 i = 0; i < GLU_COUNT; i++)
+            At[i + 1] = static_cast<u16>(At[i] + gldev_UniformBytes(s_Uniforms[i]));
+    }
+};
+constexpr gldev_uniform_offsets s_UniformAt;
+static_assert(s_UniformAt.At[GLU_COUNT] <= GLPROG_SHADOW_BYTES, "the shadow holds every uniform");
+} // namespace
+
+// Gives uniform Slot of the bound program its value, unless the program holds
+// that value already (or lacks the uniform), and remembers it.
+void gl_device::SetUniform(glprog* p, s32 Slot, const GLfloat* pValue)
+{
+    const gldev_uniform& U = s_Uniforms[Slot];
+    const s32 Location = p->*U.pLocation;
+    if (Location < 0)
+        return;
+    u8* pShadow = p->Shadow + s_UniformAt.At[Slot];
+    const size_t Bytes = gldev_UniformBytes(U);
+    if (p->bShadowSet[Slot] && std::memcmp(pShadow, pValue, Bytes) == 0)
+        return;
+    std::memcpy(pShadow, pValue, Bytes);
+    p->bShadowSet[Slot] = true;
+    switch (U.Kind)
+    {
+    case GLDEV_UMAT4: m_Api.UniformMatrix4fv(Location, U.Count, GL_FALSE, pValue); break;
+    case GLDEV_UMAT3: m_Api.UniformMatrix3fv(Location, U.Count, GL_FALSE, pValue); break;
+    case GLDEV_UVEC4: m_Api.Uniform4fv(Location, U.Count, pValue); break;
+    case GLDEV_UVEC3: m_Api.Uniform3fv(Location, U.Count, pValue); break;
+    default: m_Api.Uniform1f(Location, pValue[0]); break;
+    }
+}
+
 void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
 {
     const GLfloat* pWorld = &m_Xform[0].m[0][0];
-    m_Api.UniformMatrix4fv(p->uWorld, 1, GL_FALSE, pWorld);
-    m_Api.UniformMatrix4fv(p->uView, 1, GL_FALSE, &m_Xform[D3DTS_VIEW].m[0][0]);
-    m_Api.UniformMatrix4fv(p->uProj, 1, GL_FALSE, &m_Xform[D3DTS_PROJECTION].m[0][0]);
+    SetUniform(p, GLU_WORLD, pWorld);
+    SetUniform(p, GLU_VIEW, &m_Xform[D3DTS_VIEW].m[0][0]);
+    SetUniform(p, GLU_PROJ, &m_Xform[D3DTS_PROJECTION].m[0][0]);
     if (p->uTexMat >= 0)
     {
         GLfloat Tex[8][16];
         for (u32 i = 0; i < 8; i++)
             q_memcpy(Tex[i], &m_Xform[D3DTS_TEXTURE0 + i].m[0][0], 64);
-        m_Api.UniformMatrix4fv(p->uTexMat, 8, GL_FALSE, &Tex[0][0]);
+        SetUniform(p, GLU_TEXMAT, &Tex[0][0]);
     }
     if (p->uNormal >= 0)
     {
@@ -1602,7 +1673,7 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
         for (s32 r = 0; r < 3; r++)
             for (s32 c = 0; c < 3; c++)
                 m3[c * 3 + r] = (GLfloat)Inv[r][c];
-        m_Api.UniformMatrix3fv(p->uNormal, 1, GL_FALSE, m3);
+        SetUniform(p, GLU_NORMAL, m3);
     }
     if (Key.Lighting)
     {
@@ -1634,38 +1705,42 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
             Spot[i][1] = std::cos(L.Phi * 0.5f);
             Spot[i][2] = L.Falloff;
         }
-        m_Api.Uniform3fv(p->uLPos, 8, &Pos[0][0]);
-        m_Api.Uniform3fv(p->uLDir, 8, &Dir[0][0]);
-        m_Api.Uniform4fv(p->uLDiff, 8, &Diff[0][0]);
-        m_Api.Uniform4fv(p->uLSpec, 8, &Spec[0][0]);
-        m_Api.Uniform4fv(p->uLAmb, 8, &Amb[0][0]);
-        m_Api.Uniform4fv(p->uLAtt, 8, &Att[0][0]);
-        m_Api.Uniform3fv(p->uLSpot, 8, &Spot[0][0]);
-        m_Api.Uniform4fv(p->uMDiff, 1, &m_Material.Diffuse.r);
-        m_Api.Uniform4fv(p->uMAmb, 1, &m_Material.Ambient.r);
-        m_Api.Uniform4fv(p->uMSpec, 1, &m_Material.Specular.r);
-        m_Api.Uniform4fv(p->uMEmis, 1, &m_Material.Emissive.r);
-        m_Api.Uniform1f(p->uMPower, m_Material.Power);
+        SetUniform(p, GLU_LPOS, &Pos[0][0]);
+        SetUniform(p, GLU_LDIR, &Dir[0][0]);
+        SetUniform(p, GLU_LDIFF, &Diff[0][0]);
+        SetUniform(p, GLU_LSPEC, &Spec[0][0]);
+        SetUniform(p, GLU_LAMB, &Amb[0][0]);
+        SetUniform(p, GLU_LATT, &Att[0][0]);
+        SetUniform(p, GLU_LSPOT, &Spot[0][0]);
+        SetUniform(p, GLU_MDIFF, &m_Material.Diffuse.r);
+        SetUniform(p, GLU_MAMB, &m_Material.Ambient.r);
+        SetUniform(p, GLU_MSPEC, &m_Material.Specular.r);
+        SetUniform(p, GLU_MEMIS, &m_Material.Emissive.r);
+        SetUniform(p, GLU_MPOWER, &m_Material.Power);
         GLfloat a[4];
         gldev_Color4(a, m_RS[D3DRS_AMBIENT]);
-        m_Api.Uniform4fv(p->uAmbient, 1, a);
+        SetUniform(p, GLU_AMBIENT, &a[0]);
     }
     GLfloat f[4];
     gldev_Color4(f, m_RS[D3DRS_TEXTUREFACTOR]);
-    m_Api.Uniform4fv(p->uTFactor, 1, f);
+    SetUniform(p, GLU_TFACTOR, f);
     gldev_Color4(f, m_RS[D3DRS_FOGCOLOR]);
-    m_Api.Uniform3f(p->uFogColor, f[0], f[1], f[2]);
-    m_Api.Uniform3f(p->uFog, d3d_DW2F(m_RS[D3DRS_FOGSTART]), d3d_DW2F(m_RS[D3DRS_FOGEND]),
-                    d3d_DW2F(m_RS[D3DRS_FOGDENSITY]));
-    m_Api.Uniform1f(p->uAlphaRef, (GLfloat)(m_RS[D3DRS_ALPHAREF] & 0xFF));
+    SetUniform(p, GLU_FOGCOLOR, f);
+    const GLfloat Fog[3] = {d3d_DW2F(m_RS[D3DRS_FOGSTART]), d3d_DW2F(m_RS[D3DRS_FOGEND]),
+                            d3d_DW2F(m_RS[D3DRS_FOGDENSITY])};
+    SetUniform(p, GLU_FOG, Fog);
+    const GLfloat AlphaRef = (GLfloat)(m_RS[D3DRS_ALPHAREF] & 0xFF);
+    SetUniform(p, GLU_ALPHAREF, &AlphaRef);
     s32 Fbh = 0;
     gldisplay_GetClientSize(m_hTarget, NULL, &Fbh);
     f32 W = (f32)m_Viewport.Width, H = (f32)m_Viewport.Height;
     f32 Ygl = (f32)(Fbh - (s32)(m_Viewport.Y + m_Viewport.Height));
-    m_Api.Uniform4f(p->uScreen, (f32)m_Viewport.X, Ygl, 2.0f / W, 2.0f / H);
+    const GLfloat Screen[4] = {(f32)m_Viewport.X, Ygl, 2.0f / W, 2.0f / H};
+    SetUniform(p, GLU_SCREEN, Screen);
     // Half a pixel right and down (pixel centres on integers), less the 1/256
     // pixel tie-breaking nudge of the screen-space path.
-    m_Api.Uniform4f(p->uPixOff, 1.0f / W, -(1.0f - 1.0f / 128.0f) / H, (f32)Fbh, 0.0f);
+    const GLfloat PixOff[4] = {1.0f / W, -(1.0f - 1.0f / 128.0f) / H, (f32)Fbh, 0.0f};
+    SetUniform(p, GLU_PIXOFF, PixOff);
 }
 
 static GLenum gldev_Blend(u32 b)

@@ -2,8 +2,7 @@
 // cache and GL entry points. Private to the device's .cpp files.
 #pragma once
 
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "Quendle/Bravik/Linux/Import/lx_gl_local.h"
 
 #include <string>
 #include <unordered_map>
@@ -33,8 +32,6 @@ struct gldev_api
     PFNGLUNIFORM1IPROC Uniform1i;
     PFNGLUNIFORM1FPROC Uniform1f;
     PFNGLUNIFORM2FPROC Uniform2f;
-    PFNGLUNIFORM3FPROC Uniform3f;
-    PFNGLUNIFORM4FPROC Uniform4f;
     PFNGLUNIFORM3FVPROC Uniform3fv;
     PFNGLUNIFORM4FVPROC Uniform4fv;
     PFNGLUNIFORMMATRIX3FVPROC UniformMatrix3fv;
@@ -77,11 +74,25 @@ struct glprog_key
     glprog_stage_key Stages[8];
 };
 
+// The uniforms a program may have, in the order of glprog's locations.
+enum glprog_uniform
+{
+    GLU_WORLD, GLU_VIEW, GLU_PROJ, GLU_NORMAL, GLU_TEXMAT, GLU_LPOS, GLU_LDIR, GLU_LDIFF, GLU_LSPEC, GLU_LAMB, GLU_LATT,
+    GLU_LSPOT, GLU_MDIFF, GLU_MAMB, GLU_MSPEC, GLU_MEMIS, GLU_MPOWER, GLU_AMBIENT, GLU_TFACTOR, GLU_FOGCOLOR, GLU_FOG,
+    GLU_ALPHAREF, GLU_SCREEN, GLU_PIXOFF, GLU_COUNT
+};
+constexpr u32 GLPROG_SHADOW_BYTES = 1700; // the uniforms' values, at most
+
 struct glprog
 {
     u32 Program;
     s32 uWorld, uView, uProj, uNormal, uTexMat, uLPos, uLDir, uLDiff, uLSpec, uLAmb, uLAtt, uLSpot;
     s32 uMDiff, uMAmb, uMSpec, uMEmis, uMPower, uAmbient, uTFactor, uFogColor, uFog, uAlphaRef, uScreen, uPixOff;
+    // The values last given to each uniform (a program keeps them): a draw
+    // gives the driver only those that changed, as it re-reads every
+    // constant of a program whose uniforms were set.
+    bool bShadowSet[GLU_COUNT] = {};
+    u8 Shadow[GLPROG_SHADOW_BYTES];
 };
 
 // State block contents: which entries were recorded and their values.

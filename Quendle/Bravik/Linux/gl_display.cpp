@@ -1,7 +1,7 @@
 // Render windows, GL contexts, display modes, gamma ramps and window events on SDL2.
 #include "Quendle/Bravik/Linux/gl_display.h"
 
-#include <SDL.h>
+#include "Quendle/Bravik/Linux/Import/lx_sdl_local.h"
 #include <dlfcn.h>
 #include <link.h>
 

@@ -6,8 +6,7 @@
 #include "q_debug.h"
 
 #include <cstring>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "Quendle/Bravik/Linux/Import/lx_freetype_local.h"
 
 const char* lxfont_GetSystemFontPath()
 {

@@ -3,11 +3,10 @@
 
 #include "Quendle/Bravik/Linux/lx_reference.h"
 
-#include <SDL.h>
+#include "Quendle/Bravik/Linux/Import/lx_sdl_local.h"
 
 #define GL_GLEXT_PROTOTYPES 0
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "Quendle/Bravik/Linux/Import/lx_gl_local.h"
 
 #include <vector>
 

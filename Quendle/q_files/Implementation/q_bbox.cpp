@@ -23,16 +23,6 @@ void bbox::Set(const vector3& a, const vector3& b)
     }
 }
 
-void bbox::AddPoint(const vector3& p)
-{
-    for (s32 i = 0; i < 3; i++)
-    {
-        if (p[i] < Min[i])
-            Min[i] = p[i];
-        if (p[i] > Max[i])
-            Max[i] = p[i];
-    }
-}
 
 void bbox::AddPoints(const vector3* pPoints, s32 count)
 {
@@ -51,10 +41,6 @@ void bbox::Union(const bbox& other)
     }
 }
 
-bool bbox::Contains(const vector3& p) const
-{
-    return p.x >= Min.x && p.x <= Max.x && p.y >= Min.y && p.y <= Max.y && p.z >= Min.z && p.z <= Max.z;
-}
 
 bool bbox::Intersect(const bbox& other) const
 {

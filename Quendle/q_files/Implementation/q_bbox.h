@@ -17,14 +17,26 @@ struct bbox
     void Clear();
     // Min and Max from two corners in any order.
     void Set(const vector3& a, const vector3& b);
-    void AddPoint(const vector3& p);
+    void AddPoint(const vector3& p)
+    {
+        for (s32 i = 0; i < 3; i++)
+        {
+            if (p[i] < Min[i])
+                Min[i] = p[i];
+            if (p[i] > Max[i])
+                Max[i] = p[i];
+        }
+    }
     void AddPoints(const vector3* pPoints, s32 count);
     // Grows to contain the other box.
     void Union(const bbox& other);
 
     vector3 GetCenter() const { return (Min + Max) * 0.5f; }
     // Faces included.
-    bool Contains(const vector3& p) const;
+    bool Contains(const vector3& p) const
+    {
+        return p.x >= Min.x && p.x <= Max.x && p.y >= Min.y && p.y <= Max.y && p.z >= Min.z && p.z <= Max.z;
+    }
     // True unless the boxes are separated on some axis (touching counts).
     bool Intersect(const bbox& other) const;
     bool IntersectsSphere(const vector3& centre, f32 radius) const;

@@ -35,31 +35,7 @@ bool plane::IntersectLine(f32& t, const vector3& a, const vector3& b) const
 
 bool plane::ClipPolygon(vector3* pOut, s32& outCount, const vector3* pIn, s32 count) const
 {
-    outCount = 0;
-    bool bCut = false;
-    if (count <= 0)
-        return false;
-    const vector3* pPrev = &pIn[count - 1];
-    f32 dp = Distance(*pPrev);
-    for (s32 i = 0; i < count; i++)
-    {
-        const vector3& cur = pIn[i];
-        f32 dc = Distance(cur);
-        if (dp >= 0.0f)
-            pOut[outCount++] = *pPrev;
-        if ((dp >= 0.0f && dc < 0.0f) || (dp < 0.0f && dc >= 0.0f))
-        {
-            f32 denom = dc - dp;
-            if (q_abs(denom) < 0.00001f)
-                denom = 0.00001f;
-            f32 f = -dp / denom;
-            pOut[outCount++] = *pPrev + (cur - *pPrev) * f;
-            bCut = true;
-        }
-        pPrev = &cur;
-        dp = dc;
-    }
-    return bCut;
+    return ClipPolygonBy(pOut, outCount, pIn, count, [this](const vector3& p) { return Distance(p); });
 }
 
 void plane::Transform(const matrix4& M, const plane& In)

@@ -30,6 +30,41 @@ struct plane
     // Returns true when an edge crossed the plane.
     bool ClipPolygon(vector3* pOut, s32& outCount, const vector3* pIn, s32 count) const;
 
+    // ClipPolygon with the distance given by a function of the point (a
+    // caller with planes of its own shape computes the same distances faster).
+    template <class DISTANCE>
+    static bool ClipPolygonBy(vector3* pOut, s32& outCount, const vector3* pIn, s32 count, DISTANCE Distance);
+
     // This plane becomes In transformed by M (normal through M's cofactor matrix).
     void Transform(const matrix4& M, const plane& In);
 };
+
+template <class DISTANCE>
+bool plane::ClipPolygonBy(vector3* pOut, s32& outCount, const vector3* pIn, s32 count, DISTANCE Distance)
+{
+    outCount = 0;
+    bool bCut = false;
+    if (count <= 0)
+        return false;
+    const vector3* pPrev = &pIn[count - 1];
+    f32 dp = Distance(*pPrev);
+    for (s32 i = 0; i < count; i++)
+    {
+        const vector3& cur = pIn[i];
+        f32 dc = Distance(cur);
+        if (dp >= 0.0f)
+            pOut[outCount++] = *pPrev;
+        if ((dp >= 0.0f && dc < 0.0f) || (dp < 0.0f && dc >= 0.0f))
+        {
+            f32 denom = dc - dp;
+            if ((denom < 0.0f ? -denom : denom) < 0.00001f)
+                denom = 0.00001f;
+            f32 f = -dp / denom;
+            pOut[outCount++] = *pPrev + (cur - *pPrev) * f;
+            bCut = true;
+        }
+        pPrev = &cur;
+        dp = dc;
+    }
+    return bCut;
+}

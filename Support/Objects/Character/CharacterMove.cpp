@@ -230,8 +230,16 @@ void CharacterObject::SolvePersonalSpace(vector3& Pos)
     Query.Min = vector3(o.x - 200.0f, o.y - 300.0f, o.z - 200.0f);
     Query.Max = vector3(o.x + 200.0f, o.y + (MyBox.Max.y - MyBox.Min.y), o.z + 200.0f);
 
-    // Candidates: the player, then every NPC.
-    std::vector<CharacterObject*> Candidates;
+    // Candidates: the player, then every NPC (in a list kept between calls,
+    // as every moving character looks through them all each step; a call
+    // made from a push below would take a list of its own).
+    static std::vector<CharacterObject*> s_Candidates;
+    static bool s_bInUse = false;
+    std::vector<CharacterObject*> Own;
+    std::vector<CharacterObject*>& Candidates = s_bInUse ? Own : s_Candidates;
+    const bool bShared = !s_bInUse;
+    s_bInUse = true;
+    Candidates.clear();
     if (object* pPlayer = g_ObjMgr.LockObject(GetPlayerGuid()))
         if (pPlayer->IsCharacter())
             Candidates.push_back(static_cast<CharacterObject*>(pPlayer));
@@ -246,15 +254,17 @@ void CharacterObject::SolvePersonalSpace(vector3& Pos)
 
     for (CharacterObject* e : Candidates)
     {
-        if (e == this || e->GetGuid() == GetGuid() || !e->IsActive())
-            continue;
-        if (!e->IsAlive(TRUE) || !e->AcceptsPush(GetType()))
-            continue;
+        // The distance first: most candidates stand far away, and the tests
+        // below ask the candidate's own code.
         const vector3 q = e->GetPosition();
         vector3 v(Pos.x - q.x, 0.0f, Pos.z - q.z);
         f32 r2 = v.x * v.x + v.z * v.z;
         f32 R = e->m_PersonalSpace + m_PersonalSpace;
         if (!(r2 < R * R))
+            continue;
+        if (e == this || e->GetGuid() == GetGuid() || !e->IsActive())
+            continue;
+        if (!e->IsAlive(TRUE) || !e->AcceptsPush(GetType()))
             continue;
         const bbox& EBox = e->GetBBox();
         if (EBox.Max.y < MyBox.Min.y || EBox.Min.y > MyBox.Max.y || !coll_BoxesOverlap(EBox, Query))
@@ -267,4 +277,6 @@ void CharacterObject::SolvePersonalSpace(vector3& Pos)
             v = vector3(0.0f, 0.0f, 0.0f);
         HandleMove(Pos, v, 0.0f, -1.0f, 0, FALSE, TRUE);
     }
+    if (bShared)
+        s_bInUse = false;
 }

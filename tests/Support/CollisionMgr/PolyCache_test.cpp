@@ -1,9 +1,11 @@
 // Collision triangle cache: bucket packing (coplanar quads, vertex and polygon
 // limits, one object per bucket), least recently used cells, invalidation,
-// and the gather list's replacement of small triangles.
+// the gather list's replacement of small triangles, and the box test of a
+// triangle against a cell.
 #include "Support/CollisionMgr/PolyCache.h"
 
 #include "collmesh_scene.h"
+#include "q_plane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -279,4 +281,82 @@ TEST_F(poly_cache_test, AFullGatherKeepsEachObjectsTrianglesTogether)
     // Every capture link is idle again.
     for (guid g : {a, b})
         EXPECT_EQ(COLLISION_LINK_IDLE, g_ObjMgr.GetSlotRecord(g_ObjMgr.GetSlotFromGuid(g))->CollisionLink);
+}
+
+namespace
+{
+// The box test as the general plane code does it: the triangle's box grown by
+// 1 against the box, its plane through the box, then a clip by the six face
+// planes (normals into the box).
+bool polycache_test_TouchesByPlanes(const vector3& V0, const vector3& V1, const vector3& V2, const bbox& Box)
+{
+    bbox T;
+    T.Min = T.Max = V0;
+    T.AddPoint(V1);
+    T.AddPoint(V2);
+    T.Min -= vector3(1, 1, 1);
+    T.Max += vector3(1, 1, 1);
+    if (!T.Intersect(Box))
+        return false;
+    vector3 N = (V1 - V0).Cross(V2 - V0);
+    N.SafeNormalize();
+    const f32 D = -N.Dot(V0);
+    vector3 Far, Near;
+    for (s32 a = 0; a < 3; a++)
+    {
+        Far[a] = N[a] >= 0.0f ? Box.Max[a] : Box.Min[a];
+        Near[a] = N[a] >= 0.0f ? Box.Min[a] : Box.Max[a];
+    }
+    if (!(N.Dot(Far) + D > 0.0f) || !(N.Dot(Near) + D < 0.0f))
+        return false;
+    if (Box.Contains(V0) || Box.Contains(V1) || Box.Contains(V2) || Box.Contains((V0 + V1 + V2) * 0.33333f))
+        return true;
+    const plane Faces[6] = {plane(Box.Min, vector3(1, 0, 0)),  plane(Box.Min, vector3(0, 1, 0)),
+                            plane(Box.Min, vector3(0, 0, 1)),  plane(Box.Max, vector3(-1, 0, 0)),
+                            plane(Box.Max, vector3(0, -1, 0)), plane(Box.Max, vector3(0, 0, -1))};
+    vector3 Buf[2][48] = {{V0, V1, V2}};
+    s32 n = 3;
+    for (s32 i = 0; i < 6 && n > 0; i++)
+    {
+        s32 Out = 0;
+        Faces[i].ClipPolygon(Buf[(i + 1) & 1], Out, Buf[i & 1], n);
+        n = std::min(Out, 24);
+    }
+    return n > 0;
+}
+} // namespace
+
+// The cache's box test gives the general plane code's answer for triangles
+// that cross, graze, touch and miss a cell's box, on every side.
+TEST(PolyCacheTouch, TheBoxTestAgreesWithClippingByThePlanesOfTheFaces)
+{
+    const bbox Box(vector3(-201.0f, -1.0f, 399.0f), vector3(1.0f, 201.0f, 601.0f));
+    u32 Seed = 77;
+    auto Next = [&Seed](f32 Lo, f32 Hi) {
+        Seed = Seed * 1664525u + 1013904223u;
+        return Lo + (Hi - Lo) * static_cast<f32>(Seed >> 8) / 16777216.0f;
+    };
+    s32 Touching = 0, Missing = 0;
+    for (s32 i = 0; i < 20000; i++)
+    {
+        // Corners near the box and on its faces (a coordinate snapped to a
+        // face now and then), large triangles through it and slivers.
+        vector3 V[3];
+        const f32 Spread = (i % 3 == 0) ? 600.0f : 150.0f;
+        for (vector3& P : V)
+            for (s32 a = 0; a < 3; a++)
+            {
+                const f32 Mid = (Box.Min[a] + Box.Max[a]) * 0.5f;
+                P[a] = Next(Mid - Spread, Mid + Spread);
+                if (Next(0, 1) < 0.15f)
+                    P[a] = Next(0, 1) < 0.5f ? Box.Min[a] : Box.Max[a];
+            }
+        if (i % 7 == 0)
+            V[2] = V[0] + (V[1] - V[0]) * 0.5f + vector3(0.0f, 0.001f, 0.0f);
+        const bool bWant = polycache_test_TouchesByPlanes(V[0], V[1], V[2], Box);
+        ASSERT_EQ(poly_cache::TriangleTouchesBox(V[0], V[1], V[2], Box), bWant) << "triangle " << i;
+        (bWant ? Touching : Missing)++;
+    }
+    EXPECT_GT(Touching, 1000);
+    EXPECT_GT(Missing, 1000);
 }

@@ -182,3 +182,20 @@ expect_in("${out}" "the format of '${WORK}/any/notes.xyz' is not known from its 
 expect_in("${out}" "dumkin-data GROUP check FILE (GROUP one of ai, ")
 run_tool(1 out check ${WORK}/any/missing.bmp)
 expect_in("${out}" "dumkin-data check: '${WORK}/any/missing.bmp' is missing")
+
+# The tool starts without the platform's libraries (window, sound, GL, movies,
+# fonts): its help and a check load none of them, so a script that calls it
+# once a file does not pay for them each time. The loader's own trace tells
+# what the process mapped; libstdc++ in it shows the trace was read.
+foreach(cmd "--help" "check;${WORK}/any/game.dumkin" "check;${WORK}/any/pic.bmp" "check;${WORK}/any/hello.qsc"
+            "check;${WORK}/any/sounds.audiopkg" "check;${WORK}/any/thing.rgeom" "fields;dump;${WORK}/any/fields.bin")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_DEBUG=files ${TOOL} ${cmd} RESULT_VARIABLE rc OUTPUT_QUIET
+                  ERROR_VARIABLE trace)
+  string(REGEX MATCHALL "file=lib(SDL2|OpenGL|GL|GLX|EGL|avcodec|avformat|avutil|swscale|swresample|freetype)[^ ]*"
+         loaded "${trace}")
+  if(loaded)
+    list(REMOVE_DUPLICATES loaded)
+    message(FATAL_ERROR "dumkin-data ${cmd} loaded the platform's libraries: ${loaded}")
+  endif()
+  expect_in("${trace}" "file=libstdc++")
+endforeach()

@@ -5,9 +5,9 @@
 include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 set(RUN_TOOL_WITH_ERRORS 1)
 
-foreach(bad 0 65 x 3x -2)
+foreach(bad 0 257 x 3x -2)
   run_tool(2 out sample build ${WORK}/bad --scale ${bad})
-  expect_in("${out}" "--scale takes a whole number from 1 to 64, not \"${bad}\"")
+  expect_in("${out}" "--scale takes a whole number from 1 to 256, not \"${bad}\"")
   if(EXISTS ${WORK}/bad)
     message(FATAL_ERROR "--scale ${bad} wrote a data folder")
   endif()

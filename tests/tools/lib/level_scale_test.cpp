@@ -201,6 +201,30 @@ TEST(LevelScale, CopiesGetTheirOwnGuidNameAndPlaceApartOnTheFloor)
     }
 }
 
+// Copies of a creature that takes a side stand near each other; every second
+// one joins the rival side so that they fight. A creature of no side (team 0)
+// keeps it.
+TEST(LevelScale, EverySecondCopyOfACreatureWithASideJoinsTheRival)
+{
+    for (const s32 Team : {2, 9, 0})
+    {
+        SCOPED_TRACE(Team);
+        level_fixture L = scaletest_Level(500);
+        for (level_fixture_object& O : L.Layers[0].Objects)
+            if (O.Type == "NPC")
+                O.Fields.push_back(level_FieldInt("Team", Team));
+        std::string Error;
+        ASSERT_EQ(level_Scale(L, 4, scaletest_Bounds, Error), LEVEL_SCALE_DONE) << Error;
+        std::map<std::string, s32> Teams;
+        for (const level_fixture_object& O : L.Layers[0].Objects)
+            if (O.Type == "NPC")
+                Teams[scaletest_Field(O, "Name:s")->String] = scaletest_Field(O, "Team:d")->Int;
+        const s32 Rival = Team == 0 ? 0 : Team == 9 ? 8 : 9;
+        const std::map<std::string, s32> Want = {{"Guard", Team}, {"Guard_2", Rival}, {"Guard_3", Team}, {"Guard_4", Rival}};
+        EXPECT_EQ(Teams, Want);
+    }
+}
+
 TEST(LevelScale, NoRoomLeavesTheLevelAsItWas)
 {
     // A floor barely larger than its own objects.

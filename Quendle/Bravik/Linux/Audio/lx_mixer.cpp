@@ -10,7 +10,7 @@
 // last frame: the two sound as one.
 #include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
 
-#include <SDL.h>
+#include "Quendle/Bravik/Linux/Import/lx_sdl_local.h"
 
 #include <atomic>
 #include <cmath>

@@ -9,7 +9,7 @@
 
 #include "q_debug.h"
 
-#include <SDL.h>
+#include "Quendle/Bravik/Linux/Import/lx_sdl_local.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,15 +11,7 @@
 // down to two), a mono track plays centred.
 #include "Quendle/Bravik/Linux/Movie/lx_movie.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
-#include <libavutil/mem.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "Quendle/Bravik/Linux/Import/lx_ffmpeg_local.h"
 
 #include <chrono>
 #include <cmath>

@@ -204,6 +204,8 @@ TEST(BinIn, FindsFieldsByNameInAnyCase)
         {"Position:fff", "Position", true},  {"Position:fff", "position:fff", true},
         {"Position:fff", "POSITION:FFF", true}, {"Position:fff", "Pos", false},
         {"Position:fff", "PositionX", false}, {"Pos:f", "Position:fff", false},
+        {"Position:fff", "Position:ddd", true}, {"Position:fff", "posITION", true},
+        {"Position:fff", "Positio", false},     {"Position:fff", "", false},
     };
     for (const row& r : Rows)
     {
@@ -220,6 +222,45 @@ TEST(BinIn, FindsFieldsByNameInAnyCase)
         ASSERT_TRUE(In.ReadHeader());
         ASSERT_TRUE(In.ReadFields());
         EXPECT_EQ(In.FindField(r.pRequest), r.bFound);
+    }
+}
+
+// A record may hold a name twice: a lookup searches on from the field after
+// the current one and wraps round, and right after ReadFields the first field
+// is compared last.
+TEST(BinIn, ARepeatedNameIsFoundFromTheFieldAfterTheCurrentOne)
+{
+    dumkin_test::temp_dir Dir;
+    std::string Path = binin_Write(Dir, "twice.bin", [&](bin_out& Out) {
+        Out.AddHeader("H", 2);
+        for (s32 r = 0; r < 2; r++)
+        {
+            Out.AddS32("A", 1);
+            Out.AddS32("B", 2);
+            Out.AddS32("A", 3);
+            Out.AddS32("C", 4);
+            Out.AddEndLine();
+        }
+    });
+    bin_in In;
+    ASSERT_TRUE(In.OpenFile(Path.c_str()));
+    ASSERT_TRUE(In.ReadHeader());
+    for (s32 r = 0; r < 2; r++)
+    {
+        SCOPED_TRACE(r);
+        ASSERT_TRUE(In.ReadFields());
+        const struct
+        {
+            const char* pName;
+            s32 Want;
+        } Calls[] = {{"A", 3}, {"a", 1}, {"B", 2}, {"C", 4}, {"A", 1}, {"A", 3}};
+        for (const auto& c : Calls)
+        {
+            s32 Got = -1;
+            EXPECT_TRUE(In.GetS32(c.pName, Got));
+            EXPECT_EQ(Got, c.Want) << c.pName;
+        }
+        EXPECT_FALSE(In.FindField("D"));
     }
 }
 

@@ -535,3 +535,57 @@ TEST(gl_device, LostDeviceDrawsAndClearsNothing)
     gltest_Begin(pDev, 0xFF000000u); // the reset brings it back
     EXPECT_EQ(pDev->TestCooperativeLevel(), D3D_OK);
 }
+
+// ---- values a program keeps between draws --------------------------------------------
+
+// A program is given a value only when it differs from the one it last had:
+// a value changed while another program drew, set back to an earlier one, or
+// left alone must each reach the next draw as it is now.
+TEST(gl_device, EachDrawSeesTheCurrentValuesWhateverProgramDrewBefore)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    gltest_Begin(pDev);
+    auto UseFactor = [pDev](bool bFactor) {
+        pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        pDev->SetTextureStageState(0, D3DTSS_COLORARG1, bFactor ? D3DTA_TFACTOR : D3DTA_DIFFUSE);
+    };
+    struct step
+    {
+        bool bFactor;
+        u32 Factor, Expected;
+    };
+    // Columns of 8 pixels, left to right.
+    const step Steps[] = {
+        {true, 0xFFFF0000u, 0xFF0000u},  // the factor program's first draw
+        {false, 0xFFFF0000u, 0x0000FFu}, // another program (the diffuse blue)
+        {true, 0xFF00FF00u, 0x00FF00u},  // changed while the other drew
+        {true, 0xFF00FF00u, 0x00FF00u},  // unchanged
+        {true, 0xFFFF0000u, 0xFF0000u},  // back to the first value
+        {false, 0xFF0000FFu, 0x0000FFu}, // the other program again
+        {true, 0xFF0000FFu, 0x0000FFu},
+    };
+    s32 x = 0;
+    for (const step& s : Steps)
+    {
+        pDev->SetRenderState(D3DRS_TEXTUREFACTOR, s.Factor);
+        UseFactor(s.bFactor);
+        gltest_DrawRect(pDev, (f32)x, 0, (f32)(x + 8), 8, 0xFF0000FFu);
+        x += 8;
+    }
+    // Screen positions are the render target's: a quad drawn after the
+    // viewport moved lands where its coordinates say, by the new viewport's
+    // values (stale ones would shift it by the viewports' difference).
+    UseFactor(false);
+    D3DVIEWPORT8 Vp = {0, 16, 32, 16, 0.0f, 1.0f};
+    pDev->SetViewport(&Vp);
+    gltest_DrawRect(pDev, 4, 20, 12, 28, 0xFFFFFFFFu);
+    Vp = {16, 24, 32, 16, 0.0f, 1.0f};
+    pDev->SetViewport(&Vp);
+    gltest_DrawRect(pDev, 20, 28, 28, 36, 0xFFFFFF00u);
+    std::vector<u32> Px = gltest_Read(pDev);
+    for (s32 i = 0; i < (s32)(sizeof(Steps) / sizeof(Steps[0])); i++)
+        EXPECT_EQ(gltest_At(Px, i * 8 + 4, 4) & 0xFFFFFF, Steps[i].Expected) << "column " << i;
+    EXPECT_EQ(gltest_At(Px, 8, 24) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(gltest_At(Px, 24, 32) & 0xFFFFFF, 0xFFFF00u);
+    EXPECT_EQ(gltest_At(Px, 40, 32) & 0xFFFFFF, 0u);
+}
