@@ -113,6 +113,8 @@ struct autorun_state
     bool bThumbnailTried = false;
     bool bRestored = false;
     bool bSaveLoading = false;    // a level loaded for a save: its state comes back at its first step
+    bool bRestoreRefused = false; // the save test's restore refused the save
+    s32 LoadFailures = 0;         // saves the store refused, as reported
     bool bWaitingForLoad = false; // a level run was ended: nothing until the next load
     bool bEndPrinted = false;     // the first run's end report is out
     bool bLevelFailed = false;    // an automated run whose level could not be opened
@@ -123,6 +125,13 @@ struct autorun_state
     bool bKeys = false;
     std::vector<s32> Shots;         // "/shots F1,F2": program frames written with the capture prefix
     FILE* pCues = nullptr;          // "/cues FILE": every sound asked for, with its frame
+    s32 SoundsAsked = 0;            // sounds asked for in the first level run
+    std::vector<std::string> SoundsMissing; // names no loaded package holds, each once, in first-asked order
+    // Names asked for while the level loads its objects, before its level
+    // class has loaded its sound sets: reported apart, as their owners may
+    // ask again once the level runs.
+    std::vector<std::string> SoundsMissingAtLoad;
+    bool bLoadingLevel = false;
     bool bFrontEnd = false;         // "/frontend STATE[,CHAPTER]"
     s32 FrontState = 0;
     s32 FrontChapter = -1;
@@ -944,12 +953,35 @@ static s32 autorun_ProgramFrame()
     return Now >= s_Run.Frame0 ? s32(Now - s_Run.Frame0) : 0;
 }
 
+// Every sound asked for: its cue line, and whether a loaded package holds it
+// (a name none holds plays nothing, so the recorded runs report it).
 static void autorun_OnCue(const char* pName, s32 b3D)
 {
+    const bool bFound = g_AudioMgr.FindIdentifier(pName, nullptr, nullptr, nullptr) != nullptr;
+    if (s_Run.RunIndex == 0)
+    {
+        std::vector<std::string>& Missing = s_Run.bLoadingLevel ? s_Run.SoundsMissingAtLoad : s_Run.SoundsMissing;
+        if (!s_Run.bLoadingLevel)
+            s_Run.SoundsAsked++;
+        if (!bFound && std::find(Missing.begin(), Missing.end(), pName) == Missing.end())
+            Missing.push_back(pName);
+    }
     if (!s_Run.pCues)
         return;
-    fprintf(s_Run.pCues, "%d %s %s\n", autorun_ProgramFrame(), b3D ? "Play3D" : "Play", pName);
+    fprintf(s_Run.pCues, "%d %s %s%s\n", autorun_ProgramFrame(), b3D ? "Play3D" : "Play", pName,
+            bFound ? "" : " (not found)");
     fflush(s_Run.pCues);
+}
+
+// The sounds the first level run asked for, then each name no package held
+// (those asked for while the level loaded apart).
+static void autorun_PrintSoundRequests()
+{
+    for (const std::string& Name : s_Run.SoundsMissingAtLoad)
+        printf("dumkin: sound \"%s\" asked for while the level loaded, before its sets\n", q_printable(Name.c_str()).Get());
+    for (const std::string& Name : s_Run.SoundsMissing)
+        printf("dumkin: MISSING sound \"%s\"\n", q_printable(Name.c_str()).Get());
+    printf("dumkin: sounds asked for: %d, not found: %d\n", s_Run.SoundsAsked, s32(s_Run.SoundsMissing.size()));
 }
 
 static void autorun_OnStateChange(s32 From, s32 To)
@@ -1040,6 +1072,14 @@ static void autorun_OnFlip(u64 Frame)
         fflush(stdout);
     }
     autorun_ReportScreens(Program);
+    // A save the store refused (its notice is up): nothing is restored.
+    if (g_LoadSaveMgr.GetLoadFailures() != s_Run.LoadFailures)
+    {
+        s_Run.LoadFailures = g_LoadSaveMgr.GetLoadFailures();
+        printf("dumkin: program frame %d: the save could not be loaded (the notice is shown); not restored\n",
+               Program);
+        fflush(stdout);
+    }
     // A recorded run ends a while after its last step, unless a level run
     // with a frame limit ends it.
     const s32 Last = keyplay_GetLastFrame();
@@ -1080,8 +1120,7 @@ void autorun_OnFrontEndStart()
         keyplay_Start(s_Run.Keys, s_Run.Frame0);
         outro_SetOpener(autorun_OnOpenLink);
     }
-    if (s_Run.pCues)
-        audio_SetPlayObserver(autorun_OnCue);
+    audio_SetPlayObserver(autorun_OnCue);
     frontend_SetStateObserver(autorun_OnStateChange);
     if (s_Run.bKeys || !s_Run.Shots.empty())
         eng_SetFlipObserver(autorun_OnFlip);
@@ -1131,6 +1170,7 @@ void autorun_OnLevelMovie(const char* pName, bool bPlayed)
 
 void autorun_OnLoadLevelBegin()
 {
+    s_Run.bLoadingLevel = true;
     autorun_BeginLevelEvents();
     s_Run.LoadTimer.Reset();
     s_Run.LoadTimer.Start();
@@ -1154,6 +1194,7 @@ static f64 autorun_ThreadCpuMs()
 
 void autorun_OnLoadLevelEnd(s32 Result)
 {
+    s_Run.bLoadingLevel = false;
     f32 Ms = s_Run.LoadTimer.ReadMs();
     g_FrontEndMgr.GetChapterLevelName(s_Run.LoadedLevel, sizeof(s_Run.LoadedLevel));
     if (s_Run.LoadCount < 4)
@@ -1285,6 +1326,7 @@ static void autorun_PrintRunEnd()
                wemble::GetStateName(g_pWemble->m_CurrentState), s_Run.RunFrames);
         autorun_PrintCombatEnd();
         autorun_PrintAnimRequests();
+        autorun_PrintSoundRequests();
         printf("dumkin: sound output position (frames of %d Hz) at level frames 1 to %d:", (s32)MIX_OUTPUT_RATE,
                (s32)s_Combat.AudioAt.size());
         for (s64 At : s_Combat.AudioAt)
@@ -1332,8 +1374,12 @@ void autorun_OnLevelFrame()
     {
         s_Run.bSaveLoading = false;
         const vector3& P = g_pWemble->GetPosition();
-        printf("dumkin: program frame %d: save loaded, player at %.1f %.1f %.1f\n", autorun_ProgramFrame(), P.x, P.y,
-               P.z);
+        if (g_SaveMgr.LastRestoreFailed())
+            printf("dumkin: program frame %d: the saved state was refused; not restored, player at %.1f %.1f %.1f\n",
+                   autorun_ProgramFrame(), P.x, P.y, P.z);
+        else
+            printf("dumkin: program frame %d: save loaded, player at %.1f %.1f %.1f\n", autorun_ProgramFrame(), P.x,
+                   P.y, P.z);
         fflush(stdout);
     }
     if (s_Run.RunIndex == 0 && autorun_IsActive())
@@ -1356,10 +1402,20 @@ void autorun_OnLevelFrame()
         // The level scripts' state in both runs: a reloaded level shows what its save restored.
         autorun_WatchLevels(s_Run.RunFrames);
     }
-    if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored)
+    if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored &&
+        !s_Run.bRestoreRefused)
     {
-        s_Run.bRestored = true;
-        printf("dumkin: saved state restored in the reloaded level\n");
+        // A restore that refused the save changed nothing: not restored.
+        if (g_SaveMgr.LastRestoreFailed())
+        {
+            s_Run.bRestoreRefused = true;
+            printf("dumkin: the saved state was refused in the reloaded level; not restored\n");
+        }
+        else
+        {
+            s_Run.bRestored = true;
+            printf("dumkin: saved state restored in the reloaded level\n");
+        }
         fflush(stdout);
     }
     if (!autorun_IsActive() || g_App.bEndLevelRequest || s_Run.bWaitingForLoad)

@@ -83,13 +83,39 @@ bool arw_Line()
 }
 
 // The object's name for a report line: printable ASCII, at most 48 characters.
-std::string arw_Name(object* p)
+std::string arw_Printable(const char* pName)
 {
-    const char* pName = p ? p->GetName() : nullptr;
     std::string Out;
     for (s32 n = 0; pName && pName[n] && n < 48; n++)
         Out += (pName[n] >= 0x20 && pName[n] < 0x7F && pName[n] != '"') ? pName[n] : '?';
     return Out;
+}
+
+// The HUD's marker objects have no names of their own: a line names the
+// slot and what it marks ("HUD marker 3, exclamation over Mayor").
+std::string arw_MarkerName(guid Pool)
+{
+    for (s32 i = 0; Pool && i < HUD_MARKER_SLOTS; i++)
+    {
+        const hud_marker& M = g_Hud.GetMarker(i);
+        if (M.PoolObject != Pool)
+            continue;
+        std::string Out = "HUD marker " + std::to_string(i);
+        object* pMarked = M.Marked ? g_ObjMgr.LockObjectEvenIfDeactivated(M.Marked) : nullptr;
+        if (pMarked)
+            Out += std::string(M.State == HUDMARK_CONE ? ", target cone over " : ", exclamation over ") +
+                   arw_Printable(pMarked->GetName());
+        return Out;
+    }
+    return std::string();
+}
+
+std::string arw_Name(object* p)
+{
+    if (!p)
+        return std::string();
+    const std::string Marker = arw_MarkerName(p->GetGuid());
+    return Marker.empty() ? arw_Printable(p->GetName()) : Marker;
 }
 
 bool arw_Bool(object* p, const char* pProperty)

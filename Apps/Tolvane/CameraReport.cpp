@@ -23,9 +23,10 @@ struct camreport_state
     FILE* pFile = nullptr;
     s32 Frames = 0;       // frames measured (first-person look left out)
     s32 Inside = 0;       // frames with the eye in the body
+    s32 TooNear = 0;      // frames with the eye near enough to fade him (see-through, filling the picture)
     s32 HeadOut = 0;      // frames with the head out of the picture
     s32 NpcBetween = 0;   // frames with a character between the eye and the player
-    s32 FirstInside = -1, FirstHeadOut = -1;
+    s32 FirstInside = -1, FirstTooNear = -1, FirstHeadOut = -1;
     f32 LeastGap = 1e9f;
     s32 LeastGapFrame = -1;
 };
@@ -113,6 +114,10 @@ camreport_frame camreport_Measure(const view& View, const object& Player, const 
     View.GetZLimits(&F.NearZ, &Far);
     F.Gap = camreport_BoxGap(Player.GetBBox(), View.GetPosition());
     F.bInside = F.Gap < F.NearZ;
+    // His feet: the middle of the bottom of his box, where his position is.
+    const bbox& Box = Player.GetBBox();
+    const vector3 Feet((Box.Min.x + Box.Max.x) * 0.5f, Box.Min.y, (Box.Min.z + Box.Max.z) * 0.5f);
+    F.bTooNear = camera_PlayerNearness(View.GetPosition(), Feet, Box) < 1.0f;
     s32 L = 0, T = 0, R = 0, B = 0;
     View.GetViewport(&L, &T, &R, &B);
     f32 Highest = -1e30f;
@@ -140,7 +145,7 @@ bool camreport_Open(const char* pPath)
     if (!s_CamReport.pFile)
         return false;
     fprintf(s_CamReport.pFile, "# frame mode state eye_x eye_y eye_z gap head_x head_y inside head_shown player_x player_y player_z "
-                                     "yaw desired_x desired_y desired_z lookat_x lookat_y lookat_z npc_between\n");
+                                     "yaw desired_x desired_y desired_z lookat_x lookat_y lookat_z npc_between too_near\n");
     return true;
 }
 
@@ -162,10 +167,10 @@ void camreport_OnLevelFrame(s32 Frame)
         const vector3& D = g_CameraMgr.m_Desired;
         const vector3& A = g_CameraMgr.m_LookAt;
         fprintf(s_CamReport.pFile,
-                "%d %d %s %.1f %.1f %.1f %.1f %.0f %.0f %d %d %.1f %.1f %.1f %.3f %.1f %.1f %.1f %.1f %.1f %.1f %d\n",
+                "%d %d %s %.1f %.1f %.1f %.1f %.0f %.0f %d %d %.1f %.1f %.1f %.3f %.1f %.1f %.1f %.1f %.1f %.1f %d %d\n",
                 Frame, Mode, wemble::GetStateName(pW->m_CurrentState), E.x, E.y, E.z, F.Gap, F.HeadX, F.HeadY,
                 F.bInside ? 1 : 0, F.bHeadShown ? 1 : 0, P.x, P.y, P.z, pW->GetRotation().Yaw, D.x, D.y, D.z, A.x,
-                A.y, A.z, bNpc ? 1 : 0);
+                A.y, A.z, bNpc ? 1 : 0, F.bTooNear ? 1 : 0);
         fflush(s_CamReport.pFile);
     }
     // The first-person look puts the eye in the head on purpose; a cinema's
@@ -176,6 +181,8 @@ void camreport_OnLevelFrame(s32 Frame)
     S.Frames++;
     if (F.bInside && S.Inside++ == 0)
         S.FirstInside = Frame;
+    if (F.bTooNear && S.TooNear++ == 0)
+        S.FirstTooNear = Frame;
     if (!F.bHeadShown && S.HeadOut++ == 0)
         S.FirstHeadOut = Frame;
     if (bNpc)
@@ -191,10 +198,11 @@ void camreport_PrintSummary()
 {
     const camreport_state& S = s_CamReport;
     if (S.Frames > 0)
-        printf("dumkin: camera over %d frames: eye in the body %d (first frame %d), head out of the picture %d "
-               "(first frame %d), nearest %.1f at frame %d, a character between %d\n",
-               S.Frames, S.Inside, S.FirstInside, S.HeadOut, S.FirstHeadOut, S.LeastGap, S.LeastGapFrame,
-               S.NpcBetween);
+        printf("dumkin: camera over %d frames: eye in the body %d (first frame %d), too near (see-through) %d "
+               "(first frame %d), head out of the picture %d (first frame %d), nearest %.1f at frame %d, "
+               "a character between %d\n",
+               S.Frames, S.Inside, S.FirstInside, S.TooNear, S.FirstTooNear, S.HeadOut, S.FirstHeadOut, S.LeastGap,
+               S.LeastGapFrame, S.NpcBetween);
     if (s_CamReport.pFile)
     {
         fclose(s_CamReport.pFile);

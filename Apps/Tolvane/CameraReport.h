@@ -16,6 +16,7 @@ struct camreport_frame
     f32 Gap = 0.0f;         // from the eye to the player's box (0 inside it)
     f32 NearZ = 0.0f;       // the view's near clip distance
     bool bInside = false;   // the eye is nearer the box than the near clip
+    bool bTooNear = false;  // near enough to fade him (camera_PlayerNearness below 1)
     bool bHeadShown = true; // every head point projects inside the viewport, in front of the eye
     f32 HeadX = 0.0f, HeadY = 0.0f; // the highest head point on screen, pixels
 };

@@ -126,8 +126,15 @@ static std::filesystem::path main_ChooseDataRoot()
         return Current;
     if (autorun_GetDataRoot()[0])
     {
-        std::filesystem::path Root = std::filesystem::absolute(autorun_GetDataRoot(), Ec);
-        return Ec ? std::filesystem::path(autorun_GetDataRoot()) : Root;
+        // Its real path: a root reached through ".." ("/data ../folder") or a
+        // link would make every file name below it climb out of the root, and
+        // the file layer refuses those. A folder that does not exist keeps
+        // its absolute name for the message that says so.
+        std::filesystem::path Root = std::filesystem::canonical(autorun_GetDataRoot(), Ec);
+        if (!Ec)
+            return Root;
+        Root = std::filesystem::absolute(autorun_GetDataRoot(), Ec);
+        return Ec ? std::filesystem::path(autorun_GetDataRoot()) : Root.lexically_normal();
     }
     return MAIN_DEVELOPMENT_ROOT;
 }

@@ -301,6 +301,11 @@ bool PauseTest()
                 continue;
             if (P.bToggle && g_PauseMgr.IsOnSettingsScreen() && (IsBackInput(P.SlotA) || IsBackInput(P.SlotB)))
                 continue;
+            // The harbour's floating-block puzzle steps back with the pause
+            // key (its Back): pausing there would leave it only on the next
+            // press, after a needless pause page.
+            if (P.bToggle && !g_PauseMgr.IsPaused() && fennport_PuzzleTakesPauseKey(g_Main.pLevel))
+                continue;
             if (P.bToggle)
                 g_PauseMgr.SetPaused(!g_PauseMgr.IsPaused(), P.Page);
             else

@@ -3,6 +3,7 @@
 #include "Support/AI/AIGoal.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Support/AI/AIStateHelpers.h"
 #include "Support/AI/NPCAnimInfo.h"
 #include "Support/AI/PhysController.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
@@ -125,7 +126,7 @@ qbool AIGoal::GetProperty(prop_query* pOut, const char* pName, s32 L, s32 G)
 
 qbool AIGoal::IsValid(NPCObject*) { return FALSE; }
 
-void AIGoal::ReadSettings(bin_in& In, s32 L, s32 G)
+void AIGoal::ReadSettings(bin_in& In, s32 L, s32 G, StateController*)
 {
     qbool b = MustSucceed();
     if (In.GetBool(qfs("List%dGoal%dMustSuceed", L, G), b))
@@ -216,9 +217,9 @@ qbool GoalFace::GetProperty(prop_query* pOut, const char* pName, s32 L, s32 G)
 
 qbool GoalFace::IsValid(NPCObject*) { return m_TargetGuid != 0 ? TRUE : FALSE; }
 
-void GoalFace::ReadSettings(bin_in& In, s32 L, s32 G)
+void GoalFace::ReadSettings(bin_in& In, s32 L, s32 G, StateController* pSC)
 {
-    AIGoal::ReadSettings(In, L, G);
+    AIGoal::ReadSettings(In, L, G, pSC);
     u64 Target = m_TargetGuid;
     if (In.GetGuid(qfs("List%dGoal%dTarget", L, G), Target))
         m_TargetGuid = Target;
@@ -366,9 +367,9 @@ qbool GoalGotoTarget::IsValid(NPCObject* pNPC)
     return (pPhys && pPhys->GetAnimInfoFromName(m_AnimName.Get())) ? TRUE : FALSE;
 }
 
-void GoalGotoTarget::ReadSettings(bin_in& In, s32 L, s32 G)
+void GoalGotoTarget::ReadSettings(bin_in& In, s32 L, s32 G, StateController* pSC)
 {
-    AIGoal::ReadSettings(In, L, G);
+    AIGoal::ReadSettings(In, L, G, pSC);
     u64 Target = m_TargetGuid;
     if (In.GetGuid(qfs("List%dGoal%dTarget", L, G), Target))
         m_TargetGuid = Target;
@@ -472,13 +473,13 @@ qbool GoalAction::IsValid(NPCObject* pNPC)
     return (pPhys && pPhys->GetAnimInfoFromName(m_ActionName.Get())) ? TRUE : FALSE;
 }
 
-void GoalAction::ReadSettings(bin_in& In, s32 L, s32 G)
+void GoalAction::ReadSettings(bin_in& In, s32 L, s32 G, StateController* pSC)
 {
-    AIGoal::ReadSettings(In, L, G);
+    AIGoal::ReadSettings(In, L, G, pSC);
     char Name[BININ_STRING_SIZE];
     if (In.GetString(qfs("List%dGoal%dActionName", L, G), Name, sizeof(Name)))
         m_ActionName = Name;
-    In.GetF32(qfs("List%dGoal%dPlayTime", L, G), m_PlayTime);
+    aistate_ReadFloat(In, qfs("List%dGoal%dPlayTime", L, G), m_PlayTime, pSC);
 }
 
 qbool GoalAction::TargetExists() { return aigoal_LockActive(m_TargetGuid) ? TRUE : FALSE; }
@@ -543,9 +544,9 @@ qbool GoalSendMessage::GetProperty(prop_query* pOut, const char* pName, s32 L, s
 
 qbool GoalSendMessage::IsValid(NPCObject*) { return m_MessageType != 0 ? TRUE : FALSE; }
 
-void GoalSendMessage::ReadSettings(bin_in& In, s32 L, s32 G)
+void GoalSendMessage::ReadSettings(bin_in& In, s32 L, s32 G, StateController* pSC)
 {
-    AIGoal::ReadSettings(In, L, G);
+    AIGoal::ReadSettings(In, L, G, pSC);
     In.GetS32(qfs("List%dGoal%dMessageType", L, G), m_MessageType);
 }
 

@@ -14,6 +14,7 @@ class bin_in;
 class prop_enum;
 struct prop_query;
 class NPCObject;
+class StateController;
 
 enum ai_goal_kind : s32
 {
@@ -43,8 +44,8 @@ public:
     virtual qbool SetProperty(const char* pName, const prop_query& Value, s32 L, s32 G);
     virtual qbool GetProperty(prop_query* pOut, const char* pName, s32 L, s32 G);
     virtual qbool IsValid(NPCObject* pNPC);
-    // Keys "List%dGoal%d..." of the NPC's level record.
-    virtual void ReadSettings(bin_in& In, s32 L, s32 G);
+    // Keys "List%dGoal%d..." of the NPC's level record (pSC: the NPC's controller, named in lines).
+    virtual void ReadSettings(bin_in& In, s32 L, s32 G, StateController* pSC);
     virtual void Reset() = 0;
     virtual qbool TargetExists();
     virtual qbool GetTargetPosition(vector3* pOut);
@@ -79,7 +80,7 @@ public:
     qbool SetProperty(const char* pName, const prop_query& Value, s32 L, s32 G) override;
     qbool GetProperty(prop_query* pOut, const char* pName, s32 L, s32 G) override;
     qbool IsValid(NPCObject* pNPC) override;
-    void ReadSettings(bin_in& In, s32 L, s32 G) override;
+    void ReadSettings(bin_in& In, s32 L, s32 G, StateController* pSC) override;
     void Reset() override;
     qbool TargetExists() override;
     qbool GetTargetPosition(vector3* pOut) override;
@@ -103,7 +104,7 @@ public:
     qbool SetProperty(const char* pName, const prop_query& Value, s32 L, s32 G) override;
     qbool GetProperty(prop_query* pOut, const char* pName, s32 L, s32 G) override;
     qbool IsValid(NPCObject* pNPC) override;
-    void ReadSettings(bin_in& In, s32 L, s32 G) override;
+    void ReadSettings(bin_in& In, s32 L, s32 G, StateController* pSC) override;
     void Reset() override;
     qbool TargetExists() override;
     qbool GetTargetPosition(vector3* pOut) override;
@@ -125,7 +126,7 @@ public:
     qbool SetProperty(const char* pName, const prop_query& Value, s32 L, s32 G) override;
     qbool GetProperty(prop_query* pOut, const char* pName, s32 L, s32 G) override;
     qbool IsValid(NPCObject* pNPC) override;
-    void ReadSettings(bin_in& In, s32 L, s32 G) override;
+    void ReadSettings(bin_in& In, s32 L, s32 G, StateController* pSC) override;
     void Reset() override;
     qbool TargetExists() override;
     qbool GetTargetPosition(vector3* pOut) override;
@@ -151,7 +152,7 @@ public:
     qbool SetProperty(const char* pName, const prop_query& Value, s32 L, s32 G) override;
     qbool GetProperty(prop_query* pOut, const char* pName, s32 L, s32 G) override;
     qbool IsValid(NPCObject* pNPC) override;
-    void ReadSettings(bin_in& In, s32 L, s32 G) override;
+    void ReadSettings(bin_in& In, s32 L, s32 G, StateController* pSC) override;
     void Reset() override;
 
     s32 m_MessageType;

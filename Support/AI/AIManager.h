@@ -149,6 +149,11 @@ public:
     // Reads the AI section ("AIManager": the counts record, then one record per
     // trigger, action and link) that follows the globals object's record.
     void OnImport(bin_in& In);
+    // Once the level's objects are all made (every layer's, active or not):
+    // each object a trigger's or an action's references name that the level
+    // lacks (ObjectType answers -1 for a GUID no object has), and each
+    // conversation one names that pConversations lacks, with a warning line.
+    void CheckReferences(s32 (*ObjectType)(guid), const qarray<qstring>* pConversations);
     // Lines the last import wrote: problems (a count cut, a number out of
     // range, a type outside the tables) and warnings (an entry without an object).
     s32 GetImportProblems() const { return m_ImportProblems; }

@@ -33,9 +33,14 @@ enum : u8
 {
     AISET_REQUIRED = 0x01,     // ValidData is false while it is 0 (a text: while it is "NONE")
     AISET_USES_OBJECT = 0x02,  // UsesObject answers true for it (GUIDs only)
+    AISET_COUNT = 0x04,        // an integer that counts (coins, items): one below 0 from the data is held to 0
 };
 
 constexpr u32 aiset_Kinds(s32 a, s32 b = 0) { return (1u << a) | (b ? 1u << b : 0u); }
+
+// Floats a trigger's or an action's level data gives (seconds, distances)
+// are held to +-this where they are read (as the behaviour states' are).
+constexpr f32 AISET_MAX_FLOAT = 1.0e7f;
 
 struct ai_setting
 {
@@ -173,7 +178,9 @@ constexpr ai_setting ai_WithRole(ai_setting R, u8 Role)
     return R;
 }
 
-// Reads every row's key from the current record; an absent key leaves its member.
+// Reads every row's key from the current record; an absent key leaves its
+// member. A count (AISET_COUNT) below 0 is held to 0 and a float beyond
+// +-AISET_MAX_FLOAT to it, each with a line.
 void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& S);
 // Appends the listed rows under "<pBase><Index>\<name>"; in the save states'
 // saved-only pass only rows with flag 0x20 (the list's builders skip the rest).
@@ -189,6 +196,12 @@ qbool ai_GetSetting(prop_query* pOut, const char* pPath, const char* pBase, s32 
 qbool ai_SettingsValid(const ai_bound_settings& S);
 // Whether one of the object references of the rows is G.
 qbool ai_SettingsUseObject(const ai_bound_settings& S, guid G);
+// The references of the rows to what the level lacks, one text each ("KEY
+// names object XXXXXXXX_XXXXXXXX, which the level lacks"): object references
+// to no object (ObjectType answers -1), and a choice whose list is
+// pConversations naming no conversation of it.
+void ai_MissingReferences(const ai_bound_settings& S, s32 Index, s32 (*ObjectType)(guid),
+                          const qarray<qstring>* pConversations, qarray<qstring>& Out);
 
 // The name after "<pBase><Index>\" in a property path (names compared exactly,
 // the index as written by %d), or NULL when the path is not under that owner.

@@ -244,7 +244,8 @@ void aistate_reach::Refresh(StateController* pSC, f32 Margin)
 {
     if (!pSC || Timer < AISTATE_REACH_TIME)
         return;
-    bReachable = pSC->IsTargetReachable(static_cast<s32>(Margin));
+    // A radius from the level: the conversion is bounded whatever it holds.
+    bReachable = pSC->IsTargetReachable(q_TruncClamp(Margin, -0x7FFFFFFF - 1, 0x7FFFFFFF));
     Timer = q_frand(-0.1f, 0.1f);
 }
 
@@ -445,7 +446,29 @@ qbool aistate_GetField(prop_query* pOut, const char* pPath, const char* pStateNa
     return TRUE;
 }
 
-void aistate_ReadFields(bin_in& In, const aistate_fields& Fields)
+qbool aistate_ReadFloat(bin_in& In, const char* pKey, f32& Value, const char* pNPCName)
+{
+    f32 Read = 0.0f;
+    if (!In.GetF32(pKey, Read))
+        return FALSE;
+    Value = Read;
+    if (Read > AISTATE_MAX_FLOAT || Read < -AISTATE_MAX_FLOAT)
+    {
+        Value = Read > 0.0f ? AISTATE_MAX_FLOAT : -AISTATE_MAX_FLOAT;
+        q_DebugMsg("AIState::ReadSettings: NPC \"%s\": %s %g is out of range, held to %g\n",
+                   q_printable(pNPCName ? pNPCName : "", 64).Get(), pKey, static_cast<f64>(Read),
+                   static_cast<f64>(Value));
+    }
+    return TRUE;
+}
+
+qbool aistate_ReadFloat(bin_in& In, const char* pKey, f32& Value, StateController* pSC)
+{
+    NPCObject* pNPC = pSC ? pSC->GetOwner() : nullptr;
+    return aistate_ReadFloat(In, pKey, Value, pNPC ? pNPC->GetName() : nullptr);
+}
+
+void aistate_ReadFields(bin_in& In, const aistate_fields& Fields, StateController* pSC)
 {
     for (s32 i = 0; i < Fields.Count; i++)
     {
@@ -454,7 +477,7 @@ void aistate_ReadFields(bin_in& In, const aistate_fields& Fields)
             continue;
         switch (F.Kind)
         {
-        case AISTATE_FIELD_FLOAT: In.GetF32(F.pKey, *static_cast<f32*>(F.pValue)); break;
+        case AISTATE_FIELD_FLOAT: aistate_ReadFloat(In, F.pKey, *static_cast<f32*>(F.pValue), pSC); break;
         case AISTATE_FIELD_INT: In.GetS32(F.pKey, *static_cast<s32*>(F.pValue)); break;
         case AISTATE_FIELD_BOOL: In.GetBool(F.pKey, *static_cast<qbool*>(F.pValue)); break;
         case AISTATE_FIELD_STRING:

@@ -34,6 +34,10 @@ constexpr s32 AISTATE_VOLUME_TYPE = 47;
 constexpr s32 AISTATE_CINEMA_TYPE = 17;
 // Counts a state reads from an NPC's record (patrol points, way points, successors) are held to this.
 constexpr s32 AISTATE_MAX_COUNT = 64;
+// Floats an NPC's records give (distances in cm, times in s, factors) are
+// held to +-this: 100 km or 115 days is past any level, and larger values
+// would overflow the whole numbers the states turn them into.
+constexpr f32 AISTATE_MAX_FLOAT = 1.0e7f;
 
 // The NPC ability flags the states ask about.
 enum : s32
@@ -182,8 +186,14 @@ void aistate_EnumerateFields(prop_enum& List, const char* pStateName, const aist
 s32 aistate_SetField(const char* pPath, const prop_query& Query, const char* pStateName, const aistate_fields& Fields);
 // True when a field has that path (the answer is in *pOut).
 qbool aistate_GetField(prop_query* pOut, const char* pPath, const char* pStateName, const aistate_fields& Fields);
-// Reads every field that has a settings key and a field in the record.
-void aistate_ReadFields(bin_in& In, const aistate_fields& Fields);
+// Reads every field that has a settings key and a field in the record (floats
+// through aistate_ReadFloat).
+void aistate_ReadFields(bin_in& In, const aistate_fields& Fields, StateController* pSC);
+// A float from an NPC's record, held to +-AISTATE_MAX_FLOAT; a value held back
+// is logged with the NPC (its name, or the controller's NPC) and the key.
+// False when the record has no such float (Value unchanged).
+qbool aistate_ReadFloat(bin_in& In, const char* pKey, f32& Value, const char* pNPCName);
+qbool aistate_ReadFloat(bin_in& In, const char* pKey, f32& Value, StateController* pSC);
 // "<state name>\<display>" into Out.
 void aistate_PropertyPath(qstring& Out, const char* pStateName, const char* pDisplay);
 // A count from the NPC's record: 0 when absent or negative, at most
@@ -217,7 +227,7 @@ public:
     }
     void ReadSettings(bin_in& In) override
     {
-        aistate_ReadFields(In, Fields());
+        aistate_ReadFields(In, Fields(), this->GetController());
         Base::ReadSettings(In);
     }
 

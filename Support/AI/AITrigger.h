@@ -51,6 +51,8 @@ public:
     virtual void Reset();                 // clears triggered
     virtual void OnAdvanceLogic(f32 DeltaTime); // clears triggered unless StaysTrue
     virtual qbool UsesObject(guid Guid);  // one of the table's references is Guid
+    // The table's references to what the level lacks (ai_MissingReferences).
+    void MissingReferences(s32 (*ObjectType)(guid), const qarray<qstring>* pConversations, qarray<qstring>& Out) const;
     virtual qbool UsesQuest(qstring Name);      // FALSE
     virtual qbool UsesInfoOverlay(qstring Id);  // FALSE
     // The table's keys, then "StaysTrue%d" and "TriggeredOnTrue%d".

@@ -225,6 +225,6 @@ qbool AlertState::GetProperty(prop_query* pOut, const char* pPath)
 
 void AlertState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, Fields());
+    aistate_ReadFields(In, Fields(), GetController());
     AIState::ReadSettings(In);
 }

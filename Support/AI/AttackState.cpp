@@ -440,6 +440,6 @@ qbool AttackState::GetProperty(prop_query* pOut, const char* pPath)
 
 void AttackState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, Fields());
+    aistate_ReadFields(In, Fields(), GetController());
     AIState::ReadSettings(In);
 }

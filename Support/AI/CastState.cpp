@@ -118,6 +118,6 @@ qbool CastState::GetProperty(prop_query* pOut, const char* pPath)
 
 void CastState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, Fields());
+    aistate_ReadFields(In, Fields(), GetController());
     AIState::ReadSettings(In);
 }

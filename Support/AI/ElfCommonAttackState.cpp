@@ -39,7 +39,7 @@ void ElfCommonAttackState::ReadSettings(bin_in& In)
         else
             m_GuardElves.push_back(0);
     }
-    aistate_ReadFields(In, Fields());
+    aistate_ReadFields(In, Fields(), GetController());
     In.GetF32("AttackTimeoutDuration", m_LoseTargetTime);
     AIState::ReadSettings(In);
 }

@@ -81,6 +81,6 @@ qbool FleeState::GetProperty(prop_query* pOut, const char* pPath)
 
 void FleeState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, Fields());
+    aistate_ReadFields(In, Fields(), GetController());
     AIState::ReadSettings(In);
 }

@@ -273,7 +273,7 @@ qbool IdleState::GetProperty(prop_query* pOut, const char* pPath)
 
 void IdleState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, Fields());
+    aistate_ReadFields(In, Fields(), GetController());
     const s32 Count = aistate_ReadCount(In, "PatrolCount", GetController());
     for (s32 i = 0; i < Count && GetPatrolPointCount() < AISTATE_MAX_COUNT; i++)
     {
@@ -281,7 +281,7 @@ void IdleState::ReadSettings(bin_in& In)
         u64 G = 0;
         if (In.GetGuid(qfs("PatrolPoint%d", i), G))
             P.Target = G;
-        In.GetF32(qfs("PatrolPause%d", i), P.Pause);
+        aistate_ReadFloat(In, qfs("PatrolPause%d", i), P.Pause, GetController());
         m_PatrolPoints.push_back(P);
     }
     AIState::ReadSettings(In);

@@ -5,6 +5,7 @@
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/AI/AIGoal.h"
+#include "Support/AI/AIStateHelpers.h"
 #include "Support/AI/AIState.h"
 #include "Support/AI/NPCAnimSet.h"
 #include "Support/AI/StateController.h"
@@ -208,8 +209,9 @@ void PhysController::Reset()
 
 void PhysController::OnImport(bin_in& In)
 {
-    In.GetF32("MinGroundDist", m_pGroundTweaks->MinGroundDist);
-    In.GetF32("MaxGroundDist", m_pGroundTweaks->MaxGroundDist);
+    const char* pWho = GetOwner() ? GetOwner()->GetName() : nullptr;
+    aistate_ReadFloat(In, "MinGroundDist", m_pGroundTweaks->MinGroundDist, pWho);
+    aistate_ReadFloat(In, "MaxGroundDist", m_pGroundTweaks->MaxGroundDist, pWho);
     char Text[128] = {};
     m_IdleAnimName = In.GetString("IdleAnim", Text, sizeof(Text)) ? Text : "";
     Text[0] = 0;

@@ -204,6 +204,6 @@ qbool RangedAttackState::GetProperty(prop_query* pOut, const char* pPath)
 
 void RangedAttackState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, Fields());
+    aistate_ReadFields(In, Fields(), GetController());
     AIState::ReadSettings(In);
 }

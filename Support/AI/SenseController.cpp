@@ -4,6 +4,7 @@
 #include "Support/AI/SenseController.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Support/AI/AIStateHelpers.h"
 #include "Support/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
@@ -80,10 +81,11 @@ void SenseController::ReadSettings(bin_in& In)
     qbool bLos = TRUE;
     In.GetBool("DoLOS", bLos);
     m_Flags = bLos ? (m_Flags | SENSE_FLAG_LOS) : (m_Flags & ~SENSE_FLAG_LOS);
-    In.GetF32("SightRange", m_SightRange);
-    In.GetF32("HearingRange", m_HearingRange);
-    In.GetF32("LoudHearingRange", m_LoudHearingRange);
-    In.GetF32("SmellRange", m_SmellRange);
+    const char* pWho = GetOwner() ? GetOwner()->GetName() : nullptr;
+    aistate_ReadFloat(In, "SightRange", m_SightRange, pWho);
+    aistate_ReadFloat(In, "HearingRange", m_HearingRange, pWho);
+    aistate_ReadFloat(In, "LoudHearingRange", m_LoudHearingRange, pWho);
+    aistate_ReadFloat(In, "SmellRange", m_SmellRange, pWho);
 }
 
 object* SenseController::Filter(guid Target, qbool bEnemiesOnly)

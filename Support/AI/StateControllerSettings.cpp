@@ -5,6 +5,7 @@
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/AI/AIState.h"
+#include "Support/AI/AIStateHelpers.h"
 #include "Support/AI/GoalList.h"
 #include "Support/ObjectMgr/Property.h"
 #include "Support/Objects/Character/NPCObject.h"
@@ -102,8 +103,8 @@ void StateController::ReadSettings(bin_in& In)
     In.GetS32("ShovePercent", C.ShovePercent);
     In.GetS32("StrafePercent", C.StrafePercent);
     In.GetBool("bCanBlockStones", C.bCanBlockStones);
-    In.GetF32("BlockDamageModifier", C.BlockDamageModifier);
-    In.GetF32("ShieldBlockDamageModifier", C.ShieldBlockDamageModifier);
+    aistate_ReadFloat(In, "BlockDamageModifier", C.BlockDamageModifier, this);
+    aistate_ReadFloat(In, "ShieldBlockDamageModifier", C.ShieldBlockDamageModifier, this);
 
     for (AIState* p : m_States)
         p->ReadSettings(In);
@@ -142,7 +143,7 @@ void StateController::ReadSettings(bin_in& In)
                            L, Gi, Type, AIGOAL_FACE, AIGOAL_SEND_MESSAGE);
             goal_list_entry* pEntry = pList->AddEntry(Type);
             if (pEntry->pGoal)
-                pEntry->pGoal->ReadSettings(In, L, Gi);
+                pEntry->pGoal->ReadSettings(In, L, Gi, this);
         }
         // The loop start indexes the list: it is held inside it.
         const s32 Last = pList->GetGoalCount() - 1;

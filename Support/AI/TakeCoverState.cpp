@@ -141,6 +141,6 @@ qbool TakeCoverState::GetProperty(prop_query* pOut, const char* pPath)
 
 void TakeCoverState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, Fields());
+    aistate_ReadFields(In, Fields(), GetController());
     AIState::ReadSettings(In);
 }

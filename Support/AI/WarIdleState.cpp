@@ -4,6 +4,7 @@
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/AI/AIGoal.h"
+#include "Support/AI/AIStateHelpers.h"
 #include "Support/AI/GoalList.h"
 #include "Support/AI/NPCAnimInfo.h"
 #include "Support/AI/SenseController.h"
@@ -204,7 +205,7 @@ void WarIdleState::ReadSettings(bin_in& In)
     u64 G = m_ArcheryTarget;
     if (In.GetGuid("ArcheryTarget", G))
         m_ArcheryTarget = G;
-    In.GetF32("IdleRangedAttackDelay", m_IdleRangedAttackDelay);
+    aistate_ReadFloat(In, "IdleRangedAttackDelay", m_IdleRangedAttackDelay, GetController());
     patrol_ReadWayPoints(In, "WarCount", GetController(), m_WayPoints);
     AIState::ReadSettings(In);
 }

@@ -141,6 +141,8 @@ void camera::MoveTowardsDesired(f32 dt)
             }
         }
     }
+    if (!(g_CameraMgr.m_Flags & CAMERA_FLAG_FREE_MOVE))
+        N = g_CameraMgr.OrbitClearOfPlayer(Pos, N, m_Desired);
     m_Velocity = dt > 0.0f ? D / dt : vector3(0, 0, 0);
     m_bStuck = m_Velocity.LengthSquared() < 0.01f ? TRUE : FALSE;
     Move(N, FALSE);

@@ -273,7 +273,51 @@ qbool camera_mgr::MoveDesiredPosition(const vector3& N)
         if (!(s <= d && e < Tu.SettleDistance))
             m_Desired = Q;
     }
+    // Held by a wall while the player comes up to it (he runs at the camera
+    // with the stick): lifted over him as the steered camera is.
+    if (!IsClearOfPlayer(m_Desired))
+        m_Desired = LiftOverPlayer(N, m_Desired);
     return d < 0.1f ? TRUE : FALSE;
+}
+
+vector3 camera_mgr::OrbitClearOfPlayer(const vector3& From, const vector3& To, const vector3& Goal)
+{
+    if (m_Mode != CAMERA_MODE_CHASE && m_Mode != CAMERA_MODE_TARGET && m_Mode != CAMERA_MODE_DEATH)
+        return To;
+    object* pPlayer = m_pEnv->GetPlayer();
+    if (!pPlayer || IsClearOfPlayer(To) || !IsClearOfPlayer(Goal))
+        return To;
+    const bbox& Box = pPlayer->GetBBox();
+    const vector3 Focus = camera_PlayerFocus(pPlayer->GetPosition(), Box);
+    // The same share of the way, taken round him: the yaw about his focus,
+    // the horizontal distance and the height each go that share from where
+    // the eye is toward the goal, and the eye keeps just outside the
+    // distance it keeps from him.
+    const vector3 A = From - Focus, B = Goal - Focus;
+    const f32 Way = (Goal - From).Length();
+    const f32 k = Way > 0.0f ? camchase_Min(1.0f, (To - From).Length() / Way) : 1.0f;
+    const f32 YawA = q_atan2(A.x, A.z), YawB = q_atan2(B.x, B.z);
+    const f32 Yaw = YawA + camera_WrapPi(YawB - YawA) * k;
+    const f32 HA = q_sqrt(A.x * A.x + A.z * A.z), HB = q_sqrt(B.x * B.x + B.z * B.z);
+    const f32 H = HA + (HB - HA) * k;
+    vector3 Out(q_sin(Yaw) * H, A.y + (B.y - A.y) * k, q_cos(Yaw) * H);
+    const f32 Keep = GetPlayerKeep(Box) * CAMERA_ORBIT_MARGIN;
+    const f32 L = Out.Length();
+    if (L < Keep)
+        Out = L > 0.0f ? Out * (Keep / L) : vector3(0, Keep, 0);
+    const vector3 Round = Focus + Out;
+    g_CollisionMgr.CameraSphereSetup(m_CameraGuid, &From, &Round, m_pTuning->CameraSize, CAMERA_COLLIDE_MASK);
+    g_CollisionMgr.SetMaxCollisions(1);
+    if (!g_CollisionMgr.CheckCollisions())
+        return Round;
+    // A wall cuts the way round: the eye waits where it is for this step
+    // rather than dive at him (the goal moves on as he does).
+    return IsClearOfPlayer(From) ? From : To;
+}
+
+f32 camera_mgr::GetPlayerKeep(const bbox& Box) const
+{
+    return camchase_Min((Box.Max - Box.Min).Length(), m_pTuning->AutoMinDist_PC);
 }
 
 qbool camera_mgr::IsClearOfPlayer(const vector3& Eye)
@@ -281,15 +325,9 @@ qbool camera_mgr::IsClearOfPlayer(const vector3& Eye)
     object* pPlayer = m_pEnv->GetPlayer();
     if (!pPlayer)
         return TRUE;
-    const bbox& B = pPlayer->GetBBox();
-    f32 Sum = 0.0f;
-    for (s32 a = 0; a < 3; a++)
-    {
-        const f32 d = Eye[a] < B.Min[a] ? B.Min[a] - Eye[a] : (Eye[a] > B.Max[a] ? Eye[a] - B.Max[a] : 0.0f);
-        Sum += d * d;
-    }
-    const f32 Clear = m_pTuning->CameraSize;
-    return Sum >= Clear * Clear ? TRUE : FALSE;
+    const bbox& Box = pPlayer->GetBBox();
+    const f32 Keep = GetPlayerKeep(Box) - CAMERA_KEEP_TOLERANCE;
+    return (Eye - camera_PlayerFocus(pPlayer->GetPosition(), Box)).LengthSquared() >= Keep * Keep ? TRUE : FALSE;
 }
 
 vector3 camera_mgr::LiftOverPlayer(const vector3& N, const vector3& Blocked)

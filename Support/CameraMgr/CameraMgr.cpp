@@ -37,6 +37,11 @@ qbool camera_env::GetPlayerInfo(camera_player_info& Out)
         f32 Yaw = 0.0f;
         p->GetCameraInfo(&Out.State, &Out.bPCSteering, &Out.bLockedOn, &Out.TargetIndex, &Out.PlatformMove, &Yaw);
         Out.PlatformTurn = radian3(0.0f, Yaw, 0.0f);
+        // The list the locked target's index points into: without it the
+        // target mode finds no enemy and the camera stands still.
+        static_assert(CAMERA_PLAYER_TARGETS <= WEMBLE_MAX_TARGETS, "the camera reads the player's whole target list");
+        for (s32 i = 0; i < CAMERA_PLAYER_TARGETS; i++)
+            Out.Targets[i] = p->m_TargetGuids[i];
         // The keys that steer the camera by hand: Left Alt (mouse look), and
         // the camera up and down keys, which would do nothing otherwise.
         Out.bSteeringKey = (p->m_Input.MouseLookHeld || g_ControlMap.IsPressed(CAMERA_SLOT_UP) ||

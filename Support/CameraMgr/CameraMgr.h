@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Support/ObjectMgr/guid.h"
+#include "q_bbox.h"
 #include "q_color.h"
 #include "q_types.h"
 #include "q_vector.h"
@@ -69,7 +70,27 @@ constexpr u32 CAMERA_COLLIDE_MASK = 0x20049810; // NPCs, play surfaces, lit rigi
 constexpr s32 CAMERA_TRAIL_POINTS = 30;
 constexpr s32 CAMERA_PLAYER_TARGETS = 64;
 constexpr s32 CAMERA_LIFT_STEPS = 6; // pitches tried between the wanted one and the manual limit
-constexpr f32 CAMERA_LIFT_STEEPEST = 1.4835299f; // 85 degrees: the last resort of a lift
+constexpr f32 CAMERA_LIFT_STEEPEST = 1.5358897f; // 88 degrees: the last resort of a lift, clear of a wall at his back
+constexpr f32 CAMERA_ORBIT_MARGIN = 1.02f; // an orbiting eye keeps 2% outside the distance it keeps from the player
+constexpr f32 CAMERA_KEEP_TOLERANCE = 1.0f; // an eye this much inside that distance still keeps it
+
+// The point the keyboard-steered camera looks at on the player standing at
+// Feet in Box: 0.9 of his height above his feet.
+inline vector3 camera_PlayerFocus(const vector3& Feet, const bbox& Box)
+{
+    return vector3(Feet.x, Feet.y + 0.9f * (Box.Max.y - Box.Min.y), Feet.z);
+}
+
+// How near the eye is to the player: the squared ratio of its distance from
+// his focus point to his box's diagonal. Below 1 he fades to see-through (his
+// near-camera fade) and fills the picture, so the camera keeps the eye out
+// there wherever a wall leaves room (camera_mgr::GetPlayerKeep), and the
+// camera report counts the frames below 1.
+inline f32 camera_PlayerNearness(const vector3& Eye, const vector3& Feet, const bbox& Box)
+{
+    const f32 DiagonalSq = (Box.Max - Box.Min).LengthSquared();
+    return DiagonalSq > 0.0f ? (Eye - camera_PlayerFocus(Feet, Box)).LengthSquared() / DiagonalSq : 1.0f;
+}
 
 // Every number that shapes the camera; fields in block order.
 struct camera_tuning
@@ -227,13 +248,27 @@ public:
     f32 GetMinDistance();
     f32 GetMaxDistance();
     qbool MoveDesiredPosition(const vector3& Position);
-    // The eye at Eye keeps out of the player's box by at least the camera's size.
+    // The distance the eye keeps from the focus of the player in Box: his
+    // fade distance (his box's diagonal, camera_PlayerNearness), but no more
+    // than the tuning's shortest keyboard chase distance, which a level
+    // tuned for a nearer camera has chosen.
+    f32 GetPlayerKeep(const bbox& Box) const;
+    // The eye at Eye keeps that distance from the player (within
+    // CAMERA_KEEP_TOLERANCE); true without a player.
     qbool IsClearOfPlayer(const vector3& Eye);
-    // A steered camera whose move to N a wall cut short at Blocked, inside the
-    // player: the same distance at higher pitches (up to the manual limit,
-    // then on to 85 degrees) until the wall leaves the eye clear of him; the
+    // A camera whose move to N a wall left at Blocked, too near the player
+    // (a wall at his back, or a held camera he comes up to): the same
+    // distance (at least AutoMinDist_PC) at higher pitches, up to the manual
+    // limit, then on to 88 degrees, until the eye is clear of him; the
     // highest tried otherwise.
     vector3 LiftOverPlayer(const vector3& N, const vector3& Blocked);
+    // The camera object's step from From to To in the chase, target and
+    // death modes: when To is nearer the player than the eye keeps while the
+    // goal is not (a swing round him, a wall's pull toward him), the step
+    // goes round him instead, the same share of the way about his focus and
+    // at least just outside that distance; where a wall stands in that way
+    // the eye stays at From (when From is clear of him) for this step; else To.
+    vector3 OrbitClearOfPlayer(const vector3& From, const vector3& To, const vector3& Goal);
     void CorrectCameraPosition(f32 dt);
     vector3 GetLookAhead(f32 dt);
 

@@ -363,6 +363,16 @@ void cinema::OnImport(bin_in& In)
     if (bMore && nParticipants > 0)
     {
         bMore = In.ReadHeader();
+        // The participants' lines are the records of their own table: a
+        // count past them would read the tables that follow (other objects'
+        // records) as participants, and then past the end of the file.
+        const s32 Lines = In.GetHeaderValue();
+        if (bMore && nParticipants > Lines)
+        {
+            q_DebugMsg("cinema::OnImport: \"%s\" nParticipants %d, its table holds %d lines: %d read\n", pName,
+                       nParticipants, Lines, Lines);
+            nParticipants = Lines;
+        }
         for (s32 p = 0; bMore && p < nParticipants; p++)
         {
             if (!In.ReadFields())
@@ -384,6 +394,73 @@ void cinema::OnImport(bin_in& In)
         if (In.ReadHeader() && In.GetHeaderName() && q_strcmp(In.GetHeaderName(), "Action-2") == 0 &&
             In.ReadFields())
             m_pOutroTransition->OnImport(CINEMA_TRANSITION_OUTRO, In);
+    }
+    CheckContent();
+}
+
+// The lists' numbers against the lists, each problem with a line naming the
+// cinema. A cinema whose shots lead back to a shot already played would never
+// end (the player never moves again): the shot that leads back ends it. An
+// initial shot outside the shots starts at shot 0.
+void cinema::CheckContent()
+{
+    const char* pName = GetName();
+    const s32 Shots = GetShotCount();
+    const s32 Syncs = static_cast<s32>(m_SyncPoints.size());
+    if (Shots == 0)
+    {
+        q_DebugMsg("cinema::OnImport: \"%s\" has no shot: it plays nothing\n", pName);
+        return;
+    }
+    if (m_InitialShot < 0 || m_InitialShot >= Shots)
+    {
+        q_DebugMsg("cinema::OnImport: \"%s\" InitialShot %d of %d shots: shot 0 is played first\n", pName,
+                   m_InitialShot, Shots);
+        m_InitialShot = 0;
+    }
+    for (s32 i = 0; i < Shots; i++)
+    {
+        const s32 Next = m_Shots[static_cast<size_t>(i)].NextShot;
+        if (Next < 0 || Next > Shots)
+            q_DebugMsg("cinema::OnImport: \"%s\" shot %d's next shot %d is outside 0..%d: the cinema ends after it\n",
+                       pName, i, Next, Shots);
+    }
+    std::vector<bool> Played(static_cast<size_t>(Shots), false);
+    for (s32 i = m_InitialShot; i >= 0 && i < Shots;)
+    {
+        Played[static_cast<size_t>(i)] = true;
+        cinema_shot& S = m_Shots[static_cast<size_t>(i)];
+        if (S.NextShot >= 0 && S.NextShot < Shots && Played[static_cast<size_t>(S.NextShot)])
+        {
+            q_DebugMsg("cinema::OnImport: \"%s\" shot %d leads back to shot %d and the cinema would never end: "
+                       "it ends after shot %d\n",
+                       pName, i, S.NextShot, i);
+            S.NextShot = Shots;
+            break;
+        }
+        i = S.NextShot;
+    }
+    for (s32 j = 0; j < Syncs; j++)
+    {
+        const cinema_sync_point& S = m_SyncPoints[static_cast<size_t>(j)];
+        if (S.Shot < 0 || S.Shot >= Shots)
+            q_DebugMsg("cinema::OnImport: \"%s\" sync point %d names shot %d of %d: it never fires\n", pName, j,
+                       S.Shot, Shots);
+        if (S.Type == 1 && (S.Action < 0 || S.Action >= GetActionCount()))
+            q_DebugMsg("cinema::OnImport: \"%s\" sync point %d names action %d of %d: it never fires\n", pName, j,
+                       S.Action, GetActionCount());
+    }
+    for (s32 k = 0; k < GetActionCount(); k++)
+    {
+        const cinema_action* p = GetAction(k);
+        if (!p)
+            continue;
+        if (p->m_Shot < 0 || p->m_Shot >= Shots)
+            q_DebugMsg("cinema::OnImport: \"%s\" action %d names shot %d of %d: it never runs\n", pName, k, p->m_Shot,
+                       Shots);
+        if (p->m_SyncPoint < 0 || p->m_SyncPoint >= (Syncs > 0 ? Syncs : 1))
+            q_DebugMsg("cinema::OnImport: \"%s\" action %d names sync point %d of %d\n", pName, k, p->m_SyncPoint,
+                       Syncs);
     }
 }
 

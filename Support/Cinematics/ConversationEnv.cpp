@@ -73,6 +73,11 @@ public:
         g_AudioMgr.LoadPackage(Path.Get());
         return TRUE;
     }
+    qbool GetDialogueIdentifiers(const char* pPackage, qarray<qstring>& Identifiers) override
+    {
+        const qstring Path = g_RscMgr.MakePath(pPackage, s_DialogueFolder.Get());
+        return g_AudioMgr.GetPackageIdentifiers(Path.Get(), Identifiers) ? TRUE : FALSE;
+    }
 };
 world_conversation_env s_WorldConversationEnv;
 } // namespace

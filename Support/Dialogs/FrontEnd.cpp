@@ -318,6 +318,11 @@ qbool FrontEnd_Mgr::GetChapterLevelName(char* pBuf, s32 BufSize)
     return TRUE;
 }
 
+void FrontEnd_Mgr::GetSaveLevelName(s32 Chapter, char* pBuf, s32 BufSize) const
+{
+    fe_Copy(pBuf, m_DirectLevel[0] ? m_DirectLevel : frontend_GetChapterLevel(Chapter), BufSize);
+}
+
 void FrontEnd_Mgr::StartLevel(const char* pName)
 {
     char Name[FE_LEVEL_NAME_SIZE];

@@ -115,6 +115,9 @@ public:
     void SetState(s32 State);
     void GetLevelToLoad(char* pBuf, s32 BufSize) const;
     qbool GetChapterLevelName(char* pBuf, s32 BufSize);
+    // The level a save of Chapter loads (as GetChapterLevelName once the
+    // chapter is the current one), changing nothing.
+    void GetSaveLevelName(s32 Chapter, char* pBuf, s32 BufSize) const;
     void OnLevelExit();
     qbool PlayMovie(const char* pName, qbool bSkippable, s32 Height);
     void ShowTextScreen(const char* pText, qbool bSkippable, f32 Seconds);

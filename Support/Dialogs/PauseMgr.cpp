@@ -233,6 +233,14 @@ bool Pause_Mgr::ReadSummaryFile(const char* pPath)
         }
     }
     In.CloseFile();
+    // A file that is there but holds no counts (another file, damaged bytes)
+    // is no summary: the totals read 0, and it is said.
+    if (!bRead)
+    {
+        q_DebugMsg("Pause_Mgr::UpdateSummaryStats: %s holds no \"ItemCounts\" section; the totals read as 0\n",
+                   pPath);
+        return false;
+    }
     return true;
 }
 

@@ -316,7 +316,9 @@ bool outro_IsSafeAddress(const char* pAddress)
 //   [ Links : 7 ]
 //   { Url:s }
 //   "https://..."      one record per link, in link order (0 to 6)
-// Records past the seventh are ignored; a link without a record opens nothing.
+// Records past the seventh are ignored; a link without a record, or whose
+// address is not a plain http(s) one or was cut (over 255 characters), opens
+// nothing, with a line.
 bool outro_ReadLinks(const char* pPath, char (*pAddresses)[OUTRO_ADDRESS_MAX])
 {
     for (s32 i = 0; i < OUTRO_ADDRESSES; i++)
@@ -341,6 +343,14 @@ bool outro_ReadLinks(const char* pPath, char (*pAddresses)[OUTRO_ADDRESS_MAX])
             char Url[TEXTIN_MAX_STRING + 1] = {};
             if (!In.GetString("Url", Url, sizeof(Url)))
                 continue;
+            // The start of a longer address names another page: opening it
+            // would take the player somewhere the file never named.
+            if (In.WasLastStringCut())
+            {
+                q_DebugMsg("dlg_outro_screen: %s: link %d is longer than %d characters and was cut; it opens nothing\n",
+                           pPath, int(i), TEXTIN_MAX_STRING);
+                continue;
+            }
             if (!outro_IsSafeAddress(Url) || q_strlen(Url) >= OUTRO_ADDRESS_MAX)
             {
                 q_DebugMsg("dlg_outro_screen: %s: link %d is no plain http or https address; it opens nothing\n",

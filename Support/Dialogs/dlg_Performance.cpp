@@ -12,9 +12,14 @@
 #include "Support/StringMgr/StringMgr.h"
 #include "Support/UI/UIManager.h"
 #include "Support/UI/ui_controls.h"
+#include "q_math.h"
 
 namespace
 {
+// A setting's value on a control: values come from the settings files and the
+// database, so the conversion is bounded whatever they hold.
+s32 perf_ToInt(f32 Value) { return q_TruncClamp(Value, -1000000, 1000000); }
+
 enum : s32
 {
     PERF_FRAME = 0,
@@ -160,21 +165,21 @@ void dlg_performance_base::LoadControls(qbool bUserValues)
         case PERF_KIND_FRACTION:
             if (pSlider)
                 pSlider->SetRange(0, PERF_SLIDER_STEPS);
-            Shown = s32(eng_GetScalabilityPosition(R.pShown, Mode) * f32(PERF_SLIDER_STEPS));
+            Shown = perf_ToInt(eng_GetScalabilityPosition(R.pShown, Mode) * f32(PERF_SLIDER_STEPS));
             break;
         case PERF_KIND_INVERTED:
         {
             // The list runs from the most reduced textures to none.
-            const s32 Span = s32(First - Last);
+            const s32 Span = perf_ToInt(First - Last);
             if (pSlider)
                 pSlider->SetRange(0, Span > 0 ? Span : 0);
-            Shown = s32(First - eng_GetScalabilityValue(R.pShown, Last, Mode));
+            Shown = perf_ToInt(First - eng_GetScalabilityValue(R.pShown, Last, Mode));
             break;
         }
         case PERF_KIND_VALUE:
             if (pSlider)
-                pSlider->SetRange(s32(First < Last ? First : Last), s32(First < Last ? Last : First));
-            Shown = s32(eng_GetScalabilityValue(R.pShown, First, Mode));
+                pSlider->SetRange(perf_ToInt(First < Last ? First : Last), perf_ToInt(First < Last ? Last : First));
+            Shown = perf_ToInt(eng_GetScalabilityValue(R.pShown, First, Mode));
             break;
         case PERF_KIND_CHECK:
             Shown = eng_GetScalabilityValue(R.pShown, 1.0f, Mode) != 0.0f ? 1 : 0;

@@ -43,6 +43,7 @@ public:
 private:
     qstring m_Subtitles; // "" when the level name is no plain file name
     qstring m_Dialogue;
+    qstring m_DialoguePath; // the loaded dialogue package; "" while none is
 };
 
 // A story level whose Init and Kill load and unload its row's packages.

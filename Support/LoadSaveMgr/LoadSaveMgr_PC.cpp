@@ -47,6 +47,9 @@ constexpr const char* LSM_FOLDER = "CSIDL_PERSONAL\\The Dumkin Demo";
 constexpr s32 LSM_HEAD_BYTES = 4 + SAVE_MAX_STORED_NAME + 1 + SAVE_HEADER_BYTES;
 constexpr s32 LSM_BOX_WIDTH = 300;
 constexpr s32 LSM_BOX_HEIGHT = 200;
+// The box opens as the screens open theirs (dlg_Open): visible. Opened
+// without flags it took the player's answers unseen.
+constexpr s32 LSM_BOX_FLAGS = 0x25;
 
 // The position of the last ".dumkin" in a name (any letter case), or -1.
 s32 lsm_FindExtension(const char* pName)
@@ -337,6 +340,15 @@ void LoadSaveMgr::RequestLoad(s32 Slot)
     if (m_State != LSM_STATE_IDLE)
         return;
     m_State = Load(Slot) ? LSM_STATE_LOADED : LSM_STATE_IDLE;
+    // A load the store refuses leaves it idle; the player is told why nothing follows.
+    if (m_State == LSM_STATE_IDLE)
+        ShowLoadFailure();
+}
+
+void LoadSaveMgr::ShowLoadFailure()
+{
+    m_LoadFailures++;
+    ShowMessageBox(g_StringMgr.GetString("ui", "IDS_LOAD_FAILED_PC"), u"", g_StringMgr.GetString("ui", "IDS_DONE"));
 }
 
 void LoadSaveMgr::RequestDelete(s32 Slot)
@@ -403,7 +415,7 @@ void LoadSaveMgr::ShowMessageBox(const qwchar* pText, const qwchar* pYes, const 
         Rect.t = (Height - LSM_BOX_HEIGHT) / 2;
         Rect.r = Rect.l + LSM_BOX_WIDTH;
         Rect.b = Rect.t + LSM_BOX_HEIGHT;
-        ui_dialog* pDialog = g_UiMgr->OpenDialog(0, "mcmessage", Rect);
+        ui_dialog* pDialog = g_UiMgr->OpenDialog(0, "mcmessage", Rect, nullptr, LSM_BOX_FLAGS);
         if (mcmessage* pBox = dynamic_cast<mcmessage*>(pDialog))
         {
             m_pMessageBox = pBox;
@@ -415,7 +427,8 @@ void LoadSaveMgr::ShowMessageBox(const qwchar* pText, const qwchar* pYes, const 
     // platform's message box (which answers yes when nobody can be asked).
     char Narrow[STRING_CONVERT_SIZE * 4];
     lsm_Narrow(Narrow, sizeof(Narrow), Text);
-    const s32 Answer = q_MessageBox("The Dumkin", Narrow, Q_MB_YESNO);
+    const bool bNotice = pYes && !pYes[0];
+    const s32 Answer = q_MessageBox("The Dumkin", Narrow, bNotice ? Q_MB_OK : Q_MB_YESNO);
     m_Answer = (Answer == Q_MB_ANSWER_YES || Answer == Q_MB_ANSWER_OK) ? LSM_ANSWER_YES : LSM_ANSWER_NO;
 }
 
@@ -537,11 +550,32 @@ qbool LoadSaveMgr::Load(s32 Slot)
                    SAVE_CHAPTER_COUNT - 1);
         bOk = FALSE;
     }
-    if (bOk && !g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize, Path))
+    // The block is judged on a capture of its own first: the one in memory
+    // (the running level's, which a death brings back) stays whole when the
+    // save is refused. The restore walks the stream with the layers of the
+    // level it comes back in: a stream that does not hold together there (a
+    // damaged one, or one of another level) is refused now, while the player
+    // is still where he chose it, rather than after a level was loaded for
+    // nothing.
+    if (bOk)
     {
-        q_DebugMsg("LoadSaveMgr::Load: \"%s\": the save block was refused\n", Path);
-        bOk = FALSE;
+        save_mgr Probe;
+        if (!Probe.ReadBuffer(Head.pBlock, Head.Header.BlockSize, Path))
+        {
+            q_DebugMsg("LoadSaveMgr::Load: \"%s\": the save block was refused\n", Path);
+            bOk = FALSE;
+        }
+        const s32 Layers = bOk && m_Hooks.LevelLayerCount ? m_Hooks.LevelLayerCount(Head.Header.Chapter) : -1;
+        if (Layers >= 0 && !Probe.ValidateStream(Layers))
+        {
+            q_DebugMsg("LoadSaveMgr::Load: \"%s\": its saved state does not fit the level of chapter %d (%d "
+                       "layers)\n",
+                       Path, Head.Header.Chapter, Layers);
+            bOk = FALSE;
+        }
     }
+    if (bOk && !g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize, Path))
+        bOk = FALSE;
     q_free(pData);
     if (!bOk)
         return FALSE;

@@ -36,6 +36,10 @@ struct loadsave_app_hooks
     void (*CaptureState)();                          // NULL: g_SaveMgr.SaveState()
     void (*RequestScreenCapture)(const char* pName); // file-kind 0; NULL: no thumbnail
     void (*OnSaveLoaded)();                          // the demo-chapter-finished flag
+    // The layer count of the level a save of Chapter restores into (the one
+    // running when it comes back in place, else the one the chapter loads);
+    // -1 when it cannot tell. NULL: a save is not checked against its level.
+    s32 (*LevelLayerCount)(s32 Chapter);
 };
 
 class LoadSaveMgr
@@ -72,8 +76,13 @@ public:
     f32 GetThumbnailU() const { return m_bOwnTexture ? 1.0f : m_Picture.U1; }
     f32 GetThumbnailV() const { return m_bOwnTexture ? 1.0f : m_Picture.V1; }
 
-    // Opens the message dialog; NULL button texts take "IDS_YES" / "IDS_NO".
+    // Opens the message dialog; NULL button texts take "IDS_YES" / "IDS_NO",
+    // an empty first text leaves one button (a notice).
     void ShowMessageBox(const qwchar* pText, const qwchar* pYes = nullptr, const qwchar* pNo = nullptr);
+    // The notice of a save that cannot be loaded ("IDS_LOAD_FAILED_PC", one
+    // "IDS_DONE" button); counted for the automated runs.
+    void ShowLoadFailure();
+    s32 GetLoadFailures() const { return m_LoadFailures; }
     s32 GetAnswer() const { return m_Answer; }
 
     qbool Save(s32 Slot);
@@ -111,7 +120,8 @@ private:
     vram_picture m_Picture;     // the texture the pictures are shown in
     qbool m_bOwnTexture = FALSE; // the picture has a texture of its own (one the kept one cannot take)
     char m_Folder[1024] = {};
-    loadsave_app_hooks m_Hooks = {nullptr, nullptr, nullptr};
+    loadsave_app_hooks m_Hooks = {nullptr, nullptr, nullptr, nullptr};
+    s32 m_LoadFailures = 0;
     s64 (*m_pTimeSource)() = nullptr;
 };
 

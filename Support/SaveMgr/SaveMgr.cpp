@@ -476,7 +476,7 @@ bool save_mgr::ReadValue(s32 Kind, const char* pName, prop_query& Q)
 // anything: template indices in range, every read inside the stream. Each
 // float value that is not a finite number is logged here (a few lines, then
 // the count): the restore does not apply it.
-bool save_mgr::ValidateStream()
+bool save_mgr::ValidateStream(s32 LayerCount)
 {
     bitstream& BS = m_Stream;
     BS.SetCursor(0);
@@ -489,7 +489,7 @@ bool save_mgr::ValidateStream()
         return false;
     }
     BS.ReadU64(64); // generator
-    const s32 Layers = m_LayerHooks.GetLayerCount ? m_LayerHooks.GetLayerCount() : 0;
+    const s32 Layers = LayerCount >= 0 ? LayerCount : (m_LayerHooks.GetLayerCount ? m_LayerHooks.GetLayerCount() : 0);
     for (s32 i = 0; i < Layers; i++)
     {
         BS.ReadFlag();
@@ -624,8 +624,15 @@ void save_mgr::ReadAndApply(object* pObject, s32 Kind, const char* pName)
 
 qbool save_mgr::RestoreState()
 {
+    m_bLastRestoreFailed = FALSE;
     if (!ValidateStream())
+    {
+        // Nothing changed: the level stays as it is, and the player is told.
+        m_bLastRestoreFailed = TRUE;
+        if (m_pRestoreFailed)
+            m_pRestoreFailed();
         return FALSE;
+    }
     m_bRestoring = TRUE;
     const s32 FreeBefore = q_MemGetFree();
 

@@ -98,12 +98,17 @@ public:
     const save_layer_hooks& GetLayerHooks() const { return m_LayerHooks; }
     void SetLevel(level* pLevel) { m_pLevel = pLevel; } // the running level, or NULL
 
-    // Walks the captured stream as a restore reads it (the layer count from the
-    // layer hooks), changing nothing: false, logged, when a template index or
-    // a read falls outside it; each float value that is not a finite number
-    // is logged (the restore does not apply it). The data tools judge save
-    // games with it.
-    bool ValidateStream();
+    // Walks the captured stream as a restore reads it (with Layers layers;
+    // -1: the count from the layer hooks), changing nothing: false, logged,
+    // when a template index or a read falls outside it; each float value that
+    // is not a finite number is logged (the restore does not apply it). The
+    // save store checks a save against the level it restores into with it,
+    // and the data tools judge save games with it.
+    bool ValidateStream(s32 Layers = -1);
+    // Whether the latest RestoreState refused the capture (nothing changed).
+    qbool LastRestoreFailed() const { return m_bLastRestoreFailed; }
+    // Called when a restore refuses its capture (the save store tells the player).
+    void SetRestoreFailedHook(void (*pHook)()) { m_pRestoreFailed = pHook; }
 
     // Inspection, for statistics and tests.
     s32 GetPropNameCount() const { return m_NameCount; }
@@ -136,6 +141,8 @@ private:
     char m_Source[SAVE_SOURCE_NAME_SIZE] = "the captured state";
     qbool m_bSaving = FALSE;
     qbool m_bRestoring = FALSE;
+    qbool m_bLastRestoreFailed = FALSE;
+    void (*m_pRestoreFailed)() = nullptr;
     save_layer_hooks m_LayerHooks = {nullptr, nullptr, nullptr};
     level* m_pLevel = nullptr;
     s32 m_ObjectsSaved = 0;

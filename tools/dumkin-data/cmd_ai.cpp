@@ -3,7 +3,9 @@
 // the game's own import (with the trigger and action classes the game
 // installs) and list what it made of the section; "build" writes a globals
 // record with a section from the dump's JSON form (dump then build gives the
-// same bytes).
+// same bytes). "check" also runs the game's checks, at level load, of what
+// the links name (objects, conversations) and of the opening cinema against
+// the layer exports in the file's folder (the level's).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,12 +20,14 @@
 #include "Support/AI/Actions/AIStoryActions.h"
 #include "Support/AI/Actions/AIWorldActions.h"
 #include "Support/AI/Triggers/AITriggers.h"
+#include "Support/Objects/Cinema/Conversation.h"
 #include "level_ai.h"
 #include "q_plus.h"
 #include "level_world2.h"
 #include "tool_args.h"
 #include "tool_command.h"
 #include "tool_field_key.h"
+#include "tool_level_refs.h"
 #include "tool_log.h"
 
 namespace
@@ -97,6 +101,10 @@ aicmd_section aicmd_Read(const char* pPath)
             return S;
         }
         char Text[BININ_STRING_SIZE];
+        u64 Opening = 0;
+        In.GetGuid("OpeningCinema", Opening);
+        char LevelName[BININ_STRING_SIZE] = {};
+        In.GetString("LevelName", LevelName, sizeof(LevelName));
         if (In.GetString("GUID", Text, sizeof(Text)))
         {
             for (const char* p = Text; *p; p++)
@@ -110,8 +118,24 @@ aicmd_section aicmd_Read(const char* pPath)
         }
         g_AIManager.OnImport(In);
         S.bFound = true;
-        In.CloseFile();
         aicmd_Lines(Log.Text(), S);
+        // The conversations follow (their own lines are "conversations
+        // check"'s); then the game's checks of what the links name against
+        // the level the file lies in.
+        {
+            tool_log_capture Quiet;
+            g_ConversationMgr.Clear();
+            g_ConversationMgr.OnImport(In);
+        }
+        In.CloseFile();
+        std::vector<std::string> References;
+        toolrefs_CheckGlobals(pPath, Opening, LevelName, References);
+        const std::string Prefix = "AIManager::OnImport: warning: ";
+        for (const std::string& R : References)
+            if (R.rfind(Prefix, 0) == 0)
+                S.Warnings.push_back(R.substr(Prefix.size()));
+            else if (R.rfind("globals::", 0) == 0)
+                S.Warnings.push_back(R.substr(R.find(": ") + 2));
     }
     const s32 T = g_AIManager.GetTriggerCount(), A = g_AIManager.GetActionCount(), L = g_AIManager.GetLinkCount();
     bin_in In;

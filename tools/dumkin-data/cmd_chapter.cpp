@@ -5,9 +5,15 @@
 // of DIR/common/strings, the chapter's information files (the string table
 // "..._Info.bin" by the string manager and the id list "..._Info.info" by
 // the information overlay, under the names the overlay reads for the
-// chapter). One line per problem; exit 1 when there is any.
+// chapter) and its quest log files (the "_QuestNames" and "_QuestDesc"
+// string tables and id lists, by the string manager and the quest log's
+// reader: every id listed, in the order the tables hold them, since the
+// quest log reads a quest's texts by its place). One line per problem; exit 1
+// when there is any.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +21,7 @@
 #include "Support/Dialogs/Boxes/InfoOverlay.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/PauseMgr.h"
+#include "Support/Objects/Wemble/Inventory.h"
 #include "Support/StringMgr/StringMgr.h"
 #include "q_string.h"
 #include "tool_command.h"
@@ -103,6 +110,69 @@ void chapter_Info(const fs::path& LanguageDir, s32 Chapter, chapter_problems& P)
     g_StringMgr.UnloadTable("info");
 }
 
+// One of a chapter's quest lists (Kind "QuestNames" or "QuestDesc"): the id
+// list and its table; Ids gets the list as the quest log reads it.
+void chapter_QuestList(const fs::path& LanguageDir, const std::string& Stem, const char* pKind,
+                       qarray<qstring>& Ids, chapter_problems& P)
+{
+    const fs::path IdFile = LanguageDir / (Stem + "_" + pKind + ".info");
+    const fs::path TableFile = LanguageDir / (Stem + "_" + pKind + ".bin");
+    std::ifstream In(IdFile, std::ios::binary);
+    const std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    std::error_code Ec;
+    if (!fs::is_regular_file(IdFile, Ec) || !In)
+        P.Add(IdFile, "missing (the quest log cannot load the chapter's quests)");
+    else
+    {
+        tool_log_capture Log;
+        if (!wembleInventory::ReadQuestIds(Bytes.data(), s32(Bytes.size()), IdFile.string().c_str(), Ids))
+            P.Add(IdFile, "the game's reader refuses it");
+        P.AddLogged(IdFile, Log);
+        if (Ids.GetCount() == 0)
+            P.Add(IdFile, "lists no quest id (its section \"Strings\" is missing or empty)");
+    }
+    if (!fs::is_regular_file(TableFile, Ec))
+    {
+        P.Add(TableFile, "missing (the quest log cannot load the chapter's quests)");
+        return;
+    }
+    {
+        tool_log_capture Log;
+        if (!g_StringMgr.LoadTable(pKind, TableFile.string().c_str()))
+        {
+            P.Add(TableFile, "the game's reader refuses it: " + Log.Reason());
+            return;
+        }
+    }
+    for (s32 i = 0; i < Ids.GetCount(); i++)
+    {
+        const s32 At = g_StringMgr.FindIndex(pKind, Ids[i].Get());
+        const qwchar* pText = g_StringMgr.GetStringByIndex(pKind, i);
+        if (At < 0)
+            P.Add(TableFile, std::string("has no text for the quest id \"") + Ids[i].Get() + "\"");
+        else if (At != i)
+            P.Add(TableFile, std::string("holds \"") + Ids[i].Get() + "\" as entry " + std::to_string(At) +
+                                 ", but the quest log shows entry " + std::to_string(i) + " for it");
+        else if (!pText || !pText[0])
+            P.Add(TableFile, std::string("has an empty text for \"") + Ids[i].Get() + "\"");
+    }
+    g_StringMgr.UnloadTable(pKind);
+}
+
+// A chapter's quest log files: both lists, of equal length.
+void chapter_Quests(const fs::path& LanguageDir, s32 Chapter, chapter_problems& P)
+{
+    const char* pStem = wembleinv_QuestStem(Chapter);
+    const std::string Stem = pStem ? pStem : wembleinv_QuestStem(2);
+    qarray<qstring> Names, Descriptions;
+    chapter_QuestList(LanguageDir, Stem, "QuestNames", Names, P);
+    chapter_QuestList(LanguageDir, Stem, "QuestDesc", Descriptions, P);
+    if (Names.GetCount() != Descriptions.GetCount())
+        P.Add(LanguageDir / (Stem + "_QuestDesc.info"),
+              "lists " + std::to_string(Descriptions.GetCount()) + " descriptions for " +
+                  std::to_string(Names.GetCount()) + " quests");
+}
+
 int chapter_Check(int argc, char** argv)
 {
     if (argc != 1 || argv[0][0] == '-')
@@ -130,7 +200,10 @@ int chapter_Check(int argc, char** argv)
         if (Languages.empty())
             P.Add(Root / "common" / "strings", "no language folder (no chapter information files)");
         for (const fs::path& L : Languages)
+        {
             chapter_Info(L, Chapter, P);
+            chapter_Quests(L, Chapter, P);
+        }
         std::printf("chapter %d: %s\n", static_cast<int>(Chapter), frontend_GetChapterLevel(Chapter));
     }
     if (Found == 0)
@@ -146,6 +219,6 @@ int chapter_Check(int argc, char** argv)
 }
 
 tool_command s_ChapterCheck("chapter", "check", "DIR",
-                            "check the story chapters' summary and information files in a data folder",
+                            "check the story chapters' summary, information and quest log files in a data folder",
                             chapter_Check);
 } // namespace

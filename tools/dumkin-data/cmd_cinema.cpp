@@ -3,7 +3,8 @@
 // warnings go to stderr), then walks the same records for the keys each
 // holds and lists the shots, sync points, actions by kind with their keys by
 // name, the participants and the two transitions (text, or JSON with
-// --json). "build" writes the cinemas of the dump's JSON form (dump then
+// --json); "check" prints the import's verdict and lines. "build" writes
+// the cinemas of the dump's JSON form (dump then
 // build gives the same bytes for a file it wrote); every action key is
 // checked against what its kind reads.
 #include <cstdio>
@@ -189,6 +190,10 @@ cincmd_file cincmd_Read(const char* pPath)
             }
             break;
         }
+        // A read past the end of the file costs the level loader the whole
+        // layer: the file is refused as it would be.
+        if (In.IsCutShort())
+            F.Refusal = std::string("it is cut short: ") + In.GetLastError();
         In.CloseFile();
         size_t At = 0;
         const std::string& Lines = Log.Text();
@@ -202,6 +207,8 @@ cincmd_file cincmd_Read(const char* pPath)
             At = End + 1;
         }
     }
+    if (!F.Refusal.empty())
+        return F;
     if (F.Cinemas.empty())
     {
         F.Refusal = "it holds no Cinema record";
@@ -335,13 +342,13 @@ int cincmd_Dump(int argc, char** argv)
     if (!tool_CheckInput("cinema", pPath))
         return 1;
     const cincmd_file F = cincmd_Read(pPath);
+    for (const std::string& W : F.Warnings)
+        std::fprintf(stderr, "dumkin-data cinema: %s: warning: %s\n", pPath, W.c_str());
     if (!F.Refusal.empty())
     {
         std::fprintf(stderr, "dumkin-data cinema: %s: the game's reader refuses it: %s\n", pPath, F.Refusal.c_str());
         return 1;
     }
-    for (const std::string& W : F.Warnings)
-        std::fprintf(stderr, "dumkin-data cinema: %s: warning: %s\n", pPath, W.c_str());
     if (bJson)
     {
         nlohmann::ordered_json J;
@@ -383,6 +390,25 @@ int cincmd_Dump(int argc, char** argv)
     return 0;
 }
 
+int cincmd_Check(int argc, char** argv)
+{
+    if (argc != 1 || argv[0][0] == '-')
+        return tool_Usage("cinema", "check");
+    const char* pPath = argv[0];
+    if (!tool_CheckInput("cinema", pPath))
+        return 1;
+    const cincmd_file F = cincmd_Read(pPath);
+    for (const std::string& W : F.Warnings)
+        std::printf("%s: the game's reader warns: %s\n", pPath, W.c_str());
+    if (!F.Refusal.empty())
+    {
+        std::printf("%s: the game's reader refuses it: %s\n", pPath, F.Refusal.c_str());
+        return 1;
+    }
+    std::printf("%s: the game's reader accepts it: %zu cinemas\n", pPath, F.Cinemas.size());
+    return 0;
+}
+
 int cincmd_Build(int argc, char** argv)
 {
     if (argc != 2)
@@ -419,6 +445,9 @@ int cincmd_Build(int argc, char** argv)
 tool_command s_CinemaDump("cinema", "dump", "[--json] FILE.export",
                           "the cinemas of a layer file: shots, sync points, actions, participants, transitions",
                           cincmd_Dump);
+tool_command s_CinemaCheck("cinema", "check", "FILE.export",
+                           "prints the game's verdict on the cinemas of a layer file (each line its import logs)",
+                           cincmd_Check);
 tool_command s_CinemaBuild("cinema", "build", "IN.json OUT.export", "writes the cinemas of a dump's JSON form",
                            cincmd_Build);
 } // namespace

@@ -1,7 +1,9 @@
 // dumkin-data conversations: the conversation block after a globals record
 // ("ConversationMgr": the level's conversations with their lines, camera
 // cues, pops and animation cues, and the conversation and dialog lists).
-// "dump" runs the game's own import and lists what it made of the block;
+// "dump" runs the game's own import and lists what it made of the block
+// ("check": its verdict, with the game's checks at level load of what it
+// names against the layer exports of the file's folder);
 // "build" writes a globals record with a block from the dump's JSON form
 // (dump then build gives the same bytes).
 #include <cstdio>
@@ -9,12 +11,14 @@
 #include <vector>
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Support/AI/AIManager.h"
 #include "Support/Objects/Cinema/Conversation.h"
 #include "level_conversation.h"
 #include "level_world2.h"
 #include "q_plus.h"
 #include "tool_args.h"
 #include "tool_command.h"
+#include "tool_level_refs.h"
 #include "tool_log.h"
 
 namespace
@@ -33,6 +37,13 @@ bool convcmd_Read(const char* pPath, level_conversation_desc& D, std::vector<std
     while (!bGlobals && In.ReadHeader())
         bGlobals = In.GetHeaderName() && q_stricmp(In.GetHeaderName(), "Globals") == 0 && In.GetHeaderValue() > 0 &&
                    In.ReadFields();
+    u64 Opening = 0;
+    char LevelName[BININ_STRING_SIZE] = {};
+    if (bGlobals)
+    {
+        In.GetGuid("OpeningCinema", Opening);
+        In.GetString("LevelName", LevelName, sizeof(LevelName));
+    }
     if (!bGlobals || !In.ReadHeader())
         return Refusal = "it holds no Globals record with its blocks", false;
     // The conversations come after the AI block.
@@ -77,6 +88,14 @@ bool convcmd_Read(const char* pPath, level_conversation_desc& D, std::vector<std
             O.Entries.push_back(s.Get());
         D.DialogLists.push_back(O);
     }
+    // The game's checks at level load of what the conversations name,
+    // against the level the file lies in (the AI links' are "ai check"'s).
+    g_AIManager.Clear();
+    std::vector<std::string> References;
+    toolrefs_CheckGlobals(pPath, Opening, LevelName, References);
+    for (const std::string& R : References)
+        if (R.rfind("ConversationMgr::", 0) == 0)
+            Problems.push_back(R);
     g_ConversationMgr.Clear();
     return true;
 }
@@ -146,6 +165,27 @@ int convcmd_Dump(int argc, char** argv)
     return 0;
 }
 
+int convcmd_Check(int argc, char** argv)
+{
+    if (argc != 1 || argv[0][0] == '-')
+        return tool_Usage("conversations", "check");
+    const char* pPath = argv[0];
+    if (!tool_CheckInput("conversations", pPath))
+        return 1;
+    level_conversation_desc D;
+    std::vector<std::string> Lines;
+    std::string Refusal;
+    if (!convcmd_Read(pPath, D, Lines, Refusal))
+    {
+        std::printf("%s: the game's reader refuses it: %s\n", pPath, Refusal.c_str());
+        return 1;
+    }
+    std::printf("%s: the game's reader accepts it: %zu conversations\n", pPath, D.Conversations.size());
+    for (const std::string& L : Lines)
+        std::printf("%s: the game's reader warns: %s\n", pPath, L.c_str());
+    return 0;
+}
+
 int convcmd_Build(int argc, char** argv)
 {
     if (argc != 2)
@@ -174,6 +214,10 @@ int convcmd_Build(int argc, char** argv)
 tool_command s_ConversationsDump("conversations", "dump", "[--json] FILE",
                                  "lists the conversation block after a file's globals record as the game imports it",
                                  convcmd_Dump);
+tool_command s_ConversationsCheck("conversations", "check", "FILE",
+                                  "prints the game's verdict on the conversation block after a file's globals record, "
+                                  "and what it names that the level in the file's folder lacks",
+                                  convcmd_Check);
 tool_command s_ConversationsBuild("conversations", "build", "IN.json OUT",
                                   "writes a globals record with a conversation block from its JSON form",
                                   convcmd_Build);

@@ -5,6 +5,9 @@
 //   dump FILE.bin         the lines in order
 //   check FILE.bin        the game's reader, then the keys: every line number
 //                         once, no other key; one line per problem, exit 1
+// dumkin-data links: the closing screen's "OutroLinks.txt" through the game's
+// reader: "check" its verdict (each link it refuses, as a warning), "dump" the
+// address each of the seven links opens.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -77,6 +80,40 @@ int credits_Check(int argc, char** argv)
     return bWhole ? 0 : 1;
 }
 
+// The closing screen's links as the game reads them.
+tool_verdict links_Verdict(const char* pPath, char (*pAddresses)[OUTRO_ADDRESS_MAX])
+{
+    return tool_GameVerdict([&] { return outro_ReadLinks(pPath, pAddresses); }, "it holds no section \"Links\"");
+}
+
+int links_Check(int argc, char** argv)
+{
+    return tool_CheckCommand("links", argc, argv, [](const char* pPath, const std::vector<uint8_t>&) {
+        char Addresses[OUTRO_ADDRESSES][OUTRO_ADDRESS_MAX];
+        return links_Verdict(pPath, Addresses);
+    });
+}
+
+int links_Dump(int argc, char** argv)
+{
+    if (argc != 1 || argv[0][0] == '-')
+        return tool_Usage("links", "dump");
+    std::vector<uint8_t> Bytes;
+    if (!tool_ReadInput("links", argv[0], Bytes))
+        return 1;
+    char Addresses[OUTRO_ADDRESSES][OUTRO_ADDRESS_MAX];
+    if (!tool_DumpVerdict("links", argv[0], links_Verdict(argv[0], Addresses), false))
+        return 1;
+    for (s32 i = 0; i < OUTRO_ADDRESSES; i++)
+        std::printf("link %d: %s\n", int(i), Addresses[i][0] ? Addresses[i] : "(opens nothing)");
+    return 0;
+}
+
+tool_command s_LinksCheck("links", "check", "OutroLinks.txt",
+                          "prints the game's verdict on the closing screen's links (each link it refuses)",
+                          links_Check);
+tool_command s_LinksDump("links", "dump", "OutroLinks.txt", "lists the address each closing-screen link opens",
+                         links_Dump);
 tool_command s_CreditsBuild("credits", "build", "IN.txt OUT.bin",
                             "write the credits table: one line of the text file per credits line", credits_Build);
 tool_command s_CreditsDump("credits", "dump", "FILE.bin", "list the credits lines in order", credits_Dump);

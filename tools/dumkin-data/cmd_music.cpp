@@ -32,14 +32,20 @@
 
 namespace
 {
-// The audio manager as the dump sees it: no package exists.
+// The audio manager as the dump sees it: a package the record names opens,
+// empty (the record is judged, not the package files; "audiopkg check" judges
+// those).
 class musiccmd_no_audio : public placed_audio
 {
 public:
     qstring MakePath(const char* pPackage) override { return qstring(pPackage); }
-    s32 LoadPackage(const char*) override { return 0; }
+    s32 LoadPackage(const char*) override { return 1; }
     s32 UnloadPackage(const char*) override { return 0; }
-    s32 GetPackageIdentifiers(const char*, qarray<qstring>&) override { return 0; }
+    s32 GetPackageIdentifiers(const char*, qarray<qstring>& List) override
+    {
+        List.Clear();
+        return 1;
+    }
     voice_id Play(const char*, s32) override { return 0; }
     void ShowVoiceDebug() override {}
 };

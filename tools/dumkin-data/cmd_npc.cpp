@@ -2,7 +2,7 @@
 // game's own NPC import with the generic and the creatures' behaviour states, reading the
 // creature files from the data folder the export lies in (Levels/<level>/,
 // with Common/ and the data root beside it, names in any letter case as the
-// game finds them). It prints a line for each count the import held back, for
+// game finds them). It prints a line for each count or value the import held back, for
 // each object reference of an NPC's records to an object the file does not
 // hold, for each animation type a state of the NPC plays that its creature
 // lacks, and for each pain key its attacks make (its animations' pain and
@@ -197,8 +197,9 @@ struct npccmd_world
     npccmd_world& operator=(const npccmd_world&) = delete;
 };
 
-// The lines the import logged about counts it held back (cut or negative).
-void npccmd_CountLines(const std::string& Log, const std::string& Who, const char* pFile)
+// The lines the import logged about counts and values it held back (cut,
+// negative or out of range).
+void npccmd_HeldLines(const std::string& Log, const std::string& Who, const char* pFile)
 {
     size_t Start = 0;
     while (Start < Log.size())
@@ -207,8 +208,10 @@ void npccmd_CountLines(const std::string& Log, const std::string& Who, const cha
         if (End == std::string::npos)
             End = Log.size();
         const std::string Line = Log.substr(Start, End - Start);
-        if (Line.find(" cut to ") != std::string::npos || Line.find(" held to ") != std::string::npos ||
-            Line.find(" is negative") != std::string::npos)
+        if (Line.find(" is out of range, held to ") != std::string::npos)
+            std::printf("%s: npc %s: a value held back: %s\n", pFile, Who.c_str(), tool_LogReason(Line).c_str());
+        else if (Line.find(" cut to ") != std::string::npos || Line.find(" held to ") != std::string::npos ||
+                 Line.find(" is negative") != std::string::npos)
             std::printf("%s: npc %s: a count held back: %s\n", pFile, Who.c_str(), tool_LogReason(Line).c_str());
         Start = End + 1;
     }
@@ -309,7 +312,7 @@ int npccmd_Check(int argc, char** argv)
                             tool_LogReason(Log.substr(0, Log.find('\n', Log.find("lacks its record")))).c_str());
                 Refused++;
             }
-            npccmd_CountLines(Log, Who, pFile);
+            npccmd_HeldLines(Log, Who, pFile);
             // References to objects the file does not hold.
             for (size_t r = 0; pScanned && r < pScanned->References.size(); r++)
             {
@@ -357,8 +360,8 @@ int npccmd_Check(int argc, char** argv)
 
 tool_command s_NpcCheck("npc", "check", "FILE",
                         "run each NPC record of a layer export through the game's import with the generic states; "
-                        "print held-back counts, references to objects the file lacks, animation types the "
-                        "creature lacks and pain keys its attacks make that the pain table lacks (exit 1 on a "
+                        "print held-back counts and values, references to objects the file lacks, animation types "
+                        "the creature lacks and pain keys its attacks make that the pain table lacks (exit 1 on a "
                         "refused record)",
                         npccmd_Check);
 } // namespace

@@ -1,6 +1,7 @@
 // dumkin-data sample build DIR: the sample data folder the game plays, written
 // with the project's own writers: "common", "i18n.txt", the "ui" string tables
-// (ENG and FRE), the quest files, the five script modules assembled from tools/scripts and
+// (ENG and FRE; the texts part adds the screens' and chapters' words and the
+// quest files), the five script modules assembled from tools/scripts and
 // tools/sample-data/scripts, "LevelList.txt", the legal screen, the logo
 // movies (encoded by the ffmpeg program when it is installed), the UI art, audio
 // packages, the parts of each game area (sample_part.h), the "Boot", "Common" and "Audio" archives, the sample level with two
@@ -187,7 +188,7 @@ bool sample_Strings(const fs::path& Root)
         };
         for (const auto& M : s_Menu)
             Entries.push_back({M[0], sample_U16(bFre ? M[2] : M[1]), {}});
-        // The pause pages' own texts and the dream's quest items.
+        // The pause pages' own texts.
         static const char* const s_PausePages[][3] = {
             {"IDS_INVENTORY_SCREEN", "Inventory", "Inventaire"},
             {"IDS_INVENTORY_HELP", "Keypad: choose. Return: drink a potion.", "Pave numerique : choisir. Entree : boire."},
@@ -201,10 +202,7 @@ bool sample_Strings(const fs::path& Root)
             {"IDS_NONE", "None", "Aucun"},
             {"IDS_QUICK_TIPS", "Quick Tips", "Astuces"},
             {"IDS_QUICK_TIP_NEXT", "Next", "Suivant"},
-            {"IDS_QUICK_TIP_TARGETING", "Hold the lock key to face your foe.", "Maintenez la visee pour faire face."},
             {"IDS_CONTINUE", "Continue", "Continuer"},
-            {"Morghast Crystal", "Morghast Crystal", "Cristal de Morghast"},
-            {"Burberry Leaves", "Burberry Leaves", "Feuilles de baie"},
         };
         for (const auto& M : s_PausePages)
             Entries.push_back({M[0], sample_U16(bFre ? M[2] : M[1]), {}});
@@ -220,6 +218,7 @@ bool sample_Strings(const fs::path& Root)
             {"IDS_NEW_GAME", "New Save", "Nouvelle sauvegarde"},
             {"IDS_FILE_OVERWRITE", "Save over this game?", "Remplacer cette sauvegarde ?"},
             {"IDS_FILE_DELETE", "Delete this saved game?", "Supprimer cette sauvegarde ?"},
+            {"IDS_LOAD_FAILED_PC", "This saved game cannot be loaded.", "Cette sauvegarde ne peut pas être chargée."},
             {"IDS_OPTIONS_VIDEO_PC_GAMMA", "Gamma", "Gamma"},
             {"IDS_OPTIONS_VIDEO_PC_RESOLUTION", "Resolution", "Résolution"},
             {"IDS_APPLY", "Apply", "Appliquer"},
@@ -240,87 +239,10 @@ bool sample_Strings(const fs::path& Root)
         };
         for (const auto& M : s_PcScreens)
             Entries.push_back({M[0], sample_U16(bFre ? M[2] : M[1]), {}});
-        // The chapters' own prompts: the mine cart's rider, the valve boards
-        // and the floating-block puzzle.
-        static const char* const s_ChapterPrompts[][3] = {
-            {"IDS_IN_CART", "Use: start the cart\nJump: get out", "Utiliser : partir\nSauter : descendre"},
-            {"IDS_IN_CART MOVEING", "Attack: hit the levers", "Attaque : les leviers"},
-            // The valve boards' keys: up and down arrows and A, D move the
-            // cursor, the left and right arrows turn the pipe, Return leaves.
-            {"IDS_CINDER_WATER_CTRL", "Up/Down, A/D: move\nLeft/Right: turn\nReturn: leave",
-             "Haut/Bas, A/D : aller\nGauche/Droite : tourner\nEntree : quitter"},
-            {"IDS_FENNPORT_PUZ_CTRL_1", "Arrows: second block\nUse: swap\nBack: cancel",
-             "Fleches : second bloc\nUtiliser : echanger\nRetour : annuler"},
-            {"IDS_FENNPORT_PUZ_CTRL_2", "Arrows: move\nUse: pick a block\nBack: leave",
-             "Fleches : deplacer\nUtiliser : un bloc\nRetour : quitter"},
-        };
-        for (const auto& M : s_ChapterPrompts)
-            Entries.push_back({M[0], sample_U16(bFre ? M[2] : M[1]), {}});
         std::string Error;
         if (!tool_StringsWrite((Dir / "ui_strings.bin").string().c_str(), Entries, Error))
             return sample_Fail(Error);
     }
-    return true;
-}
-
-// The quest log's files for the chapters the sample level can run as (the
-// first chapter's, the second chapter's that any other chapter uses, and the
-// forest's, whose sixth quest ends its chapter):
-// quest id lists (typed text) with their title and description string tables,
-// per language.
-bool sample_Quests(const fs::path& Root)
-{
-    struct quest
-    {
-        const char* pId;
-        const char* pTitle;
-        const char* pDesc;
-    };
-    static const quest s_Quests[] = {
-        {"Q_01_FIND_THE_HAMMER", "The Lost Hammer", "Find the smith's hammer somewhere in the hamlet."},
-        {"Q_02_MEET_THE_MAYOR", "A Word with the Mayor", "The mayor waits by the well."},
-        {"Q_03_CROSS_THE_ROOM", "Stretch Your Legs", "Walk to the far side of the room."},
-        // Enough quests to scroll the quest log's five lines.
-        {"Q_04_GATHER_STONES", "A Pocket of Stones", "Pick up the stones behind the start."},
-        {"Q_05_SAVE_THE_GAME", "Mind the Pedestal", "Save your game at a pedestal."},
-        {"Q_06_DRINK_A_POTION", "Bottoms Up", "Drink a potion from the inventory."},
-        {"Q_07_FIND_THE_CRYSTAL", "The Dream Crystal", "Lay the crystal on the altar."},
-        {"Q_08_WAKE_UP", "Wake Up", "Walk on ahead to wake from the dream."},
-    };
-    for (const char* pLang : {"ENG", "FRE"})
-        for (const char* pStem : {"CH_01_Quillstead", "CH_02_SpitSupper", "CH_06_Gloamwald"})
-        {
-            fs::path Dir = Root / "common" / "strings" / pLang;
-            std::error_code Ec;
-            fs::create_directories(Dir, Ec);
-            const std::string Stem = pStem;
-            for (const char* pKind : {"QuestNames", "QuestDesc"})
-            {
-                const bool bNames = pKind[5] == 'N';
-                text_out Out;
-                const std::string Info = (Dir / (Stem + "_" + pKind + ".info")).string();
-                if (!Out.OpenFile(Info.c_str()))
-                    return sample_Fail("cannot write " + Info);
-                Out.AddHeader("Strings", static_cast<s32>(sizeof(s_Quests) / sizeof(s_Quests[0])));
-                std::vector<tool_string_entry> Entries;
-                for (const quest& Q : s_Quests)
-                {
-                    const std::string Id = std::string(Q.pId) + (bNames ? "" : "_DESC");
-                    Out.AddField("StringID:s", Id.c_str());
-                    Out.AddEndLine();
-                    Entries.push_back({Id, sample_U16(bNames ? Q.pTitle : Q.pDesc), {}});
-                }
-                Out.CloseFile();
-                if (Out.GetErrorCount() != 0)
-                    return sample_Fail(Info + " was not written whole");
-                // The tables are read by index in quest order, and the table
-                // writer sorts its keys: the ids are numbered in quest order.
-                std::string Error;
-                const std::string Bin = (Dir / (Stem + "_" + pKind + ".bin")).string();
-                if (!tool_StringsWrite(Bin.c_str(), Entries, Error))
-                    return sample_Fail(Error);
-            }
-        }
     return true;
 }
 
@@ -545,8 +467,6 @@ bool sample_Build(const fs::path& Root, const fs::path& Source, int Scale, bool&
         if (!sample_WriteText(P, "[settings]\nlocale = ENG\nfont =\nsize = 0\n"))
             return false;
     if (!sample_Strings(Root) || !sample_Scripts(Root, Source) || !sample_LevelList(Root) || !sample_LegalScreen(Root))
-        return false;
-    if (!sample_Quests(Root))
         return false;
     bMovies = false;
     if (!sample_Movies(Root, bMovies))

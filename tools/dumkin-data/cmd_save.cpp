@@ -289,16 +289,16 @@ tool_verdict savedump_Verdict(const char* pPath, const std::vector<u8>& Bytes, s
 }
 
 // The layer count: the one given, or the only one the stream holds together
-// with. False, after saying why on stderr, when there is none or several.
-bool savedump_Layers(const char* pPath, s32 Given, s32& Layers, std::string& From)
+// with. False, with why the game's reader refuses the stream in Why, when
+// there is none or several.
+bool savedump_Layers(s32 Given, s32& Layers, std::string& From, std::string& Why)
 {
     if (Given >= 0)
     {
-        std::string Why;
-        if (!savedump_StreamTakes(Given, false, &Why))
+        std::string Reason;
+        if (!savedump_StreamTakes(Given, false, &Reason))
         {
-            std::fprintf(stderr, "dumkin-data save: %s: the game's reader refuses its stream with %d layers: %s\n",
-                         pPath, Given, Why.c_str());
+            Why = "its stream with " + std::to_string(Given) + " layers: " + Reason;
             return false;
         }
         Layers = Given;
@@ -330,22 +330,41 @@ bool savedump_Layers(const char* pPath, s32 Given, s32& Layers, std::string& Fro
     }
     if (Found.empty())
     {
-        std::string Why;
-        savedump_StreamTakes(0, true, &Why);
-        std::fprintf(stderr,
-                     "dumkin-data save: %s: the game's reader refuses its stream with any layer count up to %d "
-                     "(with none: %s)\n",
-                     pPath, MaxLayers, Why.c_str());
+        std::string Reason;
+        savedump_StreamTakes(0, true, &Reason);
+        Why = "its stream with any layer count up to " + std::to_string(MaxLayers) + " (with none: " + Reason + ")";
         return false;
     }
     std::string List;
     for (s32 n : Found)
         List += (List.empty() ? "" : ", ") + std::to_string(n);
-    std::fprintf(stderr,
-                 "dumkin-data save: %s: its stream holds together with %s layers; give the level's count with "
-                 "--layers N\n",
-                 pPath, List.c_str());
+    Why = "its stream holds together with " + List + " layers; give the level's count with --layers N";
     return false;
+}
+
+// The whole of the game's restore walk over a file: its layout and block
+// (as the load takes them), then its stream with the level's layer count
+// (given, or the only one it holds together with), whose warnings (values a
+// restore would not apply) join the verdict's.
+tool_verdict savedump_Walk(const char* pPath, const std::vector<u8>& Bytes, s32 Given, save_file_head& Head,
+                           s32& Layers, std::string& From)
+{
+    tool_verdict V = savedump_Verdict(pPath, Bytes, Head);
+    if (!V.bAccepted)
+        return V;
+    const save_layer_hooks Hooks = {nullptr, nullptr, savedump_LayerCount};
+    g_SaveMgr.SetLayerHooks(Hooks);
+    std::string Why;
+    if (!savedump_Layers(Given, Layers, From, Why))
+    {
+        V.bAccepted = false;
+        V.Reason = Why;
+        return V;
+    }
+    s_SaveDumpLayers = Layers;
+    const tool_verdict Stream = tool_GameVerdict([] { return g_SaveMgr.ValidateStream(); });
+    V.Warnings.insert(V.Warnings.end(), Stream.Warnings.begin(), Stream.Warnings.end());
+    return V;
 }
 
 bool savedump_Args(int argc, char** argv, bool& bJson, s32& Layers, const char*& pFile)
@@ -383,19 +402,13 @@ int save_Dump(int argc, char** argv)
     std::vector<u8> Bytes;
     if (!tool_ReadInput("save", pFile, Bytes))
         return 1;
+    // What a restore would not apply (values that are not finite numbers)
+    // comes out as warnings.
     save_file_head Head;
-    if (!tool_DumpVerdict("save", pFile, savedump_Verdict(pFile, Bytes, Head), false))
-        return 1;
-    const save_layer_hooks Hooks = {nullptr, nullptr, savedump_LayerCount};
-    g_SaveMgr.SetLayerHooks(Hooks);
     s32 Layers = 0;
     std::string From;
-    if (!savedump_Layers(pFile, Given, Layers, From))
+    if (!tool_DumpVerdict("save", pFile, savedump_Walk(pFile, Bytes, Given, Head, Layers, From), false))
         return 1;
-    // The game's walk of the stream with that count: what a restore would not
-    // apply (values that are not finite numbers) comes out as warnings.
-    s_SaveDumpLayers = Layers;
-    tool_DumpVerdict("save", pFile, tool_GameVerdict([] { return g_SaveMgr.ValidateStream(); }), false);
 
     json J;
     J["display_name"] = std::string(Head.DisplayName);
@@ -463,21 +476,37 @@ int save_Dump(int argc, char** argv)
     return 0;
 }
 
-tool_verdict save_CheckVerdict(const char* pPath, const std::vector<u8>& Bytes)
-{
-    save_file_head Head;
-    return savedump_Verdict(pPath, Bytes, Head);
-}
-
 int save_Check(int argc, char** argv)
 {
-    return tool_CheckCommand("save", argc, argv, save_CheckVerdict);
+    bool bJson;
+    s32 Given;
+    const char* pFile;
+    if (!savedump_Args(argc, argv, bJson, Given, pFile) || bJson)
+        return tool_Usage("save", "check");
+    std::vector<u8> Bytes;
+    if (!tool_ReadInput("save", pFile, Bytes))
+        return 1;
+    save_file_head Head;
+    s32 Layers = 0;
+    std::string From;
+    const tool_verdict V = savedump_Walk(pFile, Bytes, Given, Head, Layers, From);
+    if (!V.bAccepted)
+    {
+        std::printf("%s: the game's reader refuses it: %s\n", pFile, V.Reason.c_str());
+        return 1;
+    }
+    std::printf("%s: the game's reader accepts it (%d layers%s)\n", pFile, int(Layers), From.c_str());
+    for (const std::string& W : V.Warnings)
+        std::printf("%s: the game's reader warns: %s\n", pFile, W.c_str());
+    return 0;
 }
 
 tool_command s_SaveDump("save", "dump", "[--json] [--layers N] FILE.dumkin",
                         "print a save game the game's readers accept: display name, header, save block and every "
                         "object the game restores (JSON with --json); N is the level's layer count",
                         save_Dump);
-tool_command s_SaveCheck("save", "check", "FILE.dumkin",
-                         "prints the game's verdict on a save game's file layout and save block", save_Check);
+tool_command s_SaveCheck("save", "check", "[--layers N] FILE.dumkin",
+                         "prints the game's verdict on a save game: its file layout, its save block and the whole "
+                         "stream as a restore walks it (N is the level's layer count)",
+                         save_Check);
 } // namespace

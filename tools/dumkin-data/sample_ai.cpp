@@ -133,7 +133,8 @@ bool aisample_Build(sample_context& C)
     D.Triggers = {level_AIEntersVolume(0, "NearLeverGate", Approach), level_AISwitchHit(1, "GateLeverHit", Lever),
                   level_AIEntersVolume(2, "AtTheShrine", Shrine), level_AIEntersVolume(3, "IntoThePit", Pit),
                   level_AITriggerWith(4, 1, "ThreeCoins", {level_AIKeyInt(4, "GoldAmount%d", 3)}),
-                  level_AITriggerWith(5, 22, "OpeningDone", {}),
+                  // Held from the opening's message on, till its end comes too.
+                  level_AITriggerWith(5, 22, "OpeningDone", {}, true),
                   level_AITriggerWith(6, 2, "MayorAsked", {level_AIKeyText(6, "ConversationName%d", "Mayor Asks")}),
                   level_AITriggerWith(7, 31, "HammerTaken", {level_AIKeyGuid(7, "Item%d", Hammer)}),
                   level_AITriggerWith(8, 11, "GuardDown", {level_AIKeyInt(8, "NPCCount%d", 1),
@@ -141,7 +142,9 @@ bool aisample_Build(sample_context& C)
                   level_AITriggerWith(9, 2, "MayorThanked", {level_AIKeyText(9, "ConversationName%d", "Mayor Thanks")}),
                   level_AIEntersVolume(10, "FirstSteps", HumOff),
                   level_AITriggerWith(11, 19, "GuardDownOver", {level_AIKeyGuid(11, "Cinema%d", GuardDownCinema),
-                                                                level_AIKeyInt(11, "TriggerOnce%d", 1)})};
+                                                                level_AIKeyInt(11, "TriggerOnce%d", 1)}),
+                  level_AITriggerWith(12, 19, "OpeningOver", {level_AIKeyGuid(12, "Cinema%d", SAMPLE_OPENING_CINEMA_GUID),
+                                                              level_AIKeyInt(12, "TriggerOnce%d", 1)})};
     auto State = [](s32 n, const char* pName, u64 Npc, const char* pState) {
         return level_AIActionWith(n, 13, pName,
                                   {level_AIKeyText(n, "Action%dState", pState), level_AIKeyGuid(n, "Action%dNPC", Npc)});
@@ -184,15 +187,15 @@ bool aisample_Build(sample_context& C)
                  level_AIActionWith(13, 3, "MayorThanksNext",
                                     {level_AIKeyGuid(13, "Action%dCharacterGuid", Mayor),
                                      level_AIKeyText(13, "Action%dConversationName", "Mayor Thanks")}),
-                 // The player's answer to the guard after the opening cinema:
-                 // its message comes a second into the last shot, and a line
-                 // waits for no cinema, so four seconds on (past the shot's
-                 // end and the fade out).
+                 // The player's answer to the guard as the opening cinema
+                 // ends (a line waits for no cinema): half a second after its
+                 // end, watched or skipped, before he can walk off to a fight
+                 // or a talk.
                  level_AIActionWith(14, 7, "OpeningReply",
                                     {level_AIKeyText(14, "Action%dDialogName", "WEMBLE_OPENING_REPLY"),
                                      level_AIKeyGuid(14, "Action%dSpeaker", LEVEL_AI_PLAYER_GUID),
                                      level_AIKeyInt(14, "Action%dWembleDialog", 1)},
-                                    4.0),
+                                    0.5),
                  // The guard's death: a second to black, a second back after half a
                  // second's hold, the ring and the hum at once, the mayor still till "Guard Down" ends.
                  level_AIActionWith(15, 30, "FadeToBlack",
@@ -244,9 +247,9 @@ bool aisample_Build(sample_context& C)
     level_ai_link HammerTaken;
     HammerTaken.Triggers = {7};
     HammerTaken.Actions = {13, 22, 23};
-    // The opening cinema's "OpeningDone": the player answers the guard.
+    // The opening cinema's "OpeningDone" and its end: the player answers the guard.
     level_ai_link Opening;
-    Opening.Triggers = {5};
+    Opening.Triggers = {5, 12};
     Opening.Actions = {14};
     level_ai_link GuardDown;
     GuardDown.Triggers = {8};

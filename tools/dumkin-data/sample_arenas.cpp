@@ -4,13 +4,15 @@
 // fight's objects (tools/lib/level_npc, level_npc_bosses), the bodies it
 // needs and its archive: the boss spider's nest, the bridge troll's arena,
 // the goblin chieftain's camp with the trapped shape-changer, the cave
-// guardian's cave and the wight's crypt.
+// guardian's cave and the wight's crypt. The hero says a line of the
+// arena's own as he arrives (sample_AddArrival).
 #include "sample_part.h"
 
 #include "anim_kit_beasts.h"
 #include "fx_writer.h"
 #include "geom_writer.h"
 #include "level_ai.h"
+#include "level_conversation.h"
 #include "level_lair.h"
 #include "level_npc.h"
 #include "level_npc_bosses.h"
@@ -18,6 +20,7 @@
 #include "level_world2.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <system_error>
@@ -69,16 +72,67 @@ bool arena_Start(const fs::path& Root, const char* pLevel, const level_fixture& 
         if (std::find_if(std::begin(s_Kept), std::end(s_Kept), [&O](const char* p) { return O.Type == p; }) !=
             std::end(s_Kept))
             Layer.Objects.push_back(O);
+    // The globals keep the hamlet's start, fog and light, not what names the
+    // hamlet's own objects: its AI links, its conversations, its opening cinema.
     for (level_fixture_object& O : Layer.Objects)
+    {
+        if (O.Type != "Globals")
+            continue;
         for (level_fixture_field& F : O.Fields)
-            if (O.Type == "Globals" && F.Text == "LevelName:s")
+            if (F.Text == "LevelName:s")
                 F.String = pLevel;
+            else if (F.Text == "OpeningCinema:g")
+                F = level_FieldGuid("OpeningCinema", 0);
+        for (level_fixture_table& T : O.Tables)
+            if (T.Name == "AIManager")
+                T = level_AISection(level_ai_desc());
+            else if (T.Name == "ConversationMgr")
+                T = level_ConversationSection(level_conversation_desc());
+    }
     // The fights' floor is all navigation network (the hamlet's ring of nav
     // points leaves its middle out: a fighter there backs off to the ring,
     // and a player standing there is out of reach).
     u64 Next = ARENA_NAV_GUID_BASE;
     level_NavGrid(Layer.Objects, Next);
     return true;
+}
+
+// The level's links in place of the room's (the globals object's AI section).
+void arena_SetAI(level_fixture_layer& Layer, const level_ai_desc& AI)
+{
+    for (level_fixture_object& O : Layer.Objects)
+        if (O.Type == "Globals")
+            for (level_fixture_table& T : O.Tables)
+                if (T.Name == "AIManager")
+                    T = level_AISection(AI);
+}
+
+// The arena's AI links: its own (AI), then the hero's arrival, in place of
+// the hamlet's links that its globals object was copied with (they name
+// objects the arena does not hold). The arrival's volume is placed at the
+// globals object's start for the player.
+bool arena_Links(const char* pLevel, level_fixture_layer& Layer, level_ai_desc AI)
+{
+    // A GUID of its own per arena for the arrival's volume.
+    u64 VolumeGuid = 0x0000A77100000000ull;
+    for (const char* p = pLevel; *p; p++)
+        VolumeGuid = VolumeGuid * 31u + static_cast<u8>(*p);
+    VolumeGuid = 0x0000A77100000000ull | (VolumeGuid & 0xFFFFFFFFull);
+    for (level_fixture_object& O : Layer.Objects)
+    {
+        if (O.Type != "Globals")
+            continue;
+        std::array<f64, 3> Start = {0, 0, 0};
+        for (const level_fixture_field& F : O.Fields)
+            if (F.Text == "WembleStartPos:fff" && F.Floats.size() == 3)
+                Start = {F.Floats[0], F.Floats[1], F.Floats[2]};
+        if (!sample_AddArrival(pLevel, Start, VolumeGuid, Layer, AI))
+            return false;
+        // The volume went into the layer: the globals object is found again.
+        arena_SetAI(Layer, AI);
+        return true;
+    }
+    return sample_PartFail(std::string("arenas: ") + pLevel + " has no globals object");
 }
 
 // Writes the arena's one-layer lists and its archive.
@@ -96,18 +150,8 @@ bool arena_Finish(const fs::path& Root, const char* pLevel, const level_fixture&
     return sample_LevelArchive(Root, pLevel);
 }
 
-// The level's links in place of the room's (the globals object's AI section).
-void arena_SetAI(level_fixture_layer& Layer, const level_ai_desc& AI)
-{
-    for (level_fixture_object& O : Layer.Objects)
-        if (O.Type == "Globals")
-            for (level_fixture_table& T : O.Tables)
-                if (T.Name == "AIManager")
-                    T = level_AISection(AI);
-}
-
-// An arena: the hamlet's room with the fight's objects and bodies (and its
-// links, when it has any); Extra writes what else the fight needs into the
+// An arena: the hamlet's room with the fight's objects and bodies and its
+// links (its own, when it has any, and the arrival's); Extra writes what else the fight needs into the
 // level's folder.
 bool arena_Build(const fs::path& Root, const level_fixture& Hamlet, const fs::path& HamletDir, const char* pLevel,
                  const level_npc_arena& Fight, const std::function<bool(const fs::path& Dir)>& Extra = {})
@@ -121,8 +165,8 @@ bool arena_Build(const fs::path& Root, const level_fixture& Hamlet, const fs::pa
             return false;
     if (Extra && !Extra(Dir))
         return false;
-    if (!Fight.AI.Links.empty())
-        arena_SetAI(Layer, Fight.AI);
+    if (!arena_Links(pLevel, Layer, Fight.AI))
+        return false;
     Layer.Objects.insert(Layer.Objects.end(), Fight.Objects.begin(), Fight.Objects.end());
     Layer.Resources.insert(Layer.Resources.end(), Fight.Resources.begin(), Fight.Resources.end());
     return arena_Finish(Root, pLevel, Hamlet, Dir, Layer);
@@ -258,16 +302,20 @@ bool arena_Lair(const fs::path& Root, const level_fixture& Hamlet, const fs::pat
     std::string Error;
     if (!level_LairSample(Dir, Lair, Error))
         return sample_PartFail("lair: " + Error);
-    arena_SetAI(Layer, Lair.AI);
     for (level_fixture_object& O : Layer.Objects)
-        if (O.Type == "Globals")
+    {
+        if (O.Type != "Globals")
+            continue;
+        for (level_fixture_field& F : O.Fields)
         {
-            for (level_fixture_field& F : O.Fields)
-                if (F.Text == "WembleStartPos:fff")
-                    F.Floats = {Lair.Start[0], Lair.Start[1], Lair.Start[2]};
-                else if (F.Text == "WembleStartYaw:f")
-                    F.Float = 0.0;
+            if (F.Text == "WembleStartPos:fff")
+                F.Floats = {Lair.Start[0], Lair.Start[1], Lair.Start[2]};
+            else if (F.Text == "WembleStartYaw:f")
+                F.Float = 0.0;
         }
+    }
+    if (!arena_Links(s_LairLevel, Layer, Lair.AI))
+        return false;
     Layer.Objects.insert(Layer.Objects.end(), Lair.Objects.begin(), Lair.Objects.end());
     Layer.Resources.insert(Layer.Resources.end(), Lair.Resources.begin(), Lair.Resources.end());
     return arena_Finish(Root, s_LairLevel, Hamlet, Dir, Layer);

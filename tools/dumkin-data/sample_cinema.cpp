@@ -28,7 +28,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr u64 CINEMA_SAMPLE_GUID = 0x0000C1E500000001ull;
+constexpr u64 CINEMA_SAMPLE_GUID = SAMPLE_OPENING_CINEMA_GUID;
 const char* const CINEMA_SAMPLE_LINE = "HAMLET_OPENING_LINE";
 const char* const CINEMA_SAMPLE_LINE_TEXT = "Halt, stranger! Nobody passes the hamlet gate unseen.";
 const char* const CINEMA_SAMPLE_STING = "Hamlet_Victory";
@@ -59,7 +59,7 @@ bool samplecin_DialoguePackage(sample_context& C)
         if (!sample_SpeakLine(Lines[i].second, Dir, Recordings[i]))
         {
             bSpoken = false;
-            Recordings[i] = sample_MurmurLine();
+            Recordings[i] = sample_MurmurLine(Lines[i].second, sample_LinePitch(Lines[i].first));
         }
         Sounds.push_back({Lines[i].first.c_str(), SOUNDKIT_GROWL});
         Sounds.back().pRecording = &Recordings[i];
@@ -70,7 +70,7 @@ bool samplecin_DialoguePackage(sample_context& C)
     if (!soundkit_Package(Sounds, Package, Error) || !audiopkg_Write(Path.string().c_str(), Package, Error))
         return sample_PartFail("world_cinema: DX_Hamlet.audiopkg: " + Error);
     C.AudioFiles.push_back({"Audio\\DX_Hamlet.audiopkg", Path});
-    std::printf("sample: the level's lines are %s\n", bSpoken ? "spoken by espeak-ng" : "tones (no espeak-ng)");
+    std::printf("sample: the level's lines are %s\n", bSpoken ? "spoken by espeak-ng" : "babbled (no espeak-ng)");
     return true;
 }
 

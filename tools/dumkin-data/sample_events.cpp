@@ -4,8 +4,7 @@
 // and staff, his stones, the creatures' bites, stones and arrows, the hot
 // coals' environmental pain, which poisons); the event sounds, added to the
 // sets the level loads (the player's footsteps on each surface, his wading,
-// vine climbing and jump, the creatures' steps and snarls, the guard's taunt
-// line, the gate's rumble); the effects "Footfall" (a footstep's puff of dust)
+// vine climbing and jump, the guard's taunt, the gate's rumble); the effects "Footfall" (a footstep's puff of dust)
 // and "GuardTaunt" (a glow on the taunting guard's head); the archer's
 // arrow ("arrow_wraith.rgeom" in "common/props", where projectiles look) and
 // the dragon's falling stalactites ("rock.rgeom").
@@ -159,20 +158,12 @@ void sampleev_Sounds(sample_context& C)
                                  {"BoardCreak", SOUNDKIT_CREAK, 1.2f, 0.5f},
                                  {"WembleJumpVox", SOUNDKIT_EFFORT, 1.1f, 0.8f},
                              }});
-    // The sample level loads no creature set: the creatures' sounds join the weapons'.
+    // The guard's taunt (a snarl; its words are its subtitle) and the
+    // gate's rumble. The creatures' steps and voices are the sounds part's,
+    // the spoken lines the level's dialogue.
     C.ExtraSounds.push_back({"SFX_Weapons.audiopkg",
                              {
-                                 {"Goblin_Guard_StepDirt", SOUNDKIT_THUD, 1.7f, 0.25f},
-                                 {"Goblin_Guard_Attack", SOUNDKIT_GROWL, 1.2f, 0.9f},
-                                 {"War_Goblin_StepDirt", SOUNDKIT_THUD, 1.9f, 0.25f},
-                                 {"War_Goblin_Attack", SOUNDKIT_GROWL, 1.4f, 0.9f},
-                                 {"Goblin_Shaman_StepDirt", SOUNDKIT_THUD, 2.1f, 0.25f},
-                                 {"Goblin_Shaman_Attack", SOUNDKIT_GROWL, 1.6f, 0.9f},
-                                 {"Dumkin_StepDirt", SOUNDKIT_THUD, 2.4f, 0.2f},
                                  {"GoblinGuardTaunt01", SOUNDKIT_GROWL, 0.8f, 1.0f},
-                                 {"GUARD_SHRINE_LINE", SOUNDKIT_GROWL, 0.7f, 1.6f}, // said at the shrine (world_ai)
-                                 {"WEMBLE_COINS_LINE", SOUNDKIT_EFFORT, 1.3f, 1.2f}, // the third coin (world_ai)
-                                 {"WEMBLE_OPENING_REPLY", SOUNDKIT_EFFORT, 1.1f, 1.4f}, // after the opening (world_ai)
                                  {"GateRumble", SOUNDKIT_SCRAPE_LOOP, 0.5f, 0.8f},
                              }});
 }

@@ -2,6 +2,7 @@
 // in "common/hud", the marker geometries in "common/props", the loading
 // screen's and the skip prompt's texts added to the "ui" string tables, and
 // subtitle tables for the sample level in "ENG" and "FRE".
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ bool samplehud_Build(sample_context& C)
         const char* pSubA;
         const char* pSubB;
         const char* pGuardLine; // the shrine guard's line (the world_ai part plays it)
-        const char* pCoinsLine; // the player's line at his third coin (world_ai)
+        const char* pCoinsLine; // the player's line once he holds three coins or more (world_ai)
         const char* pOpeningReply; // the player's answer as the opening cinema ends (world_ai)
         const char* pOpeningLine; // the guard's line in the opening cinema (the world_cinema part)
         const char* pTaunt;       // the guard's taunt (an event of its taunt animation)
@@ -60,7 +61,7 @@ bool samplehud_Build(sample_context& C)
          "Welcome to the hamlet.<2.5>\nMind the well.<5>",
          "Nothing to see here.<3>",
          "Back off! The mayor wants a word with you.<3>",
-         "Three coins! That buys a potion.<3>",
+         "Coins! That buys a potion.<3>",
          "We will see about that.<2>",
          "Halt, stranger! Nobody passes the hamlet gate unseen.<5>",
          "Grrr... hah!<2>"},
@@ -72,7 +73,7 @@ bool samplehud_Build(sample_context& C)
          "Bienvenue au hameau.<2.5>\nAttention au puits.<5>",
          "Rien a voir ici.<3>",
          "Recule ! Le maire veut te parler.<3>",
-         "Trois pieces ! De quoi payer une potion.<3>",
+         "Des pieces ! De quoi payer une potion.<3>",
          "C'est ce qu'on verra.<2>",
          "Halte, etranger ! Personne ne passe la porte du hameau.<5>",
          "Grrr... ha !<2>"},
@@ -82,6 +83,12 @@ bool samplehud_Build(sample_context& C)
         "IDS_LEVELNAME_UPCLIFF",      "IDS_LEVELNAME_GLINTFALL",  "IDS_LEVELNAME_GLOAMWALD",  "IDS_LEVELNAME_CASKS",
         "IDS_LEVELNAME_FENNPORT",     "IDS_LEVELNAME_VARNOX",     "IDS_LEVELNAME_CINDERCRG",  "IDS_LEVELNAME_STORMBREAK",
     };
+    // The lines said aloud are the level's dialogue (its words as said, without the time marks).
+    const auto Spoken = [](const char* pText) { return std::string(pText, std::strcspn(pText, "<")); };
+    const lang& English = s_Langs[0];
+    C.DialogueLines.push_back({"GUARD_SHRINE_LINE", Spoken(English.pGuardLine)});
+    C.DialogueLines.push_back({"WEMBLE_COINS_LINE", Spoken(English.pCoinsLine)});
+    C.DialogueLines.push_back({"WEMBLE_OPENING_REPLY", Spoken(English.pOpeningReply)});
     for (const lang& L : s_Langs)
     {
         std::vector<tool_string_entry> Ui;

@@ -25,8 +25,6 @@ bool samplemusic_Build(sample_context& Context)
     std::error_code Ec;
     std::filesystem::create_directories(Audio, Ec);
     std::filesystem::create_directories(Ai, Ec);
-    level_music_logic_desc D;
-    D.Name = "HamletMusic";
     for (const musickit_suite& S : musickit_HamletSuites())
     {
         audiopkg_package Package;
@@ -35,13 +33,8 @@ bool samplemusic_Build(sample_context& Context)
         if (!musickit_Package(S, Package, Error) || !audiopkg_Write(Path.string().c_str(), Package, Error))
             return sample_PartFail("music: " + S.File + ": " + Error);
         Context.AudioFiles.push_back({"Audio\\" + S.File, Path});
-        D.Packages.push_back(S.File);
     }
-    D.DefaultSuite = "AMBIENTOUTDOOR";
-    D.DefaultTrack = musickit_HamletSuites()[0].Tracks[0].Id;
-    D.DefaultStateName = "STATE_AMBIENT";
-    D.DefaultState = 1;
-    D.MinCombatTimeForStinger = 0.5;
+    const level_music_logic_desc D = sample_HamletMusicLogic("HamletMusic");
 
     tool_text_section Threats;
     Threats.Name = "CreatureThreatValues";
@@ -63,3 +56,17 @@ bool samplemusic_Build(sample_context& Context)
 } // namespace
 
 static sample_part s_SamplePartMusic("music", samplemusic_Build);
+
+level_music_logic_desc sample_HamletMusicLogic(const std::string& Name)
+{
+    level_music_logic_desc D;
+    D.Name = Name;
+    for (const musickit_suite& S : musickit_HamletSuites())
+        D.Packages.push_back(S.File);
+    D.DefaultSuite = "AMBIENTOUTDOOR";
+    D.DefaultTrack = musickit_HamletSuites()[0].Tracks[0].Id;
+    D.DefaultStateName = "STATE_AMBIENT";
+    D.DefaultState = 1;
+    D.MinCombatTimeForStinger = 0.5;
+    return D;
+}

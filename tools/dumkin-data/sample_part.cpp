@@ -104,22 +104,22 @@ bool sample_SpeakLine(const std::string& Text, const std::filesystem::path& Scra
     return bOk;
 }
 
-std::vector<int16_t> sample_MurmurLine()
+std::vector<int16_t> sample_MurmurLine(const std::string& Text, float Pitch)
 {
-    const int N = 3 * SOUNDKIT_RATE;
-    std::vector<int16_t> S(static_cast<size_t>(N));
-    double Phase = 0.0;
-    for (int i = 0; i < N; i++)
-    {
-        const double t = static_cast<double>(i) / SOUNDKIT_RATE;
-        const double Pitch = 150.0 + 30.0 * std::sin(2.0 * 3.14159265358979 * 0.7 * t);
-        Phase += 2.0 * 3.14159265358979 * Pitch / SOUNDKIT_RATE;
-        const double Syllable = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979 * 4.0 * t);
-        const double Edge = std::fmin(1.0, std::fmin(t / 0.05, (3.0 - t) / 0.05));
-        const double v = (std::sin(Phase) + 0.3 * std::sin(2.0 * Phase)) * Syllable * Edge * 9000.0;
-        S[static_cast<size_t>(i)] = static_cast<int16_t>(v);
-    }
-    return S;
+    // Each line breathes its own way: the seed comes from its words.
+    uint32_t Seed = 2166136261u;
+    for (unsigned char c : Text)
+        Seed = (Seed ^ c) * 16777619u;
+    return soundkit_Babble(Text, Pitch, Seed);
+}
+
+float sample_LinePitch(const std::string& Id)
+{
+    if (Id.rfind("WEMBLE_", 0) == 0)
+        return 1.35f;
+    if (Id.rfind("MAYOR_", 0) == 0)
+        return 0.8f;
+    return 1.0f;
 }
 
 bool sample_HaveFfmpeg()

@@ -3,14 +3,21 @@
 // sample builder does not grow one function per area.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fx_writer.h"
+#include "level_ai.h"
 #include "level_fixture.h"
+#include "level_music.h"
 #include "sound_kit.h"
+
+// The hamlet's opening cinema "Hamlet Opening" (the "world_cinema" part
+// places it; the "world_ai" part's links wait for its end).
+constexpr u64 SAMPLE_OPENING_CINEMA_GUID = 0x0000C1E500000001ull;
 
 struct sample_context
 {
@@ -52,12 +59,21 @@ bool sample_PartAddStrings(const std::filesystem::path& Path, const std::vector<
 // The GUID of the layer's object of that type and name ("Name" field), 0 when none.
 u64 sample_FindObject(const level_fixture_layer& Layer, const std::string& Type, const std::string& Name);
 
+// The creatures' sounds a creature sound set ("SFX_Goblins.audiopkg") holds;
+// empty for any other file.
+std::vector<soundkit_sound> sample_CreatureSetSounds(const std::string& File);
+
 // A line of text as espeak-ng says it (mono, the sound kit's rate), made in
 // Scratch; false when the program is not here or fails.
 bool sample_SpeakLine(const std::string& Text, const std::filesystem::path& Scratch, std::vector<int16_t>& Out);
-// Without a speech program: three seconds of a low tone that rises and falls
-// in syllables, so a line is still heard where it is said.
-std::vector<int16_t> sample_MurmurLine();
+// Without a speech program: the line as a voice in syllables, as long as
+// the text takes to say (the sound kit's babble) at the speaker's pitch, so
+// a line is still heard as speech where it is said.
+std::vector<int16_t> sample_MurmurLine(const std::string& Text, float Pitch = 1.0f);
+// The voice pitch of a line by its speaker, read from its identifier: the
+// hero's lines ("WEMBLE_...") higher, the mayor's ("MAYOR_...") lower, the
+// rest at 1.
+float sample_LinePitch(const std::string& Id);
 // Whether the ffmpeg program runs here (movies are left out without it; the
 // game then shows text cards or the still title).
 bool sample_HaveFfmpeg();
@@ -83,6 +99,22 @@ bool sample_LevelArchive(const std::filesystem::path& Root, const std::string& N
 // which go to CommonFiles; their archives are written too.
 bool sample_BuildStoryLevels(const std::filesystem::path& Root, const std::filesystem::path& Source,
                              std::vector<std::pair<std::string, std::filesystem::path>>& CommonFiles);
+
+// What the hero says as he arrives in a level outside the story (the
+// "lines" part writes it into the level's dialogue package and subtitle
+// tables); empty for a level that says nothing.
+std::string sample_ArrivalLine(const std::string& Level);
+// Places his arrival: a volume round his start (VolumeGuid) in Layer and a
+// link in AI that says the line a second after he first stands in it, as
+// a plain sound with its subtitle. False (with a line on stderr) for a
+// level that says nothing.
+bool sample_AddArrival(const std::string& Level, const std::array<f64, 3>& Start, u64 VolumeGuid,
+                       level_fixture_layer& Layer, level_ai_desc& AI);
+
+// The hamlet's music logic (its four suites, ambient first, the victory
+// stinger after half a second of combat) under the object name Name; the
+// "music" part writes the suites' packages.
+level_music_logic_desc sample_HamletMusicLogic(const std::string& Name);
 
 // The second level, "Wilds", in Root/Levels/Wilds with its archive: the
 // room and the player as the sample level has them, and the creatures'

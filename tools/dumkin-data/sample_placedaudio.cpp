@@ -49,7 +49,9 @@ bool placedaudio_Build(sample_context& Context)
                                     {"SFX_Hamlet_Bird", SOUNDKIT_BIRD, 1.0f, 0.15f},
                                     {"SFX_Hamlet_Lap", SOUNDKIT_LAP_LOOP, 1.0f, 0.5f},
                                     // The hum the AI links switch on by the shock ring.
-                                    {"SFX_Gate_Hum", SOUNDKIT_SHIMMER_LOOP, 1.0f, 0.5f}}});
+                                    {"SFX_Gate_Hum", SOUNDKIT_SHIMMER_LOOP, 1.0f, 0.5f},
+                                    // The Wilds' breeze (its level places the emitter).
+                                    {"SFX_Wilds_Breeze", SOUNDKIT_BREEZE_LOOP, 1.0f, 0.8f}}});
 
     level_ambient_audio_mgr_desc Mgr;
     Mgr.Name = "HamletAmbience";

@@ -81,6 +81,19 @@ bool samplescreens_Audio(sample_context& C)
         {"Vendor_CancelPurchase", SOUNDKIT_CHIME_LOW, 0.7f, 0.7f},
         {"VendorScreen_PopUpOff", SOUNDKIT_POOF, 1.0f, 0.6f},
         {"CountdownClock", SOUNDKIT_HIT_WOOD, 1.6f, 0.6f},
+        // The lock-pick page: its lights, the gadgets' clicks and piston,
+        // the clock's tick and tock, a mistake, the lock's giving way or its trap.
+        {"Chest_GreenLight", SOUNDKIT_CHIME, 1.6f, 0.6f},
+        {"Chest_RedLight", SOUNDKIT_BLIP, 0.5f, 0.8f},
+        {"LockGadgetClickLeft", SOUNDKIT_HIT_WOOD, 2.0f, 0.5f},
+        {"LockGadgetClickRight", SOUNDKIT_HIT_WOOD, 2.2f, 0.5f},
+        {"LockGadgetDoor", SOUNDKIT_HIT_METAL, 1.8f, 0.35f},
+        {"LockGadgetPiston", SOUNDKIT_HIT_METAL, 1.4f, 0.4f},
+        {"LockTimer_Tick", SOUNDKIT_HIT_WOOD, 2.6f, 0.35f},
+        {"LockTimer_Tock", SOUNDKIT_HIT_WOOD, 1.9f, 0.35f},
+        {"LockMistake", SOUNDKIT_SNAP, 0.7f, 0.6f},
+        {"LockSuccess", SOUNDKIT_CHIME_LOW, 1.5f, 0.8f},
+        {"LockFailure", SOUNDKIT_THUD, 0.8f, 0.9f},
     };
     audiopkg_package Gui;
     std::string Error;

@@ -3,7 +3,9 @@
 // voice, swings, hits and pickups ("SFX_Player"), the impacts of weapons and
 // claws, the sample guard's snarl and fading, the bosses' loops, shouts and
 // steps ("SFX_Weapons"; the sample levels load no creature set), the rain ("SFX_AMB_Weather") and the ring's hum
-// ("SFX_Ring"). Each identifier is one the game plays by that name.
+// ("SFX_Ring"). Each identifier is one the game plays by that name. The
+// creatures' voices and steps are kept by sound set (the story levels load
+// those sets; the sample levels load none and find them with the weapons').
 #include "sample_part.h"
 
 #include "sound_kit.h"
@@ -41,8 +43,8 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
              {"StickReady", SOUNDKIT_HIT_WOOD, 1.3f, 0.6f},
              {"GlinderReady", SOUNDKIT_HIT_METAL, 1.6f, 0.5f},
              {"StonesReady", SOUNDKIT_HIT_STONE, 1.4f, 0.6f},
-             {"TargetingOn", SOUNDKIT_BLIP},
-             {"TargetSwitch", SOUNDKIT_BLIP, 1.25f},
+             {"TargetingOn", SOUNDKIT_BLIP, 1.0f, 0.8f},
+             {"TargetSwitch", SOUNDKIT_BLIP, 1.25f, 0.6f},
              {"StickPlantStone", SOUNDKIT_HIT_STONE, 0.8f, 0.7f},
              {"StickPlantDirt", SOUNDKIT_THUD, 1.4f, 0.7f},
              {"StickPlantLeaves", SOUNDKIT_SWOOSH, 2.0f, 0.5f},
@@ -63,11 +65,20 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
              {"LevelUp", SOUNDKIT_CHIME_LOW, 2.0f},
              {"CoinsToInventory", SOUNDKIT_COINS},
              {"ChurnDrop", SOUNDKIT_THUD},
+             // A pushed box landing after a fall, by its material.
+             {"WembleLandHardWood", SOUNDKIT_HIT_WOOD, 0.6f},
+             {"WembleLandHardGrass", SOUNDKIT_THUD, 1.2f},
+             {"WembleLandHardStone", SOUNDKIT_HIT_STONE, 0.6f},
+             {"WmebleLandStone", SOUNDKIT_HIT_STONE, 0.7f, 0.8f},
              {"ChestOpen", SOUNDKIT_CREAK},
              {"MineTrackLever", SOUNDKIT_CREAK, 1.5f},
              {"VineLower", SOUNDKIT_CREAK, 0.7f},
              {"ChainLower", SOUNDKIT_HIT_METAL, 0.5f, 0.5f},
              {"VineSnap", SOUNDKIT_SNAP},
+             // His grunt as web strands first hold him, and the dream's shimmer
+             // as the screen starts to waver.
+             {"Wemble_00_41", SOUNDKIT_EFFORT, 0.9f},
+             {"DreamEffect", SOUNDKIT_SHIMMER_OFF, 1.2f, 0.6f},
          }},
         {"SFX_Weapons.audiopkg",
          {
@@ -87,8 +98,12 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
              {"BiteImpactFlesh", SOUNDKIT_HIT_FLESH, 0.8f},
              {"StoneImpact", SOUNDKIT_HIT_STONE, 1.5f},
              {"PillarImpactStone", SOUNDKIT_HIT_STONE, 0.6f},
+             // A falling rock's rumble as it flies, a mine cart's rattle as it
+             // rolls, a goblin's bag of powder going off.
+             {"BoulderFly_Loop", SOUNDKIT_SCRAPE_LOOP, 0.6f, 0.8f},
+             {"MineCartMovement_Loop", SOUNDKIT_SCRAPE_LOOP, 1.3f, 0.7f},
+             {"GoblinBagExplosion", SOUNDKIT_THUD, 0.8f},
              {"GlinderCutWeb", SOUNDKIT_SNAP, 0.8f},
-             {"GoblinFlinchVox", SOUNDKIT_GROWL},
              {"EnemyDeathFade", SOUNDKIT_POOF},
              // The dragon's fire roaring while it breathes, and its long,
              // low draw of air before (named with its creature type: an
@@ -96,12 +111,10 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
              {"Varnox_FireBreath_Loop", SOUNDKIT_RAIN_LOOP, 0.45f},
              {"VarnoxSleeping_BreathIn", SOUNDKIT_SWOOSH, 0.3f},
              // The camp: the shamans' spell humming round the trapped
-             // shape-changer, and the chieftain's shout of orders.
+             // shape-changer and the chieftain's crossbow's twang (his shout
+             // of orders is the camp's dialogue).
              {"UrskSpell_Loop", SOUNDKIT_SHIMMER_LOOP, 0.6f},
-             {"RUZGUL_11_05", SOUNDKIT_GROWL, 0.75f},
              {"Goblin_Ruzgul_FireCrossbow", SOUNDKIT_SNAP, 0.6f},
-             // The bridge troll's heavy tread.
-             {"BridgeTroll_StepDirt", SOUNDKIT_THUD, 0.55f, 0.7f},
          }},
         {"SFX_AMB_Weather.audiopkg",
          {
@@ -117,6 +130,60 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
     return s_Packages;
 }
 
+// The creatures' sounds by the set that holds them: each flinch a cry of
+// its own size, each step on dirt as heavy as its walker, the big ones'
+// voices a roar, a grunt, a snort.
+const std::vector<samplesounds_package>& samplesounds_Creatures()
+{
+    static const std::vector<samplesounds_package> s_Sets = {
+        {"SFX_Goblins.audiopkg",
+         {
+             {"GoblinFlinchVox", SOUNDKIT_YELP, 1.1f},
+             {"Goblin_Guard_StepDirt", SOUNDKIT_STEP, 1.0f, 0.8f},
+             {"Goblin_Guard_Attack", SOUNDKIT_GROWL, 1.2f, 0.9f},
+             {"War_Goblin_StepDirt", SOUNDKIT_STEP, 1.1f, 0.8f},
+             {"War_Goblin_Attack", SOUNDKIT_GROWL, 1.4f, 0.9f},
+             {"Goblin_Shaman_StepDirt", SOUNDKIT_STEP, 1.2f, 0.7f},
+             {"Goblin_Shaman_Attack", SOUNDKIT_GROWL, 1.6f, 0.9f},
+             {"Goblin_Ruzgul_Guard_StepDirt", SOUNDKIT_STEP, 0.95f, 0.8f},
+         }},
+        {"SFX_Dumkins.audiopkg", {{"Dumkin_StepDirt", SOUNDKIT_STEP, 1.4f, 0.6f}}},
+        {"SFX_Badgers.audiopkg", {{"BadgerFlinchVox", SOUNDKIT_YELP, 0.8f}}},
+        {"SFX_Bats.audiopkg", {{"BatFlinchVox", SOUNDKIT_YELP, 1.9f, 0.8f}}},
+        {"SFX_Leapers.audiopkg", {{"LeaperFlinchVox", SOUNDKIT_YELP, 1.35f}}},
+        {"SFX_Spiders.audiopkg",
+         {
+             {"SpiderWolfFlinchVox", SOUNDKIT_YELP, 1.15f},
+             {"SpiderMediumFlinchVox", SOUNDKIT_YELP, 1.0f},
+             {"SpiderSmallFlinchVox", SOUNDKIT_YELP, 1.6f, 0.8f},
+         }},
+        {"SFX_Elves.audiopkg", {{"ElfCommon_StepDirt", SOUNDKIT_STEP, 1.3f, 0.6f}}},
+        {"SFX_HumansWar.audiopkg", {{"WarHuman_StepDirt", SOUNDKIT_STEP, 0.9f, 0.8f}}},
+        {"SFX_Wights.audiopkg",
+         {
+             {"WightSoldierFlinchVox", SOUNDKIT_YELP, 0.6f},
+             {"WightBoss_StepDirt", SOUNDKIT_STEP, 0.8f, 0.9f},
+             {"WightBoss_Attack", SOUNDKIT_GROWL, 0.7f},
+             {"WightWarrior_StepDirt", SOUNDKIT_STEP, 0.9f, 0.8f},
+             {"WightWarrior_Attack", SOUNDKIT_GROWL, 0.85f, 0.9f},
+         }},
+        {"SFX_BridgeTroll.audiopkg",
+         {
+             {"BridgeTroll_StepDirt", SOUNDKIT_STEP, 0.55f},
+             {"BridgeTroll_Roar", SOUNDKIT_ROAR, 1.0f},
+             {"BridgeTroll_Grunt", SOUNDKIT_GROWL, 0.55f},
+         }},
+        // The dragon has no set of its own: the weapons' set carries it.
+        {"SFX_Weapons.audiopkg",
+         {
+             {"VarnoxSleeping_Roar", SOUNDKIT_ROAR, 0.7f},
+             {"VarnoxSleeping_Growl", SOUNDKIT_ROAR, 0.85f, 0.6f},
+             {"VarnoxSleeping_Snort", SOUNDKIT_SNORT, 0.8f, 0.7f},
+         }},
+    };
+    return s_Sets;
+}
+
 bool samplesounds_Build(sample_context& Context)
 {
     const std::filesystem::path Dir = Context.Root / "common" / "Audio";
@@ -128,6 +195,11 @@ bool samplesounds_Build(sample_context& Context)
         std::string Error;
         const std::filesystem::path Path = Dir / P.pFile;
         std::vector<soundkit_sound> Sounds = P.Sounds;
+        // The levels outside the story load no creature set: the weapons'
+        // set holds every creature's sounds for them.
+        if (std::string(P.pFile) == "SFX_Weapons.audiopkg")
+            for (const samplesounds_package& Set : samplesounds_Creatures())
+                Sounds.insert(Sounds.end(), Set.Sounds.begin(), Set.Sounds.end());
         for (const auto& Extra : Context.ExtraSounds)
             if (Extra.first == P.pFile)
                 Sounds.insert(Sounds.end(), Extra.second.begin(), Extra.second.end());
@@ -140,3 +212,11 @@ bool samplesounds_Build(sample_context& Context)
 } // namespace
 
 static sample_part s_SamplePartSounds("sounds", samplesounds_Build);
+
+std::vector<soundkit_sound> sample_CreatureSetSounds(const std::string& File)
+{
+    for (const samplesounds_package& Set : samplesounds_Creatures())
+        if (File == Set.pFile && File != "SFX_Weapons.audiopkg")
+            return Set.Sounds;
+    return {};
+}

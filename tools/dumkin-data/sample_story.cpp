@@ -15,6 +15,7 @@
 
 #include "Support/Dialogs/Boxes/InfoOverlay.h"
 #include "Support/Levels/LevelClasses.h"
+#include "geom_writer.h"
 #include "level_story.h"
 #include "sample_part.h"
 #include "qsc_asm.h"
@@ -66,10 +67,38 @@ bool story_InfoFiles(const fs::path& Root, const level_story_info& Level, const 
     }
     return true;
 }
+// A picture of the common folder that a level preloads: the magenta and
+// black checks of a texture that is not there, written once and put in the
+// "Common" archive.
+bool story_CommonPicture(const fs::path& Root, std::string Name,
+                         std::vector<std::pair<std::string, fs::path>>& CommonFiles)
+{
+    // The name as the data folder spells it: "common" and the rest as given.
+    std::replace(Name.begin(), Name.end(), '\\', '/');
+    Name = "common" + Name.substr(6);
+    const fs::path To = Root / Name;
+    std::error_code Ec;
+    if (fs::exists(To, Ec))
+        return true;
+    fs::create_directories(To.parent_path(), Ec);
+    std::vector<uint32_t> Checks(16 * 16);
+    for (s32 y = 0; y < 16; y++)
+        for (s32 x = 0; x < 16; x++)
+            Checks[size_t(y * 16 + x)] = ((x / 4 + y / 4) & 1) ? 0xFFFF00FFu : 0xFF000000u;
+    if (!tool_TextureWrite(To.string().c_str(), 16, 16, Checks))
+        return sample_PartFail("cannot write " + To.string());
+    std::string Archived = Name;
+    std::replace(Archived.begin(), Archived.end(), '/', '\\');
+    CommonFiles.push_back({Archived, To});
+    return true;
+}
+
 // What the level's class preloads: the room's crate stands in for each
-// texture and model (in lower case, so one folder holds every spelling).
-// Other kinds and files of the common folder are left out.
-bool story_Preloads(const fs::path& Dir, const level_story_info& L)
+// texture and model (in lower case, so one folder holds every spelling); a
+// picture of the common folder is the missing-texture checks. Other kinds and
+// files of the common folder are left out.
+bool story_Preloads(const fs::path& Root, const fs::path& Dir, const level_story_info& L,
+                    std::vector<std::pair<std::string, fs::path>>& CommonFiles)
 {
     s32 Count = 0;
     const char* const* ppNames = level_GetPreloads(L.LevelName.c_str(), Count);
@@ -80,7 +109,13 @@ bool story_Preloads(const fs::path& Dir, const level_story_info& L)
             return c == '\\' ? '/' : static_cast<char>(std::tolower(c));
         });
         const std::string Ext = fs::path(Name).extension().string();
-        if (Name.rfind("common/", 0) == 0 || (Ext != ".qbmp" && Ext != ".rgeom" && Ext != ".qsc"))
+        if (Name.rfind("common/", 0) == 0)
+        {
+            if (Ext == ".qbmp" && !story_CommonPicture(Root, ppNames[i], CommonFiles))
+                return false;
+            continue;
+        }
+        if (Ext != ".qbmp" && Ext != ".rgeom" && Ext != ".qsc")
             continue;
         const fs::path To = Dir / Name;
         std::error_code Ec;
@@ -133,7 +168,7 @@ bool story_Build(const fs::path& Root, const fs::path& Source, const level_story
         if (Ec)
             return sample_PartFail(L.Name + ": cannot write " + (Dir / Model).string() + ": " + Ec.message());
     }
-    return story_Preloads(Dir, L) && sample_LevelArchive(Root, L.Name);
+    return story_Preloads(Root, Dir, L, CommonFiles) && sample_LevelArchive(Root, L.Name);
 }
 
 u64 story_GuidBase(const level_story_info& L)
@@ -176,8 +211,9 @@ int story_Command(int argc, char** argv)
 // package a story level's row loads that no other part wrote, each once
 // (sets are shared between chapters). The cues the level's class plays go
 // into its chapter's own set (its first dialogue package when it has none),
-// a short tone each; a package without a cue holds one tone under its own
-// name, as a package must hold one sound at least.
+// a short tone each; a creature set holds its creatures' voices and steps;
+// any other package without a cue holds one tone under its own name, as a
+// package must hold one sound at least.
 bool story_SoundsBuild(sample_context& Context)
 {
     std::map<std::string, std::vector<std::string>> Packages; // file -> cues, in the order first met
@@ -227,9 +263,10 @@ bool story_SoundsBuild(sample_context& Context)
     {
         const std::string& File = Entry.first;
         std::vector<std::string>& Cues = Entry.second;
-        if (Cues.empty())
+        // A creature set holds its creatures' sounds.
+        std::vector<soundkit_sound> Sounds = sample_CreatureSetSounds(File);
+        if (Cues.empty() && Sounds.empty())
             Cues.push_back(File.substr(0, File.size() - std::string(".audiopkg").size()));
-        std::vector<soundkit_sound> Sounds;
         for (size_t i = 0; i < Cues.size(); i++)
         {
             const bool bLoop = Cues[i].size() > 5 && Cues[i].compare(Cues[i].size() - 5, 5, "_Loop") == 0;

@@ -11,15 +11,22 @@
 // Runs after the parts that place the globals object and the
 // villager's body, before "world_ai" (whose links name the mayor and his
 // conversations) and "world_cinema" (which writes the dialogue package with
-// these lines).
+// these lines); the lines' subtitles join the level's subtitle tables
+// that the "hud" part writes.
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "level_conversation.h"
 #include "level_interact1.h"
 #include "level_npc.h"
 #include "level_world2.h"
 #include "sample_part.h"
+#include "tool_strings.h"
 
 namespace
 {
+namespace fs = std::filesystem;
 constexpr u64 TALK_SAMPLE_GUID_BASE = 0x0000A1C500000000ull;
 
 bool talk_Build(sample_context& C)
@@ -100,11 +107,36 @@ bool talk_Build(sample_context& C)
     if (!bReplaced)
         return sample_PartFail("talk: the globals object has no conversation block");
 
-    C.DialogueLines.push_back({"MAYOR_ASKS_HAMMER", "Ah, a traveller. Our smith has lost his hammer. Will you find it?"});
-    C.DialogueLines.push_back({"WEMBLE_ANSWERS_MAYOR", "I will find it."});
-    C.DialogueLines.push_back({"MAYOR_POINTS_NORTH", "Bless you. Try the caves to the north."});
-    C.DialogueLines.push_back({"MAYOR_THANKS", "You found the hammer! The smith will be glad. Thank you, friend."});
-    return true;
+    // The lines, said aloud (the level's dialogue) and written in the
+    // level's subtitle tables, each shown for about as long as it is said.
+    static const struct
+    {
+        const char* pId;
+        const char* pEnglish;
+        const char* pFrench;
+        const char* pMark;
+    } s_Lines[] = {
+        {"MAYOR_ASKS_HAMMER", "Ah, a traveller. Our smith has lost his hammer. Will you find it?",
+         "Ah, un voyageur. Notre forgeron a perdu son marteau. Le retrouverez-vous ?", "<5>"},
+        {"WEMBLE_ANSWERS_MAYOR", "I will find it.", "Je le retrouverai.", "<2>"},
+        {"MAYOR_POINTS_NORTH", "Bless you. Try the caves to the north.", "Merci. Cherchez dans les grottes au nord.",
+         "<3.5>"},
+        {"MAYOR_THANKS", "You found the hammer! The smith will be glad. Thank you, friend.",
+         "Vous avez trouve le marteau ! Le forgeron sera content. Merci, l'ami.", "<5>"},
+    };
+    std::vector<tool_string_entry> English, French;
+    for (const auto& L : s_Lines)
+    {
+        C.DialogueLines.push_back({L.pId, L.pEnglish});
+        std::u16string Text;
+        tool_Utf8ToUtf16((std::string(L.pEnglish) + L.pMark).c_str(), Text);
+        English.push_back({L.pId, Text, {}});
+        tool_Utf8ToUtf16((std::string(L.pFrench) + L.pMark).c_str(), Text);
+        French.push_back({L.pId, Text, {}});
+    }
+    const fs::path Subtitles = C.Root / "common" / "SubTitles";
+    return sample_PartAddStrings(Subtitles / "ENG" / "Hamlet_SubTitles.bin", English) &&
+           sample_PartAddStrings(Subtitles / "FRE" / "Hamlet_SubTitles.bin", French);
 }
 } // namespace
 

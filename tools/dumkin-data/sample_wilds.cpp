@@ -1,7 +1,8 @@
 // The second sample level, "Wilds": the sample room and player (their parts
 // run again into this level's folder), the level's globals and lights, and
 // the creatures of tools/lib/level_wilds with their bodies, the eel holes'
-// geometry and the shared creature files.
+// geometry and the shared creature files; the hamlet's music, a breeze in
+// the leaves all over it and the hero's words as he arrives.
 #include "sample_part.h"
 
 #include "anim_kit_beasts.h"
@@ -90,7 +91,23 @@ bool sample_BuildWilds(const fs::path& Root, std::vector<std::pair<std::string, 
     G.FogEnd = 6000.0;
     G.LevelName = "Wilds";
     G.Ambients = {{0, 150, 160, 150, 255}, {1, 160, 150, 130, 255}};
+    if (!sample_AddArrival("Wilds", G.StartPos, WILDS_LEVEL_GUID + 3, L, G.AI))
+        return false;
     L.Objects.push_back(level_Globals(WILDS_LEVEL_GUID + 1, G));
+    L.Objects.push_back(level_MusicLogic(WILDS_LEVEL_GUID + 4, sample_HamletMusicLogic("WildsMusic")));
+    // The breeze: heard alike all over the clearing and round it.
+    level_audio_emitter_desc Breeze;
+    Breeze.Name = "WildsBreeze";
+    Breeze.Pos = {0, 200, 0};
+    Breeze.Playback = 2;
+    Breeze.TriggerRadius = 6000;
+    Breeze.NearRadius = 6000;
+    Breeze.FarRadius = 6500;
+    Breeze.OffsetRadius = Breeze.MinDelay = Breeze.MaxDelay = 0;
+    Breeze.FadeTime = 2.0;
+    Breeze.FadeVolume = 0.2;
+    Breeze.Sounds = {"SFX_Wilds_Breeze"};
+    L.Objects.push_back(level_AudioEmitter(WILDS_LEVEL_GUID + 5, Breeze));
     level_light_desc Sun;
     Sun.Name = "Clearing";
     Sun.Pos = {0, 500, 0};

@@ -65,6 +65,21 @@ void animkit_AddPlayerEvents(animw_group& G)
         if (animw_anim* A = animkitev_Find(G, pName))
             A->Events.push_back(
                 {"Audio_OneShot", "voice", {1, 1, animkitev_Bone(G, "head")}, {}, {}, {}, {"WembleJumpVox", "Center of Object"}});
+    // The swings' whoosh as the weapon moves fastest; the staff's, the
+    // weapon he fights with from the start (the sword's clips are the same).
+    const s32 Hand = animkitev_Bone(G, "r_hand");
+    for (const char* pName : {"R2L_swing_start", "L2R_swing_start", "R2L_swing", "L2R_swing", "L2R_spin"})
+        if (animw_anim* A = animkitev_Find(G, pName))
+            A->Events.push_back({"Audio_OneShot", "whoosh", {5, 5, Hand}, {}, {}, {}, {"StickSwingSwoosh", "Center of Object"}});
+    if (animw_anim* A = animkitev_Find(G, "STONE_ATTACK"))
+        A->Events.push_back({"Audio_OneShot", "whoosh", {8, 8, Hand}, {}, {}, {}, {"StoneThrowSwoosh", "Center of Object"}});
+}
+
+void animkit_AddVoice(animw_group& G, const std::string& Clip, s32 Frame, const char* pSound)
+{
+    if (animw_anim* A = animkitev_Find(G, Clip))
+        A->Events.push_back(
+            {"Audio_OneShot", "voice", {Frame, Frame, animkitev_Bone(G, "head")}, {}, {}, {}, {pSound, "Center of Object"}});
 }
 
 void animkit_AddCreatureEvents(animw_group& G, const std::string& Prefix)

@@ -10,7 +10,9 @@
 void animkit_AddPlayerFootBones(animw_group& G);
 // The player's events: a contact ("Contact Audio", string 0 "WembleStep") at
 // each foot's fall of every walking clip, his voice ("Audio_OneShot"
-// "WembleJumpVox") as a jump begins.
+// "WembleJumpVox") as a jump begins, the whoosh of a swing
+// ("StickSwingSwoosh") as each swing starts and of a throw
+// ("StoneThrowSwoosh") as the stone leaves his hand.
 void animkit_AddPlayerEvents(animw_group& G);
 // A creature set's events (clips named Prefix + their word): contacts
 // ("Step") of its walks, its voice as it bites ("Attack"), the bite's attack
@@ -18,3 +20,6 @@ void animkit_AddPlayerEvents(animw_group& G);
 // a line of dialogue as it taunts, the arrow of its shot ("Projectile"
 // "Arrow") and the lightning signal (40) of its cast.
 void animkit_AddCreatureEvents(animw_group& G, const std::string& Prefix);
+// A voice ("Audio_OneShot" at the head, the owner's creature type before
+// Sound) on Frame of the clip; nothing when the group has no such clip.
+void animkit_AddVoice(animw_group& G, const std::string& Clip, s32 Frame, const char* pSound);

@@ -1,5 +1,6 @@
 // The HUD art writer. Every picture is one solid 32-bit ARGB colour with
-// power-of-two sides, written as .qbmp; the marker geometries are rigid
+// power-of-two sides (but the drawn ones: the boss meter's gauge and the
+// quest notice's book), written as .qbmp; the marker geometries are rigid
 // boxes in the geometry writer's layout.
 #include "hud_art.h"
 
@@ -49,6 +50,14 @@ std::vector<hudart_picture> hudart_Build()
         const std::string Name = pName;
         const bool bRound = Name.find("Berrie") != std::string::npos || Name == "silver_penny_mf.qbmp";
         P.push_back({pName, hudart_Palette(i++), 32, 32, bRound});
+        // The quest notice: a book; its colour is the cover's.
+        if (Name == "book.qbmp")
+        {
+            hudart_picture& B = P.back();
+            B.Gauge = HUDART_BOOK;
+            B.W = B.H = HUDART_BOOK_SIZE;
+            B.Colour = HUDART_BOOK_COVER;
+        }
         // The crosshair: a pale ring over whatever the player looks at.
         if (Name == "HUD_targeting.qbmp")
         {
@@ -86,7 +95,7 @@ bool hudart_SaveSolid(const std::string& Path, u32 Colour, s32 W, s32 H, bool bR
     std::vector<u32> Px(size_t(W) * size_t(H), Colour);
     for (s32 y = 0; Gauge && y < H; y++)
         for (s32 x = 0; x < W; x++)
-            Px[size_t(y) * size_t(W) + size_t(x)] = hudart_GaugePixel(Gauge, x, y);
+            Px[size_t(y) * size_t(W) + size_t(x)] = Gauge == HUDART_BOOK ? hudart_BookPixel(x, y) : hudart_GaugePixel(Gauge, x, y);
     for (s32 y = 0; bReticle && y < H; y++)
         for (s32 x = 0; x < W; x++)
             Px[size_t(y) * size_t(W) + size_t(x)] = hudart_ReticlePixel(Colour, x, y);
@@ -188,6 +197,31 @@ u32 hudart_GaugePixel(s32 Gauge, s32 x, s32 y)
         if (y == HUDART_GAUGE_BAND + Inner * q / 4 && (Edge < HUDART_GAUGE_BAND + 5))
             return 0xFF5A4A40u;
     return 0xFF1C1210u;
+}
+
+u32 hudart_BookPixel(s32 x, s32 y)
+{
+    // The cover from (10, 5) to (53, 58), its corners cut by a pixel.
+    const s32 L = 10, T = 5, R = 53, B = 58;
+    if (x < L || x > R || y < T || y > B || ((x == L || x == R) && (y == T || y == B)))
+        return 0;
+    if (x == L || x == R || y == T || y == B)
+        return 0xFF2A0C08u; // a dark outline round it all
+    if (x >= R - 4)
+        return (y % 3 == 0) ? 0xFFC8BC9Cu : 0xFFF2EAD0u; // the pages' edge, lined
+    if (x <= L + 6)
+        return x == L + 6 ? 0xFF3A100Cu : 0xFF6C1C16u; // the spine and the crease beside it
+    // The mark in the middle of the cover: a bar and its dot, outlined.
+    const s32 Cx = (L + 7 + R - 5) / 2;
+    const bool bBar = x >= Cx - 3 && x <= Cx + 3 && y >= 14 && y <= 38;
+    const bool bDot = x >= Cx - 3 && x <= Cx + 3 && y >= 43 && y <= 49;
+    const bool bNearBar = x >= Cx - 4 && x <= Cx + 4 && y >= 13 && y <= 39;
+    const bool bNearDot = x >= Cx - 4 && x <= Cx + 4 && y >= 42 && y <= 50;
+    if (bBar || bDot)
+        return HUDART_BOOK_MARK;
+    if (bNearBar || bNearDot)
+        return 0xFF4A1410u;
+    return HUDART_BOOK_COVER;
 }
 
 u32 hudart_ReticlePixel(u32 Colour, s32 x, s32 y)

@@ -1,8 +1,8 @@
 // Our own HUD art: solid pictures in distinct colours (so frame probes can
 // tell the widgets apart; the berries and the coin are discs of their
-// colour, the boss meter a framed gauge, the crosshair a ring) for the 23
-// HUD textures, the potion icon, the 8 meters, the two halos and the 12
-// loading pictures, and the marker
+// colour, the boss meter a framed gauge, the crosshair a ring, the quest
+// notice a book) for the 23 HUD textures, the potion icon, the 8 meters, the
+// two halos and the 12 loading pictures, and the marker
 // geometries (two target cones of 20 segment sub-meshes, the exclamation
 // mark). The sample data and the HUD tests' fixtures both come from here.
 #pragma once
@@ -19,7 +19,7 @@ struct hudart_picture
     u32 Colour; // 0xAARRGGBB of every pixel drawn
     s32 W, H;
     bool bRound = false; // a disc (berries, the coin): clear outside the inscribed circle
-    s32 Gauge = 0;       // the boss meter's pictures: HUDART_GAUGE_FRAME or HUDART_GAUGE_FILL
+    s32 Gauge = 0;       // a drawn picture: HUDART_GAUGE_FRAME, HUDART_GAUGE_FILL or HUDART_BOOK
     bool bReticle = false; // the crosshair: a ring with four ticks, clear elsewhere
 };
 
@@ -36,6 +36,19 @@ enum : s32
 };
 // The gauge picture's pixel at (x, y), 0xAARRGGBB (0 outside its rounded corners).
 u32 hudart_GaugePixel(s32 Gauge, s32 x, s32 y);
+
+// The quest log's notice ("book.qbmp"): a closed book, its red leather cover
+// with a dark spine down the left and the pages' cream edge down the right,
+// a gold exclamation mark on the cover, clear round it.
+enum : s32
+{
+    HUDART_BOOK = 3,
+    HUDART_BOOK_SIZE = 64,
+};
+constexpr u32 HUDART_BOOK_COVER = 0xFFA8302Au;
+constexpr u32 HUDART_BOOK_MARK = 0xFFF4C838u;
+// The book's pixel at (x, y), 0xAARRGGBB (0 where the picture is clear).
+u32 hudart_BookPixel(s32 x, s32 y);
 
 // The crosshair is a ring (radii HUDART_RETICLE_INNER to HUDART_RETICLE_OUTER
 // pixels round the middle of its 64-pixel square) with a tick pointing in

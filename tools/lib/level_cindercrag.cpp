@@ -1,6 +1,7 @@
 // The mountain chapter's stand-in set pieces (see level_cindercrag.h).
 #include "level_cindercrag.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -56,7 +57,9 @@ level_fixture_field crag_Guid(const std::string& Name, u64 g)
 
 // A canal or cell water whose preset 0 is a dry bed (a trickle 5 cm deep)
 // and whose other presets fill its box to 10 cm below the top: the valve
-// boards and the level move it between 0 and 1.
+// boards and the level move it between 0 and 1. It keeps moving its surface
+// while the camera looks on from 50 m (a board's view stands some 12 m off;
+// the default 10 m would freeze the surface at its first height).
 level_fixture_object crag_Water(u64 Guid, const std::string& Name, const std::array<f64, 3>& Pos,
                                 const std::array<f64, 3>& Half)
 {
@@ -74,6 +77,13 @@ level_fixture_object crag_Water(u64 Guid, const std::string& Name, const std::ar
     Heights.Floats.assign(10, 2.0 * Half[1] - 10.0);
     Heights.Floats[0] = 5.0;
     O.Fields.push_back(Heights);
+    O.Fields.push_back(level_FieldFloat("FreezeDist", 5000.0));
+    // Nearly opaque from above, so a wet cell reads blue over the board's bed.
+    for (level_fixture_field& F : O.Fields)
+        if (F.Text.rfind("MinAlpha:", 0) == 0)
+            F = level_FieldInt("MinAlpha", 200);
+        else if (F.Text.rfind("MaxAlpha:", 0) == 0)
+            F = level_FieldInt("MaxAlpha", 240);
     return O;
 }
 
@@ -135,8 +145,99 @@ level_fixture_object level_CameraInfluence(u64 Guid, const level_camera_influenc
     return O;
 }
 
+tool_geom level_CursorFrame(f32 Outer, f32 Bar, f32 Bottom, f32 Top, const std::string& Texture)
+{
+    std::vector<tool_geom_face> Faces;
+    const f32 h = Outer / 2.0f, i = h - Bar;
+    const f32 Bars[4][4] = {{-h, -h, h, -i}, {-h, i, h, h}, {-h, -i, -i, i}, {i, -i, h, i}}; // x0 z0 x1 z1
+    for (const auto& B : Bars)
+    {
+        const float Lo[3] = {B[0], Bottom, B[1]}, Hi[3] = {B[2], Top, B[3]};
+        tool_GeomBoxFaces(Lo, Hi, false, Faces);
+    }
+    tool_geom_style Style;
+    Style.Texture = Texture;
+    Style.SubMesh = "cursor";
+    return tool_GeomFromFaces(Faces, Style);
+}
+
 namespace
 {
+// The valve boards' look: a pipe model for each tile shape (arms toward
+// the tile's openings at no turn: the straight one along x, the tee to +z,
+// -z and -x, the elbow to -z and -x, the cross every way), the dark bed
+// under a board (a dry cell's water lies below it, a wet one's surface just
+// above, so the water shows where it runs), and the markers of the source
+// (blue) and the six exits (gold) at the board's edge.
+const char* const s_PipeModels[4] = {"crag_pipe_i.rgeom", "crag_pipe_t.rgeom", "crag_pipe_l.rgeom",
+                                     "crag_pipe_x.rgeom"};
+constexpr const char* CRAG_BED_MODEL = "crag_board_bed.rgeom";
+constexpr const char* CRAG_SOURCE_MODEL = "crag_source.rgeom";
+constexpr const char* CRAG_EXIT_MODEL = "crag_exit.rgeom";
+constexpr const char* CRAG_CURSOR_MODEL = "crag_cursor.rgeom";
+// The water's way in and out: (column, row) of the source cell and of exits 0 to 5.
+const s32 s_BoardMouths[7][2] = {{5, 0}, {10, 3}, {10, 7}, {7, 10}, {3, 10}, {0, 7}, {0, 3}};
+
+bool crag_WritePicture(const std::string& Path, const std::vector<uint32_t>& Pixels, s32 Side, std::string& Error)
+{
+    if (tool_TextureWrite(Path.c_str(), Side, Side, Pixels))
+        return true;
+    Error = "cannot write " + Path;
+    return false;
+}
+
+bool crag_WriteBoardModels(const std::string& LevelDir, std::vector<std::string>& Resources, std::string& Error)
+{
+    if (!crag_WritePicture(LevelDir + "/crag_pipe.qbmp", tool_TextureNoise(16, 16, 0xFFC07840u, 20, 7u), 16, Error) ||
+        !crag_WritePicture(LevelDir + "/crag_bed.qbmp", tool_TextureNoise(32, 32, 0xFF2C2826u, 10, 8u), 32, Error) ||
+        !crag_WritePicture(LevelDir + "/crag_source.qbmp", std::vector<uint32_t>(16, 0xFF3C8CFFu), 4, Error) ||
+        !crag_WritePicture(LevelDir + "/crag_exit.qbmp", std::vector<uint32_t>(16, 0xFFFFC828u), 4, Error) ||
+        !crag_WritePicture(LevelDir + "/crag_cursor.qbmp", std::vector<uint32_t>(16, 0xFF40FF40u), 4, Error))
+        return false;
+    // Openings at no turn, by direction: 0 +z, 1 +x, 2 -z, 3 -x.
+    static const bool s_Open[4][4] = {
+        {false, true, false, true}, {true, false, true, true}, {false, false, true, true}, {true, true, true, true}};
+    for (s32 Shape = 0; Shape < 4; Shape++)
+    {
+        std::vector<tool_geom_face> Faces;
+        const float CLo[3] = {-32, -14, -32}, CHi[3] = {32, 14, 32};
+        tool_GeomBoxFaces(CLo, CHi, false, Faces);
+        for (s32 d = 0; d < 4; d++)
+        {
+            if (!s_Open[Shape][d])
+                continue;
+            const float Sx = d == 1 ? 1.0f : d == 3 ? -1.0f : 0.0f, Sz = d == 0 ? 1.0f : d == 2 ? -1.0f : 0.0f;
+            const float ALo[3] = {Sx != 0 ? std::min(Sx * 32, Sx * 118) : -20.0f, -10.0f,
+                                  Sz != 0 ? std::min(Sz * 32, Sz * 118) : -20.0f};
+            const float AHi[3] = {Sx != 0 ? std::max(Sx * 32, Sx * 118) : 20.0f, 10.0f,
+                                  Sz != 0 ? std::max(Sz * 32, Sz * 118) : 20.0f};
+            tool_GeomBoxFaces(ALo, AHi, false, Faces);
+        }
+        tool_geom_style Style;
+        Style.Texture = "crag_pipe.qbmp";
+        Style.SubMesh = "pipe";
+        if (!level_WriteFileBytes(LevelDir + "/" + s_PipeModels[Shape], tool_GeomWrite(tool_GeomFromFaces(Faces, Style)),
+                                  Error))
+            return false;
+    }
+    const float BLo[3] = {-250, -10, -250}, BHi[3] = {1250, 10, 1250};
+    const float MLo[3] = {-25, -40, -25}, MHi[3] = {25, 60, 25};
+    if (!level_WriteFileBytes(LevelDir + "/" + CRAG_BED_MODEL, tool_GeomWrite(tool_GeomBox(BLo, BHi, "crag_bed.qbmp")),
+                              Error) ||
+        !level_WriteFileBytes(LevelDir + "/" + CRAG_SOURCE_MODEL,
+                              tool_GeomWrite(tool_GeomBox(MLo, MHi, "crag_source.qbmp")), Error) ||
+        !level_WriteFileBytes(LevelDir + "/" + CRAG_EXIT_MODEL, tool_GeomWrite(tool_GeomBox(MLo, MHi, "crag_exit.qbmp")),
+                              Error) ||
+        // The cursor hangs 80 over the tiles' plane: its frame sits round the tile.
+        !level_WriteFileBytes(LevelDir + "/" + CRAG_CURSOR_MODEL,
+                              tool_GeomWrite(level_CursorFrame(230.0f, 24.0f, -95.0f, -60.0f, "crag_cursor.qbmp")), Error))
+        return false;
+    for (const char* pModel : s_PipeModels)
+        Resources.push_back(pModel);
+    Resources.insert(Resources.end(), {CRAG_BED_MODEL, CRAG_SOURCE_MODEL, CRAG_EXIT_MODEL, CRAG_CURSOR_MODEL});
+    return true;
+}
+
 // A board's own pieces: its switch to use at SwitchAt and its lever at
 // LeverAt, its 25 tiles 250 apart in a plane 778.3 up (the cursor's origin),
 // the cell waters between them. MiddleTile: the middle tile's GUID (the
@@ -162,13 +263,26 @@ bool crag_Board(u64& Next, std::vector<level_fixture_object>& Out, const char* p
         const s32 Column = k % 5, Row = k / 5;
         char Name[48];
         std::snprintf(Name, sizeof(Name), "WP %s %d-%d%s", pSide, 2 * Column + 1, 2 * Row + 1, s_ShapeSuffix[Shapes[k]]);
-        // A straight tile is a long bar along its opening (x at no turn).
-        const std::array<f64, 3> Scale = Shapes[k] == 0 ? std::array<f64, 3>{2.2, 0.3, 0.6}
-                                                         : std::array<f64, 3>{1.6, 0.3, 1.6};
         if (k == 12)
             MiddleTile = Next + 1;
         if (!level_CinderCragRigid(Out, ++Next, Name, {Origin[0] + 250.0 * Row, Origin[1] - 40.0, Origin[2] + 250.0 * Column},
-                        {0, 90.0 * Orient[k], 0}, Scale, true, false, Error))
+                        {0, 90.0 * Orient[k], 0}, {1, 1, 1}, true, false, Error, nullptr, s_PipeModels[Shapes[k]]))
+            return false;
+    }
+    // The bed between the wet and the dry water levels, and the source's and
+    // exits' markers just outside the board's edge.
+    if (!level_CinderCragRigid(Out, ++Next, std::string("WP ") + pSide + " Bed", {Origin[0], Origin[1] - 120.0, Origin[2]},
+                               {0, 0, 0}, {1, 1, 1}, false, false, Error, nullptr, CRAG_BED_MODEL))
+        return false;
+    for (s32 m = 0; m < 7; m++)
+    {
+        const s32 Column = s_BoardMouths[m][0], Row = s_BoardMouths[m][1];
+        const f64 OutX = Row == 0 ? -90.0 : Row == 10 ? 90.0 : 0.0, OutZ = Column == 0 ? -90.0 : Column == 10 ? 90.0 : 0.0;
+        const std::string Name = std::string("WP ") + pSide + (m == 0 ? " Source" : " Exit " + std::to_string(m - 1));
+        if (!level_CinderCragRigid(Out, ++Next, Name,
+                                   {Origin[0] + 125.0 * (Row - 1) + OutX, Origin[1] - 40.0, Origin[2] + 125.0 * (Column - 1) + OutZ},
+                                   {0, 0, 0}, {1, 1, 1}, false, false, Error, nullptr,
+                                   m == 0 ? CRAG_SOURCE_MODEL : CRAG_EXIT_MODEL))
             return false;
     }
     // A water under every cell that joins two tiles or a tile and the edge
@@ -180,11 +294,12 @@ bool crag_Board(u64& Next, std::vector<level_fixture_object>& Out, const char* p
             continue;
         char Name[32];
         std::snprintf(Name, sizeof(Name), "WP %s %d-%d", pSide, Column, Row);
-        // Deep boxes: a wet cell's surface stands just under the tiles, a
-        // dry one's bed far below.
+        // A wet cell's surface stands just under the tiles, over the bed; a
+        // dry one's lies below the bed, out of sight. The water takes under a
+        // second to show after a turn.
         Out.push_back(crag_Water(++Next, Name,
-                                 {Origin[0] + 125.0 * (Row - 1), Origin[1] - 200.0, Origin[2] + 125.0 * (Column - 1)},
-                                 {50, 150, 50}));
+                                 {Origin[0] + 125.0 * (Row - 1), Origin[1] - 110.0, Origin[2] + 125.0 * (Column - 1)},
+                                 {50, 50, 50}));
     }
     return true;
 }
@@ -346,7 +461,7 @@ bool level_CinderCragFiles(const std::string& SourceRoot, const std::string& Lev
         return false;
     Resources.insert(Resources.end(), {CINDER_LEVER_ANIM, CINDER_GEARS_ANIM, CINDER_GONDOLA_ANIM, CINDER_BELT_MODEL,
                                        CINDER_ROPE_MODEL, CINDER_ROPE02_MODEL, std::string(CINDER_ITEM_SCRIPT) + ".qsc"});
-    return true;
+    return crag_WriteBoardModels(LevelDir, Resources, Error);
 }
 
 bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, std::string& Error)
@@ -364,7 +479,7 @@ bool level_CinderCragObjects(u64& Next, std::vector<level_fixture_object>& Out, 
         Out.push_back(crag_Water(++Next, Exits[i], {Origin[0] + 150.0 * i, Origin[1] - 200.0, Origin[2] + 1450.0},
                                  {60, 60, 60}));
     if (!level_CinderCragRigid(Out, ++Next, "WaterPuzzleCursor", {Origin[0], Origin[1] + 40.0, Origin[2]}, {0, 0, 0},
-                    {0.25, 0.9, 0.25}, false, true, Error))
+                               {1, 1, 1}, false, true, Error, nullptr, CRAG_CURSOR_MODEL))
         return false;
     Out.push_back(crag_Influence(++Next, "West", Origin, MiddleTile));
     // What hangs on the canals, the gear room among it.

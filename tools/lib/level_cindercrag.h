@@ -35,6 +35,12 @@ bool level_CinderCragRigid(std::vector<level_fixture_object>& Out, u64 Guid, con
                            const std::array<f64, 3>& Scale, bool bSolid, bool bHidden, std::string& Error,
                            const char* pAnim = nullptr, const char* pModel = CINDER_CRATE_MODEL);
 
+// A cursor's model: a square frame Outer wide with bars Bar wide, from
+// Bottom to Top, in one textured material (a valve board's and the
+// floating-block puzzle's cursors).
+struct tool_geom;
+tool_geom level_CursorFrame(f32 Outer, f32 Bar, f32 Bottom, f32 Top, const std::string& Texture);
+
 // The rune floor's box in the stand-in room (x and z from 300 to 700, 50 cm tiles).
 constexpr f64 CINDER_FLOOR_MIN_X = 300.0, CINDER_FLOOR_MIN_Z = -700.0, CINDER_FLOOR_TILE = 50.0;
 
@@ -45,8 +51,9 @@ void level_CinderCragBoard(s32* pShapes, s32* pOrientations, bool bEast = false)
 
 // The files the set pieces use, in the level's folder: the levers' pull,
 // the gears' two animations, the gondola cars' run, the belt's model, the
-// gear room's two ropes (their UV-animated materials) and the item
-// triggers' script.
+// gear room's two ropes (their UV-animated materials), the item triggers'
+// script, and the valve boards' pipes (one model per tile shape), bed,
+// cursor and source and exit markers.
 constexpr const char* CINDER_LEVER_ANIM = "crag_lever.anim";
 constexpr const char* CINDER_GEARS_ANIM = "crag_gears.anim";
 constexpr const char* CINDER_GONDOLA_ANIM = "crag_gondola.anim";

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <tuple>
 
 #include "Support/Levels/Fennport/PlatformPuzzle.h"
 #include "anim_writer.h"
@@ -15,11 +16,13 @@
 #include "level_trigger.h"
 #include "level_world1.h"
 #include "level_world2.h"
+#include "level_world3.h"
 #include "q_matrix.h"
 
 namespace
 {
 const char* const s_Model = "room_crate.rgeom";
+constexpr f64 FENNPORT_CAMERA_BACK = 950.0, FENNPORT_CAMERA_UP = 1700.0, FENNPORT_CAMERA_AIM_NEARER = 250.0;
 typedef std::array<f64, 3> v3;
 
 bool fp_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::string& Name, const v3& Pos,
@@ -111,8 +114,24 @@ bool fp_WriteFiles(const std::string& Dir, std::vector<std::string>& Resources, 
         Error = "cannot write " + Dir + "/" FENNPORT_MOSSIK_TEXTURE;
         return false;
     }
-    Resources.insert(Resources.end(),
-                     {FENNPORT_DOOR_MODEL, FENNPORT_DOOR_ANIM_GROUP ".anim", FENNPORT_COUNTDOWN_ANIM_GROUP ".anim"});
+    // The puzzle's cursors: frames a little wider than a block, standing
+    // from its middle to over the top of the tallest.
+    for (const auto& [pModel, pTexture, Colour] :
+         {std::make_tuple(FENNPORT_CURSOR1_MODEL, "fp_cursor1.qbmp", 0xFFFFE030u),
+          std::make_tuple(FENNPORT_CURSOR2_MODEL, "fp_cursor2.qbmp", 0xFFFF4A2Au)})
+    {
+        if (!tool_TextureWrite((Dir + "/" + pTexture).c_str(), 4, 4, std::vector<uint32_t>(16, Colour)))
+        {
+            Error = "cannot write " + Dir + "/" + pTexture;
+            return false;
+        }
+        if (!level_WriteFileBytes(Dir + "/" + pModel,
+                                  tool_GeomWrite(level_CursorFrame(190.0f, 22.0f, -10.0f, 60.0f, pTexture)), Error))
+            return false;
+    }
+    Resources.insert(Resources.end(), {FENNPORT_DOOR_MODEL, FENNPORT_DOOR_ANIM_GROUP ".anim",
+                                       FENNPORT_COUNTDOWN_ANIM_GROUP ".anim", FENNPORT_CURSOR1_MODEL,
+                                       FENNPORT_CURSOR2_MODEL});
     return true;
 }
 
@@ -275,8 +294,10 @@ bool level_FennportObjects(const std::string& LevelDir, u64& Next, std::vector<l
     Out.push_back(fp_Trigger(++Next, "FennportGasPuzzle", {-1500, 50, 1500}, {30, 30, 30},
                              std::string(FENNPORT_GAS_SCRIPT) + ".qsc"));
 
-    // The floating-block puzzle on its grid, the switch already thrown, the
-    // camera above the grid looking at the middle block.
+    // The floating-block puzzle on its grid, its switch a step left of the
+    // player's start (off, so the level opens in the room; using it takes the
+    // player to the puzzle), the camera above the grid looking at the middle
+    // block.
     const v3 Origin = {-1740, -3400, 1520};
     for (s32 Cell = 0; Cell < PLATFORM_PUZZLE_BLOCKS; Cell++)
     {
@@ -287,24 +308,45 @@ bool level_FennportObjects(const std::string& LevelDir, u64& Next, std::vector<l
                       false, Error))
             return false;
     }
-    if (!fp_Switch(Out, ++Next, "PlatformPuzzleSwitch", {-300, 0, -800}, true, Error))
+    if (!fp_Switch(Out, ++Next, "PlatformPuzzleSwitch", FENNPORT_PUZZLE_SWITCH_AT, false, Error))
         return false;
-    for (const char* pCursor : {"Cursor 001", "Cursor 002"})
-        if (!fp_Rigid(Out, ++Next, pCursor, {Origin[0], Origin[1] + 250, Origin[2]}, {0.6, 0.6, 0.6}, false, true,
-                      Error))
+    // The water the blocks float on, its surface just under their middles
+    // (a swap sinks them below it).
+    level_water_desc Water;
+    Water.Guid = ++Next;
+    Water.Name = "WH2 Puzzle Water";
+    Water.Pos = {Origin[0] - 620.0, Origin[1] - 65.0, Origin[2] - 610.0};
+    Water.Half = {1100, 50, 1100};
+    Water.QuadSize = 100.0;
+    Water.bInteractive = false;
+    Water.bSplash = false;
+    Water.Tint = {40, 110, 200, 255};
+    Out.push_back(level_Water(Water));
+    // The cursors: frames round the block they mark, the first yellow, the
+    // second red (the puzzle moves them to the cells' centres).
+    const char* const Cursors[2][2] = {{"Cursor 001", FENNPORT_CURSOR1_MODEL}, {"Cursor 002", FENNPORT_CURSOR2_MODEL}};
+    for (const auto& C : Cursors)
+        if (!fp_Rigid(Out, ++Next, C[0], {Origin[0], Origin[1] + 250, Origin[2]}, {1, 1, 1}, false, true, Error, false,
+                      "", C[1]))
             return false;
     for (s32 i = 0; i < PLATFORM_PUZZLE_HIDDEN; i++)
         if (!fp_Rigid(Out, ++Next, g_PlatformPuzzleHidden[i], {-1200.0 + 100.0 * i, 400, 0}, {0.2, 0.2, 0.2}, false,
                       false, Error))
             return false;
-    // The camera looks at a still marker over the middle cell (the blocks sink).
+    // The camera stands beyond row 0 and looks along the rows, so up and
+    // down (a row on, a row back) move the cursor up and down the picture
+    // and the column keys move it sideways; it looks at a still marker (the
+    // blocks sink) short of the middle cell, which puts the grid in the
+    // picture's middle, clear of the prompt in the top left and the escort's
+    // meter at the foot.
     const u64 Middle = ++Next;
-    if (!fp_Rigid(Out, Middle, "WH2 Puzzle Cam Target", {Origin[0] - 620.0, Origin[1], Origin[2] - 610.0},
-                  {0.1, 0.1, 0.1}, false, true, Error))
+    if (!fp_Rigid(Out, Middle, "WH2 Puzzle Cam Target",
+                  {Origin[0] - 620.0 + FENNPORT_CAMERA_AIM_NEARER, Origin[1], Origin[2] - 610.0}, {0.1, 0.1, 0.1}, false,
+                  true, Error))
         return false;
     level_camera_influence_desc Camera;
     Camera.Name = "WH2 Puzzle Cam";
-    Camera.Pos = {Origin[0] - 620.0, Origin[1] + 1600.0, Origin[2] + 900.0};
+    Camera.Pos = {Origin[0] + FENNPORT_CAMERA_BACK, Origin[1] + FENNPORT_CAMERA_UP, Origin[2] - 610.0};
     Camera.LookAt = Middle;
     Out.push_back(level_CameraInfluence(++Next, Camera));
     return true;

@@ -6,10 +6,11 @@
 // wall switches and cinemas, the escort (Mossik walking from the start
 // volume to the end volume, his nav points), the gas trap (its switches, three vents with their effects and
 // the script object describing them) and the floating-block puzzle (nine
-// blocks on the grid, its switch thrown, its camera, both cursors and the
-// hidden set). Shared by the story builder and the tests.
+// blocks on the grid, its switch by the start, its camera, both cursors and
+// the hidden set). Shared by the story builder and the tests.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ constexpr double FENNPORT_DOOR_CINEMA_SECONDS = 2.0;
 // volume's centre to the end volume (by the east wall, reaching to the
 // room's north-east corner, so a player walking north along that wall comes
 // into it).
+// The floating-block puzzle's switch, a step left of the player's start
+// (just out of a use's reach there, where the countdown's wall switch is).
+constexpr std::array<f64, 3> FENNPORT_PUZZLE_SWITCH_AT = {150, 0, -650};
+// The puzzle's cursors' models (frames round a block).
+constexpr const char* FENNPORT_CURSOR1_MODEL = "fp_cursor1.rgeom";
+constexpr const char* FENNPORT_CURSOR2_MODEL = "fp_cursor2.rgeom";
 constexpr double FENNPORT_ESCORT_X = 600.0;
 constexpr double FENNPORT_ESCORT_START_Z = -300.0;
 constexpr double FENNPORT_ESCORT_END_Z = 650.0;

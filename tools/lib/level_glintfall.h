@@ -1,10 +1,12 @@
 // The mine chapter's stand-in set pieces for the sample's "Ch05_Glintfall":
-// the generated track ("MineCartRide/MineCartRideAnims.charanim"), the ride's
-// cart "WembleMinecart-001" and its model, the five switch arrows beside
-// their levers, both start markers, the five music triggers, a ride trigger
-// in front of the player's start that calls StartMineCartRide, and three
-// driverless carts rolling on looping animations by the seven swinging gates
-// "Track_Gate-001" .. "007". Shared by the story builder and the tests.
+// the generated track ("MineCartRide/MineCartRideAnims.charanim") with its
+// rails and a rock cavern round it, the ride's cart "WembleMinecart-001" and
+// its model (an open cart), the five switch arrows over their levers and a
+// striped post beside each, both start markers, the five music triggers, a
+// ride trigger in front of the player's start that calls StartMineCartRide,
+// and three driverless carts rolling on looping animations by the seven
+// swinging gates "Track_Gate-001" .. "007". Shared by the story builder and
+// the tests.
 #pragma once
 
 #include <array>
@@ -19,7 +21,8 @@ constexpr f64 GLINTFALL_RIDE_TRIGGER_Z = -560.0;
 
 // Writes the set pieces' files into LevelDir (their names appended to
 // Resources) and appends their objects (GUIDs from Next + 1, Next advanced).
-// The models are the room's crate. False with the reason.
+// The gates and the driverless carts are the room's crate. False with the
+// reason.
 bool level_GlintfallObjects(const std::string& SourceRoot, const std::string& LevelDir, u64& Next,
                             std::vector<level_fixture_object>& Out, std::vector<std::string>& Resources,
                             std::string& Error);

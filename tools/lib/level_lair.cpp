@@ -2,6 +2,8 @@
 #include "level_lair.h"
 
 #include "anim_kit_beasts.h"
+#include "anim_kit_events.h"
+#include "anim_kit_player.h"
 #include "anim_writer.h"
 #include "geom_writer.h"
 #include "level_cinema.h"
@@ -205,6 +207,18 @@ bool level_LairCommonFiles(std::vector<level_lair_file>& Out, std::string& Error
     }
     // The fight's head track: a 3 x 3 grid of head looks in one clip.
     animkit_AddAnim(G, "attack_head_track", ANIMKIT_HEADGRID, 0, 30, 0.0f, 3, 3);
+    // Its voice (the creature type before each sound): snorts in its sleep
+    // and as it watches, a growl as it half wakes, a roar as it rises to
+    // fight and as it stomps.
+    static const struct
+    {
+        const char* pClip;
+        s32 Frame;
+        const char* pSound;
+    } s_Voices[] = {{"sleep_snort", 10, "Snort"}, {"alert_snort", 10, "Snort"}, {"sleep_wake50", 8, "Growl"},
+                    {"sleep_wake75", 8, "Growl"}, {"alert_base", 6, "Roar"},    {"attack_stomp", 4, "Roar"}};
+    for (const auto& V : s_Voices)
+        animkit_AddVoice(G, V.pClip, V.Frame, V.pSound);
     level_lair_file Group{"Characters/VarnoxAnims.charanim", {}};
     if (!animw_Write(G, Group.Bytes, Error))
     {

@@ -1,6 +1,8 @@
 // The boss fights' creatures, clips and arenas for the sample.
 #include "level_npc_bosses.h"
 
+#include "anim_kit_events.h"
+
 #include "anim_kit_pose.h"
 #include "level_wilds.h"
 #include "level_world2.h"
@@ -248,6 +250,17 @@ void level_NpcBossClips(animw_group& G)
                                                               {},
                                                               {C.pName}});
     }
+    // The troll's voice (its creature type before each sound): a roar as
+    // it yells and gathers itself to charge, a grunt behind every blow.
+    static const struct
+    {
+        const char* pClip;
+        s32 Frame;
+        const char* pSound;
+    } s_Voices[] = {{"Yell", 4, "Roar"},       {"ChargePrep", 6, "Roar"},     {"SlapLow", 5, "Grunt"},
+                    {"GroundSmash", 7, "Grunt"}, {"VerticalSmash", 7, "Grunt"}, {"JumpSmash", 4, "Grunt"}};
+    for (const auto& V : s_Voices)
+        animkit_AddVoice(G, V.pClip, V.Frame, V.pSound);
 }
 
 const std::vector<level_npc_beast_clip>& level_NpcGuardianClips()

@@ -143,12 +143,13 @@ bool sb_Rigid(std::vector<level_fixture_object>& Out, u64 Guid, const std::strin
     return true;
 }
 
-// A goblin that keeps to its place: it notices the player only within a metre.
-level_fixture_object sb_Goblin(u64 Guid, const char* pType, const std::string& Name, const std::array<f64, 3>& At)
+// A goblin of the battle: it notices the player within Sense cm.
+level_fixture_object sb_Goblin(u64 Guid, const char* pType, const std::string& Name, const std::array<f64, 3>& At,
+                               f64 Sense = 100.0)
 {
     level_npc N = level_NpcPlaced(Guid, pType, Name.c_str(), At, 180.0, 2, 20.0f, NPCDATA_GUARD_BODY);
-    N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", 100.0),
-                     level_FieldFloat("HearingRange", 100.0), level_FieldFloat("LoudHearingRange", 100.0)};
+    N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", Sense),
+                     level_FieldFloat("HearingRange", Sense), level_FieldFloat("LoudHearingRange", Sense)};
     return level_Npc(N);
 }
 } // namespace
@@ -171,15 +172,21 @@ bool level_StormBreakObjects(const std::string& SourceRoot, const std::string& L
                              std::vector<level_fixture_object>& Out, std::vector<std::string>& Resources,
                              std::string& Error)
 {
-    if (!sb_WriteFiles(LevelDir, Resources, Error) || !sb_WritePreloads(SourceRoot, LevelDir, Error))
+    if (!sb_WriteFiles(LevelDir, Resources, Error) || !sb_WritePreloads(SourceRoot, LevelDir, Error) ||
+        !level_AssembleSampleScript(SourceRoot, LevelDir, "catapult_lever_trigger", Error))
         return false;
-    // The two catapults at the far end of the room facing the start, each
-    // with its slave behind it, its control panel and its trigger beside it.
+    Resources.push_back("catapult_lever_trigger.qsc");
+    // The two catapults at the far end of the room facing the start, on
+    // either side of the way on to the chapter's end (the exit by the north
+    // wall between them). Each has its slave on the inner side, where a
+    // player walking on meets him (he sees 5 m), and behind him, two metres
+    // on (out of reach of a fight with him), the lever: the control panel
+    // and the trigger that takes a use there.
     const f64 CatX[2] = {-400.0, 400.0};
     for (s32 c = 0; c < 2; c++)
     {
         char Name[48];
-        const f64 x = CatX[c];
+        const f64 x = CatX[c], Inner = x < 0.0 ? 1.0 : -1.0;
         std::snprintf(Name, sizeof(Name), "Catapult 00%d", c + 1);
         if (!sb_Rigid(Out, ++Next, Name, "sb_catapult.rgeom", {x, 0, 450}, 180, {1, 1, 1}, "sb_catapult.anim", Error))
             return false;
@@ -187,15 +194,18 @@ bool level_StormBreakObjects(const std::string& SourceRoot, const std::string& L
         if (!sb_Rigid(Out, ++Next, Name, "sb_barrel.rgeom", {x, 300, 450}, 0, {1, 1, 1}, "sb_barrel.anim", Error))
             return false;
         std::snprintf(Name, sizeof(Name), "Gob_Slave_Cat 00%d", c + 1);
-        Out.push_back(sb_Goblin(++Next, "Goblin Guard", Name, {x, 0, 680}));
+        Out.push_back(sb_Goblin(++Next, "Goblin Guard", Name, {x + Inner * 200.0, 0, 360}, 500.0));
         std::snprintf(Name, sizeof(Name), "Cat_ControlPanel 00%d", c + 1);
-        if (!sb_Rigid(Out, ++Next, Name, s_Crate, {x + 200.0, 0, 450}, 0, {0.3, 0.6, 0.3}, "sb_panel.anim", Error))
+        if (!sb_Rigid(Out, ++Next, Name, s_Crate, {x + Inner * 200.0, 0, 560}, 0, {0.3, 0.6, 0.3}, "sb_panel.anim",
+                      Error))
             return false;
         level_trigger_desc T;
         T.Name = "Cat 00" + std::to_string(c + 1) + " Trigger";
-        T.Pos = {x + 200.0, 100, 330};
-        T.Half = {80, 100, 60};
+        T.Pos = {x + Inner * 200.0, 100, 530};
+        T.Half = {80, 100, 40};
         T.PlayerOnly = true;
+        T.UsesBButton = true; // use at the lever
+        T.Script = "catapult_lever_trigger.qsc";
         Out.push_back(level_Trigger(++Next, T));
         // Target 1 holds the player's start; target 2 lies by the wall.
         std::snprintf(Name, sizeof(Name), "Catapult 00%d Target 1", c + 1);

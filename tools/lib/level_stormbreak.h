@@ -1,11 +1,13 @@
 // The final battle's stand-in set pieces for the sample's "Ch11_StormBreak":
 // both catapults (a model with its "barrel_launch" sub-mesh and the throw
 // whose kind-1 event launches the barrel), their barrels, the goblin slaves
-// that work them, their control panels with "launch", their triggers, the
-// cinema "CatCinema", the four target volumes, the wall "SB_ExplodingWall_Cat"
-// and a few war goblins behind it; "FX/ShadowDisc.qbmp" for the barrels'
-// shadows. Target 1 of both catapults holds the player's start. Shared by the
-// story builder and the tests.
+// that work them (each on the inner side of his catapult, by the way on to
+// the chapter's end), their control panels with "launch", their lever
+// triggers (use there marks one fired), the cinema "CatCinema", the four
+// target volumes, the wall "SB_ExplodingWall_Cat" and a few war goblins
+// behind it; "FX/ShadowDisc.qbmp" for the barrels' shadows. Target 1 of both
+// catapults holds the player's start. Shared by the story builder and the
+// tests.
 #pragma once
 
 #include <string>

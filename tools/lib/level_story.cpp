@@ -40,6 +40,9 @@ std::array<s32, 4> story_Haze(s32 Chapter)
 {
     if (Chapter == 0)
         return {70, 50, 110, 255};
+    // The mine's depths fade to the dark of its rock, not to a sky.
+    if (Chapter == 5)
+        return {28, 22, 20, 255};
     const s32 r = 40 + (Chapter * 53) % 120, g = 40 + (Chapter * 31) % 110, b = 40 + (Chapter * 71) % 120;
     return {r, g, b, 255};
 }
@@ -206,10 +209,30 @@ std::vector<std::string> level_StoryCues(const level_story_info& Level)
     return {};
 }
 
+bool level_StorySetLink(std::vector<level_fixture_object>& Objects, level_ai_desc AI, std::string& Error)
+{
+    level_ai_link Link;
+    for (s32 i = 0; i < s32(AI.Triggers.size()); i++)
+        Link.Triggers.push_back(i);
+    for (s32 i = 0; i < s32(AI.Actions.size()); i++)
+        Link.Actions.push_back(i);
+    AI.Links = {Link};
+    for (level_fixture_object& O : Objects)
+        if (O.Type == "Globals")
+            for (level_fixture_table& T : O.Tables)
+                if (T.Name == "AIManager")
+                {
+                    T = level_AISection(AI);
+                    return true;
+                }
+    Error = "no globals object to hold the level's links";
+    return false;
+}
+
 level_story_counts level_StoryCounts(const level_story_info& Level)
 {
     level_story_counts C;
-    // The dream has one main quest (waking) and its two trapped chests.
+    // The dream has one main quest (waking, given at its start) and its two trapped chests.
     if (Level.Chapter == 0)
     {
         C.MainQuests = 1;
@@ -274,6 +297,12 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     Exit.Script = "story_exit_trigger.qsc";
     Exit.Pos = {Level.Start[0], 100, Level.Start[2] + 450};
     Exit.Half = {250, 100, 60};
+    // The final battle's way on runs past its catapults to the north wall.
+    if (Level.LevelName == "Ch11_StormBreak")
+    {
+        Exit.Pos = {0, 100, 690};
+        Exit.Half = {150, 100, 60};
+    }
     Exit.PlayerOnly = true;
     Out.Objects.push_back(level_Trigger(Out.ExitTriggerGuid, Exit));
     // The chapters' own set pieces after the common objects.
@@ -321,8 +350,23 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
          !level_FennportObjects(LevelDir, Next, Out.Objects, Out.Resources, Error)))
         return false;
 
-    if (Level.Chapter == 0 && Level.Slot == 0 && !story_DreamItems(LevelDir, Next, Out, Error))
-        return false;
+    if (Level.Chapter == 0 && Level.Slot == 0)
+    {
+        if (!story_DreamItems(LevelDir, Next, Out, Error))
+            return false;
+        // The dream's main quest is the player's from the start, so the quest
+        // log lists what the summary counts.
+        const u64 StartVolume = ++Next;
+        Out.Objects.push_back(level_Volume(StartVolume, "DreamStart", {Level.Start[0], 100, Level.Start[2]},
+                                           {120, 100, 120}, {0, 0, 0}, ""));
+        level_ai_desc AI;
+        AI.Triggers = {level_AIEntersVolume(0, "DreamStart", StartVolume)};
+        AI.Actions = {level_AIActionWith(0, 22, "WakeUpQuest",
+                                         {level_AIKeyText(0, "Action%dQuestID", "Q_08_WAKE_UP"),
+                                          level_AIKeyInt(0, "Action%dRequired", 1)})};
+        if (!level_StorySetLink(Out.Objects, AI, Error))
+            return false;
+    }
     if (Level.LevelName == "CH08_Fennport")
         Out.Resources.push_back(std::string(FENNPORT_GAS_SCRIPT) + ".qsc");
     if (Level.LevelName == "Ch01_Quillstead")

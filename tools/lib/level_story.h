@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "level_ai.h"
 #include "level_fixture.h"
 
 struct level_story_info
@@ -51,6 +52,11 @@ struct level_story_counts
     s32 TreasureChests = 0, CouragePoints = 0, MainQuests = 0, SilverPennies = 0;
 };
 level_story_counts level_StoryCounts(const level_story_info& Level);
+
+// Gives the level's globals object (among Objects) one link that fires once,
+// when all of AI's triggers hold, and runs all of its actions. False with the
+// reason when there is no globals object.
+bool level_StorySetLink(std::vector<level_fixture_object>& Objects, level_ai_desc AI, std::string& Error);
 
 // The sound cues the level's class plays by name (one-shots and "_Loop"
 // loops): the stand-in's sound packages hold a short tone for each.

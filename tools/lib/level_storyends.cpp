@@ -7,6 +7,7 @@
 #include "geom_writer.h"
 #include "level_ai.h"
 #include "level_cinema.h"
+#include "level_story.h"
 #include "level_world1.h"
 #include "level_world2.h"
 
@@ -90,14 +91,9 @@ bool level_GloamwaldObjects(u64& Next, std::vector<level_fixture_object>& Out, s
     AI.Triggers = {level_AIEntersVolume(0, "IntoTheClearing", Clearing)};
     AI.Actions = {
         level_AIActionWith(0, 34, "ForestQuestDone", {level_AIKeyText(0, "Action%dQuestID", GLOAMWALD_END_QUEST_ID)})};
-    level_ai_link Link;
-    Link.Triggers = {0};
-    Link.Actions = {0};
-    AI.Links = {Link};
-    for (level_fixture_table& T : pGlobals->Tables)
-        if (T.Name == "AIManager")
-            T = level_AISection(AI);
     // pGlobals is not used past here: the objects below may move the storage.
+    if (!level_StorySetLink(Out, AI, Error))
+        return false;
     Out.push_back(storyends_Cinema(Cinema, "Forest Opening", "UnderTheTrees", 2.0, Clearing));
     Out.push_back(level_Volume(Clearing, "Forest Clearing", {0, 100, -420}, {200, 100, 40}, {0, 0, 0}, ""));
     return true;

@@ -6,6 +6,7 @@
 #include "tool_wav.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -236,13 +237,17 @@ void sk_Render(std::vector<float>& Out, soundkit_kind Kind, float P, uint32_t Se
     }
     case SOUNDKIT_BLIP:
     {
+        // Two soft round notes, a fifth apart: a pointer's tick, not a buzz.
         const float d = 0.1f;
         Length(d);
         for (size_t i = 0; i < Out.size(); i++)
         {
             const float t = T(i);
-            const float f = P * (t < 0.5f * d ? 660.0f : 990.0f);
-            Out[i] = (std::sin(2.0f * SK_PI * f * t) > 0.0f ? 0.5f : -0.5f) * std::min(1.0f, (d - t) / 0.01f);
+            const bool bSecond = t >= 0.5f * d;
+            const float f = P * (bSecond ? 990.0f : 660.0f);
+            const float u = bSecond ? t - 0.5f * d : t;
+            Out[i] = (std::sin(2.0f * SK_PI * f * t) + 0.2f * std::sin(4.0f * SK_PI * f * t)) *
+                     std::min(1.0f, u / 0.003f) * sk_Decay(u, 30.0f) * std::min(1.0f, (d - t) / 0.01f);
         }
         break;
     }
@@ -458,6 +463,87 @@ void sk_Render(std::vector<float>& Out, soundkit_kind Kind, float P, uint32_t Se
         }
         break;
     }
+    case SOUNDKIT_BREEZE_LOOP:
+    {
+        // Leaves in the wind: band-passed noise swelling and falling over
+        // two gusts (whole ones, so the end runs on into the start), and a
+        // far bird at two fixed moments.
+        const float d = 8.0f;
+        Length(d);
+        sk_bandpass Leaves;
+        sk_lowpass Low;
+        const float Calls[2] = {2.1f, 5.6f};
+        for (size_t i = 0; i < Out.size(); i++)
+        {
+            const float t = T(i);
+            const float Gust = 0.55f + 0.45f * std::sin(2.0f * SK_PI * t / 4.0f);
+            float v = Gust * (2.0f * Leaves.Step(N.Next(), 1800.0f * P, 0.7f) + 1.5f * Low.Step(N.Next(), 300.0f * P));
+            for (float At : Calls)
+            {
+                const float u = t - At;
+                if (u >= 0.0f && u < 0.3f)
+                {
+                    const float c = std::fmod(u, 0.15f);
+                    v += 0.25f * std::sin(2.0f * SK_PI * 3100.0f * P * (1.0f + 2.0f * c) * c) * sk_Bell(c, 0.12f);
+                }
+            }
+            Out[i] = v;
+        }
+        break;
+    }
+    case SOUNDKIT_YELP:
+    {
+        // A squeal that jumps up a third of its pitch and falls away, hoarse.
+        const float F[3] = {800.0f * P, 1400.0f * P, 2900.0f * P};
+        sk_Voice(Out, 0.34f, F,
+                 [P](float t) { return P * 420.0f * (t < 0.05f ? 1.0f + 6.0f * t : 1.3f - 1.6f * (t - 0.05f)); },
+                 [](float t) { return sk_Env(t, 0.01f, 8.0f); }, 0.35f, Seed);
+        break;
+    }
+    case SOUNDKIT_ROAR:
+    {
+        // A deep voice in the throat: low, very rough, an open "aw" that
+        // swells over a quarter second, holds, rises a little and dies away,
+        // with a rumble of breath under it.
+        const float d = 1.3f;
+        const float F[3] = {480.0f * P, 880.0f * P, 2200.0f * P};
+        sk_Voice(Out, d, F,
+                 [P](float t) { return P * 72.0f * (1.0f + 0.25f * std::sin(SK_PI * t / 1.3f)); },
+                 [d](float t) { return std::min(1.0f, t / 0.25f) * std::min(1.0f, (d - t) / 0.45f); }, 0.9f,
+                 Seed);
+        sk_lowpass L;
+        for (size_t i = 0; i < Out.size(); i++)
+            Out[i] += 0.6f * L.Step(N.Next(), 250.0f * P) * sk_Bell(T(i), d);
+        break;
+    }
+    case SOUNDKIT_SNORT:
+    {
+        const float d = 0.55f;
+        Length(d);
+        sk_bandpass B;
+        for (size_t i = 0; i < Out.size(); i++)
+        {
+            const float t = T(i);
+            const float Puff = sk_Bell(t, 0.22f) + 0.8f * sk_Bell(t - 0.26f, 0.27f);
+            Out[i] = 2.5f * B.Step(N.Next(), P * (700.0f + 500.0f * std::fmod(t, 0.26f)), 2.5f) * Puff;
+        }
+        break;
+    }
+    case SOUNDKIT_STEP:
+    {
+        Length(0.15f);
+        sk_lowpass L, G;
+        float Phase = 0.0f;
+        for (size_t i = 0; i < Out.size(); i++)
+        {
+            const float t = T(i);
+            Phase += P * (85.0f - 150.0f * t) * SK_DT;
+            const float x = L.Step(N.Next(), 1800.0f * P);
+            Out[i] = 0.8f * std::sin(2.0f * SK_PI * Phase) * sk_Env(t, 0.004f, 30.0f) +
+                     2.0f * (x - G.Step(x, 350.0f * P)) * sk_Env(t, 0.006f, 22.0f);
+        }
+        break;
+    }
     case SOUNDKIT_LAP_LOOP:
     {
         Length(3.0f);
@@ -483,9 +569,18 @@ float sk_Level(soundkit_kind Kind)
     case SOUNDKIT_RAIN_LOOP: return 0.07f;
     case SOUNDKIT_SCRAPE_LOOP: return 0.35f;
     case SOUNDKIT_SHIMMER_LOOP: return 0.25f;
-    case SOUNDKIT_BLIP: return 0.4f;
+    // Interface ticks sit well under the fight; a pickup's chime under a
+    // hit, so a shower of them stays in its place.
+    case SOUNDKIT_BLIP: return 0.12f;
+    case SOUNDKIT_CHIME: return 0.22f;
+    case SOUNDKIT_CHIME_LOW: return 0.4f;
+    case SOUNDKIT_COINS: return 0.35f;
+    case SOUNDKIT_SWOOSH: return 0.4f;
+    case SOUNDKIT_STEP: return 0.3f;
+    case SOUNDKIT_ROAR: return 0.6f;
     case SOUNDKIT_WIND_BIRDS:
-    case SOUNDKIT_WIND_COVER: return 0.15f;
+    case SOUNDKIT_WIND_COVER:
+    case SOUNDKIT_BREEZE_LOOP: return 0.15f;
     case SOUNDKIT_DRIP:
     case SOUNDKIT_DRIP_COVER: return 0.3f;
     case SOUNDKIT_CRACKLE_LOOP: return 0.45f;
@@ -498,7 +593,7 @@ float sk_Level(soundkit_kind Kind)
 bool soundkit_IsLoop(soundkit_kind Kind)
 {
     return Kind == SOUNDKIT_RAIN_LOOP || Kind == SOUNDKIT_SCRAPE_LOOP || Kind == SOUNDKIT_SHIMMER_LOOP ||
-           Kind == SOUNDKIT_CRACKLE_LOOP || Kind == SOUNDKIT_LAP_LOOP;
+           Kind == SOUNDKIT_CRACKLE_LOOP || Kind == SOUNDKIT_LAP_LOOP || Kind == SOUNDKIT_BREEZE_LOOP;
 }
 
 std::vector<int16_t> soundkit_Render(soundkit_kind Kind, float Pitch, uint32_t Seed)
@@ -527,6 +622,133 @@ std::vector<int16_t> soundkit_Render(soundkit_kind Kind, float Pitch, uint32_t S
     for (float v : F)
         Peak = std::max(Peak, std::fabs(v));
     const float Gain = Peak > 0.0f ? sk_Level(Kind) * 32767.0f / Peak : 0.0f;
+    std::vector<int16_t> Out(F.size());
+    for (size_t i = 0; i < F.size(); i++)
+        Out[i] = static_cast<int16_t>(std::lround(std::clamp(F[i] * Gain, -32767.0f, 32767.0f)));
+    return Out;
+}
+
+namespace
+{
+// One syllable of babble: its vowel's three formants and where it sits.
+struct sk_syllable
+{
+    float Start, Length;     // seconds
+    float F[3];              // the vowel's formants, Hz
+    float Fall;              // the pitch's fall over the syllable (a phrase's end)
+    bool bHiss;              // a hissed consonant (s, f, sh) before it, else a stop
+};
+
+// The formants of a vowel letter (an open "ah" for any other).
+void sk_VowelFormants(char c, float (&F)[3])
+{
+    static const struct
+    {
+        char c;
+        float F[3];
+    } s_Vowels[] = {{'a', {730, 1090, 2440}}, {'e', {530, 1840, 2480}}, {'i', {290, 2200, 2950}},
+                    {'o', {570, 840, 2410}},  {'u', {320, 870, 2240}},  {'y', {300, 2100, 2900}}};
+    for (const auto& V : s_Vowels)
+        if (V.c == c)
+        {
+            std::copy(std::begin(V.F), std::end(V.F), std::begin(F));
+            return;
+        }
+    F[0] = 700, F[1] = 1200, F[2] = 2500;
+}
+
+bool sk_IsVowel(char c)
+{
+    return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'y';
+}
+} // namespace
+
+std::vector<int16_t> soundkit_Babble(const std::string& Text, float Pitch, uint32_t Seed)
+{
+    // The syllables: one per run of vowels, words apart by a short gap,
+    // phrases by a longer one, the last syllable of a phrase falling.
+    std::vector<sk_syllable> Syl;
+    float At = 0.08f;
+    bool bHiss = false;
+    for (size_t i = 0; i < Text.size(); i++)
+    {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(Text[i])));
+        if (c == '<')
+            break; // a subtitle's time mark ends the spoken text
+        if (sk_IsVowel(c))
+        {
+            sk_syllable S{};
+            S.Start = At;
+            S.Length = 0.17f;
+            sk_VowelFormants(c, S.F);
+            S.bHiss = bHiss;
+            while (i + 1 < Text.size() && sk_IsVowel(static_cast<char>(std::tolower(Text[i + 1]))))
+                i++;
+            Syl.push_back(S);
+            At += S.Length;
+            bHiss = false;
+        }
+        else if (c == 's' || c == 'f' || c == 'h' || c == 'z' || c == 'c')
+            bHiss = true;
+        else if (c == ' ')
+            At += 0.05f;
+        else if (c == ',' || c == ';' || c == '.' || c == '!' || c == '?')
+        {
+            if (!Syl.empty())
+                Syl.back().Fall = c == '?' ? -0.15f : 0.12f;
+            At += c == ',' || c == ';' ? 0.18f : 0.32f;
+        }
+    }
+    if (Syl.empty())
+    {
+        sk_syllable S{};
+        S.Start = At, S.Length = 0.3f;
+        sk_VowelFormants('a', S.F);
+        Syl.push_back(S);
+        At += S.Length;
+    }
+    const float d = std::max(At, Syl.back().Start + Syl.back().Length) + 0.1f;
+    std::vector<float> F(static_cast<size_t>(d * SOUNDKIT_RATE), 0.0f);
+    sk_noise N(Seed);
+    sk_lowpass Jitter;
+    sk_bandpass B[3], Hiss;
+    float Phase = 0.0f;
+    size_t k = 0; // the syllable sounding now, or the next one
+    for (size_t i = 0; i < F.size(); i++)
+    {
+        const float t = static_cast<float>(i) * SK_DT;
+        while (k + 1 < Syl.size() && t >= Syl[k].Start + Syl[k].Length)
+            k++;
+        const sk_syllable& S = Syl[k];
+        const float u = t - S.Start;
+        // The voice: a steady pitch with a little waver, falling (or, for a
+        // question, rising) over a phrase's last syllable.
+        const float w = Jitter.Step(N.Next(), 20.0f);
+        const float f0 = 150.0f * Pitch * (1.0f + 0.005f * w) * (1.0f - S.Fall * std::clamp(u / S.Length, 0.0f, 1.0f));
+        Phase += f0 * SK_DT;
+        Phase -= std::floor(Phase);
+        const float Src = (2.0f * Phase - 1.0f) + 0.1f * N.Next();
+        // The vowel sounds after its consonant's first 40 ms and fades out at its end.
+        const float Cons = 0.04f;
+        const float Voiced = u < Cons ? 0.0f : std::min(1.0f, (u - Cons) / 0.02f) * std::min(1.0f, (S.Length - u) / 0.03f);
+        // The chest's fundamental under the vowel's formants.
+        float v = 0.8f * std::sin(2.0f * SK_PI * Phase);
+        for (int j = 0; j < 3; j++)
+            v += B[j].Step(Src, S.F[j] * (Pitch > 1.0f ? 1.0f + 0.1f * (Pitch - 1.0f) : 1.0f), 7.0f) *
+                 (j == 0 ? 1.0f : 0.5f);
+        v *= u >= 0.0f && u <= S.Length ? Voiced : 0.0f;
+        // The consonant: a hiss, or the short burst of a stop.
+        if (u >= 0.0f && u < Cons)
+        {
+            const float Burst = S.bHiss ? std::sin(SK_PI * u / Cons) * 0.5f : sk_Decay(u, 120.0f) * 0.8f;
+            v += Hiss.Step(N.Next(), S.bHiss ? 4500.0f : 2000.0f, 1.5f) * Burst;
+        }
+        F[i] = v;
+    }
+    float Peak = 0.0f;
+    for (float v : F)
+        Peak = std::max(Peak, std::fabs(v));
+    const float Gain = Peak > 0.0f ? 0.5f * 32767.0f / Peak : 0.0f;
     std::vector<int16_t> Out(F.size());
     for (size_t i = 0; i < F.size(); i++)
         Out[i] = static_cast<int16_t>(std::lround(std::clamp(F[i] * Gain, -32767.0f, 32767.0f)));
@@ -572,6 +794,8 @@ bool soundkit_Package(const std::vector<soundkit_sound>& Sounds, audiopkg_packag
         Out.Identifiers.push_back({S.pId, static_cast<int>(Out.Descriptors.size())});
         Out.Descriptors.push_back(D);
     }
+    Out.PanNearBase = SOUNDKIT_PAN_NEAR_BASE;
+    Out.PanFarBase = SOUNDKIT_PAN_FAR_BASE;
     std::vector<uint8_t> Image;
     return audiopkg_Build(Out, Image, Error);
 }

@@ -44,6 +44,12 @@ enum soundkit_kind
     SOUNDKIT_CRACKLE_LOOP, // a hearth's crackle: pops ringing near 2200 Hz, loops
     SOUNDKIT_BIRD,        // one bird call, two quick rising chirps
     SOUNDKIT_LAP_LOOP,    // water lapping at a bank, slow swells, loops
+    SOUNDKIT_BREEZE_LOOP, // 8 s of a breeze in the leaves in slow gusts, a far bird calling twice, loops
+    // Creatures.
+    SOUNDKIT_YELP,        // a creature's pained cry: a rough squeal that jumps up and falls (a flinch)
+    SOUNDKIT_ROAR,        // a big beast's voice: a long rough growl that swells and dies (troll, dragon)
+    SOUNDKIT_SNORT,       // a beast's breath blown out through its nose, twice
+    SOUNDKIT_STEP,        // a foot coming down on dirt: a soft thump with a gritty scuff
 };
 
 // Renders a sound. Pitch scales its tones and filters; Seed varies its noise.
@@ -61,6 +67,21 @@ struct soundkit_sound
     // A recording (mono, SOUNDKIT_RATE) that stands in for the rendered Kind.
     const std::vector<int16_t>* pRecording = nullptr;
 };
+// A spoken line without a speech synthesiser: a voice in syllables, one
+// per vowel group of Text, each with that vowel's formants after a short
+// consonant, pausing between words and longer at punctuation, so the line
+// lasts about as long as it takes to say. The voice holds its pitch (150 Hz
+// times Pitch) and falls a little at each phrase's end; Seed varies the
+// breath. Mono, SOUNDKIT_RATE, peaking at half scale.
+std::vector<int16_t> soundkit_Babble(const std::string& Text, float Pitch = 1.0f, uint32_t Seed = 1);
+
+// The packages' 3-D pan distances (the header's pan-near and pan-far
+// bases, times the listener's near and far distances): a placed sound
+// nearer than the first is heard from no side, one past the second only
+// from its side, and turns between the two.
+constexpr float SOUNDKIT_PAN_NEAR_BASE = 0.4f;
+constexpr float SOUNDKIT_PAN_FAR_BASE = 0.15f;
+
 // A package with one identifier and one single-sound descriptor per entry;
 // false with Error when the format cannot hold it.
 bool soundkit_Package(const std::vector<soundkit_sound>& Sounds, audiopkg_package& Out, std::string& Error);

@@ -866,3 +866,33 @@ bool tool_FieldsCheck(const std::vector<u8>& Image, std::string& Reason)
     unlink(Path);
     return bOk;
 }
+
+bool tool_FieldsSetFirst(std::vector<u8>& Image, const std::string& Header, const std::string& FieldText,
+                         const std::vector<u8>& Data, std::string& Error)
+{
+    tool_fields_file F;
+    if (!tool_FieldsParse(Image.data(), Image.size(), F, Error))
+        return false;
+    for (tool_fields_header& H : F.Headers)
+    {
+        if (F.Strings[H.Name] != Header || H.Records.empty())
+            continue;
+        for (tool_fields_field& Fd : H.Records[0].Fields)
+        {
+            if (F.Strings[Fd.Text] != FieldText)
+                continue;
+            if (Fd.Data.size() != Data.size())
+            {
+                Error = "field " + FieldText + " holds " + std::to_string(Fd.Data.size()) + " bytes, not " +
+                        std::to_string(Data.size());
+                return false;
+            }
+            Fd.Data = Data;
+            Image = tool_FieldsBuild(F, false);
+            return true;
+        }
+        break;
+    }
+    Error = "no field " + FieldText + " in the first record under " + Header;
+    return false;
+}

@@ -56,6 +56,11 @@ struct tool_fields_file
 bool tool_FieldsParse(const u8* pData, size_t Size, tool_fields_file& File, std::string& Error);
 // The file image, native or byte-swapped.
 std::vector<u8> tool_FieldsBuild(const tool_fields_file& File, bool bSwapped);
+// Fixtures: the image with the field FieldText ("nParticipants:d") of the
+// first record under the first header named Header holding Data (the same
+// size); false with a message when there is no such field.
+bool tool_FieldsSetFirst(std::vector<u8>& Image, const std::string& Header, const std::string& FieldText,
+                         const std::vector<u8>& Data, std::string& Error);
 
 // Field data as values by the letters of the field text, when they describe
 // the data exactly; otherwise false.

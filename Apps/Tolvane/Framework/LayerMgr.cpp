@@ -28,6 +28,7 @@
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/CollisionMgr/PolyCache.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Globals/Globals.h"
 #include "Support/Objects/MusicLogic/MusicLogic.h"
 #include "Support/Objects/LoadTrigger/LoadTrigger.h"
 #include "Support/Objects/NavPoint/NavPoint.h"
@@ -75,6 +76,13 @@ bool layer_MoreRecords(text_in& In, s32 Record)
     return In.ReadFields();
 }
 
+// The type id of an object of the level, active or not; -1 when none has that GUID.
+s32 layer_ObjectType(guid Guid)
+{
+    object* p = g_ObjMgr.LockObjectEvenIfDeactivated(Guid);
+    return p ? p->GetType() : -1;
+}
+
 bool layer_NameIn(const qarray<qstring>& List, const char* pName)
 {
     for (s32 i = 0; i < List.GetCount(); i++)
@@ -104,7 +112,7 @@ template <class Fn> void layer_ForEachObject(const layer_record& L, Fn&& Visit)
 } // namespace
 
 
-bool LevelLoader_FindFile(const char* pName, qstring& Path)
+bool LevelLoader_FindFile(const char* pName, qstring& Path, const char* pLevelRoot)
 {
     // Names with a folder part are allowed for resource names, but never one
     // that climbs out of its root or is absolute.
@@ -121,7 +129,7 @@ bool LevelLoader_FindFile(const char* pName, qstring& Path)
     }
     for (s32 i = 0; i < RSC_ROOT_COUNT; i++)
     {
-        const char* pRoot = g_RscMgr.GetRootPath(i);
+        const char* pRoot = i == 0 && pLevelRoot ? pLevelRoot : g_RscMgr.GetRootPath(i);
         if (i > 0 && (!pRoot || !pRoot[0]))
             continue;
         qstring Candidate;
@@ -572,22 +580,26 @@ void layer_mgr::UnloadResourcesFromFile(const char* pPath)
 //==============================================================================
 // Level load
 
-bool layer_mgr::ReadLayerList(const char* pFile, const char* pMissingHeaderMessage, qarray<qstring>& Names)
+namespace
 {
-    qstring Path;
+enum layer_list_result
+{
+    LAYER_LIST_READ,
+    LAYER_LIST_NOT_FOUND,
+    LAYER_LIST_NO_HEADER,
+};
+
+// The names of a layer list file (Path: where it was found), each cut to 63
+// characters; pLevelRoot as in LevelLoader_FindFile.
+layer_list_result layer_ReadList(const char* pFile, const char* pLevelRoot, qarray<qstring>& Names, qstring& Path)
+{
     text_in In;
-    if (!LevelLoader_FindFile(pFile, Path) || !In.OpenFile(Path.Get()))
-    {
-        q_DebugMsg("[%s] not found\n", Path.GetLength() ? Path.Get() : pFile);
-        SetLoadFailure("\"%s\" not found", Path.GetLength() ? Path.Get() : pFile);
-        return false;
-    }
+    if (!LevelLoader_FindFile(pFile, Path, pLevelRoot) || !In.OpenFile(Path.Get()))
+        return LAYER_LIST_NOT_FOUND;
     if (!In.ReadHeader() || q_strcmp(In.GetHeaderName(), "Layers") != 0)
     {
-        q_DebugMsg("%s\n", pMissingHeaderMessage);
-        SetLoadFailure("\"%s\": %s", Path.Get(), pMissingHeaderMessage);
         In.CloseFile();
-        return false;
+        return LAYER_LIST_NO_HEADER;
     }
     for (s32 Record = 0; layer_MoreRecords(In, Record); Record++)
     {
@@ -598,7 +610,38 @@ bool layer_mgr::ReadLayerList(const char* pFile, const char* pMissingHeaderMessa
         Names.Append(qstring(Name));
     }
     In.CloseFile();
-    return true;
+    return LAYER_LIST_READ;
+}
+} // namespace
+
+bool layer_mgr::ReadLayerList(const char* pFile, const char* pMissingHeaderMessage, qarray<qstring>& Names)
+{
+    qstring Path;
+    switch (layer_ReadList(pFile, nullptr, Names, Path))
+    {
+    case LAYER_LIST_NOT_FOUND:
+        q_DebugMsg("[%s] not found\n", Path.GetLength() ? Path.Get() : pFile);
+        SetLoadFailure("\"%s\" not found", Path.GetLength() ? Path.Get() : pFile);
+        return false;
+    case LAYER_LIST_NO_HEADER:
+        q_DebugMsg("%s\n", pMissingHeaderMessage);
+        SetLoadFailure("\"%s\": %s", Path.Get(), pMissingHeaderMessage);
+        return false;
+    default: return true;
+    }
+}
+
+s32 LevelLoader_CountLayers(const char* pLevelRoot)
+{
+    qarray<qstring> Names;
+    qstring Path;
+    if (layer_ReadList("AllUsedLayers.txt", pLevelRoot, Names, Path) != LAYER_LIST_READ)
+        return -1;
+    // The load keeps the names that are plain file names (LoadLevel).
+    s32 Count = 0;
+    for (s32 i = 0; i < Names.GetCount(); i++)
+        Count += q_IsSafeName(Names[i].Get()) ? 1 : 0;
+    return Count;
 }
 
 void layer_mgr::SetLoadFailure(const char* pFormat, ...)
@@ -696,6 +739,10 @@ qbool layer_mgr::LoadLevel()
     m_pInitialLayers = nullptr;
     if (m_LoadFailure.GetLength() > 0)
         return FALSE;
+    // Every layer's objects exist now (inactive or not): what the level's
+    // links, conversations and opening cinema name that it lacks is said once.
+    if (g_pGlobals)
+        globals_CheckReferences(g_pGlobals->m_OpeningCinema, g_pGlobals->m_LevelName, layer_ObjectType);
 
     for (s32 Slot = 0;; Slot++)
     {
@@ -728,16 +775,23 @@ qbool layer_mgr::LoadLevel()
 // The floor: every play surface of the layers active now draws and collides
 // through its geometry, so one whose geometry (or the collision mesh in it)
 // is refused leaves the player nothing to stand on.
+// A level whose play surfaces all lie in layers the start leaves inactive
+// (its initial layer list names only layers it does not have) would drop the
+// player through nothing: refused the same way. (A level with no play
+// surface at all stands on other geometry.)
 bool layer_mgr::CheckFloor()
 {
     qcontext Scope("layer_mgr::CheckFloor");
+    s32 Surfaces = 0, Active = 0;
     for (s32 Slot = 0;; Slot++)
     {
         object* pSurface = g_ObjMgr.FindNextOfType(&Slot, PLAY_SURFACE_TYPE);
         if (!pSurface)
             break;
+        Surfaces++;
         if (!pSurface->IsActive())
             continue;
+        Active++;
         rhandle* pGeom = pSurface->GetGeometryHandle();
         if (!pGeom || pGeom->IsNone())
             continue;
@@ -752,6 +806,13 @@ bool layer_mgr::CheckFloor()
                            pWhy);
             return false;
         }
+    }
+    if (Surfaces > 0 && Active == 0)
+    {
+        q_DebugMsg("layer_mgr::LoadLevel: no play surface is active at the start\n");
+        SetLoadFailure("no floor: none of its %d play surfaces lies in a layer InitialObjectLayers.txt activates",
+                       Surfaces);
+        return false;
     }
     return true;
 }

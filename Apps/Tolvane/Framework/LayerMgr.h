@@ -116,5 +116,10 @@ void LevelLoader_LoadOccluders();
 void LevelLoader_Close();
 
 // The path of a level file through the resource roots in order (root 0, the
-// level folder, first); false when no root has it or the name is unsafe.
-bool LevelLoader_FindFile(const char* pName, qstring& Path);
+// level folder, first; pLevelRoot in its place when given, "…/Levels/NAME/");
+// false when no root has it or the name is unsafe.
+bool LevelLoader_FindFile(const char* pName, qstring& Path, const char* pLevelRoot = nullptr);
+// The number of layers LevelLoader_Open gives the level in pLevelRoot
+// ("…/Levels/NAME/"), read from its "AllUsedLayers.txt" as the load reads it;
+// -1 when the list cannot be read. A save of that level holds two flags per layer.
+s32 LevelLoader_CountLayers(const char* pLevelRoot);

@@ -131,7 +131,10 @@ void logic_mgr::SingleStep(f32 Seconds)
         // Each cinema's reset in the restore then ends it (nothing is queued).
         if (cinema* pPlaying = cinema::Lock(g_ActiveCinema))
             pPlaying->Skip();
-        g_SaveMgr.RestoreState();
+        // A capture that does not hold together is refused before anything
+        // changes; the save store's hook tells the player.
+        if (!g_SaveMgr.RestoreState())
+            q_DebugMsg("logic_mgr::SingleStep: the saved state was not restored\n");
     }
     MusicLogic* pMusicLogic = MusicLogic::GetInstance();
     g_ObjMgr.AdvanceLogic(Seconds);

@@ -26,6 +26,7 @@
 #include "Support/AI/StateController.h"
 #include "Support/CameraMgr/CameraMgr.h"
 #include "Support/Dialogs/Boxes/DialogPattern.h"
+#include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/dlg_PickLock.h"
 #include "Support/GameLib/ClutterMgr.h"
 #include "Support/GameLib/GameLibMgrs.h"
@@ -88,6 +89,22 @@ void wiring_OnSaveLoaded()
     if (g_Main.bDemo)
         g_Main.bDemoChapterFinished = TRUE;
 }
+// The layers of the level a save of the chapter comes back in: the running
+// level's when it comes back in place (the load screen's rule), else those of
+// the level the chapter loads.
+s32 wiring_SaveLevelLayers(s32 Chapter)
+{
+    if (g_App.bInLevel && !g_FrontEndMgr.IsOutsideStory() && Chapter == g_FrontEndMgr.GetCurrentChapter())
+        return g_LayerMgr.GetLayerCount();
+    char Level[MAIN_LEVEL_NAME_SIZE];
+    g_FrontEndMgr.GetSaveLevelName(Chapter, Level, sizeof(Level));
+    if (!Level[0] || !q_IsSafeName(Level))
+        return -1;
+    return LevelLoader_CountLayers(qfs("%s/Levels/%s/", main_GetDataRoot(), Level));
+}
+// A restore that refused its save (nothing changed): the player is told, as
+// when the store refuses a save.
+void wiring_OnRestoreFailed() { g_LoadSaveMgr.ShowLoadFailure(); }
 
 // The control map's dialog gate: no game action reads as pressed while the
 // game's UI user has a dialog open and takes input.
@@ -141,7 +158,9 @@ void program_Wire()
     controlmap_SetDialogGate(wiring_IsDialogOnTop);
     render_SetGameClock(wiring_GameTime);
     screens_SetShellHooks(&s_ScreensShell);
-    g_LoadSaveMgr.SetAppHooks({wiring_CaptureStateForSave, wiring_RequestSaveCapture, wiring_OnSaveLoaded});
+    g_LoadSaveMgr.SetAppHooks(
+        {wiring_CaptureStateForSave, wiring_RequestSaveCapture, wiring_OnSaveLoaded, wiring_SaveLevelLayers});
+    g_SaveMgr.SetRestoreFailedHook(wiring_OnRestoreFailed);
     rope_SetDebugRenderSwitch(&g_SysMenuSwitches.bRopeDebugRender);
     // The layer manager takes the save states' layer part, the objects' layer
     // questions and the load triggers' requests.
@@ -177,7 +196,8 @@ void program_Unwire()
     controlmap_SetDialogGate(nullptr);
     render_SetGameClock(nullptr);
     screens_SetShellHooks(nullptr);
-    g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr});
+    g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr});
+    g_SaveMgr.SetRestoreFailedHook(nullptr);
     rope_SetDebugRenderSwitch(nullptr);
     g_Hud.SetMarkerHost(nullptr);
     load_trigger_SetLayerHooks(load_trigger_layer_hooks{});
@@ -413,7 +433,8 @@ const program_hook_member s_LayerRequests[] = {
     {"pDeactivateLayer", false}, {"pUnloadResources", false}, {"pLoadResources", false},
     {"pActivateLayer", false},   {"pApplyLayerLists", false}, {"pFlush", false},
 };
-const program_hook_member s_SaveStore[] = {{"CaptureState", false}, {"RequestScreenCapture", false}, {"OnSaveLoaded", false}};
+const program_hook_member s_SaveStore[] = {
+    {"CaptureState", false}, {"RequestScreenCapture", false}, {"OnSaveLoaded", false}, {"LevelLayerCount", false}};
 const program_hook_member s_Cart[] = {
     {"Start", false},    {"OnAdvanceLogic", false}, {"Reset", false},         {"IsHalted", false},
     {"Resume", false},   {"IsReversed", false},     {"GetCartMatrix", false}, {"StartSwingTimer", false},

@@ -85,16 +85,41 @@ s32 settings_ParseInt(const char* p, s32 n)
     return static_cast<s32>(Value);
 }
 
-f32 settings_SafeVolume(f32 v, f32 Default)
+// A volume in percent held to 0..100, with a line naming the file and the
+// value (a value that is no number was replaced by the reader, with its own line).
+f32 settings_SafeVolume(f32 v, f32 Default, const char* pWhere, const char* pField)
 {
     if (std::isnan(v))
         return Default;
-    return v < 0.0f ? 0.0f : (v > 100.0f ? 100.0f : v);
+    const f32 Held = v < 0.0f ? 0.0f : (v > 100.0f ? 100.0f : v);
+    if (Held != v)
+        q_DebugMsg("ReadAudioSettings: %s: %s %g is outside 0..100, held to %g\n", q_printable(pWhere).Get(), pField,
+                   static_cast<double>(v), static_cast<double>(Held));
+    return Held;
 }
 
-s32 settings_SafeFlag(s32 v)
+// A flag word: 0 or 1; any other value counts as set, with a line.
+s32 settings_SafeFlag(s32 v, const char* pScope, const char* pWhere, const char* pField)
 {
+    if (v != 0 && v != 1)
+        q_DebugMsg("%s: %s: %s %d is no flag (0 or 1), taken as 1\n", pScope, q_printable(pWhere).Get(), pField, v);
     return v != 0 ? 1 : 0;
+}
+
+// The size check of a file image: the decoders take exactly the file's size.
+// A reader gives at most one byte more than belongs, so a longer file of any
+// length shows as "more than".
+bool settings_SizeIs(s32 Size, s32 Expected, const char* pScope, const char* pWhere)
+{
+    if (Size == Expected)
+        return true;
+    if (Size > Expected)
+        q_DebugMsg("%s: %s: more than %d bytes where %d belong; defaults used\n", pScope, q_printable(pWhere).Get(),
+                   Expected, Expected);
+    else
+        q_DebugMsg("%s: %s: %d bytes where %d belong; defaults used\n", pScope, q_printable(pWhere).Get(),
+                   Size < 0 ? 0 : Size, Expected);
+    return false;
 }
 
 void settings_PutU32(u8* p, u32 v)
@@ -110,26 +135,19 @@ u32 settings_FloatBits(f32 v)
     return Bits;
 }
 
-bool settings_ReadFile(const char* pFileName, s32 Expected, u8* pOut)
+// Reads at most Expected + 1 bytes of a settings file into pOut (one byte
+// more than belongs shows a file that is too long); -1 when it does not open.
+s32 settings_ReadFile(const char* pFileName, s32 Expected, u8* pOut, char (&Path)[1100])
 {
-    char Path[1100];
     settings_GetUserPath(pFileName, Path, sizeof(Path));
     if (!Path[0])
-        return false;
-    // One byte more than expected shows a file that is too long.
+        return -1;
     Q_FILE* pFile = q_fopen(Path, "rb");
     if (!pFile)
-        return false;
-    u8 Buf[64];
-    const s32 Read = q_fread(Buf, 1, Expected + 1, pFile);
+        return -1;
+    const s32 Read = q_fread(pOut, 1, Expected + 1, pFile);
     q_fclose(pFile);
-    if (Read != Expected)
-    {
-        q_DebugMsg("settings_ReadFile: %s: %d bytes where %d belong; defaults used\n", Path, Read, Expected);
-        return false;
-    }
-    std::memcpy(pOut, Buf, Expected);
-    return true;
+    return Read < 0 ? 0 : Read;
 }
 
 qbool settings_WriteFile(const char* pFileName, const u8* pData, s32 Size)
@@ -274,34 +292,29 @@ void settings_GetUserPath(const char* pFileName, char* pBuf, s32 BufSize)
 
 bool settings_DecodeAudio(const u8* pData, s32 Size, audio_settings& Out, const char* pWhere)
 {
-    if (!pData || Size != SETTINGS_AUDIO_BYTES)
-    {
-        q_DebugMsg("ReadAudioSettings: %s: %d bytes where %d belong; defaults used\n", pWhere, Size,
-                   SETTINGS_AUDIO_BYTES);
+    if (!settings_SizeIs(pData ? Size : 0, SETTINGS_AUDIO_BYTES, "ReadAudioSettings", pWhere))
         return false;
-    }
     const audio_settings Defaults;
     qreader R(pData, static_cast<size_t>(Size));
     R.SetName(pWhere);
-    Out.MusicVolume = settings_SafeVolume(R.ReadF32("music volume", Defaults.MusicVolume), Defaults.MusicVolume);
-    Out.SfxVolume = settings_SafeVolume(R.ReadF32("sound-effect volume", Defaults.SfxVolume), Defaults.SfxVolume);
-    Out.VoiceVolume = settings_SafeVolume(R.ReadF32("voice volume", Defaults.VoiceVolume), Defaults.VoiceVolume);
-    Out.bSubtitles = settings_SafeFlag(R.ReadS32());
+    Out.MusicVolume = settings_SafeVolume(R.ReadF32("music volume", Defaults.MusicVolume), Defaults.MusicVolume,
+                                          pWhere, "music volume");
+    Out.SfxVolume = settings_SafeVolume(R.ReadF32("sound-effect volume", Defaults.SfxVolume), Defaults.SfxVolume,
+                                        pWhere, "sound-effect volume");
+    Out.VoiceVolume = settings_SafeVolume(R.ReadF32("voice volume", Defaults.VoiceVolume), Defaults.VoiceVolume,
+                                          pWhere, "voice volume");
+    Out.bSubtitles = settings_SafeFlag(R.ReadS32(), "ReadAudioSettings", pWhere, "subtitles");
     return true;
 }
 
 bool settings_DecodeCamera(const u8* pData, s32 Size, camera_settings& Out, const char* pWhere)
 {
-    if (!pData || Size != SETTINGS_CAMERA_BYTES)
-    {
-        q_DebugMsg("ReadCameraSettings: %s: %d bytes where %d belong; defaults used\n", pWhere, Size,
-                   SETTINGS_CAMERA_BYTES);
+    if (!settings_SizeIs(pData ? Size : 0, SETTINGS_CAMERA_BYTES, "ReadCameraSettings", pWhere))
         return false;
-    }
     qreader R(pData, static_cast<size_t>(Size));
-    Out.bInvertThirdPerson = settings_SafeFlag(R.ReadS32());
-    Out.bInvertFirstPerson = settings_SafeFlag(R.ReadS32());
-    Out.bForceFeedback = settings_SafeFlag(R.ReadS32());
+    Out.bInvertThirdPerson = settings_SafeFlag(R.ReadS32(), "ReadCameraSettings", pWhere, "third-person inversion");
+    Out.bInvertFirstPerson = settings_SafeFlag(R.ReadS32(), "ReadCameraSettings", pWhere, "first-person inversion");
+    Out.bForceFeedback = settings_SafeFlag(R.ReadS32(), "ReadCameraSettings", pWhere, "force feedback");
     return true;
 }
 
@@ -322,9 +335,11 @@ void settings_EncodeCamera(const camera_settings& In, u8* pOut)
 
 void ReadAudioSettings(audio_settings& Out)
 {
-    u8 Buf[SETTINGS_AUDIO_BYTES];
-    if (settings_ReadFile("AudioSettings.bin", SETTINGS_AUDIO_BYTES, Buf))
-        settings_DecodeAudio(Buf, SETTINGS_AUDIO_BYTES, Out);
+    u8 Buf[SETTINGS_AUDIO_BYTES + 1];
+    char Path[1100];
+    const s32 Read = settings_ReadFile("AudioSettings.bin", SETTINGS_AUDIO_BYTES, Buf, Path);
+    if (Read >= 0)
+        settings_DecodeAudio(Buf, Read, Out, Path);
 }
 
 qbool WriteAudioSettings(const audio_settings& In)
@@ -336,9 +351,11 @@ qbool WriteAudioSettings(const audio_settings& In)
 
 void ReadCameraSettings(camera_settings& Out)
 {
-    u8 Buf[SETTINGS_CAMERA_BYTES];
-    if (settings_ReadFile("CameraSettings.bin", SETTINGS_CAMERA_BYTES, Buf))
-        settings_DecodeCamera(Buf, SETTINGS_CAMERA_BYTES, Out);
+    u8 Buf[SETTINGS_CAMERA_BYTES + 1];
+    char Path[1100];
+    const s32 Read = settings_ReadFile("CameraSettings.bin", SETTINGS_CAMERA_BYTES, Buf, Path);
+    if (Read >= 0)
+        settings_DecodeCamera(Buf, Read, Out, Path);
 }
 
 qbool WriteCameraSettings(const camera_settings& In)

@@ -50,9 +50,10 @@ void settings_GetStringsFolder(const char* pLocale, char* pBuf, s32 BufSize);
 // folder is refused (default kept). pWhere names the file in log lines.
 void settings_ParseI18n(const char* pText, s32 Size, i18n_settings& Out, const char* pWhere = "i18n.txt");
 
-// File images: false (defaults kept) unless exactly the file's size. Values
-// are made safe: volumes to 0..100 (not-a-number gives the default), flags
-// to 0 or 1.
+// File images: false (defaults kept) unless exactly the file's size (a
+// caller reads at most one byte more than belongs: any longer file is "more
+// than" the size). Values are made safe, each with a line: volumes to 0..100
+// (not-a-number gives the default), flags to 0 or 1.
 bool settings_DecodeAudio(const u8* pData, s32 Size, audio_settings& Out, const char* pWhere = "AudioSettings.bin");
 bool settings_DecodeCamera(const u8* pData, s32 Size, camera_settings& Out,
                            const char* pWhere = "CameraSettings.bin");

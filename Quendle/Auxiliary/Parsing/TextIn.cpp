@@ -71,6 +71,7 @@ struct text_in::field_values
 struct text_in::string_slot
 {
     char S[TEXTIN_MAX_STRING + 1];
+    bool bCut; // the file's string was longer and only its start is kept
 };
 
 struct text_in::resolved_call
@@ -384,15 +385,16 @@ bool text_in::ReadFields()
                 if (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_UNTERMINATED)
                     return ReportError("The string of field %s is not closed before the end of the data", DeclName(f));
                 const char* pText = m_Tokenizer.GetTokenText();
+                string_slot& Slot = m_pStrings[Decl.FirstString + Val.nS++];
                 s32 Len = q_strlen(pText);
-                if (Len > TEXTIN_MAX_STRING || (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_CUT))
+                Slot.bCut = Len > TEXTIN_MAX_STRING || (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_CUT);
+                if (Slot.bCut)
                     ReportError("The string of field %s is longer than %d characters and was cut", DeclName(f),
                                 TEXTIN_MAX_STRING);
                 if (Len > TEXTIN_MAX_STRING)
                     Len = TEXTIN_MAX_STRING;
-                char* pDst = m_pStrings[Decl.FirstString + Val.nS++].S;
-                std::memcpy(pDst, pText, static_cast<size_t>(Len));
-                pDst[Len] = 0;
+                std::memcpy(Slot.S, pText, static_cast<size_t>(Len));
+                Slot.S[Len] = 0;
                 break;
             }
             case TEXTIN_TYPE_GUID:
@@ -716,6 +718,7 @@ bool text_in::GetString(const char* pName, char* pStr, s32 MaxLen)
         return false;
     const field_values& Val = m_pValues[Index];
     const char* pValue = Val.nS > 0 ? m_pStrings[m_pFields[Index].FirstString].S : "";
+    m_bLastStringCut = Val.nS > 0 && m_pStrings[m_pFields[Index].FirstString].bCut;
     m_CallIndex++;
     if (MaxLen <= 0)
         return false;

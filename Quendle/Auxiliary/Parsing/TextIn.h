@@ -70,6 +70,10 @@ public:
     bool GetS32(const char* pName, s32& I);
     // Copies at most MaxLen - 1 characters and a terminator.
     bool GetString(const char* pName, char* pStr, s32 MaxLen = TEXTIN_MAX_STRING + 1);
+    // True when the string the last GetString delivered was longer in the
+    // file than 255 characters (the record kept only its start): a caller
+    // for whom the start of a text means something else refuses it.
+    bool WasLastStringCut() const { return m_bLastStringCut; }
     bool GetBBox(const char* pName, bbox& B);
     bool GetRadian3(const char* pName, radian3& R);
     bool GetQuaternion(const char* pName, quaternion& Q);
@@ -155,4 +159,5 @@ private:
 
     char m_LastError[512] = {};
     s32 m_ErrorCount = 0;
+    bool m_bLastStringCut = false;
 };

@@ -853,6 +853,13 @@ voice_id audio_mgr::PlayVoice(const char* pName, s32 bAutoStart, const vector3& 
     v->Pannable = ((P.Flags & AUDIO_PARAM_VOLUME_VARIANCE) && !b3D) ? 0 : 1;
     v->UserNear = 1.0f;
     v->UserFar = 1.0f;
+    // The pan distances scale like the near and far ones: at 0 a 3D voice
+    // would never leave the non-directional gains and every placed sound
+    // would sound the same from either side. With 1 the package's pan-near
+    // and pan-far bases say where a sound starts and ends turning toward
+    // its bearing.
+    v->UserPanNear = 1.0f;
+    v->UserPanFar = 1.0f;
     v->Is3D = b3D;
     v->UserVolume = 1.0f;
     v->UserPitch = 1.0f;

@@ -20,6 +20,7 @@
 #include "Quendle/Bravik/Audio/audio_package.h"
 
 #include <cstdarg>
+#include <cstring>
 
 #include "q_context.h"
 #include "q_debug.h"
@@ -442,8 +443,30 @@ s32 audio_package::Init(const char* pFileName)
     m_bMusicRecordsUsable = 1;
     if (m_pMusic)
     {
+        // The title (bytes 0 to 31 of the header) and each track's name
+        // (bytes 1 to 31 of its record) end within their 32 bytes in a
+        // package written whole: one that does not is cut (the title to 31
+        // characters, a name to 30), with a line: a cut name may name no track.
+        bool bTitleCut = false;
+        s32 NamesCut = 0;
         for (u32 o = 0; o + AUDIO_PKG_MUSIC_RECORD_SIZE <= H.MusicSize; o += AUDIO_PKG_MUSIC_RECORD_SIZE)
+        {
+            const u8* pRecord = m_pMusic + o;
+            const void* pEnd = std::memchr(pRecord + (o == 0 ? 0 : 1), 0, AUDIO_PKG_MUSIC_RECORD_SIZE - (o == 0 ? 0 : 1));
+            if (!pEnd && o == 0)
+                bTitleCut = true;
+            else if (!pEnd)
+                NamesCut++;
             m_pMusic[o + AUDIO_PKG_MUSIC_RECORD_SIZE - 1] = 0;
+        }
+        if (bTitleCut)
+            q_DebugMsg("audio_package::Init: %s: music block: its title is not ended within its 32 bytes; it is cut "
+                       "to 31 characters\n",
+                       q_printable(m_Name, sizeof(m_Name)).Get());
+        if (NamesCut)
+            q_DebugMsg("audio_package::Init: %s: music block: %d track names are not ended within their 31 bytes; "
+                       "they are cut to 30 characters\n",
+                       q_printable(m_Name, sizeof(m_Name)).Get(), NamesCut);
         if (H.MusicSize % AUDIO_PKG_MUSIC_RECORD_SIZE != 0)
         {
             m_bMusicRecordsUsable = 0;

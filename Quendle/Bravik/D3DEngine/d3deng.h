@@ -19,6 +19,8 @@ struct gldisplay_event;
 #define ENG_SCALABILITY_COUNT 10   // render settings; index 10 = no such setting
 #define ENG_SCALABILITY_VALUES 8   // values per setting at most
 #define ENG_MAX_FLAG_NAME 64       // characters of a performance flag word, terminator included
+#define ENG_DISPLAY_SETTINGS_BYTES 20     // "DisplaySettings.bin": gamma, depth, windowed, width, height
+#define ENG_PERFORMANCE_SETTINGS_BYTES 44 // "PerformanceSettings2.bin": ten user values and the preset
 
 // Creation flags (eng_SetCreationFlags).
 #define ENG_CREATE_REFERENCE 0x2u  // reference rasteriser instead of the hardware device
@@ -330,7 +332,12 @@ void eng_SaveResizedScreenshot(qbitmap& Bitmap, s32 Width, s32 Height, const f32
 // ---- device loss and reset -----------------------------------------------------
 s32 eng_RegisterResetHandler(void* pUser, eng_reset_fn Release, eng_reset_fn Restore, u8 bOneShot);
 void eng_UnregisterResetHandler(s32 Index);
+// The device was lost: logs it and releases what lives in video memory.
 void eng_DeviceLost();
+// The same release for a reset the program asked for, and at shutdown,
+// where nothing was lost: no "Lost D3D Device" line. Nothing when the
+// device is already lost.
+void eng_ReleaseDevice();
 void eng_DeviceRestored();
 void eng_RequestModeChange(s32 Width, s32 Height, s32 Format, s32 bWindowed);
 void ToggleWindowed();

@@ -37,4 +37,13 @@ void eng_ShutdownForTests();
 // largest display mode, 0 when unknown.
 void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 MaxHeight);
 void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size);
+// The user values before the performance file: each setting's database value
+// for the current preset (the first step of eng_LoadPerformanceSettings).
+void eng_StartPerformanceSettings();
+// The database pDatabase read afresh (none when it does not open), the
+// balanced preset and the user values it gives: eng_LoadScalabilityDatabase
+// before it reads the performance file.
+void eng_StartScalability(const char* pDatabase);
+// Database values beyond +-this refuse their rule.
+constexpr double ENG_SCALABILITY_MAX_VALUE = 1.0e7;
 void eng_ReadScalabilityDatabase(text_in& In);

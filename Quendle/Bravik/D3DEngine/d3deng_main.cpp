@@ -962,7 +962,7 @@ static void engdev_Shutdown(bool bStopDisplay)
     eng_state& E = g_EngState;
     eng_KillVertexCaches();
     if (E.pd3dDevice)
-        eng_DeviceLost();
+        eng_ReleaseDevice();
     input_Kill();
     if (E.Window)
         gldisplay_SetCursorClip(E.Window, false);

@@ -66,6 +66,14 @@ void eng_DeviceLost()
         return;
     }
     q_DebugMsg("Lost D3D Device\n");
+    eng_ReleaseDevice();
+}
+
+void eng_ReleaseDevice()
+{
+    eng_state& E = g_EngState;
+    if (E.bDeviceLost)
+        return;
     E.LostCount = 0;
     eng_RestoreGammaRamp();
     draw_Kill();
@@ -148,7 +156,7 @@ bool OnUserReset()
     }
     q_DebugMsg("OnUserReset\n");
     E.bInUserReset = 1;
-    eng_DeviceLost();
+    eng_ReleaseDevice();
 
     // The window's place and client size as they are now.
     RECT Client = {};

@@ -6,12 +6,15 @@
 // "PerformanceSettings2.bin", 44 bytes, little-endian, no header:
 //   0..39 the user value of each render setting (10 x f32, -1 = none) | 40 detail preset s32
 // Both live in $XDG_CONFIG_HOME/"The Dumkin Demo". A short file leaves the later
-// fields as they were; values outside their range fall back to the defaults.
+// fields as they were, a long one is read to its size (each with a line);
+// values outside their range fall back to the defaults, user values are held
+// between the ends of their setting's values.
 //
 // "ScalabilityDatabase.txt" (typed text): a "Flags" section of rules
 //   { Vendor:d DeviceRange:dd DriverRange:dddd Name:s } naming flag words of the
 // cards they match, and one section per render setting { Flag:s Values:f.. }
-// giving 1 to 8 values, fastest first, for the cards that have all the flag words.
+// giving 1 to 8 values (each within +-1e7), fastest first, for the cards that
+// have all the flag words.
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_local.h"
@@ -134,11 +137,28 @@ static void engset_LargestMode(s32* pWidth, s32* pHeight)
     }
 }
 
+// The size check of a settings file read field by field: a short file
+// leaves the later fields as they were, a long one is read to its size; each
+// gives a line. Size is at most one byte more than belongs (the loaders read
+// no further), so any longer file shows as "more than".
+static void engset_CheckSize(const char* pScope, const char* pFile, s32 Size, s32 Expected)
+{
+    if (Size > Expected)
+        q_DebugMsg("%s: %s: more than %d bytes where %d belong; the first %d are read\n", pScope, pFile, Expected,
+                   Expected, Expected);
+    else if (Size < Expected)
+        q_DebugMsg("%s: %s: %d bytes where %d belong; the fields it holds whole are read, the others kept\n", pScope,
+                   pFile, Size, Expected);
+}
+
 void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 MaxHeight)
 {
     eng_state& E = g_EngState;
     if (!pBytes || Size <= 0)
         return;
+    engset_CheckSize("eng_LoadDisplaySettings", "DisplaySettings.bin", Size, ENG_DISPLAY_SETTINGS_BYTES);
+    if (Size > ENG_DISPLAY_SETTINGS_BYTES)
+        Size = ENG_DISPLAY_SETTINGS_BYTES;
     qreader R(pBytes, (size_t)Size);
     R.SetName("DisplaySettings.bin");
     if (R.Has(4))
@@ -152,7 +172,13 @@ void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 Ma
     if (R.Has(4))
         R.ReadS32(); // the depth is always 32 below
     if (R.Has(4))
-        E.Params.Windowed = R.ReadS32() != 0 ? 1 : 0;
+    {
+        const s32 Windowed = R.ReadS32();
+        if (Windowed != 0 && Windowed != 1)
+            q_DebugMsg("eng_LoadDisplaySettings: DisplaySettings.bin: windowed flag %d is no flag (0 or 1), taken as 1\n",
+                       Windowed);
+        E.Params.Windowed = Windowed != 0 ? 1 : 0;
+    }
     if (R.Has(8))
     {
         s32 W = R.ReadS32();
@@ -194,7 +220,7 @@ void eng_LoadDisplaySettings()
     const s32 AskedW = E.SizeAsked[0], AskedH = E.SizeAsked[1];
     const bool bSizeGiven = AskedW > 0 && E.Params.BackBufferWidth != 0; // by "/size"
 
-    u8 Bytes[20];
+    u8 Bytes[ENG_DISPLAY_SETTINGS_BYTES + 1];
     s32 n = eng_ReadSettingsFile("DisplaySettings.bin", Bytes, (s32)sizeof(Bytes));
     s32 MaxW = 0, MaxH = 0;
     if (n > 0 || bSizeGiven)
@@ -241,7 +267,7 @@ static void engset_PutF32(u8* p, f32 f)
 void eng_SaveDisplaySettings()
 {
     eng_state& E = g_EngState;
-    u8 Bytes[20];
+    u8 Bytes[ENG_DISPLAY_SETTINGS_BYTES];
     engset_PutF32(Bytes + 0, E.Gamma);
     engset_PutU32(Bytes + 4, (u32)E.ColorDepth);
     engset_PutU32(Bytes + 8, (u32)E.Params.Windowed);
@@ -415,9 +441,29 @@ static void engset_ReadSetting(text_in& In, s32 Setting)
         char Text[ENG_SCALABILITY_VALUES][TEXTIN_MAX_STRING + 1] = {};
         if (!In.GetFieldAsString(FieldText, Text[0], Text[1], Text[2], Text[3], Text[4], Text[5], Text[6], Text[7]))
             continue;
+        // Values are bounded where they are read: one that is no number or
+        // lies beyond +-ENG_SCALABILITY_MAX_VALUE (no render setting comes
+        // near it) refuses the rule, so no later conversion meets it.
+        f32 Values[ENG_SCALABILITY_VALUES];
+        s32 Bad = -1;
+        for (s32 i = 0; i < n && Bad < 0; i++)
+        {
+            const double d = Types[i] == 'f' ? strtod(Text[i], nullptr) : (double)strtol(Text[i], nullptr, 10);
+            if (!(d >= -ENG_SCALABILITY_MAX_VALUE && d <= ENG_SCALABILITY_MAX_VALUE))
+                Bad = i;
+            else
+                Values[i] = (f32)d;
+        }
+        if (Bad >= 0)
+        {
+            q_DebugMsg("eng_LoadScalabilityDatabase: section \"%s\": value \"%s\" is outside +-%g; the rule is "
+                       "refused\n",
+                       In.GetHeaderName(), q_printable(Text[Bad], 32).Get(), ENG_SCALABILITY_MAX_VALUE);
+            continue;
+        }
         eng_scalability& S = E.Scalability[Setting];
         for (s32 i = 0; i < n; i++)
-            S.Values[i] = Types[i] == 'f' ? (f32)strtod(Text[i], nullptr) : (f32)strtol(Text[i], nullptr, 10);
+            S.Values[i] = Values[i];
         S.Count = n;
     }
 }
@@ -442,12 +488,12 @@ void eng_ReadScalabilityDatabase(text_in& In)
     }
 }
 
-void eng_LoadScalabilityDatabase()
+void eng_StartScalability(const char* pDatabase)
 {
     eng_ClearScalability();
     text_in In;
     // A missing database is no error: every setting then answers its default.
-    Q_FILE* pFile = q_fopen(s_EngDatabaseName, "rb");
+    Q_FILE* pFile = pDatabase ? q_fopen(pDatabase, "rb") : nullptr;
     if (pFile && In.OpenFile(pFile))
     {
         eng_ReadScalabilityDatabase(In);
@@ -456,6 +502,12 @@ void eng_LoadScalabilityDatabase()
     if (pFile)
         q_fclose(pFile);
     eng_SetDetailLevel(ENG_DETAIL_BALANCED);
+    eng_StartPerformanceSettings();
+}
+
+void eng_LoadScalabilityDatabase()
+{
+    eng_StartScalability(s_EngDatabaseName);
     eng_LoadPerformanceSettings();
 }
 
@@ -597,7 +649,7 @@ void eng_SetScalabilityPosition(const char* pName, f32 Position)
 
 // ---- performance settings --------------------------------------------------------------
 
-void eng_LoadPerformanceSettings()
+void eng_StartPerformanceSettings()
 {
     static const struct
     {
@@ -609,8 +661,12 @@ void eng_LoadPerformanceSettings()
                       {"DynamicLights", 8.0f}};
     for (const auto& D : s_Defaults)
         eng_SetScalabilityValue(D.pName, eng_GetScalabilityValue(D.pName, D.Default, 2));
+}
 
-    u8 Bytes[44];
+void eng_LoadPerformanceSettings()
+{
+    eng_StartPerformanceSettings();
+    u8 Bytes[ENG_PERFORMANCE_SETTINGS_BYTES + 1];
     s32 n = eng_ReadSettingsFile("PerformanceSettings2.bin", Bytes, (s32)sizeof(Bytes));
     if (n > 0)
         eng_ApplyPerformanceSettings(Bytes, n);
@@ -621,11 +677,39 @@ void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size)
     eng_state& E = g_EngState;
     if (!pBytes || Size <= 0)
         return;
+    engset_CheckSize("eng_LoadPerformanceSettings", "PerformanceSettings2.bin", Size, ENG_PERFORMANCE_SETTINGS_BYTES);
+    if (Size > ENG_PERFORMANCE_SETTINGS_BYTES)
+        Size = ENG_PERFORMANCE_SETTINGS_BYTES;
     qreader R(pBytes, (size_t)Size);
     R.SetName("PerformanceSettings2.bin");
     // A value that is no number would poison every later blend: none instead.
+    // A user value is bounded where it is read, as the screens bound it:
+    // between the ends of its setting's values; a setting without values
+    // keeps none.
     for (s32 i = 0; i < ENG_SCALABILITY_COUNT && R.Has(4); i++)
-        E.Scalability[i].User = R.ReadF32("scalability value", -1.0f);
+    {
+        eng_scalability& S = E.Scalability[i];
+        const f32 Value = R.ReadF32("scalability value", -1.0f);
+        S.User = Value;
+        if (Value == -1.0f)
+            continue;
+        if (S.Count <= 0)
+        {
+            S.User = -1.0f;
+            q_DebugMsg("eng_LoadPerformanceSettings: PerformanceSettings2.bin: %s %g refused, the setting has no "
+                       "values to bound it; none kept\n",
+                       s_EngSettingNames[i], (double)Value);
+            continue;
+        }
+        const f32 Lo = S.Values[0] < S.Values[S.Count - 1] ? S.Values[0] : S.Values[S.Count - 1];
+        const f32 Hi = S.Values[0] < S.Values[S.Count - 1] ? S.Values[S.Count - 1] : S.Values[0];
+        if (Value < Lo || Value > Hi)
+        {
+            S.User = Value < Lo ? Lo : Hi;
+            q_DebugMsg("eng_LoadPerformanceSettings: PerformanceSettings2.bin: %s %g is outside %g..%g, held to %g\n",
+                       s_EngSettingNames[i], (double)Value, (double)Lo, (double)Hi, (double)S.User);
+        }
+    }
     if (R.Has(4))
     {
         s32 Preset = R.ReadS32();
@@ -640,7 +724,7 @@ void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size)
 void eng_SavePerformanceSettings()
 {
     eng_state& E = g_EngState;
-    u8 Bytes[44];
+    u8 Bytes[ENG_PERFORMANCE_SETTINGS_BYTES];
     for (s32 i = 0; i < ENG_SCALABILITY_COUNT; i++)
         engset_PutF32(Bytes + 4 * i, E.Scalability[i].User);
     engset_PutU32(Bytes + 40, (u32)E.DetailLevel);

@@ -11,6 +11,7 @@
 #include "q_debug.h"
 #include "q_file.h"
 #include "q_memory.h"
+#include "q_math.h"
 
 #include <cstring>
 
@@ -234,11 +235,8 @@ s32 vram_RegisterAs(qbitmap* pBitmap, bool bCompress)
     u32 Levels = u32(Mips + 1);
     if (bHasPixels)
     {
-        Drop = s32(drawx_GetScalabilityValue("TextureQuality", 0.0f, 2));
-        if (Drop < 0)
-            Drop = 0;
-        if (Drop > Mips)
-            Drop = Mips;
+        // A value from the settings files: the conversion is bounded whatever it holds.
+        Drop = q_TruncClamp(drawx_GetScalabilityValue("TextureQuality", 0.0f, 2), 0, Mips > 0 ? Mips : 0);
         Width >>= Drop;
         Height >>= Drop;
         if (Width == 0)

@@ -364,6 +364,6 @@ qbool BossSpiderAttackState::GetProperty(prop_query* pOut, const char* pPath)
 
 void BossSpiderAttackState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, Fields());
+    aistate_ReadFields(In, Fields(), GetController());
     AIState::ReadSettings(In);
 }

@@ -251,7 +251,7 @@ qbool BossSpiderIdleState::GetProperty(prop_query* pOut, const char* pPath)
 
 void BossSpiderIdleState::ReadSettings(bin_in& In)
 {
-    In.GetF32("IdleAnimDelay", m_IdleAnimDelay);
+    aistate_ReadFloat(In, "IdleAnimDelay", m_IdleAnimDelay, m_pController);
     u64 G = m_FollowThisGuid;
     if (In.GetGuid("FollowThisGuid", G))
         m_FollowThisGuid = G;

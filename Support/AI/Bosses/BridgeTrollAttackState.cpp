@@ -190,7 +190,7 @@ s32 BridgeTrollAttackState::UpdatePhase(f32 Dt, s32 Proposed)
         m_Anger = BRIDGETROLL_FULL_ANGER; // a full meter waits for the charge
     if (m_Anger < 0.0f)
         m_Anger = 0.0f;
-    g_Hud.SetBossMeter(static_cast<s32>(m_Anger), m_Phase == BRIDGETROLL_POUND ? 1 : 0);
+    g_Hud.SetBossMeter(q_TruncClamp(m_Anger, 0, 100000), m_Phase == BRIDGETROLL_POUND ? 1 : 0);
 
     NPCObject* pNPC = GetOwnerNPC();
     const qbool bDone = pSC->IsGoalQueueEmpty();
@@ -456,6 +456,6 @@ qbool BridgeTrollAttackState::GetProperty(prop_query* pOut, const char* pPath)
 
 void BridgeTrollAttackState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, TrollFields());
+    aistate_ReadFields(In, TrollFields(), GetController());
     AttackState::ReadSettings(In);
 }

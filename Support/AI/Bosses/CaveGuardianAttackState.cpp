@@ -11,6 +11,7 @@
 #include "Support/Objects/Character/NPCObject.h"
 #include "q_plus.h"
 #include "q_random.h"
+#include "q_math.h"
 
 #include <cmath>
 
@@ -153,7 +154,7 @@ qbool CaveGuardianMeleeState::GetProperty(prop_query* pOut, const char* pPath)
 
 void CaveGuardianMeleeState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, Fields());
+    aistate_ReadFields(In, Fields(), GetController());
     AIState::ReadSettings(In);
 }
 
@@ -404,7 +405,7 @@ s32 CaveGuardianMinionAttackState::CountedRecords() const
     NPCObject* pNPC = GetOwnerNPC();
     const f32 Max = pNPC ? pNPC->GetMaxHealth() : 0.0f;
     const f32 h = Max != 0.0f ? pNPC->GetHealth() / Max : 1.0f;
-    const s32 n = static_cast<s32>((1.0f - h) * static_cast<f32>(m_Minions.Count())) + 1;
+    const s32 n = q_TruncClamp((1.0f - h) * static_cast<f32>(m_Minions.Count()), -1, m_Minions.Count()) + 1;
     return n < m_Minions.Count() ? (n < 0 ? 0 : n) : m_Minions.Count();
 }
 
@@ -712,6 +713,6 @@ qbool CaveGuardianRangedAttackState::GetProperty(prop_query* pOut, const char* p
 
 void CaveGuardianRangedAttackState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, Fields());
+    aistate_ReadFields(In, Fields(), GetController());
     AIState::ReadSettings(In);
 }

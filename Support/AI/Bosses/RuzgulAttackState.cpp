@@ -211,8 +211,8 @@ qbool RuzgulAttackState::GetProperty(prop_query* pOut, const char* pPath)
 
 void RuzgulAttackState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, UrskField());
-    aistate_ReadFields(In, Fields());
+    aistate_ReadFields(In, UrskField(), GetController());
+    aistate_ReadFields(In, Fields(), GetController());
     s32 Count = m_LivingShamans;
     if (In.GetS32("ShamanCount", Count))
     {

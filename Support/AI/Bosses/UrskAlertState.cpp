@@ -2,6 +2,8 @@
 // HUD meter) and his wait at the bridge.
 #include "Support/AI/Bosses/UrskAlertState.h"
 
+#include <algorithm>
+
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/AI/Bosses/BossHelpers.h"
@@ -25,6 +27,7 @@ constexpr f32 URSK_SWAY = 50.0f;         // sideways, turning with the second ph
 constexpr f32 URSK_STEP = 0.14285715f;   // 1/7: eight points from shaman to Ursk
 constexpr u32 URSK_SAVED_FLAGS = 0x38;   // kept in save states
 const char* const s_BeamTexture = "FX/UrskBeam.qbmp";
+const char* const s_UrskSpell = "UrskSpell_Loop"; // the shamans' spell round the trap
 
 void ursk_DestroyObject(guid& g)
 {
@@ -139,7 +142,7 @@ void UrskAlertState::TrapOn()
     if (m_SpellVoice)
         g_AudioMgr.Release(m_SpellVoice);
     ursk_DestroyObject(m_TrapEffect);
-    m_SpellVoice = pUrsk ? g_AudioMgr.Play3D("UrskSpell_Loop", pUrsk->GetPosition(), 1) : 0;
+    m_SpellVoice = pUrsk ? g_AudioMgr.Play3D(s_UrskSpell, pUrsk->GetPosition(), 1) : 0;
     m_TrapEffect = ursk_StartEffect("Ursk_Trap", Me);
 }
 
@@ -237,8 +240,15 @@ s32 UrskAlertState::UpdatePhase(f32 Dt, s32 Proposed)
                 m_bActivated = TRUE;
         }
     }
+    // A trap switched on as the level's objects were made comes before the
+    // level has loaded its sound sets: its spell could not start then, and
+    // starts with the first tick that finds it loaded.
+    const auto On = [](const ursk_beam& B) { return B.bActive != FALSE; };
+    if (!m_SpellVoice && pUrsk && std::any_of(std::begin(m_Beams), std::end(m_Beams), On) &&
+        g_AudioMgr.FindIdentifier(s_UrskSpell, nullptr, nullptr, nullptr))
+        m_SpellVoice = g_AudioMgr.Play3D(s_UrskSpell, pUrsk->GetPosition(), 1);
     if (m_bActivated && pUrsk)
-        g_Hud.SetCharacterMeter(static_cast<s32>(pUrsk->GetHealthFraction() * 100.0f), URSK_METER, 0);
+        g_Hud.SetCharacterMeter(q_TruncClamp(pUrsk->GetHealthFraction() * 100.0f, -100000, 100000), URSK_METER, 0);
     else
         g_Hud.SetCharacterMeter(-1, URSK_METER, 0);
     const qbool bDone = m_pController ? m_pController->IsGoalQueueEmpty() : TRUE;
@@ -353,7 +363,7 @@ qbool UrskAlertState::GetProperty(prop_query* pOut, const char* pPath)
 
 void UrskAlertState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, Fields());
+    aistate_ReadFields(In, Fields(), GetController());
     AIState::ReadSettings(In);
 }
 

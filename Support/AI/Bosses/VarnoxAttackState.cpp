@@ -521,7 +521,7 @@ void VarnoxAttackState::ReadSettings(bin_in& In)
     if (In.GetGuid("CeilingVolume", g))
         m_CeilingVolume = g;
     for (s32 i = 0; i < VT_COUNT; i++)
-        In.GetF32(s_Tweaks[i].pKey, m_Tweaks[i]);
+        aistate_ReadFloat(In, s_Tweaks[i].pKey, m_Tweaks[i], m_pController);
     for (const std::unique_ptr<varnox_zone>& Z : m_Zones)
         g_ModifierMgr.RemoveModifiersOf(&Z->Alpha);
     m_Zones.clear();

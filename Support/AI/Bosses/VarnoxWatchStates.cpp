@@ -19,6 +19,7 @@
 #include "Support/UI/Hud.h"
 #include "q_plus.h"
 #include "q_random.h"
+#include "q_math.h"
 
 #include <cstdio>
 #include <functional>
@@ -185,7 +186,7 @@ bool varnox_Get(const AIState* pState, const varnox_prop* pProps, s32 n, const c
     return false;
 }
 
-void varnox_Read(bin_in& In, const varnox_prop* pProps, s32 n)
+void varnox_Read(bin_in& In, const varnox_prop* pProps, s32 n, StateController* pSC)
 {
     for (s32 i = 0; i < n; i++)
     {
@@ -203,7 +204,7 @@ void varnox_Read(bin_in& In, const varnox_prop* pProps, s32 n)
                 *static_cast<guid*>(P.pValue) = g;
             break;
         }
-        case VP_FLOAT: In.GetF32(P.pKey, *static_cast<f32*>(P.pValue)); break;
+        case VP_FLOAT: aistate_ReadFloat(In, P.pKey, *static_cast<f32*>(P.pValue), pSC); break;
         case VP_BOOL: In.GetBool(P.pKey, *static_cast<qbool*>(P.pValue)); break;
         case VP_INT: In.GetS32(P.pKey, *static_cast<s32*>(P.pValue)); break;
         default: break;
@@ -369,7 +370,7 @@ void VarnoxAlertState::UpdateNoise(f32 Dt)
         m_Watch.Awareness += g;
     else
         m_Watch.Awareness = m_Watch.Awareness - 5.0f * Dt > 0.0f ? m_Watch.Awareness - 5.0f * Dt : 0.0f;
-    g_Hud.SetAwarenessMeter(static_cast<s32>(m_Watch.Awareness));
+    g_Hud.SetAwarenessMeter(q_TruncClamp(m_Watch.Awareness, 0, 100000));
     if (m_Watch.Awareness >= 100.0f)
         m_Watch.StartDeathCinema();
 }
@@ -491,7 +492,7 @@ void VarnoxAlertState::ReadSettings(bin_in& In)
 {
     varnox_prop P[VARNOX_ALERT_PROPS];
     varnox_AlertProps(this, P);
-    varnox_Read(In, P, VARNOX_ALERT_PROPS);
+    varnox_Read(In, P, VARNOX_ALERT_PROPS, m_pController);
     AIState::ReadSettings(In);
 }
 
@@ -593,7 +594,7 @@ void VarnoxIdleState::UpdateAwareness(f32 Dt)
         m_Reaction = 1;
     else
         m_Reaction = 2;
-    g_Hud.SetAwarenessMeter(static_cast<s32>(w));
+    g_Hud.SetAwarenessMeter(q_TruncClamp(w, 0, 100000));
 }
 
 s32 VarnoxIdleState::UpdatePhase(f32 Dt, s32)
@@ -821,7 +822,7 @@ void VarnoxIdleState::ReadSettings(bin_in& In)
 {
     varnox_prop P[VARNOX_IDLE_PROPS];
     varnox_IdleProps(this, P);
-    varnox_Read(In, P, VARNOX_IDLE_PROPS - 1);
+    varnox_Read(In, P, VARNOX_IDLE_PROPS - 1, m_pController);
     m_Fidgets.clear();
     SetFidgetCount(aistate_ReadCount(In, "FidgetCount", m_pController));
     char Key[64];

@@ -334,7 +334,7 @@ qbool WightBossAttackState::GetProperty(prop_query* pOut, const char* pPath)
 
 void WightBossAttackState::ReadSettings(bin_in& In)
 {
-    aistate_ReadFields(In, WightFields());
+    aistate_ReadFields(In, WightFields(), GetController());
     m_Minions.ReadSettings(In, m_pController);
     AIState::ReadSettings(In);
 }

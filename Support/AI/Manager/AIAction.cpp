@@ -114,5 +114,10 @@ qbool AIAction::GetProperty(prop_query* pOut, const char* pPath)
 
 qbool AIAction::ValidData() { return ai_SettingsValid(m_Settings); }
 qbool AIAction::UsesObject(guid Guid) { return ai_SettingsUseObject(m_Settings, Guid); }
+void AIAction::MissingReferences(s32 (*ObjectType)(guid), const qarray<qstring>* pConversations,
+                                  qarray<qstring>& Out) const
+{
+    ai_MissingReferences(m_Settings, m_Index, ObjectType, pConversations, Out);
+}
 qbool AIAction::UsesQuest(qstring) { return FALSE; }
 qbool AIAction::UsesInfoOverlay(qstring) { return FALSE; }

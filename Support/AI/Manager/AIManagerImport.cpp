@@ -101,6 +101,9 @@ void AIManager::OnImport(bin_in& In)
         ImportProblem("LinkCount read as %d (0 to %d)", L, AI_MAX_ENTRIES);
     if (T + A + L > Records)
         ImportProblem("the counts promise %d records, %d follow: the section is cut there", T + A + L, Records);
+    else if (T + A + L < Records)
+        ImportWarning("the section's header announces %d records, its counts %d: the others are not read",
+                      Records + 1, T + A + L + 1);
     m_bEventListenersStale = true;
     if (T && T != m_Triggers.GetCapacity())
         m_Triggers.SetCapacity(T);
@@ -203,5 +206,30 @@ void AIManager::OnImport(bin_in& In)
                 Numbers.Append(Number);
             }
         }
+    }
+}
+
+void AIManager::CheckReferences(s32 (*ObjectType)(guid), const qarray<qstring>* pConversations)
+{
+    qarray<qstring> Missing;
+    for (s32 i = 0; i < m_Triggers.GetCount(); i++)
+    {
+        const ai_trigger_entry* pEntry = m_Triggers[i];
+        if (!pEntry->pTrigger)
+            continue;
+        Missing.Clear();
+        pEntry->pTrigger->MissingReferences(ObjectType, pConversations, Missing);
+        for (s32 m = 0; m < Missing.GetCount(); m++)
+            ImportWarning("trigger %d ('%s'): %s", i, q_printable(pEntry->Name.Get()).Get(), Missing[m].Get());
+    }
+    for (s32 i = 0; i < m_Actions.GetCount(); i++)
+    {
+        const ai_action_entry* pEntry = m_Actions[i];
+        if (!pEntry->pAction)
+            continue;
+        Missing.Clear();
+        pEntry->pAction->MissingReferences(ObjectType, pConversations, Missing);
+        for (s32 m = 0; m < Missing.GetCount(); m++)
+            ImportWarning("action %d ('%s'): %s", i, q_printable(pEntry->Name.Get()).Get(), Missing[m].Get());
     }
 }

@@ -3,6 +3,7 @@
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/ObjectMgr/Property.h"
+#include "q_debug.h"
 #include "q_plus.h"
 #include "q_string.h"
 
@@ -129,10 +130,12 @@ const char* ai_PathLeaf(const char* pPath, const char* pBase, s32 Index)
     return *p == '\\' ? p + 1 : nullptr;
 }
 
-void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& B)
+namespace
+{
+// Each row with a level-data key: Visit(row, its key for the owner's index, its member).
+template <class F> void aiset_ForEachKeyed(const ai_bound_settings& B, s32 Index, F Visit)
 {
     const ai_settings& S = B.Table;
-    void* pOwner = B.pOwner;
     for (s32 i = 0; i < S.Count; i++)
     {
         const ai_setting& R = S.pRows[i];
@@ -140,7 +143,14 @@ void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& B)
             continue;
         char Key[AISET_KEY_SIZE];
         ai_FormatKey(Key, sizeof(Key), R.pKey, Index);
-        void* pField = R.Field(pOwner);
+        Visit(R, static_cast<const char*>(Key), R.Field(B.pOwner));
+    }
+}
+} // namespace
+
+void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& B)
+{
+    aiset_ForEachKeyed(B, Index, [&In](const ai_setting& R, const char* Key, void* pField) {
         switch (R.Value)
         {
         case AISET_GUID:
@@ -169,11 +179,30 @@ void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& B)
             break;
         }
         case AISET_INT:
-            In.GetS32(Key, *static_cast<s32*>(pField));
+        {
+            // A count's range starts at 0 (the editor gives no other): a
+            // negative one from the data is held there.
+            s32& Value = *static_cast<s32*>(pField);
+            if (In.GetS32(Key, Value) && Value < 0 && (R.Role & AISET_COUNT))
+            {
+                q_DebugMsg("AIManager::OnImport: warning: %s %d is below 0, held to 0\n", Key, Value);
+                Value = 0;
+            }
             break;
+        }
         case AISET_FLOAT:
-            In.GetF32(Key, *static_cast<f32*>(pField));
+        {
+            // Finite but absurd times and distances are held where they are read.
+            f32& Value = *static_cast<f32*>(pField);
+            if (In.GetF32(Key, Value) && (Value > AISET_MAX_FLOAT || Value < -AISET_MAX_FLOAT))
+            {
+                const f32 Held = Value > 0.0f ? AISET_MAX_FLOAT : -AISET_MAX_FLOAT;
+                q_DebugMsg("AIManager::OnImport: warning: %s %g is out of range, held to %g\n", Key,
+                           static_cast<f64>(Value), static_cast<f64>(Held));
+                Value = Held;
+            }
             break;
+        }
         case AISET_STRING:
         {
             // Bounded by the row's size: a longer text in the data is cut.
@@ -186,7 +215,7 @@ void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& B)
         default:
             break;
         }
-    }
+    });
 }
 
 void ai_EnumerateSettings(prop_enum& List, const char* pBase, s32 Index, const ai_settings& S)
@@ -321,4 +350,30 @@ qbool ai_SettingsValid(const ai_bound_settings& S)
 qbool ai_SettingsUseObject(const ai_bound_settings& S, guid G)
 {
     return aiset_AnyGuid(S, AISET_USES_OBJECT, [G](guid g) { return g == G; }) ? TRUE : FALSE;
+}
+
+void ai_MissingReferences(const ai_bound_settings& B, s32 Index, s32 (*ObjectType)(guid),
+                          const qarray<qstring>* pConversations, qarray<qstring>& Out)
+{
+    aiset_ForEachKeyed(B, Index, [&](const ai_setting& R, const char* Key, const void* pField) {
+        if (R.Value == AISET_GUID && (R.Role & AISET_USES_OBJECT) && ObjectType)
+        {
+            const guid G = *static_cast<const guid*>(pField);
+            if (G != 0 && ObjectType(G) < 0)
+                Out.Append(qstring(qfs("%s names object %08X_%08X, which the level lacks", Key, guid_Hi(G),
+                                       guid_Lo(G))
+                                       .Get()));
+        }
+        else if (R.Value == AISET_STRING && R.Choices && pConversations && &R.Choices() == pConversations)
+        {
+            const qstring& Name = *static_cast<const qstring*>(pField);
+            bool bFound = false;
+            for (s32 c = 0; c < pConversations->GetCount() && !bFound; c++)
+                bFound = q_stricmp((*pConversations)[c].Get(), Name.Get()) == 0;
+            if (!bFound)
+                Out.Append(qstring(qfs("%s names conversation \"%s\", which the level lacks", Key,
+                                       q_printable(Name.Get()).Get())
+                                       .Get()));
+        }
+    });
 }

@@ -70,6 +70,11 @@ void AITrigger::OnAdvanceLogic(f32)
 }
 
 qbool AITrigger::UsesObject(guid Guid) { return ai_SettingsUseObject(m_Settings, Guid); }
+void AITrigger::MissingReferences(s32 (*ObjectType)(guid), const qarray<qstring>* pConversations,
+                                  qarray<qstring>& Out) const
+{
+    ai_MissingReferences(m_Settings, m_Index, ObjectType, pConversations, Out);
+}
 qbool AITrigger::UsesQuest(qstring) { return FALSE; }
 qbool AITrigger::UsesInfoOverlay(qstring) { return FALSE; }
 

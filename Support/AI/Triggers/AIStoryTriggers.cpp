@@ -17,13 +17,16 @@ constexpr s32 AISTRIG_COIN_ITEM = 1; // the inventory's coin counter
 constexpr const char* AISTRIG_NO_QUEST = "Select Quest ID";
 
 const ai_setting s_GoldRows[] = {
-    ai_IntSetting("GoldAmount%d", "Gold Amount", 0, AI_FIELD(TriggerGoldAmount, m_GoldAmount)),
+    ai_WithRole(ai_IntSetting("GoldAmount%d", "Gold Amount", 0, AI_FIELD(TriggerGoldAmount, m_GoldAmount)),
+                AISET_COUNT),
 };
 const ai_setting s_HasItemRows[] = {
     ai_WithRole(ai_ChoiceTextSetting("Item%d", "Item", 0x02, AITRIGGER_NAME_SIZE, aitrigger_ItemNames,
                                      AI_FIELD(TriggerWembleHasItem, m_ItemName)),
                 AISET_REQUIRED),
-    ai_IntSetting("Amount%d", "Amount(Equal or greater than)", 0x02, AI_FIELD(TriggerWembleHasItem, m_ItemAmount)),
+    ai_WithRole(ai_IntSetting("Amount%d", "Amount(Equal or greater than)", 0x02,
+                              AI_FIELD(TriggerWembleHasItem, m_ItemAmount)),
+                AISET_COUNT),
 };
 const ai_setting s_TimedRandomRows[] = {
     ai_FloatSetting("CheckTime%d", "Secs Between Checks", 0, AI_FIELD(TriggerTimedRandom, m_CheckTime)),

@@ -101,6 +101,8 @@ s32 music_mgr::Init()
 void music_mgr::Kill()
 {
     FreeSuites();
+    m_RefusedPackages = 0;
+    m_SilencedTitles.Clear();
     m_TrackNames.Clear();
     m_QueueItems[0] = music_queue_item();
     m_QueueItems[1] = music_queue_item();
@@ -177,6 +179,7 @@ void music_mgr::LoadPackage(const char* pName)
     {
         q_DebugMsg("music_mgr::LoadPackage: refused package name \"%s\": not a plain file name\n",
                    q_printable(pName ? pName : "").Get());
+        NoteRefusedPackage();
         return;
     }
     music_shared& Shared = music_Shared();
@@ -184,7 +187,12 @@ void music_mgr::LoadPackage(const char* pName)
     Shared.Identifiers.Clear();
     Audio().LoadPackage(Path.Get());
     if(!Audio().GetPackageIdentifiers(Path.Get(), Shared.Identifiers))
+    {
+        q_DebugMsg("music_mgr::LoadPackage: package \"%s\" was not loaded: its music is silent\n",
+                   q_printable(pName).Get());
+        NoteRefusedPackage();
         return;
+    }
     music_suite* pSuite = new music_suite;
     pSuite->name = pName;
     if(const u8* pHeader = Audio().GetPackageMusicData(Path.Get()))
@@ -428,10 +436,37 @@ s32 music_mgr::FindTrackForIntensity(s32 Suite, s32 Intensity) const
     return 0;
 }
 
+// A title no suite carries while a package of the level was refused: the
+// refused package may be the one that carried it, and the first suite is
+// another state's music. Silence then, with a line (once per title asked).
+bool music_mgr::TitleOfRefusedPackage(const char* pTitle)
+{
+    if(m_RefusedPackages == 0 || FindSuiteByTitle(pTitle) >= 0)
+        return false;
+    const qstring Title(pTitle ? pTitle : "");
+    for(s32 i = 0; i < m_SilencedTitles.GetCount(); i++)
+        if(q_stricmp(m_SilencedTitles[i].Get(), Title.Get()) == 0)
+            return true;
+    m_SilencedTitles.Append(Title);
+    q_DebugMsg("music_mgr::SetIntensity: no loaded suite is titled \"%s\" and a package of the level was refused: "
+               "silence\n",
+               q_printable(Title.Get()).Get());
+    return true;
+}
+
 s32 music_mgr::SetIntensity(const char* pTitle, s32 Intensity, s32 SwitchType)
 {
     if(m_Suites.GetCount() == 0)
         return Intensity;
+    if(TitleOfRefusedPackage(pTitle))
+    {
+        if(q_stricmp(GetCurrentTrackName().Get(), g_MusicSilence) != 0)
+        {
+            m_PendingSwitchType = SwitchType;
+            SwitchToTrack(g_MusicSilence, SwitchType, 0.0f);
+        }
+        return Intensity;
+    }
     const s32 Found = FindSuiteByTitle(pTitle);
     const s32 Suite = Found < 0 ? 0 : Found;
     const s32 Track = FindTrackForIntensity(Suite, Intensity);
@@ -454,6 +489,8 @@ qstring music_mgr::GetTrackForIntensity(const char* pTitle, s32 Intensity)
 {
     if(m_Suites.GetCount() == 0)
         return qstring();
+    if(TitleOfRefusedPackage(pTitle))
+        return qstring(g_MusicSilence);
     const s32 Found = FindSuiteByTitle(pTitle);
     const s32 Suite = Found < 0 ? 0 : Found;
     return m_Suites[Suite]->tracks[FindTrackForIntensity(Suite, Intensity)]->name;

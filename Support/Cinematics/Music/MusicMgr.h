@@ -106,6 +106,11 @@ public:
     static bool IsPackageName(const char* pName);
     void LoadPackage(const char* pName);
     void UnLoadPackage(const char* pName);
+    // A package of the level that was refused (by its name or by the audio
+    // manager): its suite is missing, so a title no suite carries may be its
+    // own, and the first suite (another state's music) is not played for it.
+    void NoteRefusedPackage() { m_RefusedPackages++; }
+    s32 GetRefusedPackages() const { return m_RefusedPackages; }
 
     void OnUpdate(f32 Seconds);
 
@@ -179,6 +184,9 @@ private:
 
     qarray<music_suite*> m_Suites;
     qarray<qstring*> m_PackageNames;
+    s32 m_RefusedPackages = 0;
+    qarray<qstring> m_SilencedTitles; // titles answered with silence (each said once)
+    bool TitleOfRefusedPackage(const char* pTitle);
     qarray<qstring> m_TrackNames;
     s32 m_CurrentSuite = 0, m_CurrentTrack = 0;
     s32 m_NextSuite = 0, m_NextTrack = 0;

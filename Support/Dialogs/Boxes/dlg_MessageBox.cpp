@@ -162,7 +162,10 @@ void dlg_mcmessage::OpenYesNo(const qwchar* pTitle, const qwchar* pYes, const qw
 void dlg_mcmessage::Configure(const qwchar* pText, const qwchar* pYes, const qwchar* pNo, qcolor TextColor,
                               s32* pAnswer)
 {
-    OpenYesNo(nullptr, pYes, pNo, pText, TextColor, pAnswer, FALSE, FALSE);
+    // A notice (no first button): its one button takes the focus, and Back
+    // answers it too.
+    const qbool bNotice = (pYes && pYes[0]) ? FALSE : TRUE;
+    OpenYesNo(nullptr, pYes, pNo, pText, TextColor, pAnswer, bNotice, bNotice);
 }
 
 void dlg_mcmessage::Answer(s32 Value)

@@ -252,6 +252,13 @@ void fennport_ClearGasLists()
 }
 
 //------------------------------------------------------------------------------ the level
+qbool fennport_PuzzleTakesPauseKey(level* pLevel)
+{
+    if (!pLevel || !pLevel->IsNamed("CH08_Fennport"))
+        return FALSE;
+    return static_cast<LevelFennport*>(pLevel)->GetPuzzle().GetState() == PLATFORM_PUZZLE_CONTROL ? TRUE : FALSE;
+}
+
 LevelFennport::LevelFennport(const level_row* pRow)
     : level(pRow), m_bEscort(FALSE), m_Mossik(0), m_Prop(0), m_Torch(0), m_StartVolume(0), m_EndVolume(0),
       m_OrderCount(0), m_PressedMask(0), m_SequenceMask(0), m_GasIn(0), m_GasOut(0), m_GasSwitch(0),

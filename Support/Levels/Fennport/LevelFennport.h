@@ -87,6 +87,11 @@ struct fennport_emitter
     u32 Sound = 0;
 };
 
+// Whether the level is the harbour's and its floating-block puzzle has the
+// player's controls: the puzzle then reads the pause key as its Back (the
+// pause key's second binding is the puzzle's Back), so the pause waits.
+qbool fennport_PuzzleTakesPauseKey(level* pLevel);
+
 class LevelFennport : public level
 {
 public:

@@ -2,7 +2,8 @@
 // Its row loads the common sound-effect sets. A level outside the story
 // (the sample's own levels) keeps its lines in packages named after it: the
 // subtitles "<name>_SubTitles.bin" and the dialogue "Audio/DX_<name>.audiopkg",
-// loaded after the sets and unloaded with them.
+// loaded after the sets and unloaded with them. A level without lines has
+// neither: its packages are left out, as a missing subtitle package is.
 #include "Support/Levels/LevelClasses.h"
 
 #include "Support/ResourceMgr/ResourceMgr.h"
@@ -29,6 +30,16 @@ qstring leveldefault_FileName(const char* pLevelName, const char* pPrefix, const
     Name += pSuffix;
     return Name;
 }
+
+// Whether the data holds the file (in a folder or an archive).
+bool leveldefault_Exists(const char* pPath)
+{
+    Q_FILE* pFile = q_fopen(pPath, "rb");
+    if (!pFile)
+        return false;
+    q_fclose(pFile);
+    return true;
+}
 } // namespace
 
 LevelDefault::LevelDefault(const char* pLevelName) : level(&level_DefaultRow())
@@ -48,7 +59,14 @@ void LevelDefault::Init()
     if (!m_Subtitles.IsEmpty())
         g_SubtitleMgr.LoadSubTitles(m_Subtitles.Get());
     if (!m_Dialogue.IsEmpty())
-        level_GetServices().LoadPackage(g_RscMgr.MakePath(m_Dialogue.Get(), "Audio").Get());
+    {
+        const qstring Path = g_RscMgr.MakePath(m_Dialogue.Get(), "Audio");
+        if (leveldefault_Exists(Path.Get()))
+        {
+            level_GetServices().LoadPackage(Path.Get());
+            m_DialoguePath = Path;
+        }
+    }
 }
 
 void LevelDefault::Kill()
@@ -56,6 +74,7 @@ void LevelDefault::Kill()
     KillFromRow();
     if (!m_Subtitles.IsEmpty())
         g_SubtitleMgr.UnloadSubTitles();
-    if (!m_Dialogue.IsEmpty())
-        level_GetServices().UnloadPackage(g_RscMgr.MakePath(m_Dialogue.Get(), "Audio").Get());
+    if (!m_DialoguePath.IsEmpty())
+        level_GetServices().UnloadPackage(m_DialoguePath.Get());
+    m_DialoguePath = qstring();
 }

@@ -257,7 +257,7 @@ s32 CharacterObject::Speak(const char* pSound, qbool bPositional)
         s_pCharVoice->StartSubtitle(pSound, Voice > 0 && s_pCharVoice->GetLength ? s_pCharVoice->GetLength(Voice) : 0.0f);
     if (Voice > 0)
     {
-        OnCinemaControlBegin(0, 0);
+        BeginLineControl();
         StartSpeaking(Voice);
     }
     return Voice;
@@ -332,7 +332,7 @@ void CharacterObject::OnAdvanceLogic(f32 DeltaTime)
     if (m_SpeechVoice > 0 && !(s_pCharVoice->IsPlaying && s_pCharVoice->IsPlaying(m_SpeechVoice)))
     {
         StopSpeaking();
-        OnCinemaControlEnd(nullptr);
+        EndLineControl();
         m_SpeechVoice = -1;
     }
 

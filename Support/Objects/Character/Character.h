@@ -109,6 +109,10 @@ public:
     virtual void RenderDirect() {}                                                          // 82
     virtual void RenderSpecialEffects() {}                                                  // 83
     virtual char_anim_player* GetAnimPlayer() = 0;                                          // 84
+    // The control a spoken line takes over its speaker while its voice plays
+    // (Speak) and gives back when it stops.
+    virtual void BeginLineControl() { OnCinemaControlBegin(0, 0); }
+    virtual void EndLineControl() { OnCinemaControlEnd(nullptr); }
 
     //---------------------------------------------------------------- movement
     // Moves Pos by D with the character's cylinder, sliding along what it hits.

@@ -22,6 +22,7 @@
 #include "q_context.h"
 #include "q_hooktable.h"
 #include "q_random.h"
+#include "q_math.h"
 
 #include <cmath>
 
@@ -548,7 +549,7 @@ void NPCObject::AdvanceHealthMeter()
     if (!(m_ControlFlags & NPC_CF_DRAW_HEALTH_METER) && !(m_StatusFlags & NPC_SF_HEALTH_METER_SHOWN))
         return;
     // 3. Value, meter and blink flag.
-    s32 Value = static_cast<s32>(GetHealthFraction() * 100.0f);
+    s32 Value = q_TruncClamp(GetHealthFraction() * 100.0f, -100000, 100000);
     s32 Meter = 1;
     s32 Flag = 0;
     if (m_CreatureType == 97)

@@ -118,6 +118,8 @@ public:
     void OnAdvanceLogic(f32 DeltaTime) override;
     void OnExport(bin_out& Out) override;
     void OnImport(bin_in& In) override;
+    // The imported lists' numbers against the lists (logged; endless shot loops cut, see Cinema.cpp).
+    void CheckContent();
     s32 OnMessage(obj_message* pMessage) override;
     void OnObjectDeactivate() override;
     // The editor's and the save states' vocabulary: a grouped then a flat

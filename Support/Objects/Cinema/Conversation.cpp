@@ -72,6 +72,7 @@ void conversation_env::DuckMusic() {}
 void conversation_env::RestoreMusic() {}
 const char* conversation_env::GetLevelName() { return ""; }
 qbool conversation_env::LoadDialoguePackage(const char*, qarray<qstring>&) { return FALSE; }
+qbool conversation_env::GetDialogueIdentifiers(const char*, qarray<qstring>&) { return FALSE; }
 
 //---------------------------------------------------------------------------- start
 

@@ -117,6 +117,9 @@ public:
     // package cannot be read.
     virtual const char* GetLevelName();
     virtual qbool LoadDialoguePackage(const char* pPackage, qarray<qstring>& Identifiers);
+    // The identifiers of a dialogue package without loading it; false when it
+    // cannot be read (nothing is then known of its dialogue).
+    virtual qbool GetDialogueIdentifiers(const char* pPackage, qarray<qstring>& Identifiers);
 };
 void conversation_SetEnv(conversation_env* pEnv); // NULL restores the base
 conversation_env& conversation_Env();
@@ -146,6 +149,11 @@ public:
 
     // Reads the next header's counts record and the records that follow.
     void OnImport(bin_in& In);
+    // Once the level's objects are all made: each object the conversations
+    // and dialog lists name that the level lacks (ObjectType answers -1 for a
+    // GUID no object has), and each line whose dialogue the level's dialogue
+    // package (by pLevelName) lacks, with a line.
+    void CheckReferences(s32 (*ObjectType)(guid), const char* pLevelName);
     qbool SetProperty(const char* pName, const prop_query& Query); // TRUE when applied
     qbool GetProperty(prop_query* pOut, const char* pName);        // kind 0 when not answered
 

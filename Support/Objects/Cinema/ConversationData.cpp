@@ -226,6 +226,50 @@ void ConversationMgr::OnImport(bin_in& In)
     m_DialogLists.resize(static_cast<size_t>(m));
 }
 
+//---------------------------------------------------------------------------- references
+
+void ConversationMgr::CheckReferences(s32 (*ObjectType)(guid), const char* pLevelName)
+{
+    auto Object = [ObjectType](const qstring& Owner, const char* pWhat, guid G) {
+        if (G != 0 && ObjectType && ObjectType(G) < 0)
+            q_DebugMsg("ConversationMgr::OnImport: %s: %s names object %08X_%08X, which the level lacks\n",
+                       Owner.Get(), pWhat, guid_Hi(G), guid_Lo(G));
+    };
+    // The lines' dialogue, when the level has a dialogue package that can be read.
+    qarray<qstring> Dialogue;
+    const char* pPackage = conversation_DialoguePackage(pLevelName);
+    const bool bDialogue = pPackage[0] && conversation_Env().GetDialogueIdentifiers(pPackage, Dialogue);
+    for (size_t m = 0; m < m_Conversations.size(); m++)
+    {
+        const conversation& C = m_Conversations[m];
+        const qstring Owner(qfs("conversation %d \"%s\"", static_cast<s32>(m), q_printable(C.Name.Get()).Get()).Get());
+        for (size_t l = 0; l < C.Lines.size(); l++)
+        {
+            const conversation_line& L = C.Lines[l];
+            Object(Owner, qfs("line %d's speaker", static_cast<s32>(l)).Get(), L.Speaker);
+            bool bFound = !bDialogue || q_stricmp(L.DialogName.Get(), "NONE") == 0;
+            for (s32 i = 0; i < Dialogue.GetCount() && !bFound; i++)
+                bFound = q_stricmp(Dialogue[i].Get(), L.DialogName.Get()) == 0;
+            if (!bFound)
+                q_DebugMsg("ConversationMgr::OnImport: %s: line %d names dialogue \"%s\", which %s lacks\n",
+                           Owner.Get(), static_cast<s32>(l), q_printable(L.DialogName.Get()).Get(), pPackage);
+        }
+        for (size_t k = 0; k < C.Cameras.size(); k++)
+            Object(Owner, qfs("camera %d's path", static_cast<s32>(k)).Get(), C.Cameras[k].Path);
+        for (size_t j = 0; j < C.Pops.size(); j++)
+        {
+            Object(Owner, qfs("pop %d's character", static_cast<s32>(j)).Get(), C.Pops[j].Character);
+            Object(Owner, qfs("pop %d's volume", static_cast<s32>(j)).Get(), C.Pops[j].Volume);
+            Object(Owner, qfs("pop %d's facing", static_cast<s32>(j)).Get(), C.Pops[j].Facing);
+        }
+        for (size_t i = 0; i < C.Anims.size(); i++)
+            Object(Owner, qfs("animation %d's character", static_cast<s32>(i)).Get(), C.Anims[i].Character);
+    }
+    for (size_t m = 0; m < m_DialogLists.size(); m++)
+        Object(qstring(qfs("dialog list %d \"%s\"", static_cast<s32>(m), q_printable(m_DialogLists[m].Name.Get()).Get()).Get()),
+               "its speaker", m_DialogLists[m].Speaker);
+}
+
 //---------------------------------------------------------------------------- the dialogue package
 
 const char* conversation_DialoguePackage(const char* pLevelName)

@@ -75,3 +75,9 @@ private:
 
 // The level's globals object, cleared only by the object it points at.
 extern globals* g_pGlobals;
+
+// Once the level's objects are all made (every layer's, active or not): the
+// references of the globals' record and the blocks behind it (the opening
+// cinema, the AI links, the conversations) to what the level lacks, one line
+// each. ObjectType answers an object's type id, -1 for a GUID no object has.
+void globals_CheckReferences(guid OpeningCinema, const char* pLevelName, s32 (*ObjectType)(guid));

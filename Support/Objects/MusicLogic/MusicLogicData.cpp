@@ -107,22 +107,37 @@ void MusicLogic::LoadPackageNamed(const char* pName)
 {
     qstring Name;
     if (!musiclogic_PackageName("MusicLogic: refused music package name", pName, Name))
+    {
+        g_MusicMgr.NoteRefusedPackage();
         return;
+    }
     packages.Append(Name);
     g_MusicMgr.LoadPackage(Name.Get());
 }
 
 // The file-name part of a package name from data (what follows the last
-// separator), refused when that is empty or a "." or ".." component.
+// separator: the editor stored whole paths), refused when that is empty or a
+// "." or ".." component, or when its folder part climbs above where it starts
+// ("../../x"): such a name was made to reach outside the data, and is not
+// tried under another name.
 bool musiclogic_PackageName(const char* pRefusal, const char* pIn, qstring& Out)
 {
     if (!pIn)
         return false;
     const char* pName = pIn;
+    s32 Depth = 0;
+    bool bEscapes = false;
     for (const char* p = pIn; *p; p++)
         if (*p == '\\' || *p == '/' || *p == ':')
+        {
+            const s32 Length = static_cast<s32>(p - pName);
+            if (Length == 2 && pName[0] == '.' && pName[1] == '.')
+                bEscapes = bEscapes || --Depth < 0;
+            else if (Length > 0 && !(Length == 1 && pName[0] == '.'))
+                Depth++;
             pName = p + 1;
-    if (!music_mgr::IsPackageName(pName) || std::strcmp(pName, ".") == 0)
+        }
+    if (bEscapes || !music_mgr::IsPackageName(pName) || std::strcmp(pName, ".") == 0)
     {
         q_DebugMsg("%s \"%s\"\n", pRefusal, q_printable(pIn).Get());
         return false;

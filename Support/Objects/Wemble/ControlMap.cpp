@@ -426,12 +426,33 @@ bool control_map::ReadImage(const u8* pData, s32 Size, const char* pWhere)
         Count = static_cast<s32>(R.Remaining() / 4);
         bOk = false;
     }
+    s32 Ids[CONTROL_MAP_SLOTS];
+    for (s32 i = 0; i < Count; i++)
+        Ids[i] = R.ReadS32();
+    // The screens swap a taken input into the other command's place, and the
+    // defaults share no input among more than three slots: a file that binds
+    // more slots than CONTROL_MAP_MAX_SHARED to one input was made by no
+    // screen and would leave the player one key for many actions.
+    for (s32 i = 0; i < Count; i++)
+    {
+        if (Ids[i] == 0 || !cmap_IdAccepted(Ids[i]))
+            continue;
+        s32 Shared = 0;
+        for (s32 j = 0; j < Count; j++)
+            Shared += Ids[j] == Ids[i] ? 1 : 0;
+        if (Shared > CONTROL_MAP_MAX_SHARED)
+        {
+            q_DebugMsg("control_map::Load: \"%s\" binds %d slots to input %d, more than %d; the file is refused, "
+                       "the bindings stay\n",
+                       pWhere, Shared, Ids[i], CONTROL_MAP_MAX_SHARED);
+            return false;
+        }
+    }
     s32 BadCount = 0;
     for (s32 i = 0; i < Count; i++)
     {
-        const s32 Id = R.ReadS32();
-        if (cmap_IdAccepted(Id))
-            m_Slots[i] = Id;
+        if (cmap_IdAccepted(Ids[i]))
+            m_Slots[i] = Ids[i];
         else
         {
             m_Slots[i] = controlmap_DefaultInput(i);

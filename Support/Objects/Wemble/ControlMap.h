@@ -8,6 +8,8 @@
 #include "q_wstring.h"
 
 constexpr s32 CONTROL_MAP_SLOTS = 83;
+// Slots one input may drive in a settings file (the defaults share at most three).
+constexpr s32 CONTROL_MAP_MAX_SHARED = 4;
 constexpr s32 CONTROL_MAP_GROUP_MAX = 5;
 constexpr const char* CONTROL_MAP_FILE_NAME = "WembleControlSetup3.bin";
 

@@ -193,3 +193,7 @@ extern wembleInventory g_WembleInventory;
 
 // The name hash of the item table: signed bytes, letters upper-cased.
 u32 wembleinv_HashName(const char* pName);
+// The file stem of a chapter's quest data ("CH_01_Quillstead": its
+// "_QuestNames" and "_QuestDesc" tables and id lists); null for a chapter
+// outside the table, which loads the second chapter's.
+const char* wembleinv_QuestStem(s32 Chapter);

@@ -98,6 +98,12 @@ bool wembleInventory::ReadQuestFile(const char* pPath, qarray<qstring>& List)
     return true;
 }
 
+const char* wembleinv_QuestStem(s32 Chapter)
+{
+    return Chapter >= 0 && Chapter < s32(sizeof(s_QuestStems) / sizeof(s_QuestStems[0])) ? s_QuestStems[Chapter]
+                                                                                        : nullptr;
+}
+
 void wembleInventory::ClearQuestData()
 {
     g_StringMgr.UnloadTable("QuestNames");
@@ -117,11 +123,8 @@ void wembleInventory::InitQuestData()
         m_ActiveQuests[i] = -1;
     }
 
-    const s32 Chapter = H.GetCurrentChapter();
-    const char* pStem = nullptr;
-    if (Chapter >= 0 && Chapter < 12)
-        pStem = s_QuestStems[Chapter];
-    else
+    const char* pStem = wembleinv_QuestStem(H.GetCurrentChapter());
+    if (!pStem)
     {
         q_DebugMsg("\n%s", s_Frame);
         q_DebugMsg("********** QUEST DATA FOR LEVEL not FOUND ************\n");

@@ -217,6 +217,7 @@ void wemble::Setup()
 
     // 10. Cinema control off, object name.
     m_bUnderCinemaControl = 0;
+    m_bLineHoldsControl = 0;
     // Objects keep a name only while flag bit 0 is set: set it before naming.
     SetObjectFlags(static_cast<u16>(GetObjectFlags() | 1));
     SetName("Wemble");

@@ -307,6 +307,8 @@ public:
     void Water_CheckForWater(const s32* pSelected, s32 Count);
     void OnCinemaControlBegin(s32 Mode, s32 Arg) override;
     void OnCinemaControlEnd(void* pArg) override;
+    void BeginLineControl() override;
+    void EndLineControl() override;
     void StartSpeaking(s32 Voice) override;
     void StopSpeaking() override;
     void HolsterWeapons();
@@ -522,6 +524,7 @@ public:
     f32 m_fNoiseTime = 0.0f;
     s32 m_CinemaMode = 0;
     s32 m_bUnderCinemaControl = 0;
+    s32 m_bLineHoldsControl = 0; // the control he is under is a spoken line's own
 
     // Input and level rules.
     wemble_input m_Input{};

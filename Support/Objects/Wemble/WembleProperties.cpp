@@ -242,6 +242,9 @@ void wemble::Water_CheckForWater(const s32* pSelected, s32 Count)
 
 void wemble::OnCinemaControlBegin(s32 Mode, s32)
 {
+    // A conversation or cinema taking him over while a line of his plays
+    // holds him from now on: its end, not the line's, gives him back.
+    m_bLineHoldsControl = 0;
     m_bUnderCinemaControl = 1;
     m_CinemaMode = Mode;
     if (Mode == 1)
@@ -255,6 +258,7 @@ void wemble::OnCinemaControlBegin(s32 Mode, s32)
 
 void wemble::OnCinemaControlEnd(void* pArg)
 {
+    m_bLineHoldsControl = 0;
     m_bUnderCinemaControl = 0;
     if (m_CinemaMode == 1 && m_CurrentState != STATE_HOISTING && m_CurrentState != STATE_DEATH)
         WEMBLE_CHANGE_STATE(this, STATE_IDLE);
@@ -263,6 +267,24 @@ void wemble::OnCinemaControlEnd(void* pArg)
     q_DebugMsg("CINEMA: Wemble Input set TRUE\n");
     m_GroundGuid = 0;
     CharacterObject::OnCinemaControlEnd(pArg);
+}
+
+// A line he says (an AI action's or a script's dialogue) takes control of him
+// only when nothing else holds him. Said while a conversation or a cinema
+// holds him, it leaves their mode alone and its end does not give him back:
+// the conversation's end does, so he never stays in his listening pose.
+void wemble::BeginLineControl()
+{
+    if (m_bUnderCinemaControl)
+        return;
+    OnCinemaControlBegin(0, 0);
+    m_bLineHoldsControl = 1;
+}
+
+void wemble::EndLineControl()
+{
+    if (m_bLineHoldsControl)
+        OnCinemaControlEnd(nullptr);
 }
 
 void wemble::StartSpeaking(s32 Voice)

@@ -3,6 +3,7 @@
 // two state machines, props, the near-camera fade, the ring's heartbeat, the
 // animation, the inventory and the safe positions; plus motion validation,
 // impulses, props and the equip layer.
+#include "Support/CameraMgr/CameraMgr.h"
 #include "Support/Objects/Wemble/WembleObject.h"
 
 #include "Support/Animation/AnimGroup.h"
@@ -545,13 +546,10 @@ void wemble::UpdateNearCameraFade()
     if (m_CurrentState != STATE_FIRST_PERSON_LOOK && Mode != 7 && Mode != 8 && W.GetCameraPosition &&
         W.GetCameraPosition(&C))
     {
-        const vector3 P = GetPosition() + vector3(0.0f, 90.0f, 0.0f);
-        const bbox& Box = GetBBox();
-        const f32 U = (Box.Max - Box.Min).LengthSquared();
-        const f32 d2 = (C - P).LengthSquared();
-        if (U > 0.0f && d2 < U)
+        const f32 Near = camera_PlayerNearness(C, GetPosition(), GetBBox());
+        if (Near < 1.0f)
         {
-            const f32 Floor = 255.0f * d2 / U;
+            const f32 Floor = 255.0f * Near;
             Alpha = std::max(std::min(Alpha, static_cast<f32>(m_FadeAlpha) - 255.0f * dt), Floor);
         }
     }

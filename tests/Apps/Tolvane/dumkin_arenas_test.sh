@@ -16,11 +16,15 @@ cd "$work/data"
 # fight LEVEL FRAMES INPUT [SWITCH...]: plays the run into $work/LEVEL.txt
 # with its sounds in $work/LEVEL-cues.txt and checks it ran; its last frame
 # goes to $work/LEVEL.tga unless the switches ask for other captures.
+# Each arena's dialogue holds the hero's words as he arrives.
+declare -A said=([Bridge]="A troll's bridge" [Camp]="Goblins! And they" [Cave]="Something guards this cave"
+    [Crypt]="A crypt")
 fight() {
     local level=$1 frames=$2 input=$3
     shift 3
     [ $# -eq 0 ] && set -- /capture "$work/$level.tga"
     play "$level" "$level" "$frames" "$input" /cues "$work/$level-cues.txt" "$@"
+    check_arrival "$level" "$out" "$work/$level.err" "${said[$level]}"
 }
 
 # The bridge troll. The player takes the sword and walks a few steps
@@ -36,10 +40,16 @@ fight() {
 # the second fight he steps aside once and stops cutting when it is down to
 # a third of its health: it jump smashes, four stalactites fall into the
 # arena, and its blows kill him. The frames round the stalactites' fall are
-# captured (program frames, as the sounds are counted).
+# captured (program frames, as the sounds are counted). The camera shows him
+# readably throughout and, locked on, follows him and the troll. Beside the
+# first fight a third run backs away from the troll once locked on (stick
+# back from frame 160): the locked-on camera follows him and the troll.
+run_level BridgeBack Bridge /frames 450 /input "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0/160:0,-1/440:0,0" \
+    /camera "$work/BridgeBack/camera.txt"
 bridge="0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/85:0,0,16/87:0,0$(swings 95 270 25 0,0.3)/280:1,0/310:0,0.3"
 fight Bridge 1000 "$bridge$(swings 320 445 25 0,0.3)/455:1,0/485:0,0.3$(swings 495 980 25 0,0.3)" \
-    /shots 60 /capture "$work/troll-shot"
+    /shots 60 /capture "$work/troll-shot" /camera "$work/Bridge-camera.txt"
+wait
 # The troll's own heavy shape: facing the player as he walks in, its olive
 # body (green a little over red, blue well below) is more than half as wide
 # as it is tall, where a man is less.
@@ -49,6 +59,13 @@ read -r tw th < <(tga_pixels "$work/troll-shot60.tga" |
 check "Bridge: the troll stands heavy, ${tw:-0} pixels wide and ${th:-0} tall" \
     test "${th:-0}" -ge 100 -a $((2 * ${tw:-0})) -ge "${th:-1}"
 rm -f "$work/troll-shot60.tga"
+check "Bridge: the camera shows him readably through the fight ($(camera_summary "$out"))" camera_readable "$out" 900
+check "Bridge: the locked-on camera follows the fight" camera_follows_lock "$work/Bridge-camera.txt" 300
+check "BridgeBack: the run exits 0 (status $(cat "$work/BridgeBack/status"))" test "$(cat "$work/BridgeBack/status")" -eq 0
+check "BridgeBack: he locks on the troll" grep -q -E '^dumkin: frame [0-9]+: lock on "BridgeTroll"$' "$work/BridgeBack/out.txt"
+check "BridgeBack: backing away he stays in the picture, readably ($(camera_summary "$work/BridgeBack/out.txt"))" \
+    camera_readable "$work/BridgeBack/out.txt" 400
+check "BridgeBack: the locked-on camera follows him" camera_follows_lock "$work/BridgeBack/camera.txt" 200
 idle=$(frame_of 'npc "BridgeTroll" state Idle -> ')
 woke=$(frame_of 'npc "BridgeTroll" state [A-Za-z]+ -> BridgeTrollAttack')
 check "Bridge: the troll leaves its idle (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
@@ -68,8 +85,11 @@ blows=$(sed -n -E 's/^dumkin: frame [0-9]+: player health ([0-9]+) -> ([0-9]+)$/
 check "Bridge: every blow that reached him took 10 or more ($blows lighter)" test "$blows" -eq 0
 check "Bridge: he wins: the troll falls to the sword" grep -q -E '^dumkin: npc "BridgeTroll" at .* health (0|-[0-9]+), removed$' "$out"
 check "Bridge: he lives" grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$out"
+# The troll roars as it yells and gathers itself, grunts behind its blows;
+# the player's swings whoosh.
+heard "$work/Bridge-cues.txt" BridgeTroll_Roar BridgeTroll_Grunt StickSwingSwoosh
 play BridgeLoss Bridge 1100 "$bridge$(swings 320 420 25 0,0.3)/430:0,0" /cues "$work/BridgeLoss-cues.txt" \
-    /shots "$(seq -s, 625 660)" /capture "$work/bridge-shot"
+    /shots "$(seq -s, 550 585)" /capture "$work/bridge-shot"
 check "BridgeLoss: the sword hurts it below a third of its health" \
     grep -q -E '^dumkin: frame [0-9]+: npc "BridgeTroll" health [0-9]+ -> ([0-4][0-9]|50)$' "$out"
 played goblinguardanims JumpSmash
@@ -103,8 +123,10 @@ npc_check Bridge BridgeTroll "Idle Alert BridgeTrollAttack"
 # chieftain's two guards see him and come to bite (8 of his 120 a bite);
 # he locks on and cuts them down. Then he locks on the first shaman and
 # runs at it cutting (the volume on his way shows the captive's meter, 3),
-# runs on through the third and, locked again, the fourth; turning (slots
-# 46 and 45 turn him, 47 runs him ahead) he cuts down the second. Each
+# runs on through the third (a touch further left) and, locked again, the
+# fourth; turning he cuts down the second. Slots 46 and 45 turn him and 47
+# runs him ahead, by his own facing (locked on, toward his target), so the
+# camera's moves do not change his way. Each
 # shaman's fall puts out its beam and makes the captive struggle, while the
 # chieftain shoots at the captive in bursts, longer as fewer shamans hold
 # the trap, and goes on shooting (harmless bursts of four) once they are
@@ -112,8 +134,9 @@ npc_check Bridge BridgeTroll "Idle Alert BridgeTrollAttack"
 # the ramp's top, its stone face between him and the camp's floor (a blow
 # does not pass through it): the player runs round by the ramp's low end,
 # climbs it and cuts him down, and the camp is won: the level ends.
-camp="0:0,0/5:0,0,31/7:0,0/100:0,0,16/102:0,0$(swings 110 140 15 0,0)/160:0,0,16/162:0,1$(swings 200 290 15 0,1)"
-camp="$camp/310:0,0/315:0,0,16/317:0,1$(swings 330 330 15 0,1)/340:0,0/352:0,0,46/363:0,0/366:0,0,47/378:0,0"
+camp="0:0,0/5:0,0,31/7:0,0/100:0,0,16/102:0,0$(swings 110 140 15 0,0)/160:0,0,16/162:0,0,47$(swings 200 230 15 0,0,47)"
+camp="$camp/236:0,0,47,45/238:0,0,47$(swings 245 290 15 0,0,47)/310:0,0/315:0,0,16/317:0,0,47$(swings 330 330 15 0,0,47)"
+camp="$camp/335:0,0,45/341:0,0/352:0,0,46/363:0,0/366:0,0,47/378:0,0"
 camp="$camp$(swings 381 411 15 0,0)/420:0,0,46/421:0,0/422:0,0,47/486:0,0/488:0,0,46/497:0,0/500:0,0,47/527:0,0"
 camp="$camp/530:0,0,46/539:0,0/542:0,0,47/573:0,0$(swings 576 666 15 0,0)"
 fight Camp 800 "$camp" /camera "$work/Camp-camera.txt"
@@ -204,15 +227,21 @@ ranged=$(frame_of 'npc "CaveRangedGuardian" state [A-Za-z]+ -> CaveGuardianRange
 check "Cave: the ranged guardian takes to shooting (frame ${ranged:-none})" test -n "$ranged"
 played wildcreatureanims stand_up stand_attack
 played goblinguardanims GG_Shoot
+# The badgers cry as they are hit; the archer steps on dirt.
+heard "$work/Cave-cues.txt" BadgerFlinchVox Goblin_Ruzgul_Guard_StepDirt
 npc_check Cave CaveGuardian "Idle Alert CaveGuardianMinionAttack"
 npc_check Cave CaveRangedGuardian "Idle Alert CaveGuardianRangedAttack"
 
 # The crypt. The player takes the sword and cuts down the wight's two
 # minions as they come, then steps ahead: the wight notices him, fights,
 # casts and raises its minions at their volumes, and they come at him again.
-# He cuts once a second from then on, so the wight lives through the run.
-fight Crypt 600 "0:0,0/5:0,0,31/7:0,0$(swings 30 120 15 0,0)/130:0,0.5/170:0,0$(swings 180 580 30 0,0)"
+# He cuts once a second from then on, so the wight lives through the run. The
+# camera shows him readably all the while, the minions and the wight coming
+# at him.
+fight Crypt 600 "0:0,0/5:0,0,31/7:0,0$(swings 30 120 15 0,0)/130:0,0.5/170:0,0$(swings 180 580 30 0,0)" \
+    /capture "$work/Crypt.tga" /camera "$work/Crypt-camera.txt"
 fights_back Crypt CryptWight WightBossAttack "CryptMinion[01]" Attack
+check "Crypt: the camera shows him readably through the fight ($(camera_summary "$out"))" camera_readable "$out" 550
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
 check "Crypt: the wight's health meter shows (frame ${meter:-none})" test -n "$meter"
 # It comes for the player standing in the middle and strikes him again and
@@ -220,6 +249,9 @@ check "Crypt: the wight's health meter shows (frame ${meter:-none})" test -n "$m
 hits=$(grep -c -E '^dumkin: frame [0-9]+: player hit by npc "CryptWight"$' "$out")
 check "Crypt: the wight strikes the player again and again ($hits strikes)" test "$hits" -ge 3
 played goblinguardanims GG_Cast WightRise
+# The wight and its warriors step on dirt, it voices its strikes and its
+# soldiers cry as they are hit.
+heard "$work/Crypt-cues.txt" WightBoss_StepDirt WightBoss_Attack WightWarrior_StepDirt WightSoldierFlinchVox
 npc_check Crypt CryptWight "Idle Alert WightBossAttack"
 
 finish "$work"/{Bridge,BridgeLoss,Camp,Cave,Crypt}.{txt,err}

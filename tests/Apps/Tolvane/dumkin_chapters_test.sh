@@ -2,8 +2,9 @@
 # Runs the real program headless on the chapters' stand-in levels: each one
 # loads by its folder name with the level class its globals' level name
 # chooses (the stored name it answers to: Upcliff's and the mountain's differ
-# from their keys, Gloamwald's key is no folder name). The level list names
-# every chapter's level.
+# from their keys, Gloamwald's key is no folder name), finds every file it
+# reads (the river chapter preloads a picture of the common folder) and its
+# chapter's quest data. The level list names every chapter's level.
 # Usage: dumkin_chapters_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -15,6 +16,7 @@ levels=(
     "Ch4_Upcliff|Upcliff"
     "Gloamwald|CH06: Gloamwald"
     "Ch10_Cinder_Crag|CH10_CinderCrag"
+    "Ch07_CasksAdrift|CH07_CasksAdrift"
 )
 for l in Ch00_SlumberField $all; do
     check "the level list names $l" grep -q -i "\"$l\"" "$work/data/LevelList.txt"
@@ -42,6 +44,8 @@ for row in "${levels[@]}"; do
     check "$name: its level class answers to \"$stored\"" \
         grep -q "^dumkin: level script \"$stored\", characters lit by at most 8 lights$" "$work/$name/out.txt"
     check "$name: no sound package of its row or cue is missing" bash -c "! grep -q '^level: the sound' '$work/$name/err.txt'"
+    check_data_log "$work/$name/err.txt"
+    check "$name: its quest data loads" bash -c "! grep -q 'ERROR : Loading Quest Data' '$work/$name/err.txt'"
 done
 
 if [ "$fail" -ne 0 ]; then

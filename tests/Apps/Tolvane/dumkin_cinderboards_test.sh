@@ -8,6 +8,8 @@
 # take their water and, running together, give reward B; the gear room's
 # water, before the belt, plays "View Initial Working Gears" once and sets
 # the gears turning with the cars still.
+# The board shows its water: captured before the first turn and after two
+# exits run, the wet cells' blue has spread along the pipes.
 # Return leaves the board (camera back, lever back, control back); the
 # player steps right, picks up the belt lying by the gear belt's trigger and
 # hands it over: gears animation 1, 21 cars running and "View Gears Solved"
@@ -90,7 +92,7 @@ keys="$keys/$leave:KBD_RETURN/$((leave + 2)):/$walk:KBD_D/$((walk + 12)):/$use:P
 board_keys $((use + 50)) "${east_stages[@]}"
 rooms_frames=$((at + 10))
 
-run_rows "west|/level Ch10_Cinder_Crag /frames $west_frames /keys $west_keys /shots $west_shot /capture {W}/shot" \
+run_rows "west|/level Ch10_Cinder_Crag /frames $west_frames /keys $west_keys /shots 128,$west_shot /capture {W}/shot" \
     "east|/level Ch10_Cinder_Crag /frames $east_frames /keys $east_keys /shots $east_shot /capture {W}/shot" \
     "rooms|/level Ch10_Cinder_Crag /frames $rooms_frames /keys $keys"
 
@@ -201,14 +203,29 @@ check "Both boards: the log names both water doors" \
 check "Both boards: both rewards given" has "$rooms" 'reward A given' 'reward B given'
 
 # The captured boards (640x480): the control text's white letters in the
-# top left box, the board's tiles (crate brown) round the middle.
+# top left box, the board's pipes (copper) round the middle, the cursor's
+# green frame.
 for name in west east; do
-    shot=$(ls "$work/$name"/shot*.tga 2>/dev/null | head -1)
+    if [ "$name" = west ]; then shot="$work/west/shot$west_shot.tga"; else shot="$work/east/shot$east_shot.tga"; fi
+    [ -f "$shot" ] || shot=
     check "$name: a frame of the board captured" test -n "$shot"
     [ -n "$shot" ] || continue
     text=$(tga_pixels "$shot" | awk '$1 < 200 && $2 < 200 && $3 > 220 && $4 > 220 && $5 > 220 { n++ } END { print n + 0 }')
     check "$name: the control text is drawn ($text white pixels)" test "$text" -ge 200
     tiles=$(tga_pixels "$shot" | awk '$1 >= 100 && $1 < 540 && $2 >= 140 && $2 < 380 && $3 > $5 + 40 { n++ } END { print n + 0 }')
-    check "$name: the board's tiles fill the view ($tiles crate pixels)" test "$tiles" -ge 3000
+    check "$name: the board's pipes fill the view ($tiles copper pixels)" test "$tiles" -ge 3000
+    cursor=$(tga_pixels "$shot" | awk '$1 < 540 && $2 > 150 && $3 < 90 && $4 > 200 && $5 < 90 { n++ } END { print n + 0 }')
+    check "$name: the cursor's frame is drawn ($cursor green pixels)" test "$cursor" -ge 300
 done
+# The water shows where it runs: with the paths to exits 0 and 5 wet the
+# board holds far more water (light blue over its dark bed) than when only
+# the source's cell was.
+water() {
+    tga_pixels "$1" | awk '$1 >= 150 && $1 < 480 && $2 >= 180 && $2 < 420 &&
+        $5 >= 170 && $5 > $3 + 25 && $3 > 110 && $4 > $3 { n++ } END { print n + 0 }'
+}
+before=$(water "$work/west/shot128.tga")
+after=$(water "$work/west/shot$west_shot.tga")
+check "West: the water shows along its way ($before water pixels at the start, $after with two exits running)" \
+    test "$after" -ge $((before + 1000))
 finish "$west" "$east" "$rooms" "$work/west/err.txt" "$work/east/err.txt" "$work/rooms/err.txt"

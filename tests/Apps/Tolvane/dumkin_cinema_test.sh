@@ -59,10 +59,17 @@ finished=$(frame_of watch 'the globals got "Cinema Finished" from "Hamlet Openin
 check "the globals got \"OpeningDone\" in shot 2 (frame ${opening:-none})" \
     test -n "$opening" -a "${opening:-0}" -gt "${s2:-0}" -a "${opening:-0}" -lt "${end:-0}"
 check "the globals got its end (frame ${finished:-none})" test -n "$finished" -a "${finished:-0}" -ge "${end:-0}"
-# The opening's AI message fires its trigger's link once, watched or skipped.
+# The opening's AI message fires its trigger's link once, watched or skipped;
+# held, and with the cinema's end, the player answers the guard half a
+# second after it ends (before he can reach a fight or a talk), his line's
+# subtitle showing.
 for run in watch skip; do
     check "$run: the link of \"OpeningDone\" is reported once" \
         test "$(grep -c -E '^dumkin: frame [0-9]+: AITrigger: OpeningDone triggered \(Link#[0-9]+\)$' "$work/$run/out.txt")" -eq 1
+    reply=$(frame_of "$run" 'subtitle "WEMBLE_OPENING_REPLY" shows "We will see about that.')
+    ended=$(at "$run" end)
+    check "$run: his answer comes half a second after the end (frames ${ended:-none}, ${reply:-none})" \
+        test -n "$reply" -a -n "$ended" -a "${reply:-0}" -ge $(( ${ended:-0} + 10 )) -a "${reply:-0}" -le $(( ${ended:-0} + 25 ))
 done
 said=$(frame_of watch 'subtitle "HAMLET_OPENING_LINE" shows "Halt, stranger! Nobody passes the hamlet gate unseen.<5>"')
 check "the guard's line and its subtitle in shot 1 (frame ${said:-none})" \

@@ -52,6 +52,7 @@ check "the run exits 0 (status $status)" test "$status" -eq 0
 # Every animation the player and the guard asked for (by name or by type) exists.
 grep -E '^dumkin: (animations by|MISSING animation)' "$work/out.txt"
 check "every requested animation exists" grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$work/out.txt"
+check_sounds "$work/out.txt"
 
 guard="SampleGoblinGuard"
 line_of() { grep -n -m1 -F "$1" "$work/out.txt" | cut -d: -f1; }
@@ -99,10 +100,12 @@ check "a dead target ends the lock" grep -q -E "^dumkin: player health .*, lock 
 # above silence (a hit, a yelp, a snarl), and the stretch before the lock
 # holds only his footsteps, heard but softer than any blow.
 read -r -a audio_at < <(sed -n 's/^dumkin: sound output position ([^)]*) at level frames 1 to [0-9]*: //p' "$work/out.txt")
-peak_between() { # FIRST LAST: the loudest sample over those level frames
+peak_between() { # FIRST LAST [exact]: the loudest sample over those level frames (and 0.1 s before, 0.3 s after, unless exact)
     local from=${audio_at[$(($1 - 1))]:-0} to=${audio_at[$(($2 - 1))]:-0}
-    from=$((from > 4410 ? from - 4410 : 0))
-    to=$((to + 13230))
+    if [ -z "${3:-}" ]; then
+        from=$((from > 4410 ? from - 4410 : 0))
+        to=$((to + 13230))
+    fi
     od -An -v -td2 -j $((from * 4)) -N $(((to - from) * 4)) "$work/fight.raw" 2> /dev/null |
         awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } } END { print m + 0 }'
 }
@@ -119,10 +122,27 @@ for event in "bite:${bite:-0}:2" "first swing:176:8" "kill:${kill:-0}:2"; do
     check "sound at the $what (frames $at to $((at + span)), peak $loud)" test "$at" -gt 0 -a "$loud" -ge 4000
     [ "$loud" -lt "$softest" ] && softest=$loud
 done
-# The walk passes the cave mouth, whose wind and music play under the steps:
-# the stretch stays well below the softest blow.
-steps=$(peak_between 30 50)
-check "only footsteps before the lock (frames 30 to 50, peak $steps, softest blow $softest)" \
+# The lock-on's tick, over the frames it sounds (from the lock's), is well
+# under the staff's first blow on the guard; and nothing in the whole fight
+# (the victory sting, the courage flying in, the bite) reaches full scale.
+rms_between() { # FIRST LAST: the loudness (RMS of both sides) over those level frames
+    local from=${audio_at[$(($1 - 1))]:-0} to=${audio_at[$(($2 - 1))]:-0}
+    od -An -v -td2 -j $((from * 4)) -N $(((to - from) * 4)) "$work/fight.raw" 2> /dev/null |
+        awk '{ for (i = 1; i <= NF; i++) { s += $i * $i; n++ } } END { print n ? int(sqrt(s / n)) : 0 }'
+}
+locked=$(frame_of "^dumkin: frame [0-9]+: lock on \"$guard\"")
+struck=$(frame_of "^dumkin: frame [0-9]+: npc \"$guard\" health [-0-9]+ -> ")
+tick=$(rms_between "${locked:-1}" $((${locked:-1} + 3)))
+blow=$(rms_between "${struck:-1}" $((${struck:-1} + 3)))
+check "the lock-on's tick (frame ${locked:-none}, loudness $tick) is well under the first blow (frame ${struck:-none}, $blow)" \
+    test -n "$locked" -a -n "$struck" -a "$tick" -gt 0 -a $((2 * tick)) -lt "$blow"
+clipped=$(od -An -v -td2 "$work/fight.raw" | awk '{ for (i = 1; i <= NF; i++) if ($i >= 32767 || $i <= -32767) n++ } END { print n + 0 }')
+check "no sample of the fight's recording reaches full scale ($clipped do)" test "$clipped" -eq 0
+# The walk's steps once the staff is in his hand (its "ready" at frame 7),
+# before his answer to the opening (heard from frame 21), the wind and
+# music under them: the stretch stays well below the softest blow.
+steps=$(peak_between 10 19 exact)
+check "only footsteps before his answer (frames 10 to 19, peak $steps, softest blow $softest)" \
     test "$steps" -ge 500 -a "$steps" -lt $((softest / 3))
 
 # The music: the logic's states in order, then each suite by its key. The
@@ -206,20 +226,24 @@ step_between() { # FROM TO (mixer frames): the largest step between neighbouring
 }
 if [ -n "$combat_track" ]; then
     cut=${audio_at[$((combat_track - 1))]:-0}
-    # The music's own steps: the ambient before the lock (nothing else sounds
-    # then) and the first frames of the combat music.
-    own=$(step_between "${audio_at[19]}" "${audio_at[59]}")
+    # The music's own steps: the ambient under his first steps, before his
+    # answer to the opening, and the first frames of the combat music.
+    own=$(step_between "${audio_at[1]}" "${audio_at[17]}")
     own_combat=$(step_between "${audio_at[$((combat_track + 1))]}" "${audio_at[$((combat_track + 12))]}")
     [ "$own_combat" -gt "$own" ] && own=$own_combat
     at_cut=$(step_between $((cut - 4410)) $((cut + 4410)))
     check "no click where the combat music comes in (step $at_cut, the music's own $own)" test "$at_cut" -le $((2 * own))
 fi
 
-# The camera over every frame of the fight: out of his body, his head in the
-# picture, and the guard never between the camera and him.
-camera=$(sed -n 's/^dumkin: camera over \([0-9]*\) frames: eye in the body \([0-9]*\) .*, head out of the picture \([0-9]*\) .*, a character between \([0-9]*\)$/\1 \2 \3 \4/p' "$work/out.txt")
-check "the camera over the fight: out of his body, his head in the picture, nothing between (${camera:-none})" \
-    awk -v c="${camera:-0 1 1 1}" 'BEGIN { split(c, v, " "); exit !(v[1] >= 280 && v[2] == 0 && v[3] == 0 && v[4] == 0) }'
+# The camera over every frame of the fight: out of his body, never near
+# enough to fade him, his head in the picture, and the guard never between
+# the camera and him.
+camera=$(camera_summary "$work/out.txt")
+check "the camera over the fight: readable, nothing between (${camera:-none})" \
+    awk -v c="${camera:-0 1 1 1 1}" 'BEGIN { split(c, v, " "); exit !(v[1] >= 280 && v[2] == 0 && v[3] == 0 && v[4] == 0 && v[5] == 0) }'
+# Locked on, the camera keeps him between itself and the guard and moves
+# as they do (where a lost target had left it standing still).
+check "the locked-on camera follows the fight" camera_follows_lock "$work/camera.txt" 100
 
 # Aiming in first person, with the keyboard and the mouse as a player holds
 # them: from the start he turns right (Right arrow) and runs back (Up) to the
@@ -244,18 +268,23 @@ aim_keys="$aim_keys/190:MOUSE_BTN_L/192:/240:KBD_E/242:/270:KBD_F/272:"
  echo $? > "$aim/status") &
 aim_pid=$!
 
-# The flight: once the skipped opening has put him back at his start (frame
-# 4), north through the cave mouth into the guard's sight (until frame 78),
-# then south past the start until frame 179, inside the archer's range; he
-# turns east (slot 46), runs past the archer until frame 244 and steps up
-# before the shaman (stick right, frames 249-275), where he stands, far from
+# The flight, on the keys that steer by his own facing (so the camera's
+# moves do not change his way): once the skipped opening has put him back at
+# his start (frame 4), north (slot 47) through the cave mouth into the
+# guard's sight (until frame 80); he turns about (slot 45, 18 frames of 10
+# degrees) and runs south past the start until frame 186, inside the
+# archer's range; he turns east (three quarters left), runs along the
+# pillar's north side past the archer until frame 269, turns north (slot 46)
+# and steps up before the shaman (frames 284-301), where he stands, far from
 # the guard, while the guard calms down. The guard's first state, taken as
-# the opening ends, is idle.
+# the opening ends, is idle. The camera shows him all the way: the chasing
+# guard may come between, but the eye is never near enough to fade him.
 flight="$work/flight"
 mkdir -p "$flight/cfg" "$flight/share" "$flight/run"
 chmod 700 "$flight/run"
 XDG_CONFIG_HOME="$flight/cfg" XDG_DATA_HOME="$flight/share" XDG_RUNTIME_DIR="$flight/run" \
-    timeout 240 "$game" /frames 524 /input "$(opening_skip "0:0,1/79:0,-1/179:0,0,46/194:0,1/244:0,0/249:1,0/276:0,0")" > "$flight/out.txt" 2> "$flight/err.txt"
+    timeout 240 "$game" /frames 560 /input "$(opening_skip "0:0,0,47/80:0,0/82:0,0,45/100:0,0/101:0,0,47/186:0,0/188:0,0,45/215:0,0/216:0,0,47/269:0,0/271:0,0,46/282:0,0/284:0,0,47/301:0,0")" \
+    /camera "$flight/camera.txt" > "$flight/out.txt" 2> "$flight/err.txt"
 status=$?
 grep -E '^dumkin: (frame [0-9]+: (npc|layer|player)|npc )' "$flight/out.txt"
 check "flight: the run exits 0 (status $status)" test "$status" -eq 0
@@ -276,6 +305,8 @@ check "flight: the shaman casts" \
 check "flight: every requested animation exists" \
     grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$flight/out.txt"
 check "flight: the player is alive" grep -q -E '^dumkin: player health [1-9][0-9]* of' "$flight/out.txt"
+check "flight: the camera shows him readably all the way ($(camera_summary "$flight/out.txt"))" \
+    camera_readable "$flight/out.txt" 500
 
 # The first-person aim run started beside the flight.
 wait "$aim_pid"

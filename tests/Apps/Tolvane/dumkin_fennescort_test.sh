@@ -2,8 +2,7 @@
 # Runs the real program headless on the harbour chapter's stand-in with a
 # recorded pad. Mossik (a villager holding a staff, with his torch) waits in
 # the escort's start volume in the room's east half and walks north to the
-# end volume; the floating-block puzzle holds the camera at the start until
-# Back gives the control back.
+# end volume.
 # - close: plates 0, 3 and 5, pressed at the start, open doors 0 and 1 fully
 #   and light their torches. The player turns east, walks to Mossik's side,
 #   waits, then follows him north along the east wall: the lag stays low, no
@@ -28,12 +27,15 @@ set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
 
-# Slots: 3 use, 63 back; the stick x (left -1) and y (forward 1) walk. Back
-# on frame 30 leaves the puzzle (the cursor shows from frame 17); a tap to
-# the left turns the player east-north-east, and he walks to Mossik's start
-# (frames 46-117); he waits, then a tap to the right turns him north-east and
-# he walks to the east wall and north along it into the end volume.
-close="0:0,0/30:0,0,63/32:0,0/40:-1,0/46:0,1/118:0,0/250:1,0/256:0,1/380:0,0"
+# Slots: 3 use, 45 and 46 turn left and right, 47 forward: keys
+# that steer by the player's own facing, so the camera's moves do not change
+# his way. Five steps of the left turn (10 degrees each) face him north-east, and
+# he walks to Mossik's start (frames 46-111); he waits, then the right turn
+# (its first step only records the turn, then 8 degrees a step) faces him
+# north-north-east and he walks up to the east wall (256-307), turns a little
+# further right and walks north along it into the end volume (315-371).
+close="0:0,0/40:0,0,45/45:0,0/46:0,0,47/112:0,0/250:0,0,46/254:0,0/256:0,0,47/308:0,0"
+close="$close/310:0,0,46/313:0,0/315:0,0,47/372:0,0"
 
 one() { # NAME SWITCHES...: a run of the stand-in in its own folder, in the background
     local name=$1 dir="$work/$1"
@@ -46,14 +48,14 @@ one() { # NAME SWITCHES...: a run of the stand-in in its own folder, in the back
 }
 one close /frames 420 /input "$close"
 one behind /frames 340 /savetest /input "0:0,0"
-countdown="0:0,0/30:0,0,63/32:0,0/45:0,0,3/46:0,0"
+countdown="0:0,0/45:0,0,3/46:0,0"
 one countdown /frames 480 /input "$countdown"
 # The cinema's camera on countdown 1's doors: shut as it begins, open a second later.
 one doorshut /frames 50 /input "$countdown" /capture "$work/doorshut.tga"
 one dooropen /frames 80 /input "$countdown" /capture "$work/dooropen.tga"
 one torch /frames 330 /input "$close" /capture "$work/torch.tga"
 # The close run's first leg, then use (frame 125) of the gas trap's switch by the spot.
-one gas /frames 260 /input "0:0,0/30:0,0,63/32:0,0/40:-1,0/46:0,1/118:0,0/125:0,0,3/126:0,0"
+one gas /frames 260 /input "0:0,0/40:0,0,45/45:0,0/46:0,0,47/112:0,0/125:0,0,3/126:0,0"
 wait
 
 for name in close behind countdown doorshut dooropen torch gas; do
@@ -174,12 +176,13 @@ for x in 255 335; do
     check "countdown: a second later the wall shows where it stood ($r $g $b)" test "${b:-0}" -ge "${r:-0}"
 done
 
-# The captured frame (640x480) of the close run: Mossik's coat (blue) right
-# of the middle, the staff (brown) by his right hand, the torch's flame above it.
+# The captured frame (640x480) of the close run: Mossik's coat (blue) ahead
+# of the player, a little right of the middle, the staff (brown) by his right
+# hand, the torch's flame above it.
 echo "--- torch"
 grep -E "$pieces" "$work/torch/out.txt"
-read -r r g b k <<< "$(probe "$work/torch.tga" 470 500 180 220)"
+read -r r g b k <<< "$(probe "$work/torch.tga" 365 395 170 220)"
 check "torch: Mossik in his blue coat stands right of the middle ($r $g $b)" test "${b:-0}" -gt $(( ${r:-0} + 40 ))
-read -r r g b k <<< "$(probe "$work/torch.tga" 500 535 150 250)"
+read -r r g b k <<< "$(probe "$work/torch.tga" 395 420 140 230)"
 check "torch: the staff and the torch's flame show by his hand ($k brown pixels)" test "${k:-0}" -ge 20
 finish "$work/close/out.txt" "$work/behind/out.txt" "$work/countdown/out.txt"

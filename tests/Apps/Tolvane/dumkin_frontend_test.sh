@@ -42,19 +42,8 @@ rows=(
     # chooses the list's second level, which runs for a few frames.
     "select|/dev /keys 0:/20:KBD_DOWN/22:/24:KBD_DOWN/26:/28:KBD_DOWN/30:/40:KBD_RETURN/42:/60:KBD_DOWN/62:/70:KBD_RETURN/72: /frames 5 /shots 65 /capture {W}/shot"
 )
-pids=()
-for row in "${rows[@]}"; do
-    IFS='|' read -r name switches <<< "$row"
-    dir="$work/$name"
-    mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
-    chmod 700 "$dir/run"
-    # shellcheck disable=SC2086
-    (cd "$work/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
-        timeout 120 "$game" ${switches//\{W\}/$dir} > "$dir/out.txt" 2> "$dir/err.txt"
-     echo $? > "$dir/status") &
-    pids+=($!)
-done
-wait "${pids[@]}"
+# All at once, each with the time a loaded machine needs (run_rows).
+run_rows "${rows[@]}"
 
 for name in keys pad pointer story walk pageturn select; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
@@ -158,7 +147,8 @@ check "select: the list's rows beside it" test "$(bright_in "$work/select/shot65
 check "select: nothing drawn left of the arrow's column" test "$(bright_in "$work/select/shot65.tga" 0 100 28 470)" -eq 0
 
 # The chapters' own files: the sample's are whole; a negative count, a
-# missing string table and an id without text are named line by line.
+# missing string table, an id without text and a summary of damaged bytes
+# are named line by line.
 check "chapter check: the sample's chapter files" "$tool" chapter check "$work/data"
 bad_dir="$work/bad-chapter"
 mkdir -p "$bad_dir/Levels/Ch00_SlumberField" "$bad_dir/common/strings/ENG"
@@ -173,6 +163,11 @@ check "chapter check: the missing string table" grep -q "CH_01_Quillstead_Info.b
 cp "$work/data/common/strings/ENG/CH_01_Quillstead_Info.bin" "$bad_dir/common/strings/ENG/"
 "$tool" chapter check "$bad_dir" > "$work/bad-chapter.txt" 2>&1
 check "chapter check: an id without text" grep -q 'has no text for the id "IDS_NOWHERE"' "$work/bad-chapter.txt"
+# A summary of damaged bytes is no summary: the game's reader refuses it.
+head -c 64 /dev/zero | tr '\000' '\377' > "$bad_dir/Levels/Ch00_SlumberField/summary.txt"
+"$tool" chapter check "$bad_dir" > "$work/bad-chapter.txt" 2>&1
+check "chapter check: a summary of 0xFF bytes" \
+    grep -q 'summary.txt: the game.s reader says: .*holds no "ItemCounts" section' "$work/bad-chapter.txt"
 
 # Malformed recorded-run switches: status 2 and one line naming the switch.
 cd "$work"

@@ -45,6 +45,7 @@ breath2=$(seq -s, 560 10 700)
 rocks=$(seq -s, 458 2 476)
 play escape Lair 860 "$escape" /cues "$work/escape-cues.txt" /shots "$breath1,$breath2,$rocks" /capture "$work/escape-"
 cues="$work/escape-cues.txt"
+check_arrival Lair "$out" "$work/escape.err" "Quiet now"
 # The gold's noise: the meter shows and climbs past 50; the dragon half wakes.
 shown=$(frame_of "hud awareness meter [0-9]")
 half=$(frame_of "hud awareness meter (5[0-9]|6[0-9]|7[0-9]|8[0-9]|9[0-9])$")
@@ -53,6 +54,8 @@ check "escape: the awareness meter shows (frame ${shown:-none}) and passes 50 (f
 check "escape: the meter never reaches 100: no death cinema" \
     bash -c "! grep -q -E 'hud awareness meter 1[0-9][0-9]$|cinema \"VarnoxDeathCinema\"' '$out'"
 played varnoxanims sleep_wake50
+# It growls as it half wakes and roars as it rises to fight and stomps.
+heard "$cues" VarnoxSleeping_Growl VarnoxSleeping_Roar
 # The hall's link wakes it to fight.
 link=$(frame_of 'AI link 0 fired')
 woke=$(frame_of "npc \"$dragon\" state VarnoxIdle -> VarnoxAttack")

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Runs the real program headless on the chapters' set pieces with recorded
 # input. Glintfall: the player walks into the ride trigger and sits in the
-# waiting cart, starts it (use) and rides the start switches' loop; a second
+# waiting cart, starts it (use) and rides the start switches' loop through
+# the mine (captured: the cart, the rails, the rock, the prompt); a second
 # ride swings the sword as the flipper comes over switch 0's lever (the frame
 # computed from the first ride's arrival at the fork), which sends the cart
 # down 6F, back through 5B, 2B and 1B to a stop at the start of 1F.
 # Storm Break: the player stands at his start inside both catapults' first
 # target; their slaves live, so both turn to him, throw, and the barrels land
 # where he stands and hurt him; frames captured at the launch and as the
-# barrels come down show them far off, then at his feet.
+# barrels come down show them far off, then at his feet. Walking on ahead
+# leads past the catapults to the chapter's end; cutting down a catapult's
+# goblin and using its lever turns the catapult on the wall.
 # Usage: dumkin_levels_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -19,7 +22,7 @@ mine_cart_sections() { sed -n -E 's/^dumkin: frame [0-9]+: mine cart in ([0-9]+[
 
 # Walk ahead into the ride trigger (frames 0-19), press use at frame 60 to start.
 ride="0:0,1/20:0,0/60:0,0,3/62:0,0"
-play glintfall Ch05_Glintfall 350 "$ride"
+play glintfall Ch05_Glintfall 350 "$ride" /shots 120 /capture "$work/glintfall-"
 check "Glintfall: the player sits in the cart" grep -q -E '^dumkin: frame [0-9]+: player rides the mine cart$' "$out"
 check "Glintfall: the cart waits at the start of 1F" grep -q -E '^dumkin: frame [0-9]+: mine cart in 1F \(waiting\)' "$out"
 started=$(frame_of "music trigger 'Set_TRKMineCartLp1=MineCartLvl1' runs RedToGreen")
@@ -27,6 +30,20 @@ check "Glintfall: use starts the cart (its first music trigger on frame ${starte
 sections=$(mine_cart_sections "$out")
 check "Glintfall: the start switches ride 1F 2F 5F 4F (got: $sections)" test "$sections" = "1F 2F 5F 4F "
 check "Glintfall: the ride's log names the sections" grep -q -x 'Increment from 2F to 5F' "$work/glintfall.err"
+# Two seconds into the ride (2F's straight): the cart the rider stands in
+# (its wood round the middle), the rails under it (steel at the picture's
+# foot), the mine's rock all round and not the haze's blue; the rider's
+# prompt names the key that swings (use, its name in green).
+read -r rails haze cart prompt < <(tga_pixels "$work/glintfall-120.tga" | awk '
+    $2 >= 400 && $3 >= 90 && $3 <= 150 && $5 - $3 >= 15 && $5 - $3 <= 45 && $4 >= $3 { rails++ }
+    $2 >= 60 && $5 > $3 + 50 { haze++ }
+    $1 >= 240 && $1 < 400 && $2 >= 200 && $2 < 340 && $3 > $5 + 40 && $3 > 90 { cart++ }
+    $1 < 200 && $2 < 130 && $3 < 60 && $4 > 200 && $5 < 60 { prompt++ }
+    END { print rails + 0, haze + 0, cart + 0, prompt + 0 }')
+check "Glintfall: the rails run under the cart ($rails steel pixels)" test "$rails" -ge 800
+check "Glintfall: the cart is the size of a cart ($cart wood pixels)" test "$cart" -ge 2500
+check "Glintfall: the mine's rock all round, no open haze ($haze blue pixels)" test "$haze" -lt 5000
+check "Glintfall: the prompt names the swing's key ($prompt green pixels)" test "$prompt" -ge 40
 fork=$(frame_of 'mine cart in 2F')
 check "Glintfall: the cart reaches the fork after switch 0 (frame ${fork:-none})" test -n "$fork"
 
@@ -85,4 +102,40 @@ at_landing=$(wood "$work/sb-landing.tga")
 check "Storm Break: no barrel at the player's feet at the launch ($at_launch wood pixels)" test "$at_launch" -lt 100
 check "Storm Break: the barrels at his feet as they land ($at_landing wood pixels)" test "$at_landing" -ge 1500
 
-finish "$work/glintfall.txt" "$work/glintfall-swing.txt" "$work/stormbreak.txt"
+# Walking on ahead (the stand-in's hint) takes the player between the
+# catapults, which throw at his start behind him, and on to the chapter's end
+# by the north wall.
+# (The level ends itself, so its report lacks the end-of-run lines `play` asks for.)
+timeout 240 "$game" /level Ch11_StormBreak /frames 300 /input "0:0,0/5:0,1,25/7:0,1" \
+    > "$work/stormbreak-walk.txt" 2> "$work/stormbreak-walk.err"
+status=$?
+check "Storm Break: the walk exits 0 (status $status)" test "$status" -eq 0
+out="$work/stormbreak-walk.txt"
+check_data_log "$work/stormbreak-walk.err"
+thrown=$(frame_of '"Catapult 001 Projectile" shown at')
+ended=$(frame_of 'level end requested')
+check "Storm Break: the catapults throw (frame ${thrown:-none}) before the walk ends the chapter (${ended:-none})" \
+    test -n "$thrown" -a "${ended:-0}" -gt "${thrown:-999}"
+check "Storm Break: the chapter ends past the catapults, by the north wall" \
+    awk -v f="${ended:-x}" '$0 ~ "^dumkin: frame " f + 1 ": player stands at" { found = $(NF) >= 550 } END { exit !found }' "$out"
+# The set piece: he walks up to the first catapult's goblin and cuts him
+# down with the staff, walks on to the lever behind him and, once the last
+# barrel has landed, uses it: the catapult's cinema begins and the catapult
+# turns on its second target, the wall with the war goblins by it.
+fight="0:0,0/5:0.1,1,25/7:0.1,1/110:0,0/112:0,0,16/114:0,0,16"
+for f in $(seq 120 10 170); do
+    fight="$fight/$f:0,0,16,4/$((f + 2)):0,0,16"
+done
+play stormbreak-lever Ch11_StormBreak 360 "$fight/180:0,1/200:0,0/230:0,0,3/232:0,0"
+down=$(frame_of 'npc "Gob_Slave_Cat 001" removed')
+check "Storm Break: the first catapult's goblin falls to the staff (frame ${down:-none})" test -n "$down"
+check "Storm Break: the lever, used once the barrel is down, starts \"CatCinema\"" \
+    grep -q -E '^dumkin: cinema "CatCinema" begin at level frame 23[0-9]$' "$out"
+check "Storm Break: the first catapult throws at the wall, its barrel landing by it" awk '
+    /"Catapult 001 Projectile" hidden at/ && $(NF - 2) < -350 && $NF > -450 && $NF < 250 { found = 1 }
+    END { exit !found }' "$out"
+check "Storm Break: the war goblins by the wall are hit" \
+    grep -q -E '^dumkin: frame [0-9]+: npc "Gob_War 03[2-4]" health 20 -> ' "$out"
+
+finish "$work/glintfall.txt" "$work/glintfall-swing.txt" "$work/stormbreak.txt" "$work/stormbreak-walk.txt" \
+    "$work/stormbreak-lever.txt"

@@ -9,7 +9,9 @@
 # turns to the north-east, runs over the smith's hammer (its link makes "Mayor Thanks"
 # the mayor's next conversation, hides the breakable crate and shortens a
 # vine), comes back and presses use by the mayor again: "Mayor Thanks" is
-# said, and its end finishes the hammer quest. Each link fires once.
+# said, and its end finishes the hammer quest. Each link fires once. A second
+# run talks to the mayor soon after the opening, while the player's own line
+# answering the opening is said: the talk's end still gives him back.
 # Usage: dumkin_mayor_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -21,9 +23,17 @@ cd "$work/data"
 # (slot 46), runs back to his mark and presses use again at frame 680.
 walk="0:0,0/200:0,0,3/202:0,0/560:0,0,45/579:0,0/581:0,0,47/613:0,0/615:0,0,46/638:0,0/640:0,0,47/672:0,0"
 walk="$walk/680:0,0,3/682:0,0"
+# A second run, at the same time: use by the mayor at frame 50, soon after
+# the skip, so that the talk overlaps the player's own answer to the opening
+# (its AI link's line, four seconds after the skip); after the talk he turns
+# about (slot 45, frames 450-467) and runs away from the mayor (slot 47,
+# frames 470-500).
+early="0:0,0/50:0,0,3/52:0,0/450:0,0,45/468:0,0/470:0,0,47/500:0,0"
+run_level early Hamlet /frames 520 /input "$(opening_skip "$early")" /camera "$work/early/camera.txt"
 timeout 300 "$game" /frames 840 /input "$(opening_skip "$walk")" /cues "$work/cues.txt" /camera "$work/camera.txt" \
     > "$work/out.txt" 2> "$work/err.txt"
 status=$?
+wait
 grep -E '^dumkin: (conversation |frame [0-9]+: (AI |AITrigger|AIAction: action|the globals|quest|collected))' "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0
 check_data_log "$work/err.txt"
@@ -73,6 +83,9 @@ check "the player is on his mark facing the mayor, in his conversation states, w
     END { exit !(n > 30 && !bad && !off && talk > 5) }' "$work/camera.txt"
 check "the camera is set back on the player at its end" \
     grep -q -E '^CAMERAMGR: Camera reset, pop=(true|false)$' "$work/err.txt"
+# Turning on his mark and running off by the mayor, the camera shows him
+# readably: never from inside him nor near enough to fade him.
+check "the camera shows him readably all the way ($(camera_summary "$work/out.txt"))" camera_readable "$work/out.txt" 800
 check "the player idles after it, under his own control" awk -v e="${end:-999}" '
     $1 > e + 2 && $1 < 560 && $3 == "STATE_IDLE" { idle++ } $1 > e + 2 && $1 < 560 && $3 ~ /CONVERSATION/ { talk++ }
     END { exit !(idle > 5 && !talk) }' "$work/camera.txt"
@@ -105,6 +118,27 @@ check "the quest log holds the hammer quest done" \
 for trigger in 'MayorAsked triggered (Link#5)' 'HammerTaken triggered (Link#6)' 'MayorThanked triggered (Link#9)'; do
     check "the trigger line \"$trigger\" is reported once" test "$(grep -c -F "AITrigger: $trigger" "$work/out.txt")" -eq 1
 done
+
+# The early talk: whatever line overlaps it, its end gives him back. The
+# talk begins at frame 50, his own answer to the opening is said while it
+# runs, and once it has ended he idles, leaves his conversation states for
+# good and runs off his mark when told to.
+early_out="$work/early/out.txt"
+check "early: the run exits 0 (status $(cat "$work/early/status"))" test "$(cat "$work/early/status")" -eq 0
+early_begin=$(sed -n -E 's/^dumkin: conversation "Mayor Asks" begins at level frame ([0-9]+).*/\1/p' "$early_out")
+early_end=$(sed -n -E 's/^dumkin: conversation "Mayor Asks" end at level frame ([0-9]+).*/\1/p' "$early_out")
+reply=$(sed -n -E 's/^dumkin: frame ([0-9]+): AI action 14 "OpeningReply" \(Play_Dialog\) executed$/\1/p' "$early_out")
+check "early: the talk begins at frame 50 and ends (frames ${early_begin:-none} to ${early_end:-none})" \
+    test "${early_begin:-0}" -ge 50 -a "${early_begin:-999}" -le 52 -a -n "$early_end"
+check "early: his answer to the opening is said while the talk runs (frame ${reply:-none})" \
+    test "${reply:-0}" -gt "${early_begin:-999}" -a "${reply:-999}" -lt "${early_end:-0}"
+check "early: after the talk he is idle, out of his conversation states, and runs off his mark" \
+    awk -v e="${early_end:-999}" '
+    $1 > e + 2 && $3 ~ /CONVERSATION/ { talk++ } $1 > e + 2 && $1 < 450 && $3 == "STATE_IDLE" { idle++ }
+    $1 > 470 && $3 == "STATE_RUN" { run++ } $1 == 519 { dx = $12 + 70; dz = $14 + 340; moved = dx * dx + dz * dz }
+    END { exit !(!talk && idle > 5 && run > 5 && moved > 150 * 150) }' "$work/early/camera.txt"
+check "early: he ends the run out of his conversation states" \
+    grep -q -E '^dumkin: player at .* in STATE_(IDLE|RUN) after 520 frames' "$early_out"
 
 if [ "$fail" -ne 0 ]; then
     echo "--- output (last lines)"

@@ -3,7 +3,9 @@
 # recorded device input: the I key opens the inventory (captured: the cursor
 # on the antidote's cell in green), the page keys walk the pause pages round
 # their ring (summary, options, quest log, inventory, summary), Escape
-# resumes; the two quest items by the start are picked up;
+# resumes (in a run beside it the arrow keys, which move between a page's
+# controls, leave the page as it is); the two quest items by the start are
+# picked up;
 # use at the altar opens the quest-item pop-up (captured: its panels and the
 # two items), Down and Up are heard, and Return hands the crystal to the
 # altar, which takes it; a few steps aside the potions are picked up. The
@@ -32,11 +34,16 @@ settings="0:POINTER=5x5/10:KBD_ESCAPE/12:/170:KBD_DOWN/172:/180:KBD_RETURN/182:/
 settings="$settings:/214:KBD_DOWN/216:/218:KBD_DOWN/220:/222:KBD_DOWN/224:/230:KBD_RETURN/232:/250:KBD_ESCAPE/252"
 settings="$settings:/270:KBD_RETURN/272:/290:KBD_ESCAPE/292:/300:KBD_UP/302:/306:KBD_DOWN/308:/312:KBD_RETURN/314"
 settings="$settings:/330:KBD_DOWN/332:/334:KBD_DOWN/336:/340:KBD_RETURN/342:/360:KBD_ESCAPE/362:"
+# The arrow keys move between a page's controls and leave the page as it
+# is; Page Down and Page Up turn it: Right twice, Page Down, Left, Page Up.
+arrows="0:POINTER=5x5/10:KBD_I/12:/30:KBD_RIGHT/32:/50:KBD_RIGHT/52:/70:KBD_NEXT/72:/90:KBD_LEFT/92:/110:KBD_PRIOR/112"
+arrows="$arrows:/130:KBD_ESCAPE/132:"
 rows=(
     "pause|/level Ch00_SlumberField /keys $keys /frames 380 /shots 20,175 /capture {W}/shot /cues {W}/cues.txt"
     "exit|/level Ch00_SlumberField /keys 0:/10:KBD_I/12:/40:EXIT"
     "left|/level Ch00_SlumberField /keys 0:/10:KBD_I/12:"
     "settings|/level Ch00_SlumberField /keys $settings /frames 400 /shots 255,295 /capture {W}/shot /cues {W}/cues.txt"
+    "arrows|/level Ch00_SlumberField /keys $arrows /frames 160"
 )
 run_rows "${rows[@]}"
 
@@ -59,6 +66,9 @@ check "I pauses on the inventory" grep -q "^dumkin: pause page IDS_INVENTORY_SCR
 pages=$(sed -n -E 's/^dumkin: pause page (IDS_[A-Z]+)_SCREEN at frame ([0-9]+)$/\1@\2/p' "$out" | tr '\n' ' ')
 check "the page keys walk the ring (got $pages)" \
     test "$pages" = "IDS_INVENTORY@10 IDS_SUMMARY@30 IDS_OPTIONS@50 IDS_QUESTLOG@70 IDS_INVENTORY@90 IDS_SUMMARY@110 IDS_INVENTORY@370 "
+arrow_pages=$(sed -n -E 's/^dumkin: pause page (IDS_[A-Z]+)_SCREEN at frame ([0-9]+)$/\1@\2/p' "$work/arrows/out.txt" | tr '\n' ' ')
+check "the arrow keys leave the page, Page Down and Page Up turn it (got $arrow_pages)" \
+    test "$arrow_pages" = "IDS_INVENTORY@10 IDS_SUMMARY@70 IDS_INVENTORY@110 "
 check "each turn is heard" test "$(grep -c -E '^(30|50|70|90|110) Play PageRight$' "$cues")" -eq 5
 check "Escape resumes" grep -q "^dumkin: resumed at frame 130, 0 ladybugs$" "$out"
 

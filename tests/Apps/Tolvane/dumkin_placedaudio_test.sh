@@ -12,7 +12,9 @@
 # is at the player, so its fight is heard too and the drips' level is not
 # measured); the
 # hearth's crackle (its pops ring near 2200 Hz) grows louder as the camera
-# comes nearer the hearth, and the emitters start their sounds. A third,
+# comes nearer the hearth, and the emitters start their sounds. A third
+# walks north past the hearth, which is then on his right, and turns about:
+# the crackle's louder side swaps from right to left. A fourth,
 # short run shows the triggers' blue boxes in the developer's shape view.
 # Usage: dumkin_placedaudio_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
@@ -29,17 +31,17 @@ run() {
     check_data_log "$work/$1.err"
 }
 # energy RUN FIRST LAST HZ...: the strength of each tone over those level
-# frames of the left channel (the mixer's position at each frame maps frames
-# to the recording), one number per tone.
+# frames of the left channel (the right one with side=2 set; the mixer's
+# position at each frame maps frames to the recording), one number per tone.
 energy() {
-    local name=$1 first=$2 last=$3
+    local name=$1 first=$2 last=$3 ch=${side:-1}
     shift 3
     local at
     read -r -a at < <(sed -n 's/^dumkin: sound output position ([^)]*) at level frames 1 to [0-9]*: //p' "$work/$name.txt")
     local from=${at[$((first - 1))]:-0} to=${at[$((last - 1))]:-0}
-    od -An -v -td2 -j $((from * 4)) -N $(((to - from) * 4)) "$work/$name.raw" 2> /dev/null | awk -v tones="$*" '
+    od -An -v -td2 -w4 -j $((from * 4)) -N $(((to - from) * 4)) "$work/$name.raw" 2> /dev/null | awk -v tones="$*" -v ch="$ch" '
         BEGIN { n = split(tones, hz, " "); for (k = 1; k <= n; k++) { c[k] = 2 * cos(2 * 3.14159265358979 * hz[k] / 44100) } }
-        { for (i = 1; i <= NF; i += 2) { m++; for (k = 1; k <= n; k++) { s0 = $i + c[k] * s1[k] - s2[k]; s2[k] = s1[k]; s1[k] = s0 } } }
+        { for (i = ch; i <= NF; i += 2) { m++; for (k = 1; k <= n; k++) { s0 = $i + c[k] * s1[k] - s2[k]; s2[k] = s1[k]; s1[k] = s0 } } }
         END { for (k = 1; k <= n; k++) printf "%d ", (m ? sqrt(s1[k] * s1[k] + s2[k] * s2[k] - c[k] * s1[k] * s2[k]) / m : 0); print "" }'
 }
 frame_of() { grep -m1 -E "^dumkin: frame [0-9]+: $2" "$work/$1.txt" | sed -n 's/^dumkin: frame \([0-9]*\): .*/\1/p'; }
@@ -95,6 +97,20 @@ fi
 read -r far < <(energy ambience 60 105 2200)
 read -r near < <(energy ambience 200 265 2200)
 check "the hearth grows louder as the camera nears it (2200 Hz $far, then $near)" test "$near" -gt $((2 * far + 1))
+
+# sides: north past the hearth (at x -300, z 300: on his right as he faces
+# north), a wait, then about (slot 46 turns him 8 degrees a frame, 22 frames)
+# and a wait: the hearth is then on his left. Its crackle (pops ringing near
+# 2200 Hz) is louder on the right first, on the left after.
+run sides 300 "0:0,0/10:0,1/110:0,0/200:0,0,46/223:0,0"
+read -r right_before < <(side=2 energy sides 140 195 2200)
+read -r left_before < <(energy sides 140 195 2200)
+read -r right_after < <(side=2 energy sides 240 295 2200)
+read -r left_after < <(energy sides 240 295 2200)
+check "the hearth is heard from his right (left $left_before, right $right_before)" \
+    test "$((4 * right_before))" -gt "$((5 * left_before))"
+check "turned about, from his left (left $left_after, right $right_after)" \
+    test "$((4 * left_after))" -gt "$((5 * right_after))"
 
 # The shape view (/dev, F10) at the start, the opening skipped: the music and ambient triggers
 # before the cave mouth show their translucent blue boxes (their top edges

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the real program headless on the sample level with recorded input
 # sequences (the player stands, runs forward half a second, stops, jumps in
-# place; a run over the course: the ladder, the tower top, the slide; a
-# first-person look) and checks where the player ends and what the camera
-# showed of him in every frame: a regression of the whole feel.
+# place; a run over the course: the ladder, the tower top, the slide; the
+# turning keys; the mouse with and without Left Alt; a first-person look) and
+# checks where the player ends, how he turns and what the camera showed of
+# him in every frame: a regression of the whole feel.
 # The level's logic follows the clock, so the place is checked within a
 # tolerance; a malformed sequence is refused (exit status 2, as every bad switch).
 # Usage: dumkin_playback_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -55,13 +56,69 @@ check "the course ends at 372.7 1.1 264.5 within 15, standing (got ${place:-none
 
 # The camera over every frame of the course (the turns in place against the
 # tower and the room's wall, the ladder, the tower top, the slide): its eye
-# stays out of his body and his head stays in the picture.
-camera_ok() { # camera_ok OUTPUT MIN_FRAMES
-    sed -n 's/^dumkin: camera over \([0-9]*\) frames: eye in the body \([0-9]*\) .*, head out of the picture \([0-9]*\) .*/\1 \2 \3/p' "$1" |
-        awk -v min="$2" '{ ok = ($1 >= min && $2 == 0 && $3 == 0) } END { exit !ok }'
+# stays out of his body and never comes near enough to fade him (a wall at
+# his back lifts it over him), and his head stays in the picture.
+check "the camera over the course: readable ($(grep '^dumkin: camera over' "$work/course.txt"))" \
+    camera_readable "$work/course.txt" 500
+
+# The turning keys, each held 9 frames from the start: left (45), right (46)
+# and right again. A turn's first step in a new direction only records the
+# direction, with the turn's full push, so he starts his run and turns in
+# its stride on the spot (4 to 8 radians a second, about 8 degrees a frame);
+# a turn the way he last turned turns him standing, 10 degrees a frame. The
+# level starts as after a left turn: its first left turn turns him standing.
+# (Camera log columns: 3 state, 12 and 14 where he stands, 15 his yaw.)
+run_level turns Hamlet /frames 64 /input "$(opening_skip "0:0,0/10:0,0,45/19:0,0/30:0,0,46/40:0,0/50:0,0,46/59:0,0")" \
+    /camera "$work/turns/camera.txt"
+# Mouse motion (/keys: each move of the recorded pointer is the mouse's
+# motion on its frame): sideways turns him, with or without Left Alt; with
+# Left Alt held, motion forward raises the camera (its pitch; it stays
+# behind him); without it, forward or back motion does nothing.
+# pointer_moves FIRST X Y DX DY [KEYS]: 15 /keys steps from frame FIRST
+# moving the pointer DX, DY pixels a frame from X, Y, with KEYS held.
+pointer_moves() {
+    local k
+    for k in $(seq 1 15); do
+        printf '/%d:%sPOINTER=%dx%d' $(($1 + k - 1)) "${6:+$6,}" $(($2 + k * $4)) $(($3 + k * $5))
+    done
 }
-check "the camera over the course: out of his body, his head in the picture ($(grep '^dumkin: camera over' "$work/course.txt"))" \
-    camera_ok "$work/course.txt" 500
+mouse="0:POINTER=20x300/10:KBD_RETURN/12:$(pointer_moves 40 20 300 20 0)/55:"
+mouse="$mouse$(pointer_moves 70 320 300 20 0 KBD_LMENU)/85:KBD_LMENU$(pointer_moves 90 620 300 0 -20 KBD_LMENU)/105:"
+mouse="$mouse$(pointer_moves 120 620 0 0 20)/135:"
+run_level mouse Hamlet /frames 150 /keys "$mouse" /camera "$work/mouse/camera.txt"
+wait
+check "the turning runs exit 0 ($(cat "$work/turns/status"), $(cat "$work/mouse/status"))" \
+    test "$(cat "$work/turns/status")" -eq 0 -a "$(cat "$work/mouse/status")" -eq 0
+# turn FIRST LAST STATE STEP: over frames FIRST..LAST he stands at his start
+# in STATE, his yaw changing by STEP a frame (within 0.01, wrapped).
+turn() {
+    awk -v a="$1" -v b="$2" -v st="$3" -v step="$4" '
+    $1 >= a - 1 && $1 <= b { if ($1 >= a) { d = $15 - y; if (d > 3.1416) d -= 6.2832; if (d < -3.1416) d += 6.2832
+                                            n++; if ($3 != st || d < step - 0.01 || d > step + 0.01 || $12 != 0 || $14 != -300) bad++ }
+                             y = $15 }
+    END { exit !(n == b - a + 1 && !bad) }' "$work/turns/camera.txt"
+}
+check "the level's first turn, left, turns him standing, 10 degrees a frame" turn 11 19 STATE_IDLE 0.1745
+check "a right turn after a left one runs on the spot, about 8 degrees a frame" turn 32 40 STATE_RUN -0.1405
+check "a right turn after a right one turns him standing, 10 degrees a frame" turn 53 59 STATE_IDLE -0.1745
+# mouse FIRST LAST: "YAW_CHANGE EYE_RISE" from frame FIRST-1 to LAST.
+mouse_moved() {
+    awk -v a="$1" -v b="$2" '$1 == a - 1 { y0 = $15; e0 = $5 } $1 == b { y1 = $15; e1 = $5 }
+        END { d = y1 - y0; if (d > 3.1416) d -= 6.2832; if (d < -3.1416) d += 6.2832; printf "%.2f %.0f", d, e1 - e0 }' \
+        "$work/mouse/camera.txt"
+}
+sideways=$(mouse_moved 42 56)
+alt_sideways=$(mouse_moved 72 86)
+alt_forward=$(mouse_moved 92 108)
+forward=$(mouse_moved 122 138)
+check "the mouse moved sideways turns him (yaw and eye rise: $sideways)" \
+    awk -v m="$sideways" 'BEGIN { split(m, v, " "); exit !(v[1] < -0.4) }'
+check "so it does with Left Alt held (yaw and eye rise: $alt_sideways)" \
+    awk -v m="$alt_sideways" 'BEGIN { split(m, v, " "); exit !(v[1] < -0.4) }'
+check "Left Alt held, the mouse moved forward raises the camera and leaves him be ($alt_forward)" \
+    awk -v m="$alt_forward" 'BEGIN { split(m, v, " "); exit !(v[1] == 0 && v[2] > 20) }'
+check "without Left Alt, the mouse moved back does nothing ($forward)" \
+    awk -v m="$forward" 'BEGIN { split(m, v, " "); exit !(v[1] == 0 && v[2] == 0) }'
 
 # First-person look (the view key held past a tap): the eye at his brow, not at his feet.
 timeout 240 "$game" /frames 70 /input "$(opening_skip "0:0,0/20:0,0,23/40:0,0")" /camera "$work/look_camera.txt" > "$work/look.txt" 2> "$work/look_err.txt"

@@ -3,17 +3,21 @@
 # legal screen, logo movies (their sound must reach the disk recording), the
 # level, frames at about 33 ms, the last frame of the first run captured as a
 # TGA, a save with its thumbnail written and loaded back, the settings files
-# written at quit; and a second copy refused.
+# written at quit, the data folder named "../data" from beside it; and a
+# second copy refused.
 # Usage: dumkin_program_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
 
-cd "$work/data"
+# The first copy starts beside the data folder and names it as a newcomer
+# types it, "/data ../data": the root is its real path, so no file is refused.
+mkdir -p "$work/beside"
+cd "$work/beside"
 # The player draws the sword at frame 10 (control-map slot 31): its glow and light show in the capture.
-timeout 240 "$game" /frames 60 /savetest /capture "$work/frame.tga" /input "$(opening_skip "0:0,0/10:0,0,31/12:0,0")" \
-    > "$work/out.txt" 2> "$work/err.txt" &
+timeout 240 "$game" /data ../data /frames 60 /savetest /capture "$work/frame.tga" \
+    /input "$(opening_skip "0:0,0/10:0,0,31/12:0,0")" > "$work/out.txt" 2> "$work/err.txt" &
 first=$!
 
 # The second copy starts once the first holds the instance lock (its legal screen is up).
@@ -21,7 +25,7 @@ for _ in $(seq 1 100); do
     grep -q "legal screen\|logo movie" "$work/out.txt" 2>/dev/null && break
     sleep 0.2
 done
-timeout 60 "$game" /frames 5 > "$work/out2.txt" 2> "$work/err2.txt"
+(cd "$work/data" && timeout 60 "$game" /frames 5 > "$work/out2.txt" 2> "$work/err2.txt")
 second=$?
 wait $first
 status=$?
@@ -32,6 +36,9 @@ check "second copy refused (status $second)" test "$second" -ne 0
 check "refusal message" grep -q "The Dumkin is already running." "$work/err2.txt" "$work/out2.txt"
 check "the refusal says nothing of the device" bash -c "! grep -q Direct3D '$work/err2.txt'"
 check_data_log "$work/err.txt"
+check "a run that loses no device says nothing of a lost one (its level reload and quit)" \
+    bash -c "! grep -q 'Lost D3D Device' '$work/err.txt'"
+check "/data ../data: no file name refused" bash -c "! grep -q \"leaves the data root\" '$work/err.txt'"
 check "legal screen" grep -q "^dumkin: legal screen shown for" "$work/out.txt"
 if command -v ffmpeg > /dev/null; then
     check "four logo movies played" test "$(grep -c '^dumkin: logo movie .* played$' "$work/out.txt")" -eq 4

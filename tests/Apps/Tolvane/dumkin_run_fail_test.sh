@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Runs the real program headless where an automated run must fail: levels that
 # cannot be opened (a name the loader refuses, a missing level folder, a
-# damaged layer list, a cut layer file, an empty and an unusable
-# "LevelList.txt") must be
-# reported once, never loaded again, and end the run with a message and exit
-# status 1; a save test whose thumbnail cannot be written must say so and
-# exit with status 1.
+# damaged layer list, a cut layer file, a start with no floor active, an
+# empty and an unusable "LevelList.txt") must be reported once, never loaded
+# again, and end the run with a message and exit status 1; a save test whose
+# thumbnail cannot be written must say so and exit with status 1.
 # Usage: dumkin_run_fail_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -15,6 +14,10 @@ printf 'not a layer list\n' > "$work/data/Levels/Broken/AllUsedLayers.txt"
 cp -r "$work/data/Levels/Hamlet" "$work/data/Levels/CutTown"
 town="$work/data/Levels/CutTown/Town.export"
 truncate -s $(( $(stat -c %s "$town") / 2 )) "$town"
+# The sample level whose start activates only a layer it does not have: no
+# floor is active, the player would fall through nothing.
+cp -r "$work/data/Levels/Hamlet" "$work/data/Levels/NoFloor"
+printf '[ Layers : 1 ]\n{ LayerName:s }\n"Nowhere"\n' > "$work/data/Levels/NoFloor/InitialObjectLayers.txt"
 
 # name | LevelList.txt ("-" keeps the sample's) | switches
 rows=(
@@ -22,6 +25,7 @@ rows=(
     "missing|-|/level NoSuch"
     "damaged|-|/level Broken"
     "cutlayer|-|/level CutTown"
+    "nofloor|-|/level NoFloor"
     "emptylist||"
     "nonamelist|[ Levels : 1 ]\n { Title:s }\n \"Hamlet\"\n|"
     "thumbnail|-|/savetest"
@@ -60,6 +64,11 @@ for row in "${rows[@]}"; do
             test "$(grep -c '^dumkin: level .* failed to open' "$dir/out.txt")" -eq 1
         check "$name: no level frame" test "$(grep -c '^dumkin: first level frame' "$dir/out.txt")" -eq 0
         check "$name: the run says why it ends" grep -q "the automated run ends" "$dir/err.txt"
+    fi
+    if [ "$name" = nofloor ]; then
+        check "$name: the reason names the missing floor" \
+            grep -q 'could not be loaded: no floor: none of its [0-9]* play surfaces lies in a layer InitialObjectLayers.txt activates' "$dir/err.txt"
+        check "$name: never said to be loaded" test "$(grep -c '^dumkin: level "NoFloor" loaded' "$dir/out.txt")" -eq 0
     fi
     if [ "$name" = cutlayer ]; then
         check "$name: the reason names the file and the check" \

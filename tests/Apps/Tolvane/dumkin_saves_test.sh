@@ -6,9 +6,10 @@
 # "New Save" and that save, and choosing the save shows its picture (two
 # captured frames: the list before and after). Back resumes; Escape, Exit,
 # Yes leave for the main menu, whose Continue loads the newest save: the
-# player stands at the pedestal again. Then, with /dev, the video and
-# performance screens: a gamma change and the presets' file written, and the
-# gamma kept into a second run.
+# player stands at the pedestal again. That save, damaged, is refused by the
+# load screen with a notice and nothing restored. Then, with /dev, the video
+# and performance screens: a gamma change and the presets' file written, and
+# the gamma kept into a second run.
 # Usage: dumkin_saves_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -64,6 +65,47 @@ landed=$(sed -n -E 's/^dumkin: program frame [0-9]+: save loaded, player at //p'
 check "Continue lands where he saved (saved at ${stood:-?}, landed at ${landed:-?})" test -n "$landed" -a "$landed" = "$stood"
 check "that is at the pedestal" awk -v p="$landed" \
     'BEGIN { split(p, c, " "); exit !(c[1] > -330 && c[1] < -200 && c[3] > -600 && c[3] < -440) }'
+
+# A damaged save through the load screen: its stream's first object is
+# overwritten, so the restore walk refuses it (as "save check" does). Main
+# menu, Down twice to Load, Return; the load screen takes the one save: Load.
+# The store refuses it: a notice in the middle of the screen (frame 65),
+# nothing restored, no level loaded; Return closes the notice (frame 95),
+# Escape backs out to the main menu.
+bad_dir="$work/badsave"
+mkdir -p "$bad_dir/cfg" "$bad_dir/share/The Dumkin Demo" "$bad_dir/run"
+chmod 700 "$bad_dir/run"
+bad="$bad_dir/share/The Dumkin Demo/Slumberfield - 1.dumkin"
+cp "$saves/Slumberfield - 1.dumkin" "$bad"
+stream=$("$tool" save dump --json "$bad" | sed -n 's/^ *"stream_bytes": \([0-9]*\),*$/\1/p')
+at=$(( $(stat -c %s "$bad") - 11 - stream + 8 ))
+printf '\377%.0s' $(seq 1 24) | dd of="$bad" bs=1 seek="$at" conv=notrunc status=none
+check "damaged save: the tool refuses it" bash -c "! '$tool' save check '$bad' > /dev/null"
+keys="0:/10:KBD_DOWN/12:/16:KBD_DOWN/18:/30:KBD_RETURN/32:/50:KBD_RETURN/52:/80:KBD_RETURN/82:/110:KBD_ESCAPE/112:"
+keys="$keys/140:EXIT"
+XDG_CONFIG_HOME="$bad_dir/cfg" XDG_DATA_HOME="$bad_dir/share" XDG_RUNTIME_DIR="$bad_dir/run" \
+    timeout 240 "$game" /keys "$keys" /shots 65,95 /capture "$bad_dir/shot" > "$bad_dir/out.txt" 2> "$bad_dir/err.txt"
+status=$?
+grep -E '^dumkin: (front end state|level "|program frame [0-9]+: (save|the save))' "$bad_dir/out.txt"
+check "damaged save: the run exits 0 (status $status)" test "$status" -eq 0
+check "damaged save: the load screen opens" grep -q -E '^dumkin: front end state 6 -> 15 at frame 30$' "$bad_dir/out.txt"
+check "damaged save: the store refuses it at Load, nothing restored" \
+    grep -q -E '^dumkin: program frame 5[0-9]: the save could not be loaded \(the notice is shown\); not restored$' \
+    "$bad_dir/out.txt"
+check "damaged save: no level is loaded" bash -c "! grep -q '^dumkin: level ' '$bad_dir/out.txt'"
+check "damaged save: the log says why" grep -q "its saved state does not fit the level of chapter 0" "$bad_dir/err.txt"
+check "damaged save: Escape backs out to the main menu" grep -q -E '^dumkin: front end state 16 -> 5 at frame 110$' \
+    "$bad_dir/out.txt"
+# The notice's line of light text lies across the middle of the load screen
+# while it is up, and goes with its one button (Return).
+text_pixels() { # FILE: light pixels in the band of the notice's text
+    tga_pixels "$1" | awk '$1 >= 190 && $1 < 450 && $2 >= 215 && $2 < 240 && $3 > 180 && $4 > 180 && $5 > 180 { n++ }
+        END { print n + 0 }'
+}
+shown=$(text_pixels "$bad_dir/shot65.tga")
+closed=$(text_pixels "$bad_dir/shot95.tga")
+check "damaged save: the notice shows over the load screen ($shown light pixels)" test "$shown" -ge 60
+check "damaged save: Return closes it ($closed light pixels)" test "$closed" -lt 10
 
 # The settings screens with /dev (which shows Performance): Options, Video,
 # up to the gamma slider, three steps right (30 to 60: gamma 1.5), down to

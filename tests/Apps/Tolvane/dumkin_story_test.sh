@@ -18,17 +18,19 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
 
 # The fight of the combat test (staff, lock-on, swings from frame 176); at
-# frames 350-351, while "Guard Down" plays (the camera stays where the fight
-# left it), a touch of the stick turns the player north, whichever way the
-# swings after the kill left him facing: the camera is set behind him when
-# it ends and steers the run; then frames 420-451 run north into the shrine
-# and, after the guard's line, 470-499 west by north (the stick to the
-# right and a little forward, the camera looking south) into the pit.
+# frames 350-358, while "Guard Down" plays, the right turning key (slot 46)
+# turns the player from where the swings after the kill left him facing
+# (north-east, yaw 1.2) to north (its first step only records the turn, the
+# others turn him 8 degrees each), whatever the locked-on camera did: the
+# camera is set behind him when the cinema ends and steers the stick's run
+# north into the shrine (frames 420-451); then, after the guard's line,
+# 470-499 west by north (the stick to the right and a little forward, the
+# camera looking south) into the pit.
 walk="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
 for f in $(seq 176 10 246); do
     walk="$walk/$f:0,0,4/$((f + 2)):0,0"
 done
-walk="$walk/350:0,1/352:0,0/420:0,1/452:0,0/470:1,0.4/500:0,0"
+walk="$walk/350:0,0,46/359:0,0/420:0,1/452:0,0/470:1,0.4/500:0,0"
 timeout 240 "$game" /frames 475 /input "$(opening_skip "$walk")" /capture "$work/line.tga" > "$work/line.txt" 2> "$work/line-err.txt"
 check "the run to the line exits 0" test $? -eq 0
 timeout 240 "$game" /frames 560 /input "$(opening_skip "$walk")" /camera "$work/camera.txt" > "$work/out.txt" 2> "$work/err.txt"
@@ -91,11 +93,14 @@ check "the player idles at the start after the pit" awk -v p="${pit:-0}" '
     END { exit !(n >= 26 && !bad) }' "$work/camera.txt"
 # The frame captured at the line (640x480): the subtitle box's gold frame
 # (148, 109, 41) sampled across y 312 (the box runs from y 310 to 430), and
-# how far the grey letters of its text reach on rows 362-379 (blue 10-18 above
-# red over the box's dark blue). The line's text, centred, reaches from about
-# x 172 to 467; its key "GUARD_SHRINE_LINE" would be less than half as wide
-# (about x 255 to 385).
-read -r gold left right < <(python3 - "$work/line.tga" <<'PY'
+# how far the white letters of its text reach on rows 362-379. The line's
+# text, centred, reaches from about x 172 to 467; its key
+# "GUARD_SHRINE_LINE" would be less than half as wide (about x 255 to 385).
+# The letters are read against the box: the contrast of their core (the
+# median luminance of the letters' pixels) with the box's brighter
+# background (its 95th percentile over the rows above and below the text)
+# is at least 4.5 to 1.
+read -r gold left right contrast < <(python3 - "$work/line.tga" <<'PY'
 import struct, sys
 d = open(sys.argv[1], 'rb').read()
 w, h = struct.unpack('<HH', d[12:16]); bp = d[16] // 8; top = d[17] & 0x20
@@ -103,16 +108,25 @@ def px(x, y):
     row = y if top else h - 1 - y
     o = 18 + d[0] + (row * w + x) * bp
     return d[o + 2], d[o + 1], d[o]
+def lum(p):  # relative luminance of an sRGB colour
+    c = [v / 255.0 for v in p]
+    c = [v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4 for v in c]
+    return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]
 gold = sum(1 for x in range(40, 600, 20) if all(abs(a - b) <= 25 for a, b in zip(px(x, 312), (148, 109, 41))))
-def letter(r, g, b):
-    return r >= 55 and 0 <= g - r <= 5 and 10 <= b - r <= 18
-cols = [x for x in range(30, 610) if any(letter(*px(x, y)) for y in range(362, 380))] or [0]
-print(gold, min(cols), max(cols))
+def letter(p):
+    return min(p) >= 200
+text = [px(x, y) for x in range(30, 610) for y in range(362, 380) if letter(px(x, y))]
+cols = [x for x in range(30, 610) if any(letter(px(x, y)) for y in range(362, 380))] or [0]
+back = sorted(lum(px(x, y)) for x in range(40, 600, 3) for y in list(range(330, 350)) + list(range(390, 410)))
+core = sorted(lum(p) for p in text)[len(text) // 2] if text else 0.0
+print(gold, min(cols), max(cols), '%.1f' % ((core + 0.05) / (back[int(0.95 * len(back))] + 0.05)))
 PY
 )
 check "the subtitle box shows (gold samples: ${gold:-none})" test "${gold:-0}" -ge 20
 check "the box shows the line's text, not its key (letters from x ${left:-?} to ${right:-?})" \
     test "${left:-999}" -lt 200 -a "${right:-0}" -gt 440
+check "the text reads against the box (contrast ${contrast:-?} to 1)" \
+    awk -v c="${contrast:-0}" 'BEGIN { exit !(c >= 4.5) }'
 
 if [ "$fail" -ne 0 ]; then
     echo "--- output (last lines)"

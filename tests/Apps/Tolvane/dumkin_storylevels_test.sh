@@ -2,14 +2,17 @@
 # Runs the real program headless on the harbour chapter's stand-in with a
 # recorded pad: the player starts on plate 0 while barrels stand on plates 3
 # and 5, so the three pressed in one frame open doors 0 and 1 fully and light
-# the three plates; the floating-block puzzle's switch stands thrown, so the
-# camera goes to the puzzle and the cursor shows. Two recorded swaps (cells 1
-# and 4, then cells 0 and 2) reach a chosen arrangement of the block table;
-# Back leaves the puzzle and gives the control back, and the player walks
-# forward off plate 0 onto heavy plate 4: the order list follows, and the
-# door table's no-change rows leave the doors as they are.
+# the three plates. The level opens in the room; the player steps left to
+# the floating-block puzzle's switch and uses it, so the camera goes to the
+# puzzle and the cursor shows. Two recorded swaps (cells 1 and 4, then cells
+# 0 and 2) reach a chosen arrangement of the block table; Back leaves the
+# puzzle and gives the control back, and the player steps back onto plate 0
+# and walks forward off it onto heavy plate 4: the order list follows, and
+# the door table's no-change rows leave the doors as they are.
 # Three more runs stop at 0, 3 and 6 seconds into the first swap: the two
-# swapped blocks stand in place, are sunk out of sight, and stand again.
+# swapped blocks stand in place, are sunk out of sight, and stand again, and
+# the cursors' frames show round them. By keys, Escape (the pause key,
+# the puzzle's Back) leaves the puzzle without pausing the game.
 # On the home village's stand-in the player walks over lily pads 1 and 2
 # (each opens when landed on, and takes an impact when left) past the first
 # apple's trigger, and the apple falls and lands. On the mountain pass's
@@ -25,18 +28,25 @@ set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
 
-# Slots: 8 accept, 49 left, 50 right, 63 back (the puzzle's Back shares its
-# group); the stick forward walks.
-swap1="90:0,0,8/92:0,0/100:0,0,8/102:0,0"
-seq="0:0,0/$swap1/300:0,0,49/302:0,0/310:0,0,8/312:0,0/320:0,0,50/322:0,0/330:0,0,8/332:0,0"
-seq="$seq/540:0,0,63/542:0,0/580:0,1/595:0,0"
+# Slots: 3 use, 8 accept, 49 left, 50 right, 63 back (the puzzle's Back
+# shares its group); the stick forward walks. The player steps left off
+# plate 0 to the puzzle's switch and uses it (the switch takes a use a
+# second into the level); back out of the puzzle he steps right onto plate
+# 0 again and walks on.
+enter="0:0,0/3:0,0,49/12:0,0/40:0,0,3/42:0,0"
+swap1="140:0,0,8/142:0,0/150:0,0,8/152:0,0"
+seq="$enter/$swap1/350:0,0,49/352:0,0/360:0,0,8/362:0,0/370:0,0,50/372:0,0/380:0,0,8/382:0,0"
+leave="590:0,0,63/592:0,0/600:0,0,50/609:0,0/630:0,1/645:0,0"
 
-run_level full Ch08_Fennport /frames 640 /input "0:0,0/$swap1/540:0,0,63/542:0,0/580:0,1/595:0,0"
-run_level swaps Ch08_Fennport /frames 640 /input "$seq"
-# The first swap starts on frame 101 (accept went down on frame 100).
-for f in 101 191 281; do
-    run_level "shot$f" Ch08_Fennport /frames "$f" /input "0:0,0/$swap1" /capture "$work/shot$f.tga"
+run_level full Ch08_Fennport /frames 690 /input "$enter/$swap1/$leave"
+run_level swaps Ch08_Fennport /frames 690 /input "$seq/$leave"
+# The first swap starts on frame 151 (accept went down on frame 150).
+for f in 151 241 331; do
+    run_level "shot$f" Ch08_Fennport /frames "$f" /input "$enter/$swap1" /capture "$work/shot$f.tga"
 done
+# By keys: A steps left to the switch, Return uses it; in the puzzle Escape
+# (its Back) leaves it at once instead of pausing; the next Escape pauses.
+run_level keys Ch08_Fennport /frames 200 /keys "0:/3:KBD_A/12:/40:KBD_RETURN/42:/120:KBD_ESCAPE/122:/160:KBD_ESCAPE/162:"
 run_level village Ch01_Quillstead /frames 120 /input "0:0,0/20:0,1/50:0,0"
 run_level pass Ch4_Upcliff /frames 60 /input "0:0,0/20:0,1/32:0,0"
 run_level dragon Ch09_Varnox /frames 60 /input "0:0,0/20:0,1/32:0,0"
@@ -46,7 +56,7 @@ wait
 
 out="$work/swaps/out.txt"
 grep -E '^dumkin: frame [0-9]+: fennport' "$out"
-for name in full swaps shot101 shot191 shot281 village pass dragon cave camp; do
+for name in full swaps shot151 shot241 shot331 keys village pass dragon cave camp; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
     check "$name: the level loaded" grep -q -E '^dumkin: level "(Ch08_Fennport|Ch01_Quillstead|Ch4_Upcliff|Ch09_Varnox|Ch02a_Cragpit|Ch02_SpitSupper)" loaded' \
         "$work/$name/out.txt"
@@ -57,42 +67,54 @@ check "the level class runs" grep -q '^dumkin: level script "CH08_Fennport"' "$o
 line() { sed -n -E "s/^dumkin: frame ([0-9]+): fennport $1\$/\1/p" "$2" | head -1; }
 check "plates 0 (the player), 3 and 5 (barrels) pressed together open doors 0 and 1 fully and light 0, 3, 5 (frame 1)" \
     test "$(line 'plates pressed 0x29, order 0 3 5, lit 0x29, doors 220000' "$out")" = 1
-check "the puzzle takes the camera at once" test "$(line 'platform puzzle state 2' "$out")" = 1
+check "the level opens in the room, the puzzle idle" bash -c "! grep -q -E '^dumkin: frame ([0-9]|[1-3][0-9]): fennport platform puzzle state' '$out'"
+check "the switch used, the puzzle takes the camera at once" test "$(line 'platform puzzle state 2' "$out")" = 41
 cursor=$(line 'platform puzzle state 3' "$out")
-check "the cursor shows after the camera settled (frame ${cursor:-none})" test "${cursor:-0}" -ge 9 -a "${cursor:-0}" -lt 90
+check "the cursor shows after the camera settled (frame ${cursor:-none})" test "${cursor:-0}" -ge 49 -a "${cursor:-0}" -lt 140
 check "two swaps start and end" test "$(grep -c -E 'fennport swap (started|ended)$' "$out")" -eq 4
 first=$(line 'swap started' "$out")
 ended=$(line 'swap ended' "$out")
-check "the first swap starts on frame 101 and lasts 6 s (${first:-?} to ${ended:-?})" \
-    test "${first:-0}" -eq 101 -a $(( ${ended:-0} - ${first:-0} )) -ge 180 -a $(( ${ended:-0} - ${first:-0} )) -le 184
+check "the first swap starts on frame 151 and lasts 6 s (${first:-?} to ${ended:-?})" \
+    test "${first:-0}" -eq 151 -a $(( ${ended:-0} - ${first:-0} )) -ge 180 -a $(( ${ended:-0} - ${first:-0} )) -le 184
 arranged="Inst_WH2_T_Block_004 Inst_WH2_T_Block_002 Inst_WH2_T_Block_001 Inst_WH2_L_Block_004 Inst_WH2_L_Block_001"
 arranged="$arranged Inst_WH2_Long_Block_001 Inst_WH2_L_Block_002 Inst_WH2_T_Block_003 Inst_WH2_L_Block_003"
 check "the recorded swaps reach the chosen block table" \
     test "$(grep -E '^dumkin: frame [0-9]+: fennport blocks ' "$out" | tail -1 | sed -E 's/^.*fennport blocks //')" = "$arranged"
 
+keys="$work/keys/out.txt"
+check "keys: Return at the switch opens the puzzle" test "$(line 'platform puzzle state 3' "$keys")" -lt 120
+check "keys: Escape in the puzzle leaves it (frame $(line 'platform puzzle state 4' "$keys"))" \
+    test "$(line 'platform puzzle state 4' "$keys")" = 120
+check "keys: ... without pausing the game" bash -c "! grep -q '^dumkin: paused at frame 1[23][0-9],' '$keys'"
+check "keys: the next Escape, in the room, pauses" grep -q '^dumkin: paused at frame 160, ' "$keys"
 full="$work/full/out.txt"
 back=$(line 'platform puzzle state 0' "$full")
-check "Back leaves the puzzle and the control comes back (frame ${back:-none})" test "${back:-0}" -gt 540 -a "${back:-0}" -lt 580
+check "Back leaves the puzzle and the control comes back (frame ${back:-none})" test "${back:-0}" -gt 590 -a "${back:-0}" -lt 600
 check "walking from plate 0 onto plate 4 changes the order, the doors keep their commands (no-change rows)" \
-    grep -q -E '^dumkin: frame (58[0-9]|59[0-9]|6[0-3][0-9]): fennport plates pressed 0x38, order 3 5 4, lit 0x00, doors 220000$' "$full"
+    grep -q -E '^dumkin: frame (6[3-8][0-9]): fennport plates pressed 0x38, order 3 5 4, lit 0x00, doors 220000$' "$full"
 
-# The captured frames (640x480): the middle of the two swapped blocks at
-# (320, 242) and (445, 242) is crate brown (red above blue) at 0 and 6 s and
-# water (blue above red) at 3 s; an unswapped block at (320, 350) stays.
+# The captured frames (640x480; the camera looks along the rows from beyond
+# row 0): the middle of the two swapped blocks, row 0's at (320, 306) and row
+# 1's at (320, 198), is crate brown (red above blue) at 0 and 6 s and water
+# (blue above red) at 3 s; an unswapped block at (180, 307) stays. The
+# cursors' frames round them: the first yellow, the second red.
 brown() { read -r r g b <<< "$1"; test "${r:-0}" -gt $(( ${b:-0} + 40 )); }
 water() { read -r r g b <<< "$1"; test "${b:-0}" -gt "${r:-0}"; }
-for xy in "320 242" "445 242"; do
-    at0=$(probe "$work/shot101.tga" $xy)
-    at3=$(probe "$work/shot191.tga" $xy)
-    at6=$(probe "$work/shot281.tga" $xy)
+for xy in "320 306" "320 198"; do
+    at0=$(probe "$work/shot151.tga" $xy)
+    at3=$(probe "$work/shot241.tga" $xy)
+    at6=$(probe "$work/shot331.tga" $xy)
     check "swapped block at $xy: in place at 0 s ($at0)" brown "$at0"
     check "swapped block at $xy: sunk at 3 s ($at3)" water "$at3"
     check "swapped block at $xy: risen at 6 s ($at6)" brown "$at6"
 done
-for f in 101 191 281; do
-    still=$(probe "$work/shot$f.tga" 320 350)
-    check "the unswapped block at 320 350 stands in frame $f ($still)" brown "$still"
+for f in 151 241 331; do
+    still=$(probe "$work/shot$f.tga" 180 307)
+    check "the unswapped block at 180 307 stands in frame $f ($still)" brown "$still"
 done
+read -r yellow red < <(tga_pixels "$work/shot151.tga" | awk '$2 > 130 && $3 > 200 && $4 > 180 && $5 < 90 { y++ }
+    $2 > 130 && $3 > 200 && $4 < 110 && $5 < 90 { r++ } END { print y + 0, r + 0 }')
+check "the cursors' frames show round their blocks ($yellow yellow, $red red pixels)" test "$yellow" -ge 300 -a "$red" -ge 150
 village="$work/village/out.txt"
 grep -E '^dumkin: frame [0-9]+: quillstead' "$village"
 check "the village's level class runs" grep -q '^dumkin: level script "Ch01_Quillstead"' "$village"

@@ -6,15 +6,17 @@
 # it, locks on and swings three times: two flinches and a strong one, the
 # scarecrow's health unchanged, and its two crows hop back and fly off,
 # switched off. He stays there, where the bats and the wolf spider that roost
-# to the west come for him and hit him, until he runs back from under a
-# bat's swoop. In the second he runs from the start
+# to the west come for him and hit him; he cuts at the spider twice, then
+# runs back from under a bat's swoop. In the second he runs from the start
 # past the chickens (they run from him) and the wisp (it follows him) and
 # stands by the eels' holes, where the rock badger, the water leapers and the
-# eels come at him and hit him until he dies. Frames captured on the way
-# show the creatures' own shapes: a bat's wings, an eel's long body, a hen's
-# comb and legs. In a third run he stands at his start: neither band notices
-# him and the practice archer's arrows hurt nobody. Every creature's pain
-# keys, on every sample level, are in the pain table.
+# eels come at him and hit him until he dies. Both hear the level's music
+# and breeze, the hero's arrival line and the creatures' steps and cries.
+# Frames captured on the way show the creatures' own shapes: a bat's wings,
+# an eel's long body, a hen's comb and legs. In a third run he stands at his
+# start: neither band notices him and the practice archer's arrows hurt
+# nobody. Every creature's pain keys, on every sample level, are in the pain
+# table.
 # Each band holds at most three melee attackers, so that every fighter gets
 # its turn. The checks do not depend on exact frames.
 # Usage: dumkin_wilds_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -23,14 +25,16 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
 
 check "the level list names the Wilds after the hamlet" grep -q -i '"Wilds"' LevelList.txt
-# Control-map slots: 25 takes the staff, 46 and 45 turn right and left by 10
-# degrees a frame, 16 locks on (and off), 4 swings.
-west="0:0,0,25/3:0,0,46/10:0,1/27:0,0/30:0,0,16/32:0,0/33:0,0,4/35:0,0/55:0,0,4/57:0,0/77:0,0,4/79:0,0"
+# Control-map slots: 25 takes the staff, 46 and 45 turn right and left, 47
+# runs forward (the keys steer by his own facing, whatever the camera does),
+# 16 locks on (and off), 4 swings.
+west="0:0,0,25/3:0,0,46/9:0,0,47/29:0,0/30:0,0,16/32:0,0/33:0,0,4/35:0,0/55:0,0,4/57:0,0/77:0,0,4/79:0,0"
 west="$west/100:0,0,16/102:0,0"
-# At frames 474-493 he runs back from the scarecrow, out from under a bat's
-# swoop, which misses him.
-west="$west/474:0,-1/494:0,0"
-east="0:0,0,45/2:0,0/3:0,1/75:0,0"
+# At frame 440 he locks on the wolf spider biting him and cuts at it twice
+# (it cries as it is hit), lets go of the lock and at frames 474-493 runs
+# back from the scarecrow, out from under a bat's swoop, which misses him.
+west="$west/440:0,0,16/442:0,0/445:0,0,4/447:0,0/460:0,0,4/462:0,0/470:0,0,16/472:0,0/474:0,-1/494:0,0"
+east="0:0,0,45/2:0,0/3:0,1/77:0,0"
 # Each creature's bite takes its pain table row's share of his 120 (a bat's
 # 4, a wolf spider's or a leaper's 8, an eel's 10): by the scarecrow he lives
 # through 20 s of the bats and the spider; by the holes, standing among the
@@ -39,24 +43,34 @@ east="0:0,0,45/2:0,0/3:0,1/75:0,0"
 # scarecrow's (west); the chickens before the player runs, and the eels
 # rising by their holes (east).
 frames_west=620 frames_east=450
-west_shots=$(seq -s, 120 20 440)
+west_shots=$(seq -s, 120 10 440)
 east_shots="30,$(seq -s, 100 10 200)"
 for run in west east; do
     frames=frames_$run shots=${run}_shots
     timeout 400 "$game" /level Wilds /frames "${!frames}" /input "${!run}" /shots "${!shots}" /capture "$work/$run-" \
-        > "$work/$run.txt" 2> "$work/$run-err.txt"
+        /cues "$work/$run-cues.txt" > "$work/$run.txt" 2> "$work/$run-err.txt"
     status=$?
     check "the $run run ended well (status $status)" \
         bash -c "test $status -eq 0 && grep -q -E '^dumkin: player at .* after ${!frames} frames' '$work/$run.txt'"
     check "the Wilds was played" grep -q -E '^dumkin: +level load 1 of "Wilds"' "$work/$run.txt"
     check_data_log "$work/$run-err.txt"
     check "no animation a state asked for is missing" grep -q "^dumkin: animations requested: [0-9]*, missing: 0$" "$work/$run.txt"
+    check_sounds "$work/$run.txt"
+    check_arrival Wilds "$work/$run.txt" "$work/$run-err.txt" "The wilds. Better keep"
+    # The level's music plays from the start, and its breeze; the elves and
+    # the soldier step on dirt.
+    check "the Wilds' music plays from the start" grep -q -E '^dumkin: frame 1: music track [A-Za-z_0-9]+$' "$work/$run.txt"
+    heard "$work/$run-cues.txt" SFX_Wilds_Breeze ElfCommon_StepDirt WarHuman_StepDirt
     check "every creature's bite has its pain row" \
         bash -c "! grep -q -i -E '^dumkin: missing pain key \"[^\"]*_Bite\"' '$work/$run.txt'"
 done
 check "by the scarecrow the player was hurt and lives" \
     grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$work/west.txt"
 check "by the holes the pack wears him down: he dies" grep -q -E '^dumkin: frame [0-9]+: player dies ' "$work/east.txt"
+# The creatures cry as they are hit: the wolf spider by the scarecrow, the
+# badger and the leapers by the holes.
+heard "$work/west-cues.txt" SpiderWolfFlinchVox
+heard "$work/east-cues.txt" BadgerFlinchVox LeaperFlinchVox
 # hit CREATURE_PATTERN RUN: that creature's attack landed on the player.
 hit() {
     check "$1 hit the player in the $2 run" grep -q -E "^dumkin: npc \"$1\" hit the player [1-9][0-9]* times$" "$work/$2.txt"

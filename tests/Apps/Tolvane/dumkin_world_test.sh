@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Runs the real program headless on the sample level with six recorded runs
+# Runs the real program headless on the sample level with eight recorded runs
 # at once and checks what the program reports of the player and the level's
 # objects: a long fall off the tower hurts and the HUD shows the lost health
 # (probe pixels in the captured frame); he walks to the far wall with no
 # invisible wall on the way, the hot coals burn and poison him by their
-# pain-table row; the spike pit kills him and he comes back at the start; the
+# pain-table row; the spike pit in the south-west corner, its spikes in
+# sight, kills him and he comes back at the start, while the way south to the
+# gate the opening cinema shows is plain floor; the
 # chest opens and gives its contents, the sword cuts the web; the staff breaks
 # the crate and the plank at the top of the ramp gives way under him, his
 # steps sounding stone on the floor and wood on the ramp (a disk recording); he
@@ -43,34 +45,42 @@ east="0:0,0/10:0,0,47/30:0,0/35:0,0,45/44:0,0/45:0,0,47/80:0,0/85:0,0,45/112:0,0
 east="$east/128:0,0,47/150:0,0/165:0,0,47/175:0,0/190:0,0,45/217:0,0/220:0,0,47/225:0,0/228:0,0,45/255:0,0"
 east="$east/258:0,0,47/260:0,0,47,0/263:0,0,47/275:0,0/292:0,0,45/301:0,0/305:0,0,8/307:0,0/315:0,0,47/375:0,0"
 
-# pit: south from the start into the spike pit by the near wall, whose row
+# pit: a turn of 240 degrees from the start to face the room's south-west
+# corner, then forward until he steps onto the spike pit's spikes, whose row
 # "SpikePit" takes all his health; the death runs its course and he is back.
-pit="0:0,0/10:0,-1/100:0,0"
+# A frame on his way there shows the spikes ahead of him (program frame 90).
+pit="0:0,0/10:0,0,45/34:0,0/36:0,0,47/200:0,0"
+# south: the way the opening cinema shows, south from the start to the gate
+# it opens by the near wall: plain floor all the way.
+south="0:0,0/10:0,-1/100:0,0"
 
 # lock: up to the guard with the staff and lock on (slot 16): its target cone stands on its head.
 lock="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
 
-# name | frames | sequence
-rows=("fall|560|$fall" "coals|600|$coals" "west|270|$west" "ramp|480|$ramp" "east|400|$east" "lock|90|$lock" "pit|400|$pit")
+# name | frames | sequence [| captures, instead of the last frame's]
+rows=("fall|560|$fall" "coals|600|$coals" "west|270|$west" "ramp|480|$ramp" "east|400|$east" "lock|90|$lock"
+      "pit|400|$pit|/shots 90 /capture {W}/shot" "south|200|$south")
 pids=()
 start=$(date +%s)
 for row in "${rows[@]}"; do
-    IFS='|' read -r name frames input <<< "$row"
+    IFS='|' read -r name frames input captures <<< "$row"
     dir="$work/$name"
     mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
     chmod 700 "$dir/run"
     # The ramp's sound is recorded as the sound card would hear it.
     driver=dummy
     [ "$name" = ramp ] && driver=disk
+    captures=${captures:-"/capture {W}/frame.tga"}
+    # shellcheck disable=SC2086
     (cd "$work/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
-        SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE="$dir/sound.raw" timeout 240 "$game" /frames "$frames" /input "$(opening_skip "$input")" /capture "$dir/frame.tga" > "$dir/out.txt" 2> "$dir/err.txt"
+        SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE="$dir/sound.raw" timeout 240 "$game" /frames "$frames" /input "$(opening_skip "$input")" ${captures//\{W\}/$dir} > "$dir/out.txt" 2> "$dir/err.txt"
      echo $? > "$dir/status") &
     pids+=($!)
 done
 wait "${pids[@]}"
 echo "the runs: $(($(date +%s) - start)) s"
 for row in "${rows[@]}"; do
-    IFS='|' read -r name frames input <<< "$row"
+    IFS='|' read -r name frames input captures <<< "$row"
     echo "--- $name"
     grep -E '^dumkin: (frame [0-9]+: |player |push box )' "$work/$name/out.txt"
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
@@ -90,13 +100,6 @@ tga_pixel() { # X Y: the pixel's "R G B" (32-bit, top-left origin as the game wr
     local f=$work/fall/frame.tga w
     w=$(od -An -tu2 -j12 -N2 "$f" | tr -d ' ')
     od -An -tu1 -j$((18 + 4 * ($2 * w + $1))) -N3 "$f" | awk '{ print $3, $2, $1 }'
-}
-colour_count() { # RUN R G B Y0 Y1: pixels of the run's frame within 20 of the colour on rows Y0..Y1
-    local f=$work/$1/frame.tga w
-    w=$(od -An -tu2 -j12 -N2 "$f" | tr -d ' ')
-    od -An -v -tu1 -w4 -j18 "$f" | awk -v w="$w" -v r="$2" -v g="$3" -v b="$4" -v y0="$5" -v y1="$6" '
-        { y = int((NR - 1) / w); if (y >= y0 && y <= y1 && ($3 - r) ^ 2 <= 400 && ($2 - g) ^ 2 <= 400 && ($1 - b) ^ 2 <= 400) n++ }
-        END { print n + 0 }'
 }
 near() { # "R G B" R G B: each channel within 8
     awk -v p="$1" -v r="$2" -v g="$3" -v b="$4" 'BEGIN { split(p, c, " ");
@@ -136,6 +139,17 @@ check "pit: one death, one return" test "$(grep -c -E '^dumkin: frame [0-9]+: pl
 check "pit: he is alive and idle at the start at the end" \
     has pit '^dumkin: player at 0\.0 1\.1 -300\.0 in STATE_IDLE after .*'
 check "pit: it kills by its own row (no pain key missing)" has pit '^dumkin: pain: [1-9][0-9]* rows dealt, [1-9][0-9]* pain-volume steps, missing keys 0$'
+# The pit is seen before it kills: its spikes (steel tips over rusty feet, lit
+# red, a colour the floor and walls do not have) in the picture below the HUD.
+spikes=$(tga_pixels "$work/pit/shot90.tga" | awk '$2 >= 150 && $2 <= 400 && $3 >= 90 && $3 - $4 >= 40 && $3 - $5 >= 40 { n++ }
+    END { print n + 0 }')
+check "pit: its spikes are in the picture as he walks up to it ($spikes red pixels)" test "$spikes" -ge 500
+# The way the opening cinema shows, south from the start to the gate, is
+# plain floor: no pain, no death, and he gets there.
+check "south: he walks to the gate unhurt" \
+    bash -c "! grep -q -E '^dumkin: frame [0-9]+: player (health|dies)' '$work/south/out.txt'"
+check "south: he reaches the gate by the near wall" \
+    awk '/^dumkin: player at / { found = 1; near = ($6 < -560) } END { exit !(found && near) }' "$work/south/out.txt"
 
 check "west: the chest opens and gives its contents" \
     has west '^dumkin: frame [0-9]+: chest "ChestA" opened: Coin 20, Health 15$'
@@ -144,7 +158,7 @@ check "west: its coins reach him" has west '^dumkin: frame [0-9]+: collected Coi
 check "west: the coins trigger reports once" \
     test "$(grep -c -E '^dumkin: frame [0-9]+: AITrigger: ThreeCoins triggered \(Link#4\)$' "$work/west/out.txt")" -eq 1
 check "west: his line plays" has west '^dumkin: frame [0-9]+: AI action 11 "CoinsLine" \(Play_Dialog\) executed$'
-check "west: its subtitle shows" has west 'Three coins! That buys a potion\.'
+check "west: its subtitle shows, true to any purse of three coins or more" has west 'Coins! That buys a potion\.'
 # The web (z -600) bars the way until it is cut: he stands before it, then goes on through.
 web=$(line_of west '^dumkin: frame [0-9]+: player stands at -?[0-9.]+ 1\.1 -57[0-9]\.[0-9]$')
 cut=$(line_of west '^dumkin: frame [0-9]+: web "PassageWeb" cut$')
@@ -198,11 +212,21 @@ check "east: the box went west off its ledge (x ${bx:-none}, moved ${moved:-none
     awk -v x="${bx:-999}" -v m="${moved:-0}" 'BEGIN { exit !(x < 150 && m > 60) }'
 
 # The lock-on marker: the red cone (its texture 224, 48, 32, unlit) drawn over the
-# scene below the HUD's top rows; it was drawn black before.
+# scene right of the HUD's health panel (columns 260-560; the locked-on camera
+# frames the guard close, so the marker stands high in the picture); it was
+# drawn black before.
 check "lock: the lock takes the guard" has lock '^dumkin: frame [0-9]+: lock on "SampleGoblinGuard"$'
 check "lock: one target marker drawn" has lock '^dumkin: glow over the captured frame: .*target markers 1,'
-cone=$(colour_count lock 224 48 32 70 400)
-check "lock: the red cone is seen ($cone pixels)" test "$cone" -ge 100
+# A small cone over the guard's head, not a wide bar across the view: its
+# pixels and the columns its colour spans (a flat ring 64 cm across spanned
+# some 60 from farther off).
+read -r cone span < <(od -An -v -tu1 -w4 -j18 "$work/lock/frame.tga" | awk -v w=640 '
+    { y = int((NR - 1) / w); x = (NR - 1) % w
+      if (x >= 260 && x <= 560 && y <= 400 && ($3 - 224) ^ 2 <= 400 && ($2 - 48) ^ 2 <= 400 && ($1 - 32) ^ 2 <= 400) {
+          if (n++ == 0 || x < lo) lo = x; if (x > hi) hi = x } }
+    END { print n + 0, n ? hi - lo + 1 : 0 }')
+check "lock: the red cone is seen (${cone:-0} pixels)" test "${cone:-0}" -ge 100
+check "lock: the cone is small (${span:-0} columns wide)" test "${span:-0}" -gt 0 -a "${span:-0}" -le 48
 
 if [ "$fail" -ne 0 ]; then
     for row in "${rows[@]}"; do

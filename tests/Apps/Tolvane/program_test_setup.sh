@@ -4,7 +4,7 @@
 # for all the tests) into WORK_DIR/data, sets the headless environment and defines `check`, which
 # runs a command, prints "ok:" or "FAILED:" and remembers a failure in
 # `fail`, `check_data_log`, the recorded fights' helpers (`play`,
-# `frame_of`, `struck_after`, `played`, `swings`, `npc_check`, `finish`),
+# `frame_of`, `struck_after`, `played`, `heard`, `swings`, `npc_check`, `finish`),
 # `tga_pixels` and `blobs` for captured frames. Leaks of the GL driver's own threads show as "unknown module" at
 # exit, so the leak check is off here; ours are checked by the unit tests.
 game=$(realpath "$1")
@@ -20,10 +20,11 @@ check() { # check DESCRIPTION COMMAND...
     if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
 }
 # check_data_log STDERR_FILE: the run found every file the sample names and
-# parsed every text and field file it read (the lines are shown otherwise).
+# parsed every text and field file it read, and its level loaded every sound
+# package it asked for (the lines are shown otherwise).
 check_data_log() {
     local lines
-    lines=$(grep -E 'File not found|^text_in: |^bin_in: ' "$1" | sort | uniq -c)
+    lines=$(grep -E 'File not found|^text_in: |^bin_in: |^level: the sound package .* is missing or refused' "$1" | sort | uniq -c)
     check "no missing file or parse error in $(basename "$1")${lines:+:
 $lines}" test -z "$lines"
 }
@@ -32,7 +33,7 @@ $lines}" test -z "$lines"
 # further switches, its report in $work/NAME.txt (then `out`) and its errors
 # in $work/NAME.err; prints its time and the report's fight lines and checks
 # that it ran: exit status 0, the level loaded, every file found and parsed,
-# every requested animation there.
+# every requested animation and every sound asked for there.
 play() {
     local name=$1 level=$2 frames=$3 input=$4 start status
     shift 4
@@ -48,6 +49,25 @@ play() {
     check_data_log "$work/$name.err"
     check "$level: every requested animation exists" \
         grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$out"
+    check_sounds "$out"
+}
+# check_arrival LEVEL REPORT ERRORS WORDS: a level outside the story loads
+# its dialogue package "DX_<level>.audiopkg" (no sound package of the level
+# is missing) and says the hero's arrival line, its subtitle showing WORDS.
+check_arrival() {
+    local line
+    line=$(echo "$1" | tr '[:lower:]' '[:upper:]')
+    check "$1: every sound package of the level loads" bash -c "! grep -q 'sound package .* is missing or refused' '$3'"
+    check "$1: he says his line as he arrives, its subtitle shown" \
+        grep -q -E "^dumkin: frame [0-9]+: subtitle \"WEMBLE_${line}_ARRIVES\" shows \"$4" "$2"
+}
+# check_sounds REPORT: every sound the run asked for is in a loaded package
+# (the names missing are shown otherwise).
+check_sounds() {
+    local missing
+    missing=$(sed -n 's/^dumkin: MISSING sound //p' "$1" | tr '\n' ' ')
+    check "every sound asked for in $(basename "$1") is in a package${missing:+ (missing: $missing)}" \
+        grep -q -E '^dumkin: sounds asked for: [1-9][0-9]*, not found: 0$' "$1"
 }
 # frame_of REGEX: the frame of the first line of the last run's report matching it.
 frame_of() { sed -n -E "s/^dumkin: frame ([0-9]+): $1.*/\1/p" "$out" | head -1; }
@@ -62,6 +82,15 @@ played() {
     for name in "$@"; do
         check "$(basename "$out" .txt): \"$name\" played" grep -q -E \
             "^dumkin: animations by name from \"$group\":( [A-Za-z_0-9]+)* $name( |\$)" "$out"
+    done
+}
+# heard CUES NAME...: each sound was played (found in a loaded package) in
+# the run whose cue lines are in the file CUES.
+heard() {
+    local cues=$1 name
+    shift
+    for name in "$@"; do
+        check "$(basename "$cues" .txt): \"$name\" heard" grep -q -E "^[0-9]+ Play(3D)? $name\$" "$cues"
     done
 }
 # swings FIRST LAST STEP HELD: /input steps of a swing (slot 4) every STEP
@@ -223,6 +252,31 @@ opening_skip() { # SEQUENCE
         if (!pressed) out = out "/3:" held ",3/4:" held
         print substr(out, 2)
     }'
+}
+
+# camera_summary OUT: a run's camera summary ("/camera") as "FRAMES INSIDE
+# NEAR HEADOUT BETWEEN": the frames measured, those with the eye in his body,
+# near enough to fade him (see-through), with his head out of the picture and
+# with a character between the eye and him; nothing without the line.
+camera_summary() {
+    sed -n -E 's/^dumkin: camera over ([0-9]+) frames: eye in the body ([0-9]+) .*, too near \(see-through\) ([0-9]+) .*, head out of the picture ([0-9]+) .*, a character between ([0-9]+)$/\1 \2 \3 \4 \5/p' "$1"
+}
+# camera_readable OUT MIN_FRAMES: the camera showed him over at least
+# MIN_FRAMES frames, never from inside him, never near enough to fade him,
+# never with his head out of the picture.
+camera_readable() {
+    camera_summary "$1" | awk -v m="$2" '{ found = 1; ok = ($1 >= m && $2 == 0 && $3 == 0 && $4 == 0) } END { exit !(found && ok) }'
+}
+# camera_follows_lock CAMERA_LOG MIN_FRAMES: over at least MIN_FRAMES frames
+# locked on (camera mode 2) the camera keeps him between itself and the
+# enemy: as they move it moves, eye and look-at point (the log's columns 4-6
+# and 19-21) taking new places in a quarter of those frames at least (a lost
+# target leaves both standing still the whole lock).
+camera_follows_lock() {
+    awk -v m="$2" '
+    $2 == 2 { n++; eye = $4 " " $5 " " $6; at = $19 " " $20 " " $21
+              if (eye != last_eye) eyes++; if (at != last_at) ats++; last_eye = eye; last_at = at }
+    END { exit !(n >= m && eyes > n / 4 && ats > n / 4) }' "$1"
 }
 
 # `run_rows ROW...`: each row "NAME|SWITCHES" runs the program once from the

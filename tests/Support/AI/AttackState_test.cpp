@@ -7,6 +7,7 @@
 
 #include "Support/AI/AttackState.h"
 #include "Support/AI/GroupCombat.h"
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "Support/ObjectMgr/Property.h"
 #include "anim_writer.h"
 #include "q_math.h"
@@ -427,4 +428,43 @@ TEST(AttackState, PropertiesSettingsAndUse)
     AIState* Wolf = p->GetStateController()->FindStateByName("WolfAttack");
     ASSERT_NE(Wolf, nullptr);
     EXPECT_EQ(Wolf->GetStateType(), STATE_ATTACK);
+}
+
+// Finite but absurd floats in the record are held to +-1e7 where they are read,
+// each with a line naming the NPC, the key and the value; the chase then asks
+// its reachability with the held radius (a plain conversion of 7.7e31 to an
+// integer would be undefined).
+TEST(AttackState, AbsurdFloatsFromTheRecordAreHeld)
+{
+    debug_capture Capture;
+    state_harness H;
+    H.Creature("Goblin Guard", s_Fighter, {"Idle", "Attack"});
+    H.NavPoint(vector3(0, 0, 0), 3000.0f);
+    mind_player* Pl = H.Player(vector3(0, 0, 1200));
+    NPCObject* p = H.Npc("Goblin Guard", vector3(0, 0, 0),
+                         {harness_F("AttackRadius", 7.7e31), harness_F("AttackIdleRadius", -3.0e38),
+                          harness_F("AttackDelay", 2.0)});
+    ASSERT_NE(p, nullptr);
+    AttackState* s = attacktest_State(p);
+    EXPECT_EQ(s->m_AttackRadius, AISTATE_MAX_FLOAT);
+    EXPECT_EQ(s->m_AttackIdleRadius, -AISTATE_MAX_FLOAT);
+    EXPECT_EQ(s->m_AttackDelay, 2.0f) << "a sound value is kept";
+    const std::string Log = Capture.Get();
+    EXPECT_NE(Log.find("AIState::ReadSettings: NPC \"" + std::string(p->GetName()) +
+                       "\": AttackRadius 7.7e+31 is out of range, held to 1e+07"),
+              std::string::npos)
+        << Log;
+    EXPECT_NE(Log.find("AttackIdleRadius -3e+38 is out of range, held to -1e+07"), std::string::npos) << Log;
+    EXPECT_EQ(Log.find("AttackDelay"), std::string::npos) << Log;
+    // The fight runs with the held radius (its reachability asked every half second).
+    H.AutoFinish(5);
+    H.Step();
+    state_harness::Target(p, Pl->GetGuid());
+    H.Run(2.0f);
+    EXPECT_EQ(H.StateName(p), "Attack");
+    // An editor value past the range reaches the same conversion bounded.
+    prop_query F;
+    F.SetFloat(3.0e38f);
+    EXPECT_TRUE(s->SetProperty("Attack\\Attack Radius", F));
+    H.Run(1.0f);
 }

@@ -98,9 +98,10 @@ TEST(camera_collision, PCMinimumDistanceHalvesAgainstAWallAndRecoversHalfwayPerF
     }
 }
 
-// A steered camera that a wall cuts short inside the player's box swings up
-// over his head, as far as the wall lets it, and stays clear of his body;
-// one the wall leaves clear of him keeps its line.
+// A steered camera that a wall cuts short nearer the player than the eye
+// keeps (his box's diagonal, 115, but at most the tuning's shortest keyboard
+// distance, 100 here) swings up over his head, as far as the wall lets it,
+// until it is clear of him; one the wall leaves clear of him keeps its line.
 TEST(camera_collision, AWallCloseBehindThePlayerLiftsTheCameraOverHisHead)
 {
     camera_harness H;
@@ -115,7 +116,8 @@ TEST(camera_collision, AWallCloseBehindThePlayerLiftsTheCameraOverHisHead)
         f32 PlayerX; // the player's box spans 20 either side
         bool bLifted;
     } Rows[] = {{"30 from the wall: the cut eye would be in his box", 30.0f, true},
-                {"90 from the wall: the cut eye is clear of him", 90.0f, false}};
+                {"90 from the wall: the cut eye would be too near him", 90.0f, true},
+                {"200 from the wall: the cut eye is clear of him", 200.0f, false}};
     for (const row& R : Rows)
     {
         SCOPED_TRACE(R.pName);
@@ -146,7 +148,7 @@ TEST(camera_collision, AWallCloseBehindThePlayerLiftsTheCameraOverHisHead)
 TEST(camera_collision, SphereMoveSlidesAlongAWallAndFreeMoveIgnoresIt)
 {
     camera_harness H;
-    H.Player(vector3(0, 0, 0));
+    H.Player(vector3(0, 0, 600)); // far from the camera's moves
     H.Quad(vector3(-300, -300, -60), vector3(300, -300, -60), vector3(300, 300, -60), vector3(-300, 300, -60));
     g_CameraMgr.m_Player.bPCSteering = FALSE;
     g_CameraMgr.m_Flags &= ~CAMERA_FLAG_FREE_MOVE;
@@ -157,6 +159,56 @@ TEST(camera_collision, SphereMoveSlidesAlongAWallAndFreeMoveIgnoresIt)
     g_CameraMgr.m_Flags |= CAMERA_FLAG_FREE_MOVE;
     EXPECT_TRUE(g_CameraMgr.MoveDesiredPosition(vector3(0, 100, -200)));
     ExpectNear(vector3(0, 100, -200), g_CameraMgr.m_Desired);
+}
+
+// The stick-steered camera held by a wall while the player comes up to it
+// is lifted over him; the camera object's step through his fade distance
+// (a swing round him) goes round it instead, and waits where a wall stands
+// in that way.
+TEST(camera_collision, TheEyeKeepsOutOfThePlayersFadeDistance)
+{
+    camera_harness H;
+    H.Quad(vector3(-300, -300, -60), vector3(300, -300, -60), vector3(300, 300, -60), vector3(-300, 300, -60));
+    g_CameraMgr.m_Flags &= ~CAMERA_FLAG_FREE_MOVE;
+    g_CameraMgr.m_Player.bPCSteering = FALSE;
+    {
+        SCOPED_TRACE("the held camera he runs up to");
+        H.Player(vector3(0, 0, 10), CAMERA_PI);
+        g_CameraMgr.m_LookAt.Set(0, 90, 10);
+        g_CameraMgr.m_Desired.Set(0, 100, -40); // against the wall, right behind his head
+        g_CameraMgr.MoveDesiredPosition(vector3(0, 100, -200));
+        const vector3 D = g_CameraMgr.m_Desired;
+        EXPECT_TRUE(g_CameraMgr.IsClearOfPlayer(D)) << D.x << " " << D.y << " " << D.z;
+        EXPECT_GT(D.z, -60.0f) << "in front of the wall";
+    }
+    struct row
+    {
+        const char* pName;
+        vector3 From, Goal;
+        bool bRound; // goes round him to the goal's side, else waits on its own
+    } Rows[] = {{"a swing through him in the open", vector3(-200, 90, 200), vector3(200, 90, 200), true},
+                {"a swing whose way round the wall cuts", vector3(-200, 90, -30), vector3(200, 90, -30), false}};
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        const vector3 Feet(0, 0, R.From.z);
+        H.Player(Feet);
+        camera* pCam = H.Camera();
+        ASSERT_TRUE(g_CameraMgr.IsClearOfPlayer(R.From) && g_CameraMgr.IsClearOfPlayer(R.Goal));
+        pCam->Snap(R.From, vector3(0, 90, R.From.z), 0, 1.0f, 10, 1000);
+        pCam->SetDesired(R.Goal, vector3(0, 90, R.From.z), 0, 1.0f, 10, 1000);
+        for (s32 i = 0; i < 20; i++)
+        {
+            pCam->MoveTowardsDesired(CAMHARNESS_DT);
+            const vector3 P = pCam->GetPosition();
+            EXPECT_TRUE(g_CameraMgr.IsClearOfPlayer(P)) << "step " << i << ": " << P.x << " " << P.y << " " << P.z;
+            EXPECT_GT(P.z, -60.0f) << "step " << i << ": in front of the wall";
+        }
+        if (R.bRound)
+            EXPECT_GT(pCam->GetPosition().x, 100.0f) << "round him to the far side";
+        else
+            EXPECT_LT(pCam->GetPosition().x, 0.0f) << "waiting on its own side";
+    }
 }
 
 TEST(camera_mgr, ModePrioritiesAndTheirFlags)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "Support/Dialogs/Boxes/DialogPattern.h"
 #include "Support/Dialogs/Boxes/InfoOverlay.h"
 #include "Support/Dialogs/Boxes/dlg_MessageBox.h"
@@ -130,6 +131,16 @@ TEST(PauseSummary, CountsFromTheFile)
     EXPECT_EQ(g_PauseMgr.GetTreasureChests() + g_PauseMgr.GetCouragePoints() + g_PauseMgr.GetMainQuests() +
                   g_PauseMgr.GetSilverPennies(),
               0);
+    // A file of damaged bytes (or one without the section) is no summary: refused, with a line.
+    for (const std::string& Text : {std::string(64, '\xFF'), std::string("[ Other : 1 ]\n{ A:d }\n1\n")})
+    {
+        const std::string Path = Dir.File("summary.txt");
+        std::ofstream(Path, std::ios::binary) << Text;
+        debug_capture Capture;
+        EXPECT_FALSE(g_PauseMgr.ReadSummaryFile(Path.c_str()));
+        EXPECT_TRUE(Capture.Contains("holds no \"ItemCounts\" section; the totals read as 0")) << Capture.Get();
+        EXPECT_EQ(g_PauseMgr.GetTreasureChests(), 0);
+    }
 }
 
 // The chapter's information ids: every "strings" section in any letter case,

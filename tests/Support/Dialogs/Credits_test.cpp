@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "Support/Dialogs/Boxes/DialogPattern.h"
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Dialogs/dlg_Credits.h"
@@ -308,22 +309,28 @@ TEST_F(credits_screens, ClosingScreenTimerFollowsTheScreensClock)
 }
 
 // Link 1 hands its address to the opener; an address refused by the check
-// opens nothing; the links file's seven records in order. On the first two
-// pages Return moves on without opening the terms link; a click on it opens
-// its page (and moves on).
+// opens nothing, and so does one longer than the text reader keeps (its first
+// 255 characters name another page); the links file's seven records in
+// order. On the first two pages Return moves on without opening the terms
+// link; a click on it opens its page (and moves on).
 TEST_F(credits_screens, LinksOpenTheirAddresses)
 {
+    const std::string Long = "https://example.org/" + std::string(280, 'x');
     std::ofstream(uitest_Root() + "frontend/outrolinks.txt")
         << "[ Links : 8 ]\n{ Url:s }\n"
            "\"https://example.org/terms\"\n\"http://example.org/p1\"\n\"javascript:alert(1)\"\n"
-           "\"https://example.org/a b\"\n\"https://example.org/p4\"\n\"file:///etc/passwd\"\n"
+           "\"https://example.org/a b\"\n\"" + Long + "\"\n\"file:///etc/passwd\"\n"
            "\"https://example.org/home\"\n\"https://example.org/eighth\"\n";
+    debug_capture Capture;
     dlg_outro_screen* p = OpenOutro();
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(p->GetAddress(0), "https://example.org/terms");
     EXPECT_STREQ(p->GetAddress(1), "http://example.org/p1");
     EXPECT_STREQ(p->GetAddress(2), "");
     EXPECT_STREQ(p->GetAddress(3), "");
+    EXPECT_STREQ(p->GetAddress(4), "");
+    EXPECT_TRUE(Capture.Contains("link 4 is longer than 255 characters and was cut; it opens nothing"))
+        << Capture.Get();
     EXPECT_STREQ(p->GetAddress(5), "");
     EXPECT_STREQ(p->GetAddress(6), "https://example.org/home");
     uitest_input::Get().Press(INPUT_KBD_RETURN);

@@ -60,7 +60,7 @@ protected:
         s_SaveTestLevelRuns = FALSE;
         s_SaveTestLevelEnds = 0;
         g_LoadSaveMgr.SetTimeSourceForTests([]() { return s_SaveTestClock; });
-        g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr});
+        g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr});
         // A level another test started by name leaves the story: leaving it
         // puts the front end back on the chapters.
         g_FrontEndMgr.SetLoadingSave(FALSE);

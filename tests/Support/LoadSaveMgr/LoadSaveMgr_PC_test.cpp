@@ -5,6 +5,7 @@
 
 #include "Support/Dialogs/FrontEnd.h"
 #include "Support/Objects/Wemble/Wemble.h"
+#include "Support/SaveMgr/SaveMgr.h"
 #include "Support/UI/UIManager.h"
 #include "Support/UI/mcmessage.h"
 #include "q_memory.h"
@@ -76,14 +77,14 @@ protected:
         s_LsmTestCapture.clear();
         s_LsmTestLoadedCalls = 0;
         loadsave_app_hooks Hooks = {nullptr, [](const char* p) { s_LsmTestCapture = p; },
-                                    [] { s_LsmTestLoadedCalls++; }};
+                                    [] { s_LsmTestLoadedCalls++; }, nullptr};
         g_LoadSaveMgr.SetAppHooks(Hooks);
         g_LoadSaveMgr.SetTimeSourceForTests(lsm_test_Now);
         g_LoadSaveMgr.Refresh();
     }
     void TearDown() override
     {
-        g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr});
+        g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr});
         g_LoadSaveMgr.SetTimeSourceForTests(nullptr);
         g_LoadSaveMgr.ReleaseThumbnail();
         g_UiMgr = nullptr;
@@ -341,13 +342,61 @@ TEST_F(LoadSaveMgrTest, LoadHandsTheBlockOnAndRefusesDamagedFiles)
         ASSERT_TRUE(dumkin_test::WriteFileBytes(Path(Name), Bad));
         g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
         g_FrontEndMgr.SetLoadingSave(FALSE);
+        const s32 Notices = m_Ui.m_Box.m_Opened;
         g_LoadSaveMgr.RequestLoad(0);
         EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_IDLE);
         EXPECT_FALSE(g_FrontEndMgr.IsLoadingSave());
+        EXPECT_EQ(m_Ui.m_Box.m_Opened, Notices + 1) << "the player is told";
     }
     g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
     g_LoadSaveMgr.RequestLoad(7);
     EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_IDLE);
+}
+
+static s32 s_LsmTestLevelLayers = -1;
+
+// A save whose stream does not hold together with the layers of the level it
+// would come back in (a damaged one, or one of another level) is refused when
+// it is loaded: the store stays idle, the player gets the notice, and the
+// capture in memory (the running level's) stays whole. Without an answer
+// from the application the save is taken unchecked.
+TEST_F(LoadSaveMgrTest, ASaveThatDoesNotFitItsLevelIsRefusedAtLoad)
+{
+    const std::string Name = SaveNew(100);
+    g_SaveMgr.SaveState();
+    const std::vector<u8> Before(g_SaveMgr.GetStream().GetDataPtr(),
+                                 g_SaveMgr.GetStream().GetDataPtr() + g_SaveMgr.GetStream().GetNBytesUsed());
+    g_LoadSaveMgr.SetAppHooks(
+        {nullptr, nullptr, [] { s_LsmTestLoadedCalls++; }, [](s32 Chapter) {
+             EXPECT_EQ(Chapter, 1);
+             return s_LsmTestLevelLayers;
+         }});
+    // 100000 layers: the layer flags alone run past the stream.
+    s_LsmTestLevelLayers = 100000;
+    const s32 Failures = g_LoadSaveMgr.GetLoadFailures();
+    const s32 Notices = m_Ui.m_Box.m_Opened;
+    g_LoadSaveMgr.RequestLoad(0);
+    EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_IDLE);
+    EXPECT_FALSE(g_FrontEndMgr.IsLoadingSave());
+    EXPECT_EQ(s_LsmTestLoadedCalls, 0);
+    EXPECT_EQ(m_Ui.m_Box.m_Opened, Notices + 1);
+    EXPECT_EQ(g_LoadSaveMgr.GetLoadFailures(), Failures + 1);
+    EXPECT_EQ(m_Ui.m_LastClass, "mcmessage");
+    ASSERT_NE(g_SaveMgr.GetStream().GetDataPtr(), nullptr);
+    EXPECT_EQ(std::vector<u8>(g_SaveMgr.GetStream().GetDataPtr(), g_SaveMgr.GetStream().GetDataPtr() + Before.size()),
+              Before)
+        << "the capture in memory is kept";
+    // The level the save was made in: taken; a level the application cannot
+    // tell: taken unchecked.
+    for (s32 Layers : {0, -1})
+    {
+        s_LsmTestLevelLayers = Layers;
+        g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
+        g_LoadSaveMgr.RequestLoad(0);
+        EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_LOADED) << Layers;
+        EXPECT_EQ(g_LoadSaveMgr.GetLoadFailures(), Failures + 1);
+    }
+    EXPECT_TRUE(Exists(Name));
 }
 
 TEST_F(LoadSaveMgrTest, DeleteRemovesTheSaveAndItsThumbnail)

@@ -24,6 +24,16 @@ enum : u32
     LEVELFUZZ_SPATIAL = 0x2, // the spatial database, for objects that file themselves in it
 };
 
+// Every object goes, the object manager stays started: an input's objects
+// are its own, while the manager's start (its slot table) is the process's
+// set-up and is paid once.
+inline void levelfuzz_DestroyObjects()
+{
+    for (s32 i = 0; i < g_ObjMgr.GetSlotCapacity(); i++)
+        if (object* p = g_ObjMgr.GetObjectBySlot(i, FALSE))
+            g_ObjMgr.DestroyObject(p->GetGuid());
+}
+
 // Writes the input to the process's temporary file and opens it in In; false
 // when the file cannot be written or opened.
 inline bool levelfuzz_OpenInput(bin_in& In, const uint8_t* pData, size_t Size, u32 Start = 0)

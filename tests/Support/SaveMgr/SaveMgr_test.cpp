@@ -11,6 +11,7 @@
 #include "Support/Objects/SavePedestal/SavePedestal.h"
 #include "Support/SaveMgr/SaveMgr.h"
 #include "Support/SelSet/selset.h"
+#include "Support/WeatherMgr/WeatherMgr.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "Apps/Tolvane/Framework/fw_test_types.h"
 #include "level_fixture.h"
@@ -41,6 +42,9 @@ protected:
         g_RscMgr.Init();
         g_LayerMgr.Init();
         g_SaveMgr.Clear();
+        // The weather is part of a capture: a level of an earlier test may
+        // have left it raining.
+        g_WeatherMgr.ResetState();
         g_SaveMgr.SetLevel(&m_Level);
         g_RscMgr.SetRootPath((m_Dir.Path() + "/").c_str(), 0);
         level_fixture L;
@@ -246,10 +250,23 @@ TEST_F(save_mgr_test, BadBlocksAreRefusedAndNothingIsRestored)
     BS.SetCursor(TemplateAt);
     BS.WriteVariableLenU32(100);
     debug_capture Capture;
+    static s32 s_Told;
+    s_Told = 0;
+    g_SaveMgr.SetRestoreFailedHook([] { s_Told++; });
     EXPECT_FALSE(g_SaveMgr.RestoreState());
     EXPECT_TRUE(Capture.Contains("cannot load")) << Capture.Get();
     EXPECT_EQ(Thing(SAVETEST_DOOR)->m_Health, 1);
     EXPECT_TRUE(fwtest_Events().empty());
+    // The refusal is marked and the application told (it tells the player).
+    EXPECT_TRUE(g_SaveMgr.LastRestoreFailed());
+    EXPECT_EQ(s_Told, 1);
+    // A capture that holds together restores, and clears the mark.
+    ASSERT_TRUE(g_SaveMgr.ReadBuffer(Good.data(), static_cast<s32>(Good.size())));
+    EXPECT_TRUE(g_SaveMgr.RestoreState());
+    EXPECT_FALSE(g_SaveMgr.LastRestoreFailed());
+    EXPECT_EQ(s_Told, 1);
+    EXPECT_EQ(Thing(SAVETEST_DOOR)->m_Health, 42);
+    g_SaveMgr.SetRestoreFailedHook(nullptr);
 }
 
 // The bit where a float's raw 32 bits start in the stream (-1: not found).

@@ -44,3 +44,38 @@ TEST(AudioPkgVerdict, Packages)
                             return Package.Init(Path.c_str()) != 0;
                         });
 }
+
+// A music package whose title and track names fill their 32 bytes with no end:
+// read cut, with a line from the game and the tool alike.
+TEST(AudioPkgVerdict, MusicNamesWithoutTheirEnd)
+{
+    audiopkg_package P;
+    std::string Error;
+    ASSERT_TRUE(audiopkg_FromJson(nlohmann::ordered_json::parse(R"({
+      "sounds": [{"name": "calm", "tone": {"frequency": 220, "seconds": 0.05}}],
+      "descriptors": [{"kind": "single", "entries": [{"sound": "calm"}]}],
+      "identifiers": [{"name": "MUSIC_Calm", "descriptor": 0}],
+      "music": {"name": "AMBIENTOUTDOOR", "tracks": [{"value": 10, "name": "MUSIC_Calm"},
+                                                    {"value": 20, "name": "MUSIC_Calm"}]}})"),
+                                  "", P, Error))
+        << Error;
+    std::vector<uint8_t> Good;
+    audiopkg_layout Layout;
+    ASSERT_TRUE(audiopkg_Build(P, Good, Error, &Layout)) << Error;
+    const size_t Music = Layout.MusicAt; // the file offset of the 32-byte header
+    std::vector<uint8_t> NoEnds = Good;
+    std::fill(NoEnds.begin() + Music, NoEnds.begin() + Music + 32, 'T');
+    std::fill(NoEnds.begin() + Music + 33, NoEnds.begin() + Music + 64, 'N');
+    std::fill(NoEnds.begin() + Music + 65, NoEnds.begin() + Music + 96, 'N');
+    const std::vector<row> Rows = {
+        {"as written", Good, true, ""},
+        {"names without their end", NoEnds, true, "2 track names are not ended within their 31 bytes"},
+    };
+    verdict_test::Table(
+        "audiopkg", ".audiopkg", Rows,
+        [](const std::string& Path, const std::vector<unsigned char>&) {
+            audio_package Package;
+            return Package.Init(Path.c_str()) != 0;
+        },
+        false);
+}

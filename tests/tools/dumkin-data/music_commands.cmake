@@ -25,10 +25,18 @@ run_tool(0 out music dump ${WORK}/music.export)
 expect_in("${out}" "music logic 00000100_00000054 \"NONAME\": default STATE_AMBIENT, track \"Hamlet_Ambient_1\", suite \"AMBIENTOUTDOOR\"")
 expect_in("${out}" "fade 2.5 s, thresholds 10 to 50, stinger after 3 s")
 expect_in("${out}" "package \"MUSIC_A.audiopkg\"")
-# The level data names a package by its file name only.
-expect_in("${out}" "package \"MUSIC_B.audiopkg\"")
+# A package name that climbs out of the data is refused with a line, not
+# tried by its file name.
+string(FIND "${out}" "package \"MUSIC_B.audiopkg\"" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "an escaping package name was taken:\n${out}")
+endif()
+expect_in("${out}" "warning: refused music package name \"..")
+expect_in("${out}" "secret")
 expect_in("${out}" "threat 30 for \"Goblin Guard\"")
+set(RUN_TOOL_WITH_ERRORS OFF)
 run_tool(0 json music dump --json ${WORK}/music.export)
+set(RUN_TOOL_WITH_ERRORS ON)
 expect_in("${json}" "\"minCombatTimeForStinger\": 3.0")
 file(WRITE ${WORK}/again.json "${json}")
 run_tool(0 out music build ${WORK}/again.json ${WORK}/again.export)
@@ -69,7 +77,7 @@ file(WRITE ${WORK}/placed.json [=[
   {"key": "TriggerActionTypeRedToGreen", "d": 6}, {"key": "RedToGreenTargetVolume", "f": 0.5},
   {"key": "Name", "s": "Hush"}]},
  {"type": "AmbientAudioMgr", "guid": "00000100_00000067", "keys": [
-  {"key": "AudioPackageName", "s": "..\\Audio\\SFX_Hamlet_Ambient.audiopkg"}, {"key": "ObjName", "s": "Ambience"}]},
+  {"key": "AudioPackageName", "s": "Sound\\Audio\\SFX_Hamlet_Ambient.audiopkg"}, {"key": "ObjName", "s": "Ambience"}]},
  {"type": "AudioEmitter", "guid": "00000100_00000050", "keys": [
   {"key": "Pos", "fff": [1.0, 2.0, 3.0]}, {"key": "Playback", "d": 1}, {"key": "NearRadius", "f": 2000.0},
   {"key": "ObjName", "s": "Hearth"}], "sounds": ["SFX_Hamlet_Crackle", "SFX_Spare"]}]}

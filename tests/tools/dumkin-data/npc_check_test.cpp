@@ -1,6 +1,6 @@
 // "dumkin-data npc check": a small data folder (a layer export of NPCs, the
 // creature files under Common) through the game's import with the generic
-// states: a line for a count held back, a reference to an object the file
+// states: a line for a count or an absurd float held back, a reference to an object the file
 // does not hold and an animation type the creature lacks; exit 1 for an NPC
 // whose controller records are missing, and each pain key an NPC's attacks
 // make that the pain table lacks. The export with the states' keys dumps to
@@ -89,7 +89,10 @@ TEST(NpcCheck, ReportsHeldCountsMissingObjectsAndAnimations)
     Idle.Patrol = {{Post, 1.0}, {0x0000100100000099ull, 2.0}};
     level_NpcIdleKeys(Guard, Idle);
     level_NpcAlertKeys(Guard, level_npc_alert_keys());
-    level_NpcAttackKeys(Guard, level_npc_attack_keys());
+    // Its reach is absurd (a value the fuzzer found through a boss's attack).
+    level_npc_attack_keys Attack;
+    Attack.AttackRadius = 7.7e31;
+    level_NpcAttackKeys(Guard, Attack);
     // The slave's record asks for far too many patrol points; its creature has no alert clips (the
     // stances and the alert walk stand in for others, the listening does not).
     level_npc Slave = npccheck_Npc(0x0000100100000011ull, "Goblin Slave", "Digger");
@@ -104,6 +107,8 @@ TEST(NpcCheck, ReportsHeldCountsMissingObjectsAndAnimations)
     EXPECT_TRUE(npccheck_Has(R.Out, "npc \"Watcher\": PatrolPoint1 names object 00001001_00000099, which the file "
                                     "does not hold"));
     EXPECT_FALSE(npccheck_Has(R.Out, "PatrolPoint0 names"));
+    EXPECT_TRUE(npccheck_Has(R.Out, "npc \"Watcher\": a value held back: AttackRadius 7.7e+31 is out of range, "
+                                    "held to 1e+07"));
     EXPECT_TRUE(npccheck_Has(R.Out, "npc \"Digger\": a count held back"));
     EXPECT_TRUE(npccheck_Has(R.Out, "PatrolCount 100000 held to 64"));
     EXPECT_TRUE(npccheck_Has(R.Out, "npc \"Digger\": state Alert plays ALERT_LISTEN, which its creature lacks"));

@@ -26,9 +26,10 @@ void saveverdict_Put(std::vector<unsigned char>& v, u32 x, s32 Bytes)
 // string Name); one run-time object to recreate (type 18); a stream of
 // Layers layer flags, two objects of type 3 (the object type "Light"; the
 // second uses template Template; the first has the health Health), the
-// weather and 64 bits of level data.
+// weather and 64 bits of level data (the first KeepStreamBytes bytes of it
+// when not -1).
 std::vector<unsigned char> saveverdict_Block(s32 Layers, u32 Template = 0, u32 RecreateType = 18,
-                                             f32 Health = 42.5f)
+                                             f32 Health = 42.5f, s32 KeepStreamBytes = -1)
 {
     const char Names[] = "Health\0Name\0";
     std::vector<unsigned char> B(Names, Names + sizeof(Names)); // ends with the extra zero
@@ -59,7 +60,8 @@ std::vector<unsigned char> saveverdict_Block(s32 Layers, u32 Template = 0, u32 R
     BS.WriteFlag(FALSE), BS.WriteFlag(TRUE);
     BS.WriteF32(1.0f), BS.WriteF32(2.0f), BS.WriteF32(3.0f);
     BS.WriteU64(0x1234ull, 64);
-    const s32 StreamBytes = BS.GetNBytesUsed() + 1;
+    // A stream cut short keeps its first KeepStreamBytes bytes.
+    const s32 StreamBytes = KeepStreamBytes >= 0 ? KeepStreamBytes : BS.GetNBytesUsed() + 1;
     saveverdict_Put(B, static_cast<u32>(StreamBytes), 4);
     B.insert(B.end(), BS.GetDataPtr(), BS.GetDataPtr() + StreamBytes);
     B.insert(B.end(), 11, 0);
@@ -103,16 +105,66 @@ TEST(SaveVerdict, FileAndBlock)
          "template names no stored property name"},
         {"run-time object of no registered type", saveverdict_File(saveverdict_Block(2, 0, 69)), false,
          "object of no registered type"},
+        {"a value that is no number", saveverdict_File(saveverdict_Block(2, 0, 18, std::numeric_limits<f32>::quiet_NaN())),
+         true, "is not a finite number, the object keeps its own value"},
     };
     // Save files are refused or taken as a whole: there is no build to round-trip.
+    // The game's restore walks the whole stream with its level's layer count (2).
     verdict_test::Table(
         "save", ".dumkin", Rows,
         [](const std::string& Path, const std::vector<unsigned char>& Bytes) {
             save_file_head Head;
+            g_SaveMgr.SetLayerHooks({nullptr, nullptr, [] { return s32(2); }});
             return savefile_Parse(Bytes.data(), static_cast<s64>(Bytes.size()), Path.c_str(), &Head) &&
-                   g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize);
+                   g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize) && g_SaveMgr.ValidateStream();
         },
         false);
+
+    // The block reads but its stream does not: the restore walk refuses it,
+    // and so do "check" and "dump", which walk the whole stream as the
+    // restore does. With the level's layer count given, in the game's words;
+    // without it, no count the tool tries takes the stream.
+    const struct
+    {
+        const char* pName;
+        std::vector<unsigned char> Bytes;
+        const char* pLine;
+    } Streams[] = {
+        {"an object naming a template the block lacks", saveverdict_File(saveverdict_Block(2, 5)),
+         "cannot load, template 5 of 1"},
+        {"a stream cut inside its objects", saveverdict_File(saveverdict_Block(2, 0, 18, 42.5f, 20)),
+         "object values run past the end of the stream"},
+    };
+    dumkin_test::temp_dir Dir;
+    for (const auto& r : Streams)
+    {
+        SCOPED_TRACE(r.pName);
+        const std::string Path = Dir.File("stream.dumkin");
+        ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, r.Bytes));
+        const verdict_test::game G = verdict_test::Game([&] {
+            save_file_head Head;
+            g_SaveMgr.SetLayerHooks({nullptr, nullptr, [] { return s32(2); }});
+            return savefile_Parse(r.Bytes.data(), static_cast<s64>(r.Bytes.size()), Path.c_str(), &Head) &&
+                   g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize) && g_SaveMgr.ValidateStream();
+        });
+        ASSERT_FALSE(G.bAccepted);
+        ASSERT_EQ(G.Lines.size(), 1u);
+        EXPECT_NE(G.Lines[0].find(r.pLine), std::string::npos) << G.Lines[0];
+        for (const char* pCommand : {"check", "dump"})
+        {
+            const verdict_test::run Given = verdict_test::Tool({"save", pCommand, "--layers", "2", Path});
+            EXPECT_EQ(Given.Status, 1) << pCommand;
+            EXPECT_NE((Given.Out + Given.Err).find("the game's reader refuses it: its stream with 2 layers: " +
+                                                   verdict_test::Reason(G.Lines[0])),
+                      std::string::npos)
+                << Given.Out << Given.Err;
+            const verdict_test::run Guessed = verdict_test::Tool({"save", pCommand, Path});
+            EXPECT_EQ(Guessed.Status, 1) << pCommand;
+            EXPECT_NE((Guessed.Out + Guessed.Err).find("the game's reader refuses it: its stream with any layer count"),
+                      std::string::npos)
+                << Guessed.Out << Guessed.Err;
+        }
+    }
 }
 
 TEST(SaveVerdict, DumpTakesTheStreamsLayerCountAndDecodesEveryObject)
@@ -150,7 +202,10 @@ TEST(SaveVerdict, DumpTakesTheStreamsLayerCountAndDecodesEveryObject)
     EXPECT_NE(Dump.Out.find("layers 2 (given)"), std::string::npos) << Dump.Out;
     Dump = verdict_test::Tool({"save", "dump", "--layers", "3", Path});
     EXPECT_EQ(Dump.Status, 1);
-    EXPECT_NE(Dump.Err.find("refuses its stream with 3 layers"), std::string::npos) << Dump.Err;
+    EXPECT_NE(Dump.Err.find("refuses it: its stream with 3 layers"), std::string::npos) << Dump.Err;
+    const verdict_test::run Check = verdict_test::Tool({"save", "check", "--layers", "3", Path});
+    EXPECT_EQ(Check.Status, 1);
+    EXPECT_NE(Check.Out.find("refuses it: its stream with 3 layers"), std::string::npos) << Check.Out;
 
     // A health that is no number: the game's walk takes the stream and warns
     // that a restore leaves the object's own health; the dump shows it.
@@ -169,6 +224,6 @@ TEST(SaveVerdict, DumpTakesTheStreamsLayerCountAndDecodesEveryObject)
     ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, saveverdict_File(saveverdict_Block(2, 5))));
     Dump = verdict_test::Tool({"save", "dump", Path});
     EXPECT_EQ(Dump.Status, 1);
-    EXPECT_NE(Dump.Err.find("refuses its stream with any layer count"), std::string::npos) << Dump.Err;
+    EXPECT_NE(Dump.Err.find("refuses it: its stream with any layer count"), std::string::npos) << Dump.Err;
     EXPECT_EQ(verdict_test::Tool({"save", "dump"}).Status, 2);
 }

@@ -2,6 +2,7 @@
 // game's readers and through dumkin-data give the same verdict.
 #include "verdict_test.h"
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 

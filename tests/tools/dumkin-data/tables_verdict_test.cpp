@@ -4,6 +4,7 @@
 #include "verdict_test.h"
 
 #include "Quendle/Auxiliary/Bitmap/aux_bitmap.h"
+#include "Support/Dialogs/dlg_Credits.h"
 #include "Support/Objects/Wemble/ControlMap.h"
 #include "Support/StringMgr/StringMgr.h"
 #include "q_bitmap.h"
@@ -45,8 +46,9 @@ TEST(TablesVerdict, ControlMaps)
     std::vector<std::int32_t> Ids(CONTROL_MAP_SLOTS);
     for (s32 i = 0; i < CONTROL_MAP_SLOTS; i++)
         Ids[i] = controlmap_DefaultInput(i);
-    std::vector<unsigned char> Good;
+    std::vector<unsigned char> Good, OneInput;
     tool_ControlsBuild(Ids, Good);
+    tool_ControlsBuild(std::vector<std::int32_t>(CONTROL_MAP_SLOTS, 175), OneInput);
     const std::vector<row> Rows = {
         {"as written", Good, true, ""},
         {"bytes after the slots", verdict_test::Append(Good, {1, 2, 3, 4, 5}), true, ""},
@@ -56,6 +58,8 @@ TEST(TablesVerdict, ControlMaps)
         {"count above the slots", verdict_test::Put32(Good, 0, 84), false, "is above 83"},
         {"ids cut short", verdict_test::Cut(Good, 30), false, "ends after"},
         {"no count", {1, 2}, false, "holds no count"},
+        {"every slot on one input", OneInput, false,
+         "binds 83 slots to input 175, more than 4"},
     };
     verdict_test::Table("controls", ".bin", Rows, [](const std::string& Path, const std::vector<unsigned char>& Bytes) {
         control_map Map;
@@ -115,4 +119,32 @@ TEST(TablesVerdict, Bitmaps)
             return auxbitmap_LoadTGA(&Bm, Path.c_str()) != 0;
         },
         false, "info");
+}
+
+// The closing screen's links: an address longer than the text reader keeps is
+// refused (its start names another page), as are addresses of other schemes.
+TEST(TablesVerdict, ClosingScreenLinks)
+{
+    auto Text = [](const std::string& Body) {
+        const std::string t = "[ Links : 2 ]\n{ Url:s }\n" + Body;
+        return std::vector<unsigned char>(t.begin(), t.end());
+    };
+    const std::string Long = "https://example.org/" + std::string(280, 'x');
+    const std::vector<row> Rows = {
+        {"as written", Text("\"https://example.org/a\"\n\"http://example.org/b\"\n"), true, ""},
+        {"an address past 255 characters", Text("\"https://example.org/a\"\n\"" + Long + "\"\n"), true,
+         "link 1 is longer than 255 characters and was cut; it opens nothing"},
+        {"another scheme", Text("\"file:///etc/passwd\"\n\"https://example.org/b\"\n"), true,
+         "link 0 is no plain http or https address"},
+        {"no links section", {'[', ' ', 'X', ' ', ':', ' ', '0', ' ', ']', '\n'}, false, "has no section"},
+    };
+    verdict_test::Table(
+        "links", ".txt", Rows,
+        [](const std::string& Path, const std::vector<unsigned char>&) {
+            char Addresses[OUTRO_ADDRESSES][OUTRO_ADDRESS_MAX];
+            return outro_ReadLinks(Path.c_str(), Addresses);
+        },
+        false);
+    const verdict_test::run Dump = verdict_test::Tool({"links", "dump", "/nonexistent/OutroLinks.txt"});
+    EXPECT_EQ(Dump.Status, 1);
 }

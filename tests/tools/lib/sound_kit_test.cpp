@@ -41,8 +41,10 @@ soundkit_stats soundkit_Measure(const std::vector<int16_t>& Pcm)
 
 TEST(sound_kit, EveryKindIsAudibleShortAndRepeatable)
 {
-    for (int k = SOUNDKIT_EFFORT; k <= SOUNDKIT_SHIMMER_OFF; k++)
+    for (int k = SOUNDKIT_EFFORT; k <= SOUNDKIT_STEP; k++)
     {
+        if ((k >= SOUNDKIT_WIND_BIRDS && k <= SOUNDKIT_DRIP_COVER) || k == SOUNDKIT_BREEZE_LOOP)
+            continue; // the ambience's long passes and loops, heard through the levels
         const soundkit_kind Kind = static_cast<soundkit_kind>(k);
         SCOPED_TRACE(k);
         const std::vector<int16_t> Pcm = soundkit_Render(Kind, 1.0f, 7);
@@ -62,6 +64,76 @@ TEST(sound_kit, EveryKindIsAudibleShortAndRepeatable)
     }
     // Pitch moves the sound: a higher chime is not the same chime.
     EXPECT_NE(soundkit_Render(SOUNDKIT_CHIME, 1.0f), soundkit_Render(SOUNDKIT_CHIME, 1.5f));
+}
+
+// The kinds keep their places in a fight: an interface tick well under a
+// blow (a lock-on is no louder than the hit that follows it), a pickup's
+// chime under a hit (a shower of them stays in its place), a step softer
+// than a blow; a cry, a roar and a swing are sounds of their length.
+TEST(sound_kit, KindsKeepTheirLevelsAndLengths)
+{
+    // How loud a sound is heard: its loudest 50 ms.
+    const auto Rms = [](soundkit_kind Kind) {
+        const std::vector<int16_t> Pcm = soundkit_Render(Kind);
+        const size_t n = SOUNDKIT_RATE / 20;
+        double Best = 0.0;
+        for (size_t i = 0; i + n <= Pcm.size(); i += n / 4)
+            Best = std::max(Best, soundkit_Measure(std::vector<int16_t>(Pcm.begin() + i, Pcm.begin() + i + n)).Rms);
+        return Best;
+    };
+    const double Hit = Rms(SOUNDKIT_HIT_FLESH);
+    EXPECT_LT(Rms(SOUNDKIT_BLIP), 0.5 * Hit);
+    EXPECT_LT(Rms(SOUNDKIT_CHIME), 0.8 * Hit);
+    EXPECT_LT(Rms(SOUNDKIT_STEP), 0.8 * Hit);
+    const struct
+    {
+        soundkit_kind Kind;
+        double Shortest, Longest; // seconds
+    } Lengths[] = {{SOUNDKIT_YELP, 0.2, 0.6}, {SOUNDKIT_ROAR, 0.8, 2.0}, {SOUNDKIT_SWOOSH, 0.15, 0.5},
+                   {SOUNDKIT_STEP, 0.05, 0.25}, {SOUNDKIT_SNORT, 0.3, 1.0}};
+    for (const auto& L : Lengths)
+    {
+        SCOPED_TRACE(L.Kind);
+        const double d = soundkit_Measure(soundkit_Render(L.Kind)).Seconds;
+        EXPECT_GE(d, L.Shortest);
+        EXPECT_LE(d, L.Longest);
+    }
+}
+
+// A line babbled without a speech synthesiser lasts as long as its words
+// take to say, stops at its subtitle's time mark, and sounds at its
+// speaker's pitch: its strongest low partial is the voice's fundamental.
+TEST(sound_kit, BabbleTakesItsWordsTimeAndItsSpeakersPitch)
+{
+    const std::vector<int16_t> Short = soundkit_Babble("I will find it.");
+    const std::vector<int16_t> Long = soundkit_Babble("Ah, a traveller. Our smith has lost his hammer. Will you find it?");
+    const double s = soundkit_Measure(Short).Seconds, l = soundkit_Measure(Long).Seconds;
+    EXPECT_GT(s, 0.6);
+    EXPECT_LT(s, 2.0);
+    EXPECT_GT(l, 2.5 * s);
+    EXPECT_LT(l, 8.0);
+    EXPECT_EQ(soundkit_Babble("I will find it.<2>"), Short);
+    EXPECT_LT(soundkit_Measure(Short).Peak, 32767);
+    // The fundamental: of 100 to 300 Hz, the strongest at 150 Hz times the pitch.
+    const auto Strongest = [](const std::vector<int16_t>& Pcm) {
+        double Best = 0.0, BestHz = 0.0;
+        for (double Hz = 100.0; Hz <= 300.0; Hz += 5.0)
+        {
+            const double c = 2.0 * std::cos(2.0 * 3.14159265358979 * Hz / SOUNDKIT_RATE);
+            double s1 = 0.0, s2 = 0.0;
+            for (int16_t v : Pcm)
+            {
+                const double s0 = v + c * s1 - s2;
+                s2 = s1, s1 = s0;
+            }
+            const double Power = s1 * s1 + s2 * s2 - c * s1 * s2;
+            if (Power > Best)
+                Best = Power, BestHz = Hz;
+        }
+        return BestHz;
+    };
+    EXPECT_NEAR(Strongest(Long), 150.0, 6.0);
+    EXPECT_NEAR(Strongest(soundkit_Babble("I will find it.", 1.4f)), 210.0, 8.0);
 }
 
 TEST(sound_kit, PackagesShareRenderingsAndMarkLoops)

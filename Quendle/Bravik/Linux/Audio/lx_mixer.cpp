@@ -2,7 +2,8 @@
 // 16-bit frames (mono or interleaved stereo) read at its own rate with linear
 // interpolation and added to the output by its left and right gains. Sources
 // whose two gains are equal (every buffer of the engine unless panned) go to
-// one shared accumulator, so the common case costs one add per frame.
+// one shared accumulator, so the common case costs one add per frame. The
+// sum passes a limiter on its way out, so the output never clips.
 // A volume change, a stop or a release never steps the output: the applied
 // volume ramps over MIX_RAMP_FRAMES, and a released buffer keeps its slot
 // until its fade-out is mixed. A queued buffer starts inside the same mixing
@@ -31,8 +32,13 @@ struct mix_source
     f32 CurGain = 1.0f; // the volume applied now (moves toward Gain, or 0 when stopping)
     f32 RampStep = 0.0f;
     s32 RampLeft = 0;   // output frames the ramp still runs
-    f32 PanL = 1.0f;
+    f32 PanL = 1.0f;    // the side gains asked for
     f32 PanR = 1.0f;
+    f32 CurPanL = 1.0f; // the side gains applied now (they glide to the asked ones like the volume)
+    f32 CurPanR = 1.0f;
+    f32 PanStepL = 0.0f;
+    f32 PanStepR = 0.0f;
+    s32 PanRampLeft = 0; // output frames the pan's glide still runs
     s32 bPlaying = 0;
     s32 bLooping = 0;
     s32 bUsed = 0;     // the slot holds a buffer, live or released
@@ -53,7 +59,9 @@ struct mix_source
         Gain = CurGain = 1.0f;
         RampStep = 0.0f;
         RampLeft = 0;
-        PanL = PanR = 1.0f;
+        PanL = PanR = CurPanL = CurPanR = 1.0f;
+        PanStepL = PanStepR = 0.0f;
+        PanRampLeft = 0;
         bPlaying = bLooping = bUsed = bReleased = bStopping = 0;
         pFollower = pLeader = nullptr;
         bFollowerLoops = 0;
@@ -149,6 +157,9 @@ s32 mix_Span(mix_source& S, f32* pAccC, f32* pAccL, f32* pAccR, s32 From, s32 To
     u64 Pos = S.Pos;
     const u64 Step = S.Step;
     f32 Gain = S.CurGain;
+    // A moved pan (a 3D sound turning round the listener) glides to its new
+    // gains, so it never steps the output.
+    f32 PanL = S.CurPanL, PanR = S.CurPanR;
     s32 f = From;
     while(f < To)
     {
@@ -156,8 +167,6 @@ s32 mix_Span(mix_source& S, f32* pAccC, f32* pAccL, f32* pAccR, s32 From, s32 To
         const bool bRamp = S.RampLeft > 0;
         const s32 Run = bRamp ? (To - f < S.RampLeft ? To - f : S.RampLeft) : To - f;
         const f32 dGain = bRamp ? S.RampStep : 0.0f;
-        const f32 PanL = S.PanL;
-        const f32 PanR = S.PanR;
         s32 k = 0;
         for(; k < Run; k++)
         {
@@ -180,6 +189,13 @@ s32 mix_Span(mix_source& S, f32* pAccC, f32* pAccL, f32* pAccR, s32 From, s32 To
             {
                 const f32 ar = pA[Second];
                 const f32 br = pB[Second];
+                if(S.PanRampLeft > 0)
+                {
+                    PanL += S.PanStepL;
+                    PanR += S.PanStepR;
+                    if(--S.PanRampLeft == 0)
+                        PanL = S.PanL, PanR = S.PanR; // exact at the glide's end
+                }
                 pAccL[f + k] += (al + (bl - al) * Frac) * Gain * PanL;
                 pAccR[f + k] += (ar + (br - ar) * Frac) * Gain * PanR;
             }
@@ -203,6 +219,7 @@ s32 mix_Span(mix_source& S, f32* pAccC, f32* pAccL, f32* pAccR, s32 From, s32 To
             S.bStopping = 0;
             S.Pos = Pos;
             S.CurGain = Gain;
+            S.CurPanL = PanL, S.CurPanR = PanR;
             return f;
         }
         if(bRamp && S.RampLeft == 0 && S.bStopping)
@@ -211,11 +228,13 @@ s32 mix_Span(mix_source& S, f32* pAccC, f32* pAccL, f32* pAccR, s32 From, s32 To
             S.bStopping = 0;
             S.Pos = Pos;
             S.CurGain = 0.0f;
+            S.CurPanL = PanL, S.CurPanR = PanR;
             return f;
         }
     }
     S.Pos = Pos;
     S.CurGain = Gain;
+    S.CurPanL = PanL, S.CurPanR = PanR;
     return f;
 }
 
@@ -228,7 +247,7 @@ void mix_Source(mix_source& S, f32* pAccC, f32* pAccL, f32* pAccR, s32 From, s32
     while(p)
     {
         p->Stamp = s_MixStamp;
-        const bool bCentred = p->Channels == 1 && p->PanL == p->PanR;
+        const bool bCentred = p->Channels == 1 && p->PanL == p->PanR && p->PanRampLeft == 0;
         const u64 EndPos = (u64)p->NFrames << 32;
         bool bRanOut = false;
         const s32 Stopped = bCentred ? mix_Span<true>(*p, pAccC, pAccL, pAccR, From, To, bRanOut)
@@ -254,10 +273,40 @@ void mix_Source(mix_source& S, f32* pAccC, f32* pAccL, f32* pAccR, s32 From, s32
     }
 }
 
-s16 mix_Clip(f32 v)
+// The output's limit. Many loud sounds landing together (a victory sting,
+// a burst of pickups, a fade coming back) can add up past what 16 bits
+// hold: the limiter turns the whole mix down before it gets there and lets
+// it back up slowly, and what still passes the limit in the chunk where
+// the gain starts falling is bent smoothly under full scale instead of
+// being cut flat. Below the limit the mix passes untouched.
+constexpr f32 MIX_CEILING = 32767.0f;            // the bend approaches this and never reaches it
+constexpr f32 MIX_RELEASE_SECONDS = 0.25f;       // from full reduction back to unity
+f32 s_MixLimitGain = 1.0f;                       // the limiter's gain at the end of the last chunk
+
+s16 mix_Bend(f32 v)
 {
-    v = v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
-    return (s16)std::lrintf(v);
+    const f32 a = std::fabs(v);
+    if(a <= MIX_LIMIT)
+        return (s16)std::lrintf(v);
+    const f32 Room = MIX_CEILING - MIX_LIMIT;
+    const f32 Bent = MIX_LIMIT + Room * std::tanh((a - MIX_LIMIT) / Room);
+    const s32 Out = (s32)std::lrintf(Bent < MIX_CEILING - 1.0f ? Bent : MIX_CEILING - 1.0f);
+    return (s16)(v < 0.0f ? -Out : Out);
+}
+
+// The limiter's gain across one chunk of n frames whose loudest sample is
+// Peak: from where the last chunk left it down to what keeps this chunk
+// under the limit, or up toward 1 at the release rate. Returns the step per frame.
+f32 mix_LimiterStep(f32 Peak, s32 n, f32& Start)
+{
+    Start = s_MixLimitGain;
+    f32 End = Start + (f32)n / (MIX_RELEASE_SECONDS * (f32)MIX_OUTPUT_RATE);
+    if(Peak * End > MIX_LIMIT)
+        End = MIX_LIMIT / Peak;
+    if(End > 1.0f)
+        End = 1.0f;
+    s_MixLimitGain = End;
+    return n > 0 ? (End - Start) / (f32)n : 0.0f;
 }
 
 // Frees a slot's sample memory (the lock is not held).
@@ -403,8 +452,21 @@ void mix_buffer::SetPan(f32 Left, f32 Right)
     Left = (Left > 0.0f) ? (Left < 1.0f ? Left : 1.0f) : 0.0f;
     Right = (Right > 0.0f) ? (Right < 1.0f ? Right : 1.0f) : 0.0f;
     std::lock_guard<std::mutex> Guard(s_MixLock);
-    m_pSource->PanL = Left;
-    m_pSource->PanR = Right;
+    mix_source& S = *m_pSource;
+    S.PanL = Left;
+    S.PanR = Right;
+    // A sounding buffer glides there over MIX_RAMP_FRAMES; a silent one
+    // starts at its new gains.
+    if(!S.bPlaying || (S.CurPanL == Left && S.CurPanR == Right))
+    {
+        S.CurPanL = Left;
+        S.CurPanR = Right;
+        S.PanRampLeft = 0;
+        return;
+    }
+    S.PanStepL = (Left - S.CurPanL) / (f32)MIX_RAMP_FRAMES;
+    S.PanStepR = (Right - S.CurPanR) / (f32)MIX_RAMP_FRAMES;
+    S.PanRampLeft = MIX_RAMP_FRAMES;
 }
 
 u32 mix_buffer::GetStatus() const
@@ -528,20 +590,31 @@ void mix_Render(s16* pOut, s32 Frames)
         }
         s16* p = pOut + Done * 2;
         if(!bSides)
+            std::memcpy(AccL, AccC, sizeof(f32) * n), std::memcpy(AccR, AccC, sizeof(f32) * n);
+        else
+            for(s32 f = 0; f < n; f++)
+                AccL[f] += AccC[f], AccR[f] += AccC[f];
+        f32 Peak = 0.0f;
+        for(s32 f = 0; f < n; f++)
+            Peak = std::fmax(Peak, std::fmax(std::fabs(AccL[f]), std::fabs(AccR[f])));
+        if(Peak <= MIX_LIMIT && s_MixLimitGain >= 1.0f)
         {
+            // The common case: nothing near the limit, nothing to undo.
             for(s32 f = 0; f < n; f++)
             {
-                const s16 v = mix_Clip(AccC[f]);
-                p[f * 2] = v;
-                p[f * 2 + 1] = v;
+                p[f * 2] = (s16)std::lrintf(AccL[f]);
+                p[f * 2 + 1] = (s16)std::lrintf(AccR[f]);
             }
         }
         else
         {
+            f32 Gain;
+            const f32 dGain = mix_LimiterStep(Peak, n, Gain);
             for(s32 f = 0; f < n; f++)
             {
-                p[f * 2] = mix_Clip(AccC[f] + AccL[f]);
-                p[f * 2 + 1] = mix_Clip(AccC[f] + AccR[f]);
+                Gain += dGain;
+                p[f * 2] = mix_Bend(AccL[f] * Gain);
+                p[f * 2 + 1] = mix_Bend(AccR[f] * Gain);
             }
         }
     }
@@ -563,6 +636,7 @@ s32 mix_Init()
     if(s_MixDevice || s_MixManualOpen)
         return 1;
     s_MixFrames = 0;
+    s_MixLimitGain = 1.0f;
     if(s_MixManual)
     {
         s_MixManualOpen = 1;

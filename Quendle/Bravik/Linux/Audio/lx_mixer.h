@@ -2,8 +2,8 @@
 // (44,100 Hz, 16-bit stereo) fed by up to 64 16-bit sources shaped like
 // secondary sound buffers (play cursor, looping, volume in hundredths of a
 // decibel, frequency, a left and right gain), mono or interleaved stereo.
-// Volume changes, stops and releases of a playing buffer ramp over 5 ms and a
-// resume ramps in, so none of them steps the output; a buffer can be queued
+// Volume and pan changes, stops and releases of a playing buffer ramp over
+// 5 ms and a resume ramps in, so none of them steps the output; a buffer can be queued
 // to start on the frame after another one's last. Any thread may call it; its
 // own short lock is never held while a caller's lock is taken, so it can sit
 // below every audio lock.
@@ -22,6 +22,7 @@ enum
     MIX_FREQUENCY_MAX = 200000,
 };
 constexpr s32 MIX_RAMP_FRAMES = 220; // 5 ms: the length of every volume ramp
+constexpr f32 MIX_LIMIT = 30000.0f;  // the loudest output sample the limiter lets through as it is
 
 struct mix_source; // the mixer's private record of a buffer
 
@@ -49,7 +50,8 @@ public:
     void SetFrequency(u32 Hz);      // clamped to 100 .. 200,000
     // Gains of the left and right output (0 .. 1, on top of the volume); a
     // mono buffer adds its samples to each side by its gain, a stereo buffer
-    // its left to the left and its right to the right. 1, 1 at creation.
+    // its left to the left and its right to the right. 1, 1 at creation; a
+    // playing buffer glides to new gains over MIX_RAMP_FRAMES.
     void SetPan(f32 Left, f32 Right);
     u32 GetStatus() const;          // MIX_STATUS_* bits
     u32 GetSize() const;
@@ -81,7 +83,9 @@ s32 mix_IsOpen();
 mix_buffer* mix_CreateBuffer(u32 Bytes, u32 SampleRate, s32 Channels = 1);
 
 // Mixes every playing buffer into Frames stereo frames (what the output
-// thread calls; the benchmark calls it directly).
+// thread calls; the benchmark calls it directly). A sum that would pass
+// MIX_LIMIT turns the whole output down (back up over a quarter second) and
+// is bent smoothly under full scale: the output never clips.
 void mix_Render(s16* pOut, s32 Frames);
 
 // Stereo frames mixed since mix_Init (tests line recordings up with it).

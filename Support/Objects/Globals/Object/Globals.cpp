@@ -9,7 +9,9 @@
 #include "Support/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Cinema/Cinema.h"
+#include "Support/Objects/Wemble/Wemble.h"
 #include "q_context.h"
+#include "q_debug.h"
 #include "q_file.h"
 #include "q_plus.h"
 
@@ -189,6 +191,36 @@ void globals::OnImport(bin_in& In)
     g_AIManager.OnImport(In);
     g_ConversationMgr.OnImport(In);
     g_CameraMgr.OnImport(In);
+}
+
+namespace
+{
+// The level's objects as the checks see them: the player (made at the level's
+// start, under its fixed GUID) is one of them.
+s32 (*s_pGlobalsObjectType)(guid) = nullptr;
+s32 globals_ObjectOrPlayer(guid G)
+{
+    if (G == PLAYER_GUID)
+        return OBJECT_TYPE_PLAYER;
+    return s_pGlobalsObjectType ? s_pGlobalsObjectType(G) : 0;
+}
+} // namespace
+
+void globals_CheckReferences(guid OpeningCinema, const char* pLevelName, s32 (*LevelObjectType)(guid))
+{
+    s_pGlobalsObjectType = LevelObjectType;
+    s32 (*ObjectType)(guid) = LevelObjectType ? globals_ObjectOrPlayer : nullptr;
+    if (OpeningCinema != 0 && ObjectType)
+    {
+        const s32 Type = ObjectType(OpeningCinema);
+        if (Type != GLOBALS_CINEMA_TYPE)
+            q_DebugMsg("globals::OnImport: the opening cinema names object %08X_%08X, %s: no cinema opens the level\n",
+                       guid_Hi(OpeningCinema), guid_Lo(OpeningCinema),
+                       Type < 0 ? "which the level lacks" : "which is no cinema");
+    }
+    g_AIManager.CheckReferences(ObjectType, &g_ConversationMgr.GetConversationNameList());
+    g_ConversationMgr.CheckReferences(ObjectType, pLevelName);
+    s_pGlobalsObjectType = nullptr;
 }
 
 void globals::EnumerateProperties(prop_enum& List)

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -16,6 +20,7 @@
 #include "Support/Objects/Wemble/Inventory.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/UI/Subtitles.h"
+#include "Support/WeatherMgr/WeatherMgr.h"
 #include "q_plus.h"
 
 namespace
@@ -76,6 +81,8 @@ protected:
     {
         level_ResetServices();
         g_SubtitleMgr.UnloadSubTitles();
+        // Some levels' Init turns the rain on; the tests after these start dry.
+        g_WeatherMgr.ResetState();
         q_strcpy(g_FrontEndMgr.m_Language, "ENG");
         g_RscMgr.Kill();
         s_pRec = nullptr;
@@ -209,9 +216,10 @@ TEST_F(level_scripts, PackagesComeInTheRowsOrderFromTheirFolders)
           A + "sfx_ring.audiopkg"}},
         {"CH06: Gloamwald", "ENG", {A + "sfx_ring.audiopkg", A + "dx_ch06_pc.audiopkg", A + "dx_ch06a_pc.audiopkg"}},
         {"Ch02a_Cragpit", "ENG", {A + "sfx_spider.audiopkg"}},
+        // A level outside the table whose data holds no dialogue package asks for none.
         {"Nowhere", "ENG",
          {A + "sfx_gui.audiopkg", A + "sfx_player.audiopkg", A + "sfx_weapons.audiopkg", A + "sfx_amb_weather.audiopkg",
-          A + "sfx_ring.audiopkg", A + "dx_nowhere.audiopkg"}},
+          A + "sfx_ring.audiopkg"}},
     };
     for (const row& r : Rows)
     {
@@ -239,6 +247,37 @@ TEST_F(level_scripts, PackagesComeInTheRowsOrderFromTheirFolders)
         }
         pLevel->Kill();
     }
+}
+
+// A level outside the table loads the dialogue package named after it when
+// its data holds one, after the sets, and unloads it with them; one without
+// lines asks for none (a missing package would be logged as an error).
+TEST_F(level_scripts, ALevelOutsideTheTableLoadsItsOwnDialogueWhenItHasOne)
+{
+    const std::filesystem::path Dir =
+        std::filesystem::temp_directory_path() / ("dumkin_levelcreate_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(Dir / "audio");
+    std::ofstream(Dir / "audio" / "dx_present.audiopkg") << "lines";
+    g_RscMgr.SetRootPath(Dir.string().c_str(), 1);
+    const std::string Package = g_RscMgr.MakePath("DX_Present.audiopkg", "Audio").Get();
+    for (const bool bPresent : {true, false})
+    {
+        SCOPED_TRACE(bPresent ? "Present" : "Absent");
+        m_Rec.Log.clear();
+        std::unique_ptr<level> pLevel(LevelCreate(bPresent ? "Present" : "Absent"));
+        pLevel->Init();
+        const std::vector<std::string> In = Loaded();
+        ASSERT_EQ(In.size(), bPresent ? 6u : 5u); // the five sets first
+        EXPECT_NE(In[4].find("sfx_ring.audiopkg"), std::string::npos) << In[4];
+        if (bPresent)
+        {
+            EXPECT_EQ(In[5], Package);
+        }
+        pLevel->Kill();
+        ASSERT_EQ(m_Rec.Log.size(), 2 * In.size()); // each unloaded once
+        EXPECT_EQ(m_Rec.Log.back(), "-" + In.back());
+    }
+    std::filesystem::remove_all(Dir);
 }
 
 TEST_F(level_scripts, TheCueQueuePlaysEachCueAfterTheLastAndThenEndsTheLevel)

@@ -1,8 +1,9 @@
 // The sample level with one of its files broken, opened through the level
 // loader: a level whose main layer or floor cannot be read is not loaded (one
 // line names the file and the check); a table that cannot be read is skipped
-// by its length, and values that are no numbers are refused, with a line, so
-// the rest of the level still loads.
+// by its length, a count past its table costs only its record, and values
+// that are no numbers are refused, with a line, so the rest of the level
+// still loads.
 #include "program_sample_level.h"
 
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
@@ -53,22 +54,10 @@ void hostile_Write(const fs::path& Path, const std::vector<u8>& Bytes)
 void hostile_SetField(const fs::path& Path, const std::string& Header, const std::string& Field,
                       const std::vector<u8>& Data)
 {
-    const std::vector<u8> Bytes = hostile_Read(Path);
-    tool_fields_file F;
+    std::vector<u8> Bytes = hostile_Read(Path);
     std::string Error;
-    ASSERT_TRUE(tool_FieldsParse(Bytes.data(), Bytes.size(), F, Error)) << Error;
-    bool bDone = false;
-    for (tool_fields_header& H : F.Headers)
-        if (!bDone && F.Strings[H.Name] == Header && !H.Records.empty())
-            for (tool_fields_field& Fd : H.Records[0].Fields)
-                if (F.Strings[Fd.Text] == Field)
-                {
-                    ASSERT_EQ(Fd.Data.size(), Data.size());
-                    Fd.Data = Data;
-                    bDone = true;
-                }
-    ASSERT_TRUE(bDone) << Header << " " << Field;
-    hostile_Write(Path, tool_FieldsBuild(F, false));
+    ASSERT_TRUE(tool_FieldsSetFirst(Bytes, Header, Field, Data, Error)) << Error;
+    hostile_Write(Path, Bytes);
 }
 
 std::vector<u8> hostile_Floats(std::initializer_list<f32> Values)
@@ -169,6 +158,30 @@ TEST_F(hostile_level, BrokenLevelFilesFailTheLoadOrAreSkippedWithALine)
          },
          1, "InitialObjectLayers.txt names the layer 'Nowhere', which AllUsedLayers.txt does not list",
          [] { EXPECT_NE(g_ObjMgr.LockObjectByName("RoomFloor"), nullptr); }},
+        // Only a layer the level lacks is active at the start: every play
+        // surface stays inactive, the player would fall through nothing.
+        {"only an unknown layer at the start",
+         [](const fs::path& Dir) {
+             ASSERT_TRUE(level_WriteLayerList((Dir / "InitialObjectLayers.txt").string(), {"Nowhere"}));
+         },
+         0, "no floor: none of its ", nullptr},
+        // A cinema whose participant count is past its table: its
+        // participants table bounds it, so the tables after it (the guard's
+        // among them) still load; once it read on to the end of the file and
+        // cost the whole level.
+        {"participant count of 2147483647",
+         [](const fs::path& Dir) {
+             hostile_SetField(Dir / "Town.export", "Cinema", "nParticipants:d", {0xFF, 0xFF, 0xFF, 0x7F});
+         },
+         1, "nParticipants 2147483647 read as ",
+         [] { EXPECT_NE(g_ObjMgr.LockObjectByNameEvenIfDeactivated("SampleGoblinGuard"), nullptr); }},
+        // An opening cinema the level lacks: the level loads, and says so once
+        // its objects are all made.
+        {"opening cinema the level lacks",
+         [](const fs::path& Dir) {
+             hostile_SetField(Dir / "Town.export", "Globals", "OpeningCinema:g", {0xEF, 0xBE, 0, 0, 0xAD, 0xDE, 0, 0});
+         },
+         1, "the opening cinema names object ", nullptr},
         // The guard's position is no number: not taken, with a line.
         {"NaN NPC",
          [NaN](const fs::path& Dir) { hostile_SetField(Dir / "Town.export", "NPC", "Position:fff", hostile_Floats({120.0f, NaN, 380.0f})); },

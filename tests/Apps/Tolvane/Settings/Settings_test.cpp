@@ -2,6 +2,7 @@
 // damaged contents, and writes that never lose the previous file.
 #include "Apps/Tolvane/Settings/Settings.h"
 
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "test_support.h"
 
@@ -165,25 +166,27 @@ TEST_F(SettingsFileTest, DamagedFilesAreMadeSafe)
 {
     const f32 NaN = std::numeric_limits<f32>::quiet_NaN();
     const f32 Inf = std::numeric_limits<f32>::infinity();
+    // Each damaged file gives a line (Line: a text of it).
     struct audio_row
     {
         const char* pName;
         std::vector<u8> Bytes;
         f32 Music, Sfx, Voice;
         s32 Subtitles;
+        const char* pLine;
     };
     const std::vector<audio_row> AudioRows = {
-        {"empty", {}, 100, 100, 100, 1},
-        {"one byte short", std::vector<u8>(15, 0), 100, 100, 100, 1},
-        {"one byte long", std::vector<u8>(17, 0), 100, 100, 100, 1},
-        {"huge", std::vector<u8>(100000, 0x41), 100, 100, 100, 1},
+        {"empty", {}, 100, 100, 100, 1, ": 0 bytes where 16 belong; defaults used"},
+        {"one byte short", std::vector<u8>(15, 0), 100, 100, 100, 1, ": 15 bytes where 16 belong; defaults used"},
+        {"one byte long", std::vector<u8>(17, 0), 100, 100, 100, 1, ": more than 16 bytes where 16 belong"},
+        {"huge", std::vector<u8>(100000, 0x41), 100, 100, 100, 1, ": more than 16 bytes where 16 belong"},
         // A volume that is no number reads as the default, with a line.
         {"NaN and infinities",
          settings_test_Words({settings_test_Bits(NaN), settings_test_Bits(Inf), settings_test_Bits(-Inf), 7}), 100, 100,
-         100, 1},
-        {"out of range", settings_test_Words({settings_test_Bits(-5.0f), settings_test_Bits(1e9f), settings_test_Bits(42.5f), 0}),
-         0, 100, 42.5f, 0},
-        {"negative flag", settings_test_Words({0, 0, 0, 0xFFFFFFFFu}), 0, 0, 0, 1},
+         100, 1, "music volume at byte 0 is not a finite number"},
+        {"out of range", settings_test_Words({settings_test_Bits(-5.0f), settings_test_Bits(1e30f), settings_test_Bits(42.5f), 0}),
+         0, 100, 42.5f, 0, ": sound-effect volume 1e+30 is outside 0..100, held to 100"},
+        {"negative flag", settings_test_Words({0, 0, 0, 0xFFFFFFFFu}), 0, 0, 0, 1, ": subtitles -1 is no flag (0 or 1), taken as 1"},
     };
     for (const audio_row& R : AudioRows)
     {
@@ -191,11 +194,14 @@ TEST_F(SettingsFileTest, DamagedFilesAreMadeSafe)
         std::filesystem::create_directories(m_Home.Path() + "/The Dumkin Demo");
         ASSERT_TRUE(dumkin_test::WriteFileBytes(File("AudioSettings.bin"), R.Bytes));
         audio_settings A;
+        debug_capture Capture;
         ReadAudioSettings(A);
         EXPECT_EQ(A.MusicVolume, R.Music);
         EXPECT_EQ(A.SfxVolume, R.Sfx);
         EXPECT_EQ(A.VoiceVolume, R.Voice);
         EXPECT_EQ(A.bSubtitles, R.Subtitles);
+        EXPECT_TRUE(Capture.Contains(R.pLine)) << Capture.Get();
+        EXPECT_TRUE(Capture.Contains("AudioSettings.bin")) << "the line names the file";
     }
 
     struct camera_row
@@ -203,22 +209,28 @@ TEST_F(SettingsFileTest, DamagedFilesAreMadeSafe)
         const char* pName;
         std::vector<u8> Bytes;
         s32 Third, First, Rumble;
+        const char* pLine;
     };
     const std::vector<camera_row> CameraRows = {
-        {"empty", {}, 0, 0, 1},
-        {"audio-sized", std::vector<u8>(16, 1), 0, 0, 1},
-        {"eleven bytes", std::vector<u8>(11, 1), 0, 0, 1},
-        {"flags not 0 or 1", settings_test_Words({2, 0x80000000u, 0}), 1, 1, 0},
+        {"empty", {}, 0, 0, 1, ": 0 bytes where 12 belong"},
+        {"audio-sized", std::vector<u8>(16, 1), 0, 0, 1, ": more than 12 bytes where 12 belong"},
+        {"a megabyte", std::vector<u8>(1 << 20, 1), 0, 0, 1, ": more than 12 bytes where 12 belong"},
+        {"eleven bytes", std::vector<u8>(11, 1), 0, 0, 1, ": 11 bytes where 12 belong"},
+        {"flags not 0 or 1", settings_test_Words({2, 0x80000000u, 0}), 1, 1, 0,
+         ": first-person inversion -2147483648 is no flag (0 or 1), taken as 1"},
     };
     for (const camera_row& R : CameraRows)
     {
         SCOPED_TRACE(R.pName);
         ASSERT_TRUE(dumkin_test::WriteFileBytes(File("CameraSettings.bin"), R.Bytes));
         camera_settings C;
+        debug_capture Capture;
         ReadCameraSettings(C);
         EXPECT_EQ(C.bInvertThirdPerson, R.Third);
         EXPECT_EQ(C.bInvertFirstPerson, R.First);
         EXPECT_EQ(C.bForceFeedback, R.Rumble);
+        EXPECT_TRUE(Capture.Contains(R.pLine)) << Capture.Get();
+        EXPECT_FALSE(Capture.Contains(" 13 bytes")) << "a long file is never said to hold 13 bytes";
     }
 }
 

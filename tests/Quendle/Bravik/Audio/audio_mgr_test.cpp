@@ -663,6 +663,52 @@ TEST_F(audio_play, ThreeDimensionalVoicesAttenuateWithDistance)
     EXPECT_NEAR(Measure(On + Frames(0.05), Frames(0.3)).Peak, 8000, 320);
 }
 
+// A 3-D voice is heard from its side: past the pan-far distance only from
+// the speaker of its bearing (the listener's view x runs to the left), inside
+// the pan-near distance from both alike, in between turning toward its side.
+TEST_F(audio_play, ThreeDimensionalVoicesAreHeardFromTheirSide)
+{
+    audiopkg_package P;
+    P.Hot.push_back(Sound(Tone(440, 22050, 0.5), false));
+    P.Descriptors = {Single(0, 0)};
+    P.Identifiers = {{"BOOM", 0}};
+    P.PanNearBase = 0.5f; // 50 cm with the listener's near distance of 100
+    P.PanFarBase = 0.2f;  // 5 m with its far distance of 2,500
+    Write("SFX_side.audiopkg", P);
+    Start();
+    ASSERT_EQ(g_AudioMgr.LoadPackage("SFX_side.audiopkg"), 1);
+    matrix4 Listener;
+    Listener.Identity();
+    g_AudioMgr.SetListener(Listener, 100.0f, 2500.0f);
+    struct side_row
+    {
+        const char* pName;
+        vector3 Position;
+        f32 LowLeft, HighLeft; // the left channel's level over the right's
+    };
+    const side_row Rows[] = {
+        {"to the left, past the pan-far distance", vector3(1000, 0, 0), 20.0f, 1e9f},
+        {"to the right, past it", vector3(-1000, 0, 0), 0.0f, 0.05f},
+        {"straight ahead", vector3(0, 0, 1000), 0.98f, 1.02f},
+        {"to the left, within the pan-near distance", vector3(40, 0, 0), 0.98f, 1.02f},
+        {"to the right, half way between", vector3(-275, 0, 0), 0.1f, 0.6f},
+    };
+    for(const side_row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        const s64 At = Now();
+        ASSERT_NE(g_AudioMgr.Play3D("BOOM", r.Position), 0u);
+        Pump(0.6);
+        const s64 From = At + Frames(0.15), Length = Frames(0.2);
+        const double L = Measure(Left, From, Length).Rms, R = Measure(Right, From, Length).Rms;
+        ASSERT_GT(L + R, 1000.0);
+        const double Ratio = L / std::max(R, 1e-3);
+        EXPECT_GE(Ratio, r.LowLeft) << "left " << L << ", right " << R;
+        EXPECT_LE(Ratio, r.HighLeft) << "left " << L << ", right " << R;
+    }
+    Stop();
+}
+
 TEST_F(audio_play, PauseResumeReleaseTimeAndPlayTime)
 {
     audiopkg_package P;

@@ -202,7 +202,13 @@ TEST_F(eng_Display, F9AndDeviceLossRunTheResetHandlers)
     eng_SetWindowToggle(1);
     eng_KeyUp(ENG_KEY_F9);
     EXPECT_EQ(E.bResetPending, 1);
-    ASSERT_EQ(eng_Begin("after F9"), 1);
+    {
+        // A reset the program asks for loses nothing: it says so.
+        debug_capture Quiet;
+        ASSERT_EQ(eng_Begin("after F9"), 1);
+        EXPECT_FALSE(Quiet.Contains("Lost D3D Device"));
+        EXPECT_TRUE(Quiet.Contains("Reset D3D Device\n"));
+    }
     eng_End();
     eng_PageFlip();
     EXPECT_EQ(E.Params.Windowed, 0);

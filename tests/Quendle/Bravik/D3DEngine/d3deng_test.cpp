@@ -271,6 +271,7 @@ TEST(eng_DisplaySettings, CommandLineSizeIsBoundedWithALine)
 
 TEST(eng_DisplaySettings, BadOrShortFilesFallBackToDefaults)
 {
+    // Each damaged file gives a line (Line: a text of it).
     struct row
     {
         const char* pName;
@@ -278,17 +279,25 @@ TEST(eng_DisplaySettings, BadOrShortFilesFallBackToDefaults)
         f32 Gamma;
         s32 Windowed;
         u32 Width, Height;
+        const char* pLine;
     };
     std::vector<u8> Short = engtest_DisplayFile(1.5f, 32, 1, 800, 600);
     Short.resize(6); // gamma and half the depth
+    std::vector<u8> Long = engtest_DisplayFile(1.5f, 32, 1, 800, 600);
+    Long.resize(4096, 0x7F);
     const row Rows[] = {
-        {"gamma out of range", engtest_DisplayFile(9.0f, 32, 1, 800, 600), 1.0f, 1, 800, 600},
-        {"gamma not a number", engtest_DisplayFile(std::nanf(""), 32, 0, 800, 600), 1.0f, 0, 800, 600},
-        {"size too small", engtest_DisplayFile(1.2f, 16, 1, 100, 100), 1.2f, 1, 640, 480},
-        {"size negative", engtest_DisplayFile(1.2f, 16, 1, -800, 600), 1.2f, 1, 640, 480},
-        {"size beyond any mode", engtest_DisplayFile(1.2f, 16, 1, 1 << 30, 1 << 30), 1.2f, 1, 640, 480},
-        {"short file", Short, 1.5f, 0, 0, 0},
-        {"empty file", {}, 1.0f, 0, 0, 0},
+        {"gamma out of range", engtest_DisplayFile(9.0f, 32, 1, 800, 600), 1.0f, 1, 800, 600, "gamma 9 outside 0.5..3"},
+        {"gamma not a number", engtest_DisplayFile(std::nanf(""), 32, 0, 800, 600), 1.0f, 0, 800, 600,
+         "gamma at byte 0 is not a finite number"},
+        {"size too small", engtest_DisplayFile(1.2f, 16, 1, 100, 100), 1.2f, 1, 640, 480, "size 100 x 100 refused"},
+        {"size negative", engtest_DisplayFile(1.2f, 16, 1, -800, 600), 1.2f, 1, 640, 480, "size -800 x 600 refused"},
+        {"size beyond any mode", engtest_DisplayFile(1.2f, 16, 1, 1 << 30, 1 << 30), 1.2f, 1, 640, 480, "refused"},
+        {"windowed not a flag", engtest_DisplayFile(1.2f, 32, 7, 800, 600), 1.2f, 1, 800, 600,
+         "windowed flag 7 is no flag (0 or 1), taken as 1"},
+        {"short file", Short, 1.5f, 0, 0, 0,
+         "DisplaySettings.bin: 6 bytes where 20 belong; the fields it holds whole are read, the others kept"},
+        {"long file", Long, 1.5f, 1, 800, 600, "DisplaySettings.bin: more than 20 bytes where 20 belong"},
+        {"empty file", {}, 1.0f, 0, 0, 0, ""},
     };
     for (const row& r : Rows)
     {
@@ -301,12 +310,14 @@ TEST(eng_DisplaySettings, BadOrShortFilesFallBackToDefaults)
                                                 r.File.empty() ? (const void*)"" : r.File.data(), r.File.size()));
         engtest_ResetState();
         engtest_Parse({"game"});
+        debug_capture Capture;
         eng_LoadDisplaySettings();
         EXPECT_EQ(g_EngState.Gamma, r.Gamma);
         EXPECT_EQ(g_EngState.Params.Windowed, r.Windowed);
         EXPECT_EQ(g_EngState.Params.BackBufferWidth, r.Width);
         EXPECT_EQ(g_EngState.Params.BackBufferHeight, r.Height);
         EXPECT_EQ(g_EngState.ColorDepth, 32);
+        EXPECT_TRUE(Capture.Contains(r.pLine)) << Capture.Get();
     }
 }
 
@@ -448,6 +459,64 @@ TEST(eng_Scalability, PerformanceSettingsRoundTrip)
     EXPECT_EQ(eng_GetDetailLevel(), ENG_DETAIL_BALANCED);
     EXPECT_EQ(g_EngState.Scalability[7].User, -1.0f);
     EXPECT_EQ(eng_GetScalabilityValue("FarClip", 0, 0), 6000.0f);
+}
+
+// User values are bounded where they are read, as the screens bound them:
+// between the ends of the setting's values, none for a setting without
+// values; each with a line. A file of another size is read to the fields it
+// holds, with a line. (2147483647 in a setting without values once reached a
+// float-to-integer conversion at start-up.)
+TEST(eng_Scalability, PerformanceValuesAreBoundedWhereRead)
+{
+    auto File = [](std::vector<f32> Values, s32 Preset) {
+        Values.resize(ENG_SCALABILITY_COUNT, -1.0f);
+        std::vector<u8> Bytes(4 * ENG_SCALABILITY_COUNT + 4);
+        memcpy(Bytes.data(), Values.data(), 4 * ENG_SCALABILITY_COUNT);
+        memcpy(&Bytes[4 * ENG_SCALABILITY_COUNT], &Preset, 4);
+        return Bytes;
+    };
+    // Table order: LODScale, DecimationRate, WaterDensity, WebDensity,
+    // FogDensity, ParticleDensity, ShadowsEnabled, FarClip, TextureQuality,
+    // DynamicLights. The database gives FarClip 2000..10000 only.
+    std::vector<u8> Short = File({}, 3);
+    Short.resize(30);
+    std::vector<u8> Long = File({-1, -1, -1, -1, -1, -1, -1, 4000.0f}, 3);
+    Long.resize(1 << 20, 0x41);
+    struct row
+    {
+        const char* pName;
+        std::vector<u8> Bytes;
+        f32 FarClip, TextureQuality;
+        s32 Preset;
+        const char* pLine;
+    };
+    const row Rows[] = {
+        {"far clip of 1e30", File({-1, -1, -1, -1, -1, -1, -1, 1e30f}, 3), 10000.0f, -1.0f, 3,
+         "PerformanceSettings2.bin: FarClip 1e+30 is outside 2000..10000, held to 10000"},
+        {"far clip below its values", File({-1, -1, -1, -1, -1, -1, -1, -1e30f}, 3), 2000.0f, -1.0f, 3,
+         "FarClip -1e+30 is outside 2000..10000, held to 2000"},
+        {"a value for a setting without values", File({-1, -1, -1, -1, -1, -1, -1, 3000.0f, 2147483647.0f}, 3),
+         3000.0f, -1.0f, 3,
+         "PerformanceSettings2.bin: TextureQuality 2.14748e+09 refused, the setting has no values to bound it"},
+        {"short file", Short, 6000.0f, -1.0f, ENG_DETAIL_BALANCED,
+         "PerformanceSettings2.bin: 30 bytes where 44 belong; the fields it holds whole are read, the others kept"},
+        {"long file", Long, 4000.0f, -1.0f, 3, "PerformanceSettings2.bin: more than 44 bytes where 44 belong"},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        eng_settings_env Env;
+        char Path[1024];
+        ASSERT_TRUE(eng_GetSettingsPath("PerformanceSettings2.bin", Path, sizeof(Path)));
+        ASSERT_TRUE(dumkin_test::WriteFileBytes(Env.SettingsFile("PerformanceSettings2.bin"), r.Bytes));
+        debug_capture Capture;
+        engtest_LoadDatabase(Env, "[ FarClip : 1 ] { Flag:s Values:fff } \"\" 2000 6000 10000");
+        EXPECT_EQ(eng_GetDetailLevel(), r.Preset);
+        EXPECT_EQ(g_EngState.Scalability[eng_FindScalabilitySetting("FarClip")].User, r.FarClip);
+        EXPECT_EQ(g_EngState.Scalability[eng_FindScalabilitySetting("TextureQuality")].User, r.TextureQuality);
+        EXPECT_EQ(eng_GetScalabilityValue("TextureQuality", 0.0f, 1), 0.0f);
+        EXPECT_TRUE(Capture.Contains(r.pLine)) << Capture.Get();
+    }
 }
 
 TEST(eng_Scalability, DeviceAndDriverRanges)

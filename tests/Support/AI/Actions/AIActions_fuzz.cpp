@@ -1,9 +1,10 @@
-// Fuzz target: every installed action type made in turn in a small world (two
+// Fuzz target: installed action types made in turn in a small world (two
 // NPCs, one of them deactivated, two volumes, a placed object that is no
 // character, a rigid instance, a rope, an effect and an audio emitter) with a quiet stand-in for the services above the actions; its
 // properties, listed and unlisted, written with kinds and values taken from
 // the input, read back, and the action executed, triggered and stepped
-// between the writes.
+// between the writes. The process starts the managers once; each input makes
+// its own world and leaves none of it behind.
 #include "../ai_fuzz_values.h"
 #include "Support/AI/AIAction.h"
 #include "Support/AI/AIManager.h"
@@ -16,6 +17,7 @@
 #include "Support/AI/NPCAnimSet.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectMgr/Property.h"
+#include "Support/ObjectMgr/level_fuzz_input.h"
 #include "Support/Objects/AudioEmitter/AudioEmitter.h"
 #include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/FXObject/FXObject.h"
@@ -48,6 +50,7 @@ constexpr guid AIACTFUZZ_ROPE = 0x57;
 constexpr guid AIACTFUZZ_EFFECT = 0x58;
 constexpr guid AIACTFUZZ_EMITTER = 0x59;
 constexpr s32 AIACTFUZZ_WRITES = 32;
+constexpr s32 AIACTFUZZ_TYPES_PER_INPUT = 4;
 
 // The services above the actions, doing nothing: no cinema runs, no sound plays.
 class aiactfuzz_env : public ai_action_env
@@ -96,15 +99,19 @@ void aiactfuzz_Write(AIAction& A, const char* pPath, s32 ListedKind, ai_fuzz_byt
 }
 
 // One action of the type: written, read, executed, triggered and stepped.
+// The listing is made again before each write (a count written changes it),
+// in one list kept for the process.
 void aiactfuzz_Exercise(AIAction& A, aiactfuzz_env& Env, ai_fuzz_bytes& B)
 {
+    static prop_enum s_List;
     // Entries the listing may not offer: numbered list members past the counts.
     static const char* const s_Extra[] = {"Spawn %u\\NPC",  "Spawn %u\\Animation", "NPC %u",   "Dialog Name %u",
                                           "Cinema %u",      "cinema %u",           "TargetCharacter",
                                           "NPC",            "Type",                "AIState",  "ExecuteDelay"};
+    prop_enum& List = s_List;
     for (s32 i = 0; i < AIACTFUZZ_WRITES; i++)
     {
-        prop_enum List;
+        List.Clear();
         A.EnumerateProperties(List);
         const u32 Pick = B.Next();
         char Path[PROP_NAME_SIZE];
@@ -135,7 +142,7 @@ void aiactfuzz_Exercise(AIAction& A, aiactfuzz_env& Env, ai_fuzz_bytes& B)
             A.OnAdvanceLogic(static_cast<f32>(Do >> 8 & 0xFF) / 30.0f);
         }
     }
-    prop_enum List;
+    List.Clear();
     A.EnumerateProperties(List);
     for (s32 i = 0; i < List.GetCount(); i++)
     {
@@ -196,13 +203,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
     aiactfuzz_Make(FX_OBJECT_TYPE, AIACTFUZZ_EFFECT, vector3(100, 0, 100));
     aiactfuzz_Make(AUDIO_EMITTER_TYPE_ID, AIACTFUZZ_EMITTER, vector3(200, 0, 100));
 
+    // A few types an input, from one the input picks: every type is reached
+    // across the inputs, and an input runs in a fraction of a second.
     const ai_action_creators& Creators = aimanager_GetActionCreators();
     const s32 First = static_cast<s32>(B.Next() % AI_ACTION_TYPE_COUNT);
-    for (s32 k = 0; k < AI_ACTION_TYPE_COUNT; k++)
+    s32 Made = 0;
+    for (s32 k = 0; k < AI_ACTION_TYPE_COUNT && Made < AIACTFUZZ_TYPES_PER_INPUT; k++)
     {
         const s32 Type = (First + k) % AI_ACTION_TYPE_COUNT;
         if (!Creators.Create[Type])
             continue;
+        Made++;
         AIAction* pAction = Creators.Create[Type](static_cast<s32>(B.Next() % 4));
         if (!pAction)
             continue;
@@ -210,10 +221,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
         delete pAction;
     }
 
-    // Every object goes (the pickups the rewards spread too); the player's
-    // inventory and quests start afresh.
-    g_ObjMgr.Kill();
-    g_ObjMgr.Init();
+    // Every object goes (the pickups the rewards spread too), the manager
+    // stays started; the player's inventory and quests start afresh.
+    levelfuzz_DestroyObjects();
     GroupCombatManager::DeleteAll();
     NPCAnimRegistry::Clear();
     g_WembleInventory.Reset();

@@ -133,7 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
     g_AIManager.OnAdvanceLogic(1.0f / 30.0f);
     g_AIManager.Clear();
     // What the actions made (pickups and their glows) goes with the input.
-    g_ObjMgr.Kill();
-    g_ObjMgr.Init();
+    levelfuzz_DestroyObjects();
     return 0;
 }

@@ -1,6 +1,6 @@
 // Fuzz target: the 34 trigger classes over any binary field file. Each record
-// of the file (after its first header) feeds one trigger in turn, of each type
-// from a type the input picks, with an index it picks; the trigger then
+// of the file (after its first header) feeds one trigger in turn, of a few
+// types from a type the input picks, with an index it picks; the trigger then
 // answers polls (in a small world: NPCs, one of them deactivated, a volume, a
 // switch, a chest, a cinema), takes messages built from the input, and has
 // its properties, listed and unlisted, written with kinds and values from the
@@ -27,6 +27,7 @@ constexpr guid AITRIGFUZZ_NPC = 0x51;
 constexpr guid AITRIGFUZZ_ASLEEP = 0x52;
 constexpr guid AITRIGFUZZ_VOLUME = 0x53;
 constexpr s32 AITRIGFUZZ_WRITES = 24;
+constexpr s32 AITRIGFUZZ_TYPES_PER_INPUT = 4;
 
 const guid s_AITrigFuzzGuids[] = {0, AITRIGFUZZ_NPC, AITRIGFUZZ_ASLEEP, AITRIGFUZZ_VOLUME, 0x0000123400005678ull,
                                   0xABCABCABCABCABC0ull};
@@ -64,9 +65,12 @@ void aitrigfuzz_Exercise(AITrigger& T, ai_fuzz_bytes& B)
     static const char* const s_Extra[] = {"NPC %u", "NPCState %u\\NPC", "NPCState %u\\State", "NPC", "State",
                                           "Switch Toggle", "Character", "Action Name", "Animation Name",
                                           "WorldObject Type", "NPCState %u"};
+    // One listing kept for the process, made again before each write.
+    static prop_enum s_List;
+    prop_enum& List = s_List;
     for (s32 i = 0; i < AITRIGFUZZ_WRITES; i++)
     {
-        prop_enum List;
+        List.Clear();
         T.EnumerateProperties(List);
         const u32 Pick = B.Next();
         char Path[PROP_NAME_SIZE];
@@ -133,14 +137,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
     if (volume* p = static_cast<volume*>(aitrigfuzz_Make(VOLUME_TYPE_ID, AITRIGFUZZ_VOLUME)))
         p->SetDimensions(vector3(0, 0, 0), 100.0f, 100.0f, 100.0f);
 
+    // A few types an input, from one the input picks: every type is reached
+    // across the inputs, each input quickly.
     const ai_trigger_creators& Creators = aimanager_GetTriggerCreators();
     const s32 First = static_cast<s32>(B.Next() % AI_TRIGGER_TYPE_COUNT);
     bool bRecord = In.ReadHeader() && In.ReadFields();
-    for (s32 k = 0; k < AI_TRIGGER_TYPE_COUNT; k++)
+    s32 Made = 0;
+    for (s32 k = 0; k < AI_TRIGGER_TYPE_COUNT && Made < AITRIGFUZZ_TYPES_PER_INPUT; k++)
     {
         const s32 Type = (First + k) % AI_TRIGGER_TYPE_COUNT;
         if (!Creators.Create[Type])
             continue;
+        Made++;
         AITrigger* pTrigger = Creators.Create[Type](static_cast<s32>(B.Next() % 4));
         if (!pTrigger)
             continue;
@@ -154,8 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
         delete pTrigger;
     }
     In.CloseFile();
-    g_ObjMgr.Kill();
-    g_ObjMgr.Init();
+    levelfuzz_DestroyObjects();
     GroupCombatManager::DeleteAll();
     NPCAnimRegistry::Clear();
     return 0;

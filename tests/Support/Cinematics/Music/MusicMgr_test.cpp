@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "Quendle/q_files/Implementation/q_memfile.h"
 #include "music_fake_audio.h"
 
@@ -136,6 +137,33 @@ TEST_F(music_mgr_test, IntensityChoosesExactLowestHighestOrTrackZero)
     g_MusicMgr.Kill();
     EXPECT_EQ(g_MusicMgr.SetIntensity("MOOD", 7, SWITCH_IMMEDIATE), 7); // nothing loaded
     EXPECT_TRUE(g_MusicMgr.GetTrackForIntensity("MOOD", 7).IsEmpty());
+}
+
+// A level whose ambient package was refused: its title is carried by no
+// suite, and the first suite left is the combat one. The ambient state's
+// intensity gets silence (with one line), never the combat music; a title
+// of a package that loaded is answered as ever.
+TEST_F(music_mgr_test, TheTitleOfARefusedPackageIsSilentNotTheFirstSuite)
+{
+    Fake.Packages["MUSIC_Fight.audiopkg"] = {{"FIGHT_LOW", "FIGHT_HIGH"},
+                                             fake_MusicBlock("COMBAT", {{4, "FIGHT_LOW"}, {8, "FIGHT_HIGH"}})};
+    g_MusicMgr.LoadPackage("MUSIC_Amb.audiopkg"); // no such file: refused by the audio manager
+    g_MusicMgr.LoadPackage("MUSIC_Fight.audiopkg");
+    ASSERT_EQ(g_MusicMgr.GetSuiteCount(), 1);
+    EXPECT_EQ(g_MusicMgr.GetRefusedPackages(), 1);
+    debug_capture Capture;
+    EXPECT_STREQ(g_MusicMgr.GetTrackForIntensity("AMBIENTOUTDOOR", 2).Get(), "MUSIC_Silence");
+    g_MusicMgr.SetIntensity("AMBIENTOUTDOOR", 2, SWITCH_IMMEDIATE);
+    StepUntil([] { return false; }, 1.0f);
+    EXPECT_EQ(Playing(), "") << "the combat suite is not played for the ambient state";
+    EXPECT_EQ(Capture.Get().find("no loaded suite is titled \"AMBIENTOUTDOOR\""),
+              Capture.Get().rfind("no loaded suite is titled \"AMBIENTOUTDOOR\""))
+        << "one line: " << Capture.Get();
+    EXPECT_TRUE(Capture.Contains("no loaded suite is titled \"AMBIENTOUTDOOR\" and a package of the level was refused"));
+    EXPECT_STREQ(g_MusicMgr.GetTrackForIntensity("COMBAT", 8).Get(), "FIGHT_HIGH");
+    g_MusicMgr.SetIntensity("COMBAT", 8, SWITCH_IMMEDIATE);
+    StepUntil([this] { return Playing() == "FIGHT_HIGH"; }, 2.0f);
+    EXPECT_EQ(Playing(), "FIGHT_HIGH");
 }
 
 // A track that receives no further request repeats: each repetition is

@@ -282,7 +282,8 @@ TEST_F(ambient_audio_test, ThePackageNameFromDataIsItsFileNamePartOnly)
     };
     const row Rows[] = {
         {"Audio\\SFX_Ambient.audiopkg", "SFX_Ambient.audiopkg", true},
-        {"../../SFX_Ambient.audiopkg", "SFX_Ambient.audiopkg", true},
+        // A name that climbs out of where it starts is refused, not tried by its last part.
+        {"../../SFX_Ambient.audiopkg", "", false},
         {"Audio\\..", "", false},
         {"", "", false},
     };

@@ -184,14 +184,15 @@ TEST_F(music_logic_test, LevelDataLoadsPackagesAndThreats)
     D.DefaultTrack = "AMB2";
     D.DefaultStateName = "STATE_SILENCE";
     D.DefaultState = MusicLogic::STATE_SILENCE;
-    D.Packages = {"MUSIC_AMBIENTOUTDOOR.audiopkg", "Audio\\..\\MUSIC_COMBAT.audiopkg", ".."};
+    D.Packages = {"MUSIC_AMBIENTOUTDOOR.audiopkg", "Audio\\..\\MUSIC_COMBAT.audiopkg", "..",
+                  "../../../../etc/passwd"};
     D.MinCombatTimeForStinger = 3.0;
     D.Threats = {{"Goblin Guard", 45.0}, {"NoSuchCreature", 7.0}};
     level_fixture_object O = level_MusicLogic(0x77, D);
     // Two more packages counted than the record holds.
     for (level_fixture_field& F : O.Fields)
         if (F.Text == "AudioPackageCount:d")
-            F.Int = 5;
+            F.Int = 6;
     debug_capture Log;
     std::vector<object*> Made = layerimport_Load({O}, Dir);
     ASSERT_EQ(Made.size(), 1u);
@@ -206,6 +207,9 @@ TEST_F(music_logic_test, LevelDataLoadsPackagesAndThreats)
     EXPECT_STREQ(pLogic->GetPackages()[1].Get(), "MUSIC_COMBAT.audiopkg");
     EXPECT_EQ(g_MusicMgr.GetSuiteCount(), 2);
     EXPECT_TRUE(Log.Contains("refused music package name \"..\"")) << Log.Get();
+    // A name that climbs out of the data is refused with a line, not tried as "passwd".
+    EXPECT_TRUE(Log.Contains("refused music package name \"../../../../etc/passwd\"")) << Log.Get();
+    EXPECT_EQ(g_MusicMgr.GetRefusedPackages(), 2);
     EXPECT_EQ(MusicLogic::GetThreatValue(GUARD), 45.0f);
     EXPECT_EQ(MusicLogic::GetThreatValue(0), 7.0f);
     EXPECT_TRUE(pLogic->IsSaved());

@@ -194,6 +194,30 @@ TEST_F(hud_render, TutorialChapterShowsOnlyTheJumpAttackMeter)
     EXPECT_EQ(g_Hud.GetDrawnWidgets(), u32(HUDW_JUMP_ATTACK));
 }
 
+// The quest notice is the quest log's book at (560, 144), 64 x 64: its red
+// cover with the gold mark and the dark spine, clear beside it; it shows
+// once its blinking is over, and goes when it is cleared.
+TEST_F(hud_render, QuestNoticeIsTheBookWithItsMark)
+{
+    const u32 Bg = 0xFF203040u;
+    g_Hud.StartQuestLogNotice();
+    for (s32 i = 0; i < 46; i++) // 1.5 s of blinking
+        g_Hud.Render();
+    Clear(Bg);
+    g_Hud.Render();
+    std::vector<u32> Px = Read();
+    Expect(Px, {{"the cover", 560 + 22, 144 + 30, HUDART_BOOK_COVER},
+                {"the mark's bar", 560 + 32, 144 + 25, HUDART_BOOK_MARK},
+                {"the mark's dot", 560 + 32, 144 + 46, HUDART_BOOK_MARK},
+                {"the spine", 560 + 12, 144 + 30, hudart_BookPixel(12, 30)},
+                {"clear beside it", 560 + 4, 144 + 30, Bg}});
+    g_Hud.ClearQuestLogNotice();
+    Clear(Bg);
+    g_Hud.Render();
+    Px = Read();
+    Expect(Px, {{"gone when cleared", 560 + 22, 144 + 30, Bg}});
+}
+
 // The troll's chapter loads the boss meter: a stone frame round a dark
 // well, clear beyond its rounded corners; at 50 the fill glows in the lower
 // half of the well only, the frame still round it.

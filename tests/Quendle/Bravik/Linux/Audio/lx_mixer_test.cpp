@@ -145,7 +145,8 @@ TEST(lx_mixer, MixesManyBuffersAndRefusesThe65th)
     EXPECT_EQ(mix_CreateBuffer(0, MIX_OUTPUT_RATE), nullptr);
     std::vector<s16> Out = mixtest_Render(4);
     EXPECT_EQ(Out[0], 6400);
-    // The sum clips instead of wrapping.
+    // A sum past 16 bits neither wraps nor clips: it is bent under full
+    // scale where it starts, and the limiter holds it at its limit after.
     for(mix_buffer* b : Buffers)
         b->SetVolume(0);
     std::vector<s16> Loud(256, 30000);
@@ -157,10 +158,23 @@ TEST(lx_mixer, MixesManyBuffersAndRefusesThe65th)
     Buffers[1]->Release();
     Buffers[1] = mixtest_Fill(Loud, MIX_OUTPUT_RATE);
     Buffers[1]->Play(1);
-    Out = mixtest_Render(4);
-    EXPECT_EQ(Out[0], 32767);
+    Out = mixtest_Render(2048);
+    for(size_t i = 0; i < Out.size(); i++)
+    {
+        ASSERT_GT(Out[i], 0) << i;
+        ASSERT_LT(Out[i], 32767) << i;
+    }
+    EXPECT_NEAR(Out[Out.size() - 2], MIX_LIMIT, 2.0f);
+    // Once the loud sum has gone, the limiter lets the mix back up to its own
+    // level within a quarter second.
     for(mix_buffer* x : Buffers)
         mixtest_Release({x});
+    mix_buffer* Quiet = mixtest_Fill(Dc, MIX_OUTPUT_RATE);
+    ASSERT_NE(Quiet, nullptr);
+    Quiet->Play(1);
+    Out = mixtest_Render(MIX_OUTPUT_RATE / 4 + 512);
+    EXPECT_EQ(Out[Out.size() - 2], 100);
+    mixtest_Release({Quiet});
 }
 
 TEST(lx_mixer, LockWrapsAroundTheRing)
@@ -248,13 +262,40 @@ TEST(lx_mixer, PansMonoBuffersAndPlaysStereoBuffersPerSide)
         EXPECT_EQ(Out[f * 2 + 1], -f * 50 + 7);
     }
     EXPECT_EQ(s->GetCurrentPosition(), 32u); // 8 frames of 4 bytes
+    // Panned while it plays, a side's gain glides there (the glide itself
+    // is the next test's): then the left side is silent and the right plays on.
+    s->Play(1); // on round its ring
     s->SetPan(0.0f, 1.0f);
+    mixtest_Render(MIX_RAMP_FRAMES);
     Out = mixtest_Render(2);
     EXPECT_EQ(Out[0], 7);
-    EXPECT_EQ(Out[1], -800 + 7);
+    EXPECT_EQ(Out[1], -2200 + 7); // 110 frames on, round the ring of 32: frame 22
     s->SetCurrentPosition(4 * 31 + 2); // inside the last frame: taken as its start
     EXPECT_EQ(s->GetCurrentPosition(), 124u);
     mixtest_Release({s, m});
+}
+
+// A pan change of a playing buffer (a 3-D sound turning round the listener)
+// glides over 5 ms: each side moves in equal steps to its new gain.
+TEST(lx_mixer, PanOfAPlayingBufferGlides)
+{
+    mix_buffer* d = mixtest_Fill(std::vector<s16>(256, 1000), MIX_OUTPUT_RATE);
+    ASSERT_NE(d, nullptr);
+    d->SetPan(1.0f, 0.5f); // before it plays: at once
+    d->Play(1);
+    std::vector<s16> Out = mixtest_Render(4);
+    EXPECT_EQ(Out[0], 1000);
+    EXPECT_EQ(Out[1], 500);
+    d->SetPan(0.25f, 1.0f);
+    Out = mixtest_Render(MIX_RAMP_FRAMES + 8);
+    for(s32 f = 0; f < MIX_RAMP_FRAMES + 8; f++)
+    {
+        SCOPED_TRACE(f);
+        const f32 t = f + 1 >= MIX_RAMP_FRAMES ? 1.0f : (f32)(f + 1) / (f32)MIX_RAMP_FRAMES;
+        EXPECT_NEAR(Out[f * 2], 1000.0f + t * (250.0f - 1000.0f), 1.0f);
+        EXPECT_NEAR(Out[f * 2 + 1], 500.0f + t * (1000.0f - 500.0f), 1.0f);
+    }
+    mixtest_Release({d});
 }
 
 // Volume changes, stops and resumes of a playing buffer ramp over 5 ms: the

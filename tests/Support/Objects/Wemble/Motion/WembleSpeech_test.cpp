@@ -90,6 +90,50 @@ TEST_F(wemble_speech, ASoundThatFailsStartsNoLipSync)
     EXPECT_EQ(p->m_CurrentState, STATE_IDLE);
 }
 
+// A conversation and a line of his own that overlap, in either order: the
+// line's end never gives him back while the conversation holds him, and the
+// conversation's end always does (idle, input on), never leaving him in his
+// listening pose.
+class wemble_speech_overlap : public wemble_speech, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(wemble_speech_overlap, AConversationGivesHimBackWhateverLineOverlapsIt)
+{
+    const bool bLineFirst = GetParam();
+    wemble* p = H.Spawn(vector3(300, 5, 300));
+    ASSERT_TRUE(H.StepUntil(STATE_IDLE, 90));
+    if (bLineFirst)
+    {
+        EXPECT_EQ(p->Speak("Wemble_Hello", TRUE), 7);
+        H.Step();
+        EXPECT_EQ(p->m_bUnderCinemaControl, 1); // the line alone holds him
+    }
+    p->OnCinemaControlBegin(1, 0);
+    if (!bLineFirst)
+    {
+        EXPECT_EQ(p->Speak("Wemble_Hello", TRUE), 7);
+    }
+    H.Step();
+    // The line ends while the conversation runs: he stays in it.
+    Audio.bPlaying = false;
+    H.Step();
+    H.Step();
+    EXPECT_EQ(p->m_bUnderCinemaControl, 1);
+    EXPECT_EQ(p->m_CinemaMode, 1);
+    EXPECT_EQ(p->m_bInputEnabled, 0);
+    EXPECT_EQ(p->m_CurrentState, STATE_CONVERSATION_LISTEN);
+    // The conversation ends: he is given back.
+    p->OnCinemaControlEnd(nullptr);
+    H.Step();
+    H.Step();
+    EXPECT_EQ(p->m_bUnderCinemaControl, 0);
+    EXPECT_EQ(p->m_bInputEnabled, 1);
+    EXPECT_EQ(p->m_CurrentState, STATE_IDLE);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineFirst, wemble_speech_overlap, ::testing::Bool());
+
 TEST_F(wemble_speech, BoneEffectsGoToTheLongBones)
 {
     wemble* p = H.Spawn(vector3(300, 5, 300));

@@ -1,0 +1,165 @@
+// The globals record and the blocks behind it, in a level folder beside the
+// level's other layer file: AI links and conversations that name objects,
+// conversations and dialogue the level lacks, an opening cinema it lacks,
+// absurd values and a header that announces more records than its counts.
+// The game's import and its checks at level load give a line for each, and
+// "ai check" and "conversations check" say the same.
+#include "verdict_test.h"
+
+#include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Support/AI/AIManager.h"
+#include "Support/AI/Actions/AICharacterActions.h"
+#include "Support/AI/Actions/AIObjectActions.h"
+#include "Support/AI/Actions/AIStoryActions.h"
+#include "Support/AI/Actions/AIWorldActions.h"
+#include "Support/AI/Triggers/AITriggers.h"
+#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/Objects/Cinema/Conversation.h"
+#include "Support/Objects/Globals/Globals.h"
+#include "audiopkg_writer.h"
+#include "level_ai.h"
+#include "level_conversation.h"
+#include "level_world2.h"
+#include "q_plus.h"
+#include "tool_fields.h"
+
+#include <filesystem>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr u64 GLOBVERDICT_POST = 0x0000100100000001ull;    // a nav point of the town layer
+constexpr u64 GLOBVERDICT_MISSING = 0x0000DEAD0000BEEFull; // no object of the level
+constexpr u64 GLOBVERDICT_CINEMA = 0x0000C1E500000009ull;  // no object of the level either
+
+// The objects of the level as the loader leaves them (the town's nav point).
+s32 globverdict_ObjectType(guid G) { return G == GLOBVERDICT_POST ? 20 : -1; }
+
+// Levels/Ch05_Glintfall: Globals.export, Town.export (a nav point) and the
+// chapter's dialogue package with one line of dialogue.
+struct globverdict_level
+{
+    dumkin_test::temp_dir Dir;
+    fs::path Folder = fs::path(Dir.Path()) / "Levels" / "Ch05_Glintfall";
+    std::string Globals = (Folder / "Globals.export").string();
+
+    void Make()
+    {
+        fs::create_directories(Folder / "Audio");
+        level_fixture_layer Town;
+        Town.Objects = {level_NavPoint(GLOBVERDICT_POST, {0, 0, 0}, 100.0, 0, 0)};
+        EXPECT_TRUE(level_WriteExport((Folder / "Town.export").string(), Town));
+
+        level_globals_desc G;
+        G.LevelName = "Ch05_Glintfall";
+        G.OpeningCinema = GLOBVERDICT_CINEMA;
+        level_ai_desc& A = G.AI;
+        A.Triggers = {level_AIEntersVolume(0, "AtThePost", GLOBVERDICT_POST),
+                      level_AIEntersVolume(1, "Nowhere", GLOBVERDICT_MISSING),
+                      level_AITriggerWith(2, 1, "Rich", {level_AIKeyInt(2, "GoldAmount%d", -2147483647 - 1)})};
+        A.Actions = {level_AIObjectAction(0, 14, "Poke", GLOBVERDICT_MISSING),
+                     level_AIActionWith(1, 3, "Chat",
+                                        {level_AIKeyGuid(1, "Action%dCharacterGuid", GLOBVERDICT_POST),
+                                         level_AIKeyText(1, "Action%dConversationName", "Nobody Talks")}),
+                     level_AIObjectAction(2, 14, "Later", GLOBVERDICT_POST, 3.4e38)};
+        A.Links = {{false, 0, 0, {0, 1, 2}, {0, 1, 2}}};
+        level_conversation C;
+        C.Name = "Greeting";
+        C.Type = 1;
+        C.Lines = {{"DX_HELLO", LEVEL_AI_PLAYER_GUID, 0.5}, {"DX_GOODBYE", GLOBVERDICT_MISSING, 0.5}};
+        C.Pops = {{LEVEL_AI_PLAYER_GUID, GLOBVERDICT_MISSING, GLOBVERDICT_POST}};
+        G.Conversations.Conversations = {C};
+        level_fixture_layer Layer;
+        Layer.Objects = {level_Globals(0x900, G)};
+        EXPECT_TRUE(level_WriteExport(Globals, Layer));
+
+        // The AI section's header announces 60 records for its 1 + 3 + 3 + 1.
+        std::vector<u8> Image = dumkin_test::ReadFileBytes(Globals);
+        tool_fields_file F;
+        std::string Error;
+        ASSERT_TRUE(tool_FieldsParse(Image.data(), Image.size(), F, Error)) << Error;
+        for (tool_fields_header& H : F.Headers)
+            if (F.Strings[H.Name] == "AIManager")
+                H.Value = 60;
+        ASSERT_TRUE(dumkin_test::WriteFileBytes(Globals, tool_FieldsBuild(F, false)));
+
+        audiopkg_package P;
+        ASSERT_TRUE(audiopkg_FromJson(nlohmann::ordered_json::parse(R"({
+          "sounds": [{"name": "hello", "tone": {"frequency": 220, "seconds": 0.05}}],
+          "descriptors": [{"kind": "single", "entries": [{"sound": "hello"}]}],
+          "identifiers": [{"name": "DX_HELLO", "descriptor": 0}]})"),
+                                      "", P, Error))
+            << Error;
+        ASSERT_TRUE(audiopkg_Write((Folder / "Audio" / "DX_CH05_PC.audiopkg").string().c_str(), P, Error)) << Error;
+    }
+};
+} // namespace
+
+TEST(GlobalsVerdict, WhatTheLinksAndConversationsNameThatTheLevelLacks)
+{
+    globverdict_level L;
+    ASSERT_NO_FATAL_FAILURE(L.Make());
+    aimanager_ClearCreators();
+    aiactions_InstallWorld();
+    aiactions_InstallCharacters();
+    aiactions_InstallStory();
+    aiactions_InstallControls();
+    aitriggers_Install();
+    g_AIManager.Clear();
+    g_ConversationMgr.Clear();
+    conversation_SetEnv(nullptr); // no dialogue package known in this process: the tool's run reads it
+    // The game: the globals record's import (the AI links and the
+    // conversations behind it), then its checks once the level's objects are made.
+    const verdict_test::game G = verdict_test::Game([&] {
+        bin_in In;
+        if (!In.OpenFile(L.Globals.c_str()))
+            return false;
+        while (In.ReadHeader())
+            if (In.GetHeaderName() && q_stricmp(In.GetHeaderName(), "Globals") == 0)
+                break;
+        if (!In.ReadFields())
+            return false;
+        u64 Opening = 0;
+        In.GetGuid("OpeningCinema", Opening);
+        g_AIManager.OnImport(In);
+        g_ConversationMgr.OnImport(In);
+        globals_CheckReferences(Opening, "Ch05_Glintfall", globverdict_ObjectType);
+        return true;
+    });
+    ASSERT_TRUE(G.bAccepted);
+    std::string Log;
+    for (const std::string& l : G.Lines)
+        Log += l + "\n";
+    for (const char* pLine :
+         {"the section's header announces 60 records, its counts 8: the others are not read",
+          "GoldAmount2 -2147483648 is below 0, held to 0",
+          "Action2ExecuteDelay 3.4e+38 is out of range, held to 1e+07",
+          "trigger 1 ('Nowhere'): Volume1 names object 0000DEAD_0000BEEF, which the level lacks",
+          "action 0 ('Poke'): Action0Trigger names object 0000DEAD_0000BEEF, which the level lacks",
+          "action 1 ('Chat'): Action1ConversationName names conversation \"Nobody Talks\", which the level lacks",
+          "the opening cinema names object 0000C1E5_00000009, which the level lacks: no cinema opens the level",
+          "conversation 0 \"Greeting\": line 1's speaker names object 0000DEAD_0000BEEF, which the level lacks",
+          "conversation 0 \"Greeting\": pop 0's volume names object 0000DEAD_0000BEEF, which the level lacks"})
+        EXPECT_NE(Log.find(pLine), std::string::npos) << pLine << "\n" << Log;
+    EXPECT_EQ(Log.find("AtThePost"), std::string::npos) << "a reference the level has is quiet";
+    EXPECT_EQ(Log.find("ABCABCAB"), std::string::npos) << "the player is one of the level's objects: " << Log;
+
+    // The tool: each line the game logged, in "ai check" (the AI links and
+    // the opening cinema) or in "conversations check" (the conversations),
+    // and the dialogue the chapter's package lacks, which it reads from the
+    // level's folder as the game reads it from its data.
+    const verdict_test::run Ai = verdict_test::Tool({"ai", "check", L.Globals});
+    const verdict_test::run Conv = verdict_test::Tool({"conversations", "check", L.Globals});
+    EXPECT_EQ(Ai.Status, 0) << Ai.Out;
+    EXPECT_EQ(Conv.Status, 0) << Conv.Out;
+    for (const std::string& l : G.Lines)
+    {
+        const std::string& Out = l.rfind("ConversationMgr::", 0) == 0 ? Conv.Out : Ai.Out;
+        EXPECT_NE(Out.find(verdict_test::Reason(l)), std::string::npos) << l << "\n" << Out;
+    }
+    EXPECT_NE(Conv.Out.find("line 1 names dialogue \"DX_GOODBYE\", which DX_CH05_PC.audiopkg lacks"),
+              std::string::npos)
+        << Conv.Out;
+    EXPECT_EQ(Conv.Out.find("DX_HELLO"), std::string::npos) << Conv.Out;
+}
