@@ -114,10 +114,9 @@ bool hudart_SaveSolid(const std::string& Path, u32 Colour, s32 W, s32 H, bool bR
     return B.Save(Path.c_str()) != 0;
 }
 
-// A piece of its own sub-mesh "seg<Index>": its one stream, its parts and its
-// mesh join G's (the piece's material is G's first).
-void hudart_AddPiece(tool_geom& G, const tool_geom& Box, int32_t Index)
+void hudart_AddBox(tool_geom& G, const float Min[3], const float Max[3], int32_t Index)
 {
+    tool_geom Box = tool_GeomBox(Min, Max, "");
     const int32_t FirstPart = int32_t(G.Parts.size());
     for (tool_geom_part P : Box.Parts)
     {
@@ -135,14 +134,9 @@ void hudart_AddPiece(tool_geom& G, const tool_geom& Box, int32_t Index)
     G.SubMeshes.push_back(S);
     for (int k = 0; k < 3; k++)
     {
-        G.BBox[k] = std::min(G.BBox[k], Box.BBox[k]);
-        G.BBox[3 + k] = std::max(G.BBox[3 + k], Box.BBox[3 + k]);
+        G.BBox[k] = std::min(G.BBox[k], Min[k]);
+        G.BBox[3 + k] = std::max(G.BBox[3 + k], Max[k]);
     }
-}
-
-void hudart_AddBox(tool_geom& G, const float Min[3], const float Max[3], int32_t Index)
-{
-    hudart_AddPiece(G, tool_GeomBox(Min, Max, ""), Index);
 }
 
 tool_geom hudart_Start(const std::string& Texture, const float Min[3], const float Max[3])
@@ -275,30 +269,19 @@ bool hudart_WriteAll(const std::string& Dir, std::string& Error, std::vector<std
 
 tool_geom hudart_ConeGeom(const std::string& Texture)
 {
-    // A small cone pointing down at the target from a little above its box:
-    // its tip 8 up, its rim 30 up and 10 round, each of the 20 segments one
-    // facet of its side from the tip to the rim (seen from both sides).
-    const float Tip = 8.0f, Rim = 30.0f, R = 10.0f;
-    const float Min[3] = {-R, Tip, -R}, Max[3] = {R, Rim, R};
+    // A small crown of upright staves a hand's breadth over the head: a
+    // marker that reads as one from any side and stays small beside the
+    // target (a wide flat ring reads as a long bar from the side, filling
+    // the view when the target comes near the camera).
+    const float R = 15.0f, Half = 3.0f, Low = 8.0f, High = 26.0f;
+    const float Min[3] = {-R - Half, Low, -R - Half}, Max[3] = {R + Half, High, R + Half};
     tool_geom G = hudart_Start(Texture, Min, Max);
-    tool_geom_style Style;
-    Style.bTwoSided = true;
     for (int32_t j = 0; j < 20; j++)
     {
-        const float a0 = float(j) * 0.31415927f, a1 = float(j + 1) * 0.31415927f, am = 0.5f * (a0 + a1);
-        tool_geom_face F;
-        F.Count = 3;
-        const float P[3][3] = {{0, Tip, 0}, {R * std::cos(a0), Rim, R * std::sin(a0)}, {R * std::cos(a1), Rim, R * std::sin(a1)}};
-        const float UV[3][2] = {{0.5f, 1}, {0, 0}, {1, 0}};
-        for (int c = 0; c < 3; c++)
-            for (int k = 0; k < 3; k++)
-                F.P[c][k] = P[c][k];
-        for (int c = 0; c < 3; c++)
-            F.UV[c][0] = UV[c][0], F.UV[c][1] = UV[c][1];
-        // Outward and a little down, as the side of a cone on its tip faces.
-        const float Slope = R / (Rim - Tip), Len = std::sqrt(1.0f + Slope * Slope);
-        F.N[0] = std::cos(am) / Len, F.N[1] = -Slope / Len, F.N[2] = std::sin(am) / Len;
-        hudart_AddPiece(G, tool_GeomFromFaces({F}, Style), j);
+        const float a = float(j) * 0.31415927f;
+        const float cx = R * std::cos(a), cz = R * std::sin(a);
+        const float BMin[3] = {cx - Half, Low, cz - Half}, BMax[3] = {cx + Half, High, cz + Half};
+        hudart_AddBox(G, BMin, BMax, j);
     }
     return G;
 }

@@ -71,9 +71,9 @@ u32 hudart_Colour(const std::string& File);
 // the loading pictures); the file names written go to pNames.
 bool hudart_WriteAll(const std::string& Dir, std::string& Error, std::vector<std::string>* pNames = nullptr);
 
-// A target cone: a small cone on its tip above the target, its 20 segments
-// (facets of its side) each its own sub-mesh, in the colour's texture name;
-// the exclamation mark: one tall box.
+// A target cone: 20 upright segment boxes round a small ring (36 cm across,
+// 8 to 26 cm over its origin), each its own sub-mesh, in the colour's
+// texture name; the exclamation mark: one tall box.
 tool_geom hudart_ConeGeom(const std::string& Texture);
 tool_geom hudart_ExclamGeom(const std::string& Texture);
 // Writes "ConeOfPower_red.rgeom", "ConeOfPower_yellow.rgeom" and

@@ -23,12 +23,12 @@ cd "$work/data"
 # (slot 46), runs back to his mark and presses use again at frame 680.
 walk="0:0,0/200:0,0,3/202:0,0/560:0,0,45/579:0,0/581:0,0,47/613:0,0/615:0,0,46/638:0,0/640:0,0,47/672:0,0"
 walk="$walk/680:0,0,3/682:0,0"
-# A second run, at the same time: use by the mayor at frame 50, soon after
+# A second run, at the same time: use by the mayor at frame 8, just after
 # the skip, so that the talk overlaps the player's own answer to the opening
-# (its AI link's line, four seconds after the skip); after the talk he turns
-# about (slot 45, frames 450-467) and runs away from the mayor (slot 47,
-# frames 470-500).
-early="0:0,0/50:0,0,3/52:0,0/450:0,0,45/468:0,0/470:0,0,47/500:0,0"
+# (its AI link's line, half a second after the cinema ends at frame 4); after
+# the talk he turns about (slot 45, frames 450-467) and runs away from the
+# mayor (slot 47, frames 470-500).
+early="0:0,0/8:0,0,3/10:0,0/450:0,0,45/468:0,0/470:0,0,47/500:0,0"
 run_level early Hamlet /frames 520 /input "$(opening_skip "$early")" /camera "$work/early/camera.txt"
 timeout 300 "$game" /frames 840 /input "$(opening_skip "$walk")" /cues "$work/cues.txt" /camera "$work/camera.txt" \
     > "$work/out.txt" 2> "$work/err.txt"
@@ -120,7 +120,7 @@ for trigger in 'MayorAsked triggered (Link#5)' 'HammerTaken triggered (Link#6)' 
 done
 
 # The early talk: whatever line overlaps it, its end gives him back. The
-# talk begins at frame 50, his own answer to the opening is said while it
+# talk begins at frame 8, his own answer to the opening is said while it
 # runs, and once it has ended he idles, leaves his conversation states for
 # good and runs off his mark when told to.
 early_out="$work/early/out.txt"
@@ -128,8 +128,8 @@ check "early: the run exits 0 (status $(cat "$work/early/status"))" test "$(cat 
 early_begin=$(sed -n -E 's/^dumkin: conversation "Mayor Asks" begins at level frame ([0-9]+).*/\1/p' "$early_out")
 early_end=$(sed -n -E 's/^dumkin: conversation "Mayor Asks" end at level frame ([0-9]+).*/\1/p' "$early_out")
 reply=$(sed -n -E 's/^dumkin: frame ([0-9]+): AI action 14 "OpeningReply" \(Play_Dialog\) executed$/\1/p' "$early_out")
-check "early: the talk begins at frame 50 and ends (frames ${early_begin:-none} to ${early_end:-none})" \
-    test "${early_begin:-0}" -ge 50 -a "${early_begin:-999}" -le 52 -a -n "$early_end"
+check "early: the talk begins at frame 8 and ends (frames ${early_begin:-none} to ${early_end:-none})" \
+    test "${early_begin:-0}" -ge 8 -a "${early_begin:-999}" -le 10 -a -n "$early_end"
 check "early: his answer to the opening is said while the talk runs (frame ${reply:-none})" \
     test "${reply:-0}" -gt "${early_begin:-999}" -a "${reply:-999}" -lt "${early_end:-0}"
 check "early: after the talk he is idle, out of his conversation states, and runs off his mark" \

@@ -54,8 +54,11 @@ pit="0:0,0/10:0,0,45/34:0,0/36:0,0,47/200:0,0"
 # it opens by the near wall: plain floor all the way.
 south="0:0,0/10:0,-1/100:0,0"
 
-# lock: up to the guard with the staff and lock on (slot 16): its target cone stands on its head.
-lock="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
+# lock: toward the guard with the staff and lock on (slot 16): its target cone
+# stands on its head. He stops short of the guard, so that the camera, which
+# keeps its distance from him and turns to the locked target, still has the
+# guard's head and its crown below the HUD's top rows.
+lock="0:0,1/5:0,1,25/7:0,1/40:0,0/66:0,0,16/68:0,0"
 
 # name | frames | sequence [| captures, instead of the last frame's]
 rows=("fall|560|$fall" "coals|600|$coals" "west|270|$west" "ramp|480|$ramp" "east|400|$east" "lock|90|$lock"
@@ -100,6 +103,13 @@ tga_pixel() { # X Y: the pixel's "R G B" (32-bit, top-left origin as the game wr
     local f=$work/fall/frame.tga w
     w=$(od -An -tu2 -j12 -N2 "$f" | tr -d ' ')
     od -An -tu1 -j$((18 + 4 * ($2 * w + $1))) -N3 "$f" | awk '{ print $3, $2, $1 }'
+}
+colour_count() { # RUN R G B Y0 Y1: pixels of the run's frame within 20 of the colour on rows Y0..Y1
+    local f=$work/$1/frame.tga w
+    w=$(od -An -tu2 -j12 -N2 "$f" | tr -d ' ')
+    od -An -v -tu1 -w4 -j18 "$f" | awk -v w="$w" -v r="$2" -v g="$3" -v b="$4" -v y0="$5" -v y1="$6" '
+        { y = int((NR - 1) / w); if (y >= y0 && y <= y1 && ($3 - r) ^ 2 <= 400 && ($2 - g) ^ 2 <= 400 && ($1 - b) ^ 2 <= 400) n++ }
+        END { print n + 0 }'
 }
 near() { # "R G B" R G B: each channel within 8
     awk -v p="$1" -v r="$2" -v g="$3" -v b="$4" 'BEGIN { split(p, c, " ");
@@ -212,21 +222,19 @@ check "east: the box went west off its ledge (x ${bx:-none}, moved ${moved:-none
     awk -v x="${bx:-999}" -v m="${moved:-0}" 'BEGIN { exit !(x < 150 && m > 60) }'
 
 # The lock-on marker: the red cone (its texture 224, 48, 32, unlit) drawn over the
-# scene right of the HUD's health panel (columns 260-560; the locked-on camera
-# frames the guard close, so the marker stands high in the picture); it was
-# drawn black before.
+# scene below the HUD's top rows; it was drawn black before.
 check "lock: the lock takes the guard" has lock '^dumkin: frame [0-9]+: lock on "SampleGoblinGuard"$'
 check "lock: one target marker drawn" has lock '^dumkin: glow over the captured frame: .*target markers 1,'
-# A small cone over the guard's head, not a wide bar across the view: its
-# pixels and the columns its colour spans (a flat ring 64 cm across spanned
-# some 60 from farther off).
-read -r cone span < <(od -An -v -tu1 -w4 -j18 "$work/lock/frame.tga" | awk -v w=640 '
+cone=$(colour_count lock 224 48 32 70 400)
+check "lock: the red cone is seen ($cone pixels)" test "$cone" -ge 100
+# A small crown over the guard's head, not a wide bar across the view: the
+# columns its colour spans (a flat ring 64 cm across spanned some 60 here).
+span=$(od -An -v -tu1 -w4 -j18 "$work/lock/frame.tga" | awk -v w=640 '
     { y = int((NR - 1) / w); x = (NR - 1) % w
-      if (x >= 260 && x <= 560 && y <= 400 && ($3 - 224) ^ 2 <= 400 && ($2 - 48) ^ 2 <= 400 && ($1 - 32) ^ 2 <= 400) {
+      if (y >= 70 && y <= 400 && ($3 - 224) ^ 2 <= 400 && ($2 - 48) ^ 2 <= 400 && ($1 - 32) ^ 2 <= 400) {
           if (n++ == 0 || x < lo) lo = x; if (x > hi) hi = x } }
-    END { print n + 0, n ? hi - lo + 1 : 0 }')
-check "lock: the red cone is seen (${cone:-0} pixels)" test "${cone:-0}" -ge 100
-check "lock: the cone is small (${span:-0} columns wide)" test "${span:-0}" -gt 0 -a "${span:-0}" -le 48
+    END { print n ? hi - lo + 1 : 0 }')
+check "lock: the cone is a small crown ($span columns wide)" test "$span" -gt 0 -a "$span" -le 48
 
 if [ "$fail" -ne 0 ]; then
     for row in "${rows[@]}"; do
