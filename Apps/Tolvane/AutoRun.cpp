@@ -154,7 +154,9 @@ autorun_state s_Run;
 
 // What the first level run did in a fight, printed as it happens: the
 // player's lock taking and ending, the hits he takes, each NPC's health
-// changing and its removal. A few lines only, so a long run stays readable.
+// changing and its removal. A few lines only, so a long run stays readable;
+// the hits the player takes are never left out (half a second at least
+// lies between two).
 constexpr s32 AUTORUN_COMBAT_LINES = 96;
 struct autorun_npc_seen
 {
@@ -354,7 +356,7 @@ void autorun_WatchCombat()
     // report that frame.
     const f32 Health = g_pWemble->GetHealth();
     const bool bPlayerHit = g_pWemble->m_fHitDelay > s_Combat.HitDelay + 0.25f && Health <= s_Combat.Health;
-    if (bPlayerHit && autorun_CombatLine())
+    if (bPlayerHit)
         printf("dumkin: frame %d: player hit, health %.0f\n", s_Run.RunFrames, Health);
     s_Combat.HitDelay = g_pWemble->m_fHitDelay;
     s_Combat.Health = Health;
@@ -397,8 +399,7 @@ void autorun_WatchCombat()
         if (bPlayerHit && p->GetHitsLanded() > pSeen->Hits)
         {
             pSeen->PlayerHits++;
-            if (autorun_CombatLine())
-                printf("dumkin: frame %d: player hit by npc \"%s\"\n", s_Run.RunFrames, Named());
+            printf("dumkin: frame %d: player hit by npc \"%s\"\n", s_Run.RunFrames, Named());
         }
         pSeen->Health = Health;
         pSeen->bRemoved = bRemoved;

@@ -205,10 +205,11 @@ void arw_WatchPlayer(s32 Frame)
     const s32 Was = s_Arw.State;
     s_Arw.State = State;
     const vector3& P = W.GetPosition();
-    if (arw_IsDeath(State) && !arw_IsDeath(Was) && arw_Line())
+    // A death and the return from it are never left out, however long the run.
+    if (arw_IsDeath(State) && !arw_IsDeath(Was))
         printf("dumkin: frame %d: player dies (%s) at %.1f %.1f %.1f\n", Frame, wemble::GetStateName(State), P.x, P.y,
                P.z);
-    else if (arw_IsDeath(Was) && !arw_IsDeath(State) && arw_Line())
+    else if (arw_IsDeath(Was) && !arw_IsDeath(State))
         printf("dumkin: frame %d: player back at %.1f %.1f %.1f in %s, health %.0f\n", Frame, P.x, P.y, P.z,
                wemble::GetStateName(State), Health);
     else if (State == STATE_IDLE && Was == STATE_RUN && arw_Line())

@@ -84,6 +84,7 @@ void render_glow_env::GetObjectKind(guid Guid, s32& Type, s32& CreatureKind, f32
     }
 }
 
+qbool render_glow_env::IsDrawn(guid) { return TRUE; }
 qbool render_glow_env::HasSpecialGlow(object*) { return FALSE; }
 qbool render_glow_env::IsCollected(object*) { return FALSE; }
 f32 render_glow_env::GetBobHeight(object*) { return 0.0f; }
@@ -252,7 +253,7 @@ void render_mgr::RenderWembleTargeting()
         s32 Type = -1, Kind = -1;
         f32 Top = 0.0f;
         s_pGlowEnv->GetObjectKind(T.Guid, Type, Kind, Top);
-        if (render_IsUnmarkedTarget(Type, Kind) || !s_TargetMarkerFn)
+        if (render_IsUnmarkedTarget(Type, Kind) || !s_TargetMarkerFn || !s_pGlowEnv->IsDrawn(T.Guid))
             return;
         s_TargetMarkerFn(T.Position + vector3(0.0f, Top, 0.0f), T.Health, bRed, T.Guid);
         s_GlowStats.TargetMarkers++;

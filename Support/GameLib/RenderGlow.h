@@ -37,6 +37,9 @@ public:
     virtual qbool IsCinematicActive();
     // Type and creature kind of an object (-1, -1 when none); the top of its local box.
     virtual void GetObjectKind(guid Guid, s32& Type, s32& CreatureKind, f32& BoxTop);
+    // Whether the object is drawn at all (an eel down its hole is not): no
+    // marker hangs over what cannot be seen. TRUE by default.
+    virtual qbool IsDrawn(guid Guid);
     // Pickup questions: the special-glow flag, collected, the bob offset.
     virtual qbool HasSpecialGlow(object* pPickup);
     virtual qbool IsCollected(object* pPickup);

@@ -4,8 +4,11 @@
 // with Common/ and the data root beside it, names in any letter case as the
 // game finds them). It prints a line for each count or value the import held back, for
 // each object reference of an NPC's records to an object the file does not
-// hold, and for each animation type a state of the NPC plays that its
-// creature lacks; a record the import refuses (one that does not fit the
+// hold, for each animation type a state of the NPC plays that its creature
+// lacks, and for each pain key its attacks make (its animations' pain and
+// projectile events, the projectiles its states launch) that the pain table
+// "common/AI/PainTable.Info" lacks: such a hit would deal the table's default
+// instead (5000). A record the import refuses (one that does not fit the
 // file, or an NPC without its three controller records) makes the exit 1.
 #include <cstdio>
 #include <cstring>
@@ -25,8 +28,12 @@
 #include "Support/AI/NPCAnimSet.h"
 #include "Support/AI/PhysController.h"
 #include "Support/AI/StateController.h"
+#include "Support/Animation/AnimEvent.h"
+#include "Support/Animation/AnimGroup.h"
+#include "Support/Cinematics/EventMgr.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Character/NPCObject.h"
+#include "Support/Objects/Projectiles/Projectile.h"
 #include "Support/ResourceMgr/ResourceMgr.h"
 #include "Support/SpatialDBase/SpatialDBase.h"
 #include "q_file.h"
@@ -169,9 +176,12 @@ struct npccmd_world
         aistate_RegisterCreatures();
         aistate_RegisterBosses();
         aistate_RegisterDragon();
+        // The pain table, as a level load reads it.
+        g_EventMgr.Init();
     }
     ~npccmd_world()
     {
+        g_EventMgr.Kill();
         g_ObjMgr.Kill();
         NPCAnimRegistry::Clear();
         g_RscMgr.Kill();
@@ -204,6 +214,47 @@ void npccmd_HeldLines(const std::string& Log, const std::string& Who, const char
                  Line.find(" is negative") != std::string::npos)
             std::printf("%s: npc %s: a count held back: %s\n", pFile, Who.c_str(), tool_LogReason(Line).c_str());
         Start = End + 1;
+    }
+}
+
+// The pain keys the NPC's attacks make that the pain table lacks: those of
+// the pain and projectile events of every animation its list names, and of
+// the projectiles its states launch themselves. Each key is named once.
+void npccmd_PainKeys(NPCObject* p, StateController* pSC, const char* pFile, const std::string& Who)
+{
+    std::set<std::string> Named;
+    auto Check = [&](const std::string& Key, const std::string& From) {
+        if (Key.empty() || g_EventMgr.FindPainEntry(Key.c_str()) || !Named.insert(Key).second)
+            return;
+        std::printf("%s: npc %s: %s deals the pain \"%s\", which the pain table lacks\n", pFile, Who.c_str(),
+                    From.c_str(), Key.c_str());
+    };
+    const anim_group* pGroup = p->GetAnimGroup();
+    const s32 Type = p->GetCreatureType();
+    for (s32 i = 0; pGroup && i < NPCAnimRegistry::GetAnimCount(Type); i++)
+    {
+        const NPCAnimInfo* pInfo = NPCAnimRegistry::GetAnimByIndex(Type, i);
+        const anim_info* pAnim = pInfo ? pGroup->GetAnim(pGroup->GetAnimIndex(pInfo->m_Name)) : nullptr;
+        for (s32 e = 0; pAnim && e < pAnim->nEvents; e++)
+        {
+            const anim_event* pEvent = pGroup->GetEvent(pAnim->iEvent + e);
+            if (!pEvent || pEvent->GetStringCount() < 1)
+                continue;
+            const std::string From = std::string("animation \"") + pInfo->m_Name + "\"";
+            const s32 Kind = g_EventMgr.GetEventType(*pEvent);
+            if (Kind == EVENT_TYPE_PAIN)
+                Check(g_EventMgr.BuildPainEventKey(*pEvent, p->GetGuid(), nullptr), From);
+            else if (Kind == EVENT_TYPE_PROJECTILE && Projectile::FindType(pEvent->GetString(0)) >= 0)
+                Check(g_EventMgr.BuildProjectileKey(p->GetGuid(), Projectile::FindType(pEvent->GetString(0))), From);
+        }
+    }
+    for (s32 s = 0; pSC && s < pSC->GetStateCount(); s++)
+    {
+        const char* pState = pSC->GetState(s)->GetName().Get();
+        const s32* pTypes = nullptr;
+        const s32 n = aistate_GetBossProjectiles(pState, &pTypes);
+        for (s32 t = 0; t < n; t++)
+            Check(g_EventMgr.BuildProjectileKey(p->GetGuid(), pTypes[t]), std::string("state ") + pState);
     }
 }
 
@@ -298,6 +349,7 @@ int npccmd_Check(int argc, char** argv)
                         std::printf("%s: npc %s: state %s plays \"%s\", which its creature lacks\n", pFile,
                                     Who.c_str(), pState, Own.pNames[t]);
             }
+            npccmd_PainKeys(p, pSC, pFile, Who);
             std::printf("%s: npc %s (%s): states%s\n", pFile, Who.c_str(), GetCreatureTypeName(p->GetCreatureType()),
                         States.empty() ? " none" : States.c_str());
         }
@@ -308,7 +360,8 @@ int npccmd_Check(int argc, char** argv)
 
 tool_command s_NpcCheck("npc", "check", "FILE",
                         "run each NPC record of a layer export through the game's import with the generic states; "
-                        "print held-back counts and values, references to objects the file lacks and animation types the "
-                        "creature lacks (exit 1 on a refused record)",
+                        "print held-back counts and values, references to objects the file lacks, animation types "
+                        "the creature lacks and pain keys its attacks make that the pain table lacks (exit 1 on a "
+                        "refused record)",
                         npccmd_Check);
 } // namespace

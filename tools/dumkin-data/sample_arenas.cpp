@@ -8,6 +8,7 @@
 // arena's own as he arrives (sample_AddArrival).
 #include "sample_part.h"
 
+#include "anim_kit_beasts.h"
 #include "fx_writer.h"
 #include "geom_writer.h"
 #include "level_ai.h"
@@ -39,16 +40,12 @@ const char* const s_LairLevel = "Lair";
 // The arenas' nav grid, apart from the fights' own GUIDs.
 constexpr u64 ARENA_NAV_GUID_BASE = 0x0000106000000000ull;
 
-// A body in a plain colour: the goblin guard's humanoid or the four-legged creature's shape.
+// A fighter's body: its own shape in its colour.
 bool arena_WriteBody(const fs::path& Dir, const level_npc_arena::body& B)
 {
-    const std::vector<uint8_t> Bytes = tool_GeomWrite(B.bHumanoid ? npcdata_GuardBody(B.Texture.c_str())
-                                                                  : level_WildsCreatureBody(B.Texture.c_str()));
-    if (!sample_PartWriteText(Dir / B.Geometry, std::string(Bytes.begin(), Bytes.end())))
-        return false;
-    return tool_TextureWrite((Dir / B.Texture).string().c_str(), 8, 8,
-                             std::vector<uint32_t>(64, 0xFF000000u | B.Rgb)) ||
-           sample_PartFail("arenas: cannot write " + (Dir / B.Texture).string());
+    std::string Error;
+    return animkit_WriteLook(Dir.string(), B.Geometry, B.Texture, B.Look, B.Rgb, Error) ||
+           sample_PartFail("arenas: " + Error);
 }
 
 // A copy of the hamlet's folder without its layers' lists, and one layer of
@@ -176,13 +173,14 @@ bool arena_Build(const fs::path& Root, const level_fixture& Hamlet, const fs::pa
 }
 
 // The nest: the boss spider hanging from its web strand with its three
-// minions, the spider's and the minions' four-legged bodies.
+// minions, the spider's and the minions' eight-legged bodies.
 bool arena_Nest(const fs::path& Root, const level_fixture& Hamlet, const fs::path& HamletDir)
 {
     const level_npc_nest Nest = level_NpcNestObjects();
     level_npc_arena Fight;
-    Fight.Bodies = {{NPCDATA_SPIDER_BODY, NPCDATA_SPIDER_BODY_TEXTURE, NPCDATA_SPIDER_BODY_RGB, false},
-                    {NPCDATA_NEST_MINION_BODY, NPCDATA_NEST_MINION_TEXTURE, NPCDATA_NEST_MINION_RGB, false}};
+    Fight.Bodies = {{NPCDATA_SPIDER_BODY, NPCDATA_SPIDER_BODY_TEXTURE, NPCDATA_SPIDER_BODY_RGB, ANIMKIT_LOOK_SPIDER},
+                    {NPCDATA_NEST_MINION_BODY, NPCDATA_NEST_MINION_TEXTURE, NPCDATA_NEST_MINION_RGB,
+                     ANIMKIT_LOOK_SPIDER}};
     Fight.Objects = Nest.Objects;
     Fight.Resources = Nest.Resources;
     // The web strand wears the player's web strand's picture. A rope reads

@@ -89,6 +89,10 @@ std::vector<events_pain_row> sampleev_PainRows(int Scale)
         Add(std::string(pCreature) + " Rocks", 10, 4, "Projectile")->Knockback = 1;
         Add(std::string(pCreature) + " Arrow", 8, 4, "Projectile");
     }
+    // The Wilds' practice archers shoot at their butt: an arrow stings a
+    // player who walks into the lane and passes through the creatures.
+    for (const char* pCreature : {"WarElf", "WarHuman"})
+        Add(std::string(pCreature) + " Arrow", 4, 0, "Projectile");
     struct blow
     {
         const char* pCreature;

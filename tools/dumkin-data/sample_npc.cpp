@@ -41,14 +41,9 @@ bool samplenpc_Build(sample_context& Context)
         return sample_PartFail("npc: cannot write " NPCDATA_GUARD_BODY_TEXTURE);
     for (const level_npc_guard_sample::body& B : S.Bodies)
     {
-        const std::vector<uint8_t> Bytes = tool_GeomWrite(npcdata_GuardBody(B.Texture.c_str()));
-        std::ofstream Out(Context.LevelDir / B.Geometry, std::ios::binary);
-        Out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-        if (!Out)
-            return sample_PartFail("npc: cannot write " + B.Geometry);
-        if (!tool_TextureWrite((Context.LevelDir / B.Texture).string().c_str(), 8, 8,
-                               std::vector<uint32_t>(64, 0xFF000000u | B.Rgb)))
-            return sample_PartFail("npc: cannot write " + B.Texture);
+        std::string Error;
+        if (!animkit_WriteLook(Context.LevelDir.string(), B.Geometry, B.Texture, B.Look, B.Rgb, Error))
+            return sample_PartFail("npc: " + Error);
     }
     for (const level_fixture_object& O : S.Objects)
         Context.pLevel->Layers[0].Objects.push_back(O);

@@ -5,6 +5,7 @@
 // the leaves all over it and the hero's words as he arrives.
 #include "sample_part.h"
 
+#include "anim_kit_beasts.h"
 #include "geom_writer.h"
 #include "level_npc.h"
 #include "level_wilds.h"
@@ -115,12 +116,8 @@ bool sample_BuildWilds(const fs::path& Root, std::vector<std::pair<std::string, 
     L.Objects.push_back(level_Light(WILDS_LEVEL_GUID + 2, Sun));
 
     for (const level_wilds_sample::body& B : S.Bodies)
-    {
-        const tool_geom Body = B.bHumanoid ? npcdata_GuardBody(B.Texture.c_str())
-                                           : level_WildsCreatureBody(B.Texture.c_str());
-        if (!wilds_WriteGeom(Dir / B.Geometry, Body) || !wilds_Texture(Dir / B.Texture, B.Rgb))
-            return false;
-    }
+        if (!animkit_WriteLook(Dir.string(), B.Geometry, B.Texture, B.Look, B.Rgb, Error))
+            return sample_PartFail("wilds: " + Error);
     const float Lo[3] = {-40, 0, -40}, Hi[3] = {40, 4, 40};
     if (!wilds_WriteGeom(Dir / "wilds_hole.rgeom", tool_GeomBox(Lo, Hi, "wilds_hole.qbmp")) ||
         !wilds_Texture(Dir / "wilds_hole.qbmp", 0x2A2018u))

@@ -61,7 +61,7 @@ const animkit_bonedef s_Creature[] = {
 };
 
 // The creature with a long tail ("BoneTail1" to "BoneTail12", each a little
-// shorter than the last) and two eyelid nubs on its head.
+// shorter than the last), two eyelid nubs on its head and two folded wings.
 const animkit_bonedef s_Dragon[] = {
     {"root", -1, 0, 0, 0, 0},         {"body", 0, 0, 40, 0, 0},          {"neck", 1, 0, 5, 25, 0},
     {"head", 2, 0, 5, 10, 0},         {"BoneJaw", 3, 0, -3, 8, 0},       {"BoneTail1", 1, 0, 0, -20, 0},
@@ -71,6 +71,10 @@ const animkit_bonedef s_Dragon[] = {
     {"BoneTail11", 14, 0, -1, -6, 0}, {"BoneTail12", 15, 0, -1, -5, 0},  {"EyelidULNub", 3, 3, 4, 6, 0},
     {"EyelidURNub", 3, -3, 4, 6, 0},  {"fl_leg", 1, 10, -5, 18, 0},      {"fr_leg", 1, -10, -5, 18, 0},
     {"bl_leg", 1, 10, -5, -18, 0},    {"br_leg", 1, -10, -5, -18, 0},    {"_coll", 0, 0, 35, 0, 0},
+    // Wings folded over its back: the shoulder on the body, the elbow up and
+    // back from it, the tip (no bone) down and back along the flank.
+    {"l_wing1", 1, 11, 8, 8, 0},      {"l_wing2", 24, 6, 12, -10, 0},    {"r_wing1", 1, -11, 8, 8, 0},
+    {"r_wing2", 26, -6, 12, -10, 0},
 };
 
 quaternion animkit_Axis(f32 x, f32 y, f32 z, f32 Degrees)
@@ -171,8 +175,12 @@ s32 animkit_AddAnim(animw_group& G, const char* pName, animkit_kind Kind, s32 nF
     A.Static.assign(static_cast<size_t>(N), 0);
     if (Kind == ANIMKIT_TURN)
     {
-        const f32 Radians = Amount * ANIMKIT_DEG;
-        const f32 Units = std::fabs(Radians) / 0.000095875264f;
+        // The heading the turn ends at, once round: a right turn (a negative
+        // Amount) ends at 2 pi less its angle.
+        f32 Radians = Amount * ANIMKIT_DEG;
+        if (Radians < 0.0f)
+            Radians += 2.0f * 3.14159265f;
+        const f32 Units = Radians / 0.000095875264f;
         A.TurnHeading = static_cast<u16>(Units > 65535.0f ? 65535.0f : Units);
     }
     const s32 Head = animkit_Bone(G, "head"), Jaw = animkit_Bone(G, "BoneJaw");
@@ -279,6 +287,23 @@ s32 animkit_AddAnim(animw_group& G, const char* pName, animkit_kind Kind, s32 nF
                 }
             }
             break;
+        }
+        // Wings ("l_wing1" ...): folded, breathing while it idles, spread out
+        // and up through a one-shot, beating gently as it walks.
+        for (s32 b = 0; b < nBones; ++b)
+        {
+            const std::string& Name = G.Bones[b].Name;
+            if (!animkit_Contains(Name, "wing"))
+                continue;
+            const f32 Side = Name[0] == 'r' ? -1.0f : 1.0f, Outer = animkit_Contains(Name, "wing2") ? 0.5f : 1.0f;
+            f32 Roll = 0.0f;
+            if (Kind == ANIMKIT_IDLE)
+                Roll = 2.0f * Cycle;
+            else if (Kind == ANIMKIT_ONESHOT)
+                Roll = -60.0f * Outer * std::sin(3.14159265f * p);
+            else if (Kind == ANIMKIT_WALK)
+                Roll = -10.0f * Outer * (1.0f + Cycle);
+            animkit_Turn(Frame[b], animkit_Axis(0, 0, 1, Side * Roll));
         }
         A.Keys.insert(A.Keys.end(), Frame.begin(), Frame.end());
     }

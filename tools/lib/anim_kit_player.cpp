@@ -7,6 +7,7 @@
 #include "q_matrix.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -212,6 +213,22 @@ vector3 animkit_body::At(const char* pName) const
     return m_Bind.empty() ? vector3(0, 0, 0) : m_Bind[static_cast<size_t>(Bone(pName))].GetTranslation();
 }
 
+void animkit_body::Vertex(const vector3& P, const vector3& N, f32 U, f32 V, s32 BoneIndex)
+{
+    tool_skin_vertex Vx;
+    Vx.P[0] = P.x, Vx.P[1] = P.y, Vx.P[2] = P.z;
+    Vx.N[0] = N.x, Vx.N[1] = N.y, Vx.N[2] = N.z;
+    if (m_Cell >= 0)
+    {
+        // The middle of the cell: every corner takes its colour alone.
+        U = (static_cast<f32>(m_Cell % 4) + 0.5f) * 0.25f;
+        V = (static_cast<f32>(m_Cell / 4) + 0.5f) * 0.25f;
+    }
+    Vx.UV[0] = U, Vx.UV[1] = V;
+    Vx.Bones[0] = BoneIndex;
+    m_Vertices.push_back(Vx);
+}
+
 void animkit_body::Box(const vector3& Lo, const vector3& Hi, const char* pBone)
 {
     static const s32 s_Faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
@@ -223,19 +240,74 @@ void animkit_body::Box(const vector3& Lo, const vector3& Hi, const char* pBone)
         for (s32 k = 0; k < 4; k++)
         {
             const s32 c = s_Faces[f][k];
-            tool_skin_vertex Vx;
-            Vx.P[0] = (c & 4) ? Hi.x : Lo.x;
-            Vx.P[1] = (c & 2) ? Hi.y : Lo.y;
-            Vx.P[2] = (c & 1) ? Hi.z : Lo.z;
-            Vx.N[0] = s_Normals[f][0], Vx.N[1] = s_Normals[f][1], Vx.N[2] = s_Normals[f][2];
-            Vx.UV[0] = (k == 1 || k == 2) ? 1.0f : 0.0f;
-            Vx.UV[1] = (k >= 2) ? 1.0f : 0.0f;
-            Vx.Bones[0] = BoneIndex;
-            m_Vertices.push_back(Vx);
+            const vector3 P((c & 4) ? Hi.x : Lo.x, (c & 2) ? Hi.y : Lo.y, (c & 1) ? Hi.z : Lo.z);
+            Vertex(P, vector3(s_Normals[f][0], s_Normals[f][1], s_Normals[f][2]), (k == 1 || k == 2) ? 1.0f : 0.0f,
+                   (k >= 2) ? 1.0f : 0.0f, BoneIndex);
         }
         for (uint16_t i : {0, 1, 2, 0, 2, 3})
             m_Indices.push_back(static_cast<uint16_t>(Base + i));
     }
+}
+
+void animkit_body::Limb(const vector3& A, const vector3& B, f32 RadiusA, f32 RadiusB, const char* pBone)
+{
+    // Two axes across the limb: any direction not along it, made square to it.
+    vector3 d = B - A;
+    const f32 L = d.Length();
+    d = L > 0.0f ? d * (1.0f / L) : vector3(0, 1, 0);
+    const vector3 Ref = std::fabs(d.y) < 0.9f ? vector3(0, 1, 0) : vector3(1, 0, 0);
+    vector3 u = d.Cross(Ref);
+    u = u * (1.0f / u.Length());
+    const vector3 v = u.Cross(d);
+    const vector3 Corners[4] = {u + v, v - u, vector3(0, 0, 0) - u - v, u - v};
+    const s32 BoneIndex = Bone(pBone);
+    // The four sides, then the two ends.
+    for (s32 k = 0; k < 4; k++)
+    {
+        const vector3 &c0 = Corners[k], &c1 = Corners[(k + 1) % 4];
+        vector3 n = (c0 + c1);
+        n = n * (1.0f / n.Length());
+        const uint16_t Base = static_cast<uint16_t>(m_Vertices.size());
+        Vertex(A + c0 * RadiusA, n, 0, 0, BoneIndex);
+        Vertex(A + c1 * RadiusA, n, 1, 0, BoneIndex);
+        Vertex(B + c1 * RadiusB, n, 1, 1, BoneIndex);
+        Vertex(B + c0 * RadiusB, n, 0, 1, BoneIndex);
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+            m_Indices.push_back(static_cast<uint16_t>(Base + i));
+    }
+    for (s32 End = 0; End < 2; End++)
+    {
+        const f32 R = End ? RadiusB : RadiusA;
+        if (R <= 0.0f)
+            continue;
+        const vector3 At = End ? B : A, n = End ? d : vector3(0, 0, 0) - d;
+        const uint16_t Base = static_cast<uint16_t>(m_Vertices.size());
+        for (s32 k = 0; k < 4; k++)
+            Vertex(At + Corners[k] * R, n, (k == 1 || k == 2) ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f, BoneIndex);
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+            m_Indices.push_back(static_cast<uint16_t>(Base + i));
+    }
+}
+
+void animkit_body::Tri(const vector3& A, const char* pBoneA, const vector3& B, const char* pBoneB,
+                       const vector3& C, const char* pBoneC)
+{
+    vector3 n = (B - A).Cross(C - A);
+    const f32 L = n.Length();
+    n = L > 0.0f ? n * (1.0f / L) : vector3(0, 1, 0);
+    const uint16_t Base = static_cast<uint16_t>(m_Vertices.size());
+    Vertex(A, n, 0, 0, Bone(pBoneA));
+    Vertex(B, n, 1, 0, Bone(pBoneB));
+    Vertex(C, n, 1, 1, Bone(pBoneC));
+    for (uint16_t i : {0, 1, 2})
+        m_Indices.push_back(static_cast<uint16_t>(Base + i));
+}
+
+void animkit_body::Quad(const vector3& A, const char* pBoneA, const vector3& B, const char* pBoneB,
+                        const vector3& C, const char* pBoneC, const vector3& D, const char* pBoneD)
+{
+    Tri(A, pBoneA, B, pBoneB, C, pBoneC);
+    Tri(A, pBoneA, C, pBoneC, D, pBoneD);
 }
 
 void animkit_body::Segment(const char* pFrom, const char* pTo, f32 Pad)

@@ -28,6 +28,20 @@ public:
     void Box(const vector3& Lo, const vector3& Hi, const char* pBone);
     // A box round the segment from a bone to another, padded by Pad, on the first.
     void Segment(const char* pFrom, const char* pTo, f32 Pad);
+    // Paints the boxes and faces that follow with one cell of a 4 x 4 palette
+    // texture (row-major from the top left); -1 (the start) spreads the whole
+    // texture over each face.
+    void Paint(s32 Cell) { m_Cell = Cell; }
+    // A four-sided prism from A to B whose square section is 2 x RadiusA
+    // across at A and 2 x RadiusB at B (0 makes a point): limbs, horns, beaks.
+    void Limb(const vector3& A, const vector3& B, f32 RadiusA, f32 RadiusB, const char* pBone);
+    // A triangle whose corners follow their own bones (a membrane between
+    // two bones stretches as they move); the material is two-sided.
+    void Tri(const vector3& A, const char* pBoneA, const vector3& B, const char* pBoneB, const vector3& C,
+             const char* pBoneC);
+    // A quad of corners A, B, C, D in turn, each on its own bone.
+    void Quad(const vector3& A, const char* pBoneA, const vector3& B, const char* pBoneB, const vector3& C,
+              const char* pBoneC, const vector3& D, const char* pBoneD);
     // Scales every vertex so far about the model's origin.
     void Scale(f32 s);
     // The geometry so far, two-sided, textured with pTexture.
@@ -38,6 +52,9 @@ private:
     std::vector<matrix4> m_Bind;
     std::vector<tool_skin_vertex> m_Vertices;
     std::vector<uint16_t> m_Indices;
+    s32 m_Cell = -1;
+    // One vertex on a bone, painted with the current cell (else the corner's UV).
+    void Vertex(const vector3& P, const vector3& N, f32 U, f32 V, s32 Bone);
 };
 
 // The player's skinned body for the kit's skeleton ("WEMBLE.NPCGEOM"): a box

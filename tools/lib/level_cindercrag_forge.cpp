@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "Support/Levels/CinderCrag/Forge.h"
+#include "anim_kit_beasts.h"
 #include "anim_writer.h"
 #include "geom_writer.h"
 #include "level_cindercrag.h"
@@ -258,13 +259,6 @@ bool level_CinderCragForgeFiles(const std::string& SourceRoot, const std::string
         Out.CrateModels.push_back(pModel);
     Out.CrateModels.push_back("stonepile.rgeom");
     // The dwarf's body: the villagers' shape in the villagers' coat.
-    if (!forge_WriteBytes(Dir / "villager.npcgeom", tool_GeomWrite(npcdata_GuardBody("villagerbody.qbmp")), Error))
-        return false;
-    if (!tool_TextureWrite((Dir / "villagerbody.qbmp").string().c_str(), 8, 8,
-                           std::vector<uint32_t>(64, 0xFF000000u | 0xB08A5Cu)))
-    {
-        Error = "cannot write " + (Dir / "villagerbody.qbmp").string();
-        return false;
-    }
-    return true;
+    return animkit_WriteLook(Dir.string(), "villager.npcgeom", "villagerbody.qbmp", ANIMKIT_LOOK_VILLAGER, 0xB08A5Cu,
+                             Error);
 }

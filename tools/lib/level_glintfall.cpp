@@ -20,7 +20,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const char* const s_Model = "room_crate.rgeom";
+const char* const s_GlfModel = "room_crate.rgeom";
 // The switches' arrows in switch order, as the ride looks them up.
 const char* const s_GlfArrows[5] = {"Minecart_arrow-001", "Minecart_arrow-002", "Minecart_arrow-004",
                                     "Minecart_arrow-003", "Minecart_arrow-005"};
@@ -255,7 +255,7 @@ bool level_GlintfallObjects(const std::string& SourceRoot, const std::string& Le
                    {}, Error))
         return false;
     for (s32 i = 0; i < 2; i++)
-        if (!glf_Rigid(Out, ++Next, "MineCart_Start-00" + std::to_string(i), s_Model,
+        if (!glf_Rigid(Out, ++Next, "MineCart_Start-00" + std::to_string(i), s_GlfModel,
                        glf_Array(Start + vector3(200.0f * f32(2 * i - 1), 0.0f, 0.0f)), {0.2, 1.0, 0.2}, {}, Error))
             return false;
     // The arrows hang over their switches' levers (the ride hides them until
@@ -263,7 +263,7 @@ bool level_GlintfallObjects(const std::string& SourceRoot, const std::string& Le
     const vector3 Levers[5] = {mctrack_LeverPoint(0), mctrack_LeverPoint(1), mctrack_LeverPoint(2),
                                mctrack_LeverPoint(3), mctrack_LeverPoint(4)};
     for (s32 i = 0; i < 5; i++)
-        if (!glf_Rigid(Out, ++Next, s_GlfArrows[i], s_Model, glf_Array(Levers[i] + vector3(0.0f, 150.0f, 0.0f)),
+        if (!glf_Rigid(Out, ++Next, s_GlfArrows[i], s_GlfModel, glf_Array(Levers[i] + vector3(0.0f, 150.0f, 0.0f)),
                        {0.2, 0.6, 0.2}, {}, Error) ||
             !glf_Rigid(Out, ++Next, "Minecart_lever-00" + std::to_string(i + 1), "glintfall_lever.rgeom",
                        glf_Array(glf_BesideLever(i)), {1, 1, 1}, {}, Error))
@@ -291,13 +291,13 @@ bool level_GlintfallObjects(const std::string& SourceRoot, const std::string& Le
     {
         char Name[32];
         std::snprintf(Name, sizeof(Name), "Track_Gate-%03d", g + 1);
-        if (!glf_Rigid(Out, ++Next, Name, s_Model, {GLF_GATE_X0 + GLF_GATE_STEP * g, 0, GLF_GATE_Z}, {0.1, 1.2, 1.0},
+        if (!glf_Rigid(Out, ++Next, Name, s_GlfModel, {GLF_GATE_X0 + GLF_GATE_STEP * g, 0, GLF_GATE_Z}, {0.1, 1.2, 1.0},
                        {level_W1Text("AnimationResource", "glintfall_gate.anim"), level_W1("IsAnimating", {0})},
                        Error))
             return false;
     }
     for (s32 c = 0; c < 3; c++)
-        if (!glf_Rigid(Out, ++Next, s_GlfCarts[c], s_Model,
+        if (!glf_Rigid(Out, ++Next, s_GlfCarts[c], s_GlfModel,
                        {GLF_GATE_X0 + GLF_GATE_STEP * 3 * c, 0, GLF_GATE_Z - 100.0}, {0.6, 0.5, 0.9},
                        {level_W1Text("AnimationResource", "glintfall_cart.anim"), level_W1("IsAnimating", {1}),
                         level_W1("Looping", {1})},

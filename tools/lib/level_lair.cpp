@@ -1,6 +1,7 @@
 // The dragon's lair sample level.
 #include "level_lair.h"
 
+#include "anim_kit_beasts.h"
 #include "anim_kit_events.h"
 #include "anim_kit_player.h"
 #include "anim_writer.h"
@@ -117,31 +118,6 @@ bool lair_Add(std::vector<level_fixture_object>& Objects, const level_world1_obj
         return false;
     Objects.push_back(Built);
     return true;
-}
-
-// The dragon's skinned body on the long-tailed skeleton (laid out at the kit's size; the creature row scales it).
-tool_geom lair_DragonBody()
-{
-    animw_group G;
-    animkit_Dragon(G, "Varnox");
-    animkit_body B(G);
-    const vector3 Body = B.At("body"), Head = B.At("head");
-    B.Box(Body + vector3(-14, -10, -24), Body + vector3(14, 12, 22), "body");
-    B.Box(Head + vector3(-9, -6, -4), Head + vector3(9, 9, 16), "head");
-    B.Box(B.At("BoneJaw") + vector3(-7, -4, 0), B.At("BoneJaw") + vector3(7, 0, 12), "BoneJaw");
-    for (const char* p : {"EyelidULNub", "EyelidURNub"})
-        B.Box(B.At(p) + vector3(-2, -1, -1), B.At(p) + vector3(2, 2, 2), "head");
-    B.Segment("neck", "head", 7);
-    char From[16], To[16];
-    for (s32 i = 1; i < 12; i++)
-    {
-        std::snprintf(From, sizeof(From), "BoneTail%d", i);
-        std::snprintf(To, sizeof(To), "BoneTail%d", i + 1);
-        B.Segment(From, To, i < 4 ? 5.0f : (i < 8 ? 3.5f : 2.0f));
-    }
-    for (const char* p : {"fl_leg", "fr_leg", "bl_leg", "br_leg"})
-        B.Box(vector3(B.At(p).x - 4, 0, B.At(p).z - 4), vector3(B.At(p).x + 4, B.At(p).y, B.At(p).z + 4), p);
-    return B.Geometry("lair_varnox.qbmp");
 }
 
 // The clips its states play on layers over the body (the tail's sway, the
@@ -273,14 +249,20 @@ bool level_LairSample(const fs::path& Dir, level_lair_sample& Out, std::string& 
         return g;
     };
 
-    // Pictures: the dragon's hide, stone, the glows' fire, gold, charred wood.
-    if (!lair_Texture(Dir, "lair_varnox.qbmp", tool_TextureNoise(16, 16, 0xFF6E1E14u, 30, 5u), 16, Error) ||
+    // Pictures: the dragon's hide (its body's palette: dark red scales,
+    // horns, the wings' membrane), stone, the glows' fire, gold, charred wood.
+    int HideSide = 0;
+    const std::vector<uint32_t> Hide = animkit_LookTexture(ANIMKIT_LOOK_DRAGON, 0x6E1E14u, HideSide);
+    if (!lair_Texture(Dir, "lair_varnox.qbmp", Hide, HideSide, Error) ||
         !lair_Texture(Dir, "lair_stone.qbmp", tool_TextureNoise(32, 32, 0xFF7A7468u, 28, 11u), 32, Error) ||
         !lair_Texture(Dir, "lair_glow.qbmp", tool_TextureNoise(16, 16, 0xFFFF8A20u, 40, 3u), 16, Error) ||
         !lair_Texture(Dir, "lair_gold.qbmp", tool_TextureChecker(16, 16, 4, 0xFFE8C040u, 0xFFB08A20u), 16, Error) ||
         !lair_Texture(Dir, "lair_wood.qbmp", tool_TextureNoise(16, 16, 0xFF2E2018u, 20, 9u), 16, Error))
         return false;
-    if (!lair_Write(Dir / "lair_varnox.npcgeom", tool_GeomWrite(lair_DragonBody()), Error) ||
+    // Its skinned body on the long-tailed, winged skeleton (laid out at the
+    // kit's size; the creature row scales it).
+    if (!lair_Write(Dir / "lair_varnox.npcgeom",
+                    tool_GeomWrite(animkit_LookBody(ANIMKIT_LOOK_DRAGON, "lair_varnox.qbmp")), Error) ||
         !lair_RigidAnim(Dir / "lair_crumble.anim", "lair_crumble", 31, lair_Sink, Error) ||
         !lair_RigidAnim(Dir / "lair_jingle.anim", "lair_jingle", 21, lair_Jingle, Error))
         return false;

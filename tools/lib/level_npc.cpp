@@ -292,38 +292,7 @@ void level_NpcAddGoalListSet(level_npc& N, const std::string& Name,
 
 tool_geom npcdata_GuardBody() { return npcdata_GuardBody(NPCDATA_GUARD_BODY_TEXTURE); }
 
-tool_geom npcdata_GuardBody(const char* pTexture)
-{
-    animw_group G;
-    animkit_Humanoid(G, "GoblinGuard");
-    animkit_body B(G);
-    const vector3 Pelvis = B.At("pelvis"), Chest = B.At("chest"), Head = B.At("head");
-    // A broad, hunched trunk leaning forward over the pelvis.
-    B.Box(Pelvis + vector3(-18, -12, -12), Pelvis + vector3(18, 12, 12), "pelvis");
-    B.Box(vector3(-24, Pelvis.y + 8, -10), vector3(24, Chest.y + 18, 18), "chest");
-    // A wide head thrust forward, with two long ears sticking out sideways.
-    B.Box(Head + vector3(-14, -6, -6), Head + vector3(14, 16, 20), "head");
-    B.Box(Head + vector3(-30, 6, 0), Head + vector3(-14, 11, 6), "head");
-    B.Box(Head + vector3(14, 6, 0), Head + vector3(30, 11, 6), "head");
-    // Thick limbs: a box on each segment from a bone to its child.
-    const struct
-    {
-        const char *pFrom, *pTo;
-        f32 Pad;
-    } Segments[] = {
-        {"l_upperarm", "l_forearm", 8}, {"l_forearm", "l_hand", 7}, {"r_upperarm", "r_forearm", 8},
-        {"r_forearm", "r_hand", 7},     {"l_thigh", "l_calf", 10},  {"l_calf", "l_foot", 8},
-        {"r_thigh", "r_calf", 10},      {"r_calf", "r_foot", 8},
-    };
-    for (const auto& S : Segments)
-        B.Segment(S.pFrom, S.pTo, S.Pad);
-    // Big fists and flat feet.
-    for (const char* p : {"l_hand", "r_hand"})
-        B.Box(B.At(p) + vector3(-8, -8, -8), B.At(p) + vector3(8, 8, 8), p);
-    for (const char* p : {"l_foot", "r_foot"})
-        B.Box(vector3(B.At(p).x - 8, 0, -8), vector3(B.At(p).x + 8, 8, 18), p);
-    return B.Geometry(pTexture);
-}
+tool_geom npcdata_GuardBody(const char* pTexture) { return animkit_LookBody(ANIMKIT_LOOK_GOBLIN, pTexture); }
 
 std::vector<uint32_t> npcdata_GuardBodyTexture(int Side)
 {
@@ -429,9 +398,9 @@ bool level_NpcHamletFolk(level_npc_guard_sample& Out, std::string& Error)
     level_NpcFleeKeys(V, Refuge);
     O.push_back(level_Npc(V));
 
-    Out.Bodies = {{"goblinarcher.npcgeom", "goblinarcherbody.qbmp", 0x4F6B2Au},
-                  {"goblinshaman.npcgeom", "goblinshamanbody.qbmp", 0x5A3C8Cu},
-                  {"villager.npcgeom", "villagerbody.qbmp", 0xB08A5Cu}};
+    Out.Bodies = {{"goblinarcher.npcgeom", "goblinarcherbody.qbmp", 0x4F6B2Au, ANIMKIT_LOOK_ARCHER},
+                  {"goblinshaman.npcgeom", "goblinshamanbody.qbmp", 0x5A3C8Cu, ANIMKIT_LOOK_SHAMAN},
+                  {"villager.npcgeom", "villagerbody.qbmp", 0xB08A5Cu, ANIMKIT_LOOK_VILLAGER}};
     return true;
 }
 } // namespace
@@ -501,7 +470,7 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     std::vector<npcdata_creature> Rows = {Guard, Archer, Shaman, Villager};
     for (const npcdata_creature& C : level_WildsCreatures())
         Rows.push_back(C);
-    // The boss spider: a big dark four-legged creature of the Wilds' group.
+    // The boss spider: a big dark spider of the Wilds' spiders' group.
     npcdata_creature Spider;
     Spider.Name = "BossSpiderWild";
     Spider.StateList = Spider.AnimList = "BossSpider";
@@ -561,7 +530,7 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     SpiderAnims.push_back({"HangingIdle", "NONE"});
     SpiderAnims.push_back({"CutWeb", "NONE"});
     SpiderAnims.push_back({"flinch", "ARMORED_FLINCH"});
-    Text("AI/BossSpiderAnims.Info", npcdata_TextFile(npcdata_AnimTables("WildCreature", SpiderAnims)));
+    Text("AI/BossSpiderAnims.Info", npcdata_TextFile(npcdata_AnimTables("WildSpider", SpiderAnims)));
     Text("AI/BossSpiderStates.Info", npcdata_TextFile(npcdata_StateTables({"BossSpiderIdle", "BossSpiderWildAttack"},
                                                                           2, 20.0f, "-30 0 -30 30 60 30")));
     Out.Files.push_back(Anim);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "anim_kit_beasts.h"
 #include "geom_writer.h"
 #include "level_fixture.h"
 #include "q_types.h"
@@ -183,19 +184,20 @@ struct level_npc_guard_sample
     // way points, cover and flee points come first, then the three.
     std::vector<level_fixture_object> CaveObjects;
     u64 ArcherGuid = 0, ShamanGuid = 0, VillagerGuid = 0;
-    // The other bodies: the guard's shape in each one's colour (texture, plain colour).
+    // The other bodies: each one's own shape (look) in its colour (texture).
     struct body
     {
         std::string Geometry, Texture;
         u32 Rgb = 0;
+        animkit_look Look = ANIMKIT_LOOK_GOBLIN;
     };
     std::vector<body> Bodies;
     // The nest (a level of its own, see level_NpcNestObjects): the boss
     // spider's creature row, lists and body are written with the others.
 };
 
-// The nest's objects: the boss spider (a big dark four-legged creature of the
-// Wilds' group) hanging from its web strand above the room's middle while its
+// The nest's objects: the boss spider (a big dark spider of the Wilds'
+// spiders' group) hanging from its web strand above the room's middle while its
 // three minions (the Wilds' wolf spiders) live, then coming down to fight the player.
 struct level_npc_nest
 {

@@ -77,9 +77,10 @@ const bosses_clip s_HumanoidClips[] = {
     {"WightRise", ANIMKIT_ONESHOT, 31, 0.0f, ANIMKIT_M_PULL_UP, 0.0f},
 };
 
+// (Its turns are the four-legged creatures' own, level_WildsTurnAnims.)
 const std::vector<level_npc_beast_clip> s_GuardianClips = {
-    {"stand_up", 31, false}, {"stand_attack", 31, true}, {"turn_left", 15, false},
-    {"turn_left_180", 21, false}, {"turn_right", 15, false}, {"turn_right_180", 21, false},
+    {"stand_up", 31, false},
+    {"stand_attack", 31, true},
 };
 
 // The rows every humanoid boss's list begins with: the guard's idle, walks,
@@ -362,7 +363,7 @@ void level_NpcBossFiles(std::vector<npcdata_creature>& Rows, level_npc_guard_sam
 level_npc_arena level_NpcBridgeObjects()
 {
     level_npc_arena Out;
-    Out.Bodies = {{"bridgetroll.npcgeom", "bridgetrollbody.qbmp", 0x5E6B3Cu, true}};
+    Out.Bodies = {{"bridgetroll.npcgeom", "bridgetrollbody.qbmp", 0x5E6B3Cu, ANIMKIT_LOOK_TROLL}};
     const u64 G = BOSSES_GUID_BRIDGE;
     const u64 Centre = G + 0x20, Pillars = G + 0x21, Stalactites = G + 0x24;
     // The arena's centre, three pillars round the far half and the volume
@@ -392,8 +393,8 @@ level_npc_arena level_NpcBridgeObjects()
 level_npc_arena level_NpcCampObjects()
 {
     level_npc_arena Out;
-    Out.Bodies = {{"ruzgul.npcgeom", "ruzgulbody.qbmp", 0x8A3A1Au, true},
-                  {"ursk.npcgeom", "urskbody.qbmp", 0x3A5A9Au, true}};
+    Out.Bodies = {{"ruzgul.npcgeom", "ruzgulbody.qbmp", 0x8A3A1Au, ANIMKIT_LOOK_CHIEFTAIN},
+                  {"ursk.npcgeom", "urskbody.qbmp", 0x3A5A9Au, ANIMKIT_LOOK_SHAPECHANGER}};
     const u64 G = BOSSES_GUID_CAMP;
     const u64 Ursk = G + 1, Chieftain = G + 2, Shamans = G + 0x10, Activate = G + 0x20;
     const f64 UrskAt[2] = {0, 260};
@@ -483,8 +484,8 @@ level_npc_arena level_NpcCampObjects()
 level_npc_arena level_NpcCaveObjects()
 {
     level_npc_arena Out;
-    Out.Bodies = {{"caveguardian.npcgeom", "caveguardianbody.qbmp", 0x4A3E30u, false},
-                  {"cave_minion.npcgeom", "cave_minion.qbmp", 0x7A6A50u, false}};
+    Out.Bodies = {{"caveguardian.npcgeom", "caveguardianbody.qbmp", 0x5A4C3Cu, ANIMKIT_LOOK_GUARDIAN},
+                  {"cave_minion.npcgeom", "cave_minion.qbmp", 0x7A6A50u, ANIMKIT_LOOK_BADGER}};
     const u64 G = BOSSES_GUID_CAVE;
     // Two rock badgers that the guardian calls back, standing at their spawn
     // volumes and facing the player's start; the guardian at the far end,
@@ -514,8 +515,8 @@ level_npc_arena level_NpcCaveObjects()
 level_npc_arena level_NpcCryptObjects()
 {
     level_npc_arena Out;
-    Out.Bodies = {{"wightboss.npcgeom", "wightbossbody.qbmp", 0xB8C0B0u, true},
-                  {"wightwarrior.npcgeom", "wightwarriorbody.qbmp", 0x6A7468u, true}};
+    Out.Bodies = {{"wightboss.npcgeom", "wightbossbody.qbmp", 0x5A6058u, ANIMKIT_LOOK_WIGHT},
+                  {"wightwarrior.npcgeom", "wightwarriorbody.qbmp", 0x6A7468u, ANIMKIT_LOOK_WIGHT_WARRIOR}};
     const u64 G = BOSSES_GUID_CRYPT;
     // Its two minions stand a few steps before the player; the wight waits
     // at the far end until the player comes within 450.

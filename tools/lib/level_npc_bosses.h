@@ -1,7 +1,8 @@
 // The boss fights' data for the sample: the bosses' and their followers'
 // rows of the creature table, their animation and state lists, the named
 // clips their behaviour states ask for (the humanoid ones on the goblin
-// guard's group, the beasts' on the four-legged creatures' group), and each
+// guard's group, the cave guardian's on the four-legged creatures' group),
+// the bodies they wear, and each
 // fight arena's objects: the bridge troll's, the goblin chieftain's camp
 // with the trapped shape-changer, the cave guardian's and the wight's crypt.
 #pragma once
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "anim_kit_beasts.h"
 #include "anim_writer.h"
 #include "level_fixture.h"
 #include "level_ai.h"
@@ -18,8 +20,9 @@
 // shamans', the shape-changer's, the ranged guardian's turns, the wight's
 // minions' rising) to the goblin guard's group, their strikes with attack volumes.
 void level_NpcBossClips(animw_group& G);
-// The four-legged cave guardian's named clips, as rows of the creature
-// group's table: name, one-shot, frames, whether it strikes.
+// The four-legged cave guardian's named clips (its turns are the creatures'
+// own), as rows of the creature group's table: name, one-shot, frames,
+// whether it strikes.
 struct level_npc_beast_clip
 {
     const char* pName;
@@ -50,7 +53,7 @@ struct level_npc_arena
     {
         std::string Geometry, Texture;
         u32 Rgb = 0;
-        bool bHumanoid = true; // else the four-legged creature's shape
+        animkit_look Look = ANIMKIT_LOOK_GOBLIN;
     };
     std::vector<body> Bodies;
     std::vector<level_fixture_object> Objects;

@@ -1,6 +1,7 @@
 // The Wilds sample level's creatures and objects.
 #include "level_wilds.h"
 
+#include "anim_kit_beasts.h"
 #include "anim_kit_npc.h"
 #include "anim_kit_player.h"
 #include "anim_writer.h"
@@ -16,12 +17,12 @@ namespace
 {
 constexpr u64 WILDS_GUID_BASE = 0x0000104700000000ull;
 
-// One clip of the four-legged creatures' group: its name, kind, frames, the
-// root's travel (a walk's per loop along +z; a leap's or a hop's over the
-// clip, + ahead), how far ahead the centre of its bite lies (a pain volume
-// late in the clip; 0 when it does not bite), and whether an idle sway plays
-// once instead of looping (a goal that plays it then ends, so the state
-// waiting on it decides again).
+// One clip of a creature group: its name, kind, frames, the root's travel (a
+// walk's per loop; a leap's or a hop's over the clip, + ahead; a turn's
+// degrees, + to the left), how far ahead the centre of its bite lies (a pain
+// volume late in the clip; 0 when it does not bite), what the shape does in
+// it, and whether an idle sway plays once instead of looping (a goal that
+// plays it then ends, so the state waiting on it decides again).
 struct wilds_clip
 {
     const char* pName;
@@ -29,30 +30,93 @@ struct wilds_clip
     s32 nFrames;
     f32 Travel;
     f32 Bite;
+    animkit_beast_motion Motion = ANIMKIT_B_NONE;
     bool bOnce = false;
 };
-const wilds_clip s_Clips[] = {
-    {"Fly", ANIMKIT_WALK, 25, 90.0f, 0.0f},        {"run", ANIMKIT_WALK, 21, 120.0f, 0.0f},
-    {"jog", ANIMKIT_WALK, 25, 90.0f, 0.0f},        {"run_close", ANIMKIT_WALK, 21, 120.0f, 0.0f},
-    {"idle", ANIMKIT_IDLE, 31, 0.0f, 0.0f},        {"combat_idle", ANIMKIT_ONESHOT, 25, 0.0f, 0.0f},
-    {"alert", ANIMKIT_IDLE, 31, 0.0f, 0.0f},       {"look", ANIMKIT_ONESHOT, 31, 0.0f, 0.0f},
-    {"taunt", ANIMKIT_ONESHOT, 25, 0.0f, 0.0f},    {"attack", ANIMKIT_ONESHOT, 21, 80.0f, 70.0f},
-    {"attack_recover", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f}, {"miss_recover", ANIMKIT_ONESHOT, 21, 0.0f, 0.0f},
-    {"claw", ANIMKIT_ONESHOT, 21, 0.0f, 70.0f},      {"bite", ANIMKIT_ONESHOT, 21, 0.0f, 70.0f},
-    {"jumpattack", ANIMKIT_ONESHOT, 25, 220.0f, 70.0f}, {"strafe_back", ANIMKIT_ONESHOT, 21, -60.0f, 0.0f},
-    {"run_med", ANIMKIT_ONESHOT, 21, 300.0f, 0.0f}, {"leapattack", ANIMKIT_ONESHOT, 25, 220.0f, 70.0f},
-    {"back_med", ANIMKIT_ONESHOT, 15, -120.0f, 0.0f}, {"back_close", ANIMKIT_ONESHOT, 21, -60.0f, 0.0f},
-    {"retract", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f},  {"burst", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f},
-    // The eels lash out of their holes farther than the others bite.
-    {"whip", ANIMKIT_ONESHOT, 21, 0.0f, 110.0f},    {"strike", ANIMKIT_ONESHOT, 21, 0.0f, 110.0f},
-    {"hop", ANIMKIT_ONESHOT, 31, -40.0f, 0.0f},     {"flyoff", ANIMKIT_ONESHOT, 25, 150.0f, 0.0f},      {"flinch", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f},
-    {"sidestep", ANIMKIT_ONESHOT, 21, 0.0f, 0.0f}, {"Squawk1", ANIMKIT_ONESHOT, 21, 0.0f, 0.0f},
-    {"Squawk2", ANIMKIT_ONESHOT, 25, 0.0f, 0.0f},  {"flee", ANIMKIT_WALK, 17, 150.0f, 0.0f},
-    // The boss spider's, asked for by name: hanging from its web, and cutting it.
-    {"HangingIdle", ANIMKIT_IDLE, 31, 0.0f, 0.0f}, {"CutWeb", ANIMKIT_ONESHOT, 25, 0.0f, 0.0f},
-    // The wisp's hover: its follow state looks again how far it is from what
-    // it follows each time the hover ends.
-    {"hover", ANIMKIT_IDLE, 31, 0.0f, 0.0f, true},
+// The turns on the spot that a creature facing something plays (by the
+// heading each ends at: a quarter and a half turn either way).
+const wilds_clip s_Turns[] = {
+    {"turn_left", ANIMKIT_TURN, 15, 90.0f, 0.0f, ANIMKIT_B_TURN},
+    {"turn_right", ANIMKIT_TURN, 15, -90.0f, 0.0f, ANIMKIT_B_TURN},
+    {"turn_left_180", ANIMKIT_TURN, 21, 180.0f, 0.0f, ANIMKIT_B_TURN},
+    {"turn_right_180", ANIMKIT_TURN, 21, -180.0f, 0.0f, ANIMKIT_B_TURN},
+};
+// The four-legged creatures (the badger, the leapers, the cave guardian and
+// its badgers), as the kit's creature moves them.
+const wilds_clip s_FourLegClips[] = {
+    {"run", ANIMKIT_WALK, 21, 120.0f, 0.0f},        {"jog", ANIMKIT_WALK, 25, 90.0f, 0.0f},
+    {"run_close", ANIMKIT_WALK, 21, 120.0f, 0.0f},  {"idle", ANIMKIT_IDLE, 31, 0.0f, 0.0f},
+    {"combat_idle", ANIMKIT_ONESHOT, 25, 0.0f, 0.0f}, {"alert", ANIMKIT_IDLE, 31, 0.0f, 0.0f},
+    {"look", ANIMKIT_ONESHOT, 31, 0.0f, 0.0f},      {"taunt", ANIMKIT_ONESHOT, 25, 0.0f, 0.0f},
+    {"attack", ANIMKIT_ONESHOT, 21, 80.0f, 70.0f},  {"claw", ANIMKIT_ONESHOT, 21, 0.0f, 70.0f},
+    {"bite", ANIMKIT_ONESHOT, 21, 0.0f, 70.0f},     {"jumpattack", ANIMKIT_ONESHOT, 25, 220.0f, 70.0f},
+    {"strafe_back", ANIMKIT_ONESHOT, 21, -60.0f, 0.0f}, {"run_med", ANIMKIT_ONESHOT, 21, 300.0f, 0.0f},
+    {"leapattack", ANIMKIT_ONESHOT, 25, 220.0f, 70.0f}, {"back_med", ANIMKIT_ONESHOT, 15, -120.0f, 0.0f},
+    {"back_close", ANIMKIT_ONESHOT, 21, -60.0f, 0.0f}, {"flinch", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f},
+};
+// The bats: flying, hovering while they wait, the swoop and its recoveries.
+const wilds_clip s_BatClips[] = {
+    {"IDLE", ANIMKIT_IDLE, 31, 0.0f, 0.0f, ANIMKIT_B_IDLE},
+    {"WALK", ANIMKIT_WALK, 33, 60.0f, 0.0f, ANIMKIT_B_FLY},
+    {"DIE", ANIMKIT_ONESHOT, 40, 0.0f, 0.0f, ANIMKIT_B_DIE},
+    {"flinch", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f, ANIMKIT_B_FLINCH},
+    {"Fly", ANIMKIT_WALK, 25, 90.0f, 0.0f, ANIMKIT_B_FLY},
+    {"combat_idle", ANIMKIT_ONESHOT, 25, 0.0f, 0.0f, ANIMKIT_B_IDLE},
+    {"attack", ANIMKIT_ONESHOT, 21, 80.0f, 70.0f, ANIMKIT_B_LUNGE},
+    {"attack_recover", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f, ANIMKIT_B_RECOVER},
+    {"miss_recover", ANIMKIT_ONESHOT, 21, 0.0f, 0.0f, ANIMKIT_B_RECOVER},
+};
+// The birds: the chickens pecking, walking, running off and squawking; the
+// crows hopping back and flying away.
+const wilds_clip s_BirdClips[] = {
+    {"IDLE", ANIMKIT_IDLE, 31, 0.0f, 0.0f, ANIMKIT_B_IDLE},
+    {"WALK", ANIMKIT_WALK, 33, 60.0f, 0.0f, ANIMKIT_B_WALK},
+    {"DIE", ANIMKIT_ONESHOT, 40, 0.0f, 0.0f, ANIMKIT_B_DIE},
+    {"flinch", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f, ANIMKIT_B_FLINCH},
+    {"alert", ANIMKIT_IDLE, 31, 0.0f, 0.0f, ANIMKIT_B_ALERT},
+    {"look", ANIMKIT_ONESHOT, 31, 0.0f, 0.0f, ANIMKIT_B_LOOK},
+    {"flee", ANIMKIT_WALK, 17, 150.0f, 0.0f, ANIMKIT_B_RUN},
+    {"sidestep", ANIMKIT_ONESHOT, 21, 0.0f, 0.0f, ANIMKIT_B_WALK},
+    {"Squawk1", ANIMKIT_ONESHOT, 21, 0.0f, 0.0f, ANIMKIT_B_CALL},
+    {"Squawk2", ANIMKIT_ONESHOT, 25, 0.0f, 0.0f, ANIMKIT_B_CALL},
+    {"hop", ANIMKIT_ONESHOT, 31, -40.0f, 0.0f, ANIMKIT_B_HOP},
+    {"flyoff", ANIMKIT_ONESHOT, 25, 150.0f, 0.0f, ANIMKIT_B_FLYOFF},
+};
+// The spiders, the nest's boss among them: hanging from its web and cutting it.
+const wilds_clip s_SpiderClips[] = {
+    {"IDLE", ANIMKIT_IDLE, 31, 0.0f, 0.0f, ANIMKIT_B_IDLE},
+    {"WALK", ANIMKIT_WALK, 33, 60.0f, 0.0f, ANIMKIT_B_WALK},
+    {"DIE", ANIMKIT_ONESHOT, 40, 0.0f, 0.0f, ANIMKIT_B_DIE},
+    {"flinch", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f, ANIMKIT_B_FLINCH},
+    {"alert", ANIMKIT_IDLE, 31, 0.0f, 0.0f, ANIMKIT_B_ALERT},
+    {"look", ANIMKIT_ONESHOT, 31, 0.0f, 0.0f, ANIMKIT_B_LOOK},
+    {"run", ANIMKIT_WALK, 21, 120.0f, 0.0f, ANIMKIT_B_RUN},
+    {"jog", ANIMKIT_WALK, 25, 90.0f, 0.0f, ANIMKIT_B_WALK},
+    {"attack", ANIMKIT_ONESHOT, 21, 80.0f, 70.0f, ANIMKIT_B_LUNGE},
+    {"combat_idle", ANIMKIT_ONESHOT, 25, 0.0f, 0.0f, ANIMKIT_B_IDLE},
+    {"taunt", ANIMKIT_ONESHOT, 25, 0.0f, 0.0f, ANIMKIT_B_TAUNT},
+    {"claw", ANIMKIT_ONESHOT, 21, 0.0f, 70.0f, ANIMKIT_B_STRIKE},
+    {"HangingIdle", ANIMKIT_IDLE, 31, 0.0f, 0.0f, ANIMKIT_B_HANG},
+    {"CutWeb", ANIMKIT_ONESHOT, 25, 0.0f, 0.0f, ANIMKIT_B_FLAIL},
+};
+// The eels: swaying out of a hole, looking round, bursting out and going
+// back in, and lashing out of their holes farther than the others bite.
+const wilds_clip s_EelClips[] = {
+    {"idle", ANIMKIT_IDLE, 31, 0.0f, 0.0f, ANIMKIT_B_IDLE},
+    {"look", ANIMKIT_ONESHOT, 31, 0.0f, 0.0f, ANIMKIT_B_LOOK},
+    {"retract", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f, ANIMKIT_B_SINK},
+    {"burst", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f, ANIMKIT_B_RISE},
+    {"whip", ANIMKIT_ONESHOT, 21, 0.0f, 110.0f, ANIMKIT_B_STRIKE},
+    {"strike", ANIMKIT_ONESHOT, 21, 0.0f, 110.0f, ANIMKIT_B_LUNGE},
+    {"flinch", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f, ANIMKIT_B_FLINCH},
+    {"DIE", ANIMKIT_ONESHOT, 40, 0.0f, 0.0f, ANIMKIT_B_DIE},
+};
+// The wisp: its hover (its follow state looks again how far it is from
+// what it follows each time the hover ends), its flight and a start.
+const wilds_clip s_WispClips[] = {
+    {"hover", ANIMKIT_IDLE, 31, 0.0f, 0.0f, ANIMKIT_B_IDLE, true},
+    {"Fly", ANIMKIT_WALK, 25, 90.0f, 0.0f, ANIMKIT_B_FLY},
+    {"flinch", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f, ANIMKIT_B_FLINCH},
 };
 
 // A creature of the table and its lists: the animation rows and the states.
@@ -63,17 +127,20 @@ struct wilds_kind
     std::vector<std::string> States;
     s32 Team;
     f32 HitPoints;
-    const char* pGroup; // "WildCreature" or the guard's humanoid "GoblinGuard"
+    const char* pGroup; // a creature group of the Wilds or the guard's humanoid "GoblinGuard"
 };
 
 // The rows every four-legged creature's list begins with.
 std::vector<npcdata_anim> wilds_Base()
 {
-    return {{"IDLE", "IDLE"},
-            {"WALK", "WALK"},
-            {"flinch", "FLINCH_BACK"},
-            {"flinch", "FLINCH_FORWARD"},
-            {"DIE", "DEATH_BACK", 0, 0x200}};
+    std::vector<npcdata_anim> A = {{"IDLE", "IDLE"},
+                                   {"WALK", "WALK"},
+                                   {"flinch", "FLINCH_BACK"},
+                                   {"flinch", "FLINCH_FORWARD"},
+                                   {"DIE", "DEATH_BACK", 0, 0x200}};
+    const std::vector<npcdata_anim> Turns = level_WildsTurnAnims();
+    A.insert(A.end(), Turns.begin(), Turns.end());
+    return A;
 }
 std::vector<npcdata_anim> wilds_With(std::vector<npcdata_anim> A, const std::vector<npcdata_anim>& More)
 {
@@ -117,12 +184,12 @@ std::vector<wilds_kind> wilds_Kinds()
     K.push_back({wilds_Row("Bat", "WildsBat", 0.6f, 8.0f),
                  wilds_With(Base, {{"Fly", "FLY"}, {"combat_idle", "COMBAT_IDLE"}, {"attack", "ATTACK"},
                                    {"attack_recover", "ATTACK_HIT_RECOVER"}, {"miss_recover", "ATTACK_MISS_RECOVER"}}),
-                 {"BatIdle", "BatAttack"}, 2, 8.0f, "WildCreature"});
+                 {"BatIdle", "BatAttack"}, 2, 8.0f, "WildBat"});
     const std::vector<npcdata_anim> Spider = level_WildsSpiderAnims();
     K.push_back({wilds_Row("WolfSpider", "WildsSpider", 1.1f, 12.0f), Spider, {"Idle", "Alert", "SpiderAttack"}, 2,
-                 12.0f, "WildCreature"});
+                 12.0f, "WildSpider"});
     K.push_back({wilds_Row("RedSpider", "WildsRedSpider", 1.2f, 12.0f), Spider,
-                 {"Idle", "SpiderAlert", "SpiderAttack"}, 2, 12.0f, "WildCreature"});
+                 {"Idle", "SpiderAlert", "SpiderAttack"}, 2, 12.0f, "WildSpider"});
     K.push_back({wilds_Row("LittleRockBadger", "WildsBadger", 1.4f, 15.0f),
                  wilds_With(wilds_With(Base, s_Alert),
                             {{"run", "RUN"}, {"combat_idle", "COMBAT_IDLE"}, {"claw", "ATTACK"}, {"bite", "SPECIAL"},
@@ -137,21 +204,21 @@ std::vector<wilds_kind> wilds_Kinds()
                  {{"idle", "IDLE"}, {"look", "ALERT_IDLEANIM"}, {"retract", "SPECIAL"}, {"burst", "SPAWN"},
                   {"whip", "ATTACK"}, {"strike", "JUMP_ATTACK"}, {"flinch", "FLINCH_BACK"}, {"flinch", "FLINCH_FORWARD"},
                   {"DIE", "DEATH_BACK", 0, 0x200}},
-                 {"EelIdle", "EelAttack"}, 2, 10.0f, "WildCreature"});
-    K.push_back({wilds_Row("Chicken", "WildsChicken", 0.5f, 3.0f),
+                 {"EelIdle", "EelAttack"}, 2, 10.0f, "WildEel"});
+    K.push_back({wilds_Row("Chicken", "WildsChicken", 0.8f, 3.0f),
                  wilds_With(Base, {{"flee", "RUN"}, {"sidestep", "STRAFE_LEFT"}, {"Squawk1", "COMBAT_IDLEANIM"},
                                    {"Squawk2", "TAUNT"}}),
-                 {"ChickenIdleState"}, 0, 3.0f, "WildCreature"});
-    K.push_back({wilds_Row("SleepingChicken", "WildsSleepingChicken", 0.5f, 3.0f),
+                 {"ChickenIdleState"}, 0, 3.0f, "WildBird"});
+    K.push_back({wilds_Row("SleepingChicken", "WildsSleepingChicken", 0.8f, 3.0f),
                  wilds_With(wilds_With(Base, s_Alert), {{"Squawk1", "SPECIAL"}, {"Squawk2", "SPECIAL"}}),
-                 {"Idle", "SleepingChickenAlert"}, 2, 3.0f, "WildCreature"});
-    K.push_back({wilds_Row("Crow", "WildsCrow", 0.4f, 2.0f),
+                 {"Idle", "SleepingChickenAlert"}, 2, 3.0f, "WildBird"});
+    K.push_back({wilds_Row("Crow", "WildsCrow", 0.7f, 2.0f),
                  {{"IDLE", "IDLE"}, {"hop", "EVADE_BACK"}, {"flyoff", "FLY"}, {"DIE", "DEATH_BACK", 0, 0x200}},
-                 {"CrowIdle"}, 0, 2.0f, "WildCreature"});
+                 {"CrowIdle"}, 0, 2.0f, "WildBird"});
     K.push_back({wilds_Row("Wisp", "WildsWisp", 0.3f, 5.0f),
                  {{"hover", "IDLE"}, {"Fly", "FLY"}, {"Fly", "WALK"}, {"flinch", "FLINCH_BACK"}, {"flinch", "FLINCH_FORWARD"}},
                  {"WispIdle", "WispFollow"}, 2, 5.0f,
-                 "WildCreature"});
+                 "WildWisp"});
     K.push_back({wilds_Row("ElfCommon", "WildsElf", 1.0f, 20.0f),
                  wilds_With(wilds_Humanoid({"ALERT_HALF", "ALERT_IDLE", "ALERT_WALK", "ALERT_LISTEN", "COMBAT_IDLE",
                                             "DRAW_MELEE_WEAPON", "JOG"}),
@@ -170,34 +237,27 @@ std::vector<wilds_kind> wilds_Kinds()
     return K;
 }
 
-// The four-legged creatures' animation group: the kit creature's own set and the named clips.
-bool wilds_Group(std::vector<u8>& Out, std::string& Error)
+// Appends the clips to the group: a named clip takes the place of one of
+// that name already there (the game matches names ignoring case: the kit's
+// "ATTACK" would hide the biting "attack").
+void wilds_AddClips(animw_group& G, animkit_shape Shape, const wilds_clip* pClips, size_t n)
 {
-    animw_group G;
-    animkit_Creature(G, "WildCreature");
-    // The cave guardian's named clips join the group's.
-    std::vector<wilds_clip> Clips(std::begin(s_Clips), std::end(s_Clips));
-    // A striking clip bites 70 ahead, as the creatures' own striking clips do.
-    for (const level_npc_beast_clip& C : level_NpcGuardianClips())
-        Clips.push_back({C.pName, ANIMKIT_ONESHOT, C.nFrames, 0.0f, C.bStrikes ? 70.0f : 0.0f});
-    for (const wilds_clip& C : Clips)
+    for (size_t c = 0; c < n; c++)
     {
-        // A named clip takes the place of the kit's clip of that name (the
-        // game matches names ignoring case: the kit's "ATTACK" would hide the
-        // biting "attack").
+        const wilds_clip& C = pClips[c];
         std::erase_if(G.Anims, [&C](const animw_anim& A) { return strcasecmp(A.Name.c_str(), C.pName) == 0; });
-        const bool bWalk = C.Kind == ANIMKIT_WALK;
-        const s32 i = animkit_AddAnim(G, C.pName, C.Kind, C.nFrames, 30, bWalk ? C.Travel : 0.0f);
+        const bool bRoot = C.Kind == ANIMKIT_WALK || C.Kind == ANIMKIT_TURN;
+        const s32 i = animkit_ShapeClip(G, Shape, C.pName, C.Kind, C.nFrames, bRoot ? C.Travel : 0.0f, C.Motion);
         animw_anim& A = G.Anims[static_cast<size_t>(i)];
         if (C.bOnce)
             A.bLoop = false;
-        if (!bWalk && C.Travel != 0.0f)
+        if (!bRoot && C.Travel != 0.0f)
         {
-            // A leap or a hop: the root's travel, evenly over the clip.
+            // A leap or a hop: the root's travel, evenly over the clip, on what the shape's motion added.
             const size_t nChannels = static_cast<size_t>(G.Channels(A));
             for (s32 f = 0; f < A.nFrames; f++)
-                A.Keys[static_cast<size_t>(f) * nChannels].Translation =
-                    vector3(0.0f, 0.0f, C.Travel * static_cast<f32>(f) / static_cast<f32>(A.nFrames - 1));
+                A.Keys[static_cast<size_t>(f) * nChannels].Translation.z +=
+                    C.Travel * static_cast<f32>(f) / static_cast<f32>(A.nFrames - 1);
         }
         if (C.Bite > 0.0f)
             // A pain volume of 60 round a point that far ahead of the creature,
@@ -213,13 +273,49 @@ bool wilds_Group(std::vector<u8>& Out, std::string& Error)
                                 {},
                                 {"Bite"}});
     }
-    if (!animw_Write(G, Out, Error))
+}
+
+// One creature group, written as "Characters/<Name>Anims.charanim".
+bool wilds_Group(level_wilds_sample& Out, animkit_shape Shape, const char* pName,
+                 std::initializer_list<std::pair<const wilds_clip*, size_t>> Tables, std::string& Error)
+{
+    animw_group G;
+    animkit_ShapeSkeleton(G, Shape, pName);
+    if (Shape == ANIMKIT_SHAPE_FOURLEGS)
+        // The kit creature's own set first: IDLE, WALK, ATTACK, DIE.
+        animkit_Creature(G, pName);
+    for (const auto& T : Tables)
+        wilds_AddClips(G, Shape, T.first, T.second);
+    level_wilds_sample::file F{std::string("Characters/") + pName + "Anims.charanim", {}};
+    if (!animw_Write(G, F.Bytes, Error))
     {
-        Error = "wild creature animations: " + Error;
+        Error = std::string(pName) + " animations: " + Error;
         return false;
     }
+    Out.Files.push_back(std::move(F));
     return true;
 }
+#define WILDS_TABLE(t) std::make_pair(t, sizeof(t) / sizeof(t[0]))
+
+bool wilds_Groups(level_wilds_sample& Out, std::string& Error)
+{
+    // The cave guardian's named clips join the four-legged group's; a
+    // striking clip bites 70 ahead, as the creatures' own striking clips do.
+    std::vector<wilds_clip> Guardian;
+    for (const level_npc_beast_clip& C : level_NpcGuardianClips())
+        Guardian.push_back({C.pName, ANIMKIT_ONESHOT, C.nFrames, 0.0f, C.bStrikes ? 70.0f : 0.0f});
+    return wilds_Group(Out, ANIMKIT_SHAPE_FOURLEGS, "WildCreature",
+                       {WILDS_TABLE(s_FourLegClips), std::make_pair(Guardian.data(), Guardian.size()),
+                        WILDS_TABLE(s_Turns)},
+                       Error) &&
+           wilds_Group(Out, ANIMKIT_SHAPE_BAT, "WildBat", {WILDS_TABLE(s_BatClips), WILDS_TABLE(s_Turns)}, Error) &&
+           wilds_Group(Out, ANIMKIT_SHAPE_BIRD, "WildBird", {WILDS_TABLE(s_BirdClips), WILDS_TABLE(s_Turns)}, Error) &&
+           wilds_Group(Out, ANIMKIT_SHAPE_SPIDER, "WildSpider", {WILDS_TABLE(s_SpiderClips), WILDS_TABLE(s_Turns)},
+                       Error) &&
+           wilds_Group(Out, ANIMKIT_SHAPE_EEL, "WildEel", {WILDS_TABLE(s_EelClips)}, Error) &&
+           wilds_Group(Out, ANIMKIT_SHAPE_WISP, "WildWisp", {WILDS_TABLE(s_WispClips)}, Error);
+}
+#undef WILDS_TABLE
 
 } // namespace
 
@@ -237,21 +333,12 @@ std::vector<npcdata_creature> level_WildsCreatures()
     return Out;
 }
 
-tool_geom level_WildsCreatureBody(const char* pTexture)
+std::vector<npcdata_anim> level_WildsTurnAnims()
 {
-    animw_group G;
-    animkit_Creature(G, "WildCreature");
-    animkit_body B(G);
-    const vector3 Body = B.At("body"), Head = B.At("head");
-    B.Box(Body + vector3(-12, -8, -22), Body + vector3(12, 10, 22), "body");
-    B.Box(Head + vector3(-8, -6, -4), Head + vector3(8, 8, 14), "head");
-    B.Box(B.At("BoneJaw") + vector3(-6, -4, 0), B.At("BoneJaw") + vector3(6, 0, 10), "BoneJaw");
-    B.Segment("neck", "head", 5);
-    B.Segment("BoneTail1", "BoneTail2", 3);
-    B.Segment("BoneTail2", "BoneTail3", 2);
-    for (const char* p : {"fl_leg", "fr_leg", "bl_leg", "br_leg"})
-        B.Box(vector3(B.At(p).x - 3, 0, B.At(p).z - 3), vector3(B.At(p).x + 3, B.At(p).y, B.At(p).z + 3), p);
-    return B.Geometry(pTexture);
+    std::vector<npcdata_anim> Out;
+    for (const wilds_clip& C : s_Turns)
+        Out.push_back({C.pName, "TURN"});
+    return Out;
 }
 
 bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
@@ -261,10 +348,8 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
     auto Text = [&Out](const std::string& Name, const std::string& Body) {
         Out.Files.push_back({Name, std::vector<u8>(Body.begin(), Body.end())});
     };
-    level_wilds_sample::file Group{"Characters/WildCreatureAnims.charanim", {}};
-    if (!wilds_Group(Group.Bytes, Error))
+    if (!wilds_Groups(Out, Error))
         return false;
-    Out.Files.push_back(Group);
     for (const wilds_kind& K : Kinds)
     {
         Text("AI/" + K.Row.AnimList + "Anims.Info", npcdata_TextFile(npcdata_AnimTables(K.pGroup, K.Anims)));
@@ -273,12 +358,19 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
              npcdata_TextFile(npcdata_StateTables(K.States, K.Team, K.HitPoints,
                                                   bHumanoid ? "-40 0 -40 40 175 40" : "-30 0 -30 30 60 30")));
     }
-    Out.Bodies = {{"wilds_beast.npcgeom", "wilds_beast.qbmp", 0x6A4A2Eu, false},
-                  {"wilds_bird.npcgeom", "wilds_bird.qbmp", 0x302830u, false},
-                  {"wilds_wisp.npcgeom", "wilds_wisp.qbmp", 0xB0E0FFu, false},
-                  {"wilds_elf.npcgeom", "wilds_elf.qbmp", 0x4C8A3Cu, true},
-                  {"wilds_soldier.npcgeom", "wilds_soldier.qbmp", 0x8A8A96u, true},
-                  {"wilds_scarecrow.npcgeom", "wilds_scarecrow.qbmp", 0xC8A860u, true}};
+    // A body for each kind (the two chickens share one, the archer and the soldier another).
+    Out.Bodies = {{"wilds_bat.npcgeom", "wilds_bat.qbmp", 0x5A3066u, ANIMKIT_LOOK_BAT},
+                  {"wilds_spider.npcgeom", "wilds_spider.qbmp", 0x5C4A36u, ANIMKIT_LOOK_SPIDER},
+                  {"wilds_redspider.npcgeom", "wilds_redspider.qbmp", 0x902C22u, ANIMKIT_LOOK_SPIDER},
+                  {"wilds_badger.npcgeom", "wilds_badger.qbmp", 0x80786Au, ANIMKIT_LOOK_BADGER},
+                  {"wilds_leaper.npcgeom", "wilds_leaper.qbmp", 0x4E7E3Au, ANIMKIT_LOOK_LEAPER},
+                  {"wilds_eel.npcgeom", "wilds_eel.qbmp", 0xB0A030u, ANIMKIT_LOOK_EEL},
+                  {"wilds_chicken.npcgeom", "wilds_chicken.qbmp", 0xE8E0CCu, ANIMKIT_LOOK_CHICKEN},
+                  {"wilds_crow.npcgeom", "wilds_crow.qbmp", 0x2A262Cu, ANIMKIT_LOOK_CROW},
+                  {"wilds_wisp.npcgeom", "wilds_wisp.qbmp", 0xB0E0FFu, ANIMKIT_LOOK_WISP},
+                  {"wilds_elf.npcgeom", "wilds_elf.qbmp", 0x4C8A3Cu, ANIMKIT_LOOK_ELF},
+                  {"wilds_soldier.npcgeom", "wilds_soldier.qbmp", 0x8A8A96u, ANIMKIT_LOOK_SOLDIER},
+                  {"wilds_scarecrow.npcgeom", "wilds_scarecrow.qbmp", 0xC8A860u, ANIMKIT_LOOK_SCARECROW}};
 
     std::vector<level_fixture_object>& O = Out.Objects;
     u64 Next = WILDS_GUID_BASE;
@@ -316,18 +408,16 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
     O.push_back(level_Volume(Butt, "ArcheryTarget", {-700, 80, -100}, {40, 40, 10}, {0, 0, 0}, ""));
 
     auto Body = [](const wilds_kind& K) -> std::string {
-        const std::string n = K.Row.Name;
-        if (n == "ElfCommon")
-            return "wilds_elf.npcgeom";
-        if (n == "WarElf" || n == "WarHuman")
-            return "wilds_soldier.npcgeom";
-        if (n == "Scarecrow")
-            return "wilds_scarecrow.npcgeom";
-        if (n == "Crow" || n == "Bat" || n == "Chicken" || n == "SleepingChicken")
-            return "wilds_bird.npcgeom";
-        if (n == "Wisp")
-            return "wilds_wisp.npcgeom";
-        return "wilds_beast.npcgeom";
+        static const std::pair<const char*, const char*> s_Bodies[] = {
+            {"Bat", "wilds_bat"},         {"WolfSpider", "wilds_spider"},   {"RedSpider", "wilds_redspider"},
+            {"LittleRockBadger", "wilds_badger"}, {"WaterLeaper", "wilds_leaper"}, {"EelNPC", "wilds_eel"},
+            {"Chicken", "wilds_chicken"}, {"SleepingChicken", "wilds_chicken"}, {"Crow", "wilds_crow"},
+            {"Wisp", "wilds_wisp"},       {"ElfCommon", "wilds_elf"},       {"WarElf", "wilds_soldier"},
+            {"WarHuman", "wilds_soldier"}, {"Scarecrow", "wilds_scarecrow"}};
+        for (const auto& B : s_Bodies)
+            if (K.Row.Name == B.first)
+                return std::string(B.second) + ".npcgeom";
+        return "wilds_badger.npcgeom";
     };
     auto Kind = [&Kinds](const char* pName) -> const wilds_kind& {
         for (const wilds_kind& K : Kinds)
@@ -345,13 +435,15 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
         N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", Range),
                          level_FieldFloat("HearingRange", Range), level_FieldFloat("LoudHearingRange", Range)};
     };
+    auto Stays = [](level_npc& N) { N.StateFields.push_back(level_FieldFloat("IdleLeashRadius", 80.0)); };
 
     // The fighters, in two bands of at most three melee attackers, since a
     // fourth waits for a free turn. The bats and the wolf spider roost
     // north-west of the training scarecrow and come for a player who stands
     // there; the rock badger and the water leapers wait south of the eels'
     // colony, facing it, and come for one who stands by the holes. From the
-    // start neither band notices him.
+    // start neither band notices him: they wander only a little about their
+    // places (a leaper wandering the whole room would come upon him there).
     level_npc Bat1 = Place("Bat", "WildsBat1", {-450, 160, -350}, 90), Bat2 = Place("Bat", "WildsBat2", {-350, 180, -250}, 90);
     for (level_npc* b : {&Bat1, &Bat2})
     {
@@ -361,6 +453,7 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
         b->StateFields = {level_FieldFloat("AttackDelay", 3.0), level_FieldFloat("AttackIdleRadius", 100.0),
                           level_FieldFloat("AttackRadius", 120.0)};
         Senses(*b, 450.0);
+        Stays(*b);
         O.push_back(level_Npc(*b));
     }
     level_npc Spider1 = Place("WolfSpider", "WildsSpider", {-480, 0, -600}, 90);
@@ -374,13 +467,17 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
         A.DoJumpAttack = 0;
         level_NpcAttackKeys(*s, A);
         if (s == &Spider1)
+        {
             Senses(*s, 450.0);
+            Stays(*s);
+        }
         O.push_back(level_Npc(*s));
     }
     level_npc Badger = Place("LittleRockBadger", "WildsBadger", {300, 0, -250}, 0);
     Badger.StateFields = {level_FieldFloat("AttackDelay", 2.5), level_FieldFloat("RockBadgerAttackIdleRadius", 250.0),
                           level_FieldFloat("RockBadgerAttackRadius", 100.0)};
     Senses(Badger, 400.0);
+    Stays(Badger);
     O.push_back(level_Npc(Badger));
     for (const auto& L : {std::make_pair("WildsLeaper1", std::array<f64, 3>{200, 0, -200}),
                           std::make_pair("WildsLeaper2", std::array<f64, 3>{420, 0, -180})})
@@ -389,6 +486,7 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
         N.StateFields = {level_FieldFloat("WaterLeaperAttackIdleRadius", 250.0),
                          level_FieldFloat("WaterLeaperAttackRadius", 100.0)};
         Senses(N, 400.0);
+        Stays(N);
         O.push_back(level_Npc(N));
     }
     for (s32 i : {0, 2, 4})
@@ -421,7 +519,7 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
     {
         level_npc N = Place("Chicken", C.first, C.second, 0);
         level_NpcPatrolIdleKeys(N, {{Hen[0], "NONE", 1, {}}, {Hen[1], "NONE", 2, {}}, {Hen[2], "NONE", -1, {0, 1}}});
-        N.StateFields.push_back(level_FieldFloat("RunAwayRange", 250.0));
+        N.StateFields.push_back(level_FieldFloat("RunAwayRange", 350.0));
         O.push_back(level_Npc(N));
     }
     O.push_back(level_Npc(Place("SleepingChicken", "WildsSleepingHen", {650, 0, -400}, 270)));

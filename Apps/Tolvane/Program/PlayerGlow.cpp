@@ -9,6 +9,7 @@
 #include "Support/GameLib/RenderGlow.h"
 #include "Support/ObjectMgr/ObjectMgr.h"
 #include "Support/Objects/Character/Character.h"
+#include "Support/Objects/Character/NPCObject.h"
 #include "Support/Objects/Light/Light.h"
 #include "Support/Objects/Pickup/Pickup.h"
 #include "Support/Objects/Wemble/WembleObject.h"
@@ -64,6 +65,16 @@ public:
         object* p = Guid ? g_ObjMgr.LockObject(Guid) : nullptr;
         if (p && p->IsCharacter())
             CreatureKind = static_cast<CharacterObject*>(p)->GetCreatureType();
+    }
+
+    // A character the level or its state has stopped drawing (an eel under
+    // ground, a crow that flew off) gets no marker.
+    qbool IsDrawn(guid Guid) override
+    {
+        object* p = Guid ? g_ObjMgr.LockObject(Guid) : nullptr;
+        if (!p || p->GetType() != CHARACTER_NPC_TYPE)
+            return TRUE;
+        return (static_cast<NPCObject*>(p)->GetControlFlags() & NPC_CF_DO_RENDER) ? TRUE : FALSE;
     }
 
     // The star glows sit on the pickups that show the courage-point effect

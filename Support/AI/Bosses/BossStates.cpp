@@ -7,6 +7,7 @@
 #include "Support/AI/Bosses/CaveGuardianAttackState.h"
 #include "Support/AI/Bosses/RuzgulAttackState.h"
 #include "Support/AI/Bosses/UrskAlertState.h"
+#include "Support/AI/Bosses/VarnoxStates.h"
 #include "Support/AI/Bosses/WightBossAttackState.h"
 #include "Support/AI/StateController.h"
 
@@ -111,4 +112,26 @@ bool aistate_GetBossAnims(const char* pStateName, aistate_played_anims& Out)
             return true;
         }
     return false;
+}
+
+s32 aistate_GetBossProjectiles(const char* pStateName, const s32** ppTypes)
+{
+    static const s32 s_Troll[] = {BRIDGETROLL_STALACTITE_PROJECTILE};
+    static const s32 s_Dragon[] = {VARNOX_STALACTITE_PROJECTILE};
+    static const struct
+    {
+        const char* pState;
+        const s32* pTypes;
+        s32 Count;
+    } s_Rows[] = {{"BridgeTrollAttack", s_Troll, 1}, {"VarnoxAttack", s_Dragon, 1}};
+    if (ppTypes)
+        *ppTypes = nullptr;
+    for (const auto& R : s_Rows)
+        if (pStateName && std::strcmp(R.pState, pStateName) == 0)
+        {
+            if (ppTypes)
+                *ppTypes = R.pTypes;
+            return R.Count;
+        }
+    return 0;
 }

@@ -15,3 +15,9 @@ void aistate_UnregisterBosses();
 // creature; false for a name that is not one of the boss states. The data
 // checks ask the creature for each.
 bool aistate_GetBossAnims(const char* pStateName, aistate_played_anims& Out);
+
+// The projectile types the state of that name launches itself, not through
+// an animation's event (the troll's and the dragon's falling stalactites):
+// their count, and the types in *ppTypes; 0 for any other state. Their pain
+// keys name the launching creature, so the data checks look each one up.
+s32 aistate_GetBossProjectiles(const char* pStateName, const s32** ppTypes);

@@ -23,7 +23,7 @@
 
 namespace
 {
-constexpr s32 VARNOX_STALACTITE = 16;
+constexpr s32 VARNOX_STALACTITE = VARNOX_STALACTITE_PROJECTILE;
 constexpr f32 VARNOX_DEG = 0.017453292f;
 
 struct varnox_tweak_row

@@ -61,6 +61,8 @@ enum : u32
 };
 
 constexpr s32 VARNOX_SLOTS = 5;
+// The falling stalactite its attack brings down from the ceiling (a projectile type).
+constexpr s32 VARNOX_STALACTITE_PROJECTILE = 16;
 constexpr s32 VARNOX_GLOWS = 6;
 constexpr s32 VARNOX_MAX_TORCHES = 100;
 constexpr f32 VARNOX_KILL = -100000.0f;

@@ -146,7 +146,10 @@ qbool NPCObject::GetEye(vector3* pOut) { return s_NpcEye(pOut); }
 void NPCObject::OnAdvanceLogic(f32 DeltaTime)
 {
     qcontext Scope("NPCObject::OnAdvanceLogic");
-    if (GetPolyCacheCountdown() > 0)
+    // A landed teleport refreshes the collision triangles round the NPC for
+    // two steps before it moves again. The step itself counts them down: an
+    // NPC brought back or moved by its state would otherwise wait for ever.
+    if (InvalidatePolyCache())
         return;
     if ((m_ControlFlags & NPC_CF_REMOVED) || !(m_ControlFlags & (NPC_CF_DO_STATE_CONTROL | NPC_CF_DO_PHYS_CONTROL)))
     {

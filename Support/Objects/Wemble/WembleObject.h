@@ -354,6 +354,8 @@ public:
     f32 HeightAboveGround(plane* pPlane = nullptr);
     void TurnTowardsFacing();
     qbool IsArmed() const { return m_bUsingGlinder || m_bUsingStaff || m_bUsingStone; }
+    // A weapon is on its way to the hand: the equip animation runs and has not swapped the props yet.
+    qbool IsDrawingWeapon();
     qbool IsMeleeArmed() const { return m_bUsingGlinder || m_bUsingStaff; }
     qbool IsStoneReady() const;
     qbool IsOnGoldPile();

@@ -210,7 +210,9 @@ void wemble::UpdateTargeting()
         m_bTargeting = 1;
         m_Sounds.PlayTargetingOn();
     }
-    if (!IsArmed())
+    // Empty hands take a weapon; a weapon already on its way to the hand is
+    // the player's own choice and stays (the remembered one would replace it).
+    if (!IsArmed() && !IsDrawingWeapon())
     {
         s32 Type;
         switch (m_LastWeapon)

@@ -449,6 +449,11 @@ void wemble::UpdateWeaponSelection(qbool bEquipPlaying)
     }
 }
 
+qbool wemble::IsDrawingWeapon()
+{
+    return wupd_EquipPlays(m_EquipTrack, "equip_weapon") && !m_bEquipSwapDone ? TRUE : FALSE;
+}
+
 void wemble::UpdateEquip()
 {
     // The events of the step's animation (attack pains, footsteps, effects ...).

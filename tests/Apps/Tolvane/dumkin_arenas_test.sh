@@ -28,9 +28,9 @@ fight() {
 }
 
 # The bridge troll. The player takes the sword and walks a few steps
-# ahead, into the sight of the troll, which stands facing his start: it sees
-# him before he stops and fights at once, comes and pounds the ground first
-# (its first attack ever). He locks on and cuts at it every 25 frames (stick
+# ahead, into the sight of the troll, which stands facing his start (a
+# frame as he walks shows its heavy build): it sees him before he stops and
+# fights at once, comes and pounds the ground first (its first attack ever). He locks on and cuts at it every 25 frames (stick
 # a little forward, after it): each cut flinches it while it walks, turns or
 # taunts (its blows go on through cuts) and fills its anger on the HUD's boss
 # meter (60 a hit at full health); flinching with a full meter it runs to the
@@ -48,8 +48,17 @@ run_level BridgeBack Bridge /frames 450 /input "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80
     /camera "$work/BridgeBack/camera.txt"
 bridge="0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/85:0,0,16/87:0,0$(swings 95 270 25 0,0.3)/280:1,0/310:0,0.3"
 fight Bridge 1000 "$bridge$(swings 320 445 25 0,0.3)/455:1,0/485:0,0.3$(swings 495 980 25 0,0.3)" \
-    /capture "$work/Bridge.tga" /camera "$work/Bridge-camera.txt"
+    /shots 60 /capture "$work/troll-shot" /camera "$work/Bridge-camera.txt"
 wait
+# The troll's own heavy shape: facing the player as he walks in, its olive
+# body (green a little over red, blue well below) is more than half as wide
+# as it is tall, where a man is less.
+read -r tw th < <(tga_pixels "$work/troll-shot60.tga" |
+    awk '$4 >= $3 && $4 - $3 <= 25 && $5 * 10 < $3 * 8 && $3 >= 40 && $2 > 60 { print $1, $2 }' | blobs 2000 |
+    sort -n -r | awk 'NR == 1 { print $2, $3 }')
+check "Bridge: the troll stands heavy, ${tw:-0} pixels wide and ${th:-0} tall" \
+    test "${th:-0}" -ge 100 -a $((2 * ${tw:-0})) -ge "${th:-1}"
+rm -f "$work/troll-shot60.tga"
 check "Bridge: the camera shows him readably through the fight ($(camera_summary "$out"))" camera_readable "$out" 900
 check "Bridge: the locked-on camera follows the fight" camera_follows_lock "$work/Bridge-camera.txt" 300
 check "BridgeBack: the run exits 0 (status $(cat "$work/BridgeBack/status"))" test "$(cat "$work/BridgeBack/status")" -eq 0
@@ -176,10 +185,12 @@ for fx in ursk_trap ursk_trap_connector; do
 done
 check "Camp: the beams' picture is there" "$tool" bitmap check Levels/Camp/fx/urskbeam.qbmp
 
-# fights_back LEVEL BOSS STATE MINIONS: the boss leaves its idle for its
-# fight, a minion (name pattern) falls and the boss brings one back, and the player is struck.
+# fights_back LEVEL BOSS STATE MINIONS MINION_STATE: the boss leaves its idle
+# for its fight, a minion (name pattern) falls and the boss brings one back
+# soon after the last fall (a call lasts 7 s), the minion brought back goes
+# from its idle into its fight (MINION_STATE) again, and the player is struck.
 fights_back() {
-    local idle woke down back struck
+    local idle woke down last back raised struck
     idle=$(frame_of "npc \"$2\" state Idle -> ")
     woke=$(frame_of "npc \"$2\" state [A-Za-z]+ -> $3")
     check "$1: $2 leaves its idle (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
@@ -188,16 +199,28 @@ fights_back() {
     back=$(frame_of "npc \"$4\" back")
     check "$1: a minion falls (frame ${down:-none}) and $2 brings one back (frame ${back:-none})" \
         test -n "$down" -a -n "$back" -a "${back:-0}" -gt "${down:-999999}"
+    last=$(sed -n -E "s/^dumkin: frame ([0-9]+): npc \"($4)\" health [-0-9]+ -> (0|-[0-9]+)\$/\1/p" "$out" |
+        awk -v b="${back:-0}" '$1 < b { f = $1 } END { print f }')
+    check "$1: the minion is back within 10 s of the last fall before it (fell ${last:-none}, back ${back:-none})" \
+        test -n "$last" -a $((${back:-99999} - ${last:-0})) -le 300
+    raised=$(sed -n -E "s/^dumkin: frame ([0-9]+): npc \"($4)\" state [A-Za-z]+ -> $5\$/\1/p" "$out" |
+        awk -v b="${back:-999999}" '$1 > b { print; exit }')
+    check "$1: a minion brought back fights again (frame ${raised:-none})" test -n "$raised"
     struck=$(struck_after "$woke")
     check "$1: the player is struck (frame ${struck:-none})" test -n "$struck"
 }
 
 # The cave. The player takes the staff, walks to the room's middle and
-# stands swinging: the guardian notices him, its two rock badgers come at
-# him and fall; the guardian stands up, calls them and they are back 7 s
-# later, while the ranged guardian shoots from its corner.
-fight Cave 700 "0:0,0/5:0,0,25/7:0,0/10:0,0.5/90:0,0$(swings 100 680 20 0,0)"
-fights_back Cave CaveGuardian CaveGuardianMinionAttack "CaveMinion[01]"
+# stands swinging: the guardian hears him, turns to him and joins the fight
+# as its two rock badgers come at him and fall. Then he runs round the room
+# away from the guardian's bites (15 a bite: standing, he dies before the
+# call); the guardian stands up, calls its badgers and they are back 7 s
+# later and come at him again, while the ranged guardian shoots from its
+# corner.
+fight Cave 600 "0:0,0/5:0,0,25/7:0,0/10:0,0.5/90:0,0$(swings 100 260 20 0,0)/270:0.6,1/560:0,0"
+fights_back Cave CaveGuardian CaveGuardianMinionAttack "CaveMinion[01]" RockBadgerAttack
+check "Cave: once fighting, the guardian never goes back to alert or idle" \
+    bash -c "! grep -q -E '^dumkin: frame [0-9]+: npc \"CaveGuardian\" state CaveGuardianMinionAttack -> (Idle|Alert)\$' '$out'"
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
 check "Cave: the guardian's health meter shows (frame ${meter:-none})" test -n "$meter"
 ranged=$(frame_of 'npc "CaveRangedGuardian" state [A-Za-z]+ -> CaveGuardianRangedAttack')
@@ -211,11 +234,13 @@ npc_check Cave CaveRangedGuardian "Idle Alert CaveGuardianRangedAttack"
 
 # The crypt. The player takes the sword and cuts down the wight's two
 # minions as they come, then steps ahead: the wight notices him, fights,
-# casts and raises its minions at their volumes. The camera shows him
-# readably all the while, the minions and the wight coming at him.
-fight Crypt 600 "0:0,0/5:0,0,31/7:0,0$(swings 30 120 15 0,0)/130:0,0.5/170:0,0$(swings 180 580 15 0,0)" \
+# casts and raises its minions at their volumes, and they come at him again.
+# He cuts once a second from then on, so the wight lives through the run. The
+# camera shows him readably all the while, the minions and the wight coming
+# at him.
+fight Crypt 600 "0:0,0/5:0,0,31/7:0,0$(swings 30 120 15 0,0)/130:0,0.5/170:0,0$(swings 180 580 30 0,0)" \
     /capture "$work/Crypt.tga" /camera "$work/Crypt-camera.txt"
-fights_back Crypt CryptWight WightBossAttack "CryptMinion[01]"
+fights_back Crypt CryptWight WightBossAttack "CryptMinion[01]" Attack
 check "Crypt: the camera shows him readably through the fight ($(camera_summary "$out"))" camera_readable "$out" 550
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
 check "Crypt: the wight's health meter shows (frame ${meter:-none})" test -n "$meter"

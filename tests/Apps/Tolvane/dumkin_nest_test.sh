@@ -8,7 +8,7 @@
 # program's report: the spider left its idle only after the minions were
 # dead, played its named clips, struck the player, was hurt by the sword
 # alone and died, and the player lived; and a frame captured early, with the
-# camera lowered, shows it hanging on its web strand. The report's checks do
+# camera lowered, shows it hanging on its web strand, its eight legs spread. The report's checks do
 # not depend on exact frames. Then the nest's NPC records through the game's import.
 # Usage: dumkin_nest_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
@@ -46,7 +46,7 @@ check "the spider leaves its idle for its attack (frame ${woke:-none})" test -n 
 check "the spider hangs while a minion lives (woke ${woke:-none}, last minion died ${last_minion})" \
     test "${woke:-0}" -ge "$last_minion" -a "$last_minion" -gt 0
 check "the spider hung and cut its web" \
-    grep -q -E '^dumkin: animations by name from "wildcreatureanims":( [A-Za-z_]+)* HangingIdle( [A-Za-z_]+)* CutWeb( |$)' \
+    grep -q -E '^dumkin: animations by name from "wildspideranims":( [A-Za-z_]+)* HangingIdle( [A-Za-z_]+)* CutWeb( |$)' \
     "$out"
 # The captured frame, taken while it hung: its strand, drawn with the web's
 # pale grey picture, runs up from its back to the ceiling over the screen's
@@ -64,6 +64,15 @@ check "the spider's web strand is in view (${strand:-0} pale pixels, rows ${stra
     test "${strand:-0}" -ge 40 -a $((strand_bottom - strand_top)) -ge 20
 check "the spider hangs below its strand (${body:-0} dark pixels from row ${body_top:-?})" \
     test "${body:-0}" -ge 200 -a "${body_top:-0}" -ge $((strand_bottom - 20))
+# A spider of eight legs spread round it as it hangs: its legs (the darkest
+# of its colours) reach out on both sides to twice the width of its fore and
+# hind bodies.
+tga_pixels "$work/shot$shot.tga" | awk '$2 < 240 && $3 < 90 && $3 >= $4 + 3 && $5 < 90 { print $1, $2, $3 }' \
+    > "$work/spider.px"
+legs=$(awk '{ print $1, $2 }' "$work/spider.px" | blobs 20 | sort -n -r | awk 'NR == 1 { print $2 }')
+trunk=$(awk '$3 >= 34 { print $1, $2 }' "$work/spider.px" | blobs 20 | sort -n -r | awk 'NR == 1 { print $2 }')
+check "the spider's legs spread twice as wide as its body (${legs:-0} against ${trunk:-0} pixels)" \
+    test "${legs:-0}" -ge $((2 * ${trunk:-999}))
 # Its health on the HUD's character meter (kind 5), with its picture: the
 # nest is no story level, and loads every meter.
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")

@@ -6,10 +6,12 @@
 # Alert, while the villager flees, the shaman retreats and the archer takes
 # cover; half a second on the guard says its line, whose text from the
 # level's subtitle package (never its key) is shown in the subtitle box (the
-# report and the captured frame); the player is given a quest and the shrine's courage,
-# which he collects. He turns west and runs into the pit, which puts him back
-# at the start, where he idles (he lets go of the keys the frame after) and
-# the camera cuts to him at once. Checks the run's report and camera log.
+# report and the captured frame), and comes for the player (brought back, it
+# moves again); the player is given a quest and the shrine's courage, which
+# he collects. Before the guard reaches him he runs west into the pit, which
+# puts him back at the start, where he idles (he lets go of the keys as he
+# lands) and the camera cuts to him at once. Checks the run's report and
+# camera log.
 # Usage: dumkin_story_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -21,16 +23,17 @@ cd "$work/data"
 # (east by north, yaw 1.48) to north (its first step only records the turn,
 # the others turn him 8 degrees each), whatever the locked-on camera did: the
 # camera is set behind him when the cinema ends and steers the stick's run
-# north into the shrine (frames 420-451); then 560-570 turn (slot 46) to face
-# west by north, 575-596 run (slot 47) into the pit.
+# north into the shrine (frames 420-451); then, after the guard's line,
+# 470-493 west by north (the stick to the right and a little forward, the
+# camera looking south) into the pit.
 walk="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
 for f in $(seq 176 10 246); do
     walk="$walk/$f:0,0,4/$((f + 2)):0,0"
 done
-walk="$walk/350:0,0,46/361:0,0/420:0,1/452:0,0/560:0,0,46/571:0,0/575:0,0,47/597:0,0"
+walk="$walk/350:0,0,46/361:0,0/420:0,1/452:0,0/470:1,0.4/494:0,0"
 timeout 240 "$game" /frames 475 /input "$(opening_skip "$walk")" /capture "$work/line.tga" > "$work/line.txt" 2> "$work/line-err.txt"
 check "the run to the line exits 0" test $? -eq 0
-timeout 240 "$game" /frames 640 /input "$(opening_skip "$walk")" /camera "$work/camera.txt" > "$work/out.txt" 2> "$work/err.txt"
+timeout 240 "$game" /frames 560 /input "$(opening_skip "$walk")" /camera "$work/camera.txt" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 grep -E '^dumkin: (frame [0-9]+: (AI |npc|player stands|quest|subtitle)|courage )' "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0
@@ -50,7 +53,14 @@ check "the line half a second later (shrine $shrine, line $spoke)" \
     test -n "$spoke" -a "${spoke:-0}" -ge $(( ${shrine:-0} + 14 )) -a "${spoke:-0}" -le $(( ${shrine:-0} + 16 ))
 check "the line's subtitle shows its text with the line" \
     test "$(frame_of 'subtitle "GUARD_SHRINE_LINE" shows "Back off! The mayor wants a word with you.<3>"')" = "$spoke"
-check "the guard stands at its spawn volume, alive" grep -q -E '^dumkin: npc "SampleGoblinGuard" at (5[0-9]|6[0-9])\.[0-9] [0-9.]+ (39[0-9]|40[0-9])\.[0-9] health 20, alive' "$work/out.txt"
+# Brought back at its spawn volume (x 60, z 400), the guard attacks and
+# leaves it: it does not stand there for good.
+check "the guard, back, attacks" awk -v s="${shrine:-999999}" '
+    /^dumkin: frame [0-9]+: npc "SampleGoblinGuard" state Alert -> Attack$/ && $3 + 0 > s { found = 1 }
+    END { exit !found }' "$work/out.txt"
+check "the guard, back, has left its spawn and is alive" awk '
+    /^dumkin: npc "SampleGoblinGuard" at / { moved = ($5 - 60) ^ 2 + ($7 - 400) ^ 2 > 50 ^ 2 && $0 ~ /health 20, alive$/ }
+    END { exit !moved }' "$work/out.txt"
 # The shrine's 10 courage is spread at random spots round it; which of its
 # pickups come within the player's reach depends on the draws of the shared
 # random generator (every creature's idle draws from it), so the check holds
@@ -68,16 +78,16 @@ check "the pit fired" test -n "$pit"
 for trigger in 'AtTheShrine triggered (Link#2)' 'IntoThePit triggered (Link#3)'; do
     check "the trigger line \"$trigger\" is reported once" test "$(grep -c -F "AITrigger: $trigger" "$work/out.txt")" -eq 1
 done
-check "the player stands at the start again" awk '/^dumkin: frame (59[0-9]|6[0-9][0-9]): player stands at/ { found = $7 > -20 && $7 < 20 && $9 < -250 } END { exit !found }' "$work/out.txt"
+check "the player stands at the start again" awk -v p="${pit:-999999}" '/^dumkin: frame [0-9]+: player stands at/ && $3 + 0 >= p { found = $7 > -20 && $7 < 20 && $9 < -250 } END { exit !found }' "$work/out.txt"
 # The camera log (frame, mode, state, eye x y z, ...; player x y z in columns
-# 12-14): in the pit's frame the eye jumps from the pit to behind the start
-# (a cut, not a glide across the level); the player stays where he was put
+# 12-14): in the pit's frame the eye jumps some 7 m from the pit to behind
+# the start (a cut, not a glide across the level); the player stays where he was put
 # and, once his state machine has taken the idle the move asked for (within
 # a few frames: he has let go of the keys), idles there.
 check "the camera cuts to the player at the start (pit frame ${pit:-?})" awk -v p="${pit:-0}" '
     $1 == p - 1 { x = $4; z = $6 }
     $1 == p { jump = sqrt(($4 - x) ^ 2 + ($6 - z) ^ 2); near = $7 < 300 && $14 < -250 }
-    END { exit !(jump > 800 && near) }' "$work/camera.txt"
+    END { exit !(jump > 500 && near) }' "$work/camera.txt"
 check "the player idles at the start after the pit" awk -v p="${pit:-0}" '
     $1 >= p && $1 <= p + 25 { n++; if ($14 > -250 || ($1 > p + 5 && $3 != "STATE_IDLE")) bad++ }
     END { exit !(n >= 26 && !bad) }' "$work/camera.txt"

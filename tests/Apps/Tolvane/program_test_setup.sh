@@ -4,8 +4,8 @@
 # for all the tests) into WORK_DIR/data, sets the headless environment and defines `check`, which
 # runs a command, prints "ok:" or "FAILED:" and remembers a failure in
 # `fail`, `check_data_log`, the recorded fights' helpers (`play`,
-# `frame_of`, `struck_after`, `played`, `heard`, `swings`, `npc_check`, `finish`) and
-# `tga_pixels` for captured frames. Leaks of the GL driver's own threads show as "unknown module" at
+# `frame_of`, `struck_after`, `played`, `heard`, `swings`, `npc_check`, `finish`),
+# `tga_pixels` and `blobs` for captured frames. Leaks of the GL driver's own threads show as "unknown module" at
 # exit, so the leak check is off here; ours are checked by the unit tests.
 game=$(realpath "$1")
 tool=$(realpath "$2")
@@ -134,6 +134,32 @@ tga_pixels() {
     read -r w h top < <(od -An -v -tu1 -j12 -N6 "$1" | awk '{ print $1 + 256 * $2, $3 + 256 * $4, int($6 / 32) % 2 }')
     od -An -v -tu1 -w4 -j18 "$1" | awk -v w="$w" -v h="$h" -v top="$top" '
         { i = NR - 1; y = int(i / w); print i % w, top ? y : h - 1 - y, $3, $2, $1 }'
+}
+# blobs MIN: reads "X Y" lines (the pixels of one colour class) and prints,
+# for each 4-connected blob of at least MIN pixels, "N W H X0 Y0": its pixel
+# count, width, height and top-left corner.
+blobs() {
+    awk -v MIN="$1" '
+    { p[$1 "," $2] = 1; xs[++k] = $1; ys[k] = $2 }
+    END {
+        for (i = 1; i <= k; i++) {
+            key = xs[i] "," ys[i]
+            if (key in seen) continue
+            seen[key] = 1; n = 0; head = 1; tail = 1; qx[1] = xs[i]; qy[1] = ys[i]
+            x0 = x1 = xs[i]; y0 = y1 = ys[i]
+            while (head <= tail) {
+                x = qx[head]; y = qy[head]; head++; n++
+                if (x < x0) x0 = x; if (x > x1) x1 = x; if (y < y0) y0 = y; if (y > y1) y1 = y
+                for (d = 0; d < 4; d++) {
+                    nk = (x + (d == 0) - (d == 1)) "," (y + (d == 2) - (d == 3))
+                    if ((nk in p) && !(nk in seen)) {
+                        seen[nk] = 1; tail++; qx[tail] = x + (d == 0) - (d == 1); qy[tail] = y + (d == 2) - (d == 3)
+                    }
+                }
+            }
+            if (n >= MIN) print n, x1 - x0 + 1, y1 - y0 + 1, x0, y0
+        }
+    }'
 }
 # contrast FILE X0 Y0 X1 Y1: ten times the contrast ratio of the text in the
 # box against its background, by relative luminance: the text is the

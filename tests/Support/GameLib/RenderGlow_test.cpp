@@ -59,6 +59,8 @@ public:
         return n;
     }
     qbool IsCinematicActive() override { return bCinematic; }
+    guid Undrawn = 0;
+    qbool IsDrawn(guid g) override { return g != Undrawn; }
     void GetObjectKind(guid g, s32& Type, s32& Kind, f32& Top) override
     {
         // GUID 3 is a non-player character of creature kind 56; the others are kind 10.
@@ -110,12 +112,14 @@ TEST_F(render_glow, TargetMarkersInOrder)
         const char* pName;
         s32 Current;
         qbool bCinematic;
+        guid Undrawn;
         const char* pWant;
     } Rows[] = {
-        {"no current target: only the first", -1, FALSE, "1y "},
-        {"current first and red, then the rest; kind 56 skipped", 1, FALSE, "2r 1y "},
-        {"a skipped current target still lets the others be marked", 2, FALSE, "1y 2y "},
-        {"during a cinematic nothing", 1, TRUE, ""},
+        {"no current target: only the first", -1, FALSE, 0, "1y "},
+        {"current first and red, then the rest; kind 56 skipped", 1, FALSE, 0, "2r 1y "},
+        {"a skipped current target still lets the others be marked", 2, FALSE, 0, "1y 2y "},
+        {"during a cinematic nothing", 1, TRUE, 0, ""},
+        {"a target not drawn (under ground) gets no marker", 1, FALSE, 1, "2r "},
     };
     for (const auto& r : Rows)
     {
@@ -123,12 +127,14 @@ TEST_F(render_glow, TargetMarkersInOrder)
         s_GlowMarks.clear();
         m_Env.Current = r.Current;
         m_Env.bCinematic = r.bCinematic;
+        m_Env.Undrawn = r.Undrawn;
         g_RenderMgr.RenderWembleTargeting();
         EXPECT_EQ(Marks(), r.pWant);
     }
     // The marker sits on the top of the object's box and carries the health fraction.
     m_Env.Current = -1;
     m_Env.bCinematic = FALSE;
+    m_Env.Undrawn = 0;
     s_GlowMarks.clear();
     g_RenderMgr.RenderWembleTargeting();
     ASSERT_EQ(s_GlowMarks.size(), 1u);

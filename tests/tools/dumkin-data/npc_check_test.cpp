@@ -2,10 +2,13 @@
 // creature files under Common) through the game's import with the generic
 // states: a line for a count or an absurd float held back, a reference to an object the file
 // does not hold and an animation type the creature lacks; exit 1 for an NPC
-// whose controller records are missing. The export with the states' keys
-// dumps to JSON and builds back byte for byte.
+// whose controller records are missing, and each pain key an NPC's attacks
+// make that the pain table lacks. The export with the states' keys dumps to
+// JSON and builds back byte for byte.
 #include "verdict_test.h"
 
+#include "anim_writer.h"
+#include "level_events.h"
 #include "level_npc.h"
 #include "level_world2.h"
 
@@ -137,4 +140,38 @@ TEST(NpcCheck, AnNpcWithoutItsControllersIsRefused)
     // Bad usage and a missing file.
     EXPECT_EQ(verdict_test::Tool({"npc", "check"}).Status, 2);
     EXPECT_EQ(verdict_test::Tool({"npc", "check", D.Dir.File("none.export")}).Status, 1);
+}
+
+// The guard's clips: a bite (a pain event) and a shot (a projectile event);
+// the table holds a row for the bite alone, so the arrow's key is named, once
+// although two of its animations make it.
+TEST(NpcCheck, NamesThePainKeysTheTableLacks)
+{
+    npccheck_data D;
+    animw_group G;
+    animkit_Creature(G, "Beast");
+    for (animw_anim& A : G.Anims)
+    {
+        if (A.Name == "ATTACK")
+            A.Events.push_back({"Pain", "Bite", {5, 15, 0, 1}, {60.0f}, {vector3(0, 40, 70)}, {}, {"Bite"}});
+        if (A.Name == "ATTACK" || A.Name == "WALK")
+            A.Events.push_back({"Projectile", "Shot", {5, 6, 0}, {}, {vector3(0, 40, 70)}, {}, {"Arrow"}});
+    }
+    std::vector<u8> Bytes;
+    std::string Error;
+    ASSERT_TRUE(animw_Write(G, Bytes, Error)) << Error;
+    D.Put("Common/Characters/BeastAnims.charanim", std::string(Bytes.begin(), Bytes.end()));
+    D.Put("Common/AI/GuardAnims.Info",
+          npcdata_TextFile(npcdata_AnimTables("Beast", {{"IDLE", "IDLE"}, {"WALK", "WALK"}, {"ATTACK", "ATTACK"}})));
+    events_pain_row Bite;
+    Bite.CreatureEvent = "Goblin Guard Bite";
+    ASSERT_TRUE(events_WritePainTable((D.Root / "Common/AI/PainTable.Info").string(), {Bite}, Error)) << Error;
+    const std::string File = D.Export({level_Npc(npccheck_Npc(0x0000100100000013ull, "Goblin Guard", "Biter"))});
+
+    const verdict_test::run R = verdict_test::Tool({"npc", "check", File});
+    SCOPED_TRACE(R.Out + R.Err);
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_TRUE(npccheck_Has(R.Out, "deals the pain \"Goblin_Guard_Arrow\", which the pain table lacks"));
+    EXPECT_FALSE(npccheck_Has(R.Out, "Goblin_Guard_Bite")) << "the table holds the bite";
+    EXPECT_EQ(R.Out.find("which the pain table lacks"), R.Out.rfind("which the pain table lacks")) << "named once";
 }

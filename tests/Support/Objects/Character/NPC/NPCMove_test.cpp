@@ -27,13 +27,16 @@ TEST(NPCMove, TeleportLandsOnTheGroundOnTheNextUpdate)
         p->SetPosition(R.Target);
         EXPECT_TRUE(p->GetControlFlags() & NPC_CF_MOVE_PENDING);
         EXPECT_NE(p->GetPosition(), R.Target) << "not before the next full update";
-        p->SetPolyCacheCountdown(0);
         p->OnAdvanceLogic(1.0f / 30.0f);
         EXPECT_FALSE(p->GetControlFlags() & NPC_CF_MOVE_PENDING);
         EXPECT_NEAR(p->GetPosition().y, R.ExpectedY, R.Tolerance) << R.Target.y << " root " << R.bRootToPosition;
         EXPECT_EQ(p->GetPosition().x, 500.0f);
         EXPECT_EQ(p->GetPolyCacheCountdown(), 2) << "the ground warm-up holds the next two steps";
         EXPECT_EQ(p->GetAnimPlayer()->m_Position, p->GetPosition()) << "the animation player follows";
+        // The two held steps count the warm-up down, and the NPC steps again.
+        p->OnAdvanceLogic(1.0f / 30.0f);
+        p->OnAdvanceLogic(1.0f / 30.0f);
+        EXPECT_EQ(p->GetPolyCacheCountdown(), 0) << "a landed NPC is not held for ever";
     }
 }
 

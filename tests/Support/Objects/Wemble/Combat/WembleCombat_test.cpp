@@ -305,6 +305,25 @@ TEST_F(wemble_combat, LockPressWithoutWeaponReadiesTheLastOne)
     }
 }
 
+TEST_F(wemble_combat, LockPressWhileAWeaponIsDrawnKeepsIt)
+{
+    // The staff was in hand last; the sword button starts drawing the sword,
+    // and a lock press on the next step (hands still empty) leaves it coming.
+    wemble* p = Start();
+    g_WembleInventory.SetItemCount(51, 1.0f);
+    g_WembleInventory.SetItemCount(53, 1.0f);
+    p->m_LastWeapon = 1;
+    const s32 Sword = g_ControlMap.GetInput(31);
+    H.Dev.Press(Sword);
+    H.Step();
+    H.Dev.Release(Sword);
+    ASSERT_EQ(p->IsArmed(), 0) << "the sword is on its way";
+    Tap(&wemble_combat::bTarget);
+    Step(20);
+    EXPECT_EQ(p->m_bUsingGlinder, 1);
+    EXPECT_EQ(p->m_bUsingStaff, 0);
+}
+
 TEST_F(wemble_combat, AWallBreaksTheLockOverTime)
 {
     wemble* p = Start();
