@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Support/Cinematics/Cinema/cinema_fakes.h"
+#include "Support/Story/Cinematics/Cinema/cinema_fakes.h"
 #include "bench_check.h"
 #include "bench_ratio.h"
 #include "q_memory.h"

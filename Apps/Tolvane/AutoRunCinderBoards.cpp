@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "Support/Geometry/Material2.h"
-#include "Support/Geometry/MaterialMgr.h"
-#include "Support/Levels/CinderCrag/CinderCrag_local.h"
-#include "Support/Levels/CinderCrag/LevelCinderCrag.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Water/Water.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Render/Geometry/Material2.h"
+#include "Support/Render/Geometry/MaterialMgr.h"
+#include "Support/Story/Levels/CinderCrag/CinderCrag_local.h"
+#include "Support/Story/Levels/CinderCrag/LevelCinderCrag.h"
+#include "Support/World/Water/Water.h"
 
 namespace
 {

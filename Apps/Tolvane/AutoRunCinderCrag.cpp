@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include "Support/AI/StateController.h"
-#include "Support/Levels/CinderCrag/LevelCinderCrag.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Character/NPCObject.h"
-#include "Support/Objects/RigidInstance/RigidInstance.h"
-#include "Support/Objects/Wemble/Inventory.h"
+#include "Support/Characters/Wemble/Inventory.h"
+#include "Support/NPC/AI/StateController.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Story/Levels/CinderCrag/LevelCinderCrag.h"
+#include "Support/World/RigidInstance/RigidInstance.h"
 
 namespace
 {

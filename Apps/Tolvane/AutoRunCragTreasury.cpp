@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Support/Levels/CinderCrag/LevelCinderCrag.h"
+#include "Support/Story/Levels/CinderCrag/LevelCinderCrag.h"
 
 namespace
 {

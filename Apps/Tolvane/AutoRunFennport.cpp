@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <string>
 
-#include "Support/Levels/CinderCrag/CinderCrag_local.h"
-#include "Support/Levels/Fennport/LevelFennport.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Cinema/Cinema.h"
-#include "Support/Objects/FXObject/FXObject.h"
-#include "Support/Objects/Wemble/Wemble.h"
-#include "Support/Objects/Wemble/WembleObject.h"
-#include "Support/UI/Hud.h"
+#include "Support/Characters/Wemble/Wemble.h"
+#include "Support/Characters/Wemble/WembleObject.h"
+#include "Support/ObjectCore/Cinema/Cinema.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Screens/Hud/Hud.h"
+#include "Support/Story/Levels/CinderCrag/CinderCrag_local.h"
+#include "Support/Story/Levels/Fennport/LevelFennport.h"
+#include "Support/World/FXObject/FXObject.h"
 
 namespace
 {

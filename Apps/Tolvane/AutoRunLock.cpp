@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Support/Dialogs/dlg_PickLock.h"
-#include "Support/Objects/Wemble/WembleObject.h"
-#include "Support/UI/UIManager.h"
+#include "Support/Characters/Wemble/WembleObject.h"
+#include "Support/Render/UI/UIManager.h"
+#include "Support/Screens/Dialogs/dlg_PickLock.h"
 
 namespace
 {

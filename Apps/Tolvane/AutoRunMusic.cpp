@@ -4,7 +4,7 @@
 // without a music logic reports the tracks only.
 #include "Apps/Tolvane/AutoRunMusic.h"
 
-#include "Support/Objects/MusicLogic/MusicLogic.h"
+#include "Support/World/MusicLogic/MusicLogic.h"
 #include "q_debug.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // audio's reporter and printed with the level frame they happened in.
 #include "Apps/Tolvane/AutoRunPlacedAudio.h"
 
-#include "Support/Objects/MusicLogic/PlacedAudio.h"
+#include "Support/World/MusicLogic/PlacedAudio.h"
 
 #include <cstdio>
 #include <string>

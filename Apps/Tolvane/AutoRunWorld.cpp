@@ -7,16 +7,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Support/Levels/Scripts/MineCartRide.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/ObjectMgr/Property.h"
-#include "Support/Objects/Character/Character.h"
-#include "Support/Objects/RigidInstance/RigidInstance.h"
-#include "Support/Objects/Trigger/Trigger.h"
-#include "Support/Objects/Wemble/Inventory.h"
-#include "Support/Objects/Wemble/WembleObject.h"
-#include "Support/Objects/Wemble/WembleObjects.h"
-#include "Support/UI/Hud.h"
+#include "Support/Characters/Character/Character.h"
+#include "Support/Characters/Wemble/Inventory.h"
+#include "Support/Characters/Wemble/WembleObject.h"
+#include "Support/Characters/Wemble/WembleObjects.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/Property.h"
+#include "Support/Screens/Hud/Hud.h"
+#include "Support/Story/Levels/Scripts/MineCartRide.h"
+#include "Support/World/RigidInstance/RigidInstance.h"
+#include "Support/World/Trigger/Trigger.h"
 #include "q_plus.h"
 
 namespace

@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "Quendle/Bravik/D3DEngine/view.h"
-#include "Support/Animation/AnimGroup.h"
-#include "Support/CameraMgr/CameraMgr.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Character/NPCObject.h"
-#include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/Base/Animation/AnimGroup.h"
+#include "Support/Characters/Wemble/WembleObject.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Render/CameraMgr/CameraMgr.h"
 #include "q_math.h"
 
 namespace

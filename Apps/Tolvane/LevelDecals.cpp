@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "Support/GameLib/DecalMgr.h"
-#include "Support/GameLib/GameLibMgrs.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Render/GameLib/DecalMgr.h"
+#include "Support/Render/GameLib/GameLibMgrs.h"
 #include "q_debug.h"
 
 namespace

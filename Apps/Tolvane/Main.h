@@ -6,7 +6,7 @@
 
 #include "q_time.h"
 #include "q_types.h"
-#include "Support/ObjectMgr/guid.h"
+#include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "q_plus.h"
 
 class level;

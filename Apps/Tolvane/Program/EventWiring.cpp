@@ -1,11 +1,11 @@
 // The program's connections of the event manager (see EventWiring.h).
 #include "Apps/Tolvane/Program/EventWiring.h"
 
-#include "Support/Cinematics/EventMgr.h"
-#include "Support/ObjectMgr/Object.h"
-#include "Support/Objects/Character/Character.h"
-#include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
-#include "Support/Objects/Volume/Volume.h"
+#include "Support/Characters/Character/Character.h"
+#include "Support/ObjectCore/ObjectMgr/Object.h"
+#include "Support/ObjectCore/Volume/Volume.h"
+#include "Support/Story/Cinematics/EventMgr.h"
+#include "Support/World/RigidInstance/RigidInstanceHooks.h"
 
 namespace
 {

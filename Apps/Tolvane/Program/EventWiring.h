@@ -3,7 +3,7 @@
 // pain table. Main thread only.
 #pragma once
 
-#include "Support/ObjectMgr/guid.h"
+#include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "q_types.h"
 #include "q_vector.h"
 

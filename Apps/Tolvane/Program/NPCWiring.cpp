@@ -6,16 +6,16 @@
 #include "Apps/Tolvane/Program/EventWiring.h"
 #include "Apps/Tolvane/Program/WorldWiring.h"
 
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Character/Character.h"
-#include "Support/Objects/Character/NPCHooks.h"
-#include "Support/Objects/Character/NPCObject.h"
-#include "Support/Objects/MusicLogic/MusicLogic.h"
-#include "Support/Objects/Pickup/Pickup.h"
-#include "Support/Objects/Wemble/Wemble.h"
-#include "Support/Objects/Wemble/WembleObject.h"
-#include "Support/Objects/Wemble/WembleObjects.h"
-#include "Support/UI/Hud.h"
+#include "Support/Characters/Character/Character.h"
+#include "Support/Characters/Wemble/Wemble.h"
+#include "Support/Characters/Wemble/WembleObject.h"
+#include "Support/Characters/Wemble/WembleObjects.h"
+#include "Support/NPC/NPCObject/NPCHooks.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Screens/Hud/Hud.h"
+#include "Support/World/MusicLogic/MusicLogic.h"
+#include "Support/World/Pickup/Pickup.h"
 
 namespace
 {

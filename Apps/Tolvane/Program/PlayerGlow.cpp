@@ -5,14 +5,14 @@
 #include "Apps/Tolvane/Program/PlayerGlow.h"
 #include "Apps/Tolvane/Program/WorldWiring.h"
 
-#include "Support/GameLib/LightingMgr.h"
-#include "Support/GameLib/RenderGlow.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Character/Character.h"
-#include "Support/Objects/Character/NPCObject.h"
-#include "Support/Objects/Light/Light.h"
-#include "Support/Objects/Pickup/Pickup.h"
-#include "Support/Objects/Wemble/WembleObject.h"
+#include "Support/Characters/Character/Character.h"
+#include "Support/Characters/Wemble/WembleObject.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Render/GameLib/LightingMgr.h"
+#include "Support/Render/GameLib/RenderGlow.h"
+#include "Support/Render/Light/Light.h"
+#include "Support/World/Pickup/Pickup.h"
 
 #include <algorithm>
 
