@@ -3,16 +3,18 @@
 // neutral by mistake.
 #include "Apps/Tolvane/Program/Wiring.h"
 
+#include "Apps/Tolvane/AutoRun/AutoRunHost.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
 #include "Apps/Tolvane/Main.h"
-#include "Apps/Tolvane/Program/EventWiring.h"
-#include "Apps/Tolvane/Program/NPCWiring.h"
-#include "Apps/Tolvane/Program/PlayerWiring.h"
-#include "Apps/Tolvane/Program/WorldWiring.h"
 #include "Apps/Tolvane/SystemMenu.h"
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
 #include "Support/World/AIManager/AIManager.h"
+#include "Support/World/Links/WorldLinks.h"
+#include "Support/NPC/Links/NPCLinks.h"
+#include "Support/Render/Light/PlayerLights.h"
+#include "Support/Story/Cinematics/EventLinks.h"
+#include "Support/Story/Levels/Scripts/LevelLinks.h"
 #include "Support/NPC/AI/AIStateHooks.h"
 #include "Support/NPC/AI/CreatureStates.h"
 #include "Support/NPC/AI/Bosses/BossStates.h"
@@ -135,15 +137,30 @@ const screens_shell_hooks s_ScreensShell = {
     wiring_IsPauseExitEnabled, wiring_GetBlackOut, wiring_SetBlackOut,        wiring_SetDemoMark,
     wiring_GetDemoMark,
 };
+// The automated runs' wiring check ("/wiring"): the problems, and how many
+// hook tables and members were looked at.
+std::vector<std::string> wiring_CheckForRun(s32* pTables, s32* pMembers)
+{
+    const program_hook_table* pList = nullptr;
+    const s32 nTables = program_GetHookTables(&pList);
+    s32 nMembers = 0;
+    for (s32 i = 0; i < nTables; i++)
+        nMembers += pList[i].MemberCount;
+    if (pTables)
+        *pTables = nTables;
+    if (pMembers)
+        *pMembers = nMembers;
+    return program_CheckWiring();
+}
 } // namespace
 
 void program_Wire()
 {
+    // The application's answers to the automated runs.
+    main_InstallRunHost(wiring_CheckForRun);
     // The camera library's answers first: the player's tables below start from them.
     camera_InstallPlayerLinks();
-    program_WirePlayer();
     program_WireWorld();
-    program_WireNPCs();
     // The AI link types built so far, in the AI manager's factories.
     aiactions_InstallWorld();
     aiactions_InstallCharacters();
@@ -154,7 +171,6 @@ void program_Wire()
     aistate_RegisterCreatures();
     aistate_RegisterBosses();
     aistate_RegisterDragon();
-    program_WireEvents();
     controlmap_SetDialogGate(wiring_IsDialogOnTop);
     render_SetGameClock(wiring_GameTime);
     screens_SetShellHooks(&s_ScreensShell);
@@ -167,8 +183,24 @@ void program_Wire()
     g_LayerMgr.Init();
 }
 
+void program_WireWorld()
+{
+    // Each wing's answers, bottom to top: a wing above adds its members to
+    // the tables a wing below filled, and the application's own answers come last.
+    light_InstallPlayerLights();
+    worldlinks_InstallPlayerObjects();
+    worldlinks_InstallObjects();
+    worldlinks_InstallInventoryNotices();
+    npclinks_Install();
+    npclinks_InstallGlow();
+    levellinks_Install();
+    events_InstallLinks();
+    main_InstallLinks();
+}
+
 void program_Unwire()
 {
+    autorun_SetHost(nullptr);
     wembleworld_Set(nullptr);
     wembleinv_SetHooks(nullptr);
     wembleinput_SetHost(nullptr);
@@ -517,7 +549,13 @@ const program_hook_member s_ScreensShellMembers[] = {
     {"GetDemoMark", false},
 };
 
+const program_hook_member s_RunHostMembers[] = {
+    {"RequestQuit", false}, {"RequestEndLevel", false},    {"IsInLevel", false},          {"IsEndLevelRequested", false},
+    {"GetLevel", false},    {"MarkDemoGame", false},       {"WriteBackBufferTGA", false}, {"CheckWiring", false},
+};
+
 const program_hook_table s_Tables[] = {
+    hooktab_Table<autorun_GetHost, autorun_GetDefaultHost>("autorun_host", s_RunHostMembers),
     hooktab_Table<screens_GetShellHooks, screens_GetDefaultShellHooks>("screens_shell_hooks", s_ScreensShellMembers),
     hooktab_Table<wembleobjects_Get, hooktab_Zero<wemble_objects>>("wemble_objects", s_WembleObjects),
     hooktab_Table<wembleworld_Get, hooktab_Zero<wemble_world>>("wemble_world", s_WembleWorld),
