@@ -152,6 +152,10 @@ void RequestScreenCapture(const char* pName);
 // state (the player's death rule and debug switches, the drawn frame's
 // number, the level's end, the dragon chapter's page turn).
 void main_InstallLinks();
+// Installs the application's answers to the game screens (screens_shell_hooks),
+// the save store, the render manager's logic clock and the control map's
+// dialog gate.
+void main_InstallShellLinks();
 // Installs the application's answers to the automated runs (autorun_host);
 // the wiring check is the program's.
 void main_InstallRunHost(std::vector<std::string> (*CheckWiring)(s32* pTables, s32* pMembers));

@@ -1,25 +1,101 @@
 // The application's answers to the libraries that ask about its own state:
-// the player's death rule and debug switches, the drawn frame's number, the
-// level's end, and the dragon chapter's page turn through the front end's
-// movie loop.
+// the game screens' questions and flags, the save store's calls, the logic
+// clock, the control map's dialog gate, the player's death rule and debug
+// switches, the drawn frame's number, the level's end, the dragon chapter's
+// page turn through the front end's movie loop, and the automated runs' host.
 #include "Apps/Tolvane/Main.h"
 
 #include "Apps/Tolvane/AutoRun/AutoRun.h"
+#include "Apps/Tolvane/AutoRun/AutoRunHost.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
+#include "Apps/Tolvane/Framework/LevelCreate.h"
+#include "Apps/Tolvane/Framework/LogicMgr.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Support/Base/Music/MusicMgr.h"
 #include "Support/Characters/Level/Level.h"
+#include "Support/Characters/Wemble/ControlMap.h"
 #include "Support/Characters/Wemble/WembleInput.h"
 #include "Support/Characters/Wemble/WembleWorld.h"
+#include "Support/Render/Geometry/RenderInterface.h"
+#include "Support/Render/UI/UIManager.h"
+#include "Support/Screens/Boxes/DialogPattern.h"
 #include "Support/Screens/Dialogs/FrontEnd.h"
 #include "Support/Screens/Hud/Subtitles.h"
+#include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
+#include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "Support/Story/Levels/Varnox/LevelVarnox.h"
 #include "Support/World/AIManager/AIManager.h"
 #include "Support/World/Trigger/TriggerHooks.h"
 
 namespace
 {
+// The save store's calls: the layers capture the state a save writes; the
+// thumbnail is the next frame's capture; a loaded save ends the demo chapter.
+void mainlinks_CaptureStateForSave() { g_LayerMgr.SaveState(); }
+void mainlinks_RequestSaveCapture(const char* pName)
+{
+    g_Main.bCaptureTGA = FALSE;
+    RequestScreenCapture(pName);
+}
+void mainlinks_OnSaveLoaded()
+{
+    if (g_Main.bDemo)
+        g_Main.bDemoChapterFinished = TRUE;
+}
+// The layers of the level a save of the chapter comes back in: the running
+// level's when it comes back in place (the load screen's rule), else those of
+// the level the chapter loads.
+s32 mainlinks_SaveLevelLayers(s32 Chapter)
+{
+    if (g_App.bInLevel && !g_FrontEndMgr.IsOutsideStory() && Chapter == g_FrontEndMgr.GetCurrentChapter())
+        return g_LayerMgr.GetLayerCount();
+    char Level[MAIN_LEVEL_NAME_SIZE];
+    g_FrontEndMgr.GetSaveLevelName(Chapter, Level, sizeof(Level));
+    if (!Level[0] || !q_IsSafeName(Level))
+        return -1;
+    return LevelLoader_CountLayers(qfs("%s/Levels/%s/", main_GetDataRoot(), Level));
+}
+// A restore that refused its save (nothing changed): the player is told, as
+// when the store refuses a save.
+void mainlinks_OnRestoreFailed() { g_LoadSaveMgr.ShowLoadFailure(); }
+
+// The control map's dialog gate: no game action reads as pressed while the
+// game's UI user has a dialog open and takes input.
+bool mainlinks_IsDialogOnTop()
+{
+    return g_UiMgr && g_UiUser && g_UiMgr->IsUserInputEnabled(g_UiUser) && g_UiMgr->GetTopDialog(g_UiUser);
+}
+
+f32 mainlinks_GameTime() { return g_LogicMgr.GetGameTime(); }
+
+// The game screens' questions to the application and its flags.
+void mainlinks_PauseLogic() { g_LogicMgr.Pause(); }
+void mainlinks_ResumeLogic() { g_LogicMgr.Resume(); }
+qbool mainlinks_IsLevelRunning() { return g_App.bInLevel; }
+void mainlinks_EndLevelRun() { g_App.bInLevel = FALSE; }
+void mainlinks_RequestSystemMenu() { g_Main.bSystemMenuRequest = TRUE; }
+void mainlinks_RequestAppQuit() { g_App.RequestQuit(); }
+qbool mainlinks_IsDemoMode() { return g_Main.bDemo; }
+qbool mainlinks_IsDevMode() { return g_Main.bDeveloper; }
+qbool mainlinks_IsPauseExitEnabled() { return g_Main.bEnablePauseExitLevel; }
+qbool mainlinks_GetBlackOut() { return g_App.bBlackOut; }
+void mainlinks_SetBlackOut(qbool bOn) { g_App.bBlackOut = bOn; }
+void mainlinks_SetDemoMark(qbool bOn) { g_Main.bDemoMark = bOn; }
+qbool mainlinks_GetDemoMark() { return g_Main.bDemoMark; }
+const screens_shell_hooks s_MainLinksShell = {
+    mainlinks_PauseLogic,       mainlinks_ResumeLogic, mainlinks_IsLevelRunning,      mainlinks_EndLevelRun,
+    mainlinks_RequestSystemMenu, mainlinks_RequestAppQuit, mainlinks_IsDemoMode,      mainlinks_IsDevMode,
+    mainlinks_IsPauseExitEnabled, mainlinks_GetBlackOut, mainlinks_SetBlackOut,        mainlinks_SetDemoMark,
+    mainlinks_GetDemoMark,
+};
+
+void runhost_RequestQuit() { g_App.RequestQuit(); }
+qbool runhost_IsInLevel() { return g_App.bInLevel; }
+qbool runhost_IsEndLevelRequested() { return g_App.bEndLevelRequest; }
+level* runhost_GetLevel() { return g_Main.pLevel; }
+void runhost_MarkDemoGame() { g_Main.bDemoMark = TRUE; }
+
 // The level object's respawn-at-safe-point flag; with no level object a death
 // reloads the last saved state.
 qbool mainlinks_RespawnAtSafePoint()
@@ -90,4 +166,23 @@ void main_InstallLinks()
     s_MainLinksVarnox = varnox_GetHooks();
     s_MainLinksVarnox.PageTurn = mainlinks_VarnoxPageTurn;
     varnox_SetHooks(&s_MainLinksVarnox);
+}
+
+void main_InstallShellLinks()
+{
+    controlmap_SetDialogGate(mainlinks_IsDialogOnTop);
+    render_SetGameClock(mainlinks_GameTime);
+    screens_SetShellHooks(&s_MainLinksShell);
+    g_LoadSaveMgr.SetAppHooks({mainlinks_CaptureStateForSave, mainlinks_RequestSaveCapture, mainlinks_OnSaveLoaded,
+                               mainlinks_SaveLevelLayers});
+    g_SaveMgr.SetRestoreFailedHook(mainlinks_OnRestoreFailed);
+}
+
+void main_InstallRunHost(std::vector<std::string> (*CheckWiring)(s32* pTables, s32* pMembers))
+{
+    static autorun_host s_Host;
+    s_Host = {runhost_RequestQuit,  RequestEndLevel,         runhost_IsInLevel, runhost_IsEndLevelRequested,
+              runhost_GetLevel,     runhost_MarkDemoGame,    main_WriteBackBufferTGA,
+              CheckWiring ? CheckWiring : autorun_GetDefaultHost().CheckWiring};
+    autorun_SetHost(&s_Host);
 }

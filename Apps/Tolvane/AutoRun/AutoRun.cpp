@@ -6,7 +6,6 @@
 #include "Apps/Tolvane/AutoRun/AutoRunHost.h"
 #include "Apps/Tolvane/AutoRun/AutoRunLock.h"
 #include "Apps/Tolvane/AutoRun/AutoRunWorld.h"
-#include "Apps/Tolvane/AutoRun/AutoRunLevels.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,9 +25,9 @@
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/AutoRun/KeyPlayback.h"
 #include "Apps/Tolvane/AutoRun/Switches.h"
-#include "Support/Story/Levels/CinderCrag/Forge.h"
 #include "Support/Render/Geometry/NpcRI.h"
 #include "Support/Characters/Level/Level.h"
+#include "Support/Characters/Level/LevelReportHooks.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
@@ -875,7 +874,7 @@ void autorun_StartRecordedClocks()
     dlg_message::SetClock(autorun_FrameClock);
     screens_SetClock(autorun_FrameClock);
     light_SetFlickerClock(autorun_FrameClock);
-    forge_quest::SetClock(autorun_FrameClock);
+    level_GetReportHooks().SetClock(autorun_FrameClock);
     guid_SetCounted(true);
     g_SubtitleMgr.SetEnv(&s_RecordedSubtitles);
 }
@@ -1190,7 +1189,7 @@ void autorun_OnLoadLevelBegin()
     if (autorun_IsActive())
     {
         autorun_ResetPlacedAudio();
-        autorun_ResetLevels();
+        level_GetReportHooks().Reset();
     }
 }
 
@@ -1408,7 +1407,8 @@ void autorun_OnLevelFrame()
         else
             autorun_WatchAI(s_Run.RunFrames);
         // The level scripts' state in both runs: a reloaded level shows what its save restored.
-        autorun_WatchLevels(s_Run.RunFrames);
+        level_GetReportHooks().Watch(s_Run.RunFrames, autorun_GetHost().GetLevel(),
+                                     autorun_GetHost().IsEndLevelRequested());
     }
     if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored &&
         !s_Run.bRestoreRefused)

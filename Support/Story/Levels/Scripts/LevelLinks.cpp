@@ -1,15 +1,18 @@
 // The levels' questions about the player and the projectiles: the harbour's
 // poison gas and carried barrels, the village's water, the pass's falling
 // rocks, the dragon chapter's slides, the mine cart rides; and the harbour's
-// gas bursts that the trigger scripts set.
+// gas bursts that the trigger scripts set; the levels' report to automated runs.
 #include "Support/Story/Levels/Scripts/LevelLinks.h"
 
+#include "Support/Characters/Level/LevelReportHooks.h"
 #include "Support/Characters/Wemble/Wemble.h"
 #include "Support/Characters/Wemble/WembleCart.h"
 #include "Support/Characters/Wemble/WembleObject.h"
 #include "Support/Characters/Wemble/WemblePlayer.h"
+#include "Support/Story/Levels/CinderCrag/Forge.h"
 #include "Support/Story/Levels/Fennport/LevelFennport.h"
 #include "Support/Story/Levels/Quillstead/LevelQuillstead.h"
+#include "Support/Story/Levels/Scripts/LevelReport.h"
 #include "Support/Story/Levels/Scripts/MineCartRide.h"
 #include "Support/Story/Levels/Upcliff/LevelUpcliff.h"
 #include "Support/Story/Levels/Varnox/LevelVarnox.h"
@@ -72,4 +75,7 @@ void levellinks_Install()
     s_LevelLinksVarnox = varnox_GetHooks();
     s_LevelLinksVarnox.IsPlayerSliding = levellinks_PlayerSlides;
     varnox_SetHooks(&s_LevelLinksVarnox);
+    // What the levels' set pieces report to an automated run.
+    static const level_report_hooks s_LevelLinksReport = {report_Levels, report_ResetLevels, forge_quest::SetClock};
+    level_SetReportHooks(&s_LevelLinksReport);
 }

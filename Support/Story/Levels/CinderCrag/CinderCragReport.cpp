@@ -1,6 +1,6 @@
 // What an automated run reports of the mountain level's forge, rune floor and
-// the doors its names open, as they change (see AutoRunLevels.h).
-#include "Apps/Tolvane/AutoRun/AutoRunLevels.h"
+// the doors its names open, as they change (see CinderCragReport.h).
+#include "Support/Story/Levels/CinderCrag/CinderCragReport.h"
 
 #include <cstdio>
 #include <string>
@@ -38,9 +38,9 @@ std::string arc_DwarfTalk()
 }
 } // namespace
 
-void autorun_ResetCinderCrag() { s_Arc = arc_state(); }
+void report_ResetCinderCrag() { s_Arc = arc_state(); }
 
-void autorun_WatchCinderCrag(s32 Frame)
+void report_CinderCrag(s32 Frame)
 {
     LevelCinderCrag* pLevel = LevelCinderCrag::GetLive();
     if (!pLevel)

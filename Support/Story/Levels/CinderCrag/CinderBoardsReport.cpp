@@ -1,4 +1,4 @@
-#include "Apps/Tolvane/AutoRun/AutoRunCinderBoards.h"
+#include "Support/Story/Levels/CinderCrag/CinderBoardsReport.h"
 
 #include <cstdio>
 #include <string>
@@ -67,9 +67,9 @@ void arcb_Board(s32 Frame, water_puzzle& B, arcb_board& Seen)
 }
 } // namespace
 
-void autorun_ResetCinderBoards() { s_Arcb = arcb_state(); }
+void report_ResetCinderBoards() { s_Arcb = arcb_state(); }
 
-void autorun_WatchCinderBoards(s32 Frame, level* pLevel)
+void report_CinderBoards(s32 Frame, level* pLevel)
 {
     if (!pLevel || !pLevel->IsNamed("CH10_CinderCrag"))
         return;

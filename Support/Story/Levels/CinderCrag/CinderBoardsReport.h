@@ -11,6 +11,6 @@
 class level;
 
 // One level frame (nothing outside the mountain chapter).
-void autorun_WatchCinderBoards(s32 Frame, level* pLevel);
+void report_CinderBoards(s32 Frame, level* pLevel);
 // Forgets what was seen (a new run).
-void autorun_ResetCinderBoards();
+void report_ResetCinderBoards();

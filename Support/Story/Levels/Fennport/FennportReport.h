@@ -13,4 +13,4 @@ class LevelFennport;
 
 // Prints what changed since the last frame; a run starting again from frame
 // 1 (a save test's reloaded run) starts the report afresh.
-void autorun_WatchFennport(s32 Frame, LevelFennport* p);
+void report_Fennport(s32 Frame, LevelFennport* p);

@@ -1,4 +1,4 @@
-#include "Apps/Tolvane/AutoRun/AutoRunCragTreasury.h"
+#include "Support/Story/Levels/CinderCrag/CragTreasuryReport.h"
 
 #include <cstdio>
 #include <string>
@@ -10,9 +10,9 @@ namespace
 std::string s_Last;
 } // namespace
 
-void autorun_ResetCragTreasury() { s_Last.clear(); }
+void report_ResetCragTreasury() { s_Last.clear(); }
 
-void autorun_WatchCragTreasury(s32 Frame, level* pLevel)
+void report_CragTreasury(s32 Frame, level* pLevel)
 {
     if (!pLevel || !pLevel->IsNamed("CH10_CinderCrag"))
         return;

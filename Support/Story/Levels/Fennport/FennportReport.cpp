@@ -1,5 +1,5 @@
-// Recorded runs' report of the harbour chapter's set pieces (see AutoRunFennport.h).
-#include "Apps/Tolvane/AutoRun/AutoRunFennport.h"
+// Recorded runs' report of the harbour chapter's set pieces (see FennportReport.h).
+#include "Support/Story/Levels/Fennport/FennportReport.h"
 
 #include <cstdio>
 #include <string>
@@ -43,7 +43,7 @@ std::string arp_At(object* p)
 }
 } // namespace
 
-void autorun_WatchFennport(s32 Frame, LevelFennport* p)
+void report_Fennport(s32 Frame, LevelFennport* p)
 {
     if (Frame <= s_Arp.LastFrame)
         s_Arp = arp_state();

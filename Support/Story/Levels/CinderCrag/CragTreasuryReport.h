@@ -9,6 +9,6 @@
 class level;
 
 // One level frame (nothing outside the mountain level).
-void autorun_WatchCragTreasury(s32 Frame, level* pLevel);
+void report_CragTreasury(s32 Frame, level* pLevel);
 // Forgets what was seen (a new run).
-void autorun_ResetCragTreasury();
+void report_ResetCragTreasury();

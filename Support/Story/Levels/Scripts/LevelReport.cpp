@@ -1,12 +1,12 @@
-#include "Apps/Tolvane/AutoRun/AutoRunLevels.h"
-#include "Apps/Tolvane/AutoRun/AutoRunFennport.h"
+#include "Support/Story/Levels/Scripts/LevelReport.h"
+#include "Support/Story/Levels/CinderCrag/CinderCragReport.h"
+#include "Support/Story/Levels/Fennport/FennportReport.h"
 
 #include <cstdio>
 #include <string>
 
-#include "Apps/Tolvane/AutoRun/AutoRunCinderBoards.h"
-#include "Apps/Tolvane/AutoRun/AutoRunCragTreasury.h"
-#include "Apps/Tolvane/AutoRun/AutoRunHost.h"
+#include "Support/Story/Levels/CinderCrag/CinderBoardsReport.h"
+#include "Support/Story/Levels/CinderCrag/CragTreasuryReport.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/Characters/Globals/Globals.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
@@ -141,25 +141,24 @@ void arf_Gloamwald(s32 Frame, const LevelGloamwald* p)
 }
 } // namespace
 
-void autorun_ResetLevels()
+void report_ResetLevels()
 {
     s_Arf = arf_state();
-    autorun_ResetCragTreasury();
-    autorun_ResetCinderCrag();
-    autorun_ResetCinderBoards();
+    report_ResetCragTreasury();
+    report_ResetCinderCrag();
+    report_ResetCinderBoards();
 }
 
-void autorun_WatchLevels(s32 Frame)
+void report_Levels(s32 Frame, level* pLevel, qbool bEndLevelRequested)
 {
-    level* pLevel = autorun_GetHost().GetLevel();
-    autorun_WatchCragTreasury(Frame, pLevel);
-    if (autorun_GetHost().IsEndLevelRequested() && !s_Arf.bLevelEnd)
+    report_CragTreasury(Frame, pLevel);
+    if (bEndLevelRequested && !s_Arf.bLevelEnd)
     {
         s_Arf.bLevelEnd = true;
         printf("dumkin: frame %d: level end requested\n", Frame);
     }
-    autorun_WatchCinderCrag(Frame);
-    autorun_WatchCinderBoards(Frame, pLevel);
+    report_CinderCrag(Frame);
+    report_CinderBoards(Frame, pLevel);
     if (pLevel && pLevel->IsNamed("Ch01_Quillstead"))
         arf_Quillstead(Frame, static_cast<LevelQuillstead*>(pLevel));
     if (pLevel && pLevel->IsNamed("Upcliff") && static_cast<LevelUpcliff*>(pLevel)->GetMode() != s_Arf.RockMode)
@@ -186,7 +185,7 @@ void autorun_WatchLevels(s32 Frame)
     if (!pLevel || !pLevel->IsNamed("CH08_Fennport"))
         return;
     LevelFennport* p = static_cast<LevelFennport*>(pLevel);
-    autorun_WatchFennport(Frame, p);
+    report_Fennport(Frame, p);
     std::string Doors;
     for (s32 d = 0; d < FENNPORT_DOORS; d++)
         Doors += char('0' + p->GetDoorCommand(d));
