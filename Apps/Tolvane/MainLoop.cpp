@@ -36,7 +36,7 @@
 #include "Support/Render/Geometry/MaterialMgr.h"
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "Support/Render/Geometry/RenderTaskMgr.h"
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/Story/Cinematics/EventMgr.h"
@@ -675,9 +675,9 @@ s32 LoadLevel()
         g_Main.pLevel->Init();
     }
 
-    g_AudioMgr.SetMusicVolume(g_FrontEndMgr.m_MusicVolume * 0.01f);
-    g_AudioMgr.SetSfxVolume(g_FrontEndMgr.m_SfxVolume * 0.01f);
-    g_AudioMgr.SetDialogVolume(g_FrontEndMgr.m_VoiceVolume * 0.01f);
+    g_AudioMgr.SetMusicVolume(g_GameState.m_MusicVolume * 0.01f);
+    g_AudioMgr.SetSfxVolume(g_GameState.m_SfxVolume * 0.01f);
+    g_AudioMgr.SetDialogVolume(g_GameState.m_VoiceVolume * 0.01f);
 
     g_infoOverlay.init();
     g_WembleInventory.InitQuestData();

@@ -4,7 +4,7 @@
 // animation, the inventory and the safe positions; plus motion validation,
 // impulses, props and the equip layer.
 #include "Support/Characters/Wemble/WembleObject.h"
-#include "Support/Render/CameraMgr/CameraMgr.h"
+#include "Support/Characters/Wemble/WembleNearness.h"
 
 #include "Support/Base/Animation/AnimGroup.h"
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
