@@ -17,20 +17,17 @@ set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
 
-# The fight of the combat test (staff, lock-on, swings from frame 176); at
-# frames 350-360, while "Guard Down" plays, the right turning key (slot 46)
-# turns the player from where the swings after the kill left him facing
-# (east by north, yaw 1.48) to north (its first step only records the turn,
-# the others turn him 8 degrees each), whatever the locked-on camera did: the
-# camera is set behind him when the cinema ends and steers the stick's run
-# north into the shrine (frames 420-451); then, after the guard's line,
-# 470-493 west by north (the stick to the right and a little forward, the
-# camera looking south) into the pit.
+# The fight of the combat test (staff, lock-on, swings from frame 176): the
+# guard falls north of him, where his lock has turned him, so he faces north
+# (yaw -0.07); the camera is set behind him when "Guard Down" ends and steers
+# the stick's run north into the shrine (frames 420-451); then, after the
+# guard's line, 470-488 west by north (the stick to the right and a little
+# forward, the camera looking south) into the pit.
 walk="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
 for f in $(seq 176 10 246); do
     walk="$walk/$f:0,0,4/$((f + 2)):0,0"
 done
-walk="$walk/350:0,0,46/361:0,0/420:0,1/452:0,0/470:1,0.4/494:0,0"
+walk="$walk/420:0,1/452:0,0/470:1,0.4/489:0,0"
 timeout 240 "$game" /frames 475 /input "$(opening_skip "$walk")" /capture "$work/line.tga" > "$work/line.txt" 2> "$work/line-err.txt"
 check "the run to the line exits 0" test $? -eq 0
 timeout 240 "$game" /frames 560 /input "$(opening_skip "$walk")" /camera "$work/camera.txt" > "$work/out.txt" 2> "$work/err.txt"
