@@ -139,6 +139,21 @@ void scrart_Ring(scrart_canvas& C, u32 Colour, f32 Thick)
         }
 }
 
+// The spinney's gear, turned by the gadget to its angle: a hub with one
+// pointer reaching the picture's top edge, clear elsewhere. Unturned the
+// pointer points up; the gadget's pieces lie on an arc just outside the hub,
+// so the pointer's tip marks the piece a press would hit and the pieces
+// round it stay in sight.
+void scrart_Gear(scrart_canvas& C)
+{
+    const f32 Mid = f32(C.W) * 0.5f;
+    const s32 m = C.W / 2, Outline = C.W / 14, Inside = C.W / 26;
+    C.Ellipse(Mid, Mid, f32(C.W) * 0.3f, f32(C.W) * 0.3f, 0xFF202428u);
+    C.Ellipse(Mid, Mid, f32(C.W) * 0.27f, f32(C.W) * 0.27f, 0xFF8C96A0u);
+    C.Rect(m - Outline, 0, m + Outline, m, 0xFF202428u);
+    C.Rect(m - Inside, Outline / 2, m + Inside, m, 0xFFF8F0D0u);
+}
+
 // A panel: a rim 2 pixels wide, lighter than the field.
 void scrart_Panel(scrart_canvas& C, u32 Colour)
 {
@@ -271,6 +286,15 @@ void scrart_MakePicture(qbitmap& Out, const std::string& File)
                      : scrart_Has(Lower, "up")    ? 2
                                                   : 3,
                      Colour);
+    else if (scrart_Has(Lower, "gearbg"))
+        scrart_Gear(C);
+    else if (scrart_Has(Lower, "frontplate"))
+    {
+        // The cap over the gear's hub: small, so the gear's pointer shows round it.
+        const f32 Mid = f32(C.W) * 0.5f;
+        C.Ellipse(Mid, Mid, f32(C.W) * 0.2f, f32(C.W) * 0.2f, 0xFFE8E0C8u);
+        C.Ellipse(Mid, Mid, f32(C.W) * 0.16f, f32(C.W) * 0.16f, Colour);
+    }
     else if (scrart_Has(Lower, "highlight") || scrart_Has(Lower, "ringhl"))
         scrart_Ring(C, 0xFFFFFFFFu, 6.0f);
     else if (scrart_Has(Lower, "icon") || scrart_Has(Lower, "badges") || scrart_Has(Lower, "piece") ||
