@@ -244,6 +244,11 @@ u32 scrart_Colour(const std::string& File)
         {"spinney_bg.qbmp", SCRART_LOCKPICK_SPINNEY_BG},     {"wackamole2_bg.qbmp", SCRART_LOCKPICK_PISTON_BG},
         {"coverbackgroundplate.qbmp", SCRART_LOCKPICK_SLOT_PLATE}, {"gametimerplate.qbmp", SCRART_LOCKPICK_TIMER_PLATE},
         {"lockpickback.qbmp", SCRART_LOCKPICK_BACK},
+        // The doors and bars that are no target are grey, their lit lamp
+        // yellow: only the targets show green or red.
+        {"wackamole_doorsgrey.qbmp", 0xFF8C8C8Cu}, {"wackamole2_offgrayl.qbmp", 0xFF50505Au},
+        {"wackamole2_offr.qbmp", 0xFF3C3C44u},     {"wackamole2_ongrayl.qbmp", 0xFFB4B4B4u},
+        {"wackamole2_onr.qbmp", 0xFFF0DC50u},
     };
     for (const named& N : s_Named)
         if (Lower == N.pFile)

@@ -4,7 +4,8 @@
 # the lock-pick page on its lock (3 gadgets, 20 s). A first, short run
 # reports the lock drawn and the frames at which use presses open it, and its
 # captured frame shows the page: the current gadget's background in the
-# colour of its kind, the covered slots and the rolling timer plate. A second
+# colour of its kind (no red on its bars but a red target's), the covered
+# slots and the rolling timer plate. A second
 # run, identical up to the lock, presses use at those frames: the lock opens,
 # the chest gives its coins and the game resumes; no trap is sprung. Beside
 # it, a run presses at the frames the first reports fail the lock: the
@@ -70,6 +71,13 @@ probe() { # X Y "R G B": the captured pixel lies within 24 of the colour on each
         END { exit !(found && !bad) }'
 }
 check "the first gadget's background shows its kind ($first)" probe 88 247 "${bg[$first]:-0 0 0}"
+# Bars and doors that are no target show no red: at most the one lit red
+# bar's 64 x 16 left part (off bars drawn with red right parts read as traps).
+if [ "$first" = piston ] || [ "$first" = door ]; then
+    red=$(tga_pixels "$work/page.tga" | awk '$1 >= 70 && $1 < 190 && $2 >= 112 && $2 < 262 &&
+        $3 > 150 && $4 < 110 && $5 < 110 { n++ } END { print n + 0 }')
+    check "the first gadget's ($first) red is its target's alone (got $red red pixels)" test "$red" -le 1100
+fi
 check "the second slot is covered" probe 213 247 "90 90 90"
 # The /keys run's lock (its own draw) starts on a spinney: its targets stay
 # in sight round the turning gear, whose pointer marks the one a press hits
