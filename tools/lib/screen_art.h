@@ -39,10 +39,12 @@ void scrart_MakeTextBox(qbitmap& Out);
 // ---- pause and lock-pick pictures, by file name ----
 // The shared dialog frame "Ui_mainFrame512.qbmp" (512 x 512, drawn as
 // 640 x 480): an opaque rim of SCRART_FRAME_RIM_SIZE pixels and a
-// see-through field.
+// see-through field. The rim stays thin (about 13 pixels on the screen's
+// bottom edge) so the lowest controls the screens place (Done at 455 to
+// 471) lie inside it.
 constexpr u32 SCRART_FRAME_RIM = 0xFF8C5A2Bu;
 constexpr u32 SCRART_FRAME_FIELD = 0xB0181410u;
-constexpr s32 SCRART_FRAME_RIM_SIZE = 24;
+constexpr s32 SCRART_FRAME_RIM_SIZE = 14;
 // The ladybugs: a red shell (spotted, with a black head) on a clear ground.
 constexpr u32 SCRART_LADYBUG_SHELL = 0xFFD21E1Eu;
 // The lit arrows; the unlit ones are grey.

@@ -110,5 +110,9 @@ hint_menu=$(tga_pixels "$work/settings/shot255.tga" | awk '$2 >= 384 && $2 < 414
 hint_keys=$(tga_pixels "$work/settings/shot295.tga" | awk '$2 >= 2 && $2 < 32 && $3 > 230 && $4 > 230 && $5 > 230 { n++ } END { print n + 0 }')
 check "settings: the controls menu says Done is the way back (got $hint_menu white pixels)" test "$hint_menu" -ge 60
 check "settings: so does the binding screen (got $hint_keys white pixels)" test "$hint_keys" -ge 60
+# The binding screen's Done (its words on rows 447..463) lies inside the pause
+# frame: the frame's gold inner edge runs below it, not through it.
+gold=$(tga_pixels "$work/settings/shot295.tga" | awk '$1 >= 290 && $1 < 350 && $2 >= 440 && $2 < 466 && $3 > 200 && $4 > 160 && $5 < 90 { n++ } END { print n + 0 }')
+check "settings: the binding screen's Done clears the frame's rim (got $gold gold pixels over it)" test "$gold" -eq 0
 
 finish "$work/pause/out.txt" "$work/pause/err.txt" "$work/settings/out.txt" "$work/settings/err.txt"
