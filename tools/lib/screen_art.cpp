@@ -249,6 +249,8 @@ u32 scrart_Colour(const std::string& File)
         {"wackamole_doorsgrey.qbmp", 0xFF8C8C8Cu}, {"wackamole2_offgrayl.qbmp", 0xFF50505Au},
         {"wackamole2_offr.qbmp", 0xFF3C3C44u},     {"wackamole2_ongrayl.qbmp", 0xFFB4B4B4u},
         {"wackamole2_onr.qbmp", 0xFFF0DC50u},
+        // The quest-item pop-up's panels lie under white and pale names.
+        {"questbox_text.qbmp", SCRART_QUESTBOX_TEXT}, {"questbox_portal.qbmp", 0xFF3C4658u},
     };
     for (const named& N : s_Named)
         if (Lower == N.pFile)

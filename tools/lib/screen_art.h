@@ -60,6 +60,9 @@ constexpr u32 SCRART_LOCKPICK_SPINNEY_BG = 0xFF9628C8u;  // "Spinney_BG.qbmp"
 constexpr u32 SCRART_LOCKPICK_PISTON_BG = 0xFF28B4B4u;   // "WackaMole2_BG.qbmp"
 constexpr u32 SCRART_LOCKPICK_SLOT_PLATE = 0xFF5A5A5Au;  // "CoverBackgroundPlate.qbmp"
 constexpr u32 SCRART_LOCKPICK_TIMER_PLATE = 0xFFF0F0DCu; // "GameTimerPlate.qbmp"
+// The quest-item pop-up's text panel "QuestBox_Text.qbmp": dark, so its
+// white and pale item names read on it.
+constexpr u32 SCRART_QUESTBOX_TEXT = 0xFF302438u;
 // "LockPickBack.qbmp": dark, so the page's white words and key count read on it.
 constexpr u32 SCRART_LOCKPICK_BACK = 0xFF2C3240u;
 // The picture of a pause or lock-pick file name (any other name gets a plain
