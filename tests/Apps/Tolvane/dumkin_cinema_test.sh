@@ -109,8 +109,11 @@ check "no silence before the sting (220 Hz: ${flight_level:-?} in shot 0, at lea
 
 # Frames (640 x 480, top-left origin as the game writes them): the share of
 # dark pixels on rows Y0..Y1, the mean brightness, and how far bright (text)
-# pixels reach on rows Y0..Y1.
-tga() { # FILE: "DARK_TOP DARK_PICTURE DARK_BOTTOM MEAN TEXT_LEFT TEXT_RIGHT"
+# pixels reach on rows Y0..Y1; then, in the picture between the letterbox
+# bars (every other pixel of every other row), the share of leaf green (the
+# tree's leaves), the gate's orange panel, its box, how much of its box it
+# fills and the share of near white (a face or shirt before it) in its box.
+tga() { # FILE: "DARK_TOP DARK_PICTURE DARK_BOTTOM MEAN TEXT_LEFT TEXT_RIGHT LEAF% GATE X0 Y0 X1 Y1 FILL% WHITE% TOP BOTTOM WIDTH"
     python3 - "$1" <<'PY'
 import sys
 d = open(sys.argv[1], 'rb').read()
@@ -126,35 +129,6 @@ def dark(y0, y1):
     return 100 * sum(n) // len(n)
 mean = sum(sum(px(x, y)) / 3 for y in range(0, h, 4) for x in range(0, w, 4)) / ((h // 4) * (w // 4))
 cols = [x for x in range(w) if any(min(px(x, y)) >= 200 for y in range(415, 450))] or [0]
-print(dark(0, 20), dark(150, 330), dark(460, 480), int(mean), min(cols), max(cols))
-PY
-}
-read -r top picture bottom mean left right < <(tga "$work/line/frame.tga")
-check "shot 1: the letterbox bars (dark: ${top:-?}% at the top, ${bottom:-?}% at the bottom, ${picture:-?}% between)" \
-    test "${top:-0}" -ge 95 -a "${bottom:-0}" -ge 95 -a "${picture:-100}" -le 30
-check "shot 1: the line's subtitle on the bottom bar (text from x ${left:-?} to ${right:-?})" \
-    test "${left:-999}" -lt 200 -a "${right:-0}" -gt 440
-read -r top picture bottom ended_mean left right < <(tga "$work/ended/frame.tga")
-read -r top picture bottom later_mean left right < <(tga "$work/watch/s418.tga")
-check "after it the HUD fades in from black (mean brightness ${ended_mean:-?} just after, ${later_mean:-?} later)" \
-    test "${ended_mean:-999}" -lt 30 -a "${later_mean:-0}" -gt $(( ${ended_mean:-999} + 40 ))
-check "later: no letterbox bars (${top:-?}% dark at the top)" test "${top:-100}" -le 50
-
-# The watched pictures between the letterbox bars (every other pixel of
-# every other row): the share of leaf green (the tree's leaves); the gate's
-# orange panel, its box, how much of its box it fills and the share of near
-# white (a face or shirt before it) in its box.
-picture() { # FILE: "LEAF% GATE X0 Y0 X1 Y1 FILL% WHITE% TOP BOTTOM WIDTH"
-    python3 - "$1" <<'PY'
-import sys
-d = open(sys.argv[1], 'rb').read()
-w, h = d[12] | d[13] << 8, d[14] | d[15] << 8
-bp = d[16] // 8
-top = d[17] & 0x20
-def px(x, y):
-    row = y if top else h - 1 - y
-    o = 18 + d[0] + (row * w + x) * bp
-    return d[o + 2], d[o + 1], d[o]
 rows = [y for y in range(h) if 2 * sum(max(px(x, y)) > 12 for x in range(0, w, 8)) > len(range(0, w, 8))] or [0, h - 1]
 y0, y1 = rows[0], rows[-1]
 cells = [(x, y) for y in range(y0, y1 + 1, 2) for x in range(0, w, 2)]
@@ -167,14 +141,25 @@ else:
     gx0 = gy0 = gx1 = gy1 = 0
 box = [(x, y) for x, y in cells if gx0 <= x <= gx1 and gy0 <= y <= gy1]
 white = sum(1 for x, y in box if min(px(x, y)) >= 190)
-print(100 * leaf // len(cells), len(gate), gx0, gy0, gx1, gy1, 100 * len(gate) // max(len(box), 1),
-      100 * white // max(len(box), 1), y0, y1, w)
+print(dark(0, 20), dark(150, 330), dark(460, 480), int(mean), min(cols), max(cols), 100 * leaf // len(cells), len(gate),
+      gx0, gy0, gx1, gy1, 100 * len(gate) // max(len(box), 1), 100 * white // max(len(box), 1), y0, y1, w)
 PY
 }
+read -r top picture bottom mean left right _ < <(tga "$work/line/frame.tga")
+check "shot 1: the letterbox bars (dark: ${top:-?}% at the top, ${bottom:-?}% at the bottom, ${picture:-?}% between)" \
+    test "${top:-0}" -ge 95 -a "${bottom:-0}" -ge 95 -a "${picture:-100}" -le 30
+check "shot 1: the line's subtitle on the bottom bar (text from x ${left:-?} to ${right:-?})" \
+    test "${left:-999}" -lt 200 -a "${right:-0}" -gt 440
+read -r top picture bottom ended_mean left right _ < <(tga "$work/ended/frame.tga")
+read -r top picture bottom later_mean left right _ < <(tga "$work/watch/s418.tga")
+check "after it the HUD fades in from black (mean brightness ${ended_mean:-?} just after, ${later_mean:-?} later)" \
+    test "${ended_mean:-999}" -lt 30 -a "${later_mean:-0}" -gt $(( ${ended_mean:-999} + 40 ))
+check "later: no letterbox bars (${top:-?}% dark at the top)" test "${top:-100}" -le 50
+
 # Shot 0 flies over the hamlet clear of the tree: leaves never fill a tenth
 # of the picture (flying through the crown they filled half of it).
 for f in $flight; do
-    read -r leaf _ < <(picture "$work/watch/s$f.tga")
+    read -r _ _ _ _ _ _ leaf _ < <(tga "$work/watch/s$f.tga")
     check "shot 0, frame $f: no leaves filling the picture (${leaf:-?}% leaf green)" test "${leaf:-100}" -lt 10
 done
 # Shot 2 shows the gate: as it starts to rise and at the top of its rise its
@@ -182,7 +167,7 @@ done
 # the panel filling at least 70% of its box), no one stands before it (no
 # near white in its box), and it is seen to rise.
 for f in 256 300; do
-    read -r _ gate x0 y0 x1 y1 fill white ptop pbottom w < <(picture "$work/watch/s$f.tga")
+    read -r _ _ _ _ _ _ _ gate x0 y0 x1 y1 fill white ptop pbottom w < <(tga "$work/watch/s$f.tga")
     eval "gate_top_$f=\${y0:-0}"
     check "shot 2, frame $f: the whole gate in the picture (${gate:-?} samples, box ${x0:-?},${y0:-?} to ${x1:-?},${y1:-?} between rows ${ptop:-?} and ${pbottom:-?}, filled ${fill:-?}%)" \
         test "${gate:-0}" -ge 2000 -a "${x0:-0}" -gt 2 -a "${x1:-999}" -lt $(( ${w:-0} - 3 )) \
