@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <system_error>
 
-#include "Apps/Tolvane/AutoRun.h"
+#include "Apps/Tolvane/AutoRun/AutoRun.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
 #include "Apps/Tolvane/Settings/Settings.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"

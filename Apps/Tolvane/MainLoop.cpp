@@ -2,14 +2,14 @@
 // then front end, LoadLevel, RunLevel and UnloadLevel until the user quits;
 // within RunLevel the frame (cap, pause and debug keys, logic, drawing order,
 // fades, screen captures). Main thread only.
-#include "Apps/Tolvane/KeyPlayback.h"
+#include "Apps/Tolvane/AutoRun/KeyPlayback.h"
 #include "Apps/Tolvane/Main.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "Apps/Tolvane/AutoRun.h"
+#include "Apps/Tolvane/AutoRun/AutoRun.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Framework/LevelCreate.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
@@ -143,20 +143,6 @@ void UpdateFrameStats()
         s_FrameStatsCount = 1;
     }
     autorun_OnFrameStats(Ms);
-}
-
-s32 main_FrameBucket(f32 FrameMs)
-{
-    // The number of 60 Hz periods the frame took, rounded to the nearest.
-    f32 Periods = FrameMs * 0.06f;
-    s32 Bucket = (s32)(Periods + 0.5f);
-    if (Periods < 0.0f)
-        Bucket = 0;
-    if (Bucket < 0)
-        Bucket = 0;
-    if (Bucket > MAIN_FRAME_HISTOGRAM - 1)
-        Bucket = MAIN_FRAME_HISTOGRAM - 1;
-    return Bucket;
 }
 
 const s32* main_GetFrameHistogram()

@@ -3,8 +3,9 @@
 // to the sword, going out re-lights the player and leaves a one-shot fade
 // light, the pick-up light flashes; the glow reads the sword matrix, the
 // target table and the kind and box top of a target.
-#include "Apps/Tolvane/Program/PlayerGlow.h"
-#include "Apps/Tolvane/Program/WorldWiring.h"
+#include "Apps/Tolvane/Program/Wiring.h"
+#include "Support/NPC/Links/NPCLinks.h"
+#include "Support/Render/Light/PlayerLights.h"
 
 #include "Support/NPC/AI/AIStateHooks.h"
 #include "Support/NPC/AI/SenseController.h"
@@ -43,7 +44,8 @@ protected:
         g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
         guid_Init();
         g_WembleInventory.Reset();
-        program_WirePlayerGlow();
+        light_InstallPlayerLights();
+        npclinks_InstallGlow();
         ASSERT_EQ(g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID), PLAYER_GUID);
         m_pPlayer = g_pWemble;
         ASSERT_NE(m_pPlayer, nullptr);
@@ -242,7 +244,8 @@ TEST_F(PlayerGlowTest, GlowReadsSwordTargetsAndTargetKinds)
 
 TEST(PlayerGlowNoPlayer, GlowAnswersNeutrallyWithoutAPlayer)
 {
-    program_WirePlayerGlow();
+    light_InstallPlayerLights();
+    npclinks_InstallGlow();
     render_glow_env* pEnv = render_GetGlowEnv();
     matrix4 M;
     qbool bVisible = TRUE;

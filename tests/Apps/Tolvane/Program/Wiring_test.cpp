@@ -6,6 +6,7 @@
 #include "program_sample_level.h"
 
 #include "Apps/Tolvane/SystemMenu.h"
+#include "Support/Characters/Wemble/WemblePlayer.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/IOManager/io_path.h"
 #include "Support/NPC/AI/GenericStates.h"
@@ -261,7 +262,7 @@ TEST_F(program_sample_level, ADeathReloadsTheSavedStateUnlessTheLevelRespawnsAtT
             bRestoreAsked = bRestoreAsked || g_RestoreStatePending;
         }
         Step(2);
-        w = program_Player();
+        w = wemble_Player();
         ASSERT_NE(w, nullptr);
         EXPECT_NE(w->m_CurrentState, STATE_DEATH);
         EXPECT_FALSE(g_RestoreStatePending);

@@ -1,7 +1,7 @@
 // The program's wiring installs the world objects' answers in their users,
 // keeps the users' own defaults where it adds nothing, and the adapters answer
 // neutrally for objects that are not of their type.
-#include "Apps/Tolvane/Program/WorldWiring.h"
+#include "Apps/Tolvane/Program/Wiring.h"
 
 #include "Support/NPC/AI/AIStateHooks.h"
 #include "Support/NPC/AI/SenseController.h"

@@ -10,7 +10,6 @@
 #include "Apps/Tolvane/Framework/LogicMgr.h"
 #include "Apps/Tolvane/Main.h"
 #include "Apps/Tolvane/Program/Wiring.h"
-#include "Apps/Tolvane/Program/WorldWiring.h"
 #include "Support/World/AIManager/AIManager.h"
 #include "Support/World/AIManager/AITrigger.h"
 #include "Quendle/Bravik/IOManager/io_path.h"
