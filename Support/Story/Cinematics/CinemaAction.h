@@ -99,6 +99,36 @@ protected:
 // "Action%d\<Key>" with the index (%d of a negative index too).
 qstring cinema_ActionKey(s32 Index, const char* pKey);
 
+// Reads the fields of one numbered record of a cinema's level data, each under
+// "<Record><Index>\<Key>" ("Shot2\Name", "Action0\Duration"); a field the
+// record lacks, or one that does not read, leaves its value as it was.
+class cinema_record_in
+{
+public:
+    cinema_record_in(bin_in& In, const char* pRecord, s32 Index) : m_In(In), m_pRecord(pRecord), m_Index(Index) {}
+
+    bool S32(const char* pKey, s32& Out) const;
+    void S16(const char* pKey, s16& Out) const; // stored as 32 bits
+    void F32(const char* pKey, f32& Out) const;
+    void Flag(const char* pKey, qbool& Out) const; // non-zero TRUE
+    void Bit(const char* pKey, u32& Word, u32 Bit) const;
+    void Guid(const char* pKey, guid& Out) const;
+    void Vector(const char* pKey, vector3& Out) const;
+    void Rotation(const char* pKey, radian3& Out) const;
+    void Color(const char* pKey, qcolor& Out) const;
+    // At most CINEMA_NAME_SIZE - 1 characters.
+    void Name(const char* pKey, qstring& Out) const;
+
+private:
+    bin_in& m_In;
+    const char* m_pRecord;
+    s32 m_Index;
+};
+
+// A bit of a flag word from a 32-bit field of that name: set by non-zero,
+// cleared by zero; the word is unchanged when the field does not read.
+void cinema_ReadBit(bin_in& In, const char* pKey, u32& Word, u32 Bit);
+
 class cinema_ai : public cinema_action
 {
 public:
