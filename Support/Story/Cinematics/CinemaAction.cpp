@@ -26,28 +26,40 @@ qstring cinema_ActionKey(s32 Index, const char* pKey)
     return qstring(qfs("Action%d\\%s", static_cast<int>(Index), pKey).Get());
 }
 
-void cinema_ReadBit(bin_in& In, const char* pKey, u32& Word, u32 Bit)
+namespace
+{
+// A bit of Word from a 32-bit value that Read fetches (false: Word unchanged).
+template <class READ>
+void cinact_ReadBit(u32& Word, u32 Bit, READ Read)
 {
     s32 V = (Word & Bit) ? 1 : 0;
-    if (In.GetS32(pKey, V))
+    if (Read(V))
         Word = V ? (Word | Bit) : (Word & ~Bit);
 }
+} // namespace
 
-bool cinema_record_in::S32(const char* pKey, s32& Out) const
+void cinema_ReadBit(bin_in& In, const char* pKey, u32& Word, u32 Bit)
 {
-    return m_In.GetS32(qfs("%s%d\\%s", m_pRecord, static_cast<int>(m_Index), pKey), Out);
+    cinact_ReadBit(Word, Bit, [&](s32& V) { return In.GetS32(pKey, V); });
 }
+
+template <class... P, class... A>
+bool cinema_record_in::Get(bool (bin_in::*pGet)(const char*, P...), const char* pKey, A&&... Args) const
+{
+    return (m_In.*pGet)(qfs("%s%d\\%s", m_pRecord, static_cast<int>(m_Index), pKey), static_cast<A&&>(Args)...);
+}
+
+bool cinema_record_in::S32(const char* pKey, s32& Out) const { return Get(&bin_in::GetS32, pKey, Out); }
+void cinema_record_in::F32(const char* pKey, f32& Out) const { Get(&bin_in::GetF32, pKey, Out); }
+void cinema_record_in::Vector(const char* pKey, vector3& Out) const { Get(&bin_in::GetVector3, pKey, Out); }
+void cinema_record_in::Rotation(const char* pKey, radian3& Out) const { Get(&bin_in::GetRadian3, pKey, Out); }
+void cinema_record_in::Color(const char* pKey, qcolor& Out) const { Get(&bin_in::GetColor, pKey, Out); }
 
 void cinema_record_in::S16(const char* pKey, s16& Out) const
 {
     s32 V = Out;
     if (S32(pKey, V))
         Out = static_cast<s16>(V);
-}
-
-void cinema_record_in::F32(const char* pKey, f32& Out) const
-{
-    m_In.GetF32(qfs("%s%d\\%s", m_pRecord, static_cast<int>(m_Index), pKey), Out);
 }
 
 void cinema_record_in::Flag(const char* pKey, qbool& Out) const
@@ -59,35 +71,20 @@ void cinema_record_in::Flag(const char* pKey, qbool& Out) const
 
 void cinema_record_in::Bit(const char* pKey, u32& Word, u32 Bit) const
 {
-    cinema_ReadBit(m_In, qfs("%s%d\\%s", m_pRecord, static_cast<int>(m_Index), pKey), Word, Bit);
+    cinact_ReadBit(Word, Bit, [&](s32& V) { return S32(pKey, V); });
 }
 
 void cinema_record_in::Guid(const char* pKey, guid& Out) const
 {
     u64 G = Out;
-    if (m_In.GetGuid(qfs("%s%d\\%s", m_pRecord, static_cast<int>(m_Index), pKey), G))
+    if (Get(&bin_in::GetGuid, pKey, G))
         Out = G;
-}
-
-void cinema_record_in::Vector(const char* pKey, vector3& Out) const
-{
-    m_In.GetVector3(qfs("%s%d\\%s", m_pRecord, static_cast<int>(m_Index), pKey), Out);
-}
-
-void cinema_record_in::Rotation(const char* pKey, radian3& Out) const
-{
-    m_In.GetRadian3(qfs("%s%d\\%s", m_pRecord, static_cast<int>(m_Index), pKey), Out);
-}
-
-void cinema_record_in::Color(const char* pKey, qcolor& Out) const
-{
-    m_In.GetColor(qfs("%s%d\\%s", m_pRecord, static_cast<int>(m_Index), pKey), Out);
 }
 
 void cinema_record_in::Name(const char* pKey, qstring& Out) const
 {
     char Text[CINEMA_NAME_SIZE];
-    if (m_In.GetString(qfs("%s%d\\%s", m_pRecord, static_cast<int>(m_Index), pKey), Text, CINEMA_NAME_SIZE))
+    if (Get(&bin_in::GetString, pKey, Text, CINEMA_NAME_SIZE))
         Out = Text;
 }
 

@@ -120,6 +120,10 @@ public:
     void Name(const char* pKey, qstring& Out) const;
 
 private:
+    // pGet of bin_in on the field "<Record><Index>\<Key>".
+    template <class... P, class... A>
+    bool Get(bool (bin_in::*pGet)(const char*, P...), const char* pKey, A&&... Args) const;
+
     bin_in& m_In;
     const char* m_pRecord;
     s32 m_Index;
