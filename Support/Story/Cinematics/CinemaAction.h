@@ -168,13 +168,11 @@ public:
     f32 m_AnimTimeLeft = 0.0f;
 };
 
-class cinema_audio : public cinema_action
+// A kind that plays one sound on a voice, named in level data and the
+// editor under its kind's key ("Sound", "Music").
+class cinema_voice_action : public cinema_action
 {
 public:
-    s32 GetType() const override { return CINEMA_ACTION_AUDIO; }
-    void Start() override;
-    void Advance(f32 dt) override;
-    f32 Skip() override;
     void Reset() override;
     void OnExport(s32 Index, bin_out& Out) override;
     void OnImport(s32 Index, bin_in& In) override;
@@ -183,6 +181,22 @@ public:
 
     qstring m_Sound;
     s32 m_Voice = 0;
+
+protected:
+    explicit cinema_voice_action(const char* pKey) : m_pKey(pKey) {}
+
+private:
+    const char* m_pKey;
+};
+
+class cinema_audio : public cinema_voice_action
+{
+public:
+    cinema_audio() : cinema_voice_action("Sound") {}
+    s32 GetType() const override { return CINEMA_ACTION_AUDIO; }
+    void Start() override;
+    void Advance(f32 dt) override;
+    f32 Skip() override;
 };
 
 // Camera types and predefined setups.
@@ -360,21 +374,14 @@ public:
     qstring m_TriggerName;
 };
 
-class cinema_music : public cinema_action
+class cinema_music : public cinema_voice_action
 {
 public:
+    cinema_music() : cinema_voice_action("Music") {}
     s32 GetType() const override { return CINEMA_ACTION_MUSIC; }
     void Start() override;
     void Advance(f32 dt) override;
     f32 Skip() override;
-    void Reset() override;
-    void OnExport(s32 Index, bin_out& Out) override;
-    void OnImport(s32 Index, bin_in& In) override;
-    qbool SetProperty(const char* pPrefix, const char* pPath, const prop_query& Value) override;
-    prop_query GetProperty(const char* pPrefix, const char* pPath) override;
-
-    qstring m_Music;
-    s32 m_Voice = 0;
 };
 
 class cinema_fxobj_trigger : public cinema_action

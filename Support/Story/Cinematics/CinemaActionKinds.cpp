@@ -388,6 +388,42 @@ prop_query cinema_dialog::GetProperty(const char* pPrefix, const char* pPath)
     return cinema_action::GetProperty(pPrefix, pPath);
 }
 
+//---------------------------------------------------------------------------- cinema_voice_action
+
+void cinema_voice_action::Reset()
+{
+    m_Voice = 0;
+    cinema_action::Reset();
+}
+
+void cinema_voice_action::OnExport(s32 Index, bin_out& Out)
+{
+    ExportCommon(Index, Out);
+    Out.AddString(cinema_ActionKey(Index, m_pKey), m_Sound);
+}
+
+void cinema_voice_action::OnImport(s32 Index, bin_in& In)
+{
+    qcontext Scope("cinema_voice_action::OnImport");
+    const cinema_record_in R(In, "Action", Index);
+    ImportCommon(Index, In);
+    R.Name(m_pKey, m_Sound);
+}
+
+qbool cinema_voice_action::SetProperty(const char* pPrefix, const char* pPath, const prop_query& Q)
+{
+    if (cinact_Is(pPath, pPrefix, m_pKey))
+        return (Q.Kind == PROP_TYPE_ENUM_BY_NAME || Q.Kind == PROP_TYPE_STRING) && cinact_SetText(Q, m_Sound);
+    return cinema_action::SetProperty(pPrefix, pPath, Q);
+}
+
+prop_query cinema_voice_action::GetProperty(const char* pPrefix, const char* pPath)
+{
+    if (cinact_Is(pPath, pPrefix, m_pKey))
+        return cinact_Text(PROP_TYPE_ENUM_BY_NAME, m_Sound);
+    return cinema_action::GetProperty(pPrefix, pPath);
+}
+
 //---------------------------------------------------------------------------- cinema_audio
 
 void cinema_audio::Start()
@@ -417,47 +453,13 @@ f32 cinema_audio::Skip()
     return cinema_action::Skip();
 }
 
-void cinema_audio::Reset()
-{
-    m_Voice = 0;
-    cinema_action::Reset();
-}
-
-void cinema_audio::OnExport(s32 Index, bin_out& Out)
-{
-    ExportCommon(Index, Out);
-    Out.AddString(cinema_ActionKey(Index, "Sound"), m_Sound);
-}
-
-void cinema_audio::OnImport(s32 Index, bin_in& In)
-{
-    qcontext Scope("cinema_audio::OnImport");
-    const cinema_record_in R(In, "Action", Index);
-    ImportCommon(Index, In);
-    R.Name("Sound", m_Sound);
-}
-
-qbool cinema_audio::SetProperty(const char* pPrefix, const char* pPath, const prop_query& Q)
-{
-    if (cinact_Is(pPath, pPrefix, "Sound"))
-        return (Q.Kind == PROP_TYPE_ENUM_BY_NAME || Q.Kind == PROP_TYPE_STRING) && cinact_SetText(Q, m_Sound);
-    return cinema_action::SetProperty(pPrefix, pPath, Q);
-}
-
-prop_query cinema_audio::GetProperty(const char* pPrefix, const char* pPath)
-{
-    if (cinact_Is(pPath, pPrefix, "Sound"))
-        return cinact_Text(PROP_TYPE_ENUM_BY_NAME, m_Sound);
-    return cinema_action::GetProperty(pPrefix, pPath);
-}
-
 //---------------------------------------------------------------------------- cinema_music
 
 void cinema_music::Start()
 {
-    q_DebugMsg(6, "CINEMA: Starting music %s\n", m_Music.Get());
+    q_DebugMsg(6, "CINEMA: Starting music %s\n", m_Sound.Get());
     SetFlag(CINEMA_ACTION_STARTED, TRUE);
-    m_Voice = cinact_Env().Play(m_Music);
+    m_Voice = cinact_Env().Play(m_Sound);
 }
 
 void cinema_music::Advance(f32 dt)
@@ -469,7 +471,7 @@ void cinema_music::Advance(f32 dt)
     {
         cinact_Env().Release(m_Voice, CINACT_MUSIC_RELEASE);
         SetFlag(CINEMA_ACTION_DONE, TRUE);
-        q_DebugMsg(6, "CINEMA: Finished music %s\n", m_Music.Get());
+        q_DebugMsg(6, "CINEMA: Finished music %s\n", m_Sound.Get());
     }
 }
 
@@ -478,40 +480,6 @@ f32 cinema_music::Skip()
 {
     q_DebugMsg(6, "CINEMA: Skipping music\n");
     return cinema_action::Skip();
-}
-
-void cinema_music::Reset()
-{
-    m_Voice = 0;
-    cinema_action::Reset();
-}
-
-void cinema_music::OnExport(s32 Index, bin_out& Out)
-{
-    ExportCommon(Index, Out);
-    Out.AddString(cinema_ActionKey(Index, "Music"), m_Music);
-}
-
-void cinema_music::OnImport(s32 Index, bin_in& In)
-{
-    qcontext Scope("cinema_music::OnImport");
-    const cinema_record_in R(In, "Action", Index);
-    ImportCommon(Index, In);
-    R.Name("Music", m_Music);
-}
-
-qbool cinema_music::SetProperty(const char* pPrefix, const char* pPath, const prop_query& Q)
-{
-    if (cinact_Is(pPath, pPrefix, "Music"))
-        return (Q.Kind == PROP_TYPE_ENUM_BY_NAME || Q.Kind == PROP_TYPE_STRING) && cinact_SetText(Q, m_Music);
-    return cinema_action::SetProperty(pPrefix, pPath, Q);
-}
-
-prop_query cinema_music::GetProperty(const char* pPrefix, const char* pPath)
-{
-    if (cinact_Is(pPath, pPrefix, "Music"))
-        return cinact_Text(PROP_TYPE_ENUM_BY_NAME, m_Music);
-    return cinema_action::GetProperty(pPrefix, pPath);
 }
 
 //---------------------------------------------------------------------------- cinema_anim
