@@ -15,7 +15,7 @@
 #include "Support/ObjectCore/CollisionMgr/PolyCache.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Story/Levels/Fennport/LevelFennport.h"
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
 #include "Support/World/Switch/Switch.h"
 #include "q_debug.h"

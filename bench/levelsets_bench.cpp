@@ -36,7 +36,7 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 #include "Support/Story/Levels/CinderCrag/WaterPuzzle.h"
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/Story/Levels/Scripts/Catapult.h"
 #include "Support/Story/Levels/Scripts/LevelGlintfall.h"
 #include "Support/Story/Levels/Scripts/MineCartRide.h"

@@ -253,10 +253,10 @@ void KillManagers()
 
 static void main_CopyOptionsToFrontEnd()
 {
-    g_FrontEndMgr.m_MusicVolume = g_Main.MusicVolume;
-    g_FrontEndMgr.m_SfxVolume = g_Main.SfxVolume;
-    g_FrontEndMgr.m_VoiceVolume = g_Main.VoiceVolume;
-    g_FrontEndMgr.m_bSubtitles = g_Main.bSubtitles;
+    g_GameState.m_MusicVolume = g_Main.MusicVolume;
+    g_GameState.m_SfxVolume = g_Main.SfxVolume;
+    g_GameState.m_VoiceVolume = g_Main.VoiceVolume;
+    g_GameState.m_bSubtitles = g_Main.bSubtitles;
 }
 
 // Behind the developer switch, development logs (the statistics line of each
@@ -362,14 +362,14 @@ static void main_Start()
 
     main_ReadAudioSettings();
     main_CopyOptionsToFrontEnd();
-    g_AudioMgr.SetMusicVolume(g_FrontEndMgr.m_MusicVolume * 0.01f);
-    g_AudioMgr.SetSfxVolume(g_FrontEndMgr.m_SfxVolume * 0.01f);
-    g_AudioMgr.SetDialogVolume(g_FrontEndMgr.m_VoiceVolume * 0.01f);
+    g_AudioMgr.SetMusicVolume(g_GameState.m_MusicVolume * 0.01f);
+    g_AudioMgr.SetSfxVolume(g_GameState.m_SfxVolume * 0.01f);
+    g_AudioMgr.SetDialogVolume(g_GameState.m_VoiceVolume * 0.01f);
 
     main_ReadCameraSettings();
-    g_FrontEndMgr.m_bInvert3rd = g_Main.CameraFlags[0];
-    g_FrontEndMgr.m_bInvert1st = g_Main.CameraFlags[1];
-    g_FrontEndMgr.m_bForceFeedback = g_Main.CameraFlags[2];
+    g_GameState.m_bInvert3rd = g_Main.CameraFlags[0];
+    g_GameState.m_bInvert1st = g_Main.CameraFlags[1];
+    g_GameState.m_bForceFeedback = g_Main.CameraFlags[2];
 }
 
 // A start-up step that cannot go on (the UI without its button icons, or
@@ -393,13 +393,13 @@ void AppInit()
 void AppKill()
 {
     // The option screens edit the front end's fields: they are what is saved.
-    g_Main.MusicVolume = g_FrontEndMgr.m_MusicVolume;
-    g_Main.SfxVolume = g_FrontEndMgr.m_SfxVolume;
-    g_Main.VoiceVolume = g_FrontEndMgr.m_VoiceVolume;
-    g_Main.bSubtitles = g_FrontEndMgr.m_bSubtitles;
-    g_Main.CameraFlags[0] = g_FrontEndMgr.m_bInvert3rd;
-    g_Main.CameraFlags[1] = g_FrontEndMgr.m_bInvert1st;
-    g_Main.CameraFlags[2] = g_FrontEndMgr.m_bForceFeedback;
+    g_Main.MusicVolume = g_GameState.m_MusicVolume;
+    g_Main.SfxVolume = g_GameState.m_SfxVolume;
+    g_Main.VoiceVolume = g_GameState.m_VoiceVolume;
+    g_Main.bSubtitles = g_GameState.m_bSubtitles;
+    g_Main.CameraFlags[0] = g_GameState.m_bInvert3rd;
+    g_Main.CameraFlags[1] = g_GameState.m_bInvert1st;
+    g_Main.CameraFlags[2] = g_GameState.m_bForceFeedback;
     main_WriteAudioSettings();
     main_WriteCameraSettings();
 

@@ -36,7 +36,7 @@
 #include "Support/Render/Geometry/MaterialMgr.h"
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "Support/Render/Geometry/RenderTaskMgr.h"
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/Story/Cinematics/EventMgr.h"
@@ -675,9 +675,9 @@ s32 LoadLevel()
         g_Main.pLevel->Init();
     }
 
-    g_AudioMgr.SetMusicVolume(g_FrontEndMgr.m_MusicVolume * 0.01f);
-    g_AudioMgr.SetSfxVolume(g_FrontEndMgr.m_SfxVolume * 0.01f);
-    g_AudioMgr.SetDialogVolume(g_FrontEndMgr.m_VoiceVolume * 0.01f);
+    g_AudioMgr.SetMusicVolume(g_GameState.m_MusicVolume * 0.01f);
+    g_AudioMgr.SetSfxVolume(g_GameState.m_SfxVolume * 0.01f);
+    g_AudioMgr.SetDialogVolume(g_GameState.m_VoiceVolume * 0.01f);
 
     g_infoOverlay.init();
     g_WembleInventory.InitQuestData();
@@ -755,7 +755,7 @@ void RunLevel()
         // Frame cap: at least 33 ms from one cap point to the next.
         f32 Now = g_Main.Timer.ReadMs();
         s32 SleepMs = main_FrameCapSleepMs(Now - s_LastFrameMs);
-        if (SleepMs > 0)
+        if (SleepMs > 0 && !autorun_IsUnpaced())
             q_DelayThread(SleepMs);
         s_LastFrameMs = g_Main.Timer.ReadMs();
 
@@ -764,7 +764,14 @@ void RunLevel()
             RunLogic();
 
         render_LoadSettings();
+        // A frame nothing reads back (a test run's) is not rasterised; a
+        // save's thumbnail is read from the frame after the one it draws.
+        const bool bSkipRaster = !g_Main.bCapturePending && !g_Main.bCaptureArmed && !autorun_FrameIsRead();
+        if (bSkipRaster)
+            d3dtest_SkipRaster(g_EngState.pd3dDevice, true);
         Render();
+        if (bSkipRaster)
+            d3dtest_SkipRaster(g_EngState.pd3dDevice, false);
 
         g_FxMgr.EndOfFrame();
         g_Hud.UpdateMarkers();

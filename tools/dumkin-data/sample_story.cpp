@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Support/Screens/Boxes/InfoOverlay.h"
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "geom_writer.h"
 #include "level_story.h"
 #include "sample_part.h"

@@ -29,6 +29,7 @@
 #include "Support/ObjectCore/CollisionMgr/PolyCache.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Characters/Globals/Globals.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/MusicLogic/MusicLogic.h"
 #include "Support/World/LoadTrigger/LoadTrigger.h"
 #include "Support/World/NavPoint/NavPoint.h"
@@ -54,7 +55,6 @@ qarray<qstring> g_ManualLevelResources;
 
 namespace
 {
-constexpr s32 LAYER_TRIGGER_TYPE = 53;
 const char s_LayerStars38[] = "**************************************\n";
 const char s_LayerStars60[] = "************************************************************\n";
 
@@ -746,7 +746,7 @@ qbool layer_mgr::LoadLevel()
 
     for (s32 Slot = 0;; Slot++)
     {
-        object* pTrigger = g_ObjMgr.FindNextOfType(&Slot, LAYER_TRIGGER_TYPE);
+        object* pTrigger = g_ObjMgr.FindNextOfType(&Slot, TRIGGER_TYPE_ID);
         if (!pTrigger)
             break;
         pTrigger->OnObjectActivate();

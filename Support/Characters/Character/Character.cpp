@@ -9,6 +9,7 @@
 #include "q_debug.h"
 #include "q_hooktable.h"
 #include "q_plus.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <cmath>
 #include <cstring>
@@ -92,8 +93,8 @@ void CharacterObject::InitCharacterTypeList()
 {
     if (s_CharacterTypes.empty())
     {
-        s_CharacterTypes.push_back(CHARACTER_NPC_TYPE);
-        s_CharacterTypes.push_back(CHARACTER_PLAYER_TYPE);
+        s_CharacterTypes.push_back(NPC_TYPE_ID);
+        s_CharacterTypes.push_back(WEMBLE_TYPE);
     }
 }
 
@@ -194,9 +195,9 @@ void CharacterObject::SetupCylinderQuery(guid Ignore, const vector3& Start, cons
 
 u32 CharacterObject::GetFilterMask()
 {
-    if (GetType() == CHARACTER_PLAYER_TYPE)
+    if (GetType() == WEMBLE_TYPE)
         return 2;
-    if (GetType() == CHARACTER_NPC_TYPE)
+    if (GetType() == NPC_TYPE_ID)
         return 1;
     return 0;
 }

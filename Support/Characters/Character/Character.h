@@ -12,14 +12,15 @@
 #include "q_plane.h"
 #include "q_types.h"
 #include "q_vector.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <string>
 #include <vector>
 
 class anim_group;
 
-constexpr s32 CHARACTER_NPC_TYPE = 28;
-constexpr s32 CHARACTER_PLAYER_TYPE = 18;
+// The NPCs' type id under the name the program's wiring still uses.
+constexpr s32 CHARACTER_NPC_TYPE = NPC_TYPE_ID;
 constexpr s32 CREATURE_TYPE_COUNT = 103;
 constexpr u8 CHARACTER_NO_SURFACE = 15;
 constexpr u32 CHARACTER_MOVE_BLOCKED = 1u << 1;   // set by HandleMove when a steep wall stops it at once

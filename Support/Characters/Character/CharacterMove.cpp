@@ -6,6 +6,7 @@
 #include "Support/Characters/Wemble/Wemble.h"
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,7 +244,7 @@ void CharacterObject::SolvePersonalSpace(vector3& Pos)
     if (object* pPlayer = g_ObjMgr.LockObject(GetPlayerGuid()))
         if (pPlayer->IsCharacter())
             Candidates.push_back(static_cast<CharacterObject*>(pPlayer));
-    s32 Depth = g_ObjMgr.StartTypeLoop(CHARACTER_NPC_TYPE);
+    s32 Depth = g_ObjMgr.StartTypeLoop(NPC_TYPE_ID);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE);

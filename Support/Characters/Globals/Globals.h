@@ -12,11 +12,9 @@
 #include "q_string.h"
 #include "q_types.h"
 #include "q_vector.h"
-
-constexpr s32 GLOBALS_TYPE = 48;
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 constexpr s32 GLOBALS_LEVEL_NAME_SIZE = 64; // the player's copy of the level name
 constexpr s32 GLOBALS_OWN_LEVEL_NAME_SIZE = 32; // 31 characters and the terminator
-constexpr s32 GLOBALS_CINEMA_TYPE = 17;
 
 struct globals_start
 {

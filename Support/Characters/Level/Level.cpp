@@ -4,8 +4,8 @@
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
-#include "Support/World/SavePedestal/SavePedestal.h"
+#include "Support/Base/GameState/GameState.h"
+#include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
 #include "q_debug.h"
 #include "q_hooktable.h"
 #include "q_plus.h"
@@ -54,7 +54,7 @@ void level_ResetServices() { level_Services() = s_LevelDefaultServices; }
 
 qstring BuildAudioPackagePath(const char* pFileName)
 {
-    const char* pLanguage = g_FrontEndMgr.GetLanguage();
+    const char* pLanguage = g_GameState.GetLanguage();
     // The code comes from the settings and names a folder: a plain name only.
     if (!q_IsSafeName(pLanguage))
     {
@@ -91,7 +91,7 @@ void level::Advance(f32) {}
 
 void level::Save(bitstream& BS)
 {
-    BS.WriteU64(save_pedestal::GetCurrentGuid(), 64);
+    BS.WriteU64(save_pedestal_GetCurrentGuid(), 64);
 }
 
 void level::Load(bitstream& BS)
@@ -102,7 +102,7 @@ void level::Load(bitstream& BS)
         q_DebugMsg("level::Load: the saved state ends before the level's save pedestal\n");
         return;
     }
-    save_pedestal::ActivateByGuid(Pedestal);
+    save_pedestal_ActivateByGuid(Pedestal);
 }
 
 object* level::LockByName(guid& Guid, const char* pName, qbool bEvenIfDeactivated)

@@ -6,7 +6,7 @@
 #include "Support/Base/StringMgr/StringMgr.h"
 #include "Support/Characters/Wemble/inventory_items_local.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "q_debug.h"
 #include "q_file.h"
 #include "q_hooktable.h"
@@ -40,11 +40,11 @@ void inv_NoNotice() {}
 void inv_NoQuestEvent(const char*) {}
 s32 inv_Chapter()
 {
-    return g_FrontEndMgr.GetCurrentChapter();
+    return g_GameState.GetCurrentChapter();
 }
 const char* inv_Language()
 {
-    return g_FrontEndMgr.GetLanguage();
+    return g_GameState.GetLanguage();
 }
 
 const wemble_inventory_hooks s_DefaultHooks = {inv_NotInvisible, inv_NotPoisoned, inv_NoEffect,     inv_PlaySound,

@@ -7,11 +7,11 @@
 #include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "q_types.h"
 #include "q_wstring.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 class object;
 
 constexpr guid PLAYER_GUID = 0xABCABCABCABCABC0ull; // the player's fixed GUID
-constexpr s32 WEMBLE_TYPE = 18;                     // the player's object type
 constexpr u32 WEMBLE_ATTR = 0x04000262;             // the player's attribute bits
 // A new player object for a type record (the program's, or a test fixture's own).
 object* wemble_New();

@@ -6,13 +6,13 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "q_math.h"
 #include "q_random.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr s32 WAIR_MOVING_TYPE = 14; // level geometry that moves along a path
 
 const char* wair_Pick(qbool bArmed, const char* pArmed, const char* pBare) { return bArmed ? pArmed : pBare; }
 } // namespace
@@ -39,7 +39,7 @@ f32 wemble::AirClearance(plane* pPlane)
     const f32 r = m_vVelocity.y * m_fDeltaTime;
     f32 g = 0.0f;
     object* pGround = bGround && m_GroundGuid ? g_ObjMgr.LockObject(m_GroundGuid) : nullptr;
-    if (pGround && pGround->GetType() == WAIR_MOVING_TYPE && m_vPlatformDelta.y != 0.0f)
+    if (pGround && pGround->GetType() == INTERNAL_TYPE && m_vPlatformDelta.y != 0.0f)
         g = m_vPlatformDelta.y;
     if (pGround && wembleworld_IsDeathSurface(pGround))
         WEMBLE_CHANGE_STATE(this, STATE_DEATH_FALL);

@@ -4,6 +4,7 @@
 // animations' pain events to the event manager.
 #include "Support/Characters/Wemble/WembleObject.h"
 #include "Support/Characters/Wemble/WembleObjects.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include "Support/Base/Animation/AnimEvent.h"
 #include "Support/Base/Animation/AnimGroup.h"
@@ -384,7 +385,7 @@ vector3 wemble::StoneAimPoint()
         qbool bCandidate = FALSE;
         if (pObj->GetType() == 5)
             bCandidate = O.IsDestructibleIntact && O.IsDestructibleIntact(pObj);
-        else if (pObj->GetType() == CHARACTER_NPC_TYPE && pObj->IsCharacter())
+        else if (pObj->GetType() == NPC_TYPE_ID && pObj->IsCharacter())
             bCandidate = IsEnemy(static_cast<CharacterObject*>(pObj));
         if (!bCandidate)
             continue;

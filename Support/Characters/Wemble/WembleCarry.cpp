@@ -3,6 +3,7 @@
 // may lie between the player and the object.
 #include "Support/Characters/Wemble/WembleObject.h"
 #include "Support/Characters/Wemble/WembleObjects.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include "Support/Base/Animation/AnimEvent.h"
 #include "Support/Base/Animation/AnimGroup.h"
@@ -17,7 +18,6 @@
 
 namespace
 {
-constexpr s32 WCARRY_WALL_TYPE = 46;
 constexpr f32 WCARRY_PI = 3.14159265f;
 } // namespace
 
@@ -33,7 +33,7 @@ qbool wemble::Hoist_IsBlocked(const vector3& A, const vector3& B)
     Box.Min -= vector3(50.0f, 50.0f, 50.0f);
     Box.Max += vector3(50.0f, 50.0f, 50.0f);
     qbool bBlocked = FALSE;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(WCARRY_WALL_TYPE);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(WALL_TYPE_ID);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0 && !bBlocked; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         object* pWall = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
@@ -173,7 +173,7 @@ void wemble::Hoist_Advance()
     if (FindGroundBelow(&G, &Plane))
     {
         object* pGround = m_GroundGuid ? g_ObjMgr.LockObject(m_GroundGuid) : nullptr;
-        if (pGround && pGround->GetType() == WCARRY_WALL_TYPE && wembleworld_IsDeathSurface(pGround))
+        if (pGround && pGround->GetType() == WALL_TYPE_ID && wembleworld_IsDeathSurface(pGround))
         {
             WEMBLE_CHANGE_STATE(this, STATE_DEATH_FALL);
             return;

@@ -5,6 +5,7 @@
 // corners too), pulls up, lets go or jumps away backwards.
 #include "Support/Characters/Wemble/WembleObject.h"
 #include "Support/Characters/Wemble/WembleObjects.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include "Support/Base/Animation/AnimGroup.h"
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
@@ -56,7 +57,7 @@ bool wedge_Usable(object* pObj)
     const s32 Owner = wembleworld_Get().EdgeUsable ? wembleworld_Get().EdgeUsable(pObj) : -1;
     if (Owner >= 0)
         return Owner != 0;
-    if (pObj->GetType() == WEMBLE_PUSH_BOX_TYPE && !wedge_PushBoxOffersEdges(pObj))
+    if (pObj->GetType() == PUSH_BOX_TYPE_ID && !wedge_PushBoxOffersEdges(pObj))
         return false;
     return (pObj->GetAttrBits() & WEMBLE_EDGE_USABLE_ATTR) != 0;
 }

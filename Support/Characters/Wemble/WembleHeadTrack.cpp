@@ -8,6 +8,7 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "q_math.h"
 #include "q_random.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +111,7 @@ void wemble::LookAtPoint(const vector3& Target, f32* pH, f32* pV)
     const vector3 E = GetPosition() + vector3(0.0f, 0.575f * (Box.Max - Box.Min).Length(), 0.0f);
     vector3 T = Target;
     if (object* pNpc = m_HeadTargetGuid ? g_ObjMgr.LockObject(m_HeadTargetGuid) : nullptr)
-        if (pNpc->GetType() == CHARACTER_NPC_TYPE)
+        if (pNpc->GetType() == NPC_TYPE_ID)
         {
             const bbox& B = pNpc->GetBBox();
             T = pNpc->GetPosition() + vector3(0.0f, 0.575f * (B.Max - B.Min).Length(), 0.0f);

@@ -12,6 +12,7 @@
 #include "q_math.h"
 #include "q_plus.h"
 #include "q_random.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,7 +149,7 @@ qbool wemble::TakePain(guid Source, const vector3* pPosition, s32 Value, f32 Dam
         return TRUE;
     }
     // 6. A general hit: friendly NPCs never hurt, and one hit counts per half second.
-    if (pSource && pSource->GetType() == CHARACTER_NPC_TYPE && pSource->IsCharacter() &&
+    if (pSource && pSource->GetType() == NPC_TYPE_ID && pSource->IsCharacter() &&
         !IsEnemy(static_cast<CharacterObject*>(pSource)))
         return TRUE;
     if (m_fHitDelay > 0.0f)

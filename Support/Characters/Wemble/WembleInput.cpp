@@ -4,8 +4,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Support/Characters/Wemble/ControlMap.h"
 #include "Support/Characters/Wemble/Inventory.h"
-#include "Support/Render/CameraMgr/CameraMgr.h"
-#include "Support/Screens/Dialogs/PauseMgr.h"
+#include "Support/Base/GameState/GameState.h"
 #include "q_debug.h"
 #include "q_hooktable.h"
 #include "q_math.h"
@@ -30,7 +29,7 @@ s32 winput_State()
 }
 qbool winput_Paused()
 {
-    return g_PauseMgr.IsPaused();
+    return g_GameState.IsPaused();
 }
 // Until the player hands in the engine's frame number, every step counts as a frame.
 s32 winput_Frame()

@@ -4,6 +4,7 @@
 // winner. Also the exclamation markers and the USE state.
 #include "Support/Characters/Wemble/WembleObject.h"
 #include "Support/Characters/Wemble/WembleObjects.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
@@ -59,7 +60,7 @@ s32 wemble::Interact_Collect(guid* pOut, s32 Max)
     s32 n = 0;
     // Triggers, load, music and ambient-audio triggers, switches, chests, save pedestals, NPCs,
     // rigid instances (hoistables) and push boxes.
-    for (s32 Type : {WINT_TRIGGER, 52, 64, 66, WINT_SWITCH, WINT_CHEST, WINT_PEDESTAL, CHARACTER_NPC_TYPE, WINT_RIGID, 37})
+    for (s32 Type : {WINT_TRIGGER, 52, 64, 66, WINT_SWITCH, WINT_CHEST, WINT_PEDESTAL, NPC_TYPE_ID, WINT_RIGID, 37})
     {
         const s32 Depth = g_ObjMgr.StartTypeLoop(Type);
         for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0 && n < Max; Slot = g_ObjMgr.GetNextInTypeLoop())
@@ -107,7 +108,7 @@ void wemble::Conversation_CheckForParticipants(const guid* pSel, s32 Count)
     for (s32 i = 0; i < Count; i++)
     {
         object* pNpc = g_ObjMgr.LockObject(pSel[i]);
-        if (!pNpc || pNpc->GetType() != CHARACTER_NPC_TYPE)
+        if (!pNpc || pNpc->GetType() != NPC_TYPE_ID)
             continue;
         const qbool bConversation = O.Npc_HasTriggeredConversation && O.Npc_HasTriggeredConversation(pNpc);
         const qbool bCinema = O.Npc_GetTriggeredCinema && O.Npc_GetTriggeredCinema(pNpc) != 0;

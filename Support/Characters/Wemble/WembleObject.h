@@ -13,6 +13,7 @@
 #include "Support/Characters/Wemble/WembleRope.h"
 #include "Support/Characters/Wemble/WembleCart.h"
 #include "Support/Characters/Wemble/WembleLight.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Screens/Dialogs/QuestItemPopup.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "q_matrix.h"
@@ -161,7 +162,6 @@ constexpr u32 WEMBLE_EDGE_GATHER_ATTR = 0x600001; // objects whose triangles are
 constexpr u32 WEMBLE_EDGE_USABLE_ATTR = 0x400400; // objects whose edges may be held
 // Push boxes (object type 37): their edges may be held only when nothing
 // stands on the box and its "Radius" (half its edge) is at least this.
-constexpr s32 WEMBLE_PUSH_BOX_TYPE = 37;
 constexpr f32 WEMBLE_EDGE_PUSH_BOX_MIN_RADIUS = 50.0f;
 struct wemble_edge_tri
 {

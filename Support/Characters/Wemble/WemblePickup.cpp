@@ -4,6 +4,7 @@
 // debug command that credits every pickup of the level.
 #include "Support/Characters/Wemble/WembleObject.h"
 #include "Support/Characters/Wemble/WembleObjects.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include "Support/ObjectCore/Cinema/Cinema.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
@@ -15,7 +16,6 @@
 
 namespace
 {
-constexpr s32 WPICK_TYPE = 34;
 
 const wemble_objects& wpick_O() { return wembleobjects_Get(); }
 s32 wpick_Item(object* p) { return wpick_O().Pickup_GetItemType ? wpick_O().Pickup_GetItemType(p) : 0; }
@@ -39,7 +39,7 @@ void wemble::UpdatePickups()
     const wemble_objects& O = wpick_O();
     if (cinema::BlocksPlayerControl())
         return;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(WPICK_TYPE);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(PICKUP_TYPE);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
@@ -74,7 +74,7 @@ qbool wemble::CanTakePickup(object* pPickup)
     }
     // What is already on its way counts against the room.
     f32 S = 0.0f;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(WPICK_TYPE);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(PICKUP_TYPE);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
@@ -240,7 +240,7 @@ void wemble::CollectAllPickups()
     wembleInventory& Inv = g_WembleInventory;
     m_Sounds.Play("QuestItemPickup");
     s32 Count = 0;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(WPICK_TYPE);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(PICKUP_TYPE);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         object* p = g_ObjMgr.GetObjectBySlot(Slot, FALSE);

@@ -5,6 +5,7 @@
 // stood on is told to start its collapse.
 #include "Support/Characters/Wemble/WembleObject.h"
 #include "Support/Characters/Wemble/WembleObjects.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
@@ -17,15 +18,12 @@
 
 namespace
 {
-constexpr s32 WPLT_INTERNAL_TYPE = 14;
-constexpr s32 WPLT_RIGID_TYPE = 5;
-constexpr s32 WPLT_BREAKAWAY_TYPE = 33;
 
 // Only moving level geometry whose transform can be read carries the player.
 qbool wplt_IsPlatform(object* pObj)
 {
     return pObj && (pObj->GetAttrBits() & WEMBLE_MOVING_PLATFORM_ATTR) &&
-                   (pObj->GetType() == WPLT_INTERNAL_TYPE || pObj->GetType() == WPLT_RIGID_TYPE)
+                   (pObj->GetType() == INTERNAL_TYPE || pObj->GetType() == RIGID_INSTANCE_TYPE)
                ? TRUE
                : FALSE;
 }
@@ -125,7 +123,7 @@ void wemble::Platform_CheckForPlatform()
     }
     const qbool bStandsOn = GetPosition().y - G.y <= m_pTuning->m_fStepHeight ? TRUE : FALSE;
     // A floor that gives way starts its countdown while the player stands on it.
-    if (bStandsOn && m_bOnGround && pGround->GetType() == WPLT_BREAKAWAY_TYPE &&
+    if (bStandsOn && m_bOnGround && pGround->GetType() == BREAKAWAY_TYPE &&
         wembleobjects_Get().Breakaway_StartCollapse)
         wembleobjects_Get().Breakaway_StartCollapse(pGround);
     if (wplt_IsPlatform(pGround) && bStandsOn)

@@ -4,6 +4,7 @@
 // pushed over an edge, the box gone).
 #include "Support/Characters/Wemble/WembleObject.h"
 #include "Support/Characters/Wemble/WembleObjects.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
@@ -44,7 +45,7 @@ void wemble::UpdateNearestEnemy(const guid* pSel, s32 Count)
     for (s32 i = 0; i < Count; i++)
     {
         object* pObj = g_ObjMgr.LockObject(pSel[i]);
-        if (!pObj || pObj->GetType() != CHARACTER_NPC_TYPE || !pObj->IsCharacter())
+        if (!pObj || pObj->GetType() != NPC_TYPE_ID || !pObj->IsCharacter())
             continue;
         CharacterObject* pNpc = static_cast<CharacterObject*>(pObj);
         if (!pNpc->IsAlive(FALSE))
@@ -77,7 +78,7 @@ void wemble::PushBox_CheckForPushBox(const guid* pSel, s32 Count)
     for (s32 i = 0; i < Count; i++)
     {
         object* pBox = g_ObjMgr.LockObject(pSel[i]);
-        if (!pBox || pBox->GetType() != WEMBLE_PUSH_BOX_TYPE || (wpush_Flags(pBox) & 2u))
+        if (!pBox || pBox->GetType() != PUSH_BOX_TYPE_ID || (wpush_Flags(pBox) & 2u))
             continue;
         const vector3 d = pBox->GetPosition() - P;
         const f32 d2 = d.LengthSquared();

@@ -15,6 +15,7 @@
 #include "q_math.h"
 #include "q_plus.h"
 #include "q_random.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -270,7 +271,7 @@ qbool wemble::FindRopeToJumpTo(f32* pYaw)
     f32 Best = WROPE_JUMP_REACH * WROPE_JUMP_REACH;
     bool bFound = false;
     vector3 Target = H; // the nearest rope point, once bFound
-    const s32 Depth = g_ObjMgr.StartTypeLoop(WEMBLE_ROPE_TYPE);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(ROPE_TYPE_ID);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0 && !(Slot & 0x8000); Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         object* pRope = g_ObjMgr.GetObjectBySlot(Slot, TRUE);

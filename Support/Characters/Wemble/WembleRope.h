@@ -6,12 +6,12 @@
 
 #include "q_types.h"
 #include "q_vector.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 class object;
 
 // Objects with this attribute bit are ropes (type 13).
 constexpr u32 WEMBLE_ROPE_ATTR = 0x80000;
-constexpr s32 WEMBLE_ROPE_TYPE = 13;
 // The player's copy of a strand holds at most this many segments.
 constexpr s32 WEMBLE_ROPE_MAX_SEGMENTS = 128;
 

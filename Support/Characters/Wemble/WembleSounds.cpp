@@ -3,7 +3,7 @@
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void wsnd_Feedback(f32 Seconds, f32 Intensity, s32 Pad)
 }
 qbool wsnd_RumbleOn()
 {
-    return g_FrontEndMgr.m_bForceFeedback != 0;
+    return g_GameState.m_bForceFeedback != 0;
 }
 
 const wemble_sound_services s_DefaultServices = {wsnd_Play,    wsnd_IsPlaying, wsnd_Release, wsnd_BeginDuck,

@@ -5,6 +5,7 @@
 // knock-back, blocked).
 #include "Support/Characters/Wemble/WembleObject.h"
 #include "Support/Characters/Wemble/WembleObjects.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include "Support/Base/Animation/AnimGroup.h"
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
@@ -71,7 +72,7 @@ vector3 wtarg_Facing(f32 Yaw) { return vector3(q_sin(Yaw), 0.0f, q_cos(Yaw)); }
 
 qbool wemble::IsValidTarget(object* pObject)
 {
-    if (!pObject || !pObject->IsCharacter() || pObject->GetType() != CHARACTER_NPC_TYPE)
+    if (!pObject || !pObject->IsCharacter() || pObject->GetType() != NPC_TYPE_ID)
         return FALSE;
     CharacterObject* pNpc = static_cast<CharacterObject*>(pObject);
     if (!wtarg_IsKnockable(pNpc->GetCreatureType()))
@@ -98,7 +99,7 @@ void wemble::FindTargets()
         g = 0;
     m_NumTargets = 0;
     f32 Dist[WEMBLE_MAX_TARGETS];
-    const s32 Depth = g_ObjMgr.StartTypeLoop(CHARACTER_NPC_TYPE);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(NPC_TYPE_ID);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0 && m_NumTargets < WEMBLE_MAX_TARGETS;
          Slot = g_ObjMgr.GetNextInTypeLoop())
     {
@@ -238,7 +239,7 @@ void wemble::BroadcastAttack(s32 Kind)
     Msg.guid2 = GetCurrentTargetGuid();
     Msg.param = Kind;
     qarray<s32> Types;
-    Types.Append(CHARACTER_NPC_TYPE);
+    Types.Append(NPC_TYPE_ID);
     g_ObjMgr.SendMessageToTypes(Types, &Msg);
 }
 

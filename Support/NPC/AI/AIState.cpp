@@ -14,6 +14,7 @@
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "q_hooktable.h"
 #include "q_math.h"
@@ -66,7 +67,7 @@ aistate_hooks& aistate_Hooks()
 void aistate_SendGoalListEvent(s32 Type, guid Npc, const char* pListName)
 {
     qarray<s32> Ids;
-    Ids.Append(SC_GLOBALS_TYPE);
+    Ids.Append(GLOBALS_TYPE);
     obj_message M;
     M.type = Type;
     M.guid = Npc;

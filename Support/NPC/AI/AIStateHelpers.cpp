@@ -13,6 +13,7 @@
 #include "Support/NPC/AI/StateController.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/World/NavPoint/NavPoint.h"
 #include "q_debug.h"
@@ -338,9 +339,9 @@ s32 aistate_FieldObjectType(s32 FieldKind)
     switch (FieldKind)
     {
     case AISTATE_FIELD_NAVPOINT: return NAV_POINT_TYPE;
-    case AISTATE_FIELD_VOLUME: return AISTATE_VOLUME_TYPE;
-    case AISTATE_FIELD_NPC: return AISTATE_NPC_TYPE;
-    case AISTATE_FIELD_CINEMA: return AISTATE_CINEMA_TYPE;
+    case AISTATE_FIELD_VOLUME: return VOLUME_TYPE_ID;
+    case AISTATE_FIELD_NPC: return NPC_TYPE_ID;
+    case AISTATE_FIELD_CINEMA: return CINEMA_TYPE;
     default: return 0;
     }
 }

@@ -10,6 +10,7 @@
 #include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "q_types.h"
 #include "q_vector.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 class AIGoal;
 class GoalAction;
@@ -28,10 +29,6 @@ constexpr f32 AISTATE_REFACE_ANGLE = 0.174533f;
 constexpr f32 AISTATE_NAV_MARGIN = 1.0f;
 // How often the states ask whether their target can be reached.
 constexpr f32 AISTATE_REACH_TIME = 0.5f;
-// Object types the states refer to by reference.
-constexpr s32 AISTATE_NPC_TYPE = 28;
-constexpr s32 AISTATE_VOLUME_TYPE = 47;
-constexpr s32 AISTATE_CINEMA_TYPE = 17;
 // Counts a state reads from an NPC's record (patrol points, way points, successors) are held to this.
 constexpr s32 AISTATE_MAX_COUNT = 64;
 // Floats an NPC's records give (distances in cm, times in s, factors) are

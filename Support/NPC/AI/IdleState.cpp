@@ -9,15 +9,10 @@
 #include "Support/NPC/AI/StateController.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "q_plus.h"
 #include "q_random.h"
-
-namespace
-{
-// The wander marker is a plain volume, moved to each wander target.
-constexpr s32 IDLESTATE_MARKER_TYPE = 47;
-} // namespace
 
 IdleState::IdleState(const char* pName, StateController* pController)
     : AIState(pName, STATE_IDLE, pController), m_IdleLeashRadius(1000.0f), m_IdleAnimDelay(3.0f),
@@ -117,7 +112,7 @@ qbool IdleState::PlaceWanderMarker()
     object* pMarker = m_WanderMarker ? g_ObjMgr.LockObject(m_WanderMarker) : nullptr;
     if (!pMarker)
     {
-        m_WanderMarker = g_ObjMgr.CreateObject(IDLESTATE_MARKER_TYPE, 0);
+        m_WanderMarker = g_ObjMgr.CreateObject(VOLUME_TYPE_ID, 0);
         pMarker = m_WanderMarker ? g_ObjMgr.LockObject(m_WanderMarker) : nullptr;
     }
     if (!pMarker)

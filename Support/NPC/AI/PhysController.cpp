@@ -11,6 +11,7 @@
 #include "Support/NPC/AI/StateController.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "q_context.h"
@@ -378,9 +379,9 @@ qbool PhysController::CollidesWith(s32 ObjectType)
     NPCObject* pOwner = GetOwner();
     if (!pOwner)
         return TRUE;
-    if (ObjectType == CHARACTER_PLAYER_TYPE && (pOwner->GetFlagsB() & OBJECT_FLAG_B_PLAYER_NO_COLLIDE))
+    if (ObjectType == WEMBLE_TYPE && (pOwner->GetFlagsB() & OBJECT_FLAG_B_PLAYER_NO_COLLIDE))
         return FALSE;
-    if (ObjectType == CHARACTER_NPC_TYPE && (pOwner->GetFlagsB() & OBJECT_FLAG_B_NPC_NO_COLLIDE))
+    if (ObjectType == NPC_TYPE_ID && (pOwner->GetFlagsB() & OBJECT_FLAG_B_NPC_NO_COLLIDE))
         return FALSE;
     return pOwner->IsCollisionEnabled();
 }
@@ -540,11 +541,11 @@ void PhysController::ChangePhysState()
         case NPCANIM_FLINCH_FLINCH: bRestart = FALSE; break;
         case NPCANIM_SHOVE: g_ObjMgr.ApplyPain(Self, &Pos, 250.0f, 0.0f, 0.0f, 400, 0x50, 0, -1, 0); break;
         case NPCANIM_ATTACK:
-            phys_SendToTypes({CHARACTER_NPC_TYPE, CHARACTER_PLAYER_TYPE}, 2, Self, pOwner ? pOwner->GetTargetGuid() : 0, 1);
+            phys_SendToTypes({NPC_TYPE_ID, WEMBLE_TYPE}, 2, Self, pOwner ? pOwner->GetTargetGuid() : 0, 1);
             break;
         case NPCANIM_RANGED_ATTACK:
         case NPCANIM_CAST_ATTACK:
-            phys_SendToTypes({CHARACTER_NPC_TYPE, CHARACTER_PLAYER_TYPE}, 2, Self, pOwner ? pOwner->GetTargetGuid() : 0, 5);
+            phys_SendToTypes({NPC_TYPE_ID, WEMBLE_TYPE}, 2, Self, pOwner ? pOwner->GetTargetGuid() : 0, 5);
             break;
         default: break;
         }
@@ -760,7 +761,7 @@ qbool PhysController::UpdatePhysState(qbool* pSucceeded)
         bOk = TRUE;
         if (m_pGoal && m_pGoal->GetType() == AIGOAL_SEND_MESSAGE &&
             static_cast<GoalSendMessage*>(m_pGoal)->m_MessageType == GOAL_MESSAGE_TARGET_SPOTTED && pOwner)
-            phys_SendToTypes({CHARACTER_NPC_TYPE}, 1, pOwner->GetGuid(), pOwner->GetTargetGuid(), 1);
+            phys_SendToTypes({NPC_TYPE_ID}, 1, pOwner->GetGuid(), pOwner->GetTargetGuid(), 1);
         break;
     }
     default: bFinished = TRUE; break;

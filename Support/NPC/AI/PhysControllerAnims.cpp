@@ -12,6 +12,7 @@
 #include "q_debug.h"
 #include "q_context.h"
 #include "q_plus.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <cstring>
 
@@ -36,7 +37,7 @@ NPCObject* PhysController::GetOwner()
     if (!m_pOwner)
     {
         object* p = g_ObjMgr.LockObjectEvenIfDeactivated(m_Owner);
-        if (p && p->GetType() == CHARACTER_NPC_TYPE)
+        if (p && p->GetType() == NPC_TYPE_ID)
             m_pOwner = static_cast<NPCObject*>(p);
     }
     return m_pOwner;

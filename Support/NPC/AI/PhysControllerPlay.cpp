@@ -15,6 +15,7 @@
 #include "q_context.h"
 #include "q_math.h"
 #include "q_random.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,6 @@ f32 physcontroller_Wrap(f32 a);
 
 namespace
 {
-constexpr s32 PHYSPLAY_GLOBALS_TYPE = 48;
 constexpr f32 PHYSPLAY_HEADING_UNIT = 0.000095875264f;
 
 const anim_info* physplay_Info(char_anim_player* p)
@@ -176,7 +176,7 @@ void PhysController::SetAnim(NPCAnimInfo* a, qbool bRestart, f32 Blend)
     if (pOwner)
     {
         qarray<s32> Types;
-        Types.Append(PHYSPLAY_GLOBALS_TYPE);
+        Types.Append(GLOBALS_TYPE);
         obj_message M;
         M.type = MSG_NPC_BEGINS_ACTION;
         M.guid = pOwner->GetGuid();
@@ -374,7 +374,7 @@ void PhysController::UpdateHeadTrackingStatus()
     if (!pOwner)
         return;
     s32 Slot = -1;
-    object* pPlayer = g_ObjMgr.FindNextOfType(&Slot, CHARACTER_PLAYER_TYPE);
+    object* pPlayer = g_ObjMgr.FindNextOfType(&Slot, WEMBLE_TYPE);
     StateController* pSC = GetSC();
     if (pSC && pSC->GetCurrentState())
     {

@@ -9,6 +9,7 @@
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "q_context.h"
 #include "q_hooktable.h"
@@ -39,7 +40,7 @@ sense_player_noise_fn s_SensePlayerNoise = sense_DefaultPlayerNoise;
 // Whether the player makes noise (running, fighting, a noise source).
 qbool sense_PlayerMakesNoise(object* pPlayer)
 {
-    if (!pPlayer || pPlayer->GetType() != CHARACTER_PLAYER_TYPE)
+    if (!pPlayer || pPlayer->GetType() != WEMBLE_TYPE)
         return FALSE;
     return s_SensePlayerNoise(pPlayer);
 }
@@ -70,7 +71,7 @@ NPCObject* SenseController::GetOwner()
     if (!m_pOwner)
     {
         object* p = g_ObjMgr.LockObjectEvenIfDeactivated(m_Owner);
-        if (p && p->GetType() == CHARACTER_NPC_TYPE)
+        if (p && p->GetType() == NPC_TYPE_ID)
             m_pOwner = static_cast<NPCObject*>(p);
     }
     return m_pOwner;
@@ -94,14 +95,14 @@ object* SenseController::Filter(guid Target, qbool bEnemiesOnly)
     if (!pOwner || !pOwner->IsSensesEnabled())
         return nullptr;
     object* pX = g_ObjMgr.LockObject(Target);
-    if (!pX || pX->GetType() == SENSE_MARKER_TYPE)
+    if (!pX || pX->GetType() == VOLUME_TYPE_ID)
         return nullptr;
     CharacterObject* pC = sense_Character(pX);
     if (bEnemiesOnly && pC && !pOwner->IsEnemy(pC))
         return nullptr;
     if (pC && !pC->IsAlive(TRUE))
         return nullptr;
-    if (pX->GetType() == CHARACTER_NPC_TYPE && !static_cast<NPCObject*>(pX)->IsStateControllerEnabled())
+    if (pX->GetType() == NPC_TYPE_ID && !static_cast<NPCObject*>(pX)->IsStateControllerEnabled())
         return nullptr;
     return pX;
 }
@@ -118,7 +119,7 @@ qbool SenseController::CanSee(guid Target, qbool bEnemiesOnly, qbool bLineOfSigh
     const vector3 D = pX->GetPosition() - pOwner->GetPosition();
     if (D.LengthSquared() > m_SightRange * m_SightRange)
         return FALSE;
-    if (pX->GetType() == CHARACTER_NPC_TYPE)
+    if (pX->GetType() == NPC_TYPE_ID)
         return TRUE;
     f32 Angle = 0.0f;
     if (!pOwner->HasAbility(7) && pOwner->GetCreatureCategory() != 11)
@@ -141,7 +142,7 @@ qbool SenseController::CanSee(guid Target, qbool bEnemiesOnly, qbool bLineOfSigh
         if (g_CollisionMgr.GetNumCollisions() > 0)
             return FALSE;
     }
-    if (pX->GetType() == CHARACTER_PLAYER_TYPE && static_cast<CharacterObject*>(pX)->IsUnseen())
+    if (pX->GetType() == WEMBLE_TYPE && static_cast<CharacterObject*>(pX)->IsUnseen())
         return pOwner->HasAbility(SENSE_ABILITY_SEE_UNSEEN);
     return TRUE;
 }
@@ -175,7 +176,7 @@ qbool SenseController::CanHearLoud(guid Target, qbool bEnemiesOnly)
 {
     NPCObject* pOwner = GetOwner();
     object* pX = g_ObjMgr.LockObject(Target);
-    if (!pOwner || !pX || pX->GetType() != CHARACTER_PLAYER_TYPE || !Filter(Target, bEnemiesOnly))
+    if (!pOwner || !pX || pX->GetType() != WEMBLE_TYPE || !Filter(Target, bEnemiesOnly))
         return FALSE;
     if ((pX->GetPosition() - pOwner->GetPosition()).LengthSquared() > m_LoudHearingRange * m_LoudHearingRange)
         return FALSE;
@@ -223,8 +224,8 @@ guid SenseController::GetBestGuessObject()
     if (m_BestGuessGuid && g_ObjMgr.LockObjectEvenIfDeactivated(m_BestGuessGuid))
         return m_BestGuessGuid;
     m_BestGuessGuid = 0;
-    if (g_ObjMgr.GetTypeName(SENSE_MARKER_TYPE))
-        m_BestGuessGuid = g_ObjMgr.CreateObject(SENSE_MARKER_TYPE, 0);
+    if (g_ObjMgr.GetTypeName(VOLUME_TYPE_ID))
+        m_BestGuessGuid = g_ObjMgr.CreateObject(VOLUME_TYPE_ID, 0);
     return m_BestGuessGuid;
 }
 
@@ -306,7 +307,7 @@ void SenseController::UpdateSensedArray(qbool bReevaluate)
     if (!bReevaluate || Best <= SENSE_NEAR_PLAYER_SQ)
         return;
     const qbool bCanSee = (!(m_Flags & SENSE_FLAG_BLIND) && pOwner->HasAbility(SENSE_ABILITY_SIGHT)) ? TRUE : FALSE;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(CHARACTER_NPC_TYPE);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(NPC_TYPE_ID);
     for (s32 Slot; (Slot = g_ObjMgr.GetNextInTypeLoop()) != -1;)
     {
         object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
@@ -363,7 +364,7 @@ void SenseController::UpdateBestGuess(qbool bReevaluate)
     }
     if (bReevaluate && d > m_HearingRange * m_HearingRange)
     {
-        const s32 Depth = g_ObjMgr.StartTypeLoop(CHARACTER_NPC_TYPE);
+        const s32 Depth = g_ObjMgr.StartTypeLoop(NPC_TYPE_ID);
         for (s32 Slot; (Slot = g_ObjMgr.GetNextInTypeLoop()) != -1;)
         {
             object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE);

@@ -7,6 +7,7 @@
 #include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "q_types.h"
 #include "q_vector.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 class bin_in;
 class prop_enum;
@@ -29,8 +30,6 @@ enum : u32
     SENSE_HEARING = 4,
     SENSE_LOUD_HEARING = 8,
 };
-
-constexpr s32 SENSE_MARKER_TYPE = 47;
 constexpr f32 SENSE_NOISY = 0.5f;
 
 // Whether the player makes noise (the player installs it; without it, a noise level of 0.5 or more).

@@ -13,6 +13,7 @@
 #include "q_debug.h"
 #include "q_context.h"
 #include "q_plus.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <cstring>
 
@@ -180,7 +181,7 @@ NPCObject* StateController::GetOwner()
     if (!m_pOwner)
     {
         object* p = g_ObjMgr.LockObjectEvenIfDeactivated(m_OwnerGuid);
-        if (p && p->GetType() == CHARACTER_NPC_TYPE)
+        if (p && p->GetType() == NPC_TYPE_ID)
             m_pOwner = static_cast<NPCObject*>(p);
     }
     return m_pOwner;

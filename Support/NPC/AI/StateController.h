@@ -12,6 +12,7 @@
 #include "q_string.h"
 #include "q_types.h"
 #include "q_vector.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <vector>
 
@@ -78,9 +79,6 @@ struct statecontroller_eel_hooks
 };
 void statecontroller_SetEelHooks(const statecontroller_eel_hooks& Hooks);
 const statecontroller_eel_hooks& statecontroller_GetEelHooks();
-
-// Object type of the level's globals object, which takes the AI events.
-constexpr s32 SC_GLOBALS_TYPE = 48;
 
 // Makes a behaviour state of a factory key (name, controller).
 typedef AIState* (*ai_state_creator_fn)(const char* pName, StateController* pController);

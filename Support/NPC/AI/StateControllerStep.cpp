@@ -16,6 +16,7 @@
 #include "q_context.h"
 #include "q_hooktable.h"
 #include "q_random.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <cmath>
 #include <cstring>
@@ -180,7 +181,7 @@ void StateController::UpdateDesiredState()
     ClearGoalQueue();
 
     qarray<s32> Ids;
-    Ids.Append(SC_GLOBALS_TYPE);
+    Ids.Append(GLOBALS_TYPE);
     obj_message M;
     M.type = MSG_NPC_CHANGES_STATE;
     M.guid = m_OwnerGuid;

@@ -9,10 +9,10 @@
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "q_random.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 namespace
 {
-constexpr s32 WISPSTATE_MARKER_TYPE = 47;     // a Volume: the drift target
 constexpr f32 WISPSTATE_DRIFT_HEIGHT = 50.0f;   // drift points lie at most this far above or below
 constexpr f32 WISPSTATE_FOLLOW_SLACK = 1.1f;    // follows once farther than this many ranges
 constexpr f32 WISPSTATE_ABOVE_MIN = 50.0f;      // flies this far above what it follows
@@ -79,7 +79,7 @@ void WispIdleState::EnterPhase(s32 Phase)
     StateController* pSC = GetController();
     NPCObject* pNPC = GetOwnerNPC();
     if (!m_DriftMarker || !g_ObjMgr.LockObjectEvenIfDeactivated(m_DriftMarker))
-        m_DriftMarker = g_ObjMgr.CreateObject(WISPSTATE_MARKER_TYPE, 0);
+        m_DriftMarker = g_ObjMgr.CreateObject(VOLUME_TYPE_ID, 0);
     object* pMarker = m_DriftMarker ? g_ObjMgr.LockObject(m_DriftMarker) : nullptr;
     switch (Phase)
     {

@@ -9,6 +9,7 @@
 #include "Support/Characters/Character/HeldProps.h"
 #include "q_string.h"
 #include "q_types.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <cstdio>
 
@@ -25,8 +26,6 @@ class SenseController;
 class PainInfo;
 class bin_in;
 class text_in;
-
-constexpr s32 NPC_TYPE_ID = 28;
 constexpr u32 NPC_ATTR_BITS = 0x4004232;
 constexpr s32 NPC_ABILITY_COUNT = 35;
 constexpr s32 NPC_NAME_SIZE = 128;      // level-record name buffers

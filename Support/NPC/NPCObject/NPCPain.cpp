@@ -23,6 +23,7 @@
 #include "q_hooktable.h"
 #include "q_random.h"
 #include "q_math.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <cmath>
 
@@ -30,8 +31,6 @@ namespace
 {
 const npc_world_hooks s_NpcHooksNeutral = {};
 const npc_world_hooks* s_pNpcHooks = &s_NpcHooksNeutral;
-
-constexpr s32 NPCPAIN_GLOBALS_TYPE = 48;
 constexpr s32 NPCPAIN_EVENT_ATTACK = 1;
 constexpr s32 NPCPAIN_EVENT_BLOCK = 17;
 constexpr s32 NPCPAIN_EVENT_GRAB = 18;
@@ -130,7 +129,7 @@ void npcpain_Effect(const char* pName, const vector3& Position, f32 Scale)
 void npcpain_ToGlobals(obj_message& M)
 {
     qarray<s32> Types;
-    Types.Append(NPCPAIN_GLOBALS_TYPE);
+    Types.Append(GLOBALS_TYPE);
     g_ObjMgr.SendMessageToTypes(Types, &M);
 }
 

@@ -14,6 +14,7 @@
 #include "q_string.h"
 #include "q_types.h"
 #include "q_vector.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <vector>
 
@@ -24,8 +25,6 @@ class cinema_action;
 class cinema_fx;
 class prop_enum;
 struct prop_query;
-
-constexpr s32 CINEMA_TYPE = 17;
 constexpr s32 CINEMA_ACTION_TYPE_COUNT = 13; // 0 (none) and the kinds 1 to 12
 
 // The cinema's flag word.
@@ -118,7 +117,7 @@ public:
     void OnAdvanceLogic(f32 DeltaTime) override;
     void OnExport(bin_out& Out) override;
     void OnImport(bin_in& In) override;
-    // The imported lists' numbers against the lists (logged; endless shot loops cut, see Cinema.cpp).
+    // The imported lists' numbers against the lists (logged; endless shot loops cut, see CinemaObject.cpp).
     void CheckContent();
     s32 OnMessage(obj_message* pMessage) override;
     void OnObjectDeactivate() override;

@@ -10,13 +10,12 @@
 #include "q_debug.h"
 #include "q_math.h"
 #include "q_plus.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 ConversationMgr g_ConversationMgr;
 
 namespace
 {
-constexpr s32 CONVERSATION_GLOBALS_TYPE = 48;
-constexpr s32 CONVERSATION_PLAYER_TYPE = 18;
 
 conversation_env s_BaseConversationEnv;
 conversation_env* s_pConversationEnv = &s_BaseConversationEnv;
@@ -139,7 +138,7 @@ void ConversationMgr::SendToGlobals(s32 MessageType, qbool bAlsoPlayer)
     obj_message M;
     M.type = MessageType;
     M.SetName(C ? C->Name.Get() : "");
-    const s32 Types[2] = {CONVERSATION_GLOBALS_TYPE, CONVERSATION_PLAYER_TYPE};
+    const s32 Types[2] = {GLOBALS_TYPE, WEMBLE_TYPE};
     conversation_Env().SendToTypes(M, Types, bAlsoPlayer ? 2 : 1);
 }
 

@@ -4,6 +4,7 @@
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/ObjectMgr/Object.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/SelSet/selset.h"
 #include "q_context.h"
 
@@ -11,9 +12,6 @@ namespace
 {
 constexpr f32 GATHER_MIN_AREA_SQ4 = 10000.0f; // four times the squared area of 50 cm2
 constexpr u32 GATHER_MOVING_GEOMETRY_ATTR = 1024;
-constexpr s32 GATHER_TYPE_MOVING_GEOMETRY = 14;
-constexpr s32 GATHER_TYPE_WEB_WALL = 43;
-constexpr s32 GATHER_TYPE_WALL = 46;
 
 f32 gather_AreaSq4(const vector3& V0, const vector3& V1, const vector3& V2)
 {
@@ -108,7 +106,7 @@ void collision_mgr::GatherTriangles(const bbox* pBox, u32 AttrMask)
     object* pMoving = m_QueryGuid ? g_ObjMgr.LockObject(m_QueryGuid) : nullptr;
     if (AttrMask == GATHER_MOVING_GEOMETRY_ATTR)
     {
-        s32 Depth = g_ObjMgr.StartTypeLoop(GATHER_TYPE_MOVING_GEOMETRY);
+        s32 Depth = g_ObjMgr.StartTypeLoop(INTERNAL_TYPE);
         for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); !(Slot & 0x8000); Slot = g_ObjMgr.GetNextInTypeLoop())
         {
             object* pObj = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
@@ -147,10 +145,10 @@ void collision_mgr::GatherPolyCacheTriangles(const bbox* pBox)
         if (pObj)
         {
             const s32 Type = pObj->GetType();
-            const bool bNoCollide = (pObj->GetFlagsA() & OBJECT_FLAG_A_NO_COLLIDE) && Type != GATHER_TYPE_WALL;
+            const bool bNoCollide = (pObj->GetFlagsA() & OBJECT_FLAG_A_NO_COLLIDE) && Type != WALL_TYPE_ID;
             const bool bNobody = (pObj->GetFlagsB() & OBJECT_FLAG_B_PLAYER_NO_COLLIDE) &&
-                                 (pObj->GetFlagsB() & OBJECT_FLAG_B_NPC_NO_COLLIDE) && Type != GATHER_TYPE_WEB_WALL &&
-                                 Type != GATHER_TYPE_WALL;
+                                 (pObj->GetFlagsB() & OBJECT_FLAG_B_NPC_NO_COLLIDE) && Type != WEB_WALL_TYPE_ID &&
+                                 Type != WALL_TYPE_ID;
             if (!bNoCollide && !bNobody)
             {
                 pObj->GatherTriangles();

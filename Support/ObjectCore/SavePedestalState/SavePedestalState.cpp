@@ -1,7 +1,7 @@
 // The save pedestals' level-wide state: the pedestal used last and the one
 // showing the active effect. The level base class saves and restores through
 // it; the pedestal type installs the activation it forwards to.
-#include "Support/World/SavePedestal/SavePedestal.h"
+#include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
 
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 
@@ -26,12 +26,12 @@ void save_pedestal_SetActivateHook(save_pedestal_activate_fn Fn) { s_PedestalAct
 void save_pedestal_SetCurrentGuid(guid Guid) { s_CurrentSavePedestal = Guid; }
 void save_pedestal_SetActiveGuid(guid Guid) { s_ActiveSavePedestal = Guid; }
 
-guid save_pedestal::GetCurrentGuid() { return s_CurrentSavePedestal; }
-guid save_pedestal::GetActiveGuid() { return s_ActiveSavePedestal; }
-void save_pedestal::ActivateByGuid(guid Guid) { savepedstate_Activate(Guid); }
-void save_pedestal::ReactivateCurrent() { savepedstate_Activate(s_CurrentSavePedestal); }
+guid save_pedestal_GetCurrentGuid() { return s_CurrentSavePedestal; }
+guid save_pedestal_GetActiveGuid() { return s_ActiveSavePedestal; }
+void save_pedestal_ActivateByGuid(guid Guid) { savepedstate_Activate(Guid); }
+void save_pedestal_ReactivateCurrent() { savepedstate_Activate(s_CurrentSavePedestal); }
 
-void save_pedestal::ClearLevelState()
+void save_pedestal_ClearLevelState()
 {
     s_CurrentSavePedestal = 0;
     s_ActiveSavePedestal = 0;

@@ -12,8 +12,7 @@
 #include "q_array.h"
 #include "q_plane.h"
 #include "q_string.h"
-
-constexpr s32 VOLUME_TYPE_ID = 47;
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 constexpr u32 VOLUME_ATTR_BITS = 0x8;
 constexpr s32 VOLUME_NAME_SIZE = 128;    // import buffer of "Name"
 

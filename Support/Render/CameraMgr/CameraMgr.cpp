@@ -6,7 +6,7 @@
 
 #include "Support/Base/Animation/AnimGroup.h"
 #include "Support/Render/CameraMgr/CameraObjects.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Characters/Wemble/Wemble.h"
@@ -70,7 +70,7 @@ vector3 camera_env::GetPlayerHead()
     return vector3(p->GetPosition().x, B.Max.y, p->GetPosition().z);
 }
 
-s32 camera_env::GetChapter() { return g_FrontEndMgr.GetCurrentChapter(); }
+s32 camera_env::GetChapter() { return g_GameState.GetCurrentChapter(); }
 f32 camera_env::GetHudFadeLevel() { return g_Hud.m_FadeLevel; }
 void camera_env::StartHudFade(const qcolor& Color, f32 Rate) { g_Hud.StartFade(TRUE, Color, Rate); }
 f32 camera_env::GetFarClip() { return render_GetFarClip(); }

@@ -6,6 +6,7 @@
 // level setting. Main thread only.
 #pragma once
 
+#include "Support/Characters/Wemble/WembleNearness.h"
 #include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "q_bbox.h"
 #include "q_color.h"
@@ -73,24 +74,6 @@ constexpr s32 CAMERA_LIFT_STEPS = 6; // pitches tried between the wanted one and
 constexpr f32 CAMERA_LIFT_STEEPEST = 1.5358897f; // 88 degrees: the last resort of a lift, clear of a wall at his back
 constexpr f32 CAMERA_ORBIT_MARGIN = 1.02f; // an orbiting eye keeps 2% outside the distance it keeps from the player
 constexpr f32 CAMERA_KEEP_TOLERANCE = 1.0f; // an eye this much inside that distance still keeps it
-
-// The point the keyboard-steered camera looks at on the player standing at
-// Feet in Box: 0.9 of his height above his feet.
-inline vector3 camera_PlayerFocus(const vector3& Feet, const bbox& Box)
-{
-    return vector3(Feet.x, Feet.y + 0.9f * (Box.Max.y - Box.Min.y), Feet.z);
-}
-
-// How near the eye is to the player: the squared ratio of its distance from
-// his focus point to his box's diagonal. Below 1 he fades to see-through (his
-// near-camera fade) and fills the picture, so the camera keeps the eye out
-// there wherever a wall leaves room (camera_mgr::GetPlayerKeep), and the
-// camera report counts the frames below 1.
-inline f32 camera_PlayerNearness(const vector3& Eye, const vector3& Feet, const bbox& Box)
-{
-    const f32 DiagonalSq = (Box.Max - Box.Min).LengthSquared();
-    return DiagonalSq > 0.0f ? (Eye - camera_PlayerFocus(Feet, Box)).LengthSquared() / DiagonalSq : 1.0f;
-}
 
 // Every number that shapes the camera; fields in block order.
 struct camera_tuning

@@ -5,15 +5,13 @@
 #pragma once
 
 #include "Support/ObjectCore/ObjectMgr/KeyTable.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 #include "Support/Render/CameraMgr/CameraMgr.h"
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "q_matrix.h"
 
 #include <vector>
-
-constexpr s32 CAMERA_PATH_TYPE = 32;
-constexpr s32 CAMERA_VOLUME_TYPE = 47;
 constexpr s32 CAMERA_KEY_BYTES = 14;
 constexpr s32 CAMERA_PATH_MAX_KEYS = 65535;
 constexpr u8 CAMERA_BLOCKING_MARK = OBJECT_FLAG_A_CAMERA_FADED;

@@ -21,6 +21,7 @@
 #include "q_math.h"
 #include "q_plus.h"
 #include "q_string.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 OBJECT_DESC(s_CameraInfluenceDesc, OBJECT_TYPE_CAMERA_INFLUENCE, "CameraInfluence", camera_influence, 0x8, FALSE);
 OBJECT_DESC(s_CameraPathDesc, CAMERA_PATH_TYPE, "CameraPath", camera_path, 0x8, FALSE);
@@ -91,14 +92,14 @@ void camera_influence::EnumerateProperties(prop_enum& List)
 {
     object::EnumerateProperties(List);
     List.AddObjectRef("Camera Path", CAMERA_PATH_TYPE, 1, 0, 0);
-    List.AddObjectRef("Target Volume", CAMERA_VOLUME_TYPE, 0, 0, 0);
+    List.AddObjectRef("Target Volume", VOLUME_TYPE_ID, 0, 0, 0);
     List.AddBool("Snap to Position", 0);
     List.AddBool("Teleport Only", 0);
     List.AddBool("One Shot Only", 0);
     List.AddFloat("Trigger Delay", 0, 0.0f, PROP_FLOAT_MAX);
     List.AddFloat("Min Distance", 0, 0.0f, PROP_FLOAT_MAX);
     List.AddFloat("Max Distance", 0, 0.0f, PROP_FLOAT_MAX);
-    List.AddObjectRef("Override Lookat", CAMERA_VOLUME_TYPE, 1, 0, 0);
+    List.AddObjectRef("Override Lookat", VOLUME_TYPE_ID, 1, 0, 0);
 }
 
 static qbool caminf_IsRef(const prop_query& Q)

@@ -5,13 +5,13 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
 #include "Support/Render/CameraMgr/CameraMgr.h"
 #include "Support/Render/CameraMgr/CameraObjects.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Render/GameLib/DecalMgr.h"
 #include "Support/Render/GameLib/RenderMgr.h"
 #include "Support/Render/Geometry/NpcRI.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
-#include "Support/World/RigidInstance/RigidInstance.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/Wall/Wall.h"
 #include "Support/Characters/Wemble/WembleObject.h"
 #include "Support/Screens/Hud/Hud.h"
@@ -42,7 +42,7 @@ void camplayer_Fade(qbool bToColor, const qcolor& Color, f32 Seconds)
 {
     g_Hud.StartFade(bToColor, Color, Seconds > 0.0f ? 1.0f / Seconds : 1000.0f);
 }
-s32 camplayer_Chapter() { return g_FrontEndMgr.GetCurrentChapter(); }
+s32 camplayer_Chapter() { return g_GameState.GetCurrentChapter(); }
 // The camera stick, its vertical axis negated by the user's invert setting of the view it steers.
 void camplayer_RotateCamera(f32 StickX, f32 StickY, f32 Seconds, qbool bFirstPerson)
 {

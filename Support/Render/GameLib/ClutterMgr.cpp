@@ -28,6 +28,7 @@
 #include "q_file.h"
 #include "q_hooktable.h"
 #include "q_plus.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 clutter_mgr g_ClutterMgr;
 
@@ -57,7 +58,7 @@ u32 clutter_env::GetCameraFlags() { return 0; }
 
 guid clutter_env::CreateClutterObject(const clutter_desc& Desc, const clutter_instance& Inst)
 {
-    const guid g = g_ObjMgr.CreateObject(CLUTTER_OBJECT_TYPE, guid_New());
+    const guid g = g_ObjMgr.CreateObject(RIGID_INSTANCE_TYPE, guid_New());
     object* p = g ? g_ObjMgr.LockObject(g) : nullptr;
     if (!p)
         return 0;

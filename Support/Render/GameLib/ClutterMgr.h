@@ -12,6 +12,7 @@
 #include "q_string.h"
 #include "q_types.h"
 #include "q_vector.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 class object;
 
@@ -27,7 +28,6 @@ constexpr s32 CLUTTER_FADE_OUT_STEP = 16;
 constexpr s32 CLUTTER_FADE_IN_STEP = 8;
 constexpr f32 CLUTTER_POP_DISTANCE = 1000.0f; // a camera move farther than this asks for a full pass
 constexpr f32 CLUTTER_DEFAULT_RADIUS = 1500.0f;
-constexpr s32 CLUTTER_OBJECT_TYPE = 5;         // rigid instance
 constexpr u32 CLUTTER_CAMERA_POP = 0x004;      // the camera manager's pop flag
 
 struct clutter_desc

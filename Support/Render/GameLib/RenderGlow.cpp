@@ -9,6 +9,7 @@
 #include "Support/Characters/Wemble/Wemble.h"
 #include "Support/ObjectCore/Cinema/Cinema.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/GameLib/RenderMgr.h"
 #include "Support/Render/Geometry/MaterialMgr.h"
 #include "Support/Render/Geometry/RenderInterface.h"
@@ -99,7 +100,7 @@ void render_SetTargetMarkerFn(render_target_marker_fn Fn) { s_TargetMarkerFn = F
 
 qbool render_IsUnmarkedTarget(s32 Type, s32 CreatureKind)
 {
-    if (Type != RENDER_NPC_TYPE)
+    if (Type != NPC_TYPE_ID)
         return FALSE;
     return (CreatureKind >= 54 && CreatureKind <= 63) || CreatureKind == 65 || CreatureKind == 76 ? TRUE : FALSE;
 }
@@ -185,7 +186,7 @@ void render_mgr::RenderGlinderGlow()
 void render_mgr::RenderSpecialPickupEffects()
 {
     s_GlowStats.PickupGlows = 0;
-    if (!g_ObjMgr.GetVisibleHead(RENDER_PICKUP_TYPE))
+    if (!g_ObjMgr.GetVisibleHead(PICKUP_TYPE))
         return;
     qbitmap* pStar[2] = {renderglow_Lock(m_hGlowSprites[0], "blurred_sharp_star2.qbmp"),
                          renderglow_Lock(m_hGlowSprites[1], "blurred_spikey_star.qbmp")};
@@ -206,7 +207,7 @@ void render_mgr::RenderSpecialPickupEffects()
         draw_Begin(DRAW_SPRITES, RENDER_PICKUP_FLAGS);
         draw_SetTexture(*pStar[Layer]);
         const f32 Turn = Layer == 0 ? 1.8f : -1.8f;
-        for (object* p = g_ObjMgr.GetVisibleHead(RENDER_PICKUP_TYPE); p; p = obj_mgr::GetNextVisible(p))
+        for (object* p = g_ObjMgr.GetVisibleHead(PICKUP_TYPE); p; p = obj_mgr::GetNextVisible(p))
         {
             if (!s_pGlowEnv->HasSpecialGlow(p) || s_pGlowEnv->IsCollected(p))
                 continue;

@@ -9,12 +9,11 @@
 #include "q_matrix.h"
 #include "q_types.h"
 #include "q_vector.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 class object;
 
 constexpr s32 RENDER_MAX_TARGETS = 64;
-constexpr s32 RENDER_NPC_TYPE = 28;
-constexpr s32 RENDER_PICKUP_TYPE = 34;
 
 struct render_target
 {

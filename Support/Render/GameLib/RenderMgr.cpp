@@ -8,7 +8,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
 #include "Support/ObjectCore/CollisionMgr/PolyCache.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Render/GameLib/GameLibMgrs.h"
 #include "Support/Render/Geometry/Geom.h"
 #include "Support/Render/Geometry/MaterialMgr.h"
@@ -369,7 +369,7 @@ void render_mgr::EnableFog(s32 Mode)
     {
         Start = -100.0f;
         End = m_SpecialFogEnd;
-        if (g_FrontEndMgr.GetCurrentChapter() == 9)
+        if (g_GameState.GetCurrentChapter() == 9)
         {
             Start = 900.0f;
             End = m_SpecialFogEnd + 1000.0f;

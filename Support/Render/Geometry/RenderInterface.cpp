@@ -1,4 +1,5 @@
 // Render instances, custom_ri and the render settings.
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "q_hooktable.h"
 
@@ -181,10 +182,6 @@ template <class F> void render_ForEachOfType(s32 TypeId, F Visit)
             Visit(pObj);
     g_ObjMgr.EndTypeLoop(Depth);
 }
-
-constexpr s32 RENDER_TYPE_WATER = 38;
-constexpr s32 RENDER_TYPE_FOG_VOLUME = 40;
-constexpr s32 RENDER_TYPE_WEB_WALL = 43;
 } // namespace
 
 f32 render_Clamp(f32 Value, f32 Low, f32 High)
@@ -226,7 +223,7 @@ void render_SetWaterDensity(f32 Value)
         return;
     s_Settings.WaterDensity = Value;
     s_Settings.InvWaterDensity = 1.0f / Value;
-    render_ForEachOfType(RENDER_TYPE_WATER, [](object* pObj) {
+    render_ForEachOfType(WATER_TYPE_ID, [](object* pObj) {
         f32 Init;
         if (render_ReadNumber(pObj, "Init Quad Size", &Init))
             render_PushProperty(pObj, "Quad Size (cm)", Init * s_Settings.InvWaterDensity);
@@ -239,7 +236,7 @@ void render_SetWebDensity(f32 Value)
     if (Value == s_Settings.WebDensity)
         return;
     s_Settings.WebDensity = Value;
-    render_ForEachOfType(RENDER_TYPE_WEB_WALL, [](object* pObj) {
+    render_ForEachOfType(WEB_WALL_TYPE_ID, [](object* pObj) {
         f32 W, H;
         if (render_ReadNumber(pObj, "Init Width", &W))
             render_PushProperty(pObj, "# Cells Wide", std::trunc(W * s_Settings.WebDensity));
@@ -254,7 +251,7 @@ void render_SetFogDensity(f32 Value)
     if (Value == s_Settings.FogDensity)
         return;
     s_Settings.FogDensity = Value;
-    render_ForEachOfType(RENDER_TYPE_FOG_VOLUME, [](object* pObj) {
+    render_ForEachOfType(FOG_VOLUME_TYPE_ID, [](object* pObj) {
         f32 Count;
         if (render_ReadNumber(pObj, "Particles\\Init # Particles", &Count))
             render_PushProperty(pObj, "Particles\\# Particles", std::trunc(Count * s_Settings.FogDensity));

@@ -9,9 +9,7 @@
 #include "q_bbox.h"
 #include "q_color.h"
 #include "q_types.h"
-
-constexpr s32 LIGHT_TYPE_ID = 3;
-constexpr s32 ONESHOT_LIGHT_TYPE_ID = 44;
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 constexpr u32 LIGHT_ATTR_BITS = 0x4;
 constexpr s8 LIGHT_SPATIAL_LIST = 1;          // the per-cell list the lighting manager walks
 constexpr u32 LIGHT_DEFAULT_TARGETS = 0x1C50; // player, NPC, internal, play surface, rigid instance

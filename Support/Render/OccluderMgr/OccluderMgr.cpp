@@ -21,6 +21,7 @@
 #include "Quendle/Bravik/D3DEngine/view.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/Wall/Wall.h"
 #include "q_debug.h"
 #include "q_file.h"
@@ -30,7 +31,6 @@ occluder_mgr g_OccluderMgr;
 
 namespace
 {
-constexpr s32 OCC_TYPE_WALL = 46;
 constexpr f32 OCC_MIN_DENOMINATOR = 1e-5f;
 
 const u8 s_HintSkips[16] = {8, 13, 6, 9, 15, 4, 12, 5, 7, 10, 3, 11, 2, 14, 1, 16};
@@ -266,7 +266,7 @@ void occluder_mgr::RefreshWallOccluders()
     for (s32 i = Keep; i < m_Count; i++)
         m_Occluders[i].bValid = FALSE;
     m_Count = Keep;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(OCC_TYPE_WALL);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(WALL_TYPE_ID);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         object* pWall = g_ObjMgr.GetObjectBySlot(Slot, TRUE);

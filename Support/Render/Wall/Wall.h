@@ -6,12 +6,11 @@
 #pragma once
 
 #include "Support/ObjectCore/ObjectMgr/Object.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "q_array.h"
 #include "q_types.h"
 #include "q_vector.h"
-
-constexpr s32 WALL_TYPE_ID = 46;
 constexpr u32 WALL_ATTR_BITS = 0x8009;
 constexpr s32 WALL_NAME_SIZE = 128;        // import buffer of "Name"
 constexpr s32 WALL_MAX_APPLY_GUIDS = 1024; // "ApplyToGuidsCount" beyond this is cut (logged)

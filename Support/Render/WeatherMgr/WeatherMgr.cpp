@@ -10,6 +10,7 @@
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/GameLib/LightingMgr.h"
 #include "Support/Render/GameLib/WaterSplashMgr.h"
 #include "Support/ObjectCore/Modifier/Modifier.h"
@@ -28,9 +29,6 @@ weather_mgr g_WeatherMgr;
 namespace
 {
 weather_env s_WeatherDefaultEnv;
-
-constexpr s32 WEATHER_VOLUME_TYPE = 47;
-constexpr s32 WEATHER_WATER_TYPE = 38;
 constexpr s32 WEATHER_MAX_WATER = 64;
 constexpr f32 WEATHER_SURFACE_RAISE = 0.5f;
 constexpr f32 WEATHER_SAVED_LIMIT = 1000.0f;
@@ -57,7 +55,7 @@ const view* weather_env::GetMainView() { return eng_GetActiveView(0); }
 
 void weather_env::ForEachVolume(void (*Fn)(const weather_volume_info& Info, void* pUser), void* pUser)
 {
-    s32 Depth = g_ObjMgr.StartTypeLoop(WEATHER_VOLUME_TYPE);
+    s32 Depth = g_ObjMgr.StartTypeLoop(VOLUME_TYPE_ID);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
@@ -75,7 +73,7 @@ void weather_env::ForEachVolume(void (*Fn)(const weather_volume_info& Info, void
 s32 weather_env::GetWaterNear(const bbox& Box, object** pOut, s32 Max)
 {
     s32 n = 0;
-    s32 Depth = g_ObjMgr.StartTypeLoop(WEATHER_WATER_TYPE);
+    s32 Depth = g_ObjMgr.StartTypeLoop(WATER_TYPE_ID);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0 && n < Max; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE);

@@ -82,7 +82,7 @@ void info_overlay::init()
     // Kill has closed any box: only the reference is dropped here.
     m_pBox = nullptr;
     g_StringMgr.UnloadTable("info");
-    const s32 Chapter = g_FrontEndMgr.GetCurrentChapter();
+    const s32 Chapter = g_GameState.GetCurrentChapter();
     if (Chapter < 0 || Chapter >= FE_CHAPTER_COUNT)
     {
         q_DebugMsg("%s", s_Stars);
@@ -93,7 +93,7 @@ void info_overlay::init()
     const char* pInfo = infooverlay_GetInfoFile(Chapter);
     qstring Table;
     Table.Format("%.*s.bin", static_cast<int>(q_strlen(pInfo) - 5), pInfo); // ".info" replaced
-    const qstring Folder = infooverlay_LanguageFolder(g_FrontEndMgr.GetLanguage());
+    const qstring Folder = infooverlay_LanguageFolder(g_GameState.GetLanguage());
     if (!g_StringMgr.LoadTable("info", g_RscMgr.MakePath(Table, Folder)))
     {
         q_DebugMsg("%s", s_Stars);

@@ -22,7 +22,7 @@
 #include "Support/Screens/Dialogs/dlg_MainMenu.h"
 #include "Support/Screens/Dialogs/dlg_OptionMenus.h"
 #include "Support/Screens/Dialogs/dlg_Summary.h"
-#include "Support/World/MusicLogic/MusicLogic.h"
+#include "Support/Base/Music/MusicMgr.h"
 #include "Support/Characters/Wemble/Inventory.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
@@ -180,6 +180,8 @@ view& frontend_View()
 
 // ---- life ----------------------------------------------------------------------------------------
 
+FrontEnd_Mgr g_FrontEndMgr;
+
 u32 FrontEnd_Mgr::Init()
 {
     qcontext Scope("FrontEnd_Mgr::Init");
@@ -188,7 +190,7 @@ u32 FrontEnd_Mgr::Init()
     m_bFinished = FALSE;
     dlg_RegisterClasses(g_UiMgr, s_FrontEndClasses, s32(sizeof(s_FrontEndClasses) / sizeof(s_FrontEndClasses[0])),
                         "FrontEnd_Mgr::Init");
-    m_CurrentChapter = -1;
+    g_GameState.m_CurrentChapter = -1;
     view& V = frontend_View();
     V.SetZLimits(10.0f, 50000.0f);
     V.SetPosition(vector3(1356.0f, -1922.0f, -285.0f));
@@ -196,10 +198,10 @@ u32 FrontEnd_Mgr::Init()
     SetState(FE_STATE_TITLE);
     if (g_UiMgr && g_UiUser)
         g_UiMgr->EnableUser(g_UiUser, TRUE);
-    m_bLoadingSave = FALSE;
-    m_bSkipLevelLoad = FALSE;
-    m_bQuitToTitle = FALSE;
-    m_SaveChapter = -1;
+    g_GameState.m_bLoadingSave = FALSE;
+    g_GameState.m_bSkipLevelLoad = FALSE;
+    g_GameState.m_bQuitToTitle = FALSE;
+    g_GameState.m_SaveChapter = -1;
     SetLanguage("ENG");
     ResetSettings();
     input_EnableFeedback(0, true);
@@ -218,14 +220,14 @@ void FrontEnd_Mgr::Kill()
 
 void FrontEnd_Mgr::ResetSettings()
 {
-    m_MusicVolume = 100.0f;
-    m_SfxVolume = 100.0f;
-    m_VoiceVolume = 100.0f;
-    m_bSubtitles = 1;
-    m_bForceFeedback = 1;
-    m_bInvertCameraTurn = 0;
-    m_bInvert3rd = 0;
-    m_bInvert1st = 0;
+    g_GameState.m_MusicVolume = 100.0f;
+    g_GameState.m_SfxVolume = 100.0f;
+    g_GameState.m_VoiceVolume = 100.0f;
+    g_GameState.m_bSubtitles = 1;
+    g_GameState.m_bForceFeedback = 1;
+    g_GameState.m_bInvertCameraTurn = 0;
+    g_GameState.m_bInvert3rd = 0;
+    g_GameState.m_bInvert1st = 0;
 }
 
 void FrontEnd_Mgr::SetLanguage(const char* pCode)
@@ -236,7 +238,7 @@ void FrontEnd_Mgr::SetLanguage(const char* pCode)
         q_DebugMsg("FrontEnd_Mgr: language code \"%s\" is no plain name; \"ENG\" is used\n", pCode ? pCode : "(NULL)");
         pCode = "ENG";
     }
-    fe_Copy(m_Language, pCode, sizeof(m_Language));
+    fe_Copy(g_GameState.m_Language, pCode, sizeof(g_GameState.m_Language));
 }
 
 void FrontEnd_Mgr::SetState(s32 State)
@@ -278,7 +280,7 @@ void FrontEnd_Mgr::LoadTitleTexture()
         m_TitleBitmap.Kill();
     }
     m_bTitleLoaded = FALSE;
-    const char* pFile = frontend_GetTitleFile(m_Language);
+    const char* pFile = frontend_GetTitleFile(g_GameState.m_Language);
     if (!pFile)
         return;
     if (m_TitleBitmap.Load(g_RscMgr.MakePath(pFile, "UI")))
@@ -313,7 +315,7 @@ qbool FrontEnd_Mgr::GetChapterLevelName(char* pBuf, s32 BufSize)
     if (m_DirectLevel[0])
         fe_Copy(m_ChapterLevelName, m_DirectLevel, sizeof(m_ChapterLevelName));
     else
-        fe_Copy(m_ChapterLevelName, frontend_GetChapterLevel(m_CurrentChapter), sizeof(m_ChapterLevelName));
+        fe_Copy(m_ChapterLevelName, frontend_GetChapterLevel(g_GameState.m_CurrentChapter), sizeof(m_ChapterLevelName));
     fe_Copy(pBuf, m_ChapterLevelName, BufSize);
     return TRUE;
 }
@@ -331,14 +333,14 @@ void FrontEnd_Mgr::StartLevel(const char* pName)
         fe_FirstListedLevel(Name, sizeof(Name));
     fe_Copy(m_DirectLevel, Name, sizeof(m_DirectLevel));
     fe_Copy(m_LevelToLoad, Name, sizeof(m_LevelToLoad));
-    m_bOutsideStory = frontend_FindChapterOfLevel(Name) < 0 ? TRUE : FALSE;
+    g_GameState.m_bOutsideStory = frontend_FindChapterOfLevel(Name) < 0 ? TRUE : FALSE;
     // A story level runs in its chapter; any other level as the first
     // ordinary chapter (never the dream chapter, where the player cannot be
     // hurt). A save being loaded keeps the chapter it set.
-    if (!m_bLoadingSave)
+    if (!g_GameState.m_bLoadingSave)
     {
         const s32 Chapter = frontend_FindChapterOfLevel(Name);
-        m_CurrentChapter = Chapter >= 0 ? Chapter : 1;
+        g_GameState.m_CurrentChapter = Chapter >= 0 ? Chapter : 1;
     }
     m_bFinished = TRUE;
     SetState(FE_STATE_RUN_LEVEL);
@@ -347,24 +349,24 @@ void FrontEnd_Mgr::StartLevel(const char* pName)
 void FrontEnd_Mgr::OnLevelExit()
 {
     qcontext Scope("FrontEnd_Mgr::OnLevelExit");
-    if (m_CurrentChapter == 0)
+    if (g_GameState.m_CurrentChapter == 0)
         g_WembleInventory.Reset();
-    if (m_bQuitToTitle)
+    if (g_GameState.m_bQuitToTitle)
     {
         SetState(FE_STATE_TITLE);
         return;
     }
-    if (m_bLoadingSave)
+    if (g_GameState.m_bLoadingSave)
     {
-        m_bSkipLevelLoad = FALSE;
+        g_GameState.m_bSkipLevelLoad = FALSE;
         GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
         SetState(FE_STATE_LEAVE);
         return;
     }
-    SetState(m_CurrentChapter == -1 || m_CurrentChapter == 0 ? FE_STATE_PAGE_TURN : FE_STATE_SUMMARY);
-    m_CurrentChapter = 0; // the demo's start chapter
+    SetState(g_GameState.m_CurrentChapter == -1 || g_GameState.m_CurrentChapter == 0 ? FE_STATE_PAGE_TURN : FE_STATE_SUMMARY);
+    g_GameState.m_CurrentChapter = 0; // the demo's start chapter
     m_DirectLevel[0] = 0; // that chapter's own level, whatever level ran
-    m_bOutsideStory = FALSE;
+    g_GameState.m_bOutsideStory = FALSE;
     screens_GetShellHooks().SetDemoMark(TRUE);
     GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
 }
@@ -376,7 +378,7 @@ void FrontEnd_Mgr::OnLevelLoadFailed(const char* pName)
     fe_Copy(m_FailedLevel, pName, sizeof(m_FailedLevel));
     m_bLoadFailed = TRUE;
     m_DirectLevel[0] = 0;
-    m_bOutsideStory = FALSE;
+    g_GameState.m_bOutsideStory = FALSE;
     SetState(FE_STATE_MAIN_MENU);
 }
 
@@ -405,7 +407,7 @@ void FrontEnd_Mgr::OpenFrontEndDialog(const char* pName, u32 Flags, qbool bWhole
     // the player goes back to the main menu instead of an empty screen.
     if (q_strcmp(pName, "main menu") != 0)
     {
-        if (g_PauseMgr.IsPaused())
+        if (g_GameState.IsPaused())
             g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
         SetState(FE_STATE_MAIN_MENU);
     }
@@ -427,7 +429,7 @@ void FrontEnd_Mgr::Update(f32)
 
     if (eng_IsWindowClosed())
     {
-        m_bQuitToTitle = TRUE;
+        g_GameState.m_bQuitToTitle = TRUE;
         return;
     }
 
@@ -450,7 +452,7 @@ void FrontEnd_Mgr::Update(f32)
         Shell.SetBlackOut(FALSE);
         g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
         g_SaveMgr.Clear();
-        g_MusicMgr.SetVolume(m_MusicVolume);
+        g_MusicMgr.SetVolume(g_GameState.m_MusicVolume);
         dlg_CloseTop();
         SetState(FE_STATE_TITLE_WAIT);
         if (g_UiMgr && g_UiUser)
@@ -464,7 +466,7 @@ void FrontEnd_Mgr::Update(f32)
         OpenFrontEndDialog("frontend options", 0x15);
         break;
     case FE_STATE_MAIN_MENU:
-        m_CurrentChapter = -1;
+        g_GameState.m_CurrentChapter = -1;
         g_SaveMgr.Reset();
         dlg_CloseTop();
         // Leaving a level through the pause ends with the game's UI user
@@ -473,7 +475,7 @@ void FrontEnd_Mgr::Update(f32)
             g_UiMgr->EnableUser(g_UiUser, TRUE);
         SetState(FE_STATE_MAIN_MENU_WAIT);
         OpenFrontEndDialog("main menu", 5);
-        m_bNewGame = FALSE;
+        g_GameState.m_bNewGame = FALSE;
         if (m_bLoadFailed)
             ShowLoadFailure();
         break;
@@ -484,19 +486,19 @@ void FrontEnd_Mgr::Update(f32)
         break;
     case FE_STATE_NEW_GAME:
         dlg_CloseTop();
-        m_bQuitToTitle = FALSE;
+        g_GameState.m_bQuitToTitle = FALSE;
         g_MusicMgr.Stop();
-        m_CurrentChapter = 0; // the demo's start chapter
+        g_GameState.m_CurrentChapter = 0; // the demo's start chapter
         m_DirectLevel[0] = 0;
-        m_bOutsideStory = FALSE;
+        g_GameState.m_bOutsideStory = FALSE;
         Shell.SetDemoMark(TRUE);
         GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
-        m_bNewGame = TRUE;
+        g_GameState.m_bNewGame = TRUE;
         SetState(FE_STATE_LEAVE);
         break;
     case FE_STATE_LEAVE:
         dlg_CloseTop();
-        m_bQuitToTitle = FALSE;
+        g_GameState.m_bQuitToTitle = FALSE;
         SetState(FE_STATE_RUN_LEVEL);
         break;
     case FE_STATE_SUMMARY:
@@ -548,9 +550,9 @@ void FrontEnd_Mgr::OnLevelSelected(const char* pName)
     // The picked level's name sets the chapter; a level outside the story's
     // table keeps its own name.
     const s32 Chapter = frontend_FindChapterOfLevel(pName);
-    m_CurrentChapter = Chapter >= 0 ? Chapter : 1;
+    g_GameState.m_CurrentChapter = Chapter >= 0 ? Chapter : 1;
     fe_Copy(m_DirectLevel, Chapter >= 0 ? "" : pName, sizeof(m_DirectLevel));
-    m_bOutsideStory = Chapter >= 0 ? FALSE : TRUE;
+    g_GameState.m_bOutsideStory = Chapter >= 0 ? FALSE : TRUE;
     GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
     m_bFinished = TRUE;
     SetState(FE_STATE_LEAVE);
@@ -560,13 +562,13 @@ void FrontEnd_Mgr::RunMovieSelect()
 {
     // Every page-turn narration in chapter order, each skippable, then the menu.
     dlg_CloseTop();
-    const s32 Chapter = m_CurrentChapter;
+    const s32 Chapter = g_GameState.m_CurrentChapter;
     for (s32 c = 1; c <= 12 && m_State == FE_STATE_MOVIE_SELECT && !eng_IsWindowClosed(); c++)
     {
-        m_CurrentChapter = c;
+        g_GameState.m_CurrentChapter = c;
         PlayPageTurn();
         SetState(FE_STATE_MOVIE_SELECT);
     }
-    m_CurrentChapter = Chapter;
+    g_GameState.m_CurrentChapter = Chapter;
     SetState(FE_STATE_MAIN_MENU);
 }

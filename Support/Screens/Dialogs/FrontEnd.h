@@ -1,15 +1,13 @@
 // The front-end manager g_FrontEndMgr: everything between levels (the title
 // screen and its movie, the main menu and the other front-end dialogs, the
 // page-turn narrations, the credits), run as a numbered state machine that
-// hands the main loop the level to load; it also holds the player's live
-// option values, the language code, the current chapter and the save
-// hand-over flags. Main thread only.
-//
-// The object and its plain accessors sit low (every library reads the
-// chapter, the language and the options); its behaviour (Support/Screens/Dialogs)
-// is called by the shell and the game screens only.
+// hands the main loop the level to load. It changes the game-wide state it
+// shares with every layer (the player's option values, the language code,
+// the current chapter, the save hand-over flags: g_GameState, GameState.h);
+// its accessors below read that state for the shell. Main thread only.
 #pragma once
 
+#include "Support/Base/GameState/GameState.h"
 #include "q_bitmap.h"
 #include "q_types.h"
 
@@ -44,7 +42,6 @@ enum : s32
 
 constexpr s32 FE_CHAPTER_COUNT = 12;       // chapters 0 to 11 name levels
 constexpr s32 FE_LEVEL_NAME_SIZE = 256;
-constexpr s32 FE_LANGUAGE_SIZE = 128;
 constexpr f32 FE_AUDIO_STEP = 0.0333667f;   // audio and music step of a front-end frame (1/29.97 s)
 constexpr s32 FE_DIALOG_INSET = 16;         // screens open over the render area less this on each side
 constexpr s32 FE_TITLE_W = 640;             // the title image's drawn size, its top-left at virtual (0, 82)
@@ -73,39 +70,26 @@ void frontend_PageFlip();
 class FrontEnd_Mgr
 {
 public:
-    // ---- the player's live option values (the option screens edit them) ----
-    f32 m_MusicVolume = 100.0f; // percent
-    f32 m_SfxVolume = 100.0f;
-    f32 m_VoiceVolume = 100.0f;
-    s32 m_bSubtitles = 1;
-    s32 m_bForceFeedback = 1;
-    s32 m_bInvertCameraTurn = 0; // not kept in the settings file
-    s32 m_bInvert3rd = 0;
-    s32 m_bInvert1st = 0;
-    // The chapter summary's game-wide counter (stored in save headers).
-    s32 m_SummaryCounter = 0;
-    // The language code; the shell copies the locale of "i18n.txt" here.
-    char m_Language[FE_LANGUAGE_SIZE] = "ENG";
+    // ---- the game-wide state, read for the shell (g_GameState) ----
+    const char* GetLanguage() const { return g_GameState.GetLanguage(); }
+    s32 GetCurrentChapter() const { return g_GameState.GetCurrentChapter(); }
+    qbool IsOutsideStory() const { return g_GameState.IsOutsideStory(); }
+    void SetCurrentChapter(s32 Chapter) { g_GameState.SetCurrentChapter(Chapter); }
+    qbool IsLoadingSave() const { return g_GameState.IsLoadingSave(); }
+    void SetLoadingSave(qbool bLoading) { g_GameState.SetLoadingSave(bLoading); }
+    s32 GetSaveChapter() const { return g_GameState.GetSaveChapter(); }
+    void SetSaveChapter(s32 Chapter) { g_GameState.SetSaveChapter(Chapter); }
+    qbool GetSkipLevelLoad() const { return g_GameState.GetSkipLevelLoad(); }
+    void SetSkipLevelLoad(qbool bSkip) { g_GameState.SetSkipLevelLoad(bSkip); }
+    qbool IsNewGame() const { return g_GameState.IsNewGame(); } // set by New, cleared when the main menu opens
+    void ClearNewGame() { g_GameState.m_bNewGame = FALSE; }
+    void MarkNewGame() { g_GameState.m_bNewGame = TRUE; } // a level started directly as a new game
+    qbool GetQuitToTitle() const { return g_GameState.GetQuitToTitle(); }
 
-    // ---- plain accessors (any library) ----
-    const char* GetLanguage() const { return m_Language; }
+    // ---- the front end's own state ----
     s32 GetState() const { return m_State; }
-    s32 GetCurrentChapter() const { return m_CurrentChapter; }
-    // True while the level given by name is none of the chapter table's.
-    qbool IsOutsideStory() const { return m_bOutsideStory; }
-    void SetCurrentChapter(s32 Chapter) { m_CurrentChapter = Chapter; }
-    qbool IsLoadingSave() const { return m_bLoadingSave; }
-    void SetLoadingSave(qbool bLoading) { m_bLoadingSave = bLoading; }
-    s32 GetSaveChapter() const { return m_SaveChapter; }
-    void SetSaveChapter(s32 Chapter) { m_SaveChapter = Chapter; }
-    qbool GetSkipLevelLoad() const { return m_bSkipLevelLoad; }
-    void SetSkipLevelLoad(qbool bSkip) { m_bSkipLevelLoad = bSkip; }
     void SetFinished(qbool bFinished) { m_bFinished = bFinished; }
     qbool IsInitialised() const { return m_bInitialised; }
-    qbool IsNewGame() const { return m_bNewGame; } // set by New, cleared when the main menu opens
-    void ClearNewGame() { m_bNewGame = FALSE; }
-    void MarkNewGame() { m_bNewGame = TRUE; } // a level started directly as a new game
-    qbool GetQuitToTitle() const { return m_bQuitToTitle; }
 
     // ---- behaviour (Support/Screens/Dialogs; the shell and the screens) ----
     u32 Init(); // registers the front-end dialogs; the bytes used
@@ -162,22 +146,15 @@ private:
     qbool m_bTextBoxLoaded = FALSE;
     qbool m_bInitialised = FALSE;
     s32 m_State = 0;
-    s32 m_CurrentChapter = -1;
     qbool m_bFinished = FALSE;
     char m_ChapterLevelName[FE_LEVEL_NAME_SIZE] = {};
     char m_LevelToLoad[FE_LEVEL_NAME_SIZE] = {};
-    qbool m_bSkipLevelLoad = FALSE;
-    qbool m_bLoadingSave = FALSE;
-    s32 m_SaveChapter = -1;
-    qbool m_bQuitToTitle = FALSE;
-    qbool m_bNewGame = FALSE;
     qbool m_bStopMovie = FALSE;
     qbool m_bInTitleScreen = FALSE; // RunTitleScreen's loop is running
     qbool m_bInMovie = FALSE;       // PlayMovie's loop is running
     // A level given by name rather than by chapter (a start-up switch, the
     // developer's level list): the chapter table does not name it.
     char m_DirectLevel[FE_LEVEL_NAME_SIZE] = {};
-    qbool m_bOutsideStory = FALSE;
     // A level that could not be loaded, named by the next main menu.
     char m_FailedLevel[FE_LEVEL_NAME_SIZE] = {};
     qbool m_bLoadFailed = FALSE;

@@ -13,7 +13,7 @@
 #include "Support/Screens/Dialogs/FrontEnd_local.h"
 #include "Support/Screens/Hud/Hud.h"
 #include "Support/Screens/Hud/Subtitles.h"
-#include "Support/World/MusicLogic/MusicLogic.h"
+#include "Support/Base/Music/MusicMgr.h"
 #include "q_context.h"
 #include "q_file.h"
 #include "q_plus.h"
@@ -191,7 +191,7 @@ qbool FrontEnd_Mgr::PlayMovie(const char* pName, qbool bSkippable, s32 Height)
     m_bStopMovie = FALSE;
     screens_GetShellHooks().SetBlackOut(FALSE);
     Movie.Init();
-    Movie.SetLanguage(m_Language);
+    Movie.SetLanguage(g_GameState.m_Language);
 
     // A key held from the previous screen does not skip the movie: wait for
     // its release (the frames go on, black).
@@ -292,20 +292,20 @@ void FrontEnd_Mgr::PlayPageTurn()
     g_SubtitleMgr.LoadSubTitles("PageTurns_SubTitles.bin");
     const char* pMovie = nullptr;
     const char* pKey = nullptr;
-    if (frontend_GetPageTurn(m_CurrentChapter, &pMovie, &pKey))
+    if (frontend_GetPageTurn(g_GameState.m_CurrentChapter, &pMovie, &pKey))
     {
         g_SubtitleMgr.PlaySubTitle(pKey, 0.0f, 0);
         PlayMovie(pMovie, TRUE, FE_PAGE_TURN_HEIGHT);
         g_SubtitleMgr.StopSubTitle();
     }
     g_SubtitleMgr.UnloadSubTitles();
-    g_MusicMgr.SetVolume(m_MusicVolume);
+    g_MusicMgr.SetVolume(g_GameState.m_MusicVolume);
     // The level that follows is the chapter's own: the resource paths are set
     // from the level to load and the level is opened by the chapter's name,
     // so both name the same level (after the vendor nothing else sets it).
-    if (m_CurrentChapter < 12)
+    if (g_GameState.m_CurrentChapter < 12)
         GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
-    SetState(m_CurrentChapter < 12 ? FE_STATE_RUN_LEVEL : FE_STATE_SUMMARY);
+    SetState(g_GameState.m_CurrentChapter < 12 ? FE_STATE_RUN_LEVEL : FE_STATE_SUMMARY);
 }
 
 void FrontEnd_Mgr::RunCredits()

@@ -156,6 +156,8 @@ s32 pause_GetClassSlots(const dlg_class_slot** ppOut)
 
 // ---- life --------------------------------------------------------------------------------------
 
+Pause_Mgr g_PauseMgr;
+
 u32 Pause_Mgr::Init()
 {
     qcontext Scope("Pause_Mgr::Init");
@@ -261,7 +263,7 @@ void Pause_Mgr::SetPage(s32 Page)
 qbool Pause_Mgr::IsOnSettingsScreen() const
 {
     const ui_dialog* p = g_UiMgr && g_UiUser ? g_UiMgr->GetTopDialog(g_UiUser) : nullptr;
-    if (!m_bPaused || !p)
+    if (!g_GameState.m_bPaused || !p)
         return FALSE;
     return dynamic_cast<const dlg_OptAudio*>(p) || dynamic_cast<const dlg_OptCamera*>(p) ||
                    dynamic_cast<const dlg_video_base*>(p) || dynamic_cast<const dlg_performance_base*>(p) ||
@@ -280,7 +282,7 @@ void Pause_Mgr::SetPaused(qbool bPause, s32 Page)
             return;
         if (cinema::IsCinemaRunning())
             return;
-        if (m_bPaused && m_Page == 0)
+        if (g_GameState.m_bPaused && m_Page == 0)
         {
             // The key of the page that is open closes it; another key turns to its page.
             if (m_PreviousPage == Page)
@@ -295,8 +297,8 @@ void Pause_Mgr::SetPaused(qbool bPause, s32 Page)
     const screens_shell_hooks& Shell = screens_GetShellHooks();
     // Leaving the quest-item pop-up (which never pauses) resumes too: there
     // is no pause page then, and the top dialog is someone else's.
-    const qbool bLeavingPopUp = !m_bPaused && m_bPopUpOpen;
-    m_bPaused = bPause;
+    const qbool bLeavingPopUp = !g_GameState.m_bPaused && m_bPopUpOpen;
+    g_GameState.m_bPaused = bPause;
     if (bPause)
     {
         SetPage(Page);
@@ -321,12 +323,12 @@ void Pause_Mgr::SetPaused(qbool bPause, s32 Page)
     g_Hud.BlinkCoins();
     g_Hud.BlinkStones();
     SetPage(0);
-    input_EnableFeedback(0, g_FrontEndMgr.m_bForceFeedback != 0);
+    input_EnableFeedback(0, g_GameState.m_bForceFeedback != 0);
 }
 
 void Pause_Mgr::OpenPage(s32 Page, const char*)
 {
-    m_bPaused = TRUE;
+    g_GameState.m_bPaused = TRUE;
     SetPage(Page);
     g_infoOverlay.CloseMessage();
     if (g_UiMgr && g_UiUser)
@@ -383,7 +385,7 @@ void Pause_Mgr::CloseQuestItemPopUp()
 void Pause_Mgr::Render()
 {
     qcontext Scope("Pause_Mgr::Render");
-    if (m_bPaused)
+    if (g_GameState.m_bPaused)
     {
         g_AudioMgr.Update(FE_AUDIO_STEP);
         UpdatePage();

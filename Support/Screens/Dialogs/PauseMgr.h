@@ -3,10 +3,11 @@
 // chapter's summary totals ("summary.txt"), the shared dialog frame and page
 // arrows and the flying ladybugs. Main thread only.
 //
-// The object and IsPaused sit low (the HUD and the player read the flag);
-// its behaviour (Support/Screens/Dialogs) is called by the shell and the screens.
+// The paused flag is game-wide state (g_GameState, GameState.h: the HUD and
+// the player read it there); IsPaused reads it for the shell.
 #pragma once
 
+#include "Support/Base/GameState/GameState.h"
 #include "q_bitmap.h"
 #include "q_types.h"
 #include "q_wstring.h"
@@ -55,7 +56,7 @@ class Pause_Mgr
 {
 public:
     // ---- plain accessors (any library) ----
-    qbool IsPaused() const { return m_bPaused; }
+    qbool IsPaused() const { return g_GameState.IsPaused(); }
     qbool IsInitialised() const { return m_bInitialised; }
     s32 GetPage() const { return m_Page; }
     s32 GetPreviousPage() const { return m_PreviousPage; }
@@ -102,7 +103,6 @@ private:
     s32 m_MainQuests = 0;
     s32 m_SilverPennies = 0;
     qbool m_bInitialised = FALSE;
-    qbool m_bPaused = FALSE;
     qbitmap m_PauseBitmaps[PAUSE_BITMAP_COUNT];
     qbitmap m_LockPickBitmaps[LOCKPICK_BITMAP_COUNT];
     f32 m_ScreenW = 0.0f, m_ScreenH = 0.0f;

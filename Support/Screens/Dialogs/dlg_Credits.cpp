@@ -231,8 +231,8 @@ void dlg_credits::OnUpdate(ui_win*, f32)
         return;
     m_ScreenAlpha = 255.0f;
     g_FrontEndMgr.SetFinished(TRUE);
-    credits_Volumes(g_FrontEndMgr.m_SfxVolume * 0.01f, g_FrontEndMgr.m_MusicVolume * 0.01f,
-                    g_FrontEndMgr.m_VoiceVolume * 0.01f);
+    credits_Volumes(g_GameState.m_SfxVolume * 0.01f, g_GameState.m_MusicVolume * 0.01f,
+                    g_GameState.m_VoiceVolume * 0.01f);
     screens_GetShellHooks().SetBlackOut(TRUE);
 }
 

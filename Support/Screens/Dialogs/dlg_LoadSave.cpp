@@ -12,7 +12,7 @@
 #include "Support/Screens/Hud/Hud.h"
 #include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
-#include "Support/World/SavePedestal/SavePedestal.h"
+#include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
 #include "q_bitmap.h"
 #include "q_wstring.h"
 
@@ -123,7 +123,7 @@ s32 dlg_front_load_game_pc::Create(ui_user* pUser, ui_manager* pManager, const u
     m_pDelete = FindChild(LOADPC_DELETE);
     m_pCancel = FindChild(LOADPC_CANCEL);
     m_pList = savepc_FindList(*this, LOADPC_LIST);
-    m_bPaused = g_PauseMgr.IsPaused();
+    m_bPaused = g_GameState.IsPaused();
     if (m_bPaused && m_pFrame)
         m_pFrame->SetFlag(WF_VISIBLE, FALSE);
     GotoControl(m_pLoad);
@@ -227,13 +227,13 @@ void dlg_front_load_game_pc::OnUpdate(ui_win*, f32)
         const qbool bLevelRuns = Shell.IsLevelRunning();
         // A save of the level that is loaded now (same chapter, the chapter's
         // own level) comes back in place at the next logic step.
-        if (bLevelRuns && !g_FrontEndMgr.IsOutsideStory() &&
-            g_FrontEndMgr.GetSaveChapter() == g_FrontEndMgr.GetCurrentChapter())
+        if (bLevelRuns && !g_GameState.IsOutsideStory() &&
+            g_GameState.GetSaveChapter() == g_GameState.GetCurrentChapter())
         {
             g_RestoreStatePending = TRUE;
-            g_FrontEndMgr.SetSkipLevelLoad(FALSE);
-            g_FrontEndMgr.SetLoadingSave(FALSE);
-            g_FrontEndMgr.SetSaveChapter(-1);
+            g_GameState.SetSkipLevelLoad(FALSE);
+            g_GameState.SetLoadingSave(FALSE);
+            g_GameState.SetSaveChapter(-1);
             dlgpc_CloseAndResume(this);
             g_Hud.Reset();
             return;
@@ -333,7 +333,7 @@ void dlg_save_game_pc::OnAccept(ui_win* pTarget)
     {
         dlg_PlaySound("OptionSelect");
         g_LoadSaveMgr.RequestSave(0, TRUE);
-        save_pedestal::ReactivateCurrent();
+        save_pedestal_ReactivateCurrent();
         LockButtons();
     }
     else if (pTarget == m_pSave)
@@ -345,7 +345,7 @@ void dlg_save_game_pc::OnAccept(ui_win* pTarget)
         // Entry 0 is a new save; entry k overwrites save k - 1.
         const s32 Slot = Selection == 0 ? g_LoadSaveMgr.GetSlotCount() : Selection - 1;
         g_LoadSaveMgr.RequestSave(Slot, FALSE);
-        save_pedestal::ReactivateCurrent();
+        save_pedestal_ReactivateCurrent();
         LockButtons();
     }
     else if (pTarget == m_pCancel)

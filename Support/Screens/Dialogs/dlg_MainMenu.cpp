@@ -97,9 +97,9 @@ s32 dlg_main_menu::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_
 
     g_WembleInventory.Reset();
     g_Hud.Reset();
-    g_AudioMgr.SetSfxVolume(g_FrontEndMgr.m_SfxVolume * 0.01f);
-    g_AudioMgr.SetMusicVolume(g_FrontEndMgr.m_MusicVolume * 0.01f);
-    g_AudioMgr.SetDialogVolume(g_FrontEndMgr.m_VoiceVolume * 0.01f);
+    g_AudioMgr.SetSfxVolume(g_GameState.m_SfxVolume * 0.01f);
+    g_AudioMgr.SetMusicVolume(g_GameState.m_MusicVolume * 0.01f);
+    g_AudioMgr.SetDialogVolume(g_GameState.m_VoiceVolume * 0.01f);
 
     // With no save on disk, Continue and Load stay in sight but the focus skips them.
     g_LoadSaveMgr.Refresh();

@@ -126,7 +126,7 @@ s32 dlg_OptAudio::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_t
                          ui_win* pParent, u32 Flags, s32 Value)
 {
     m_FocusIndex = 0;
-    m_bFromFrontEnd = g_PauseMgr.IsPaused() ? FALSE : TRUE;
+    m_bFromFrontEnd = g_GameState.IsPaused() ? FALSE : TRUE;
     const s32 Result = ui_dialog::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
     for (s32 i = 0; i < 3; i++)
     {
@@ -142,8 +142,8 @@ s32 dlg_OptAudio::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_t
     for (s32 i = 0; i < 3; i++)
         optaudio_SetLabelColor(m_pLabel[i], i == 0 ? 255 : 150);
     if (m_pSubtitles)
-        m_pSubtitles->SetChecked(g_FrontEndMgr.m_bSubtitles ? TRUE : FALSE);
-    const f32 Volume[3] = {g_FrontEndMgr.m_MusicVolume, g_FrontEndMgr.m_SfxVolume, g_FrontEndMgr.m_VoiceVolume};
+        m_pSubtitles->SetChecked(g_GameState.m_bSubtitles ? TRUE : FALSE);
+    const f32 Volume[3] = {g_GameState.m_MusicVolume, g_GameState.m_SfxVolume, g_GameState.m_VoiceVolume};
     for (s32 i = 0; i < 3; i++)
         if (m_pSlider[i])
         {
@@ -215,10 +215,10 @@ void dlg_OptAudio::StoreValues()
         return;
     if (m_pSlider[0])
         KeepValues();
-    g_FrontEndMgr.m_MusicVolume = f32(m_Kept[0]);
-    g_FrontEndMgr.m_SfxVolume = f32(m_Kept[1]);
-    g_FrontEndMgr.m_VoiceVolume = f32(m_Kept[2]);
-    g_FrontEndMgr.m_bSubtitles = m_bKeptSubtitles;
+    g_GameState.m_MusicVolume = f32(m_Kept[0]);
+    g_GameState.m_SfxVolume = f32(m_Kept[1]);
+    g_GameState.m_VoiceVolume = f32(m_Kept[2]);
+    g_GameState.m_bSubtitles = m_bKeptSubtitles;
     optaudio_SetGroup(OPTAUDIO_GROUP_MUSIC, f32(m_Kept[0]) * 0.01f);
     optaudio_SetGroup(OPTAUDIO_GROUP_SFX, f32(m_Kept[1]) * 0.01f);
     optaudio_SetGroup(OPTAUDIO_GROUP_DIALOG, f32(m_Kept[2]) * 0.01f);
@@ -255,13 +255,13 @@ s32 dlg_OptCamera::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_
 {
     m_FocusIndex = 1;
     const s32 Result = ui_dialog::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
-    m_bFromFrontEnd = g_PauseMgr.IsPaused() ? FALSE : TRUE;
+    m_bFromFrontEnd = g_GameState.IsPaused() ? FALSE : TRUE;
     m_pDone = FindChild(OPTCAM_DONE);
     m_pCheck[0] = dynamic_cast<ui_check*>(FindChild(OPTCAM_THIRD));
     m_pCheck[1] = dynamic_cast<ui_check*>(FindChild(OPTCAM_FIRST));
     m_pFrame = FindChild(OPTCAM_FRAME);
     optaudio_Dress(m_bFromFrontEnd, m_pDone, m_pFrame);
-    const s32 bOn[2] = {g_FrontEndMgr.m_bInvert3rd, g_FrontEndMgr.m_bInvert1st};
+    const s32 bOn[2] = {g_GameState.m_bInvert3rd, g_GameState.m_bInvert1st};
     for (s32 i = 0; i < 2; i++)
         if (m_pCheck[i])
         {
@@ -289,9 +289,9 @@ void dlg_OptCamera::OnAccept(ui_win* pTarget)
         return;
     dlg_PlaySound("OptionSelect");
     if (m_pCheck[0])
-        g_FrontEndMgr.m_bInvert3rd = m_pCheck[0]->IsChecked();
+        g_GameState.m_bInvert3rd = m_pCheck[0]->IsChecked();
     if (m_pCheck[1])
-        g_FrontEndMgr.m_bInvert1st = m_pCheck[1]->IsChecked();
+        g_GameState.m_bInvert1st = m_pCheck[1]->IsChecked();
     Leave();
 }
 

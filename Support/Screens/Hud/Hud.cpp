@@ -7,9 +7,8 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
 #include "Support/Render/CameraMgr/CameraMgr.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Screens/Boxes/InfoOverlay.h"
-#include "Support/Screens/Dialogs/PauseMgr.h"
 #include "Support/Render/GameLib/RenderMgr.h"
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "Support/Characters/Level/Level.h"
@@ -138,9 +137,9 @@ void hud_env::RequestRingToggle()
         static_cast<wemble*>(p)->RequestRingToggle();
 }
 
-s32 hud_env::GetChapter() { return g_FrontEndMgr.GetCurrentChapter(); }
-qbool hud_env::IsStoryLevel() { return g_FrontEndMgr.IsOutsideStory() ? FALSE : TRUE; }
-qbool hud_env::IsPaused() { return g_PauseMgr.IsPaused(); }
+s32 hud_env::GetChapter() { return g_GameState.GetCurrentChapter(); }
+qbool hud_env::IsStoryLevel() { return g_GameState.IsOutsideStory() ? FALSE : TRUE; }
+qbool hud_env::IsPaused() { return g_GameState.IsPaused(); }
 qbool hud_env::IsInfoMessageOpen() { return g_infoOverlay.IsMessageOpen(); }
 qbool hud_env::IsCinemaRunning() { return cinema::IsCinemaRunning(); }
 qbool hud_env::IsActiveCinematic() { return cinema::IsActiveCinematic(); }

@@ -10,7 +10,7 @@
 #include "Quendle/Bravik/D3DEngine/view.h"
 #include "Support/Base/StringMgr/StringMgr.h"
 #include "Support/Render/UI/UIManager.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "q_bitmap.h"
 #include "q_context.h"
 #include "q_debug.h"
@@ -110,7 +110,7 @@ void LoadScreen::Init()
     if (S.bInit)
         return;
     S.bInit = TRUE;
-    const s32 Chapter = g_FrontEndMgr.GetCurrentChapter();
+    const s32 Chapter = g_GameState.GetCurrentChapter();
     char Path[128];
     std::snprintf(Path, sizeof(Path), "common/hud/%s", GetPicture(Chapter));
     for (s32 i = 0; i < LOADSCREEN_CHAPTERS; i++)
@@ -176,7 +176,7 @@ void LoadScreen::Render()
     draw_Sprite(vector3(0.0f, f32(ui_VirtualToScreenY(164)), 0.0f), vector2(f32(W), f32(H * 128 / 480)), White);
     draw_End();
 
-    const s32 Chapter = g_FrontEndMgr.GetCurrentChapter();
+    const s32 Chapter = g_GameState.GetCurrentChapter();
     S.LineIndex = u8(S.LineIndex >= 3 ? 0 : S.LineIndex + 1);
     S.LastLine = S.LineIndex + 1;
     if (g_UiMgr)

@@ -10,9 +10,8 @@
 #include "Support/Screens/Hud/Subtitles.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Screens/Boxes/InfoOverlay.h"
-#include "Support/Screens/Dialogs/PauseMgr.h"
 #include "Support/ObjectCore/Cinema/Cinema.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Base/StringMgr/StringMgr.h"
@@ -59,7 +58,7 @@ qbool subtitle_env::IsActiveCinematic() { return cinema::IsActiveCinematic(); }
 qbool subtitle_env::IsActiveSubtitleInBox() { return cinema::IsActiveSubtitleInBox(); }
 qbool subtitle_env::BlocksPlayerControl() { return cinema::BlocksPlayerControl(); }
 f64 subtitle_env::GetWallTime() { return f64(q_GetTime()) / f64(q_GetTicksPerSecond()); }
-qbool subtitle_env::SubtitlesOn() { return g_FrontEndMgr.m_bSubtitles ? TRUE : FALSE; }
+qbool subtitle_env::SubtitlesOn() { return g_GameState.m_bSubtitles ? TRUE : FALSE; }
 void subtitle_env::OpenMessage(const qwchar* pTitle, const qwchar* pText, qbool bDone)
 {
     g_infoOverlay.OpenMessage(pTitle, pText, bDone);
@@ -67,7 +66,7 @@ void subtitle_env::OpenMessage(const qwchar* pTitle, const qwchar* pText, qbool 
 void subtitle_env::SetMessageDuration(f32 Seconds) { g_infoOverlay.SetMessageDuration(Seconds); }
 void subtitle_env::SetMessageText(const qwchar* pText) { g_infoOverlay.SetMessageText(pText); }
 void subtitle_env::CloseMessage() { g_infoOverlay.CloseMessage(); }
-const char* subtitle_env::GetLanguage() { return g_FrontEndMgr.GetLanguage(); }
+const char* subtitle_env::GetLanguage() { return g_GameState.GetLanguage(); }
 
 //------------------------------------------------------------------ packages
 

@@ -16,7 +16,7 @@
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/Render/UI/UIManager.h"
 #include "Support/Render/UI/mcmessage.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "q_bitmap.h"
 #include "q_context.h"
@@ -442,7 +442,7 @@ qbool LoadSaveMgr::Save(s32 Slot)
         return FALSE;
     if (!m_Folder[0] && !MakeFolder())
         return FALSE;
-    const s32 Chapter = g_FrontEndMgr.GetCurrentChapter();
+    const s32 Chapter = g_GameState.GetCurrentChapter();
     bool bNew = false;
     if (Slot >= m_Slots.GetCount())
     {
@@ -485,7 +485,7 @@ qbool LoadSaveMgr::Save(s32 Slot)
     H.Mode = m_SaveMode;
     H.ModeFlag = m_ModeFlag;
     H.Courage = static_cast<s32>(g_WembleInventory.GetItemCount(WEMBLE_ITEM_COURAGE));
-    H.SummaryCounter = g_FrontEndMgr.m_SummaryCounter;
+    H.SummaryCounter = g_GameState.m_SummaryCounter;
     H.LevelingCP = static_cast<s32>(g_WembleInventory.GetItemCount(WEMBLE_ITEM_LEVELING_CP));
     H.Poisoned = lsm_PlayerPoisoned();
     H.VigorHealth = static_cast<s32>(g_WembleInventory.GetItemCount(WEMBLE_ITEM_VIGOR_HEALTH));
@@ -579,9 +579,9 @@ qbool LoadSaveMgr::Load(s32 Slot)
     q_free(pData);
     if (!bOk)
         return FALSE;
-    g_FrontEndMgr.SetLoadingSave(TRUE);
-    g_FrontEndMgr.SetSaveChapter(Head.Header.Chapter);
-    g_FrontEndMgr.SetSkipLevelLoad(FALSE);
+    g_GameState.SetLoadingSave(TRUE);
+    g_GameState.SetSaveChapter(Head.Header.Chapter);
+    g_GameState.SetSkipLevelLoad(FALSE);
     if (m_Hooks.OnSaveLoaded)
         m_Hooks.OnSaveLoaded();
     return TRUE;

@@ -5,6 +5,7 @@
 // enumeration lists each action's "Done" alone. Main thread only.
 #include "Support/Story/Cinematics/CinemaAction.h"
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/Story/Cinematics/CinemaEnv.h"
 #include "q_array.h"
@@ -13,13 +14,7 @@
 
 namespace
 {
-// Object types and attribute bits the editor's object pickers are limited to.
-constexpr s32 CINLIST_RIGID_INSTANCE_TYPE = 5;
-constexpr s32 CINLIST_NPC_TYPE = 28;
-constexpr s32 CINLIST_CAMERA_PATH_TYPE = 32;
-constexpr s32 CINLIST_FX_OBJECT_TYPE = 45;
-constexpr s32 CINLIST_VOLUME_TYPE = 47;
-constexpr s32 CINLIST_TRIGGER_TYPE = 53;
+// Attribute bits the editor's object pickers are limited to.
 constexpr u32 CINLIST_CHARACTERS = 0x50; // NPCs (0x10) and the player (0x40)
 constexpr f32 CINLIST_FULL_TURN = 6.2831855f;
 
@@ -89,7 +84,7 @@ void cinema_camera::EnumerateProperties(const char* pPrefix, prop_enum& List)
     const radian3 RMin(0, 0, 0), RMax(CINLIST_FULL_TURN, CINLIST_FULL_TURN, CINLIST_FULL_TURN);
     List.AddEnum(cinlist_Path(pPrefix, "Camera Type"), T.Names, PROP_FLAG_EDITOR_2);
     if (m_CameraType == CINEMA_CAMERA_PATH)
-        List.AddObjectRef(cinlist_Path(pPrefix, "Camera Path"), CINLIST_CAMERA_PATH_TYPE, 0, 0, 0);
+        List.AddObjectRef(cinlist_Path(pPrefix, "Camera Path"), CAMERA_PATH_TYPE, 0, 0, 0);
     else
     {
         List.AddObjectRefByAttributes(cinlist_Path(pPrefix, "Target"), CINLIST_CHARACTERS, 1, 0);
@@ -129,8 +124,8 @@ void cinema_dialog::EnumerateProperties(const char* pPrefix, prop_enum& List)
 void cinema_popto::EnumerateProperties(const char* pPrefix, prop_enum& List)
 {
     List.AddObjectRefByAttributes(cinlist_Path(pPrefix, "Target Object"), CINLIST_CHARACTERS, 0, 0);
-    List.AddObjectRef(cinlist_Path(pPrefix, "Target Location"), CINLIST_VOLUME_TYPE, 1, 0, 0);
-    List.AddObjectRef(cinlist_Path(pPrefix, "Target Facing"), CINLIST_NPC_TYPE, 0, 0, 0);
+    List.AddObjectRef(cinlist_Path(pPrefix, "Target Location"), VOLUME_TYPE_ID, 1, 0, 0);
+    List.AddObjectRef(cinlist_Path(pPrefix, "Target Facing"), NPC_TYPE_ID, 0, 0, 0);
     List.AddBool(cinlist_Path(pPrefix, "SetFacing"), 0);
     cinema_action::EnumerateProperties(pPrefix, List);
 }
@@ -139,7 +134,7 @@ void cinema_popto::EnumerateProperties(const char* pPrefix, prop_enum& List)
 
 void cinema_script::EnumerateProperties(const char* pPrefix, prop_enum& List)
 {
-    List.AddObjectRef(cinlist_Path(pPrefix, "Trigger Object"), CINLIST_TRIGGER_TYPE, 0, PROP_FLAG_EDITOR_2, 0);
+    List.AddObjectRef(cinlist_Path(pPrefix, "Trigger Object"), TRIGGER_TYPE_ID, 0, PROP_FLAG_EDITOR_2, 0);
     cinema_action::EnumerateProperties(pPrefix, List);
 }
 
@@ -147,7 +142,7 @@ void cinema_script::EnumerateProperties(const char* pPrefix, prop_enum& List)
 
 void cinema_anim_inst::EnumerateProperties(const char* pPrefix, prop_enum& List)
 {
-    List.AddObjectRef(cinlist_Path(pPrefix, "RigidInstance"), CINLIST_RIGID_INSTANCE_TYPE, 0, 0, 0);
+    List.AddObjectRef(cinlist_Path(pPrefix, "RigidInstance"), RIGID_INSTANCE_TYPE, 0, 0, 0);
     List.AddString(cinlist_Path(pPrefix, "AnimationName"), PROP_FLAG_EDITOR_2);
     for (const char* pName : {"Start Animating", "Looping", "HideAtShotEnd", "SetToEndOnSkip"})
         List.AddBool(cinlist_Path(pPrefix, pName), PROP_FLAG_EDITOR_2);
@@ -198,6 +193,6 @@ void cinema_ai_trigger::EnumerateProperties(const char* pPrefix, prop_enum& List
 void cinema_fxobj_trigger::EnumerateProperties(const char* pPrefix, prop_enum& List)
 {
     cinema_action::EnumerateProperties(pPrefix, List);
-    List.AddObjectRef(cinlist_Path(pPrefix, "FxObject"), CINLIST_FX_OBJECT_TYPE, 0, PROP_FLAG_EDITOR_2, 0);
+    List.AddObjectRef(cinlist_Path(pPrefix, "FxObject"), FX_OBJECT_TYPE, 0, PROP_FLAG_EDITOR_2, 0);
     List.AddFloat(cinlist_Path(pPrefix, "Expire"), PROP_FLAG_EDITOR_2, 0.0f, PROP_FLOAT_MAX);
 }

@@ -16,7 +16,7 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Render/CameraMgr/CameraMgr.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Screens/Hud/Hud.h"
 #include "Support/Screens/Hud/Subtitles.h"
 #include "Support/Story/Cinematics/CinemaAction.h"
@@ -311,7 +311,7 @@ f32 cinema_env::GetIdentifierLength(const char* pName) { return g_AudioMgr.GetId
 void cinema_env::BeginDuck() { g_AudioMgr.BeginDuck(); }
 void cinema_env::EndDuck() { g_AudioMgr.EndDuck(); }
 void cinema_env::EndCinemaEvents() { g_EventMgr.EndCinemaEvents(); }
-const char* cinema_env::GetLanguage() { return g_FrontEndMgr.GetLanguage(); }
+const char* cinema_env::GetLanguage() { return g_GameState.GetLanguage(); }
 
 //---------------------------------------------------------------------------- input
 

@@ -20,6 +20,7 @@
 #include "Support/NPC/AI/StateController.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/WeatherMgr/WeatherMgr.h"
 #include "Support/Screens/Hud/Subtitles.h"
 #include "Support/World/FXObject/FXObject.h"
@@ -314,7 +315,7 @@ void event_mgr::Signal(const anim_event& Event, const vector3& Position, guid Ow
         return;
     const s32 Code = Event.GetInt(3);
     // The state and lightning signals speak to non-player characters only.
-    if ((Code == 48 || Code == 40) && p->GetType() != CHARACTER_NPC_TYPE)
+    if ((Code == 48 || Code == 40) && p->GetType() != NPC_TYPE_ID)
         return;
     if (Code == 48)
     {

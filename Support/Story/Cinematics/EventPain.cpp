@@ -23,6 +23,7 @@
 #include "q_debug.h"
 #include "q_plus.h"
 #include "q_random.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -87,7 +88,7 @@ void evpain_Blanks(char* p)
 
 wemble* evpain_Player(object* pObject)
 {
-    return pObject && pObject->GetType() == CHARACTER_PLAYER_TYPE ? static_cast<wemble*>(pObject) : nullptr;
+    return pObject && pObject->GetType() == WEMBLE_TYPE ? static_cast<wemble*>(pObject) : nullptr;
 }
 
 // An active character with that GUID, or null.
@@ -408,7 +409,7 @@ void event_mgr::HandlePainEvent(const anim_event& Event, const vector3& Position
     // A creature's blow that reached something counts among its hits
     // landed, as its attack volume's do.
     if (ApplyPainByName(Key.c_str(), Owner, Position, Radius, -1, 0))
-        if (object* p = evpain_Character(Owner); p && p->GetType() == CHARACTER_NPC_TYPE)
+        if (object* p = evpain_Character(Owner); p && p->GetType() == NPC_TYPE_ID)
         {
             NPCObject* pNpc = static_cast<NPCObject*>(p);
             pNpc->SetHitsLanded(pNpc->GetHitsLanded() + 1);

@@ -21,7 +21,8 @@
 #include "Support/Characters/Wemble/WembleObject.h"
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/FXObject/FXObject.h"
 #include "Support/World/Rope/Rope.h"
 #include "Support/World/Surfaces/SpecialSurfaces.h"
@@ -64,7 +65,7 @@ object* evsnd_Lock(guid Guid) { return Guid ? g_ObjMgr.LockObject(Guid) : nullpt
 bool evsnd_IsNpc(guid Owner)
 {
     object* p = evsnd_Lock(Owner);
-    return p && p->GetType() == CHARACTER_NPC_TYPE;
+    return p && p->GetType() == NPC_TYPE_ID;
 }
 
 // The developer's audio log is printed only while one of its switches is on,
@@ -82,7 +83,7 @@ void event_SetSoundObserver(event_sound_observer_fn Fn) { s_EvSndObserver = Fn; 
 qstring GetCreatureSoundPrefix(guid Owner)
 {
     object* p = evsnd_Lock(Owner);
-    if (!p || p->GetType() != CHARACTER_NPC_TYPE)
+    if (!p || p->GetType() != NPC_TYPE_ID)
         return qstring("");
     std::string Prefix = GetCreatureTypeName(static_cast<CharacterObject*>(p)->GetCreatureType());
     for (char& c : Prefix)
@@ -163,7 +164,7 @@ void event_mgr::HandleContactAudioEvent(const anim_event& Event, const vector3& 
     std::string Name;
     bool bChosen = false;
     object* pOwner = evsnd_Lock(Owner);
-    wemble* pPlayer = pOwner && pOwner->GetType() == CHARACTER_PLAYER_TYPE ? static_cast<wemble*>(pOwner) : nullptr;
+    wemble* pPlayer = pOwner && pOwner->GetType() == WEMBLE_TYPE ? static_cast<wemble*>(pOwner) : nullptr;
     if (!pPlayer)
     {
         if (m_bLogBadAudioEvents || m_bLogAllAudioEvents)
@@ -179,7 +180,7 @@ void event_mgr::HandleContactAudioEvent(const anim_event& Event, const vector3& 
         bChosen = true;
         if (Surface == EVSND_SURFACE_CREAKY)
         {
-            const s32 Chapter = g_FrontEndMgr.GetCurrentChapter();
+            const s32 Chapter = g_GameState.GetCurrentChapter();
             if (Chapter == 2)
                 Name = "RaftCreak";
             else if (Chapter == 4 || Chapter == 5)
@@ -264,7 +265,7 @@ void event_mgr::HandleContactAudioEvent(const anim_event& Event, const vector3& 
         m_Stats.ContactsNoGround++;
     if (!bChosen)
         Name = Stem + "Dirt";
-    if (pOwner && pOwner->GetType() == CHARACTER_NPC_TYPE)
+    if (pOwner && pOwner->GetType() == NPC_TYPE_ID)
         Name = std::string(GetCreatureSoundPrefix(Owner).Get()) + Name;
     const u32 Voice = event_GetAudioHooks().Play(Name.c_str(), &Position);
     LogEventSound(EVENT_SOUND_CONTACT, Name.c_str(), Voice, Owner);

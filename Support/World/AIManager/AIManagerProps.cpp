@@ -4,6 +4,7 @@
 
 #include "Support/Characters/Wemble/Inventory.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/Screens/Boxes/InfoOverlay.h"
 #include "Support/World/AIManager/AIAction.h"
@@ -19,7 +20,6 @@ constexpr s32 AIPROP_FILTER_TRIGGER = 70;
 constexpr s32 AIPROP_FILTER_ACTION = 71;
 constexpr s32 AIPROP_FILTER_QUEST = 72;
 constexpr s32 AIPROP_FILTER_INFO_OVERLAY = 73;
-constexpr s32 AIPROP_PLAYER_TYPE = 18; // the filter type a fresh list starts on
 const char* const AIPROP_INVALID = "ERROR: Invalid Data";
 
 // The number formed by the first run of decimal digits of the path; -1 when
@@ -213,7 +213,7 @@ void AIManager::EnumerateProperties(prop_enum& List)
     {
         m_bFilterChoicesStale = false;
         BuildFilterLists();
-        m_FilterType = AIPROP_PLAYER_TYPE;
+        m_FilterType = WEMBLE_TYPE;
     }
 
     List.AddHeader("AIManager", 0x17, 0);

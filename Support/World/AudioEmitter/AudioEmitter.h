@@ -12,8 +12,7 @@
 #include "Support/ObjectCore/ObjectMgr/Object.h"
 #include "q_array.h"
 #include "q_string.h"
-
-constexpr s32 AUDIO_EMITTER_TYPE_ID = 50;
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 constexpr f32 AUDIO_EMITTER_RADIUS_GAP = 10.1f; // the far radius stays this far beyond the near one
 
 // Playback modes.

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
-
-constexpr s32 BOULDER_RUN_TYPE = 9;
 constexpr u32 BOULDER_RUN_ATTR = 0x1101;
 constexpr s32 BOULDER_RUN_MAX_ANIMS = 256; // a longer list is refused
 constexpr s32 BOULDER_RUN_NAME_SIZE = 512; // 511 characters

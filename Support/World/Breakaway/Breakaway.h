@@ -4,9 +4,8 @@
 // only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
-
-constexpr s32 BREAKAWAY_TYPE = 33;
 constexpr u32 BREAKAWAY_ATTR = 0x801202;
 
 class breakaway : public rigid_instance

@@ -5,11 +5,9 @@
 // is in it and stays reserved for 4 s after the eel leaves. Main thread only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
-
-constexpr s32 EEL_HOLE_TYPE_ID = 21;
 constexpr u32 EEL_HOLE_ATTR_BITS = 0x1101;
-constexpr s32 EEL_COLONY_TYPE_ID = 22;
 constexpr u32 EEL_COLONY_ATTR_BITS = 0x4001;
 constexpr f32 EEL_HOLE_RESERVE_TIME = 4.0f;
 // The colony's eel and near-hole lists hold this many: the eel count and the

@@ -12,6 +12,7 @@
 #include "Support/Base/Animation/SimpleAnimPlayer.h"
 #include "Support/Characters/Character/Character.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/GameLib/RenderMgr.h"
 #include "q_context.h"
 #include "q_debug.h"
@@ -79,7 +80,7 @@ fxobj_host_anim fxobj_HostAnim(object* pHost)
         A.pCharacter = static_cast<CharacterObject*>(pHost);
         A.pCharPlayer = A.pCharacter->GetAnimPlayer();
     }
-    else if (Type == FX_OBJECT_RIGID_TYPE && s_FxObjRigidQuery)
+    else if (Type == RIGID_INSTANCE_TYPE && s_FxObjRigidQuery)
     {
         fx_rigid_host R;
         if (s_FxObjRigidQuery(pHost, R))
@@ -301,7 +302,7 @@ qbool fx_object::UpdateHost()
         bPlaced = true;
     }
     const s32 Type = pHost->GetType();
-    if (Type != FX_OBJECT_RIGID_TYPE && Type != OBJECT_TYPE_PLAYER && Type != OBJECT_TYPE_NPC)
+    if (Type != RIGID_INSTANCE_TYPE && Type != OBJECT_TYPE_PLAYER && Type != OBJECT_TYPE_NPC)
         return TRUE;
 
     fxobj_host_anim A = fxobj_HostAnim(pHost);
@@ -591,7 +592,7 @@ void fx_object::FillHostPartChoices()
     if (!pHost || !pHost->IsActive())
         return;
     const s32 Type = pHost->GetType();
-    if (Type != FX_OBJECT_RIGID_TYPE && Type != OBJECT_TYPE_PLAYER && Type != OBJECT_TYPE_NPC)
+    if (Type != RIGID_INSTANCE_TYPE && Type != OBJECT_TYPE_PLAYER && Type != OBJECT_TYPE_NPC)
     {
         m_Host = 0;
         return;

@@ -8,21 +8,19 @@
 
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
 #include "Support/ObjectCore/ObjectMgr/Object.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "q_array.h"
 #include "q_string.h"
 
 class simple_anim_player;
 class qbitmap;
-
-constexpr s32 FX_OBJECT_TYPE = 45;
 constexpr u32 FX_OBJECT_ATTR = 0x100;
 constexpr s32 FX_OBJECT_NAME_SIZE = 128;        // effect name: 127 characters
 constexpr s32 FX_OBJECT_EFFECT_NAME_MAX = 31;   // names the loader accepts
 constexpr f32 FX_OBJECT_UNDRAWN_FREEZE = 5.0f;  // seconds undrawn before the effect stops advancing
 constexpr f32 FX_OBJECT_FIRE_AND_FORGET_LIFE = 5.0f;
 constexpr u32 FX_OBJECT_HIDEABLE_ATTR = 0x1000; // hosts with a hidden flag (rigid instances and kin)
-constexpr s32 FX_OBJECT_RIGID_TYPE = 5;
 
 // State flags.
 enum : u8

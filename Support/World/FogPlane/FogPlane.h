@@ -6,10 +6,9 @@
 #pragma once
 
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/Wall/Wall.h"
 #include "q_color.h"
-
-constexpr s32 FOG_PLANE_TYPE_ID = 57;
 constexpr s32 FOG_PLANE_LAYERS = 2;
 
 enum : s32

@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "q_color.h"
 #include "q_matrix.h"
-
-constexpr s32 FOG_VOLUME_TYPE_ID = 40;
 constexpr s32 FOG_MAX_SIDE_CELLS = 255;     // columns and rows are kept in bytes
 constexpr s32 FOG_MAX_CELLS = 32767;        // cell indices are 16-bit
 constexpr s32 FOG_MAX_PARTICLES = 16384;

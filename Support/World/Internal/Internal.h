@@ -6,13 +6,12 @@
 #pragma once
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/Surfaces/SpecialSurfaces.h"
 #include "q_matrix.h"
 #include "q_quaternion.h"
 
 class RigidRI;
-
-constexpr s32 INTERNAL_TYPE = 14;
 constexpr u32 INTERNAL_ATTR = 0x20068A;
 constexpr u32 INTERNAL_ATTR_PLATFORM = 0x200000;
 constexpr f32 INTERNAL_SHAKE = 5.0f;        // cm of the waiting sinker's shake on x and z

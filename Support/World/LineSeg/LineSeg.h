@@ -6,8 +6,7 @@
 #pragma once
 
 #include "Support/ObjectCore/ObjectMgr/Object.h"
-
-constexpr s32 LIGHT_BEAM_TYPE_ID = 42;
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 constexpr u32 LIGHT_BEAM_ATTR_BITS = 0x8;
 
 // Which end follows a change of "Position".

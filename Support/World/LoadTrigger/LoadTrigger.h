@@ -5,14 +5,13 @@
 // installs its request hooks at start-up. Main thread only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 #include "q_array.h"
 #include "q_string.h"
 #include "q_types.h"
 
 class object;
-
-constexpr s32 LOAD_TRIGGER_TYPE_ID = 52;
 constexpr s32 LOAD_TRIGGER_LAYER_NAME_SIZE = 512; // 511 characters and the terminator
 
 // The layer manager's requests, installed by the layer manager (each may be NULL: nothing happens).

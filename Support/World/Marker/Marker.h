@@ -4,9 +4,8 @@
 #pragma once
 
 #include "Support/ObjectCore/ObjectMgr/Object.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/Geometry/RenderInterface.h"
-
-constexpr s32 MARKER_TYPE_ID = 24;
 constexpr s32 MARKER_TEXT_SIZE = 512; // 511 characters and the terminator
 constexpr s32 MARKER_NAME_SIZE = 256;
 

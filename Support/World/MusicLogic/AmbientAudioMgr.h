@@ -12,8 +12,7 @@
 #include "q_array.h"
 #include "q_string.h"
 #include "q_types.h"
-
-constexpr s32 AMBIENT_AUDIO_MGR_TYPE_ID = 67;
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 constexpr s32 AMBIENT_AUDIO_DEBUG_ROW = 20;
 constexpr f32 AMBIENT_AUDIO_LOAD_WAIT = 1.5f;   // seconds a new voice loads before it starts
 constexpr f32 AMBIENT_AUDIO_COVER_LEAD = 1.5f;  // the cover starts this long before a pass ends

@@ -13,14 +13,13 @@
 
 #include "Support/Base/Music/MusicMgr.h"
 #include "Support/ObjectCore/ObjectMgr/Object.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/MusicLogic/AmbientAudioMgr.h"
 #include "q_array.h"
 #include "q_string.h"
 #include "q_types.h"
 
 class CharacterObject;
-
-constexpr s32 MUSIC_LOGIC_TYPE_ID = 65;
 constexpr s32 MUSIC_LOGIC_BOSS_CLASS = 18;       // the creature class of the bosses
 constexpr s32 MUSIC_LOGIC_DEBUG_ROW = 20;        // the debug text's first row (rows 20 to 25)
 constexpr s32 MUSIC_LOGIC_ENEMY_TEAM = 2;        // the team whose creatures count

@@ -8,12 +8,10 @@
 // Main thread only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 #include "q_array.h"
 #include "q_string.h"
-
-constexpr s32 MUSIC_TRIGGER_TYPE_ID = 64;
-constexpr s32 AMBIENT_AUDIO_TRIGGER_TYPE_ID = 66;
 
 // Action types of a block (the ambient trigger acts on 0 and 6 only).
 enum

@@ -6,8 +6,7 @@
 
 #include "Support/ObjectCore/ObjectMgr/Object.h"
 #include "q_array.h"
-
-constexpr s32 NAV_POINT_TYPE = 35;
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 constexpr u32 NAV_POINT_ATTR_BITS = 0x10000008;
 constexpr u32 NAV_POINT_SELECT_ATTR = 0x10000000; // marks nav points for the spatial queries
 constexpr s8 NAV_POINT_SPATIAL_LIST = 2;

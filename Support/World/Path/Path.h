@@ -6,10 +6,9 @@
 
 #include "Support/ObjectCore/ObjectMgr/KeyTable.h"
 #include "Support/ObjectCore/ObjectMgr/Object.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "q_matrix.h"
-
-constexpr s32 PATH_TYPE = 29;
 constexpr s32 PATH_MAX_KEYS = 65535;
 
 class path : public object

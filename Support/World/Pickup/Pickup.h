@@ -6,10 +6,9 @@
 // Counters count ticks of 8 ms. Main thread only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
 #include "q_string.h"
-
-constexpr s32 PICKUP_TYPE = 34;
 constexpr u32 PICKUP_ATTR = 0x100;
 constexpr f32 PICKUP_TICKS_PER_SECOND = 124.99999f; // a step keeps whole ticks only
 constexpr s16 PICKUP_UNSEEN_START = 32000;

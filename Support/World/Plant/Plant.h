@@ -4,10 +4,9 @@
 #pragma once
 
 #include "Support/ObjectCore/ObjectMgr/Object.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 class custom_ri;
-
-constexpr s32 PLANT_TYPE = 7;
 constexpr u32 PLANT_ATTR = 0x1;
 
 class plant : public object

@@ -7,6 +7,7 @@
 #include "Support/Characters/Wemble/Wemble.h"
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/CameraMgr/CameraMgr.h"
 #include "Support/Render/GameLib/DecalMgr.h"
 #include "Support/Render/GameLib/GameLibMgrs.h"
@@ -679,7 +680,7 @@ qbool Projectile::OnImpact(const collision_record& Record)
         const vector3 At = GetPosition();
         fx_object::FireAndForget(pEffect, &At, &Zero, &One);
     }
-    if (pHit && pHit->GetType() == PROJECTILE_SWITCH_TYPE_ID && m_Type >= PROJECTILE_NORMAL_ROCK &&
+    if (pHit && pHit->GetType() == SWITCH_TYPE && m_Type >= PROJECTILE_NORMAL_ROCK &&
         m_Type <= PROJECTILE_FREEZE_ROCK && s_ProjHooks.RockCanTrigger && s_ProjHooks.RockCanTrigger(pHit) &&
         s_ProjHooks.ToggleSwitch)
         s_ProjHooks.ToggleSwitch(pHit);

@@ -10,15 +10,13 @@
 #include "Support/ObjectCore/ObjectMgr/Object.h"
 #include "q_color.h"
 #include "q_matrix.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 class MotionBase;
-
-constexpr s32 PROJECTILE_TYPE_ID = 55;
 constexpr u32 PROJECTILE_ATTR_BITS = 0x2;
 constexpr s32 PROJECTILE_TYPE_COUNT = 29;
 constexpr u32 PROJECTILE_PAIN_MASK = 32;       // cloud and burst pains
 constexpr f32 PROJECTILE_DELAYED_START_AGE = -60.0f;
-constexpr s32 PROJECTILE_SWITCH_TYPE_ID = 51;
 
 // Impact kinds.
 enum : s32

@@ -5,9 +5,8 @@
 // when a saved state is restored. Main thread only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
-
-constexpr s32 PROP_TYPE = 30;
 constexpr u32 PROP_ATTR = 0x4001200;
 
 // The swoosh manager's ribbon trails, reached through hooks (the effect

@@ -4,13 +4,12 @@
 // bottom face; Radius is half its edge. Main thread only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
 #include "q_matrix.h"
 #include "q_quaternion.h"
 
 struct collision_record;
-
-constexpr s32 PUSH_BOX_TYPE_ID = 37;
 constexpr u32 PUSH_BOX_ATTR_BITS = 0x401402;
 constexpr f32 PUSH_BOX_GRAVITY = 4900.0f;
 constexpr f32 PUSH_BOX_SLOPE_LIMIT = 0.70710677f; // cos 45 degrees

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Support/Base/Animation/SimpleAnimPlayer.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/Geometry/RigidRI.h"
 #include "Support/World/Surfaces/SpecialSurfaces.h"
 #include "q_matrix.h"
@@ -13,8 +14,6 @@
 class RigidRI;
 class anim_group;
 struct anim_info;
-
-constexpr s32 RIGID_INSTANCE_TYPE = 5;
 constexpr u32 RIGID_INSTANCE_ATTR = 0x1121;
 constexpr f32 RIGID_DESTRUCT_DELAY = 0.001f;       // countdown after a hit
 constexpr f32 RIGID_DESTRUCT_CHAIN_DELAY = 0.25f;  // countdown when hit by another destructible instance

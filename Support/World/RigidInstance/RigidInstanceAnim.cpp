@@ -8,6 +8,7 @@
 #include "Support/Base/Animation/AnimGroup.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/FXObject/FXObject.h"
 #include "Support/Characters/Globals/Globals.h"
 #include "Support/World/Pickup/PickupSpawn.h"
@@ -38,8 +39,6 @@ guid rigidanim_GlobalsGuid()
         p = g_ObjMgr.FindNextOfType(&Slot, GLOBALS_TYPE);
     return p ? p->GetGuid() : 0;
 }
-
-constexpr s32 RIGID_WATER_TYPE = 38;
 constexpr s32 RIGID_PLAYER_PULSE = 7;
 } // namespace
 
@@ -380,7 +379,7 @@ void rigid_instance::AdvanceFloat()
             while (selset_GetNext(Set, &Member))
             {
                 object* p = g_ObjMgr.LockObject(Member);
-                if (!p || p->GetType() != RIGID_WATER_TYPE)
+                if (!p || p->GetType() != WATER_TYPE_ID)
                     continue;
                 if (m_WaterSlot == -1)
                     m_WaterSlot = static_cast<s16>(p->GetSlot());
@@ -394,7 +393,7 @@ void rigid_instance::AdvanceFloat()
     if (m_WaterSlot == -1)
         return;
     object* p = g_ObjMgr.GetObjectBySlot(m_WaterSlot, TRUE);
-    if (!p || p->GetType() != RIGID_WATER_TYPE)
+    if (!p || p->GetType() != WATER_TYPE_ID)
         return;
     // The animated surface beneath the instance, plus the float offset.
     vector3 Surface, Normal;

@@ -7,10 +7,9 @@
 #pragma once
 
 #include "Support/ObjectCore/ObjectMgr/Object.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "q_vector.h"
-
-constexpr s32 ROPE_TYPE_ID = 13;
 constexpr u32 ROPE_ATTR_BITS = 0x80021;
 constexpr s32 ROPE_MAX_POINTS = 99;
 constexpr f32 ROPE_STEP = 0.033f;        // the fixed simulation step, whatever the logic step

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "Support/ObjectCore/ObjectMgr/guid.h"
+#include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
 
-constexpr s32 SAVE_PEDESTAL_TYPE = 49;
 constexpr u32 SAVE_PEDESTAL_ATTR = 0x1001;
 
 class save_pedestal : public rigid_instance
@@ -30,12 +30,12 @@ public:
     void SetActive(qbool bActive);
     guid GetEffect() const { return m_Effect; }
 
-    // Level-wide state (also linked without the pedestal type).
-    static guid GetCurrentGuid();            // the pedestal used last, 0 when none
-    static guid GetActiveGuid();             // the pedestal showing the active effect, 0 when none
-    static void ActivateByGuid(guid Guid);   // SetActive(1) on an active pedestal of that GUID
-    static void ReactivateCurrent();         // after a save: activates the current pedestal
-    static void ClearLevelState();           // both GUIDs cleared (the level is unloaded)
+    // The level-wide state (SavePedestalState.h), named through the type.
+    static guid GetCurrentGuid() { return save_pedestal_GetCurrentGuid(); }
+    static guid GetActiveGuid() { return save_pedestal_GetActiveGuid(); }
+    static void ActivateByGuid(guid Guid) { save_pedestal_ActivateByGuid(Guid); }
+    static void ReactivateCurrent() { save_pedestal_ReactivateCurrent(); }
+    static void ClearLevelState() { save_pedestal_ClearLevelState(); }
 
 private:
     void ReplaceEffect(const char* pEffect);
@@ -47,10 +47,3 @@ private:
 // The player asks for the last saved state to be restored at the next logic
 // step (once, however often it is asked before that step).
 void RequestRestoreState();
-
-// The level-wide state's link to the pedestal type (installed by the type at
-// start-up): makes an object that is a pedestal active. For the unit only.
-typedef void (*save_pedestal_activate_fn)(object* pPedestal);
-void save_pedestal_SetActivateHook(save_pedestal_activate_fn Fn);
-void save_pedestal_SetCurrentGuid(guid Guid);
-void save_pedestal_SetActiveGuid(guid Guid);

@@ -4,9 +4,8 @@
 // depth test. Main thread only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
-
-constexpr s32 SKYBOX_TYPE = 54;
 constexpr u32 SKYBOX_ATTR = 0x1200;
 
 class skybox : public rigid_instance

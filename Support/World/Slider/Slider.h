@@ -4,9 +4,8 @@
 // thread only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
-
-constexpr s32 SLIDER_TYPE = 39;
 constexpr u32 SLIDER_ATTR = 0x1202;
 
 class slider : public rigid_instance

@@ -4,11 +4,10 @@
 // matrix and never stepped. Main thread only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/Surfaces/SpecialSurfaces.h"
 
 class RigidRI;
-
-constexpr s32 PLAY_SURFACE_TYPE = 6;
 constexpr u32 PLAY_SURFACE_ATTR = 0x901;
 
 class play_surface : public special_surfaces

@@ -6,9 +6,8 @@
 // switch usable once. Main thread only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
-
-constexpr s32 SWITCH_TYPE = 51;
 constexpr u32 SWITCH_ATTR = 0x1202;
 constexpr s32 SWITCH_MAX_TARGETS = 1024; // a larger target table is refused
 

@@ -7,11 +7,10 @@
 
 #include <vector>
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
 #include "q_string.h"
 #include "q_wstring.h"
-
-constexpr s32 TREASURE_CHEST_TYPE = 36;
 constexpr u32 TREASURE_CHEST_ATTR = 0x1001;
 constexpr s32 TREASURE_CHEST_OPENED_ITEM = 25;     // counts the opened chests
 constexpr s32 TREASURE_CHEST_MAX_ITEMS = 512;      // a larger content count is refused

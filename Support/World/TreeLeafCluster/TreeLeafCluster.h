@@ -9,10 +9,9 @@
 
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/ObjectCore/ObjectMgr/Object.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "q_color.h"
-
-constexpr s32 TREELEAF_CLUSTER_TYPE = 58;
 
 struct treeleaf;
 

@@ -9,6 +9,7 @@
 #include "Support/Base/ScriptVM/vm_core.h"
 #include "Support/Characters/Wemble/Wemble.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/SelSet/selset.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
 #include "q_context.h"
@@ -18,7 +19,6 @@
 
 namespace
 {
-constexpr s32 TRIGGER_PROP_TYPE = 30;          // carried props never count as inside
 constexpr u32 TRIGGER_RIGID_ATTR = 0x1000;     // rigid-instance geometry
 constexpr u32 TRIGGER_STATIC_ATTR = 0x1;
 
@@ -298,7 +298,7 @@ void trigger::Track()
             object* p = g_ObjMgr.LockObject(g);
             if (p)
             {
-                if (p->GetType() == TRIGGER_PROP_TYPE)
+                if (p->GetType() == PROP_TYPE)
                     continue;
                 if (p->GetAttrBits() & TRIGGER_RIGID_ATTR)
                 {

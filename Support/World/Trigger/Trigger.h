@@ -8,14 +8,13 @@
 #pragma once
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 #include "q_string.h"
 #include "q_array.h"
 #include "q_types.h"
 
 #include <vector>
-
-constexpr s32 TRIGGER_TYPE_ID = 53;
 constexpr u32 TRIGGER_ATTR_BITS = 0x28;
 constexpr s32 TRIGGER_MAX_ITEMS = 198; // the inventory's item count
 

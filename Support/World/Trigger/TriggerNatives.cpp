@@ -2,7 +2,7 @@
 // running trigger is the first argument word), its actions on the trigger's
 // target objects and the actions by object name that level classes call too.
 #include "Support/Screens/Boxes/InfoOverlay.h"
-#include "Support/Screens/Dialogs/PauseMgr.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Render/Geometry/MaterialMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"

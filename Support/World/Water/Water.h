@@ -7,12 +7,11 @@
 #pragma once
 
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "q_color.h"
 #include "q_matrix.h"
-
-constexpr s32 WATER_TYPE_ID = 38;
 constexpr s32 WATER_LEVELS = 10;
 constexpr s32 WATER_WAVES = 4;
 constexpr s32 WATER_MAX_VERTICES = 65535; // 16-bit strip indices

@@ -4,9 +4,8 @@
 // placed web line is inert until something fills its strand. Main thread only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
-
-constexpr s32 WEB_LINE_TYPE_ID = 56;
 constexpr u32 WEB_LINE_ATTR_BITS = 0x200;
 
 class web_line : public rigid_instance

@@ -6,11 +6,10 @@
 // face. Main thread only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/Wall/Wall.h"
 #include "Support/World/SpringMesh/SpringMesh.h"
 #include "q_color.h"
-
-constexpr s32 WEB_WALL_TYPE_ID = 43;
 constexpr u32 WEB_WALL_ATTR_BITS = 0x108029;
 // Cells across and down after the density scaling are capped here: the grid,
 // its constraints and its release schedule stay small whatever the data says.

@@ -8,6 +8,7 @@
 #include "Support/NPC/AI/StateController.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/World/AIManager/AIManager.h"
 #include "Support/World/Pickup/Pickup.h"
@@ -23,7 +24,6 @@ constexpr u32 AISTORY_NAME_SIZE = 64;       // level-data strings: 63 characters
 constexpr u32 AISTORY_LIST_NAME_SIZE = 128; // the dialogue list's names: 127 characters
 constexpr s32 AISTORY_MAX_HEALTH_KEYS = 128;
 constexpr s32 AISTORY_COIN_TALLY_ITEM = 24; // "CLevelSP(DONOTUSE)"
-constexpr s32 AISTORY_CINEMA_TYPE = 17;
 constexpr u32 AISTORY_CHARACTER_MASK = 0x50; // NPC 0x10 or the player 0x40
 constexpr s32 AISTORY_TYPE_START_FIRST_LIST = 18;
 constexpr s32 AISTORY_COURAGE_TYPE_START = 47;
@@ -538,7 +538,7 @@ void ActionCinemaList::EnumerateProperties(prop_enum& List)
 {
     AIAction::EnumerateProperties(List);
     aiaction_EnumerateGuids(List, m_Index, m_Cinemas, "Cinema Count", 0, "Cinema %d", PROP_TYPE_OBJECT_REF,
-                           AISTORY_CINEMA_TYPE);
+                           CINEMA_TYPE);
 }
 
 qbool ActionCinemaList::SetProperty(const char* pPath, const prop_query& Query)
@@ -596,7 +596,7 @@ void ActionStartCinema::Execute()
     if (i < 0)
         return;
     object* p = m_Cinemas[i] ? g_ObjMgr.LockObject(m_Cinemas[i]) : nullptr;
-    if (p && p->GetType() == AISTORY_CINEMA_TYPE)
+    if (p && p->GetType() == CINEMA_TYPE)
         aiactions_Env().StartCinema(p);
 }
 

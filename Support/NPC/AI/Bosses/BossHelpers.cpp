@@ -8,6 +8,7 @@
 #include "Support/NPC/AI/StateController.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "q_debug.h"
 #include "q_math.h"
@@ -126,9 +127,9 @@ struct bossspawn_prop
     guid boss_spawn_info::*pField;
 };
 const bossspawn_prop s_BossSpawnProps[3] = {
-    {"%s\\Minion %d", AISTATE_NPC_TYPE, &boss_spawn_info::Minion},
-    {"%s\\Spawn Volume %d", AISTATE_VOLUME_TYPE, &boss_spawn_info::SpawnVolume},
-    {"%s\\Facing Volume %d", AISTATE_VOLUME_TYPE, &boss_spawn_info::FacingVolume},
+    {"%s\\Minion %d", NPC_TYPE_ID, &boss_spawn_info::Minion},
+    {"%s\\Spawn Volume %d", VOLUME_TYPE_ID, &boss_spawn_info::SpawnVolume},
+    {"%s\\Facing Volume %d", VOLUME_TYPE_ID, &boss_spawn_info::FacingVolume},
 };
 
 // Which record and field a path names; false when none.
@@ -210,7 +211,7 @@ qbool boss_spawn_list::GetProperty(prop_query* pOut, const char* pPath, const ch
 qbool boss_spawn_list::BringBack(const boss_spawn_info& Info)
 {
     object* pObj = Info.Minion ? g_ObjMgr.LockObjectEvenIfDeactivated(Info.Minion) : nullptr;
-    if (!pObj || pObj->GetType() != AISTATE_NPC_TYPE)
+    if (!pObj || pObj->GetType() != NPC_TYPE_ID)
         return FALSE;
     NPCObject* pMinion = static_cast<NPCObject*>(pObj);
     object* pSpawn = Info.SpawnVolume ? g_ObjMgr.LockObjectEvenIfDeactivated(Info.SpawnVolume) : nullptr;

@@ -11,6 +11,7 @@
 #include "Support/NPC/AI/StateController.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "q_debug.h"
 #include "q_plus.h"
@@ -168,13 +169,13 @@ void BossSpiderIdleState::EnumerateProperties(prop_enum& List)
     AIState::EnumerateProperties(List);
     qstring Name;
     Name.Format("%s\\FollowThisGUID", m_Name.Get());
-    List.AddObjectRef(Name.Get(), AISTATE_NPC_TYPE, 1, 0, 0);
+    List.AddObjectRef(Name.Get(), NPC_TYPE_ID, 1, 0, 0);
     Name.Format("%s\\Minion Count", m_Name.Get());
     List.AddInt(Name.Get(), PROP_FLAG_EDITOR_2, 0, -1);
     for (s32 i = 0; i < static_cast<s32>(m_Minions.size()); i++)
     {
         Name.Format("%s\\Minion %d", m_Name.Get(), i);
-        List.AddObjectRef(Name.Get(), AISTATE_NPC_TYPE, 1, 0, 0);
+        List.AddObjectRef(Name.Get(), NPC_TYPE_ID, 1, 0, 0);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Support/NPC/AI/StateController.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Screens/Hud/Hud.h"
 #include "Support/World/Projectiles/Projectile.h"
 #include "q_math.h"
@@ -368,7 +369,7 @@ void BridgeTrollAttackState::PlaceChargeTarget(qbool bPillars)
     object* pMarker = m_ChargeTarget ? g_ObjMgr.LockObjectEvenIfDeactivated(m_ChargeTarget) : nullptr;
     if (!pMarker)
     {
-        m_ChargeTarget = g_ObjMgr.CreateObject(AISTATE_VOLUME_TYPE, 0);
+        m_ChargeTarget = g_ObjMgr.CreateObject(VOLUME_TYPE_ID, 0);
         pMarker = m_ChargeTarget ? g_ObjMgr.LockObjectEvenIfDeactivated(m_ChargeTarget) : nullptr;
     }
     object* pPlayer = NPCObject::GetPlayerObject();

@@ -12,6 +12,7 @@
 #include "q_plus.h"
 #include "q_random.h"
 #include "q_math.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <cmath>
 
@@ -420,7 +421,7 @@ void CaveGuardianMinionAttackState::UpdateCall(f32 Dt)
         for (s32 i = 0; i < n; i++)
         {
             object* pObj = m_Minions[i].Minion ? g_ObjMgr.LockObjectEvenIfDeactivated(m_Minions[i].Minion) : nullptr;
-            if (!pObj || pObj->GetType() != AISTATE_NPC_TYPE)
+            if (!pObj || pObj->GetType() != NPC_TYPE_ID)
                 continue;
             NPCObject* pMinion = static_cast<NPCObject*>(pObj);
             // A minion that lives and is under control is left alone.

@@ -8,6 +8,7 @@
 #include "Support/NPC/AI/StateController.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "q_debug.h"
 #include "q_plus.h"
@@ -57,7 +58,7 @@ void RuzgulAttackState::Shoot(f32 Damage)
 {
     object* pObj = m_Ursk ? g_ObjMgr.LockObject(m_Ursk) : nullptr;
     NPCObject* pMe = GetOwnerNPC();
-    if (!pObj || pObj->GetType() != AISTATE_NPC_TYPE || !pMe)
+    if (!pObj || pObj->GetType() != NPC_TYPE_ID || !pMe)
         return;
     NPCObject* pUrsk = static_cast<NPCObject*>(pObj);
     const guid Me = pMe->GetGuid();

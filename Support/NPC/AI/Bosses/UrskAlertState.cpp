@@ -10,6 +10,7 @@
 #include "Support/NPC/AI/StateController.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/Render/GameLib/SwooshMgr.h"
 #include "Support/Screens/Hud/Hud.h"
@@ -39,9 +40,9 @@ void ursk_DestroyObject(guid& g)
 // A started effect object of that effect, or 0 when none could be made.
 guid ursk_StartEffect(const char* pEffect, guid Host)
 {
-    const guid g = g_ObjMgr.CreateObject(URSK_FX_OBJECT_TYPE, 0);
+    const guid g = g_ObjMgr.CreateObject(FX_OBJECT_TYPE, 0);
     object* p = g ? g_ObjMgr.LockObjectEvenIfDeactivated(g) : nullptr;
-    if (!p || p->GetType() != URSK_FX_OBJECT_TYPE)
+    if (!p || p->GetType() != FX_OBJECT_TYPE)
     {
         if (g)
             g_ObjMgr.DestroyObject(g);
@@ -155,7 +156,7 @@ void UrskAlertState::TrapOff()
         g_AudioMgr.Release(m_SpellVoice);
     m_SpellVoice = 0;
     object* p = m_TrapEffect ? g_ObjMgr.LockObjectEvenIfDeactivated(m_TrapEffect) : nullptr;
-    if (p && p->GetType() == URSK_FX_OBJECT_TYPE)
+    if (p && p->GetType() == FX_OBJECT_TYPE)
         static_cast<fx_object*>(p)->Suspend();
 }
 
@@ -205,7 +206,7 @@ void UrskAlertState::Census()
     for (s32 i = 0; i < URSK_SHAMANS; i++)
     {
         object* p = m_Shamans[i] ? g_ObjMgr.LockObject(m_Shamans[i]) : nullptr;
-        if (p && p->GetType() == AISTATE_NPC_TYPE && static_cast<NPCObject*>(p)->GetHealth() > 0.0f)
+        if (p && p->GetType() == NPC_TYPE_ID && static_cast<NPCObject*>(p)->GetHealth() > 0.0f)
         {
             static_cast<NPCObject*>(p)->SetTargetGuid(Me);
             m_LivingShamans++;

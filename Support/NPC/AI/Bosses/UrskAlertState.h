@@ -8,6 +8,7 @@
 
 #include "Support/NPC/AI/AlertState.h"
 #include "Support/NPC/AI/AttackState.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 enum : s32
 {
@@ -24,7 +25,6 @@ enum : s32
 constexpr s32 URSK_SHAMANS = 4;
 constexpr s32 URSK_METER = 3;            // the HUD character meter that shows his health
 constexpr s32 URSK_BEAM_POINTS = 8;      // edge pairs of a beam ribbon
-constexpr s32 URSK_FX_OBJECT_TYPE = 45;  // effect objects
 
 // One beam from a shaman to Ursk: two ribbons and an effect at each end.
 struct ursk_beam

@@ -11,6 +11,7 @@
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/Modifier/Modifier.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 #include "Support/World/Projectiles/Projectile.h"
@@ -378,8 +379,8 @@ void VarnoxAttackState::EnumerateProperties(prop_enum& List)
 {
     AIState::EnumerateProperties(List);
     const char* pName = m_Name.Get();
-    List.AddObjectRef(varnox_Path(pName, "Head Volume").c_str(), AISTATE_VOLUME_TYPE, 1, PROP_FLAG_EDITOR_2, 0);
-    List.AddObjectRef(varnox_Path(pName, "Ceiling Volume").c_str(), AISTATE_VOLUME_TYPE, 1, PROP_FLAG_EDITOR_2, 0);
+    List.AddObjectRef(varnox_Path(pName, "Head Volume").c_str(), VOLUME_TYPE_ID, 1, PROP_FLAG_EDITOR_2, 0);
+    List.AddObjectRef(varnox_Path(pName, "Ceiling Volume").c_str(), VOLUME_TYPE_ID, 1, PROP_FLAG_EDITOR_2, 0);
     List.AddHeader(varnox_Path(pName, "Fire Tweaks").c_str(), PROP_FLAG_HEADER, 0);
     for (s32 i = 0; i < VT_COUNT; i++)
     {
@@ -393,9 +394,9 @@ void VarnoxAttackState::EnumerateProperties(prop_enum& List)
     for (s32 i = 0; i < static_cast<s32>(m_Zones.size()); i++)
     {
         List.AddHeader(varnox_Path(pName, "Safety Zone %d", i).c_str(), PROP_FLAG_HEADER, 0);
-        List.AddObjectRef(varnox_Path(pName, "Safety Zone %d\\Blocker", i).c_str(), VARNOX_RIGID_TYPE, 1, PROP_FLAG_EDITOR_2, 0);
-        List.AddObjectRef(varnox_Path(pName, "Safety Zone %d\\Glow", i).c_str(), VARNOX_RIGID_TYPE, 1, PROP_FLAG_EDITOR_2, 0);
-        List.AddObjectRef(varnox_Path(pName, "Safety Zone %d\\Volume", i).c_str(), AISTATE_VOLUME_TYPE, 1, PROP_FLAG_EDITOR_2, 0);
+        List.AddObjectRef(varnox_Path(pName, "Safety Zone %d\\Blocker", i).c_str(), RIGID_INSTANCE_TYPE, 1, PROP_FLAG_EDITOR_2, 0);
+        List.AddObjectRef(varnox_Path(pName, "Safety Zone %d\\Glow", i).c_str(), RIGID_INSTANCE_TYPE, 1, PROP_FLAG_EDITOR_2, 0);
+        List.AddObjectRef(varnox_Path(pName, "Safety Zone %d\\Volume", i).c_str(), VOLUME_TYPE_ID, 1, PROP_FLAG_EDITOR_2, 0);
         List.AddInt(varnox_Path(pName, "Safety Zone %d\\Flags", i).c_str(), VARNOX_SAVED, 0, -1);
         List.AddInt(varnox_Path(pName, "Safety Zone %d\\Hit Count", i).c_str(), PROP_FLAG_SAVED, 0, -1);
         List.AddFloat(varnox_Path(pName, "Safety Zone %d\\Alpha", i).c_str(), VARNOX_SAVED, 0.0f, 1.0f);

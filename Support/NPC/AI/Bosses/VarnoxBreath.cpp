@@ -15,6 +15,7 @@
 #include "Support/ObjectCore/CollisionMgr/PolyCache.h"
 #include "Support/ObjectCore/Modifier/Modifier.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/CameraMgr/CameraMgr.h"
 #include "Support/Render/Geometry/MaterialMgr.h"
 #include "Support/World/FXObject/FXObject.h"
@@ -59,13 +60,13 @@ radian3 varnox_Facing(const vector3& d)
 fx_object* varnox_Fx(guid g)
 {
     object* p = g ? g_ObjMgr.LockObject(g) : nullptr;
-    return (p && p->GetType() == VARNOX_FX_TYPE) ? static_cast<fx_object*>(p) : nullptr;
+    return (p && p->GetType() == FX_OBJECT_TYPE) ? static_cast<fx_object*>(p) : nullptr;
 }
 
 rigid_instance* varnox_Rigid(guid g)
 {
     object* p = g ? g_ObjMgr.LockObject(g) : nullptr;
-    return (p && p->GetType() == VARNOX_RIGID_TYPE) ? static_cast<rigid_instance*>(p) : nullptr;
+    return (p && p->GetType() == RIGID_INSTANCE_TYPE) ? static_cast<rigid_instance*>(p) : nullptr;
 }
 
 CharacterObject* varnox_Player()
@@ -622,7 +623,7 @@ void VarnoxAttackState::PlaceTorches(s32 Type)
     g_ObjMgr.EndTypeLoop(Depth);
     for (const vector3& At : varnox_PickTorches(m_TorchCandidates, VARNOX_MAX_TORCHES))
     {
-        const guid g = g_ObjMgr.CreateObject(VARNOX_FX_TYPE, 0);
+        const guid g = g_ObjMgr.CreateObject(FX_OBJECT_TYPE, 0);
         fx_object* pFx = varnox_Fx(g);
         if (!pFx)
         {

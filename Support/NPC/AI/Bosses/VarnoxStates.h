@@ -16,6 +16,7 @@
 #include "Support/NPC/AI/Bosses/VarnoxRegister.h"
 #include "Support/NPC/AI/IdleState.h"
 #include "q_bbox.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <functional>
 #include <memory>
@@ -66,8 +67,6 @@ constexpr s32 VARNOX_STALACTITE_PROJECTILE = 16;
 constexpr s32 VARNOX_GLOWS = 6;
 constexpr s32 VARNOX_MAX_TORCHES = 100;
 constexpr f32 VARNOX_KILL = -100000.0f;
-constexpr s32 VARNOX_RIGID_TYPE = 5;
-constexpr s32 VARNOX_FX_TYPE = 45;
 constexpr u32 VARNOX_SAVED = 0x38; // property flags of the entries kept in save states
 
 // The flame line (one segment) and its bookkeeping.
@@ -179,7 +178,7 @@ public:
     void StepGlows(f32 Dt);
     // Lights the torches once: on the upward faces of the objects of type
     // Type (the lair's rigid instances) whose names hold "BurntWood".
-    void PlaceTorches(s32 Type = VARNOX_RIGID_TYPE);
+    void PlaceTorches(s32 Type = RIGID_INSTANCE_TYPE);
     void RemoveTorches();
     // The zone list: new zones start intact with one hit; at most AISTATE_MAX_COUNT.
     void SetZoneCount(s32 Count);

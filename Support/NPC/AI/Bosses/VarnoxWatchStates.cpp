@@ -9,6 +9,7 @@
 #include "Support/Base/Animation/CharAnimPlayer.h"
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/Characters/Character/PainInfo.h"
@@ -117,9 +118,9 @@ void varnox_Enumerate(prop_enum& List, const AIState* pState, const varnox_prop*
         const std::string Path = varnox_Path(pState, P.pPath);
         switch (P.Kind)
         {
-        case VP_VOLUME: List.AddObjectRef(Path.c_str(), AISTATE_VOLUME_TYPE, 1, P.Flags, 0); break;
-        case VP_RIGID: List.AddObjectRef(Path.c_str(), VARNOX_RIGID_TYPE, 1, P.Flags, 0); break;
-        case VP_CINEMA: List.AddObjectRef(Path.c_str(), AISTATE_CINEMA_TYPE, 1, P.Flags, 0); break;
+        case VP_VOLUME: List.AddObjectRef(Path.c_str(), VOLUME_TYPE_ID, 1, P.Flags, 0); break;
+        case VP_RIGID: List.AddObjectRef(Path.c_str(), RIGID_INSTANCE_TYPE, 1, P.Flags, 0); break;
+        case VP_CINEMA: List.AddObjectRef(Path.c_str(), CINEMA_TYPE, 1, P.Flags, 0); break;
         case VP_FLOAT: List.AddFloat(Path.c_str(), P.Flags, PROP_FLOAT_MIN_NORMAL, PROP_FLOAT_MAX); break;
         case VP_BOOL: List.AddBool(Path.c_str(), P.Flags); break;
         case VP_INT: List.AddInt(Path.c_str(), P.Flags, 0, -1); break;
@@ -243,10 +244,10 @@ void varnox_watch::FollowTail(NPCObject* pNPC, const radian3& Orientation)
         return;
     if (!TailVolume)
     {
-        TailVolume = g_ObjMgr.CreateObject(AISTATE_VOLUME_TYPE, 0);
+        TailVolume = g_ObjMgr.CreateObject(VOLUME_TYPE_ID, 0);
         bOwnTail = TailVolume != 0;
         object* p = varnox_Lock(TailVolume);
-        if (p && p->GetType() == AISTATE_VOLUME_TYPE)
+        if (p && p->GetType() == VOLUME_TYPE_ID)
             static_cast<volume*>(p)->SetPlacement(vector3(0, 0, 0), s_TailHalf, Orientation);
     }
     bTailActive = TRUE;
@@ -544,7 +545,7 @@ void VarnoxIdleState::HoldTreasures()
         if (!(F.Flags & 1))
             continue;
         object* p = varnox_Lock(F.Treasure);
-        if (!p || p->GetType() != VARNOX_RIGID_TYPE)
+        if (!p || p->GetType() != RIGID_INSTANCE_TYPE)
             continue;
         rigid_instance* r = static_cast<rigid_instance*>(p);
         r->SetInstanceFlag(RIGID_FLAG_ANIMATING, FALSE);
@@ -641,7 +642,7 @@ s32 VarnoxIdleState::UpdatePhase(f32 Dt, s32)
             if (m_CurrentFidget >= 0 && m_CurrentFidget < static_cast<s32>(m_Fidgets.size()))
             {
                 object* t = varnox_Lock(m_Fidgets[static_cast<size_t>(m_CurrentFidget)].Treasure);
-                if (t && t->GetType() == VARNOX_RIGID_TYPE)
+                if (t && t->GetType() == RIGID_INSTANCE_TYPE)
                 {
                     static_cast<rigid_instance*>(t)->RewindAnim(TRUE);
                     static_cast<rigid_instance*>(t)->SetInstanceFlag(RIGID_FLAG_ANIMATING, TRUE);
@@ -744,9 +745,9 @@ void VarnoxIdleState::EnumerateProperties(prop_enum& List)
         std::snprintf(Tail, sizeof(Tail), "Fidget %d", n);
         List.AddHeader(varnox_Path(this, Tail).c_str(), PROP_FLAG_HEADER, 0);
         std::snprintf(Tail, sizeof(Tail), "Fidget %d\\Volume", n);
-        List.AddObjectRef(varnox_Path(this, Tail).c_str(), AISTATE_VOLUME_TYPE, 1, PROP_FLAG_EDITOR_2, 0);
+        List.AddObjectRef(varnox_Path(this, Tail).c_str(), VOLUME_TYPE_ID, 1, PROP_FLAG_EDITOR_2, 0);
         std::snprintf(Tail, sizeof(Tail), "Fidget %d\\Treasure", n);
-        List.AddObjectRef(varnox_Path(this, Tail).c_str(), VARNOX_RIGID_TYPE, 1, PROP_FLAG_EDITOR_2, 0);
+        List.AddObjectRef(varnox_Path(this, Tail).c_str(), RIGID_INSTANCE_TYPE, 1, PROP_FLAG_EDITOR_2, 0);
         std::snprintf(Tail, sizeof(Tail), "Fidget %d\\Sound Level", n);
         List.AddInt(varnox_Path(this, Tail).c_str(), PROP_FLAG_EDITOR_2, 0, -1);
         std::snprintf(Tail, sizeof(Tail), "Fidget %d\\Flags", n);

@@ -11,6 +11,7 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "q_math.h"
 #include "q_random.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 namespace
 {
@@ -62,7 +63,7 @@ qbool WightBossAttackState::AnyMinionUp() const
     for (s32 i = 0; i < m_Minions.Count(); i++)
     {
         object* pObj = m_Minions[i].Minion ? g_ObjMgr.LockObject(m_Minions[i].Minion) : nullptr;
-        if (!pObj || pObj->GetType() != AISTATE_NPC_TYPE)
+        if (!pObj || pObj->GetType() != NPC_TYPE_ID)
             continue;
         NPCObject* p = static_cast<NPCObject*>(pObj);
         if (p->IsAlive(TRUE) && p->IsStateControllerEnabled())
@@ -76,7 +77,7 @@ void WightBossAttackState::SpawnMinions()
     for (s32 i = 0; i < m_Minions.Count(); i++)
     {
         object* pObj = m_Minions[i].Minion ? g_ObjMgr.LockObjectEvenIfDeactivated(m_Minions[i].Minion) : nullptr;
-        if (!pObj || pObj->GetType() != AISTATE_NPC_TYPE)
+        if (!pObj || pObj->GetType() != NPC_TYPE_ID)
             continue;
         NPCObject* pMinion = static_cast<NPCObject*>(pObj);
         if (pMinion->GetHealth() > 0.0f && pMinion->IsStateControllerEnabled())

@@ -3,7 +3,7 @@
 #include "Support/Characters/Wemble/Inventory.h"
 #include "Support/ObjectCore/Cinema/Cinema.h"
 #include "Support/Screens/Boxes/DialogPattern.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Story/Levels/Fennport/LevelFennport.h"
 
 namespace
@@ -19,7 +19,7 @@ qbool gloam_CinemaRuns()
 void LevelGloamwald::Init()
 {
     InitFromRow();
-    m_bHint = g_FrontEndMgr.IsNewGame();
+    m_bHint = g_GameState.IsNewGame();
     m_bEnded = FALSE;
 }
 

@@ -4,7 +4,7 @@
 // subtitles "<name>_SubTitles.bin" and the dialogue "Audio/DX_<name>.audiopkg",
 // loaded after the sets and unloaded with them. A level without lines has
 // neither: its packages are left out, as a missing subtitle package is.
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Screens/Hud/Subtitles.h"

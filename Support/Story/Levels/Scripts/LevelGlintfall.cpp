@@ -5,9 +5,10 @@
 #include "Support/Base/StringMgr/StringMgr.h"
 #include "Support/Characters/Wemble/Wemble.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/UI/UIManager.h"
-#include "Support/Screens/Dialogs/PauseMgr.h"
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Base/GameState/GameState.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/Story/Levels/Scripts/MineCartRide.h"
 #include "Support/World/FXObject/FXObject.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
@@ -33,7 +34,7 @@ LevelGlintfall::LevelGlintfall(const level_row* pRow) : level(pRow), m_Swings(0)
 void LevelGlintfall::Init()
 {
     InitFromRow();
-    const s32 Depth = g_ObjMgr.StartTypeLoop(LEVEL_RIGID_INSTANCE_TYPE, __FILE__, __LINE__);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(RIGID_INSTANCE_TYPE, __FILE__, __LINE__);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
         if (object* pObject = g_ObjMgr.GetObjectBySlot(Slot, TRUE))
             pObject->InvalidateLighting(FALSE);
@@ -58,7 +59,7 @@ const char* LevelGlintfall::PromptKey()
 
 void LevelGlintfall::PostHudRender()
 {
-    if (g_PauseMgr.IsPaused())
+    if (g_GameState.IsPaused())
         return;
     const char* pKey = PromptKey();
     if (!pKey || !g_UiMgr || !eng_Begin("MineCartRideHUD"))

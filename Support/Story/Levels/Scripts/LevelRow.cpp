@@ -1,7 +1,7 @@
 // The common start and end of every level class: its row's name, key cache
 // budget, sound-effect sets, dialogue and subtitle packages and music region.
 // A missing package or file is simply absent (its loader logs it).
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 
 #include "Support/Base/Animation/AnimGroup.h"
 #include "Support/Base/Music/RegionMusic.h"

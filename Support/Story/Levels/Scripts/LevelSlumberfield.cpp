@@ -2,7 +2,7 @@
 // loads its row). The Slumberfield gives every combat skill, preloads the
 // goblin and soldier props its fights show, tints every frame blue, and when
 // it ends lowers the lights each character gathers to 2 for the whole run.
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Render/Geometry/NpcRI.h"

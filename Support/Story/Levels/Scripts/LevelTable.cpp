@@ -2,7 +2,7 @@
 // with what each loads while its chapter runs. Keys are compared ignoring
 // case, in this order; the stored name is what the level answers IsNamed to
 // (not always the key). The chapters' own logic lives with their classes.
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 
 #include "q_plus.h"
 

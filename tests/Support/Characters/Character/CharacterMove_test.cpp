@@ -3,6 +3,7 @@
 // tables (creature types, categories, teams, pain types, lip-sync frames).
 #include "Support/Characters/Character/PainInfo.h"
 #include "character_scene.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <cmath>
 
@@ -10,7 +11,7 @@
 
 // Level geometry answers the ground and move masks (bit 0) and is gathered by the cache.
 OBJECT_DESC(s_CharTestGeomDesc, CMSCENE_TYPE, "CharTestGeom", cmscene_geom, CMSCENE_ATTR | 0x1, FALSE);
-OBJECT_DESC(s_CharTestNpcDesc, CHARACTER_NPC_TYPE, "NPC", chartest_npc, 0x1, FALSE);
+OBJECT_DESC(s_CharTestNpcDesc, NPC_TYPE_ID, "NPC", chartest_npc, 0x1, FALSE);
 
 namespace
 {

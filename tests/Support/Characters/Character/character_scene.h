@@ -5,6 +5,7 @@
 
 #include "../../ObjectCore/CollisionMgr/collmesh_scene.h"
 #include "Support/Characters/Character/Character.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <memory>
 #include <vector>
@@ -91,7 +92,7 @@ public:
     }
     chartest_npc* AddCharacter(const vector3& At, f32 PersonalSpace = 30.0f)
     {
-        guid g = g_ObjMgr.CreateObject(CHARACTER_NPC_TYPE, 0);
+        guid g = g_ObjMgr.CreateObject(NPC_TYPE_ID, 0);
         auto* p = static_cast<chartest_npc*>(g_ObjMgr.LockObjectEvenIfDeactivated(g));
         p->SetCollisionSize(25.0f, 100.0f);
         p->SetPersonalSpace(PersonalSpace);

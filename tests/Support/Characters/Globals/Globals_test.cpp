@@ -6,6 +6,7 @@
 #include "Support/Characters/Wemble/Wemble.h"
 #include "Support/ObjectCore/Cinema/Cinema.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/CameraMgr/CameraMgr.h"
 #include "Support/Render/GameLib/LightingMgr.h"
 #include "Support/World/AIManager/AIManager.h"
@@ -45,7 +46,7 @@ std::vector<guid>& globtest_Starts()
 void globtest_Start(object* pCinema) { globtest_Starts().push_back(pCinema->GetGuid()); }
 } // namespace
 
-OBJECT_DESC(s_GlobTestCinemaDesc, GLOBALS_CINEMA_TYPE, "Cinema", globtest_cinema, 0x0, TRUE);
+OBJECT_DESC(s_GlobTestCinemaDesc, CINEMA_TYPE, "Cinema", globtest_cinema, 0x0, TRUE);
 
 namespace
 {
@@ -204,7 +205,7 @@ TEST_F(globals_test, MessagesGoToTheAIManager)
 
 TEST_F(globals_test, OpeningCinemaOnFirstActivationAndOnEveryReset)
 {
-    globtest_cinema* pCinema = Scene.Make<globtest_cinema>(GLOBALS_CINEMA_TYPE);
+    globtest_cinema* pCinema = Scene.Make<globtest_cinema>(CINEMA_TYPE);
     pCinema->SetLogicOff(TRUE);
     globals* p = Scene.Make<globals>(GLOBALS_TYPE);
     prop_query Ref;

@@ -5,6 +5,7 @@
 
 #include "Support/NPC/AI/ElfCommonAttackState.h"
 #include "Support/NPC/AI/SenseController.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(ElfCommonAttackState, AGuardListedTwiceHearsItTwice)
 {
     elf_post P;
     P.H.Mind().Globals();
-    const guid Listener = g_ObjMgr.CreateObject(SC_GLOBALS_TYPE, 0);
+    const guid Listener = g_ObjMgr.CreateObject(GLOBALS_TYPE, 0);
     NPCObject* p = P.H.Npc("ElfCommon", vector3(0, 0, 0),
                            {harness_I("GuardElfCount", 2), harness_G("GuardElf0", Listener),
                             harness_G("GuardElf1", Listener)});

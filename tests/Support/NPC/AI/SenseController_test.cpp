@@ -3,6 +3,7 @@
 #include "phys_scene.h"
 
 #include "Support/NPC/AI/SenseController.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 namespace
 {
@@ -19,13 +20,13 @@ public:
     qbool m_bUnseen = FALSE;
     char_anim_player m_Player;
 };
-OBJECT_DESC(s_SenseTestPlayerDesc, CHARACTER_PLAYER_TYPE, "SenseTestPlayer", sensetest_player, 0x1, FALSE);
+OBJECT_DESC(s_SenseTestPlayerDesc, WEMBLE_TYPE, "SenseTestPlayer", sensetest_player, 0x1, FALSE);
 
 constexpr guid SENSETEST_GUID = 0x0000100700000001ull;
 
 sensetest_player* sensetest_Player(const vector3& At)
 {
-    const guid g = g_ObjMgr.CreateObject(CHARACTER_PLAYER_TYPE, 0);
+    const guid g = g_ObjMgr.CreateObject(WEMBLE_TYPE, 0);
     sensetest_player* p = static_cast<sensetest_player*>(g_ObjMgr.LockObjectEvenIfDeactivated(g));
     p->SetTeam(1);
     p->Move(At, TRUE);

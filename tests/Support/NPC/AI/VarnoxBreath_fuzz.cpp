@@ -27,6 +27,7 @@
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/Modifier/Modifier.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 #include "Support/World/FXObject/FXObject.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
@@ -110,7 +111,7 @@ void breathfuzz_Start()
 
 guid breathfuzz_Rigid(const vector3& At)
 {
-    const guid g = g_ObjMgr.CreateObject(VARNOX_RIGID_TYPE, 0);
+    const guid g = g_ObjMgr.CreateObject(RIGID_INSTANCE_TYPE, 0);
     if (rigid_instance* p = static_cast<rigid_instance*>(g_ObjMgr.LockObjectEvenIfDeactivated(g)))
         p->MoveAndUpdate(At, radian3(0, 0, 0));
     return g;
@@ -118,7 +119,7 @@ guid breathfuzz_Rigid(const vector3& At)
 
 guid breathfuzz_Volume(const vector3& At, const vector3& Half)
 {
-    const guid g = g_ObjMgr.CreateObject(AISTATE_VOLUME_TYPE, 0);
+    const guid g = g_ObjMgr.CreateObject(VOLUME_TYPE_ID, 0);
     if (volume* p = static_cast<volume*>(g_ObjMgr.LockObjectEvenIfDeactivated(g)))
         p->SetPlacement(At, Half, radian3(0, 0, 0));
     return g;

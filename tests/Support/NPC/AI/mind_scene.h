@@ -13,6 +13,7 @@
 #include "Support/NPC/AI/StateController.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
 #include "npc_scene.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <memory>
 #include <string>
@@ -105,14 +106,14 @@ public:
 // the scene stands in for them while it lives).
 inline object_desc& mind_GlobalsDesc()
 {
-    static object_desc s_Desc(SC_GLOBALS_TYPE, "MindGlobals", obj_CreateInstance<mind_globals>, 0x1,
+    static object_desc s_Desc(GLOBALS_TYPE, "MindGlobals", obj_CreateInstance<mind_globals>, 0x1,
                               static_cast<s32>(sizeof(mind_globals)), FALSE);
     return s_Desc;
 }
 inline object_desc& mind_PlayerDesc()
 {
     // The player's own attribute bit 0x40: the NPCs tell a character that can turn its back by it.
-    static object_desc s_Desc(CHARACTER_PLAYER_TYPE, "MindPlayer", obj_CreateInstance<mind_player>, 0x1 | 0x40,
+    static object_desc s_Desc(WEMBLE_TYPE, "MindPlayer", obj_CreateInstance<mind_player>, 0x1 | 0x40,
                               static_cast<s32>(sizeof(mind_player)), FALSE);
     return s_Desc;
 }
@@ -195,13 +196,13 @@ public:
     // The player; with bFixedGuid under the player's own GUID, where the NPCs look for it.
     mind_player* Player(const vector3& At, bool bFixedGuid = false)
     {
-        const guid g = g_ObjMgr.CreateObject(CHARACTER_PLAYER_TYPE, bFixedGuid ? 0xABCABCABCABCABC0ull : 0);
+        const guid g = g_ObjMgr.CreateObject(WEMBLE_TYPE, bFixedGuid ? 0xABCABCABCABCABC0ull : 0);
         mind_player* p = static_cast<mind_player*>(g_ObjMgr.LockObjectEvenIfDeactivated(g));
         p->SetTeam(1);
         p->Move(At, TRUE);
         return p;
     }
-    void Globals() { g_ObjMgr.CreateObject(SC_GLOBALS_TYPE, 0); }
+    void Globals() { g_ObjMgr.CreateObject(GLOBALS_TYPE, 0); }
     // The world below: its resource root takes further creature files.
     npc_scene& Scene() { return *m_pScene; }
     static mind_state* State(NPCObject* p, const char* pName)

@@ -5,6 +5,7 @@
 #include "camera_harness.h"
 
 #include "../../ObjectCore/CollisionMgr/collmesh_scene.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
@@ -20,7 +21,7 @@
 OBJECT_DESC(s_CamTestGeomDesc, CAMHARNESS_GEOM_TYPE, "RigidInstance", camharness_geom, CAMHARNESS_GEOM_ATTR, FALSE);
 OBJECT_DESC(s_CamTestPlayerDesc, OBJECT_TYPE_PLAYER, "Wemble", camharness_player, 0x1, FALSE);
 OBJECT_DESC(s_CamTestMeshDesc, CMSCENE_TYPE, "CamTestMesh", cmscene_geom, CMSCENE_ATTR, FALSE);
-OBJECT_DESC(s_CamTestVolumeDesc, CAMERA_VOLUME_TYPE, "Volume", camharness_volume, 0x8, FALSE);
+OBJECT_DESC(s_CamTestVolumeDesc, VOLUME_TYPE_ID, "Volume", camharness_volume, 0x8, FALSE);
 
 namespace
 {
@@ -369,19 +370,19 @@ TEST(camera_path, OverrideLookatTypeIsAChoiceOfTypeNamesAndClearsTheGuid)
     EXPECT_EQ(i + 1, List.Find("Override Lookat\\Guid"));
 
     prop_query Q;
-    Q.Data.Int = CAMERA_VOLUME_TYPE;
+    Q.Data.Int = VOLUME_TYPE_ID;
     Q.Kind = PROP_TYPE_ENUM;
     p->m_Lookat = 0x1234;
     EXPECT_TRUE(p->SetProperty("Override Lookat\\Type", Q));
-    EXPECT_EQ(CAMERA_VOLUME_TYPE, p->m_LookatType);
+    EXPECT_EQ(VOLUME_TYPE_ID, p->m_LookatType);
     EXPECT_EQ(0u, p->m_Lookat);
     Q.Data.Int = 100000; // outside the list: refused
     EXPECT_TRUE(p->SetProperty("Override Lookat\\Type", Q));
-    EXPECT_EQ(CAMERA_VOLUME_TYPE, p->m_LookatType);
+    EXPECT_EQ(VOLUME_TYPE_ID, p->m_LookatType);
     prop_query Out;
     EXPECT_TRUE(p->GetProperty(&Out, "Override Lookat\\Type"));
     EXPECT_EQ(PROP_TYPE_ENUM, Out.Kind);
-    EXPECT_EQ(CAMERA_VOLUME_TYPE, Out.Data.Int);
+    EXPECT_EQ(VOLUME_TYPE_ID, Out.Data.Int);
 }
 
 TEST(camera_debug, DrawingWithoutADeviceOrPathDataIsHarmless)

@@ -11,6 +11,7 @@
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/CollisionMgr/PolyCache.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/CameraMgr/CameraMgr.h"
 #include "Support/Render/CameraMgr/CameraObjects.h"
 #include "q_debug.h"
@@ -181,7 +182,7 @@ public:
 
     camharness_volume* Volume(const bbox& Box)
     {
-        guid g = g_ObjMgr.CreateObject(CAMERA_VOLUME_TYPE, 0);
+        guid g = g_ObjMgr.CreateObject(VOLUME_TYPE_ID, 0);
         camharness_volume* p = static_cast<camharness_volume*>(g_ObjMgr.LockObject(g));
         p->SetBox(Box);
         p->Move(vector3(0, 0, 0), TRUE);

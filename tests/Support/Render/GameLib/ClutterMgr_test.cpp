@@ -9,6 +9,7 @@
 
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/GameLib/ClutterMgr.h"
 #include "level_worldfx.h"
 #include "test_support.h"
@@ -337,7 +338,7 @@ public:
     std::string Geometry;
     void SetGeometryName(const char* pName) override { Geometry = pName ? pName : ""; }
 };
-OBJECT_DESC(s_ClutterTestRigidDesc, CLUTTER_OBJECT_TYPE, "RigidInstance", cluttertest_rigid, 0, FALSE);
+OBJECT_DESC(s_ClutterTestRigidDesc, RIGID_INSTANCE_TYPE, "RigidInstance", cluttertest_rigid, 0, FALSE);
 
 s64 s_ClutterTestNow = 978328800 + 13000;
 s64 cluttertest_Clock() { return s_ClutterTestNow; }
@@ -365,7 +366,7 @@ TEST(clutter_objects, DefaultObjectsAreUnsavedAndGoneAfterHiding)
     {
         object* p = g_ObjMgr.LockObject(Mgr.GetInstance(i)->ObjectGuid);
         ASSERT_NE(nullptr, p);
-        EXPECT_EQ(CLUTTER_OBJECT_TYPE, p->GetType());
+        EXPECT_EQ(RIGID_INSTANCE_TYPE, p->GetType());
         EXPECT_FALSE(p->IsSaved()) << "a save state never holds clutter";
         EXPECT_TRUE(p->GetFlagsA() & OBJECT_FLAG_A_NO_COLLIDE);
         EXPECT_TRUE(p->GetFlagsB() & OBJECT_FLAG_B_PLAYER_NO_COLLIDE);

@@ -9,6 +9,7 @@
 
 #include "Quendle/Bravik/D3DEngine/draw_test_support.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/GameLib/RenderGlow.h"
 #include "Support/Render/GameLib/RenderMgr.h"
 #include "q_bitmap.h"
@@ -64,7 +65,7 @@ public:
     void GetObjectKind(guid g, s32& Type, s32& Kind, f32& Top) override
     {
         // GUID 3 is a non-player character of creature kind 56; the others are kind 10.
-        Type = RENDER_NPC_TYPE;
+        Type = NPC_TYPE_ID;
         Kind = g == 3 ? 56 : 10;
         Top = 50.0f;
     }

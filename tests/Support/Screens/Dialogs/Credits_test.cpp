@@ -63,9 +63,9 @@ protected:
         q_TimeSetSourceForTests([]() { return s_Now; });
         g_FrontEndMgr.SetState(FE_STATE_CREDITS_WAIT);
         g_FrontEndMgr.SetFinished(FALSE);
-        g_FrontEndMgr.m_SfxVolume = 40.0f;
-        g_FrontEndMgr.m_MusicVolume = 60.0f;
-        g_FrontEndMgr.m_VoiceVolume = 80.0f;
+        g_GameState.m_SfxVolume = 40.0f;
+        g_GameState.m_MusicVolume = 60.0f;
+        g_GameState.m_VoiceVolume = 80.0f;
         std::error_code Ec;
         std::filesystem::create_directories(uitest_Root() + "strings/eng", Ec);
         std::filesystem::create_directories(uitest_Root() + "frontend", Ec);

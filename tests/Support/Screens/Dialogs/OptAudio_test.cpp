@@ -90,9 +90,9 @@ protected:
 // group plays at its level; after Done every group is back at its setting.
 TEST_F(audio_camera_screens, SlidersAndTheEffectsGroup)
 {
-    g_FrontEndMgr.m_MusicVolume = 57.9f;
-    g_FrontEndMgr.m_SfxVolume = 100.0f;
-    g_FrontEndMgr.m_VoiceVolume = 30.0f;
+    g_GameState.m_MusicVolume = 57.9f;
+    g_GameState.m_SfxVolume = 100.0f;
+    g_GameState.m_VoiceVolume = 30.0f;
     dlg_OptAudio* p = dynamic_cast<dlg_OptAudio*>(dlg_OpenScreen("options audio", 5));
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(p->IsFromFrontEnd());
@@ -123,7 +123,7 @@ TEST_F(audio_camera_screens, SlidersAndTheEffectsGroup)
     EXPECT_FLOAT_EQ(LastVolume(OPTAUDIO_GROUP_SFX), 0.67f);
     p->OnAccept(p->GetDone());
     EXPECT_EQ(m_pMgr->GetTopDialog(m_pUser), nullptr);
-    EXPECT_FLOAT_EQ(g_FrontEndMgr.m_MusicVolume, 67.0f);
+    EXPECT_FLOAT_EQ(g_GameState.m_MusicVolume, 67.0f);
     EXPECT_FLOAT_EQ(LastVolume(OPTAUDIO_GROUP_SFX), 1.0f);
     EXPECT_FLOAT_EQ(LastVolume(OPTAUDIO_GROUP_MUSIC), 0.67f);
     EXPECT_FLOAT_EQ(LastVolume(OPTAUDIO_GROUP_DIALOG), 0.30f);
@@ -133,7 +133,7 @@ TEST_F(audio_camera_screens, SlidersAndTheEffectsGroup)
 // options page comes back and the frame is hidden.
 TEST_F(audio_camera_screens, AudioBackKeepsTheValues)
 {
-    g_FrontEndMgr.m_VoiceVolume = 50.0f;
+    g_GameState.m_VoiceVolume = 50.0f;
     dlg_OptAudio* p = dynamic_cast<dlg_OptAudio*>(OpenPaused("options audio"));
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(p->IsFromFrontEnd());
@@ -141,8 +141,8 @@ TEST_F(audio_camera_screens, AudioBackKeepsTheValues)
     p->GetSlider(2)->SetValue(20);
     p->GetSubtitles()->SetChecked(FALSE);
     p->OnBack(p);
-    EXPECT_FLOAT_EQ(g_FrontEndMgr.m_VoiceVolume, 20.0f);
-    EXPECT_EQ(g_FrontEndMgr.m_bSubtitles, 0);
+    EXPECT_FLOAT_EQ(g_GameState.m_VoiceVolume, 20.0f);
+    EXPECT_EQ(g_GameState.m_bSubtitles, 0);
     EXPECT_EQ(Count("OptionCancel"), 1);
     EXPECT_NE(dynamic_cast<optaudiotest_page*>(m_pMgr->GetTopDialog(m_pUser)), nullptr);
     EXPECT_FLOAT_EQ(LastVolume(OPTAUDIO_GROUP_DIALOG), 0.20f);
@@ -155,8 +155,8 @@ TEST_F(audio_camera_screens, CameraStoresOnDoneOnly)
     for (bool bDone : {false, true})
     {
         SCOPED_TRACE(bDone ? "Done" : "Back");
-        g_FrontEndMgr.m_bInvert3rd = 0;
-        g_FrontEndMgr.m_bInvert1st = 1;
+        g_GameState.m_bInvert3rd = 0;
+        g_GameState.m_bInvert1st = 1;
         uitest_Sounds().clear();
         dlg_OptCamera* p = dynamic_cast<dlg_OptCamera*>(dlg_OpenScreen("options camera", 5));
         ASSERT_NE(p, nullptr);
@@ -172,8 +172,8 @@ TEST_F(audio_camera_screens, CameraStoresOnDoneOnly)
             p->OnAccept(p->GetDone());
         else
             p->OnBack(p);
-        EXPECT_EQ(g_FrontEndMgr.m_bInvert3rd, bDone ? 1 : 0);
-        EXPECT_EQ(g_FrontEndMgr.m_bInvert1st, 1);
+        EXPECT_EQ(g_GameState.m_bInvert3rd, bDone ? 1 : 0);
+        EXPECT_EQ(g_GameState.m_bInvert1st, 1);
         EXPECT_EQ(m_pMgr->GetTopDialog(m_pUser), nullptr);
     }
 }

@@ -13,7 +13,7 @@
 #include "Quendle/Bravik/Linux/d3d8_test.h"
 #include "Support/Screens/Dialogs/FrontEnd.h"
 #include "Support/Screens/Hud/LoadScreen.h"
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Apps/Tolvane/Framework/LayerMgr.h"
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/World/SavePedestal/SavePedestal.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "Support/ObjectCore/SelSet/selset.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "q_debug.h"
 #include "q_memory.h"
 

@@ -17,6 +17,7 @@
 #include "Quendle/Auxiliary/fx_RunTime/fx_SpEmitter.h"
 #include "Support/Base/Animation/SimpleAnimPlayer.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/FXObject/FXObject.h"
 #include "Support/Base/SpatialDBase/SpatialDBase.h"
 #include "fx_writer.h"
@@ -67,11 +68,11 @@ public:
     simple_anim_player m_Player;
     bool m_bHidden = false;
 };
-OBJECT_DESC(s_FxtRigidDesc, FX_OBJECT_RIGID_TYPE, "FxTestRigid", fxt_rigid, FX_OBJECT_HIDEABLE_ATTR, FALSE);
+OBJECT_DESC(s_FxtRigidDesc, RIGID_INSTANCE_TYPE, "FxTestRigid", fxt_rigid, FX_OBJECT_HIDEABLE_ATTR, FALSE);
 
 bool fxt_RigidQuery(object* pHost, fx_rigid_host& Out)
 {
-    if (pHost->GetType() != FX_OBJECT_RIGID_TYPE)
+    if (pHost->GetType() != RIGID_INSTANCE_TYPE)
         return false;
     fxt_rigid* p = static_cast<fxt_rigid*>(pHost);
     Out.bHidden = p->m_bHidden;
@@ -468,7 +469,7 @@ TEST_F(fx_object_test, RigidHostEventsBonesAndHiding)
     Gr.Anims[0].Events.push_back(E);
     ASSERT_TRUE(dumkin_test::WriteFileBytes(m_Dir.File("host.anim"), anim_test::Encode(Gr)));
 
-    const guid Host = g_ObjMgr.CreateObject(FX_OBJECT_RIGID_TYPE, 0);
+    const guid Host = g_ObjMgr.CreateObject(RIGID_INSTANCE_TYPE, 0);
     fxt_rigid* pHost = static_cast<fxt_rigid*>(g_ObjMgr.LockObject(Host));
     ASSERT_TRUE(pHost);
     rhandle H;

@@ -2,6 +2,7 @@
 // the pain table (observed), the ground ring's moving band, thrown rocks on
 // switches (through the switch hooks), delayed spells and falling rocks.
 #include "../interact2_scene.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/Projectiles/MotionController.h"
 #include "Support/World/Projectiles/Projectile.h"
 #include "q_debug.h"
@@ -21,7 +22,7 @@ class projtest_switch : public i2scene_thing
 
 OBJECT_DESC(s_ProjTestGeomDesc, I2SCENE_GEOM_TYPE, "PlaySurface", i2scene_geom, I2SCENE_GEOM_ATTR, FALSE);
 OBJECT_DESC(s_ProjTestNpcDesc, OBJECT_TYPE_NPC, "NPC", i2scene_thing, 0x10, FALSE);
-OBJECT_DESC(s_ProjTestSwitchDesc, PROJECTILE_SWITCH_TYPE_ID, "Switch", projtest_switch, 0x21, FALSE);
+OBJECT_DESC(s_ProjTestSwitchDesc, SWITCH_TYPE, "Switch", projtest_switch, 0x21, FALSE);
 
 namespace
 {
@@ -238,7 +239,7 @@ TEST_F(projectile_test, ThrownRocksToggleRockSwitchesAndOtherProjectilesDoNot)
         SCOPED_TRACE(R.Type);
         s_Toggles = 0;
         s_RockCan = R.bRockCan;
-        projtest_switch* s = Scene.Make<projtest_switch>(PROJECTILE_SWITCH_TYPE_ID);
+        projtest_switch* s = Scene.Make<projtest_switch>(SWITCH_TYPE);
         ASSERT_NE(nullptr, s);
         s->Local = bbox(vector3(-40, 0, -40), vector3(40, 200, 40));
         s->Move(vector3(300, 0, 0), TRUE);

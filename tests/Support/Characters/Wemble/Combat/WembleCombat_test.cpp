@@ -6,6 +6,7 @@
 #include "../Motion/wemble_harness.h"
 #include "Support/Base/Animation/AnimEvent.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Story/Cinematics/EventMgr.h"
 #include "Support/Characters/Wemble/WembleObjects.h"
 
@@ -58,7 +59,7 @@ public:
 OBJECT_DESC(s_WCombPlayerDesc, WEMBLE_TYPE, "Wemble", wemble, WEMBLE_ATTR, TRUE);
 OBJECT_DESC(s_WCombGeomDesc, WHARN_GEOM_TYPE, "RigidInstance", wharn_geom, CAMHARNESS_GEOM_ATTR, FALSE);
 OBJECT_DESC(s_WCombMeshDesc, CMSCENE_TYPE, "WCombMesh", cmscene_geom, CMSCENE_ATTR | 0x1, FALSE);
-OBJECT_DESC(s_WCombNpcDesc, CHARACTER_NPC_TYPE, "NPC", wcomb_npc, 0x10, TRUE);
+OBJECT_DESC(s_WCombNpcDesc, NPC_TYPE_ID, "NPC", wcomb_npc, 0x10, TRUE);
 
 // What the fakes of the objects around the player saw.
 struct wcomb_record
@@ -143,7 +144,7 @@ public:
     }
     wcomb_npc* Npc(const vector3& At, s32 Team = 2)
     {
-        wcomb_npc* n = static_cast<wcomb_npc*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CHARACTER_NPC_TYPE, 0)));
+        wcomb_npc* n = static_cast<wcomb_npc*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(NPC_TYPE_ID, 0)));
         n->Move(At, TRUE);
         n->SetTeam(Team);
         return n;
@@ -220,7 +221,7 @@ TEST_F(wemble_combat, TargetListKeepsValidCharactersNearestFirst)
     ASSERT_EQ(p->m_NumTargets, 4);
     // Sorted by distance; the equal pair keeps the type loop's order.
     std::vector<guid> Loop;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(CHARACTER_NPC_TYPE);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(NPC_TYPE_ID);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
         if (object* o = g_ObjMgr.GetObjectBySlot(Slot, TRUE))
             if (o->GetGuid() == Guids[1] || o->GetGuid() == Guids[2])
@@ -737,7 +738,7 @@ TEST_F(wemble_combat, TargetedJumpStrikeNeedsAFullHitMeter)
         H.p = nullptr;
         for (s32 Slot = 0; Slot < 4096; Slot++)
             if (object* o = g_ObjMgr.GetObjectBySlot(Slot, FALSE))
-                if (o->GetType() == CHARACTER_NPC_TYPE)
+                if (o->GetType() == NPC_TYPE_ID)
                     g_ObjMgr.DestroyObject(o->GetGuid());
     }
 }

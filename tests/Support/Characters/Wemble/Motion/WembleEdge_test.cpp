@@ -7,6 +7,7 @@
 #include "wemble_harness.h"
 
 #include "Support/Characters/Wemble/WembleObjects.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ struct wedgetest_box_answers
 } // namespace
 
 // The real push box's type id and attribute bits (moving geometry and push boxes).
-OBJECT_DESC(s_WEdgeTestBoxDesc, WEMBLE_PUSH_BOX_TYPE, "PushBox", wedgetest_box, 0x401402, FALSE);
+OBJECT_DESC(s_WEdgeTestBoxDesc, PUSH_BOX_TYPE_ID, "PushBox", wedgetest_box, 0x401402, FALSE);
 
 class wemble_edges : public ::testing::Test
 {
@@ -115,7 +116,7 @@ TEST_F(wemble_edges, APushBoxOffersItsRimOnlyWithNothingOnItAndRadiusFiftyOrMore
     wedgetest_box_answers Answers;
     // The block of the other ledge tests; the rule reads the box's answers.
     wedgetest_box* Box =
-        static_cast<wedgetest_box*>(H.Solid({600, 0, 700}, {900, 150, 900}, WEMBLE_PUSH_BOX_TYPE));
+        static_cast<wedgetest_box*>(H.Solid({600, 0, 700}, {900, 150, 900}, PUSH_BOX_TYPE_ID));
     wemble* p = Start(vector3(750, 5, 660));
     const struct
     {

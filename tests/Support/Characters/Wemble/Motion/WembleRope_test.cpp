@@ -3,6 +3,7 @@
 // the reachable top, sliding after a second held fully down, jumping to
 // another rope in front, the pushes, letting go, and a strand longer than
 // the player's copy; the level's globals object hears of each catch.
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "wemble_globals_fake.h"
 #include "wemble_harness.h"
 
@@ -26,7 +27,7 @@ public:
         Move(Top, TRUE);
     }
 };
-OBJECT_DESC(s_WRopeTestDesc, WEMBLE_ROPE_TYPE, "Rope", wropetest_rope, WEMBLE_ROPE_ATTR, FALSE);
+OBJECT_DESC(s_WRopeTestDesc, ROPE_TYPE_ID, "Rope", wropetest_rope, WEMBLE_ROPE_ATTR, FALSE);
 
 namespace
 {
@@ -53,7 +54,7 @@ protected:
     ~wemble_ropes() override { wemblerope_SetHooks(nullptr); }
     wropetest_rope* Rope(const vector3& Top, s32 Count = 20, f32 Spacing = 20.0f)
     {
-        auto* r = static_cast<wropetest_rope*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(WEMBLE_ROPE_TYPE, 0)));
+        auto* r = static_cast<wropetest_rope*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(ROPE_TYPE_ID, 0)));
         r->Hang(Top, Count, Spacing);
         return r;
     }

@@ -7,6 +7,7 @@
 #include "Support/Base/Animation/CharAnimPlayer.h"
 #include "Support/NPC/AI/Bosses/BossSpiderAttackState.h"
 #include "Support/NPC/AI/Bosses/BossSpiderIdleState.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(BossSpider, HangsWhileAMinionLivesThenCutsTheWebAndStrikes)
 
     NPCObject* Alive = H.Npc("GreenSpider", vector3(1000, 0, 0));
     // A minion removed from the level: its GUID names no object any more.
-    const guid Gone = g_ObjMgr.CreateObject(AISTATE_VOLUME_TYPE, 0);
+    const guid Gone = g_ObjMgr.CreateObject(VOLUME_TYPE_ID, 0);
     g_ObjMgr.DestroyObject(Gone);
     NPCObject* Boss1 = H.Npc("BossSpiderWild", vector3(0, 0, 0), spidertest_Minions({Alive->GetGuid()}));
     NPCObject* Boss2 = H.Npc("BossSpiderWild", vector3(0, 0, 0), spidertest_Minions({Gone}));

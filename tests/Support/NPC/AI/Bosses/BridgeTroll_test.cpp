@@ -6,6 +6,7 @@
 #include "boss_harness.h"
 
 #include "Support/NPC/AI/Bosses/BridgeTrollAttackState.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 #include "Support/World/Projectiles/Projectile.h"
 #include "q_random.h"
@@ -36,7 +37,7 @@ struct troll_fixture
     }
     guid Volume(const vector3& At, const vector3& Half = vector3(1, 1, 1))
     {
-        const guid g = g_ObjMgr.CreateObject(AISTATE_VOLUME_TYPE, 0);
+        const guid g = g_ObjMgr.CreateObject(VOLUME_TYPE_ID, 0);
         object* p = g_ObjMgr.LockObjectEvenIfDeactivated(g);
         static_cast<volume*>(p)->SetPlacement(At, Half, radian3(0, 0, 0));
         return g;

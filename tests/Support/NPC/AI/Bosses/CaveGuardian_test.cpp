@@ -5,6 +5,7 @@
 #include "boss_harness.h"
 
 #include "Support/NPC/AI/Bosses/CaveGuardianAttackState.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 
@@ -79,7 +80,7 @@ TEST(CaveGuardian, CallsItsMinionsBackSevenSecondsAfterAStandUp)
     NPCObject* M[3];
     for (s32 i = 0; i < 3; i++)
         M[i] = H.Npc("LittleRockBadger", vector3(1000.0f + 100.0f * i, 0, 0));
-    const guid Spawn = g_ObjMgr.CreateObject(AISTATE_VOLUME_TYPE, 0);
+    const guid Spawn = g_ObjMgr.CreateObject(VOLUME_TYPE_ID, 0);
     static_cast<volume*>(g_ObjMgr.LockObject(Spawn))->SetPlacement(vector3(-700, 0, 50), vector3(10, 10, 10), radian3(0, 0, 0));
     std::vector<harness_setting> Settings = {harness_I("SpawnInfoCount", 3)};
     for (s32 i = 0; i < 3; i++)

@@ -10,6 +10,7 @@
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/NPC/AI/Bosses/RuzgulAttackState.h"
 #include "Support/NPC/AI/Bosses/UrskAlertState.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 #include "Support/Render/GameLib/SwooshMgr.h"
@@ -62,7 +63,7 @@ struct camp_fixture
         H.Creature("Ruzgul Shaman", s_ShamanBody, {"RuzgulShamanIdle"});
         H.Creature("Ursk", s_UrskBody, {"UrskAlert", "UrskAttack"});
         H.Creature("Goblin Ruzgul", s_RuzgulBody, {"RuzgulAttack"});
-        Activation = g_ObjMgr.CreateObject(AISTATE_VOLUME_TYPE, 0);
+        Activation = g_ObjMgr.CreateObject(VOLUME_TYPE_ID, 0);
         static_cast<volume*>(g_ObjMgr.LockObject(Activation))
             ->SetPlacement(vector3(0, 0, -1000), vector3(100, 100, 100), radian3(0, 0, 0));
         for (s32 i = 0; i < 4; i++)

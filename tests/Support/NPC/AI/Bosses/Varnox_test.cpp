@@ -14,6 +14,7 @@
 #include "Support/NPC/AI/Bosses/VarnoxStates.h"
 #include "Support/ObjectCore/Cinema/Cinema.h"
 #include "Support/ObjectCore/Modifier/Modifier.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 #include "Support/Screens/Hud/Hud.h"
@@ -41,7 +42,7 @@ s32 s_CinemaStarts = 0;
 
 guid varnoxtest_Volume(const vector3& At, const vector3& Half)
 {
-    const guid g = g_ObjMgr.CreateObject(AISTATE_VOLUME_TYPE, 0);
+    const guid g = g_ObjMgr.CreateObject(VOLUME_TYPE_ID, 0);
     static_cast<volume*>(g_ObjMgr.LockObject(g))->SetPlacement(At, Half, radian3(0, 0, 0));
     return g;
 }
@@ -49,7 +50,7 @@ guid varnoxtest_Volume(const vector3& At, const vector3& Half)
 // A rigid instance without geometry: a 100 cm cube round its place.
 rigid_instance* varnoxtest_Rigid(const vector3& At)
 {
-    const guid g = g_ObjMgr.CreateObject(VARNOX_RIGID_TYPE, 0);
+    const guid g = g_ObjMgr.CreateObject(RIGID_INSTANCE_TYPE, 0);
     rigid_instance* p = static_cast<rigid_instance*>(g_ObjMgr.LockObjectEvenIfDeactivated(g));
     if (p)
         p->MoveAndUpdate(At, radian3(0, 0, 0));

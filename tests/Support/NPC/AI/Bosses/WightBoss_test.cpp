@@ -5,6 +5,7 @@
 #include "boss_harness.h"
 
 #include "Support/NPC/AI/Bosses/WightBossAttackState.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 
@@ -31,7 +32,7 @@ struct wight_fixture
         std::vector<harness_setting> All = Settings;
         if (nMinions > 0)
         {
-            const guid Spawn = g_ObjMgr.CreateObject(AISTATE_VOLUME_TYPE, 0);
+            const guid Spawn = g_ObjMgr.CreateObject(VOLUME_TYPE_ID, 0);
             static_cast<volume*>(g_ObjMgr.LockObject(Spawn))->SetPlacement(vector3(800, 0, -300), vector3(10, 10, 10), radian3(0, 0, 0));
             All.push_back(harness_I("SpawnInfoCount", nMinions));
             for (s32 i = 0; i < nMinions; i++)

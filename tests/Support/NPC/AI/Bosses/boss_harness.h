@@ -6,6 +6,7 @@
 #include "Support/Characters/Wemble/Wemble.h"
 #include "Support/NPC/AI/Bosses/BossStates.h"
 #include "Support/NPC/AI/state_harness.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 class boss_harness : public state_harness
 {
@@ -17,7 +18,7 @@ public:
     static mind_player* FixedPlayer(const vector3& At)
     {
         auto* p = static_cast<mind_player*>(
-            g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(CHARACTER_PLAYER_TYPE, PLAYER_GUID)));
+            g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID)));
         if (p)
         {
             p->SetTeam(1);

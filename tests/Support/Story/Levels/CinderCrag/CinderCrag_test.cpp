@@ -9,7 +9,7 @@
 #include "Support/ObjectCore/Cinema/Cinema.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 #include "Support/Story/Levels/CinderCrag/LevelCinderCrag.h"
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
 #include "Support/World/Trigger/Trigger.h"
 #include "Support/World/Water/Water.h"

@@ -4,7 +4,7 @@
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 #include "Support/Story/Levels/Fennport/LevelFennport.h"
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "fennport_test_support.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "../Fennport/fennport_test_support.h"
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 #include "Support/Story/Levels/Fennport/LevelFennport.h"
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/Story/Levels/Quillstead/LevelQuillstead.h"
 #include "Support/World/Trigger/Trigger.h"
 

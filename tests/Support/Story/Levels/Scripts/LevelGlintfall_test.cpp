@@ -2,7 +2,7 @@
 // of their base, once in 5 s whatever cart comes; the ride's cart is parked
 // after a load, even when no ride has run; no prompt without a rider.
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/Story/Levels/Scripts/MineCartRide.h"
 #include "levelscripts_test_support.h"
 

@@ -5,7 +5,7 @@
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 #include "Support/Screens/Boxes/DialogPattern.h"
 #include "Support/Story/Levels/Fennport/LevelFennport.h"
-#include "Support/Story/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/ObjectCore/Cinema/Cinema.h"
 #include "Support/World/Trigger/Trigger.h"

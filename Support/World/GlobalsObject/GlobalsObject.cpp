@@ -7,6 +7,7 @@
 #include "Support/ObjectCore/Cinema/Cinema.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/CameraMgr/CameraMgr.h"
 #include "Support/Render/GameLib/LightingMgr.h"
 #include "Support/World/AIManager/AIManager.h"
@@ -213,7 +214,7 @@ void globals_CheckReferences(guid OpeningCinema, const char* pLevelName, s32 (*L
     if (OpeningCinema != 0 && ObjectType)
     {
         const s32 Type = ObjectType(OpeningCinema);
-        if (Type != GLOBALS_CINEMA_TYPE)
+        if (Type != CINEMA_TYPE)
             q_DebugMsg("globals::OnImport: the opening cinema names object %08X_%08X, %s: no cinema opens the level\n",
                        guid_Hi(OpeningCinema), guid_Lo(OpeningCinema),
                        Type < 0 ? "which the level lacks" : "which is no cinema");
@@ -228,7 +229,7 @@ void globals::EnumerateProperties(prop_enum& List)
     g_AIManager.EnumerateProperties(List);
     if (!prop_IsSavedOnly())
         g_CameraMgr.EnumProperties(List);
-    List.AddObjectRef("Opening Cinema", GLOBALS_CINEMA_TYPE, 1, 0x00, 0);
+    List.AddObjectRef("Opening Cinema", CINEMA_TYPE, 1, 0x00, 0);
 }
 
 qbool globals::SetProperty(const char* pName, const prop_query& Query)

@@ -3,6 +3,7 @@
 // name through the table. Main thread only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Story/Levels/CinderCrag/LevelCinderCrag.h"
 #include "Support/Story/Levels/Fennport/LevelFennport.h"
 #include "Support/Story/Levels/Cragpit/LevelCragpit.h"
@@ -72,9 +73,6 @@ public:
     void Kill() override;
     void PreHudRender() override;
 };
-
-// The rigid instances' type id, whose lighting Casks Adrift refreshes.
-constexpr s32 LEVEL_RIGID_INSTANCE_TYPE = 5;
 
 // The chapters with set pieces of their own.
 #include "Support/Story/Levels/Scripts/LevelGlintfall.h"
