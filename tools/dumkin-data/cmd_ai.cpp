@@ -15,10 +15,6 @@
 #include "Support/World/AIManager/AIAction.h"
 #include "Support/World/AIManager/AIManager.h"
 #include "Support/World/AIManager/AITrigger.h"
-#include "Support/NPC/AI/Actions/AICharacterActions.h"
-#include "Support/NPC/AI/Actions/AIObjectActions.h"
-#include "Support/NPC/AI/Actions/AIStoryActions.h"
-#include "Support/NPC/AI/Actions/AIWorldActions.h"
 #include "Support/NPC/AI/Triggers/AITriggers.h"
 #include "Support/ObjectCore/Cinema/Conversation.h"
 #include "level_ai.h"
@@ -81,11 +77,7 @@ aicmd_section aicmd_Read(const char* pPath)
 {
     aicmd_section S;
     aimanager_ClearCreators();
-    aiactions_InstallWorld();
-    aiactions_InstallCharacters();
-    aiactions_InstallStory();
-    aiactions_InstallControls();
-    aitriggers_Install();
+    aitriggers_InstallLinkClasses();
     g_AIManager.Clear();
     {
         tool_log_capture Log;

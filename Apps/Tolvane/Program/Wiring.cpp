@@ -19,10 +19,6 @@
 #include "Support/NPC/AI/CreatureStates.h"
 #include "Support/NPC/AI/Bosses/BossStates.h"
 #include "Support/NPC/AI/Bosses/VarnoxRegister.h"
-#include "Support/NPC/AI/Actions/AICharacterActions.h"
-#include "Support/NPC/AI/Actions/AIObjectActions.h"
-#include "Support/NPC/AI/Actions/AIStoryActions.h"
-#include "Support/NPC/AI/Actions/AIWorldActions.h"
 #include "Support/NPC/AI/Triggers/AITriggers.h"
 #include "Support/NPC/AI/SenseController.h"
 #include "Support/NPC/AI/StateController.h"
@@ -101,11 +97,7 @@ void program_Wire()
     camera_InstallPlayerLinks();
     program_WireWorld();
     // The AI link types built so far, in the AI manager's factories.
-    aiactions_InstallWorld();
-    aiactions_InstallCharacters();
-    aiactions_InstallStory();
-    aiactions_InstallControls();
-    aitriggers_Install();
+    aitriggers_InstallLinkClasses();
     // The creatures', the boss fights' and the dragon's behaviour states, beside the generic ones the application registers.
     aistate_RegisterCreatures();
     aistate_RegisterBosses();

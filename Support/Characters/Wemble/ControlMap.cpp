@@ -290,7 +290,7 @@ void control_map::SetInput(s32 Slot, s32 InputId)
         m_Slots[Slot] = InputId;
 }
 
-bool control_map::IsPressed(s32 Slot) const
+bool control_map::AnyDigital(s32 Slot, bool (*control_map_devices::*pQuery)(s32)) const
 {
     const control_map_devices& D = *s_pDevices;
     if (D.IsDialogOnTop && D.IsDialogOnTop())
@@ -304,51 +304,15 @@ bool control_map::IsPressed(s32 Slot) const
         if (Id == 0 || Class == CONTROL_CLASS_NONE || Class == CONTROL_CLASS_MOUSE_AXIS ||
             Class == CONTROL_CLASS_PAD_AXIS)
             continue;
-        if (D.IsPressed(Id))
+        if ((D.*pQuery)(Id))
             return true;
     }
     return false;
 }
 
-bool control_map::WasPressed(s32 Slot) const
-{
-    const control_map_devices& D = *s_pDevices;
-    if (D.IsDialogOnTop && D.IsDialogOnTop())
-        return false;
-    s32 Group[CONTROL_MAP_GROUP_MAX] = {};
-    const s32 n = ExpandAction(Slot, Group);
-    for (s32 i = 0; i < n; i++)
-    {
-        const s32 Id = m_Slots[Group[i]];
-        const s32 Class = GetInputClass(Id);
-        if (Id == 0 || Class == CONTROL_CLASS_NONE || Class == CONTROL_CLASS_MOUSE_AXIS ||
-            Class == CONTROL_CLASS_PAD_AXIS)
-            continue;
-        if (D.WasPressed(Id))
-            return true;
-    }
-    return false;
-}
-
-bool control_map::WasReleased(s32 Slot) const
-{
-    const control_map_devices& D = *s_pDevices;
-    if (D.IsDialogOnTop && D.IsDialogOnTop())
-        return false;
-    s32 Group[CONTROL_MAP_GROUP_MAX] = {};
-    const s32 n = ExpandAction(Slot, Group);
-    for (s32 i = 0; i < n; i++)
-    {
-        const s32 Id = m_Slots[Group[i]];
-        const s32 Class = GetInputClass(Id);
-        if (Id == 0 || Class == CONTROL_CLASS_NONE || Class == CONTROL_CLASS_MOUSE_AXIS ||
-            Class == CONTROL_CLASS_PAD_AXIS)
-            continue;
-        if (D.WasReleased(Id))
-            return true;
-    }
-    return false;
-}
+bool control_map::IsPressed(s32 Slot) const { return AnyDigital(Slot, &control_map_devices::IsPressed); }
+bool control_map::WasPressed(s32 Slot) const { return AnyDigital(Slot, &control_map_devices::WasPressed); }
+bool control_map::WasReleased(s32 Slot) const { return AnyDigital(Slot, &control_map_devices::WasReleased); }
 
 f32 control_map::GetValue(s32 Slot) const
 {

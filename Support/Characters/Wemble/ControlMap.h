@@ -66,6 +66,10 @@ public:
     void BuildImage(u8* pOut) const; // 4 + 4 * 83 bytes
 
 private:
+    // Whether the device query answers yes for any digital binding of the
+    // slot's group; false while a dialog of the game's UI is on top.
+    bool AnyDigital(s32 Slot, bool (*control_map_devices::*pQuery)(s32)) const;
+
     s32 m_Slots[CONTROL_MAP_SLOTS] = {};
 };
 extern control_map g_ControlMap;

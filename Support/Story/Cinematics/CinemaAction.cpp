@@ -26,6 +26,68 @@ qstring cinema_ActionKey(s32 Index, const char* pKey)
     return qstring(qfs("Action%d\\%s", static_cast<int>(Index), pKey).Get());
 }
 
+namespace
+{
+// A bit of Word from a 32-bit value that Read fetches (false: Word unchanged).
+template <class READ>
+void cinact_ReadBit(u32& Word, u32 Bit, READ Read)
+{
+    s32 V = (Word & Bit) ? 1 : 0;
+    if (Read(V))
+        Word = V ? (Word | Bit) : (Word & ~Bit);
+}
+} // namespace
+
+void cinema_ReadBit(bin_in& In, const char* pKey, u32& Word, u32 Bit)
+{
+    cinact_ReadBit(Word, Bit, [&](s32& V) { return In.GetS32(pKey, V); });
+}
+
+template <class... P, class... A>
+bool cinema_record_in::Get(bool (bin_in::*pGet)(const char*, P...), const char* pKey, A&&... Args) const
+{
+    return (m_In.*pGet)(qfs("%s%d\\%s", m_pRecord, static_cast<int>(m_Index), pKey), static_cast<A&&>(Args)...);
+}
+
+bool cinema_record_in::S32(const char* pKey, s32& Out) const { return Get(&bin_in::GetS32, pKey, Out); }
+void cinema_record_in::F32(const char* pKey, f32& Out) const { Get(&bin_in::GetF32, pKey, Out); }
+void cinema_record_in::Vector(const char* pKey, vector3& Out) const { Get(&bin_in::GetVector3, pKey, Out); }
+void cinema_record_in::Rotation(const char* pKey, radian3& Out) const { Get(&bin_in::GetRadian3, pKey, Out); }
+void cinema_record_in::Color(const char* pKey, qcolor& Out) const { Get(&bin_in::GetColor, pKey, Out); }
+
+void cinema_record_in::S16(const char* pKey, s16& Out) const
+{
+    s32 V = Out;
+    if (S32(pKey, V))
+        Out = static_cast<s16>(V);
+}
+
+void cinema_record_in::Flag(const char* pKey, qbool& Out) const
+{
+    s32 V = Out ? 1 : 0;
+    if (S32(pKey, V))
+        Out = V ? TRUE : FALSE;
+}
+
+void cinema_record_in::Bit(const char* pKey, u32& Word, u32 Bit) const
+{
+    cinact_ReadBit(Word, Bit, [&](s32& V) { return S32(pKey, V); });
+}
+
+void cinema_record_in::Guid(const char* pKey, guid& Out) const
+{
+    u64 G = Out;
+    if (Get(&bin_in::GetGuid, pKey, G))
+        Out = G;
+}
+
+void cinema_record_in::Name(const char* pKey, qstring& Out) const
+{
+    char Text[CINEMA_NAME_SIZE];
+    if (Get(&bin_in::GetString, pKey, Text, CINEMA_NAME_SIZE))
+        Out = Text;
+}
+
 const char* cinema::GetActionTypeName(s32 Type)
 {
     return s_ActionTypeNames[(Type >= 0 && Type < CINEMA_ACTION_TYPE_COUNT) ? Type : 0];
@@ -84,21 +146,17 @@ void cinema_action::ExportCommon(s32 Index, bin_out& Out)
     Out.AddF32(cinema_ActionKey(Index, "DefaultLength"), m_DefaultLength);
 }
 
-// Shot and SyncPoint are stored as 32-bit integers and kept in 16 bits.
 void cinema_action::ImportCommon(s32 Index, bin_in& In)
 {
-    s32 Value = m_Shot;
-    if (In.GetS32(cinema_ActionKey(Index, "Shot"), Value))
-        m_Shot = static_cast<s16>(Value);
-    Value = m_SyncPoint;
-    if (In.GetS32(cinema_ActionKey(Index, "SyncPoint"), Value))
-        m_SyncPoint = static_cast<s16>(Value);
-    Value = FinishesShot() ? 1 : 0;
-    if (In.GetS32(cinema_ActionKey(Index, "FinishShot"), Value))
-        SetFlag(CINEMA_ACTION_FINISH_SHOT, Value ? TRUE : FALSE);
-    In.GetF32(cinema_ActionKey(Index, "Offset"), m_Offset);
-    In.GetF32(cinema_ActionKey(Index, "Duration"), m_Duration);
-    In.GetF32(cinema_ActionKey(Index, "DefaultLength"), m_DefaultLength);
+    const cinema_record_in R(In, "Action", Index);
+    R.S16("Shot", m_Shot);
+    R.S16("SyncPoint", m_SyncPoint);
+    qbool bFinishShot = FinishesShot();
+    R.Flag("FinishShot", bFinishShot);
+    SetFlag(CINEMA_ACTION_FINISH_SHOT, bFinishShot);
+    R.F32("Offset", m_Offset);
+    R.F32("Duration", m_Duration);
+    R.F32("DefaultLength", m_DefaultLength);
 }
 
 void cinema_action::OnExport(s32 Index, bin_out& Out) { ExportCommon(Index, Out); }

@@ -99,6 +99,40 @@ protected:
 // "Action%d\<Key>" with the index (%d of a negative index too).
 qstring cinema_ActionKey(s32 Index, const char* pKey);
 
+// Reads the fields of one numbered record of a cinema's level data, each under
+// "<Record><Index>\<Key>" ("Shot2\Name", "Action0\Duration"); a field the
+// record lacks, or one that does not read, leaves its value as it was.
+class cinema_record_in
+{
+public:
+    cinema_record_in(bin_in& In, const char* pRecord, s32 Index) : m_In(In), m_pRecord(pRecord), m_Index(Index) {}
+
+    bool S32(const char* pKey, s32& Out) const;
+    void S16(const char* pKey, s16& Out) const; // stored as 32 bits
+    void F32(const char* pKey, f32& Out) const;
+    void Flag(const char* pKey, qbool& Out) const; // non-zero TRUE
+    void Bit(const char* pKey, u32& Word, u32 Bit) const;
+    void Guid(const char* pKey, guid& Out) const;
+    void Vector(const char* pKey, vector3& Out) const;
+    void Rotation(const char* pKey, radian3& Out) const;
+    void Color(const char* pKey, qcolor& Out) const;
+    // At most CINEMA_NAME_SIZE - 1 characters.
+    void Name(const char* pKey, qstring& Out) const;
+
+private:
+    // pGet of bin_in on the field "<Record><Index>\<Key>".
+    template <class... P, class... A>
+    bool Get(bool (bin_in::*pGet)(const char*, P...), const char* pKey, A&&... Args) const;
+
+    bin_in& m_In;
+    const char* m_pRecord;
+    s32 m_Index;
+};
+
+// A bit of a flag word from a 32-bit field of that name: set by non-zero,
+// cleared by zero; the word is unchanged when the field does not read.
+void cinema_ReadBit(bin_in& In, const char* pKey, u32& Word, u32 Bit);
+
 class cinema_ai : public cinema_action
 {
 public:
@@ -134,13 +168,11 @@ public:
     f32 m_AnimTimeLeft = 0.0f;
 };
 
-class cinema_audio : public cinema_action
+// A kind that plays one sound on a voice, named in level data and the
+// editor under its kind's key ("Sound", "Music").
+class cinema_voice_action : public cinema_action
 {
 public:
-    s32 GetType() const override { return CINEMA_ACTION_AUDIO; }
-    void Start() override;
-    void Advance(f32 dt) override;
-    f32 Skip() override;
     void Reset() override;
     void OnExport(s32 Index, bin_out& Out) override;
     void OnImport(s32 Index, bin_in& In) override;
@@ -149,6 +181,22 @@ public:
 
     qstring m_Sound;
     s32 m_Voice = 0;
+
+protected:
+    explicit cinema_voice_action(const char* pKey) : m_pKey(pKey) {}
+
+private:
+    const char* m_pKey;
+};
+
+class cinema_audio : public cinema_voice_action
+{
+public:
+    cinema_audio() : cinema_voice_action("Sound") {}
+    s32 GetType() const override { return CINEMA_ACTION_AUDIO; }
+    void Start() override;
+    void Advance(f32 dt) override;
+    f32 Skip() override;
 };
 
 // Camera types and predefined setups.
@@ -326,21 +374,14 @@ public:
     qstring m_TriggerName;
 };
 
-class cinema_music : public cinema_action
+class cinema_music : public cinema_voice_action
 {
 public:
+    cinema_music() : cinema_voice_action("Music") {}
     s32 GetType() const override { return CINEMA_ACTION_MUSIC; }
     void Start() override;
     void Advance(f32 dt) override;
     f32 Skip() override;
-    void Reset() override;
-    void OnExport(s32 Index, bin_out& Out) override;
-    void OnImport(s32 Index, bin_in& In) override;
-    qbool SetProperty(const char* pPrefix, const char* pPath, const prop_query& Value) override;
-    prop_query GetProperty(const char* pPrefix, const char* pPath) override;
-
-    qstring m_Music;
-    s32 m_Voice = 0;
 };
 
 class cinema_fxobj_trigger : public cinema_action

@@ -26,35 +26,6 @@ constexpr f32 CINEMA_FX_INSTANT_RATE = 1.0e6f;
 
 cinema_env& cinact_Env() { return cinema_Env(); }
 
-void cinact_ReadString(bin_in& In, s32 Index, const char* pKey, qstring& Out)
-{
-    char Buf[CINEMA_NAME_SIZE] = {};
-    if (In.GetString(cinema_ActionKey(Index, pKey), Buf, CINEMA_NAME_SIZE))
-    {
-        Buf[CINEMA_NAME_SIZE - 1] = 0;
-        Out = Buf;
-    }
-}
-void cinact_ReadGuid(bin_in& In, s32 Index, const char* pKey, guid& Out)
-{
-    u64 G = Out;
-    if (In.GetGuid(cinema_ActionKey(Index, pKey), G))
-        Out = G;
-}
-void cinact_ReadFlag(bin_in& In, s32 Index, const char* pKey, qbool& Out)
-{
-    s32 V = Out ? 1 : 0;
-    if (In.GetS32(cinema_ActionKey(Index, pKey), V))
-        Out = V ? TRUE : FALSE;
-}
-void cinact_ReadBit(bin_in& In, s32 Index, const char* pKey, u32& Word, u32 Bit)
-{
-    s32 V = (Word & Bit) ? 1 : 0;
-    if (In.GetS32(cinema_ActionKey(Index, pKey), V))
-        Word = V ? (Word | Bit) : (Word & ~Bit);
-}
-void cinact_ReadF32(bin_in& In, s32 Index, const char* pKey, f32& Out) { In.GetF32(cinema_ActionKey(Index, pKey), Out); }
-void cinact_ReadS32(bin_in& In, s32 Index, const char* pKey, s32& Out) { In.GetS32(cinema_ActionKey(Index, pKey), Out); }
 void cinact_AddFlag(bin_out& Out, s32 Index, const char* pKey, qbool b)
 {
     Out.AddS32(cinema_ActionKey(Index, pKey), b ? 1 : 0);
@@ -199,20 +170,21 @@ void cinema_camera::OnExport(s32 Index, bin_out& Out)
 void cinema_camera::OnImport(s32 Index, bin_in& In)
 {
     qcontext Scope("cinema_camera::OnImport");
+    const cinema_record_in R(In, "Action", Index);
     ImportCommon(Index, In);
-    cinact_ReadS32(In, Index, "CameraType", m_CameraType);
-    cinact_ReadGuid(In, Index, "Target", m_Target);
-    cinact_ReadFlag(In, Index, "Relative", m_bRelativeToTarget);
-    In.GetRadian3(cinema_ActionKey(Index, "StartOrient"), m_StartOrient);
-    In.GetRadian3(cinema_ActionKey(Index, "EndOrient"), m_EndOrient);
-    In.GetVector3(cinema_ActionKey(Index, "StartOffset"), m_StartOffset);
-    In.GetVector3(cinema_ActionKey(Index, "EndOffset"), m_EndOffset);
-    In.GetVector3(cinema_ActionKey(Index, "TargetOffset"), m_TargetOffset);
-    cinact_ReadF32(In, Index, "StartFOV", m_FovStart);
-    cinact_ReadF32(In, Index, "EndFOV", m_FovEnd);
-    cinact_ReadFlag(In, Index, "TransitionPop", m_bTransition);
-    cinact_ReadFlag(In, Index, "Loop", m_bLooping);
-    cinact_ReadS32(In, Index, "EndSyncPoint", m_EndSyncPoint);
+    R.S32("CameraType", m_CameraType);
+    R.Guid("Target", m_Target);
+    R.Flag("Relative", m_bRelativeToTarget);
+    R.Rotation("StartOrient", m_StartOrient);
+    R.Rotation("EndOrient", m_EndOrient);
+    R.Vector("StartOffset", m_StartOffset);
+    R.Vector("EndOffset", m_EndOffset);
+    R.Vector("TargetOffset", m_TargetOffset);
+    R.F32("StartFOV", m_FovStart);
+    R.F32("EndFOV", m_FovEnd);
+    R.Flag("TransitionPop", m_bTransition);
+    R.Flag("Loop", m_bLooping);
+    R.S32("EndSyncPoint", m_EndSyncPoint);
 }
 
 qbool cinema_camera::SetProperty(const char* pPrefix, const char* pPath, const prop_query& Q)
@@ -382,11 +354,12 @@ void cinema_dialog::OnExport(s32 Index, bin_out& Out)
 void cinema_dialog::OnImport(s32 Index, bin_in& In)
 {
     qcontext Scope("cinema_dialog::OnImport");
+    const cinema_record_in R(In, "Action", Index);
     ImportCommon(Index, In);
-    cinact_ReadGuid(In, Index, "Speaker", m_Speaker);
-    cinact_ReadString(In, Index, "Sample", m_Sample);
-    cinact_ReadFlag(In, Index, "ForceEnd", m_bForceEnd);
-    cinact_ReadFlag(In, Index, "Positional", m_bPositional);
+    R.Guid("Speaker", m_Speaker);
+    R.Name("Sample", m_Sample);
+    R.Flag("ForceEnd", m_bForceEnd);
+    R.Flag("Positional", m_bPositional);
 }
 
 qbool cinema_dialog::SetProperty(const char* pPrefix, const char* pPath, const prop_query& Q)
@@ -412,6 +385,42 @@ prop_query cinema_dialog::GetProperty(const char* pPrefix, const char* pPath)
         return cinact_Bool(m_bPositional);
     if (cinact_Is(pPath, pPrefix, "Sample"))
         return cinact_Text(PROP_TYPE_ENUM_BY_NAME, m_Sample);
+    return cinema_action::GetProperty(pPrefix, pPath);
+}
+
+//---------------------------------------------------------------------------- cinema_voice_action
+
+void cinema_voice_action::Reset()
+{
+    m_Voice = 0;
+    cinema_action::Reset();
+}
+
+void cinema_voice_action::OnExport(s32 Index, bin_out& Out)
+{
+    ExportCommon(Index, Out);
+    Out.AddString(cinema_ActionKey(Index, m_pKey), m_Sound);
+}
+
+void cinema_voice_action::OnImport(s32 Index, bin_in& In)
+{
+    qcontext Scope("cinema_voice_action::OnImport");
+    const cinema_record_in R(In, "Action", Index);
+    ImportCommon(Index, In);
+    R.Name(m_pKey, m_Sound);
+}
+
+qbool cinema_voice_action::SetProperty(const char* pPrefix, const char* pPath, const prop_query& Q)
+{
+    if (cinact_Is(pPath, pPrefix, m_pKey))
+        return (Q.Kind == PROP_TYPE_ENUM_BY_NAME || Q.Kind == PROP_TYPE_STRING) && cinact_SetText(Q, m_Sound);
+    return cinema_action::SetProperty(pPrefix, pPath, Q);
+}
+
+prop_query cinema_voice_action::GetProperty(const char* pPrefix, const char* pPath)
+{
+    if (cinact_Is(pPath, pPrefix, m_pKey))
+        return cinact_Text(PROP_TYPE_ENUM_BY_NAME, m_Sound);
     return cinema_action::GetProperty(pPrefix, pPath);
 }
 
@@ -444,46 +453,13 @@ f32 cinema_audio::Skip()
     return cinema_action::Skip();
 }
 
-void cinema_audio::Reset()
-{
-    m_Voice = 0;
-    cinema_action::Reset();
-}
-
-void cinema_audio::OnExport(s32 Index, bin_out& Out)
-{
-    ExportCommon(Index, Out);
-    Out.AddString(cinema_ActionKey(Index, "Sound"), m_Sound);
-}
-
-void cinema_audio::OnImport(s32 Index, bin_in& In)
-{
-    qcontext Scope("cinema_audio::OnImport");
-    ImportCommon(Index, In);
-    cinact_ReadString(In, Index, "Sound", m_Sound);
-}
-
-qbool cinema_audio::SetProperty(const char* pPrefix, const char* pPath, const prop_query& Q)
-{
-    if (cinact_Is(pPath, pPrefix, "Sound"))
-        return (Q.Kind == PROP_TYPE_ENUM_BY_NAME || Q.Kind == PROP_TYPE_STRING) && cinact_SetText(Q, m_Sound);
-    return cinema_action::SetProperty(pPrefix, pPath, Q);
-}
-
-prop_query cinema_audio::GetProperty(const char* pPrefix, const char* pPath)
-{
-    if (cinact_Is(pPath, pPrefix, "Sound"))
-        return cinact_Text(PROP_TYPE_ENUM_BY_NAME, m_Sound);
-    return cinema_action::GetProperty(pPrefix, pPath);
-}
-
 //---------------------------------------------------------------------------- cinema_music
 
 void cinema_music::Start()
 {
-    q_DebugMsg(6, "CINEMA: Starting music %s\n", m_Music.Get());
+    q_DebugMsg(6, "CINEMA: Starting music %s\n", m_Sound.Get());
     SetFlag(CINEMA_ACTION_STARTED, TRUE);
-    m_Voice = cinact_Env().Play(m_Music);
+    m_Voice = cinact_Env().Play(m_Sound);
 }
 
 void cinema_music::Advance(f32 dt)
@@ -495,7 +471,7 @@ void cinema_music::Advance(f32 dt)
     {
         cinact_Env().Release(m_Voice, CINACT_MUSIC_RELEASE);
         SetFlag(CINEMA_ACTION_DONE, TRUE);
-        q_DebugMsg(6, "CINEMA: Finished music %s\n", m_Music.Get());
+        q_DebugMsg(6, "CINEMA: Finished music %s\n", m_Sound.Get());
     }
 }
 
@@ -504,39 +480,6 @@ f32 cinema_music::Skip()
 {
     q_DebugMsg(6, "CINEMA: Skipping music\n");
     return cinema_action::Skip();
-}
-
-void cinema_music::Reset()
-{
-    m_Voice = 0;
-    cinema_action::Reset();
-}
-
-void cinema_music::OnExport(s32 Index, bin_out& Out)
-{
-    ExportCommon(Index, Out);
-    Out.AddString(cinema_ActionKey(Index, "Music"), m_Music);
-}
-
-void cinema_music::OnImport(s32 Index, bin_in& In)
-{
-    qcontext Scope("cinema_music::OnImport");
-    ImportCommon(Index, In);
-    cinact_ReadString(In, Index, "Music", m_Music);
-}
-
-qbool cinema_music::SetProperty(const char* pPrefix, const char* pPath, const prop_query& Q)
-{
-    if (cinact_Is(pPath, pPrefix, "Music"))
-        return (Q.Kind == PROP_TYPE_ENUM_BY_NAME || Q.Kind == PROP_TYPE_STRING) && cinact_SetText(Q, m_Music);
-    return cinema_action::SetProperty(pPrefix, pPath, Q);
-}
-
-prop_query cinema_music::GetProperty(const char* pPrefix, const char* pPath)
-{
-    if (cinact_Is(pPath, pPrefix, "Music"))
-        return cinact_Text(PROP_TYPE_ENUM_BY_NAME, m_Music);
-    return cinema_action::GetProperty(pPrefix, pPath);
 }
 
 //---------------------------------------------------------------------------- cinema_anim
@@ -660,15 +603,16 @@ void cinema_anim::OnExport(s32 Index, bin_out& Out)
 void cinema_anim::OnImport(s32 Index, bin_in& In)
 {
     qcontext Scope("cinema_anim::OnImport");
+    const cinema_record_in R(In, "Action", Index);
     ImportCommon(Index, In);
-    cinact_ReadGuid(In, Index, "Character", m_Character);
-    cinact_ReadString(In, Index, "AnimName", m_AnimName);
-    cinact_ReadF32(In, Index, "Length", m_Length);
+    R.Guid("Character", m_Character);
+    R.Name("AnimName", m_AnimName);
+    R.F32("Length", m_Length);
     m_AnimGroup = "";
-    cinact_ReadString(In, Index, "AnimGroup", m_AnimGroup);
-    cinact_ReadFlag(In, Index, "AnimatedInPlace", m_bAnimatedInPlace);
-    cinact_ReadFlag(In, Index, "Loops", m_bLoops);
-    cinact_ReadS32(In, Index, "AnimsToPlay", m_AnimsToPlay);
+    R.Name("AnimGroup", m_AnimGroup);
+    R.Flag("AnimatedInPlace", m_bAnimatedInPlace);
+    R.Flag("Loops", m_bLoops);
+    R.S32("AnimsToPlay", m_AnimsToPlay);
 }
 
 qbool cinema_anim::SetProperty(const char* pPrefix, const char* pPath, const prop_query& Q)
@@ -797,13 +741,14 @@ void cinema_anim_inst::OnExport(s32 Index, bin_out& Out)
 void cinema_anim_inst::OnImport(s32 Index, bin_in& In)
 {
     qcontext Scope("cinema_anim_inst::OnImport");
+    const cinema_record_in R(In, "Action", Index);
     ImportCommon(Index, In);
-    cinact_ReadGuid(In, Index, "Object", m_RigidInstance);
-    cinact_ReadString(In, Index, "AnimName", m_AnimationName);
-    cinact_ReadBit(In, Index, "StartAnimating", m_Options, CINEMA_ANIMINST_START_ANIMATING);
-    cinact_ReadBit(In, Index, "Looping", m_Options, CINEMA_ANIMINST_LOOPING);
-    cinact_ReadBit(In, Index, "HideWhenDone", m_Options, CINEMA_ANIMINST_HIDE_WHEN_DONE);
-    cinact_ReadBit(In, Index, "SetToEndOnSkip", m_Options, CINEMA_ANIMINST_SET_TO_END_ON_SKIP);
+    R.Guid("Object", m_RigidInstance);
+    R.Name("AnimName", m_AnimationName);
+    R.Bit("StartAnimating", m_Options, CINEMA_ANIMINST_START_ANIMATING);
+    R.Bit("Looping", m_Options, CINEMA_ANIMINST_LOOPING);
+    R.Bit("HideWhenDone", m_Options, CINEMA_ANIMINST_HIDE_WHEN_DONE);
+    R.Bit("SetToEndOnSkip", m_Options, CINEMA_ANIMINST_SET_TO_END_ON_SKIP);
 }
 
 namespace
@@ -910,12 +855,13 @@ void cinema_popto::OnExport(s32 Index, bin_out& Out)
 void cinema_popto::OnImport(s32 Index, bin_in& In)
 {
     qcontext Scope("cinema_popto::OnImport");
+    const cinema_record_in R(In, "Action", Index);
     ImportCommon(Index, In);
-    cinact_ReadGuid(In, Index, "Object", m_Object);
-    cinact_ReadGuid(In, Index, "Location", m_Location);
-    cinact_ReadGuid(In, Index, "Facing", m_Facing);
-    cinact_ReadFlag(In, Index, "SetFacing", m_bSetFacing);
-    cinact_ReadString(In, Index, "Anim", m_Anim);
+    R.Guid("Object", m_Object);
+    R.Guid("Location", m_Location);
+    R.Guid("Facing", m_Facing);
+    R.Flag("SetFacing", m_bSetFacing);
+    R.Name("Anim", m_Anim);
 }
 
 qbool cinema_popto::SetProperty(const char* pPrefix, const char* pPath, const prop_query& Q)
@@ -976,8 +922,9 @@ void cinema_script::OnExport(s32 Index, bin_out& Out)
 void cinema_script::OnImport(s32 Index, bin_in& In)
 {
     qcontext Scope("cinema_script::OnImport");
+    const cinema_record_in R(In, "Action", Index);
     ImportCommon(Index, In);
-    cinact_ReadGuid(In, Index, "Trigger", m_Trigger);
+    R.Guid("Trigger", m_Trigger);
 }
 
 qbool cinema_script::SetProperty(const char* pPrefix, const char* pPath, const prop_query& Q)
@@ -1025,7 +972,8 @@ void cinema_ai_trigger::OnExport(s32 Index, bin_out& Out)
 void cinema_ai_trigger::OnImport(s32 Index, bin_in& In)
 {
     qcontext Scope("cinema_ai_trigger::OnImport");
-    cinact_ReadString(In, Index, "TriggerName", m_TriggerName);
+    const cinema_record_in R(In, "Action", Index);
+    R.Name("TriggerName", m_TriggerName);
     ImportCommon(Index, In);
 }
 
@@ -1090,14 +1038,15 @@ void cinema_fx::OnExport(s32 Index, bin_out& Out)
 void cinema_fx::OnImport(s32 Index, bin_in& In)
 {
     qcontext Scope("cinema_fx::OnImport");
+    const cinema_record_in R(In, "Action", Index);
     ImportCommon(Index, In);
-    cinact_ReadS32(In, Index, "FXType", m_FxType);
-    cinact_ReadF32(In, Index, "Magnitude", m_Magnitude);
-    cinact_ReadF32(In, Index, "Frequency", m_Frequency);
-    cinact_ReadFlag(In, Index, "Rolling", m_bRolling);
-    cinact_ReadFlag(In, Index, "Fadeout", m_bFadeout);
-    In.GetColor(cinema_ActionKey(Index, "Color"), m_Color);
-    cinact_ReadF32(In, Index, "Target", m_Target);
+    R.S32("FXType", m_FxType);
+    R.F32("Magnitude", m_Magnitude);
+    R.F32("Frequency", m_Frequency);
+    R.Flag("Rolling", m_bRolling);
+    R.Flag("Fadeout", m_bFadeout);
+    R.Color("Color", m_Color);
+    R.F32("Target", m_Target);
 }
 
 qbool cinema_fx::SetProperty(const char* pPrefix, const char* pPath, const prop_query& Q)
@@ -1167,9 +1116,10 @@ void cinema_fxobj_trigger::OnExport(s32 Index, bin_out& Out)
 void cinema_fxobj_trigger::OnImport(s32 Index, bin_in& In)
 {
     qcontext Scope("cinema_fxobj_trigger::OnImport");
+    const cinema_record_in R(In, "Action", Index);
     ImportCommon(Index, In);
-    cinact_ReadGuid(In, Index, "FxObject", m_FxObject);
-    cinact_ReadF32(In, Index, "Expire", m_Expire);
+    R.Guid("FxObject", m_FxObject);
+    R.F32("Expire", m_Expire);
 }
 
 qbool cinema_fxobj_trigger::SetProperty(const char* pPrefix, const char* pPath, const prop_query& Q)

@@ -45,13 +45,6 @@ const struct
     {"SubtitleInBox", CINEMA_SUBTITLE_IN_BOX},
 };
 
-void cin_ReadFlag(bin_in& In, const char* pKey, u32& Flags, u32 Bit)
-{
-    s32 V = (Flags & Bit) ? 1 : 0;
-    if (In.GetS32(pKey, V))
-        Flags = V ? (Flags | Bit) : (Flags & ~Bit);
-}
-
 // A count from level data: negative reads 0; more than the file could hold
 // is cut to what it could hold (one line naming the cinema and the key).
 s32 cin_BoundCount(bin_in& In, const char* pCinema, const char* pKey, s32 n)
@@ -283,9 +276,9 @@ void cinema::OnImport(bin_in& In)
         SetName(ObjName);
     const char* pName = GetName();
     for (const auto& K : s_CinemaFlagKeys)
-        cin_ReadFlag(In, K.pKey, m_Flags, K.Bit);
+        cinema_ReadBit(In, K.pKey, m_Flags, K.Bit);
     for (const auto& K : s_CinemaLateFlagKeys)
-        cin_ReadFlag(In, K.pKey, m_Flags, K.Bit);
+        cinema_ReadBit(In, K.pKey, m_Flags, K.Bit);
     In.GetF32("Time", m_Time);
     In.GetF32("Duration", m_Duration);
     s32 nShots = 0, nSyncPoints = 0, nActions = 0, nParticipants = 0, InitialShot = 0;
@@ -306,39 +299,35 @@ void cinema::OnImport(bin_in& In)
     m_Participants.clear();
     m_Shots.reserve(static_cast<size_t>(nShots));
     m_SyncPoints.reserve(static_cast<size_t>(nSyncPoints));
-    char Text[CINEMA_NAME_SIZE];
     bool bMore = true;
     for (s32 i = 0; bMore && i < nShots; i++)
     {
         if (!(bMore = cin_NextLine(In, pName, "shot", i)))
             break;
+        const cinema_record_in R(In, "Shot", i);
         cinema_shot S;
-        Text[0] = 0;
-        if (In.GetString(qfs("Shot%d\\Name", i), Text, CINEMA_NAME_SIZE))
-            S.Name = Text;
-        In.GetS32(qfs("Shot%d\\NextShot", i), S.NextShot);
-        In.GetS32(qfs("Shot%d\\SkipShot", i), S.SkipShot);
-        In.GetF32(qfs("Shot%d\\MaxTime", i), S.MaxTime);
-        In.GetF32(qfs("Shot%d\\Time", i), S.Time);
+        R.Name("Name", S.Name);
+        R.S32("NextShot", S.NextShot);
+        R.S32("SkipShot", S.SkipShot);
+        R.F32("MaxTime", S.MaxTime);
+        R.F32("Time", S.Time);
         m_Shots.push_back(S);
     }
     for (s32 j = 0; bMore && j < nSyncPoints; j++)
     {
         if (!(bMore = cin_NextLine(In, pName, "sync point", j)))
             break;
+        const cinema_record_in R(In, "SyncPoint", j);
         cinema_sync_point S;
-        Text[0] = 0;
-        if (In.GetString(qfs("SyncPoint%d\\Name", j), Text, CINEMA_NAME_SIZE))
-            S.Name = Text;
-        In.GetS32(qfs("SyncPoint%d\\Type", j), S.Type);
-        In.GetS32(qfs("SyncPoint%d\\Action", j), S.Action);
-        In.GetF32(qfs("SyncPoint%d\\Offset", j), S.Offset);
-        s32 Shot = 0, FromEnd = 0;
-        In.GetS32(qfs("SyncPoint%d\\Shot", j), Shot);
-        S.Shot = static_cast<s16>(Shot);
-        if (In.GetS32(qfs("SyncPoint%d\\FromEnd", j), FromEnd) && FromEnd)
+        R.Name("Name", S.Name);
+        R.S32("Type", S.Type);
+        R.S32("Action", S.Action);
+        R.F32("Offset", S.Offset);
+        R.S16("Shot", S.Shot);
+        s32 FromEnd = 0;
+        if (R.S32("FromEnd", FromEnd) && FromEnd)
             S.Bits |= CINEMA_SYNC_FROM_END;
-        In.GetF32(qfs("SyncPoint%d\\AbsoluteTimeStart", j), S.AbsoluteTimeStart);
+        R.F32("AbsoluteTimeStart", S.AbsoluteTimeStart);
         m_SyncPoints.push_back(S);
     }
     for (s32 k = 0; bMore && k < nActions; k++)
@@ -348,10 +337,9 @@ void cinema::OnImport(bin_in& In)
         m_Actions.push_back(pSlot);
         if (!(bMore = cin_NextLine(In, pName, "action", k)))
             break;
-        Text[0] = 0;
-        if (In.GetString(qfs("Action%d\\Name", k), Text, CINEMA_NAME_SIZE))
-            pSlot->Name = Text;
-        In.GetS32(qfs("Action%d\\Type", k), pSlot->Type);
+        const cinema_record_in R(In, "Action", k);
+        R.Name("Name", pSlot->Name);
+        R.S32("Type", pSlot->Type);
         pSlot->pAction = CreateAction(pSlot->Type);
         if (pSlot->pAction)
         {

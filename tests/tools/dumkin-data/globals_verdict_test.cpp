@@ -8,10 +8,6 @@
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/Characters/Globals/Globals.h"
-#include "Support/NPC/AI/Actions/AICharacterActions.h"
-#include "Support/NPC/AI/Actions/AIObjectActions.h"
-#include "Support/NPC/AI/Actions/AIStoryActions.h"
-#include "Support/NPC/AI/Actions/AIWorldActions.h"
 #include "Support/NPC/AI/Triggers/AITriggers.h"
 #include "Support/ObjectCore/Cinema/Conversation.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
@@ -101,11 +97,7 @@ TEST(GlobalsVerdict, WhatTheLinksAndConversationsNameThatTheLevelLacks)
     globverdict_level L;
     ASSERT_NO_FATAL_FAILURE(L.Make());
     aimanager_ClearCreators();
-    aiactions_InstallWorld();
-    aiactions_InstallCharacters();
-    aiactions_InstallStory();
-    aiactions_InstallControls();
-    aitriggers_Install();
+    aitriggers_InstallLinkClasses();
     g_AIManager.Clear();
     g_ConversationMgr.Clear();
     conversation_SetEnv(nullptr); // no dialogue package known in this process: the tool's run reads it

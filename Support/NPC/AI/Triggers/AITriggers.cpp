@@ -5,6 +5,10 @@
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/Characters/Character/PainInfo.h"
 #include "Support/Characters/Wemble/Inventory.h"
+#include "Support/NPC/AI/Actions/AICharacterActions.h"
+#include "Support/NPC/AI/Actions/AIObjectActions.h"
+#include "Support/NPC/AI/Actions/AIStoryActions.h"
+#include "Support/NPC/AI/Actions/AIWorldActions.h"
 #include "Support/NPC/AI/AIState.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/Cinema/Cinema.h"
@@ -56,6 +60,15 @@ void aitriggers_Install()
     };
     for (s32 Type = 1; Type < AI_TRIGGER_TYPE_COUNT; Type++)
         aimanager_SetTriggerCreator(Type, s_Creators[Type]);
+}
+
+void aitriggers_InstallLinkClasses()
+{
+    aiactions_InstallWorld();
+    aiactions_InstallCharacters();
+    aiactions_InstallStory();
+    aiactions_InstallControls();
+    aitriggers_Install();
 }
 
 //------------------------------------------------------------------------------ lookups

@@ -14,6 +14,10 @@
 
 // Installs the 34 trigger classes in the AI manager's trigger factory (the program's wiring calls it).
 void aitriggers_Install();
+// Installs every AI link class there is: the action classes of the world,
+// characters, story and controls, then the trigger classes (the program's
+// wiring and the data tools that read AI links call it).
+void aitriggers_InstallLinkClasses();
 
 // Lists of a trigger read from level data ("NPCCount%d", "Count%d") hold at most this many entries.
 constexpr s32 AITRIGGER_MAX_LIST = 64;

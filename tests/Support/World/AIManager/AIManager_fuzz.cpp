@@ -4,10 +4,6 @@
 // path, and written to by paths and values drawn from the input itself; then
 // stepped and cleared, and every object the actions made goes.
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
-#include "Support/NPC/AI/Actions/AICharacterActions.h"
-#include "Support/NPC/AI/Actions/AIObjectActions.h"
-#include "Support/NPC/AI/Actions/AIStoryActions.h"
-#include "Support/NPC/AI/Actions/AIWorldActions.h"
 #include "Support/NPC/AI/Triggers/AITriggers.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
@@ -64,11 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
     if (!s_bInstalled)
     {
         s_bInstalled = true;
-        aiactions_InstallWorld();
-        aiactions_InstallCharacters();
-        aiactions_InstallStory();
-        aiactions_InstallControls();
-        aitriggers_Install();
+        aitriggers_InstallLinkClasses();
     }
     bin_in In;
     if (!levelfuzz_OpenInput(In, pData, Size, LEVELFUZZ_MUTE | LEVELFUZZ_SPATIAL))

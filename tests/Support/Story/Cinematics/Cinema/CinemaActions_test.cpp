@@ -156,7 +156,7 @@ TEST(cinema_action_test, MusicStopsAfterItsDurationAndPlaysOnWhenSkipped)
     cinema_scene Scene;
     Scene.Env.SoundLengths["MUS_Sting"] = 30.0f;
     cinema_music M;
-    M.m_Music = "MUS_Sting";
+    M.m_Sound = "MUS_Sting";
     M.m_Duration = 10.0f;
     M.Start();
     for (s32 i = 0; i < 20; i++)
@@ -167,7 +167,7 @@ TEST(cinema_action_test, MusicStopsAfterItsDurationAndPlaysOnWhenSkipped)
     EXPECT_TRUE(Scene.Env.Has("release 1 0.50"));
 
     cinema_music N;
-    N.m_Music = "MUS_Sting";
+    N.m_Sound = "MUS_Sting";
     N.m_Duration = 10.0f;
     N.Start();
     N.Skip();
