@@ -248,6 +248,14 @@ fights_back Crypt CryptWight WightBossAttack "CryptMinion[01]" Attack
 check "Crypt: the camera shows him readably through the fight ($(camera_summary "$out"))" camera_readable "$out" 550
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
 check "Crypt: the wight's health meter shows (frame ${meter:-none})" test -n "$meter"
+# The meter in the last frame (the wight alive) reads as a meter: a red bar
+# (224, 72, 48) on a dark plate (46, 42, 38) below the middle of the picture,
+# where a plate of one colour left the fill looking like the plate.
+read -r bar plate < <(tga_pixels "$work/Crypt.tga" | awk '$1 >= 236 && $1 < 404 && $2 >= 376 && $2 < 412 {
+    if (($3 - 224) ^ 2 + ($4 - 72) ^ 2 + ($5 - 48) ^ 2 < 900) r++
+    if (($3 - 46) ^ 2 + ($4 - 42) ^ 2 + ($5 - 38) ^ 2 < 400) p++ } END { print r + 0, p + 0 }')
+check "Crypt: the health meter is a red bar (${bar:-0} pixels) on a dark plate (${plate:-0})" \
+    test "${bar:-0}" -ge 60 -a "${plate:-0}" -ge 600
 # It comes for the player standing in the middle and strikes him again and
 # again (15 of his 120 a strike).
 hits=$(grep -c -E '^dumkin: frame [0-9]+: player hit by npc "CryptWight"$' "$out")
