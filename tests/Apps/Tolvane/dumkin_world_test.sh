@@ -3,8 +3,8 @@
 # at once and checks what the program reports of the player and the level's
 # objects: a long fall off the tower hurts and the HUD shows the lost health
 # (probe pixels in the captured frame); he walks to the far wall with no
-# invisible wall on the way, the hot coals burn and poison him by their
-# pain-table row; the spike pit in the south-west corner, its spikes in
+# invisible wall on the way, crossing the shrine while the guard lives
+# gives nothing, the hot coals burn and poison him by their pain-table row; the spike pit in the south-west corner, its spikes in
 # sight, kills him and he comes back at the start, while the way south to the
 # gate the opening cinema shows is plain floor; the
 # chest opens and gives its contents, the sword cuts the web; the staff breaks
@@ -146,6 +146,11 @@ check "coals: a poison tick of 2 follows" \
     awk '/^dumkin: frame [0-9]+: player health [0-9]+ -> [0-9]+$/ { if ($6 - $8 == 2) found = 1 } END { exit !found }' \
     "$work/coals/out.txt"
 check "coals: every pain key has its row" has coals '^dumkin: pain: [0-9]+ rows dealt, [0-9]+ pain-volume steps, missing keys 0$'
+# His way north crosses the shrine while the guard lives: the shrine's link
+# (the guard back, the quest) waits for the guard's fall.
+check "coals: he crosses the shrine" has coals '^dumkin: frame [0-9]+: AITrigger: AtTheShrine triggered \(Link#2\)$'
+check "coals: the shrine gives nothing while the guard lives" \
+    bash -c "! grep -q -E '^dumkin: frame [0-9]+: (AI link 2 fired|AI action 2 \"GuardReturns\"|quest)' '$work/coals/out.txt'"
 check "coals: he is alive and idle at the end" has coals '^dumkin: player at .* in STATE_IDLE after'
 
 # The pit: dead at a touch, dead until the death has played out, then back at
