@@ -73,7 +73,7 @@ before="0:0,1/50:0,0"
 
 # name | frames | sequence [| captures, instead of the last frame's]
 rows=("fall|560|$fall" "coals|600|$coals" "west|270|$west" "ramp|480|$ramp" "east|400|$east" "lock|90|$lock"
-      "pit|400|$pit|/shots 90 /capture {W}/shot" "south|200|$south" "before|360|$before"
+      "pit|400|$pit|/shots 90,364,368,372,399 /capture {W}/shot" "south|200|$south" "before|360|$before"
       "backwall|200|$backwall|/camera {W}/camera.txt")
 pids=()
 start=$(date +%s)
@@ -163,6 +163,18 @@ check "pit: he dies (frame ${died:-none})" test -n "$died"
 check "pit: he stays dead a while, then is back at the start with full health (frames ${died:-none} to ${back:-none})" \
     awk -v d="$died" -v b="$back" 'BEGIN { exit !(d ~ /^[0-9]+$/ && b ~ /^[0-9]+$/ && b - d >= 60) }'
 check "pit: one death, one return" test "$(grep -c -E '^dumkin: frame [0-9]+: player (dies|back at) ' "$work/pit/out.txt")" -eq 2
+# He comes back as a death has it: the camera looks at him lying there for
+# six seconds, the screen fades to black over three, he is put back in the
+# black and it fades in. The last frame captured before his return (program
+# frames 364-372) is near black (mean brightness under 25), frame 399 the
+# level again (over 40).
+mean() { od -An -v -tu1 -w4 -j18 "$1" | awk '{ s += $1 + $2 + $3; n++ } END { print int(s / (3 * n)) }'; }
+before=""
+for f in 364 368 372; do [ "$f" -lt "${back:-0}" ] && before=$f; done
+dark=$([ -n "$before" ] && mean "$work/pit/shot$before.tga")
+light=$(mean "$work/pit/shot399.tga")
+check "pit: black before he is back (frame ${before:-none}, back at ${back:-none}: mean ${dark:-?}), the level after (frame 399: mean ${light:-?})" \
+    test -n "$before" -a "${dark:-999}" -lt 25 -a "${light:-0}" -gt 40
 check "pit: he is alive and idle at the start at the end" \
     has pit '^dumkin: player at 0\.0 1\.1 -300\.0 in STATE_IDLE after .*'
 check "pit: it kills by its own row (no pain key missing)" has pit '^dumkin: pain: [1-9][0-9]* rows dealt, [1-9][0-9]* pain-volume steps, missing keys 0$'

@@ -222,6 +222,11 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DUMKIN_NONINTERACTIVE=1
 export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 export XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# A test run: its recorded runs do not wait for the 33 ms frame cap (their
+# clocks go by the logic steps) and rasterise only the frames they capture.
+# The program test, which measures the pace, runs without it (as does a
+# run given DUMKIN_TEST_RUN=0, to watch every frame drawn and paced).
+export DUMKIN_TEST_RUN=${DUMKIN_TEST_RUN:-1}
 # The sample level opens with its cinema "Hamlet Opening", which puts the
 # player back at his start when it is skipped. `opening_skip SEQUENCE` prints
 # an /input SEQUENCE that presses use (slot 3) at level frame 3, the cinema's
