@@ -807,10 +807,47 @@ bool autorun_IsRecorded()
     return s_Run.FrameLimit > 0 || s_Run.bKeys;
 }
 
+static bool autorun_IsTestRun()
+{
+    static const bool s_bTest = [] {
+        const char* pValue = getenv("DUMKIN_TEST_RUN");
+        return pValue && q_strcmp(pValue, "1") == 0;
+    }();
+    return s_bTest;
+}
+
+bool autorun_IsUnpaced()
+{
+    return autorun_IsTestRun() && autorun_IsRecorded();
+}
+
+bool autorun_FrameIsRead()
+{
+    if (!autorun_IsUnpaced())
+        return true;
+    // "/capture" reads the last frame of "/frames N"; a frame or two of
+    // margin costs nothing.
+    if (s_Run.CapturePath[0] && s_Run.FrameLimit > 0 && s_Run.RunFrames + 3 >= s_Run.FrameLimit)
+        return true;
+    // "/shots" counts program frames from the front end's first; the frame
+    // drawn now is flipped as the current frame number.
+    const u64 Now = eng_GetFrameNumber();
+    if (s_Run.Shots.empty() || Now < s_Run.Frame0)
+        return false;
+    const s32 Program = s32(Now - s_Run.Frame0);
+    return std::find(s_Run.Shots.begin(), s_Run.Shots.end(), Program) != s_Run.Shots.end();
+}
+
 // The recorded run's clock: a thirtieth of a second for each drawn frame.
 static f64 autorun_FrameClock()
 {
     return f64(eng_GetFrameNumber()) / 30.0;
+}
+
+// The same clock in the engine's ticks, for the stopwatches that time presses.
+static qtick autorun_FrameTicks()
+{
+    return qtick(eng_GetFrameNumber()) * q_GetTicksPerSecond() / 30;
 }
 
 namespace
@@ -859,6 +896,7 @@ void autorun_StartRecordedClocks()
         }
     }
     g_AudioMgr.SetSteppedOutput(1, autorun_WriteSound);
+    q_SetPressClock(autorun_FrameTicks);
     LoadScreen::SetClock(autorun_FrameClock);
     dlg_message::SetClock(autorun_FrameClock);
     screens_SetClock(autorun_FrameClock);

@@ -18,6 +18,14 @@ bool autorun_IsActive();            // a frame or time limit was given
 // every clock the game shows or hears by is counted in those steps, so the
 // run ends the same on any machine, busy or not.
 bool autorun_IsRecorded();
+// Test runs of the program (the environment's DUMKIN_TEST_RUN=1) on a
+// recorded run: the level frames do not wait for the frame cap, as every
+// clock of a recorded run goes by its steps, not by the wall clock.
+bool autorun_IsUnpaced();
+// The same test runs draw to the screen only the level frames something
+// reads back: the frames of "/shots" and "/capture" (the game's own draw
+// calls all run; only the device's rasterising is left out).
+bool autorun_FrameIsRead();
 // Before the audio starts: on a recorded run the sound is made by the logic
 // steps (the environment's disk recording, SDL_AUDIODRIVER "disk" with
 // SDL_DISKAUDIOFILE, receives exactly those frames), and the loading screen,

@@ -755,7 +755,7 @@ void RunLevel()
         // Frame cap: at least 33 ms from one cap point to the next.
         f32 Now = g_Main.Timer.ReadMs();
         s32 SleepMs = main_FrameCapSleepMs(Now - s_LastFrameMs);
-        if (SleepMs > 0)
+        if (SleepMs > 0 && !autorun_IsUnpaced())
             q_DelayThread(SleepMs);
         s_LastFrameMs = g_Main.Timer.ReadMs();
 
@@ -764,7 +764,14 @@ void RunLevel()
             RunLogic();
 
         render_LoadSettings();
+        // A frame nothing reads back (a test run's) is not rasterised; a
+        // save's thumbnail is read from the frame after the one it draws.
+        const bool bSkipRaster = !g_Main.bCapturePending && !g_Main.bCaptureArmed && !autorun_FrameIsRead();
+        if (bSkipRaster)
+            d3dtest_SkipRaster(g_EngState.pd3dDevice, true);
         Render();
+        if (bSkipRaster)
+            d3dtest_SkipRaster(g_EngState.pd3dDevice, false);
 
         g_FxMgr.EndOfFrame();
         g_Hud.UpdateMarkers();

@@ -7,8 +7,10 @@
 // back (revived if it fell) at its spawn volume facing the shrine, taunting,
 // and puts it in Alert while the villager flees, the shaman retreats and the
 // archer takes cover; the guard says its line (the player's subtitle shows
-// it), the player is given a quest and 10 courage spread round the shrine.
-// The pit west of the shrine moves the player back to the start. The third
+// it), the player is given a quest and 10 courage spread round the shrine
+// (a gold dais between two stone pillars). The pit west of the shrine (a
+// black mouth in a stone rim) fades the screen to black, moves the player
+// back to the start and fades back. The third
 // coin the player holds has him say so; the mayor's "Mayor Asks" gives the
 // hammer quest, and the hammer he picks up makes "Mayor Thanks" the mayor's
 // next conversation. The guard's death fades the screen to black and back,
@@ -21,10 +23,19 @@
 // globals object, and writes the globals' AI section and the "Guard Down"
 // cinema (the guard's line is the events part's sound, its subtitle the hud
 // part's).
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "geom_writer.h"
 #include "level_ai.h"
 #include "level_cinema.h"
 #include "level_music.h"
+#include "level_world1.h"
 #include "level_world2.h"
+#include "q_bitmap.h"
 #include "sample_part.h"
 
 namespace
@@ -63,6 +74,74 @@ level_cinema_desc aisample_GuardDownCinema(u64 Ring)
     D.Flags = {{"Cinematic", 0},     {"Letterbox", 0},     {"Skippable", 0},  {"PopAtEnd", 0},
                {"HasIntroTrans", 0}, {"HasOutroTrans", 0}, {"Repeatable", 0}, {"SubtitleInBox", 0}};
     return D;
+}
+
+// A 16 x 16 texture of one colour, each texel a little lighter or darker.
+bool aisample_Texture(const std::filesystem::path& Path, u32 R, u32 G, u32 B)
+{
+    std::vector<u32> Pixels(16 * 16);
+    for (u32 i = 0; i < Pixels.size(); i++)
+    {
+        const u32 Shade = (i * 7 + (i / 16) * 3) % 24;
+        auto Mix = [Shade](u32 c) { return std::min(255u, c * (88u + Shade) / 100u); };
+        Pixels[i] = 0xFF000000u | Mix(R) << 16 | Mix(G) << 8 | Mix(B);
+    }
+    qbitmap Bitmap;
+    Bitmap.Setup(QBM_FMT_32_ARGB_8888, 16, 16, FALSE, Pixels.data(), FALSE, nullptr);
+    return Bitmap.Save(Path.string().c_str()) || sample_PartFail("world_ai: cannot write " + Path.string());
+}
+
+// Boxes (min x, y, z, max x, y, z each) as one geometry with one texture.
+bool aisample_Boxes(const std::filesystem::path& Path, const std::vector<std::array<float, 6>>& Boxes,
+                    const char* pTexture)
+{
+    std::vector<tool_geom_face> Faces;
+    for (const std::array<float, 6>& B : Boxes)
+        tool_GeomBoxFaces(B.data(), B.data() + 3, false, Faces);
+    tool_geom_style Style;
+    Style.Texture = pTexture;
+    const std::vector<uint8_t> Bytes = tool_GeomWrite(tool_GeomFromFaces(Faces, Style));
+    return sample_PartWriteText(Path, std::string(Bytes.begin(), Bytes.end()));
+}
+
+// A placed rigid instance of a geometry at a point; one the player walks
+// through (a floor marking) does not collide.
+bool aisample_Place(level_fixture_layer& Town, u64 Guid, const char* pName, const char* pGeometry,
+                    const std::array<f64, 3>& At, bool bCollides)
+{
+    level_world1_object R = level_RigidInstance(Guid, pName, pGeometry, {At[0], At[1], At[2]}, {0, 0, 0}, {1, 1, 1});
+    if (!bCollides)
+        R.Values.push_back(level_W1("DoesNotCollide", {1}));
+    level_fixture_object Built;
+    std::string Error;
+    if (!level_World1Build(R, Built, Error))
+        return sample_PartFail("world_ai: " + Error);
+    Town.Objects.push_back(Built);
+    Town.Resources.push_back(pGeometry);
+    return true;
+}
+
+// What the player sees of the shrine and the pit: the shrine's gold dais
+// over its volume's floor, between two stone pillars at its back corners
+// (clear of the way north along the room's middle and of the guard's
+// posts); the pit's black mouth over its volume's floor, a stone rim round
+// it. Only the pillars collide.
+bool aisample_ShrineAndPit(sample_context& C, level_fixture_layer& Town)
+{
+    const std::filesystem::path& Dir = C.LevelDir;
+    if (!aisample_Texture(Dir / "shrine_stone.qbmp", 176, 170, 156) ||
+        !aisample_Texture(Dir / "shrine_gold.qbmp", 226, 178, 52) ||
+        !aisample_Texture(Dir / "pit_mouth.qbmp", 18, 14, 12) ||
+        !aisample_Boxes(Dir / "shrine_pillars.rgeom", {{-100, 0, 90, -70, 170, 120}, {70, 0, 90, 100, 170, 120}},
+                        "shrine_stone.qbmp") ||
+        !aisample_Boxes(Dir / "shrine_dais.rgeom", {{-100, 0, -25, 100, 2, 25}}, "shrine_gold.qbmp") ||
+        !aisample_Boxes(Dir / "pit_mouth.rgeom", {{-46, 0, -41, 46, 1, 41}}, "pit_mouth.qbmp") ||
+        !aisample_Boxes(Dir / "pit_rim.rgeom", {{-52, 0, -47, 52, 0.5f, 47}}, "shrine_stone.qbmp"))
+        return false;
+    return aisample_Place(Town, AI_SAMPLE_GUID_BASE + 10, "ShrinePillars", "shrine_pillars.rgeom", {0, 0, 525}, true) &&
+           aisample_Place(Town, AI_SAMPLE_GUID_BASE + 11, "ShrineDais", "shrine_dais.rgeom", {0, 0, 525}, false) &&
+           aisample_Place(Town, AI_SAMPLE_GUID_BASE + 12, "PitMouth", "pit_mouth.rgeom", {-150, 0, 575}, false) &&
+           aisample_Place(Town, AI_SAMPLE_GUID_BASE + 13, "PitRim", "pit_rim.rgeom", {-150, 0, 575}, false);
 }
 
 bool aisample_Build(sample_context& C)
@@ -104,12 +183,17 @@ bool aisample_Build(sample_context& C)
     Town.Objects.push_back(level_Volume(Approach, "LeverGateApproach", {-480, 100, -320}, {60, 100, 40}, {0, 0, 0}, ""));
 
     // The shrine beyond the guard's posts, against the far wall; where the
-    // guard comes back, between its posts; the pit west of the shrine; the
-    // player's start, and a point north of it that he faces when put there.
+    // guard comes back, north-east of the shrine, ahead of a player who
+    // walks in from the room (his camera behind him sees the guard come at
+    // him, where a spawn between the posts put the guard by or behind the
+    // camera); the pit west of the shrine; the player's start, and a point
+    // north of it that he faces when put there.
     const u64 Shrine = AI_SAMPLE_GUID_BASE + 2, GuardSpawn = AI_SAMPLE_GUID_BASE + 3, Pit = AI_SAMPLE_GUID_BASE + 4;
     const u64 Start = AI_SAMPLE_GUID_BASE + 5, StartFacing = AI_SAMPLE_GUID_BASE + 6;
     Town.Objects.push_back(level_Volume(Shrine, "GuardShrine", {0, 100, 525}, {100, 100, 25}, {0, 0, 0}, ""));
-    Town.Objects.push_back(level_Volume(GuardSpawn, "GuardSpawn", {60, 0, 400}, {30, 50, 30}, {0, 0, 0}, ""));
+    Town.Objects.push_back(level_Volume(GuardSpawn, "GuardSpawn", {170, 0, 640}, {30, 50, 30}, {0, 0, 0}, ""));
+    if (!aisample_ShrineAndPit(C, Town))
+        return false;
     Town.Objects.push_back(level_Volume(Pit, "Pit", {-150, 100, 575}, {50, 100, 45}, {0, 0, 0}, ""));
     Town.Objects.push_back(level_Volume(Start, "PlayerStart", {0, 0, -300}, {30, 50, 30}, {0, 0, 0}, ""));
     Town.Objects.push_back(level_Volume(StartFacing, "PlayerStartFacing", {0, 0, 0}, {30, 50, 30}, {0, 0, 0}, ""));
@@ -129,9 +213,13 @@ bool aisample_Build(sample_context& C)
     Town.Objects.push_back(level_AudioEmitter(Hum, HumDesc));
     Town.Objects.push_back(level_Volume(HumOff, "HumSwitchOff", {0, 100, -160}, {200, 150, 60}, {0, 0, 0}, ""));
 
+    // The pit holds once per step into it: its fade and delayed move run
+    // their course while the player stands in it.
+    level_ai_entry IntoThePit = level_AIEntersVolume(3, "IntoThePit", Pit);
+    IntoThePit.Keys.insert(IntoThePit.Keys.begin() + 2, level_AIKeyInt(3, "TriggersOnce%d", 1));
     level_ai_desc D;
     D.Triggers = {level_AIEntersVolume(0, "NearLeverGate", Approach), level_AISwitchHit(1, "GateLeverHit", Lever),
-                  level_AIEntersVolume(2, "AtTheShrine", Shrine), level_AIEntersVolume(3, "IntoThePit", Pit),
+                  level_AIEntersVolume(2, "AtTheShrine", Shrine), IntoThePit,
                   level_AITriggerWith(4, 1, "ThreeCoins", {level_AIKeyInt(4, "GoldAmount%d", 3)}),
                   // Held from the opening's message on, till its end comes too.
                   level_AITriggerWith(5, 22, "OpeningDone", {}, true),
@@ -175,7 +263,8 @@ bool aisample_Build(sample_context& C)
                  level_AIActionWith(10, 15, "BackToTheStart",
                                     {level_AIKeyGuid(10, "Action%dObject", LEVEL_AI_PLAYER_GUID),
                                      level_AIKeyGuid(10, "Action%dVolume", Start),
-                                     level_AIKeyGuid(10, "Action%dFacing", StartFacing)}),
+                                     level_AIKeyGuid(10, "Action%dFacing", StartFacing)},
+                                    0.5),
                  // The player's own line, his subtitle.
                  level_AIActionWith(11, 7, "CoinsLine",
                                     {level_AIKeyText(11, "Action%dDialogName", "WEMBLE_COINS_LINE"),
@@ -222,7 +311,15 @@ bool aisample_Build(sample_context& C)
                  level_AIActionWith(25, 20, "GuardDownCinema",
                                     {level_AIKeyInt(25, "Action%dcinemaSelect", 1), level_AIKeyInt(25, "Action%dcinemaCount", 1),
                                      level_AIKeyGuid(25, "Action%dcinema%dGuid", GuardDownCinema, 0)},
-                                    3.0)};
+                                    3.0),
+                 // The pit: the screen goes to black in half a second, the
+                 // player is put back at the start in the dark, and it comes
+                 // back from black over 0.66 s, as after a death.
+                 level_AIActionWith(26, 30, "PitToBlack",
+                                    {level_AIKeyInt(26, "Action%dFadeout", 1), level_AIKeyFloat(26, "Action%dDuration", 0.5)}),
+                 level_AIActionWith(27, 30, "PitFadeBack",
+                                    {level_AIKeyInt(27, "Action%dFadeout", 0), level_AIKeyFloat(27, "Action%dDuration", 0.66)},
+                                    0.5)};
     level_ai_link Walk;
     Walk.Triggers = {0};
     Walk.Actions = {0};
@@ -236,7 +333,7 @@ bool aisample_Build(sample_context& C)
     level_ai_link IntoPit;
     IntoPit.Repeats = true;
     IntoPit.Triggers = {3};
-    IntoPit.Actions = {10};
+    IntoPit.Actions = {26, 10, 27};
     // Three coins: the player's line.
     level_ai_link Coins;
     Coins.Triggers = {4};

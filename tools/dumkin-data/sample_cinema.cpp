@@ -1,15 +1,18 @@
 // Sample part "world_cinema": the hamlet's opening cinema "Hamlet Opening",
 // which the globals object starts when the level opens. Cinematic, with the
 // letterbox bars, skippable, a short fade in from black and a fade out:
-// shot 0 rides the room's camera path; shot 1 is a close up of the guard,
-// who taunts and says his line (the dialogue package "DX_Hamlet.audiopkg",
-// its identifier the subtitle key the hud part writes; spoken by espeak-ng
-// when this machine has it, else a murmuring tone); in shot 2 the gate by
-// the back wall opens to a music sting (the music part's victory stinger)
-// with the spark fountain, a camera shake, the player put back at his start
-// and an AI message "OpeningDone" to the globals. It runs after the parts
-// that place the camera path, the guard, the gate, the effects, the start
-// volumes and the globals object.
+// shot 0 flies its own path, a half circle round the room's middle below
+// the mist, looking down at the hamlet and clear of the tree's crown; shot 1 is a
+// close up of the guard, who taunts and says his line (the dialogue package
+// "DX_Hamlet.audiopkg", its identifier the subtitle key the hud part writes;
+// spoken by espeak-ng when this machine has it, else a murmuring tone), a
+// calm piece of the hamlet's ambient suite under it; in shot 2, seen from
+// high over the player's start, the mayor and the player below the
+// picture, the gate by the near wall opens, its whole rise in the picture, to a music sting (the music
+// part's victory stinger) with the spark fountain, a camera shake, the
+// player put back at his start and an AI message "OpeningDone" to the
+// globals. It runs after the parts that place the guard, the gate, the
+// effects, the start volumes and the globals object.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,9 +32,15 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr u64 CINEMA_SAMPLE_GUID = SAMPLE_OPENING_CINEMA_GUID;
+constexpr u64 CINEMA_SAMPLE_FLIGHT_GUID = SAMPLE_OPENING_CINEMA_GUID + 1;
 const char* const CINEMA_SAMPLE_LINE = "HAMLET_OPENING_LINE";
 const char* const CINEMA_SAMPLE_LINE_TEXT = "Halt, stranger! Nobody passes the hamlet gate unseen.";
 const char* const CINEMA_SAMPLE_STING = "Hamlet_Victory";
+// A calm piece of the ambient suite, in its key: the guard's nearness turns
+// the level's own music to silence five seconds in (the music logic's
+// pre-combat), so the cinema carries its music from the guard's line to the
+// sting itself.
+const char* const CINEMA_SAMPLE_SCORE = "Hamlet_Ambient_2";
 
 // The GUID of the first object of that type and name in the level's layers, 0 when none.
 u64 samplecin_Find(const level_fixture& Level, const std::string& Type, const std::string& Name)
@@ -80,6 +89,29 @@ struct samplecin_cast
     u64 Path = 0, Guard = 0, Gate = 0, Sparks = 0, Start = 0, StartFacing = 0;
 };
 
+// Shot 0's flight: seven keys on a half circle of radius 450 round the
+// room's middle, 380 up (below the mist at 400), from the north-west by the
+// north and the east to the south-east, the camera always turned to a point
+// 150 above the middle (the volume the player faces from his start). The
+// half circle leaves out the west, where the tree's crown stands (centre
+// -520, 300, 250, reaching 152 out: at least 1.1 m from the camera and
+// behind it), and the south, where the stone pillar by the gate rises
+// (x 88 to 178, z -511 to -421, 450 high).
+level_fixture_object samplecin_Flight(u64 LookAt)
+{
+    std::vector<f64> Points;
+    for (s32 k = 0; k < 7; k++)
+    {
+        const f64 a = (-40.0 + 30.0 * k) * 3.14159265358979 / 180.0;
+        Points.insert(Points.end(), {450.0 * std::sin(a), 380.0, 450.0 * std::cos(a)});
+    }
+    level_fixture_object O = level_CameraPath(CINEMA_SAMPLE_FLIGHT_GUID, Points, false);
+    O.Fields.push_back(level_FieldGuid("LookatGuid", LookAt));
+    O.Fields.push_back(level_FieldFloats("LookatOffset", {0, 150, 0}));
+    O.Fields.push_back(level_FieldInt("Lookspring", 1));
+    return O;
+}
+
 level_cinema_desc samplecin_Opening(const samplecin_cast& C)
 {
     level_cinema_desc D;
@@ -115,9 +147,10 @@ level_cinema_desc samplecin_Opening(const samplecin_cast& C)
         D.SyncPoints.push_back(S);
     }
 
-    level_cinema_action Ride = level_CinemaAction(4, "Ride The Loop", 0, 0, 4.0);
+    level_cinema_action Ride = level_CinemaAction(4, "Fly Over The Hamlet", 0, 0, 4.0);
     Ride.FinishShot = true;
-    Ride.Keys = {{"CameraType", level_CinemaInt(0)}, {"Target", level_CinemaGuid(C.Path)}};
+    Ride.Keys = {{"CameraType", level_CinemaInt(0)}, {"Target", level_CinemaGuid(C.Path)},
+                 {"StartFOV", level_CinemaFloat(1.3)}, {"EndFOV", level_CinemaFloat(1.3)}};
     D.Actions.push_back(Ride);
 
     // A close up on the guard's head and shoulders.
@@ -134,10 +167,21 @@ level_cinema_desc samplecin_Opening(const samplecin_cast& C)
     Line.FinishShot = true;
     Line.Keys = {{"Speaker", level_CinemaGuid(C.Guard)}, {"Sample", level_CinemaText(CINEMA_SAMPLE_LINE)}};
     D.Actions.push_back(Line);
+    // From the guard's line until it fades out under the sting.
+    level_cinema_action Score = level_CinemaAction(11, "Score", 1, 2, 4.6);
+    Score.Keys = {{"Music", level_CinemaText(CINEMA_SAMPLE_SCORE)}};
+    D.Actions.push_back(Score);
 
-    // The gate by the back wall, seen from the room.
-    D.Actions.push_back(level_CinemaStillCamera("Gate Wide", 2, 3, 4.0, C.Gate, level_CinemaVec(0, 150, 0),
-                                              level_CinemaVec(-150, 180, 440)));
+    // The gate by the near wall (300 wide, 200 high, rising 200), seen from
+    // 3.8 m up behind the player's start, 5 m off, at a wide angle (1.4
+    // radians across): the picture between the letterbox bars holds it from
+    // the floor to the top of its rise, the player (at his start) and the
+    // mayor (by the well, west of it) below the picture, the stone pillar
+    // east of the gate at its right.
+    level_cinema_action Wide = level_CinemaStillCamera("Gate Wide", 2, 3, 4.0, C.Gate, level_CinemaVec(0, 240, 0),
+                                                       level_CinemaVec(-80, 380, 490));
+    Wide.Keys["StartFOV"] = Wide.Keys["EndFOV"] = level_CinemaFloat(1.4);
+    D.Actions.push_back(Wide);
     level_cinema_action Open = level_CinemaAction(9, "Gate Opens", 2, 3, 2.0);
     Open.Keys = {{"Object", level_CinemaGuid(C.Gate)},
                  {"AnimName", level_CinemaText("open")},
@@ -189,23 +233,22 @@ bool samplecin_Build(sample_context& C)
     level_fixture_layer& Town = C.pLevel->Layers[0];
     level_fixture_object* pGlobals = nullptr;
     for (level_fixture_object& O : Town.Objects)
-    {
         if (O.Type == "Globals")
             pGlobals = &O;
-        if (O.Type == "CameraPath" && !Cast.Path)
-            Cast.Path = O.Guid; // the loop round the room
-    }
-    if (!Cast.Path || !Cast.Guard || !Cast.Gate || !Cast.Sparks || !Cast.Start || !Cast.StartFacing || !pGlobals)
-        return sample_PartFail("world_cinema: the camera path, the guard, the gate, the spark fountain, the start "
-                               "volumes or the globals object is missing");
+    if (!Cast.Guard || !Cast.Gate || !Cast.Sparks || !Cast.Start || !Cast.StartFacing || !pGlobals)
+        return sample_PartFail("world_cinema: the guard, the gate, the spark fountain, the start volumes or the "
+                               "globals object is missing");
     if (!samplecin_DialoguePackage(C))
         return false;
-    Town.Objects.push_back(level_Cinema(CINEMA_SAMPLE_GUID, samplecin_Opening(Cast)));
     // The globals object names it as the level's opening cinema: the level
-    // opens with it.
+    // opens with it. (Before the cinema and its path join the layer, whose
+    // storage they may move.)
     for (level_fixture_field& F : pGlobals->Fields)
         if (F.Text == "OpeningCinema:g")
             F = level_FieldGuid("OpeningCinema", CINEMA_SAMPLE_GUID);
+    Cast.Path = CINEMA_SAMPLE_FLIGHT_GUID;
+    Town.Objects.push_back(level_Cinema(CINEMA_SAMPLE_GUID, samplecin_Opening(Cast)));
+    Town.Objects.push_back(samplecin_Flight(Cast.StartFacing));
     return true;
 }
 

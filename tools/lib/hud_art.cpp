@@ -74,6 +74,31 @@ std::vector<hudart_picture> hudart_Build()
             G.W = G.H = HUDART_GAUGE_SIZE;
             G.Colour = G.Gauge == HUDART_GAUGE_FILL ? hudart_GaugePixel(G.Gauge, 32, 32) : hudart_GaugePixel(G.Gauge, 2, 32);
         }
+        // The meters the HUD fills along a bar: each bar where the HUD's layout of that
+        // meter has it (the awareness meter's and the character meters' by kind).
+        static const struct
+        {
+            const char* pFile;
+            hudart_meter_bar Bar;
+            u32 Colour;
+        } s_Meters[] = {
+            {"awareness.qbmp", {400, 90, 76, 42, 248, 11}, 0xFFF0B020u},
+            {"seylla_meter.qbmp", {400, 90, 55, 39, 290, 11}, 0xFFE04830u},
+            {"dalrek_meter.qbmp", {256, 32, 12, 11, 234, 13}, 0xFFE04830u},
+            {"distance_meter.qbmp", {256, 32, 32, 10, 200, 12}, 0xFF40A0F0u},
+            {"ursk_meter.qbmp", {400, 90, 73, 31, 250, 11}, 0xFFE04830u},
+            {"BossMeter.qbmp", {256, 32, 15, 12, 226, 10}, 0xFFE04830u},
+        };
+        for (const auto& M : s_Meters)
+            if (Name == M.pFile)
+            {
+                hudart_picture& G = P.back();
+                G.Gauge = HUDART_METER;
+                G.Meter = M.Bar;
+                G.Colour = M.Colour;
+                G.W = 256;
+                G.H = M.Bar.LayoutH > 32 ? 64 : 32;
+            }
     }
     // The halos multiply the screen: the white one keeps it, the black one darkens it.
     P.push_back({"HUD_RingScreenHalo.qbmp", 0xFFFFFFFFu, 32, 32});
@@ -90,12 +115,14 @@ std::vector<hudart_picture> hudart_Build()
 }
 
 bool hudart_SaveSolid(const std::string& Path, u32 Colour, s32 W, s32 H, bool bRound = false, s32 Gauge = 0,
-                     bool bReticle = false)
+                     bool bReticle = false, const hudart_meter_bar& Meter = {})
 {
     std::vector<u32> Px(size_t(W) * size_t(H), Colour);
     for (s32 y = 0; Gauge && y < H; y++)
         for (s32 x = 0; x < W; x++)
-            Px[size_t(y) * size_t(W) + size_t(x)] = Gauge == HUDART_BOOK ? hudart_BookPixel(x, y) : hudart_GaugePixel(Gauge, x, y);
+            Px[size_t(y) * size_t(W) + size_t(x)] = Gauge == HUDART_BOOK    ? hudart_BookPixel(x, y)
+                                                    : Gauge == HUDART_METER ? hudart_MeterPixel(Meter, Colour, W, H, x, y)
+                                                                            : hudart_GaugePixel(Gauge, x, y);
     for (s32 y = 0; bReticle && y < H; y++)
         for (s32 x = 0; x < W; x++)
             Px[size_t(y) * size_t(W) + size_t(x)] = hudart_ReticlePixel(Colour, x, y);
@@ -193,6 +220,18 @@ u32 hudart_GaugePixel(s32 Gauge, s32 x, s32 y)
     return 0xFF1C1210u;
 }
 
+u32 hudart_MeterPixel(const hudart_meter_bar& M, u32 BarColour, s32 W, s32 H, s32 x, s32 y)
+{
+    // The pixel's middle in the layout's units.
+    const f32 u = (f32(x) + 0.5f) * M.LayoutW / f32(W), v = (f32(y) + 0.5f) * M.LayoutH / f32(H);
+    const f32 Rim = 3.0f;
+    if (u >= M.BarX && u < M.BarX + M.BarW && v >= M.BarY && v < M.BarY + M.BarH)
+        return BarColour;
+    if (u >= M.BarX - Rim && u < M.BarX + M.BarW + Rim && v >= M.BarY - Rim && v < M.BarY + M.BarH + Rim)
+        return HUDART_METER_RIM;
+    return HUDART_METER_PLATE;
+}
+
 u32 hudart_BookPixel(s32 x, s32 y)
 {
     // The cover from (10, 5) to (53, 58), its corners cut by a pixel.
@@ -256,7 +295,7 @@ bool hudart_WriteAll(const std::string& Dir, std::string& Error, std::vector<std
     for (const hudart_picture& P : hudart_Pictures())
     {
         const std::string Path = (std::filesystem::path(Dir) / P.File).string();
-        if (!hudart_SaveSolid(Path, P.Colour, P.W, P.H, P.bRound, P.Gauge, P.bReticle))
+        if (!hudart_SaveSolid(Path, P.Colour, P.W, P.H, P.bRound, P.Gauge, P.bReticle, P.Meter))
         {
             Error = "cannot write " + Path;
             return false;

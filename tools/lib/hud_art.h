@@ -1,7 +1,7 @@
 // Our own HUD art: solid pictures in distinct colours (so frame probes can
 // tell the widgets apart; the berries and the coin are discs of their
-// colour, the boss meter a framed gauge, the crosshair a ring, the quest
-// notice a book) for the 23 HUD textures, the potion icon, the 8 meters, the
+// colour, the boss meter a framed gauge, the other meters a bar on a plate,
+// the crosshair a ring, the quest notice a book) for the 23 HUD textures, the potion icon, the 8 meters, the
 // two halos and the 12 loading pictures, and the marker
 // geometries (two target cones of 20 segment sub-meshes, the exclamation
 // mark). The sample data and the HUD tests' fixtures both come from here.
@@ -13,6 +13,25 @@
 #include "geom_writer.h"
 #include "q_types.h"
 
+// The awareness meter and the character meters: a dark plate with a pale rim
+// round a bright bar where the HUD shows the meter's value (the HUD blacks
+// out the bar's empty end), so the fill stands out from the plate and from
+// what is empty. The bar lies where the HUD's layout of that meter puts it
+// (in the layout's units: the plate LayoutW x LayoutH, the bar from BarX,
+// BarY, BarW wide and BarH high); the picture's colour is the bar's.
+enum : s32
+{
+    HUDART_METER = 4,
+};
+constexpr u32 HUDART_METER_PLATE = 0xFF2E2A26u;
+constexpr u32 HUDART_METER_RIM = 0xFF9A9080u;
+struct hudart_meter_bar
+{
+    f32 LayoutW, LayoutH, BarX, BarY, BarW, BarH;
+};
+// The meter picture's pixel at (x, y) of its W x H pixels, 0xAARRGGBB.
+u32 hudart_MeterPixel(const hudart_meter_bar& M, u32 BarColour, s32 W, s32 H, s32 x, s32 y);
+
 struct hudart_picture
 {
     std::string File;
@@ -21,6 +40,7 @@ struct hudart_picture
     bool bRound = false; // a disc (berries, the coin): clear outside the inscribed circle
     s32 Gauge = 0;       // a drawn picture: HUDART_GAUGE_FRAME, HUDART_GAUGE_FILL or HUDART_BOOK
     bool bReticle = false; // the crosshair: a ring with four ticks, clear elsewhere
+    hudart_meter_bar Meter = {}; // the bar of a HUDART_METER picture
 };
 
 // The boss meter is a rounded gauge: its background a stone frame round a

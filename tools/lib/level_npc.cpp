@@ -552,6 +552,10 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
         Out.Posts[i][2] = Posts[i][1];
         Out.Objects.push_back(level_NavPoint(Out.PostGuids[i], {Posts[i][0], 0, Posts[i][1]}, 120.0, 0, 0));
     }
+    // The ground before the posts, as far as the guard sees from them (250):
+    // a player who stops there in its sight can be reached, so it comes and
+    // bites rather than running back to its posts.
+    Out.Objects.push_back(level_NavPoint(0x0000100100000294ull, {60, 0, 200}, 150.0, 0, 0));
 
     // Walking from post to post, pausing at each (and now and then scratching
     // itself while it stands). It hears the player only near by (600), so it

@@ -139,6 +139,21 @@ void scrart_Ring(scrart_canvas& C, u32 Colour, f32 Thick)
         }
 }
 
+// The spinney's gear, turned by the gadget to its angle: a hub with one
+// pointer reaching the picture's top edge, clear elsewhere. Unturned the
+// pointer points up; the gadget's pieces lie on an arc just outside the hub,
+// so the pointer's tip marks the piece a press would hit and the pieces
+// round it stay in sight.
+void scrart_Gear(scrart_canvas& C)
+{
+    const f32 Mid = f32(C.W) * 0.5f;
+    const s32 m = C.W / 2, Outline = C.W / 14, Inside = C.W / 26;
+    C.Ellipse(Mid, Mid, f32(C.W) * 0.3f, f32(C.W) * 0.3f, 0xFF202428u);
+    C.Ellipse(Mid, Mid, f32(C.W) * 0.27f, f32(C.W) * 0.27f, 0xFF8C96A0u);
+    C.Rect(m - Outline, 0, m + Outline, m, 0xFF202428u);
+    C.Rect(m - Inside, Outline / 2, m + Inside, m, 0xFFF8F0D0u);
+}
+
 // A panel: a rim 2 pixels wide, lighter than the field.
 void scrart_Panel(scrart_canvas& C, u32 Colour)
 {
@@ -229,6 +244,13 @@ u32 scrart_Colour(const std::string& File)
         {"spinney_bg.qbmp", SCRART_LOCKPICK_SPINNEY_BG},     {"wackamole2_bg.qbmp", SCRART_LOCKPICK_PISTON_BG},
         {"coverbackgroundplate.qbmp", SCRART_LOCKPICK_SLOT_PLATE}, {"gametimerplate.qbmp", SCRART_LOCKPICK_TIMER_PLATE},
         {"lockpickback.qbmp", SCRART_LOCKPICK_BACK},
+        // The doors and bars that are no target are grey, their lit lamp
+        // yellow: only the targets show green or red.
+        {"wackamole_doorsgrey.qbmp", 0xFF8C8C8Cu}, {"wackamole2_offgrayl.qbmp", 0xFF50505Au},
+        {"wackamole2_offr.qbmp", 0xFF3C3C44u},     {"wackamole2_ongrayl.qbmp", 0xFFB4B4B4u},
+        {"wackamole2_onr.qbmp", 0xFFF0DC50u},
+        // The quest-item pop-up's panels lie under white and pale names.
+        {"questbox_text.qbmp", SCRART_QUESTBOX_TEXT}, {"questbox_portal.qbmp", 0xFF3C4658u},
     };
     for (const named& N : s_Named)
         if (Lower == N.pFile)
@@ -271,6 +293,15 @@ void scrart_MakePicture(qbitmap& Out, const std::string& File)
                      : scrart_Has(Lower, "up")    ? 2
                                                   : 3,
                      Colour);
+    else if (scrart_Has(Lower, "gearbg"))
+        scrart_Gear(C);
+    else if (scrart_Has(Lower, "frontplate"))
+    {
+        // The cap over the gear's hub: small, so the gear's pointer shows round it.
+        const f32 Mid = f32(C.W) * 0.5f;
+        C.Ellipse(Mid, Mid, f32(C.W) * 0.2f, f32(C.W) * 0.2f, 0xFFE8E0C8u);
+        C.Ellipse(Mid, Mid, f32(C.W) * 0.16f, f32(C.W) * 0.16f, Colour);
+    }
     else if (scrart_Has(Lower, "highlight") || scrart_Has(Lower, "ringhl"))
         scrart_Ring(C, 0xFFFFFFFFu, 6.0f);
     else if (scrart_Has(Lower, "icon") || scrart_Has(Lower, "badges") || scrart_Has(Lower, "piece") ||

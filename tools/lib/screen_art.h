@@ -39,10 +39,12 @@ void scrart_MakeTextBox(qbitmap& Out);
 // ---- pause and lock-pick pictures, by file name ----
 // The shared dialog frame "Ui_mainFrame512.qbmp" (512 x 512, drawn as
 // 640 x 480): an opaque rim of SCRART_FRAME_RIM_SIZE pixels and a
-// see-through field.
+// see-through field. The rim stays thin (about 13 pixels on the screen's
+// bottom edge) so the lowest controls the screens place (Done at 455 to
+// 471) lie inside it.
 constexpr u32 SCRART_FRAME_RIM = 0xFF8C5A2Bu;
 constexpr u32 SCRART_FRAME_FIELD = 0xB0181410u;
-constexpr s32 SCRART_FRAME_RIM_SIZE = 24;
+constexpr s32 SCRART_FRAME_RIM_SIZE = 14;
 // The ladybugs: a red shell (spotted, with a black head) on a clear ground.
 constexpr u32 SCRART_LADYBUG_SHELL = 0xFFD21E1Eu;
 // The lit arrows; the unlit ones are grey.
@@ -58,6 +60,9 @@ constexpr u32 SCRART_LOCKPICK_SPINNEY_BG = 0xFF9628C8u;  // "Spinney_BG.qbmp"
 constexpr u32 SCRART_LOCKPICK_PISTON_BG = 0xFF28B4B4u;   // "WackaMole2_BG.qbmp"
 constexpr u32 SCRART_LOCKPICK_SLOT_PLATE = 0xFF5A5A5Au;  // "CoverBackgroundPlate.qbmp"
 constexpr u32 SCRART_LOCKPICK_TIMER_PLATE = 0xFFF0F0DCu; // "GameTimerPlate.qbmp"
+// The quest-item pop-up's text panel "QuestBox_Text.qbmp": dark, so its
+// white and pale item names read on it.
+constexpr u32 SCRART_QUESTBOX_TEXT = 0xFF302438u;
 // "LockPickBack.qbmp": dark, so the page's white words and key count read on it.
 constexpr u32 SCRART_LOCKPICK_BACK = 0xFF2C3240u;
 // The picture of a pause or lock-pick file name (any other name gets a plain

@@ -30,6 +30,7 @@ public:
     virtual s32 ExtCountDefaultPool() = 0;
     virtual s32 ExtProgramCount() = 0;
     virtual void ExtBackBufferSize(u32* pWidth, u32* pHeight) = 0;
+    virtual void ExtSkipRaster(bool bSkip) = 0;
 };
 
 // The d3d_device_ext of a device (GL device, recorder), or NULL.

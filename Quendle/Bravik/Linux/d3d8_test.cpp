@@ -315,6 +315,11 @@ public:
         if (d3d_device_ext* e = d3d_GetExt(m_pInner))
             e->ExtBackBufferSize(w, h);
     }
+    void ExtSkipRaster(bool bSkip) override
+    {
+        if (d3d_device_ext* e = d3d_GetExt(m_pInner))
+            e->ExtSkipRaster(bSkip);
+    }
 
 private:
     void Rec(const char* pFmt, ...) __attribute__((format(printf, 2, 3)))
@@ -398,6 +403,12 @@ bool d3dtest_ReadBackBuffer(IDirect3DDevice8* pDevice, u32* pPixels, s32 Width, 
 {
     d3d_device_ext* e = d3d_GetExt(pDevice);
     return e && e->ExtReadBackBuffer(pPixels, 0, 0, Width, Height);
+}
+
+void d3dtest_SkipRaster(IDirect3DDevice8* pDevice, bool bSkip)
+{
+    if (d3d_device_ext* e = d3d_GetExt(pDevice))
+        e->ExtSkipRaster(bSkip);
 }
 
 void d3dtest_BeginDeviceLoss(IDirect3DDevice8* pDevice)

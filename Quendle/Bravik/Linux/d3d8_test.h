@@ -31,6 +31,11 @@ void d3dtest_EndDeviceLoss(IDirect3DDevice8* pDevice);
 // Number of live default-pool buffers and textures of a device.
 s32 d3dtest_CountDefaultPoolResources(IDirect3DDevice8* pDevice);
 
+// While bSkip holds, draw calls do everything but rasterise: states,
+// programs, uniforms and checks as ever, no pixels. For test runs whose
+// frames nobody looks at; the frames that are read back are drawn whole.
+void d3dtest_SkipRaster(IDirect3DDevice8* pDevice, bool bSkip);
+
 // Shader programs the GL device has generated so far (one per state key).
 s32 d3dtest_GetProgramCount(IDirect3DDevice8* pDevice);
 

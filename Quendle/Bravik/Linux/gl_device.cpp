@@ -250,6 +250,7 @@ public:
         *pWidth = m_BackWidth;
         *pHeight = m_BackHeight;
     }
+    void ExtSkipRaster(bool bSkip) override { m_bSkipRaster = bSkip; }
 
 private:
     // Makes this device's context current (several devices or windows may exist).
@@ -315,6 +316,7 @@ private:
     bool m_bNull;     // no GL behind it
     bool m_bRHWDepth; // GL depth range set to 0..1 for a screen-space draw
     u32 m_EnabledAttribs;
+    bool m_bSkipRaster = false; // draws stop short of GL's draw call (ExtSkipRaster)
 };
 
 gl_device::gl_device(HWND hWnd, void* pContext, const D3DPRESENT_PARAMETERS& Params, const gldev_api& Api)
@@ -2183,6 +2185,8 @@ HRESULT gl_device::Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVe
     ApplyFixedStates(bRHW);
     SetupAttributes(FVF, pVertices, Stride);
     GLenum Mode = gldev_PrimMode(Type);
+    if (m_bSkipRaster)
+        return D3D_OK;
     if (pIndices)
         glDrawElements(Mode, (GLsizei)VertexCount, b32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, pIndices);
     else

@@ -198,8 +198,9 @@ void wemble::OnAdvanceLogic(f32 dt)
     if (wupd_EquipPlays(m_EquipTrack, "equip_weapon") && wupd_TrackFinished(m_EquipTrack))
         wupd_StopTrack(m_EquipTrack);
 
-    // 17. Input.
-    if (m_bInputEnabled)
+    // 17. Input. The quest-item pop-up reads the arrows and accept itself
+    // while it is open: they choose an item and do not move the player.
+    if (m_bInputEnabled && !m_QuestItemPopup.IsActive())
         wembleinput_Update(m_Input, m_WeaponCursor, m_pTuning->m_fInputThreshold, m_pTuning->m_fButtonHoldTime);
 
     // 18. A cinema's shot skip asks the player to drop its movement input.

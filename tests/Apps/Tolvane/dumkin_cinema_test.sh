@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs the real program headless on the sample level, which opens with its
 # cinema "Hamlet Opening": watched to its end (the report's
-# begin, shots, end and the globals' messages; the line and the music sting
-# heard in the recorded sound), captured in shot 1 (the letterbox bars and the
-# line's subtitle), just after its end and later (the HUD's fade in from
-# black), skipped with use in shot 0, and ended by the restore of a saved
-# state in the reloaded level (nothing starts after it).
+# begin, shots, end and the globals' messages; the line, the music under it
+# with no silence before the sting, and the sting heard in the recorded
+# sound; captured in shot 0, no leaves filling the picture, and in shot 2,
+# the whole gate in the picture as it rises, no one before it), captured in
+# shot 1 (the letterbox bars and the line's subtitle), just after its end and
+# later (the HUD's fade in from black), skipped with use in shot 0, and ended
+# by the restore of a saved state in the reloaded level (nothing starts after
+# it).
 # Usage: dumkin_cinema_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -13,7 +16,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 # name | sound driver | switches
 # The subtitle's segments run by the wall clock, so the "line" run is captured a few
 # frames after the line starts, however slowly a loaded machine plays them.
-rows=("watch|disk|/frames 420 /input 0:0,0 /cues {D}/cues.txt /capture {D}/frame.tga"
+# The watched run's pictures: shot 0 at frames 30-110, shot 2 at 256 (the
+# gate starting to rise) and 300 (risen), and the last frame.
+flight="30 50 70 90 110"
+rows=("watch|disk|/frames 420 /input 0:0,0 /cues {D}/cues.txt /shots ${flight// /,},256,300,418 /capture {D}/s"
     "line|dummy|/frames 141 /input 0:0,0 /capture {D}/frame.tga"
     "ended|dummy|/frames 368 /input 0:0,0 /capture {D}/frame.tga"
     "skip|dummy|/frames 60 /input 0:0,0/5:0,0,3/6:0,0"
@@ -88,11 +94,26 @@ check "the line is heard (150 Hz: ${line_before:-?} before the shot, ${line_afte
     python3 -c "import sys; sys.exit(not ${line_after:-0} >= 4 * max(${line_before:-1}, 1))"
 check "the sting is heard (392 Hz: ${sting_before:-?} before, ${sting_after:-?} after)" \
     python3 -c "import sys; sys.exit(not ${sting_after:-0} >= 4 * max(${sting_before:-1}, 1))"
+# The music never falls silent before the sting (the level's own music gives
+# way to silence five seconds in, the guard being near): its root (220 Hz) in
+# every half second from the line to the sting keeps at least a third of its
+# level over the flight of shot 0.
+windows=()
+for ((f = ${said:-1}; f + 15 <= ${opening:-0}; f += 15)); do windows+=("$f:$((f + 15)):220"); done
+said_windows=${#windows[@]}
+[ "$said_windows" -gt 0 ] || windows=("1:2:220")
+read -r flight_level music < <(python3 "$(dirname "${BASH_SOURCE[0]}")/tone_levels.py" "$work/watch" \
+    "$(( ${s0:-1} + 30 )):${s1:-1}:220" "${windows[@]}" | awk '{ m = $2; for (i = 3; i <= NF; i++) if ($i < m) m = $i; print $1, m }')
+check "no silence before the sting (220 Hz: ${flight_level:-?} in shot 0, at least ${music:-?} in each half second from the line to the sting)" \
+    python3 -c "import sys; sys.exit(not (${said_windows} >= 6 and ${music:-0} * 3 >= ${flight_level:-1} > 20))"
 
 # Frames (640 x 480, top-left origin as the game writes them): the share of
 # dark pixels on rows Y0..Y1, the mean brightness, and how far bright (text)
-# pixels reach on rows Y0..Y1.
-tga() { # FILE: "DARK_TOP DARK_PICTURE DARK_BOTTOM MEAN TEXT_LEFT TEXT_RIGHT"
+# pixels reach on rows Y0..Y1; then, in the picture between the letterbox
+# bars (every other pixel of every other row), the share of leaf green (the
+# tree's leaves), the gate's orange panel, its box, how much of its box it
+# fills and the share of near white (a face or shirt before it) in its box.
+tga() { # FILE: "DARK_TOP DARK_PICTURE DARK_BOTTOM MEAN TEXT_LEFT TEXT_RIGHT LEAF% GATE X0 Y0 X1 Y1 FILL% WHITE% TOP BOTTOM WIDTH"
     python3 - "$1" <<'PY'
 import sys
 d = open(sys.argv[1], 'rb').read()
@@ -108,19 +129,53 @@ def dark(y0, y1):
     return 100 * sum(n) // len(n)
 mean = sum(sum(px(x, y)) / 3 for y in range(0, h, 4) for x in range(0, w, 4)) / ((h // 4) * (w // 4))
 cols = [x for x in range(w) if any(min(px(x, y)) >= 200 for y in range(415, 450))] or [0]
-print(dark(0, 20), dark(150, 330), dark(460, 480), int(mean), min(cols), max(cols))
+rows = [y for y in range(h) if 2 * sum(max(px(x, y)) > 12 for x in range(0, w, 8)) > len(range(0, w, 8))] or [0, h - 1]
+y0, y1 = rows[0], rows[-1]
+cells = [(x, y) for y in range(y0, y1 + 1, 2) for x in range(0, w, 2)]
+leaf = sum(1 for x, y in cells if (lambda r, g, b: g >= 90 and g >= r + 50 and g >= b + 60)(*px(x, y)))
+gate = [(x, y) for x, y in cells if (lambda r, g, b: r >= 170 and 110 <= g <= 200 and b <= 120 and r - b >= 90)(*px(x, y))]
+if gate:
+    gx0, gy0 = min(x for x, y in gate), min(y for x, y in gate)
+    gx1, gy1 = max(x for x, y in gate), max(y for x, y in gate)
+else:
+    gx0 = gy0 = gx1 = gy1 = 0
+box = [(x, y) for x, y in cells if gx0 <= x <= gx1 and gy0 <= y <= gy1]
+white = sum(1 for x, y in box if min(px(x, y)) >= 190)
+print(dark(0, 20), dark(150, 330), dark(460, 480), int(mean), min(cols), max(cols), 100 * leaf // len(cells), len(gate),
+      gx0, gy0, gx1, gy1, 100 * len(gate) // max(len(box), 1), 100 * white // max(len(box), 1), y0, y1, w)
 PY
 }
-read -r top picture bottom mean left right < <(tga "$work/line/frame.tga")
+read -r top picture bottom mean left right _ < <(tga "$work/line/frame.tga")
 check "shot 1: the letterbox bars (dark: ${top:-?}% at the top, ${bottom:-?}% at the bottom, ${picture:-?}% between)" \
     test "${top:-0}" -ge 95 -a "${bottom:-0}" -ge 95 -a "${picture:-100}" -le 30
 check "shot 1: the line's subtitle on the bottom bar (text from x ${left:-?} to ${right:-?})" \
     test "${left:-999}" -lt 200 -a "${right:-0}" -gt 440
-read -r top picture bottom ended_mean left right < <(tga "$work/ended/frame.tga")
-read -r top picture bottom later_mean left right < <(tga "$work/watch/frame.tga")
+read -r top picture bottom ended_mean left right _ < <(tga "$work/ended/frame.tga")
+read -r top picture bottom later_mean left right _ < <(tga "$work/watch/s418.tga")
 check "after it the HUD fades in from black (mean brightness ${ended_mean:-?} just after, ${later_mean:-?} later)" \
     test "${ended_mean:-999}" -lt 30 -a "${later_mean:-0}" -gt $(( ${ended_mean:-999} + 40 ))
 check "later: no letterbox bars (${top:-?}% dark at the top)" test "${top:-100}" -le 50
+
+# Shot 0 flies over the hamlet clear of the tree: leaves never fill a tenth
+# of the picture (flying through the crown they filled half of it).
+for f in $flight; do
+    read -r _ _ _ _ _ _ leaf _ < <(tga "$work/watch/s$f.tga")
+    check "shot 0, frame $f: no leaves filling the picture (${leaf:-?}% leaf green)" test "${leaf:-100}" -lt 10
+done
+# Shot 2 shows the gate: as it starts to rise and at the top of its rise its
+# panel lies whole in the picture (its box clear of the bars and the sides,
+# the panel filling at least 70% of its box), no one stands before it (no
+# near white in its box), and it is seen to rise.
+for f in 256 300; do
+    read -r _ _ _ _ _ _ _ gate x0 y0 x1 y1 fill white ptop pbottom w < <(tga "$work/watch/s$f.tga")
+    eval "gate_top_$f=\${y0:-0}"
+    check "shot 2, frame $f: the whole gate in the picture (${gate:-?} samples, box ${x0:-?},${y0:-?} to ${x1:-?},${y1:-?} between rows ${ptop:-?} and ${pbottom:-?}, filled ${fill:-?}%)" \
+        test "${gate:-0}" -ge 2000 -a "${x0:-0}" -gt 2 -a "${x1:-999}" -lt $(( ${w:-0} - 3 )) \
+        -a "${y0:-0}" -gt $(( ${ptop:-999} + 2 )) -a "${y1:-999}" -lt $(( ${pbottom:-0} - 2 )) -a "${fill:-0}" -ge 70
+    check "shot 2, frame $f: no one before the gate (${white:-?}% near white in its box)" test "${white:-100}" -le 2
+done
+check "shot 2: the gate rises in the picture (its top at row ${gate_top_256:-?}, then ${gate_top_300:-?})" \
+    test "${gate_top_300:-0}" -gt 0 -a "${gate_top_300:-999}" -le $(( ${gate_top_256:-0} - 40 ))
 
 # Skipped: use pressed at frame 5 ends it there (no shot 1); its actions
 # jump to their ends, the player stands at his start.

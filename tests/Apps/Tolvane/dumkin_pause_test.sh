@@ -7,8 +7,9 @@
 # controls, leave the page as it is); the two quest items by the start are
 # picked up;
 # use at the altar opens the quest-item pop-up (captured: its panels and the
-# two items), Down and Up are heard, and Return hands the crystal to the
-# altar, which takes it; a few steps aside the potions are picked up. The
+# two items, the name under the cursor readable), Down and Up are heard and
+# leave the player standing, and Return hands the crystal to the altar,
+# which takes it; a few steps aside the potions are picked up. The
 # pointer rests off the pages throughout: the keys act all the same. The run
 # ends on its frame count with the inventory open again: the pause is closed
 # and the run ends. Beside it, runs with no frame count: EXIT while paused
@@ -83,10 +84,18 @@ for item in "Health Potion 2" "Antidote 1" "Morghast Crystal 1" "Burberry Leaves
 done
 check "use at the altar opens the pop-up with both items" \
     grep -q "^dumkin: quest-item pop-up opens at frame 160 with 2 items$" "$out"
-# The pop-up's panels: the portrait frame and the text panel (bright) over
-# the lower middle of the frame.
-panel=$(tga_pixels "$work/pause/shot175.tga" | awk '$1 >= 250 && $1 < 540 && $2 >= 380 && $2 < 420 && $3 > 180 && $4 > 150 && $5 > 180 { n++ } END { print n + 0 }')
+# The pop-up's panels: the portrait frame and the text panel (dark plum,
+# 0x302438) over the lower middle of the frame; the name under the cursor
+# (row 0, white) reads on it far better than 4.5:1.
+panel=$(tga_pixels "$work/pause/shot175.tga" | awk '$1 >= 250 && $1 < 540 && $2 >= 380 && $2 < 420 && $3 >= 36 && $3 <= 60 && $4 >= 24 && $4 <= 48 && $5 >= 44 && $5 <= 68 { n++ } END { print n + 0 }')
 check "the pop-up's text panel is drawn (got $panel pixels)" test "$panel" -ge 5000
+name=$(contrast "$work/pause/shot175.tga" 251 318 519 340)
+check "the pop-up's item name reads on its panel (got $name / 10)" test "$name" -ge 45
+# The pop-up's Down and Up choose an item and leave the player where he
+# stood (he stops at frame 150, after the turn; the next stop is after the
+# walk aside, from frame 230).
+moved=$(sed -n -E 's/^dumkin: frame (1[6-9][0-9]|2[0-2][0-9]): player stands at .*/\1/p' "$out" | tr '\n' ' ')
+check "the pop-up's arrows do not move the player${moved:+ (he stopped at frames $moved)}" test -z "$moved"
 check "Down and Up move the cursor" test "$(grep -c -E '^(190|200) Play CursorMove$' "$cues")" -eq 2
 check "Return hands the crystal over" grep -q -E '^dumkin: frame [0-9]+: trigger "DreamAltar" takes Morghast Crystal$' "$out"
 check "the pop-up closes" grep -q "^dumkin: quest-item pop-up closes at frame 210$" "$out"
@@ -110,5 +119,9 @@ hint_menu=$(tga_pixels "$work/settings/shot255.tga" | awk '$2 >= 384 && $2 < 414
 hint_keys=$(tga_pixels "$work/settings/shot295.tga" | awk '$2 >= 2 && $2 < 32 && $3 > 230 && $4 > 230 && $5 > 230 { n++ } END { print n + 0 }')
 check "settings: the controls menu says Done is the way back (got $hint_menu white pixels)" test "$hint_menu" -ge 60
 check "settings: so does the binding screen (got $hint_keys white pixels)" test "$hint_keys" -ge 60
+# The binding screen's Done (its words on rows 447..463) lies inside the pause
+# frame: the frame's gold inner edge runs below it, not through it.
+gold=$(tga_pixels "$work/settings/shot295.tga" | awk '$1 >= 290 && $1 < 350 && $2 >= 440 && $2 < 466 && $3 > 200 && $4 > 160 && $5 < 90 { n++ } END { print n + 0 }')
+check "settings: the binding screen's Done clears the frame's rim (got $gold gold pixels over it)" test "$gold" -eq 0
 
 finish "$work/pause/out.txt" "$work/pause/err.txt" "$work/settings/out.txt" "$work/settings/err.txt"

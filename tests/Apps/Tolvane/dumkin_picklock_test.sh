@@ -4,14 +4,16 @@
 # the lock-pick page on its lock (3 gadgets, 20 s). A first, short run
 # reports the lock drawn and the frames at which use presses open it, and its
 # captured frame shows the page: the current gadget's background in the
-# colour of its kind, the covered slots and the rolling timer plate. A second
+# colour of its kind (no red on its bars but a red target's), the covered
+# slots and the rolling timer plate. A second
 # run, identical up to the lock, presses use at those frames: the lock opens,
 # the chest gives its coins and the game resumes; no trap is sprung. Beside
 # it, a run presses at the frames the first reports fail the lock: the
 # chest stays shut and its trap poisons the player. A third
 # run lets the skeleton key behind the start fly to the player first, then
 # spends it on the lock: the chest opens in that frame. The same with
-# recorded keys: a first run reports the presses as /keys steps, a second
+# recorded keys: a first run reports the presses as /keys steps (its lock
+# starts on a spinney, whose pieces show round the gear's pointer), a second
 # presses Return at those program frames and the chest opens.
 # Usage: dumkin_picklock_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
@@ -36,12 +38,12 @@ keys_run() {
     mkdir -p "$work/$1/cfg" "$work/$1/share" "$work/$1/run"
     chmod 700 "$work/$1/run"
     (XDG_CONFIG_HOME="$work/$1/cfg" XDG_DATA_HOME="$work/$1/share" XDG_RUNTIME_DIR="$work/$1/run" \
-        timeout 240 "$game" /level $level /keys "$2" /frames "$3" > "$work/$1/out.txt" 2> "$work/$1/err.txt"
+        timeout 240 "$game" /level $level /keys "$2" /frames "$3" "${@:4}" > "$work/$1/out.txt" 2> "$work/$1/err.txt"
      echo $? > "$work/$1/status") &
 }
 # Return at frame 10 opens the page; its report gives the presses as /keys steps.
 keys_open="0:/10:KBD_RETURN/11:"
-keys_run keysreport "$keys_open" 14
+keys_run keysreport "$keys_open" 14 /capture "$work/keysreport/page.tga"
 keys_report=$!
 timeout 240 "$game" /level $level /frames 14 /input "$open" /capture "$work/page.tga" \
     > "$work/page.txt" 2> "$work/page.err"
@@ -69,7 +71,24 @@ probe() { # X Y "R G B": the captured pixel lies within 24 of the colour on each
         END { exit !(found && !bad) }'
 }
 check "the first gadget's background shows its kind ($first)" probe 88 247 "${bg[$first]:-0 0 0}"
+# Bars and doors that are no target show no red: at most the one lit red
+# bar's 64 x 16 left part (off bars drawn with red right parts read as traps).
+if [ "$first" = piston ] || [ "$first" = door ]; then
+    red=$(tga_pixels "$work/page.tga" | awk '$1 >= 70 && $1 < 190 && $2 >= 112 && $2 < 262 &&
+        $3 > 150 && $4 < 110 && $5 < 110 { n++ } END { print n + 0 }')
+    check "the first gadget's ($first) red is its target's alone (got $red red pixels)" test "$red" -le 1100
+fi
 check "the second slot is covered" probe 213 247 "90 90 90"
+# The /keys run's lock (its own draw) starts on a spinney: its targets stay
+# in sight round the turning gear, whose pointer marks the one a press hits
+# (at least three 16-pixel pieces, less the pointer's tip: above 400 green or
+# red pixels in the slot; a gear drawn as a full square hid all but ~240).
+wait "$keys_report"
+keys_first=$(sed -n -E 's/^dumkin: frame [0-9]+: lock-pick page opens: [0-9]+ gadgets \(([a-z]+).*/\1/p' "$work/keysreport/out.txt")
+check "the /keys run's lock starts on a spinney (got ${keys_first:-none})" test "$keys_first" = spinney
+targets=$(tga_pixels "$work/keysreport/page.tga" | awk '$1 >= 70 && $1 < 190 && $2 >= 112 && $2 < 262 &&
+    (($4 > 150 && $3 < 100 && $5 < 100) || ($3 > 150 && $4 < 100 && $5 < 100)) { n++ } END { print n + 0 }')
+check "the spinney's pieces show round its gear (got $targets green or red pixels)" test "$targets" -gt 400
 check "the sixth slot (no gadget) is covered" probe 213 402 "90 90 90"
 tx=$(awk -v x="${timer_x:-0}" 'BEGIN { printf "%d", x + 16 }')
 check "the timer plate rolls at x ${timer_x:-?}" probe "$tx" 44 "240 240 220"
@@ -89,7 +108,6 @@ for f in $fails; do
     trap_last=$f
 done
 # Beside it the /keys run presses Return at the program frames its report gave.
-wait "$keys_report"
 keys_presses=$(sed -n -E 's/^dumkin: frame 10: lock-pick page: as \/keys steps, presses that open it at program frames ([0-9 ]+);.*/\1/p' \
     "$work/keysreport/out.txt")
 check "the /keys report gives the presses as /keys steps (${keys_presses:-none})" test -n "$keys_presses"

@@ -10,6 +10,9 @@ set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
+# The pace of real frames is what this run measures: every frame waits for
+# the frame cap and is drawn.
+unset DUMKIN_TEST_RUN
 
 # The first copy starts beside the data folder and names it as a newcomer
 # types it, "/data ../data": the root is its real path, so no file is refused.

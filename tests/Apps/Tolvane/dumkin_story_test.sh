@@ -1,39 +1,39 @@
 #!/usr/bin/env bash
 # Runs the real program headless on the sample level with a recorded fight
 # and walk: the player fells the guard, runs north through the cave mouth
-# (the hamlet's folk come in) into the shrine beyond the guard's posts. The
-# shrine's link brings the guard back at its spawn, revived and taunting, in
+# (the hamlet's folk come in) into the shrine beyond the guard's posts (its
+# gold dais seen in a captured frame). The shrine's link brings the guard
+# back at its spawn ahead of him, in the picture and never between the
+# camera and him, revived and taunting, in
 # Alert, while the villager flees, the shaman retreats and the archer takes
 # cover; half a second on the guard says its line, whose text from the
 # level's subtitle package (never its key) is shown in the subtitle box (the
 # report and the captured frame), and comes for the player (brought back, it
 # moves again); the player is given a quest and the shrine's courage, which
 # he collects. Before the guard reaches him he runs west into the pit, which
-# puts him back at the start, where he idles (he lets go of the keys as he
-# lands) and the camera cuts to him at once. Checks the run's report and
-# camera log.
+# fades the screen to black, puts him back at the start in the dark, where
+# he idles (he lets go of the keys as he lands) and the camera cuts to him at
+# once, and fades back. Checks the run's report, camera log and frames.
 # Usage: dumkin_story_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
 
-# The fight of the combat test (staff, lock-on, swings from frame 176); at
-# frames 350-360, while "Guard Down" plays, the right turning key (slot 46)
-# turns the player from where the swings after the kill left him facing
-# (east by north, yaw 1.48) to north (its first step only records the turn,
-# the others turn him 8 degrees each), whatever the locked-on camera did: the
-# camera is set behind him when the cinema ends and steers the stick's run
-# north into the shrine (frames 420-451); then, after the guard's line,
-# 470-493 west by north (the stick to the right and a little forward, the
-# camera looking south) into the pit.
+# The fight of the combat test (staff, lock-on, swings from frame 176): the
+# guard falls north of him, where his lock has turned him, so he faces north
+# (yaw -0.07); the camera is set behind him when "Guard Down" ends and steers
+# the stick's run north into the shrine (frames 420-451); then, after the
+# guard's line, 470-493 west by north (the stick to the right and a little
+# forward, the camera looking south) into the pit.
 walk="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
 for f in $(seq 176 10 246); do
     walk="$walk/$f:0,0,4/$((f + 2)):0,0"
 done
-walk="$walk/350:0,0,46/361:0,0/420:0,1/452:0,0/470:1,0.4/494:0,0"
+walk="$walk/420:0,1/452:0,0/470:1,0.4/494:0,0"
 timeout 240 "$game" /frames 475 /input "$(opening_skip "$walk")" /capture "$work/line.tga" > "$work/line.txt" 2> "$work/line-err.txt"
 check "the run to the line exits 0" test $? -eq 0
-timeout 240 "$game" /frames 560 /input "$(opening_skip "$walk")" /camera "$work/camera.txt" > "$work/out.txt" 2> "$work/err.txt"
+timeout 240 "$game" /frames 560 /input "$(opening_skip "$walk")" /camera "$work/camera.txt" \
+    /shots "455,$(seq -s, 497 2 511),540" /capture "$work/shot" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 grep -E '^dumkin: (frame [0-9]+: (AI |npc|player stands|quest|subtitle)|courage )' "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0
@@ -53,14 +53,29 @@ check "the line half a second later (shrine $shrine, line $spoke)" \
     test -n "$spoke" -a "${spoke:-0}" -ge $(( ${shrine:-0} + 14 )) -a "${spoke:-0}" -le $(( ${shrine:-0} + 16 ))
 check "the line's subtitle shows its text with the line" \
     test "$(frame_of 'subtitle "GUARD_SHRINE_LINE" shows "Back off! The mayor wants a word with you.<3>"')" = "$spoke"
-# Brought back at its spawn volume (x 60, z 400), the guard attacks and
-# leaves it: it does not stand there for good.
+# Brought back at its spawn volume (x 170, z 640, north-east of the
+# shrine), the guard attacks and leaves it: it does not stand there for good.
 check "the guard, back, attacks" awk -v s="${shrine:-999999}" '
     /^dumkin: frame [0-9]+: npc "SampleGoblinGuard" state Alert -> Attack$/ && $3 + 0 > s { found = 1 }
     END { exit !found }' "$work/out.txt"
 check "the guard, back, has left its spawn and is alive" awk '
-    /^dumkin: npc "SampleGoblinGuard" at / { moved = ($5 - 60) ^ 2 + ($7 - 400) ^ 2 > 50 ^ 2 && $0 ~ /health 20, alive$/ }
+    /^dumkin: npc "SampleGoblinGuard" at / { moved = ($5 - 170) ^ 2 + ($7 - 640) ^ 2 > 50 ^ 2 && $0 ~ /health 20, alive$/ }
     END { exit !moved }' "$work/out.txt"
+# The player sees him come: from the shrine's frame on, for a second, no
+# character stands between the eye and the player (camera log column 22;
+# brought back between the posts, the guard stood before the camera), and
+# five frames on (program frame 455, the shrine at 450) the guard's purple
+# body is in the picture. The shrine is drawn: its gold dais lies at the
+# player's feet, one wide flat patch of gold (the courage spread round it
+# is in small gems).
+check "no one between the camera and the player as the guard comes back (frames ${shrine:-?} on)" awk -v s="${shrine:-0}" '
+    $1 >= s && $1 <= s + 30 { n++; if ($22 != 0) bad++ } END { exit !(n == 31 && !bad) }' "$work/camera.txt"
+check "the shrine's link at program frame 450 (${shrine:-none})" test "${shrine:-0}" = 450
+guard=$(tga_pixels "$work/shot455.tga" | awk '$2 < 300 && $3 >= 140 && $4 <= 90 && $5 >= 60 && $3 - $4 >= 90' | blobs 300 | head -1)
+check "the guard in the picture as he comes back (a purple blob: ${guard:-none})" test -n "$guard"
+dais=$(tga_pixels "$work/shot455.tga" | awk '$3 >= 180 && $4 >= 130 && $4 <= 215 && $5 <= 110 && $3 - $5 >= 110' | blobs 40 |
+    awk '$2 >= 100 && $3 * 3 <= $2' | head -1)
+check "the shrine's gold dais is drawn (${dais:-no wide flat patch of gold})" test -n "$dais"
 # The shrine's 10 courage is spread at random spots round it; which of its
 # pickups come within the player's reach depends on the draws of the shared
 # random generator (every creature's idle draws from it), so the check holds
@@ -75,10 +90,27 @@ check "the player holds all he took (courage ${courage:-?}, taken ${taken:-?})" 
     test -n "$courage" -a "${courage:-0}" -ge "${taken:-99}" -a "${taken:-0}" -ge 5
 pit=$(frame_of 'AI action 10 "BackToTheStart" (Move_Object) executed')
 check "the pit fired" test -n "$pit"
+# The pit fades to black in half a second, moves him in the dark and fades
+# back: the fade starts as he steps in, the move and the fade back come
+# 14 to 16 frames on; the frame before the move is near black (mean
+# brightness under 25), one after the fade back is not (over 40).
+into=$(frame_of 'AI action 26 "PitToBlack" (Camera_Fade) executed')
+back=$(frame_of 'AI action 27 "PitFadeBack" (Camera_Fade) executed')
+check "the pit fades out as he steps in, moves him and fades back half a second on (frames ${into:-none}, ${pit:-none}, ${back:-none})" \
+    test -n "$into" -a -n "$back" -a "${back:-0}" = "${pit:-1}" -a $(( ${pit:-0} - ${into:-0} )) -ge 14 -a $(( ${pit:-0} - ${into:-0} )) -le 16
+mean() { tga_pixels "$1" | awk '{ s += $3 + $4 + $5; n++ } END { print int(s / (3 * n)) }'; }
+before=""
+for f in $(seq 497 2 511); do [ "$f" -lt "${pit:-0}" ] && before=$f; done
+dark=$([ -n "$before" ] && mean "$work/shot$before.tga")
+light=$(mean "$work/shot540.tga")
+check "black before the move (frame ${before:-none}: mean ${dark:-?}), the level again after it (frame 540: mean ${light:-?})" \
+    test -n "$before" -a "${dark:-999}" -lt 25 -a "${light:-0}" -gt 40
 for trigger in 'AtTheShrine triggered (Link#2)' 'IntoThePit triggered (Link#3)'; do
     check "the trigger line \"$trigger\" is reported once" test "$(grep -c -F "AITrigger: $trigger" "$work/out.txt")" -eq 1
 done
-check "the player stands at the start again" awk -v p="${pit:-999999}" '/^dumkin: frame [0-9]+: player stands at/ && $3 + 0 >= p { found = $7 > -20 && $7 < 20 && $9 < -250 } END { exit !found }' "$work/out.txt"
+# (He stops in the pit as he lets go of the keys, before the move, so the
+# run's last report of where he is tells it.)
+check "the player stands at the start again" awk '/^dumkin: player at / { found = $4 > -20 && $4 < 20 && $6 < -250 } END { exit !found }' "$work/out.txt"
 # The camera log (frame, mode, state, eye x y z, ...; player x y z in columns
 # 12-14): in the pit's frame the eye jumps some 7 m from the pit to behind
 # the start (a cut, not a glide across the level); the player stays where he was put

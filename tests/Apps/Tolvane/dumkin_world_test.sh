@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the real program headless on the sample level with eight recorded runs
+# Runs the real program headless on the sample level with nine recorded runs
 # at once and checks what the program reports of the player and the level's
 # objects: a long fall off the tower hurts and the HUD shows the lost health
 # (probe pixels in the captured frame); he walks to the far wall with no
@@ -11,8 +11,9 @@
 # the crate and the plank at the top of the ramp gives way under him, his
 # steps sounding stone on the floor and wood on the ramp (a disk recording); he
 # catches the 150 cm block's ledge and pulls up, and pushes the push box off
-# its ledge; locked on the guard, its red target cone is seen. The checks do
-# not depend on exact frames.
+# its ledge; locked on the guard, its red target cone is seen; standing in
+# the guard's sight short of its posts, he is come for and bitten. The checks
+# do not depend on exact frames.
 # Usage: dumkin_world_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -60,9 +61,14 @@ south="0:0,0/10:0,-1/100:0,0"
 # guard's head and its crown below the HUD's top rows.
 lock="0:0,1/5:0,1,25/7:0,1/40:0,0/66:0,0,16/68:0,0"
 
+# before: north from the start, stopping before the guard's posts (z 150),
+# where it sees him from them: it comes and bites him there, rather than
+# turning back to its posts as if he could not be reached.
+before="0:0,1/50:0,0"
+
 # name | frames | sequence [| captures, instead of the last frame's]
 rows=("fall|560|$fall" "coals|600|$coals" "west|270|$west" "ramp|480|$ramp" "east|400|$east" "lock|90|$lock"
-      "pit|400|$pit|/shots 90 /capture {W}/shot" "south|200|$south")
+      "pit|400|$pit|/shots 90,364,368,372,399 /capture {W}/shot" "south|200|$south" "before|360|$before")
 pids=()
 start=$(date +%s)
 for row in "${rows[@]}"; do
@@ -146,6 +152,18 @@ check "pit: he dies (frame ${died:-none})" test -n "$died"
 check "pit: he stays dead a while, then is back at the start with full health (frames ${died:-none} to ${back:-none})" \
     awk -v d="$died" -v b="$back" 'BEGIN { exit !(d ~ /^[0-9]+$/ && b ~ /^[0-9]+$/ && b - d >= 60) }'
 check "pit: one death, one return" test "$(grep -c -E '^dumkin: frame [0-9]+: player (dies|back at) ' "$work/pit/out.txt")" -eq 2
+# He comes back as a death has it: the camera looks at him lying there for
+# six seconds, the screen fades to black over three, he is put back in the
+# black and it fades in. The last frame captured before his return (program
+# frames 364-372) is near black (mean brightness under 25), frame 399 the
+# level again (over 40).
+mean() { od -An -v -tu1 -w4 -j18 "$1" | awk '{ s += $1 + $2 + $3; n++ } END { print int(s / (3 * n)) }'; }
+before=""
+for f in 364 368 372; do [ "$f" -lt "${back:-0}" ] && before=$f; done
+dark=$([ -n "$before" ] && mean "$work/pit/shot$before.tga")
+light=$(mean "$work/pit/shot399.tga")
+check "pit: black before he is back (frame ${before:-none}, back at ${back:-none}: mean ${dark:-?}), the level after (frame 399: mean ${light:-?})" \
+    test -n "$before" -a "${dark:-999}" -lt 25 -a "${light:-0}" -gt 40
 check "pit: he is alive and idle at the start at the end" \
     has pit '^dumkin: player at 0\.0 1\.1 -300\.0 in STATE_IDLE after .*'
 check "pit: it kills by its own row (no pain key missing)" has pit '^dumkin: pain: [1-9][0-9]* rows dealt, [1-9][0-9]* pain-volume steps, missing keys 0$'
@@ -235,6 +253,16 @@ span=$(od -An -v -tu1 -w4 -j18 "$work/lock/frame.tga" | awk -v w=640 '
           if (n++ == 0 || x < lo) lo = x; if (x > hi) hi = x } }
     END { print n ? hi - lo + 1 : 0 }')
 check "lock: the cone is a small crown ($span columns wide)" test "$span" -gt 0 -a "$span" -le 48
+
+# Before the posts: he stands short of them, the guard attacks and bites
+# him there, and it does not give up on him first.
+stood=$(sed -n -E 's/^dumkin: frame [0-9]+: player stands at [-0-9.]+ [-0-9.]+ ([-0-9.]+)$/\1/p' "$work/before/out.txt" | head -1)
+check "before: he stops short of the guard's posts (z ${stood:-none})" \
+    awk -v z="${stood:-999}" 'BEGIN { exit !(z < 200) }'
+check "before: the guard comes and bites him there" \
+    has before '^dumkin: frame [0-9]+: player hit by npc "SampleGoblinGuard"$'
+check "before: the guard never turns back from him" \
+    bash -c "! grep -q -E '^dumkin: frame [0-9]+: npc \"SampleGoblinGuard\" state Attack -> ' '$work/before/out.txt'"
 
 if [ "$fail" -ne 0 ]; then
     for row in "${rows[@]}"; do

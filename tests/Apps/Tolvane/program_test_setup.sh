@@ -222,6 +222,11 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DUMKIN_NONINTERACTIVE=1
 export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 export XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# A test run: its recorded runs do not wait for the 33 ms frame cap (their
+# clocks go by the logic steps) and rasterise only the frames they capture.
+# The program test, which measures the pace, runs without it (as does a
+# run given DUMKIN_TEST_RUN=0, to watch every frame drawn and paced).
+export DUMKIN_TEST_RUN=${DUMKIN_TEST_RUN:-1}
 # The sample level opens with its cinema "Hamlet Opening", which puts the
 # player back at his start when it is skipped. `opening_skip SEQUENCE` prints
 # an /input SEQUENCE that presses use (slot 3) at level frame 3, the cinema's
@@ -266,6 +271,12 @@ camera_summary() {
 # never with his head out of the picture.
 camera_readable() {
     camera_summary "$1" | awk -v m="$2" '{ found = 1; ok = ($1 >= m && $2 == 0 && $3 == 0 && $4 == 0) } END { exit !(found && ok) }'
+}
+# camera_not_near OUT MIN_FRAMES [ALLOWED]: the camera showed him over at
+# least MIN_FRAMES frames and was near enough to fade him (see-through) in
+# at most ALLOWED of them (none unless given).
+camera_not_near() {
+    camera_summary "$1" | awk -v m="$2" -v a="${3:-0}" '{ found = 1; ok = ($1 >= m && $3 <= a) } END { exit !(found && ok) }'
 }
 # camera_follows_lock CAMERA_LOG MIN_FRAMES: over at least MIN_FRAMES frames
 # locked on (camera mode 2) the camera keeps him between itself and the

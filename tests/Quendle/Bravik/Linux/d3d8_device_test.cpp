@@ -254,6 +254,29 @@ TEST(gl_device_programs, OneProgramPerStateKey)
     EXPECT_EQ(d3dtest_GetProgramCount(pDev), Before + 1);
 }
 
+// Skipping the raster leaves the pixels alone but still makes the draw's
+// program (the painted draw of the same states after it needs no new one),
+// and the draws after it paint again.
+TEST(gl_device_programs, SkippedRasterBuildsProgramsButPaintsNothing)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    gltest_Begin(pDev, 0xFF000000u);
+    u32 ColorOp = 0;
+    pDev->GetTextureStageState(0, D3DTSS_COLOROP, &ColorOp);
+    d3dtest_SkipRaster(pDev, true);
+    pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADDSIGNED2X);
+    gltest_DrawRect(pDev, 0, 0, 8, 8, 0xFF00FF00u);
+    const s32 Programs = d3dtest_GetProgramCount(pDev);
+    EXPECT_EQ(gltest_At(gltest_Read(pDev), 4, 4) & 0xFFFFFF, 0u);
+    d3dtest_SkipRaster(pDev, false);
+    gltest_DrawRect(pDev, 0, 0, 8, 8, 0xFF00FF00u);
+    EXPECT_EQ(d3dtest_GetProgramCount(pDev), Programs);
+    EXPECT_NE(gltest_At(gltest_Read(pDev), 4, 4) & 0xFFFFFF, 0u);
+    pDev->SetTextureStageState(0, D3DTSS_COLOROP, ColorOp);
+    gltest_DrawRect(pDev, 0, 0, 8, 8, 0xFF00FF00u);
+    EXPECT_EQ(gltest_At(gltest_Read(pDev), 4, 4) & 0xFFFFFF, 0x00FF00u);
+}
+
 TEST(d3d8_device, CopyRectsCutsRectanglesToBothSurfaces)
 {
     d3dtest_device Dev;
