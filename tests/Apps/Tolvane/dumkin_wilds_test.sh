@@ -65,14 +65,15 @@ for run in west east; do
         bash -c "! grep -q -i -E '^dumkin: missing pain key \"[^\"]*_Bite\"' '$work/$run.txt'"
     # Knocked about by the creatures, against the walls too, he is not drawn
     # see-through: the camera keeps its distance from him. Allowed: the first
-    # frame of each run, where the camera starts against the wall 116 behind
-    # his start, less than a unit inside his fade distance (the distance the
-    # camera keeps has that unit's tolerance), and in the west run the frame
+    # two frames of each run, where the camera starts against the wall 116
+    # behind his start, inside his fade distance by the tolerance and the
+    # allowance for his next step that the distance it keeps carries (it
+    # swings away once he moves), and in the west run the frame
     # he runs backwards into the camera a wall holds, one frame before the
     # camera object follows its new goal away from him. His fade deepens by
     # a thirtieth a frame, so those frames still show him whole.
-    allowed=1
-    [ "$run" = west ] && allowed=2
+    allowed=2
+    [ "$run" = west ] && allowed=3
     check "the $run run: the camera comes near enough to fade him in $allowed frames at most ($(camera_summary "$work/$run.txt"))" \
         camera_not_near "$work/$run.txt" $((${!frames} - 50)) $allowed
 done
