@@ -3,8 +3,9 @@
 // lever a second later, so the gate slides open; the lever's hit fires a
 // repeating link whose Activate_Trigger runs the gate trigger, so the gate by
 // the back wall opens too. Walking into the shrine beyond the guard's posts
-// (past the cave mouth, which brings the hamlet's folk in) brings the guard
-// back (revived if it fell) at its spawn volume facing the shrine, taunting,
+// (past the cave mouth, which brings the hamlet's folk in) once the guard has
+// fallen (not while it lives and its blows knock him there) brings the guard
+// back, revived, at its spawn volume facing the shrine, taunting,
 // and puts it in Alert while the villager flees, the shaman retreats and the
 // archer takes cover; the guard says its line (the player's subtitle shows
 // it), the player is given a quest and 10 courage spread round the shrine
@@ -232,7 +233,10 @@ bool aisample_Build(sample_context& C)
                   level_AITriggerWith(11, 19, "GuardDownOver", {level_AIKeyGuid(11, "Cinema%d", GuardDownCinema),
                                                                 level_AIKeyInt(11, "TriggerOnce%d", 1)}),
                   level_AITriggerWith(12, 19, "OpeningOver", {level_AIKeyGuid(12, "Cinema%d", SAMPLE_OPENING_CINEMA_GUID),
-                                                              level_AIKeyInt(12, "TriggerOnce%d", 1)})};
+                                                              level_AIKeyInt(12, "TriggerOnce%d", 1)}),
+                  // Holds while the guard lies fallen: the shrine waits for it.
+                  level_AITriggerWith(13, 11, "GuardFallen", {level_AIKeyInt(13, "NPCCount%d", 1),
+                                                              level_AIKeyGuid(13, "Trigger%dNPC%d", Guard, 0)})};
     auto State = [](s32 n, const char* pName, u64 Npc, const char* pState) {
         return level_AIActionWith(n, 13, pName,
                                   {level_AIKeyText(n, "Action%dState", pState), level_AIKeyGuid(n, "Action%dNPC", Npc)});
@@ -328,7 +332,7 @@ bool aisample_Build(sample_context& C)
     Hit.Triggers = {1};
     Hit.Actions = {1};
     level_ai_link AtShrine;
-    AtShrine.Triggers = {2};
+    AtShrine.Triggers = {2, 13};
     AtShrine.Actions = {2, 3, 4, 5, 6, 7, 8, 9};
     level_ai_link IntoPit;
     IntoPit.Repeats = true;

@@ -144,6 +144,7 @@ bool arena_Finish(const fs::path& Root, const char* pLevel, const level_fixture&
     Level.InitialObjectLayers = {Layer.Name};
     Level.InitialResourceLayers = {Layer.Name};
     Level.ManualResources = Hamlet.ManualResources;
+    sample_AddCameraModifier(Level);
     std::string Error;
     if (!level_FixtureWrite(Level, Dir.string(), Error))
         return sample_PartFail(Error);

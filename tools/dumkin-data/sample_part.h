@@ -93,6 +93,10 @@ bool sample_RunPart(const char* pName, sample_context& Context);
 // into its folder) and the player's pictures copied from the sample level
 // (which must be written first). False (with a line on stderr) on failure.
 bool sample_StartLevel(const std::filesystem::path& Root, const std::string& Name, level_fixture& Level);
+// Adds the sample's camera modifier (the hamlet's tuning for its hero) to the
+// level's first layer as a volume round everything the level places, so the
+// chase camera keeps its distance from him all over the level.
+void sample_AddCameraModifier(level_fixture& Level);
 // Writes the archive of Root/Levels/Name under the name's first eight letters.
 bool sample_LevelArchive(const std::filesystem::path& Root, const std::string& Name);
 // The story levels of tools/lib/level_story (each started as above) with

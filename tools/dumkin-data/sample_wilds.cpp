@@ -124,6 +124,7 @@ bool sample_BuildWilds(const fs::path& Root, std::vector<std::pair<std::string, 
         return false;
     L.Objects.insert(L.Objects.end(), S.Objects.begin(), S.Objects.end());
     L.Resources.insert(L.Resources.end(), S.Resources.begin(), S.Resources.end());
+    sample_AddCameraModifier(Level);
     if (!level_FixtureWrite(Level, Dir.string(), Error))
         return sample_PartFail("wilds: " + Error);
     return true;

@@ -855,6 +855,12 @@ static f64 autorun_FrameClock()
     return f64(eng_GetFrameNumber()) / 30.0;
 }
 
+// The same clock in the engine's ticks, for the stopwatches that time presses.
+static qtick autorun_FrameTicks()
+{
+    return qtick(eng_GetFrameNumber()) * q_GetTicksPerSecond() / 30;
+}
+
 namespace
 {
 // Subtitles time their segments by the drawn frames on a recorded run.
@@ -901,6 +907,7 @@ void autorun_StartRecordedClocks()
         }
     }
     g_AudioMgr.SetSteppedOutput(1, autorun_WriteSound);
+    q_SetPressClock(autorun_FrameTicks);
     LoadScreen::SetClock(autorun_FrameClock);
     dlg_message::SetClock(autorun_FrameClock);
     screens_SetClock(autorun_FrameClock);

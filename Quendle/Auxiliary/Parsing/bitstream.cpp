@@ -237,7 +237,31 @@ bool bitstream::MakeRoom(s32 NBits)
     return true;
 }
 
-void bitstream::PutBits(u32 Value, s32 NBits)
+// Defined inline: only this file's writes call it, and the common write (a
+// field of 1 to 32 bits with the storage's last eight bytes still ahead)
+// then takes no call.
+inline void bitstream::PutBits(u32 Value, s32 NBits)
+{
+    const s32 First = m_Cursor >> 3;
+    if (NBits > 0 && NBits <= 32 && static_cast<s64>(m_Cursor) + NBits < m_NBits && First + 8 <= m_NBytes) [[likely]]
+    {
+        u64 Word;
+        std::memcpy(&Word, m_pData + First, 8);
+        Word = __builtin_bswap64(Word);
+        const s32 At = 64 - (m_Cursor & 7) - NBits;
+        const u64 FieldMask = static_cast<u64>(bitstream_Mask(NBits)) << At;
+        Word = (Word & ~FieldMask) | ((static_cast<u64>(Value) << At) & FieldMask);
+        Word = __builtin_bswap64(Word);
+        std::memcpy(m_pData + First, &Word, 8);
+        m_Cursor += NBits;
+        if (m_Cursor - 1 > m_HighestBitWritten)
+            m_HighestBitWritten = m_Cursor - 1;
+        return;
+    }
+    PutBitsSlow(Value, NBits);
+}
+
+void bitstream::PutBitsSlow(u32 Value, s32 NBits)
 {
     if (NBits <= 0)
         return;

@@ -144,6 +144,7 @@ private:
     bool MakeRoom(s32 NBits);
     void Grow(s32 NewBytes);
     void PutBits(u32 Value, s32 NBits);
+    void PutBitsSlow(u32 Value, s32 NBits); // every case PutBits writes
     u32 GetBits(s32 NBits);
     // The float reads without their check.
     f32 ReadRawF32();

@@ -45,6 +45,11 @@ qtick q_GetTime()
     return Last;
 }
 
+static q_time_source_fn s_pPressClock = nullptr;
+
+void q_SetPressClock(q_time_source_fn pSource) { s_pPressClock = pSource; }
+q_time_source_fn q_GetPressClock() { return s_pPressClock; }
+
 qtick q_GetTicksPerMs() { return 1; }
 qtick q_GetTicksPerSecond() { return 1000; }
 f32 q_TicksToMs(qtick Ticks) { return (f32)Ticks; }
@@ -67,7 +72,7 @@ void qtimer::Start()
 {
     if (m_bRunning)
         return;
-    m_Start = q_GetTime();
+    m_Start = Now();
     m_bRunning = 1;
     m_nSamples++;
 }
@@ -76,7 +81,7 @@ qtick qtimer::Stop()
 {
     if (m_bRunning)
     {
-        m_Accumulated += q_GetTime() - m_Start;
+        m_Accumulated += Now() - m_Start;
         m_bRunning = 0;
     }
     return m_Accumulated;
@@ -88,7 +93,7 @@ f32 qtimer::StopSec() { return q_TicksToSec(Stop()); }
 qtick qtimer::Read() const
 {
     if (m_bRunning)
-        return m_Accumulated + q_GetTime() - m_Start;
+        return m_Accumulated + Now() - m_Start;
     return m_Accumulated;
 }
 
@@ -99,9 +104,9 @@ qtick qtimer::Trip()
 {
     if (!m_bRunning)
         return 0;
-    qtick Now = q_GetTime();
-    qtick Elapsed = m_Accumulated + Now - m_Start;
-    m_Start = Now;
+    const qtick At = Now();
+    qtick Elapsed = m_Accumulated + At - m_Start;
+    m_Start = At;
     m_Accumulated = 0;
     m_nSamples++;
     return Elapsed;

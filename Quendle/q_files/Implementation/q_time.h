@@ -24,6 +24,13 @@ f32 q_GetTimeSec();
 typedef qtick (*q_time_source_fn)();
 void q_TimeSetSourceForTests(q_time_source_fn pSource);
 
+// The clock of the stopwatches that time the player's presses (a button
+// held, a key's repeat): NULL, the engine clock; a recorded run sets its
+// frame steps, so a press held for so many frames counts the same on any
+// machine. Main thread only.
+void q_SetPressClock(q_time_source_fn pSource);
+q_time_source_fn q_GetPressClock();
+
 // Stopwatch: elapsed = accumulated + now - start while running.
 class qtimer
 {
@@ -50,7 +57,15 @@ public:
     f32 GetAverageMs() const;
     bool IsRunning() const { return m_bRunning != 0; }
 
+    // The clock this stopwatch reads (NULL: the engine clock). A game timer
+    // whose owner runs on a clock of its own (a recorded run's frame steps)
+    // reads that one; set it while the stopwatch is stopped.
+    void SetSource(q_time_source_fn pSource) { m_pSource = pSource; }
+
 private:
+    qtick Now() const { return m_pSource ? m_pSource() : q_GetTime(); }
+
+    q_time_source_fn m_pSource = nullptr;
     qtick m_Start;
     qtick m_Accumulated;
     s32 m_bRunning;

@@ -316,6 +316,7 @@ void wembleinput_Update(wemble_input& In, s32& WeaponCursor, f32 InputThreshold,
         else
         {
             H.SnapCameraBehind();
+            In.ToggleViewTimer.SetSource(q_GetPressClock());
             In.ToggleViewTimer.Start();
         }
     }

@@ -41,6 +41,16 @@ const object_bool_prop s_ObjectBoolProps[] = {
     {"Does Lighting Use Normals", 0x42, 0, OBJECT_FLAG_A_LIGHT_NORMALS},
     {"Does Lighting Cast Shadows", 0x42, 1, OBJECT_FLAG_B_CAST_SHADOWS},
 };
+// Property names compared by their first character before the rest: most
+// names asked about differ from most names tried at once.
+inline bool obj_NameIs(const char* pName, const char* pKnown)
+{
+    return pName[0] == pKnown[0] && q_strcmp(pName, pKnown) == 0;
+}
+inline bool obj_NameStarts(const char* pName, const char* pKnown, s32 Len)
+{
+    return pName[0] == pKnown[0] && q_strncmp(pName, pKnown, Len) == 0;
+}
 } // namespace
 
 object::object()
@@ -312,14 +322,14 @@ qbool object::SetProperty(const char* pName, const prop_query& Query)
         SetBit(m_FlagsC, OBJECT_FLAG_C_SAVE, Query.Data.Bool);
         return TRUE;
     }
-    if (q_strncmp(pName, "LocalBBox", 9) == 0)
+    if (obj_NameStarts(pName, "LocalBBox", 9))
     {
         if (!prop_query::ApplyBBox(pName, Query, "LocalBBox", &m_LocalBBox))
             return FALSE;
         Move(GetPosition(), TRUE); // the world box follows
         return TRUE;
     }
-    if (q_strncmp(pName, "Position", 8) == 0)
+    if (obj_NameStarts(pName, "Position", 8))
     {
         vector3 P = GetPosition();
         if (!prop_query::ApplyVector3(pName, Query, "Position", &P))
@@ -330,14 +340,14 @@ qbool object::SetProperty(const char* pName, const prop_query& Query)
         Move(P, TRUE);
         return TRUE;
     }
-    if (q_strncmp(pName, "Rotation", 8) == 0)
+    if (obj_NameStarts(pName, "Rotation", 8))
     {
         if (!prop_query::ApplyRotation(pName, Query, "Rotation", &m_Orientation))
             return FALSE;
         OnRotate(&m_Orientation);
         return TRUE;
     }
-    if (q_strcmp(pName, "Name") == 0)
+    if (obj_NameIs(pName, "Name"))
     {
         if (Query.Kind != PROP_TYPE_STRING)
             return FALSE;
@@ -356,7 +366,7 @@ qbool object::SetProperty(const char* pName, const prop_query& Query)
     }
     for (const object_bool_prop& P : s_ObjectBoolProps)
     {
-        if (q_strcmp(pName, P.pName) == 0)
+        if (obj_NameIs(pName, P.pName))
         {
             if (Query.Kind != PROP_TYPE_BOOL)
                 return FALSE;
@@ -364,7 +374,7 @@ qbool object::SetProperty(const char* pName, const prop_query& Query)
             return TRUE;
         }
     }
-    if (q_strcmp(pName, "Script Resource") == 0)
+    if (obj_NameIs(pName, "Script Resource"))
     {
         if (Query.Kind != PROP_TYPE_RESOURCE && Query.Kind != PROP_TYPE_STRING)
             return FALSE;
@@ -382,19 +392,19 @@ qbool object::GetProperty(prop_query* pOut, const char* pName)
     if (!pName)
         return FALSE;
     prop_query Q;
-    if (q_strncmp(pName, "LocalBBox", 9) == 0)
+    if (obj_NameStarts(pName, "LocalBBox", 9))
         prop_query::AnswerBBox(pName, Q, "LocalBBox", m_LocalBBox);
-    else if (q_strncmp(pName, "WorldBBox", 9) == 0)
+    else if (obj_NameStarts(pName, "WorldBBox", 9))
         prop_query::AnswerBBox(pName, Q, "WorldBBox", m_WorldBBox);
-    else if (q_strncmp(pName, "Position", 8) == 0)
+    else if (obj_NameStarts(pName, "Position", 8))
         prop_query::AnswerVector3(pName, Q, "Position", GetPosition());
-    else if (q_strncmp(pName, "Rotation", 8) == 0)
+    else if (obj_NameStarts(pName, "Rotation", 8))
         prop_query::AnswerRotation(pName, Q, "Rotation", m_Orientation);
-    else if (q_strcmp(pName, "Name") == 0)
+    else if (obj_NameIs(pName, "Name"))
         Q.SetString(GetName());
-    else if (q_strcmp(pName, "SAVE") == 0)
+    else if (obj_NameIs(pName, "SAVE"))
         Q.SetBool((m_FlagsC & OBJECT_FLAG_C_SAVE) ? TRUE : FALSE);
-    else if (q_strcmp(pName, "Script Resource") == 0)
+    else if (obj_NameIs(pName, "Script Resource"))
     {
         const char* pScript = g_RscMgr.IsInitialised() ? g_RscMgr.GetRHandleName(&m_hScript) : nullptr;
         Q.SetText(PROP_TYPE_RESOURCE, pScript ? pScript : "");
@@ -403,7 +413,7 @@ qbool object::GetProperty(prop_query* pOut, const char* pName)
     {
         // The names are distinct: the first match is the only one.
         for (const object_bool_prop& P : s_ObjectBoolProps)
-            if (q_strcmp(pName, P.pName) == 0)
+            if (obj_NameIs(pName, P.pName))
             {
                 Q.SetBool(((P.Byte == 0 ? m_FlagsA : m_FlagsB) & P.Bit) ? TRUE : FALSE);
                 break;

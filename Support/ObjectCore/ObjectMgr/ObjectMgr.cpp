@@ -142,7 +142,7 @@ obj_mgr::obj_mgr()
     for (s32 i = 0; i < OBJ_HASH_BUCKETS; i++)
         m_HashHeads[i] = -1;
     for (s32 i = 0; i < OBJ_TYPE_COUNT; i++)
-        m_Types[i] = obj_type_info{0, 0, 0, -1, nullptr, 0, 0, 1.0f};
+        m_Types[i] = obj_type_info{0, 0, 0, -1, nullptr, 0, 0, 1.0f, ++m_ListSerial};
     for (s32 i = 0; i < OBJ_MAX_LOOP_DEPTH; i++)
     {
         m_Loops[i].Cursor = -1;
@@ -167,7 +167,7 @@ void obj_mgr::Init()
     m_SlotsInUse = 0;
     m_FreeHead = -1;
     for (s32 i = 0; i < OBJ_TYPE_COUNT; i++)
-        m_Types[i] = obj_type_info{0, 0, 0, -1, nullptr, 0, 0, 1.0f};
+        m_Types[i] = obj_type_info{0, 0, 0, -1, nullptr, 0, 0, 1.0f, ++m_ListSerial};
     m_LoopDepth = -1;
     m_RefusedLoops = 0;
     for (s32 i = 0; i < OBJ_MAX_LOOP_DEPTH; i++)
@@ -332,6 +332,7 @@ void obj_mgr::LinkActive(s32 Slot)
     if (T.ActiveHead != -1)
         m_pSlots[T.ActiveHead].Prev = static_cast<s16>(Slot);
     T.ActiveHead = Slot;
+    T.ListStamp = ++m_ListSerial;
 }
 
 void obj_mgr::UnlinkActive(s32 Slot)
@@ -349,6 +350,7 @@ void obj_mgr::UnlinkActive(s32 Slot)
     if (S.Next != -1)
         m_pSlots[S.Next].Prev = S.Prev;
     S.Next = S.Prev = -1;
+    T.ListStamp = ++m_ListSerial;
 }
 
 void obj_mgr::ActivateSlot(s32 Slot)
@@ -682,18 +684,54 @@ f32 obj_mgr::GetLogicTimeScale(s32 TypeId) const
 //==============================================================================
 // The object pass.
 
-enum
+// Steps one type's active objects, in list order, in the type loop at Depth.
+void obj_mgr::StepType(s32 TypeId, s32 Depth, f32 TypeDelta)
 {
-    OBJ_PREFETCH_AHEAD = 6,      // objects fetched ahead of the object pass
-    OBJ_PREFETCH_MAX_BYTES = 256, // at most this much of each
-};
-
-// Starts fetching an object's lines (its type's instance size, capped).
-static inline void obj_PrefetchObject(const object* pObj, s32 Bytes)
-{
-    const char* p = reinterpret_cast<const char*>(pObj);
-    for (s32 At = 0; At < Bytes; At += 64)
-        __builtin_prefetch(p + At);
+    const obj_type_info& T = m_Types[TypeId];
+    const u32 Stamp = T.ListStamp;
+    qarray<s16>& Order = m_PassOrder[TypeId];
+    if (m_PassOrderStamp[TypeId] != Stamp)
+    {
+        Order.Clear();
+        for (s32 Slot = T.ActiveHead; Slot >= 0; Slot = m_pSlots[Slot].Next)
+            if (!Order.Append(static_cast<s16>(Slot)))
+                break;
+        // A copy that could not hold the whole list is never trusted.
+        m_PassOrderStamp[TypeId] = Order.GetCount() == T.ActiveCount ? Stamp : Stamp - 1;
+    }
+    type_loop& L = m_Loops[Depth];
+    if (m_PassOrderStamp[TypeId] == Stamp && L.Cursor == T.ActiveHead)
+    {
+        // While the list stands still the copy is the list: the loop's cursor
+        // still names each object's successor, so the links take over exactly
+        // where a step changes the list.
+        const s16* pOrder = Order.GetItems();
+        const s32 Count = Order.GetCount();
+        for (s32 i = 0; i < Count; i++)
+        {
+            const s32 Slot = pOrder[i];
+            L.Cursor = i + 1 < Count ? pOrder[i + 1] : -1;
+            object* pObj = m_pSlots[Slot].pObject;
+            if (!pObj->IsLogicOff())
+            {
+                pObj->OnAdvanceLogic(TypeDelta);
+                // The slot may have been freed by the call itself: look it up again.
+                if (m_pSlots[Slot].pObject == pObj && pObj->IsMarkedForDestroy())
+                    DestroyObject(pObj->m_Guid);
+            }
+            if (T.ListStamp != Stamp)
+                break;
+        }
+    }
+    for (s32 Slot = GetNextInTypeLoop(); Slot >= 0; Slot = GetNextInTypeLoop())
+    {
+        object* pObj = m_pSlots[Slot].pObject;
+        if (pObj->IsLogicOff())
+            continue;
+        pObj->OnAdvanceLogic(TypeDelta);
+        if (m_pSlots[Slot].pObject == pObj && pObj->IsMarkedForDestroy())
+            DestroyObject(pObj->m_Guid);
+    }
 }
 
 void obj_mgr::AdvanceLogic(f32 DeltaTime)
@@ -724,33 +762,8 @@ void obj_mgr::AdvanceLogic(f32 DeltaTime)
         {
             f32 TypeDelta = DeltaTime * T.LogicTimeScale;
             s32 Depth = StartTypeLoop(TypeId);
-            // The objects lie scattered in memory: a second cursor runs a few
-            // objects ahead along the list and fetches the lines the step
-            // reads (it only reads; a slot freed meanwhile costs a wasted
-            // fetch, and the end of the list stops it).
-            const s32 FetchBytes =
-                pDesc->InstanceSize < OBJ_PREFETCH_MAX_BYTES ? pDesc->InstanceSize : OBJ_PREFETCH_MAX_BYTES;
-            s32 Ahead = T.ActiveHead;
-            for (s32 i = 0; i < OBJ_PREFETCH_AHEAD && Ahead >= 0; i++)
-            {
-                obj_PrefetchObject(m_pSlots[Ahead].pObject, FetchBytes);
-                Ahead = m_pSlots[Ahead].Next;
-            }
-            for (s32 Slot = GetNextInTypeLoop(); Slot >= 0; Slot = GetNextInTypeLoop())
-            {
-                if (Ahead >= 0)
-                {
-                    obj_PrefetchObject(m_pSlots[Ahead].pObject, FetchBytes);
-                    Ahead = m_pSlots[Ahead].Next;
-                }
-                object* pObj = m_pSlots[Slot].pObject;
-                if (pObj->IsLogicOff())
-                    continue;
-                pObj->OnAdvanceLogic(TypeDelta);
-                // The slot may have been freed by the call itself: look it up again.
-                if (m_pSlots[Slot].pObject == pObj && pObj->IsMarkedForDestroy())
-                    DestroyObject(pObj->m_Guid);
-            }
+            if (Depth >= 0)
+                StepType(TypeId, Depth, TypeDelta);
             EndTypeLoop(Depth);
         }
         T.LogicTime = TypeTimer.StopMs();

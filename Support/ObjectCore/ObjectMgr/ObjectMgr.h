@@ -70,6 +70,7 @@ struct obj_type_info
     s32 VisibleCount;
     s32 SpareCount;
     f32 LogicTimeScale;
+    u32 ListStamp;       // changes whenever the active list gains or loses a slot
 };
 
 class obj_mgr
@@ -223,6 +224,14 @@ private:
     qbool m_bShowLogicTimings;
     s32 m_NumVisible;
     f32 m_StepDuration;
+    // The object pass steps each type from a copy of its active list in list
+    // order (an array walk rather than a chase along the slot links), rebuilt
+    // when the list's stamp has moved; a change of the list during the pass
+    // sends the rest of the pass along the links.
+    u32 m_ListSerial = 0;
+    u32 m_PassOrderStamp[OBJ_TYPE_COUNT] = {};
+    qarray<s16> m_PassOrder[OBJ_TYPE_COUNT];
+    void StepType(s32 TypeId, s32 Depth, f32 TypeDelta);
 };
 
 extern obj_mgr g_ObjMgr;

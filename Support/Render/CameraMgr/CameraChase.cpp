@@ -222,7 +222,7 @@ qbool camera_mgr::MoveDesiredPosition(const vector3& N)
         if (!g_CollisionMgr.CheckCollisions())
         {
             // Nearer than the player's body allows (after a wall held it in): lifted as for a wall.
-            m_Desired = IsClearOfPlayer(N) ? N : LiftOverPlayer(N, N);
+            m_Desired = IsClearOfPlayer(N, GetPlayerLead()) ? N : LiftOverPlayer(N, N);
             vector3 u = N - m_LookAt;
             if (!u.SafeNormalize())
                 u.Set(0, 0, 0);
@@ -236,7 +236,7 @@ qbool camera_mgr::MoveDesiredPosition(const vector3& N)
         }
         m_PCMinDistance *= 0.5f;
         vector3 M = m_LookAt + (N - m_LookAt) * camchase_HitTime();
-        if (!IsClearOfPlayer(M))
+        if (!IsClearOfPlayer(M, GetPlayerLead()))
             M = LiftOverPlayer(N, M);
         if (M == m_LookAt)
         {
@@ -275,7 +275,7 @@ qbool camera_mgr::MoveDesiredPosition(const vector3& N)
     }
     // Held by a wall while the player comes up to it (he runs at the camera
     // with the stick): lifted over him as the steered camera is.
-    if (!IsClearOfPlayer(m_Desired))
+    if (!IsClearOfPlayer(m_Desired, GetPlayerLead()))
         m_Desired = LiftOverPlayer(N, m_Desired);
     return d < 0.1f ? TRUE : FALSE;
 }
@@ -285,7 +285,9 @@ vector3 camera_mgr::OrbitClearOfPlayer(const vector3& From, const vector3& To, c
     if (m_Mode != CAMERA_MODE_CHASE && m_Mode != CAMERA_MODE_TARGET && m_Mode != CAMERA_MODE_DEATH)
         return To;
     object* pPlayer = m_pEnv->GetPlayer();
-    if (!pPlayer || IsClearOfPlayer(To) || !IsClearOfPlayer(Goal))
+    // His next step counts: an eye he is walking into is not clear of him.
+    const f32 Lead = GetPlayerLead();
+    if (!pPlayer || IsClearOfPlayer(To, Lead) || !IsClearOfPlayer(Goal))
         return To;
     const bbox& Box = pPlayer->GetBBox();
     const vector3 Focus = camera_PlayerFocus(pPlayer->GetPosition(), Box);
@@ -301,7 +303,7 @@ vector3 camera_mgr::OrbitClearOfPlayer(const vector3& From, const vector3& To, c
     const f32 HA = q_sqrt(A.x * A.x + A.z * A.z), HB = q_sqrt(B.x * B.x + B.z * B.z);
     const f32 H = HA + (HB - HA) * k;
     vector3 Out(q_sin(Yaw) * H, A.y + (B.y - A.y) * k, q_cos(Yaw) * H);
-    const f32 Keep = GetPlayerKeep(Box) * CAMERA_ORBIT_MARGIN;
+    const f32 Keep = GetPlayerKeep(Box) * CAMERA_ORBIT_MARGIN + Lead;
     const f32 L = Out.Length();
     if (L < Keep)
         Out = L > 0.0f ? Out * (Keep / L) : vector3(0, Keep, 0);
@@ -312,7 +314,7 @@ vector3 camera_mgr::OrbitClearOfPlayer(const vector3& From, const vector3& To, c
         return Round;
     // A wall cuts the way round: the eye waits where it is for this step
     // rather than dive at him (the goal moves on as he does).
-    return IsClearOfPlayer(From) ? From : To;
+    return IsClearOfPlayer(From, Lead) ? From : To;
 }
 
 f32 camera_mgr::GetPlayerKeep(const bbox& Box) const
@@ -320,13 +322,18 @@ f32 camera_mgr::GetPlayerKeep(const bbox& Box) const
     return camchase_Min((Box.Max - Box.Min).Length(), m_pTuning->AutoMinDist_PC);
 }
 
-qbool camera_mgr::IsClearOfPlayer(const vector3& Eye)
+f32 camera_mgr::GetPlayerLead() const
+{
+    return camchase_Min((m_LookAt - m_PrevLookAt).Length(), CAMERA_LEAD_MAX);
+}
+
+qbool camera_mgr::IsClearOfPlayer(const vector3& Eye, f32 Lead)
 {
     object* pPlayer = m_pEnv->GetPlayer();
     if (!pPlayer)
         return TRUE;
     const bbox& Box = pPlayer->GetBBox();
-    const f32 Keep = GetPlayerKeep(Box) - CAMERA_KEEP_TOLERANCE;
+    const f32 Keep = GetPlayerKeep(Box) + Lead - CAMERA_KEEP_TOLERANCE;
     return (Eye - camera_PlayerFocus(pPlayer->GetPosition(), Box)).LengthSquared() >= Keep * Keep ? TRUE : FALSE;
 }
 
@@ -335,23 +342,43 @@ vector3 camera_mgr::LiftOverPlayer(const vector3& N, const vector3& Blocked)
     qcontext Scope("camera_mgr::LiftOverPlayer");
     const camera_tuning& Tu = *m_pTuning;
     const f32 r = Tu.CameraSize + 1.0f;
-    f32 Pitch0, Yaw;
-    camchase_PitchYaw(m_LookAt - N, Pitch0, Yaw);
+    f32 Pitch0, Yaw0;
+    camchase_PitchYaw(m_LookAt - N, Pitch0, Yaw0);
     const f32 Distance = camchase_Max((N - m_LookAt).Length(), Tu.AutoMinDist_PC);
+    object* pPlayer = m_pEnv->GetPlayer();
+    const vector3 Focus = pPlayer ? camera_PlayerFocus(pPlayer->GetPosition(), pPlayer->GetBBox()) : m_LookAt;
+    const f32 Lead = GetPlayerLead();
     vector3 Best = Blocked;
+    f32 BestGap = (Blocked - Focus).LengthSquared();
     // Up to the manual limit; when even that leaves the eye in him (a wall
-    // right at his back), on towards looking straight down at him.
+    // right at his back), on towards looking straight down at him. Where
+    // something over him (a lintel, a raised gate) cuts that short, the same
+    // rise is tried turned ever further round to either side of him, so the
+    // eye rises along the wall beside him instead. The farthest from him
+    // tried is kept when none is clear.
     const f32 Top = camchase_Max(Tu.ManualMaxPitch, Pitch0);
-    for (s32 k = 1; k <= CAMERA_LIFT_STEPS + 2; k++)
+    for (s32 Turn = 0; Turn < 2 * CAMERA_LIFT_TURNS; Turn++)
     {
-        const f32 Pitch = k <= CAMERA_LIFT_STEPS
-                              ? Pitch0 + (Top - Pitch0) * static_cast<f32>(k) / CAMERA_LIFT_STEPS
-                              : Top + (CAMERA_LIFT_STEEPEST - Top) * static_cast<f32>(k - CAMERA_LIFT_STEPS) / 2.0f;
-        const vector3 Lifted = m_LookAt - camera_Dir(Pitch, Yaw) * Distance;
-        camchase_CylinderSetup(m_CameraGuid, m_LookAt, Lifted, r);
-        Best = g_CollisionMgr.CheckCollisions() ? m_LookAt + (Lifted - m_LookAt) * camchase_HitTime() : Lifted;
-        if (IsClearOfPlayer(Best))
-            break;
+        const f32 Side = (Turn & 1) ? 1.0f : -1.0f;
+        const f32 Yaw = Yaw0 + Side * static_cast<f32>((Turn + 1) / 2) * (CAMERA_PI / CAMERA_LIFT_TURNS);
+        for (s32 k = 1; k <= CAMERA_LIFT_STEPS + 2; k++)
+        {
+            const f32 Pitch = k <= CAMERA_LIFT_STEPS
+                                  ? Pitch0 + (Top - Pitch0) * static_cast<f32>(k) / CAMERA_LIFT_STEPS
+                                  : Top + (CAMERA_LIFT_STEEPEST - Top) * static_cast<f32>(k - CAMERA_LIFT_STEPS) / 2.0f;
+            const vector3 Lifted = m_LookAt - camera_Dir(Pitch, Yaw) * Distance;
+            camchase_CylinderSetup(m_CameraGuid, m_LookAt, Lifted, r);
+            const vector3 Eye =
+                g_CollisionMgr.CheckCollisions() ? m_LookAt + (Lifted - m_LookAt) * camchase_HitTime() : Lifted;
+            if (IsClearOfPlayer(Eye, Lead))
+                return Eye;
+            const f32 Gap = (Eye - Focus).LengthSquared();
+            if (Gap > BestGap)
+            {
+                Best = Eye;
+                BestGap = Gap;
+            }
+        }
     }
     return Best;
 }

@@ -72,6 +72,8 @@ constexpr s32 CAMERA_TRAIL_POINTS = 30;
 constexpr s32 CAMERA_PLAYER_TARGETS = 64;
 constexpr s32 CAMERA_LIFT_STEPS = 6; // pitches tried between the wanted one and the manual limit
 constexpr f32 CAMERA_LIFT_STEEPEST = 1.5358897f; // 88 degrees: the last resort of a lift, clear of a wall at his back
+constexpr f32 CAMERA_LEAD_MAX = 30.0f; // the most of his last step the eye allows for ahead of him
+constexpr s32 CAMERA_LIFT_TURNS = 6; // a lift cut short over him turns round him to either side in steps of pi / this
 constexpr f32 CAMERA_ORBIT_MARGIN = 1.02f; // an orbiting eye keeps 2% outside the distance it keeps from the player
 constexpr f32 CAMERA_KEEP_TOLERANCE = 1.0f; // an eye this much inside that distance still keeps it
 
@@ -236,14 +238,18 @@ public:
     // than the tuning's shortest keyboard chase distance, which a level
     // tuned for a nearer camera has chosen.
     f32 GetPlayerKeep(const bbox& Box) const;
-    // The eye at Eye keeps that distance from the player (within
-    // CAMERA_KEEP_TOLERANCE); true without a player.
-    qbool IsClearOfPlayer(const vector3& Eye);
+    // How far the look-at point moved over the last update (at most
+    // CAMERA_LEAD_MAX): the step he may take toward the eye before it moves again.
+    f32 GetPlayerLead() const;
+    // The eye at Eye keeps that distance from the player, and Lead more
+    // (within CAMERA_KEEP_TOLERANCE); true without a player.
+    qbool IsClearOfPlayer(const vector3& Eye, f32 Lead = 0.0f);
     // A camera whose move to N a wall left at Blocked, too near the player
     // (a wall at his back, or a held camera he comes up to): the same
     // distance (at least AutoMinDist_PC) at higher pitches, up to the manual
-    // limit, then on to 88 degrees, until the eye is clear of him; the
-    // highest tried otherwise.
+    // limit, then on to 88 degrees, until the eye is clear of him; where
+    // something over him cuts that short, the same rise turned round him to
+    // either side, nearest turn first; the farthest from him tried otherwise.
     vector3 LiftOverPlayer(const vector3& N, const vector3& Blocked);
     // The camera object's step from From to To in the chase, target and
     // death modes: when To is nearer the player than the eye keeps while the

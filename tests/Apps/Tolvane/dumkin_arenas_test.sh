@@ -89,7 +89,8 @@ check "Bridge: he lives" grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0
 # the player's swings whoosh.
 heard "$work/Bridge-cues.txt" BridgeTroll_Roar BridgeTroll_Grunt StickSwingSwoosh
 play BridgeLoss Bridge 1100 "$bridge$(swings 320 420 25 0,0.3)/430:0,0" /cues "$work/BridgeLoss-cues.txt" \
-    /shots "$(seq -s, 550 585)" /capture "$work/bridge-shot"
+    /shots "$(seq -s, 550 585)" /capture "$work/bridge-shot" /camera "$work/BridgeLoss-camera.txt"
+check "BridgeLoss: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 1000
 check "BridgeLoss: the sword hurts it below a third of its health" \
     grep -q -E '^dumkin: frame [0-9]+: npc "BridgeTroll" health [0-9]+ -> ([0-4][0-9]|50)$' "$out"
 played goblinguardanims JumpSmash
@@ -140,6 +141,7 @@ camp="$camp/335:0,0,45/341:0,0/352:0,0,46/363:0,0/366:0,0,47/378:0,0"
 camp="$camp$(swings 381 411 15 0,0)/420:0,0,46/421:0,0/422:0,0,47/486:0,0/488:0,0,46/497:0,0/500:0,0,47/527:0,0"
 camp="$camp/530:0,0,46/539:0,0/542:0,0,47/573:0,0$(swings 576 666 15 0,0)"
 fight Camp 800 "$camp" /camera "$work/Camp-camera.txt"
+check "Camp: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 700
 bitten=$(frame_of 'player hit by npc "CampGuard[12]"')
 check "Camp: the chieftain's guards bite the player (frame ${bitten:-none}) for 8" \
     grep -q -E '^dumkin: frame [0-9]+: player health 120 -> 112$' "$out"
@@ -217,7 +219,9 @@ fights_back() {
 # call); the guardian stands up, calls its badgers and they are back 7 s
 # later and come at him again, while the ranged guardian shoots from its
 # corner.
-fight Cave 600 "0:0,0/5:0,0,25/7:0,0/10:0,0.5/90:0,0$(swings 100 260 20 0,0)/270:0.6,1/560:0,0"
+fight Cave 600 "0:0,0/5:0,0,25/7:0,0/10:0,0.5/90:0,0$(swings 100 260 20 0,0)/270:0.6,1/560:0,0" \
+    /capture "$work/Cave.tga" /camera "$work/Cave-camera.txt"
+check "Cave: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 550
 fights_back Cave CaveGuardian CaveGuardianMinionAttack "CaveMinion[01]" RockBadgerAttack
 check "Cave: once fighting, the guardian never goes back to alert or idle" \
     bash -c "! grep -q -E '^dumkin: frame [0-9]+: npc \"CaveGuardian\" state CaveGuardianMinionAttack -> (Idle|Alert)\$' '$out'"

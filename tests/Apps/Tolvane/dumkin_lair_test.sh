@@ -43,9 +43,11 @@ escape="$escape/680:0,0,46/683:0,0,47/820:0,0"
 breath1=$(seq -s, 280 10 380)
 breath2=$(seq -s, 560 10 700)
 rocks=$(seq -s, 458 2 476)
-play escape Lair 860 "$escape" /cues "$work/escape-cues.txt" /shots "$breath1,$breath2,$rocks" /capture "$work/escape-"
+play escape Lair 860 "$escape" /cues "$work/escape-cues.txt" /shots "$breath1,$breath2,$rocks" /capture "$work/escape-" \
+    /camera "$work/escape-camera.txt"
 cues="$work/escape-cues.txt"
 check_arrival Lair "$out" "$work/escape.err" "Quiet now"
+check "escape: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 700
 # The gold's noise: the meter shows and climbs past 50; the dragon half wakes.
 shown=$(frame_of "hud awareness meter [0-9]")
 half=$(frame_of "hud awareness meter (5[0-9]|6[0-9]|7[0-9]|8[0-9]|9[0-9])$")
@@ -121,7 +123,9 @@ rm -f "$work"/escape-*.tga "$work/before-rocks.txt"
 # dragon, the camera behind him), where the first breath kills him. The
 # frames round his death are captured: bright flame (whitish yellow) fills
 # the frame he dies in, and none is there a little before.
-play open Lair 300 "0:0,1/121:0,0/126:0,0,45/144:0,0" /shots "$(seq -s, 270 300)" /capture "$work/open-"
+play open Lair 300 "0:0,1/121:0,0/126:0,0,45/144:0,0" /shots "$(seq -s, 270 300)" /capture "$work/open-" \
+    /camera "$work/open-camera.txt"
+check "open: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 250
 died=$(frame_of 'player health [0-9]+ -> 0$')
 check "open: the first breath kills him in the open (frame ${died:-none})" test -n "$died" -a -n "$(frame_of 'player dies ')"
 flame='$3 >= 240 && $4 >= 200 && $5 >= 110'
@@ -135,7 +139,8 @@ rm -f "$work"/open-*.tga
 # The noise: he runs onto the gold and to and fro on it until the meter is
 # full; the death cinema holds the camera on the dragon for three seconds,
 # and its end is his death.
-play noise Lair 260 "0:0,1/75:0,-1/100:0,1/125:0,-1/150:0,1/175:0,0"
+play noise Lair 260 "0:0,1/75:0,-1/100:0,1/125:0,-1/150:0,1/175:0,0" /camera "$work/noise-camera.txt"
+check "noise: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 150
 full=$(frame_of 'hud awareness meter 1[0-9][0-9]$')
 begin=$(sed -n -E 's/^dumkin: cinema "VarnoxDeathCinema" begin at level frame ([0-9]+)$/\1/p' "$out")
 end=$(sed -n -E 's/^dumkin: cinema "VarnoxDeathCinema" end at level frame ([0-9]+)$/\1/p' "$out")
@@ -148,7 +153,9 @@ check "noise: he dies as the cinema ends (frame ${eaten:-none})" \
 # The blow: the sword in hand, he turns toward the sleeping dragon's head
 # and walks up under it (the dragon fills the picture) and cuts at it: the
 # cut reaches it and the cinema starts at once.
-play blow Lair 200 "0:0,0,31/3:0,0,46/8:0,0/10:0,0,47/62:0,0/70:0,0,4/72:0,0" /shots 60 /capture "$work/blow-"
+play blow Lair 200 "0:0,0,31/3:0,0,46/8:0,0/10:0,0,47/62:0,0/70:0,0,4/72:0,0" /shots 60 /capture "$work/blow-" \
+    /camera "$work/blow-camera.txt"
+check "blow: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 100
 red=$(count "$work/blow-60.tga" '$3 >= 70 && $3 >= 2 * $4 && $3 >= 2 * $5')
 check "blow: the sleeping dragon is drawn at its size ($red pixels of its hide)" test "$red" -ge 10000
 meter=$(frame_of 'hud awareness meter 200$')

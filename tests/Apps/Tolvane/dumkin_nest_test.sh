@@ -31,8 +31,9 @@ shot=45
 fight="0:0,0/5:0,0,25/7:0,0,42$(swings 30 30 20 0,0,42)/$shot:0,0$(swings 50 190 20 0,0)"
 fight="$fight/300:0,0,16/302:0,0.5$(swings 360 420 15 0,0.5)"
 fight="$fight/$sword:0,0.5,31/$((sword + 2)):0,0.5$(swings 455 620 15 0,0.5)"
-play out Nest 660 "$fight" /shots $shot /capture "$work/shot"
+play out Nest 660 "$fight" /shots $shot /capture "$work/shot" /camera "$work/out-camera.txt"
 check_arrival Nest "$out" "$work/out.err" "Webs everywhere"
+check "Nest: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 600
 
 spider="NestBossSpider"
 last_minion=0

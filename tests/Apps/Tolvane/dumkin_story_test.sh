@@ -23,13 +23,13 @@ cd "$work/data"
 # guard falls north of him, where his lock has turned him, so he faces north
 # (yaw -0.07); the camera is set behind him when "Guard Down" ends and steers
 # the stick's run north into the shrine (frames 420-451); then, after the
-# guard's line, 470-488 west by north (the stick to the right and a little
+# guard's line, 470-493 west by north (the stick to the right and a little
 # forward, the camera looking south) into the pit.
 walk="0:0,1/5:0,1,25/7:0,1/61:0,0/66:0,0,16/68:0,0"
 for f in $(seq 176 10 246); do
     walk="$walk/$f:0,0,4/$((f + 2)):0,0"
 done
-walk="$walk/420:0,1/452:0,0/470:1,0.4/489:0,0"
+walk="$walk/420:0,1/452:0,0/470:1,0.4/494:0,0"
 timeout 240 "$game" /frames 475 /input "$(opening_skip "$walk")" /capture "$work/line.tga" > "$work/line.txt" 2> "$work/line-err.txt"
 check "the run to the line exits 0" test $? -eq 0
 timeout 240 "$game" /frames 560 /input "$(opening_skip "$walk")" /camera "$work/camera.txt" \

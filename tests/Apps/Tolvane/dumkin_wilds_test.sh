@@ -48,7 +48,7 @@ east_shots="30,$(seq -s, 100 10 200)"
 for run in west east; do
     frames=frames_$run shots=${run}_shots
     timeout 400 "$game" /level Wilds /frames "${!frames}" /input "${!run}" /shots "${!shots}" /capture "$work/$run-" \
-        /cues "$work/$run-cues.txt" > "$work/$run.txt" 2> "$work/$run-err.txt"
+        /cues "$work/$run-cues.txt" /camera "$work/$run-camera.txt" > "$work/$run.txt" 2> "$work/$run-err.txt"
     status=$?
     check "the $run run ended well (status $status)" \
         bash -c "test $status -eq 0 && grep -q -E '^dumkin: player at .* after ${!frames} frames' '$work/$run.txt'"
@@ -63,6 +63,19 @@ for run in west east; do
     heard "$work/$run-cues.txt" SFX_Wilds_Breeze ElfCommon_StepDirt WarHuman_StepDirt
     check "every creature's bite has its pain row" \
         bash -c "! grep -q -i -E '^dumkin: missing pain key \"[^\"]*_Bite\"' '$work/$run.txt'"
+    # Knocked about by the creatures, against the walls too, he is not drawn
+    # see-through: the camera keeps its distance from him. Allowed: the first
+    # two frames of each run, where the camera starts against the wall 116
+    # behind his start, inside his fade distance by the tolerance and the
+    # allowance for his next step that the distance it keeps carries (it
+    # swings away once he moves), and in the west run the frame
+    # he runs backwards into the camera a wall holds, one frame before the
+    # camera object follows its new goal away from him. His fade deepens by
+    # a thirtieth a frame, so those frames still show him whole.
+    allowed=2
+    [ "$run" = west ] && allowed=3
+    check "the $run run: the camera comes near enough to fade him in $allowed frames at most ($(camera_summary "$work/$run.txt"))" \
+        camera_not_near "$work/$run.txt" $((${!frames} - 50)) $allowed
 done
 check "by the scarecrow the player was hurt and lives" \
     grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$work/west.txt"

@@ -3,8 +3,8 @@
 # at once and checks what the program reports of the player and the level's
 # objects: a long fall off the tower hurts and the HUD shows the lost health
 # (probe pixels in the captured frame); he walks to the far wall with no
-# invisible wall on the way, the hot coals burn and poison him by their
-# pain-table row; the spike pit in the south-west corner, its spikes in
+# invisible wall on the way, crossing the shrine while the guard lives
+# gives nothing, the hot coals burn and poison him by their pain-table row; the spike pit in the south-west corner, its spikes in
 # sight, kills him and he comes back at the start, while the way south to the
 # gate the opening cinema shows is plain floor; the
 # chest opens and gives its contents, the sword cuts the web; the staff breaks
@@ -12,8 +12,9 @@
 # steps sounding stone on the floor and wood on the ramp (a disk recording); he
 # catches the 150 cm block's ledge and pulls up, and pushes the push box off
 # its ledge; locked on the guard, its red target cone is seen; standing in
-# the guard's sight short of its posts, he is come for and bitten. The checks
-# do not depend on exact frames.
+# the guard's sight short of its posts, he is come for and bitten; backed up
+# to the south wall and jumping there, the camera never comes near enough to
+# fade him. The checks do not depend on exact frames.
 # Usage: dumkin_world_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -54,6 +55,10 @@ pit="0:0,0/10:0,0,45/34:0,0/36:0,0,47/200:0,0"
 # south: the way the opening cinema shows, south from the start to the gate
 # it opens by the near wall: plain floor all the way.
 south="0:0,0/10:0,-1/100:0,0"
+# backwall: backing (slot 48) from the start to the south wall under the
+# raised gate, jumping twice there: the camera, with the wall at his back and
+# the gate over his head, keeps its distance from him all the way.
+backwall="0:0,0/10:0,0,48/120:0,0,48,0/122:0,0,48/150:0,0,48,0/152:0,0,48/180:0,0"
 
 # lock: toward the guard with the staff and lock on (slot 16): its target cone
 # stands on its head. He stops short of the guard, so that the camera, which
@@ -68,7 +73,8 @@ before="0:0,1/50:0,0"
 
 # name | frames | sequence [| captures, instead of the last frame's]
 rows=("fall|560|$fall" "coals|600|$coals" "west|270|$west" "ramp|480|$ramp" "east|400|$east" "lock|90|$lock"
-      "pit|400|$pit|/shots 90,364,368,372,399 /capture {W}/shot" "south|200|$south" "before|360|$before")
+      "pit|400|$pit|/shots 90,364,368,372,399 /capture {W}/shot" "south|200|$south" "before|360|$before"
+      "backwall|200|$backwall|/camera {W}/camera.txt")
 pids=()
 start=$(date +%s)
 for row in "${rows[@]}"; do
@@ -140,6 +146,11 @@ check "coals: a poison tick of 2 follows" \
     awk '/^dumkin: frame [0-9]+: player health [0-9]+ -> [0-9]+$/ { if ($6 - $8 == 2) found = 1 } END { exit !found }' \
     "$work/coals/out.txt"
 check "coals: every pain key has its row" has coals '^dumkin: pain: [0-9]+ rows dealt, [0-9]+ pain-volume steps, missing keys 0$'
+# His way north crosses the shrine while the guard lives: the shrine's link
+# (the guard back, the quest) waits for the guard's fall.
+check "coals: he crosses the shrine" has coals '^dumkin: frame [0-9]+: AITrigger: AtTheShrine triggered \(Link#2\)$'
+check "coals: the shrine gives nothing while the guard lives" \
+    bash -c "! grep -q -E '^dumkin: frame [0-9]+: (AI link 2 fired|AI action 2 \"GuardReturns\"|quest)' '$work/coals/out.txt'"
 check "coals: he is alive and idle at the end" has coals '^dumkin: player at .* in STATE_IDLE after'
 
 # The pit: dead at a touch, dead until the death has played out, then back at
@@ -178,6 +189,12 @@ check "south: he walks to the gate unhurt" \
     bash -c "! grep -q -E '^dumkin: frame [0-9]+: player (health|dies)' '$work/south/out.txt'"
 check "south: he reaches the gate by the near wall" \
     awk '/^dumkin: player at / { found = 1; near = ($6 < -560) } END { exit !(found && near) }' "$work/south/out.txt"
+
+check "backwall: he backs up to the south wall" \
+    awk '/^dumkin: player at / { found = 1; near = ($6 < -730) } END { exit !(found && near) }' "$work/backwall/out.txt"
+check "backwall: he jumps there" grep -q -E '^[0-9]+ [0-9]+ STATE_JUMP ' "$work/backwall/camera.txt"
+check "backwall: the camera shows him readably against the wall ($(camera_summary "$work/backwall/out.txt"))" \
+    camera_readable "$work/backwall/out.txt" 190
 
 check "west: the chest opens and gives its contents" \
     has west '^dumkin: frame [0-9]+: chest "ChestA" opened: Coin 20, Health 15$'

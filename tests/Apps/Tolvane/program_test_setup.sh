@@ -272,6 +272,12 @@ camera_summary() {
 camera_readable() {
     camera_summary "$1" | awk -v m="$2" '{ found = 1; ok = ($1 >= m && $2 == 0 && $3 == 0 && $4 == 0) } END { exit !(found && ok) }'
 }
+# camera_not_near OUT MIN_FRAMES [ALLOWED]: the camera showed him over at
+# least MIN_FRAMES frames and was near enough to fade him (see-through) in
+# at most ALLOWED of them (none unless given).
+camera_not_near() {
+    camera_summary "$1" | awk -v m="$2" -v a="${3:-0}" '{ found = 1; ok = ($1 >= m && $3 <= a) } END { exit !(found && ok) }'
+}
 # camera_follows_lock CAMERA_LOG MIN_FRAMES: over at least MIN_FRAMES frames
 # locked on (camera mode 2) the camera keeps him between itself and the
 # enemy: as they move it moves, eye and look-at point (the log's columns 4-6

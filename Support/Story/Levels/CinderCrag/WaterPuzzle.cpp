@@ -333,6 +333,7 @@ void water_puzzle::Update(f32 dt)
 void water_puzzle::StartInput()
 {
     ClearInput();
+    m_RepeatTimer.SetSource(q_GetPressClock());
     m_RepeatTimer.Reset();
     m_RepeatTimer.Start();
 }
@@ -361,6 +362,7 @@ void water_puzzle::HandleInput(f32 dt)
             if (!bOn)
                 return;
             m_Pressed[Control] = TRUE;
+            m_RepeatTimer.SetSource(q_GetPressClock());
             m_RepeatTimer.Reset();
             m_RepeatTimer.Start();
         };

@@ -139,6 +139,7 @@ void platform_puzzle::Advance(f32 Seconds)
         MoveCursor(1, 0);
         ShowCursor(m_Selection, TRUE);
         ClearInput();
+        m_RepeatTimer.SetSource(q_GetPressClock());
         m_RepeatTimer.Reset();
         m_RepeatTimer.Start();
         SetState(PLATFORM_PUZZLE_CONTROL);
@@ -191,6 +192,7 @@ void platform_puzzle::ReadInput()
             if (!bOn)
                 return;
             m_Acts[Control] = TRUE;
+            m_RepeatTimer.SetSource(q_GetPressClock());
             m_RepeatTimer.Reset();
             m_RepeatTimer.Start();
         };

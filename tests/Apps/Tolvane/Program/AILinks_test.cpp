@@ -29,8 +29,9 @@ TEST_F(program_sample_level, WalkingUpToTheLeverGateFlipsTheLeverAndBothGatesOpe
     ASSERT_EQ(g_AIManager.GetImportProblems(), 0);
     // The lever and gate links, then the coins, the mayor's quest, the hammer,
     // the opening cinema's message and its end, the guard's death, the end of
-    // "Guard Down", the mayor's thanks and the first steps.
-    ASSERT_EQ(g_AIManager.GetTriggerCount(), 13);
+    // "Guard Down", the mayor's thanks, the first steps and the guard lying
+    // fallen (which the shrine's link waits for).
+    ASSERT_EQ(g_AIManager.GetTriggerCount(), 14);
     ASSERT_EQ(g_AIManager.GetLinkCount(), 12);
     Switch* Lever = Find<Switch>("GateLever", SWITCH_TYPE);
     slider* LeverGate = Find<slider>("LeverGate", SLIDER_TYPE);

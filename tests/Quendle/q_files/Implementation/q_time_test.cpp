@@ -91,3 +91,27 @@ TEST_F(qtime_fake_clock, TimerStartStopReadTripAndAverage)
     EXPECT_EQ(t.Read(), 0);
     EXPECT_EQ(t.GetSamples(), 0);
 }
+
+// A stopwatch given a clock of its own (a recorded run's frame steps, here a
+// second counter) reads it and not the engine clock; the press clock is what
+// the game's press timers take.
+TEST_F(qtime_fake_clock, TimerReadsItsOwnSource)
+{
+    static qtick s_Steps = 0;
+    q_time_source_fn Steps = [] { return s_Steps; };
+    EXPECT_EQ(q_GetPressClock(), nullptr);
+    q_SetPressClock(Steps);
+    qtimer t;
+    t.SetSource(q_GetPressClock());
+    t.Start();
+    s_TimeTestNow += 5000; // the engine clock runs on, the steps do not
+    EXPECT_EQ(t.Read(), 0);
+    s_Steps += 233;
+    EXPECT_EQ(t.Read(), 233);
+    q_SetPressClock(nullptr);
+    t.SetSource(q_GetPressClock());
+    t.Reset();
+    t.Start();
+    s_TimeTestNow += 40;
+    EXPECT_EQ(t.Read(), 40);
+}

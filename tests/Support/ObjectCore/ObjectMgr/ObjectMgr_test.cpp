@@ -351,6 +351,42 @@ TEST_F(obj_mgr_test, ObjectPassRunsTypesInOrderWithTheirTimeScale)
     EXPECT_FLOAT_EQ(0.1f, g_ObjMgr.GetStepDuration());
 }
 
+// A step that destroys an object of its own type, after a pass that saw the
+// list whole: the pass skips what is gone and steps the rest once each, in
+// list order (newest first), and so does the pass after.
+TEST_F(obj_mgr_test, ObjectPassFollowsItsTypesListChangedByAStep)
+{
+    struct pass_case
+    {
+        guid Destroyer, Victim;
+        std::vector<std::string> Pass, Next;
+    };
+    const pass_case Cases[] = {
+        {3, 1, {"logic 3", "kill 1", "logic 2"}, {"logic 3", "logic 2"}},              // a later object
+        {2, 3, {"logic 3", "logic 2", "kill 3", "logic 1"}, {"logic 2", "logic 1"}},   // an earlier one
+        {2, 2, {"logic 3", "logic 2", "kill 2", "logic 1"}, {"logic 3", "logic 1"}},   // itself
+        {1, 2, {"logic 3", "logic 2", "logic 1", "kill 2"}, {"logic 3", "logic 1"}},   // from the last step
+    };
+    for (const pass_case& C : Cases)
+    {
+        SCOPED_TRACE("object " + std::to_string(C.Destroyer) + " destroys " + std::to_string(C.Victim));
+        for (guid g = 1; g <= 3; g++)
+            Make(53, g);
+        g_ObjMgr.AdvanceLogic(0.033f);
+        EXPECT_EQ((std::vector<std::string>{"logic 3", "logic 2", "logic 1"}), objtest_Events());
+        objtest_Events().clear();
+        Obj(C.Destroyer)->m_DestroyInLogic = C.Victim;
+        g_ObjMgr.AdvanceLogic(0.033f);
+        EXPECT_EQ(C.Pass, objtest_Events());
+        objtest_Events().clear();
+        if (g_ObjMgr.LockObject(C.Destroyer))
+            Obj(C.Destroyer)->m_DestroyInLogic = 0;
+        g_ObjMgr.AdvanceLogic(0.033f);
+        EXPECT_EQ(C.Next, objtest_Events());
+        objtest_Reset();
+    }
+}
+
 TEST_F(obj_mgr_test, PainAndNoiseReachObjectsByBoxAndMask)
 {
     guid Source = Make(28, 1);

@@ -103,6 +103,8 @@ TEST(camera_collision, PCMinimumDistanceHalvesAgainstAWallAndRecoversHalfwayPerF
 // keeps (his box's diagonal, 115, but at most the tuning's shortest keyboard
 // distance, 100 here) swings up over his head, as far as the wall lets it,
 // until it is clear of him; one the wall leaves clear of him keeps its line.
+// With a lintel over his head as well (a raised gate), the rise turns round
+// him and the eye rises beside him, still clear of him.
 TEST(camera_collision, AWallCloseBehindThePlayerLiftsTheCameraOverHisHead)
 {
     camera_harness H;
@@ -116,12 +118,16 @@ TEST(camera_collision, AWallCloseBehindThePlayerLiftsTheCameraOverHisHead)
         const char* pName;
         f32 PlayerX; // the player's box spans 20 either side
         bool bLifted;
-    } Rows[] = {{"30 from the wall: the cut eye would be in his box", 30.0f, true},
-                {"90 from the wall: the cut eye would be too near him", 90.0f, true},
-                {"200 from the wall: the cut eye is clear of him", 200.0f, false}};
+        bool bLintel; // a 20-wide lintel 150 up, from the wall to 120 out, over him
+    } Rows[] = {{"30 from the wall: the cut eye would be in his box", 30.0f, true, false},
+                {"90 from the wall: the cut eye would be too near him", 90.0f, true, false},
+                {"200 from the wall: the cut eye is clear of him", 200.0f, false, false},
+                {"30 from the wall under a lintel: the eye rises beside him", 30.0f, true, true}};
     for (const row& R : Rows)
     {
         SCOPED_TRACE(R.pName);
+        if (R.bLintel)
+            H.Quad(vector3(0, 150, 290), vector3(120, 150, 290), vector3(120, 150, 310), vector3(0, 150, 310));
         object* p = H.Player(vector3(R.PlayerX, 0, 300), CAMERA_PI / 2);
         const vector3 LookAt(R.PlayerX, 90, 300);
         g_CameraMgr.m_LookAt = LookAt;
@@ -134,7 +140,9 @@ TEST(camera_collision, AWallCloseBehindThePlayerLiftsTheCameraOverHisHead)
         EXPECT_TRUE(g_CameraMgr.IsClearOfPlayer(D)) << D.x << " " << D.y << " " << D.z;
         EXPECT_GT(D.x, 0.0f) << "in front of the wall";
         const f32 Height = D.y - LookAt.y, Along = LookAt.x - D.x;
-        if (R.bLifted)
+        if (R.bLintel)
+            EXPECT_GT(std::fabs(D.z - 300.0f), 60.0f) << "turned round beside him, clear of the lintel";
+        else if (R.bLifted)
         {
             EXPECT_GT(D.y, p->GetBBox().Max.y) << "over his head";
             EXPECT_GT(Height, Along * std::tan(Pitch) + 5.0f) << "steeper than the chase pitch";
