@@ -15,10 +15,10 @@
 #include "bench_ratio.h"
 #include "q_memory.h"
 
-#include "Support/AI/AIAction.h"
-#include "Support/AI/AIManager.h"
-#include "Support/AI/AITrigger.h"
-#include "Support/ObjectMgr/Property.h"
+#include "Support/ObjectCore/ObjectMgr/Property.h"
+#include "Support/World/AIManager/AIAction.h"
+#include "Support/World/AIManager/AIManager.h"
+#include "Support/World/AIManager/AITrigger.h"
 
 namespace
 {

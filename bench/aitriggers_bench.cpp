@@ -16,17 +16,17 @@
 #include "bench_ratio.h"
 #include "q_memory.h"
 
-#include "Support/AI/AIManager.h"
-#include "Support/AI/GroupCombat.h"
-#include "Support/AI/NPCAnimSet.h"
-#include "Support/AI/Triggers/AITriggers.h"
-#include "Support/ObjectMgr/ObjectMessage.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/ObjectMgr/Property.h"
-#include "Support/Objects/Character/NPCObject.h"
-#include "Support/Objects/TreasureChest/TreasureChest.h"
-#include "Support/Objects/Volume/Volume.h"
-#include "Support/SpatialDBase/SpatialDBase.h"
+#include "Support/Base/SpatialDBase/SpatialDBase.h"
+#include "Support/NPC/AI/GroupCombat.h"
+#include "Support/NPC/AI/NPCAnimSet.h"
+#include "Support/NPC/AI/Triggers/AITriggers.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/Property.h"
+#include "Support/ObjectCore/Volume/Volume.h"
+#include "Support/World/AIManager/AIManager.h"
+#include "Support/World/TreasureChest/TreasureChest.h"
 
 namespace
 {

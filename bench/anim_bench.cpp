@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Support/Animation/AnimDecompress.h"
-#include "Support/Animation/CharAnimPlayer.h"
+#include "Support/Base/Animation/AnimDecompress.h"
+#include "Support/Base/Animation/CharAnimPlayer.h"
 #include "anim_writer.h"
 #include "bench_check.h"
 #include "bench_ratio.h"

@@ -3,12 +3,12 @@
 // owned by one object that answers collision queries and triangle gathering.
 #pragma once
 
-#include "Support/CollisionMgr/CollMesh.h"
-#include "Support/CollisionMgr/CollisionMgr.h"
-#include "Support/CollisionMgr/PolyCache.h"
-#include "Support/ObjectMgr/Object.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/SpatialDBase/SpatialDBase.h"
+#include "Support/Base/SpatialDBase/SpatialDBase.h"
+#include "Support/ObjectCore/CollisionMgr/CollMesh.h"
+#include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
+#include "Support/ObjectCore/CollisionMgr/PolyCache.h"
+#include "Support/ObjectCore/ObjectMgr/Object.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "collmesh_writer.h"
 #include "q_reader.h"
 

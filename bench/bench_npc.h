@@ -6,13 +6,13 @@
 // object manager afresh. Release() before main() returns.
 #pragma once
 
-#include "Support/AI/NPCAnimSet.h"
-#include "Support/AI/StateController.h"
-#include "Support/CollisionMgr/CollisionMgr.h"
-#include "Support/Animation/AnimDecompress.h"
-#include "Support/Objects/Character/NPCObject.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/NPC/AI/NPCAnimSet.h"
+#include "Support/NPC/AI/StateController.h"
+#include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
+#include "Support/Base/Animation/AnimDecompress.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "anim_writer.h"
 #include "level_npc.h"
 

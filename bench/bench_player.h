@@ -4,11 +4,11 @@
 // the object manager (and the level) first; Release() before main() returns.
 #pragma once
 
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Wemble/Inventory.h"
-#include "Support/Objects/Wemble/Wemble.h"
-#include "Support/Objects/Wemble/WembleObject.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Characters/Wemble/Inventory.h"
+#include "Support/Characters/Wemble/Wemble.h"
+#include "Support/Characters/Wemble/WembleObject.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "anim_kit_player.h"
 #include "anim_writer.h"
 

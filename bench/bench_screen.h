@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bench_device.h"
-#include "Support/Dialogs/Boxes/DialogPattern.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
-#include "Support/UI/UIManager.h"
+#include "Support/Screens/Boxes/DialogPattern.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Render/UI/UIManager.h"
 
 // Copies each named file of Dir under its lower-case name beside it.
 inline void benchscreen_LowerCaseCopies(const std::string& Dir, const std::vector<std::string>& Names)

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Support/Cinematics/Cinema/cinema_fakes.h"
+#include "Support/Story/Cinematics/Cinema/cinema_fakes.h"
 #include "bench_check.h"
 #include "bench_ratio.h"
 #include "q_memory.h"
@@ -45,7 +45,7 @@ void cinbench_Setup()
         if (k < CINBENCH_SHOTS)
             cinema_scene::AddAction<cinema_camera>(s_pCinema, CINEMA_ACTION_CAMERA, Shot, Shot, 2.0f, true);
         else if (k % 3 == 0)
-            cinema_scene::AddAction<cinema_music>(s_pCinema, CINEMA_ACTION_MUSIC, Sync, Shot, 1.5f, false)->m_Music =
+            cinema_scene::AddAction<cinema_music>(s_pCinema, CINEMA_ACTION_MUSIC, Sync, Shot, 1.5f, false)->m_Sound =
                 "MUS";
         else if (k % 3 == 1)
             cinema_scene::AddAction<cinema_fx>(s_pCinema, CINEMA_ACTION_FX, Sync, Shot, 1.0f, false);

@@ -12,8 +12,8 @@
 #include "bench_ratio.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
-#include "Support/Cinematics/Cinema/cinema_fakes.h"
-#include "Support/Objects/Cinema/Conversation.h"
+#include "Support/ObjectCore/Cinema/Conversation.h"
+#include "Support/Story/Cinematics/Cinema/cinema_fakes.h"
 #include "level_cinema.h"
 #include "level_conversation.h"
 #include "level_fixture.h"

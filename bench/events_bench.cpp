@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "Support/Animation/AnimDecompress.h"
-#include "Support/Animation/CharAnimPlayer.h"
-#include "Support/Cinematics/EventMgr.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
-#include "Support/SpatialDBase/SpatialDBase.h"
+#include "Support/Base/Animation/AnimDecompress.h"
+#include "Support/Base/Animation/CharAnimPlayer.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Base/SpatialDBase/SpatialDBase.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Story/Cinematics/EventMgr.h"
 #include "anim_writer.h"
 #include "bench_check.h"
 #include "bench_ratio.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Support/Geometry/Geom.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/Render/Geometry/Geom.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "bench_check.h"
 #include "bench_ratio.h"
 #include "collmesh_writer.h"

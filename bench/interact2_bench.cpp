@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "Support/CollisionMgr/PolyCache.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Rope/Rope.h"
-#include "Support/Objects/WebWall/WebWall.h"
-#include "Support/SpatialDBase/SpatialDBase.h"
+#include "Support/Base/SpatialDBase/SpatialDBase.h"
+#include "Support/ObjectCore/CollisionMgr/PolyCache.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/World/Rope/Rope.h"
+#include "Support/World/WebWall/WebWall.h"
 #include "bench_check.h"
 #include "bench_ratio.h"
 #include "q_memory.h"

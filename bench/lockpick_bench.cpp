@@ -18,7 +18,7 @@
 
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
-#include "Support/Dialogs/LockPick.h"
+#include "Support/Screens/Dialogs/LockPick.h"
 #include "q_memory.h"
 #include "q_random.h"
 

@@ -10,10 +10,10 @@
 #include "bench_npc.h"
 #include "bench_ratio.h"
 
-#include "Support/Cinematics/Music/music_fake_audio.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/MusicLogic/MusicLogic.h"
-#include "Support/SpatialDBase/SpatialDBase.h"
+#include "Support/Base/Music/music_fake_audio.h"
+#include "Support/Base/SpatialDBase/SpatialDBase.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/World/MusicLogic/MusicLogic.h"
 #include "q_debug.h"
 #include "q_file.h"
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "bench_check.h"
 #include "bench_ratio.h"
 #include "q_vector.h"

@@ -19,10 +19,10 @@
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
-#include "Support/Geometry/Material2.h"
-#include "Support/Geometry/MaterialMgr.h"
-#include "Support/Geometry/MaterialPasses.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Render/Geometry/Material2.h"
+#include "Support/Render/Geometry/MaterialMgr.h"
+#include "Support/Render/Geometry/MaterialPasses.h"
 #include "q_debug.h"
 #include "q_memory.h"
 

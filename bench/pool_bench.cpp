@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Support/Pool/Pool.h"
-#include "Support/StringMgr/StringMgr.h"
+#include "Support/Base/Pool/Pool.h"
+#include "Support/Base/StringMgr/StringMgr.h"
 #include "bench_check.h"
 #include "q_memory.h"
 #include "tool_strings.h"

@@ -26,12 +26,12 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
 #include "Quendle/Bravik/Linux/lx_reference.h"
-#include "Support/GameLib/RenderMgr.h"
-#include "Support/Geometry/Material2.h"
-#include "Support/Geometry/MaterialMgr.h"
-#include "Support/Geometry/RenderInterface.h"
-#include "Support/Geometry/RenderTaskMgr.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Render/GameLib/RenderMgr.h"
+#include "Support/Render/Geometry/Material2.h"
+#include "Support/Render/Geometry/MaterialMgr.h"
+#include "Support/Render/Geometry/RenderInterface.h"
+#include "Support/Render/Geometry/RenderTaskMgr.h"
 #include "q_memory.h"
 
 namespace

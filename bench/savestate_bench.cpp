@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "bench_check.h"
-#include "Support/SaveMgr/SaveMgr.h"
+#include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "q_debug.h"
 #include "q_plus.h"
 

@@ -17,7 +17,7 @@
 #include "bench_check.h"
 #include "bench_ratio.h"
 
-#include "Support/ScriptVM/vm_core.h"
+#include "Support/Base/ScriptVM/vm_core.h"
 #include "q_debug.h"
 #include "qsc_asm.h"
 

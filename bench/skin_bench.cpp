@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "Support/Geometry/Geom.h"
-#include "Support/Geometry/Skin.h"
+#include "Support/Render/Geometry/Geom.h"
+#include "Support/Render/Geometry/Skin.h"
 #include "bench_check.h"
 #include "bench_ratio.h"
 #include "geom_writer.h"

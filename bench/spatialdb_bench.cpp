@@ -6,7 +6,7 @@
 #include "bench_check.h"
 #include "bench_ratio.h"
 
-#include "Support/SpatialDBase/SpatialDBase.h"
+#include "Support/Base/SpatialDBase/SpatialDBase.h"
 
 #include <algorithm>
 #include <array>

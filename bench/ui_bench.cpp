@@ -24,9 +24,9 @@
 #include "Quendle/Bravik/D3DEngine/view.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
 #include "Quendle/Bravik/Linux/lx_reference.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
-#include "Support/UI/ui_controls.h"
-#include "Support/UI/ui_font.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Render/UI/ui_controls.h"
+#include "Support/Render/UI/ui_font.h"
 #include "q_memory.h"
 #include "ui_art.h"
 

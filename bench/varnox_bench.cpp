@@ -15,16 +15,17 @@
 #include "bench_level.h"
 #include "bench_player_apart.h"
 #include "bench_ratio.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
-#include "Support/AI/AIStateHelpers.h"
-#include "Support/AI/Bosses/VarnoxStates.h"
-#include "Support/Modifier/Modifier.h"
-#include "Support/Objects/Character/NPCObject.h"
-#include "Support/Objects/FXObject/FXObject.h"
-#include "Support/Objects/RigidInstance/RigidInstance.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
-#include "Support/Objects/Volume/Volume.h"
+#include "Support/NPC/AI/AIStateHelpers.h"
+#include "Support/NPC/AI/Bosses/VarnoxStates.h"
+#include "Support/ObjectCore/Modifier/Modifier.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/World/FXObject/FXObject.h"
+#include "Support/World/RigidInstance/RigidInstance.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/ObjectCore/Volume/Volume.h"
 #include "fx_writer.h"
 #include "q_debug.h"
 #include "q_memory.h"
@@ -147,14 +148,14 @@ struct vxb_world
 
     static guid Rigid(const vector3& At)
     {
-        const guid g = g_ObjMgr.CreateObject(VARNOX_RIGID_TYPE, 0);
+        const guid g = g_ObjMgr.CreateObject(RIGID_INSTANCE_TYPE, 0);
         if (rigid_instance* p = static_cast<rigid_instance*>(g_ObjMgr.LockObjectEvenIfDeactivated(g)))
             p->MoveAndUpdate(At, radian3(0, 0, 0));
         return g;
     }
     static guid Volume(const vector3& At, const vector3& Half)
     {
-        const guid g = g_ObjMgr.CreateObject(AISTATE_VOLUME_TYPE, 0);
+        const guid g = g_ObjMgr.CreateObject(VOLUME_TYPE_ID, 0);
         if (volume* p = static_cast<volume*>(g_ObjMgr.LockObjectEvenIfDeactivated(g)))
             p->SetPlacement(At, Half, radian3(0, 0, 0));
         return g;

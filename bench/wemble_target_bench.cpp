@@ -8,9 +8,9 @@
 #include "bench_npc.h"
 #include "bench_ratio.h"
 
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Wemble/WembleObject.h"
-#include "Support/SpatialDBase/SpatialDBase.h"
+#include "Support/Base/SpatialDBase/SpatialDBase.h"
+#include "Support/Characters/Wemble/WembleObject.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "q_file.h"
 
 #include <algorithm>

@@ -10,8 +10,8 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
 #include "Quendle/Bravik/D3DEngine/view.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
-#include "Support/UI/UIManager.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Render/UI/UIManager.h"
 
 #include "q_debug.h"
 #include "q_bitmap.h"

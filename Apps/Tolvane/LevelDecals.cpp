@@ -3,15 +3,15 @@
 
 #include <cstring>
 
-#include "Support/GameLib/DecalMgr.h"
-#include "Support/GameLib/GameLibMgrs.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
+#include "Support/Render/GameLib/DecalMgr.h"
+#include "Support/Render/GameLib/GameLibMgrs.h"
 #include "q_debug.h"
 
 namespace
 {
-constexpr s32 LEVELDECAL_MARKER_TYPE = 24;
 constexpr s32 LEVELDECAL_MAX = 16;            // the pool's other 48 stay for the game's own decals
 constexpr f32 LEVELDECAL_DEFAULT_HALF = 50.0f;
 constexpr f32 LEVELDECAL_DEPTH = 200.0f;       // how far below the marker the ground may lie
@@ -46,7 +46,7 @@ qbool leveldecals_PictureOf(const char* pMarkerName, char* pOut, s32 OutSize)
 s32 leveldecals_Place()
 {
     leveldecals_Free();
-    const s32 Depth = g_ObjMgr.StartTypeLoop(LEVELDECAL_MARKER_TYPE);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(MARKER_TYPE_ID);
     for (guid g = g_ObjMgr.GetNextGuidInTypeLoop(); g; g = g_ObjMgr.GetNextGuidInTypeLoop())
     {
         object* p = g_ObjMgr.LockObject(g);

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <system_error>
 
-#include "Apps/Tolvane/AutoRun.h"
+#include "Apps/Tolvane/AutoRun/AutoRun.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
 #include "Apps/Tolvane/Settings/Settings.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
@@ -20,41 +20,41 @@
 #include "Quendle/Bravik/IOManager/io_mgr.h"
 #include "Quendle/Bravik/IOManager/io_path.h"
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
-#include "Support/AI/AIManager.h"
-#include "Support/AI/AIStatics.h"
-#include "Support/AI/GenericStates.h"
-#include "Support/Objects/Character/NPCObject.h"
-#include "Support/CameraMgr/CameraMgr.h"
-#include "Support/CollisionMgr/CollMesh.h"
-#include "Support/CollisionMgr/PolyCache.h"
-#include "Support/Dialogs/FrontEnd.h"
-#include "Support/Dialogs/Boxes/InfoOverlay.h"
-#include "Support/Dialogs/PauseMgr.h"
-#include "Support/GameLib/GameLibMgrs.h"
-#include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
+#include "Support/World/AIManager/AIManager.h"
+#include "Support/NPC/AI/AIStatics.h"
+#include "Support/NPC/AI/GenericStates.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/Render/CameraMgr/CameraMgr.h"
+#include "Support/ObjectCore/CollisionMgr/CollMesh.h"
+#include "Support/ObjectCore/CollisionMgr/PolyCache.h"
+#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Screens/Boxes/InfoOverlay.h"
+#include "Support/Screens/Dialogs/PauseMgr.h"
+#include "Support/Render/GameLib/GameLibMgrs.h"
+#include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
-#include "Support/GameLib/LightingMgr.h"
-#include "Support/GameLib/RenderMgr.h"
-#include "Support/Geometry/MaterialMgr.h"
-#include "Support/Geometry/RenderInterface.h"
-#include "Support/Geometry/RenderTaskMgr.h"
-#include "Support/Modifier/Modifier.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/ObjectMgr/guid.h"
-#include "Support/Cinematics/EventMgr.h"
-#include "Support/Cinematics/Music/RegionMusic.h"
-#include "Support/Objects/Cinema/Cinema.h"
-#include "Support/Objects/FXObject/FXObject.h"
-#include "Support/Objects/MusicLogic/MusicLogic.h"
-#include "Support/Objects/Wemble/Wemble.h"
-#include "Support/OccluderMgr/OccluderMgr.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
-#include "Support/ScriptVM/vm_core.h"
-#include "Support/SelSet/selset.h"
-#include "Support/SpatialDBase/SpatialDBase.h"
-#include "Support/UI/Hud.h"
-#include "Support/UI/UIManager.h"
-#include "Support/WeatherMgr/WeatherMgr.h"
+#include "Support/Render/GameLib/LightingMgr.h"
+#include "Support/Render/GameLib/RenderMgr.h"
+#include "Support/Render/Geometry/MaterialMgr.h"
+#include "Support/Render/Geometry/RenderInterface.h"
+#include "Support/Render/Geometry/RenderTaskMgr.h"
+#include "Support/ObjectCore/Modifier/Modifier.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/guid.h"
+#include "Support/Story/Cinematics/EventMgr.h"
+#include "Support/Base/Music/RegionMusic.h"
+#include "Support/ObjectCore/Cinema/Cinema.h"
+#include "Support/World/FXObject/FXObject.h"
+#include "Support/World/MusicLogic/MusicLogic.h"
+#include "Support/Characters/Wemble/Wemble.h"
+#include "Support/Render/OccluderMgr/OccluderMgr.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Base/ScriptVM/vm_core.h"
+#include "Support/ObjectCore/SelSet/selset.h"
+#include "Support/Base/SpatialDBase/SpatialDBase.h"
+#include "Support/Screens/Hud/Hud.h"
+#include "Support/Render/UI/UIManager.h"
+#include "Support/Render/WeatherMgr/WeatherMgr.h"
 #include "q_context.h"
 #include "q_debug.h"
 #include "q_plus.h"
@@ -253,10 +253,10 @@ void KillManagers()
 
 static void main_CopyOptionsToFrontEnd()
 {
-    g_FrontEndMgr.m_MusicVolume = g_Main.MusicVolume;
-    g_FrontEndMgr.m_SfxVolume = g_Main.SfxVolume;
-    g_FrontEndMgr.m_VoiceVolume = g_Main.VoiceVolume;
-    g_FrontEndMgr.m_bSubtitles = g_Main.bSubtitles;
+    g_GameState.m_MusicVolume = g_Main.MusicVolume;
+    g_GameState.m_SfxVolume = g_Main.SfxVolume;
+    g_GameState.m_VoiceVolume = g_Main.VoiceVolume;
+    g_GameState.m_bSubtitles = g_Main.bSubtitles;
 }
 
 // Behind the developer switch, development logs (the statistics line of each
@@ -362,14 +362,14 @@ static void main_Start()
 
     main_ReadAudioSettings();
     main_CopyOptionsToFrontEnd();
-    g_AudioMgr.SetMusicVolume(g_FrontEndMgr.m_MusicVolume * 0.01f);
-    g_AudioMgr.SetSfxVolume(g_FrontEndMgr.m_SfxVolume * 0.01f);
-    g_AudioMgr.SetDialogVolume(g_FrontEndMgr.m_VoiceVolume * 0.01f);
+    g_AudioMgr.SetMusicVolume(g_GameState.m_MusicVolume * 0.01f);
+    g_AudioMgr.SetSfxVolume(g_GameState.m_SfxVolume * 0.01f);
+    g_AudioMgr.SetDialogVolume(g_GameState.m_VoiceVolume * 0.01f);
 
     main_ReadCameraSettings();
-    g_FrontEndMgr.m_bInvert3rd = g_Main.CameraFlags[0];
-    g_FrontEndMgr.m_bInvert1st = g_Main.CameraFlags[1];
-    g_FrontEndMgr.m_bForceFeedback = g_Main.CameraFlags[2];
+    g_GameState.m_bInvert3rd = g_Main.CameraFlags[0];
+    g_GameState.m_bInvert1st = g_Main.CameraFlags[1];
+    g_GameState.m_bForceFeedback = g_Main.CameraFlags[2];
 }
 
 // A start-up step that cannot go on (the UI without its button icons, or
@@ -393,13 +393,13 @@ void AppInit()
 void AppKill()
 {
     // The option screens edit the front end's fields: they are what is saved.
-    g_Main.MusicVolume = g_FrontEndMgr.m_MusicVolume;
-    g_Main.SfxVolume = g_FrontEndMgr.m_SfxVolume;
-    g_Main.VoiceVolume = g_FrontEndMgr.m_VoiceVolume;
-    g_Main.bSubtitles = g_FrontEndMgr.m_bSubtitles;
-    g_Main.CameraFlags[0] = g_FrontEndMgr.m_bInvert3rd;
-    g_Main.CameraFlags[1] = g_FrontEndMgr.m_bInvert1st;
-    g_Main.CameraFlags[2] = g_FrontEndMgr.m_bForceFeedback;
+    g_Main.MusicVolume = g_GameState.m_MusicVolume;
+    g_Main.SfxVolume = g_GameState.m_SfxVolume;
+    g_Main.VoiceVolume = g_GameState.m_VoiceVolume;
+    g_Main.bSubtitles = g_GameState.m_bSubtitles;
+    g_Main.CameraFlags[0] = g_GameState.m_bInvert3rd;
+    g_Main.CameraFlags[1] = g_GameState.m_bInvert1st;
+    g_Main.CameraFlags[2] = g_GameState.m_bForceFeedback;
     main_WriteAudioSettings();
     main_WriteCameraSettings();
 

@@ -4,10 +4,14 @@
 // LoadLevel, RunLevel, UnloadLevel and the pieces of a frame). Main thread only.
 #pragma once
 
+#include "Apps/Tolvane/AutoRun/AppBasics.h"
 #include "q_time.h"
 #include "q_types.h"
-#include "Support/ObjectMgr/guid.h"
+#include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "q_plus.h"
+
+#include <string>
+#include <vector>
 
 class level;
 class object;
@@ -15,10 +19,8 @@ class object;
 constexpr s32 MAIN_LOCALE_SIZE = 64;
 constexpr s32 MAIN_FONT_FACE_SIZE = 256;
 constexpr s32 MAIN_CAPTURE_NAME_SIZE = 256;
-constexpr s32 MAIN_LEVEL_NAME_SIZE = 256;
 constexpr s32 MAIN_UI_MEMORY_BUDGET = 1700000;
 constexpr s32 MAIN_FRAME_MS = 33;          // the level frame cap
-constexpr s32 MAIN_FRAME_HISTOGRAM = 9;    // frame-time buckets of 60 Hz periods, 0..8
 constexpr s32 MAIN_GLOBALS_TYPE = 48;      // the level's globals object
 // The data root when the start folder holds no "common" folder and none is configured.
 #define MAIN_DEVELOPMENT_ROOT "/usr/local/share/dumkin/GameData/Tolvane/Resources/PC"
@@ -146,6 +148,17 @@ void ShowStats();
 void PreloadResources();
 void RequestEndLevel();
 void RequestScreenCapture(const char* pName);
+// Installs the application's answers to the libraries that ask about its own
+// state (the player's death rule and debug switches, the drawn frame's
+// number, the level's end, the dragon chapter's page turn).
+void main_InstallLinks();
+// Installs the application's answers to the game screens (screens_shell_hooks),
+// the save store, the render manager's logic clock and the control map's
+// dialog gate.
+void main_InstallShellLinks();
+// Installs the application's answers to the automated runs (autorun_host);
+// the wiring check is the program's.
+void main_InstallRunHost(std::vector<std::string> (*CheckWiring)(s32* pTables, s32* pMembers));
 // The keypad-Enter captures' folder: the user's data folder, beside the save games.
 inline constexpr const char* MAIN_CAPTURE_FOLDER = "CSIDL_PERSONAL\\The Dumkin Demo";
 // The path of a capture named pName (no extension) in that folder (the bare name when it cannot be made).
@@ -160,16 +173,8 @@ bool ShowLegalScreen();
 // Where the legal picture is drawn on the screen: the largest 4:3 rectangle, centred (pixels).
 void legal_GetPlacement(f32* pX, f32* pY, f32* pW, f32* pH);
 
-// Copies a text into a buffer of Size bytes, cut and always terminated.
-inline void main_CopyText(char* pDst, const char* pSrc, s32 Size)
-{
-    q_strncpy(pDst, pSrc ? pSrc : "", Size - 1);
-    pDst[Size - 1] = 0;
-}
-
 // Helpers of the level cycle (also used by tests and the automated runs).
 const char* main_GetDataRoot();
-s32 main_FrameBucket(f32 FrameMs);          // histogram bucket of a frame time
 s32 main_FrameCapSleepMs(f32 SinceLastMs);  // whole milliseconds the frame cap sleeps
 const s32* main_GetFrameHistogram();        // MAIN_FRAME_HISTOGRAM counters
 f32 main_GetFramesPerSecond();

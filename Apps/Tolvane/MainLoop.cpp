@@ -2,14 +2,14 @@
 // then front end, LoadLevel, RunLevel and UnloadLevel until the user quits;
 // within RunLevel the frame (cap, pause and debug keys, logic, drawing order,
 // fades, screen captures). Main thread only.
-#include "Apps/Tolvane/KeyPlayback.h"
+#include "Apps/Tolvane/AutoRun/KeyPlayback.h"
 #include "Apps/Tolvane/Main.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "Apps/Tolvane/AutoRun.h"
+#include "Apps/Tolvane/AutoRun/AutoRun.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Framework/LevelCreate.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
@@ -23,36 +23,36 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/IOManager/io_fs.h"
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
-#include "Support/Objects/Wemble/WemblePlayback.h"
-#include "Support/AI/AIStatics.h"
-#include "Support/CameraMgr/CameraMgr.h"
-#include "Support/Dialogs/FrontEnd.h"
-#include "Support/Dialogs/Boxes/InfoOverlay.h"
-#include "Support/Dialogs/PauseMgr.h"
-#include "Support/Dialogs/QuestItemPopup.h"
-#include "Support/GameLib/GameLibMgrs.h"
-#include "Support/GameLib/LightingMgr.h"
-#include "Support/GameLib/RenderMgr.h"
-#include "Support/Geometry/MaterialMgr.h"
-#include "Support/Geometry/RenderInterface.h"
-#include "Support/Geometry/RenderTaskMgr.h"
-#include "Support/Levels/LevelClasses.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/ObjectMgr/Property.h"
-#include "Support/Cinematics/EventMgr.h"
-#include "Support/UI/Subtitles.h"
-#include "Support/Objects/Cinema/Cinema.h"
-#include "Support/Objects/FXObject/FXObject.h"
-#include "Support/Objects/MusicLogic/MusicLogic.h"
-#include "Support/Objects/Character/NPCDebug.h"
-#include "Support/Objects/NavPoint/NavPoint.h"
-#include "Support/Objects/Wemble/Wemble.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
-#include "Support/SaveMgr/SaveMgr.h"
-#include "Support/ScriptVM/vm_core.h"
-#include "Support/StringMgr/StringMgr.h"
-#include "Support/UI/Hud.h"
-#include "Support/UI/UIManager.h"
+#include "Support/Characters/Wemble/WemblePlayback.h"
+#include "Support/NPC/AI/AIStatics.h"
+#include "Support/Render/CameraMgr/CameraMgr.h"
+#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Screens/Boxes/InfoOverlay.h"
+#include "Support/Screens/Dialogs/PauseMgr.h"
+#include "Support/Screens/Dialogs/QuestItemPopup.h"
+#include "Support/Render/GameLib/GameLibMgrs.h"
+#include "Support/Render/GameLib/LightingMgr.h"
+#include "Support/Render/GameLib/RenderMgr.h"
+#include "Support/Render/Geometry/MaterialMgr.h"
+#include "Support/Render/Geometry/RenderInterface.h"
+#include "Support/Render/Geometry/RenderTaskMgr.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/Property.h"
+#include "Support/Story/Cinematics/EventMgr.h"
+#include "Support/Screens/Hud/Subtitles.h"
+#include "Support/ObjectCore/Cinema/Cinema.h"
+#include "Support/World/FXObject/FXObject.h"
+#include "Support/World/MusicLogic/MusicLogic.h"
+#include "Support/NPC/NPCObject/NPCDebug.h"
+#include "Support/World/NavPoint/NavPoint.h"
+#include "Support/Characters/Wemble/Wemble.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Screens/SaveMgr/SaveMgr.h"
+#include "Support/Base/ScriptVM/vm_core.h"
+#include "Support/Base/StringMgr/StringMgr.h"
+#include "Support/Screens/Hud/Hud.h"
+#include "Support/Render/UI/UIManager.h"
 #include "q_context.h"
 #include "q_debug.h"
 #include "q_memory.h"
@@ -143,20 +143,6 @@ void UpdateFrameStats()
         s_FrameStatsCount = 1;
     }
     autorun_OnFrameStats(Ms);
-}
-
-s32 main_FrameBucket(f32 FrameMs)
-{
-    // The number of 60 Hz periods the frame took, rounded to the nearest.
-    f32 Periods = FrameMs * 0.06f;
-    s32 Bucket = (s32)(Periods + 0.5f);
-    if (Periods < 0.0f)
-        Bucket = 0;
-    if (Bucket < 0)
-        Bucket = 0;
-    if (Bucket > MAIN_FRAME_HISTOGRAM - 1)
-        Bucket = MAIN_FRAME_HISTOGRAM - 1;
-    return Bucket;
 }
 
 const s32* main_GetFrameHistogram()
@@ -675,9 +661,9 @@ s32 LoadLevel()
         g_Main.pLevel->Init();
     }
 
-    g_AudioMgr.SetMusicVolume(g_FrontEndMgr.m_MusicVolume * 0.01f);
-    g_AudioMgr.SetSfxVolume(g_FrontEndMgr.m_SfxVolume * 0.01f);
-    g_AudioMgr.SetDialogVolume(g_FrontEndMgr.m_VoiceVolume * 0.01f);
+    g_AudioMgr.SetMusicVolume(g_GameState.m_MusicVolume * 0.01f);
+    g_AudioMgr.SetSfxVolume(g_GameState.m_SfxVolume * 0.01f);
+    g_AudioMgr.SetDialogVolume(g_GameState.m_VoiceVolume * 0.01f);
 
     g_infoOverlay.init();
     g_WembleInventory.InitQuestData();

@@ -2,7 +2,7 @@
 // locale and font of g_Main, the two binary files into and out of its audio
 // and camera fields.
 #include "Apps/Tolvane/Main.h"
-#include "Support/CameraMgr/CameraMgr.h"
+#include "Support/Render/CameraMgr/CameraMgr.h"
 
 #include "Apps/Tolvane/Settings/Settings.h"
 #include "q_plus.h"

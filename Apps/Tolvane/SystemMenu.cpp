@@ -14,21 +14,21 @@
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/D3DEngine/view.h"
-#include "Support/Dialogs/PauseMgr.h"
-#include "Support/Dialogs/dlg_LevelSelect.h"
-#include "Support/GameLib/RenderMgr.h"
-#include "Support/ObjectMgr/Object.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/ObjectMgr/Property.h"
-#include "Support/Objects/Character/NPCObject.h"
-#include "Support/Cinematics/EventMgr.h"
-#include "Support/Objects/Cinema/Cinema.h"
-#include "Support/Objects/LoadTrigger/LoadTrigger.h"
-#include "Support/Objects/MusicLogic/MusicLogic.h"
-#include "Support/Objects/Wemble/Wemble.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
-#include "Support/UI/Hud.h"
-#include "Support/UI/UIManager.h"
+#include "Support/Screens/Dialogs/PauseMgr.h"
+#include "Support/Screens/Dialogs/dlg_LevelSelect.h"
+#include "Support/Render/GameLib/RenderMgr.h"
+#include "Support/ObjectCore/ObjectMgr/Object.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/Property.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/Story/Cinematics/EventMgr.h"
+#include "Support/ObjectCore/Cinema/Cinema.h"
+#include "Support/World/LoadTrigger/LoadTrigger.h"
+#include "Support/World/MusicLogic/MusicLogic.h"
+#include "Support/Characters/Wemble/Wemble.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Screens/Hud/Hud.h"
+#include "Support/Render/UI/UIManager.h"
 
 #include "q_array.h"
 #include "q_debug.h"
@@ -91,6 +91,137 @@ void sysmenu_Print(s32 Column, s32 Row, const char* pText)
     text_PrintAt(pText, Column, Row);
 }
 
+// ---- switches ------------------------------------------------------------
+
+// The switches the menu flips, by item argument. Each keeps its flag in its
+// owner; a flipped switch may also be copied into a second flag (the render
+// manager draws a category while its switch is on) and told to whoever acts
+// on it.
+enum sysmenu_toggle_id : s32
+{
+    SYSTOGGLE_FLY_MODE,
+    SYSTOGGLE_INVULNERABLE,
+    SYSTOGGLE_SHOW_TEXT,
+    SYSTOGGLE_MEM_USAGE,
+    SYSTOGGLE_DISPLAY_FPS,
+    SYSTOGGLE_VISIBILITY_STATS,
+    SYSTOGGLE_FREEZE_VISIBLE,
+    SYSTOGGLE_RSC_STATS,
+    SYSTOGGLE_NPC_COLLISION,
+    SYSTOGGLE_POLY_CACHE,
+    SYSTOGGLE_LOG_ALL_AUDIO_EVENTS,
+    SYSTOGGLE_LOG_BAD_AUDIO_EVENTS,
+    SYSTOGGLE_MASK_NPC_AUDIO_EVENTS,
+    SYSTOGGLE_MASK_CONTACT_AUDIO_EVENTS,
+    SYSTOGGLE_MUSIC_LOGIC_DEBUG,
+    SYSTOGGLE_AMBIENT_AUDIO_DEBUG,
+    SYSTOGGLE_MUSIC_MGR_DEBUG,
+    SYSTOGGLE_DEBUG_MUTE,
+    SYSTOGGLE_STREAM_INFO,
+    SYSTOGGLE_DONT_USE_PEDESTALS,
+    SYSTOGGLE_RENDER_MGR_STATS,
+    SYSTOGGLE_MAT_MGR_STATS,
+    SYSTOGGLE_LIGHT_MGR_STATS,
+    SYSTOGGLE_RIGID_MGR_STATS,
+    SYSTOGGLE_NPC_MGR_STATS,
+    SYSTOGGLE_MAX_FIFO,
+    SYSTOGGLE_WEMBLE_POS,
+    SYSTOGGLE_RENDER_SKYBOX,
+    SYSTOGGLE_RENDER_PLAY_SURFS,
+    SYSTOGGLE_RENDER_RIGID_INSTANCES,
+    SYSTOGGLE_VISIBILITY_CALC,
+    SYSTOGGLE_RENDER_WEMBLE,
+    SYSTOGGLE_TEST_UIFX,
+    SYSTOGGLE_LOAD_TRIGGERS,
+    SYSTOGGLE_NAV_NODES,
+    SYSTOGGLE_TRIGGER_VOLUMES,
+    SYSTOGGLE_LOADED_LAYERS,
+    SYSTOGGLE_CAPTURE_OVERLAYS,
+    SYSTOGGLE_ROPE_DEBUG,
+    SYSTOGGLE_PAUSE_EXIT_LEVEL,
+    SYSTOGGLE_MONKEY_EXIT_LEVEL,
+    SYSTOGGLE_MONKEY_TRANSITION,
+    SYSTOGGLE_MONKEY_FAST_EXIT,
+    SYSTOGGLE_COUNT
+};
+
+struct sysmenu_toggle
+{
+    qbool* pSwitch;
+    qbool* pCopy;            // also takes the new value, or null
+    void (*Tell)(s32 Value); // or null
+};
+
+// The player's drawing and his props follow one switch, kept in three flags.
+void sysmenu_TellRenderWemble(s32 Value)
+{
+    g_SysMenuSwitches.bRenderWembleCopy[0] = Value;
+    g_SysMenuSwitches.bRenderWembleCopy[1] = Value;
+    g_RenderMgr.m_Switch[RSW_PLAYER] = Value;
+    g_RenderMgr.m_Switch[RSW_PROPS] = Value;
+}
+
+const sysmenu_toggle s_SysMenuToggles[SYSTOGGLE_COUNT] = {
+    {&g_Main.bFlyMode, nullptr, [](s32 Value) { wemble_SetFlyMode(Value); }},
+    {&g_Main.bInvulnerable, nullptr, nullptr},
+    {&g_SysMenuSwitches.bShowText, nullptr, nullptr},
+    {&g_Main.bShowMemUsage, nullptr, nullptr},
+    {&g_SysMenuSwitches.bDisplayFPS, nullptr, nullptr},
+    {&g_RenderMgr.m_bShowVisibilityStats, nullptr, nullptr},
+    {&g_RenderMgr.m_bFreezeVisibleObjects, nullptr, nullptr},
+    {&g_Main.bShowRscStats, nullptr, nullptr},
+    // The NPCs' collision cylinders.
+    {&g_SysMenuSwitches.bRenderNPCCollision, &NPCObject::s_bRenderCollision, nullptr},
+    {&g_RenderMgr.m_bRenderPolyCache, nullptr, nullptr},
+    {&g_EventMgr.m_bLogAllAudioEvents, nullptr, nullptr},
+    {&g_EventMgr.m_bLogBadAudioEvents, nullptr, nullptr},
+    {&g_EventMgr.m_bMaskNPCAudioEvents, nullptr, nullptr},
+    {&g_EventMgr.m_bMaskContactAudioEvents, nullptr, nullptr},
+    {&g_Main.bMusicLogicDebug, nullptr, [](s32 Value) { MusicLogic::SetShowDebug(Value); }},
+    {&g_Main.bAmbientAudioDebug, nullptr, [](s32 Value) { AmbientAudioMgr::SetShowDebug(Value); }},
+    {&g_Main.bMusicMgrDebug, nullptr, [](s32 Value) { g_MusicMgr.SetShowDebug(Value); }},
+    {&g_Main.bDebugMute, nullptr, [](s32 Value) { q_DebugMsgMute(Value); }},
+    {&g_Main.bStreamInfo, nullptr, [](s32 Value) { g_AudioStreamMgr.SetDebugDisplay(Value); }},
+    {&g_WembleDontUsePedestals, nullptr, nullptr},
+    {&g_Main.bRenderMgrStats, &g_RenderMgr.m_bShowStats, nullptr},
+    {&g_Main.bMaterialStats, nullptr, nullptr},
+    {&g_Main.bLightingStats, nullptr, nullptr},
+    {&g_Main.bRigidStats, nullptr, nullptr},
+    {&g_SysMenuSwitches.bNPCMgrStats, nullptr, nullptr},
+    {&g_SysMenuSwitches.bMaxFifoDisplay, nullptr, nullptr},
+    {&g_Main.bShowWemblePos, nullptr, nullptr},
+    {&g_SysMenuSwitches.bRenderSkybox, &g_RenderMgr.m_Switch[RSW_SKYBOX], nullptr},
+    {&g_SysMenuSwitches.bPlaySurfs, &g_RenderMgr.m_Switch[RSW_PLAY_SURFACES], nullptr},
+    {&g_SysMenuSwitches.bRenderRigidInstances, &g_RenderMgr.m_Switch[RSW_RIGID_INSTANCES], nullptr},
+    {&g_RenderMgr.m_bVisibilityCalc, nullptr, nullptr},
+    {&g_SysMenuSwitches.bRenderWemble, nullptr, sysmenu_TellRenderWemble},
+    {&g_UIFXMgr.m_bTestEffect, nullptr, nullptr},
+    {&g_SysMenuSwitches.bShowLoadTriggers, &g_RenderMgr.m_Switch[RSW_LOAD_TRIGGERS], nullptr},
+    {&g_SysMenuSwitches.bShowNavNodes, nullptr, nullptr},
+    {&g_SysMenuSwitches.bShowTriggerVolumes, &g_RenderMgr.m_Switch[RSW_TRIGGERS], nullptr},
+    {&g_Main.bShowLoadedLayers, nullptr, nullptr},
+    {&g_Main.bCaptureOverlays, nullptr, nullptr},
+    {&g_SysMenuSwitches.bRopeDebugRender, nullptr, nullptr},
+    {&g_Main.bEnablePauseExitLevel, nullptr, nullptr},
+    {&g_Main.bMonkeyExitLevel, nullptr, nullptr},
+    {&g_Main.bMonkeyTransition, nullptr, nullptr},
+    {&g_Main.bMonkeyFastExit, nullptr, nullptr},
+};
+
+// Argument: a sysmenu_toggle_id. Returns the switch's new value.
+s32 sysmenu_Toggle(s32 Which)
+{
+    if (Which < 0 || Which >= SYSTOGGLE_COUNT)
+        return 0;
+    const sysmenu_toggle& T = s_SysMenuToggles[Which];
+    const s32 Value = sysmenu_Flip(*T.pSwitch);
+    if (T.pCopy)
+        *T.pCopy = Value;
+    if (T.Tell)
+        T.Tell(Value);
+    return Value;
+}
+
 // ---- actions -------------------------------------------------------------
 
 s32 sysmenu_ExitLevel(s32)
@@ -100,22 +231,10 @@ s32 sysmenu_ExitLevel(s32)
     return 1;
 }
 
-s32 sysmenu_FlyMode(s32)
-{
-    const s32 Value = sysmenu_Flip(g_Main.bFlyMode);
-    wemble_SetFlyMode(Value);
-    return Value;
-}
-
 s32 sysmenu_SaveToMemcard(s32)
 {
     g_PauseMgr.OpenSaveGame();
     return 0;
-}
-
-s32 sysmenu_Invulnerable(s32)
-{
-    return sysmenu_Flip(g_Main.bInvulnerable);
 }
 
 s32 sysmenu_NukeNearbyEnemies(s32)
@@ -152,100 +271,6 @@ s32 sysmenu_CinematicDebug(s32)
     return g_Main.bCinemaDebug;
 }
 
-s32 sysmenu_ShowText(s32)
-{
-    return sysmenu_Flip(g_SysMenuSwitches.bShowText);
-}
-
-s32 sysmenu_MemUsage(s32)
-{
-    return sysmenu_Flip(g_Main.bShowMemUsage);
-}
-
-s32 sysmenu_DisplayFPS(s32)
-{
-    return sysmenu_Flip(g_SysMenuSwitches.bDisplayFPS);
-}
-
-s32 sysmenu_VisibilityStats(s32)
-{
-    return sysmenu_Flip(g_RenderMgr.m_bShowVisibilityStats);
-}
-
-s32 sysmenu_FreezeVisible(s32)
-{
-    return sysmenu_Flip(g_RenderMgr.m_bFreezeVisibleObjects);
-}
-
-s32 sysmenu_RscStats(s32)
-{
-    return sysmenu_Flip(g_Main.bShowRscStats);
-}
-
-s32 sysmenu_NPCCollision(s32)
-{
-    const s32 Value = sysmenu_Flip(g_SysMenuSwitches.bRenderNPCCollision);
-    NPCObject::s_bRenderCollision = Value ? TRUE : FALSE; // the NPCs' collision cylinders
-    return Value;
-}
-
-s32 sysmenu_PolyCache(s32)
-{
-    return sysmenu_Flip(g_RenderMgr.m_bRenderPolyCache);
-}
-
-// Argument: 0 log all, 1 log bad, 2 mask NPC, 3 mask contact audio events.
-s32 sysmenu_AudioEvents(s32 Which)
-{
-    switch (Which)
-    {
-    case 0: return sysmenu_Flip(g_EventMgr.m_bLogAllAudioEvents);
-    case 1: return sysmenu_Flip(g_EventMgr.m_bLogBadAudioEvents);
-    case 2: return sysmenu_Flip(g_EventMgr.m_bMaskNPCAudioEvents);
-    default: return sysmenu_Flip(g_EventMgr.m_bMaskContactAudioEvents);
-    }
-}
-
-s32 sysmenu_MusicLogicDebug(s32)
-{
-    const s32 Value = sysmenu_Flip(g_Main.bMusicLogicDebug);
-    MusicLogic::SetShowDebug(Value);
-    return Value;
-}
-
-s32 sysmenu_AmbientAudioDebug(s32)
-{
-    const s32 Value = sysmenu_Flip(g_Main.bAmbientAudioDebug);
-    AmbientAudioMgr::SetShowDebug(Value);
-    return Value;
-}
-
-s32 sysmenu_MusicMgrDebug(s32)
-{
-    const s32 Value = sysmenu_Flip(g_Main.bMusicMgrDebug);
-    g_MusicMgr.SetShowDebug(Value);
-    return Value;
-}
-
-s32 sysmenu_DebugMute(s32)
-{
-    const s32 Value = sysmenu_Flip(g_Main.bDebugMute);
-    q_DebugMsgMute(Value);
-    return Value;
-}
-
-s32 sysmenu_StreamInfo(s32)
-{
-    const s32 Value = sysmenu_Flip(g_Main.bStreamInfo);
-    g_AudioStreamMgr.SetDebugDisplay(Value);
-    return Value;
-}
-
-s32 sysmenu_DontUsePedestals(s32)
-{
-    return sysmenu_Flip(g_WembleDontUsePedestals);
-}
-
 s32 sysmenu_AllPickups(s32)
 {
     wemble_GrabAllPickups();
@@ -265,61 +290,6 @@ s32 sysmenu_ObjMgrStats(s32)
     return bShow;
 }
 
-s32 sysmenu_RenderMgrStats(s32)
-{
-    const s32 Value = sysmenu_Flip(g_Main.bRenderMgrStats);
-    g_RenderMgr.m_bShowStats = Value;
-    return Value;
-}
-
-s32 sysmenu_MatMgrStats(s32)
-{
-    return sysmenu_Flip(g_Main.bMaterialStats);
-}
-
-s32 sysmenu_LightMgrStats(s32)
-{
-    return sysmenu_Flip(g_Main.bLightingStats);
-}
-
-s32 sysmenu_RigidMgrStats(s32)
-{
-    return sysmenu_Flip(g_Main.bRigidStats);
-}
-
-s32 sysmenu_NPCMgrStats(s32)
-{
-    return sysmenu_Flip(g_SysMenuSwitches.bNPCMgrStats);
-}
-
-s32 sysmenu_MaxFifo(s32)
-{
-    return sysmenu_Flip(g_SysMenuSwitches.bMaxFifoDisplay);
-}
-
-s32 sysmenu_WemblePos(s32)
-{
-    return sysmenu_Flip(g_Main.bShowWemblePos);
-}
-
-// Argument: 0 sky box, 1 play surfaces, 2 rigid instances.
-s32 sysmenu_RenderSwitch(s32 Which)
-{
-    // The render manager draws the category while the menu's switch is on.
-    switch (Which)
-    {
-    case 0: return g_RenderMgr.m_Switch[RSW_SKYBOX] = sysmenu_Flip(g_SysMenuSwitches.bRenderSkybox);
-    case 1: return g_RenderMgr.m_Switch[RSW_PLAY_SURFACES] = sysmenu_Flip(g_SysMenuSwitches.bPlaySurfs);
-    default:
-        return g_RenderMgr.m_Switch[RSW_RIGID_INSTANCES] = sysmenu_Flip(g_SysMenuSwitches.bRenderRigidInstances);
-    }
-}
-
-s32 sysmenu_VisibilityCalc(s32)
-{
-    return sysmenu_Flip(g_RenderMgr.m_bVisibilityCalc);
-}
-
 s32 sysmenu_ShowHud(s32)
 {
     g_Hud.SetVisible(g_Hud.m_bVisible == 0 ? TRUE : FALSE);
@@ -330,41 +300,6 @@ s32 sysmenu_Letterbox(s32)
 {
     g_Hud.m_Letterbox = g_Hud.m_Letterbox > 0.0f ? 0.0f : 1.5f;
     return g_Hud.m_Letterbox == 1.5f ? 1 : 0;
-}
-
-s32 sysmenu_RenderWemble(s32)
-{
-    const s32 Value = sysmenu_Flip(g_SysMenuSwitches.bRenderWemble);
-    g_SysMenuSwitches.bRenderWembleCopy[0] = Value;
-    g_SysMenuSwitches.bRenderWembleCopy[1] = Value;
-    g_RenderMgr.m_Switch[RSW_PLAYER] = Value;
-    g_RenderMgr.m_Switch[RSW_PROPS] = Value;
-    return Value;
-}
-
-s32 sysmenu_TestUIFX(s32)
-{
-    return sysmenu_Flip(g_UIFXMgr.m_bTestEffect);
-}
-
-s32 sysmenu_LoadTriggers(s32)
-{
-    return g_RenderMgr.m_Switch[RSW_LOAD_TRIGGERS] = sysmenu_Flip(g_SysMenuSwitches.bShowLoadTriggers);
-}
-
-s32 sysmenu_NavNodes(s32)
-{
-    return sysmenu_Flip(g_SysMenuSwitches.bShowNavNodes);
-}
-
-s32 sysmenu_TriggerVolumes(s32)
-{
-    return g_RenderMgr.m_Switch[RSW_TRIGGERS] = sysmenu_Flip(g_SysMenuSwitches.bShowTriggerVolumes);
-}
-
-s32 sysmenu_LoadedLayers(s32)
-{
-    return sysmenu_Flip(g_Main.bShowLoadedLayers);
 }
 
 s32 sysmenu_VramViewer(s32)
@@ -467,28 +402,6 @@ s32 sysmenu_Teleport(s32 Index)
     return 1;
 }
 
-s32 sysmenu_CaptureOverlays(s32)
-{
-    return sysmenu_Flip(g_Main.bCaptureOverlays);
-}
-
-s32 sysmenu_RopeDebug(s32)
-{
-    return sysmenu_Flip(g_SysMenuSwitches.bRopeDebugRender);
-}
-
-// Argument: 0 pause page may leave the level, 1..3 the monkey switches.
-s32 sysmenu_PauseAndMonkey(s32 Which)
-{
-    switch (Which)
-    {
-    case 0: return sysmenu_Flip(g_Main.bEnablePauseExitLevel);
-    case 1: return sysmenu_Flip(g_Main.bMonkeyExitLevel);
-    case 2: return sysmenu_Flip(g_Main.bMonkeyTransition);
-    default: return sysmenu_Flip(g_Main.bMonkeyFastExit);
-    }
-}
-
 s32 sysmenu_UnleashMonkey(s32)
 {
     s_SysMenu.bRunning = FALSE;
@@ -521,12 +434,12 @@ void sysmenu_AddTeleports()
 void sysmenu_BuildReduced()
 {
     SysMenu_AddItem("Exit Level", sysmenu_ExitLevel, 0, FALSE);
-    SysMenu_AddItem("EnableFlyMode", sysmenu_FlyMode, 0, TRUE);
-    SysMenu_AddItem("Invulnerability", sysmenu_Invulnerable, 0, TRUE);
+    SysMenu_AddItem("EnableFlyMode", sysmenu_Toggle, SYSTOGGLE_FLY_MODE, TRUE);
+    SysMenu_AddItem("Invulnerability", sysmenu_Toggle, SYSTOGGLE_INVULNERABLE, TRUE);
     SysMenu_AddItem("NukeNearbyEnemies", sysmenu_NukeNearbyEnemies, 0, TRUE);
-    SysMenu_AddItem("Toggle Display FPS", sysmenu_DisplayFPS, 0, TRUE);
+    SysMenu_AddItem("Toggle Display FPS", sysmenu_Toggle, SYSTOGGLE_DISPLAY_FPS, TRUE);
     SysMenu_AddItem("CHEAT - All Pickups", sysmenu_AllPickups, 0, FALSE);
-    SysMenu_AddItem("Toggle Wemble Position Info", sysmenu_WemblePos, 0, TRUE);
+    SysMenu_AddItem("Toggle Wemble Position Info", sysmenu_Toggle, SYSTOGGLE_WEMBLE_POS, TRUE);
     sysmenu_AddTeleports();
 }
 
@@ -534,50 +447,50 @@ void sysmenu_BuildFull()
 {
     SysMenu_AddItem("Reload Layers", sysmenu_Nothing, 0, FALSE);
     SysMenu_AddItem("* Exit Level *", sysmenu_ExitLevel, 0, FALSE);
-    SysMenu_AddItem("** EnableFlyMode ** ", sysmenu_FlyMode, 0, TRUE);
+    SysMenu_AddItem("** EnableFlyMode ** ", sysmenu_Toggle, SYSTOGGLE_FLY_MODE, TRUE);
     SysMenu_AddItem("Save To Memcard", sysmenu_SaveToMemcard, 0, FALSE);
-    SysMenu_AddItem("Invulnerability", sysmenu_Invulnerable, 0, TRUE);
+    SysMenu_AddItem("Invulnerability", sysmenu_Toggle, SYSTOGGLE_INVULNERABLE, TRUE);
     SysMenu_AddItem("NukeNearbyEnemies", sysmenu_NukeNearbyEnemies, 0, TRUE);
     SysMenu_AddItem("Show Cinematic Debug Info", sysmenu_CinematicDebug, 0, TRUE);
-    SysMenu_AddItem("Toggle Show Text", sysmenu_ShowText, 0, TRUE);
-    SysMenu_AddItem("Toggle Mem UsageBar", sysmenu_MemUsage, 0, TRUE);
-    SysMenu_AddItem("Toggle Display FPS", sysmenu_DisplayFPS, 0, TRUE);
-    SysMenu_AddItem("ShowVisibilityStats", sysmenu_VisibilityStats, 0, TRUE);
-    SysMenu_AddItem("FreezeVisibleObjects", sysmenu_FreezeVisible, 0, TRUE);
-    SysMenu_AddItem("Toggle RscMgr Stats", sysmenu_RscStats, 0, TRUE);
-    SysMenu_AddItem("Toggle Render NPC Collision", sysmenu_NPCCollision, 0, TRUE);
-    SysMenu_AddItem("Toggle Render PolyCache", sysmenu_PolyCache, 0, TRUE);
-    SysMenu_AddItem("Toggle Logging AllAudioEvents", sysmenu_AudioEvents, 0, TRUE);
-    SysMenu_AddItem("Toggle Logging BadAudioEvents", sysmenu_AudioEvents, 1, TRUE);
-    SysMenu_AddItem("Toggle Mask    NPCAudioEvents", sysmenu_AudioEvents, 2, TRUE);
-    SysMenu_AddItem("Toggle Mask ContactAudioEvents", sysmenu_AudioEvents, 3, TRUE);
-    SysMenu_AddItem("Toggle MusicLogic Debug Info", sysmenu_MusicLogicDebug, 0, TRUE);
-    SysMenu_AddItem("Toggle AmbientAudio Debug Info", sysmenu_AmbientAudioDebug, 0, TRUE);
-    SysMenu_AddItem("Toggle MusicMgr Debug Info", sysmenu_MusicMgrDebug, 0, TRUE);
-    SysMenu_AddItem("Disable QDebug TTY Output", sysmenu_DebugMute, 0, TRUE);
-    SysMenu_AddItem("Toggle Stream Info", sysmenu_StreamInfo, 0, TRUE);
-    SysMenu_AddItem("Don't Use Pedestals", sysmenu_DontUsePedestals, 0, TRUE);
+    SysMenu_AddItem("Toggle Show Text", sysmenu_Toggle, SYSTOGGLE_SHOW_TEXT, TRUE);
+    SysMenu_AddItem("Toggle Mem UsageBar", sysmenu_Toggle, SYSTOGGLE_MEM_USAGE, TRUE);
+    SysMenu_AddItem("Toggle Display FPS", sysmenu_Toggle, SYSTOGGLE_DISPLAY_FPS, TRUE);
+    SysMenu_AddItem("ShowVisibilityStats", sysmenu_Toggle, SYSTOGGLE_VISIBILITY_STATS, TRUE);
+    SysMenu_AddItem("FreezeVisibleObjects", sysmenu_Toggle, SYSTOGGLE_FREEZE_VISIBLE, TRUE);
+    SysMenu_AddItem("Toggle RscMgr Stats", sysmenu_Toggle, SYSTOGGLE_RSC_STATS, TRUE);
+    SysMenu_AddItem("Toggle Render NPC Collision", sysmenu_Toggle, SYSTOGGLE_NPC_COLLISION, TRUE);
+    SysMenu_AddItem("Toggle Render PolyCache", sysmenu_Toggle, SYSTOGGLE_POLY_CACHE, TRUE);
+    SysMenu_AddItem("Toggle Logging AllAudioEvents", sysmenu_Toggle, SYSTOGGLE_LOG_ALL_AUDIO_EVENTS, TRUE);
+    SysMenu_AddItem("Toggle Logging BadAudioEvents", sysmenu_Toggle, SYSTOGGLE_LOG_BAD_AUDIO_EVENTS, TRUE);
+    SysMenu_AddItem("Toggle Mask    NPCAudioEvents", sysmenu_Toggle, SYSTOGGLE_MASK_NPC_AUDIO_EVENTS, TRUE);
+    SysMenu_AddItem("Toggle Mask ContactAudioEvents", sysmenu_Toggle, SYSTOGGLE_MASK_CONTACT_AUDIO_EVENTS, TRUE);
+    SysMenu_AddItem("Toggle MusicLogic Debug Info", sysmenu_Toggle, SYSTOGGLE_MUSIC_LOGIC_DEBUG, TRUE);
+    SysMenu_AddItem("Toggle AmbientAudio Debug Info", sysmenu_Toggle, SYSTOGGLE_AMBIENT_AUDIO_DEBUG, TRUE);
+    SysMenu_AddItem("Toggle MusicMgr Debug Info", sysmenu_Toggle, SYSTOGGLE_MUSIC_MGR_DEBUG, TRUE);
+    SysMenu_AddItem("Disable QDebug TTY Output", sysmenu_Toggle, SYSTOGGLE_DEBUG_MUTE, TRUE);
+    SysMenu_AddItem("Toggle Stream Info", sysmenu_Toggle, SYSTOGGLE_STREAM_INFO, TRUE);
+    SysMenu_AddItem("Don't Use Pedestals", sysmenu_Toggle, SYSTOGGLE_DONT_USE_PEDESTALS, TRUE);
     SysMenu_AddItem("CHEAT - All Pickups", sysmenu_AllPickups, 0, FALSE);
     SysMenu_AddItem("Output living NPC names", sysmenu_Nothing, 0, FALSE);
     SysMenu_AddItem("Toggle ObjMgr Stats", sysmenu_ObjMgrStats, 0, TRUE);
-    SysMenu_AddItem("Toggle RenderMgr Stats", sysmenu_RenderMgrStats, 0, TRUE);
-    SysMenu_AddItem("Toggle MatMgr Stats", sysmenu_MatMgrStats, 0, TRUE);
-    SysMenu_AddItem("Toggle LightMgr Stats", sysmenu_LightMgrStats, 0, TRUE);
-    SysMenu_AddItem("Toggle RigidMgr Stats", sysmenu_RigidMgrStats, 0, TRUE);
-    SysMenu_AddItem("Toggle NPCMgr Stats", sysmenu_NPCMgrStats, 0, TRUE);
-    SysMenu_AddItem("Toggle Max Fifo Display", sysmenu_MaxFifo, 0, TRUE);
-    SysMenu_AddItem("Toggle Wemble Position Info", sysmenu_WemblePos, 0, TRUE);
-    SysMenu_AddItem("Toggle Play surfs", sysmenu_RenderSwitch, 1, TRUE);
-    SysMenu_AddItem("Toggle Rigid instances", sysmenu_RenderSwitch, 2, TRUE);
-    SysMenu_AddItem("Toggle visibility calc", sysmenu_VisibilityCalc, 0, TRUE);
+    SysMenu_AddItem("Toggle RenderMgr Stats", sysmenu_Toggle, SYSTOGGLE_RENDER_MGR_STATS, TRUE);
+    SysMenu_AddItem("Toggle MatMgr Stats", sysmenu_Toggle, SYSTOGGLE_MAT_MGR_STATS, TRUE);
+    SysMenu_AddItem("Toggle LightMgr Stats", sysmenu_Toggle, SYSTOGGLE_LIGHT_MGR_STATS, TRUE);
+    SysMenu_AddItem("Toggle RigidMgr Stats", sysmenu_Toggle, SYSTOGGLE_RIGID_MGR_STATS, TRUE);
+    SysMenu_AddItem("Toggle NPCMgr Stats", sysmenu_Toggle, SYSTOGGLE_NPC_MGR_STATS, TRUE);
+    SysMenu_AddItem("Toggle Max Fifo Display", sysmenu_Toggle, SYSTOGGLE_MAX_FIFO, TRUE);
+    SysMenu_AddItem("Toggle Wemble Position Info", sysmenu_Toggle, SYSTOGGLE_WEMBLE_POS, TRUE);
+    SysMenu_AddItem("Toggle Play surfs", sysmenu_Toggle, SYSTOGGLE_RENDER_PLAY_SURFS, TRUE);
+    SysMenu_AddItem("Toggle Rigid instances", sysmenu_Toggle, SYSTOGGLE_RENDER_RIGID_INSTANCES, TRUE);
+    SysMenu_AddItem("Toggle visibility calc", sysmenu_Toggle, SYSTOGGLE_VISIBILITY_CALC, TRUE);
     SysMenu_AddItem("Show HUD", sysmenu_ShowHud, 0, TRUE);
     SysMenu_AddItem("HUD Letterbox mode", sysmenu_Letterbox, 0, TRUE);
-    SysMenu_AddItem("Toggle Render Wemble", sysmenu_RenderWemble, 0, TRUE);
-    SysMenu_AddItem("Show TestUIFX.fxo", sysmenu_TestUIFX, 0, TRUE);
-    SysMenu_AddItem("Show Load Triggers", sysmenu_LoadTriggers, 0, TRUE);
-    SysMenu_AddItem("Show Nav Nodes", sysmenu_NavNodes, 0, TRUE);
-    SysMenu_AddItem("Show Trigger Volumes", sysmenu_TriggerVolumes, 0, TRUE);
-    SysMenu_AddItem("Show Loaded Layers", sysmenu_LoadedLayers, 0, TRUE);
+    SysMenu_AddItem("Toggle Render Wemble", sysmenu_Toggle, SYSTOGGLE_RENDER_WEMBLE, TRUE);
+    SysMenu_AddItem("Show TestUIFX.fxo", sysmenu_Toggle, SYSTOGGLE_TEST_UIFX, TRUE);
+    SysMenu_AddItem("Show Load Triggers", sysmenu_Toggle, SYSTOGGLE_LOAD_TRIGGERS, TRUE);
+    SysMenu_AddItem("Show Nav Nodes", sysmenu_Toggle, SYSTOGGLE_NAV_NODES, TRUE);
+    SysMenu_AddItem("Show Trigger Volumes", sysmenu_Toggle, SYSTOGGLE_TRIGGER_VOLUMES, TRUE);
+    SysMenu_AddItem("Show Loaded Layers", sysmenu_Toggle, SYSTOGGLE_LOADED_LAYERS, TRUE);
     SysMenu_AddItem("Save to Disk", sysmenu_Nothing, 0, FALSE);
     SysMenu_AddItem("Restore from Disk", sysmenu_Nothing, 0, FALSE);
     SysMenu_AddItem("Vram viewer", sysmenu_VramViewer, 0, FALSE);
@@ -592,15 +505,15 @@ void sysmenu_BuildFull()
     for (s32 i = 0; i < 12; i++)
         SysMenu_AddItem(s_SysMenuLoadouts[i].pName, sysmenu_Loadout, i, FALSE);
     sysmenu_AddTeleports();
-    SysMenu_AddItem("Allow HUD in Screenshots", sysmenu_CaptureOverlays, 0, TRUE);
-    SysMenu_AddItem("Rope Debug Render", sysmenu_RopeDebug, 0, TRUE);
-    SysMenu_AddItem("Toggle Render Skybox", sysmenu_RenderSwitch, 0, TRUE);
-    SysMenu_AddItem("Toggle Render PSurfs", sysmenu_RenderSwitch, 1, TRUE);
-    SysMenu_AddItem("Toggle Render RigidInst", sysmenu_RenderSwitch, 2, TRUE);
-    SysMenu_AddItem("Enable Pause->Exit Level", sysmenu_PauseAndMonkey, 0, TRUE);
-    SysMenu_AddItem("Force Monkey To Exit Level", sysmenu_PauseAndMonkey, 1, TRUE);
-    SysMenu_AddItem("Force Monkey To Transition", sysmenu_PauseAndMonkey, 2, TRUE);
-    SysMenu_AddItem("Do Fast Monkey Exit/Transition", sysmenu_PauseAndMonkey, 3, TRUE);
+    SysMenu_AddItem("Allow HUD in Screenshots", sysmenu_Toggle, SYSTOGGLE_CAPTURE_OVERLAYS, TRUE);
+    SysMenu_AddItem("Rope Debug Render", sysmenu_Toggle, SYSTOGGLE_ROPE_DEBUG, TRUE);
+    SysMenu_AddItem("Toggle Render Skybox", sysmenu_Toggle, SYSTOGGLE_RENDER_SKYBOX, TRUE);
+    SysMenu_AddItem("Toggle Render PSurfs", sysmenu_Toggle, SYSTOGGLE_RENDER_PLAY_SURFS, TRUE);
+    SysMenu_AddItem("Toggle Render RigidInst", sysmenu_Toggle, SYSTOGGLE_RENDER_RIGID_INSTANCES, TRUE);
+    SysMenu_AddItem("Enable Pause->Exit Level", sysmenu_Toggle, SYSTOGGLE_PAUSE_EXIT_LEVEL, TRUE);
+    SysMenu_AddItem("Force Monkey To Exit Level", sysmenu_Toggle, SYSTOGGLE_MONKEY_EXIT_LEVEL, TRUE);
+    SysMenu_AddItem("Force Monkey To Transition", sysmenu_Toggle, SYSTOGGLE_MONKEY_TRANSITION, TRUE);
+    SysMenu_AddItem("Do Fast Monkey Exit/Transition", sysmenu_Toggle, SYSTOGGLE_MONKEY_FAST_EXIT, TRUE);
     SysMenu_AddItem("Unleash The Monkey", sysmenu_UnleashMonkey, 0, TRUE);
 }
 

@@ -12,15 +12,11 @@
 #include <vector>
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
-#include "Support/AI/AIAction.h"
-#include "Support/AI/AIManager.h"
-#include "Support/AI/AITrigger.h"
-#include "Support/AI/Actions/AICharacterActions.h"
-#include "Support/AI/Actions/AIObjectActions.h"
-#include "Support/AI/Actions/AIStoryActions.h"
-#include "Support/AI/Actions/AIWorldActions.h"
-#include "Support/AI/Triggers/AITriggers.h"
-#include "Support/Objects/Cinema/Conversation.h"
+#include "Support/World/AIManager/AIAction.h"
+#include "Support/World/AIManager/AIManager.h"
+#include "Support/World/AIManager/AITrigger.h"
+#include "Support/NPC/AI/Triggers/AITriggers.h"
+#include "Support/ObjectCore/Cinema/Conversation.h"
 #include "level_ai.h"
 #include "q_plus.h"
 #include "level_world2.h"
@@ -81,11 +77,7 @@ aicmd_section aicmd_Read(const char* pPath)
 {
     aicmd_section S;
     aimanager_ClearCreators();
-    aiactions_InstallWorld();
-    aiactions_InstallCharacters();
-    aiactions_InstallStory();
-    aiactions_InstallControls();
-    aitriggers_Install();
+    aitriggers_InstallLinkClasses();
     g_AIManager.Clear();
     {
         tool_log_capture Log;

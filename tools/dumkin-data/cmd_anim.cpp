@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Quendle/Auxiliary/MeshUtil/RawAnim.h"
-#include "Support/Animation/AnimDecompress.h"
-#include "Support/Animation/AnimEvent.h"
-#include "Support/Animation/AnimGroup.h"
-#include "Support/Cinematics/EventMgr.h"
+#include "Support/Base/Animation/AnimDecompress.h"
+#include "Support/Base/Animation/AnimEvent.h"
+#include "Support/Base/Animation/AnimGroup.h"
+#include "Support/Story/Cinematics/EventMgr.h"
 #include "anim_writer.h"
 #include "q_file.h"
 #include "q_memory.h"

@@ -18,11 +18,11 @@
 #include <system_error>
 #include <vector>
 
-#include "Support/Dialogs/Boxes/InfoOverlay.h"
-#include "Support/Dialogs/FrontEnd.h"
-#include "Support/Dialogs/PauseMgr.h"
-#include "Support/Objects/Wemble/Inventory.h"
-#include "Support/StringMgr/StringMgr.h"
+#include "Support/Base/StringMgr/StringMgr.h"
+#include "Support/Characters/Wemble/Inventory.h"
+#include "Support/Screens/Boxes/InfoOverlay.h"
+#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Screens/Dialogs/PauseMgr.h"
 #include "q_string.h"
 #include "tool_command.h"
 #include "tool_log.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
-#include "Support/Cinematics/CinemaAction.h"
-#include "Support/Cinematics/CinemaEnv.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Cinema/Cinema.h"
+#include "Support/ObjectCore/Cinema/Cinema.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Story/Cinematics/CinemaAction.h"
+#include "Support/Story/Cinematics/CinemaEnv.h"
 #include "level_cinema.h"
 #include "q_plus.h"
 #include "tool_args.h"

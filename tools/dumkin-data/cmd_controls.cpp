@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Support/Objects/Wemble/ControlMap.h"
+#include "Support/Characters/Wemble/ControlMap.h"
 #include "tool_args.h"
 #include "tool_command.h"
 #include "tool_controls.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
-#include "Support/AI/AIManager.h"
-#include "Support/Objects/Cinema/Conversation.h"
+#include "Support/ObjectCore/Cinema/Conversation.h"
+#include "Support/World/AIManager/AIManager.h"
 #include "level_conversation.h"
 #include "level_world2.h"
 #include "q_plus.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Support/Dialogs/dlg_Credits.h"
-#include "Support/StringMgr/StringMgr.h"
+#include "Support/Base/StringMgr/StringMgr.h"
+#include "Support/Screens/Dialogs/dlg_Credits.h"
 #include "tool_args.h"
 #include "tool_command.h"
 #include "tool_credits.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Quendle/Auxiliary/MeshUtil/RawMesh.h"
-#include "Support/Geometry/Geom.h"
+#include "Support/Render/Geometry/Geom.h"
 #include "geom_writer.h"
 #include "q_reader.h"
 #include "tool_args.h"

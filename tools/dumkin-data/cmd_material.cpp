@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Support/Geometry/Material2.h"
-#include "Support/OccluderMgr/OccluderMgr.h"
+#include "Support/Render/Geometry/Material2.h"
+#include "Support/Render/OccluderMgr/OccluderMgr.h"
 #include "material_writer.h"
 #include "q_reader.h"
 #include "tool_args.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Support/ScriptVM/vm_core.h"
+#include "Support/Base/ScriptVM/vm_core.h"
 #include "qsc_asm.h"
 #include "tool_command.h"
 #include "tool_args.h"

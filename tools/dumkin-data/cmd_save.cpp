@@ -22,10 +22,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
-#include "Support/LoadSaveMgr/SaveFile/SaveFile.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/ObjectMgr/Property.h"
-#include "Support/SaveMgr/SaveMgr.h"
+#include "Support/Base/SaveFile/SaveFile.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/Property.h"
+#include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "q_color.h"
 #include "tool_args.h"
 #include "tool_command.h"

@@ -2,7 +2,7 @@
 // "build". The game's string-table reader judges every file first.
 #include <cstdio>
 
-#include "Support/StringMgr/StringMgr.h"
+#include "Support/Base/StringMgr/StringMgr.h"
 #include "tool_args.h"
 #include "tool_command.h"
 #include "tool_fields.h"

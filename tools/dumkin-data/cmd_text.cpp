@@ -4,8 +4,8 @@
 #include <strings.h>
 
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
-#include "Support/Cinematics/EventMgr.h"
-#include "Support/Objects/Wemble/Inventory.h"
+#include "Support/Characters/Wemble/Inventory.h"
+#include "Support/Story/Cinematics/EventMgr.h"
 
 #include "tool_args.h"
 #include "tool_command.h"

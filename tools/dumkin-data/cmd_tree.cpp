@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Support/Geometry/TreeLeaf.h"
+#include "Support/Render/Geometry/TreeLeaf.h"
 #include "geom_writer.h"
 #include "q_reader.h"
 #include "tool_args.h"

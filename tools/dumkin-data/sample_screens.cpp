@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Quendle/Auxiliary/Parsing/TextOut.h"
-#include "Support/Dialogs/FrontEnd.h"
-#include "Support/Dialogs/PauseMgr.h"
-#include "Support/Levels/Varnox/LevelVarnox.h"
+#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Screens/Dialogs/PauseMgr.h"
+#include "Support/Story/Levels/Varnox/LevelVarnox.h"
 #include "music_kit.h"
 #include "q_bitmap.h"
 #include "sample_part.h"

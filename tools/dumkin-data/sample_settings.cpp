@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Support/Objects/Wemble/ControlMap.h"
+#include "Support/Characters/Wemble/ControlMap.h"
 #include "sample_part.h"
 #include "tool_strings.h"
 

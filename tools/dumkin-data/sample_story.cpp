@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "Support/Dialogs/Boxes/InfoOverlay.h"
-#include "Support/Levels/LevelClasses.h"
+#include "Support/Screens/Boxes/InfoOverlay.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "geom_writer.h"
 #include "level_story.h"
 #include "sample_part.h"

@@ -55,6 +55,36 @@ const char* body_Side(f32 s, const char* pLeft, const char* pRight) { return s >
 
 vector3 body_X(const vector3& v, f32 s) { return vector3(v.x * s, v.y, v.z); }
 
+// A trunk of the creature's own colour round the bone "body" (Lo to Hi from
+// it) with a paler belly under it.
+void body_Belly(animkit_body& B, const vector3& Lo, const vector3& Hi, const vector3& BellyLo, const vector3& BellyHi)
+{
+    const vector3 Body = B.At("body");
+    B.Paint(BODY_OWN);
+    B.Box(Body + Lo, Body + Hi, "body");
+    B.Paint(BODY_LIGHT);
+    B.Box(Body + BellyLo, Body + BellyHi, "body");
+}
+
+// A humanoid's trunk in the current colour: a box round the pelvis bone
+// (Lo to Hi from it) and a chest box whose heights run from the pelvis
+// bone's (ChestLo.y over it) to the chest bone's (ChestHi.y over it).
+void body_Trunk(animkit_body& B, const vector3& Lo, const vector3& Hi, const vector3& ChestLo, const vector3& ChestHi)
+{
+    const vector3 Pelvis = B.At("pelvis"), Chest = B.At("chest");
+    B.Box(Pelvis + Lo, Pelvis + Hi, "pelvis");
+    B.Box(vector3(ChestLo.x, Pelvis.y + ChestLo.y, ChestLo.z), vector3(ChestHi.x, Chest.y + ChestHi.y, ChestHi.z), "chest");
+}
+
+// A pair of eyes on the head bone At: Apart to each side of the middle,
+// 2 x Half wide, from Bottom to Top over the bone, one deep from Front.
+void body_Eyes(animkit_body& B, const vector3& At, f32 Apart, f32 Half, f32 Bottom, f32 Top, f32 Front)
+{
+    body_Sides([&](f32 s) {
+        B.Box(At + vector3(s * Apart - Half, Bottom, Front), At + vector3(s * Apart + Half, Top, Front + 1.0f), "head");
+    });
+}
+
 //------------------------------------------------------------------ four legs
 
 // Legs from the ground up to their bones, Pad thick, with paws.
@@ -74,10 +104,7 @@ void body_Badger(animkit_body& B, bool bGuardian)
 {
     const vector3 Body = B.At("body"), Head = B.At("head"), Jaw = B.At("BoneJaw");
     // A low, wide barrel of a body with a paler belly.
-    B.Paint(BODY_OWN);
-    B.Box(Body + vector3(-17, -14, -26), Body + vector3(17, 9, 24), "body");
-    B.Paint(BODY_LIGHT);
-    B.Box(Body + vector3(-13, -16, -20), Body + vector3(13, -12, 18), "body");
+    body_Belly(B, vector3(-17, -14, -26), vector3(17, 9, 24), vector3(-13, -16, -20), vector3(13, -12, 18));
     // A wedge of a head, black, a white stripe from the nose over the crown.
     B.Paint(BODY_BLACK);
     B.Box(Head + vector3(-9, -8, -8), Head + vector3(9, 5, 8), "head");
@@ -113,12 +140,9 @@ void body_Badger(animkit_body& B, bool bGuardian)
 
 void body_Leaper(animkit_body& B)
 {
-    const vector3 Body = B.At("body"), Head = B.At("head"), Jaw = B.At("BoneJaw");
+    const vector3 Head = B.At("head"), Jaw = B.At("BoneJaw");
     // A squat, wide body sitting up at the front, a paler throat and belly.
-    B.Paint(BODY_OWN);
-    B.Box(Body + vector3(-16, -18, -22), Body + vector3(16, 4, 14), "body");
-    B.Paint(BODY_LIGHT);
-    B.Box(Body + vector3(-12, -20, -16), Body + vector3(12, -16, 12), "body");
+    body_Belly(B, vector3(-16, -18, -22), vector3(16, 4, 14), vector3(-12, -20, -16), vector3(12, -16, 12));
     // A wide flat head with a wide mouth and two bulging eyes on top.
     B.Paint(BODY_OWN);
     B.Box(Head + vector3(-17, -6, -10), Head + vector3(17, 3, 12), "head");
@@ -340,10 +364,7 @@ void body_Wisp(animkit_body& B)
 void body_Dragon(animkit_body& B)
 {
     const vector3 Body = B.At("body"), Head = B.At("head");
-    B.Paint(BODY_OWN);
-    B.Box(Body + vector3(-14, -10, -24), Body + vector3(14, 12, 22), "body");
-    B.Paint(BODY_LIGHT);
-    B.Box(Body + vector3(-10, -12, -18), Body + vector3(10, -8, 18), "body");
+    body_Belly(B, vector3(-14, -10, -24), vector3(14, 12, 22), vector3(-10, -12, -18), vector3(10, -8, 18));
     B.Paint(BODY_OWN);
     B.Box(Head + vector3(-9, -6, -4), Head + vector3(9, 9, 16), "head");
     B.Box(B.At("BoneJaw") + vector3(-7, -4, 0), B.At("BoneJaw") + vector3(7, 0, 12), "BoneJaw");
@@ -388,10 +409,9 @@ void body_Dragon(animkit_body& B)
 // The guard's own hunched shape (the hamlet's goblin guard).
 void body_Goblin(animkit_body& B)
 {
-    const vector3 Pelvis = B.At("pelvis"), Chest = B.At("chest"), Head = B.At("head");
+    const vector3 Head = B.At("head");
     // A broad, hunched trunk leaning forward over the pelvis.
-    B.Box(Pelvis + vector3(-18, -12, -12), Pelvis + vector3(18, 12, 12), "pelvis");
-    B.Box(vector3(-24, Pelvis.y + 8, -10), vector3(24, Chest.y + 18, 18), "chest");
+    body_Trunk(B, vector3(-18, -12, -12), vector3(18, 12, 12), vector3(-24, 8, -10), vector3(24, 18, 18));
     // A wide head thrust forward, with two long ears sticking out sideways.
     B.Box(Head + vector3(-14, -6, -6), Head + vector3(14, 16, 20), "head");
     B.Box(Head + vector3(-30, 6, 0), Head + vector3(-14, 11, 6), "head");
@@ -459,8 +479,7 @@ void body_Humanoid(animkit_body& B, animkit_look Look)
         const bool bChief = Look == ANIMKIT_LOOK_CHIEFTAIN;
         const f32 w = bChief ? 28.0f : 22.0f;
         B.Paint(BODY_OWN);
-        B.Box(Pelvis + vector3(-17, -12, -12), Pelvis + vector3(17, 12, 12), "pelvis");
-        B.Box(vector3(-w, Pelvis.y + 8, -10), vector3(w, Chest.y + 18, 18), "chest");
+        body_Trunk(B, vector3(-17, -12, -12), vector3(17, 12, 12), vector3(-w, 8, -10), vector3(w, 18, 18));
         B.Box(Head + vector3(-13, -6, -6), Head + vector3(13, 15, 19), "head");
         body_Sides([&](f32 s) {
             B.Limb(Head + vector3(s * 12, 8, 2), Head + vector3(s * 28, 12, -2), 3.0f, 0.5f, "head");
@@ -510,13 +529,12 @@ void body_Humanoid(animkit_body& B, animkit_look Look)
     {
         // Small and round: a round belly under an apron, a round head, a hat.
         B.Paint(BODY_OWN);
-        B.Box(Pelvis + vector3(-16, -10, -12), Pelvis + vector3(16, 12, 14), "pelvis");
-        B.Box(vector3(-19, Pelvis.y + 6, -12), vector3(19, Chest.y + 14, 16), "chest");
+        body_Trunk(B, vector3(-16, -10, -12), vector3(16, 12, 14), vector3(-19, 6, -12), vector3(19, 14, 16));
         B.Paint(BODY_PALE);
         B.Box(vector3(-14, Pelvis.y - 16, 14), vector3(14, Chest.y + 4, 17), "chest");
         B.Box(Head + vector3(-10, -4, -9), Head + vector3(10, 16, 10), "head");
         B.Paint(BODY_BLACK);
-        body_Sides([&](f32 s) { B.Box(Head + vector3(s * 4 - 1.2f, 6, 9.5f), Head + vector3(s * 4 + 1.2f, 8.5f, 10.5f), "head"); });
+        body_Eyes(B, Head, 4, 1.2f, 6, 8.5f, 9.5f);
         B.Paint(BODY_LEATHER);
         B.Box(Head + vector3(-17, 14, -16), Head + vector3(17, 16, 17), "head");
         B.Box(Head + vector3(-10, 15, -9), Head + vector3(10, 26, 10), "head");
@@ -527,8 +545,7 @@ void body_Humanoid(animkit_body& B, animkit_look Look)
     {
         // Tall and slender: a narrow tunic, a long face, upswept ears, fair hair.
         B.Paint(BODY_OWN);
-        B.Box(Pelvis + vector3(-12, -14, -8), Pelvis + vector3(12, 10, 8), "pelvis");
-        B.Box(vector3(-14, Pelvis.y + 8, -8), vector3(14, Chest.y + 20, 9), "chest");
+        body_Trunk(B, vector3(-12, -14, -8), vector3(12, 10, 8), vector3(-14, 8, -8), vector3(14, 20, 9));
         B.Paint(BODY_LEATHER);
         B.Box(vector3(-13, Pelvis.y + 6, -8.5f), vector3(13, Pelvis.y + 10, 9.5f), "pelvis");
         B.Paint(BODY_PALE);
@@ -549,8 +566,7 @@ void body_Humanoid(animkit_body& B, animkit_look Look)
     {
         // A helmet with a red crest, a breastplate, shoulder guards, a belt.
         B.Paint(BODY_OWN);
-        B.Box(Pelvis + vector3(-15, -14, -10), Pelvis + vector3(15, 10, 10), "pelvis");
-        B.Box(vector3(-18, Pelvis.y + 8, -10), vector3(18, Chest.y + 18, 11), "chest");
+        body_Trunk(B, vector3(-15, -14, -10), vector3(15, 10, 10), vector3(-18, 8, -10), vector3(18, 18, 11));
         B.Paint(BODY_METAL);
         B.Box(vector3(-16, Pelvis.y + 14, 10), vector3(16, Chest.y + 16, 14), "chest");
         B.Paint(BODY_LEATHER);
@@ -579,12 +595,11 @@ void body_Humanoid(animkit_body& B, animkit_look Look)
         B.Limb(vector3(0, 0, -4), Pelvis + vector3(0, 0, -4), 3.5f, 3.5f, "pelvis");
         B.Limb(Pelvis + vector3(0, 0, -4), Head + vector3(0, 10, -4), 3.5f, 3.5f, "chest");
         B.Paint(BODY_OWN);
-        B.Box(Pelvis + vector3(-14, -10, -9), Pelvis + vector3(14, 14, 9), "pelvis");
-        B.Box(vector3(-17, Pelvis.y + 10, -9), vector3(17, Chest.y + 16, 10), "chest");
+        body_Trunk(B, vector3(-14, -10, -9), vector3(14, 14, 9), vector3(-17, 10, -9), vector3(17, 16, 10));
         B.Paint(BODY_STRAW);
         B.Box(Head + vector3(-10, -4, -9), Head + vector3(10, 16, 10), "head");
         B.Paint(BODY_BLACK);
-        body_Sides([&](f32 s) { B.Box(Head + vector3(s * 4 - 2, 6, 9.5f), Head + vector3(s * 4 + 2, 9, 10.5f), "head"); });
+        body_Eyes(B, Head, 4, 2, 6, 9, 9.5f);
         B.Box(Head + vector3(-5, 1, 9.5f), Head + vector3(5, 2.5f, 10.5f), "head");
         B.Paint(BODY_DARK);
         B.Box(Head + vector3(-26, 14, -25), Head + vector3(26, 16.5f, 25), "head");
@@ -604,8 +619,7 @@ void body_Humanoid(animkit_body& B, animkit_look Look)
         // sunk between the shoulders, tusks, great arms ending in huge fists,
         // thick short legs and wide feet, a loincloth.
         B.Paint(BODY_OWN);
-        B.Box(Pelvis + vector3(-26, -16, -16), Pelvis + vector3(26, 14, 18), "pelvis");
-        B.Box(vector3(-36, Pelvis.y + 4, -16), vector3(36, Chest.y + 26, 28), "chest");
+        body_Trunk(B, vector3(-26, -16, -16), vector3(26, 14, 18), vector3(-36, 4, -16), vector3(36, 26, 28));
         B.Box(vector3(-28, Pelvis.y - 4, 8), vector3(28, Chest.y - 4, 34), "chest");
         B.Paint(BODY_DARK);
         B.Box(vector3(-30, Chest.y + 16, -20), vector3(30, Chest.y + 30, 12), "chest");
@@ -614,7 +628,7 @@ void body_Humanoid(animkit_body& B, animkit_look Look)
         B.Paint(BODY_DARK);
         B.Box(Neck + vector3(-12, 12, 24), Neck + vector3(12, 16, 32), "head");
         B.Paint(BODY_GLOW);
-        body_Sides([&](f32 s) { B.Box(Neck + vector3(s * 5 - 1.8f, 9, 29.5f), Neck + vector3(s * 5 + 1.8f, 12, 30.5f), "head"); });
+        body_Eyes(B, Neck, 5, 1.8f, 9, 12, 29.5f);
         B.Paint(BODY_IVORY);
         body_Sides([&](f32 s) { B.Limb(Neck + vector3(s * 7, 2, 28), Neck + vector3(s * 9, 13, 34), 2.2f, 0, "head"); });
         B.Paint(BODY_LEATHER);
@@ -644,8 +658,7 @@ void body_Humanoid(animkit_body& B, animkit_look Look)
     {
         // Bear-like: a big furred body, a pale chest, a snout, round ears, claws.
         B.Paint(BODY_OWN);
-        B.Box(Pelvis + vector3(-22, -14, -14), Pelvis + vector3(22, 12, 16), "pelvis");
-        B.Box(vector3(-28, Pelvis.y + 6, -14), vector3(28, Chest.y + 22, 20), "chest");
+        body_Trunk(B, vector3(-22, -14, -14), vector3(22, 12, 16), vector3(-28, 6, -14), vector3(28, 22, 20));
         B.Paint(BODY_LIGHT);
         B.Box(vector3(-16, Pelvis.y + 14, 19), vector3(16, Chest.y + 14, 22), "chest");
         B.Paint(BODY_OWN);
@@ -684,7 +697,7 @@ void body_Humanoid(animkit_body& B, animkit_look Look)
         B.Paint(BODY_IVORY);
         B.Box(Head + vector3(-8, -5, -8), Head + vector3(8, 14, 9), "head");
         B.Paint(BODY_GLOW);
-        body_Sides([&](f32 s) { B.Box(Head + vector3(s * 3.5f - 1.8f, 5, 8.5f), Head + vector3(s * 3.5f + 1.8f, 8, 9.5f), "head"); });
+        body_Eyes(B, Head, 3.5f, 1.8f, 5, 8, 8.5f);
         B.Paint(BODY_METAL);
         B.Box(Head + vector3(-9, 12, -9), Head + vector3(9, 15, 10), "head");
         for (s32 i = 0; i < 5; i++)
@@ -706,7 +719,7 @@ void body_Humanoid(animkit_body& B, animkit_look Look)
         B.Box(Pelvis + vector3(-13, -6, -7), Pelvis + vector3(13, 4, 7), "pelvis");
         B.Box(Head + vector3(-8, -4, -8), Head + vector3(8, 13, 9), "head");
         B.Paint(BODY_BLACK);
-        body_Sides([&](f32 s) { B.Box(Head + vector3(s * 3.5f - 2, 4, 8.5f), Head + vector3(s * 3.5f + 2, 8, 9.5f), "head"); });
+        body_Eyes(B, Head, 3.5f, 2, 4, 8, 8.5f);
         B.Paint(BODY_OWN);
         B.Box(Pelvis + vector3(-15, -14, -9), Pelvis + vector3(15, 0, 9), "pelvis");
         B.Box(Head + vector3(-10, 9, -10), Head + vector3(10, 17, 10), "head");

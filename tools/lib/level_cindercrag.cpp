@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Support/Levels/CinderCrag/TilePuzzle.h"
-#include "Support/Levels/CinderCrag/WaterPuzzle.h"
+#include "Support/Story/Levels/CinderCrag/TilePuzzle.h"
+#include "Support/Story/Levels/CinderCrag/WaterPuzzle.h"
 #include "anim_writer.h"
 #include "geom_writer.h"
 #include "level_cindercrag_forge.h"

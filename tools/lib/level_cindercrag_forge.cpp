@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Support/Levels/CinderCrag/Forge.h"
+#include "Support/Story/Levels/CinderCrag/Forge.h"
 #include "anim_kit_beasts.h"
 #include "anim_writer.h"
 #include "geom_writer.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <tuple>
 
-#include "Support/Levels/Fennport/PlatformPuzzle.h"
+#include "Support/Story/Levels/Fennport/PlatformPuzzle.h"
 #include "anim_writer.h"
 #include "geom_writer.h"
 #include "level_cindercrag.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Support/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "anim_writer.h"
 #include "geom_writer.h"
 #include "level_cinema.h"

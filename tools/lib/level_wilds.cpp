@@ -66,15 +66,19 @@ const wilds_clip s_BatClips[] = {
     {"attack_recover", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f, ANIMKIT_B_RECOVER},
     {"miss_recover", ANIMKIT_ONESHOT, 21, 0.0f, 0.0f, ANIMKIT_B_RECOVER},
 };
-// The birds: the chickens pecking, walking, running off and squawking; the
-// crows hopping back and flying away.
-const wilds_clip s_BirdClips[] = {
+// What the birds and the spiders do alike: stand, walk, die, flinch, wait
+// alert and look round.
+const wilds_clip s_GroundClips[] = {
     {"IDLE", ANIMKIT_IDLE, 31, 0.0f, 0.0f, ANIMKIT_B_IDLE},
     {"WALK", ANIMKIT_WALK, 33, 60.0f, 0.0f, ANIMKIT_B_WALK},
     {"DIE", ANIMKIT_ONESHOT, 40, 0.0f, 0.0f, ANIMKIT_B_DIE},
     {"flinch", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f, ANIMKIT_B_FLINCH},
     {"alert", ANIMKIT_IDLE, 31, 0.0f, 0.0f, ANIMKIT_B_ALERT},
     {"look", ANIMKIT_ONESHOT, 31, 0.0f, 0.0f, ANIMKIT_B_LOOK},
+};
+// The birds: the chickens pecking, walking, running off and squawking; the
+// crows hopping back and flying away.
+const wilds_clip s_BirdClips[] = {
     {"flee", ANIMKIT_WALK, 17, 150.0f, 0.0f, ANIMKIT_B_RUN},
     {"sidestep", ANIMKIT_ONESHOT, 21, 0.0f, 0.0f, ANIMKIT_B_WALK},
     {"Squawk1", ANIMKIT_ONESHOT, 21, 0.0f, 0.0f, ANIMKIT_B_CALL},
@@ -84,12 +88,6 @@ const wilds_clip s_BirdClips[] = {
 };
 // The spiders, the nest's boss among them: hanging from its web and cutting it.
 const wilds_clip s_SpiderClips[] = {
-    {"IDLE", ANIMKIT_IDLE, 31, 0.0f, 0.0f, ANIMKIT_B_IDLE},
-    {"WALK", ANIMKIT_WALK, 33, 60.0f, 0.0f, ANIMKIT_B_WALK},
-    {"DIE", ANIMKIT_ONESHOT, 40, 0.0f, 0.0f, ANIMKIT_B_DIE},
-    {"flinch", ANIMKIT_ONESHOT, 15, 0.0f, 0.0f, ANIMKIT_B_FLINCH},
-    {"alert", ANIMKIT_IDLE, 31, 0.0f, 0.0f, ANIMKIT_B_ALERT},
-    {"look", ANIMKIT_ONESHOT, 31, 0.0f, 0.0f, ANIMKIT_B_LOOK},
     {"run", ANIMKIT_WALK, 21, 120.0f, 0.0f, ANIMKIT_B_RUN},
     {"jog", ANIMKIT_WALK, 25, 90.0f, 0.0f, ANIMKIT_B_WALK},
     {"attack", ANIMKIT_ONESHOT, 21, 80.0f, 70.0f, ANIMKIT_B_LUNGE},
@@ -309,9 +307,10 @@ bool wilds_Groups(level_wilds_sample& Out, std::string& Error)
                         WILDS_TABLE(s_Turns)},
                        Error) &&
            wilds_Group(Out, ANIMKIT_SHAPE_BAT, "WildBat", {WILDS_TABLE(s_BatClips), WILDS_TABLE(s_Turns)}, Error) &&
-           wilds_Group(Out, ANIMKIT_SHAPE_BIRD, "WildBird", {WILDS_TABLE(s_BirdClips), WILDS_TABLE(s_Turns)}, Error) &&
-           wilds_Group(Out, ANIMKIT_SHAPE_SPIDER, "WildSpider", {WILDS_TABLE(s_SpiderClips), WILDS_TABLE(s_Turns)},
-                       Error) &&
+           wilds_Group(Out, ANIMKIT_SHAPE_BIRD, "WildBird",
+                       {WILDS_TABLE(s_GroundClips), WILDS_TABLE(s_BirdClips), WILDS_TABLE(s_Turns)}, Error) &&
+           wilds_Group(Out, ANIMKIT_SHAPE_SPIDER, "WildSpider",
+                       {WILDS_TABLE(s_GroundClips), WILDS_TABLE(s_SpiderClips), WILDS_TABLE(s_Turns)}, Error) &&
            wilds_Group(Out, ANIMKIT_SHAPE_EEL, "WildEel", {WILDS_TABLE(s_EelClips)}, Error) &&
            wilds_Group(Out, ANIMKIT_SHAPE_WISP, "WildWisp", {WILDS_TABLE(s_WispClips)}, Error);
 }
@@ -435,7 +434,20 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
         N.SenseFields = {level_FieldInt("ObjectFlags", 1), level_FieldFloat("SightRange", Range),
                          level_FieldFloat("HearingRange", Range), level_FieldFloat("LoudHearingRange", Range)};
     };
-    auto Stays = [](level_npc& N) { N.StateFields.push_back(level_FieldFloat("IdleLeashRadius", 80.0)); };
+    // The same, and wandering only a little about its place till then.
+    auto Waits = [&Senses](level_npc& N, f64 Range) {
+        Senses(N, Range);
+        N.StateFields.push_back(level_FieldFloat("IdleLeashRadius", 80.0));
+    };
+    // The generic attack state's keys: a strike every 2 seconds within Radius, no leap.
+    auto Strikes = [](level_npc& N, f64 Radius, f64 IdleRadius) {
+        level_npc_attack_keys A;
+        A.AttackDelay = 2.0;
+        A.AttackRadius = Radius;
+        A.AttackIdleRadius = IdleRadius;
+        A.DoJumpAttack = 0;
+        level_NpcAttackKeys(N, A);
+    };
 
     // The fighters, in two bands of at most three melee attackers, since a
     // fourth waits for a free turn. The bats and the wolf spider roost
@@ -452,32 +464,22 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
         // flying back to the same point again and again.
         b->StateFields = {level_FieldFloat("AttackDelay", 3.0), level_FieldFloat("AttackIdleRadius", 100.0),
                           level_FieldFloat("AttackRadius", 120.0)};
-        Senses(*b, 450.0);
-        Stays(*b);
+        Waits(*b, 450.0);
         O.push_back(level_Npc(*b));
     }
     level_npc Spider1 = Place("WolfSpider", "WildsSpider", {-480, 0, -600}, 90);
     level_npc Spider2 = Place("RedSpider", "WildsShootingSpider", {560, 0, 420}, 180);
     for (level_npc* s : {&Spider1, &Spider2})
     {
-        level_npc_attack_keys A;
-        A.AttackDelay = 2.0;
-        A.AttackRadius = 100.0;
-        A.AttackIdleRadius = 250.0;
-        A.DoJumpAttack = 0;
-        level_NpcAttackKeys(*s, A);
+        Strikes(*s, 100.0, 250.0);
         if (s == &Spider1)
-        {
-            Senses(*s, 450.0);
-            Stays(*s);
-        }
+            Waits(*s, 450.0);
         O.push_back(level_Npc(*s));
     }
     level_npc Badger = Place("LittleRockBadger", "WildsBadger", {300, 0, -250}, 0);
     Badger.StateFields = {level_FieldFloat("AttackDelay", 2.5), level_FieldFloat("RockBadgerAttackIdleRadius", 250.0),
                           level_FieldFloat("RockBadgerAttackRadius", 100.0)};
-    Senses(Badger, 400.0);
-    Stays(Badger);
+    Waits(Badger, 400.0);
     O.push_back(level_Npc(Badger));
     for (const auto& L : {std::make_pair("WildsLeaper1", std::array<f64, 3>{200, 0, -200}),
                           std::make_pair("WildsLeaper2", std::array<f64, 3>{420, 0, -180})})
@@ -485,8 +487,7 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
         level_npc N = Place("WaterLeaper", L.first, L.second, 0);
         N.StateFields = {level_FieldFloat("WaterLeaperAttackIdleRadius", 250.0),
                          level_FieldFloat("WaterLeaperAttackRadius", 100.0)};
-        Senses(N, 400.0);
-        Stays(N);
+        Waits(N, 400.0);
         O.push_back(level_Npc(N));
     }
     for (s32 i : {0, 2, 4})
@@ -503,12 +504,7 @@ bool level_WildsSample(level_wilds_sample& Out, std::string& Error)
     Elf2.StateFields = {level_FieldInt("GuardElfCount", 1), level_FieldGuid("GuardElf0", Elf1.Guid)};
     for (level_npc* e : {&Elf1, &Elf2})
     {
-        level_npc_attack_keys A;
-        A.AttackDelay = 2.0;
-        A.AttackRadius = 90.0;
-        A.AttackIdleRadius = 150.0;
-        A.DoJumpAttack = 0;
-        level_NpcAttackKeys(*e, A);
+        Strikes(*e, 90.0, 150.0);
         Senses(*e, 600.0);
         O.push_back(level_Npc(*e));
     }

@@ -12,7 +12,7 @@
 #include <set>
 #include <tuple>
 
-#include "Support/ScriptVM/vm_core.h"
+#include "Support/Base/ScriptVM/vm_core.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Support/StringMgr/StringMgr.h"
+#include "Support/Base/StringMgr/StringMgr.h"
 #include "tool_log.h"
 
 namespace

@@ -26,19 +26,20 @@
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
-#include "Support/CollisionMgr/PolyCache.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Globals/Globals.h"
-#include "Support/Objects/MusicLogic/MusicLogic.h"
-#include "Support/Objects/LoadTrigger/LoadTrigger.h"
-#include "Support/Objects/NavPoint/NavPoint.h"
-#include "Support/Objects/Surfaces/PlaySurface.h"
-#include "Support/OccluderMgr/OccluderMgr.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
-#include "Support/SaveMgr/SaveMgr.h"
-#include "Support/SelSet/selset.h"
-#include "Support/UI/Hud.h"
-#include "Support/WeatherMgr/WeatherMgr.h"
+#include "Support/ObjectCore/CollisionMgr/PolyCache.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Characters/Globals/Globals.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
+#include "Support/World/MusicLogic/MusicLogic.h"
+#include "Support/World/LoadTrigger/LoadTrigger.h"
+#include "Support/World/NavPoint/NavPoint.h"
+#include "Support/World/Surfaces/PlaySurface.h"
+#include "Support/Render/OccluderMgr/OccluderMgr.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Screens/SaveMgr/SaveMgr.h"
+#include "Support/ObjectCore/SelSet/selset.h"
+#include "Support/Screens/Hud/Hud.h"
+#include "Support/Render/WeatherMgr/WeatherMgr.h"
 #include "q_context.h"
 #include "q_debug.h"
 #include "q_file.h"
@@ -54,7 +55,6 @@ qarray<qstring> g_ManualLevelResources;
 
 namespace
 {
-constexpr s32 LAYER_TRIGGER_TYPE = 53;
 const char s_LayerStars38[] = "**************************************\n";
 const char s_LayerStars60[] = "************************************************************\n";
 
@@ -746,7 +746,7 @@ qbool layer_mgr::LoadLevel()
 
     for (s32 Slot = 0;; Slot++)
     {
-        object* pTrigger = g_ObjMgr.FindNextOfType(&Slot, LAYER_TRIGGER_TYPE);
+        object* pTrigger = g_ObjMgr.FindNextOfType(&Slot, TRIGGER_TYPE_ID);
         if (!pTrigger)
             break;
         pTrigger->OnObjectActivate();

@@ -1,6 +1,6 @@
 #include "Apps/Tolvane/Framework/LevelCreate.h"
 
-#include "Support/Levels/LevelClasses.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 // The program's entry: our own switches are taken off the command line, the
 // platform layer reads the rest and starts the base library, then the
 // application runs. AppKill ends the process through the platform layer.
-#include "Apps/Tolvane/AutoRun.h"
+#include "Apps/Tolvane/AutoRun/AutoRun.h"
 #include "Apps/Tolvane/Main.h"
 #include "Apps/Tolvane/Program/Wiring.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -13,6 +13,10 @@ int main(int argc, char** argv)
     s32 ExitStatus = 0;
     if (!autorun_ParseCommandLine(&Argc, argv, &ExitStatus))
         return ExitStatus;
+    if (autorun_IsDeveloper())
+        g_Main.bDeveloper = TRUE;
+    if (autorun_IsTester())
+        g_Main.bTester = TRUE;
     char** ppArgv = argv;
     eng_Init(&Argc, &ppArgv);
     autorun_MarkProcessStart();

@@ -3,68 +3,67 @@
 // neutral by mistake.
 #include "Apps/Tolvane/Program/Wiring.h"
 
+#include "Apps/Tolvane/AutoRun/AutoRunHost.h"
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
 #include "Apps/Tolvane/Main.h"
-#include "Apps/Tolvane/Program/EventWiring.h"
-#include "Apps/Tolvane/Program/NPCWiring.h"
-#include "Apps/Tolvane/Program/PlayerWiring.h"
-#include "Apps/Tolvane/Program/WorldWiring.h"
 #include "Apps/Tolvane/SystemMenu.h"
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
-#include "Support/AI/AIManager.h"
-#include "Support/AI/AIStateHooks.h"
-#include "Support/AI/CreatureStates.h"
-#include "Support/AI/Bosses/BossStates.h"
-#include "Support/AI/Bosses/VarnoxRegister.h"
-#include "Support/AI/Actions/AICharacterActions.h"
-#include "Support/AI/Actions/AIObjectActions.h"
-#include "Support/AI/Actions/AIStoryActions.h"
-#include "Support/AI/Actions/AIWorldActions.h"
-#include "Support/AI/Triggers/AITriggers.h"
-#include "Support/AI/SenseController.h"
-#include "Support/AI/StateController.h"
-#include "Support/CameraMgr/CameraMgr.h"
-#include "Support/Dialogs/Boxes/DialogPattern.h"
-#include "Support/Dialogs/FrontEnd.h"
-#include "Support/Dialogs/dlg_PickLock.h"
-#include "Support/GameLib/ClutterMgr.h"
-#include "Support/GameLib/GameLibMgrs.h"
-#include "Support/GameLib/RenderGlow.h"
-#include "Support/Geometry/RenderInterface.h"
-#include "Support/Levels/Fennport/LevelFennport.h"
-#include "Support/Levels/Level.h"
-#include "Support/Levels/Quillstead/LevelQuillstead.h"
-#include "Support/Levels/Upcliff/LevelUpcliff.h"
-#include "Support/Levels/Varnox/LevelVarnox.h"
-#include "Support/LoadSaveMgr/LoadSaveMgr_PC.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Character/Character.h"
-#include "Support/Objects/Character/NPCHooks.h"
-#include "Support/Objects/Character/NPCObject.h"
-#include "Support/Objects/FXObject/FXObject.h"
-#include "Support/Objects/Internal/Internal.h"
-#include "Support/Objects/LoadTrigger/LoadTrigger.h"
-#include "Support/Objects/MusicLogic/MusicLogic.h"
-#include "Support/Objects/Pickup/InteractServices.h"
-#include "Support/Objects/Projectiles/Projectile.h"
-#include "Support/Objects/Prop/Prop.h"
-#include "Support/Objects/PushBox/PushBox.h"
-#include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
-#include "Support/Objects/Rope/Rope.h"
-#include "Support/Objects/Trigger/TriggerHooks.h"
-#include "Support/Objects/Volume/Volume.h"
-#include "Support/Objects/Wemble/ControlMap.h"
-#include "Support/Objects/Wemble/Inventory.h"
-#include "Support/Objects/Wemble/WembleCart.h"
-#include "Support/Objects/Wemble/WembleInput.h"
-#include "Support/Objects/Wemble/WembleLight.h"
-#include "Support/Objects/Wemble/WembleObjects.h"
-#include "Support/Objects/Wemble/WembleRope.h"
-#include "Support/Objects/Wemble/WembleWorld.h"
-#include "Support/SaveMgr/SaveMgr.h"
-#include "Support/UI/Hud.h"
-#include "Support/UI/UIManager.h"
+#include "Support/World/AIManager/AIManager.h"
+#include "Support/World/Links/WorldLinks.h"
+#include "Support/NPC/Links/NPCLinks.h"
+#include "Support/Render/Light/PlayerLights.h"
+#include "Support/Story/Cinematics/EventLinks.h"
+#include "Support/Story/Levels/Scripts/LevelLinks.h"
+#include "Support/NPC/AI/AIStateHooks.h"
+#include "Support/NPC/AI/CreatureStates.h"
+#include "Support/NPC/AI/Bosses/BossStates.h"
+#include "Support/NPC/AI/Bosses/VarnoxRegister.h"
+#include "Support/NPC/AI/Triggers/AITriggers.h"
+#include "Support/NPC/AI/SenseController.h"
+#include "Support/NPC/AI/StateController.h"
+#include "Support/Render/CameraMgr/CameraMgr.h"
+#include "Support/Screens/Boxes/DialogPattern.h"
+#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Screens/Dialogs/dlg_PickLock.h"
+#include "Support/Render/GameLib/ClutterMgr.h"
+#include "Support/Render/GameLib/GameLibMgrs.h"
+#include "Support/Render/GameLib/RenderGlow.h"
+#include "Support/Render/Geometry/RenderInterface.h"
+#include "Support/Story/Levels/Fennport/LevelFennport.h"
+#include "Support/Characters/Level/Level.h"
+#include "Support/Characters/Level/LevelReportHooks.h"
+#include "Support/Story/Levels/Quillstead/LevelQuillstead.h"
+#include "Support/Story/Levels/Upcliff/LevelUpcliff.h"
+#include "Support/Story/Levels/Varnox/LevelVarnox.h"
+#include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Characters/Character/Character.h"
+#include "Support/NPC/NPCObject/NPCHooks.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/World/FXObject/FXObject.h"
+#include "Support/World/Internal/Internal.h"
+#include "Support/World/LoadTrigger/LoadTrigger.h"
+#include "Support/World/MusicLogic/MusicLogic.h"
+#include "Support/World/Pickup/InteractServices.h"
+#include "Support/World/Projectiles/Projectile.h"
+#include "Support/World/Prop/Prop.h"
+#include "Support/World/PushBox/PushBox.h"
+#include "Support/World/RigidInstance/RigidInstanceHooks.h"
+#include "Support/World/Rope/Rope.h"
+#include "Support/World/Trigger/TriggerHooks.h"
+#include "Support/ObjectCore/Volume/Volume.h"
+#include "Support/Characters/Wemble/ControlMap.h"
+#include "Support/Characters/Wemble/Inventory.h"
+#include "Support/Characters/Wemble/WembleCart.h"
+#include "Support/Characters/Wemble/WembleInput.h"
+#include "Support/Characters/Wemble/WembleLight.h"
+#include "Support/Characters/Wemble/WembleObjects.h"
+#include "Support/Characters/Wemble/WembleRope.h"
+#include "Support/Characters/Wemble/WembleWorld.h"
+#include "Support/Screens/SaveMgr/SaveMgr.h"
+#include "Support/Screens/Hud/Hud.h"
+#include "Support/Render/UI/UIManager.h"
 #include "q_hooktable.h"
 
 #include <cstring>
@@ -73,102 +72,64 @@
 
 namespace
 {
-//------------------------------------------------------------------------------
-// The application's own services.
-
-// The save store's calls: the layers capture the state a save writes; the
-// thumbnail is the next frame's capture; a loaded save ends the demo chapter.
-void wiring_CaptureStateForSave() { g_LayerMgr.SaveState(); }
-void wiring_RequestSaveCapture(const char* pName)
+// The automated runs' wiring check ("/wiring"): the problems, and how many
+// hook tables and members were looked at.
+std::vector<std::string> wiring_CheckForRun(s32* pTables, s32* pMembers)
 {
-    g_Main.bCaptureTGA = FALSE;
-    RequestScreenCapture(pName);
+    const program_hook_table* pList = nullptr;
+    const s32 nTables = program_GetHookTables(&pList);
+    s32 nMembers = 0;
+    for (s32 i = 0; i < nTables; i++)
+        nMembers += pList[i].MemberCount;
+    if (pTables)
+        *pTables = nTables;
+    if (pMembers)
+        *pMembers = nMembers;
+    return program_CheckWiring();
 }
-void wiring_OnSaveLoaded()
-{
-    if (g_Main.bDemo)
-        g_Main.bDemoChapterFinished = TRUE;
-}
-// The layers of the level a save of the chapter comes back in: the running
-// level's when it comes back in place (the load screen's rule), else those of
-// the level the chapter loads.
-s32 wiring_SaveLevelLayers(s32 Chapter)
-{
-    if (g_App.bInLevel && !g_FrontEndMgr.IsOutsideStory() && Chapter == g_FrontEndMgr.GetCurrentChapter())
-        return g_LayerMgr.GetLayerCount();
-    char Level[MAIN_LEVEL_NAME_SIZE];
-    g_FrontEndMgr.GetSaveLevelName(Chapter, Level, sizeof(Level));
-    if (!Level[0] || !q_IsSafeName(Level))
-        return -1;
-    return LevelLoader_CountLayers(qfs("%s/Levels/%s/", main_GetDataRoot(), Level));
-}
-// A restore that refused its save (nothing changed): the player is told, as
-// when the store refuses a save.
-void wiring_OnRestoreFailed() { g_LoadSaveMgr.ShowLoadFailure(); }
-
-// The control map's dialog gate: no game action reads as pressed while the
-// game's UI user has a dialog open and takes input.
-bool wiring_IsDialogOnTop()
-{
-    return g_UiMgr && g_UiUser && g_UiMgr->IsUserInputEnabled(g_UiUser) && g_UiMgr->GetTopDialog(g_UiUser);
-}
-
-f32 wiring_GameTime() { return g_LogicMgr.GetGameTime(); }
-
-// The game screens' questions to the application and its flags.
-void wiring_PauseLogic() { g_LogicMgr.Pause(); }
-void wiring_ResumeLogic() { g_LogicMgr.Resume(); }
-qbool wiring_IsLevelRunning() { return g_App.bInLevel; }
-void wiring_EndLevelRun() { g_App.bInLevel = FALSE; }
-void wiring_RequestSystemMenu() { g_Main.bSystemMenuRequest = TRUE; }
-void wiring_RequestAppQuit() { g_App.RequestQuit(); }
-qbool wiring_IsDemoMode() { return g_Main.bDemo; }
-qbool wiring_IsDevMode() { return g_Main.bDeveloper; }
-qbool wiring_IsPauseExitEnabled() { return g_Main.bEnablePauseExitLevel; }
-qbool wiring_GetBlackOut() { return g_App.bBlackOut; }
-void wiring_SetBlackOut(qbool bOn) { g_App.bBlackOut = bOn; }
-void wiring_SetDemoMark(qbool bOn) { g_Main.bDemoMark = bOn; }
-qbool wiring_GetDemoMark() { return g_Main.bDemoMark; }
-const screens_shell_hooks s_ScreensShell = {
-    wiring_PauseLogic,       wiring_ResumeLogic, wiring_IsLevelRunning,      wiring_EndLevelRun,
-    wiring_RequestSystemMenu, wiring_RequestAppQuit, wiring_IsDemoMode,      wiring_IsDevMode,
-    wiring_IsPauseExitEnabled, wiring_GetBlackOut, wiring_SetBlackOut,        wiring_SetDemoMark,
-    wiring_GetDemoMark,
-};
 } // namespace
 
 void program_Wire()
 {
+    // The application's answers to the automated runs.
+    main_InstallRunHost(wiring_CheckForRun);
     // The camera library's answers first: the player's tables below start from them.
     camera_InstallPlayerLinks();
-    program_WirePlayer();
     program_WireWorld();
-    program_WireNPCs();
     // The AI link types built so far, in the AI manager's factories.
-    aiactions_InstallWorld();
-    aiactions_InstallCharacters();
-    aiactions_InstallStory();
-    aiactions_InstallControls();
-    aitriggers_Install();
+    aitriggers_InstallLinkClasses();
     // The creatures', the boss fights' and the dragon's behaviour states, beside the generic ones the application registers.
     aistate_RegisterCreatures();
     aistate_RegisterBosses();
     aistate_RegisterDragon();
-    program_WireEvents();
-    controlmap_SetDialogGate(wiring_IsDialogOnTop);
-    render_SetGameClock(wiring_GameTime);
-    screens_SetShellHooks(&s_ScreensShell);
-    g_LoadSaveMgr.SetAppHooks(
-        {wiring_CaptureStateForSave, wiring_RequestSaveCapture, wiring_OnSaveLoaded, wiring_SaveLevelLayers});
-    g_SaveMgr.SetRestoreFailedHook(wiring_OnRestoreFailed);
+    // The application's answers to the game screens, the save store, the
+    // render manager's clock and the control map's dialog gate.
+    main_InstallShellLinks();
     rope_SetDebugRenderSwitch(&g_SysMenuSwitches.bRopeDebugRender);
     // The layer manager takes the save states' layer part, the objects' layer
     // questions and the load triggers' requests.
     g_LayerMgr.Init();
 }
 
+void program_WireWorld()
+{
+    // Each wing's answers, bottom to top: a wing above adds its members to
+    // the tables a wing below filled, and the application's own answers come last.
+    light_InstallPlayerLights();
+    worldlinks_InstallPlayerObjects();
+    worldlinks_InstallObjects();
+    worldlinks_InstallInventoryNotices();
+    npclinks_Install();
+    npclinks_InstallGlow();
+    levellinks_Install();
+    events_InstallLinks();
+    main_InstallLinks();
+}
+
 void program_Unwire()
 {
+    autorun_SetHost(nullptr);
+    level_SetReportHooks(nullptr);
     wembleworld_Set(nullptr);
     wembleinv_SetHooks(nullptr);
     wembleinput_SetHost(nullptr);
@@ -517,7 +478,16 @@ const program_hook_member s_ScreensShellMembers[] = {
     {"GetDemoMark", false},
 };
 
+const program_hook_member s_RunHostMembers[] = {
+    {"RequestQuit", false}, {"RequestEndLevel", false},    {"IsInLevel", false},          {"IsEndLevelRequested", false},
+    {"GetLevel", false},    {"MarkDemoGame", false},       {"WriteBackBufferTGA", false}, {"CheckWiring", false},
+};
+
+const program_hook_member s_LevelReportMembers[] = {{"Watch", false}, {"Reset", false}, {"SetClock", false}};
+
 const program_hook_table s_Tables[] = {
+    hooktab_Table<level_GetReportHooks, level_GetDefaultReportHooks>("level_report_hooks", s_LevelReportMembers),
+    hooktab_Table<autorun_GetHost, autorun_GetDefaultHost>("autorun_host", s_RunHostMembers),
     hooktab_Table<screens_GetShellHooks, screens_GetDefaultShellHooks>("screens_shell_hooks", s_ScreensShellMembers),
     hooktab_Table<wembleobjects_Get, hooktab_Zero<wemble_objects>>("wemble_objects", s_WembleObjects),
     hooktab_Table<wembleworld_Get, hooktab_Zero<wemble_world>>("wemble_world", s_WembleWorld),

@@ -15,6 +15,9 @@
 void program_Wire();
 // Puts every table back to the libraries' own answers (tests).
 void program_Unwire();
+// The part of program_Wire that installs the libraries' answers to one
+// another, wing by wing, and the application's own (tests).
+void program_WireWorld();
 
 // One member of a hook table as the wiring check sees it. A member the
 // library answers itself (its own answer is the real service: the audio

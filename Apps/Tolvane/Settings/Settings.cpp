@@ -15,8 +15,8 @@
 // and renamed over it.
 #include "Apps/Tolvane/Settings/Settings.h"
 
-#include "Support/LoadSaveMgr/SaveFile/SaveFile.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Base/SaveFile/SaveFile.h"
 #include "q_debug.h"
 #include "q_file.h"
 #include "q_memory.h"

@@ -15,8 +15,8 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/Linux/Input/dinput8.h"
 #include "Quendle/Bravik/Linux/Input/dinput8_testkit.h"
-#include "Support/Dialogs/Ladybug.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Screens/Dialogs/Ladybug.h"
 #include "q_time.h"
 
 TEST(main_loop, FrameCapSleepsTheRestOf33Ms)

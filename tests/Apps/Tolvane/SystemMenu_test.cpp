@@ -4,23 +4,26 @@
 #include "Apps/Tolvane/SystemMenu.h"
 
 #include "Apps/Tolvane/Main.h"
-#include "Support/GameLib/RenderMgr.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/ObjectMgr/Object.h"
-#include "Support/ObjectMgr/Property.h"
-#include "Support/ObjectMgr/guid.h"
-#include "Support/Objects/Character/NPCObject.h"
-#include "Support/Objects/Wemble/Wemble.h"
-#include "Support/Objects/Wemble/WembleObject.h"
-#include "Support/UI/Hud.h"
-#include "Support/UI/UIManager.h"
+#include "Support/Render/GameLib/RenderMgr.h"
+#include "Support/Story/Cinematics/EventMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/Object.h"
+#include "Support/ObjectCore/ObjectMgr/Property.h"
+#include "Support/ObjectCore/ObjectMgr/guid.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/Characters/Wemble/Wemble.h"
+#include "Support/Characters/Wemble/WembleObject.h"
+#include "Support/Screens/Hud/Hud.h"
+#include "Support/Render/UI/UIManager.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "debugscreen_test_support.h"
 #include "test_support.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 // Test object types: the level globals (48), load triggers (52) with a
@@ -393,6 +396,68 @@ TEST_F(sysmenu_test, ItemsShowTheirOwnLatestResultAndClampTheirValues)
     EXPECT_EQ(g_Main.ScreenshotStep, 1);
     ActivateItem("Increase screenshot size");
     EXPECT_EQ(g_Main.ScreenshotStep, 2);
+}
+
+// Every switch item flips the flag it names, and the flag that copies it, on
+// and off again; items that share a switch flip the same one.
+TEST_F(sysmenu_test, EachSwitchItemFlipsItsOwnFlagAndTheFlagThatCopiesIt)
+{
+    const sysmenu_switches SavedSwitches = g_SysMenuSwitches;
+    qbool SavedRender[RSW_COUNT];
+    std::copy(std::begin(g_RenderMgr.m_Switch), std::end(g_RenderMgr.m_Switch), SavedRender);
+    SysMenu_Build();
+    struct row
+    {
+        const char* pItem;
+        qbool* pFlag;
+        qbool* pCopy;
+    } Rows[] = {
+        {"Invulnerability", &g_Main.bInvulnerable, nullptr},
+        {"Toggle Show Text", &g_SysMenuSwitches.bShowText, nullptr},
+        {"Toggle Mem UsageBar", &g_Main.bShowMemUsage, nullptr},
+        {"Toggle Display FPS", &g_SysMenuSwitches.bDisplayFPS, nullptr},
+        {"ShowVisibilityStats", &g_RenderMgr.m_bShowVisibilityStats, nullptr},
+        {"FreezeVisibleObjects", &g_RenderMgr.m_bFreezeVisibleObjects, nullptr},
+        {"Toggle Render NPC Collision", &g_SysMenuSwitches.bRenderNPCCollision, &NPCObject::s_bRenderCollision},
+        {"Toggle Render PolyCache", &g_RenderMgr.m_bRenderPolyCache, nullptr},
+        {"Toggle Logging AllAudioEvents", &g_EventMgr.m_bLogAllAudioEvents, nullptr},
+        {"Toggle Mask ContactAudioEvents", &g_EventMgr.m_bMaskContactAudioEvents, nullptr},
+        {"Toggle AmbientAudio Debug Info", &g_Main.bAmbientAudioDebug, nullptr},
+        {"Don't Use Pedestals", &g_WembleDontUsePedestals, nullptr},
+        {"Toggle RenderMgr Stats", &g_Main.bRenderMgrStats, &g_RenderMgr.m_bShowStats},
+        {"Toggle NPCMgr Stats", &g_SysMenuSwitches.bNPCMgrStats, nullptr},
+        {"Toggle Wemble Position Info", &g_Main.bShowWemblePos, nullptr},
+        {"Toggle Play surfs", &g_SysMenuSwitches.bPlaySurfs, &g_RenderMgr.m_Switch[RSW_PLAY_SURFACES]},
+        {"Toggle Render PSurfs", &g_SysMenuSwitches.bPlaySurfs, &g_RenderMgr.m_Switch[RSW_PLAY_SURFACES]},
+        {"Toggle Render Skybox", &g_SysMenuSwitches.bRenderSkybox, &g_RenderMgr.m_Switch[RSW_SKYBOX]},
+        {"Toggle visibility calc", &g_RenderMgr.m_bVisibilityCalc, nullptr},
+        {"Toggle Render Wemble", &g_SysMenuSwitches.bRenderWemble, &g_RenderMgr.m_Switch[RSW_PROPS]},
+        {"Toggle Render Wemble", &g_SysMenuSwitches.bRenderWemble, &g_SysMenuSwitches.bRenderWembleCopy[1]},
+        {"Show Load Triggers", &g_SysMenuSwitches.bShowLoadTriggers, &g_RenderMgr.m_Switch[RSW_LOAD_TRIGGERS]},
+        {"Show Trigger Volumes", &g_SysMenuSwitches.bShowTriggerVolumes, &g_RenderMgr.m_Switch[RSW_TRIGGERS]},
+        {"Show Loaded Layers", &g_Main.bShowLoadedLayers, nullptr},
+        {"Rope Debug Render", &g_SysMenuSwitches.bRopeDebugRender, nullptr},
+        {"Force Monkey To Transition", &g_Main.bMonkeyTransition, nullptr},
+        {"Do Fast Monkey Exit/Transition", &g_Main.bMonkeyFastExit, nullptr},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pItem);
+        const qbool Flag = *r.pFlag;
+        const qbool Copy = r.pCopy ? *r.pCopy : FALSE;
+        *r.pFlag = FALSE;
+        EXPECT_EQ(ActivateItem(r.pItem), 1);
+        EXPECT_EQ(*r.pFlag, TRUE);
+        EXPECT_EQ(r.pCopy ? *r.pCopy : TRUE, TRUE);
+        EXPECT_EQ(ActivateItem(r.pItem), 0);
+        EXPECT_EQ(*r.pFlag, FALSE);
+        EXPECT_EQ(r.pCopy ? *r.pCopy : FALSE, FALSE);
+        *r.pFlag = Flag;
+        if (r.pCopy)
+            *r.pCopy = Copy;
+    }
+    g_SysMenuSwitches = SavedSwitches;
+    std::copy(std::begin(SavedRender), std::end(SavedRender), g_RenderMgr.m_Switch);
 }
 
 TEST_F(sysmenu_test, ClosingItemsEndTheRun)

@@ -5,7 +5,7 @@
 #include "ui_art.h"
 
 #include "Apps/Tolvane/Main.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "debugscreen_test_support.h"
 #include "q_bitmap.h"

@@ -13,7 +13,7 @@
 import json, os, re, sys
 
 root, tables = sys.argv[1], {'ENG': sys.argv[2], 'FRE': sys.argv[3]}
-ITEMS = 'Support/Objects/Wemble/inventory_items_local.h'
+ITEMS = 'Support/Characters/Wemble/inventory_items_local.h'
 
 
 def sources():

@@ -3,7 +3,7 @@
 // game loads inspects to JSON and compiles back to the same bytes.
 #include "verdict_test.h"
 
-#include "Support/Animation/AnimGroup.h"
+#include "Support/Base/Animation/AnimGroup.h"
 #include "anim_writer.h"
 
 using verdict_test::row;

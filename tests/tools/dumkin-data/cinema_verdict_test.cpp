@@ -6,9 +6,9 @@
 #include "verdict_test.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
-#include "Support/Cinematics/CinemaEnv.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Cinema/Cinema.h"
+#include "Support/ObjectCore/Cinema/Cinema.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Story/Cinematics/CinemaEnv.h"
 #include "level_cinema.h"
 #include "level_world2.h"
 #include "q_plus.h"

@@ -3,10 +3,10 @@
 // and whatever the game loads dumps and builds back byte for byte.
 #include "verdict_test.h"
 
-#include "Support/Geometry/Geom.h"
-#include "Support/Geometry/Material2.h"
-#include "Support/Geometry/TreeLeaf.h"
-#include "Support/OccluderMgr/OccluderMgr.h"
+#include "Support/Render/Geometry/Geom.h"
+#include "Support/Render/Geometry/Material2.h"
+#include "Support/Render/Geometry/TreeLeaf.h"
+#include "Support/Render/OccluderMgr/OccluderMgr.h"
 #include "geom_writer.h"
 #include "material_writer.h"
 #include "q_reader.h"

@@ -7,15 +7,11 @@
 #include "verdict_test.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
-#include "Support/AI/AIManager.h"
-#include "Support/AI/Actions/AICharacterActions.h"
-#include "Support/AI/Actions/AIObjectActions.h"
-#include "Support/AI/Actions/AIStoryActions.h"
-#include "Support/AI/Actions/AIWorldActions.h"
-#include "Support/AI/Triggers/AITriggers.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Cinema/Conversation.h"
-#include "Support/Objects/Globals/Globals.h"
+#include "Support/Characters/Globals/Globals.h"
+#include "Support/NPC/AI/Triggers/AITriggers.h"
+#include "Support/ObjectCore/Cinema/Conversation.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/World/AIManager/AIManager.h"
 #include "audiopkg_writer.h"
 #include "level_ai.h"
 #include "level_conversation.h"
@@ -101,11 +97,7 @@ TEST(GlobalsVerdict, WhatTheLinksAndConversationsNameThatTheLevelLacks)
     globverdict_level L;
     ASSERT_NO_FATAL_FAILURE(L.Make());
     aimanager_ClearCreators();
-    aiactions_InstallWorld();
-    aiactions_InstallCharacters();
-    aiactions_InstallStory();
-    aiactions_InstallControls();
-    aitriggers_Install();
+    aitriggers_InstallLinkClasses();
     g_AIManager.Clear();
     g_ConversationMgr.Clear();
     conversation_SetEnv(nullptr); // no dialogue package known in this process: the tool's run reads it

@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
-#include "Support/LoadSaveMgr/SaveFile/SaveFile.h"
-#include "Support/SaveMgr/SaveMgr.h"
+#include "Support/Base/SaveFile/SaveFile.h"
+#include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "q_memory.h"
 
 using verdict_test::row;

@@ -8,8 +8,8 @@
 
 #include "Quendle/Bravik/IOManager/io_fs.h"
 #include "Quendle/Bravik/IOManager/io_mgr.h"
-#include "Support/Objects/Wemble/Inventory.h"
-#include "Support/ScriptVM/vm_core.h"
+#include "Support/Base/ScriptVM/vm_core.h"
+#include "Support/Characters/Wemble/Inventory.h"
 #include "qsc_asm.h"
 
 using verdict_test::row;

@@ -4,9 +4,9 @@
 #include "verdict_test.h"
 
 #include "Quendle/Auxiliary/Bitmap/aux_bitmap.h"
-#include "Support/Dialogs/dlg_Credits.h"
-#include "Support/Objects/Wemble/ControlMap.h"
-#include "Support/StringMgr/StringMgr.h"
+#include "Support/Screens/Dialogs/dlg_Credits.h"
+#include "Support/Characters/Wemble/ControlMap.h"
+#include "Support/Base/StringMgr/StringMgr.h"
 #include "q_bitmap.h"
 #include "geom_writer.h"
 #include "tool_bitmap.h"

@@ -4,8 +4,8 @@
 // that name and is that clip, each striking clip carries the pain event that
 // hurts the player (its damage the pain table's row of the creature's bite),
 // and the turns on the spot end at their headings.
-#include "Support/Animation/AnimEvent.h"
-#include "Support/Animation/AnimGroup.h"
+#include "Support/Base/Animation/AnimEvent.h"
+#include "Support/Base/Animation/AnimGroup.h"
 #include "level_wilds.h"
 
 #include <gtest/gtest.h>

@@ -13,14 +13,14 @@
 #include "Apps/Tolvane/Framework/LevelCreate.h"
 #include "Apps/Tolvane/Framework/fw_test_types.h"
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
-#include "Support/Dialogs/FrontEnd.h"
-#include "Support/Geometry/NpcRI.h"
-#include "Support/Levels/LevelClasses.h"
-#include "Support/Objects/SavePedestal/SavePedestal.h"
-#include "Support/Objects/Wemble/Inventory.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
-#include "Support/UI/Subtitles.h"
-#include "Support/WeatherMgr/WeatherMgr.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Characters/Wemble/Inventory.h"
+#include "Support/Render/Geometry/NpcRI.h"
+#include "Support/Render/WeatherMgr/WeatherMgr.h"
+#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Screens/Hud/Subtitles.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
+#include "Support/World/SavePedestal/SavePedestal.h"
 #include "q_plus.h"
 
 namespace
@@ -75,7 +75,7 @@ protected:
         g_RscMgr.Init();
         g_RscMgr.SetRootPath("Data/Levels", 0);
         g_RscMgr.SetRootPath("Data/Common", 1);
-        q_strcpy(g_FrontEndMgr.m_Language, "ENG");
+        q_strcpy(g_GameState.m_Language, "ENG");
     }
     void TearDown() override
     {
@@ -83,7 +83,7 @@ protected:
         g_SubtitleMgr.UnloadSubTitles();
         // Some levels' Init turns the rain on; the tests after these start dry.
         g_WeatherMgr.ResetState();
-        q_strcpy(g_FrontEndMgr.m_Language, "ENG");
+        q_strcpy(g_GameState.m_Language, "ENG");
         g_RscMgr.Kill();
         s_pRec = nullptr;
     }
@@ -224,7 +224,7 @@ TEST_F(level_scripts, PackagesComeInTheRowsOrderFromTheirFolders)
     for (const row& r : Rows)
     {
         SCOPED_TRACE(std::string(r.pKey) + " " + std::string(r.pLanguage).substr(0, 8));
-        q_strcpy(g_FrontEndMgr.m_Language, r.pLanguage);
+        q_strcpy(g_GameState.m_Language, r.pLanguage);
         m_Rec.Log.clear();
         std::unique_ptr<level> pLevel(LevelCreate(r.pKey));
         pLevel->Init();

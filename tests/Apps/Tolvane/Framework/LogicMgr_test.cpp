@@ -2,8 +2,8 @@
 
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
-#include "Support/Modifier/Modifier.h"
-#include "Support/SaveMgr/SaveMgr.h"
+#include "Support/ObjectCore/Modifier/Modifier.h"
+#include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "fw_test_types.h"
 #include "q_time.h"
 

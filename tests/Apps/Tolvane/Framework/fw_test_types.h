@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Support/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 
 constexpr s32 FWTEST_THING_TYPE = 2;   // "FwThing": placed by layers
 constexpr s32 FWTEST_RUNTIME_TYPE = 4; // "FwRuntime": made at run time, with an extra saved property

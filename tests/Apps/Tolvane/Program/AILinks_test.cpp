@@ -3,12 +3,12 @@
 // later and the gate slides open; the lever's hit fires the repeating link
 // whose Activate_Trigger opens the gate by the back wall. A saved state keeps
 // the fired link disabled.
-#include "Support/AI/AIManager.h"
-#include "Support/Objects/RigidInstance/RigidInstance.h"
-#include "Support/Objects/Slider/Slider.h"
-#include "Support/Objects/Switch/Switch.h"
-#include "Support/Objects/Trigger/Trigger.h"
-#include "Support/SaveMgr/SaveMgr.h"
+#include "Support/Screens/SaveMgr/SaveMgr.h"
+#include "Support/World/AIManager/AIManager.h"
+#include "Support/World/RigidInstance/RigidInstance.h"
+#include "Support/World/Slider/Slider.h"
+#include "Support/World/Switch/Switch.h"
+#include "Support/World/Trigger/Trigger.h"
 #include "program_sample_level.h"
 
 #include <vector>

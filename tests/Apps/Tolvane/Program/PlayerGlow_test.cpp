@@ -3,29 +3,30 @@
 // to the sword, going out re-lights the player and leaves a one-shot fade
 // light, the pick-up light flashes; the glow reads the sword matrix, the
 // target table and the kind and box top of a target.
-#include "Apps/Tolvane/Program/PlayerGlow.h"
-#include "Apps/Tolvane/Program/WorldWiring.h"
+#include "Apps/Tolvane/Program/Wiring.h"
+#include "Support/NPC/Links/NPCLinks.h"
+#include "Support/Render/Light/PlayerLights.h"
 
-#include "Support/AI/AIStateHooks.h"
-#include "Support/AI/SenseController.h"
-#include "Support/AI/StateController.h"
-#include "Support/GameLib/RenderGlow.h"
-#include "Support/ObjectMgr/ObjectMgr.h"
-#include "Support/Objects/Character/NPCObject.h"
-#include "Support/Objects/FXObject/FXObject.h"
-#include "Support/Objects/Internal/Internal.h"
-#include "Support/Objects/Light/Light.h"
-#include "Support/Objects/Pickup/InteractServices.h"
-#include "Support/Objects/Projectiles/Projectile.h"
-#include "Support/Objects/PushBox/PushBox.h"
-#include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
-#include "Support/Objects/Trigger/TriggerHooks.h"
-#include "Support/Objects/Pickup/Pickup.h"
-#include "Support/Objects/Wemble/WembleObjects.h"
-#include "Support/Objects/Wemble/WembleRope.h"
-#include "Support/Objects/Wemble/WembleObject.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
-#include "Support/SpatialDBase/SpatialDBase.h"
+#include "Support/NPC/AI/AIStateHooks.h"
+#include "Support/NPC/AI/SenseController.h"
+#include "Support/NPC/AI/StateController.h"
+#include "Support/Render/GameLib/RenderGlow.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/World/FXObject/FXObject.h"
+#include "Support/World/Internal/Internal.h"
+#include "Support/Render/Light/Light.h"
+#include "Support/World/Pickup/InteractServices.h"
+#include "Support/World/Projectiles/Projectile.h"
+#include "Support/World/PushBox/PushBox.h"
+#include "Support/World/RigidInstance/RigidInstanceHooks.h"
+#include "Support/World/Trigger/TriggerHooks.h"
+#include "Support/World/Pickup/Pickup.h"
+#include "Support/Characters/Wemble/WembleObjects.h"
+#include "Support/Characters/Wemble/WembleRope.h"
+#include "Support/Characters/Wemble/WembleObject.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Base/SpatialDBase/SpatialDBase.h"
 #include "program_sample_level.h"
 #include "q_plus.h"
 
@@ -43,7 +44,8 @@ protected:
         g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
         guid_Init();
         g_WembleInventory.Reset();
-        program_WirePlayerGlow();
+        light_InstallPlayerLights();
+        npclinks_InstallGlow();
         ASSERT_EQ(g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID), PLAYER_GUID);
         m_pPlayer = g_pWemble;
         ASSERT_NE(m_pPlayer, nullptr);
@@ -242,7 +244,8 @@ TEST_F(PlayerGlowTest, GlowReadsSwordTargetsAndTargetKinds)
 
 TEST(PlayerGlowNoPlayer, GlowAnswersNeutrallyWithoutAPlayer)
 {
-    program_WirePlayerGlow();
+    light_InstallPlayerLights();
+    npclinks_InstallGlow();
     render_glow_env* pEnv = render_GetGlowEnv();
     matrix4 M;
     qbool bVisible = TRUE;

@@ -2,14 +2,14 @@
 // the sample builder, loaded by the level loader, stepped by the logic manager.
 #include "program_sample_level.h"
 
-#include "Support/ObjectMgr/ObjectMessage.h"
-#include "Support/Objects/Breakaway/Breakaway.h"
-#include "Support/Objects/Character/NPCObject.h"
-#include "Support/Objects/Eel/Eel.h"
-#include "Support/Objects/Pickup/Pickup.h"
-#include "Support/Objects/Slider/Slider.h"
-#include "Support/Objects/Switch/Switch.h"
-#include "Support/Objects/Trigger/Trigger.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
+#include "Support/World/Breakaway/Breakaway.h"
+#include "Support/World/Eel/Eel.h"
+#include "Support/World/Pickup/Pickup.h"
+#include "Support/World/Slider/Slider.h"
+#include "Support/World/Switch/Switch.h"
+#include "Support/World/Trigger/Trigger.h"
 
 #include <map>
 #include <string>

@@ -9,7 +9,7 @@
 #include "Quendle/Bravik/IOManager/io_mgr.h"
 #include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
-#include "Support/Levels/Level.h"
+#include "Support/Characters/Level/Level.h"
 #include "level_story.h"
 
 TEST_F(program_sample_level_states, EveryStandInLoadsItsPackagesAndPlaysItsCues)

@@ -1,28 +1,28 @@
 // The program's wiring installs the world objects' answers in their users,
 // keeps the users' own defaults where it adds nothing, and the adapters answer
 // neutrally for objects that are not of their type.
-#include "Apps/Tolvane/Program/WorldWiring.h"
+#include "Apps/Tolvane/Program/Wiring.h"
 
-#include "Support/AI/AIStateHooks.h"
-#include "Support/AI/SenseController.h"
-#include "Support/AI/StateController.h"
-#include "Support/GameLib/RenderGlow.h"
-#include "Support/Levels/Level.h"
-#include "Support/Objects/FXObject/FXObject.h"
-#include "Support/Objects/Character/NPCObject.h"
-#include "Support/Objects/Eel/Eel.h"
-#include "Support/Objects/Internal/Internal.h"
-#include "Support/Objects/Pickup/InteractServices.h"
-#include "Support/Objects/Projectiles/Projectile.h"
-#include "Support/Objects/Prop/Prop.h"
-#include "Support/Objects/PushBox/PushBox.h"
-#include "Support/Objects/RigidInstance/RigidInstanceHooks.h"
-#include "Support/Objects/Trigger/TriggerHooks.h"
-#include "Support/Objects/Wall/Wall.h"
-#include "Support/ObjectMgr/Property.h"
-#include "Support/Objects/Wemble/WembleLight.h"
-#include "Support/Objects/Wemble/WembleObjects.h"
-#include "Support/Objects/Wemble/WembleRope.h"
+#include "Support/NPC/AI/AIStateHooks.h"
+#include "Support/NPC/AI/SenseController.h"
+#include "Support/NPC/AI/StateController.h"
+#include "Support/Render/GameLib/RenderGlow.h"
+#include "Support/Characters/Level/Level.h"
+#include "Support/World/FXObject/FXObject.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/World/Eel/Eel.h"
+#include "Support/World/Internal/Internal.h"
+#include "Support/World/Pickup/InteractServices.h"
+#include "Support/World/Projectiles/Projectile.h"
+#include "Support/World/Prop/Prop.h"
+#include "Support/World/PushBox/PushBox.h"
+#include "Support/World/RigidInstance/RigidInstanceHooks.h"
+#include "Support/World/Trigger/TriggerHooks.h"
+#include "Support/Render/Wall/Wall.h"
+#include "Support/ObjectCore/ObjectMgr/Property.h"
+#include "Support/Characters/Wemble/WembleLight.h"
+#include "Support/Characters/Wemble/WembleObjects.h"
+#include "Support/Characters/Wemble/WembleRope.h"
 #include "program_sample_level.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Support/Levels/Level.h"
+#include "Support/Characters/Level/Level.h"
 
 namespace
 {

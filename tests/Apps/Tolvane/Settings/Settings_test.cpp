@@ -3,7 +3,7 @@
 #include "Apps/Tolvane/Settings/Settings.h"
 
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
-#include "Support/ResourceMgr/ResourceMgr.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

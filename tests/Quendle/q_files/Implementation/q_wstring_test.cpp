@@ -83,6 +83,31 @@ TEST(qwstring, EditingAndSearching)
     EXPECT_EQ(u"x" + qwstring(u"y") + u"z", u"xyz");
 }
 
+// A NULL text given to append, insert, join or find stands for u"(NULL)",
+// as it does for the 8-bit string.
+TEST(qwstring, NullTextStandsForTheWordNull)
+{
+    const qwchar* const pNull = nullptr;
+    qwstring Appended(u"a");
+    Appended += pNull;
+    qwstring Inserted(u"a");
+    Inserted.Insert(1, pNull);
+    const struct
+    {
+        const char* pWhat;
+        qwstring Got;
+        const qwchar* pWant;
+    } Cases[] = {
+        {"+=", Appended, u"a(NULL)"},
+        {"Insert", Inserted, u"a(NULL)"},
+        {"string + NULL", qwstring(u"a") + pNull, u"a(NULL)"},
+        {"NULL + string", pNull + qwstring(u"a"), u"(NULL)a"},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(C.Got, C.pWant) << C.pWhat;
+    EXPECT_EQ(qwstring(u"x(NULL)").Find(pNull), 1);
+}
+
 TEST(qwstring, HashAndOrdering)
 {
     const qwchar Chars[] = {1, 2, 0};

@@ -2,12 +2,12 @@
 // real world objects: each piece offers what the player's probes look for.
 #include "level_course.h"
 
-#include "Support/CollisionMgr/CollisionMgr.h"
-#include "Support/Objects/Internal/Internal.h"
-#include "Support/Objects/RigidInstance/RigidInstance.h"
-#include "Support/Objects/RigidInstance/world1_test_support.h"
-#include "Support/Objects/Wall/Wall.h"
-#include "Support/Objects/Water/Water.h"
+#include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
+#include "Support/Render/Wall/Wall.h"
+#include "Support/World/Internal/Internal.h"
+#include "Support/World/RigidInstance/RigidInstance.h"
+#include "Support/World/RigidInstance/world1_test_support.h"
+#include "Support/World/Water/Water.h"
 
 #include <cmath>
 

@@ -1,0 +1,61 @@
+// The game-wide state g_GameState: the facts every layer reads and the screens
+// write (the current chapter, the language code, the player's option values,
+// the paused flag and the save hand-over flags between the save screens, the
+// front end and the level loader). Plain values only: it sits below every
+// library, so the player, the camera and the renderer read them without
+// linking a screen. The front end (Support/Screens/Dialogs/FrontEnd.h) and the
+// pause manager own the behaviour that changes them. Main thread only.
+#pragma once
+
+#include "q_types.h"
+
+constexpr s32 GAME_LANGUAGE_SIZE = 128;
+
+class game_state
+{
+public:
+    // ---- the player's live option values (the option screens edit them) ----
+    f32 m_MusicVolume = 100.0f; // percent
+    f32 m_SfxVolume = 100.0f;
+    f32 m_VoiceVolume = 100.0f;
+    s32 m_bSubtitles = 1;
+    s32 m_bForceFeedback = 1;
+    s32 m_bInvertCameraTurn = 0; // not kept in the settings file
+    s32 m_bInvert3rd = 0;
+    s32 m_bInvert1st = 0;
+    // The chapter summary's game-wide counter (stored in save headers).
+    s32 m_SummaryCounter = 0;
+    // The language code; the shell copies the locale of "i18n.txt" here.
+    char m_Language[GAME_LANGUAGE_SIZE] = "ENG";
+
+    // ---- the story's position ----
+    s32 m_CurrentChapter = -1;
+    // True while the level given by name is none of the chapter table's.
+    qbool m_bOutsideStory = FALSE;
+    qbool m_bNewGame = FALSE;     // set by New, cleared when the main menu opens
+    qbool m_bQuitToTitle = FALSE; // the level is left for the title screen
+
+    // ---- the save hand-over: a save being loaded, its chapter, and whether
+    // the level it names is already the loaded one ----
+    qbool m_bLoadingSave = FALSE;
+    s32 m_SaveChapter = -1;
+    qbool m_bSkipLevelLoad = FALSE;
+
+    // ---- the pause manager's flag: the game is stopped under a pause page ----
+    qbool m_bPaused = FALSE;
+
+    const char* GetLanguage() const { return m_Language; }
+    s32 GetCurrentChapter() const { return m_CurrentChapter; }
+    void SetCurrentChapter(s32 Chapter) { m_CurrentChapter = Chapter; }
+    qbool IsOutsideStory() const { return m_bOutsideStory; }
+    qbool IsLoadingSave() const { return m_bLoadingSave; }
+    void SetLoadingSave(qbool bLoading) { m_bLoadingSave = bLoading; }
+    s32 GetSaveChapter() const { return m_SaveChapter; }
+    void SetSaveChapter(s32 Chapter) { m_SaveChapter = Chapter; }
+    qbool GetSkipLevelLoad() const { return m_bSkipLevelLoad; }
+    void SetSkipLevelLoad(qbool bSkip) { m_bSkipLevelLoad = bSkip; }
+    qbool IsNewGame() const { return m_bNewGame; }
+    qbool GetQuitToTitle() const { return m_bQuitToTitle; }
+    qbool IsPaused() const { return m_bPaused; }
+};
+extern game_state g_GameState;

@@ -1,0 +1,251 @@
+// Save file layout, little-endian:
+//   0       4      length L of the display name
+//   4       L + 1  the display name and a zero byte
+//   L + 5   48     header: chapter, mode (1), mode flag (0), Courage count,
+//                  summary counter, LevelingCP count, poisoned, Vigor Health
+//                  count, block size S, reserved (all s32), save time (s64)
+//   L + 53  S      the save block of the save-state manager
+// Files come from the user's folder and may be damaged or foreign: L and S
+// are checked against the bytes the file has before anything is allocated or
+// copied.
+#include "Support/Base/SaveFile/SaveFile.h"
+
+#include "q_debug.h"
+#include "q_file.h"
+#include "q_memory.h"
+#include "q_plus.h"
+#include "q_reader.h"
+#include "q_safefile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace
+{
+const char* const s_SaveChapterNames[SAVE_CHAPTER_COUNT] = {
+    "Slumberfield", "Quillstead", "Spit Supper", "Crag Pit",   "Upcliff",     "Glintfall",
+    "Gloamwald",    "Casks Adrift", "Fenn Port", "Varnox", "Cinder Crag", "Storm Break"};
+
+void savefile_PutU32(u8* p, u32 v)
+{
+    for (s32 i = 0; i < 4; i++)
+        p[i] = static_cast<u8>(v >> (8 * i));
+}
+
+void savefile_CopyCut(char* pDst, s32 DstSize, const char* pSrc, s32 SrcLen)
+{
+    s32 n = 0;
+    while (n < SrcLen && n < DstSize - 1 && pSrc[n] != 0)
+    {
+        pDst[n] = pSrc[n];
+        n++;
+    }
+    pDst[n] = 0;
+}
+
+} // namespace
+
+const char* savefile_GetChapterName(s32 Chapter)
+{
+    if (Chapter < 0 || Chapter >= SAVE_CHAPTER_COUNT)
+        return "";
+    return s_SaveChapterNames[Chapter];
+}
+
+void savefile_MakeDisplayName(char* pBuf, s32 BufSize, s32 Chapter, s64 Time)
+{
+    if (!pBuf || BufSize <= 0)
+        return;
+    // The C library's ctime text, "Www Mmm dd hh:mm:ss yyyy", built here with
+    // its fixed English names so the locale never changes it.
+    static const char* const Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const time_t T = static_cast<time_t>(Time);
+    struct tm Tm;
+    if (!localtime_r(&T, &Tm))
+        std::memset(&Tm, 0, sizeof(Tm));
+    char Stamp[32];
+    q_sprintf(Stamp, sizeof(Stamp), "%.3s %.3s%3d %.2d:%.2d:%.2d", Days[(Tm.tm_wday % 7 + 7) % 7],
+              Months[(Tm.tm_mon % 12 + 12) % 12], Tm.tm_mday, Tm.tm_hour, Tm.tm_min, Tm.tm_sec);
+    Stamp[19] = 0;
+    // " - " goes in at position 10, before the blank ahead of the time.
+    q_sprintf(pBuf, static_cast<size_t>(BufSize), "%s - %.10s - %s", savefile_GetChapterName(Chapter), Stamp,
+              Stamp + 10);
+}
+
+bool savefile_MakeFileName(char* pBuf, s32 BufSize, s32 Chapter, s32 Number)
+{
+    if (!pBuf || BufSize <= 0)
+        return false;
+    const s32 n = q_sprintf(pBuf, static_cast<size_t>(BufSize), "%s - %d.dumkin", savefile_GetChapterName(Chapter),
+                            Number);
+    return n > 0 && n < BufSize;
+}
+
+bool savefile_ParseHead(const u8* pData, s64 Have, s64 FileSize, const char* pWhere, save_file_head* pOut)
+{
+    if (!pWhere)
+        pWhere = "(memory)";
+    if (!pData || Have < 0 || FileSize < Have)
+        return false;
+    qreader R(pData, static_cast<size_t>(Have));
+    const u32 Length = R.ReadU32();
+    if (R.Failed())
+    {
+        q_DebugMsg("LoadSaveMgr: %s: file too short for the name length (%lld bytes)\n", pWhere,
+                   static_cast<long long>(FileSize));
+        return false;
+    }
+    // The stored length decides how far the header lies: never trust it past
+    // the bytes the file has.
+    if (Length > static_cast<u32>(SAVE_MAX_STORED_NAME) || !R.Has(static_cast<size_t>(Length) + 1 + SAVE_HEADER_BYTES))
+    {
+        q_DebugMsg("LoadSaveMgr: %s: display-name length %u does not fit the file (%lld bytes)\n", pWhere, Length,
+                   static_cast<long long>(FileSize));
+        return false;
+    }
+    const char* pName = reinterpret_cast<const char*>(R.Here());
+    if (pName[Length] != 0)
+    {
+        q_DebugMsg("LoadSaveMgr: %s: display name of %u characters is not terminated\n", pWhere, Length);
+        return false;
+    }
+    save_file_head Head;
+    std::memset(&Head, 0, sizeof(Head));
+    savefile_CopyCut(Head.DisplayName, SAVE_DISPLAY_NAME_SIZE, pName, static_cast<s32>(Length));
+    Head.NameLength = static_cast<s32>(Length);
+    R.Skip(Length + 1);
+    save_header& H = Head.Header;
+    H.Chapter = R.ReadS32();
+    H.Mode = R.ReadS32();
+    H.ModeFlag = R.ReadS32();
+    H.Courage = R.ReadS32();
+    H.SummaryCounter = R.ReadS32();
+    H.LevelingCP = R.ReadS32();
+    H.Poisoned = R.ReadS32();
+    H.VigorHealth = R.ReadS32();
+    H.BlockSize = R.ReadS32();
+    H.Reserved = R.ReadS32();
+    H.SaveTime = R.ReadS64();
+    if (R.Failed())
+        return false; // cannot happen: Has() above covered the header
+    Head.BlockOffset = static_cast<s32>(R.Offset());
+    if (H.BlockSize < 0 || static_cast<s64>(Head.BlockOffset) + H.BlockSize > FileSize)
+    {
+        q_DebugMsg("LoadSaveMgr: %s: block of %d bytes runs past the end of the file (%lld bytes)\n", pWhere,
+                   H.BlockSize, static_cast<long long>(FileSize));
+        return false;
+    }
+    Head.pBlock = static_cast<s64>(Head.BlockOffset) + H.BlockSize <= Have ? pData + Head.BlockOffset : nullptr;
+    if (pOut)
+        *pOut = Head;
+    return true;
+}
+
+bool savefile_Parse(const u8* pData, s64 Size, const char* pWhere, save_file_head* pOut)
+{
+    save_file_head Head;
+    if (!savefile_ParseHead(pData, Size, Size, pWhere, &Head))
+        return false;
+    if (pOut)
+        *pOut = Head;
+    return true;
+}
+
+void savefile_EncodeHeader(const save_header& H, u8* pOut)
+{
+    const s32 Words[10] = {H.Chapter,     H.Mode,     H.ModeFlag,  H.Courage,   H.SummaryCounter,
+                           H.LevelingCP,  H.Poisoned, H.VigorHealth, H.BlockSize, H.Reserved};
+    for (s32 i = 0; i < 10; i++)
+        savefile_PutU32(pOut + 4 * i, static_cast<u32>(Words[i]));
+    const u64 T = static_cast<u64>(H.SaveTime);
+    savefile_PutU32(pOut + 40, static_cast<u32>(T));
+    savefile_PutU32(pOut + 44, static_cast<u32>(T >> 32));
+}
+
+u8* savefile_BuildImage(const char* pDisplayName, const save_header& Header, const u8* pBlock, s32 BlockSize,
+                        s32* pImageSize)
+{
+    if (!pDisplayName)
+        pDisplayName = "";
+    const s32 Length = q_strlen(pDisplayName);
+    if (BlockSize < 0 || (BlockSize > 0 && !pBlock))
+        return nullptr;
+    const s64 Total = 4 + static_cast<s64>(Length) + 1 + SAVE_HEADER_BYTES + BlockSize;
+    if (Total > SAVE_MAX_FILE_BYTES)
+    {
+        q_DebugMsg("LoadSaveMgr: save of %lld bytes is too large\n", static_cast<long long>(Total));
+        return nullptr;
+    }
+    u8* pImage = static_cast<u8*>(q_malloc(static_cast<s32>(Total)));
+    if (!pImage)
+        return nullptr;
+    u8* p = pImage;
+    savefile_PutU32(p, static_cast<u32>(Length));
+    p += 4;
+    std::memcpy(p, pDisplayName, static_cast<size_t>(Length) + 1);
+    p += Length + 1;
+    save_header H = Header;
+    H.BlockSize = BlockSize;
+    savefile_EncodeHeader(H, p);
+    p += SAVE_HEADER_BYTES;
+    if (BlockSize > 0)
+        std::memcpy(p, pBlock, static_cast<size_t>(BlockSize));
+    if (pImageSize)
+        *pImageSize = static_cast<s32>(Total);
+    return pImage;
+}
+
+//==============================================================================
+// Whole-file writes
+
+bool safefile_TempName(const char* pPath, char* pBuf, s32 BufSize)
+{
+    return q_SafeTempName(pPath, pBuf, BufSize);
+}
+
+bool safefile_Commit(const char* pFrom, const char* pPath)
+{
+    return q_SafeCommit(pFrom, pPath);
+}
+
+bool safefile_Write(const char* pPath, const void* pData, s32 Size)
+{
+    return q_SafeWriteFile(pPath, pData, Size);
+}
+
+u8* safefile_ReadAll(const char* pPath, s64 MaxBytes, s32* pSize)
+{
+    if (pSize)
+        *pSize = 0;
+    Q_FILE* pFile = pPath ? q_fopen(pPath, "rb") : nullptr;
+    if (!pFile)
+        return nullptr;
+    const s32 Length = q_flength(pFile);
+    if (Length < 0 || Length > MaxBytes)
+    {
+        q_DebugMsg("safefile_ReadAll: \"%s\" has %d bytes (limit %lld)\n", pPath, Length,
+                   static_cast<long long>(MaxBytes));
+        q_fclose(pFile);
+        return nullptr;
+    }
+    u8* pData = static_cast<u8*>(q_malloc(Length > 0 ? Length : 1));
+    if (!pData)
+    {
+        q_fclose(pFile);
+        return nullptr;
+    }
+    const s32 Read = Length > 0 ? q_fread(pData, 1, Length, pFile) : 0;
+    q_fclose(pFile);
+    if (Read != Length)
+    {
+        q_DebugMsg("safefile_ReadAll: \"%s\": read %d of %d bytes\n", pPath, Read, Length);
+        q_free(pData);
+        return nullptr;
+    }
+    if (pSize)
+        *pSize = Length;
+    return pData;
+}

@@ -1,0 +1,454 @@
+// The chase camera (mode 1) and manual control, and the collision-tested
+// moves of the desired position with look-ahead and line-of-sight correction.
+#include "Support/Render/CameraMgr/CameraMgr.h"
+
+#include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Render/CameraMgr/CameraObjects.h"
+#include "q_context.h"
+#include "q_math.h"
+
+static f32 camchase_Clamp(f32 v, f32 Lo, f32 Hi) { return v < Lo ? Lo : (v > Hi ? Hi : v); }
+static f32 camchase_Min(f32 a, f32 b) { return a < b ? a : b; }
+static f32 camchase_Max(f32 a, f32 b) { return a > b ? a : b; }
+
+// Yaw into [0, 2pi] by whole turns.
+static f32 camchase_WrapTurn(f32 a)
+{
+    a = camera_WrapPi(a - Q_PI) + Q_PI;
+    return a;
+}
+
+// The camera's cylinder sweep asks the objects themselves rather than the
+// triangle cache: its mask takes in characters, water and foliage, which the
+// cache (static geometry only) never holds.
+static void camchase_CylinderSetup(guid Camera, const vector3& From, const vector3& To, f32 r)
+{
+    g_CollisionMgr.CylinderSetup(Camera, &From, &To, r, r, CAMERA_COLLIDE_MASK);
+    g_CollisionMgr.m_UsePolyCache = 0;
+    g_CollisionMgr.SetMaxCollisions(1);
+}
+
+// The first record's time of a cylinder sweep, stopped a little short of the hit.
+static f32 camchase_HitTime()
+{
+    const f32 t = g_CollisionMgr.GetRecord(0).Time;
+    return t > 0.025f ? t - 0.025f : t;
+}
+
+static void camchase_PitchYaw(const vector3& V, f32& Pitch, f32& Yaw)
+{
+    Pitch = -q_atan2(V.y, q_sqrt(V.x * V.x + V.z * V.z));
+    Yaw = q_atan2(V.x, V.z);
+}
+
+void camera_mgr::GetTargetPosition(guid Guid, qbool bPCSteering, vector3& Point, f32& Yaw)
+{
+    object* p = Lock(Guid);
+    if (!p)
+    {
+        Point = m_PrevLookAt;
+        const vector3 d = m_PrevLookAt - m_PrevDesired;
+        Yaw = q_atan2(d.x, d.z);
+        return;
+    }
+    Point = p->GetPosition() + GetFocusOffset(p, bPCSteering);
+    Yaw = p->GetRotation().Yaw;
+}
+
+f32 camera_mgr::GetMinDistance()
+{
+    const camera_tuning& T = *m_pTuning;
+    f32 d = m_Player.bPCSteering ? camchase_Min(T.AutoMinDist_PC, m_PCMinDistance)
+                                 : camchase_Max(T.AutoMinDist, m_PCMinDistance);
+    if (m_Flags & CAMERA_FLAG_MANUAL_OVERRIDE)
+        d = camchase_Min(d, m_ManualDistance);
+    return d;
+}
+
+f32 camera_mgr::GetMaxDistance()
+{
+    const camera_tuning& T = *m_pTuning;
+    return camchase_Max(m_Player.bPCSteering ? T.AutoMaxDist_PC : T.AutoMaxDist, m_PCMinDistance);
+}
+
+void camera_mgr::AdvanceChase(f32 dt)
+{
+    if (m_Flags & CAMERA_FLAG_POP)
+    {
+        PlaceBehindTarget();
+        return;
+    }
+    const camera_tuning& Tu = *m_pTuning;
+    vector3 T;
+    f32 Psi;
+    GetTargetPosition(m_TargetGuid, m_Player.bPCSteering, T, Psi);
+    Psi = camchase_WrapTurn(Psi);
+
+    const vector3 D = T - m_PrevLookAt;
+    const qbool bClimb = (m_Flags & CAMERA_FLAG_CLIMBING) ? TRUE : FALSE;
+    if (D.LengthSquared() > Tu.PopDistance * Tu.PopDistance)
+    {
+        m_LookAt = T;
+        m_PrevLookAt = T;
+    }
+    else
+    {
+        const f32 k = bClimb ? 2.0f : 1.0f;
+        for (s32 a = 0; a < 3; a++)
+            m_LookAt[a] = m_PrevLookAt[a] + D[a] * camchase_Min(1.0f, k * Tu.LookSpring[a] * dt);
+    }
+    const f32 MinD = GetMinDistance(), MaxD = GetMaxDistance();
+
+    if (m_Player.bPCSteering && Tu.AllowManualOverride)
+    {
+        const f32 B = camchase_Min(camchase_Max((m_Desired - m_LookAt).Length(), MinD), MaxD);
+        MoveDesiredPosition(m_LookAt - camera_Dir(m_CurrentPitch, Psi) * B);
+        return;
+    }
+
+    const vector3 H = m_Desired - m_LookAt;
+    const f32 B = q_sqrt(H.x * H.x + H.z * H.z);
+    const f32 p = (B < MinD && !(m_Flags & CAMERA_FLAG_MANUAL_OVERRIDE)) ? MinD : camchase_Min(B, MaxD);
+    f32 C = q_abs(B - p);
+    if (bClimb)
+        C += D.Length() * Tu.AutoExtraCorrection;
+    if (C < 0.1f)
+        return;
+    f32 Theta0, Phi0;
+    camchase_PitchYaw(m_LookAt - m_Desired, Theta0, Phi0);
+    const f32 r = B > 0.0f ? q_abs(C / B) : Q_PI;
+
+    const f32 dYaw = camchase_Clamp(camera_WrapPi(Psi - Phi0), -r, r) * (bClimb ? 1.0f : Tu.AutoYawCorrection);
+    const f32 Phi = Phi0 + dYaw;
+    const f32 dPitch =
+        camchase_Clamp(camera_WrapPi(Tu.AutoBestPitch - Theta0), -r, r) * (bClimb ? 1.0f : Tu.AutoPitchCorrection);
+    f32 Theta = Theta0 + dPitch;
+    if (Theta < Tu.AutoMinPitch)
+        Theta = camchase_Max(Tu.ManualMinPitch, camchase_Min(Tu.AutoMinPitch, camchase_Max(Theta, Theta0)));
+    if (Theta > Tu.AutoMaxPitch)
+        Theta = camchase_Min(Tu.ManualMaxPitch, camchase_Max(Tu.AutoMaxPitch, camchase_Min(Theta, Theta0)));
+    MoveDesiredPosition(m_LookAt - camera_Dir(Theta, Phi) * (p / q_cos(Theta)));
+}
+
+void camera_mgr::AdvanceManualControl(f32 dt)
+{
+    qcontext Scope("camera_mgr::AdvanceManualControl");
+    (void)dt;
+    const camera_tuning& Tu = *m_pTuning;
+    if (!(m_Player.bPCSteering && Tu.AllowManualOverride))
+    {
+        if (m_Flags & CAMERA_FLAG_MANUAL_OVERRIDE)
+        {
+            camera* pCam = GetCamera();
+            if (!pCam->m_bCollided && (pCam->m_Desired - m_LookAt).Length() > m_ManualDistance)
+                m_Flags &= ~CAMERA_FLAG_MANUAL_OVERRIDE;
+        }
+        if (!(m_Flags & CAMERA_FLAG_MANUAL_ALLOWED))
+            return;
+        if (m_ManualPitch == 0.0f && m_ManualYaw == 0.0f)
+            return;
+        const f32 MinD = GetMinDistance();
+        const vector3 V = m_LookAt - m_Desired;
+        f32 Theta, Phi;
+        camchase_PitchYaw(V, Theta, Phi);
+        Theta = camchase_Clamp(Theta - m_ManualPitch, Tu.ManualMinPitch, Tu.ManualMaxPitch);
+        Phi -= m_ManualYaw;
+        const f32 d = camchase_Max(V.Length(), MinD);
+        m_CurrentPitch = Theta;
+        const vector3 Dir = camera_Dir(Theta, Phi);
+        vector3 N = m_LookAt - Dir * d;
+        g_CollisionMgr.CameraSphereSetup(m_CameraGuid, &m_LookAt, &N, 2.0f * Tu.CameraSize, CAMERA_COLLIDE_MASK);
+        g_CollisionMgr.SetMaxCollisions(1);
+        if (g_CollisionMgr.CheckCollisions())
+        {
+            for (s32 i = 0; i < g_CollisionMgr.GetNumCollisions(); i++)
+            {
+                const collision_record& R = g_CollisionMgr.GetRecord(i);
+                object* pHit = Lock(R.Guid);
+                if (!pHit || !pHit->DoesCameraFade())
+                {
+                    N = m_LookAt - Dir * (R.Time * d) + R.Plane2.Normal;
+                    break;
+                }
+            }
+        }
+        m_Flags |= CAMERA_FLAG_MANUAL_OVERRIDE;
+        m_ManualDistance = (N - m_LookAt).Length();
+        MoveDesiredPosition(N);
+        m_ManualPitch = 0.0f;
+        m_ManualYaw = 0.0f;
+        return;
+    }
+
+    m_Flags &= ~CAMERA_FLAG_MANUAL_OVERRIDE;
+    if (!m_Player.bSteeringKey || !(m_Flags & CAMERA_FLAG_MANUAL_ALLOWED))
+        return;
+    m_Desired = m_PrevDesired;
+    vector3 T;
+    f32 Psi;
+    GetTargetPosition(m_TargetGuid, TRUE, T, Psi);
+    Psi = camchase_WrapTurn(Psi);
+    const f32 Theta = camchase_Clamp(m_CurrentPitch - m_ManualPitch, Tu.ManualMinPitch, Tu.ManualMaxPitch);
+    m_CurrentPitch = Theta;
+    f32 F = Tu.AutoMinDist_PC + (Theta - Tu.ManualMinPitch) / (Tu.ManualMaxPitch - Tu.ManualMinPitch) *
+                                    (Tu.AutoMaxDist_PC - Tu.AutoMinDist_PC);
+    const f32 G = (m_LookAt - m_Desired).Length();
+    if (m_ManualPitch == 0.0f)
+        F = (m_LookAt != m_PrevLookAt) ? camchase_Max(Tu.AutoMinDist_PC, camchase_Min(F, G)) : G;
+    const f32 d = G + (F - G) * 0.1f;
+    MoveDesiredPosition(m_LookAt - camera_Dir(Theta, Psi) * d);
+    m_ManualDistance = (m_Desired - m_LookAt).Length();
+    m_ManualPitch = 0.0f;
+    m_ManualYaw = 0.0f;
+}
+
+//------------------------------------------------------------------ collision and line of sight
+
+qbool camera_mgr::MoveDesiredPosition(const vector3& N)
+{
+    qcontext Scope("camera_mgr::MoveDesiredPosition");
+    const camera_tuning& Tu = *m_pTuning;
+    vector3 Delta = N - m_Desired;
+    const f32 r = Tu.CameraSize + 1.0f;
+    if (m_Flags & CAMERA_FLAG_FREE_MOVE)
+    {
+        m_Desired = N;
+        return TRUE;
+    }
+    if (m_Player.bPCSteering)
+    {
+        camchase_CylinderSetup(m_CameraGuid, m_LookAt, N, r);
+        if (!g_CollisionMgr.CheckCollisions())
+        {
+            // Nearer than the player's body allows (after a wall held it in): lifted as for a wall.
+            m_Desired = IsClearOfPlayer(N, GetPlayerLead()) ? N : LiftOverPlayer(N, N);
+            vector3 u = N - m_LookAt;
+            if (!u.SafeNormalize())
+                u.Set(0, 0, 0);
+            const f32 m = m_PCMinDistance;
+            const f32 K = m + (Tu.AutoMinDist_PC - m) * 0.5f;
+            const vector3 End = m_LookAt + u * K;
+            camchase_CylinderSetup(m_CameraGuid, m_LookAt, End, r);
+            if (!g_CollisionMgr.CheckCollisions())
+                m_PCMinDistance = camchase_Min(K, Tu.AutoMinDist_PC);
+            return TRUE;
+        }
+        m_PCMinDistance *= 0.5f;
+        vector3 M = m_LookAt + (N - m_LookAt) * camchase_HitTime();
+        if (!IsClearOfPlayer(M, GetPlayerLead()))
+            M = LiftOverPlayer(N, M);
+        if (M == m_LookAt)
+        {
+            // The look-at point is pushed off the camera; with no target it stays.
+            object* pTarget = Lock(m_TargetGuid);
+            if (pTarget)
+                m_LookAt += camera_Dir(m_CurrentPitch, pTarget->GetRotation().Yaw) * 2.0f;
+        }
+        m_Desired = M;
+        return (N - M).Length() < 0.1f ? TRUE : FALSE;
+    }
+
+    g_CollisionMgr.CameraSphereSetup(m_CameraGuid, &m_Desired, &N, r, CAMERA_COLLIDE_MASK);
+    g_CollisionMgr.SetMaxCollisions(1);
+    if (!g_CollisionMgr.CheckCollisions())
+    {
+        m_Desired = N;
+        return TRUE;
+    }
+    const f32 t = g_CollisionMgr.GetRecord(0).Time;
+    const vector3 n = g_CollisionMgr.GetRecord(0).Plane2.Normal;
+    vector3 Q = m_Desired;
+    f32 d = 0.0f;
+    for (s32 Pass = 0; Pass < 10; Pass++)
+    {
+        Q += Delta * t;
+        Delta *= (1.0f - t);
+        Delta -= n * n.Dot(Delta);
+        if (Delta.LengthSquared() < 1.0f)
+            break;
+        const f32 s = (N - m_Desired).Length();
+        d = (N - Q).Length();
+        const f32 e = (m_Desired - Q).Length();
+        if (!(s <= d && e < Tu.SettleDistance))
+            m_Desired = Q;
+    }
+    // Held by a wall while the player comes up to it (he runs at the camera
+    // with the stick): lifted over him as the steered camera is.
+    if (!IsClearOfPlayer(m_Desired, GetPlayerLead()))
+        m_Desired = LiftOverPlayer(N, m_Desired);
+    return d < 0.1f ? TRUE : FALSE;
+}
+
+vector3 camera_mgr::OrbitClearOfPlayer(const vector3& From, const vector3& To, const vector3& Goal)
+{
+    if (m_Mode != CAMERA_MODE_CHASE && m_Mode != CAMERA_MODE_TARGET && m_Mode != CAMERA_MODE_DEATH)
+        return To;
+    object* pPlayer = m_pEnv->GetPlayer();
+    // His next step counts: an eye he is walking into is not clear of him.
+    const f32 Lead = GetPlayerLead();
+    if (!pPlayer || IsClearOfPlayer(To, Lead) || !IsClearOfPlayer(Goal))
+        return To;
+    const bbox& Box = pPlayer->GetBBox();
+    const vector3 Focus = camera_PlayerFocus(pPlayer->GetPosition(), Box);
+    // The same share of the way, taken round him: the yaw about his focus,
+    // the horizontal distance and the height each go that share from where
+    // the eye is toward the goal, and the eye keeps just outside the
+    // distance it keeps from him.
+    const vector3 A = From - Focus, B = Goal - Focus;
+    const f32 Way = (Goal - From).Length();
+    const f32 k = Way > 0.0f ? camchase_Min(1.0f, (To - From).Length() / Way) : 1.0f;
+    const f32 YawA = q_atan2(A.x, A.z), YawB = q_atan2(B.x, B.z);
+    const f32 Yaw = YawA + camera_WrapPi(YawB - YawA) * k;
+    const f32 HA = q_sqrt(A.x * A.x + A.z * A.z), HB = q_sqrt(B.x * B.x + B.z * B.z);
+    const f32 H = HA + (HB - HA) * k;
+    vector3 Out(q_sin(Yaw) * H, A.y + (B.y - A.y) * k, q_cos(Yaw) * H);
+    const f32 Keep = GetPlayerKeep(Box) * CAMERA_ORBIT_MARGIN + Lead;
+    const f32 L = Out.Length();
+    if (L < Keep)
+        Out = L > 0.0f ? Out * (Keep / L) : vector3(0, Keep, 0);
+    const vector3 Round = Focus + Out;
+    g_CollisionMgr.CameraSphereSetup(m_CameraGuid, &From, &Round, m_pTuning->CameraSize, CAMERA_COLLIDE_MASK);
+    g_CollisionMgr.SetMaxCollisions(1);
+    if (!g_CollisionMgr.CheckCollisions())
+        return Round;
+    // A wall cuts the way round: the eye waits where it is for this step
+    // rather than dive at him (the goal moves on as he does).
+    return IsClearOfPlayer(From, Lead) ? From : To;
+}
+
+f32 camera_mgr::GetPlayerKeep(const bbox& Box) const
+{
+    return camchase_Min((Box.Max - Box.Min).Length(), m_pTuning->AutoMinDist_PC);
+}
+
+f32 camera_mgr::GetPlayerLead() const
+{
+    return camchase_Min((m_LookAt - m_PrevLookAt).Length(), CAMERA_LEAD_MAX);
+}
+
+qbool camera_mgr::IsClearOfPlayer(const vector3& Eye, f32 Lead)
+{
+    object* pPlayer = m_pEnv->GetPlayer();
+    if (!pPlayer)
+        return TRUE;
+    const bbox& Box = pPlayer->GetBBox();
+    const f32 Keep = GetPlayerKeep(Box) + Lead - CAMERA_KEEP_TOLERANCE;
+    return (Eye - camera_PlayerFocus(pPlayer->GetPosition(), Box)).LengthSquared() >= Keep * Keep ? TRUE : FALSE;
+}
+
+vector3 camera_mgr::LiftOverPlayer(const vector3& N, const vector3& Blocked)
+{
+    qcontext Scope("camera_mgr::LiftOverPlayer");
+    const camera_tuning& Tu = *m_pTuning;
+    const f32 r = Tu.CameraSize + 1.0f;
+    f32 Pitch0, Yaw0;
+    camchase_PitchYaw(m_LookAt - N, Pitch0, Yaw0);
+    const f32 Distance = camchase_Max((N - m_LookAt).Length(), Tu.AutoMinDist_PC);
+    object* pPlayer = m_pEnv->GetPlayer();
+    const vector3 Focus = pPlayer ? camera_PlayerFocus(pPlayer->GetPosition(), pPlayer->GetBBox()) : m_LookAt;
+    const f32 Lead = GetPlayerLead();
+    vector3 Best = Blocked;
+    f32 BestGap = (Blocked - Focus).LengthSquared();
+    // Up to the manual limit; when even that leaves the eye in him (a wall
+    // right at his back), on towards looking straight down at him. Where
+    // something over him (a lintel, a raised gate) cuts that short, the same
+    // rise is tried turned ever further round to either side of him, so the
+    // eye rises along the wall beside him instead. The farthest from him
+    // tried is kept when none is clear.
+    const f32 Top = camchase_Max(Tu.ManualMaxPitch, Pitch0);
+    for (s32 Turn = 0; Turn < 2 * CAMERA_LIFT_TURNS; Turn++)
+    {
+        const f32 Side = (Turn & 1) ? 1.0f : -1.0f;
+        const f32 Yaw = Yaw0 + Side * static_cast<f32>((Turn + 1) / 2) * (CAMERA_PI / CAMERA_LIFT_TURNS);
+        for (s32 k = 1; k <= CAMERA_LIFT_STEPS + 2; k++)
+        {
+            const f32 Pitch = k <= CAMERA_LIFT_STEPS
+                                  ? Pitch0 + (Top - Pitch0) * static_cast<f32>(k) / CAMERA_LIFT_STEPS
+                                  : Top + (CAMERA_LIFT_STEEPEST - Top) * static_cast<f32>(k - CAMERA_LIFT_STEPS) / 2.0f;
+            const vector3 Lifted = m_LookAt - camera_Dir(Pitch, Yaw) * Distance;
+            camchase_CylinderSetup(m_CameraGuid, m_LookAt, Lifted, r);
+            const vector3 Eye =
+                g_CollisionMgr.CheckCollisions() ? m_LookAt + (Lifted - m_LookAt) * camchase_HitTime() : Lifted;
+            if (IsClearOfPlayer(Eye, Lead))
+                return Eye;
+            const f32 Gap = (Eye - Focus).LengthSquared();
+            if (Gap > BestGap)
+            {
+                Best = Eye;
+                BestGap = Gap;
+            }
+        }
+    }
+    return Best;
+}
+
+vector3 camera_mgr::GetLookAhead(f32 dt)
+{
+    qcontext Scope("camera_mgr::GetLookAhead");
+    const camera_tuning& Tu = *m_pTuning;
+    if (m_Flags & (CAMERA_FLAG_MODE_CHANGED | CAMERA_FLAG_POP))
+        return vector3(0, 0, 0);
+    vector3 v = (m_LookAt - m_PrevLookAt) * (Tu.LookAheadTime / dt);
+    v.y = 0.0f;
+    if (v.LengthSquared() > Tu.SettleDistance * Tu.SettleDistance)
+    {
+        const vector3 End = m_LookAt + v;
+        g_CollisionMgr.CameraSphereSetup(m_TargetGuid, &m_LookAt, &End, Tu.CameraSize, 3);
+        g_CollisionMgr.SetMaxCollisions(1);
+        if (g_CollisionMgr.CheckCollisions())
+            v *= camchase_Max(0.0f, g_CollisionMgr.GetRecord(0).Time);
+    }
+    return v;
+}
+
+// Sums the contact normals of the records whose objects do not fade for the camera.
+static s32 camchase_SumBlocking(vector3& Sum)
+{
+    s32 n = 0;
+    Sum.Set(0, 0, 0);
+    for (s32 i = 0; i < g_CollisionMgr.GetNumCollisions(); i++)
+    {
+        const collision_record& R = g_CollisionMgr.GetRecord(i);
+        object* p = g_ObjMgr.LockObject(R.Guid);
+        if (!p || !p->DoesCameraFade())
+        {
+            Sum += R.Plane2.Normal;
+            n++;
+        }
+    }
+    return n;
+}
+
+void camera_mgr::CorrectCameraPosition(f32 dt)
+{
+    qcontext Scope("camera_mgr::CorrectCameraPosition");
+    const camera_tuning& Tu = *m_pTuning;
+    const vector3 F = m_LookAt + GetLookAhead(dt);
+    const f32 R = Tu.CameraSize;
+    const f32 m = (F - m_Desired).Length();
+    if (m < R)
+        return;
+    vector3 N1, N2;
+    g_CollisionMgr.CameraSphereSetup(m_CameraGuid, &F, &m_Desired, R * 0.5f, CAMERA_COLLIDE_MASK);
+    g_CollisionMgr.SetMaxCollisions(4);
+    g_CollisionMgr.CheckCollisions();
+    s32 Count = camchase_SumBlocking(N1);
+    g_CollisionMgr.CameraSphereSetup(m_CameraGuid, &m_Desired, &F, R * 0.5f, CAMERA_COLLIDE_MASK);
+    g_CollisionMgr.SetMaxCollisions(4);
+    g_CollisionMgr.CheckCollisions();
+    Count += camchase_SumBlocking(N2);
+    if (Count == 0)
+    {
+        m_LOSPoint = m_LookAt;
+        return;
+    }
+    vector3 u = m_LOSPoint - m_Desired;
+    if (!u.SafeNormalize())
+        u.Set(0, 0, 0);
+    if (!N1.SafeNormalize())
+        N1.Set(0, 0, 0);
+    if (!N2.SafeNormalize())
+        N2.Set(0, 0, 0);
+    m_Desired += (N1 + N2 + u) * (m * dt);
+}

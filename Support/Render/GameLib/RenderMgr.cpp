@@ -1,0 +1,671 @@
+// The render manager: the collect phase, the draw phase, fog and statistics.
+#include "Support/Render/GameLib/RenderMgr.h"
+
+#include <cstring>
+
+#include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Quendle/Bravik/Common/b_ScratchMem.h"
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
+#include "Support/ObjectCore/CollisionMgr/PolyCache.h"
+#include "Support/Base/GameState/GameState.h"
+#include "Support/Render/GameLib/GameLibMgrs.h"
+#include "Support/Render/Geometry/Geom.h"
+#include "Support/Render/Geometry/MaterialMgr.h"
+#include "Support/Render/Geometry/RigidRI.h"
+#include "Support/Render/Geometry/RenderInterface.h"
+#include "Support/Render/Geometry/RenderTaskMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Render/OccluderMgr/OccluderMgr.h"
+#include "Support/Characters/Wemble/Wemble.h"
+#include "Support/Base/SpatialDBase/SpatialDBase.h"
+#include "Support/Render/WeatherMgr/WeatherMgr.h"
+#include "q_file.h"
+#include "q_time.h"
+
+render_mgr g_RenderMgr;
+
+namespace
+{
+// Object type ids of the categories.
+enum
+{
+    RTYPE_LIGHT = 3,
+    RTYPE_RIGID = 5,
+    RTYPE_PLAYSURF = 6,
+    RTYPE_BOULDER = 9,
+    RTYPE_ROPE = 13,
+    RTYPE_INTERNAL = 14,
+    RTYPE_PLATFORM = 15,
+    RTYPE_PLATFORM_MGR = 16,
+    RTYPE_PLAYER = 18,
+    RTYPE_BAT = 20,
+    RTYPE_EEL_HOLE = 21,
+    RTYPE_EEL = 23,
+    RTYPE_STONE = 25,
+    RTYPE_NPC = 28,
+    RTYPE_PROP = 30,
+    RTYPE_BREAKAWAY = 33,
+    RTYPE_PICKUP = 34,
+    RTYPE_TREASURE = 36,
+    RTYPE_PUSHBOX = 37,
+    RTYPE_WATER = 38,
+    RTYPE_SLIDER = 39,
+    RTYPE_FOG_VOLUME = 40,
+    RTYPE_WEB_WALL = 43,
+    RTYPE_FX = 45,
+    RTYPE_WALL = 46,
+    RTYPE_VOLUME = 47,
+    RTYPE_GLOBALS = 48,
+    RTYPE_SAVE_PEDESTAL = 49,
+    RTYPE_AUDIO_EMITTER = 50,
+    RTYPE_SWITCH = 51,
+    RTYPE_LOAD_TRIGGER = 52,
+    RTYPE_TRIGGER = 53,
+    RTYPE_SKYBOX = 54,
+    RTYPE_PROJECTILE = 55,
+    RTYPE_FOG_PLANE = 57,
+    RTYPE_TREE_LEAF = 58,
+    RTYPE_CAMERA = 59,
+    RTYPE_CAMERA_INFLUENCE = 60,
+    RTYPE_CAMERA_MODIFIER = 61,
+    RTYPE_SFX_VOLUME = 62,
+    RTYPE_MUSIC_TRIGGER = 64,
+    RTYPE_AMBIENT_TRIGGER = 66,
+};
+
+// Switches that start off; every other one starts on.
+const render_switch s_OffByDefault[] = {
+    RSW_PLATFORM_MGR, RSW_LIGHTS,       RSW_AUDIO_EMITTERS, RSW_VOLUMES,       RSW_CAMERA_MODIFIERS,
+    RSW_CAMERA,       RSW_CAMERA_INFLUENCES, RSW_WALLS,     RSW_LOAD_TRIGGERS, RSW_TRIGGERS,
+    RSW_EEL_HOLES_SECOND, RSW_EELS_DEBUG, RSW_SFX_VOLUMES,  RSW_ALL_OCCLUDERS, RSW_USABLE_OCCLUDERS,
+};
+
+// The light flag bit that chooses the second kind switch.
+constexpr u8 RENDER_LIGHT_KIND_FLAG = OBJECT_FLAG_A_MARKER;
+
+s32 rmgr_FrameNumberHook()
+{
+    return g_RenderMgr.GetFrameNumber();
+}
+
+u32 rmgr_FloatBits(f32 v)
+{
+    u32 u;
+    std::memcpy(&u, &v, 4);
+    return u;
+}
+
+object* rmgr_LockGlobals()
+{
+    object* pFound = nullptr;
+    const s32 Depth = g_ObjMgr.StartTypeLoop(RTYPE_GLOBALS);
+    const s32 Slot = g_ObjMgr.GetNextInTypeLoop();
+    if (Slot >= 0)
+        pFound = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
+    g_ObjMgr.EndTypeLoop(Depth);
+    return pFound;
+}
+
+void rmgr_ResetAfterOtherDrawing()
+{
+    g_MaterialMgr.ResetRenderState();
+}
+} // namespace
+
+render_mgr::render_mgr()
+{
+    Clear();
+}
+
+render_mgr::~render_mgr() = default;
+
+void render_mgr::Init()
+{
+    m_bInitialised = TRUE;
+    geom_LinkLoaders();
+    rigidri_InstallHooks();
+    obj_SetFrameNumberHook(rmgr_FrameNumberHook);
+    Clear();
+}
+
+void render_mgr::Kill()
+{
+    m_bInitialised = FALSE;
+    for (rhandle& h : m_hGlowTextures)
+        h.m_Handle = RHANDLE_NONE;
+    for (rhandle& h : m_hGlowSprites)
+        h.m_Handle = RHANDLE_NONE;
+    Clear();
+}
+
+void render_mgr::Clear()
+{
+    std::memset(m_Stats, 0, sizeof(m_Stats));
+    for (qbool& b : m_Switch)
+        b = TRUE;
+    for (render_switch s : s_OffByDefault)
+        m_Switch[s] = FALSE;
+    m_SpatialDebugLevel = 0;
+    m_bWireframe = m_bWorldOnly = m_bCollision = FALSE;
+    m_bVisibilityCalc = TRUE;
+    m_FogState = RENDER_FOG_UNKNOWN;
+    m_bFogAllowed = TRUE;
+    m_bSpecialFog = FALSE;
+    m_SpecialFogEnd = 3000.0f;
+    m_FrameNumber = 0;
+    m_GlowPhase = 0.0f;
+    m_bShowObjStats = m_bShowStats = m_bShowRscStats = FALSE;
+    m_bFreezeVisibleObjects = m_bShowVisibilityStats = m_bFrozenView = m_bRenderPolyCache = FALSE;
+    m_bShowShapes = m_bDebugPass = FALSE;
+}
+
+void render_mgr::LoadGlowTextures()
+{
+    const char* Names[2] = {"blurred_sharp_star2.qbmp", "blurred_spikey_star.qbmp"};
+    for (s32 i = 0; i < 2; i++)
+    {
+        qstring Path = g_RscMgr.MakePath(Names[i], "FX");
+        g_RscMgr.SetRHandleName(&m_hGlowSprites[i], Path);
+        if (const char* pName = g_RscMgr.GetRHandleName(&m_hGlowSprites[i]))
+            g_RscMgr.Load(pName);
+    }
+}
+
+void render_mgr::AccumulateTriangleStats(s32 Count)
+{
+    if (Count <= 0)
+        return;
+    m_Stats[RSTAT_RUNNING] += Count;
+    m_Stats[RSTAT_TOTAL] += Count;
+}
+
+//------------------------------------------------------------------------------
+// Walking categories.
+
+s32 render_mgr::RenderVisibleObjectsOfType(s32 TypeId, const char* pTaskName)
+{
+    if (m_bWorldOnly && TypeId != RTYPE_RIGID && TypeId != RTYPE_PLAYSURF)
+        return 0;
+    if (TypeId < 0 || TypeId >= OBJ_TYPE_COUNT)
+        return 0;
+    const s32 Count = g_ObjMgr.GetVisibleCount(TypeId);
+    if (Count == 0 || !eng_Begin(pTaskName))
+        return 0;
+    IDirect3DDevice8* pDev = g_EngState.pd3dDevice;
+    g_ObjMgr.SetDeferDestruction(TRUE);
+    for (object* pObj = g_ObjMgr.GetVisibleHead(TypeId); pObj; pObj = g_ObjMgr.m_pRenderCursor)
+    {
+        g_ObjMgr.m_pRenderCursor = obj_mgr::GetNextVisible(pObj);
+        if (m_bWireframe)
+        {
+            rmgr_ResetAfterOtherDrawing();
+            pObj->RenderAlternate();
+        }
+        else if (m_bDebugPass)
+            pObj->RenderDebug();
+        else
+            pObj->Render();
+        if (m_bCollision)
+        {
+            rmgr_ResetAfterOtherDrawing();
+            if (pDev)
+                pDev->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+            rmgr_ResetAfterOtherDrawing();
+            pObj->RenderExtraPass();
+        }
+    }
+    g_ObjMgr.SetDeferDestruction(FALSE);
+    g_ObjMgr.m_pRenderCursor = nullptr;
+    eng_End();
+    return Count;
+}
+
+s32 render_mgr::WalkCategory(s32 TypeId, const char* pTaskName, s32 TriStat, s32 ObjStat)
+{
+    m_Stats[RSTAT_RUNNING] = 0;
+    const s32 n = RenderVisibleObjectsOfType(TypeId, pTaskName);
+    m_Stats[ObjStat] = n;
+    m_Stats[TriStat] = m_Stats[RSTAT_RUNNING];
+    return n;
+}
+
+void render_mgr::RenderCharacters()
+{
+    if (m_bWorldOnly)
+        return;
+    if (m_AlwaysDrawn && !g_ObjMgr.LockObject(m_AlwaysDrawn))
+        m_AlwaysDrawn = 0;
+    const s32 Visible = g_ObjMgr.GetVisibleCount(RTYPE_NPC);
+    object** ppList = static_cast<object**>(smem_Push(s32(sizeof(object*)) * (Visible + 1)));
+    if (!ppList)
+        return;
+    s32 n = 0;
+    object* pAlways = m_AlwaysDrawn ? g_ObjMgr.LockObject(m_AlwaysDrawn) : nullptr;
+    bool bAlwaysListed = false;
+    for (object* p = g_ObjMgr.GetVisibleHead(RTYPE_NPC); p && n < Visible; p = obj_mgr::GetNextVisible(p))
+    {
+        ppList[n++] = p;
+        bAlwaysListed = bAlwaysListed || p == pAlways;
+    }
+    if (pAlways && !bAlwaysListed)
+        ppList[n++] = pAlways;
+    m_Stats[RSTAT_RUNNING] = 0;
+    if (n > 0 && eng_Begin("NPC Rendering"))
+    {
+        IDirect3DDevice8* pDev = g_EngState.pd3dDevice;
+        for (s32 i = 0; i < n; i++)
+        {
+            ppList[i]->Render();
+            if (m_bCollision)
+            {
+                rmgr_ResetAfterOtherDrawing();
+                if (pDev)
+                    pDev->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+                rmgr_ResetAfterOtherDrawing();
+                ppList[i]->RenderExtraPass();
+            }
+        }
+        eng_End();
+    }
+    m_Stats[RSTAT_NPC_OBJS] += n;
+    m_Stats[RSTAT_NPC_TRIS] = m_Stats[RSTAT_RUNNING];
+    smem_Pop();
+}
+
+void render_mgr::RenderSkybox()
+{
+    if (!eng_Begin("Skybox"))
+        return;
+    EnableFog(RENDER_FOG_OFF);
+    const f32 FarClip = eng_GetScalabilityValue("FarClip", 10000.0f, 2);
+    if (FarClip >= 5000.0f)
+    {
+        s32 Found = 0;
+        const s32 Depth = g_ObjMgr.StartTypeLoop(RTYPE_SKYBOX);
+        for (guid g = g_ObjMgr.GetNextGuidInTypeLoop(); g; g = g_ObjMgr.GetNextGuidInTypeLoop())
+        {
+            object* pObj = g_ObjMgr.LockObject(g);
+            if (!pObj)
+                continue;
+            pObj->Render();
+            Found++;
+        }
+        g_ObjMgr.EndTypeLoop(Depth);
+        if (Found)
+        {
+            g_RenderTaskMgr.Sort();
+            g_RenderTaskMgr.RenderSorted();
+        }
+    }
+    else if (IDirect3DDevice8* pDev = g_EngState.pd3dDevice)
+    {
+        u32 Fog = 0;
+        pDev->GetRenderState(D3DRS_FOGCOLOR, &Fog);
+        pDev->Clear(0, nullptr, D3DCLEAR_TARGET, Fog, 1.0f, 0);
+    }
+    eng_End();
+}
+
+void render_mgr::RenderLights()
+{
+    if (!eng_Begin("RenderLights"))
+        return;
+    const s32 Depth = g_ObjMgr.StartTypeLoop(RTYPE_LIGHT);
+    for (guid g = g_ObjMgr.GetNextGuidInTypeLoop(); g; g = g_ObjMgr.GetNextGuidInTypeLoop())
+    {
+        object* pObj = g_ObjMgr.LockObject(g);
+        if (!pObj)
+            continue;
+        const bool bKind1 = (pObj->GetFlagsA() & RENDER_LIGHT_KIND_FLAG) != 0;
+        if (m_Switch[bKind1 ? RSW_LIGHT_KIND_1 : RSW_LIGHT_KIND_0])
+            pObj->Render();
+    }
+    g_ObjMgr.EndTypeLoop(Depth);
+    eng_End();
+}
+
+//------------------------------------------------------------------------------
+// Fog.
+
+void render_mgr::EnableFog(s32 Mode)
+{
+    s32 Requested = m_bFrozenView ? RENDER_FOG_OFF : Mode;
+    u32 Colour = 0xFF5A5AAAu;
+    f32 Start = 2000.0f, End = 130000.0f;
+    qbool bEnabled = TRUE;
+    if (object* pGlobals = rmgr_LockGlobals())
+    {
+        prop_query Q;
+        if (pGlobals->GetProperty(&Q, "View\\Fog Color") && Q.Kind == PROP_TYPE_COLOR)
+            Colour = Q.Data.Color.Get();
+        Q = prop_query();
+        if (pGlobals->GetProperty(&Q, "View\\Fog Start") && Q.Kind == PROP_TYPE_FLOAT)
+            Start = Q.Data.Float;
+        Q = prop_query();
+        if (pGlobals->GetProperty(&Q, "View\\Fog End") && Q.Kind == PROP_TYPE_FLOAT)
+            End = Q.Data.Float;
+        Q = prop_query();
+        if (pGlobals->GetProperty(&Q, "View\\Fog Enabled") && (Q.Kind == PROP_TYPE_BOOL || Q.Kind == PROP_TYPE_INT))
+            bEnabled = Q.Kind == PROP_TYPE_BOOL ? Q.Data.Bool : (Q.Data.Int != 0);
+    }
+    if (const view* pView = eng_GetView(0))
+    {
+        f32 NearZ, FarZ;
+        pView->GetZLimits(&NearZ, &FarZ);
+        if (!(End < FarZ))
+            End = FarZ;
+        if (!(Start < 0.8f * End))
+            Start = 0.8f * End;
+    }
+    if (!m_bFogAllowed || (!m_bSpecialFog && !bEnabled))
+        Requested = RENDER_FOG_OFF;
+    if (Requested == m_FogState)
+        return;
+    m_FogState = Requested;
+    if (Requested == RENDER_FOG_REAPPLY)
+        Requested = RENDER_FOG_ON;
+    if (m_bSpecialFog)
+    {
+        Start = -100.0f;
+        End = m_SpecialFogEnd;
+        if (g_GameState.GetCurrentChapter() == 9)
+        {
+            Start = 900.0f;
+            End = m_SpecialFogEnd + 1000.0f;
+        }
+    }
+    IDirect3DDevice8* pDev = g_EngState.pd3dDevice;
+    if (!pDev)
+        return;
+    if (Requested == RENDER_FOG_ON)
+    {
+        pDev->SetRenderState(D3DRS_FOGENABLE, 1);
+        pDev->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+        pDev->SetRenderState(D3DRS_FOGDENSITY, rmgr_FloatBits(1.0f));
+        pDev->SetRenderState(D3DRS_FOGCOLOR, Colour);
+        pDev->SetRenderState(D3DRS_FOGSTART, rmgr_FloatBits(Start));
+        pDev->SetRenderState(D3DRS_FOGEND, rmgr_FloatBits(End));
+    }
+    else
+        pDev->SetRenderState(D3DRS_FOGENABLE, 0);
+}
+
+//------------------------------------------------------------------------------
+// The collect phase.
+
+void render_mgr::SetupRender()
+{
+    view* pActive = eng_GetActiveView(0);
+    g_RigidRIPoolMgr.BeginFrame();
+    g_RigidRIPoolMgr.SanityCheck();
+    std::memset(m_Stats, 0, sizeof(m_Stats));
+    m_FogState = RENDER_FOG_UNKNOWN;
+    eng_End();
+    if (pActive)
+        g_AudioMgr.SetListener(pActive->GetW2V(), 100.0f, 2500.0f);
+
+    if (m_bFreezeVisibleObjects)
+        m_bFrozenView = TRUE;
+    else
+    {
+        if (m_bVisibilityCalc && pActive)
+            m_VisView = *pActive;
+        g_OccluderMgr.SetView(m_VisView);
+        g_OccluderMgr.SetEnabled(TRUE);
+    }
+    g_ObjMgr.SolveVisibleObjects(m_VisView);
+
+    for (object* p = g_ObjMgr.GetVisibleHead(RTYPE_PLAYER); p; p = obj_mgr::GetNextVisible(p))
+        wemble_PreRender(p);
+    g_WeatherMgr.PreSceneRender();
+
+    if (IDirect3DDevice8* pDev = g_EngState.pd3dDevice)
+    {
+        matrix4 I;
+        I.Identity();
+        pDev->SetTransform(D3DTS_WORLD, d3d_FromMatrix4(&I));
+        if (pActive)
+        {
+            pDev->SetTransform(D3DTS_VIEW, d3d_FromMatrix4(&pActive->GetW2V()));
+            pDev->SetTransform(D3DTS_PROJECTION, d3d_FromMatrix4(&pActive->GetV2C()));
+        }
+    }
+    if (object* pGlobals = rmgr_LockGlobals())
+    {
+        prop_query Q;
+        if (pGlobals->GetProperty(&Q, "FogColor") && Q.Kind == PROP_TYPE_COLOR)
+            eng_SetBackColor(Q.Data.Color.Get());
+    }
+    g_MaterialMgr.BeginFrame();
+    g_RenderTaskMgr.BeginFrame();
+
+    if (m_Switch[RSW_SKYBOX] && !wemble_IsHeartbeatOn())
+        RenderSkybox();
+    if (m_Switch[RSW_CHARACTERS_BLOCK])
+    {
+        qtimer Timer;
+        Timer.Start();
+        if (m_Switch[RSW_PLAYER])
+            RenderVisibleObjectsOfType(RTYPE_PLAYER, "Wemble Render");
+        if (m_Switch[RSW_NPCS])
+            RenderCharacters();
+        if (m_Switch[RSW_EELS])
+            RenderVisibleObjectsOfType(RTYPE_EEL, "Eel Render");
+        const f32 Ms = Timer.ReadMs();
+        std::memcpy(&m_Stats[RSTAT_CHARACTER_MS], &Ms, 4);
+    }
+    if (m_Switch[RSW_PLAY_SURFACES])
+        WalkCategory(RTYPE_PLAYSURF, "PlaySurf Render", RSTAT_PLAYSURF_TRIS, RSTAT_PLAYSURF_OBJS);
+    if (m_Switch[RSW_RIGID_INSTANCES])
+        WalkCategory(RTYPE_RIGID, "RigidInst Render", RSTAT_RIGID_TRIS, RSTAT_RIGID_OBJS);
+    struct row
+    {
+        render_switch Switch;
+        s32 Type;
+        const char* pTask;
+    };
+    static const row s_Middle[] = {
+        {RSW_PUSH_BOXES, RTYPE_PUSHBOX, "Pushbox Render"},
+        {RSW_SAVE_PEDESTALS, RTYPE_SAVE_PEDESTAL, "Save Pedestal Render"},
+        {RSW_TREASURE_CHESTS, RTYPE_TREASURE, "TreasureChest Render"},
+        {RSW_BOULDER_RUNS, RTYPE_BOULDER, "Boulder Run Render"},
+        {RSW_EEL_HOLES, RTYPE_EEL_HOLE, "EelHole Render"},
+        {RSW_STONES, RTYPE_STONE, "Stone Render"},
+        {RSW_PROJECTILES, RTYPE_PROJECTILE, "Projectile Render"},
+        {RSW_RIGID_INSTANCES, RTYPE_BAT, "Bat Render"},
+    };
+    for (const row& R : s_Middle)
+        if (m_Switch[R.Switch])
+            RenderVisibleObjectsOfType(R.Type, R.pTask);
+    if (m_Switch[RSW_INTERNALS])
+    {
+        draw_ClearL2W();
+        m_Stats[RSTAT_INTERNAL_OBJS] = RenderVisibleObjectsOfType(RTYPE_INTERNAL, "Internal Render");
+    }
+    if (m_Switch[RSW_PLATFORM_OBJECTS])
+    {
+        draw_ClearL2W();
+        m_Stats[RSTAT_INTERNAL_OBJS] += RenderVisibleObjectsOfType(RTYPE_PLATFORM, "Platform Render");
+    }
+    if (m_Switch[RSW_PLATFORM_MGR])
+    {
+        draw_ClearL2W();
+        m_Stats[RSTAT_INTERNAL_OBJS] += RenderVisibleObjectsOfType(RTYPE_PLATFORM_MGR, "Platform Render");
+    }
+    static const row s_Late[] = {
+        {RSW_PROPS, RTYPE_PROP, "Prop Render"},
+        {RSW_PICKUPS, RTYPE_PICKUP, "Pickup Render"},
+        {RSW_SWITCHES, RTYPE_SWITCH, "Switch Render"},
+        {RSW_BREAKAWAYS, RTYPE_BREAKAWAY, "Breakaway Render"},
+        {RSW_SLIDERS, RTYPE_SLIDER, "Slider Render"},
+        {RSW_ROPES, RTYPE_ROPE, "Rope Render"},
+    };
+    for (const row& R : s_Late)
+        if (m_Switch[R.Switch])
+            RenderVisibleObjectsOfType(R.Type, R.pTask);
+    if (m_Switch[RSW_TREE_LEAVES])
+        WalkCategory(RTYPE_TREE_LEAF, "TreeLeaf Render", RSTAT_TREE_TRIS, RSTAT_TREE_OBJS);
+
+    EnableFog(RENDER_FOG_ON);
+
+    if (m_Switch[RSW_LIGHTS])
+        RenderLights();
+    if (m_SpatialDebugLevel > 0 && eng_Begin("SpatialDBase"))
+    {
+        g_SpatialDBase.Render(m_VisView, m_SpatialDebugLevel - 1, qcolor(0xFFFF0000u), 20);
+        eng_End();
+    }
+    m_bDebugPass = m_bShowShapes;
+    if (m_Switch[RSW_AUDIO_EMITTERS] || m_bShowShapes)
+        RenderVisibleObjectsOfType(RTYPE_AUDIO_EMITTER, "Audio Emitters Render");
+    if (m_Switch[RSW_VOLUMES] || m_bShowShapes)
+    {
+        RenderVisibleObjectsOfType(RTYPE_VOLUME, "Volume Render");
+        RenderVisibleObjectsOfType(RTYPE_MUSIC_TRIGGER, "MusicTrigger Render");
+        RenderVisibleObjectsOfType(RTYPE_AMBIENT_TRIGGER, "AmbientAudioTrigger Render");
+    }
+    m_bDebugPass = FALSE;
+    static const row s_Debug[] = {
+        {RSW_CAMERA_MODIFIERS, RTYPE_CAMERA_MODIFIER, "Camera Modifier Render"},
+        {RSW_CAMERA, RTYPE_CAMERA, "Camera Render"},
+        {RSW_CAMERA_INFLUENCES, RTYPE_CAMERA_INFLUENCE, "Camera Influence Render"},
+        {RSW_WALLS, RTYPE_WALL, "Wall Render"},
+    };
+    for (const row& R : s_Debug)
+        if (m_Switch[R.Switch])
+            RenderVisibleObjectsOfType(R.Type, R.pTask);
+    if (m_Switch[RSW_WATER])
+        WalkCategory(RTYPE_WATER, "Water Render", RSTAT_WATER_TRIS, RSTAT_WATER_OBJS);
+    static const row s_End[] = {
+        {RSW_FOG_VOLUMES, RTYPE_FOG_VOLUME, "FogVolume Render"},
+        {RSW_LOAD_TRIGGERS, RTYPE_LOAD_TRIGGER, "Load Trigger Render"},
+        {RSW_TRIGGERS, RTYPE_TRIGGER, "Trigger Render"},
+        {RSW_EEL_HOLES_SECOND, RTYPE_EEL_HOLE, "EelHole Render"},
+    };
+    for (const row& R : s_End)
+        if (m_Switch[R.Switch])
+            RenderVisibleObjectsOfType(R.Type, R.pTask);
+    if (m_Switch[RSW_EELS_DEBUG])
+        RenderVisibleObjectsOfType(RTYPE_EEL, "Eel Render");
+    if (m_Switch[RSW_WEB_WALLS])
+        RenderVisibleObjectsOfType(RTYPE_WEB_WALL, "WebWall Render");
+    if (m_Switch[RSW_FOG_PLANES])
+        RenderVisibleObjectsOfType(RTYPE_FOG_PLANE, "FogPlane Render");
+}
+
+//------------------------------------------------------------------------------
+// The draw phase.
+
+void render_mgr::Render()
+{
+    if (m_Switch[RSW_UNSORTED] && eng_Begin("RenderMgrUnsorted"))
+    {
+        EnableFog(RENDER_FOG_ON);
+        g_RenderTaskMgr.RenderUnsorted();
+        eng_End();
+    }
+    if (m_Switch[RSW_NON_MATERIAL] && eng_Begin("RenderMgrNonMaterial"))
+    {
+        g_RenderTaskMgr.RenderUnsortedNonMaterial();
+        eng_End();
+    }
+    if (m_Switch[RSW_DECALS] && render_GetShadowsEnabled() && eng_Begin("DecalManager Rendering"))
+    {
+        EnableFog(RENDER_FOG_OFF);
+        g_DecalMgr.Render();
+        eng_End();
+    }
+    if (m_Switch[RSW_SWOOSHES])
+    {
+        EnableFog(RENDER_FOG_ON);
+        if (eng_Begin("Swooshes"))
+        {
+            g_SwooshMgr.Render();
+            eng_End();
+        }
+    }
+    if (m_Switch[RSW_WATER_SPLASHES])
+        g_WaterSplashMgr.Render();
+    if (m_Switch[RSW_SORTED] && eng_Begin("RenderMgrSorted"))
+    {
+        g_RenderTaskMgr.Sort();
+        g_RenderTaskMgr.RenderSorted();
+        eng_End();
+    }
+    g_MaterialMgr.ClearActiveMaterial();
+    if (m_Switch[RSW_WEATHER])
+        g_WeatherMgr.Render();
+    if (m_Switch[RSW_SFX_VOLUMES])
+        RenderVisibleObjectsOfType(RTYPE_SFX_VOLUME, "Special FX Volumes Render");
+    if (m_Switch[RSW_PLAYER])
+        for (object* p = g_ObjMgr.GetVisibleHead(RTYPE_PLAYER); p; p = obj_mgr::GetNextVisible(p))
+            wemble_PostRender(p);
+    if (m_Switch[RSW_SWORD_GLOW])
+        RenderGlinderGlow();
+    if (m_Switch[RSW_PLACED_EFFECTS])
+        RenderVisibleObjectsOfType(RTYPE_FX, "FXObject Render");
+    RenderSpecialPickupEffects();
+    if (m_Switch[RSW_TARGETING])
+        RenderWembleTargeting();
+    if (m_Switch[RSW_ALL_OCCLUDERS] && eng_Begin("OCCLUDERS"))
+    {
+        g_OccluderMgr.RenderAllOccluders();
+        eng_End();
+    }
+    if (m_Switch[RSW_USABLE_OCCLUDERS] && eng_Begin("USABLE OCCLUDERS"))
+    {
+        g_OccluderMgr.RenderUsableOccluders();
+        eng_End();
+    }
+    if (m_bRenderPolyCache && eng_Begin("POLYCACHE"))
+    {
+        g_PolyCache.Render();
+        eng_End();
+    }
+    m_FrameNumber++;
+    if (m_bShowObjStats)
+        g_ObjMgr.DisplayStats();
+    if (m_bShowRscStats)
+        g_RscMgr.RenderStats();
+    if (m_bShowStats)
+        DisplayTriangleStats();
+    g_RigidRIPoolMgr.SanityCheck();
+    if (m_bShowVisibilityStats)
+    {
+        static const s32 Types[8] = {RTYPE_PLAYSURF, RTYPE_RIGID, RTYPE_NPC,  RTYPE_ROPE,
+                                     RTYPE_TREE_LEAF, RTYPE_WATER, RTYPE_PICKUP, RTYPE_FX};
+        static const char* const Labels[8] = {"Play     %d", "Rigid    %d", "NPCs     %d", "Rope     %d",
+                                              "Leaves   %d", "Water    %d", "Pickup   %d", "FXObject %d"};
+        s32 Total = 0;
+        for (s32 i = 0; i < 8; i++)
+        {
+            const s32 n = g_ObjMgr.GetVisibleCount(Types[i]);
+            Total += n;
+            q_printfxy(0, 8 + i, Labels[i], n);
+        }
+        q_printfxy(0, 16, "TOTAL    %d", Total);
+    }
+    if (m_bFreezeVisibleObjects && eng_Begin("FreezeStuff"))
+    {
+        draw_Frustum(m_VisView, qcolor(0xFFFF0000u), 25000.0f);
+        m_bFrozenView = FALSE;
+        eng_End();
+    }
+}
+
+void render_mgr::DisplayTriangleStats()
+{
+    const s32* S = m_Stats;
+    q_printfxy(40, 2, "--- TRIANGLE STATS ---");
+    q_printfxy(40, 3, "Total:        %06d", S[RSTAT_TOTAL]);
+    q_printfxy(40, 4, "RigidInst:    %06d  %04d", S[RSTAT_RIGID_TRIS], S[RSTAT_RIGID_OBJS]);
+    q_printfxy(40, 5, "Playsurface:  %06d  %04d", S[RSTAT_PLAYSURF_TRIS], S[RSTAT_PLAYSURF_OBJS]);
+    q_printfxy(40, 6, "NPC:          %06d  %04d", S[RSTAT_NPC_TRIS], S[RSTAT_NPC_OBJS]);
+    q_printfxy(40, 7, "Water:        %06d  %04d", S[RSTAT_WATER_TRIS], S[RSTAT_WATER_OBJS]);
+    q_printfxy(40, 8, "TreeCluster:  %06d  %04d", S[RSTAT_TREE_TRIS], S[RSTAT_TREE_OBJS]);
+    q_printfxy(40, 9, "Unaccounted:  %06d",
+               S[RSTAT_TOTAL] - S[RSTAT_RIGID_TRIS] - S[RSTAT_PLAYSURF_TRIS] - S[RSTAT_NPC_TRIS] -
+                   S[RSTAT_WATER_TRIS] - S[RSTAT_TREE_TRIS]);
+    q_printfxy(40, 10, "----------------------");
+}

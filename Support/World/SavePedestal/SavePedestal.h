@@ -1,0 +1,49 @@
+// save_pedestal (type 49 "SavePedestal"): the save point a level places. The
+// player uses it to open the save-game page; after a save the used pedestal
+// becomes the active one and shows "Saveped_active" while every other one
+// shows "Saveped_inactive". A level's saved state records the pedestal used
+// last and loading it activates that pedestal again. Main thread only.
+#pragma once
+
+#include "Support/ObjectCore/ObjectMgr/guid.h"
+#include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
+#include "Support/World/RigidInstance/RigidInstance.h"
+
+constexpr u32 SAVE_PEDESTAL_ATTR = 0x1001;
+
+class save_pedestal : public rigid_instance
+{
+public:
+    save_pedestal();
+    ~save_pedestal() override;
+
+    void OnInit() override;
+    void OnReset() override;
+    void OnAdvanceLogic(f32 DeltaTime) override;
+    void OnImport(bin_in& In) override;
+    void RenderDebug() override;
+    void Render() override;
+    void OnObjectDeactivate() override;
+
+    // The player's use: this pedestal becomes the current one and the save page opens.
+    void Use(const vector3& PlayerPosition, f32 PlayerValue);
+    void SetActive(qbool bActive);
+    guid GetEffect() const { return m_Effect; }
+
+    // The level-wide state (SavePedestalState.h), named through the type.
+    static guid GetCurrentGuid() { return save_pedestal_GetCurrentGuid(); }
+    static guid GetActiveGuid() { return save_pedestal_GetActiveGuid(); }
+    static void ActivateByGuid(guid Guid) { save_pedestal_ActivateByGuid(Guid); }
+    static void ReactivateCurrent() { save_pedestal_ReactivateCurrent(); }
+    static void ClearLevelState() { save_pedestal_ClearLevelState(); }
+
+private:
+    void ReplaceEffect(const char* pEffect);
+    void DestroyEffect();
+
+    guid m_Effect;
+};
+
+// The player asks for the last saved state to be restored at the next logic
+// step (once, however often it is asked before that step).
+void RequestRestoreState();

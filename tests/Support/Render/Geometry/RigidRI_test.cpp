@@ -1,0 +1,229 @@
+// Rigid render instances: density thinning by the position hash, the sorted
+// rule, the owner's cached buffers and a headless frame of a textured box
+// drawn through the material passes at known screen places.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include "Quendle/Bravik/D3DEngine/draw_test_support.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/ObjectCore/ObjectMgr/Object.h"
+#include "Support/Render/GameLib/GameLibMgrs.h"
+#include "Support/Render/Geometry/Geom.h"
+#include "Support/Render/Geometry/MaterialMgr.h"
+#include "Support/Render/Geometry/RenderTaskMgr.h"
+#include "Support/Render/Geometry/RigidRI.h"
+#include "geom_writer.h"
+#include "q_reader.h"
+
+namespace
+{
+class rritest_owner : public object
+{
+public:
+    void Place(const vector3& P, u32 Attr)
+    {
+        m_Position = P;
+        m_AttrBits = Attr;
+    }
+};
+
+bool rritest_WriteFile(const std::filesystem::path& Path, const std::vector<uint8_t>& Bytes)
+{
+    FILE* f = std::fopen(Path.string().c_str(), "wb");
+    if (!f)
+        return false;
+    const bool bOk = std::fwrite(Bytes.data(), 1, Bytes.size(), f) == Bytes.size();
+    std::fclose(f);
+    return bOk;
+}
+
+// The hash by hand: low byte of 13 z + 7 y + 3 x over the raw bit patterns.
+s32 rritest_Hash(f32 x, f32 y, f32 z)
+{
+    u32 X, Y, Z;
+    std::memcpy(&X, &x, 4);
+    std::memcpy(&Y, &y, 4);
+    std::memcpy(&Z, &z, 4);
+    return s32((13u * Z + 7u * Y + 3u * X) & 0xFF);
+}
+} // namespace
+
+TEST(rigid_ri, DensityThinningFollowsThePositionHashAndTheRate)
+{
+    g_MaterialMgr.Init();
+    rigid_geom G;
+    const float Min[3] = {-1, -1, -1}, Max[3] = {1, 1, 1};
+    const std::vector<uint8_t> Bytes = tool_GeomWrite(tool_GeomBox(Min, Max, ""));
+    qreader In(Bytes.data(), Bytes.size());
+    ASSERT_TRUE(G.Read(In, "box.rgeom"));
+    const f32 OldRate = render_GetDecimationRate();
+    struct row
+    {
+        f32 Rate;
+        u32 Attr;
+    } Rows[] = {{0.5f, 0x40000000u}, {0.5f, 0x80000000u}, {0.0f, 0x40000000u}, {1.0f, 0xC0000000u}, {0.0f, 0}};
+    for (const row& R : Rows)
+    {
+        render_SetDecimationRate(R.Rate);
+        const s32 Threshold = 256 - s32(256.0f * render_GetDecimationRate());
+        s32 Drawn = 0, Expected = 0;
+        for (s32 i = 0; i < 64; i++)
+        {
+            const vector3 P(f32(i) * 3.7f, f32(i % 5) * 11.0f, 100.0f - f32(i) * 1.3f);
+            rritest_owner Owner;
+            Owner.Place(P, R.Attr);
+            RigidRI RI;
+            RI.m_pGeom = &G;
+            g_RenderTaskMgr.BeginFrame();
+            RI.Render(&Owner);
+            Drawn += RI.GetLastTaskCount() > 0;
+            Expected += (R.Attr == 0 || rritest_Hash(P.x, P.y, P.z) >= Threshold) ? 1 : 0;
+        }
+        SCOPED_TRACE(testing::Message() << "rate " << R.Rate << " attr " << std::hex << R.Attr);
+        EXPECT_EQ(Drawn, Expected);
+        if (R.Attr == 0 || R.Rate == 1.0f)
+        {
+            EXPECT_EQ(Drawn, 64);
+        }
+        if (R.Attr && R.Rate == 0.0f)
+        {
+            EXPECT_EQ(Drawn, 0);
+        }
+    }
+    render_SetDecimationRate(OldRate);
+    g_MaterialMgr.Kill();
+}
+
+TEST(rigid_ri, OwnerAlphaSortsTheTasksAndOwnerCachesOneBufferPerPart)
+{
+    g_MaterialMgr.Init();
+    rigid_geom G;
+    const float Min[3] = {-1, -1, -1}, Max[3] = {1, 1, 1};
+    const std::vector<uint8_t> Bytes = tool_GeomWrite(tool_GeomBox(Min, Max, ""));
+    qreader In(Bytes.data(), Bytes.size());
+    ASSERT_TRUE(G.Read(In, "box.rgeom"));
+    rritest_owner Owner;
+    RigidRI RI;
+    RI.m_pGeom = &G;
+    RI.Render(&Owner);
+    EXPECT_FALSE(RI.m_Flags & RI_FLAG_SORTED);
+    EXPECT_EQ(Owner.GetRenderPrimitiveCount(), 6);
+    StaticVB* pFirst = Owner.GetRenderPrimitive(0);
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_EQ(pFirst->m_VertexCount, 4); // only the vertices the part's strip reaches
+    RI.Render(&Owner);
+    EXPECT_EQ(Owner.GetRenderPrimitive(0), pFirst) << "unchanged geometry and mobility keep the buffers";
+    matrix4 L2W;
+    L2W.Identity();
+    RI.Reset();
+    RI.m_pGeom = &G;
+    RI.m_Flags &= u8(~RI_FLAG_OWN_TRANSFORM);
+    RI.m_pMatrices = &L2W;
+    RI.m_nMatrices = 1;
+    Owner.SetAlpha(128);
+    RI.Render(&Owner);
+    EXPECT_TRUE(RI.m_Flags & RI_FLAG_SORTED);
+    EXPECT_EQ(Owner.GetRenderPrimitiveCount(), 6) << "a change of mobility rebuilds";
+    g_MaterialMgr.Kill();
+}
+
+// A box 8 wide at 20..24 in front of the eye, its front face textured with U
+// below 0.5 red and above blue, tinted by the instance colour; and one quad
+// seen from its front or turned away (culled). Drawn through the real passes.
+TEST_F(drawtest_gl_fixture, TexturedRigidBoxLandsAtItsScreenPlaceInItsTexelColours)
+{
+    const std::filesystem::path Dir =
+        std::filesystem::temp_directory_path() / ("dumkin_rigidri_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(Dir);
+    std::vector<uint32_t> Tex(16 * 16);
+    for (s32 y = 0; y < 16; y++)
+        for (s32 x = 0; x < 16; x++)
+            Tex[size_t(y) * 16 + x] = x < 8 ? 0xFFC02010u : 0xFF1030E0u;
+    ASSERT_TRUE(tool_TextureWrite((Dir / "halves.qbmp").string().c_str(), 16, 16, Tex));
+    const float Min[3] = {-4, -4, 20}, Max[3] = {4, 4, 24};
+    ASSERT_TRUE(rritest_WriteFile(Dir / "box.rgeom", tool_GeomWrite(tool_GeomBox(Min, Max, "halves.qbmp"))));
+    for (s32 Away = 0; Away < 2; Away++)
+    {
+        tool_geom_face F;
+        const float P[4][3] = {{-4, -4, 20}, {4, -4, 20}, {4, 4, 20}, {-4, 4, 20}};
+        std::memcpy(F.P, P, sizeof(P));
+        const float UV[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        std::memcpy(F.UV, UV, sizeof(UV));
+        F.N[0] = F.N[1] = 0;
+        F.N[2] = Away ? 1.0f : -1.0f;
+        tool_geom_style Style;
+        Style.Texture = "halves.qbmp";
+        ASSERT_TRUE(rritest_WriteFile(Dir / (Away ? "away.rgeom" : "toward.rgeom"),
+                                      tool_GeomWrite(tool_GeomFromFaces({F}, Style))));
+    }
+
+    if (!g_RscMgr.IsInitialised())
+        g_RscMgr.Init();
+    g_RscMgr.SetRootPath(Dir.string().c_str(), 0);
+    g_MaterialMgr.Init();
+    g_RenderTaskMgr.Init();
+    eng_InitVertexCaches();
+    struct row
+    {
+        const char* pFile;
+        qcolor Tint;
+        bool bSeen;
+        const char* pWhat;
+    } Rows[] = {{"box.rgeom", qcolor(255, 255, 255, 255), true, "box, white tint"},
+                {"box.rgeom", qcolor(128, 255, 64, 255), true, "box, tinted"},
+                {"toward.rgeom", qcolor(255, 255, 255, 255), true, "a face seen from its front"},
+                {"away.rgeom", qcolor(255, 255, 255, 255), false, "a face turned away is culled"}};
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pWhat);
+        rhandle H;
+        g_RscMgr.SetRHandle(&H, R.pFile);
+        rigid_geom* pGeom = static_cast<rigid_geom*>(g_RscMgr.LockRHandle(&H));
+        ASSERT_NE(pGeom, nullptr);
+        m_pDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        rritest_owner Owner;
+        Owner.Place(vector3(0, 0, 22), 0);
+        matrix4 L2W;
+        L2W.Identity();
+        g_MaterialMgr.BeginFrame();
+        g_RenderTaskMgr.BeginFrame();
+        RigidRI* pRI = g_RigidRIPoolMgr.AcquireRI();
+        pRI->m_pGeom = pGeom;
+        pRI->m_Flags &= u8(~RI_FLAG_OWN_TRANSFORM);
+        pRI->m_pMatrices = &L2W;
+        pRI->m_nMatrices = 1;
+        pRI->SetColor(R.Tint);
+        pRI->Render(&Owner);
+        EXPECT_EQ(pRI->GetLastTaskCount(), s32(pGeom->m_Parts.size()));
+        g_RenderTaskMgr.FlushAll();
+        const std::vector<u32> Px = drawtest_Read(m_pDev);
+        g_RigidRIPoolMgr.Reset();
+
+        const view& V = *eng_GetView(0);
+        auto Mod = [&](u32 Texel) {
+            if (!R.bSeen)
+                return 0xFF000000u;
+            auto Ch = [&](s32 Shift, u8 T) { return s32(((Texel >> Shift) & 0xFF) * T / 255); };
+            return drawtest_RGB(Ch(16, R.Tint.R), Ch(8, R.Tint.G), Ch(0, R.Tint.B));
+        };
+        DRAWTEST_EXPECT_PIXEL(Px, 0, 0, 0xFF000000u, 2) << "outside: the clear colour";
+        vector3 S;
+        V.PointToScreen(&S, vector3(-2, 0, 20), VIEW_SPACE_WORLD);
+        DRAWTEST_EXPECT_PIXEL(Px, s32(S.x), s32(S.y), Mod(0xFFC02010u), 6) << "low U: the red texel";
+        V.PointToScreen(&S, vector3(2, 0, 20), VIEW_SPACE_WORLD);
+        DRAWTEST_EXPECT_PIXEL(Px, s32(S.x), s32(S.y), Mod(0xFF1030E0u), 6) << "high U: the blue texel";
+        V.PointToScreen(&S, vector3(6, 0, 20), VIEW_SPACE_WORLD);
+        DRAWTEST_EXPECT_PIXEL(Px, s32(S.x), s32(S.y), 0xFF000000u, 2) << "beside the box";
+        g_RscMgr.UnlockRHandle(&H);
+        g_RscMgr.ReleaseRHandle(&H);
+    }
+    g_RscMgr.UnloadAll(FALSE);
+    g_RenderTaskMgr.Kill();
+    g_MaterialMgr.Kill();
+    g_RscMgr.SetRootPath("", 0);
+    std::filesystem::remove_all(Dir);
+}

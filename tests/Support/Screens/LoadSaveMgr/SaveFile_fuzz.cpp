@@ -1,0 +1,32 @@
+// Save-file reader: whole images and listing heads of any bytes.
+#include "Support/Base/SaveFile/SaveFile.h"
+
+#include "q_debug.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+static void savefile_fuzz_Quiet(const char*) {}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
+{
+    q_SetDebugSink(savefile_fuzz_Quiet);
+    save_file_head Head;
+    if (savefile_Parse(pData, static_cast<s64>(Size), "fuzz", &Head))
+    {
+        // Everything the head reports lies inside the data.
+        if (Head.pBlock && Head.Header.BlockSize > 0)
+        {
+            volatile u8 Sum = 0;
+            for (s32 i = 0; i < Head.Header.BlockSize; i++)
+                Sum = Sum + Head.pBlock[i];
+        }
+        volatile size_t n = std::strlen(Head.DisplayName);
+        (void)n;
+    }
+    // A listing reads a short head of a longer file.
+    const s64 Have = Size < 100 ? static_cast<s64>(Size) : 100;
+    savefile_ParseHead(pData, Have, static_cast<s64>(Size) + 1000, "fuzz head", &Head);
+    return 0;
+}

@@ -1,0 +1,165 @@
+// Save-file layout: names, display names, and the reader's refusals of
+// damaged files.
+#include "Support/Base/SaveFile/SaveFile.h"
+
+#include "q_memory.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<u8> savefile_test_Image(const char* pName, s32 BlockSize, s32 Mode = 1)
+{
+    save_header H;
+    std::memset(&H, 0, sizeof(H));
+    H.Chapter = 2;
+    H.Mode = Mode;
+    H.SaveTime = 1700000000;
+    std::vector<u8> Block(static_cast<size_t>(BlockSize));
+    for (s32 i = 0; i < BlockSize; i++)
+        Block[i] = static_cast<u8>(i * 7);
+    s32 Size = 0;
+    u8* p = savefile_BuildImage(pName, H, Block.data(), BlockSize, &Size);
+    std::vector<u8> Out(p, p + Size);
+    q_free(p);
+    return Out;
+}
+
+void savefile_test_PutU32(std::vector<u8>& Image, size_t At, u32 v)
+{
+    for (s32 i = 0; i < 4; i++)
+        Image[At + i] = static_cast<u8>(v >> (8 * i));
+}
+} // namespace
+
+TEST(SaveFile, ChapterAndFileNames)
+{
+    EXPECT_STREQ(savefile_GetChapterName(0), "Slumberfield");
+    EXPECT_STREQ(savefile_GetChapterName(7), "Casks Adrift");
+    EXPECT_STREQ(savefile_GetChapterName(11), "Storm Break");
+    EXPECT_STREQ(savefile_GetChapterName(-1), "");
+    EXPECT_STREQ(savefile_GetChapterName(12), "");
+
+    char Name[SAVE_FILE_NAME_SIZE];
+    ASSERT_TRUE(savefile_MakeFileName(Name, sizeof(Name), 1, 2));
+    EXPECT_STREQ(Name, "Quillstead - 2.dumkin");
+    ASSERT_TRUE(savefile_MakeFileName(Name, sizeof(Name), -1, 1));
+    EXPECT_STREQ(Name, " - 1.dumkin");
+    // Every chapter's name with a large number still fits the slot field.
+    for (s32 c = 0; c < SAVE_CHAPTER_COUNT; c++)
+        EXPECT_TRUE(savefile_MakeFileName(Name, sizeof(Name), c, 9999)) << c;
+}
+
+TEST(SaveFile, DisplayNameHasTwoBlanksBeforeTheTime)
+{
+    const char* pOld = std::getenv("TZ");
+    const std::string Saved = pOld ? pOld : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    char Name[SAVE_DISPLAY_NAME_SIZE];
+    // Sunday 13 December 2026, 15:16:31 UTC.
+    savefile_MakeDisplayName(Name, sizeof(Name), 0, 1797174991);
+    EXPECT_STREQ(Name, "Slumberfield - Sun Dec 13 -  15:16:31");
+    // Single-digit days are padded as ctime pads them; no chapter, no name.
+    savefile_MakeDisplayName(Name, sizeof(Name), -1, 1796570191); // Sunday 6 December
+    EXPECT_STREQ(Name, " - Sun Dec  6 -  15:16:31");
+    if (pOld)
+        setenv("TZ", Saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST(SaveFile, RoundTripAndRefusals)
+{
+    const std::vector<u8> Good = savefile_test_Image("Crag Pit - Mon", 40);
+    save_file_head Head;
+    ASSERT_TRUE(savefile_Parse(Good.data(), static_cast<s64>(Good.size()), "good", &Head));
+    EXPECT_STREQ(Head.DisplayName, "Crag Pit - Mon");
+    EXPECT_EQ(Head.Header.Chapter, 2);
+    EXPECT_EQ(Head.Header.BlockSize, 40);
+    EXPECT_EQ(Head.Header.SaveTime, 1700000000);
+    EXPECT_EQ(Head.BlockOffset, 4 + 14 + 1 + 48);
+    ASSERT_NE(Head.pBlock, nullptr);
+    EXPECT_EQ(Head.pBlock[3], 21);
+
+    const size_t NameLen = 14;
+    const size_t HeaderAt = 4 + NameLen + 1;
+    struct row
+    {
+        const char* pName;
+        void (*Damage)(std::vector<u8>&);
+    };
+    const row Rows[] = {
+        {"empty", [](std::vector<u8>& v) { v.clear(); }},
+        {"three bytes", [](std::vector<u8>& v) { v.erase(v.begin() + static_cast<std::ptrdiff_t>(3), v.end()); }},
+        {"cut inside the name", [](std::vector<u8>& v) { v.erase(v.begin() + static_cast<std::ptrdiff_t>(10), v.end()); }},
+        {"cut inside the header", [](std::vector<u8>& v) { v.erase(v.begin() + static_cast<std::ptrdiff_t>(4 + 15 + 20), v.end()); }},
+        {"cut inside the block", [](std::vector<u8>& v) { v.erase(v.begin() + static_cast<std::ptrdiff_t>(v.size() - 1), v.end()); }},
+        {"name length 0xFFFFFFFF", [](std::vector<u8>& v) { savefile_test_PutU32(v, 0, 0xFFFFFFFFu); }},
+        {"name length 0x7FFFFFFF", [](std::vector<u8>& v) { savefile_test_PutU32(v, 0, 0x7FFFFFFFu); }},
+        {"name length past the end", [](std::vector<u8>& v) { savefile_test_PutU32(v, 0, 200); }},
+        {"name not terminated", [](std::vector<u8>& v) { savefile_test_PutU32(v, 0, 13); }},
+        {"block size negative", [](std::vector<u8>& v) { savefile_test_PutU32(v, HeaderAt + 32, 0xFFFFFFF0u); }},
+        {"block size huge", [](std::vector<u8>& v) { savefile_test_PutU32(v, HeaderAt + 32, 0x7FFFFFFFu); }},
+        {"block size one too many", [](std::vector<u8>& v) { savefile_test_PutU32(v, HeaderAt + 32, 41); }},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        std::vector<u8> Bad = Good;
+        R.Damage(Bad);
+        // A copy of exactly the damaged size, so the sanitizer sees any read past it.
+        std::vector<u8> Exact(Bad.begin(), Bad.end());
+        EXPECT_FALSE(savefile_Parse(Exact.empty() ? nullptr : Exact.data(), static_cast<s64>(Exact.size()), R.pName,
+                                    &Head));
+    }
+}
+
+TEST(SaveFile, HeadOfALargerFile)
+{
+    // Listing reads only the head: the block need not be there, but the
+    // header's block size must fit the file's real length.
+    const std::vector<u8> Good = savefile_test_Image("x", 1000);
+    save_file_head Head;
+    ASSERT_TRUE(savefile_ParseHead(Good.data(), 4 + 2 + 48, static_cast<s64>(Good.size()), "head", &Head));
+    EXPECT_EQ(Head.pBlock, nullptr);
+    EXPECT_FALSE(savefile_ParseHead(Good.data(), 4 + 2 + 48, static_cast<s64>(Good.size()) - 1, "short", &Head));
+}
+
+TEST(SaveFile, LongStoredNamesAreCutForTheSlot)
+{
+    const std::string Long(200, 'n');
+    const std::vector<u8> Image = savefile_test_Image(Long.c_str(), 4);
+    save_file_head Head;
+    ASSERT_TRUE(savefile_Parse(Image.data(), static_cast<s64>(Image.size()), "long", &Head));
+    EXPECT_EQ(Head.NameLength, 200);
+    EXPECT_EQ(std::strlen(Head.DisplayName), static_cast<size_t>(SAVE_DISPLAY_NAME_SIZE - 1));
+}
+
+TEST(SaveFile, WholeFileWritesKeepTheOldFileOnFailure)
+{
+    dumkin_test::temp_dir Dir;
+    const std::string Path = Dir.File("a.bin");
+    ASSERT_TRUE(safefile_Write(Path.c_str(), "first", 5));
+    ASSERT_TRUE(safefile_Write(Path.c_str(), "second!", 7));
+    std::vector<unsigned char> Bytes = dumkin_test::ReadFileBytes(Path);
+    EXPECT_EQ(std::string(Bytes.begin(), Bytes.end()), "second!");
+
+    // A folder where the temporary file would go makes the write fail.
+    char Temp[512];
+    ASSERT_TRUE(safefile_TempName(Path.c_str(), Temp, sizeof(Temp)));
+    EXPECT_EQ(std::string(Temp), Dir.File(".a.bin.tmp"));
+    ASSERT_EQ(mkdir(Temp, 0700), 0);
+    EXPECT_FALSE(safefile_Write(Path.c_str(), "third", 5));
+    Bytes = dumkin_test::ReadFileBytes(Path);
+    EXPECT_EQ(std::string(Bytes.begin(), Bytes.end()), "second!");
+}
