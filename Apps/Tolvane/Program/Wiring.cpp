@@ -25,6 +25,7 @@
 #include "Support/Render/CameraMgr/CameraMgr.h"
 #include "Support/Screens/Boxes/DialogPattern.h"
 #include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Screens/Dialogs/QuestItemPopup.h"
 #include "Support/Screens/Dialogs/dlg_PickLock.h"
 #include "Support/Render/GameLib/ClutterMgr.h"
 #include "Support/Render/GameLib/GameLibMgrs.h"
@@ -116,6 +117,7 @@ void program_WireWorld()
     // Each wing's answers, bottom to top: a wing above adds its members to
     // the tables a wing below filled, and the application's own answers come last.
     light_InstallPlayerLights();
+    questitempopup_InstallPlayerHooks();
     worldlinks_InstallPlayerObjects();
     worldlinks_InstallObjects();
     worldlinks_InstallInventoryNotices();
@@ -252,6 +254,9 @@ const program_hook_member s_WembleObjects[] = {
     {"Trigger_OnPressB", false},
     {"OpenQuestItemPopUp", false},
     {"CloseQuestItemPopUp", false},
+    {"NewQuestItemPopUp", false},
+    {"FreeQuestItemPopUp", false},
+    {"IsQuestItemPopUpActive", false},
     {"Trigger_UseItem", false},
     {"Trigger_EjectItems", false},
     {"IsHoistable", false},
