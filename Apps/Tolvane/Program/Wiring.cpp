@@ -96,6 +96,9 @@ void program_Wire()
     main_InstallRunHost(wiring_CheckForRun);
     // The camera library's answers first: the player's tables below start from them.
     camera_InstallPlayerLinks();
+    // The screens' answers to the camera and to the player's links through it:
+    // the HUD's fade, crosshair and invisibility overlay, and the subtitles.
+    hud_InstallCameraHooks();
     program_WireWorld();
     // The AI link types built so far, in the AI manager's factories.
     aitriggers_InstallLinkClasses();
@@ -136,6 +139,7 @@ void program_Unwire()
     wembleinv_SetHooks(nullptr);
     wembleinput_SetHost(nullptr);
     character_SetVoiceHooks(nullptr);
+    camera_SetScreenHooks(nullptr);
     wembleobjects_Set(nullptr);
     wemblerope_SetHooks(nullptr);
     wemblelight_SetHooks(nullptr);
@@ -342,6 +346,10 @@ const program_hook_member s_InputHost[] = {
     {"GetCameraAxes", false},  {"SnapCameraBehind", false}, {"ResetCameraCut", false}, {"DebugFlyAllowed", false},
     {"RawIsPressed", LIB},     {"RawWasPressed", LIB},    {"RawGetValue", LIB},    {"GetItemCount", LIB},
 };
+const program_hook_member s_CameraScreen[] = {
+    {"GetFadeLevel", false}, {"StartFade", false}, {"StartSubtitle", false}, {"SetCrosshair", false},
+    {"SetInvisibleEffect", false},
+};
 const program_hook_member s_Voice[] = {
     {"Play", false},      {"IsPlaying", false},     {"HasLipSync", false}, {"GetLipSyncLevel", false},
     {"GetLength", false}, {"StartSubtitle", false}, {"FireEffect", false},
@@ -499,6 +507,7 @@ const program_hook_table s_Tables[] = {
     hooktab_Table<wembleinv_GetHooks, wembleinv_GetDefaultHooks>("wemble_inventory_hooks", s_Inventory),
     hooktab_Table<wembleinput_GetHost, wembleinput_GetDefaultHost>("wemble_input_host", s_InputHost),
     hooktab_Table<character_GetVoiceHooks, hooktab_Zero<character_voice_hooks>>("character_voice_hooks", s_Voice),
+    hooktab_Table<camera_GetScreenHooks, camera_GetDefaultScreenHooks>("camera_screen_hooks", s_CameraScreen),
     hooktab_Table<wemblerope_GetHooks, hooktab_Zero<wemble_rope_hooks>>("wemble_rope_hooks", s_Rope),
     hooktab_Table<wemblelight_GetHooks, hooktab_Zero<wemble_light_hooks>>("wemble_light_hooks", s_Lights),
     hooktab_Table<interact_GetServices, hooktab_Zero<interact_services>>("interact_services", s_Interact),
