@@ -25,6 +25,7 @@
 #include "Support/Render/CameraMgr/CameraMgr.h"
 #include "Support/Screens/Boxes/DialogPattern.h"
 #include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Screens/Dialogs/QuestItemPopup.h"
 #include "Support/Screens/Dialogs/dlg_PickLock.h"
 #include "Support/Render/GameLib/ClutterMgr.h"
 #include "Support/Render/GameLib/GameLibMgrs.h"
@@ -95,6 +96,9 @@ void program_Wire()
     main_InstallRunHost(wiring_CheckForRun);
     // The camera library's answers first: the player's tables below start from them.
     camera_InstallPlayerLinks();
+    // The screens' answers to the camera and to the player's links through it:
+    // the HUD's fade, crosshair and invisibility overlay, and the subtitles.
+    hud_InstallCameraHooks();
     program_WireWorld();
     // The AI link types built so far, in the AI manager's factories.
     aitriggers_InstallLinkClasses();
@@ -116,6 +120,7 @@ void program_WireWorld()
     // Each wing's answers, bottom to top: a wing above adds its members to
     // the tables a wing below filled, and the application's own answers come last.
     light_InstallPlayerLights();
+    questitempopup_InstallPlayerHooks();
     worldlinks_InstallPlayerObjects();
     worldlinks_InstallObjects();
     worldlinks_InstallInventoryNotices();
@@ -134,6 +139,7 @@ void program_Unwire()
     wembleinv_SetHooks(nullptr);
     wembleinput_SetHost(nullptr);
     character_SetVoiceHooks(nullptr);
+    camera_SetScreenHooks(nullptr);
     wembleobjects_Set(nullptr);
     wemblerope_SetHooks(nullptr);
     wemblelight_SetHooks(nullptr);
@@ -252,6 +258,9 @@ const program_hook_member s_WembleObjects[] = {
     {"Trigger_OnPressB", false},
     {"OpenQuestItemPopUp", false},
     {"CloseQuestItemPopUp", false},
+    {"NewQuestItemPopUp", false},
+    {"FreeQuestItemPopUp", false},
+    {"IsQuestItemPopUpActive", false},
     {"Trigger_UseItem", false},
     {"Trigger_EjectItems", false},
     {"IsHoistable", false},
@@ -336,6 +345,10 @@ const program_hook_member s_InputHost[] = {
     {"GetFacingYaw", false},   {"GetLogicState", false},  {"IsPaused", LIB},       {"GetFrameNumber", false},
     {"GetCameraAxes", false},  {"SnapCameraBehind", false}, {"ResetCameraCut", false}, {"DebugFlyAllowed", false},
     {"RawIsPressed", LIB},     {"RawWasPressed", LIB},    {"RawGetValue", LIB},    {"GetItemCount", LIB},
+};
+const program_hook_member s_CameraScreen[] = {
+    {"GetFadeLevel", false}, {"StartFade", false}, {"StartSubtitle", false}, {"SetCrosshair", false},
+    {"SetInvisibleEffect", false},
 };
 const program_hook_member s_Voice[] = {
     {"Play", false},      {"IsPlaying", false},     {"HasLipSync", false}, {"GetLipSyncLevel", false},
@@ -494,6 +507,7 @@ const program_hook_table s_Tables[] = {
     hooktab_Table<wembleinv_GetHooks, wembleinv_GetDefaultHooks>("wemble_inventory_hooks", s_Inventory),
     hooktab_Table<wembleinput_GetHost, wembleinput_GetDefaultHost>("wemble_input_host", s_InputHost),
     hooktab_Table<character_GetVoiceHooks, hooktab_Zero<character_voice_hooks>>("character_voice_hooks", s_Voice),
+    hooktab_Table<camera_GetScreenHooks, camera_GetDefaultScreenHooks>("camera_screen_hooks", s_CameraScreen),
     hooktab_Table<wemblerope_GetHooks, hooktab_Zero<wemble_rope_hooks>>("wemble_rope_hooks", s_Rope),
     hooktab_Table<wemblelight_GetHooks, hooktab_Zero<wemble_light_hooks>>("wemble_light_hooks", s_Lights),
     hooktab_Table<interact_GetServices, hooktab_Zero<interact_services>>("interact_services", s_Interact),

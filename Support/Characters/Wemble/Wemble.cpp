@@ -6,6 +6,7 @@
 #include "Support/Base/Animation/AnimGroup.h"
 #include "Support/Characters/Character/HeldProps.h"
 #include "Support/Characters/Globals/Globals.h"
+#include "Support/Characters/Wemble/WembleObjects.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "q_debug.h"
 #include "q_plus.h"
@@ -44,7 +45,7 @@ void wemble_ClearInput()
 }
 
 qbool wemble_IsAlive() { return g_pWemble ? g_pWemble->IsAlive(TRUE) : FALSE; }
-quest_item_popup* wemble_GetQuestItemPopup() { return g_pWemble ? &g_pWemble->m_QuestItemPopup : nullptr; }
+quest_item_popup* wemble_GetQuestItemPopup() { return g_pWemble ? g_pWemble->m_pQuestItemPopup : nullptr; }
 qbool wemble_IsPoisoned() { return g_pWemble && g_pWemble->m_bIsPoisoned ? TRUE : FALSE; }
 void wemble_CurePoison()
 {
@@ -75,6 +76,12 @@ wemble::wemble()
     m_LadderPlane.Normal = m_WallPlane.Normal = vector3(0.0f, 1.0f, 0.0f);
     m_LadderPlane.D = m_WallPlane.D = 0.0f;
     m_LadderBox.Clear();
+    // The quest-item pop-up lives and dies with the player.
+    if (const wemble_objects& O = wembleobjects_Get(); O.NewQuestItemPopUp && O.FreeQuestItemPopUp)
+    {
+        m_pQuestItemPopup = O.NewQuestItemPopUp();
+        m_pFreeQuestItemPopup = O.FreeQuestItemPopUp;
+    }
     // The player and its inventory (health, items, quests) are part of every
     // save state: a death that reloads the last state and a loaded save both
     // bring them back.
@@ -93,6 +100,16 @@ wemble::~wemble()
     m_AnimPlayer.SetTrack(3, nullptr);
     if (m_hAnimGroup.IsLocked())
         g_RscMgr.UnlockRHandle(&m_hAnimGroup);
+    if (m_pQuestItemPopup && m_pFreeQuestItemPopup)
+        m_pFreeQuestItemPopup(m_pQuestItemPopup);
+    m_pQuestItemPopup = nullptr;
+}
+
+qbool wemble::IsQuestItemPopupActive() const
+{
+    const wemble_objects& O = wembleobjects_Get();
+    return m_pQuestItemPopup && O.IsQuestItemPopUpActive && O.IsQuestItemPopUpActive(m_pQuestItemPopup) ? TRUE
+                                                                                                       : FALSE;
 }
 
 void wemble::OnInit() { Setup(); }

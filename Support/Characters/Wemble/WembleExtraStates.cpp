@@ -39,8 +39,8 @@ void wemble::Respawn()
 void wemble::QuestPopUp_OnDeath()
 {
     const wemble_objects& O = wembleobjects_Get();
-    if (m_QuestItemPopup.IsActive() && O.CloseQuestItemPopUp)
-        O.CloseQuestItemPopUp(&m_QuestItemPopup);
+    if (IsQuestItemPopupActive() && O.CloseQuestItemPopUp)
+        O.CloseQuestItemPopUp(m_pQuestItemPopup);
 }
 
 void wemble::Death_Enter()

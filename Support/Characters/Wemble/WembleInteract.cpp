@@ -198,7 +198,7 @@ qbool wemble::Interact_Activate(guid Candidate)
         if (Flags & (1u << 6))
         {
             // The pop-up is up: its own keys (Return is also use) choose in it.
-            if (m_bGivingItems || m_QuestItemPopup.IsActive())
+            if (m_bGivingItems || IsQuestItemPopupActive())
                 return FALSE;
             m_ItemTriggerGuid = m_TriggerGuid;
             m_bGivingItems = 1;

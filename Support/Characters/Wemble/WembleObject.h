@@ -14,7 +14,6 @@
 #include "Support/Characters/Wemble/WembleCart.h"
 #include "Support/Characters/Wemble/WembleLight.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
-#include "Support/Screens/Dialogs/QuestItemPopup.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "q_matrix.h"
 
@@ -224,6 +223,8 @@ class wemble : public CharacterObject
 public:
     wemble();
     ~wemble() override;
+    wemble(const wemble&) = delete;
+    wemble& operator=(const wemble&) = delete;
 
     //---------------------------------------------------------------- object slots
     void OnInit() override;
@@ -766,7 +767,11 @@ public:
     guid m_SwitchGuid = 0, m_ChestGuid = 0, m_SavePedestalGuid = 0, m_ConversationGuid = 0, m_TriggerGuid = 0,
          m_HoistableGuid = 0;
     guid m_ItemTriggerGuid = 0;
-    quest_item_popup m_QuestItemPopup;
+    // His own quest-item pop-up, made and freed through the player's object hooks
+    // (null when none are installed).
+    quest_item_popup* m_pQuestItemPopup = nullptr;
+    void (*m_pFreeQuestItemPopup)(quest_item_popup*) = nullptr;
+    qbool IsQuestItemPopupActive() const;
     void QuestPopUp_OnDeath();
     s32 m_bGivingItems = 0;
     guid m_LockPickChestGuid = 0;

@@ -50,6 +50,11 @@ struct wemble_objects
     // The player's death ends his open pop-up: the trigger gives its items back and the pause
     // manager hears that the pop-up is closed.
     void (*CloseQuestItemPopUp)(quest_item_popup* pPopUp);
+    // The pop-up itself is the game screens': the player makes his own when he is made, frees it
+    // when he goes, and asks whether it is up. Neutral: no pop-up, never up.
+    quest_item_popup* (*NewQuestItemPopUp)();
+    void (*FreeQuestItemPopUp)(quest_item_popup* pPopUp);
+    qbool (*IsQuestItemPopUpActive)(const quest_item_popup* pPopUp);
     // The quest-item pop-up's answers: an inventory item into the trigger's first free slot that
     // accepts it (raises "OnUse"; -1 is ignored), and every held item back to the inventory ("OnEject").
     void (*Trigger_UseItem)(object* pTrigger, s32 Item);

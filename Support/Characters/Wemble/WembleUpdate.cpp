@@ -200,7 +200,7 @@ void wemble::OnAdvanceLogic(f32 dt)
 
     // 17. Input. The quest-item pop-up reads the arrows and accept itself
     // while it is open: they choose an item and do not move the player.
-    if (m_bInputEnabled && !m_QuestItemPopup.IsActive())
+    if (m_bInputEnabled && !IsQuestItemPopupActive())
         wembleinput_Update(m_Input, m_WeaponCursor, m_pTuning->m_fInputThreshold, m_pTuning->m_fButtonHoldTime);
 
     // 18. A cinema's shot skip asks the player to drop its movement input.

@@ -10,12 +10,12 @@
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Characters/Wemble/Wemble.h"
-#include "Support/Screens/Hud/Hud.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "q_context.h"
 #include "Support/Characters/Wemble/ControlMap.h"
 #include "Support/Characters/Wemble/WembleObject.h"
 #include "q_debug.h"
+#include "q_hooktable.h"
 #include "q_math.h"
 #include "q_random.h"
 
@@ -71,11 +71,27 @@ vector3 camera_env::GetPlayerHead()
 }
 
 s32 camera_env::GetChapter() { return g_GameState.GetCurrentChapter(); }
-f32 camera_env::GetHudFadeLevel() { return g_Hud.m_FadeLevel; }
-void camera_env::StartHudFade(const qcolor& Color, f32 Rate) { g_Hud.StartFade(TRUE, Color, Rate); }
+f32 camera_env::GetHudFadeLevel() { return camera_GetScreenHooks().GetFadeLevel(); }
+void camera_env::StartHudFade(const qcolor& Color, f32 Rate) { camera_GetScreenHooks().StartFade(TRUE, Color, Rate); }
 f32 camera_env::GetFarClip() { return render_GetFarClip(); }
 
 static camera_env s_CameraSeamEnv;
+
+static const camera_screen_hooks s_CameraNeutralScreen = {
+    []() { return 0.0f; },
+    [](qbool, const qcolor&, f32) {},
+    [](const char*, f32) {},
+    [](s32) {},
+    [](f32) {},
+};
+static const camera_screen_hooks* s_pCameraScreen = &s_CameraNeutralScreen;
+void camera_SetScreenHooks(const camera_screen_hooks* pHooks)
+{
+    s_pCameraScreen = pHooks ? pHooks : &s_CameraNeutralScreen;
+}
+Q_HOOK_TABLE(camera_screen_hooks);
+const camera_screen_hooks& camera_GetScreenHooks() { return *s_pCameraScreen; }
+const camera_screen_hooks& camera_GetDefaultScreenHooks() { return s_CameraNeutralScreen; }
 
 //------------------------------------------------------------------ helpers
 

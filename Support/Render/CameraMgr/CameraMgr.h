@@ -138,7 +138,7 @@ struct camera_player_info
 };
 
 // The camera's neighbours: player, front end, HUD fade, render settings. The
-// default answers through their seams ("no player"); tests install fakes.
+// default answers through their seams and the screen hooks ("no player"); tests install fakes.
 class camera_env
 {
 public:
@@ -336,7 +336,25 @@ f32 camera_WrapPi(f32 a);
 // The unit view direction of (pitch, yaw).
 vector3 camera_Dir(f32 Pitch, f32 Yaw);
 
-// Links the player to the camera, the HUD fade and the front end (the program calls it once at start-up).
+// The screen's answers the camera and the player's links ask for: the full-screen
+// fade (its level, 1 fully covered; a fade toward or away from a colour at a rate
+// per second), the subtitles, the crosshair and the invisibility overlay. The
+// screens above the camera install them, every member filled; without them the
+// answers are neutral (no fade, nothing shown).
+struct camera_screen_hooks
+{
+    f32 (*GetFadeLevel)();
+    void (*StartFade)(qbool bToColor, const qcolor& Color, f32 Rate);
+    void (*StartSubtitle)(const char* pKey, f32 MinSeconds);
+    void (*SetCrosshair)(s32 Mode);
+    void (*SetInvisibleEffect)(f32 Strength);
+};
+void camera_SetScreenHooks(const camera_screen_hooks* pHooks); // null restores the neutral answers
+const camera_screen_hooks& camera_GetScreenHooks();
+const camera_screen_hooks& camera_GetDefaultScreenHooks();
+
+// Links the player to the camera, the screen's fade and overlays (through the
+// screen hooks) and the front end (the program calls it once at start-up).
 void camera_InstallPlayerLinks();
 // The player's body geometry, its halo texture and how deep its decals reach below their centre.
 inline constexpr const char* CAMERA_PLAYER_GEOMETRY = "WEMBLE.NPCGEOM";

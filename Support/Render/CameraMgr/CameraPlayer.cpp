@@ -1,6 +1,8 @@
 // The player's links to the camera, the HUD and the front end: the answers
 // the player's world, input and inventory records ask for, installed once at
 // start-up by the application (the player's library sits below these managers).
+// What the screens answer (fade, crosshair, invisibility overlay, subtitles)
+// goes through the camera's screen hooks, which the screens install.
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
 #include "Support/Render/CameraMgr/CameraMgr.h"
@@ -14,8 +16,6 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/Wall/Wall.h"
 #include "Support/Characters/Wemble/WembleObject.h"
-#include "Support/Screens/Hud/Hud.h"
-#include "Support/Screens/Hud/Subtitles.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "q_bitmap.h"
 #include "q_file.h"
@@ -37,10 +37,10 @@ void camplayer_Shake(f32 Duration, f32 Amplitude)
 {
     g_CameraMgr.StartShake(Duration, Amplitude, vector3(20.0f, 20.0f, 20.0f), TRUE);
 }
-f32 camplayer_FadeLevel() { return g_Hud.m_FadeLevel; }
+f32 camplayer_FadeLevel() { return camera_GetScreenHooks().GetFadeLevel(); }
 void camplayer_Fade(qbool bToColor, const qcolor& Color, f32 Seconds)
 {
-    g_Hud.StartFade(bToColor, Color, Seconds > 0.0f ? 1.0f / Seconds : 1000.0f);
+    camera_GetScreenHooks().StartFade(bToColor, Color, Seconds > 0.0f ? 1.0f / Seconds : 1000.0f);
 }
 s32 camplayer_Chapter() { return g_GameState.GetCurrentChapter(); }
 // The camera stick, its vertical axis negated by the user's invert setting of the view it steers.
@@ -69,7 +69,7 @@ qbool camplayer_AimCamera(vector3* pEye, radian3* pRotation, vector3* pTargetPoi
     g_CameraMgr.GetTargetPosition(g_CameraMgr.m_TargetGuid, g_CameraMgr.m_Player.bPCSteering, *pTargetPoint, Yaw);
     return TRUE;
 }
-void camplayer_SetCrosshair(s32 Mode) { g_Hud.SetCrosshair(Mode); }
+void camplayer_SetCrosshair(s32 Mode) { camera_GetScreenHooks().SetCrosshair(Mode); }
 
 // The walls' own flags: DeathFall kills what lands on it, CanClimb takes the player.
 qbool camplayer_WallFlag(object* p, u16 Bit)
@@ -199,7 +199,7 @@ void camplayer_PlaceDecal(s32 Handle, const vector3& Centre, f32 HalfSize, f32 Y
 
 void camplayer_FreeDecal(s32 Handle) { g_DecalMgr.FreeDecal(Handle); }
 
-void camplayer_SetInvisibleEffect(f32 Strength) { g_Hud.SetInvisibleEffect(Strength); }
+void camplayer_SetInvisibleEffect(f32 Strength) { camera_GetScreenHooks().SetInvisibleEffect(Strength); }
 
 void camplayer_DebugText(s32 Column, s32 Row, const char* pText) { q_printfxy(Column, Row, "%s", pText); }
 
@@ -213,7 +213,7 @@ qbool camplayer_VoicePlaying(s32 Voice) { return Voice > 0 && g_AudioMgr.IsPlayi
 qbool camplayer_HasLipSync(s32 Voice) { return Voice > 0 && g_AudioMgr.HasLipSync(static_cast<voice_id>(Voice)); }
 f32 camplayer_LipSyncLevel(s32 Voice) { return Voice > 0 ? g_AudioMgr.GetLipSyncLevel(static_cast<voice_id>(Voice)) : 0.0f; }
 f32 camplayer_VoiceLength(s32 Voice) { return Voice > 0 ? g_AudioMgr.GetLength(static_cast<voice_id>(Voice)) : 0.0f; }
-void camplayer_Subtitle(const char* pKey, f32 Seconds) { g_SubtitleMgr.StartSubTitle(pKey, Seconds, 1); }
+void camplayer_Subtitle(const char* pKey, f32 Seconds) { camera_GetScreenHooks().StartSubtitle(pKey, Seconds); }
 void camplayer_ScaledEffect(const char* pName, const vector3& Position, f32 Scale)
 {
     const radian3 Rotation(0, 0, 0);

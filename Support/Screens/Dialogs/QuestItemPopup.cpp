@@ -99,6 +99,16 @@ void popup_RowText(s32 Row, s32 d, const qcolor& Color, const qwchar* pText)
 
 s32 quest_item_popup::s_VisibleRows = 0;
 
+void questitempopup_InstallPlayerHooks()
+{
+    static wemble_objects s_Objects;
+    s_Objects = wembleobjects_Get();
+    s_Objects.NewQuestItemPopUp = []() -> quest_item_popup* { return new quest_item_popup; };
+    s_Objects.FreeQuestItemPopUp = [](quest_item_popup* p) { delete p; };
+    s_Objects.IsQuestItemPopUpActive = [](const quest_item_popup* p) { return p ? p->IsActive() : FALSE; };
+    wembleobjects_Set(&s_Objects);
+}
+
 void quest_item_popup::Open(guid Target)
 {
     m_Target = Target;

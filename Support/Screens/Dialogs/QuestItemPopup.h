@@ -1,11 +1,12 @@
 // The quest-item pop-up: the player chooses one of the quest items he holds
 // and hands it to an item trigger, or takes back what the trigger holds. One
-// per player (a member of the player object); opened and stepped by the pause
+// per player, made and freed with him; opened and stepped by the pause
 // manager (page 12) without pausing the game, drawn after the UI. Not a UI
 // dialog: it reads its input and draws itself. Main thread only.
 //
-// The player's library holds the object; its behaviour is the game screens'
-// (Support/Screens/Dialogs), which also own the turning model it shows.
+// The player holds it through a pointer: questitempopup_InstallPlayerHooks
+// gives his object hooks the making, freeing and "is it up" of the pop-up,
+// whose behaviour and turning model are the game screens'.
 #pragma once
 
 #include "Support/ObjectCore/ObjectMgr/guid.h"
@@ -83,3 +84,7 @@ private:
 
     static s32 s_VisibleRows;
 };
+
+// Adds the pop-up's making, freeing and "is it up" to the player's object
+// hooks (wemble_objects), keeping the members already installed.
+void questitempopup_InstallPlayerHooks();

@@ -85,6 +85,11 @@ enum hud_widget : u32
 // The names of the widget bits set in a mask, space-separated ("none" for 0).
 void hud_DescribeWidgets(u32 Mask, char* pBuf, s32 BufSize);
 
+// Installs the HUD's fade, crosshair and invisibility overlay and the subtitles
+// as the camera's screen hooks, which the camera and the player's links ask
+// (the program calls it once at start-up).
+void hud_InstallCameraHooks();
+
 // The file names of the two tables (texture slots, meter slots).
 const char* hud_GetTextureName(s32 Index);
 const char* hud_GetMeterName(s32 Index);

@@ -478,9 +478,11 @@ qbool pol_IsConversationParticipant(guid Object) { return g_ConversationMgr.IsPa
 //------------------------------------------------------------------------------
 // What the player asks of the objects around it.
 
+// Adds the world's members to what the wings below installed (the game
+// screens' quest-item pop-up).
 wemble_objects pol_MakeWembleObjects()
 {
-    wemble_objects O = {};
+    wemble_objects O = wembleobjects_Get();
     O.PushBox_GetState = pol_BoxState;
     O.PushBox_SetRequestedState = pol_BoxRequest;
     O.PushBox_GetRadius = pol_BoxRadius;

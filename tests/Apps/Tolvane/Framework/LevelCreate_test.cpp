@@ -195,7 +195,8 @@ TEST_F(level_scripts, PackagesComeInTheRowsOrderFromTheirFolders)
         std::vector<std::string> Expected;
     };
     const std::string A = "Data/Common/audio/";
-    const std::string Long(200, 'X'); // a long code still forms a whole path
+    // The longest code the game state holds still forms a whole path.
+    const std::string Long(GAME_LANGUAGE_SIZE - 1, 'X');
     std::string LongLower(Long);
     std::transform(LongLower.begin(), LongLower.end(), LongLower.begin(), ::tolower);
     const row Rows[] = {

@@ -6,11 +6,13 @@
 
 #include "Support/Characters/Wemble/Inventory.h"
 #include "Support/Characters/Wemble/Wemble.h"
+#include "Support/Characters/Wemble/WembleObjects.h"
 #include "Support/ObjectCore/Cinema/Cinema.h"
 #include "Support/Render/UI/ui_test_support.h"
 #include "Support/Screens/Boxes/DialogPattern.h"
 #include "Support/Screens/Dialogs/Ladybug.h"
 #include "Support/Screens/Dialogs/PauseMgr.h"
+#include "Support/Screens/Dialogs/QuestItemPopup.h"
 #include "q_random.h"
 
 #include <memory>
@@ -175,8 +177,10 @@ TEST_F(pause_test, RefusedInACinemaWithThePlayerDeadOrThePopUpOpen)
 {
     Register("pause options", dlg_Creator<pausetest_page>);
     g_WembleInventory.Reset();
+    questitempopup_InstallPlayerHooks(); // the player gets his pop-up, as in the program
     std::unique_ptr<object> pPlayer(wemble_New());
     ASSERT_TRUE(PlayerExists());
+    ASSERT_NE(wemble_GetQuestItemPopup(), nullptr);
     const s32 Health = g_WembleInventory.FindItem("Health");
     ASSERT_GE(Health, 0);
     struct row
@@ -214,5 +218,6 @@ TEST_F(pause_test, RefusedInACinemaWithThePlayerDeadOrThePopUpOpen)
     }
     pPlayer.reset();
     EXPECT_FALSE(PlayerExists());
+    wembleobjects_Set(nullptr);
     g_WembleInventory.Reset();
 }

@@ -66,7 +66,10 @@ protected:
         m_Trigger = g_ObjMgr.CreateObject(POPUPTEST_TRIGGER_TYPE, 0);
         ASSERT_NE(g_ObjMgr.LockObject(m_Trigger), nullptr);
         popuptest_Record() = popuptest_record();
-        wemble_objects O = {};
+        // The game screens make the player's pop-up, as the program wires it.
+        wembleobjects_Set(nullptr);
+        questitempopup_InstallPlayerHooks();
+        wemble_objects O = wembleobjects_Get();
         O.Trigger_UseItem = [](object* p, s32 Item) {
             popuptest_Record().Used.push_back(Item);
             popuptest_Record().pLast = p;
@@ -90,6 +93,7 @@ protected:
         g_WembleInventory.SetItemCount(WEMBLE_ITEM_HEALTH, 50.0f);
         m_pPlayer.reset(wemble_New());
         m_pPopUp = wemble_GetQuestItemPopup();
+        ASSERT_NE(m_pPopUp, nullptr);
     }
     void TearDown() override
     {

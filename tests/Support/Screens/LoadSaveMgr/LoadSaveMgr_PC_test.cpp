@@ -6,7 +6,7 @@
 #include "Support/Characters/Wemble/Wemble.h"
 #include "Support/Render/UI/UIManager.h"
 #include "Support/Render/UI/mcmessage.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "q_memory.h"
 #include "test_support.h"
@@ -70,10 +70,10 @@ protected:
         setenv("XDG_DATA_HOME", m_Home.Path().c_str(), 1);
         m_Folder = m_Home.Path() + "/The Dumkin Demo";
         g_UiMgr = &m_Ui;
-        g_FrontEndMgr.SetCurrentChapter(1);
-        g_FrontEndMgr.SetLoadingSave(FALSE);
-        g_FrontEndMgr.SetSaveChapter(-1);
-        g_FrontEndMgr.SetSkipLevelLoad(TRUE);
+        g_GameState.SetCurrentChapter(1);
+        g_GameState.SetLoadingSave(FALSE);
+        g_GameState.SetSaveChapter(-1);
+        g_GameState.SetSkipLevelLoad(TRUE);
         s_LsmTestCapture.clear();
         s_LsmTestLoadedCalls = 0;
         loadsave_app_hooks Hooks = {nullptr, [](const char* p) { s_LsmTestCapture = p; },
@@ -88,7 +88,7 @@ protected:
         g_LoadSaveMgr.SetTimeSourceForTests(nullptr);
         g_LoadSaveMgr.ReleaseThumbnail();
         g_UiMgr = nullptr;
-        g_FrontEndMgr.SetCurrentChapter(-1);
+        g_GameState.SetCurrentChapter(-1);
         if (m_bHadOld)
             setenv("XDG_DATA_HOME", m_Old.c_str(), 1);
         else
@@ -144,11 +144,11 @@ TEST_F(LoadSaveMgrTest, NewSavesTakeTheFirstFreeNumber)
 {
     EXPECT_EQ(SaveNew(100), "Quillstead - 1.dumkin");
     EXPECT_EQ(SaveNew(200), "Quillstead - 2.dumkin");
-    g_FrontEndMgr.SetCurrentChapter(0);
+    g_GameState.SetCurrentChapter(0);
     EXPECT_EQ(SaveNew(300), "Slumberfield - 1.dumkin");
 
     // With 1 and 3 of a chapter present, the next save takes 2.
-    g_FrontEndMgr.SetCurrentChapter(4);
+    g_GameState.SetCurrentChapter(4);
     WriteRaw("Upcliff - 1.dumkin", 1, 10);
     WriteRaw("Upcliff - 3.dumkin", 1, 20);
     g_LoadSaveMgr.Refresh();
@@ -310,9 +310,9 @@ TEST_F(LoadSaveMgrTest, LoadHandsTheBlockOnAndRefusesDamagedFiles)
     const std::string Name = SaveNew(100);
     g_LoadSaveMgr.RequestLoad(0);
     EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_LOADED);
-    EXPECT_TRUE(g_FrontEndMgr.IsLoadingSave());
-    EXPECT_EQ(g_FrontEndMgr.GetSaveChapter(), 1);
-    EXPECT_FALSE(g_FrontEndMgr.GetSkipLevelLoad());
+    EXPECT_TRUE(g_GameState.IsLoadingSave());
+    EXPECT_EQ(g_GameState.GetSaveChapter(), 1);
+    EXPECT_FALSE(g_GameState.GetSkipLevelLoad());
     EXPECT_EQ(s_LsmTestLoadedCalls, 1);
 
     // The file changes under the listing: every damage is refused.
@@ -341,11 +341,11 @@ TEST_F(LoadSaveMgrTest, LoadHandsTheBlockOnAndRefusesDamagedFiles)
         R.Damage(Bad, HeaderAt);
         ASSERT_TRUE(dumkin_test::WriteFileBytes(Path(Name), Bad));
         g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
-        g_FrontEndMgr.SetLoadingSave(FALSE);
+        g_GameState.SetLoadingSave(FALSE);
         const s32 Notices = m_Ui.m_Box.m_Opened;
         g_LoadSaveMgr.RequestLoad(0);
         EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_IDLE);
-        EXPECT_FALSE(g_FrontEndMgr.IsLoadingSave());
+        EXPECT_FALSE(g_GameState.IsLoadingSave());
         EXPECT_EQ(m_Ui.m_Box.m_Opened, Notices + 1) << "the player is told";
     }
     g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
@@ -377,7 +377,7 @@ TEST_F(LoadSaveMgrTest, ASaveThatDoesNotFitItsLevelIsRefusedAtLoad)
     const s32 Notices = m_Ui.m_Box.m_Opened;
     g_LoadSaveMgr.RequestLoad(0);
     EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_IDLE);
-    EXPECT_FALSE(g_FrontEndMgr.IsLoadingSave());
+    EXPECT_FALSE(g_GameState.IsLoadingSave());
     EXPECT_EQ(s_LsmTestLoadedCalls, 0);
     EXPECT_EQ(m_Ui.m_Box.m_Opened, Notices + 1);
     EXPECT_EQ(g_LoadSaveMgr.GetLoadFailures(), Failures + 1);
