@@ -724,8 +724,11 @@ s32 mov_CopyToBuffer(HMOVIE hMovie, void* pDest, s32 DestPitch, u32 DestHeight, 
                                    AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
     if (S->pSws == nullptr)
         return 1;
-    const size_t Pitch = (size_t)F->width * 4;
-    S->Bgra.resize(Pitch * (size_t)F->height);
+    // The scaler writes whole vector blocks: on a narrow picture it stores past
+    // the end of a row of width * 4 bytes. Rows start on 64-byte bounds and the
+    // block ends with a spare row and 64 bytes, as FFmpeg's own frame buffers do.
+    const size_t Pitch = ((size_t)F->width * 4 + 63) & ~(size_t)63;
+    S->Bgra.resize(Pitch * ((size_t)F->height + 1) + 64);
     uint8_t* Planes[4] = {S->Bgra.data(), nullptr, nullptr, nullptr};
     const int Strides[4] = {(int)Pitch, 0, 0, 0};
     if (sws_scale(S->pSws, F->data, F->linesize, 0, F->height, Planes, Strides) != F->height)

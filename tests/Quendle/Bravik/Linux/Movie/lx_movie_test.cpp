@@ -268,6 +268,26 @@ TEST_F(lx_movie, CopyIsCutToTheDestination)
     mov_Close(h);
 }
 
+// A picture two pixels wide: the scaler's vector stores run past such a short
+// row, so its work block must be padded (a fuzzed movie of 2 x 20 corrupted
+// the heap; valgrind shows the stray store, the sanitizers cannot see into
+// the scaler).
+TEST_F(lx_movie, ANarrowPictureCopies)
+{
+    HMOVIE h = mov_Open(Movie("narrow", movtest_spec{2, 20, 10, 1.0f, {}}).c_str(), 0);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->Width, 2u);
+    std::vector<u32> Px(2 * 20, 0);
+    for (s32 i = 0; i < 3; i++)
+    {
+        ASSERT_EQ(mov_DoFrame(h), 1);
+        mov_NextFrame(h);
+        EXPECT_EQ(mov_CopyToBuffer(h, Px.data(), 2 * 4, 20, 0, 0, MOV_COPY_32), 0);
+    }
+    EXPECT_EQ(movtest_Hue(Px[0]), 'R');
+    mov_Close(h);
+}
+
 TEST_F(lx_movie, PauseHoldsClockAndSoundAndVolumeScalesTheTrack)
 {
     HMOVIE h = mov_Open(TwoTracks().c_str(), 0);
