@@ -384,7 +384,7 @@ bool movx_OpenSound(mov_stream* S, AVStream* pStream, char* pWhy, size_t WhySize
         return false;
     if (!movx_SoundFormatOk(S->pAudio->sample_rate, S->pAudio->ch_layout.nb_channels, pWhy, WhySize))
         return false;
-    AVChannelLayout InLayout;
+    AVChannelLayout InLayout{}; // zeroed: the copy below frees what the target held first
     if (S->pAudio->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || S->pAudio->ch_layout.nb_channels <= 0)
         av_channel_layout_default(&InLayout, S->pAudio->ch_layout.nb_channels > 0 ? S->pAudio->ch_layout.nb_channels : 1);
     else if (av_channel_layout_copy(&InLayout, &S->pAudio->ch_layout) < 0)
