@@ -188,6 +188,10 @@ void obj_mgr::Kill()
     for (s32 i = 0; i < m_Capacity; i++)
         if (m_pSlots[i].pObject)
             DestroyObject(m_pSlots[i].pObject->GetGuid());
+    // Every pooled object is gone: the chunks go back to the heap until the
+    // next level makes objects.
+    for (obj_pool& Pool : m_Pools)
+        Pool.Release();
     q_free(m_pSlots);
     m_pSlots = nullptr;
     m_Capacity = 0;
@@ -497,7 +501,10 @@ guid obj_mgr::CreateObject(s32 TypeId, guid Guid, qbool bFromLevelData)
     s32 Slot = AllocateSlot();
     if (Slot < 0)
         return 0;
+    const s32 OuterCreation = m_CreatingType;
+    m_CreatingType = TypeId;
     object* pObj = pDesc->Creator ? pDesc->Creator() : nullptr;
+    m_CreatingType = OuterCreation;
     if (!pObj)
     {
         q_DebugMsg("obj_mgr::CreateObject: the creator of \"%s\" made no object\n", pDesc->pTypeName);
@@ -547,10 +554,36 @@ void obj_mgr::DestroyObject(guid Guid)
     pObj->RemoveFromSpatialDBase();
     pObj->OnKill();
     HashRemove(Slot);
-    delete pObj;
+    DeleteObject(pObj);
     if (s_ObjSlotFreedHook)
         s_ObjSlotFreedHook(Slot);
     FreeSlot(Slot);
+}
+
+void* obj_mgr::AllocateObjectMemory(size_t Size, size_t Align)
+{
+    const s32 TypeId = m_CreatingType;
+    if (TypeId < 0)
+        return nullptr;
+    // One block per creation: whatever else the creator allocates is its own.
+    m_CreatingType = -1;
+    return m_Pools[TypeId].Allocate(Size, Align);
+}
+
+void* obj_AllocateObjectMemory(size_t Size, size_t Align) { return g_ObjMgr.AllocateObjectMemory(Size, Align); }
+
+// Objects from a type's pool are destroyed in place and their block goes back
+// to the pool; a creator's own heap objects are deleted.
+void obj_mgr::DeleteObject(object* pObj)
+{
+    obj_pool& Pool = m_Pools[pObj->m_TypeId];
+    if (Pool.Owns(pObj))
+    {
+        pObj->~object();
+        Pool.Free(pObj);
+    }
+    else
+        delete pObj;
 }
 
 //==============================================================================
@@ -684,17 +717,22 @@ f32 obj_mgr::GetLogicTimeScale(s32 TypeId) const
 //==============================================================================
 // The object pass.
 
+// How many objects ahead the object pass asks for an object's first bytes:
+// the objects of a type lie together, but a pass over a long list still
+// waits on memory for each one without it.
+constexpr s32 OBJ_PASS_PREFETCH = 8;
+
 // Steps one type's active objects, in list order, in the type loop at Depth.
 void obj_mgr::StepType(s32 TypeId, s32 Depth, f32 TypeDelta)
 {
     const obj_type_info& T = m_Types[TypeId];
     const u32 Stamp = T.ListStamp;
-    qarray<s16>& Order = m_PassOrder[TypeId];
+    qarray<pass_entry>& Order = m_PassOrder[TypeId];
     if (m_PassOrderStamp[TypeId] != Stamp)
     {
         Order.Clear();
         for (s32 Slot = T.ActiveHead; Slot >= 0; Slot = m_pSlots[Slot].Next)
-            if (!Order.Append(static_cast<s16>(Slot)))
+            if (!Order.Append(pass_entry{m_pSlots[Slot].pObject, Slot}))
                 break;
         // A copy that could not hold the whole list is never trusted.
         m_PassOrderStamp[TypeId] = Order.GetCount() == T.ActiveCount ? Stamp : Stamp - 1;
@@ -704,20 +742,30 @@ void obj_mgr::StepType(s32 TypeId, s32 Depth, f32 TypeDelta)
     {
         // While the list stands still the copy is the list: the loop's cursor
         // still names each object's successor, so the links take over exactly
-        // where a step changes the list.
-        const s16* pOrder = Order.GetItems();
+        // where a step changes the list. Until then every object of the copy
+        // is alive, since no slot left the list.
+        const pass_entry* pOrder = Order.GetItems();
         const s32 Count = Order.GetCount();
         for (s32 i = 0; i < Count; i++)
         {
-            const s32 Slot = pOrder[i];
-            L.Cursor = i + 1 < Count ? pOrder[i + 1] : -1;
-            object* pObj = m_pSlots[Slot].pObject;
+            object* pObj = pOrder[i].pObject;
+            if (i + OBJ_PASS_PREFETCH < Count)
+                __builtin_prefetch(pOrder[i + OBJ_PASS_PREFETCH].pObject);
+            L.Cursor = i + 1 < Count ? pOrder[i + 1].Slot : -1;
             if (!pObj->IsLogicOff())
             {
+                const guid Guid = pObj->m_Guid;
                 pObj->OnAdvanceLogic(TypeDelta);
-                // The slot may have been freed by the call itself: look it up again.
-                if (m_pSlots[Slot].pObject == pObj && pObj->IsMarkedForDestroy())
-                    DestroyObject(pObj->m_Guid);
+                if (T.ListStamp == Stamp)
+                {
+                    if (pObj->IsMarkedForDestroy())
+                        DestroyObject(Guid);
+                }
+                // The list moved: the call may have destroyed the object
+                // itself, and its slot and memory may hold another by now.
+                else if (m_pSlots[pOrder[i].Slot].pObject == pObj && pObj->m_Guid == Guid &&
+                         pObj->IsMarkedForDestroy())
+                    DestroyObject(Guid);
             }
             if (T.ListStamp != Stamp)
                 break;
@@ -728,9 +776,10 @@ void obj_mgr::StepType(s32 TypeId, s32 Depth, f32 TypeDelta)
         object* pObj = m_pSlots[Slot].pObject;
         if (pObj->IsLogicOff())
             continue;
+        const guid Guid = pObj->m_Guid;
         pObj->OnAdvanceLogic(TypeDelta);
-        if (m_pSlots[Slot].pObject == pObj && pObj->IsMarkedForDestroy())
-            DestroyObject(pObj->m_Guid);
+        if (m_pSlots[Slot].pObject == pObj && pObj->m_Guid == Guid && pObj->IsMarkedForDestroy())
+            DestroyObject(Guid);
     }
 }
 

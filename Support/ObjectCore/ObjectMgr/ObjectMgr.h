@@ -4,7 +4,11 @@
 // messages, box selection, visibility lists and statistics. Main thread only.
 #pragma once
 
+#include <cstddef>
+#include <new>
+
 #include "Support/ObjectCore/ObjectMgr/Object.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectPool.h"
 #include "q_array.h"
 #include "q_types.h"
 
@@ -44,8 +48,19 @@ struct object_desc
 // The type table: OBJ_TYPE_COUNT pointers, NULL for ids without a type.
 object_desc** obj_GetTypeTable();
 
+// Memory for the object that obj_mgr::CreateObject is making: a block of its
+// type's pool, so that a type's objects lie together. Null outside a creation,
+// after the creation's first request, and when the pool cannot serve the size
+// or alignment; the object then comes from the heap.
+void* obj_AllocateObjectMemory(size_t Size, size_t Align);
+
 // Registers a type with a default creator for class T: one line per type.
-template <class T> object* obj_CreateInstance() { return new T; }
+template <class T> object* obj_CreateInstance()
+{
+    if (void* p = obj_AllocateObjectMemory(sizeof(T), alignof(T)))
+        return new (p) T;
+    return new T;
+}
 
 struct obj_slot
 {
@@ -188,6 +203,9 @@ public:
     const obj_type_info& GetTypeInfo(s32 TypeId) const { return m_Types[TypeId]; }
     // The slot record, for the layer and collision managers; NULL outside the table.
     obj_slot* GetSlotRecord(s32 Slot);
+    // The type's object memory (see obj_AllocateObjectMemory).
+    const obj_pool& GetTypePool(s32 TypeId) const { return m_Pools[TypeId]; }
+    void* AllocateObjectMemory(size_t Size, size_t Align);
 
 private:
     struct type_loop
@@ -228,9 +246,19 @@ private:
     // order (an array walk rather than a chase along the slot links), rebuilt
     // when the list's stamp has moved; a change of the list during the pass
     // sends the rest of the pass along the links.
+    struct pass_entry
+    {
+        object* pObject;
+        s32 Slot;
+    };
     u32 m_ListSerial = 0;
     u32 m_PassOrderStamp[OBJ_TYPE_COUNT] = {};
-    qarray<s16> m_PassOrder[OBJ_TYPE_COUNT];
+    qarray<pass_entry> m_PassOrder[OBJ_TYPE_COUNT];
+    // Each type's object memory, and the type whose creator is running (-1
+    // outside a creation, and once its object has its memory).
+    obj_pool m_Pools[OBJ_TYPE_COUNT];
+    s32 m_CreatingType = -1;
+    void DeleteObject(object* pObj);
     void StepType(s32 TypeId, s32 Depth, f32 TypeDelta);
 };
 
