@@ -212,6 +212,9 @@ public:
     f32 GetYaw() { return GetRotation().Yaw; }
     vector3 GetDirection();
     vector3 GetFocusOffset(object* pObject, qbool bPCSteering);
+    // The camera object is still on its way to the desired position: farther
+    // than SettleDistance from it and from the nearest point of it the eye can
+    // reach past the walls, and not stopped short of it.
     qbool IsFarFromDesired();
     void StartShake(f32 Duration, f32 Amplitude, const vector3& Position, qbool bRollShake);
 
