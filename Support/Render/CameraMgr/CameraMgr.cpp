@@ -83,6 +83,8 @@ static const camera_screen_hooks s_CameraNeutralScreen = {
     [](const char*, f32) {},
     [](s32) {},
     [](f32) {},
+    [](qbool, f32, const qcolor&) {},
+    []() {},
 };
 static const camera_screen_hooks* s_pCameraScreen = &s_CameraNeutralScreen;
 void camera_SetScreenHooks(const camera_screen_hooks* pHooks)
