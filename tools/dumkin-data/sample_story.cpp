@@ -157,6 +157,7 @@ bool story_Build(const fs::path& Root, const fs::path& Source, const level_story
     level_fixture_layer& Layer = Level.Layers[0];
     Layer.Objects.insert(Layer.Objects.end(), Story.Objects.begin(), Story.Objects.end());
     Layer.Resources.insert(Layer.Resources.end(), Story.Resources.begin(), Story.Resources.end());
+    sample_AddCameraModifier(Level);
     if (bInfoFiles && !story_InfoFiles(Root, L, Story, CommonFiles))
         return false;
     if (!level_FixtureWrite(Level, Dir.string(), Error))

@@ -310,6 +310,8 @@ const program_hook_member s_WembleWorld[] = {
     {"GetHudFadeLevel", false},
     {"StartHudFade", false},
     {"SetInvisibleEffect", false},
+    {"RunHudIrisWipe", false},
+    {"HideHudMeters", false},
     {"RespawnAtSafePoint", false},
     {"RequestRestoreState", false},
     {"IsInvulnerable", false},
@@ -348,7 +350,7 @@ const program_hook_member s_InputHost[] = {
 };
 const program_hook_member s_CameraScreen[] = {
     {"GetFadeLevel", false}, {"StartFade", false}, {"StartSubtitle", false}, {"SetCrosshair", false},
-    {"SetInvisibleEffect", false},
+    {"SetInvisibleEffect", false}, {"RunIrisWipe", false}, {"HideMeters", false},
 };
 const program_hook_member s_Voice[] = {
     {"Play", false},      {"IsPlaying", false},     {"HasLipSync", false}, {"GetLipSyncLevel", false},

@@ -84,7 +84,11 @@ void wemble::Death_Exit()
         W.ResetCamera();
     g_WemblePlayerDead = 0;
     SetInputEnabled(TRUE);
+    // Back in the level: no meter of the fight he lost is left up, and the
+    // screen comes back from black as the iris opens.
+    wembleworld_HideHudMeters();
     wembleworld_StartHudFade(FALSE, qcolor(0, 0, 0, 255), 0.66f);
+    wembleworld_RunHudIrisWipe(TRUE, 0.66f, qcolor(0, 0, 0, 255));
 }
 
 //------------------------------------------------------------------ DEATH_FALL

@@ -25,6 +25,18 @@ void wembleworld_StartHudFade(qbool bToColor, const qcolor& Color, f32 Seconds)
         s_pWembleWorld->StartHudFade(bToColor, Color, Seconds);
 }
 
+void wembleworld_RunHudIrisWipe(qbool bOpen, f32 Seconds, const qcolor& Color)
+{
+    if (s_pWembleWorld->RunHudIrisWipe)
+        s_pWembleWorld->RunHudIrisWipe(bOpen, Seconds, Color);
+}
+
+void wembleworld_HideHudMeters()
+{
+    if (s_pWembleWorld->HideHudMeters)
+        s_pWembleWorld->HideHudMeters();
+}
+
 qbool wembleworld_RespawnAtSafePoint()
 {
     return s_pWembleWorld->RespawnAtSafePoint ? s_pWembleWorld->RespawnAtSafePoint() : TRUE;

@@ -26,6 +26,10 @@ struct wemble_world
     f32 (*GetHudFadeLevel)();
     void (*StartHudFade)(qbool bToColor, const qcolor& Color, f32 Seconds);
     void (*SetInvisibleEffect)(f32 Strength);    // the ring's screen effect and the special fog
+    // HUD: a whole iris wipe over Seconds (opening from closed, or closing from
+    // open), and hiding the character and awareness meters.
+    void (*RunHudIrisWipe)(qbool bOpen, f32 Seconds, const qcolor& Color);
+    void (*HideHudMeters)();
 
     // Level and game.
     qbool (*RespawnAtSafePoint)();               // neutral TRUE
@@ -94,6 +98,8 @@ const wemble_world& wembleworld_Get();
 f32 wembleworld_ControlYaw(f32 StickAngle, qbool bKeyboard);
 f32 wembleworld_HudFadeLevel();
 void wembleworld_StartHudFade(qbool bToColor, const qcolor& Color, f32 Seconds);
+void wembleworld_RunHudIrisWipe(qbool bOpen, f32 Seconds, const qcolor& Color);
+void wembleworld_HideHudMeters();
 qbool wembleworld_RespawnAtSafePoint();
 qbool wembleworld_IsInvulnerable();
 s32 wembleworld_Chapter();

@@ -63,6 +63,8 @@ void camera::FaceLookAt(const vector3& From)
 void camera::Snap(const vector3& Position, const vector3& LookAt, f32 Roll, f32 FOV, f32 ZNear, f32 ZFar)
 {
     m_bStuck = m_bObstructed = m_bCollided = FALSE;
+    m_bHeldShort = FALSE;
+    m_MovedSpeed = 0.0f;
     m_Velocity.Set(0, 0, 0);
     SetDesired(Position, LookAt, Roll, FOV, ZNear, ZFar);
     m_FOV = FOV;
@@ -143,10 +145,24 @@ void camera::MoveTowardsDesired(f32 dt)
     }
     if (!(g_CameraMgr.m_Flags & CAMERA_FLAG_FREE_MOVE))
         N = g_CameraMgr.OrbitClearOfPlayer(Pos, N, m_Desired);
+    m_bHeldShort = (N - (Pos + D)).LengthSquared() > 0.01f ? TRUE : FALSE;
+    m_MovedSpeed = dt > 0.0f ? (N - Pos).Length() / dt : 0.0f;
     m_Velocity = dt > 0.0f ? D / dt : vector3(0, 0, 0);
     m_bStuck = m_Velocity.LengthSquared() < 0.01f ? TRUE : FALSE;
     Move(N, FALSE);
     FaceLookAt(N);
+}
+
+vector3 camera::ReachableGoal(const vector3& Goal)
+{
+    if (g_CameraMgr.m_Flags & CAMERA_FLAG_FREE_MOVE)
+        return Goal;
+    g_CollisionMgr.CameraSphereSetup(GetGuid(), &m_LookAt, &Goal, m_Size, CAMERA_COLLIDE_MASK);
+    g_CollisionMgr.SetMaxCollisions(1);
+    if (!g_CollisionMgr.CheckCollisions())
+        return Goal;
+    const f32 t = g_CollisionMgr.GetRecord(0).Time - 0.025f;
+    return m_LookAt + (Goal - m_LookAt) * t;
 }
 
 void camera::CollectBlockingObjectList(f32 dt)

@@ -347,7 +347,9 @@ vector3 camera_mgr::LiftOverPlayer(const vector3& N, const vector3& Blocked)
     const f32 Distance = camchase_Max((N - m_LookAt).Length(), Tu.AutoMinDist_PC);
     object* pPlayer = m_pEnv->GetPlayer();
     const vector3 Focus = pPlayer ? camera_PlayerFocus(pPlayer->GetPosition(), pPlayer->GetBBox()) : m_LookAt;
-    const f32 Lead = GetPlayerLead();
+    // A lifted eye keeps the whole distance: the tolerance that lets an eye
+    // already there keep its place would leave a new one just inside it.
+    const f32 Lead = GetPlayerLead() + CAMERA_KEEP_TOLERANCE;
     vector3 Best = Blocked;
     f32 BestGap = (Blocked - Focus).LengthSquared();
     // Up to the manual limit; when even that leaves the eye in him (a wall

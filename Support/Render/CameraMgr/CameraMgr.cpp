@@ -83,6 +83,8 @@ static const camera_screen_hooks s_CameraNeutralScreen = {
     [](const char*, f32) {},
     [](s32) {},
     [](f32) {},
+    [](qbool, f32, const qcolor&) {},
+    []() {},
 };
 static const camera_screen_hooks* s_pCameraScreen = &s_CameraNeutralScreen;
 void camera_SetScreenHooks(const camera_screen_hooks* pHooks)
@@ -639,7 +641,18 @@ vector3 camera_mgr::GetFocusOffset(object* pObject, qbool bPCSteering)
 qbool camera_mgr::IsFarFromDesired()
 {
     const f32 s = m_pTuning->SettleDistance;
-    return (GetCamera()->GetPosition() - m_Desired).LengthSquared() > s * s ? TRUE : FALSE;
+    camera* pCam = GetCamera();
+    const vector3 Eye = pCam->GetPosition();
+    if ((Eye - m_Desired).LengthSquared() <= s * s)
+        return FALSE;
+    // A goal the eye cannot reach (beyond a wall beside the player, or where
+    // the way round him is walled off) would never count as reached, and the
+    // level scripts waiting for the camera would wait for ever: the eye has
+    // settled once it is as near as it can get, within the settle distance of
+    // the goal cut at the wall as its own move is, or stopped short.
+    if (pCam->HasStoppedShort())
+        return FALSE;
+    return (Eye - pCam->ReachableGoal(m_Desired)).LengthSquared() > s * s ? TRUE : FALSE;
 }
 
 void camera_mgr::StartShake(f32 Duration, f32 Amplitude, const vector3& Position, qbool bRollShake)

@@ -212,6 +212,9 @@ public:
     f32 GetYaw() { return GetRotation().Yaw; }
     vector3 GetDirection();
     vector3 GetFocusOffset(object* pObject, qbool bPCSteering);
+    // The camera object is still on its way to the desired position: farther
+    // than SettleDistance from it and from the nearest point of it the eye can
+    // reach past the walls, and not stopped short of it.
     qbool IsFarFromDesired();
     void StartShake(f32 Duration, f32 Amplitude, const vector3& Position, qbool bRollShake);
 
@@ -338,7 +341,9 @@ vector3 camera_Dir(f32 Pitch, f32 Yaw);
 
 // The screen's answers the camera and the player's links ask for: the full-screen
 // fade (its level, 1 fully covered; a fade toward or away from a colour at a rate
-// per second), the subtitles, the crosshair and the invisibility overlay. The
+// per second), the subtitles, the crosshair, the invisibility overlay, a whole
+// iris wipe (opening from closed, or closing from open, over Seconds) and the
+// hiding of the character and awareness meters. The
 // screens above the camera install them, every member filled; without them the
 // answers are neutral (no fade, nothing shown).
 struct camera_screen_hooks
@@ -348,6 +353,8 @@ struct camera_screen_hooks
     void (*StartSubtitle)(const char* pKey, f32 MinSeconds);
     void (*SetCrosshair)(s32 Mode);
     void (*SetInvisibleEffect)(f32 Strength);
+    void (*RunIrisWipe)(qbool bOpen, f32 Seconds, const qcolor& Color);
+    void (*HideMeters)();
 };
 void camera_SetScreenHooks(const camera_screen_hooks* pHooks); // null restores the neutral answers
 const camera_screen_hooks& camera_GetScreenHooks();

@@ -36,11 +36,21 @@ public:
     void MoveTowardsDesired(f32 dt);
     void CollectBlockingObjectList(f32 dt);
     void FaceLookAt(const vector3& From);
+    // Goal as far as the eye can follow it: a goal beyond a wall is cut where
+    // a sphere of the eye's size swept from the look-at point toward it first
+    // touches, as MoveTowardsDesired cuts the eye's own step.
+    vector3 ReachableGoal(const vector3& Goal);
+    // The eye's last step was cut short of where it was heading (a wall, or a
+    // way round the player) and it has all but stopped there: it can come no
+    // nearer its goal as things stand.
+    qbool HasStoppedShort() const { return m_bHeldShort && m_MovedSpeed * m_MovedSpeed < 0.01f; }
 
     std::vector<guid> m_Blocking; // objects faded because they block the view
     custom_ri m_RenderInst;       // debug drawing only
     qbool m_bStuck = FALSE, m_bObstructed = FALSE, m_bCollided = FALSE;
     vector3 m_Velocity = vector3(0, 0, 0);
+    qbool m_bHeldShort = FALSE; // the last step ended short of its unhindered end
+    f32 m_MovedSpeed = 0.0f;    // how fast the eye really moved over the last step, units a second
     f32 m_FOV = 0.0f, m_ZFar = 0.0f, m_ZNear = 0.0f;
     f32 m_Size = 1.0f;
     vector3 m_Desired = vector3(0, 0, 0), m_LookAt = vector3(0, 0, 0);

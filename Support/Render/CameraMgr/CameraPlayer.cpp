@@ -200,6 +200,11 @@ void camplayer_PlaceDecal(s32 Handle, const vector3& Centre, f32 HalfSize, f32 Y
 void camplayer_FreeDecal(s32 Handle) { g_DecalMgr.FreeDecal(Handle); }
 
 void camplayer_SetInvisibleEffect(f32 Strength) { camera_GetScreenHooks().SetInvisibleEffect(Strength); }
+void camplayer_IrisWipe(qbool bOpen, f32 Seconds, const qcolor& Color)
+{
+    camera_GetScreenHooks().RunIrisWipe(bOpen, Seconds, Color);
+}
+void camplayer_HideMeters() { camera_GetScreenHooks().HideMeters(); }
 
 void camplayer_DebugText(s32 Column, s32 Row, const char* pText) { q_printfxy(Column, Row, "%s", pText); }
 
@@ -236,6 +241,8 @@ wemble_world camplayer_MakeWorld()
     W.GetHudFadeLevel = camplayer_FadeLevel;
     W.StartHudFade = camplayer_Fade;
     W.SetInvisibleEffect = camplayer_SetInvisibleEffect;
+    W.RunHudIrisWipe = camplayer_IrisWipe;
+    W.HideHudMeters = camplayer_HideMeters;
     W.GetChapter = camplayer_Chapter;
     W.IsDeathSurface = camplayer_DeathSurface;
     W.IsClimbable = camplayer_Climbable;

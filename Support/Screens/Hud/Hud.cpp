@@ -518,6 +518,12 @@ void hud::SetBossMeter(s32 Value, s32 Blink)
     m_BossBlink = Blink;
 }
 
+void hud::HideMeters()
+{
+    SetCharacterMeter(-1, m_CharacterKind, 0);
+    SetAwarenessMeter(-1);
+}
+
 void hud::SetInvisibleEffect(f32 Level)
 {
     m_InvisibleEffect = Level < 0.0f ? 0.0f : (Level > 1.0f ? 1.0f : Level);

@@ -255,6 +255,11 @@ public:
     void SetFadeLevel(f32 Level) { m_FadeLevel = Level < 0.0f ? 0.0f : (Level > 1.0f ? 1.0f : Level); }
     f32 GetFadeRate() const { return m_FadeRate; } // 0 while no fade moves
     void StartIrisWipe(f32 Target, f32 Rate, const qcolor& Color);
+    // A whole iris wipe over Seconds: opening, from closed to open, or
+    // closing, from open to closed (the iris jumps to the end it starts from).
+    void RunIrisWipe(qbool bOpen, f32 Seconds, const qcolor& Color);
+    // Hides the character meter and the awareness meter.
+    void HideMeters();
     void RenderScreenColorizer(const qcolor& Color);
     void BlackOutScreen(); // both buffers black, presented
     s32 ScreenX(s32 u) const;

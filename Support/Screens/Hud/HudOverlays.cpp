@@ -81,6 +81,21 @@ void hud::StartIrisWipe(f32 Target, f32 Rate, const qcolor& Color)
     m_IrisColor = Color;
 }
 
+void hud::RunIrisWipe(qbool bOpen, f32 Seconds, const qcolor& Color)
+{
+    const f32 From = bOpen ? 1.0f : 0.0f;
+    const f32 To = 1.0f - From;
+    if (!(Seconds > 0.0f)) // no time (or no number): at the end at once
+    {
+        m_IrisLevel = m_IrisTarget = To;
+        m_IrisRate = 0.0f;
+        m_IrisColor = Color;
+        return;
+    }
+    m_IrisLevel = From;
+    StartIrisWipe(To, 1.0f / Seconds, Color);
+}
+
 void hud::RenderFade()
 {
     hudi_Flush();

@@ -25,9 +25,11 @@ run_level forest Gloamwald /newgame /frames 250 /input "0:0,0/100:0,1/130:0,0"
 run_level plain Gloamwald /frames 160 /input "0:0,0/100:0,1/130:0,0"
 # The dragon chapter: forward onto the spot (the page turn) and on to the slide.
 run_level dragon Ch09_Varnox /frames 150 /savetest /shots 70 /capture "$work/page" /input "0:0,0/20:0,1/45:0,0"
-# The camp: into the wet trigger, back out, in again; then standing through the fade.
+# The camp: into the wet trigger, back out, in again; then standing through
+# the fade. The forward and back keys steer by his own facing, so the camera's
+# moves do not change his way.
 run_level fade Ch02_SpitSupper /frames 640 /cues "$work/fade-cues.txt" /capture "$work/after.tga" \
-    /input "0:0,0/20:0,1/32:0,0/40:0,-1/52:0,0/60:0,1/72:0,0"
+    /keys "0:/20:KBD_UP/32:/40:KBD_DOWN/52:/60:KBD_UP/65:/600:"
 run_level before Ch02_SpitSupper /frames 40 /capture "$work/before.tga"
 run_level reload Ch02_SpitSupper /frames 60 /savetest /input "0:0,0/20:0,1/32:0,0"
 run_level wallet Ch02_SpitSupper /frames 400 /cues "$work/wallet-cues.txt" /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"

@@ -92,15 +92,19 @@ keys="$keys/$leave:KBD_RETURN/$((leave + 2)):/$walk:KBD_D/$((walk + 12)):/$use:P
 board_keys $((use + 50)) "${east_stages[@]}"
 rooms_frames=$((at + 10))
 
-run_rows "west|/level Ch10_Cinder_Crag /frames $west_frames /keys $west_keys /shots 128,$west_shot /capture {W}/shot" \
-    "east|/level Ch10_Cinder_Crag /frames $east_frames /keys $east_keys /shots $east_shot /capture {W}/shot" \
-    "rooms|/level Ch10_Cinder_Crag /frames $rooms_frames /keys $keys"
+run_rows "west|/level Ch10_Cinder_Crag /frames $west_frames /keys $west_keys /shots 128,$west_shot /capture {W}/shot /camera {W}/camera.txt" \
+    "east|/level Ch10_Cinder_Crag /frames $east_frames /keys $east_keys /shots $east_shot /capture {W}/shot /camera {W}/camera.txt" \
+    "rooms|/level Ch10_Cinder_Crag /frames $rooms_frames /keys $keys /camera {W}/camera.txt"
 
 for name in west east rooms; do
     grep -E '^dumkin: (frame [0-9]+: (cinder|collected|trigger)|cinema )' "$work/$name/out.txt"
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
     check "$name: the level loaded" grep -q -E '^dumkin: level "Ch10_Cinder_Crag" loaded' "$work/$name/out.txt"
     check_data_log "$work/$name/err.txt"
+    # From the start against the wall behind him, onto the boards' cameras
+    # and back the camera never comes near enough to draw him see-through.
+    check "$name: the camera never comes near enough to fade him ($(camera_summary "$work/$name/out.txt"))" \
+        camera_not_near "$work/$name/out.txt" 300
 done
 
 # exits_at FILE BOARD FRAME: the board's wet exits on that frame (the last

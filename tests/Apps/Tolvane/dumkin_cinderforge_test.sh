@@ -44,20 +44,24 @@ chmod 700 "$work/rune/run"
     timeout 600 "$game" /level $level /keys "$rune" /frames 700 /cues "$work/rune/cues.txt" \
     > "$work/rune/out.txt" 2> "$work/rune/err.txt"; echo $? > "$work/rune/status") &
 # Program frames: 10-59 the stick left (to the south wall, the camera coming
-# round behind), 60-117 forward along the wall to the cart's corner (the gear
+# round behind), 60-115 forward along the wall to the cart's corner (the gear
 # belt lying by the sluice is picked up on the way); 125 use, 130 down to the
 # mold below the belt, 135 Return takes it; 145-154 forward into the switch's step;
 # 560 use at the cart.
-keys="0:/10:PC_STICK_X=-1/60:PC_STICK_Y=1/118:/125:PC_BTN_3/127:/130:KBD_DOWN/132:/135:KBD_RETURN/137:/145:PC_STICK_Y=1/155:"
+keys="0:/10:PC_STICK_X=-1/60:PC_STICK_Y=1/116:/125:PC_BTN_3/127:/130:KBD_DOWN/132:/135:KBD_RETURN/137:/145:PC_STICK_Y=1/155:"
 keys="$keys/560:PC_BTN_3/562:"
 timeout 600 "$game" /level $level /keys "$keys" /frames 580 /shots 215,240 /capture "$work/forge" \
-    /cues "$work/cues.txt" > "$work/out.txt" 2> "$work/err.txt"
+    /cues "$work/cues.txt" /camera "$work/camera.txt" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 out="$work/out.txt"
 grep -E '^dumkin: (frame [0-9]+: (cinder|trigger|collected Treasury)|quest-item|cinema "View)' "$out"
 check "the run exits 0 (status $status)" test "$status" -eq 0
 check "the level loaded" grep -q -E "^dumkin: level \"$level\" loaded" "$out"
 check_data_log "$work/err.txt"
+# From the start against the wall behind him, along the wall to the cart and
+# through the forge's view the camera never comes near enough to draw him
+# see-through.
+check "the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 350
 check "every requested animation exists" grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$out"
 
 forge() { # FRAME STATE: the forge's report line of that frame

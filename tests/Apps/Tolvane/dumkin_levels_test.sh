@@ -121,12 +121,15 @@ check "Storm Break: the chapter ends past the catapults, by the north wall" \
 # The set piece: he walks up to the first catapult's goblin and cuts him
 # down with the staff, walks on to the lever behind him and, once the last
 # barrel has landed, uses it: the catapult's cinema begins and the catapult
-# turns on its second target, the wall with the war goblins by it.
-fight="0:0,0/5:0.1,1,25/7:0.1,1/110:0,0/112:0,0,16/114:0,0,16"
+# turns on its second target, the wall with the war goblins by it. The
+# stick steers by the camera, which keeps its distance from him: the stick
+# a touch off straight takes him to the goblin, and held well over the other
+# way, on to the lever.
+fight="0:0,0/5:0.035,1,25/7:0.035,1/110:0,0/112:0,0,16/114:0,0,16"
 for f in $(seq 120 10 170); do
     fight="$fight/$f:0,0,16,4/$((f + 2)):0,0,16"
 done
-play stormbreak-lever Ch11_StormBreak 360 "$fight/180:0,1/200:0,0/230:0,0,3/232:0,0"
+play stormbreak-lever Ch11_StormBreak 360 "$fight/180:-0.7,1/200:0,0/230:0,0,3/232:0,0"
 down=$(frame_of 'npc "Gob_Slave_Cat 001" removed')
 check "Storm Break: the first catapult's goblin falls to the staff (frame ${down:-none})" test -n "$down"
 check "Storm Break: the lever, used once the barrel is down, starts \"CatCinema\"" \

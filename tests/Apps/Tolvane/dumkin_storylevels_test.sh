@@ -38,15 +38,16 @@ swap1="140:0,0,8/142:0,0/150:0,0,8/152:0,0"
 seq="$enter/$swap1/350:0,0,49/352:0,0/360:0,0,8/362:0,0/370:0,0,50/372:0,0/380:0,0,8/382:0,0"
 leave="590:0,0,63/592:0,0/600:0,0,50/609:0,0/630:0,1/645:0,0"
 
-run_level full Ch08_Fennport /frames 690 /input "$enter/$swap1/$leave"
-run_level swaps Ch08_Fennport /frames 690 /input "$seq/$leave"
+run_level full Ch08_Fennport /frames 690 /input "$enter/$swap1/$leave" /camera "$work/full-camera.txt"
+run_level swaps Ch08_Fennport /frames 690 /input "$seq/$leave" /camera "$work/swaps-camera.txt"
 # The first swap starts on frame 151 (accept went down on frame 150).
 for f in 151 241 331; do
     run_level "shot$f" Ch08_Fennport /frames "$f" /input "$enter/$swap1" /capture "$work/shot$f.tga"
 done
 # By keys: A steps left to the switch, Return uses it; in the puzzle Escape
 # (its Back) leaves it at once instead of pausing; the next Escape pauses.
-run_level keys Ch08_Fennport /frames 200 /keys "0:/3:KBD_A/12:/40:KBD_RETURN/42:/120:KBD_ESCAPE/122:/160:KBD_ESCAPE/162:"
+run_level keys Ch08_Fennport /frames 200 /keys "0:/3:KBD_A/12:/40:KBD_RETURN/42:/120:KBD_ESCAPE/122:/160:KBD_ESCAPE/162:" \
+    /camera "$work/keys-camera.txt"
 run_level village Ch01_Quillstead /frames 120 /input "0:0,0/20:0,1/50:0,0"
 run_level pass Ch4_Upcliff /frames 60 /input "0:0,0/20:0,1/32:0,0"
 run_level dragon Ch09_Varnox /frames 60 /input "0:0,0/20:0,1/32:0,0"
@@ -90,6 +91,13 @@ check "keys: the next Escape, in the room, pauses" grep -q '^dumkin: paused at f
 full="$work/full/out.txt"
 back=$(line 'platform puzzle state 0' "$full")
 check "Back leaves the puzzle and the control comes back (frame ${back:-none})" test "${back:-0}" -gt 590 -a "${back:-0}" -lt 600
+# The story levels keep the hamlet's camera distance too: from the start
+# against the wall behind him, into the puzzle's camera and back the camera
+# never comes near enough to draw him see-through.
+for name in full swaps keys; do
+    check "$name: the camera never comes near enough to fade him ($(camera_summary "$work/$name/out.txt"))" \
+        camera_not_near "$work/$name/out.txt" 150
+done
 check "walking from plate 0 onto plate 4 changes the order, the doors keep their commands (no-change rows)" \
     grep -q -E '^dumkin: frame (6[3-8][0-9]): fennport plates pressed 0x38, order 3 5 4, lit 0x00, doors 220000$' "$full"
 

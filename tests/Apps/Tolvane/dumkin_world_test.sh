@@ -73,7 +73,7 @@ before="0:0,1/50:0,0"
 
 # name | frames | sequence [| captures, instead of the last frame's]
 rows=("fall|560|$fall" "coals|600|$coals" "west|270|$west" "ramp|480|$ramp" "east|400|$east" "lock|90|$lock"
-      "pit|400|$pit|/shots 90,364,368,372,399 /capture {W}/shot" "south|200|$south" "before|360|$before"
+      "pit|400|$pit|/shots 90,364,368,372,380,399 /capture {W}/shot" "south|200|$south" "before|360|$before"
       "backwall|200|$backwall|/camera {W}/camera.txt")
 pids=()
 start=$(date +%s)
@@ -175,6 +175,17 @@ dark=$([ -n "$before" ] && mean "$work/pit/shot$before.tga")
 light=$(mean "$work/pit/shot399.tga")
 check "pit: black before he is back (frame ${before:-none}, back at ${back:-none}: mean ${dark:-?}), the level after (frame 399: mean ${light:-?})" \
     test -n "$before" -a "${dark:-999}" -lt 25 -a "${light:-0}" -gt 40
+# His return opens an iris over two thirds of a second: a few frames on
+# (frame 380) the screen's left and right edges are the iris's opaque black
+# round the level in the middle; by frame 399 it has opened off the edges.
+black() { read -r r g b <<< "$1"; test "$r" -eq 0 -a "$g" -eq 0 -a "$b" -eq 0; }
+left=$(probe "$work/pit/shot380.tga" 6 240)
+right=$(probe "$work/pit/shot380.tga" 633 240)
+middle=$(probe "$work/pit/shot380.tga" 320 240)
+check "pit: frame 380, after his return, shows the iris opening: black edges ($left, $right) round the level ($middle)" \
+    bash -c "$(declare -f black); black '$left' && black '$right' && ! black '$middle'"
+open=$(probe "$work/pit/shot399.tga" 6 240)
+check "pit: by frame 399 the iris has opened off the left edge ($open)" bash -c "$(declare -f black); test -n '$open' && ! black '$open'"
 check "pit: he is alive and idle at the start at the end" \
     has pit '^dumkin: player at 0\.0 1\.1 -300\.0 in STATE_IDLE after .*'
 check "pit: it kills by its own row (no pain key missing)" has pit '^dumkin: pain: [1-9][0-9]* rows dealt, [1-9][0-9]* pain-volume steps, missing keys 0$'

@@ -216,7 +216,12 @@ TEST(camera_collision, TheEyeKeepsOutOfThePlayersFadeDistance)
         if (R.bRound)
             EXPECT_GT(pCam->GetPosition().x, 100.0f) << "round him to the far side";
         else
+        {
             EXPECT_LT(pCam->GetPosition().x, 0.0f) << "waiting on its own side";
+            // Waiting there while he stands still, it has come as near as it can.
+            g_CameraMgr.m_Desired = R.Goal;
+            EXPECT_FALSE(g_CameraMgr.IsFarFromDesired()) << "stopped short counts as settled";
+        }
     }
 }
 
@@ -465,6 +470,57 @@ TEST(camera_influence, OneShotTakesOneStepAndMinimumDistancePushesBack)
     H.Player(vector3(100, 50, 0));
     const vector3 C = pInf->GetCameraPosition(PLAYER_GUID);
     EXPECT_NEAR(200.0f, (C - vector3(100, 50, 0)).Length(), 0.05f);
+}
+
+// A camera influence whose position lies beyond the room's wall: the eye is
+// stopped at the wall and never reaches the goal, yet it settles there (the
+// level scripts that wait for the camera to settle go on), while it still
+// counts as on its way during its flight. A goal inside the room settles by
+// reaching it.
+TEST(camera_influence, AGoalBeyondAWallSettlesWhereTheEyeIsStopped)
+{
+    struct row
+    {
+        const char* pName;
+        vector3 Goal;
+        bool bBeyond;
+    } Rows[] = {{"beyond the wall behind the player", vector3(0, 200, 800), true},
+                {"beyond the wall, off to the side", vector3(300, 250, 900), true},
+                {"inside the room", vector3(0, 200, 150), false}};
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        camera_harness H;
+        H.Room(); // walls at +-500
+        H.Player(vector3(0, 0, 400), CAMERA_PI); // 100 from the wall z = 500, facing away from it
+        H.Step(30);
+        ASSERT_EQ(CAMERA_MODE_CHASE, g_CameraMgr.GetMode());
+        camharness_volume* pVol = H.Volume(bbox(vector3(-100, -100, 300), vector3(100, 200, 480)));
+        camera_influence* pInf = static_cast<camera_influence*>(
+            g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_CAMERA_INFLUENCE, 0)));
+        pInf->m_Volume = pVol->GetGuid();
+        pInf->m_Delay = 0.0f;
+        pInf->Move(R.Goal, TRUE);
+        H.Step();
+        ASSERT_EQ(CAMERA_MODE_INFLUENCE, g_CameraMgr.GetMode());
+        EXPECT_TRUE(g_CameraMgr.IsFarFromDesired()) << "on its way";
+        s32 Settled = -1;
+        for (s32 i = 0; i < 90 && Settled < 0; i++)
+        {
+            H.Step();
+            if (!g_CameraMgr.IsFarFromDesired())
+                Settled = i;
+        }
+        EXPECT_GE(Settled, 0) << "never settled";
+        const vector3 Eye = H.Camera()->GetPosition();
+        EXPECT_LT(Eye.z, 500.0f) << "inside the room";
+        if (R.bBeyond)
+            EXPECT_GT((Eye - g_CameraMgr.m_Desired).Length(), g_CameraMgr.GetTuning().SettleDistance)
+                << "the goal itself stays out of reach";
+        // Settled it stays settled while nothing moves.
+        H.Step(10);
+        EXPECT_FALSE(g_CameraMgr.IsFarFromDesired());
+    }
 }
 
 TEST(camera_modifier, OverlappingModifiersSwitchOnlyWhenTheTrackedOneIsLeft)

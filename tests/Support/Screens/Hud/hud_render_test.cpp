@@ -289,6 +289,23 @@ TEST_F(hud_render, ClosedIrisCoversTheScreen)
                 {"over the health panel", 43, 42, 0xFFC80000u}});
 }
 
+// Half way through an opening wipe the ring covers the edges (the outer radius
+// is 400 on 640 x 480, the inner one 200) and the middle shows the picture.
+TEST_F(hud_render, AnOpeningIrisHalfWayShowsTheMiddleInsideARing)
+{
+    g_Hud.RunIrisWipe(TRUE, 1.0f, qcolor(0, 0, 0, 255));
+    g_Hud.OnAdvanceLogic(0.5f);
+    ASSERT_FLOAT_EQ(g_Hud.m_IrisLevel, 0.5f);
+    Clear(0xFF00FF00u);
+    g_Hud.Render();
+    const std::vector<u32> Px = Read();
+    Expect(Px, {{"centre", 320, 240, 0xFF00FF00u},
+                {"180 right of the centre", 500, 240, 0xFF00FF00u},
+                {"the left edge", 4, 240, 0xFF000000u},
+                {"the right edge", 636, 240, 0xFF000000u},
+                {"near the bottom-right corner", 636, 476, 0xFF000000u}});
+}
+
 TEST_F(hud_render, ColouriserMultipliesAndFadeBlends)
 {
     Clear(0xFFC86432u); // (200, 100, 50)

@@ -193,6 +193,48 @@ TEST_F(hud_values, FadeFlashAndIrisSteps)
     EXPECT_EQ(g_Hud.m_IrisRate, -4.0f);
 }
 
+// A whole wipe starts from its own end whatever the iris showed, and takes
+// its time to the other; no time (or no number) puts it at the end at once.
+TEST_F(hud_values, AWholeIrisWipeRunsFromItsStartingEndOverItsTime)
+{
+    struct row
+    {
+        const char* pName;
+        qbool bOpen;
+        f32 Before, Seconds;
+        f32 Start, Half, End;
+    } Rows[] = {{"opening an open iris", TRUE, 0.0f, 0.5f, 1.0f, 0.5f, 0.0f},
+                {"opening a half-closed iris", TRUE, 0.5f, 0.5f, 1.0f, 0.5f, 0.0f},
+                {"closing an open iris", FALSE, 0.0f, 0.5f, 0.0f, 0.5f, 1.0f},
+                {"opening at once", TRUE, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+                {"closing with no number of seconds", FALSE, 0.0f, std::nanf(""), 1.0f, 1.0f, 1.0f}};
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        g_Hud.m_IrisLevel = g_Hud.m_IrisTarget = R.Before;
+        g_Hud.m_IrisRate = 0.0f;
+        g_Hud.RunIrisWipe(R.bOpen, R.Seconds, qcolor(0, 0, 0, 255));
+        EXPECT_EQ(g_Hud.m_IrisLevel, R.Start);
+        g_Hud.OnAdvanceLogic(0.25f);
+        EXPECT_NEAR(g_Hud.m_IrisLevel, R.Half, 1e-5f);
+        g_Hud.OnAdvanceLogic(0.25f);
+        g_Hud.OnAdvanceLogic(0.25f);
+        EXPECT_EQ(g_Hud.m_IrisLevel, R.End);
+        EXPECT_EQ(g_Hud.m_IrisRate, 0.0f) << "idle at its end";
+    }
+}
+
+TEST_F(hud_values, HidingTheMetersHidesTheCharacterAndAwarenessMeters)
+{
+    g_Hud.SetCharacterMeter(40, 3, 1);
+    g_Hud.SetAwarenessMeter(70);
+    g_Hud.SetBossMeter(50, 0);
+    g_Hud.HideMeters();
+    EXPECT_EQ(g_Hud.GetCharacterMeter(), -1);
+    EXPECT_EQ(g_Hud.GetAwarenessMeter(), -1);
+    EXPECT_EQ(g_Hud.GetBossMeter(), 50) << "the boss meter is its fight's own";
+}
+
 TEST_F(hud_values, QuestNoticeBlinksHoldsAndCountsDown)
 {
     g_Hud.StartQuestLogNotice();

@@ -317,6 +317,8 @@ TEST_F(wemble_motion, DeathWaitsForTheCameraFadeThenRespawns)
     H.Seconds(5.0f);
     EXPECT_EQ(p->m_CurrentState, STATE_DEATH) << "no fade yet";
     EXPECT_EQ(H.Env.Fades, 0);
+    EXPECT_EQ(H.MeterHides, 0);
+    EXPECT_TRUE(H.IrisWipes.empty()) << "nothing of the return while he lies dead";
     // The camera's death mode starts the fade after 6 s; it takes 3 s.
     H.Seconds(5.0f);
     EXPECT_GE(H.Env.Fades, 1);
@@ -324,6 +326,11 @@ TEST_F(wemble_motion, DeathWaitsForTheCameraFadeThenRespawns)
     EXPECT_FLOAT_EQ(H.Health(), g_WembleInventory.GetMaxHealth());
     EXPECT_NEAR((p->GetPosition() - Safe).Length(), 0.0f, 2.0f);
     EXPECT_EQ(p->m_bInputEnabled, 1);
+    // The return hides the meters of the fight he lost and opens the iris over 0.66 s.
+    EXPECT_EQ(H.MeterHides, 1);
+    ASSERT_EQ(H.IrisWipes.size(), 1u);
+    EXPECT_TRUE(H.IrisWipes[0].first) << "opening";
+    EXPECT_FLOAT_EQ(H.IrisWipes[0].second, 0.66f);
     H.Seconds(0.5f);
     EXPECT_EQ(p->m_CurrentState, STATE_IDLE) << "no knock-back after the return";
 }

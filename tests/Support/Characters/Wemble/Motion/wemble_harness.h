@@ -141,6 +141,9 @@ public:
     // What the outside world answered or was asked.
     bool bRespawnAtSafePoint = true;
     s32 Restores = 0;
+    // The HUD calls of the player's return: meters hidden, iris wipes run (open?, seconds).
+    s32 MeterHides = 0;
+    std::vector<std::pair<bool, f32>> IrisWipes;
     s32 Rumbles = 0;
     std::vector<std::string> Sounds;
 
@@ -197,6 +200,10 @@ public:
             };
             W.RespawnAtSafePoint = []() -> qbool { return Current()->bRespawnAtSafePoint; };
             W.RequestRestoreState = []() { Current()->Restores++; };
+            W.HideHudMeters = []() { Current()->MeterHides++; };
+            W.RunHudIrisWipe = [](qbool bOpen, f32 Seconds, const qcolor&) {
+                Current()->IrisWipes.push_back({bOpen != 0, Seconds});
+            };
             W.IsDeathSurface = [](object* pGround) -> qbool {
                 return pGround->GetType() == WHARN_GEOM_TYPE && static_cast<wharn_geom*>(pGround)->bDeathFall;
             };
