@@ -7,6 +7,12 @@
 # `frame_of`, `struck_after`, `played`, `heard`, `swings`, `npc_check`, `finish`),
 # `tga_pixels` and `blobs` for captured frames. Leaks of the GL driver's own threads show as "unknown module" at
 # exit, so the leak check is off here; ours are checked by the unit tests.
+# The work folder is wiped and rebuilt: without all three arguments nothing is
+# touched (an empty one would make the folders at the file system's root).
+if [[ $# -lt 3 || -z "$3" || "$(realpath -m "$3")" == / ]]; then
+    echo "program_test_setup.sh: usage: DUMKIN DUMKIN_DATA_TOOL WORK_DIR (WORK_DIR not empty, not /)" >&2
+    return 2 2>/dev/null || exit 2
+fi
 game=$(realpath "$1")
 tool=$(realpath "$2")
 work=$3
