@@ -24,6 +24,10 @@ public:
 protected:
     IDirect3DResource8(IDirect3DDevice8* pOwner, D3DPOOL Pool, u32 Usage);
     virtual ~IDirect3DResource8();
+    // Tells the device once that the resource goes. A class whose device
+    // storage the device frees calls it from its own destructor, while the
+    // device can still see what kind of resource it is.
+    void TellOwnerDestroyed();
 
     IDirect3DDevice8* m_pOwner;
     D3DPOOL m_Pool;

@@ -29,6 +29,7 @@ public:
     virtual void ExtEndDeviceLoss() = 0;
     virtual s32 ExtCountDefaultPool() = 0;
     virtual s32 ExtProgramCount() = 0;
+    virtual s32 ExtTextureNameCount() = 0; // GL textures the device holds
     virtual void ExtBackBufferSize(u32* pWidth, u32* pHeight) = 0;
     virtual void ExtSkipRaster(bool bSkip) = 0;
 };

@@ -135,8 +135,14 @@ IDirect3DResource8::IDirect3DResource8(IDirect3DDevice8* pOwner, D3DPOOL Pool, u
 
 IDirect3DResource8::~IDirect3DResource8()
 {
+    TellOwnerDestroyed();
+}
+
+void IDirect3DResource8::TellOwnerDestroyed()
+{
     if (m_pOwner)
         m_pOwner->OnResourceDestroyed(this);
+    m_pOwner = 0;
 }
 
 u32 IDirect3DResource8::AddRef()
@@ -309,6 +315,8 @@ IDirect3DTexture8::IDirect3DTexture8(IDirect3DDevice8* pOwner, u32 Width, u32 He
 
 IDirect3DTexture8::~IDirect3DTexture8()
 {
+    // Here the device still sees a texture and deletes its GL texture.
+    TellOwnerDestroyed();
     if (m_pLevels)
     {
         for (u32 i = 0; i < m_Levels; i++)

@@ -299,6 +299,11 @@ public:
         if (d3d_device_ext* e = d3d_GetExt(m_pInner))
             e->ExtEndDeviceLoss();
     }
+    s32 ExtTextureNameCount() override
+    {
+        d3d_device_ext* e = d3d_GetExt(m_pInner);
+        return e ? e->ExtTextureNameCount() : 0;
+    }
     s32 ExtCountDefaultPool() override
     {
         d3d_device_ext* e = d3d_GetExt(m_pInner);
@@ -427,6 +432,12 @@ s32 d3dtest_CountDefaultPoolResources(IDirect3DDevice8* pDevice)
 {
     d3d_device_ext* e = d3d_GetExt(pDevice);
     return e ? e->ExtCountDefaultPool() : 0;
+}
+
+s32 d3dtest_CountTextureNames(IDirect3DDevice8* pDevice)
+{
+    d3d_device_ext* e = d3d_GetExt(pDevice);
+    return e ? e->ExtTextureNameCount() : 0;
 }
 
 s32 d3dtest_GetProgramCount(IDirect3DDevice8* pDevice)

@@ -30,6 +30,8 @@ void d3dtest_BeginDeviceLoss(IDirect3DDevice8* pDevice);
 void d3dtest_EndDeviceLoss(IDirect3DDevice8* pDevice);
 // Number of live default-pool buffers and textures of a device.
 s32 d3dtest_CountDefaultPoolResources(IDirect3DDevice8* pDevice);
+// Number of GL texture names a device holds (each texture's, once uploaded).
+s32 d3dtest_CountTextureNames(IDirect3DDevice8* pDevice);
 
 // While bSkip holds, draw calls do everything but rasterise: states,
 // programs, uniforms and checks as ever, no pixels. For test runs whose

@@ -244,6 +244,7 @@ public:
             m_LossState = 2;
     }
     s32 ExtCountDefaultPool() override;
+    s32 ExtTextureNameCount() override { return m_TextureNames; }
     s32 ExtProgramCount() override { return (s32)m_Programs.size(); }
     void ExtBackBufferSize(u32* pWidth, u32* pHeight) override
     {
@@ -279,6 +280,7 @@ private:
     D3DMATRIX* TransformSlot(D3DTRANSFORMSTATETYPE State, u32* pSlot);
 
     u32 m_RefCount;
+    s32 m_TextureNames = 0; // GL texture names made and not yet deleted
     HWND m_hWnd;    // the device window
     HWND m_hTarget; // the window drawn into now (gldev_SetRenderWindow), the device window by default
     bool m_bTargetChanged;
@@ -374,6 +376,7 @@ gl_device::~gl_device()
         {
             GLuint Name = pTex->m_DeviceName;
             glDeleteTextures(1, &Name);
+            m_TextureNames--;
             pTex->m_DeviceName = 0;
         }
         r->DetachOwner();
@@ -391,6 +394,7 @@ void gl_device::OnResourceDestroyed(IDirect3DResource8* pResource)
     {
         GLuint Name = pTex->m_DeviceName;
         glDeleteTextures(1, &Name);
+        m_TextureNames--;
         pTex->m_DeviceName = 0;
     }
 }
@@ -1956,6 +1960,7 @@ void gl_device::UploadTexture(IDirect3DTexture8* pTex)
     {
         GLuint Name = 0;
         glGenTextures(1, &Name);
+        m_TextureNames++;
         pTex->m_DeviceName = Name;
         pTex->m_DeviceLevels = 0;
         for (u32& s : pTex->m_DeviceState)

@@ -210,6 +210,25 @@ TEST(gl_device, LockedRectangleOfAnUploadedTextureGoesUpInPlace)
     pTex->Release();
 }
 
+// A texture released while its device lives gives its GL texture back (a level
+// change releases thousands; each kept one would stay in video memory).
+TEST(gl_device, AReleasedTextureDeletesItsGLTexture)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    const s32 Before = d3dtest_CountTextureNames(pDev);
+    std::vector<u32> Texels(16, 0xFF102030u);
+    for (s32 i = 0; i < 3; i++)
+    {
+        IDirect3DTexture8* pTex = gltest_MakeTexture(pDev, 4, 4, Texels.data());
+        ASSERT_TRUE(pTex);
+        gltest_DrawTexture4x4(pDev, pTex, D3DTEXF_POINT); // uploaded: it has a GL texture now
+        EXPECT_EQ(d3dtest_CountTextureNames(pDev), Before + 1);
+        pDev->SetTexture(0, NULL);
+        pTex->Release();
+        EXPECT_EQ(d3dtest_CountTextureNames(pDev), Before) << "pass " << i;
+    }
+}
+
 // ---- alpha test ------------------------------------------------------------------------
 
 TEST(gl_device, AlphaTestComparesTheEightBitAlphaWithTheReference)
