@@ -17,6 +17,7 @@
 // weather takes 0), and the walk logs it.
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 
+#include "Quendle/Auxiliary/Parsing/bitpacker.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/Characters/Level/Level.h"
 #include "Support/Characters/Wemble/Wemble.h"
@@ -218,9 +219,8 @@ void save_mgr::Clear()
 //==============================================================================
 // Capture
 
-void save_mgr::WriteValue(s32 Kind, const prop_query& Q, s32* pKindBytes)
+void save_mgr::WriteValue(bitstream_packer& BS, s32 Kind, const prop_query& Q, s32* pKindBytes)
 {
-    bitstream& BS = m_Stream;
     const s32 Before = BS.GetCursor();
     const prop_data& D = Q.Data;
     switch (Kind)
@@ -303,6 +303,9 @@ void save_mgr::SaveState()
     for (s32 t = 0; t < SAVE_TYPE_IDS; t++)
         TypeTemplate[t] = -1;
     prop_enum List;
+    // The objects' fields go to the stream through a packer, flushed before
+    // the weather writes.
+    bitstream_packer Out(BS);
 
     for (s32 Slot = 0; Slot < g_ObjMgr.GetSlotCapacity(); Slot++)
     {
@@ -365,21 +368,22 @@ void save_mgr::SaveState()
 
         TypeTemplate[TypeSlot] = Template;
         TypeNames[TypeSlot] = Names;
-        BS.WriteU64(pObject->GetGuid(), 64);
-        BS.WriteVariableLenU32(static_cast<u32>(pObject->GetType()));
-        BS.WriteVariableLenU32(static_cast<u32>(Template));
+        Out.WriteU64(pObject->GetGuid(), 64);
+        Out.WriteVariableLenU32(static_cast<u32>(pObject->GetType()));
+        Out.WriteVariableLenU32(static_cast<u32>(Template));
         for (s32 i = 0; i < Kinds.GetCount(); i++)
         {
             prop_query Q;
             pObject->GetProperty(&Q, GetPropName(Names[i]));
-            WriteValue(Kinds[i], Q, KindBytes);
+            WriteValue(Out, Kinds[i], Q, KindBytes);
             if (Kinds[i] < SAVE_KIND_COUNT)
                 KindCounts[Kinds[i]]++;
         }
         m_ObjectsSaved++;
     }
 
-    BS.WriteU64(static_cast<u64>(0), 64);
+    Out.WriteU64(static_cast<u64>(0), 64);
+    Out.Flush();
     g_WeatherMgr.SaveState(BS);
     if (m_pLevel)
         m_pLevel->Save(BS);
