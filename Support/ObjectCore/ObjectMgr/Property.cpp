@@ -16,12 +16,16 @@ qbool s_PropSavedOnly = FALSE;
 // Name + component, cut to the 127 characters the entry holds.
 void prop_CopyName(char* pDst, const char* pName, const char* pComponent)
 {
-    s32 n = 0;
-    for (const char* p = pName ? pName : ""; *p && n < PROP_NAME_SIZE - 1; p++)
-        pDst[n++] = *p;
-    for (const char* p = pComponent ? pComponent : ""; *p && n < PROP_NAME_SIZE - 1; p++)
-        pDst[n++] = *p;
-    pDst[n] = 0;
+    // Names are short: one pass per part, stopping at its end or the limit.
+    char* d = pDst;
+    char* const pEnd = pDst + PROP_NAME_SIZE - 1;
+    if (pName)
+        for (const char* p = pName; d < pEnd && *p; ++p)
+            *d++ = *p;
+    if (pComponent)
+        for (const char* p = pComponent; d < pEnd && *p; ++p)
+            *d++ = *p;
+    *d = 0;
 }
 
 // The rest of pName after pBase, or NULL when pName does not start with it.
@@ -332,6 +336,12 @@ void prop_query::CopyFrom(const prop_query& Src)
     std::memcpy(reinterpret_cast<char*>(&Data) + offsetof(prop_data, BBox),
                 reinterpret_cast<const char*>(&Src.Data) + offsetof(prop_data, BBox),
                 sizeof(prop_data) - offsetof(prop_data, BBox));
+    // Most answers carry no text.
+    if (!Src.Data.Text[0])
+    {
+        Data.Text[0] = 0;
+        return;
+    }
     const size_t n = strnlen(Src.Data.Text, PROP_TEXT_SIZE - 1);
     std::memcpy(Data.Text, Src.Data.Text, n);
     Data.Text[n] = 0;
