@@ -1,8 +1,9 @@
 // bitstream_packer: writes the fields of a long run (a save state's objects)
 // to a bit stream through a 64-bit word, handing the stream 32 bits at a
-// time instead of one write per field. The stream's bytes are exactly those
-// the same writes made on the stream itself give. Also the variable-length
-// encodings, shared by the stream's own writers. One thread at a time.
+// time instead of one write per field. The stream ends up exactly as the
+// same writes made on it directly leave it: bytes, cursor, size, growth and
+// error flag. Also the variable-length encodings, shared by the stream's own
+// writers. One thread at a time.
 #pragma once
 
 #include <cstring>
@@ -81,6 +82,15 @@ public:
             return;
         if (NBits > 32)
             NBits = 32;
+        // Near the end of the stream's storage, where it grows or refuses a
+        // write that does not fit, fields go to it one by one as without the
+        // packer; elsewhere every write of the packer fits.
+        if (static_cast<s64>(m_BS.GetCursor()) + m_Waiting + NBits + 32 >= m_BS.GetNBits())
+        {
+            Flush();
+            m_BS.WriteU32(Value, NBits);
+            return;
+        }
         // At most 31 bits wait, so the word holds the new ones too.
         m_Word = (m_Word << NBits) | (static_cast<u64>(Value) & ((static_cast<u64>(1) << NBits) - 1u));
         m_Waiting += NBits;
