@@ -36,8 +36,16 @@ template <class Sink> inline void bitstream_PutVariableLenU32(Sink& S, u32 Value
 
 template <class Sink> inline void bitstream_PutVariableLenS32(Sink& S, s32 Value)
 {
-    S.WriteU32(Value < 0 ? 1u : 0u, 1);
-    bitstream_PutVariableLenU32(S, Value < 0 ? 0u - static_cast<u32>(Value) : static_cast<u32>(Value));
+    const u32 Sign = Value < 0 ? 1u : 0u;
+    const u32 Magnitude = Value < 0 ? 0u - static_cast<u32>(Value) : static_cast<u32>(Value);
+    const s32 Length = bitstream_BitLength(Magnitude);
+    if (Length <= 14)
+    {
+        S.WriteU32((((Sign << 4) | static_cast<u32>(Length)) << Length) | Magnitude, Length + 5);
+        return;
+    }
+    S.WriteU32((Sign << 4) | 15u, 5);
+    S.WriteU32(Magnitude, 32);
 }
 
 // Floats: "1 1" for zero (either sign), "1 0" and a variable-length signed
@@ -55,6 +63,15 @@ template <class Sink> inline void bitstream_PutVariableLenF32(Sink& S, f32 Value
         const s32 Int = static_cast<s32>(Value);
         if (static_cast<f32>(Int) == Value)
         {
+            // "1 0", the sign, the width index and up to 14 bits in one write.
+            const u32 Sign = Int < 0 ? 1u : 0u;
+            const u32 Magnitude = Int < 0 ? 0u - static_cast<u32>(Int) : static_cast<u32>(Int);
+            const s32 Length = bitstream_BitLength(Magnitude);
+            if (Length <= 14)
+            {
+                S.WriteU32((((4u | Sign) << 4 | static_cast<u32>(Length)) << Length) | Magnitude, Length + 7);
+                return;
+            }
             S.WriteU32(2u, 2);
             bitstream_PutVariableLenS32(S, Int);
             return;
@@ -69,7 +86,7 @@ template <class Sink> inline void bitstream_PutVariableLenF32(Sink& S, f32 Value
 class bitstream_packer
 {
 public:
-    explicit bitstream_packer(bitstream& BS) : m_BS(BS) {}
+    explicit bitstream_packer(bitstream& BS) : m_BS(BS), m_End(BS.GetCursor()), m_Capacity(BS.GetNBits()) {}
     ~bitstream_packer() { Flush(); }
     bitstream_packer(const bitstream_packer&) = delete;
     bitstream_packer& operator=(const bitstream_packer&) = delete;
@@ -85,12 +102,15 @@ public:
         // Near the end of the stream's storage, where it grows or refuses a
         // write that does not fit, fields go to it one by one as without the
         // packer; elsewhere every write of the packer fits.
-        if (static_cast<s64>(m_BS.GetCursor()) + m_Waiting + NBits + 32 >= m_BS.GetNBits())
+        if (m_End + NBits + 32 >= m_Capacity)
         {
             Flush();
             m_BS.WriteU32(Value, NBits);
+            m_End = m_BS.GetCursor();
+            m_Capacity = m_BS.GetNBits();
             return;
         }
+        m_End += NBits;
         // At most 31 bits wait, so the word holds the new ones too.
         m_Word = (m_Word << NBits) | (static_cast<u64>(Value) & ((static_cast<u64>(1) << NBits) - 1u));
         m_Waiting += NBits;
@@ -132,11 +152,14 @@ public:
     bool WriteString(const char* pStr)
     {
         Flush();
-        return m_BS.WriteString(pStr);
+        const bool bFits = m_BS.WriteString(pStr);
+        m_End = m_BS.GetCursor();
+        m_Capacity = m_BS.GetNBits();
+        return bFits;
     }
 
     // Where the stream's cursor will be once the waiting bits are written.
-    s32 GetCursor() const { return m_BS.GetCursor() + m_Waiting; }
+    s32 GetCursor() const { return static_cast<s32>(m_End); }
     // Writes the waiting bits; the stream is then as if every field had
     // been written to it directly.
     void Flush()
@@ -150,4 +173,9 @@ private:
     bitstream& m_BS;
     u64 m_Word = 0;
     s32 m_Waiting = 0; // bits of m_Word not yet written, its lowest
+    // The stream's cursor once the waiting bits are written, and the size
+    // of its storage in bits: only the packer writes to the stream while
+    // it works, and the storage changes only in the writes near its end.
+    s64 m_End;
+    s64 m_Capacity;
 };

@@ -16,16 +16,17 @@ qbool s_PropSavedOnly = FALSE;
 // Name + component, cut to the 127 characters the entry holds.
 void prop_CopyName(char* pDst, const char* pName, const char* pComponent)
 {
-    // Names are short: one pass per part, stopping at its end or the limit.
-    char* d = pDst;
-    char* const pEnd = pDst + PROP_NAME_SIZE - 1;
+    // The name in one block; a component ("\X", "\Pitch") is short.
+    size_t n = 0;
     if (pName)
-        for (const char* p = pName; d < pEnd && *p; ++p)
-            *d++ = *p;
+    {
+        n = strnlen(pName, PROP_NAME_SIZE - 1);
+        std::memmove(pDst, pName, n);
+    }
     if (pComponent)
-        for (const char* p = pComponent; d < pEnd && *p; ++p)
-            *d++ = *p;
-    *d = 0;
+        for (const char* p = pComponent; n < PROP_NAME_SIZE - 1 && *p; ++p)
+            pDst[n++] = *p;
+    pDst[n] = 0;
 }
 
 // The rest of pName after pBase, or NULL when pName does not start with it.

@@ -17,6 +17,8 @@
 // weather takes 0), and the walk logs it.
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 
+#include <cstring>
+
 #include "Quendle/Auxiliary/Parsing/bitpacker.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/Characters/Level/Level.h"
@@ -290,6 +292,9 @@ void save_mgr::SaveState()
     const object* pPlayer = GetPlayer();
     qarray<u16> Kinds;
     qarray<u16> Names;
+    // The length of each name in the table, at its offset: the check of an
+    // entry against a template compares that many bytes and the terminator.
+    qarray<u8> NameLens;
     // Per type id: the template of the last object of that type saved.
     // Objects of one type list the same names in the same order, so their
     // entries are checked against it first (even when types alternate in the
@@ -337,8 +342,10 @@ void save_mgr::SaveState()
             const prop_enum_entry& E = List[Entry];
             if (!(E.Flags & PROP_FLAG_SAVED))
                 continue;
-            if (Matched >= PrevCount || m_SaveTemplates.GetKind(PrevFirst + Matched) != static_cast<u16>(E.Kind) ||
-                q_strcmp(GetPropName(m_SaveTemplates.GetName(PrevFirst + Matched)), E.Name) != 0)
+            if (Matched >= PrevCount || m_SaveTemplates.GetKind(PrevFirst + Matched) != static_cast<u16>(E.Kind))
+                break;
+            const u16 NameOffset = m_SaveTemplates.GetName(PrevFirst + Matched);
+            if (std::memcmp(m_pNames + NameOffset, E.Name, static_cast<size_t>(NameLens[NameOffset]) + 1) != 0)
                 break;
             Matched++;
         }
@@ -376,6 +383,9 @@ void save_mgr::SaveState()
                     if (Offset < 0)
                         continue;
                     bNewName = true;
+                    while (NameLens.GetCount() < m_NameUsed)
+                        NameLens.Append(0);
+                    NameLens[Offset] = static_cast<u8>(m_NameUsed - Offset - 1);
                 }
                 Kinds.Append(static_cast<u16>(E.Kind));
                 Names.Append(static_cast<u16>(Offset));
