@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Quendle/Auxiliary/Parsing/bitpacker.h"
 #include "Quendle/Auxiliary/Parsing/parsing_local.h"
 #include "q_color.h"
 #include "q_debug.h"
@@ -29,17 +30,6 @@ namespace
 // Widths of the 4-bit variable-length codes.
 const s32 bitstream_VarWidth[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 32};
 const f32 BITSTREAM_FOUR_PI = 12.566371f;
-
-s32 bitstream_BitLength(u32 v)
-{
-    s32 n = 0;
-    while (v)
-    {
-        n++;
-        v >>= 1;
-    }
-    return n;
-}
 
 u32 bitstream_FloatBits(f32 f)
 {
@@ -411,15 +401,7 @@ s32 bitstream::ReadRangedS32(s32 Min, s32 Max)
     return static_cast<s32>(static_cast<u32>(Min) + Bits);
 }
 
-void bitstream::WriteVariableLenU32(u32 Value)
-{
-    s32 Length = bitstream_BitLength(Value);
-    s32 Index = 0;
-    while (bitstream_VarWidth[Index] < Length)
-        Index++;
-    PutBits(static_cast<u32>(Index), 4);
-    PutBits(Value, bitstream_VarWidth[Index]);
-}
+void bitstream::WriteVariableLenU32(u32 Value) { bitstream_PutVariableLenU32(*this, Value); }
 
 u32 bitstream::ReadVariableLenU32()
 {
@@ -427,12 +409,7 @@ u32 bitstream::ReadVariableLenU32()
     return GetBits(bitstream_VarWidth[Index & 15]);
 }
 
-void bitstream::WriteVariableLenS32(s32 Value)
-{
-    PutBits(Value < 0 ? 1u : 0u, 1);
-    u32 Magnitude = Value < 0 ? 0u - static_cast<u32>(Value) : static_cast<u32>(Value);
-    WriteVariableLenU32(Magnitude);
-}
+void bitstream::WriteVariableLenS32(s32 Value) { bitstream_PutVariableLenS32(*this, Value); }
 
 s32 bitstream::ReadVariableLenS32()
 {
@@ -488,26 +465,7 @@ void bitstream::TruncateRangedVector(vector3& V, s32 NBits, f32 Min, f32 Max)
     TruncateRangedF32(V.z, NBits, Min, Max);
 }
 
-void bitstream::WriteVariableLenF32(f32 Value)
-{
-    if (Value == 0.0f)
-    {
-        PutBits(3u, 2); // 1, 1
-        return;
-    }
-    if (Value >= -2147483648.0f && Value < 2147483648.0f)
-    {
-        s32 Int = static_cast<s32>(Value);
-        if (static_cast<f32>(Int) == Value)
-        {
-            PutBits(2u, 2); // 1, 0
-            WriteVariableLenS32(Int);
-            return;
-        }
-    }
-    PutBits(0u, 1);
-    WriteF32(Value);
-}
+void bitstream::WriteVariableLenF32(f32 Value) { bitstream_PutVariableLenF32(*this, Value); }
 
 f32 bitstream::ReadRawVariableLenF32()
 {

@@ -166,13 +166,26 @@ char* q_strncat(char* pDst, const char* pSrc, s32 n)
     return qplus_NCat(pDst, pSrc, n);
 }
 
-s32 q_strcmp(const char* pA, const char* pB)
+// Equal texts are found by the C library's scan, many characters at a
+// time; only unequal ones are walked again for the order of the first
+// differing character (signed here, unlike the C library's).
+s32 q_StrcmpTail(const char* pA, const char* pB)
 {
+    pA = qplus_Read(pA);
+    pB = qplus_Read(pB);
+    if (std::strcmp(pA, pB) == 0)
+        return 0;
     return qplus_Compare(pA, pB);
 }
 
-s32 q_strncmp(const char* pA, const char* pB, s32 n)
+s32 q_StrncmpTail(const char* pA, const char* pB, s32 n)
 {
+    if (n <= 0)
+        return 0;
+    pA = qplus_Read(pA);
+    pB = qplus_Read(pB);
+    if (std::strncmp(pA, pB, static_cast<size_t>(n)) == 0)
+        return 0;
     return qplus_NCompare(pA, pB, n);
 }
 

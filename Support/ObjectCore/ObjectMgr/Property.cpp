@@ -16,11 +16,16 @@ qbool s_PropSavedOnly = FALSE;
 // Name + component, cut to the 127 characters the entry holds.
 void prop_CopyName(char* pDst, const char* pName, const char* pComponent)
 {
-    s32 n = 0;
-    for (const char* p = pName ? pName : ""; *p && n < PROP_NAME_SIZE - 1; p++)
-        pDst[n++] = *p;
-    for (const char* p = pComponent ? pComponent : ""; *p && n < PROP_NAME_SIZE - 1; p++)
-        pDst[n++] = *p;
+    // The name in one block; a component ("\X", "\Pitch") is short.
+    size_t n = 0;
+    if (pName)
+    {
+        n = strnlen(pName, PROP_NAME_SIZE - 1);
+        std::memmove(pDst, pName, n);
+    }
+    if (pComponent)
+        for (const char* p = pComponent; n < PROP_NAME_SIZE - 1 && *p; ++p)
+            pDst[n++] = *p;
     pDst[n] = 0;
 }
 
@@ -332,6 +337,12 @@ void prop_query::CopyFrom(const prop_query& Src)
     std::memcpy(reinterpret_cast<char*>(&Data) + offsetof(prop_data, BBox),
                 reinterpret_cast<const char*>(&Src.Data) + offsetof(prop_data, BBox),
                 sizeof(prop_data) - offsetof(prop_data, BBox));
+    // Most answers carry no text.
+    if (!Src.Data.Text[0])
+    {
+        Data.Text[0] = 0;
+        return;
+    }
     const size_t n = strnlen(Src.Data.Text, PROP_TEXT_SIZE - 1);
     std::memcpy(Data.Text, Src.Data.Text, n);
     Data.Text[n] = 0;

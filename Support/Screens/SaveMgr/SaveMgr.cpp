@@ -17,6 +17,9 @@
 // weather takes 0), and the walk logs it.
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 
+#include <cstring>
+
+#include "Quendle/Auxiliary/Parsing/bitpacker.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/Characters/Level/Level.h"
 #include "Support/Characters/Wemble/Wemble.h"
@@ -218,9 +221,8 @@ void save_mgr::Clear()
 //==============================================================================
 // Capture
 
-void save_mgr::WriteValue(s32 Kind, const prop_query& Q, s32* pKindBytes)
+void save_mgr::WriteValue(bitstream_packer& BS, s32 Kind, const prop_query& Q, s32* pKindBytes)
 {
-    bitstream& BS = m_Stream;
     const s32 Before = BS.GetCursor();
     const prop_data& D = Q.Data;
     switch (Kind)
@@ -290,19 +292,27 @@ void save_mgr::SaveState()
     const object* pPlayer = GetPlayer();
     qarray<u16> Kinds;
     qarray<u16> Names;
-    // Per type id: the name offsets and the template of the last object of
-    // that type saved. Objects of one type list the same names in the same
-    // order, so they are tried first (and still checked) even when types
-    // alternate in the slots.
+    // The length of each name in the table, at its offset: the check of an
+    // entry against a template compares that many bytes and the terminator.
+    qarray<u8> NameLens;
+    // Per type id: the template of the last object of that type saved.
+    // Objects of one type list the same names in the same order, so their
+    // entries are checked against it first (even when types alternate in the
+    // slots), and its name offsets are tried first for the others.
     enum
     {
         SAVE_TYPE_IDS = 256, // type ids are one byte
     };
-    qarray<u16> TypeNames[SAVE_TYPE_IDS];
     s32 TypeTemplate[SAVE_TYPE_IDS];
     for (s32 t = 0; t < SAVE_TYPE_IDS; t++)
         TypeTemplate[t] = -1;
     prop_enum List;
+    // The objects' fields go to the stream through a packer, flushed before
+    // the weather writes.
+    bitstream_packer Out(BS);
+    // Each value is asked for with a fresh query.
+    const prop_query BlankQuery;
+    prop_query Q;
 
     for (s32 Slot = 0; Slot < g_ObjMgr.GetSlotCapacity(); Slot++)
     {
@@ -316,46 +326,79 @@ void save_mgr::SaveState()
         }
 
         const s32 TypeSlot = pObject->GetType() & (SAVE_TYPE_IDS - 1);
-        const qarray<u16>& PrevNames = TypeNames[TypeSlot];
         const s32 PrevTemplate = TypeTemplate[TypeSlot];
+        const s32 PrevFirst = PrevTemplate >= 0 ? m_SaveTemplates.Get(PrevTemplate).First : 0;
+        const s32 PrevCount = PrevTemplate >= 0 ? m_SaveTemplates.Get(PrevTemplate).Count : 0;
         List.Clear();
         pObject->EnumerateProperties(List);
-        Kinds.Clear();
-        Names.Clear();
-        bool bNewName = false;
-        for (s32 i = 0; i < List.GetCount(); i++)
+
+        // The saved entries, in order, against the previous template's: when
+        // every kind and name is the same (exactly) and none is left over,
+        // that template is the one the search would find.
+        s32 Entry = 0;
+        s32 Matched = 0;
+        for (; Entry < List.GetCount(); Entry++)
         {
-            const prop_enum_entry& E = List[i];
+            const prop_enum_entry& E = List[Entry];
             if (!(E.Flags & PROP_FLAG_SAVED))
                 continue;
-            // The name stored at the offset the type's previous object had
-            // for this position is tried first (an exact match is what the search would find, as
-            // the table never holds two names that differ only in case).
-            const s32 Index = Kinds.GetCount();
-            s32 Offset = -1;
-            if (Index < PrevNames.GetCount() && q_strcmp(GetPropName(PrevNames[Index]), E.Name) == 0)
-                Offset = PrevNames[Index];
-            else
-                Offset = FindPropName(E.Name);
-            if (Offset < 0)
-            {
-                Offset = AddPropName(E.Name);
-                if (Offset < 0)
-                    continue;
-                bNewName = true;
-            }
-            Kinds.Append(static_cast<u16>(E.Kind));
-            Names.Append(static_cast<u16>(Offset));
+            if (Matched >= PrevCount || m_SaveTemplates.GetKind(PrevFirst + Matched) != static_cast<u16>(E.Kind))
+                break;
+            const u16 NameOffset = m_SaveTemplates.GetName(PrevFirst + Matched);
+            if (std::memcmp(m_pNames + NameOffset, E.Name, static_cast<size_t>(NameLens[NameOffset]) + 1) != 0)
+                break;
+            Matched++;
         }
-        // Templates are unique and equal names have one offset, so a template
-        // with exactly these entries is the one the search would find.
         s32 Template = -1;
-        if (!bNewName && PrevTemplate >= 0 && save_SameEntries(m_SaveTemplates, PrevTemplate, Kinds, Names))
+        if (PrevTemplate >= 0 && Entry == List.GetCount() && Matched == PrevCount)
             Template = PrevTemplate;
-        else if (!bNewName)
-            Template = FindTemplate(Kinds.GetItems(), Names.GetItems(), Kinds.GetCount());
-        if (Template < 0)
-            Template = m_SaveTemplates.AppendTemplate(Kinds.GetItems(), Names.GetItems(), Kinds.GetCount());
+        else
+        {
+            // The entries that matched keep their offsets; the rest are looked up.
+            Kinds.Clear();
+            Names.Clear();
+            for (s32 i = 0; i < Matched; i++)
+            {
+                Kinds.Append(m_SaveTemplates.GetKind(PrevFirst + i));
+                Names.Append(m_SaveTemplates.GetName(PrevFirst + i));
+            }
+            bool bNewName = false;
+            for (; Entry < List.GetCount(); Entry++)
+            {
+                const prop_enum_entry& E = List[Entry];
+                if (!(E.Flags & PROP_FLAG_SAVED))
+                    continue;
+                // The name stored at the offset the type's previous object had
+                // for this position is tried first (an exact match is what the search would find, as
+                // the table never holds two names that differ only in case).
+                const s32 Index = Kinds.GetCount();
+                s32 Offset = -1;
+                if (Index < PrevCount && q_strcmp(GetPropName(m_SaveTemplates.GetName(PrevFirst + Index)), E.Name) == 0)
+                    Offset = m_SaveTemplates.GetName(PrevFirst + Index);
+                else
+                    Offset = FindPropName(E.Name);
+                if (Offset < 0)
+                {
+                    Offset = AddPropName(E.Name);
+                    if (Offset < 0)
+                        continue;
+                    bNewName = true;
+                    while (NameLens.GetCount() < m_NameUsed)
+                        NameLens.Append(0);
+                    NameLens[Offset] = static_cast<u8>(m_NameUsed - Offset - 1);
+                }
+                Kinds.Append(static_cast<u16>(E.Kind));
+                Names.Append(static_cast<u16>(Offset));
+            }
+            // Templates are unique and equal names have one offset, so a template
+            // with exactly these entries is the one the search would find.
+            if (!bNewName && PrevTemplate >= 0 && save_SameEntries(m_SaveTemplates, PrevTemplate, Kinds, Names))
+                Template = PrevTemplate;
+            else if (!bNewName)
+                Template = FindTemplate(Kinds.GetItems(), Names.GetItems(), Kinds.GetCount());
+            if (Template < 0)
+                Template = m_SaveTemplates.AppendTemplate(Kinds.GetItems(), Names.GetItems(), Kinds.GetCount());
+        }
         if (Template < 0)
         {
             q_DebugMsg("save_mgr::SaveState: template store full, object %08X:%08X not saved\n",
@@ -364,22 +407,24 @@ void save_mgr::SaveState()
         }
 
         TypeTemplate[TypeSlot] = Template;
-        TypeNames[TypeSlot] = Names;
-        BS.WriteU64(pObject->GetGuid(), 64);
-        BS.WriteVariableLenU32(static_cast<u32>(pObject->GetType()));
-        BS.WriteVariableLenU32(static_cast<u32>(Template));
-        for (s32 i = 0; i < Kinds.GetCount(); i++)
+        Out.WriteU64(pObject->GetGuid(), 64);
+        Out.WriteVariableLenU32(static_cast<u32>(pObject->GetType()));
+        Out.WriteVariableLenU32(static_cast<u32>(Template));
+        const save_template& T = m_SaveTemplates.Get(Template);
+        for (s32 i = T.First; i < T.First + T.Count; i++)
         {
-            prop_query Q;
-            pObject->GetProperty(&Q, GetPropName(Names[i]));
-            WriteValue(Kinds[i], Q, KindBytes);
-            if (Kinds[i] < SAVE_KIND_COUNT)
-                KindCounts[Kinds[i]]++;
+            const u16 Kind = m_SaveTemplates.GetKind(i);
+            Q.CopyFrom(BlankQuery);
+            pObject->GetProperty(&Q, GetPropName(m_SaveTemplates.GetName(i)));
+            WriteValue(Out, Kind, Q, KindBytes);
+            if (Kind < SAVE_KIND_COUNT)
+                KindCounts[Kind]++;
         }
         m_ObjectsSaved++;
     }
 
-    BS.WriteU64(static_cast<u64>(0), 64);
+    Out.WriteU64(static_cast<u64>(0), 64);
+    Out.Flush();
     g_WeatherMgr.SaveState(BS);
     if (m_pLevel)
         m_pLevel->Save(BS);

@@ -129,7 +129,7 @@ private:
     void StartStream(s32 Bytes, const char* pSource);
     bool ReadValue(s32 Kind, const char* pName, struct prop_query& Q);
     void ReportMissing(s32 TypeId, guid Guid, s32 Template);
-    void WriteValue(s32 Kind, const struct prop_query& Q, s32* pKindBytes);
+    static void WriteValue(class bitstream_packer& Out, s32 Kind, const struct prop_query& Q, s32* pKindBytes);
     void ReadAndApply(class object* pObject, s32 Kind, const char* pName);
 
     char* m_pNames = nullptr;

@@ -1,4 +1,5 @@
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
+#include "Quendle/Auxiliary/Parsing/bitpacker.h"
 
 #include <gtest/gtest.h>
 
@@ -411,4 +412,122 @@ TEST(Bitstream, SetUpAndQueries)
     Bs.Kill();
     EXPECT_EQ(Bs.GetNBytes(), 0);
     EXPECT_EQ(Bs.GetDataPtr(), nullptr);
+}
+
+namespace
+{
+// A long run of mixed fields, the same for any writer with the stream's
+// write calls: widths 0 to 33, 64-bit values of several widths, every
+// variable-length form (floats that are zero, whole, fractional, too large
+// for an integer, not finite), compounds, and texts (empty, short, cut).
+// Records the writer's cursor after each field.
+template <class W> void bitstream_MixedWrites(W& w, u32 Seed, s32 Fields, std::vector<s32>& Cursors)
+{
+    const f32 Floats[] = {0.0f, -0.0f, 3.0f, -70000.0f, 0.1f, 1.0e20f, 2147483648.0f, -2147483648.0f,
+                          std::numeric_limits<f32>::quiet_NaN(), -std::numeric_limits<f32>::infinity(), -2.5e-3f};
+    const u32 Unsigned[] = {0u, 1u, 5u, 16383u, 16384u, 0x7FFFFFFFu, 0xFFFFFFFFu};
+    const s32 Widths64[] = {0, 20, 32, 33, 61, 64, 70};
+    std::string Long(300, 'x');
+    u32 r = Seed;
+    for (s32 i = 0; i < Fields; ++i)
+    {
+        r = r * 1664525u + 1013904223u;
+        const u32 v = r >> 8;
+        switch ((r >> 4) % 12)
+        {
+        case 0: w.WriteU32(v * 2654435761u, static_cast<s32>(v % 34)); break;
+        case 1: w.WriteFlag(static_cast<qbool>(v & 1)); break;
+        case 2: w.WriteU64((static_cast<u64>(v) << 40) ^ (v * 0x9E3779B97F4A7C15ull), Widths64[v % 7]); break;
+        case 3: w.WriteVariableLenU32(Unsigned[v % 7] ^ (v & 3)); break;
+        case 4: w.WriteVariableLenU32(v >> (v % 24)); break;
+        case 5: w.WriteVariableLenS32(v % 5 == 0 ? (-2147483647 - 1) : static_cast<s32>(v) - 0x800000); break;
+        case 6: w.WriteVariableLenF32(Floats[v % 11]); break;
+        case 7: w.WriteVariableLenF32(static_cast<f32>(static_cast<s32>(v % 2001) - 1000) * (v & 1 ? 1.0f : 0.25f)); break;
+        case 8: w.WriteVector(vector3(Floats[v % 11], static_cast<f32>(v % 7), -0.5f)); break;
+        case 9: w.WriteRadian3(radian3(0.0f, Floats[(v >> 3) % 11], static_cast<f32>(v % 3))); break;
+        case 10: w.WriteColor(qcolor(v * 7919u)); break;
+        default: w.WriteString(v % 3 == 0 ? "" : (v % 3 == 1 ? "Crate" : Long.c_str())); break;
+        }
+        Cursors.push_back(w.GetCursor());
+    }
+}
+} // namespace
+
+// The packer's stream holds the bytes, the cursor, the used size and the
+// buffer size that the same writes made directly give: from an empty
+// stream that grows many times, from a cursor inside written bits (the
+// bits after the run are kept), and into an attached buffer that the run
+// overflows (the write that does not fit is refused either way).
+TEST(Bitstream, PackerGivesTheStreamOfDirectWrites)
+{
+    debug_capture Quiet; // the cut texts are logged
+    struct row
+    {
+        const char* pName;
+        s32 Fields;
+        bool bOverflows;
+        std::function<void(bitstream&, std::vector<u8>&)> Prepare;
+    };
+    const row Rows[] = {
+        {"empty owned stream", 4000, false, [](bitstream&, std::vector<u8>&) {}},
+        {"inside written bits", 300, false,
+         [](bitstream& b, std::vector<u8>&) {
+             b.Init(64);
+             for (s32 i = 0; i < 200; ++i)
+                 b.WriteU32(0xFFFFFFFFu, 32);
+             b.SetCursor(5);
+         }},
+        {"attached buffer", 4000, true,
+         [](bitstream& b, std::vector<u8>& Storage) {
+             Storage.assign(3000, 0x5A);
+             b.Init(Storage.data(), static_cast<s32>(Storage.size()));
+             b.SetCursor(11);
+         }},
+    };
+    for (const row& r : Rows)
+    {
+        for (u32 Seed : {1u, 77u, 4242u})
+        {
+            SCOPED_TRACE(std::string(r.pName) + ", seed " + std::to_string(Seed));
+            bitstream Direct, Packed;
+            std::vector<u8> DirectStorage, PackedStorage;
+            r.Prepare(Direct, DirectStorage);
+            r.Prepare(Packed, PackedStorage);
+            std::vector<s32> DirectCursors, PackedCursors;
+            bitstream_MixedWrites(Direct, Seed, r.Fields, DirectCursors);
+            {
+                bitstream_packer Packer(Packed);
+                bitstream_MixedWrites(Packer, Seed, r.Fields, PackedCursors);
+            }
+            EXPECT_EQ(PackedCursors, DirectCursors);
+            EXPECT_EQ(Packed.GetCursor(), Direct.GetCursor());
+            EXPECT_EQ(Packed.GetNBitsUsed(), Direct.GetNBitsUsed());
+            EXPECT_EQ(Packed.GetNBytes(), Direct.GetNBytes());
+            EXPECT_EQ(Direct.HasError(), r.bOverflows);
+            EXPECT_EQ(Packed.HasError(), Direct.HasError());
+            ASSERT_EQ(Packed.GetNBytes(), Direct.GetNBytes());
+            EXPECT_EQ(std::memcmp(Packed.GetDataPtr(), Direct.GetDataPtr(), static_cast<size_t>(Direct.GetNBytes())), 0);
+        }
+    }
+}
+
+// Bits wait in the packer until 32 have gathered or it is flushed; its
+// cursor counts them already.
+TEST(Bitstream, PackerHoldsBitsUntilFlushed)
+{
+    bitstream Bs;
+    Bs.Init(64);
+    bitstream_packer Packer(Bs);
+    Packer.WriteU32(5, 3);
+    Packer.WriteFlag(TRUE);
+    EXPECT_EQ(Bs.GetCursor(), 0);
+    EXPECT_EQ(Packer.GetCursor(), 4);
+    Packer.WriteU32(0xABCDEF01u, 32);
+    EXPECT_EQ(Bs.GetCursor(), 32);
+    EXPECT_EQ(Packer.GetCursor(), 36);
+    Packer.Flush();
+    EXPECT_EQ(Bs.GetCursor(), 36);
+    EXPECT_EQ(bitstream_Bits(Bs, 36), "101" "1" + bitstream_Binary(0xABCDEF01u, 32));
+    Packer.Flush(); // nothing waits: no change
+    EXPECT_EQ(Bs.GetNBitsUsed(), 36);
 }

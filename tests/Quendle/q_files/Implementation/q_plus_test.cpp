@@ -89,6 +89,11 @@ TEST(q_plus, ComparisonsUseSignedCharsAndAsciiCase)
         {"signed", "\x80", "a", -1, -1},
         // Accented letters differ only in case, but the tables are ASCII.
         {"accented", "\xE9", "\xC9", 1, 1},
+        // The same past a shared start, and a longer text after its prefix.
+        {"signed later", "ab\x80", "aba", -1, -1},
+        {"signed later, other side", "aba", "ab\x80", 1, 1},
+        {"longer", "abcd", "abc", 1, 1},
+        {"equal and long", "Wemble Does Not Collide at all", "Wemble Does Not Collide at all", 0, 0},
     };
     for (const row& r : Rows)
     {
@@ -101,6 +106,12 @@ TEST(q_plus, ComparisonsUseSignedCharsAndAsciiCase)
     EXPECT_EQ(q_strncmp("abcd", "abce", 3), 0);
     EXPECT_LT(q_strncmp("abcd", "abce", 4), 0);
     EXPECT_EQ(q_strncmp("x", "y", 0), 0);
+    EXPECT_EQ(q_strncmp("x", "y", -1), 0);
+    EXPECT_LT(q_strncmp("ab\x80z", "abaz", 4), 0); // signed past a shared start
+    EXPECT_GT(q_strncmp("abaz", "ab\x80z", 3), 0);
+    EXPECT_EQ(q_strncmp("ab", "ab", 10), 0);          // both end before n
+    EXPECT_GT(q_strncmp("abc", "ab", 10), 0);
+    EXPECT_EQ(q_strncmp(nullptr, "(NULL)x", 6), 0);
 
     // 16-bit characters compare unsigned; only those below 256 fold case.
     EXPECT_GT(q_wstrcmp(u"\xFFFF", u"A"), 0);

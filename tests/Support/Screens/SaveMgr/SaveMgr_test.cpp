@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "level_fixture.h"
 #include "q_memory.h"
 #include "q_plus.h"
+#include "q_string.h"
 #include "test_support.h"
 
 const guid SAVETEST_DOOR = guid_Make(1, 0x00DD0000);
@@ -392,4 +394,145 @@ TEST_F(save_mgr_test, CapturedStreamBytesAreUnchanged)
     // The weather's part holds its rain level, 1.0 when no rain was ever set.
     EXPECT_EQ(Hash, 2980156372012931707ull);
     EXPECT_EQ(g_SaveMgr.GetObjectsSaved(), 9);
+}
+
+// An object of every property kind the capture writes, for the byte check
+// below. Odd instances list one more saved property, named after their
+// index modulo 3, so names first seen midway and alternating templates
+// both occur.
+constexpr s32 SAVETEST_KINDS_TYPE = 61;
+
+class savetest_kinds : public object
+{
+public:
+    void EnumerateProperties(prop_enum& List) override
+    {
+        object::EnumerateProperties(List);
+        List.AddHeader("Group", PROP_FLAG_SAVED, 3);
+        List.AddInt("Count", PROP_FLAG_SAVED, -5, 5);
+        List.AddFloat("Rate", PROP_FLAG_SAVED, 0.0f, 1.0f);
+        List.AddBool("Lit", PROP_FLAG_SAVED | 0x02);
+        List.AddString("Note", PROP_FLAG_SAVED);
+        List.AddLayerName("Layer", PROP_FLAG_SAVED, 1);
+        List.AddResource("Model", PROP_RESOURCE_GEOMETRY, 1, PROP_FLAG_SAVED);
+        List.AddVector3("Aim", PROP_FLAG_SAVED, vector3(0, 0, 0), vector3(1, 1, 1));
+        List.AddBBox("Zone", PROP_FLAG_SAVED, bbox(), bbox());
+        List.AddAngle("Heading", PROP_FLAG_SAVED, 0.0f, 6.0f);
+        List.AddRotation("Turn", PROP_FLAG_SAVED, radian3(0, 0, 0), radian3(1, 1, 1));
+        List.AddEnum("Mode", s_Choices, PROP_FLAG_SAVED);
+        List.AddEnumByName("Style", s_Choices, PROP_FLAG_SAVED);
+        List.AddFileName("Path", PROP_FLAG_SAVED);
+        List.AddObjectRef("Friend", 2, 1, PROP_FLAG_SAVED, 0);
+        List.AddObjectRefByAttributes("Foe", 0x50, 0, PROP_FLAG_SAVED);
+        List.AddColor("Glow", PROP_FLAG_SAVED);
+        List.AddInt("Unsaved", 0x02, 0, 9);
+        if (m_Index & 1)
+        {
+            char Name[32];
+            std::snprintf(Name, sizeof(Name), "Extra %d", m_Index % 3);
+            List.AddInt(Name, PROP_FLAG_SAVED, 0, 9);
+        }
+    }
+    qbool SetProperty(const char*, const prop_query&) override { return FALSE; }
+    qbool GetProperty(prop_query* pOut, const char* pName) override
+    {
+        const s32 i = m_Index;
+        if (!q_strcmp(pName, "Count"))
+            pOut->SetInt(i % 5 == 0 ? -i : i * 977);
+        else if (!q_strcmp(pName, "Rate"))
+        {
+            // Zero, negative zero, whole numbers, fractions, and values no
+            // whole 32-bit number holds.
+            const f32 Rates[] = {0.0f, -0.0f, 3.0f, -70000.0f, 0.1f, 1.0e20f, -2.5e-3f, 2147483648.0f};
+            pOut->SetFloat(Rates[i % 8] + (i % 8 == 2 ? static_cast<f32>(i) : 0.0f));
+        }
+        else if (!q_strcmp(pName, "Lit"))
+            pOut->SetBool(i % 3 == 1);
+        else if (!q_strcmp(pName, "Note"))
+        {
+            // Empty, short, and longer than the 254 characters a string field holds.
+            char Text[400];
+            const s32 Len = (i * 37) % 320;
+            for (s32 c = 0; c < Len; c++)
+                Text[c] = static_cast<char>('a' + (c + i) % 26);
+            Text[Len] = 0;
+            pOut->SetString(Text);
+        }
+        else if (!q_strcmp(pName, "Layer"))
+            pOut->SetText(PROP_TYPE_LAYER_NAME, i & 1 ? "Cave" : "Base");
+        else if (!q_strcmp(pName, "Model"))
+            pOut->SetText(PROP_TYPE_RESOURCE, "models\\crate.geom");
+        else if (prop_query::AnswerVector3(pName, *pOut, "Aim", vector3(0.5f * i, -1.0f, 1.0e-7f * i)))
+        {
+        }
+        else if (!q_strcmp(pName, "Zone"))
+            pOut->SetBBox(bbox(vector3(-1.0f * i, 0, 2), vector3(3, 4.25f, 5.0f + i)));
+        else if (!q_strcmp(pName, "Heading"))
+            pOut->SetAngle(0.01f * i);
+        else if (prop_query::AnswerRotation(pName, *pOut, "Turn", radian3(0.0f, 1.0f * i, -0.3f)))
+        {
+        }
+        else if (!q_strcmp(pName, "Mode"))
+            pOut->SetInt(i % 3);
+        else if (!q_strcmp(pName, "Style"))
+            pOut->SetText(PROP_TYPE_ENUM_BY_NAME, i % 2 ? "High" : "Low");
+        else if (!q_strcmp(pName, "Path"))
+            pOut->SetText(PROP_TYPE_FILENAME, "");
+        else if (!q_strcmp(pName, "Friend"))
+            pOut->SetGuid(guid_Make(static_cast<u32>(i), 0xABCD0000u + static_cast<u32>(i)));
+        else if (!q_strcmp(pName, "Foe"))
+            pOut->SetGuid(i % 4 ? 0 : 0xFFFFFFFFFFFFFFFFull);
+        else if (prop_query::AnswerColor(pName, *pOut, "Glow", qcolor(static_cast<u8>(i), 255, 0, static_cast<u8>(i * 3))))
+        {
+        }
+        else if (!q_strncmp(pName, "Extra ", 6))
+            pOut->SetInt(i);
+        else
+            return object::GetProperty(pOut, pName);
+        return TRUE;
+    }
+
+    s32 m_Index = 0;
+    static qarray<qstring> s_Choices;
+};
+qarray<qstring> savetest_kinds::s_Choices;
+OBJECT_DESC(s_SaveTestKindsDesc, SAVETEST_KINDS_TYPE, "SaveTestKinds", savetest_kinds, 0x1, FALSE);
+
+// The capture's bytes for objects of every kind, enough of them that the
+// stream grows past its first buffer many times: the stream's length and
+// FNV-1a hash, and the save block's, as the capture wrote them before its
+// writes were batched.
+TEST_F(save_mgr_test, CapturedStreamBytesOfEveryKindAreUnchanged)
+{
+    ASSERT_EQ(obj_GetTypeTable()[SAVETEST_KINDS_TYPE], &s_SaveTestKindsDesc);
+    guid_SetTimeSourceForTests(savetest_FixedClock);
+    guid_Init();
+    save_pedestal_SetCurrentGuid(0x7777);
+    prop_query Save;
+    Save.SetBool(TRUE);
+    for (s32 i = 0; i < 300; i++)
+    {
+        const guid G = g_ObjMgr.CreateObject(SAVETEST_KINDS_TYPE, guid_Make(0x200 + static_cast<u32>(i), 0x00EF0000));
+        savetest_kinds* p = static_cast<savetest_kinds*>(g_ObjMgr.LockObject(G));
+        ASSERT_NE(p, nullptr);
+        p->m_Index = i;
+        if (i % 17 != 5)
+            p->object::SetProperty("SAVE", Save);
+        p->Move(vector3(0.25f * static_cast<f32>(i), static_cast<f32>(-i), 1.0e6f), TRUE);
+    }
+    g_LayerMgr.SaveState();
+    auto Fnv = [](const u8* p, size_t n) {
+        u64 Hash = 0xCBF29CE484222325ull;
+        for (size_t k = 0; k < n; k++)
+            Hash = (Hash ^ p[k]) * 0x100000001B3ull;
+        return Hash;
+    };
+    const bitstream& BS = g_SaveMgr.GetStream();
+    EXPECT_EQ(BS.GetNBitsUsed(), 604930);
+    EXPECT_EQ(Fnv(BS.GetDataPtr(), static_cast<size_t>(BS.GetNBytesUsed())), 1130447343932926288ull);
+    const std::vector<u8> Block = savetest_Block();
+    EXPECT_EQ(Block.size(), 79653u);
+    EXPECT_EQ(Fnv(Block.data(), Block.size()), 1982566182418215263ull);
+    EXPECT_EQ(g_SaveMgr.GetObjectsSaved(), 285);
+    EXPECT_EQ(g_SaveMgr.GetTemplates().GetCount(), 5);
 }
