@@ -32,7 +32,7 @@ namespace
 {
 NPCObject* npcl_Npc(object* p)
 {
-    return (p && p->GetType() == CHARACTER_NPC_TYPE && p->IsCharacter()) ? static_cast<NPCObject*>(p) : nullptr;
+    return (p && p->GetType() == NPC_TYPE_ID && p->IsCharacter()) ? static_cast<NPCObject*>(p) : nullptr;
 }
 // The NPC's own conversation and cinema of its state controller.
 qbool npcl_NpcHasConversation(object* p)
