@@ -39,6 +39,7 @@
 #include "Support/Render/Geometry/RenderTaskMgr.h"
 #include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/Story/Cinematics/EventMgr.h"
 #include "Support/Screens/Hud/Subtitles.h"
@@ -95,7 +96,7 @@ static const main_logo_movie s_LogoMovies[] = {
 object* main_LockGlobals()
 {
     object* pFound = nullptr;
-    s32 Depth = g_ObjMgr.StartTypeLoop(MAIN_GLOBALS_TYPE);
+    s32 Depth = g_ObjMgr.StartTypeLoop(GLOBALS_TYPE);
     s32 Slot = g_ObjMgr.GetNextInTypeLoop();
     if (Slot >= 0)
         pFound = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
@@ -638,7 +639,7 @@ s32 LoadLevel()
     g_LayerMgr.SetLoadScreen(&Screen);
     s32 Result = LevelLoader_Open();
 
-    g_ObjMgr.CreateObject(18, GetPlayerGuid());
+    g_ObjMgr.CreateObject(WEMBLE_TYPE, GetPlayerGuid());
     wemble_InitForLevel();
 
     // Only active navigation points are handed over.

@@ -45,6 +45,7 @@
 #include "Support/Render/GameLib/RenderGlow.h"
 #include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/Characters/Wemble/Inventory.h"
@@ -248,12 +249,11 @@ void autorun_ForEachCourage(FN&& Fn)
     const wemble_objects& O = wembleobjects_Get();
     if (!O.Pickup_GetItemType || !O.Pickup_IsCollected)
         return;
-    constexpr s32 AUTORUN_PICKUP_TYPE = 34;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(AUTORUN_PICKUP_TYPE);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(PICKUP_TYPE);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot != -1; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
-        if (!p || p->GetType() != AUTORUN_PICKUP_TYPE)
+        if (!p || p->GetType() != PICKUP_TYPE)
             continue;
         const s32 Item = O.Pickup_GetItemType(p);
         if (Item >= 9 && Item <= 14)

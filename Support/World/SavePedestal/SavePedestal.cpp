@@ -105,7 +105,7 @@ void save_pedestal::OnAdvanceLogic(f32)
 {
     qcontext Scope("save_pedestal::OnAdvanceLogic");
     object* p = m_Effect ? g_ObjMgr.LockObject(m_Effect) : nullptr;
-    if (p && p->GetType() == OBJECT_TYPE_FX)
+    if (p && p->GetType() == FX_OBJECT_TYPE)
     {
         const char* pName = static_cast<fx_object*>(p)->GetFXName();
         if (q_strcmp(pName, "Saveped_inactive") == 0 || q_strcmp(pName, "Saveped_active") == 0)

@@ -85,7 +85,7 @@ Switch* levelkit_AsSwitch(object* pObject)
 void levelkit_ForceInfluence(guid Influence, qbool bOn)
 {
     object* p = Influence ? g_ObjMgr.LockObjectEvenIfDeactivated(Influence) : nullptr;
-    if (p && p->GetType() == OBJECT_TYPE_CAMERA_INFLUENCE)
+    if (p && p->GetType() == CAMERA_INFLUENCE_TYPE_ID)
         static_cast<camera_influence*>(p)->m_bForcedActive = bOn ? TRUE : FALSE;
 }
 

@@ -167,7 +167,7 @@ TEST_F(program_sample_level, AStateControllerUsesTheColonysEelHoles)
 // end of the test program finds them otherwise.
 TEST_F(program_sample_level, APlayerDestroyedBeforeItsFirstStepLeavesNothingBehind)
 {
-    ASSERT_EQ(g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, GetPlayerGuid()), GetPlayerGuid());
+    ASSERT_EQ(g_ObjMgr.CreateObject(WEMBLE_TYPE, GetPlayerGuid()), GetPlayerGuid());
     wemble_InitForLevel();
     ASSERT_NE(GetPlayer(), nullptr);
     g_ObjMgr.DestroyObject(GetPlayerGuid());

@@ -71,7 +71,7 @@ TEST_F(pedestal_test, LostEffectIsMadeAgainAtTheNextStep)
     EXPECT_NE(A->GetEffect(), 0u);
     EXPECT_NE(A->GetEffect(), First);
     EXPECT_EQ(EffectOf(A), "Saveped_inactive");
-    EXPECT_EQ(CountType(OBJECT_TYPE_FX), 1);
+    EXPECT_EQ(CountType(FX_OBJECT_TYPE), 1);
 }
 
 TEST_F(pedestal_test, RestoreRequestedTwiceRestoresOnce)
