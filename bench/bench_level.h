@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Support/Base/SpatialDBase/SpatialDBase.h"
-#include "Support/ObjectCore/CollisionMgr/CollMesh.h"
+#include "Support/ObjectCore/CollMesh/CollMesh.h"
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/CollisionMgr/PolyCache.h"
 #include "Support/ObjectCore/ObjectMgr/Object.h"

@@ -12,7 +12,7 @@
 
 #include "Support/Base/SpatialDBase/SpatialDBase.h"
 #include "Support/Characters/Character/Character.h"
-#include "Support/ObjectCore/CollisionMgr/CollMesh.h"
+#include "Support/ObjectCore/CollMesh/CollMesh.h"
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/CollisionMgr/PolyCache.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"

@@ -44,7 +44,7 @@
 #include "Support/Render/UI/UIManager.h"
 #include "Support/Render/UI/ui_controls.h"
 #include "Support/Screens/Boxes/DialogPattern.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Screens/Dialogs/dlg_LoadSave.h"
 #include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "geom_writer.h"
@@ -132,7 +132,7 @@ struct lsbench_scene
         g_LoadSaveMgr.Refresh();
         for (s32 i = 0; i < LSBENCH_SAVES; i++)
         {
-            g_FrontEndMgr.SetCurrentChapter(i % 12);
+            g_GameState.SetCurrentChapter(i % 12);
             s_LsBenchClock = 1000 + 37 * i;
             if (!g_LoadSaveMgr.Save(g_LoadSaveMgr.GetSlotCount()))
                 return;

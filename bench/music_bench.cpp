@@ -29,11 +29,11 @@ constexpr f32 MB_THREAT = 30.0f;
 
 qbool mb_Engaged(object* p)
 {
-    return (p && p->GetType() == OBJECT_TYPE_NPC) ? static_cast<NPCObject*>(p)->IsEngagedWithPlayer() : FALSE;
+    return (p && p->GetType() == NPC_TYPE_ID) ? static_cast<NPCObject*>(p)->IsEngagedWithPlayer() : FALSE;
 }
 guid mb_Target(object* p)
 {
-    return (p && p->GetType() == OBJECT_TYPE_NPC) ? static_cast<NPCObject*>(p)->GetTargetGuid() : 0;
+    return (p && p->GetType() == NPC_TYPE_ID) ? static_cast<NPCObject*>(p)->GetTargetGuid() : 0;
 }
 qbool mb_PlayerAlive() { return TRUE; }
 void mb_PlayerHealth(f32* pHealth, f32* pMax) { *pHealth = *pMax = 120.0f; }

@@ -25,7 +25,7 @@
 #include "Support/NPC/AI/GenericStates.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/Render/CameraMgr/CameraMgr.h"
-#include "Support/ObjectCore/CollisionMgr/CollMesh.h"
+#include "Support/ObjectCore/CollMesh/CollMesh.h"
 #include "Support/ObjectCore/CollisionMgr/PolyCache.h"
 #include "Support/Screens/Dialogs/FrontEnd.h"
 #include "Support/Screens/Boxes/InfoOverlay.h"

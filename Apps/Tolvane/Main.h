@@ -21,7 +21,6 @@ constexpr s32 MAIN_FONT_FACE_SIZE = 256;
 constexpr s32 MAIN_CAPTURE_NAME_SIZE = 256;
 constexpr s32 MAIN_UI_MEMORY_BUDGET = 1700000;
 constexpr s32 MAIN_FRAME_MS = 33;          // the level frame cap
-constexpr s32 MAIN_GLOBALS_TYPE = 48;      // the level's globals object
 // The data root when the start folder holds no "common" folder and none is configured.
 #define MAIN_DEVELOPMENT_ROOT "/usr/local/share/dumkin/GameData/Tolvane/Resources/PC"
 

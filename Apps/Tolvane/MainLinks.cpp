@@ -12,6 +12,7 @@
 #include "Apps/Tolvane/Framework/LogicMgr.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Base/Music/MusicMgr.h"
 #include "Support/Characters/Level/Level.h"
 #include "Support/Characters/Wemble/ControlMap.h"
@@ -48,7 +49,7 @@ void mainlinks_OnSaveLoaded()
 // the level the chapter loads.
 s32 mainlinks_SaveLevelLayers(s32 Chapter)
 {
-    if (g_App.bInLevel && !g_FrontEndMgr.IsOutsideStory() && Chapter == g_FrontEndMgr.GetCurrentChapter())
+    if (g_App.bInLevel && !g_GameState.IsOutsideStory() && Chapter == g_GameState.GetCurrentChapter())
         return g_LayerMgr.GetLayerCount();
     char Level[MAIN_LEVEL_NAME_SIZE];
     g_FrontEndMgr.GetSaveLevelName(Chapter, Level, sizeof(Level));

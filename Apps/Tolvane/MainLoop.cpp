@@ -23,6 +23,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/IOManager/io_fs.h"
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Characters/Wemble/WemblePlayback.h"
 #include "Support/NPC/AI/AIStatics.h"
 #include "Support/Render/CameraMgr/CameraMgr.h"
@@ -38,6 +39,7 @@
 #include "Support/Render/Geometry/RenderTaskMgr.h"
 #include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/Story/Cinematics/EventMgr.h"
 #include "Support/Screens/Hud/Subtitles.h"
@@ -94,7 +96,7 @@ static const main_logo_movie s_LogoMovies[] = {
 object* main_LockGlobals()
 {
     object* pFound = nullptr;
-    s32 Depth = g_ObjMgr.StartTypeLoop(MAIN_GLOBALS_TYPE);
+    s32 Depth = g_ObjMgr.StartTypeLoop(GLOBALS_TYPE);
     s32 Slot = g_ObjMgr.GetNextInTypeLoop();
     if (Slot >= 0)
         pFound = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
@@ -290,10 +292,10 @@ bool PauseTest()
             // The harbour's floating-block puzzle steps back with the pause
             // key (its Back): pausing there would leave it only on the next
             // press, after a needless pause page.
-            if (P.bToggle && !g_PauseMgr.IsPaused() && fennport_PuzzleTakesPauseKey(g_Main.pLevel))
+            if (P.bToggle && !g_GameState.IsPaused() && fennport_PuzzleTakesPauseKey(g_Main.pLevel))
                 continue;
             if (P.bToggle)
-                g_PauseMgr.SetPaused(!g_PauseMgr.IsPaused(), P.Page);
+                g_PauseMgr.SetPaused(!g_GameState.IsPaused(), P.Page);
             else
                 g_PauseMgr.SetPaused(TRUE, P.Page);
         }
@@ -627,7 +629,7 @@ s32 LoadLevel()
     Screen.Render();
 
     g_WembleInventory.ResetLevelItems();
-    if (g_FrontEndMgr.GetCurrentChapter() == 0)
+    if (g_GameState.GetCurrentChapter() == 0)
         level_GrantCombatSkills();
 
     g_EventMgr.Init();
@@ -637,7 +639,7 @@ s32 LoadLevel()
     g_LayerMgr.SetLoadScreen(&Screen);
     s32 Result = LevelLoader_Open();
 
-    g_ObjMgr.CreateObject(18, GetPlayerGuid());
+    g_ObjMgr.CreateObject(WEMBLE_TYPE, GetPlayerGuid());
     wemble_InitForLevel();
 
     // Only active navigation points are handed over.
@@ -672,7 +674,7 @@ s32 LoadLevel()
     text_Print("\n\n\n\n\n\n\n\n\n\n\n\n");
     g_CameraMgr.ResetCamera(TRUE);
     g_Hud.InitHudRIPool();
-    if (!g_FrontEndMgr.IsLoadingSave())
+    if (!g_GameState.IsLoadingSave())
         g_LayerMgr.SaveState();
 
     SysMenu_Build();
@@ -857,7 +859,7 @@ void AppMain()
 
     g_FrontEndMgr.SetLanguage(g_Main.Locale);
     g_StringMgr.UnloadTable("ui");
-    g_StringMgr.LoadTable("ui", g_RscMgr.MakePath("ui_strings.bin", qfs("strings\\%s", g_FrontEndMgr.GetLanguage())));
+    g_StringMgr.LoadTable("ui", g_RscMgr.MakePath("ui_strings.bin", qfs("strings\\%s", g_GameState.GetLanguage())));
     // A level named on the command line starts at once; a recorded run may
     // start the front end in another state.
     autorun_ApplyStart();
@@ -871,9 +873,9 @@ void AppMain()
         }
 
         s32 bLoaded = 0;
-        if (g_FrontEndMgr.IsLoadingSave())
+        if (g_GameState.IsLoadingSave())
         {
-            if (g_FrontEndMgr.GetSkipLevelLoad())
+            if (g_GameState.GetSkipLevelLoad())
             {
                 g_AudioMgr.ReleaseAll();
                 bLoaded = 1;
@@ -881,7 +883,7 @@ void AppMain()
             }
             else
             {
-                g_FrontEndMgr.SetCurrentChapter(g_FrontEndMgr.GetSaveChapter());
+                g_GameState.SetCurrentChapter(g_GameState.GetSaveChapter());
                 char Level[MAIN_LEVEL_NAME_SIZE];
                 g_FrontEndMgr.GetChapterLevelName(Level, sizeof(Level));
                 SetResourcePaths(Level);
@@ -898,12 +900,12 @@ void AppMain()
 
         if (bLoaded)
         {
-            if (g_FrontEndMgr.IsLoadingSave())
+            if (g_GameState.IsLoadingSave())
             {
                 g_RestoreStatePending = TRUE;
-                g_FrontEndMgr.SetLoadingSave(FALSE);
-                g_FrontEndMgr.SetSaveChapter(-1);
-                g_FrontEndMgr.SetSkipLevelLoad(FALSE);
+                g_GameState.SetLoadingSave(FALSE);
+                g_GameState.SetSaveChapter(-1);
+                g_GameState.SetSkipLevelLoad(FALSE);
             }
             g_ObjMgr.DumpMemoryStats();
             RunLevel();
@@ -923,7 +925,7 @@ void AppMain()
         }
 
         // A save of the level in memory is loaded without unloading it.
-        if (!(g_FrontEndMgr.IsLoadingSave() && g_FrontEndMgr.GetSkipLevelLoad()))
+        if (!(g_GameState.IsLoadingSave() && g_GameState.GetSkipLevelLoad()))
             UnloadLevel();
         g_AudioMgr.DumpLoadedPackages();
 
@@ -935,7 +937,7 @@ void AppMain()
             if (!g_App.bRunning)
                 break;
             g_App.bBlackOut = FALSE;
-            if (g_FrontEndMgr.IsLoadingSave())
+            if (g_GameState.IsLoadingSave())
                 g_FrontEndMgr.OnLevelExit(); // a save read in the level: its level next
             else if (g_FrontEndMgr.GetState() != FE_STATE_MAIN_MENU)
             {

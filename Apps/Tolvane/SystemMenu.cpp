@@ -19,6 +19,7 @@
 #include "Support/Render/GameLib/RenderMgr.h"
 #include "Support/ObjectCore/ObjectMgr/Object.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/Story/Cinematics/EventMgr.h"
@@ -40,8 +41,6 @@ sysmenu_switches g_SysMenuSwitches;
 
 namespace
 {
-constexpr s32 SYSMENU_GLOBALS_TYPE_ID = 48;
-constexpr s32 SYSMENU_NPC_TYPE_ID = 28;
 constexpr f32 SYSMENU_NUKE_RANGE = 1000.0f;
 
 struct sysmenu_state
@@ -245,7 +244,7 @@ s32 sysmenu_NukeNearbyEnemies(s32)
     const vector3 PlayerPos = pPlayer->GetPosition();
     // Collect first: the pain handling may destroy or move characters.
     qarray<guid> Victims;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(SYSMENU_NPC_TYPE_ID);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(NPC_TYPE_ID);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot != -1; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         object* pNPC = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
@@ -521,7 +520,7 @@ void sysmenu_BuildFull()
 const char* sysmenu_GlobalsName()
 {
     const char* pName = nullptr;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(SYSMENU_GLOBALS_TYPE_ID);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(GLOBALS_TYPE);
     const s32 Slot = g_ObjMgr.GetNextInTypeLoop();
     if (Slot != -1)
     {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Support/ObjectCore/CollisionMgr/CollMesh.h"
+#include "Support/ObjectCore/CollMesh/CollMesh.h"
 #include "collmesh_writer.h"
 #include "q_reader.h"
 #include "tool_args.h"

@@ -25,6 +25,7 @@
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/AutoRun/KeyPlayback.h"
 #include "Apps/Tolvane/AutoRun/Switches.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Render/Geometry/NpcRI.h"
 #include "Support/Characters/Level/Level.h"
 #include "Support/Characters/Level/LevelReportHooks.h"
@@ -44,6 +45,7 @@
 #include "Support/Render/GameLib/RenderGlow.h"
 #include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/Characters/Wemble/Inventory.h"
@@ -247,12 +249,11 @@ void autorun_ForEachCourage(FN&& Fn)
     const wemble_objects& O = wembleobjects_Get();
     if (!O.Pickup_GetItemType || !O.Pickup_IsCollected)
         return;
-    constexpr s32 AUTORUN_PICKUP_TYPE = 34;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(AUTORUN_PICKUP_TYPE);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(PICKUP_TYPE);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot != -1; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
-        if (!p || p->GetType() != AUTORUN_PICKUP_TYPE)
+        if (!p || p->GetType() != PICKUP_TYPE)
             continue;
         const s32 Item = O.Pickup_GetItemType(p);
         if (Item >= 9 && Item <= 14)
@@ -978,14 +979,14 @@ void autorun_ApplyStart()
         // As New would: the level scripts see a demo game just begun.
         if (s_Run.bNewGame)
         {
-            g_FrontEndMgr.MarkNewGame();
+            g_GameState.m_bNewGame = TRUE;
             autorun_GetHost().MarkDemoGame();
         }
         return;
     }
     if (!s_Run.bFrontEnd)
         return;
-    g_FrontEndMgr.SetCurrentChapter(s_Run.FrontChapter);
+    g_GameState.SetCurrentChapter(s_Run.FrontChapter);
     g_FrontEndMgr.SetState(s_Run.FrontState);
     if (s_Run.FrontPennies > 0)
         g_WembleInventory.SetItemCount(WEMBLE_ITEM_COIN, f32(s_Run.FrontPennies));
@@ -1048,7 +1049,7 @@ static void autorun_OnStateChange(s32 From, s32 To)
 // they change.
 static void autorun_ReportScreens(s32 Program)
 {
-    const ui_dialog* pTop = g_PauseMgr.IsPaused() && g_UiMgr && g_UiUser ? g_UiMgr->GetTopDialog(g_UiUser) : nullptr;
+    const ui_dialog* pTop = g_GameState.IsPaused() && g_UiMgr && g_UiUser ? g_UiMgr->GetTopDialog(g_UiUser) : nullptr;
     if (pTop != s_Run.pPage)
     {
         s_Run.pPage = pTop;
@@ -1077,7 +1078,7 @@ static void autorun_ReportScreens(s32 Program)
 // pause holds, so a paused level would never end.
 static void autorun_EndLevel()
 {
-    if (g_PauseMgr.IsPaused())
+    if (g_GameState.IsPaused())
     {
         printf("dumkin: the run ends in the pause: the pause is closed\n");
         fflush(stdout);
@@ -1113,9 +1114,9 @@ static void autorun_OnFlip(u64 Frame)
                bWritten ? "captured to" : "NOT captured to", Path, g_FrontEndMgr.GetState());
         fflush(stdout);
     }
-    if (s_Run.bPaused != (g_PauseMgr.IsPaused() != FALSE))
+    if (s_Run.bPaused != (g_GameState.IsPaused() != FALSE))
     {
-        s_Run.bPaused = g_PauseMgr.IsPaused() != FALSE;
+        s_Run.bPaused = g_GameState.IsPaused() != FALSE;
         printf("dumkin: %s at frame %d, %d ladybugs\n", s_Run.bPaused ? "paused" : "resumed", Program,
                ladybug_sprite_list::GetCount());
         fflush(stdout);
@@ -1258,7 +1259,7 @@ void autorun_OnLoadLevelEnd(s32 Result)
         printf("dumkin: level script \"%s\", characters lit by at most %d lights\n", autorun_GetHost().GetLevel()->GetName(),
                npc_ri::s_GatherLimit);
     fflush(stdout);
-    s_Run.bSaveLoading = Result && s_Run.bKeys && g_FrontEndMgr.IsLoadingSave();
+    s_Run.bSaveLoading = Result && s_Run.bKeys && g_GameState.IsLoadingSave();
     // The program's own wiring, as the level runs with it: every member of
     // every hook table the libraries name is installed, or is the library's
     // own answer.
@@ -1336,7 +1337,7 @@ void autorun_OnFrameCaptured(const char* pPath, bool bWritten)
     printf("dumkin: frame %d %s %s\n", s_Run.RunFrames + 1, bWritten ? "captured to" : "NOT captured to", pPath);
     char Widgets[160];
     hud_DescribeWidgets(g_Hud.GetDrawnWidgets(), Widgets, sizeof(Widgets));
-    printf("dumkin: HUD over the captured frame: chapter %d, widgets %s\n", g_FrontEndMgr.GetCurrentChapter(), Widgets);
+    printf("dumkin: HUD over the captured frame: chapter %d, widgets %s\n", g_GameState.GetCurrentChapter(), Widgets);
     // The player's glow and lights in the same frame.
     const render_glow_stats& Glow = render_GetGlowStats();
     const wemble_light_hooks& Lights = wemblelight_GetHooks();
@@ -1495,7 +1496,7 @@ void autorun_OnLevelFrame()
         if (Count > 0)
             g_LoadSaveMgr.GetSlotPath(Count - 1, s_Run.SavePath, sizeof(s_Run.SavePath));
         printf("dumkin: save %s (chapter %d)\n", s_Run.bSaveWritten ? "written" : "FAILED",
-               g_FrontEndMgr.GetCurrentChapter());
+               g_GameState.GetCurrentChapter());
         fflush(stdout);
         s_Run.SaveStep = 1;
         s_Run.SaveWaitFrames = 0;
@@ -1515,7 +1516,7 @@ void autorun_OnLevelFrame()
         s_Run.SaveStep = 2;
         s_Run.RunIndex = 1;
         // The level is loaded again from its files, then the saved state restored.
-        g_FrontEndMgr.SetSkipLevelLoad(FALSE);
+        g_GameState.SetSkipLevelLoad(FALSE);
         autorun_EndRun(!bLoaded);
     }
 }

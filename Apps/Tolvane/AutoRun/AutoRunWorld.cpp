@@ -12,6 +12,7 @@
 #include "Support/Characters/Wemble/WembleObject.h"
 #include "Support/Characters/Wemble/WembleObjects.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/Screens/Hud/Hud.h"
 #include "Support/Story/Levels/Scripts/MineCartRide.h"
@@ -21,18 +22,6 @@
 
 namespace
 {
-// The object types watched, by their registered ids.
-enum : s32
-{
-    ARW_RIGID = RIGID_INSTANCE_TYPE,
-    ARW_BREAKAWAY = 33,
-    ARW_PICKUP = 34,
-    ARW_CHEST = 36,
-    ARW_PUSH_BOX = 37,
-    ARW_WEB = 43,
-    ARW_NPC = 28,
-    ARW_TRIGGER = 53,
-};
 constexpr s32 ARW_LINES = 48; // a long run stays readable
 
 struct arw_seen
@@ -275,17 +264,17 @@ void arw_WatchObject(object* p, s32 Frame)
     } Name{p, {}};
     switch (S.Type)
     {
-    case ARW_CHEST:
+    case TREASURE_CHEST_TYPE:
         S.bDone = arw_Bool(p, "Open");
         if (S.bDone && !bNew && arw_Line())
             printf("dumkin: frame %d: chest \"%s\" opened: %s\n", Frame, Name.c_str(), arw_Contents(p).c_str());
         break;
-    case ARW_WEB:
+    case WEB_WALL_TYPE_ID:
         S.bDone = arw_Bool(p, "Broken");
         if (S.bDone && !bNew && arw_Line())
             printf("dumkin: frame %d: web \"%s\" cut\n", Frame, Name.c_str());
         break;
-    case ARW_BREAKAWAY:
+    case BREAKAWAY_TYPE:
         if (!S.bStarted && arw_Bool(p, "Is Animating"))
         {
             S.bStarted = true;
@@ -297,7 +286,7 @@ void arw_WatchObject(object* p, s32 Frame)
         if (S.bDone && !bNew && arw_Line())
             printf("dumkin: frame %d: breakaway \"%s\" gone\n", Frame, Name.c_str());
         break;
-    case ARW_RIGID:
+    case RIGID_INSTANCE_TYPE:
     {
         // The instance's own state (what its "Is Destroyed" and "Is Hidden"
         // properties give): thousands of them on a scaled level.
@@ -314,7 +303,7 @@ void arw_WatchObject(object* p, s32 Frame)
                    S.bStarted ? "hidden" : "shown", p->GetPosition().x, p->GetPosition().y, p->GetPosition().z);
         break;
     }
-    case ARW_PUSH_BOX:
+    case PUSH_BOX_TYPE_ID:
         if (!S.bStarted && (p->GetPosition() - S.Start).Length() > 5.0f)
         {
             S.bStarted = true;
@@ -322,7 +311,7 @@ void arw_WatchObject(object* p, s32 Frame)
                 printf("dumkin: frame %d: push box \"%s\" moves\n", Frame, Name.c_str());
         }
         break;
-    case ARW_PICKUP:
+    case PICKUP_TYPE:
     {
         const wemble_objects& O = wembleobjects_Get();
         if (!O.Pickup_IsCollected || !O.Pickup_GetItemType)
@@ -334,7 +323,7 @@ void arw_WatchObject(object* p, s32 Frame)
                    O.Pickup_GetAmount ? O.Pickup_GetAmount(p) : 0.0f);
         break;
     }
-    case ARW_TRIGGER:
+    case TRIGGER_TYPE_ID:
     {
         // An item trigger's first slot filled (from the quest-item pop-up).
         const char* pHeld = static_cast<trigger*>(p)->GetItemName(0);
@@ -370,12 +359,14 @@ void autorunworld_Watch(s32 Frame)
         return;
     arw_WatchPlayer(Frame);
     arw_WatchMineCart(Frame);
-    const s32 Depth = g_ObjMgr.StartTypeLoop(ARW_NPC);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(NPC_TYPE_ID);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot != -1; Slot = g_ObjMgr.GetNextInTypeLoop())
-        if (object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE); p && p->GetType() == ARW_NPC)
+        if (object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE); p && p->GetType() == NPC_TYPE_ID)
             arw_WatchNpc(p);
     g_ObjMgr.EndTypeLoop(Depth);
-    for (s32 Type : {ARW_CHEST, ARW_WEB, ARW_BREAKAWAY, ARW_RIGID, ARW_PUSH_BOX, ARW_PICKUP, ARW_TRIGGER})
+    // The object types watched.
+    for (s32 Type : {TREASURE_CHEST_TYPE, WEB_WALL_TYPE_ID, BREAKAWAY_TYPE, RIGID_INSTANCE_TYPE, PUSH_BOX_TYPE_ID,
+                     PICKUP_TYPE, TRIGGER_TYPE_ID})
     {
         const s32 Depth = g_ObjMgr.StartTypeLoop(Type);
         for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot != -1; Slot = g_ObjMgr.GetNextInTypeLoop())
@@ -392,7 +383,7 @@ void autorunworld_PrintEnd()
 {
     for (const arw_seen& S : s_Arw.Seen)
     {
-        if (S.Type != ARW_PUSH_BOX)
+        if (S.Type != PUSH_BOX_TYPE_ID)
             continue;
         object* p = g_ObjMgr.LockObjectEvenIfDeactivated(S.Guid);
         if (!p)

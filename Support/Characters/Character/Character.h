@@ -19,8 +19,6 @@
 
 class anim_group;
 
-// The NPCs' type id under the name the program's wiring still uses.
-constexpr s32 CHARACTER_NPC_TYPE = NPC_TYPE_ID;
 constexpr s32 CREATURE_TYPE_COUNT = 103;
 constexpr u8 CHARACTER_NO_SURFACE = 15;
 constexpr u32 CHARACTER_MOVE_BLOCKED = 1u << 1;   // set by HandleMove when a steep wall stops it at once

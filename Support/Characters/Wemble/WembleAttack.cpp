@@ -383,7 +383,7 @@ vector3 wemble::StoneAimPoint()
         if (!pObj || pObj == this)
             continue;
         qbool bCandidate = FALSE;
-        if (pObj->GetType() == 5)
+        if (pObj->GetType() == RIGID_INSTANCE_TYPE)
             bCandidate = O.IsDestructibleIntact && O.IsDestructibleIntact(pObj);
         else if (pObj->GetType() == NPC_TYPE_ID && pObj->IsCharacter())
             bCandidate = IsEnemy(static_cast<CharacterObject*>(pObj));

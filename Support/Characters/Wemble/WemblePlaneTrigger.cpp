@@ -19,7 +19,8 @@ void wemble::LoadTriggers_CheckForLoadTriggers(const guid* pSel, s32 Count)
     for (s32 i = 0; i < Count; i++)
     {
         object* pObj = g_ObjMgr.LockObject(pSel[i]);
-        if (pObj && (pObj->GetType() == 52 || pObj->GetType() == 64 || pObj->GetType() == 66))
+        if (pObj && (pObj->GetType() == LOAD_TRIGGER_TYPE_ID || pObj->GetType() == MUSIC_TRIGGER_TYPE_ID ||
+                     pObj->GetType() == AMBIENT_AUDIO_TRIGGER_TYPE_ID))
             O.CheckPlayerCrossing(pObj, From, To);
     }
 }

@@ -7,5 +7,5 @@
 wemble* wemble_Player()
 {
     object* p = GetPlayer();
-    return (p && p->GetType() == OBJECT_TYPE_PLAYER) ? static_cast<wemble*>(p) : nullptr;
+    return (p && p->GetType() == WEMBLE_TYPE) ? static_cast<wemble*>(p) : nullptr;
 }

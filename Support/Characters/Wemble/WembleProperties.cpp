@@ -91,8 +91,8 @@ void wemble::UpdateNoiseSource()
     object* pGround = m_GroundGuid ? g_ObjMgr.LockObject(m_GroundGuid) : nullptr;
     m_NoiseSourceGuid = 0;
     const qbool bWasNoisy = m_bMakingNoise;
-    const qbool bPile =
-        pGround && (pGround->GetType() == 5 || pGround->GetType() == 6) && wembleworld_IsGoldPile(pGround);
+    const qbool bPile = pGround && (pGround->GetType() == RIGID_INSTANCE_TYPE || pGround->GetType() == PLAY_SURFACE_TYPE) &&
+                        wembleworld_IsGoldPile(pGround);
     m_bMakingNoise = (bPile || (bWasNoisy && (m_CurrentState == STATE_JUMP || m_NextState == STATE_JUMP))) ? 1 : 0;
     m_pTuning->m_fMaxSpeed = m_pTuning->m_fMaxSpeedDefault;
     if (m_bMakingNoise)
@@ -184,7 +184,7 @@ void wemble::Water_CheckForWater(const s32* pSelected, s32 Count)
     for (s32 i = 0; i < Count && pHooks; i++)
     {
         object* pObj = g_ObjMgr.GetObjectBySlot(pSelected[i], TRUE);
-        if (!pObj || pObj->GetType() != 38)
+        if (!pObj || pObj->GetType() != WATER_TYPE_ID)
             continue;
         if (!pHooks->IsPointInWater(pObj, P))
             continue;

@@ -4,6 +4,7 @@
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Support/Base/GameState/GameState.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ const wemble_rumble_pulse* wemble_GetRumblePulse(s32 Pulse)
 
 const char* wemble_StaffPlantSound(s32 GroundObjectType, s32 SurfaceType)
 {
-    if (GroundObjectType != 5 && GroundObjectType != 6 && GroundObjectType != 14)
+    if (GroundObjectType != RIGID_INSTANCE_TYPE && GroundObjectType != PLAY_SURFACE_TYPE && GroundObjectType != INTERNAL_TYPE)
         return nullptr;
     switch (SurfaceType)
     {

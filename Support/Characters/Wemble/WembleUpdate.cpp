@@ -256,7 +256,7 @@ void wemble::OnAdvanceLogic(f32 dt)
         }
         s32 Waters[16];
         s32 nWaters = 0;
-        const s32 Depth = g_ObjMgr.StartTypeLoop(38);
+        const s32 Depth = g_ObjMgr.StartTypeLoop(WATER_TYPE_ID);
         for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0 && nWaters < 16; Slot = g_ObjMgr.GetNextInTypeLoop())
         {
             object* pObj = g_ObjMgr.GetObjectBySlot(Slot, TRUE);

@@ -68,7 +68,7 @@ public:
     qbool IsDrawn(guid Guid) override
     {
         object* p = Guid ? g_ObjMgr.LockObject(Guid) : nullptr;
-        if (!p || p->GetType() != CHARACTER_NPC_TYPE)
+        if (!p || p->GetType() != NPC_TYPE_ID)
             return TRUE;
         return (static_cast<NPCObject*>(p)->GetControlFlags() & NPC_CF_DO_RENDER) ? TRUE : FALSE;
     }

@@ -32,7 +32,7 @@ namespace
 {
 NPCObject* npcl_Npc(object* p)
 {
-    return (p && p->GetType() == CHARACTER_NPC_TYPE && p->IsCharacter()) ? static_cast<NPCObject*>(p) : nullptr;
+    return (p && p->GetType() == NPC_TYPE_ID && p->IsCharacter()) ? static_cast<NPCObject*>(p) : nullptr;
 }
 // The NPC's own conversation and cinema of its state controller.
 qbool npcl_NpcHasConversation(object* p)
@@ -103,7 +103,7 @@ guid npcl_NpcTarget(object* p)
 // The non-player characters hear the player while it makes noise.
 qbool npcl_PlayerMakesNoise(object* p)
 {
-    const wemble* w = (p && p->GetType() == OBJECT_TYPE_PLAYER) ? static_cast<const wemble*>(p) : nullptr;
+    const wemble* w = (p && p->GetType() == WEMBLE_TYPE) ? static_cast<const wemble*>(p) : nullptr;
     return w ? w->IsMakingNoise() : FALSE;
 }
 
@@ -262,7 +262,7 @@ s32 npcl_WeaponInHand()
 // The music logic's questions to an NPC (the player's answers are its own).
 NPCObject* npcl_MusicNpc(object* p)
 {
-    return (p && p->GetType() == OBJECT_TYPE_NPC) ? static_cast<NPCObject*>(p) : nullptr;
+    return (p && p->GetType() == NPC_TYPE_ID) ? static_cast<NPCObject*>(p) : nullptr;
 }
 qbool npcl_Engaged(object* p)
 {

@@ -321,7 +321,7 @@ qbool NPCObject::OnPain(guid Source, const vector3* pPosition, f32 Radius, f32 P
         M.param = 1;
         qarray<s32> Characters;
         Characters.Append(NPC_TYPE_ID);
-        Characters.Append(OBJECT_TYPE_PLAYER);
+        Characters.Append(WEMBLE_TYPE);
         g_ObjMgr.SendMessageToTypes(Characters, &M);
     }
     if (Source && g_ObjMgr.LockObject(Source))

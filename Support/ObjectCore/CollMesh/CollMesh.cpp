@@ -25,7 +25,7 @@
 // sizes above 0, cell counts from 1 with nx ny nz = cell total <= 65536, a
 // data size that matches the counts, and every vertex (raw, or dequantised)
 // finite and inside the world limits (|x|, |z| <= 100000, |y| <= 20000).
-#include "Support/ObjectCore/CollisionMgr/CollMesh.h"
+#include "Support/ObjectCore/CollMesh/CollMesh.h"
 
 #include <cerrno>
 #include <cmath>

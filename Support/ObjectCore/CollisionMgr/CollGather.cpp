@@ -29,13 +29,13 @@ bool gather_Blocked(object* pObj, object* pMoving)
         return false;
     const u8 MB = pMoving->GetFlagsB();
     const s32 Type = pObj->GetType(), MovingType = pMoving->GetType();
-    if ((B & OBJECT_FLAG_B_PLAYER_NO_COLLIDE) && MovingType == OBJECT_TYPE_PLAYER)
+    if ((B & OBJECT_FLAG_B_PLAYER_NO_COLLIDE) && MovingType == WEMBLE_TYPE)
         return true;
-    if ((MB & OBJECT_FLAG_B_PLAYER_NO_COLLIDE) && Type == OBJECT_TYPE_PLAYER)
+    if ((MB & OBJECT_FLAG_B_PLAYER_NO_COLLIDE) && Type == WEMBLE_TYPE)
         return true;
-    if ((B & OBJECT_FLAG_B_NPC_NO_COLLIDE) && MovingType == OBJECT_TYPE_NPC)
+    if ((B & OBJECT_FLAG_B_NPC_NO_COLLIDE) && MovingType == NPC_TYPE_ID)
         return true;
-    if ((MB & OBJECT_FLAG_B_NPC_NO_COLLIDE) && Type == OBJECT_TYPE_NPC)
+    if ((MB & OBJECT_FLAG_B_NPC_NO_COLLIDE) && Type == NPC_TYPE_ID)
         return true;
     return false;
 }

@@ -1,7 +1,7 @@
 // Applying collision meshes and the triangle cache to the current query, and
 // the collision mesh's own query services (volume walk, gathering, debug
 // drawing).
-#include "Support/ObjectCore/CollisionMgr/CollMesh.h"
+#include "Support/ObjectCore/CollMesh/CollMesh.h"
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/CollisionMgr/PolyCache.h"
 #include "Support/ObjectCore/ObjectMgr/Object.h"

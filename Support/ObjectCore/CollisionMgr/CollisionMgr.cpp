@@ -322,9 +322,9 @@ s32 coll_CheckCollSDFunc(sdbase_cell* pCell, void* pUserData)
                 const u8 A = pObj->GetFlagsA(), B = pObj->GetFlagsB();
                 if (A & OBJECT_FLAG_A_NO_COLLIDE)
                     continue;
-                if (R.MovingType == OBJECT_TYPE_PLAYER && (B & OBJECT_FLAG_B_PLAYER_NO_COLLIDE))
+                if (R.MovingType == WEMBLE_TYPE && (B & OBJECT_FLAG_B_PLAYER_NO_COLLIDE))
                     continue;
-                if (R.MovingType == OBJECT_TYPE_NPC && (B & OBJECT_FLAG_B_NPC_NO_COLLIDE))
+                if (R.MovingType == NPC_TYPE_ID && (B & OBJECT_FLAG_B_NPC_NO_COLLIDE))
                     continue;
                 if ((R.Kind == COLLISION_KIND_CAMERA_SPHERE || R.CameraOnly) && !pObj->DoesCameraCollision())
                     continue;

@@ -109,7 +109,7 @@ void object::Move(const vector3& Position, qbool bSetInitial)
     vector3 Moved = m_Position - Old;
     if (m_AttrBits & OBJECT_ATTR_SPLASHES)
         MakeSplash(Moved);
-    if (m_TypeId == OBJECT_TYPE_NPC || m_TypeId == OBJECT_TYPE_PLAYER)
+    if (m_TypeId == NPC_TYPE_ID || m_TypeId == WEMBLE_TYPE)
         StirFogVolumes(Moved);
 
     g_SpatialDBase.UpdateLinks(OldBox, m_WorldBBox, m_SpatialClass, this, &m_SpatialLink);
@@ -238,9 +238,9 @@ s32 object::GetSurfaceMaterial(s32) { return 15; }
 
 void object::SetDoesNotCollide(qbool bValue, s32 TypeId)
 {
-    if (TypeId == OBJECT_TYPE_PLAYER)
+    if (TypeId == WEMBLE_TYPE)
         SetBit(m_FlagsB, OBJECT_FLAG_B_PLAYER_NO_COLLIDE, bValue);
-    else if (TypeId == OBJECT_TYPE_NPC)
+    else if (TypeId == NPC_TYPE_ID)
         SetBit(m_FlagsB, OBJECT_FLAG_B_NPC_NO_COLLIDE, bValue);
     else
         SetBit(m_FlagsA, OBJECT_FLAG_A_NO_COLLIDE, bValue);
@@ -528,7 +528,7 @@ guid object::FindWater()
         m_FlagsC &= static_cast<u8>(~OBJECT_FLAG_C_IN_WATER);
         return 0;
     }
-    s32 Depth = g_ObjMgr.StartTypeLoop(OBJECT_TYPE_WATER);
+    s32 Depth = g_ObjMgr.StartTypeLoop(WATER_TYPE_ID);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         object* pWater = g_ObjMgr.GetObjectBySlot(Slot, FALSE);
@@ -571,7 +571,7 @@ void object::MakeSplash(const vector3& Moved)
     f32 d = pHooks->GetDepth(pWater, m_Position);
     f32 Height = m_WorldBBox.Max.y - m_WorldBBox.Min.y;
 
-    if (!bWasInWater && m_TypeId != OBJECT_TYPE_PLAYER)
+    if (!bWasInWater && m_TypeId != WEMBLE_TYPE)
     {
         vector3 Surface(m_Position.x, m_Position.y + d, m_Position.z);
         radian3 Orientation(0, 0, 0);
@@ -616,7 +616,7 @@ void object::StirFogVolumes(const vector3& Moved)
     if (Duration < 0.00001f)
         return;
     vector3 Velocity = Moved * (1.0f / Duration);
-    s32 Depth = g_ObjMgr.StartTypeLoop(OBJECT_TYPE_FOG_VOLUME);
+    s32 Depth = g_ObjMgr.StartTypeLoop(FOG_VOLUME_TYPE_ID);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         // Fog volumes derive from the volume, which lives with the object base.

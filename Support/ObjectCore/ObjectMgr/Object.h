@@ -6,6 +6,7 @@
 
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "q_array.h"
 #include "q_bbox.h"
@@ -63,19 +64,6 @@ enum : u32
     OBJECT_ATTR_SPLASHES = 0x4000000,
     OBJECT_ATTR_GOLD_PILE = 0x8000000,
     OBJECT_ATTR_CACHED_COLLISION = 0x109000,
-};
-
-// Type ids the base class and the manager know by number.
-enum
-{
-    OBJECT_TYPE_PLAYER = 18,
-    OBJECT_TYPE_NPC = 28,
-    OBJECT_TYPE_WATER = 38,
-    OBJECT_TYPE_FOG_VOLUME = 40,
-    OBJECT_TYPE_FX = 45,
-    OBJECT_TYPE_CAMERA = 59,
-    OBJECT_TYPE_CAMERA_INFLUENCE = 60,
-    OBJECT_TYPE_CAMERA_MODIFIER = 61,
 };
 
 constexpr f32 OBJECT_MOVE_LIMIT_XZ = 1000000.0f;

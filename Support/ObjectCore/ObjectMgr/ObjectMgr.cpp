@@ -492,7 +492,7 @@ guid obj_mgr::CreateObject(s32 TypeId, guid Guid, qbool bFromLevelData)
             break;
         const object* pOld = m_pSlots[Existing].pObject;
         // The active player keeps its fixed GUID: a second player may share it.
-        if (pOld->IsActive() && pOld->m_TypeId == OBJECT_TYPE_PLAYER)
+        if (pOld->IsActive() && pOld->m_TypeId == WEMBLE_TYPE)
             break;
         q_DebugMsg("GUID Collision::SkippingGuid\n");
         Guid = guid_New();
@@ -702,8 +702,8 @@ void obj_mgr::SetLogicTimeScale(s32 TypeId, f32 Scale, qbool bForce)
 {
     if (TypeId < 0 || TypeId >= OBJ_TYPE_COUNT)
         return;
-    bool bCamera = TypeId == OBJECT_TYPE_CAMERA || TypeId == OBJECT_TYPE_CAMERA_INFLUENCE ||
-                   TypeId == OBJECT_TYPE_CAMERA_MODIFIER;
+    bool bCamera = TypeId == CAMERA_TYPE_ID || TypeId == CAMERA_INFLUENCE_TYPE_ID ||
+                   TypeId == CAMERA_MODIFIER_TYPE_ID;
     if (bCamera && !bForce)
         return;
     m_Types[TypeId].LogicTimeScale = Scale;

@@ -15,8 +15,8 @@
 
 #include <cmath>
 
-OBJECT_DESC(s_CameraDesc, OBJECT_TYPE_CAMERA, "Camera", camera, 0x280, TRUE);
-OBJECT_DESC(s_CameraModifierDesc, OBJECT_TYPE_CAMERA_MODIFIER, "CameraModifier", camera_modifier, 0x8, TRUE);
+OBJECT_DESC(s_CameraDesc, CAMERA_TYPE_ID, "Camera", camera, 0x280, TRUE);
+OBJECT_DESC(s_CameraModifierDesc, CAMERA_MODIFIER_TYPE_ID, "CameraModifier", camera_modifier, 0x8, TRUE);
 
 // Object types whose render instances draw the fade level.
 static bool camobj_Fades(const object* p) { return p->GetType() == 5 || p->GetType() == 6; }

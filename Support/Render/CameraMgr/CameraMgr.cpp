@@ -166,7 +166,7 @@ void camera_mgr::CreateCamera()
 {
     m_Flags |= CAMERA_FLAG_POP;
     RefreshFarClip();
-    m_CameraGuid = g_ObjMgr.CreateObject(OBJECT_TYPE_CAMERA, 0);
+    m_CameraGuid = g_ObjMgr.CreateObject(CAMERA_TYPE_ID, 0);
     ResetCamera(TRUE);
     UpdateCameraObject();
 }
@@ -174,10 +174,10 @@ void camera_mgr::CreateCamera()
 camera* camera_mgr::GetCamera()
 {
     object* p = g_ObjMgr.LockObject(m_CameraGuid);
-    if (!p || p->GetType() != OBJECT_TYPE_CAMERA)
+    if (!p || p->GetType() != CAMERA_TYPE_ID)
     {
         m_Flags |= CAMERA_FLAG_POP;
-        m_CameraGuid = g_ObjMgr.CreateObject(OBJECT_TYPE_CAMERA, 0);
+        m_CameraGuid = g_ObjMgr.CreateObject(CAMERA_TYPE_ID, 0);
         p = g_ObjMgr.LockObject(m_CameraGuid);
         SetMode(m_Mode < CAMERA_MODE_CHASE ? CAMERA_MODE_CHASE : m_Mode, TRUE);
     }
@@ -247,7 +247,7 @@ qbool camera_mgr::SetMode(s32 Mode, qbool bForce)
     }
     m_Flags |= Flags;
     object* p = g_ObjMgr.LockObject(m_CameraGuid);
-    if (p && p->GetType() == OBJECT_TYPE_CAMERA)
+    if (p && p->GetType() == CAMERA_TYPE_ID)
         static_cast<camera*>(p)->SetMoveParams(T.CameraSize, Speed, Accel, T.SettleDistance, 10000.0f, T.FOVSpeed);
     return TRUE;
 }
@@ -469,7 +469,7 @@ void camera_mgr::UpdateModifier()
     if (m_ModifierGuid)
     {
         object* p = Lock(m_ModifierGuid);
-        if (!p || p->GetType() != OBJECT_TYPE_CAMERA_MODIFIER || !pPlayer ||
+        if (!p || p->GetType() != CAMERA_MODIFIER_TYPE_ID || !pPlayer ||
             !static_cast<volume*>(p)->IsPointInside(pPlayer->GetPosition()))
         {
             m_ModifierGuid = 0;
@@ -479,7 +479,7 @@ void camera_mgr::UpdateModifier()
     if (m_ModifierGuid || !pPlayer)
         return;
     const vector3 At = pPlayer->GetPosition();
-    const s32 Depth = g_ObjMgr.StartTypeLoop(OBJECT_TYPE_CAMERA_MODIFIER);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(CAMERA_MODIFIER_TYPE_ID);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot != -1; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         camera_modifier* p = static_cast<camera_modifier*>(g_ObjMgr.GetObjectBySlot(Slot, TRUE));
@@ -500,7 +500,7 @@ void camera_mgr::UpdateInfluence()
     if (m_InfluenceGuid)
     {
         object* p = Lock(m_InfluenceGuid);
-        if (!p || p->GetType() != OBJECT_TYPE_CAMERA_INFLUENCE || !static_cast<camera_influence*>(p)->Test(Player, dt))
+        if (!p || p->GetType() != CAMERA_INFLUENCE_TYPE_ID || !static_cast<camera_influence*>(p)->Test(Player, dt))
         {
             m_InfluenceGuid = 0;
             if (m_Mode == CAMERA_MODE_INFLUENCE)
@@ -509,7 +509,7 @@ void camera_mgr::UpdateInfluence()
     }
     if (!m_InfluenceGuid)
     {
-        const s32 Depth = g_ObjMgr.StartTypeLoop(OBJECT_TYPE_CAMERA_INFLUENCE);
+        const s32 Depth = g_ObjMgr.StartTypeLoop(CAMERA_INFLUENCE_TYPE_ID);
         for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot != -1; Slot = g_ObjMgr.GetNextInTypeLoop())
         {
             camera_influence* p = static_cast<camera_influence*>(g_ObjMgr.GetObjectBySlot(Slot, TRUE));

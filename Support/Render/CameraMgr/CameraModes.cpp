@@ -158,7 +158,7 @@ void camera_mgr::AdvanceTrail(f32 dt)
 void camera_mgr::AdvanceInfluence(f32 dt)
 {
     camera_influence* pInf = static_cast<camera_influence*>(Lock(m_InfluenceGuid));
-    if (!pInf || pInf->GetType() != OBJECT_TYPE_CAMERA_INFLUENCE)
+    if (!pInf || pInf->GetType() != CAMERA_INFLUENCE_TYPE_ID)
     {
         ResetCamera(FALSE);
         return;
@@ -330,7 +330,7 @@ void camera_mgr::PlaceShotCamera(vector3& DesiredOut, vector3& LookAtOut, const 
         radian3 Sum = Rotation;
         const radian3 OR = p->GetRotation();
         Sum.Yaw += OR.Yaw;
-        if (p->GetType() != OBJECT_TYPE_PLAYER && p->GetType() != OBJECT_TYPE_NPC)
+        if (p->GetType() != WEMBLE_TYPE && p->GetType() != NPC_TYPE_ID)
         {
             Sum.Pitch += OR.Pitch;
             Sum.Roll += OR.Roll;

@@ -23,7 +23,7 @@
 #include "q_string.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
-OBJECT_DESC(s_CameraInfluenceDesc, OBJECT_TYPE_CAMERA_INFLUENCE, "CameraInfluence", camera_influence, 0x8, FALSE);
+OBJECT_DESC(s_CameraInfluenceDesc, CAMERA_INFLUENCE_TYPE_ID, "CameraInfluence", camera_influence, 0x8, FALSE);
 OBJECT_DESC(s_CameraPathDesc, CAMERA_PATH_TYPE, "CameraPath", camera_path, 0x8, FALSE);
 
 // The editor's choice list of object type names; the index of a choice is its type id.

@@ -16,6 +16,7 @@
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "Support/Render/Geometry/RenderTaskMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/OccluderMgr/OccluderMgr.h"
 #include "Support/Characters/Wemble/Wemble.h"
 #include "Support/Base/SpatialDBase/SpatialDBase.h"
@@ -27,51 +28,16 @@ render_mgr g_RenderMgr;
 
 namespace
 {
-// Object type ids of the categories.
+// Render categories under type ids that no object type registers; every
+// registered type is named from ObjectTypes.h.
 enum
 {
-    RTYPE_LIGHT = 3,
-    RTYPE_RIGID = 5,
-    RTYPE_PLAYSURF = 6,
-    RTYPE_BOULDER = 9,
-    RTYPE_ROPE = 13,
-    RTYPE_INTERNAL = 14,
     RTYPE_PLATFORM = 15,
     RTYPE_PLATFORM_MGR = 16,
-    RTYPE_PLAYER = 18,
     RTYPE_BAT = 20,
-    RTYPE_EEL_HOLE = 21,
     RTYPE_EEL = 23,
     RTYPE_STONE = 25,
-    RTYPE_NPC = 28,
-    RTYPE_PROP = 30,
-    RTYPE_BREAKAWAY = 33,
-    RTYPE_PICKUP = 34,
-    RTYPE_TREASURE = 36,
-    RTYPE_PUSHBOX = 37,
-    RTYPE_WATER = 38,
-    RTYPE_SLIDER = 39,
-    RTYPE_FOG_VOLUME = 40,
-    RTYPE_WEB_WALL = 43,
-    RTYPE_FX = 45,
-    RTYPE_WALL = 46,
-    RTYPE_VOLUME = 47,
-    RTYPE_GLOBALS = 48,
-    RTYPE_SAVE_PEDESTAL = 49,
-    RTYPE_AUDIO_EMITTER = 50,
-    RTYPE_SWITCH = 51,
-    RTYPE_LOAD_TRIGGER = 52,
-    RTYPE_TRIGGER = 53,
-    RTYPE_SKYBOX = 54,
-    RTYPE_PROJECTILE = 55,
-    RTYPE_FOG_PLANE = 57,
-    RTYPE_TREE_LEAF = 58,
-    RTYPE_CAMERA = 59,
-    RTYPE_CAMERA_INFLUENCE = 60,
-    RTYPE_CAMERA_MODIFIER = 61,
     RTYPE_SFX_VOLUME = 62,
-    RTYPE_MUSIC_TRIGGER = 64,
-    RTYPE_AMBIENT_TRIGGER = 66,
 };
 
 // Switches that start off; every other one starts on.
@@ -99,7 +65,7 @@ u32 rmgr_FloatBits(f32 v)
 object* rmgr_LockGlobals()
 {
     object* pFound = nullptr;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(RTYPE_GLOBALS);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(GLOBALS_TYPE);
     const s32 Slot = g_ObjMgr.GetNextInTypeLoop();
     if (Slot >= 0)
         pFound = g_ObjMgr.GetObjectBySlot(Slot, TRUE);
@@ -185,7 +151,7 @@ void render_mgr::AccumulateTriangleStats(s32 Count)
 
 s32 render_mgr::RenderVisibleObjectsOfType(s32 TypeId, const char* pTaskName)
 {
-    if (m_bWorldOnly && TypeId != RTYPE_RIGID && TypeId != RTYPE_PLAYSURF)
+    if (m_bWorldOnly && TypeId != RIGID_INSTANCE_TYPE && TypeId != PLAY_SURFACE_TYPE)
         return 0;
     if (TypeId < 0 || TypeId >= OBJ_TYPE_COUNT)
         return 0;
@@ -236,14 +202,14 @@ void render_mgr::RenderCharacters()
         return;
     if (m_AlwaysDrawn && !g_ObjMgr.LockObject(m_AlwaysDrawn))
         m_AlwaysDrawn = 0;
-    const s32 Visible = g_ObjMgr.GetVisibleCount(RTYPE_NPC);
+    const s32 Visible = g_ObjMgr.GetVisibleCount(NPC_TYPE_ID);
     object** ppList = static_cast<object**>(smem_Push(s32(sizeof(object*)) * (Visible + 1)));
     if (!ppList)
         return;
     s32 n = 0;
     object* pAlways = m_AlwaysDrawn ? g_ObjMgr.LockObject(m_AlwaysDrawn) : nullptr;
     bool bAlwaysListed = false;
-    for (object* p = g_ObjMgr.GetVisibleHead(RTYPE_NPC); p && n < Visible; p = obj_mgr::GetNextVisible(p))
+    for (object* p = g_ObjMgr.GetVisibleHead(NPC_TYPE_ID); p && n < Visible; p = obj_mgr::GetNextVisible(p))
     {
         ppList[n++] = p;
         bAlwaysListed = bAlwaysListed || p == pAlways;
@@ -282,7 +248,7 @@ void render_mgr::RenderSkybox()
     if (FarClip >= 5000.0f)
     {
         s32 Found = 0;
-        const s32 Depth = g_ObjMgr.StartTypeLoop(RTYPE_SKYBOX);
+        const s32 Depth = g_ObjMgr.StartTypeLoop(SKYBOX_TYPE);
         for (guid g = g_ObjMgr.GetNextGuidInTypeLoop(); g; g = g_ObjMgr.GetNextGuidInTypeLoop())
         {
             object* pObj = g_ObjMgr.LockObject(g);
@@ -311,7 +277,7 @@ void render_mgr::RenderLights()
 {
     if (!eng_Begin("RenderLights"))
         return;
-    const s32 Depth = g_ObjMgr.StartTypeLoop(RTYPE_LIGHT);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(LIGHT_TYPE_ID);
     for (guid g = g_ObjMgr.GetNextGuidInTypeLoop(); g; g = g_ObjMgr.GetNextGuidInTypeLoop())
     {
         object* pObj = g_ObjMgr.LockObject(g);
@@ -416,7 +382,7 @@ void render_mgr::SetupRender()
     }
     g_ObjMgr.SolveVisibleObjects(m_VisView);
 
-    for (object* p = g_ObjMgr.GetVisibleHead(RTYPE_PLAYER); p; p = obj_mgr::GetNextVisible(p))
+    for (object* p = g_ObjMgr.GetVisibleHead(WEMBLE_TYPE); p; p = obj_mgr::GetNextVisible(p))
         wemble_PreRender(p);
     g_WeatherMgr.PreSceneRender();
 
@@ -447,7 +413,7 @@ void render_mgr::SetupRender()
         qtimer Timer;
         Timer.Start();
         if (m_Switch[RSW_PLAYER])
-            RenderVisibleObjectsOfType(RTYPE_PLAYER, "Wemble Render");
+            RenderVisibleObjectsOfType(WEMBLE_TYPE, "Wemble Render");
         if (m_Switch[RSW_NPCS])
             RenderCharacters();
         if (m_Switch[RSW_EELS])
@@ -456,9 +422,9 @@ void render_mgr::SetupRender()
         std::memcpy(&m_Stats[RSTAT_CHARACTER_MS], &Ms, 4);
     }
     if (m_Switch[RSW_PLAY_SURFACES])
-        WalkCategory(RTYPE_PLAYSURF, "PlaySurf Render", RSTAT_PLAYSURF_TRIS, RSTAT_PLAYSURF_OBJS);
+        WalkCategory(PLAY_SURFACE_TYPE, "PlaySurf Render", RSTAT_PLAYSURF_TRIS, RSTAT_PLAYSURF_OBJS);
     if (m_Switch[RSW_RIGID_INSTANCES])
-        WalkCategory(RTYPE_RIGID, "RigidInst Render", RSTAT_RIGID_TRIS, RSTAT_RIGID_OBJS);
+        WalkCategory(RIGID_INSTANCE_TYPE, "RigidInst Render", RSTAT_RIGID_TRIS, RSTAT_RIGID_OBJS);
     struct row
     {
         render_switch Switch;
@@ -466,13 +432,13 @@ void render_mgr::SetupRender()
         const char* pTask;
     };
     static const row s_Middle[] = {
-        {RSW_PUSH_BOXES, RTYPE_PUSHBOX, "Pushbox Render"},
-        {RSW_SAVE_PEDESTALS, RTYPE_SAVE_PEDESTAL, "Save Pedestal Render"},
-        {RSW_TREASURE_CHESTS, RTYPE_TREASURE, "TreasureChest Render"},
-        {RSW_BOULDER_RUNS, RTYPE_BOULDER, "Boulder Run Render"},
-        {RSW_EEL_HOLES, RTYPE_EEL_HOLE, "EelHole Render"},
+        {RSW_PUSH_BOXES, PUSH_BOX_TYPE_ID, "Pushbox Render"},
+        {RSW_SAVE_PEDESTALS, SAVE_PEDESTAL_TYPE, "Save Pedestal Render"},
+        {RSW_TREASURE_CHESTS, TREASURE_CHEST_TYPE, "TreasureChest Render"},
+        {RSW_BOULDER_RUNS, BOULDER_RUN_TYPE, "Boulder Run Render"},
+        {RSW_EEL_HOLES, EEL_HOLE_TYPE_ID, "EelHole Render"},
         {RSW_STONES, RTYPE_STONE, "Stone Render"},
-        {RSW_PROJECTILES, RTYPE_PROJECTILE, "Projectile Render"},
+        {RSW_PROJECTILES, PROJECTILE_TYPE_ID, "Projectile Render"},
         {RSW_RIGID_INSTANCES, RTYPE_BAT, "Bat Render"},
     };
     for (const row& R : s_Middle)
@@ -481,7 +447,7 @@ void render_mgr::SetupRender()
     if (m_Switch[RSW_INTERNALS])
     {
         draw_ClearL2W();
-        m_Stats[RSTAT_INTERNAL_OBJS] = RenderVisibleObjectsOfType(RTYPE_INTERNAL, "Internal Render");
+        m_Stats[RSTAT_INTERNAL_OBJS] = RenderVisibleObjectsOfType(INTERNAL_TYPE, "Internal Render");
     }
     if (m_Switch[RSW_PLATFORM_OBJECTS])
     {
@@ -494,18 +460,18 @@ void render_mgr::SetupRender()
         m_Stats[RSTAT_INTERNAL_OBJS] += RenderVisibleObjectsOfType(RTYPE_PLATFORM_MGR, "Platform Render");
     }
     static const row s_Late[] = {
-        {RSW_PROPS, RTYPE_PROP, "Prop Render"},
-        {RSW_PICKUPS, RTYPE_PICKUP, "Pickup Render"},
-        {RSW_SWITCHES, RTYPE_SWITCH, "Switch Render"},
-        {RSW_BREAKAWAYS, RTYPE_BREAKAWAY, "Breakaway Render"},
-        {RSW_SLIDERS, RTYPE_SLIDER, "Slider Render"},
-        {RSW_ROPES, RTYPE_ROPE, "Rope Render"},
+        {RSW_PROPS, PROP_TYPE, "Prop Render"},
+        {RSW_PICKUPS, PICKUP_TYPE, "Pickup Render"},
+        {RSW_SWITCHES, SWITCH_TYPE, "Switch Render"},
+        {RSW_BREAKAWAYS, BREAKAWAY_TYPE, "Breakaway Render"},
+        {RSW_SLIDERS, SLIDER_TYPE, "Slider Render"},
+        {RSW_ROPES, ROPE_TYPE_ID, "Rope Render"},
     };
     for (const row& R : s_Late)
         if (m_Switch[R.Switch])
             RenderVisibleObjectsOfType(R.Type, R.pTask);
     if (m_Switch[RSW_TREE_LEAVES])
-        WalkCategory(RTYPE_TREE_LEAF, "TreeLeaf Render", RSTAT_TREE_TRIS, RSTAT_TREE_OBJS);
+        WalkCategory(TREELEAF_CLUSTER_TYPE, "TreeLeaf Render", RSTAT_TREE_TRIS, RSTAT_TREE_OBJS);
 
     EnableFog(RENDER_FOG_ON);
 
@@ -518,30 +484,30 @@ void render_mgr::SetupRender()
     }
     m_bDebugPass = m_bShowShapes;
     if (m_Switch[RSW_AUDIO_EMITTERS] || m_bShowShapes)
-        RenderVisibleObjectsOfType(RTYPE_AUDIO_EMITTER, "Audio Emitters Render");
+        RenderVisibleObjectsOfType(AUDIO_EMITTER_TYPE_ID, "Audio Emitters Render");
     if (m_Switch[RSW_VOLUMES] || m_bShowShapes)
     {
-        RenderVisibleObjectsOfType(RTYPE_VOLUME, "Volume Render");
-        RenderVisibleObjectsOfType(RTYPE_MUSIC_TRIGGER, "MusicTrigger Render");
-        RenderVisibleObjectsOfType(RTYPE_AMBIENT_TRIGGER, "AmbientAudioTrigger Render");
+        RenderVisibleObjectsOfType(VOLUME_TYPE_ID, "Volume Render");
+        RenderVisibleObjectsOfType(MUSIC_TRIGGER_TYPE_ID, "MusicTrigger Render");
+        RenderVisibleObjectsOfType(AMBIENT_AUDIO_TRIGGER_TYPE_ID, "AmbientAudioTrigger Render");
     }
     m_bDebugPass = FALSE;
     static const row s_Debug[] = {
-        {RSW_CAMERA_MODIFIERS, RTYPE_CAMERA_MODIFIER, "Camera Modifier Render"},
-        {RSW_CAMERA, RTYPE_CAMERA, "Camera Render"},
-        {RSW_CAMERA_INFLUENCES, RTYPE_CAMERA_INFLUENCE, "Camera Influence Render"},
-        {RSW_WALLS, RTYPE_WALL, "Wall Render"},
+        {RSW_CAMERA_MODIFIERS, CAMERA_MODIFIER_TYPE_ID, "Camera Modifier Render"},
+        {RSW_CAMERA, CAMERA_TYPE_ID, "Camera Render"},
+        {RSW_CAMERA_INFLUENCES, CAMERA_INFLUENCE_TYPE_ID, "Camera Influence Render"},
+        {RSW_WALLS, WALL_TYPE_ID, "Wall Render"},
     };
     for (const row& R : s_Debug)
         if (m_Switch[R.Switch])
             RenderVisibleObjectsOfType(R.Type, R.pTask);
     if (m_Switch[RSW_WATER])
-        WalkCategory(RTYPE_WATER, "Water Render", RSTAT_WATER_TRIS, RSTAT_WATER_OBJS);
+        WalkCategory(WATER_TYPE_ID, "Water Render", RSTAT_WATER_TRIS, RSTAT_WATER_OBJS);
     static const row s_End[] = {
-        {RSW_FOG_VOLUMES, RTYPE_FOG_VOLUME, "FogVolume Render"},
-        {RSW_LOAD_TRIGGERS, RTYPE_LOAD_TRIGGER, "Load Trigger Render"},
-        {RSW_TRIGGERS, RTYPE_TRIGGER, "Trigger Render"},
-        {RSW_EEL_HOLES_SECOND, RTYPE_EEL_HOLE, "EelHole Render"},
+        {RSW_FOG_VOLUMES, FOG_VOLUME_TYPE_ID, "FogVolume Render"},
+        {RSW_LOAD_TRIGGERS, LOAD_TRIGGER_TYPE_ID, "Load Trigger Render"},
+        {RSW_TRIGGERS, TRIGGER_TYPE_ID, "Trigger Render"},
+        {RSW_EEL_HOLES_SECOND, EEL_HOLE_TYPE_ID, "EelHole Render"},
     };
     for (const row& R : s_End)
         if (m_Switch[R.Switch])
@@ -549,9 +515,9 @@ void render_mgr::SetupRender()
     if (m_Switch[RSW_EELS_DEBUG])
         RenderVisibleObjectsOfType(RTYPE_EEL, "Eel Render");
     if (m_Switch[RSW_WEB_WALLS])
-        RenderVisibleObjectsOfType(RTYPE_WEB_WALL, "WebWall Render");
+        RenderVisibleObjectsOfType(WEB_WALL_TYPE_ID, "WebWall Render");
     if (m_Switch[RSW_FOG_PLANES])
-        RenderVisibleObjectsOfType(RTYPE_FOG_PLANE, "FogPlane Render");
+        RenderVisibleObjectsOfType(FOG_PLANE_TYPE_ID, "FogPlane Render");
 }
 
 //------------------------------------------------------------------------------
@@ -599,12 +565,12 @@ void render_mgr::Render()
     if (m_Switch[RSW_SFX_VOLUMES])
         RenderVisibleObjectsOfType(RTYPE_SFX_VOLUME, "Special FX Volumes Render");
     if (m_Switch[RSW_PLAYER])
-        for (object* p = g_ObjMgr.GetVisibleHead(RTYPE_PLAYER); p; p = obj_mgr::GetNextVisible(p))
+        for (object* p = g_ObjMgr.GetVisibleHead(WEMBLE_TYPE); p; p = obj_mgr::GetNextVisible(p))
             wemble_PostRender(p);
     if (m_Switch[RSW_SWORD_GLOW])
         RenderGlinderGlow();
     if (m_Switch[RSW_PLACED_EFFECTS])
-        RenderVisibleObjectsOfType(RTYPE_FX, "FXObject Render");
+        RenderVisibleObjectsOfType(FX_OBJECT_TYPE, "FXObject Render");
     RenderSpecialPickupEffects();
     if (m_Switch[RSW_TARGETING])
         RenderWembleTargeting();
@@ -633,8 +599,8 @@ void render_mgr::Render()
     g_RigidRIPoolMgr.SanityCheck();
     if (m_bShowVisibilityStats)
     {
-        static const s32 Types[8] = {RTYPE_PLAYSURF, RTYPE_RIGID, RTYPE_NPC,  RTYPE_ROPE,
-                                     RTYPE_TREE_LEAF, RTYPE_WATER, RTYPE_PICKUP, RTYPE_FX};
+        static const s32 Types[8] = {PLAY_SURFACE_TYPE, RIGID_INSTANCE_TYPE, NPC_TYPE_ID,  ROPE_TYPE_ID,
+                                     TREELEAF_CLUSTER_TYPE, WATER_TYPE_ID, PICKUP_TYPE, FX_OBJECT_TYPE};
         static const char* const Labels[8] = {"Play     %d", "Rigid    %d", "NPCs     %d", "Rope     %d",
                                               "Leaves   %d", "Water    %d", "Pickup   %d", "FXObject %d"};
         s32 Total = 0;

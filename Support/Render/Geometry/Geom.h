@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "Support/ObjectCore/CollisionMgr/CollMesh.h"
+#include "Support/ObjectCore/CollMesh/CollMesh.h"
 #include "q_bbox.h"
 #include "q_types.h"
 #include "q_vector.h"

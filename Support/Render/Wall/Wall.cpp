@@ -68,7 +68,7 @@ s32 wall_GuidIndex(const char* pName, s32 Count)
 // The player's logic state, or -1 when the object is not the player.
 s32 wall_PlayerState(object* pObj)
 {
-    if (!pObj || pObj->GetType() != OBJECT_TYPE_PLAYER)
+    if (!pObj || pObj->GetType() != WEMBLE_TYPE)
         return -1;
     return static_cast<wemble*>(pObj)->m_CurrentState;
 }
@@ -190,8 +190,8 @@ qbool wall::AppliesToQuery()
         return FALSE;
     const s32 Type = pQuerier->GetType();
     const s32 State = wall_PlayerState(pQuerier);
-    const bool bPlayer = Type == OBJECT_TYPE_PLAYER;
-    const bool bNPC = (m_Flags & WALL_APPLY_TO_NPC) && Type == OBJECT_TYPE_NPC;
+    const bool bPlayer = Type == WEMBLE_TYPE;
+    const bool bNPC = (m_Flags & WALL_APPLY_TO_NPC) && Type == NPC_TYPE_ID;
     const bool bPushBox = (m_Flags & WALL_APPLY_TO_PUSH_BOX) && Type == WALL_QUERIER_PUSH_BOX;
     if (Kind == COLLISION_KIND_CYLINDER)
     {

@@ -88,7 +88,7 @@ vector3 weather_env::GetRandomWaterPoint(object* pWater)
 {
     // A real water answers through the object base's water hooks.
     const obj_water_hooks* pHooks = obj_GetWaterHooks();
-    if (pHooks && pHooks->GetRandomPoint && pWater->GetType() == OBJECT_TYPE_WATER)
+    if (pHooks && pHooks->GetRandomPoint && pWater->GetType() == WATER_TYPE_ID)
     {
         vector3 P;
         pHooks->GetRandomPoint(pWater, P);
@@ -107,7 +107,7 @@ void weather_env::MakeWaterSplash(object* pWater, const vector3& Point, const ve
                                   f32 StartSize, f32 EndSize, f32 LifeTime)
 {
     const obj_water_hooks* pHooks = obj_GetWaterHooks();
-    if (pHooks && pWater->GetType() == OBJECT_TYPE_WATER)
+    if (pHooks && pWater->GetType() == WATER_TYPE_ID)
     {
         pHooks->MakeSplash(pWater, Point, Velocity, Alpha, StartSize, EndSize, LifeTime);
         return;

@@ -3,8 +3,8 @@
 // page-turn narrations, the credits), run as a numbered state machine that
 // hands the main loop the level to load. It changes the game-wide state it
 // shares with every layer (the player's option values, the language code,
-// the current chapter, the save hand-over flags: g_GameState, GameState.h);
-// its accessors below read that state for the shell. Main thread only.
+// the current chapter, the new-game and save hand-over flags: g_GameState,
+// GameState.h), which the shell and the screens read there. Main thread only.
 #pragma once
 
 #include "Support/Base/GameState/GameState.h"
@@ -70,22 +70,6 @@ void frontend_PageFlip();
 class FrontEnd_Mgr
 {
 public:
-    // ---- the game-wide state, read for the shell (g_GameState) ----
-    const char* GetLanguage() const { return g_GameState.GetLanguage(); }
-    s32 GetCurrentChapter() const { return g_GameState.GetCurrentChapter(); }
-    qbool IsOutsideStory() const { return g_GameState.IsOutsideStory(); }
-    void SetCurrentChapter(s32 Chapter) { g_GameState.SetCurrentChapter(Chapter); }
-    qbool IsLoadingSave() const { return g_GameState.IsLoadingSave(); }
-    void SetLoadingSave(qbool bLoading) { g_GameState.SetLoadingSave(bLoading); }
-    s32 GetSaveChapter() const { return g_GameState.GetSaveChapter(); }
-    void SetSaveChapter(s32 Chapter) { g_GameState.SetSaveChapter(Chapter); }
-    qbool GetSkipLevelLoad() const { return g_GameState.GetSkipLevelLoad(); }
-    void SetSkipLevelLoad(qbool bSkip) { g_GameState.SetSkipLevelLoad(bSkip); }
-    qbool IsNewGame() const { return g_GameState.IsNewGame(); } // set by New, cleared when the main menu opens
-    void ClearNewGame() { g_GameState.m_bNewGame = FALSE; }
-    void MarkNewGame() { g_GameState.m_bNewGame = TRUE; } // a level started directly as a new game
-    qbool GetQuitToTitle() const { return g_GameState.GetQuitToTitle(); }
-
     // ---- the front end's own state ----
     s32 GetState() const { return m_State; }
     void SetFinished(qbool bFinished) { m_bFinished = bFinished; }

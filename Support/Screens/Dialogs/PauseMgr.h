@@ -3,8 +3,8 @@
 // chapter's summary totals ("summary.txt"), the shared dialog frame and page
 // arrows and the flying ladybugs. Main thread only.
 //
-// The paused flag is game-wide state (g_GameState, GameState.h: the HUD and
-// the player read it there); IsPaused reads it for the shell.
+// The paused flag is game-wide state (g_GameState, GameState.h): the shell,
+// the HUD and the player read it there.
 #pragma once
 
 #include "Support/Base/GameState/GameState.h"
@@ -56,7 +56,6 @@ class Pause_Mgr
 {
 public:
     // ---- plain accessors (any library) ----
-    qbool IsPaused() const { return g_GameState.IsPaused(); }
     qbool IsInitialised() const { return m_bInitialised; }
     s32 GetPage() const { return m_Page; }
     s32 GetPreviousPage() const { return m_PreviousPage; }

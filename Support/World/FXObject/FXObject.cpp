@@ -75,7 +75,7 @@ fxobj_host_anim fxobj_HostAnim(object* pHost)
 {
     fxobj_host_anim A;
     const s32 Type = pHost->GetType();
-    if ((Type == OBJECT_TYPE_PLAYER || Type == OBJECT_TYPE_NPC) && pHost->IsCharacter())
+    if ((Type == WEMBLE_TYPE || Type == NPC_TYPE_ID) && pHost->IsCharacter())
     {
         A.pCharacter = static_cast<CharacterObject*>(pHost);
         A.pCharPlayer = A.pCharacter->GetAnimPlayer();
@@ -302,7 +302,7 @@ qbool fx_object::UpdateHost()
         bPlaced = true;
     }
     const s32 Type = pHost->GetType();
-    if (Type != RIGID_INSTANCE_TYPE && Type != OBJECT_TYPE_PLAYER && Type != OBJECT_TYPE_NPC)
+    if (Type != RIGID_INSTANCE_TYPE && Type != WEMBLE_TYPE && Type != NPC_TYPE_ID)
         return TRUE;
 
     fxobj_host_anim A = fxobj_HostAnim(pHost);
@@ -592,7 +592,7 @@ void fx_object::FillHostPartChoices()
     if (!pHost || !pHost->IsActive())
         return;
     const s32 Type = pHost->GetType();
-    if (Type != RIGID_INSTANCE_TYPE && Type != OBJECT_TYPE_PLAYER && Type != OBJECT_TYPE_NPC)
+    if (Type != RIGID_INSTANCE_TYPE && Type != WEMBLE_TYPE && Type != NPC_TYPE_ID)
     {
         m_Host = 0;
         return;

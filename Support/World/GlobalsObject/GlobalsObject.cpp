@@ -202,7 +202,7 @@ s32 (*s_pGlobalsObjectType)(guid) = nullptr;
 s32 globals_ObjectOrPlayer(guid G)
 {
     if (G == PLAYER_GUID)
-        return OBJECT_TYPE_PLAYER;
+        return WEMBLE_TYPE;
     return s_pGlobalsObjectType ? s_pGlobalsObjectType(G) : 0;
 }
 } // namespace

@@ -355,7 +355,7 @@ music_logic_scan MusicLogic::Scan(f32 Range, qbool bAllTargets)
     const qbool bPlayer = H.GetPlayerPosition(&Player);
     const f32 Range2 = Range * Range;
     const music_logic_shared& S = musiclogic_Shared();
-    const s32 Depth = g_ObjMgr.StartTypeLoop(OBJECT_TYPE_NPC);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(NPC_TYPE_ID);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
         object* p = g_ObjMgr.GetObjectBySlot(Slot, TRUE);

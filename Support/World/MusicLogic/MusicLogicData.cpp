@@ -155,7 +155,7 @@ void MusicLogic::OnExport(bin_out& Out)
     // first appearance.
     qarray<qstring>& Types = musiclogic_Shared().ThreatTypes;
     Types.Clear();
-    const s32 Depth = g_ObjMgr.StartTypeLoop(OBJECT_TYPE_NPC);
+    const s32 Depth = g_ObjMgr.StartTypeLoop(NPC_TYPE_ID);
     for (guid G = g_ObjMgr.GetNextGuidInTypeLoop(); G; G = g_ObjMgr.GetNextGuidInTypeLoop())
     {
         object* p = g_ObjMgr.LockObject(G);

@@ -85,7 +85,7 @@ u64 interact_GlobalsGuid()
 
 object* interact_CreateEffect(u64* pGuid)
 {
-    const guid Made = g_ObjMgr.CreateObject(OBJECT_TYPE_FX, guid_New());
+    const guid Made = g_ObjMgr.CreateObject(FX_OBJECT_TYPE, guid_New());
     object* p = Made ? g_ObjMgr.LockObject(Made) : nullptr;
     if (pGuid)
         *pGuid = p ? Made : 0;

@@ -91,7 +91,7 @@ fx_object* pickup_LiveEffect(guid g)
     if (!g)
         return nullptr;
     object* p = g_ObjMgr.LockObject(g);
-    return (p && p->GetType() == OBJECT_TYPE_FX) ? static_cast<fx_object*>(p) : nullptr;
+    return (p && p->GetType() == FX_OBJECT_TYPE) ? static_cast<fx_object*>(p) : nullptr;
 }
 
 // The point on a flight: the straight line plus a sine arch.
@@ -176,8 +176,8 @@ void pickup::ForceSaveFlag()
 void pickup::MakeUncollidable()
 {
     SetDoesNotCollide(TRUE, 0);
-    SetDoesNotCollide(TRUE, OBJECT_TYPE_PLAYER);
-    SetDoesNotCollide(TRUE, OBJECT_TYPE_NPC);
+    SetDoesNotCollide(TRUE, WEMBLE_TYPE);
+    SetDoesNotCollide(TRUE, NPC_TYPE_ID);
     SetCollides(FALSE);
     SetCollidesWithPlayer(FALSE);
     SetCollidesWithNPCs(FALSE);

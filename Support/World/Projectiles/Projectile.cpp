@@ -398,9 +398,9 @@ void Projectile::StartFlightEffects()
     const projectile_type& Row = g_ProjectileTypes[m_Type];
     if (Row.pFlightEffect)
     {
-        const guid G = g_ObjMgr.CreateObject(OBJECT_TYPE_FX, 0);
+        const guid G = g_ObjMgr.CreateObject(FX_OBJECT_TYPE, 0);
         object* pObj = G ? g_ObjMgr.LockObject(G) : nullptr;
-        if (pObj && pObj->GetType() == OBJECT_TYPE_FX)
+        if (pObj && pObj->GetType() == FX_OBJECT_TYPE)
         {
             fx_object* pFx = static_cast<fx_object*>(pObj);
             pFx->SetFXResource(Row.pFlightEffect);
@@ -438,7 +438,7 @@ void Projectile::StopFlightEffects()
     if (m_FlightEffect)
     {
         object* pObj = g_ObjMgr.LockObject(m_FlightEffect);
-        if (pObj && pObj->GetType() == OBJECT_TYPE_FX)
+        if (pObj && pObj->GetType() == FX_OBJECT_TYPE)
             static_cast<fx_object*>(pObj)->StopEmitting();
         m_FlightEffect = 0;
     }
@@ -481,7 +481,7 @@ void Projectile::CastLightning(guid Owner, const vector3& Start, const vector3& 
     if (!pOwner)
         return;
     vector3 To = End;
-    if (pOwner->GetType() == OBJECT_TYPE_NPC)
+    if (pOwner->GetType() == NPC_TYPE_ID)
     {
         const guid Target = s_ProjHooks.GetTargetGuid ? s_ProjHooks.GetTargetGuid(pOwner) : 0;
         g_CollisionMgr.RaySetup(GetGuid(), &Start, &End, 0x850);
@@ -580,7 +580,7 @@ void Projectile::BurstPain(f32, const radian3&)
         const vector3 Forward = R.RotateVector(vector3(0, 0, 1));
         vector3 Normal = vector3(0, 100, 0).Cross(Forward * 100.0f);
         Normal.SafeNormalize();
-        const s32 Types[2] = {OBJECT_TYPE_NPC, OBJECT_TYPE_PLAYER};
+        const s32 Types[2] = {NPC_TYPE_ID, WEMBLE_TYPE};
         qarray<guid> Hurt;
         for (s32 t = 0; t < 2; t++)
         {
@@ -618,7 +618,7 @@ void Projectile::BurstPain(f32, const radian3&)
             object* pChar = g_ObjMgr.LockObject(Hurt[i]);
             if (!pChar)
                 continue;
-            if (pChar->GetType() == OBJECT_TYPE_PLAYER)
+            if (pChar->GetType() == WEMBLE_TYPE)
                 g_CameraMgr.StartShake(2.0f, 0.0523599f, vector3(20.0f, 20.0f, 20.0f), TRUE);
             const vector3 At = pChar->GetPosition();
             proj_GeneratePain(m_Owner, m_Type, &At, 10.0f, 0xFFFFFFFFu, 0);
@@ -652,7 +652,7 @@ void Projectile::FireDetonation(const radian3& Rotation)
         const guid G = fx_object::FireAndForgetAttached(pEffect, m_HitObject, "", &Zero, &One, TRUE);
         // The effect sits on the character itself, with no offset.
         object* pFx = G ? g_ObjMgr.LockObject(G) : nullptr;
-        if (pFx && pFx->GetType() == OBJECT_TYPE_FX)
+        if (pFx && pFx->GetType() == FX_OBJECT_TYPE)
             static_cast<fx_object*>(pFx)->SetHostPart("");
         return;
     }

@@ -187,7 +187,7 @@ void push_box::OnAdvanceLogic(f32 dt)
         else
         {
             object* p = g_ObjMgr.LockObject(m_DustEffect);
-            if (p && p->GetType() == OBJECT_TYPE_FX)
+            if (p && p->GetType() == FX_OBJECT_TYPE)
                 static_cast<fx_object*>(p)->Stop();
             m_DustEffect = 0;
         }
@@ -317,15 +317,15 @@ void push_box::UpdateDust(const vector3& NewPosition)
     object* pObj = m_DustEffect ? g_ObjMgr.LockObject(m_DustEffect) : nullptr;
     if (!pObj)
     {
-        m_DustEffect = g_ObjMgr.CreateObject(OBJECT_TYPE_FX, 0);
+        m_DustEffect = g_ObjMgr.CreateObject(FX_OBJECT_TYPE, 0);
         pObj = m_DustEffect ? g_ObjMgr.LockObject(m_DustEffect) : nullptr;
-        if (pObj && pObj->GetType() == OBJECT_TYPE_FX)
+        if (pObj && pObj->GetType() == FX_OBJECT_TYPE)
         {
             static_cast<fx_object*>(pObj)->SetFXResource("PushblockDust");
             static_cast<fx_object*>(pObj)->Start();
         }
     }
-    if (!pObj || pObj->GetType() != OBJECT_TYPE_FX)
+    if (!pObj || pObj->GetType() != FX_OBJECT_TYPE)
         return;
     fx_object* pFx = static_cast<fx_object*>(pObj);
     pFx->Move(At, FALSE);

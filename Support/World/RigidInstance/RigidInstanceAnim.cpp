@@ -416,14 +416,14 @@ qbool rigid_instance::OnPain(guid Source, const vector3*, f32, f32, f32, s32, s3
     if (!pSource)
         return TRUE;
     const s32 Type = pSource->GetType();
-    if (Type == OBJECT_TYPE_PLAYER && (m_InstanceBits & RIGID_BIT_BY_PLAYER))
+    if (Type == WEMBLE_TYPE && (m_InstanceBits & RIGID_BIT_BY_PLAYER))
     {
         SetLogicOff(FALSE);
         m_pDestruct->Countdown = RIGID_DESTRUCT_DELAY;
         static wemble_sounds s_RigidRumble;
         s_RigidRumble.Rumble(RIGID_PLAYER_PULSE, 1.0f);
     }
-    else if (Type == OBJECT_TYPE_NPC && (m_InstanceBits & RIGID_BIT_BY_NPC))
+    else if (Type == NPC_TYPE_ID && (m_InstanceBits & RIGID_BIT_BY_NPC))
     {
         SetLogicOff(FALSE);
         m_pDestruct->Countdown = RIGID_DESTRUCT_DELAY;

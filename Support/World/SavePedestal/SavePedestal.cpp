@@ -36,7 +36,7 @@ save_pedestal::~save_pedestal()
     // The last pedestal goes with its level: the level's pedestal GUIDs go too,
     // so a later level never names a pedestal of this one.
     if (--s_SavePedestalLive == 0)
-        ClearLevelState();
+        save_pedestal_ClearLevelState();
 }
 
 void save_pedestal::OnInit()
@@ -83,7 +83,7 @@ void save_pedestal::ReplaceEffect(const char* pEffect)
 
 void save_pedestal::SetActive(qbool bActive)
 {
-    const guid Active = GetActiveGuid();
+    const guid Active = save_pedestal_GetActiveGuid();
     if (bActive)
     {
         if (Active && Active != m_Guid)
@@ -105,17 +105,17 @@ void save_pedestal::OnAdvanceLogic(f32)
 {
     qcontext Scope("save_pedestal::OnAdvanceLogic");
     object* p = m_Effect ? g_ObjMgr.LockObject(m_Effect) : nullptr;
-    if (p && p->GetType() == OBJECT_TYPE_FX)
+    if (p && p->GetType() == FX_OBJECT_TYPE)
     {
         const char* pName = static_cast<fx_object*>(p)->GetFXName();
         if (q_strcmp(pName, "Saveped_inactive") == 0 || q_strcmp(pName, "Saveped_active") == 0)
             return;
     }
     m_Effect = 0;
-    SetActive(GetActiveGuid() == m_Guid ? TRUE : FALSE);
+    SetActive(save_pedestal_GetActiveGuid() == m_Guid ? TRUE : FALSE);
 }
 
-void save_pedestal::OnReset() { SetActive(GetActiveGuid() == m_Guid ? TRUE : FALSE); }
+void save_pedestal::OnReset() { SetActive(save_pedestal_GetActiveGuid() == m_Guid ? TRUE : FALSE); }
 
 void save_pedestal::OnObjectDeactivate()
 {

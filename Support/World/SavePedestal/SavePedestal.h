@@ -30,13 +30,6 @@ public:
     void SetActive(qbool bActive);
     guid GetEffect() const { return m_Effect; }
 
-    // The level-wide state (SavePedestalState.h), named through the type.
-    static guid GetCurrentGuid() { return save_pedestal_GetCurrentGuid(); }
-    static guid GetActiveGuid() { return save_pedestal_GetActiveGuid(); }
-    static void ActivateByGuid(guid Guid) { save_pedestal_ActivateByGuid(Guid); }
-    static void ReactivateCurrent() { save_pedestal_ReactivateCurrent(); }
-    static void ClearLevelState() { save_pedestal_ClearLevelState(); }
-
 private:
     void ReplaceEffect(const char* pEffect);
     void DestroyEffect();

@@ -354,7 +354,7 @@ void water::ApplyWaterForces(f32 dt)
     if (m_ForceDir.Length() < 0.01f || !PlayerExists())
         return;
     object* pPlayer = GetPlayer();
-    if (!pPlayer || pPlayer->GetType() != OBJECT_TYPE_PLAYER || !IsPointInWater(pPlayer->GetPosition()))
+    if (!pPlayer || pPlayer->GetType() != WEMBLE_TYPE || !IsPointInWater(pPlayer->GetPosition()))
         return;
     static_cast<CharacterObject*>(pPlayer)->MoveBy(m_ForceDir * dt);
     wemble_sounds().Rumble(18, 1.0f); // the pulse table needs no player state

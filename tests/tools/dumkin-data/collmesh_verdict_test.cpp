@@ -3,7 +3,7 @@
 // game loads dump and build back byte for byte, the bytes it skips included.
 #include "verdict_test.h"
 
-#include "Support/ObjectCore/CollisionMgr/CollMesh.h"
+#include "Support/ObjectCore/CollMesh/CollMesh.h"
 #include "collmesh_writer.h"
 #include "q_reader.h"
 

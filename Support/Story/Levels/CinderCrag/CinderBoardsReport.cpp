@@ -6,8 +6,8 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Render/Geometry/Material2.h"
 #include "Support/Render/Geometry/MaterialMgr.h"
-#include "Support/Story/Levels/CinderCrag/CinderCrag_local.h"
 #include "Support/Story/Levels/CinderCrag/LevelCinderCrag.h"
+#include "Support/Story/Levels/Scripts/LevelKit.h"
 #include "Support/World/Water/Water.h"
 
 namespace
@@ -111,10 +111,10 @@ void report_CinderBoards(s32 Frame, level* pLevel)
 
     // The gears' animation and whether it runs, and the running cars.
     std::string Gears = (Flags & CRAG_BELT) ? "belt placed" : "no belt";
-    rigid_instance* pGears = cinder_AsRigid(g_ObjMgr.LockObjectByNameEvenIfDeactivated("AA Gears 001"));
+    rigid_instance* pGears = levelkit_AsRigid(g_ObjMgr.LockObjectByNameEvenIfDeactivated("AA Gears 001"));
     if (pGears && pGears->GetAnimRecord())
         Gears += ", gears animation " + std::to_string(pGears->GetAnimRecord()->Player.m_iAnim) +
-                 (cinder_IsAnimating(pGears) ? " running" : " still");
+                 (levelkit_IsAnimating(pGears) ? " running" : " still");
     else
         Gears += ", no gears";
     s32 nCars = 0;
@@ -122,7 +122,7 @@ void report_CinderBoards(s32 Frame, level* pLevel)
     {
         char Name[32];
         snprintf(Name, sizeof(Name), "Gondola Car %03d", n);
-        nCars += cinder_IsAnimating(cinder_AsRigid(g_ObjMgr.LockObjectByNameEvenIfDeactivated(Name))) ? 1 : 0;
+        nCars += levelkit_IsAnimating(levelkit_AsRigid(g_ObjMgr.LockObjectByNameEvenIfDeactivated(Name))) ? 1 : 0;
     }
     Gears += ", cars running " + std::to_string(nCars);
     // The ropes' scrolling textures.

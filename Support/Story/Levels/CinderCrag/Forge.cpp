@@ -5,7 +5,7 @@
 #include "Support/Characters/Wemble/Inventory.h"
 #include "Support/NPC/AI/StateController.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
-#include "Support/Story/Levels/CinderCrag/CinderCrag_local.h"
+#include "Support/Story/Levels/Scripts/LevelKit.h"
 #include "Support/World/AudioEmitter/AudioEmitter.h"
 #include "Support/World/FXObject/FXObject.h"
 #include "Support/World/Surfaces/SpecialSurfaces.h"
@@ -44,8 +44,8 @@ f64 forge_Now()
     return s_ForgeClock ? s_ForgeClock() : f64(q_GetTime()) / f64(q_GetTicksPerSecond());
 }
 
-trigger* forge_Trigger(guid Guid) { return cinder_AsTrigger(Guid ? g_ObjMgr.LockObject(Guid) : nullptr); }
-rigid_instance* forge_Rigid(guid Guid) { return cinder_AsRigid(Guid ? g_ObjMgr.LockObject(Guid) : nullptr); }
+trigger* forge_Trigger(guid Guid) { return levelkit_AsTrigger(Guid ? g_ObjMgr.LockObject(Guid) : nullptr); }
+rigid_instance* forge_Rigid(guid Guid) { return levelkit_AsRigid(Guid ? g_ObjMgr.LockObject(Guid) : nullptr); }
 
 // The placed fire effect i, active or not.
 fx_object* forge_Bright(s32 i)
@@ -65,7 +65,7 @@ void forge_SetEmitter(const char* pName, qbool bOn)
 
 void forge_SetHidden(guid Guid, qbool bHidden)
 {
-    if (special_surfaces* p = cinder_AsSurface(Guid ? g_ObjMgr.LockObject(Guid) : nullptr))
+    if (special_surfaces* p = levelkit_AsSurface(Guid ? g_ObjMgr.LockObject(Guid) : nullptr))
         p->SetHidden(bHidden);
 }
 
@@ -207,7 +207,7 @@ void forge_quest::Init(forge_fx* pFX)
     m_Dwarf = g_ObjMgr.GetGuidByNameEvenIfDeactivated("Dwarf Morvit Forge");
     for (s32 i = 0; i < 6; i++)
         m_Conversations[i] = g_ObjMgr.GetGuidByNameEvenIfDeactivated(s_ConversationNames[i]);
-    special_surfaces* pCart = cinder_AsSurface(m_Cart ? g_ObjMgr.LockObject(m_Cart) : nullptr);
+    special_surfaces* pCart = levelkit_AsSurface(m_Cart ? g_ObjMgr.LockObject(m_Cart) : nullptr);
     for (s32 k = 0; k < 3; k++)
         for (s32 s = 0; s < 3; s++)
             m_SubMeshes[k][s] = pCart ? pCart->FindSubMesh(s_SubMeshNames[k][s]) : -1;
@@ -268,7 +268,7 @@ void forge_quest::Update()
         if (Kind != FORGE_MOLD_NONE)
         {
             q_DebugMsg("%s", s_Logs[Kind]);
-            cinder_Play("EnemyBladeImpactEnemyBlade");
+            levelkit_Play("EnemyBladeImpactEnemyBlade");
             m_MoldKind = Kind;
             g_WembleInventory.RemoveItem(Item);
             m_MoldStage = FORGE_STAGE_MOLD;
@@ -280,7 +280,7 @@ void forge_quest::Update()
             q_DebugMsg("forge_quest::Update: item %d in the forge's placement trigger is no mold: ejected\n", Item);
             pPlace->EjectItems();
             pPlace->SetTriggered(FALSE);
-            cinder_Play("QuestItemFailure");
+            levelkit_Play("QuestItemFailure");
         }
         Refresh();
     }
@@ -293,7 +293,7 @@ void forge_quest::Update()
         else if (m_MoldStage == FORGE_STAGE_KEY && m_MoldKind > 0)
         {
             g_WembleInventory.AddItem(s_KeyItems[m_MoldKind]);
-            cinder_Play("QuestItemPickup");
+            levelkit_Play("QuestItemPickup");
         }
         m_MoldStage = FORGE_STAGE_EMPTY;
         m_MoldKind = FORGE_MOLD_NONE;
@@ -334,7 +334,7 @@ void forge_quest::StartForge()
     {
         pSwitch->SetCurrAnim(0);
         pSwitch->SetAnimSpeed(0.5f);
-        cinder_SetAnimating(pSwitch, TRUE);
+        levelkit_SetAnimating(pSwitch, TRUE);
         pSwitch->SetLooping(FALSE);
     }
     if (rigid_instance* pCart = forge_Rigid(m_Cart))
@@ -342,13 +342,13 @@ void forge_quest::StartForge()
         m_TimerStart = forge_Now();
         m_bTimerRunning = TRUE;
         pCart->SetCurrAnim(0);
-        cinder_SetAnimating(pCart, TRUE);
+        levelkit_SetAnimating(pCart, TRUE);
         pCart->SetLooping(FALSE);
         const rigid_anim* pAnim = pCart->GetAnimRecord();
         // A rate that is no positive number would stop or reverse the run: 1.0 then.
         m_TimeScale = (pAnim && pAnim->Rate > 0.0f && pAnim->Rate < 1000.0f) ? pAnim->Rate : 1.0f;
     }
-    cinder_StartViewByName("View Working Forge", TRUE);
+    levelkit_StartViewByName("View Working Forge", TRUE);
     Refresh();
 }
 
@@ -360,7 +360,7 @@ void forge_quest::FinishForge()
         pSwitch->SetCurrAnim(0);
         pSwitch->RewindAnim(TRUE);
         pSwitch->SetAnimSpeed(-1.0f);
-        cinder_SetAnimating(pSwitch, TRUE);
+        levelkit_SetAnimating(pSwitch, TRUE);
         pSwitch->SetLooping(FALSE);
     }
     if (trigger* pSwitchTrigger = forge_Trigger(m_SwitchTrigger))
@@ -372,7 +372,7 @@ void forge_quest::OnPourWindow()
 {
     if (m_bFire && m_bBellows && (m_MoldStage == FORGE_STAGE_MOLD || m_MoldStage == FORGE_STAGE_KEY))
     {
-        cinder_Play("KeyMoldWhoosh");
+        levelkit_Play("KeyMoldWhoosh");
         m_MoldStage = FORGE_STAGE_HOT;
         if (m_pFX)
             m_pFX->StartSparks();
@@ -384,7 +384,7 @@ void forge_quest::OnCoolWindow()
 {
     if (m_MoldStage == FORGE_STAGE_HOT && m_bCooler)
     {
-        cinder_Play("MetalSteam");
+        levelkit_Play("MetalSteam");
         if (m_pFX)
             m_pFX->StartSteam();
         m_MoldStage = FORGE_STAGE_KEY;
@@ -433,7 +433,7 @@ void forge_quest::Refresh()
     forge_SetEmitter("Forge Fire Huge", (m_bFire && m_bBellows) ? TRUE : FALSE);
     forge_SetEmitter("Forge Fire Small", (m_bFire && !m_bBellows) ? TRUE : FALSE);
 
-    if (special_surfaces* pCart = cinder_AsSurface(m_Cart ? g_ObjMgr.LockObject(m_Cart) : nullptr))
+    if (special_surfaces* pCart = levelkit_AsSurface(m_Cart ? g_ObjMgr.LockObject(m_Cart) : nullptr))
     {
         for (auto& Row : m_SubMeshes)
             for (s32 i : Row)

@@ -51,13 +51,14 @@ rigid_instance* crag_Rigid(guid Guid, qbool bEvenIfDeactivated = FALSE)
 {
     if (Guid == 0)
         return nullptr;
-    return cinder_AsRigid(bEvenIfDeactivated ? g_ObjMgr.LockObjectEvenIfDeactivated(Guid) : g_ObjMgr.LockObject(Guid));
+    return levelkit_AsRigid(bEvenIfDeactivated ? g_ObjMgr.LockObjectEvenIfDeactivated(Guid)
+                                               : g_ObjMgr.LockObject(Guid));
 }
 
-trigger* crag_Trigger(guid Guid) { return cinder_AsTrigger(Guid ? g_ObjMgr.LockObject(Guid) : nullptr); }
+trigger* crag_Trigger(guid Guid) { return levelkit_AsTrigger(Guid ? g_ObjMgr.LockObject(Guid) : nullptr); }
 
 // A view by its stored GUID (active objects); true when the cinema was found.
-qbool crag_View(guid Cinema) { return cinder_StartView(Cinema ? g_ObjMgr.LockObject(Cinema) : nullptr); }
+qbool crag_View(guid Cinema) { return levelkit_StartView(Cinema ? g_ObjMgr.LockObject(Cinema) : nullptr); }
 
 guid crag_Find(const char* pFormat, s32 n)
 {
@@ -193,17 +194,17 @@ void LevelCinderCrag::UpdateGearPose()
         return;
     if (Count == 3)
     {
-        if (cinder_IsAnimating(pGears))
+        if (levelkit_IsAnimating(pGears))
             Count = 1; // ends below
         else
         {
-            cinder_SetAnimating(pGears, TRUE);
+            levelkit_SetAnimating(pGears, TRUE);
             crag_Ropes(TRUE);
         }
     }
     else if (Count == 2)
     {
-        cinder_SetAnimating(pGears, FALSE);
+        levelkit_SetAnimating(pGears, FALSE);
         crag_Ropes(FALSE);
     }
     Count--;
@@ -254,19 +255,19 @@ void LevelCinderCrag::UpdateGearBelt()
         }
         if (Flag(CRAG_GEAR_ROOM))
         {
-            cinder_SetAnimating(pGears, TRUE);
+            levelkit_SetAnimating(pGears, TRUE);
             SetGondolaCarsRunning(TRUE);
             ViewOnce(m_ViewGearsSolved, CRAG_VIEW_GEARS_SOLVED);
         }
         else
-            cinder_SetAnimating(pGears, FALSE);
+            levelkit_SetAnimating(pGears, FALSE);
         return;
     }
     if (pGears)
     {
         pGears->SetCurrAnim(0);
         pGears->SetLooping(TRUE);
-        cinder_SetAnimating(pGears, Flag(CRAG_GEAR_ROOM));
+        levelkit_SetAnimating(pGears, Flag(CRAG_GEAR_ROOM));
     }
     SetGondolaCarsRunning(FALSE);
 }
@@ -301,7 +302,7 @@ void LevelCinderCrag::Reward(u32 Bit)
         return;
     if (object* pPlayer = GetPlayer())
         pickup::SpawnCouragePickups(CRAG_COURAGE_REWARD, pPlayer->GetPosition(), pPlayer->GetGuid(), TRUE);
-    cinder_Play("QuestItemSuccess");
+    levelkit_Play("QuestItemSuccess");
     SetFlag(Bit, TRUE);
 }
 
@@ -323,13 +324,13 @@ void LevelCinderCrag::SetBellowsCanal(s32 bOn)
     {
         ActivateLoadTriggerByName("LoadTrigger Water Bellows Off");
         SetCanalWater("canal bellows 001", 0);
-        cinder_SetAnimating(pBellows, FALSE);
+        levelkit_SetAnimating(pBellows, FALSE);
         return;
     }
     ActivateLoadTriggerByName("LoadTrigger Water Bellows");
-    cinder_Play("GoldAppearFromChest");
+    levelkit_Play("GoldAppearFromChest");
     SetCanalWater("canal bellows 001", 1);
-    cinder_SetAnimating(pBellows, TRUE);
+    levelkit_SetAnimating(pBellows, TRUE);
     ViewOnce(m_ViewBellows, CRAG_VIEW_BELLOWS);
     if (Flag(CRAG_COOLER))
         Reward(CRAG_REWARD_A);
@@ -341,7 +342,7 @@ void LevelCinderCrag::SetCoolerCanal(s32 bOn)
         return;
     SetFlag(CRAG_COOLER, bOn ? TRUE : FALSE);
     m_Forge.SetCoolerRunning(bOn ? TRUE : FALSE);
-    cinder_Play("GoldAppearFromChest");
+    levelkit_Play("GoldAppearFromChest");
     if (!bOn)
     {
         ActivateLoadTriggerByName("LoadTrigger Water Cooler Off");
@@ -360,7 +361,7 @@ void LevelCinderCrag::SetGearRoomCanal(s32 bOn)
     if ((bOn ? TRUE : FALSE) == Flag(CRAG_GEAR_ROOM))
         return;
     SetFlag(CRAG_GEAR_ROOM, bOn ? TRUE : FALSE);
-    cinder_Play("GoldAppearFromChest");
+    levelkit_Play("GoldAppearFromChest");
     rigid_instance* pGears = crag_Rigid(m_Gears);
     if (!bOn)
     {
@@ -368,7 +369,7 @@ void LevelCinderCrag::SetGearRoomCanal(s32 bOn)
         crag_Ropes(FALSE);
         SetCanalWater("canal gear room 001", 0);
         SetGondolaCarsRunning(FALSE);
-        cinder_SetAnimating(pGears, FALSE);
+        levelkit_SetAnimating(pGears, FALSE);
         return;
     }
     ActivateLoadTriggerByName("LoadTrigger Water GearRoom");
@@ -381,7 +382,7 @@ void LevelCinderCrag::SetGearRoomCanal(s32 bOn)
     }
     else
         ViewOnce(m_ViewInitialGears, CRAG_VIEW_INITIAL_GEARS);
-    cinder_SetAnimating(pGears, TRUE);
+    levelkit_SetAnimating(pGears, TRUE);
     if (Flag(CRAG_TREASURY))
         Reward(CRAG_REWARD_B);
 }
@@ -391,7 +392,7 @@ void LevelCinderCrag::SetTreasuryCanal(s32 bOn)
     if ((bOn ? TRUE : FALSE) == Flag(CRAG_TREASURY))
         return;
     SetFlag(CRAG_TREASURY, bOn ? TRUE : FALSE);
-    cinder_Play("GoldAppearFromChest");
+    levelkit_Play("GoldAppearFromChest");
     if (!bOn)
     {
         ActivateLoadTriggerByName("LoadTrigger Water Treasury Off");
@@ -422,8 +423,8 @@ void LevelCinderCrag::SetExitCanal(s32 Exit, s32 bOn)
         return;
     q_DebugMsg("Opening secret door %d\n", Exit);
     m_SecretDoor[Exit] = TRUE;
-    cinder_Play("GoldAppearFromChest");
-    cinder_StartViewByName(s_SecretDoorViews[Exit], FALSE);
+    levelkit_Play("GoldAppearFromChest");
+    levelkit_StartViewByName(s_SecretDoorViews[Exit], FALSE);
 }
 
 void LevelCinderCrag::SetCanal(s32 Canal, s32 bOn)
@@ -459,11 +460,11 @@ void LevelCinderCrag::UpdateCanals()
     for (qbool bFlowing : m_ExitFlowing)
         if (!bFlowing)
             return;
-    cinder_Play("GoldAppearFromChest");
+    levelkit_Play("GoldAppearFromChest");
     for (s32 i = 0; i < 2; i++)
     {
         q_DebugMsg("Opening secret water door %d\n", i);
-        cinder_StartViewByName(i == 0 ? "SD Water Room 001" : "SD Water Room 002", FALSE);
+        levelkit_StartViewByName(i == 0 ? "SD Water Room 001" : "SD Water Room 002", FALSE);
     }
     SetFlag(CRAG_WATER_ROOM, TRUE);
 }
@@ -474,7 +475,7 @@ void LevelCinderCrag::SetGondolaCarsRunning(qbool bOn)
     {
         char Name[32];
         q_sprintf(Name, sizeof(Name), "Gondola Car %03d", n);
-        cinder_SetAnimating(cinder_AsRigid(g_ObjMgr.LockObjectByNameEvenIfDeactivated(Name)), bOn);
+        levelkit_SetAnimating(levelkit_AsRigid(g_ObjMgr.LockObjectByNameEvenIfDeactivated(Name)), bOn);
     }
 }
 
@@ -484,7 +485,7 @@ void LevelCinderCrag::UpdateTreasury()
     rigid_instance* pPillar = crag_Rigid(m_Pillar);
     if (m_StoneVoice && g_AudioMgr.IsInitialised())
     {
-        if (pPillar && !cinder_IsAnimating(pPillar))
+        if (pPillar && !levelkit_IsAnimating(pPillar))
         {
             g_AudioMgr.Release(m_StoneVoice, 0.5f);
             m_StoneVoice = 0;
@@ -507,13 +508,13 @@ void LevelCinderCrag::UpdateTreasury()
             if (!crag_HoldsItem(pChain, "Chain"))
             {
                 pChain->EjectItems();
-                cinder_Play("QuestItemFailure");
+                levelkit_Play("QuestItemFailure");
             }
             else
             {
                 g_WembleInventory.AddItemCount("Chain", -1.0f);
                 pChain->SetTriggered(TRUE);
-                cinder_Play("QuestItemSuccess");
+                levelkit_Play("QuestItemSuccess");
                 ActivateLoadTriggerByName("LoadTrigger TreasuryCableLoad");
                 SetFlag(CRAG_CHAIN, TRUE);
             }
@@ -529,7 +530,7 @@ void LevelCinderCrag::UpdateTreasury()
             f32 Frame = 0.0f;
             s32 nFrames = 0;
             rigid_instance* pArm = crag_Rigid(m_ChainArms[i]);
-            if (!cinder_GetAnimFrame(pArm, Frame, nFrames) || nFrames <= 0 || Frame <= f32(nFrames - 3))
+            if (!levelkit_GetAnimFrame(pArm, Frame, nFrames) || nFrames <= 0 || Frame <= f32(nFrames - 3))
                 continue;
             cinder_StartAnim(pPillar, m_PillarStage);
             m_PillarStage++;
@@ -539,7 +540,7 @@ void LevelCinderCrag::UpdateTreasury()
             // moves keeps the loop already playing (a second one would be
             // left running when its voice is no longer kept).
             if (!(m_StoneVoice && level_GetServices().IsPlaying(m_StoneVoice)))
-                m_StoneVoice = cinder_Play("StonePillarMove_Loop");
+                m_StoneVoice = levelkit_Play("StonePillarMove_Loop");
         }
         if (m_PillarStage == 4)
             if (trigger* pKeyHole = crag_Trigger(m_KeyHole))
@@ -554,13 +555,13 @@ void LevelCinderCrag::UpdateTreasury()
             if (!crag_HoldsItem(pKeyHole, "Treasury Key"))
             {
                 pKeyHole->EjectItems();
-                cinder_Play("QuestItemFailure");
+                levelkit_Play("QuestItemFailure");
             }
             else
             {
                 g_WembleInventory.AddItemCount("Treasury Key", -1.0f);
                 pKeyHole->SetTriggered(TRUE);
-                cinder_Play("QuestItemSuccess");
+                levelkit_Play("QuestItemSuccess");
                 SetFlag(CRAG_KEY, TRUE);
                 HideRigidInstanceByName("Treasruy Key Placed", FALSE);
                 crag_View(Flag(CRAG_TREASURY) ? m_ViewDoorsOpening : m_ViewPillar);

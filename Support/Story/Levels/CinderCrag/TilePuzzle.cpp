@@ -130,7 +130,7 @@ void tile_puzzle::FireSpike(s32 Tile)
 {
     char Name[48];
     q_sprintf(Name, sizeof(Name), "AA Zanduk Spike %02d%02d", Tile % m_Columns, Tile / m_Columns);
-    rigid_instance* pSpike = cinder_AsRigid(g_ObjMgr.LockObjectByName(Name));
+    rigid_instance* pSpike = levelkit_AsRigid(g_ObjMgr.LockObjectByName(Name));
     if (!pSpike)
         return;
     cinder_StartAnim(pSpike, 0, 1.0f);
@@ -139,14 +139,14 @@ void tile_puzzle::FireSpike(s32 Tile)
     const vector3 Centre(Position.x, Position.y + (Box.Max.y - Box.Min.y), Position.z);
     const f32 Radius = 0.5f * (Box.Max - Box.Min).Length();
     g_ObjMgr.ApplyPain(pSpike->GetGuid(), &Centre, Radius, m_SpikeDamage, 4.0f, 1, 32, 0, 0, 0);
-    cinder_Play("SpikeEject");
+    levelkit_Play("SpikeEject");
 }
 
 void tile_puzzle::ActivateLetter(s32 Tile)
 {
     char Name[48];
     q_sprintf(Name, sizeof(Name), "PS_zanduk_pzl_tile_static%02d", Tile);
-    special_surfaces* pCover = cinder_AsSurface(g_ObjMgr.LockObjectByName(Name));
+    special_surfaces* pCover = levelkit_AsSurface(g_ObjMgr.LockObjectByName(Name));
     // A hidden cover: the letter was used in this attempt.
     if (!pCover || pCover->IsHidden())
         return;
@@ -157,7 +157,7 @@ void tile_puzzle::ActivateLetter(s32 Tile)
         m_Word[n] = s_Letters[Tile];
         m_Word[n + 1] = 0;
     }
-    cinder_Play("RuneActivate");
+    levelkit_Play("RuneActivate");
     const s32 Row = Tile / m_Columns;
     const s32 Column = Tile % m_Columns;
     const vector3 At(m_Min.x + (m_Max.x - m_Min.x) * (f32(m_Rows - 1 - Row) + 0.5f) / f32(m_Rows), 1020.0f,
@@ -169,8 +169,8 @@ void tile_puzzle::ActivateLetter(s32 Tile)
 
 void tile_puzzle::PressReset()
 {
-    cinder_StartAnim(cinder_AsRigid(g_ObjMgr.LockObject(m_ResetButton)), 0, 0.5f);
-    cinder_Play("RuneDeactivate");
+    cinder_StartAnim(levelkit_AsRigid(g_ObjMgr.LockObject(m_ResetButton)), 0, 0.5f);
+    levelkit_Play("RuneDeactivate");
     ResetTiles();
 }
 
@@ -183,7 +183,7 @@ void tile_puzzle::ResetTiles()
             continue;
         char Name[48];
         q_sprintf(Name, sizeof(Name), "PS_zanduk_pzl_tile_static%02d", t);
-        if (special_surfaces* pCover = cinder_AsSurface(g_ObjMgr.LockObjectByName(Name)))
+        if (special_surfaces* pCover = levelkit_AsSurface(g_ObjMgr.LockObjectByName(Name)))
             pCover->SetHidden(FALSE);
     }
 }
@@ -197,19 +197,19 @@ void tile_puzzle::OpenDoor(s32 i)
         {
             char Name[32];
             q_sprintf(Name, sizeof(Name), "AA Zanduk Door 00%d", d);
-            cinder_StartAnim(cinder_AsRigid(g_ObjMgr.LockObjectByName(Name)), 0, 1.0f);
+            cinder_StartAnim(levelkit_AsRigid(g_ObjMgr.LockObjectByName(Name)), 0, 1.0f);
         }
     }
-    else if (rigid_instance* pDoor = cinder_AsRigid(g_ObjMgr.LockObjectByName(N.pDoor)))
+    else if (rigid_instance* pDoor = levelkit_AsRigid(g_ObjMgr.LockObjectByName(N.pDoor)))
     {
         // Its cinema animates it.
         pDoor->SetCurrAnim(0);
         pDoor->SetAnimSpeed(1.0f);
         pDoor->SetLooping(FALSE);
     }
-    cinder_Play("StoneDoorOpen");
+    levelkit_Play("StoneDoorOpen");
     if (N.pCinema)
-        cinder_StartViewByName(N.pCinema, TRUE);
+        levelkit_StartViewByName(N.pCinema, TRUE);
     ResetTiles();
     q_DebugMsg("%s", N.pLog);
 }

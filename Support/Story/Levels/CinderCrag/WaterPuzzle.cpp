@@ -258,7 +258,7 @@ void water_puzzle::Update(f32 dt)
         Switch* pSwitch = (p && p->GetType() == SWITCH_TYPE) ? static_cast<Switch*>(p) : nullptr;
         if (!pSwitch || !pSwitch->IsOn())
             break;
-        if (rigid_instance* pLever = cinder_AsRigid(g_ObjMgr.LockObjectEvenIfDeactivated(m_Lever)))
+        if (rigid_instance* pLever = levelkit_AsRigid(g_ObjMgr.LockObjectEvenIfDeactivated(m_Lever)))
             cinder_StartAnim(pLever, 0, 1.0f);
         s_pEnv->SetPlayerInput(FALSE);
         SetState(WATER_PUZZLE_LEVER);
@@ -266,7 +266,7 @@ void water_puzzle::Update(f32 dt)
     }
     case WATER_PUZZLE_LEVER:
     {
-        rigid_instance* pLever = cinder_AsRigid(g_ObjMgr.LockObjectEvenIfDeactivated(m_Lever));
+        rigid_instance* pLever = levelkit_AsRigid(g_ObjMgr.LockObjectEvenIfDeactivated(m_Lever));
         // A lever that went away counts as done, so the board cannot stick here.
         if (pLever && !pLever->IsAnimDone())
             break;
@@ -302,14 +302,14 @@ void water_puzzle::Update(f32 dt)
             object* p = g_ObjMgr.LockObjectEvenIfDeactivated(m_Switch);
             if (p && p->GetType() == SWITCH_TYPE)
                 static_cast<Switch*>(p)->SetOn(FALSE);
-            if (rigid_instance* pLever = cinder_AsRigid(g_ObjMgr.LockObjectEvenIfDeactivated(m_Lever)))
+            if (rigid_instance* pLever = levelkit_AsRigid(g_ObjMgr.LockObjectEvenIfDeactivated(m_Lever)))
             {
                 pLever->SetCurrAnim(0);
-                cinder_SetAnimating(pLever, FALSE);
+                levelkit_SetAnimating(pLever, FALSE);
                 pLever->RewindAnim(FALSE);
                 pLever->SetLooping(FALSE);
                 pLever->RewindAnim(TRUE);
-                cinder_SetAnimating(pLever, TRUE);
+                levelkit_SetAnimating(pLever, TRUE);
                 pLever->SetAnimSpeed(-1.0f);
             }
             SetState(WATER_PUZZLE_LEVER_BACK);
@@ -317,10 +317,10 @@ void water_puzzle::Update(f32 dt)
         break;
     case WATER_PUZZLE_LEVER_BACK:
     {
-        rigid_instance* pLever = cinder_AsRigid(g_ObjMgr.LockObjectEvenIfDeactivated(m_Lever));
+        rigid_instance* pLever = levelkit_AsRigid(g_ObjMgr.LockObjectEvenIfDeactivated(m_Lever));
         f32 Frame = 0.0f;
         s32 nFrames = 0;
-        if (pLever && cinder_GetAnimFrame(pLever, Frame, nFrames) && Frame >= 1.0f)
+        if (pLever && levelkit_GetAnimFrame(pLever, Frame, nFrames) && Frame >= 1.0f)
             break;
         s_pEnv->SetPlayerInput(TRUE);
         SetState(WATER_PUZZLE_IDLE);
@@ -386,7 +386,7 @@ void water_puzzle::HandleInput(f32 dt)
         const s32 Down = m_Pressed[WATER_PUZZLE_ROW_DOWN] ? 1 : 0;
         MoveCursor(m_CursorColumn + Right - Left, m_CursorRow + Up - Down);
         if (Right || Left || Up || Down)
-            cinder_Play("PuzzleCursor");
+            levelkit_Play("PuzzleCursor");
     }
 }
 
@@ -400,7 +400,7 @@ void water_puzzle::TurnTile(s32 Step)
     T.Orientation = m_TurnTo;
     m_TurnTime = 0.0f;
     ComputeFlow();
-    cinder_Play("WaterValveSqueak");
+    levelkit_Play("WaterValveSqueak");
 }
 
 qbool water_puzzle::AnimateTurn(f32 dt)
@@ -434,14 +434,14 @@ void water_puzzle::MoveCursor(s32 Column, s32 Row)
         pCursor->Move(m_CursorOrigin + m_ColumnStep * f32(m_CursorColumn) + m_RowStep * f32(m_CursorRow), FALSE);
 }
 
-void water_puzzle::ShowCursor(qbool bShow) { cinder_SetHidden(m_Cursor, bShow ? FALSE : TRUE); }
+void water_puzzle::ShowCursor(qbool bShow) { levelkit_SetHidden(m_Cursor, bShow ? FALSE : TRUE); }
 
-void water_puzzle::SetInfluence(qbool bOn) { cinder_ForceInfluence(m_Influence, bOn); }
+void water_puzzle::SetInfluence(qbool bOn) { levelkit_ForceInfluence(m_Influence, bOn); }
 
 void water_puzzle::RenderControlText()
 {
     if (m_State == WATER_PUZZLE_ACTIVE)
-        cinder_RenderControlText("WaterPuzzleTextRender", "IDS_CINDER_WATER_CTRL");
+        levelkit_RenderControlText("WaterPuzzleTextRender", "IDS_CINDER_WATER_CTRL");
 }
 
 void water_puzzle::Save(bitstream& BS) const

@@ -2,7 +2,7 @@
 
 #include "Support/Characters/Wemble/Inventory.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
-#include "Support/Story/Levels/CinderCrag/CinderCrag_local.h"
+#include "Support/Story/Levels/Scripts/LevelKit.h"
 #include "Support/World/Switch/Switch.h"
 #include "q_plus.h"
 
@@ -41,7 +41,7 @@ void LevelCragpit::Advance(f32)
         return;
     if (m_Lock == 0)
         m_Lock = cragpit_LastSwitch("Troll_Lock Switch");
-    const Switch* pLock = cinder_AsSwitch(m_Lock ? g_ObjMgr.LockObject(m_Lock) : nullptr);
+    const Switch* pLock = levelkit_AsSwitch(m_Lock ? g_ObjMgr.LockObject(m_Lock) : nullptr);
     if (!pLock)
     {
         m_Lock = 0;

@@ -9,8 +9,8 @@
 #include "Support/ObjectCore/Cinema/Cinema.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Screens/Hud/Hud.h"
-#include "Support/Story/Levels/CinderCrag/CinderCrag_local.h"
 #include "Support/Story/Levels/Fennport/LevelFennport.h"
+#include "Support/Story/Levels/Scripts/LevelKit.h"
 #include "Support/World/FXObject/FXObject.h"
 
 namespace
@@ -122,11 +122,11 @@ void report_Fennport(s32 Frame, LevelFennport* p)
     // The plate doors: the animation each plays, where it stands, its torch.
     for (s32 d = 0; d < FENNPORT_DOORS; d++)
     {
-        rigid_instance* pDoor = cinder_AsRigid(g_ObjMgr.LockObject(p->GetDoor(d)));
+        rigid_instance* pDoor = levelkit_AsRigid(g_ObjMgr.LockObject(p->GetDoor(d)));
         const anim_info* pAnim = pDoor ? pDoor->GetCurrAnimInfo() : nullptr;
         f32 At = 0.0f;
         s32 nFrames = 0;
-        if (!pAnim || !cinder_GetAnimFrame(pDoor, At, nFrames) || nFrames < 2)
+        if (!pAnim || !levelkit_GetAnimFrame(pDoor, At, nFrames) || nFrames < 2)
             continue;
         object* pTorch = g_ObjMgr.LockObject(p->GetDoorTorch(d));
         const bool bLit = pTorch && pTorch->GetType() == FX_OBJECT_TYPE && static_cast<fx_object*>(pTorch)->IsPlaying();
@@ -145,8 +145,8 @@ void report_Fennport(s32 Frame, LevelFennport* p)
         std::snprintf(Name, sizeof(Name), "AI_WH2_Doors00%d__AI", d + 1);
         f32 At = 0.0f;
         s32 nFrames = 0;
-        rigid_instance* pDoor = cinder_AsRigid(g_ObjMgr.LockObjectByName(Name));
-        if (!pDoor || !cinder_GetAnimFrame(pDoor, At, nFrames) || nFrames < 2)
+        rigid_instance* pDoor = levelkit_AsRigid(g_ObjMgr.LockObjectByName(Name));
+        if (!pDoor || !levelkit_GetAnimFrame(pDoor, At, nFrames) || nFrames < 2)
             continue;
         const s32 End = At <= 0.0f ? 0 : (At >= f32(nFrames - 1) ? 2 : 1); // shut, moving, open
         if (End != s_Arp.CountdownDoor[d])

@@ -2,7 +2,7 @@
 
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
-#include "Support/Story/Levels/CinderCrag/CinderCrag_local.h"
+#include "Support/Story/Levels/Scripts/LevelKit.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Characters/Character/Character.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
@@ -63,7 +63,7 @@ fennport_gas_lists& fennport_Lists()
 //------------------------------------------------------------------------------ the default environment
 qbool fenv_IsInside(object* pTrigger, guid Object)
 {
-    trigger* p = cinder_AsTrigger(pTrigger);
+    trigger* p = levelkit_AsTrigger(pTrigger);
     return (p && p->IsInside(Object)) ? TRUE : FALSE;
 }
 qbool fenv_IsCarried(guid) { return FALSE; }
@@ -179,7 +179,7 @@ object* fennport_Any(guid g) { return g ? g_ObjMgr.LockObjectEvenIfDeactivated(g
 
 qbool fennport_SwitchOn(guid g)
 {
-    const Switch* p = cinder_AsSwitch(fennport_Any(g));
+    const Switch* p = levelkit_AsSwitch(fennport_Any(g));
     return (p && p->IsOn()) ? TRUE : FALSE;
 }
 
@@ -201,7 +201,7 @@ void fennport_Anim(rigid_instance* p, const char* pName, f32 Rate)
         p->SetCurrAnimByName(pName);
     p->SetLooping(FALSE);
     p->SetAnimSpeed(Rate);
-    cinder_SetAnimating(p, TRUE);
+    levelkit_SetAnimating(p, TRUE);
 }
 qbool fennport_AnimIs(rigid_instance* p, const char* pName)
 {
@@ -314,7 +314,7 @@ void LevelFennport::Init()
     for (s32 i = 0; i < FENNPORT_PLATES; i++)
     {
         m_PlateTriggers[i] = fennport_Find("TrigPP%d", i);
-        if (trigger* p = cinder_AsTrigger(fennport_Any(m_PlateTriggers[i])))
+        if (trigger* p = levelkit_AsTrigger(fennport_Any(m_PlateTriggers[i])))
         {
             p->SetTracksInside(TRUE);
             p->SetSavesInsideList(TRUE);
@@ -711,7 +711,7 @@ void LevelFennport::CommandDoor(s32 Door, s32 Kind)
         s_pEnv->StartFX(m_Torches[Door]);
     else if (m_Torches[Door])
         s_pEnv->StopFX(m_Torches[Door]);
-    rigid_instance* p = cinder_AsRigid(fennport_Active(m_Doors[Door]));
+    rigid_instance* p = levelkit_AsRigid(fennport_Active(m_Doors[Door]));
     if (!p)
         return;
     if (Kind == FENNPORT_DOOR_CLOSE)
@@ -730,7 +730,7 @@ void LevelFennport::CommandDoor(s32 Door, s32 Kind)
     }
     else
         fennport_Anim(p, "opening", 1.0f);
-    cinder_SetAnimating(p, TRUE);
+    levelkit_SetAnimating(p, TRUE);
     q_DebugMsg("Fennport door %d: %s\n", Door, Kind == 0 ? "closing" : (Kind == 1 ? "half open" : "open"));
 }
 
@@ -774,7 +774,7 @@ void LevelFennport::UpdatePlates()
         if (bOn)
             Pressed |= 1u << j;
         if (bOn != ((m_PressedMask >> j) & 1u))
-            fennport_Anim(cinder_AsRigid(fennport_Active(m_Plates[j])), bOn ? "PlateDown" : "PlateUp", 1.0f);
+            fennport_Anim(levelkit_AsRigid(fennport_Active(m_Plates[j])), bOn ? "PlateDown" : "PlateUp", 1.0f);
     }
 
     if (Pressed != m_PressedMask)
@@ -793,20 +793,20 @@ void LevelFennport::UpdatePlates()
 
     for (s32 j = 0; j < FENNPORT_PLATES; j++)
     {
-        rigid_instance* pPlate = cinder_AsRigid(fennport_Active(m_Plates[j]));
-        special_surfaces* pLit = cinder_AsSurface(fennport_Active(m_LitPlates[j]));
+        rigid_instance* pPlate = levelkit_AsRigid(fennport_Active(m_Plates[j]));
+        special_surfaces* pLit = levelkit_AsSurface(fennport_Active(m_LitPlates[j]));
         const bool bLit = (m_SequenceMask >> j) & 1u;
         if (bLit && pPlate && fennport_AnimIs(pPlate, "PlateDown"))
         {
             f32 Frame = 0.0f;
             s32 nFrames = 0;
-            if (cinder_IsAnimating(pPlate) && cinder_GetAnimFrame(pPlate, Frame, nFrames) &&
+            if (levelkit_IsAnimating(pPlate) && levelkit_GetAnimFrame(pPlate, Frame, nFrames) &&
                 Frame < f32(nFrames - 1) - 2.0f)
                 continue; // still going down: the present form stays
         }
         if (pLit)
             pLit->SetHidden(bLit ? FALSE : TRUE);
-        if (special_surfaces* pPlain = cinder_AsSurface(pPlate))
+        if (special_surfaces* pPlain = levelkit_AsSurface(pPlate))
             pPlain->SetHidden(bLit ? TRUE : FALSE);
     }
     m_PressedMask = Pressed;
@@ -819,11 +819,11 @@ void LevelFennport::UpdateCountdown(s32 c, f32 Seconds)
     const s32 DoorA = c == 0 ? 2 : 0, DoorB = c == 0 ? 3 : 1; // doors 3 and 4, or 1 and 2
     auto Doors = [this, DoorA, DoorB](f32 Rate) {
         for (s32 d : {DoorA, DoorB})
-            if (rigid_instance* p = cinder_AsRigid(fennport_Active(m_CountDoors[d])))
+            if (rigid_instance* p = levelkit_AsRigid(fennport_Active(m_CountDoors[d])))
             {
                 p->SetAnimSpeed(Rate);
                 p->SetLooping(FALSE);
-                cinder_SetAnimating(p, TRUE);
+                levelkit_SetAnimating(p, TRUE);
             }
     };
     auto StopClock = [this, c]() {
@@ -841,7 +841,7 @@ void LevelFennport::UpdateCountdown(s32 c, f32 Seconds)
     }
     if (m_CountState[c] == FENNPORT_COUNT_IDLE && fennport_SwitchOn(m_WallSwitches[Start]))
     {
-        cinder_StartView(fennport_Active(m_DoorCinemas[c]));
+        levelkit_StartView(fennport_Active(m_DoorCinemas[c]));
         m_CountTimer[c] = FENNPORT_COUNTDOWN;
         Doors(1.0f);
         m_CountState[c] = FENNPORT_COUNT_RUNNING;
@@ -857,7 +857,7 @@ void LevelFennport::UpdateCountdown(s32 c, f32 Seconds)
             StopClock();
             level_GetServices().Play("QuestItemFailure");
             Doors(-1.0f);
-            if (Switch* p = cinder_AsSwitch(fennport_Any(m_WallSwitches[Start])))
+            if (Switch* p = levelkit_AsSwitch(fennport_Any(m_WallSwitches[Start])))
                 p->SetOn(FALSE);
         }
     }

@@ -3,8 +3,8 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Render/CameraMgr/CameraMgr.h"
-#include "Support/Story/Levels/CinderCrag/CinderCrag_local.h"
 #include "Support/Story/Levels/CinderCrag/WaterPuzzle.h"
+#include "Support/Story/Levels/Scripts/LevelKit.h"
 #include "Support/World/Switch/Switch.h"
 #include "q_debug.h"
 #include "q_math.h"
@@ -119,7 +119,7 @@ void platform_puzzle::Advance(f32 Seconds)
     // The states in order: a state reached by one test can pass the next at once.
     if (m_State == PLATFORM_PUZZLE_IDLE)
     {
-        const Switch* pSwitch = cinder_AsSwitch(platform_Lock(m_Switch));
+        const Switch* pSwitch = levelkit_AsSwitch(platform_Lock(m_Switch));
         if (pSwitch && pSwitch->IsOn())
         {
             Env.SetPlayerInput(FALSE);
@@ -130,7 +130,7 @@ void platform_puzzle::Advance(f32 Seconds)
     }
     if (m_State == PLATFORM_PUZZLE_CAMERA_FORCED)
     {
-        cinder_ForceInfluence(m_Camera, TRUE);
+        levelkit_ForceInfluence(m_Camera, TRUE);
         SetState(PLATFORM_PUZZLE_CAMERA_IN);
     }
     if (m_State == PLATFORM_PUZZLE_CAMERA_IN && m_TimeInState > PLATFORM_PUZZLE_SETTLE &&
@@ -150,7 +150,7 @@ void platform_puzzle::Advance(f32 Seconds)
         if (m_bLeave)
         {
             ShowCursor(m_Selection, FALSE);
-            cinder_ForceInfluence(m_Camera, FALSE);
+            levelkit_ForceInfluence(m_Camera, FALSE);
             Env.ResetCamera(TRUE);
             SetState(PLATFORM_PUZZLE_CAMERA_OUT);
         }
@@ -159,7 +159,7 @@ void platform_puzzle::Advance(f32 Seconds)
         Env.GetCameraMode() == CAMERA_MODE_CHASE && !Env.IsCameraFarFromDesired())
     {
         HideSet(FALSE);
-        if (Switch* pSwitch = cinder_AsSwitch(platform_Lock(m_Switch)))
+        if (Switch* pSwitch = levelkit_AsSwitch(platform_Lock(m_Switch)))
             pSwitch->SetOn(FALSE);
         SetState(PLATFORM_PUZZLE_GIVE_BACK);
     }
@@ -233,7 +233,7 @@ void platform_puzzle::Control(f32 Seconds)
     if (Right || Left || Up || Down)
     {
         MoveCursor(m_Column[m_Selection] + Right - Left, m_Row[m_Selection] + Up - Down);
-        cinder_Play("PuzzleCursor");
+        levelkit_Play("PuzzleCursor");
     }
 }
 
@@ -319,7 +319,7 @@ void platform_puzzle::Swap()
     m_bSwap = TRUE;
     m_bRising = FALSE;
     m_SwapTime = 0.0f;
-    cinder_Play("WembleSplashWater");
+    levelkit_Play("WembleSplashWater");
 }
 
 void platform_puzzle::PlaceBlock(guid Block, f32 Fraction, f32 BaseY)
@@ -365,7 +365,7 @@ void platform_puzzle::StepSwap(f32 Seconds)
             MoveTo(m_SwapBlock[0], m_SwapAt[1]);
             MoveTo(m_SwapBlock[1], m_SwapAt[0]);
             m_SwapTime = 0.0f;
-            cinder_Play("WembleSplashWater");
+            levelkit_Play("WembleSplashWater");
         }
     }
     const f32 f = m_SwapTime / PLATFORM_PUZZLE_SINK_TIME;
@@ -373,17 +373,17 @@ void platform_puzzle::StepSwap(f32 Seconds)
     PlaceBlock(m_SwapBlock[1], f, m_SwapAt[0].y);
 }
 
-void platform_puzzle::ShowCursor(s32 c, qbool bShow) { cinder_SetHidden(m_Cursors[c & 1], bShow ? FALSE : TRUE); }
+void platform_puzzle::ShowCursor(s32 c, qbool bShow) { levelkit_SetHidden(m_Cursors[c & 1], bShow ? FALSE : TRUE); }
 
 void platform_puzzle::HideSet(qbool bHide)
 {
     for (guid g : m_Hidden)
-        cinder_SetHidden(g, bHide);
+        levelkit_SetHidden(g, bHide);
 }
 
 void platform_puzzle::RenderHelpText()
 {
     if (m_bValid && m_State == PLATFORM_PUZZLE_CONTROL)
-        cinder_RenderControlText("PuzzleTextRender",
+        levelkit_RenderControlText("PuzzleTextRender",
                                  m_Selection ? "IDS_FENNPORT_PUZ_CTRL_1" : "IDS_FENNPORT_PUZ_CTRL_2");
 }

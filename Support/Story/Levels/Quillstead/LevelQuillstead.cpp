@@ -3,8 +3,8 @@
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 #include "Support/NPC/AI/AIStatics.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
-#include "Support/Story/Levels/CinderCrag/CinderCrag_local.h"
 #include "Support/Story/Levels/Fennport/LevelFennport.h"
+#include "Support/Story/Levels/Scripts/LevelKit.h"
 #include "Support/World/Pickup/Pickup.h"
 #include "Support/World/Surfaces/SpecialSurfaces.h"
 #include "Support/World/Trigger/Trigger.h"
@@ -32,7 +32,7 @@ void quill_Hide(guid g, qbool bHidden)
     object* p = g ? g_ObjMgr.LockObjectEvenIfDeactivated(g) : nullptr;
     if (!p)
         return;
-    if (special_surfaces* s = cinder_AsSurface(p))
+    if (special_surfaces* s = levelkit_AsSurface(p))
         s->SetHidden(bHidden);
     p->MarkForSaving();
 }
@@ -131,12 +131,12 @@ void LevelQuillstead::EnterState(s32 Pad)
     else if (s == PAD_CLOSING)
         m_OpenMask &= ~(1 << Pad);
     // A pad that is missing has no animation to play; its state still runs.
-    rigid_instance* p = cinder_AsRigid(m_Pads[Pad] ? g_ObjMgr.LockObject(m_Pads[Pad]) : nullptr);
+    rigid_instance* p = levelkit_AsRigid(m_Pads[Pad] ? g_ObjMgr.LockObject(m_Pads[Pad]) : nullptr);
     if (!p)
         return;
     p->SetCurrAnimByName(s_StateAnims[s]);
     p->SetLooping(s_StateLoops[s]);
-    cinder_SetAnimating(p, TRUE);
+    levelkit_SetAnimating(p, TRUE);
 }
 
 void LevelQuillstead::UpdatePads(f32 Seconds)
@@ -155,7 +155,7 @@ void LevelQuillstead::UpdatePads(f32 Seconds)
             const s32 s = m_Current[i];
             if (s == PAD_CLOSED_IMPACT || s == PAD_OPEN_IMPACT || s == PAD_CLOSING)
             {
-                rigid_instance* p = cinder_AsRigid(m_Pads[i] ? g_ObjMgr.LockObject(m_Pads[i]) : nullptr);
+                rigid_instance* p = levelkit_AsRigid(m_Pads[i] ? g_ObjMgr.LockObject(m_Pads[i]) : nullptr);
                 if (!p || p->IsAnimDone())
                     SetPadState(i, s == PAD_CLOSING ? PAD_CLOSED_IDLE : PAD_OPEN_IDLE);
             }
@@ -170,7 +170,7 @@ void LevelQuillstead::UpdateApple(apple& A, f32 Seconds)
         return; // a missing apple is skipped
     if (A.State == APPLE_WAITING)
     {
-        trigger* p = cinder_AsTrigger(A.Trigger ? g_ObjMgr.LockObject(A.Trigger) : nullptr);
+        trigger* p = levelkit_AsTrigger(A.Trigger ? g_ObjMgr.LockObject(A.Trigger) : nullptr);
         if (p && p->WasTriggered())
         {
             level_GetServices().Play("AppleFall");

@@ -143,9 +143,9 @@ guid catapult_ctrl::ChooseAim(s32 Index)
         const s32 Type = p->GetType();
         if (Type == RIGID_INSTANCE_TYPE && static_cast<rigid_instance*>(p)->IsAnimDone())
             continue;
-        if (Type == OBJECT_TYPE_NPC && !static_cast<CharacterObject*>(p)->IsAlive(FALSE))
+        if (Type == NPC_TYPE_ID && !static_cast<CharacterObject*>(p)->IsAlive(FALSE))
             continue;
-        if (Type == OBJECT_TYPE_PLAYER && static_cast<CharacterObject*>(p)->IsUnseen())
+        if (Type == WEMBLE_TYPE && static_cast<CharacterObject*>(p)->IsUnseen())
             continue;
         return T.Candidates[i];
     }
@@ -201,7 +201,7 @@ void catapult_ctrl::Update(f32 Dt)
     case CATAPULT_READY:
     {
         object* pSlave = m_Slave != 0 ? g_ObjMgr.LockObject(m_Slave) : nullptr;
-        const qbool bSlaveAlive = pSlave && (pSlave->GetType() == OBJECT_TYPE_NPC || pSlave->GetType() == OBJECT_TYPE_PLAYER)
+        const qbool bSlaveAlive = pSlave && (pSlave->GetType() == NPC_TYPE_ID || pSlave->GetType() == WEMBLE_TYPE)
                                       ? static_cast<CharacterObject*>(pSlave)->IsAlive(FALSE)
                                       : FALSE;
         object* pTrig = m_Trigger != 0 ? g_ObjMgr.LockObject(m_Trigger) : nullptr;

@@ -7,7 +7,7 @@
 #include "Support/Render/Geometry/MaterialMgr.h"
 #include "Support/Render/Geometry/RenderInterface.h"
 #include "Support/Render/WeatherMgr/WeatherMgr.h"
-#include "Support/Story/Levels/CinderCrag/CinderCrag_local.h"
+#include "Support/Story/Levels/Scripts/LevelKit.h"
 #include "Support/World/Switch/Switch.h"
 #include "Support/World/Trigger/Trigger.h"
 #include "q_plus.h"
@@ -74,7 +74,7 @@ void LevelSpitSupper::Init()
         m_FogEnd = g_pGlobals->m_FogEnd;
     }
     m_WetTrigger = spit_Find(TRIGGER_TYPE_ID, "WetTrigger", true);
-    if (trigger* p = cinder_AsTrigger(m_WetTrigger ? g_ObjMgr.LockObject(m_WetTrigger) : nullptr))
+    if (trigger* p = levelkit_AsTrigger(m_WetTrigger ? g_ObjMgr.LockObject(m_WetTrigger) : nullptr))
         p->SetTracksInside(TRUE);
     for (s32 i = 0; i < SPITSUPPER_WET_MATERIALS; i++)
     {
@@ -103,7 +103,7 @@ void LevelSpitSupper::Advance(f32 Seconds)
     const f32 Now = render_GetGameTime();
     if (m_WetTrigger && !m_bStruck)
     {
-        trigger* p = cinder_AsTrigger(g_ObjMgr.LockObject(m_WetTrigger));
+        trigger* p = levelkit_AsTrigger(g_ObjMgr.LockObject(m_WetTrigger));
         if (p && p->HasNewEntrant())
         {
             m_bStruck = m_bFading = TRUE;
@@ -151,7 +151,7 @@ void LevelSpitSupper::Advance(f32 Seconds)
         return;
     if (m_Wallet == 0)
         m_Wallet = spit_Find(SWITCH_TYPE, "RigidWallet", false);
-    const Switch* pWallet = cinder_AsSwitch(m_Wallet ? g_ObjMgr.LockObject(m_Wallet) : nullptr);
+    const Switch* pWallet = levelkit_AsSwitch(m_Wallet ? g_ObjMgr.LockObject(m_Wallet) : nullptr);
     if (!pWallet)
     {
         m_Wallet = 0;

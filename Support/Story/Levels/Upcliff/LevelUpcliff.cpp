@@ -4,8 +4,8 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectCore/Volume/Volume.h"
 #include "Support/Render/WeatherMgr/WeatherMgr.h"
-#include "Support/Story/Levels/CinderCrag/CinderCrag_local.h"
 #include "Support/Story/Levels/Fennport/LevelFennport.h"
+#include "Support/Story/Levels/Scripts/LevelKit.h"
 #include "Support/World/Trigger/Trigger.h"
 #include "q_debug.h"
 #include "q_hooktable.h"
@@ -53,7 +53,7 @@ void LevelUpcliff::Init()
     s32 Depth = g_ObjMgr.StartTypeLoop(TRIGGER_TYPE_ID, __FILE__, __LINE__);
     for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
     {
-        trigger* p = cinder_AsTrigger(g_ObjMgr.GetObjectBySlot(Slot, TRUE));
+        trigger* p = levelkit_AsTrigger(g_ObjMgr.GetObjectBySlot(Slot, TRUE));
         if (!p)
             continue;
         for (s32 l = 0; l < 3; l++)
@@ -88,7 +88,7 @@ void LevelUpcliff::Advance(f32 Seconds)
         bool bHit = false;
         for (s32 i = 0; i < m_Triggers[l].GetCount() && !bHit; i++)
         {
-            trigger* p = cinder_AsTrigger(g_ObjMgr.LockObject(m_Triggers[l][i]));
+            trigger* p = levelkit_AsTrigger(g_ObjMgr.LockObject(m_Triggers[l][i]));
             bHit = p && p->HasNewEntrant();
         }
         if (bHit)

@@ -3,8 +3,8 @@
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Screens/Hud/Hud.h"
-#include "Support/Story/Levels/CinderCrag/CinderCrag_local.h"
 #include "Support/Story/Levels/Fennport/LevelFennport.h"
+#include "Support/Story/Levels/Scripts/LevelKit.h"
 #include "q_debug.h"
 #include "q_hooktable.h"
 
@@ -63,7 +63,7 @@ void LevelVarnox::Advance(f32)
     }
     if (!m_bGold && s_pVarnoxHooks->IsPlayerSliding())
     {
-        cinder_StartViewByName("Base_Wemble_Steps_on_Gold", FALSE);
+        levelkit_StartViewByName("Base_Wemble_Steps_on_Gold", FALSE);
         m_bGold = TRUE;
     }
 }

@@ -20,7 +20,7 @@
 #include "Support/Screens/Dialogs/FrontEnd.h"
 #include "Support/Screens/Hud/Subtitles.h"
 #include "Support/Story/Levels/Scripts/LevelTable.h"
-#include "Support/World/SavePedestal/SavePedestal.h"
+#include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
 #include "q_plus.h"
 
 namespace
@@ -325,7 +325,7 @@ TEST_F(level_scripts, SaveAndLoadCarryTheCurrentPedestal)
     save_pedestal_SetCurrentGuid(0x42);
     BS.SetCursor(0);
     pLevel->Load(BS);
-    EXPECT_EQ(save_pedestal::GetCurrentGuid(), 0x42u);
+    EXPECT_EQ(save_pedestal_GetCurrentGuid(), 0x42u);
     save_pedestal_SetCurrentGuid(0);
 }
 

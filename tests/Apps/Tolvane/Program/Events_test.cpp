@@ -7,7 +7,7 @@
 #include "../../../Quendle/q_files/Implementation/q_debug_capture.h"
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
 #include "Support/Base/Animation/AnimEvent.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Story/Cinematics/EventMgr.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
 #include "Support/World/Surfaces/PlaySurface.h"
@@ -236,12 +236,12 @@ protected:
         evtest_Played().clear();
         evtest_Released().clear();
         event_SetAudioHooks(&s_EvTestAudio);
-        m_Chapter = g_FrontEndMgr.GetCurrentChapter();
+        m_Chapter = g_GameState.GetCurrentChapter();
     }
     void TearDown() override
     {
         event_SetAudioHooks(nullptr);
-        g_FrontEndMgr.SetCurrentChapter(m_Chapter);
+        g_GameState.SetCurrentChapter(m_Chapter);
         g_EventMgr.m_bLogAllAudioEvents = g_EventMgr.m_bLogBadAudioEvents = FALSE;
         program_sample_level::TearDown();
     }
@@ -269,7 +269,7 @@ TEST_F(program_events, PlayerStepsSoundByTheGroundUnderHim)
     // The surface table, on the floor as each surface in turn.
     w->m_GroundGuid = Floor->GetGuid();
     const s32 Stone = Floor->GetSurfaceType();
-    g_FrontEndMgr.SetCurrentChapter(1);
+    g_GameState.SetCurrentChapter(1);
     const char* const Names[] = {"WembleStepDirt",  "WembleStepStone", "WembleStepDirt", "WembleStepLeaves",
                                  "WembleStepGrass", "WembleStepWater", "WembleStepWood", "WembleStepCoin",
                                  "WembleStepGrass", "BoardCreak",      "WembleStepDirt"};
@@ -288,10 +288,10 @@ TEST_F(program_events, PlayerStepsSoundByTheGroundUnderHim)
         {12, "WembleStepDirt"}};
     for (const auto& [Chapter, pName] : Chapters)
     {
-        g_FrontEndMgr.SetCurrentChapter(Chapter);
+        g_GameState.SetCurrentChapter(Chapter);
         EXPECT_EQ(Contact(w->GetGuid()), pName) << "chapter " << Chapter;
     }
-    g_FrontEndMgr.SetCurrentChapter(1);
+    g_GameState.SetCurrentChapter(1);
 
     // Wading on stone while walking: the wade, a footprint and a puff; on water neither.
     Floor->SetSurfaceType(Stone);

@@ -216,7 +216,7 @@ TEST_F(program_sample_level, TheEelHolesOpenWhileOccupiedAndStayReservedAfterThe
 // "Troll Stone", launched by name; the sample carries its model.
 TEST_F(program_sample_level, ACreaturesTrollStoneFliesWithItsModelAndHurtsWhereItLands)
 {
-    object* Guard = Find<object>("SampleGoblinGuard", CHARACTER_NPC_TYPE);
+    object* Guard = Find<object>("SampleGoblinGuard", NPC_TYPE_ID);
     ASSERT_NE(Guard, nullptr);
     samplelevel_Pains().clear();
     s_SampleLevelWired = projectile_GetHooks();

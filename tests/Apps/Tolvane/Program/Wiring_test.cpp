@@ -15,7 +15,7 @@
 #include "Support/World/AIManager/AIManager.h"
 #include "Support/World/AIManager/AIAction.h"
 #include "q_file.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Render/GameLib/SwooshMgr.h"
 #include "Support/Characters/Level/Level.h"
 #include "Support/Story/Levels/Varnox/LevelVarnox.h"
@@ -26,7 +26,7 @@
 #include "Support/World/Pickup/InteractServices.h"
 #include "Support/World/Prop/Prop.h"
 #include "Support/World/Rope/Rope.h"
-#include "Support/World/SavePedestal/SavePedestal.h"
+#include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
 #include "Support/World/Trigger/TriggerHooks.h"
 #include "Support/Characters/Wemble/ControlMap.h"
 #include "Support/Characters/Wemble/WembleInput.h"
@@ -206,7 +206,7 @@ TEST_F(program_sample_level, TheUseKeyAtThePedestalMakesItTheCurrentOne)
     for (s32 i = 0; i < HUD_MARKER_SLOTS; i++)
         bMarked = bMarked || g_Hud.GetMarker(i).Marked == pPedestal->GetGuid();
     EXPECT_TRUE(bMarked) << "a marker over the pedestal";
-    EXPECT_NE(save_pedestal::GetCurrentGuid(), pPedestal->GetGuid());
+    EXPECT_NE(save_pedestal_GetCurrentGuid(), pPedestal->GetGuid());
 
     wemble_playback_step Idle, Use;
     Use.Frame = 2;
@@ -218,7 +218,7 @@ TEST_F(program_sample_level, TheUseKeyAtThePedestalMakesItTheCurrentOne)
         Step();
     }
     wembleplayback_Stop();
-    EXPECT_EQ(save_pedestal::GetCurrentGuid(), pPedestal->GetGuid()) << "the use key reached the pedestal";
+    EXPECT_EQ(save_pedestal_GetCurrentGuid(), pPedestal->GetGuid()) << "the use key reached the pedestal";
     g_Hud.KillHudRIPool();
 }
 
@@ -226,8 +226,8 @@ TEST_F(program_sample_level, TheUseKeyAtThePedestalMakesItTheCurrentOne)
 // point; with the flag the player is back at its safe point with full health.
 TEST_F(program_sample_level, ADeathReloadsTheSavedStateUnlessTheLevelRespawnsAtTheSafePoint)
 {
-    const s32 Chapter = g_FrontEndMgr.GetCurrentChapter();
-    g_FrontEndMgr.SetCurrentChapter(1); // chapter 0 never loses health
+    const s32 Chapter = g_GameState.GetCurrentChapter();
+    g_GameState.SetCurrentChapter(1); // chapter 0 never loses health
     struct outcome
     {
         const char* pName;
@@ -281,15 +281,15 @@ TEST_F(program_sample_level, ADeathReloadsTheSavedStateUnlessTheLevelRespawnsAtT
         g_ObjMgr.DestroyObject(w->GetGuid());
         Step();
     }
-    g_FrontEndMgr.SetCurrentChapter(Chapter);
+    g_GameState.SetCurrentChapter(Chapter);
 }
 
 // The System Menu's switches reach what they switch: invulnerability keeps the
 // player's health, "Rope Debug Render" is the switch the ropes read.
 TEST_F(program_sample_level, TheSystemMenuSwitchesReachThePlayerAndTheRopes)
 {
-    const s32 Chapter = g_FrontEndMgr.GetCurrentChapter();
-    g_FrontEndMgr.SetCurrentChapter(1);
+    const s32 Chapter = g_GameState.GetCurrentChapter();
+    g_GameState.SetCurrentChapter(1);
     wemble* w = MakePlayer(vector3(0.0f, 0.0f, -300.0f));
     ASSERT_NE(w, nullptr);
     const f32 Health = w->GetHealth();
@@ -315,7 +315,7 @@ TEST_F(program_sample_level, TheSystemMenuSwitchesReachThePlayerAndTheRopes)
     EXPECT_FALSE(rope_IsDebugRender());
     SysMenu_Clear();
     g_Main.bDeveloper = FALSE;
-    g_FrontEndMgr.SetCurrentChapter(Chapter);
+    g_GameState.SetCurrentChapter(Chapter);
 }
 
 // A quest given starts the HUD's quest notice; a quest finished sends message
@@ -422,7 +422,7 @@ TEST_F(program_sample_level, APropSwooshIsARibbonOfTheSwooshManager)
 // only while it is within the player's selection.
 TEST_F(program_sample_level_states, TheNearestEnemyIsAFightingNpcNearThePlayer)
 {
-    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", CHARACTER_NPC_TYPE);
+    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", NPC_TYPE_ID);
     ASSERT_NE(Guard, nullptr);
     // In front of the guard (it faces -x), within its sight.
     wemble* w = MakePlayer(Guard->GetPosition() + vector3(-150.0f, 0.0f, 0.0f));

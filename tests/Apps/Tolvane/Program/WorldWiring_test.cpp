@@ -120,7 +120,7 @@ TEST_F(WorldWiringTest, AdaptersAnswerNeutrallyWithoutTheirObject)
 // after their models, and a broken shield is hidden and forgotten.
 TEST_F(program_sample_level, AnNpcsShieldIsAPropObjectAndABrokenShieldIsHidden)
 {
-    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", CHARACTER_NPC_TYPE);
+    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", NPC_TYPE_ID);
     ASSERT_NE(Guard, nullptr);
     Guard->SetProp(NPC_PROP_SHIELD, "GoblinShield");
     ASSERT_NE(Guard->GetHeldProps(), nullptr);
@@ -148,7 +148,7 @@ TEST_F(program_sample_level, AStateControllerUsesTheColonysEelHoles)
     object* p = g_ObjMgr.FindNextOfType(&Slot, EEL_COLONY_TYPE_ID);
     ASSERT_NE(p, nullptr) << "the sample level has an eel colony";
     eel_hole* Hole = Find<eel_hole>("EelHoleA", EEL_HOLE_TYPE_ID);
-    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", CHARACTER_NPC_TYPE);
+    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", NPC_TYPE_ID);
     ASSERT_TRUE(Hole && Guard && Guard->GetStateController());
     StateController* SC = Guard->GetStateController();
     SC->SetEelColony(p->GetGuid());
@@ -167,7 +167,7 @@ TEST_F(program_sample_level, AStateControllerUsesTheColonysEelHoles)
 // end of the test program finds them otherwise.
 TEST_F(program_sample_level, APlayerDestroyedBeforeItsFirstStepLeavesNothingBehind)
 {
-    ASSERT_EQ(g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, GetPlayerGuid()), GetPlayerGuid());
+    ASSERT_EQ(g_ObjMgr.CreateObject(WEMBLE_TYPE, GetPlayerGuid()), GetPlayerGuid());
     wemble_InitForLevel();
     ASSERT_NE(GetPlayer(), nullptr);
     g_ObjMgr.DestroyObject(GetPlayerGuid());
@@ -189,7 +189,7 @@ TEST_F(program_sample_level, AHitThePlayerTakesReachesTheGlobals)
 // An NPC a cinema moves counts as under cinema control for the player.
 TEST_F(program_sample_level, AnNpcUnderCinemaControlIsSeenSoByThePlayer)
 {
-    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", CHARACTER_NPC_TYPE);
+    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", NPC_TYPE_ID);
     ASSERT_NE(Guard, nullptr);
     const wemble_objects& O = wembleobjects_Get();
     ASSERT_NE(O.Npc_IsUnderCinemaControl, nullptr);
@@ -204,7 +204,7 @@ TEST_F(program_sample_level, AnNpcUnderCinemaControlIsSeenSoByThePlayer)
 // still start: not once it has finished, again when it repeats.
 TEST_F(program_sample_level, AnNpcOffersItsTriggeredCinemaWhileItCanStart)
 {
-    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", CHARACTER_NPC_TYPE);
+    NPCObject* Guard = Find<NPCObject>("SampleGoblinGuard", NPC_TYPE_ID);
     ASSERT_NE(Guard, nullptr);
     const guid Film = g_ObjMgr.CreateObject(CINEMA_TYPE, 0);
     cinema* pFilm = cinema::Lock(Film);

@@ -207,11 +207,11 @@ protected:
     // it), so a player made again in the same level sees no cinema.
     wemble* MakePlayer(const vector3& At, bool bOpeningPlays = true)
     {
-        g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, GetPlayerGuid());
+        g_ObjMgr.CreateObject(WEMBLE_TYPE, GetPlayerGuid());
         wemble_InitForLevel();
         object* p = g_ObjMgr.LockObject(GetPlayerGuid());
         EXPECT_NE(p, nullptr);
-        if (!p || p->GetType() != OBJECT_TYPE_PLAYER)
+        if (!p || p->GetType() != WEMBLE_TYPE)
             return nullptr;
         wemble* w = static_cast<wemble*>(p);
         w->Move(At, TRUE);

@@ -239,7 +239,7 @@ TEST_F(globals_test, OnlyThePublishedObjectWithdrawsItselfAndThePlayerStartsAtTh
     EXPECT_EQ(g_pGlobals, b) << "an older instance going leaves the newer one published";
     b->m_StartPosition = vector3(120, 5, -300);
     b->m_StartYaw = 0.75f;
-    object* pPlayer = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, PLAYER_GUID));
+    object* pPlayer = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID));
     ASSERT_NE(pPlayer, nullptr);
     wemble_InitForLevel();
     EXPECT_EQ(pPlayer->GetPosition().x, 120.0f);

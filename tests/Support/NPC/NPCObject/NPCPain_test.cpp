@@ -123,7 +123,7 @@ static qbool paintest_PlayerAlive() { return TRUE; }
 // player type at start-up; these only stand in while a test runs).
 static object_desc& paintest_PlayerDesc()
 {
-    static object_desc s_Desc(OBJECT_TYPE_PLAYER, "PainTestPlayer", obj_CreateInstance<paintest_player>, 0x51, 0, FALSE);
+    static object_desc s_Desc(WEMBLE_TYPE, "PainTestPlayer", obj_CreateInstance<paintest_player>, 0x51, 0, FALSE);
     return s_Desc;
 }
 static object_desc& paintest_GlobalsDesc()
@@ -151,7 +151,7 @@ protected:
         npc_SetWorldHooks(&Hooks);
         g_ObjMgr.CreateObject(PAINTEST_GLOBALS_TYPE, 0);
         Player = static_cast<paintest_player*>(
-            g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, PLAYER_GUID)));
+            g_ObjMgr.LockObject(g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID)));
         ASSERT_NE(Player, nullptr);
         Player->Move(vector3(600, 1, 500), TRUE);
         Victim = Make("Goblin Guard", vector3(500, 1, 500), PAINTEST_VICTIM);
@@ -627,7 +627,7 @@ qbool paintest_InWater(object*, const vector3&) { return TRUE; }
 f32 paintest_Depth(object*, const vector3&) { return 100000.0f; }
 object_desc& paintest_WaterDesc()
 {
-    static object_desc s_Desc(OBJECT_TYPE_WATER, "PainTestWater", obj_CreateInstance<paintest_water>, 0, 0, FALSE);
+    static object_desc s_Desc(WATER_TYPE_ID, "PainTestWater", obj_CreateInstance<paintest_water>, 0, 0, FALSE);
     return s_Desc;
 }
 } // namespace
@@ -641,7 +641,7 @@ TEST_F(npc_pain, UnderWaterAnNpcDrownsButAFishDoesNot)
     Water.IsPointInWater = paintest_InWater;
     Water.GetDepth = paintest_Depth;
     obj_SetWaterHooks(&Water);
-    g_ObjMgr.CreateObject(OBJECT_TYPE_WATER, 0);
+    g_ObjMgr.CreateObject(WATER_TYPE_ID, 0);
     // Moving finds the water.
     Victim->SetHealth(20.0f);
     Victim->Move(Victim->GetPosition() + vector3(1, 0, 0), FALSE);
@@ -666,7 +666,7 @@ namespace
 {
 object_desc& paintest_RealPlayerDesc()
 {
-    static object_desc s_Desc(OBJECT_TYPE_PLAYER, "Wemble", wemble_New, WEMBLE_ATTR, 0, FALSE);
+    static object_desc s_Desc(WEMBLE_TYPE, "Wemble", wemble_New, WEMBLE_ATTR, 0, FALSE);
     return s_Desc;
 }
 
@@ -691,9 +691,9 @@ protected:
             return;
         g_ObjMgr.DestroyObject(PLAYER_GUID);
         StandIn(paintest_RealPlayerDesc());
-        ASSERT_EQ(g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, PLAYER_GUID), PLAYER_GUID);
+        ASSERT_EQ(g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID), PLAYER_GUID);
         Real = g_ObjMgr.LockObject(PLAYER_GUID);
-        ASSERT_TRUE(Real && Real->GetType() == OBJECT_TYPE_PLAYER);
+        ASSERT_TRUE(Real && Real->GetType() == WEMBLE_TYPE);
         g_WembleInventory.SetItemCount(g_WembleInventory.FindItem("Vigor Health"), 0.0f);
         s_PainTestPlayerFx.clear();
         World.FireEffect = paintest_PlayerFx;

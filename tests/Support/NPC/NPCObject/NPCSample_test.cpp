@@ -78,7 +78,7 @@ public:
 };
 object_desc& npcsample_PlayerDesc()
 {
-    static object_desc s_Desc(OBJECT_TYPE_PLAYER, "NpcSamplePlayer", obj_CreateInstance<npcsample_player>, 0x51, 0,
+    static object_desc s_Desc(WEMBLE_TYPE, "NpcSamplePlayer", obj_CreateInstance<npcsample_player>, 0x51, 0,
                               FALSE);
     return s_Desc;
 }
@@ -172,7 +172,7 @@ public:
         m_Saved.push_back({npcsample_PlayerDesc().TypeId, T[npcsample_PlayerDesc().TypeId]});
         T[npcsample_PlayerDesc().TypeId] = &npcsample_PlayerDesc();
         npcsample_player* p = static_cast<npcsample_player*>(
-            g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, PLAYER_GUID)));
+            g_ObjMgr.LockObject(g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID)));
         if (p)
             p->Move(At, TRUE);
         return p;

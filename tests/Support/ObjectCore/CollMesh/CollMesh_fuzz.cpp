@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Support/ObjectCore/CollisionMgr/CollMesh.h"
+#include "Support/ObjectCore/CollMesh/CollMesh.h"
 #include "q_debug.h"
 #include "q_memory.h"
 #include "q_reader.h"

@@ -1,6 +1,6 @@
 // Collision meshes: the compact and raw layouts, the build from raw triangles
 // (weld, grid, quantisation), the reader's refusals and the walk.
-#include "Support/ObjectCore/CollisionMgr/CollMesh.h"
+#include "Support/ObjectCore/CollMesh/CollMesh.h"
 
 #include <cstdio>
 #include <limits>

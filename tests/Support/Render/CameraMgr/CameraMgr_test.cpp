@@ -19,7 +19,7 @@
 #include <cmath>
 
 OBJECT_DESC(s_CamTestGeomDesc, CAMHARNESS_GEOM_TYPE, "RigidInstance", camharness_geom, CAMHARNESS_GEOM_ATTR, FALSE);
-OBJECT_DESC(s_CamTestPlayerDesc, OBJECT_TYPE_PLAYER, "Wemble", camharness_player, 0x1, FALSE);
+OBJECT_DESC(s_CamTestPlayerDesc, WEMBLE_TYPE, "Wemble", camharness_player, 0x1, FALSE);
 OBJECT_DESC(s_CamTestMeshDesc, CMSCENE_TYPE, "CamTestMesh", cmscene_geom, CMSCENE_ATTR, FALSE);
 OBJECT_DESC(s_CamTestVolumeDesc, VOLUME_TYPE_ID, "Volume", camharness_volume, 0x8, FALSE);
 
@@ -437,7 +437,7 @@ TEST(camera_influence, DelayOfOneSecondTakesOverAfterThirtySteps)
     H.Player(vector3(0, 0, 0));
     camharness_volume* pVol = H.Volume(bbox(vector3(-100, -100, -100), vector3(100, 100, 100)));
     camera_influence* pInf = static_cast<camera_influence*>(
-        g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_CAMERA_INFLUENCE, 0)));
+        g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMERA_INFLUENCE_TYPE_ID, 0)));
     pInf->m_Volume = pVol->GetGuid();
     pInf->Move(vector3(300, 200, 0), TRUE);
     H.Step(30);
@@ -457,7 +457,7 @@ TEST(camera_influence, OneShotTakesOneStepAndMinimumDistancePushesBack)
     H.Player(vector3(0, 0, 0));
     camharness_volume* pVol = H.Volume(bbox(vector3(-100, -100, -100), vector3(100, 100, 100)));
     camera_influence* pInf = static_cast<camera_influence*>(
-        g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_CAMERA_INFLUENCE, 0)));
+        g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMERA_INFLUENCE_TYPE_ID, 0)));
     pInf->m_Volume = pVol->GetGuid();
     pInf->m_Delay = 0.0f;
     pInf->m_bOneShot = TRUE;
@@ -529,7 +529,7 @@ TEST(camera_modifier, OverlappingModifiersSwitchOnlyWhenTheTrackedOneIsLeft)
     H.Player(vector3(-150, 0, 0));
     auto MakeMod = [](const bbox& Box, f32 Size) {
         camera_modifier* p = static_cast<camera_modifier*>(
-            g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_CAMERA_MODIFIER, 0)));
+            g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMERA_MODIFIER_TYPE_ID, 0)));
         prop_query Q;
         Q.SetBBox(Box);
         EXPECT_TRUE(p->SetProperty("LocalBBox", Q));
@@ -642,13 +642,13 @@ TEST(camera_levels, ModifierInfluenceAndPathRoundTripThroughTheirLevelData)
     camera_harness H;
     dumkin_test::temp_dir Dir;
     camera_modifier* pMod = static_cast<camera_modifier*>(
-        g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_CAMERA_MODIFIER, 0)));
+        g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMERA_MODIFIER_TYPE_ID, 0)));
     pMod->m_Tuning.AutoMinDist = 222.0f;
     pMod->m_Tuning.ManualInvertPitch = TRUE;
     pMod->m_Tuning.LookSpring.Set(1, 2, 3);
     pMod->Move(vector3(5, 6, 7), TRUE);
     camera_influence* pInf = static_cast<camera_influence*>(
-        g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_CAMERA_INFLUENCE, 0)));
+        g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMERA_INFLUENCE_TYPE_ID, 0)));
     pInf->SetName("Inf");
     pInf->m_Volume = 0x1234;
     pInf->m_Delay = 0.5f;
@@ -674,7 +674,7 @@ TEST(camera_levels, ModifierInfluenceAndPathRoundTripThroughTheirLevelData)
     auto Load = [](const std::string& Path, object** pOut) {
         bin_in In;
         EXPECT_TRUE(In.OpenFile(Path.c_str()));
-        const s32 Types[] = {OBJECT_TYPE_CAMERA_MODIFIER, OBJECT_TYPE_CAMERA_INFLUENCE, CAMERA_PATH_TYPE};
+        const s32 Types[] = {CAMERA_MODIFIER_TYPE_ID, CAMERA_INFLUENCE_TYPE_ID, CAMERA_PATH_TYPE};
         for (s32 i = 0; i < 3; i++)
         {
             EXPECT_TRUE(In.ReadHeader());
@@ -725,7 +725,7 @@ TEST(camera_levels, TheGlobalsChaseOffsetLeavesAModifiersOwnTuning)
         g_CameraMgr.OnImport(In);
     };
     camera_modifier* pMod = static_cast<camera_modifier*>(
-        g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_CAMERA_MODIFIER, 0)));
+        g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMERA_MODIFIER_TYPE_ID, 0)));
     pMod->m_Tuning.AutoMinDist_PC = 200.0f;
     pMod->m_Tuning.FirstPersonOffset.Set(-2, 0, 4);
     pMod->OnInit(); // its block is the one in use

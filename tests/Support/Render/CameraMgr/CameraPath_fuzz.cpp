@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
-    const s32 Types[3] = {CAMERA_PATH_TYPE, OBJECT_TYPE_CAMERA_INFLUENCE, OBJECT_TYPE_CAMERA_MODIFIER};
+    const s32 Types[3] = {CAMERA_PATH_TYPE, CAMERA_INFLUENCE_TYPE_ID, CAMERA_MODIFIER_TYPE_ID};
     bin_in In;
     if (!levelfuzz_OpenInput(In, pData, Size, LEVELFUZZ_MUTE))
         return 0;

@@ -144,7 +144,7 @@ public:
     {
         object* p = g_ObjMgr.LockObject(PLAYER_GUID);
         if (!p)
-            p = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, PLAYER_GUID));
+            p = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID));
         p->Move(At, TRUE);
         p->SetRotation(radian3(0, Yaw, 0));
         return p;

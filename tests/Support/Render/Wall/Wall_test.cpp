@@ -48,7 +48,7 @@ protected:
 
 TEST_F(wall_test, ApplicationFollowsQueryKindQuerierAndPlayerState)
 {
-    wemble* pPlayer = Scene.Make<wemble>(OBJECT_TYPE_PLAYER, PLAYER_GUID);
+    wemble* pPlayer = Scene.Make<wemble>(WEMBLE_TYPE, PLAYER_GUID);
     ASSERT_NE(pPlayer, nullptr);
     const guid Npc = g_ObjMgr.CreateObject(28, 0);
     const guid Box = g_ObjMgr.CreateObject(37, 0);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Screens/Boxes/DialogPattern.h"
 #include "Support/Screens/Boxes/InfoOverlay.h"
 #include "Support/Screens/Boxes/dlg_MessageBox.h"
@@ -253,7 +254,7 @@ TEST(InfoOverlayChapters, ChapterZeroReadsChapterOnesInfo)
     for (s32 Chapter : {0, 1, 12})
     {
         SCOPED_TRACE(Chapter);
-        g_FrontEndMgr.SetCurrentChapter(Chapter);
+        g_GameState.SetCurrentChapter(Chapter);
         g_infoOverlay.init();
         const qarray<qstring>& Ids = g_infoOverlay.GetStringIdList();
         ASSERT_EQ(Ids.GetCount(), 2);
@@ -262,5 +263,5 @@ TEST(InfoOverlayChapters, ChapterZeroReadsChapterOnesInfo)
         g_infoOverlay.Kill();
     }
     EXPECT_STREQ(infooverlay_GetInfoFile(0), infooverlay_GetInfoFile(1));
-    g_FrontEndMgr.SetCurrentChapter(-1);
+    g_GameState.SetCurrentChapter(-1);
 }

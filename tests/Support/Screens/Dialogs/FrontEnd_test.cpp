@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Screens/Dialogs/FrontEnd.h"
 #include "Support/Screens/Dialogs/PauseMgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -27,18 +28,18 @@ TEST(FrontEndLevelStart, TheLevelsNameSetsTheChapter)
     for (const row& r : Rows)
     {
         SCOPED_TRACE(r.pLevel);
-        g_FrontEndMgr.SetCurrentChapter(-1);
+        g_GameState.SetCurrentChapter(-1);
         g_FrontEndMgr.StartLevel(r.pLevel);
         g_FrontEndMgr.GetLevelToLoad(Name, sizeof(Name));
         EXPECT_STREQ(Name, r.pLevel);
-        EXPECT_EQ(g_FrontEndMgr.GetCurrentChapter(), r.Chapter);
+        EXPECT_EQ(g_GameState.GetCurrentChapter(), r.Chapter);
     }
-    g_FrontEndMgr.SetCurrentChapter(7);
-    g_FrontEndMgr.SetLoadingSave(TRUE);
+    g_GameState.SetCurrentChapter(7);
+    g_GameState.SetLoadingSave(TRUE);
     g_FrontEndMgr.StartLevel("Hamlet");
-    EXPECT_EQ(g_FrontEndMgr.GetCurrentChapter(), 7);
-    g_FrontEndMgr.SetLoadingSave(FALSE);
-    g_FrontEndMgr.SetCurrentChapter(-1);
+    EXPECT_EQ(g_GameState.GetCurrentChapter(), 7);
+    g_GameState.SetLoadingSave(FALSE);
+    g_GameState.SetCurrentChapter(-1);
     g_FrontEndMgr.SetFinished(FALSE);
     g_FrontEndMgr.SetState(0);
 }
@@ -69,18 +70,18 @@ TEST(FrontEndTables, ChapterLevelsPageTurnsAndTitles)
 TEST(FrontEndTables, ChapterLevelNameOfTheCurrentChapter)
 {
     char Name[256];
-    g_FrontEndMgr.SetCurrentChapter(0);
+    g_GameState.SetCurrentChapter(0);
     g_FrontEndMgr.OnLevelExit(); // drops a level given by name
     for (s32 Chapter : {-1, 12, 13})
     {
-        g_FrontEndMgr.SetCurrentChapter(Chapter);
+        g_GameState.SetCurrentChapter(Chapter);
         EXPECT_TRUE(g_FrontEndMgr.GetChapterLevelName(Name, sizeof(Name)));
         EXPECT_STREQ(Name, "") << Chapter;
     }
-    g_FrontEndMgr.SetCurrentChapter(4);
+    g_GameState.SetCurrentChapter(4);
     g_FrontEndMgr.GetChapterLevelName(Name, sizeof(Name));
     EXPECT_STREQ(Name, "Ch4_Upcliff");
-    g_FrontEndMgr.SetCurrentChapter(-1);
+    g_GameState.SetCurrentChapter(-1);
     g_FrontEndMgr.SetState(0);
 }
 
@@ -110,26 +111,26 @@ TEST(FrontEndLevelExit, EveryBranch)
         // A level given by name ran; the chapter's own level follows it.
         if (!r.bLoadingSave)
             g_FrontEndMgr.StartLevel("Hamlet");
-        g_FrontEndMgr.SetCurrentChapter(r.Chapter);
-        g_FrontEndMgr.SetLoadingSave(r.bLoadingSave ? TRUE : FALSE);
-        g_FrontEndMgr.SetSkipLevelLoad(TRUE);
+        g_GameState.SetCurrentChapter(r.Chapter);
+        g_GameState.SetLoadingSave(r.bLoadingSave ? TRUE : FALSE);
+        g_GameState.SetSkipLevelLoad(TRUE);
         g_FrontEndMgr.OnLevelExit();
         EXPECT_EQ(g_FrontEndMgr.GetState(), r.State);
-        EXPECT_EQ(g_FrontEndMgr.GetCurrentChapter(), r.ChapterAfter);
+        EXPECT_EQ(g_GameState.GetCurrentChapter(), r.ChapterAfter);
         g_FrontEndMgr.GetLevelToLoad(Name, sizeof(Name));
         EXPECT_STREQ(Name, r.pLevel);
         if (r.bLoadingSave)
         {
-            EXPECT_FALSE(g_FrontEndMgr.GetSkipLevelLoad());
+            EXPECT_FALSE(g_GameState.GetSkipLevelLoad());
         }
     }
-    g_FrontEndMgr.SetLoadingSave(FALSE);
+    g_GameState.SetLoadingSave(FALSE);
 
     g_FrontEndMgr.SetState(FE_STATE_RUN_LEVEL);
     g_FrontEndMgr.OnLevelLoadFailed("Ch00_SlumberField");
     EXPECT_EQ(g_FrontEndMgr.GetState(), FE_STATE_MAIN_MENU);
 
-    g_FrontEndMgr.SetCurrentChapter(-1);
+    g_GameState.SetCurrentChapter(-1);
     g_FrontEndMgr.SetFinished(FALSE);
     g_FrontEndMgr.SetState(0);
 }
@@ -145,7 +146,7 @@ TEST(FrontEndLanguage, OnlyAPlainNameIsKept)
     for (const auto& r : Rows)
     {
         g_FrontEndMgr.SetLanguage(r.pCode);
-        EXPECT_STREQ(g_FrontEndMgr.GetLanguage(), r.pKept) << (r.pCode ? r.pCode : "(null)");
+        EXPECT_STREQ(g_GameState.GetLanguage(), r.pKept) << (r.pCode ? r.pCode : "(null)");
     }
     g_FrontEndMgr.SetLanguage("ENG");
 }

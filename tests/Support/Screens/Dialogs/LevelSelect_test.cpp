@@ -3,6 +3,7 @@
 // opened the screen, the clamped cursor, Escape, the drawn rows and the chosen
 // name handed to the front end; the build string; its slot among the front
 // end's classes.
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Screens/Dialogs/dlg_LevelSelect.h"
 
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
@@ -173,8 +174,8 @@ TEST_F(level_select_test, HeldReturnDoesNotChooseButItsNextReleaseDoes)
     Frame(); // the release chooses
     EXPECT_EQ(Chosen(), "Ch02_B");
     EXPECT_TRUE(g_FrontEndMgr.IsFinished());
-    EXPECT_TRUE(g_FrontEndMgr.IsOutsideStory()) << "a level outside the chapter table";
-    EXPECT_EQ(g_FrontEndMgr.GetCurrentChapter(), 1);
+    EXPECT_TRUE(g_GameState.IsOutsideStory()) << "a level outside the chapter table";
+    EXPECT_EQ(g_GameState.GetCurrentChapter(), 1);
 }
 
 TEST_F(level_select_test, AStoryLevelRunsInItsChapterAndTheLastEntryHoldsTheCursor)
@@ -190,8 +191,8 @@ TEST_F(level_select_test, AStoryLevelRunsInItsChapterAndTheLastEntryHoldsTheCurs
     EXPECT_EQ(p->GetCurrent(), 1);
     Tap(INPUT_PC_BTN_2);
     EXPECT_EQ(Chosen(), "Ch05_Glintfall");
-    EXPECT_FALSE(g_FrontEndMgr.IsOutsideStory());
-    EXPECT_EQ(g_FrontEndMgr.GetCurrentChapter(), 5);
+    EXPECT_FALSE(g_GameState.IsOutsideStory());
+    EXPECT_EQ(g_GameState.GetCurrentChapter(), 5);
 }
 
 TEST_F(level_select_test, EscapeGoesBackToTheMainMenu)

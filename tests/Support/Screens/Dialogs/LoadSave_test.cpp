@@ -15,6 +15,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Base/StringMgr/StringMgr.h"
 #include "Support/Render/UI/ui_test_support.h"
 #include "Support/Screens/Boxes/DialogPattern.h"
@@ -63,10 +64,10 @@ protected:
         g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr});
         // A level another test started by name leaves the story: leaving it
         // puts the front end back on the chapters.
-        g_FrontEndMgr.SetLoadingSave(FALSE);
+        g_GameState.SetLoadingSave(FALSE);
         g_FrontEndMgr.OnLevelExit();
-        ASSERT_FALSE(g_FrontEndMgr.IsOutsideStory());
-        g_FrontEndMgr.SetCurrentChapter(1);
+        ASSERT_FALSE(g_GameState.IsOutsideStory());
+        g_GameState.SetCurrentChapter(1);
         g_FrontEndMgr.SetState(FE_STATE_LOAD_GAME_WAIT);
         g_FrontEndMgr.SetFinished(FALSE);
         g_RestoreStatePending = FALSE;
@@ -74,7 +75,7 @@ protected:
     }
     void TearDown() override
     {
-        if (g_PauseMgr.IsPaused())
+        if (g_GameState.IsPaused())
             g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
         m_pMgr->EndAllDialogs(m_pUser);
         g_LoadSaveMgr.ReleaseThumbnail();
@@ -83,9 +84,9 @@ protected:
         screens_SetShellHooks(nullptr);
         g_FrontEndMgr.SetState(0);
         g_FrontEndMgr.SetFinished(FALSE);
-        g_FrontEndMgr.SetCurrentChapter(-1);
-        g_FrontEndMgr.SetLoadingSave(FALSE);
-        g_FrontEndMgr.SetSaveChapter(-1);
+        g_GameState.SetCurrentChapter(-1);
+        g_GameState.SetLoadingSave(FALSE);
+        g_GameState.SetSaveChapter(-1);
         g_RestoreStatePending = FALSE;
         uitest_fixture::TearDown();
     }
@@ -176,7 +177,7 @@ TEST_F(save_screens, QuickSaveMakesTheFirstOrOverwritesTheNewest)
         EXPECT_FALSE(Selectable(pSave->GetQuickSaveButton()));
         Step();
         EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 0);
-        EXPECT_FALSE(g_PauseMgr.IsPaused());
+        EXPECT_FALSE(g_GameState.IsPaused());
         g_LoadSaveMgr.Refresh();
         EXPECT_EQ(SaveTimes(), r.After);
         for (s32 i = g_LoadSaveMgr.GetSlotCount(); i-- > 0;)
@@ -209,7 +210,7 @@ TEST_F(save_screens, NewSaveAtOnceOverwriteAsksAndStaysLockedWhenDeclined)
     EXPECT_EQ(SaveTimes(), std::vector<s64>{100});
     pSave->OnBack(pSave);
     EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 0);
-    EXPECT_FALSE(g_PauseMgr.IsPaused());
+    EXPECT_FALSE(g_GameState.IsPaused());
 
     pSave = Open<dlg_save_game_pc>("save game pc", TRUE);
     ASSERT_NE(pSave, nullptr);
@@ -335,7 +336,7 @@ TEST_F(save_screens, LoadScreenBackReturnsWhereItCameFrom)
 // back in place at the next logic step, without leaving the level.
 TEST_F(save_screens, FinishedLoadLeavesOrRestoresInPlace)
 {
-    g_FrontEndMgr.SetCurrentChapter(3);
+    g_GameState.SetCurrentChapter(3);
     WriteSave(100); // chapter 3
     struct row
     {
@@ -357,20 +358,20 @@ TEST_F(save_screens, FinishedLoadLeavesOrRestoresInPlace)
         s_SaveTestLevelEnds = 0;
         g_RestoreStatePending = FALSE;
         g_FrontEndMgr.SetState(FE_STATE_LOAD_GAME_WAIT);
-        g_FrontEndMgr.SetCurrentChapter(r.CurrentChapter);
+        g_GameState.SetCurrentChapter(r.CurrentChapter);
         dlg_front_load_game_pc* pLoad = Open<dlg_front_load_game_pc>("front load game pc", TRUE);
         ASSERT_NE(pLoad, nullptr);
         pLoad->OnAccept(pLoad->GetLoadButton());
         EXPECT_FALSE(Selectable(pLoad->GetCancelButton()));
         Step();
         EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 0);
-        EXPECT_FALSE(g_PauseMgr.IsPaused());
+        EXPECT_FALSE(g_GameState.IsPaused());
         EXPECT_EQ(g_FrontEndMgr.GetState(), r.State);
         EXPECT_EQ(g_RestoreStatePending != 0, r.bRestore);
         EXPECT_EQ(s_SaveTestLevelEnds, r.LevelEnds);
-        EXPECT_EQ(g_FrontEndMgr.IsLoadingSave() != 0, r.bLoadingSave);
-        EXPECT_EQ(g_FrontEndMgr.GetSaveChapter(), r.bLoadingSave ? 3 : -1);
-        g_FrontEndMgr.SetLoadingSave(FALSE);
+        EXPECT_EQ(g_GameState.IsLoadingSave() != 0, r.bLoadingSave);
+        EXPECT_EQ(g_GameState.GetSaveChapter(), r.bLoadingSave ? 3 : -1);
+        g_GameState.SetLoadingSave(FALSE);
     }
 }
 
@@ -387,5 +388,5 @@ TEST_F(save_screens, LoadFromTheFrontEndEndsItsRun)
     EXPECT_EQ(g_FrontEndMgr.GetState(), FE_STATE_LEAVE);
     EXPECT_TRUE(g_FrontEndMgr.IsFinished());
     EXPECT_TRUE(g_RestoreStatePending);
-    EXPECT_TRUE(g_FrontEndMgr.IsLoadingSave());
+    EXPECT_TRUE(g_GameState.IsLoadingSave());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Render/UI/ui_test_support.h"
 #include "Support/Screens/Dialogs/FrontEnd.h"
 #include "Support/Screens/Dialogs/PauseMgr.h"
@@ -49,7 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        if (g_PauseMgr.IsPaused())
+        if (g_GameState.IsPaused())
             g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
         g_PauseMgr.SetPage(0);
         optaudio_SetVolumeObserver(nullptr);

@@ -4,6 +4,7 @@
 // pauses again from its own creation, and the page keys.
 #include <gtest/gtest.h>
 
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Characters/Wemble/Inventory.h"
 #include "Support/Characters/Wemble/Wemble.h"
 #include "Support/Characters/Wemble/WembleObjects.h"
@@ -50,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        if (g_PauseMgr.IsPaused())
+        if (g_GameState.IsPaused())
             g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
         ladybug_sprite_list::Clear();
         g_PauseMgr.SetPage(0);
@@ -139,11 +140,11 @@ TEST_F(pause_test, PausingFromAPagesCreateSpawnsThreeMore)
 {
     Register("pause options", dlg_Creator<pausetest_repausing_page>);
     g_PauseMgr.SetPaused(TRUE, PAUSE_PAGE_OPTIONS);
-    EXPECT_TRUE(g_PauseMgr.IsPaused());
+    EXPECT_TRUE(g_GameState.IsPaused());
     EXPECT_EQ(ladybug_sprite_list::GetCount(), 3);
     EXPECT_EQ(g_PauseMgr.GetPage(), PAUSE_PAGE_OPTIONS);
     g_PauseMgr.UpdatePage();
-    EXPECT_TRUE(g_PauseMgr.IsPaused());
+    EXPECT_TRUE(g_GameState.IsPaused());
     EXPECT_EQ(ladybug_sprite_list::GetCount(), 6);
     EXPECT_EQ(g_PauseMgr.GetPage(), 0) << "the request is cleared";
     EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 1);
@@ -159,13 +160,13 @@ TEST_F(pause_test, ThePagesKeyResumesAnotherSwitches)
     g_PauseMgr.UpdatePage();
     ASSERT_EQ(g_PauseMgr.GetPage(), 0);
     g_PauseMgr.SetPaused(TRUE, PAUSE_PAGE_INVENTORY);
-    EXPECT_FALSE(g_PauseMgr.IsPaused());
+    EXPECT_FALSE(g_GameState.IsPaused());
     EXPECT_EQ(ladybug_sprite_list::GetCount(), 0);
 
     g_PauseMgr.SetPaused(TRUE, PAUSE_PAGE_OPTIONS);
     g_PauseMgr.UpdatePage();
     g_PauseMgr.SetPaused(TRUE, PAUSE_PAGE_INVENTORY);
-    EXPECT_TRUE(g_PauseMgr.IsPaused());
+    EXPECT_TRUE(g_GameState.IsPaused());
     EXPECT_EQ(g_PauseMgr.GetPage(), PAUSE_PAGE_INVENTORY);
     EXPECT_EQ(ladybug_sprite_list::GetCount(), 3) << "no new ladybugs for a page turn";
 }
@@ -206,14 +207,14 @@ TEST_F(pause_test, RefusedInACinemaWithThePlayerDeadOrThePopUpOpen)
         if (r.bPopUp)
             g_PauseMgr.OpenQuestItemPopUp(1, 0);
         g_PauseMgr.SetPaused(TRUE, PAUSE_PAGE_OPTIONS);
-        EXPECT_EQ(g_PauseMgr.IsPaused(), r.bPauses ? TRUE : FALSE);
+        EXPECT_EQ(g_GameState.IsPaused(), r.bPauses ? TRUE : FALSE);
         EXPECT_EQ(ladybug_sprite_list::GetCount(), r.bPauses ? 3 : 0);
         EXPECT_EQ(g_PauseMgr.GetPage(), r.bPauses ? PAUSE_PAGE_OPTIONS : (r.bPopUp ? PAUSE_PAGE_POPUP : 0));
         g_ActiveCinema = 0;
         g_CinemaQueue.clear();
         if (r.bPopUp)
             g_PauseMgr.CloseQuestItemPopUp();
-        if (g_PauseMgr.IsPaused())
+        if (g_GameState.IsPaused())
             g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
     }
     pPlayer.reset();

@@ -11,6 +11,7 @@
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Render/UI/ui_test_support.h"
 #include "Support/Screens/Boxes/DialogPattern.h"
 #include "Support/Screens/Dialogs/PauseMgr.h"
@@ -64,7 +65,7 @@ protected:
     }
     void TearDown() override
     {
-        if (g_PauseMgr.IsPaused())
+        if (g_GameState.IsPaused())
             g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
         m_pMgr->EndAllDialogs(m_pUser);
         audio_SetPlayObserver(nullptr);

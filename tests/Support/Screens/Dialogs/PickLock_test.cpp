@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Characters/Wemble/ControlMap.h"
 #include "Support/Characters/Wemble/Inventory.h"
 #include "Support/Render/UI/ui_test_support.h"
@@ -102,7 +103,7 @@ protected:
     }
     void TearDown() override
     {
-        if (g_PauseMgr.IsPaused())
+        if (g_GameState.IsPaused())
             g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
         m_pMgr->EndAllDialogs(m_pUser);
         ladybug_sprite_list::Clear();
@@ -193,7 +194,7 @@ TEST_F(picklock_test, PickedLockOpensTheChestAndResumes)
     EXPECT_EQ(picklock_world::Get().Opened, 1);
     EXPECT_TRUE(picklock_world::Get().Effects.empty());
     EXPECT_TRUE(picklock_world::Get().Rumbles.empty());
-    EXPECT_FALSE(g_PauseMgr.IsPaused());
+    EXPECT_FALSE(g_GameState.IsPaused());
     EXPECT_FALSE(PageOpen());
 }
 
@@ -215,7 +216,7 @@ TEST_F(picklock_test, SkeletonKey)
         EXPECT_EQ(picklock_world::Get().Opened, 1);
         EXPECT_TRUE(picklock_world::Get().Effects.empty());
         EXPECT_TRUE(picklock_world::Get().Rumbles.empty());
-        EXPECT_FALSE(g_PauseMgr.IsPaused());
+        EXPECT_FALSE(g_GameState.IsPaused());
     }
     {
         SCOPED_TRACE("no key");
@@ -230,7 +231,7 @@ TEST_F(picklock_test, SkeletonKey)
         Frame({m_Key});
         EXPECT_EQ(uitest_Sounds(), std::vector<std::string>{"OptionCancel"});
         EXPECT_EQ(picklock_world::Get().Opened, 0);
-        EXPECT_TRUE(g_PauseMgr.IsPaused());
+        EXPECT_TRUE(g_GameState.IsPaused());
         EXPECT_TRUE(PageOpen());
         EXPECT_FALSE(p->GetController().IsOpened());
     }
@@ -269,7 +270,7 @@ TEST_F(picklock_test, FailedLockSpringsTheTrap)
         ASSERT_NE(Open(), nullptr);
         Frame();
         Frame();
-        EXPECT_FALSE(g_PauseMgr.IsPaused());
+        EXPECT_FALSE(g_GameState.IsPaused());
         EXPECT_EQ(W.Opened, 0);
         ASSERT_EQ(W.Rumbles.size(), 1u);
         EXPECT_EQ(W.Rumbles[0].first, 10);
@@ -346,9 +347,9 @@ TEST_F(picklock_test, MissingChest)
         dlg_pickLock* p = Open();
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->GetController().GetGadgetCount(), 0);
-        EXPECT_TRUE(g_PauseMgr.IsPaused());
+        EXPECT_TRUE(g_GameState.IsPaused());
         Frame();
-        EXPECT_FALSE(g_PauseMgr.IsPaused());
+        EXPECT_FALSE(g_GameState.IsPaused());
         EXPECT_FALSE(PageOpen());
         EXPECT_EQ(picklock_world::Get().Opened, 0);
         EXPECT_TRUE(picklock_world::Get().Rumbles.empty());
@@ -364,7 +365,7 @@ TEST_F(picklock_test, MissingChest)
         ASSERT_NE(Open(), nullptr);
         Frame();
         Frame();
-        EXPECT_FALSE(g_PauseMgr.IsPaused());
+        EXPECT_FALSE(g_GameState.IsPaused());
         EXPECT_TRUE(W.Effects.empty());
         EXPECT_TRUE(W.HealthChanges.empty());
         EXPECT_EQ(W.Rumbles.size(), 1u);

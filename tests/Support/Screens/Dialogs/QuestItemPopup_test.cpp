@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Characters/Wemble/ControlMap.h"
 #include "Support/Characters/Wemble/Inventory.h"
 #include "Support/Characters/Wemble/Wemble.h"
@@ -205,7 +206,7 @@ TEST_F(quest_popup, AcceptHandsTheItemOverAndClosesNothingElse)
     ASSERT_TRUE(m_pPopUp->IsActive());
     EXPECT_EQ(m_pPopUp->GetTarget(), m_Trigger);
     EXPECT_EQ(g_PauseMgr.GetPage(), PAUSE_PAGE_POPUP);
-    EXPECT_FALSE(g_PauseMgr.IsPaused());
+    EXPECT_FALSE(g_GameState.IsPaused());
     Key(INPUT_KBD_RETURN); // the press that opened it
     Frame();
     EXPECT_TRUE(popuptest_Record().Used.empty());

@@ -14,7 +14,7 @@
 #include "Support/Characters/Wemble/Inventory.h"
 #include "Support/Render/UI/ui_test_support.h"
 #include "Support/Screens/Boxes/DialogPattern.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Screens/Dialogs/PauseMgr.h"
 #include "Support/Screens/Dialogs/dlg_QuestLog.h"
 #include "tool_strings.h"
@@ -49,7 +49,7 @@ protected:
         audio_SetPlayObserver([](const char* pName, s32) { uitest_Sounds().push_back(pName); });
         g_ControlMap.SetDefaults();
         g_WembleInventory.Reset();
-        g_FrontEndMgr.SetCurrentChapter(0);
+        g_GameState.SetCurrentChapter(0);
         WriteQuests(8);
         g_WembleInventory.InitQuestData();
         ASSERT_EQ(g_WembleInventory.GetQuestCount(), 8);
@@ -59,7 +59,7 @@ protected:
         audio_SetPlayObserver(nullptr);
         g_WembleInventory.ClearQuestData();
         g_WembleInventory.Reset();
-        g_FrontEndMgr.SetCurrentChapter(-1);
+        g_GameState.SetCurrentChapter(-1);
         uitest_fixture::TearDown();
     }
     // Chapter 0's quest files (its stem is the first chapter's), written by

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Base/StringMgr/StringMgr.h"
 #include "Support/Characters/Wemble/Inventory.h"
 #include "Support/Render/UI/ui_test_support.h"
@@ -48,7 +49,7 @@ protected:
         audio_SetPlayObserver([](const char* pName, s32) { uitest_Sounds().push_back(pName); });
         g_WembleInventory.Reset();
         summary_ResetStats();
-        g_FrontEndMgr.SetCurrentChapter(3);
+        g_GameState.SetCurrentChapter(3);
         g_FrontEndMgr.SetState(FE_STATE_SUMMARY_WAIT);
         SetTotals(0, 0, 0, 0);
     }
@@ -56,7 +57,7 @@ protected:
     {
         audio_SetPlayObserver(nullptr);
         g_PauseMgr.ReadSummaryFile(m_Dir.File("none.txt").c_str());
-        g_FrontEndMgr.SetCurrentChapter(-1);
+        g_GameState.SetCurrentChapter(-1);
         g_FrontEndMgr.SetState(0);
         while (g_StringMgr.FindTable("ui"))
             g_StringMgr.UnloadTable("ui");
@@ -193,7 +194,7 @@ TEST_F(summary_screens, DoneLeadsToTheVendorOrTheCredits)
     for (const auto& r : Rows)
     {
         SCOPED_TRACE(r.Chapter);
-        g_FrontEndMgr.SetCurrentChapter(r.Chapter);
+        g_GameState.SetCurrentChapter(r.Chapter);
         g_FrontEndMgr.SetState(FE_STATE_SUMMARY_WAIT);
         dlg_end_chapter_summary* p = OpenEnd();
         ASSERT_NE(p, nullptr);
@@ -228,7 +229,7 @@ TEST_F(summary_screens, CourageTotalHiddenByChapter)
     for (const auto& r : Rows)
     {
         SCOPED_TRACE(r.Chapter);
-        g_FrontEndMgr.SetCurrentChapter(r.Chapter);
+        g_GameState.SetCurrentChapter(r.Chapter);
         dlg_pause_summary* pPause = OpenPause();
         ASSERT_NE(pPause, nullptr);
         EXPECT_EQ(summarytest_Text(pPause->GetValueText(1)), r.pPause);

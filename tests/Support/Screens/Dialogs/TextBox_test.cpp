@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Render/UI/ui_test_support.h"
 #include "Support/Screens/Boxes/DialogPattern.h"
 #include "Support/Screens/Dialogs/Ladybug.h"
@@ -47,7 +48,7 @@ protected:
     void TearDown() override
     {
         audio_SetPlayObserver(nullptr);
-        if (g_PauseMgr.IsPaused())
+        if (g_GameState.IsPaused())
             g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
         g_PauseMgr.SetPage(0);
         g_PauseMgr.SetPage(0);
@@ -95,11 +96,11 @@ TEST_F(tips_and_text_box, NineNextsReturnToTheFirstTipAndDoneClosesOnlyTheTips)
 
     PressEscape();
     EXPECT_EQ(m_pMgr->GetTopDialog(m_pUser), pTips) << "Back is not handled";
-    EXPECT_TRUE(g_PauseMgr.IsPaused());
+    EXPECT_TRUE(g_GameState.IsPaused());
 
     pTips->GotoControl(pTips->GetDone());
     PressReturn();
-    EXPECT_FALSE(g_PauseMgr.IsPaused());
+    EXPECT_FALSE(g_GameState.IsPaused());
     EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 1);
     EXPECT_EQ(m_pMgr->GetTopDialog(m_pUser), pUnder);
 }
@@ -115,7 +116,7 @@ TEST_F(tips_and_text_box, TheTextPageGetsItsTextAndABoxWithoutTextIsEmpty)
     EXPECT_EQ(g_PauseMgr.GetTextBox(), pBox);
     EXPECT_EQ(textboxtest_Narrow(pBox->GetTitle()), "Old Bridge");
     EXPECT_EQ(textboxtest_Narrow(pBox->GetText()), "The planks are rotten.");
-    EXPECT_TRUE(g_PauseMgr.IsPaused());
+    EXPECT_TRUE(g_GameState.IsPaused());
     EXPECT_EQ(g_PauseMgr.GetPage(), 0) << "the page is not opened again";
     g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
 
@@ -123,7 +124,7 @@ TEST_F(tips_and_text_box, TheTextPageGetsItsTextAndABoxWithoutTextIsEmpty)
     ASSERT_NE(pEmpty, nullptr);
     EXPECT_EQ(pEmpty->GetTitle().GetLength(), 0);
     EXPECT_EQ(pEmpty->GetText().GetLength(), 0);
-    EXPECT_TRUE(g_PauseMgr.IsPaused()) << "the text box asks for the pause itself";
+    EXPECT_TRUE(g_GameState.IsPaused()) << "the text box asks for the pause itself";
 }
 
 // Continue and Back (with the focus on Continue, where it starts) both
@@ -139,13 +140,13 @@ TEST_F(tips_and_text_box, ContinueAndBackLeaveTheBoxAlike)
         auto* pBox = dynamic_cast<dlg_TextBox*>(dlg_OpenScreen("text box", 5));
         ASSERT_NE(pBox, nullptr);
         pBox->SetText(u"T", u"Text");
-        ASSERT_TRUE(g_PauseMgr.IsPaused());
+        ASSERT_TRUE(g_GameState.IsPaused());
         ASSERT_TRUE(pBox->GetContinue()->GetFlag(WF_HIGHLIGHT));
         if (bBack)
             PressEscape();
         else
             PressReturn();
-        EXPECT_FALSE(g_PauseMgr.IsPaused());
+        EXPECT_FALSE(g_GameState.IsPaused());
         EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 1);
         EXPECT_EQ(m_pMgr->GetTopDialog(m_pUser), pUnder);
         m_pMgr->EndAllDialogs(m_pUser);

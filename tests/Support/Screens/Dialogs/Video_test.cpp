@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Screens/Boxes/DialogPattern.h"
 #include "Support/Screens/Boxes/dlg_MessageBox.h"
 #include "Support/Screens/Dialogs/PauseMgr.h"
@@ -103,7 +104,7 @@ protected:
     }
     void TearDown() override
     {
-        if (g_PauseMgr.IsPaused())
+        if (g_GameState.IsPaused())
             g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
         m_pMgr->EndAllDialogs(m_pUser);
         video_SetModeSource(nullptr);

@@ -11,7 +11,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
 #include "Quendle/Bravik/D3DEngine/view.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Screens/Hud/LoadScreen.h"
 #include "Support/Story/Levels/Scripts/LevelTable.h"
 
@@ -388,7 +388,7 @@ protected:
             L.Kill();
             LoadScreen::SetClock(nullptr);
             std::filesystem::current_path(m_OldDir);
-            g_FrontEndMgr.SetCurrentChapter(-1);
+            g_GameState.SetCurrentChapter(-1);
         }
         hud_render::TearDown();
     }
@@ -398,7 +398,7 @@ protected:
 
 TEST_F(load_screen, ChapterPictureAndThrottle)
 {
-    g_FrontEndMgr.SetCurrentChapter(1);
+    g_GameState.SetCurrentChapter(1);
     LoadScreen L;
     L.Init();
     ASSERT_TRUE(LoadScreen::IsPictureLoaded());
@@ -422,7 +422,7 @@ TEST_F(load_screen, ChapterPictureAndThrottle)
     EXPECT_EQ(LoadScreen::GetLoadLine(), 2) << "the lines cycle 2, 3, 4, 1, 2";
 
     // A second Init changes nothing.
-    g_FrontEndMgr.SetCurrentChapter(5);
+    g_GameState.SetCurrentChapter(5);
     L.Init();
     s_LoadClock += 0.5;
     L.Render();
@@ -445,7 +445,7 @@ TEST_F(load_screen, OtherChaptersAndMissingPictures)
 
     // A picture that is not there: not registered, and the screen still draws.
     std::filesystem::remove(m_Dir.File("common/hud"));
-    g_FrontEndMgr.SetCurrentChapter(2);
+    g_GameState.SetCurrentChapter(2);
     LoadScreen L;
     L.Init();
     EXPECT_FALSE(LoadScreen::IsPictureLoaded());

@@ -9,7 +9,7 @@
 
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Support/Story/Levels/Scripts/LevelTable.h"
-#include "Support/World/SavePedestal/SavePedestal.h"
+#include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "Support/ObjectCore/SelSet/selset.h"
 #include "Support/Render/WeatherMgr/WeatherMgr.h"
@@ -153,7 +153,7 @@ TEST_F(save_mgr_test, CaptureAndRestoreRoundTrip)
     EXPECT_EQ(pBat->m_Health, 9);
     EXPECT_FALSE(pBat->IsActive()); // the Cave layer went back to inactive, and so did the Bat
     // The capture names the pedestal used last; a load only activates it (no pedestal here).
-    EXPECT_EQ(save_pedestal::GetCurrentGuid(), 0u);
+    EXPECT_EQ(save_pedestal_GetCurrentGuid(), 0u);
 
     // Run-time objects: the saved one is back with its GUID, the others are gone.
     fwtest_runtime* pBack = static_cast<fwtest_runtime*>(g_ObjMgr.LockObject(Runtime));

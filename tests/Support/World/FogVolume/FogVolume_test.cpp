@@ -261,7 +261,7 @@ TEST_F(fog_volume_test, DisturbPushesAheadPullsBehindAndCapsTheSpeed)
 TEST_F(fog_volume_test, AMoverStirsTheFogThroughTheObjectBase)
 {
     fog_volume* p = Make(1);
-    object* pChar = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, PLAYER_GUID));
+    object* pChar = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID));
     ASSERT_NE(nullptr, pChar);
     pChar->Move(vector3(-100, -100, 0), FALSE);
     g_ObjMgr.AdvanceLogic(1.0f / 30.0f); // sets the step length

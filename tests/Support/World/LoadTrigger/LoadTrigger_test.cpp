@@ -105,7 +105,7 @@ TEST_F(load_trigger_test, TeleportTriggersNeverFireButApplyWhenAskedAndJumpThePl
     EXPECT_EQ(lttest_Requests().size(), 5u);
     EXPECT_FALSE(ActivateLoadTriggerByName("Nowhere"));
 
-    object* pPlayer = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, PLAYER_GUID));
+    object* pPlayer = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID));
     ASSERT_NE(pPlayer, nullptr);
     p->SetPlacement(vector3(400, 50, 0), vector3(100, 100, 20), radian3(0, 0, 0));
     lttest_Requests().clear();

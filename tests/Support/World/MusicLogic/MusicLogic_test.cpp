@@ -35,7 +35,7 @@ public:
     f32 GetNoiseLevel() override { return 0.0f; }
     char_anim_player* GetAnimPlayer() override { return nullptr; }
 };
-OBJECT_DESC(s_MusicTestNpcDesc, OBJECT_TYPE_NPC, "NPC", musictest_npc, 0x0, FALSE);
+OBJECT_DESC(s_MusicTestNpcDesc, NPC_TYPE_ID, "NPC", musictest_npc, 0x0, FALSE);
 
 struct musictest_player
 {
@@ -137,7 +137,7 @@ protected:
 
     musictest_npc* Npc(s32 Type, const vector3& Pos, s32 Team = MUSIC_LOGIC_ENEMY_TEAM)
     {
-        const guid G = g_ObjMgr.CreateObject(OBJECT_TYPE_NPC, 0);
+        const guid G = g_ObjMgr.CreateObject(NPC_TYPE_ID, 0);
         musictest_npc* p = static_cast<musictest_npc*>(g_ObjMgr.LockObjectEvenIfDeactivated(G));
         p->SetCreatureType(Type);
         p->SetTeam(Team);

@@ -166,7 +166,7 @@ TEST_F(pickup_test, SpawnedPickupArcsLandsThenFliesToThePlayerAndIsTaken)
     ASSERT_FALSE(p->IsLaunched()); // landed
     EXPECT_TRUE(Heard("CPPickup01"));
     bool bLetter = false;
-    for (object* o : AllOfType(OBJECT_TYPE_FX))
+    for (object* o : AllOfType(FX_OBJECT_TYPE))
         bLetter = bLetter || std::string(static_cast<fx_object*>(o)->GetFXName()) == "Letter";
     EXPECT_TRUE(bLetter);
     EXPECT_TRUE(p->GetFlags() & PICKUP_TRAVELLING);
@@ -261,11 +261,11 @@ TEST_F(pickup_test, LostGlowIsMadeAgainAtMostOncePerFrame)
     g_ObjMgr.DestroyObject(First);
     p->UpdateGlow(vector3(0, 0, -100), Box, 0.0f, radian3(0, 0, 0)); // same frame: none
     EXPECT_EQ(p->GetGlow(), 0u);
-    EXPECT_EQ(CountType(OBJECT_TYPE_FX), 0);
+    EXPECT_EQ(CountType(FX_OBJECT_TYPE), 0);
     i1test_Log().Frame = 2;
     p->UpdateGlow(vector3(0, 0, -100), Box, 0.0f, radian3(0, 0, 0));
     EXPECT_NE(p->GetGlow(), 0u);
-    EXPECT_EQ(CountType(OBJECT_TYPE_FX), 1);
+    EXPECT_EQ(CountType(FX_OBJECT_TYPE), 1);
 }
 
 TEST_F(pickup_test, TypePropertySetsModelAmountAndClearsRegenerates)

@@ -21,7 +21,7 @@ class projtest_switch : public i2scene_thing
 } // namespace
 
 OBJECT_DESC(s_ProjTestGeomDesc, I2SCENE_GEOM_TYPE, "PlaySurface", i2scene_geom, I2SCENE_GEOM_ATTR, FALSE);
-OBJECT_DESC(s_ProjTestNpcDesc, OBJECT_TYPE_NPC, "NPC", i2scene_thing, 0x10, FALSE);
+OBJECT_DESC(s_ProjTestNpcDesc, NPC_TYPE_ID, "NPC", i2scene_thing, 0x10, FALSE);
 OBJECT_DESC(s_ProjTestSwitchDesc, SWITCH_TYPE, "Switch", projtest_switch, 0x21, FALSE);
 
 namespace
@@ -198,7 +198,7 @@ TEST_F(projectile_test, GroundPoundHurtsTheMovingBandAndNeverCharactersAboveIt)
     std::vector<guid> Npcs;
     for (const row& R : Rows)
     {
-        i2scene_thing* n = Scene.Make<i2scene_thing>(OBJECT_TYPE_NPC);
+        i2scene_thing* n = Scene.Make<i2scene_thing>(NPC_TYPE_ID);
         ASSERT_NE(nullptr, n);
         n->Move(R.At, TRUE);
         Npcs.push_back(n->GetGuid());
@@ -266,7 +266,7 @@ TEST_F(projectile_test, NormalRockBurstsOnItsFirstHitAndIsGoneAfterThatPass)
     {
         // A hit on a character: the burst centres on the character's box and the trail stops.
         s_Pains.clear();
-        i2scene_thing* n = Scene.Make<i2scene_thing>(OBJECT_TYPE_NPC);
+        i2scene_thing* n = Scene.Make<i2scene_thing>(NPC_TYPE_ID);
         n->Move(vector3(500, 0, 0), TRUE);
         const guid G = Projectile::Launch(25, 0, vector3(400, 100, 0), vector3(600, 100, 0));
         Projectile* p = Get(G);
@@ -302,7 +302,7 @@ TEST_F(projectile_test, WightSpellWaitsAtItsTargetThenBurstsWithRadius200)
 TEST_F(projectile_test, FallingRockSlidesOffWallsAndFallsThroughCharacters)
 {
     Scene.Floor(0);
-    i2scene_thing* n = Scene.Make<i2scene_thing>(OBJECT_TYPE_NPC);
+    i2scene_thing* n = Scene.Make<i2scene_thing>(NPC_TYPE_ID);
     n->Move(vector3(0, 0, 0), TRUE);
     q_srand(3);
     const guid G = Projectile::Launch(14, 0, vector3(0, 800, 0), vector3(0, 0, 0));
@@ -343,7 +343,7 @@ TEST_F(projectile_test, VerticalWaveWithoutAnOwnerRunsAlongYawZero)
     ASSERT_NE(nullptr, p);
     EXPECT_FLOAT_EQ(0.0f, p->GetRotation().Yaw);
     // Owned by a character: the wave takes its heading.
-    i2scene_thing* n = Scene.Make<i2scene_thing>(OBJECT_TYPE_NPC);
+    i2scene_thing* n = Scene.Make<i2scene_thing>(NPC_TYPE_ID);
     n->SetRotation(radian3(0, 1.25f, 0));
     p = Get(Projectile::Launch(15, n->GetGuid(), vector3(0, 0, 0), vector3(0, 0, 0)));
     EXPECT_FLOAT_EQ(1.25f, p->GetRotation().Yaw);
@@ -363,7 +363,7 @@ TEST_F(projectile_test, VerticalWaveHurtsOnlyCharactersAcrossItsPlane)
     };
     for (const row& R : Rows)
     {
-        i2scene_thing* n = Scene.Make<i2scene_thing>(OBJECT_TYPE_NPC);
+        i2scene_thing* n = Scene.Make<i2scene_thing>(NPC_TYPE_ID);
         n->Move(R.At, TRUE);
     }
     RunUntilGone(Projectile::Launch(15, 0, vector3(0, 0, 0), vector3(0, 0, 0)), 100);

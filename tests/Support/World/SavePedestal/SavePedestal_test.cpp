@@ -12,7 +12,7 @@ class pedestal_test : public i1_world
 protected:
     void TearDown() override
     {
-        save_pedestal::ClearLevelState();
+        save_pedestal_ClearLevelState();
         g_RestoreStatePending = FALSE;
         i1_world::TearDown();
     }
@@ -33,29 +33,29 @@ TEST_F(pedestal_test, SavingFromAnotherPedestalMovesTheActiveEffect)
 {
     save_pedestal* A = NewPedestal(vector3(0, 0, 0));
     save_pedestal* B = NewPedestal(vector3(500, 0, 0));
-    save_pedestal::ActivateByGuid(A->GetGuid());
+    save_pedestal_ActivateByGuid(A->GetGuid());
     B->OnAdvanceLogic(0.1f); // B shows its state
     EXPECT_EQ(EffectOf(A), "Saveped_active");
     EXPECT_EQ(EffectOf(B), "Saveped_inactive");
 
     B->Use(vector3(500, 0, 0), 0.0f);
     EXPECT_EQ(i1test_Log().SavePages, 1);
-    EXPECT_EQ(save_pedestal::GetCurrentGuid(), B->GetGuid());
-    save_pedestal::ReactivateCurrent(); // the save page after a save
+    EXPECT_EQ(save_pedestal_GetCurrentGuid(), B->GetGuid());
+    save_pedestal_ReactivateCurrent(); // the save page after a save
     EXPECT_EQ(EffectOf(B), "Saveped_active");
     EXPECT_EQ(EffectOf(A), "Saveped_inactive");
-    EXPECT_EQ(save_pedestal::GetActiveGuid(), B->GetGuid());
+    EXPECT_EQ(save_pedestal_GetActiveGuid(), B->GetGuid());
     object* pFx = g_ObjMgr.LockObject(B->GetEffect());
     EXPECT_NEAR(pFx->GetPosition().y, 100.0f, 0.01f);
 
     // A load activates the recorded pedestal; the current one stays.
-    save_pedestal::ActivateByGuid(A->GetGuid());
+    save_pedestal_ActivateByGuid(A->GetGuid());
     EXPECT_EQ(EffectOf(A), "Saveped_active");
     EXPECT_EQ(EffectOf(B), "Saveped_inactive");
-    EXPECT_EQ(save_pedestal::GetCurrentGuid(), B->GetGuid());
+    EXPECT_EQ(save_pedestal_GetCurrentGuid(), B->GetGuid());
     // A GUID that names no pedestal changes nothing.
-    save_pedestal::ActivateByGuid(0x123456);
-    EXPECT_EQ(save_pedestal::GetActiveGuid(), A->GetGuid());
+    save_pedestal_ActivateByGuid(0x123456);
+    EXPECT_EQ(save_pedestal_GetActiveGuid(), A->GetGuid());
 }
 
 TEST_F(pedestal_test, LostEffectIsMadeAgainAtTheNextStep)
@@ -71,7 +71,7 @@ TEST_F(pedestal_test, LostEffectIsMadeAgainAtTheNextStep)
     EXPECT_NE(A->GetEffect(), 0u);
     EXPECT_NE(A->GetEffect(), First);
     EXPECT_EQ(EffectOf(A), "Saveped_inactive");
-    EXPECT_EQ(CountType(OBJECT_TYPE_FX), 1);
+    EXPECT_EQ(CountType(FX_OBJECT_TYPE), 1);
 }
 
 TEST_F(pedestal_test, RestoreRequestedTwiceRestoresOnce)
@@ -89,9 +89,9 @@ TEST_F(pedestal_test, PedestalGuidsGoWithTheirLevel)
 {
     save_pedestal* A = NewPedestal(vector3(0, 0, 0));
     A->Use(vector3(0, 0, 0), 0.0f);
-    save_pedestal::ReactivateCurrent();
-    EXPECT_EQ(save_pedestal::GetCurrentGuid(), A->GetGuid());
+    save_pedestal_ReactivateCurrent();
+    EXPECT_EQ(save_pedestal_GetCurrentGuid(), A->GetGuid());
     g_ObjMgr.DestroyObject(A->GetGuid()); // the level is unloaded
-    EXPECT_EQ(save_pedestal::GetCurrentGuid(), 0u);
-    EXPECT_EQ(save_pedestal::GetActiveGuid(), 0u);
+    EXPECT_EQ(save_pedestal_GetCurrentGuid(), 0u);
+    EXPECT_EQ(save_pedestal_GetActiveGuid(), 0u);
 }

@@ -176,7 +176,7 @@ TEST_F(chest_test, ClosedGlowWaitsAboveTheLidUntilOpeningAndTheChestStaysOpenAtI
     EXPECT_TRUE(c->DoesCameraCollision());
     c->Open();
     EXPECT_EQ(c->GetClosedGlow(), 0u);
-    for (object* o : AllOfType(OBJECT_TYPE_FX)) // only the ejected coin's flight glow is left
+    for (object* o : AllOfType(FX_OBJECT_TYPE)) // only the ejected coin's flight glow is left
         EXPECT_STRNE(static_cast<fx_object*>(o)->GetFXName(), "TreasureChestClosed");
     Steps(c, 20, CTEST_STEP);
     EXPECT_TRUE(c->IsHeldOpen());

@@ -188,7 +188,7 @@ TEST_F(water_test, GridsStayWithinTheirLimitsAndStripsRunAlongTheLongerSide)
 TEST_F(water_test, TheCurrentPushesThePlayerAlongIt)
 {
     water* p = Make(vector3(0, 0, 0));
-    object* pPlayer = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, PLAYER_GUID));
+    object* pPlayer = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID));
     ASSERT_NE(nullptr, pPlayer);
     ASSERT_TRUE(PlayerExists());
     pPlayer->Move(vector3(0, -50, 0), FALSE);
@@ -206,9 +206,9 @@ TEST_F(water_test, PainfulWaterHurtsAndPoisonsThePlayer)
 {
     water* p = Make(vector3(0, 0, 0));
     g_WembleInventory.Reset();
-    ASSERT_EQ(g_ObjMgr.CreateObject(OBJECT_TYPE_PLAYER, PLAYER_GUID), PLAYER_GUID);
+    ASSERT_EQ(g_ObjMgr.CreateObject(WEMBLE_TYPE, PLAYER_GUID), PLAYER_GUID);
     object* pObj = g_ObjMgr.LockObject(PLAYER_GUID);
-    ASSERT_TRUE(pObj && pObj->GetType() == OBJECT_TYPE_PLAYER);
+    ASSERT_TRUE(pObj && pObj->GetType() == WEMBLE_TYPE);
     wemble* w = static_cast<wemble*>(pObj);
     w->Move(vector3(0, 500, 0), FALSE);
     p->m_PainType = 1;

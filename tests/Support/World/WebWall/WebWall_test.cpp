@@ -35,7 +35,7 @@ class webtest_npc : public i2scene_thing
 
 OBJECT_DESC(s_WebTestDesc, WEB_WALL_TYPE_ID, "WebWall", web_wall, WEB_WALL_ATTR_BITS, TRUE);
 OBJECT_DESC(s_WebTestGlobalsDesc, GLOBALS_TYPE, "Globals", webtest_globals, 0x0, FALSE);
-OBJECT_DESC(s_WebTestNpcDesc, OBJECT_TYPE_NPC, "NPC", webtest_npc, 0x10, FALSE);
+OBJECT_DESC(s_WebTestNpcDesc, NPC_TYPE_ID, "NPC", webtest_npc, 0x10, FALSE);
 
 namespace
 {
@@ -130,7 +130,7 @@ TEST_F(web_wall_test, TheMeshHasTwoHWMinusWPlusHMinusOneConstraints)
 TEST_F(web_wall_test, PainTypesDisturbOrCutAndACutStopsBlockingAtOnce)
 {
     Scene.Make<webtest_globals>(GLOBALS_TYPE);
-    webtest_npc* Npc = Scene.Make<webtest_npc>(OBJECT_TYPE_NPC);
+    webtest_npc* Npc = Scene.Make<webtest_npc>(NPC_TYPE_ID);
     Npc->Move(vector3(0, -100, -80), TRUE);
     web_wall* w = Web();
     ASSERT_TRUE(w->GetFlags() & WALL_APPLY_TO_NPC);

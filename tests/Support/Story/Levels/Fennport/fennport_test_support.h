@@ -97,7 +97,7 @@ protected:
     Switch* MakeSwitch(const char* pName) { return Named<Switch>(SWITCH_TYPE, pName); }
     camera_influence* Influence(const char* pName)
     {
-        return Named<camera_influence>(OBJECT_TYPE_CAMERA_INFLUENCE, pName);
+        return Named<camera_influence>(CAMERA_INFLUENCE_TYPE_ID, pName);
     }
     static void Wait(f32 Seconds) { fptest_Now() += qtick(Seconds * 1000.0f + 0.5f); }
 
