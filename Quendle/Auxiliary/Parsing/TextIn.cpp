@@ -322,16 +322,31 @@ bool text_in::BoundRecordCount()
     return true;
 }
 
+namespace
+{
+// The four bits a GUID text's character stands for: a character up to '9'
+// counts from '0', any other from 'A' - 10 (so lower-case digits read as
+// upper-case ones), modulo 16; ':' (marked 16) is skipped.
+struct textin_nibbles
+{
+    u8 Of[256];
+    constexpr textin_nibbles() : Of()
+    {
+        for (s32 c = 0; c < 256; ++c)
+            Of[c] = static_cast<u8>(c == ':' ? 16 : c <= '9' ? (c - 48) & 0xF : (c - 55) & 0xF);
+    }
+};
+constexpr textin_nibbles textin_Nibbles;
+} // namespace
+
 bool text_in::ReadGuidText(const char* pText, u32& Lo, u32& Hi)
 {
     u64 Value = 0;
-    for (const char* p = pText; *p; ++p)
+    for (const u8* p = reinterpret_cast<const u8*>(pText); *p; ++p)
     {
-        s32 c = static_cast<u8>(*p);
-        if (c == ':')
-            continue;
-        u32 Nibble = c <= '9' ? static_cast<u32>(c - 48) & 0xF : static_cast<u32>(c - 55) & 0xF;
-        Value = (Value << 4) | Nibble;
+        const u32 Nibble = textin_Nibbles.Of[*p];
+        if (Nibble < 16)
+            Value = (Value << 4) | Nibble;
     }
     Lo = static_cast<u32>(Value);
     Hi = static_cast<u32>(Value >> 32);
@@ -386,14 +401,20 @@ bool text_in::ReadFields()
                     return ReportError("The string of field %s is not closed before the end of the data", DeclName(f));
                 const char* pText = m_Tokenizer.GetTokenText();
                 string_slot& Slot = m_pStrings[Decl.FirstString + Val.nS++];
-                s32 Len = q_strlen(pText);
+                s32 Len = m_Tokenizer.GetTokenLength();
                 Slot.bCut = Len > TEXTIN_MAX_STRING || (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_CUT);
                 if (Slot.bCut)
                     ReportError("The string of field %s is longer than %d characters and was cut", DeclName(f),
                                 TEXTIN_MAX_STRING);
                 if (Len > TEXTIN_MAX_STRING)
                     Len = TEXTIN_MAX_STRING;
-                std::memcpy(Slot.S, pText, static_cast<size_t>(Len));
+                // The token text and the slot both hold more than 32 bytes:
+                // a short string moves in one fixed-size copy.
+                static_assert(TOKENIZER_MAX_TOKEN + 1 >= 32 && sizeof(Slot.S) >= 32, "room for 32 bytes");
+                if (Len <= 32)
+                    std::memcpy(Slot.S, pText, 32);
+                else
+                    std::memcpy(Slot.S, pText, static_cast<size_t>(Len));
                 Slot.S[Len] = 0;
                 break;
             }
@@ -588,7 +609,48 @@ bool text_in::GetFieldAsString(const char* pFieldText, ...)
 // without formatting it: the address it would get is the ring's top, and its
 // characters are the name, ':' and the letters. Anything unusual (a name
 // holding ':', a ring too full for the text) formats it as before.
-s32 text_in::TypedCall(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes)
+inline s32 text_in::TypedCall(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes)
+{
+    // The usual later call first: the remembered field, of these letters,
+    // whose declared name starts the name (compared once, byte for byte and
+    // folded only where the bytes differ). What it accepts TypedCallChecked
+    // accepts too; anything else goes there.
+    if (m_RecordsRead > 1 && pName && m_CallIndex < m_nCalls)
+    {
+        const resolved_call& Call = m_pCalls[m_CallIndex];
+        if (Call.Field >= 0 && Call.Field < m_nFields && m_pFields[Call.Field].nTypes == nLetters)
+        {
+            const field_decl& Decl = m_pFields[Call.Field];
+            s32 i = 0;
+            while (i < nLetters && pCodes[i] == Decl.Types[i])
+                i++;
+            const char* pDecl = DeclName(Call.Field);
+            s32 k = 0;
+            for (; i == nLetters && pDecl[k]; ++k)
+            {
+                const u8 c = static_cast<u8>(pName[k]);
+                const u8 d = static_cast<u8>(pDecl[k]);
+                if (c != d && (c == 0 || q_LowerCase[c] != q_LowerCase[d]))
+                    break;
+            }
+            if (i == nLetters && pDecl[k] == 0)
+            {
+                s32 NameLen = k;
+                while (pName[NameLen] && pName[NameLen] != ':' && NameLen < TEXTIN_MAX_NAME)
+                    NameLen++;
+                const q_scratch_ring* pRing = q_GetScratchRing();
+                const s32 Top = pRing->Top;
+                const s32 Room = (pRing->Size - Top - 4) & ~3;
+                if (pName[NameLen] == 0 && Top >= 0 && Room >= 4 && NameLen + 1 + nLetters <= Room - 1 &&
+                    Call.pText == reinterpret_cast<const char*>(pRing->pData + Top + 4))
+                    return Call.Field;
+            }
+        }
+    }
+    return TypedCallChecked(pName, pLetters, nLetters, pCodes);
+}
+
+s32 text_in::TypedCallChecked(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes)
 {
     if (m_RecordsRead > 1 && pName)
     {
