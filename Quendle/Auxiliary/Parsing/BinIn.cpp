@@ -127,12 +127,12 @@ void bin_in::CloseFile()
     m_RecordSize = 0;
     m_bRecordInCache = false;
     binin_Free(m_pUpperNames);
-    binin_Free(m_pUpperName);
-    binin_Free(m_pNameId);
+    binin_Free(m_pNames);
     binin_Free(m_pNameTable);
-    binin_Free(m_pNameLength);
     m_NameTableMask = 0;
     parse_FreeArray(m_pFields, m_nFieldsAlloc);
+    m_LayoutSize = -1;
+    m_nLayoutFields = 0;
     m_nFields = 0;
     m_CurField = -1;
     m_nStrings = 0;
@@ -140,6 +140,7 @@ void bin_in::CloseFile()
     m_Pos = 0;
     m_CacheOffset = 0;
     m_CacheValid = 0;
+    m_FilePos = -1;
     m_FirstHeader = 0;
     m_NextHeader = 0;
     m_HeaderName = -1;
@@ -171,10 +172,12 @@ bool bin_in::FileRead(void* pDst, s32 Count)
             KeepRecord();
             s32 Want = m_Length - m_Pos < BININ_CACHE_SIZE ? m_Length - m_Pos : BININ_CACHE_SIZE;
             s32 Got = 0;
-            if (q_fseek(m_pFile, m_Pos, Q_SEEK_SET) == 0)
+            // Reading on from the last refill needs no seek.
+            if (m_FilePos == m_Pos || q_fseek(m_pFile, m_Pos, Q_SEEK_SET) == 0)
                 Got = q_fread(m_pCache, 1, Want, m_pFile);
             m_CacheOffset = m_Pos;
             m_CacheValid = Got > 0 ? Got : 0;
+            m_FilePos = Got == Want ? m_Pos + Got : -1;
             if (m_CacheValid == 0)
             {
                 q_memset(pOut, 0, static_cast<size_t>(Count));
@@ -300,11 +303,9 @@ bool bin_in::BuildNames()
     for (s32 i = 0; i < m_nStrings; ++i)
         Pool += binin_NameLength(m_pStrings + m_pStringOffsets[i]) + 1;
     m_pUpperNames = static_cast<char*>(q_malloc(Pool > 0 ? Pool : 1));
-    m_pUpperName = static_cast<s32*>(q_malloc(n * 4));
-    m_pNameId = static_cast<s32*>(q_malloc(n * 4));
+    m_pNames = static_cast<string_name*>(q_malloc(n * static_cast<s32>(sizeof(string_name))));
     m_pNameTable = static_cast<s32*>(q_malloc(TableSize * 4));
-    m_pNameLength = static_cast<s32*>(q_malloc(n * 4));
-    if (!m_pUpperNames || !m_pUpperName || !m_pNameId || !m_pNameTable || !m_pNameLength)
+    if (!m_pUpperNames || !m_pNames || !m_pNameTable)
         return false;
     m_NameTableMask = TableSize - 1;
     for (s32 i = 0; i < TableSize; ++i)
@@ -318,20 +319,23 @@ bool bin_in::BuildNames()
         for (s32 k = 0; k < Length; ++k)
             pUpper[k] = static_cast<char>(q_toupper(pText[k]));
         pUpper[Length] = 0;
-        m_pUpperName[i] = At;
-        m_pNameLength[i] = Length;
+        string_name& Name = m_pNames[i];
+        Name.Offset = m_pStringOffsets[i];
+        Name.Length = Length;
+        Name.Upper = At;
         At += Length + 1;
         // Strings of one name (any case, any letters) share an id.
         s32 Slot = static_cast<s32>(binin_NameHash(pUpper, Length)) & m_NameTableMask;
-        while (m_pNameTable[Slot] >= 0 && q_strcmp(m_pUpperNames + m_pUpperName[m_pNameTable[Slot]], pUpper) != 0)
+        while (m_pNameTable[Slot] >= 0 &&
+               q_strcmp(m_pUpperNames + m_pNames[m_pNameTable[Slot]].Upper, pUpper) != 0)
             Slot = (Slot + 1) & m_NameTableMask;
         if (m_pNameTable[Slot] < 0)
         {
             m_pNameTable[Slot] = i;
-            m_pNameId[i] = Ids++;
+            Name.Id = Ids++;
         }
         else
-            m_pNameId[i] = m_pNameId[m_pNameTable[Slot]];
+            Name.Id = m_pNames[m_pNameTable[Slot]].Id;
     }
     return true;
 }
@@ -340,22 +344,27 @@ bool bin_in::BuildNames()
 // without regard to case. Callers mostly spell a name as the file does: the
 // stored text is compared byte for byte first (it holds no zero before the
 // name's end, so the loop stops at the request's end), the rest without
-// regard to case by NameIsFolded.
-inline bool bin_in::NameIs(s32 Text, const char* pFieldText) const
+// regard to case by NameIsFolded. Four bytes a step: a request byte is
+// read only when the one before it matched, so no byte past its end is.
+PARSE_INLINE bool bin_in::NameIs(s32 Text, const char* pFieldText) const
 {
-    const char* pStored = m_pStrings + m_pStringOffsets[Text];
-    const s32 Length = m_pNameLength[Text];
+    const string_name& Name = m_pNames[Text];
+    const char* pStored = m_pStrings + Name.Offset;
+    const s32 Length = Name.Length;
     s32 n = 0;
-    while (n < Length && pFieldText[n] == pStored[n])
-        n++;
-    if (n == Length)
-        return pFieldText[n] == 0 || pFieldText[n] == ':';
-    return NameIsFolded(Text, pFieldText);
+    for (; n + 4 <= Length; n += 4)
+        if (pFieldText[n] != pStored[n] || pFieldText[n + 1] != pStored[n + 1] ||
+            pFieldText[n + 2] != pStored[n + 2] || pFieldText[n + 3] != pStored[n + 3])
+            return NameIsFolded(Text, pFieldText);
+    for (; n < Length; ++n)
+        if (pFieldText[n] != pStored[n])
+            return NameIsFolded(Text, pFieldText);
+    return pFieldText[Length] == 0 || pFieldText[Length] == ':';
 }
 
 bool bin_in::NameIsFolded(s32 Text, const char* pFieldText) const
 {
-    const u8* pUpper = reinterpret_cast<const u8*>(m_pUpperNames + m_pUpperName[Text]);
+    const u8* pUpper = reinterpret_cast<const u8*>(m_pUpperNames + m_pNames[Text].Upper);
     const u8* pTable = q_UpperCase;
     for (s32 k = 0;; ++k)
     {
@@ -382,7 +391,7 @@ s32 bin_in::FindNameId(const char* pFieldText) const
             // the strings instead.
             for (s32 i = 0; i < m_nStrings; ++i)
                 if (NameIs(i, pFieldText))
-                    return m_pNameId[i];
+                    return m_pNames[i].Id;
             return -1;
         }
         Upper[Length] = static_cast<char>(q_toupper(pFieldText[Length]));
@@ -391,8 +400,8 @@ s32 bin_in::FindNameId(const char* pFieldText) const
     Upper[Length] = 0;
     for (s32 Slot = static_cast<s32>(h) & m_NameTableMask; m_pNameTable[Slot] >= 0;
          Slot = (Slot + 1) & m_NameTableMask)
-        if (q_strcmp(m_pUpperNames + m_pUpperName[m_pNameTable[Slot]], Upper) == 0)
-            return m_pNameId[m_pNameTable[Slot]];
+        if (q_strcmp(m_pUpperNames + m_pNames[m_pNameTable[Slot]].Upper, Upper) == 0)
+            return m_pNames[m_pNameTable[Slot]].Id;
     return -1;
 }
 
@@ -551,14 +560,36 @@ bool bin_in::ReadFields()
     }
     const u8* pRecord = m_pRecordData;
 
+    // A record laid out as the one before it (the same field texts and
+    // sizes in the same order, as the records of a table mostly are) has
+    // the same field table: its headers are compared, not read again.
+    if (RecordSize == m_LayoutSize)
+    {
+        const field_ref* pLayout = m_pFields;
+        const s32 n = m_nLayoutFields;
+        s32 f = 0;
+        while (f < n && binin_Word(pRecord + pLayout[f].Offset - 8) == static_cast<u32>(pLayout[f].Text) &&
+               binin_Word(pRecord + pLayout[f].Offset - 4) == static_cast<u32>(pLayout[f].Size))
+            f++;
+        if (f == n)
+        {
+            m_nFields = n;
+            m_CurField = 0;
+            m_bFreshRecord = true;
+            return true;
+        }
+    }
+    m_LayoutSize = -1;
+
     // The members the loop reads, held apart from the field records it
     // writes (which the compiler could not otherwise tell apart).
     const u32 nStrings = static_cast<u32>(m_nStrings);
-    const s32* pNameId = m_pNameId;
+    const string_name* pNames = m_pNames;
     field_ref* pFields = m_pFields;
     s32 nAlloc = m_nFieldsAlloc;
     s32 Offset = 0;
     s32 Count = 0;
+    s32 FreshMatch = 0;
     while (Offset < RecordSize)
     {
         if (RecordSize - Offset < 8)
@@ -593,13 +624,18 @@ bool bin_in::ReadFields()
         F.Text = static_cast<s32>(Text);
         F.Size = static_cast<s32>(DataSize);
         F.Offset = Offset + 8;
-        F.NameId = pNameId[Text];
+        F.NameId = pNames[Text].Id;
+        if (FreshMatch == 0 && Count > 0 && F.NameId == pFields[0].NameId)
+            FreshMatch = Count;
         Count++;
         Offset += 8 + static_cast<s32>(DataSize);
     }
     m_nFields = Count;
     m_CurField = Count > 0 ? 0 : -1;
     m_bFreshRecord = true;
+    m_FreshMatch = FreshMatch;
+    m_LayoutSize = RecordSize;
+    m_nLayoutFields = Count;
     return true;
 }
 
@@ -610,24 +646,18 @@ bool bin_in::FindField(const char* pFieldText)
     return Seek(pFieldText);
 }
 
-// FindField's work. By the cyclic order, a match of the field after the
-// current one is the answer. Otherwise the request's name id is taken from
-// the current field when that one matches (right after ReadFields it is
-// compared first: a caller asking in stored order starts with the first
-// field), else found by hashing; the record's name ids are then searched
-// cyclically from the field after the current one. The usual cases are
-// inline in the getters; SeekOther has the rest.
-inline bool bin_in::Seek(const char* pFieldText)
+// FindField's work, its usual case inline in the getters: by the cyclic
+// order, a match of the field after the current one is the answer (fields
+// asked for in stored order). Right after ReadFields the current field is
+// the first, compared last; SeekFresh looks at it first, since a caller
+// asking in stored order starts with it. Everything else is SeekOther's.
+PARSE_INLINE bool bin_in::Seek(const char* pFieldText)
 {
-    if (!pFieldText || m_nFields == 0 || m_CurField < 0)
-        return false;
     const s32 Cur = m_CurField;
+    if (Cur < 0 || !pFieldText)
+        return false;
     if (m_bFreshRecord)
-    {
-        m_bFreshRecord = false;
-        if (NameIs(m_pFields[Cur].Text, pFieldText))
-            return SeekNameId(Cur, m_pFields[Cur].NameId);
-    }
+        return SeekFresh(pFieldText);
     const s32 Next = Cur + 1 < m_nFields ? Cur + 1 : 0;
     if (NameIs(m_pFields[Next].Text, pFieldText))
     {
@@ -637,6 +667,29 @@ inline bool bin_in::Seek(const char* pFieldText)
     return SeekOther(pFieldText);
 }
 
+// The first lookup of a record. A request for the first field's name is
+// answered by the next field of that name, else by the first field itself
+// (ReadFields found which); any other request searches on from the first.
+inline bool bin_in::SeekFresh(const char* pFieldText)
+{
+    m_bFreshRecord = false;
+    if (NameIs(m_pFields[0].Text, pFieldText))
+    {
+        m_CurField = m_FreshMatch;
+        return true;
+    }
+    const s32 Next = 1 < m_nFields ? 1 : 0;
+    if (NameIs(m_pFields[Next].Text, pFieldText))
+    {
+        m_CurField = Next;
+        return true;
+    }
+    return SeekOther(pFieldText);
+}
+
+// The request's name id is taken from the current field when that one
+// matches, else found by hashing; the record's name ids are then searched
+// cyclically from the field after the current one.
 bool bin_in::SeekOther(const char* pFieldText)
 {
     const s32 Cur = m_CurField;
@@ -717,7 +770,7 @@ bool bin_in::Fetch(const char* pFieldText, const char* pLetters, item* pItems, s
 
 // The data of the field when it holds at least Bytes bytes of `d`, `f` or
 // `g` words (what Fetch checks for such letters, with the same message).
-inline const u8* bin_in::FieldWords(const char* pFieldText, s32 Bytes)
+PARSE_INLINE const u8* bin_in::FieldWords(const char* pFieldText, s32 Bytes)
 {
     if (!Seek(pFieldText))
         return nullptr;

@@ -92,7 +92,17 @@ private:
         s32 Text;     // string index
         s32 Size;     // data size
         s32 Offset;   // of the data in the record
-        s32 NameId; // the text's name (see m_pNameId)
+        s32 NameId;   // the text's name (see string_name)
+    };
+    // What lookups need of a string, in one place: where it starts, the
+    // length of its name (the text up to ':'), the name's id (shared by the
+    // strings of one name in any case) and its upper-case copy.
+    struct string_name
+    {
+        s32 Offset; // in m_pStrings
+        s32 Length;
+        s32 Id;
+        s32 Upper; // in m_pUpperNames
     };
     struct item;
 
@@ -108,6 +118,7 @@ private:
     s32 FindNameId(const char* pFieldText) const;
     bool Seek(const char* pFieldText);
     bool SeekOther(const char* pFieldText);
+    bool SeekFresh(const char* pFieldText);
     bool SeekNameId(s32 Cur, s32 Id);
     void KeepRecord();
 
@@ -118,6 +129,7 @@ private:
     u8* m_pCache = nullptr;
     s32 m_CacheOffset = 0;
     s32 m_CacheValid = 0;
+    s32 m_FilePos = -1; // where the file stands after the last refill, -1 unknown
 
     char* m_pStrings = nullptr; // the string block, zero-terminated
     s32* m_pStringOffsets = nullptr;
@@ -144,13 +156,18 @@ private:
     // ':') in upper case, and a name id shared by the strings of one name;
     // a hash table of the names finds the id of a requested name.
     char* m_pUpperNames = nullptr;
-    s32* m_pUpperName = nullptr; // per string: offset in m_pUpperNames
-    s32* m_pNameId = nullptr;    // per string
+    string_name* m_pNames = nullptr; // per string
     s32* m_pNameTable = nullptr; // open addressing: a string of each name, or -1
-    s32* m_pNameLength = nullptr; // per string: the length of its name
     s32 m_NameTableMask = 0;
     bool m_bFreshRecord = false; // no lookup since ReadFields
+    // The answer to a request for the first field's name right after
+    // ReadFields: the next field of that name after the first, else the first.
+    s32 m_FreshMatch = 0;
     field_ref* m_pFields = nullptr;
+    // The size of the record whose fields m_pFields holds, -1 when none: a
+    // record of that size whose field headers match it keeps the table.
+    s32 m_LayoutSize = -1;
+    s32 m_nLayoutFields = 0;
     s32 m_nFields = 0;
     s32 m_nFieldsAlloc = 0;
     s32 m_CurField = -1;

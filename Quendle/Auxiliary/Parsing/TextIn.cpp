@@ -53,11 +53,34 @@ const char textin_CodeLetter[] = " fdsg";
 struct text_in::field_decl
 {
     s32 Name; // offset in the name pool
+    s32 NameLen;
     bool bResolved;
     s32 nTypes;
     u8 Types[TEXTIN_MAX_TYPES];
+    u64 TypeSig; // the letter count and codes in one word (textin_TypeSig)
     s32 FirstString; // its first string slot
 };
+
+namespace
+{
+// A field's letters as one word: their count above bit 48, below it three
+// bits per letter's code. Equal words, equal letters.
+constexpr u64 textin_TypeSig(const u8* pCodes, s32 n)
+{
+    u64 Sig = static_cast<u64>(n) << 48;
+    for (s32 i = 0; i < n; ++i)
+        Sig |= static_cast<u64>(pCodes[i]) << (3 * i);
+    return Sig;
+}
+
+constexpr u64 textin_RepeatSig(u8 Code, s32 n)
+{
+    u64 Sig = static_cast<u64>(n) << 48;
+    for (s32 i = 0; i < n; ++i)
+        Sig |= static_cast<u64>(Code) << (3 * i);
+    return Sig;
+}
+} // namespace
 
 struct text_in::field_values
 {
@@ -296,6 +319,8 @@ bool text_in::ReadAllFields()
             return ReportError("Field %s has %d strings and %d GUIDs; at most %d and %d are allowed", pDeclName,
                                nStrings, nGuids, TEXTIN_MAX_STRINGS, TEXTIN_MAX_GUIDS);
         Decl.nTypes = nLetters;
+        Decl.NameLen = NameLen;
+        Decl.TypeSig = textin_TypeSig(Decl.Types, nLetters);
         Decl.FirstString = m_nStringSlots;
         m_nStringSlots += nStrings;
         m_nFields++;
@@ -322,16 +347,31 @@ bool text_in::BoundRecordCount()
     return true;
 }
 
+namespace
+{
+// The four bits a GUID text's character stands for: a character up to '9'
+// counts from '0', any other from 'A' - 10 (so lower-case digits read as
+// upper-case ones), modulo 16; ':' (marked 16) is skipped.
+struct textin_nibbles
+{
+    u8 Of[256];
+    constexpr textin_nibbles() : Of()
+    {
+        for (s32 c = 0; c < 256; ++c)
+            Of[c] = static_cast<u8>(c == ':' ? 16 : c <= '9' ? (c - 48) & 0xF : (c - 55) & 0xF);
+    }
+};
+constexpr textin_nibbles textin_Nibbles;
+} // namespace
+
 bool text_in::ReadGuidText(const char* pText, u32& Lo, u32& Hi)
 {
     u64 Value = 0;
-    for (const char* p = pText; *p; ++p)
+    for (const u8* p = reinterpret_cast<const u8*>(pText); *p; ++p)
     {
-        s32 c = static_cast<u8>(*p);
-        if (c == ':')
-            continue;
-        u32 Nibble = c <= '9' ? static_cast<u32>(c - 48) & 0xF : static_cast<u32>(c - 55) & 0xF;
-        Value = (Value << 4) | Nibble;
+        const u32 Nibble = textin_Nibbles.Of[*p];
+        if (Nibble < 16)
+            Value = (Value << 4) | Nibble;
     }
     Lo = static_cast<u32>(Value);
     Hi = static_cast<u32>(Value >> 32);
@@ -386,14 +426,20 @@ bool text_in::ReadFields()
                     return ReportError("The string of field %s is not closed before the end of the data", DeclName(f));
                 const char* pText = m_Tokenizer.GetTokenText();
                 string_slot& Slot = m_pStrings[Decl.FirstString + Val.nS++];
-                s32 Len = q_strlen(pText);
+                s32 Len = m_Tokenizer.GetTokenLength();
                 Slot.bCut = Len > TEXTIN_MAX_STRING || (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_CUT);
                 if (Slot.bCut)
                     ReportError("The string of field %s is longer than %d characters and was cut", DeclName(f),
                                 TEXTIN_MAX_STRING);
                 if (Len > TEXTIN_MAX_STRING)
                     Len = TEXTIN_MAX_STRING;
-                std::memcpy(Slot.S, pText, static_cast<size_t>(Len));
+                // The token text and the slot both hold more than 32 bytes:
+                // a short string moves in one fixed-size copy.
+                static_assert(TOKENIZER_MAX_TOKEN + 1 >= 32 && sizeof(Slot.S) >= 32, "room for 32 bytes");
+                if (Len <= 32)
+                    std::memcpy(Slot.S, pText, 32);
+                else
+                    std::memcpy(Slot.S, pText, static_cast<size_t>(Len));
                 Slot.S[Len] = 0;
                 break;
             }
@@ -588,7 +634,53 @@ bool text_in::GetFieldAsString(const char* pFieldText, ...)
 // without formatting it: the address it would get is the ring's top, and its
 // characters are the name, ':' and the letters. Anything unusual (a name
 // holding ':', a ring too full for the text) formats it as before.
-s32 text_in::TypedCall(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes)
+PARSE_INLINE s32 text_in::TypedCall(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes,
+                                    u64 Sig)
+{
+    // The usual later call first: the remembered field, of these letters,
+    // whose declared name starts the name (compared once, four bytes a step
+    // while they are equal, folded only where bytes differ). What it accepts
+    // TypedCallChecked accepts too; anything else goes there.
+    if (m_RecordsRead > 1 && pName && m_CallIndex < m_nCalls)
+    {
+        const resolved_call& Call = m_pCalls[m_CallIndex];
+        if (Call.Field >= 0 && Call.Field < m_nFields && m_pFields[Call.Field].TypeSig == Sig)
+        {
+            const field_decl& Decl = m_pFields[Call.Field];
+            const char* pDecl = DeclName(Call.Field);
+            const s32 DeclLen = Decl.NameLen;
+            // A byte of the name is read only after the one before it matched
+            // a declared character (never zero).
+            s32 k = 0;
+            for (; k + 4 <= DeclLen; k += 4)
+                if (pName[k] != pDecl[k] || pName[k + 1] != pDecl[k + 1] || pName[k + 2] != pDecl[k + 2] ||
+                    pName[k + 3] != pDecl[k + 3])
+                    break;
+            for (; k < DeclLen; ++k)
+            {
+                const u8 c = static_cast<u8>(pName[k]);
+                const u8 d = static_cast<u8>(pDecl[k]);
+                if (c != d && (c == 0 || q_LowerCase[c] != q_LowerCase[d]))
+                    break;
+            }
+            if (k == DeclLen)
+            {
+                s32 NameLen = k;
+                while (pName[NameLen] && pName[NameLen] != ':' && NameLen < TEXTIN_MAX_NAME)
+                    NameLen++;
+                const q_scratch_ring* pRing = q_GetScratchRing();
+                const s32 Top = pRing->Top;
+                const s32 Room = (pRing->Size - Top - 4) & ~3;
+                if (pName[NameLen] == 0 && Top >= 0 && Room >= 4 && NameLen + 1 + nLetters <= Room - 1 &&
+                    Call.pText == reinterpret_cast<const char*>(pRing->pData + Top + 4))
+                    return Call.Field;
+            }
+        }
+    }
+    return TypedCallChecked(pName, pLetters, nLetters, pCodes);
+}
+
+s32 text_in::TypedCallChecked(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes)
 {
     if (m_RecordsRead > 1 && pName)
     {
@@ -668,7 +760,7 @@ void text_in::TypedInts(s32 Index, s32* pOut, s32 n)
 
 bool text_in::GetVector3(const char* pName, vector3& V)
 {
-    const s32 Index = TypedCall(pName, "fff", 3, textin_Floats);
+    const s32 Index = TypedCall(pName, "fff", 3, textin_Floats, textin_RepeatSig(TEXTIN_TYPE_FLOAT, 3));
     if (Index < 0)
         return false;
     f32 F[3];
@@ -682,7 +774,7 @@ bool text_in::GetVector3(const char* pName, vector3& V)
 
 bool text_in::GetColor(const char* pName, qcolor& C)
 {
-    const s32 Index = TypedCall(pName, "dddd", 4, textin_Ints);
+    const s32 Index = TypedCall(pName, "dddd", 4, textin_Ints, textin_RepeatSig(TEXTIN_TYPE_INT, 4));
     if (Index < 0)
         return false;
     s32 D[4];
@@ -696,7 +788,7 @@ bool text_in::GetColor(const char* pName, qcolor& C)
 
 bool text_in::GetF32(const char* pName, f32& F)
 {
-    const s32 Index = TypedCall(pName, "f", 1, textin_Floats);
+    const s32 Index = TypedCall(pName, "f", 1, textin_Floats, textin_RepeatSig(TEXTIN_TYPE_FLOAT, 1));
     if (Index < 0)
         return false;
     return TypedFloats(Index, &F, 1);
@@ -704,7 +796,7 @@ bool text_in::GetF32(const char* pName, f32& F)
 
 bool text_in::GetS32(const char* pName, s32& I)
 {
-    const s32 Index = TypedCall(pName, "d", 1, textin_Ints);
+    const s32 Index = TypedCall(pName, "d", 1, textin_Ints, textin_RepeatSig(TEXTIN_TYPE_INT, 1));
     if (Index < 0)
         return false;
     TypedInts(Index, &I, 1);
@@ -713,7 +805,7 @@ bool text_in::GetS32(const char* pName, s32& I)
 
 bool text_in::GetString(const char* pName, char* pStr, s32 MaxLen)
 {
-    const s32 Index = TypedCall(pName, "s", 1, textin_String);
+    const s32 Index = TypedCall(pName, "s", 1, textin_String, textin_RepeatSig(TEXTIN_TYPE_STRING, 1));
     if (Index < 0)
         return false;
     const field_values& Val = m_pValues[Index];
@@ -731,7 +823,7 @@ bool text_in::GetString(const char* pName, char* pStr, s32 MaxLen)
 
 bool text_in::GetBBox(const char* pName, bbox& B)
 {
-    const s32 Index = TypedCall(pName, "ffffff", 6, textin_Floats);
+    const s32 Index = TypedCall(pName, "ffffff", 6, textin_Floats, textin_RepeatSig(TEXTIN_TYPE_FLOAT, 6));
     if (Index < 0)
         return false;
     f32 F[6];
@@ -748,7 +840,7 @@ bool text_in::GetBBox(const char* pName, bbox& B)
 
 bool text_in::GetRadian3(const char* pName, radian3& R)
 {
-    const s32 Index = TypedCall(pName, "fff", 3, textin_Floats);
+    const s32 Index = TypedCall(pName, "fff", 3, textin_Floats, textin_RepeatSig(TEXTIN_TYPE_FLOAT, 3));
     if (Index < 0)
         return false;
     f32 F[3];
@@ -766,7 +858,7 @@ bool text_in::GetRadian3(const char* pName, radian3& R)
 
 bool text_in::GetQuaternion(const char* pName, quaternion& Q)
 {
-    const s32 Index = TypedCall(pName, "ffff", 4, textin_Floats);
+    const s32 Index = TypedCall(pName, "ffff", 4, textin_Floats, textin_RepeatSig(TEXTIN_TYPE_FLOAT, 4));
     if (Index < 0)
         return false;
     f32 F[4];
@@ -781,7 +873,7 @@ bool text_in::GetQuaternion(const char* pName, quaternion& Q)
 
 bool text_in::GetBool(const char* pName, qbool& B)
 {
-    const s32 Index = TypedCall(pName, "d", 1, textin_Ints);
+    const s32 Index = TypedCall(pName, "d", 1, textin_Ints, textin_RepeatSig(TEXTIN_TYPE_INT, 1));
     if (Index < 0)
         return false;
     s32 I;
@@ -792,7 +884,7 @@ bool text_in::GetBool(const char* pName, qbool& B)
 
 bool text_in::GetGuid(const char* pName, u64& G)
 {
-    const s32 Index = TypedCall(pName, "g", 1, textin_Guid);
+    const s32 Index = TypedCall(pName, "g", 1, textin_Guid, textin_RepeatSig(TEXTIN_TYPE_GUID, 1));
     if (Index < 0)
         return false;
     const field_values& Val = m_pValues[Index];

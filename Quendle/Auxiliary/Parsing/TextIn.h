@@ -126,7 +126,8 @@ private:
     bool BoundRecordCount();
     bool ReadGuidText(const char* pText, u32& Lo, u32& Hi);
     // The declared field of a typed getter's call, or -1 (see TextIn.cpp).
-    s32 TypedCall(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes);
+    s32 TypedCall(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes, u64 Sig);
+    s32 TypedCallChecked(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes);
     bool TypedFloats(s32 Index, f32* pOut, s32 n);
     void TypedInts(s32 Index, s32* pOut, s32 n);
     const char* DeclName(s32 Index) const;

@@ -3,6 +3,14 @@
 
 #include "q_types.h"
 
+// For the few small functions of the readers' per-value paths that the
+// compiler would otherwise call rather than expand in their callers.
+#if defined(__GNUC__)
+#define PARSE_INLINE inline __attribute__((always_inline))
+#else
+#define PARSE_INLINE inline
+#endif
+
 // A float truncated toward zero into 32 bits, as the x86 conversion the data
 // formats were made with: values that do not fit (and NaN) give 0x80000000.
 inline s32 parse_TruncToS32(f32 Value)

@@ -80,6 +80,8 @@ public:
     // The current token.
     s32 GetTokenType() const { return m_Type; }
     const char* GetTokenText() const { return m_Text; }
+    // Characters of the token text (its length as strlen would give it).
+    s32 GetTokenLength() const { return m_TextLen; }
     f32 GetTokenFloat() const { return m_Float; }
     s32 GetTokenInt() const { return m_Int; }
     bool IsTokenFloat() const { return m_bFloat; }
@@ -101,6 +103,8 @@ private:
     void ReadHexText();
     void ReadWordText();
     void ReadQuotedText(bool bCheckBad);
+    bool ReadInMemory();
+    bool ReadNumberInMemory(const u8* p, const u8* pEnd);
     void LoadWindow(s32 Index);
     void SetName(const char* pFileName);
     bool OpenCommon(s32 Size);
@@ -126,6 +130,7 @@ private:
     // Current token.
     s32 m_Type = TOKEN_NONE;
     char m_Text[TOKENIZER_MAX_TOKEN + 1] = {};
+    s32 m_TextLen = 0;
     f32 m_Float = 0.0f;
     s32 m_Int = 0;
     bool m_bFloat = false;

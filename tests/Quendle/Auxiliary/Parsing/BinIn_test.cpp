@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <limits>
 #include <string>
@@ -262,6 +263,165 @@ TEST(BinIn, ARepeatedNameIsFoundFromTheFieldAfterTheCurrentOne)
         }
         EXPECT_FALSE(In.FindField("D"));
     }
+}
+
+// Lookups in any order, over records that share a layout, change it, or
+// keep their size while their fields change (order, or the sizes of two
+// strings), agree with the cyclic search written out plainly: from the field
+// after the current one round to the current one, names compared without
+// regard to case, the current field moving only on a match, the first field
+// current right after ReadFields.
+TEST(BinIn, LookupsInAnyOrderFollowTheCyclicSearch)
+{
+    struct field
+    {
+        std::string Name;
+        bool bString;
+        s32 Pad; // extra characters of a string value (its stored size)
+    };
+    using layout = std::vector<field>;
+    const std::vector<layout> Layouts = {
+        {{"Name", true, 0}, {"Position", false, 0}, {"Kind", false, 0}, {"Guid", false, 0}},
+        {{"A", false, 0}, {"B", false, 0}, {"a", false, 0}, {"C", false, 0}},
+        {{"B", false, 0}, {"A", false, 0}, {"a", false, 0}, {"C", false, 0}}, // the size of the one before
+        {{"Kind", false, 0}},
+        {{"Name", true, 0}, {"Other", true, 40}},
+        {{"Name", true, 40}, {"Other", true, 0}}, // the same texts and record size, other field sizes
+        {{"X", false, 0}, {"X", false, 0}, {"x", false, 0}},
+    };
+    // Records: runs of one layout, so that the later records of a run keep
+    // the field table, then the next layout.
+    std::vector<s32> Records;
+    for (s32 Run = 0; Run < 3; ++Run)
+        for (size_t l = 0; l < Layouts.size(); ++l)
+            for (s32 k = 0; k < 1 + (Run + static_cast<s32>(l)) % 3; ++k)
+                Records.push_back(static_cast<s32>(l));
+    // Record r's field f holds 1000 r + f (the number, or its text).
+    auto Value = [](size_t r, size_t f) { return static_cast<s32>(1000 * r + f); };
+    auto Text = [](s32 v, s32 Pad) { return std::to_string(v) + std::string(static_cast<size_t>(Pad), '.'); };
+    dumkin_test::temp_dir Dir;
+    const std::string Path = binin_Write(Dir, "orders.bin", [&](bin_out& Out) {
+        Out.AddHeader("Records", static_cast<s32>(Records.size()));
+        for (size_t r = 0; r < Records.size(); ++r)
+        {
+            const layout& L = Layouts[static_cast<size_t>(Records[r])];
+            for (size_t f = 0; f < L.size(); ++f)
+            {
+                if (L[f].bString)
+                    Out.AddString(L[f].Name.c_str(), Text(Value(r, f), L[f].Pad).c_str());
+                else
+                    Out.AddS32(L[f].Name.c_str(), Value(r, f));
+            }
+            Out.AddEndLine();
+        }
+    });
+
+    const char* Requests[] = {"Name", "Position", "Kind", "Guid", "A", "a:d", "B", "C", "b:dd", "Other",
+                              "X", "x", "Missing", "NAME:s", "Pos", ""};
+    const size_t nRequests = sizeof(Requests) / sizeof(Requests[0]);
+    unsigned Seed = 12345;
+    auto Next = [&Seed]() {
+        Seed = Seed * 1103515245u + 12345u;
+        return (Seed >> 16) & 0x7FFF;
+    };
+    auto SameName = [](const std::string& Stored, const char* pRequest) {
+        std::string Request(pRequest);
+        Request = Request.substr(0, Request.find(':'));
+        if (Request.size() != Stored.size())
+            return false;
+        for (size_t i = 0; i < Stored.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(Stored[i])) != std::toupper(static_cast<unsigned char>(Request[i])))
+                return false;
+        return true;
+    };
+
+    bin_in In;
+    ASSERT_TRUE(In.OpenFile(Path.c_str()));
+    ASSERT_TRUE(In.ReadHeader());
+    s32 Checked = 0;
+    for (size_t r = 0; r < Records.size(); ++r)
+    {
+        SCOPED_TRACE(r);
+        const layout& L = Layouts[static_cast<size_t>(Records[r])];
+        ASSERT_TRUE(In.ReadFields());
+        ASSERT_EQ(In.GetFieldCount(), static_cast<s32>(L.size()));
+        size_t Cur = 0;
+        // In stored order first (the usual caller), then at random.
+        std::vector<const char*> Asked;
+        for (const field& F : L)
+            Asked.push_back(F.Name.c_str());
+        for (s32 i = 0; i < 12; ++i)
+            Asked.push_back(Requests[Next() % nRequests]);
+        for (const char* pRequest : Asked)
+        {
+            s32 Want = -1;
+            for (size_t Step = 1; Step <= L.size(); ++Step)
+            {
+                const size_t f = (Cur + Step) % L.size();
+                if (SameName(L[f].Name, pRequest))
+                {
+                    Want = static_cast<s32>(f);
+                    break;
+                }
+            }
+            if (Want >= 0)
+                Cur = static_cast<size_t>(Want);
+            s32 Number = -1;
+            char String[128] = "";
+            bool bFound;
+            if (Want >= 0 && L[static_cast<size_t>(Want)].bString)
+                bFound = In.GetString(pRequest, String, sizeof(String));
+            else
+                bFound = In.GetS32(pRequest, Number);
+            EXPECT_EQ(bFound, Want >= 0) << pRequest;
+            if (Want >= 0 && L[static_cast<size_t>(Want)].bString)
+            {
+                EXPECT_EQ(std::string(String), Text(Value(r, static_cast<size_t>(Want)), L[static_cast<size_t>(Want)].Pad))
+                    << pRequest;
+            }
+            else if (Want >= 0)
+            {
+                EXPECT_EQ(Number, Value(r, static_cast<size_t>(Want))) << pRequest;
+            }
+            Checked++;
+        }
+    }
+    EXPECT_GT(Checked, 500);
+}
+
+// Two records of one size and first field text whose first fields differ in
+// size: the second record's bytes where the first one's next field header
+// stood happen to repeat that header (text index and size), yet the second
+// record is read by its own headers.
+TEST(BinIn, ARecordIsReadByItsOwnFieldSizes)
+{
+    dumkin_test::temp_dir Dir;
+    const std::string Path = binin_Write(Dir, "sizes.bin", [](bin_out& Out) {
+        Out.AddHeader("H", 2);
+        // 8 + 64 (a string of 30 characters) + 8 + 4 bytes.
+        Out.AddString("S1", std::string(30, 's').c_str());
+        Out.AddS32("T", 7);
+        Out.AddEndLine();
+        // 8 + 32 + 8 + 36 bytes; at offset 72 the words 2 and 4, the text
+        // index and size of T:d above.
+        Out.AddString("S1", "short");
+        Out.AddField("W:ddddddddd", 10, 11, 12, 13, 14, 15, 2, 4, 99);
+        Out.AddEndLine();
+    });
+    bin_in In;
+    ASSERT_TRUE(In.OpenFile(Path.c_str()));
+    ASSERT_STREQ(In.GetTableString(2), "T:d");
+    ASSERT_TRUE(In.ReadHeader());
+    s32 T = -1;
+    ASSERT_TRUE(In.ReadFields());
+    EXPECT_TRUE(In.GetS32("T", T));
+    EXPECT_EQ(T, 7);
+    ASSERT_TRUE(In.ReadFields());
+    EXPECT_EQ(In.GetFieldCount(), 2);
+    EXPECT_FALSE(In.GetS32("T", T));
+    char S[64];
+    EXPECT_TRUE(In.GetString("S1", S, sizeof(S)));
+    EXPECT_STREQ(S, "short");
 }
 
 TEST(BinIn, SubHeadersInTheMiddleOfRecords)

@@ -1,16 +1,55 @@
 // Tokenizes the input with the default and the typed-text delimiters, mixing
-// in the special readers by the bytes of the input.
+// in the special readers by the bytes of the input. After every step the
+// token must agree with itself: its length is its text's, a number holds
+// what q_atof or q_atoi make of its text (bit for bit), and the line is one
+// more than the line feeds passed since the start or the last seek.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "Quendle/Auxiliary/Parsing/tokenizer.h"
 #include "q_memory.h"
+#include "q_plus.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     q_Init();
     return 0;
 }
+
+namespace
+{
+// Line feeds counted from the start or the last seek up to the position.
+struct tokenizer_fuzz_lines
+{
+    s32 Counted = 0;
+    s32 Lines = 1;
+};
+
+void tokenizer_fuzz_Check(const tokenizer& T, const uint8_t* pData, tokenizer_fuzz_lines& L)
+{
+    const char* pText = T.GetTokenText();
+    if (T.GetTokenLength() != static_cast<s32>(std::strlen(pText)))
+        std::abort();
+    if (T.GetTokenType() == TOKEN_NUMBER && !(pText[0] == '0' && pText[1] == 'x'))
+    {
+        if (T.IsTokenFloat())
+        {
+            const f32 Want = q_atof(pText);
+            const f32 Got = T.GetTokenFloat();
+            if (std::memcmp(&Want, &Got, 4) != 0)
+                std::abort();
+        }
+        else if (T.GetTokenInt() != q_atoi(pText) || T.GetTokenFloat() != static_cast<f32>(T.GetTokenInt()))
+            std::abort();
+    }
+    for (; L.Counted < T.GetPos() && L.Counted < T.GetSize(); ++L.Counted)
+        L.Lines += pData[L.Counted] == '\n';
+    if (T.GetLine() != L.Lines)
+        std::abort();
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
@@ -19,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
         T.SetDelimiters(":,[]{}()<>");
     if (!T.OpenMemory(pData, static_cast<s32>(Size)))
         return 0;
+    tokenizer_fuzz_lines Lines;
     for (int Step = 0; Step < 100000; ++Step)
     {
         s32 Pos = T.GetPos();
@@ -30,10 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
         case 3: T.IsLineEnd(); T.Read(); break;
         default: T.Read(); break;
         }
+        tokenizer_fuzz_Check(T, pData, Lines);
         if (T.GetTokenType() == TOKEN_EOF || T.IsEOF())
             break;
         if (T.GetPos() == Pos)
+        {
             T.Seek(Pos + 1); // the special readers may take nothing
+            Lines.Counted = Pos + 1;
+            Lines.Lines = 1;
+        }
     }
     T.SkipToToken("x", true);
     return 0;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "q_file.h"
+#include "q_plus.h"
 #include "test_support.h"
 
 namespace
@@ -237,4 +240,336 @@ TEST(Tokenizer, DataEndsWhereTheFileEndsWhateverItsLengthClaims)
     EXPECT_EQ(Words, 3);
     EXPECT_EQ(T.GetSize(), 5);
     EXPECT_LE(T.GetWindowLoads(), 2);
+}
+
+namespace
+{
+// The token rules written out plainly, byte by byte over the whole data: the
+// reference the tokenizer's reading must agree with.
+struct tokenizer_ref_token
+{
+    s32 Type = TOKEN_NONE;
+    std::string Text;
+    u32 Flags = 0;
+    s32 Int = 0;
+    f32 Float = 0.0f;
+    bool bFloat = false;
+};
+
+class tokenizer_ref
+{
+public:
+    tokenizer_ref(const std::string& Data, const char* pDelimiters) : m_Data(Data), m_pDelimiters(pDelimiters) {}
+
+    s32 Line() const { return m_Line; }
+    s32 Pos() const { return static_cast<s32>(m_Pos); }
+
+    tokenizer_ref_token Read()
+    {
+        tokenizer_ref_token t;
+        Skip();
+        if (m_Pos >= m_Data.size())
+        {
+            t.Type = TOKEN_EOF;
+            return t;
+        }
+        const u8 c = At(m_Pos);
+        if (c == '0' && m_Pos + 1 < m_Data.size() && At(m_Pos + 1) == 'x')
+        {
+            m_Pos += 2;
+            Add(t, '0');
+            Add(t, 'x');
+            u32 Value = 0;
+            while (m_Pos < m_Data.size() && std::isxdigit(At(m_Pos)))
+            {
+                const u8 d = At(m_Pos++);
+                Add(t, std::toupper(d));
+                Value = Value * 16u + static_cast<u32>(std::isdigit(d) ? d - '0' : std::toupper(d) - 'A' + 10);
+            }
+            t.Type = TOKEN_NUMBER;
+            t.Int = static_cast<s32>(Value);
+            t.Float = static_cast<f32>(t.Int);
+        }
+        else if (std::isdigit(c) || c == '-' || c == '+')
+        {
+            static const std::string Class1 = "0123456789-+", Class2 = "Ee.#QNABIFD";
+            while (m_Pos < m_Data.size())
+            {
+                const char d = m_Data[m_Pos];
+                if (d == 0 || (Class1.find(d) == std::string::npos && Class2.find(d) == std::string::npos))
+                    break;
+                t.bFloat |= Class2.find(d) != std::string::npos;
+                Add(t, d);
+                m_Pos++;
+            }
+            t.Type = TOKEN_NUMBER;
+            if (t.bFloat)
+            {
+                t.Float = q_atof(t.Text.c_str());
+                t.Int = t.Float > -2147483904.0f && t.Float < 2147483648.0f ? static_cast<s32>(t.Float)
+                                                                             : static_cast<s32>(0x80000000u);
+            }
+            else
+            {
+                t.Int = q_atoi(t.Text.c_str());
+                t.Float = static_cast<f32>(t.Int);
+            }
+        }
+        else if (c == '"')
+        {
+            const size_t Close = m_Data.find('"', m_Pos + 1);
+            const size_t End = Close == std::string::npos ? m_Data.size() : Close;
+            for (size_t i = m_Pos + 1; i < End; ++i)
+            {
+                Add(t, m_Data[i]);
+                m_Line += m_Data[i] == '\n';
+            }
+            if (Close == std::string::npos)
+                t.Flags |= TOKEN_FLAG_UNTERMINATED;
+            m_Pos = Close == std::string::npos ? End : End + 1;
+            t.Text = t.Text.c_str(); // the text ends at a zero byte
+            t.Type = TOKEN_STRING;
+        }
+        else if (IsDelimiter(c))
+        {
+            Add(t, c);
+            m_Pos++;
+            t.Type = TOKEN_DELIMITER;
+        }
+        else
+        {
+            while (m_Pos < m_Data.size() && !IsBlank(At(m_Pos)) && !IsDelimiter(At(m_Pos)))
+                Add(t, m_Data[m_Pos++]);
+            t.Type = TOKEN_WORD;
+        }
+        return t;
+    }
+
+private:
+    u8 At(size_t i) const { return static_cast<u8>(m_Data[i]); }
+    static bool IsBlank(u8 c) { return static_cast<s8>(c) <= 32; }
+    bool IsDelimiter(u8 c) const { return c != 0 && std::strchr(m_pDelimiters, c) != nullptr; }
+    static void Add(tokenizer_ref_token& t, int c)
+    {
+        if (t.Text.size() < static_cast<size_t>(TOKENIZER_MAX_TOKEN))
+            t.Text += static_cast<char>(c);
+        else
+            t.Flags |= TOKEN_FLAG_CUT;
+    }
+
+    void Skip()
+    {
+        for (;;)
+        {
+            while (m_Pos < m_Data.size() && IsBlank(At(m_Pos)))
+                m_Line += m_Data[m_Pos++] == '\n';
+            if (m_Pos + 1 >= m_Data.size() || m_Data[m_Pos] != '/')
+                return;
+            if (m_Data[m_Pos + 1] == '/')
+            {
+                const size_t Feed = m_Data.find('\n', m_Pos + 2);
+                m_Pos = Feed == std::string::npos ? m_Data.size() : Feed + 1;
+                m_Line += Feed != std::string::npos;
+            }
+            else if (m_Data[m_Pos + 1] == '*')
+            {
+                const size_t Close = m_Data.find("*/", m_Pos + 2);
+                const size_t End = Close == std::string::npos ? m_Data.size() : Close;
+                for (size_t i = m_Pos + 2; i < End; ++i)
+                    m_Line += m_Data[i] == '\n';
+                m_Pos = Close == std::string::npos ? End : End + 2;
+            }
+            else
+                return;
+        }
+    }
+
+    const std::string& m_Data;
+    const char* m_pDelimiters;
+    size_t m_Pos = 0;
+    s32 m_Line = 1;
+};
+
+u32 tokenizer_Bits(f32 f)
+{
+    u32 b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+// Reads the whole of Data with Read and compares every token, its position
+// and line with the reference; returns the number of tokens read.
+s32 tokenizer_CompareWithRules(tokenizer& T, const std::string& Data, const char* pDelimiters)
+{
+    tokenizer_ref Ref(Data, pDelimiters);
+    for (s32 n = 0;; ++n)
+    {
+        const tokenizer_ref_token Want = Ref.Read();
+        const s32 Type = T.Read();
+        const std::string Text = T.GetTokenText();
+        const bool bSame = Type == Want.Type && Text == Want.Text && T.GetTokenFlags() == Want.Flags &&
+                           T.GetPos() == Ref.Pos() && T.GetLine() == Ref.Line() &&
+                           T.GetTokenLength() == static_cast<s32>(Text.size()) &&
+                           (Type != TOKEN_NUMBER || (T.GetTokenInt() == Want.Int && T.IsTokenFloat() == Want.bFloat &&
+                                                     tokenizer_Bits(T.GetTokenFloat()) == tokenizer_Bits(Want.Float)));
+        EXPECT_TRUE(bSame) << "token " << n << " at " << Ref.Pos() << ": type " << Type << " / " << Want.Type
+                           << ", text \"" << Text << "\" / \"" << Want.Text << "\", line " << T.GetLine() << " / "
+                           << Ref.Line() << ", pos " << T.GetPos() << ", value " << T.GetTokenInt() << " "
+                           << T.GetTokenFloat() << " / " << Want.Int << " " << Want.Float;
+        if (!bSame || Type == TOKEN_EOF)
+            return n;
+    }
+}
+
+// Random text made of the pieces the rules tell apart, run together or
+// apart: numbers of every form, strings holding line feeds, zeros and high
+// bytes, words, delimiters, comments, hexadecimal numbers and blank runs of
+// any length; now and then a token longer than the token text.
+std::string tokenizer_RandomText(unsigned Seed, size_t Size)
+{
+    std::string Out;
+    auto Next = [&Seed]() {
+        Seed = Seed * 1103515245u + 12345u;
+        return (Seed >> 16) & 0x7FFF;
+    };
+    auto Pick = [&](const char* pFrom) { return pFrom[Next() % std::strlen(pFrom)]; };
+    while (Out.size() < Size)
+    {
+        switch (Next() % 12)
+        {
+        case 0:
+        case 1:
+        {
+            // The usual number form, now and then with more digits than
+            // 32 bits or a float hold.
+            if (Next() % 3 == 0)
+                Out += Pick("-+");
+            for (unsigned i = 0, n = Next() % 4 == 0 ? Next() % 14 : Next() % 5; i < n; ++i)
+                Out += Pick("0123456789");
+            if (Next() % 4)
+            {
+                Out += '.';
+                for (unsigned i = 0, n = Next() % 8 == 0 ? Next() % 50 : Next() % 8; i < n; ++i)
+                    Out += Pick("0123456789");
+            }
+            break;
+        }
+        case 2:
+            // Any run of number characters.
+            Out += Pick("0123456789-+");
+            for (unsigned i = 0, n = Next() % 10; i < n; ++i)
+                Out += Pick("0123456789-+.eEdD#QNABIF");
+            break;
+        case 3:
+        {
+            Out += '"';
+            for (unsigned i = 0, n = Next() % 40; i < n; ++i)
+                Out += Next() % 10 == 0 ? Pick("\n\t\x01\x80\xFF,:") : Next() % 50 == 0 ? '\0' : Pick("abcXYZ _09");
+            if (Next() % 50)
+                Out += '"';
+            break;
+        }
+        case 4:
+            for (unsigned i = 0, n = 1 + Next() % 12; i < n; ++i)
+                Out += Pick("abcdefxyzABCQ_/.09*");
+            break;
+        case 5: Out += Pick(",{}()<>;:[]"); break;
+        case 6:
+            Out += Next() % 2 ? "// note \"x\" 12\n" : "/* one\n two * / */";
+            break;
+        case 7:
+            Out += "0x";
+            for (unsigned i = 0, n = Next() % 12; i < n; ++i)
+                Out += Pick("0123456789abcdefABCDEFg");
+            break;
+        case 8:
+            if (Next() % 40 == 0)
+                Out += std::string(1024 + Next() % 600, Pick("7a\""));
+            break;
+        default:
+            for (unsigned i = 0, n = Next() % 48; i < n; ++i)
+                Out += Pick("      \t\n\r\x80\xA0\x01");
+            break;
+        }
+        if (Next() % 3)
+            Out += Pick(" \n\t");
+    }
+    return Out;
+}
+} // namespace
+
+// Every number form against q_atof and q_atoi of the token's text, bit for
+// bit, followed by a blank, by other characters, and at the data's end.
+TEST(Tokenizer, NumbersHoldWhatTheirTextConvertsTo)
+{
+    const char* Numbers[] = {
+        "0", "7", "-12", "+7", "-", "+", "-0", "-0.0", "0.5", "1.", "-.", "+.", "100.250000", "-977.000000",
+        "0.000001", "3.14159265358979323846", "0.99999999999999999999999999999999999999999999",
+        "1.111111111111111111111111111111111111111", "4294967295", "4294967296", "99999999999", "2147483647",
+        "2147483648", "-2147483648", "-2147483649", "2147483647.5", "12345678901.5", "-3000000000.25",
+        "123456789.123456789", "16777217.0", "1e5", "1.5e-3", "2E-1", "1.5e40", "1e-45", "1.5d3", "3e2", "1e30",
+        "1.#QNAN", "-1.#IND", "1.#INF", "1E", "1.2.3", "1-2", "5+", "-+5", "+-5", "--5", "12A", "0.5.", "00012.50",
+    };
+    const char* Afters[] = {" ", "", "abc", "(", "\"s\"", "\n", "x1", ":"};
+    for (const char* pNumber : Numbers)
+        for (const char* pAfter : Afters)
+        {
+            const std::string Text = std::string(" \n  ") + pNumber + pAfter;
+            SCOPED_TRACE(Text);
+            tokenizer T;
+            T.SetDelimiters(":,[]{}()<>");
+            ASSERT_TRUE(T.OpenMemory(Text.data(), static_cast<s32>(Text.size())));
+            EXPECT_GT(tokenizer_CompareWithRules(T, Text, ":,[]{}()<>"), 0);
+        }
+    // A few values written out, so that the reference is not all there is.
+    const struct
+    {
+        const char* pText;
+        f32 Float;
+        s32 Int;
+    } Known[] = {{"100.250000", 100.25f, 100}, {"-0.5", -0.5f, 0}, {"-977", -977.0f, -977}, {"2.9", 2.9f, 2},
+                 {"4294967297", 1.0f, 1}};
+    for (const auto& k : Known)
+    {
+        tokenizer T;
+        const std::string Text = std::string(k.pText) + " ";
+        ASSERT_TRUE(T.OpenMemory(Text.data(), static_cast<s32>(Text.size())));
+        EXPECT_EQ(T.Read(), TOKEN_NUMBER);
+        EXPECT_EQ(T.GetTokenFloat(), k.Float) << k.pText;
+        EXPECT_EQ(T.GetTokenInt(), k.Int) << k.pText;
+    }
+}
+
+// Random text of every kind of token, read from memory with both delimiter
+// sets, agrees token by token (type, text, flags, value, position, line)
+// with the rules read plainly.
+TEST(Tokenizer, RandomTextReadsAsTheRulesSay)
+{
+    const char* Sets[] = {",{}()<>;", ":,[]{}()<>"};
+    s32 Tokens = 0;
+    for (unsigned Seed = 1; Seed <= 300; ++Seed)
+    {
+        const std::string Text = tokenizer_RandomText(Seed, 200 + Seed * 7);
+        const char* pSet = Sets[Seed % 2];
+        SCOPED_TRACE(Seed);
+        tokenizer T;
+        T.SetDelimiters(pSet);
+        ASSERT_TRUE(T.OpenMemory(Text.data(), static_cast<s32>(Text.size())));
+        Tokens += tokenizer_CompareWithRules(T, Text, pSet);
+    }
+    EXPECT_GT(Tokens, 10000);
+}
+
+// The same through a file read in windows: tokens that run across a window's
+// end read as from memory, and the file is read once, window by window.
+TEST(Tokenizer, RandomTextReadsAsTheRulesSayAcrossWindows)
+{
+    dumkin_test::temp_dir Dir;
+    const std::string Text = tokenizer_RandomText(77, 2 * TOKENIZER_WINDOW + 5000);
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Dir.File("random.txt"), Text.data(), Text.size()));
+    tokenizer T;
+    T.SetDelimiters(":,[]{}()<>");
+    ASSERT_TRUE(T.OpenFile(Dir.File("random.txt").c_str()));
+    EXPECT_GT(tokenizer_CompareWithRules(T, Text, ":,[]{}()<>"), 100000);
+    EXPECT_EQ(T.GetWindowLoads(), 3);
 }
