@@ -497,7 +497,7 @@ TEST(camera_influence, AGoalBeyondAWallSettlesWhereTheEyeIsStopped)
         ASSERT_EQ(CAMERA_MODE_CHASE, g_CameraMgr.GetMode());
         camharness_volume* pVol = H.Volume(bbox(vector3(-100, -100, 300), vector3(100, 200, 480)));
         camera_influence* pInf = static_cast<camera_influence*>(
-            g_ObjMgr.LockObject(g_ObjMgr.CreateObject(OBJECT_TYPE_CAMERA_INFLUENCE, 0)));
+            g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMERA_INFLUENCE_TYPE_ID, 0)));
         pInf->m_Volume = pVol->GetGuid();
         pInf->m_Delay = 0.0f;
         pInf->Move(R.Goal, TRUE);
@@ -515,8 +515,10 @@ TEST(camera_influence, AGoalBeyondAWallSettlesWhereTheEyeIsStopped)
         const vector3 Eye = H.Camera()->GetPosition();
         EXPECT_LT(Eye.z, 500.0f) << "inside the room";
         if (R.bBeyond)
+        {
             EXPECT_GT((Eye - g_CameraMgr.m_Desired).Length(), g_CameraMgr.GetTuning().SettleDistance)
                 << "the goal itself stays out of reach";
+        }
         // Settled it stays settled while nothing moves.
         H.Step(10);
         EXPECT_FALSE(g_CameraMgr.IsFarFromDesired());
