@@ -11,8 +11,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
 # The pace of real frames is what this run measures: every frame waits for
-# the frame cap and is drawn.
-unset DUMKIN_TEST_RUN
+# the frame cap and is drawn, by the software renderer as a player without a
+# graphics card has it, with its drawing threads (the other runs draw on the
+# program's own thread, which costs less processor time but not less wall time).
+unset DUMKIN_TEST_RUN LP_NUM_THREADS
 
 # The first copy starts beside the data folder and names it as a newcomer
 # types it, "/data ../data": the root is its real path, so no file is refused.
