@@ -9,7 +9,13 @@
 # or down by its end (the fight), then the median and the spread per scale,
 # and the load average before and after.
 #
-#   bash bench/scale_bench.sh [--build DIR] [--frames N] [--runs R] [--scales "1 64 256"]
+#   bash bench/scale_bench.sh [--build DIR] [--frames N] [--runs R] [--scales "1 64 256"] [--split]
+#
+# --split runs every scale a second time as the program tests run it
+# (DUMKIN_TEST_RUN=1: every draw call of the game and of our device runs, the
+# GL driver's own draw is left out of the frames nothing reads back) and
+# prints that median beside the first: the difference is the main thread's
+# share of drawing inside the GL driver.
 #
 # DIR is a Release tree holding bin/dumkin and bin/dumkin-data (default
 # build/, as scripts/play makes it); it is built first when it is missing.
@@ -20,13 +26,15 @@ build=$root/build
 frames=300
 runs=3
 scales="1 64 256"
+split=0
 while [[ $# -gt 0 ]]; do
   case $1 in
     --build) build=$2; shift 2 ;;
     --frames) frames=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --scales) scales=$2; shift 2 ;;
-    *) echo "usage: bash bench/scale_bench.sh [--build DIR] [--frames N] [--runs R] [--scales \"1 64 256\"]" >&2; exit 2 ;;
+    --split) split=1; shift ;;
+    *) echo "usage: bash bench/scale_bench.sh [--build DIR] [--frames N] [--runs R] [--scales \"1 64 256\"] [--split]" >&2; exit 2 ;;
   esac
 done
 [[ $frames =~ ^[1-9][0-9]*$ && $runs =~ ^[1-9][0-9]*$ ]] || { echo "scale_bench: --frames and --runs take whole numbers above 0" >&2; exit 2; }
@@ -53,13 +61,16 @@ export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$wor
 
 echo "Release tree $build, $frames level frames a run, $runs runs a scale; $(nproc) cores"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-summary=()
-for scale in $scales; do
-  "$build/bin/dumkin-data" sample build "$work/sample-$scale" --scale "$scale" | grep -v '^dumkin-data sample: wrote' || true
-  figures=()
+# run_scale SCALE MODE: the runs of one scale; MODE "drawn" as a player has it,
+# "undrawn" with DUMKIN_TEST_RUN=1. Prints each run and leaves the median line
+# in $median.
+run_scale() {
+  local scale=$1 mode=$2 r log ms frames_seen fight test_run=0
+  local figures=()
+  [[ $mode == undrawn ]] && test_run=1
   for ((r = 1; r <= runs; r++)); do
-    log=$work/run-$scale-$r.log
-    if ! (cd "$work/sample-$scale" && "$build/bin/dumkin" /frames "$frames") > "$log" 2>&1; then
+    log=$work/run-$scale-$mode-$r.log
+    if ! (cd "$work/sample-$scale" && DUMKIN_TEST_RUN=$test_run "$build/bin/dumkin" /frames "$frames") > "$log" 2>&1; then
       echo "scale_bench: the game failed at scale $scale (log below)" >&2
       tail -20 "$log" >&2
       exit 1
@@ -75,13 +86,25 @@ for scale in $scales; do
     fight=$(sed -n 's/^dumkin: npc "\(.*\)" at .* health \([0-9.-]*\), \([a-z]*\)$/\1 \2 \3/p' "$log" | awk '
       { base = $1; sub(/_[0-9]+$/, "", base); n[NR] = base; h[NR] = $2; s[NR] = $3; if (!(base in m) || $2 > m[base]) m[base] = $2 }
       END { hurt = 0; for (i = 1; i <= NR; i++) if (h[i] < m[n[i]] || s[i] != "alive") hurt++; printf "%d of %d", hurt, NR }')
-    echo "  scale $scale run $r: $ms ms of main-thread processor time a level frame ($frames_seen frames; creatures hurt or down: $fight)"
+    echo "  scale $scale run $r ($mode): $ms ms of main-thread processor time a level frame ($frames_seen frames; creatures hurt or down: $fight)"
     figures+=("$ms")
   done
-  summary+=("$(printf '%s\n' "${figures[@]}" | sort -g | awk -v s="$scale" '
+  median=$(printf '%s\n' "${figures[@]}" | sort -g | awk '
     { v[NR] = $1 }
     END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-          printf "  %2sx  %6.2f ms a frame (median of %d; %.2f to %.2f)", s, m, NR, v[1], v[NR] }')")
+          printf "%6.2f ms a frame (median of %d; %.2f to %.2f)", m, NR, v[1], v[NR] }')
+}
+
+summary=()
+for scale in $scales; do
+  "$build/bin/dumkin-data" sample build "$work/sample-$scale" --scale "$scale" | grep -v '^dumkin-data sample: wrote' || true
+  run_scale "$scale" drawn
+  line=$(printf '  %3sx  %s' "$scale" "$median")
+  if ((split)); then
+    run_scale "$scale" undrawn
+    line="$line; without the driver's drawing $median"
+  fi
+  summary+=("$line")
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
