@@ -573,7 +573,6 @@ bool bin_in::ReadRecord()
     {
         m_nFields = m_nLayoutFields;
         m_CurField = 0;
-        m_bFreshRecord = true;
         m_Probe = m_FreshMatch;
         return true;
     }
@@ -633,7 +632,6 @@ bool bin_in::ReadRecord()
     }
     m_nFields = Count;
     m_CurField = Count > 0 ? 0 : -1;
-    m_bFreshRecord = true;
     m_FreshMatch = FreshMatch;
     m_Probe = Count > 0 ? FreshMatch : -1;
     m_LayoutSize = RecordSize;
@@ -648,39 +646,17 @@ bool bin_in::FindField(const char* pFieldText)
     return Seek(pFieldText);
 }
 
-// FindField's work, its usual case inline in the getters: by the cyclic
-// order, a match of the field after the current one is the answer (fields
-// asked for in stored order). Right after ReadFields the current field is
-// the first, compared last; SeekFresh looks at it first, since a caller
-// asking in stored order starts with it. Everything else is SeekOther's.
+// FindField's work: by the cyclic order, a match of the field after the
+// current one is the answer (fields asked for in stored order); everything
+// else is SeekOther's. (The getters' inline lookup has compared m_Probe
+// already, which right after ReadFields stands for the first field: a
+// caller asking in stored order starts with it.)
 PARSE_INLINE bool bin_in::Seek(const char* pFieldText)
 {
     const s32 Cur = m_CurField;
     if (Cur < 0 || !pFieldText)
         return false;
-    if (m_bFreshRecord)
-        return SeekFresh(pFieldText);
     const s32 Next = Cur + 1 < m_nFields ? Cur + 1 : 0;
-    if (NameIs(m_pFields[Next].Text, pFieldText))
-    {
-        MakeCurrent(Next);
-        return true;
-    }
-    return SeekOther(pFieldText);
-}
-
-// The first lookup of a record. A request for the first field's name is
-// answered by the next field of that name, else by the first field itself
-// (ReadFields found which); any other request searches on from the first.
-inline bool bin_in::SeekFresh(const char* pFieldText)
-{
-    m_bFreshRecord = false;
-    if (NameIs(m_pFields[0].Text, pFieldText))
-    {
-        MakeCurrent(m_FreshMatch);
-        return true;
-    }
-    const s32 Next = 1 < m_nFields ? 1 : 0;
     if (NameIs(m_pFields[Next].Text, pFieldText))
     {
         MakeCurrent(Next);

@@ -156,7 +156,6 @@ private:
     s32 FindNameId(const char* pFieldText) const;
     bool Seek(const char* pFieldText);
     bool SeekOther(const char* pFieldText);
-    bool SeekFresh(const char* pFieldText);
     bool SeekNameId(s32 Cur, s32 Id);
     void KeepRecord();
     BININ_INLINE bool SameLayout(const u8* pRecord) const;
@@ -199,7 +198,6 @@ private:
     string_name* m_pNames = nullptr; // per string
     s32* m_pNameTable = nullptr; // open addressing: a string of each name, or -1
     s32 m_NameTableMask = 0;
-    bool m_bFreshRecord = false; // no lookup since ReadFields
     // The answer to a request for the first field's name right after
     // ReadFields: the next field of that name after the first, else the first.
     s32 m_FreshMatch = 0;
@@ -211,10 +209,10 @@ private:
     s32 m_nFields = 0;
     s32 m_nFieldsAlloc = 0;
     s32 m_CurField = -1;
-    // The field a lookup compares first: the one after the current field,
-    // or right after ReadFields m_FreshMatch (a field of the first field's
-    // name, so the comparison answers for the first field); -1 when the
-    // record has no fields.
+    // The field the inline lookup compares: the one after the current
+    // field, or while the first field is current since ReadFields
+    // m_FreshMatch (of the first field's name, and the answer to a request
+    // of that name); -1 when the record has no fields.
     s32 m_Probe = -1;
 };
 
@@ -252,11 +250,6 @@ BININ_INLINE bool bin_in::ReadFields()
     if (At >= 0 && At <= m_CacheValid - 8)
     {
         const u8* pHead = m_pCache + At;
-#if defined(__GNUC__)
-        // The window was just filled by a copy that left its start out of the
-        // first-level cache: the records a few ahead are fetched meanwhile.
-        __builtin_prefetch(pHead + 512);
-#endif
         const u32 Size = Word(pHead);
         if (Size == static_cast<u32>(m_LayoutSize) && Size <= static_cast<u32>(m_RecordAlloc) &&
             Size <= static_cast<u32>(m_CacheValid - At - 8) && SameLayout(pHead + 8))
@@ -269,7 +262,6 @@ BININ_INLINE bool bin_in::ReadFields()
             m_nFields = m_nLayoutFields;
             m_CurField = 0;
             m_Probe = m_FreshMatch;
-            m_bFreshRecord = true;
             return true;
         }
     }
@@ -306,7 +298,6 @@ BININ_INLINE void bin_in::MakeCurrent(s32 Field)
 {
     m_CurField = Field;
     m_Probe = Field + 1 < m_nFields ? Field + 1 : 0;
-    m_bFreshRecord = false;
 }
 
 BININ_INLINE const u8* bin_in::NextSpelled(const char* pName, s32 Bytes)
