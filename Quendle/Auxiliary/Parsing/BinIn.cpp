@@ -625,11 +625,14 @@ bool bin_in::ReadRecord()
         F.NameId = pNames[Text].Id;
         F.pName = pStrings + pNames[Text].Offset;
         F.NameLength = pNames[Text].Length;
+        F.Next = Count + 1;
         if (FreshMatch == 0 && Count > 0 && F.NameId == pFields[0].NameId)
             FreshMatch = Count;
         Count++;
         Offset += 8 + static_cast<s32>(DataSize);
     }
+    if (Count > 0)
+        pFields[Count - 1].Next = 0;
     m_nFields = Count;
     m_CurField = Count > 0 ? 0 : -1;
     m_FreshMatch = FreshMatch;

@@ -110,6 +110,7 @@ private:
         s32 NameId;   // the text's name (see string_name)
         const char* pName; // the stored text, whose name is its first NameLength bytes
         s32 NameLength;
+        s32 Next; // the field after this one, cyclically
     };
     // What lookups need of a string, in one place: where it starts, the
     // length of its name (the text up to ':'), the name's id (shared by the
@@ -223,18 +224,26 @@ BININ_INLINE bool bin_in::SameLayout(const u8* pRecord) const
     static_assert(offsetof(field_ref, Size) == offsetof(field_ref, Text) + 4, "a field's text and size as in the file");
     const field_ref* pLayout = m_pFields;
     const s32 n = m_nLayoutFields;
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        // One test at the end: records of a table mostly match.
+        u64 Differ = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 4
+#endif
+        for (s32 f = 0; f < n; ++f)
+        {
+            u64 Head, Want;
+            std::memcpy(&Head, pRecord + pLayout[f].Offset - 8, 8);
+            std::memcpy(&Want, reinterpret_cast<const u8*>(&pLayout[f]) + offsetof(field_ref, Text), 8);
+            Differ |= Head ^ Want;
+        }
+        return Differ == 0;
+    }
     for (s32 f = 0; f < n; ++f)
     {
         const u8* pHead = pRecord + pLayout[f].Offset - 8;
-        if constexpr (std::endian::native == std::endian::little)
-        {
-            u64 Head, Want;
-            std::memcpy(&Head, pHead, 8);
-            std::memcpy(&Want, reinterpret_cast<const u8*>(&pLayout[f]) + offsetof(field_ref, Text), 8);
-            if (Head != Want)
-                return false;
-        }
-        else if (Word(pHead) != static_cast<u32>(pLayout[f].Text) || Word(pHead + 4) != static_cast<u32>(pLayout[f].Size))
+        if (Word(pHead) != static_cast<u32>(pLayout[f].Text) || Word(pHead + 4) != static_cast<u32>(pLayout[f].Size))
             return false;
     }
     return true;
@@ -297,7 +306,7 @@ BININ_INLINE bool bin_in::Spelled(const field_ref& F, const char* pName)
 BININ_INLINE void bin_in::MakeCurrent(s32 Field)
 {
     m_CurField = Field;
-    m_Probe = Field + 1 < m_nFields ? Field + 1 : 0;
+    m_Probe = m_pFields[Field].Next;
 }
 
 BININ_INLINE const u8* bin_in::NextSpelled(const char* pName, s32 Bytes)
