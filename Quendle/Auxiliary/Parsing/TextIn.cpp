@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "Quendle/Auxiliary/Parsing/parsing_local.h"
+#include "Quendle/Auxiliary/Parsing/tokenizer_inline.h"
 #include "q_bbox.h"
 #include "q_color.h"
 #include "q_debug.h"
@@ -94,6 +95,7 @@ struct text_in::field_values
 struct text_in::string_slot
 {
     char S[TEXTIN_MAX_STRING + 1];
+    s32 Len;   // characters of S
     bool bCut; // the file's string was longer and only its start is kept
 };
 
@@ -362,10 +364,40 @@ struct textin_nibbles
     }
 };
 constexpr textin_nibbles textin_Nibbles;
-} // namespace
 
-bool text_in::ReadGuidText(const char* pText, u32& Lo, u32& Hi)
+// The four bits of each of eight GUID text characters from p, the first
+// character's highest, as the table gives them; false when one of them is
+// ':'. Eight at once: a character up to '9' gives its low four bits, any
+// other its low four bits plus 9 (which is counting from 'A' - 10, modulo
+// 16).
+inline bool textin_EightNibbles(const char* p, u32& Out)
 {
+    u64 w;
+    std::memcpy(&w, p, 8);
+    const u64 Colons = w ^ 0x3A3A3A3A3A3A3A3Aull;
+    if ((Colons - 0x0101010101010101ull) & ~Colons & 0x8080808080808080ull)
+        return false;
+    const u64 Above = ((((w & 0x7F7F7F7F7F7F7F7Full) + 0x4646464646464646ull) | w) & 0x8080808080808080ull) >> 7;
+    u64 n = ((w & 0x0F0F0F0F0F0F0F0Full) + Above * 9) & 0x0F0F0F0F0F0F0F0Full;
+    // The first character to the top byte, then the bytes' nibbles packed
+    // into pairs, fours and eights.
+    n = __builtin_bswap64(n);
+    n = (n | (n >> 4)) & 0x00FF00FF00FF00FFull;
+    n = (n | (n >> 8)) & 0x0000FFFF0000FFFFull;
+    n = (n | (n >> 16)) & 0xFFFFFFFFull;
+    Out = static_cast<u32>(n);
+    return true;
+}
+
+// A GUID text of Len characters: its characters' nibbles shifted in from the
+// right, ':' skipped. The written form, eight characters, ':' and eight
+// more, at once.
+void textin_GuidValue(const char* pText, s32 Len, u32& Lo, u32& Hi)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (Len == 17 && pText[8] == ':' && textin_EightNibbles(pText, Hi) && textin_EightNibbles(pText + 9, Lo))
+        return;
+#endif
     u64 Value = 0;
     for (const u8* p = reinterpret_cast<const u8*>(pText); *p; ++p)
     {
@@ -375,8 +407,8 @@ bool text_in::ReadGuidText(const char* pText, u32& Lo, u32& Hi)
     }
     Lo = static_cast<u32>(Value);
     Hi = static_cast<u32>(Value >> 32);
-    return true;
 }
+} // namespace
 
 bool text_in::ReadFields()
 {
@@ -398,7 +430,10 @@ bool text_in::ReadFields()
         Val.bNonFinite = false;
         for (s32 l = 0; l < Decl.nTypes; ++l)
         {
-            s32 Type = m_Tokenizer.Read();
+            // A number's value is all a record takes from it (its text is
+            // printed only for a float that is not finite, which a number
+            // read without its text never is).
+            s32 Type = m_Tokenizer.ReadValue();
             switch (Decl.Types[l])
             {
             case TEXTIN_TYPE_FLOAT:
@@ -441,12 +476,13 @@ bool text_in::ReadFields()
                 else
                     std::memcpy(Slot.S, pText, static_cast<size_t>(Len));
                 Slot.S[Len] = 0;
+                Slot.Len = Len;
                 break;
             }
             case TEXTIN_TYPE_GUID:
                 if (Type != TOKEN_STRING)
                     return ReportError("Expecting a GUID but found something else");
-                ReadGuidText(m_Tokenizer.GetTokenText(), Val.G[0], Val.G[1]);
+                textin_GuidValue(m_Tokenizer.GetTokenText(), m_Tokenizer.GetTokenLength(), Val.G[0], Val.G[1]);
                 Val.nG++;
                 break;
             default:
@@ -809,15 +845,27 @@ bool text_in::GetString(const char* pName, char* pStr, s32 MaxLen)
     if (Index < 0)
         return false;
     const field_values& Val = m_pValues[Index];
-    const char* pValue = Val.nS > 0 ? m_pStrings[m_pFields[Index].FirstString].S : "";
-    m_bLastStringCut = Val.nS > 0 && m_pStrings[m_pFields[Index].FirstString].bCut;
+    const string_slot* pSlot = Val.nS > 0 ? &m_pStrings[m_pFields[Index].FirstString] : nullptr;
+    m_bLastStringCut = pSlot && pSlot->bCut;
     m_CallIndex++;
     if (MaxLen <= 0)
         return false;
     // As q_strncpy: the characters, then zeros to MaxLen - 1, and a zero.
-    const size_t Len = strnlen(pValue, static_cast<size_t>(MaxLen - 1));
-    std::memcpy(pStr, pValue, Len);
-    std::memset(pStr + Len, 0, static_cast<size_t>(MaxLen) - Len);
+    // The slot knows its length (no zero comes before it).
+    s32 Len = pSlot ? pSlot->Len : 0;
+    if (Len > MaxLen - 1)
+        Len = MaxLen - 1;
+    if (MaxLen == TEXTIN_MAX_STRING + 1)
+    {
+        // The usual buffer: cleared whole at once, then the characters.
+        std::memset(pStr, 0, TEXTIN_MAX_STRING + 1);
+        if (Len > 0)
+            std::memcpy(pStr, pSlot->S, static_cast<size_t>(Len));
+        return true;
+    }
+    if (Len > 0)
+        std::memcpy(pStr, pSlot->S, static_cast<size_t>(Len));
+    std::memset(pStr + Len, 0, static_cast<size_t>(MaxLen - Len));
     return true;
 }
 
