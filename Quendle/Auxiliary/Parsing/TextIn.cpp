@@ -674,43 +674,22 @@ PARSE_INLINE s32 text_in::TypedCall(const char* pName, const char* pLetters, s32
                                     u64 Sig)
 {
     // The usual later call first: the remembered field, of these letters,
-    // whose declared name starts the name (compared once, four bytes a step
-    // while they are equal, folded only where bytes differ). What it accepts
-    // TypedCallChecked accepts too; anything else goes there.
+    // named as declared, byte for byte. What it accepts TypedCallChecked
+    // accepts too; anything else (a name in other letter cases, or longer)
+    // goes there.
     if (m_RecordsRead > 1 && pName && m_CallIndex < m_nCalls)
     {
         const resolved_call& Call = m_pCalls[m_CallIndex];
-        if (Call.Field >= 0 && Call.Field < m_nFields && m_pFields[Call.Field].TypeSig == Sig)
+        if (Call.Field >= 0 && Call.Field < m_nFields && m_pFields[Call.Field].TypeSig == Sig &&
+            std::strcmp(pName, DeclName(Call.Field)) == 0)
         {
-            const field_decl& Decl = m_pFields[Call.Field];
-            const char* pDecl = DeclName(Call.Field);
-            const s32 DeclLen = Decl.NameLen;
-            // A byte of the name is read only after the one before it matched
-            // a declared character (never zero).
-            s32 k = 0;
-            for (; k + 4 <= DeclLen; k += 4)
-                if (pName[k] != pDecl[k] || pName[k + 1] != pDecl[k + 1] || pName[k + 2] != pDecl[k + 2] ||
-                    pName[k + 3] != pDecl[k + 3])
-                    break;
-            for (; k < DeclLen; ++k)
-            {
-                const u8 c = static_cast<u8>(pName[k]);
-                const u8 d = static_cast<u8>(pDecl[k]);
-                if (c != d && (c == 0 || q_LowerCase[c] != q_LowerCase[d]))
-                    break;
-            }
-            if (k == DeclLen)
-            {
-                s32 NameLen = k;
-                while (pName[NameLen] && pName[NameLen] != ':' && NameLen < TEXTIN_MAX_NAME)
-                    NameLen++;
-                const q_scratch_ring* pRing = q_GetScratchRing();
-                const s32 Top = pRing->Top;
-                const s32 Room = (pRing->Size - Top - 4) & ~3;
-                if (pName[NameLen] == 0 && Top >= 0 && Room >= 4 && NameLen + 1 + nLetters <= Room - 1 &&
-                    Call.pText == reinterpret_cast<const char*>(pRing->pData + Top + 4))
-                    return Call.Field;
-            }
+            const s32 NameLen = m_pFields[Call.Field].NameLen;
+            const q_scratch_ring* pRing = q_GetScratchRing();
+            const s32 Top = pRing->Top;
+            const s32 Room = (pRing->Size - Top - 4) & ~3;
+            if (Top >= 0 && Room >= 4 && NameLen + 1 + nLetters <= Room - 1 &&
+                Call.pText == reinterpret_cast<const char*>(pRing->pData + Top + 4))
+                return Call.Field;
         }
     }
     return TypedCallChecked(pName, pLetters, nLetters, pCodes);

@@ -169,6 +169,63 @@ inline const u8* tokenizer_Digits(const u8* p, const u8* pEnd, u32& Value)
     return p;
 }
 
+#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The value of n digits (1 to 8) at p, with 8 bytes readable there.
+PARSE_INLINE u32 tokenizer_EightDigits(const u8* p, s32 n)
+{
+    u64 w;
+    std::memcpy(&w, p, 8);
+    u64 d = (w ^ 0x3030303030303030ull) << (8 * (8 - n));
+    d = d * 10 + (d >> 8);
+    d = (((d & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+         (((d >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+        32;
+    return static_cast<u32>(d);
+}
+
+// The usual short number from p, whose sign (if any) ends at q: at most
+// eight digits, then a point and at most eight more or none, ending within
+// its first 16 bytes, with 24 bytes held from p. Its digits' values (as
+// tokenizer_Digits gives them) and the end of the number; nullptr, with
+// nothing set, for any other number. The digits of all 16 bytes are found
+// at once.
+PARSE_INLINE const u8* tokenizer_ShortNumber(const u8* p, const u8* q, const u8* pEnd, u32& Int, u32& Frac,
+                                             s32& nFrac, bool& bFloat)
+{
+    if (pEnd - p < 24)
+        return nullptr;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // A digit less '0' is 0 to 9: below 10 unsigned, below -118 once the top
+    // bit is flipped for a signed compare.
+    const __m128i Flipped = _mm_xor_si128(_mm_sub_epi8(v, _mm_set1_epi8('0')), _mm_set1_epi8(static_cast<char>(0x80)));
+    const u32 Digits = static_cast<u32>(_mm_movemask_epi8(_mm_cmplt_epi8(Flipped, _mm_set1_epi8(-118))));
+    // Bit 16 stands for the bytes beyond the 16 looked at.
+    const u32 NotDigit = (~Digits & 0xFFFFu) | 0x10000u;
+    const s32 s = static_cast<s32>(q - p);
+    const s32 nInt = static_cast<s32>(__builtin_ctz(NotDigit >> s));
+    if (nInt > 8)
+        return nullptr;
+    const s32 IntEnd = s + nInt;
+    if (p[IntEnd] != '.')
+    {
+        Int = nInt ? tokenizer_EightDigits(q, nInt) : 0u;
+        Frac = 0;
+        nFrac = 0;
+        bFloat = false;
+        return p + IntEnd;
+    }
+    const s32 FracFirst = IntEnd + 1;
+    const s32 n = static_cast<s32>(__builtin_ctz(NotDigit >> FracFirst));
+    if (n > 8 || FracFirst + n >= 16)
+        return nullptr;
+    Int = nInt ? tokenizer_EightDigits(q, nInt) : 0u;
+    Frac = n ? tokenizer_EightDigits(p + FracFirst, n) : 0u;
+    nFrac = n;
+    bFloat = true;
+    return p + FracFirst + n;
+}
+#endif
+
 // Copies a token's Len characters from p, with the bytes held up to pEnd, to
 // the token text and ends it. Short texts go in two 16-byte moves where the
 // bytes held allow (the token text has room for them: Len + 32 < its size).
@@ -228,17 +285,28 @@ PARSE_INLINE bool tokenizer::ReadNumberInMemory(const u8* p, const u8* pEnd)
     if (*q == '-' || *q == '+')
         ++q;
     u32 Int = 0;
-    q = tokenizer_Digits(q, pEnd, Int);
     bool bFloat = false;
     u32 Frac = 0;
     f32 Divisor = 1.0f;
-    if (q < pEnd && *q == '.')
+#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    s32 nFrac;
+    if (const u8* pShortEnd = tokenizer_ShortNumber(p, q, pEnd, Int, Frac, nFrac, bFloat))
     {
-        bFloat = true;
-        const u8* pDigits = ++q;
-        q = tokenizer_Digits(q, pEnd, Frac);
-        const s64 nDigits = q - pDigits;
-        Divisor = tokenizer_Tens.Power[nDigits < TOKENIZER_TENS ? nDigits : TOKENIZER_TENS];
+        q = pShortEnd;
+        Divisor = tokenizer_Tens.Power[nFrac];
+    }
+    else
+#endif
+    {
+        q = tokenizer_Digits(q, pEnd, Int);
+        if (q < pEnd && *q == '.')
+        {
+            bFloat = true;
+            const u8* pDigits = ++q;
+            q = tokenizer_Digits(q, pEnd, Frac);
+            const s64 nDigits = q - pDigits;
+            Divisor = tokenizer_Tens.Power[nDigits < TOKENIZER_TENS ? nDigits : TOKENIZER_TENS];
+        }
     }
     // The number ends at a character of no number class, before the end of
     // the bytes held (an exponent, a second point or sign, or the window's
