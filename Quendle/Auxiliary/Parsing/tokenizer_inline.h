@@ -429,7 +429,7 @@ PARSE_INLINE bool tokenizer::ReadInMemory()
 }
 
 // Read() of one token, for readers that take a number's value only.
-inline s32 tokenizer::ReadValue()
+PARSE_INLINE s32 tokenizer::ReadValue()
 {
     if (!ReadInMemory<false>())
         ReadGeneral();
