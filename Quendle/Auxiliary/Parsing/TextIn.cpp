@@ -17,6 +17,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Quendle/Auxiliary/Parsing/parsing_local.h"
 #include "Quendle/Auxiliary/Parsing/tokenizer_inline.h"
 #include "q_bbox.h"
@@ -365,37 +369,42 @@ struct textin_nibbles
 };
 constexpr textin_nibbles textin_Nibbles;
 
-// The four bits of each of eight GUID text characters from p, the first
-// character's highest, as the table gives them; false when one of them is
-// ':'. Eight at once: a character up to '9' gives its low four bits, any
-// other its low four bits plus 9 (which is counting from 'A' - 10, modulo
-// 16).
-inline bool textin_EightNibbles(const char* p, u32& Out)
+#if defined(__SSE2__)
+// The written form of a GUID text, eight characters, ':' and eight more
+// (Len 17): both words at once, each character's four bits as the table
+// gives them (a character up to '9' its low four bits, any other its low
+// four bits plus 9, which is counting from 'A' - 10 modulo 16), the first
+// character's highest. False, with nothing set, for any other text.
+inline bool textin_WrittenGuid(const char* pText, s32 Len, u32& Lo, u32& Hi)
 {
-    u64 w;
-    std::memcpy(&w, p, 8);
-    const u64 Colons = w ^ 0x3A3A3A3A3A3A3A3Aull;
-    if ((Colons - 0x0101010101010101ull) & ~Colons & 0x8080808080808080ull)
+    if (Len != 17 || pText[8] != ':')
         return false;
-    const u64 Above = ((((w & 0x7F7F7F7F7F7F7F7Full) + 0x4646464646464646ull) | w) & 0x8080808080808080ull) >> 7;
-    u64 n = ((w & 0x0F0F0F0F0F0F0F0Full) + Above * 9) & 0x0F0F0F0F0F0F0F0Full;
-    // The first character to the top byte, then the bytes' nibbles packed
-    // into pairs, fours and eights.
-    n = __builtin_bswap64(n);
-    n = (n | (n >> 4)) & 0x00FF00FF00FF00FFull;
-    n = (n | (n >> 8)) & 0x0000FFFF0000FFFFull;
-    n = (n | (n >> 16)) & 0xFFFFFFFFull;
-    Out = static_cast<u32>(n);
+    // The high word's characters in the low half, the low word's above.
+    const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pText)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pText + 9)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':'))))
+        return false;
+    const __m128i Top = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i Above = _mm_cmpgt_epi8(_mm_xor_si128(v, Top), _mm_set1_epi8(static_cast<char>('9' ^ 0x80)));
+    const __m128i Low = _mm_set1_epi8(0x0F);
+    const __m128i n = _mm_and_si128(_mm_add_epi8(_mm_and_si128(v, Low), _mm_and_si128(Above, _mm_set1_epi8(9))), Low);
+    // Pairs of characters to bytes (the first in the high four bits), then
+    // the bytes of each word side by side.
+    const __m128i Pairs = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(n, 4), _mm_srli_epi16(n, 8)), _mm_set1_epi16(0x00FF));
+    const u64 Bytes = static_cast<u64>(_mm_cvtsi128_si64(_mm_packus_epi16(Pairs, Pairs)));
+    Hi = __builtin_bswap32(static_cast<u32>(Bytes));
+    Lo = __builtin_bswap32(static_cast<u32>(Bytes >> 32));
     return true;
 }
+#endif
 
 // A GUID text of Len characters: its characters' nibbles shifted in from the
 // right, ':' skipped. The written form, eight characters, ':' and eight
 // more, at once.
 void textin_GuidValue(const char* pText, s32 Len, u32& Lo, u32& Hi)
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (Len == 17 && pText[8] == ':' && textin_EightNibbles(pText, Hi) && textin_EightNibbles(pText + 9, Lo))
+#if defined(__SSE2__)
+    if (textin_WrittenGuid(pText, Len, Lo, Hi))
         return;
 #endif
     u64 Value = 0;

@@ -253,7 +253,7 @@ inline void tokenizer_CopyText(char* pText, const u8* p, const u8* pEnd, s32 Len
 // held now are found at once (SpanLoad does the rest).
 PARSE_INLINE const u8* tokenizer::Span(s32 Index, s32& End)
 {
-    if (Index >= m_HeldFirst && Index < m_HeldEnd)
+    if (__builtin_expect(Index >= m_HeldFirst && Index < m_HeldEnd, 1))
     {
         End = m_HeldEnd;
         return m_pBuffer + (Index - m_HeldFirst);
@@ -316,6 +316,9 @@ PARSE_INLINE bool tokenizer::ReadNumberInMemory(const u8* p, const u8* pEnd)
     const s32 Len = static_cast<s32>(q - p);
     if (Len > TOKENIZER_MAX_TOKEN)
         return false;
+    // The position first: the text's stores below could be taken to change
+    // it, and it would be read again after them.
+    m_Pos += Len;
     if (bText)
     {
         tokenizer_CopyText(m_Text, p, pEnd, Len);
@@ -343,7 +346,6 @@ PARSE_INLINE bool tokenizer::ReadNumberInMemory(const u8* p, const u8* pEnd)
     m_Type = TOKEN_NUMBER;
     m_Delimiter = ' ';
     m_Flags = 0;
-    m_Pos += Len;
     return true;
 }
 
@@ -401,9 +403,9 @@ PARSE_INLINE bool tokenizer::ReadInMemory()
         const s32 Len = static_cast<s32>(pClose - p) - 1;
         if (Len > TOKENIZER_MAX_TOKEN)
             return false;
-        SetTextToken(TOKEN_STRING, p + 1, pEnd, Len);
         m_Line += Feeds;
         m_Pos += Len + 2;
+        SetTextToken(TOKEN_STRING, p + 1, pEnd, Len);
         return true;
     }
     if (m_IsDelimiter[c])
@@ -423,15 +425,15 @@ PARSE_INLINE bool tokenizer::ReadInMemory()
     const s32 Len = static_cast<s32>(q - p);
     if (q == pEnd || Len > TOKENIZER_MAX_TOKEN)
         return false;
-    SetTextToken(TOKEN_WORD, p, pEnd, Len);
     m_Pos += Len;
+    SetTextToken(TOKEN_WORD, p, pEnd, Len);
     return true;
 }
 
 // Read() of one token, for readers that take a number's value only.
 PARSE_INLINE s32 tokenizer::ReadValue()
 {
-    if (!ReadInMemory<false>())
+    if (__builtin_expect(!ReadInMemory<false>(), 0))
         ReadGeneral();
     return m_Type;
 }
