@@ -273,17 +273,17 @@ PARSE_INLINE void tokenizer::SetDelimiterToken(u8 c)
 }
 
 // A number of the usual form, a sign or none, digits, and a point with more
-// digits or none, lying whole before pEnd: its value as the general reader
-// gives it (computed as q_atof or q_atoi computes it from the text), and its
-// text where bText asks for it (an empty text otherwise). False, with nothing
-// changed, for any other form; the general reader then reads it.
+// digits or none, lying whole before pEnd (p holds its first character, a
+// digit or a sign): its value as the general reader gives it (computed as
+// q_atof or q_atoi computes it from the text), and its text where bText asks
+// for it (an empty text otherwise). False, with nothing changed, for any
+// other form; the general reader then reads it.
 template <bool bText>
 PARSE_INLINE bool tokenizer::ReadNumberInMemory(const u8* p, const u8* pEnd)
 {
-    const u8* q = p;
-    const bool bMinus = *q == '-';
-    if (*q == '-' || *q == '+')
-        ++q;
+    // p holds a digit or a sign (the signs come before '0').
+    const bool bMinus = *p == '-';
+    const u8* q = p + (*p < '0');
     u32 Int = 0;
     bool bFloat = false;
     u32 Frac = 0;
@@ -332,9 +332,10 @@ PARSE_INLINE bool tokenizer::ReadNumberInMemory(const u8* p, const u8* pEnd)
     m_bFloat = bFloat;
     if (bFloat)
     {
-        // q_atof's arithmetic, step for step.
-        const f32 Sign = bMinus ? -1.0f : 1.0f;
-        m_Float = (static_cast<f32>(static_cast<s32>(Frac)) / Divisor + static_cast<f32>(static_cast<s32>(Int))) * Sign;
+        // q_atof's arithmetic, step for step (its product with the sign,
+        // 1 or -1, is the value or its negation, exactly).
+        const f32 Value = static_cast<f32>(static_cast<s32>(Frac)) / Divisor + static_cast<f32>(static_cast<s32>(Int));
+        m_Float = bMinus ? -Value : Value;
         m_Int = parse_TruncToS32(m_Float);
     }
     else
@@ -375,11 +376,23 @@ PARSE_INLINE void tokenizer::SetTextToken(s32 Type, const u8* p, const u8* pEnd,
 template <bool bNumberText>
 PARSE_INLINE bool tokenizer::ReadInMemory()
 {
-    s32 End;
-    const u8* const pFirst = Span(m_Pos, End);
-    if (!pFirst)
-        return false;
-    const u8* const pEnd = pFirst + (End - m_Pos);
+    // Span, with the end of the bytes held as a pointer.
+    const s32 Pos = m_Pos;
+    const u8* pFirst;
+    const u8* pEnd;
+    if (__builtin_expect(Pos >= m_HeldFirst && Pos < m_HeldEnd, 1))
+    {
+        pFirst = m_pBuffer + (Pos - m_HeldFirst);
+        pEnd = m_pBuffer + (m_HeldEnd - m_HeldFirst);
+    }
+    else
+    {
+        s32 End;
+        pFirst = SpanLoad(Pos, End);
+        if (!pFirst)
+            return false;
+        pEnd = pFirst + (End - Pos);
+    }
     s32 Lines = 0;
     const u8* p = tokenizer_SkipBlankRun(pFirst, pEnd, Lines);
     m_Line += Lines;
@@ -388,7 +401,8 @@ PARSE_INLINE bool tokenizer::ReadInMemory()
     if (pEnd - p < 2)
         return false;
     const u8 c = *p;
-    if (static_cast<u32>(c - '0') < 10u || c == '-' || c == '+')
+    // The first number class is the digits and the signs.
+    if (m_Class[c] == 1)
     {
         if (c == '0' && p[1] == 'x')
             return false;
