@@ -141,8 +141,8 @@ void BM_BinInRecords(benchmark::State& State)
         s64 Sum = 0;
         char Name[64];
         vector3 Pos;
-        s32 Kind;
-        u64 Guid;
+        s32 Kind = 0;
+        u64 Guid = 0;
         for (s32 i = 0; i < In.GetHeaderValue(); ++i)
         {
             In.ReadFields();

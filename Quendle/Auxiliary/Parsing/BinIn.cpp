@@ -20,7 +20,9 @@
 // record is read); a lookup compares the request with the field after the
 // current one (fields asked for in stored order) and otherwise finds the
 // request's name id and takes the record's first field of that id after the
-// current one, cyclically.
+// current one, cyclically. The header's inline getters and ReadFields answer
+// the usual case themselves: the next field spelled as stored, and a record
+// whole in the read cache laid out as the one before it.
 //
 // Checks: the string block and every header and record lie inside the file;
 // string indices are below S; next-header offsets only move forward; a
@@ -135,6 +137,7 @@ void bin_in::CloseFile()
     m_nLayoutFields = 0;
     m_nFields = 0;
     m_CurField = -1;
+    m_Probe = -1;
     m_nStrings = 0;
     m_Length = 0;
     m_Pos = 0;
@@ -490,10 +493,13 @@ bool bin_in::SkipTable(u32 Next)
     return true;
 }
 
-bool bin_in::ReadFields()
+// ReadFields' other cases: a record that is not whole in the read cache, a
+// new layout, an empty record, a refusal.
+bool bin_in::ReadRecord()
 {
     m_nFields = 0;
     m_CurField = -1;
+    m_Probe = -1;
     m_bRecordInCache = false; // the last record is not read any more
     if (!m_pFile)
         return false;
@@ -563,21 +569,12 @@ bool bin_in::ReadFields()
     // A record laid out as the one before it (the same field texts and
     // sizes in the same order, as the records of a table mostly are) has
     // the same field table: its headers are compared, not read again.
-    if (RecordSize == m_LayoutSize)
+    if (RecordSize == m_LayoutSize && SameLayout(pRecord))
     {
-        const field_ref* pLayout = m_pFields;
-        const s32 n = m_nLayoutFields;
-        s32 f = 0;
-        while (f < n && binin_Word(pRecord + pLayout[f].Offset - 8) == static_cast<u32>(pLayout[f].Text) &&
-               binin_Word(pRecord + pLayout[f].Offset - 4) == static_cast<u32>(pLayout[f].Size))
-            f++;
-        if (f == n)
-        {
-            m_nFields = n;
-            m_CurField = 0;
-            m_bFreshRecord = true;
-            return true;
-        }
+        m_nFields = m_nLayoutFields;
+        m_CurField = 0;
+        m_Probe = m_FreshMatch;
+        return true;
     }
     m_LayoutSize = -1;
 
@@ -585,6 +582,7 @@ bool bin_in::ReadFields()
     // writes (which the compiler could not otherwise tell apart).
     const u32 nStrings = static_cast<u32>(m_nStrings);
     const string_name* pNames = m_pNames;
+    const char* pStrings = m_pStrings;
     field_ref* pFields = m_pFields;
     s32 nAlloc = m_nFieldsAlloc;
     s32 Offset = 0;
@@ -625,15 +623,20 @@ bool bin_in::ReadFields()
         F.Size = static_cast<s32>(DataSize);
         F.Offset = Offset + 8;
         F.NameId = pNames[Text].Id;
+        F.pName = pStrings + pNames[Text].Offset;
+        F.NameLength = pNames[Text].Length;
+        F.Next = Count + 1;
         if (FreshMatch == 0 && Count > 0 && F.NameId == pFields[0].NameId)
             FreshMatch = Count;
         Count++;
         Offset += 8 + static_cast<s32>(DataSize);
     }
+    if (Count > 0)
+        pFields[Count - 1].Next = 0;
     m_nFields = Count;
     m_CurField = Count > 0 ? 0 : -1;
-    m_bFreshRecord = true;
     m_FreshMatch = FreshMatch;
+    m_Probe = Count > 0 ? FreshMatch : -1;
     m_LayoutSize = RecordSize;
     m_nLayoutFields = Count;
     return true;
@@ -646,42 +649,20 @@ bool bin_in::FindField(const char* pFieldText)
     return Seek(pFieldText);
 }
 
-// FindField's work, its usual case inline in the getters: by the cyclic
-// order, a match of the field after the current one is the answer (fields
-// asked for in stored order). Right after ReadFields the current field is
-// the first, compared last; SeekFresh looks at it first, since a caller
-// asking in stored order starts with it. Everything else is SeekOther's.
+// FindField's work: by the cyclic order, a match of the field after the
+// current one is the answer (fields asked for in stored order); everything
+// else is SeekOther's. (The getters' inline lookup has compared m_Probe
+// already, which right after ReadFields stands for the first field: a
+// caller asking in stored order starts with it.)
 PARSE_INLINE bool bin_in::Seek(const char* pFieldText)
 {
     const s32 Cur = m_CurField;
     if (Cur < 0 || !pFieldText)
         return false;
-    if (m_bFreshRecord)
-        return SeekFresh(pFieldText);
     const s32 Next = Cur + 1 < m_nFields ? Cur + 1 : 0;
     if (NameIs(m_pFields[Next].Text, pFieldText))
     {
-        m_CurField = Next;
-        return true;
-    }
-    return SeekOther(pFieldText);
-}
-
-// The first lookup of a record. A request for the first field's name is
-// answered by the next field of that name, else by the first field itself
-// (ReadFields found which); any other request searches on from the first.
-inline bool bin_in::SeekFresh(const char* pFieldText)
-{
-    m_bFreshRecord = false;
-    if (NameIs(m_pFields[0].Text, pFieldText))
-    {
-        m_CurField = m_FreshMatch;
-        return true;
-    }
-    const s32 Next = 1 < m_nFields ? 1 : 0;
-    if (NameIs(m_pFields[Next].Text, pFieldText))
-    {
-        m_CurField = Next;
+        MakeCurrent(Next);
         return true;
     }
     return SeekOther(pFieldText);
@@ -703,13 +684,13 @@ inline bool bin_in::SeekNameId(s32 Cur, s32 Id)
     for (s32 f = Cur + 1; f < m_nFields; ++f)
         if (m_pFields[f].NameId == Id)
         {
-            m_CurField = f;
+            MakeCurrent(f);
             return true;
         }
     for (s32 f = 0; f <= Cur; ++f)
         if (m_pFields[f].NameId == Id)
         {
-            m_CurField = f;
+            MakeCurrent(f);
             return true;
         }
     return false;
@@ -770,7 +751,7 @@ bool bin_in::Fetch(const char* pFieldText, const char* pLetters, item* pItems, s
 
 // The data of the field when it holds at least Bytes bytes of `d`, `f` or
 // `g` words (what Fetch checks for such letters, with the same message).
-PARSE_INLINE const u8* bin_in::FieldWords(const char* pFieldText, s32 Bytes)
+const u8* bin_in::FieldWords(const char* pFieldText, s32 Bytes)
 {
     if (!Seek(pFieldText))
         return nullptr;
@@ -864,67 +845,9 @@ bool bin_in::GetField(const char* pFieldText, ...)
     return true;
 }
 
-namespace
-{
-f32 binin_Float(u32 w)
-{
-    f32 f;
-    std::memcpy(&f, &w, 4);
-    return f;
-}
-} // namespace
-
-bool bin_in::GetVector3(const char* pName, vector3& V)
-{
-    const u8* p = FieldWords(pName, 12);
-    if (!p || !FiniteFloats(pName, p, 3))
-        return false;
-    V.x = binin_Float(binin_Word(p));
-    V.y = binin_Float(binin_Word(p + 4));
-    V.z = binin_Float(binin_Word(p + 8));
-    return true;
-}
-
-bool bin_in::GetColor(const char* pName, qcolor& C)
-{
-    const u8* p = FieldWords(pName, 16);
-    if (!p)
-        return false;
-    C.R = p[0];
-    C.G = p[4];
-    C.B = p[8];
-    C.A = p[12];
-    return true;
-}
-
-bool bin_in::GetF32(const char* pName, f32& F)
-{
-    const u8* p = FieldWords(pName, 4);
-    if (!p || !FiniteFloats(pName, p, 1))
-        return false;
-    F = binin_Float(binin_Word(p));
-    return true;
-}
-
-bool bin_in::GetS32(const char* pName, s32& I)
-{
-    const u8* p = FieldWords(pName, 4);
-    if (!p)
-        return false;
-    I = static_cast<s32>(binin_Word(p));
-    return true;
-}
-
-bool bin_in::GetBool(const char* pName, qbool& B)
-{
-    const u8* p = FieldWords(pName, 4);
-    if (!p)
-        return false;
-    B = static_cast<qbool>(binin_Word(p));
-    return true;
-}
-
-bool bin_in::GetString(const char* pName, char* pStr, s32 MaxLen)
+// The inline GetString's other cases: any lookup but the next field spelled
+// as stored, a field without a terminating zero, a string cut to MaxLen.
+bool bin_in::StringField(const char* pName, char* pStr, s32 MaxLen)
 {
     // Fetch's walk for the one letter `s`: the characters up to the field's
     // first zero.
@@ -941,53 +864,6 @@ bool bin_in::GetString(const char* pName, char* pStr, s32 MaxLen)
         Fail("GetString: string of %s cut from %d to %d characters", pName, Found, Len);
     std::memcpy(pStr, pData, static_cast<size_t>(Len));
     pStr[Len] = 0;
-    return true;
-}
-
-bool bin_in::GetBBox(const char* pName, bbox& B)
-{
-    const u8* p = FieldWords(pName, 24);
-    if (!p || !FiniteFloats(pName, p, 6))
-        return false;
-    B.Min.x = binin_Float(binin_Word(p));
-    B.Min.y = binin_Float(binin_Word(p + 4));
-    B.Min.z = binin_Float(binin_Word(p + 8));
-    B.Max.x = binin_Float(binin_Word(p + 12));
-    B.Max.y = binin_Float(binin_Word(p + 16));
-    B.Max.z = binin_Float(binin_Word(p + 20));
-    return true;
-}
-
-bool bin_in::GetRadian3(const char* pName, radian3& R)
-{
-    const u8* p = FieldWords(pName, 12);
-    if (!p || !FiniteFloats(pName, p, 3))
-        return false;
-    const f32 DegToRad = Q_PI / 180.0f;
-    R.Pitch = binin_Float(binin_Word(p)) * DegToRad;
-    R.Yaw = binin_Float(binin_Word(p + 4)) * DegToRad;
-    R.Roll = binin_Float(binin_Word(p + 8)) * DegToRad;
-    return true;
-}
-
-bool bin_in::GetQuaternion(const char* pName, quaternion& Q)
-{
-    const u8* p = FieldWords(pName, 16);
-    if (!p || !FiniteFloats(pName, p, 4))
-        return false;
-    Q.x = binin_Float(binin_Word(p));
-    Q.y = binin_Float(binin_Word(p + 4));
-    Q.z = binin_Float(binin_Word(p + 8));
-    Q.w = binin_Float(binin_Word(p + 12));
-    return true;
-}
-
-bool bin_in::GetGuid(const char* pName, u64& G)
-{
-    const u8* p = FieldWords(pName, 8);
-    if (!p)
-        return false;
-    G = (static_cast<u64>(binin_Word(p)) << 32) | binin_Word(p + 4);
     return true;
 }
 

@@ -1,16 +1,31 @@
 // bin_in: reader of binary field files (a string table, then headers with
 // records of named, typed fields). Every count, size, index and offset is
 // checked against the file. One reader belongs to one thread at a time.
+//
+// The typed getters are inline: a lookup of the field after the current one
+// spelled as the file spells it (how object imports ask for their fields) is
+// answered here, and with a literal name its comparison is one or two word
+// compares; every other lookup, and every refusal, is the .cpp's.
 #pragma once
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#include "q_bbox.h"
+#include "q_color.h"
+#include "q_math.h"
+#include "q_quaternion.h"
 #include "q_types.h"
+#include "q_vector.h"
+
+#if defined(__GNUC__)
+#define BININ_INLINE inline __attribute__((always_inline))
+#else
+#define BININ_INLINE inline
+#endif
 
 struct Q_FILE;
-struct vector3;
-struct radian3;
-struct quaternion;
-struct bbox;
-struct qcolor;
 
 constexpr u32 BINFIELD_MAGIC = 666;
 constexpr u32 BINFIELD_MAGIC_SWAPPED = 0x9A020000;
@@ -44,7 +59,7 @@ public:
     const char* GetLastError() const { return m_LastError; }
     // The record at the read position; false when it does not fit the file
     // or its fields do not tile it.
-    bool ReadFields();
+    BININ_INLINE bool ReadFields();
     bool SkipToNextHeader() { return true; }
 
     // Makes the field of that name ("name" or "name:letters", any case) the
@@ -90,9 +105,12 @@ private:
     struct field_ref
     {
         s32 Text;     // string index
-        s32 Size;     // data size
+        s32 Size;     // data size (Text and Size side by side, as in the file)
         s32 Offset;   // of the data in the record
         s32 NameId;   // the text's name (see string_name)
+        const char* pName; // the stored text, whose name is its first NameLength bytes
+        s32 NameLength;
+        s32 Next; // the field after this one, cyclically
     };
     // What lookups need of a string, in one place: where it starts, the
     // length of its name (the text up to ':'), the name's id (shared by the
@@ -106,11 +124,32 @@ private:
     };
     struct item;
 
+    // The inline lookup: the data of the field after the current one when
+    // pName spells its name as stored and it holds at least Bytes bytes (the
+    // field then becomes the current one), else nullptr with nothing changed.
+    BININ_INLINE const u8* NextSpelled(const char* pName, s32 Bytes);
+    BININ_INLINE static bool Spelled(const field_ref& F, const char* pName);
+    BININ_INLINE void MakeCurrent(s32 Field);
+    static u32 Word(const u8* p)
+    {
+        u32 w;
+        std::memcpy(&w, p, 4);
+        if constexpr (std::endian::native == std::endian::big)
+            w = (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24);
+        return w;
+    }
+    static f32 Float(const u8* p) { return std::bit_cast<f32>(Word(p)); }
+    BININ_INLINE static bool AllFinite(const u8* p, s32 n);
+    BININ_INLINE static s32 ZeroAt(const u8* p, s32 n);
+    BININ_INLINE static void CopyBytes(char* pDst, const u8* pSrc, s32 n);
+    // The lookups and refusals the inline getters leave to the .cpp.
+    const u8* FieldWords(const char* pFieldText, s32 Bytes);
+    bool StringField(const char* pName, char* pStr, s32 MaxLen);
+
     bool Fail(const char* pFormat, ...) Q_PRINTF_FORMAT(2, 3);
     bool SkipTable(u32 Next);
     bool FiniteFloats(const char* pFieldText, const u8* p, s32 n);
     bool Fetch(const char* pFieldText, const char* pLetters, item* pItems, s32 nItems);
-    const u8* FieldWords(const char* pFieldText, s32 Bytes);
     bool ReadU32(u32& Value);
     bool BuildNames();
     bool NameIs(s32 Text, const char* pFieldText) const;
@@ -118,9 +157,10 @@ private:
     s32 FindNameId(const char* pFieldText) const;
     bool Seek(const char* pFieldText);
     bool SeekOther(const char* pFieldText);
-    bool SeekFresh(const char* pFieldText);
     bool SeekNameId(s32 Cur, s32 Id);
     void KeepRecord();
+    BININ_INLINE bool SameLayout(const u8* pRecord) const;
+    bool ReadRecord();
 
     Q_FILE* m_pFile = nullptr;
     char m_FileName[64] = {};
@@ -159,7 +199,6 @@ private:
     string_name* m_pNames = nullptr; // per string
     s32* m_pNameTable = nullptr; // open addressing: a string of each name, or -1
     s32 m_NameTableMask = 0;
-    bool m_bFreshRecord = false; // no lookup since ReadFields
     // The answer to a request for the first field's name right after
     // ReadFields: the next field of that name after the first, else the first.
     s32 m_FreshMatch = 0;
@@ -171,4 +210,315 @@ private:
     s32 m_nFields = 0;
     s32 m_nFieldsAlloc = 0;
     s32 m_CurField = -1;
+    // The field the inline lookup compares: the one after the current
+    // field, or while the first field is current since ReadFields
+    // m_FreshMatch (of the first field's name, and the answer to a request
+    // of that name); -1 when the record has no fields.
+    s32 m_Probe = -1;
 };
+
+// The record at pRecord (of the size of the field table's record) has the
+// field table's field headers, text index and size alike.
+BININ_INLINE bool bin_in::SameLayout(const u8* pRecord) const
+{
+    static_assert(offsetof(field_ref, Size) == offsetof(field_ref, Text) + 4, "a field's text and size as in the file");
+    const field_ref* pLayout = m_pFields;
+    const s32 n = m_nLayoutFields;
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        // One test at the end: records of a table mostly match.
+        u64 Differ = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 4
+#endif
+        for (s32 f = 0; f < n; ++f)
+        {
+            u64 Head, Want;
+            std::memcpy(&Head, pRecord + pLayout[f].Offset - 8, 8);
+            std::memcpy(&Want, reinterpret_cast<const u8*>(&pLayout[f]) + offsetof(field_ref, Text), 8);
+            Differ |= Head ^ Want;
+        }
+        return Differ == 0;
+    }
+    for (s32 f = 0; f < n; ++f)
+    {
+        const u8* pHead = pRecord + pLayout[f].Offset - 8;
+        if (Word(pHead) != static_cast<u32>(pLayout[f].Text) || Word(pHead + 4) != static_cast<u32>(pLayout[f].Size))
+            return false;
+    }
+    return true;
+}
+
+// The usual record: its size and reserved word and all of its bytes in the
+// read cache, and laid out as the record before it, whose field table it
+// keeps (a size of the layout's is at most the record buffer's, which
+// ReadRecord grew for it, and so below 2^31). ReadRecord reads the others.
+BININ_INLINE bool bin_in::ReadFields()
+{
+    const s32 At = m_Pos - m_CacheOffset;
+    if (At >= 0 && At <= m_CacheValid - 8)
+    {
+        const u8* pHead = m_pCache + At;
+        const u32 Size = Word(pHead);
+        if (Size == static_cast<u32>(m_LayoutSize) && Size <= static_cast<u32>(m_RecordAlloc) &&
+            Size <= static_cast<u32>(m_CacheValid - At - 8) && SameLayout(pHead + 8))
+        {
+            m_RecordAt = m_Pos;
+            m_Pos += 8 + static_cast<s32>(Size);
+            m_pRecordData = pHead + 8;
+            m_RecordSize = static_cast<s32>(Size);
+            m_bRecordInCache = true;
+            m_nFields = m_nLayoutFields;
+            m_CurField = 0;
+            m_Probe = m_FreshMatch;
+            return true;
+        }
+    }
+    return ReadRecord();
+}
+
+// pName (up to ':' or its end) is field F's stored name byte for byte. A
+// literal's name length is known here: the stored name is compared with it
+// in words. Otherwise a request byte is read only when the one before it
+// matched a stored byte (never zero), so no byte past its end is.
+BININ_INLINE bool bin_in::Spelled(const field_ref& F, const char* pName)
+{
+#if defined(__GNUC__)
+    if (__builtin_constant_p(__builtin_strcspn(pName, ":")))
+    {
+        const size_t n = __builtin_strcspn(pName, ":");
+        return F.NameLength == static_cast<s32>(n) && std::memcmp(F.pName, pName, n) == 0;
+    }
+#endif
+    const char* pStored = F.pName;
+    const s32 Length = F.NameLength;
+    s32 n = 0;
+    for (; n + 4 <= Length; n += 4)
+        if (pName[n] != pStored[n] || pName[n + 1] != pStored[n + 1] || pName[n + 2] != pStored[n + 2] ||
+            pName[n + 3] != pStored[n + 3])
+            return false;
+    for (; n < Length; ++n)
+        if (pName[n] != pStored[n])
+            return false;
+    return pName[Length] == 0 || pName[Length] == ':';
+}
+
+BININ_INLINE void bin_in::MakeCurrent(s32 Field)
+{
+    m_CurField = Field;
+    m_Probe = m_pFields[Field].Next;
+}
+
+BININ_INLINE const u8* bin_in::NextSpelled(const char* pName, s32 Bytes)
+{
+    const s32 Probe = m_Probe;
+    if (Probe < 0 || !pName)
+        return nullptr;
+    const field_ref& F = m_pFields[Probe];
+    if (!Spelled(F, pName) || F.Size < Bytes)
+        return nullptr;
+    MakeCurrent(Probe);
+    return m_pRecordData + F.Offset;
+}
+
+BININ_INLINE bool bin_in::AllFinite(const u8* p, s32 n)
+{
+    bool bFinite = true;
+    for (s32 i = 0; i < n; ++i)
+        bFinite &= (Word(p + 4 * i) & 0x7F800000u) != 0x7F800000u;
+    return bFinite;
+}
+
+// The index of the first zero of the n bytes at p, -1 when none.
+BININ_INLINE s32 bin_in::ZeroAt(const u8* p, s32 n)
+{
+    s32 i = 0;
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        for (; i + 8 <= n; i += 8)
+        {
+            u64 w;
+            std::memcpy(&w, p + i, 8);
+            // The lowest byte flagged is the first zero byte.
+            const u64 Zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+            if (Zero)
+                return i + std::countr_zero(Zero) / 8;
+        }
+    }
+    for (; i < n; ++i)
+        if (p[i] == 0)
+            return i;
+    return -1;
+}
+
+// n >= 1 bytes; the short lengths a name or label has by two overlapping
+// moves instead of a library call.
+BININ_INLINE void bin_in::CopyBytes(char* pDst, const u8* pSrc, s32 n)
+{
+    if (n > 32)
+        std::memcpy(pDst, pSrc, static_cast<size_t>(n));
+    else if (n >= 16)
+    {
+        std::memcpy(pDst, pSrc, 16);
+        std::memcpy(pDst + n - 16, pSrc + n - 16, 16);
+    }
+    else if (n >= 8)
+    {
+        std::memcpy(pDst, pSrc, 8);
+        std::memcpy(pDst + n - 8, pSrc + n - 8, 8);
+    }
+    else if (n >= 4)
+    {
+        std::memcpy(pDst, pSrc, 4);
+        std::memcpy(pDst + n - 4, pSrc + n - 4, 4);
+    }
+    else
+    {
+        pDst[0] = static_cast<char>(pSrc[0]);
+        pDst[n / 2] = static_cast<char>(pSrc[n / 2]);
+        pDst[n - 1] = static_cast<char>(pSrc[n - 1]);
+    }
+}
+
+BININ_INLINE bool bin_in::GetVector3(const char* pName, vector3& V)
+{
+    const u8* p = NextSpelled(pName, 12);
+    if (!p && !(p = FieldWords(pName, 12)))
+        return false;
+    if (!AllFinite(p, 3))
+    {
+        FiniteFloats(pName, p, 3); // the message
+        return false;
+    }
+    V.x = Float(p);
+    V.y = Float(p + 4);
+    V.z = Float(p + 8);
+    return true;
+}
+
+BININ_INLINE bool bin_in::GetColor(const char* pName, qcolor& C)
+{
+    const u8* p = NextSpelled(pName, 16);
+    if (!p && !(p = FieldWords(pName, 16)))
+        return false;
+    C.R = p[0];
+    C.G = p[4];
+    C.B = p[8];
+    C.A = p[12];
+    return true;
+}
+
+BININ_INLINE bool bin_in::GetF32(const char* pName, f32& F)
+{
+    const u8* p = NextSpelled(pName, 4);
+    if (!p && !(p = FieldWords(pName, 4)))
+        return false;
+    if (!AllFinite(p, 1))
+    {
+        FiniteFloats(pName, p, 1); // the message
+        return false;
+    }
+    F = Float(p);
+    return true;
+}
+
+BININ_INLINE bool bin_in::GetS32(const char* pName, s32& I)
+{
+    const u8* p = NextSpelled(pName, 4);
+    if (!p && !(p = FieldWords(pName, 4)))
+        return false;
+    I = static_cast<s32>(Word(p));
+    return true;
+}
+
+BININ_INLINE bool bin_in::GetBool(const char* pName, qbool& B)
+{
+    const u8* p = NextSpelled(pName, 4);
+    if (!p && !(p = FieldWords(pName, 4)))
+        return false;
+    B = static_cast<qbool>(Word(p));
+    return true;
+}
+
+BININ_INLINE bool bin_in::GetString(const char* pName, char* pStr, s32 MaxLen)
+{
+    const s32 Probe = m_Probe;
+    if (Probe >= 0 && pName && pStr && MaxLen > 0)
+    {
+        const field_ref& F = m_pFields[Probe];
+        if (Spelled(F, pName))
+        {
+            const u8* pData = m_pRecordData + F.Offset;
+            const s32 Found = ZeroAt(pData, F.Size);
+            if (Found >= 0 && Found < MaxLen)
+            {
+                MakeCurrent(Probe);
+                CopyBytes(pStr, pData, Found + 1);
+                return true;
+            }
+        }
+    }
+    return StringField(pName, pStr, MaxLen);
+}
+
+BININ_INLINE bool bin_in::GetBBox(const char* pName, bbox& B)
+{
+    const u8* p = NextSpelled(pName, 24);
+    if (!p && !(p = FieldWords(pName, 24)))
+        return false;
+    if (!AllFinite(p, 6))
+    {
+        FiniteFloats(pName, p, 6); // the message
+        return false;
+    }
+    B.Min.x = Float(p);
+    B.Min.y = Float(p + 4);
+    B.Min.z = Float(p + 8);
+    B.Max.x = Float(p + 12);
+    B.Max.y = Float(p + 16);
+    B.Max.z = Float(p + 20);
+    return true;
+}
+
+BININ_INLINE bool bin_in::GetRadian3(const char* pName, radian3& R)
+{
+    const u8* p = NextSpelled(pName, 12);
+    if (!p && !(p = FieldWords(pName, 12)))
+        return false;
+    if (!AllFinite(p, 3))
+    {
+        FiniteFloats(pName, p, 3); // the message
+        return false;
+    }
+    const f32 DegToRad = Q_PI / 180.0f;
+    R.Pitch = Float(p) * DegToRad;
+    R.Yaw = Float(p + 4) * DegToRad;
+    R.Roll = Float(p + 8) * DegToRad;
+    return true;
+}
+
+BININ_INLINE bool bin_in::GetQuaternion(const char* pName, quaternion& Q)
+{
+    const u8* p = NextSpelled(pName, 16);
+    if (!p && !(p = FieldWords(pName, 16)))
+        return false;
+    if (!AllFinite(p, 4))
+    {
+        FiniteFloats(pName, p, 4); // the message
+        return false;
+    }
+    Q.x = Float(p);
+    Q.y = Float(p + 4);
+    Q.z = Float(p + 8);
+    Q.w = Float(p + 12);
+    return true;
+}
+
+BININ_INLINE bool bin_in::GetGuid(const char* pName, u64& G)
+{
+    const u8* p = NextSpelled(pName, 8);
+    if (!p && !(p = FieldWords(pName, 8)))
+        return false;
+    G = (static_cast<u64>(Word(p)) << 32) | Word(p + 4);
+    return true;
+}

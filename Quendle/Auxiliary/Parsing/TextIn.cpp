@@ -17,7 +17,12 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Quendle/Auxiliary/Parsing/parsing_local.h"
+#include "Quendle/Auxiliary/Parsing/tokenizer_inline.h"
 #include "q_bbox.h"
 #include "q_color.h"
 #include "q_debug.h"
@@ -94,6 +99,7 @@ struct text_in::field_values
 struct text_in::string_slot
 {
     char S[TEXTIN_MAX_STRING + 1];
+    s32 Len;   // characters of S
     bool bCut; // the file's string was longer and only its start is kept
 };
 
@@ -362,10 +368,45 @@ struct textin_nibbles
     }
 };
 constexpr textin_nibbles textin_Nibbles;
-} // namespace
 
-bool text_in::ReadGuidText(const char* pText, u32& Lo, u32& Hi)
+#if defined(__SSE2__)
+// The written form of a GUID text, eight characters, ':' and eight more
+// (Len 17): both words at once, each character's four bits as the table
+// gives them (a character up to '9' its low four bits, any other its low
+// four bits plus 9, which is counting from 'A' - 10 modulo 16), the first
+// character's highest. False, with nothing set, for any other text.
+inline bool textin_WrittenGuid(const char* pText, s32 Len, u32& Lo, u32& Hi)
 {
+    if (Len != 17 || pText[8] != ':')
+        return false;
+    // The high word's characters in the low half, the low word's above.
+    const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pText)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pText + 9)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':'))))
+        return false;
+    const __m128i Top = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i Above = _mm_cmpgt_epi8(_mm_xor_si128(v, Top), _mm_set1_epi8(static_cast<char>('9' ^ 0x80)));
+    const __m128i Low = _mm_set1_epi8(0x0F);
+    const __m128i n = _mm_and_si128(_mm_add_epi8(_mm_and_si128(v, Low), _mm_and_si128(Above, _mm_set1_epi8(9))), Low);
+    // Pairs of characters to bytes (the first in the high four bits), then
+    // the bytes of each word side by side.
+    const __m128i Pairs = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(n, 4), _mm_srli_epi16(n, 8)), _mm_set1_epi16(0x00FF));
+    const u64 Bytes = static_cast<u64>(_mm_cvtsi128_si64(_mm_packus_epi16(Pairs, Pairs)));
+    Hi = __builtin_bswap32(static_cast<u32>(Bytes));
+    Lo = __builtin_bswap32(static_cast<u32>(Bytes >> 32));
+    return true;
+}
+#endif
+
+// A GUID text of Len characters: its characters' nibbles shifted in from the
+// right, ':' skipped. The written form, eight characters, ':' and eight
+// more, at once.
+void textin_GuidValue(const char* pText, s32 Len, u32& Lo, u32& Hi)
+{
+#if defined(__SSE2__)
+    if (textin_WrittenGuid(pText, Len, Lo, Hi))
+        return;
+#endif
     u64 Value = 0;
     for (const u8* p = reinterpret_cast<const u8*>(pText); *p; ++p)
     {
@@ -375,8 +416,8 @@ bool text_in::ReadGuidText(const char* pText, u32& Lo, u32& Hi)
     }
     Lo = static_cast<u32>(Value);
     Hi = static_cast<u32>(Value >> 32);
-    return true;
 }
+} // namespace
 
 bool text_in::ReadFields()
 {
@@ -398,7 +439,10 @@ bool text_in::ReadFields()
         Val.bNonFinite = false;
         for (s32 l = 0; l < Decl.nTypes; ++l)
         {
-            s32 Type = m_Tokenizer.Read();
+            // A number's value is all a record takes from it (its text is
+            // printed only for a float that is not finite, which a number
+            // read without its text never is).
+            s32 Type = m_Tokenizer.ReadValue();
             switch (Decl.Types[l])
             {
             case TEXTIN_TYPE_FLOAT:
@@ -441,12 +485,13 @@ bool text_in::ReadFields()
                 else
                     std::memcpy(Slot.S, pText, static_cast<size_t>(Len));
                 Slot.S[Len] = 0;
+                Slot.Len = Len;
                 break;
             }
             case TEXTIN_TYPE_GUID:
                 if (Type != TOKEN_STRING)
                     return ReportError("Expecting a GUID but found something else");
-                ReadGuidText(m_Tokenizer.GetTokenText(), Val.G[0], Val.G[1]);
+                textin_GuidValue(m_Tokenizer.GetTokenText(), m_Tokenizer.GetTokenLength(), Val.G[0], Val.G[1]);
                 Val.nG++;
                 break;
             default:
@@ -638,43 +683,22 @@ PARSE_INLINE s32 text_in::TypedCall(const char* pName, const char* pLetters, s32
                                     u64 Sig)
 {
     // The usual later call first: the remembered field, of these letters,
-    // whose declared name starts the name (compared once, four bytes a step
-    // while they are equal, folded only where bytes differ). What it accepts
-    // TypedCallChecked accepts too; anything else goes there.
+    // named as declared, byte for byte. What it accepts TypedCallChecked
+    // accepts too; anything else (a name in other letter cases, or longer)
+    // goes there.
     if (m_RecordsRead > 1 && pName && m_CallIndex < m_nCalls)
     {
         const resolved_call& Call = m_pCalls[m_CallIndex];
-        if (Call.Field >= 0 && Call.Field < m_nFields && m_pFields[Call.Field].TypeSig == Sig)
+        if (Call.Field >= 0 && Call.Field < m_nFields && m_pFields[Call.Field].TypeSig == Sig &&
+            std::strcmp(pName, DeclName(Call.Field)) == 0)
         {
-            const field_decl& Decl = m_pFields[Call.Field];
-            const char* pDecl = DeclName(Call.Field);
-            const s32 DeclLen = Decl.NameLen;
-            // A byte of the name is read only after the one before it matched
-            // a declared character (never zero).
-            s32 k = 0;
-            for (; k + 4 <= DeclLen; k += 4)
-                if (pName[k] != pDecl[k] || pName[k + 1] != pDecl[k + 1] || pName[k + 2] != pDecl[k + 2] ||
-                    pName[k + 3] != pDecl[k + 3])
-                    break;
-            for (; k < DeclLen; ++k)
-            {
-                const u8 c = static_cast<u8>(pName[k]);
-                const u8 d = static_cast<u8>(pDecl[k]);
-                if (c != d && (c == 0 || q_LowerCase[c] != q_LowerCase[d]))
-                    break;
-            }
-            if (k == DeclLen)
-            {
-                s32 NameLen = k;
-                while (pName[NameLen] && pName[NameLen] != ':' && NameLen < TEXTIN_MAX_NAME)
-                    NameLen++;
-                const q_scratch_ring* pRing = q_GetScratchRing();
-                const s32 Top = pRing->Top;
-                const s32 Room = (pRing->Size - Top - 4) & ~3;
-                if (pName[NameLen] == 0 && Top >= 0 && Room >= 4 && NameLen + 1 + nLetters <= Room - 1 &&
-                    Call.pText == reinterpret_cast<const char*>(pRing->pData + Top + 4))
-                    return Call.Field;
-            }
+            const s32 NameLen = m_pFields[Call.Field].NameLen;
+            const q_scratch_ring* pRing = q_GetScratchRing();
+            const s32 Top = pRing->Top;
+            const s32 Room = (pRing->Size - Top - 4) & ~3;
+            if (Top >= 0 && Room >= 4 && NameLen + 1 + nLetters <= Room - 1 &&
+                Call.pText == reinterpret_cast<const char*>(pRing->pData + Top + 4))
+                return Call.Field;
         }
     }
     return TypedCallChecked(pName, pLetters, nLetters, pCodes);
@@ -809,15 +833,27 @@ bool text_in::GetString(const char* pName, char* pStr, s32 MaxLen)
     if (Index < 0)
         return false;
     const field_values& Val = m_pValues[Index];
-    const char* pValue = Val.nS > 0 ? m_pStrings[m_pFields[Index].FirstString].S : "";
-    m_bLastStringCut = Val.nS > 0 && m_pStrings[m_pFields[Index].FirstString].bCut;
+    const string_slot* pSlot = Val.nS > 0 ? &m_pStrings[m_pFields[Index].FirstString] : nullptr;
+    m_bLastStringCut = pSlot && pSlot->bCut;
     m_CallIndex++;
     if (MaxLen <= 0)
         return false;
     // As q_strncpy: the characters, then zeros to MaxLen - 1, and a zero.
-    const size_t Len = strnlen(pValue, static_cast<size_t>(MaxLen - 1));
-    std::memcpy(pStr, pValue, Len);
-    std::memset(pStr + Len, 0, static_cast<size_t>(MaxLen) - Len);
+    // The slot knows its length (no zero comes before it).
+    s32 Len = pSlot ? pSlot->Len : 0;
+    if (Len > MaxLen - 1)
+        Len = MaxLen - 1;
+    if (MaxLen == TEXTIN_MAX_STRING + 1)
+    {
+        // The usual buffer: cleared whole at once, then the characters.
+        std::memset(pStr, 0, TEXTIN_MAX_STRING + 1);
+        if (Len > 0)
+            std::memcpy(pStr, pSlot->S, static_cast<size_t>(Len));
+        return true;
+    }
+    if (Len > 0)
+        std::memcpy(pStr, pSlot->S, static_cast<size_t>(Len));
+    std::memset(pStr + Len, 0, static_cast<size_t>(MaxLen - Len));
     return true;
 }
 

@@ -124,7 +124,6 @@ private:
     struct string_slot;
 
     bool BoundRecordCount();
-    bool ReadGuidText(const char* pText, u32& Lo, u32& Hi);
     // The declared field of a typed getter's call, or -1 (see TextIn.cpp).
     s32 TypedCall(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes, u64 Sig);
     s32 TypedCallChecked(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes);

@@ -117,7 +117,7 @@ public:
         if (m_Waiting >= 32)
         {
             m_Waiting -= 32;
-            m_BS.WriteU32(static_cast<u32>(m_Word >> m_Waiting), 32);
+            m_BS.WriteWord32(static_cast<u32>(m_Word >> m_Waiting));
         }
     }
     qbool WriteFlag(qbool Value)

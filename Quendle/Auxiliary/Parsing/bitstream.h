@@ -5,6 +5,8 @@
 // by its caller; one thread at a time.
 #pragma once
 
+#include <cstring>
+
 #include "q_types.h"
 
 struct vector3;
@@ -73,6 +75,30 @@ public:
     qbool ReadFlag();
 
     void WriteU32(u32 Value, s32 NBits = 32);
+    // WriteU32(Value, 32), inline: long runs of fields packed into words
+    // (bitstream_packer) hand them over with it.
+    void WriteWord32(u32 Value)
+    {
+        const s32 First = m_Cursor >> 3;
+        if (static_cast<s64>(m_Cursor) + 32 < m_NBits && First + 8 <= m_NBytes) [[likely]]
+        {
+            // The eight bytes at the cursor, big-endian; the bits around the
+            // field written back as they were.
+            u64 Word;
+            std::memcpy(&Word, m_pData + First, 8);
+            Word = __builtin_bswap64(Word);
+            const s32 At = 32 - (m_Cursor & 7);
+            const u64 FieldMask = static_cast<u64>(0xFFFFFFFFu) << At;
+            Word = (Word & ~FieldMask) | (static_cast<u64>(Value) << At);
+            Word = __builtin_bswap64(Word);
+            std::memcpy(m_pData + First, &Word, 8);
+            m_Cursor += 32;
+            if (m_Cursor - 1 > m_HighestBitWritten)
+                m_HighestBitWritten = m_Cursor - 1;
+            return;
+        }
+        PutBitsSlow(Value, 32);
+    }
     u32 ReadU32(s32 NBits = 32);
     void WriteS32(s32 Value, s32 NBits = 32);
     s32 ReadS32(s32 NBits = 32);

@@ -11,13 +11,9 @@
 #include "Quendle/Auxiliary/Parsing/tokenizer.h"
 
 #include <cstring>
-#include <limits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "Quendle/Auxiliary/Parsing/parsing_local.h"
+#include "Quendle/Auxiliary/Parsing/tokenizer_inline.h"
 #include "q_debug.h"
 #include "q_file.h"
 #include "q_memory.h"
@@ -27,181 +23,6 @@ namespace
 {
 const char TOKENIZER_DEFAULT_DELIMITERS[] = ",{}()<>;";
 const char TOKENIZER_BAD_STRING[] = "!!!BADSTRING!!!";
-
-// q_atof's divisor after n digits behind the point: 1 multiplied n times by
-// 10 in single precision (exact up to 10^10, rounded from there on as the
-// repeated products are; from 39 digits on the product overflows to
-// infinity and stays there).
-constexpr s32 TOKENIZER_TENS = 39;
-struct tokenizer_tens
-{
-    f32 Power[TOKENIZER_TENS + 1];
-    constexpr tokenizer_tens() : Power()
-    {
-        f32 x = 1.0f;
-        for (s32 n = 0; n < TOKENIZER_TENS; ++n)
-        {
-            Power[n] = x;
-            if (n + 1 < TOKENIZER_TENS)
-                x *= 10.0f;
-        }
-        Power[TOKENIZER_TENS] = std::numeric_limits<f32>::infinity();
-    }
-};
-constexpr tokenizer_tens tokenizer_Tens;
-
-// The number of bits set in a mask of line feeds (mostly none or one).
-inline s32 tokenizer_CountBits(u32 Mask)
-{
-    s32 n = 0;
-    for (; Mask; Mask &= Mask - 1)
-        n++;
-    return n;
-}
-
-// The first byte from p on that is not a blank (pEnd when there is none),
-// adding the line feeds passed over to Lines.
-inline const u8* tokenizer_SkipBlankRun(const u8* p, const u8* pEnd, s32& Lines)
-{
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: a blank is a byte of at most 32 read as a
-    // signed number, so the others are those that compare greater.
-    const __m128i Space = _mm_set1_epi8(32);
-    const __m128i Feed = _mm_set1_epi8('\n');
-    while (pEnd - p >= 16)
-    {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const u32 Other = static_cast<u32>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, Space)));
-        u32 Feeds = static_cast<u32>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, Feed)));
-        if (Other)
-        {
-            const s32 n = __builtin_ctz(Other);
-            Feeds &= (1u << n) - 1u;
-            if (Feeds)
-                Lines += tokenizer_CountBits(Feeds);
-            return p + n;
-        }
-        if (Feeds)
-            Lines += tokenizer_CountBits(Feeds);
-        p += 16;
-    }
-#endif
-    while (p < pEnd && static_cast<s8>(*p) <= 32)
-        Lines += *p++ == '\n';
-    return p;
-}
-
-// The first double quote from p on, or nullptr when none comes before pEnd
-// or a zero byte comes before it (the text would end early there); the line
-// feeds before the quote are added to Lines.
-inline const u8* tokenizer_FindQuote(const u8* p, const u8* pEnd, s32& Lines)
-{
-    s32 n = 0;
-#if defined(__SSE2__)
-    const __m128i Quote = _mm_set1_epi8('"');
-    const __m128i Feed = _mm_set1_epi8('\n');
-    const __m128i Zero = _mm_setzero_si128();
-    while (pEnd - p >= 16)
-    {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const u32 Quotes = static_cast<u32>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, Quote)));
-        const u32 Zeros = static_cast<u32>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, Zero)));
-        u32 Feeds = static_cast<u32>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, Feed)));
-        if (Quotes)
-        {
-            const u32 Before = (1u << __builtin_ctz(Quotes)) - 1u;
-            if (Zeros & Before)
-                return nullptr;
-            Feeds &= Before;
-            if (Feeds)
-                n += tokenizer_CountBits(Feeds);
-            Lines += n;
-            return p + __builtin_ctz(Quotes);
-        }
-        if (Zeros)
-            return nullptr;
-        if (Feeds)
-            n += tokenizer_CountBits(Feeds);
-        p += 16;
-    }
-#endif
-    for (; p < pEnd; ++p)
-    {
-        if (*p == '"')
-        {
-            Lines += n;
-            return p;
-        }
-        if (*p == 0)
-            return nullptr;
-        n += *p == '\n';
-    }
-    return nullptr;
-}
-// Powers of ten below 2^32, for runs of up to eight digits.
-constexpr u32 tokenizer_Scale[9] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u};
-
-// The run of decimal digits from p (up to pEnd) taken into Value, each as
-// Value * 10 + digit in 32 bits (wrapping as q_atoi and q_atof do); returns
-// the first byte after the run. Eight bytes at a time where that many are
-// held: the digits among them are found and converted together, which gives
-// the same 32-bit result as taking them one by one (the products wrap alike).
-inline const u8* tokenizer_Digits(const u8* p, const u8* pEnd, u32& Value)
-{
-    u32 v = Value;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    while (pEnd - p >= 8)
-    {
-        u64 w;
-        std::memcpy(&w, p, 8);
-        // Digits become bytes 0 to 9; a byte that does not gets its top bit
-        // set in NotDigit (no carries cross the bytes).
-        const u64 x = w ^ 0x3030303030303030ull;
-        const u64 NotDigit = (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
-        const s32 n = NotDigit ? __builtin_ctzll(NotDigit) >> 3 : 8;
-        if (n == 0)
-            break;
-        // The n digits to the top of the word (zeros before them), then
-        // pairs, fours and eights of digits combined.
-        u64 d = x << (8 * (8 - n));
-        d = d * 10 + (d >> 8);
-        d = (((d & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-             (((d >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-            32;
-        v = v * tokenizer_Scale[n] + static_cast<u32>(d);
-        p += n;
-        if (n < 8)
-        {
-            Value = v;
-            return p;
-        }
-    }
-#endif
-    for (; p < pEnd && static_cast<u32>(*p - '0') < 10u; ++p)
-        v = v * 10u + static_cast<u32>(*p - '0');
-    Value = v;
-    return p;
-}
-
-// Copies a token's Len characters from p, with the bytes held up to pEnd, to
-// the token text and ends it. Short texts go in two 16-byte moves where the
-// bytes held allow (the token text has room for them: Len + 32 < its size).
-inline void tokenizer_CopyText(char* pText, const u8* p, const u8* pEnd, s32 Len)
-{
-#if defined(__SSE2__)
-    if (Len <= 32 && pEnd - p >= 32)
-    {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pText), a);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pText + 16), b);
-        pText[Len] = 0;
-        return;
-    }
-#endif
-    std::memcpy(pText, p, static_cast<size_t>(Len));
-    pText[Len] = 0;
-}
 } // namespace
 
 tokenizer::tokenizer()
@@ -232,6 +53,7 @@ bool tokenizer::OpenCommon(s32 Size)
     m_WindowFirst = -1;
     m_WindowLast = -1;
     m_WindowLoads = 0;
+    SetHeld();
     Rewind();
     return true;
 }
@@ -338,6 +160,7 @@ void tokenizer::CloseFile()
     m_FileOffset = 0;
     m_WindowFirst = -1;
     m_WindowLast = -1;
+    SetHeld();
     Rewind();
 }
 
@@ -388,13 +211,32 @@ void tokenizer::LoadWindow(s32 Index)
     m_WindowFirst = Start;
     m_WindowLast = Start + Count - 1;
     m_WindowLoads++;
+    SetHeld();
 }
 
-// The bytes from Index on that lie in memory, and the index after the last
-// of them (Index itself when none): the window follows Index as GetChar's
-// does, so scanning a run through it loads the same windows in the same
-// order as byte-by-byte reads would.
-inline const u8* tokenizer::Span(s32 Index, s32& End)
+// Span's bounds, as its general case (SpanLoad) finds them: the whole data
+// in memory, the window's bytes that lie in the data, or none.
+void tokenizer::SetHeld()
+{
+    if (!m_bWindow)
+    {
+        m_HeldFirst = 0;
+        m_HeldEnd = m_Size;
+    }
+    else if (m_WindowFirst < 0 || m_WindowLast < m_WindowFirst)
+    {
+        m_HeldFirst = 0;
+        m_HeldEnd = 0;
+    }
+    else
+    {
+        m_HeldFirst = m_WindowFirst;
+        m_HeldEnd = m_WindowLast + 1 < m_Size ? m_WindowLast + 1 : m_Size;
+    }
+}
+
+// Span for an index outside the bytes held: loads the window that holds it.
+const u8* tokenizer::SpanLoad(s32 Index, s32& End)
 {
     End = Index;
     if (Index < 0 || Index >= m_Size)
@@ -690,160 +532,34 @@ void tokenizer::ReadQuotedText(bool bCheckBad)
     m_Type = TOKEN_STRING;
 }
 
-// A number of the usual form, a sign or none, digits, and a point with more
-// digits or none, lying whole before pEnd: its text and value as the general
-// reader gives them (the value computed as q_atof or q_atoi computes it from
-// the text). False, with nothing changed, for any other form; the general
-// reader then reads it.
-inline bool tokenizer::ReadNumberInMemory(const u8* p, const u8* pEnd)
+// Read's general case: any token from the position on.
+void tokenizer::ReadGeneral()
 {
-    const u8* q = p;
-    const bool bMinus = *q == '-';
-    if (*q == '-' || *q == '+')
-        ++q;
-    u32 Int = 0;
-    q = tokenizer_Digits(q, pEnd, Int);
-    bool bFloat = false;
-    u32 Frac = 0;
-    f32 Divisor = 1.0f;
-    if (q < pEnd && *q == '.')
+    ClearToken();
+    SkipBlanks();
+    if (m_Pos >= m_Size)
     {
-        bFloat = true;
-        const u8* pDigits = ++q;
-        q = tokenizer_Digits(q, pEnd, Frac);
-        const s64 nDigits = q - pDigits;
-        Divisor = tokenizer_Tens.Power[nDigits < TOKENIZER_TENS ? nDigits : TOKENIZER_TENS];
+        m_Type = TOKEN_EOF;
+        return;
     }
-    // The number ends at a character of no number class, before the end of
-    // the bytes held (an exponent, a second point or sign, or the window's
-    // end leave it to the general reader).
-    if (q >= pEnd || m_Class[*q] != 0)
-        return false;
-    const s32 Len = static_cast<s32>(q - p);
-    if (Len > TOKENIZER_MAX_TOKEN)
-        return false;
-    tokenizer_CopyText(m_Text, p, pEnd, Len);
-    m_TextLen = Len;
-    m_bFloat = bFloat;
-    if (bFloat)
-    {
-        // q_atof's arithmetic, step for step.
-        const f32 Sign = bMinus ? -1.0f : 1.0f;
-        m_Float = (static_cast<f32>(static_cast<s32>(Frac)) / Divisor + static_cast<f32>(static_cast<s32>(Int))) * Sign;
-        m_Int = parse_TruncToS32(m_Float);
-    }
+    s32 c = GetChar(m_Pos);
+    if (c == '0' && GetChar(m_Pos + 1) == 'x')
+        ReadHexText();
+    else if ((c >= '0' && c <= '9') || c == '-' || c == '+')
+        ReadNumberText();
+    else if (c == '"')
+        ReadQuotedText(false);
+    else if (IsDelimiter(c))
+        SetDelimiterToken(static_cast<u8>(c));
     else
-    {
-        // q_atoi's.
-        m_Int = static_cast<s32>(bMinus ? 0u - Int : Int);
-        m_Float = static_cast<f32>(m_Int);
-    }
-    m_Type = TOKEN_NUMBER;
-    m_Pos += Len;
-    return true;
-}
-
-// Read's usual case, on a cleared token: the token lies whole in the bytes
-// held in memory at once (the data, or the window) and is a delimiter, a
-// word, a quoted string or a number of the usual form. The blanks before it
-// are passed over in any case (as SkipBlanks passes them). False, leaving
-// the token to the general reader, for a comment, a '/' or a hexadecimal
-// number, a token that might go on past the bytes held, one longer than the
-// token text, or a string holding a zero byte.
-inline bool tokenizer::ReadInMemory()
-{
-    s32 End;
-    const u8* const pFirst = Span(m_Pos, End);
-    if (!pFirst)
-        return false;
-    const u8* const pEnd = pFirst + (End - m_Pos);
-    s32 Lines = 0;
-    const u8* p = tokenizer_SkipBlankRun(pFirst, pEnd, Lines);
-    m_Line += Lines;
-    m_Pos += static_cast<s32>(p - pFirst);
-    // Two bytes at least: "0x" and a comment are told by the second.
-    if (pEnd - p < 2)
-        return false;
-    const u8 c = *p;
-    if (static_cast<u32>(c - '0') < 10u || c == '-' || c == '+')
-    {
-        if (c == '0' && p[1] == 'x')
-            return false;
-        return ReadNumberInMemory(p, pEnd);
-    }
-    if (c == '"')
-    {
-        s32 Feeds = 0;
-        const u8* pClose = tokenizer_FindQuote(p + 1, pEnd, Feeds);
-        if (!pClose)
-            return false;
-        const s32 Len = static_cast<s32>(pClose - p) - 1;
-        if (Len > TOKENIZER_MAX_TOKEN)
-            return false;
-        tokenizer_CopyText(m_Text, p + 1, pEnd, Len);
-        m_TextLen = Len;
-        m_Line += Feeds;
-        m_Type = TOKEN_STRING;
-        m_Pos += Len + 2;
-        return true;
-    }
-    if (m_IsDelimiter[c])
-    {
-        m_Type = TOKEN_DELIMITER;
-        m_Delimiter = static_cast<char>(c);
-        m_Text[0] = static_cast<char>(c);
-        m_Text[1] = 0;
-        m_TextLen = 1;
-        m_Pos++;
-        return true;
-    }
-    if (c == '/')
-        return false;
-    const u8* q = p + 1;
-    while (q < pEnd && !IsBlank(*q) && !m_IsDelimiter[*q])
-        ++q;
-    const s32 Len = static_cast<s32>(q - p);
-    if (q == pEnd || Len > TOKENIZER_MAX_TOKEN)
-        return false;
-    tokenizer_CopyText(m_Text, p, pEnd, Len);
-    m_TextLen = Len;
-    m_Type = TOKEN_WORD;
-    m_Pos += Len;
-    return true;
+        ReadWordText();
 }
 
 s32 tokenizer::Read(s32 n)
 {
     for (s32 i = 0; i < n; ++i)
-    {
-        ClearToken();
-        if (ReadInMemory())
-            continue;
-        SkipBlanks();
-        if (m_Pos >= m_Size)
-        {
-            m_Type = TOKEN_EOF;
-            continue;
-        }
-        s32 c = GetChar(m_Pos);
-        if (c == '0' && GetChar(m_Pos + 1) == 'x')
-            ReadHexText();
-        else if ((c >= '0' && c <= '9') || c == '-' || c == '+')
-            ReadNumberText();
-        else if (c == '"')
-            ReadQuotedText(false);
-        else if (IsDelimiter(c))
-        {
-            m_Type = TOKEN_DELIMITER;
-            m_Delimiter = static_cast<char>(c);
-            m_Text[0] = static_cast<char>(c);
-            m_Text[1] = 0;
-            m_TextLen = 1;
-            m_Pos++;
-        }
-        else
-            ReadWordText();
-    }
+        if (!ReadInMemory<true>())
+            ReadGeneral();
     return m_Type;
 }
 

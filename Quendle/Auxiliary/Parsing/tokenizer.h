@@ -66,6 +66,10 @@ public:
     void SkipBlanks();
     // Reads n tokens; returns the last one's type.
     s32 Read(s32 n = 1);
+    // Reads one token as Read does, for a reader that takes a number's value
+    // only: a number's text may be left empty (GetTokenText ""). Defined
+    // inline in tokenizer_inline.h, which its callers include.
+    s32 ReadValue();
     f32 ReadFloat();
     s32 ReadInt();
     s32 ReadHex();
@@ -98,12 +102,19 @@ private:
     void AddChar(s32& Len, s32 c);
     void AppendText(s32& Len, const u8* p, s32 n);
     const u8* Span(s32 Index, s32& End);
+    const u8* SpanLoad(s32 Index, s32& End);
+    void SetHeld();
+    void SetDelimiterToken(u8 c);
+    void SetTextToken(s32 Type, const u8* p, const u8* pEnd, s32 Len);
+    void ReadGeneral();
     void ReadNumberText();
     void ConvertNumber(bool bFloat);
     void ReadHexText();
     void ReadWordText();
     void ReadQuotedText(bool bCheckBad);
+    template <bool bNumberText>
     bool ReadInMemory();
+    template <bool bText>
     bool ReadNumberInMemory(const u8* p, const u8* pEnd);
     void LoadWindow(s32 Index);
     void SetName(const char* pFileName);
@@ -119,6 +130,11 @@ private:
     s32 m_WindowFirst = -1;
     s32 m_WindowLast = -1;
     s32 m_WindowLoads = 0;
+    // The data indexes whose bytes are in the buffer now, from m_HeldFirst
+    // (at the buffer's start) to before m_HeldEnd: none until the window is
+    // loaded.
+    s32 m_HeldFirst = 0;
+    s32 m_HeldEnd = 0;
 
     s32 m_Pos = 0;
     s32 m_Line = 1;

@@ -40,19 +40,24 @@ char* q_strncpy(char* pDst, const char* pSrc, s32 n);
 char* q_strcat(char* pDst, const char* pSrc);
 // Appends at most n characters and always terminates.
 char* q_strncat(char* pDst, const char* pSrc, s32 n);
-// Texts that differ in their first character (most name tests in property
-// chains) are told apart inline; the rest goes to q_StrcmpTail and
+// The same text (a property name asked with the literal it was listed
+// with) and texts that differ in their first character (most name tests in
+// property chains) are told apart inline; the rest goes to q_StrcmpTail and
 // q_StrncmpTail, which give the full answer.
 s32 q_StrcmpTail(const char* pA, const char* pB);
 s32 q_StrncmpTail(const char* pA, const char* pB, s32 n);
 inline s32 q_strcmp(const char* pA, const char* pB)
 {
+    if (pA == pB)
+        return 0;
     if (pA && pB && *pA != *pB)
         return static_cast<signed char>(*pA) - static_cast<signed char>(*pB);
     return q_StrcmpTail(pA, pB);
 }
 inline s32 q_strncmp(const char* pA, const char* pB, s32 n)
 {
+    if (pA == pB)
+        return 0;
     if (n > 0 && pA && pB && *pA != *pB)
         return static_cast<signed char>(*pA) - static_cast<signed char>(*pB);
     return q_StrncmpTail(pA, pB, n);

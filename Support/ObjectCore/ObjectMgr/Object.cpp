@@ -384,6 +384,19 @@ qbool object::SetProperty(const char* pName, const prop_query& Query)
     return FALSE;
 }
 
+namespace
+{
+// pOut made a new query (its value block as constructed), for an answer to
+// go straight into: what answering into a new local query and copying that
+// out leaves in it.
+prop_query& obj_NewAnswer(prop_query* pOut)
+{
+    static const prop_query s_Blank;
+    pOut->CopyFrom(s_Blank);
+    return *pOut;
+}
+} // namespace
+
 qbool object::GetProperty(prop_query* pOut, const char* pName)
 {
     if (!pOut)
@@ -391,6 +404,19 @@ qbool object::GetProperty(prop_query* pOut, const char* pName)
     pOut->Kind = PROP_TYPE_NONE;
     if (!pName)
         return FALSE;
+    // Whole values by their exact names are answered in place; the
+    // compounds' paths go through the matchers into a query of their own,
+    // copied out when they answer.
+    if (obj_NameStarts(pName, "Position", 8) && pName[8] == 0)
+    {
+        obj_NewAnswer(pOut).SetVector3(GetPosition());
+        return TRUE;
+    }
+    if (obj_NameStarts(pName, "Rotation", 8) && pName[8] == 0)
+    {
+        obj_NewAnswer(pOut).SetRotation(m_Orientation);
+        return TRUE;
+    }
     prop_query Q;
     if (obj_NameStarts(pName, "LocalBBox", 9))
         prop_query::AnswerBBox(pName, Q, "LocalBBox", m_LocalBBox);
@@ -403,7 +429,10 @@ qbool object::GetProperty(prop_query* pOut, const char* pName)
     else if (obj_NameIs(pName, "Name"))
         Q.SetString(GetName());
     else if (obj_NameIs(pName, "SAVE"))
-        Q.SetBool((m_FlagsC & OBJECT_FLAG_C_SAVE) ? TRUE : FALSE);
+    {
+        obj_NewAnswer(pOut).SetBool((m_FlagsC & OBJECT_FLAG_C_SAVE) ? TRUE : FALSE);
+        return TRUE;
+    }
     else if (obj_NameIs(pName, "Script Resource"))
     {
         const char* pScript = g_RscMgr.IsInitialised() ? g_RscMgr.GetRHandleName(&m_hScript) : nullptr;
@@ -415,8 +444,8 @@ qbool object::GetProperty(prop_query* pOut, const char* pName)
         for (const object_bool_prop& P : s_ObjectBoolProps)
             if (obj_NameIs(pName, P.pName))
             {
-                Q.SetBool(((P.Byte == 0 ? m_FlagsA : m_FlagsB) & P.Bit) ? TRUE : FALSE);
-                break;
+                obj_NewAnswer(pOut).SetBool(((P.Byte == 0 ? m_FlagsA : m_FlagsB) & P.Bit) ? TRUE : FALSE);
+                return TRUE;
             }
     }
     if (Q.Kind == PROP_TYPE_NONE)

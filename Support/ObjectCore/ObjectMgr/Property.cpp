@@ -1,8 +1,11 @@
 // Editor property protocol: entry list, builders and the path matchers.
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <link.h>
 
 #include "q_plus.h"
 #include "q_string.h"
@@ -13,20 +16,21 @@ namespace
 {
 qbool s_PropSavedOnly = FALSE;
 
-// Name + component, cut to the 127 characters the entry holds.
-void prop_CopyName(char* pDst, const char* pName, const char* pComponent)
+// Name + component, cut to the 127 characters the entry holds; the length.
+inline s32 prop_CopyName(char* pDst, const char* pName, const char* pComponent)
 {
     // The name in one block; a component ("\X", "\Pitch") is short.
     size_t n = 0;
     if (pName)
     {
         n = strnlen(pName, PROP_NAME_SIZE - 1);
-        std::memmove(pDst, pName, n);
+        std::memcpy(pDst, pName, n);
     }
     if (pComponent)
         for (const char* p = pComponent; n < PROP_NAME_SIZE - 1 && *p; ++p)
             pDst[n++] = *p;
     pDst[n] = 0;
+    return static_cast<s32>(n);
 }
 
 // The rest of pName after pBase, or NULL when pName does not start with it.
@@ -80,6 +84,55 @@ u8* prop_ColorField(qcolor* pC, s32 i)
 }
 } // namespace
 
+namespace
+{
+// The span of the program file's read-only loadable segments, found once:
+// empty when a writable segment lies within it.
+struct prop_read_only
+{
+    uintptr_t Begin = 0;
+    uintptr_t Size = 0;
+
+    prop_read_only()
+    {
+        dl_iterate_phdr(
+            [](dl_phdr_info* pInfo, size_t, void* pData) -> int {
+                prop_read_only& R = *static_cast<prop_read_only*>(pData);
+                uintptr_t Lo = UINTPTR_MAX, Hi = 0;
+                for (s32 i = 0; i < pInfo->dlpi_phnum; i++)
+                {
+                    const ElfW(Phdr)& H = pInfo->dlpi_phdr[i];
+                    if (H.p_type == PT_LOAD && !(H.p_flags & PF_W))
+                    {
+                        Lo = std::min<uintptr_t>(Lo, pInfo->dlpi_addr + H.p_vaddr);
+                        Hi = std::max<uintptr_t>(Hi, pInfo->dlpi_addr + H.p_vaddr + H.p_memsz);
+                    }
+                }
+                for (s32 i = 0; i < pInfo->dlpi_phnum; i++)
+                {
+                    const ElfW(Phdr)& H = pInfo->dlpi_phdr[i];
+                    const uintptr_t At = pInfo->dlpi_addr + H.p_vaddr;
+                    if (H.p_type == PT_LOAD && (H.p_flags & PF_W) && At < Hi && At + H.p_memsz > Lo)
+                        return 1;
+                }
+                if (Lo < Hi)
+                {
+                    R.Begin = Lo;
+                    R.Size = Hi - Lo;
+                }
+                return 1; // the program itself comes first; its libraries are not needed
+            },
+            this);
+    }
+};
+} // namespace
+
+bool prop_IsReadOnlyText(const char* p)
+{
+    static const prop_read_only s_ReadOnly;
+    return reinterpret_cast<uintptr_t>(p) - s_ReadOnly.Begin < s_ReadOnly.Size;
+}
+
 void prop_SetSavedOnly(qbool bSavedOnly) { s_PropSavedOnly = bSavedOnly ? TRUE : FALSE; }
 qbool prop_IsSavedOnly() { return s_PropSavedOnly; }
 
@@ -87,7 +140,8 @@ qbool prop_IsSavedOnly() { return s_PropSavedOnly; }
 prop_enum_entry::prop_enum_entry()
     : Kind(PROP_TYPE_NONE), Flags(0), ColorMin(0, 0, 0, 0), ColorMax(255, 255, 255, 255),
       VectorMin(0, 0, 0), VectorMax(0, 0, 0), RotationMin(0, 0, 0), RotationMax(0, 0, 0), IntMin(0),
-      IntMax(0), FloatMin(0), FloatMax(0), Value(0), Option(0), pChoices(nullptr), pText(nullptr)
+      IntMax(0), FloatMin(0), FloatMax(0), Value(0), Option(0), pChoices(nullptr), pText(nullptr),
+      pStaticName(nullptr)
 {
     Name[0] = 0;
 }
@@ -100,27 +154,41 @@ void prop_enum::Clear() { m_Count = 0; }
 
 prop_enum_entry* prop_enum::Append()
 {
-    if (m_Count == m_Capacity)
-    {
-        s32 Grow = m_GrowIncrement > 0 ? m_GrowIncrement : m_Capacity / 2;
-        if (Grow < 1)
-            Grow = 1;
-        prop_enum_entry* pNew = new (std::nothrow) prop_enum_entry[m_Capacity + Grow];
-        if (!pNew)
-            return nullptr;
-        for (s32 i = 0; i < m_Count; i++)
-            pNew[i] = m_pEntries[i];
-        delete[] m_pEntries;
-        m_pEntries = pNew;
-        m_Capacity += Grow;
-    }
-    // Reset in place to what the constructor gives (the name's bytes after
-    // its terminator are never read).
-    static const prop_enum_entry s_Blank;
+    prop_enum_entry* pE = AppendBlank(true);
+    if (pE)
+        pE->Name[0] = 0;
+    return pE;
+}
+
+bool prop_enum::Grow()
+{
+    s32 Grow = m_GrowIncrement > 0 ? m_GrowIncrement : m_Capacity / 2;
+    if (Grow < 1)
+        Grow = 1;
+    prop_enum_entry* pNew = new (std::nothrow) prop_enum_entry[m_Capacity + Grow];
+    if (!pNew)
+        return false;
+    for (s32 i = 0; i < m_Count; i++)
+        pNew[i] = m_pEntries[i];
+    delete[] m_pEntries;
+    m_pEntries = pNew;
+    m_Capacity += Grow;
+    return true;
+}
+
+// A new entry whose every field but the name is what the constructor gives
+// (the name is the caller's to write); without bReset, as it was left.
+inline prop_enum_entry* prop_enum::AppendBlank(bool bReset)
+{
+    if (m_Count == m_Capacity && !Grow())
+        return nullptr;
+    if (!bReset)
+        return &m_pEntries[m_Count++];
+    // Reset in place to what the constructor gives.
+    static const prop_enum_entry s_PropBlank;
     prop_enum_entry& E = m_pEntries[m_Count++];
-    E.Name[0] = 0;
     std::memcpy(reinterpret_cast<char*>(&E) + offsetof(prop_enum_entry, Kind),
-                reinterpret_cast<const char*>(&s_Blank) + offsetof(prop_enum_entry, Kind),
+                reinterpret_cast<const char*>(&s_PropBlank) + offsetof(prop_enum_entry, Kind),
                 sizeof(prop_enum_entry) - offsetof(prop_enum_entry, Kind));
     return &E;
 }
@@ -133,14 +201,60 @@ s32 prop_enum::Find(const char* pName) const
     return -1;
 }
 
-prop_enum_entry* prop_enum::AddEntry(const char* pName, const char* pComponent, s32 Kind, u32 Flags, bool bTestSaved)
+prop_enum_entry* prop_enum::NewEntry(const char* pName, s32 Kind, u32 Flags)
 {
-    if (bTestSaved && s_PropSavedOnly && !(Flags & PROP_FLAG_SAVED))
-        return nullptr;
-    prop_enum_entry* pE = Append();
+    if (m_bNamesOnly && m_Count < m_Capacity && pName && m_pEntries[m_Count].pStaticName == pName)
+    {
+        // A names-only list filled again as before: the entry in this place
+        // was named from this same literal (builders never rename an entry,
+        // and Append clears the mark), so its name stands as it is.
+        prop_enum_entry* pE = &m_pEntries[m_Count++];
+        m_LastNameLen = -1;
+        pE->Kind = Kind;
+        pE->Flags = Flags;
+        return pE;
+    }
+    prop_enum_entry* pE = AppendBlank(!m_bNamesOnly);
     if (!pE)
         return nullptr;
-    prop_CopyName(pE->Name, pName, pComponent);
+    const s32 n = prop_CopyName(pE->Name, pName, nullptr);
+    m_LastNameLen = n;
+    pE->pStaticName = n < PROP_NAME_SIZE - 1 && prop_IsReadOnlyText(pName) ? pName : nullptr;
+    pE->Kind = Kind;
+    pE->Flags = Flags;
+    return pE;
+}
+
+s32 prop_enum::LastNameLen() const
+{
+    if (m_LastNameLen >= 0)
+        return m_LastNameLen;
+    return static_cast<s32>(strnlen(m_pEntries[m_Count - 1].Name, PROP_NAME_SIZE - 1));
+}
+
+// The saved-only test before anything else: while a capture lists, most
+// builders are turned away here.
+inline prop_enum_entry* prop_enum::AddEntry(const char* pName, s32 Kind, u32 Flags)
+{
+    if (s_PropSavedOnly && !(Flags & PROP_FLAG_SAVED))
+        return nullptr;
+    return NewEntry(pName, Kind, Flags);
+}
+
+prop_enum_entry* prop_enum::AddSubEntry(s32 Base, s32 BaseLen, const char* pComponent, s32 Kind, u32 Flags)
+{
+    prop_enum_entry* pE = AppendBlank(!m_bNamesOnly);
+    if (!pE)
+        return nullptr;
+    pE->pStaticName = nullptr;
+    // The whole name block of the entry named like the compound (its bytes
+    // past the terminator are never read), then the component at its end.
+    std::memcpy(pE->Name, m_pEntries[Base].Name, PROP_NAME_SIZE);
+    s32 n = BaseLen;
+    for (const char* p = pComponent; n < PROP_NAME_SIZE - 1 && *p; ++p)
+        pE->Name[n++] = *p;
+    pE->Name[n] = 0;
+    m_LastNameLen = n;
     pE->Kind = Kind;
     pE->Flags = Flags;
     return pE;
@@ -148,7 +262,7 @@ prop_enum_entry* prop_enum::AddEntry(const char* pName, const char* pComponent, 
 
 void prop_enum::AddInt(const char* pName, u32 Flags, s32 Min, s32 Max)
 {
-    if (prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_INT, Flags, true))
+    if (prop_enum_entry* pE = AddEntry(pName, PROP_TYPE_INT, Flags))
     {
         pE->IntMin = Min;
         pE->IntMax = Max;
@@ -157,52 +271,53 @@ void prop_enum::AddInt(const char* pName, u32 Flags, s32 Min, s32 Max)
 
 void prop_enum::AddFloat(const char* pName, u32 Flags, f32 Min, f32 Max)
 {
-    if (prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_FLOAT, Flags, true))
+    if (prop_enum_entry* pE = AddEntry(pName, PROP_TYPE_FLOAT, Flags))
     {
         pE->FloatMin = Min;
         pE->FloatMax = Max;
     }
 }
 
-void prop_enum::AddBool(const char* pName, u32 Flags) { AddEntry(pName, nullptr, PROP_TYPE_BOOL, Flags, true); }
-void prop_enum::AddString(const char* pName, u32 Flags) { AddEntry(pName, nullptr, PROP_TYPE_STRING, Flags, true); }
-void prop_enum::AddFileName(const char* pName, u32 Flags) { AddEntry(pName, nullptr, PROP_TYPE_FILENAME, Flags, true); }
+void prop_enum::AddBool(const char* pName, u32 Flags) { AddEntry(pName, PROP_TYPE_BOOL, Flags); }
+void prop_enum::AddString(const char* pName, u32 Flags) { AddEntry(pName, PROP_TYPE_STRING, Flags); }
+void prop_enum::AddFileName(const char* pName, u32 Flags) { AddEntry(pName, PROP_TYPE_FILENAME, Flags); }
 
 void prop_enum::AddHeader(const char* pName, u32 Flags, u32 Value)
 {
-    if (prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_HEADER, Flags | PROP_FLAG_HEADER, true))
+    if (prop_enum_entry* pE = AddEntry(pName, PROP_TYPE_HEADER, Flags | PROP_FLAG_HEADER))
         pE->Value = Value;
 }
 
 void prop_enum::AddHeaderText(const char* pName, u32 Flags, const char* pText)
 {
-    if (prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_HEADER, Flags | PROP_FLAG_HEADER, true))
+    if (prop_enum_entry* pE = AddEntry(pName, PROP_TYPE_HEADER, Flags | PROP_FLAG_HEADER))
         pE->pText = pText;
 }
 
 void prop_enum::AddLayerName(const char* pName, u32 Flags, u32 Value)
 {
-    if (prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_LAYER_NAME, Flags, true))
+    if (prop_enum_entry* pE = AddEntry(pName, PROP_TYPE_LAYER_NAME, Flags))
         pE->Value = Value;
 }
 
 void prop_enum::AddResource(const char* pName, u32 ResourceType, u32 Option, u32 Flags)
 {
-    if (prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_RESOURCE, Flags, true))
+    if (prop_enum_entry* pE = AddEntry(pName, PROP_TYPE_RESOURCE, Flags))
     {
         pE->Value = ResourceType;
         pE->Option = Option ? 1 : 0;
     }
 }
 
-// "\X" "\Y" "\Z" of a vector: no second saved-only test, so they follow a
-// saved vector even while only saved entries are listed.
-void prop_enum::AddVectorComponents(const char* pName, u32 SubFlags, const vector3& Min, const vector3& Max)
+// "\X" "\Y" "\Z" of a vector, the entry Base (its name BaseLen characters):
+// no second saved-only test, so they follow a saved vector even while only
+// saved entries are listed.
+void prop_enum::AddVectorComponents(s32 Base, s32 BaseLen, u32 SubFlags, const vector3& Min, const vector3& Max)
 {
     static const char* const s_PropVectorNames[3] = {"\\X", "\\Y", "\\Z"};
     for (s32 i = 0; i < 3; i++)
     {
-        if (prop_enum_entry* pE = AddEntry(pName, s_PropVectorNames[i], PROP_TYPE_FLOAT, SubFlags, false))
+        if (prop_enum_entry* pE = AddSubEntry(Base, BaseLen, s_PropVectorNames[i], PROP_TYPE_FLOAT, SubFlags))
         {
             pE->FloatMin = prop_VectorField(Min, i);
             pE->FloatMax = prop_VectorField(Max, i);
@@ -212,21 +327,27 @@ void prop_enum::AddVectorComponents(const char* pName, u32 SubFlags, const vecto
 
 void prop_enum::AddVector3(const char* pName, u32 Flags, const vector3& Min, const vector3& Max)
 {
-    prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_VECTOR3, Flags | PROP_FLAG_COMPOUND, true);
+    prop_enum_entry* pE = AddEntry(pName, PROP_TYPE_VECTOR3, Flags | PROP_FLAG_COMPOUND);
     if (!pE)
         return;
     pE->VectorMin = Min;
     pE->VectorMax = Max;
-    AddVectorComponents(pName, (Flags & ~PROP_FLAG_SAVED) | PROP_FLAG_SUB_ENTRY, Min, Max);
+    AddVectorComponents(m_Count - 1, LastNameLen(), (Flags & ~PROP_FLAG_SAVED) | PROP_FLAG_SUB_ENTRY, Min, Max);
 }
 
 void prop_enum::AddBBox(const char* pName, u32 Flags, const bbox& Min, const bbox& Max)
 {
-    prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_BBOX, Flags | PROP_FLAG_COMPOUND, true);
+    prop_enum_entry* pE = AddEntry(pName, PROP_TYPE_BBOX, Flags | PROP_FLAG_COMPOUND);
     if (!pE)
         return;
     pE->BBoxMin = Min;
     pE->BBoxMax = Max;
+    // The corners and their components never carry the saved flag: while
+    // only saved entries are listed, none follows.
+    if (s_PropSavedOnly)
+        return;
+    const s32 Box = m_Count - 1;
+    const s32 BoxLen = LastNameLen();
     // Corners: the "\Min" corner ranges from the minima box's corners, "\Max" from the maxima box's.
     u32 CornerFlags = (Flags & ~PROP_FLAG_SAVED) | PROP_FLAG_SUB_ENTRY | PROP_FLAG_COMPOUND;
     u32 SubFlags = (Flags & ~PROP_FLAG_SAVED) | PROP_FLAG_SUB_ENTRY;
@@ -234,21 +355,20 @@ void prop_enum::AddBBox(const char* pName, u32 Flags, const bbox& Min, const bbo
     static const char* const s_PropCornerNames[2] = {"\\Min", "\\Max"};
     for (s32 c = 0; c < 2; c++)
     {
-        char CornerName[PROP_NAME_SIZE];
-        prop_CopyName(CornerName, pName, s_PropCornerNames[c]);
-        // Each corner passes the saved-only rule on its own (sub-entry) flags.
-        prop_enum_entry* pC = AddEntry(CornerName, nullptr, PROP_TYPE_VECTOR3, CornerFlags, true);
+        prop_enum_entry* pC = AddSubEntry(Box, BoxLen, s_PropCornerNames[c], PROP_TYPE_VECTOR3, CornerFlags);
         if (!pC)
             continue;
+        const s32 Corner = m_Count - 1;
+        const s32 CornerLen = m_LastNameLen;
         pC->VectorMin = pRanges[c]->Min;
         pC->VectorMax = pRanges[c]->Max;
-        AddVectorComponents(CornerName, SubFlags, pRanges[c]->Min, pRanges[c]->Max);
+        AddVectorComponents(Corner, CornerLen, SubFlags, pRanges[c]->Min, pRanges[c]->Max);
     }
 }
 
 void prop_enum::AddAngle(const char* pName, u32 Flags, f32 Min, f32 Max)
 {
-    if (prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_ANGLE, Flags, true))
+    if (prop_enum_entry* pE = AddEntry(pName, PROP_TYPE_ANGLE, Flags))
     {
         pE->FloatMin = Min;
         pE->FloatMax = Max;
@@ -257,17 +377,23 @@ void prop_enum::AddAngle(const char* pName, u32 Flags, f32 Min, f32 Max)
 
 void prop_enum::AddRotation(const char* pName, u32 Flags, const radian3& Min, const radian3& Max)
 {
-    prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_ROTATION, Flags | PROP_FLAG_COMPOUND, true);
+    prop_enum_entry* pE = AddEntry(pName, PROP_TYPE_ROTATION, Flags | PROP_FLAG_COMPOUND);
     if (!pE)
         return;
     pE->RotationMin = Min;
     pE->RotationMax = Max;
+    // The angles never carry the saved flag: while only saved entries are
+    // listed, none follows.
+    if (s_PropSavedOnly)
+        return;
+    const s32 Base = m_Count - 1;
+    const s32 BaseLen = LastNameLen();
     static const char* const s_PropRotationNames[3] = {"\\Pitch", "\\Yaw", "\\Roll"};
     u32 SubFlags = (Flags & ~PROP_FLAG_SAVED) | PROP_FLAG_SUB_ENTRY;
     radian3 RMin = Min, RMax = Max;
     for (s32 i = 0; i < 3; i++)
     {
-        if (prop_enum_entry* pS = AddEntry(pName, s_PropRotationNames[i], PROP_TYPE_ANGLE, SubFlags, true))
+        if (prop_enum_entry* pS = AddSubEntry(Base, BaseLen, s_PropRotationNames[i], PROP_TYPE_ANGLE, SubFlags))
         {
             pS->FloatMin = *prop_RotationField(&RMin, i);
             pS->FloatMax = *prop_RotationField(&RMax, i);
@@ -277,7 +403,7 @@ void prop_enum::AddRotation(const char* pName, u32 Flags, const radian3& Min, co
 
 void prop_enum::AddEnum(const char* pName, const qarray<qstring>& Choices, u32 Flags)
 {
-    if (prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_ENUM, Flags, true))
+    if (prop_enum_entry* pE = AddEntry(pName, PROP_TYPE_ENUM, Flags))
     {
         pE->pChoices = &Choices;
         pE->IntMin = 0;
@@ -287,7 +413,7 @@ void prop_enum::AddEnum(const char* pName, const qarray<qstring>& Choices, u32 F
 
 void prop_enum::AddEnumByName(const char* pName, const qarray<qstring>& Choices, u32 Flags)
 {
-    if (prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_ENUM_BY_NAME, Flags, true))
+    if (prop_enum_entry* pE = AddEntry(pName, PROP_TYPE_ENUM_BY_NAME, Flags))
     {
         pE->pChoices = &Choices;
         pE->IntMin = 0;
@@ -297,7 +423,7 @@ void prop_enum::AddEnumByName(const char* pName, const qarray<qstring>& Choices,
 
 void prop_enum::AddObjectRef(const char* pName, s32 TypeId, u32 OptionBit0, u32 Flags, u32 OptionBit1)
 {
-    if (prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_OBJECT_REF, Flags, true))
+    if (prop_enum_entry* pE = AddEntry(pName, PROP_TYPE_OBJECT_REF, Flags))
     {
         pE->Value = static_cast<u32>(TypeId);
         pE->Option = (OptionBit0 ? 1u : 0u) | (OptionBit1 ? 2u : 0u);
@@ -306,7 +432,7 @@ void prop_enum::AddObjectRef(const char* pName, s32 TypeId, u32 OptionBit0, u32 
 
 void prop_enum::AddObjectRefByAttributes(const char* pName, u32 AttributeMask, u32 Option, u32 Flags)
 {
-    if (prop_enum_entry* pE = AddEntry(pName, nullptr, PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES, Flags, true))
+    if (prop_enum_entry* pE = AddEntry(pName, PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES, Flags))
     {
         pE->Value = AttributeMask;
         pE->Option = Option;
@@ -315,13 +441,19 @@ void prop_enum::AddObjectRefByAttributes(const char* pName, u32 AttributeMask, u
 
 void prop_enum::AddColor(const char* pName, u32 Flags)
 {
-    if (!AddEntry(pName, nullptr, PROP_TYPE_COLOR, Flags | PROP_FLAG_COMPOUND, true))
+    if (!AddEntry(pName, PROP_TYPE_COLOR, Flags | PROP_FLAG_COMPOUND))
         return;
+    // The components never carry the saved flag: while only saved entries
+    // are listed, none follows.
+    if (s_PropSavedOnly)
+        return;
+    const s32 Base = m_Count - 1;
+    const s32 BaseLen = LastNameLen();
     static const char* const s_PropColorNames[4] = {"\\R", "\\G", "\\B", "\\A"};
     u32 SubFlags = (Flags & ~PROP_FLAG_SAVED) | PROP_FLAG_SUB_ENTRY;
     for (s32 i = 0; i < 4; i++)
     {
-        if (prop_enum_entry* pS = AddEntry(pName, s_PropColorNames[i], PROP_TYPE_INT, SubFlags, true))
+        if (prop_enum_entry* pS = AddSubEntry(Base, BaseLen, s_PropColorNames[i], PROP_TYPE_INT, SubFlags))
         {
             pS->IntMin = 0;
             pS->IntMax = 255;

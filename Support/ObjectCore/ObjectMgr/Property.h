@@ -90,7 +90,17 @@ struct prop_enum_entry
     u32 Option;        // resource option, object-reference option bits
     const qarray<qstring>* pChoices; // kinds 12, 13: the choice list (run-time pointer beside the word)
     const char* pText; // kind 5: a header's text value (the owner's string, valid while the owner lives)
+    // The builder's own name text when it lies in the program's read-only
+    // data and is the whole of Name (a literal: it lives as long as the
+    // program and never changes); NULL otherwise. Asking GetProperty with
+    // this pointer lets name tests that meet the same literal stop at the
+    // pointer (q_strcmp).
+    const char* pStaticName;
 };
+
+// Whether p points into the program's read-only data (where its literal
+// texts lie).
+bool prop_IsReadOnlyText(const char* p);
 
 // A growable list of entries. Append grows by the grow increment, or by half
 // the capacity (at least 1) when the increment is 0.
@@ -107,6 +117,11 @@ public:
     s32 GetCount() const { return m_Count; }
     s32 GetCapacity() const { return m_Capacity; }
     void SetGrowIncrement(s32 n) { m_GrowIncrement = n; }
+    // For a list read only for its entries' names, kinds, flags and (static)
+    // name texts, as the save-state capture reads its list: the builders
+    // then leave the other fields of a reused entry as they were, beyond
+    // what each builder writes itself (Append still gives an empty entry).
+    void SetNamesOnly(bool bNamesOnly) { m_bNamesOnly = bNamesOnly; }
     prop_enum_entry& operator[](s32 i) { return m_pEntries[i]; }
     const prop_enum_entry& operator[](s32 i) const { return m_pEntries[i]; }
     // Index of the entry of that name (exact), -1 when none.
@@ -133,14 +148,25 @@ public:
     void AddColor(const char* pName, u32 Flags);
 
 private:
-    // The saved-only test, then a new entry named pName (sub-entry: pName + pComponent).
-    prop_enum_entry* AddEntry(const char* pName, const char* pComponent, s32 Kind, u32 Flags, bool bTestSaved);
-    void AddVectorComponents(const char* pName, u32 SubFlags, const vector3& Min, const vector3& Max);
+    // The saved-only test, then a new entry named pName (NewEntry).
+    prop_enum_entry* AddEntry(const char* pName, s32 Kind, u32 Flags);
+    // A new entry named pName; sets m_LastNameLen.
+    prop_enum_entry* NewEntry(const char* pName, s32 Kind, u32 Flags);
+    // A sub-entry (no saved-only test) named as entry Base (a name of BaseLen
+    // characters) with pComponent after it; sets m_LastNameLen.
+    prop_enum_entry* AddSubEntry(s32 Base, s32 BaseLen, const char* pComponent, s32 Kind, u32 Flags);
+    void AddVectorComponents(s32 Base, s32 BaseLen, u32 SubFlags, const vector3& Min, const vector3& Max);
+    prop_enum_entry* AppendBlank(bool bReset); // a new entry (as constructed when bReset), its name not yet written
+    bool Grow();
 
     prop_enum_entry* m_pEntries;
     s32 m_Count;
     s32 m_Capacity;
     s32 m_GrowIncrement;
+    // The length of the last entry's name (-1: not counted, LastNameLen counts it).
+    s32 LastNameLen() const;
+    s32 m_LastNameLen = 0;
+    bool m_bNamesOnly = false;
 };
 
 // The value block of a query; its constructor leaves the box empty and every

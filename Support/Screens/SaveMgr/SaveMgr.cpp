@@ -17,6 +17,7 @@
 // weather takes 0), and the walk logs it.
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 
+#include <bit>
 #include <cstring>
 
 #include "Quendle/Auxiliary/Parsing/bitpacker.h"
@@ -74,6 +75,77 @@ bool save_SameEntries(const save_template_store& Store, s32 Template, const qarr
             return false;
     }
     return true;
+}
+
+// Whether the Len + 1 bytes (a name and its terminator) at pTable, with
+// TableRoom bytes readable there, are those at pEntry (an entry's name
+// block). Eight bytes at a time where both have room; the bytes past the
+// terminator are masked off.
+inline bool save_SameName(const char* pTable, s32 TableRoom, const char* pEntry, s32 Len)
+{
+    const s32 n = Len + 1;
+    const s32 Whole = (n + 7) & ~7;
+    if (std::endian::native != std::endian::little || Whole > TableRoom || Whole > PROP_NAME_SIZE)
+        return std::memcmp(pTable, pEntry, static_cast<size_t>(n)) == 0;
+    s32 k = 0;
+    for (; k + 8 < n; k += 8)
+    {
+        u64 a, b;
+        std::memcpy(&a, pTable + k, 8);
+        std::memcpy(&b, pEntry + k, 8);
+        if (a != b)
+            return false;
+    }
+    u64 a, b;
+    std::memcpy(&a, pTable + k, 8);
+    std::memcpy(&b, pEntry + k, 8);
+    const s32 Left = n - k; // 1 to 8 bytes, the lowest on this little-endian machine
+    const u64 Mask = Left >= 8 ? ~0ull : ((1ull << (8 * Left)) - 1u);
+    return ((a ^ b) & Mask) == 0;
+}
+
+// Q made a fresh query as far as a value of Kind is written from it: the
+// kind word and the fields WriteValue reads for Kind as in Blank.
+inline void save_FreshQuery(prop_query& Q, const prop_query& Blank, s32 Kind)
+{
+    Q.Kind = PROP_TYPE_NONE;
+    prop_data& D = Q.Data;
+    switch (Kind)
+    {
+    case PROP_TYPE_INT:
+    case PROP_TYPE_ENUM:
+        D.Int = Blank.Data.Int;
+        break;
+    case PROP_TYPE_FLOAT:
+    case PROP_TYPE_ANGLE:
+        D.Float = Blank.Data.Float;
+        break;
+    case PROP_TYPE_BOOL:
+        D.Bool = Blank.Data.Bool;
+        break;
+    case PROP_TYPE_HEADER:
+        break;
+    case PROP_TYPE_VECTOR3:
+        D.Vector = Blank.Data.Vector;
+        break;
+    case PROP_TYPE_BBOX:
+        D.BBox = Blank.Data.BBox;
+        break;
+    case PROP_TYPE_ROTATION:
+        D.Rotation = Blank.Data.Rotation;
+        break;
+    case PROP_TYPE_OBJECT_REF:
+    case PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES:
+        D.Guid = Blank.Data.Guid;
+        break;
+    case PROP_TYPE_COLOR:
+        D.Color = Blank.Data.Color;
+        break;
+    default:
+        // The text kinds, and any other whole (nothing of it is written).
+        Q.CopyFrom(Blank);
+        break;
+    }
 }
 } // namespace
 
@@ -295,6 +367,8 @@ void save_mgr::SaveState()
     // The length of each name in the table, at its offset: the check of an
     // entry against a template compares that many bytes and the terminator.
     qarray<u8> NameLens;
+    qarray<const char*> StaticNames;
+    s32 StaticTemplate = -1; // the template whose entries StaticNames holds, all matched
     // Per type id: the template of the last object of that type saved.
     // Objects of one type list the same names in the same order, so their
     // entries are checked against it first (even when types alternate in the
@@ -307,10 +381,13 @@ void save_mgr::SaveState()
     for (s32 t = 0; t < SAVE_TYPE_IDS; t++)
         TypeTemplate[t] = -1;
     prop_enum List;
+    List.SetNamesOnly(true);
     // The objects' fields go to the stream through a packer, flushed before
     // the weather writes.
     bitstream_packer Out(BS);
-    // Each value is asked for with a fresh query.
+    // Each value is asked for with a fresh query: not answered, and the
+    // fields the entry's kind writes as a new query holds them (an answer
+    // sets them; a property left unanswered writes the new query's value).
     const prop_query BlankQuery;
     prop_query Q;
 
@@ -335,6 +412,15 @@ void save_mgr::SaveState()
         // The saved entries, in order, against the previous template's: when
         // every kind and name is the same (exactly) and none is left over,
         // that template is the one the search would find.
+        // The static name texts of the matched entries are kept: the same
+        // text as the table's, which lets the object's name tests stop at
+        // the pointer.
+        while (StaticNames.GetCount() < PrevCount)
+            StaticNames.Append(nullptr);
+        // Those of the object before, when it had this template: an entry
+        // named from the same literal has the same name.
+        const bool bSameStatic = PrevTemplate >= 0 && StaticTemplate == PrevTemplate;
+        StaticTemplate = -1;
         s32 Entry = 0;
         s32 Matched = 0;
         for (; Entry < List.GetCount(); Entry++)
@@ -345,13 +431,20 @@ void save_mgr::SaveState()
             if (Matched >= PrevCount || m_SaveTemplates.GetKind(PrevFirst + Matched) != static_cast<u16>(E.Kind))
                 break;
             const u16 NameOffset = m_SaveTemplates.GetName(PrevFirst + Matched);
-            if (std::memcmp(m_pNames + NameOffset, E.Name, static_cast<size_t>(NameLens[NameOffset]) + 1) != 0)
+            if (!(bSameStatic && E.pStaticName && E.pStaticName == StaticNames[Matched]) &&
+                !save_SameName(m_pNames + NameOffset, m_NameCapacity - NameOffset, E.Name, NameLens[NameOffset]))
                 break;
+            StaticNames[Matched] = E.pStaticName;
             Matched++;
         }
         s32 Template = -1;
+        bool bStaticNames = false;
         if (PrevTemplate >= 0 && Entry == List.GetCount() && Matched == PrevCount)
+        {
             Template = PrevTemplate;
+            bStaticNames = true;
+            StaticTemplate = Template;
+        }
         else
         {
             // The entries that matched keep their offsets; the rest are looked up.
@@ -414,8 +507,9 @@ void save_mgr::SaveState()
         for (s32 i = T.First; i < T.First + T.Count; i++)
         {
             const u16 Kind = m_SaveTemplates.GetKind(i);
-            Q.CopyFrom(BlankQuery);
-            pObject->GetProperty(&Q, GetPropName(m_SaveTemplates.GetName(i)));
+            save_FreshQuery(Q, BlankQuery, Kind);
+            const char* pStatic = bStaticNames ? StaticNames[i - T.First] : nullptr;
+            pObject->GetProperty(&Q, pStatic ? pStatic : GetPropName(m_SaveTemplates.GetName(i)));
             WriteValue(Out, Kind, Q, KindBytes);
             if (Kind < SAVE_KIND_COUNT)
                 KindCounts[Kind]++;

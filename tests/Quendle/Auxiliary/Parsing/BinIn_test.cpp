@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
@@ -702,4 +705,165 @@ TEST(BinIn, NonFiniteFloatsAreNotDelivered)
     EXPECT_TRUE(Log.Contains("field Position holds a value that is not a finite number (0x7FC00000); it is not read"))
         << Log.Get();
     EXPECT_TRUE(Log.Contains("field Speed holds a value that is not a finite number (0x7F800000)")) << Log.Get();
+}
+
+// The getters compare a literal name with the stored one in words; a name in
+// a buffer that is rewritten between calls (one pointer, other names) byte by
+// byte. Both find the same fields as the cyclic search, over two records of
+// one layout: names that are a prefix or an extension of a stored one, other
+// cases, letters after ':', and a field too short for the getter.
+TEST(BinIn, LiteralAndBufferedNamesFindTheSameFields)
+{
+    dumkin_test::temp_dir Dir;
+    const std::string Path = binin_Write(Dir, "names.bin", [](bin_out& Out) {
+        Out.AddHeader("H", 2);
+        for (s32 r = 0; r < 2; ++r)
+        {
+            Out.AddString("Name", r == 0 ? "first" : "second");
+            Out.AddVector3("Position", vector3(1.0f + static_cast<f32>(r), 2.0f, 3.0f));
+            Out.AddS32("Kind", 10 + r);
+            Out.AddS32("Kinds", 20 + r);
+            Out.AddGuid("Guid", 0x1100000022ull + static_cast<u64>(r));
+            Out.AddS32("K", 30 + r);
+            Out.AddEndLine();
+        }
+    });
+    std::vector<char> Buffer(32);
+    // Each call's value, or "absent"; a literal name when Mode says so.
+    auto Transcript = [&](auto Mode) {
+        constexpr bool bLiteral = decltype(Mode)::value;
+        auto Name = [&Buffer](const char* pText) {
+            std::fill(Buffer.begin(), Buffer.end(), 'Z'); // no stale terminator
+            std::strcpy(Buffer.data(), pText);
+            return static_cast<const char*>(Buffer.data());
+        };
+        bin_in In;
+        EXPECT_TRUE(In.OpenFile(Path.c_str()));
+        EXPECT_TRUE(In.ReadHeader());
+        std::vector<std::string> Lines;
+        // The value is read after the call (an argument would be read in any order).
+        auto Add = [&Lines](bool bFound, auto Value) { Lines.push_back(bFound ? std::string(Value()) : "absent"); };
+        for (s32 r = 0; r < 2; ++r)
+        {
+            EXPECT_TRUE(In.ReadFields());
+            char S[16] = "-";
+            vector3 V(0, 0, 0);
+            s32 I = -1;
+            u64 G = 0;
+            Add(In.GetString(bLiteral ? "Name" : Name("Name"), S, sizeof(S)), [&] { return S; });
+            Add(In.GetVector3(bLiteral ? "Position" : Name("Position"), V), [&] { return std::to_string(V.x); });
+            Add(In.GetS32(bLiteral ? "kind" : Name("kind"), I), [&] { return std::to_string(I); });
+            Add(In.GetS32(bLiteral ? "Kinds:d" : Name("Kinds:d"), I), [&] { return std::to_string(I); });
+            Add(In.GetS32(bLiteral ? "Kin" : Name("Kin"), I), [&] { return std::to_string(I); });
+            Add(In.GetS32(bLiteral ? "KindsX" : Name("KindsX"), I), [&] { return std::to_string(I); });
+            Add(In.GetGuid(bLiteral ? "Guid" : Name("Guid"), G), [&] { return std::to_string(G); });
+            Add(In.GetS32(bLiteral ? "K" : Name("K"), I), [&] { return std::to_string(I); });
+            Add(In.GetS32(bLiteral ? "Kind" : Name("Kind"), I), [&] { return std::to_string(I); });
+            Add(In.GetS32(bLiteral ? "Kind:ddd" : Name("Kind:ddd"), I), [&] { return std::to_string(I); });
+            Add(In.GetVector3(bLiteral ? "Kind" : Name("Kind"), V), [&] { return std::to_string(V.x); });
+            Add(In.GetS32(bLiteral ? "Kinds" : Name("Kinds"), I), [&] { return std::to_string(I); });
+            Add(In.GetString(bLiteral ? "Nam" : Name("Nam"), S, sizeof(S)), [&] { return S; });
+        }
+        return Lines;
+    };
+    const std::vector<std::string> Want = {
+        "first",  "1.000000", "10", "20", "absent", "absent", std::to_string(0x1100000022ull), "30", "10", "10",
+        "absent", "20",       "absent",
+        "second", "2.000000", "11", "21", "absent", "absent", std::to_string(0x1100000023ull), "31", "11", "11",
+        "absent", "21",       "absent"};
+    EXPECT_EQ(Transcript(std::true_type()), Want);
+    EXPECT_EQ(Transcript(std::false_type()), Want);
+}
+
+// Strings of every length up to past the inline copy's steps, into
+// destinations that fit them, fit them but for one character, or are larger:
+// the characters and one terminator land, the bytes after it are untouched.
+TEST(BinIn, StringsOfEachShortLengthAreCopiedExactly)
+{
+    const s32 Longest = 70;
+    dumkin_test::temp_dir Dir;
+    auto Text = [](s32 Length) {
+        std::string t;
+        for (s32 i = 0; i < Length; ++i)
+            t += static_cast<char>('a' + i % 26);
+        return t;
+    };
+    // Two records a length: the second keeps the first one's field table.
+    const std::string Path = binin_Write(Dir, "lengths.bin", [&](bin_out& Out) {
+        Out.AddHeader("H", 2 * (Longest + 1));
+        for (s32 Length = 0; Length <= Longest; ++Length)
+            for (s32 k = 0; k < 2; ++k)
+            {
+                Out.AddString("S", Text(Length).c_str());
+                Out.AddEndLine();
+            }
+    });
+    bin_in In;
+    ASSERT_TRUE(In.OpenFile(Path.c_str()));
+    ASSERT_TRUE(In.ReadHeader());
+    for (s32 Length = 0; Length <= Longest; ++Length)
+        for (s32 k = 0; k < 2; ++k)
+        {
+            ASSERT_TRUE(In.ReadFields());
+            for (s32 MaxLen : {Length, Length + 1, Length + 9, 100})
+            {
+                SCOPED_TRACE(std::to_string(Length) + " characters into " + std::to_string(MaxLen));
+                std::vector<char> Dst(120, '#');
+                if (MaxLen == 0)
+                {
+                    EXPECT_FALSE(In.GetString("S", Dst.data(), MaxLen));
+                    EXPECT_EQ(Dst[0], '#');
+                    continue;
+                }
+                ASSERT_TRUE(In.GetString("S", Dst.data(), MaxLen));
+                const s32 Kept = Length < MaxLen ? Length : MaxLen - 1;
+                EXPECT_EQ(std::string(Dst.data()), Text(Kept));
+                EXPECT_EQ(std::string(Dst.begin() + Kept + 1, Dst.end()), std::string(119 - Kept, '#'));
+            }
+        }
+}
+
+// An empty record frees the record buffer; the record after it, laid out as
+// the one before the empty one, still needs it: reading a header beyond the
+// read cache (a sub-list) moves the current record there, and its fields are
+// read from it.
+TEST(BinIn, ARecordAfterAnEmptyOneOutlivesACacheRefill)
+{
+    dumkin_test::temp_dir Dir;
+    const std::string Path = binin_Write(Dir, "gap.bin", [](bin_out& Out) {
+        Out.AddHeader("Outer", 3);
+        Out.AddS32("Index", 0);
+        Out.AddString("Name", "zero");
+        Out.AddEndLine();
+        Out.AddEndLine(); // the empty record
+        Out.AddS32("Index", 2);
+        Out.AddString("Name", "two");
+        Out.AddEndLine();
+        Out.AddHeader("Filler", 4000);
+        for (s32 i = 0; i < 4000; ++i)
+        {
+            Out.AddS32("Value", i);
+            Out.AddEndLine();
+        }
+        Out.AddHeader("Inner", 1);
+        Out.AddS32("Inner", 100);
+        Out.AddEndLine();
+    });
+    ASSERT_GT(dumkin_test::ReadFileBytes(Path).size(), static_cast<size_t>(BININ_CACHE_SIZE));
+    bin_in In;
+    ASSERT_TRUE(In.OpenFile(Path.c_str()));
+    ASSERT_TRUE(In.ReadHeader());
+    s32 Index = -1;
+    ASSERT_TRUE(In.ReadFields());
+    ASSERT_TRUE(In.ReadFields());
+    EXPECT_EQ(In.GetFieldCount(), 0);
+    ASSERT_TRUE(In.ReadFields());
+    ASSERT_TRUE(In.ReadHeader());
+    ASSERT_TRUE(In.ReadHeader());
+    EXPECT_STREQ(In.GetHeaderName(), "Inner");
+    char Name[16] = "";
+    EXPECT_TRUE(In.GetS32("Index", Index));
+    EXPECT_TRUE(In.GetString("Name", Name, sizeof(Name)));
+    EXPECT_EQ(Index, 2);
+    EXPECT_STREQ(Name, "two");
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "q_color.h"
 #include "q_file.h"
@@ -442,4 +444,67 @@ TEST(TextIn, NonFiniteNumbersAreNotDelivered)
     EXPECT_EQ(Pos.x, 9.0f);
     EXPECT_NE(std::string(In.GetLastError()).find("Record 2: field Pos"), std::string::npos) << In.GetLastError();
     EXPECT_EQ(In.GetErrorCount(), 2);
+}
+
+// A GUID's text is its characters' four bits shifted in from the right, ':'
+// skipped (a character up to '9' counts from '0', any other from 'A' - 10,
+// modulo 16): the written form and every near miss of it read so.
+TEST(TextIn, GuidTextsOfEveryShapeReadByTheRule)
+{
+    auto Rule = [](const std::string& Text) {
+        u64 Value = 0;
+        for (const char ch : Text)
+        {
+            const u8 c = static_cast<u8>(ch);
+            if (c != ':')
+                Value = (Value << 4) | static_cast<u64>((c <= '9' ? c - 48 : c - 55) & 0xF);
+        }
+        return Value;
+    };
+    const char* Texts[] = {
+        "0012A4C3:00000001", "0012a4c3:0e8b1c07", "FFFFFFFF:FFFFFFFF", "ffffffff:ffffffff", "00000000:00000000",
+        "GHIJKLMN:opqrstuv", "1234567:912345678", "123456789:1234567", "12345678:1234567:", ":1234567:12345678",
+        "12345678::2345678", "1234:678:12345678", "12345678912345678", "\x80\xFF\x7E!@#$%:^&*_=+|~",
+        "0000ABCD:00001234", "1:2", "", "ABC", "0012A4C3:000000010", "0012A4C3:0000000", "123456789ABCDEF0123",
+    };
+    for (const char* pText : Texts)
+    {
+        SCOPED_TRACE(pText);
+        text_in In;
+        ASSERT_TRUE(textin_Open(In, std::string("[ G : 2 ] { Id:g } \"") + pText + "\" \"" + pText + "\"\n"));
+        ASSERT_TRUE(In.ReadHeader());
+        for (s32 i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE(In.ReadFields());
+            u64 Id = 1;
+            ASSERT_TRUE(In.GetGuid("Id", Id));
+            EXPECT_EQ(Id, Rule(pText));
+        }
+    }
+}
+
+// GetString fills its buffer as q_strncpy does, whatever the buffer's size:
+// the characters, zeros to its end, nothing beyond it.
+TEST(TextIn, StringsFillTheirBuffersWithZerosToTheEnd)
+{
+    const s32 Sizes[] = {1, 2, 4, 5, 6, 255, 256, 257, 300};
+    for (const s32 Size : Sizes)
+    {
+        SCOPED_TRACE(Size);
+        text_in In;
+        ASSERT_TRUE(textin_Open(In, "[ S : 2 ] { Name:s } \"abcd\" \"\""));
+        ASSERT_TRUE(In.ReadHeader());
+        for (const std::string& Want : {std::string("abcd"), std::string()})
+        {
+            ASSERT_TRUE(In.ReadFields());
+            std::vector<char> Buffer(static_cast<size_t>(Size) + 8, 'x');
+            ASSERT_TRUE(In.GetString("Name", Buffer.data(), Size));
+            const size_t Kept = std::min(Want.size(), static_cast<size_t>(Size - 1));
+            EXPECT_EQ(std::string(Buffer.data(), Kept), Want.substr(0, Kept));
+            for (size_t i = Kept; i < static_cast<size_t>(Size); ++i)
+                ASSERT_EQ(Buffer[i], 0) << i;
+            for (size_t i = static_cast<size_t>(Size); i < Buffer.size(); ++i)
+                ASSERT_EQ(Buffer[i], 'x') << i;
+        }
+    }
 }

@@ -2,13 +2,16 @@
 // in the special readers by the bytes of the input. After every step the
 // token must agree with itself: its length is its text's, a number holds
 // what q_atof or q_atoi make of its text (bit for bit), and the line is one
-// more than the line feeds passed since the start or the last seek.
+// more than the line feeds passed since the start or the last seek. A token
+// read with ReadValue must be the one Read gives from the same position (a
+// number's text aside, which it may leave out).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "Quendle/Auxiliary/Parsing/tokenizer.h"
+#include "Quendle/Auxiliary/Parsing/tokenizer_inline.h"
 #include "q_memory.h"
 #include "q_plus.h"
 
@@ -32,7 +35,8 @@ void tokenizer_fuzz_Check(const tokenizer& T, const uint8_t* pData, tokenizer_fu
     const char* pText = T.GetTokenText();
     if (T.GetTokenLength() != static_cast<s32>(std::strlen(pText)))
         std::abort();
-    if (T.GetTokenType() == TOKEN_NUMBER && !(pText[0] == '0' && pText[1] == 'x'))
+    // (ReadValue may leave a number's text out: an empty text.)
+    if (T.GetTokenType() == TOKEN_NUMBER && pText[0] && !(pText[0] == '0' && pText[1] == 'x'))
     {
         if (T.IsTokenFloat())
         {
@@ -49,6 +53,17 @@ void tokenizer_fuzz_Check(const tokenizer& T, const uint8_t* pData, tokenizer_fu
     if (T.GetLine() != L.Lines)
         std::abort();
 }
+// A token of ReadValue against the one Read gives from the same position.
+void tokenizer_fuzz_SameToken(const tokenizer& T, const tokenizer& R)
+{
+    const f32 a = T.GetTokenFloat(), b = R.GetTokenFloat();
+    const bool bTextLeftOut = T.GetTokenType() == TOKEN_NUMBER && T.GetTokenText()[0] == 0;
+    if (T.GetTokenType() != R.GetTokenType() || T.GetPos() != R.GetPos() || T.GetTokenFlags() != R.GetTokenFlags() ||
+        T.GetTokenInt() != R.GetTokenInt() || std::memcmp(&a, &b, 4) != 0 || T.IsTokenFloat() != R.IsTokenFloat() ||
+        T.GetTokenDelimiter() != R.GetTokenDelimiter() ||
+        (!bTextLeftOut && std::strcmp(T.GetTokenText(), R.GetTokenText()) != 0))
+        std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
@@ -57,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
     if (Size > 0 && (pData[0] & 1))
         T.SetDelimiters(":,[]{}()<>");
     if (!T.OpenMemory(pData, static_cast<s32>(Size)))
+        return 0;
+    tokenizer R;
+    R.SetDelimiters(T.GetDelimiters());
+    if (!R.OpenMemory(pData, static_cast<s32>(Size)))
         return 0;
     tokenizer_fuzz_lines Lines;
     for (int Step = 0; Step < 100000; ++Step)
@@ -68,6 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
         case 1: T.ReadHex(); break;
         case 2: T.ReadFloat(); break;
         case 3: T.IsLineEnd(); T.Read(); break;
+        case 4:
+            R.Seek(Pos);
+            R.Read();
+            T.ReadValue();
+            tokenizer_fuzz_SameToken(T, R);
+            break;
         default: T.Read(); break;
         }
         tokenizer_fuzz_Check(T, pData, Lines);

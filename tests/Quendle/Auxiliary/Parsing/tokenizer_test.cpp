@@ -1,4 +1,5 @@
 #include "Quendle/Auxiliary/Parsing/tokenizer.h"
+#include "Quendle/Auxiliary/Parsing/tokenizer_inline.h"
 
 #include <gtest/gtest.h>
 
@@ -398,16 +399,19 @@ u32 tokenizer_Bits(f32 f)
 }
 
 // Reads the whole of Data with Read and compares every token, its position
-// and line with the reference; returns the number of tokens read.
-s32 tokenizer_CompareWithRules(tokenizer& T, const std::string& Data, const char* pDelimiters)
+// and line with the reference; returns the number of tokens read. With
+// bValues the tokens are read with ReadValue, which may leave a number's
+// text out (all else is the same).
+s32 tokenizer_CompareWithRules(tokenizer& T, const std::string& Data, const char* pDelimiters, bool bValues = false)
 {
     tokenizer_ref Ref(Data, pDelimiters);
     for (s32 n = 0;; ++n)
     {
         const tokenizer_ref_token Want = Ref.Read();
-        const s32 Type = T.Read();
+        const s32 Type = bValues ? T.ReadValue() : T.Read();
         const std::string Text = T.GetTokenText();
-        const bool bSame = Type == Want.Type && Text == Want.Text && T.GetTokenFlags() == Want.Flags &&
+        const bool bTextLeftOut = bValues && Type == TOKEN_NUMBER && Text.empty();
+        const bool bSame = Type == Want.Type && (Text == Want.Text || bTextLeftOut) && T.GetTokenFlags() == Want.Flags &&
                            T.GetPos() == Ref.Pos() && T.GetLine() == Ref.Line() &&
                            T.GetTokenLength() == static_cast<s32>(Text.size()) &&
                            (Type != TOKEN_NUMBER || (T.GetTokenInt() == Want.Int && T.IsTokenFloat() == Want.bFloat &&
@@ -509,18 +513,29 @@ TEST(Tokenizer, NumbersHoldWhatTheirTextConvertsTo)
         "2147483648", "-2147483648", "-2147483649", "2147483647.5", "12345678901.5", "-3000000000.25",
         "123456789.123456789", "16777217.0", "1e5", "1.5e-3", "2E-1", "1.5e40", "1e-45", "1.5d3", "3e2", "1e30",
         "1.#QNAN", "-1.#IND", "1.#INF", "1E", "1.2.3", "1-2", "5+", "-+5", "+-5", "--5", "12A", "0.5.", "00012.50",
+        // Digit runs of eight and nine, and numbers ending at and around
+        // their sixteenth byte.
+        "12345678", "123456789", "99999999.99999999", "12345678.12345678", "1234567.1234567", "-1234567.1234567",
+        "12345678.1234567", "-12345678.123456", "+1234567.12345678", "123456789.5", "1.123456789", "00000000.00000000",
+        "-.12345678", ".5", "-12345678", "+87654321.", "1234567890123456",
     };
     const char* Afters[] = {" ", "", "abc", "(", "\"s\"", "\n", "x1", ":"};
+    // Without and with enough bytes after the number for reading it at once.
+    const std::string Tails[] = {"", std::string(32, ' ')};
     for (const char* pNumber : Numbers)
         for (const char* pAfter : Afters)
-        {
-            const std::string Text = std::string(" \n  ") + pNumber + pAfter;
-            SCOPED_TRACE(Text);
-            tokenizer T;
-            T.SetDelimiters(":,[]{}()<>");
-            ASSERT_TRUE(T.OpenMemory(Text.data(), static_cast<s32>(Text.size())));
-            EXPECT_GT(tokenizer_CompareWithRules(T, Text, ":,[]{}()<>"), 0);
-        }
+            for (const std::string& Tail : Tails)
+            {
+                const std::string Text = std::string(" \n  ") + pNumber + pAfter + Tail;
+                SCOPED_TRACE(Text);
+                for (const bool bValues : {false, true})
+                {
+                    tokenizer T;
+                    T.SetDelimiters(":,[]{}()<>");
+                    ASSERT_TRUE(T.OpenMemory(Text.data(), static_cast<s32>(Text.size())));
+                    EXPECT_GT(tokenizer_CompareWithRules(T, Text, ":,[]{}()<>", bValues), 0);
+                }
+            }
     // A few values written out, so that the reference is not all there is.
     const struct
     {
@@ -552,12 +567,15 @@ TEST(Tokenizer, RandomTextReadsAsTheRulesSay)
         const std::string Text = tokenizer_RandomText(Seed, 200 + Seed * 7);
         const char* pSet = Sets[Seed % 2];
         SCOPED_TRACE(Seed);
-        tokenizer T;
-        T.SetDelimiters(pSet);
-        ASSERT_TRUE(T.OpenMemory(Text.data(), static_cast<s32>(Text.size())));
-        Tokens += tokenizer_CompareWithRules(T, Text, pSet);
+        for (const bool bValues : {false, true})
+        {
+            tokenizer T;
+            T.SetDelimiters(pSet);
+            ASSERT_TRUE(T.OpenMemory(Text.data(), static_cast<s32>(Text.size())));
+            Tokens += tokenizer_CompareWithRules(T, Text, pSet, bValues);
+        }
     }
-    EXPECT_GT(Tokens, 10000);
+    EXPECT_GT(Tokens, 20000);
 }
 
 // The same through a file read in windows: tokens that run across a window's
@@ -567,9 +585,12 @@ TEST(Tokenizer, RandomTextReadsAsTheRulesSayAcrossWindows)
     dumkin_test::temp_dir Dir;
     const std::string Text = tokenizer_RandomText(77, 2 * TOKENIZER_WINDOW + 5000);
     ASSERT_TRUE(dumkin_test::WriteFileBytes(Dir.File("random.txt"), Text.data(), Text.size()));
-    tokenizer T;
-    T.SetDelimiters(":,[]{}()<>");
-    ASSERT_TRUE(T.OpenFile(Dir.File("random.txt").c_str()));
-    EXPECT_GT(tokenizer_CompareWithRules(T, Text, ":,[]{}()<>"), 100000);
-    EXPECT_EQ(T.GetWindowLoads(), 3);
+    for (const bool bValues : {false, true})
+    {
+        tokenizer T;
+        T.SetDelimiters(":,[]{}()<>");
+        ASSERT_TRUE(T.OpenFile(Dir.File("random.txt").c_str()));
+        EXPECT_GT(tokenizer_CompareWithRules(T, Text, ":,[]{}()<>", bValues), 100000);
+        EXPECT_EQ(T.GetWindowLoads(), 3);
+    }
 }
