@@ -128,6 +128,12 @@ private:
     // pName spells its name as stored and it holds at least Bytes bytes (the
     // field then becomes the current one), else nullptr with nothing changed.
     BININ_INLINE const u8* NextSpelled(const char* pName, s32 Bytes);
+    // A getter's lookup: the inline one, else the .cpp's; nullptr when the
+    // field is missing or short.
+    BININ_INLINE const u8* FieldData(const char* pName, s32 Bytes);
+    // The same for n floats, nullptr too (with the message) when one of them
+    // is not finite.
+    BININ_INLINE const u8* FiniteData(const char* pName, s32 n);
     BININ_INLINE static bool Spelled(const field_ref& F, const char* pName);
     BININ_INLINE void MakeCurrent(s32 Field);
     static u32 Word(const u8* p)
@@ -321,6 +327,23 @@ BININ_INLINE const u8* bin_in::NextSpelled(const char* pName, s32 Bytes)
     return m_pRecordData + F.Offset;
 }
 
+BININ_INLINE const u8* bin_in::FieldData(const char* pName, s32 Bytes)
+{
+    const u8* p = NextSpelled(pName, Bytes);
+    return p ? p : FieldWords(pName, Bytes);
+}
+
+BININ_INLINE const u8* bin_in::FiniteData(const char* pName, s32 n)
+{
+    const u8* p = FieldData(pName, 4 * n);
+    if (p && !AllFinite(p, n))
+    {
+        FiniteFloats(pName, p, n); // the message
+        return nullptr;
+    }
+    return p;
+}
+
 BININ_INLINE bool bin_in::AllFinite(const u8* p, s32 n)
 {
     bool bFinite = true;
@@ -382,14 +405,9 @@ BININ_INLINE void bin_in::CopyBytes(char* pDst, const u8* pSrc, s32 n)
 
 BININ_INLINE bool bin_in::GetVector3(const char* pName, vector3& V)
 {
-    const u8* p = NextSpelled(pName, 12);
-    if (!p && !(p = FieldWords(pName, 12)))
+    const u8* p = FiniteData(pName, 3);
+    if (!p)
         return false;
-    if (!AllFinite(p, 3))
-    {
-        FiniteFloats(pName, p, 3); // the message
-        return false;
-    }
     V.x = Float(p);
     V.y = Float(p + 4);
     V.z = Float(p + 8);
@@ -398,8 +416,8 @@ BININ_INLINE bool bin_in::GetVector3(const char* pName, vector3& V)
 
 BININ_INLINE bool bin_in::GetColor(const char* pName, qcolor& C)
 {
-    const u8* p = NextSpelled(pName, 16);
-    if (!p && !(p = FieldWords(pName, 16)))
+    const u8* p = FieldData(pName, 16);
+    if (!p)
         return false;
     C.R = p[0];
     C.G = p[4];
@@ -410,22 +428,17 @@ BININ_INLINE bool bin_in::GetColor(const char* pName, qcolor& C)
 
 BININ_INLINE bool bin_in::GetF32(const char* pName, f32& F)
 {
-    const u8* p = NextSpelled(pName, 4);
-    if (!p && !(p = FieldWords(pName, 4)))
+    const u8* p = FiniteData(pName, 1);
+    if (!p)
         return false;
-    if (!AllFinite(p, 1))
-    {
-        FiniteFloats(pName, p, 1); // the message
-        return false;
-    }
     F = Float(p);
     return true;
 }
 
 BININ_INLINE bool bin_in::GetS32(const char* pName, s32& I)
 {
-    const u8* p = NextSpelled(pName, 4);
-    if (!p && !(p = FieldWords(pName, 4)))
+    const u8* p = FieldData(pName, 4);
+    if (!p)
         return false;
     I = static_cast<s32>(Word(p));
     return true;
@@ -433,8 +446,8 @@ BININ_INLINE bool bin_in::GetS32(const char* pName, s32& I)
 
 BININ_INLINE bool bin_in::GetBool(const char* pName, qbool& B)
 {
-    const u8* p = NextSpelled(pName, 4);
-    if (!p && !(p = FieldWords(pName, 4)))
+    const u8* p = FieldData(pName, 4);
+    if (!p)
         return false;
     B = static_cast<qbool>(Word(p));
     return true;
@@ -463,14 +476,9 @@ BININ_INLINE bool bin_in::GetString(const char* pName, char* pStr, s32 MaxLen)
 
 BININ_INLINE bool bin_in::GetBBox(const char* pName, bbox& B)
 {
-    const u8* p = NextSpelled(pName, 24);
-    if (!p && !(p = FieldWords(pName, 24)))
+    const u8* p = FiniteData(pName, 6);
+    if (!p)
         return false;
-    if (!AllFinite(p, 6))
-    {
-        FiniteFloats(pName, p, 6); // the message
-        return false;
-    }
     B.Min.x = Float(p);
     B.Min.y = Float(p + 4);
     B.Min.z = Float(p + 8);
@@ -482,14 +490,9 @@ BININ_INLINE bool bin_in::GetBBox(const char* pName, bbox& B)
 
 BININ_INLINE bool bin_in::GetRadian3(const char* pName, radian3& R)
 {
-    const u8* p = NextSpelled(pName, 12);
-    if (!p && !(p = FieldWords(pName, 12)))
+    const u8* p = FiniteData(pName, 3);
+    if (!p)
         return false;
-    if (!AllFinite(p, 3))
-    {
-        FiniteFloats(pName, p, 3); // the message
-        return false;
-    }
     const f32 DegToRad = Q_PI / 180.0f;
     R.Pitch = Float(p) * DegToRad;
     R.Yaw = Float(p + 4) * DegToRad;
@@ -499,14 +502,9 @@ BININ_INLINE bool bin_in::GetRadian3(const char* pName, radian3& R)
 
 BININ_INLINE bool bin_in::GetQuaternion(const char* pName, quaternion& Q)
 {
-    const u8* p = NextSpelled(pName, 16);
-    if (!p && !(p = FieldWords(pName, 16)))
+    const u8* p = FiniteData(pName, 4);
+    if (!p)
         return false;
-    if (!AllFinite(p, 4))
-    {
-        FiniteFloats(pName, p, 4); // the message
-        return false;
-    }
     Q.x = Float(p);
     Q.y = Float(p + 4);
     Q.z = Float(p + 8);
@@ -516,8 +514,8 @@ BININ_INLINE bool bin_in::GetQuaternion(const char* pName, quaternion& Q)
 
 BININ_INLINE bool bin_in::GetGuid(const char* pName, u64& G)
 {
-    const u8* p = NextSpelled(pName, 8);
-    if (!p && !(p = FieldWords(pName, 8)))
+    const u8* p = FieldData(pName, 8);
+    if (!p)
         return false;
     G = (static_cast<u64>(Word(p)) << 32) | Word(p + 4);
     return true;
