@@ -179,6 +179,11 @@ public:
     s32 RenderGouraudRect(const irect& Rect, const qcolor& c0, const qcolor& c1, const qcolor& c2, const qcolor& c3,
                           s32 bOutline);
     void RenderElement(s32 Element, const irect& Rect, s32 State, const qcolor& Color, qbool bAdditive = FALSE);
+    // The height RenderElement fills in a rectangle RectHeight high: all of it
+    // for an element of three rows (its middle row stretches), else the sum
+    // of its rows' own heights, at most RectHeight (a check box's bar is
+    // shorter than its control); RectHeight for an element without cells.
+    s32 GetElementDrawnHeight(s32 Element, s32 State, s32 RectHeight) const;
     void PushClip(const irect& Rect);
     void PopClip();
 

@@ -142,14 +142,18 @@ void ui_check::Render(s32 x, s32 y)
     const bool bStatic = (m_Flags & WF_STATIC) != 0;
     const qcolor Shadow = bStatic ? qcolor(0, 0, 0, 0) : qcolor(0, 0, 0, 255);
     const s32 Font = m_pManager->FindFont("large");
+    // The label sits on the bar the skin draws, which may be shorter than
+    // the control: centred on the control it would hang below the bar.
+    const s32 Lift =
+        (R.b - R.t - m_pManager->GetElementDrawnHeight(m_Element, ui_SkinState(m_Flags), R.b - R.t) + 1) / 2;
     if (m_Flags & WF_HIGHLIGHT)
     {
         m_pManager->AddHighlight(m_pUser, R, TRUE);
-        uictl_Shadowed(m_pManager, Font, {R.l + 4, R.t - 1, R.r - 23, R.b - 7}, m_LabelFlags,
+        uictl_Shadowed(m_pManager, Font, {R.l + 4, R.t - 1 - Lift, R.r - 23, R.b - 7 - Lift}, m_LabelFlags,
                        bStatic ? qcolor(128, 128, 128, 255) : qcolor(255, 255, 255, 255), Shadow, 2, m_Label);
     }
     else
-        uictl_Shadowed(m_pManager, Font, {R.l + 4, R.t + 1, R.r - 23, R.b - 5}, m_LabelFlags,
+        uictl_Shadowed(m_pManager, Font, {R.l + 4, R.t + 1 - Lift, R.r - 23, R.b - 5 - Lift}, m_LabelFlags,
                        qcolor(150, 150, 150, 255), Shadow, 1, m_Label);
     ui_win::Render(R.l, R.t);
 }

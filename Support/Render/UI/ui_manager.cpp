@@ -477,6 +477,22 @@ void ui_manager::RenderElement(s32 Element, const irect& Rect, s32 State, const 
     draw_End();
 }
 
+s32 ui_manager::GetElementDrawnHeight(s32 Element, s32 State, s32 RectHeight) const
+{
+    const ui_element* pE = GetElement(Element);
+    if (pE == nullptr || pE->Cells.empty() || State < 0 || State >= pE->nStates || pE->nRows == 3)
+        return RectHeight;
+    const size_t First = size_t(State) * size_t(pE->nColumns) * size_t(pE->nRows);
+    s32 Height = 0;
+    for (s32 r = 0; r < pE->nRows; ++r)
+    {
+        const size_t Cell = First + size_t(r) * size_t(pE->nColumns);
+        if (Cell < pE->Cells.size())
+            Height += pE->Cells[Cell].b - pE->Cells[Cell].t;
+    }
+    return Height > 0 && Height < RectHeight ? Height : RectHeight;
+}
+
 void ui_manager::PushClip(const irect& Rect)
 {
     ui_FlushText();

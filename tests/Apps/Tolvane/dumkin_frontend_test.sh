@@ -13,6 +13,7 @@
 # Level opens the level select, where the keys choose a level that then
 # loads; no run logs a screen whose class is not built. The chapters' own
 # files pass `dumkin-data chapter check`, and a bad set is named line by line.
+# The audio screen's subtitles label sits on its box's bar.
 # Malformed recorded-run switches stop the program with status 2.
 # Usage: dumkin_frontend_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
@@ -40,12 +41,14 @@ rows=(
     # times: Load is passed over without a save); Return opens the level
     # select and its release chooses nothing; Down, then Return's release,
     # chooses the list's second level, which runs for a few frames.
+    # Options, Audio: the subtitles box is captured, its label on its bar.
+    "audio|/keys 0:/20:KBD_DOWN/22:/30:KBD_RETURN/32:/50:KBD_RETURN/52:/80:EXIT /shots 70 /capture {W}/shot"
     "select|/dev /keys 0:/20:KBD_DOWN/22:/24:KBD_DOWN/26:/28:KBD_DOWN/30:/40:KBD_RETURN/42:/60:KBD_DOWN/62:/70:KBD_RETURN/72: /frames 5 /shots 65 /capture {W}/shot"
 )
 # All at once, each with the time a loaded machine needs (run_rows).
 run_rows "${rows[@]}"
 
-for name in keys pad pointer story walk pageturn select; do
+for name in keys pad pointer story walk pageturn select audio; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
     check "$name: every screen's class is built" bash -c "! grep -q 'is not built yet' '$work/$name/err.txt'"
 done
@@ -121,6 +124,15 @@ check "walk: the hint on the way reads clearly (got $hint / 10)" test "$hint" -g
 check "walk: the exit trigger ends the level (state 29)" \
     grep -q -E "^dumkin: front end state 10 -> 29 at frame" "$work/walk/out.txt"
 check "walk: the main menu follows" grep -q -E "^dumkin: front end state 29 -> " "$work/walk/out.txt"
+# The audio screen's subtitles box (virtual 150, 220, 290 x 30): its skin's
+# bar, greener than the panel, is shorter than the box; its grey label
+# (lighter than 110) lies in the middle of the bar, not hanging off its foot.
+label=$(tga_pixels "$work/audio/shot70.tga" | awk '
+    $1 == 300 && $2 >= 226 && $2 < 276 && $4 > $3 + 5 { if (!t) t = $2; b = $2 }
+    $1 >= 165 && $1 < 265 && $2 >= 226 && $2 < 276 && $3 > 110 && $4 > 110 && $5 > 110 { s += $2; n++ }
+    END { if (n && t) printf "%d %d\n", 2 * s / n, t + b; else print "none" }')
+check "audio: the subtitles label is centred on its bar (label, bar middles x2: ${label:-none})" \
+    awk -v p="$label" 'BEGIN { split(p, c, " "); d = c[1] - c[2]; exit !(p != "none" && d <= 4 && d >= -4) }'
 check "pageturn: the page turn's movie starts at once" grep -q "^dumkin: front end state 20 -> 17 at frame 0$" "$work/pageturn/out.txt"
 check "pageturn: it plays for its frames, then the level's start follows" \
     grep -q -E "^dumkin: front end state 17 -> 20 at frame [1-9][0-9]+$" "$work/pageturn/out.txt"

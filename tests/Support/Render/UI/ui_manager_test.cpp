@@ -63,6 +63,13 @@ TEST_F(ui_manager_test, InitLoadsTheSkinsWithTheirCells)
     EXPECT_EQ(C0.r - C0.l, UIART_FRAME_CORNER_SIZE);
     EXPECT_EQ(C0.b - C0.t, UIART_FRAME_CORNER_SIZE);
     EXPECT_EQ(m_pUser->Highlight, m_pMgr->FindElement("highlight"));
+    // A frame's three rows stretch to any height; the check box's one row
+    // (five states of three cells) keeps its own.
+    EXPECT_EQ(m_pMgr->GetElementDrawnHeight(m_pMgr->FindElement("frame"), 0, 300), 300);
+    const ui_element* pCheck = m_pMgr->GetElement(m_pMgr->FindElement("button_check"));
+    ASSERT_NE(pCheck, nullptr);
+    EXPECT_EQ(m_pMgr->GetElementDrawnHeight(m_pMgr->FindElement("button_check"), 0, 300),
+              pCheck->Cells[0].b - pCheck->Cells[0].t);
     EXPECT_EQ(m_pMgr->AddElement("frame", "other.qbmp", 1, 1, 1), m_pMgr->FindElement("frame"));
 }
 
@@ -86,6 +93,13 @@ TEST_F(ui_manager_test, SkinCellsFromTheMarkerGrid)
         EXPECT_EQ(pE->Cells[size_t(k)].r, Want[k].r) << "cell " << k;
         EXPECT_EQ(pE->Cells[size_t(k)].b, Want[k].b) << "cell " << k;
     }
+    // Two rows keep their heights (2 + 4) in a taller rectangle, and no more
+    // than a shorter one; each state measures its own rows.
+    EXPECT_EQ(m_pMgr->GetElementDrawnHeight(i, 0, 30), 6);
+    EXPECT_EQ(m_pMgr->GetElementDrawnHeight(i, 1, 30), 6);
+    EXPECT_EQ(m_pMgr->GetElementDrawnHeight(i, 0, 5), 5);
+    EXPECT_EQ(m_pMgr->GetElementDrawnHeight(i, 2, 30), 30);
+    EXPECT_EQ(m_pMgr->GetElementDrawnHeight(-1, 0, 30), 30);
     // Asking for more rows than the grid has lines: refused, drawn as nothing.
     debug_capture Capture;
     const ui_element* pBad = m_pMgr->GetElement(m_pMgr->AddElement("bad", Dir.File("skin.qbmp").c_str(), 3, 2, 2));
@@ -97,6 +111,7 @@ TEST_F(ui_manager_test, SkinCellsFromTheMarkerGrid)
     const ui_element* pMissing = m_pMgr->GetElement(m_pMgr->AddElement("gone", Dir.File("gone.qbmp").c_str(), 1, 3, 3));
     ASSERT_NE(pMissing, nullptr);
     EXPECT_FALSE(pMissing->bTexture);
+    EXPECT_EQ(m_pMgr->GetElementDrawnHeight(m_pMgr->FindElement("gone"), 0, 30), 30);
     m_pMgr->RenderElement(m_pMgr->FindElement("gone"), {0, 0, 10, 10}, 0, qcolor(255, 255, 255, 255));
 }
 
