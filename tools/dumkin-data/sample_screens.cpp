@@ -6,6 +6,7 @@
 // music "MUSIC_Frontend", the title movie "New_intro_final" and the twelve
 // page-turn movies in "Levels" (when ffmpeg is installed), and the page
 // turns' narration "PageTurns_SubTitles.bin" in "ENG" and "FRE".
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "Quendle/Auxiliary/Parsing/TextOut.h"
 #include "Support/Screens/Dialogs/FrontEnd.h"
 #include "Support/Screens/Dialogs/PauseMgr.h"
+#include "Support/Screens/Dialogs/dlg_Credits.h"
 #include "Support/Story/Levels/Varnox/LevelVarnox.h"
 #include "music_kit.h"
 #include "q_bitmap.h"
@@ -124,7 +126,7 @@ bool samplescreens_Audio(sample_context& C)
 // The title movie loops behind the title image: slowly turning colour, dark
 // enough that the main menu's grey entries over it read clearly (better than
 // 4.5:1), with a soft chord. Each page turn: a parchment page crossed by a turning edge,
-// with a tone of its own. The credits' black movie.
+// with a tone of its own.
 bool samplescreens_Movies(sample_context& C)
 {
     if (!sample_HaveFfmpeg())
@@ -157,10 +159,23 @@ bool samplescreens_Movies(sample_context& C)
                             "-f lavfi -i 'sine=frequency=196:sample_rate=22050:duration=2'",
                             Dir / "Ch09_Varnox" / (std::string(VARNOX_PAGE_TURN_MOVIE) + ".bik")))
         return false;
-    // The credits run over the front end's movie "black": a minute of black
-    // and silence, longer than the credits' pages take on a slow machine.
-    return sample_EncodeMovie("-f lavfi -i 'color=c=black:s=64x44:r=5:d=60' -f lavfi -i 'anullsrc=r=8000:cl=mono' -t 60",
-                              Dir / "black.bik");
+    return true;
+}
+
+// The credits run over the front end's movie "black", black and silent, which
+// ends them when it ends: it lasts as long as the credits' fades and pages at
+// the front end's pace, and a second more, so the title follows their last
+// fade to black at once (a longer movie would hold a black screen that takes
+// no key).
+static bool samplescreens_CreditsMovie(sample_context& C, s32 CreditLines)
+{
+    if (!sample_HaveFfmpeg())
+        return true;
+    char Seconds[32];
+    std::snprintf(Seconds, sizeof(Seconds), "%.1f", std::ceil((credits_Seconds(CreditLines) + 1.0f) * 5.0f) / 5.0f);
+    return sample_EncodeMovie(std::string("-f lavfi -i 'color=c=black:s=64x44:r=5:d=") + Seconds +
+                                  "' -f lavfi -i 'anullsrc=r=8000:cl=mono' -t " + Seconds,
+                              C.Root / "Levels" / "black.bik");
 }
 
 bool samplescreens_Subtitles(sample_context& C)
@@ -221,6 +236,8 @@ bool samplescreens_Closing(sample_context& C)
     if (!tool_CreditsFromText(Source.string(), Credits, Error) ||
         !tool_StringsWrite((Strings / "credits.bin").string().c_str(), Credits, Error))
         return sample_PartFail("screens: credits: " + Error);
+    if (!samplescreens_CreditsMovie(C, s32(Credits.size())))
+        return false;
 
     const fs::path Dir = C.Root / "common" / "FrontEnd";
     fs::create_directories(Dir, Ec);

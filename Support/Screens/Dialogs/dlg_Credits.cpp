@@ -77,6 +77,22 @@ void credits_SetVolumeHook(credits_volume_fn Hook)
     s_pVolumes = Hook ? Hook : credits_AudioVolumes;
 }
 
+s32 credits_TotalUpdates(s32 LineCount)
+{
+    // The fade from black (255 to 0 by 1), each page (0 to 255 by 2, held
+    // CREDITS_HOLD_UPDATES + 1, back to 0 by 2) and the fade to black.
+    const s32 Fade = 255;
+    const s32 TextFade = (255 + 2) / 2;
+    const s32 Page = TextFade + CREDITS_HOLD_UPDATES + 1 + TextFade;
+    const s32 Pages = LineCount > CREDITS_PAGE_LINES ? (LineCount + CREDITS_PAGE_LINES - 1) / CREDITS_PAGE_LINES : 1;
+    return Fade + Pages * Page + Fade;
+}
+
+f32 credits_Seconds(s32 LineCount)
+{
+    return f32(credits_TotalUpdates(LineCount)) / 2.0f / 29.97f;
+}
+
 bool credits_CheckTable(const string_table& Table, credits_report_fn Report, void* pContext)
 {
     const s32 Count = Table.GetCount();

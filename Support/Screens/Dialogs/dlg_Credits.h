@@ -22,6 +22,16 @@ constexpr s32 OUTRO_FADE_STEP = 16;
 typedef void (*credits_volume_fn)(f32 Sfx, f32 Music, f32 Dialog);
 void credits_SetVolumeHook(credits_volume_fn Hook); // NULL: the audio manager
 
+// How long credits of LineCount lines run: the dialog's updates from the
+// start of its fade from black to the end of its last fade to black (pages of
+// CREDITS_PAGE_LINES lines, at least one page), and the seconds those take
+// over the front end's movie, which updates the dialogs twice a frame at
+// 29.97 frames a second. The movie they run over ("black") ends them when it
+// ends: made that long (and a little more), it neither cuts the last page
+// short nor leaves the screen black and deaf after the last fade.
+s32 credits_TotalUpdates(s32 LineCount);
+f32 credits_Seconds(s32 LineCount);
+
 class string_table;
 
 // Whether a credits table's keys are the line numbers "0" to count - 1 (in

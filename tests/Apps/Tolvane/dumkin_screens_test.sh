@@ -10,6 +10,7 @@
 # the closing screen after the first story level's exit: three pages
 # (captured) moved on by Return (which opens no web page), the left button
 # and the last page's Continue link, which ends the program with status 0;
+# credits left alone return to the title as their last fade ends;
 # the terms link shows its words and its highlight stays on the screen. The
 # credits table passes `dumkin-data credits check`; a table with a gap fails.
 # Usage: dumkin_screens_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -29,11 +30,13 @@ closing="0:/30:KBD_RETURN/32:/100:KBD_UP/165:/195:POINTER=$clear/215:POINTER=$cl
 rows=(
     "vendor|/frontend 11,1,900 /keys $vendor /frames 5 /shots 20,50,110 /capture {W}/shot /cues {W}/cues.txt"
     "credits|/frontend 31,12 /keys 0:/400:KBD_RETURN/402:/440:KBD_RETURN/442: /frames 5 /shots 300 /capture {W}/shot /cues {W}/cues.txt"
+    # The credits left to run out: their movie ends with their last fade.
+    "creditsend|/frontend 31,12 /keys 0:/1800:EXIT"
     "closing|/keys $closing /shots 210,260,300 /capture {W}/shot /cues {W}/cues.txt"
 )
 run_rows "${rows[@]}"
 
-for name in vendor credits closing; do
+for name in vendor credits creditsend closing; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
     check_data_log "$work/$name/err.txt"
 done
@@ -85,6 +88,15 @@ check "credits: New on the menu that follows starts the game" grep -q '^dumkin: 
 # the machine draws.
 rate=$(sed -n -E 's/^dumkin:   front-end frames: [0-9]+, ([0-9]+)\.[0-9] frames a second$/\1/p' "$out")
 check "credits: the front end keeps its pace (got ${rate:-?} frames a second)" test "${rate:-99}" -le 30
+
+# Left alone, the sample's 27 lines run three pages: 2631 updates at two a
+# frame, their last fade black by frame 1316. The title follows within a few
+# seconds (the black-out doubles the frames' count then), not after a
+# black screen that takes no key while a longer movie plays out.
+out="$work/creditsend/out.txt"
+title=$(sed -n -E 's/^dumkin: front end state 32 -> 1 at frame ([0-9]+)$/\1/p' "$out")
+check "creditsend: the title follows the credits' last fade (at frame ${title:-none})" \
+    test -n "$title" -a "${title:-9999}" -le 1466
 
 out="$work/closing/out.txt"
 check "closing: the exit trigger opens the closing screen" grep -q -E "^dumkin: front end state 29 -> 30 at frame 186$" "$out"

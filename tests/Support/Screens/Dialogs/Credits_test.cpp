@@ -136,7 +136,9 @@ constexpr s32 CREDITTEST_PAGE = 128 + 451 + 128;
 } // namespace
 
 // 26 lines make two pages, 27 three (the last holding line 26 alone), and a
-// missing file one empty page; counted to the update.
+// missing file one empty page; counted to the update. The credits' length,
+// by which the sample's movie under them is made, is the count of updates
+// to the one that ends the last fade to black.
 TEST_F(credits_screens, PagesCountedInUpdates)
 {
     const struct
@@ -152,8 +154,19 @@ TEST_F(credits_screens, PagesCountedInUpdates)
         dlg_credits* p = OpenCredits();
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->GetLineCount(), r.Lines);
-        EXPECT_EQ(UpdatesToFadeOut(p), 255 + r.Pages * CREDITTEST_PAGE);
+        const s32 ToFadeOut = UpdatesToFadeOut(p);
+        EXPECT_EQ(ToFadeOut, 255 + r.Pages * CREDITTEST_PAGE);
         EXPECT_EQ(p->GetFirstLine(), (r.Pages - 1) * CREDITS_PAGE_LINES);
+        s32 ToBlack = ToFadeOut;
+        g_FrontEndMgr.SetFinished(FALSE);
+        while (!g_FrontEndMgr.IsFinished() && ToBlack < 10000)
+        {
+            p->OnUpdate(p, 1.0f);
+            ToBlack++;
+        }
+        EXPECT_EQ(ToBlack, credits_TotalUpdates(r.Lines));
+        EXPECT_FLOAT_EQ(credits_Seconds(r.Lines), f32(ToBlack) / 2.0f / 29.97f);
+        g_FrontEndMgr.SetFinished(FALSE);
         dlg_CloseTop();
         std::error_code Ec;
         std::filesystem::remove(uitest_Root() + "strings/eng/credits.bin", Ec);
