@@ -18,11 +18,12 @@ cd "$work/data"
 # Control-map slots: 25 takes the staff, 31 the sword; 45 turns left by 10
 # degrees a frame. The player starts at (0, 1, -300) facing +z, the camera
 # put behind him as the opening cinema ends; 13 frames of turning bring the
-# vines hanging at x 250 and 400, z -420 into its view.
-turn="2:0,0/5:0,0,45/18:0,0"
+# vines hanging at x 250 and 400, z -420 into its view. The weapon is taken
+# as he turns, once the skipped cinema has let go of him.
+take() { echo "0:0,0/5:0,0,45/6:0,0,45,$1/8:0,0,45/18:0,0"; }
 # A fourth run wears the ring (slot 19) from frame 8 and keeps it on: once
 # its effect is strong his heart beats, a sound every third of a second.
-for run in "staff:0:0,0,25/$turn" "sword:0:0,0,31/$turn" "start:0:0,0" "ring:0:0,0/8:0,0,19/10:0,0"; do
+for run in "staff:$(take 25)" "sword:$(take 31)" "start:0:0,0" "ring:0:0,0/8:0,0,19/10:0,0"; do
     name=${run%%:*}
     # Each copy runs with its own runtime folder (one copy per folder may run).
     mkdir -p "$work/run-$name" && chmod 700 "$work/run-$name"
@@ -66,6 +67,6 @@ flames=$(pixels "$work/start.tga" | awk '
 check "the torch and the sparks burn ($flames flame pixels)" test "${flames:-0}" -ge 300
 
 if [ "$fail" -ne 0 ]; then
-    tail -20 "$work/staff.txt" "$work/sword.txt" "$work/start.txt" "$work/ring.txt"
+    tail -n 20 "$work/staff.txt" "$work/sword.txt" "$work/start.txt" "$work/ring.txt"
 fi
 exit $fail

@@ -51,7 +51,9 @@ east="$east/258:0,0,47/260:0,0,47,0/263:0,0,47/275:0,0/292:0,0,45/301:0,0/305:0,
 # corner, then forward until he steps onto the spike pit's spikes, whose row
 # "SpikePit" takes all his health; the death runs its course and he is back.
 # A frame on his way there shows the spikes ahead of him (program frame 90).
-pit="0:0,0/10:0,0,45/34:0,0/36:0,0,47/200:0,0"
+# His return replays the opening cinema, which holds him until use skips it
+# (frame 390, some 15 frames after its return).
+pit="0:0,0/10:0,0,45/34:0,0/36:0,0,47/200:0,0/390:0,0,3/391:0,0"
 # south: the way the opening cinema shows, south from the start to the gate
 # it opens by the near wall: plain floor all the way.
 south="0:0,0/10:0,-1/100:0,0"
