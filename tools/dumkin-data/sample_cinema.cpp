@@ -205,7 +205,10 @@ level_cinema_desc samplecin_Opening(const samplecin_cast& C)
     level_cinema_action Done = level_CinemaAction(10, "Opening Done", 2, 4, 0.0);
     Done.Keys = {{"TriggerName", level_CinemaText("OpeningDone")}};
     D.Actions.push_back(Done);
-    D.Participants = {C.Guard};
+    // The player takes part too: the cinema holds him (his input is off)
+    // until it ends or is skipped, so he cannot run, swing or lock on
+    // while the camera tours the hamlet.
+    D.Participants = {C.Guard, LEVEL_AI_PLAYER_GUID};
 
     // A tenth of a second from black into the first shot (short, so a
     // player's skip in the first frames counts), a second to black at the end.

@@ -2,7 +2,7 @@
 // story's list (the sample level) loads, made by the sound kit: the player's
 // voice, swings, hits and pickups ("SFX_Player"), the impacts of weapons and
 // claws, the sample guard's snarl and fading, the bosses' loops, shouts and
-// steps ("SFX_Weapons"; the sample levels load no creature set), the rain ("SFX_AMB_Weather") and the ring's hum
+// steps ("SFX_Weapons"; the sample levels load no creature set), the rain ("SFX_AMB_Weather") and the ring's hum and heartbeat
 // ("SFX_Ring"). Each identifier is one the game plays by that name. The
 // creatures' voices and steps are kept by sound set (the story levels load
 // those sets; the sample levels load none and find them with the weapons').
@@ -125,6 +125,10 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
          {
              {"RingEffect_Loop", SOUNDKIT_SHIMMER_LOOP},
              {"RingEffect_Off", SOUNDKIT_SHIMMER_OFF},
+             // While the ring is strong the player hears his heart: a beat
+             // and its lower answer, a third of a second apart.
+             {"Heartbeat_Up", SOUNDKIT_THUD, 1.1f, 0.6f},
+             {"Heartbeat_Down", SOUNDKIT_THUD, 0.85f, 0.5f},
          }},
     };
     return s_Packages;

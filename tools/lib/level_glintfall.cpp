@@ -10,9 +10,11 @@
 
 #include "anim_writer.h"
 #include "geom_writer.h"
+#include "level_ai.h"
 #include "level_music.h"
 #include "level_trigger.h"
 #include "level_world1.h"
+#include "level_world2.h"
 #include "minecart_track.h"
 #include "q_matrix.h"
 
@@ -226,6 +228,62 @@ vector3 glf_BesideLever(s32 Switch)
     }
     return Lever + Side;
 }
+// The mine's rock and rails stop nothing, so a rider who jumps off the
+// halted cart falls through the cavern: a volume under the whole track
+// catches him and the level's link puts him back at the room's start, the
+// screen going to black and back as it does for a fall into a pit, instead
+// of his falling through the dark until he is found lost.
+bool glf_OffTheCart(u64& Next, std::vector<level_fixture_object>& Out, std::string& Error)
+{
+    const animw_group Track = mctrack_Group();
+    vector3 Lo = mctrack_SectionStart(1), Hi = Lo;
+    for (const animw_anim& A : Track.Anims)
+        for (const animw_key& K : A.Keys)
+        {
+            Lo.x = std::min(Lo.x, K.Translation.x), Lo.y = std::min(Lo.y, K.Translation.y);
+            Lo.z = std::min(Lo.z, K.Translation.z);
+            Hi.x = std::max(Hi.x, K.Translation.x), Hi.z = std::max(Hi.z, K.Translation.z);
+        }
+    // From 1.5 m under the lowest rail 100 m down, 20 m round the track.
+    const f64 Top = f64(Lo.y) - GLINTFALL_OFF_CART_DROP, Bottom = Top - 10000.0;
+    const u64 Below = ++Next, Start = ++Next, Facing = ++Next;
+    Out.push_back(level_Volume(Below, "OffTheCart",
+                               {0.5 * (f64(Lo.x) + f64(Hi.x)), 0.5 * (Top + Bottom), 0.5 * (f64(Lo.z) + f64(Hi.z))},
+                               {0.5 * (f64(Hi.x) - f64(Lo.x)) + 2000.0, 0.5 * (Top - Bottom),
+                                0.5 * (f64(Hi.z) - f64(Lo.z)) + 2000.0},
+                               {0, 0, 0}, ""));
+    Out.push_back(level_Volume(Start, "RoomStart", {0, 0, -650}, {30, 50, 30}, {0, 0, 0}, ""));
+    Out.push_back(level_Volume(Facing, "RoomStartFacing", {0, 0, 0}, {30, 50, 30}, {0, 0, 0}, ""));
+    level_ai_desc AI;
+    level_ai_entry Fell = level_AIEntersVolume(0, "OffTheCart", Below);
+    Fell.Keys.insert(Fell.Keys.begin() + 2, level_AIKeyInt(0, "TriggersOnce%d", 1));
+    AI.Triggers = {Fell};
+    AI.Actions = {level_AIActionWith(0, 30, "OffTheCartToBlack",
+                                     {level_AIKeyInt(0, "Action%dFadeout", 1), level_AIKeyFloat(0, "Action%dDuration", 0.5)}),
+                  level_AIActionWith(1, 15, "OffTheCartToTheStart",
+                                     {level_AIKeyGuid(1, "Action%dObject", LEVEL_AI_PLAYER_GUID),
+                                      level_AIKeyGuid(1, "Action%dVolume", Start),
+                                      level_AIKeyGuid(1, "Action%dFacing", Facing)},
+                                     0.5),
+                  level_AIActionWith(2, 30, "OffTheCartFadeBack",
+                                     {level_AIKeyInt(2, "Action%dFadeout", 0), level_AIKeyFloat(2, "Action%dDuration", 0.66)},
+                                     0.5)};
+    level_ai_link Link;
+    Link.Repeats = true;
+    Link.Triggers = {0};
+    Link.Actions = {0, 1, 2};
+    AI.Links = {Link};
+    for (level_fixture_object& O : Out)
+        if (O.Type == "Globals")
+            for (level_fixture_table& T : O.Tables)
+                if (T.Name == "AIManager")
+                {
+                    T = level_AISection(AI);
+                    return true;
+                }
+    Error = "glintfall: no globals object to hold the link that catches a rider off the cart";
+    return false;
+}
 } // namespace
 
 bool level_GlintfallObjects(const std::string& SourceRoot, const std::string& LevelDir, u64& Next,
@@ -303,5 +361,5 @@ bool level_GlintfallObjects(const std::string& SourceRoot, const std::string& Le
                         level_W1("Looping", {1})},
                        Error))
             return false;
-    return true;
+    return glf_OffTheCart(Next, Out, Error);
 }

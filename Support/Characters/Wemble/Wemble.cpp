@@ -459,6 +459,12 @@ void wemble::ForceIdle()
         Move(Ground, FALSE);
         m_bOnGround = 1;
     }
+    // Put down where he stands, as a return to a safe point puts him: a fall
+    // he was in when moved (a cinema's or an AI action's move) is over and
+    // does not hurt him as he leaves the air.
+    m_vVelocity = vector3(0.0f, 0.0f, 0.0f);
+    m_fVerticalSpeed = 0.0f;
+    m_fFallStartY = m_fFallRefY = GetPosition().y;
     WEMBLE_CHANGE_STATE(this, STATE_IDLE);
     if (anim_group* pGroup = m_AnimPlayer.GetAnimGroup())
     {

@@ -73,6 +73,9 @@ constexpr s32 CAMERA_PLAYER_TARGETS = 64;
 constexpr s32 CAMERA_LIFT_STEPS = 6; // pitches tried between the wanted one and the manual limit
 constexpr f32 CAMERA_LIFT_STEEPEST = 1.5358897f; // 88 degrees: the last resort of a lift, clear of a wall at his back
 constexpr f32 CAMERA_LEAD_MAX = 30.0f; // the most of his last step the eye allows for ahead of him
+// The most, in radians, the target camera's line of sight may pass from the
+// player's focus (a quarter of the picture's height above or below it).
+constexpr f32 CAMERA_TARGET_KEEP_ANGLE = 0.26f;
 constexpr s32 CAMERA_LIFT_TURNS = 6; // a lift cut short over him turns round him to either side in steps of pi / this
 constexpr f32 CAMERA_ORBIT_MARGIN = 1.02f; // an orbiting eye keeps 2% outside the distance it keeps from the player
 constexpr f32 CAMERA_KEEP_TOLERANCE = 1.0f; // an eye this much inside that distance still keeps it
@@ -212,6 +215,7 @@ public:
     f32 GetYaw() { return GetRotation().Yaw; }
     vector3 GetDirection();
     vector3 GetFocusOffset(object* pObject, qbool bPCSteering);
+    void KeepPlayerInTargetView(const vector3& Focus);
     // The camera object is still on its way to the desired position: farther
     // than SettleDistance from it and from the nearest point of it the eye can
     // reach past the walls, and not stopped short of it.

@@ -100,6 +100,30 @@ void camera_mgr::AdvanceTarget(f32 dt)
     m_LookAt = cammode_Spring(m_PrevLookAt, P + D / 3.0f, Tu.LookSpring, 1.0f, dt);
     const f32 L = D.Length() / 3.0f + Tu.TargetMinDist;
     MoveDesiredPosition(m_LookAt - camera_Dir(m_ManualPitch, camera_WrapPi(Psi - m_ManualYaw)) * L);
+    KeepPlayerInTargetView(P);
+}
+
+// With a wall at his back the eye is held short and lifted over him: from
+// there the line to the look-at point, a third of the way to the enemy,
+// passes far in front of him and leaves him under the picture's foot. The
+// look-at point is turned back toward him about the eye until his focus lies
+// within CAMERA_TARGET_KEEP_ANGLE of the line of sight (the enemy may leave
+// the picture's top; he stays in it).
+void camera_mgr::KeepPlayerInTargetView(const vector3& Focus)
+{
+    vector3 A = m_LookAt - m_Desired, B = Focus - m_Desired;
+    const f32 La = A.Length(), Lb = B.Length();
+    if (La < 1.0f || Lb < 1.0f)
+        return;
+    A *= 1.0f / La;
+    B *= 1.0f / Lb;
+    const f32 Theta = q_acos(cammode_Clamp(A.Dot(B), -1.0f, 1.0f));
+    if (Theta <= CAMERA_TARGET_KEEP_ANGLE || Theta >= CAMERA_PI - 0.01f)
+        return;
+    const f32 s = (Theta - CAMERA_TARGET_KEEP_ANGLE) / Theta;
+    const f32 SinT = q_sin(Theta);
+    const vector3 Dir = A * (q_sin((1.0f - s) * Theta) / SinT) + B * (q_sin(s * Theta) / SinT);
+    m_LookAt = m_Desired + Dir * La;
 }
 
 void camera_mgr::AdvanceTrail(f32 dt)

@@ -6,7 +6,8 @@
 # sound; captured in shot 0, no leaves filling the picture, and in shot 2,
 # the whole gate in the picture as it rises, no one before it), captured in
 # shot 1 (the letterbox bars and the line's subtitle), just after its end and
-# later (the HUD's fade in from black), skipped with use in shot 0, and ended
+# later (the HUD's fade in from black), skipped with use in shot 0, holding
+# the player still while the stick and the buttons are pressed, and ended
 # by the restore of a saved state in the reloaded level (nothing starts after
 # it).
 # Usage: dumkin_cinema_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -23,6 +24,7 @@ rows=("watch|disk|/frames 420 /input 0:0,0 /cues {D}/cues.txt /shots ${flight// 
     "line|dummy|/frames 141 /input 0:0,0 /capture {D}/frame.tga"
     "ended|dummy|/frames 368 /input 0:0,0 /capture {D}/frame.tga"
     "skip|dummy|/frames 60 /input 0:0,0/5:0,0,3/6:0,0"
+    "held|dummy|/frames 300 /input 0:0,1/10:0,1,16/12:0,1/40:-1,0,0/42:-1,0/200:0,1,16/202:0,1"
     "restore|dummy|/frames 40 /savetest /input 0:0,0/3:0,0,3/4:0,0")
 pids=()
 for row in "${rows[@]}"; do
@@ -182,6 +184,11 @@ check "shot 2: the gate rises in the picture (its top at row ${gate_top_256:-?},
 check "use in shot 0 skips it at frame 5" test "$(at skip skip)" = 5 -a -n "$(at skip end)" -a -z "$(at skip "shot 1")"
 check "skipped: the globals got its end" test -n "$(frame_of skip 'the globals got "Cinema Finished" from "Hamlet Opening"')"
 check "skipped: the player stands at his start" grep -q -E '^dumkin: player at -?0\.[0-9] 1\.1 -300\.0 in STATE_IDLE' "$work/skip/out.txt"
+# The cinema holds the player while it runs: the stick held forward and
+# sideways, jump and the lock pressed (frames 0 to 300, all inside it)
+# neither move him nor lock on.
+check "held: the player stays at his start" grep -q -E '^dumkin: player at -?0\.[0-9] 1\.1 -300\.0 in ' "$work/held/out.txt"
+check "held: no lock" test -z "$(out held | grep -E '^dumkin: frame [0-9]+: lock on ')"
 
 # The save test: use skips the opening before the save, so the state saved
 # holds it done. In the reloaded level it begins with the level's load; the

@@ -5,7 +5,9 @@
 # the mine (captured: the cart, the rails, the rock, the prompt); a second
 # ride swings the sword as the flipper comes over switch 0's lever (the frame
 # computed from the first ride's arrival at the fork), which sends the cart
-# down 6F, back through 5B, 2B and 1B to a stop at the start of 1F.
+# down 6F, back through 5B, 2B and 1B to a stop at the start of 1F; a rider
+# who jumps off the waiting cart is caught under the track and put back at
+# the room's start unhurt.
 # Storm Break: the player stands at his start inside both catapults' first
 # target; their slaves live, so both turn to him, throw, and the barrels land
 # where he stands and hurt him; frames captured at the launch and as the
@@ -68,6 +70,18 @@ check "Glintfall: 6F plays the second music trigger" \
 stop=$(frame_of "music trigger 'Set_TRKMineCartLp2=MineCartStop' runs RedToGreen")
 check "Glintfall: the end of 1B stops the cart at the start of 1F (frame ${stop:-none})" \
     grep -q -E "^dumkin: frame ${stop:-x}: mine cart in 1F \(waiting\)" "$out"
+
+# Jumping off the waiting cart: the mine's rock stops nothing, so he falls
+# under the track, where a volume catches him and puts him back at the
+# room's start, the screen going to black and back; the fall does not hurt
+# him once he is put down there.
+play glintfall-off Ch05_Glintfall 200 "0:0,1/20:0,0/80:0,0,0/82:0,0"
+caught=$(frame_of 'AITrigger: OffTheCart triggered')
+check "Glintfall: off the cart he falls into the catch under the track (frame ${caught:-none})" test -n "$caught"
+check "Glintfall: put back at the room's start, unhurt" \
+    grep -q -E '^dumkin: player at 0\.0 1\.1 -650\.0 in STATE_IDLE after' "$out"
+check "Glintfall: the fall off the cart costs him nothing" \
+    bash -c "! grep -q -E '^dumkin: frame [0-9]+: player (health|dies)' '$out'"
 
 # Storm Break. The report gives each barrel's frame and place when it is
 # thrown (shown) and when it lands (hidden).

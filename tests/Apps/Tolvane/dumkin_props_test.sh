@@ -8,7 +8,8 @@
 # show wood-coloured pixels there, the sword's run the blade's steel; the
 # vines (their olive bark) must be drawn, and at the start the flames and
 # sparks. Pixel classes, not exact colours, so lighting changes do not break
-# the probes.
+# the probes. A fourth run wears the ring: the heartbeat it brings is heard
+# (every sound the run asks for is in a package).
 # Usage: dumkin_props_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -17,16 +18,22 @@ cd "$work/data"
 # Control-map slots: 25 takes the staff, 31 the sword; 45 turns left by 10
 # degrees a frame. The player starts at (0, 1, -300) facing +z, the camera
 # put behind him as the opening cinema ends; 13 frames of turning bring the
-# vines hanging at x 250 and 400, z -420 into its view.
-turn="2:0,0/5:0,0,45/18:0,0"
-for run in "staff:0:0,0,25/$turn" "sword:0:0,0,31/$turn" "start:0:0,0"; do
+# vines hanging at x 250 and 400, z -420 into its view. The weapon is taken
+# as he turns, once the skipped cinema has let go of him.
+take() { echo "0:0,0/5:0,0,45/6:0,0,45,$1/8:0,0,45/18:0,0"; }
+# A fourth run wears the ring (slot 19) from frame 8 and keeps it on: once
+# its effect is strong his heart beats, a sound every third of a second.
+for run in "staff:$(take 25)" "sword:$(take 31)" "start:0:0,0" "ring:0:0,0/8:0,0,19/10:0,0"; do
     name=${run%%:*}
     # Each copy runs with its own runtime folder (one copy per folder may run).
     mkdir -p "$work/run-$name" && chmod 700 "$work/run-$name"
     XDG_RUNTIME_DIR="$work/run-$name" timeout 240 "$game" /frames 60 /capture "$work/$name.tga" \
-        /input "$(opening_skip "${run#*:}")" > "$work/$name.txt" 2>&1 &
+        /input "$(opening_skip "${run#*:}")" /cues "$work/$name-cues.txt" > "$work/$name.txt" 2>&1 &
 done
 wait
+beats=$(grep -c -E '^[0-9]+ Play Heartbeat_(Up|Down)$' "$work/ring-cues.txt")
+check "the ring's heartbeat is heard ($beats beats)" test "$beats" -ge 4
+check_sounds "$work/ring.txt"
 for name in staff sword start; do
     check "the $name run captured frame 60" grep -q "^dumkin: frame 60 captured to $work/$name.tga" "$work/$name.txt"
 done
@@ -60,6 +67,6 @@ flames=$(pixels "$work/start.tga" | awk '
 check "the torch and the sparks burn ($flames flame pixels)" test "${flames:-0}" -ge 300
 
 if [ "$fail" -ne 0 ]; then
-    tail -20 "$work/staff.txt" "$work/sword.txt" "$work/start.txt"
+    tail -n 20 "$work/staff.txt" "$work/sword.txt" "$work/start.txt" "$work/ring.txt"
 fi
 exit $fail

@@ -14,7 +14,8 @@
 # its ledge; locked on the guard, its red target cone is seen; standing in
 # the guard's sight short of its posts, he is come for and bitten; backed up
 # to the south wall and jumping there, the camera never comes near enough to
-# fade him. The checks do not depend on exact frames.
+# fade him; locked on the guard with the north wall at his back, he stays in
+# the picture. The checks do not depend on exact frames.
 # Usage: dumkin_world_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -51,7 +52,9 @@ east="$east/258:0,0,47/260:0,0,47,0/263:0,0,47/275:0,0/292:0,0,45/301:0,0/305:0,
 # corner, then forward until he steps onto the spike pit's spikes, whose row
 # "SpikePit" takes all his health; the death runs its course and he is back.
 # A frame on his way there shows the spikes ahead of him (program frame 90).
-pit="0:0,0/10:0,0,45/34:0,0/36:0,0,47/200:0,0"
+# His return replays the opening cinema, which holds him until use skips it
+# (frame 390, some 15 frames after its return).
+pit="0:0,0/10:0,0,45/34:0,0/36:0,0,47/200:0,0/390:0,0,3/391:0,0"
 # south: the way the opening cinema shows, south from the start to the gate
 # it opens by the near wall: plain floor all the way.
 south="0:0,0/10:0,-1/100:0,0"
@@ -71,10 +74,20 @@ lock="0:0,1/5:0,1,25/7:0,1/40:0,0/66:0,0,16/68:0,0"
 # turning back to its posts as if he could not be reached.
 before="0:0,1/50:0,0"
 
+# lockwall: north (slot 47) with the staff past the guard's posts to the
+# north wall, locking on (slot 16) at frame 150 as he comes to it and
+# swinging (slot 4) every 15 frames: locked on with the wall at his back,
+# the camera is lifted over him and looks a third of the way to the guard;
+# he stays in the picture all the same.
+lockwall="0:0,0,47/5:0,0,47,25/7:0,0,47/150:0,0,47,16"
+for f in $(seq 160 15 265); do
+    lockwall="$lockwall/$f:0,0,16,4/$((f + 2)):0,0,16"
+done
+
 # name | frames | sequence [| captures, instead of the last frame's]
 rows=("fall|560|$fall" "coals|600|$coals" "west|270|$west" "ramp|480|$ramp" "east|400|$east" "lock|90|$lock"
       "pit|400|$pit|/shots 90,364,368,372,380,399 /capture {W}/shot" "south|200|$south" "before|360|$before"
-      "backwall|200|$backwall|/camera {W}/camera.txt")
+      "backwall|200|$backwall|/camera {W}/camera.txt" "lockwall|320|$lockwall|/camera {W}/camera.txt")
 pids=()
 start=$(date +%s)
 for row in "${rows[@]}"; do
@@ -206,6 +219,11 @@ check "backwall: he backs up to the south wall" \
 check "backwall: he jumps there" grep -q -E '^[0-9]+ [0-9]+ STATE_JUMP ' "$work/backwall/camera.txt"
 check "backwall: the camera shows him readably against the wall ($(camera_summary "$work/backwall/out.txt"))" \
     camera_readable "$work/backwall/out.txt" 190
+check "lockwall: he reaches the north wall and locks on the guard" \
+    bash -c "grep -q -E '^dumkin: frame [0-9]+: lock on \"SampleGoblinGuard\"' '$work/lockwall/out.txt' &&
+             awk '/^dumkin: player at / { found = 1; near = (\$6 > 650) } END { exit !(found && near) }' '$work/lockwall/out.txt'"
+check "lockwall: locked on against the wall, the camera keeps him in the picture ($(camera_summary "$work/lockwall/out.txt"))" \
+    camera_readable "$work/lockwall/out.txt" 310
 
 check "west: the chest opens and gives its contents" \
     has west '^dumkin: frame [0-9]+: chest "ChestA" opened: Coin 20, Health 15$'
