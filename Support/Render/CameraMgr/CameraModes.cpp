@@ -99,8 +99,12 @@ void camera_mgr::AdvanceTarget(f32 dt)
     const f32 Psi = q_atan2(D.x, D.z);
     m_LookAt = cammode_Spring(m_PrevLookAt, P + D / 3.0f, Tu.LookSpring, 1.0f, dt);
     const f32 L = D.Length() / 3.0f + Tu.TargetMinDist;
-    MoveDesiredPosition(m_LookAt - camera_Dir(m_ManualPitch, camera_WrapPi(Psi - m_ManualYaw)) * L);
-    KeepPlayerInTargetView(P);
+    const vector3 Wanted = m_LookAt - camera_Dir(m_ManualPitch, camera_WrapPi(Psi - m_ManualYaw)) * L;
+    MoveDesiredPosition(Wanted);
+    // Only an eye a wall held short or lifted is turned back; in the open the
+    // line of sight stays on the point a third of the way to the enemy.
+    if ((m_Desired - Wanted).LengthSquared() > 1.0f)
+        KeepPlayerInTargetView(P);
 }
 
 // With a wall at his back the eye is held short and lifted over him: from
