@@ -391,7 +391,8 @@ bool text_in::ReadFields()
 }
 
 // The usual record in one pass over the bytes held in memory: each of its
-// tokens lies whole among them and has its letter's usual form (a number as
+// tokens (and each line comment before them) lies whole among them and has
+// its letter's usual form (a number as
 // tokenizer_UsualNumber reads it, a finite float for an `f`; a quoted string
 // of at most 255 characters for an `s`, of at most the token text's for a
 // `g`). Its values are stored as ReadRecordTokens stores them, and the
@@ -416,10 +417,23 @@ PARSE_INLINE bool text_in::ReadRecordHeld()
         Val.bNonFinite = false;
         for (s32 l = 0; l < Decl.nTypes; ++l)
         {
-            p = tokenizer_SkipBlankRun(p, pEnd, Lines);
-            // As the tokenizer's in-memory reading: two bytes at least.
-            if (pEnd - p < 2)
-                return false;
+            // Blanks, and line comments (a writer puts its column names in
+            // one every so many lines) as the tokenizer skips them: to the
+            // line feed, which counts.
+            for (;;)
+            {
+                p = tokenizer_SkipBlankRun(p, pEnd, Lines);
+                // As the tokenizer's in-memory reading: two bytes at least.
+                if (pEnd - p < 2)
+                    return false;
+                if (p[0] != '/' || p[1] != '/')
+                    break;
+                const void* pFeed = std::memchr(p + 2, '\n', static_cast<size_t>(pEnd - p - 2));
+                if (!pFeed)
+                    return false;
+                p = static_cast<const u8*>(pFeed) + 1;
+                Lines++;
+            }
             const u8 c = *p;
             const s32 Code = Decl.Types[l];
             if (Code == TEXTIN_TYPE_FLOAT || Code == TEXTIN_TYPE_INT)

@@ -626,6 +626,8 @@ std::vector<textin_record_case> textin_RecordCases()
         {"ff", "5-3 7"},
         {"ff", "1.5// comment\n2.5"},
         {"ff", "1.5/* a\nb */2.5"},
+        {"f", "// one\n// two\n\n  //\n3.5"},
+        {"ff", "/ 1 2"},
         {"ff", ".5 1"},
         {"fd", "1..5 2"},
         {"dd", "0x1F 12"},
