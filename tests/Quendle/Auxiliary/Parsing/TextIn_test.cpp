@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -794,5 +795,51 @@ TEST(TextIn, StringsOfEveryShortLengthFillTheUsualBuffer)
                 ASSERT_EQ(Buffer[i], 'x') << i;
             EXPECT_EQ(In.WasLastStringCut(), Length > TEXTIN_MAX_STRING);
         }
+    }
+}
+
+// Records put together from the pieces of the table above's kinds (tokens of
+// each form, blanks, line feeds and comments between them), fixed by a seed:
+// each reads as the tokenizer reads its tokens.
+TEST(TextIn, MixedRecordsReadAsTheTokenizerReadsTheirTokens)
+{
+    const char* Numbers[] = {"0", "-0.000000", "100.250000", "7", "-12", "+3", "123456789", "1.123456789",
+                             "12345678.12345678", "1e5", "0x10", "1.#INF", "-", "5-3", "99999999999", "0.5"};
+    const char* Strings[] = {"\"\"", "\"object_00001\"", "\"0012A4C3:00000001\"", "\"a\nb\"", "\"1:2\"",
+                             "\"// x\"", "\"0000abcd:0000123Z\""};
+    const char* Between[] = {" ", "   ", "\n   ", "\t", "\r\n", "// c\n", "/* c\n */", " // a\n// b\n  "};
+    u32 Seed = 12345;
+    auto Next = [&Seed](u32 n) {
+        Seed = Seed * 1664525u + 1013904223u;
+        return (Seed >> 8) % n;
+    };
+    for (s32 Case = 0; Case < 400; ++Case)
+    {
+        SCOPED_TRACE(Case);
+        std::string Letters, Record;
+        const u32 nLetters = 1 + Next(8);
+        s32 nStrings = 0, nGuids = 0;
+        for (u32 l = 0; l < nLetters; ++l)
+        {
+            // Within a field's limits of strings and GUIDs.
+            char Letter = "fdsg"[Next(4)];
+            if ((Letter == 's' && nStrings == TEXTIN_MAX_STRINGS) || (Letter == 'g' && nGuids == TEXTIN_MAX_GUIDS))
+                Letter = 'f';
+            nStrings += Letter == 's';
+            nGuids += Letter == 'g';
+            Letters += Letter;
+            Record += Between[Next(std::size(Between))];
+            // Mostly a token of the letter's kind, now and then another.
+            const bool bNumber = (Letter == 'f' || Letter == 'd') == (Next(16) != 0);
+            Record += bNumber ? Numbers[Next(std::size(Numbers))] : Strings[Next(std::size(Strings))];
+        }
+        const std::string Text =
+            "[ T : 2 ] { A:" + Letters + " }\n" + Record + "\n" + Record + Between[Next(std::size(Between))] + "\n[ After ]\n{ }\n";
+        text_in In;
+        ASSERT_TRUE(textin_Open(In, Text));
+        tokenizer Tok;
+        Tok.SetDelimiters(":,[]{}()<>");
+        ASSERT_TRUE(Tok.OpenMemory(Text.data(), static_cast<s32>(Text.size())));
+        textin_CompareWithTokens(In, Tok, Letters, 2);
     }
 }
