@@ -329,9 +329,25 @@ TEXTIN_INLINE void text_in::FillString(char* pStr, const char* pText, s32 Len, s
                                         _mm_cmpgt_epi8(Count, Second));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pStr), a);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pStr + 16), b);
+        // Written out: as a loop the compiler makes it a string store,
+        // whose start costs more than these stores.
+        static_assert(TEXTIN_MAX_STRING + 1 == 256, "the usual buffer in 16 pieces");
         const __m128i Zero = _mm_setzero_si128();
-        for (s32 i = 32; i < TEXTIN_MAX_STRING + 1; i += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pStr + i), Zero);
+        __m128i* pOut = reinterpret_cast<__m128i*>(pStr);
+        _mm_storeu_si128(pOut + 2, Zero);
+        _mm_storeu_si128(pOut + 3, Zero);
+        _mm_storeu_si128(pOut + 4, Zero);
+        _mm_storeu_si128(pOut + 5, Zero);
+        _mm_storeu_si128(pOut + 6, Zero);
+        _mm_storeu_si128(pOut + 7, Zero);
+        _mm_storeu_si128(pOut + 8, Zero);
+        _mm_storeu_si128(pOut + 9, Zero);
+        _mm_storeu_si128(pOut + 10, Zero);
+        _mm_storeu_si128(pOut + 11, Zero);
+        _mm_storeu_si128(pOut + 12, Zero);
+        _mm_storeu_si128(pOut + 13, Zero);
+        _mm_storeu_si128(pOut + 14, Zero);
+        _mm_storeu_si128(pOut + 15, Zero);
         return;
     }
 #endif
