@@ -392,14 +392,14 @@ bool text_in::ReadFields()
 
 // The usual record in one pass over the bytes held in memory: each of its
 // tokens (and each line comment before them) lies whole among them and has
-// its letter's usual form (a number as
-// tokenizer_UsualNumber reads it, a finite float for an `f`; a quoted string
-// of at most 255 characters for an `s`, of at most the token text's for a
-// `g`). Its values are stored as ReadRecordTokens stores them, and the
-// tokenizer moves past the record (position and line). False at the first
-// token of any other kind, with the tokenizer unmoved: ReadRecordTokens then
-// reads the record from its start (its messages, comments, limits and
-// window loads are its own), writing every value this pass wrote.
+// its letter's usual form (a number as tokenizer_UsualNumber reads it, a
+// finite float for an `f`; a quoted string of at most 255 characters for an
+// `s`, of at most the token text's for a `g`). Its values are stored as
+// ReadRecordTokens stores them, and the tokenizer moves past the record
+// (position and line). False at the first token of any other kind, with the
+// tokenizer unmoved: ReadRecordTokens then reads the record from its start
+// (its messages, other comments, limits and window loads are its own),
+// writing every value this pass wrote.
 PARSE_INLINE bool text_in::ReadRecordHeld()
 {
     const u8* pEnd;
