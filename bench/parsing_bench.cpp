@@ -176,8 +176,8 @@ void BM_TextInRecords(benchmark::State& State)
         s64 Sum = 0;
         char Name[256];
         vector3 Pos;
-        s32 Kind;
-        u64 Guid;
+        s32 Kind = 0;
+        u64 Guid = 0;
         for (s32 i = 0; i < In.GetHeaderCount(); ++i)
         {
             In.ReadFields();

@@ -50,24 +50,7 @@ s32 textin_LetterCode(s32 c)
 }
 
 const char textin_CodeLetter[] = " fdsg";
-} // namespace
 
-// Declarations and values stay small per field (names in one pool, strings
-// in slots only for the `s` letters declared), so a file that declares many
-// fields costs memory in proportion to its size.
-struct text_in::field_decl
-{
-    s32 Name; // offset in the name pool
-    s32 NameLen;
-    bool bResolved;
-    s32 nTypes;
-    u8 Types[TEXTIN_MAX_TYPES];
-    u64 TypeSig; // the letter count and codes in one word (textin_TypeSig)
-    s32 FirstString; // its first string slot
-};
-
-namespace
-{
 // A field's letters as one word: their count above bit 48, below it three
 // bits per letter's code. Equal words, equal letters.
 constexpr u64 textin_TypeSig(const u8* pCodes, s32 n)
@@ -77,38 +60,7 @@ constexpr u64 textin_TypeSig(const u8* pCodes, s32 n)
         Sig |= static_cast<u64>(pCodes[i]) << (3 * i);
     return Sig;
 }
-
-constexpr u64 textin_RepeatSig(u8 Code, s32 n)
-{
-    u64 Sig = static_cast<u64>(n) << 48;
-    for (s32 i = 0; i < n; ++i)
-        Sig |= static_cast<u64>(Code) << (3 * i);
-    return Sig;
-}
 } // namespace
-
-struct text_in::field_values
-{
-    f32 F[TEXTIN_MAX_TYPES];
-    s32 D[TEXTIN_MAX_TYPES];
-    u32 G[2];
-    s32 nF, nD, nS, nG;
-    bool bNonFinite; // a float of the field is no finite number: not delivered
-};
-
-struct text_in::string_slot
-{
-    char S[TEXTIN_MAX_STRING + 1];
-    s32 Len;   // characters of S
-    bool bCut; // the file's string was longer and only its start is kept
-};
-
-struct text_in::resolved_call
-{
-    const char* pText;  // the caller's field text, compared by address
-    char Copy[TEXTIN_MAX_NAME + TEXTIN_MAX_TYPES + 2]; // its characters
-    s32 Field;
-};
 
 text_in::text_in() = default;
 
@@ -398,19 +350,20 @@ inline bool textin_WrittenGuid(const char* pText, s32 Len, u32& Lo, u32& Hi)
 }
 #endif
 
-// A GUID text of Len characters: its characters' nibbles shifted in from the
-// right, ':' skipped. The written form, eight characters, ':' and eight
-// more, at once.
-void textin_GuidValue(const char* pText, s32 Len, u32& Lo, u32& Hi)
+// A GUID text of Len characters (no zero among them): its characters'
+// nibbles shifted in from the right, ':' skipped. The written form, eight
+// characters, ':' and eight more, at once.
+PARSE_INLINE void textin_GuidValue(const char* pText, s32 Len, u32& Lo, u32& Hi)
 {
 #if defined(__SSE2__)
     if (textin_WrittenGuid(pText, Len, Lo, Hi))
         return;
 #endif
     u64 Value = 0;
-    for (const u8* p = reinterpret_cast<const u8*>(pText); *p; ++p)
+    const u8* p = reinterpret_cast<const u8*>(pText);
+    for (s32 i = 0; i < Len; ++i)
     {
-        const u32 Nibble = textin_Nibbles.Of[*p];
+        const u32 Nibble = textin_Nibbles.Of[p[i]];
         if (Nibble < 16)
             Value = (Value << 4) | Nibble;
     }
@@ -430,7 +383,125 @@ bool text_in::ReadFields()
         return ReportError("Out of memory for %d field values", m_nFields);
     if (m_nStringSlots > 0 && !parse_GrowArray(m_pStrings, m_nStringsAlloc, m_nStringSlots, 1))
         return ReportError("Out of memory for %d string values", m_nStringSlots);
+    if (!ReadRecordHeld() && !ReadRecordTokens())
+        return false;
+    m_RecordsRead++;
+    m_CallIndex = 0;
+    return true;
+}
 
+// The usual record in one pass over the bytes held in memory: each of its
+// tokens (and each line comment before them) lies whole among them and has
+// its letter's usual form (a number as tokenizer_UsualNumber reads it, a
+// finite float for an `f`; a quoted string of at most 255 characters for an
+// `s`, of at most the token text's for a `g`). Its values are stored as
+// ReadRecordTokens stores them, and the tokenizer moves past the record
+// (position and line). False at the first token of any other kind, with the
+// tokenizer unmoved: ReadRecordTokens then reads the record from its start
+// (its messages, other comments, limits and window loads are its own),
+// writing every value this pass wrote.
+PARSE_INLINE bool text_in::ReadRecordHeld()
+{
+    const u8* pEnd;
+    const u8* const pFirst = m_Tokenizer.HeldBytes(pEnd);
+    if (!pFirst)
+        return false;
+    const u8* const pClass = m_Tokenizer.GetNumberClasses();
+    const u8* p = pFirst;
+    s32 Lines = 0;
+    for (s32 f = 0; f < m_nFields; ++f)
+    {
+        const field_decl& Decl = m_pFields[f];
+        field_values& Val = m_pValues[f];
+        Val.nF = Val.nD = Val.nS = Val.nG = 0;
+        Val.bNonFinite = false;
+        for (s32 l = 0; l < Decl.nTypes; ++l)
+        {
+            // Blanks, and line comments (a writer puts its column names in
+            // one every so many lines) as the tokenizer skips them: to the
+            // line feed, which counts.
+            for (;;)
+            {
+                p = tokenizer_SkipBlankRun(p, pEnd, Lines);
+                // As the tokenizer's in-memory reading: two bytes at least.
+                if (pEnd - p < 2)
+                    return false;
+                if (p[0] != '/' || p[1] != '/')
+                    break;
+                const void* pFeed = std::memchr(p + 2, '\n', static_cast<size_t>(pEnd - p - 2));
+                if (!pFeed)
+                    return false;
+                p = static_cast<const u8*>(pFeed) + 1;
+                Lines++;
+            }
+            const u8 c = *p;
+            const s32 Code = Decl.Types[l];
+            if (Code == TEXTIN_TYPE_FLOAT || Code == TEXTIN_TYPE_INT)
+            {
+                if (pClass[c] != 1 || (c == '0' && p[1] == 'x'))
+                    return false;
+                f32 Float;
+                s32 Int;
+                bool bFloat;
+                const u8* q = tokenizer_UsualNumber(p, pEnd, pClass, Float, Int, bFloat);
+                if (!q)
+                    return false;
+                if (Code == TEXTIN_TYPE_FLOAT)
+                {
+                    if (!std::isfinite(Float))
+                        return false;
+                    Val.F[Val.nF++] = Float;
+                }
+                else
+                    Val.D[Val.nD++] = Int;
+                p = q;
+                continue;
+            }
+            if (c != '"')
+                return false;
+            s32 Feeds = 0;
+            const u8* pText = p + 1;
+            const u8* pClose = tokenizer_FindQuote(pText, pEnd, Feeds);
+            if (!pClose)
+                return false;
+            const s32 Len = static_cast<s32>(pClose - pText);
+            if (Code == TEXTIN_TYPE_STRING)
+            {
+                if (Len > TEXTIN_MAX_STRING)
+                    return false;
+                string_slot& Slot = m_pStrings[Decl.FirstString + Val.nS++];
+                // A short string moves in one fixed-size copy where the
+                // bytes held reach that far (the slot holds more than 32).
+                static_assert(sizeof(Slot.S) >= 32, "room for 32 bytes");
+                if (Len <= 32 && pEnd - pText >= 32)
+                    std::memcpy(Slot.S, pText, 32);
+                else
+                    std::memcpy(Slot.S, pText, static_cast<size_t>(Len));
+                Slot.S[Len] = 0;
+                Slot.Len = Len;
+                Slot.bCut = false;
+            }
+            else if (Code == TEXTIN_TYPE_GUID)
+            {
+                if (Len > TOKENIZER_MAX_TOKEN)
+                    return false;
+                textin_GuidValue(reinterpret_cast<const char*>(pText), Len, Val.G[0], Val.G[1]);
+                Val.nG++;
+            }
+            else
+                return false;
+            Lines += Feeds;
+            p = pClose + 1;
+        }
+    }
+    m_Tokenizer.TakeHeld(static_cast<s32>(p - pFirst), Lines);
+    return true;
+}
+
+// A record token by token through the tokenizer: every form it reads, and
+// the record's messages.
+bool text_in::ReadRecordTokens()
+{
     for (s32 f = 0; f < m_nFields; ++f)
     {
         const field_decl& Decl = m_pFields[f];
@@ -499,8 +570,6 @@ bool text_in::ReadFields()
             }
         }
     }
-    m_RecordsRead++;
-    m_CallIndex = 0;
     return true;
 }
 
@@ -679,31 +748,6 @@ bool text_in::GetFieldAsString(const char* pFieldText, ...)
 // without formatting it: the address it would get is the ring's top, and its
 // characters are the name, ':' and the letters. Anything unusual (a name
 // holding ':', a ring too full for the text) formats it as before.
-PARSE_INLINE s32 text_in::TypedCall(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes,
-                                    u64 Sig)
-{
-    // The usual later call first: the remembered field, of these letters,
-    // named as declared, byte for byte. What it accepts TypedCallChecked
-    // accepts too; anything else (a name in other letter cases, or longer)
-    // goes there.
-    if (m_RecordsRead > 1 && pName && m_CallIndex < m_nCalls)
-    {
-        const resolved_call& Call = m_pCalls[m_CallIndex];
-        if (Call.Field >= 0 && Call.Field < m_nFields && m_pFields[Call.Field].TypeSig == Sig &&
-            std::strcmp(pName, DeclName(Call.Field)) == 0)
-        {
-            const s32 NameLen = m_pFields[Call.Field].NameLen;
-            const q_scratch_ring* pRing = q_GetScratchRing();
-            const s32 Top = pRing->Top;
-            const s32 Room = (pRing->Size - Top - 4) & ~3;
-            if (Top >= 0 && Room >= 4 && NameLen + 1 + nLetters <= Room - 1 &&
-                Call.pText == reinterpret_cast<const char*>(pRing->pData + Top + 4))
-                return Call.Field;
-        }
-    }
-    return TypedCallChecked(pName, pLetters, nLetters, pCodes);
-}
-
 s32 text_in::TypedCallChecked(const char* pName, const char* pLetters, s32 nLetters, const s32* pCodes)
 {
     if (m_RecordsRead > 1 && pName)
@@ -750,183 +794,6 @@ s32 text_in::TypedCallChecked(const char* pName, const char* pLetters, s32 nLett
     qfs Text("%s:%s", pName, pLetters);
     s32 Index;
     return ResolveCall(Text, true, Index) ? Index : -1;
-}
-
-namespace
-{
-const s32 textin_Floats[6] = {TEXTIN_TYPE_FLOAT, TEXTIN_TYPE_FLOAT, TEXTIN_TYPE_FLOAT,
-                              TEXTIN_TYPE_FLOAT, TEXTIN_TYPE_FLOAT, TEXTIN_TYPE_FLOAT};
-const s32 textin_Ints[4] = {TEXTIN_TYPE_INT, TEXTIN_TYPE_INT, TEXTIN_TYPE_INT, TEXTIN_TYPE_INT};
-const s32 textin_String[1] = {TEXTIN_TYPE_STRING};
-const s32 textin_Guid[1] = {TEXTIN_TYPE_GUID};
-} // namespace
-
-// The values of a resolved typed call, as GetField delivers them; false,
-// with nothing delivered, when one of them is not a finite number.
-bool text_in::TypedFloats(s32 Index, f32* pOut, s32 n)
-{
-    const field_values& Val = m_pValues[Index];
-    m_CallIndex++;
-    if (Val.bNonFinite)
-        return false;
-    for (s32 i = 0; i < n; ++i)
-        pOut[i] = i < Val.nF ? Val.F[i] : 0.0f;
-    return true;
-}
-
-void text_in::TypedInts(s32 Index, s32* pOut, s32 n)
-{
-    const field_values& Val = m_pValues[Index];
-    for (s32 i = 0; i < n; ++i)
-        pOut[i] = i < Val.nD ? Val.D[i] : 0;
-    m_CallIndex++;
-}
-
-bool text_in::GetVector3(const char* pName, vector3& V)
-{
-    const s32 Index = TypedCall(pName, "fff", 3, textin_Floats, textin_RepeatSig(TEXTIN_TYPE_FLOAT, 3));
-    if (Index < 0)
-        return false;
-    f32 F[3];
-    if (!TypedFloats(Index, F, 3))
-        return false;
-    V.x = F[0];
-    V.y = F[1];
-    V.z = F[2];
-    return true;
-}
-
-bool text_in::GetColor(const char* pName, qcolor& C)
-{
-    const s32 Index = TypedCall(pName, "dddd", 4, textin_Ints, textin_RepeatSig(TEXTIN_TYPE_INT, 4));
-    if (Index < 0)
-        return false;
-    s32 D[4];
-    TypedInts(Index, D, 4);
-    C.R = static_cast<u8>(D[0]);
-    C.G = static_cast<u8>(D[1]);
-    C.B = static_cast<u8>(D[2]);
-    C.A = static_cast<u8>(D[3]);
-    return true;
-}
-
-bool text_in::GetF32(const char* pName, f32& F)
-{
-    const s32 Index = TypedCall(pName, "f", 1, textin_Floats, textin_RepeatSig(TEXTIN_TYPE_FLOAT, 1));
-    if (Index < 0)
-        return false;
-    return TypedFloats(Index, &F, 1);
-}
-
-bool text_in::GetS32(const char* pName, s32& I)
-{
-    const s32 Index = TypedCall(pName, "d", 1, textin_Ints, textin_RepeatSig(TEXTIN_TYPE_INT, 1));
-    if (Index < 0)
-        return false;
-    TypedInts(Index, &I, 1);
-    return true;
-}
-
-bool text_in::GetString(const char* pName, char* pStr, s32 MaxLen)
-{
-    const s32 Index = TypedCall(pName, "s", 1, textin_String, textin_RepeatSig(TEXTIN_TYPE_STRING, 1));
-    if (Index < 0)
-        return false;
-    const field_values& Val = m_pValues[Index];
-    const string_slot* pSlot = Val.nS > 0 ? &m_pStrings[m_pFields[Index].FirstString] : nullptr;
-    m_bLastStringCut = pSlot && pSlot->bCut;
-    m_CallIndex++;
-    if (MaxLen <= 0)
-        return false;
-    // As q_strncpy: the characters, then zeros to MaxLen - 1, and a zero.
-    // The slot knows its length (no zero comes before it).
-    s32 Len = pSlot ? pSlot->Len : 0;
-    if (Len > MaxLen - 1)
-        Len = MaxLen - 1;
-    if (MaxLen == TEXTIN_MAX_STRING + 1)
-    {
-        // The usual buffer: cleared whole at once, then the characters.
-        std::memset(pStr, 0, TEXTIN_MAX_STRING + 1);
-        if (Len > 0)
-            std::memcpy(pStr, pSlot->S, static_cast<size_t>(Len));
-        return true;
-    }
-    if (Len > 0)
-        std::memcpy(pStr, pSlot->S, static_cast<size_t>(Len));
-    std::memset(pStr + Len, 0, static_cast<size_t>(MaxLen - Len));
-    return true;
-}
-
-bool text_in::GetBBox(const char* pName, bbox& B)
-{
-    const s32 Index = TypedCall(pName, "ffffff", 6, textin_Floats, textin_RepeatSig(TEXTIN_TYPE_FLOAT, 6));
-    if (Index < 0)
-        return false;
-    f32 F[6];
-    if (!TypedFloats(Index, F, 6))
-        return false;
-    B.Min.x = F[0];
-    B.Min.y = F[1];
-    B.Min.z = F[2];
-    B.Max.x = F[3];
-    B.Max.y = F[4];
-    B.Max.z = F[5];
-    return true;
-}
-
-bool text_in::GetRadian3(const char* pName, radian3& R)
-{
-    const s32 Index = TypedCall(pName, "fff", 3, textin_Floats, textin_RepeatSig(TEXTIN_TYPE_FLOAT, 3));
-    if (Index < 0)
-        return false;
-    f32 F[3];
-    if (!TypedFloats(Index, F, 3))
-        return false;
-    R.Pitch = F[0];
-    R.Yaw = F[1];
-    R.Roll = F[2];
-    const f32 DegToRad = Q_PI / 180.0f;
-    R.Pitch *= DegToRad;
-    R.Yaw *= DegToRad;
-    R.Roll *= DegToRad;
-    return true;
-}
-
-bool text_in::GetQuaternion(const char* pName, quaternion& Q)
-{
-    const s32 Index = TypedCall(pName, "ffff", 4, textin_Floats, textin_RepeatSig(TEXTIN_TYPE_FLOAT, 4));
-    if (Index < 0)
-        return false;
-    f32 F[4];
-    if (!TypedFloats(Index, F, 4))
-        return false;
-    Q.x = F[0];
-    Q.y = F[1];
-    Q.z = F[2];
-    Q.w = F[3];
-    return true;
-}
-
-bool text_in::GetBool(const char* pName, qbool& B)
-{
-    const s32 Index = TypedCall(pName, "d", 1, textin_Ints, textin_RepeatSig(TEXTIN_TYPE_INT, 1));
-    if (Index < 0)
-        return false;
-    s32 I;
-    TypedInts(Index, &I, 1);
-    B = I;
-    return true;
-}
-
-bool text_in::GetGuid(const char* pName, u64& G)
-{
-    const s32 Index = TypedCall(pName, "g", 1, textin_Guid, textin_RepeatSig(TEXTIN_TYPE_GUID, 1));
-    if (Index < 0)
-        return false;
-    const field_values& Val = m_pValues[Index];
-    m_CallIndex++;
-    G = (static_cast<u64>(Val.G[1]) << 32) | Val.G[0];
-    return true;
 }
 
 s32 text_in::FindField(const char* pName) const

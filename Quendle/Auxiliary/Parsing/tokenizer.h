@@ -92,6 +92,17 @@ public:
     char GetTokenDelimiter() const { return m_Delimiter; }
     u32 GetTokenFlags() const { return m_Flags; }
 
+    // For a reader that takes several tokens in one pass over the bytes held
+    // in memory (defined in tokenizer_inline.h): the bytes from the current
+    // position to the end of those held, nullptr when the position's byte is
+    // not held (nothing is loaded); then the position and the line moved on
+    // past the bytes it took, which leaves no current token.
+    const u8* HeldBytes(const u8*& pEnd) const;
+    void TakeHeld(s32 Bytes, s32 Lines);
+    // The class of each byte: 1 starts a number (the digits and the signs),
+    // 2 goes on in one, 0 neither.
+    const u8* GetNumberClasses() const { return m_Class; }
+
     // Number of times the window was loaded from the file (window mode).
     s32 GetWindowLoads() const { return m_WindowLoads; }
 

@@ -274,23 +274,25 @@ PARSE_INLINE void tokenizer::SetDelimiterToken(u8 c)
 
 // A number of the usual form, a sign or none, digits, and a point with more
 // digits or none, lying whole before pEnd (p holds its first character, a
-// digit or a sign): its value as the general reader gives it (computed as
-// q_atof or q_atoi computes it from the text), and its text where bText asks
-// for it (an empty text otherwise). False, with nothing changed, for any
-// other form; the general reader then reads it.
-template <bool bText>
-PARSE_INLINE bool tokenizer::ReadNumberInMemory(const u8* p, const u8* pEnd)
+// digit or a sign; pClass is the tokenizer's class table): its end, and its
+// value as the general reader gives it (computed as q_atof or q_atoi
+// computes it from the text). Nullptr, with nothing set, for any other form
+// (an exponent, a second point or sign, a number that might go on past the
+// bytes held, or one longer than the token text); the general reader then
+// reads it.
+PARSE_INLINE const u8* tokenizer_UsualNumber(const u8* p, const u8* pEnd, const u8* pClass, f32& Float, s32& Int,
+                                             bool& bFloatOut)
 {
     // p holds a digit or a sign (the signs come before '0').
     const bool bMinus = *p == '-';
     const u8* q = p + (*p < '0');
-    u32 Int = 0;
+    u32 Whole = 0;
     bool bFloat = false;
     u32 Frac = 0;
     f32 Divisor = 1.0f;
 #if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     s32 nFrac;
-    if (const u8* pShortEnd = tokenizer_ShortNumber(p, q, pEnd, Int, Frac, nFrac, bFloat))
+    if (const u8* pShortEnd = tokenizer_ShortNumber(p, q, pEnd, Whole, Frac, nFrac, bFloat))
     {
         q = pShortEnd;
         Divisor = tokenizer_Tens.Power[nFrac];
@@ -298,7 +300,7 @@ PARSE_INLINE bool tokenizer::ReadNumberInMemory(const u8* p, const u8* pEnd)
     else
 #endif
     {
-        q = tokenizer_Digits(q, pEnd, Int);
+        q = tokenizer_Digits(q, pEnd, Whole);
         if (q < pEnd && *q == '.')
         {
             bFloat = true;
@@ -309,13 +311,40 @@ PARSE_INLINE bool tokenizer::ReadNumberInMemory(const u8* p, const u8* pEnd)
         }
     }
     // The number ends at a character of no number class, before the end of
-    // the bytes held (an exponent, a second point or sign, or the window's
-    // end leave it to the general reader).
-    if (q >= pEnd || m_Class[*q] != 0)
+    // the bytes held.
+    if (q >= pEnd || pClass[*q] != 0 || q - p > TOKENIZER_MAX_TOKEN)
+        return nullptr;
+    bFloatOut = bFloat;
+    if (bFloat)
+    {
+        // q_atof's arithmetic, step for step (its product with the sign,
+        // 1 or -1, is the value or its negation, exactly).
+        const f32 Value = static_cast<f32>(static_cast<s32>(Frac)) / Divisor + static_cast<f32>(static_cast<s32>(Whole));
+        Float = bMinus ? -Value : Value;
+        Int = parse_TruncToS32(Float);
+    }
+    else
+    {
+        // q_atoi's.
+        Int = static_cast<s32>(bMinus ? 0u - Whole : Whole);
+        Float = static_cast<f32>(Int);
+    }
+    return q;
+}
+
+// The usual number from p (see tokenizer_UsualNumber) as the current token,
+// with its text where bText asks for it (an empty text otherwise). False,
+// with nothing changed, for any other form.
+template <bool bText>
+PARSE_INLINE bool tokenizer::ReadNumberInMemory(const u8* p, const u8* pEnd)
+{
+    f32 Float;
+    s32 Int;
+    bool bFloat;
+    const u8* q = tokenizer_UsualNumber(p, pEnd, m_Class, Float, Int, bFloat);
+    if (!q)
         return false;
     const s32 Len = static_cast<s32>(q - p);
-    if (Len > TOKENIZER_MAX_TOKEN)
-        return false;
     // The position first: the text's stores below could be taken to change
     // it, and it would be read again after them.
     m_Pos += Len;
@@ -330,20 +359,8 @@ PARSE_INLINE bool tokenizer::ReadNumberInMemory(const u8* p, const u8* pEnd)
         m_TextLen = 0;
     }
     m_bFloat = bFloat;
-    if (bFloat)
-    {
-        // q_atof's arithmetic, step for step (its product with the sign,
-        // 1 or -1, is the value or its negation, exactly).
-        const f32 Value = static_cast<f32>(static_cast<s32>(Frac)) / Divisor + static_cast<f32>(static_cast<s32>(Int));
-        m_Float = bMinus ? -Value : Value;
-        m_Int = parse_TruncToS32(m_Float);
-    }
-    else
-    {
-        // q_atoi's.
-        m_Int = static_cast<s32>(bMinus ? 0u - Int : Int);
-        m_Float = static_cast<f32>(m_Int);
-    }
+    m_Float = Float;
+    m_Int = Int;
     m_Type = TOKEN_NUMBER;
     m_Delimiter = ' ';
     m_Flags = 0;
@@ -442,6 +459,25 @@ PARSE_INLINE bool tokenizer::ReadInMemory()
     m_Pos += Len;
     SetTextToken(TOKEN_WORD, p, pEnd, Len);
     return true;
+}
+
+PARSE_INLINE const u8* tokenizer::HeldBytes(const u8*& pEnd) const
+{
+    if (__builtin_expect(m_Pos >= m_HeldFirst && m_Pos < m_HeldEnd, 1))
+    {
+        pEnd = m_pBuffer + (m_HeldEnd - m_HeldFirst);
+        return m_pBuffer + (m_Pos - m_HeldFirst);
+    }
+    return nullptr;
+}
+
+PARSE_INLINE void tokenizer::TakeHeld(s32 Bytes, s32 Lines)
+{
+    m_Pos += Bytes;
+    m_Line += Lines;
+    m_Type = TOKEN_NONE;
+    m_Text[0] = 0;
+    m_TextLen = 0;
 }
 
 // Read() of one token, for readers that take a number's value only.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -506,5 +508,338 @@ TEST(TextIn, StringsFillTheirBuffersWithZerosToTheEnd)
             for (size_t i = static_cast<size_t>(Size); i < Buffer.size(); ++i)
                 ASSERT_EQ(Buffer[i], 'x') << i;
         }
+    }
+}
+
+namespace
+{
+// A record's values as the tokenizer's own reading gives them, one Read() per
+// letter from the token after the declaration's '}': the reference for what
+// text_in stores. False at the first token of the wrong kind (the record's
+// failure), after reading it.
+struct textin_reference
+{
+    std::vector<f32> F;
+    std::vector<s32> D;
+    std::vector<std::string> S;
+    u64 G = 0;
+};
+
+bool textin_ReferenceRecord(tokenizer& Tok, const std::string& Letters, textin_reference& Ref)
+{
+    Ref = textin_reference();
+    for (const char Letter : Letters)
+    {
+        const s32 Type = Tok.Read();
+        if (Letter == 'f' || Letter == 'd')
+        {
+            if (Type != TOKEN_NUMBER)
+                return false;
+            if (Letter == 'f')
+                Ref.F.push_back(Tok.GetTokenFloat());
+            else
+                Ref.D.push_back(Tok.GetTokenInt());
+            continue;
+        }
+        if (Type != TOKEN_STRING || (Tok.GetTokenFlags() & TOKEN_FLAG_UNTERMINATED))
+            return false;
+        const std::string Text = Tok.GetTokenText();
+        if (Letter == 's')
+            Ref.S.push_back(Text.substr(0, TEXTIN_MAX_STRING));
+        else
+        {
+            Ref.G = 0;
+            for (const char ch : Text)
+            {
+                const u8 c = static_cast<u8>(ch);
+                if (c != ':')
+                    Ref.G = (Ref.G << 4) | static_cast<u64>((c <= '9' ? c - 48 : c - 55) & 0xF);
+            }
+        }
+    }
+    return true;
+}
+
+u32 textin_Bits(f32 F)
+{
+    u32 u;
+    std::memcpy(&u, &F, sizeof(u));
+    return u;
+}
+
+// Reads the declaration and records of Text (one field A of the letters,
+// Records records) through text_in and, token by token, through a tokenizer,
+// and compares values, results and lines record by record; then the header
+// after the records must be "After" for both.
+void textin_CompareWithTokens(text_in& In, tokenizer& Tok, const std::string& Letters, s32 Records)
+{
+    ASSERT_TRUE(In.ReadHeader());
+    while (!(Tok.Read() == TOKEN_DELIMITER && Tok.GetTokenDelimiter() == '}'))
+        ASSERT_FALSE(Tok.IsEOF());
+    for (s32 r = 0; r < Records; ++r)
+    {
+        SCOPED_TRACE(r);
+        textin_reference Ref;
+        const bool bRef = textin_ReferenceRecord(Tok, Letters, Ref);
+        ASSERT_EQ(In.ReadFields(), bRef);
+        EXPECT_EQ(In.GetLine(), Tok.GetLine());
+        if (!bRef)
+            break;
+        s32 nF = 0, nD = 0, nS = 0;
+        for (size_t l = 0; l < Letters.size(); ++l)
+        {
+            SCOPED_TRACE(l);
+            switch (Letters[l])
+            {
+            case 'f': EXPECT_EQ(textin_Bits(In.GetRecordF32(0, nF)), textin_Bits(Ref.F[static_cast<size_t>(nF)])); nF++; break;
+            case 'd': EXPECT_EQ(In.GetRecordS32(0, nD), Ref.D[static_cast<size_t>(nD)]); nD++; break;
+            case 's': EXPECT_EQ(std::string(In.GetRecordString(0, nS)), Ref.S[static_cast<size_t>(nS)]); nS++; break;
+            default: EXPECT_EQ(In.GetRecordGuid(0), Ref.G); break;
+            }
+        }
+    }
+    ASSERT_TRUE(In.ReadHeader());
+    EXPECT_STREQ(In.GetHeaderName(), "After");
+    while (!(Tok.Read() == TOKEN_DELIMITER && Tok.GetTokenDelimiter() == '['))
+        ASSERT_FALSE(Tok.IsEOF());
+    Tok.Read(4); // "After", ']', '{', '}'
+    EXPECT_EQ(In.GetLine(), Tok.GetLine());
+}
+
+// Value tokens of every form, and what may come between them: the usual
+// ones, which records are read in one pass over, and every near miss of
+// them, which are read token by token.
+struct textin_record_case
+{
+    const char* pLetters;
+    std::string Record;
+};
+
+std::vector<textin_record_case> textin_RecordCases()
+{
+    return {
+        {"fffdsg", "0.000000 -0.000000 100.250000 0 \"object_00000\" \"0012A4C3:00000000\""},
+        {"ffff", "1 +2 -3. 12345678.12345678"},
+        {"fff", "123456789.5 1.123456789 -0.000000001"},
+        {"ff", "1e5 2E-3"},
+        {"ff", "1.#INF -1.#QNAN"},
+        {"ff", "99999999999999999999999999999999999999999.0 1.0000000000000000000000000000000000000001"},
+        {"ff", "5-3 7"},
+        {"ff", "1.5// comment\n2.5"},
+        {"ff", "1.5/* a\nb */2.5"},
+        {"f", "// one\n// two\n\n  //\n3.5"},
+        {"ff", "/ 1 2"},
+        {"ff", ".5 1"},
+        {"fd", "1..5 2"},
+        {"dd", "0x1F 12"},
+        {"dddd", "4294967296 -2147483649 1.9 -1.9"},
+        {"ddd", "- + --3"},
+        {"d", "\r\n\t\x01\xA0\xFF 42"},
+        {"s", "\"\""},
+        {"s", "\"a\nb\n\""},
+        {"s", "\"" + std::string(31, 'x') + "\""},
+        {"s", "\"" + std::string(32, 'x') + "\""},
+        {"s", "\"" + std::string(33, 'x') + "\""},
+        {"s", "\"" + std::string(255, 'x') + "\""},
+        {"s", "\"" + std::string(256, 'x') + "\""},
+        {"s", "\"" + std::string(1100, 'x') + "\""},
+        {"s", "\"// not a comment\""},
+        {"ss", "\"a\"\"b\""},
+        {"g", "\"0000ABCD:00001234\""},
+        {"g", "\"0000abcd:0000123Z\""},
+        {"g", "\"\""},
+        {"g", "\"" + std::string(40, '7') + "\""},
+        {"gf", "\"1:2\" 3"},
+        {"f", "\"text\""},
+        {"s", "12"},
+        {"d", "word"},
+        {"f", ","},
+        {"g", "5"},
+        {"fs", "1 word"},
+    };
+}
+} // namespace
+
+// Whichever way a record is read, its values, its result and the line after
+// it are those of the tokenizer's own reading of its tokens.
+TEST(TextIn, RecordsReadAsTheTokenizerReadsTheirTokens)
+{
+    for (const textin_record_case& Case : textin_RecordCases())
+    {
+        SCOPED_TRACE(Case.Record.substr(0, 60));
+        const std::string Text = std::string("[ T : 2 ] { A:") + Case.pLetters + " }\n   " + Case.Record + "\n   " +
+                                 Case.Record + "\n[ After ]\n{ }\n";
+        text_in In;
+        ASSERT_TRUE(textin_Open(In, Text));
+        tokenizer Tok;
+        Tok.SetDelimiters(":,[]{}()<>");
+        ASSERT_TRUE(Tok.OpenMemory(Text.data(), static_cast<s32>(Text.size())));
+        textin_CompareWithTokens(In, Tok, Case.pLetters, 2);
+    }
+    // A record that ends the data: its last token ends with it.
+    for (const char* pText : {"[ T ] { A:f } 7", "[ T ] { A:d } -12", "[ T ] { A:s } \"x\"", "[ T ] { A:f } 7 "})
+    {
+        SCOPED_TRACE(pText);
+        text_in In;
+        ASSERT_TRUE(textin_Open(In, pText));
+        ASSERT_TRUE(In.ReadHeader());
+        ASSERT_TRUE(In.ReadFields());
+        EXPECT_EQ(In.GetErrorCount(), 0);
+    }
+}
+
+// A file read through the window: records that lie across the window's end
+// at every offset near it read as the tokenizer reads their tokens there.
+TEST(TextIn, RecordsAcrossTheWindowsEndReadAsTheirTokens)
+{
+    dumkin_test::temp_dir Dir;
+    const std::string Letters = "sffdg";
+    const std::string Record = "\"object_00001\" 0.500000 -1.000000 7 \"0012A4C3:00000001\"";
+    const std::string Head = "[ T : 3 ] { A:" + Letters + " }\n";
+    for (s32 Offset = -static_cast<s32>(Record.size()) - 2; Offset <= 2; ++Offset)
+    {
+        SCOPED_TRACE(Offset);
+        // Blank lines before the second record put its start Offset bytes
+        // before the window's end.
+        std::string Text = Head + Record + "\n";
+        Text += std::string(static_cast<size_t>(TOKENIZER_WINDOW + Offset) - Text.size(), '\n');
+        Text += Record + "\n" + Record + "\n[ After ]\n{ }\n";
+        const std::string Path = Dir.File("w.txt");
+        ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, Text.data(), Text.size()));
+        text_in In;
+        ASSERT_TRUE(In.OpenFile(Path.c_str()));
+        tokenizer Tok;
+        Tok.SetDelimiters(":,[]{}()<>");
+        ASSERT_TRUE(Tok.OpenFile(Path.c_str()));
+        textin_CompareWithTokens(In, Tok, Letters, 3);
+        EXPECT_EQ(In.GetErrorCount(), 0);
+    }
+}
+
+// A later record's typed call is answered the same for a literal name and
+// the same name in a buffer, and refused the same for a name that is not the
+// declared one byte for byte (other cases go the checked way, which takes
+// the declared name in any case).
+TEST(TextIn, LaterCallsAnswerLiteralAndBufferNamesAlike)
+{
+    struct textin_name_case
+    {
+        const char* pName;
+        bool bFound;
+    };
+    const textin_name_case Cases[] = {
+        {"Kind", true}, {"KIND", true}, {"kind", true}, {"Kin", false},
+        {"Kinds", false}, {"Kind:d", false}, {"", false}, {"Kind ", false},
+    };
+    for (const textin_name_case& Case : Cases)
+    {
+        SCOPED_TRACE(Case.pName);
+        text_in In;
+        ASSERT_TRUE(textin_Open(In, "[ T : 3 ] { Name:s Kind:d } \"a\" 1 \"b\" 2 \"c\" 3"));
+        ASSERT_TRUE(In.ReadHeader());
+        for (s32 r = 0; r < 3; ++r)
+        {
+            SCOPED_TRACE(r);
+            ASSERT_TRUE(In.ReadFields());
+            char Name[256];
+            ASSERT_TRUE(In.GetString("Name", Name));
+            EXPECT_STREQ(Name, std::string(1, static_cast<char>('a' + r)).c_str());
+            const std::string Buffer = Case.pName;
+            s32 Kind = -1;
+            EXPECT_EQ(In.GetS32(Buffer.c_str(), Kind), Case.bFound);
+            EXPECT_EQ(Kind, Case.bFound ? r + 1 : -1);
+        }
+    }
+    // The literal forms of the same names.
+    text_in In;
+    ASSERT_TRUE(textin_Open(In, "[ T : 3 ] { Name:s Kind:d } \"a\" 1 \"b\" 2 \"c\" 3"));
+    ASSERT_TRUE(In.ReadHeader());
+    for (s32 r = 0; r < 3; ++r)
+    {
+        SCOPED_TRACE(r);
+        ASSERT_TRUE(In.ReadFields());
+        char Name[256];
+        s32 Kind = -1;
+        EXPECT_FALSE(In.GetS32("Kin", Kind));
+        EXPECT_FALSE(In.GetS32("Kinds", Kind));
+        EXPECT_EQ(Kind, -1);
+        ASSERT_TRUE(In.GetString("Name", Name));
+        ASSERT_TRUE(In.GetS32("Kind", Kind));
+        EXPECT_EQ(Kind, r + 1);
+    }
+}
+
+// GetString's masked short copy and the copy of a longer string fill the
+// usual buffer alike: the characters, then zeros to its end, nothing beyond.
+TEST(TextIn, StringsOfEveryShortLengthFillTheUsualBuffer)
+{
+    const s32 Lengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 64, 254, 255, 300};
+    for (const s32 Length : Lengths)
+    {
+        SCOPED_TRACE(Length);
+        const std::string Text(static_cast<size_t>(Length), 'q');
+        text_in In;
+        ASSERT_TRUE(textin_Open(In, "[ S : 3 ] { Name:s } \"" + Text + "\" \"" + Text + "\" \"" + Text + "\""));
+        ASSERT_TRUE(In.ReadHeader());
+        for (s32 r = 0; r < 3; ++r)
+        {
+            SCOPED_TRACE(r);
+            ASSERT_TRUE(In.ReadFields());
+            std::vector<char> Buffer(TEXTIN_MAX_STRING + 1 + 8, 'x');
+            ASSERT_TRUE(In.GetString("Name", Buffer.data()));
+            const size_t Kept = std::min(static_cast<size_t>(Length), static_cast<size_t>(TEXTIN_MAX_STRING));
+            EXPECT_EQ(std::string(Buffer.data(), Kept), Text.substr(0, Kept));
+            for (size_t i = Kept; i < TEXTIN_MAX_STRING + 1; ++i)
+                ASSERT_EQ(Buffer[i], 0) << i;
+            for (size_t i = TEXTIN_MAX_STRING + 1; i < Buffer.size(); ++i)
+                ASSERT_EQ(Buffer[i], 'x') << i;
+            EXPECT_EQ(In.WasLastStringCut(), Length > TEXTIN_MAX_STRING);
+        }
+    }
+}
+
+// Records put together from the pieces of the table above's kinds (tokens of
+// each form, blanks, line feeds and comments between them), fixed by a seed:
+// each reads as the tokenizer reads its tokens.
+TEST(TextIn, MixedRecordsReadAsTheTokenizerReadsTheirTokens)
+{
+    const char* Numbers[] = {"0", "-0.000000", "100.250000", "7", "-12", "+3", "123456789", "1.123456789",
+                             "12345678.12345678", "1e5", "0x10", "1.#INF", "-", "5-3", "99999999999", "0.5"};
+    const char* Strings[] = {"\"\"", "\"object_00001\"", "\"0012A4C3:00000001\"", "\"a\nb\"", "\"1:2\"",
+                             "\"// x\"", "\"0000abcd:0000123Z\""};
+    const char* Between[] = {" ", "   ", "\n   ", "\t", "\r\n", "// c\n", "/* c\n */", " // a\n// b\n  "};
+    u32 Seed = 12345;
+    auto Next = [&Seed](u32 n) {
+        Seed = Seed * 1664525u + 1013904223u;
+        return (Seed >> 8) % n;
+    };
+    for (s32 Case = 0; Case < 400; ++Case)
+    {
+        SCOPED_TRACE(Case);
+        std::string Letters, Record;
+        const u32 nLetters = 1 + Next(8);
+        s32 nStrings = 0, nGuids = 0;
+        for (u32 l = 0; l < nLetters; ++l)
+        {
+            // Within a field's limits of strings and GUIDs.
+            char Letter = "fdsg"[Next(4)];
+            if ((Letter == 's' && nStrings == TEXTIN_MAX_STRINGS) || (Letter == 'g' && nGuids == TEXTIN_MAX_GUIDS))
+                Letter = 'f';
+            nStrings += Letter == 's';
+            nGuids += Letter == 'g';
+            Letters += Letter;
+            Record += Between[Next(std::size(Between))];
+            // Mostly a token of the letter's kind, now and then another.
+            const bool bNumber = (Letter == 'f' || Letter == 'd') == (Next(16) != 0);
+            Record += bNumber ? Numbers[Next(std::size(Numbers))] : Strings[Next(std::size(Strings))];
+        }
+        const std::string Text =
+            "[ T : 2 ] { A:" + Letters + " }\n" + Record + "\n" + Record + Between[Next(std::size(Between))] + "\n[ After ]\n{ }\n";
+        text_in In;
+        ASSERT_TRUE(textin_Open(In, Text));
+        tokenizer Tok;
+        Tok.SetDelimiters(":,[]{}()<>");
+        ASSERT_TRUE(Tok.OpenMemory(Text.data(), static_cast<s32>(Text.size())));
+        textin_CompareWithTokens(In, Tok, Letters, 2);
     }
 }
