@@ -303,6 +303,16 @@ private:
     D3DMATERIAL8 m_Material;
     std::unordered_map<u32, D3DLIGHT8> m_Lights;
     std::unordered_map<u32, s32> m_LightEnabled;
+    // The enabled lights in index order, at most 8 (pointers into m_Lights,
+    // whose entries stay put until it is cleared); remade after a change of
+    // which lights are enabled.
+    std::vector<const D3DLIGHT8*> m_ActiveLights;
+    bool m_bActiveLightsStale = true;
+    const std::vector<const D3DLIGHT8*>& ActiveLights();
+    // The normal matrix of the world and view transforms it was made from.
+    D3DMATRIX m_NormalFrom[2];
+    GLfloat m_Normal[9];
+    bool m_bNormalKnown = false;
     IDirect3DTexture8* m_Textures[8];
     IDirect3DVertexBuffer8* m_pStream;
     u32 m_StreamStride;
@@ -494,6 +504,7 @@ void gl_device::SetDefaultStates()
     q_memset(&m_Material, 0, sizeof(m_Material));
     m_Lights.clear();
     m_LightEnabled.clear();
+    m_bActiveLightsStale = true;
     for (IDirect3DTexture8*& t : m_Textures)
         if (t)
         {
@@ -1001,7 +1012,29 @@ HRESULT gl_device::LightEnable(u32 Index, s32 bEnable)
     if (m_Lights.find(Index) == m_Lights.end())
         m_Lights[Index] = gldev_DefaultLight();
     m_LightEnabled[Index] = bEnable ? 1 : 0;
+    m_bActiveLightsStale = true;
     return D3D_OK;
+}
+
+const std::vector<const D3DLIGHT8*>& gl_device::ActiveLights()
+{
+    if (m_bActiveLightsStale)
+    {
+        std::vector<u32> Enabled;
+        for (auto& e : m_LightEnabled)
+            if (e.second)
+                Enabled.push_back(e.first);
+        std::sort(Enabled.begin(), Enabled.end());
+        m_ActiveLights.clear();
+        for (u32 Index : Enabled)
+        {
+            if (m_ActiveLights.size() >= 8)
+                break;
+            m_ActiveLights.push_back(&m_Lights[Index]);
+        }
+        m_bActiveLightsStale = false;
+    }
+    return m_ActiveLights;
 }
 
 HRESULT gl_device::GetLightEnable(u32 Index, s32* pbEnable)
@@ -1398,17 +1431,8 @@ void gl_device::BuildKey(glprog_key& Key, u32 FVF)
         Key.SpecularSrc = (u8)(m_RS[D3DRS_SPECULARMATERIALSOURCE] & 3);
         Key.EmissiveSrc = (u8)(m_RS[D3DRS_EMISSIVEMATERIALSOURCE] & 3);
         // Enabled lights in index order, at most 8.
-        std::vector<u32> Enabled;
-        for (auto& e : m_LightEnabled)
-            if (e.second)
-                Enabled.push_back(e.first);
-        std::sort(Enabled.begin(), Enabled.end());
-        for (u32 Index : Enabled)
-        {
-            if (Key.LightCount >= 8)
-                break;
-            Key.LightTypes[Key.LightCount++] = (u8)m_Lights[Index].Type;
-        }
+        for (const D3DLIGHT8* pLight : ActiveLights())
+            Key.LightTypes[Key.LightCount++] = (u8)pLight->Type;
     }
     Key.NormalizeNormals = m_RS[D3DRS_NORMALIZENORMALS] ? 1 : 0;
     if (m_RS[D3DRS_FOGENABLE])
@@ -1658,47 +1682,50 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
     }
     if (p->uNormal >= 0)
     {
-        // Normals go through the inverse transpose of world * view.
-        D3DMATRIX WV = gldev_Mul(m_Xform[0], m_Xform[D3DTS_VIEW]);
-        f64 a[3][3];
-        for (s32 r = 0; r < 3; r++)
-            for (s32 c = 0; c < 3; c++)
-                a[r][c] = WV.m[r][c];
-        f64 Det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                  a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-        f64 Inv[3][3];
-        if (std::fabs(Det) < 1e-30)
-            Det = 1.0;
-        Inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / Det;
-        Inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / Det;
-        Inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / Det;
-        Inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / Det;
-        Inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / Det;
-        Inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / Det;
-        Inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / Det;
-        Inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / Det;
-        Inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / Det;
-        // Row vectors: n' = n * (A^-1)^T, so as a column n' = A^-1 * n; the GLSL
-        // matrix is A^-1 itself, uploaded column by column.
-        GLfloat m3[9];
-        for (s32 r = 0; r < 3; r++)
-            for (s32 c = 0; c < 3; c++)
-                m3[c * 3 + r] = (GLfloat)Inv[r][c];
-        SetUniform(p, GLU_NORMAL, m3);
+        // Normals go through the inverse transpose of world * view; draws in
+        // a row mostly share both, and the matrix made last serves again.
+        if (!m_bNormalKnown || q_memcmp(&m_NormalFrom[0], &m_Xform[0], sizeof(D3DMATRIX)) != 0 ||
+            q_memcmp(&m_NormalFrom[1], &m_Xform[D3DTS_VIEW], sizeof(D3DMATRIX)) != 0)
+        {
+            m_NormalFrom[0] = m_Xform[0];
+            m_NormalFrom[1] = m_Xform[D3DTS_VIEW];
+            m_bNormalKnown = true;
+            D3DMATRIX WV = gldev_Mul(m_Xform[0], m_Xform[D3DTS_VIEW]);
+            f64 a[3][3];
+            for (s32 r = 0; r < 3; r++)
+                for (s32 c = 0; c < 3; c++)
+                    a[r][c] = WV.m[r][c];
+            f64 Det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                      a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+            f64 Inv[3][3];
+            if (std::fabs(Det) < 1e-30)
+                Det = 1.0;
+            Inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / Det;
+            Inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / Det;
+            Inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / Det;
+            Inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / Det;
+            Inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / Det;
+            Inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / Det;
+            Inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / Det;
+            Inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / Det;
+            Inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / Det;
+            // Row vectors: n' = n * (A^-1)^T, so as a column n' = A^-1 * n; the GLSL
+            // matrix is A^-1 itself, uploaded column by column.
+            for (s32 r = 0; r < 3; r++)
+                for (s32 c = 0; c < 3; c++)
+                    m_Normal[c * 3 + r] = (GLfloat)Inv[r][c];
+        }
+        SetUniform(p, GLU_NORMAL, m_Normal);
     }
     if (Key.Lighting)
     {
         GLfloat Pos[8][3] = {}, Dir[8][3] = {}, Diff[8][4] = {}, Spec[8][4] = {}, Amb[8][4] = {}, Att[8][4] = {},
                 Spot[8][3] = {};
-        std::vector<u32> Enabled;
-        for (auto& e : m_LightEnabled)
-            if (e.second)
-                Enabled.push_back(e.first);
-        std::sort(Enabled.begin(), Enabled.end());
+        const std::vector<const D3DLIGHT8*>& Enabled = ActiveLights();
         const D3DMATRIX& View = m_Xform[D3DTS_VIEW];
         for (u32 i = 0; i < Key.LightCount && i < Enabled.size(); i++)
         {
-            const D3DLIGHT8& L = m_Lights[Enabled[i]];
+            const D3DLIGHT8& L = *Enabled[i];
             gldev_XformPoint(View, L.Position, Pos[i]);
             gldev_XformDir(View, L.Direction, Dir[i]);
             f32 Len = std::sqrt(Dir[i][0] * Dir[i][0] + Dir[i][1] * Dir[i][1] + Dir[i][2] * Dir[i][2]);

@@ -250,3 +250,69 @@ TEST(gl_device_state, SkippedDrawsAndTheReferenceDrawerLeaveTheNextDrawRight)
     }
     pTex->Release();
 }
+
+// The lights a draw uses are the ones enabled when it draws: enabled and
+// disabled one by one, by a state block, and with a light's kind changed in
+// place, each draw shows the sum of the lights on at that moment.
+TEST(gl_device_state, EachDrawLightsWithTheLightsEnabledThen)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    gltest_Begin(pDev);
+    pDev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    pDev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    D3DMATERIAL8 M = {};
+    M.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    pDev->SetMaterial(&M);
+    // Head-on directional lights: each adds its diffuse colour whole.
+    D3DLIGHT8 L = {};
+    L.Type = D3DLIGHT_DIRECTIONAL;
+    L.Direction = {0.0f, 0.0f, 1.0f};
+    L.Diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(pDev->SetLight(0, &L), D3D_OK);
+    L.Diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
+    ASSERT_EQ(pDev->SetLight(5, &L), D3D_OK);
+    // A block that turns light 0 on and light 5 off.
+    u32 Block = 0;
+    ASSERT_EQ(pDev->BeginStateBlock(), D3D_OK);
+    pDev->LightEnable(0, TRUE);
+    pDev->LightEnable(5, FALSE);
+    ASSERT_EQ(pDev->EndStateBlock(&Block), D3D_OK);
+    struct step
+    {
+        const char* pName;
+        void (*Change)(IDirect3DDevice8* pDev, u32 Block);
+        u32 Expected;
+    };
+    const step Steps[] = {
+        {"none on", [](IDirect3DDevice8*, u32) {}, 0x000000u},
+        {"light 0 on", [](IDirect3DDevice8* d, u32) { d->LightEnable(0, TRUE); }, 0xFF0000u},
+        {"light 5 on too", [](IDirect3DDevice8* d, u32) { d->LightEnable(5, TRUE); }, 0xFFFF00u},
+        {"light 0 off", [](IDirect3DDevice8* d, u32) { d->LightEnable(0, FALSE); }, 0x00FF00u},
+        {"the block", [](IDirect3DDevice8* d, u32 b) { d->ApplyStateBlock(b); }, 0xFF0000u},
+        {"light 0 made a point light far behind the eye",
+         [](IDirect3DDevice8* d, u32) {
+             D3DLIGHT8 P = {};
+             P.Type = D3DLIGHT_POINT;
+             P.Diffuse = {0.0f, 0.0f, 1.0f, 1.0f};
+             P.Position = {0.0f, 0.0f, -10.0f};
+             P.Range = 1.0f; // the square is out of its reach
+             P.Attenuation0 = 1.0f;
+             d->SetLight(0, &P);
+         },
+         0x000000u},
+        {"a light never set, enabled (the default white light)", [](IDirect3DDevice8* d, u32) { d->LightEnable(2, TRUE); },
+         0xFFFFFFu},
+    };
+    for (const step& s : Steps)
+    {
+        SCOPED_TRACE(s.pName);
+        s.Change(pDev, Block);
+        ASSERT_EQ(gltest_DrawFacingSquare(pDev), D3D_OK);
+        std::vector<u32> Px = gltest_Read(pDev);
+        EXPECT_COLOR_NEAR(gltest_At(Px, 32, 32) & 0xFFFFFF, s.Expected, 2);
+    }
+    pDev->DeleteStateBlock(Block);
+    for (u32 Index : {0u, 2u, 5u})
+        pDev->LightEnable(Index, FALSE);
+}
