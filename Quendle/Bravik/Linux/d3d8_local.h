@@ -32,6 +32,7 @@ public:
     virtual s32 ExtTextureNameCount() = 0; // GL textures the device holds
     virtual void ExtBackBufferSize(u32* pWidth, u32* pHeight) = 0;
     virtual void ExtSkipRaster(bool bSkip) = 0;
+    virtual u32 ExtGLStateCalls() = 0; // GL state and uniform calls made so far
 };
 
 // The d3d_device_ext of a device (GL device, recorder), or NULL.

@@ -40,6 +40,10 @@ void d3dtest_SkipRaster(IDirect3DDevice8* pDevice, bool bSkip);
 
 // Shader programs the GL device has generated so far (one per state key).
 s32 d3dtest_GetProgramCount(IDirect3DDevice8* pDevice);
+// GL state calls (switches, functions, bindings, arrays, uniforms) the GL
+// device has given its context so far; the device gives only those that change
+// what the context holds.
+u32 d3dtest_CountGLStateCalls(IDirect3DDevice8* pDevice);
 
 // A hidden window of Width x Height with a GL device on it (A8R8G8B8 back
 // buffer, D24S8 depth, windowed). NULL, with the reason logged, when no GL

@@ -5,6 +5,7 @@
 // 0..w to -w..w, viewports are measured from the top, pixel centres sit on
 // integer coordinates, clears are cut to the viewport.
 #include "Quendle/Bravik/Linux/gl_device_local.h"
+#include "Quendle/Bravik/Linux/gl_state_local.h"
 
 #include "Quendle/Bravik/Linux/Import/lx_sdl_local.h"
 
@@ -171,6 +172,7 @@ public:
         m_hTarget = hWnd;
         m_bTargetChanged = true;
         MakeCurrent();
+        m_GL.Forget();
         RefreshBackBufferSize();
         return true;
     }
@@ -252,6 +254,7 @@ public:
         *pHeight = m_BackHeight;
     }
     void ExtSkipRaster(bool bSkip) override { m_bSkipRaster = bSkip; }
+    u32 ExtGLStateCalls() override { return m_GL.Calls(); }
 
 private:
     // Makes this device's context current (several devices or windows may exist).
@@ -300,6 +303,16 @@ private:
     D3DMATERIAL8 m_Material;
     std::unordered_map<u32, D3DLIGHT8> m_Lights;
     std::unordered_map<u32, s32> m_LightEnabled;
+    // The enabled lights in index order, at most 8 (pointers into m_Lights,
+    // whose entries stay put until it is cleared); remade after a change of
+    // which lights are enabled.
+    std::vector<const D3DLIGHT8*> m_ActiveLights;
+    bool m_bActiveLightsStale = true;
+    const std::vector<const D3DLIGHT8*>& ActiveLights();
+    // The normal matrix of the world and view transforms it was made from.
+    D3DMATRIX m_NormalFrom[2];
+    GLfloat m_Normal[9];
+    bool m_bNormalKnown = false;
     IDirect3DTexture8* m_Textures[8];
     IDirect3DVertexBuffer8* m_pStream;
     u32 m_StreamStride;
@@ -316,17 +329,16 @@ private:
     glprog* m_pLastProgram = nullptr; // the program of m_LastProgramKey (owned by m_Programs)
     std::unordered_set<IDirect3DResource8*> m_Resources;
     bool m_bNull;     // no GL behind it
-    bool m_bRHWDepth; // GL depth range set to 0..1 for a screen-space draw
-    u32 m_EnabledAttribs;
+    gldev_glstate m_GL; // what the context holds
     bool m_bSkipRaster = false; // draws stop short of GL's draw call (ExtSkipRaster)
 };
 
 gl_device::gl_device(HWND hWnd, void* pContext, const D3DPRESENT_PARAMETERS& Params, const gldev_api& Api)
     : m_RefCount(1), m_hWnd(hWnd), m_hTarget(hWnd), m_bTargetChanged(false), m_pContext(pContext), m_Params(Params), m_Api(Api), m_BackWidth(0),
       m_BackHeight(0), m_bCursorShown(1), m_LossState(0), m_bInScene(false), m_pStream(NULL), m_StreamStride(0),
-      m_pIndices(NULL), m_BaseVertex(0), m_FVF(0), m_pRecording(NULL), m_NextBlock(1), m_bNull(pContext == NULL), m_bRHWDepth(false),
-      m_EnabledAttribs(0)
+      m_pIndices(NULL), m_BaseVertex(0), m_FVF(0), m_pRecording(NULL), m_NextBlock(1), m_bNull(pContext == NULL)
 {
+    m_GL.Init(&m_Api);
     for (u32 i = 0; i < 256; i++)
         m_Gamma.red[i] = m_Gamma.green[i] = m_Gamma.blue[i] = (u16)(i * 257);
     for (IDirect3DTexture8*& t : m_Textures)
@@ -393,6 +405,7 @@ void gl_device::OnResourceDestroyed(IDirect3DResource8* pResource)
     if (pTex && pTex->m_DeviceName)
     {
         GLuint Name = pTex->m_DeviceName;
+        m_GL.ForgetTexture(Name);
         glDeleteTextures(1, &Name);
         m_TextureNames--;
         pTex->m_DeviceName = 0;
@@ -491,6 +504,7 @@ void gl_device::SetDefaultStates()
     q_memset(&m_Material, 0, sizeof(m_Material));
     m_Lights.clear();
     m_LightEnabled.clear();
+    m_bActiveLightsStale = true;
     for (IDirect3DTexture8*& t : m_Textures)
         if (t)
         {
@@ -606,6 +620,8 @@ HRESULT gl_device::Reset(D3DPRESENT_PARAMETERS* pParams)
     RefreshBackBufferSize();
     m_LossState = 0;
     m_bInScene = false;
+    // The window may have changed mode or size: the context's state is set afresh.
+    m_GL.Forget();
     SetDefaultStates();
     return D3D_OK;
 }
@@ -673,9 +689,8 @@ void gl_device::ApplyViewport()
     s32 Fbh = 0;
     gldisplay_GetClientSize(m_hTarget, NULL, &Fbh);
     s32 Ygl = Fbh - (s32)(m_Viewport.Y + m_Viewport.Height);
-    glViewport((GLint)m_Viewport.X, Ygl, (GLsizei)m_Viewport.Width, (GLsizei)m_Viewport.Height);
-    glDepthRange(m_Viewport.MinZ, m_Viewport.MaxZ);
-    m_bRHWDepth = false;
+    m_GL.Viewport((GLint)m_Viewport.X, Ygl, (GLsizei)m_Viewport.Width, (GLsizei)m_Viewport.Height);
+    m_GL.DepthRange(m_Viewport.MinZ, m_Viewport.MaxZ);
 }
 
 HRESULT gl_device::Clear(u32 Count, const D3DRECT* pRects, u32 Flags, D3DCOLOR Color, f32 Z, u32 Stencil)
@@ -698,10 +713,10 @@ HRESULT gl_device::Clear(u32 Count, const D3DRECT* pRects, u32 Flags, D3DCOLOR C
                  (Color >> 24) / 255.0f);
     glClearDepth(Z < 0.0f ? 0.0 : Z > 1.0f ? 1.0 : (f64)Z);
     glClearStencil((GLint)Stencil);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFFFFFFFFu);
-    glEnable(GL_SCISSOR_TEST);
+    m_GL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_GL.DepthMask(GL_TRUE);
+    m_GL.StencilMask(0xFFFFFFFFu);
+    m_GL.Enable(gldev_glstate::CAP_SCISSOR_TEST, true);
     // The clear covers the viewport, or the given rectangles inside it.
     s32 vx0 = (s32)m_Viewport.X, vy0 = (s32)m_Viewport.Y;
     s32 vx1 = vx0 + (s32)m_Viewport.Width, vy1 = vy0 + (s32)m_Viewport.Height;
@@ -721,7 +736,7 @@ HRESULT gl_device::Clear(u32 Count, const D3DRECT* pRects, u32 Flags, D3DCOLOR C
         glScissor(x0, Fbh - y1, x1 - x0, y1 - y0);
         glClear(Bits);
     }
-    glDisable(GL_SCISSOR_TEST);
+    m_GL.Enable(gldev_glstate::CAP_SCISSOR_TEST, false);
     return D3D_OK;
 }
 
@@ -997,7 +1012,29 @@ HRESULT gl_device::LightEnable(u32 Index, s32 bEnable)
     if (m_Lights.find(Index) == m_Lights.end())
         m_Lights[Index] = gldev_DefaultLight();
     m_LightEnabled[Index] = bEnable ? 1 : 0;
+    m_bActiveLightsStale = true;
     return D3D_OK;
+}
+
+const std::vector<const D3DLIGHT8*>& gl_device::ActiveLights()
+{
+    if (m_bActiveLightsStale)
+    {
+        std::vector<u32> Enabled;
+        for (auto& e : m_LightEnabled)
+            if (e.second)
+                Enabled.push_back(e.first);
+        std::sort(Enabled.begin(), Enabled.end());
+        m_ActiveLights.clear();
+        for (u32 Index : Enabled)
+        {
+            if (m_ActiveLights.size() >= 8)
+                break;
+            m_ActiveLights.push_back(&m_Lights[Index]);
+        }
+        m_bActiveLightsStale = false;
+    }
+    return m_ActiveLights;
 }
 
 HRESULT gl_device::GetLightEnable(u32 Index, s32* pbEnable)
@@ -1394,17 +1431,8 @@ void gl_device::BuildKey(glprog_key& Key, u32 FVF)
         Key.SpecularSrc = (u8)(m_RS[D3DRS_SPECULARMATERIALSOURCE] & 3);
         Key.EmissiveSrc = (u8)(m_RS[D3DRS_EMISSIVEMATERIALSOURCE] & 3);
         // Enabled lights in index order, at most 8.
-        std::vector<u32> Enabled;
-        for (auto& e : m_LightEnabled)
-            if (e.second)
-                Enabled.push_back(e.first);
-        std::sort(Enabled.begin(), Enabled.end());
-        for (u32 Index : Enabled)
-        {
-            if (Key.LightCount >= 8)
-                break;
-            Key.LightTypes[Key.LightCount++] = (u8)m_Lights[Index].Type;
-        }
+        for (const D3DLIGHT8* pLight : ActiveLights())
+            Key.LightTypes[Key.LightCount++] = (u8)pLight->Type;
     }
     Key.NormalizeNormals = m_RS[D3DRS_NORMALIZENORMALS] ? 1 : 0;
     if (m_RS[D3DRS_FOGENABLE])
@@ -1547,7 +1575,7 @@ glprog* gl_device::GetProgram(const glprog_key& Key)
     p->uAlphaRef = U("u_alpharef");
     p->uScreen = U("u_screen");
     p->uPixOff = U("u_pixoff");
-    m_Api.UseProgram(Prog);
+    m_GL.UseProgram(Prog);
     for (u32 i = 0; i < 8; i++)
     {
         char Name[16];
@@ -1628,6 +1656,7 @@ void gl_device::SetUniform(glprog* p, s32 Slot, const GLfloat* pValue)
         return;
     std::memcpy(pShadow, pValue, Bytes);
     p->bShadowSet[Slot] = true;
+    m_GL.CountCall();
     switch (U.Kind)
     {
     case GLDEV_UMAT4: m_Api.UniformMatrix4fv(Location, U.Count, GL_FALSE, pValue); break;
@@ -1653,47 +1682,50 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
     }
     if (p->uNormal >= 0)
     {
-        // Normals go through the inverse transpose of world * view.
-        D3DMATRIX WV = gldev_Mul(m_Xform[0], m_Xform[D3DTS_VIEW]);
-        f64 a[3][3];
-        for (s32 r = 0; r < 3; r++)
-            for (s32 c = 0; c < 3; c++)
-                a[r][c] = WV.m[r][c];
-        f64 Det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                  a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-        f64 Inv[3][3];
-        if (std::fabs(Det) < 1e-30)
-            Det = 1.0;
-        Inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / Det;
-        Inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / Det;
-        Inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / Det;
-        Inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / Det;
-        Inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / Det;
-        Inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / Det;
-        Inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / Det;
-        Inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / Det;
-        Inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / Det;
-        // Row vectors: n' = n * (A^-1)^T, so as a column n' = A^-1 * n; the GLSL
-        // matrix is A^-1 itself, uploaded column by column.
-        GLfloat m3[9];
-        for (s32 r = 0; r < 3; r++)
-            for (s32 c = 0; c < 3; c++)
-                m3[c * 3 + r] = (GLfloat)Inv[r][c];
-        SetUniform(p, GLU_NORMAL, m3);
+        // Normals go through the inverse transpose of world * view; draws in
+        // a row mostly share both, and the matrix made last serves again.
+        if (!m_bNormalKnown || q_memcmp(&m_NormalFrom[0], &m_Xform[0], sizeof(D3DMATRIX)) != 0 ||
+            q_memcmp(&m_NormalFrom[1], &m_Xform[D3DTS_VIEW], sizeof(D3DMATRIX)) != 0)
+        {
+            m_NormalFrom[0] = m_Xform[0];
+            m_NormalFrom[1] = m_Xform[D3DTS_VIEW];
+            m_bNormalKnown = true;
+            D3DMATRIX WV = gldev_Mul(m_Xform[0], m_Xform[D3DTS_VIEW]);
+            f64 a[3][3];
+            for (s32 r = 0; r < 3; r++)
+                for (s32 c = 0; c < 3; c++)
+                    a[r][c] = WV.m[r][c];
+            f64 Det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                      a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+            f64 Inv[3][3];
+            if (std::fabs(Det) < 1e-30)
+                Det = 1.0;
+            Inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / Det;
+            Inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / Det;
+            Inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / Det;
+            Inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / Det;
+            Inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / Det;
+            Inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / Det;
+            Inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / Det;
+            Inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / Det;
+            Inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / Det;
+            // Row vectors: n' = n * (A^-1)^T, so as a column n' = A^-1 * n; the GLSL
+            // matrix is A^-1 itself, uploaded column by column.
+            for (s32 r = 0; r < 3; r++)
+                for (s32 c = 0; c < 3; c++)
+                    m_Normal[c * 3 + r] = (GLfloat)Inv[r][c];
+        }
+        SetUniform(p, GLU_NORMAL, m_Normal);
     }
     if (Key.Lighting)
     {
         GLfloat Pos[8][3] = {}, Dir[8][3] = {}, Diff[8][4] = {}, Spec[8][4] = {}, Amb[8][4] = {}, Att[8][4] = {},
                 Spot[8][3] = {};
-        std::vector<u32> Enabled;
-        for (auto& e : m_LightEnabled)
-            if (e.second)
-                Enabled.push_back(e.first);
-        std::sort(Enabled.begin(), Enabled.end());
+        const std::vector<const D3DLIGHT8*>& Enabled = ActiveLights();
         const D3DMATRIX& View = m_Xform[D3DTS_VIEW];
         for (u32 i = 0; i < Key.LightCount && i < Enabled.size(); i++)
         {
-            const D3DLIGHT8& L = m_Lights[Enabled[i]];
+            const D3DLIGHT8& L = *Enabled[i];
             gldev_XformPoint(View, L.Position, Pos[i]);
             gldev_XformDir(View, L.Direction, Dir[i]);
             f32 Len = std::sqrt(Dir[i][0] * Dir[i][0] + Dir[i][1] * Dir[i][1] + Dir[i][2] * Dir[i][2]);
@@ -1802,41 +1834,25 @@ void gl_device::ApplyFixedStates(bool bRHW)
 {
     const u32* rs = m_RS;
     // Depth: a disabled depth test also writes nothing, as on the original.
+    m_GL.Enable(gldev_glstate::CAP_DEPTH_TEST, rs[D3DRS_ZENABLE] != 0);
     if (rs[D3DRS_ZENABLE])
-    {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(gldev_Cmp(rs[D3DRS_ZFUNC]));
-    }
+        m_GL.DepthFunc(gldev_Cmp(rs[D3DRS_ZFUNC]));
+    m_GL.DepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    // Screen-space depth is used as it is; the viewport's depth range applies to the others.
+    if (bRHW)
+        m_GL.DepthRange(0.0, 1.0);
     else
-        glDisable(GL_DEPTH_TEST);
-    glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    if (bRHW != m_bRHWDepth)
-    {
-        // Screen-space depth is used as it is; the viewport's depth range applies to the others.
-        if (bRHW)
-            glDepthRange(0.0, 1.0);
-        else
-            glDepthRange(m_Viewport.MinZ, m_Viewport.MaxZ);
-        m_bRHWDepth = bRHW;
-    }
+        m_GL.DepthRange(m_Viewport.MinZ, m_Viewport.MaxZ);
     u32 Bias = rs[D3DRS_ZBIAS] > 16 ? 16 : rs[D3DRS_ZBIAS];
+    m_GL.Enable(gldev_glstate::CAP_POLYGON_OFFSET_FILL, Bias != 0);
+    m_GL.Enable(gldev_glstate::CAP_POLYGON_OFFSET_LINE, Bias != 0);
+    m_GL.Enable(gldev_glstate::CAP_POLYGON_OFFSET_POINT, Bias != 0);
     if (Bias)
-    {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glEnable(GL_POLYGON_OFFSET_LINE);
-        glEnable(GL_POLYGON_OFFSET_POINT);
-        glPolygonOffset(0.0f, -(GLfloat)Bias);
-    }
-    else
-    {
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glDisable(GL_POLYGON_OFFSET_LINE);
-        glDisable(GL_POLYGON_OFFSET_POINT);
-    }
+        m_GL.PolygonOffset(0.0f, -(GLfloat)Bias);
     // Blending.
+    m_GL.Enable(gldev_glstate::CAP_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
     if (rs[D3DRS_ALPHABLENDENABLE])
     {
-        glEnable(GL_BLEND);
         u32 Src = rs[D3DRS_SRCBLEND], Dst = rs[D3DRS_DESTBLEND];
         if (Src == D3DBLEND_BOTHSRCALPHA)
         {
@@ -1848,7 +1864,7 @@ void gl_device::ApplyFixedStates(bool bRHW)
             Src = D3DBLEND_INVSRCALPHA;
             Dst = D3DBLEND_SRCALPHA;
         }
-        glBlendFunc(gldev_Blend(Src), gldev_Blend(Dst));
+        m_GL.BlendFunc(gldev_Blend(Src), gldev_Blend(Dst));
         GLenum Op = GL_FUNC_ADD;
         switch (rs[D3DRS_BLENDOP])
         {
@@ -1858,53 +1874,40 @@ void gl_device::ApplyFixedStates(bool bRHW)
         case D3DBLENDOP_MAX: Op = GL_MAX; break;
         default: break;
         }
-        m_Api.BlendEquation(Op);
+        m_GL.BlendEquation(Op);
     }
-    else
-        glDisable(GL_BLEND);
     u32 Mask = rs[D3DRS_COLORWRITEENABLE];
-    glColorMask((Mask & D3DCOLORWRITEENABLE_RED) ? GL_TRUE : GL_FALSE, (Mask & D3DCOLORWRITEENABLE_GREEN) ? GL_TRUE : GL_FALSE,
-                (Mask & D3DCOLORWRITEENABLE_BLUE) ? GL_TRUE : GL_FALSE, (Mask & D3DCOLORWRITEENABLE_ALPHA) ? GL_TRUE : GL_FALSE);
+    m_GL.ColorMask((Mask & D3DCOLORWRITEENABLE_RED) ? GL_TRUE : GL_FALSE, (Mask & D3DCOLORWRITEENABLE_GREEN) ? GL_TRUE : GL_FALSE,
+                   (Mask & D3DCOLORWRITEENABLE_BLUE) ? GL_TRUE : GL_FALSE, (Mask & D3DCOLORWRITEENABLE_ALPHA) ? GL_TRUE : GL_FALSE);
     // Stencil.
+    m_GL.Enable(gldev_glstate::CAP_STENCIL_TEST, rs[D3DRS_STENCILENABLE] != 0);
     if (rs[D3DRS_STENCILENABLE])
     {
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(gldev_Cmp(rs[D3DRS_STENCILFUNC]), (GLint)rs[D3DRS_STENCILREF], rs[D3DRS_STENCILMASK]);
-        glStencilOp(gldev_StencilOp(rs[D3DRS_STENCILFAIL]), gldev_StencilOp(rs[D3DRS_STENCILZFAIL]),
-                    gldev_StencilOp(rs[D3DRS_STENCILPASS]));
-        glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+        m_GL.StencilFunc(gldev_Cmp(rs[D3DRS_STENCILFUNC]), (GLint)rs[D3DRS_STENCILREF], rs[D3DRS_STENCILMASK]);
+        m_GL.StencilOp(gldev_StencilOp(rs[D3DRS_STENCILFAIL]), gldev_StencilOp(rs[D3DRS_STENCILZFAIL]),
+                       gldev_StencilOp(rs[D3DRS_STENCILPASS]));
+        m_GL.StencilMask(rs[D3DRS_STENCILWRITEMASK]);
     }
-    else
-        glDisable(GL_STENCIL_TEST);
     // Culling: the winding is the one seen on the screen, the same in both
     // conventions (the y flip happens with the image); GL's front face is
     // counter-clockwise.
-    switch (rs[D3DRS_CULLMODE])
+    const u32 Cull = rs[D3DRS_CULLMODE];
+    m_GL.Enable(gldev_glstate::CAP_CULL_FACE, Cull == D3DCULL_CW || Cull == D3DCULL_CCW);
+    if (Cull == D3DCULL_CW || Cull == D3DCULL_CCW)
     {
-    case D3DCULL_CW:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
-        glCullFace(GL_BACK);
-        break;
-    case D3DCULL_CCW:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
-        glCullFace(GL_FRONT);
-        break;
-    default:
-        glDisable(GL_CULL_FACE);
-        break;
+        m_GL.FrontFace(GL_CCW);
+        m_GL.CullFace(Cull == D3DCULL_CW ? GL_BACK : GL_FRONT);
     }
     switch (rs[D3DRS_FILLMODE])
     {
-    case D3DFILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
-    case D3DFILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
-    default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+    case D3DFILL_POINT: m_GL.PolygonMode(GL_POINT); break;
+    case D3DFILL_WIREFRAME: m_GL.PolygonMode(GL_LINE); break;
+    default: m_GL.PolygonMode(GL_FILL); break;
     }
-    glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
+    m_GL.ShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
     f32 Size = d3d_DW2F(rs[D3DRS_POINTSIZE]);
-    glPointSize(Size >= 1.0f && Size <= 64.0f ? Size : 1.0f);
-    glDisable(GL_DITHER);
+    m_GL.PointSize(Size >= 1.0f && Size <= 64.0f ? Size : 1.0f);
+    m_GL.Enable(gldev_glstate::CAP_DITHER, false);
 }
 
 struct gldev_glformat
@@ -1965,11 +1968,11 @@ void gl_device::UploadTexture(IDirect3DTexture8* pTex)
         pTex->m_DeviceLevels = 0;
         for (u32& s : pTex->m_DeviceState)
             s = 0xFFFFFFFFu;
-        glBindTexture(GL_TEXTURE_2D, Name);
+        m_GL.BindTexture(Name);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)pTex->GetLevelCount() - 1);
     }
     else
-        glBindTexture(GL_TEXTURE_2D, pTex->m_DeviceName);
+        m_GL.BindTexture(pTex->m_DeviceName);
     u32 Dirty = pTex->GetDirtyMask();
     if (!Dirty)
         return;
@@ -2040,12 +2043,23 @@ static GLint gldev_Address(u32 a, bool bMirrorClamp)
 
 // GL 2.1 keeps sampling settings in the texture object; the stage's states
 // are given to the texture bound to it whenever they differ.
+static void gldev_SamplerWant(const u32* t, u32 Want[8])
+{
+    Want[0] = t[D3DTSS_ADDRESSU];
+    Want[1] = t[D3DTSS_ADDRESSV];
+    Want[2] = t[D3DTSS_MAGFILTER];
+    Want[3] = t[D3DTSS_MINFILTER];
+    Want[4] = t[D3DTSS_MIPFILTER] | (t[D3DTSS_MAXMIPLEVEL] << 8);
+    Want[5] = t[D3DTSS_MAXANISOTROPY];
+    Want[6] = t[D3DTSS_BORDERCOLOR];
+    Want[7] = t[D3DTSS_MIPMAPLODBIAS];
+}
+
 void gl_device::ApplySampler(IDirect3DTexture8* pTex, u32 Stage)
 {
     const u32* t = m_TSS[Stage];
-    u32 Want[8] = {t[D3DTSS_ADDRESSU], t[D3DTSS_ADDRESSV], t[D3DTSS_MAGFILTER], t[D3DTSS_MINFILTER],
-                   t[D3DTSS_MIPFILTER] | (t[D3DTSS_MAXMIPLEVEL] << 8), t[D3DTSS_MAXANISOTROPY],
-                   t[D3DTSS_BORDERCOLOR], t[D3DTSS_MIPMAPLODBIAS]};
+    u32 Want[8];
+    gldev_SamplerWant(t, Want);
     if (q_memcmp(Want, pTex->m_DeviceState, sizeof(Want)) == 0)
         return;
     q_memcpy(pTex->m_DeviceState, Want, sizeof(Want));
@@ -2087,11 +2101,20 @@ void gl_device::BindTextures(const glprog_key& Key)
     {
         if (!Key.Stages[s].Texture)
             continue;
-        m_Api.ActiveTexture(GL_TEXTURE0 + s);
+        // A texture uploaded, bound to its unit and sampled as the stage
+        // says already needs no call, nor its unit made active.
+        IDirect3DTexture8* pTex = m_Textures[s];
+        if (pTex->m_DeviceName && !pTex->GetDirtyMask() && m_GL.IsBound(s, pTex->m_DeviceName))
+        {
+            u32 Want[8];
+            gldev_SamplerWant(m_TSS[s], Want);
+            if (q_memcmp(Want, pTex->m_DeviceState, sizeof(Want)) == 0)
+                continue;
+        }
+        m_GL.ActiveTexture(s);
         UploadTexture(m_Textures[s]);
         ApplySampler(m_Textures[s], s);
     }
-    m_Api.ActiveTexture(GL_TEXTURE0);
 }
 
 void gl_device::SetupAttributes(u32 FVF, const u8* pBase, u32 Stride)
@@ -2099,7 +2122,7 @@ void gl_device::SetupAttributes(u32 FVF, const u8* pBase, u32 Stride)
     u32 Want = 0;
     const u8* p = pBase;
     u32 Pos = FVF & D3DFVF_POSITION_MASK;
-    m_Api.VertexAttribPointer(GLDEV_ATTR_POS, Pos == D3DFVF_XYZRHW ? 4 : 3, GL_FLOAT, GL_FALSE, (GLsizei)Stride, p);
+    m_GL.VertexAttribPointer(GLDEV_ATTR_POS, Pos == D3DFVF_XYZRHW ? 4 : 3, GL_FLOAT, GL_FALSE, (GLsizei)Stride, p);
     Want |= 1u << GLDEV_ATTR_POS;
     switch (Pos)
     {
@@ -2109,7 +2132,7 @@ void gl_device::SetupAttributes(u32 FVF, const u8* pBase, u32 Stride)
     }
     if (FVF & D3DFVF_NORMAL)
     {
-        m_Api.VertexAttribPointer(GLDEV_ATTR_NORMAL, 3, GL_FLOAT, GL_FALSE, (GLsizei)Stride, p);
+        m_GL.VertexAttribPointer(GLDEV_ATTR_NORMAL, 3, GL_FLOAT, GL_FALSE, (GLsizei)Stride, p);
         Want |= 1u << GLDEV_ATTR_NORMAL;
         p += 12;
     }
@@ -2117,13 +2140,13 @@ void gl_device::SetupAttributes(u32 FVF, const u8* pBase, u32 Stride)
         p += 4;
     if (FVF & D3DFVF_DIFFUSE)
     {
-        m_Api.VertexAttribPointer(GLDEV_ATTR_DIFFUSE, 4, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)Stride, p);
+        m_GL.VertexAttribPointer(GLDEV_ATTR_DIFFUSE, 4, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)Stride, p);
         Want |= 1u << GLDEV_ATTR_DIFFUSE;
         p += 4;
     }
     if (FVF & D3DFVF_SPECULAR)
     {
-        m_Api.VertexAttribPointer(GLDEV_ATTR_SPECULAR, 4, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)Stride, p);
+        m_GL.VertexAttribPointer(GLDEV_ATTR_SPECULAR, 4, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)Stride, p);
         Want |= 1u << GLDEV_ATTR_SPECULAR;
         p += 4;
     }
@@ -2132,19 +2155,11 @@ void gl_device::SetupAttributes(u32 FVF, const u8* pBase, u32 Stride)
     {
         static const u32 s_Dims[4] = {2, 3, 4, 1};
         u32 Dims = s_Dims[(FVF >> (16 + 2 * i)) & 3];
-        m_Api.VertexAttribPointer(GLDEV_ATTR_TEX0 + i, (GLint)Dims, GL_FLOAT, GL_FALSE, (GLsizei)Stride, p);
+        m_GL.VertexAttribPointer(GLDEV_ATTR_TEX0 + i, (GLint)Dims, GL_FLOAT, GL_FALSE, (GLsizei)Stride, p);
         Want |= 1u << (GLDEV_ATTR_TEX0 + i);
         p += 4 * Dims;
     }
-    for (u32 a = 0; a < GLDEV_ATTR_COUNT; a++)
-    {
-        u32 Bit = 1u << a;
-        if ((Want & Bit) && !(m_EnabledAttribs & Bit))
-            m_Api.EnableVertexAttribArray(a);
-        else if (!(Want & Bit) && (m_EnabledAttribs & Bit))
-            m_Api.DisableVertexAttribArray(a);
-    }
-    m_EnabledAttribs = Want;
+    m_GL.EnableArrays(Want);
 }
 
 HRESULT gl_device::Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVertices, u32 Stride, u32 VertexCount,
@@ -2184,7 +2199,7 @@ HRESULT gl_device::Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVe
     if (!pProg)
         return D3DERR_INVALIDCALL;
     bool bRHW = (FVF & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
-    m_Api.UseProgram(pProg->Program);
+    m_GL.UseProgram(pProg->Program);
     SetUniforms(pProg, Key);
     BindTextures(Key);
     ApplyFixedStates(bRHW);
