@@ -660,7 +660,7 @@ bool bin_in::KeepLayout(const u8* pRecord, s32 RecordSize, s32 nFields)
         C.At = m_pFields[i < nFields ? i : 0].Offset - 8;
         C.Want = Head8(pRecord + C.At);
     }
-    m_nLayoutChecks = nChecks;
+    m_pLayoutChecksEnd = m_pLayoutChecks + nChecks;
     m_nLayoutFields = nFields;
     m_LayoutSize = RecordSize;
     m_LayoutSpan = 8 + static_cast<u64>(RecordSize);
@@ -672,7 +672,7 @@ void bin_in::DropLayout()
     m_LayoutSize = -1;
     m_LayoutSpan = BININ_NO_SPAN;
     m_nLayoutFields = 0;
-    m_nLayoutChecks = 0;
+    m_pLayoutChecksEnd = nullptr;
 }
 
 // The search is cyclic from the field after the current one, which is

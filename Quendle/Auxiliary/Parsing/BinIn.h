@@ -249,7 +249,7 @@ private:
     s32 m_nLayoutFields = 0;
     // The layout's field headers, repeated from the first up to a multiple of 4.
     layout_check* m_pLayoutChecks = nullptr;
-    s32 m_nLayoutChecks = 0;
+    const layout_check* m_pLayoutChecksEnd = nullptr;
     s32 m_nLayoutChecksAlloc = 0;
     s32 m_nFields = 0;
     s32 m_nFieldsAlloc = 0;
@@ -270,12 +270,17 @@ private:
 // of a table mostly match).
 BININ_INLINE bool bin_in::SameLayout(const u8* pRecord) const
 {
+    // A layout has a field, so a step of four at least (KeepLayout keeps none
+    // without fields).
     const layout_check* p = m_pLayoutChecks;
-    const layout_check* const pEnd = p + m_nLayoutChecks;
+    const layout_check* const pEnd = m_pLayoutChecksEnd;
     u64 Differ = 0;
-    for (; p != pEnd; p += 4)
+    do
+    {
         Differ |= (Head8(pRecord + p[0].At) ^ p[0].Want) | (Head8(pRecord + p[1].At) ^ p[1].Want) |
                   (Head8(pRecord + p[2].At) ^ p[2].Want) | (Head8(pRecord + p[3].At) ^ p[3].Want);
+        p += 4;
+    } while (p != pEnd);
     return Differ == 0;
 }
 
