@@ -90,6 +90,10 @@ u32 binin_Word(const u8* p)
 }
 } // namespace
 
+// Never matched: its data size is below any a getter asks for, and its
+// head is no literal name's.
+const bin_in::field_ref bin_in::s_NoField = {-1, -1, ~0ull, nullptr, 0, 0, "", -1};
+
 bin_in::bin_in() = default;
 
 bin_in::~bin_in()
@@ -133,11 +137,12 @@ void bin_in::CloseFile()
     binin_Free(m_pNameTable);
     m_NameTableMask = 0;
     parse_FreeArray(m_pFields, m_nFieldsAlloc);
-    m_LayoutSize = -1;
-    m_nLayoutFields = 0;
+    parse_FreeArray(m_pLayoutChecks, m_nLayoutChecksAlloc);
+    DropLayout();
     m_nFields = 0;
-    m_CurField = -1;
-    m_Probe = -1;
+    m_pCur = nullptr;
+    m_pProbe = &s_NoField;
+    m_pFreshMatch = nullptr;
     m_nStrings = 0;
     m_Length = 0;
     m_Pos = 0;
@@ -326,6 +331,8 @@ bool bin_in::BuildNames()
         Name.Offset = m_pStringOffsets[i];
         Name.Length = Length;
         Name.Upper = At;
+        Name.Head = 0;
+        std::memcpy(&Name.Head, pText, static_cast<size_t>(Length < 8 ? Length : 8));
         At += Length + 1;
         // Strings of one name (any case, any letters) share an id.
         s32 Slot = static_cast<s32>(binin_NameHash(pUpper, Length)) & m_NameTableMask;
@@ -498,8 +505,8 @@ bool bin_in::SkipTable(u32 Next)
 bool bin_in::ReadRecord()
 {
     m_nFields = 0;
-    m_CurField = -1;
-    m_Probe = -1;
+    m_pCur = nullptr;
+    m_pProbe = &s_NoField;
     m_bRecordInCache = false; // the last record is not read any more
     if (!m_pFile)
         return false;
@@ -531,10 +538,7 @@ bool bin_in::ReadRecord()
     s32 RecordSize = static_cast<s32>(Size);
     if (RecordSize == 0)
     {
-        if (m_pRecord)
-            q_free(m_pRecord);
-        m_pRecord = nullptr;
-        m_RecordAlloc = 0;
+        // The record buffer stays: the layout's records still fit it.
         m_pRecordData = nullptr;
         m_RecordSize = 0;
         m_bRecordInCache = false;
@@ -572,11 +576,11 @@ bool bin_in::ReadRecord()
     if (RecordSize == m_LayoutSize && SameLayout(pRecord))
     {
         m_nFields = m_nLayoutFields;
-        m_CurField = 0;
-        m_Probe = m_FreshMatch;
+        m_pCur = m_pFields;
+        m_pProbe = m_pFreshMatch;
         return true;
     }
-    m_LayoutSize = -1;
+    DropLayout();
 
     // The members the loop reads, held apart from the field records it
     // writes (which the compiler could not otherwise tell apart).
@@ -625,21 +629,50 @@ bool bin_in::ReadRecord()
         F.NameId = pNames[Text].Id;
         F.pName = pStrings + pNames[Text].Offset;
         F.NameLength = pNames[Text].Length;
-        F.Next = Count + 1;
+        F.Head = pNames[Text].Head;
         if (FreshMatch == 0 && Count > 0 && F.NameId == pFields[0].NameId)
             FreshMatch = Count;
         Count++;
         Offset += 8 + static_cast<s32>(DataSize);
     }
-    if (Count > 0)
-        pFields[Count - 1].Next = 0;
+    // The table stands: each field points at the one after it.
+    for (s32 f = 0; f < Count; ++f)
+        pFields[f].pNext = pFields + (f + 1 < Count ? f + 1 : 0);
     m_nFields = Count;
-    m_CurField = Count > 0 ? 0 : -1;
-    m_FreshMatch = FreshMatch;
-    m_Probe = Count > 0 ? FreshMatch : -1;
-    m_LayoutSize = RecordSize;
-    m_nLayoutFields = Count;
+    m_pCur = Count > 0 ? pFields : nullptr;
+    m_pFreshMatch = Count > 0 ? pFields + FreshMatch : nullptr;
+    m_pProbe = Count > 0 ? m_pFreshMatch : &s_NoField;
+    KeepLayout(pRecord, RecordSize, Count);
     return true;
+}
+
+// The record's field headers become the layout the next records are
+// compared with (without one, when memory runs out, they are read field by
+// field).
+bool bin_in::KeepLayout(const u8* pRecord, s32 RecordSize, s32 nFields)
+{
+    const s32 nChecks = (nFields + 3) & ~3;
+    if (nFields <= 0 || !parse_GrowArray(m_pLayoutChecks, m_nLayoutChecksAlloc, nChecks, 16))
+        return false;
+    for (s32 i = 0; i < nChecks; ++i)
+    {
+        layout_check& C = m_pLayoutChecks[i];
+        C.At = m_pFields[i < nFields ? i : 0].Offset - 8;
+        C.Want = Head8(pRecord + C.At);
+    }
+    m_pLayoutChecksEnd = m_pLayoutChecks + nChecks;
+    m_nLayoutFields = nFields;
+    m_LayoutSize = RecordSize;
+    m_LayoutSpan = 8 + static_cast<u64>(RecordSize);
+    return true;
+}
+
+void bin_in::DropLayout()
+{
+    m_LayoutSize = -1;
+    m_LayoutSpan = BININ_NO_SPAN;
+    m_nLayoutFields = 0;
+    m_pLayoutChecksEnd = nullptr;
 }
 
 // The search is cyclic from the field after the current one, which is
@@ -651,12 +684,12 @@ bool bin_in::FindField(const char* pFieldText)
 
 // FindField's work: by the cyclic order, a match of the field after the
 // current one is the answer (fields asked for in stored order); everything
-// else is SeekOther's. (The getters' inline lookup has compared m_Probe
+// else is SeekOther's. (The getters' inline lookup has compared m_pProbe
 // already, which right after ReadFields stands for the first field: a
 // caller asking in stored order starts with it.)
 PARSE_INLINE bool bin_in::Seek(const char* pFieldText)
 {
-    const s32 Cur = m_CurField;
+    const s32 Cur = CurField();
     if (Cur < 0 || !pFieldText)
         return false;
     const s32 Next = Cur + 1 < m_nFields ? Cur + 1 : 0;
@@ -673,7 +706,7 @@ PARSE_INLINE bool bin_in::Seek(const char* pFieldText)
 // cyclically from the field after the current one.
 bool bin_in::SeekOther(const char* pFieldText)
 {
-    const s32 Cur = m_CurField;
+    const s32 Cur = CurField();
     const s32 Id = NameIs(m_pFields[Cur].Text, pFieldText) ? m_pFields[Cur].NameId : FindNameId(pFieldText);
     return Id >= 0 && SeekNameId(Cur, Id);
 }
@@ -702,7 +735,7 @@ bool bin_in::Fetch(const char* pFieldText, const char* pLetters, item* pItems, s
 {
     if (!Seek(pFieldText))
         return false;
-    const field_ref& F = m_pFields[m_CurField];
+    const field_ref& F = *m_pCur;
     const u8* pData = m_pRecordData + F.Offset;
     s32 Offset = 0;
     for (s32 i = 0; i < nItems; ++i)
@@ -755,7 +788,7 @@ const u8* bin_in::FieldWords(const char* pFieldText, s32 Bytes)
 {
     if (!Seek(pFieldText))
         return nullptr;
-    const field_ref& F = m_pFields[m_CurField];
+    const field_ref& F = *m_pCur;
     if (F.Size < Bytes)
     {
         // Fetch's message names the first letter that does not fit.
@@ -853,7 +886,7 @@ bool bin_in::StringField(const char* pName, char* pStr, s32 MaxLen)
     // first zero.
     if (!pStr || MaxLen <= 0 || !Seek(pName))
         return false;
-    const field_ref& F = m_pFields[m_CurField];
+    const field_ref& F = *m_pCur;
     const u8* pData = m_pRecordData + F.Offset;
     const void* pZero = F.Size > 0 ? std::memchr(pData, 0, static_cast<size_t>(F.Size)) : nullptr;
     if (!pZero)

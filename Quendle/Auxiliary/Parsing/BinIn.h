@@ -12,6 +12,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "q_bbox.h"
 #include "q_color.h"
 #include "q_math.h"
@@ -104,13 +108,23 @@ public:
 private:
     struct field_ref
     {
-        s32 Text;     // string index
-        s32 Size;     // data size (Text and Size side by side, as in the file)
-        s32 Offset;   // of the data in the record
-        s32 NameId;   // the text's name (see string_name)
-        const char* pName; // the stored text, whose name is its first NameLength bytes
+        s32 Text; // string index
+        s32 Size; // data size
+        // The name's first 8 bytes, zero after its end (a name holds no
+        // zero): a literal name of up to 8 bytes is compared with it at once.
+        u64 Head;
+        const field_ref* pNext; // the field after this one, cyclically
+        s32 Offset;             // of the data in the record
         s32 NameLength;
-        s32 Next; // the field after this one, cyclically
+        const char* pName; // the stored text, whose name is its first NameLength bytes
+        s32 NameId;        // the text's name (see string_name)
+    };
+    // One field header of the layout: its 8 bytes (text index and size as
+    // the file holds them) at At in the record.
+    struct layout_check
+    {
+        s32 At;
+        u64 Want;
     };
     // What lookups need of a string, in one place: where it starts, the
     // length of its name (the text up to ':'), the name's id (shared by the
@@ -121,6 +135,7 @@ private:
         s32 Length;
         s32 Id;
         s32 Upper; // in m_pUpperNames
+        u64 Head;  // the name's first 8 bytes, zero after its end
     };
     struct item;
 
@@ -135,7 +150,13 @@ private:
     // is not finite.
     BININ_INLINE const u8* FiniteData(const char* pName, s32 n);
     BININ_INLINE static bool Spelled(const field_ref& F, const char* pName);
-    BININ_INLINE void MakeCurrent(s32 Field);
+    void MakeCurrent(s32 Field)
+    {
+        m_pCur = m_pFields + Field;
+        m_pProbe = m_pCur->pNext;
+    }
+    // The current field's index, -1 when none.
+    s32 CurField() const { return m_pCur ? static_cast<s32>(m_pCur - m_pFields) : -1; }
     static u32 Word(const u8* p)
     {
         u32 w;
@@ -147,6 +168,12 @@ private:
     static f32 Float(const u8* p) { return std::bit_cast<f32>(Word(p)); }
     BININ_INLINE static bool AllFinite(const u8* p, s32 n);
     BININ_INLINE static s32 ZeroAt(const u8* p, s32 n);
+    static u64 Head8(const u8* p)
+    {
+        u64 w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
     BININ_INLINE static void CopyBytes(char* pDst, const u8* pSrc, s32 n);
     // The lookups and refusals the inline getters leave to the .cpp.
     const u8* FieldWords(const char* pFieldText, s32 Bytes);
@@ -167,6 +194,8 @@ private:
     void KeepRecord();
     BININ_INLINE bool SameLayout(const u8* pRecord) const;
     bool ReadRecord();
+    bool KeepLayout(const u8* pRecord, s32 RecordSize, s32 nFields);
+    void DropLayout();
 
     Q_FILE* m_pFile = nullptr;
     char m_FileName[64] = {};
@@ -207,76 +236,76 @@ private:
     s32 m_NameTableMask = 0;
     // The answer to a request for the first field's name right after
     // ReadFields: the next field of that name after the first, else the first.
-    s32 m_FreshMatch = 0;
+    const field_ref* m_pFreshMatch = nullptr;
     field_ref* m_pFields = nullptr;
     // The size of the record whose fields m_pFields holds, -1 when none: a
-    // record of that size whose field headers match it keeps the table.
+    // record of that size whose field headers match it keeps the table. The
+    // record buffer is never smaller than it.
     s32 m_LayoutSize = -1;
+    // 8 + m_LayoutSize, or more than any read cache when there is no layout:
+    // a record of the layout lies in the cache from At when At + this is at
+    // most the bytes the cache holds.
+    u64 m_LayoutSpan = BININ_NO_SPAN;
     s32 m_nLayoutFields = 0;
+    // The layout's field headers, repeated from the first up to a multiple of 4.
+    layout_check* m_pLayoutChecks = nullptr;
+    const layout_check* m_pLayoutChecksEnd = nullptr;
+    s32 m_nLayoutChecksAlloc = 0;
     s32 m_nFields = 0;
     s32 m_nFieldsAlloc = 0;
-    s32 m_CurField = -1;
+    const field_ref* m_pCur = nullptr; // the current field, nullptr when none
     // The field the inline lookup compares: the one after the current
     // field, or while the first field is current since ReadFields
-    // m_FreshMatch (of the first field's name, and the answer to a request
-    // of that name); -1 when the record has no fields.
-    s32 m_Probe = -1;
+    // m_pFreshMatch (of the first field's name, and the answer to a request
+    // of that name); s_NoField, which no request matches, when the record
+    // has no fields.
+    const field_ref* m_pProbe = &s_NoField;
+    static constexpr u64 BININ_NO_SPAN = 1ull << 40;
+    static const field_ref s_NoField;
 };
 
 // The record at pRecord (of the size of the field table's record) has the
-// field table's field headers, text index and size alike.
+// field table's field headers, text index and size alike: their bytes are
+// compared with the layout's, four a step, with one test at the end (records
+// of a table mostly match).
 BININ_INLINE bool bin_in::SameLayout(const u8* pRecord) const
 {
-    static_assert(offsetof(field_ref, Size) == offsetof(field_ref, Text) + 4, "a field's text and size as in the file");
-    const field_ref* pLayout = m_pFields;
-    const s32 n = m_nLayoutFields;
-    if constexpr (std::endian::native == std::endian::little)
+    // A layout has a field, so a step of four at least (KeepLayout keeps none
+    // without fields).
+    const layout_check* p = m_pLayoutChecks;
+    const layout_check* const pEnd = m_pLayoutChecksEnd;
+    u64 Differ = 0;
+    do
     {
-        // One test at the end: records of a table mostly match.
-        u64 Differ = 0;
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC unroll 4
-#endif
-        for (s32 f = 0; f < n; ++f)
-        {
-            u64 Head, Want;
-            std::memcpy(&Head, pRecord + pLayout[f].Offset - 8, 8);
-            std::memcpy(&Want, reinterpret_cast<const u8*>(&pLayout[f]) + offsetof(field_ref, Text), 8);
-            Differ |= Head ^ Want;
-        }
-        return Differ == 0;
-    }
-    for (s32 f = 0; f < n; ++f)
-    {
-        const u8* pHead = pRecord + pLayout[f].Offset - 8;
-        if (Word(pHead) != static_cast<u32>(pLayout[f].Text) || Word(pHead + 4) != static_cast<u32>(pLayout[f].Size))
-            return false;
-    }
-    return true;
+        Differ |= (Head8(pRecord + p[0].At) ^ p[0].Want) | (Head8(pRecord + p[1].At) ^ p[1].Want) |
+                  (Head8(pRecord + p[2].At) ^ p[2].Want) | (Head8(pRecord + p[3].At) ^ p[3].Want);
+        p += 4;
+    } while (p != pEnd);
+    return Differ == 0;
 }
 
 // The usual record: its size and reserved word and all of its bytes in the
-// read cache, and laid out as the record before it, whose field table it
-// keeps (a size of the layout's is at most the record buffer's, which
-// ReadRecord grew for it, and so below 2^31). ReadRecord reads the others.
+// read cache (one test: the position's distance into the cache, taken
+// unsigned, and the layout's record span within the bytes it holds), and
+// laid out as the record before it, whose field table it keeps. ReadRecord
+// reads the others.
 BININ_INLINE bool bin_in::ReadFields()
 {
-    const s32 At = m_Pos - m_CacheOffset;
-    if (At >= 0 && At <= m_CacheValid - 8)
+    const u64 At = static_cast<u32>(m_Pos - m_CacheOffset);
+    if (At + m_LayoutSpan <= static_cast<u32>(m_CacheValid))
     {
         const u8* pHead = m_pCache + At;
-        const u32 Size = Word(pHead);
-        if (Size == static_cast<u32>(m_LayoutSize) && Size <= static_cast<u32>(m_RecordAlloc) &&
-            Size <= static_cast<u32>(m_CacheValid - At - 8) && SameLayout(pHead + 8))
+        const s32 Size = m_LayoutSize;
+        if (Word(pHead) == static_cast<u32>(Size) && SameLayout(pHead + 8))
         {
             m_RecordAt = m_Pos;
-            m_Pos += 8 + static_cast<s32>(Size);
+            m_Pos += 8 + Size;
             m_pRecordData = pHead + 8;
-            m_RecordSize = static_cast<s32>(Size);
+            m_RecordSize = Size;
             m_bRecordInCache = true;
             m_nFields = m_nLayoutFields;
-            m_CurField = 0;
-            m_Probe = m_FreshMatch;
+            m_pCur = m_pFields;
+            m_pProbe = m_pFreshMatch;
             return true;
         }
     }
@@ -293,6 +322,23 @@ BININ_INLINE bool bin_in::Spelled(const field_ref& F, const char* pName)
     if (__builtin_constant_p(__builtin_strcspn(pName, ":")))
     {
         const size_t n = __builtin_strcspn(pName, ":");
+        if (n <= 8)
+        {
+            // The stored name's head, zero after its end, equals the
+            // request's name so padded only when the lengths agree too (a
+            // name holds no zero); past 8 bytes the stored name may go on.
+            // Byte by byte into the word as memcpy lays them (which, of a
+            // literal, the compiler folds into a constant).
+            u64 Want = 0;
+#if !defined(__clang__)
+#pragma GCC unroll 8
+#endif
+            for (size_t i = 0; i < 8; ++i)
+                if (i < n)
+                    Want |= static_cast<u64>(static_cast<u8>(pName[i]))
+                            << (std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i);
+            return F.Head == Want && (n < 8 || F.NameLength == 8);
+        }
         return F.NameLength == static_cast<s32>(n) && std::memcmp(F.pName, pName, n) == 0;
     }
 #endif
@@ -309,22 +355,14 @@ BININ_INLINE bool bin_in::Spelled(const field_ref& F, const char* pName)
     return pName[Length] == 0 || pName[Length] == ':';
 }
 
-BININ_INLINE void bin_in::MakeCurrent(s32 Field)
-{
-    m_CurField = Field;
-    m_Probe = m_pFields[Field].Next;
-}
-
 BININ_INLINE const u8* bin_in::NextSpelled(const char* pName, s32 Bytes)
 {
-    const s32 Probe = m_Probe;
-    if (Probe < 0 || !pName)
+    const field_ref* pF = m_pProbe;
+    if (!pName || !Spelled(*pF, pName) || pF->Size < Bytes)
         return nullptr;
-    const field_ref& F = m_pFields[Probe];
-    if (!Spelled(F, pName) || F.Size < Bytes)
-        return nullptr;
-    MakeCurrent(Probe);
-    return m_pRecordData + F.Offset;
+    m_pCur = pF;
+    m_pProbe = pF->pNext;
+    return m_pRecordData + pF->Offset;
 }
 
 BININ_INLINE const u8* bin_in::FieldData(const char* pName, s32 Bytes)
@@ -344,18 +382,33 @@ BININ_INLINE const u8* bin_in::FiniteData(const char* pName, s32 n)
     return p;
 }
 
+// A float is not finite when its exponent bits are all set: adding one to
+// the lowest of them then carries into the sign bit. Two floats a step.
 BININ_INLINE bool bin_in::AllFinite(const u8* p, s32 n)
 {
-    bool bFinite = true;
-    for (s32 i = 0; i < n; ++i)
-        bFinite &= (Word(p + 4 * i) & 0x7F800000u) != 0x7F800000u;
-    return bFinite;
+    u64 Carry = 0;
+    s32 i = 0;
+    if constexpr (std::endian::native == std::endian::little)
+        for (; i + 2 <= n; i += 2)
+            Carry |= (Head8(p + 4 * i) & 0x7F8000007F800000ull) + 0x0080000000800000ull;
+    for (; i < n; ++i)
+        Carry |= (Word(p + 4 * i) & 0x7F800000u) + 0x00800000u;
+    return (Carry & 0x8000000080000000ull) == 0;
 }
 
 // The index of the first zero of the n bytes at p, -1 when none.
 BININ_INLINE s32 bin_in::ZeroAt(const u8* p, s32 n)
 {
     s32 i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m128i Bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const u32 Zero = static_cast<u32>(_mm_movemask_epi8(_mm_cmpeq_epi8(Bytes, _mm_setzero_si128())));
+        if (Zero)
+            return i + std::countr_zero(Zero);
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little)
     {
         for (; i + 8 <= n; i += 8)
@@ -378,17 +431,20 @@ BININ_INLINE s32 bin_in::ZeroAt(const u8* p, s32 n)
 // moves instead of a library call.
 BININ_INLINE void bin_in::CopyBytes(char* pDst, const u8* pSrc, s32 n)
 {
-    if (n > 32)
-        std::memcpy(pDst, pSrc, static_cast<size_t>(n));
-    else if (n >= 16)
+    if (n >= 8)
     {
-        std::memcpy(pDst, pSrc, 16);
-        std::memcpy(pDst + n - 16, pSrc + n - 16, 16);
-    }
-    else if (n >= 8)
-    {
-        std::memcpy(pDst, pSrc, 8);
-        std::memcpy(pDst + n - 8, pSrc + n - 8, 8);
+        if (n <= 16)
+        {
+            std::memcpy(pDst, pSrc, 8);
+            std::memcpy(pDst + n - 8, pSrc + n - 8, 8);
+        }
+        else if (n <= 32)
+        {
+            std::memcpy(pDst, pSrc, 16);
+            std::memcpy(pDst + n - 16, pSrc + n - 16, 16);
+        }
+        else
+            std::memcpy(pDst, pSrc, static_cast<size_t>(n));
     }
     else if (n >= 4)
     {
@@ -455,20 +511,17 @@ BININ_INLINE bool bin_in::GetBool(const char* pName, qbool& B)
 
 BININ_INLINE bool bin_in::GetString(const char* pName, char* pStr, s32 MaxLen)
 {
-    const s32 Probe = m_Probe;
-    if (Probe >= 0 && pName && pStr && MaxLen > 0)
+    const field_ref* pF = m_pProbe;
+    if (pName && pStr && MaxLen > 0 && Spelled(*pF, pName))
     {
-        const field_ref& F = m_pFields[Probe];
-        if (Spelled(F, pName))
+        const u8* pData = m_pRecordData + pF->Offset;
+        const s32 Found = ZeroAt(pData, pF->Size);
+        if (Found >= 0 && Found < MaxLen)
         {
-            const u8* pData = m_pRecordData + F.Offset;
-            const s32 Found = ZeroAt(pData, F.Size);
-            if (Found >= 0 && Found < MaxLen)
-            {
-                MakeCurrent(Probe);
-                CopyBytes(pStr, pData, Found + 1);
-                return true;
-            }
+            m_pCur = pF;
+            m_pProbe = pF->pNext;
+            CopyBytes(pStr, pData, Found + 1);
+            return true;
         }
     }
     return StringField(pName, pStr, MaxLen);
@@ -517,6 +570,9 @@ BININ_INLINE bool bin_in::GetGuid(const char* pName, u64& G)
     const u8* p = FieldData(pName, 8);
     if (!p)
         return false;
-    G = (static_cast<u64>(Word(p)) << 32) | Word(p + 4);
+    if constexpr (std::endian::native == std::endian::little)
+        G = std::rotl(Head8(p), 32); // the high word comes first
+    else
+        G = (static_cast<u64>(Word(p)) << 32) | Word(p + 4);
     return true;
 }

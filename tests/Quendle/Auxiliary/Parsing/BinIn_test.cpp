@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -46,6 +47,65 @@ std::string binin_Write(const dumkin_test::temp_dir& Dir, const char* pName, con
     Fill(Out);
     Out.Close();
     return Path;
+}
+
+// A field file written byte by byte: one header "H" over the records, each
+// a list of fields (text, data bytes), the texts in a string table after the
+// header's name in order of first use.
+struct binin_raw_field
+{
+    std::string Text;
+    std::vector<unsigned char> Data;
+};
+using binin_raw_record = std::vector<binin_raw_field>;
+
+std::vector<unsigned char> binin_Raw(const std::vector<binin_raw_record>& Records)
+{
+    std::vector<std::string> Strings = {"H"};
+    auto Index = [&Strings](const std::string& Text) {
+        auto At = std::find(Strings.begin(), Strings.end(), Text);
+        if (At == Strings.end())
+            At = Strings.insert(Strings.end(), Text);
+        return static_cast<u32>(At - Strings.begin());
+    };
+    std::vector<unsigned char> Body;
+    for (const binin_raw_record& R : Records)
+    {
+        u32 Size = 0;
+        for (const binin_raw_field& F : R)
+            Size += 8 + static_cast<u32>(F.Data.size());
+        binin_PutWord(Body, Size);
+        binin_PutWord(Body, 0);
+        for (const binin_raw_field& F : R)
+        {
+            binin_PutWord(Body, Index(F.Text));
+            binin_PutWord(Body, static_cast<u32>(F.Data.size()));
+            Body.insert(Body.end(), F.Data.begin(), F.Data.end());
+        }
+    }
+    std::vector<unsigned char> Block;
+    for (const std::string& t : Strings)
+        Block.insert(Block.end(), t.c_str(), t.c_str() + t.size() + 1);
+    std::vector<unsigned char> Out;
+    binin_PutWord(Out, BINFIELD_MAGIC);
+    binin_PutWord(Out, 0);
+    binin_PutWord(Out, static_cast<u32>(Strings.size()));
+    binin_PutWord(Out, static_cast<u32>(Block.size()));
+    Out.insert(Out.end(), Block.begin(), Block.end());
+    binin_PutWord(Out, 0); // header name: "H"
+    binin_PutWord(Out, static_cast<u32>(Records.size()));
+    binin_PutWord(Out, 0); // the last header
+    binin_PutWord(Out, 0);
+    Out.insert(Out.end(), Body.begin(), Body.end());
+    return Out;
+}
+
+std::vector<unsigned char> binin_Words(std::initializer_list<u32> Words)
+{
+    std::vector<unsigned char> Out;
+    for (u32 w : Words)
+        binin_PutWord(Out, w);
+    return Out;
 }
 
 void binin_TwoObjects(bin_out& Out)
@@ -823,10 +883,10 @@ TEST(BinIn, StringsOfEachShortLengthAreCopiedExactly)
         }
 }
 
-// An empty record frees the record buffer; the record after it, laid out as
-// the one before the empty one, still needs it: reading a header beyond the
-// read cache (a sub-list) moves the current record there, and its fields are
-// read from it.
+// An empty record has no record data; the record after it, laid out as the
+// one before the empty one, needs the record buffer: reading a header beyond
+// the read cache (a sub-list) moves the current record there, and its fields
+// are read from it.
 TEST(BinIn, ARecordAfterAnEmptyOneOutlivesACacheRefill)
 {
     dumkin_test::temp_dir Dir;
@@ -866,4 +926,247 @@ TEST(BinIn, ARecordAfterAnEmptyOneOutlivesACacheRefill)
     EXPECT_TRUE(In.GetString("Name", Name, sizeof(Name)));
     EXPECT_EQ(Index, 2);
     EXPECT_STREQ(Name, "two");
+}
+
+// Records of one size whose field headers differ in one field only, at each
+// place of layouts of 1 to 9 fields (the layout test reads the headers four
+// at a time): each record is read by its own headers, and a record laid out
+// as the first again by the first's.
+TEST(BinIn, ARecordDifferingFromTheLayoutInOneFieldIsReadByItsOwn)
+{
+    dumkin_test::temp_dir Dir;
+    for (int n = 1; n <= 9; ++n)
+        for (int k = 0; k < n; ++k)
+        {
+            SCOPED_TRACE(std::to_string(n) + " fields, field " + std::to_string(k) + " differs");
+            auto Record = [n](int Base) {
+                binin_raw_record R;
+                for (int i = 0; i < n; ++i)
+                    R.push_back({"F" + std::to_string(i) + ":d", binin_Words({static_cast<u32>(Base + i)})});
+                return R;
+            };
+            binin_raw_record Renamed = Record(100);
+            Renamed[static_cast<size_t>(k)].Text = "G:d";
+            // The same bytes with field k twice its size and the field after
+            // it (or before it) empty.
+            binin_raw_record Resized = Record(200);
+            const int Other = k + 1 < n ? k + 1 : k - 1;
+            if (Other >= 0)
+            {
+                Resized[static_cast<size_t>(k)].Data = binin_Words({static_cast<u32>(200 + k), 77});
+                Resized[static_cast<size_t>(Other)].Data.clear();
+            }
+            const std::vector<binin_raw_record> Records = {Record(0), Renamed, Resized, Record(300)};
+            const std::string Path = Dir.File("layout.bin");
+            ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, binin_Raw(Records)));
+            bin_in In;
+            ASSERT_TRUE(In.OpenFile(Path.c_str()));
+            ASSERT_TRUE(In.ReadHeader());
+            for (const binin_raw_record& Want : Records)
+            {
+                ASSERT_TRUE(In.ReadFields());
+                ASSERT_EQ(In.GetFieldCount(), static_cast<s32>(Want.size()));
+                for (size_t i = 0; i < Want.size(); ++i)
+                {
+                    const s32 f = static_cast<s32>(i);
+                    EXPECT_EQ(In.GetFieldText(f), Want[i].Text);
+                    EXPECT_EQ(In.GetFieldSize(f), static_cast<s32>(Want[i].Data.size()));
+                    const std::string Name = Want[i].Text.substr(0, Want[i].Text.find(':'));
+                    const bool bWord = Want[i].Data.size() >= 4;
+                    s32 Value = -1;
+                    EXPECT_EQ(In.GetS32(Name.c_str(), Value), bWord) << Name;
+                    if (bWord)
+                    {
+                        EXPECT_EQ(Value, static_cast<s32>(binin_WordAt(Want[i].Data, 0))) << Name;
+                    }
+                }
+            }
+        }
+}
+
+// Names about 8 bytes long, where the getters' word compare of a literal
+// name ends: a stored name one byte longer or shorter than the request with
+// the same first bytes, the empty name, and names past 8 bytes. Literal and
+// buffered requests find the fields of the cyclic search, over two records
+// of one layout.
+TEST(BinIn, NamesAboutEightBytesLongAreFoundByTheCyclicSearch)
+{
+    dumkin_test::temp_dir Dir;
+    const char* const Texts[] = {"Positio:d", "Position:d", "Positions:d", ":d", "Abcdefgh:d", "AbcdefghIJ:d"};
+    std::vector<binin_raw_record> Records(2);
+    for (u32 r = 0; r < 2; ++r)
+        for (u32 i = 0; i < 6; ++i)
+            Records[r].push_back({Texts[i], binin_Words({10 * r + i + 1})});
+    const std::string Path = Dir.File("names8.bin");
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, binin_Raw(Records)));
+    std::vector<char> Buffer(32);
+    auto Transcript = [&](auto Mode) {
+        constexpr bool bLiteral = decltype(Mode)::value;
+        auto Name = [&Buffer](const char* pText) {
+            std::fill(Buffer.begin(), Buffer.end(), 'Z');
+            std::strcpy(Buffer.data(), pText);
+            return static_cast<const char*>(Buffer.data());
+        };
+        bin_in In;
+        EXPECT_TRUE(In.OpenFile(Path.c_str()));
+        EXPECT_TRUE(In.ReadHeader());
+        std::vector<s32> Got;
+        // Each request is spelled at its call, so that a literal reaches
+        // the getter as one.
+        s32 v = -1;
+        auto Add = [&Got, &v](bool bFound) {
+            Got.push_back(bFound ? v : 0);
+            v = -1;
+        };
+        for (s32 r = 0; r < 2; ++r)
+        {
+            EXPECT_TRUE(In.ReadFields());
+            Add(In.GetS32(bLiteral ? "Position" : Name("Position"), v));
+            Add(In.GetS32(bLiteral ? "Position" : Name("Position"), v)); // the next field is "Positions"
+            Add(In.GetS32(bLiteral ? "Positions" : Name("Positions"), v));
+            Add(In.GetS32(bLiteral ? "Positio" : Name("Positio"), v));
+            Add(In.GetS32(bLiteral ? "Positio" : Name("Positio"), v)); // the next field is "Position"
+            Add(In.GetS32(bLiteral ? "Positi" : Name("Positi"), v));
+            Add(In.GetS32(bLiteral ? "" : Name(""), v));
+            Add(In.GetS32(bLiteral ? "Abcdefgh" : Name("Abcdefgh"), v));
+            Add(In.GetS32(bLiteral ? "AbcdefghI" : Name("AbcdefghI"), v));
+            Add(In.GetS32(bLiteral ? "AbcdefghIJ" : Name("AbcdefghIJ"), v));
+            Add(In.GetS32(bLiteral ? "AbcdefghIJK" : Name("AbcdefghIJK"), v));
+            Add(In.GetS32(bLiteral ? "position" : Name("position"), v));
+            Add(In.GetS32(bLiteral ? "Position:dd" : Name("Position:dd"), v));
+            Add(In.GetS32(bLiteral ? ":d" : Name(":d"), v));
+        }
+        return Got;
+    };
+    // Field values: record r's field i holds 10 r + i + 1; 0 is "absent".
+    const std::vector<s32> Want = {2, 2, 3, 1, 1, 0, 4, 5, 0, 6, 0, 2, 2, 4,
+                                   12, 12, 13, 11, 11, 0, 14, 15, 0, 16, 0, 12, 12, 14};
+    EXPECT_EQ(Transcript(std::true_type()), Want);
+    EXPECT_EQ(Transcript(std::false_type()), Want);
+}
+
+// A string field of any size, its zero at any place or nowhere: the string
+// getter delivers the characters before the first zero, as the type-letter
+// getter does, and refuses a field with no zero.
+TEST(BinIn, StringsAreFoundInFieldsOfAnySize)
+{
+    dumkin_test::temp_dir Dir;
+    const int Largest = 40;
+    std::vector<binin_raw_record> Records;
+    std::vector<std::string> Want; // "" for no zero
+    for (int Size = 1; Size <= Largest; ++Size)
+        for (int Zero = 0; Zero <= Size; ++Zero) // Size: no zero
+        {
+            std::vector<unsigned char> Data;
+            for (int i = 0; i < Size; ++i)
+                Data.push_back(i == Zero ? 0 : static_cast<unsigned char>(i < Zero ? 'a' + i % 26 : 0x80 + i));
+            Records.push_back({{"S:s", Data}});
+            Want.push_back(Zero < Size ? std::string(Data.begin(), Data.begin() + Zero) : std::string());
+        }
+    const std::string Path = Dir.File("strings.bin");
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, binin_Raw(Records)));
+    debug_capture Log;
+    bin_in In;
+    ASSERT_TRUE(In.OpenFile(Path.c_str()));
+    ASSERT_TRUE(In.ReadHeader());
+    size_t r = 0;
+    for (int Size = 1; Size <= Largest; ++Size)
+        for (int Zero = 0; Zero <= Size; ++Zero, ++r)
+        {
+            SCOPED_TRACE(std::to_string(Size) + " bytes, zero at " + std::to_string(Zero));
+            ASSERT_TRUE(In.ReadFields());
+            char S[64], T[BININ_STRING_SIZE];
+            std::memset(S, '#', sizeof(S));
+            Log.Clear();
+            const bool bTerminated = Zero < Size;
+            EXPECT_EQ(In.GetString("S", S, sizeof(S)), bTerminated);
+            EXPECT_EQ(In.GetField("S:s", T), bTerminated);
+            if (!bTerminated)
+            {
+                EXPECT_EQ(S[0], '#');
+                EXPECT_TRUE(Log.Contains("field S: string not terminated inside the field")) << Log.Get();
+                continue;
+            }
+            EXPECT_EQ(std::string(S), Want[r]);
+            EXPECT_EQ(std::string(T), Want[r]);
+            EXPECT_EQ(S[Zero + 1], '#');
+        }
+}
+
+// Each float of a getter's field, on its own not a finite number (either
+// sign of infinity, a quiet or a signalling NaN), keeps the field from being
+// delivered; the largest finite values, the smallest and zeros of both signs
+// are delivered exactly.
+TEST(BinIn, EveryFloatOfAFieldIsChecked)
+{
+    dumkin_test::temp_dir Dir;
+    const u32 Bad[] = {0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFC00001u, 0x7F800001u, 0x7FFFFFFFu};
+    const u32 Edge[] = {0x7F7FFFFFu, 0xFF7FFFFFu, 0x00000001u, 0x80000000u, 0x00000000u, 0x3F800000u};
+    struct getter
+    {
+        const char* pText;
+        int Floats;
+        std::function<bool(bin_in&, std::vector<f32>&)> Get;
+    };
+    const getter Getters[] = {
+        {"F:f", 1, [](bin_in& In, std::vector<f32>& v) { return In.GetF32("F", v[0]); }},
+        {"V:fff", 3,
+         [](bin_in& In, std::vector<f32>& v) {
+             vector3 p(v[0], v[1], v[2]);
+             const bool b = In.GetVector3("V", p);
+             v = {p.x, p.y, p.z};
+             return b;
+         }},
+        {"Q:ffff", 4,
+         [](bin_in& In, std::vector<f32>& v) {
+             quaternion q(v[0], v[1], v[2], v[3]);
+             const bool b = In.GetQuaternion("Q", q);
+             v = {q.x, q.y, q.z, q.w};
+             return b;
+         }},
+        {"B:ffffff", 6,
+         [](bin_in& In, std::vector<f32>& v) {
+             bbox x(vector3(v[0], v[1], v[2]), vector3(v[3], v[4], v[5]));
+             const bool b = In.GetBBox("B", x);
+             v = {x.Min.x, x.Min.y, x.Min.z, x.Max.x, x.Max.y, x.Max.z};
+             return b;
+         }},
+    };
+    for (const getter& G : Getters)
+    {
+        // One record a bad value and place, then one of the edge values.
+        std::vector<binin_raw_record> Records;
+        for (u32 b : Bad)
+            for (int k = 0; k < G.Floats; ++k)
+            {
+                std::vector<unsigned char> Data;
+                for (int i = 0; i < G.Floats; ++i)
+                    binin_PutWord(Data, i == k ? b : 0x40000000u); // 2.0f elsewhere
+                Records.push_back({{G.pText, Data}});
+            }
+        std::vector<unsigned char> EdgeData;
+        for (int i = 0; i < G.Floats; ++i)
+            binin_PutWord(EdgeData, Edge[i % 6]);
+        Records.push_back({{G.pText, EdgeData}});
+        const std::string Path = Dir.File("floats.bin");
+        ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, binin_Raw(Records)));
+        debug_capture Log;
+        bin_in In;
+        ASSERT_TRUE(In.OpenFile(Path.c_str()));
+        ASSERT_TRUE(In.ReadHeader());
+        for (u32 b : Bad)
+            for (int k = 0; k < G.Floats; ++k)
+            {
+                SCOPED_TRACE(std::string(G.pText) + " float " + std::to_string(k) + " = " + std::to_string(b));
+                ASSERT_TRUE(In.ReadFields());
+                std::vector<f32> v(static_cast<size_t>(G.Floats), 7.0f);
+                EXPECT_FALSE(G.Get(In, v));
+                EXPECT_EQ(v, std::vector<f32>(static_cast<size_t>(G.Floats), 7.0f));
+            }
+        ASSERT_TRUE(In.ReadFields());
+        std::vector<f32> v(static_cast<size_t>(G.Floats), 7.0f);
+        EXPECT_TRUE(G.Get(In, v)) << G.pText;
+        for (int i = 0; i < G.Floats; ++i)
+            EXPECT_EQ(std::bit_cast<u32>(v[static_cast<size_t>(i)]), Edge[i % 6]) << G.pText << " float " << i;
+    }
 }
