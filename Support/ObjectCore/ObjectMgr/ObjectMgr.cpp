@@ -746,11 +746,17 @@ void obj_mgr::StepType(s32 TypeId, s32 Depth, f32 TypeDelta)
         // is alive, since no slot left the list.
         const pass_entry* pOrder = Order.GetItems();
         const s32 Count = Order.GetCount();
+        // The last byte of a block: an object's own fields usually lie past
+        // the base's first line.
+        const size_t Last = m_Pools[TypeId].GetBlockSize() ? m_Pools[TypeId].GetBlockSize() - 1 : 0;
         for (s32 i = 0; i < Count; i++)
         {
             object* pObj = pOrder[i].pObject;
             if (i + OBJ_PASS_PREFETCH < Count)
+            {
                 __builtin_prefetch(pOrder[i + OBJ_PASS_PREFETCH].pObject);
+                __builtin_prefetch(reinterpret_cast<const char*>(pOrder[i + OBJ_PASS_PREFETCH].pObject) + Last);
+            }
             L.Cursor = i + 1 < Count ? pOrder[i + 1].Slot : -1;
             if (!pObj->IsLogicOff())
             {
