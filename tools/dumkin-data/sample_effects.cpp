@@ -283,6 +283,8 @@ bool samplefx_Part(sample_context& C)
         {"firesplash.fxo", samplefx_Flames("SPEMITTER", 1.5f, 500.0f, 32)},
         {"firehit.fxo", samplefx_FireHit()},
         {"dustimpact01.fxo", samplefx_Dust()},
+        // The puff where a thrown stone strikes.
+        {"stoneimpact.fxo", samplefx_Dust()},
         // The mountain level's forge and rune floor: the sparks spiralling up
         // from a pour, the steam off a cooled key and a lit letter's glow.
         {"sparkscontinuous.fxo", samplefx_Sparks()},
