@@ -97,6 +97,27 @@ TEST_F(program_sample_level, AThrownStoneShowsItsImpactWhereItStrikesTheTower)
     EXPECT_NE(g_FxMgr.FindDefinition("StoneImpact"), nullptr) << "its effect is loaded: the puff shows";
 }
 
+// Every effect a projectile shows in flight, where it strikes or where it
+// bursts is one the sample holds (the jump attacks' effects, named by the
+// attack's level, aside): a spell with no model of its own is seen only
+// through its effect.
+TEST_F(program_sample_level, EveryProjectilesEffectsAreInTheSample)
+{
+    for (const projectile_type& Row : g_ProjectileTypes)
+    {
+        if (Row.Id == PROJECTILE_STAFF_JUMP_AE || Row.Id == PROJECTILE_GLINDER_JUMP_AE)
+            continue;
+        for (const char* pEffect : {Row.pFlightEffect, Row.pImpactEffect, Row.pDetonationEffect})
+        {
+            if (!pEffect)
+                continue;
+            const qstring Path = g_RscMgr.MakePath(qfs("%s.fxo", pEffect), "Effects");
+            EXPECT_TRUE(g_FxMgr.FindDefinition(pEffect) || (!Path.IsEmpty() && g_FxMgr.LoadEffect(pEffect, Path.Get())))
+                << Row.pName << ": " << pEffect;
+        }
+    }
+}
+
 TEST_F(program_sample_level, ThePlankGivesWayOnlyUnderThePlayer)
 {
     breakaway* Plank = Find<breakaway>("Plank", BREAKAWAY_TYPE);
