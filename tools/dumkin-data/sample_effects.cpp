@@ -216,6 +216,35 @@ tool_fx_file samplefx_Dust()
     return F;
 }
 
+// A projectile's burst where it strikes: sparks of its colours thrown out
+// for a third of a second.
+tool_fx_file samplefx_Burst(u32 Hot, u32 Mid, u32 Cool)
+{
+    const u32 Colors[3] = {Hot, Mid, Cool};
+    tool_fx_file F = sample_SparksEffect(Colors, 260.0f);
+    tool_fx_record& E = F.Elements[0];
+    E.SetF(31, 0.3f);
+    E.SetU(33, 0x01 | 0x04 | 0x08);
+    samplefx_Velocity(E, 10.0f, {-220, 60, -220}, {220, 300, 220});
+    return F;
+}
+
+// A projectile's glow in flight: sparks of its colours shed as it goes, so
+// they trail behind it (a spell has no model of its own to show).
+tool_fx_file samplefx_Trail(u32 Hot, u32 Mid, u32 Cool)
+{
+    const u32 Colors[3] = {Hot, Mid, Cool};
+    tool_fx_file F = sample_SparksEffect(Colors, 40.0f);
+    tool_fx_record& E = F.Elements[0];
+    E.SetF(35, 0.5f);
+    samplefx_Velocity(E, 10.0f, {-30, -10, -30}, {30, 40, 30});
+    E.SetF(45, 0);
+    const f32 Sizes[3] = {22, 16, 8};
+    for (s32 k = 0; k < 3; k++)
+        E.SetF(50 + 2 * k, Sizes[k]);
+    return F;
+}
+
 // A ridged ring on the ground that widens and fades, again every 1.5 s: one
 // controller drives the ring's width (value 0) and its alpha (value 1).
 tool_fx_file samplefx_Ring()
@@ -283,6 +312,32 @@ bool samplefx_Part(sample_context& C)
         {"firesplash.fxo", samplefx_Flames("SPEMITTER", 1.5f, 500.0f, 32)},
         {"firehit.fxo", samplefx_FireHit()},
         {"dustimpact01.fxo", samplefx_Dust()},
+        // The puff where a thrown stone strikes.
+        {"stoneimpact.fxo", samplefx_Dust()},
+        // What the projectiles show in flight, where they strike and where
+        // they burst: rocks in dust, fire in flames and orange sparks,
+        // spells and spit in their colours (the wight's violet, the
+        // shaman's green, poison and acid yellow-green, frost pale blue).
+        {"dustimpact02.fxo", samplefx_Dust()},
+        {"boulderexplode.fxo", samplefx_Dust()},
+        {"bridgetroll_groundpound.fxo", samplefx_Dust()},
+        {"bridgetroll_verticalpound.fxo", samplefx_Dust()},
+        {"arrowflames.fxo", samplefx_Trail(0xFFFFF0A0u, 0xE0FFA030u, 0x00601000u)},
+        {"firebatattack.fxo", samplefx_Trail(0xFFFFF0A0u, 0xE0FFA030u, 0x00601000u)},
+        {"explodingrocktrail.fxo", samplefx_Trail(0xFFFFE0A0u, 0xE0FF8020u, 0x00802000u)},
+        {"firebatimpact.fxo", samplefx_FireHit()},
+        {"explosionsmall.fxo", samplefx_Burst(0xFFFFFFC0u, 0xF0FF9030u, 0x00A02000u)},
+        {"wight_spell_projectile.fxo", samplefx_Trail(0xFFF0D0FFu, 0xD0A060FFu, 0x004000A0u)},
+        {"wight_spell_impact.fxo", samplefx_Burst(0xFFF0D0FFu, 0xD0A060FFu, 0x004000A0u)},
+        {"shaman_spell_projectile.fxo", samplefx_Trail(0xFFE0FFC0u, 0xD060E060u, 0x00106010u)},
+        {"shaman_spell_impact.fxo", samplefx_Burst(0xFFE0FFC0u, 0xD060E060u, 0x00106010u)},
+        {"poisonspit.fxo", samplefx_Trail(0xFFF0FFA0u, 0xD0B0D030u, 0x00405000u)},
+        {"poisonspitimpact.fxo", samplefx_Burst(0xFFF0FFA0u, 0xD0B0D030u, 0x00405000u)},
+        {"acidattack.fxo", samplefx_Trail(0xFFF0FFA0u, 0xD0B0D030u, 0x00405000u)},
+        {"acidattackimpact.fxo", samplefx_Burst(0xFFF0FFA0u, 0xD0B0D030u, 0x00405000u)},
+        {"podexplode.fxo", samplefx_Burst(0xFFF0FFA0u, 0xD0B0D030u, 0x00405000u)},
+        {"imbuedfreezetrail.fxo", samplefx_Trail(0xFFFFFFFFu, 0xD0B0E0FFu, 0x003060A0u)},
+        {"imbuedfreezeimpact.fxo", samplefx_Burst(0xFFFFFFFFu, 0xD0B0E0FFu, 0x003060A0u)},
         // The mountain level's forge and rune floor: the sparks spiralling up
         // from a pour, the steam off a cooled key and a lit letter's glow.
         {"sparkscontinuous.fxo", samplefx_Sparks()},

@@ -6,6 +6,7 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
 #include "Support/World/Breakaway/Breakaway.h"
 #include "Support/World/Eel/Eel.h"
+#include "Support/World/FXObject/FXObject.h"
 #include "Support/World/Pickup/Pickup.h"
 #include "Support/World/Slider/Slider.h"
 #include "Support/World/Switch/Switch.h"
@@ -68,6 +69,53 @@ TEST_F(program_sample_level, AThrownStoneFlipsTheGateLeverAndTheGateSlidesUp)
     Step(45);
     EXPECT_NEAR(Gate->GetPosition().y, Gate->GetPosition1().y, 0.5f);
     EXPECT_EQ(Lever->GetToggleCount(), 1) << "one stone, one toggle";
+}
+
+// A stone that strikes stone shows where it struck: the impact effect its
+// projectile row names is one the sample holds.
+TEST_F(program_sample_level, AThrownStoneShowsItsImpactWhereItStrikesTheTower)
+{
+    // Thrown north at the course tower's south face (z 180), west of its ladder.
+    ASSERT_NE(wembleobjects_Get().LaunchProjectile, nullptr);
+    wembleobjects_Get().LaunchProjectile(25, 0, vector3(660.0f, 100.0f, 0.0f), vector3(660.0f, 100.0f, 300.0f));
+    fx_object* pImpact = nullptr;
+    for (s32 i = 0; i < 60 && !pImpact; i++)
+    {
+        Step();
+        const s32 Depth = g_ObjMgr.StartTypeLoop(FX_OBJECT_TYPE);
+        for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0 && !pImpact; Slot = g_ObjMgr.GetNextInTypeLoop())
+        {
+            object* p = g_ObjMgr.GetObjectBySlot(Slot, FALSE);
+            fx_object* f = (p && p->GetType() == FX_OBJECT_TYPE) ? static_cast<fx_object*>(p) : nullptr;
+            if (f && q_stricmp(f->GetFXName(), "StoneImpact") == 0)
+                pImpact = f;
+        }
+        g_ObjMgr.EndTypeLoop(Depth);
+    }
+    ASSERT_NE(pImpact, nullptr) << "the stone struck and fired its impact";
+    EXPECT_NEAR(pImpact->GetPosition().z, 180.0f, 30.0f) << "at the tower's face";
+    EXPECT_NE(g_FxMgr.FindDefinition("StoneImpact"), nullptr) << "its effect is loaded: the puff shows";
+}
+
+// Every effect a projectile shows in flight, where it strikes or where it
+// bursts is one the sample holds (the jump attacks' effects, named by the
+// attack's level, aside): a spell with no model of its own is seen only
+// through its effect.
+TEST_F(program_sample_level, EveryProjectilesEffectsAreInTheSample)
+{
+    for (const projectile_type& Row : g_ProjectileTypes)
+    {
+        if (Row.Id == PROJECTILE_STAFF_JUMP_AE || Row.Id == PROJECTILE_GLINDER_JUMP_AE)
+            continue;
+        for (const char* pEffect : {Row.pFlightEffect, Row.pImpactEffect, Row.pDetonationEffect})
+        {
+            if (!pEffect)
+                continue;
+            const qstring Path = g_RscMgr.MakePath(qfs("%s.fxo", pEffect), "Effects");
+            EXPECT_TRUE(g_FxMgr.FindDefinition(pEffect) || (!Path.IsEmpty() && g_FxMgr.LoadEffect(pEffect, Path.Get())))
+                << Row.pName << ": " << pEffect;
+        }
+    }
 }
 
 TEST_F(program_sample_level, ThePlankGivesWayOnlyUnderThePlayer)

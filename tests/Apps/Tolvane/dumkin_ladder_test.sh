@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Runs the real program headless on the sample level's climbing course: the
+# player walks to the tower's ladder, takes it and leaves it each way a
+# player does. Down: a few metres up, the stick pulled back (towards the
+# camera) climbs him down to the foot, where he steps off facing away from
+# the ladder and walks on away from it. Jump: a few metres up, jump lets go
+# backwards; he lands on the floor away from the ladder, unhurt. Slide: use
+# held slides him down, faster than he climbs, to the foot. Top: up and over
+# onto the tower, about, and off its edge at the ladder's top, which takes
+# the ladder from above; the stick pulled back climbs him down to the foot.
+# In every run the camera shows him readably, and he never goes through the
+# floor.
+# Usage: dumkin_ladder_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+cd "$work/data"
+
+# To the ladder with the keys that steer by his own heading (as the course
+# run of the playback test): forward to z -100, a quarter turn to +x, along
+# to the ladder's line (x 730), three quarters on to face +z, forward into
+# the ladder (he takes it at frame 199) and up it.
+to_ladder="0:0,0/20:0,0,47/40:0,0/50:0,0,45/59:0,0/60:0,0,47/133:0,0/140:0,0,45/167:0,0/175:0,0,47"
+run_level down Hamlet /frames 380 /input "$(opening_skip "$to_ladder/260:0,0/280:0,-1/370:0,0")" /camera "$work/down/camera.txt"
+run_level jump Hamlet /frames 340 /input "$(opening_skip "$to_ladder/260:0,0/270:0,0,0/272:0,0")" /camera "$work/jump/camera.txt"
+run_level slide Hamlet /frames 330 /input "$(opening_skip "$to_ladder/260:0,0/280:0,0,3/320:0,0")" /camera "$work/slide/camera.txt"
+# Top: over the top at frame 345; from 360 half a turn (slot 45, 18 frames)
+# to face out over the ladder, forward off the edge, then the stick back.
+run_level top Hamlet /frames 520 \
+    /input "$(opening_skip "$to_ladder/350:0,0/360:0,0,45/378:0,0/385:0,0,47/400:0,0/420:0,-1/500:0,0")" \
+    /camera "$work/top/camera.txt"
+wait
+
+# Camera log columns: 1 frame, 3 state, 12 to 14 where he stands, 15 his yaw.
+ladder_off() { # RUN: the first frame after his last frame on the ladder
+    awk '$1 !~ /^#/ && $3 == "STATE_CLIMB_LADDER" { on = 1; next } on { line = $0; on = 0 } END { print line }' \
+        "$work/$1/camera.txt"
+}
+facing_away() { # LINE: his yaw is about pi (the ladder's face looks down -z)
+    awk -v l="$1" 'BEGIN { split(l, c, " "); d = c[15] - 3.14159; exit !(d < 0.05 && d > -0.05) }'
+}
+for run in down jump slide top; do
+    check "$run: the run exits 0 (status $(cat "$work/$run/status"))" test "$(cat "$work/$run/status")" -eq 0
+    check_data_log "$work/$run/err.txt"
+    check "$run: he takes the ladder" grep -q ' STATE_CLIMB_LADDER ' "$work/$run/camera.txt"
+    check "$run: never below the floor" awk '$1 !~ /^#/ && $13 < 0 { bad = 1 } END { exit bad }' "$work/$run/camera.txt"
+    check "$run: the camera shows him readably ($(grep '^dumkin: camera over' "$work/$run/out.txt"))" \
+        camera_readable "$work/$run/out.txt" 300
+    check "$run: he is not hurt" test -z "$(grep -E '^dumkin: frame [0-9]+: player health' "$work/$run/out.txt")"
+done
+
+off=$(ladder_off down)
+echo "down: off the ladder: $off"
+check "down: he steps off at the foot facing away from the ladder (${off:-none})" \
+    awk -v l="$off" 'BEGIN { n = split(l, c, " "); exit !(n >= 15 && c[13] < 5 && (c[3] == "STATE_IDLE" || c[3] == "STATE_RUN")) }'
+check "down: facing away" facing_away "$off"
+check "down: he walks on away from the ladder" \
+    awk '$1 !~ /^#/ { z = $14 } END { exit !(z < 0) }' "$work/down/camera.txt"
+
+off=$(ladder_off jump)
+echo "jump: off the ladder: $off"
+check "jump: jump lets go of the ladder high up (${off:-none})" \
+    awk -v l="$off" 'BEGIN { n = split(l, c, " "); exit !(n >= 15 && c[3] == "STATE_JUMP" && c[13] > 200) }'
+check "jump: facing away" facing_away "$off"
+check "jump: he lands on the floor away from the ladder" \
+    awk '$1 !~ /^#/ && $3 == "STATE_LAND" && $13 < 5 && $14 < 120 { ok = 1 } END { exit !ok }' "$work/jump/camera.txt"
+
+off=$(ladder_off slide)
+echo "slide: off the ladder: $off"
+check "slide: he steps off at the foot facing away (${off:-none})" \
+    awk -v l="$off" 'BEGIN { n = split(l, c, " "); exit !(n >= 15 && c[13] < 5 && c[3] == "STATE_IDLE") }'
+check "slide: facing away" facing_away "$off"
+# Climbing moves him 4 a frame; the slide more than twice that.
+check "slide: he slides down faster than he climbs" \
+    awk '$1 !~ /^#/ { if ($3 == "STATE_CLIMB_LADDER" && prev != "" && prev - $13 > 9) fast = 1; prev = $13 } END { exit !fast }' \
+        "$work/slide/camera.txt"
+
+check "top: over the top onto the tower" grep -q ' STATE_LADDER_PULLUP ' "$work/top/camera.txt"
+check "top: he takes the ladder again from the tower's top" \
+    awk '$1 !~ /^#/ { if ($3 == "STATE_LADDER_PULLUP") up = 1; else if (up && $3 == "STATE_CLIMB_LADDER" && $13 > 600) again = 1 } END { exit !again }' \
+        "$work/top/camera.txt"
+off=$(ladder_off top)
+echo "top: off the ladder: $off"
+check "top: and climbs down to the foot (${off:-none})" \
+    awk -v l="$off" 'BEGIN { n = split(l, c, " "); exit !(n >= 15 && c[13] < 5) }'
+check "top: facing away" facing_away "$off"
+exit $fail
