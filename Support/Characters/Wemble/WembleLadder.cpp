@@ -335,8 +335,25 @@ void wemble::ClimbLadder_Exit()
     m_AnimPlayer.SetDirty();
     m_bLadderSlideArmed = 0;
     m_vMoveVelocity = vector3(0.0f, 0.0f, 0.0f);
-    if (m_NextState != STATE_LADDER_PULLUP)
+    if (m_NextState != STATE_LADDER_PULLUP && m_CollRadius < m_pTuning->m_fRadius)
+    {
+        // On the ladder he is held closer to its face than his full width
+        // allows; widening him where he stands would start him inside the
+        // ladder, where the collision pins him against its corner. He first
+        // steps back off the face (the move checked against walls) by what
+        // his width grows, then takes it.
+        const vector3& n = m_LadderPlane.Normal;
+        const f32 h = std::sqrt(n.x * n.x + n.z * n.z);
+        if (h > 1e-3f)
+        {
+            const f32 Grow = m_pTuning->m_fRadius - m_CollRadius + 1.0f;
+            const vector3 P = GetPosition();
+            vector3 Q = P;
+            HandleMove(Q, vector3(n.x / h, 0.0f, n.z / h) * Grow, 0.0f, -1.0f, 0, TRUE, TRUE);
+            Move(Q, FALSE);
+        }
         m_CollRadius = m_pTuning->m_fRadius;
+    }
 }
 
 //------------------------------------------------------------------ LADDER_PULLUP

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real program headless on the sample level's climbing course: the
 # player walks to the tower's ladder, takes it and leaves it each way a
-# player does. Down: a few metres up, the stick pulled back (towards the
+# player does. Keys: the back key climbs him down, and still held backs him
+# into the tower, along which he moves on. Down: a few metres up, the stick pulled back (towards the
 # camera) climbs him down to the foot, where he steps off facing away from
 # the ladder and walks on away from it. Jump: a few metres up, jump lets go
 # backwards; he lands on the floor away from the ladder, unhurt. Slide: use
@@ -21,6 +22,10 @@ cd "$work/data"
 # the ladder (he takes it at frame 199) and up it.
 to_ladder="0:0,0/20:0,0,47/40:0,0/50:0,0,45/59:0,0/60:0,0,47/133:0,0/140:0,0,45/167:0,0/175:0,0,47"
 run_level down Hamlet /frames 380 /input "$(opening_skip "$to_ladder/260:0,0/280:0,-1/370:0,0")" /camera "$work/down/camera.txt"
+# Keys: the back key held (steering by his heading) climbs him down; still
+# held after he steps off, it backs him into the tower; then forward walks
+# him away from it.
+run_level keys Hamlet /frames 430 /input "$(opening_skip "$to_ladder/260:0,0/280:0,0,48/370:0,0/380:0,0,47/420:0,0")" /camera "$work/keys/camera.txt"
 run_level jump Hamlet /frames 340 /input "$(opening_skip "$to_ladder/260:0,0/270:0,0,0/272:0,0")" /camera "$work/jump/camera.txt"
 run_level slide Hamlet /frames 330 /input "$(opening_skip "$to_ladder/260:0,0/280:0,0,3/320:0,0")" /camera "$work/slide/camera.txt"
 # Top: over the top at frame 345; from 360 half a turn (slot 45, 18 frames)
@@ -38,7 +43,7 @@ ladder_off() { # RUN: the first frame after his last frame on the ladder
 facing_away() { # LINE: his yaw is about pi (the ladder's face looks down -z)
     awk -v l="$1" 'BEGIN { split(l, c, " "); d = c[15] - 3.14159; exit !(d < 0.05 && d > -0.05) }'
 }
-for run in down jump slide top; do
+for run in down keys jump slide top; do
     check "$run: the run exits 0 (status $(cat "$work/$run/status"))" test "$(cat "$work/$run/status")" -eq 0
     check_data_log "$work/$run/err.txt"
     check "$run: he takes the ladder" grep -q ' STATE_CLIMB_LADDER ' "$work/$run/camera.txt"
@@ -55,6 +60,20 @@ check "down: he steps off at the foot facing away from the ladder (${off:-none})
 check "down: facing away" facing_away "$off"
 check "down: he walks on away from the ladder" \
     awk '$1 !~ /^#/ { z = $14 } END { exit !(z < 0) }' "$work/down/camera.txt"
+
+off=$(ladder_off keys)
+echo "keys: off the ladder: $off"
+check "keys: the back key climbs him down to the foot (${off:-none})" \
+    awk -v l="$off" 'BEGIN { n = split(l, c, " "); exit !(n >= 15 && c[13] < 5) }'
+# Stepping off, he widens from his climbing width to his full width: he must
+# not start inside the ladder, where the collision held him in place for
+# good, running on the spot whichever key was held.
+check "keys: backed into the tower he still moves along it" \
+    awk '$1 !~ /^#/ && $1 == 340 { x = $12; z = $14 } $1 !~ /^#/ && $1 == 368 { d = ($12 - x) ^ 2 + ($14 - z) ^ 2 } END { exit !(d > 50 ^ 2) }' \
+        "$work/keys/camera.txt"
+check "keys: forward walks him away from the tower" \
+    awk '$1 !~ /^#/ && $1 == 380 { x = $12; z = $14 } $1 !~ /^#/ && $1 == 420 { d = ($12 - x) ^ 2 + ($14 - z) ^ 2 } END { exit !(d > 100 ^ 2) }' \
+        "$work/keys/camera.txt"
 
 off=$(ladder_off jump)
 echo "jump: off the ladder: $off"
