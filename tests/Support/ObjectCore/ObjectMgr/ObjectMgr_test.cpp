@@ -35,10 +35,13 @@ void objtest_base::OnAdvanceLogic(f32 DeltaTime)
     m_LastDelta = DeltaTime;
     m_LogicCalls++;
     objtest_Events().push_back("logic " + objtest_Tag(this));
+    // The object may destroy itself: what runs after that is taken first.
+    const std::function<void(objtest_base&)> Action = m_LogicAction;
+    const bool bDestroysItself = m_DestroyInLogic == GetGuid();
     if (m_DestroyInLogic)
         g_ObjMgr.DestroyObject(m_DestroyInLogic);
-    if (m_LogicAction)
-        m_LogicAction(*this);
+    if (Action && !bDestroysItself)
+        Action(*this);
 }
 void objtest_base::OnKill() { objtest_Events().push_back("kill " + objtest_Tag(this)); }
 qbool objtest_base::OnPain(guid, const vector3*, f32, f32, f32, s32, s32, s32)
