@@ -13,6 +13,7 @@
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "q_debug.h"
 #include "q_plus.h"
+#include "Quendle/Auxiliary/Parsing/bitpacker.h"
 
 namespace
 {
@@ -168,6 +169,91 @@ void savebench_ReferenceCopy(const std::vector<guid>& Guids, std::vector<u8>& By
         }
 }
 
+// The work a capture cannot leave out, alone: for each saved object in slot
+// order its GUID, type and template number (all share template 0), then for
+// each property its saved-only listing marks as saved, GetProperty under the
+// listed name and the value in its kind's encoding, through the same packer.
+// What the capture does beside it is left out: matching the listing against
+// the templates, the name table, the list of objects to recreate, the byte
+// counts per kind and a fresh query per value. Its bytes are the start of the
+// capture's stream. False on a kind the stand-in does not list.
+bool savebench_ProtocolFloor(bitstream& BS, prop_enum& List)
+{
+    BS.Kill();
+    BS.Init(SAVE_STREAM_BYTES);
+    BS.RefuseNonFinite();
+    guid_SaveState(BS);
+    prop_SetSavedOnly(TRUE);
+    bool bKnown = true;
+    {
+        bitstream_packer Out(BS);
+        prop_query Q;
+        for (s32 Slot = 0; Slot < g_ObjMgr.GetSlotCapacity(); Slot++)
+        {
+            object* p = g_ObjMgr.GetObjectBySlot(Slot, FALSE);
+            if (!p || !p->IsSaved())
+                continue;
+            List.Clear();
+            p->EnumerateProperties(List);
+            Out.WriteU64(p->GetGuid(), 64);
+            Out.WriteVariableLenU32(static_cast<u32>(p->GetType()));
+            Out.WriteVariableLenU32(0);
+            for (s32 e = 0; e < List.GetCount(); e++)
+            {
+                const prop_enum_entry& E = List[e];
+                if (!(E.Flags & PROP_FLAG_SAVED))
+                    continue;
+                p->GetProperty(&Q, E.pStaticName ? E.pStaticName : E.Name);
+                switch (E.Kind)
+                {
+                case PROP_TYPE_INT:
+                    Out.WriteVariableLenU32(static_cast<u32>(Q.Data.Int));
+                    break;
+                case PROP_TYPE_FLOAT:
+                    Out.WriteVariableLenF32(Q.Data.Float);
+                    break;
+                case PROP_TYPE_BOOL:
+                    Out.WriteFlag(Q.Data.Bool);
+                    break;
+                case PROP_TYPE_VECTOR3:
+                    Out.WriteVector(Q.Data.Vector);
+                    break;
+                case PROP_TYPE_ROTATION:
+                    Out.WriteRadian3(Q.Data.Rotation);
+                    break;
+                case PROP_TYPE_OBJECT_REF:
+                    Out.WriteU64(Q.Data.Guid, 64);
+                    break;
+                case PROP_TYPE_COLOR:
+                    Out.WriteColor(Q.Data.Color);
+                    break;
+                default:
+                    bKnown = false;
+                    break;
+                }
+            }
+        }
+        Out.WriteU64(static_cast<u64>(0), 64);
+    }
+    prop_SetSavedOnly(FALSE);
+    return bKnown;
+}
+
+void BM_SaveStateProtocolFloor(benchmark::State& State)
+{
+    savebench_Setup();
+    bitstream BS;
+    prop_enum List;
+    List.SetNamesOnly(true);
+    for (auto _ : State)
+    {
+        savebench_ProtocolFloor(BS, List);
+        benchmark::DoNotOptimize(BS.GetCursor());
+    }
+    savebench_Rate(State);
+}
+BENCHMARK(BM_SaveStateProtocolFloor)->Unit(benchmark::kMillisecond);
+
 void BM_SaveStateReferenceCopy(benchmark::State& State)
 {
     const std::vector<guid>& Guids = savebench_Setup();
@@ -266,6 +352,24 @@ BENCH_CHECK(round_trip)
     return bench_Verdict(bEngine && bReference, "%d objects: the restore %s, the reference copy %s",
                          SAVEBENCH_OBJECTS, bEngine ? "gives back every value" : "DIFFERS",
                          bReference ? "too" : "DIFFERS");
+}
+
+// The protocol floor writes what the capture writes for the objects: its
+// bytes, up to the end of the objects' records, are the capture's.
+BENCH_CHECK(protocol_floor)
+{
+    savebench_Setup();
+    g_SaveMgr.SaveState();
+    bitstream BS;
+    prop_enum List;
+    List.SetNamesOnly(true);
+    const bool bKnown = savebench_ProtocolFloor(BS, List);
+    const s32 Bytes = BS.GetCursor() / 8;
+    const bitstream& Capture = g_SaveMgr.GetStream();
+    const bool bSame = bKnown && Bytes > 0 && Capture.GetCursor() >= BS.GetCursor() &&
+                       std::memcmp(Capture.GetDataPtr(), BS.GetDataPtr(), static_cast<size_t>(Bytes)) == 0;
+    return bench_Verdict(bSame, "the floor's %d bytes %s the capture's first %d", Bytes,
+                         bSame ? "are" : "DIFFER FROM", Bytes);
 }
 
 int main(int argc, char** argv)

@@ -722,6 +722,40 @@ f32 obj_mgr::GetLogicTimeScale(s32 TypeId) const
 // waits on memory for each one without it.
 constexpr s32 OBJ_PASS_PREFETCH = 8;
 
+// After an object's call changed its type's list or left the object marked
+// for destruction: destroys it when it is still the object it was (the call
+// may have destroyed it, and its slot and memory may hold another by now).
+void obj_mgr::FinishPassStep(s32 Slot, object* pObj, guid Guid)
+{
+    if (m_pSlots[Slot].pObject == pObj && pObj->m_Guid == Guid && pObj->IsMarkedForDestroy())
+        DestroyObject(Guid);
+}
+
+// Steps the objects of a list copy from p on while the list stands still,
+// keeping the loop's cursor on each one's successor. Returns the entry whose
+// call changed the list or left its object marked for destruction (Guid: its
+// object's GUID before the call), or pEnd. Static and apart from the rest of
+// the pass, so that everything it carries across the calls stays in registers.
+const obj_mgr::pass_entry* obj_mgr::StepRun(const pass_entry* p, const pass_entry* pEnd, s32& Cursor,
+                                            const u32& ListStamp, u32 Stamp, f32 Delta, guid& Guid)
+{
+    for (; p != pEnd; p++)
+    {
+        object* pObj = p->pObject;
+        // The copy's padding makes the look-ahead safe; a prefetch of its
+        // null address is harmless.
+        __builtin_prefetch(p[OBJ_PASS_PREFETCH].pObject);
+        Cursor = p[1].Slot;
+        if (pObj->IsLogicOff())
+            continue;
+        Guid = pObj->m_Guid;
+        pObj->OnAdvanceLogic(Delta);
+        if (ListStamp != Stamp || pObj->IsMarkedForDestroy()) [[unlikely]]
+            return p;
+    }
+    return pEnd;
+}
+
 // Steps one type's active objects, in list order, in the type loop at Depth.
 void obj_mgr::StepType(s32 TypeId, s32 Depth, f32 TypeDelta)
 {
@@ -730,12 +764,18 @@ void obj_mgr::StepType(s32 TypeId, s32 Depth, f32 TypeDelta)
     qarray<pass_entry>& Order = m_PassOrder[TypeId];
     if (m_PassOrderStamp[TypeId] != Stamp)
     {
+        // The list, then one end entry (no object, slot -1: the cursor past
+        // the last object) and the look-ahead's padding, so that the walk
+        // below reads ahead without bound tests.
         Order.Clear();
-        for (s32 Slot = T.ActiveHead; Slot >= 0; Slot = m_pSlots[Slot].Next)
-            if (!Order.Append(pass_entry{m_pSlots[Slot].pObject, Slot}))
-                break;
+        bool bWhole = true;
+        for (s32 Slot = T.ActiveHead; Slot >= 0 && bWhole; Slot = m_pSlots[Slot].Next)
+            bWhole = Order.Append(pass_entry{m_pSlots[Slot].pObject, Slot});
+        const s32 Listed = Order.GetCount();
+        for (s32 i = 0; i <= OBJ_PASS_PREFETCH && bWhole; i++)
+            bWhole = Order.Append(pass_entry{nullptr, -1});
         // A copy that could not hold the whole list is never trusted.
-        m_PassOrderStamp[TypeId] = Order.GetCount() == T.ActiveCount ? Stamp : Stamp - 1;
+        m_PassOrderStamp[TypeId] = bWhole && Listed == T.ActiveCount ? Stamp : Stamp - 1;
     }
     type_loop& L = m_Loops[Depth];
     if (m_PassOrderStamp[TypeId] == Stamp && L.Cursor == T.ActiveHead)
@@ -744,37 +784,18 @@ void obj_mgr::StepType(s32 TypeId, s32 Depth, f32 TypeDelta)
         // still names each object's successor, so the links take over exactly
         // where a step changes the list. Until then every object of the copy
         // is alive, since no slot left the list.
-        const pass_entry* pOrder = Order.GetItems();
-        const s32 Count = Order.GetCount();
-        // The last byte of a block: an object's own fields usually lie past
-        // the base's first line.
-        const size_t Last = m_Pools[TypeId].GetBlockSize() ? m_Pools[TypeId].GetBlockSize() - 1 : 0;
-        for (s32 i = 0; i < Count; i++)
+        const pass_entry* p = Order.GetItems();
+        const pass_entry* const pEnd = p + Order.GetCount() - (OBJ_PASS_PREFETCH + 1);
+        while (p != pEnd)
         {
-            object* pObj = pOrder[i].pObject;
-            if (i + OBJ_PASS_PREFETCH < Count)
-            {
-                __builtin_prefetch(pOrder[i + OBJ_PASS_PREFETCH].pObject);
-                __builtin_prefetch(reinterpret_cast<const char*>(pOrder[i + OBJ_PASS_PREFETCH].pObject) + Last);
-            }
-            L.Cursor = i + 1 < Count ? pOrder[i + 1].Slot : -1;
-            if (!pObj->IsLogicOff())
-            {
-                const guid Guid = pObj->m_Guid;
-                pObj->OnAdvanceLogic(TypeDelta);
-                if (T.ListStamp == Stamp)
-                {
-                    if (pObj->IsMarkedForDestroy())
-                        DestroyObject(Guid);
-                }
-                // The list moved: the call may have destroyed the object
-                // itself, and its slot and memory may hold another by now.
-                else if (m_pSlots[pOrder[i].Slot].pObject == pObj && pObj->m_Guid == Guid &&
-                         pObj->IsMarkedForDestroy())
-                    DestroyObject(Guid);
-            }
+            guid Guid = 0;
+            p = StepRun(p, pEnd, L.Cursor, T.ListStamp, Stamp, TypeDelta, Guid);
+            if (p == pEnd)
+                break;
+            FinishPassStep(p->Slot, p->pObject, Guid);
             if (T.ListStamp != Stamp)
                 break;
+            p++;
         }
     }
     for (s32 Slot = GetNextInTypeLoop(); Slot >= 0; Slot = GetNextInTypeLoop())
@@ -784,8 +805,7 @@ void obj_mgr::StepType(s32 TypeId, s32 Depth, f32 TypeDelta)
             continue;
         const guid Guid = pObj->m_Guid;
         pObj->OnAdvanceLogic(TypeDelta);
-        if (m_pSlots[Slot].pObject == pObj && pObj->m_Guid == Guid && pObj->IsMarkedForDestroy())
-            DestroyObject(Guid);
+        FinishPassStep(Slot, pObj, Guid);
     }
 }
 

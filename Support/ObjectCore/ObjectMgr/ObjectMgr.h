@@ -254,6 +254,9 @@ private:
     u32 m_ListSerial = 0;
     u32 m_PassOrderStamp[OBJ_TYPE_COUNT] = {};
     qarray<pass_entry> m_PassOrder[OBJ_TYPE_COUNT];
+    static const pass_entry* StepRun(const pass_entry* p, const pass_entry* pEnd, s32& Cursor, const u32& ListStamp,
+                                     u32 Stamp, f32 Delta, guid& Guid);
+    void FinishPassStep(s32 Slot, object* pObj, guid Guid);
     // Each type's object memory, and the type whose creator is running (-1
     // outside a creation, and once its object has its memory).
     obj_pool m_Pools[OBJ_TYPE_COUNT];

@@ -35,8 +35,13 @@ void objtest_base::OnAdvanceLogic(f32 DeltaTime)
     m_LastDelta = DeltaTime;
     m_LogicCalls++;
     objtest_Events().push_back("logic " + objtest_Tag(this));
+    // The object may destroy itself: what runs after that is taken first.
+    const std::function<void(objtest_base&)> Action = m_LogicAction;
+    const bool bDestroysItself = m_DestroyInLogic == GetGuid();
     if (m_DestroyInLogic)
         g_ObjMgr.DestroyObject(m_DestroyInLogic);
+    if (Action && !bDestroysItself)
+        Action(*this);
 }
 void objtest_base::OnKill() { objtest_Events().push_back("kill " + objtest_Tag(this)); }
 qbool objtest_base::OnPain(guid, const vector3*, f32, f32, f32, s32, s32, s32)
@@ -384,6 +389,138 @@ TEST_F(obj_mgr_test, ObjectPassFollowsItsTypesListChangedByAStep)
         g_ObjMgr.AdvanceLogic(0.033f);
         EXPECT_EQ(C.Next, objtest_Events());
         objtest_Reset();
+    }
+}
+
+// The object pass against a plain walk of the type loop that applies the
+// pass's rules one object at a time (skip logic-off objects, call, destroy
+// the object when its call left it marked): steps that change the list, mark
+// objects, switch logic off, nest loops or defer destruction give the same
+// calls, kills and surviving objects in the same order, over two passes.
+namespace
+{
+void objtest_ReferencePass(s32 Type, f32 DeltaTime)
+{
+    const s32 Depth = g_ObjMgr.StartTypeLoop(Type);
+    for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0; Slot = g_ObjMgr.GetNextInTypeLoop())
+    {
+        object* p = g_ObjMgr.GetObjectBySlot(Slot, FALSE);
+        if (p->IsLogicOff())
+            continue;
+        const guid G = p->GetGuid();
+        p->OnAdvanceLogic(DeltaTime);
+        if (g_ObjMgr.LockObjectEvenIfDeactivated(G) == p && p->IsMarkedForDestroy())
+            g_ObjMgr.DestroyObject(G);
+    }
+    g_ObjMgr.EndTypeLoop(Depth);
+}
+
+objtest_base* objtest_Find(guid G)
+{
+    return static_cast<objtest_base*>(g_ObjMgr.LockObjectEvenIfDeactivated(G));
+}
+
+// Actions of object 1 to 6 (type 53, made in that order: the list runs 6 to 1).
+struct pass_change_case
+{
+    const char* pName;
+    std::function<void(guid Self, objtest_base& Obj, s32& Made)> Action;
+};
+} // namespace
+
+TEST_F(obj_mgr_test, ObjectPassMatchesAPlainLoopWalkWhateverTheStepsDo)
+{
+    const pass_change_case Cases[] = {
+        {"nothing", [](guid, objtest_base&, s32&) {}},
+        {"4 makes an object of its type",
+         [](guid Self, objtest_base&, s32& Made) {
+             if (Self == 4)
+                 g_ObjMgr.CreateObject(53, static_cast<guid>(100 + Made++));
+         }},
+        {"3 destroys itself and makes another in its slot",
+         [](guid Self, objtest_base&, s32& Made) {
+             if (Self == 3)
+             {
+                 g_ObjMgr.DestroyObject(Self);
+                 g_ObjMgr.CreateObject(53, static_cast<guid>(100 + Made++));
+             }
+         }},
+        {"3 marks itself, 5 marks 2 and 2 marks 6",
+         [](guid Self, objtest_base& Obj, s32&) {
+             if (Self == 3)
+                 Obj.MarkForDestroy();
+             if (Self == 5 && objtest_Find(2))
+                 objtest_Find(2)->MarkForDestroy();
+             if (Self == 2 && objtest_Find(6))
+                 objtest_Find(6)->MarkForDestroy();
+         }},
+        {"4 switches itself off, 5 deactivates 3",
+         [](guid Self, objtest_base& Obj, s32&) {
+             if (Self == 4)
+                 Obj.OnObjectDeactivate();
+             if (Self == 5 && objtest_Find(3))
+                 objtest_Find(3)->OnObjectDeactivate();
+         }},
+        {"5 sets 4's logic off, 2 sets it on again",
+         [](guid Self, objtest_base&, s32&) {
+             if (Self == 5)
+                 objtest_Find(4)->SetLogicOff(TRUE);
+             if (Self == 2)
+                 objtest_Find(4)->SetLogicOff(FALSE);
+         }},
+        {"4 walks its type in a loop of its own and destroys 3 and 2 from it",
+         [](guid Self, objtest_base&, s32&) {
+             if (Self != 4)
+                 return;
+             const s32 Depth = g_ObjMgr.StartTypeLoop(53);
+             for (guid G = g_ObjMgr.GetNextGuidInTypeLoop(); G; G = g_ObjMgr.GetNextGuidInTypeLoop())
+                 if (G == 3 || G == 2)
+                     g_ObjMgr.DestroyObject(G);
+             g_ObjMgr.EndTypeLoop(Depth);
+         }},
+        {"5 destroys 2 while destruction waits, 2 destroys 1 the same way",
+         [](guid Self, objtest_base&, s32&) {
+             if (Self == 5 || Self == 2)
+             {
+                 g_ObjMgr.SetDeferDestruction(TRUE);
+                 g_ObjMgr.DestroyObject(Self == 5 ? 2 : 1);
+                 g_ObjMgr.SetDeferDestruction(FALSE);
+             }
+         }},
+        {"6 destroys every other object, the last one made first",
+         [](guid Self, objtest_base&, s32&) {
+             if (Self == 6)
+                 for (guid G = 1; G <= 5; G++)
+                     g_ObjMgr.DestroyObject(G);
+         }},
+    };
+    for (const pass_change_case& C : Cases)
+    {
+        SCOPED_TRACE(C.pName);
+        std::vector<std::string> Runs[2];
+        for (s32 Way = 0; Way < 2; Way++)
+        {
+            objtest_Reset();
+            s32 Made = 0;
+            for (guid G = 1; G <= 6; G++)
+            {
+                Make(53, G);
+                Obj(G)->m_LogicAction = [&C, G, &Made](objtest_base& O) { C.Action(G, O, Made); };
+            }
+            for (s32 Pass = 0; Pass < 2; Pass++)
+            {
+                if (Way == 0)
+                    g_ObjMgr.AdvanceLogic(0.033f);
+                else
+                    objtest_ReferencePass(53, 0.033f);
+                objtest_Events().push_back("--");
+            }
+            Runs[Way] = objtest_Events();
+            for (guid G : LoopAll(53))
+                Runs[Way].push_back("alive " + std::to_string(static_cast<unsigned long long>(G)));
+        }
+        EXPECT_EQ(Runs[1], Runs[0]);
+        EXPECT_GT(Runs[0].size(), 2u);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ public:
     s32 m_Messages = 0;
     f32 m_LastNoiseRadius = -1;
     guid m_DestroyInLogic = 0; // destroyed by this object's own logic call
+    std::function<void(objtest_base&)> m_LogicAction; // run at the end of each logic call
     s32 m_MessageAnswer = 0;
 };
 
