@@ -281,73 +281,61 @@ struct coll_capture_request
     bool bQueryFilter; // false: the gathering's capture (mask and box only)
 };
 
-// Captures one object of a cell list when the request takes it.
-inline void coll_CaptureObject(coll_capture_request& R, object* pObj)
-{
-    // The object's own kind and box first: a cell holds many more objects
-    // than the box touches, and these tests read only the object, not its
-    // slot record.
-    if (!(pObj->GetAttrBits() & R.TypeMask))
-        return;
-    if (!coll_BoxesOverlap(pObj->GetBBox(), R.Box))
-        return;
-    const s32 Slot = pObj->GetSlot();
-    obj_slot* pSlot = g_ObjMgr.GetSlotRecord(Slot);
-    if (!pSlot || pSlot->CollisionLink != COLLISION_LINK_IDLE)
-        return;
-    if (R.bQueryFilter)
-    {
-        if (Slot == R.MovingSlot)
-            return;
-        const u8 A = pObj->GetFlagsA(), B = pObj->GetFlagsB();
-        if (A & OBJECT_FLAG_A_NO_COLLIDE)
-            return;
-        if (R.MovingType == WEMBLE_TYPE && (B & OBJECT_FLAG_B_PLAYER_NO_COLLIDE))
-            return;
-        if (R.MovingType == NPC_TYPE_ID && (B & OBJECT_FLAG_B_NPC_NO_COLLIDE))
-            return;
-        if ((R.Kind == COLLISION_KIND_CAMERA_SPHERE || R.CameraOnly) && !pObj->DoesCameraCollision())
-            return;
-        for (s32 i = 0; i < R.NumIgnore; i++)
-            if (R.pIgnore[i] == pObj->GetGuid())
-                return;
-    }
-    pSlot->CollisionLink = R.Head;
-    R.Head = static_cast<s16>(Slot);
-}
-
-// Objects of a cell list are taken in runs: the run's links are walked first
-// and all its objects are fetched together, then they are tested in list
-// order (the capture never changes the links, so the order is the walk's).
-constexpr s32 COLL_CAPTURE_RUN = 32;
-
 s32 coll_CheckCollSDFunc(sdbase_cell* pCell, void* pUserData)
 {
     qcontext Scope("Coll:CheckCollSDFunc");
     coll_capture_request& R = *static_cast<coll_capture_request*>(pUserData);
-    object* Run[COLL_CAPTURE_RUN];
     for (s32 List = 0; List < SPATIAL_CLASS_COUNT; List++)
     {
         if (!(R.ListMask & (1u << List)))
             continue;
+        // The objects of a cell lie scattered in memory: the next link's
+        // object is fetched while this one is tested.
         sdbase_link* pNext = pCell->Heads[List] != SPATIAL_NONE ? g_SpatialDBase.GetLink(pCell->Heads[List]) : nullptr;
         while (pNext)
         {
-            // The objects of a cell lie scattered in memory: each one's kind
-            // and box are requested before the first of the run is tested.
-            s32 n = 0;
-            while (pNext && n < COLL_CAPTURE_RUN)
+            sdbase_link* pLink = pNext;
+            pNext = pLink->Next != SPATIAL_NONE ? g_SpatialDBase.GetLink(pLink->Next) : nullptr;
+            if (pNext && pNext->pObject)
             {
-                object* pObj = pNext->pObject;
-                pNext = pNext->Next != SPATIAL_NONE ? g_SpatialDBase.GetLink(pNext->Next) : nullptr;
-                if (!pObj)
-                    continue;
-                __builtin_prefetch(pObj);
-                __builtin_prefetch(reinterpret_cast<const char*>(pObj) + 96);
-                Run[n++] = pObj;
+                __builtin_prefetch(pNext->pObject);
+                __builtin_prefetch(reinterpret_cast<const char*>(pNext->pObject) + 96);
             }
-            for (s32 i = 0; i < n; i++)
-                coll_CaptureObject(R, Run[i]);
+            object* pObj = pLink->pObject;
+            if (!pObj)
+                continue;
+            // The object's own kind and box first: a cell holds many more
+            // objects than the box touches, and these tests read only the
+            // object, not its slot record.
+            if (!(pObj->GetAttrBits() & R.TypeMask))
+                continue;
+            if (!coll_BoxesOverlap(pObj->GetBBox(), R.Box))
+                continue;
+            const s32 Slot = pObj->GetSlot();
+            obj_slot* pSlot = g_ObjMgr.GetSlotRecord(Slot);
+            if (!pSlot || pSlot->CollisionLink != COLLISION_LINK_IDLE)
+                continue;
+            if (R.bQueryFilter)
+            {
+                if (Slot == R.MovingSlot)
+                    continue;
+                const u8 A = pObj->GetFlagsA(), B = pObj->GetFlagsB();
+                if (A & OBJECT_FLAG_A_NO_COLLIDE)
+                    continue;
+                if (R.MovingType == WEMBLE_TYPE && (B & OBJECT_FLAG_B_PLAYER_NO_COLLIDE))
+                    continue;
+                if (R.MovingType == NPC_TYPE_ID && (B & OBJECT_FLAG_B_NPC_NO_COLLIDE))
+                    continue;
+                if ((R.Kind == COLLISION_KIND_CAMERA_SPHERE || R.CameraOnly) && !pObj->DoesCameraCollision())
+                    continue;
+                bool bIgnored = false;
+                for (s32 i = 0; i < R.NumIgnore && !bIgnored; i++)
+                    bIgnored = R.pIgnore[i] == pObj->GetGuid();
+                if (bIgnored)
+                    continue;
+            }
+            pSlot->CollisionLink = R.Head;
+            R.Head = static_cast<s16>(Slot);
         }
     }
     return 1;
