@@ -65,7 +65,8 @@ u32 poly_cache::HashCell(s32 cx, s32 cy, s32 cz)
 
 void poly_cache::Unlink(polycache_cell* pCell)
 {
-    // The cells older than a neighbour are older than this one: free.
+    // The hint cell leaves: the cells older than its newer neighbour (or
+    // than its older one, at the newest end) are still all free.
     if (pCell == m_pOldestUsedHint)
         m_pOldestUsedHint = pCell->pNewer ? pCell->pNewer : pCell->pOlder;
     if (pCell->pOlder)
