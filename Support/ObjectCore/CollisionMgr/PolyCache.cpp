@@ -65,6 +65,10 @@ u32 poly_cache::HashCell(s32 cx, s32 cy, s32 cz)
 
 void poly_cache::Unlink(polycache_cell* pCell)
 {
+    // The hint cell leaves: the cells older than its newer neighbour (or
+    // than its older one, at the newest end) are still all free.
+    if (pCell == m_pOldestUsedHint)
+        m_pOldestUsedHint = pCell->pNewer ? pCell->pNewer : pCell->pOlder;
     if (pCell->pOlder)
         pCell->pOlder->pNewer = pCell->pNewer;
     else
@@ -112,6 +116,7 @@ void poly_cache::Init()
 void poly_cache::ClearCells()
 {
     m_pMRU = m_pLRU = nullptr;
+    m_pOldestUsedHint = nullptr;
     for (s32 i = 0; i < POLYCACHE_HASH_SIZE; i++)
         m_pHash[i] = nullptr;
     // From the least recently used end the list runs 255, 254, ..., 0.
@@ -195,12 +200,20 @@ s16 poly_cache::AllocBucket(const polycache_cell* pBuilding)
     qcontext Scope("poly_cache::AllocBucket");
     while (m_FreeBucket < 0)
     {
-        polycache_cell* pVictim = m_pLRU;
+        // The first cell in use from the least recently used end; the cells
+        // before the hint are free and need no look.
+        polycache_cell* pVictim = m_pOldestUsedHint ? m_pOldestUsedHint : m_pLRU;
+        bool bPassedOnlyFree = true;
         while (pVictim && (pVictim->HashIndex == -1 || pVictim == pBuilding))
+        {
+            bPassedOnlyFree = bPassedOnlyFree && pVictim->HashIndex == -1;
             pVictim = pVictim->pNewer;
+        }
         // Only the cell being built holds buckets: it keeps what it has.
         if (!pVictim)
             return -1;
+        if (bPassedOnlyFree)
+            m_pOldestUsedHint = pVictim;
         DestroyCell(pVictim);
     }
     s16 b = m_FreeBucket;

@@ -136,6 +136,10 @@ private:
     polycache_cell* m_pHash[POLYCACHE_HASH_SIZE];
     polycache_cell* m_pMRU = nullptr;
     polycache_cell* m_pLRU = nullptr;
+    // Every cell older than this one is free (null: no such cell known).
+    // Free cells gather at the least recently used end, so the search for a
+    // cell to evict starts here instead of walking them all.
+    polycache_cell* m_pOldestUsedHint = nullptr;
     s16 m_FreeBucket = -1;
     polycache_stats m_Stats = {};
 };

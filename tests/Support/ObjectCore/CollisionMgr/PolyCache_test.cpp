@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,108 @@ TEST_F(poly_cache_test, RunningOutOfBucketsEvictsTheOldestCells)
     polycache_cell* pSecond = g_PolyCache.AcquireCell(1, 0, 0);
     EXPECT_EQ(nullptr, g_PolyCache.FindCell(0, 0, 0));
     EXPECT_EQ(200u, Buckets(pSecond).size());
+}
+
+// A plain model of the use list: cells in use from the least recently used
+// end, and the free buckets. Building a cell takes the oldest slot of the list
+// and then one bucket per owner in its cube, evicting the oldest cells in use
+// (never the one being built) while no bucket is free.
+class polycache_use_model
+{
+public:
+    explicit polycache_use_model(std::vector<int> Owners) : m_Owners(std::move(Owners)) {}
+
+    void Acquire(int x)
+    {
+        auto It = std::find(m_Used.begin(), m_Used.end(), x);
+        if (It != m_Used.end())
+        {
+            m_Used.erase(It);
+            m_Used.push_back(x);
+            return;
+        }
+        // The oldest slot: a free one while any is left, else the oldest cell.
+        if (static_cast<int>(m_Used.size()) == POLYCACHE_CELLS)
+            Destroy(m_Used.front());
+        m_Used.push_back(x);
+        for (int b = 0; b < m_Owners[x]; b++)
+        {
+            while (m_FreeBuckets == 0)
+                Destroy(m_Used.front() != x ? m_Used.front() : m_Used[1]);
+            m_FreeBuckets--;
+            m_Buckets[x]++;
+        }
+    }
+    void Destroy(int x)
+    {
+        auto It = std::find(m_Used.begin(), m_Used.end(), x);
+        if (It == m_Used.end())
+            return;
+        m_Used.erase(It);
+        m_FreeBuckets += m_Buckets[x];
+        m_Buckets.erase(x);
+    }
+    const std::vector<int>& Used() const { return m_Used; }
+    int FreeBuckets() const { return m_FreeBuckets; }
+
+private:
+    std::vector<int> m_Owners;
+    std::vector<int> m_Used;
+    std::map<int, int> m_Buckets;
+    int m_FreeBuckets = POLYCACHE_BUCKETS;
+};
+
+// Long runs of hits, misses, evictions for buckets and invalidations keep the
+// use list in the model's order: the cell given up for a bucket is always the
+// oldest one in use, however many free cells lie before it.
+TEST_F(poly_cache_test, EvictionFollowsTheUseListThroughHitsMissesAndInvalidations)
+{
+    // Cells 0 to 299 along X (more than the cache holds), one in six with 1
+    // to 23 one-triangle owners (a bucket each; together more buckets than
+    // the cache holds), the others empty.
+    std::unique_ptr<collmesh> Mesh = cmscene_Mesh({10, 30, 10, 10, 30, 90, 90, 30, 90});
+    constexpr int NumCells = 300;
+    std::vector<int> Owners(NumCells);
+    u32 Seed = 4077;
+    auto Next = [&Seed](u32 n) {
+        Seed = Seed * 1664525u + 1013904223u;
+        return static_cast<int>((Seed >> 8) % n);
+    };
+    for (int x = 0; x < NumCells; x++)
+    {
+        Owners[x] = Next(6) == 0 ? 1 + Next(23) : 0;
+        for (int i = 0; i < Owners[x]; i++)
+            cmscene_Place(Mesh.get(), vector3(200.0f * x, 0, 0));
+    }
+    polycache_use_model Model(Owners);
+    for (int Step = 0; Step < 3000; Step++)
+    {
+        // A window drifting along the row: hits, misses and evictions mix.
+        const int x = (Step / 8 + Next(120)) % NumCells;
+        if (Next(10) == 0)
+        {
+            // Reaches cells x - 1 to x + 1, then cell x alone.
+            g_PolyCache.InvalidateCells(bbox(vector3(200.0f * x - 100, 10, 10), vector3(200.0f * x + 290, 190, 190)), 0);
+            for (int d = -1; d <= 1; d++)
+                Model.Destroy(x + d);
+            g_PolyCache.AcquireCell(x, 0, 0);
+            Model.Acquire(x);
+            g_PolyCache.InvalidateCells(bbox(vector3(200.0f * x + 3, 10, 10), vector3(200.0f * x + 197, 190, 190)), 0);
+            Model.Destroy(x);
+        }
+        else
+        {
+            polycache_cell* pCell = g_PolyCache.AcquireCell(x, 0, 0);
+            Model.Acquire(x);
+            ASSERT_EQ(static_cast<size_t>(Owners[x]), Buckets(pCell).size()) << "step " << Step;
+        }
+        std::vector<int> Used;
+        for (polycache_cell* p = g_PolyCache.GetLRU(); p; p = p->pNewer)
+            if (p->HashIndex != -1)
+                Used.push_back(p->CX);
+        ASSERT_EQ(Model.Used(), Used) << "step " << Step;
+        ASSERT_EQ(Model.FreeBuckets(), g_PolyCache.GetFreeBucketCount()) << "step " << Step;
+    }
 }
 
 TEST_F(poly_cache_test, InvalidateCellsDestroysOnlyCellsWithinReach)
