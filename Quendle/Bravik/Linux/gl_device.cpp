@@ -1039,11 +1039,26 @@ HRESULT gl_device::LightEnable(u32 Index, s32 bEnable)
         return D3D_OK;
     }
     // Enabling a light never set gives it the default light.
+    bool bChanged = false;
     if (m_Lights.find(Index) == m_Lights.end())
+    {
         m_Lights[Index] = gldev_DefaultLight();
-    m_LightEnabled[Index] = bEnable ? 1 : 0;
-    m_bActiveLightsStale = true;
-    m_LightGen++;
+        bChanged = true;
+    }
+    // Lights are switched per object and per pass, mostly to what they were:
+    // the enabled list is remade only when a switch really changed.
+    const s32 Enabled = bEnable ? 1 : 0;
+    auto [It, bNew] = m_LightEnabled.try_emplace(Index, Enabled);
+    if (bNew || It->second != Enabled)
+    {
+        It->second = Enabled;
+        bChanged = true;
+    }
+    if (bChanged)
+    {
+        m_bActiveLightsStale = true;
+        m_LightGen++;
+    }
     return D3D_OK;
 }
 
