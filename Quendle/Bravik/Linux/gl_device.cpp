@@ -1444,25 +1444,6 @@ static u32 gldev_VertexCount(D3DPRIMITIVETYPE Type, u32 Prims)
     }
 }
 
-// The lowest and highest of Count indices (both 0 when there are none).
-template <typename T>
-static void gldev_IndexRange(const T* pIndices, u32 Count, u32& Min, u32& Max)
-{
-    if (Count == 0)
-    {
-        Min = Max = 0;
-        return;
-    }
-    T Lo = pIndices[0], Hi = pIndices[0];
-    for (u32 i = 1; i < Count; i++)
-    {
-        Lo = pIndices[i] < Lo ? pIndices[i] : Lo;
-        Hi = pIndices[i] > Hi ? pIndices[i] : Hi;
-    }
-    Min = Lo;
-    Max = Hi;
-}
-
 static GLenum gldev_PrimMode(D3DPRIMITIVETYPE Type)
 {
     switch (Type)
@@ -2249,15 +2230,16 @@ HRESULT gl_device::Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVe
     u32 Size = d3d_GetFVFSize(FVF);
     if (!pVertices || Size == 0 || Stride < Size || PrimitiveCount == 0 || VertexCount == 0)
         return D3DERR_INVALIDCALL;
-    // Never let GL read past the vertex data. The scan's lowest and highest
-    // index go to GL with the draw, so the driver need not scan them again.
-    u32 Min = 0, Max = 0;
+    // Never let GL read past the vertex data.
     if (pIndices)
     {
-        if (b32)
-            gldev_IndexRange((const u32*)pIndices, VertexCount, Min, Max);
-        else
-            gldev_IndexRange((const u16*)pIndices, VertexCount, Min, Max);
+        u32 Max = 0;
+        for (u32 i = 0; i < VertexCount; i++)
+        {
+            u32 Index = b32 ? ((const u32*)pIndices)[i] : ((const u16*)pIndices)[i];
+            if (Index > Max)
+                Max = Index;
+        }
         if (Max >= MaxVertices)
         {
             q_DebugMsg("gl_device: index %u past the %u vertices of the stream\n", Max, MaxVertices);
@@ -2284,7 +2266,7 @@ HRESULT gl_device::Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVe
     if (m_bSkipRaster)
         return D3D_OK;
     if (pIndices)
-        glDrawRangeElements(Mode, Min, Max, (GLsizei)VertexCount, b32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, pIndices);
+        glDrawElements(Mode, (GLsizei)VertexCount, b32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, pIndices);
     else
         glDrawArrays(Mode, 0, (GLsizei)VertexCount);
     return D3D_OK;

@@ -24,7 +24,6 @@
 #define glDisable LXIMPORT(LXIMPORT_OPENGL, glDisable)
 #define glDrawArrays LXIMPORT(LXIMPORT_OPENGL, glDrawArrays)
 #define glDrawElements LXIMPORT(LXIMPORT_OPENGL, glDrawElements)
-#define glDrawRangeElements LXIMPORT(LXIMPORT_OPENGL, glDrawRangeElements)
 #define glEnable LXIMPORT(LXIMPORT_OPENGL, glEnable)
 #define glEnableClientState LXIMPORT(LXIMPORT_OPENGL, glEnableClientState)
 #define glFinish LXIMPORT(LXIMPORT_OPENGL, glFinish)
