@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "Quendle/Bravik/Linux/d3dx8_tex.h"
@@ -309,6 +310,12 @@ private:
     std::vector<const D3DLIGHT8*> m_ActiveLights;
     bool m_bActiveLightsStale = true;
     const std::vector<const D3DLIGHT8*>& ActiveLights();
+    // Counts changes of what the light uniforms are made from (a light, which
+    // lights are enabled, the view); a program that got its light uniforms
+    // at the current count holds them already.
+    u32 m_LightGen = 1;
+    D3DMATRIX m_LightView;
+    bool m_bLightViewKnown = false;
     // The normal matrix of the world and view transforms it was made from.
     D3DMATRIX m_NormalFrom[2];
     GLfloat m_Normal[9];
@@ -324,7 +331,28 @@ private:
     std::unordered_map<u32, gldev_stateblock*> m_Blocks;
     u32 m_NextBlock;
 
-    std::unordered_map<std::string, glprog*> m_Programs;
+    // Programs by state key; the key's bytes are hashed and compared (BuildKey
+    // clears every byte first), so a look-up allocates nothing.
+    static_assert(std::has_unique_object_representations_v<glprog_key>, "a key has no padding bytes");
+    struct glprog_key_hash
+    {
+        size_t operator()(const glprog_key& Key) const noexcept
+        {
+            const u8* p = reinterpret_cast<const u8*>(&Key);
+            u64 h = 1469598103934665603ull;
+            for (size_t i = 0; i < sizeof(Key); i++)
+                h = (h ^ p[i]) * 1099511628211ull;
+            return size_t(h);
+        }
+    };
+    struct glprog_key_equal
+    {
+        bool operator()(const glprog_key& a, const glprog_key& b) const noexcept
+        {
+            return std::memcmp(&a, &b, sizeof(a)) == 0;
+        }
+    };
+    std::unordered_map<glprog_key, glprog*, glprog_key_hash, glprog_key_equal> m_Programs;
     glprog_key m_LastProgramKey = {};
     glprog* m_pLastProgram = nullptr; // the program of m_LastProgramKey (owned by m_Programs)
     std::unordered_set<IDirect3DResource8*> m_Resources;
@@ -505,6 +533,7 @@ void gl_device::SetDefaultStates()
     m_Lights.clear();
     m_LightEnabled.clear();
     m_bActiveLightsStale = true;
+    m_LightGen++;
     for (IDirect3DTexture8*& t : m_Textures)
         if (t)
         {
@@ -979,6 +1008,7 @@ HRESULT gl_device::SetLight(u32 Index, const D3DLIGHT8* pLight)
         return D3D_OK;
     }
     m_Lights[Index] = *pLight;
+    m_LightGen++;
     return D3D_OK;
 }
 
@@ -1009,10 +1039,26 @@ HRESULT gl_device::LightEnable(u32 Index, s32 bEnable)
         return D3D_OK;
     }
     // Enabling a light never set gives it the default light.
+    bool bChanged = false;
     if (m_Lights.find(Index) == m_Lights.end())
+    {
         m_Lights[Index] = gldev_DefaultLight();
-    m_LightEnabled[Index] = bEnable ? 1 : 0;
-    m_bActiveLightsStale = true;
+        bChanged = true;
+    }
+    // Lights are switched per object and per pass, mostly to what they were:
+    // the enabled list is remade only when a switch really changed.
+    const s32 Enabled = bEnable ? 1 : 0;
+    auto [It, bNew] = m_LightEnabled.try_emplace(Index, Enabled);
+    if (bNew || It->second != Enabled)
+    {
+        It->second = Enabled;
+        bChanged = true;
+    }
+    if (bChanged)
+    {
+        m_bActiveLightsStale = true;
+        m_LightGen++;
+    }
     return D3D_OK;
 }
 
@@ -1208,6 +1254,8 @@ HRESULT gl_device::ApplyStateBlock(u32 Token)
         m_FVF = b->FVF;
     for (auto& l : b->Lights)
         m_Lights[l.first] = l.second;
+    if (!b->Lights.empty())
+        m_LightGen++;
     for (auto& e : b->LightEnables)
         LightEnable(e.first, e.second);
     return D3D_OK;
@@ -1487,8 +1535,7 @@ glprog* gl_device::GetProgram(const glprog_key& Key)
     // first, so they pay neither the key copy nor the hash look-up.
     if (m_pLastProgram && q_memcmp(&Key, &m_LastProgramKey, sizeof(Key)) == 0)
         return m_pLastProgram->Program ? m_pLastProgram : NULL;
-    std::string KeyBytes((const char*)&Key, sizeof(Key));
-    auto It = m_Programs.find(KeyBytes);
+    auto It = m_Programs.find(Key);
     if (It != m_Programs.end())
     {
         m_LastProgramKey = Key;
@@ -1498,7 +1545,7 @@ glprog* gl_device::GetProgram(const glprog_key& Key)
 
     glprog* p = new glprog;
     q_memset(p, 0, sizeof(*p));
-    m_Programs[KeyBytes] = p;
+    m_Programs[Key] = p;
     m_LastProgramKey = Key;
     m_pLastProgram = p;
     std::string Sources[2] = {glprog_VertexSource(Key), glprog_FragmentSource(Key)};
@@ -1673,13 +1720,11 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
     SetUniform(p, GLU_WORLD, pWorld);
     SetUniform(p, GLU_VIEW, &m_Xform[D3DTS_VIEW].m[0][0]);
     SetUniform(p, GLU_PROJ, &m_Xform[D3DTS_PROJECTION].m[0][0]);
+    // The eight texture transforms lie one after another, as the uniform's
+    // array wants them.
+    static_assert(sizeof(D3DMATRIX) == 64, "a transform is 16 packed floats");
     if (p->uTexMat >= 0)
-    {
-        GLfloat Tex[8][16];
-        for (u32 i = 0; i < 8; i++)
-            q_memcpy(Tex[i], &m_Xform[D3DTS_TEXTURE0 + i].m[0][0], 64);
-        SetUniform(p, GLU_TEXMAT, &Tex[0][0]);
-    }
+        SetUniform(p, GLU_TEXMAT, &m_Xform[D3DTS_TEXTURE0].m[0][0]);
     if (p->uNormal >= 0)
     {
         // Normals go through the inverse transpose of world * view; draws in
@@ -1719,6 +1764,16 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
     }
     if (Key.Lighting)
     {
+        if (!m_bLightViewKnown || q_memcmp(&m_LightView, &m_Xform[D3DTS_VIEW], sizeof(D3DMATRIX)) != 0)
+        {
+            m_LightView = m_Xform[D3DTS_VIEW];
+            m_bLightViewKnown = true;
+            m_LightGen++;
+        }
+    }
+    if (Key.Lighting && p->LightGen != m_LightGen)
+    {
+        p->LightGen = m_LightGen;
         GLfloat Pos[8][3] = {}, Dir[8][3] = {}, Diff[8][4] = {}, Spec[8][4] = {}, Amb[8][4] = {}, Att[8][4] = {},
                 Spot[8][3] = {};
         const std::vector<const D3DLIGHT8*>& Enabled = ActiveLights();
@@ -1750,6 +1805,9 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
         SetUniform(p, GLU_LAMB, &Amb[0][0]);
         SetUniform(p, GLU_LATT, &Att[0][0]);
         SetUniform(p, GLU_LSPOT, &Spot[0][0]);
+    }
+    if (Key.Lighting)
+    {
         SetUniform(p, GLU_MDIFF, &m_Material.Diffuse.r);
         SetUniform(p, GLU_MAMB, &m_Material.Ambient.r);
         SetUniform(p, GLU_MSPEC, &m_Material.Specular.r);

@@ -92,6 +92,7 @@ struct glprog
     // gives the driver only those that changed, as it re-reads every
     // constant of a program whose uniforms were set.
     bool bShadowSet[GLU_COUNT] = {};
+    u32 LightGen = 0; // the device's light count when the light uniforms were given (0: never)
     u8 Shadow[GLPROG_SHADOW_BYTES];
 };
 

@@ -316,3 +316,103 @@ TEST(gl_device_state, EachDrawLightsWithTheLightsEnabledThen)
     for (u32 Index : {0u, 2u, 5u})
         pDev->LightEnable(Index, FALSE);
 }
+
+// A program keeps the light values it was last given, and the device gives
+// them again only after something they are made from changed: a light set
+// in place (directly or by a state block), which lights are on, or the view.
+// Two programs (specular on and off) take turns, so a program that sat out a
+// change shows whether it was given the new values when it draws again.
+TEST(gl_device_state, EachProgramGetsTheLightValuesChangedWhileAnotherDrew)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    gltest_Begin(pDev);
+    pDev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    pDev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    D3DMATERIAL8 M = {};
+    M.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f}; // no specular colour: both programs show the diffuse light
+    pDev->SetMaterial(&M);
+    // A head-on directional light of the given colour.
+    auto SetLight0 = [](IDirect3DDevice8* d, f32 r, f32 g, f32 b) {
+        D3DLIGHT8 L = {};
+        L.Type = D3DLIGHT_DIRECTIONAL;
+        L.Direction = {0.0f, 0.0f, 1.0f};
+        L.Diffuse = {r, g, b, 1.0f};
+        return d->SetLight(0, &L);
+    };
+    ASSERT_EQ(SetLight0(pDev, 1, 0, 0), D3D_OK);
+    pDev->LightEnable(0, TRUE);
+    u32 Block = 0;
+    ASSERT_EQ(pDev->BeginStateBlock(), D3D_OK);
+    SetLight0(pDev, 0, 0, 1);
+    ASSERT_EQ(pDev->EndStateBlock(&Block), D3D_OK);
+    // Half a turn about y for both world and view: the square stays where it
+    // is in view space while the light, given in world space, turns away.
+    D3DMATRIX Turn = gltest_IdentityMatrix();
+    Turn.m[0][0] = Turn.m[2][2] = -1.0f;
+    struct step
+    {
+        const char* pName;
+        bool bSpecular;
+        void (*Change)(IDirect3DDevice8* pDev, u32 Block);
+        bool bTurned;
+        u32 Expected;
+    };
+    const step Steps[] = {
+        {"plain program, red", false, [](IDirect3DDevice8*, u32) {}, false, 0xFF0000u},
+        {"specular program, red", true, [](IDirect3DDevice8*, u32) {}, false, 0xFF0000u},
+        {"specular program, light made green", true,
+         [](IDirect3DDevice8* d, u32) {
+             D3DLIGHT8 L = {};
+             L.Type = D3DLIGHT_DIRECTIONAL;
+             L.Direction = {0.0f, 0.0f, 1.0f};
+             L.Diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
+             d->SetLight(0, &L);
+         },
+         false, 0x00FF00u},
+        {"plain program again: green", false, [](IDirect3DDevice8*, u32) {}, false, 0x00FF00u},
+        {"plain program, the view turned: unlit", false, [](IDirect3DDevice8*, u32) {}, true, 0x000000u},
+        {"specular program, the view turned: unlit", true, [](IDirect3DDevice8*, u32) {}, true, 0x000000u},
+        {"specular program, the view back: green", true, [](IDirect3DDevice8*, u32) {}, false, 0x00FF00u},
+        {"specular program, blue by the state block", true, [](IDirect3DDevice8* d, u32 b) { d->ApplyStateBlock(b); },
+         false, 0x0000FFu},
+        {"plain program again: blue", false, [](IDirect3DDevice8*, u32) {}, false, 0x0000FFu},
+        {"plain program, light 0 off", false, [](IDirect3DDevice8* d, u32) { d->LightEnable(0, FALSE); }, false,
+         0x000000u},
+        {"specular program, light 0 on again: blue", true, [](IDirect3DDevice8* d, u32) { d->LightEnable(0, TRUE); },
+         false, 0x0000FFu},
+        {"plain program again: blue", false, [](IDirect3DDevice8*, u32) {}, false, 0x0000FFu},
+    };
+    for (const step& s : Steps)
+    {
+        SCOPED_TRACE(s.pName);
+        s.Change(pDev, Block);
+        pDev->SetRenderState(D3DRS_SPECULARENABLE, s.bSpecular ? TRUE : FALSE);
+        ASSERT_EQ(gltest_DrawFacingSquare(pDev), D3D_OK); // sets world and view to the identity
+        if (s.bTurned)
+        {
+            // Drawn again over the same pixels, with both turned.
+            pDev->SetTransform(D3DTS_WORLD, &Turn);
+            pDev->SetTransform(D3DTS_VIEW, &Turn);
+            struct vtx
+            {
+                f32 x, y, z, nx, ny, nz;
+            };
+            // The square of gltest_DrawFacingSquare: world and view together
+            // leave it as it is, the light alone turns.
+            const vtx v[4] = {{-20, 20, 10, 0, 0, -1}, {20, 20, 10, 0, 0, -1}, {-20, -20, 10, 0, 0, -1}, {20, -20, 10, 0, 0, -1}};
+            pDev->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+            pDev->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+            ASSERT_EQ(pDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(vtx)), D3D_OK);
+            pDev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+        }
+        std::vector<u32> Px = gltest_Read(pDev);
+        EXPECT_COLOR_NEAR(gltest_At(Px, 32, 32) & 0xFFFFFF, s.Expected, 2);
+    }
+    // A lit draw repeated with nothing changed gives the context nothing.
+    const u32 Before = d3dtest_CountGLStateCalls(pDev);
+    ASSERT_EQ(gltest_DrawFacingSquare(pDev), D3D_OK);
+    EXPECT_EQ(d3dtest_CountGLStateCalls(pDev), Before);
+    pDev->DeleteStateBlock(Block);
+    pDev->LightEnable(0, FALSE);
+}

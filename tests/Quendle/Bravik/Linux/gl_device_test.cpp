@@ -608,3 +608,93 @@ TEST(gl_device, EachDrawSeesTheCurrentValuesWhateverProgramDrewBefore)
     EXPECT_EQ(gltest_At(Px, 24, 32) & 0xFFFFFF, 0xFFFF00u);
     EXPECT_EQ(gltest_At(Px, 40, 32) & 0xFFFFFF, 0u);
 }
+
+// Indexed draws reach the vertices their indices name wherever they lie in
+// the stream (the lowest index need not be 0, the base vertex moves them all),
+// with 16- and 32-bit indices, from buffers and from the caller's memory; an
+// index past the stream is refused and draws nothing.
+TEST(gl_device, IndexedDrawsReachTheVerticesTheirIndicesName)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    // Ten quads side by side, 6 pixels wide each, quad q red + q: vertices 4q..4q+3.
+    const u32 QuadCount = 10;
+    std::vector<gltest_rhw> Verts;
+    for (u32 q = 0; q < QuadCount; q++)
+    {
+        const f32 x0 = (f32)(q * 6), x1 = x0 + 6;
+        const u32 Color = 0xFF000000u | ((0x10u * (q + 1)) << 16) | 0x00FFu;
+        Verts.push_back({x0, 0, 0.5f, 1, Color});
+        Verts.push_back({x1, 0, 0.5f, 1, Color});
+        Verts.push_back({x0, 16, 0.5f, 1, Color});
+        Verts.push_back({x1, 16, 0.5f, 1, Color});
+    }
+    IDirect3DVertexBuffer8* pVB = nullptr;
+    const u32 FVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+    ASSERT_EQ(pDev->CreateVertexBuffer((u32)(Verts.size() * sizeof(gltest_rhw)), D3DUSAGE_WRITEONLY, FVF, D3DPOOL_MANAGED,
+                                       &pVB),
+              D3D_OK);
+    u8* pData = nullptr;
+    ASSERT_EQ(pVB->Lock(0, 0, &pData, 0), D3D_OK);
+    memcpy(pData, Verts.data(), Verts.size() * sizeof(gltest_rhw));
+    pVB->Unlock();
+    struct row
+    {
+        const char* pName;
+        bool b32, bUP;
+        u32 Base;     // base vertex (buffers only)
+        u32 Quad;     // the quad the indices name, before the base
+        HRESULT Want;
+        u32 DrawnQuad; // the quad whose pixels show it (Quad + Base / 4)
+    };
+    const row Rows[] = {
+        {"16-bit, from quad 3", false, false, 0, 3, D3D_OK, 3},
+        {"32-bit, from quad 5", true, false, 0, 5, D3D_OK, 5},
+        {"16-bit, quad 1 with base vertex 24", false, false, 24, 1, D3D_OK, 7},
+        {"32-bit, quad 0 with base vertex 36", true, false, 36, 0, D3D_OK, 9},
+        {"16-bit from memory, quad 8", false, true, 0, 8, D3D_OK, 8},
+        {"32-bit from memory, quad 2", true, true, 0, 2, D3D_OK, 2},
+        {"16-bit, past the stream by the base vertex", false, false, 8, 9, D3DERR_INVALIDCALL, 0},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        gltest_Begin(pDev);
+        pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        pDev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        pDev->SetVertexShader(FVF);
+        const u32 v = r.Quad * 4;
+        const u32 List[6] = {v, v + 1, v + 2, v + 2, v + 1, v + 3};
+        u16 List16[6];
+        for (s32 i = 0; i < 6; i++)
+            List16[i] = (u16)List[i];
+        const void* pList = r.b32 ? (const void*)List : (const void*)List16;
+        const D3DFORMAT Format = r.b32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16;
+        HRESULT hr;
+        IDirect3DIndexBuffer8* pIB = nullptr;
+        if (r.bUP)
+            hr = pDev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, v, 4, 2, pList, Format, Verts.data(), sizeof(gltest_rhw));
+        else
+        {
+            ASSERT_EQ(pDev->CreateIndexBuffer(r.b32 ? 24 : 12, D3DUSAGE_WRITEONLY, Format, D3DPOOL_MANAGED, &pIB), D3D_OK);
+            u8* pI = nullptr;
+            ASSERT_EQ(pIB->Lock(0, 0, &pI, 0), D3D_OK);
+            memcpy(pI, pList, r.b32 ? 24 : 12);
+            pIB->Unlock();
+            pDev->SetStreamSource(0, pVB, sizeof(gltest_rhw));
+            pDev->SetIndices(pIB, r.Base);
+            hr = pDev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, v, 4, 0, 2);
+            pDev->SetStreamSource(0, nullptr, 0);
+            pDev->SetIndices(nullptr, 0);
+            pIB->Release();
+        }
+        EXPECT_EQ(hr, r.Want);
+        std::vector<u32> Px = gltest_Read(pDev);
+        for (u32 q = 0; q < QuadCount; q++)
+        {
+            const bool bDrawn = r.Want == D3D_OK && q == r.DrawnQuad;
+            const u32 Expected = bDrawn ? Verts[q * 4].Color & 0xFFFFFF : 0u;
+            EXPECT_EQ(gltest_At(Px, (s32)(q * 6 + 3), 8) & 0xFFFFFF, Expected) << "quad " << q;
+        }
+    }
+    pVB->Release();
+}
