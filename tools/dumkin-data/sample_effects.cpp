@@ -338,6 +338,21 @@ bool samplefx_Part(sample_context& C)
         {"podexplode.fxo", samplefx_Burst(0xFFF0FFA0u, 0xD0B0D030u, 0x00405000u)},
         {"imbuedfreezetrail.fxo", samplefx_Trail(0xFFFFFFFFu, 0xD0B0E0FFu, 0x003060A0u)},
         {"imbuedfreezeimpact.fxo", samplefx_Burst(0xFFFFFFFFu, 0xD0B0E0FFu, 0x003060A0u)},
+        // The jump attacks' strikes at each skill level (1 to 3): the
+        // staff's in dust and a golden burst where its area blow lands, the
+        // sword's in steel-blue sparks.
+        {"stickjumpattack_lvl01.fxo", samplefx_Dust()},
+        {"stickjumpattack_lvl02.fxo", samplefx_Dust()},
+        {"stickjumpattack_lvl03.fxo", samplefx_Dust()},
+        {"stickareadamage1.fxo", samplefx_Burst(0xFFFFF8C0u, 0xE0F0C040u, 0x00806000u)},
+        {"stickareadamage2.fxo", samplefx_Burst(0xFFFFF8C0u, 0xE0F0C040u, 0x00806000u)},
+        {"stickareadamage3.fxo", samplefx_Burst(0xFFFFF8C0u, 0xE0F0C040u, 0x00806000u)},
+        {"glinderjumpattack_lvl01.fxo", samplefx_Burst(0xFFF0F8FFu, 0xD090B0E0u, 0x00304070u)},
+        {"glinderjumpattack_lvl02.fxo", samplefx_Burst(0xFFF0F8FFu, 0xD090B0E0u, 0x00304070u)},
+        {"glinderjumpattack_lvl03.fxo", samplefx_Burst(0xFFF0F8FFu, 0xD090B0E0u, 0x00304070u)},
+        {"glinderjumpattack1.fxo", samplefx_Burst(0xFFF0F8FFu, 0xD090B0E0u, 0x00304070u)},
+        {"glinderjumpattack2.fxo", samplefx_Burst(0xFFF0F8FFu, 0xD090B0E0u, 0x00304070u)},
+        {"glinderjumpattack3.fxo", samplefx_Burst(0xFFF0F8FFu, 0xD090B0E0u, 0x00304070u)},
         // The mountain level's forge and rune floor: the sparks spiralling up
         // from a pour, the steam off a cooled key and a lit letter's glow.
         {"sparkscontinuous.fxo", samplefx_Sparks()},

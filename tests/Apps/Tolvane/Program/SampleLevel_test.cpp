@@ -12,6 +12,7 @@
 #include "Support/World/Switch/Switch.h"
 #include "Support/World/Trigger/Trigger.h"
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -105,16 +106,22 @@ TEST_F(program_sample_level, EveryProjectilesEffectsAreInTheSample)
 {
     for (const projectile_type& Row : g_ProjectileTypes)
     {
-        if (Row.Id == PROJECTILE_STAFF_JUMP_AE || Row.Id == PROJECTILE_GLINDER_JUMP_AE)
-            continue;
-        for (const char* pEffect : {Row.pFlightEffect, Row.pImpactEffect, Row.pDetonationEffect})
-        {
-            if (!pEffect)
-                continue;
-            const qstring Path = g_RscMgr.MakePath(qfs("%s.fxo", pEffect), "Effects");
-            EXPECT_TRUE(g_FxMgr.FindDefinition(pEffect) || (!Path.IsEmpty() && g_FxMgr.LoadEffect(pEffect, Path.Get())))
-                << Row.pName << ": " << pEffect;
-        }
+        // The jump attacks' names carry the attack's skill level, 1 to 3.
+        const bool bLevelled = Row.Id == PROJECTILE_STAFF_JUMP_AE || Row.Id == PROJECTILE_GLINDER_JUMP_AE;
+        for (s32 Level = 1; Level <= (bLevelled ? 3 : 1); Level++)
+            for (const char* pFormat : {Row.pFlightEffect, Row.pImpactEffect, Row.pDetonationEffect})
+            {
+                if (!pFormat)
+                    continue;
+                char Name[64];
+                if (bLevelled)
+                    std::snprintf(Name, sizeof(Name), pFormat, Level);
+                else
+                    std::snprintf(Name, sizeof(Name), "%s", pFormat);
+                const qstring Path = g_RscMgr.MakePath(qfs("%s.fxo", Name), "Effects");
+                EXPECT_TRUE(g_FxMgr.FindDefinition(Name) || (!Path.IsEmpty() && g_FxMgr.LoadEffect(Name, Path.Get())))
+                    << Row.pName << ": " << Name;
+            }
     }
 }
 
