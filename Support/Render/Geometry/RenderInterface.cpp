@@ -27,6 +27,11 @@ void render_instance::Reset()
     m_CurrentLOD = 0;
 }
 
+bool render_instance::SharesFlush(render_task*, render_task*)
+{
+    return false;
+}
+
 s32 render_instance::SelectLOD(const s32* pMaxLOD, const vector3& A, const vector3& B)
 {
     const s32 MaxLOD = pMaxLOD ? *pMaxLOD : 0;

@@ -35,6 +35,11 @@ public:
     virtual const bbox* GetBBox(render_task* pTask) = 0;
     virtual u8 GetSortPriority(render_task* pTask) = 0;
     virtual void Reset();
+    // True when task B, listed right after task A of this instance under the
+    // same material, can go into A's vertex-cache flush: drawn in that one call
+    // it must give exactly the pixels its own flush would (same transform,
+    // lights and states, and geometry the flush draws in queueing order).
+    virtual bool SharesFlush(render_task* pA, render_task* pB);
 
     // The level of detail for the distance between two points (stored as the
     // current one); MaxLOD is the highest level available.

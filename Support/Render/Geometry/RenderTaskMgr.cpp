@@ -187,6 +187,22 @@ void render_task_mgr::RenderFromTaskList(render_task* pHead)
         eng_ResetVertexCaches();
         m_PassCount = g_MaterialMgr.GetPassCount(Key);
         pRI->DrawTask(pTask);
+        // The instance's next tasks under the same one-pass material join this
+        // flush when the instance says their pixels come out the same: one draw
+        // call in place of one a task (a rigid model's parts, often a dozen or
+        // more a model). With several passes the order would become pass by pass
+        // across the tasks, so those flush alone.
+        if (m_PassCount == 1 && m_bShareFlushes)
+            while (render_task* pNext = pTask->pNext)
+            {
+                if (pNext->pRI != pRI || pNext->SortKey != Key ||
+                    (!m_BatchMap.empty() && m_BatchMap.count(pRI->GetBatchKey(pNext))) ||
+                    !pRI->SharesFlush(pTask, pNext))
+                    break;
+                pTask = pNext;
+                pRI->BeginTask(pTask);
+                pRI->DrawTask(pTask);
+            }
         for (s32 p = 0; p < m_PassCount; p++)
         {
             m_CurrentPass = p;

@@ -60,6 +60,11 @@ public:
     s32 GetPassCount() const { return m_PassCount; }
     qbool IsBatching() const { return m_bBatch; }
 
+    // Whether an instance's consecutive tasks may share one vertex-cache flush
+    // (render_instance::SharesFlush); on by default, off to draw every task
+    // alone (the tests compare the two frames).
+    void SetShareFlushes(bool bOn) { m_bShareFlushes = bOn; }
+
     // Counts of this frame.
     s32 GetBlocksUsed() const { return m_BlocksUsed; }
     s32 GetBlocksAllocated() const;
@@ -109,6 +114,7 @@ private:
     s32 m_CurrentPass = 0;
     s32 m_PassCount = 0;
     qbool m_bBatch = FALSE;
+    bool m_bShareFlushes = true;
     std::map<void*, std::vector<render_task*>> m_BatchMap;
     std::vector<sort_group> m_Groups;
     std::unordered_map<render_instance*, s32> m_GroupOf; // group index by instance, during a sort

@@ -258,6 +258,28 @@ void RigidRI::DrawTask(render_task* pTask)
     eng_DrawDynamicVB(pVB, m_nLights > 0);
 }
 
+bool RigidRI::SharesFlush(render_task* pA, render_task* pB)
+{
+    if (!m_pGeom || !m_pOwner)
+        return false;
+    const s32 nParts = static_cast<s32>(m_pGeom->m_Parts.size());
+    const s32 A = static_cast<s32>(reinterpret_cast<intptr_t>(pA->pUserData));
+    const s32 B = static_cast<s32>(reinterpret_cast<intptr_t>(pB->pUserData));
+    if (A < 0 || A >= nParts || B < 0 || B >= nParts)
+        return false;
+    const StaticVB* pVA = m_pOwner->GetRenderPrimitive(A);
+    StaticVB* pVB = m_pOwner->GetRenderPrimitive(B);
+    // A part without a buffer draws nothing either way; one that would be
+    // placed anew on queueing could move lines and change the drawing order.
+    if (!pVA || !pVB || !pVA->m_pLine || pVA->m_pLine != pVB->m_pLine || pVA->m_FVF != pVB->m_FVF ||
+        pVA->m_Stride != pVB->m_Stride || pVA->m_Primitive != pVB->m_Primitive ||
+        pVB->m_pCache != eng_FindVertexCache(pVB, m_nLights > 0))
+        return false;
+    const matrix4 MA = GetPartTransform(A);
+    const matrix4 MB = GetPartTransform(B);
+    return std::memcmp(&MA, &MB, sizeof(matrix4)) == 0;
+}
+
 void* RigidRI::GetBatchKey(render_task*)
 {
     return m_pGeom;

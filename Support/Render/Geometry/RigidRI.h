@@ -51,6 +51,11 @@ public:
     const bbox* GetBBox(render_task* pTask) override;
     u8 GetSortPriority(render_task* pTask) override;
     void Reset() override;
+    // Parts of the owner's cached buffers share a flush when they are drawn
+    // with the same world matrix and already sit, in the same vertex format
+    // and primitive type, on one line of the cache they will be queued on
+    // (queued there, the line draws them in queueing order in one call).
+    bool SharesFlush(render_task* pA, render_task* pB) override;
 
     void SetColor(qcolor Colour) { m_Colour = Colour; }
     void SetBBox(const bbox* pBox) { m_pBBox = pBox; }

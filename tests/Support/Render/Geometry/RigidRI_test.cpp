@@ -227,3 +227,152 @@ TEST_F(drawtest_gl_fixture, TexturedRigidBoxLandsAtItsScreenPlaceInItsTexelColou
     g_RscMgr.SetRootPath("", 0);
     std::filesystem::remove_all(Dir);
 }
+
+// Own-transform instances whose parts share vertex-cache flushes: the frame is
+// the frame of every part flushed alone, pixel for pixel, with one indexed draw
+// per instance and material in place of one per part. A ramp and a box as two
+// sub-meshes (two materials, the box's two-sided; the ramp's triangular faces
+// make odd strips) turned
+// and moved by the instance matrix, a second box crossing them, and a third
+// instance drawn without depth test over both.
+TEST_F(drawtest_gl_fixture, PartsSharingAFlushDrawTheFrameOfPartsFlushedAlone)
+{
+    const float RampMin[3] = {-4, -3, -4}, RampMax[3] = {2, 3, 4};
+    const float BoxMin[3] = {0, -2, -3}, BoxMax[3] = {5, 2, 1};
+    const float CrossMin[3] = {-6, -1, -1}, CrossMax[3] = {6, 1, 1};
+    tool_geom_style Style;
+    tool_geom_style TwoSided = Style;
+    TwoSided.bTwoSided = true;
+    tool_geom Two = tool_GeomRamp(RampMin, RampMax, Style);
+    tool_GeomAddSubMesh(Two, tool_GeomSlab(BoxMin, BoxMax, TwoSided), "lid");
+    const std::vector<uint8_t> TwoBytes = tool_GeomWrite(Two);
+    const std::vector<uint8_t> CrossBytes = tool_GeomWrite(tool_GeomSlab(CrossMin, CrossMax, Style));
+    rigid_geom GTwo, GCross;
+    qreader InTwo(TwoBytes.data(), TwoBytes.size());
+    qreader InCross(CrossBytes.data(), CrossBytes.size());
+    g_MaterialMgr.Init();
+    g_RenderTaskMgr.Init();
+    ASSERT_TRUE(GTwo.Read(InTwo, "two.rgeom"));
+    ASSERT_TRUE(GCross.Read(InCross, "cross.rgeom"));
+    ASSERT_EQ(GTwo.m_Parts.size(), 11u);
+    ASSERT_EQ(GTwo.m_Meshes.size(), 2u);
+    ASSERT_NE(GTwo.GetMaterialHandle(0), GTwo.GetMaterialHandle(1));
+
+    IDirect3DDevice8* pRec = d3dtest_CreateRecorder(m_pDev);
+    drawtest_Start(pRec);
+    eng_InitVertexCaches();
+    matrix4 M[3];
+    M[0].Identity();
+    M[0].SetRotation(radian3(0.3f, 0.7f, 0.1f));
+    M[0].SetTranslation(vector3(-2, 0, 24));
+    M[1].Identity();
+    M[1].SetRotation(radian3(0.0f, -0.4f, 0.2f));
+    M[1].SetTranslation(vector3(1, 1, 23));
+    M[2].Identity();
+    M[2].SetTranslation(vector3(3, -2, 30));
+    rritest_owner Owners[3];
+    for (s32 i = 0; i < 3; i++)
+        Owners[i].Place(M[i].GetTranslation(), 0);
+
+    std::vector<u32> Frames[2];
+    s32 Draws[2] = {};
+    for (s32 Share = 0; Share < 2; Share++)
+    {
+        g_RenderTaskMgr.SetShareFlushes(Share != 0);
+        pRec->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        g_MaterialMgr.BeginFrame();
+        g_RenderTaskMgr.BeginFrame();
+        const qcolor Tints[3] = {qcolor(255, 200, 120, 255), qcolor(90, 160, 255, 255), qcolor(40, 255, 60, 255)};
+        for (s32 i = 0; i < 3; i++)
+        {
+            RigidRI* pRI = g_RigidRIPoolMgr.AcquireRI();
+            pRI->m_pGeom = i == 0 ? &GTwo : &GCross;
+            pRI->m_pMatrices = &M[i];
+            pRI->m_nMatrices = 1;
+            pRI->SetColor(Tints[i]);
+            if (i == 2)
+                pRI->m_FlagWord = u16(pRI->m_FlagWord & ~RIGID_RI_DEPTH);
+            pRI->Render(&Owners[i]);
+        }
+        d3dtest_StartRecording(pRec);
+        g_RenderTaskMgr.FlushAll();
+        d3dtest_StopRecording(pRec);
+        Draws[Share] = d3dtest_CountCalls(pRec, "DrawIndexedPrimitive");
+        Frames[Share] = drawtest_Read(pRec);
+        g_RigidRIPoolMgr.Reset();
+    }
+    g_RenderTaskMgr.SetShareFlushes(true);
+    EXPECT_EQ(Draws[0], 23) << "alone: one draw a part";
+    EXPECT_EQ(Draws[1], 4) << "shared: one draw per instance and material";
+    s32 Lit = 0, Differ = 0;
+    for (size_t p = 0; p < Frames[0].size(); p++)
+    {
+        Lit += Frames[0][p] != 0xFF000000u;
+        Differ += Frames[0][p] != Frames[1][p];
+    }
+    EXPECT_GT(Lit, 400) << "the instances cover part of the frame";
+    EXPECT_EQ(Differ, 0) << "the shared flushes change no pixel";
+
+    drawtest_Stop();
+    pRec->Release();
+    drawtest_Start(m_pDev);
+    g_RenderTaskMgr.Kill();
+    g_MaterialMgr.Kill();
+}
+
+// The instance answers whether a part may join the flush of the part before it:
+// only a part already on the same cache line, in the same vertex format and
+// primitive, drawn with the same world matrix.
+TEST_F(drawtest_rec_fixture, PartsShareAFlushOnlyOnOneLineWithOneMatrix)
+{
+    const float Min[3] = {-1, -1, -1}, Max[3] = {1, 1, 1};
+    tool_geom_style Style;
+    tool_geom Two = tool_GeomSlab(Min, Max, Style);
+    tool_GeomAddSubMesh(Two, tool_GeomSlab(Min, Max, Style), "lid");
+    const std::vector<uint8_t> Bytes = tool_GeomWrite(Two);
+    rigid_geom G;
+    qreader In(Bytes.data(), Bytes.size());
+    g_MaterialMgr.Init();
+    ASSERT_TRUE(G.Read(In, "two.rgeom"));
+    ASSERT_EQ(G.m_Parts.size(), 12u);
+    eng_InitVertexCaches();
+    matrix4 Bones[2];
+    Bones[0].Identity();
+    Bones[1].Identity();
+    rritest_owner Owner;
+    RigidRI RI;
+    RI.m_pGeom = &G;
+    RI.m_pMatrices = Bones;
+    RI.m_nMatrices = 2;
+    g_RenderTaskMgr.BeginFrame();
+    RI.Render(&Owner);
+    // Queue every part once, as a frame does: each takes its place on a line.
+    eng_ResetVertexCaches();
+    for (s32 p = 0; p < 12; p++)
+        eng_DrawDynamicVB(Owner.GetRenderPrimitive(p), false);
+    auto Task = [](s32 Part) {
+        render_task T{};
+        T.pUserData = reinterpret_cast<void*>(static_cast<intptr_t>(Part));
+        return T;
+    };
+    render_task T0 = Task(0), T1 = Task(1), T5 = Task(5), T6 = Task(6), T12 = Task(12);
+    EXPECT_TRUE(RI.SharesFlush(&T0, &T1));
+    EXPECT_TRUE(RI.SharesFlush(&T5, &T6)) << "the second mesh follows bone 0 too";
+    EXPECT_FALSE(RI.SharesFlush(&T0, &T12)) << "no such part";
+
+    G.m_Meshes[1].BoneIds = {1};
+    EXPECT_TRUE(RI.SharesFlush(&T5, &T6)) << "bone 1 holds the same matrix";
+    Bones[1].SetTranslation(vector3(0, 2, 0));
+    EXPECT_FALSE(RI.SharesFlush(&T5, &T6)) << "the second mesh moves with its own bone";
+    EXPECT_TRUE(RI.SharesFlush(&T0, &T1));
+
+    Owner.GetRenderPrimitive(1)->Detach();
+    EXPECT_FALSE(RI.SharesFlush(&T0, &T1)) << "a part off its line would be placed anew";
+    EXPECT_FALSE(RI.SharesFlush(&T1, &T0));
+    render_task T2 = Task(2), T3 = Task(3);
+    EXPECT_TRUE(RI.SharesFlush(&T2, &T3));
+    Owner.GetRenderPrimitive(3)->m_FVF ^= D3DFVF_DIFFUSE;
+    EXPECT_FALSE(RI.SharesFlush(&T2, &T3)) << "another vertex format: the line would skip it";
+    Owner.GetRenderPrimitive(3)->m_FVF ^= D3DFVF_DIFFUSE;
+    g_MaterialMgr.Kill();
+}
