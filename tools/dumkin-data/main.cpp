@@ -219,10 +219,20 @@ int tool_CheckAny(int argc, char** argv, bool bVerbose)
         std::fprintf(stderr, "dumkin-data check: '%s' is missing\n", Path.c_str());
         return 1;
     }
-    // Enough of a typed text file to see its sections.
-    std::string Head(1 << 20, '\0');
-    In.read(&Head[0], static_cast<std::streamsize>(Head.size()));
-    Head.resize(static_cast<size_t>(In.gcount()));
+    // Enough of a typed text file to see its sections: up to 1 MB, read in
+    // pieces so a small file costs only its own bytes (a zero-filled megabyte
+    // was a quarter of a check's start: 256 fresh pages).
+    constexpr size_t HeadLimit = size_t(1) << 20;
+    std::string Head;
+    char Piece[1 << 14];
+    while (Head.size() < HeadLimit)
+    {
+        In.read(Piece, static_cast<std::streamsize>(std::min(sizeof(Piece), HeadLimit - Head.size())));
+        const std::streamsize Got = In.gcount();
+        if (Got <= 0)
+            break;
+        Head.append(Piece, static_cast<size_t>(Got));
+    }
     const tool_found F = tool_FindGroup(Path, Head);
     tool_command* pCheck = nullptr;
     for (tool_command* p = tool_CommandList(); p && F.pGroup; p = p->pNext)

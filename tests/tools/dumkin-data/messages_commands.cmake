@@ -153,6 +153,11 @@ set(rows
   "sounds.pak|audio_package/minimal.audiopkg|audiopkg"
   "hello.qsc|vm_module/hello.qsc|qsc"
   "shared.fxo|fx_Load/shared.fxo|fx")
+# A raw mesh whose sections start past 100 KB of comment lines: still found as a mesh.
+file(READ ${corpus}/RawMesh/mesh_full.txt mesh_text)
+string(REPEAT "// a long comment block before the mesh, long enough to push its sections far in\n" 1300 padding)
+file(WRITE ${WORK}/any/longmesh.txt "${padding}${mesh_text}")
+list(APPEND rows "longmesh.txt|-|mesh")
 foreach(row ${rows})
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 name)
