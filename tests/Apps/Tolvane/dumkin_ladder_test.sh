@@ -40,6 +40,11 @@ ladder_off() { # RUN: the first frame after his last frame on the ladder
     awk '$1 !~ /^#/ && $3 == "STATE_CLIMB_LADDER" { on = 1; next } on { line = $0; on = 0 } END { print line }' \
         "$work/$1/camera.txt"
 }
+moved() { # RUN FROM TO DIST: he went more than DIST over the ground (x, z) from frame FROM to frame TO
+    awk -v a="$2" -v b="$3" -v dist="$4" \
+        '$1 !~ /^#/ && $1 == a { x = $12; z = $14 } $1 !~ /^#/ && $1 == b { d = ($12 - x) ^ 2 + ($14 - z) ^ 2 } END { exit !(d > dist ^ 2) }' \
+        "$work/$1/camera.txt"
+}
 facing_away() { # LINE: his yaw is about pi (the ladder's face looks down -z)
     awk -v l="$1" 'BEGIN { split(l, c, " "); d = c[15] - 3.14159; exit !(d < 0.05 && d > -0.05) }'
 }
@@ -68,12 +73,8 @@ check "keys: the back key climbs him down to the foot (${off:-none})" \
 # Stepping off, he widens from his climbing width to his full width: he must
 # not start inside the ladder, where the collision held him in place for
 # good, running on the spot whichever key was held.
-check "keys: backed into the tower he still moves along it" \
-    awk '$1 !~ /^#/ && $1 == 340 { x = $12; z = $14 } $1 !~ /^#/ && $1 == 368 { d = ($12 - x) ^ 2 + ($14 - z) ^ 2 } END { exit !(d > 50 ^ 2) }' \
-        "$work/keys/camera.txt"
-check "keys: forward walks him away from the tower" \
-    awk '$1 !~ /^#/ && $1 == 380 { x = $12; z = $14 } $1 !~ /^#/ && $1 == 420 { d = ($12 - x) ^ 2 + ($14 - z) ^ 2 } END { exit !(d > 100 ^ 2) }' \
-        "$work/keys/camera.txt"
+check "keys: backed into the tower he still moves along it" moved keys 340 368 50
+check "keys: forward walks him away from the tower" moved keys 380 420 100
 
 off=$(ladder_off jump)
 echo "jump: off the ladder: $off"

@@ -41,6 +41,19 @@ IDirect3DTexture8* state_Solid(IDirect3DDevice8* pDev, u32 Color)
     const std::vector<u32> Texels(16, Color);
     return gltest_MakeTexture(pDev, 4, 4, Texels.data());
 }
+
+// A frame drawn lit, each vertex coloured by the lights alone: a white
+// diffuse material and the diffuse result as the stage's colour.
+void state_BeginLitWhite(IDirect3DDevice8* pDev)
+{
+    gltest_Begin(pDev);
+    pDev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    pDev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    D3DMATERIAL8 M = {};
+    M.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    pDev->SetMaterial(&M);
+}
 } // namespace
 
 // A draw repeated with nothing changed gives the context no state call at
@@ -257,13 +270,7 @@ TEST(gl_device_state, SkippedDrawsAndTheReferenceDrawerLeaveTheNextDrawRight)
 TEST(gl_device_state, EachDrawLightsWithTheLightsEnabledThen)
 {
     GLTEST_REQUIRE_DEVICE(pDev);
-    gltest_Begin(pDev);
-    pDev->SetRenderState(D3DRS_LIGHTING, TRUE);
-    pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    pDev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    D3DMATERIAL8 M = {};
-    M.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-    pDev->SetMaterial(&M);
+    state_BeginLitWhite(pDev);
     // Head-on directional lights: each adds its diffuse colour whole.
     D3DLIGHT8 L = {};
     L.Type = D3DLIGHT_DIRECTIONAL;
@@ -325,13 +332,7 @@ TEST(gl_device_state, EachDrawLightsWithTheLightsEnabledThen)
 TEST(gl_device_state, EachProgramGetsTheLightValuesChangedWhileAnotherDrew)
 {
     GLTEST_REQUIRE_DEVICE(pDev);
-    gltest_Begin(pDev);
-    pDev->SetRenderState(D3DRS_LIGHTING, TRUE);
-    pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    pDev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    D3DMATERIAL8 M = {};
-    M.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f}; // no specular colour: both programs show the diffuse light
-    pDev->SetMaterial(&M);
+    state_BeginLitWhite(pDev); // no specular colour: both programs show the diffuse light
     // A head-on directional light of the given colour.
     auto SetLight0 = [](IDirect3DDevice8* d, f32 r, f32 g, f32 b) {
         D3DLIGHT8 L = {};
