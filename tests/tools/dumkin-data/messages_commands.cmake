@@ -65,12 +65,15 @@ file(CREATE_LINK /dev/zero ${WORK}/odd/CameraSettings.bin SYMBOLIC)
 set(RUN_TOOL_TIMEOUT 60)
 foreach(row "settings;check;AudioSettings.bin;a named pipe" "save;check;slot.dumkin;a named pipe"
             "text;check;table.txt;a named pipe" "fields;check;Town.export;a named pipe"
-            "check;;any.txt;a named pipe" "settings;check;DisplaySettings.bin;a folder"
-            "settings;check;CameraSettings.bin;a device" "check;;CameraSettings.bin;a device")
+            "check;-;any.txt;a named pipe" "settings;check;DisplaySettings.bin;a folder"
+            "settings;check;CameraSettings.bin;a device" "check;-;CameraSettings.bin;a device")
   list(GET row 0 group)
   list(GET row 1 command)
   list(GET row 2 name)
   list(GET row 3 kind)
+  if(command STREQUAL "-")
+    set(command) # the group-less "check FILE"
+  endif()
   run_tool(1 out ${group} ${command} ${WORK}/odd/${name})
   expect_in("${out}" "dumkin-data ${group}: '${WORK}/odd/${name}' is ${kind}, not a file")
 endforeach()
