@@ -298,7 +298,7 @@ TEST_F(layer_mgr_test, LayerNamesThatWouldLeaveTheFolderAreRefused)
                                      {"Base", "../outside", "sub/dir", "c:evil", "..", "Cave"}));
     // The initial lists' names that are no layer: each gets its own line.
     ASSERT_TRUE(level_WriteLayerList(m_Dir.File("InitialResourceLayers.txt"), {"Base", "../../../../etc/passwd"}));
-    ASSERT_TRUE(level_WriteLayerList(m_Dir.File("InitialObjectLayers.txt"), {"Base", "Attic"}));
+    ASSERT_TRUE(level_WriteLayerList(m_Dir.File("InitialObjectLayers.txt"), {"Base", "../attic"}));
     q_SetDebugSink(layertest_Sink);
     ASSERT_EQ(LevelLoader_Open(), 1);
     q_SetDebugSink(nullptr);
@@ -310,9 +310,9 @@ TEST_F(layer_mgr_test, LayerNamesThatWouldLeaveTheFolderAreRefused)
         Refusals += E.find("refused") != std::string::npos;
         bResourceLine = bResourceLine ||
                         E.find("InitialResourceLayers.txt: layer name '../../../../etc/passwd' refused") != std::string::npos;
-        bObjectLine = bObjectLine || E.find("InitialObjectLayers.txt names the layer 'Attic'") != std::string::npos;
+        bObjectLine = bObjectLine || E.find("InitialObjectLayers.txt: layer name '../attic' refused") != std::string::npos;
     }
-    EXPECT_EQ(Refusals, 5);
+    EXPECT_EQ(Refusals, 6);
     EXPECT_TRUE(bResourceLine);
     EXPECT_TRUE(bObjectLine);
     qstring Path;
