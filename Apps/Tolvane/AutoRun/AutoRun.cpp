@@ -628,6 +628,7 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
 
     const char* pCamera = nullptr;
     const char* pCues = nullptr;
+    switches_given Given;
     s32 Out = 1;
     for (s32 i = 1; i < *pArgc; i++)
     {
@@ -637,6 +638,20 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
             switches_PrintUsage();
             *pExitStatus = 0;
             return false;
+        }
+        // Each switch once, and none beside one it contradicts: a second
+        // value would otherwise replace the first without a word.
+        if (autorun_IsSwitch(pArg))
+        {
+            s32 Values = switches_PlatformValues(pArg);
+            for (const auto& S : s_ValueSwitches)
+                if (q_stricmp(pArg, S.pName) == 0)
+                    Values = 1;
+            s32 Present = 0;
+            while (Present < Values && i + 1 + Present < *pArgc && !autorun_IsSwitch(ppArgv[i + 1 + Present]))
+                Present++;
+            if (!Given.Take(pArg, ppArgv + i + 1, Present))
+                return false;
         }
         const char* pValue = nullptr;
         for (const auto& S : s_ValueSwitches)
@@ -676,7 +691,15 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
             }
         }
         else if (q_stricmp(pArg, "/level") == 0)
+        {
+            // A level is a folder of the data's "Levels": one plain name.
+            if (!q_IsSafeName(pValue) || strlen(pValue) >= sizeof(s_Run.Level))
+            {
+                fprintf(stderr, "dumkin: /level takes the name of a level's folder (Hamlet), not \"%s\"\n", pValue);
+                return false;
+            }
             main_CopyText(s_Run.Level, pValue, sizeof(s_Run.Level));
+        }
         else if (q_stricmp(pArg, "/keys") == 0)
         {
             std::string Error;

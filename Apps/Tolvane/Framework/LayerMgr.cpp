@@ -614,6 +614,24 @@ layer_list_result layer_ReadList(const char* pFile, const char* pLevelRoot, qarr
 }
 } // namespace
 
+namespace
+{
+// A name of an initial layer list that names no layer of the level: one that
+// could leave the level folder is refused as such, any other is not listed
+// in "AllUsedLayers.txt". Either way nothing is pWhat for it.
+void layer_ReportUnlisted(const char* pList, const char* pName, const char* pWhat)
+{
+    if (!q_IsSafeName(pName))
+        q_DebugMsg("layer_mgr::LoadLevel: %s: layer name '%s' refused (not a plain file name); nothing is %s for "
+                   "it\n",
+                   pList, q_printable(pName).Get(), pWhat);
+    else
+        q_DebugMsg("layer_mgr::LoadLevel: %s names the layer '%s', which AllUsedLayers.txt does not list; nothing "
+                   "is %s for it\n",
+                   pList, q_printable(pName).Get(), pWhat);
+}
+} // namespace
+
 bool layer_mgr::ReadLayerList(const char* pFile, const char* pMissingHeaderMessage, qarray<qstring>& Names)
 {
     qstring Path;
@@ -718,7 +736,10 @@ qbool layer_mgr::LoadLevel()
         {
             const s32 L = FindLayer(Names[i].Get());
             if (L < 0)
+            {
+                layer_ReportUnlisted("InitialResourceLayers.txt", Names[i].Get(), "kept loaded");
                 continue;
+            }
             // Marked loaded without loading: resources come on demand.
             m_Layers[L].Policy |= LAYER_POLICY_KEEP_LOADED;
             m_Layers[L].State |= LAYER_STATE_LOADED;
@@ -730,7 +751,7 @@ qbool layer_mgr::LoadLevel()
     qarray<qstring> Initial;
     {
         qcontext Read("Read InitialObjectLayers.txt");
-        if (!ReadLayerList("InitialObjectLayers.txt", "InitialObjectsLayers.txt does not contain an 'Layers' header",
+        if (!ReadLayerList("InitialObjectLayers.txt", "InitialObjectLayers.txt does not contain an 'Layers' header",
                            Initial))
             return FALSE;
     }
@@ -762,9 +783,7 @@ qbool layer_mgr::LoadLevel()
             if (L >= 0)
                 m_Layers[L].Policy |= LAYER_POLICY_KEEP_ACTIVE;
             else
-                q_DebugMsg("layer_mgr::LoadLevel: InitialObjectLayers.txt names the layer '%s', which "
-                           "AllUsedLayers.txt does not list; nothing is activated for it\n",
-                           q_printable(Initial[i].Get()).Get());
+                layer_ReportUnlisted("InitialObjectLayers.txt", Initial[i].Get(), "activated");
         }
     }
     Flush();
