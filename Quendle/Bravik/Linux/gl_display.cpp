@@ -232,12 +232,23 @@ void gldisplay_ShowSystemCursor(bool bShow)
 
 void gldisplay_GetCursorPos(HWND hWnd, s32* pScreenX, s32* pScreenY, s32* pClientX, s32* pClientY)
 {
-    s32 gx = 0, gy = 0, cx = 0, cy = 0;
-    SDL_GetGlobalMouseState(&gx, &gy);
-    if (SDL_Window* pWindow = gldisplay_Get(hWnd))
-    {
-        s32 wx, wy;
+    s32 gx = 0, gy = 0, cx = 0, cy = 0, wx = 0, wy = 0;
+    SDL_Window* pWindow = gldisplay_Get(hWnd);
+    if (pWindow)
         SDL_GetWindowPosition(pWindow, &wx, &wy);
+    if (pWindow && SDL_GetMouseFocus() == pWindow)
+    {
+        // The pointer over our window is where the window's own motion
+        // events put it. The window system's global pointer is not asked:
+        // X11's is cached until a raw-input event comes, which a pointer
+        // moved by another program or a remote desktop may never send.
+        SDL_GetMouseState(&cx, &cy);
+        gx = cx + wx;
+        gy = cy + wy;
+    }
+    else
+    {
+        SDL_GetGlobalMouseState(&gx, &gy);
         cx = gx - wx;
         cy = gy - wy;
     }

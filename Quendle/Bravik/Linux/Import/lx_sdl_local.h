@@ -36,6 +36,7 @@
 #define SDL_GetError LXIMPORT(LXIMPORT_SDL2, SDL_GetError)
 #define SDL_GetGlobalMouseState LXIMPORT(LXIMPORT_SDL2, SDL_GetGlobalMouseState)
 #define SDL_GetKeyboardState LXIMPORT(LXIMPORT_SDL2, SDL_GetKeyboardState)
+#define SDL_GetMouseFocus LXIMPORT(LXIMPORT_SDL2, SDL_GetMouseFocus)
 #define SDL_GetMouseState LXIMPORT(LXIMPORT_SDL2, SDL_GetMouseState)
 #define SDL_GetNumDisplayModes LXIMPORT(LXIMPORT_SDL2, SDL_GetNumDisplayModes)
 #define SDL_GetNumVideoDisplays LXIMPORT(LXIMPORT_SDL2, SDL_GetNumVideoDisplays)
