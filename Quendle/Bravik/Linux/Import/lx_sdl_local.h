@@ -45,6 +45,7 @@
 #define SDL_GetWindowFlags LXIMPORT(LXIMPORT_SDL2, SDL_GetWindowFlags)
 #define SDL_GetWindowFromID LXIMPORT(LXIMPORT_SDL2, SDL_GetWindowFromID)
 #define SDL_GetWindowGammaRamp LXIMPORT(LXIMPORT_SDL2, SDL_GetWindowGammaRamp)
+#define SDL_GetWindowWMInfo LXIMPORT(LXIMPORT_SDL2, SDL_GetWindowWMInfo)
 #define SDL_GetWindowPosition LXIMPORT(LXIMPORT_SDL2, SDL_GetWindowPosition)
 #define SDL_GetWindowSize LXIMPORT(LXIMPORT_SDL2, SDL_GetWindowSize)
 #define SDL_HapticClose LXIMPORT(LXIMPORT_SDL2, SDL_HapticClose)
