@@ -415,6 +415,28 @@ static void main_Start()
     g_GameState.m_bForceFeedback = g_Main.CameraFlags[2];
 }
 
+// The option screens edit the front end's fields: they are what is saved.
+static void main_KeepSettings()
+{
+    g_Main.MusicVolume = g_GameState.m_MusicVolume;
+    g_Main.SfxVolume = g_GameState.m_SfxVolume;
+    g_Main.VoiceVolume = g_GameState.m_VoiceVolume;
+    g_Main.bSubtitles = g_GameState.m_bSubtitles;
+    g_Main.CameraFlags[0] = g_GameState.m_bInvert3rd;
+    g_Main.CameraFlags[1] = g_GameState.m_bInvert1st;
+    g_Main.CameraFlags[2] = g_GameState.m_bForceFeedback;
+    main_WriteAudioSettings();
+    main_WriteCameraSettings();
+}
+
+// The display went away (the X server ended): the settings are written and
+// the figures printed as at a quit; nothing else can be shut down.
+static s32 main_OnDisplayLost()
+{
+    main_KeepSettings();
+    return autorun_Finish();
+}
+
 // A start-up step that cannot go on (the UI without its button icons, or
 // anything else thrown) ends the start with one line and exit status 1.
 void AppInit()
@@ -422,6 +444,7 @@ void AppInit()
     try
     {
         main_Start();
+        eng_SetDisplayLostHandler(main_OnDisplayLost);
     }
     catch (const ui_fatal_error& e)
     {
@@ -435,16 +458,8 @@ void AppInit()
 
 void AppKill()
 {
-    // The option screens edit the front end's fields: they are what is saved.
-    g_Main.MusicVolume = g_GameState.m_MusicVolume;
-    g_Main.SfxVolume = g_GameState.m_SfxVolume;
-    g_Main.VoiceVolume = g_GameState.m_VoiceVolume;
-    g_Main.bSubtitles = g_GameState.m_bSubtitles;
-    g_Main.CameraFlags[0] = g_GameState.m_bInvert3rd;
-    g_Main.CameraFlags[1] = g_GameState.m_bInvert1st;
-    g_Main.CameraFlags[2] = g_GameState.m_bForceFeedback;
-    main_WriteAudioSettings();
-    main_WriteCameraSettings();
+    eng_SetDisplayLostHandler(nullptr);
+    main_KeepSettings();
 
     delete g_ScriptVM;
     g_ScriptVM = nullptr;

@@ -150,6 +150,7 @@ struct autorun_state
     const ui_dialog* pPage = nullptr; // the pause page as last reported
     bool bPopUp = false;            // the quest-item pop-up as last reported
     bool bRanOut = false;           // the recorded run did not end in time
+    s32 FrontWaitFrom = 0;          // program frame since which the front end waits unchanged
     s32 ShotsWritten = 0;
     s32 ShotsFailed = 0;
 };
@@ -1059,6 +1060,7 @@ static void autorun_PrintSoundRequests()
 
 static void autorun_OnStateChange(s32 From, s32 To)
 {
+    s_Run.FrontWaitFrom = std::max(0, autorun_ProgramFrame());
     if (!s_Run.bKeys && !s_Run.bFrontEnd)
         return;
     printf("dumkin: front end state %d -> %d at frame %d\n", From, To, autorun_ProgramFrame());
@@ -1159,6 +1161,24 @@ static void autorun_OnFlip(u64 Frame)
     s32 LastShot = -1;
     for (s32 Shot : s_Run.Shots)
         LastShot = std::max(LastShot, Shot);
+    // A run of level frames or seconds that the front end holds, with no
+    // recorded input to lead it on (the main menu after the credits, a
+    // summary waiting for Done), ends 600 frames after the front end last
+    // changed; a movie or page turn ends by itself and is waited for.
+    const s32 FrontState = g_FrontEndMgr.GetState();
+    if (autorun_GetHost().IsInLevel() || FrontState == FE_STATE_MOVIE || FrontState == FE_STATE_PAGE_TURN)
+        s_Run.FrontWaitFrom = Program;
+    if (!s_Run.bKeys && autorun_IsActive() && !s_Run.bRanOut && Program > std::max(s_Run.FrontWaitFrom, LastShot) + 600)
+    {
+        s_Run.bRanOut = true;
+        fprintf(stderr,
+                "dumkin: the automated run waited 600 frames in the front end (state %d) with no level frame to run "
+                "(frame %d): it ends\n",
+                FrontState, Program);
+        fflush(stderr);
+        g_FrontEndMgr.SetFinished(TRUE);
+        autorun_GetHost().RequestQuit();
+    }
     if (s_Run.bKeys && !s_Run.bRanOut && Program > std::max(Last, LastShot) + 600 &&
         (!autorun_GetHost().IsInLevel() || !autorun_IsActive()))
     {
@@ -1195,7 +1215,7 @@ void autorun_OnFrontEndStart()
     }
     audio_SetPlayObserver(autorun_OnCue);
     frontend_SetStateObserver(autorun_OnStateChange);
-    if (s_Run.bKeys || !s_Run.Shots.empty())
+    if (s_Run.bKeys || !s_Run.Shots.empty() || (s_Run.bFrontEnd && autorun_IsActive()))
         eng_SetFlipObserver(autorun_OnFlip);
 }
 

@@ -326,6 +326,45 @@ TEST_F(ui_input, NavigationOverTheGrid)
     }
 }
 
+// The keys go on from the control the pointer lit, not from the cell they
+// last reached: with the grid cursor on OK (0,0), the pointer lights Cancel
+// (1,0) and down reaches the slider's (1,1), not OK. The slider is two cells
+// wide: the keys go on from its centre cell, as after a key moved onto it.
+TEST_F(ui_input, KeysGoOnFromTheControlThePointerLit)
+{
+    m_pDlg->bNavigate = true;
+    struct row
+    {
+        const char* pName;
+        s32 PointAt;  // control id the pointer lights first, 0: none
+        s32 Key;
+        s32 Expect;   // control id focused after the press
+    };
+    const row Rows[] = {
+        {"lit cancel, down to the slider", ID_CANCEL, INPUT_KBD_DOWN, ID_SLIDER},
+        {"lit the check box, left to the text box", ID_CHECK, INPUT_KBD_LEFT, ID_TEXT},
+        {"lit the slider, up from its centre cell to cancel", ID_SLIDER, INPUT_KBD_UP, ID_CANCEL},
+        {"no pointer move, right from the keys' cell", 0, INPUT_KBD_RIGHT, ID_CANCEL},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        uitest_input::Get().bMouseMoved = false;
+        m_pDlg->GotoControl(m_pDlg->FindChild(ID_OK));
+        if (r.PointAt)
+            PointAt(m_pDlg->FindChild(r.PointAt));
+        uitest_input::Get().bMouseMoved = false; // the mouse rests from here on
+        ASSERT_EQ(m_pUser->pFocus, m_pDlg->FindChild(r.PointAt ? r.PointAt : ID_OK));
+        uitest_input::Get().Held.clear();
+        uitest_input::Get().Press(r.Key);
+        Pass();
+        uitest_input::Get().Held.clear();
+        Pass();
+        ASSERT_NE(m_pUser->pFocus, nullptr);
+        EXPECT_EQ(m_pUser->pFocus->GetId(), r.Expect);
+    }
+}
+
 TEST_F(ui_input, UnregisteredClassIsSkippedAndLogged)
 {
     // The dialog was made in SetUp; make it again with the log captured.
