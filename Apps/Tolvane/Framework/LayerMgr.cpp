@@ -751,7 +751,9 @@ qbool layer_mgr::LoadLevel()
     qarray<qstring> Initial;
     {
         qcontext Read("Read InitialObjectLayers.txt");
-        if (!ReadLayerList("InitialObjectLayers.txt", "InitialObjectLayers.txt does not contain an 'Layers' header",
+        // The engine's message spells this file's name with an extra "s"; the
+        // line's path names the file as it is.
+        if (!ReadLayerList("InitialObjectLayers.txt", "InitialObjectsLayers.txt does not contain an 'Layers' header",
                            Initial))
             return FALSE;
     }

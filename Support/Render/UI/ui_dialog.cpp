@@ -169,22 +169,6 @@ void ui_dialog::OnNavigate(ui_win*, s32 Direction, s32, s32)
     case 3: dx = 1; break;
     default: return;
     }
-    // The pointer may have lit another control of this dialog since the keys
-    // last moved: the keys go on from the control the player sees lit, not
-    // from the cell they last reached.
-    ui_control* pLit = m_pUser && m_pUser->pFocus && m_pUser->pFocus->GetParent() == this
-                           ? dynamic_cast<ui_control*>(m_pUser->pFocus)
-                           : nullptr;
-    if (pLit)
-    {
-        const irect& G = pLit->GetGridRect();
-        const bool bInside = m_CursorX >= G.l && m_CursorX < G.r && m_CursorY >= G.t && m_CursorY < G.b;
-        if (G.r > G.l && G.b > G.t && !bInside)
-        {
-            m_CursorX = G.l + (G.r - G.l) / 2;
-            m_CursorY = G.t + (G.b - G.t) / 2;
-        }
-    }
     s32 x = m_CursorX, y = m_CursorY;
     while (x >= 0 && x < m_GridWidth && y >= 0 && y < m_GridHeight)
     {

@@ -4,8 +4,9 @@
 # main menu's Options lights it (the cursor's sound), a click whose press
 # and release come together opens it, a click opens the audio screen and
 # dragging the music knob moves it (the fader's sound); after the pointer
-# lit Options, Down goes on to Quit (whose Yes ends the program with status
-# 0), not back to New Game. The window's size is the device's, windowed and
+# lit Options, the first Down returns to the entry the keys last reached
+# (New Game), and two more reach Quit, whose Yes ends the program with
+# status 0. The window's size is the device's, windowed and
 # full screen with fresh settings. The X server going away ends the program
 # at once with its figures and status 1.
 # Every wait is on the program's own report lines, with a time limit.
@@ -135,21 +136,28 @@ kill -INT "$gpid"
 ended mouse 60
 check "mouse: Ctrl+C ends the program (status $status)" test "$status" = 0
 
-# 2. After the pointer lit Options, Down goes on to Quit: Return asks, Left
-# takes Yes, Return ends the program with status 0.
+# 2. After the pointer lit Options, the first Down returns to New Game, the
+# cell the keys last reached (the dialog's navigation starts at its grid
+# cursor), and two more reach Quit: Return asks, Left takes Yes, Return ends
+# the program with status 0. Had the first Down gone on from Options, the
+# third would find nothing below Quit and make no sound.
 game down "$disp" /windowed /size 1024 768 /frontend 5 /cues "$work/down/cues.txt"
 check "down: the main menu opens" wait_for "$work/down/out.txt" "front end state 5 -> 6" 180
 sleep 0.5
 xdotool mousemove 508 300
 pointer 508 505
 check "down: the pointer lights Options" wait_for "$work/down/cues.txt" "Play CursorMove$" 20
-key Down
-check "down: Down moves the focus" wait_for "$work/down/cues.txt" "Play CursorMove$" 20 2
+moves=1
+for entry in "New Game" Options Quit; do
+    key Down
+    moves=$((moves + 1))
+    check "down: Down reaches $entry" wait_for "$work/down/cues.txt" "Play CursorMove$" 20 "$moves"
+done
 key Return
 check "down: Return on Quit asks first" wait_for "$work/down/cues.txt" "Play OptionSelect$" 20
 sleep 0.5
 key Left
-check "down: Left takes Yes" wait_for "$work/down/cues.txt" "Play CursorMove$" 20 3
+check "down: Left takes Yes" wait_for "$work/down/cues.txt" "Play CursorMove$" 20 $((moves + 1))
 key Return
 ended down 60
 check "down: Yes ends the program (status $status)" test "$status" = 0

@@ -267,7 +267,7 @@ TEST_F(layer_mgr_test, BadLayerListsFailTheLoad)
          "AllUsedLayers.txt does not contain an 'Layers' header"},
         {"no resource list", "InitialResourceLayers.txt", nullptr, "InitialResourceLayers.txt] not found"},
         {"object list without header", "InitialObjectLayers.txt", "[ Other : 0 ]\n",
-         "InitialObjectLayers.txt does not contain an 'Layers' header"},
+         "InitialObjectsLayers.txt does not contain an 'Layers' header"},
     };
     for (const row& r : Rows)
     {

@@ -326,11 +326,11 @@ TEST_F(ui_input, NavigationOverTheGrid)
     }
 }
 
-// The keys go on from the control the pointer lit, not from the cell they
-// last reached: with the grid cursor on OK (0,0), the pointer lights Cancel
-// (1,0) and down reaches the slider's (1,1), not OK. The slider is two cells
-// wide: the keys go on from its centre cell, as after a key moved onto it.
-TEST_F(ui_input, KeysGoOnFromTheControlThePointerLit)
+// Navigation starts at the cell the keys last reached, and that cell is the
+// first candidate: after the pointer lit another control, the first press
+// of any direction returns to the keys' control (OK at (0,0) here); without
+// a pointer move the press goes on from it.
+TEST_F(ui_input, AfterThePointerTheFirstKeyReturnsToTheKeysCell)
 {
     m_pDlg->bNavigate = true;
     struct row
@@ -341,10 +341,10 @@ TEST_F(ui_input, KeysGoOnFromTheControlThePointerLit)
         s32 Expect;   // control id focused after the press
     };
     const row Rows[] = {
-        {"lit cancel, down to the slider", ID_CANCEL, INPUT_KBD_DOWN, ID_SLIDER},
-        {"lit the check box, left to the text box", ID_CHECK, INPUT_KBD_LEFT, ID_TEXT},
-        {"lit the slider, up from its centre cell to cancel", ID_SLIDER, INPUT_KBD_UP, ID_CANCEL},
-        {"no pointer move, right from the keys' cell", 0, INPUT_KBD_RIGHT, ID_CANCEL},
+        {"lit cancel, down returns to OK", ID_CANCEL, INPUT_KBD_DOWN, ID_OK},
+        {"lit the check box, left returns to OK", ID_CHECK, INPUT_KBD_LEFT, ID_OK},
+        {"lit the slider, up returns to OK", ID_SLIDER, INPUT_KBD_UP, ID_OK},
+        {"no pointer move, right goes on to cancel", 0, INPUT_KBD_RIGHT, ID_CANCEL},
     };
     for (const row& r : Rows)
     {
