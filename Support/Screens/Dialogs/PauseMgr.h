@@ -60,6 +60,7 @@ public:
     s32 GetPage() const { return m_Page; }
     s32 GetPreviousPage() const { return m_PreviousPage; }
     qbool IsPopUpOpen() const { return m_bPopUpOpen; }
+    qbool IsPaused() const { return g_GameState.IsPaused(); } // the flag lives in the game-wide state
     // The open screen is one of the settings screens the pause options lead
     // to (audio, camera, video, performance, the controls menu and binding,
     // load), whose own back input leads back (or is refused until Done).
