@@ -1010,7 +1010,7 @@ void autorun_ApplyStart()
     }
     if (!s_Run.bFrontEnd)
         return;
-    g_GameState.SetCurrentChapter(s_Run.FrontChapter);
+    g_FrontEndMgr.SetCurrentChapter(s_Run.FrontChapter);
     g_FrontEndMgr.SetState(s_Run.FrontState);
     if (s_Run.FrontPennies > 0)
         g_WembleInventory.SetItemCount(WEMBLE_ITEM_COIN, f32(s_Run.FrontPennies));
@@ -1074,7 +1074,7 @@ static void autorun_OnStateChange(s32 From, s32 To)
 // they change.
 static void autorun_ReportScreens(s32 Program)
 {
-    const ui_dialog* pTop = g_GameState.IsPaused() && g_UiMgr && g_UiUser ? g_UiMgr->GetTopDialog(g_UiUser) : nullptr;
+    const ui_dialog* pTop = g_PauseMgr.IsPaused() && g_UiMgr && g_UiUser ? g_UiMgr->GetTopDialog(g_UiUser) : nullptr;
     if (pTop != s_Run.pPage)
     {
         s_Run.pPage = pTop;
@@ -1103,7 +1103,7 @@ static void autorun_ReportScreens(s32 Program)
 // pause holds, so a paused level would never end.
 static void autorun_EndLevel()
 {
-    if (g_GameState.IsPaused())
+    if (g_PauseMgr.IsPaused())
     {
         printf("dumkin: the run ends in the pause: the pause is closed\n");
         fflush(stdout);
@@ -1139,9 +1139,9 @@ static void autorun_OnFlip(u64 Frame)
                bWritten ? "captured to" : "NOT captured to", Path, g_FrontEndMgr.GetState());
         fflush(stdout);
     }
-    if (s_Run.bPaused != (g_GameState.IsPaused() != FALSE))
+    if (s_Run.bPaused != (g_PauseMgr.IsPaused() != FALSE))
     {
-        s_Run.bPaused = g_GameState.IsPaused() != FALSE;
+        s_Run.bPaused = g_PauseMgr.IsPaused() != FALSE;
         printf("dumkin: %s at frame %d, %d ladybugs\n", s_Run.bPaused ? "paused" : "resumed", Program,
                ladybug_sprite_list::GetCount());
         fflush(stdout);
@@ -1302,7 +1302,7 @@ void autorun_OnLoadLevelEnd(s32 Result)
         printf("dumkin: level script \"%s\", characters lit by at most %d lights\n", autorun_GetHost().GetLevel()->GetName(),
                npc_ri::s_GatherLimit);
     fflush(stdout);
-    s_Run.bSaveLoading = Result && s_Run.bKeys && g_GameState.IsLoadingSave();
+    s_Run.bSaveLoading = Result && s_Run.bKeys && g_FrontEndMgr.IsLoadingSave();
     // The program's own wiring, as the level runs with it: every member of
     // every hook table the libraries name is installed, or is the library's
     // own answer.
@@ -1380,7 +1380,7 @@ void autorun_OnFrameCaptured(const char* pPath, bool bWritten)
     printf("dumkin: frame %d %s %s\n", s_Run.RunFrames + 1, bWritten ? "captured to" : "NOT captured to", pPath);
     char Widgets[160];
     hud_DescribeWidgets(g_Hud.GetDrawnWidgets(), Widgets, sizeof(Widgets));
-    printf("dumkin: HUD over the captured frame: chapter %d, widgets %s\n", g_GameState.GetCurrentChapter(), Widgets);
+    printf("dumkin: HUD over the captured frame: chapter %d, widgets %s\n", g_FrontEndMgr.GetCurrentChapter(), Widgets);
     // The player's glow and lights in the same frame.
     const render_glow_stats& Glow = render_GetGlowStats();
     const wemble_light_hooks& Lights = wemblelight_GetHooks();
@@ -1539,7 +1539,7 @@ void autorun_OnLevelFrame()
         if (Count > 0)
             g_LoadSaveMgr.GetSlotPath(Count - 1, s_Run.SavePath, sizeof(s_Run.SavePath));
         printf("dumkin: save %s (chapter %d)\n", s_Run.bSaveWritten ? "written" : "FAILED",
-               g_GameState.GetCurrentChapter());
+               g_FrontEndMgr.GetCurrentChapter());
         fflush(stdout);
         s_Run.SaveStep = 1;
         s_Run.SaveWaitFrames = 0;
@@ -1559,7 +1559,7 @@ void autorun_OnLevelFrame()
         s_Run.SaveStep = 2;
         s_Run.RunIndex = 1;
         // The level is loaded again from its files, then the saved state restored.
-        g_GameState.SetSkipLevelLoad(FALSE);
+        g_FrontEndMgr.SetSkipLevelLoad(FALSE);
         autorun_EndRun(!bLoaded);
     }
 }

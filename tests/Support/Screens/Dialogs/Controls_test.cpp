@@ -374,3 +374,45 @@ TEST_F(controls_screens, DoneWritesOnlyWhenChanged)
     Defaults.BuildImage(Expected);
     EXPECT_TRUE(std::equal(Bytes.begin(), Bytes.end(), Expected)) << "the defaults of both devices";
 }
+
+// The arrow keys alone page the keyboard screen: from Done, Up twice reaches
+// Next on every page that has one (Restore default and Done span both
+// binding columns), and Left from Next reaches Back where it can be chosen;
+// on the last page, where Next cannot be chosen, Up goes on to the first
+// row's box. Return on Next turns the page and the focus stays on Next.
+TEST_F(controls_screens, ArrowKeysReachNextAndBack)
+{
+    dlg_controls_base* p = Open("frontend keyboard controls");
+    ASSERT_NE(p, nullptr);
+    ui_win* pBack = p->GetControl(dlg_controls_base::CONTROLS_ID_BACK);
+    ui_win* pNext = p->GetControl(dlg_controls_base::CONTROLS_ID_NEXT);
+    ui_win* pDone = p->GetControl(dlg_controls_base::CONTROLS_ID_DONE);
+    auto Nav = [&](s32 Key) {
+        uitest_input::Get().Press(Key);
+        Pass();
+        uitest_input::Get().Held.erase(Key);
+        Pass();
+    };
+    for (s32 Page = 0; Page < p->GetPageCount(); Page++)
+    {
+        SCOPED_TRACE(Page);
+        ASSERT_EQ(p->GetPage(), Page);
+        p->GotoControl(pDone);
+        Nav(INPUT_KBD_UP);
+        EXPECT_EQ(m_pUser->pFocus, p->GetControl(dlg_controls_base::CONTROLS_ID_DEFAULT));
+        Nav(INPUT_KBD_UP);
+        const bool bLast = Page == p->GetPageCount() - 1;
+        EXPECT_EQ(m_pUser->pFocus, bLast ? Box(p, 0, true) : pNext);
+        if (bLast)
+            break;
+        Nav(INPUT_KBD_LEFT);
+        EXPECT_EQ(m_pUser->pFocus, Page > 0 ? pBack : pNext) << "Back cannot be chosen on page 0";
+        if (m_pUser->pFocus == pBack)
+            Nav(INPUT_KBD_RIGHT);
+        ASSERT_EQ(m_pUser->pFocus, pNext);
+        Nav(INPUT_KBD_RETURN);
+        EXPECT_EQ(p->GetPage(), Page + 1);
+        EXPECT_EQ(m_pUser->pFocus, Page + 1 < p->GetPageCount() - 1 ? pNext : pBack);
+    }
+    EXPECT_EQ(p->GetPage(), p->GetPageCount() - 1) << "every page was reached";
+}

@@ -6,6 +6,7 @@
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -333,6 +334,30 @@ cinema* cintest_Import(cinema_scene& S, const std::string& Path, u32 Flags = CIN
     cinema* p = S.Make(Flags);
     p->OnImport(In);
     return p;
+}
+
+// Sound and music actions read from level data open the profiling scopes of
+// their own kinds, though the two share one reader.
+TEST(cinema_data_test, SoundAndMusicImportsOpenTheirOwnScopes)
+{
+    cinema_scene S;
+    cinema* p = S.Make(CINEMA_DEFAULT_FLAGS);
+    cinema_scene::AddShots(p, 1);
+    for (s32 Type : {s32(CINEMA_ACTION_AUDIO), s32(CINEMA_ACTION_MUSIC)})
+    {
+        cinema_action_slot* pSlot = new cinema_action_slot;
+        pSlot->Type = Type;
+        pSlot->Name = "slot";
+        pSlot->pAction = cinema::CreateAction(Type);
+        p->m_Actions.push_back(pSlot);
+    }
+    const std::string Path = testing::TempDir() + "cinema_sounds.export";
+    cintest_Export(p, Path);
+    dumkin_test::profiler_recording Profiler;
+    cinema* q = cintest_Import(S, Path);
+    ASSERT_EQ(q->GetActionCount(), 2);
+    EXPECT_TRUE(Profiler.Saw("cinema_audio::OnImport"));
+    EXPECT_TRUE(Profiler.Saw("cinema_music::OnImport"));
 }
 
 TEST(cinema_data_test, EveryKindAndBothTransitionsComeBackByteForByte)
