@@ -29,11 +29,8 @@ const ui_control_template s_KeyboardControls[] = {
     {2, "IDS_SECONDARY", "text", 440, 50, 120, 32, 0, 0, 0, 0, 0x1},
     {4, "IDS_NEXT", "button", 440, 334, 120, 32, 2, 5, 1, 1, 0x1},
     {3, "IDS_BACK", "button", 280, 334, 120, 32, 1, 5, 1, 1, 0x1},
-    // Restore default and Done, as wide as the screen, take both binding
-    // columns' cells: Up from them reaches Next (or Back) directly, as it
-    // reaches the boxes above, on every page.
-    {5, "IDS_RESTORE_DEFAULT", "button", 0, 381, 620, 32, 1, 6, 2, 1, 0x1},
-    {6, "IDS_DONE", "button", 0, 423, 620, 32, 1, 7, 2, 1, 0x1},
+    {5, "IDS_RESTORE_DEFAULT", "button", 0, 381, 620, 32, 1, 6, 1, 1, 0x1},
+    {6, "IDS_DONE", "button", 0, 423, 620, 32, 1, 7, 1, 1, 0x1},
     CONTROLS_ROW(0, 270, 140, 2, 0x1),
     CONTROLS_ROW(1, 270, 140, 2, 0x1),
     CONTROLS_ROW(2, 270, 140, 2, 0x1),
