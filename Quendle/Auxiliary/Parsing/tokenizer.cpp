@@ -61,6 +61,8 @@ bool tokenizer::OpenFile(const char* pFileName)
     CloseFile();
     if (!pFileName)
         return false;
+    // Named first, so a file that cannot be opened is named in the messages.
+    SetName(pFileName);
     Q_FILE* pFile = q_fopen(pFileName, "rb");
     if (!pFile)
         return false;
@@ -83,7 +85,6 @@ bool tokenizer::OpenFile(const char* pFileName)
     m_bOwnsFile = true;
     m_bWindow = true;
     m_FileOffset = 0;
-    SetName(pFileName);
     return OpenCommon(Length);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -656,6 +657,10 @@ bool textin_ReferenceRecord(tokenizer& Tok, const std::string& Letters, textin_r
                 return false;
             if (Letter == 'f')
                 Ref.F.push_back(Tok.GetTokenFloat());
+            // A number beyond the 32-bit integers is kept saturated (and not delivered).
+            else if (Tok.GetTokenFlags() & TOKEN_FLAG_RANGE)
+                Ref.D.push_back(Tok.GetTokenText()[0] == '-' ? std::numeric_limits<s32>::min()
+                                                             : std::numeric_limits<s32>::max());
             else
                 Ref.D.push_back(Tok.GetTokenInt());
             continue;
