@@ -130,20 +130,21 @@ void MusicLogic::LoadPackageNamed(const char* pName)
     g_MusicMgr.LoadPackage(Name.Get());
 }
 
-// The file-name part of a package name from data (what follows the last
-// separator: the editor stored paths below the data), refused when that is
-// empty or a "." or ".." component, or when the name reaches outside the
-// data: it starts at a root ("/x", "\\x", "C:x") or its folder part climbs
-// above where it starts ("../../x"). Such a name is not tried under another
-// name, and both get the one refusal line.
-bool musiclogic_PackageName(const char* pRefusal, const char* pIn, qstring& Out)
+// The file-name part of a package name (what follows the last separator: the
+// editor's file choice gives a whole path), refused when that is empty or a
+// "." or ".." component, or when the name reaches outside the data: its
+// folder part climbs above where it starts ("../../x") or, in level data
+// (which the game writes with the file-name part alone), it starts at a root
+// ("/x", "\\x", "C:x"). Such a name is not tried under another name, and
+// each gets the one refusal line.
+bool musiclogic_PackageName(const char* pRefusal, const char* pIn, qstring& Out, bool bFromEditor)
 {
     if (!pIn)
         return false;
     const char* pName = pIn;
     s32 Depth = 0;
     const bool bDrive = ((pIn[0] | 0x20) >= 'a' && (pIn[0] | 0x20) <= 'z') && pIn[1] == ':';
-    bool bEscapes = pIn[0] == '/' || pIn[0] == '\\' || bDrive;
+    bool bEscapes = !bFromEditor && (pIn[0] == '/' || pIn[0] == '\\' || bDrive);
     for (const char* p = pIn; *p; p++)
         if (*p == '\\' || *p == '/' || *p == ':')
         {
@@ -419,7 +420,7 @@ qbool MusicLogic::SetProperty(const char* pName, const prop_query& Query)
         if (Query.Kind != PROP_TYPE_FILENAME || Package >= packages.GetCount())
             return FALSE;
         qstring Name;
-        if (!musiclogic_PackageName("MusicLogic: refused music package name", Query.Data.Text, Name))
+        if (!musiclogic_PackageName("MusicLogic: refused music package name", Query.Data.Text, Name, true))
             return FALSE;
         packages[Package] = Name;
         g_MusicMgr.LoadPackage(Name.Get());
