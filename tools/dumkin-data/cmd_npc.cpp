@@ -49,6 +49,7 @@ namespace fs = std::filesystem;
 struct npccmd_npc
 {
     std::string Name;
+    u64 Guid = 0; // its record's "GUID"
     std::vector<std::pair<std::string, u64>> References;
 };
 
@@ -89,6 +90,7 @@ void npccmd_Scan(const char* pPath, npccmd_scan& Scan)
             if (In.GetFieldCount() == 0)
                 break;
             bool bNpcRecord = false;
+            u64 RecordGuid = 0;
             for (s32 f = 0; f < In.GetFieldCount(); f++)
             {
                 const std::string Text = In.GetFieldText(f);
@@ -100,13 +102,17 @@ void npccmd_Scan(const char* pPath, npccmd_scan& Scan)
                     char Buf[BININ_STRING_SIZE];
                     u64 G = 0;
                     if (In.GetString("GUID", Buf, sizeof(Buf)) && npccmd_ParseGuid(Buf, G))
+                    {
                         Scan.Objects.insert(G);
+                        RecordGuid = G;
+                    }
                 }
             }
             if (bNpcRecord)
             {
                 Scan.Npcs.push_back({});
                 pNpc = &Scan.Npcs.back();
+                pNpc->Guid = RecordGuid;
                 char Buf[BININ_STRING_SIZE] = {};
                 if (In.GetString("Name", Buf, sizeof(Buf)))
                     pNpc->Name = Buf;
@@ -197,8 +203,8 @@ struct npccmd_world
     npccmd_world& operator=(const npccmd_world&) = delete;
 };
 
-// The lines the import logged about counts and values it held back (cut,
-// negative or out of range).
+// The lines the import logged about counts and values it held back (within
+// their ranges, cut or negative).
 void npccmd_HeldLines(const std::string& Log, const std::string& Who, const char* pFile)
 {
     size_t Start = 0;
@@ -208,7 +214,7 @@ void npccmd_HeldLines(const std::string& Log, const std::string& Who, const char
         if (End == std::string::npos)
             End = Log.size();
         const std::string Line = Log.substr(Start, End - Start);
-        if (Line.find(" is out of range, held to ") != std::string::npos)
+        if (Line.find(" is outside ") != std::string::npos && Line.find(", held to ") != std::string::npos)
             std::printf("%s: npc %s: a value held back: %s\n", pFile, Who.c_str(), tool_LogReason(Line).c_str());
         else if (Line.find(" cut to ") != std::string::npos || Line.find(" held to ") != std::string::npos ||
                  Line.find(" is negative") != std::string::npos)
@@ -291,7 +297,13 @@ int npccmd_Check(int argc, char** argv)
                 Refused++;
                 break;
             }
-            const guid g = g_ObjMgr.CreateObject(NPC_TYPE_ID, 0x0000F00000000000ull + static_cast<u64>(Npcs) + 1);
+            // The scan met the NPCs in the same order. The NPC gets its
+            // record's GUID, as in the game (its lines name it by that when
+            // its record names it not).
+            const npccmd_npc* pScanned = static_cast<size_t>(Npcs) < Scan.Npcs.size() ? &Scan.Npcs[Npcs] : nullptr;
+            guid g = pScanned && pScanned->Guid ? g_ObjMgr.CreateObject(NPC_TYPE_ID, pScanned->Guid) : 0;
+            if (!g)
+                g = g_ObjMgr.CreateObject(NPC_TYPE_ID, 0x0000F00000000000ull + static_cast<u64>(Npcs) + 1);
             NPCObject* p = dynamic_cast<NPCObject*>(g_ObjMgr.LockObjectEvenIfDeactivated(g));
             if (!p)
                 break;
@@ -302,9 +314,8 @@ int npccmd_Check(int argc, char** argv)
                 p->PostLoad();
                 Log = Capture.Text();
             }
-            const std::string Who = std::string("\"") + p->GetName() + "\"";
-            // The scan met the NPCs in the same order.
-            const npccmd_npc* pScanned = static_cast<size_t>(Npcs) < Scan.Npcs.size() ? &Scan.Npcs[Npcs] : nullptr;
+            // The NPC as the game's lines name it, less their "NPC ".
+            const std::string Who = std::string(p->GetLoadName()).substr(4);
             Npcs++;
             if (Log.find("lacks its record") != std::string::npos)
             {
