@@ -397,7 +397,7 @@ void cinema::CheckContent()
     const s32 Syncs = static_cast<s32>(m_SyncPoints.size());
     if (Shots == 0)
     {
-        q_DebugMsg("cinema::OnImport: \"%s\" has no shot: it plays nothing\n", pName);
+        q_DebugMsg("cinema::OnImport: \"%s\" has no shot: it plays nothing and ends as it starts\n", pName);
         return;
     }
     if (m_InitialShot < 0 || m_InitialShot >= Shots)
