@@ -141,9 +141,10 @@ void cincmd_Action(bin_in& In, level_cinema_action& A, bool bSlot, std::vector<s
             bool bKnown = false;
             for (const level_cinema_key& K : level_CinemaKindKeys(A.Type))
                 bKnown = bKnown || (Name == K.pName && Letters == K.pLetters);
+            // A slot of no kind: the game's own line says its keys are not read.
             if (bKnown)
                 A.Keys[Name] = V;
-            else
+            else if (A.Type >= CINEMA_ACTION_AI && A.Type < CINEMA_ACTION_TYPE_COUNT)
                 Warnings.push_back("action \"" + A.Name + "\" of type " + std::to_string(A.Type) + ": key \"" +
                                    Name + ":" + Letters + "\" is not one its kind reads: left out");
         }
