@@ -22,6 +22,7 @@
 #include "tool_args.h"
 #include "tool_command.h"
 #include "tool_field_key.h"
+#include "tool_level_refs.h"
 #include "tool_log.h"
 
 namespace
@@ -215,6 +216,17 @@ cincmd_file cincmd_Read(const char* pPath)
         F.Refusal = "it holds no Cinema record";
         return F;
     }
+    // The game's checks at level load of the level the file belongs to: the
+    // lines about this file's cinemas (participants the level lacks).
+    std::vector<std::string> References;
+    toolrefs_CheckGlobals(pPath, 0, "", References);
+    for (const std::string& R : References)
+        for (const cincmd_cinema& C : F.Cinemas)
+            if (R.rfind("cinema::OnImport: \"" + C.Desc.Name + "\":", 0) == 0)
+            {
+                F.Warnings.push_back(R);
+                break;
+            }
     // The same records again, for the keys each holds.
     bin_in In;
     if (!In.OpenFile(pPath))

@@ -13,6 +13,7 @@
 #include "Support/World/AIManager/AIManager.h"
 #include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "Support/Story/Cinematics/CinemaEnv.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "q_plus.h"
 #include "tool_level_world.h"
 #include "tool_log.h"
@@ -121,6 +122,7 @@ void toolrefs_CheckGlobals(const char* pExportPath, u64 OpeningCinema, const cha
         toolrefs_conversation_env Env;
         Env.Roots = {Level, World.GetRoot() / "Common", World.GetRoot()};
         conversation_SetEnv(&Env);
+        conversation_SetLevelPackages(level_DialoguePackages);
         {
             tool_log_capture Log;
             globals_CheckReferences(OpeningCinema, pLevelName, toolrefs_ObjectType);

@@ -70,6 +70,7 @@ tool_level_world::tool_level_world(const fs::path& Export) : m_pHooks(new tool_l
     m_Root = m_Level.parent_path().parent_path();
     io_AllowRoot(m_Root.string().c_str());
     io_AllowRoot(m_Level.string().c_str());
+    g_ObjMgr.Kill(); // a command's own objects before the level's
     g_ObjMgr.Init();
     g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
     g_RscMgr.Init();

@@ -155,6 +155,10 @@ public:
     qbool CanSkip() const { return CanSkipFlags(m_Flags); }
     static qbool CanSkipFlags(u32 Flags); // Letterbox and Skippable, and Cinematic or DisableControl
     qbool IsParticipant(guid Character) const;
+    // Once the level's objects are all made: each participant that names no
+    // object of the level (ObjectType answers -1), with a line; the cinema
+    // passes it over when it plays.
+    void CheckParticipants(s32 (*ObjectType)(guid));
     void EndCharacterAnimations(guid Character);
     void ResetShotSyncPoints(s32 Shot);
     qbool IsEarliestPendingSyncPoint(s32 Index) const;

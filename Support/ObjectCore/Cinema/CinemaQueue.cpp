@@ -4,6 +4,7 @@
 
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "q_debug.h"
+#include "q_plus.h"
 
 std::vector<guid> g_CinemaQueue;
 guid g_ActiveCinema = 0;
@@ -38,6 +39,18 @@ f32 cinema_HoldSeconds(f32 Value, f32 Lo, f32 Hi, const char* pScope, const char
     q_DebugMsg("%s: %s: %s %g is out of range, held to %g\n", pScope, pOwner, pKey, static_cast<double>(Value),
                static_cast<double>(Held));
     return Held;
+}
+
+void cinema::CheckParticipants(s32 (*ObjectType)(guid))
+{
+    for (size_t i = 0; ObjectType && i < m_Participants.size(); i++)
+    {
+        const guid G = m_Participants[i];
+        if (G != 0 && ObjectType(G) < 0)
+            q_DebugMsg("cinema::OnImport: \"%s\": participant %d names object %08X_%08X, which the level lacks: it "
+                       "is passed over\n",
+                       q_printable(GetName()).Get(), static_cast<s32>(i), guid_Hi(G), guid_Lo(G));
+    }
 }
 
 void cinema_InstallClass(const cinema_class_hooks* pHooks) { s_pCinemaClass = pHooks; }

@@ -218,6 +218,16 @@ void ActionSetState::Execute()
         p->GetStateController()->SetStateByName(m_StateName.Get());
 }
 
+void ActionSetState::MissingReferences(s32 (*ObjectType)(guid), const qarray<qstring>* pConversations,
+                                       qarray<qstring>& Out) const
+{
+    AIAction::MissingReferences(ObjectType, pConversations, Out);
+    if (!aichar_IsNone(m_StateName) && !StateController::IsStateName(m_StateName.Get()))
+        Out.Append(qstring(qfs("Action%dState names state \"%s\", which no behaviour state has: the action does nothing",
+                               m_Index, q_printable(m_StateName.Get()).Get())
+                               .Get()));
+}
+
 void ActionSetState::EnumerateProperties(prop_enum& List) { aichar_Enumerate(this, List); }
 qbool ActionSetState::ValidData() { return m_NPC != 0 && !aichar_IsNone(m_StateName) ? TRUE : FALSE; }
 
