@@ -13,7 +13,6 @@
 #include "Support/ObjectCore/Cinema/Conversation.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/World/AIManager/AIManager.h"
-#include "audiopkg_writer.h"
 #include "level_ai.h"
 #include "level_cinema.h"
 #include "level_conversation.h"
@@ -108,14 +107,7 @@ struct globverdict_level
                 H.Value = 60;
         ASSERT_TRUE(dumkin_test::WriteFileBytes(Globals, tool_FieldsBuild(F, false)));
 
-        audiopkg_package P;
-        ASSERT_TRUE(audiopkg_FromJson(nlohmann::ordered_json::parse(R"({
-          "sounds": [{"name": "hello", "tone": {"frequency": 220, "seconds": 0.05}}],
-          "descriptors": [{"kind": "single", "entries": [{"sound": "hello"}]}],
-          "identifiers": [{"name": "DX_HELLO", "descriptor": 0}]})"),
-                                      "", P, Error))
-            << Error;
-        ASSERT_TRUE(audiopkg_Write((Folder / "Audio" / "DX_CH05_PC.audiopkg").string().c_str(), P, Error)) << Error;
+        ASSERT_NO_FATAL_FAILURE(verdict_test::DialoguePackage((Folder / "Audio" / "DX_CH05_PC.audiopkg").string()));
     }
 };
 } // namespace

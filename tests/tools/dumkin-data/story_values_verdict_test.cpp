@@ -19,7 +19,6 @@
 #include "Support/Story/Cinematics/CinemaEnv.h"
 #include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/World/AIManager/AIManager.h"
-#include "audiopkg_writer.h"
 #include "level_ai.h"
 #include "level_cinema.h"
 #include "level_conversation.h"
@@ -82,15 +81,7 @@ void storyval_Write(const fs::path& Dir, const storyval_level& L)
     Globals.Objects = {level_Globals(0x900, L.Globals)};
     ASSERT_TRUE(level_WriteExport((Folder / "Globals.export").string(), Globals));
     ASSERT_TRUE(level_WriteLayerList((Folder / "AllUsedLayers.txt").string(), {"Globals", "Town"}));
-    audiopkg_package P;
-    std::string Error;
-    ASSERT_TRUE(audiopkg_FromJson(nlohmann::ordered_json::parse(R"({
-      "sounds": [{"name": "hello", "tone": {"frequency": 220, "seconds": 0.05}}],
-      "descriptors": [{"kind": "single", "entries": [{"sound": "hello"}]}],
-      "identifiers": [{"name": "DX_HELLO", "descriptor": 0}]})"),
-                                  "", P, Error))
-        << Error;
-    ASSERT_TRUE(audiopkg_Write((Folder / "Audio" / "DX_Glade.audiopkg").string().c_str(), P, Error)) << Error;
+    ASSERT_NO_FATAL_FAILURE(verdict_test::DialoguePackage((Folder / "Audio" / "DX_Glade.audiopkg").string()));
 }
 
 // The dialogue packages of the level, read by the game's package reader from
