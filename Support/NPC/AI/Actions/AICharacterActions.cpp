@@ -13,6 +13,7 @@
 #include "Support/Render/CameraMgr/CameraMgr.h"
 #include "Support/World/AIManager/AIManager.h"
 #include "q_context.h"
+#include "q_debug.h"
 #include "q_math.h"
 #include "q_plus.h"
 
