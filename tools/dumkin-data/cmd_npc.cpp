@@ -39,6 +39,7 @@
 #include "q_file.h"
 #include "tool_args.h"
 #include "tool_command.h"
+#include "tool_level_world.h"
 
 namespace
 {
@@ -135,73 +136,6 @@ void npccmd_Scan(const char* pPath, npccmd_scan& Scan)
     }
 }
 
-// Data file names in any letter case below the data folder, as the game's file device finds them.
-q_fopen_fn s_NpcCmdOpen = nullptr;
-Q_FILE* npccmd_OpenAnyCase(const char* pName, const char* pMode)
-{
-    char Path[2048];
-    if (pName && (!pMode || pMode[0] == 'r') && io_ResolvePath("", pName, false, Path, sizeof(Path), "npc check"))
-        return s_NpcCmdOpen(Path, pMode);
-    return s_NpcCmdOpen(pName, pMode);
-}
-
-// The game's world for the import: files, objects, the spatial database,
-// resources below the export's data folder, the generic states.
-struct npccmd_world
-{
-    q_fclose_fn Close;
-    q_fread_fn Read;
-    q_fwrite_fn Write;
-    q_fseek_fn Seek;
-    q_ftell_fn Tell;
-    q_fflush_fn Flush;
-    q_feof_fn Eof;
-    q_flength_fn Length;
-
-    explicit npccmd_world(const fs::path& Export)
-    {
-        q_GetFileHooks(&s_NpcCmdOpen, &Close, &Read, &Write, &Seek, &Tell, &Flush, &Eof, &Length);
-        if (!s_NpcCmdOpen)
-        {
-            q_FileInit();
-            q_GetFileHooks(&s_NpcCmdOpen, &Close, &Read, &Write, &Seek, &Tell, &Flush, &Eof, &Length);
-        }
-        q_SetFileHooks(npccmd_OpenAnyCase, Close, Read, Write, Seek, Tell, Flush, Eof, Length);
-        std::error_code Ec;
-        const fs::path Level = fs::absolute(Export, Ec).parent_path();
-        const fs::path Root = Level.parent_path().parent_path();
-        io_AllowRoot(Root.string().c_str());
-        io_AllowRoot(Level.string().c_str());
-        g_ObjMgr.Init();
-        g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
-        g_RscMgr.Init();
-        g_RscMgr.SetRootPath((Level.string() + "/").c_str(), 0);
-        g_RscMgr.SetRootPath((Root / "Common").string().c_str(), 1);
-        g_RscMgr.SetRootPath(Root.string().c_str(), 2);
-        aistate_RegisterGeneric();
-        aistate_RegisterCreatures();
-        aistate_RegisterBosses();
-        aistate_RegisterDragon();
-        // The pain table, as a level load reads it.
-        g_EventMgr.Init();
-    }
-    ~npccmd_world()
-    {
-        g_EventMgr.Kill();
-        g_ObjMgr.Kill();
-        NPCAnimRegistry::Clear();
-        g_RscMgr.Kill();
-        g_SpatialDBase.Kill();
-        aistate_UnregisterCreatures();
-        aistate_UnregisterBosses();
-        aistate_UnregisterGeneric();
-        q_SetFileHooks(s_NpcCmdOpen, Close, Read, Write, Seek, Tell, Flush, Eof, Length);
-        io_ClearAllowedRoots();
-        io_ForgetListings();
-    }
-    npccmd_world(const npccmd_world&) = delete;
-    npccmd_world& operator=(const npccmd_world&) = delete;
-};
 
 // The lines the import logged about counts and values it held back (within
 // their ranges, cut or negative).
@@ -274,7 +208,7 @@ int npccmd_Check(int argc, char** argv)
     npccmd_scan Scan;
     npccmd_Scan(pFile, Scan);
 
-    npccmd_world World(pFile);
+    tool_level_world World(pFile);
     bin_in In;
     if (!In.OpenFile(pFile))
     {

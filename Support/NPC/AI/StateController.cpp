@@ -135,6 +135,16 @@ const char* StateController::GetFactoryKey(s32 Index)
     return (Index >= 0 && Index < Count) ? pRows[Index].pKey : "";
 }
 
+qbool StateController::IsStateName(const char* pName)
+{
+    s32 Count = 0;
+    const state_factory_row* pRows = statefactory_Rows(&Count);
+    for (s32 i = 0; pName && i < Count; i++)
+        if (std::strcmp(pRows[i].pStateName, pName) == 0)
+            return TRUE;
+    return FALSE;
+}
+
 AIState* StateController::CreateState(const char* pKey)
 {
     const state_factory_row* pRow = statefactory_Find(pKey);

@@ -262,6 +262,43 @@ TEST(cinema_step_test, OutOfRangeShotsAndSyncPointsEndOrNeverComeDue)
     EXPECT_TRUE(q->IsFinished());
 }
 
+// A cinema without shots plays nothing: it ends at its first step (with an
+// outro, at the step after), its end heard by the globals, and the next
+// queued cinema plays. Once it never ended and held the queue for good.
+TEST(cinema_step_test, ACinemaWithoutShotsEndsAtOnce)
+{
+    struct
+    {
+        const char* pName;
+        u32 Flags;
+        s32 Steps; // to its end
+    } const Rows[] = {{"plain", CINEMA_CINEMATIC | CINEMA_DEFAULT_FLAGS, 1},
+                      {"with transitions", CINEMA_HAS_INTRO_TRANS | CINEMA_HAS_OUTRO_TRANS | CINEMA_CINEMATIC |
+                                               CINEMA_DEFAULT_FLAGS,
+                       2},
+                      {"not skippable", CINEMA_DISABLE_CONTROL, 1}};
+    for (const auto& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        cinema_scene S;
+        cinema* p = S.Make(R.Flags);
+        cinema* Next = cintest_Simple(S);
+        p->Start();
+        Next->Start();
+        ASSERT_TRUE(p->m_Flags & CINEMA_ACTIVE);
+        S.Step(p, 0.1f, R.Steps - 1);
+        EXPECT_TRUE(p->m_Flags & CINEMA_ACTIVE);
+        S.Step(p, 0.1f);
+        EXPECT_FALSE(p->m_Flags & CINEMA_ACTIVE);
+        EXPECT_TRUE(p->IsFinished());
+        ASSERT_GE(S.Env.ToGlobals.size(), 2u);
+        EXPECT_TRUE(std::any_of(S.Env.ToGlobals.begin(), S.Env.ToGlobals.end(), [&](const obj_message& M) {
+            return M.type == MSG_CINEMA_FINISHED && M.guid == p->GetGuid();
+        }));
+        EXPECT_EQ(g_ActiveCinema, Next->GetGuid()) << "the queue moves on";
+    }
+}
+
 TEST(cinema_step_test, DeathCinemaEndsAsItsOutroStartsAndResetsThePlayer)
 {
     cinema_scene S;
