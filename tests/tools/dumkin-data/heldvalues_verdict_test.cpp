@@ -226,7 +226,14 @@ std::function<void(level_fixture_object&)> held_Set(const char* pKey, f64 Value)
     return [=](level_fixture_object& O) {
         for (level_fixture_field& F : O.Fields)
             if (F.Text.compare(0, F.Text.find(':'), pKey) == 0)
-                F.Int = static_cast<s32>(F.Float = Value);
+            {
+                // Integer fields take the value clamped to their range; the
+                // float keeps it whole (a cast of 1e30 to s32 is undefined).
+                F.Float = Value;
+                F.Int = Value >= 2147483647.0    ? 2147483647
+                        : Value <= -2147483648.0 ? INT32_MIN
+                                                 : static_cast<s32>(Value);
+            }
     };
 }
 } // namespace
