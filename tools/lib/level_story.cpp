@@ -363,7 +363,11 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
         const u64 StartVolume = ++Next, WakeVolume = ++Next;
         Out.Objects.push_back(level_Volume(StartVolume, "DreamStart", {Level.Start[0], 100, Level.Start[2]},
                                            {120, 100, 120}, {0, 0, 0}, ""));
-        Out.Objects.push_back(level_Volume(WakeVolume, "DreamWake", Exit.Pos, Exit.Half, {0, 0, 0}, ""));
+        // The way out's trigger takes him as his body touches it and stops
+        // him short of it: the volume of its link (which asks where he
+        // stands) reaches a step further back.
+        Out.Objects.push_back(level_Volume(WakeVolume, "DreamWake", {Exit.Pos[0], Exit.Pos[1], Exit.Pos[2] - 60.0},
+                                           {Exit.Half[0], Exit.Half[1], Exit.Half[2] + 60.0}, {0, 0, 0}, ""));
         level_ai_desc AI;
         AI.Triggers = {level_AIEntersVolume(0, "DreamStart", StartVolume),
                        level_AIEntersVolume(1, "DreamWake", WakeVolume)};
