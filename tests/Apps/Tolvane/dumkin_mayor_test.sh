@@ -58,7 +58,9 @@ grep -E '^dumkin: (conversation |frame [0-9]+: (AI |AITrigger|AIAction: action|t
 check "the run exits 0 (status $status)" test "$status" -eq 0
 check_data_log "$work/err.txt"
 
-at() { sed -n -E "s/^dumkin: conversation \"$1\" $2 at level frame ([0-9]+).*/\1/p" "$work/out.txt" | head -1; }
+at() { # CONVERSATION EVENT [REPORT]: the level frame of its first EVENT ("begins", "end", "line 0 ...") in the report
+    sed -n -E "s/^dumkin: conversation \"$1\" $2 .*at level frame ([0-9]+).*/\1/p" "${3:-$work/out.txt}" | head -1
+}
 frame_of() { grep -m1 -F "$1" "$work/out.txt" | sed -E 's/^dumkin: frame ([0-9]+):.*/\1/'; }
 line_at() { # CONVERSATION INDEX ID SPEAKER: the level frame the line began with its voice playing
     sed -n -E "s/^dumkin: conversation \"$1\" line $2 \"$3\" by $4 \\(voice playing\\) at level frame ([0-9]+)$/\\1/p" "$work/out.txt"
@@ -145,8 +147,8 @@ done
 # good and runs off his mark when told to.
 early_out="$work/early/out.txt"
 check "early: the run exits 0 (status $(cat "$work/early/status"))" test "$(cat "$work/early/status")" -eq 0
-early_begin=$(sed -n -E 's/^dumkin: conversation "Mayor Asks" begins at level frame ([0-9]+).*/\1/p' "$early_out")
-early_end=$(sed -n -E 's/^dumkin: conversation "Mayor Asks" end at level frame ([0-9]+).*/\1/p' "$early_out")
+early_begin=$(at "Mayor Asks" begins "$early_out")
+early_end=$(at "Mayor Asks" end "$early_out")
 reply=$(sed -n -E 's/^dumkin: frame ([0-9]+): AI action 14 "OpeningReply" \(Play_Dialog\) executed$/\1/p' "$early_out")
 check "early: the talk begins at frame 8 and ends (frames ${early_begin:-none} to ${early_end:-none})" \
     test "${early_begin:-0}" -ge 8 -a "${early_begin:-999}" -le 10 -a -n "$early_end"
@@ -155,8 +157,8 @@ check "early: his answer to the opening comes due while the talk runs (frame ${r
 # One line of dialogue sounds at a time: said over the talk, his answer cut
 # the mayor's first line short (to 20 frames from some 150).
 check "early: his answer is not said over the talk" bash -c "! grep -q ' Play WEMBLE_OPENING_REPLY$' '$work/early/cues.txt'"
-early_line0=$(sed -n -E 's/^dumkin: conversation "Mayor Asks" line 0 .* at level frame ([0-9]+)$/\1/p' "$early_out")
-early_line1=$(sed -n -E 's/^dumkin: conversation "Mayor Asks" line 1 .* at level frame ([0-9]+)$/\1/p' "$early_out")
+early_line0=$(at "Mayor Asks" "line 0" "$early_out")
+early_line1=$(at "Mayor Asks" "line 1" "$early_out")
 check "early: the mayor's first line plays whole (frames ${early_line0:-none} to ${early_line1:-none}; ${line0:-?} to ${line1:-?} in the first run)" \
     test -n "$early_line0" -a -n "$early_line1" -a $(( ${early_line1:-0} - ${early_line0:-0} )) -ge $(( ${line1:-0} - ${line0:-0} - 2 ))
 check "early: after the talk he is idle, out of his conversation states, and runs off his mark" \
@@ -171,8 +173,8 @@ check "early: he ends the run out of his conversation states" \
 during_out="$work/during/out.txt"
 check "during: the run exits 0 (status $(cat "$work/during/status"))" test "$(cat "$work/during/status")" -eq 0
 cinema_end=$(sed -n -E 's/^dumkin: cinema "Guard Down" end at level frame ([0-9]+)$/\1/p' "$during_out")
-talk_begin=$(sed -n -E 's/^dumkin: conversation "Mayor Asks" begins at level frame ([0-9]+).*/\1/p' "$during_out")
-talk_end=$(sed -n -E 's/^dumkin: conversation "Mayor Asks" end at level frame ([0-9]+).*/\1/p' "$during_out")
+talk_begin=$(at "Mayor Asks" begins "$during_out")
+talk_end=$(at "Mayor Asks" end "$during_out")
 check "during: the talk begins while \"Guard Down\" plays and ends after it (frames ${talk_begin:-none}, ${cinema_end:-none}, ${talk_end:-none})" \
     test -n "$talk_begin" -a -n "$cinema_end" -a -n "$talk_end" -a "${talk_begin:-999}" -lt "${cinema_end:-0}" \
     -a "${talk_end:-0}" -gt $(( ${cinema_end:-999} + 60 ))
