@@ -49,7 +49,7 @@ void mainlinks_OnSaveLoaded()
 // the level the chapter loads.
 s32 mainlinks_SaveLevelLayers(s32 Chapter)
 {
-    if (g_App.bInLevel && !g_GameState.IsOutsideStory() && Chapter == g_GameState.GetCurrentChapter())
+    if (g_App.bInLevel && !g_GameState.IsOutsideStory() && Chapter == g_FrontEndMgr.GetCurrentChapter())
         return g_LayerMgr.GetLayerCount();
     char Level[MAIN_LEVEL_NAME_SIZE];
     g_FrontEndMgr.GetSaveLevelName(Chapter, Level, sizeof(Level));

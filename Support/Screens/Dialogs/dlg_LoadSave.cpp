@@ -123,7 +123,7 @@ s32 dlg_front_load_game_pc::Create(ui_user* pUser, ui_manager* pManager, const u
     m_pDelete = FindChild(LOADPC_DELETE);
     m_pCancel = FindChild(LOADPC_CANCEL);
     m_pList = savepc_FindList(*this, LOADPC_LIST);
-    m_bPaused = g_GameState.IsPaused();
+    m_bPaused = g_PauseMgr.IsPaused();
     if (m_bPaused && m_pFrame)
         m_pFrame->SetFlag(WF_VISIBLE, FALSE);
     GotoControl(m_pLoad);
@@ -228,12 +228,12 @@ void dlg_front_load_game_pc::OnUpdate(ui_win*, f32)
         // A save of the level that is loaded now (same chapter, the chapter's
         // own level) comes back in place at the next logic step.
         if (bLevelRuns && !g_GameState.IsOutsideStory() &&
-            g_GameState.GetSaveChapter() == g_GameState.GetCurrentChapter())
+            g_FrontEndMgr.GetSaveChapter() == g_FrontEndMgr.GetCurrentChapter())
         {
             g_RestoreStatePending = TRUE;
-            g_GameState.SetSkipLevelLoad(FALSE);
-            g_GameState.SetLoadingSave(FALSE);
-            g_GameState.SetSaveChapter(-1);
+            g_FrontEndMgr.SetSkipLevelLoad(FALSE);
+            g_FrontEndMgr.SetLoadingSave(FALSE);
+            g_FrontEndMgr.SetSaveChapter(-1);
             dlgpc_CloseAndResume(this);
             g_Hud.Reset();
             return;
