@@ -7,9 +7,11 @@
 // fallen (not while it lives and its blows knock him there) brings the guard
 // back, revived, at its spawn volume facing the shrine, taunting,
 // and puts it in Alert while the villager flees, the shaman retreats and the
-// archer takes cover; the guard says its line (the player's subtitle shows
-// it), the player is given a quest and 10 courage spread round the shrine
-// (a gold dais between two stone pillars). The pit west of the shrine (a
+// archer takes cover; 10 courage spread round the shrine (a gold dais
+// between two stone pillars). Unless the player has talked with the mayor
+// already, the guard says its line, sending him to the mayor (the player's
+// subtitle shows it), and he is given that quest, which his next talk with
+// the mayor finishes. The pit west of the shrine (a
 // black mouth in a stone rim) fades the screen to black, moves the player
 // back to the start and fades back. The third
 // coin the player holds has him say so; the mayor's "Mayor Asks" gives the
@@ -75,6 +77,19 @@ level_cinema_desc aisample_GuardDownCinema(u64 Ring)
     D.Flags = {{"Cinematic", 0},     {"Letterbox", 0},     {"Skippable", 0},  {"PopAtEnd", 0},
                {"HasIntroTrans", 0}, {"HasOutroTrans", 0}, {"Repeatable", 0}, {"SubtitleInBox", 0}};
     return D;
+}
+
+// A link's display name as the AI manager builds it, by which a Toggle_Link
+// action finds it: its triggers' names, then its actions', each followed by "/ ".
+std::string aisample_LinkName(const level_ai_desc& D, const level_ai_link& L)
+{
+    std::string Name = "TRIGGERS: ";
+    for (s32 t : L.Triggers)
+        Name += D.Triggers[static_cast<size_t>(t)].Name + "/ ";
+    Name += " ACTIONS: ";
+    for (s32 a : L.Actions)
+        Name += D.Actions[static_cast<size_t>(a)].Name + "/ ";
+    return Name;
 }
 
 // A 16 x 16 texture of one colour, each texel a little lighter or darker.
@@ -323,7 +338,9 @@ bool aisample_Build(sample_context& C)
                                     {level_AIKeyInt(26, "Action%dFadeout", 1), level_AIKeyFloat(26, "Action%dDuration", 0.5)}),
                  level_AIActionWith(27, 30, "PitFadeBack",
                                     {level_AIKeyInt(27, "Action%dFadeout", 0), level_AIKeyFloat(27, "Action%dDuration", 0.66)},
-                                    0.5)};
+                                    0.5),
+                 // The shrine's word with the mayor ends with a talk to him.
+                 level_AIActionWith(28, 29, "MayorMet", {level_AIKeyText(28, "Action%dQuestID", "Q_02_MEET_THE_MAYOR")})};
     level_ai_link Walk;
     Walk.Triggers = {0};
     Walk.Actions = {0};
@@ -333,7 +350,18 @@ bool aisample_Build(sample_context& C)
     Hit.Actions = {1};
     level_ai_link AtShrine;
     AtShrine.Triggers = {2, 13};
-    AtShrine.Actions = {2, 3, 4, 5, 6, 7, 8, 9};
+    AtShrine.Actions = {2, 3, 4, 5, 6, 9};
+    // The guard, back, sends the player to the mayor (its line and the
+    // quest), unless he has talked with the mayor already; a talk with the
+    // mayor after it finishes the quest.
+    level_ai_link MayorsWord;
+    MayorsWord.Triggers = {2, 13};
+    MayorsWord.Actions = {7, 8};
+    level_ai_link MetTheMayor;
+    MetTheMayor.State = 1;
+    MetTheMayor.Logic = 1;
+    MetTheMayor.Triggers = {6, 9};
+    MetTheMayor.Actions = {28};
     level_ai_link IntoPit;
     IntoPit.Repeats = true;
     IntoPit.Triggers = {3};
@@ -364,7 +392,17 @@ bool aisample_Build(sample_context& C)
     level_ai_link AtLevelStart;
     AtLevelStart.Triggers = {10};
     AtLevelStart.Actions = {24};
-    D.Links = {Walk, Hit, AtShrine, IntoPit, Coins, Asked, HammerTaken, Opening, GuardDown, Thanked, AtLevelStart, GuardDownOver};
+    // The quest's links find each other by their names: the shrine's word
+    // switches the talk's link on (the quest is the player's), either talk
+    // with the mayor switches the shrine's word off (he has met him).
+    const s32 WordOn = static_cast<s32>(D.Actions.size()), WordOff = WordOn + 1;
+    D.Actions.push_back(level_AIToggleLink(WordOn, "MayorWaits", aisample_LinkName(D, MetTheMayor), 0));
+    MayorsWord.Actions.push_back(WordOn);
+    D.Actions.push_back(level_AIToggleLink(WordOff, "MayorSeen", aisample_LinkName(D, MayorsWord), 1));
+    Asked.Actions.push_back(WordOff);
+    Thanked.Actions.push_back(WordOff);
+    D.Links = {Walk,      Hit,   AtShrine,     IntoPit,   Coins,       Asked,      HammerTaken,
+               Opening,   GuardDown, Thanked,  AtLevelStart, GuardDownOver, MayorsWord, MetTheMayor};
     // The objects placed above may have moved the layer's storage: the globals object is found again.
     for (level_fixture_object& O : Town.Objects)
         if (O.Type == "Globals")

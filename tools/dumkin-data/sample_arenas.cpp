@@ -12,6 +12,7 @@
 #include "fx_writer.h"
 #include "geom_writer.h"
 #include "level_ai.h"
+#include "level_cinema.h"
 #include "level_conversation.h"
 #include "level_lair.h"
 #include "level_npc.h"
@@ -151,6 +152,56 @@ bool arena_Finish(const fs::path& Root, const char* pLevel, const level_fixture&
     return sample_LevelArchive(Root, pLevel);
 }
 
+// The fight won: once the boss and the minions it brings back have all
+// fallen (Fallen: their NPC names), the victory sting sounds (a cinema that
+// takes neither the camera nor the player) and, the sting played, the level
+// ends, as the camp's does when it is taken. The cinema outlasts the level's
+// fade out: its end would bring the picture back from black (as every
+// cinema's end does) in the middle of the fade.
+bool arena_Victory(const char* pLevel, level_npc_arena& Fight, const std::vector<std::string>& Fallen)
+{
+    std::vector<u64> Npcs;
+    for (const std::string& Name : Fallen)
+    {
+        u64 Guid = 0;
+        for (const level_fixture_object& O : Fight.Objects)
+            for (const level_fixture_field& F : O.Fields)
+                if (O.Type == "NPC" && F.Text == "Name:s" && F.String == Name)
+                    Guid = O.Guid;
+        if (!Guid)
+            return sample_PartFail(std::string("arenas: ") + pLevel + " has no NPC " + Name);
+        Npcs.push_back(Guid);
+    }
+    u64 Cinema = 0x0000A77200000000ull;
+    for (const char* p = pLevel; *p; p++)
+        Cinema = Cinema * 31u + static_cast<u8>(*p);
+    Cinema = 0x0000A77200000000ull | (Cinema & 0xFFFFFFFFull);
+    level_cinema_action Sting = level_CinemaAction(11, "Victory Sting", 0, 0, 6.0);
+    Sting.Keys = {{"Music", level_CinemaText("Hamlet_Victory")}};
+    level_cinema_desc D = level_CinemaOneShot(std::string(pLevel) + " Won", "The Fallen", 6.0, Sting);
+    D.Flags = {{"Cinematic", 0},     {"Letterbox", 0},     {"Skippable", 0},  {"PopAtEnd", 0},
+               {"HasIntroTrans", 0}, {"HasOutroTrans", 0}, {"Repeatable", 0}, {"SubtitleInBox", 0}};
+    Fight.Objects.push_back(level_Cinema(Cinema, D));
+
+    level_ai_desc& AI = Fight.AI;
+    const s32 Trigger = static_cast<s32>(AI.Triggers.size()), Action = static_cast<s32>(AI.Actions.size());
+    std::vector<level_fixture_field> Keys = {level_AIKeyInt(Trigger, "NPCCount%d", static_cast<s32>(Npcs.size()))};
+    for (size_t k = 0; k < Npcs.size(); k++)
+        Keys.push_back(level_AIKeyGuid(Trigger, "Trigger%dNPC%d", Npcs[k], static_cast<s32>(k)));
+    AI.Triggers.push_back(level_AITriggerWith(Trigger, 11, "BossFallen", Keys));
+    // In order (1): one cinema, no draw of the shared random generator.
+    AI.Actions.push_back(level_AIActionWith(Action, 20, "VictorySting",
+                                            {level_AIKeyInt(Action, "Action%dcinemaSelect", 1),
+                                             level_AIKeyInt(Action, "Action%dcinemaCount", 1),
+                                             level_AIKeyGuid(Action, "Action%dcinema%dGuid", Cinema, 0)}));
+    AI.Actions.push_back(level_AIAction(Action + 1, 19, "ArenaWon", 2.5));
+    level_ai_link Link;
+    Link.Triggers = {Trigger};
+    Link.Actions = {Action, Action + 1};
+    AI.Links.push_back(Link);
+    return true;
+}
+
 // An arena: the hamlet's room with the fight's objects and bodies and its
 // links (its own, when it has any, and the arrival's); Extra writes what else the fight needs into the
 // level's folder.
@@ -184,6 +235,9 @@ bool arena_Nest(const fs::path& Root, const level_fixture& Hamlet, const fs::pat
                      ANIMKIT_LOOK_SPIDER}};
     Fight.Objects = Nest.Objects;
     Fight.Resources = Nest.Resources;
+    // Its minions fall before it drops.
+    if (!arena_Victory(s_NestLevel, Fight, {"NestBossSpider"}))
+        return false;
     // The web strand wears the player's web strand's picture. A rope reads
     // a texture given by its bare name from the "Props" folder.
     return arena_Build(Root, Hamlet, HamletDir, s_NestLevel, Fight, [&HamletDir](const fs::path& Dir) {
@@ -332,11 +386,18 @@ const std::vector<const char*>& sample_ArenaLevels()
 
 bool sample_BuildArenas(const fs::path& Root, const level_fixture& Hamlet, const fs::path& HamletDir)
 {
-    return arena_Nest(Root, Hamlet, HamletDir) &&
-           arena_Build(Root, Hamlet, HamletDir, s_BridgeLevel, level_NpcBridgeObjects(),
+    // The fights that end with their boss (the camp ends with its own links,
+    // the lair at its mouth): the troll; the cave guardian and the wight
+    // with the minions they call back.
+    level_npc_arena Bridge = level_NpcBridgeObjects(), Cave = level_NpcCaveObjects(),
+                    Crypt = level_NpcCryptObjects();
+    return arena_Victory(s_BridgeLevel, Bridge, {"BridgeTroll"}) &&
+           arena_Victory(s_CaveLevel, Cave, {"CaveGuardian", "CaveMinion0", "CaveMinion1"}) &&
+           arena_Victory(s_CryptLevel, Crypt, {"CryptWight", "CryptMinion0", "CryptMinion1"}) &&
+           arena_Nest(Root, Hamlet, HamletDir) &&
+           arena_Build(Root, Hamlet, HamletDir, s_BridgeLevel, Bridge,
                        [&Root](const fs::path& Dir) { return arena_BridgeFiles(Root, Dir); }) &&
            arena_Build(Root, Hamlet, HamletDir, s_CampLevel, level_NpcCampObjects(), arena_CampFiles) &&
-           arena_Build(Root, Hamlet, HamletDir, s_CaveLevel, level_NpcCaveObjects()) &&
-           arena_Build(Root, Hamlet, HamletDir, s_CryptLevel, level_NpcCryptObjects()) &&
-           arena_Lair(Root, Hamlet, HamletDir);
+           arena_Build(Root, Hamlet, HamletDir, s_CaveLevel, Cave) &&
+           arena_Build(Root, Hamlet, HamletDir, s_CryptLevel, Crypt) && arena_Lair(Root, Hamlet, HamletDir);
 }

@@ -272,12 +272,15 @@ std::pair<std::string, std::string> story_Hint(const level_story_info& Level)
 
 bool level_StorySetLink(std::vector<level_fixture_object>& Objects, level_ai_desc AI, std::string& Error)
 {
-    level_ai_link Link;
-    for (s32 i = 0; i < s32(AI.Triggers.size()); i++)
-        Link.Triggers.push_back(i);
-    for (s32 i = 0; i < s32(AI.Actions.size()); i++)
-        Link.Actions.push_back(i);
-    AI.Links = {Link};
+    if (AI.Links.empty())
+    {
+        level_ai_link Link;
+        for (s32 i = 0; i < s32(AI.Triggers.size()); i++)
+            Link.Triggers.push_back(i);
+        for (s32 i = 0; i < s32(AI.Actions.size()); i++)
+            Link.Actions.push_back(i);
+        AI.Links = {Link};
+    }
     for (level_fixture_object& O : Objects)
         if (O.Type == "Globals")
             for (level_fixture_table& T : O.Tables)
@@ -417,15 +420,28 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
         if (!story_DreamItems(LevelDir, Next, Out, Error))
             return false;
         // The dream's main quest is the player's from the start, so the quest
-        // log lists what the summary counts.
-        const u64 StartVolume = ++Next;
+        // log lists what the summary counts; walking into the way out, which
+        // wakes him (the level ends), finishes it.
+        const u64 StartVolume = ++Next, WakeVolume = ++Next;
         Out.Objects.push_back(level_Volume(StartVolume, "DreamStart", {Level.Start[0], 100, Level.Start[2]},
                                            {120, 100, 120}, {0, 0, 0}, ""));
+        // The way out's trigger takes him as his body touches it and stops
+        // him short of it: the volume of its link (which asks where he
+        // stands) reaches a step further back.
+        Out.Objects.push_back(level_Volume(WakeVolume, "DreamWake", {Exit.Pos[0], Exit.Pos[1], Exit.Pos[2] - 60.0},
+                                           {Exit.Half[0], Exit.Half[1], Exit.Half[2] + 60.0}, {0, 0, 0}, ""));
         level_ai_desc AI;
-        AI.Triggers = {level_AIEntersVolume(0, "DreamStart", StartVolume)};
+        AI.Triggers = {level_AIEntersVolume(0, "DreamStart", StartVolume),
+                       level_AIEntersVolume(1, "DreamWake", WakeVolume)};
         AI.Actions = {level_AIActionWith(0, 22, "WakeUpQuest",
                                          {level_AIKeyText(0, "Action%dQuestID", "Q_08_WAKE_UP"),
-                                          level_AIKeyInt(0, "Action%dRequired", 1)})};
+                                          level_AIKeyInt(0, "Action%dRequired", 1)}),
+                      level_AIActionWith(1, 34, "AwakeQuestDone",
+                                         {level_AIKeyText(1, "Action%dQuestID", "Q_08_WAKE_UP")})};
+        level_ai_link Given, Awake;
+        Given.Triggers = Given.Actions = {0};
+        Awake.Triggers = Awake.Actions = {1};
+        AI.Links = {Given, Awake};
         if (!level_StorySetLink(Out.Objects, AI, Error))
             return false;
     }

@@ -53,9 +53,10 @@ struct level_story_counts
 };
 level_story_counts level_StoryCounts(const level_story_info& Level);
 
-// Gives the level's globals object (among Objects) one link that fires once,
-// when all of AI's triggers hold, and runs all of its actions. False with the
-// reason when there is no globals object.
+// Gives the level's globals object (among Objects) AI's links or, when it
+// has none, one link that fires once, when all of AI's triggers hold, and
+// runs all of its actions. False with the reason when there is no globals
+// object.
 bool level_StorySetLink(std::vector<level_fixture_object>& Objects, level_ai_desc AI, std::string& Error);
 
 // The sound cues the level's class plays by name (one-shots and "_Loop"

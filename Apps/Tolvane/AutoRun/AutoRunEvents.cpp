@@ -31,7 +31,7 @@
 namespace
 {
 constexpr s32 AUTORUN_EVENT_LINES = 24;
-constexpr s32 AUTORUN_AI_LINES = 32;
+constexpr s32 AUTORUN_AI_LINES = 64; // a walk through the hamlet's story (a fight, the shrine, a talk) stays within it
 constexpr s32 AUTORUN_CINEMA_LINES = 16;
 constexpr size_t AUTORUN_AI_PENDING = 64; // what one frame may report
 constexpr s32 AUTORUN_SOUND_LINES = 24;

@@ -436,6 +436,14 @@ void wemble::Nav_LadderPullup()
     M += vector3(s, 0.0f, c) * (150.0f * dt);
     M.y -= 1.5f * m_pTuning->m_fGravity * dt * dt;
     const vector3 P = GetPosition();
+    // The pull-up lifts him onto the ledge at the ladder's top, never higher:
+    // pulled up from the top itself (taken from above, then straight back
+    // up), the animation's whole rise carried him half a metre into the air,
+    // where he never found his footing and was carried on over the ledge's
+    // far side.
+    const f32 Highest = m_vLadderTop.y + 0.5f * m_pTuning->m_fStepHeight;
+    if (M.y > 0.0f && P.y + M.y > Highest)
+        M.y = std::max(Highest - P.y, 0.0f);
     vector3 Q = P;
     HandleMove(Q, M, 0.0f, -1.0f, 0, TRUE, TRUE);
     Move(Q, FALSE);

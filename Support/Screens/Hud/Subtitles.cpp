@@ -165,7 +165,12 @@ void subtitle_mgr::StopSubTitle()
         m_ActiveCount = 0;
     m_bPopup = 0;
     m_bCinemaBox = 0;
-    m_SegmentDuration = 0.0f;
+    // The text shown is the last one started. A stop that leaves another
+    // start standing is an earlier subtitle's (a grunt's that ended under a
+    // line said over it): the shown one keeps its segment's time. Ending
+    // the segment there skipped the rest of the text and ended it at once.
+    if (m_ActiveCount == 0)
+        m_SegmentDuration = 0.0f;
 }
 
 void subtitle_mgr::Reset()
@@ -228,7 +233,12 @@ void subtitle_mgr::BuildSegment()
     }
     m_Segment[Out] = 0;
     if (m_SegmentIndex > 0)
+    {
+        // Past its last mark the text is over: a start still standing ends
+        // at the next advance.
         StopSubTitle();
+        m_SegmentDuration = 0.0f;
+    }
     else
     {
         m_bSegmentBuilt = 1;

@@ -13,6 +13,7 @@
 #include "Support/Characters/Wemble/Wemble.h"
 #include "Support/Characters/Wemble/WembleObject.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/ObjectCore/Cinema/Conversation.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Render/CameraMgr/CameraMgr.h"
@@ -146,6 +147,7 @@ void cinema_env::CinemaControlEnd(guid Character)
     if (CharacterObject* p = cinenv_Character(Character))
         p->OnCinemaControlEnd(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
 }
+qbool cinema_env::IsTalking(guid Character) { return g_ConversationMgr.IsParticipant(Character); }
 void cinema_env::StartLipSync(guid Character, s32 Voice)
 {
     if (CharacterObject* p = cinenv_Character(Character))

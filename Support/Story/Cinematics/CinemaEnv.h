@@ -54,6 +54,7 @@ public:
     // Characters.
     virtual void CinemaControlBegin(guid Character, s32 Mode);
     virtual void CinemaControlEnd(guid Character);
+    virtual qbool IsTalking(guid Character); // takes part in the conversation being played
     virtual void StartLipSync(guid Character, s32 Voice);
     virtual void StopLipSync(guid Character);
     virtual void SetOverrideAnim(guid Character, const char* pAnim, f32 Length, const char* pGroup, qbool bInPlace,

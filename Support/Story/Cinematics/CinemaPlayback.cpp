@@ -483,9 +483,14 @@ void cinema::SetConversationMode(qbool bBegin)
 {
     const qbool bCinematic = (m_Flags & CINEMA_CINEMATIC) ? TRUE : FALSE;
     const qbool bInvisible = (m_Flags & CINEMA_WEMBLE_INVISIBLE) ? TRUE : FALSE;
+    // A player who took up a conversation while the cinema played is the
+    // conversation's until it ends: the cinema's end handing him back let
+    // him walk off mid-talk, and his next line froze him where he stood.
+    const guid Player = cinpb_Env().GetPlayerGuid();
+    const qbool bPlayerTalks = !bBegin && cinpb_Env().IsTalking(Player);
     for (guid G : m_Participants)
     {
-        if (!cinpb_Env().Exists(G))
+        if (!cinpb_Env().Exists(G) || (bPlayerTalks && G == Player))
             continue;
         if (bBegin)
         {
@@ -522,7 +527,8 @@ void cinema::SetConversationMode(qbool bBegin)
     }
     else
     {
-        cinpb_Env().CinemaControlEnd(cinpb_Env().GetPlayerGuid());
+        if (!bPlayerTalks)
+            cinpb_Env().CinemaControlEnd(Player);
         if (bTakesControl)
         {
             q_DebugMsg(6, "Ending wemble conversation mode, setting to team 1.\n");

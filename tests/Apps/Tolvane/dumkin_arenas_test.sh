@@ -36,7 +36,8 @@ fight() {
 # meter (60 a hit at full health); flinching with a full meter it runs to the
 # arena's centre, prepares and charges him. Its blows hurt as the pain table
 # has them (10 to 25 of his 120). Knowing it, he steps aside (stick right)
-# as it charges, twice, and cuts on: it falls to the sword, and he lives. In
+# as it charges, twice, and cuts on: it falls to the sword, and he lives
+# (its fall wins the bridge: the victory sting, the level's end). In
 # the second fight he steps aside once and stops cutting when it is down to
 # a third of its health: it jump smashes, four stalactites fall into the
 # arena, and its blows kill him. The frames round the stalactites' fall are
@@ -59,7 +60,9 @@ read -r tw th < <(tga_pixels "$work/troll-shot60.tga" |
 check "Bridge: the troll stands heavy, ${tw:-0} pixels wide and ${th:-0} tall" \
     test "${th:-0}" -ge 100 -a $((2 * ${tw:-0})) -ge "${th:-1}"
 rm -f "$work/troll-shot60.tga"
-check "Bridge: the camera shows him readably through the fight ($(camera_summary "$out"))" camera_readable "$out" 900
+# (The troll's fall, some 560 frames in, ends the level two and a half
+# seconds on: the camera is measured until then.)
+check "Bridge: the camera shows him readably through the fight ($(camera_summary "$out"))" camera_readable "$out" 600
 check "Bridge: the locked-on camera follows the fight" camera_follows_lock "$work/Bridge-camera.txt" 300
 check "BridgeBack: the run exits 0 (status $(cat "$work/BridgeBack/status"))" test "$(cat "$work/BridgeBack/status")" -eq 0
 check "BridgeBack: he locks on the troll" grep -q -E '^dumkin: frame [0-9]+: lock on "BridgeTroll"$' "$work/BridgeBack/out.txt"
@@ -85,6 +88,7 @@ blows=$(sed -n -E 's/^dumkin: frame [0-9]+: player health ([0-9]+) -> ([0-9]+)$/
 check "Bridge: every blow that reached him took 10 or more ($blows lighter)" test "$blows" -eq 0
 check "Bridge: he wins: the troll falls to the sword" grep -q -E '^dumkin: npc "BridgeTroll" at .* health (0|-[0-9]+), removed$' "$out"
 check "Bridge: he lives" grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$out"
+won Bridge "$out" "$work/Bridge-cues.txt" BridgeTroll
 # The troll roars as it yells and gathers itself, grunts behind its blows;
 # the player's swings whoosh.
 heard "$work/Bridge-cues.txt" BridgeTroll_Roar BridgeTroll_Grunt StickSwingSwoosh
@@ -266,4 +270,21 @@ played goblinguardanims GG_Cast WightRise
 heard "$work/Crypt-cues.txt" WightBoss_StepDirt WightBoss_Attack WightWarrior_StepDirt WightSoldierFlinchVox
 npc_check Crypt CryptWight "Idle Alert WightBossAttack"
 
-finish "$work"/{Bridge,BridgeLoss,Camp,Cave,Crypt}.{txt,err}
+# The cave and the crypt won (their fights above are not): every fighter
+# felled by /dev's F7, which hurts each creature within 10 m (all of them,
+# from the start) by 5, three times that one not yet aware of the player,
+# pressed every fourth frame; the minions fall before the boss can call
+# them back. The boss's fall with its minions' wins the arena: the victory
+# sting, and the level ends (nothing happened: he stood in an empty room).
+# EXIT then quits from the front end the level's end returns to.
+f7="0:"
+for f in $(seq 40 4 160); do
+    f7="$f7/$f:KBD_F7/$((f + 2)):"
+done
+for level in Cave Crypt; do
+    play "${level}Won" "$level" 400 "0:0,0" /dev /keys "$f7/300:EXIT" /cues "$work/${level}Won-cues.txt"
+done
+won Cave "$work/CaveWon.txt" "$work/CaveWon-cues.txt" CaveGuardian CaveMinion0 CaveMinion1
+won Crypt "$work/CryptWon.txt" "$work/CryptWon-cues.txt" CryptWight CryptMinion0 CryptMinion1
+
+finish "$work"/{Bridge,BridgeLoss,Camp,Cave,Crypt,CaveWon,CryptWon}.{txt,err}

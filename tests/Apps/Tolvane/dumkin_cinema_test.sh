@@ -5,7 +5,8 @@
 # with no silence before the sting, and the sting heard in the recorded
 # sound; captured in shot 0, no leaves filling the picture, and in shot 2,
 # the whole gate in the picture as it rises, no one before it), captured in
-# shot 1 (the letterbox bars and the line's subtitle), just after its end and
+# shot 1 (the letterbox bars and the line's subtitle, there still 1.5 s
+# into the line), just after its end and
 # later (the HUD's fade in from black), skipped with use in shot 0, holding
 # the player still while the stick and the buttons are pressed, and ended
 # by the restore of a saved state in the reloaded level (nothing starts after
@@ -39,10 +40,11 @@ PY
 # name | sound driver | switches
 # The subtitle's segments run by the wall clock, so the "line" run is captured a few
 # frames after the line starts, however slowly a loaded machine plays them.
-# The watched run's pictures: shot 0 at frames 30-110, shot 2 at 256 (the
-# gate starting to rise) and 300 (risen), and the last frame.
+# The watched run's pictures: shot 0 at frames 30-110, shot 1 at 185 (a
+# second and a half into the guard's line), shot 2 at 256 (the gate
+# starting to rise) and 300 (risen), and the last frame.
 flight="30 50 70 90 110"
-rows=("watch|disk|/frames 420 /input 0:0,0 /cues {D}/cues.txt /shots ${flight// /,},256,300,418 /capture {D}/s"
+rows=("watch|disk|/frames 420 /input 0:0,0 /cues {D}/cues.txt /shots ${flight// /,},185,256,300,418 /capture {D}/s"
     "line|dummy|/frames 141 /input 0:0,0 /capture {D}/frame.tga"
     "ended|dummy|/frames 368 /input 0:0,0 /capture {D}/frame.tga"
     "skip|dummy|/frames 60 /input 0:0,0/5:0,0,3/6:0,0"
@@ -174,6 +176,12 @@ read -r top picture bottom mean left right _ < <(tga "$work/line/frame.tga")
 check "shot 1: the letterbox bars (dark: ${top:-?}% at the top, ${bottom:-?}% at the bottom, ${picture:-?}% between)" \
     test "${top:-0}" -ge 95 -a "${bottom:-0}" -ge 95 -a "${picture:-100}" -le 30
 check "shot 1: the line's subtitle on the bottom bar (text from x ${left:-?} to ${right:-?})" \
+    test "${left:-999}" -lt 200 -a "${right:-0}" -gt 440
+# The guard's taunt grunts (its own subtitle) just before his line: the
+# grunt's end, under the line, leaves the line's subtitle on for its time
+# (it ended the line's at once, a few frames after it showed).
+read -r top picture bottom mean left right _ < <(tga "$work/watch/s185.tga")
+check "shot 1: the line's subtitle still shows 1.5 s on (text from x ${left:-?} to ${right:-?})" \
     test "${left:-999}" -lt 200 -a "${right:-0}" -gt 440
 read -r top picture bottom ended_mean left right _ < <(tga "$work/ended/frame.tga")
 read -r top picture bottom later_mean left right _ < <(tga "$work/watch/s418.tga")

@@ -9,6 +9,8 @@
 # held slides him down, faster than he climbs, to the foot. Top: up and over
 # onto the tower, about, and off its edge at the ladder's top, which takes
 # the ladder from above; the stick pulled back climbs him down to the foot.
+# Top, forward: off the edge the same way with forward still held, which
+# pulls him straight back up onto the tower's top, where he stands.
 # In every run the camera shows him readably, and he never goes through the
 # floor.
 # Usage: dumkin_ladder_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -33,6 +35,15 @@ run_level slide Hamlet /frames 330 /input "$(opening_skip "$to_ladder/260:0,0/28
 run_level top Hamlet /frames 520 \
     /input "$(opening_skip "$to_ladder/350:0,0/360:0,0,45/378:0,0/385:0,0,47/400:0,0/420:0,-1/500:0,0")" \
     /camera "$work/top/camera.txt"
+# Top, forward: up the ladder by the keys, over the top at frame 345 (he
+# runs on across the tower), half a turn (slot 45) to face the ladder's
+# side, forward off the edge: he takes the ladder from above at frame 404
+# and, forward still held, pulls back up (the pull-up from the top carried
+# him half a metre into the air and on past the tower's far side, a fall
+# that hurt).
+run_level topforward Hamlet /frames 520 \
+    /input "$(opening_skip "0:0,0/25:0,0,47/45:0,0/55:0,0,45/64:0,0/65:0,0,47/138:0,0/145:0,0,45/172:0,0/180:0,0,47/367:0,0/370:0,0,45/388:0,0/390:0,0,47/430:0,0")" \
+    /camera "$work/topforward/camera.txt"
 wait
 
 # Camera log columns: 1 frame, 3 state, 12 to 14 where he stands, 15 his yaw.
@@ -48,7 +59,7 @@ moved() { # RUN FROM TO DIST: he went more than DIST over the ground (x, z) from
 facing_away() { # LINE: his yaw is about pi (the ladder's face looks down -z)
     awk -v l="$1" 'BEGIN { split(l, c, " "); d = c[15] - 3.14159; exit !(d < 0.05 && d > -0.05) }'
 }
-for run in down keys jump slide top; do
+for run in down keys jump slide top topforward; do
     check "$run: the run exits 0 (status $(cat "$work/$run/status"))" test "$(cat "$work/$run/status")" -eq 0
     check_data_log "$work/$run/err.txt"
     check "$run: he takes the ladder" grep -q ' STATE_CLIMB_LADDER ' "$work/$run/camera.txt"
@@ -103,4 +114,17 @@ echo "top: off the ladder: $off"
 check "top: and climbs down to the foot (${off:-none})" \
     awk -v l="$off" 'BEGIN { n = split(l, c, " "); exit !(n >= 15 && c[13] < 5) }'
 check "top: facing away" facing_away "$off"
+
+check "topforward: he takes the ladder from the tower's top" \
+    awk '$1 !~ /^#/ { if ($3 == "STATE_LADDER_PULLUP") up = 1; else if (up && $3 == "STATE_CLIMB_LADDER" && $13 > 600) again = 1 } END { exit !again }' \
+        "$work/topforward/camera.txt"
+# After the second pull-up: never more than a step over the top (660), and
+# from then on on the tower's top (z 180 to 380), standing there at the end.
+check "topforward: the pull-up from the top keeps him on the tower's top" \
+    awk '$1 !~ /^#/ { if ($3 == "STATE_LADDER_PULLUP" && !top) up = 1;
+        else if (up && $3 == "STATE_CLIMB_LADDER" && $13 > 600) top = 1;
+        else if (top && $3 == "STATE_LADDER_PULLUP") { pulled = 1; if ($13 > 670) high++ }
+        else if (pulled) { after++; if ($13 < 655 || $13 > 670 || $14 < 180 || $14 > 380) off++; last = $3 } }
+        END { exit !(pulled && !high && after > 30 && !off && (last == "STATE_IDLE" || last == "STATE_LAND")) }' \
+        "$work/topforward/camera.txt"
 exit $fail

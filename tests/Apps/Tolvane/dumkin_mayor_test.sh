@@ -10,8 +10,14 @@
 # the mayor's next conversation, hides the breakable crate and shortens a
 # vine), comes back and presses use by the mayor again: "Mayor Thanks" is
 # said, and its end finishes the hammer quest. Each link fires once. A second
-# run talks to the mayor soon after the opening, while the player's own line
-# answering the opening is said: the talk's end still gives him back.
+# run talks to the mayor soon after the opening, when the player's own line
+# answering the opening comes due: that line is not said over the talk,
+# whose lines play whole, and the talk's end gives him back. A third run
+# fells the guard and talks to the mayor while the short cinema that follows
+# plays: the cinema's end leaves him in the talk (forward held, he stays on
+# his mark) until the talk's end gives him back; then, the mayor met, the
+# shrine brings the guard back without its line sending him to the mayor,
+# and gives no quest.
 # Usage: dumkin_mayor_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -29,7 +35,21 @@ walk="$walk/680:0,0,3/682:0,0"
 # the talk he turns about (slot 45, frames 450-467) and runs away from the
 # mayor (slot 47, frames 470-500).
 early="0:0,0/8:0,0,3/10:0,0/450:0,0,45/468:0,0/470:0,0,47/500:0,0"
-run_level early Hamlet /frames 520 /input "$(opening_skip "$early")" /camera "$work/early/camera.txt"
+run_level early Hamlet /frames 520 /input "$(opening_skip "$early")" /camera "$work/early/camera.txt" \
+    /cues "$work/early/cues.txt"
+# The third run: the combat test's fight (the staff, lock on, swings every
+# ten frames from frame 181) fells the guard; "Guard Down" plays from about
+# frame 324 to 416. He turns about (slot 45), runs south (slot 47) to the
+# mayor and presses use at frame 338, during the cinema; forward is held
+# from 420 to 460, after the cinema, in the talk. After the talk (about
+# frame 640) he turns to the north (slot 45) and runs into the shrine.
+during="0:0,0/5:0,1/10:0,1,25/12:0,1/66:0,0/71:0,0,16/73:0,0"
+for f in $(seq 181 10 251); do
+    during="$during/$f:0,0,5/$((f + 1)):0,0"
+done
+during="$during/254:0,0,45/272:0,0/273:0,0,47/330:0,0/331:0,0,45/336:0,0/338:0,0,3/340:0,0/420:0,0,47/460:0,0"
+during="$during/650:0,0,45/665:0,0/670:0,0,47/760:0,0"
+run_level during Hamlet /frames 800 /input "$(opening_skip "$during")" /camera "$work/during/camera.txt"
 timeout 300 "$game" /frames 840 /input "$(opening_skip "$walk")" /cues "$work/cues.txt" /camera "$work/camera.txt" \
     > "$work/out.txt" 2> "$work/err.txt"
 status=$?
@@ -38,7 +58,9 @@ grep -E '^dumkin: (conversation |frame [0-9]+: (AI |AITrigger|AIAction: action|t
 check "the run exits 0 (status $status)" test "$status" -eq 0
 check_data_log "$work/err.txt"
 
-at() { sed -n -E "s/^dumkin: conversation \"$1\" $2 at level frame ([0-9]+).*/\1/p" "$work/out.txt" | head -1; }
+at() { # CONVERSATION EVENT [REPORT]: the level frame of its first EVENT ("begins", "end", "line 0 ...") in the report
+    sed -n -E "s/^dumkin: conversation \"$1\" $2 .*at level frame ([0-9]+).*/\1/p" "${3:-$work/out.txt}" | head -1
+}
 frame_of() { grep -m1 -F "$1" "$work/out.txt" | sed -E 's/^dumkin: frame ([0-9]+):.*/\1/'; }
 line_at() { # CONVERSATION INDEX ID SPEAKER: the level frame the line began with its voice playing
     sed -n -E "s/^dumkin: conversation \"$1\" line $2 \"$3\" by $4 \\(voice playing\\) at level frame ([0-9]+)$/\\1/p" "$work/out.txt"
@@ -125,13 +147,20 @@ done
 # good and runs off his mark when told to.
 early_out="$work/early/out.txt"
 check "early: the run exits 0 (status $(cat "$work/early/status"))" test "$(cat "$work/early/status")" -eq 0
-early_begin=$(sed -n -E 's/^dumkin: conversation "Mayor Asks" begins at level frame ([0-9]+).*/\1/p' "$early_out")
-early_end=$(sed -n -E 's/^dumkin: conversation "Mayor Asks" end at level frame ([0-9]+).*/\1/p' "$early_out")
+early_begin=$(at "Mayor Asks" begins "$early_out")
+early_end=$(at "Mayor Asks" end "$early_out")
 reply=$(sed -n -E 's/^dumkin: frame ([0-9]+): AI action 14 "OpeningReply" \(Play_Dialog\) executed$/\1/p' "$early_out")
 check "early: the talk begins at frame 8 and ends (frames ${early_begin:-none} to ${early_end:-none})" \
     test "${early_begin:-0}" -ge 8 -a "${early_begin:-999}" -le 10 -a -n "$early_end"
-check "early: his answer to the opening is said while the talk runs (frame ${reply:-none})" \
+check "early: his answer to the opening comes due while the talk runs (frame ${reply:-none})" \
     test "${reply:-0}" -gt "${early_begin:-999}" -a "${reply:-999}" -lt "${early_end:-0}"
+# One line of dialogue sounds at a time: said over the talk, his answer cut
+# the mayor's first line short (to 20 frames from some 150).
+check "early: his answer is not said over the talk" bash -c "! grep -q ' Play WEMBLE_OPENING_REPLY$' '$work/early/cues.txt'"
+early_line0=$(at "Mayor Asks" "line 0" "$early_out")
+early_line1=$(at "Mayor Asks" "line 1" "$early_out")
+check "early: the mayor's first line plays whole (frames ${early_line0:-none} to ${early_line1:-none}; ${line0:-?} to ${line1:-?} in the first run)" \
+    test -n "$early_line0" -a -n "$early_line1" -a $(( ${early_line1:-0} - ${early_line0:-0} )) -ge $(( ${line1:-0} - ${line0:-0} - 2 ))
 check "early: after the talk he is idle, out of his conversation states, and runs off his mark" \
     awk -v e="${early_end:-999}" '
     $1 > e + 2 && $3 ~ /CONVERSATION/ { talk++ } $1 > e + 2 && $1 < 450 && $3 == "STATE_IDLE" { idle++ }
@@ -151,6 +180,32 @@ for group in ai conversations cinema; do
     check "$group check of the sample's town accepts it, nothing lacking (status $status)" \
         bash -c "test $status -eq 0 && ! grep -q -E 'lacks|which the level' '$work/$group-check.txt'"
 done
+
+# The talk taken up during "Guard Down".
+during_out="$work/during/out.txt"
+check "during: the run exits 0 (status $(cat "$work/during/status"))" test "$(cat "$work/during/status")" -eq 0
+cinema_end=$(sed -n -E 's/^dumkin: cinema "Guard Down" end at level frame ([0-9]+)$/\1/p' "$during_out")
+talk_begin=$(at "Mayor Asks" begins "$during_out")
+talk_end=$(at "Mayor Asks" end "$during_out")
+check "during: the talk begins while \"Guard Down\" plays and ends after it (frames ${talk_begin:-none}, ${cinema_end:-none}, ${talk_end:-none})" \
+    test -n "$talk_begin" -a -n "$cinema_end" -a -n "$talk_end" -a "${talk_begin:-999}" -lt "${cinema_end:-0}" \
+    -a "${talk_end:-0}" -gt $(( ${cinema_end:-999} + 60 ))
+# The cinema's end let him go: he walked off with forward held, then his
+# line of the talk froze him where he stood, facing away.
+check "during: from the cinema's end to the talk's he stays on his mark in the talk, forward held or not" \
+    awk -v c="${cinema_end:-0}" -v e="${talk_end:-0}" '
+    $1 > c && $1 < e { n++; if ($3 != "STATE_CONVERSATION_LISTEN" && $3 != "STATE_CONVERSATION_TALK") bad++;
+        if ($12 < -75 || $12 > -65 || $14 < -345 || $14 > -335) off++ }
+    END { exit !(n > 60 && !bad && !off) }' "$work/during/camera.txt"
+check "during: after the talk he is his own again and runs off" awk -v e="${talk_end:-999}" '
+    $1 > e + 2 && $3 ~ /CONVERSATION/ { talk++ } $1 > e + 2 && $3 == "STATE_RUN" { run++ }
+    END { exit !(!talk && run > 20) }' "$work/during/camera.txt"
+# The mayor met, the shrine's link brings the guard back but neither sends
+# him to the mayor (its line) nor gives that quest.
+back=$(sed -n -E 's/^dumkin: frame ([0-9]+): AI action 2 "GuardReturns" \(Spawn_NPC\) executed$/\1/p' "$during_out")
+check "during: the shrine brings the guard back (frame ${back:-none})" test -n "$back" -a "${back:-0}" -gt "${talk_end:-999}"
+check "during: the guard's line to see the mayor is not said, nor that quest given" \
+    bash -c "! grep -q -E 'AI action (7|8) |subtitle \"GUARD_SHRINE_LINE\"' '$during_out'"
 
 if [ "$fail" -ne 0 ]; then
     echo "--- output (last lines)"

@@ -4,10 +4,11 @@
 # the staff and swings while the three minions come at him; the spider hangs
 # from its web until the last minion dies, then cuts it, drops and fights.
 # Its wild form shrugs off the staff (an armoured flinch, no damage) and
-# strikes him; he takes the sword, locks on and cuts it down. Checks the
-# program's report: the spider left its idle only after the minions were
-# dead, played its named clips, struck the player, was hurt by the sword
-# alone and died, and the player lived; and a frame captured early, with the
+# strikes him; he takes the sword, locks on and cuts it down, which wins the
+# nest. Checks the program's report: the spider left its idle only after the
+# minions were dead, played its named clips, struck the player, was hurt by
+# the sword alone and died, the victory sting played and the level ended,
+# and the player lived; and a frame captured early, with the
 # camera lowered, shows it hanging on its web strand, its eight legs spread. The report's checks do
 # not depend on exact frames. Then the nest's NPC records through the game's import.
 # Usage: dumkin_nest_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -31,9 +32,11 @@ shot=45
 fight="0:0,0/5:0,0,25/7:0,0,42$(swings 30 30 20 0,0,42)/$shot:0,0$(swings 50 190 20 0,0)"
 fight="$fight/300:0,0,16/302:0,0.5$(swings 360 420 15 0,0.5)"
 fight="$fight/$sword:0,0.5,31/$((sword + 2)):0,0.5$(swings 455 620 15 0,0.5)"
-play out Nest 660 "$fight" /shots $shot /capture "$work/shot" /camera "$work/out-camera.txt"
+play out Nest 660 "$fight" /shots $shot /capture "$work/shot" /camera "$work/out-camera.txt" /cues "$work/out-cues.txt"
 check_arrival Nest "$out" "$work/out.err" "Webs everywhere"
-check "Nest: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 600
+# (The spider's fall ends the level two and a half seconds on: the camera
+# is measured until then.)
+check "Nest: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 550
 
 spider="NestBossSpider"
 last_minion=0
@@ -93,6 +96,8 @@ hurt=$(frame_of "npc \"$spider\" health ")
 check "the spider is hurt only once the sword is in hand (frame ${hurt:-none})" \
     test -n "$hurt" -a "${hurt:-0}" -gt "$sword"
 check "the spider dies and is removed" grep -q -E "^dumkin: frame [0-9]+: npc \"$spider\" removed" "$out"
+# Its fall (the minions fell before it) wins the nest: nothing happened.
+won Nest "$out" "$work/out-cues.txt" "$spider"
 read -r staff sword_kills < <(sed -n 's/^dumkin: courage [0-9]*, dropped courage left [0-9]*, kills by staff \([0-9]*\), by sword \([0-9]*\), .*/\1 \2/p' "$out")
 check "the staff killed the minions, the sword the spider (staff ${staff:-none}, sword ${sword_kills:-none})" \
     test "${staff:-0}" -eq 3 -a "${sword_kills:-0}" -eq 1

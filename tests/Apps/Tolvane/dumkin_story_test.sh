@@ -14,6 +14,8 @@
 # fades the screen to black, puts him back at the start in the dark, where
 # he idles (he lets go of the keys as he lands) and the camera cuts to him at
 # once, and fades back. Checks the run's report, camera log and frames.
+# A third run goes on from there: at the start, by the mayor, he presses
+# use; the talk with the mayor finishes the quest the shrine gave.
 # Usage: dumkin_story_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -32,9 +34,12 @@ done
 walk="$walk/420:0,1/452:0,0/470:1,0.4/494:0,0"
 timeout 240 "$game" /frames 475 /input "$(opening_skip "$walk")" /capture "$work/line.tga" > "$work/line.txt" 2> "$work/line-err.txt"
 check "the run to the line exits 0" test $? -eq 0
+# The third run: use by the mayor at frame 560, his talk over by about 860.
+run_level mayor Hamlet /frames 900 /input "$(opening_skip "$walk/560:0,0,3/562:0,0")"
 timeout 240 "$game" /frames 560 /input "$(opening_skip "$walk")" /camera "$work/camera.txt" \
     /shots "455,$(seq -s, 497 2 511),540" /capture "$work/shot" > "$work/out.txt" 2> "$work/err.txt"
 status=$?
+wait
 grep -E '^dumkin: (frame [0-9]+: (AI |npc|player stands|quest|subtitle)|courage )' "$work/out.txt"
 check "the run exits 0 (status $status)" test "$status" -eq 0
 
@@ -159,6 +164,15 @@ check "the box shows the line's text, not its key (letters from x ${left:-?} to 
     test "${left:-999}" -lt 200 -a "${right:-0}" -gt 440
 check "the text reads against the box (contrast ${contrast:-?} to 1)" \
     awk -v c="${contrast:-0}" 'BEGIN { exit !(c >= 4.5) }'
+
+# The shrine's quest ends with a talk to the mayor (nothing finished it).
+check "mayor: the run exits 0 (status $(cat "$work/mayor/status"))" test "$(cat "$work/mayor/status")" -eq 0
+given=$(sed -n -E 's/^dumkin: frame ([0-9]+): AI action 8 "MeetTheMayor" \(Give_Wemble_Quest\) executed$/\1/p' "$work/mayor/out.txt")
+talk_end=$(sed -n -E 's/^dumkin: conversation "Mayor Asks" end at level frame ([0-9]+)$/\1/p' "$work/mayor/out.txt")
+met=$(sed -n -E 's/^dumkin: frame ([0-9]+): AIAction: action 28 changed quest Q_02_MEET_THE_MAYOR to state 1$/\1/p' "$work/mayor/out.txt")
+check "mayor: the shrine gives the quest, the talk with the mayor finishes it (frames ${given:-none}, ${talk_end:-none}, ${met:-none})" \
+    test -n "$given" -a -n "$talk_end" -a -n "$met" -a "${given:-999}" -lt "${talk_end:-0}" \
+    -a "${met:-0}" -ge "${talk_end:-1}" -a "${met:-0}" -le $(( ${talk_end:-0} + 3 ))
 
 if [ "$fail" -ne 0 ]; then
     echo "--- output (last lines)"

@@ -22,7 +22,9 @@
 # key on his way to the lock, uses the lock and the ending starts; in the
 # troll camp he walks into the wet trigger (the strike) on his way to the
 # trolls' wallet, uses it and the ending starts (both runs stop before the
-# level ends).
+# level ends). In the dream the player runs ahead into the way out: its
+# quest, "Wake Up", is finished as he wakes (nothing finished it), and the
+# level ends.
 # Usage: dumkin_storylevels_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -53,13 +55,14 @@ run_level pass Ch4_Upcliff /frames 60 /input "0:0,0/20:0,1/32:0,0"
 run_level dragon Ch09_Varnox /frames 60 /input "0:0,0/20:0,1/32:0,0"
 run_level cave Ch02a_Cragpit /frames 62 /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"
 run_level camp Ch02_SpitSupper /frames 62 /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"
+run_level dream Ch00_SlumberField /frames 200 /input "0:0,0/10:0,0,47/150:0,0"
 wait
 
 out="$work/swaps/out.txt"
 grep -E '^dumkin: frame [0-9]+: fennport' "$out"
-for name in full swaps shot151 shot241 shot331 keys village pass dragon cave camp; do
+for name in full swaps shot151 shot241 shot331 keys village pass dragon cave camp dream; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
-    check "$name: the level loaded" grep -q -E '^dumkin: level "(Ch08_Fennport|Ch01_Quillstead|Ch4_Upcliff|Ch09_Varnox|Ch02a_Cragpit|Ch02_SpitSupper)" loaded' \
+    check "$name: the level loaded" grep -q -E '^dumkin: level "(Ch08_Fennport|Ch01_Quillstead|Ch4_Upcliff|Ch09_Varnox|Ch02a_Cragpit|Ch02_SpitSupper|Ch00_SlumberField)" loaded' \
         "$work/$name/out.txt"
     check_data_log "$work/$name/err.txt"
 done
@@ -156,4 +159,10 @@ struck=$(sed -n -E 's/^dumkin: frame ([0-9]+): spitsupper struck$/\1/p' "$camp" 
 wallet=$(sed -n -E 's/^dumkin: frame ([0-9]+): spitsupper ending$/\1/p' "$camp" | head -1)
 check "the camp strikes once (frame ${struck:-none}), the wallet starts the ending later (${wallet:-none})" \
     test "$(grep -c 'spitsupper struck' "$camp")" -eq 1 -a -n "$struck" -a "${wallet:-0}" -gt "${struck:-0}"
-finish "$work/swaps/out.txt" "$work/full/out.txt" "$village" "$pass" "$dragon" "$cave" "$camp"
+dream="$work/dream/out.txt"
+awake=$(sed -n -E 's/^dumkin: frame ([0-9]+): AIAction: action 1 changed quest Q_08_WAKE_UP to state 2$/\1/p' "$dream")
+ended=$(sed -n -E 's/^dumkin: frame ([0-9]+): level end requested$/\1/p' "$dream")
+check "the dream's way out finishes \"Wake Up\" (frame ${awake:-none}) as the level ends (${ended:-none})" \
+    test -n "$awake" -a -n "$ended" -a "${awake:-999}" -le "${ended:-0}" -a $(( ${ended:-0} - ${awake:-0} )) -le 30 \
+    -a "$(grep -c 'QUEST GIVEN' "$work/dream/err.txt")" -eq 1
+finish "$work/swaps/out.txt" "$work/full/out.txt" "$village" "$pass" "$dragon" "$cave" "$camp" "$dream"

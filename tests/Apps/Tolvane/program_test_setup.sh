@@ -99,6 +99,24 @@ heard() {
         check "$(basename "$cues" .txt): \"$name\" heard" grep -q -E "^[0-9]+ Play(3D)? $name\$" "$cues"
     done
 }
+# won LEVEL REPORT CUES NPC...: the arena is won when the last of its
+# fighters NPC... falls: within a few frames of the last removal the
+# victory sting plays (a cue line of CUES) and some 2.5 s on the level's
+# end is requested.
+won() {
+    local level=$1 report=$2 cues=$3 npc last=0 gone sting ended
+    shift 3
+    for npc in "$@"; do
+        gone=$(sed -n -E "s/^dumkin: frame ([0-9]+): npc \"$npc\" removed\$/\1/p" "$report" | tail -1)
+        [ -z "$gone" ] && last=none && break
+        [ "$gone" -gt "$last" ] && last=$gone
+    done
+    sting=$(sed -n -E 's/^([0-9]+) Play Hamlet_Victory$/\1/p' "$cues" | head -1)
+    ended=$(sed -n -E 's/^dumkin: frame ([0-9]+): level end requested$/\1/p' "$report" | head -1)
+    check "$level: the last fighter's fall (frame $last) wins it: the victory sting (frame ${sting:-none}), then the level's end (frame ${ended:-none})" \
+        test "$last" != none -a -n "$sting" -a -n "$ended" -a "${sting:-0}" -ge $((last - 2)) -a "${sting:-999999}" -le $((last + 3)) \
+        -a "${ended:-0}" -ge $((last + 70)) -a "${ended:-999999}" -le $((last + 80))
+}
 # swings FIRST LAST STEP HELD: /input steps of a swing (slot 4) every STEP
 # frames, each press held two frames, with HELD (the stick x,y and any other
 # slots) held throughout.

@@ -11,6 +11,7 @@
 #include "Support/Base/StringMgr/StringMgr.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/Cinema/Cinema.h"
+#include "Support/ObjectCore/Cinema/Conversation.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Screens/Boxes/InfoOverlay.h"
 #include "Support/Screens/Dialogs/PauseMgr.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 
 guid ai_action_env::GetActiveCinema() { return cinema::GetActiveCinema(); }
+qbool ai_action_env::IsConversationPlaying() { return g_ConversationMgr.GetCurrent() ? TRUE : FALSE; }
 void ai_action_env::StartCinema(object* pCinema) { cinema::Start(pCinema); }
 
 // A line without a speaker is played as the characters' voices are: through

@@ -25,6 +25,7 @@ class ai_action_env
 public:
     virtual ~ai_action_env() = default;
     virtual guid GetActiveCinema();           // 0 when no cinema is active
+    virtual qbool IsConversationPlaying();    // a conversation's lines are being said
     virtual void StartCinema(object* pCinema); // starts or queues it (the cinema may refuse)
     virtual s32 PlaySound(const char* pName); // a plain 2D voice started at once; 0 when none
     virtual f32 GetLength(s32 Voice);         // seconds; 0 for no voice

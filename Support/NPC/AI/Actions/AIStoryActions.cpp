@@ -111,6 +111,14 @@ const ai_setting s_TriggeredCinemaRows[] = {
                     AI_FIELD(ActionSetTriggeredCinema, m_Method)),
 };
 
+// No line is said while a cinema plays, nor over a conversation: one line
+// of dialogue sounds at a time, so it would cut the conversation's line short
+// (and the talk on to its next line). The execution is used up.
+qbool aistory_NoLineNow(ai_action_env& Env)
+{
+    return Env.GetActiveCinema() || Env.IsConversationPlaying() ? TRUE : FALSE;
+}
+
 // The line: the speaker (an active character) speaks it, else a plain sound; its length.
 f32 aistory_PlayLine(const char* pName, guid Speaker, u32 Flags)
 {
@@ -157,7 +165,7 @@ void ActionStartDialog::Execute()
 {
     qcontext Scope("ActionStartDialog::Execute()");
     ai_action_env& Env = aiactions_Env();
-    if (Env.GetActiveCinema())
+    if (aistory_NoLineNow(Env))
         return;
     const f32 Length = aistory_PlayLine(m_DialogName.Get(), m_Speaker, m_Flags);
     if (m_Flags & AIDIALOG_PLAYER_LINE)
@@ -184,7 +192,7 @@ void ActionStartDialogFromList::Execute()
 {
     qcontext Scope("ActionStartDialogFromList::Execute()");
     ai_action_env& Env = aiactions_Env();
-    if (m_Names.GetCount() == 0 || Env.GetActiveCinema())
+    if (m_Names.GetCount() == 0 || aistory_NoLineNow(Env))
         return;
     const s32 i = aiaction_PickIndex(m_Method, m_Current, m_Names.GetCount());
     const char* pName = m_Names[i].Get();

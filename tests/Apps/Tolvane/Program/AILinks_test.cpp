@@ -30,9 +30,11 @@ TEST_F(program_sample_level, WalkingUpToTheLeverGateFlipsTheLeverAndBothGatesOpe
     // The lever and gate links, then the coins, the mayor's quest, the hammer,
     // the opening cinema's message and its end, the guard's death, the end of
     // "Guard Down", the mayor's thanks, the first steps and the guard lying
-    // fallen (which the shrine's link waits for).
+    // fallen (which the shrine's links wait for: the guard's return, and its
+    // word sending the player to the mayor), and the talk with the mayor
+    // that word asks for.
     ASSERT_EQ(g_AIManager.GetTriggerCount(), 14);
-    ASSERT_EQ(g_AIManager.GetLinkCount(), 12);
+    ASSERT_EQ(g_AIManager.GetLinkCount(), 14);
     Switch* Lever = Find<Switch>("GateLever", SWITCH_TYPE);
     slider* LeverGate = Find<slider>("LeverGate", SLIDER_TYPE);
     rigid_instance* BackGate = Find<rigid_instance>("Gate", RIGID_INSTANCE_TYPE);

@@ -193,6 +193,25 @@ TEST_F(subtitles, ActiveCountAndStops)
     EXPECT_GE(m_Env.Closed, 1) << "a subtitle along the bottom closes the message box";
 }
 
+// A line started over a grunt's subtitle (a cinema's line over an animation
+// event's): the grunt's stop, when its sound ends, leaves the line on its own
+// time, every segment shown for its span, and the line's end stops it.
+TEST_F(subtitles, AnEarlierSubtitlesStopLeavesTheShownTextItsTime)
+{
+    m_Mgr.PlaySubTitle("PLAIN", 0.0f, 0);
+    m_Mgr.PlaySubTitle("MARKED", 0.0f, 0);
+    At(0.01);
+    EXPECT_EQ(Segment(), u"A");
+    m_Mgr.StopSubTitle();
+    At(0.02);
+    EXPECT_EQ(Segment(), u"A") << "the stop for the grunt neither skips nor ends the line";
+    EXPECT_TRUE(m_Mgr.IsSubTitleShowing());
+    At(1.52);
+    EXPECT_EQ(Segment(), u"B");
+    At(4.03);
+    EXPECT_EQ(m_Mgr.m_ActiveCount, 0) << "past its last mark the line is over";
+}
+
 TEST_F(subtitles, KeysAndTextsAreCopiedBounded)
 {
     const std::string LongKey(60, 'K');

@@ -45,6 +45,7 @@ class aisttest_env : public ai_action_env
 {
 public:
     guid GetActiveCinema() override { return ActiveCinema; }
+    qbool IsConversationPlaying() override { return bTalk ? TRUE : FALSE; }
     void StartCinema(object* p) override { Calls.push_back("cinema " + aisttest_Hex(p->GetGuid())); }
     s32 PlaySound(const char* p) override
     {
@@ -77,6 +78,7 @@ public:
     void EndLevel() override { Calls.push_back("end level"); }
 
     guid ActiveCinema = 0;
+    bool bTalk = false;
     f32 FadeRate = 0.0f;
     std::vector<std::string> Calls;
 };
@@ -173,11 +175,19 @@ TEST_F(aistory_test, DialogPlaysThroughTheSpeakerOrAsASoundAndNotDuringACinema)
     EXPECT_EQ(Env.Calls, (std::vector<std::string>{"sound GUARD_LINE", "popup GUARD_LINE 2", "sound GUARD_LINE",
                                                    "popup GUARD_LINE 2"}));
 
-    // During a cinema nothing plays.
-    Env.Calls.clear();
-    Env.ActiveCinema = 0x99;
-    A.Execute();
-    EXPECT_TRUE(Env.Calls.empty());
+    // During a cinema, or over a conversation's lines (one line of dialogue
+    // sounds at a time: it would cut the talk's line short), nothing plays.
+    for (const bool bCinema : {true, false})
+    {
+        SCOPED_TRACE(bCinema ? "a cinema" : "a conversation");
+        Env.Calls.clear();
+        aisttest_Voices().clear();
+        Env.ActiveCinema = bCinema ? 0x99 : 0;
+        Env.bTalk = !bCinema;
+        A.Execute();
+        EXPECT_TRUE(Env.Calls.empty());
+        EXPECT_TRUE(aisttest_Voices().empty());
+    }
 }
 
 TEST_F(aistory_test, DialogFromListChoosesInOrderOrAtRandomWithinTheList)
@@ -200,13 +210,18 @@ TEST_F(aistory_test, DialogFromListChoosesInOrderOrAtRandomWithinTheList)
     EXPECT_EQ(Env.Calls, (std::vector<std::string>{"sound L0", "popup L0 2", "sound L1", "popup L1 2", "sound L2",
                                                    "popup L2 2", "sound L0", "popup L0 2"}));
 
-    // During a cinema: nothing, and the index stays.
-    Env.Calls.clear();
-    Env.ActiveCinema = 0x99;
-    A.Execute();
-    EXPECT_TRUE(Env.Calls.empty());
-    EXPECT_EQ(A.m_Current, 0);
+    // During a cinema or a conversation: nothing, and the index stays.
+    for (const bool bCinema : {true, false})
+    {
+        Env.Calls.clear();
+        Env.ActiveCinema = bCinema ? 0x99 : 0;
+        Env.bTalk = !bCinema;
+        A.Execute();
+        EXPECT_TRUE(Env.Calls.empty());
+        EXPECT_EQ(A.m_Current, 0);
+    }
     Env.ActiveCinema = 0;
+    Env.bTalk = false;
 
     // The list shrinks below the stored index: "In Order" starts again at 0,
     // never past the end.

@@ -323,6 +323,43 @@ TEST(cinema_step_test, DeathCinemaEndsAsItsOutroStartsAndResetsThePlayer)
     EXPECT_TRUE(q->IsFinished());
 }
 
+// The end of a cinema gives the player back, unless he took up a
+// conversation while it played: then the conversation's end does. Its other
+// participants are given back all the same.
+TEST(cinema_step_test, EndLeavesATalkingPlayerToHisConversation)
+{
+    const struct
+    {
+        const char* pName;
+        u32 Flags;
+        bool bParticipant, bTalking;
+        s32 WantPlayerEnds;
+    } Rows[] = {
+        {"takes no control, player free", CINEMA_DEFAULT_FLAGS, false, false, 1},
+        {"takes no control, player talking", CINEMA_DEFAULT_FLAGS, false, true, 0},
+        {"cinematic, player a participant", CINEMA_CINEMATIC | CINEMA_DEFAULT_FLAGS, true, false, 2},
+        {"cinematic, participant talking", CINEMA_CINEMATIC | CINEMA_DEFAULT_FLAGS, true, true, 0},
+    };
+    for (const auto& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        cinema_scene S;
+        cinema* p = cintest_Simple(S, r.Flags);
+        p->m_Participants.push_back(CINFAKE_NPC);
+        if (r.bParticipant)
+            p->m_Participants.push_back(CINFAKE_PLAYER);
+        p->Start();
+        S.Step(p, 0.1f, 5);
+        if (r.bTalking)
+            S.Env.Talking.insert(CINFAKE_PLAYER);
+        S.Step(p, 0.1f, 20);
+        ASSERT_TRUE(p->IsFinished());
+        EXPECT_EQ(S.Env.Count("control end " + std::to_string(CINFAKE_PLAYER)), r.WantPlayerEnds);
+        EXPECT_EQ(S.Env.Count("control end " + std::to_string(CINFAKE_NPC)), 1);
+        EXPECT_EQ(S.Env.Has("team 1"), (r.Flags & CINEMA_CINEMATIC) != 0) << "the team comes back whatever he does";
+    }
+}
+
 TEST(cinema_step_test, ResetDuringPlayEndsItAndStartsNothingQueued)
 {
     cinema_scene S;

@@ -39,6 +39,7 @@ public:
     f32 Iris = 0.0f, Letterbox = -1.0f;
     s32 NextVoice = 0;
     std::set<guid> Hidden;
+    std::set<guid> Talking; // the characters taking part in a conversation
 
     void Log(const std::string& s) { Calls.push_back(s); }
     static std::string Num(f32 f)
@@ -88,6 +89,7 @@ public:
     void SetPlayerTeam(s32 t) override { Log("team " + std::to_string(t)); }
     void CinemaControlBegin(guid G, s32 m) override { Log("control begin " + std::to_string(G) + " " + std::to_string(m)); }
     void CinemaControlEnd(guid G) override { Log("control end " + std::to_string(G)); }
+    qbool IsTalking(guid G) override { return Talking.count(G) ? TRUE : FALSE; }
     void StartLipSync(guid, s32) override { Log("lip sync"); }
     void StopLipSync(guid) override { Log("stop lip sync"); }
     void SetOverrideAnim(guid G, const char* pAnim, f32 Length, const char* pGroup, qbool, qbool) override
