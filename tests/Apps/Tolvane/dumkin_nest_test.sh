@@ -9,7 +9,9 @@
 # dead, played its named clips, struck the player, was hurt by the sword
 # alone and died, and the player lived; and a frame captured early, with the
 # camera lowered, shows it hanging on its web strand, its eight legs spread. The report's checks do
-# not depend on exact frames. Then the nest's NPC records through the game's import.
+# not depend on exact frames. A second run stands at the start without
+# fighting: each minion bites on frames of its own. Then the nest's NPC
+# records through the game's import.
 # Usage: dumkin_nest_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -98,7 +100,15 @@ check "the staff killed the minions, the sword the spider (staff ${staff:-none},
     test "${staff:-0}" -eq 3 -a "${sword_kills:-0}" -eq 1
 check "the player is alive and hurt" grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$out"
 
+# The minions bite at paces of their own: a player standing at his start
+# without fighting back is bitten by each of them, on frames of its own (of
+# one pace, the three bit as one and his moment of grace after a bite
+# swallowed the other two).
+play pack Nest 450 "0:0,0"
+check "Nest: each minion bites on frames of its own (bites, shared frames: $(strikes_apart 'NestMinion[0-2]' 3))" \
+    strikes_apart 'NestMinion[0-2]' 3
+
 # The nest's NPC records through the game's import with the boss states:
 # every state's animations there, every minion a reference to the layer's NPCs.
 npc_check Nest "$spider" "BossSpiderIdle BossSpiderWildAttack" BossSpiderWild
-finish "$out" "$work/out.err"
+finish "$work/out.txt" "$work/out.err" "$work/pack.txt"
