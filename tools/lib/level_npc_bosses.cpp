@@ -298,8 +298,11 @@ void level_NpcBossFiles(std::vector<npcdata_creature>& Rows, level_npc_guard_sam
     // The troll's fury is its anger meter: hits never make its controller
     // angry (an angry character shrugs off every hit unflinching, and the
     // troll's charge starts from a flinch). A hit makes it flinch while it
-    // looks, turns, walks or taunts; its blows and its run to the charge
-    // (flag 0x10: no reaction to pain) go on through hits.
+    // looks, walks or taunts; its turns, its blows and its run to the charge
+    // (flag 0x10: no reaction to pain) go on through hits. A flinch turns it
+    // back to its attacker: with flinching turns, cuts at a flinch's pace
+    // held a full meter in its turn toward the arena's centre for good,
+    // and it never charged.
     npcdata_creature Troll = bosses_Row("BridgeTroll", "BridgeTroll", 150.0f, 1.8f, 20);
     Troll.HitsTillAngry = 0;
     // Its personal space (30) and the player's (25) let it come within 60 of
@@ -310,9 +313,9 @@ void level_NpcBossFiles(std::vector<npcdata_creature>& Rows, level_npc_guard_sam
     constexpr s32 NO_REACTION = 0x10;
     std::vector<npcdata_anim> TrollAnims =
         bosses_With(Walker, {{"GG_CombatIdle", "COMBAT_IDLE"}, {"SlapLow", "ATTACK", 0, 0x200 | NO_REACTION}},
-                    {"LookAround", "CombatTurnLeft90", "CombatTurnLeft", "CombatTurnRight", "CombatTurnRight90",
-                     "CombatWalkForward", "Run", "PoundToIdle", "Yell", "ChargeRecover"});
-    for (const char* p : {"GroundSmash", "VerticalSmash", "JumpSmash", "ChargePrep", "ChargeTurnLeft", "ChargeTurnRight"})
+                    {"LookAround", "CombatWalkForward", "Run", "PoundToIdle", "Yell", "ChargeRecover"});
+    for (const char* p : {"CombatTurnLeft90", "CombatTurnLeft", "CombatTurnRight", "CombatTurnRight90", "GroundSmash",
+                          "VerticalSmash", "JumpSmash", "ChargePrep", "ChargeTurnLeft", "ChargeTurnRight"})
         TrollAnims.push_back({p, "NONE", 0, NO_REACTION});
     // Its runs turn fast (10 radians a second): at its charge's speed a
     // slower turn circles for good round a point it passes by a little.
