@@ -536,7 +536,7 @@ level_npc_arena level_NpcCryptObjects()
                          // standing a little farther: a pair of one pace, come from
                          // as far, strikes as one.
                          bosses_Minions(G, "WightWarrior", "CryptMinion", 10.0, "wightwarrior.npcgeom", -120.0,
-                                        {1.7, 2.3}, 40.0),
+                                        {1.7, 2.3}, 80.0),
                          {{"WightBossAttackDelay", 2.0},
                           {"WightBossCastPercent", 40.0},
                           {"WightBossAttackRadius", 110.0},

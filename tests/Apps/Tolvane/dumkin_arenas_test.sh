@@ -144,13 +144,15 @@ for step in 18 20 22; do
     check "Cuts$step: with its meter full it runs to the arena's centre and charges" \
         grep -q -E '^dumkin: animations by name from "goblinguardanims":.* RunToCenter( [A-Za-z_0-9]+)* ChargeAttack( |$)' "$out"
 done
-for pack in "Camp CampGuard[12]" "Crypt CryptMinion[01]"; do
-    read -r level names <<< "$pack"
+# (The skeletons strike fewer times: the wight joins them and its blows
+# take his moments of grace too.)
+for pack in "Camp CampGuard[12] 3" "Crypt CryptMinion[01] 1"; do
+    read -r level names least <<< "$pack"
     out="$work/Pack$level/out.txt"
     check "Pack$level: the run exits 0 (status $(cat "$work/Pack$level/status"))" \
         test "$(cat "$work/Pack$level/status")" -eq 0
-    check "Pack$level: each of $names strikes on frames of its own (strikes, shared frames: $(strikes_apart "$names" 3))" \
-        strikes_apart "$names" 3
+    check "Pack$level: each of $names strikes on frames of its own (strikes, shared frames: $(strikes_apart "$names" "$least"))" \
+        strikes_apart "$names" "$least"
 done
 
 # The camp. The player takes the sword and stands at his start: the
