@@ -28,6 +28,11 @@ level_fixture_object camera_Modifier(const std::array<f64, 3>& Centre, const std
     level_fixture_object O = level_Volume(CAMERA_SAMPLE_GUID, "RoomCamera", Centre, Half, {0, 0, 0}, "");
     O.Type = "CameraModifier";
     O.Fields.push_back(level_FieldFloat("AutoMinDist_PC", 200.0));
+    // Locked on, the camera looks down on him from higher (37 degrees, not
+    // 18): from the default the ground his body hid from the eye reached
+    // four metres past him, and an enemy of half his height at arm's length
+    // (the boss spider) stood hidden behind him.
+    O.Fields.push_back(level_FieldFloat("TargetBestPitch", 0.65));
     // From the left brow bone (1.7 left of his middle, at the front of his
     // head) to a point 4 before it on his middle line.
     O.Fields.push_back(level_FieldFloats("FirstPersonOffset", {-1.7, 0.0, 4.0}));

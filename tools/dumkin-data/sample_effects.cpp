@@ -87,6 +87,21 @@ tool_fx_file samplefx_Torch()
     return F;
 }
 
+// The lair's torches: the burning wood's flames, each a small torch's (the
+// dragon scatters thirty of them over the wood, each grown two to three
+// times): a heap of little flames rather than one blaze.
+tool_fx_file samplefx_LairTorch()
+{
+    tool_fx_file F = samplefx_Torch();
+    tool_fx_record& E = F.Elements[0];
+    for (s32 k = 0; k < 4; k++)
+        E.SetF(50 + 2 * k, 0.4f * E.F(50 + 2 * k));
+    samplefx_Velocity(E, 16.0f, {-6, 30, -6}, {6, 60, 6});
+    samplefx_Constants(F.Elements[1], 30.0f, 1.0f, 0.55f, 0.2f, 0.3f);
+    F.Elements[1].SetF(24, 8.0f);
+    return F;
+}
+
 // Sparks thrown up and falling back under gravity. They are drawn as sprites,
 // like the torch, so the sample adds as few new draw states as it can.
 tool_fx_file samplefx_Sparks()
@@ -181,12 +196,16 @@ tool_fx_record samplefx_FireLine(f32 Seconds)
 // The dragon's fire: the stream and the line of flame. The object's scale
 // (the distance over 1700) shrinks the flames with the length of the
 // breath: across the lair (a third of that) they keep the size of a man.
+// The last flame dies within the breath's clip ("attack_base", 3 s): the
+// breath ends (its roar stops, its fire no longer kills) when its effects
+// have all ended while the clip still plays; an effect outliving the clip
+// would leave the roar sounding on through every later breath.
 tool_fx_file samplefx_FireBreath()
 {
-    tool_fx_file F = samplefx_Flames("SPEMITTER", 2.5f, 120.0f, 64);
+    tool_fx_file F = samplefx_Flames("SPEMITTER", 1.8f, 120.0f, 64);
     for (s32 k = 0; k < 4; k++)
         F.Elements[0].SetF(50 + 2 * k, 3.0f * F.Elements[0].F(50 + 2 * k));
-    F.Elements.push_back(samplefx_FireLine(2.5f));
+    F.Elements.push_back(samplefx_FireLine(1.8f));
     return F;
 }
 
@@ -307,9 +326,11 @@ bool samplefx_Part(sample_context& C)
         {"hud_levelup.fxo", samplefx_LevelUp()},
         // The dragon's lair: its torches, its fire and the splashes off a
         // blocker, the fire-hit flames, the stalactites' dust.
-        {"torch.fxo", samplefx_Torch()},
+        {"torch.fxo", samplefx_LairTorch()},
         {"firebreath.fxo", samplefx_FireBreath()},
-        {"firesplash.fxo", samplefx_Flames("SPEMITTER", 1.5f, 500.0f, 32)},
+        // The splashes off a blocker start 0.6 s into a breath and end
+        // with it (see samplefx_FireBreath).
+        {"firesplash.fxo", samplefx_Flames("SPEMITTER", 1.2f, 500.0f, 32)},
         {"firehit.fxo", samplefx_FireHit()},
         {"dustimpact01.fxo", samplefx_Dust()},
         // The puff where a thrown stone strikes.

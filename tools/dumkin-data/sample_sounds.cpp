@@ -105,11 +105,12 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
              {"GoblinBagExplosion", SOUNDKIT_THUD, 0.8f},
              {"GlinderCutWeb", SOUNDKIT_SNAP, 0.8f},
              {"EnemyDeathFade", SOUNDKIT_POOF},
-             // The dragon's fire roaring while it breathes, and its long,
-             // low draw of air before (named with its creature type: an
-             // animation's sound).
-             {"Varnox_FireBreath_Loop", SOUNDKIT_RAIN_LOOP, 0.45f},
-             {"VarnoxSleeping_BreathIn", SOUNDKIT_SWOOSH, 0.3f},
+             // The dragon's fire roaring while it breathes, over the
+             // lair's music, and its long draw of air before, its whole
+             // four seconds (named with its creature type: an animation's
+             // sound).
+             {"Varnox_FireBreath_Loop", SOUNDKIT_FIRE_LOOP},
+             {"VarnoxSleeping_BreathIn", SOUNDKIT_INHALE},
              // The camp: the shamans' spell humming round the trapped
              // shape-changer and the chieftain's crossbow's twang (his shout
              // of orders is the camp's dialogue).

@@ -308,11 +308,14 @@ bool hudart_WriteAll(const std::string& Dir, std::string& Error, std::vector<std
 
 tool_geom hudart_ConeGeom(const std::string& Texture)
 {
-    // A small crown of upright staves a hand's breadth over the head: a
-    // marker that reads as one from any side and stays small beside the
-    // target (a wide flat ring reads as a long bar from the side, filling
-    // the view when the target comes near the camera).
-    const float R = 15.0f, Half = 3.0f, Low = 8.0f, High = 26.0f;
+    // A small crown of slim upright pins floating over the head: a marker
+    // that reads as one from any side and stays small beside the target (a
+    // wide flat ring reads as a long bar from the side, filling the view
+    // when the target comes near the camera). Its pins stand apart and it
+    // floats clear of the head, so from a camera looking down it does not
+    // cover a small creature (thick staves close over the head did, and
+    // from afar ran together into a slab).
+    const float R = 14.0f, Half = 1.5f, Low = 18.0f, High = 32.0f;
     const float Min[3] = {-R - Half, Low, -R - Half}, Max[3] = {R + Half, High, R + Half};
     tool_geom G = hudart_Start(Texture, Min, Max);
     for (int32_t j = 0; j < 20; j++)

@@ -7,6 +7,7 @@
 #include "anim_writer.h"
 #include "geom_writer.h"
 #include "level_cinema.h"
+#include "level_cindercrag.h"
 #include "level_world1.h"
 #include "level_world2.h"
 
@@ -416,6 +417,58 @@ bool level_LairSample(const fs::path& Dir, level_lair_sample& Out, std::string& 
         N.StateFields.push_back(F);
     O.push_back(level_Npc(N));
 
+    // Cameras that show where the fire comes from. By each stone and in the
+    // hall the dragon is behind a player who came there, out of the
+    // picture (and no lock takes its kind). Standing by a stone, where the
+    // next breath may find him, he is seen from beyond its shelter on the
+    // line from the jaws, the stone and the jaws ahead: whether the stone
+    // stands between him and the jaws is plain to see. In the hall he is
+    // seen from its far corner, the dragon beyond him as it wakes. The
+    // first stone's watch lies across the way from the start to the gold:
+    // it waits under the floor and the hall's link puts it in place as the
+    // fight starts, so the camera keeps behind a player walking in.
+    u64 FirstWatch = 0, FirstWatchPlace = 0;
+    for (s32 z = 0; z < 4; z++)
+    {
+        // The stone 330 out from the jaws, its shelter 360 to 600 out: the
+        // camera 750 out at a man's eye height (him, the stone and the jaws
+        // in one picture), the watch round the stone and its lee, short of
+        // the first treasure's noisy gold.
+        level_camera_influence_desc D;
+        D.Delay = 0.3;
+        if (z == 3)
+        {
+            D.LookAt = Head;
+            D.Name = "LairHallView";
+            D.Pos = {640, 150, 760};
+            D.Volume = Out.HallGuid;
+        }
+        else
+        {
+            std::array<f64, 3> Centre = lair_Along(Angles[z], 450.0, 100.0);
+            std::array<f64, 3> Half = {170, 100, 170};
+            if (Centre[2] + Half[2] > 40.0)
+            {
+                Half[2] = (40.0 - (Centre[2] - Half[2])) / 2.0;
+                Centre[2] = 40.0 - Half[2];
+            }
+            const std::string n = std::to_string(z);
+            D.Name = "LairStoneView" + n;
+            // Looking at the stone, the jaws above it and the player below.
+            D.LookAt = Out.Blockers[z];
+            D.Pos = lair_Along(Angles[z], 750.0, 150.0);
+            if (z == 0)
+            {
+                FirstWatchPlace = Volume("LairStoneWatch0Place", Centre, {10, 10, 10});
+                Centre[1] = -10000.0;
+            }
+            D.Volume = Volume(("LairStoneWatch" + n).c_str(), Centre, Half);
+            if (z == 0)
+                FirstWatch = D.Volume;
+        }
+        O.push_back(level_CameraInfluence(++Next, D));
+    }
+
     // The links: walking into the hall wakes the dragon to fight; the end of
     // its death cinema is the player's death; reaching the lair's mouth
     // while it fights ends the level (he has escaped with his life).
@@ -435,10 +488,13 @@ bool level_LairSample(const fs::path& Dir, level_lair_sample& Out, std::string& 
                                          {level_AIKeyInt(1, "Action%dHealth", -1000),
                                           level_AIKeyInt(1, "Action%dNPCCount", 1),
                                           level_AIKeyGuid(1, "Action%dNPCGuid%d", LEVEL_AI_PLAYER_GUID, 0)}),
-                      level_AIAction(2, 19, "Escaped")};
+                      level_AIAction(2, 19, "Escaped"),
+                      level_AIActionWith(3, 15, "StoneWatch",
+                                         {level_AIKeyGuid(3, "Action%dObject", FirstWatch),
+                                          level_AIKeyGuid(3, "Action%dVolume", FirstWatchPlace)})};
     level_ai_link Hall;
     Hall.Triggers = {0};
-    Hall.Actions = {0};
+    Hall.Actions = {0, 3};
     level_ai_link Eaten;
     Eaten.Triggers = {1};
     Eaten.Actions = {1};

@@ -601,8 +601,13 @@ level_npc_nest level_NpcNestObjects()
 {
     level_npc_nest Out;
     // Three minions between the player's start (0, -300) and the spider: the
-    // Wilds' wolf spiders, that see him at once and come at him.
-    const f64 Minions[3][2] = {{-110, -160}, {0, -120}, {110, -160}};
+    // Wilds' wolf spiders, that see him at once and come at him, the
+    // nearest first (150, 185 and 215 away). Each bites at a pace of its
+    // own (a strike every 1.65, 2 or 2.35 s): a pack of one pace, come from
+    // as far, would bite as one, the player's moment of grace after a bite
+    // swallowing the other two.
+    const f64 Minions[3][2] = {{-90, -180}, {0, -115}, {130, -130}};
+    const f64 Delays[3] = {1.65, 2.0, 2.35};
     for (s32 i = 0; i < 3; i++)
     {
         Out.MinionGuids[i] = 0x0000104A00000010ull + static_cast<u64>(i);
@@ -612,7 +617,7 @@ level_npc_nest level_NpcNestObjects()
         level_npc_idle_keys Idle;
         Idle.WanderDelay = 0.0;
         level_NpcIdleKeys(M, Idle);
-        level_NpcMeleeKeys(M, 2.0, 100.0, 250.0);
+        level_NpcMeleeKeys(M, Delays[i], 100.0, 250.0);
         Out.Objects.push_back(level_Npc(M));
     }
     // The spider hangs 5 m ahead of the player's start (its web line runs up

@@ -152,17 +152,19 @@ void bosses_SpawnKeys(level_npc& Boss, std::vector<level_fixture_object>& Object
 }
 
 // Two minions of a type either side of the room's middle at z, coming at the player on sight.
+// Two minions either side of the way in, at z (the second Farther on from
+// the player's start), striking every Delays[i] s.
 std::vector<level_npc> bosses_Minions(u64 GuidBase, const char* pType, const char* pName, f64 HitPoints,
-                                      const char* pBody, f64 z)
+                                      const char* pBody, f64 z, const f64 (&Delays)[2], f64 Farther = 0.0)
 {
     std::vector<level_npc> Out;
-    const f64 At[2][2] = {{-150, z}, {150, z}};
+    const f64 At[2][2] = {{-150, z}, {150, z + Farther}};
     for (s32 i = 0; i < 2; i++)
     {
         level_npc M = level_NpcArenaFighter(GuidBase + 0x10 + static_cast<u64>(i), pType,
                                             pName + std::to_string(i), At[i][0], At[i][1], 180.0, HitPoints, 1,
                                             pBody, 900.0);
-        level_NpcMeleeKeys(M, 2.0, 100.0, 250.0);
+        level_NpcMeleeKeys(M, Delays[i], 100.0, 250.0);
         Out.push_back(M);
     }
     return Out;
@@ -296,8 +298,11 @@ void level_NpcBossFiles(std::vector<npcdata_creature>& Rows, level_npc_guard_sam
     // The troll's fury is its anger meter: hits never make its controller
     // angry (an angry character shrugs off every hit unflinching, and the
     // troll's charge starts from a flinch). A hit makes it flinch while it
-    // looks, turns, walks or taunts; its blows and its run to the charge
-    // (flag 0x10: no reaction to pain) go on through hits.
+    // looks, walks or taunts; its turns, its blows and its run to the charge
+    // (flag 0x10: no reaction to pain) go on through hits. A flinch turns it
+    // back to its attacker: with flinching turns, cuts at a flinch's pace
+    // held a full meter in its turn toward the arena's centre for good,
+    // and it never charged.
     npcdata_creature Troll = bosses_Row("BridgeTroll", "BridgeTroll", 150.0f, 1.8f, 20);
     Troll.HitsTillAngry = 0;
     // Its personal space (30) and the player's (25) let it come within 60 of
@@ -308,9 +313,9 @@ void level_NpcBossFiles(std::vector<npcdata_creature>& Rows, level_npc_guard_sam
     constexpr s32 NO_REACTION = 0x10;
     std::vector<npcdata_anim> TrollAnims =
         bosses_With(Walker, {{"GG_CombatIdle", "COMBAT_IDLE"}, {"SlapLow", "ATTACK", 0, 0x200 | NO_REACTION}},
-                    {"LookAround", "CombatTurnLeft90", "CombatTurnLeft", "CombatTurnRight", "CombatTurnRight90",
-                     "CombatWalkForward", "Run", "PoundToIdle", "Yell", "ChargeRecover"});
-    for (const char* p : {"GroundSmash", "VerticalSmash", "JumpSmash", "ChargePrep", "ChargeTurnLeft", "ChargeTurnRight"})
+                    {"LookAround", "CombatWalkForward", "Run", "PoundToIdle", "Yell", "ChargeRecover"});
+    for (const char* p : {"CombatTurnLeft90", "CombatTurnLeft", "CombatTurnRight", "CombatTurnRight90", "GroundSmash",
+                          "VerticalSmash", "JumpSmash", "ChargePrep", "ChargeTurnLeft", "ChargeTurnRight"})
         TrollAnims.push_back({p, "NONE", 0, NO_REACTION});
     // Its runs turn fast (10 radians a second): at its charge's speed a
     // slower turn circles for good round a point it passes by a little.
@@ -436,16 +441,19 @@ level_npc_arena level_NpcCampObjects()
         C.StateFields.push_back(level_FieldFloat("Damage" + std::to_string(i + 1), 5.0));
     }
     Out.Objects.push_back(level_Npc(C));
-    // His troops: two goblin guards either side of the way to the trap, that
-    // see the player as he comes and bite (they never block, evade or shove,
-    // so a recorded fight does not hang on the shared random draws).
+    // His troops: two goblin guards either side of the way to the trap, the
+    // right one a little farther from the player's start, that see the
+    // player as he comes and bite, each at a pace of its own (every 1.3 and
+    // 1.7 s: of one pace, come from as far, they would bite as one). They
+    // never block, evade or shove, so a recorded fight does not hang on the
+    // shared random draws.
     const u64 Guards = G + 0x30;
     for (s32 i = 0; i < 2; i++)
     {
         level_npc T = level_NpcArenaFighter(Guards + static_cast<u64>(i), "Goblin Guard",
-                                            "CampGuard" + std::to_string(i + 1), i ? 160.0 : -160.0, -60.0, 180.0,
+                                            "CampGuard" + std::to_string(i + 1), i ? 170.0 : -160.0, i ? -30.0 : -60.0, 180.0,
                                             20.0, 5, NPCDATA_GUARD_BODY, 350.0);
-        level_NpcMeleeKeys(T, 1.5, 90.0, 130.0);
+        level_NpcMeleeKeys(T, i ? 1.7 : 1.3, 90.0, 130.0);
         for (const char* pKey : {"BlockPercent", "EvadePercent", "ShovePercent"})
             T.StateFields.push_back(level_FieldInt(pKey, 0));
         Out.Objects.push_back(level_Npc(T));
@@ -495,7 +503,8 @@ level_npc_arena level_NpcCaveObjects()
     bosses_AddMinionBoss(Out, G,
                          level_NpcArenaFighter(G + 1, "BigRockBadger", "CaveGuardian", 0, 300, 0.0, 90.0, 15,
                                                "caveguardian.npcgeom", 450.0),
-                         bosses_Minions(G, "LittleRockBadger", "CaveMinion", 12.0, "cave_minion.npcgeom", 120.0),
+                         bosses_Minions(G, "LittleRockBadger", "CaveMinion", 12.0, "cave_minion.npcgeom", 120.0,
+                                        {2.0, 2.0}),
                          {{"AttackDelay", 1.5},
                           {"AttackRadius", 130.0},
                           {"AttackIdleRadius", 260.0},
@@ -523,7 +532,11 @@ level_npc_arena level_NpcCryptObjects()
     bosses_AddMinionBoss(Out, G,
                          level_NpcArenaFighter(G + 1, "WightBoss", "CryptWight", 0, 200, 180.0, 80.0, 20,
                                                "wightboss.npcgeom", 450.0),
-                         bosses_Minions(G, "WightWarrior", "CryptMinion", 10.0, "wightwarrior.npcgeom", -120.0),
+                         // Each skeleton strikes at a pace of its own, the second
+                         // standing a little farther: a pair of one pace, come from
+                         // as far, strikes as one.
+                         bosses_Minions(G, "WightWarrior", "CryptMinion", 10.0, "wightwarrior.npcgeom", -120.0,
+                                        {1.7, 2.3}, 80.0),
                          {{"WightBossAttackDelay", 2.0},
                           {"WightBossCastPercent", 40.0},
                           {"WightBossAttackRadius", 110.0},

@@ -544,6 +544,41 @@ void sk_Render(std::vector<float>& Out, soundkit_kind Kind, float P, uint32_t Se
         }
         break;
     }
+    case SOUNDKIT_FIRE_LOOP:
+    {
+        // A blast of flame: dark noise surging twice a second, a rumble
+        // under it, pops of burning over it and the hollow ring of the
+        // throat it pours from.
+        Length(4.25f);
+        sk_lowpass Body, Rumble;
+        sk_bandpass B;
+        for (size_t i = 0; i < Out.size(); i++)
+        {
+            const float t = T(i);
+            const float Surge = 0.75f + 0.25f * std::sin(2.0f * SK_PI * 2.0f * t) * std::sin(2.0f * SK_PI * 0.5f * t);
+            const float Pop = N.Next() > 0.995f ? N.Next() * 12.0f : 0.0f;
+            Out[i] = Surge * (2.0f * Body.Step(N.Next(), 900.0f * P) + 3.0f * Rumble.Step(N.Next(), 120.0f * P)) +
+                     B.Step(Pop, 1800.0f * P, 20.0f) + 0.35f * std::sin(2.0f * SK_PI * 137.0f * P * t);
+        }
+        break;
+    }
+    case SOUNDKIT_INHALE:
+    {
+        // Air drawn into a huge chest for four seconds: a rasp whose pitch
+        // rises as the chest fills, swelling to its last half second and
+        // cut off as it stops, with the wheeze of the throat.
+        const float d = 4.0f;
+        Length(d);
+        sk_bandpass B;
+        for (size_t i = 0; i < Out.size(); i++)
+        {
+            const float t = T(i);
+            const float Swell = std::min(1.0f, t / 0.4f) * (0.45f + 0.55f * t / d) * std::min(1.0f, (d - t) / 0.08f);
+            Out[i] = Swell * (2.5f * B.Step(N.Next(), P * (350.0f + 500.0f * t / d), 2.0f) +
+                              0.25f * std::sin(2.0f * SK_PI * 466.0f * P * t));
+        }
+        break;
+    }
     case SOUNDKIT_LAP_LOOP:
     {
         Length(3.0f);
@@ -578,6 +613,7 @@ float sk_Level(soundkit_kind Kind)
     case SOUNDKIT_SWOOSH: return 0.4f;
     case SOUNDKIT_STEP: return 0.3f;
     case SOUNDKIT_ROAR: return 0.6f;
+    case SOUNDKIT_FIRE_LOOP: return 0.7f;
     case SOUNDKIT_WIND_BIRDS:
     case SOUNDKIT_WIND_COVER:
     case SOUNDKIT_BREEZE_LOOP: return 0.15f;
@@ -593,7 +629,8 @@ float sk_Level(soundkit_kind Kind)
 bool soundkit_IsLoop(soundkit_kind Kind)
 {
     return Kind == SOUNDKIT_RAIN_LOOP || Kind == SOUNDKIT_SCRAPE_LOOP || Kind == SOUNDKIT_SHIMMER_LOOP ||
-           Kind == SOUNDKIT_CRACKLE_LOOP || Kind == SOUNDKIT_LAP_LOOP || Kind == SOUNDKIT_BREEZE_LOOP;
+           Kind == SOUNDKIT_CRACKLE_LOOP || Kind == SOUNDKIT_LAP_LOOP || Kind == SOUNDKIT_BREEZE_LOOP ||
+           Kind == SOUNDKIT_FIRE_LOOP;
 }
 
 std::vector<int16_t> soundkit_Render(soundkit_kind Kind, float Pitch, uint32_t Seed)

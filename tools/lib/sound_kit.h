@@ -50,6 +50,8 @@ enum soundkit_kind
     SOUNDKIT_ROAR,        // a big beast's voice: a long rough growl that swells and dies (troll, dragon)
     SOUNDKIT_SNORT,       // a beast's breath blown out through its nose, twice
     SOUNDKIT_STEP,        // a foot coming down on dirt: a soft thump with a gritty scuff
+    SOUNDKIT_FIRE_LOOP,   // a great fire's roar: a surging blast with crackle, its throat ringing at 137 Hz, loops
+    SOUNDKIT_INHALE,      // 4 s of a huge breath drawn in: a rasp rising and swelling, wheezing at 466 Hz
 };
 
 // Renders a sound. Pitch scales its tones and filters; Seed varies its noise.

@@ -76,6 +76,15 @@ constexpr f32 CAMERA_LEAD_MAX = 30.0f; // the most of his last step the eye allo
 // The most, in radians, the target camera's line of sight may pass from the
 // player's focus (a quarter of the picture's height above or below it).
 constexpr f32 CAMERA_TARGET_KEEP_ANGLE = 0.26f;
+// Locked on with a wall at his back, the eye swings round him along the wall
+// in steps of this much (20 degrees), up to CAMERA_TARGET_SWING_STEPS of
+// them to either side, to the nearest yaw from which it stands back clear
+// (CAMERA_TARGET_CLEAR of the way out from the look-at point), turning at
+// most CAMERA_TARGET_SWING_RATE radians a second.
+constexpr f32 CAMERA_TARGET_SWING_STEP = 0.34906585f;
+constexpr s32 CAMERA_TARGET_SWING_STEPS = 4;
+constexpr f32 CAMERA_TARGET_CLEAR = 0.9f;
+constexpr f32 CAMERA_TARGET_SWING_RATE = 2.0f;
 constexpr s32 CAMERA_LIFT_TURNS = 6; // a lift cut short over him turns round him to either side in steps of pi / this
 constexpr f32 CAMERA_ORBIT_MARGIN = 1.02f; // an orbiting eye keeps 2% outside the distance it keeps from the player
 constexpr f32 CAMERA_KEEP_TOLERANCE = 1.0f; // an eye this much inside that distance still keeps it
@@ -216,6 +225,10 @@ public:
     vector3 GetDirection();
     vector3 GetFocusOffset(object* pObject, qbool bPCSteering);
     void KeepPlayerInTargetView(const vector3& Focus);
+    // The share (0 to 1) of the way from the look-at point to Eye that a
+    // camera sphere travels clear.
+    f32 TargetReach(const vector3& Eye);
+    f32 ChooseTargetSwing(const vector3& LookAt, f32 Yaw, f32 Pitch, f32 Distance);
     // The camera object is still on its way to the desired position: farther
     // than SettleDistance from it and from the nearest point of it the eye can
     // reach past the walls, and not stopped short of it.
@@ -319,6 +332,7 @@ public:
     qbool m_bShotRelative, m_bShotLoop;
     camera_tuning* m_pTuning;
     f32 m_CurrentPitch;
+    f32 m_TargetSwing = 0.0f; // the target camera's turn round him away from a wall at his back, radians
     vector3 m_OverridePos;
     radian3 m_OverrideRot;
 

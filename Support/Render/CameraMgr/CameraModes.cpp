@@ -4,6 +4,7 @@
 #include "Support/Render/CameraMgr/CameraMgr.h"
 
 #include "Support/Characters/Wemble/Wemble.h"
+#include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Render/CameraMgr/CameraObjects.h"
 #include "q_math.h"
@@ -83,6 +84,7 @@ void camera_mgr::AdvanceTarget(f32 dt)
     {
         m_ManualPitch = Tu.TargetBestPitch;
         m_ManualYaw = 0.0f;
+        m_TargetSwing = 0.0f;
     }
     else
     {
@@ -99,12 +101,48 @@ void camera_mgr::AdvanceTarget(f32 dt)
     const f32 Psi = q_atan2(D.x, D.z);
     m_LookAt = cammode_Spring(m_PrevLookAt, P + D / 3.0f, Tu.LookSpring, 1.0f, dt);
     const f32 L = D.Length() / 3.0f + Tu.TargetMinDist;
-    const vector3 Wanted = m_LookAt - camera_Dir(m_ManualPitch, camera_WrapPi(Psi - m_ManualYaw)) * L;
+    const f32 Yaw = camera_WrapPi(Psi - m_ManualYaw);
+    // Straight behind him a wall at his back held the eye short and lifted
+    // it over him, looking down on his head with the enemy out of the
+    // picture: the eye swings round him to where it can stand back.
+    const f32 Swing = ChooseTargetSwing(m_LookAt, Yaw, m_ManualPitch, L);
+    const f32 Turn = CAMERA_TARGET_SWING_RATE * dt;
+    m_TargetSwing += cammode_Clamp(camera_WrapPi(Swing - m_TargetSwing), -Turn, Turn);
+    const vector3 Wanted = m_LookAt - camera_Dir(m_ManualPitch, camera_WrapPi(Yaw + m_TargetSwing)) * L;
     MoveDesiredPosition(Wanted);
     // Only an eye a wall held short or lifted is turned back; in the open the
     // line of sight stays on the point a third of the way to the enemy.
     if ((m_Desired - Wanted).LengthSquared() > 1.0f)
         KeepPlayerInTargetView(P);
+}
+
+f32 camera_mgr::TargetReach(const vector3& Eye)
+{
+    g_CollisionMgr.CameraSphereSetup(m_CameraGuid, &m_LookAt, &Eye, m_pTuning->CameraSize, CAMERA_COLLIDE_MASK);
+    g_CollisionMgr.SetMaxCollisions(1);
+    return g_CollisionMgr.CheckCollisions() ? g_CollisionMgr.GetRecord(0).Time : 1.0f;
+}
+
+// The swing the eye should take: none when it stands back clear straight
+// behind him; else the smallest turn to either side (the side it is turned
+// to first) from which it does; with none clear, the turn from which it
+// stands back farthest.
+f32 camera_mgr::ChooseTargetSwing(const vector3& LookAt, f32 Yaw, f32 Pitch, f32 Distance)
+{
+    f32 Best = 0.0f, BestReach = -1.0f;
+    const f32 Side = m_TargetSwing < 0.0f ? -1.0f : 1.0f;
+    for (s32 i = 0; i <= 2 * CAMERA_TARGET_SWING_STEPS; i++)
+    {
+        // 0, then +-1, +-2 ... steps, the side it is turned to first.
+        const f32 k = static_cast<f32>((i + 1) / 2) * (i % 2 ? Side : -Side);
+        const f32 Swing = k * CAMERA_TARGET_SWING_STEP;
+        const f32 Reach = TargetReach(LookAt - camera_Dir(Pitch, camera_WrapPi(Yaw + Swing)) * Distance);
+        if (Reach >= CAMERA_TARGET_CLEAR)
+            return Swing;
+        if (Reach > BestReach)
+            Best = Swing, BestReach = Reach;
+    }
+    return Best;
 }
 
 // With a wall at his back the eye is held short and lifted over him: from

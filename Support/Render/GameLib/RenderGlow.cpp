@@ -250,13 +250,21 @@ void render_mgr::RenderWembleTargeting()
         Current = -1;
     if (!eng_Begin("WembleTargeting"))
         return;
-    auto Mark = [](const render_target& T, s32 bRed) {
+    const view* pView = eng_GetView(0);
+    const vector3 Eye = pView ? pView->GetPosition() : vector3(0, 0, 0);
+    auto Mark = [&Eye](const render_target& T, s32 bRed) {
         s32 Type = -1, Kind = -1;
         f32 Top = 0.0f;
         s_pGlowEnv->GetObjectKind(T.Guid, Type, Kind, Top);
         if (render_IsUnmarkedTarget(Type, Kind) || !s_TargetMarkerFn || !s_pGlowEnv->IsDrawn(T.Guid))
             return;
-        s_TargetMarkerFn(T.Position + vector3(0.0f, Top, 0.0f), T.Health, bRed, T.Guid);
+        // A marker at the eye (a creature come up behind the player, by the
+        // camera) would fill the picture's corner, a slab over the HUD: the
+        // creature itself is plain to see there.
+        const vector3 At = T.Position + vector3(0.0f, Top, 0.0f);
+        if ((At - Eye).LengthSquared() < RENDER_TARGET_MARKER_NEAR * RENDER_TARGET_MARKER_NEAR)
+            return;
+        s_TargetMarkerFn(At, T.Health, bRed, T.Guid);
         s_GlowStats.TargetMarkers++;
     };
     if (Current >= 0)

@@ -14,6 +14,8 @@
 class object;
 
 constexpr s32 RENDER_MAX_TARGETS = 64;
+// A target marker nearer the eye than this (cm) is not drawn.
+constexpr f32 RENDER_TARGET_MARKER_NEAR = 180.0f;
 
 struct render_target
 {

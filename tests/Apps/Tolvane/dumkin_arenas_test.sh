@@ -31,24 +31,40 @@ fight() {
 # ahead, into the sight of the troll, which stands facing his start (a
 # frame as he walks shows its heavy build): it sees him before he stops and
 # fights at once, comes and pounds the ground first (its first attack ever). He locks on and cuts at it every 25 frames (stick
-# a little forward, after it): each cut flinches it while it walks, turns or
-# taunts (its blows go on through cuts) and fills its anger on the HUD's boss
-# meter (60 a hit at full health); flinching with a full meter it runs to the
-# arena's centre, prepares and charges him. Its blows hurt as the pain table
-# has them (10 to 25 of his 120). Knowing it, he steps aside (stick right)
-# as it charges, twice, and cuts on: it falls to the sword, and he lives
-# (its fall wins the bridge: the victory sting, the level's end). In
-# the second fight he steps aside once and stops cutting when it is down to
+# a little forward, after it): each cut flinches it while it walks, looks or
+# taunts (its turns and blows go on through cuts) and fills its anger on the
+# HUD's boss meter (60 a hit at full health); flinching with a full meter it
+# turns to the arena's centre, runs there, prepares and charges him. Its
+# blows hurt as the pain table has them (10 to 25 of his 120). Knowing it,
+# he steps aside (stick right) as it charges and cuts on (its second charge
+# misses him where he stands): it falls to the sword, and he lives (its fall
+# wins the bridge: the victory sting, the level's end). In the
+# second fight he steps aside as well and stops cutting when it is down to
 # a third of its health: it jump smashes, four stalactites fall into the
 # arena, and its blows kill him. The frames round the stalactites' fall are
 # captured (program frames, as the sounds are counted). The camera shows him
 # readably throughout and, locked on, follows him and the troll. Beside the
 # first fight a third run backs away from the troll once locked on (stick
 # back from frame 160): the locked-on camera follows him and the troll.
+# Three more stand before it and cut at a flinch's pace, every 18, 20 and
+# 22 frames: flinching at each cut with its meter full, it still turns to
+# the arena's centre and charges (it once stood held in its turn, never
+# charging, its meter full).
 run_level BridgeBack Bridge /frames 450 /input "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0/160:0,-1/440:0,0" \
     /camera "$work/BridgeBack/camera.txt"
-bridge="0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/85:0,0,16/87:0,0$(swings 95 270 25 0,0.3)/280:1,0/310:0,0.3"
-fight Bridge 1000 "$bridge$(swings 320 445 25 0,0.3)/455:1,0/485:0,0.3$(swings 495 980 25 0,0.3)" \
+lockon="0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/85:0,0,16/87:0,0"
+for step in 18 20 22; do
+    run_level "Cuts$step" Bridge /frames 600 /input "$lockon$(swings 95 590 "$step" 0,0.3)"
+done
+# Creatures of one group strike at paces of their own: a player standing at
+# his start is bitten by the camp's two guards, one walking a few steps in
+# is struck by the crypt's two skeletons, each on frames of its own (of one
+# pace they struck as one, the player's moment of grace after a blow
+# swallowing the other's).
+run_level PackCamp Camp /frames 600 /input "0:0,0/3:0,0,3/4:0,0"
+run_level PackCrypt Crypt /frames 600 /input "0:0,0/5:0,0.5/60:0,0"
+bridge="$lockon$(swings 95 202 25 0,0.3)/212:1,0/242:0,0.3"
+fight Bridge 1000 "$bridge$(swings 252 980 25 0,0.3)" \
     /shots 60 /capture "$work/troll-shot" /camera "$work/Bridge-camera.txt"
 wait
 # The troll's own heavy shape: facing the player as he walks in, its olive
@@ -92,8 +108,8 @@ won Bridge "$out" "$work/Bridge-cues.txt" BridgeTroll
 # The troll roars as it yells and gathers itself, grunts behind its blows;
 # the player's swings whoosh.
 heard "$work/Bridge-cues.txt" BridgeTroll_Roar BridgeTroll_Grunt StickSwingSwoosh
-play BridgeLoss Bridge 1100 "$bridge$(swings 320 420 25 0,0.3)/430:0,0" /cues "$work/BridgeLoss-cues.txt" \
-    /shots "$(seq -s, 550 585)" /capture "$work/bridge-shot" /camera "$work/BridgeLoss-camera.txt"
+play BridgeLoss Bridge 1100 "$bridge$(swings 252 427 25 0,0.3)/437:0,0" /cues "$work/BridgeLoss-cues.txt" \
+    /shots "$(seq -s, 600 640)" /capture "$work/bridge-shot" /camera "$work/BridgeLoss-camera.txt"
 check "BridgeLoss: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 1000
 check "BridgeLoss: the sword hurts it below a third of its health" \
     grep -q -E '^dumkin: frame [0-9]+: npc "BridgeTroll" health [0-9]+ -> ([0-4][0-9]|50)$' "$out"
@@ -123,6 +139,25 @@ for f in "$work"/bridge-shot*.tga; do
     [ "$f" = "$work/bridge-shot$seen_at.tga" ] || rm -f "$f"
 done
 npc_check Bridge BridgeTroll "Idle Alert BridgeTrollAttack"
+for step in 18 20 22; do
+    out="$work/Cuts$step/out.txt"
+    check "Cuts$step: the run exits 0 (status $(cat "$work/Cuts$step/status"))" test "$(cat "$work/Cuts$step/status")" -eq 0
+    cuts=$(grep -c -E '^dumkin: frame [0-9]+: npc "BridgeTroll" health ' "$out")
+    check "Cuts$step: cut every $step frames ($cuts cuts landed), it flinches" \
+        grep -q -E '^dumkin: animations by name from "goblinguardanims":.* GG_FlinchBack( |$)' "$out"
+    check "Cuts$step: with its meter full it runs to the arena's centre and charges" \
+        grep -q -E '^dumkin: animations by name from "goblinguardanims":.* RunToCenter( [A-Za-z_0-9]+)* ChargeAttack( |$)' "$out"
+done
+# (The skeletons strike fewer times: the wight joins them and its blows
+# take his moments of grace too.)
+for pack in "Camp CampGuard[12] 3" "Crypt CryptMinion[01] 1"; do
+    read -r level names least <<< "$pack"
+    out="$work/Pack$level/out.txt"
+    check "Pack$level: the run exits 0 (status $(cat "$work/Pack$level/status"))" \
+        test "$(cat "$work/Pack$level/status")" -eq 0
+    check "Pack$level: each of $names strikes on frames of its own (strikes, shared frames: $(strikes_apart "$names" "$least"))" \
+        strikes_apart "$names" "$least"
+done
 
 # The camp. The player takes the sword and stands at his start: the
 # chieftain's two guards see him and come to bite (8 of his 120 a bite);

@@ -3,19 +3,23 @@
 # recorded runs. The escape: the player runs from the start across the gold
 # ahead of him, where every step rings; the sleeping dragon's awareness meter
 # fills and at 50 it half wakes ("sleep_wake50"). He runs on into the hall,
-# whose AI link wakes the dragon to fight, and back to the nearest hiding
-# place, behind a stone blocker, while it breathes in (heard); there he lives
-# through two breaths that strike the blocker (it glows at the second and
-# crumbles) and the stomps' stalactites, which fall where he stands; between
-# breaths he runs on to the lair's mouth, which ends the level: he escaped.
-# The fire in the open: he stays in the hall and the first breath kills him,
-# the fire drawn from the dragon's mouth to him in the frame he dies. The
-# noise: he runs to and fro on the gold until the meter reaches 100; the
-# death cinema looks at the dragon for three seconds and he dies at its end.
-# The blow: he walks up to the sleeping dragon's head (it fills the picture,
-# drawn at its size) and cuts at it; the cinema starts at once. Checks the
-# program's report, its sounds and captured frames; then the lair's NPC
-# records through the game's import.
+# whose AI link wakes the dragon to fight and sets the burnt wood alight,
+# and straight back to the nearest hiding place, behind a stone blocker,
+# while it breathes in (heard over the lair for all four seconds); there,
+# the camera showing him, the stone and the dragon's jaws beyond it, he
+# lives through two breaths, each roaring over the lair's music and falling
+# silent as it ends, that strike the blocker (it glows at the second and
+# crumbles), and the stomps' stalactites, which fall where he stands;
+# between breaths he runs on to the lair's mouth, which ends the level: he
+# escaped. The fire in the open: he stays in the hall, the camera showing
+# the dragon beyond him, and the first breath kills him, the fire drawn
+# from the dragon's mouth to him in the frame he dies. The noise: he runs to
+# and fro on the gold until the meter reaches 100; the death cinema looks at
+# the dragon for three seconds and he dies at its end. The blow: he walks up
+# to the sleeping dragon's head (it fills the picture, drawn at its size)
+# and cuts at it; the cinema starts at once. Checks the program's report,
+# its sounds (the escape is recorded) and captured frames; then the lair's
+# NPC records through the game's import.
 # Usage: dumkin_lair_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -28,23 +32,28 @@ count() {
     tga_pixels "$1" | awk "\$2 >= 80 && \$2 < 420 && ($2) { n++ } END { print n + 0 }"
 }
 cue_frames() { sed -n -E "s/^([0-9]+) Play(3D)? $2\$/\\1/p" "$1"; }
+hide='$3 >= 70 && $3 >= 2 * $4 && $3 >= 2 * $5'
+flame='$3 >= 240 && $4 >= 200 && $5 >= 110'
 
 # The escape. The player starts at (420, 1, -400) facing +z, the gold 550
 # ahead, the hall beyond it. He runs across the gold into the hall (the
-# meter climbs while he is on it), stops there and turns (slots 45 and 46
-# turn him left and right, 47 runs him forward): a run south-east past the
-# gold and south into the hiding place east of the dragon's mouth, where he
-# turns to face the blocker and waits out two breaths; once the second has
-# died down he turns a little and runs west past the dragon's jaws to the
-# lair's mouth in the west wall. Frames round the two breaths and before the
-# second stomp's stalactites land are captured.
-escape="0:0,1/121:0,0/126:0,0,45/141:0,0,47/167:0,0,45/173:0,0,47/222:0,0,45/232:0,0"
-escape="$escape/680:0,0,46/683:0,0,47/820:0,0"
-breath1=$(seq -s, 280 10 380)
-breath2=$(seq -s, 560 10 700)
-rocks=$(seq -s, 458 2 476)
-play escape Lair 860 "$escape" /cues "$work/escape-cues.txt" /shots "$breath1,$breath2,$rocks" /capture "$work/escape-" \
-    /camera "$work/escape-camera.txt"
+# meter climbs while he is on it), stops there and turns round (slot 45
+# turns him, 47 runs him forward, by his own facing), runs straight back
+# over the gold into the hiding place east of the dragon's mouth and waits
+# out two breaths; once the second has died down he turns a little and runs
+# west past the dragon's jaws to the lair's mouth. Frames as he runs back
+# (the wood burning), round the two breaths and before the first stomp's
+# stalactites land are captured, and the sound is recorded.
+escape="0:0,1/121:0,0/126:0,0,45/144:0,0,47/240:0,0/630:0,0,45/639:0,0,47/820:0,0"
+breath1=$(seq -s, 250 10 330)
+breath2=$(seq -s, 540 10 620)
+rocks=$(seq -s, 411 2 431)
+mkdir -p "$work/escape-sound"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/escape-sound/sound.raw"
+play escape Lair 860 "$escape" /cues "$work/escape-cues.txt" /shots "100,190,$breath1,$breath2,$rocks" \
+    /capture "$work/escape-" /camera "$work/escape-camera.txt"
+export SDL_AUDIODRIVER=dummy
+unset SDL_DISKAUDIOFILE
 cues="$work/escape-cues.txt"
 check_arrival Lair "$out" "$work/escape.err" "Quiet now"
 check "escape: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 700
@@ -65,16 +74,30 @@ check "escape: the hall's link fired (frame ${link:-none}) after the meter passe
     test -n "$link" -a "${link:-0}" -gt "${half:-999999}"
 check "escape: the dragon went from its sleep to its fight (frame ${woke:-none})" test -n "$woke"
 played varnoxanims attack_breathin attack_base attack_stomp attack_look0100
+# The fight lights the burnt wood by the east wall: running back over the
+# gold (the wood on his right) its torches' flames are in the picture there,
+# where before the fight (running in, the wood on his left) none burns.
+lit=$(count "$work/escape-190.tga" "\$1 >= 520 && $flame")
+unlit=$(count "$work/escape-100.tga" "\$1 < 200 && $flame")
+check "escape: the fight lights the burnt wood (flame pixels by the wood: $unlit before, $lit once it fights)" \
+    test "$lit" -ge 1000 -a "$unlit" -lt 50
 # Each breath is drawn in, heard over the lair, for four seconds before the
 # fire roars: the time the hiding place is six metres away.
 inhale=$(cue_frames "$cues" VarnoxSleeping_BreathIn | awk -v w="${woke:-999999}" '$1 > w' | head -1)
 fire=$(cue_frames "$cues" Varnox_FireBreath_Loop | head -1)
 check "escape: the breath in is heard (frame ${inhale:-none}) four seconds before the fire roars (frame ${fire:-none})" \
     test -n "$inhale" -a -n "$fire" -a $((${fire:-0} - ${inhale:-0})) -ge 110
-hidden=$(sed -n -E 's/^dumkin: frame ([0-9]+): player stands at ([-0-9.]+) [-0-9.]+ ([-0-9.]+)$/\1 \2 \3/p' "$out" |
-    awk -v w="${woke:-999999}" '$1 > w && $2 >= 393 && $2 <= 573 && $3 >= -199 && $3 <= -59 { print $1; exit }')
+# He reached the hiding place (its volume) before the fire: his place each
+# frame in the camera's log (columns 12 and 14).
+hidden=$(awk -v w="${woke:-999999}" '$1 > w && $12 >= 393 && $12 <= 573 && $14 >= -199 && $14 <= -59 { print $1; exit }' \
+    "$work/escape-camera.txt")
 check "escape: he reached the hiding place (frame ${hidden:-none}) before the fire (frame ${fire:-none})" \
     test -n "$hidden" -a "${hidden:-999999}" -lt "${fire:-0}"
+# Hiding, he sees where the fire comes from: the dragon (its dark red hide)
+# is in the picture behind the stone, where the camera behind him showed
+# the lair's far wall.
+seen=$(count "$work/escape-300.tga" "$hide")
+check "escape: hiding, the dragon is in the picture ($seen pixels of its hide)" test "$seen" -ge 10000
 # The blocker crumbles after its second strike; the other blockers stand.
 crumbled=$(frame_of '"LairBlocker0" hidden')
 check "escape: the struck blocker and its glow crumbled away (frame ${crumbled:-none})" \
@@ -96,15 +119,37 @@ first=$(glow "$breath1")
 second=$(glow "$breath2")
 check "escape: the blocker glows at its second strike (orange pixels: first breath $first, second $second)" \
     test "$second" -ge 1500 -a "$second" -ge $((4 * first))
+# The sound: each breath roars well over the lair's music (everything heard
+# while it breathes against the music heard after it, before the next
+# stomp's roar) and falls silent as it ends (the roar's ring, 137 Hz, in the
+# second after it against its breath); the second breath starts its roar
+# anew. The breath in is heard through its four seconds (its wheeze, 466 Hz,
+# in its first and its last second against the second before it).
+ln -sf "$out" "$work/escape-sound/out.txt"
+fire2=$(cue_frames "$cues" Varnox_FireBreath_Loop | sed -n 2p)
+inhale2=$(cue_frames "$cues" VarnoxSleeping_BreathIn | awk -v f="${fire:-999999}" '$1 > f' | head -1)
+read -r roar music ring silent drawn_before drawn_first drawn_last < <(python3 \
+    "$(dirname "${BASH_SOURCE[0]}")/tone_levels.py" "$work/escape-sound" \
+    "$((${fire:-1} + 5)):$((${fire:-1} + 75)):0" "$((${fire:-1} + 95)):$((${fire:-1} + 130)):0" \
+    "$((${fire:-1} + 5)):$((${fire:-1} + 75)):137" "$((${fire:-1} + 100)):$((${fire:-1} + 160)):137" \
+    "$((${inhale2:-31} - 25)):$((${inhale2:-31} - 3)):466" "$((${inhale2:-1} + 2)):$((${inhale2:-1} + 30)):466" \
+    "$((${inhale2:-1} + 85)):$((${inhale2:-1} + 113)):466")
+check "escape: the fire roars over the lair's music (loudness ${roar:-?} breathing, ${music:-?} after)" \
+    python3 -c "import sys; sys.exit(not ${roar:-0} >= 4 * ${music:-1e9})"
+check "escape: the roar falls silent as the breath ends (137 Hz: ${ring:-?} breathing, ${silent:-?} after)" \
+    python3 -c "import sys; sys.exit(not ${ring:-0} >= 20 * max(${silent:-1e9}, 1))"
+check "escape: the second breath roars anew (frames ${fire:-none}, ${fire2:-none})" test -n "$fire2"
+check "escape: the breath in is heard for its four seconds (466 Hz: ${drawn_before:-?} before, ${drawn_first:-?} and ${drawn_last:-?} in its first and last second)" \
+    python3 -c "import sys; b = max(${drawn_before:-1e9}, 1); sys.exit(not (${drawn_first:-0} >= 10 * b and ${drawn_last:-0} >= 10 * b))"
 # The stomps' stalactites fall where he stands: four rocks strike the floor
 # after each stomp, the first hurting him; a falling rock is seen (light
-# stone where the floor was) in the frames before the second stomp's land.
+# stone where the floor was) in the frames before the first stomp's land.
 impacts=$(cue_frames "$cues" PillarImpactStone | awk -v f="${fire:-999999}" '$1 > f' | wc -l)
-check "escape: the second stomp's four stalactites strike the floor (${impacts} impacts)" test "$impacts" -ge 4
+check "escape: the stomps' stalactites strike the floor (${impacts} impacts)" test "$impacts" -ge 8
 struck=$(sed -n -E 's/^dumkin: frame ([0-9]+): player hit, .*/\1/p' "$out" | awk -v f="${fire:-999999}" '$1 > f' | head -1)
 check "escape: a stalactite hits him (frame ${struck:-none})" test -n "$struck"
 falling=0
-tga_pixels "$work/escape-458.tga" > "$work/before-rocks.txt"
+tga_pixels "$work/escape-411.tga" > "$work/before-rocks.txt"
 for f in ${rocks//,/ }; do
     n=$(tga_pixels "$work/escape-$f.tga" | paste -d' ' "$work/before-rocks.txt" - | awk '
         $2 >= 60 && $2 < 420 && $8 >= 100 && $10 >= 90 && $8 - $10 >= 5 && $8 - $10 <= 35 &&
@@ -117,21 +162,23 @@ escaped=$(frame_of 'AI link 2 fired')
 check "escape: he reached the lair's mouth while it fights (frame ${escaped:-none}): the level ends" \
     grep -q -E '^dumkin: the level ended by itself after [0-9]+ frames' "$out"
 check "escape: he lives" bash -c "! grep -q -E 'player dies' '$out'"
-rm -f "$work"/escape-*.tga "$work/before-rocks.txt"
+rm -f "$work"/escape-*.tga "$work/before-rocks.txt" "$work/escape-sound/sound.raw"
 
-# The fire in the open: he stops in the hall and turns round (facing the
-# dragon, the camera behind him), where the first breath kills him. The
-# frames round his death are captured: bright flame (whitish yellow) fills
-# the frame he dies in, and none is there a little before.
-play open Lair 300 "0:0,1/121:0,0/126:0,0,45/144:0,0" /shots "$(seq -s, 270 300)" /capture "$work/open-" \
+# The fire in the open: he stops in the hall and turns round, where the
+# first breath kills him. The camera shows him from the hall's far corner,
+# the dragon beyond him. The frames round his death are captured: bright
+# flame (whitish yellow, left of the burning wood at the picture's right
+# edge) fills the frame he dies in, and none is there a little before.
+play open Lair 300 "0:0,1/121:0,0/126:0,0,45/144:0,0" /shots "200,$(seq -s, 225 255)" /capture "$work/open-" \
     /camera "$work/open-camera.txt"
 check "open: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 250
+seen=$(count "$work/open-200.tga" "$hide")
+check "open: in the hall the dragon is in the picture ($seen pixels of its hide)" test "$seen" -ge 10000
 died=$(frame_of 'player health [0-9]+ -> 0$')
 check "open: the first breath kills him in the open (frame ${died:-none})" test -n "$died" -a -n "$(frame_of 'player dies ')"
-flame='$3 >= 240 && $4 >= 200 && $5 >= 110'
 before=none now=none
-[ -f "$work/open-$((${died:-0} - 6)).tga" ] && before=$(count "$work/open-$((died - 6)).tga" "$flame")
-[ -f "$work/open-${died:-0}.tga" ] && now=$(count "$work/open-$died.tga" "$flame")
+[ -f "$work/open-$((${died:-0} - 6)).tga" ] && before=$(count "$work/open-$((died - 6)).tga" "\$1 < 520 && $flame")
+[ -f "$work/open-${died:-0}.tga" ] && now=$(count "$work/open-$died.tga" "\$1 < 520 && $flame")
 check "open: the fire is drawn in the frame he dies (flame pixels $now, six frames before $before)" \
     test "$now" != none -a "$before" != none -a "${now/none/0}" -ge 1000 -a "${before/none/0}" -lt 100
 rm -f "$work"/open-*.tga
@@ -156,7 +203,7 @@ check "noise: he dies as the cinema ends (frame ${eaten:-none})" \
 play blow Lair 200 "0:0,0,31/3:0,0,46/8:0,0/10:0,0,47/62:0,0/70:0,0,4/72:0,0" /shots 60 /capture "$work/blow-" \
     /camera "$work/blow-camera.txt"
 check "blow: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 100
-red=$(count "$work/blow-60.tga" '$3 >= 70 && $3 >= 2 * $4 && $3 >= 2 * $5')
+red=$(count "$work/blow-60.tga" "$hide")
 check "blow: the sleeping dragon is drawn at its size ($red pixels of its hide)" test "$red" -ge 10000
 meter=$(frame_of 'hud awareness meter 200$')
 begin=$(sed -n -E 's/^dumkin: cinema "VarnoxDeathCinema" begin at level frame ([0-9]+)$/\1/p' "$out")

@@ -10,7 +10,9 @@
 # the sword alone and died, the victory sting played and the level ended,
 # and the player lived; and a frame captured early, with the
 # camera lowered, shows it hanging on its web strand, its eight legs spread. The report's checks do
-# not depend on exact frames. Then the nest's NPC records through the game's import.
+# not depend on exact frames. A second run stands at the start without
+# fighting: each minion bites on frames of its own. Then the nest's NPC
+# records through the game's import.
 # Usage: dumkin_nest_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -102,8 +104,26 @@ read -r staff sword_kills < <(sed -n 's/^dumkin: courage [0-9]*, dropped courage
 check "the staff killed the minions, the sword the spider (staff ${staff:-none}, sword ${sword_kills:-none})" \
     test "${staff:-0}" -eq 3 -a "${sword_kills:-0}" -eq 1
 check "the player is alive and hurt" grep -q -E '^dumkin: player health ([1-9][0-9]?|1[01][0-9]) of 120' "$out"
+# Locked on the spider (camera mode 2), once the camera has come round
+# (half a second), it looks down on him from high enough that the spider,
+# half his height at arm's length, stands clear of him: the ground his body
+# (100 tall) hides from the eye reaches less than 2 m past him, where from
+# the lower default it reached four and he hid the spider. Eye and feet are
+# columns 4 to 6 and 12 to 14 of the camera's log.
+shade=$(awk '$2 == 2 && ++n > 15 { dx = $4 - $12; dz = $6 - $14; h = $5 - $13 - 100
+    s = h > 0 ? sqrt(dx * dx + dz * dz) * 100 / h : 99999; if (s > m) m = s } END { printf "%d", m }' "$work/out-camera.txt")
+check "locked on the spider, the ground he hides from the eye reaches ${shade:-?} cm past him" \
+    test "${shade:-99999}" -gt 0 -a "${shade:-99999}" -lt 200
+
+# The minions bite at paces of their own: a player standing at his start
+# without fighting back is bitten by each of them, on frames of its own (of
+# one pace, the three bit as one and his moment of grace after a bite
+# swallowed the other two).
+play pack Nest 450 "0:0,0"
+check "Nest: each minion bites on frames of its own (bites, shared frames: $(strikes_apart 'NestMinion[0-2]' 3))" \
+    strikes_apart 'NestMinion[0-2]' 3
 
 # The nest's NPC records through the game's import with the boss states:
 # every state's animations there, every minion a reference to the layer's NPCs.
 npc_check Nest "$spider" "BossSpiderIdle BossSpiderWildAttack" BossSpiderWild
-finish "$out" "$work/out.err"
+finish "$work/out.txt" "$work/out.err" "$work/pack.txt"

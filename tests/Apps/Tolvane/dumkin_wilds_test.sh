@@ -15,7 +15,8 @@
 # Frames captured on the way show the creatures' own shapes: a bat's wings,
 # an eel's long body, a hen's comb and legs. In a third run he stands at his
 # start: neither band notices him and the practice archer's arrows hurt
-# nobody. Every creature's pain keys, on every sample level, are in the pain
+# nobody. In a fourth he locks on the scarecrow with his back to a wall: the
+# camera stands back from him, swung along the wall. Every creature's pain keys, on every sample level, are in the pain
 # table.
 # Each band holds at most three melee attackers, so that every fighter gets
 # its turn. The checks do not depend on exact frames.
@@ -172,6 +173,25 @@ check "still: the sword drawn before the lock-on press stays in his hand" \
 check "still: neither band leaves its idle" bash -c "! grep -E '^dumkin: frame [0-9]+: npc \"Wilds(Bat[12]|Spider|Badger|Leaper[12])\" state (Bat)?Idle -> ' '$work/still.txt'"
 check "still: nobody dies" bash -c "! grep -E '^dumkin: frame [0-9]+: npc \".*\" health [-0-9]+ -> (0|-[0-9]+)\$' '$work/still.txt'"
 check "still: every pain dealt is in the pain table" bash -c "! grep 'missing pain key' '$work/still.txt'"
+
+# A fourth run locks on with his back to a wall: he turns round at the
+# start, runs to the south wall and, standing with it at his back, locks on
+# the scarecrow. Straight behind him the wall held the eye short and lifted
+# it over his head, looking straight down at him with the scarecrow out of
+# the picture; once the camera has come round (a second into the lock) it
+# stands back from him, swung along the wall, his head in the picture. Eye
+# and feet are columns 4 to 6 and 12 to 14 of the camera's log, the mode
+# column 2 (2: locked on).
+timeout 400 "$game" /level Wilds /frames 360 /input "0:0,0,25/3:0,0,45/21:0,0,47/40:0,0/50:0,0,16/52:0,0" \
+    /camera "$work/wall-camera.txt" > "$work/wall.txt" 2> "$work/wall-err.txt"
+status=$?
+check "the wall run ended well (status $status)" \
+    bash -c "test $status -eq 0 && grep -q -E '^dumkin: frame [0-9]+: lock on \"WildsScarecrow\"$' '$work/wall.txt'"
+read -r locked nearest < <(awk '$2 == 2 && ++n > 30 { dx = $4 - $12; dz = $6 - $14; d = sqrt(dx * dx + dz * dz)
+    if (!m || d < m) m = d } END { printf "%d %d\n", n - 30, m }' "$work/wall-camera.txt")
+check "wall: locked on with the wall at his back the eye stands back from him ($locked frames, at least ${nearest:-0} cm off)" \
+    test "${locked:-0}" -ge 250 -a "${nearest:-0}" -ge 150
+check "wall: his head stays in the picture ($(camera_summary "$work/wall.txt"))" camera_readable "$work/wall.txt" 300
 
 # Every creature of every sample level: the pain keys its attacks make (its
 # animations' bites and shots, the stalactites its states drop) are in the

@@ -81,6 +81,21 @@ frame_of() { sed -n -E "s/^dumkin: frame ([0-9]+): $1.*/\1/p" "$out" | head -1; 
 struck_after() {
     sed -n -E 's/^dumkin: frame ([0-9]+): player hit, .*/\1/p' "$out" | awk -v w="${1:-999999}" '$1 > w { print; exit }'
 }
+# strikes_apart NAMES MIN: in the last run the creatures whose names match the
+# regex NAMES each struck the player at least MIN times, on frames of their
+# own: never two of them on one frame, where the player's moment of grace
+# after a blow swallows the second. Prints "STRIKES SHARED" (the strikes and
+# the frames two or more shared) and fails when they do not.
+strikes_apart() {
+    sed -n -E "s/^dumkin: frame ([0-9]+): player hit by npc \"($1)\"\$/\1 \2/p" "$out" | awk -v min="$2" '
+        { n++; per[$1]++; who[$2]++ }
+        END {
+            for (k in per) if (per[k] > 1) shared++
+            few = length(who) == 0
+            for (w in who) if (who[w] < min) few = 1
+            print n + 0, shared + 0
+            exit !(n > 0 && !few && !shared) }'
+}
 # played GROUP NAME...: each clip was played by name from the animation group.
 played() {
     local group=$1 name

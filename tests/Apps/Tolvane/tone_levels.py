@@ -2,7 +2,8 @@
 # "sound output position" line maps level frames to the recording) and the
 # disk driver's recording (sound.raw, 16-bit stereo). Each further argument
 # F0:F1:HZ asks for the amplitude of the HZ tone over level frames F0 to F1
-# (Goertzel); the levels are printed on one line.
+# (Goertzel), or with HZ 0 for the loudness of everything heard there (its
+# root mean square); the levels are printed on one line.
 # Usage: python3 tone_levels.py DIR F0:F1:HZ ...
 import array, math, re, sys
 
@@ -16,6 +17,8 @@ a.frombytes(open(d + '/sound.raw', 'rb').read())
 def level(f0, f1, freq):
     f0, f1 = max(f0, 1), min(f1, len(pos))
     x = [(a[2 * i] + a[2 * i + 1]) / 2 for i in range(pos[f0 - 1], min(pos[f1 - 1], len(a) // 2))]
+    if freq == 0:
+        return math.sqrt(sum(v * v for v in x) / max(len(x), 1))
     c = 2 * math.cos(2 * math.pi * freq / rate)
     s1 = s2 = 0.0
     for v in x:

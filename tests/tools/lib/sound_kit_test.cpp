@@ -41,7 +41,7 @@ soundkit_stats soundkit_Measure(const std::vector<int16_t>& Pcm)
 
 TEST(sound_kit, EveryKindIsAudibleShortAndRepeatable)
 {
-    for (int k = SOUNDKIT_EFFORT; k <= SOUNDKIT_STEP; k++)
+    for (int k = SOUNDKIT_EFFORT; k <= SOUNDKIT_INHALE; k++)
     {
         if ((k >= SOUNDKIT_WIND_BIRDS && k <= SOUNDKIT_DRIP_COVER) || k == SOUNDKIT_BREEZE_LOOP)
             continue; // the ambience's long passes and loops, heard through the levels
@@ -69,7 +69,9 @@ TEST(sound_kit, EveryKindIsAudibleShortAndRepeatable)
 // The kinds keep their places in a fight: an interface tick well under a
 // blow (a lock-on is no louder than the hit that follows it), a pickup's
 // chime under a hit (a shower of them stays in its place), a step softer
-// than a blow; a cry, a roar and a swing are sounds of their length.
+// than a blow, a dragon's fire as loud as one (it roars over the music, not
+// under it as the rain does); a cry, a roar, a swing and a four-second
+// breath drawn in are sounds of their length.
 TEST(sound_kit, KindsKeepTheirLevelsAndLengths)
 {
     // How loud a sound is heard: its loudest 50 ms.
@@ -85,12 +87,14 @@ TEST(sound_kit, KindsKeepTheirLevelsAndLengths)
     EXPECT_LT(Rms(SOUNDKIT_BLIP), 0.5 * Hit);
     EXPECT_LT(Rms(SOUNDKIT_CHIME), 0.8 * Hit);
     EXPECT_LT(Rms(SOUNDKIT_STEP), 0.8 * Hit);
+    EXPECT_GT(Rms(SOUNDKIT_FIRE_LOOP), 0.8 * Hit);
+    EXPECT_GT(Rms(SOUNDKIT_FIRE_LOOP), 5.0 * Rms(SOUNDKIT_RAIN_LOOP));
     const struct
     {
         soundkit_kind Kind;
         double Shortest, Longest; // seconds
     } Lengths[] = {{SOUNDKIT_YELP, 0.2, 0.6}, {SOUNDKIT_ROAR, 0.8, 2.0}, {SOUNDKIT_SWOOSH, 0.15, 0.5},
-                   {SOUNDKIT_STEP, 0.05, 0.25}, {SOUNDKIT_SNORT, 0.3, 1.0}};
+                   {SOUNDKIT_STEP, 0.05, 0.25}, {SOUNDKIT_SNORT, 0.3, 1.0}, {SOUNDKIT_INHALE, 3.8, 4.2}};
     for (const auto& L : Lengths)
     {
         SCOPED_TRACE(L.Kind);

@@ -598,7 +598,11 @@ void VarnoxAttackState::PlaceTorches(s32 Type)
 {
     if (s_bTorchesPlaced)
         return;
-    s_bTorchesPlaced = true;
+    // A level's layers are activated object by object: the dragon's own
+    // activation can come before its lair's wood is there to walk. The walk
+    // counts as done once it has met the wood (lit or not), so the first
+    // step of the fight lights wood that the activation did not find yet.
+    bool bMetWood = false;
     m_TorchCandidates.clear();
     std::vector<vector3> Tris;
     const s32 Depth = g_ObjMgr.StartTypeLoop(Type);
@@ -608,6 +612,7 @@ void VarnoxAttackState::PlaceTorches(s32 Type)
         const char* pName = p ? p->GetName() : nullptr;
         if (!pName || !q_stristr(pName, "BurntWood"))
             continue;
+        bMetWood = true;
         const bbox Box = p->GetBBox();
         g_CollisionMgr.GatherTrianglesFromObject(&Box, g);
         Tris.clear();
@@ -621,6 +626,9 @@ void VarnoxAttackState::PlaceTorches(s32 Type)
         varnox_UpwardCentroids(Tris.data(), static_cast<s32>(Tris.size() / 3), m_TorchCandidates);
     }
     g_ObjMgr.EndTypeLoop(Depth);
+    if (!bMetWood)
+        return;
+    s_bTorchesPlaced = true;
     for (const vector3& At : varnox_PickTorches(m_TorchCandidates, VARNOX_MAX_TORCHES))
     {
         const guid g = g_ObjMgr.CreateObject(FX_OBJECT_TYPE, 0);

@@ -797,6 +797,48 @@ TEST(camera_mgr, ChaseFollowsThePlayerInTheTestRoomAndMissingTargetsLeaveTheGoal
 }
 
 
+// Locked on, the eye stands back behind him on the line from the enemy. With
+// a wall at his back that line runs into the wall: held short there the eye
+// was lifted over his head, looking straight down on him, the enemy out of
+// the picture; it now swings round him along the wall to where it stands
+// back. In the open it keeps straight behind him.
+TEST(camera_mgr, LockedOnWithAWallAtHisBackTheEyeSwingsAlongIt)
+{
+    const struct
+    {
+        const char* pName;
+        f32 PlayerZ;
+        bool bSwings;
+    } Rows[] = {{"in the open", 0.0f, false}, {"a wall 30 behind him", -470.0f, true}};
+    for (const auto& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        camera_harness H;
+        H.Room(); // walls at +-500
+        H.Player(vector3(0, 0, R.PlayerZ), 0.0f);
+        camharness_volume* pEnemy = H.Volume(bbox(vector3(-20, 0, -20), vector3(20, 60, 20)));
+        pEnemy->Move(vector3(-150, 0, R.PlayerZ + 350), TRUE);
+        g_CameraMgr.ResetCamera(TRUE);
+        H.Step(10);
+        H.Env.Info.bLockedOn = TRUE;
+        H.Env.Info.TargetIndex = 0;
+        H.Env.Info.Targets[0] = pEnemy->GetGuid();
+        H.Step(90);
+        ASSERT_EQ(CAMERA_MODE_TARGET, g_CameraMgr.GetMode());
+        const vector3 Eye = H.Camera()->GetPosition(), Feet(0, 0, R.PlayerZ);
+        const f32 Back = q_sqrt((Eye.x - Feet.x) * (Eye.x - Feet.x) + (Eye.z - Feet.z) * (Eye.z - Feet.z));
+        EXPECT_GE(Back, 150.0f) << "stands back from him, not over his head";
+        EXPECT_GT(Eye.z, -500.0f) << "inside the room";
+        // Straight behind him the eye lies on the line from the enemy through him.
+        const vector3 ToEnemy = pEnemy->GetPosition() - Feet, ToEye = Eye - Feet;
+        const f32 Off = q_atan2(ToEnemy.x * ToEye.z - ToEnemy.z * ToEye.x, -(ToEnemy.x * ToEye.x + ToEnemy.z * ToEye.z));
+        if (R.bSwings)
+            EXPECT_GT(std::fabs(Off), 0.3f) << "swung round him along the wall";
+        else
+            EXPECT_LT(std::fabs(Off), 0.05f) << "straight behind him";
+    }
+}
+
 // A slide shorter than the trail distance: the trail camera keeps the
 // distance it had when the slide began and follows him from the first steps
 // instead of waiting until he is TrailDistance away.

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/draw_test_support.h"
+#include "Quendle/Bravik/D3DEngine/view.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/GameLib/RenderGlow.h"
@@ -84,6 +86,10 @@ protected:
         s_GlowMarks.clear();
         for (guid g = 1; g <= 3; g++)
             m_Env.Targets.push_back({vector3(0, 100, 0), 0.25f * f32(g), g});
+        // The eye three metres from the targets.
+        view V;
+        V.SetPosition(vector3(0, 150, -300));
+        eng_SetView(V, 0);
     }
     void TearDown() override
     {
@@ -141,6 +147,32 @@ TEST_F(render_glow, TargetMarkersInOrder)
     ASSERT_EQ(s_GlowMarks.size(), 1u);
     EXPECT_EQ(s_GlowMarks[0].y, 150.0f);
     EXPECT_EQ(s_GlowMarks[0].Value, 0.25f);
+}
+
+// A marker by the eye (a creature come up behind the player, beside the
+// camera) is not drawn: at the eye it filled the picture's corner, a slab
+// over the HUD. Just beyond the limit it is.
+TEST_F(render_glow, NoTargetMarkerAtTheEye)
+{
+    m_Env.Current = 0;
+    m_Env.Targets = {{vector3(0, 100, 0), 1.0f, 1}, {vector3(0, 100, -200), 1.0f, 2}};
+    const struct
+    {
+        f32 EyeZ;
+        const char* pWant;
+    } Rows[] = {{-300.0f, "1r "},
+                {-200.0f - RENDER_TARGET_MARKER_NEAR - 1.0f, "1r 2y "},
+                {-200.0f - RENDER_TARGET_MARKER_NEAR + 1.0f, "1r "}};
+    for (const auto& r : Rows)
+    {
+        SCOPED_TRACE(r.EyeZ);
+        view V;
+        V.SetPosition(vector3(0, 150, r.EyeZ));
+        eng_SetView(V, 0);
+        s_GlowMarks.clear();
+        g_RenderMgr.RenderWembleTargeting();
+        EXPECT_EQ(Marks(), r.pWant);
+    }
 }
 
 TEST(render_glow_rules, UnmarkedCreatureKinds)

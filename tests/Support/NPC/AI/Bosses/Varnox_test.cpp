@@ -57,6 +57,18 @@ rigid_instance* varnoxtest_Rigid(const vector3& At)
     return p;
 }
 
+// The lair's burnt wood: a rigid instance that keeps its name, "BurntWood_Heap".
+rigid_instance* varnoxtest_Wood(const vector3& At)
+{
+    rigid_instance* p = varnoxtest_Rigid(At);
+    if (p)
+    {
+        p->SetObjectFlags(static_cast<u16>(p->GetObjectFlags() | OBJECT_FLAG_A_MARKER));
+        p->SetName("BurntWood_Heap");
+    }
+    return p;
+}
+
 struct lair
 {
     // Effects a test loaded go with the lair, after the objects playing them.
@@ -405,6 +417,7 @@ TEST(Varnox, TorchesComeBackAfterAReset)
 {
     lair L;
     L.Spawn();
+    varnoxtest_Wood(vector3(600, 0, 0));
     VarnoxAttackState* A = L.Attack();
     A->PlaceTorches();
     EXPECT_TRUE(VarnoxAttackState::TorchesPlaced());
@@ -412,6 +425,22 @@ TEST(Varnox, TorchesComeBackAfterAReset)
     EXPECT_FALSE(VarnoxAttackState::TorchesPlaced());
     boss_harness::Enter(L.Dragon, STATE_ATTACK);
     EXPECT_TRUE(VarnoxAttackState::TorchesPlaced());
+}
+
+// A level's layers are activated object by object: a dragon activated
+// before its lair's burnt wood finds nothing to light, and the walk is not
+// spent on it: the fight's first step, the wood there, walks again.
+TEST(Varnox, TorchesWaitForTheirWood)
+{
+    lair L;
+    L.Spawn();
+    rigid_instance* Wood = varnoxtest_Wood(vector3(600, 0, 0));
+    Wood->OnObjectDeactivate();
+    L.Attack()->OnOwnerActivated();
+    EXPECT_FALSE(VarnoxAttackState::TorchesPlaced()) << "no wood yet: nothing walked";
+    Wood->OnObjectActivate();
+    boss_harness::Enter(L.Dragon, STATE_ATTACK);
+    EXPECT_TRUE(VarnoxAttackState::TorchesPlaced()) << "the fight's first step met the wood";
 }
 
 // Each axis of a torch's scale lies in [2, 3], and the draws spread over it.
