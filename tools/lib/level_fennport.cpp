@@ -129,9 +129,21 @@ bool fp_WriteFiles(const std::string& Dir, std::vector<std::string>& Resources, 
                                   tool_GeomWrite(level_CursorFrame(190.0f, 22.0f, -10.0f, 60.0f, pTexture)), Error))
             return false;
     }
+    // The puzzle's basin: a dark slate bed under its water, wide enough to
+    // fill the puzzle camera's picture to its top edge, so the prompt's white
+    // letters read against it (over the empty sky they did not).
+    const float BasinLo[3] = {-6000, -20, -6000}, BasinHi[3] = {6000, 0, 6000};
+    if (!tool_TextureWrite((Dir + "/fp_basin.qbmp").c_str(), 32, 32, tool_TextureNoise(32, 32, 0xFF1A222Cu, 8, 11u)))
+    {
+        Error = "cannot write " + Dir + "/fp_basin.qbmp";
+        return false;
+    }
+    if (!level_WriteFileBytes(Dir + "/" + FENNPORT_BASIN_MODEL,
+                              tool_GeomWrite(tool_GeomBox(BasinLo, BasinHi, "fp_basin.qbmp")), Error))
+        return false;
     Resources.insert(Resources.end(), {FENNPORT_DOOR_MODEL, FENNPORT_DOOR_ANIM_GROUP ".anim",
                                        FENNPORT_COUNTDOWN_ANIM_GROUP ".anim", FENNPORT_CURSOR1_MODEL,
-                                       FENNPORT_CURSOR2_MODEL});
+                                       FENNPORT_CURSOR2_MODEL, FENNPORT_BASIN_MODEL});
     return true;
 }
 
@@ -322,6 +334,9 @@ bool level_FennportObjects(const std::string& LevelDir, u64& Next, std::vector<l
     Water.bSplash = false;
     Water.Tint = {40, 110, 200, 255};
     Out.push_back(level_Water(Water));
+    if (!fp_Rigid(Out, ++Next, "WH2 Puzzle Basin", {Origin[0] - 620.0, Origin[1] - 300.0, Origin[2] - 610.0},
+                  {1, 1, 1}, false, false, Error, false, "", FENNPORT_BASIN_MODEL))
+        return false;
     // The cursors: frames round the block they mark, the first yellow, the
     // second red (the puzzle moves them to the cells' centres).
     const char* const Cursors[2][2] = {{"Cursor 001", FENNPORT_CURSOR1_MODEL}, {"Cursor 002", FENNPORT_CURSOR2_MODEL}};

@@ -37,6 +37,8 @@ constexpr std::array<f64, 3> FENNPORT_PUZZLE_SWITCH_AT = {150, 0, -650};
 // The puzzle's cursors' models (frames round a block).
 constexpr const char* FENNPORT_CURSOR1_MODEL = "fp_cursor1.rgeom";
 constexpr const char* FENNPORT_CURSOR2_MODEL = "fp_cursor2.rgeom";
+// The dark bed under the puzzle's water.
+constexpr const char* FENNPORT_BASIN_MODEL = "fp_basin.rgeom";
 constexpr double FENNPORT_ESCORT_X = 600.0;
 constexpr double FENNPORT_ESCORT_START_Z = -300.0;
 constexpr double FENNPORT_ESCORT_END_Z = 650.0;

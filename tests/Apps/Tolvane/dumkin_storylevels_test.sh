@@ -11,7 +11,8 @@
 # the door table's no-change rows leave the doors as they are.
 # Three more runs stop at 0, 3 and 6 seconds into the first swap: the two
 # swapped blocks stand in place, are sunk out of sight, and stand again, and
-# the cursors' frames show round them. By keys, Escape (the pause key,
+# the cursors' frames show round them, and the prompt reads against the
+# puzzle's dark basin. By keys, Escape (the pause key,
 # the puzzle's Back) leaves the puzzle without pausing the game.
 # On the home village's stand-in the player walks over lily pads 1 and 2
 # (each opens when landed on, and takes an impact when left) past the first
@@ -126,6 +127,13 @@ done
 read -r yellow red < <(tga_pixels "$work/shot151.tga" | awk '$2 > 130 && $3 > 200 && $4 > 180 && $5 < 90 { y++ }
     $2 > 130 && $3 > 200 && $4 < 110 && $5 < 90 { r++ } END { print y + 0, r + 0 }')
 check "the cursors' frames show round their blocks ($yellow yellow, $red red pixels)" test "$yellow" -ge 300 -a "$red" -ge 150
+# The prompt's three lines in the picture's top left read against what lies
+# behind them, the puzzle's dark basin (4.5 to 1 at least; over the empty
+# sky they stood at 2.3).
+for y in 76 94 110; do
+    c=$(contrast "$work/shot151.tga" 0 "$y" 200 $((y + 18)))
+    check "the puzzle's prompt at y $y reads against its backdrop (contrast $((c / 10)).$((c % 10)) to 1)" test "$c" -ge 45
+done
 village="$work/village/out.txt"
 grep -E '^dumkin: frame [0-9]+: quillstead' "$village"
 check "the village's level class runs" grep -q '^dumkin: level script "Ch01_Quillstead"' "$village"
