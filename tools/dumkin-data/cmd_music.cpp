@@ -30,27 +30,10 @@
 #include "tool_command.h"
 #include "tool_field_key.h"
 #include "tool_log.h"
+#include "tool_no_audio.h"
 
 namespace
 {
-// The audio manager as the dump sees it: a package the record names opens,
-// empty (the record is judged, not the package files; "audiopkg check" judges
-// those).
-class musiccmd_no_audio : public placed_audio
-{
-public:
-    qstring MakePath(const char* pPackage) override { return qstring(pPackage); }
-    s32 LoadPackage(const char*) override { return 1; }
-    s32 UnloadPackage(const char*) override { return 0; }
-    s32 GetPackageIdentifiers(const char*, qarray<qstring>& List) override
-    {
-        List.Clear();
-        return 1;
-    }
-    voice_id Play(const char*, s32) override { return 0; }
-    void ShowVoiceDebug() override {}
-};
-
 // The record types the command knows, by their table names.
 const char* const s_MusicCmdTypes[] = {"MusicLogic", "MusicTrigger", "AmbientAudioTrigger", "AmbientAudioMgr",
                                        "AudioEmitter"};
@@ -198,7 +181,7 @@ void musiccmd_Lines(const std::string& Text, musiccmd_file& F)
 musiccmd_file musiccmd_Read(const char* pPath)
 {
     musiccmd_file F;
-    musiccmd_no_audio NoAudio;
+    tool_no_audio NoAudio;
     g_MusicMgr.SetAudio(&NoAudio);
     placedaudio_SetAudio(&NoAudio);
     {

@@ -18,6 +18,7 @@
 #include "level_events.h"
 #include "level_music.h"
 #include "level_npc.h"
+#include "tools/dumkin-data/tool_no_audio.h"
 
 #include <functional>
 
@@ -187,23 +188,6 @@ TEST(HeldValuesVerdict, CreatureRowsAndStateDefaults)
 
 namespace
 {
-// The audio manager as the music logic's import sees it in the tool: a
-// package it names opens, empty.
-class held_no_audio : public placed_audio
-{
-public:
-    qstring MakePath(const char* pPackage) override { return qstring(pPackage); }
-    s32 LoadPackage(const char*) override { return 1; }
-    s32 UnloadPackage(const char*) override { return 0; }
-    s32 GetPackageIdentifiers(const char*, qarray<qstring>& List) override
-    {
-        List.Clear();
-        return 1;
-    }
-    voice_id Play(const char*, s32) override { return 0; }
-    void ShowVoiceDebug() override {}
-};
-
 std::vector<unsigned char> held_MusicFile(const std::function<void(level_fixture_object&)>& Change)
 {
     level_music_logic_desc D;
@@ -277,7 +261,7 @@ TEST(HeldValuesVerdict, MusicLogicRecords)
         {"a package name that climbs out", held_MusicFile(Package("../MUSIC_AMBIENTOUTDOOR.audiopkg")), true,
          "MusicLogic: refused music package name \"../MUSIC_AMBIENTOUTDOOR.audiopkg\""},
     };
-    held_no_audio NoAudio;
+    tool_no_audio NoAudio;
     g_MusicMgr.SetAudio(&NoAudio);
     placedaudio_SetAudio(&NoAudio);
     verdict_test::Table("music", ".export", Rows, [](const std::string& Path, const std::vector<unsigned char>&) {
