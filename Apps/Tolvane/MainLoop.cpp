@@ -902,7 +902,7 @@ void AppMain()
         {
             if (g_GameState.IsLoadingSave())
             {
-                g_RestoreStatePending = TRUE;
+                g_GameState.SetRestorePending(TRUE);
                 g_GameState.SetLoadingSave(FALSE);
                 g_GameState.SetSaveChapter(-1);
                 g_GameState.SetSkipLevelLoad(FALSE);
@@ -932,7 +932,7 @@ void AppMain()
         // A level that ended by itself is followed by the closing screen; the
         // pause menu's Exit has already asked for the main menu; a save read
         // in the level loads its level next.
-        if (g_Main.bDemo && !g_RestoreStatePending && bLoaded)
+        if (g_Main.bDemo && !g_GameState.IsRestorePending() && bLoaded)
         {
             if (!g_App.bRunning)
                 break;

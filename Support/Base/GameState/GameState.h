@@ -35,11 +35,13 @@ public:
     qbool m_bNewGame = FALSE;     // set by New, cleared when the main menu opens
     qbool m_bQuitToTitle = FALSE; // the level is left for the title screen
 
-    // ---- the save hand-over: a save being loaded, its chapter, and whether
-    // the level it names is already the loaded one ----
+    // ---- the save hand-over: a save being loaded, its chapter, whether the
+    // level it names is already the loaded one, and the request that the
+    // logic manager restore the state read at its next step ----
     qbool m_bLoadingSave = FALSE;
     s32 m_SaveChapter = -1;
     qbool m_bSkipLevelLoad = FALSE;
+    qbool m_bRestorePending = FALSE;
 
     // ---- the pause manager's flag: the game is stopped under a pause page ----
     qbool m_bPaused = FALSE;
@@ -54,6 +56,8 @@ public:
     void SetSaveChapter(s32 Chapter) { m_SaveChapter = Chapter; }
     qbool GetSkipLevelLoad() const { return m_bSkipLevelLoad; }
     void SetSkipLevelLoad(qbool bSkip) { m_bSkipLevelLoad = bSkip; }
+    qbool IsRestorePending() const { return m_bRestorePending; }
+    void SetRestorePending(qbool bPending) { m_bRestorePending = bPending; }
     qbool IsNewGame() const { return m_bNewGame; }
     qbool GetQuitToTitle() const { return m_bQuitToTitle; }
     qbool IsPaused() const { return m_bPaused; }

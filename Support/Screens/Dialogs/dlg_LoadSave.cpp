@@ -11,7 +11,7 @@
 #include "Support/Screens/Dialogs/dlg_PcLooks.h"
 #include "Support/Screens/Hud/Hud.h"
 #include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
-#include "Support/Screens/SaveMgr/SaveMgr.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
 #include "q_bitmap.h"
 #include "q_wstring.h"
@@ -230,7 +230,7 @@ void dlg_front_load_game_pc::OnUpdate(ui_win*, f32)
         if (bLevelRuns && !g_GameState.IsOutsideStory() &&
             g_GameState.GetSaveChapter() == g_GameState.GetCurrentChapter())
         {
-            g_RestoreStatePending = TRUE;
+            g_GameState.SetRestorePending(TRUE);
             g_GameState.SetSkipLevelLoad(FALSE);
             g_GameState.SetLoadingSave(FALSE);
             g_GameState.SetSaveChapter(-1);
@@ -243,7 +243,7 @@ void dlg_front_load_game_pc::OnUpdate(ui_win*, f32)
         // not asked for here while a level still runs: a logic step before
         // the level ends would put the save into the wrong level.
         if (!bLevelRuns)
-            g_RestoreStatePending = TRUE;
+            g_GameState.SetRestorePending(TRUE);
         Shell.EndLevelRun();
         g_FrontEndMgr.SetState(FE_STATE_LEAVE);
         g_FrontEndMgr.SetFinished(TRUE);

@@ -34,7 +34,6 @@
 #include "q_reader.h"
 #include "q_time.h"
 
-qbool g_RestoreStatePending = FALSE;
 Q_HOOK_TABLE(save_layer_hooks);
 save_mgr g_SaveMgr;
 

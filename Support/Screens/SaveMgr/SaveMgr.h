@@ -19,10 +19,6 @@ constexpr s32 SAVE_MAX_NAME_BYTES = 0xFFFF;
 constexpr s32 SAVE_MAX_ENTRIES = 0xFFFF;
 constexpr s32 SAVE_SOURCE_NAME_SIZE = 256; // what the log lines call the capture (a save file's name)
 
-// Set to have the logic manager restore the capture at the start of the next
-// logic step (it reads and clears it).
-extern qbool g_RestoreStatePending;
-
 struct save_template
 {
     u16 First; // first entry index

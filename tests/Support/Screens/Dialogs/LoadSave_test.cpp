@@ -70,7 +70,7 @@ protected:
         g_GameState.SetCurrentChapter(1);
         g_FrontEndMgr.SetState(FE_STATE_LOAD_GAME_WAIT);
         g_FrontEndMgr.SetFinished(FALSE);
-        g_RestoreStatePending = FALSE;
+        g_GameState.SetRestorePending(FALSE);
         g_LoadSaveMgr.Refresh();
     }
     void TearDown() override
@@ -87,7 +87,7 @@ protected:
         g_GameState.SetCurrentChapter(-1);
         g_GameState.SetLoadingSave(FALSE);
         g_GameState.SetSaveChapter(-1);
-        g_RestoreStatePending = FALSE;
+        g_GameState.SetRestorePending(FALSE);
         uitest_fixture::TearDown();
     }
 
@@ -356,7 +356,7 @@ TEST_F(save_screens, FinishedLoadLeavesOrRestoresInPlace)
         SCOPED_TRACE(r.pName);
         s_SaveTestLevelRuns = TRUE;
         s_SaveTestLevelEnds = 0;
-        g_RestoreStatePending = FALSE;
+        g_GameState.SetRestorePending(FALSE);
         g_FrontEndMgr.SetState(FE_STATE_LOAD_GAME_WAIT);
         g_GameState.SetCurrentChapter(r.CurrentChapter);
         dlg_front_load_game_pc* pLoad = Open<dlg_front_load_game_pc>("front load game pc", TRUE);
@@ -367,7 +367,7 @@ TEST_F(save_screens, FinishedLoadLeavesOrRestoresInPlace)
         EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 0);
         EXPECT_FALSE(g_GameState.IsPaused());
         EXPECT_EQ(g_FrontEndMgr.GetState(), r.State);
-        EXPECT_EQ(g_RestoreStatePending != 0, r.bRestore);
+        EXPECT_EQ(g_GameState.IsRestorePending() != 0, r.bRestore);
         EXPECT_EQ(s_SaveTestLevelEnds, r.LevelEnds);
         EXPECT_EQ(g_GameState.IsLoadingSave() != 0, r.bLoadingSave);
         EXPECT_EQ(g_GameState.GetSaveChapter(), r.bLoadingSave ? 3 : -1);
@@ -387,6 +387,6 @@ TEST_F(save_screens, LoadFromTheFrontEndEndsItsRun)
     EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 0);
     EXPECT_EQ(g_FrontEndMgr.GetState(), FE_STATE_LEAVE);
     EXPECT_TRUE(g_FrontEndMgr.IsFinished());
-    EXPECT_TRUE(g_RestoreStatePending);
+    EXPECT_TRUE(g_GameState.IsRestorePending());
     EXPECT_TRUE(g_GameState.IsLoadingSave());
 }
