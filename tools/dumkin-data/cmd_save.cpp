@@ -279,11 +279,12 @@ void savedump_PrintText(const char* pFile, const json& J)
                 S["level_data"].get<std::string>().c_str());
 }
 
-// The file and its block through the game's readers.
+// The file and its block through the game's readers (the load's own rule:
+// its layout, a chapter of the chapter table).
 tool_verdict savedump_Verdict(const char* pPath, const std::vector<u8>& Bytes, save_file_head& Head)
 {
     return tool_GameVerdict([&] {
-        return savefile_Parse(Bytes.data(), static_cast<s64>(Bytes.size()), pPath, &Head) &&
+        return savefile_ParseForLoad(Bytes.data(), static_cast<s64>(Bytes.size()), pPath, &Head) &&
                g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize, pPath);
     });
 }

@@ -154,6 +154,22 @@ bool savefile_Parse(const u8* pData, s64 Size, const char* pWhere, save_file_hea
     return true;
 }
 
+bool savefile_ParseForLoad(const u8* pData, s64 Size, const char* pWhere, save_file_head* pOut)
+{
+    save_file_head Head;
+    if (!savefile_Parse(pData, Size, pWhere, &Head))
+        return false;
+    if (Head.Header.Chapter < 0 || Head.Header.Chapter >= SAVE_CHAPTER_COUNT)
+    {
+        q_DebugMsg("LoadSaveMgr: %s: chapter %d outside 0..%d\n", pWhere ? pWhere : "(memory)", Head.Header.Chapter,
+                   SAVE_CHAPTER_COUNT - 1);
+        return false;
+    }
+    if (pOut)
+        *pOut = Head;
+    return true;
+}
+
 void savefile_EncodeHeader(const save_header& H, u8* pOut)
 {
     const s32 Words[10] = {H.Chapter,     H.Mode,     H.ModeFlag,  H.Courage,   H.SummaryCounter,

@@ -71,6 +71,12 @@ bool savefile_ParseHead(const u8* pData, s64 Have, s64 FileSize, const char* pWh
 // Parses a whole save file image; the block must be all there.
 bool savefile_Parse(const u8* pData, s64 Size, const char* pWhere, save_file_head* pOut);
 
+// The game's verdict on a save file it is asked to load: its layout as
+// savefile_Parse reads it, and a chapter of the chapter table (the chapter
+// picks the level and the chapter's page of a save). The load and the data
+// tool's check both judge a file with it.
+bool savefile_ParseForLoad(const u8* pData, s64 Size, const char* pWhere, save_file_head* pOut);
+
 // Builds the file image: length, name with its zero, header, block. The
 // result is q_malloc'ed; NULL when it cannot be allocated.
 u8* savefile_BuildImage(const char* pDisplayName, const save_header& Header, const u8* pBlock, s32 BlockSize,

@@ -540,16 +540,9 @@ qbool LoadSaveMgr::Load(s32 Slot)
     u8* pData = safefile_ReadAll(Path, SAVE_MAX_FILE_BYTES, &Size);
     if (!pData)
         return FALSE;
+    // The file's layout and its chapter, as the data tool's check judges them.
     save_file_head Head;
-    qbool bOk = savefile_Parse(pData, Size, Path, &Head) && Head.pBlock != nullptr;
-    // The chapter picks the level to load from a table of twelve: a chapter
-    // outside it cannot be resumed.
-    if (bOk && (Head.Header.Chapter < 0 || Head.Header.Chapter >= SAVE_CHAPTER_COUNT))
-    {
-        q_DebugMsg("LoadSaveMgr::Load: \"%s\": chapter %d outside 0..%d\n", Path, Head.Header.Chapter,
-                   SAVE_CHAPTER_COUNT - 1);
-        bOk = FALSE;
-    }
+    qbool bOk = savefile_ParseForLoad(pData, Size, Path, &Head);
     // The block is judged on a capture of its own first: the one in memory
     // (the running level's, which a death brings back) stays whole when the
     // save is refused. The restore walks the stream with the layers of the

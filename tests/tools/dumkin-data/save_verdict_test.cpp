@@ -84,9 +84,10 @@ std::vector<unsigned char> saveverdict_File(const std::vector<unsigned char>& Bl
     return File;
 }
 
-// The file's name length and block: the name is 31 characters, so the block
-// starts at 4 + 32 + 48.
+// The file's name length, header and block: the name is 31 characters, so
+// the header starts at 4 + 32 (its chapter first) and the block 48 bytes on.
 constexpr size_t SAVEVERDICT_BLOCK_AT = 84;
+constexpr size_t SAVEVERDICT_HEADER_AT = 36;
 } // namespace
 
 TEST(SaveVerdict, FileAndBlock)
@@ -107,6 +108,12 @@ TEST(SaveVerdict, FileAndBlock)
          "object of no registered type"},
         {"a value that is no number", saveverdict_File(saveverdict_Block(2, 0, 18, std::numeric_limits<f32>::quiet_NaN())),
          true, "is not a finite number, the object keeps its own value"},
+        // The chapter picks the save's level and page: the load takes only the
+        // chapter table's twelve.
+        {"chapter 99", verdict_test::Put32(Good, SAVEVERDICT_HEADER_AT, 99), false, "chapter 99 outside 0..11"},
+        {"chapter -5", verdict_test::Put32(Good, SAVEVERDICT_HEADER_AT, static_cast<u32>(-5)), false,
+         "chapter -5 outside 0..11"},
+        {"chapter 11", verdict_test::Put32(Good, SAVEVERDICT_HEADER_AT, 11), true, ""},
     };
     // Save files are refused or taken as a whole: there is no build to round-trip.
     // The game's restore walks the whole stream with its level's layer count (2).
@@ -115,7 +122,7 @@ TEST(SaveVerdict, FileAndBlock)
         [](const std::string& Path, const std::vector<unsigned char>& Bytes) {
             save_file_head Head;
             g_SaveMgr.SetLayerHooks({nullptr, nullptr, [] { return s32(2); }});
-            return savefile_Parse(Bytes.data(), static_cast<s64>(Bytes.size()), Path.c_str(), &Head) &&
+            return savefile_ParseForLoad(Bytes.data(), static_cast<s64>(Bytes.size()), Path.c_str(), &Head) &&
                    g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize) && g_SaveMgr.ValidateStream();
         },
         false);

@@ -78,6 +78,22 @@ TEST(SaveFile, DisplayNameHasTwoBlanksBeforeTheTime)
     tzset();
 }
 
+// The load's own rule, which the data tool's check shares: the layout, and a
+// chapter of the chapter table.
+TEST(SaveFile, ALoadTakesOnlyChaptersOfTheTable)
+{
+    for (const s32 Chapter : {0, 11, 12, 99, -1, -5})
+    {
+        SCOPED_TRACE(Chapter);
+        std::vector<u8> Image = savefile_test_Image("x", 8);
+        savefile_test_PutU32(Image, 4 + 2, static_cast<u32>(Chapter));
+        save_file_head Head;
+        EXPECT_TRUE(savefile_Parse(Image.data(), static_cast<s64>(Image.size()), "x", &Head));
+        EXPECT_EQ(savefile_ParseForLoad(Image.data(), static_cast<s64>(Image.size()), "x", &Head),
+                  Chapter >= 0 && Chapter < SAVE_CHAPTER_COUNT);
+    }
+}
+
 TEST(SaveFile, RoundTripAndRefusals)
 {
     const std::vector<u8> Good = savefile_test_Image("Crag Pit - Mon", 40);
