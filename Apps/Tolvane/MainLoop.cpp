@@ -598,6 +598,8 @@ s32 LoadLevel()
     g_NPCDrawDistance = 10000.0f;
 
     g_FrontEndMgr.GetChapterLevelName(s_LevelName, sizeof(s_LevelName));
+    // The level played, by its whole name (a save made in it names it).
+    g_GameState.SetLevelName(s_LevelName);
     s_LevelName[8] = 0;
     qmem_scope MemScope(qfs("LoadLevel \"%s\"", s_LevelName));
 
@@ -797,6 +799,7 @@ void UnloadLevel()
     g_EventMgr.Kill();
     SetResourcePaths("");
     g_IoFs.UnmountFileSystem(s_LevelName);
+    g_GameState.SetLevelName("");
 }
 
 bool RunFrontEnd()
@@ -884,6 +887,7 @@ void AppMain()
             else
             {
                 g_GameState.SetCurrentChapter(g_GameState.GetSaveChapter());
+                g_FrontEndMgr.TakeSaveLevel();
                 char Level[MAIN_LEVEL_NAME_SIZE];
                 g_FrontEndMgr.GetChapterLevelName(Level, sizeof(Level));
                 SetResourcePaths(Level);
@@ -905,6 +909,7 @@ void AppMain()
                 g_GameState.SetRestorePending(TRUE);
                 g_GameState.SetLoadingSave(FALSE);
                 g_GameState.SetSaveChapter(-1);
+                g_GameState.SetSaveLevel("");
                 g_GameState.SetSkipLevelLoad(FALSE);
             }
             g_ObjMgr.DumpMemoryStats();

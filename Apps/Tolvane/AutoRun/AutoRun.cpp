@@ -1423,6 +1423,10 @@ void autorun_OnLevelFrame()
         if (g_SaveMgr.LastRestoreFailed())
             printf("dumkin: program frame %d: the saved state was refused; not restored, player at %.1f %.1f %.1f\n",
                    autorun_ProgramFrame(), P.x, P.y, P.z);
+        else if (g_SaveMgr.GetObjectsMissing() > 0)
+            printf("dumkin: program frame %d: the saved state came back without %d of its objects (the level lacks "
+                   "them), player at %.1f %.1f %.1f\n",
+                   autorun_ProgramFrame(), g_SaveMgr.GetObjectsMissing(), P.x, P.y, P.z);
         else
             printf("dumkin: program frame %d: save loaded, player at %.1f %.1f %.1f\n", autorun_ProgramFrame(), P.x,
                    P.y, P.z);

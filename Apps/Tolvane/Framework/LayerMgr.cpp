@@ -109,6 +109,37 @@ template <class Fn> void layer_ForEachObject(const layer_record& L, Fn&& Visit)
         Slot = Next;
     }
 }
+
+// The objects of a layer's export file, in file order: every record of a
+// table named after a registered object type (the table "Resources" and
+// tables of no registered type are skipped), read into In and handed to
+// Visit(type id, type name, GUID; 0 when the record names none). Table is
+// called at each table's start.
+template <class TableFn, class VisitFn> void layer_ForEachExportObject(bin_in& In, TableFn&& Table, VisitFn&& Visit)
+{
+    while (In.ReadHeader())
+    {
+        Table();
+        const char* pTable = In.GetHeaderName();
+        if (!pTable || q_strcmp(pTable, "Resources") == 0)
+            continue;
+        const s32 TypeId = g_ObjMgr.GetTypeIdByName(pTable);
+        const char* pTypeName = g_ObjMgr.GetTypeName(TypeId);
+        if (!pTypeName || q_stricmp(pTypeName, pTable) != 0)
+            continue; // no registered type of that name
+        const s32 Records = In.GetHeaderValue();
+        for (s32 r = 0; r < Records; r++)
+        {
+            if (!In.ReadFields())
+                break;
+            char GuidText[BININ_STRING_SIZE];
+            guid Guid = 0;
+            if (In.GetString("GUID", GuidText, sizeof(GuidText)))
+                Guid = guid_FromString(GuidText);
+            Visit(TypeId, pTypeName, Guid);
+        }
+    }
+}
 } // namespace
 
 
@@ -631,16 +662,38 @@ bool layer_mgr::ReadLayerList(const char* pFile, const char* pMissingHeaderMessa
     }
 }
 
-s32 LevelLoader_CountLayers(const char* pLevelRoot)
+s32 LevelLoader_ListObjects(const char* pLevelRoot, qarray<guid>& Guids, bool& bAllNamed)
 {
+    Guids.Clear();
+    bAllNamed = true;
     qarray<qstring> Names;
     qstring Path;
     if (layer_ReadList("AllUsedLayers.txt", pLevelRoot, Names, Path) != LAYER_LIST_READ)
         return -1;
-    // The load keeps the names that are plain file names (LoadLevel).
     s32 Count = 0;
     for (s32 i = 0; i < Names.GetCount(); i++)
-        Count += q_IsSafeName(Names[i].Get()) ? 1 : 0;
+    {
+        // The load keeps the names that are plain file names (LoadLevel).
+        const char* pLayer = Names[i].Get();
+        if (!q_IsSafeName(pLayer))
+            continue;
+        Count++;
+        // The objects LoadObjects would create from the layer's export.
+        qstring Export;
+        bin_in In;
+        if (!LevelLoader_FindFile(qstring(qfs("%s.export", pLayer)).Get(), Export, pLevelRoot) ||
+            !In.OpenFile(Export.Get()))
+            continue;
+        layer_ForEachExportObject(
+            In, [] {},
+            [&](s32, const char*, guid Guid) {
+                if (Guid == 0)
+                    bAllNamed = false;
+                else
+                    Guids.Append(Guid);
+            });
+        In.CloseFile();
+    }
     return Count;
 }
 
@@ -845,25 +898,9 @@ void layer_mgr::LoadObjects()
             SetLoadFailure("layer '%s': \"%s\" is no field file: %s", L.Name, Path.Get(), In.GetLastError());
             continue;
         }
-        while (In.ReadHeader())
-        {
-            RenderLoadScreen();
-            const char* pTable = In.GetHeaderName();
-            if (!pTable || q_strcmp(pTable, "Resources") == 0)
-                continue;
-            const s32 TypeId = g_ObjMgr.GetTypeIdByName(pTable);
-            const char* pTypeName = g_ObjMgr.GetTypeName(TypeId);
-            if (!pTypeName || q_stricmp(pTypeName, pTable) != 0)
-                continue; // no registered type of that name
-            const s32 Records = In.GetHeaderValue();
-            for (s32 r = 0; r < Records; r++)
-            {
-                if (!In.ReadFields())
-                    break;
-                char GuidText[BININ_STRING_SIZE];
-                guid Guid = 0;
-                if (In.GetString("GUID", GuidText, sizeof(GuidText)))
-                    Guid = guid_FromString(GuidText);
+        layer_ForEachExportObject(
+            In, [this] { RenderLoadScreen(); },
+            [&](s32 TypeId, const char* pTypeName, guid Guid) {
                 guid Created;
                 {
                     qmem_scope TypeMemory(pTypeName);
@@ -871,7 +908,7 @@ void layer_mgr::LoadObjects()
                 }
                 object* pObject = g_ObjMgr.LockObject(Created);
                 if (!pObject)
-                    continue;
+                    return;
                 {
                     qcontext ImportScope("pObject->OnImport");
                     pObject->OnImport(In);
@@ -891,10 +928,9 @@ void layer_mgr::LoadObjects()
                     qcontext DeactScope("pObject->OnObjectDeactivate");
                     pObject->OnObjectDeactivate();
                 }
-            }
-            // The per-type load memory would add the heap growth across the
-            // table; this allocator records none, so it stays 0.
-        }
+            });
+        // The per-type load memory would add the heap growth across a
+        // table; this allocator records none, so it stays 0.
         if (In.IsCutShort())
             SetLoadFailure("layer '%s': \"%s\" is cut short: %s", L.Name, Path.Get(), In.GetLastError());
         In.CloseFile();

@@ -14,6 +14,7 @@
 #include "Support/Base/GameState/GameState.h"
 #include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
 #include "q_bitmap.h"
+#include "q_plus.h"
 #include "q_wstring.h"
 
 namespace
@@ -225,15 +226,20 @@ void dlg_front_load_game_pc::OnUpdate(ui_win*, f32)
         g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
         const screens_shell_hooks& Shell = screens_GetShellHooks();
         const qbool bLevelRuns = Shell.IsLevelRunning();
-        // A save of the level that is loaded now (same chapter, the chapter's
-        // own level) comes back in place at the next logic step.
-        if (bLevelRuns && !g_GameState.IsOutsideStory() &&
-            g_GameState.GetSaveChapter() == g_GameState.GetCurrentChapter())
+        // A save of the level that is loaded now comes back in place at the
+        // next logic step: the level it names, or with none its chapter's own
+        // level when that is the one running.
+        const char* pSaveLevel = g_GameState.GetSaveLevel();
+        const bool bSameLevel = pSaveLevel[0] ? q_stricmp(pSaveLevel, g_GameState.GetLevelName()) == 0
+                                              : !g_GameState.IsOutsideStory() &&
+                                                    g_GameState.GetSaveChapter() == g_GameState.GetCurrentChapter();
+        if (bLevelRuns && bSameLevel)
         {
             g_GameState.SetRestorePending(TRUE);
             g_GameState.SetSkipLevelLoad(FALSE);
             g_GameState.SetLoadingSave(FALSE);
             g_GameState.SetSaveChapter(-1);
+            g_GameState.SetSaveLevel("");
             dlgpc_CloseAndResume(this);
             g_Hud.Reset();
             return;

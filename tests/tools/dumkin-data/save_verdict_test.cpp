@@ -234,3 +234,50 @@ TEST(SaveVerdict, DumpTakesTheStreamsLayerCountAndDecodesEveryObject)
     EXPECT_NE(Dump.Err.find("refuses it: its stream with any layer count"), std::string::npos) << Dump.Err;
     EXPECT_EQ(verdict_test::Tool({"save", "dump"}).Status, 2);
 }
+
+// A save made in a level outside the chapter table names it in a record
+// beside it ("<name>.level"), which the game's load reads: the dump shows the
+// level, and a record whose line for the save names no plain level name is
+// refused in the game's words, by "check" and "dump" alike.
+TEST(SaveVerdict, TheLevelRecordBesideASaveIsReadAsTheLoadReadsIt)
+{
+    dumkin_test::temp_dir Dir;
+    const std::string Path = Dir.File("Hamlet - 1.dumkin");
+    const std::string Side = Dir.File("Hamlet - 1.level");
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, saveverdict_File(saveverdict_Block(2))));
+    struct row
+    {
+        const char* pName;
+        std::string Record;   // "" none
+        const char* pLevel;   // the level the dump names (null: none)
+        const char* pRefusal; // null: accepted
+    };
+    const row Rows[] = {
+        {"no record", "", nullptr, nullptr},
+        {"its line", "1797174991 Hamlet\n", "Hamlet", nullptr},
+        {"another save's line only", "1797174990 Wilds\n", nullptr, nullptr},
+        {"its line naming a path", "1797174991 ../Hamlet\n", nullptr,
+         "the line of the save of 1797174991 names no plain level name"},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        std::remove(Side.c_str());
+        if (!r.Record.empty())
+            ASSERT_TRUE(dumkin_test::WriteFileBytes(Side, std::vector<unsigned char>(r.Record.begin(), r.Record.end())));
+        const verdict_test::run Check = verdict_test::Tool({"save", "check", Path});
+        const verdict_test::run Dump = verdict_test::Tool({"save", "dump", Path});
+        EXPECT_EQ(Check.Status, r.pRefusal ? 1 : 0) << Check.Out << Check.Err;
+        EXPECT_EQ(Dump.Status, r.pRefusal ? 1 : 0) << Dump.Out << Dump.Err;
+        if (r.pRefusal)
+        {
+            const std::string Says = std::string("the game's reader refuses it: ") + r.pRefusal;
+            EXPECT_NE(Check.Out.find(Says), std::string::npos) << Check.Out;
+            EXPECT_NE(Dump.Err.find(Says), std::string::npos) << Dump.Err;
+            continue;
+        }
+        EXPECT_NE(Check.Out.find("the game's reader accepts it"), std::string::npos) << Check.Out;
+        EXPECT_EQ(Dump.Out.find("level: \"Hamlet\" (the record beside it)") != std::string::npos, r.pLevel != nullptr)
+            << Dump.Out;
+    }
+}
