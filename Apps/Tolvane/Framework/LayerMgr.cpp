@@ -113,8 +113,11 @@ template <class Fn> void layer_ForEachObject(const layer_record& L, Fn&& Visit)
 // The objects of a layer's export file, in file order: every record of a
 // table named after a registered object type (the table "Resources" and
 // tables of no registered type are skipped), read into In and handed to
-// Visit(type id, type name, GUID; 0 when the record names none). Table is
-// called at each table's start.
+// Visit(type id, type name, GUID (0 when the record names none), whether
+// more records of the table follow). Table is called at each table's start.
+// A record may be followed by tables of its own, which its object's import
+// reads (a camera path's "Keyframes"); a visitor that does not import skips
+// them with layer_SkipOwnTables.
 template <class TableFn, class VisitFn> void layer_ForEachExportObject(bin_in& In, TableFn&& Table, VisitFn&& Visit)
 {
     while (In.ReadHeader())
@@ -136,7 +139,22 @@ template <class TableFn, class VisitFn> void layer_ForEachExportObject(bin_in& I
             guid Guid = 0;
             if (In.GetString("GUID", GuidText, sizeof(GuidText)))
                 Guid = guid_FromString(GuidText);
-            Visit(TypeId, pTypeName, Guid);
+            Visit(TypeId, pTypeName, Guid, r + 1 < Records);
+        }
+    }
+}
+
+// Skips the tables that follow a record of an object (and their records),
+// when more records of its table follow: after a table's last record the
+// next header is the next table's, which the walk reads itself.
+void layer_SkipOwnTables(bin_in& In, bool bMore)
+{
+    while (bMore && In.IsAtHeader() && In.ReadHeader())
+    {
+        for (s32 r = 0; r < In.GetHeaderValue(); r++)
+        {
+            if (!In.ReadFields())
+                return;
         }
     }
 }
@@ -686,11 +704,12 @@ s32 LevelLoader_ListObjects(const char* pLevelRoot, qarray<guid>& Guids, bool& b
             continue;
         layer_ForEachExportObject(
             In, [] {},
-            [&](s32, const char*, guid Guid) {
+            [&](s32, const char*, guid Guid, bool bMore) {
                 if (Guid == 0)
                     bAllNamed = false;
                 else
                     Guids.Append(Guid);
+                layer_SkipOwnTables(In, bMore);
             });
         In.CloseFile();
     }
@@ -900,7 +919,7 @@ void layer_mgr::LoadObjects()
         }
         layer_ForEachExportObject(
             In, [this] { RenderLoadScreen(); },
-            [&](s32 TypeId, const char* pTypeName, guid Guid) {
+            [&](s32 TypeId, const char* pTypeName, guid Guid, bool) {
                 guid Created;
                 {
                     qmem_scope TypeMemory(pTypeName);

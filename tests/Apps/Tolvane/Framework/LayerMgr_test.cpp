@@ -314,6 +314,20 @@ TEST_F(layer_mgr_test, ALevelsObjectsAreListedAsTheLoadCreatesThem)
     for (guid G : Listed)
         EXPECT_NE(g_ObjMgr.LockObjectEvenIfDeactivated(G), nullptr);
 
+    // An object's record followed by tables of its own (which its import
+    // reads, as a camera path's keys): the objects after it are still listed.
+    level_fixture Keyed = layertest_Fixture();
+    level_fixture_object& Door = Keyed.Layers[1].Objects[0];
+    Door.Tables = {{"Keyframes", {{level_FieldInt("Key", 1)}, {level_FieldInt("Key", 2)}}},
+                   {"Notes", {{level_FieldString("Text", "x")}}}};
+    Write(Keyed);
+    ASSERT_EQ(LevelLoader_ListObjects(Root.c_str(), Guids, bAllNamed), 3);
+    EXPECT_TRUE(bAllNamed);
+    Listed.clear();
+    for (s32 i = 0; i < Guids.GetCount(); i++)
+        Listed.push_back(Guids[i]);
+    EXPECT_EQ(Listed, (std::vector<guid>{guid_Make(3, 0x00ABC000), guid_Make(1, 0x00ABC000), guid_Make(2, 0x00ABC000)}));
+
     level_fixture L = layertest_Fixture();
     L.Layers[0].Objects.push_back(layertest_Thing(0, "Unnamed", 1));
     L.Layers[0].Objects.back().Guid = 0;
