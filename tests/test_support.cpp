@@ -1,7 +1,10 @@
 #include "test_support.h"
 
+#include "q_context.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace dumkin_test
@@ -59,5 +62,34 @@ bool WriteFileBytes(const std::string& Path, const void* pData, size_t Size)
         return false;
     bool Ok = Size == 0 || std::fwrite(pData, 1, Size, f) == Size;
     return std::fclose(f) == 0 && Ok;
+}
+profiler_recording::profiler_recording()
+{
+    q_ContextInit();
+    q_ContextTimingOn();
+    q_ContextReset();
+}
+
+profiler_recording::~profiler_recording()
+{
+    q_ContextTimingOff();
+    q_ContextInit(); // frees the recorded tree
+}
+
+bool profiler_recording::Saw(const char* pName) const
+{
+    std::vector<const qcontext_node*> Open = {q_ContextGetRoot()};
+    while (!Open.empty())
+    {
+        const qcontext_node* p = Open.back();
+        Open.pop_back();
+        for (const qcontext_node* c = p ? p->pChild : nullptr; c; c = c->pNext)
+        {
+            if (c->pName && std::strcmp(c->pName, pName) == 0)
+                return true;
+            Open.push_back(c);
+        }
+    }
+    return false;
 }
 } // namespace dumkin_test

@@ -64,6 +64,18 @@ private:
     bool m_bHad = false;
 };
 
+// The profiler on, with a fresh call tree, while this lives: Saw(name) tells
+// whether a scope of that name was opened since (anywhere in the tree).
+class profiler_recording
+{
+public:
+    profiler_recording();
+    ~profiler_recording();
+    profiler_recording(const profiler_recording&) = delete;
+    profiler_recording& operator=(const profiler_recording&) = delete;
+    bool Saw(const char* pName) const;
+};
+
 std::vector<unsigned char> ReadFileBytes(const std::string& Path);
 bool WriteFileBytes(const std::string& Path, const void* pData, size_t Size);
 inline bool WriteFileBytes(const std::string& Path, const std::vector<unsigned char>& Bytes)

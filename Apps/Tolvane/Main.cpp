@@ -3,11 +3,14 @@
 // choice of the data root and the resource search roots.
 #include "Apps/Tolvane/Main.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <sys/stat.h>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "Apps/Tolvane/AutoRun/AutoRun.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
@@ -301,16 +304,56 @@ static void main_CheckDataRoot()
                       bNamed ? "" : " (start the game in its data folder or name it with /data DIR)"));
 }
 
+// A level the command line names ("/level NAME") is a folder of the data
+// root's "Levels" (any letter case, as the loader finds it): one that is not
+// there ends the start at once, before the legal screen and the logos, with
+// the levels that are.
+static void main_CheckLevelName()
+{
+    const char* pLevel = autorun_GetLevel();
+    if (!pLevel[0])
+        return;
+    const std::filesystem::path Root = main_ChooseDataRoot();
+    std::vector<std::string> Levels;
+    std::error_code Ec;
+    for (std::filesystem::directory_iterator Top(Root, Ec), End; !Ec && Top != End; Top.increment(Ec))
+    {
+        std::error_code Ec2;
+        if (q_stricmp(Top->path().filename().string().c_str(), "Levels") != 0 || !Top->is_directory(Ec2))
+            continue;
+        for (std::filesystem::directory_iterator It(Top->path(), Ec2); !Ec2 && It != End; It.increment(Ec2))
+        {
+            std::error_code Ec3;
+            if (!It->is_directory(Ec3))
+                continue;
+            const std::string Name = It->path().filename().string();
+            if (q_stricmp(Name.c_str(), pLevel) == 0)
+                return;
+            Levels.push_back(Name);
+        }
+    }
+    std::sort(Levels.begin(), Levels.end());
+    std::string List;
+    for (const std::string& Name : Levels)
+        List += (List.empty() ? "" : ", ") + Name;
+    eng_FatalExit(qfs("no level \"%s\" in %s/Levels (%s%s)", pLevel, Root.string().c_str(),
+                      Levels.empty() ? "it holds none" : "the levels there: ", List.c_str()));
+}
+
 static void main_Start()
 {
     g_RscMgr.Init();
     main_CheckDataRoot();
+    main_CheckLevelName();
     SetResourcePaths("");
     g_RscMgr.SetOnDemandLoad(TRUE);
     main_ReadI18n();
     g_ControlMap.Load();
 
     eng_OpenDisplay();
+    // Only one copy runs from here on: what a copy stopped while writing a
+    // settings file left is no longer anybody's write.
+    settings_RemoveStaleTemps();
     eng_SetWindowToggle(g_Main.bDeveloper);
     main_SetDeveloperLogs();
     q_ContextInit();
@@ -372,6 +415,28 @@ static void main_Start()
     g_GameState.m_bForceFeedback = g_Main.CameraFlags[2];
 }
 
+// The option screens edit the front end's fields: they are what is saved.
+static void main_KeepSettings()
+{
+    g_Main.MusicVolume = g_GameState.m_MusicVolume;
+    g_Main.SfxVolume = g_GameState.m_SfxVolume;
+    g_Main.VoiceVolume = g_GameState.m_VoiceVolume;
+    g_Main.bSubtitles = g_GameState.m_bSubtitles;
+    g_Main.CameraFlags[0] = g_GameState.m_bInvert3rd;
+    g_Main.CameraFlags[1] = g_GameState.m_bInvert1st;
+    g_Main.CameraFlags[2] = g_GameState.m_bForceFeedback;
+    main_WriteAudioSettings();
+    main_WriteCameraSettings();
+}
+
+// The display went away (the X server ended): the settings are written and
+// the figures printed as at a quit; nothing else can be shut down.
+static s32 main_OnDisplayLost()
+{
+    main_KeepSettings();
+    return autorun_Finish();
+}
+
 // A start-up step that cannot go on (the UI without its button icons, or
 // anything else thrown) ends the start with one line and exit status 1.
 void AppInit()
@@ -379,6 +444,7 @@ void AppInit()
     try
     {
         main_Start();
+        eng_SetDisplayLostHandler(main_OnDisplayLost);
     }
     catch (const ui_fatal_error& e)
     {
@@ -392,16 +458,8 @@ void AppInit()
 
 void AppKill()
 {
-    // The option screens edit the front end's fields: they are what is saved.
-    g_Main.MusicVolume = g_GameState.m_MusicVolume;
-    g_Main.SfxVolume = g_GameState.m_SfxVolume;
-    g_Main.VoiceVolume = g_GameState.m_VoiceVolume;
-    g_Main.bSubtitles = g_GameState.m_bSubtitles;
-    g_Main.CameraFlags[0] = g_GameState.m_bInvert3rd;
-    g_Main.CameraFlags[1] = g_GameState.m_bInvert1st;
-    g_Main.CameraFlags[2] = g_GameState.m_bForceFeedback;
-    main_WriteAudioSettings();
-    main_WriteCameraSettings();
+    eng_SetDisplayLostHandler(nullptr);
+    main_KeepSettings();
 
     delete g_ScriptVM;
     g_ScriptVM = nullptr;

@@ -292,10 +292,10 @@ bool PauseTest()
             // The harbour's floating-block puzzle steps back with the pause
             // key (its Back): pausing there would leave it only on the next
             // press, after a needless pause page.
-            if (P.bToggle && !g_GameState.IsPaused() && fennport_PuzzleTakesPauseKey(g_Main.pLevel))
+            if (P.bToggle && !g_PauseMgr.IsPaused() && fennport_PuzzleTakesPauseKey(g_Main.pLevel))
                 continue;
             if (P.bToggle)
-                g_PauseMgr.SetPaused(!g_GameState.IsPaused(), P.Page);
+                g_PauseMgr.SetPaused(!g_PauseMgr.IsPaused(), P.Page);
             else
                 g_PauseMgr.SetPaused(TRUE, P.Page);
         }
@@ -631,7 +631,7 @@ s32 LoadLevel()
     Screen.Render();
 
     g_WembleInventory.ResetLevelItems();
-    if (g_GameState.GetCurrentChapter() == 0)
+    if (g_FrontEndMgr.GetCurrentChapter() == 0)
         level_GrantCombatSkills();
 
     g_EventMgr.Init();
@@ -676,7 +676,7 @@ s32 LoadLevel()
     text_Print("\n\n\n\n\n\n\n\n\n\n\n\n");
     g_CameraMgr.ResetCamera(TRUE);
     g_Hud.InitHudRIPool();
-    if (!g_GameState.IsLoadingSave())
+    if (!g_FrontEndMgr.IsLoadingSave())
         g_LayerMgr.SaveState();
 
     SysMenu_Build();
@@ -862,7 +862,7 @@ void AppMain()
 
     g_FrontEndMgr.SetLanguage(g_Main.Locale);
     g_StringMgr.UnloadTable("ui");
-    g_StringMgr.LoadTable("ui", g_RscMgr.MakePath("ui_strings.bin", qfs("strings\\%s", g_GameState.GetLanguage())));
+    g_StringMgr.LoadTable("ui", g_RscMgr.MakePath("ui_strings.bin", qfs("strings\\%s", g_FrontEndMgr.GetLanguage())));
     // A level named on the command line starts at once; a recorded run may
     // start the front end in another state.
     autorun_ApplyStart();
@@ -876,9 +876,9 @@ void AppMain()
         }
 
         s32 bLoaded = 0;
-        if (g_GameState.IsLoadingSave())
+        if (g_FrontEndMgr.IsLoadingSave())
         {
-            if (g_GameState.GetSkipLevelLoad())
+            if (g_FrontEndMgr.GetSkipLevelLoad())
             {
                 g_AudioMgr.ReleaseAll();
                 bLoaded = 1;
@@ -886,7 +886,7 @@ void AppMain()
             }
             else
             {
-                g_GameState.SetCurrentChapter(g_GameState.GetSaveChapter());
+                g_FrontEndMgr.SetCurrentChapter(g_FrontEndMgr.GetSaveChapter());
                 g_FrontEndMgr.TakeSaveLevel();
                 char Level[MAIN_LEVEL_NAME_SIZE];
                 g_FrontEndMgr.GetChapterLevelName(Level, sizeof(Level));
@@ -904,13 +904,13 @@ void AppMain()
 
         if (bLoaded)
         {
-            if (g_GameState.IsLoadingSave())
+            if (g_FrontEndMgr.IsLoadingSave())
             {
                 g_GameState.SetRestorePending(TRUE);
-                g_GameState.SetLoadingSave(FALSE);
-                g_GameState.SetSaveChapter(-1);
+                g_FrontEndMgr.SetLoadingSave(FALSE);
+                g_FrontEndMgr.SetSaveChapter(-1);
                 g_GameState.SetSaveLevel("");
-                g_GameState.SetSkipLevelLoad(FALSE);
+                g_FrontEndMgr.SetSkipLevelLoad(FALSE);
             }
             g_ObjMgr.DumpMemoryStats();
             RunLevel();
@@ -930,7 +930,7 @@ void AppMain()
         }
 
         // A save of the level in memory is loaded without unloading it.
-        if (!(g_GameState.IsLoadingSave() && g_GameState.GetSkipLevelLoad()))
+        if (!(g_FrontEndMgr.IsLoadingSave() && g_FrontEndMgr.GetSkipLevelLoad()))
             UnloadLevel();
         g_AudioMgr.DumpLoadedPackages();
 
@@ -942,7 +942,7 @@ void AppMain()
             if (!g_App.bRunning)
                 break;
             g_App.bBlackOut = FALSE;
-            if (g_GameState.IsLoadingSave())
+            if (g_FrontEndMgr.IsLoadingSave())
                 g_FrontEndMgr.OnLevelExit(); // a save read in the level: its level next
             else if (g_FrontEndMgr.GetState() != FE_STATE_MAIN_MENU)
             {

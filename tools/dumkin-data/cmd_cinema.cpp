@@ -22,6 +22,7 @@
 #include "tool_args.h"
 #include "tool_command.h"
 #include "tool_field_key.h"
+#include "tool_level_refs.h"
 #include "tool_log.h"
 
 namespace
@@ -141,9 +142,10 @@ void cincmd_Action(bin_in& In, level_cinema_action& A, bool bSlot, std::vector<s
             bool bKnown = false;
             for (const level_cinema_key& K : level_CinemaKindKeys(A.Type))
                 bKnown = bKnown || (Name == K.pName && Letters == K.pLetters);
+            // A slot of no kind: the game's own line says its keys are not read.
             if (bKnown)
                 A.Keys[Name] = V;
-            else
+            else if (A.Type >= CINEMA_ACTION_AI && A.Type < CINEMA_ACTION_TYPE_COUNT)
                 Warnings.push_back("action \"" + A.Name + "\" of type " + std::to_string(A.Type) + ": key \"" +
                                    Name + ":" + Letters + "\" is not one its kind reads: left out");
         }
@@ -214,6 +216,17 @@ cincmd_file cincmd_Read(const char* pPath)
         F.Refusal = "it holds no Cinema record";
         return F;
     }
+    // The game's checks at level load of the level the file belongs to: the
+    // lines about this file's cinemas (participants the level lacks).
+    std::vector<std::string> References;
+    toolrefs_CheckGlobals(pPath, 0, "", References);
+    for (const std::string& R : References)
+        for (const cincmd_cinema& C : F.Cinemas)
+            if (R.rfind("cinema::OnImport: \"" + C.Desc.Name + "\":", 0) == 0)
+            {
+                F.Warnings.push_back(R);
+                break;
+            }
     // The same records again, for the keys each holds.
     bin_in In;
     if (!In.OpenFile(pPath))

@@ -3,7 +3,8 @@
 // "AudioEmitter" records of a layer's .export, an emitter's "SoundList"
 // block with it). "dump" runs the game's own import on each record (with a
 // silent stand-in for the audio manager, so no package is opened) and lists
-// what it made of it beside the record's keys; "build" writes a layer export
+// what it made of it beside the record's keys; "check" prints the import's
+// verdict and each line it logged; "build" writes a layer export
 // of such records from the dump's JSON form, key by key in the order given,
 // and an emitter's sounds as its "SoundList" block (dump then build gives the
 // same bytes).
@@ -352,6 +353,28 @@ int musiccmd_Dump(int argc, char** argv)
     return 0;
 }
 
+// The import's verdict alone: a warning per line it logged (a value held
+// within its range, a count past its keys, a package name refused), exit 1
+// when the file cannot be read or holds no such record.
+int musiccmd_Check(int argc, char** argv)
+{
+    if (argc != 1 || argv[0][0] == '-')
+        return tool_Usage("music", "check");
+    const char* pPath = argv[0];
+    if (!tool_CheckInput("music", pPath))
+        return 1;
+    const musiccmd_file F = musiccmd_Read(pPath);
+    for (const std::string& W : F.Warnings)
+        std::printf("%s: the game's reader warns: %s\n", pPath, tool_LogReason(W).c_str());
+    if (!F.Refusal.empty())
+    {
+        std::printf("%s: the game's reader refuses it: %s\n", pPath, F.Refusal.c_str());
+        return 1;
+    }
+    std::printf("%s: the game's reader accepts it: %zu records\n", pPath, F.Records.size());
+    return 0;
+}
+
 int musiccmd_Build(int argc, char** argv)
 {
     if (argc != 2 || argv[0][0] == '-')
@@ -416,6 +439,11 @@ tool_command s_MusicDump("music", "dump", "[--json] FILE.export",
                          "lists the music logic, music and ambient trigger, ambient manager and audio emitter records "
                          "of a layer as the game's import takes them (JSON with --json)",
                          musiccmd_Dump);
+tool_command s_MusicCheck("music", "check", "FILE.export",
+                          "runs the game's import on the music and placed-audio records of a layer and prints its "
+                          "verdict: a warning for each value it held within its range, count it read no further "
+                          "than its keys and name it refused (exit 1 when it reads none)",
+                          musiccmd_Check);
 tool_command s_MusicBuild("music", "build", "IN.json OUT.export",
                           "writes a layer export of music and placed-audio records from their JSON form",
                           musiccmd_Build);

@@ -39,6 +39,7 @@
 #include "q_file.h"
 #include "tool_args.h"
 #include "tool_command.h"
+#include "tool_level_world.h"
 
 namespace
 {
@@ -49,6 +50,7 @@ namespace fs = std::filesystem;
 struct npccmd_npc
 {
     std::string Name;
+    u64 Guid = 0; // its record's "GUID"
     std::vector<std::pair<std::string, u64>> References;
 };
 
@@ -89,6 +91,7 @@ void npccmd_Scan(const char* pPath, npccmd_scan& Scan)
             if (In.GetFieldCount() == 0)
                 break;
             bool bNpcRecord = false;
+            u64 RecordGuid = 0;
             for (s32 f = 0; f < In.GetFieldCount(); f++)
             {
                 const std::string Text = In.GetFieldText(f);
@@ -100,13 +103,17 @@ void npccmd_Scan(const char* pPath, npccmd_scan& Scan)
                     char Buf[BININ_STRING_SIZE];
                     u64 G = 0;
                     if (In.GetString("GUID", Buf, sizeof(Buf)) && npccmd_ParseGuid(Buf, G))
+                    {
                         Scan.Objects.insert(G);
+                        RecordGuid = G;
+                    }
                 }
             }
             if (bNpcRecord)
             {
                 Scan.Npcs.push_back({});
                 pNpc = &Scan.Npcs.back();
+                pNpc->Guid = RecordGuid;
                 char Buf[BININ_STRING_SIZE] = {};
                 if (In.GetString("Name", Buf, sizeof(Buf)))
                     pNpc->Name = Buf;
@@ -129,76 +136,9 @@ void npccmd_Scan(const char* pPath, npccmd_scan& Scan)
     }
 }
 
-// Data file names in any letter case below the data folder, as the game's file device finds them.
-q_fopen_fn s_NpcCmdOpen = nullptr;
-Q_FILE* npccmd_OpenAnyCase(const char* pName, const char* pMode)
-{
-    char Path[2048];
-    if (pName && (!pMode || pMode[0] == 'r') && io_ResolvePath("", pName, false, Path, sizeof(Path), "npc check"))
-        return s_NpcCmdOpen(Path, pMode);
-    return s_NpcCmdOpen(pName, pMode);
-}
 
-// The game's world for the import: files, objects, the spatial database,
-// resources below the export's data folder, the generic states.
-struct npccmd_world
-{
-    q_fclose_fn Close;
-    q_fread_fn Read;
-    q_fwrite_fn Write;
-    q_fseek_fn Seek;
-    q_ftell_fn Tell;
-    q_fflush_fn Flush;
-    q_feof_fn Eof;
-    q_flength_fn Length;
-
-    explicit npccmd_world(const fs::path& Export)
-    {
-        q_GetFileHooks(&s_NpcCmdOpen, &Close, &Read, &Write, &Seek, &Tell, &Flush, &Eof, &Length);
-        if (!s_NpcCmdOpen)
-        {
-            q_FileInit();
-            q_GetFileHooks(&s_NpcCmdOpen, &Close, &Read, &Write, &Seek, &Tell, &Flush, &Eof, &Length);
-        }
-        q_SetFileHooks(npccmd_OpenAnyCase, Close, Read, Write, Seek, Tell, Flush, Eof, Length);
-        std::error_code Ec;
-        const fs::path Level = fs::absolute(Export, Ec).parent_path();
-        const fs::path Root = Level.parent_path().parent_path();
-        io_AllowRoot(Root.string().c_str());
-        io_AllowRoot(Level.string().c_str());
-        g_ObjMgr.Init();
-        g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
-        g_RscMgr.Init();
-        g_RscMgr.SetRootPath((Level.string() + "/").c_str(), 0);
-        g_RscMgr.SetRootPath((Root / "Common").string().c_str(), 1);
-        g_RscMgr.SetRootPath(Root.string().c_str(), 2);
-        aistate_RegisterGeneric();
-        aistate_RegisterCreatures();
-        aistate_RegisterBosses();
-        aistate_RegisterDragon();
-        // The pain table, as a level load reads it.
-        g_EventMgr.Init();
-    }
-    ~npccmd_world()
-    {
-        g_EventMgr.Kill();
-        g_ObjMgr.Kill();
-        NPCAnimRegistry::Clear();
-        g_RscMgr.Kill();
-        g_SpatialDBase.Kill();
-        aistate_UnregisterCreatures();
-        aistate_UnregisterBosses();
-        aistate_UnregisterGeneric();
-        q_SetFileHooks(s_NpcCmdOpen, Close, Read, Write, Seek, Tell, Flush, Eof, Length);
-        io_ClearAllowedRoots();
-        io_ForgetListings();
-    }
-    npccmd_world(const npccmd_world&) = delete;
-    npccmd_world& operator=(const npccmd_world&) = delete;
-};
-
-// The lines the import logged about counts and values it held back (cut,
-// negative or out of range).
+// The lines the import logged about counts and values it held back (within
+// their ranges, cut or negative).
 void npccmd_HeldLines(const std::string& Log, const std::string& Who, const char* pFile)
 {
     size_t Start = 0;
@@ -208,7 +148,7 @@ void npccmd_HeldLines(const std::string& Log, const std::string& Who, const char
         if (End == std::string::npos)
             End = Log.size();
         const std::string Line = Log.substr(Start, End - Start);
-        if (Line.find(" is out of range, held to ") != std::string::npos)
+        if (Line.find(" is outside ") != std::string::npos && Line.find(", held to ") != std::string::npos)
             std::printf("%s: npc %s: a value held back: %s\n", pFile, Who.c_str(), tool_LogReason(Line).c_str());
         else if (Line.find(" cut to ") != std::string::npos || Line.find(" held to ") != std::string::npos ||
                  Line.find(" is negative") != std::string::npos)
@@ -268,7 +208,7 @@ int npccmd_Check(int argc, char** argv)
     npccmd_scan Scan;
     npccmd_Scan(pFile, Scan);
 
-    npccmd_world World(pFile);
+    tool_level_world World(pFile);
     bin_in In;
     if (!In.OpenFile(pFile))
     {
@@ -291,7 +231,13 @@ int npccmd_Check(int argc, char** argv)
                 Refused++;
                 break;
             }
-            const guid g = g_ObjMgr.CreateObject(NPC_TYPE_ID, 0x0000F00000000000ull + static_cast<u64>(Npcs) + 1);
+            // The scan met the NPCs in the same order. The NPC gets its
+            // record's GUID, as in the game (its lines name it by that when
+            // its record names it not).
+            const npccmd_npc* pScanned = static_cast<size_t>(Npcs) < Scan.Npcs.size() ? &Scan.Npcs[Npcs] : nullptr;
+            guid g = pScanned && pScanned->Guid ? g_ObjMgr.CreateObject(NPC_TYPE_ID, pScanned->Guid) : 0;
+            if (!g)
+                g = g_ObjMgr.CreateObject(NPC_TYPE_ID, 0x0000F00000000000ull + static_cast<u64>(Npcs) + 1);
             NPCObject* p = dynamic_cast<NPCObject*>(g_ObjMgr.LockObjectEvenIfDeactivated(g));
             if (!p)
                 break;
@@ -302,9 +248,8 @@ int npccmd_Check(int argc, char** argv)
                 p->PostLoad();
                 Log = Capture.Text();
             }
-            const std::string Who = std::string("\"") + p->GetName() + "\"";
-            // The scan met the NPCs in the same order.
-            const npccmd_npc* pScanned = static_cast<size_t>(Npcs) < Scan.Npcs.size() ? &Scan.Npcs[Npcs] : nullptr;
+            // The NPC as the game's lines name it, less their "NPC ".
+            const std::string Who = std::string(p->GetLoadName()).substr(4);
             Npcs++;
             if (Log.find("lacks its record") != std::string::npos)
             {

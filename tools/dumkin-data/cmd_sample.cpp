@@ -132,6 +132,9 @@ bool sample_Strings(const fs::path& Root)
             {"IDS_BACK_WITH_DONE", "Choose Done to go back", "Choisissez Terminé pour revenir"},
             {"IDS_PICKLOCK_SCREEN", "Pick the Lock", "Crocheter la serrure"},
             {"IDS_PICKLOCK_HELP", "press on green, never on red", "appuyez sur le vert, jamais sur le rouge"},
+            {"IDS_QUESTPOPUP_CHOOSE", "choose", "choisir"},
+            {"IDS_QUESTPOPUP_GIVE", "give", "donner"},
+            {"IDS_QUESTPOPUP_BACK", "take back", "reprendre"},
             // The chapter summaries and the statistics the game counts.
             {"IDS_SUMMARY_SCREEN", "Chapter Summary", "Bilan du chapitre"},
             {"IDS_SUMMARY_OK", "OK", "OK"},

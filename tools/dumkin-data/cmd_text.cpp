@@ -5,7 +5,10 @@
 
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
 #include "Support/Characters/Wemble/Inventory.h"
+#include "Support/NPC/AI/StateController.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/Story/Cinematics/EventMgr.h"
+#include "Support/World/MusicLogic/MusicLogic.h"
 
 #include "tool_args.h"
 #include "tool_command.h"
@@ -22,32 +25,76 @@ bool text_EndsWith(const std::string& s, const char* pTail)
 // Files the game reads with a reader of their own kind get that reader's
 // verdict too: the quest id files ("<chapter>_QuestNames.info",
 // "<chapter>_QuestDesc.info") through the quest log's reader, the pain table
-// ("PainTable.Info") through the event manager's.
+// ("PainTable.Info") through the event manager's, the creature table
+// ("CreatureList.Info", every row judged), a creature's state list
+// ("<list>States.Info") through the state controller's and the threat table
+// ("NPCThreatTable.info") through the music logic's.
 bool text_KindVerdict(const char* pPath, std::vector<std::string>& Errors)
 {
     const std::string Path(pPath);
-    const bool bQuests = text_EndsWith(Path, "_QuestNames.info") || text_EndsWith(Path, "_QuestDesc.info");
-    const bool bPain = text_EndsWith(Path, "PainTable.Info");
-    if (!bQuests && !bPain)
+    enum
+    {
+        TEXT_KIND_NONE,
+        TEXT_KIND_QUESTS,
+        TEXT_KIND_PAIN,
+        TEXT_KIND_CREATURES,
+        TEXT_KIND_STATES,
+        TEXT_KIND_THREATS,
+    } Kind = TEXT_KIND_NONE;
+    static const char* const s_Readers[] = {"",
+                                            "the game's quest reader",
+                                            "the game's pain table reader",
+                                            "the game's creature table reader",
+                                            "the game's state list reader",
+                                            "the game's threat table reader"};
+    if (text_EndsWith(Path, "_QuestNames.info") || text_EndsWith(Path, "_QuestDesc.info"))
+        Kind = TEXT_KIND_QUESTS;
+    else if (text_EndsWith(Path, "PainTable.Info"))
+        Kind = TEXT_KIND_PAIN;
+    else if (text_EndsWith(Path, "CreatureList.Info"))
+        Kind = TEXT_KIND_CREATURES;
+    else if (text_EndsWith(Path, "States.Info"))
+        Kind = TEXT_KIND_STATES;
+    else if (text_EndsWith(Path, "NPCThreatTable.info"))
+        Kind = TEXT_KIND_THREATS;
+    if (Kind == TEXT_KIND_NONE)
         return true;
     std::vector<uint8_t> Bytes;
     if (!tool_ReadInput("text", pPath, Bytes))
         return false;
+    const s32 Size = static_cast<s32>(Bytes.size());
     const tool_verdict V = tool_GameVerdict([&] {
-        if (bPain)
+        if (Kind == TEXT_KIND_QUESTS)
         {
-            text_in In;
-            if (!In.OpenMemory(Bytes.data(), static_cast<s32>(Bytes.size())))
-                return false;
-            event_mgr Events;
-            const bool bOk = Events.ReadPainTable(In, pPath);
-            In.CloseFile();
-            return bOk;
+            qarray<qstring> Ids;
+            return wembleInventory::ReadQuestIds(Bytes.data(), Size, pPath, Ids);
         }
-        qarray<qstring> Ids;
-        return wembleInventory::ReadQuestIds(Bytes.data(), static_cast<s32>(Bytes.size()), pPath, Ids);
+        if (Kind == TEXT_KIND_THREATS)
+        {
+            MusicLogic::LoadThreatTableFromMemory(Bytes.data(), Size, pPath);
+            return true;
+        }
+        text_in In;
+        if (!In.OpenMemory(Bytes.data(), Size))
+            return false;
+        bool bOk = true;
+        if (Kind == TEXT_KIND_PAIN)
+        {
+            event_mgr Events;
+            bOk = Events.ReadPainTable(In, pPath);
+        }
+        else if (Kind == TEXT_KIND_CREATURES)
+            creature_ReadTable(In, nullptr, nullptr, nullptr, pPath);
+        else
+        {
+            // No NPC owns it: the states are made and the defaults read, not applied.
+            StateController Controller(0);
+            Controller.ReadStateList(In, pPath);
+        }
+        In.CloseFile();
+        return bOk;
     });
-    const char* pReader = bPain ? "the game's pain table reader" : "the game's quest reader";
+    const char* pReader = s_Readers[Kind];
     for (const std::string& W : V.Warnings)
         Errors.push_back(Path + ": " + pReader + ": " + W);
     if (!V.bAccepted)
@@ -141,8 +188,8 @@ int text_Build(int argc, char** argv)
 
 tool_command s_TextCheck("text", "check", "FILE",
                          "read every section and record (a quest id file also through the game's quest reader, a pain table "
-                         "through the event manager's); print "
-                         "the readers' errors (exit 1 on any)",
+                         "through the event manager's, a creature table, state list or threat table through the "
+                         "NPCs' and the music logic's readers); print the readers' errors and warnings (exit 1 on any)",
                          text_Check);
 tool_command s_TextRewrite("text", "rewrite", "IN OUT", "read a typed text file and write it again with the engine's writer",
                            text_Rewrite);

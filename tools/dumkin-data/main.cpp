@@ -3,13 +3,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "q_debug.h"
 #include "q_memory.h"
 #include "tool_command.h"
+#include "tool_log.h"
 
 tool_command*& tool_CommandList()
 {
@@ -155,6 +155,7 @@ tool_found tool_FindGroup(const std::string& Path, const std::string& Head)
         {"npcgeom", "geom"}, {"audiopkg", "audiopkg"}, {"anim", "anim"},   {"charanim", "anim"},
         {"qsc", "qsc"},     {"fxo", "fx"},         {"tree", "tree"},      {"occdat", "occluders"},
         {"dumkin", "save"}, {"export", "fields"},  {"exportres", "text"}, {"info", "text"},
+        {"bik", "movie"},   {"hss", "selsets"},
     };
     for (const auto& E : s_ByExtension)
         if (Ext == E.pExt)
@@ -213,10 +214,13 @@ int tool_CheckAny(int argc, char** argv, bool bVerbose)
         return 2;
     }
     const std::string Path = argv[2];
-    std::ifstream In(Path, std::ios::binary);
+    // Through the engine's file layer: a named pipe or a device is refused
+    // before anything waits on it.
+    std::string Why;
+    std::FILE* In = tool_OpenInput(Path.c_str(), Why);
     if (!In)
     {
-        std::fprintf(stderr, "dumkin-data check: '%s' is missing\n", Path.c_str());
+        std::fprintf(stderr, "dumkin-data check: '%s' %s\n", Path.c_str(), Why.c_str());
         return 1;
     }
     // Enough of a typed text file to see its sections: up to 1 MB, read in
@@ -227,12 +231,12 @@ int tool_CheckAny(int argc, char** argv, bool bVerbose)
     char Piece[1 << 14];
     while (Head.size() < HeadLimit)
     {
-        In.read(Piece, static_cast<std::streamsize>(std::min(sizeof(Piece), HeadLimit - Head.size())));
-        const std::streamsize Got = In.gcount();
-        if (Got <= 0)
+        const size_t Got = std::fread(Piece, 1, std::min(sizeof(Piece), HeadLimit - Head.size()), In);
+        if (Got == 0)
             break;
-        Head.append(Piece, static_cast<size_t>(Got));
+        Head.append(Piece, Got);
     }
+    std::fclose(In);
     const tool_found F = tool_FindGroup(Path, Head);
     tool_command* pCheck = nullptr;
     for (tool_command* p = tool_CommandList(); p && F.pGroup; p = p->pNext)

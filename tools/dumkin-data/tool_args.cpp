@@ -74,24 +74,11 @@ bool tool_DumpArgs(int argc, char** argv, bool* pJson, bool* pRaw, const char*& 
 
 bool tool_ReadInput(const char* pGroup, const char* pPath, std::vector<uint8_t>& Bytes)
 {
-    if (!tool_CheckInput(pGroup, pPath))
-        return false;
-    FILE* f = std::fopen(pPath, "rb");
-    if (!f)
-    {
-        std::fprintf(stderr, "dumkin-data %s: '%s' cannot be read: %s\n", pGroup, pPath, std::strerror(errno));
-        return false;
-    }
-    Bytes.clear();
-    uint8_t Buf[65536];
-    size_t n;
-    while ((n = std::fread(Buf, 1, sizeof(Buf), f)) > 0)
-        Bytes.insert(Bytes.end(), Buf, Buf + n);
-    const bool bOk = !std::ferror(f);
-    std::fclose(f);
-    if (!bOk)
-        std::fprintf(stderr, "dumkin-data %s: '%s' cannot be read\n", pGroup, pPath);
-    return bOk;
+    std::string Why;
+    if (tool_ReadFileBytes(pPath, Bytes, Why))
+        return true;
+    std::fprintf(stderr, "dumkin-data %s: '%s' %s\n", pGroup, pPath, Why.c_str());
+    return false;
 }
 
 bool tool_DumpVerdict(const char* pGroup, const char* pPath, const tool_verdict& V, bool bRawOffered)

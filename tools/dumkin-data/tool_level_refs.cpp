@@ -2,57 +2,80 @@
 #include "tool_level_refs.h"
 
 #include <filesystem>
-#include <map>
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Bravik/Audio/audio_package.h"
 #include "Quendle/Bravik/IOManager/io_path.h"
 #include "Support/Characters/Globals/Globals.h"
 #include "Support/ObjectCore/Cinema/Conversation.h"
+#include "Support/ObjectCore/ObjectMgr/LayerFiles.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/World/AIManager/AIManager.h"
 #include "Support/ObjectCore/ObjectMgr/guid.h"
+#include "Support/Story/Cinematics/CinemaEnv.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "q_plus.h"
+#include "tool_level_world.h"
 #include "tool_log.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 
-// GUID -> type id of every object the level's layer exports hold.
-std::map<u64, s32> s_ToolRefsObjects;
-
+// The type id of an object of the loaded level, active or not; -1 when none
+// has that GUID (as the level loader answers it).
 s32 toolrefs_ObjectType(guid G)
 {
-    const auto It = s_ToolRefsObjects.find(G);
-    return It == s_ToolRefsObjects.end() ? -1 : It->second;
+    object* p = g_ObjMgr.LockObjectEvenIfDeactivated(G);
+    return p ? p->GetType() : -1;
 }
 
-// Every ".export" of the folder, table by table: the records of a table named
-// after an object type are objects of that type (as the level loader makes them).
-void toolrefs_Scan(const fs::path& Folder)
+// Every object of the level's layers ("AllUsedLayers.txt", each layer's
+// export found through the roots, the level folder first), made as the level
+// loader makes them and left deactivated. Their lines are not this check's.
+void toolrefs_LoadObjects(const fs::path& Level)
 {
-    s_ToolRefsObjects.clear();
-    std::error_code Ec;
-    for (fs::directory_iterator It(Folder, Ec), End; !Ec && It != End; It.increment(Ec))
+    tool_log_capture Quiet;
+    qarray<qstring> Names;
+    qstring Path;
+    const std::string Root = Level.string() + "/";
+    if (layer_ReadList("AllUsedLayers.txt", Root.c_str(), Names, Path) != LAYER_LIST_READ)
+        return;
+    for (s32 i = 0; i < Names.GetCount(); i++)
     {
-        const std::string Ext = It->path().extension().string();
-        if (q_stricmp(Ext.c_str(), ".export") != 0)
-            continue;
-        tool_log_capture Quiet; // the layer files' own lines belong to their own checks
+        qstring Export;
         bin_in In;
-        if (!In.OpenFile(It->path().string().c_str()))
+        if (!q_IsSafeName(Names[i].Get()) ||
+            !layer_FindFile(qstring(qfs("%s.export", Names[i].Get()).Get()).Get(), Export, Root.c_str()) ||
+            !In.OpenFile(Export.Get()))
             continue;
-        while (In.ReadHeader())
-        {
-            const s32 Type = In.GetHeaderName() ? g_ObjMgr.GetTypeIdByName(In.GetHeaderName()) : 0;
-            for (s32 r = 0; r < In.GetHeaderValue() && In.ReadFields(); r++)
-            {
-                char Text[BININ_STRING_SIZE];
-                if (In.GetString("GUID", Text, sizeof(Text)))
-                    s_ToolRefsObjects[guid_FromString(Text)] = Type;
-            }
-        }
+        layer_import_hooks Hooks;
+        Hooks.pMade = [](object* p, void*) { p->OnObjectDeactivate(); };
+        layer_ImportObjects(In, Hooks);
     }
+}
+
+// The globals record's blocks of the checked file again (the level's own
+// globals object read its own): the AI links and the conversations checked
+// are the file's.
+void toolrefs_ImportGlobals(const char* pExportPath)
+{
+    tool_log_capture Quiet;
+    g_AIManager.Clear();
+    g_ConversationMgr.Clear();
+    bin_in In;
+    if (!In.OpenFile(pExportPath))
+        return;
+    while (In.ReadHeader())
+        if (In.GetHeaderName() && q_stricmp(In.GetHeaderName(), "Globals") == 0 && In.GetHeaderValue() > 0)
+        {
+            if (In.ReadFields())
+            {
+                g_AIManager.OnImport(In);
+                g_ConversationMgr.OnImport(In);
+            }
+            return;
+        }
 }
 
 // The dialogue package's identifiers, read from "Audio" below the level's
@@ -88,20 +111,25 @@ public:
 void toolrefs_CheckGlobals(const char* pExportPath, u64 OpeningCinema, const char* pLevelName,
                            std::vector<std::string>& Lines)
 {
-    std::error_code Ec;
-    const fs::path Level = fs::absolute(pExportPath, Ec).parent_path();
-    toolrefs_Scan(Level);
-    toolrefs_conversation_env Env;
-    Env.Roots = {Level, Level.parent_path().parent_path() / "Common", Level.parent_path().parent_path()};
     conversation_env* pBefore = &conversation_Env();
-    conversation_SetEnv(&Env);
     std::string Text;
     {
-        tool_log_capture Log;
-        globals_CheckReferences(OpeningCinema, pLevelName, toolrefs_ObjectType);
-        Text = Log.Text();
+        tool_level_world World(pExportPath);
+        const fs::path& Level = World.GetLevelFolder();
+        cinema_InstallBehaviour();
+        toolrefs_LoadObjects(Level);
+        toolrefs_ImportGlobals(pExportPath);
+        toolrefs_conversation_env Env;
+        Env.Roots = {Level, World.GetRoot() / "Common", World.GetRoot()};
+        conversation_SetEnv(&Env);
+        conversation_SetLevelPackages(level_DialoguePackages);
+        {
+            tool_log_capture Log;
+            globals_CheckReferences(OpeningCinema, pLevelName, toolrefs_ObjectType);
+            Text = Log.Text();
+        }
+        conversation_SetEnv(pBefore);
     }
-    conversation_SetEnv(pBefore);
     for (size_t At = 0, End; At < Text.size(); At = End + 1)
     {
         End = Text.find('\n', At);

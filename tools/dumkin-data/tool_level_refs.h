@@ -1,10 +1,10 @@
 // The level a layer export belongs to, as the game's reference checks see it
-// once the level is loaded: every object of the layer exports in the
-// export's folder (its GUID and type), and the dialogue of the level's
-// dialogue package read from the data folder the export lies in
-// (Levels/<level>/, with Common/ and the data root beside it). The globals
-// record's checks ("ai check", "conversations check") run the game's own
-// reference checks against it.
+// once the level is loaded: every object of the level's layers, made by the
+// game's own walk of their exports (as the level loader makes them), and the
+// dialogue of the level's dialogue package read from the data folder the
+// export lies in (Levels/<level>/, with Common/ and the data root beside it).
+// The globals record's checks ("ai check", "conversations check") run the
+// game's own reference checks against it.
 #pragma once
 
 #include <string>

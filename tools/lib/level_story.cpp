@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <system_error>
+#include <utility>
 
 #include "level_cindercrag.h"
 #include "level_cindercrag_treasury.h"
@@ -209,6 +211,65 @@ std::vector<std::string> level_StoryCues(const level_story_info& Level)
     return {};
 }
 
+namespace
+{
+// Each stand-in's hint, shown a few steps ahead of the start: what the
+// chapter's room holds and how to use it, then the way on (English, French).
+std::pair<std::string, std::string> story_Hint(const level_story_info& Level)
+{
+    static const std::map<std::string, std::pair<std::string, std::string>> s_Hints = {
+        {"Ch01_Quillstead",
+         {"Lily pads cross the pond to the east and apples hang on the tree to the west. The way on lies ahead.",
+          "Des nenuphars traversent l'etang a l'est, des pommes pendent a l'arbre a l'ouest. La suite est devant."}},
+        {"Ch02_SpitSupper",
+         {"Lightning strikes the trolls' wet rocks; ahead lies their wallet: Use it to end the camp. The way on lies "
+          "ahead.",
+          "La foudre frappe les rochers mouilles; devant, la bourse des trolls: Utiliser la prend. La suite est devant."}},
+        {"Ch02a_Cragpit",
+         {"The troll key lies on the way to the door's lock ahead: Use the lock with it to end the cave. The way on "
+          "lies ahead.",
+          "La cle des trolls est sur le chemin de la serrure: Utiliser la serrure finit la grotte. La suite est devant."}},
+        {"Ch4_Upcliff",
+         {"A step ahead sets off a rock fall down the pass. The way on lies ahead.",
+          "Un pas en avant declenche un eboulement. La suite est devant."}},
+        {"Ch05_Glintfall",
+         {"The mine cart waits ahead: Use starts the ride, Jump gets out. The way on lies ahead.",
+          "Le wagonnet attend devant: Utiliser le lance, Sauter en descend. La suite est devant."}},
+        {"CH06: Gloamwald",
+         {"A few steps ahead the forest's clearing completes your last quest here. The way on lies ahead.",
+          "A quelques pas, la clairiere acheve votre derniere quete ici. La suite est devant."}},
+        {"CH06a_SpiderBoss",
+         {"The spider's lair holds no set piece of its own in this sample. The way on lies ahead.",
+          "L'antre de l'araignee n'a pas de decor propre ici. La suite est devant."}},
+        {"Ch07_CasksAdrift",
+         {"The river's room holds no set piece of its own in this sample. The way on lies ahead.",
+          "La salle de la riviere n'a pas de decor propre ici. La suite est devant."}},
+        {"CH08_Fennport",
+         {"Plates open the harbour's doors; the block puzzle's switch stands a step to the left: Use it, Escape steps "
+          "back. The way on lies ahead.",
+          "Les dalles ouvrent les portes; l'interrupteur du puzzle est a gauche: Utiliser, Echap pour sortir. La suite "
+          "est devant."}},
+        {"Ch09_Varnox",
+         {"A step ahead the dragon's page turns; the gold slide lies beyond. The way on lies ahead.",
+          "Un pas en avant tourne la page du dragon; la glissade doree suit. La suite est devant."}},
+        {"Ch10_Cinder_Crag",
+         {"The switch ahead shows the west valve board, the east one's is to its right; Use the dwarf by the forge "
+          "to talk. The way on lies ahead.",
+          "L'interrupteur devant montre les vannes ouest, celui de droite l'est; Utiliser parle au nain. La suite est "
+          "devant."}},
+        {"Ch11_StormBreak",
+         {"The catapults at the far end throw at you: down a goblin, then Use the lever behind him. The way on "
+          "passes between them.",
+          "Les catapultes tirent sur vous: abattez un gobelin, puis Utiliser le levier derriere lui. La suite passe "
+          "entre elles."}},
+    };
+    const auto It = s_Hints.find(Level.LevelName);
+    if (It != s_Hints.end())
+        return It->second;
+    return {"Walk on ahead to the next chapter.", "Avancez tout droit vers le chapitre suivant."};
+}
+} // namespace
+
 bool level_StorySetLink(std::vector<level_fixture_object>& Objects, level_ai_desc AI, std::string& Error)
 {
     level_ai_link Link;
@@ -248,7 +309,8 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     std::filesystem::create_directories(LevelDir, Ec);
     // The dream's hint is its own; the stand-ins point the way on.
     const std::string InfoScript = Level.Chapter == 0 ? "story_info_trigger" : "story_way_trigger";
-    if (!level_AssembleSampleScript(SourceRoot, LevelDir, InfoScript, Error) ||
+    const std::pair<std::string, std::string> Hint = story_Hint(Level);
+    if (!level_AssembleSampleScript(SourceRoot, LevelDir, InfoScript, Error, {{"@HINT@", Hint.first}}) ||
         !level_AssembleSampleScript(SourceRoot, LevelDir, "story_exit_trigger", Error) ||
         !story_WriteSummary(level_StoryCounts(Level), LevelDir + "/summary.txt", Error))
         return false;
@@ -385,7 +447,6 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
          "Pres d'un piedestal, appuyez sur Utiliser pour sauvegarder."},
     };
     if (Level.Chapter > 0) // the stand-ins' one hint: the way on
-        Out.Info = {{"IDS_INFO_CH" + std::to_string(Level.Chapter) + "_WAY", "Walk on ahead to the next chapter.",
-                     "Avancez tout droit vers le chapitre suivant."}};
+        Out.Info = {{"IDS_INFO_CH" + std::to_string(Level.Chapter) + "_WAY", Hint.first, Hint.second}};
     return true;
 }

@@ -75,7 +75,7 @@ bool trigsample_Write(const std::string& Path, const std::vector<u8>& Bytes, std
 } // namespace
 
 bool level_AssembleSampleScript(const std::string& SourceRoot, const std::string& Dir, const std::string& Name,
-                                std::string& Error)
+                                std::string& Error, const std::vector<std::pair<std::string, std::string>>& Replace)
 {
     const std::string Source = SourceRoot + "/tools/sample-data/scripts/" + Name + ".qsa";
     std::ifstream In(Source, std::ios::binary);
@@ -86,9 +86,14 @@ bool level_AssembleSampleScript(const std::string& SourceRoot, const std::string
     }
     std::stringstream Text;
     Text << In.rdbuf();
+    std::string Script = Text.str();
+    for (const auto& [Mark, With] : Replace)
+        for (size_t At = Script.find(Mark); !Mark.empty() && At != std::string::npos;
+             At = Script.find(Mark, At + With.size()))
+            Script.replace(At, Mark.size(), With);
     std::vector<unsigned char> Image;
     std::string AsmError;
-    if (!qsc_Assemble(Text.str(), Image, AsmError))
+    if (!qsc_Assemble(Script, Image, AsmError))
     {
         Error = Source + ": " + AsmError;
         return false;

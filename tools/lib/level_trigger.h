@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "level_fixture.h"
@@ -25,9 +26,11 @@ struct level_trigger_desc
 };
 level_fixture_object level_Trigger(u64 Guid, const level_trigger_desc& D);
 // Assembles SourceRoot/tools/sample-data/scripts/NAME.qsa into Dir/NAME.qsc
-// (a trigger's own script); false with the reason.
+// (a trigger's own script); false with the reason. Each (mark, text) of
+// Replace replaces every mark in the source first (a level's own words).
 bool level_AssembleSampleScript(const std::string& SourceRoot, const std::string& Dir, const std::string& Name,
-                                std::string& Error);
+                                std::string& Error,
+                                const std::vector<std::pair<std::string, std::string>>& Replace = {});
 
 // The sample level's triggers, shared by the sample builder and the tests: a
 // rain trigger (its script starts its timer and, six seconds into the level,

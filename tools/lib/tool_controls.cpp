@@ -6,7 +6,8 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+
+#include "tool_log.h"
 
 namespace
 {
@@ -89,13 +90,13 @@ bool tool_ControlsParse(const std::vector<std::uint8_t>& Image, std::vector<std:
 
 bool tool_ControlsRead(const char* pFileName, std::vector<std::int32_t>& Ids, std::string& Error)
 {
-    std::ifstream In(pFileName, std::ios::binary);
-    if (!In)
+    std::vector<std::uint8_t> Image;
+    std::string Why;
+    if (!tool_ReadFileBytes(pFileName, Image, Why))
     {
-        Error = std::string("cannot open ") + pFileName;
+        Error = std::string("'") + pFileName + "' " + Why;
         return false;
     }
-    std::vector<std::uint8_t> Image((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     if (!tool_ControlsParse(Image, Ids, Error))
     {
         Error = std::string(pFileName) + ": " + Error;

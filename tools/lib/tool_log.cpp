@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "q_debug.h"
+#include "q_file.h"
 
 namespace
 {
@@ -98,6 +99,16 @@ tool_verdict tool_GameVerdict(const std::function<bool()>& Load, const char* NoR
     return V;
 }
 
+namespace
+{
+// Why a name that is there cannot be read as a file, as the file layer
+// names it ("a named pipe"), in the tool's words.
+std::string toollog_NotAFile(const char* pKind)
+{
+    return std::string("is ") + pKind + ", not a file";
+}
+} // namespace
+
 bool tool_InputFileProblem(const char* pPath, std::string& Why)
 {
     struct stat St;
@@ -107,9 +118,45 @@ bool tool_InputFileProblem(const char* pPath, std::string& Why)
         return true;
     }
     if (S_ISDIR(St.st_mode))
-    {
-        Why = "is a folder, not a file";
-        return true;
-    }
-    return false;
+        Why = toollog_NotAFile("a folder");
+    else if (S_ISFIFO(St.st_mode))
+        Why = toollog_NotAFile("a named pipe");
+    else if (S_ISCHR(St.st_mode) || S_ISBLK(St.st_mode))
+        Why = toollog_NotAFile("a device");
+    else if (S_ISSOCK(St.st_mode))
+        Why = toollog_NotAFile("a socket");
+    else
+        return false;
+    return true;
+}
+
+std::FILE* tool_OpenInput(const char* pPath, std::string& Why)
+{
+    const char* pKind = nullptr;
+    std::FILE* f = pPath ? q_OpenRegularFile(pPath, "rb", &pKind) : nullptr;
+    if (f)
+        return f;
+    if (pKind)
+        Why = toollog_NotAFile(pKind);
+    else
+        Why = (!pPath || errno == ENOENT || errno == ENOTDIR) ? "is missing"
+                                                              : std::string("cannot be read: ") + std::strerror(errno);
+    return nullptr;
+}
+
+bool tool_ReadFileBytes(const char* pPath, std::vector<uint8_t>& Bytes, std::string& Why)
+{
+    Bytes.clear();
+    std::FILE* f = tool_OpenInput(pPath, Why);
+    if (!f)
+        return false;
+    uint8_t Buf[65536];
+    size_t n;
+    while ((n = std::fread(Buf, 1, sizeof(Buf), f)) > 0)
+        Bytes.insert(Bytes.end(), Buf, Buf + n);
+    const bool bOk = !std::ferror(f);
+    std::fclose(f);
+    if (!bOk)
+        Why = "cannot be read";
+    return bOk;
 }

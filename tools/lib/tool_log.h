@@ -4,6 +4,8 @@
 // the plain reason of a logged line for messages to people. Main thread.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,5 +49,16 @@ struct tool_verdict
 tool_verdict tool_GameVerdict(const std::function<bool()>& Load, const char* NoReason = "it does not load");
 
 // True when pPath cannot be read as a file; Why then says so in plain words
-// ("is missing", "is a folder, not a file", "cannot be read: ...").
+// ("is missing", "is a folder, not a file", "is a named pipe, not a file",
+// "cannot be read: ...").
 bool tool_InputFileProblem(const char* pPath, std::string& Why);
+
+// Opens an input file for reading through the engine's file layer, which
+// opens regular files only and never waits on a named pipe. NULL with Why as
+// tool_InputFileProblem's when it cannot be read.
+std::FILE* tool_OpenInput(const char* pPath, std::string& Why);
+
+// Reads a whole input file through the engine's file layer, which opens
+// regular files only and never waits on a named pipe. False with Why as
+// tool_InputFileProblem's when it cannot be read.
+bool tool_ReadFileBytes(const char* pPath, std::vector<uint8_t>& Bytes, std::string& Why);

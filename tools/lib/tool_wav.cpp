@@ -7,8 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "q_reader.h"
 #include "tool_log.h"
@@ -128,18 +126,12 @@ bool tool_WavParse(const std::vector<uint8_t>& Bytes, tool_wav& Wav, std::string
 bool tool_WavRead(const char* pFileName, tool_wav& Wav, std::string& Error)
 {
     std::string Why;
-    if (tool_InputFileProblem(pFileName, Why))
+    std::vector<uint8_t> Bytes;
+    if (!tool_ReadFileBytes(pFileName, Bytes, Why))
     {
         Error = std::string("'") + pFileName + "' " + Why;
         return false;
     }
-    std::ifstream In(pFileName, std::ios::binary);
-    if (!In)
-    {
-        Error = std::string("cannot open ") + pFileName;
-        return false;
-    }
-    std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     if (!tool_WavParse(Bytes, Wav, Error))
     {
         Error = std::string(pFileName) + ": " + Error;

@@ -150,6 +150,7 @@ struct autorun_state
     const ui_dialog* pPage = nullptr; // the pause page as last reported
     bool bPopUp = false;            // the quest-item pop-up as last reported
     bool bRanOut = false;           // the recorded run did not end in time
+    s32 FrontWaitFrom = 0;          // program frame since which the front end waits unchanged
     s32 ShotsWritten = 0;
     s32 ShotsFailed = 0;
 };
@@ -628,6 +629,7 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
 
     const char* pCamera = nullptr;
     const char* pCues = nullptr;
+    switches_given Given;
     s32 Out = 1;
     for (s32 i = 1; i < *pArgc; i++)
     {
@@ -637,6 +639,20 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
             switches_PrintUsage();
             *pExitStatus = 0;
             return false;
+        }
+        // Each switch once, and none beside one it contradicts: a second
+        // value would otherwise replace the first without a word.
+        if (autorun_IsSwitch(pArg))
+        {
+            s32 Values = switches_PlatformValues(pArg);
+            for (const auto& S : s_ValueSwitches)
+                if (q_stricmp(pArg, S.pName) == 0)
+                    Values = 1;
+            s32 Present = 0;
+            while (Present < Values && i + 1 + Present < *pArgc && !autorun_IsSwitch(ppArgv[i + 1 + Present]))
+                Present++;
+            if (!Given.Take(pArg, ppArgv + i + 1, Present))
+                return false;
         }
         const char* pValue = nullptr;
         for (const auto& S : s_ValueSwitches)
@@ -676,7 +692,15 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
             }
         }
         else if (q_stricmp(pArg, "/level") == 0)
+        {
+            // A level is a folder of the data's "Levels": one plain name.
+            if (!q_IsSafeName(pValue) || strlen(pValue) >= sizeof(s_Run.Level))
+            {
+                fprintf(stderr, "dumkin: /level takes the name of a level's folder (Hamlet), not \"%s\"\n", pValue);
+                return false;
+            }
             main_CopyText(s_Run.Level, pValue, sizeof(s_Run.Level));
+        }
         else if (q_stricmp(pArg, "/keys") == 0)
         {
             std::string Error;
@@ -986,7 +1010,7 @@ void autorun_ApplyStart()
     }
     if (!s_Run.bFrontEnd)
         return;
-    g_GameState.SetCurrentChapter(s_Run.FrontChapter);
+    g_FrontEndMgr.SetCurrentChapter(s_Run.FrontChapter);
     g_FrontEndMgr.SetState(s_Run.FrontState);
     if (s_Run.FrontPennies > 0)
         g_WembleInventory.SetItemCount(WEMBLE_ITEM_COIN, f32(s_Run.FrontPennies));
@@ -1036,6 +1060,7 @@ static void autorun_PrintSoundRequests()
 
 static void autorun_OnStateChange(s32 From, s32 To)
 {
+    s_Run.FrontWaitFrom = std::max(0, autorun_ProgramFrame());
     if (!s_Run.bKeys && !s_Run.bFrontEnd)
         return;
     printf("dumkin: front end state %d -> %d at frame %d\n", From, To, autorun_ProgramFrame());
@@ -1049,7 +1074,7 @@ static void autorun_OnStateChange(s32 From, s32 To)
 // they change.
 static void autorun_ReportScreens(s32 Program)
 {
-    const ui_dialog* pTop = g_GameState.IsPaused() && g_UiMgr && g_UiUser ? g_UiMgr->GetTopDialog(g_UiUser) : nullptr;
+    const ui_dialog* pTop = g_PauseMgr.IsPaused() && g_UiMgr && g_UiUser ? g_UiMgr->GetTopDialog(g_UiUser) : nullptr;
     if (pTop != s_Run.pPage)
     {
         s_Run.pPage = pTop;
@@ -1078,7 +1103,7 @@ static void autorun_ReportScreens(s32 Program)
 // pause holds, so a paused level would never end.
 static void autorun_EndLevel()
 {
-    if (g_GameState.IsPaused())
+    if (g_PauseMgr.IsPaused())
     {
         printf("dumkin: the run ends in the pause: the pause is closed\n");
         fflush(stdout);
@@ -1114,9 +1139,9 @@ static void autorun_OnFlip(u64 Frame)
                bWritten ? "captured to" : "NOT captured to", Path, g_FrontEndMgr.GetState());
         fflush(stdout);
     }
-    if (s_Run.bPaused != (g_GameState.IsPaused() != FALSE))
+    if (s_Run.bPaused != (g_PauseMgr.IsPaused() != FALSE))
     {
-        s_Run.bPaused = g_GameState.IsPaused() != FALSE;
+        s_Run.bPaused = g_PauseMgr.IsPaused() != FALSE;
         printf("dumkin: %s at frame %d, %d ladybugs\n", s_Run.bPaused ? "paused" : "resumed", Program,
                ladybug_sprite_list::GetCount());
         fflush(stdout);
@@ -1136,6 +1161,24 @@ static void autorun_OnFlip(u64 Frame)
     s32 LastShot = -1;
     for (s32 Shot : s_Run.Shots)
         LastShot = std::max(LastShot, Shot);
+    // A run of level frames or seconds that the front end holds, with no
+    // recorded input to lead it on (the main menu after the credits, a
+    // summary waiting for Done), ends 600 frames after the front end last
+    // changed; a movie or page turn ends by itself and is waited for.
+    const s32 FrontState = g_FrontEndMgr.GetState();
+    if (autorun_GetHost().IsInLevel() || FrontState == FE_STATE_MOVIE || FrontState == FE_STATE_PAGE_TURN)
+        s_Run.FrontWaitFrom = Program;
+    if (!s_Run.bKeys && autorun_IsActive() && !s_Run.bRanOut && Program > std::max(s_Run.FrontWaitFrom, LastShot) + 600)
+    {
+        s_Run.bRanOut = true;
+        fprintf(stderr,
+                "dumkin: the automated run waited 600 frames in the front end (state %d) with no level frame to run "
+                "(frame %d): it ends\n",
+                FrontState, Program);
+        fflush(stderr);
+        g_FrontEndMgr.SetFinished(TRUE);
+        autorun_GetHost().RequestQuit();
+    }
     if (s_Run.bKeys && !s_Run.bRanOut && Program > std::max(Last, LastShot) + 600 &&
         (!autorun_GetHost().IsInLevel() || !autorun_IsActive()))
     {
@@ -1172,7 +1215,7 @@ void autorun_OnFrontEndStart()
     }
     audio_SetPlayObserver(autorun_OnCue);
     frontend_SetStateObserver(autorun_OnStateChange);
-    if (s_Run.bKeys || !s_Run.Shots.empty())
+    if (s_Run.bKeys || !s_Run.Shots.empty() || (s_Run.bFrontEnd && autorun_IsActive()))
         eng_SetFlipObserver(autorun_OnFlip);
 }
 
@@ -1259,7 +1302,7 @@ void autorun_OnLoadLevelEnd(s32 Result)
         printf("dumkin: level script \"%s\", characters lit by at most %d lights\n", autorun_GetHost().GetLevel()->GetName(),
                npc_ri::s_GatherLimit);
     fflush(stdout);
-    s_Run.bSaveLoading = Result && s_Run.bKeys && g_GameState.IsLoadingSave();
+    s_Run.bSaveLoading = Result && s_Run.bKeys && g_FrontEndMgr.IsLoadingSave();
     // The program's own wiring, as the level runs with it: every member of
     // every hook table the libraries name is installed, or is the library's
     // own answer.
@@ -1337,7 +1380,7 @@ void autorun_OnFrameCaptured(const char* pPath, bool bWritten)
     printf("dumkin: frame %d %s %s\n", s_Run.RunFrames + 1, bWritten ? "captured to" : "NOT captured to", pPath);
     char Widgets[160];
     hud_DescribeWidgets(g_Hud.GetDrawnWidgets(), Widgets, sizeof(Widgets));
-    printf("dumkin: HUD over the captured frame: chapter %d, widgets %s\n", g_GameState.GetCurrentChapter(), Widgets);
+    printf("dumkin: HUD over the captured frame: chapter %d, widgets %s\n", g_FrontEndMgr.GetCurrentChapter(), Widgets);
     // The player's glow and lights in the same frame.
     const render_glow_stats& Glow = render_GetGlowStats();
     const wemble_light_hooks& Lights = wemblelight_GetHooks();
@@ -1500,7 +1543,7 @@ void autorun_OnLevelFrame()
         if (Count > 0)
             g_LoadSaveMgr.GetSlotPath(Count - 1, s_Run.SavePath, sizeof(s_Run.SavePath));
         printf("dumkin: save %s (chapter %d)\n", s_Run.bSaveWritten ? "written" : "FAILED",
-               g_GameState.GetCurrentChapter());
+               g_FrontEndMgr.GetCurrentChapter());
         fflush(stdout);
         s_Run.SaveStep = 1;
         s_Run.SaveWaitFrames = 0;
@@ -1520,7 +1563,7 @@ void autorun_OnLevelFrame()
         s_Run.SaveStep = 2;
         s_Run.RunIndex = 1;
         // The level is loaded again from its files, then the saved state restored.
-        g_GameState.SetSkipLevelLoad(FALSE);
+        g_FrontEndMgr.SetSkipLevelLoad(FALSE);
         autorun_EndRun(!bLoaded);
     }
 }

@@ -19,7 +19,7 @@
 #include "Support/Screens/Hud/UIFXMgr.h"
 #include "Support/Story/Cinematics/EventMgr.h"
 #include "Support/World/AIManager/AIManager.h"
-#include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
+#include "Support/World/SavePedestal/SavePedestal.h"
 #include "q_debug.h"
 #include "q_plus.h"
 
@@ -242,7 +242,7 @@ void autorun_WatchEvents(s32 Frame)
         E.bStarted = true;
         for (s32 i = 0; i < nLayers; i++)
             E.LayerActive.push_back(g_LayerMgr.IsLayerActive(i) != FALSE);
-        E.Pedestal = save_pedestal_GetCurrentGuid();
+        E.Pedestal = save_pedestal::GetCurrentGuid();
         E.Level = g_WembleInventory.GetItemCount(WEMBLE_ITEM_LEVEL);
         E.bQuestNotice = g_Hud.m_bQuestActive != FALSE;
         return;
@@ -255,7 +255,7 @@ void autorun_WatchEvents(s32 Frame)
                    bActive ? "activated" : "deactivated");
         E.LayerActive[i] = bActive;
     }
-    const guid Pedestal = save_pedestal_GetCurrentGuid();
+    const guid Pedestal = save_pedestal::GetCurrentGuid();
     if (Pedestal != E.Pedestal && Pedestal)
     {
         char Name[64];

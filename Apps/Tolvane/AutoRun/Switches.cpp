@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "q_plus.h"
 
@@ -47,8 +48,8 @@ void switches_PrintUsage()
 {
     fputs("usage: dumkin [SWITCH ...]\n"
           "Runs the game on the data folder it is started in (one that holds\n"
-          "\"common\") or on the one /data names. Switches take any letter case;\n"
-          "README.md describes each.\n"
+          "\"common\") or on the one /data names. Switches take any letter case\n"
+          "and are given once each; README.md describes each.\n"
           "  /level NAME            start the level NAME at once, with no title or menu\n"
           "  /newgame               with /level: start it as New Game would\n"
           "  /data DIR              the data folder (also DUMKIN_DATA=DIR)\n"
@@ -72,16 +73,79 @@ void switches_PrintUsage()
           "  /safe                  the display settings' defaults, once\n"
           "  /adapter N             the display to use\n"
           "  /info, /validate       the system information box; the device's validation\n"
-          "  /windowed, /fullscreen, /16, /32, /gamma G\n"
+          "  /windowed, /fullscreen, /16, /32, /gamma G (0.5 to 3)\n"
           "                         read, but the saved display settings replace them\n"
-          "  -h, --help             this text\n"
+          "  -h, --help, /help      this text\n"
           "An unknown or malformed switch is refused with exit status 2.\n",
           stdout);
 }
 
 bool switches_IsHelp(const char* pText)
 {
-    return strcmp(pText, "--help") == 0 || strcmp(pText, "-h") == 0;
+    return q_stricmp(pText, "--help") == 0 || q_stricmp(pText, "-h") == 0 || q_stricmp(pText, "/help") == 0;
+}
+
+s32 switches_PlatformValues(const char* pText)
+{
+    for (const auto& S : s_PlatformSwitches)
+        if (q_stricmp(pText, S.pName) == 0)
+            return S.Values;
+    return -1;
+}
+
+namespace
+{
+// Switches that contradict each other, and why.
+const struct
+{
+    const char* pFirst;
+    const char* pSecond;
+    const char* pWhy;
+} s_Contradictions[] = {
+    {"/frames", "/seconds", "each sets when the run ends"},
+    {"/windowed", "/fullscreen", "a window or the full screen"},
+    {"/16", "/32", "one colour depth"},
+};
+
+// The values of a given switch as the line shows them: ' "10"' or ' "800" "600"'.
+std::string switches_ValueText(char* const* ppValues, s32 Count)
+{
+    std::string Text;
+    for (s32 i = 0; i < Count; i++)
+        Text += std::string(i ? " \"" : "\"") + ppValues[i] + "\"";
+    return Text;
+}
+} // namespace
+
+bool switches_given::Take(const char* pName, char* const* ppValues, s32 ValueCount)
+{
+    for (s32 i = 0; i < m_Count; i++)
+    {
+        const given& G = m_Given[i];
+        if (q_stricmp(G.pName, pName) == 0)
+        {
+            if (ValueCount > 0 && G.ValueCount > 0)
+                fprintf(stderr, "dumkin: %s is given twice (%s, then %s): give it once\n", pName,
+                        switches_ValueText(G.ppValues, G.ValueCount).c_str(),
+                        switches_ValueText(ppValues, ValueCount).c_str());
+            else
+                fprintf(stderr, "dumkin: %s is given twice: give it once\n", pName);
+            return false;
+        }
+        for (const auto& C : s_Contradictions)
+        {
+            const bool bPair = (q_stricmp(G.pName, C.pFirst) == 0 && q_stricmp(pName, C.pSecond) == 0) ||
+                               (q_stricmp(G.pName, C.pSecond) == 0 && q_stricmp(pName, C.pFirst) == 0);
+            if (bPair)
+            {
+                fprintf(stderr, "dumkin: %s and %s do not go together (%s): give one\n", G.pName, pName, C.pWhy);
+                return false;
+            }
+        }
+    }
+    if (m_Count < MAX_GIVEN)
+        m_Given[m_Count++] = {pName, ppValues, ValueCount};
+    return true;
 }
 
 bool switches_IsPlatform(const char* pText)
@@ -144,6 +208,13 @@ s32 switches_CheckPlatform(s32 Argc, char* const* ppArgv, s32 i, bool (*IsSwitch
         if (!switches_Decimal(pValue))
         {
             fprintf(stderr, "dumkin: /gamma takes a number (1.2), not \"%s\"\n", pValue);
+            return -1;
+        }
+        // The display takes 0.5 to 3; a value outside would be changed unseen.
+        const double Gamma = strtod(pValue, nullptr);
+        if (!(Gamma >= 0.5 && Gamma <= 3.0))
+        {
+            fprintf(stderr, "dumkin: /gamma takes a gamma from 0.5 to 3, not \"%s\"\n", pValue);
             return -1;
         }
     }

@@ -10,7 +10,7 @@
 // Prints the usage text ("dumkin --help") on stdout.
 void switches_PrintUsage();
 
-// True for "--help" and "-h".
+// True for "--help", "-h" and "/help", in any letter case.
 bool switches_IsHelp(const char* pText);
 
 // True when pText names one of the platform layer's switches.
@@ -22,3 +22,29 @@ bool switches_IsPlatform(const char* pText);
 // with its values. IsSwitch tells a token that is a switch of any kind, so a
 // value left out before the next switch is not taken for one.
 s32 switches_CheckPlatform(s32 Argc, char* const* ppArgv, s32 i, bool (*IsSwitch)(const char*));
+
+// The number of values a platform switch takes; -1 when pText is none.
+s32 switches_PlatformValues(const char* pText);
+
+// The switches a command line gave so far. Each switch may be given once, and
+// a few contradict each other ("/frames" and "/seconds"): Take refuses a
+// switch given before or one that contradicts an earlier one, after printing
+// one line on stderr that names both. The texts must outlive the object (the
+// command line's own tokens do).
+class switches_given
+{
+public:
+    // pName as typed, with its ValueCount values at ppValues (shown in the line).
+    bool Take(const char* pName, char* const* ppValues, s32 ValueCount);
+
+private:
+    static constexpr s32 MAX_GIVEN = 64;
+    struct given
+    {
+        const char* pName;
+        char* const* ppValues;
+        s32 ValueCount;
+    };
+    given m_Given[MAX_GIVEN] = {};
+    s32 m_Count = 0;
+};

@@ -27,6 +27,7 @@
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/ObjectCore/CollisionMgr/PolyCache.h"
+#include "Support/ObjectCore/ObjectMgr/LayerFiles.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Characters/Globals/Globals.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
@@ -109,89 +110,12 @@ template <class Fn> void layer_ForEachObject(const layer_record& L, Fn&& Visit)
         Slot = Next;
     }
 }
-
-// The objects of a layer's export file, in file order: every record of a
-// table named after a registered object type (the table "Resources" and
-// tables of no registered type are skipped), read into In and handed to
-// Visit(type id, type name, GUID (0 when the record names none), whether
-// more records of the table follow). Table is called at each table's start.
-// A record may be followed by tables of its own, which its object's import
-// reads (a camera path's "Keyframes"); a visitor that does not import skips
-// them with layer_SkipOwnTables.
-template <class TableFn, class VisitFn> void layer_ForEachExportObject(bin_in& In, TableFn&& Table, VisitFn&& Visit)
-{
-    while (In.ReadHeader())
-    {
-        Table();
-        const char* pTable = In.GetHeaderName();
-        if (!pTable || q_strcmp(pTable, "Resources") == 0)
-            continue;
-        const s32 TypeId = g_ObjMgr.GetTypeIdByName(pTable);
-        const char* pTypeName = g_ObjMgr.GetTypeName(TypeId);
-        if (!pTypeName || q_stricmp(pTypeName, pTable) != 0)
-            continue; // no registered type of that name
-        const s32 Records = In.GetHeaderValue();
-        for (s32 r = 0; r < Records; r++)
-        {
-            if (!In.ReadFields())
-                break;
-            char GuidText[BININ_STRING_SIZE];
-            guid Guid = 0;
-            if (In.GetString("GUID", GuidText, sizeof(GuidText)))
-                Guid = guid_FromString(GuidText);
-            Visit(TypeId, pTypeName, Guid, r + 1 < Records);
-        }
-    }
-}
-
-// Skips the tables that follow a record of an object (and their records),
-// when more records of its table follow: after a table's last record the
-// next header is the next table's, which the walk reads itself.
-void layer_SkipOwnTables(bin_in& In, bool bMore)
-{
-    while (bMore && In.IsAtHeader() && In.ReadHeader())
-    {
-        for (s32 r = 0; r < In.GetHeaderValue(); r++)
-        {
-            if (!In.ReadFields())
-                return;
-        }
-    }
-}
 } // namespace
 
 
 bool LevelLoader_FindFile(const char* pName, qstring& Path, const char* pLevelRoot)
 {
-    // Names with a folder part are allowed for resource names, but never one
-    // that climbs out of its root or is absolute.
-    if (!pName || !pName[0] || pName[0] == '/' || pName[0] == '\\' || q_strchr(pName, ':'))
-        return false;
-    for (const char* p = pName; *p;)
-    {
-        const char* pEnd = p;
-        while (*pEnd && *pEnd != '/' && *pEnd != '\\')
-            pEnd++;
-        if (pEnd - p == 2 && p[0] == '.' && p[1] == '.')
-            return false;
-        p = *pEnd ? pEnd + 1 : pEnd;
-    }
-    for (s32 i = 0; i < RSC_ROOT_COUNT; i++)
-    {
-        const char* pRoot = i == 0 && pLevelRoot ? pLevelRoot : g_RscMgr.GetRootPath(i);
-        if (i > 0 && (!pRoot || !pRoot[0]))
-            continue;
-        qstring Candidate;
-        Candidate.Format("%s%s", pRoot ? pRoot : "", pName);
-        Q_FILE* pFile = q_fopen(Candidate.Get(), "rb");
-        if (pFile)
-        {
-            q_fclose(pFile);
-            Path = Candidate;
-            return true;
-        }
-    }
-    return false;
+    return layer_FindFile(pName, Path, pLevelRoot);
 }
 
 //==============================================================================
@@ -629,37 +553,22 @@ void layer_mgr::UnloadResourcesFromFile(const char* pPath)
 //==============================================================================
 // Level load
 
+
 namespace
 {
-enum layer_list_result
+// A name of an initial layer list that names no layer of the level: one that
+// could leave the level folder is refused as such, any other is not listed
+// in "AllUsedLayers.txt". Either way nothing is pWhat for it.
+void layer_ReportUnlisted(const char* pList, const char* pName, const char* pWhat)
 {
-    LAYER_LIST_READ,
-    LAYER_LIST_NOT_FOUND,
-    LAYER_LIST_NO_HEADER,
-};
-
-// The names of a layer list file (Path: where it was found), each cut to 63
-// characters; pLevelRoot as in LevelLoader_FindFile.
-layer_list_result layer_ReadList(const char* pFile, const char* pLevelRoot, qarray<qstring>& Names, qstring& Path)
-{
-    text_in In;
-    if (!LevelLoader_FindFile(pFile, Path, pLevelRoot) || !In.OpenFile(Path.Get()))
-        return LAYER_LIST_NOT_FOUND;
-    if (!In.ReadHeader() || q_strcmp(In.GetHeaderName(), "Layers") != 0)
-    {
-        In.CloseFile();
-        return LAYER_LIST_NO_HEADER;
-    }
-    for (s32 Record = 0; layer_MoreRecords(In, Record); Record++)
-    {
-        char Name[TEXTIN_MAX_STRING + 1];
-        if (!In.GetString("LayerName", Name, sizeof(Name)))
-            continue;
-        Name[LAYER_NAME_SIZE - 1] = 0; // cut to 63 characters
-        Names.Append(qstring(Name));
-    }
-    In.CloseFile();
-    return LAYER_LIST_READ;
+    if (!q_IsSafeName(pName))
+        q_DebugMsg("layer_mgr::LoadLevel: %s: layer name '%s' refused (not a plain file name); nothing is %s for "
+                   "it\n",
+                   pList, q_printable(pName).Get(), pWhat);
+    else
+        q_DebugMsg("layer_mgr::LoadLevel: %s names the layer '%s', which AllUsedLayers.txt does not list; nothing "
+                   "is %s for it\n",
+                   pList, q_printable(pName).Get(), pWhat);
 }
 } // namespace
 
@@ -688,6 +597,23 @@ s32 LevelLoader_ListObjects(const char* pLevelRoot, qarray<guid>& Guids, bool& b
     qstring Path;
     if (layer_ReadList("AllUsedLayers.txt", pLevelRoot, Names, Path) != LAYER_LIST_READ)
         return -1;
+    // The objects the load would make from each layer's export, by their
+    // records (none is made).
+    struct layer_listed
+    {
+        qarray<guid>* pGuids;
+        bool* pAllNamed;
+    } Listed = {&Guids, &bAllNamed};
+    layer_import_hooks Hooks;
+    Hooks.pUser = &Listed;
+    Hooks.pRecord = [](s32, guid Guid, void* pUser) {
+        layer_listed& L = *static_cast<layer_listed*>(pUser);
+        if (Guid == 0)
+            *L.pAllNamed = false;
+        else
+            L.pGuids->Append(Guid);
+        return false;
+    };
     s32 Count = 0;
     for (s32 i = 0; i < Names.GetCount(); i++)
     {
@@ -696,21 +622,11 @@ s32 LevelLoader_ListObjects(const char* pLevelRoot, qarray<guid>& Guids, bool& b
         if (!q_IsSafeName(pLayer))
             continue;
         Count++;
-        // The objects LoadObjects would create from the layer's export.
         qstring Export;
         bin_in In;
-        if (!LevelLoader_FindFile(qstring(qfs("%s.export", pLayer)).Get(), Export, pLevelRoot) ||
-            !In.OpenFile(Export.Get()))
+        if (!layer_FindFile(qstring(qfs("%s.export", pLayer)).Get(), Export, pLevelRoot) || !In.OpenFile(Export.Get()))
             continue;
-        layer_ForEachExportObject(
-            In, [] {},
-            [&](s32, const char*, guid Guid, bool bMore) {
-                if (Guid == 0)
-                    bAllNamed = false;
-                else
-                    Guids.Append(Guid);
-                layer_SkipOwnTables(In, bMore);
-            });
+        layer_ImportObjects(In, Hooks);
         In.CloseFile();
     }
     return Count;
@@ -790,7 +706,10 @@ qbool layer_mgr::LoadLevel()
         {
             const s32 L = FindLayer(Names[i].Get());
             if (L < 0)
+            {
+                layer_ReportUnlisted("InitialResourceLayers.txt", Names[i].Get(), "kept loaded");
                 continue;
+            }
             // Marked loaded without loading: resources come on demand.
             m_Layers[L].Policy |= LAYER_POLICY_KEEP_LOADED;
             m_Layers[L].State |= LAYER_STATE_LOADED;
@@ -802,6 +721,8 @@ qbool layer_mgr::LoadLevel()
     qarray<qstring> Initial;
     {
         qcontext Read("Read InitialObjectLayers.txt");
+        // The engine's message spells this file's name with an extra "s"; the
+        // line's path names the file as it is.
         if (!ReadLayerList("InitialObjectLayers.txt", "InitialObjectsLayers.txt does not contain an 'Layers' header",
                            Initial))
             return FALSE;
@@ -834,9 +755,7 @@ qbool layer_mgr::LoadLevel()
             if (L >= 0)
                 m_Layers[L].Policy |= LAYER_POLICY_KEEP_ACTIVE;
             else
-                q_DebugMsg("layer_mgr::LoadLevel: InitialObjectLayers.txt names the layer '%s', which "
-                           "AllUsedLayers.txt does not list; nothing is activated for it\n",
-                           q_printable(Initial[i].Get()).Get());
+                layer_ReportUnlisted("InitialObjectLayers.txt", Initial[i].Get(), "activated");
         }
     }
     Flush();
@@ -917,39 +836,29 @@ void layer_mgr::LoadObjects()
             SetLoadFailure("layer '%s': \"%s\" is no field file: %s", L.Name, Path.Get(), In.GetLastError());
             continue;
         }
-        layer_ForEachExportObject(
-            In, [this] { RenderLoadScreen(); },
-            [&](s32 TypeId, const char* pTypeName, guid Guid, bool) {
-                guid Created;
-                {
-                    qmem_scope TypeMemory(pTypeName);
-                    Created = g_ObjMgr.CreateObject(TypeId, Guid, TRUE);
-                }
-                object* pObject = g_ObjMgr.LockObject(Created);
-                if (!pObject)
-                    return;
-                {
-                    qcontext ImportScope("pObject->OnImport");
-                    pObject->OnImport(In);
-                }
-                {
-                    qcontext PostScope("pObject->PostLoad");
-                    pObject->PostLoad();
-                }
-                obj_slot* pSlot = g_ObjMgr.GetSlotRecord(pObject->GetSlot());
-                if (pSlot)
-                {
-                    pSlot->Layer = static_cast<s16>(Index);
-                    pSlot->LayerNext = L.FirstObject;
-                    L.FirstObject = static_cast<s16>(pObject->GetSlot());
-                }
-                {
-                    qcontext DeactScope("pObject->OnObjectDeactivate");
-                    pObject->OnObjectDeactivate();
-                }
-            });
-        // The per-type load memory would add the heap growth across a
-        // table; this allocator records none, so it stays 0.
+        // Each object made is linked into its layer and left deactivated.
+        struct layer_made
+        {
+            layer_mgr* pMgr;
+            layer_record* pLayer;
+            s32 Index;
+        } Made = {this, &L, Index};
+        layer_import_hooks Hooks;
+        Hooks.pUser = &Made;
+        Hooks.pTable = [](const char*, void* pUser) { static_cast<layer_made*>(pUser)->pMgr->RenderLoadScreen(); };
+        Hooks.pMade = [](object* pObject, void* pUser) {
+            layer_made& M = *static_cast<layer_made*>(pUser);
+            obj_slot* pSlot = g_ObjMgr.GetSlotRecord(pObject->GetSlot());
+            if (pSlot)
+            {
+                pSlot->Layer = static_cast<s16>(M.Index);
+                pSlot->LayerNext = M.pLayer->FirstObject;
+                M.pLayer->FirstObject = static_cast<s16>(pObject->GetSlot());
+            }
+            qcontext DeactScope("pObject->OnObjectDeactivate");
+            pObject->OnObjectDeactivate();
+        };
+        layer_ImportObjects(In, Hooks);
         if (In.IsCutShort())
             SetLoadFailure("layer '%s': \"%s\" is cut short: %s", L.Name, Path.Get(), In.GetLastError());
         In.CloseFile();

@@ -22,6 +22,7 @@
 #include "q_memory.h"
 #include "q_plus.h"
 #include "q_reader.h"
+#include "q_safefile.h"
 #include "q_string.h"
 
 #include <cmath>
@@ -269,6 +270,21 @@ void settings_GetStringsFolder(const char* pLocale, char* pBuf, s32 BufSize)
     if (!q_IsSafeName(pLocale))
         pLocale = "ENG";
     q_sprintf(pBuf, static_cast<size_t>(BufSize), "strings\\%s", pLocale);
+}
+
+void settings_RemoveStaleTemps()
+{
+    // Every file this program writes whole into the settings folder: ours,
+    // the display and performance settings and the control map.
+    static const char* const s_Written[] = {"AudioSettings.bin", "CameraSettings.bin", "DisplaySettings.bin",
+                                            "PerformanceSettings2.bin", "WembleControlSetup3.bin"};
+    for (const char* pName : s_Written)
+    {
+        char Path[1100];
+        settings_GetUserPath(pName, Path, sizeof(Path));
+        if (Path[0])
+            q_SafeRemoveStale(Path);
+    }
 }
 
 void settings_GetUserPath(const char* pFileName, char* pBuf, s32 BufSize)

@@ -60,6 +60,12 @@ bool settings_DecodeCamera(const u8* pData, s32 Size, camera_settings& Out,
 void settings_EncodeAudio(const audio_settings& In, u8* pOut16);
 void settings_EncodeCamera(const camera_settings& In, u8* pOut12);
 
+// Removes the temporaries that a run stopped while writing a settings file
+// of the user's folder left there (".AudioSettings.bin.tmp", ...), each with
+// a line. Only while this copy holds the one-copy lock: another copy's
+// temporary may be in the middle of its write.
+void settings_RemoveStaleTemps();
+
 // Full path of a settings file in the application data folder ("" when it
 // cannot be made).
 void settings_GetUserPath(const char* pFileName, char* pBuf, s32 BufSize);

@@ -32,6 +32,7 @@
 // their field; every float a getter delivers is a finite number (a field
 // holding one is not delivered: the caller keeps its default).
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Quendle/Auxiliary/Parsing/ValueRange.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -234,10 +235,7 @@ bool bin_in::OpenFile(const char* pFileName)
     m_SkippedTables = 0;
     m_bCutShort = false;
     m_LastError[0] = 0;
-    const char* pName = pFileName ? pFileName : "(NULL)";
-    s32 NameLen = q_strlen(pName);
-    q_strncpy(m_FileName, pName + (NameLen > 63 ? NameLen - 63 : 0), 63);
-    m_FileName[63] = 0;
+    parse_KeepPath(m_FileName, static_cast<s32>(sizeof(m_FileName)), pFileName ? pFileName : "(NULL)");
     if (!pFileName)
         return false;
     m_pFile = q_fopen(pFileName, "rb");

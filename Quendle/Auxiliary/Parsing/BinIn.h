@@ -61,6 +61,8 @@ public:
     // The last refusal's text (without the file name), "" when none; kept
     // after CloseFile, as are the two counts above, until the next open.
     const char* GetLastError() const { return m_LastError; }
+    // The file's name as the messages give it (from the last OpenFile).
+    const char* GetFileName() const { return m_FileName; }
     // The record at the read position; false when it does not fit the file
     // or its fields do not tile it.
     BININ_INLINE bool ReadFields();
@@ -204,7 +206,7 @@ private:
     void DropLayout();
 
     Q_FILE* m_pFile = nullptr;
-    char m_FileName[64] = {};
+    char m_FileName[1024] = {}; // parse_KeepPath: whole, or its start and its end
     s32 m_Length = 0;
     s32 m_Pos = 0;
     u8* m_pCache = nullptr;

@@ -90,11 +90,14 @@ bool text_in::OpenFile(const char* pFileName)
     return true;
 }
 
-bool text_in::OpenFile(Q_FILE* pFile)
+bool text_in::OpenFile(Q_FILE* pFile, const char* pName)
 {
     CloseFile();
     m_Tokenizer.SetDelimiters(TEXTIN_DELIMITERS);
-    if (!m_Tokenizer.OpenFile(pFile, false))
+    const bool bOpen = m_Tokenizer.OpenFile(pFile, false);
+    if (pName)
+        m_Tokenizer.SetName(pName);
+    if (!bOpen)
         return ReportError("Unable to open file");
     return true;
 }
@@ -190,6 +193,9 @@ bool text_in::ReadHeader()
         if (m_Tokenizer.Read() != TOKEN_NUMBER)
             return ReportError("After : specting an integer but found something else");
         s32 Count = m_Tokenizer.GetTokenInt();
+        if (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_RANGE)
+            return ReportError("Section %s has a record count %s beyond the 32-bit integers", m_HeaderName,
+                               q_printable(m_Tokenizer.GetTokenText()).Get());
         if (Count < 0)
             return ReportError("Section %s has a negative record count %d", m_HeaderName, Count);
         m_HeaderCount = Count;
@@ -414,7 +420,7 @@ PARSE_INLINE bool text_in::ReadRecordHeld()
         const field_decl& Decl = m_pFields[f];
         field_values& Val = m_pValues[f];
         Val.nF = Val.nD = Val.nS = Val.nG = 0;
-        Val.bNonFinite = false;
+        Val.bRefused = false;
         for (s32 l = 0; l < Decl.nTypes; ++l)
         {
             // Blanks, and line comments (a writer puts its column names in
@@ -507,12 +513,13 @@ bool text_in::ReadRecordTokens()
         const field_decl& Decl = m_pFields[f];
         field_values& Val = m_pValues[f];
         Val.nF = Val.nD = Val.nS = Val.nG = 0;
-        Val.bNonFinite = false;
+        Val.bRefused = false;
         for (s32 l = 0; l < Decl.nTypes; ++l)
         {
             // A number's value is all a record takes from it (its text is
-            // printed only for a float that is not finite, which a number
-            // read without its text never is).
+            // printed only for a float that is not finite or a number beyond
+            // the 32-bit integers, which a number read without its text
+            // never is).
             s32 Type = m_Tokenizer.ReadValue();
             switch (Decl.Types[l])
             {
@@ -520,11 +527,18 @@ bool text_in::ReadRecordTokens()
                 if (Type != TOKEN_NUMBER)
                     return ReportError("Expecting a FLOAT but found something else");
                 Val.F[Val.nF++] = m_Tokenizer.GetTokenFloat();
-                if (!std::isfinite(Val.F[Val.nF - 1]) && !Val.bNonFinite)
+                if (!std::isfinite(Val.F[Val.nF - 1]) && !Val.bRefused)
                 {
                     // The getters leave the caller's default in place.
-                    Val.bNonFinite = true;
+                    Val.bRefused = true;
                     ReportError("Record %d: field %s holds %s, not a finite number; it is not read",
+                                m_RecordsRead + 1, DeclName(f), q_printable(m_Tokenizer.GetTokenText()).Get());
+                }
+                // A whole part beyond 32 bits wrapped: the float is not the text's value.
+                else if ((m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_WRAPPED) && !Val.bRefused)
+                {
+                    Val.bRefused = true;
+                    ReportError("Record %d: field %s holds %s, beyond the 32-bit integers; it is not read",
                                 m_RecordsRead + 1, DeclName(f), q_printable(m_Tokenizer.GetTokenText()).Get());
                 }
                 break;
@@ -532,6 +546,16 @@ bool text_in::ReadRecordTokens()
                 if (Type != TOKEN_NUMBER)
                     return ReportError("Expecting a INTEGER but found something else");
                 Val.D[Val.nD++] = m_Tokenizer.GetTokenInt();
+                if (m_Tokenizer.GetTokenFlags() & TOKEN_FLAG_RANGE)
+                {
+                    // Never delivered; kept saturated for the tools' listings, not wrapped.
+                    Val.D[Val.nD - 1] = m_Tokenizer.GetTokenText()[0] == '-' ? static_cast<s32>(0x80000000u) : 0x7FFFFFFF;
+                    if (Val.bRefused)
+                        break;
+                    Val.bRefused = true;
+                    ReportError("Record %d: field %s holds %s, beyond the 32-bit integers; it is not read",
+                                m_RecordsRead + 1, DeclName(f), q_printable(m_Tokenizer.GetTokenText()).Get());
+                }
                 break;
             case TEXTIN_TYPE_STRING:
             {
@@ -672,7 +696,7 @@ bool text_in::GetField(const char* pFieldText, ...)
         return false;
     const field_decl& Decl = m_pFields[Index];
     const field_values& Val = m_pValues[Index];
-    if (Val.bNonFinite)
+    if (Val.bRefused)
     {
         m_CallIndex++;
         return false;
@@ -712,7 +736,7 @@ bool text_in::GetFieldAsString(const char* pFieldText, ...)
         return false;
     const field_decl& Decl = m_pFields[Index];
     const field_values& Val = m_pValues[Index];
-    if (Val.bNonFinite)
+    if (Val.bRefused)
     {
         m_CallIndex++;
         return false;

@@ -57,8 +57,8 @@ public:
     // A named file, read through the tokenizer's 1 MB window.
     bool OpenFile(const char* pFileName);
     // The rest of an open file, read into memory at once (the caller keeps
-    // the file).
-    bool OpenFile(Q_FILE* pFile);
+    // the file); pName names it in the messages.
+    bool OpenFile(Q_FILE* pFile, const char* pName = nullptr);
     // A copy of a block of text.
     bool OpenMemory(const void* pData, s32 Size);
     void CloseFile();
@@ -75,8 +75,10 @@ public:
     // one destination per letter: f32*, s32*, char* of at least 256 bytes,
     // or u32[2] (low word, high word) for a GUID. Every record of a section
     // must make the same calls in the same order. A field with a float that
-    // is not a finite number was logged when its record was read and is not
-    // delivered (false; the typed getters below likewise).
+    // is not a finite number, or a number beyond the 32-bit integers where an
+    // integer is asked (or an integer text beyond them anywhere), was logged
+    // when its record was read and is not delivered (false, the destinations
+    // untouched; the typed getters below likewise): it is never wrapped.
     bool GetField(const char* pFieldText, ...);
     // The same with every value delivered as text into char buffers of at
     // least 256 bytes ("%f", "%d", strings as they are, GUIDs "%08X:%08X").
@@ -123,6 +125,8 @@ public:
     // (one for a section without fields): a bound for the declared count.
     s32 GetRecordRoom() const { return m_RecordRoom; }
     s32 GetLine() const { return m_Tokenizer.GetLine(); }
+    // The file's name as the messages give it ("" for a block of memory).
+    const char* GetFileName() const { return m_Tokenizer.GetFileName(); }
 
     // Every failure goes through here: the message is kept as the last error,
     // counted and sent to the debug output with the file and line. Returns
@@ -155,7 +159,7 @@ private:
         s32 D[TEXTIN_MAX_TYPES];
         u32 G[2];
         s32 nF, nD, nS, nG;
-        bool bNonFinite; // a float of the field is no finite number: not delivered
+        bool bRefused; // a value of the field is no finite number or no 32-bit integer: not delivered
     };
     struct string_slot
     {
@@ -184,7 +188,7 @@ private:
     s32 FloatCall(const char* pName, s32 n);
     s32 IntCall(const char* pName, s32 n);
     bool DeliverFloats(s32 Index, f32* pOut, s32 n);
-    void DeliverInts(s32 Index, s32* pOut, s32 n);
+    bool DeliverInts(s32 Index, s32* pOut, s32 n);
     static void FillString(char* pStr, const char* pText, s32 Len, s32 MaxLen);
 
     bool BoundRecordCount();
@@ -296,19 +300,24 @@ TEXTIN_INLINE bool text_in::DeliverFloats(s32 Index, f32* pOut, s32 n)
 {
     const field_values& Val = m_pValues[Index];
     m_CallIndex++;
-    if (Val.bNonFinite)
+    if (Val.bRefused)
         return false;
     for (s32 i = 0; i < n; ++i)
         pOut[i] = i < Val.nF ? Val.F[i] : 0.0f;
     return true;
 }
 
-TEXTIN_INLINE void text_in::DeliverInts(s32 Index, s32* pOut, s32 n)
+// The same for integers; false, with nothing delivered, when one of them
+// was no 32-bit integer.
+TEXTIN_INLINE bool text_in::DeliverInts(s32 Index, s32* pOut, s32 n)
 {
     const field_values& Val = m_pValues[Index];
+    m_CallIndex++;
+    if (Val.bRefused)
+        return false;
     for (s32 i = 0; i < n; ++i)
         pOut[i] = i < Val.nD ? Val.D[i] : 0;
-    m_CallIndex++;
+    return true;
 }
 
 // As q_strncpy fills MaxLen - 1 bytes and a zero: Len (below MaxLen)
@@ -371,10 +380,9 @@ TEXTIN_INLINE bool text_in::GetVector3(const char* pName, vector3& V)
 TEXTIN_INLINE bool text_in::GetColor(const char* pName, qcolor& C)
 {
     const s32 Index = IntCall(pName, 4);
-    if (Index < 0)
-        return false;
     s32 D[4];
-    DeliverInts(Index, D, 4);
+    if (Index < 0 || !DeliverInts(Index, D, 4))
+        return false;
     C.R = static_cast<u8>(D[0]);
     C.G = static_cast<u8>(D[1]);
     C.B = static_cast<u8>(D[2]);
@@ -391,10 +399,7 @@ TEXTIN_INLINE bool text_in::GetF32(const char* pName, f32& F)
 TEXTIN_INLINE bool text_in::GetS32(const char* pName, s32& I)
 {
     const s32 Index = IntCall(pName, 1);
-    if (Index < 0)
-        return false;
-    DeliverInts(Index, &I, 1);
-    return true;
+    return Index >= 0 && DeliverInts(Index, &I, 1);
 }
 
 TEXTIN_INLINE bool text_in::GetString(const char* pName, char* pStr, s32 MaxLen)
@@ -467,10 +472,9 @@ TEXTIN_INLINE bool text_in::GetQuaternion(const char* pName, quaternion& Q)
 TEXTIN_INLINE bool text_in::GetBool(const char* pName, qbool& B)
 {
     const s32 Index = IntCall(pName, 1);
-    if (Index < 0)
-        return false;
     s32 I;
-    DeliverInts(Index, &I, 1);
+    if (Index < 0 || !DeliverInts(Index, &I, 1))
+        return false;
     B = I;
     return true;
 }

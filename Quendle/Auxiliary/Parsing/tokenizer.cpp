@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "Quendle/Auxiliary/Parsing/ValueRange.h"
 #include "Quendle/Auxiliary/Parsing/parsing_local.h"
 #include "Quendle/Auxiliary/Parsing/tokenizer_inline.h"
 #include "q_debug.h"
@@ -41,10 +42,7 @@ tokenizer::~tokenizer()
 
 void tokenizer::SetName(const char* pFileName)
 {
-    s32 Len = q_strlen(pFileName);
-    const char* pStart = pFileName + (Len > TOKENIZER_MAX_NAME ? Len - TOKENIZER_MAX_NAME : 0);
-    q_strncpy(m_FileName, pStart, TOKENIZER_MAX_NAME);
-    m_FileName[TOKENIZER_MAX_NAME] = 0;
+    parse_KeepPath(m_FileName, TOKENIZER_MAX_NAME + 1, pFileName);
 }
 
 bool tokenizer::OpenCommon(s32 Size)
@@ -63,6 +61,8 @@ bool tokenizer::OpenFile(const char* pFileName)
     CloseFile();
     if (!pFileName)
         return false;
+    // Named first, so a file that cannot be opened is named in the messages.
+    SetName(pFileName);
     Q_FILE* pFile = q_fopen(pFileName, "rb");
     if (!pFile)
         return false;
@@ -85,7 +85,6 @@ bool tokenizer::OpenFile(const char* pFileName)
     m_bOwnsFile = true;
     m_bWindow = true;
     m_FileOffset = 0;
-    SetName(pFileName);
     return OpenCommon(Length);
 }
 
@@ -411,13 +410,36 @@ void tokenizer::AppendText(s32& Len, const u8* p, s32 n)
         m_Flags |= TOKEN_FLAG_CUT;
 }
 
+// A number's text as q_atoi and q_atof read its whole part (blanks, a sign,
+// digits): whether that part fits where they take it. q_atoi wraps the value
+// in 32 bits; q_atof takes the digits as a signed 32-bit value before the
+// sign, so 2147483648 does not fit it even after a '-'.
+static bool tokenizer_WholeFits(const char* p, bool bFloat)
+{
+    while (q_isspace(*p))
+        ++p;
+    const bool bNegative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    u64 v = 0;
+    for (; q_isdigit(*p); ++p)
+        if ((v = v * 10u + static_cast<u64>(*p - '0')) > 2147483648ull)
+            return false;
+    return v <= 2147483647ull || (bNegative && !bFloat);
+}
+
 void tokenizer::ConvertNumber(bool bFloat)
 {
     m_bFloat = bFloat;
+    // A text cut at the token's size counts as the number it began.
+    if (!tokenizer_WholeFits(m_Text, bFloat))
+        m_Flags |= TOKEN_FLAG_RANGE | TOKEN_FLAG_WRAPPED;
     if (bFloat)
     {
         m_Float = q_atof(m_Text);
         m_Int = parse_TruncToS32(m_Float);
+        if (!(m_Float >= -2147483648.0f && m_Float < 2147483648.0f))
+            m_Flags |= TOKEN_FLAG_RANGE;
     }
     else
     {
@@ -448,6 +470,8 @@ void tokenizer::ReadHexText()
         else
             break;
         AddChar(Len, q_toupper(c));
+        if (Value >> 28)
+            m_Flags |= TOKEN_FLAG_RANGE | TOKEN_FLAG_WRAPPED; // a ninth significant digit: the value wraps
         Value = Value * 16u + static_cast<u32>(Digit);
         m_Pos++;
     }

@@ -24,12 +24,20 @@ enum
 {
     TOKEN_FLAG_CUT = 0x1,          // longer than TOKENIZER_MAX_TOKEN characters; the rest was consumed
     TOKEN_FLAG_UNTERMINATED = 0x2, // a quoted string ran to the end of the data
+    // A number whose integer value is not its text's: one that wrapped (see
+    // below), or a float text whose truncation does not fit 32 bits (its
+    // integer value is 0x80000000).
+    TOKEN_FLAG_RANGE = 0x4,
+    // A number whose values are neither its text's: its whole part wrapped in
+    // 32 bits (an integer text beyond -2147483648..2147483647, a hexadecimal
+    // one beyond 32 bits, a float text of a whole part beyond 2147483647).
+    TOKEN_FLAG_WRAPPED = 0x8,
 };
 
 constexpr s32 TOKENIZER_MAX_TOKEN = 1023;      // characters of one token's text
 constexpr s32 TOKENIZER_WINDOW = 1048576;      // bytes of the file window
 constexpr s32 TOKENIZER_MAX_DELIMITERS = 15;
-constexpr s32 TOKENIZER_MAX_NAME = 63;         // last characters of the file name kept
+constexpr s32 TOKENIZER_MAX_NAME = 1023;       // characters of the file name kept (parse_KeepPath)
 
 class tokenizer
 {
@@ -42,6 +50,8 @@ public:
     // Opens a named file ("rb") and reads it through the window. False when it
     // cannot be opened.
     bool OpenFile(const char* pFileName);
+    // The name messages give the data (the named file's by default).
+    void SetName(const char* pFileName);
     // The rest of an open file from its current position: through the window
     // (bWindow) or read into memory at once. The caller keeps owning the file.
     bool OpenFile(Q_FILE* pFile, bool bWindow);
@@ -128,7 +138,6 @@ private:
     template <bool bText>
     bool ReadNumberInMemory(const u8* p, const u8* pEnd);
     void LoadWindow(s32 Index);
-    void SetName(const char* pFileName);
     bool OpenCommon(s32 Size);
 
     // Data.

@@ -278,8 +278,9 @@ PARSE_INLINE void tokenizer::SetDelimiterToken(u8 c)
 // value as the general reader gives it (computed as q_atof or q_atoi
 // computes it from the text). Nullptr, with nothing set, for any other form
 // (an exponent, a second point or sign, a number that might go on past the
-// bytes held, or one longer than the token text); the general reader then
-// reads it.
+// bytes held, one longer than the token text, or one of more than nine
+// digits before its point, whose integer value might not fit 32 bits); the
+// general reader then reads it.
 PARSE_INLINE const u8* tokenizer_UsualNumber(const u8* p, const u8* pEnd, const u8* pClass, f32& Float, s32& Int,
                                              bool& bFloatOut)
 {
@@ -300,7 +301,10 @@ PARSE_INLINE const u8* tokenizer_UsualNumber(const u8* p, const u8* pEnd, const 
     else
 #endif
     {
+        const u8* pWhole = q;
         q = tokenizer_Digits(q, pEnd, Whole);
+        if (q - pWhole > 9)
+            return nullptr;
         if (q < pEnd && *q == '.')
         {
             bFloat = true;

@@ -286,6 +286,12 @@ u64 eng_GetFrameNumber(); // page flips since start
 // holds the finished frame (captures of recorded runs read it here).
 typedef void (*eng_flip_observer)(u64 Frame);
 void eng_SetFlipObserver(eng_flip_observer Observer); // NULL: none
+// The program's last words when the display's connection breaks (the X
+// server went away): it writes what it keeps and prints its figures, and
+// returns its exit status. The process then ends at once (status 1 when it
+// returned 0): the display can neither be used nor shut down any more.
+typedef s32 (*eng_display_lost_fn)();
+void eng_SetDisplayLostHandler(eng_display_lost_fn Handler); // NULL: none
 void eng_PrintFrameStats();
 void eng_SetInfoText(const char* pText);
 void eng_SetBackColor(u32 Color);

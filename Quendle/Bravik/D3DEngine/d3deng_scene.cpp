@@ -146,6 +146,11 @@ void eng_SetFlipObserver(eng_flip_observer Observer)
     s_pFlipObserver = Observer;
 }
 
+void eng_SetDisplayLostHandler(eng_display_lost_fn Handler)
+{
+    gldisplay_SetLostHandler(Handler);
+}
+
 u64 eng_GetFrameNumber()
 {
     return s_EngFrameNumber;

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "q_debug.h"
+#include "q_file.h"
 #include "q_memory.h"
 #include "q_plus.h"
 
@@ -359,21 +359,17 @@ s32 io_device_dvd::OpenFile(const char* pName, io_device_file* pFile)
     char Host[512];
     if (!io_ResolvePath(m_Root, pName, false, Host, sizeof(Host), "io_device_dvd::OpenFile"))
         return 0;
-    std::FILE* f = std::fopen(Host, "rb");
+    // Regular files only, and the open never waits (a named pipe in the
+    // data): anything else is refused with a line naming it.
+    std::FILE* f = q_OpenRegularFile(Host, "rb");
     if (!f)
         return 0;
-    struct stat St;
-    if (fstat(fileno(f), &St) != 0 || !S_ISREG(St.st_mode))
-    {
-        std::fclose(f);
-        return 0;
-    }
     long End = -1;
     if (std::fseek(f, 0, SEEK_END) == 0)
         End = std::ftell(f);
     if (End < 0 || End > 0x7FFFFFFF || std::fseek(f, 0, SEEK_SET) != 0)
     {
-        // Folders open as files but have no length; offsets are 32-bit.
+        // Offsets are 32-bit.
         std::fclose(f);
         if (End > 0x7FFFFFFF)
             q_DebugMsg("io_device_dvd::OpenFile - '%s' is larger than 2 GB\n", pName);

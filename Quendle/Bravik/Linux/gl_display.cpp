@@ -2,10 +2,13 @@
 #include "Quendle/Bravik/Linux/gl_display.h"
 
 #include "Quendle/Bravik/Linux/Import/lx_sdl_local.h"
+#include "Quendle/Bravik/Linux/X11/lx_x11.h"
 #include <dlfcn.h>
+#include <unistd.h>
 #include <link.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <vector>
@@ -17,6 +20,9 @@ struct gldisplay_window
 {
     SDL_Window* pWindow;
     u32 Magic;
+    // The window system's own size of the window (an X11 window's), asked
+    // at most once a frame: 0 until asked again.
+    s32 SystemWidth = 0, SystemHeight = 0;
 };
 
 static const u32 GLDISPLAY_MAGIC = 0x574E4457u; // "WDNW"
@@ -66,6 +72,27 @@ static SDL_Window* gldisplay_Get(HWND hWnd)
     return hWnd->pWindow;
 }
 
+static s32 (*s_pLostHandler)() = nullptr;
+
+void gldisplay_SetLostHandler(s32 (*pHandler)())
+{
+    s_pLostHandler = pHandler;
+}
+
+// The window system's connection broke (the X server went away): nothing of
+// the display can be used or shut down any more, so the program ends here,
+// with the program's last words and never through the exit handlers (one of
+// them stops the display, which would wait on the dead connection for good).
+[[noreturn]] static void gldisplay_ConnectionLost(const char* pName)
+{
+    fprintf(stderr, "The connection to the display %s was lost: the program ends.\n", pName);
+    fflush(stderr);
+    s32 Status = s_pLostHandler ? s_pLostHandler() : 1;
+    fflush(stdout);
+    fflush(stderr);
+    _exit(Status != 0 ? Status : 1);
+}
+
 HWND gldisplay_CreateWindow(const char* pTitle, s32 X, s32 Y, s32 Width, s32 Height, u32 Flags)
 {
     if (!gldisplay_Init())
@@ -103,6 +130,7 @@ HWND gldisplay_CreateWindow(const char* pTitle, s32 X, s32 Y, s32 Width, s32 Hei
     pRecord->Magic = GLDISPLAY_MAGIC;
     SDL_SetWindowData(pWindow, "gldisplay", pRecord);
     gldisplay_Live().insert(pRecord);
+    lxx11_OnConnectionLost(pWindow, gldisplay_ConnectionLost);
     return pRecord;
 }
 
@@ -126,7 +154,20 @@ void gldisplay_GetClientSize(HWND hWnd, s32* pWidth, s32* pHeight)
 {
     s32 w = 0, h = 0;
     if (SDL_Window* pWindow = gldisplay_Get(hWnd))
-        SDL_GL_GetDrawableSize(pWindow, &w, &h);
+    {
+        // The window system's size wins over SDL's: SDL gives a full-screen
+        // window its display mode's size even where nothing resized it (no
+        // window manager), and the picture must fit the window there is.
+        if (hWnd->SystemWidth <= 0 && !lxx11_GetWindowSize(pWindow, &hWnd->SystemWidth, &hWnd->SystemHeight))
+            hWnd->SystemWidth = hWnd->SystemHeight = -1;
+        if (hWnd->SystemWidth > 0)
+        {
+            w = hWnd->SystemWidth;
+            h = hWnd->SystemHeight;
+        }
+        else
+            SDL_GL_GetDrawableSize(pWindow, &w, &h);
+    }
     if (pWidth)
         *pWidth = w;
     if (pHeight)
@@ -154,6 +195,7 @@ void gldisplay_SetWindowRect(HWND hWnd, s32 X, s32 Y, s32 Width, s32 Height)
 {
     if (SDL_Window* pWindow = gldisplay_Get(hWnd))
     {
+        hWnd->SystemWidth = 0;
         SDL_SetWindowSize(pWindow, Width, Height);
         SDL_SetWindowPosition(pWindow, X, Y);
     }
@@ -164,6 +206,7 @@ bool gldisplay_SetFullscreen(HWND hWnd, bool bFullscreen, u32 Width, u32 Height)
     SDL_Window* pWindow = gldisplay_Get(hWnd);
     if (!pWindow)
         return false;
+    hWnd->SystemWidth = 0;
     if (bFullscreen)
     {
         SDL_DisplayMode Want = {SDL_PIXELFORMAT_RGB888, (s32)Width, (s32)Height, 0, NULL}, Got;
@@ -232,12 +275,23 @@ void gldisplay_ShowSystemCursor(bool bShow)
 
 void gldisplay_GetCursorPos(HWND hWnd, s32* pScreenX, s32* pScreenY, s32* pClientX, s32* pClientY)
 {
-    s32 gx = 0, gy = 0, cx = 0, cy = 0;
-    SDL_GetGlobalMouseState(&gx, &gy);
-    if (SDL_Window* pWindow = gldisplay_Get(hWnd))
-    {
-        s32 wx, wy;
+    s32 gx = 0, gy = 0, cx = 0, cy = 0, wx = 0, wy = 0;
+    SDL_Window* pWindow = gldisplay_Get(hWnd);
+    if (pWindow)
         SDL_GetWindowPosition(pWindow, &wx, &wy);
+    if (pWindow && SDL_GetMouseFocus() == pWindow)
+    {
+        // The pointer over our window is where the window's own motion
+        // events put it. The window system's global pointer is not asked:
+        // X11's is cached until a raw-input event comes, which a pointer
+        // moved by another program or a remote desktop may never send.
+        SDL_GetMouseState(&cx, &cy);
+        gx = cx + wx;
+        gy = cy + wy;
+    }
+    else
+    {
+        SDL_GetGlobalMouseState(&gx, &gy);
         cx = gx - wx;
         cy = gy - wy;
     }
@@ -320,7 +374,10 @@ void gldisplay_MakeCurrent(HWND hWnd, void* pContext)
 void gldisplay_Swap(HWND hWnd)
 {
     if (SDL_Window* pWindow = gldisplay_Get(hWnd))
+    {
         SDL_GL_SwapWindow(pWindow);
+        hWnd->SystemWidth = 0; // asked again in the next frame
+    }
 }
 
 void gldisplay_SetSwapInterval(s32 Interval)
@@ -507,6 +564,13 @@ bool gldisplay_PollEvent(gldisplay_event* pEvent)
                     pEvent->Type = GLDISPLAY_EVENT_RESIZED;
                     pEvent->Width = e.window.data1;
                     pEvent->Height = e.window.data2;
+                    // The size the window really has (SDL's is the display
+                    // mode's for a full-screen window, resized or not).
+                    if (gldisplay_Get(pEvent->hWnd))
+                    {
+                        pEvent->hWnd->SystemWidth = 0;
+                        gldisplay_GetClientSize(pEvent->hWnd, &pEvent->Width, &pEvent->Height);
+                    }
                     return true;
                 case SDL_WINDOWEVENT_MOVED:
                     pEvent->Type = GLDISPLAY_EVENT_MOVED;

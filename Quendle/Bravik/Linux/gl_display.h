@@ -15,6 +15,12 @@ void gldisplay_Kill();
 #define GLDISPLAY_HIDDEN 0x4u
 #define GLDISPLAY_BORDERLESS 0x8u
 
+// What the program says when the window system's connection breaks (the X
+// server went away): its last words (settings, figures) and its exit status.
+// The process then ends at once with that status (1 when it is 0), without
+// the exit handlers; with no handler, with status 1.
+void gldisplay_SetLostHandler(s32 (*pHandler)());
+
 // Creates a window with a client area of Width x Height at (X, Y) (-1 = centred).
 HWND gldisplay_CreateWindow(const char* pTitle, s32 X, s32 Y, s32 Width, s32 Height, u32 Flags);
 void gldisplay_DestroyWindow(HWND hWnd);

@@ -1,12 +1,15 @@
 #include "q_file.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "q_context.h"
+#include "q_debug.h"
 #include "q_plus.h"
 #include "q_string.h"
 #include "q_threads.h"
@@ -42,16 +45,8 @@ inline FILE* qfile_Std(Q_FILE* pFile) { return reinterpret_cast<FILE*>(pFile); }
 
 Q_FILE* qfile_DefaultOpen(const char* pFileName, const char* pMode)
 {
-    // 't' asks for text mode elsewhere; here text and binary are the same and
-    // text files are written with line feeds only.
-    char Mode[8];
-    s32 n = 0;
-    for (const char* p = pMode; *p && n < 7; ++p)
-        if (*p != 't')
-            Mode[n++] = *p;
-    Mode[n] = 0;
     qstdio_scope Lock;
-    return reinterpret_cast<Q_FILE*>(std::fopen(pFileName, Mode));
+    return reinterpret_cast<Q_FILE*>(q_OpenRegularFile(pFileName, pMode));
 }
 
 void qfile_DefaultClose(Q_FILE* pFile)
@@ -129,6 +124,20 @@ void qfile_DefaultPrintXY(const char* pText, s32 Column, s32 Row)
     std::fflush(stdout);
 }
 
+// What a name that is no regular file is, for the refusal.
+const char* qfile_KindOf(mode_t Mode)
+{
+    if (S_ISDIR(Mode))
+        return "a folder";
+    if (S_ISFIFO(Mode))
+        return "a named pipe";
+    if (S_ISCHR(Mode) || S_ISBLK(Mode))
+        return "a device";
+    if (S_ISSOCK(Mode))
+        return "a socket";
+    return "no regular file";
+}
+
 q_open_file* qfile_FindEntry(const Q_FILE* pFile)
 {
     for (q_open_file& e : qfile_OpenFiles)
@@ -148,6 +157,87 @@ s32 qfile_ElementBytes(s32 Size, s32& Count)
     return Size * Count;
 }
 } // namespace
+
+std::FILE* q_OpenRegularFile(const char* pFileName, const char* pMode, const char** ppWhy)
+{
+    if (ppWhy)
+        *ppWhy = nullptr;
+    if (!pFileName || !pMode || !pMode[0])
+    {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // The open flags of fopen's modes; 't' asks for text mode elsewhere, and
+    // here text and binary are the same (text is written with line feeds).
+    const bool bPlus = std::strchr(pMode, '+') != nullptr;
+    int Flags;
+    switch (pMode[0])
+    {
+    case 'r': Flags = bPlus ? O_RDWR : O_RDONLY; break;
+    case 'w': Flags = (bPlus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': Flags = (bPlus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+    }
+    if (std::strchr(pMode, 'x'))
+        Flags |= O_EXCL;
+    char Mode[4] = {pMode[0], 0, 0, 0};
+    if (bPlus)
+        Mode[1] = '+';
+
+    // O_NONBLOCK: opening a named pipe would otherwise wait for its other end
+    // for good. The kind is taken from the descriptor that was opened, so
+    // nothing can swap the name between the check and the use.
+    const char* pKind = nullptr;
+    const int Fd = ::open(pFileName, Flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (Fd < 0)
+    {
+        // A named pipe with no reader (opened for writing) or a folder opened
+        // for writing fail before there is a descriptor: say what they are.
+        const int Error = errno;
+        struct stat St;
+        if ((Error != ENXIO && Error != EISDIR) || ::stat(pFileName, &St) != 0 || S_ISREG(St.st_mode))
+        {
+            errno = Error;
+            return nullptr;
+        }
+        pKind = qfile_KindOf(St.st_mode);
+    }
+    else
+    {
+        struct stat St;
+        if (::fstat(Fd, &St) != 0)
+        {
+            const int Error = errno;
+            ::close(Fd);
+            errno = Error;
+            return nullptr;
+        }
+        if (!S_ISREG(St.st_mode))
+        {
+            pKind = qfile_KindOf(St.st_mode);
+            ::close(Fd);
+        }
+    }
+    if (pKind)
+    {
+        if (ppWhy)
+            *ppWhy = pKind;
+        else
+            q_DebugMsg("q_fopen: \"%s\" is %s, not a regular file: refused\n", pFileName, pKind);
+        errno = EINVAL;
+        return nullptr;
+    }
+    // A regular file never waits: the flag only mattered for the open.
+    ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(Fd, Mode);
+    if (!f)
+    {
+        const int Error = errno;
+        ::close(Fd);
+        errno = Error;
+    }
+    return f;
+}
 
 void q_FileInit()
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
 
 #include "q_types.h"
 
@@ -49,6 +50,13 @@ q_print_fn q_GetPrintHook();
 q_printxy_fn q_GetPrintXYHook();
 
 Q_FILE* q_fopen(const char* pFileName, const char* pMode);
+// The host open under the default hook and the platform's file device: as
+// fopen with pMode, but it never waits and hands out regular files only. The
+// open does not block on a named pipe, and a folder, named pipe, device or
+// socket is refused: *ppWhy (when given) then says what the name is ("a
+// named pipe"); without ppWhy the refusal is one logged line naming the file.
+// NULL too when the file does not open (errno says why, *ppWhy stays NULL).
+std::FILE* q_OpenRegularFile(const char* pFileName, const char* pMode, const char** ppWhy = nullptr);
 void q_fclose(Q_FILE* pFile);
 // Whole elements read / written.
 s32 q_fread(void* pBuffer, s32 Size, s32 Count, Q_FILE* pFile);

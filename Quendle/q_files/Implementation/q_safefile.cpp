@@ -125,12 +125,13 @@ void q_SafeRemoveStale(const char* pPath)
     char Temp[SAFEFILE_PATH_SIZE];
     if (!pPath)
         return;
-    // unlink, not remove: a folder of that name is never taken away.
-    if (q_SafeTempName(pPath, Temp, sizeof(Temp)))
-        ::unlink(Temp);
+    // unlink, not remove: a folder of that name is never taken away, and a
+    // link goes without what it points to.
+    if (q_SafeTempName(pPath, Temp, sizeof(Temp)) && ::unlink(Temp) == 0)
+        q_DebugMsg("q_SafeRemoveStale: removed \"%s\", left by a run stopped while writing \"%s\"\n", Temp, pPath);
     const s32 n = q_sprintf(Temp, sizeof(Temp), "%s.tmp", pPath);
-    if (n > 0 && n < (s32)sizeof(Temp))
-        ::unlink(Temp);
+    if (n > 0 && n < (s32)sizeof(Temp) && ::unlink(Temp) == 0)
+        q_DebugMsg("q_SafeRemoveStale: removed \"%s\", left by a run stopped while writing \"%s\"\n", Temp, pPath);
 }
 
 bool q_IsSafeTempOf(const char* pFileName, const char* pExtension)

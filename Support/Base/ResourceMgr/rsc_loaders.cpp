@@ -47,7 +47,7 @@ public:
     {
         qcontext Scope("static_textin_loader::Load");
         text_in* pReader = new text_in;
-        if (!pReader->OpenFile(pFile))
+        if (!pReader->OpenFile(pFile, pPath))
             q_DebugMsg("Fail loading a textfile - %s\n", pPath);
         return pReader;
     }

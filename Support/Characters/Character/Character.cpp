@@ -6,6 +6,7 @@
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/CollisionMgr/PolyCache.h"
+#include "q_context.h"
 #include "q_debug.h"
 #include "q_hooktable.h"
 #include "q_plus.h"
@@ -316,6 +317,7 @@ void CharacterObject::StopLipSync()
 
 void CharacterObject::OnAdvanceLogic(f32 DeltaTime)
 {
+    qcontext Scope("CharacterObject::OnAdvanceLogic");
     // The mouth follows the voice's lip-sync level; without one it rests.
     if (m_LipSyncVoice >= 0 && charvoice_HasLipSync(m_LipSyncVoice))
     {

@@ -7,6 +7,7 @@
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
+#include "q_context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,7 @@ static s32 chr_Sweep(CharacterObject* pChar, const vector3& Start, const vector3
 
 qbool CharacterObject::FindGround(const vector3& Pos, qbool bPreferWalkable, vector3* pOut, plane* pPlane)
 {
+    qcontext Scope("Character::FindGround");
     m_GroundGuid = 0;
     m_GroundSurface = CHARACTER_NO_SURFACE;
     m_GroundFlags = 0;
@@ -108,6 +110,7 @@ qbool CharacterObject::FindGround(const vector3& Pos, qbool bPreferWalkable, vec
 void CharacterObject::HandleMove(vector3& Pos, vector3 D, f32 Damping, f32 SlopeLimit, s32 Kind, qbool bPersonalSpace,
                                  qbool bStepOver)
 {
+    qcontext Scope("Character::HandleMove");
     m_LastHitGuid = 0;
     if (D.LengthSquared() < 0.0001f)
         return;
@@ -188,6 +191,7 @@ void CharacterObject::HandleMove(vector3& Pos, vector3 D, f32 Damping, f32 Slope
 
 qbool CharacterObject::HandleMoveStepOver(vector3& Pos, const vector3& D, f32 T, u32 FilterMask, u32 Mask)
 {
+    qcontext Scope("Character::HandleMoveStepOver");
     const vector3 P = Pos + D * T;
     const collision_record& Hit = g_CollisionMgr.GetRecord(0);
     if (Hit.Point.y >= P.y + 25.0f)
@@ -224,6 +228,7 @@ qbool CharacterObject::HandleMoveStepOver(vector3& Pos, const vector3& D, f32 T,
 
 void CharacterObject::SolvePersonalSpace(vector3& Pos)
 {
+    qcontext Scope("CharacterObject::SolvePersonalSpace");
     m_PersonalSpaceGuid = 0;
     const vector3 o = GetPosition();
     const bbox& MyBox = GetBBox();

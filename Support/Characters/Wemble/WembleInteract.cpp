@@ -17,11 +17,6 @@
 
 namespace
 {
-constexpr s32 WINT_SWITCH = 51;
-constexpr s32 WINT_CHEST = 36;
-constexpr s32 WINT_PEDESTAL = 49;
-constexpr s32 WINT_TRIGGER = 53;
-constexpr s32 WINT_RIGID = 5;
 constexpr f32 WINT_RANGE = 130.0f;
 constexpr f32 WINT_HOIST_RANGE = 80.0f;
 
@@ -42,9 +37,9 @@ qbool wint_Extra(s32 Type, object* pObj, const vector3& PlayerPos)
     const wemble_objects& O = wint_O();
     switch (Type)
     {
-    case WINT_SWITCH: return O.Switch_CanToggle ? O.Switch_CanToggle(pObj) : TRUE;
-    case WINT_TRIGGER: return O.Trigger_CanActivate ? O.Trigger_CanActivate(pObj, PlayerPos) : TRUE;
-    case WINT_RIGID: return O.IsHoistable ? O.IsHoistable(pObj) : FALSE;
+    case SWITCH_TYPE: return O.Switch_CanToggle ? O.Switch_CanToggle(pObj) : TRUE;
+    case TRIGGER_TYPE_ID: return O.Trigger_CanActivate ? O.Trigger_CanActivate(pObj, PlayerPos) : TRUE;
+    case RIGID_INSTANCE_TYPE: return O.IsHoistable ? O.IsHoistable(pObj) : FALSE;
     default: return TRUE;
     }
 }
@@ -60,7 +55,8 @@ s32 wemble::Interact_Collect(guid* pOut, s32 Max)
     s32 n = 0;
     // Triggers, load, music and ambient-audio triggers, switches, chests, save pedestals, NPCs,
     // rigid instances (hoistables) and push boxes.
-    for (s32 Type : {WINT_TRIGGER, 52, 64, 66, WINT_SWITCH, WINT_CHEST, WINT_PEDESTAL, NPC_TYPE_ID, WINT_RIGID, 37})
+    for (s32 Type : {TRIGGER_TYPE_ID, LOAD_TRIGGER_TYPE_ID, MUSIC_TRIGGER_TYPE_ID, AMBIENT_AUDIO_TRIGGER_TYPE_ID, SWITCH_TYPE,
+                      TREASURE_CHEST_TYPE, SAVE_PEDESTAL_TYPE, NPC_TYPE_ID, RIGID_INSTANCE_TYPE, PUSH_BOX_TYPE_ID})
     {
         const s32 Depth = g_ObjMgr.StartTypeLoop(Type);
         for (s32 Slot = g_ObjMgr.GetNextInTypeLoop(); Slot >= 0 && n < Max; Slot = g_ObjMgr.GetNextInTypeLoop())
@@ -167,11 +163,11 @@ qbool wemble::Interact_Activate(guid Candidate)
         return FALSE;
     switch (pObj->GetType())
     {
-    case WINT_SWITCH:
+    case SWITCH_TYPE:
         if (O.Switch_Toggle)
             O.Switch_Toggle(pObj);
         return TRUE;
-    case WINT_CHEST:
+    case TREASURE_CHEST_TYPE:
         if (O.Chest_IsOpen && O.Chest_IsOpen(pObj))
             return FALSE;
         if (O.Chest_GetLockLevel && O.Chest_GetLockLevel(pObj) > 0)
@@ -184,13 +180,13 @@ qbool wemble::Interact_Activate(guid Candidate)
         else if (O.Chest_Open)
             O.Chest_Open(pObj);
         return TRUE;
-    case WINT_PEDESTAL:
+    case SAVE_PEDESTAL_TYPE:
         if (!O.SaveKeyWentDown || !O.SaveKeyWentDown())
             return FALSE;
         if (O.SavePedestal_Activate)
             O.SavePedestal_Activate(pObj, GetPosition(), m_AnimPlayer.m_Yaw);
         return TRUE;
-    case WINT_TRIGGER:
+    case TRIGGER_TYPE_ID:
     {
         if (O.Trigger_CanActivate && !O.Trigger_CanActivate(pObj, GetPosition()))
             return FALSE;
@@ -215,7 +211,7 @@ qbool wemble::Interact_Activate(guid Candidate)
         }
         return FALSE;
     }
-    case WINT_RIGID:
+    case RIGID_INSTANCE_TYPE:
         if (!(O.IsHoistable && O.IsHoistable(pObj)))
             return FALSE;
         if (Hoist_IsBlocked(pObj->GetBBox().GetCenter(), GetBBox().GetCenter()))
@@ -234,7 +230,7 @@ void wemble::LockPick_Finished(qbool bPicked)
     const guid g = m_LockPickChestGuid;
     m_LockPickChestGuid = 0;
     object* pChest = g ? g_ObjMgr.LockObject(g) : nullptr;
-    if (!pChest || pChest->GetType() != WINT_CHEST || !bPicked)
+    if (!pChest || pChest->GetType() != TREASURE_CHEST_TYPE || !bPicked)
         return;
     const wemble_objects& O = wint_O();
     if (O.Chest_Open && !(O.Chest_IsOpen && O.Chest_IsOpen(pChest)))
@@ -265,31 +261,31 @@ qbool wemble::Interact_Update(const guid* Sel, s32 n)
     };
     {
         qcontext S("wemble::Switches_CheckForSwitches");
-        m_SwitchGuid = FindNearestInteractable(Sel, n, WINT_SWITCH, WINT_RANGE, 1.5707964f);
+        m_SwitchGuid = FindNearestInteractable(Sel, n, SWITCH_TYPE, WINT_RANGE, 1.5707964f);
         Used(Interact_Activate(m_SwitchGuid));
     }
     {
         qcontext S("wemble::Treasure_CheckForTreasureChests");
-        m_ChestGuid = FindNearestInteractable(Sel, n, WINT_CHEST, WINT_RANGE, 1.5707964f);
+        m_ChestGuid = FindNearestInteractable(Sel, n, TREASURE_CHEST_TYPE, WINT_RANGE, 1.5707964f);
         Used(Interact_Activate(m_ChestGuid));
     }
     Used(PushBox_CheckAndActivate(Sel, n));
     {
         qcontext S("wemble::Save_CheckForSavePedestal");
-        m_SavePedestalGuid = FindNearestInteractable(Sel, n, WINT_PEDESTAL, WINT_RANGE, 1.5707964f);
+        m_SavePedestalGuid = FindNearestInteractable(Sel, n, SAVE_PEDESTAL_TYPE, WINT_RANGE, 1.5707964f);
         Used(Interact_Activate(m_SavePedestalGuid));
     }
     Conversation_CheckForParticipants(Sel, n);
     Used(Conversation_CheckForStart());
     {
         qcontext S("wemble::Triggers_CheckForTriggers");
-        m_TriggerGuid = FindNearestInteractable(Sel, n, WINT_TRIGGER, WINT_RANGE, 1.5707964f);
+        m_TriggerGuid = FindNearestInteractable(Sel, n, TRIGGER_TYPE_ID, WINT_RANGE, 1.5707964f);
         Used(Interact_Activate(m_TriggerGuid));
     }
     if (m_CurrentState != STATE_HOISTING)
     {
         qcontext S("wemble::Hoistables_CheckForHoistables");
-        m_HoistableGuid = FindNearestInteractable(Sel, n, WINT_RIGID, WINT_HOIST_RANGE, 1.0471976f);
+        m_HoistableGuid = FindNearestInteractable(Sel, n, RIGID_INSTANCE_TYPE, WINT_HOIST_RANGE, 1.0471976f);
         Used(Interact_Activate(m_HoistableGuid));
     }
     // Only the chosen candidate keeps its marker.
@@ -313,13 +309,13 @@ void wemble::ShowInteractMarker(guid Candidate, const vector3& Offset)
     P.y = pObj->GetBBox().Max.y + 30.0f;
     if (O.IsInActiveView && !O.IsInActiveView(P + Offset))
         return;
-    if (pObj->GetType() == WINT_CHEST)
+    if (pObj->GetType() == TREASURE_CHEST_TYPE)
     {
         if (O.Chest_IsOpen && O.Chest_IsOpen(pObj))
             return;
         P.y += 40.0f;
     }
-    if (pObj->GetType() == WINT_TRIGGER && O.Trigger_CanActivate && !O.Trigger_CanActivate(pObj, GetPosition()))
+    if (pObj->GetType() == TRIGGER_TYPE_ID && O.Trigger_CanActivate && !O.Trigger_CanActivate(pObj, GetPosition()))
         return;
     O.AddExclamationMarker(P + Offset, Candidate);
 }

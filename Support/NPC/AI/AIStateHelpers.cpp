@@ -447,26 +447,25 @@ qbool aistate_GetField(prop_query* pOut, const char* pPath, const char* pStateNa
     return TRUE;
 }
 
-qbool aistate_ReadFloat(bin_in& In, const char* pKey, f32& Value, const char* pNPCName)
+parse_value_source aistate_Where(bin_in& In, const char* pScope, NPCObject* pNPC)
+{
+    return {pScope, In.GetFileName(), pNPC ? pNPC->GetLoadName() : nullptr};
+}
+
+qbool aistate_ReadFloat(bin_in& In, const char* pKey, f32& Value, NPCObject* pNPC)
 {
     f32 Read = 0.0f;
     if (!In.GetF32(pKey, Read))
         return FALSE;
     Value = Read;
-    if (Read > AISTATE_MAX_FLOAT || Read < -AISTATE_MAX_FLOAT)
-    {
-        Value = Read > 0.0f ? AISTATE_MAX_FLOAT : -AISTATE_MAX_FLOAT;
-        q_DebugMsg("AIState::ReadSettings: NPC \"%s\": %s %g is out of range, held to %g\n",
-                   q_printable(pNPCName ? pNPCName : "", 64).Get(), pKey, static_cast<f64>(Read),
-                   static_cast<f64>(Value));
-    }
+    parse_HoldF32(aistate_Where(In, "AIState::ReadSettings", pNPC), pKey, Value, -AISTATE_MAX_FLOAT,
+                  AISTATE_MAX_FLOAT);
     return TRUE;
 }
 
 qbool aistate_ReadFloat(bin_in& In, const char* pKey, f32& Value, StateController* pSC)
 {
-    NPCObject* pNPC = pSC ? pSC->GetOwner() : nullptr;
-    return aistate_ReadFloat(In, pKey, Value, pNPC ? pNPC->GetName() : nullptr);
+    return aistate_ReadFloat(In, pKey, Value, pSC ? pSC->GetOwner() : nullptr);
 }
 
 void aistate_ReadFields(bin_in& In, const aistate_fields& Fields, StateController* pSC)
@@ -512,13 +511,7 @@ s32 aistate_ReadCount(bin_in& In, const char* pKey, StateController* pSC)
 {
     s32 Count = 0;
     In.GetS32(pKey, Count);
-    const s32 Kept = aistate_ClampCount(Count);
-    if (Kept != Count)
-    {
-        NPCObject* pNPC = pSC ? pSC->GetOwner() : nullptr;
-        const char* pName = pNPC ? pNPC->GetName() : nullptr;
-        q_DebugMsg("AIState::ReadSettings: NPC \"%s\": %s %d held to %d\n",
-                   q_printable(pName ? pName : "", 64).Get(), pKey, Count, Kept);
-    }
-    return Kept;
+    parse_HoldS32(aistate_Where(In, "AIState::ReadSettings", pSC ? pSC->GetOwner() : nullptr), pKey, Count, 0,
+                  AISTATE_MAX_COUNT);
+    return Count;
 }

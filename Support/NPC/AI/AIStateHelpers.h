@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include "Quendle/Auxiliary/Parsing/ValueRange.h"
 #include "Support/NPC/AI/AIState.h"
 #include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "q_types.h"
@@ -186,15 +187,20 @@ qbool aistate_GetField(prop_query* pOut, const char* pPath, const char* pStateNa
 // Reads every field that has a settings key and a field in the record (floats
 // through aistate_ReadFloat).
 void aistate_ReadFields(bin_in& In, const aistate_fields& Fields, StateController* pSC);
+// Where a value of an NPC's level record is read, for the lines of
+// parse_HoldS32 and parse_HoldF32: the scope, the record's file and the NPC
+// (NPCObject::GetLoadName; none without one).
+parse_value_source aistate_Where(bin_in& In, const char* pScope, NPCObject* pNPC);
 // A float from an NPC's record, held to +-AISTATE_MAX_FLOAT; a value held back
-// is logged with the NPC (its name, or the controller's NPC) and the key.
+// is logged with the file, the NPC (or the controller's NPC) and the key.
 // False when the record has no such float (Value unchanged).
-qbool aistate_ReadFloat(bin_in& In, const char* pKey, f32& Value, const char* pNPCName);
+qbool aistate_ReadFloat(bin_in& In, const char* pKey, f32& Value, NPCObject* pNPC);
 qbool aistate_ReadFloat(bin_in& In, const char* pKey, f32& Value, StateController* pSC);
 // "<state name>\<display>" into Out.
 void aistate_PropertyPath(qstring& Out, const char* pStateName, const char* pDisplay);
 // A count from the NPC's record: 0 when absent or negative, at most
-// AISTATE_MAX_COUNT; a count held back is logged with the NPC and the key.
+// AISTATE_MAX_COUNT; a count held back is logged with the file, the NPC and
+// the key.
 s32 aistate_ReadCount(bin_in& In, const char* pKey, StateController* pSC);
 // A count from the editor, held the same way.
 s32 aistate_ClampCount(s32 Count);

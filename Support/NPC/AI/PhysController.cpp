@@ -210,7 +210,7 @@ void PhysController::Reset()
 
 void PhysController::OnImport(bin_in& In)
 {
-    const char* pWho = GetOwner() ? GetOwner()->GetName() : nullptr;
+    NPCObject* pWho = GetOwner();
     aistate_ReadFloat(In, "MinGroundDist", m_pGroundTweaks->MinGroundDist, pWho);
     aistate_ReadFloat(In, "MaxGroundDist", m_pGroundTweaks->MaxGroundDist, pWho);
     char Text[128] = {};

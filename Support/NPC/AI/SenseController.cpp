@@ -82,7 +82,7 @@ void SenseController::ReadSettings(bin_in& In)
     qbool bLos = TRUE;
     In.GetBool("DoLOS", bLos);
     m_Flags = bLos ? (m_Flags | SENSE_FLAG_LOS) : (m_Flags & ~SENSE_FLAG_LOS);
-    const char* pWho = GetOwner() ? GetOwner()->GetName() : nullptr;
+    NPCObject* pWho = GetOwner();
     aistate_ReadFloat(In, "SightRange", m_SightRange, pWho);
     aistate_ReadFloat(In, "HearingRange", m_HearingRange, pWho);
     aistate_ReadFloat(In, "LoudHearingRange", m_LoudHearingRange, pWho);

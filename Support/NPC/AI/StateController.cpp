@@ -3,6 +3,7 @@
 #include "Support/NPC/AI/StateController.h"
 
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Quendle/Auxiliary/Parsing/ValueRange.h"
 #include "Support/NPC/AI/AIState.h"
 #include "Support/NPC/AI/NPCAnimInfo.h"
 #include "Support/NPC/AI/GoalList.h"
@@ -134,6 +135,16 @@ const char* StateController::GetFactoryKey(s32 Index)
     return (Index >= 0 && Index < Count) ? pRows[Index].pKey : "";
 }
 
+qbool StateController::IsStateName(const char* pName)
+{
+    s32 Count = 0;
+    const state_factory_row* pRows = statefactory_Rows(&Count);
+    for (s32 i = 0; pName && i < Count; i++)
+        if (std::strcmp(pRows[i].pStateName, pName) == 0)
+            return TRUE;
+    return FALSE;
+}
+
 AIState* StateController::CreateState(const char* pKey)
 {
     const state_factory_row* pRow = statefactory_Find(pKey);
@@ -220,7 +231,8 @@ void StateController::OnActivate()
 //                the factory keys (exact case); a name without a key makes nothing.
 //   "Defaults":  one record of LocalBBox:ffffff DoesNotCollide:d RunAI:d
 //                MaxHitPoints:f Invulnerable:d Team:d; before it is read the
-//                values are an empty box, 0, 1, 5.0, 0 and 2.
+//                values are an empty box, 0, 1, 5.0, 0 and 2. Hit points and
+//                team are held within an NPC's ranges (NPCObject.h).
 
 void StateController::LoadStateList(const char* pListName)
 {
@@ -301,6 +313,10 @@ void StateController::ReadStateList(text_in& In, const char* pWhere)
                 In.GetS32("Invulnerable", Invulnerable);
             if (bTeam)
                 In.GetS32("Team", Team);
+            // The same ranges as the level record's and the creature's row.
+            const parse_value_source Where = {"StateController::LoadStateList", pWhere, "Defaults"};
+            parse_HoldF32(Where, "MaxHitPoints", MaxHitPoints, NPC_MIN_HIT_POINTS, NPC_MAX_HIT_POINTS);
+            parse_HoldS32(Where, "Team", Team, 0, NPC_MAX_TEAM);
             if (NPCObject* pOwner = GetOwner())
             {
                 pOwner->SetLocalBBox(Box);

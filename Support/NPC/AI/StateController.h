@@ -130,6 +130,9 @@ public:
     static void UnregisterStateCreator(const char* pKey);
     static s32 GetFactoryKeyCount();
     static const char* GetFactoryKey(s32 Index);
+    // Whether a state the factory makes carries this name (exact case, as
+    // SetStateByName compares it).
+    static qbool IsStateName(const char* pName);
     // The state made for a key: NULL for an unknown key or one without a creator.
     AIState* CreateState(const char* pKey);
 

@@ -4,6 +4,7 @@
 #include "Support/NPC/AI/StateController.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Quendle/Auxiliary/Parsing/ValueRange.h"
 #include "Support/NPC/AI/AIState.h"
 #include "Support/NPC/AI/AIStateHelpers.h"
 #include "Support/NPC/AI/GoalList.h"
@@ -17,19 +18,18 @@
 
 namespace
 {
-// A count from the level data or the editor, held in 0..Max; a larger one is logged.
+// A count from the editor, held in 0..Max; a count held back is logged.
 s32 sc_CapCount(s32 Count, s32 Max, const char* pWhat)
 {
-    if (Count < 0)
-    {
-        q_DebugMsg("StateController::ReadSettings: %s %d is negative; 0 used\n", pWhat, Count);
-        return 0;
-    }
-    if (Count > Max)
-    {
-        q_DebugMsg("StateController::ReadSettings: %s %d cut to %d\n", pWhat, Count, Max);
-        return Max;
-    }
+    const parse_value_source Where = {"StateController::SetProperty", nullptr, nullptr};
+    parse_HoldS32(Where, pWhat, Count, 0, Max);
+    return Count;
+}
+
+// A count from the NPC's record, the same way (the line names the file and the NPC).
+s32 sc_HoldCount(bin_in& In, s32 Count, s32 Max, const char* pKey, NPCObject* pNPC)
+{
+    parse_HoldS32(aistate_Where(In, "StateController::ReadSettings", pNPC), pKey, Count, 0, Max);
     return Count;
 }
 
@@ -97,11 +97,20 @@ void StateController::ReadSettings(bin_in& In)
     if (In.GetGuid("EelColony", G))
         m_EelColony = G;
 
+    // The reactions are drawn against percentages: each is held in 0..100.
     combat_settings& C = *m_pCombat;
-    In.GetS32("BlockPercent", C.BlockPercent);
-    In.GetS32("EvadePercent", C.EvadePercent);
-    In.GetS32("ShovePercent", C.ShovePercent);
-    In.GetS32("StrafePercent", C.StrafePercent);
+    const parse_value_source Where = aistate_Where(In, "StateController::ReadSettings", GetOwner());
+    const struct
+    {
+        const char* pKey;
+        s32& Value;
+    } Percents[] = {{"BlockPercent", C.BlockPercent},
+                    {"EvadePercent", C.EvadePercent},
+                    {"ShovePercent", C.ShovePercent},
+                    {"StrafePercent", C.StrafePercent}};
+    for (const auto& P : Percents)
+        if (In.GetS32(P.pKey, P.Value))
+            parse_HoldS32(Where, P.pKey, P.Value, 0, 100);
     In.GetBool("bCanBlockStones", C.bCanBlockStones);
     aistate_ReadFloat(In, "BlockDamageModifier", C.BlockDamageModifier, this);
     aistate_ReadFloat(In, "ShieldBlockDamageModifier", C.ShieldBlockDamageModifier, this);
@@ -111,7 +120,7 @@ void StateController::ReadSettings(bin_in& In)
 
     s32 ListCount = 0;
     In.GetS32("GoalListCount", ListCount);
-    ListCount = sc_CapCount(ListCount, SC_MAX_GOAL_LISTS, "GoalListCount");
+    ListCount = sc_HoldCount(In, ListCount, SC_MAX_GOAL_LISTS, "GoalListCount", GetOwner());
     for (s32 L = 0; L < ListCount; L++)
     {
         GoalList* pList = new GoalList;
@@ -132,7 +141,7 @@ void StateController::ReadSettings(bin_in& In)
             sc_SetBit(pList->m_Flags, GOALLIST_RESTART, b);
         s32 GoalCount = 0;
         In.GetS32(qfs("GoalListGoalCount%d", L), GoalCount);
-        GoalCount = sc_CapCount(GoalCount, SC_MAX_GOALS_PER_LIST, "GoalListGoalCount");
+        GoalCount = sc_HoldCount(In, GoalCount, SC_MAX_GOALS_PER_LIST, qfs("GoalListGoalCount%d", L), GetOwner());
         for (s32 Gi = 0; Gi < GoalCount; Gi++)
         {
             s32 Type = GOALLIST_NO_GOAL;
@@ -155,7 +164,7 @@ void StateController::ReadSettings(bin_in& In)
 
     s32 SetCount = 0;
     In.GetS32("GoalListSetCount", SetCount);
-    SetCount = sc_CapCount(SetCount, SC_MAX_GOAL_LIST_SETS, "GoalListSetCount");
+    SetCount = sc_HoldCount(In, SetCount, SC_MAX_GOAL_LIST_SETS, "GoalListSetCount", GetOwner());
     for (s32 S = 0; S < SetCount; S++)
     {
         GoalListSet* pSet = new GoalListSet;
@@ -164,7 +173,7 @@ void StateController::ReadSettings(bin_in& In)
             pSet->SetName(Text);
         s32 Entries = 0;
         In.GetS32(qfs("GoalListGoalCount%d", S), Entries);
-        Entries = sc_CapCount(Entries, SC_MAX_SET_ENTRIES, "GoalListSet entry count");
+        Entries = sc_HoldCount(In, Entries, SC_MAX_SET_ENTRIES, qfs("GoalListGoalCount%d", S), GetOwner());
         for (s32 E = 0; E < Entries; E++)
         {
             goal_list_set_entry* pEntry = pSet->AddEntry();

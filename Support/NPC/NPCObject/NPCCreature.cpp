@@ -3,6 +3,7 @@
 #include "Support/NPC/NPCObject/NPCObject.h"
 
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Quendle/Auxiliary/Parsing/ValueRange.h"
 #include "Support/NPC/AI/NPCAnimInfo.h"
 #include "Support/NPC/AI/PhysController.h"
 #include "Support/NPC/AI/StateController.h"
@@ -23,7 +24,9 @@
 // previous row (or the table's start) left it: at each table's start the
 // geometry, effect and sound names are "NONE" and the two integers 0; the
 // string buffers of the name, lists and statistics are cleared once per file,
-// and the floats start at the NPC's constructor defaults.
+// and the floats start at the NPC's constructor defaults. A row's hit points
+// and courage points are held within an NPC's ranges (NPCObject.h) when the
+// row is applied, or, without a creature name (the data tool), on every row.
 
 namespace
 {
@@ -95,7 +98,16 @@ s32 creature_ReadTable(text_in& In, const char* pName, creature_apply_fn Apply, 
                 else
                     In.GetS32(Col.pName, *reinterpret_cast<s32*>(pField));
             }
-            if (pName && std::strcmp(Row.CreatureName, pName) == 0)
+            const bool bApplied = pName && std::strcmp(Row.CreatureName, pName) == 0;
+            if (bApplied || !pName)
+            {
+                qstring Who;
+                Who.Format("creature \"%s\"", q_printable(Row.CreatureName).Get());
+                const parse_value_source Where = {"creature_ReadTable", pWhere, Who.Get()};
+                parse_HoldF32(Where, "MaxHitPoints", Row.MaxHitPoints, NPC_MIN_HIT_POINTS, NPC_MAX_HIT_POINTS);
+                parse_HoldS32(Where, "DefaultCP", Row.DefaultCP, 0, NPC_MAX_COURAGE_POINTS);
+            }
+            if (bApplied)
             {
                 Applied++;
                 if (Apply)

@@ -3,11 +3,13 @@
 #include "Support/NPC/NPCObject/NPCObject.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Quendle/Auxiliary/Parsing/ValueRange.h"
 #include "Support/NPC/AI/AIState.h"
 #include "Support/NPC/AI/PhysController.h"
 #include "Support/NPC/AI/SenseController.h"
 #include "Support/NPC/AI/StateController.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
+#include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "q_debug.h"
 #include "q_context.h"
@@ -99,7 +101,11 @@ void NPCObject::OnImport(bin_in& In)
         m_bSmoothGeometry = (m_ControlFlags & NPC_CF_IS_SMOOTH) ? TRUE : FALSE;
     }
     if (In.GetString("Name", Text, NPC_NAME_SIZE))
+    {
         SetName(Text);
+        m_RecordName = Text;
+        m_LoadName = "";
+    }
     vector3 Rot;
     if (In.GetVector3("Rotation", Rot))
     {
@@ -115,9 +121,14 @@ void NPCObject::OnImport(bin_in& In)
         if (In.GetString(P.pField, Text, NPC_NAME_SIZE))
             SetProp(P.Kind, Text);
     In.GetF32("PersonalSpaceRadius", m_PersonalSpace);
+    const parse_value_source Where = {"NPCObject::OnImport", In.GetFileName(), GetLoadName()};
     if (In.GetF32("MaxHitPoints", m_MaxHitPoints))
+    {
+        parse_HoldF32(Where, "MaxHitPoints", m_MaxHitPoints, NPC_MIN_HIT_POINTS, NPC_MAX_HIT_POINTS);
         m_HitPoints = m_MaxHitPoints;
-    In.GetS32("CouragePts", m_CouragePoints);
+    }
+    if (In.GetS32("CouragePts", m_CouragePoints))
+        parse_HoldS32(Where, "CouragePts", m_CouragePoints, 0, NPC_MAX_COURAGE_POINTS);
     u64 G = m_DeathCinemaGuid;
     if (In.GetGuid("DeathCinema", G))
         m_DeathCinemaGuid = G;
@@ -136,6 +147,7 @@ void NPCObject::OnImport(bin_in& In)
     s32 Team = m_Team;
     if (In.GetS32("Team", Team))
     {
+        parse_HoldS32(Where, "Team", Team, 0, NPC_MAX_TEAM);
         SetTeam(Team);
         m_InitialTeam = Team;
     }
@@ -159,7 +171,8 @@ void NPCObject::OnImport(bin_in& In)
     {
         if (!In.ReadHeader() || !In.ReadFields())
         {
-            q_DebugMsg("NPCObject::OnImport: \"%s\" lacks its record %d of 4; the rest is not read\n", GetName(), r);
+            q_DebugMsg("NPCObject::OnImport: %s: %s lacks its record %d of 4; the rest is not read\n", In.GetFileName(),
+                       GetLoadName(), r);
             return;
         }
         if (r == 2 && m_pPhysController)
@@ -173,6 +186,22 @@ void NPCObject::OnImport(bin_in& In)
             object::OnImport(In);
         }
     }
+}
+
+const char* NPCObject::GetLoadName()
+{
+    // Made once (and again when the record names the NPC): a caller may keep the text while it reads.
+    if (!m_LoadName.IsEmpty())
+        return m_LoadName.Get();
+    if (m_RecordName.IsEmpty())
+    {
+        qstring Guid;
+        guid_ToString(&Guid, GetGuid());
+        m_LoadName.Format("NPC %s", Guid.Get());
+    }
+    else
+        m_LoadName.Format("NPC \"%s\"", q_printable(m_RecordName.Get(), NPC_NAME_SIZE).Get());
+    return m_LoadName.Get();
 }
 
 //------------------------------------------------------------------ properties

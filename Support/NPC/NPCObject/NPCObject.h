@@ -31,6 +31,16 @@ constexpr s32 NPC_ABILITY_COUNT = 35;
 constexpr s32 NPC_NAME_SIZE = 128;      // level-record name buffers
 constexpr s32 NPC_CREATURE_TEXT = 64;   // creature-table strings: 63 characters count
 constexpr f32 NPC_POSITION_LIMIT = 100000.0f;
+// What an NPC's data may give it, wherever it is given (the level record,
+// the creature's row, its state list's defaults); a value outside is held
+// to the range with a line naming the file, the NPC and the key. Hit points
+// are whole in play (pain deals whole points) and far below the bound;
+// courage points are what the NPC leaves when it dies; team 0 is none, 1 the
+// player's, any other an enemy team.
+constexpr f32 NPC_MIN_HIT_POINTS = 1.0f;
+constexpr f32 NPC_MAX_HIT_POINTS = 100000.0f;
+constexpr s32 NPC_MAX_COURAGE_POINTS = 9999;
+constexpr s32 NPC_MAX_TEAM = 255;
 
 // Control flags (m_ControlFlags).
 enum : u32
@@ -130,7 +140,9 @@ struct creature_def
 
 // Reads every "CreatureList" table of a rewound creature file and calls Apply
 // for each row whose CreatureName equals pName (exact case), in file order.
-// Returns the number of rows applied.
+// Returns the number of rows applied. With no pName (the data tool's check)
+// nothing is applied and every row's values are judged as an applied row's.
+// pWhere names the file in the lines.
 typedef void (*creature_apply_fn)(const creature_def& Row, void* pUser);
 s32 creature_ReadTable(text_in& In, const char* pName, creature_apply_fn Apply, void* pUser, const char* pWhere);
 
@@ -299,6 +311,11 @@ public:
     // One line of the NPC's log ("%f: %s \n" with the log clock); the last line is kept.
     void LogLine(const char* pFormat, const char* pArg);
     const qstring& GetLastLogLine() const { return m_LastLogLine; }
+    // The NPC as the lines of its loading name it (and the data tool's npc
+    // check): NPC "<its level record's Name>", or NPC <its GUID> when the
+    // record has none. Its object name is no help there: the object base
+    // reads it last, from the record of its senses.
+    const char* GetLoadName();
 
     //---------------------------------------------------------------- pain, health and death
     // Judges a pain (Pain5 the player's share, Pain6 damage, Pain7 force,
@@ -362,6 +379,8 @@ private:
     std::FILE* m_pLogFile; // the per-NPC log, open from its first line
     qbool m_bLogFailed;    // its file could not be made: not tried again
     qstring m_LastLogLine;
+    qstring m_RecordName; // the level record's "Name"
+    qstring m_LoadName;   // GetLoadName's text
     qbool m_bLogStates;
     qbool m_bLogAnimation;
     s32 m_BlockCount;

@@ -27,6 +27,15 @@ class prop_enum;
 struct prop_query;
 constexpr s32 CINEMA_ACTION_TYPE_COUNT = 13; // 0 (none) and the kinds 1 to 12
 
+// Times of cinemas and conversations from level data (seconds) are held to
+// +-this: the editor's longest shot (a new shot's MaxTime). A longer time
+// would hold the player under cinema or conversation control past any scene
+// (1e30 s never ends).
+constexpr f32 CINEMA_MAX_SECONDS = 600.0f;
+// Value held to Lo..Hi; when it was outside, one line "<pScope>: <pOwner>:
+// <pKey> <value> is out of range, held to <bound>" (the keys of level data).
+f32 cinema_HoldSeconds(f32 Value, f32 Lo, f32 Hi, const char* pScope, const char* pOwner, const char* pKey);
+
 // The cinema's flag word.
 enum : u32
 {
@@ -146,6 +155,10 @@ public:
     qbool CanSkip() const { return CanSkipFlags(m_Flags); }
     static qbool CanSkipFlags(u32 Flags); // Letterbox and Skippable, and Cinematic or DisableControl
     qbool IsParticipant(guid Character) const;
+    // Once the level's objects are all made: each participant that names no
+    // object of the level (ObjectType answers -1), with a line; the cinema
+    // passes it over when it plays.
+    void CheckParticipants(s32 (*ObjectType)(guid));
     void EndCharacterAnimations(guid Character);
     void ResetShotSyncPoints(s32 Shot);
     qbool IsEarliestPendingSyncPoint(s32 Index) const;

@@ -3,6 +3,8 @@
 #include "Support/ObjectCore/Cinema/Cinema.h"
 
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "q_debug.h"
+#include "q_plus.h"
 
 std::vector<guid> g_CinemaQueue;
 guid g_ActiveCinema = 0;
@@ -28,6 +30,28 @@ u32 cinq_Flags(guid Cinema)
 }
 qbool cinq_ActiveHas(u32 Bits) { return (cinq_Flags(g_ActiveCinema) & Bits) ? TRUE : FALSE; }
 } // namespace
+
+f32 cinema_HoldSeconds(f32 Value, f32 Lo, f32 Hi, const char* pScope, const char* pOwner, const char* pKey)
+{
+    if (Value >= Lo && Value <= Hi)
+        return Value;
+    const f32 Held = Value < Lo ? Lo : Hi;
+    q_DebugMsg("%s: %s: %s %g is out of range, held to %g\n", pScope, pOwner, pKey, static_cast<double>(Value),
+               static_cast<double>(Held));
+    return Held;
+}
+
+void cinema::CheckParticipants(s32 (*ObjectType)(guid))
+{
+    for (size_t i = 0; ObjectType && i < m_Participants.size(); i++)
+    {
+        const guid G = m_Participants[i];
+        if (G != 0 && ObjectType(G) < 0)
+            q_DebugMsg("cinema::OnImport: \"%s\": participant %d names object %08X_%08X, which the level lacks: it "
+                       "is passed over\n",
+                       q_printable(GetName()).Get(), static_cast<s32>(i), guid_Hi(G), guid_Lo(G));
+    }
+}
 
 void cinema_InstallClass(const cinema_class_hooks* pHooks) { s_pCinemaClass = pHooks; }
 qbool cinema_IsClassInstalled() { return s_pCinemaClass ? TRUE : FALSE; }

@@ -131,6 +131,11 @@ void conversation_SetReporter(conversation_report_fn Fn);
 
 // The dialogue package the editor offers for a level name, "" for none.
 const char* conversation_DialoguePackage(const char* pLevelName);
+// The dialogue packages a level's class loads (file names in "Audio"), which
+// the level scripts know: set at start-up by the program's wiring. Without
+// it the check at load asks the editor's package of the level alone.
+typedef void (*conversation_packages_fn)(const char* pLevelName, qarray<qstring>& Packages);
+void conversation_SetLevelPackages(conversation_packages_fn Fn);
 
 class ConversationMgr
 {
@@ -151,8 +156,8 @@ public:
     void OnImport(bin_in& In);
     // Once the level's objects are all made: each object the conversations
     // and dialog lists name that the level lacks (ObjectType answers -1 for a
-    // GUID no object has), and each line whose dialogue the level's dialogue
-    // package (by pLevelName) lacks, with a line.
+    // GUID no object has), and each line or dialog list entry whose dialogue
+    // none of the level's dialogue packages (by pLevelName) holds, with a line.
     void CheckReferences(s32 (*ObjectType)(guid), const char* pLevelName);
     qbool SetProperty(const char* pName, const prop_query& Query); // TRUE when applied
     qbool GetProperty(prop_query* pOut, const char* pName);        // kind 0 when not answered

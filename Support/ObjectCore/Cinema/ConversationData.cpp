@@ -17,10 +17,12 @@
 //                    "DialogList%d\DialogName%d" s each
 // A missing key leaves the value as it was. A negative count reads as 0; a
 // count beyond the records (or the entries) present is cut to them, with one
-// log line naming the conversation and the key.
+// log line naming the conversation and the key. Times are held to 0..600 s,
+// each held value with a line.
 #include "Support/ObjectCore/Cinema/Conversation.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Support/ObjectCore/Cinema/Cinema.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "q_context.h"
 #include "q_debug.h"
@@ -33,6 +35,7 @@
 namespace
 {
 constexpr s32 CONV_TEXT_SIZE = 64; // 63 characters and the terminator
+conversation_packages_fn s_ConvLevelPackages = nullptr;
 
 const char* conv_Format(char* pBuf, size_t Size, const char* pFormat, ...)
 {
@@ -78,6 +81,15 @@ s32 conv_Count(bin_in& In, const char* pKey, s32 Max, const char* pOwner)
     return n;
 }
 
+// A time of a conversation (a line's pause, a cue's start or length), held to
+// 0..CINEMA_MAX_SECONDS with a line: a pause of 1e30 s never ended the
+// conversation, and the player stayed listening for good.
+void conv_Seconds(bin_in& In, const char* pKey, f32& Value, const char* pOwner)
+{
+    if (In.GetF32(pKey, Value))
+        Value = cinema_HoldSeconds(Value, 0.0f, CINEMA_MAX_SECONDS, "ConversationMgr::OnImport", pOwner, pKey);
+}
+
 // Entries present: the first of FirstKeyFormat's indices (from 0) whose key is absent.
 s32 conv_Present(bin_in& In, const char* pFormat, s32 Owner, s32 Wanted)
 {
@@ -112,7 +124,7 @@ void conv_ReadConversation(bin_in& In, s32 m, conversation& C)
         conversation_line& L = C.Lines[static_cast<size_t>(l)];
         conv_ReadString(In, conv_Key(Key, "Conversation%d\\Dialog%d\\DialogName", m, l), L.DialogName);
         conv_ReadGuid(In, conv_Key(Key, "Conversation%d\\Dialog%d\\Speaker", m, l), L.Speaker);
-        In.GetF32(conv_Key(Key, "Conversation%d\\Dialog%d\\Delay", m, l), L.Delay);
+        conv_Seconds(In, conv_Key(Key, "Conversation%d\\Dialog%d\\Delay", m, l), L.Delay, Owner.Get());
     }
     if (C.Type != 1)
         return;
@@ -123,7 +135,7 @@ void conv_ReadConversation(bin_in& In, s32 m, conversation& C)
     {
         conversation_camera& K = C.Cameras[static_cast<size_t>(k)];
         conv_ReadGuid(In, conv_Key(Key, "Conversation%d\\Camera%d\\CameraPath", m, k), K.Path);
-        In.GetF32(conv_Key(Key, "Conversation%d\\Camera%d\\StartTime", m, k), K.StartTime);
+        conv_Seconds(In, conv_Key(Key, "Conversation%d\\Camera%d\\StartTime", m, k), K.StartTime, Owner.Get());
         In.GetS32(conv_Key(Key, "Conversation%d\\Camera%d\\TimeRefID", m, k), K.TimeRefId);
         In.GetBool(conv_Key(Key, "Conversation%d\\Camera%d\\Looping", m, k), K.bLooping);
     }
@@ -145,8 +157,8 @@ void conv_ReadConversation(bin_in& In, s32 m, conversation& C)
         conversation_anim& A = C.Anims[static_cast<size_t>(i)];
         conv_ReadGuid(In, conv_Key(Key, "Conversation%d\\Anim%d\\Character", m, i), A.Character);
         conv_ReadString(In, conv_Key(Key, "Conversation%d\\Anim%d\\AnimationName", m, i), A.AnimationName);
-        In.GetF32(conv_Key(Key, "Conversation%d\\Anim%d\\Length", m, i), A.Length);
-        In.GetF32(conv_Key(Key, "Conversation%d\\Anim%d\\StartTime", m, i), A.StartTime);
+        conv_Seconds(In, conv_Key(Key, "Conversation%d\\Anim%d\\Length", m, i), A.Length, Owner.Get());
+        conv_Seconds(In, conv_Key(Key, "Conversation%d\\Anim%d\\StartTime", m, i), A.StartTime, Owner.Get());
         In.GetS32(conv_Key(Key, "Conversation%d\\Anim%d\\TimeRefID", m, i), A.TimeRefId);
     }
 }
@@ -235,10 +247,30 @@ void ConversationMgr::CheckReferences(s32 (*ObjectType)(guid), const char* pLeve
             q_DebugMsg("ConversationMgr::OnImport: %s: %s names object %08X_%08X, which the level lacks\n",
                        Owner.Get(), pWhat, guid_Hi(G), guid_Lo(G));
     };
-    // The lines' dialogue, when the level has a dialogue package that can be read.
-    qarray<qstring> Dialogue;
-    const char* pPackage = conversation_DialoguePackage(pLevelName);
-    const bool bDialogue = pPackage[0] && conversation_Env().GetDialogueIdentifiers(pPackage, Dialogue);
+    // The dialogue of the lines and dialog lists, when the level has dialogue
+    // packages that can be read: the identifiers of them all (a line plays
+    // from any package loaded).
+    qarray<qstring> Packages, Dialogue;
+    if (s_ConvLevelPackages)
+        s_ConvLevelPackages(pLevelName, Packages);
+    else if (conversation_DialoguePackage(pLevelName)[0])
+        Packages.Append(qstring(conversation_DialoguePackage(pLevelName)));
+    bool bDialogue = false;
+    qstring PackageText;
+    for (s32 i = 0; i < Packages.GetCount(); i++)
+    {
+        if (conversation_Env().GetDialogueIdentifiers(Packages[i].Get(), Dialogue))
+            bDialogue = true;
+        PackageText += i == 0 ? "" : (i + 1 == Packages.GetCount() ? " and " : ", ");
+        PackageText += Packages[i];
+    }
+    const char* pPackage = PackageText.Get();
+    auto Known = [&](const qstring& Name) {
+        bool bFound = !bDialogue || q_stricmp(Name.Get(), "NONE") == 0;
+        for (s32 i = 0; i < Dialogue.GetCount() && !bFound; i++)
+            bFound = q_stricmp(Dialogue[i].Get(), Name.Get()) == 0;
+        return bFound;
+    };
     for (size_t m = 0; m < m_Conversations.size(); m++)
     {
         const conversation& C = m_Conversations[m];
@@ -247,10 +279,7 @@ void ConversationMgr::CheckReferences(s32 (*ObjectType)(guid), const char* pLeve
         {
             const conversation_line& L = C.Lines[l];
             Object(Owner, qfs("line %d's speaker", static_cast<s32>(l)).Get(), L.Speaker);
-            bool bFound = !bDialogue || q_stricmp(L.DialogName.Get(), "NONE") == 0;
-            for (s32 i = 0; i < Dialogue.GetCount() && !bFound; i++)
-                bFound = q_stricmp(Dialogue[i].Get(), L.DialogName.Get()) == 0;
-            if (!bFound)
+            if (!Known(L.DialogName))
                 q_DebugMsg("ConversationMgr::OnImport: %s: line %d names dialogue \"%s\", which %s lacks\n",
                            Owner.Get(), static_cast<s32>(l), q_printable(L.DialogName.Get()).Get(), pPackage);
         }
@@ -266,9 +295,18 @@ void ConversationMgr::CheckReferences(s32 (*ObjectType)(guid), const char* pLeve
             Object(Owner, qfs("animation %d's character", static_cast<s32>(i)).Get(), C.Anims[i].Character);
     }
     for (size_t m = 0; m < m_DialogLists.size(); m++)
-        Object(qstring(qfs("dialog list %d \"%s\"", static_cast<s32>(m), q_printable(m_DialogLists[m].Name.Get()).Get()).Get()),
-               "its speaker", m_DialogLists[m].Speaker);
+    {
+        const dialog_list& L = m_DialogLists[m];
+        const qstring Owner(qfs("dialog list %d \"%s\"", static_cast<s32>(m), q_printable(L.Name.Get()).Get()).Get());
+        Object(Owner, "its speaker", L.Speaker);
+        for (size_t e = 0; e < L.Names.size(); e++)
+            if (!Known(L.Names[e]))
+                q_DebugMsg("ConversationMgr::OnImport: %s: entry %d names dialogue \"%s\", which %s lacks\n",
+                           Owner.Get(), static_cast<s32>(e), q_printable(L.Names[e].Get()).Get(), pPackage);
+    }
 }
+
+void conversation_SetLevelPackages(conversation_packages_fn Fn) { s_ConvLevelPackages = Fn; }
 
 //---------------------------------------------------------------------------- the dialogue package
 

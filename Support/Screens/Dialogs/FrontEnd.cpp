@@ -414,7 +414,7 @@ void FrontEnd_Mgr::OpenFrontEndDialog(const char* pName, u32 Flags, qbool bWhole
     // the player goes back to the main menu instead of an empty screen.
     if (q_strcmp(pName, "main menu") != 0)
     {
-        if (g_GameState.IsPaused())
+        if (g_PauseMgr.IsPaused())
             g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
         SetState(FE_STATE_MAIN_MENU);
     }

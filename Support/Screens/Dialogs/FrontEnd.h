@@ -74,6 +74,17 @@ public:
     s32 GetState() const { return m_State; }
     void SetFinished(qbool bFinished) { m_bFinished = bFinished; }
     qbool IsInitialised() const { return m_bInitialised; }
+    // The chapter, the language and the save hand-over flags live in the
+    // game-wide state; the screens and the shell name them here.
+    s32 GetCurrentChapter() const { return g_GameState.GetCurrentChapter(); }
+    void SetCurrentChapter(s32 Chapter) { g_GameState.SetCurrentChapter(Chapter); }
+    qbool IsLoadingSave() const { return g_GameState.IsLoadingSave(); }
+    void SetLoadingSave(qbool bLoading) { g_GameState.SetLoadingSave(bLoading); }
+    s32 GetSaveChapter() const { return g_GameState.GetSaveChapter(); }
+    void SetSaveChapter(s32 Chapter) { g_GameState.SetSaveChapter(Chapter); }
+    qbool GetSkipLevelLoad() const { return g_GameState.GetSkipLevelLoad(); }
+    void SetSkipLevelLoad(qbool bSkip) { g_GameState.SetSkipLevelLoad(bSkip); }
+    const char* GetLanguage() const { return g_GameState.GetLanguage(); }
 
     // ---- behaviour (Support/Screens/Dialogs; the shell and the screens) ----
     u32 Init(); // registers the front-end dialogs; the bytes used

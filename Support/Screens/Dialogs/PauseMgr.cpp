@@ -265,8 +265,10 @@ qbool Pause_Mgr::IsOnSettingsScreen() const
     const ui_dialog* p = g_UiMgr && g_UiUser ? g_UiMgr->GetTopDialog(g_UiUser) : nullptr;
     if (!g_GameState.m_bPaused || !p)
         return FALSE;
-    return dynamic_cast<const dlg_OptAudio*>(p) || dynamic_cast<const dlg_OptCamera*>(p) ||
-                   dynamic_cast<const dlg_video_base*>(p) || dynamic_cast<const dlg_performance_base*>(p) ||
+    // A question box over a page (the exit confirmation, the keep-resolution
+    // box) takes the back input as its own answer, or refuses it.
+    return dynamic_cast<const dlg_mcmessage*>(p) || dynamic_cast<const dlg_OptAudio*>(p) ||
+                   dynamic_cast<const dlg_OptCamera*>(p) || dynamic_cast<const dlg_video_base*>(p) || dynamic_cast<const dlg_performance_base*>(p) ||
                    dynamic_cast<const dlg_OptControlsMenu*>(p) || dynamic_cast<const dlg_controls_base*>(p) ||
                    dynamic_cast<const dlg_front_load_game_pc*>(p)
                ? TRUE

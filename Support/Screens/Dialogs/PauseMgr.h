@@ -60,9 +60,11 @@ public:
     s32 GetPage() const { return m_Page; }
     s32 GetPreviousPage() const { return m_PreviousPage; }
     qbool IsPopUpOpen() const { return m_bPopUpOpen; }
+    qbool IsPaused() const { return g_GameState.IsPaused(); } // the flag lives in the game-wide state
     // The open screen is one of the settings screens the pause options lead
     // to (audio, camera, video, performance, the controls menu and binding,
-    // load), whose own back input leads back (or is refused until Done).
+    // load), whose own back input leads back (or is refused until Done), or
+    // a question box over a page, which answers the back input itself.
     qbool IsOnSettingsScreen() const;
     s32 GetTreasureChests() const { return m_TreasureChests; }
     s32 GetCouragePoints() const { return m_CouragePoints; }

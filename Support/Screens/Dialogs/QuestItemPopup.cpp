@@ -51,6 +51,10 @@ enum : s32
 };
 constexpr s32 POPUP_ROW_X = 251, POPUP_ROW_Y = 315, POPUP_ROW_STEP = 35, POPUP_ROW_W = 268, POPUP_ROW_BOTTOM = 345;
 constexpr s32 POPUP_MODEL_X = 140, POPUP_MODEL_Y = 320, POPUP_MODEL_SIZE = 80;
+// The band that names the pop-up's keys, below its panels.
+constexpr s32 POPUP_KEYS_TOP = 428, POPUP_KEYS_BOTTOM = 456;
+// The control-map actions the pop-up takes as accept and back.
+constexpr s32 POPUP_SLOT_ACCEPT = 8, POPUP_SLOT_BACK = 63;
 
 void popup_FreeModel(quest_popup_model* p)
 {
@@ -94,6 +98,35 @@ void popup_RowText(s32 Row, s32 d, const qcolor& Color, const qwchar* pText)
     const irect Shadow = {l + d, t - d, r + d, b - d};
     g_UiMgr->RenderText(Font, Shadow, 0x11, qcolor(0, 0, 0, 255), pText);
     g_UiMgr->RenderText(Font, {Shadow.l - d, Shadow.t - d, Shadow.r - d, Shadow.b - d}, 0x11, Color, pText);
+}
+
+// "Up/Down: choose   Return: give   Escape: take back", the keys named as
+// they are bound now, on a dark band under the panels: the pop-up says how
+// it is answered.
+void popup_RenderKeys()
+{
+    if (!g_UiMgr)
+        return;
+    s32 W = 0, H = 0;
+    eng_GetRes(&W, &H);
+    const irect Band = {0, s32(popup_AnchorY(POPUP_KEYS_TOP)), W, s32(popup_AnchorY(POPUP_KEYS_BOTTOM))};
+    const qcolor Dark(0, 0, 0, 170);
+    g_UiMgr->RenderGouraudRect(Band, Dark, Dark, Dark, Dark, 0);
+    const qwstring Gap("   "), Colon(": ");
+    qwstring Text = control_map::GetInputIdName(POPUP_INPUT_KEY_UP);
+    Text += qwstring("/");
+    Text += control_map::GetInputIdName(POPUP_INPUT_KEY_DOWN);
+    Text += Colon;
+    Text += g_StringMgr.GetString("ui", "IDS_QUESTPOPUP_CHOOSE");
+    Text += Gap;
+    Text += g_ControlMap.GetInputName(POPUP_SLOT_ACCEPT);
+    Text += Colon;
+    Text += g_StringMgr.GetString("ui", "IDS_QUESTPOPUP_GIVE");
+    Text += Gap;
+    Text += g_ControlMap.GetInputName(POPUP_SLOT_BACK);
+    Text += Colon;
+    Text += g_StringMgr.GetString("ui", "IDS_QUESTPOPUP_BACK");
+    dlg_ShadowText({Band.l, Band.t - 1, Band.r, Band.b - 1}, 18, qcolor(255, 255, 255, 255), Text.Get());
 }
 } // namespace
 
@@ -152,9 +185,9 @@ s32 quest_item_popup::Update()
     // may poll the devices more than once a frame.
     m_Up.Step(popup_IsDown(POPUP_INPUT_POV_UP) || popup_IsDown(POPUP_INPUT_KEY_UP));
     m_Down.Step(popup_IsDown(POPUP_INPUT_POV_DOWN) || popup_IsDown(POPUP_INPUT_KEY_DOWN));
-    m_Back.Step(popup_IsDown(POPUP_INPUT_PAD_BACK) || popup_IsDown(g_ControlMap.GetInput(63)) ||
+    m_Back.Step(popup_IsDown(POPUP_INPUT_PAD_BACK) || popup_IsDown(g_ControlMap.GetInput(POPUP_SLOT_BACK)) ||
                 popup_IsDown(g_ControlMap.GetInput(64)));
-    m_Accept.Step(popup_IsDown(POPUP_INPUT_PAD_ACCEPT) || popup_IsDown(g_ControlMap.GetInput(8)) ||
+    m_Accept.Step(popup_IsDown(POPUP_INPUT_PAD_ACCEPT) || popup_IsDown(g_ControlMap.GetInput(POPUP_SLOT_ACCEPT)) ||
                   popup_IsDown(g_ControlMap.GetInput(9)));
     if (m_bSkipFirstUpdate)
     {
@@ -261,6 +294,8 @@ void quest_item_popup::Render()
     if (ShowsDownArrow())
         popup_Sprite(POPUP_BMP_DOWN, 223, 363, 16.0f, 16.0f);
     draw_End();
+    // Before the model, which draws through a viewport of its own.
+    popup_RenderKeys();
 
     if (m_EntryCount > 0 && m_pModel)
     {

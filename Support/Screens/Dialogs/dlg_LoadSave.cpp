@@ -124,7 +124,7 @@ s32 dlg_front_load_game_pc::Create(ui_user* pUser, ui_manager* pManager, const u
     m_pDelete = FindChild(LOADPC_DELETE);
     m_pCancel = FindChild(LOADPC_CANCEL);
     m_pList = savepc_FindList(*this, LOADPC_LIST);
-    m_bPaused = g_GameState.IsPaused();
+    m_bPaused = g_PauseMgr.IsPaused();
     if (m_bPaused && m_pFrame)
         m_pFrame->SetFlag(WF_VISIBLE, FALSE);
     GotoControl(m_pLoad);
@@ -232,13 +232,13 @@ void dlg_front_load_game_pc::OnUpdate(ui_win*, f32)
         const char* pSaveLevel = g_GameState.GetSaveLevel();
         const bool bSameLevel = pSaveLevel[0] ? q_stricmp(pSaveLevel, g_GameState.GetLevelName()) == 0
                                               : !g_GameState.IsOutsideStory() &&
-                                                    g_GameState.GetSaveChapter() == g_GameState.GetCurrentChapter();
+                                                    g_FrontEndMgr.GetSaveChapter() == g_FrontEndMgr.GetCurrentChapter();
         if (bLevelRuns && bSameLevel)
         {
             g_GameState.SetRestorePending(TRUE);
-            g_GameState.SetSkipLevelLoad(FALSE);
-            g_GameState.SetLoadingSave(FALSE);
-            g_GameState.SetSaveChapter(-1);
+            g_FrontEndMgr.SetSkipLevelLoad(FALSE);
+            g_FrontEndMgr.SetLoadingSave(FALSE);
+            g_FrontEndMgr.SetSaveChapter(-1);
             g_GameState.SetSaveLevel("");
             dlgpc_CloseAndResume(this);
             g_Hud.Reset();

@@ -126,7 +126,7 @@ s32 dlg_OptAudio::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_t
                          ui_win* pParent, u32 Flags, s32 Value)
 {
     m_FocusIndex = 0;
-    m_bFromFrontEnd = g_GameState.IsPaused() ? FALSE : TRUE;
+    m_bFromFrontEnd = g_PauseMgr.IsPaused() ? FALSE : TRUE;
     const s32 Result = ui_dialog::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
     for (s32 i = 0; i < 3; i++)
     {
@@ -255,7 +255,7 @@ s32 dlg_OptCamera::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_
 {
     m_FocusIndex = 1;
     const s32 Result = ui_dialog::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
-    m_bFromFrontEnd = g_GameState.IsPaused() ? FALSE : TRUE;
+    m_bFromFrontEnd = g_PauseMgr.IsPaused() ? FALSE : TRUE;
     m_pDone = FindChild(OPTCAM_DONE);
     m_pCheck[0] = dynamic_cast<ui_check*>(FindChild(OPTCAM_THIRD));
     m_pCheck[1] = dynamic_cast<ui_check*>(FindChild(OPTCAM_FIRST));

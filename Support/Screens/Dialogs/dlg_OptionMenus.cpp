@@ -333,6 +333,8 @@ s32 dlg_pause_options::Create(ui_user* pUser, ui_manager* pManager, const ui_dia
     return Result;
 }
 
+// The back input on the box answers No: the box closes over the pause
+// options, as the No button leaves them.
 void dlg_pause_options::OpenExitConfirmation()
 {
     m_pBox = dlg_OpenQuestionBox(m_pUser, m_pBox, m_Answer);
@@ -340,7 +342,7 @@ void dlg_pause_options::OpenExitConfirmation()
         return;
     m_pBox->Setup(g_StringMgr.GetString("ui", "IDS_NULL"), g_StringMgr.GetString("ui", "IDS_YES"),
                   g_StringMgr.GetString("ui", "IDS_NO"), nullptr, g_StringMgr.GetString("ui", "IDS_EXIT_CONFIRMATION"),
-                  qcolor(255, 255, 255, 255), &m_Answer, TRUE, FALSE);
+                  qcolor(255, 255, 255, 255), &m_Answer, TRUE, TRUE);
 }
 
 void dlg_pause_options::TurnPage(s32 Delta)

@@ -230,12 +230,12 @@ void dlg_end_chapter_summary::OnAccept(ui_win* pTarget)
     if (pTarget == nullptr || pTarget != m_pDone)
         return;
     dlg_PlaySound("OptionSelect");
-    g_FrontEndMgr.SetState(g_GameState.GetCurrentChapter() >= 12 ? FE_STATE_CREDITS : FE_STATE_VENDOR);
+    g_FrontEndMgr.SetState(g_FrontEndMgr.GetCurrentChapter() >= 12 ? FE_STATE_CREDITS : FE_STATE_VENDOR);
 }
 
 qwstring dlg_end_chapter_summary::GetValueText(s32 Row) const
 {
-    const qbool bHide = Row == SUMMARY_COURAGE_ROW && g_GameState.GetCurrentChapter() >= 12;
+    const qbool bHide = Row == SUMMARY_COURAGE_ROW && g_FrontEndMgr.GetCurrentChapter() >= 12;
     return summary_ValueText(m_Shown[Row], m_Total[Row], bHide);
 }
 
@@ -329,7 +329,7 @@ void dlg_pause_summary::OnBack(ui_win*)
 qwstring dlg_pause_summary::GetValueText(s32 Row) const
 {
     const summary_counts C = summary_ReadCounts();
-    const qbool bHide = Row == SUMMARY_COURAGE_ROW && g_GameState.GetCurrentChapter() == 11;
+    const qbool bHide = Row == SUMMARY_COURAGE_ROW && g_FrontEndMgr.GetCurrentChapter() == 11;
     return summary_ValueText(C.Found[Row], C.Total[Row], bHide);
 }
 

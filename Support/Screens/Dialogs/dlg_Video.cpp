@@ -138,6 +138,7 @@ s32 dlg_video_base::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog
     m_pKeepBox = nullptr;
     m_KeepAnswer = 0;
     GotoControl(m_pDone);
+    m_FocusIndex = FocusIndex();
     return Result;
 }
 
@@ -234,15 +235,27 @@ void dlg_video_base::OnAccept(ui_win* pTarget)
         dlg_PlaySound("OptionSelect");
 }
 
+// The focused choice among the slider, the list and the three buttons (-1: none).
+s32 dlg_video_base::FocusIndex() const
+{
+    ui_win* const Controls[] = {m_pGammaSlider, m_pResolutionList, m_pApply, m_pRestore, m_pDone};
+    return dlg_FocusIndex(Controls, 5, -1);
+}
+
 void dlg_video_base::OnBack(ui_win*)
 {
     if (m_pKeepBox)
         return;
+    dlg_PlaySound("OptionCancel");
     dlg_CloseSelf(this);
 }
 
 void dlg_video_base::OnUpdate(ui_win*, f32)
 {
+    // The focus moving from control to control is heard, as on every screen.
+    const s32 Focus = FocusIndex();
+    if (Focus >= 0)
+        dlg_CursorSound(Focus, &m_FocusIndex);
     if (m_pGammaSlider)
     {
         eng_SetGamma(video_GammaFromSlider(m_pGammaSlider->GetValue()));
@@ -322,5 +335,6 @@ void dlg_options_video_pc::OnBack(ui_win*)
     // game is never left without a page.
     if (m_pKeepBox)
         return;
+    dlg_PlaySound("OptionCancel");
     dlgpc_CloseToPauseOptions(this);
 }

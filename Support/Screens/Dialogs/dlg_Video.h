@@ -59,6 +59,7 @@ protected:
     void Keep();
     void Revert(s32 Width, s32 Height);
     void OpenKeepBox();
+    s32 FocusIndex() const;
 
     ui_win* m_pGammaLabel = nullptr;
     ui_slider* m_pGammaSlider = nullptr;
@@ -77,6 +78,7 @@ protected:
     qbitmap m_GammaPicture;
     qbool m_bPictureRegistered = FALSE;
     qbool m_bGammaRefusalLogged = FALSE;
+    s32 m_FocusIndex = -1; // the focused choice, for the cursor sound
 };
 
 class dlg_front_options_video_pc : public dlg_video_base

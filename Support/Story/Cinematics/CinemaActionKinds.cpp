@@ -404,7 +404,7 @@ void cinema_voice_action::OnExport(s32 Index, bin_out& Out)
 
 void cinema_voice_action::OnImport(s32 Index, bin_in& In)
 {
-    qcontext Scope("cinema_voice_action::OnImport");
+    qcontext Scope(GetType() == CINEMA_ACTION_MUSIC ? "cinema_music::OnImport" : "cinema_audio::OnImport");
     const cinema_record_in R(In, "Action", Index);
     ImportCommon(Index, In);
     R.Name(m_pKey, m_Sound);

@@ -67,6 +67,46 @@ bool cin_NextLine(bin_in& In, const char* pCinema, const char* pWhat, s32 Index)
     q_DebugMsg("cinema::OnImport: \"%s\" has no record for %s %d; the list ends there\n", pCinema, pWhat, Index);
     return false;
 }
+// Seconds of the cinema's line, a shot, a sync point or an action held to
+// the cinema's range (each value held back with a line).
+f32 cin_Hold(f32 Value, bool bSigned, const char* pCinema, const char* pKey)
+{
+    const qstring Owner(qfs("\"%s\"", q_printable(pCinema).Get()).Get());
+    return cinema_HoldSeconds(Value, bSigned ? -CINEMA_MAX_SECONDS : 0.0f, CINEMA_MAX_SECONDS, "cinema::OnImport",
+                              Owner.Get(), pKey);
+}
+void cin_HoldAction(cinema_action& A, s32 k, const char* pCinema)
+{
+    A.m_Offset = cin_Hold(A.m_Offset, true, pCinema, qfs("Action%d\\Offset", k));
+    A.m_Duration = cin_Hold(A.m_Duration, false, pCinema, qfs("Action%d\\Duration", k));
+    A.m_DefaultLength = cin_Hold(A.m_DefaultLength, false, pCinema, qfs("Action%d\\DefaultLength", k));
+}
+
+// A slot whose type is none of the twelve kinds makes no action: its other
+// keys are not read, and it never runs nor holds its shot (a shot it was to
+// hold ends at its first step). One line names it when it is not the empty
+// slot the editor leaves (type 0 with only a name).
+void cin_NoKind(bin_in& In, const char* pCinema, s32 k, const cinema_action_slot& Slot)
+{
+    s32 Others = 0;
+    const qstring Name(qfs("Action%d\\Name", k).Get()), Type(qfs("Action%d\\Type", k).Get());
+    for (s32 f = 0; f < In.GetFieldCount(); f++)
+    {
+        char Key[CINEMA_NAME_SIZE] = {};
+        q_strncpy(Key, In.GetFieldText(f) ? In.GetFieldText(f) : "", CINEMA_NAME_SIZE - 1);
+        if (char* pColon = q_strchr(Key, ':'))
+            *pColon = 0;
+        Others += q_stricmp(Key, Name.Get()) == 0 || q_stricmp(Key, Type.Get()) == 0 ? 0 : 1;
+    }
+    if (Slot.Type != 0)
+        q_DebugMsg("cinema::OnImport: \"%s\" action %d (\"%s\") has type %d, none of the kinds 1 to 12: the slot "
+                   "holds no action, never runs and holds no shot\n",
+                   pCinema, k, q_printable(Slot.Name.Get()).Get(), Slot.Type);
+    else if (Others > 0)
+        q_DebugMsg("cinema::OnImport: \"%s\" action %d (\"%s\") has no kind (type 0): its %d other keys are not "
+                   "read\n",
+                   pCinema, k, q_printable(Slot.Name.Get()).Get(), Others);
+}
 } // namespace
 
 cinema::cinema()
@@ -281,6 +321,8 @@ void cinema::OnImport(bin_in& In)
         cinema_ReadBit(In, K.pKey, m_Flags, K.Bit);
     In.GetF32("Time", m_Time);
     In.GetF32("Duration", m_Duration);
+    m_Time = cin_Hold(m_Time, false, pName, "Time");
+    m_Duration = cin_Hold(m_Duration, false, pName, "Duration");
     s32 nShots = 0, nSyncPoints = 0, nActions = 0, nParticipants = 0, InitialShot = 0;
     In.GetS32("nShots", nShots);
     In.GetS32("nSyncPoints", nSyncPoints);
@@ -311,6 +353,8 @@ void cinema::OnImport(bin_in& In)
         R.S32("SkipShot", S.SkipShot);
         R.F32("MaxTime", S.MaxTime);
         R.F32("Time", S.Time);
+        S.MaxTime = cin_Hold(S.MaxTime, false, pName, qfs("Shot%d\\MaxTime", i));
+        S.Time = cin_Hold(S.Time, false, pName, qfs("Shot%d\\Time", i));
         m_Shots.push_back(S);
     }
     for (s32 j = 0; bMore && j < nSyncPoints; j++)
@@ -328,6 +372,8 @@ void cinema::OnImport(bin_in& In)
         if (R.S32("FromEnd", FromEnd) && FromEnd)
             S.Bits |= CINEMA_SYNC_FROM_END;
         R.F32("AbsoluteTimeStart", S.AbsoluteTimeStart);
+        S.Offset = cin_Hold(S.Offset, true, pName, qfs("SyncPoint%d\\Offset", j));
+        S.AbsoluteTimeStart = cin_Hold(S.AbsoluteTimeStart, true, pName, qfs("SyncPoint%d\\AbsoluteTimeStart", j));
         m_SyncPoints.push_back(S);
     }
     for (s32 k = 0; bMore && k < nActions; k++)
@@ -341,9 +387,12 @@ void cinema::OnImport(bin_in& In)
         R.Name("Name", pSlot->Name);
         R.S32("Type", pSlot->Type);
         pSlot->pAction = CreateAction(pSlot->Type);
+        if (!pSlot->pAction)
+            cin_NoKind(In, pName, k, *pSlot);
         if (pSlot->pAction)
         {
             pSlot->pAction->OnImport(k, In);
+            cin_HoldAction(*pSlot->pAction, k, pName);
             if (pSlot->Type == CINEMA_ACTION_CAMERA)
                 pSlot->pAction->SetFlag(CINEMA_ACTION_FINISH_SHOT, TRUE);
         }
@@ -378,10 +427,16 @@ void cinema::OnImport(bin_in& In)
     if (bMore && In.ReadHeader() && In.GetHeaderName() && q_strcmp(In.GetHeaderName(), "Action-1") == 0)
     {
         if (In.ReadFields())
+        {
             m_pIntroTransition->OnImport(CINEMA_TRANSITION_INTRO, In);
+            cin_HoldAction(*m_pIntroTransition, CINEMA_TRANSITION_INTRO, pName);
+        }
         if (In.ReadHeader() && In.GetHeaderName() && q_strcmp(In.GetHeaderName(), "Action-2") == 0 &&
             In.ReadFields())
+        {
             m_pOutroTransition->OnImport(CINEMA_TRANSITION_OUTRO, In);
+            cin_HoldAction(*m_pOutroTransition, CINEMA_TRANSITION_OUTRO, pName);
+        }
     }
     CheckContent();
 }
@@ -397,7 +452,7 @@ void cinema::CheckContent()
     const s32 Syncs = static_cast<s32>(m_SyncPoints.size());
     if (Shots == 0)
     {
-        q_DebugMsg("cinema::OnImport: \"%s\" has no shot: it plays nothing\n", pName);
+        q_DebugMsg("cinema::OnImport: \"%s\" has no shot: it plays nothing and ends as it starts\n", pName);
         return;
     }
     if (m_InitialShot < 0 || m_InitialShot >= Shots)

@@ -131,7 +131,20 @@ void cinema::OnAdvanceLogic(f32 dt)
         Start();
     }
     if (m_Shots.empty())
+    {
+        // Nothing to play: a started cinema without shots ends at its first
+        // step as one ends after its last shot, so that its end is heard (the
+        // links waiting for "Cinema Finished", the player handed back).
+        // An outro Finish left running gets this one step, as after a last shot.
+        if ((m_Flags & CINEMA_ACTIVE) && (m_Flags & CINEMA_HAS_OUTRO_TRANS) && m_pOutroTransition->IsStarted())
+            End(TRUE);
+        else if (m_Flags & CINEMA_ACTIVE)
+        {
+            q_DebugMsg(6, "CINEMA- the cinema has no shot: it ends.\n");
+            Finish();
+        }
         return;
+    }
     if (m_Flags & CINEMA_ACTIVE)
     {
         if ((m_Flags & CINEMA_HAS_INTRO_TRANS) && !m_pIntroTransition->IsDone())

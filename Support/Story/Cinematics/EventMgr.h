@@ -24,6 +24,11 @@ struct anim_info;
 
 constexpr s32 EVENT_KEY_SIZE = 64; // a pain key or sound name has at most 63 characters
 constexpr s32 EVENT_PAIN_MISSING = 5000;
+// The damage a row of the pain table may deal (to the player, to NPCs, by
+// poison): a hit heals nobody, and none needs more than this to kill (NPCs
+// have at most 100,000 hit points, the player far fewer). A row's value
+// outside is held to it with a line.
+constexpr s32 EVENT_PAIN_MAX_DAMAGE = 100000;
 constexpr s32 EVENT_TYPE_COUNT = 9;
 
 // Pain flags of a row: the lowest bit of each column.

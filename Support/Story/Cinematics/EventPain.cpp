@@ -9,11 +9,14 @@
 // "Glinder:d", "Stick:d", "AudioSource:s", "Type:s" and "DamageAllies:d". A
 // flag is the lowest bit of its column. The key is CreatureEvent upper-cased
 // with its blanks as "_"; a later row of a key replaces the earlier one in the
-// lookup, and every row's key goes into the name list after "none". A record
-// that lacks a field is skipped with one line naming the file and the field.
+// lookup (with a line), and every row's key goes into the name list after
+// "none". A record that lacks a field is skipped with one line naming the
+// file and the field; the three damage columns are held within
+// 0..EVENT_PAIN_MAX_DAMAGE, with a line naming the file, the row and the key.
 #include "Support/Story/Cinematics/EventMgr.h"
 
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Quendle/Auxiliary/Parsing/ValueRange.h"
 #include "Support/Base/Animation/AnimEvent.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Characters/Character/Character.h"
@@ -27,6 +30,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -105,6 +110,7 @@ bool event_mgr::ReadPainTable(text_in& In, const char* pFileName)
 {
     const char* pFile = pFileName ? pFileName : "PainTable.Info";
     m_PainNames.Append(qstring("none"));
+    std::set<std::string> Keys; // of this file's rows so far
     while (In.ReadHeader())
     {
         if (q_stricmp(In.GetHeaderName(), "PainTable") != 0)
@@ -143,6 +149,13 @@ bool event_mgr::ReadPainTable(text_in& In, const char* pFileName)
             std::string Key = Texts[0];
             evpain_Upper(Key);
             evpain_Blanks(Key);
+            qstring Row;
+            Row.Format("row %d \"%s\"", Record, q_printable(Key.c_str()).Get());
+            const parse_value_source Where = {"event_mgr::Init", pFile, Row.Get()};
+            for (s32 f = 1; f <= 3; f++)
+                parse_HoldS32(Where, s_EvPainFields[f].pName, Values[f], 0, EVENT_PAIN_MAX_DAMAGE);
+            if (!Keys.insert(Key).second)
+                parse_ValueNote(Where, "CreatureEvent repeats an earlier row's key; this row replaces it");
             evpain_Blanks(Texts[1]);
             evpain_Blanks(Texts[2]);
             pRow->CreatureEvent = qstring(Key.c_str());

@@ -41,8 +41,10 @@ public:
     virtual void OnAdvanceLogic(f32 DeltaTime);
     virtual qbool ValidData();               // the table's required references are set
     virtual qbool UsesObject(guid Guid);     // one of the table's references is Guid
-    // The table's references to what the level lacks (ai_MissingReferences).
-    void MissingReferences(s32 (*ObjectType)(guid), const qarray<qstring>* pConversations, qarray<qstring>& Out) const;
+    // The table's references to what the level lacks (ai_MissingReferences);
+    // a type adds the names it holds that nothing answers.
+    virtual void MissingReferences(s32 (*ObjectType)(guid), const qarray<qstring>* pConversations,
+                                   qarray<qstring>& Out) const;
     virtual qbool UsesQuest(qstring Name);   // FALSE
     virtual qbool UsesInfoOverlay(qstring Id); // FALSE
     // The base keys ("Action%dExecuteDelay", "Action%dExecuteImmediately"), then the table's.

@@ -221,6 +221,14 @@ void globals_CheckReferences(guid OpeningCinema, const char* pLevelName, s32 (*L
     }
     g_AIManager.CheckReferences(ObjectType, &g_ConversationMgr.GetConversationNameList());
     g_ConversationMgr.CheckReferences(ObjectType, pLevelName);
+    for (s32 Slot = 0; ObjectType;)
+    {
+        object* p = g_ObjMgr.FindNextOfType(&Slot, CINEMA_TYPE);
+        if (!p)
+            break;
+        static_cast<cinema*>(p)->CheckParticipants(ObjectType);
+        Slot++;
+    }
     s_pGlobalsObjectType = nullptr;
 }
 

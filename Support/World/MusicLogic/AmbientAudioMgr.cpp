@@ -35,11 +35,12 @@ ambient_audio_shared& ambientaudio_Shared()
 
 bool ambientaudio_IsSilence(const qstring& Name) { return q_stricmp(Name.Get(), g_MusicSilence) == 0; }
 
-// The file-name part of a package name from data; empty when it is refused.
-qstring ambientaudio_PackageFile(const char* pName)
+// The file-name part of a package name from data (or the editor's whole
+// path); empty when it is refused.
+qstring ambientaudio_PackageFile(const char* pName, bool bFromEditor = false)
 {
     qstring File;
-    if (!musiclogic_PackageName("AmbientAudioMgr: refused ambient package name", pName, File))
+    if (!musiclogic_PackageName("AmbientAudioMgr: refused ambient package name", pName, File, bFromEditor))
         File = "";
     return File;
 }
@@ -387,7 +388,7 @@ qbool AmbientAudioMgr::SetProperty(const char* pName, const prop_query& Query)
     {
         if (Query.Kind != PROP_TYPE_FILENAME)
             return FALSE;
-        const qstring File = ambientaudio_PackageFile(Query.Data.Text);
+        const qstring File = ambientaudio_PackageFile(Query.Data.Text, true);
         if (File.IsEmpty())
             return FALSE;
         PackageName = Query.Data.Text;

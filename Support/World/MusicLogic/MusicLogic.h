@@ -96,7 +96,8 @@ public:
 
     // The threat table: one value per creature type, shared and never cleared.
     static void LoadThreatTable();
-    static void LoadThreatTableFromMemory(const void* pData, s32 Size); // the same text from memory
+    // The same text from memory (pName names it in the lines).
+    static void LoadThreatTableFromMemory(const void* pData, s32 Size, const char* pName = "NPCThreatTable.info");
     static f32 GetThreatValue(s32 CreatureType);
     static void SetThreatValue(s32 CreatureType, f32 Value);
     static const qarray<qstring>& GetThreatTypes();

@@ -6,6 +6,7 @@
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Quendle/Auxiliary/Parsing/ValueRange.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "q_context.h"
@@ -18,13 +19,23 @@
 namespace
 {
 constexpr s32 MUSICLOGIC_MAX_PACKAGES = 100; // "AudioPackage%02d" keys: two digits
+// What the level data and the threat table may give: the silences and the
+// stinger's wait up to an hour, a volume fade up to a minute (a longer one
+// leaves the level silent), threats and their thresholds from 0 (a total
+// threat is a sum of creatures' threats, tens each) to far past any sum. A
+// value outside is held to its range with a line naming the file, the
+// object and the key.
+constexpr f32 MUSICLOGIC_MAX_SECONDS = 3600.0f;
+constexpr f32 MUSICLOGIC_MAX_FADE = 60.0f;
+constexpr f32 MUSICLOGIC_MAX_THREAT = 100000.0f;
 
 // The threat table ("AI\NPCThreatTable.info", typed text): only the section
 // "CreatureThreatValues" counts, each record a creature-type name
 // ("CreatureName", s) and its threat ("ThreatValue", f; 0 when absent). An
 // unknown name is creature type 0 ("NONE"). Types not named keep their value.
-// At most MUSIC_LOGIC_THREAT_RECORDS records are read in all.
-void musiclogic_ReadThreats(text_in& In)
+// At most MUSIC_LOGIC_THREAT_RECORDS records are read in all; a threat is
+// held within 0..MUSICLOGIC_MAX_THREAT. pFile names the file in the lines.
+void musiclogic_ReadThreats(text_in& In, const char* pFile)
 {
     music_logic_shared& S = musiclogic_Shared();
     s32 Walked = 0;
@@ -41,6 +52,10 @@ void musiclogic_ReadThreats(text_in& In)
             f32 Value = 0.0f;
             In.GetString("CreatureName", Name, sizeof(Name));
             In.GetF32("ThreatValue", Value);
+            qstring Who;
+            Who.Format("creature \"%s\"", q_printable(Name).Get());
+            const parse_value_source Where = {"MusicLogic::LoadThreatTable", pFile, Who.Get()};
+            parse_HoldF32(Where, "ThreatValue", Value, 0.0f, MUSICLOGIC_MAX_THREAT);
             S.Threat[GetCreatureTypeIndex(Name)] = Value;
         }
     }
@@ -70,23 +85,23 @@ void MusicLogic::LoadThreatTable()
     if (!pFile)
         return;
     text_in In;
-    const bool bOpen = In.OpenFile(pFile);
+    const bool bOpen = In.OpenFile(pFile, Path.Get());
     q_fclose(pFile);
     if (!bOpen)
     {
         q_DebugMsg("MusicLogic::LoadThreatTable: %s could not be read\n", Path.Get());
         return;
     }
-    musiclogic_ReadThreats(In);
+    musiclogic_ReadThreats(In, Path.Get());
     In.CloseFile();
 }
 
-void MusicLogic::LoadThreatTableFromMemory(const void* pData, s32 Size)
+void MusicLogic::LoadThreatTableFromMemory(const void* pData, s32 Size, const char* pName)
 {
     text_in In;
     if (!pData || Size <= 0 || !In.OpenMemory(pData, Size))
         return;
-    musiclogic_ReadThreats(In);
+    musiclogic_ReadThreats(In, pName);
     In.CloseFile();
 }
 
@@ -115,18 +130,21 @@ void MusicLogic::LoadPackageNamed(const char* pName)
     g_MusicMgr.LoadPackage(Name.Get());
 }
 
-// The file-name part of a package name from data (what follows the last
-// separator: the editor stored whole paths), refused when that is empty or a
-// "." or ".." component, or when its folder part climbs above where it starts
-// ("../../x"): such a name was made to reach outside the data, and is not
-// tried under another name.
-bool musiclogic_PackageName(const char* pRefusal, const char* pIn, qstring& Out)
+// The file-name part of a package name (what follows the last separator: the
+// editor's file choice gives a whole path), refused when that is empty or a
+// "." or ".." component, or when the name reaches outside the data: its
+// folder part climbs above where it starts ("../../x") or, in level data
+// (which the game writes with the file-name part alone), it starts at a root
+// ("/x", "\\x", "C:x"). Such a name is not tried under another name, and
+// each gets the one refusal line.
+bool musiclogic_PackageName(const char* pRefusal, const char* pIn, qstring& Out, bool bFromEditor)
 {
     if (!pIn)
         return false;
     const char* pName = pIn;
     s32 Depth = 0;
-    bool bEscapes = false;
+    const bool bDrive = ((pIn[0] | 0x20) >= 'a' && (pIn[0] | 0x20) <= 'z') && pIn[1] == ':';
+    bool bEscapes = !bFromEditor && (pIn[0] == '/' || pIn[0] == '\\' || bDrive);
     for (const char* p = pIn; *p; p++)
         if (*p == '\\' || *p == '/' || *p == ':')
         {
@@ -200,8 +218,10 @@ void MusicLogic::OnExport(bin_out& Out)
 // that many "AudioPackage%02d" (s, each loaded at once); the two thresholds
 // and "m_MinCombatTimeForStinger" (f); "NPCThreatTypeCount" (d), that many
 // "NPCThreatType%d" (s) and for each "NPCThreat<name>" (f) into the threat
-// table; then the object's own keys. "MusicLevelName" is not read. A
-// negative count reads 0 and a count reads no further than its keys go.
+// table; then the object's own keys. "MusicLevelName" is not read. Times,
+// thresholds and threats are held within their ranges (above), a count
+// within 0 and its most (100 packages, a threat type per creature type),
+// and a count reads no further than its keys go; each with a line.
 void MusicLogic::OnImport(bin_in& In)
 {
     qcontext Scope("MusicLogic::OnImport");
@@ -209,9 +229,34 @@ void MusicLogic::OnImport(bin_in& In)
     auto ReadText = [&](const char* pKey, qstring& Field) {
         Field = In.GetString(pKey, Text, sizeof(Text)) ? Text : "";
     };
-    In.GetF32("MinSilenceTime", MinSilenceTime);
-    In.GetF32("MaxSilenceTime", MaxSilenceTime);
-    In.GetF32("VolumeFadeTime", VolumeFadeTime);
+    // The object base reads its name last: the lines take it first.
+    qstring Who("music logic");
+    if (In.GetString("ObjName", Text, sizeof(Text)) && Text[0])
+        Who.Format("music logic \"%s\"", q_printable(Text).Get());
+    const parse_value_source Where = {"MusicLogic::OnImport", In.GetFileName(), Who.Get()};
+    auto ReadHeld = [&](const char* pKey, f32& Field, f32 Max) {
+        if (In.GetF32(pKey, Field))
+            parse_HoldF32(Where, pKey, Field, 0.0f, Max);
+    };
+    // A count and its texts (KeyOf(i) the key of the i-th): the count held
+    // in 0..Max, and read no further than its keys go (Read takes each text).
+    auto ReadCount = [&](const char* pCountKey, s32 Max, auto KeyOf, auto Read) {
+        s32 Count = 0;
+        if (!In.GetS32(pCountKey, Count))
+            return;
+        parse_HoldS32(Where, pCountKey, Count, 0, Max);
+        s32 n = 0;
+        while (n < Count && In.GetString(KeyOf(n).Get(), Text, sizeof(Text)))
+        {
+            Read(Text);
+            n++;
+        }
+        if (n < Count)
+            parse_ValueNote(Where, "%s %d, but the record holds %d of its keys; %d read", pCountKey, Count, n, n);
+    };
+    ReadHeld("MinSilenceTime", MinSilenceTime, MUSICLOGIC_MAX_SECONDS);
+    ReadHeld("MaxSilenceTime", MaxSilenceTime, MUSICLOGIC_MAX_SECONDS);
+    ReadHeld("VolumeFadeTime", VolumeFadeTime, MUSICLOGIC_MAX_FADE);
     m_DefaultVolumeFadeTime = VolumeFadeTime;
     g_MusicMgr.Stop();
     ReadText("MusicLevelFile", MusicLevelFile);
@@ -221,34 +266,28 @@ void MusicLogic::OnImport(bin_in& In)
     In.GetS32("DefaultState", DefaultState);
 
     packages.Clear();
-    s32 Count = 0;
-    In.GetS32("AudioPackageCount", Count);
-    for (s32 i = 0; i < Count; i++)
-    {
-        if (!In.GetString(qfs("AudioPackage%02d", i).Get(), Text, sizeof(Text)))
-            break;
-        LoadPackageNamed(Text);
-    }
+    ReadCount(
+        "AudioPackageCount", MUSICLOGIC_MAX_PACKAGES, [](s32 i) { return qstring(qfs("AudioPackage%02d", i)); },
+        [&](const char* pName) { LoadPackageNamed(pName); });
 
-    In.GetF32("m_MinCombatThreshold", m_MinCombatThreshold);
-    In.GetF32("m_MaxCombatThreshold", m_MaxCombatThreshold);
-    In.GetF32("m_MinCombatTimeForStinger", m_MinCombatTimeForStinger);
+    ReadHeld("m_MinCombatThreshold", m_MinCombatThreshold, MUSICLOGIC_MAX_THREAT);
+    ReadHeld("m_MaxCombatThreshold", m_MaxCombatThreshold, MUSICLOGIC_MAX_THREAT);
+    ReadHeld("m_MinCombatTimeForStinger", m_MinCombatTimeForStinger, MUSICLOGIC_MAX_SECONDS);
 
     qarray<qstring>& Types = musiclogic_Shared().ThreatTypes;
     Types.Clear();
-    Count = 0;
-    In.GetS32("NPCThreatTypeCount", Count);
-    for (s32 i = 0; i < Count; i++)
-    {
-        if (!In.GetString(qfs("NPCThreatType%d", i).Get(), Text, sizeof(Text)))
-            break;
-        Types.Append(qstring(Text));
-    }
+    ReadCount(
+        "NPCThreatTypeCount", CREATURE_TYPE_COUNT, [](s32 i) { return qstring(qfs("NPCThreatType%d", i)); },
+        [&](const char* pName) { Types.Append(qstring(pName)); });
     for (s32 i = 0; i < Types.GetCount(); i++)
     {
         f32 Value = 0.0f;
         if (In.GetF32(qfs("NPCThreat%s", Types[i].Get()).Get(), Value))
+        {
+            parse_HoldF32(Where, qstring(qfs("NPCThreat%s", q_printable(Types[i].Get()).Get())).Get(), Value, 0.0f,
+                          MUSICLOGIC_MAX_THREAT);
             SetThreatValue(GetCreatureTypeIndex(Types[i].Get()), Value);
+        }
     }
     object::OnImport(In);
     MarkForSaving(); // the music logic always takes part in save states
@@ -381,7 +420,7 @@ qbool MusicLogic::SetProperty(const char* pName, const prop_query& Query)
         if (Query.Kind != PROP_TYPE_FILENAME || Package >= packages.GetCount())
             return FALSE;
         qstring Name;
-        if (!musiclogic_PackageName("MusicLogic: refused music package name", Query.Data.Text, Name))
+        if (!musiclogic_PackageName("MusicLogic: refused music package name", Query.Data.Text, Name, true))
             return FALSE;
         packages[Package] = Name;
         g_MusicMgr.LoadPackage(Name.Get());

@@ -20,6 +20,8 @@ struct music_logic_shared
 };
 music_logic_shared& musiclogic_Shared();
 
-// The file-name part of a package name from data, refused (logged: the
-// refusal text and the name) when that is empty or a "." or ".." component.
-bool musiclogic_PackageName(const char* pRefusal, const char* pIn, qstring& Out);
+// The file-name part of a package name, refused (logged: the refusal text
+// and the name) when that is empty or a "." or ".." component, or when the
+// name climbs above where it starts or, unless it is the editor's whole path
+// (bFromEditor), starts at a root.
+bool musiclogic_PackageName(const char* pRefusal, const char* pIn, qstring& Out, bool bFromEditor = false);

@@ -30,6 +30,11 @@ public:
     void SetActive(qbool bActive);
     guid GetEffect() const { return m_Effect; }
 
+    // The level-wide pedestal state (SavePedestalState.h), by the type's names.
+    static guid GetCurrentGuid() { return save_pedestal_GetCurrentGuid(); }
+    static void ActivateByGuid(guid Guid) { save_pedestal_ActivateByGuid(Guid); }
+    static void ReactivateCurrent() { save_pedestal_ReactivateCurrent(); }
+
 private:
     void ReplaceEffect(const char* pEffect);
     void DestroyEffect();

@@ -4,7 +4,9 @@
 # chooses (the stored name it answers to: Upcliff's and the mountain's differ
 # from their keys, Gloamwald's key is no folder name), finds every file it
 # reads (the river chapter preloads a picture of the common folder) and its
-# chapter's quest data. The level list names every chapter's level.
+# chapter's quest data. The level list names every chapter's level. Each
+# stand-in's hint (the words its way trigger shows a few steps ahead) says
+# what its room holds, none only the way on.
 # Usage: dumkin_chapters_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -35,6 +37,29 @@ for row in "${levels[@]}"; do
     run "${row%%|*}" /level "${row%%|*}" /frames 20
 done
 wait
+
+# stand-in | a word its hint names
+hints=(
+    "Ch01_Quillstead|Lily pads"
+    "Ch02_SpitSupper|wallet"
+    "Ch02a_Cragpit|troll key"
+    "Ch4_Upcliff|rock fall"
+    "Ch05_Glintfall|mine cart"
+    "Gloamwald|clearing"
+    "CH06a_SpiderBoss|no set piece"
+    "Ch07_CasksAdrift|no set piece"
+    "Ch08_Fennport|block puzzle"
+    "Ch09_Varnox|page"
+    "Ch10_Cinder_Crag|valve board"
+    "Ch11_StormBreak|catapults"
+)
+for row in "${hints[@]}"; do
+    name=${row%%|*}
+    "$tool" qsc disasm "$work/data/Levels/$name/story_way_trigger.qsc" > "$work/hint-$name.txt" 2>&1
+    check "$name: its hint names what it holds (\"${row#*|}\")" grep -q "${row#*|}" "$work/hint-$name.txt"
+    check "$name: its hint is more than the way on" \
+        bash -c "! grep -q '\"Walk on ahead to the next chapter.\"' '$work/hint-$name.txt'"
+done
 
 for row in "${levels[@]}"; do
     name=${row%%|*}

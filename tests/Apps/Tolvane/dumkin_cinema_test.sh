@@ -9,10 +9,32 @@
 # later (the HUD's fade in from black), skipped with use in shot 0, holding
 # the player still while the stick and the buttons are pressed, and ended
 # by the restore of a saved state in the reloaded level (nothing starts after
-# it).
+# it). A copy of the level whose opening cinema has no shot ("nShots" 0)
+# ends it as it begins: the globals hear of its end, its link's trigger fires
+# and the player is his own at once, walking off.
 # Usage: dumkin_cinema_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+
+# The level NoShot: the sample level with "Hamlet Opening" holding no shot
+# (its count 0 through the tool's JSON form of the layer file).
+cp -R "$work/data/Levels/Hamlet" "$work/data/Levels/NoShot"
+"$tool" fields dump --json "$work/data/Levels/NoShot/Town.export" > "$work/noshot.json"
+python3 - "$work/noshot.json" <<'PY'
+import json, sys
+j = json.load(open(sys.argv[1]))
+n = 0
+for h in j["headers"]:
+    for r in h["records"]:
+        if any(f["text"] == "ObjName:s" and f.get("value") == ["Hamlet Opening"] for f in r["fields"]):
+            for f in r["fields"]:
+                if f["text"] == "nShots:d":
+                    f["value"] = [0]
+                    n += 1
+assert n == 1, n
+json.dump(j, open(sys.argv[1], "w"))
+PY
+"$tool" fields build "$work/noshot.json" "$work/data/Levels/NoShot/Town.export"
 
 # name | sound driver | switches
 # The subtitle's segments run by the wall clock, so the "line" run is captured a few
@@ -25,7 +47,8 @@ rows=("watch|disk|/frames 420 /input 0:0,0 /cues {D}/cues.txt /shots ${flight// 
     "ended|dummy|/frames 368 /input 0:0,0 /capture {D}/frame.tga"
     "skip|dummy|/frames 60 /input 0:0,0/5:0,0,3/6:0,0"
     "held|dummy|/frames 300 /input 0:0,1/10:0,1,16/12:0,1/40:-1,0,0/42:-1,0/200:0,1,16/202:0,1"
-    "restore|dummy|/frames 40 /savetest /input 0:0,0/3:0,0,3/4:0,0")
+    "restore|dummy|/frames 40 /savetest /input 0:0,0/3:0,0,3/4:0,0"
+    "noshot|dummy|/level NoShot /frames 70 /input 0:0,0/20:0,0,47/50:0,0")
 pids=()
 for row in "${rows[@]}"; do
     IFS='|' read -r name driver switches <<< "$row"
@@ -202,8 +225,23 @@ all=$(out restore | grep -E '^dumkin: cinema "Hamlet Opening" (begin|end)' | sed
 check "skipped, then begun with the reloaded level (begins and ends: ${all:-none})" test "$all" = "begin end begin end "
 check "the restore ended it, kept done, and it never began again (after the reload: ${after:-nothing})" test "$after" = "end "
 
+# No shot: it ends in the frame it begins; the globals hear its end and the
+# link's "Cinema Finished" trigger fires; the player, handed back, runs off
+# his start (frames 20 to 50) and stands idle, not held listening.
+check "no shot: it ends as it begins (frames $(at noshot begin), $(at noshot end))" \
+    test -n "$(at noshot begin)" -a "$(at noshot end)" = "$(at noshot begin)"
+check "no shot: a line names it" \
+    grep -q -F 'cinema::OnImport: "Hamlet Opening" has no shot: it plays nothing and ends as it starts' "$work/noshot/err.txt"
+check "no shot: the globals got its end" \
+    test -n "$(frame_of noshot 'the globals got "Cinema Finished" from "Hamlet Opening"')"
+check "no shot: its end fires the link's trigger" \
+    grep -q -E '^dumkin: frame [0-9]+: AITrigger: OpeningOver triggered \(Link#7\)$' "$work/noshot/out.txt"
+check "no shot: the player stands idle at the end" grep -q -E '^dumkin: player at .* in STATE_IDLE after' "$work/noshot/out.txt"
+check "no shot: the player ran off his start" \
+    bash -c "grep -q -E '^dumkin: player at ' '$work/noshot/out.txt' && ! grep -q -E '^dumkin: player at -?0\.[0-9] 1\.1 -300\.0 ' '$work/noshot/out.txt'"
+
 if [ "$fail" -ne 0 ]; then
-    for name in watch line skip restore; do
+    for name in watch line skip restore noshot; do
         echo "--- $name (last lines)"
         tail -15 "$work/$name/out.txt"
         tail -5 "$work/$name/err.txt"

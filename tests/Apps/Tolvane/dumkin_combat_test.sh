@@ -20,6 +20,8 @@
 # its own key in the recording, and the combat music comes in without a click.
 # The hum the guard's death switches on is heard as a sound, never as music.
 # A scaled sample's rival guards fight each other: blows hurt, one falls.
+# A guard's record that gives him 1e30 hit points is held to 100,000 as the
+# level loads, with a line naming the layer, the guard and the key.
 # Usage: dumkin_combat_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -377,6 +379,36 @@ for layer in Town Caves; do
     check "npc check $layer: nothing lacking, nothing held back" \
         bash -c "! grep -q -E 'lacks|does not hold|held back' '$work/npc-$layer.txt'"
 done
+
+# The guard's record made to give him 1e30 hit points: the game holds them to
+# 100,000 as it loads the level and says so in one line naming the layer, the
+# guard and the key (as "npc check" does), and he stands with the held health.
+cp Levels/Hamlet/Town.export "$work/Town.export"
+"$tool" fields dump --json Levels/Hamlet/Town.export > "$work/town.json" 2> /dev/null
+python3 - "$work/town.json" <<'PY'
+import json, sys
+j = json.load(open(sys.argv[1]))
+for h in j["headers"]:
+    for r in h["records"]:
+        f = {x["text"]: x for x in r["fields"]}
+        if f.get("Name:s", {}).get("value") == ["SampleGoblinGuard"] and "MaxHitPoints:f" in f:
+            f["MaxHitPoints:f"]["value"] = [1e30]
+json.dump(j, open(sys.argv[1], "w"))
+PY
+"$tool" fields build "$work/town.json" Levels/Hamlet/Town.export
+timeout 240 "$game" /frames 30 > "$work/held.txt" 2> "$work/held.err"
+check "1e30 hit points: the run exits 0" test $? -eq 0
+grep -F 'MaxHitPoints' "$work/held.err"
+check "1e30 hit points: held, with a line naming the layer, the guard and the key" \
+    grep -q -E '^NPCObject::OnImport: .*Levels/Hamlet/Town.export: NPC "SampleGoblinGuard": MaxHitPoints 1e\+30 is outside 1\.\.100000, held to 100000$' "$work/held.err"
+check "1e30 hit points: no load line names an NPC NONAME" bash -c "! grep -q NONAME '$work/held.err'"
+check "1e30 hit points: the guard stands with 100000" \
+    grep -q -E '^dumkin: npc "SampleGoblinGuard" at .* health 100000, ' "$work/held.txt"
+"$tool" npc check Levels/Hamlet/Town.export > "$work/npc-held.txt" 2>&1
+check "1e30 hit points: npc check names the guard and the same line" \
+    grep -q -F 'npc "SampleGoblinGuard": a value held back: MaxHitPoints 1e+30 is outside 1..100000, held to 100000' \
+    "$work/npc-held.txt"
+cp "$work/Town.export" Levels/Hamlet/Town.export
 
 if [ "$fail" -ne 0 ]; then
     echo "--- output (last lines)"

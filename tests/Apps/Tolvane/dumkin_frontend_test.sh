@@ -13,7 +13,8 @@
 # Level opens the level select, where the keys choose a level that then
 # loads; no run logs a screen whose class is not built. The chapters' own
 # files pass `dumkin-data chapter check`, and a bad set is named line by line.
-# The audio screen's subtitles label sits on its box's bar.
+# The audio screen's subtitles label sits on its box's bar. Runs of level
+# frames held in the main menu or on a summary end by themselves (status 1).
 # Malformed recorded-run switches stop the program with status 2.
 # Usage: dumkin_frontend_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
@@ -44,6 +45,10 @@ rows=(
     # Options, Audio: the subtitles box is captured, its label on its bar.
     "audio|/keys 0:/20:KBD_DOWN/22:/30:KBD_RETURN/32:/50:KBD_RETURN/52:/80:EXIT /shots 70 /capture {W}/shot"
     "select|/dev /keys 0:/20:KBD_DOWN/22:/24:KBD_DOWN/26:/28:KBD_DOWN/30:/40:KBD_RETURN/42:/60:KBD_DOWN/62:/70:KBD_RETURN/72: /frames 5 /shots 65 /capture {W}/shot"
+    # Runs of level frames that the front end holds with no input to lead it
+    # on (the main menu, a summary waiting for Done) end by themselves.
+    "waitmenu|/frontend 5 /frames 10"
+    "waitsummary|/frontend 11,1,900 /frames 10"
 )
 # All at once, each with the time a loaded machine needs (run_rows).
 run_rows "${rows[@]}"
@@ -51,6 +56,16 @@ run_rows "${rows[@]}"
 for name in keys pad pointer story walk pageturn select audio; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
     check "$name: every screen's class is built" bash -c "! grep -q 'is not built yet' '$work/$name/err.txt'"
+done
+# name | the front end state it waited in
+for row in "waitmenu|6" "waitsummary|12"; do
+    IFS='|' read -r name state <<< "$row"
+    check "$name: the run ends by itself with status 1 (status $(cat "$work/$name/status"))" \
+        test "$(cat "$work/$name/status")" -eq 1
+    check "$name: it says it waited in state $state" grep -q -E \
+        "^dumkin: the automated run waited 600 frames in the front end \(state $state\) with no level frame to run \(frame [0-9]+\): it ends$" \
+        "$work/$name/err.txt"
+    check "$name: it prints its figures" grep -q "^dumkin: figures$" "$work/$name/out.txt"
 done
 check_data_log "$work/keys/err.txt"
 check_data_log "$work/story/err.txt"

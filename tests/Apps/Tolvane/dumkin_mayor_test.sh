@@ -140,6 +140,18 @@ check "early: after the talk he is idle, out of his conversation states, and run
 check "early: he ends the run out of his conversation states" \
     grep -q -E '^dumkin: player at .* in STATE_(IDLE|RUN) after 520 frames' "$early_out"
 
+# The mayor, the second cinema and the gate's hum are objects of the level:
+# its load names none of them missing, and neither do the tool's checks of
+# the level's links, conversations and cinemas (which make the level's
+# objects as the game does).
+check "the level's load names nothing it lacks" bash -c "! grep -q 'which the level lacks' '$work/err.txt'"
+for group in ai conversations cinema; do
+    "$tool" "$group" check Levels/Hamlet/Town.export > "$work/$group-check.txt" 2>&1
+    status=$?
+    check "$group check of the sample's town accepts it, nothing lacking (status $status)" \
+        bash -c "test $status -eq 0 && ! grep -q -E 'lacks|which the level' '$work/$group-check.txt'"
+done
+
 if [ "$fail" -ne 0 ]; then
     echo "--- output (last lines)"
     tail -30 "$work/out.txt"

@@ -18,7 +18,11 @@
 # screens under the pause options: Escape on the audio page goes back to the
 # options (the game stays paused); on the controls menu and the keyboard
 # binding screen, which only Done leaves, it is refused and the screen says
-# so (captured); moving the focus there is heard.
+# so (captured); moving the focus there is heard. Escape on the exit
+# confirmation ("Leave the level?") answers No: the box closes over the
+# pause options, which stay open and answer the next key; leaving the video
+# screen by Escape is heard, and so are the focus moves on it and on the
+# options after it. The pop-up's band names its keys (captured).
 # Usage: dumkin_pause_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -39,7 +43,17 @@ settings="$settings:/330:KBD_DOWN/332:/334:KBD_DOWN/336:/340:KBD_RETURN/342:/360
 # is; Page Down and Page Up turn it: Right twice, Page Down, Left, Page Up.
 arrows="0:POINTER=5x5/10:KBD_I/12:/30:KBD_RIGHT/32:/50:KBD_RIGHT/52:/70:KBD_NEXT/72:/90:KBD_LEFT/92:/110:KBD_PRIOR/112"
 arrows="$arrows:/130:KBD_ESCAPE/132:"
+# Escape pauses; Return on Exit opens the box, Escape answers it, Down moves
+# to Audio on the options, Escape resumes.
+exitbox="0:POINTER=5x5/10:KBD_ESCAPE/12:/170:KBD_RETURN/172:/190:KBD_ESCAPE/192:/210:KBD_DOWN/212:/230:KBD_ESCAPE/232:"
+# Escape pauses; Down twice to Video, Return; Up on the video screen (from
+# Done to Restore default), Escape leaves it; Down on the options again,
+# Escape resumes.
+video="0:POINTER=5x5/10:KBD_ESCAPE/12:/170:KBD_DOWN/172:/174:KBD_DOWN/176:/180:KBD_RETURN/182:/200:KBD_UP/202"
+video="$video:/220:KBD_ESCAPE/222:/240:KBD_DOWN/242:/260:KBD_ESCAPE/262:"
 rows=(
+    "exitbox|/level Ch00_SlumberField /keys $exitbox /frames 300 /cues {W}/cues.txt"
+    "video|/level Ch00_SlumberField /keys $video /frames 300 /cues {W}/cues.txt"
     "pause|/level Ch00_SlumberField /keys $keys /frames 380 /shots 20,175 /capture {W}/shot /cues {W}/cues.txt"
     "exit|/level Ch00_SlumberField /keys 0:/10:KBD_I/12:/40:EXIT"
     "left|/level Ch00_SlumberField /keys 0:/10:KBD_I/12:"
@@ -100,6 +114,34 @@ check "Down and Up move the cursor" test "$(grep -c -E '^(190|200) Play CursorMo
 check "Return hands the crystal over" grep -q -E '^dumkin: frame [0-9]+: trigger "DreamAltar" takes Morghast Crystal$' "$out"
 check "the pop-up closes" grep -q "^dumkin: quest-item pop-up closes at frame 210$" "$out"
 check "the altar takes it without complaint" bash -c "! grep -q 'QuestItemFailure' '$cues'"
+# The band under the pop-up's panels (virtual rows 428..456) names its keys:
+# white lettering on the dark band, reading far better than 4.5:1.
+keys_band=$(tga_pixels "$work/pause/shot175.tga" | awk '$2 >= 430 && $2 < 454 && $3 > 230 && $4 > 230 && $5 > 230 { n++ } END { print n + 0 }')
+check "the pop-up names its keys (got $keys_band white pixels in its band)" test "$keys_band" -ge 200
+band=$(contrast "$work/pause/shot175.tga" 0 430 640 454)
+check "the pop-up's keys read on their band (got $band / 10)" test "$band" -ge 45
+
+out="$work/exitbox/out.txt"
+cues="$work/exitbox/cues.txt"
+grep -E "^dumkin: (pause page|paused|resumed)" "$out"
+check "exitbox: the run exits 0 (status $(cat "$work/exitbox/status"))" test "$(cat "$work/exitbox/status")" -eq 0
+check "exitbox: Return on Exit opens the box" grep -q "^dumkin: pause page IDS_MESSAGE at frame 170$" "$out"
+check "exitbox: Escape closes it over the options" grep -q "^dumkin: pause page IDS_OPTIONS_SCREEN at frame 190$" "$out"
+check "exitbox: Escape on the box does not resume the game" bash -c "! grep -q '^dumkin: resumed at frame 19[0-9],' '$out'"
+check "exitbox: it answers the box" grep -q -E "^190 Play VendorScreen_PopUpOff$" "$cues"
+check "exitbox: the options stay open and answer Down" grep -q -E "^210 Play CursorMove$" "$cues"
+check "exitbox: Escape on the options then resumes" grep -q "^dumkin: resumed at frame 230, 0 ladybugs$" "$out"
+check "exitbox: the level is not left" bash -c "! grep -q -E '^dumkin: front end state' '$out'"
+
+out="$work/video/out.txt"
+cues="$work/video/cues.txt"
+check "video: the run exits 0 (status $(cat "$work/video/status"))" test "$(cat "$work/video/status")" -eq 0
+check "video: Return opens the video screen" grep -q "^dumkin: pause page IDS_FE_OPTIONS_VIDEO_SCREEN at frame 180$" "$out"
+check "video: the focus move on it is heard" grep -q -E "^200 Play CursorMove$" "$cues"
+check "video: leaving it by Escape is heard" grep -q -E "^220 Play OptionCancel$" "$cues"
+check "video: Escape leads back to the options" grep -q "^dumkin: pause page IDS_OPTIONS_SCREEN at frame 220$" "$out"
+check "video: the next move on the options is heard" grep -q -E "^240 Play CursorMove$" "$cues"
+check "video: Escape on the options resumes" grep -q "^dumkin: resumed at frame 260, 0 ladybugs$" "$out"
 
 out="$work/settings/out.txt"
 cues="$work/settings/cues.txt"
@@ -124,4 +166,5 @@ check "settings: so does the binding screen (got $hint_keys white pixels)" test 
 gold=$(tga_pixels "$work/settings/shot295.tga" | awk '$1 >= 290 && $1 < 350 && $2 >= 440 && $2 < 466 && $3 > 200 && $4 > 160 && $5 < 90 { n++ } END { print n + 0 }')
 check "settings: the binding screen's Done clears the frame's rim (got $gold gold pixels over it)" test "$gold" -eq 0
 
-finish "$work/pause/out.txt" "$work/pause/err.txt" "$work/settings/out.txt" "$work/settings/err.txt"
+finish "$work/pause/out.txt" "$work/pause/err.txt" "$work/settings/out.txt" "$work/settings/err.txt" \
+    "$work/exitbox/out.txt" "$work/exitbox/err.txt" "$work/video/out.txt" "$work/video/err.txt"

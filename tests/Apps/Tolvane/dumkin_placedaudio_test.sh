@@ -15,7 +15,8 @@
 # comes nearer the hearth, and the emitters start their sounds. A third
 # walks north past the hearth, which is then on his right, and turns about:
 # the crackle's louder side swaps from right to left. A fourth,
-# short run shows the triggers' blue boxes in the developer's shape view.
+# short run shows the triggers' blue boxes in the developer's shape view. A
+# music logic record that counts -1 packages is said at load.
 # Usage: dumkin_placedaudio_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -131,4 +132,31 @@ before=$(blue "$work/shapes15.tga")
 after=$(blue "$work/shapes35.tga")
 check "the shape view draws the triggers' blue boxes (blue pixels $before before F10, $after after)" \
     test "$before" -lt 20 -a "$after" -gt 300
+
+# The music logic's record made to count -1 packages (which once silenced
+# the level without a word): the load says so in one line naming the layer,
+# the music logic and the key, as "music check" does.
+cp Levels/Hamlet/Town.export "$work/Town.export"
+"$tool" fields dump --json Levels/Hamlet/Town.export > "$work/town.json" 2> /dev/null
+python3 - "$work/town.json" <<'PY'
+import json, sys
+j = json.load(open(sys.argv[1]))
+for h in j["headers"]:
+    for r in h["records"]:
+        for x in r["fields"]:
+            if h["name"] == "MusicLogic" and x["text"] == "AudioPackageCount:d":
+                x["value"] = [-1]
+json.dump(j, open(sys.argv[1], "w"))
+PY
+"$tool" fields build "$work/town.json" Levels/Hamlet/Town.export
+timeout 240 "$game" /frames 30 > "$work/count.txt" 2> "$work/count.err"
+check "-1 packages: the run exits 0" test $? -eq 0
+grep -F 'AudioPackageCount' "$work/count.err"
+check "-1 packages: a line names the layer, the music logic and the key" \
+    grep -q -E '^MusicLogic::OnImport: .*Levels/Hamlet/Town.export: music logic[^:]*: AudioPackageCount -1 is outside 0\.\.100, held to 0$' \
+    "$work/count.err"
+"$tool" music check Levels/Hamlet/Town.export > "$work/music-check.txt" 2>&1
+check "-1 packages: music check gives the same line" \
+    grep -q -F "the game's reader warns: AudioPackageCount -1 is outside 0..100, held to 0" "$work/music-check.txt"
+cp "$work/Town.export" Levels/Hamlet/Town.export
 exit $fail

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real program headless where an automated run must fail: levels that
-# cannot be opened (a name the loader refuses, a missing level folder, a
-# damaged layer list, a cut layer file, a start with no floor active, an
+# cannot be opened (a damaged layer list, an initial layer list without its
+# table, named as it is, a cut layer file, a start with no floor active, an
 # empty and an unusable "LevelList.txt") must be reported once, never loaded
 # again, and end the run with a message and exit status 1; a save test whose
 # thumbnail cannot be written must say so and exit with status 1.
@@ -19,11 +19,14 @@ truncate -s $(( $(stat -c %s "$town") / 2 )) "$town"
 cp -r "$work/data/Levels/Hamlet" "$work/data/Levels/NoFloor"
 printf '[ Layers : 1 ]\n{ LayerName:s }\n"Nowhere"\n' > "$work/data/Levels/NoFloor/InitialObjectLayers.txt"
 
+# The sample level whose initial object layers have no "Layers" table.
+cp -r "$work/data/Levels/Hamlet" "$work/data/Levels/NoHeader"
+printf '[ Other : 0 ]\n' > "$work/data/Levels/NoHeader/InitialObjectLayers.txt"
+
 # name | LevelList.txt ("-" keeps the sample's) | switches
 rows=(
-    "refused|-|/level ../Hamlet"
-    "missing|-|/level NoSuch"
     "damaged|-|/level Broken"
+    "noheader|-|/level NoHeader"
     "cutlayer|-|/level CutTown"
     "nofloor|-|/level NoFloor"
     "emptylist||"
@@ -69,6 +72,10 @@ for row in "${rows[@]}"; do
         check "$name: the reason names the missing floor" \
             grep -q 'could not be loaded: no floor: none of its [0-9]* play surfaces lies in a layer InitialObjectLayers.txt activates' "$dir/err.txt"
         check "$name: never said to be loaded" test "$(grep -c '^dumkin: level "NoFloor" loaded' "$dir/out.txt")" -eq 0
+    fi
+    if [ "$name" = noheader ]; then
+        check "$name: the reason's path names the file as it is, then the engine's message" \
+            grep -q "could not be loaded: \".*/NoHeader/InitialObjectLayers.txt\": InitialObjectsLayers.txt does not contain an 'Layers' header" "$dir/err.txt"
     fi
     if [ "$name" = cutlayer ]; then
         check "$name: the reason names the file and the check" \

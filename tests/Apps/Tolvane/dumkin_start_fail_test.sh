@@ -7,7 +7,12 @@
 # never an uncaught exception); a frame capture that cannot be written fails
 # the run (status 1 after the frames asked for); a /size beyond the display
 # is bounded with a line; a relative /capture prefix names a file in the
-# folder the program was started in, not in the data folder.
+# folder the program was started in, not in the data folder; --help and /help
+# take any letter case; a switch given twice or beside one it contradicts,
+# a gamma outside 0.5 to 3 and a level name that is no plain folder name
+# are refused (status 2); a level the data does not have ends the start at
+# once (status 1, the levels it has named); the README's /keys example runs
+# to its end and exits 0.
 # Usage: dumkin_start_fail_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -48,6 +53,19 @@ rows=(
     "no data root at all|nodata|/frames 5|1|Dumkin Error: no game data in .*: the folder does not exist \(start the game in its data folder or name it with /data DIR\)"
     "incomplete data|nodata|/frames 5 /data {W}/incomplete|1|Dumkin Error: the game data in {W}/incomplete is incomplete: Error loading Ui String Buttons\[Buttons_A.qbmp\]"
     "capture not written|data|/frames 7 /capture {W}/no/such/folder/x.tga|1|dumkin: the frame capture \"{W}/no/such/folder/x.tga\" could not be written"
+    "help in capitals|nodata|--HELP|0|out:usage: dumkin \[SWITCH \.\.\.\]"
+    "help with a slash|nodata|/Help|0|out:usage: dumkin \[SWITCH \.\.\.\]"
+    "frames twice|nodata|/frames 10 /frames 20|2|dumkin: /frames is given twice \(\"10\", then \"20\"\): give it once"
+    "level twice|nodata|/level Hamlet /LEVEL Wilds|2|dumkin: /LEVEL is given twice \(\"Hamlet\", then \"Wilds\"\): give it once"
+    "size twice|nodata|/size 800 600 /size 1024 768|2|dumkin: /size is given twice \(\"800\" \"600\", then \"1024\" \"768\"\): give it once"
+    "a flag twice|nodata|/dev /frames 5 /Dev|2|dumkin: /Dev is given twice: give it once"
+    "frames and seconds|nodata|/frames 10 /seconds 5|2|dumkin: /frames and /seconds do not go together \(each sets when the run ends\): give one"
+    "windowed and full screen|nodata|/windowed /fullscreen|2|dumkin: /windowed and /fullscreen do not go together \(a window or the full screen\): give one"
+    "gamma too high|nodata|/gamma 10|2|dumkin: /gamma takes a gamma from 0\.5 to 3, not \"10\""
+    "gamma negative|nodata|/gamma -1|2|dumkin: /gamma takes a gamma from 0\.5 to 3, not \"-1\""
+    "level leaving the data|nodata|/frames 5 /level ../Hamlet|2|dumkin: /level takes the name of a level's folder \(Hamlet\), not \"\.\./Hamlet\""
+    "no such level|data|/level NoSuchLevel /keys 0:/900:EXIT|1|Dumkin Error: no level \"NoSuchLevel\" in {W}/data/Levels \(the levels there: .*Hamlet.*\)"
+    "the README's /keys example|data|$(grep -o '/keys "0:[^"]*"' "$(dirname "${BASH_SOURCE[0]}")/../../../README.md" | head -1 | tr -d '"')|0|out:dumkin:   front-end frames: [0-9]+, [0-9.]+ frames a second"
 )
 # The switches are split into words but never expanded as file names ("/?").
 set -f
@@ -82,11 +100,11 @@ for row in "${rows[@]}"; do
     fi
     check "$name: says why" grep -qxE -- "${line//\{W\}/$work}" "$stream"
     check "$name: no uncaught exception" bash -c "! grep -q 'terminate called' '$dir/err.txt'"
-    if [ "$status" -eq 2 ] || [[ $line == *"no game data"* ]]; then
+    if [ "$status" -eq 2 ] || [[ $line == *"no game data"* || $line == *"no level"* ]]; then
         # Refused before anything else is said.
         check "$name: one line on stderr" test "$(wc -l < "$dir/err.txt")" -eq 1
     fi
-    if [ "$status" -eq 2 ]; then
+    if [ "$status" -eq 2 ] || [[ $line == *"no level"* ]]; then
         check "$name: nothing on stdout" test ! -s "$dir/out.txt"
     fi
     case "$name" in

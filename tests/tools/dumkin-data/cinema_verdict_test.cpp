@@ -99,6 +99,34 @@ TEST(CinemaVerdict, CountsAndNumbers)
         {"an action in no shot",
          cinverdict_File(cinverdict_With([](level_cinema_desc& D) { D.Actions[1].Shot = 7; })), true,
          "action 1 names shot 7 of 3: it never runs"},
+        // A slot of no kind: the game says what it does with it (the tool
+        // once warned of its keys while the game said nothing).
+        {"an action of type 999",
+         cinverdict_File(cinverdict_With([](level_cinema_desc& D) { D.Actions[0].Type = 999; })), true,
+         "action 0 (\"Look\") has type 999, none of the kinds 1 to 12: the slot holds no action, never runs and "
+         "holds no shot"},
+        // Times past any scene are held to ten minutes (1e30 s would hold the
+        // player for good); a negative length is none.
+        {"a total duration of 1e30 s", cinverdict_File(cinverdict_With([](level_cinema_desc& D) { D.Duration = 1e30; })),
+         true, "\"Opening\": Duration 1e+30 is out of range, held to 600"},
+        {"a shot starting at -1e30 s",
+         cinverdict_File(cinverdict_With([](level_cinema_desc& D) { D.Shots[1].Time = -1e30; })), true,
+         "\"Opening\": Shot1\\Time -1e+30 is out of range, held to 0"},
+        {"a shot's most time of 1e30 s",
+         cinverdict_File(cinverdict_With([](level_cinema_desc& D) { D.Shots[2].MaxTime = 1e30; })), true,
+         "\"Opening\": Shot2\\MaxTime 1e+30 is out of range, held to 600"},
+        {"a sync point 1e30 s into its shot",
+         cinverdict_File(cinverdict_With([](level_cinema_desc& D) { D.SyncPoints[0].Offset = 1e30; })), true,
+         "\"Opening\": SyncPoint0\\Offset 1e+30 is out of range, held to 600"},
+        {"a camera held 1e30 s",
+         cinverdict_File(cinverdict_With([](level_cinema_desc& D) { D.Actions[0].Duration = 1e30; })), true,
+         "\"Opening\": Action0\\Duration 1e+30 is out of range, held to 600"},
+        {"an action starting at -1e30 s",
+         cinverdict_File(cinverdict_With([](level_cinema_desc& D) { D.Actions[1].Offset = -1e30; })), true,
+         "\"Opening\": Action1\\Offset -1e+30 is out of range, held to -600"},
+        {"an intro of 1e30 s (no skip runs in it)",
+         cinverdict_File(cinverdict_With([](level_cinema_desc& D) { D.Intro.Duration = 1e30; })), true,
+         "\"Opening\": Action-1\\Duration 1e+30 is out of range, held to 600"},
         {"cut inside the cinema", verdict_test::Cut(Good, Good.size() / 2), false, ""},
     };
     g_ObjMgr.Kill();

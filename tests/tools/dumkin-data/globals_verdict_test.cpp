@@ -9,11 +9,12 @@
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/Characters/Globals/Globals.h"
 #include "Support/NPC/AI/Triggers/AITriggers.h"
+#include "Support/ObjectCore/Cinema/Cinema.h"
 #include "Support/ObjectCore/Cinema/Conversation.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/World/AIManager/AIManager.h"
-#include "audiopkg_writer.h"
 #include "level_ai.h"
+#include "level_cinema.h"
 #include "level_conversation.h"
 #include "level_world2.h"
 #include "q_plus.h"
@@ -28,9 +29,31 @@ namespace fs = std::filesystem;
 constexpr u64 GLOBVERDICT_POST = 0x0000100100000001ull;    // a nav point of the town layer
 constexpr u64 GLOBVERDICT_MISSING = 0x0000DEAD0000BEEFull; // no object of the level
 constexpr u64 GLOBVERDICT_CINEMA = 0x0000C1E500000009ull;  // no object of the level either
+// Two cinemas of the town layer: the second's record lies behind the first's
+// shots and transitions, not in their table's block.
+constexpr u64 GLOBVERDICT_FIRST_CINEMA = 0x0000C1E500000001ull;
+constexpr u64 GLOBVERDICT_SECOND_CINEMA = 0x0000C1E500000002ull;
 
-// The objects of the level as the loader leaves them (the town's nav point).
-s32 globverdict_ObjectType(guid G) { return G == GLOBVERDICT_POST ? 20 : -1; }
+// The objects of the level as the loader leaves them (the town's nav point and cinemas).
+s32 globverdict_ObjectType(guid G)
+{
+    if (G == GLOBVERDICT_FIRST_CINEMA || G == GLOBVERDICT_SECOND_CINEMA)
+        return CINEMA_TYPE;
+    return G == GLOBVERDICT_POST ? 20 : -1;
+}
+
+level_cinema_desc globverdict_Cinema(const char* pName)
+{
+    level_cinema_desc D;
+    D.Name = pName;
+    D.Shots = {{"Wide", 1, 0, 600.0, 0.0}};
+    level_cinema_sync S;
+    S.Name = "Start";
+    D.SyncPoints = {S};
+    D.Actions = {level_CinemaAction(4, "Look", 0, 0, 2.0)};
+    D.Intro = D.Outro = level_CinemaTransition();
+    return D;
+}
 
 // Levels/Ch05_Glintfall: Globals.export, Town.export (a nav point) and the
 // chapter's dialogue package with one line of dialogue.
@@ -44,8 +67,11 @@ struct globverdict_level
     {
         fs::create_directories(Folder / "Audio");
         level_fixture_layer Town;
-        Town.Objects = {level_NavPoint(GLOBVERDICT_POST, {0, 0, 0}, 100.0, 0, 0)};
+        Town.Objects = {level_NavPoint(GLOBVERDICT_POST, {0, 0, 0}, 100.0, 0, 0),
+                        level_Cinema(GLOBVERDICT_FIRST_CINEMA, globverdict_Cinema("First")),
+                        level_Cinema(GLOBVERDICT_SECOND_CINEMA, globverdict_Cinema("Second"))};
         EXPECT_TRUE(level_WriteExport((Folder / "Town.export").string(), Town));
+        EXPECT_TRUE(level_WriteLayerList((Folder / "AllUsedLayers.txt").string(), {"Globals", "Town"}));
 
         level_globals_desc G;
         G.LevelName = "Ch05_Glintfall";
@@ -53,13 +79,14 @@ struct globverdict_level
         level_ai_desc& A = G.AI;
         A.Triggers = {level_AIEntersVolume(0, "AtThePost", GLOBVERDICT_POST),
                       level_AIEntersVolume(1, "Nowhere", GLOBVERDICT_MISSING),
-                      level_AITriggerWith(2, 1, "Rich", {level_AIKeyInt(2, "GoldAmount%d", -2147483647 - 1)})};
+                      level_AITriggerWith(2, 1, "Rich", {level_AIKeyInt(2, "GoldAmount%d", -2147483647 - 1)}),
+                      level_AITriggerWith(3, 19, "SecondOver", {level_AIKeyGuid(3, "Cinema%d", GLOBVERDICT_SECOND_CINEMA)})};
         A.Actions = {level_AIObjectAction(0, 14, "Poke", GLOBVERDICT_MISSING),
                      level_AIActionWith(1, 3, "Chat",
                                         {level_AIKeyGuid(1, "Action%dCharacterGuid", GLOBVERDICT_POST),
                                          level_AIKeyText(1, "Action%dConversationName", "Nobody Talks")}),
                      level_AIObjectAction(2, 14, "Later", GLOBVERDICT_POST, 3.4e38)};
-        A.Links = {{false, 0, 0, {0, 1, 2}, {0, 1, 2}}};
+        A.Links = {{false, 0, 0, {0, 1, 2, 3}, {0, 1, 2}}};
         level_conversation C;
         C.Name = "Greeting";
         C.Type = 1;
@@ -80,14 +107,7 @@ struct globverdict_level
                 H.Value = 60;
         ASSERT_TRUE(dumkin_test::WriteFileBytes(Globals, tool_FieldsBuild(F, false)));
 
-        audiopkg_package P;
-        ASSERT_TRUE(audiopkg_FromJson(nlohmann::ordered_json::parse(R"({
-          "sounds": [{"name": "hello", "tone": {"frequency": 220, "seconds": 0.05}}],
-          "descriptors": [{"kind": "single", "entries": [{"sound": "hello"}]}],
-          "identifiers": [{"name": "DX_HELLO", "descriptor": 0}]})"),
-                                      "", P, Error))
-            << Error;
-        ASSERT_TRUE(audiopkg_Write((Folder / "Audio" / "DX_CH05_PC.audiopkg").string().c_str(), P, Error)) << Error;
+        ASSERT_NO_FATAL_FAILURE(verdict_test::DialoguePackage((Folder / "Audio" / "DX_CH05_PC.audiopkg").string()));
     }
 };
 } // namespace
@@ -124,7 +144,7 @@ TEST(GlobalsVerdict, WhatTheLinksAndConversationsNameThatTheLevelLacks)
     for (const std::string& l : G.Lines)
         Log += l + "\n";
     for (const char* pLine :
-         {"the section's header announces 60 records, its counts 8: the others are not read",
+         {"the section's header announces 60 records, its counts 9: the others are not read",
           "GoldAmount2 -2147483648 is below 0, held to 0",
           "Action2ExecuteDelay 3.4e+38 is out of range, held to 1e+07",
           "trigger 1 ('Nowhere'): Volume1 names object 0000DEAD_0000BEEF, which the level lacks",
@@ -135,6 +155,7 @@ TEST(GlobalsVerdict, WhatTheLinksAndConversationsNameThatTheLevelLacks)
           "conversation 0 \"Greeting\": pop 0's volume names object 0000DEAD_0000BEEF, which the level lacks"})
         EXPECT_NE(Log.find(pLine), std::string::npos) << pLine << "\n" << Log;
     EXPECT_EQ(Log.find("AtThePost"), std::string::npos) << "a reference the level has is quiet";
+    EXPECT_EQ(Log.find("SecondOver"), std::string::npos) << "a reference the level has is quiet";
     EXPECT_EQ(Log.find("ABCABCAB"), std::string::npos) << "the player is one of the level's objects: " << Log;
 
     // The tool: each line the game logged, in "ai check" (the AI links and
@@ -154,4 +175,12 @@ TEST(GlobalsVerdict, WhatTheLinksAndConversationsNameThatTheLevelLacks)
               std::string::npos)
         << Conv.Out;
     EXPECT_EQ(Conv.Out.find("DX_HELLO"), std::string::npos) << Conv.Out;
+    // What the level holds is quiet in the tool too: the nav point, and the
+    // second cinema, made as the level loader makes it (behind the first's
+    // records), not missed by a walk of its table's block alone.
+    for (const char* pQuiet : {"AtThePost", "SecondOver", "0000C1E5_00000002"})
+    {
+        EXPECT_EQ(Ai.Out.find(pQuiet), std::string::npos) << pQuiet << "\n" << Ai.Out;
+        EXPECT_EQ(Conv.Out.find(pQuiet), std::string::npos) << pQuiet << "\n" << Conv.Out;
+    }
 }

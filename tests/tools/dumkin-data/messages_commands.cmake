@@ -1,7 +1,9 @@
 # Runs dumkin-data where it must speak to people: missing files say so, the
 # engine's own log lines (threads starting and stopping, readers' internal
 # names) only show with -v, a refused BMP says what it is and how to save it,
-# a refused WAV names its format, and a WAV written to a pipe is read whole.
+# a refused WAV names its format, and a WAV written to a pipe is read whole;
+# an input that is no regular file (a named pipe, a folder, a device) is
+# refused at once; movies and selection sets are checked by name.
 # A bare usage lists the groups; "check FILE" without a group finds the
 # format from the file's name or first bytes and gives that group's verdict.
 # Arguments: TOOL (the program), WORK (a scratch folder).
@@ -48,6 +50,56 @@ endforeach()
 if(EXISTS ${out_file} OR EXISTS ${out_file}.qbmp)
   message(FATAL_ERROR "a command with a missing input wrote its output")
 endif()
+
+# Inputs that are no regular file, one fixture each: a named pipe (an open of
+# it would wait for a writer for good), a folder, a link to /dev/zero. Each
+# command refuses it at once with a line naming it; none may wait.
+file(MAKE_DIRECTORY ${WORK}/odd ${WORK}/odd/DisplaySettings.bin)
+foreach(name AudioSettings.bin slot.dumkin table.txt Town.export any.txt)
+  execute_process(COMMAND mkfifo ${WORK}/odd/${name} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot make the named pipe ${WORK}/odd/${name}")
+  endif()
+endforeach()
+file(CREATE_LINK /dev/zero ${WORK}/odd/CameraSettings.bin SYMBOLIC)
+set(RUN_TOOL_TIMEOUT 60)
+foreach(row "settings;check;AudioSettings.bin;a named pipe" "save;check;slot.dumkin;a named pipe"
+            "text;check;table.txt;a named pipe" "fields;check;Town.export;a named pipe"
+            "check;-;any.txt;a named pipe" "settings;check;DisplaySettings.bin;a folder"
+            "settings;check;CameraSettings.bin;a device" "check;-;CameraSettings.bin;a device")
+  list(GET row 0 group)
+  list(GET row 1 command)
+  list(GET row 2 name)
+  list(GET row 3 kind)
+  if(command STREQUAL "-")
+    set(command) # the group-less "check FILE"
+  endif()
+  run_tool(1 out ${group} ${command} ${WORK}/odd/${name})
+  expect_in("${out}" "dumkin-data ${group}: '${WORK}/odd/${name}' is ${kind}, not a file")
+endforeach()
+unset(RUN_TOOL_TIMEOUT)
+
+# "check FILE" knows the movies (.bik) and the selection sets (.hss) by name
+# and runs the game's readers on them.
+execute_process(COMMAND ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -t 0.5 -c:v mpeg4
+                        -f avi ${WORK}/Intro.bik RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ffmpeg could not write a test movie")
+endif()
+run_tool(0 out check ${WORK}/Intro.bik)
+expect_in("${out}" "is checked as movie (dumkin-data movie check)")
+expect_in("${out}" "${WORK}/Intro.bik: the game's reader accepts it: 64 x 48, 5 frames")
+file(WRITE ${WORK}/NotAMovie.bik "not a movie at all")
+run_tool(1 out check ${WORK}/NotAMovie.bik)
+expect_in("${out}" "${WORK}/NotAMovie.bik: the game's reader refuses it: ")
+file(WRITE ${WORK}/SelectionSets.hss "\"00000001_00000002\" 2 \"Guards\" \"00000001_00000003\" \"00000001_00000004\"\n")
+run_tool(0 out check ${WORK}/SelectionSets.hss)
+expect_in("${out}" "is checked as selsets (dumkin-data selsets check)")
+expect_in("${out}" "the game's reader accepts it: 1 selection sets")
+expect_in("${out}" "\"Guards\": 2 members")
+file(WRITE ${WORK}/Empty.hss "")
+run_tool(1 out check ${WORK}/Empty.hss)
+expect_in("${out}" "${WORK}/Empty.hss: the game's reader refuses it: ")
 
 # Help of one command; a sample build that fails leaves no folder behind.
 run_tool(0 out sample build --help)

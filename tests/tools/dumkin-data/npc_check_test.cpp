@@ -7,6 +7,14 @@
 // JSON and builds back byte for byte.
 #include "verdict_test.h"
 
+#include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Support/Base/ResourceMgr/ResourceMgr.h"
+#include "Support/Base/SpatialDBase/SpatialDBase.h"
+#include "Support/NPC/AI/GenericStates.h"
+#include "Support/NPC/AI/NPCAnimSet.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "anim_writer.h"
 #include "level_events.h"
 #include "level_npc.h"
@@ -107,10 +115,10 @@ TEST(NpcCheck, ReportsHeldCountsMissingObjectsAndAnimations)
     EXPECT_TRUE(npccheck_Has(R.Out, "npc \"Watcher\": PatrolPoint1 names object 00001001_00000099, which the file "
                                     "does not hold"));
     EXPECT_FALSE(npccheck_Has(R.Out, "PatrolPoint0 names"));
-    EXPECT_TRUE(npccheck_Has(R.Out, "npc \"Watcher\": a value held back: AttackRadius 7.7e+31 is out of range, "
-                                    "held to 1e+07"));
-    EXPECT_TRUE(npccheck_Has(R.Out, "npc \"Digger\": a count held back"));
-    EXPECT_TRUE(npccheck_Has(R.Out, "PatrolCount 100000 held to 64"));
+    EXPECT_TRUE(npccheck_Has(R.Out, "npc \"Watcher\": a value held back: AttackRadius 7.7e+31 is outside "
+                                    "-1e+07..1e+07, held to 1e+07"));
+    EXPECT_TRUE(npccheck_Has(R.Out, "npc \"Digger\": a value held back: PatrolCount 100000 is outside 0..64, held "
+                                    "to 64"));
     EXPECT_TRUE(npccheck_Has(R.Out, "npc \"Digger\": state Alert plays ALERT_LISTEN, which its creature lacks"));
     EXPECT_FALSE(npccheck_Has(R.Out, "npc \"Watcher\": state")) << "the guard has every animation";
     EXPECT_TRUE(npccheck_Has(R.Out, "2 npc records, 0 refused"));
@@ -174,4 +182,95 @@ TEST(NpcCheck, NamesThePainKeysTheTableLacks)
     EXPECT_TRUE(npccheck_Has(R.Out, "deals the pain \"Goblin_Guard_Arrow\", which the pain table lacks"));
     EXPECT_FALSE(npccheck_Has(R.Out, "Goblin_Guard_Bite")) << "the table holds the bite";
     EXPECT_EQ(R.Out.find("which the pain table lacks"), R.Out.rfind("which the pain table lacks")) << "named once";
+}
+
+namespace
+{
+// The game's import of a layer's NPCs over the data folder (the level's
+// folder, Common, the root, as a level load has them): the lines it logged
+// about values it held within their ranges.
+std::vector<std::string> npccheck_GameHeldLines(const fs::path& Root, const std::string& File)
+{
+    std::vector<std::string> Lines;
+    g_ObjMgr.Kill();
+    g_ObjMgr.Init();
+    g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
+    g_RscMgr.Init();
+    g_RscMgr.SetRootPath((fs::path(File).parent_path().string() + "/").c_str(), 0);
+    g_RscMgr.SetRootPath((Root / "Common").string().c_str(), 1);
+    g_RscMgr.SetRootPath(Root.string().c_str(), 2);
+    aistate_RegisterGeneric();
+    const verdict_test::game G = verdict_test::Game([&] {
+        bin_in In;
+        if (!In.OpenFile(File.c_str()))
+            return false;
+        while (In.ReadHeader())
+        {
+            if (std::strcmp(In.GetHeaderName(), "NPC") != 0)
+                continue;
+            for (s32 i = 0; i < In.GetHeaderValue() && In.ReadFields(); i++)
+            {
+                char Text[BININ_STRING_SIZE] = "";
+                In.GetString("GUID", Text, sizeof(Text));
+                object* p = g_ObjMgr.LockObjectEvenIfDeactivated(g_ObjMgr.CreateObject(NPC_TYPE_ID, guid_FromString(Text)));
+                if (!p)
+                    return false;
+                p->OnImport(In);
+                p->PostLoad();
+            }
+        }
+        return true;
+    });
+    for (const std::string& l : G.Lines)
+        if (l.find(" is outside ") != std::string::npos)
+            Lines.push_back(l);
+    g_ObjMgr.Kill();
+    NPCAnimRegistry::Clear();
+    g_RscMgr.Kill();
+    g_SpatialDBase.Kill();
+    aistate_UnregisterGeneric();
+    return Lines;
+}
+} // namespace
+
+// An NPC record's values no NPC can use, one fixture each: the game holds
+// each with a line naming the file, the NPC and the key (the NPC by its
+// record's name, though its object keeps none), and "npc check" prints every
+// such line with the same NPC and the game's words.
+TEST(NpcCheck, HeldValuesAreTheGamesLines)
+{
+    struct row
+    {
+        const char* pName;
+        std::vector<level_fixture_field> Fields, StateFields;
+        const char* pReason;
+    } Rows[] = {
+        {"hit points of 1e30", {level_FieldFloat("MaxHitPoints", 1e30)}, {},
+         "MaxHitPoints 1e+30 is outside 1..100000, held to 100000"},
+        {"courage of -2147483648", {level_FieldInt("CouragePts", -2147483647 - 1)}, {},
+         "CouragePts -2147483648 is outside 0..9999, held to 0"},
+        {"team 2147483647", {level_FieldInt("Team", 2147483647)}, {}, "Team 2147483647 is outside 0..255, held to 255"},
+        {"block of 2147483647", {}, {level_FieldInt("BlockPercent", 2147483647)},
+         "BlockPercent 2147483647 is outside 0..100, held to 100"},
+        {"evade of -2147483648", {}, {level_FieldInt("EvadePercent", -2147483647 - 1)},
+         "EvadePercent -2147483648 is outside 0..100, held to 0"},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        npccheck_data D;
+        level_npc N = npccheck_Npc(0x0000100100000020ull, "Goblin Guard", "Watcher");
+        if (!r.Fields.empty())
+            N.Fields = r.Fields;
+        N.StateFields = r.StateFields;
+        N.SenseFields = {level_FieldInt("ObjectFlags", 0)}; // the object keeps no name
+        const std::string File = D.Export({level_Npc(N)});
+        const std::vector<std::string> Game = npccheck_GameHeldLines(D.Root, File);
+        ASSERT_EQ(Game.size(), 1u);
+        EXPECT_TRUE(npccheck_Has(Game[0], File + ": NPC \"Watcher\": " + r.pReason)) << Game[0];
+        const verdict_test::run R = verdict_test::Tool({"npc", "check", File});
+        SCOPED_TRACE(R.Out + R.Err);
+        EXPECT_EQ(R.Status, 0);
+        EXPECT_TRUE(npccheck_Has(R.Out, File + ": npc \"Watcher\": a value held back: " + verdict_test::Reason(Game[0])));
+    }
 }

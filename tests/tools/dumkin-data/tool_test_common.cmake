@@ -8,8 +8,13 @@ file(MAKE_DIRECTORY ${WORK})
 # run_tool(expect_rc out_var args...): runs the program with args, fails unless
 # it exits with expect_rc, and sets out_var to its standard output (followed by
 # its standard error when the script set RUN_TOOL_WITH_ERRORS).
+# A script that sets RUN_TOOL_TIMEOUT (seconds) fails a run that takes longer.
 function(run_tool expect_rc out_var)
-  execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(limit)
+  if(RUN_TOOL_TIMEOUT)
+    set(limit TIMEOUT ${RUN_TOOL_TIMEOUT})
+  endif()
+  execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err ${limit})
   if(NOT rc EQUAL expect_rc)
     message(FATAL_ERROR "dumkin-data ${ARGN}: exit ${rc}, expected ${expect_rc}\n${out}\n${err}")
   endif()

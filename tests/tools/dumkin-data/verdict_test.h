@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
+#include "audiopkg_writer.h"
 #include "test_support.h"
 
 namespace verdict_test
@@ -149,6 +150,21 @@ inline void Table(const char* pGroup, const char* pExt, const std::vector<row>& 
         ASSERT_EQ(Build.Status, 0) << Build.Err;
         EXPECT_TRUE(dumkin_test::ReadFileBytes(Again) == r.Bytes) << "dump --json and build change the file";
     }
+}
+
+// A dialogue package at Path holding one short line, "DX_HELLO" (the
+// levels' verdicts on the dialogue their conversations name).
+inline void DialoguePackage(const std::string& Path)
+{
+    audiopkg_package P;
+    std::string Error;
+    ASSERT_TRUE(audiopkg_FromJson(nlohmann::ordered_json::parse(R"({
+      "sounds": [{"name": "hello", "tone": {"frequency": 220, "seconds": 0.05}}],
+      "descriptors": [{"kind": "single", "entries": [{"sound": "hello"}]}],
+      "identifiers": [{"name": "DX_HELLO", "descriptor": 0}]})"),
+                                  "", P, Error))
+        << Error;
+    ASSERT_TRUE(audiopkg_Write(Path.c_str(), P, Error)) << Error;
 }
 
 // Little-endian patches of a file image.

@@ -43,6 +43,8 @@ const lximport_names s_Names[LXIMPORT_LIB_COUNT] = {
      {"libavformat.so." LXIMPORT_TEXT(LIBAVFORMAT_VERSION_MAJOR), "libavcodec.so." LXIMPORT_TEXT(LIBAVCODEC_VERSION_MAJOR),
       "libavutil.so." LXIMPORT_TEXT(LIBAVUTIL_VERSION_MAJOR), "libswscale.so." LXIMPORT_TEXT(LIBSWSCALE_VERSION_MAJOR),
       "libswresample.so." LXIMPORT_TEXT(LIBSWRESAMPLE_VERSION_MAJOR)}},
+    // Only ever asked for while SDL drives an X11 window, when SDL has it loaded.
+    {"X11", {"libX11.so.6"}},
 };
 
 struct lximport_state

@@ -1,11 +1,12 @@
-// The platform's libraries (SDL2, OpenGL, FreeType, FFmpeg) are opened at the
+// The platform's libraries (SDL2, OpenGL, FreeType, FFmpeg, and X11 under an
+// X11 window) are opened at the
 // first call into them rather than when the program starts: the data tool
 // links the whole game for its readers, and most of its commands never open a
 // window, play a sound or decode a movie. Private to the platform folder's
 // .cpp files; any thread may call through it.
 //
 // A .cpp file includes the library's import header (lx_sdl_local.h,
-// lx_gl_local.h, lx_freetype_local.h, lx_ffmpeg_local.h) in place of the
+// lx_gl_local.h, lx_freetype_local.h, lx_ffmpeg_local.h, lx_x11_local.h) in place of the
 // library's own headers. The import header includes them and then turns each
 // function the platform calls into a call through a pointer looked up once, so
 // call sites read as plain library calls. A function missing from its list is
@@ -18,6 +19,7 @@ enum lximport_lib
     LXIMPORT_OPENGL,
     LXIMPORT_FREETYPE,
     LXIMPORT_FFMPEG,
+    LXIMPORT_X11,
     LXIMPORT_LIB_COUNT
 };
 

@@ -154,6 +154,7 @@ static struct dinsdl_events
     bool bQuit = false;
     u8 Keys[256] = {};      // by key code: 1 = down
     u8 Buttons[8] = {};     // mouse buttons: 1 = down
+    u8 Clicked[8] = {};     // mouse buttons pressed since the mouse was last read
     f64 MoveX = 0, MoveY = 0, Wheel = 0;
 } s_DinSdlEvents;
 
@@ -187,7 +188,11 @@ static int SDLCALL dinsdl_Watch(void*, SDL_Event* pEvent)
     {
         s32 B = dinsdl_MouseButton(pEvent->button.button);
         if (B >= 0)
+        {
             E.Buttons[B] = pEvent->type == SDL_MOUSEBUTTONDOWN;
+            if (E.Buttons[B])
+                E.Clicked[B] = 1;
+        }
         break;
     }
     case SDL_MOUSEMOTION:
@@ -473,9 +478,13 @@ HRESULT dinsdl_device::GetDeviceState(u32 cbData, void* pData)
         pState->lZ = (s32)std::lround(E.Wheel * 120.0);
         E.Wheel -= pState->lZ / 120.0;
         static const u8 s_SdlOf[8] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, 4, 5, 6, 7, 8};
+        // A click whose press and release both came since the last read
+        // (a quick click on a slow frame, a click made by another program)
+        // reads as down once, and as up on the next read.
         for (s32 b = 0; b < 8; b++)
         {
-            bool bDown = E.Buttons[b] || (SdlButtons & SDL_BUTTON(s_SdlOf[b]));
+            bool bDown = E.Buttons[b] || E.Clicked[b] || (SdlButtons & SDL_BUTTON(s_SdlOf[b]));
+            E.Clicked[b] = 0;
             pState->rgbButtons[b] = bDown ? 0x80 : 0;
         }
         return DI_OK;
@@ -728,6 +737,7 @@ HRESULT DirectInput8Create(void*, u32 Version, IDirectInput8** ppDI, void*)
         std::lock_guard<std::mutex> Guard(s_DinSdlEvents.Lock);
         memset(s_DinSdlEvents.Keys, 0, sizeof(s_DinSdlEvents.Keys));
         memset(s_DinSdlEvents.Buttons, 0, sizeof(s_DinSdlEvents.Buttons));
+        memset(s_DinSdlEvents.Clicked, 0, sizeof(s_DinSdlEvents.Clicked));
         s_DinSdlEvents.MoveX = s_DinSdlEvents.MoveY = s_DinSdlEvents.Wheel = 0;
         s_DinSdlEvents.bQuit = false;
     }

@@ -13,6 +13,7 @@
 #include "Support/Render/CameraMgr/CameraMgr.h"
 #include "Support/World/AIManager/AIManager.h"
 #include "q_context.h"
+#include "q_debug.h"
 #include "q_math.h"
 #include "q_plus.h"
 
@@ -216,6 +217,16 @@ void ActionSetState::Execute()
     NPCObject* p = aiaction_LockNPC(m_NPC);
     if (p && p->GetStateController())
         p->GetStateController()->SetStateByName(m_StateName.Get());
+}
+
+void ActionSetState::MissingReferences(s32 (*ObjectType)(guid), const qarray<qstring>* pConversations,
+                                       qarray<qstring>& Out) const
+{
+    AIAction::MissingReferences(ObjectType, pConversations, Out);
+    if (!aichar_IsNone(m_StateName) && !StateController::IsStateName(m_StateName.Get()))
+        Out.Append(qstring(qfs("Action%dState names state \"%s\", which no behaviour state has: the action does nothing",
+                               m_Index, q_printable(m_StateName.Get()).Get())
+                               .Get()));
 }
 
 void ActionSetState::EnumerateProperties(prop_enum& List) { aichar_Enumerate(this, List); }

@@ -57,6 +57,9 @@ public:
     void Execute() override; // SetStateByName: the old state's OnExit, the named state's Reset
     void EnumerateProperties(prop_enum& List) override;
     qbool ValidData() override;
+    // And a state name no behaviour state carries (the action then does nothing).
+    void MissingReferences(s32 (*ObjectType)(guid), const qarray<qstring>* pConversations,
+                           qarray<qstring>& Out) const override;
     qstring m_StateName;
     guid m_NPC;
 };

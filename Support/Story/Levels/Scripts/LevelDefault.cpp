@@ -42,6 +42,22 @@ bool leveldefault_Exists(const char* pPath)
 }
 } // namespace
 
+void level_DialoguePackages(const char* pLevelName, qarray<qstring>& Packages)
+{
+    if (const level_row* pRow = level_FindRow(pLevelName))
+    {
+        for (const char* pFile : pRow->pDialogue)
+            if (pFile)
+                Packages.Append(qstring(pFile));
+        return;
+    }
+    if (!pLevelName || !pLevelName[0])
+        return;
+    const qstring Name = leveldefault_FileName(pLevelName, "DX_", ".audiopkg");
+    if (!Name.IsEmpty())
+        Packages.Append(Name);
+}
+
 LevelDefault::LevelDefault(const char* pLevelName) : level(&level_DefaultRow())
 {
     if (pLevelName && pLevelName[0])

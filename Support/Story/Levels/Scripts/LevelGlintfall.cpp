@@ -7,7 +7,7 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/UI/UIManager.h"
-#include "Support/Base/GameState/GameState.h"
+#include "Support/Screens/Dialogs/PauseMgr.h"
 #include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/Story/Levels/Scripts/MineCartRide.h"
 #include "Support/World/FXObject/FXObject.h"
@@ -59,7 +59,7 @@ const char* LevelGlintfall::PromptKey()
 
 void LevelGlintfall::PostHudRender()
 {
-    if (g_GameState.IsPaused())
+    if (g_PauseMgr.IsPaused())
         return;
     const char* pKey = PromptKey();
     if (!pKey || !g_UiMgr || !eng_Begin("MineCartRideHUD"))

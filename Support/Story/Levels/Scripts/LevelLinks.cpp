@@ -12,7 +12,9 @@
 #include "Support/Story/Levels/CinderCrag/Forge.h"
 #include "Support/Story/Levels/Fennport/LevelFennport.h"
 #include "Support/Story/Levels/Quillstead/LevelQuillstead.h"
+#include "Support/ObjectCore/Cinema/Conversation.h"
 #include "Support/Story/Levels/Scripts/LevelReport.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/Story/Levels/Scripts/MineCartRide.h"
 #include "Support/Story/Levels/Upcliff/LevelUpcliff.h"
 #include "Support/Story/Levels/Varnox/LevelVarnox.h"
@@ -78,4 +80,6 @@ void levellinks_Install()
     // What the levels' set pieces report to an automated run.
     static const level_report_hooks s_LevelLinksReport = {report_Levels, report_ResetLevels, forge_quest::SetClock};
     level_SetReportHooks(&s_LevelLinksReport);
+    // The check at load of the conversations' dialogue asks the packages the level's class loads.
+    conversation_SetLevelPackages(level_DialoguePackages);
 }

@@ -20,6 +20,9 @@ const level_row* level_GetTable(s32& Count);
 const level_row* level_FindRow(const char* pName);
 // The Default level's row.
 const level_row& level_DefaultRow();
+// The dialogue packages (file names) the class of a level name loads: its
+// row's, or "DX_<name>.audiopkg" for a level outside the table.
+void level_DialoguePackages(const char* pLevelName, qarray<qstring>& Packages);
 
 // The resources a level's class preloads in its Init (by the table's key, any
 // case; none for other names). The sample data ships stand-ins for them.

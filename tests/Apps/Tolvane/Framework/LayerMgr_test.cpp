@@ -347,14 +347,25 @@ TEST_F(layer_mgr_test, LayerNamesThatWouldLeaveTheFolderAreRefused)
     Write(L);
     ASSERT_TRUE(level_WriteLayerList(m_Dir.File("AllUsedLayers.txt"),
                                      {"Base", "../outside", "sub/dir", "c:evil", "..", "Cave"}));
+    // The initial lists' names that are no layer: each gets its own line.
+    ASSERT_TRUE(level_WriteLayerList(m_Dir.File("InitialResourceLayers.txt"), {"Base", "../../../../etc/passwd"}));
+    ASSERT_TRUE(level_WriteLayerList(m_Dir.File("InitialObjectLayers.txt"), {"Base", "../attic"}));
     q_SetDebugSink(layertest_Sink);
     ASSERT_EQ(LevelLoader_Open(), 1);
     q_SetDebugSink(nullptr);
     ASSERT_EQ(g_LayerMgr.GetLayerCount(), 2);
     s32 Refusals = 0;
+    bool bResourceLine = false, bObjectLine = false;
     for (const std::string& E : Take())
+    {
         Refusals += E.find("refused") != std::string::npos;
-    EXPECT_EQ(Refusals, 4);
+        bResourceLine = bResourceLine ||
+                        E.find("InitialResourceLayers.txt: layer name '../../../../etc/passwd' refused") != std::string::npos;
+        bObjectLine = bObjectLine || E.find("InitialObjectLayers.txt: layer name '../attic' refused") != std::string::npos;
+    }
+    EXPECT_EQ(Refusals, 6);
+    EXPECT_TRUE(bResourceLine);
+    EXPECT_TRUE(bObjectLine);
     qstring Path;
     EXPECT_FALSE(LevelLoader_FindFile("../AllUsedLayers.txt", Path));
     EXPECT_FALSE(LevelLoader_FindFile("/etc/passwd", Path));

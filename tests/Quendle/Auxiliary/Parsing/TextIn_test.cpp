@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "q_color.h"
 #include "q_file.h"
 #include "q_math.h"
@@ -413,6 +416,123 @@ TEST(TextIn, FilesLargerThanTheWindowReadThrough)
     EXPECT_EQ(In.GetErrorCount(), 0);
 }
 
+// A number that is no 32-bit integer is never wrapped: where an integer is
+// asked (or an integer text is given for a float) the field is not
+// delivered, the caller keeps its default and one line names the record,
+// the field and the text; the record's other fields are read, and the
+// fast and the general reading agree (each text as the record's first and
+// as a later field, so both paths meet it).
+TEST(TextIn, IntegersBeyondThirtyTwoBitsAreNotDelivered)
+{
+    struct row
+    {
+        const char* pText;
+        const char* pLetter; // "d" or "f"
+        bool bDelivered;
+        f64 Value; // delivered
+    } Rows[] = {
+        {"2147483647", "d", true, 2147483647.0},
+        {"-2147483648", "d", true, -2147483648.0},
+        {"+2147483647", "d", true, 2147483647.0},
+        {"0000000000002147483647", "d", true, 2147483647.0},
+        {"2147483648", "d", false, 0},
+        {"-2147483649", "d", false, 0},
+        {"99999999999999999999", "d", false, 0}, // once 1661992959
+        {"1e30", "d", false, 0},                 // once -2147483648
+        {"-1e30", "d", false, 0},
+        {"2147483520.5", "d", true, 2147483520.0},
+        {"2147483648.0", "d", false, 0},
+        {"2.9", "d", true, 2.0},
+        {"0xFFFFFFFF", "d", true, -1.0},
+        {"0x000000000000001F", "d", true, 31.0},
+        {"0x100000000", "d", false, 0},
+        {"99999999999999999999", "f", false, 0},
+        {"12345678901.5", "f", false, 0}, // its whole part wrapped
+        {"-2147483648.0", "f", false, 0}, // read as +2147483648
+        {"1e30", "f", true, 1e30},
+        {"-2147483648", "f", true, -2147483648.0},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(std::string(r.pText) + " as " + r.pLetter);
+        const std::string Text = std::string("[ N : 2 ] { A:") + r.pLetter + " B:d }\n" + r.pText + " 5\n7 " +
+                                 (r.pLetter[0] == 'd' ? r.pText : "8") + "\n";
+        text_in In;
+        ASSERT_TRUE(textin_Open(In, Text));
+        ASSERT_TRUE(In.ReadHeader());
+        ASSERT_TRUE(In.ReadFields());
+        s32 D = 42, B = 42;
+        f32 F = 42.0f;
+        const bool bGot = r.pLetter[0] == 'd' ? In.GetS32("A", D) : In.GetF32("A", F);
+        EXPECT_EQ(bGot, r.bDelivered);
+        if (r.pLetter[0] == 'd')
+            EXPECT_EQ(D, r.bDelivered ? static_cast<s32>(r.Value) : 42);
+        else
+            EXPECT_EQ(F, r.bDelivered ? static_cast<f32>(r.Value) : 42.0f);
+        EXPECT_TRUE(In.GetS32("B", B));
+        EXPECT_EQ(B, 5);
+        EXPECT_EQ(In.GetErrorCount(), r.bDelivered ? 0 : 1);
+        if (!r.bDelivered)
+        {
+            EXPECT_NE(std::string(In.GetLastError())
+                          .find(std::string("Record 1: field A holds ") + r.pText + ", beyond the 32-bit integers"),
+                      std::string::npos)
+                << In.GetLastError();
+        }
+        if (r.pLetter[0] != 'd')
+            continue;
+        // The second record meets the text after another number.
+        ASSERT_TRUE(In.ReadFields());
+        B = 42;
+        EXPECT_TRUE(In.GetS32("A", D));
+        EXPECT_EQ(In.GetS32("B", B), r.bDelivered);
+        EXPECT_EQ(B, r.bDelivered ? static_cast<s32>(r.Value) : 42);
+    }
+    // A record count beyond 32 bits is no count.
+    text_in In;
+    ASSERT_TRUE(textin_Open(In, "[ N : 99999999999 ] { A:d } 1\n"));
+    EXPECT_FALSE(In.ReadHeader());
+    EXPECT_NE(std::string(In.GetLastError()).find("record count 99999999999 beyond the 32-bit integers"),
+              std::string::npos)
+        << In.GetLastError();
+}
+
+// The messages name the file whole, however deep it lies, and a file handed
+// over open is named as its opener says.
+TEST(TextIn, MessagesNameTheWholeFile)
+{
+    dumkin_test::temp_dir Dir;
+    std::string Folder = Dir.Path();
+    for (int i = 0; i < 6; i++)
+        Folder += "/a_rather_long_folder_name_" + std::to_string(i);
+    std::filesystem::create_directories(Folder);
+    const std::string Path = Folder + "/CreatureList.Info";
+    const std::string Text = "[ N : 1 ] { A:d } \"x\"\n";
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, Text.data(), Text.size()));
+    ASSERT_GT(Path.size(), 200u);
+    debug_capture Log;
+    text_in In;
+    ASSERT_TRUE(In.OpenFile(Path.c_str()));
+    EXPECT_STREQ(In.GetFileName(), Path.c_str());
+    ASSERT_TRUE(In.ReadHeader());
+    EXPECT_FALSE(In.ReadFields());
+    EXPECT_TRUE(Log.Contains(Path + "(1): Expecting a INTEGER")) << Log.Get();
+    Q_FILE* pFile = q_fopen(Path.c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    ASSERT_TRUE(In.OpenFile(pFile, "AI/CreatureList.Info"));
+    q_fclose(pFile);
+    EXPECT_STREQ(In.GetFileName(), "AI/CreatureList.Info");
+    // Past the kept length: the start, "..." and the end with the file's name.
+    const std::string Deep = std::string(2000, 'd') + "/Deep.Info";
+    In.CloseFile();
+    EXPECT_FALSE(In.OpenFile(Deep.c_str()));
+    const std::string Kept = In.GetFileName();
+    EXPECT_LE(Kept.size(), static_cast<size_t>(TOKENIZER_MAX_NAME));
+    EXPECT_EQ(Kept.compare(0, 10, "dddddddddd"), 0);
+    EXPECT_NE(Kept.find("...d"), std::string::npos);
+    EXPECT_EQ(Kept.compare(Kept.size() - 10, 10, "/Deep.Info"), 0);
+}
+
 // A number too large for a float is no finite number: its field is not
 // delivered (the caller keeps its default), the other fields are, and one
 // line names the file, the record and the field.
@@ -537,6 +657,10 @@ bool textin_ReferenceRecord(tokenizer& Tok, const std::string& Letters, textin_r
                 return false;
             if (Letter == 'f')
                 Ref.F.push_back(Tok.GetTokenFloat());
+            // A number beyond the 32-bit integers is kept saturated (and not delivered).
+            else if (Tok.GetTokenFlags() & TOKEN_FLAG_RANGE)
+                Ref.D.push_back(Tok.GetTokenText()[0] == '-' ? std::numeric_limits<s32>::min()
+                                                             : std::numeric_limits<s32>::max());
             else
                 Ref.D.push_back(Tok.GetTokenInt());
             continue;

@@ -137,9 +137,11 @@ TEST(Tokenizer, OverlongAndUnterminatedTokensStopAtTheLimits)
     };
     const row Rows[] = {
         {"word", std::string(2000, 'w') + " next", TOKEN_WORD, TOKEN_FLAG_CUT, 1023},
-        {"number", std::string(1500, '7') + " next", TOKEN_NUMBER, TOKEN_FLAG_CUT, 1023},
+        {"number", std::string(1500, '7') + " next", TOKEN_NUMBER,
+         TOKEN_FLAG_CUT | TOKEN_FLAG_RANGE | TOKEN_FLAG_WRAPPED, 1023},
         {"string", std::string("\"").append(1200, 's').append("\" next"), TOKEN_STRING, TOKEN_FLAG_CUT, 1023},
-        {"hex", std::string("0x").append(1100, 'F').append(" next"), TOKEN_NUMBER, TOKEN_FLAG_CUT, 1023},
+        {"hex", std::string("0x").append(1100, 'F').append(" next"), TOKEN_NUMBER,
+         TOKEN_FLAG_CUT | TOKEN_FLAG_RANGE | TOKEN_FLAG_WRAPPED, 1023},
         {"unterminated", "\"abc def", TOKEN_STRING, TOKEN_FLAG_UNTERMINATED, 7},
         {"unterminated and long", std::string("\"").append(3000, 'u'), TOKEN_STRING,
          TOKEN_FLAG_UNTERMINATED | TOKEN_FLAG_CUT, 1023},
@@ -285,6 +287,9 @@ public:
             {
                 const u8 d = At(m_Pos++);
                 Add(t, std::toupper(d));
+                // More than eight significant digits: the value wraps.
+                if (Value >= 0x10000000u)
+                    t.Flags |= TOKEN_FLAG_RANGE | TOKEN_FLAG_WRAPPED;
                 Value = Value * 16u + static_cast<u32>(std::isdigit(d) ? d - '0' : std::toupper(d) - 'A' + 10);
             }
             t.Type = TOKEN_NUMBER;
@@ -304,11 +309,24 @@ public:
                 m_Pos++;
             }
             t.Type = TOKEN_NUMBER;
+            // The whole part's digits (after a sign) as the converters take
+            // them: beyond 2147483647 they wrap, except -2147483648 as an
+            // integer.
+            const size_t Sign = !t.Text.empty() && (t.Text[0] == '-' || t.Text[0] == '+') ? 1 : 0;
+            const size_t Digits = t.Text.find_first_not_of("0123456789", Sign);
+            const std::string Whole = t.Text.substr(Sign, Digits == std::string::npos ? std::string::npos : Digits - Sign);
+            const size_t Lead = Whole.find_first_not_of('0');
+            const std::string Significant = Lead == std::string::npos ? "" : Whole.substr(Lead);
+            const std::string Most = !t.bFloat && Sign && t.Text[0] == '-' ? "2147483648" : "2147483647";
+            if (Significant.size() > Most.size() || (Significant.size() == Most.size() && Significant > Most))
+                t.Flags |= TOKEN_FLAG_RANGE | TOKEN_FLAG_WRAPPED;
             if (t.bFloat)
             {
                 t.Float = q_atof(t.Text.c_str());
                 t.Int = t.Float > -2147483904.0f && t.Float < 2147483648.0f ? static_cast<s32>(t.Float)
                                                                              : static_cast<s32>(0x80000000u);
+                if (!(t.Float >= -2147483648.0f && t.Float < 2147483648.0f))
+                    t.Flags |= TOKEN_FLAG_RANGE;
             }
             else
             {

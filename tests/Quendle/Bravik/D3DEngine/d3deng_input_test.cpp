@@ -197,6 +197,27 @@ TEST_F(input_module_test, MouseButtonsAndValues)
 
     input_UpdateState();
     EXPECT_EQ(input_GetValue(INPUT_MOUSE_WHEEL_REL), 0.0f);
+
+    // A click whose press and release both come before one update (a quick
+    // click on a slow frame, one made by another program) is a click: down
+    // on that update, up on the next, then nothing. A key is not latched so.
+    for (const s32 Button : {0, 1})
+    {
+        SCOPED_TRACE(Button);
+        const input_id Id = Button == 0 ? INPUT_MOUSE_BTN_L : INPUT_MOUSE_BTN_R;
+        dinputtest_PushMouseButton(Button, false);
+        input_UpdateState();
+        input_UpdateState();
+        dinputtest_PushMouseButton(Button, true);
+        dinputtest_PushMouseButton(Button, false);
+        EXPECT_EQ(input_UpdateState(), 1);
+        EXPECT_TRUE(input_WasPressed(Id));
+        EXPECT_EQ(input_UpdateState(), 1);
+        EXPECT_TRUE(input_WasReleased(Id));
+        EXPECT_FALSE(input_IsPressed(Id));
+        EXPECT_EQ(input_UpdateState(), 0);
+        EXPECT_FALSE(input_WasPressed(Id));
+    }
 }
 
 TEST_F(input_module_test, AxesThroughDeadZoneByKind)

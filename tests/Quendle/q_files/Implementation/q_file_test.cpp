@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "q_debug_capture.h"
 #include "q_file.h"
 #include "q_memfile.h"
 #include "test_support.h"
@@ -130,6 +134,68 @@ TEST(q_file, DefaultHooksOnRealFiles)
     EXPECT_GT(Time, 132223104000000000ull);
     EXPECT_FALSE(q_GetFileTime(Dir.File("missing").c_str(), &Time));
     EXPECT_EQ(q_fopen(Dir.File("missing").c_str(), "rb"), nullptr);
+}
+
+// What is not a regular file is refused at once, whatever the mode: a named
+// pipe would block the open for good (for reading: until a writer comes; for
+// writing: until a reader comes), a folder or a device reads as nothing.
+TEST(q_file, OnlyRegularFilesOpenAndNothingWaits)
+{
+    dumkin_test::temp_dir Dir;
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Dir.File("plain.bin"), "abc", 3));
+    ASSERT_EQ(::mkfifo(Dir.File("pipe.bin").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(Dir.File("folder.bin").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("/dev/zero", Dir.File("zero.bin").c_str()), 0);
+    ASSERT_EQ(::symlink(Dir.File("plain.bin").c_str(), Dir.File("link.bin").c_str()), 0);
+    struct row
+    {
+        const char* pName;
+        const char* pMode;
+        const char* pKind; // NULL: opens
+    };
+    const row Rows[] = {
+        {"plain.bin", "rb", nullptr},          {"link.bin", "rb", nullptr},
+        {"pipe.bin", "rb", "a named pipe"},    {"pipe.bin", "wb", "a named pipe"},
+        {"pipe.bin", "w+t", "a named pipe"},   {"folder.bin", "rb", "a folder"},
+        {"folder.bin", "wb", "a folder"},      {"zero.bin", "rb", "a device"},
+        {"zero.bin", "ab", "a device"},        {"new.bin", "wb", nullptr},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(std::string(r.pName) + " " + r.pMode);
+        const std::string Path = Dir.File(r.pName);
+        const char* pKind = "unset";
+        std::FILE* f = q_OpenRegularFile(Path.c_str(), r.pMode, &pKind);
+        EXPECT_EQ(f != nullptr, r.pKind == nullptr);
+        if (f)
+        {
+            EXPECT_EQ(pKind, nullptr);
+            std::fclose(f);
+        }
+        else
+        {
+            EXPECT_STREQ(pKind, r.pKind);
+        }
+        // Through the layer's default hook: the same answer, with one line
+        // naming the file.
+        debug_capture Log;
+        Q_FILE* q = q_fopen(Path.c_str(), r.pMode);
+        EXPECT_EQ(q != nullptr, r.pKind == nullptr);
+        q_fclose(q);
+        if (r.pKind)
+            EXPECT_TRUE(Log.Contains("q_fopen: \"" + Path + "\" is " + r.pKind + ", not a regular file: refused\n"))
+                << Log.Get();
+        else
+            EXPECT_EQ(Log.Get(), "");
+    }
+    // The plain file still reads whole, and a missing one gives no kind.
+    Q_FILE* q = q_fopen(Dir.File("link.bin").c_str(), "rb");
+    char Buf[4] = {};
+    EXPECT_EQ(q_fread(Buf, 1, 4, q), 3);
+    q_fclose(q);
+    const char* pKind = "unset";
+    EXPECT_EQ(q_OpenRegularFile(Dir.File("missing").c_str(), "rb", &pKind), nullptr);
+    EXPECT_EQ(pKind, nullptr);
 }
 
 TEST(q_file, PrintHooksAndBoundedSprintf)

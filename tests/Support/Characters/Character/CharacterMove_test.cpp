@@ -3,6 +3,7 @@
 // tables (creature types, categories, teams, pain types, lip-sync frames).
 #include "Support/Characters/Character/PainInfo.h"
 #include "character_scene.h"
+#include "test_support.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 
 #include <cmath>
@@ -203,6 +204,32 @@ TEST_F(character_move_test, PersonalSpacesPushApart)
     vector3 Pos = a->GetPosition();
     a->SolvePersonalSpace(Pos);
     EXPECT_EQ(Pos.x, 500.0f);
+}
+
+// The movement routines and the logic step open the profiling scopes the
+// profiler's reports know them by: a climb over a low step beside a neighbour
+// (the move, its step-over and the push apart), a ground search, a step.
+TEST_F(character_move_test, RoutinesOpenTheirProfilingScopes)
+{
+    m_Scene.Add(chartest_Box(vector3(300, 0, 750), vector3(500, 20.0f, 1000)), vector3(0, 0, 0));
+    chartest_npc* p = m_Scene.AddCharacter(vector3(200, 1, 875));
+    m_Scene.AddCharacter(vector3(200, 1, 930), 40.0f);
+    dumkin_test::profiler_recording Profiler;
+    vector3 Pos = p->GetPosition();
+    for (s32 i = 0; i < 20; i++)
+    {
+        p->HandleMove(Pos, vector3(10, 0, 0), 0.0f, -1.0f, 0, TRUE, TRUE);
+        p->Move(Pos, FALSE);
+    }
+    ASSERT_GT(Pos.x, 330.0f) << "the step was climbed";
+    vector3 Q;
+    plane Plane;
+    p->FindGround(Pos, FALSE, &Q, &Plane);
+    p->CharacterObject::OnAdvanceLogic(1.0f / 30.0f);
+    for (const char* pName : {"Character::HandleMove", "Character::HandleMoveStepOver",
+                              "CharacterObject::SolvePersonalSpace", "Character::FindGround",
+                              "CharacterObject::OnAdvanceLogic"})
+        EXPECT_TRUE(Profiler.Saw(pName)) << pName;
 }
 
 TEST(character_tables, CreatureTypesCategoriesAndTeams)

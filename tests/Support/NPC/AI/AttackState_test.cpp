@@ -450,11 +450,13 @@ TEST(AttackState, AbsurdFloatsFromTheRecordAreHeld)
     EXPECT_EQ(s->m_AttackIdleRadius, -AISTATE_MAX_FLOAT);
     EXPECT_EQ(s->m_AttackDelay, 2.0f) << "a sound value is kept";
     const std::string Log = Capture.Get();
-    EXPECT_NE(Log.find("AIState::ReadSettings: NPC \"" + std::string(p->GetName()) +
-                       "\": AttackRadius 7.7e+31 is out of range, held to 1e+07"),
+    EXPECT_NE(Log.find(std::string(": ") + p->GetLoadName() +
+                       ": AttackRadius 7.7e+31 is outside -1e+07..1e+07, held to 1e+07"),
               std::string::npos)
         << Log;
-    EXPECT_NE(Log.find("AttackIdleRadius -3e+38 is out of range, held to -1e+07"), std::string::npos) << Log;
+    EXPECT_EQ(Log.find("NONAME"), std::string::npos) << Log;
+    EXPECT_NE(Log.find("AttackIdleRadius -3e+38 is outside -1e+07..1e+07, held to -1e+07"), std::string::npos)
+        << Log;
     EXPECT_EQ(Log.find("AttackDelay"), std::string::npos) << Log;
     // The fight runs with the held radius (its reachability asked every half second).
     H.AutoFinish(5);

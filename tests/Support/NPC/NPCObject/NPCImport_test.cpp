@@ -9,11 +9,13 @@
 #include "Support/NPC/AI/PhysController.h"
 #include "Support/NPC/AI/SenseController.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
+#include "Support/ObjectCore/ObjectMgr/guid.h"
 
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "q_plus.h"
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <limits>
 
@@ -489,7 +491,7 @@ TEST(NPCImport, UnusableValuesAreTakenWithALine)
     ASSERT_EQ(P.size(), 2u);
     const std::string Text = Log.Get();
     for (const char* pLine : {"field Position holds a value that is not a finite number",
-                              "GoalListGoalCount -1 is negative; 0 used",
+                              "GoalListGoalCount0 -1 is outside 0..",
                               "goal list 1 goal 0: goal type 99 is none of 0..3; the entry has no goal",
                               "\"AI/GoblinGuardStates.Info\" holds no table: the creature has no states",
                               "animation group name \"../GoblinGuard\" (AnimFileName of \"GoblinGuard\") refused",
@@ -500,4 +502,129 @@ TEST(NPCImport, UnusableValuesAreTakenWithALine)
     EXPECT_EQ(P[0]->GetStateController()->GetGoalList(0)->GetGoalCount(), 0);
     EXPECT_EQ(P[0]->GetStateController()->GetGoalList(1)->GetEntry(0)->GoalType, GOALLIST_NO_GOAL);
     EXPECT_EQ(P[1]->GetCreatureType(), 0);
+}
+
+// Values of the level record that no NPC can use are held to the ranges an
+// NPC's data has wherever it is given, each with one line naming the file,
+// the NPC (its record's name, though its object name comes only with the
+// last record, here not kept at all; its GUID without one) and the key.
+TEST(NPCImport, ValuesOutsideTheirRangesAreHeldWithALine)
+{
+    struct row
+    {
+        const char* pName;
+        std::vector<level_fixture_field> Fields, StateFields;
+        const char* pLine;
+        std::function<f32(NPCObject*)> Value;
+        f32 Held;
+        bool bNamed = true;
+    };
+    const auto MaxHP = [](NPCObject* p) { return p->GetMaxHealth(); };
+    const auto Courage = [](NPCObject* p) { return static_cast<f32>(p->GetCouragePoints()); };
+    const auto Team = [](NPCObject* p) { return static_cast<f32>(p->GetTeam()); };
+    const auto Block = [](NPCObject* p) {
+        return static_cast<f32>(p->GetStateController()->GetCombatSettings().BlockPercent);
+    };
+    const auto Evade = [](NPCObject* p) {
+        return static_cast<f32>(p->GetStateController()->GetCombatSettings().EvadePercent);
+    };
+    const row Rows[] = {
+        {"hit points of 1e30", {level_FieldFloat("MaxHitPoints", 1e30)}, {},
+         "MaxHitPoints 1e+30 is outside 1..100000, held to 100000", MaxHP, 100000.0f},
+        {"negative hit points", {level_FieldFloat("MaxHitPoints", -5.0)}, {},
+         "MaxHitPoints -5 is outside 1..100000, held to 1", MaxHP, 1.0f},
+        {"courage of -2147483648", {level_FieldInt("CouragePts", -2147483647 - 1)}, {},
+         "CouragePts -2147483648 is outside 0..9999, held to 0", Courage, 0.0f},
+        {"courage of 2147483647", {level_FieldInt("CouragePts", 2147483647)}, {},
+         "CouragePts 2147483647 is outside 0..9999, held to 9999", Courage, 9999.0f},
+        {"team 2147483647", {level_FieldInt("Team", 2147483647)}, {},
+         "Team 2147483647 is outside 0..255, held to 255", Team, 255.0f},
+        {"block of 2147483647", {}, {level_FieldInt("BlockPercent", 2147483647)},
+         "BlockPercent 2147483647 is outside 0..100, held to 100", Block, 100.0f},
+        {"evade of -2147483648", {}, {level_FieldInt("EvadePercent", -2147483647 - 1)},
+         "EvadePercent -2147483648 is outside 0..100, held to 0", Evade, 0.0f},
+        {"a record without a name", {}, {level_FieldInt("BlockPercent", 2147483647)},
+         "BlockPercent 2147483647 is outside 0..100, held to 100", Block, 100.0f, false},
+    };
+    guid Guid = NPCIMP_GUID;
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        npc_scene Scene;
+        Scene.PutGoblinGuard();
+        level_npc N = npcimp_Guard(++Guid, 0, 0, 0);
+        if (!r.bNamed)
+            N.Name.clear();
+        N.Fields = r.Fields;
+        N.StateFields = r.StateFields;
+        N.SenseFields = {level_FieldInt("ObjectFlags", 0)}; // the object keeps no name
+        debug_capture Log;
+        std::vector<NPCObject*> P = npcimp_Import(Scene, {N});
+        ASSERT_EQ(P.size(), 1u);
+        EXPECT_EQ(r.Value(P[0]), r.Held);
+        qstring GuidText;
+        guid_ToString(&GuidText, Guid);
+        const std::string Who = r.bNamed ? "NPC \"Guard\"" : std::string("NPC ") + GuidText.Get();
+        const std::string File = Scene.Dir().File("level") + "/Town.export";
+        EXPECT_TRUE(Log.Contains(File + ": " + Who + ": " + r.pLine)) << Log.Get();
+        EXPECT_FALSE(Log.Contains("NONAME")) << Log.Get();
+    }
+}
+
+// The creature's row and its state list's defaults are held to the same
+// ranges, with lines naming their file and table; an integer beyond 32 bits
+// in them is not read (the typed text reader says so) rather than wrapped.
+TEST(NPCImport, CreatureRowsAndStateDefaultsAreHeldAlike)
+{
+    struct row
+    {
+        const char* pName;
+        f32 MaxHitPoints;   // the creature's row
+        std::string DefaultCP;
+        std::string Team;   // the defaults' ("" none)
+        const char* pLine;
+        f32 HitPoints;
+        s32 Courage, TeamHeld;
+    };
+    const row Rows[] = {
+        {"creature hit points of 1e30", 1e30f, "7", "",
+         "creature_ReadTable: AI/CreatureList.Info: creature \"Goblin Guard\": MaxHitPoints 1e+30 is outside "
+         "1..100000, held to 100000",
+         100000.0f, 7, 2},
+        {"creature courage of -2147483648", 25.0f, "-2147483648", "",
+         "creature \"Goblin Guard\": DefaultCP -2147483648 is outside 0..9999, held to 0", 25.0f, 0, 2},
+        {"a courage beyond 32 bits", 25.0f, "99999999999999999999", "",
+         "field DefaultCP holds 99999999999999999999, beyond the 32-bit integers; it is not read", 25.0f, 0, 2},
+        {"a default team of 2147483647", 25.0f, "7", "2147483647",
+         "StateController::LoadStateList: AI/GoblinGuardStates.Info: Defaults: Team 2147483647 is outside 0..255, "
+         "held to 255",
+         25.0f, 7, 255},
+        {"a default team of 1e30", 25.0f, "7", "1e30",
+         "field Team holds 1e30, beyond the 32-bit integers; it is not read", 25.0f, 7, 2},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        npc_scene Scene;
+        Scene.PutGoblinGuard();
+        npcdata_creature C;
+        C.Name = "Goblin Guard";
+        C.StateList = C.AnimList = "GoblinGuard";
+        C.MaxHitPoints = r.MaxHitPoints;
+        npcdata_table Creatures = npcdata_CreatureTable({C});
+        Creatures.Rows[0].back() = r.DefaultCP;
+        Scene.PutTables("AI/CreatureList.Info", {Creatures});
+        std::vector<npcdata_table> States = npcdata_StateTables({"Idle", "Attack"}, 2);
+        if (!r.Team.empty())
+            States[1].Rows[0].back() = r.Team;
+        Scene.PutTables("AI/GoblinGuardStates.Info", States);
+        level_npc N = npcimp_Guard(NPCIMP_GUID, 0, 0, 0);
+        debug_capture Log;
+        std::vector<NPCObject*> P = npcimp_Import(Scene, {N});
+        ASSERT_EQ(P.size(), 1u);
+        EXPECT_TRUE(Log.Contains(r.pLine)) << Log.Get();
+        EXPECT_EQ(P[0]->GetMaxHealth(), r.HitPoints);
+        EXPECT_EQ(P[0]->GetCouragePoints(), r.Courage);
+        EXPECT_EQ(P[0]->GetTeam(), r.TeamHeld);
+    }
 }

@@ -326,6 +326,45 @@ TEST_F(ui_input, NavigationOverTheGrid)
     }
 }
 
+// Navigation starts at the cell the keys last reached, and that cell is the
+// first candidate: after the pointer lit another control, the first press
+// of any direction returns to the keys' control (OK at (0,0) here); without
+// a pointer move the press goes on from it.
+TEST_F(ui_input, AfterThePointerTheFirstKeyReturnsToTheKeysCell)
+{
+    m_pDlg->bNavigate = true;
+    struct row
+    {
+        const char* pName;
+        s32 PointAt;  // control id the pointer lights first, 0: none
+        s32 Key;
+        s32 Expect;   // control id focused after the press
+    };
+    const row Rows[] = {
+        {"lit cancel, down returns to OK", ID_CANCEL, INPUT_KBD_DOWN, ID_OK},
+        {"lit the check box, left returns to OK", ID_CHECK, INPUT_KBD_LEFT, ID_OK},
+        {"lit the slider, up returns to OK", ID_SLIDER, INPUT_KBD_UP, ID_OK},
+        {"no pointer move, right goes on to cancel", 0, INPUT_KBD_RIGHT, ID_CANCEL},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        uitest_input::Get().bMouseMoved = false;
+        m_pDlg->GotoControl(m_pDlg->FindChild(ID_OK));
+        if (r.PointAt)
+            PointAt(m_pDlg->FindChild(r.PointAt));
+        uitest_input::Get().bMouseMoved = false; // the mouse rests from here on
+        ASSERT_EQ(m_pUser->pFocus, m_pDlg->FindChild(r.PointAt ? r.PointAt : ID_OK));
+        uitest_input::Get().Held.clear();
+        uitest_input::Get().Press(r.Key);
+        Pass();
+        uitest_input::Get().Held.clear();
+        Pass();
+        ASSERT_NE(m_pUser->pFocus, nullptr);
+        EXPECT_EQ(m_pUser->pFocus->GetId(), r.Expect);
+    }
+}
+
 TEST_F(ui_input, UnregisteredClassIsSkippedAndLogged)
 {
     // The dialog was made in SetUp; make it again with the log captured.

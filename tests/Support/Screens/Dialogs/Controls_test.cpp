@@ -374,3 +374,64 @@ TEST_F(controls_screens, DoneWritesOnlyWhenChanged)
     Defaults.BuildImage(Expected);
     EXPECT_TRUE(std::equal(Bytes.begin(), Bytes.end(), Expected)) << "the defaults of both devices";
 }
+
+// The arrow keys alone page the keyboard screen through the grid as laid
+// out: from Done, Up reaches Restore default, then Back where it can be
+// chosen and Right from it Next; on page 0, where Back cannot be chosen, Up
+// passes it to the last row's primary box, and Right onto a secondary box
+// and Down reach Next. Return on Next turns the page. On the last page, where Next
+// cannot be chosen, Back is still reached.
+TEST_F(controls_screens, ArrowKeysReachNextAndBack)
+{
+    dlg_controls_base* p = Open("frontend keyboard controls");
+    ASSERT_NE(p, nullptr);
+    ui_win* pBack = p->GetControl(dlg_controls_base::CONTROLS_ID_BACK);
+    ui_win* pNext = p->GetControl(dlg_controls_base::CONTROLS_ID_NEXT);
+    ui_win* pDone = p->GetControl(dlg_controls_base::CONTROLS_ID_DONE);
+    auto Nav = [&](s32 Key) {
+        uitest_input::Get().Press(Key);
+        Pass();
+        uitest_input::Get().Held.erase(Key);
+        Pass();
+    };
+    for (s32 Page = 0; Page < p->GetPageCount(); Page++)
+    {
+        SCOPED_TRACE(Page);
+        ASSERT_EQ(p->GetPage(), Page);
+        p->GotoControl(pDone);
+        Nav(INPUT_KBD_UP);
+        EXPECT_EQ(m_pUser->pFocus, p->GetControl(dlg_controls_base::CONTROLS_ID_DEFAULT));
+        Nav(INPUT_KBD_UP);
+        const bool bLast = Page == p->GetPageCount() - 1;
+        if (Page == 0)
+        {
+            // Up passes Back to the last row's primary box; the way on is
+            // Right onto a secondary box (the first row up whose secondary
+            // can be chosen), then Down past the rows below to Next.
+            EXPECT_EQ(m_pUser->pFocus, Box(p, 4)) << "Back cannot be chosen on page 0";
+            ui_win* pPrimary = m_pUser->pFocus;
+            for (s32 Tries = 0; Tries < 5 && m_pUser->pFocus == pPrimary; Tries++)
+            {
+                Nav(INPUT_KBD_RIGHT);
+                if (m_pUser->pFocus == pPrimary)
+                {
+                    Nav(INPUT_KBD_UP);
+                    pPrimary = m_pUser->pFocus;
+                }
+            }
+            for (s32 Tries = 0; Tries < 5 && m_pUser->pFocus != pNext; Tries++)
+                Nav(INPUT_KBD_DOWN);
+        }
+        else
+        {
+            EXPECT_EQ(m_pUser->pFocus, pBack);
+            if (bLast)
+                break;
+            Nav(INPUT_KBD_RIGHT);
+        }
+        ASSERT_EQ(m_pUser->pFocus, pNext);
+        Nav(INPUT_KBD_RETURN);
+        EXPECT_EQ(p->GetPage(), Page + 1);
+    }
+    EXPECT_EQ(p->GetPage(), p->GetPageCount() - 1) << "every page was reached";
+}

@@ -284,6 +284,9 @@ TEST_F(ambient_audio_test, ThePackageNameFromDataIsItsFileNamePartOnly)
         {"Audio\\SFX_Ambient.audiopkg", "SFX_Ambient.audiopkg", true},
         // A name that climbs out of where it starts is refused, not tried by its last part.
         {"../../SFX_Ambient.audiopkg", "", false},
+        // So is one that starts at a root (the game writes the file-name part alone).
+        {"/etc/SFX_Ambient.audiopkg", "", false},
+        {"C:\\Audio\\SFX_Ambient.audiopkg", "", false},
         {"Audio\\..", "", false},
         {"", "", false},
     };

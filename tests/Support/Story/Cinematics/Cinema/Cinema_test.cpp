@@ -6,6 +6,7 @@
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,43 @@ TEST(cinema_step_test, OutOfRangeShotsAndSyncPointsEndOrNeverComeDue)
     EXPECT_TRUE(q->IsFinished());
 }
 
+// A cinema without shots plays nothing: it ends at its first step (with an
+// outro, at the step after), its end heard by the globals, and the next
+// queued cinema plays. Once it never ended and held the queue for good.
+TEST(cinema_step_test, ACinemaWithoutShotsEndsAtOnce)
+{
+    struct
+    {
+        const char* pName;
+        u32 Flags;
+        s32 Steps; // to its end
+    } const Rows[] = {{"plain", CINEMA_CINEMATIC | CINEMA_DEFAULT_FLAGS, 1},
+                      {"with transitions", CINEMA_HAS_INTRO_TRANS | CINEMA_HAS_OUTRO_TRANS | CINEMA_CINEMATIC |
+                                               CINEMA_DEFAULT_FLAGS,
+                       2},
+                      {"not skippable", CINEMA_DISABLE_CONTROL, 1}};
+    for (const auto& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        cinema_scene S;
+        cinema* p = S.Make(R.Flags);
+        cinema* Next = cintest_Simple(S);
+        p->Start();
+        Next->Start();
+        ASSERT_TRUE(p->m_Flags & CINEMA_ACTIVE);
+        S.Step(p, 0.1f, R.Steps - 1);
+        EXPECT_TRUE(p->m_Flags & CINEMA_ACTIVE);
+        S.Step(p, 0.1f);
+        EXPECT_FALSE(p->m_Flags & CINEMA_ACTIVE);
+        EXPECT_TRUE(p->IsFinished());
+        ASSERT_GE(S.Env.ToGlobals.size(), 2u);
+        EXPECT_TRUE(std::any_of(S.Env.ToGlobals.begin(), S.Env.ToGlobals.end(), [&](const obj_message& M) {
+            return M.type == MSG_CINEMA_FINISHED && M.guid == p->GetGuid();
+        }));
+        EXPECT_EQ(g_ActiveCinema, Next->GetGuid()) << "the queue moves on";
+    }
+}
+
 TEST(cinema_step_test, DeathCinemaEndsAsItsOutroStartsAndResetsThePlayer)
 {
     cinema_scene S;
@@ -333,6 +371,30 @@ cinema* cintest_Import(cinema_scene& S, const std::string& Path, u32 Flags = CIN
     cinema* p = S.Make(Flags);
     p->OnImport(In);
     return p;
+}
+
+// Sound and music actions read from level data open the profiling scopes of
+// their own kinds, though the two share one reader.
+TEST(cinema_data_test, SoundAndMusicImportsOpenTheirOwnScopes)
+{
+    cinema_scene S;
+    cinema* p = S.Make(CINEMA_DEFAULT_FLAGS);
+    cinema_scene::AddShots(p, 1);
+    for (s32 Type : {s32(CINEMA_ACTION_AUDIO), s32(CINEMA_ACTION_MUSIC)})
+    {
+        cinema_action_slot* pSlot = new cinema_action_slot;
+        pSlot->Type = Type;
+        pSlot->Name = "slot";
+        pSlot->pAction = cinema::CreateAction(Type);
+        p->m_Actions.push_back(pSlot);
+    }
+    const std::string Path = testing::TempDir() + "cinema_sounds.export";
+    cintest_Export(p, Path);
+    dumkin_test::profiler_recording Profiler;
+    cinema* q = cintest_Import(S, Path);
+    ASSERT_EQ(q->GetActionCount(), 2);
+    EXPECT_TRUE(Profiler.Saw("cinema_audio::OnImport"));
+    EXPECT_TRUE(Profiler.Saw("cinema_music::OnImport"));
 }
 
 TEST(cinema_data_test, EveryKindAndBothTransitionsComeBackByteForByte)

@@ -57,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
         conversation_SetEnv(p);
         return p;
     }();
+    // Each input starts with no voice: the played voices of earlier inputs
+    // would make every step of this one walk them all.
+    s_pEnv->Left.clear();
+    s_pEnv->Next = 0;
     g_ConversationMgr.Clear();
     if (In.ReadHeader() && In.ReadFields() && In.ReadHeader())
     {

@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# Runs the real program on a real X server (Xvfb, no window manager) driven
+# by xdotool, as a player has it on a desktop: moving the pointer onto the
+# main menu's Options lights it (the cursor's sound), a click whose press
+# and release come together opens it, a click opens the audio screen and
+# dragging the music knob moves it (the fader's sound); after the pointer
+# lit Options, the first Down returns to the entry the keys last reached
+# (New Game), and two more reach Quit, whose Yes ends the program with
+# status 0. The window's size is the device's, windowed and
+# full screen with fresh settings. The X server going away ends the program
+# at once with its figures and status 1.
+# Every wait is on the program's own report lines, with a time limit.
+# Usage: dumkin_desktop_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+work=$(realpath "$work") # the programs run from the data folder
+for tool_name in Xvfb xdotool xwininfo; do
+    if ! command -v "$tool_name" > /dev/null; then
+        echo "FAILED: $tool_name is not installed (scripts/packages.txt)"
+        exit 1
+    fi
+done
+export SDL_VIDEODRIVER=x11
+unset DUMKIN_TEST_RUN
+
+xservers=()
+games=()
+cleanup() {
+    local p
+    for p in "${games[@]}" "${xservers[@]}"; do
+        kill -9 "$p" 2> /dev/null
+    done
+}
+trap cleanup EXIT
+
+# start_x VAR: starts an X server of 1024 x 768 on a free display and sets
+# VAR to its number; false when none starts within 20 s.
+start_x() {
+    local file="$work/display-$1" i
+    rm -f "$file"
+    Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9> "$file" > "$work/xvfb-$1.log" 2>&1 &
+    xservers+=($!)
+    eval "xpid_$1=$!"
+    for i in $(seq 200); do
+        if [ -s "$file" ]; then
+            eval "$1=$(head -1 "$file")"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+# wait_for FILE REGEX SECONDS [COUNT]: true once COUNT lines (1) of FILE match.
+wait_for() {
+    local i n
+    for i in $(seq $(($3 * 10))); do
+        n=$(grep -c -E "$2" "$1" 2> /dev/null)
+        [ "${n:-0}" -ge "${4:-1}" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# game NAME DISPLAY SWITCHES...: starts the program in $work/NAME (its own
+# folders) on the display, at most 240 s; sets gpid. Its status goes to
+# $work/NAME/status when it ends.
+game() {
+    local name=$1 display=$2 dir="$work/$1"
+    shift 2
+    mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
+    chmod 700 "$dir/run"
+    (cd "$work/data" && DISPLAY=":$display" XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" \
+        XDG_RUNTIME_DIR="$dir/run" exec timeout 240 "$game" "$@" > "$dir/out.txt" 2> "$dir/err.txt") &
+    gpid=$!
+    games+=($gpid)
+}
+# ended NAME SECONDS: waits for the program to end; its status in $status.
+ended() {
+    local i
+    for i in $(seq $(($2 * 10))); do
+        if ! kill -0 "$gpid" 2> /dev/null; then
+            wait "$gpid"
+            status=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+    status=timeout
+    return 1
+}
+# pointer X Y: moves the pointer there in small steps from where it is.
+pointer() {
+    local x y i
+    read -r x y < <(xdotool getmouselocation | sed -E 's/x:([0-9]+) y:([0-9]+).*/\1 \2/')
+    for i in 1 2 3 4 5 6 7 8; do
+        xdotool mousemove $((x + ($1 - x) * i / 8)) $((y + ($2 - y) * i / 8))
+        sleep 0.08
+    done
+}
+# key NAME: a key pressed and held a moment, as fingers do.
+key() {
+    xdotool keydown "$1"
+    sleep 0.3
+    xdotool keyup "$1"
+}
+# The picture's size in a captured 32-bit TGA: "W H".
+tga_size() { od -An -tu2 -j12 -N4 "$1" | awk '{ print $1, $2 }'; }
+
+start_x disp || { echo "FAILED: no X server started"; exit 1; }
+export DISPLAY=":$disp"
+
+# 1. The pointer in the menus (the windowed size of the issue: 1024 x 768).
+game mouse "$disp" /windowed /size 1024 768 /frontend 5 /cues "$work/mouse/cues.txt"
+check "mouse: the main menu opens" wait_for "$work/mouse/out.txt" "front end state 5 -> 6" 180
+sleep 0.5
+xdotool mousemove 508 300
+pointer 508 505
+check "mouse: the pointer onto Options lights it (its sound is heard)" \
+    wait_for "$work/mouse/cues.txt" "Play CursorMove$" 20
+xdotool click 1
+check "mouse: a quick click opens Options" wait_for "$work/mouse/out.txt" "front end state 6 -> 3" 20
+# Audio, lit when Options opens, under the pointer; a quick click opens it.
+pointer 517 294
+xdotool click 1
+check "mouse: a click opens the audio screen (its sound heard a second time)" \
+    wait_for "$work/mouse/cues.txt" "Play OptionSelect$" 20 2
+sleep 0.5
+# The music knob: pressed on its thumb and dragged to the left.
+pointer 652 249
+xdotool mousedown 1
+sleep 0.5
+pointer 600 250
+xdotool mouseup 1
+check "mouse: dragging the music knob moves it (the fader's sound)" \
+    wait_for "$work/mouse/cues.txt" "Play VolumeFader_SFX$" 20
+kill -INT "$gpid"
+ended mouse 60
+check "mouse: Ctrl+C ends the program (status $status)" test "$status" = 0
+
+# 2. After the pointer lit Options, the first Down returns to New Game, the
+# cell the keys last reached (the dialog's navigation starts at its grid
+# cursor), and two more reach Quit: Return asks, Left takes Yes, Return ends
+# the program with status 0. Had the first Down gone on from Options, the
+# third would find nothing below Quit and make no sound.
+game down "$disp" /windowed /size 1024 768 /frontend 5 /cues "$work/down/cues.txt"
+check "down: the main menu opens" wait_for "$work/down/out.txt" "front end state 5 -> 6" 180
+sleep 0.5
+xdotool mousemove 508 300
+pointer 508 505
+check "down: the pointer lights Options" wait_for "$work/down/cues.txt" "Play CursorMove$" 20
+moves=1
+for entry in "New Game" Options Quit; do
+    key Down
+    moves=$((moves + 1))
+    check "down: Down reaches $entry" wait_for "$work/down/cues.txt" "Play CursorMove$" 20 "$moves"
+done
+key Return
+check "down: Return on Quit asks first" wait_for "$work/down/cues.txt" "Play OptionSelect$" 20
+sleep 0.5
+key Left
+check "down: Left takes Yes" wait_for "$work/down/cues.txt" "Play CursorMove$" 20 $((moves + 1))
+key Return
+ended down 60
+check "down: Yes ends the program (status $status)" test "$status" = 0
+check "down: no new game was started" bash -c "! grep -q 'front end state 6 -> 9' '$work/down/out.txt'"
+
+# 3. The window's size is the device's: windowed 640 x 480, and full screen
+# with fresh settings (no window manager makes the window the screen's size).
+# name | switches
+for row in "windowed|/windowed /size 640 480" "fullscreen|"; do
+    IFS='|' read -r name switches <<< "$row"
+    # shellcheck disable=SC2086
+    game "$name" "$disp" $switches /keys "0:/3000:EXIT" /shots 60 /capture "$work/$name/shot"
+    if check "$name: frame 60 is captured" wait_for "$work/$name/out.txt" "^dumkin: program frame 60 captured" 180; then
+        size=$(xwininfo -name "The Dumkin" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+        shot=$(tga_size "$work/$name/shot60.tga")
+        check "$name: the picture ($shot) is the window's size ($size)" test "$shot" = "$size"
+        [ "$name" = windowed ] && check "windowed: the window is 640 x 480 ($size)" test "$size" = "640 480"
+    fi
+    kill -INT "$gpid"
+    ended "$name" 60
+    check "$name: Ctrl+C ends the program (status $status)" test "$status" = 0
+done
+
+# 4. The X server goes away under a level run: the program ends at once
+# with its figures and status 1.
+start_x lost || { echo "FAILED: no second X server started"; exit 1; }
+game lost "$lost" /level Hamlet /frames 100000
+check "lost: the level loads" wait_for "$work/lost/out.txt" '^dumkin: level "Hamlet" loaded' 180
+kill "$xpid_lost"
+ended lost 60
+check "lost: the program ends (status $status)" test "$status" = 1
+check "lost: it says the display was lost" \
+    grep -q "^The connection to the display :$lost was lost: the program ends.$" "$work/lost/err.txt"
+check "lost: it prints its figures" grep -q "^dumkin: figures$" "$work/lost/out.txt"
+
+finish "$work/mouse/out.txt" "$work/mouse/cues.txt" "$work/down/out.txt" "$work/lost/err.txt"

@@ -1,0 +1,231 @@
+// Values of a level's story data that once were taken without a word, each
+// in a small level of its own (Levels/Glade: a globals layer with the AI
+// links and conversations, a town layer with a nav point and a cinema, the
+// level's dialogue package "Audio/DX_Glade.audiopkg"): the game's load (the
+// level loader's walk of the layers, then its checks once every object is
+// made) gives one line naming the file's object, key and what was done, and
+// the tool's check of the group ("ai", "conversations", "cinema") says the
+// same, with the same verdict.
+#include "verdict_test.h"
+
+#include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Quendle/Bravik/Audio/audio_package.h"
+#include "Support/Characters/Globals/Globals.h"
+#include "Support/NPC/AI/Triggers/AITriggers.h"
+#include "Support/ObjectCore/Cinema/Cinema.h"
+#include "Support/ObjectCore/Cinema/Conversation.h"
+#include "Support/ObjectCore/ObjectMgr/LayerFiles.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Story/Cinematics/CinemaEnv.h"
+#include "Support/Story/Levels/Scripts/LevelTable.h"
+#include "Support/World/AIManager/AIManager.h"
+#include "level_ai.h"
+#include "level_cinema.h"
+#include "level_conversation.h"
+#include "level_world2.h"
+#include "q_plus.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr u64 STORYVAL_POST = 0x0000100100000001ull;    // the town's nav point
+constexpr u64 STORYVAL_CINEMA = 0x0000C1E500000001ull;  // the town's cinema
+constexpr u64 STORYVAL_MISSING = 0x0000DEAD0000BEEFull; // no object of the level
+
+// What a row changes in the level (its globals and its cinema) before it is written.
+struct storyval_level
+{
+    level_globals_desc Globals;
+    level_cinema_desc Cinema;
+};
+
+storyval_level storyval_Clean()
+{
+    storyval_level L;
+    level_globals_desc& G = L.Globals;
+    G.LevelName = "Glade";
+    G.AI.Actions = {level_AIActionWith(0, 13, "Calm", {level_AIKeyGuid(0, "Action%dNPC", STORYVAL_POST),
+                                                        level_AIKeyText(0, "Action%dState", "Idle")})};
+    level_conversation C;
+    C.Name = "Talk";
+    C.Type = 1;
+    C.Lines = {{"DX_HELLO", LEVEL_AI_PLAYER_GUID, 0.5}, {"DX_HELLO", STORYVAL_POST, 0.5}};
+    C.Anims = {{STORYVAL_POST, "wave", 1.0, 0.5, 0}};
+    G.Conversations.Conversations = {C};
+    G.Conversations.DialogLists = {{"Lines", STORYVAL_POST, {"DX_HELLO", "NONE"}}};
+    level_cinema_desc& D = L.Cinema;
+    D.Name = "Glade Opening";
+    D.Shots = {{"Wide", 1, 0, 600.0, 0.0}};
+    level_cinema_sync S;
+    S.Name = "Start";
+    D.SyncPoints = {S};
+    D.Actions = {level_CinemaAction(4, "Look", 0, 0, 2.0)};
+    D.Participants = {LEVEL_AI_PLAYER_GUID, STORYVAL_POST};
+    D.Intro = D.Outro = level_CinemaTransition();
+    return L;
+}
+
+// Levels/Glade in Dir, as the row leaves it.
+void storyval_Write(const fs::path& Dir, const storyval_level& L)
+{
+    const fs::path Folder = Dir / "Levels" / "Glade";
+    fs::create_directories(Folder / "Audio");
+    level_fixture_layer Town;
+    Town.Objects = {level_NavPoint(STORYVAL_POST, {0, 0, 0}, 100.0, 0, 0), level_Cinema(STORYVAL_CINEMA, L.Cinema)};
+    ASSERT_TRUE(level_WriteExport((Folder / "Town.export").string(), Town));
+    level_fixture_layer Globals;
+    Globals.Objects = {level_Globals(0x900, L.Globals)};
+    ASSERT_TRUE(level_WriteExport((Folder / "Globals.export").string(), Globals));
+    ASSERT_TRUE(level_WriteLayerList((Folder / "AllUsedLayers.txt").string(), {"Globals", "Town"}));
+    ASSERT_NO_FATAL_FAILURE(verdict_test::DialoguePackage((Folder / "Audio" / "DX_Glade.audiopkg").string()));
+}
+
+// The dialogue packages of the level, read by the game's package reader from
+// the level's "Audio" folder (where the level's class loads them from).
+class storyval_env : public conversation_env
+{
+public:
+    fs::path Folder;
+    qbool GetDialogueIdentifiers(const char* pPackage, qarray<qstring>& Identifiers) override
+    {
+        audio_package Package;
+        if (!Package.Init((Folder / "Audio" / pPackage).string().c_str()))
+            return FALSE;
+        for (s32 i = 0; i < Package.GetIdentifierCount(); i++)
+            if (const audio_identifier* p = Package.GetIdentifier(i))
+                Identifiers.Append(qstring(p->pName));
+        return TRUE;
+    }
+};
+
+s32 storyval_ObjectType(guid G)
+{
+    object* p = g_ObjMgr.LockObjectEvenIfDeactivated(G);
+    return p ? p->GetType() : -1;
+}
+
+// The game's load of the level's objects (the loader's walk of each layer of
+// its list), then its checks once they are all made.
+bool storyval_Load(const fs::path& Dir)
+{
+    const fs::path Folder = Dir / "Levels" / "Glade";
+    const std::string Root = Folder.string() + "/";
+    qarray<qstring> Names;
+    qstring ListPath;
+    if (layer_ReadList("AllUsedLayers.txt", Root.c_str(), Names, ListPath) != LAYER_LIST_READ)
+        return false;
+    for (s32 i = 0; i < Names.GetCount(); i++)
+    {
+        qstring Path;
+        bin_in In;
+        if (!layer_FindFile(qstring(qfs("%s.export", Names[i].Get()).Get()).Get(), Path, Root.c_str()) ||
+            !In.OpenFile(Path.Get()))
+            return false;
+        layer_import_hooks Hooks;
+        Hooks.pMade = [](object* p, void*) { p->OnObjectDeactivate(); };
+        layer_ImportObjects(In, Hooks);
+        if (In.IsCutShort())
+            return false;
+    }
+    if (!g_pGlobals)
+        return false;
+    storyval_env Env;
+    Env.Folder = Folder;
+    conversation_SetEnv(&Env);
+    globals_CheckReferences(g_pGlobals->m_OpeningCinema, g_pGlobals->m_LevelName, storyval_ObjectType);
+    conversation_SetEnv(nullptr);
+    return true;
+}
+
+struct storyval_row
+{
+    const char* pName;
+    const char* pGroup; // the tool's check that reports it
+    std::function<void(storyval_level&)> Change;
+    const char* pLine; // what the game's line says (the file's object, key and what was done)
+};
+} // namespace
+
+TEST(StoryValuesVerdict, EachValueHeldOrRefusedWithALineTheToolRepeats)
+{
+    const storyval_row Rows[] = {
+        // A pause of 1e30 s never ended the conversation: the player stayed listening.
+        {"a line's pause of 1e30 s", "conversations",
+         [](storyval_level& L) { L.Globals.Conversations.Conversations[0].Lines[0].Delay = 1e30; },
+         "conversation 0 \"Talk\": Conversation0\\Dialog0\\Delay 1e+30 is out of range, held to 600"},
+        {"an animation cue of -1e30 s", "conversations",
+         [](storyval_level& L) { L.Globals.Conversations.Conversations[0].Anims[0].Length = -1e30; },
+         "conversation 0 \"Talk\": Conversation0\\Anim0\\Length -1e+30 is out of range, held to 0"},
+        {"an animation cue starting at 3.4e38 s", "conversations",
+         [](storyval_level& L) { L.Globals.Conversations.Conversations[0].Anims[0].StartTime = 3.4e38; },
+         "conversation 0 \"Talk\": Conversation0\\Anim0\\StartTime 3.4e+38 is out of range, held to 600"},
+        // A level outside the story's chapters loads "DX_<name>.audiopkg":
+        // its lines and lists are checked against it too.
+        {"a line of dialogue no package holds", "conversations",
+         [](storyval_level& L) { L.Globals.Conversations.Conversations[0].Lines[1].Dialog = "DX_NOWHERE"; },
+         "conversation 0 \"Talk\": line 1 names dialogue \"DX_NOWHERE\", which DX_Glade.audiopkg lacks"},
+        {"a dialog list's entry no package holds", "conversations",
+         [](storyval_level& L) { L.Globals.Conversations.DialogLists[0].Entries[0] = "DX_NOWHERE"; },
+         "dialog list 0 \"Lines\": entry 0 names dialogue \"DX_NOWHERE\", which DX_Glade.audiopkg lacks"},
+        {"an AI action's state no behaviour state has", "ai",
+         [](storyval_level& L) {
+             for (level_fixture_field& K : L.Globals.AI.Actions[0].Keys)
+                 if (K.Text.rfind("Action0State:", 0) == 0)
+                     K = level_AIKeyText(0, "Action%dState", "NoSuchState");
+         },
+         "action 0 ('Calm'): Action0State names state \"NoSuchState\", which no behaviour state has: the action does "
+         "nothing"},
+        {"a cinema participant the level lacks", "cinema",
+         [](storyval_level& L) { L.Cinema.Participants[1] = STORYVAL_MISSING; },
+         "\"Glade Opening\": participant 1 names object 0000DEAD_0000BEEF, which the level lacks: it is passed over"},
+    };
+    aimanager_ClearCreators();
+    aitriggers_InstallLinkClasses();
+    conversation_SetLevelPackages(level_DialoguePackages);
+    for (const storyval_row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        for (const bool bClean : {true, false})
+        {
+            SCOPED_TRACE(bClean ? "as written" : "changed");
+            dumkin_test::temp_dir Dir;
+            storyval_level L = storyval_Clean();
+            if (!bClean)
+                R.Change(L);
+            ASSERT_NO_FATAL_FAILURE(storyval_Write(Dir.Path(), L));
+            g_ObjMgr.Kill();
+            g_ObjMgr.Init();
+            cinema_InstallBehaviour();
+            g_AIManager.Clear();
+            g_ConversationMgr.Clear();
+            const verdict_test::game G = verdict_test::Game([&] { return storyval_Load(Dir.Path()); });
+            g_ObjMgr.Kill();
+            ASSERT_TRUE(G.bAccepted);
+            std::string Log;
+            for (const std::string& l : G.Lines)
+                Log += l + "\n";
+            // The clean level is quiet; the changed one says what was done.
+            EXPECT_EQ(Log.find(R.pLine) != std::string::npos, !bClean) << Log;
+            const std::string File = (fs::path(Dir.Path()) / "Levels" / "Glade" /
+                                      (std::string(R.pGroup) == "cinema" ? "Town.export" : "Globals.export"))
+                                         .string();
+            const verdict_test::run Check = verdict_test::Tool({R.pGroup, "check", File});
+            EXPECT_EQ(Check.Status, 0) << Check.Out << Check.Err;
+            EXPECT_EQ(Check.Out.find(R.pLine) != std::string::npos, !bClean) << Check.Out;
+            // Every line of the game's about the group's records, in the tool's words.
+            const char* pScope = std::string(R.pGroup) == "ai"              ? "AIManager::"
+                                 : std::string(R.pGroup) == "conversations" ? "ConversationMgr::"
+                                                                            : "cinema::";
+            for (const std::string& l : G.Lines)
+                if (l.rfind(pScope, 0) == 0)
+                    EXPECT_NE(Check.Out.find(verdict_test::Reason(l)), std::string::npos) << l << "\n" << Check.Out;
+        }
+    }
+    conversation_SetLevelPackages(nullptr);
+    g_AIManager.Clear();
+    g_ConversationMgr.Clear();
+}
