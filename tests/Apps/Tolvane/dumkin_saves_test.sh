@@ -206,6 +206,8 @@ again hamlet "0:/10:KBD_UP/12:/20:KBD_RETURN/22:" continue
 again wilds "$load_keys" load
 again old "$refused_keys" load
 wait
+# The same save taken by Continue: refused with the notice at the main menu.
+again old "0:/10:KBD_UP/12:/20:KBD_RETURN/22:/50:KBD_RETURN/52:/80:EXIT" continue
 
 grep -E '^dumkin: (front end state|level "|program frame [0-9]+: (save|the save))' "$work/hamlet/continue.txt"
 check "hamlet: the Continue run exits 0 (status $(cat "$work/hamlet/continue.status"))" \
@@ -235,11 +237,24 @@ refused() {
     check "$1 ($2): the save is refused at Load with the notice, nothing restored" grep -q -E \
         '^dumkin: program frame 5[0-9]: the save could not be loaded \(the notice is shown\); not restored$' "$work/$1/$2.txt"
     check "$1 ($2): no level is loaded" bash -c "! grep -q '^dumkin: level ' '$work/$1/$2.txt'"
+    check "$1 ($2): never reported loaded" bash -c "! grep -q 'save loaded' '$work/$1/$2.txt'"
     check "$1 ($2): Escape then backs out to the main menu" \
         grep -q -E '^dumkin: front end state 16 -> 5 at frame 110$' "$work/$1/$2.txt"
     check "$1 ($2): the log says why" grep -q "$3" "$work/$1/$2.err"
 }
 refused old load 'objects it restores are not in the level "Ch01_Quillstead"'
+wait
+grep -E '^dumkin: (front end state|level "|program frame [0-9]+: (save|the save))' "$work/old/continue.txt"
+check "old (continue): the run exits 0 (status $(cat "$work/old/continue.status"))" \
+    test "$(cat "$work/old/continue.status")" -eq 0
+check "old (continue): Continue refuses it with the notice, nothing restored" grep -q -E \
+    '^dumkin: program frame 2[0-9]: the save could not be loaded \(the notice is shown\); not restored$' \
+    "$work/old/continue.txt"
+check "old (continue): no level is loaded, never reported loaded" \
+    bash -c "! grep -q -E '^dumkin: level |save loaded' '$work/old/continue.txt'"
+check "old (continue): the main menu stays" bash -c "! grep -q -E '^dumkin: front end state 6 -> ' '$work/old/continue.txt'"
+check "old (continue): the log says why" grep -q 'objects it restores are not in the level "Ch01_Quillstead"' \
+    "$work/old/continue.err"
 # The Wilds gone from the game's data: their save has no level to come back in.
 rm -rf "$work/data/Levels/Wilds" "$work/data"/Wilds.[0-9D]*
 again wilds "$refused_keys" gone
