@@ -29,6 +29,9 @@
 #include "Support/World/AIManager/AIManager.h"
 #include "Support/World/Trigger/TriggerHooks.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace
 {
 // The save store's calls: the layers capture the state a save writes; the
@@ -44,18 +47,27 @@ void mainlinks_OnSaveLoaded()
     if (g_Main.bDemo)
         g_Main.bDemoChapterFinished = TRUE;
 }
-// The layers of the level a save of the chapter comes back in: the running
-// level's when it comes back in place (the load screen's rule), else those of
-// the level the chapter loads.
-s32 mainlinks_SaveLevelLayers(s32 Chapter)
+// The level of a chapter where a save comes back when no record beside it
+// names its own.
+const char* mainlinks_ChapterLevel(s32 Chapter) { return frontend_GetChapterLevel(Chapter); }
+// What a level a save comes back in holds, read from its folder as the level
+// load reads it. A level whose folder has no layer list it can read may still
+// come from its archive (the archive is named after the level's first eight
+// characters, as LoadLevel mounts it): the save then goes unchecked. With
+// neither, the game has no such level.
+bool mainlinks_DescribeLevel(const char* pLevel, loadsave_level_facts* pOut)
 {
-    if (g_App.bInLevel && !g_GameState.IsOutsideStory() && Chapter == g_FrontEndMgr.GetCurrentChapter())
-        return g_LayerMgr.GetLayerCount();
-    char Level[MAIN_LEVEL_NAME_SIZE];
-    g_FrontEndMgr.GetSaveLevelName(Chapter, Level, sizeof(Level));
-    if (!Level[0] || !q_IsSafeName(Level))
-        return -1;
-    return LevelLoader_CountLayers(qfs("%s/Levels/%s/", main_GetDataRoot(), Level));
+    if (!pLevel || !pLevel[0] || !q_IsSafeName(pLevel))
+        return false;
+    const char* pRoot = main_GetDataRoot();
+    bool bAllNamed = true;
+    pOut->Layers = LevelLoader_ListObjects(qfs("%s/Levels/%s/", pRoot, pLevel), pOut->Objects, bAllNamed);
+    pOut->bObjectsKnown = pOut->Layers >= 0 && bAllNamed;
+    if (pOut->Layers >= 0)
+        return true;
+    std::error_code Error;
+    return std::filesystem::is_directory(std::string(qfs("%s/Levels/%s", pRoot, pLevel)), Error) ||
+           std::filesystem::is_regular_file(std::string(qfs("%s/%.8s.DFS", pRoot, pLevel)), Error);
 }
 // A restore that refused its save (nothing changed): the player is told, as
 // when the store refuses a save.
@@ -175,7 +187,7 @@ void main_InstallShellLinks()
     render_SetGameClock(mainlinks_GameTime);
     screens_SetShellHooks(&s_MainLinksShell);
     g_LoadSaveMgr.SetAppHooks({mainlinks_CaptureStateForSave, mainlinks_RequestSaveCapture, mainlinks_OnSaveLoaded,
-                               mainlinks_SaveLevelLayers});
+                               mainlinks_ChapterLevel, mainlinks_DescribeLevel});
     g_SaveMgr.SetRestoreFailedHook(mainlinks_OnRestoreFailed);
 }
 

@@ -598,6 +598,8 @@ s32 LoadLevel()
     g_NPCDrawDistance = 10000.0f;
 
     g_FrontEndMgr.GetChapterLevelName(s_LevelName, sizeof(s_LevelName));
+    // The level played, by its whole name (a save made in it names it).
+    g_GameState.SetLevelName(s_LevelName);
     s_LevelName[8] = 0;
     qmem_scope MemScope(qfs("LoadLevel \"%s\"", s_LevelName));
 
@@ -797,6 +799,7 @@ void UnloadLevel()
     g_EventMgr.Kill();
     SetResourcePaths("");
     g_IoFs.UnmountFileSystem(s_LevelName);
+    g_GameState.SetLevelName("");
 }
 
 bool RunFrontEnd()
@@ -884,6 +887,7 @@ void AppMain()
             else
             {
                 g_FrontEndMgr.SetCurrentChapter(g_FrontEndMgr.GetSaveChapter());
+                g_FrontEndMgr.TakeSaveLevel();
                 char Level[MAIN_LEVEL_NAME_SIZE];
                 g_FrontEndMgr.GetChapterLevelName(Level, sizeof(Level));
                 SetResourcePaths(Level);
@@ -902,9 +906,10 @@ void AppMain()
         {
             if (g_FrontEndMgr.IsLoadingSave())
             {
-                g_RestoreStatePending = TRUE;
+                g_GameState.SetRestorePending(TRUE);
                 g_FrontEndMgr.SetLoadingSave(FALSE);
                 g_FrontEndMgr.SetSaveChapter(-1);
+                g_GameState.SetSaveLevel("");
                 g_FrontEndMgr.SetSkipLevelLoad(FALSE);
             }
             g_ObjMgr.DumpMemoryStats();
@@ -932,7 +937,7 @@ void AppMain()
         // A level that ended by itself is followed by the closing screen; the
         // pause menu's Exit has already asked for the main menu; a save read
         // in the level loads its level next.
-        if (g_Main.bDemo && !g_RestoreStatePending && bLoaded)
+        if (g_Main.bDemo && !g_GameState.IsRestorePending() && bLoaded)
         {
             if (!g_App.bRunning)
                 break;

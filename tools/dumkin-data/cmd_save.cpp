@@ -15,8 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +29,7 @@
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "q_color.h"
+#include "q_memory.h"
 #include "tool_args.h"
 #include "tool_command.h"
 
@@ -250,6 +253,8 @@ void savedump_PrintText(const char* pFile, const json& J)
     std::printf("file: %s\n", pFile);
     std::printf("display name: \"%s\" (%d characters stored)\n", J["display_name"].get<std::string>().c_str(),
                 J["display_name_length"].get<int>());
+    if (!J["level"].get<std::string>().empty())
+        std::printf("level: \"%s\" (the record beside it)\n", J["level"].get<std::string>().c_str());
     std::printf("header:\n");
     for (auto It = J["header"].begin(); It != J["header"].end(); ++It)
         std::printf("  %-16s %s\n", It.key().c_str(), It.value().dump().c_str());
@@ -279,11 +284,37 @@ void savedump_PrintText(const char* pFile, const json& J)
                 S["level_data"].get<std::string>().c_str());
 }
 
-// The file and its block through the game's readers.
-tool_verdict savedump_Verdict(const char* pPath, const std::vector<u8>& Bytes, save_file_head& Head)
+// The level the record beside the save names for it ("" when none), as the
+// game's load reads it: false when the record is there but cannot be read
+// or its line for the save names no plain level.
+bool savedump_SideLevel(const char* pPath, const save_header& Header, std::string& Level)
+{
+    Level.clear();
+    char Side[4096];
+    if (!savefile_SiblingName(Side, sizeof(Side), pPath, SAVE_SIDE_EXTENSION))
+        return true;
+    std::error_code Error;
+    if (!std::filesystem::exists(Side, Error))
+        return true;
+    s32 Size = 0;
+    u8* pRecord = safefile_ReadAll(Side, SAVE_SIDE_MAX_BYTES, &Size);
+    if (!pRecord)
+        return false;
+    char Name[SAVE_LEVEL_NAME_SIZE];
+    const s32 Found = savefile_FindSideLevel(pRecord, Size, Header.SaveTime, Side, Name, sizeof(Name));
+    q_free(pRecord);
+    if (Found > 0)
+        Level = Name;
+    return Found >= 0;
+}
+
+// The file, the record beside it and the block through the game's readers
+// (the load's own rule: its layout, a chapter of the chapter table).
+tool_verdict savedump_Verdict(const char* pPath, const std::vector<u8>& Bytes, save_file_head& Head, std::string& Level)
 {
     return tool_GameVerdict([&] {
-        return savefile_Parse(Bytes.data(), static_cast<s64>(Bytes.size()), pPath, &Head) &&
+        return savefile_ParseForLoad(Bytes.data(), static_cast<s64>(Bytes.size()), pPath, &Head) &&
+               savedump_SideLevel(pPath, Head.Header, Level) &&
                g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize, pPath);
     });
 }
@@ -347,9 +378,9 @@ bool savedump_Layers(s32 Given, s32& Layers, std::string& From, std::string& Why
 // (given, or the only one it holds together with), whose warnings (values a
 // restore would not apply) join the verdict's.
 tool_verdict savedump_Walk(const char* pPath, const std::vector<u8>& Bytes, s32 Given, save_file_head& Head,
-                           s32& Layers, std::string& From)
+                           std::string& Level, s32& Layers, std::string& From)
 {
-    tool_verdict V = savedump_Verdict(pPath, Bytes, Head);
+    tool_verdict V = savedump_Verdict(pPath, Bytes, Head, Level);
     if (!V.bAccepted)
         return V;
     const save_layer_hooks Hooks = {nullptr, nullptr, savedump_LayerCount};
@@ -405,14 +436,17 @@ int save_Dump(int argc, char** argv)
     // What a restore would not apply (values that are not finite numbers)
     // comes out as warnings.
     save_file_head Head;
+    std::string Level;
     s32 Layers = 0;
     std::string From;
-    if (!tool_DumpVerdict("save", pFile, savedump_Walk(pFile, Bytes, Given, Head, Layers, From), false))
+    if (!tool_DumpVerdict("save", pFile, savedump_Walk(pFile, Bytes, Given, Head, Level, Layers, From), false))
         return 1;
 
     json J;
     J["display_name"] = std::string(Head.DisplayName);
     J["display_name_length"] = Head.NameLength;
+    // The level the record beside it names; "" for a save of its chapter's own level.
+    J["level"] = Level;
     const save_header& H = Head.Header;
     char Time[64] = "";
     const time_t T = static_cast<time_t>(H.SaveTime);
@@ -487,9 +521,10 @@ int save_Check(int argc, char** argv)
     if (!tool_ReadInput("save", pFile, Bytes))
         return 1;
     save_file_head Head;
+    std::string Level;
     s32 Layers = 0;
     std::string From;
-    const tool_verdict V = savedump_Walk(pFile, Bytes, Given, Head, Layers, From);
+    const tool_verdict V = savedump_Walk(pFile, Bytes, Given, Head, Level, Layers, From);
     if (!V.bAccepted)
     {
         std::printf("%s: the game's reader refuses it: %s\n", pFile, V.Reason.c_str());

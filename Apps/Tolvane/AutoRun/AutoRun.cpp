@@ -1459,13 +1459,17 @@ void autorun_OnLevelFrame()
     s_Run.RunFrames++;
     // A recorded key run that loaded a save (Continue, the load screen):
     // where the restored state put the player.
-    if (s_Run.bSaveLoading && !g_RestoreStatePending && g_pWemble)
+    if (s_Run.bSaveLoading && !g_GameState.IsRestorePending() && g_pWemble)
     {
         s_Run.bSaveLoading = false;
         const vector3& P = g_pWemble->GetPosition();
         if (g_SaveMgr.LastRestoreFailed())
             printf("dumkin: program frame %d: the saved state was refused; not restored, player at %.1f %.1f %.1f\n",
                    autorun_ProgramFrame(), P.x, P.y, P.z);
+        else if (g_SaveMgr.GetObjectsMissing() > 0)
+            printf("dumkin: program frame %d: the saved state came back without %d of its objects (the level lacks "
+                   "them), player at %.1f %.1f %.1f\n",
+                   autorun_ProgramFrame(), g_SaveMgr.GetObjectsMissing(), P.x, P.y, P.z);
         else
             printf("dumkin: program frame %d: save loaded, player at %.1f %.1f %.1f\n", autorun_ProgramFrame(), P.x,
                    P.y, P.z);
@@ -1492,7 +1496,7 @@ void autorun_OnLevelFrame()
         level_GetReportHooks().Watch(s_Run.RunFrames, autorun_GetHost().GetLevel(),
                                      autorun_GetHost().IsEndLevelRequested());
     }
-    if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_RestoreStatePending && !s_Run.bRestored &&
+    if (s_Run.SaveStep == 2 && s_Run.LoadCount >= 2 && !g_GameState.IsRestorePending() && !s_Run.bRestored &&
         !s_Run.bRestoreRefused)
     {
         // A restore that refused the save changed nothing: not restored.

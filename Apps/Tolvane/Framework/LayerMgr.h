@@ -4,6 +4,7 @@
 // Flush at the end of a logic step. Main thread only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "q_array.h"
 #include "q_string.h"
 #include "q_types.h"
@@ -120,6 +121,9 @@ void LevelLoader_Close();
 // false when no root has it or the name is unsafe.
 bool LevelLoader_FindFile(const char* pName, qstring& Path, const char* pLevelRoot = nullptr);
 // The number of layers LevelLoader_Open gives the level in pLevelRoot
-// ("…/Levels/NAME/"), read from its "AllUsedLayers.txt" as the load reads it;
-// -1 when the list cannot be read. A save of that level holds two flags per layer.
-s32 LevelLoader_CountLayers(const char* pLevelRoot);
+// ("…/Levels/NAME/"), read from its "AllUsedLayers.txt" as the load reads it
+// (a save of that level holds two flags per layer), and the GUIDs of the
+// objects the load creates from the layers' exports, in file order;
+// bAllNamed is false when some export record names no GUID (the load gives
+// it a new one). -1 when the list cannot be read.
+s32 LevelLoader_ListObjects(const char* pLevelRoot, qarray<guid>& Guids, bool& bAllNamed);

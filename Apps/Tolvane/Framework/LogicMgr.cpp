@@ -10,6 +10,7 @@
 #include "Support/Story/Cinematics/EventMgr.h"
 #include "Support/ObjectCore/Cinema/Cinema.h"
 #include "Support/World/MusicLogic/MusicLogic.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "Support/Screens/Hud/Hud.h"
 #include "Support/Render/WeatherMgr/WeatherMgr.h"
@@ -98,7 +99,7 @@ void logic_mgr::Execute()
         Remaining -= Step;
         SingleStep(Seconds);
         // A step that asked for a restore runs again at once, starting with it.
-        while (g_RestoreStatePending)
+        while (g_GameState.IsRestorePending())
             SingleStep(Seconds);
     }
 }
@@ -112,7 +113,7 @@ void logic_mgr::ExecuteFixed(f32 Seconds)
     m_FrameLogicTime = Seconds;
     m_GameTime += Seconds;
     SingleStep(Seconds);
-    while (g_RestoreStatePending)
+    while (g_GameState.IsRestorePending())
         SingleStep(Seconds);
 }
 
@@ -121,9 +122,9 @@ void logic_mgr::SingleStep(f32 Seconds)
     qcontext Scope("logic_mgr::SingleStep");
     qmem_scope Memory("logic_mgr::SingleStep");
 
-    if (g_RestoreStatePending)
+    if (g_GameState.IsRestorePending())
     {
-        g_RestoreStatePending = FALSE;
+        g_GameState.SetRestorePending(FALSE);
         cinema::ClearQueue();
         // A playing cinema is skipped before the saved state comes back: its
         // skip places characters where its actions leave them (the player at

@@ -163,7 +163,7 @@ void program_Unwire()
     controlmap_SetDialogGate(nullptr);
     render_SetGameClock(nullptr);
     screens_SetShellHooks(nullptr);
-    g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr});
+    g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr, nullptr});
     g_SaveMgr.SetRestoreFailedHook(nullptr);
     rope_SetDebugRenderSwitch(nullptr);
     g_Hud.SetMarkerHost(nullptr);
@@ -409,8 +409,11 @@ const program_hook_member s_LayerRequests[] = {
     {"pDeactivateLayer", false}, {"pUnloadResources", false}, {"pLoadResources", false},
     {"pActivateLayer", false},   {"pApplyLayerLists", false}, {"pFlush", false},
 };
-const program_hook_member s_SaveStore[] = {
-    {"CaptureState", false}, {"RequestScreenCapture", false}, {"OnSaveLoaded", false}, {"LevelLayerCount", false}};
+const program_hook_member s_SaveStore[] = {{"CaptureState", false},
+                                           {"RequestScreenCapture", false},
+                                           {"OnSaveLoaded", false},
+                                           {"ChapterLevel", false},
+                                           {"DescribeLevel", false}};
 const program_hook_member s_Cart[] = {
     {"Start", false},    {"OnAdvanceLogic", false}, {"Reset", false},         {"IsHalted", false},
     {"Resume", false},   {"IsReversed", false},     {"GetCartMatrix", false}, {"StartSwingTimer", false},

@@ -211,6 +211,22 @@ bool bin_in::ReadU32(u32& Value)
     return bOk;
 }
 
+bool bin_in::IsAtHeader()
+{
+    if (!m_pFile || m_NextHeader <= 0 || m_NextHeader < m_Pos)
+        return false;
+    const s32 Keep = m_Pos;
+    bool bHeader = true;
+    while (bHeader && m_Pos < m_NextHeader)
+    {
+        u32 Size = 1;
+        u32 Reserved = 0;
+        bHeader = m_NextHeader - m_Pos >= 8 && ReadU32(Size) && ReadU32(Reserved) && Size == 0;
+    }
+    m_Pos = Keep;
+    return bHeader;
+}
+
 bool bin_in::OpenFile(const char* pFileName)
 {
     CloseFile();

@@ -67,6 +67,12 @@ public:
     // or its fields do not tile it.
     BININ_INLINE bool ReadFields();
     bool SkipToNextHeader() { return true; }
+    // The next header comes before any further record: where a record would
+    // be read next lie only empty records (a writer closes a table's records
+    // with one) and then the next header. So it is after a table's last
+    // record, and after a record followed by tables of its own (which its
+    // object's import reads). The read position stays.
+    bool IsAtHeader();
 
     // Makes the field of that name ("name" or "name:letters", any case) the
     // current one, searching onwards from the current field.

@@ -10,6 +10,7 @@
 #include "q_types.h"
 
 constexpr s32 GAME_LANGUAGE_SIZE = 128;
+constexpr s32 GAME_LEVEL_NAME_SIZE = 256;
 
 class game_state
 {
@@ -30,16 +31,22 @@ public:
 
     // ---- the story's position ----
     s32 m_CurrentChapter = -1;
+    // The level being played, by the name it was loaded under ("" between
+    // levels); the shell sets it when it loads a level.
+    char m_LevelName[GAME_LEVEL_NAME_SIZE] = "";
     // True while the level given by name is none of the chapter table's.
     qbool m_bOutsideStory = FALSE;
     qbool m_bNewGame = FALSE;     // set by New, cleared when the main menu opens
     qbool m_bQuitToTitle = FALSE; // the level is left for the title screen
 
-    // ---- the save hand-over: a save being loaded, its chapter, and whether
-    // the level it names is already the loaded one ----
+    // ---- the save hand-over: a save being loaded, its chapter, the level it
+    // comes back in, whether that level is already the loaded one, and the
+    // request that the logic manager restore the state read at its next step ----
     qbool m_bLoadingSave = FALSE;
     s32 m_SaveChapter = -1;
+    char m_SaveLevel[GAME_LEVEL_NAME_SIZE] = ""; // "": its chapter's level
     qbool m_bSkipLevelLoad = FALSE;
+    qbool m_bRestorePending = FALSE;
 
     // ---- the pause manager's flag: the game is stopped under a pause page ----
     qbool m_bPaused = FALSE;
@@ -47,15 +54,34 @@ public:
     const char* GetLanguage() const { return m_Language; }
     s32 GetCurrentChapter() const { return m_CurrentChapter; }
     void SetCurrentChapter(s32 Chapter) { m_CurrentChapter = Chapter; }
+    const char* GetLevelName() const { return m_LevelName; }
+    void SetLevelName(const char* pName) { CopyName(m_LevelName, pName); }
     qbool IsOutsideStory() const { return m_bOutsideStory; }
     qbool IsLoadingSave() const { return m_bLoadingSave; }
     void SetLoadingSave(qbool bLoading) { m_bLoadingSave = bLoading; }
     s32 GetSaveChapter() const { return m_SaveChapter; }
     void SetSaveChapter(s32 Chapter) { m_SaveChapter = Chapter; }
+    const char* GetSaveLevel() const { return m_SaveLevel; }
+    void SetSaveLevel(const char* pName) { CopyName(m_SaveLevel, pName); }
     qbool GetSkipLevelLoad() const { return m_bSkipLevelLoad; }
     void SetSkipLevelLoad(qbool bSkip) { m_bSkipLevelLoad = bSkip; }
+    qbool IsRestorePending() const { return m_bRestorePending; }
+    void SetRestorePending(qbool bPending) { m_bRestorePending = bPending; }
     qbool IsNewGame() const { return m_bNewGame; }
     qbool GetQuitToTitle() const { return m_bQuitToTitle; }
     qbool IsPaused() const { return m_bPaused; }
+
+private:
+    // A level name, cut to fit (NULL empties it).
+    static void CopyName(char (&Dst)[GAME_LEVEL_NAME_SIZE], const char* pSrc)
+    {
+        s32 n = 0;
+        while (pSrc && pSrc[n] && n < GAME_LEVEL_NAME_SIZE - 1)
+        {
+            Dst[n] = pSrc[n];
+            n++;
+        }
+        Dst[n] = 0;
+    }
 };
 extern game_state g_GameState;

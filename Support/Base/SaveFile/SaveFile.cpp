@@ -17,6 +17,7 @@
 #include "q_reader.h"
 #include "q_safefile.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -53,7 +54,14 @@ const char* savefile_GetChapterName(s32 Chapter)
     return s_SaveChapterNames[Chapter];
 }
 
-void savefile_MakeDisplayName(char* pBuf, s32 BufSize, s32 Chapter, s64 Time)
+const char* savefile_GetSaveLabel(s32 Chapter, const char* pOutsideLevel)
+{
+    if (pOutsideLevel && pOutsideLevel[0])
+        return pOutsideLevel;
+    return savefile_GetChapterName(Chapter);
+}
+
+void savefile_MakeDisplayName(char* pBuf, s32 BufSize, const char* pLabel, s64 Time)
 {
     if (!pBuf || BufSize <= 0)
         return;
@@ -70,17 +78,55 @@ void savefile_MakeDisplayName(char* pBuf, s32 BufSize, s32 Chapter, s64 Time)
     q_sprintf(Stamp, sizeof(Stamp), "%.3s %.3s%3d %.2d:%.2d:%.2d", Days[(Tm.tm_wday % 7 + 7) % 7],
               Months[(Tm.tm_mon % 12 + 12) % 12], Tm.tm_mday, Tm.tm_hour, Tm.tm_min, Tm.tm_sec);
     Stamp[19] = 0;
-    // " - " goes in at position 10, before the blank ahead of the time.
-    q_sprintf(pBuf, static_cast<size_t>(BufSize), "%s - %.10s - %s", savefile_GetChapterName(Chapter), Stamp,
-              Stamp + 10);
+    // " - " goes in at position 10, before the blank ahead of the time. A long
+    // label is cut, never the time: " - " + 10 + " - " + 9 characters follow it.
+    const s32 Room = BufSize - 1 - 25;
+    q_sprintf(pBuf, static_cast<size_t>(BufSize), "%.*s - %.10s - %s", Room > 0 ? Room : 0, pLabel ? pLabel : "",
+              Stamp, Stamp + 10);
 }
 
-bool savefile_MakeFileName(char* pBuf, s32 BufSize, s32 Chapter, s32 Number)
+bool savefile_MakeFileName(char* pBuf, s32 BufSize, const char* pLabel, s32 Number)
 {
     if (!pBuf || BufSize <= 0)
         return false;
-    const s32 n = q_sprintf(pBuf, static_cast<size_t>(BufSize), "%s - %d.dumkin", savefile_GetChapterName(Chapter),
-                            Number);
+    char Rest[32];
+    const s32 RestLength = q_sprintf(Rest, sizeof(Rest), " - %d.dumkin", Number);
+    if (RestLength <= 0 || RestLength >= BufSize)
+        return false;
+    const s32 Room = BufSize - 1 - RestLength;
+    const s32 n = q_sprintf(pBuf, static_cast<size_t>(BufSize), "%.*s%s", Room, pLabel ? pLabel : "", Rest);
+    return n > 0 && n < BufSize;
+}
+
+s32 savefile_FindExtension(const char* pName)
+{
+    static const char Ext[] = ".dumkin";
+    s32 Found = -1;
+    for (s32 i = 0; pName && pName[i]; i++)
+    {
+        s32 k = 0;
+        while (k < 7 && pName[i + k])
+        {
+            char c = pName[i + k];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            if (c != Ext[k])
+                break;
+            k++;
+        }
+        if (k == 7)
+            Found = i;
+    }
+    return Found;
+}
+
+bool savefile_SiblingName(char* pBuf, s32 BufSize, const char* pSaveName, const char* pExtension)
+{
+    const s32 At = savefile_FindExtension(pSaveName);
+    if (!pBuf || BufSize <= 0 || At < 0 || !pExtension)
+        return false;
+    const s32 n = std::snprintf(pBuf, static_cast<size_t>(BufSize), "%.*s%s%s", At, pSaveName, pExtension,
+                                pSaveName + At + 7);
     return n > 0 && n < BufSize;
 }
 
@@ -152,6 +198,126 @@ bool savefile_Parse(const u8* pData, s64 Size, const char* pWhere, save_file_hea
     if (pOut)
         *pOut = Head;
     return true;
+}
+
+bool savefile_ParseForLoad(const u8* pData, s64 Size, const char* pWhere, save_file_head* pOut)
+{
+    save_file_head Head;
+    if (!savefile_Parse(pData, Size, pWhere, &Head))
+        return false;
+    if (Head.Header.Chapter < 0 || Head.Header.Chapter >= SAVE_CHAPTER_COUNT)
+    {
+        q_DebugMsg("LoadSaveMgr: %s: chapter %d outside 0..%d\n", pWhere ? pWhere : "(memory)", Head.Header.Chapter,
+                   SAVE_CHAPTER_COUNT - 1);
+        return false;
+    }
+    if (pOut)
+        *pOut = Head;
+    return true;
+}
+
+//==============================================================================
+// The level record beside a save
+
+namespace
+{
+// The line of the save made at Time: its level text (not terminated) and
+// length. Lines that are no "<time> <text>" belong to nothing.
+bool savefile_FindSideLine(const u8* pData, s32 Size, s64 Time, const char** ppText, s32* pLength)
+{
+    const char* p = reinterpret_cast<const char*>(pData);
+    const char* const pEnd = p + (pData && Size > 0 ? Size : 0);
+    while (p < pEnd)
+    {
+        const char* pLineEnd = p;
+        while (pLineEnd < pEnd && *pLineEnd != '\n')
+            pLineEnd++;
+        const char* q = p;
+        const bool bNegative = q < pLineEnd && *q == '-';
+        if (bNegative)
+            q++;
+        u64 Value = 0;
+        s32 Digits = 0;
+        while (q < pLineEnd && *q >= '0' && *q <= '9' && Digits < 19)
+        {
+            Value = Value * 10 + static_cast<u64>(*q - '0');
+            q++;
+            Digits++;
+        }
+        if (Digits > 0 && q < pLineEnd && *q == ' ' && Value <= static_cast<u64>(INT64_MAX))
+        {
+            const s64 LineTime = bNegative ? -static_cast<s64>(Value) : static_cast<s64>(Value);
+            if (LineTime == Time)
+            {
+                const char* pText = q + 1;
+                const char* pTextEnd = pLineEnd;
+                if (pTextEnd > pText && pTextEnd[-1] == '\r')
+                    pTextEnd--;
+                *ppText = pText;
+                *pLength = static_cast<s32>(pTextEnd - pText);
+                return true;
+            }
+        }
+        p = pLineEnd + 1;
+    }
+    return false;
+}
+
+// A level name the record may hold: a plain name, printable, with room.
+bool savefile_IsLevelName(const char* pText, s32 Length)
+{
+    if (Length <= 0 || Length >= SAVE_LEVEL_NAME_SIZE)
+        return false;
+    char Name[SAVE_LEVEL_NAME_SIZE];
+    for (s32 i = 0; i < Length; i++)
+    {
+        if (static_cast<u8>(pText[i]) < 0x20 || pText[i] == 0x7F)
+            return false;
+        Name[i] = pText[i];
+    }
+    Name[Length] = 0;
+    return q_IsSafeName(Name);
+}
+} // namespace
+
+s32 savefile_BuildSideRecord(char* pBuf, s32 BufSize, s64 Time, const char* pLevel, const u8* pOld, s32 OldSize,
+                             s64 KeepTime)
+{
+    if (!pBuf || BufSize <= 0 || !pLevel || !savefile_IsLevelName(pLevel, q_strlen(pLevel)))
+        return -1;
+    s32 n = std::snprintf(pBuf, static_cast<size_t>(BufSize), "%lld %s\n", static_cast<long long>(Time), pLevel);
+    if (n <= 0 || n >= BufSize)
+        return -1;
+    const char* pKept = nullptr;
+    s32 KeptLength = 0;
+    if (KeepTime != Time && savefile_FindSideLine(pOld, OldSize, KeepTime, &pKept, &KeptLength) &&
+        savefile_IsLevelName(pKept, KeptLength))
+    {
+        const s32 More = std::snprintf(pBuf + n, static_cast<size_t>(BufSize - n), "%lld %.*s\n",
+                                       static_cast<long long>(KeepTime), KeptLength, pKept);
+        if (More <= 0 || More >= BufSize - n)
+            return -1;
+        n += More;
+    }
+    return n;
+}
+
+s32 savefile_FindSideLevel(const u8* pData, s32 Size, s64 Time, const char* pWhere, char* pLevel, s32 LevelSize)
+{
+    const char* pText = nullptr;
+    s32 Length = 0;
+    if (!savefile_FindSideLine(pData, Size, Time, &pText, &Length))
+        return 0;
+    if (!savefile_IsLevelName(pText, Length) || !pLevel || Length >= LevelSize)
+    {
+        q_DebugMsg("LoadSaveMgr: %s: the line of the save of %lld names no plain level name (\"%s\")\n",
+                   pWhere ? pWhere : "(memory)", static_cast<long long>(Time),
+                   q_printable(pText, static_cast<size_t>(Length)).Get());
+        return -1;
+    }
+    std::memcpy(pLevel, pText, static_cast<size_t>(Length));
+    pLevel[Length] = 0;
+    return 1;
 }
 
 void savefile_EncodeHeader(const save_header& H, u8* pOut)

@@ -54,13 +54,28 @@ struct save_file_head
 // "Slumberfield" ... "Storm Break"; "" outside 0..11.
 const char* savefile_GetChapterName(s32 Chapter);
 
-// Chapter name (none when negative), " - ", then the ctime text of the time
-// cut to 19 characters with " - " put before the time of day.
-void savefile_MakeDisplayName(char* pBuf, s32 BufSize, s32 Chapter, s64 Time);
+// What names a save in its file name and display name: the name of the
+// level it was made in when the chapter table does not name that level
+// (pOutsideLevel not empty), else its chapter's name.
+const char* savefile_GetSaveLabel(s32 Chapter, const char* pOutsideLevel);
 
-// "<Chapter> - <Number>.dumkin" (" - <Number>.dumkin" without a chapter);
-// false when it does not fit the buffer.
-bool savefile_MakeFileName(char* pBuf, s32 BufSize, s32 Chapter, s32 Number);
+// The label (cut to leave room for the rest), " - ", then the ctime text of
+// the time cut to 19 characters with " - " put before the time of day.
+void savefile_MakeDisplayName(char* pBuf, s32 BufSize, const char* pLabel, s64 Time);
+
+// "<Label> - <Number>.dumkin" (" - <Number>.dumkin" without a label), the
+// label cut so that the name fits the buffer; false when the rest alone
+// does not fit.
+bool savefile_MakeFileName(char* pBuf, s32 BufSize, const char* pLabel, s32 Number);
+
+// Where the last ".dumkin" (any letter case) starts in a file name; -1 when
+// it has none (the save folder lists the files that have one).
+s32 savefile_FindExtension(const char* pName);
+
+// The name of a file that goes with a save: its file name with the last
+// ".dumkin" replaced by pExtension (".qbmp" for its picture); false when the
+// name has no ".dumkin" or the result does not fit.
+bool savefile_SiblingName(char* pBuf, s32 BufSize, const char* pSaveName, const char* pExtension);
 
 // Reads the head of a save file from the first Have bytes of a file of
 // FileSize bytes. Every length is checked: the name must fit, end in its
@@ -70,6 +85,38 @@ bool savefile_ParseHead(const u8* pData, s64 Have, s64 FileSize, const char* pWh
 
 // Parses a whole save file image; the block must be all there.
 bool savefile_Parse(const u8* pData, s64 Size, const char* pWhere, save_file_head* pOut);
+
+// The game's verdict on a save file it is asked to load: its layout as
+// savefile_Parse reads it, and a chapter of the chapter table (the chapter
+// picks the level and the chapter's page of a save). The load and the data
+// tool's check both judge a file with it.
+bool savefile_ParseForLoad(const u8* pData, s64 Size, const char* pWhere, save_file_head* pOut);
+
+// ---- the level record beside a save ---------------------------------------
+// A save made in a level the chapter table does not name keeps that level's
+// name beside it, in "<name>.level" beside "<name>.dumkin" (the save file's
+// layout has no room for it): lines of text "<save time> <level name>", the
+// save's own line being the one with the save time of its header. While a
+// save is being replaced the record holds the old save's line too, so the
+// record never names a level for a save it does not belong to. A save
+// without a record, or without its line there, comes back in its
+// chapter's level, as every save did before the record existed.
+constexpr s32 SAVE_LEVEL_NAME_SIZE = 256;
+constexpr s32 SAVE_SIDE_MAX_BYTES = 4096;
+
+constexpr const char* SAVE_SIDE_EXTENSION = ".level";
+
+// The record's text: the line of the save made at Time in pLevel, then the
+// line of the save made at KeepTime taken from the old record pOld (Size
+// bytes; none when it has no such line). The length, or -1 when the level
+// name is no plain name or the text does not fit.
+s32 savefile_BuildSideRecord(char* pBuf, s32 BufSize, s64 Time, const char* pLevel, const u8* pOld, s32 OldSize,
+                             s64 KeepTime);
+
+// The level of the save made at Time in a record of Size bytes: 1 when its
+// line names one (copied to pLevel), 0 when the record has no line for that
+// save, -1 when its line names no plain level name (logged, naming pWhere).
+s32 savefile_FindSideLevel(const u8* pData, s32 Size, s64 Time, const char* pWhere, char* pLevel, s32 LevelSize);
 
 // Builds the file image: length, name with its zero, header, block. The
 // result is q_malloc'ed; NULL when it cannot be allocated.

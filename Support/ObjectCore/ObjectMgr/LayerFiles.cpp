@@ -27,6 +27,21 @@ bool layerfiles_MoreRecords(text_in& In, s32 Record)
         return false;
     return In.ReadFields();
 }
+
+// Skips the tables a record brings after it (which an import would read),
+// with their records, when more records of its table follow: after a
+// table's last record the next header is the next table's.
+void layerfiles_SkipOwnTables(bin_in& In, bool bMore)
+{
+    while (bMore && In.IsAtHeader() && In.ReadHeader())
+    {
+        for (s32 r = 0; r < In.GetHeaderValue(); r++)
+        {
+            if (!In.ReadFields())
+                return;
+        }
+    }
+}
 } // namespace
 
 bool layer_FindFile(const char* pName, qstring& Path, const char* pLevelRoot)
@@ -108,6 +123,12 @@ void layer_ImportObjects(bin_in& In, const layer_import_hooks& Hooks)
             guid Guid = 0;
             if (In.GetString("GUID", GuidText, sizeof(GuidText)))
                 Guid = guid_FromString(GuidText);
+            const bool bMore = r + 1 < Records;
+            if (Hooks.pRecord && !Hooks.pRecord(TypeId, Guid, Hooks.pUser))
+            {
+                layerfiles_SkipOwnTables(In, bMore);
+                continue;
+            }
             guid Created;
             {
                 qmem_scope TypeMemory(pTypeName);
@@ -115,7 +136,10 @@ void layer_ImportObjects(bin_in& In, const layer_import_hooks& Hooks)
             }
             object* pObject = g_ObjMgr.LockObject(Created);
             if (!pObject)
+            {
+                layerfiles_SkipOwnTables(In, bMore);
                 continue;
+            }
             {
                 qcontext ImportScope("pObject->OnImport");
                 pObject->OnImport(In);

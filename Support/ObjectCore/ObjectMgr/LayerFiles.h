@@ -33,11 +33,15 @@ layer_list_result layer_ReadList(const char* pFile, const char* pLevelRoot, qarr
 // type made with the record's "GUID" (in a layer) and fed the record
 // (OnImport, which may read the tables after it, as a cinema's shots), then
 // PostLoad. pMade sees each object made, pTable runs before each table;
-// either may be NULL.
+// pRecord sees each record's type and GUID (0 when it names none) first, and
+// an object is made only when it answers true (a record no object takes has
+// the tables after it skipped, so the records after it still read); any of
+// them may be NULL.
 struct layer_import_hooks
 {
     void (*pMade)(object* pObject, void* pUser) = nullptr;
     void (*pTable)(const char* pTypeName, void* pUser) = nullptr;
+    bool (*pRecord)(s32 TypeId, u64 Guid, void* pUser) = nullptr;
     void* pUser = nullptr;
 };
 void layer_ImportObjects(bin_in& In, const layer_import_hooks& Hooks);

@@ -202,6 +202,7 @@ u32 FrontEnd_Mgr::Init()
     g_GameState.m_bSkipLevelLoad = FALSE;
     g_GameState.m_bQuitToTitle = FALSE;
     g_GameState.m_SaveChapter = -1;
+    g_GameState.SetSaveLevel("");
     SetLanguage("ENG");
     ResetSettings();
     input_EnableFeedback(0, true);
@@ -320,9 +321,15 @@ qbool FrontEnd_Mgr::GetChapterLevelName(char* pBuf, s32 BufSize)
     return TRUE;
 }
 
-void FrontEnd_Mgr::GetSaveLevelName(s32 Chapter, char* pBuf, s32 BufSize) const
+void FrontEnd_Mgr::TakeSaveLevel()
 {
-    fe_Copy(pBuf, m_DirectLevel[0] ? m_DirectLevel : frontend_GetChapterLevel(Chapter), BufSize);
+    // The level the save names (its chapter's when it names none) is the one
+    // loaded, whatever level was given by name before.
+    const char* pLevel = g_GameState.GetSaveLevel();
+    const bool bChapters = !pLevel[0] || q_stricmp(pLevel, frontend_GetChapterLevel(g_GameState.m_CurrentChapter)) == 0;
+    fe_Copy(m_DirectLevel, bChapters ? "" : pLevel, sizeof(m_DirectLevel));
+    g_GameState.m_bOutsideStory = !bChapters && frontend_FindChapterOfLevel(pLevel) < 0 ? TRUE : FALSE;
+    GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
 }
 
 void FrontEnd_Mgr::StartLevel(const char* pName)

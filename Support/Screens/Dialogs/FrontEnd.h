@@ -94,9 +94,10 @@ public:
     void SetState(s32 State);
     void GetLevelToLoad(char* pBuf, s32 BufSize) const;
     qbool GetChapterLevelName(char* pBuf, s32 BufSize);
-    // The level a save of Chapter loads (as GetChapterLevelName once the
-    // chapter is the current one), changing nothing.
-    void GetSaveLevelName(s32 Chapter, char* pBuf, s32 BufSize) const;
+    // A save is being loaded into its chapter: the level it comes back in
+    // (g_GameState's save level; its chapter's own when none) becomes the
+    // level to load, outside the story when the chapter table lacks it.
+    void TakeSaveLevel();
     void OnLevelExit();
     qbool PlayMovie(const char* pName, qbool bSkippable, s32 Height);
     void ShowTextScreen(const char* pText, qbool bSkippable, f32 Seconds);

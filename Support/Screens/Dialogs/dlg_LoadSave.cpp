@@ -11,9 +11,10 @@
 #include "Support/Screens/Dialogs/dlg_PcLooks.h"
 #include "Support/Screens/Hud/Hud.h"
 #include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
-#include "Support/Screens/SaveMgr/SaveMgr.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
 #include "q_bitmap.h"
+#include "q_plus.h"
 #include "q_wstring.h"
 
 namespace
@@ -225,15 +226,20 @@ void dlg_front_load_game_pc::OnUpdate(ui_win*, f32)
         g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
         const screens_shell_hooks& Shell = screens_GetShellHooks();
         const qbool bLevelRuns = Shell.IsLevelRunning();
-        // A save of the level that is loaded now (same chapter, the chapter's
-        // own level) comes back in place at the next logic step.
-        if (bLevelRuns && !g_GameState.IsOutsideStory() &&
-            g_FrontEndMgr.GetSaveChapter() == g_FrontEndMgr.GetCurrentChapter())
+        // A save of the level that is loaded now comes back in place at the
+        // next logic step: the level it names, or with none its chapter's own
+        // level when that is the one running.
+        const char* pSaveLevel = g_GameState.GetSaveLevel();
+        const bool bSameLevel = pSaveLevel[0] ? q_stricmp(pSaveLevel, g_GameState.GetLevelName()) == 0
+                                              : !g_GameState.IsOutsideStory() &&
+                                                    g_FrontEndMgr.GetSaveChapter() == g_FrontEndMgr.GetCurrentChapter();
+        if (bLevelRuns && bSameLevel)
         {
-            g_RestoreStatePending = TRUE;
+            g_GameState.SetRestorePending(TRUE);
             g_FrontEndMgr.SetSkipLevelLoad(FALSE);
             g_FrontEndMgr.SetLoadingSave(FALSE);
             g_FrontEndMgr.SetSaveChapter(-1);
+            g_GameState.SetSaveLevel("");
             dlgpc_CloseAndResume(this);
             g_Hud.Reset();
             return;
@@ -243,7 +249,7 @@ void dlg_front_load_game_pc::OnUpdate(ui_win*, f32)
         // not asked for here while a level still runs: a logic step before
         // the level ends would put the save into the wrong level.
         if (!bLevelRuns)
-            g_RestoreStatePending = TRUE;
+            g_GameState.SetRestorePending(TRUE);
         Shell.EndLevelRun();
         g_FrontEndMgr.SetState(FE_STATE_LEAVE);
         g_FrontEndMgr.SetFinished(TRUE);

@@ -11,7 +11,7 @@
 #include "Support/Screens/Dialogs/PauseMgr.h"
 #include "Support/Screens/Hud/Hud.h"
 #include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
-#include "Support/Screens/SaveMgr/SaveMgr.h"
+#include "Support/Base/GameState/GameState.h"
 
 namespace
 {
@@ -183,7 +183,7 @@ void dlg_main_menu::OnUpdate(ui_win*, f32)
         g_LoadSaveMgr.Update();
         if (g_LoadSaveMgr.GetState() == LSM_STATE_LOADED)
         {
-            g_RestoreStatePending = TRUE;
+            g_GameState.SetRestorePending(TRUE);
             screens_GetShellHooks().EndLevelRun();
             g_FrontEndMgr.SetState(FE_STATE_LEAVE);
             g_FrontEndMgr.SetFinished(TRUE);

@@ -51,29 +51,6 @@ constexpr s32 LSM_BOX_HEIGHT = 200;
 // without flags it took the player's answers unseen.
 constexpr s32 LSM_BOX_FLAGS = 0x25;
 
-// The position of the last ".dumkin" in a name (any letter case), or -1.
-s32 lsm_FindExtension(const char* pName)
-{
-    static const char Ext[] = ".dumkin";
-    s32 Found = -1;
-    for (s32 i = 0; pName[i]; i++)
-    {
-        s32 k = 0;
-        while (k < 7 && pName[i + k])
-        {
-            char c = pName[i + k];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-            if (c != Ext[k])
-                break;
-            k++;
-        }
-        if (k == 7)
-            Found = i;
-    }
-    return Found;
-}
-
 bool lsm_FileExists(const char* pPath)
 {
     std::error_code Error;
@@ -125,7 +102,8 @@ static bool lsm_RemoveLeftover(const std::filesystem::directory_entry& Entry)
 {
     const std::string Name = Entry.path().filename().string();
     std::error_code Error;
-    if (!(q_IsSafeTempOf(Name.c_str(), ".dumkin") || q_IsSafeTempOf(Name.c_str(), ".qbmp")) ||
+    if (!(q_IsSafeTempOf(Name.c_str(), ".dumkin") || q_IsSafeTempOf(Name.c_str(), ".qbmp") ||
+          q_IsSafeTempOf(Name.c_str(), SAVE_SIDE_EXTENSION)) ||
         !Entry.is_regular_file(Error))
         return false;
     std::filesystem::remove(Entry.path(), Error);
@@ -184,16 +162,24 @@ bool LoadSaveMgr::GetSlotPath(s32 Index, char* pBuf, s32 BufSize) const
     return n > 0 && n < BufSize;
 }
 
+bool LoadSaveMgr::GetSiblingPath(s32 Index, const char* pExtension, char* pBuf, s32 BufSize) const
+{
+    char Name[SAVE_FILE_NAME_SIZE + 16];
+    if (Index < 0 || Index >= m_Slots.GetCount() || !m_Folder[0] ||
+        !savefile_SiblingName(Name, sizeof(Name), m_Slots[Index].FileName, pExtension))
+        return false;
+    const s32 n = q_sprintf(pBuf, static_cast<size_t>(BufSize), "%s/%s", m_Folder, Name);
+    return n > 0 && n < BufSize;
+}
+
 bool LoadSaveMgr::GetThumbnailPath(s32 Index, char* pBuf, s32 BufSize) const
 {
-    char Path[1100];
-    if (!GetSlotPath(Index, Path, sizeof(Path)))
-        return false;
-    const s32 At = lsm_FindExtension(Path);
-    if (At < 0)
-        return false;
-    const s32 n = q_sprintf(pBuf, static_cast<size_t>(BufSize), "%.*s.qbmp%s", At, Path, Path + At + 7);
-    return n > 0 && n < BufSize;
+    return GetSiblingPath(Index, ".qbmp", pBuf, BufSize);
+}
+
+bool LoadSaveMgr::GetSidePath(s32 Index, char* pBuf, s32 BufSize) const
+{
+    return GetSiblingPath(Index, SAVE_SIDE_EXTENSION, pBuf, BufSize);
 }
 
 void LoadSaveMgr::SortSlots()
@@ -244,7 +230,7 @@ void LoadSaveMgr::ListFolder()
         // never opened.
         if (Name.empty() || Name[0] == '.' || !Entry.is_regular_file(TypeError))
             continue;
-        if (lsm_FindExtension(Name.c_str()) < 0)
+        if (savefile_FindExtension(Name.c_str()) < 0)
             continue;
         if (static_cast<s32>(Name.size()) >= SAVE_FILE_NAME_SIZE)
         {
@@ -435,6 +421,55 @@ void LoadSaveMgr::ShowMessageBox(const qwchar* pText, const qwchar* pYes, const 
 //==============================================================================
 // Save, load, delete
 
+bool LoadSaveMgr::WriteSlot(s32 Slot, const u8* pImage, s32 ImageSize, s64 Time, const char* pOutsideLevel)
+{
+    char Path[1100];
+    char Side[1100];
+    if (!GetSlotPath(Slot, Path, sizeof(Path)) || !GetSidePath(Slot, Side, sizeof(Side)))
+        return false;
+    const bool bHadSave = lsm_FileExists(Path);
+    const bool bHadSide = lsm_FileExists(Side);
+    if (pOutsideLevel && pOutsideLevel[0])
+    {
+        // The record first, holding the line of the save being replaced as
+        // well: until the new save is in place the old one keeps its level.
+        s32 OldSize = 0;
+        u8* pOld = bHadSave && bHadSide ? safefile_ReadAll(Side, SAVE_SIDE_MAX_BYTES, &OldSize) : nullptr;
+        char Record[SAVE_SIDE_MAX_BYTES];
+        const s32 Length = savefile_BuildSideRecord(Record, sizeof(Record), Time, pOutsideLevel, pOld, OldSize,
+                                                    m_Slots[Slot].Header.SaveTime);
+        q_free(pOld);
+        if (Length < 0)
+        {
+            q_DebugMsg("LoadSaveMgr::Save: the level \"%s\" cannot be recorded beside \"%s\"\n",
+                       q_printable(pOutsideLevel).Get(), Path);
+            return false;
+        }
+        if (!safefile_Write(Side, Record, Length))
+            return false;
+        if (!safefile_Write(Path, pImage, ImageSize))
+        {
+            // A record made for a save that never came is not left behind.
+            if (!bHadSide)
+                std::remove(Side);
+            return false;
+        }
+        // The new save is in place: its line alone (the old one only named a
+        // save that is gone; left as it is when this cannot be written).
+        const s32 Alone = savefile_BuildSideRecord(Record, sizeof(Record), Time, pOutsideLevel, nullptr, 0, Time);
+        if (Alone > 0 && Alone < Length)
+            safefile_Write(Side, Record, Alone);
+        return true;
+    }
+    if (!safefile_Write(Path, pImage, ImageSize))
+        return false;
+    // A save of a chapter's own level has no record: one left by the save it
+    // replaced names nothing now (it has no line for the new save time).
+    if (bHadSide)
+        std::remove(Side);
+    return true;
+}
+
 qbool LoadSaveMgr::Save(s32 Slot)
 {
     qcontext Scope("LoadSaveMgr::Save");
@@ -443,6 +478,10 @@ qbool LoadSaveMgr::Save(s32 Slot)
     if (!m_Folder[0] && !MakeFolder())
         return FALSE;
     const s32 Chapter = g_GameState.GetCurrentChapter();
+    // A level the chapter table does not name gives the save its name, and
+    // goes into the record beside it.
+    const char* pOutsideLevel = g_GameState.IsOutsideStory() ? g_GameState.GetLevelName() : "";
+    const char* pLabel = savefile_GetSaveLabel(Chapter, pOutsideLevel);
     bool bNew = false;
     if (Slot >= m_Slots.GetCount())
     {
@@ -451,9 +490,9 @@ qbool LoadSaveMgr::Save(s32 Slot)
         for (s32 Number = 1;; Number++)
         {
             char Path[1100];
-            if (!savefile_MakeFileName(New.FileName, SAVE_FILE_NAME_SIZE, Chapter, Number))
+            if (!savefile_MakeFileName(New.FileName, SAVE_FILE_NAME_SIZE, pLabel, Number))
             {
-                q_DebugMsg("LoadSaveMgr::Save: no free save name for chapter %d\n", Chapter);
+                q_DebugMsg("LoadSaveMgr::Save: no free save name for \"%s\"\n", pLabel);
                 return FALSE;
             }
             q_sprintf(Path, sizeof(Path), "%s/%s", m_Folder, New.FileName);
@@ -469,7 +508,7 @@ qbool LoadSaveMgr::Save(s32 Slot)
     const s64 Time = Now();
     save_slot& S = m_Slots[Slot];
     char DisplayName[SAVE_DISPLAY_NAME_SIZE];
-    savefile_MakeDisplayName(DisplayName, sizeof(DisplayName), Chapter, Time);
+    savefile_MakeDisplayName(DisplayName, sizeof(DisplayName), pLabel, Time);
 
     if (m_Hooks.CaptureState)
         m_Hooks.CaptureState();
@@ -498,7 +537,7 @@ qbool LoadSaveMgr::Save(s32 Slot)
     s32 ImageSize = 0;
     u8* pImage = pBlock ? savefile_BuildImage(DisplayName, H, pBlock, BlockSize, &ImageSize) : nullptr;
     q_free(pBlock);
-    const bool bWritten = pImage && safefile_Write(Path, pImage, ImageSize);
+    const bool bWritten = pImage && WriteSlot(Slot, pImage, ImageSize, Time, pOutsideLevel);
     q_free(pImage);
     if (!bWritten)
     {
@@ -540,23 +579,19 @@ qbool LoadSaveMgr::Load(s32 Slot)
     u8* pData = safefile_ReadAll(Path, SAVE_MAX_FILE_BYTES, &Size);
     if (!pData)
         return FALSE;
+    // The file's layout and its chapter, as the data tool's check judges them.
     save_file_head Head;
-    qbool bOk = savefile_Parse(pData, Size, Path, &Head) && Head.pBlock != nullptr;
-    // The chapter picks the level to load from a table of twelve: a chapter
-    // outside it cannot be resumed.
-    if (bOk && (Head.Header.Chapter < 0 || Head.Header.Chapter >= SAVE_CHAPTER_COUNT))
-    {
-        q_DebugMsg("LoadSaveMgr::Load: \"%s\": chapter %d outside 0..%d\n", Path, Head.Header.Chapter,
-                   SAVE_CHAPTER_COUNT - 1);
+    qbool bOk = savefile_ParseForLoad(pData, Size, Path, &Head);
+    char Level[SAVE_LEVEL_NAME_SIZE] = "";
+    if (bOk && !FindSaveLevel(Slot, Head.Header, Level, sizeof(Level)))
         bOk = FALSE;
-    }
     // The block is judged on a capture of its own first: the one in memory
     // (the running level's, which a death brings back) stays whole when the
-    // save is refused. The restore walks the stream with the layers of the
-    // level it comes back in: a stream that does not hold together there (a
-    // damaged one, or one of another level) is refused now, while the player
-    // is still where he chose it, rather than after a level was loaded for
-    // nothing.
+    // save is refused. The restore walks the stream in the level it comes back
+    // in: a stream that does not hold together there, or names objects that
+    // level does not have (a damaged save, or one of another level), is
+    // refused now, while the player is still where he chose it, rather than
+    // after a level was loaded for nothing.
     if (bOk)
     {
         save_mgr Probe;
@@ -565,14 +600,8 @@ qbool LoadSaveMgr::Load(s32 Slot)
             q_DebugMsg("LoadSaveMgr::Load: \"%s\": the save block was refused\n", Path);
             bOk = FALSE;
         }
-        const s32 Layers = bOk && m_Hooks.LevelLayerCount ? m_Hooks.LevelLayerCount(Head.Header.Chapter) : -1;
-        if (Layers >= 0 && !Probe.ValidateStream(Layers))
-        {
-            q_DebugMsg("LoadSaveMgr::Load: \"%s\": its saved state does not fit the level of chapter %d (%d "
-                       "layers)\n",
-                       Path, Head.Header.Chapter, Layers);
+        else if (!FitsLevel(Probe, Level, Path))
             bOk = FALSE;
-        }
     }
     if (bOk && !g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize, Path))
         bOk = FALSE;
@@ -581,10 +610,87 @@ qbool LoadSaveMgr::Load(s32 Slot)
         return FALSE;
     g_GameState.SetLoadingSave(TRUE);
     g_GameState.SetSaveChapter(Head.Header.Chapter);
+    g_GameState.SetSaveLevel(Level);
     g_GameState.SetSkipLevelLoad(FALSE);
     if (m_Hooks.OnSaveLoaded)
         m_Hooks.OnSaveLoaded();
     return TRUE;
+}
+
+bool LoadSaveMgr::FindSaveLevel(s32 Slot, const save_header& Header, char* pLevel, s32 LevelSize) const
+{
+    pLevel[0] = 0;
+    char Side[1100];
+    if (GetSidePath(Slot, Side, sizeof(Side)) && lsm_FileExists(Side))
+    {
+        s32 Size = 0;
+        u8* pRecord = safefile_ReadAll(Side, SAVE_SIDE_MAX_BYTES, &Size);
+        if (!pRecord)
+        {
+            q_DebugMsg("LoadSaveMgr::Load: \"%s\": the level record beside it cannot be read\n", Side);
+            return false;
+        }
+        const s32 Found = savefile_FindSideLevel(pRecord, Size, Header.SaveTime, Side, pLevel, LevelSize);
+        q_free(pRecord);
+        if (Found < 0)
+            return false;
+        if (Found > 0)
+            return true;
+    }
+    // No line for this save: it was made in its chapter's own level.
+    const char* pChapterLevel = m_Hooks.ChapterLevel ? m_Hooks.ChapterLevel(Header.Chapter) : nullptr;
+    q_strncpy(pLevel, pChapterLevel ? pChapterLevel : "", LevelSize);
+    pLevel[LevelSize - 1] = 0;
+    return true;
+}
+
+bool LoadSaveMgr::FitsLevel(save_mgr& Probe, const char* pLevel, const char* pPath) const
+{
+    if (!m_Hooks.DescribeLevel || !pLevel[0])
+        return true;
+    loadsave_level_facts Facts;
+    if (!m_Hooks.DescribeLevel(pLevel, &Facts))
+    {
+        q_DebugMsg("LoadSaveMgr::Load: \"%s\": its level \"%s\" is not in the game's data\n", pPath,
+                   q_printable(pLevel).Get());
+        return false;
+    }
+    if (Facts.Layers < 0)
+        return true;
+    qarray<guid> Objects;
+    if (!Probe.ValidateStream(Facts.Layers, &Objects))
+    {
+        q_DebugMsg("LoadSaveMgr::Load: \"%s\": its saved state does not fit the level \"%s\" (%d layers)\n", pPath,
+                   q_printable(pLevel).Get(), Facts.Layers);
+        return false;
+    }
+    if (!Facts.bObjectsKnown)
+        return true;
+    // Each object the restore sets is one the level's layers place, one the
+    // restore makes again (the save's run-time objects) or the player.
+    guid* pKnown = Facts.Objects.GetItems();
+    const s32 nKnown = Facts.Objects.GetCount();
+    if (pKnown)
+        std::sort(pKnown, pKnown + nKnown);
+    s32 Missing = 0;
+    guid First = 0;
+    for (s32 i = 0; i < Objects.GetCount(); i++)
+    {
+        const guid G = Objects[i];
+        bool bFound = G == GetPlayerGuid() || (pKnown && std::binary_search(pKnown, pKnown + nKnown, G));
+        for (s32 r = 0; r < Probe.GetRecreateCount() && !bFound; r++)
+            bFound = guid_Make(Probe.GetRecreate(r).GuidLo, Probe.GetRecreate(r).GuidHi) == G;
+        if (!bFound && Missing++ == 0)
+            First = G;
+    }
+    if (Missing > 0)
+    {
+        q_DebugMsg("LoadSaveMgr::Load: \"%s\": %d of the %d objects it restores are not in the level \"%s\" (the "
+                   "first %08X:%08X)\n",
+                   pPath, Missing, Objects.GetCount(), q_printable(pLevel).Get(), guid_Hi(First), guid_Lo(First));
+        return false;
+    }
+    return true;
 }
 
 qbool LoadSaveMgr::Delete(s32 Slot)
@@ -600,6 +706,8 @@ qbool LoadSaveMgr::Delete(s32 Slot)
         return FALSE;
     }
     if (GetThumbnailPath(Slot, Thumb, sizeof(Thumb)))
+        std::remove(Thumb);
+    if (GetSidePath(Slot, Thumb, sizeof(Thumb)))
         std::remove(Thumb);
     RemoveSlot(Slot);
     return TRUE;

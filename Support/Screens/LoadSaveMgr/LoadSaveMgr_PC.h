@@ -6,6 +6,7 @@
 
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
 #include "Support/Base/SaveFile/SaveFile.h"
+#include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "q_array.h"
 #include "q_types.h"
 
@@ -29,6 +30,18 @@ enum
     LSM_ANSWER_NO = 2,
 };
 
+// What the application tells the save store of a level a save comes back in.
+struct loadsave_level_facts
+{
+    // Its layer count (a save holds two flags per layer); -1 when it cannot
+    // tell, and the save then goes unchecked.
+    s32 Layers = -1;
+    // Every object its layers place, when it can tell (a layer record without
+    // a GUID gets a new one at load, and then it cannot).
+    bool bObjectsKnown = false;
+    qarray<guid> Objects;
+};
+
 // What the save store needs of the application above it; NULL members use
 // the neutral behaviour.
 struct loadsave_app_hooks
@@ -36,10 +49,13 @@ struct loadsave_app_hooks
     void (*CaptureState)();                          // NULL: g_SaveMgr.SaveState()
     void (*RequestScreenCapture)(const char* pName); // file-kind 0; NULL: no thumbnail
     void (*OnSaveLoaded)();                          // the demo-chapter-finished flag
-    // The layer count of the level a save of Chapter restores into (the one
-    // running when it comes back in place, else the one the chapter loads);
-    // -1 when it cannot tell. NULL: a save is not checked against its level.
-    s32 (*LevelLayerCount)(s32 Chapter);
+    // The level of a chapter in the chapter table ("" when none): where a
+    // save comes back when no record beside it names its level. NULL: the
+    // front end chooses (the chapter's level).
+    const char* (*ChapterLevel)(s32 Chapter);
+    // What the level of that name holds; false when the game has no such
+    // level. NULL: a save is not checked against its level.
+    bool (*DescribeLevel)(const char* pLevel, loadsave_level_facts* pOut);
 };
 
 class LoadSaveMgr
@@ -92,9 +108,11 @@ public:
     void SetAppHooks(const loadsave_app_hooks& Hooks) { m_Hooks = Hooks; }
     const loadsave_app_hooks& GetAppHooks() const { return m_Hooks; }
     const char* GetFolder() const { return m_Folder; }
-    // Full paths of a slot's save file and thumbnail; false for a bad index.
+    // Full paths of a slot's save file, thumbnail and level record; false for
+    // a bad index.
     bool GetSlotPath(s32 Index, char* pBuf, s32 BufSize) const;
     bool GetThumbnailPath(s32 Index, char* pBuf, s32 BufSize) const;
+    bool GetSidePath(s32 Index, char* pBuf, s32 BufSize) const;
 
     // Tests: the clock of the save time (NULL restores the C library's).
     void SetTimeSourceForTests(s64 (*Fn)()) { m_pTimeSource = Fn; }
@@ -104,6 +122,16 @@ private:
     bool MakeFolder();
     void ListFolder();
     void SortSlots();
+    bool GetSiblingPath(s32 Index, const char* pExtension, char* pBuf, s32 BufSize) const;
+    // Writes slot Slot's file (and its level record when pOutsideLevel names
+    // a level outside the chapter table) so that a failure or a kill at any
+    // point leaves the old save whole and pointing at its own level.
+    bool WriteSlot(s32 Slot, const u8* pImage, s32 ImageSize, s64 Time, const char* pOutsideLevel);
+    // The level a save comes back in: its record's, else its chapter's ("" when
+    // nobody can tell). False (logged) when its record cannot be read.
+    bool FindSaveLevel(s32 Slot, const save_header& Header, char* pLevel, s32 LevelSize) const;
+    // Whether the state of a save read into Probe fits the level pLevel.
+    bool FitsLevel(class save_mgr& Probe, const char* pLevel, const char* pPath) const;
     void RemoveSlot(s32 Index);
     s64 Now() const;
     void DropThumbnailBitmap();
@@ -120,7 +148,7 @@ private:
     vram_picture m_Picture;     // the texture the pictures are shown in
     qbool m_bOwnTexture = FALSE; // the picture has a texture of its own (one the kept one cannot take)
     char m_Folder[1024] = {};
-    loadsave_app_hooks m_Hooks = {nullptr, nullptr, nullptr, nullptr};
+    loadsave_app_hooks m_Hooks = {nullptr, nullptr, nullptr, nullptr, nullptr};
     s32 m_LoadFailures = 0;
     s64 (*m_pTimeSource)() = nullptr;
 };

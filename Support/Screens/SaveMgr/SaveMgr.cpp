@@ -34,7 +34,6 @@
 #include "q_reader.h"
 #include "q_time.h"
 
-qbool g_RestoreStatePending = FALSE;
 Q_HOOK_TABLE(save_layer_hooks);
 save_mgr g_SaveMgr;
 
@@ -615,7 +614,7 @@ bool save_mgr::ReadValue(s32 Kind, const char* pName, prop_query& Q)
 // anything: template indices in range, every read inside the stream. Each
 // float value that is not a finite number is logged here (a few lines, then
 // the count): the restore does not apply it.
-bool save_mgr::ValidateStream(s32 LayerCount)
+bool save_mgr::ValidateStream(s32 LayerCount, qarray<guid>* pObjects)
 {
     bitstream& BS = m_Stream;
     BS.SetCursor(0);
@@ -644,6 +643,8 @@ bool save_mgr::ValidateStream(s32 LayerCount)
         }
         if (Guid == 0)
             break;
+        if (pObjects)
+            pObjects->Append(Guid);
         BS.ReadVariableLenU32();
         const u32 Template = BS.ReadVariableLenU32();
         if (BS.HasError() || Template >= static_cast<u32>(m_SaveTemplates.GetCount()))

@@ -19,10 +19,6 @@ constexpr s32 SAVE_MAX_NAME_BYTES = 0xFFFF;
 constexpr s32 SAVE_MAX_ENTRIES = 0xFFFF;
 constexpr s32 SAVE_SOURCE_NAME_SIZE = 256; // what the log lines call the capture (a save file's name)
 
-// Set to have the logic manager restore the capture at the start of the next
-// logic step (it reads and clears it).
-extern qbool g_RestoreStatePending;
-
 struct save_template
 {
     u16 First; // first entry index
@@ -103,8 +99,9 @@ public:
     // when a template index or a read falls outside it; each float value that
     // is not a finite number is logged (the restore does not apply it). The
     // save store checks a save against the level it restores into with it,
-    // and the data tools judge save games with it.
-    bool ValidateStream(s32 Layers = -1);
+    // and the data tools judge save games with it. pObjects, when given,
+    // receives the GUID of every object the stream restores, in order.
+    bool ValidateStream(s32 Layers = -1, qarray<guid>* pObjects = nullptr);
     // Whether the latest RestoreState refused the capture (nothing changed).
     qbool LastRestoreFailed() const { return m_bLastRestoreFailed; }
     // Called when a restore refuses its capture (the save store tells the player).

@@ -6,7 +6,7 @@
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Render/Geometry/RigidRI.h"
-#include "Support/Screens/SaveMgr/SaveMgr.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/World/FXObject/FXObject.h"
 #include "Support/World/Pickup/InteractServices.h"
 #include "q_context.h"
@@ -26,7 +26,7 @@ struct savepedestal_hook_installer
 } s_SavePedestalHookInstaller;
 } // namespace
 
-void RequestRestoreState() { g_RestoreStatePending = TRUE; }
+void RequestRestoreState() { g_GameState.SetRestorePending(TRUE); }
 
 save_pedestal::save_pedestal() : m_Effect(0) { s_SavePedestalLive++; }
 

@@ -41,8 +41,8 @@ for row in "${rows[@]}"; do
     chmod 700 "$dir/run"
     cp -r "$work/data" "$dir/data"
     # The thumbnail's temporary cannot be created where a folder has its name
-    # (the sample level runs as the first story chapter).
-    [ "$name" = thumbnail ] && mkdir -p "$dir/share/The Dumkin Demo/.Quillstead - 1.qbmp.tmp"
+    # (a save of the sample level, outside the chapter table, is named after it).
+    [ "$name" = thumbnail ] && mkdir -p "$dir/share/The Dumkin Demo/.Hamlet - 1.qbmp.tmp"
     [ "$list" != "-" ] && printf "$list" > "$dir/data/LevelList.txt"
     # shellcheck disable=SC2086
     (cd "$dir/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \

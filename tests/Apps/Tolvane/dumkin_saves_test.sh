@@ -10,10 +10,24 @@
 # load screen with a notice and nothing restored. Then, with /dev, the video
 # and performance screens: a gamma change and the presets' file written, and
 # the gamma kept into a second run.
+# Saves of the levels outside the chapter table (they run as chapter 1): one
+# made in the hamlet is named after it and keeps its level in a record beside
+# it; Continue brings it back in the hamlet, where it was made. One made in
+# the Wilds comes back there from the load screen. The same save without its
+# record (as older builds wrote it) would come back in chapter 1's own level,
+# which lacks its objects: the load screen refuses it with its notice, and so
+# it does once the Wilds are gone from the game's data.
 # Usage: dumkin_saves_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 cd "$work/data"
+
+# The saves in the hamlet and in the Wilds, made while the first run below
+# plays: the player runs ahead (slot 47) from frame 10 to 40 (in the hamlet
+# once its opening is skipped) and stops; at frame 60 the game is saved and
+# loaded back (/savetest).
+run_level hamlet Hamlet /frames 60 /savetest /input "$(opening_skip "0:0,0/10:0,0,47/40:0,0")"
+run_level wilds Wilds /frames 60 /savetest /input "0:0,0/10:0,0,47/40:0,0"
 
 # Program frames: 30 New; 40-47 turn right to face the pedestal, 50-79 run
 # to it, 85 use it; 95 Quick Save; 105 use it again; 112-120 down to the
@@ -93,7 +107,8 @@ check "damaged save: the store refuses it at Load, nothing restored" \
     grep -q -E '^dumkin: program frame 5[0-9]: the save could not be loaded \(the notice is shown\); not restored$' \
     "$bad_dir/out.txt"
 check "damaged save: no level is loaded" bash -c "! grep -q '^dumkin: level ' '$bad_dir/out.txt'"
-check "damaged save: the log says why" grep -q "its saved state does not fit the level of chapter 0" "$bad_dir/err.txt"
+check "damaged save: the log says why" grep -q 'its saved state does not fit the level "Ch00_SlumberField"' \
+    "$bad_dir/err.txt"
 check "damaged save: Escape backs out to the main menu" grep -q -E '^dumkin: front end state 16 -> 5 at frame 110$' \
     "$bad_dir/out.txt"
 # The notice's line of light text lies across the middle of the load screen
@@ -141,6 +156,111 @@ check "settings: with the preset balanced (got ${preset:-none})" test "$preset" 
 status=$(run_settings again /keys "0:/10:EXIT")
 check "settings: the second run exits 0 (status $status)" test "$status" -eq 0
 check "settings: the second run starts with gamma 1.5" grep -q '^dumkin: display gamma 1.50$' "$set_dir/again.txt"
+
+# The saves outside the chapter table: written, named after their levels,
+# each with its record; the data tool reads the record as the game does.
+wait
+for name in hamlet wilds; do
+    check "$name: the save test exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
+    check "$name: saved, and restored in the level it was loaded back into" \
+        grep -q '^dumkin:   save test: save yes, thumbnail yes, reloaded yes, restored yes$' "$work/$name/out.txt"
+done
+level_saves() { # NAME: the files of the run's save folder, joined by '|'
+    ls "$work/$1/share/The Dumkin Demo" | tr '\n' '|'
+}
+check "hamlet: the save is named after the hamlet, with its record" \
+    test "$(level_saves hamlet)" = "Hamlet - 1.dumkin|Hamlet - 1.level|Hamlet - 1.qbmp|"
+check "wilds: the save is named after the Wilds, with its record" \
+    test "$(level_saves wilds)" = "Wilds - 1.dumkin|Wilds - 1.level|Wilds - 1.qbmp|"
+"$tool" save dump "$work/hamlet/share/The Dumkin Demo/Hamlet - 1.dumkin" > "$work/hamlet/dump.txt" 2>&1
+check "hamlet: the dump shows the hamlet's name and its level" \
+    grep -q -E '^display name: "Hamlet - [A-Z][a-z]{2} ' "$work/hamlet/dump.txt"
+check "hamlet: the dump names the level from its record" grep -q '^level: "Hamlet" (the record beside it)$' \
+    "$work/hamlet/dump.txt"
+
+# stood_at NAME: where the player stood when the save test's save was made
+# (he had stopped before it).
+stood_at() {
+    awk '/^dumkin: save written/ { exit } /^dumkin: frame [0-9]+: player stands at / { p = $0 } END { sub(/.* at /, "", p); print p }' \
+        "$work/$1/out.txt"
+}
+# again NAME KEYS OUT: a run of the front end with the run NAME's saves, in
+# the background; its report in NAME/OUT.txt, its errors in OUT.err, its exit
+# status in OUT.status.
+again() {
+    (cd "$work/data" && XDG_CONFIG_HOME="$work/$1/cfg" XDG_DATA_HOME="$work/$1/share" XDG_RUNTIME_DIR="$work/$1/run" \
+        timeout 240 "$game" /keys "$2" /frames 20 > "$work/$1/$3.txt" 2> "$work/$1/$3.err"
+     echo $? > "$work/$1/$3.status") &
+}
+# Main menu: down twice to Load (frames 10, 16), take it (30); the load screen
+# takes the one save: Load (50). A refused save's notice is closed (80),
+# Escape backs out to the main menu (110) and the run ends (140).
+load_keys="0:/10:KBD_DOWN/12:/16:KBD_DOWN/18:/30:KBD_RETURN/32:/50:KBD_RETURN/52:"
+refused_keys="$load_keys/80:KBD_RETURN/82:/110:KBD_ESCAPE/112:/140:EXIT"
+# The Wilds' save as older builds wrote it: named after chapter 1, no record.
+mkdir -p "$work/old/cfg" "$work/old/share/The Dumkin Demo" "$work/old/run"
+chmod 700 "$work/old/run"
+cp "$work/wilds/share/The Dumkin Demo/Wilds - 1.dumkin" "$work/old/share/The Dumkin Demo/Quillstead - 1.dumkin"
+# Main menu: up to Continue (frame 10), take it (20).
+again hamlet "0:/10:KBD_UP/12:/20:KBD_RETURN/22:" continue
+again wilds "$load_keys" load
+again old "$refused_keys" load
+wait
+# The same save taken by Continue: refused with the notice at the main menu.
+again old "0:/10:KBD_UP/12:/20:KBD_RETURN/22:/50:KBD_RETURN/52:/80:EXIT" continue
+
+grep -E '^dumkin: (front end state|level "|program frame [0-9]+: (save|the save))' "$work/hamlet/continue.txt"
+check "hamlet: the Continue run exits 0 (status $(cat "$work/hamlet/continue.status"))" \
+    test "$(cat "$work/hamlet/continue.status")" -eq 0
+check "hamlet: Continue loads the hamlet" grep -q '^dumkin: level "Hamlet" loaded' "$work/hamlet/continue.txt"
+landed=$(sed -n -E 's/^dumkin: program frame [0-9]+: save loaded, player at //p' "$work/hamlet/continue.txt")
+check "hamlet: Continue lands where he saved (saved at $(stood_at hamlet), landed at ${landed:-?})" \
+    test -n "$landed" -a "$landed" = "$(stood_at hamlet)"
+check "hamlet: every object of the save is in the level" bash -c "! grep -q 'COULD NOT FIND OBJECT' '$work/hamlet/continue.err'"
+
+grep -E '^dumkin: (front end state|level "|program frame [0-9]+: (save|the save))' "$work/wilds/load.txt"
+check "wilds: the load run exits 0 (status $(cat "$work/wilds/load.status"))" test "$(cat "$work/wilds/load.status")" -eq 0
+check "wilds: the load screen leaves for the save's level" grep -q -E '^dumkin: front end state 16 -> 10 at frame 50$' \
+    "$work/wilds/load.txt"
+check "wilds: the load screen's save comes back in the Wilds" grep -q '^dumkin: level "Wilds" loaded' "$work/wilds/load.txt"
+landed=$(sed -n -E 's/^dumkin: program frame [0-9]+: save loaded, player at //p' "$work/wilds/load.txt")
+check "wilds: it lands where he saved (saved at $(stood_at wilds), landed at ${landed:-?})" \
+    test -n "$landed" -a "$landed" = "$(stood_at wilds)"
+check "wilds: every object of the save is in the level" bash -c "! grep -q 'COULD NOT FIND OBJECT' '$work/wilds/load.err'"
+
+# refused NAME OUT WHY: the load screen refused the save with its notice and
+# stayed (Escape left it for the main menu); no level loaded, none restored;
+# the log says WHY.
+refused() {
+    grep -E '^dumkin: (front end state|level "|program frame [0-9]+: (save|the save))' "$work/$1/$2.txt"
+    check "$1 ($2): the run exits 0 (status $(cat "$work/$1/$2.status"))" test "$(cat "$work/$1/$2.status")" -eq 0
+    check "$1 ($2): the save is refused at Load with the notice, nothing restored" grep -q -E \
+        '^dumkin: program frame 5[0-9]: the save could not be loaded \(the notice is shown\); not restored$' "$work/$1/$2.txt"
+    check "$1 ($2): no level is loaded" bash -c "! grep -q '^dumkin: level ' '$work/$1/$2.txt'"
+    check "$1 ($2): never reported loaded" bash -c "! grep -q 'save loaded' '$work/$1/$2.txt'"
+    check "$1 ($2): Escape then backs out to the main menu" \
+        grep -q -E '^dumkin: front end state 16 -> 5 at frame 110$' "$work/$1/$2.txt"
+    check "$1 ($2): the log says why" grep -q "$3" "$work/$1/$2.err"
+}
+refused old load 'objects it restores are not in the level "Ch01_Quillstead"'
+wait
+grep -E '^dumkin: (front end state|level "|program frame [0-9]+: (save|the save))' "$work/old/continue.txt"
+check "old (continue): the run exits 0 (status $(cat "$work/old/continue.status"))" \
+    test "$(cat "$work/old/continue.status")" -eq 0
+check "old (continue): Continue refuses it with the notice, nothing restored" grep -q -E \
+    '^dumkin: program frame 2[0-9]: the save could not be loaded \(the notice is shown\); not restored$' \
+    "$work/old/continue.txt"
+check "old (continue): no level is loaded, never reported loaded" \
+    bash -c "! grep -q -E '^dumkin: level |save loaded' '$work/old/continue.txt'"
+check "old (continue): the main menu stays" bash -c "! grep -q -E '^dumkin: front end state 6 -> ' '$work/old/continue.txt'"
+check "old (continue): the log says why" grep -q 'objects it restores are not in the level "Ch01_Quillstead"' \
+    "$work/old/continue.err"
+# The Wilds gone from the game's data: their save has no level to come back in.
+rm -rf "$work/data/Levels/Wilds" "$work/data"/Wilds.[0-9D]*
+again wilds "$refused_keys" gone
+wait
+refused wilds gone 'its level "Wilds" is not in the game'"'"'s data'
+check "wilds: the refused save is kept" test -f "$work/wilds/share/The Dumkin Demo/Wilds - 1.dumkin"
 
 if [ "$fail" -ne 0 ]; then
     echo "--- output (last lines)"

@@ -84,9 +84,10 @@ std::vector<unsigned char> saveverdict_File(const std::vector<unsigned char>& Bl
     return File;
 }
 
-// The file's name length and block: the name is 31 characters, so the block
-// starts at 4 + 32 + 48.
+// The file's name length, header and block: the name is 31 characters, so
+// the header starts at 4 + 32 (its chapter first) and the block 48 bytes on.
 constexpr size_t SAVEVERDICT_BLOCK_AT = 84;
+constexpr size_t SAVEVERDICT_HEADER_AT = 36;
 } // namespace
 
 TEST(SaveVerdict, FileAndBlock)
@@ -107,6 +108,12 @@ TEST(SaveVerdict, FileAndBlock)
          "object of no registered type"},
         {"a value that is no number", saveverdict_File(saveverdict_Block(2, 0, 18, std::numeric_limits<f32>::quiet_NaN())),
          true, "is not a finite number, the object keeps its own value"},
+        // The chapter picks the save's level and page: the load takes only the
+        // chapter table's twelve.
+        {"chapter 99", verdict_test::Put32(Good, SAVEVERDICT_HEADER_AT, 99), false, "chapter 99 outside 0..11"},
+        {"chapter -5", verdict_test::Put32(Good, SAVEVERDICT_HEADER_AT, static_cast<u32>(-5)), false,
+         "chapter -5 outside 0..11"},
+        {"chapter 11", verdict_test::Put32(Good, SAVEVERDICT_HEADER_AT, 11), true, ""},
     };
     // Save files are refused or taken as a whole: there is no build to round-trip.
     // The game's restore walks the whole stream with its level's layer count (2).
@@ -115,7 +122,7 @@ TEST(SaveVerdict, FileAndBlock)
         [](const std::string& Path, const std::vector<unsigned char>& Bytes) {
             save_file_head Head;
             g_SaveMgr.SetLayerHooks({nullptr, nullptr, [] { return s32(2); }});
-            return savefile_Parse(Bytes.data(), static_cast<s64>(Bytes.size()), Path.c_str(), &Head) &&
+            return savefile_ParseForLoad(Bytes.data(), static_cast<s64>(Bytes.size()), Path.c_str(), &Head) &&
                    g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize) && g_SaveMgr.ValidateStream();
         },
         false);
@@ -226,4 +233,51 @@ TEST(SaveVerdict, DumpTakesTheStreamsLayerCountAndDecodesEveryObject)
     EXPECT_EQ(Dump.Status, 1);
     EXPECT_NE(Dump.Err.find("refuses it: its stream with any layer count"), std::string::npos) << Dump.Err;
     EXPECT_EQ(verdict_test::Tool({"save", "dump"}).Status, 2);
+}
+
+// A save made in a level outside the chapter table names it in a record
+// beside it ("<name>.level"), which the game's load reads: the dump shows the
+// level, and a record whose line for the save names no plain level name is
+// refused in the game's words, by "check" and "dump" alike.
+TEST(SaveVerdict, TheLevelRecordBesideASaveIsReadAsTheLoadReadsIt)
+{
+    dumkin_test::temp_dir Dir;
+    const std::string Path = Dir.File("Hamlet - 1.dumkin");
+    const std::string Side = Dir.File("Hamlet - 1.level");
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, saveverdict_File(saveverdict_Block(2))));
+    struct row
+    {
+        const char* pName;
+        std::string Record;   // "" none
+        const char* pLevel;   // the level the dump names (null: none)
+        const char* pRefusal; // null: accepted
+    };
+    const row Rows[] = {
+        {"no record", "", nullptr, nullptr},
+        {"its line", "1797174991 Hamlet\n", "Hamlet", nullptr},
+        {"another save's line only", "1797174990 Wilds\n", nullptr, nullptr},
+        {"its line naming a path", "1797174991 ../Hamlet\n", nullptr,
+         "the line of the save of 1797174991 names no plain level name"},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        std::remove(Side.c_str());
+        if (!r.Record.empty())
+            ASSERT_TRUE(dumkin_test::WriteFileBytes(Side, std::vector<unsigned char>(r.Record.begin(), r.Record.end())));
+        const verdict_test::run Check = verdict_test::Tool({"save", "check", Path});
+        const verdict_test::run Dump = verdict_test::Tool({"save", "dump", Path});
+        EXPECT_EQ(Check.Status, r.pRefusal ? 1 : 0) << Check.Out << Check.Err;
+        EXPECT_EQ(Dump.Status, r.pRefusal ? 1 : 0) << Dump.Out << Dump.Err;
+        if (r.pRefusal)
+        {
+            const std::string Says = std::string("the game's reader refuses it: ") + r.pRefusal;
+            EXPECT_NE(Check.Out.find(Says), std::string::npos) << Check.Out;
+            EXPECT_NE(Dump.Err.find(Says), std::string::npos) << Dump.Err;
+            continue;
+        }
+        EXPECT_NE(Check.Out.find("the game's reader accepts it"), std::string::npos) << Check.Out;
+        EXPECT_EQ(Dump.Out.find("level: \"Hamlet\" (the record beside it)") != std::string::npos, r.pLevel != nullptr)
+            << Dump.Out;
+    }
 }

@@ -290,6 +290,57 @@ TEST_F(layer_mgr_test, BadLayerListsFailTheLoad)
     }
 }
 
+// A level's objects listed from its files without loading it (what a save is
+// checked against): the layers and tables the load reads, by GUID; exactly
+// the objects the load then creates. A record without a GUID gets a new one
+// at load, so a list with one cannot name every object; a level without a
+// layer list has none.
+TEST_F(layer_mgr_test, ALevelsObjectsAreListedAsTheLoadCreatesThem)
+{
+    Write(layertest_Fixture());
+    const std::string Root = m_Dir.Path() + "/";
+    qarray<guid> Guids;
+    bool bAllNamed = false;
+    ASSERT_EQ(LevelLoader_ListObjects(Root.c_str(), Guids, bAllNamed), 3);
+    EXPECT_TRUE(bAllNamed);
+    std::vector<guid> Listed;
+    for (s32 i = 0; i < Guids.GetCount(); i++)
+        Listed.push_back(Guids[i]);
+    // Cave's Bat, then Base's Door and Lamp (its unregistered type and its
+    // "Resources" table are no objects); attic has no export.
+    EXPECT_EQ(Listed, (std::vector<guid>{guid_Make(3, 0x00ABC000), guid_Make(1, 0x00ABC000), guid_Make(2, 0x00ABC000)}));
+    ASSERT_EQ(LevelLoader_Open(), 1);
+    EXPECT_EQ(g_ObjMgr.GetNumObjects(), static_cast<s32>(Listed.size()));
+    for (guid G : Listed)
+        EXPECT_NE(g_ObjMgr.LockObjectEvenIfDeactivated(G), nullptr);
+
+    // An object's record followed by tables of its own (which its import
+    // reads, as a camera path's keys): the objects after it are still listed.
+    level_fixture Keyed = layertest_Fixture();
+    level_fixture_object& Door = Keyed.Layers[1].Objects[0];
+    Door.Tables = {{"Keyframes", {{level_FieldInt("Key", 1)}, {level_FieldInt("Key", 2)}}},
+                   {"Notes", {{level_FieldString("Text", "x")}}}};
+    Write(Keyed);
+    ASSERT_EQ(LevelLoader_ListObjects(Root.c_str(), Guids, bAllNamed), 3);
+    EXPECT_TRUE(bAllNamed);
+    Listed.clear();
+    for (s32 i = 0; i < Guids.GetCount(); i++)
+        Listed.push_back(Guids[i]);
+    EXPECT_EQ(Listed, (std::vector<guid>{guid_Make(3, 0x00ABC000), guid_Make(1, 0x00ABC000), guid_Make(2, 0x00ABC000)}));
+
+    level_fixture L = layertest_Fixture();
+    L.Layers[0].Objects.push_back(layertest_Thing(0, "Unnamed", 1));
+    L.Layers[0].Objects.back().Guid = 0;
+    Write(L);
+    ASSERT_EQ(LevelLoader_ListObjects(Root.c_str(), Guids, bAllNamed), 3);
+    EXPECT_FALSE(bAllNamed);
+    EXPECT_EQ(Guids.GetCount(), 3);
+
+    std::remove(m_Dir.File("AllUsedLayers.txt").c_str());
+    EXPECT_EQ(LevelLoader_ListObjects(Root.c_str(), Guids, bAllNamed), -1);
+    EXPECT_EQ(Guids.GetCount(), 0);
+}
+
 TEST_F(layer_mgr_test, LayerNamesThatWouldLeaveTheFolderAreRefused)
 {
     level_fixture L = layertest_Fixture();

@@ -3,7 +3,7 @@
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
 #include "Support/ObjectCore/Modifier/Modifier.h"
-#include "Support/Screens/SaveMgr/SaveMgr.h"
+#include "Support/Base/GameState/GameState.h"
 #include "fw_test_types.h"
 #include "q_time.h"
 
@@ -30,7 +30,7 @@ protected:
         g_LayerMgr.Kill();
         g_ModifierMgr.Kill();
         g_ObjMgr.Kill();
-        g_RestoreStatePending = FALSE;
+        g_GameState.SetRestorePending(FALSE);
         q_TimeSetSourceForTests(nullptr);
     }
     void Frame(qtick Ms)
@@ -108,12 +108,12 @@ TEST_F(logic_mgr_test, ARestoreRequestedInAStepRunsTheStepAgain)
 {
     m_pThing->m_pOnLogic = [](fwtest_thing* pThing) {
         if (pThing->m_LogicSteps.size() == 1)
-            g_RestoreStatePending = TRUE;
+            g_GameState.SetRestorePending(TRUE);
     };
     Frame(50);
     ASSERT_EQ(m_pThing->m_LogicSteps.size(), 2u);
     EXPECT_FLOAT_EQ(m_pThing->m_LogicSteps[1], 0.05f);
-    EXPECT_FALSE(g_RestoreStatePending);
+    EXPECT_FALSE(g_GameState.IsRestorePending());
     EXPECT_FLOAT_EQ(g_LogicMgr.GetFrameLogicTime(), 0.05f); // counted once
 }
 

@@ -3,7 +3,7 @@
 // later and the gate slides open; the lever's hit fires the repeating link
 // whose Activate_Trigger opens the gate by the back wall. A saved state keeps
 // the fired link disabled.
-#include "Support/Screens/SaveMgr/SaveMgr.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/World/AIManager/AIManager.h"
 #include "Support/World/RigidInstance/RigidInstance.h"
 #include "Support/World/Slider/Slider.h"
@@ -80,7 +80,7 @@ TEST_F(program_sample_level, WalkingUpToTheLeverGateFlipsTheLeverAndBothGatesOpe
     // A saved state restored: the fired link comes back disabled, not as the level data has it.
     g_LayerMgr.SaveState();
     g_AIManager.GetLink(0)->State = AI_LINK_ENABLED;
-    g_RestoreStatePending = TRUE;
+    g_GameState.SetRestorePending(TRUE);
     Step();
     EXPECT_EQ(g_AIManager.GetLink(0)->State, AI_LINK_DISABLED);
     EXPECT_EQ(g_AIManager.GetLink(0)->InitialState, AI_LINK_ENABLED);

@@ -259,13 +259,13 @@ TEST_F(program_sample_level, ADeathReloadsTheSavedStateUnlessTheLevelRespawnsAtT
         for (s32 i = 0; i < 10 && w->m_CurrentState == STATE_DEATH; i++)
         {
             Step();
-            bRestoreAsked = bRestoreAsked || g_RestoreStatePending;
+            bRestoreAsked = bRestoreAsked || g_GameState.IsRestorePending();
         }
         Step(2);
         w = wemble_Player();
         ASSERT_NE(w, nullptr);
         EXPECT_NE(w->m_CurrentState, STATE_DEATH);
-        EXPECT_FALSE(g_RestoreStatePending);
+        EXPECT_FALSE(g_GameState.IsRestorePending());
         EXPECT_FLOAT_EQ(w->GetHealth(), g_WembleInventory.GetMaxHealth());
         if (O.bFlag)
         {

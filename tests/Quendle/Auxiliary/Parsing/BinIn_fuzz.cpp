@@ -78,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
         {
             if (!In.ReadFields())
                 break;
+            // A look at what follows keeps the record readable.
+            volatile bool bHeader = In.IsAtHeader();
+            (void)bHeader;
             for (s32 f = 0; f < In.GetFieldCount(); ++f)
             {
                 const char* pText = In.GetFieldText(f);

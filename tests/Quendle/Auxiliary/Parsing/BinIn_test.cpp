@@ -504,15 +504,21 @@ TEST(BinIn, SubHeadersInTheMiddleOfRecords)
     ASSERT_TRUE(In.OpenFile(Path.c_str()));
     ASSERT_TRUE(In.ReadHeader());
     EXPECT_STREQ(In.GetHeaderName(), "Outer");
+    EXPECT_FALSE(In.IsAtHeader()); // its first record is next
     s32 Value = -1;
     ASSERT_TRUE(In.ReadFields());
     ASSERT_TRUE(In.GetS32("Index", Value));
     EXPECT_EQ(Value, 0);
+    // The sub-list's header comes next (after the empty record closing the
+    // record's block); asking moves nothing.
+    EXPECT_TRUE(In.IsAtHeader());
+    EXPECT_TRUE(In.IsAtHeader());
     ASSERT_TRUE(In.ReadHeader());
     EXPECT_STREQ(In.GetHeaderName(), "Inner");
     ASSERT_TRUE(In.ReadFields());
     ASSERT_TRUE(In.GetS32("Inner", Value));
     EXPECT_EQ(Value, 100);
+    EXPECT_FALSE(In.IsAtHeader()); // the outer list's next record is
     ASSERT_TRUE(In.ReadFields()); // the record after the sub-list's records
     ASSERT_TRUE(In.GetS32("Index", Value));
     EXPECT_EQ(Value, 1);

@@ -44,6 +44,49 @@ TEST(FrontEndLevelStart, TheLevelsNameSetsTheChapter)
     g_FrontEndMgr.SetState(0);
 }
 
+// A save being loaded comes back in the level it names (its chapter's own
+// when it names none), whatever level was given by name before it; a level
+// outside the chapter table runs outside the story, in the save's chapter.
+TEST(FrontEndLevelStart, ASaveBeingLoadedTakesItsOwnLevel)
+{
+    struct row
+    {
+        const char* pSaveLevel;
+        s32 Chapter;
+        const char* pLevel;
+        bool bOutside;
+    };
+    const row Rows[] = {
+        {"", 0, "Ch00_SlumberField", false},
+        {"Ch05_Glintfall", 5, "Ch05_Glintfall", false},
+        {"Wilds", 1, "Wilds", true},
+        {"Hamlet", 1, "Hamlet", true},
+    };
+    char Name[256];
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pLevel);
+        g_FrontEndMgr.StartLevel("Nest"); // a level given by name ran before
+        g_GameState.SetLoadingSave(TRUE);
+        g_GameState.SetSaveLevel(r.pSaveLevel);
+        g_GameState.SetCurrentChapter(r.Chapter);
+        g_FrontEndMgr.TakeSaveLevel();
+        g_FrontEndMgr.GetLevelToLoad(Name, sizeof(Name));
+        EXPECT_STREQ(Name, r.pLevel);
+        g_FrontEndMgr.GetChapterLevelName(Name, sizeof(Name));
+        EXPECT_STREQ(Name, r.pLevel);
+        EXPECT_EQ(g_GameState.IsOutsideStory() != 0, r.bOutside);
+        EXPECT_EQ(g_GameState.GetCurrentChapter(), r.Chapter);
+    }
+    g_GameState.SetLoadingSave(FALSE);
+    g_GameState.SetSaveLevel("");
+    g_GameState.SetCurrentChapter(0);
+    g_FrontEndMgr.OnLevelExit(); // drops the level given by name
+    g_GameState.SetCurrentChapter(-1);
+    g_FrontEndMgr.SetFinished(FALSE);
+    g_FrontEndMgr.SetState(0);
+}
+
 TEST(FrontEndTables, ChapterLevelsPageTurnsAndTitles)
 {
     EXPECT_STREQ(frontend_GetChapterLevel(0), "Ch00_SlumberField");

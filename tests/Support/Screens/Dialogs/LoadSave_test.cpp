@@ -61,7 +61,9 @@ protected:
         s_SaveTestLevelRuns = FALSE;
         s_SaveTestLevelEnds = 0;
         g_LoadSaveMgr.SetTimeSourceForTests([]() { return s_SaveTestClock; });
-        g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr});
+        // A save comes back in the level it names, or its chapter's (the
+        // chapter table's); the levels are not checked.
+        g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, frontend_GetChapterLevel, nullptr});
         // A level another test started by name leaves the story: leaving it
         // puts the front end back on the chapters.
         g_GameState.SetLoadingSave(FALSE);
@@ -70,7 +72,7 @@ protected:
         g_GameState.SetCurrentChapter(1);
         g_FrontEndMgr.SetState(FE_STATE_LOAD_GAME_WAIT);
         g_FrontEndMgr.SetFinished(FALSE);
-        g_RestoreStatePending = FALSE;
+        g_GameState.SetRestorePending(FALSE);
         g_LoadSaveMgr.Refresh();
     }
     void TearDown() override
@@ -80,6 +82,7 @@ protected:
         m_pMgr->EndAllDialogs(m_pUser);
         g_LoadSaveMgr.ReleaseThumbnail();
         g_LoadSaveMgr.SetTimeSourceForTests(nullptr);
+        g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr, nullptr});
         audio_SetPlayObserver(nullptr);
         screens_SetShellHooks(nullptr);
         g_FrontEndMgr.SetState(0);
@@ -87,7 +90,10 @@ protected:
         g_GameState.SetCurrentChapter(-1);
         g_GameState.SetLoadingSave(FALSE);
         g_GameState.SetSaveChapter(-1);
-        g_RestoreStatePending = FALSE;
+        g_GameState.SetSaveLevel("");
+        g_GameState.SetLevelName("");
+        g_GameState.m_bOutsideStory = FALSE;
+        g_GameState.SetRestorePending(FALSE);
         uitest_fixture::TearDown();
     }
 
@@ -333,32 +339,45 @@ TEST_F(save_screens, LoadScreenBackReturnsWhereItCameFrom)
 
 // A finished load: a save of another level ends the running level and the
 // front end leaves for the save's level; a save of the level in memory comes
-// back in place at the next logic step, without leaving the level.
+// back in place at the next logic step, without leaving the level. The level
+// is the one the save was made in: a chapter's own level, or one outside the
+// chapter table (which runs as chapter 1), told apart by name.
 TEST_F(save_screens, FinishedLoadLeavesOrRestoresInPlace)
 {
-    g_GameState.SetCurrentChapter(3);
-    WriteSave(100); // chapter 3
     struct row
     {
         const char* pName;
+        const char* pSavedIn;  // the level the save was made in
+        s32 SaveChapter;
+        const char* pRunning;  // the level running when it is loaded
         s32 CurrentChapter;
-        s32 State;
-        bool bRestore;
-        s32 LevelEnds;
-        bool bLoadingSave;
+        bool bInPlace;
     };
     const row Rows[] = {
-        {"another level", 1, FE_STATE_LEAVE, false, 1, true},
-        {"the level in memory", 3, FE_STATE_LOAD_GAME_WAIT, true, 0, false},
+        {"another chapter's level", "Ch02a_Cragpit", 3, "Ch01_Quillstead", 1, false},
+        {"the chapter's level in memory", "Ch02a_Cragpit", 3, "Ch02a_Cragpit", 3, true},
+        {"a level outside the table in memory", "Hamlet", 1, "Hamlet", 1, true},
+        {"another level outside the table", "Hamlet", 1, "Wilds", 1, false},
+        {"a chapter's level while one outside the table runs", "Ch01_Quillstead", 1, "Hamlet", 1, false},
+        {"a level outside the table while its chapter's level runs", "Hamlet", 1, "Ch01_Quillstead", 1, false},
     };
+    s64 Clock = 100;
     for (const row& r : Rows)
     {
         SCOPED_TRACE(r.pName);
+        // The save, made where the row says: the newest, so the list's first.
+        g_GameState.SetCurrentChapter(r.SaveChapter);
+        g_GameState.m_bOutsideStory = frontend_FindChapterOfLevel(r.pSavedIn) < 0 ? TRUE : FALSE;
+        g_GameState.SetLevelName(r.pSavedIn);
+        WriteSave(Clock += 100);
+
+        g_GameState.SetCurrentChapter(r.CurrentChapter);
+        g_GameState.m_bOutsideStory = frontend_FindChapterOfLevel(r.pRunning) < 0 ? TRUE : FALSE;
+        g_GameState.SetLevelName(r.pRunning);
         s_SaveTestLevelRuns = TRUE;
         s_SaveTestLevelEnds = 0;
-        g_RestoreStatePending = FALSE;
+        g_GameState.SetRestorePending(FALSE);
         g_FrontEndMgr.SetState(FE_STATE_LOAD_GAME_WAIT);
-        g_GameState.SetCurrentChapter(r.CurrentChapter);
         dlg_front_load_game_pc* pLoad = Open<dlg_front_load_game_pc>("front load game pc", TRUE);
         ASSERT_NE(pLoad, nullptr);
         pLoad->OnAccept(pLoad->GetLoadButton());
@@ -366,11 +385,11 @@ TEST_F(save_screens, FinishedLoadLeavesOrRestoresInPlace)
         Step();
         EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 0);
         EXPECT_FALSE(g_GameState.IsPaused());
-        EXPECT_EQ(g_FrontEndMgr.GetState(), r.State);
-        EXPECT_EQ(g_RestoreStatePending != 0, r.bRestore);
-        EXPECT_EQ(s_SaveTestLevelEnds, r.LevelEnds);
-        EXPECT_EQ(g_GameState.IsLoadingSave() != 0, r.bLoadingSave);
-        EXPECT_EQ(g_GameState.GetSaveChapter(), r.bLoadingSave ? 3 : -1);
+        EXPECT_EQ(g_FrontEndMgr.GetState(), r.bInPlace ? FE_STATE_LOAD_GAME_WAIT : FE_STATE_LEAVE);
+        EXPECT_EQ(g_GameState.IsRestorePending() != 0, r.bInPlace);
+        EXPECT_EQ(s_SaveTestLevelEnds, r.bInPlace ? 0 : 1);
+        EXPECT_EQ(g_GameState.IsLoadingSave() != 0, !r.bInPlace);
+        EXPECT_EQ(g_GameState.GetSaveChapter(), r.bInPlace ? -1 : r.SaveChapter);
         g_GameState.SetLoadingSave(FALSE);
     }
 }
@@ -387,6 +406,6 @@ TEST_F(save_screens, LoadFromTheFrontEndEndsItsRun)
     EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 0);
     EXPECT_EQ(g_FrontEndMgr.GetState(), FE_STATE_LEAVE);
     EXPECT_TRUE(g_FrontEndMgr.IsFinished());
-    EXPECT_TRUE(g_RestoreStatePending);
+    EXPECT_TRUE(g_GameState.IsRestorePending());
     EXPECT_TRUE(g_GameState.IsLoadingSave());
 }

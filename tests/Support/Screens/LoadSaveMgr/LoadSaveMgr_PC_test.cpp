@@ -74,21 +74,28 @@ protected:
         g_GameState.SetLoadingSave(FALSE);
         g_GameState.SetSaveChapter(-1);
         g_GameState.SetSkipLevelLoad(TRUE);
+        g_GameState.SetSaveLevel("");
+        g_GameState.SetLevelName("");
+        g_GameState.m_bOutsideStory = FALSE;
         s_LsmTestCapture.clear();
         s_LsmTestLoadedCalls = 0;
         loadsave_app_hooks Hooks = {nullptr, [](const char* p) { s_LsmTestCapture = p; },
-                                    [] { s_LsmTestLoadedCalls++; }, nullptr};
+                                    [] { s_LsmTestLoadedCalls++; }, nullptr, nullptr};
         g_LoadSaveMgr.SetAppHooks(Hooks);
         g_LoadSaveMgr.SetTimeSourceForTests(lsm_test_Now);
         g_LoadSaveMgr.Refresh();
     }
     void TearDown() override
     {
-        g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr});
+        g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr, nullptr});
         g_LoadSaveMgr.SetTimeSourceForTests(nullptr);
         g_LoadSaveMgr.ReleaseThumbnail();
         g_UiMgr = nullptr;
         g_GameState.SetCurrentChapter(-1);
+        g_GameState.SetLoadingSave(FALSE);
+        g_GameState.SetSaveLevel("");
+        g_GameState.SetLevelName("");
+        g_GameState.m_bOutsideStory = FALSE;
         if (m_bHadOld)
             setenv("XDG_DATA_HOME", m_Old.c_str(), 1);
         else
@@ -218,7 +225,8 @@ TEST_F(LoadSaveMgrTest, TemporariesOfAKilledRunGoAtStartAndAtListing)
     {
         SCOPED_TRACE(bAtStart ? "at start" : "at listing");
         WriteRaw("Upcliff - 1.dumkin", 1, 10);
-        const char* const Stale[] = {".Upcliff - 2.dumkin.tmp", ".Upcliff - 1.qbmp.tmp", "Upcliff - 1.qbmp.tmp"};
+        const char* const Stale[] = {".Upcliff - 2.dumkin.tmp", ".Upcliff - 1.qbmp.tmp", "Upcliff - 1.qbmp.tmp",
+                                     ".Upcliff - 1.level.tmp"};
         for (const char* pName : Stale)
             ASSERT_TRUE(dumkin_test::WriteFileBytes(Path(pName), "half", 4));
         ASSERT_TRUE(dumkin_test::WriteFileBytes(Path(".notes.tmp"), "keep", 4));
@@ -353,50 +361,213 @@ TEST_F(LoadSaveMgrTest, LoadHandsTheBlockOnAndRefusesDamagedFiles)
     EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_IDLE);
 }
 
+// The application's answers about levels: the chapter table's level, and
+// what a level holds (the levels asked about are remembered).
+static std::vector<std::string> s_LsmTestAsked;
+static bool s_LsmTestLevelFound = true;
 static s32 s_LsmTestLevelLayers = -1;
+static const char* lsm_test_ChapterLevel(s32 Chapter)
+{
+    return Chapter == 1 ? "Ch01_Quillstead" : "Ch_Other";
+}
+static bool lsm_test_DescribeLevel(const char* pLevel, loadsave_level_facts* pOut)
+{
+    s_LsmTestAsked.push_back(pLevel);
+    pOut->Layers = s_LsmTestLevelLayers;
+    return s_LsmTestLevelFound;
+}
+static void lsm_test_LevelHooks()
+{
+    s_LsmTestAsked.clear();
+    s_LsmTestLevelFound = true;
+    s_LsmTestLevelLayers = -1;
+    g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, [] { s_LsmTestLoadedCalls++; }, lsm_test_ChapterLevel,
+                               lsm_test_DescribeLevel});
+}
 
 // A save whose stream does not hold together with the layers of the level it
-// would come back in (a damaged one, or one of another level) is refused when
-// it is loaded: the store stays idle, the player gets the notice, and the
-// capture in memory (the running level's) stays whole. Without an answer
-// from the application the save is taken unchecked.
+// would come back in (a damaged one, or one of another level), or whose
+// level the game no longer has, is refused when it is loaded: the store
+// stays idle, the player gets the notice, and the capture in memory (the
+// running level's) stays whole. A level the application cannot describe
+// takes the save unchecked.
 TEST_F(LoadSaveMgrTest, ASaveThatDoesNotFitItsLevelIsRefusedAtLoad)
 {
     const std::string Name = SaveNew(100);
     g_SaveMgr.SaveState();
     const std::vector<u8> Before(g_SaveMgr.GetStream().GetDataPtr(),
                                  g_SaveMgr.GetStream().GetDataPtr() + g_SaveMgr.GetStream().GetNBytesUsed());
-    g_LoadSaveMgr.SetAppHooks(
-        {nullptr, nullptr, [] { s_LsmTestLoadedCalls++; }, [](s32 Chapter) {
-             EXPECT_EQ(Chapter, 1);
-             return s_LsmTestLevelLayers;
-         }});
-    // 100000 layers: the layer flags alone run past the stream.
-    s_LsmTestLevelLayers = 100000;
-    const s32 Failures = g_LoadSaveMgr.GetLoadFailures();
-    const s32 Notices = m_Ui.m_Box.m_Opened;
-    g_LoadSaveMgr.RequestLoad(0);
-    EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_IDLE);
-    EXPECT_FALSE(g_GameState.IsLoadingSave());
-    EXPECT_EQ(s_LsmTestLoadedCalls, 0);
-    EXPECT_EQ(m_Ui.m_Box.m_Opened, Notices + 1);
-    EXPECT_EQ(g_LoadSaveMgr.GetLoadFailures(), Failures + 1);
-    EXPECT_EQ(m_Ui.m_LastClass, "mcmessage");
-    ASSERT_NE(g_SaveMgr.GetStream().GetDataPtr(), nullptr);
-    EXPECT_EQ(std::vector<u8>(g_SaveMgr.GetStream().GetDataPtr(), g_SaveMgr.GetStream().GetDataPtr() + Before.size()),
-              Before)
-        << "the capture in memory is kept";
-    // The level the save was made in: taken; a level the application cannot
-    // tell: taken unchecked.
-    for (s32 Layers : {0, -1})
+    lsm_test_LevelHooks();
+    struct row
     {
-        s_LsmTestLevelLayers = Layers;
+        const char* pName;
+        bool bFound;
+        s32 Layers;
+        bool bLoaded;
+    };
+    const row Rows[] = {
+        // 100000 layers: the layer flags alone run past the stream.
+        {"the layer flags run past the stream", true, 100000, false},
+        {"the level is not in the game's data", false, -1, false},
+        {"the level the save was made in", true, 0, true},
+        {"a level the application cannot tell", true, -1, true},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        s_LsmTestAsked.clear();
+        s_LsmTestLevelFound = r.bFound;
+        s_LsmTestLevelLayers = r.Layers;
+        s_LsmTestLoadedCalls = 0;
+        g_GameState.SetLoadingSave(FALSE);
         g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
+        const s32 Failures = g_LoadSaveMgr.GetLoadFailures();
+        const s32 Notices = m_Ui.m_Box.m_Opened;
         g_LoadSaveMgr.RequestLoad(0);
-        EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_LOADED) << Layers;
-        EXPECT_EQ(g_LoadSaveMgr.GetLoadFailures(), Failures + 1);
+        // A save without a record of its level comes back in its chapter's.
+        EXPECT_EQ(s_LsmTestAsked, std::vector<std::string>{"Ch01_Quillstead"});
+        EXPECT_EQ(g_LoadSaveMgr.GetState(), r.bLoaded ? LSM_STATE_LOADED : LSM_STATE_IDLE);
+        EXPECT_EQ(g_GameState.IsLoadingSave() != 0, r.bLoaded);
+        EXPECT_EQ(s_LsmTestLoadedCalls, r.bLoaded ? 1 : 0);
+        EXPECT_EQ(m_Ui.m_Box.m_Opened, Notices + (r.bLoaded ? 0 : 1));
+        EXPECT_EQ(g_LoadSaveMgr.GetLoadFailures(), Failures + (r.bLoaded ? 0 : 1));
+        if (r.bLoaded)
+        {
+            EXPECT_STREQ(g_GameState.GetSaveLevel(), "Ch01_Quillstead");
+            continue;
+        }
+        EXPECT_EQ(m_Ui.m_LastClass, "mcmessage");
+        ASSERT_NE(g_SaveMgr.GetStream().GetDataPtr(), nullptr);
+        EXPECT_EQ(std::vector<u8>(g_SaveMgr.GetStream().GetDataPtr(), g_SaveMgr.GetStream().GetDataPtr() + Before.size()),
+                  Before)
+            << "the capture in memory is kept";
     }
     EXPECT_TRUE(Exists(Name));
+}
+
+// A save made in a level the chapter table does not name is named after that
+// level and keeps it in a record beside it: it comes back there, whatever
+// its chapter. A save over it made in a chapter's own level drops the
+// record; one made in another such level rewrites it. A save without its
+// line in the record (an older save) comes back in its chapter's level; a
+// line naming no plain level name, or a record that cannot be read, is
+// refused with the notice. Deleting a save takes its record with it.
+TEST_F(LoadSaveMgrTest, ASaveComesBackInTheLevelItWasMadeIn)
+{
+    lsm_test_LevelHooks();
+    g_GameState.m_bOutsideStory = TRUE;
+    g_GameState.SetLevelName("Hamlet");
+    const std::string Name = SaveNew(100);
+    EXPECT_EQ(Name, "Hamlet - 1.dumkin");
+    save_slot Slot;
+    ASSERT_TRUE(g_LoadSaveMgr.GetSlotInfo(0, &Slot));
+    EXPECT_EQ(std::string(Slot.DisplayName).rfind("Hamlet - ", 0), 0u) << Slot.DisplayName;
+    EXPECT_EQ(Slot.Header.Chapter, 1);
+    const auto Record = [&] {
+        const std::vector<unsigned char> Bytes = dumkin_test::ReadFileBytes(Path("Hamlet - 1.level"));
+        return std::string(Bytes.begin(), Bytes.end());
+    };
+    EXPECT_EQ(Record(), "100 Hamlet\n");
+
+    struct row
+    {
+        const char* pName;
+        bool bOutside;      // the level saved in lies outside the chapter table
+        const char* pLevel; // the level saved in (null: no save, the record is written as given)
+        const char* pRecord; // the record after the save, or as written (null: none)
+        const char* pBackIn; // the level the save comes back in (null: refused)
+    };
+    const std::string Long(SAVE_SIDE_MAX_BYTES + 1, '1');
+    const row Rows[] = {
+        {"made outside the chapter table", true, nullptr, "100 Hamlet\n", "Hamlet"},
+        {"overwritten in its chapter's level", false, "Ch01_Quillstead", nullptr, "Ch01_Quillstead"},
+        {"overwritten in another level", true, "Wilds", "300 Wilds\n", "Wilds"},
+        {"a record without its line", true, nullptr, "100 Hamlet\n", "Ch01_Quillstead"},
+        {"a line naming a path", true, nullptr, "300 ../Hamlet\n", nullptr},
+        {"a record too long to be one", true, nullptr, Long.c_str(), nullptr},
+    };
+    s64 Clock = 100;
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        if (r.pLevel)
+        {
+            g_GameState.m_bOutsideStory = r.bOutside ? TRUE : FALSE;
+            g_GameState.SetLevelName(r.pLevel);
+            s_LsmTestClock = Clock += 100;
+            g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
+            g_LoadSaveMgr.RequestSave(0, TRUE);
+            ASSERT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_SAVED);
+            EXPECT_EQ(SlotNames(), std::vector<std::string>{"Hamlet - 1.dumkin"});
+        }
+        else if (r.pRecord)
+            ASSERT_TRUE(dumkin_test::WriteFileBytes(Path("Hamlet - 1.level"), r.pRecord, std::strlen(r.pRecord)));
+        EXPECT_EQ(Exists("Hamlet - 1.level"), r.pRecord != nullptr);
+        if (r.pRecord)
+            EXPECT_EQ(Record(), r.pRecord);
+
+        s_LsmTestAsked.clear();
+        g_GameState.SetLoadingSave(FALSE);
+        g_GameState.SetSaveLevel("");
+        g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
+        const s32 Notices = m_Ui.m_Box.m_Opened;
+        g_LoadSaveMgr.RequestLoad(0);
+        if (r.pBackIn)
+        {
+            EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_LOADED);
+            EXPECT_EQ(s_LsmTestAsked, std::vector<std::string>{r.pBackIn});
+            EXPECT_STREQ(g_GameState.GetSaveLevel(), r.pBackIn);
+            EXPECT_EQ(g_GameState.GetSaveChapter(), 1);
+        }
+        else
+        {
+            EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_IDLE);
+            EXPECT_TRUE(s_LsmTestAsked.empty());
+            EXPECT_FALSE(g_GameState.IsLoadingSave());
+            EXPECT_EQ(m_Ui.m_Box.m_Opened, Notices + 1) << "the player is told";
+        }
+    }
+
+    g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
+    g_LoadSaveMgr.RequestDelete(0);
+    *m_Ui.m_Box.m_pAnswer = LSM_ANSWER_YES;
+    g_LoadSaveMgr.Update();
+    EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_DELETED);
+    EXPECT_FALSE(Exists("Hamlet - 1.dumkin"));
+    EXPECT_FALSE(Exists("Hamlet - 1.level"));
+}
+
+// A save over one made in another level that fails to be written leaves the
+// old save whole and its record still naming its level for it; a new save
+// that fails leaves no record behind.
+TEST_F(LoadSaveMgrTest, AFailedSaveLeavesTheOldSaveInItsLevel)
+{
+    lsm_test_LevelHooks();
+    g_GameState.m_bOutsideStory = TRUE;
+    g_GameState.SetLevelName("Hamlet");
+    const std::string Name = SaveNew(100);
+    const std::vector<unsigned char> Before = dumkin_test::ReadFileBytes(Path(Name));
+
+    g_GameState.SetLevelName("Wilds");
+    ASSERT_EQ(mkdir(Path("." + Name + ".tmp").c_str(), 0700), 0);
+    s_LsmTestClock = 200;
+    g_LoadSaveMgr.RequestSave(0, TRUE);
+    EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_IDLE);
+    EXPECT_EQ(dumkin_test::ReadFileBytes(Path(Name)), Before);
+    const std::vector<unsigned char> Record = dumkin_test::ReadFileBytes(Path("Hamlet - 1.level"));
+    EXPECT_EQ(std::string(Record.begin(), Record.end()), "200 Wilds\n100 Hamlet\n");
+    g_LoadSaveMgr.Refresh();
+    g_LoadSaveMgr.RequestLoad(0);
+    EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_LOADED);
+    EXPECT_EQ(s_LsmTestAsked, std::vector<std::string>{"Hamlet"});
+
+    ASSERT_EQ(mkdir(Path(".Wilds - 1.dumkin.tmp").c_str(), 0700), 0);
+    g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
+    g_LoadSaveMgr.RequestSave(1, FALSE);
+    EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_IDLE);
+    EXPECT_EQ(g_LoadSaveMgr.GetSlotCount(), 1);
+    EXPECT_FALSE(Exists("Wilds - 1.dumkin"));
+    EXPECT_FALSE(Exists("Wilds - 1.level"));
 }
 
 TEST_F(LoadSaveMgrTest, DeleteRemovesTheSaveAndItsThumbnail)

@@ -49,13 +49,153 @@ TEST(SaveFile, ChapterAndFileNames)
     EXPECT_STREQ(savefile_GetChapterName(12), "");
 
     char Name[SAVE_FILE_NAME_SIZE];
-    ASSERT_TRUE(savefile_MakeFileName(Name, sizeof(Name), 1, 2));
+    ASSERT_TRUE(savefile_MakeFileName(Name, sizeof(Name), savefile_GetChapterName(1), 2));
     EXPECT_STREQ(Name, "Quillstead - 2.dumkin");
-    ASSERT_TRUE(savefile_MakeFileName(Name, sizeof(Name), -1, 1));
+    ASSERT_TRUE(savefile_MakeFileName(Name, sizeof(Name), savefile_GetChapterName(-1), 1));
     EXPECT_STREQ(Name, " - 1.dumkin");
     // Every chapter's name with a large number still fits the slot field.
     for (s32 c = 0; c < SAVE_CHAPTER_COUNT; c++)
-        EXPECT_TRUE(savefile_MakeFileName(Name, sizeof(Name), c, 9999)) << c;
+        EXPECT_TRUE(savefile_MakeFileName(Name, sizeof(Name), savefile_GetChapterName(c), 9999)) << c;
+}
+
+// A save is named after its chapter, or after the level it was made in when
+// the chapter table does not name that level; a long level name is cut, never
+// the number or the time. The files that go with a save take its name.
+TEST(SaveFile, ASaveIsNamedAfterItsChapterOrItsOwnLevel)
+{
+    const char* pOld = std::getenv("TZ");
+    const std::string Saved = pOld ? pOld : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const std::string Long = "A_Level_Name_Of_Forty_Characters_Or_More";
+    struct row
+    {
+        s32 Chapter;
+        const char* pOutsideLevel;
+        s32 Number;
+        std::string File;
+        std::string Display;
+    };
+    const row Rows[] = {
+        {1, "", 1, "Quillstead - 1.dumkin", "Quillstead - Sun Dec 13 -  15:16:31"},
+        {1, nullptr, 2, "Quillstead - 2.dumkin", "Quillstead - Sun Dec 13 -  15:16:31"},
+        {1, "Hamlet", 1, "Hamlet - 1.dumkin", "Hamlet - Sun Dec 13 -  15:16:31"},
+        {5, "Wilds", 12, "Wilds - 12.dumkin", "Wilds - Sun Dec 13 -  15:16:31"},
+        {1, Long.c_str(), 3, Long.substr(0, 20) + " - 3.dumkin", Long.substr(0, 38) + " - Sun Dec 13 -  15:16:31"},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.File);
+        const char* pLabel = savefile_GetSaveLabel(r.Chapter, r.pOutsideLevel);
+        char File[SAVE_FILE_NAME_SIZE];
+        ASSERT_TRUE(savefile_MakeFileName(File, sizeof(File), pLabel, r.Number));
+        EXPECT_EQ(std::string(File), r.File);
+        char Display[SAVE_DISPLAY_NAME_SIZE];
+        savefile_MakeDisplayName(Display, sizeof(Display), pLabel, 1797174991);
+        EXPECT_EQ(std::string(Display), r.Display);
+    }
+    if (pOld)
+        setenv("TZ", Saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+
+    struct sibling
+    {
+        const char* pSave;
+        const char* pExtension;
+        const char* pName; // null: none
+    };
+    const sibling Siblings[] = {
+        {"Hamlet - 1.dumkin", SAVE_SIDE_EXTENSION, "Hamlet - 1.level"},
+        {"Hamlet - 1.dumkin", ".qbmp", "Hamlet - 1.qbmp"},
+        {"a new.DUMKIN", SAVE_SIDE_EXTENSION, "a new.level"},
+        {"x.dumkin.dumkin.bak", ".qbmp", "x.dumkin.qbmp.bak"},
+        {"notes.txt", SAVE_SIDE_EXTENSION, nullptr},
+    };
+    for (const sibling& r : Siblings)
+    {
+        SCOPED_TRACE(r.pSave);
+        char Name[SAVE_FILE_NAME_SIZE + 8];
+        EXPECT_EQ(savefile_SiblingName(Name, sizeof(Name), r.pSave, r.pExtension), r.pName != nullptr);
+        if (r.pName)
+            EXPECT_STREQ(Name, r.pName);
+    }
+}
+
+// The level record beside a save: the line of a save is the one with its
+// save time; while a save is replaced the record also keeps the old save's
+// line. A line that names no plain level name is refused, never used as a
+// path; lines of other saves and stray text are no line of this save.
+TEST(SaveFile, TheLevelRecordHoldsALineForEachSaveItBelongsTo)
+{
+    char Text[SAVE_SIDE_MAX_BYTES];
+    ASSERT_EQ(savefile_BuildSideRecord(Text, sizeof(Text), 100, "Hamlet", nullptr, 0, 0), 11);
+    EXPECT_STREQ(Text, "100 Hamlet\n");
+    const std::string Old = Text;
+    const s32 Length = savefile_BuildSideRecord(Text, sizeof(Text), 200, "Wilds", reinterpret_cast<const u8*>(Old.data()),
+                                                static_cast<s32>(Old.size()), 100);
+    ASSERT_GT(Length, 0);
+    EXPECT_STREQ(Text, "200 Wilds\n100 Hamlet\n");
+    // The old save's time has no line there: only the new one.
+    savefile_BuildSideRecord(Text, sizeof(Text), 300, "Wilds", reinterpret_cast<const u8*>(Old.data()),
+                             static_cast<s32>(Old.size()), 250);
+    EXPECT_STREQ(Text, "300 Wilds\n");
+    for (const char* pBad : {"", "../Hamlet", "Levels/Hamlet", "Ham\nlet", ".."})
+        EXPECT_EQ(savefile_BuildSideRecord(Text, sizeof(Text), 100, pBad, nullptr, 0, 0), -1) << pBad;
+    EXPECT_EQ(savefile_BuildSideRecord(Text, 8, 100, "Hamlet", nullptr, 0, 0), -1) << "no room";
+
+    struct row
+    {
+        const char* pName;
+        std::string Record;
+        s64 Time;
+        s32 Found;
+        const char* pLevel;
+    };
+    const row Rows[] = {
+        {"its line", "100 Hamlet\n", 100, 1, "Hamlet"},
+        {"its line among others", "200 Wilds\n100 Hamlet\n", 100, 1, "Hamlet"},
+        {"the first of two lines of its time", "100 Wilds\n100 Hamlet\n", 100, 1, "Wilds"},
+        {"another save's line", "200 Wilds\n", 100, 0, ""},
+        {"an empty record", "", 100, 0, ""},
+        {"stray text and a line ending in CR LF", "notes\n100Hamlet\nx 100 Nest\n100 Nest\r\n", 100, 1, "Nest"},
+        {"no final line end", "100 Hamlet", 100, 1, "Hamlet"},
+        {"a time before 1970", "-5 Hamlet\n", -5, 1, "Hamlet"},
+        {"a number past 64 bits", "99999999999999999999 Hamlet\n", 100, 0, ""},
+        {"a path", "100 ../../etc\n", 100, -1, ""},
+        {"no name", "100 \n", 100, -1, ""},
+        {"a name with a zero byte", std::string("100 Ham\0let\n", 12), 100, -1, ""},
+        {"a name longer than a level name", "100 " + std::string(300, 'n') + "\n", 100, -1, ""},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        // A copy of exactly the record's size, so the sanitizer sees any read past it.
+        std::vector<u8> Exact(r.Record.begin(), r.Record.end());
+        char Level[SAVE_LEVEL_NAME_SIZE] = "unchanged";
+        EXPECT_EQ(savefile_FindSideLevel(Exact.empty() ? nullptr : Exact.data(), static_cast<s32>(Exact.size()), r.Time,
+                                         "record", Level, sizeof(Level)),
+                  r.Found);
+        if (r.Found > 0)
+            EXPECT_STREQ(Level, r.pLevel);
+    }
+}
+
+// The load's own rule, which the data tool's check shares: the layout, and a
+// chapter of the chapter table.
+TEST(SaveFile, ALoadTakesOnlyChaptersOfTheTable)
+{
+    for (const s32 Chapter : {0, 11, 12, 99, -1, -5})
+    {
+        SCOPED_TRACE(Chapter);
+        std::vector<u8> Image = savefile_test_Image("x", 8);
+        savefile_test_PutU32(Image, 4 + 2, static_cast<u32>(Chapter));
+        save_file_head Head;
+        EXPECT_TRUE(savefile_Parse(Image.data(), static_cast<s64>(Image.size()), "x", &Head));
+        EXPECT_EQ(savefile_ParseForLoad(Image.data(), static_cast<s64>(Image.size()), "x", &Head),
+                  Chapter >= 0 && Chapter < SAVE_CHAPTER_COUNT);
+    }
 }
 
 TEST(SaveFile, DisplayNameHasTwoBlanksBeforeTheTime)
@@ -66,10 +206,10 @@ TEST(SaveFile, DisplayNameHasTwoBlanksBeforeTheTime)
     tzset();
     char Name[SAVE_DISPLAY_NAME_SIZE];
     // Sunday 13 December 2026, 15:16:31 UTC.
-    savefile_MakeDisplayName(Name, sizeof(Name), 0, 1797174991);
+    savefile_MakeDisplayName(Name, sizeof(Name), savefile_GetChapterName(0), 1797174991);
     EXPECT_STREQ(Name, "Slumberfield - Sun Dec 13 -  15:16:31");
     // Single-digit days are padded as ctime pads them; no chapter, no name.
-    savefile_MakeDisplayName(Name, sizeof(Name), -1, 1796570191); // Sunday 6 December
+    savefile_MakeDisplayName(Name, sizeof(Name), savefile_GetChapterName(-1), 1796570191); // Sunday 6 December
     EXPECT_STREQ(Name, " - Sun Dec  6 -  15:16:31");
     if (pOld)
         setenv("TZ", Saved.c_str(), 1);

@@ -10,6 +10,8 @@
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
+#include "Support/Base/GameState/GameState.h"
+#include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "Support/ObjectCore/SelSet/selset.h"
 #include "Support/Render/WeatherMgr/WeatherMgr.h"
@@ -200,6 +202,93 @@ TEST_F(save_mgr_test, ACaptureWithoutSavedObjects)
     const std::vector<u8> Block = savetest_Block();
     // N + stream bytes + 12 * objects + template bytes + 33, with an empty name table and no templates.
     EXPECT_EQ(static_cast<s32>(Block.size()), 0 + g_SaveMgr.GetStream().GetNBytesUsed() + 0 + 0 + 33);
+}
+
+// The level a save of this level comes back in, for the save store's check
+// (the application reads the level's files as the level load does).
+static std::string s_SaveTestLevelRoot;
+static bool savetest_DescribeLevel(const char*, loadsave_level_facts* pOut)
+{
+    bool bAllNamed = false;
+    pOut->Layers = LevelLoader_ListObjects(s_SaveTestLevelRoot.c_str(), pOut->Objects, bAllNamed);
+    pOut->bObjectsKnown = bAllNamed;
+    return pOut->Layers >= 0;
+}
+
+// A save is loaded only into a level that has the objects it restores: each
+// is placed by the level's layers or made again by the restore (a run-time
+// object). A level with the same layers that lacks one of them (another
+// level's save, or a level changed since) refuses it when it is chosen; a
+// level that cannot name all of its objects takes it unchecked.
+TEST_F(save_mgr_test, ASaveComesBackOnlyInALevelWithItsObjects)
+{
+    dumkin_test::temp_dir Home;
+    dumkin_test::scoped_env Env("XDG_DATA_HOME", Home.Path());
+    const guid Runtime = g_ObjMgr.CreateObject(FWTEST_RUNTIME_TYPE, 0);
+    prop_query Save;
+    Save.SetBool(TRUE);
+    g_ObjMgr.LockObject(Runtime)->SetProperty("SAVE", Save);
+    g_GameState.SetCurrentChapter(1);
+    g_LoadSaveMgr.SetAppHooks({[] { g_LayerMgr.SaveState(); }, nullptr, nullptr, [](s32) { return "Here"; },
+                               savetest_DescribeLevel});
+    g_LoadSaveMgr.Refresh();
+    ASSERT_TRUE(g_LoadSaveMgr.Save(0));
+    EXPECT_EQ(g_SaveMgr.GetObjectsSaved(), 4);
+
+    // Levels with the same two layers: this one, one without the bat, one
+    // whose bat has no GUID in its file.
+    const auto Level = [](std::vector<level_fixture_object> Base, std::vector<level_fixture_object> Cave) {
+        level_fixture L;
+        level_fixture_layer B, C;
+        B.Name = "Base";
+        B.Objects = std::move(Base);
+        C.Name = "Cave";
+        C.Objects = std::move(Cave);
+        L.Layers = {B, C};
+        L.InitialObjectLayers = {"Base"};
+        L.InitialResourceLayers = {"Base", "Cave"};
+        return L;
+    };
+    level_fixture_object Unnamed = savetest_Thing(0, "Bat");
+    Unnamed.Guid = 0;
+    struct row
+    {
+        const char* pName;
+        level_fixture Fixture;
+        bool bLoaded;
+    };
+    const row Rows[] = {
+        {"the level it was made in",
+         Level({savetest_Thing(SAVETEST_DOOR, "Door"), savetest_Thing(SAVETEST_LAMP, "Lamp")},
+               {savetest_Thing(SAVETEST_BAT, "Bat")}),
+         true},
+        {"a level without the bat",
+         Level({savetest_Thing(SAVETEST_DOOR, "Door"), savetest_Thing(SAVETEST_LAMP, "Lamp")}, {}), false},
+        {"a level whose bat has no GUID", Level({savetest_Thing(SAVETEST_DOOR, "Door"), savetest_Thing(SAVETEST_LAMP, "Lamp")},
+                                                {Unnamed}),
+         true},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        dumkin_test::temp_dir Other;
+        std::string Error;
+        ASSERT_TRUE(level_FixtureWrite(r.Fixture, Other.Path(), Error)) << Error;
+        s_SaveTestLevelRoot = Other.Path() + "/";
+        g_GameState.SetLoadingSave(FALSE);
+        g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
+        debug_capture Log;
+        g_LoadSaveMgr.RequestLoad(0);
+        EXPECT_EQ(g_LoadSaveMgr.GetState(), r.bLoaded ? LSM_STATE_LOADED : LSM_STATE_IDLE);
+        EXPECT_EQ(g_GameState.IsLoadingSave() != 0, r.bLoaded);
+        EXPECT_EQ(Log.Get().find("1 of the 4 objects it restores are not in the level \"Here\" (the first 00DD0000:00000003)") !=
+                      std::string::npos,
+                  !r.bLoaded)
+            << Log.Get();
+    }
+    g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr, nullptr});
+    g_GameState.SetLoadingSave(FALSE);
+    g_GameState.SetCurrentChapter(-1);
 }
 
 TEST_F(save_mgr_test, BadBlocksAreRefusedAndNothingIsRestored)

@@ -3,7 +3,7 @@
 // state going with the level.
 #include <gtest/gtest.h>
 
-#include "Support/Screens/SaveMgr/SaveMgr.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/World/Pickup/interact1_test_support.h"
 #include "Support/World/SavePedestal/SavePedestal.h"
 
@@ -13,7 +13,7 @@ protected:
     void TearDown() override
     {
         save_pedestal_ClearLevelState();
-        g_RestoreStatePending = FALSE;
+        g_GameState.SetRestorePending(FALSE);
         i1_world::TearDown();
     }
     save_pedestal* NewPedestal(const vector3& At)
@@ -76,13 +76,13 @@ TEST_F(pedestal_test, LostEffectIsMadeAgainAtTheNextStep)
 
 TEST_F(pedestal_test, RestoreRequestedTwiceRestoresOnce)
 {
-    g_RestoreStatePending = FALSE;
+    g_GameState.SetRestorePending(FALSE);
     RequestRestoreState();
     RequestRestoreState();
-    EXPECT_TRUE(g_RestoreStatePending);
+    EXPECT_TRUE(g_GameState.IsRestorePending());
     // The logic step reads and clears the one flag: a single restore.
-    g_RestoreStatePending = FALSE;
-    EXPECT_FALSE(g_RestoreStatePending);
+    g_GameState.SetRestorePending(FALSE);
+    EXPECT_FALSE(g_GameState.IsRestorePending());
 }
 
 TEST_F(pedestal_test, PedestalGuidsGoWithTheirLevel)
