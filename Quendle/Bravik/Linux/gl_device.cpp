@@ -1529,6 +1529,17 @@ void gl_device::BuildKey(glprog_key& Key, u32 FVF)
         }
         Key.StageCount = (u8)(s + 1);
     }
+    // Normalising changes only what reads the normal: the lights and a stage
+    // whose coordinates are the camera-space normal. Elsewhere the state,
+    // which stays set once a draw sets it, would only double the programs.
+    if (Key.NormalizeNormals)
+    {
+        bool bReadsNormal = Key.Lighting != 0;
+        for (u32 s = 0; s < Key.StageCount && !bReadsNormal; s++)
+            bReadsNormal = Key.Stages[s].Texture && Key.Stages[s].TexGen == 1;
+        if (!bReadsNormal || bRHW || !(FVF & D3DFVF_NORMAL))
+            Key.NormalizeNormals = 0;
+    }
 }
 
 glprog* gl_device::GetProgram(const glprog_key& Key)
