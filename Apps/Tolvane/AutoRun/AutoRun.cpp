@@ -123,6 +123,7 @@ struct autorun_state
     s32 DrawsMaxFrame = 0;
     s32 ProgramsAtLoad = -1;
     s32 ProgramsInFrames = 0;
+    s32 ProgramsInFirstFrame = 0;
     s32 FirstProgramFrame = 0;
     // Every level frame's time and main-thread processor time, for the percentiles.
     std::vector<f32> FrameMsList, FrameCpuMsList;
@@ -1360,6 +1361,8 @@ void autorun_OnFrameStats(f32 FrameMs)
         if (Built > s_Run.ProgramsInFrames && s_Run.ProgramsInFrames == 0)
             s_Run.FirstProgramFrame = s_Run.FrameMsCount;
         s_Run.ProgramsInFrames = std::max(s_Run.ProgramsInFrames, Built);
+        if (s_Run.FrameMsCount == 1)
+            s_Run.ProgramsInFirstFrame = Built;
     }
     if (FrameMs < s_Run.FrameMsMin)
         s_Run.FrameMsMin = FrameMs;
@@ -1600,8 +1603,8 @@ s32 autorun_Finish()
                s_Run.DrawsSum / s_Run.FrameMsCount, s_Run.DrawsMax, s_Run.DrawsMaxFrame);
         if (s_Run.ProgramsAtLoad >= 0)
             printf("dumkin:   shader programs: %d built by the end of the level load, %d more in its frames "
-                   "(the first in level frame %d)\n",
-                   s_Run.ProgramsAtLoad, s_Run.ProgramsInFrames, s_Run.FirstProgramFrame);
+                   "(%d in the first, the first in level frame %d)\n",
+                   s_Run.ProgramsAtLoad, s_Run.ProgramsInFrames, s_Run.ProgramsInFirstFrame, s_Run.FirstProgramFrame);
         printf("dumkin:   frame histogram (60 Hz periods 0..8):");
         for (s32 i = 0; i < MAIN_FRAME_HISTOGRAM; i++)
             printf(" %d", s_Run.Histogram[i]);
