@@ -106,7 +106,7 @@ ratio() {
 run_scale() {
   local scale=$1 mode=$2 r t log tree cache test_run=0
   [[ $mode == undrawn ]] && test_run=1
-  local -A cpu p50 p99 maxf draws most cold_load cold_first cold_longest cold_programs warm_load
+  local -A cpu p50 p99 maxf c99 cmax draws most cold_load cold_first cold_longest cold_programs warm_load
   for ((r = 0; r <= runs; r++)); do
     for t in "${!trees[@]}"; do
       tree=${trees[$t]}
@@ -118,7 +118,7 @@ run_scale() {
         tail -20 "$log" >&2
         exit 1
       fi
-      local ms frames_seen fight load first longest programs d m q50 q99 qmax
+      local ms frames_seen fight load first longest programs d m q50 q99 qmax p99 pmax
       ms=$(figure "$log" 's/.*main thread processor time: \([0-9.]*\) ms a level frame.*/\1/p')
       if [[ $ms == "?" ]]; then
         echo "scale_bench: no main-thread figure in the game's report at scale $scale ($tree)" >&2
@@ -128,6 +128,8 @@ run_scale() {
       q50=$(figure "$log" 's/.*level frame times: median \([0-9.]*\) ms.*/\1/p')
       q99=$(figure "$log" 's/.*level frame times: .* 99% \([0-9.]*\) ms.*/\1/p')
       qmax=$(figure "$log" 's/.*level frame times: .* max \([0-9.]*\) ms.*/\1/p')
+      p99=$(figure "$log" 's/.*level frame processor times: .* 99% \([0-9.]*\) ms.*/\1/p')
+      pmax=$(figure "$log" 's/.*level frame processor times: .* max \([0-9.]*\) ms.*/\1/p')
       d=$(figure "$log" 's/.*draw calls: \([0-9]*\) a level frame, at most \([0-9]*\).*/\1/p')
       m=$(figure "$log" 's/.*draw calls: \([0-9]*\) a level frame, at most \([0-9]*\).*/\2/p')
       load=$(figure "$log" 's/.*level load 1 of "[^"]*": \([0-9.]*\) ms.*/\1/p')
@@ -144,30 +146,32 @@ run_scale() {
         cold_load[$t]=$load cold_first[$t]=$first cold_longest[$t]=$longest cold_programs[$t]=$programs
         continue
       fi
-      echo "  scale $scale $tree run $r ($mode): $ms ms of main-thread processor time a level frame ($frames_seen frames: median $q50 ms, 99% $q99 ms, max $qmax ms; $d draws a frame, at most $m; load $load ms; creatures hurt or down: $fight)"
-      cpu[$t]+="$ms " p50[$t]+="$q50 " p99[$t]+="$q99 " maxf[$t]+="$qmax " draws[$t]+="$d " most[$t]+="$m " warm_load[$t]+="$load "
+      echo "  scale $scale $tree run $r ($mode): $ms ms of main-thread processor time a level frame ($frames_seen frames: median $q50 ms, 99% $q99 ms, max $qmax ms; processor 99% $p99 ms, max $pmax ms; $d draws a frame, at most $m; load $load ms; creatures hurt or down: $fight)"
+      cpu[$t]+="$ms " p50[$t]+="$q50 " p99[$t]+="$q99 " maxf[$t]+="$qmax " c99[$t]+="$p99 " cmax[$t]+="$pmax " draws[$t]+="$d " most[$t]+="$m " warm_load[$t]+="$load "
     done
   done
   local -a med
   for t in "${!trees[@]}"; do
-    local c f50 f99 fmax dr mo wl
+    local c f50 f99 fmax p99m pmaxm dr mo wl
     c=$(tr ' ' '\n' <<<"${cpu[$t]}" | grep . | median)
     f50=$(tr ' ' '\n' <<<"${p50[$t]}" | grep . | median)
     f99=$(tr ' ' '\n' <<<"${p99[$t]}" | grep . | median)
     fmax=$(tr ' ' '\n' <<<"${maxf[$t]}" | grep . | sort -g | tail -1)
+    p99m=$(tr ' ' '\n' <<<"${c99[$t]}" | grep . | median)
+    pmaxm=$(tr ' ' '\n' <<<"${cmax[$t]}" | grep . | sort -g | tail -1)
     dr=$(tr ' ' '\n' <<<"${draws[$t]}" | grep . | median)
     mo=$(tr ' ' '\n' <<<"${most[$t]}" | grep . | sort -g | tail -1)
     wl=$(tr ' ' '\n' <<<"${warm_load[$t]}" | grep . | median)
-    med[$t]="$c $f50 $f99 ${fmax:-?} $dr ${mo:-?} $wl ${cold_load[$t]} ${cold_first[$t]} ${cold_longest[$t]}"
+    med[$t]="$c $f50 $f99 ${fmax:-?} $dr ${mo:-?} $wl ${cold_load[$t]} ${cold_first[$t]} ${cold_longest[$t]} $p99m ${pmaxm:-?}"
     summary+=("$(printf '  %3sx %-8s %s' "$scale" "$mode" "${trees[$t]}")")
-    summary+=("        processor $c ms a frame; frames: median $f50 ms, 99% $f99 ms, max ${fmax:-?} ms; draws $dr a frame, at most ${mo:-?}")
+    summary+=("        processor $c ms a frame (99% $p99m ms, max ${pmaxm:-?} ms); frames: median $f50 ms, 99% $f99 ms, max ${fmax:-?} ms; draws $dr a frame, at most ${mo:-?}")
     summary+=("        level load $wl ms with the shader cache filled, ${cold_load[$t]} ms empty; empty: the first 10 frames ${cold_first[$t]} ms, the longest ${cold_longest[$t]} ms; programs ${cold_programs[$t]}")
   done
   if ((${#trees[@]} == 2)); then
     local -a a b
     read -r -a a <<<"${med[0]}"
     read -r -a b <<<"${med[1]}"
-    summary+=("        ratios (this tree / the reference): processor $(ratio "${b[0]}" "${a[0]}"), median frame $(ratio "${b[1]}" "${a[1]}"), 99% frame $(ratio "${b[2]}" "${a[2]}"), max frame $(ratio "${b[3]}" "${a[3]}"), draws $(ratio "${b[4]}" "${a[4]}"), most draws $(ratio "${b[5]}" "${a[5]}")")
+    summary+=("        ratios (this tree / the reference): processor $(ratio "${b[0]}" "${a[0]}") (99% $(ratio "${b[10]}" "${a[10]}"), max $(ratio "${b[11]}" "${a[11]}")), median frame $(ratio "${b[1]}" "${a[1]}"), 99% frame $(ratio "${b[2]}" "${a[2]}"), max frame $(ratio "${b[3]}" "${a[3]}"), draws $(ratio "${b[4]}" "${a[4]}"), most draws $(ratio "${b[5]}" "${a[5]}")")
     summary+=("        empty shader cache: level load $(ratio "${b[7]}" "${a[7]}"), the first 10 frames $(ratio "${b[8]}" "${a[8]}"), the longest of them $(ratio "${b[9]}" "${a[9]}")")
   fi
 }
