@@ -118,7 +118,7 @@ run_scale() {
         tail -20 "$log" >&2
         exit 1
       fi
-      local ms frames_seen fight load first longest programs d m q50 q99 qmax p99 pmax
+      local ms frames_seen fight load first longest programs d m q50 q99 qmax u99 umax
       ms=$(figure "$log" 's/.*main thread processor time: \([0-9.]*\) ms a level frame.*/\1/p')
       if [[ $ms == "?" ]]; then
         echo "scale_bench: no main-thread figure in the game's report at scale $scale ($tree)" >&2
@@ -128,8 +128,8 @@ run_scale() {
       q50=$(figure "$log" 's/.*level frame times: median \([0-9.]*\) ms.*/\1/p')
       q99=$(figure "$log" 's/.*level frame times: .* 99% \([0-9.]*\) ms.*/\1/p')
       qmax=$(figure "$log" 's/.*level frame times: .* max \([0-9.]*\) ms.*/\1/p')
-      p99=$(figure "$log" 's/.*level frame processor times: .* 99% \([0-9.]*\) ms.*/\1/p')
-      pmax=$(figure "$log" 's/.*level frame processor times: .* max \([0-9.]*\) ms.*/\1/p')
+      u99=$(figure "$log" 's/.*level frame processor times: .* 99% \([0-9.]*\) ms.*/\1/p')
+      umax=$(figure "$log" 's/.*level frame processor times: .* max \([0-9.]*\) ms.*/\1/p')
       d=$(figure "$log" 's/.*draw calls: \([0-9]*\) a level frame, at most \([0-9]*\).*/\1/p')
       m=$(figure "$log" 's/.*draw calls: \([0-9]*\) a level frame, at most \([0-9]*\).*/\2/p')
       load=$(figure "$log" 's/.*level load 1 of "[^"]*": \([0-9.]*\) ms.*/\1/p')
@@ -146,8 +146,8 @@ run_scale() {
         cold_load[$t]=$load cold_first[$t]=$first cold_longest[$t]=$longest cold_programs[$t]=$programs
         continue
       fi
-      echo "  scale $scale $tree run $r ($mode): $ms ms of main-thread processor time a level frame ($frames_seen frames: median $q50 ms, 99% $q99 ms, max $qmax ms; processor 99% $p99 ms, max $pmax ms; $d draws a frame, at most $m; load $load ms; creatures hurt or down: $fight)"
-      cpu[$t]+="$ms " p50[$t]+="$q50 " p99[$t]+="$q99 " maxf[$t]+="$qmax " c99[$t]+="$p99 " cmax[$t]+="$pmax " draws[$t]+="$d " most[$t]+="$m " warm_load[$t]+="$load "
+      echo "  scale $scale $tree run $r ($mode): $ms ms of main-thread processor time a level frame ($frames_seen frames: median $q50 ms, 99% $q99 ms, max $qmax ms; processor 99% $u99 ms, max $umax ms; $d draws a frame, at most $m; load $load ms; creatures hurt or down: $fight)"
+      cpu[$t]+="$ms " p50[$t]+="$q50 " p99[$t]+="$q99 " maxf[$t]+="$qmax " c99[$t]+="$u99 " cmax[$t]+="$umax " draws[$t]+="$d " most[$t]+="$m " warm_load[$t]+="$load "
     done
   done
   local -a med
