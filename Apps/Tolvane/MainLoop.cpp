@@ -437,19 +437,10 @@ static bool main_WriteFrameTGA(const char* pPath)
     return bOk;
 }
 
-void Render()
+// What a level frame draws before its statistics and page flip: the world,
+// the level's own drawing and the overlays.
+static void DrawLevelScene()
 {
-    qcontext Scope("Render");
-    u32 Clear = 0xFF000000u;
-    object* pGlobals = main_LockGlobals();
-    if (g_App.bInLevel && pGlobals)
-        Clear = main_GetClearColor(pGlobals);
-    eng_SetBackColor(Clear);
-
-    // The save thumbnail is drawn this frame: no new exclamation markers.
-    g_Hud.m_bRenderingThumbnail = g_Main.bCapturePending;
-    if (g_App.bBlackOut)
-        g_Hud.BlackOutScreen();
     {
         qcontext S("Render - SetupCurrentView");
         SetupCurrentView();
@@ -507,6 +498,22 @@ void Render()
             g_Main.pLevel->PostHudRender();
     }
     g_UIFXMgr.PostHudRender();
+}
+
+void Render()
+{
+    qcontext Scope("Render");
+    u32 Clear = 0xFF000000u;
+    object* pGlobals = main_LockGlobals();
+    if (g_App.bInLevel && pGlobals)
+        Clear = main_GetClearColor(pGlobals);
+    eng_SetBackColor(Clear);
+
+    // The save thumbnail is drawn this frame: no new exclamation markers.
+    g_Hud.m_bRenderingThumbnail = g_Main.bCapturePending;
+    if (g_App.bBlackOut)
+        g_Hud.BlackOutScreen();
+    DrawLevelScene();
     if (!g_Main.bCapturePending)
     {
         qcontext S("Render - ShowStats");
@@ -583,6 +590,31 @@ void PreloadResources()
     for (const preload_entry& E : s_Preload)
         g_RscMgr.Load(qfs("%s\\%s", E.pFolder, E.pName));
     g_RenderMgr.LoadGlowTextures();
+}
+
+constexpr s32 MAIN_HIDDEN_FRAMES = 4; // the most LoadLevel draws behind the loading screen
+
+// Draws the level's opening view once behind the loading screen and throws
+// the picture away: the GL driver builds the programs of what the first
+// frames draw, for the states they are drawn in, while the loading screen
+// still shows. With an empty shader cache (the first start after an install
+// or a driver update) that building stalled the first frames of play up to a
+// second. A test run, whose frames nobody reads, builds the programs without
+// rasterising, as its level frames do.
+static void DrawHiddenLevelFrame()
+{
+    qcontext Scope("DrawHiddenLevelFrame");
+    object* pGlobals = main_LockGlobals();
+    eng_SetBackColor(pGlobals ? main_GetClearColor(pGlobals) : 0xFF000000u);
+    const bool bSkipRaster = autorun_IsUnpaced();
+    if (bSkipRaster)
+        d3dtest_SkipRaster(g_EngState.pd3dDevice, true);
+    DrawLevelScene();
+    if (bSkipRaster)
+        d3dtest_SkipRaster(g_EngState.pd3dDevice, false);
+    eng_DiscardScene();
+    // Its particles count against no frame's budget.
+    g_FxMgr.EndOfFrame();
 }
 
 s32 LoadLevel()
@@ -689,6 +721,18 @@ s32 LoadLevel()
     input_UpdateState();
     Screen.Render();
     g_LogicMgr.SingleStep(1.0f / 30.0f);
+    // Again while a frame builds a program the one before did not: a frame
+    // draws with states the one before left set (a character's draw leaves
+    // normalising on for every draw after it, and characters show from their
+    // second frame), as the frames of play have them.
+    if (Result)
+        for (s32 i = 0; i < MAIN_HIDDEN_FRAMES; i++)
+        {
+            const s32 Programs = d3dtest_GetProgramCount(g_EngState.pd3dDevice);
+            DrawHiddenLevelFrame();
+            if (i > 0 && d3dtest_GetProgramCount(g_EngState.pd3dDevice) == Programs)
+                break;
+        }
     Screen.Render();
     g_LayerMgr.SetLoadScreen(nullptr);
     Screen.Kill();

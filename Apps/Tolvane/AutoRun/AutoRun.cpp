@@ -31,6 +31,7 @@
 #include "Support/Characters/Level/LevelReportHooks.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/Linux/d3d8_test.h"
 #include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
 #include "Support/Base/Animation/AnimRequests.h"
 #include "Support/Story/Cinematics/CinemaEnv.h"
@@ -65,6 +66,10 @@
 
 namespace
 {
+// The level frames whose times the opening figure sums: where a frame that
+// waits on programs being built for its first draws shows.
+constexpr s32 AUTORUN_OPENING_FRAMES = 10;
+
 struct autorun_state
 {
     char DataRoot[1024] = {};
@@ -106,6 +111,22 @@ struct autorun_state
     // The main thread's processor time over the same frames.
     f64 CpuMsAtLastFrame = 0.0;
     f64 FrameCpuMsSum = 0.0;
+    // The first level frames of the first run: their summed time and the
+    // longest (a frame that waits on the driver building programs shows here).
+    f64 OpeningMsSum = 0.0;
+    f32 OpeningMsMax = 0.0f;
+    // The device's draw calls over the same frames, and its programs: those
+    // built by the end of the first load, those built in the frames after it.
+    u32 DrawsAtLastFrame = 0;
+    f64 DrawsSum = 0.0;
+    u32 DrawsMax = 0;
+    s32 DrawsMaxFrame = 0;
+    s32 ProgramsAtLoad = -1;
+    s32 ProgramsInFrames = 0;
+    s32 ProgramsInFirstFrame = 0;
+    s32 FirstProgramFrame = 0;
+    // Every level frame's time and main-thread processor time, for the percentiles.
+    std::vector<f32> FrameMsList, FrameCpuMsList;
 
     // Save test steps: 0 none yet, 1 save written (waiting for the thumbnail),
     // 2 load requested, 3 done.
@@ -1342,12 +1363,18 @@ void autorun_OnLoadLevelEnd(s32 Result)
     s_Run.RunTimer.Reset();
     s_Run.RunTimer.Start();
     s_Run.CpuMsAtLastFrame = autorun_ThreadCpuMs(); // the first frame counts from the end of the load too
+    s_Run.DrawsAtLastFrame = d3dtest_CountDraws(g_EngState.pd3dDevice);
+    if (Result && s_Run.ProgramsAtLoad < 0)
+        s_Run.ProgramsAtLoad = d3dtest_GetProgramCount(g_EngState.pd3dDevice);
 }
 
 void autorun_OnFrameStats(f32 FrameMs)
 {
     const f64 CpuMs = autorun_ThreadCpuMs(), FrameCpuMs = CpuMs - s_Run.CpuMsAtLastFrame;
     s_Run.CpuMsAtLastFrame = CpuMs;
+    IDirect3DDevice8* pDev = g_EngState.pd3dDevice;
+    const u32 Draws = d3dtest_CountDraws(pDev), FrameDraws = Draws - s_Run.DrawsAtLastFrame;
+    s_Run.DrawsAtLastFrame = Draws;
     // The frames a run asked for: none after its limit (the fade out, the
     // save test's wait for its thumbnail) and none between runs.
     if (!autorun_GetHost().IsInLevel() || s_Run.bWaitingForLoad || (s_Run.FrameLimit > 0 && s_Run.RunFrames >= s_Run.FrameLimit))
@@ -1358,6 +1385,28 @@ void autorun_OnFrameStats(f32 FrameMs)
     s_Run.FrameMsSum += FrameMs;
     s_Run.FrameCpuMsSum += FrameCpuMs;
     s_Run.FrameMsCount++;
+    s_Run.FrameMsList.push_back(FrameMs);
+    s_Run.FrameCpuMsList.push_back(static_cast<f32>(FrameCpuMs));
+    s_Run.DrawsSum += FrameDraws;
+    if (FrameDraws > s_Run.DrawsMax)
+    {
+        s_Run.DrawsMax = FrameDraws;
+        s_Run.DrawsMaxFrame = s_Run.FrameMsCount;
+    }
+    if (s_Run.RunIndex == 0 && s_Run.FrameMsCount <= AUTORUN_OPENING_FRAMES)
+    {
+        s_Run.OpeningMsSum += FrameMs;
+        s_Run.OpeningMsMax = std::max(s_Run.OpeningMsMax, FrameMs);
+    }
+    if (s_Run.RunIndex == 0 && s_Run.ProgramsAtLoad >= 0)
+    {
+        const s32 Built = d3dtest_GetProgramCount(pDev) - s_Run.ProgramsAtLoad;
+        if (Built > s_Run.ProgramsInFrames && s_Run.ProgramsInFrames == 0)
+            s_Run.FirstProgramFrame = s_Run.FrameMsCount;
+        s_Run.ProgramsInFrames = std::max(s_Run.ProgramsInFrames, Built);
+        if (s_Run.FrameMsCount == 1)
+            s_Run.ProgramsInFirstFrame = Built;
+    }
     if (FrameMs < s_Run.FrameMsMin)
         s_Run.FrameMsMin = FrameMs;
     if (FrameMs > s_Run.FrameMsMax)
@@ -1587,6 +1636,22 @@ s32 autorun_Finish()
                s_Run.FrameMsCount, MeanMs, s_Run.FrameMsMin, s_Run.FrameMsMax, MeanMs > 0.0 ? 1000.0 / MeanMs : 0.0);
         printf("dumkin:   main thread processor time: %.2f ms a level frame\n",
                s_Run.FrameCpuMsSum / s_Run.FrameMsCount);
+        for (s32 Kind = 0; Kind < 2; Kind++)
+        {
+            std::vector<f32> Sorted = Kind ? s_Run.FrameCpuMsList : s_Run.FrameMsList;
+            std::sort(Sorted.begin(), Sorted.end());
+            const auto At = [&](f64 Share) { return Sorted[std::min(Sorted.size() - 1, size_t(Share * f64(Sorted.size())))]; };
+            printf("dumkin:   %s: median %.2f ms, 90%% %.2f ms, 99%% %.2f ms, max %.2f ms\n",
+                   Kind ? "level frame processor times" : "level frame times", At(0.5), At(0.9), At(0.99), Sorted.back());
+        }
+        printf("dumkin:   the first %d level frames: %.0f ms, the longest %.0f ms\n",
+               std::min(s_Run.FrameMsCount, AUTORUN_OPENING_FRAMES), s_Run.OpeningMsSum, s_Run.OpeningMsMax);
+        printf("dumkin:   draw calls: %.0f a level frame, at most %u (level frame %d)\n",
+               s_Run.DrawsSum / s_Run.FrameMsCount, s_Run.DrawsMax, s_Run.DrawsMaxFrame);
+        if (s_Run.ProgramsAtLoad >= 0)
+            printf("dumkin:   shader programs: %d built by the end of the level load, %d more in its frames "
+                   "(%d in the first, the first in level frame %d)\n",
+                   s_Run.ProgramsAtLoad, s_Run.ProgramsInFrames, s_Run.ProgramsInFirstFrame, s_Run.FirstProgramFrame);
         printf("dumkin:   frame histogram (60 Hz periods 0..8):");
         for (s32 i = 0; i < MAIN_FRAME_HISTOGRAM; i++)
             printf(" %d", s_Run.Histogram[i]);

@@ -278,6 +278,9 @@ void eng_End();
 s32 eng_IsTaskOpen();
 void eng_PageFlip();
 void d3deng_PageFlip();
+// Ends the scene drawn so far without showing it or counting a frame: the next
+// eng_Begin clears the back buffer and begins a new one.
+void eng_DiscardScene();
 f32 eng_GetFPS();
 qtick eng_GetLastFlipTime();
 u64 eng_GetFrameNumber(); // page flips since start

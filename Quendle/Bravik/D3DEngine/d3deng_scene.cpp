@@ -226,6 +226,16 @@ void d3deng_PageFlip()
     engscene_Flip(true);
 }
 
+void eng_DiscardScene()
+{
+    eng_state& E = g_EngState;
+    if (!E.bInScene || !E.pd3dDevice)
+        return;
+    E.pd3dDevice->EndScene();
+    E.bInScene = 0;
+    E.bTaskOpen = 0;
+}
+
 f32 eng_GetFPS()
 {
     qtick Sum = 0;

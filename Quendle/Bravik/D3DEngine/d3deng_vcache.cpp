@@ -225,7 +225,9 @@ void ProxyVB::Detach()
         auto& P = m_pLine->m_Proxies;
         P.erase(std::remove(P.begin(), P.end(), this), P.end());
         auto& Q = m_pLine->m_Queued;
-        Q.erase(std::remove(Q.begin(), Q.end(), this), Q.end());
+        const auto End = std::remove(Q.begin(), Q.end(), this);
+        m_pLine->m_QueuedIndices -= s32(Q.end() - End) * (s32(m_Indices.size()) + 2);
+        Q.erase(End, Q.end());
     }
     if (m_pCache)
         m_pCache->m_Retry.erase(this);
@@ -363,17 +365,25 @@ void VertexCacheLine::ReleaseBuffers()
     m_Used = 0;
 }
 
-bool VertexCacheLine::Place(ProxyVB* pProxy)
+s32 VertexCacheLine::PlaceOffset(const ProxyVB* pProxy) const
 {
     if (m_pVB == nullptr || m_pIB == nullptr)
-        return false;
+        return -1;
     const s32 s = pProxy->m_Stride;
     const s32 Aligned = ((m_Used + s - 1) / s) * s;
     const s64 Room = s64(m_Size / s) * s - Aligned;
     if (Room < s64(pProxy->m_VertexCount) * s)
+        return -1;
+    return Aligned;
+}
+
+bool VertexCacheLine::Place(ProxyVB* pProxy)
+{
+    const s32 Offset = PlaceOffset(pProxy);
+    if (Offset < 0)
         return false;
-    pProxy->Attach(m_pCache, this, Aligned);
-    m_Used = Aligned + pProxy->m_VertexCount * s;
+    pProxy->Attach(m_pCache, this, Offset);
+    m_Used = Offset + pProxy->m_VertexCount * pProxy->m_Stride;
     return true;
 }
 
@@ -383,6 +393,7 @@ void VertexCacheLine::Recycle()
     // keeps no copy of its vertices, and a proxy already put back once this
     // pass would only push another one out in turn: both are dropped from
     // the pass instead of being drawn from memory nobody wrote.
+    m_QueuedIndices = 0;
     while (!m_Queued.empty())
     {
         ProxyVB* p = m_Queued.back();
@@ -535,6 +546,7 @@ void VertexCache::Reset()
     for (VertexCacheLine* pLine : m_Lines)
     {
         pLine->m_Queued.clear();
+        pLine->m_QueuedIndices = 0;
         pLine->m_bBuilt = 0;
     }
     m_bInFrame = 1;
@@ -593,6 +605,20 @@ void VertexCache::Queue(ProxyVB* pProxy)
         return;
     }
     pProxy->m_pLine->m_Queued.push_back(pProxy);
+    pProxy->m_pLine->m_QueuedIndices += s32(pProxy->m_Indices.size()) + 2;
+}
+
+bool VertexCache::QueuesOn(const ProxyVB* pProxy, const VertexCacheLine* pLine) const
+{
+    if (!pProxy || !pLine || pLine->m_pCache != this ||
+        pLine->m_QueuedIndices + s32(pProxy->m_Indices.size()) + 2 > pLine->m_IndexCapacity)
+        return false;
+    if (pProxy->m_pCache == this)
+        return pProxy->m_pLine == pLine && pProxy->m_bWritten;
+    // To be placed: a dynamic proxy lost its vertices with its stretch, and
+    // placing on a full front line would recycle the back one into the front.
+    return !pProxy->IsDynamic() && !pProxy->m_bTooBig && !m_Lines.empty() && m_Lines.front() == pLine &&
+           pLine->PlaceOffset(pProxy) >= 0;
 }
 
 void VertexCache::Flush()

@@ -110,6 +110,8 @@ public:
 
     bool CreateBuffers();
     void ReleaseBuffers();
+    // Where Place would put the proxy (a byte offset), or -1 when the line has no room for it.
+    s32 PlaceOffset(const ProxyVB* pProxy) const;
     bool Place(ProxyVB* pProxy);
     void Recycle();
     void BuildIndices();
@@ -130,6 +132,7 @@ public:
     s32 m_Size;
     std::vector<ProxyVB*> m_Proxies;
     std::vector<ProxyVB*> m_Queued;
+    s32 m_QueuedIndices = 0; // the queued proxies' indices, two more each for joining strips
 };
 
 class VertexCache
@@ -142,6 +145,12 @@ public:
     void Reset();
     bool Place(ProxyVB* pProxy);
     void Queue(ProxyVB* pProxy);
+    // True when queueing the proxy now would add it to pLine's queue and to no
+    // other line's, moving nothing: it sits on pLine already, or it is to be
+    // placed and pLine is the front line with room for it. Its indices must
+    // also fit the line's index buffer beside those queued, or the line's
+    // flush would draw none of them.
+    bool QueuesOn(const ProxyVB* pProxy, const VertexCacheLine* pLine) const;
     void Flush();
 
     s32 m_Pool;

@@ -33,6 +33,7 @@ public:
     virtual void ExtBackBufferSize(u32* pWidth, u32* pHeight) = 0;
     virtual void ExtSkipRaster(bool bSkip) = 0;
     virtual u32 ExtGLStateCalls() = 0; // GL state and uniform calls made so far
+    virtual u32 ExtDrawCalls() = 0;    // draw calls that reached a program so far
 };
 
 // The d3d_device_ext of a device (GL device, recorder), or NULL.

@@ -325,6 +325,11 @@ public:
         if (d3d_device_ext* e = d3d_GetExt(m_pInner))
             e->ExtSkipRaster(bSkip);
     }
+    u32 ExtDrawCalls() override
+    {
+        d3d_device_ext* e = d3d_GetExt(m_pInner);
+        return e ? e->ExtDrawCalls() : 0;
+    }
     u32 ExtGLStateCalls() override
     {
         d3d_device_ext* e = d3d_GetExt(m_pInner);
@@ -455,6 +460,12 @@ u32 d3dtest_CountGLStateCalls(IDirect3DDevice8* pDevice)
 {
     d3d_device_ext* e = d3d_GetExt(pDevice);
     return e ? e->ExtGLStateCalls() : 0;
+}
+
+u32 d3dtest_CountDraws(IDirect3DDevice8* pDevice)
+{
+    d3d_device_ext* e = d3d_GetExt(pDevice);
+    return e ? e->ExtDrawCalls() : 0;
 }
 
 IDirect3DDevice8* d3dtest_CreateGLDevice(s32 Width, s32 Height, HWND* phWnd)

@@ -45,6 +45,10 @@ s32 d3dtest_GetProgramCount(IDirect3DDevice8* pDevice);
 // what the context holds.
 u32 d3dtest_CountGLStateCalls(IDirect3DDevice8* pDevice);
 
+// Draw calls the GL device has drawn so far (or, with SkipRaster, prepared:
+// each one that reached a program).
+u32 d3dtest_CountDraws(IDirect3DDevice8* pDevice);
+
 // A hidden window of Width x Height with a GL device on it (A8R8G8B8 back
 // buffer, D24S8 depth, windowed). NULL, with the reason logged, when no GL
 // context can be made (then tests skip). Release the device, then destroy the

@@ -256,6 +256,7 @@ public:
     }
     void ExtSkipRaster(bool bSkip) override { m_bSkipRaster = bSkip; }
     u32 ExtGLStateCalls() override { return m_GL.Calls(); }
+    u32 ExtDrawCalls() override { return m_DrawCalls; }
 
 private:
     // Makes this device's context current (several devices or windows may exist).
@@ -359,6 +360,7 @@ private:
     bool m_bNull;     // no GL behind it
     gldev_glstate m_GL; // what the context holds
     bool m_bSkipRaster = false; // draws stop short of GL's draw call (ExtSkipRaster)
+    u32 m_DrawCalls = 0; // draws that reached a program (ExtDrawCalls)
 };
 
 gl_device::gl_device(HWND hWnd, void* pContext, const D3DPRESENT_PARAMETERS& Params, const gldev_api& Api)
@@ -1527,6 +1529,17 @@ void gl_device::BuildKey(glprog_key& Key, u32 FVF)
         }
         Key.StageCount = (u8)(s + 1);
     }
+    // Normalising changes only what reads the normal: the lights and a stage
+    // whose coordinates are the camera-space normal. Elsewhere the state,
+    // which stays set once a draw sets it, would only double the programs.
+    if (Key.NormalizeNormals)
+    {
+        bool bReadsNormal = Key.Lighting != 0;
+        for (u32 s = 0; s < Key.StageCount && !bReadsNormal; s++)
+            bReadsNormal = Key.Stages[s].Texture && Key.Stages[s].TexGen == 1;
+        if (!bReadsNormal || bRHW || !(FVF & D3DFVF_NORMAL))
+            Key.NormalizeNormals = 0;
+    }
 }
 
 glprog* gl_device::GetProgram(const glprog_key& Key)
@@ -2257,6 +2270,7 @@ HRESULT gl_device::Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVe
     if (!pProg)
         return D3DERR_INVALIDCALL;
     bool bRHW = (FVF & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    m_DrawCalls++;
     m_GL.UseProgram(pProg->Program);
     SetUniforms(pProg, Key);
     BindTextures(Key);

@@ -132,6 +132,7 @@ void RigidRI::Reset()
     m_FlagByte = 0;
     m_SetCamera = 0;
     m_LastTasks = 0;
+    m_bOneMatrix = true;
 }
 
 void RigidRI::Render(void* pOwner)
@@ -174,6 +175,9 @@ void RigidRI::Render(void* pOwner)
                                          m_Colour);
     const u64 Mask = G.GetLevelMask(m_CurrentLOD) & (m_pSubMeshMask ? *m_pSubMeshMask : ~u64(0));
     s32 Triangles = 0;
+    m_bOneMatrix = true;
+    bool bFirstMesh = true;
+    const matrix4* pFirstMatrix = nullptr;
     for (size_t i = 0; i < G.m_SubMeshes.size(); ++i)
     {
         if (i < 64 && !(Mask & (u64(1) << i)))
@@ -182,6 +186,16 @@ void RigidRI::Render(void* pOwner)
         for (s32 m = Sub.FirstMesh; m < Sub.FirstMesh + Sub.MeshCount; ++m)
         {
             const geom_mesh& Mesh = G.m_Meshes[static_cast<size_t>(m)];
+            if (Mesh.PartCount > 0 && m_bOneMatrix)
+            {
+                const matrix4* pMatrix = GetPartMatrix(Mesh.FirstPart);
+                if (bFirstMesh)
+                    pFirstMatrix = pMatrix;
+                else if (pMatrix != pFirstMatrix &&
+                         (!pMatrix || !pFirstMatrix || std::memcmp(pMatrix, pFirstMatrix, sizeof(matrix4)) != 0))
+                    m_bOneMatrix = false;
+                bFirstMesh = false;
+            }
             for (s32 p = Mesh.FirstPart; p < Mesh.FirstPart + Mesh.PartCount; ++p)
                 if (g_RenderTaskMgr.AddRenderTask(G.GetMaterialHandle(m), this,
                                                   reinterpret_cast<void*>(static_cast<intptr_t>(p))))
@@ -206,21 +220,27 @@ void RigidRI::BeginTask(render_task* pTask)
         g_LightingMgr.ActivateLights(reinterpret_cast<const s16*>(m_pLights), m_pLights ? m_nLights : 0, *pBox);
 }
 
-matrix4 RigidRI::GetPartTransform(s32 Part) const
+const matrix4* RigidRI::GetPartMatrix(s32 Part) const
 {
-    matrix4 M;
-    M.Identity();
     if (!(m_Flags & RI_FLAG_OWN_TRANSFORM) || !m_pMatrices || m_nMatrices <= 0 || !m_pGeom)
-        return M;
+        return nullptr;
     for (const geom_mesh& Mesh : m_pGeom->m_Meshes)
         if (Part >= Mesh.FirstPart && Part < Mesh.FirstPart + Mesh.PartCount)
         {
             // A mesh without a palette follows bone 0.
             const s32 Bone = Mesh.BoneIds.empty() ? 0 : Mesh.BoneIds[0];
-            if (Bone < m_nMatrices)
-                M = m_pMatrices[Bone];
-            break;
+            return Bone >= 0 && Bone < m_nMatrices ? &m_pMatrices[Bone] : nullptr;
         }
+    return nullptr;
+}
+
+matrix4 RigidRI::GetPartTransform(s32 Part) const
+{
+    matrix4 M;
+    if (const matrix4* pMatrix = GetPartMatrix(Part))
+        M = *pMatrix;
+    else
+        M.Identity();
     return M;
 }
 
@@ -268,16 +288,18 @@ bool RigidRI::SharesFlush(render_task* pA, render_task* pB)
     if (A < 0 || A >= nParts || B < 0 || B >= nParts)
         return false;
     const StaticVB* pVA = m_pOwner->GetRenderPrimitive(A);
-    StaticVB* pVB = m_pOwner->GetRenderPrimitive(B);
-    // A part without a buffer draws nothing either way; one that would be
-    // placed anew on queueing could move lines and change the drawing order.
-    if (!pVA || !pVB || !pVA->m_pLine || pVA->m_pLine != pVB->m_pLine || pVA->m_FVF != pVB->m_FVF ||
+    const StaticVB* pVB = m_pOwner->GetRenderPrimitive(B);
+    // A part without a buffer draws nothing either way. A was queued last, so
+    // it sits on the line its flush draws from.
+    if (!pVA || !pVB || !pVA->m_pLine || !pVA->m_pCache || pVA->m_FVF != pVB->m_FVF ||
         pVA->m_Stride != pVB->m_Stride || pVA->m_Primitive != pVB->m_Primitive ||
-        pVB->m_pCache != eng_FindVertexCache(pVB, m_nLights > 0))
+        !pVA->m_pCache->QueuesOn(pVB, pVA->m_pLine))
         return false;
-    const matrix4 MA = GetPartTransform(A);
-    const matrix4 MB = GetPartTransform(B);
-    return std::memcmp(&MA, &MB, sizeof(matrix4)) == 0;
+    if (m_bOneMatrix)
+        return true;
+    const matrix4* pMA = GetPartMatrix(A);
+    const matrix4* pMB = GetPartMatrix(B);
+    return pMA == pMB || (pMA && pMB && std::memcmp(pMA, pMB, sizeof(matrix4)) == 0);
 }
 
 void* RigidRI::GetBatchKey(render_task*)

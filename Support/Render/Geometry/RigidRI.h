@@ -52,9 +52,10 @@ public:
     u8 GetSortPriority(render_task* pTask) override;
     void Reset() override;
     // Parts of the owner's cached buffers share a flush when they are drawn
-    // with the same world matrix and already sit, in the same vertex format
-    // and primitive type, on one line of the cache they will be queued on
-    // (queued there, the line draws them in queueing order in one call).
+    // with the same world matrix, in the same vertex format and primitive
+    // type, and queueing B puts it on A's cache line: it sits there already,
+    // or it is placed there next (the line draws its queue in queueing order
+    // in one call). Answers for the frame the instance was last rendered in.
     bool SharesFlush(render_task* pA, render_task* pB) override;
 
     void SetColor(qcolor Colour) { m_Colour = Colour; }
@@ -80,5 +81,11 @@ public:
     s32 m_SetCamera;
 
 private:
+    // The matrix a part is drawn with; null for the identity.
+    const matrix4* GetPartMatrix(s32 Part) const;
+
     s32 m_LastTasks;
+    // Every part the last Render queued is drawn with one world matrix (the
+    // usual case: no own transform, or one bone for all meshes).
+    bool m_bOneMatrix;
 };

@@ -252,6 +252,12 @@ TEST(gl_device_programs, OneProgramPerStateKey)
     pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADDSMOOTH);
     gltest_DrawRect(pDev, 24, 0, 32, 8, 0xFF00FF00u);
     EXPECT_EQ(d3dtest_GetProgramCount(pDev), Before + 1);
+    // Normalising, which a draw leaves set for the draws after it, changes
+    // nothing where no normal is read (a pre-transformed draw, unlit).
+    pDev->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    gltest_DrawRect(pDev, 32, 0, 40, 8, 0xFF00FF00u);
+    pDev->SetRenderState(D3DRS_NORMALIZENORMALS, FALSE);
+    EXPECT_EQ(d3dtest_GetProgramCount(pDev), Before + 1) << "normalising with no normal read: the same program";
 }
 
 // Skipping the raster leaves the pixels alone but still makes the draw's

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 #include "Quendle/Bravik/D3DEngine/draw_test_support.h"
@@ -232,9 +234,11 @@ TEST_F(drawtest_gl_fixture, TexturedRigidBoxLandsAtItsScreenPlaceInItsTexelColou
 // the frame of every part flushed alone, pixel for pixel, with one indexed draw
 // per instance and material in place of one per part. A ramp and a box as two
 // sub-meshes (two materials, the box's two-sided; the ramp's triangular faces
-// make odd strips) turned
-// and moved by the instance matrix, a second box crossing them, and a third
-// instance drawn without depth test over both.
+// make odd strips) turned and moved by the instance matrix, a second box
+// crossing them, and a third instance drawn without depth test over both.
+// Parts share a flush whether they sit on the cache already or are placed as
+// they are queued (a first frame, parts built anew, parts the cache let go);
+// parts that spill onto another line flush apart, and the frame stays the same.
 TEST_F(drawtest_gl_fixture, PartsSharingAFlushDrawTheFrameOfPartsFlushedAlone)
 {
     const float RampMin[3] = {-4, -3, -4}, RampMax[3] = {2, 3, 4};
@@ -274,11 +278,46 @@ TEST_F(drawtest_gl_fixture, PartsSharingAFlushDrawTheFrameOfPartsFlushedAlone)
     for (s32 i = 0; i < 3; i++)
         Owners[i].Place(M[i].GetTranslation(), 0);
 
-    std::vector<u32> Frames[2];
-    s32 Draws[2] = {};
-    for (s32 Share = 0; Share < 2; Share++)
+    // How the parts stand on the cache as the frame starts.
+    enum cache_start
     {
-        g_RenderTaskMgr.SetShareFlushes(Share != 0);
+        PLACED,   // on the cache from the frame before
+        ANEW,     // none placed: every part is placed as it is queued
+        NEAR_FULL // none placed, and the front line holds room for a few parts only
+    };
+    struct row
+    {
+        const char* pWhat;
+        bool bShare;
+        cache_start Start;
+        s32 MinDraws, MaxDraws;
+    } Rows[] = {
+        {"alone: one draw a part", false, ANEW, 23, 23},
+        {"shared, parts on the cache: one draw per instance and material", true, PLACED, 4, 4},
+        {"shared, every part placed as it is queued", true, ANEW, 4, 4},
+        {"shared, parts spilling onto a recycled line flush apart", true, NEAR_FULL, 5, 22},
+    };
+    std::vector<u32> Alone;
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pWhat);
+        if (R.Start != PLACED)
+            eng_InitVertexCaches();
+        std::unique_ptr<StaticVB> pFiller;
+        if (R.Start == NEAR_FULL)
+        {
+            // Fills the front line but for room for five vertices of the parts' stride.
+            const s32 Stride = Owners[0].GetRenderPrimitiveCount() > 0 ? Owners[0].GetRenderPrimitive(0)->m_Stride : 36;
+            const u16 Strip[3] = {0, 1, 2};
+            pFiller = std::make_unique<StaticVB>(VCACHE_LINE_SIZE / Stride - 5, Stride, u32(D3DFVF_XYZ), 3, Strip,
+                                                 D3DPT_TRIANGLESTRIP);
+            void* pVerts = nullptr;
+            pFiller->Lock(&pVerts, false);
+            VertexCache* pCache = eng_FindVertexCache(pFiller.get(), false);
+            ASSERT_NE(pCache, nullptr);
+            ASSERT_TRUE(pCache->Place(pFiller.get()));
+        }
+        g_RenderTaskMgr.SetShareFlushes(R.bShare);
         pRec->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
         g_MaterialMgr.BeginFrame();
         g_RenderTaskMgr.BeginFrame();
@@ -297,21 +336,27 @@ TEST_F(drawtest_gl_fixture, PartsSharingAFlushDrawTheFrameOfPartsFlushedAlone)
         d3dtest_StartRecording(pRec);
         g_RenderTaskMgr.FlushAll();
         d3dtest_StopRecording(pRec);
-        Draws[Share] = d3dtest_CountCalls(pRec, "DrawIndexedPrimitive");
-        Frames[Share] = drawtest_Read(pRec);
+        const s32 Draws = d3dtest_CountCalls(pRec, "DrawIndexedPrimitive");
+        EXPECT_GE(Draws, R.MinDraws);
+        EXPECT_LE(Draws, R.MaxDraws);
+        const std::vector<u32> Frame = drawtest_Read(pRec);
         g_RigidRIPoolMgr.Reset();
+        if (!R.bShare)
+        {
+            Alone = Frame;
+            s32 Lit = 0;
+            for (u32 Px : Frame)
+                Lit += Px != 0xFF000000u;
+            EXPECT_GT(Lit, 400) << "the instances cover part of the frame";
+            continue;
+        }
+        ASSERT_EQ(Frame.size(), Alone.size());
+        s32 Differ = 0;
+        for (size_t p = 0; p < Frame.size(); p++)
+            Differ += Frame[p] != Alone[p];
+        EXPECT_EQ(Differ, 0) << "the shared flushes change no pixel";
     }
     g_RenderTaskMgr.SetShareFlushes(true);
-    EXPECT_EQ(Draws[0], 23) << "alone: one draw a part";
-    EXPECT_EQ(Draws[1], 4) << "shared: one draw per instance and material";
-    s32 Lit = 0, Differ = 0;
-    for (size_t p = 0; p < Frames[0].size(); p++)
-    {
-        Lit += Frames[0][p] != 0xFF000000u;
-        Differ += Frames[0][p] != Frames[1][p];
-    }
-    EXPECT_GT(Lit, 400) << "the instances cover part of the frame";
-    EXPECT_EQ(Differ, 0) << "the shared flushes change no pixel";
 
     drawtest_Stop();
     pRec->Release();
@@ -321,8 +366,10 @@ TEST_F(drawtest_gl_fixture, PartsSharingAFlushDrawTheFrameOfPartsFlushedAlone)
 }
 
 // The instance answers whether a part may join the flush of the part before it:
-// only a part already on the same cache line, in the same vertex format and
-// primitive, drawn with the same world matrix.
+// only a part drawn with the same world matrix, in the same vertex format and
+// primitive, that queueing puts on the line of that flush: one already there,
+// or one to be placed while that line is the front line with room for it (and
+// the line's index buffer with room for its indices).
 TEST_F(drawtest_rec_fixture, PartsShareAFlushOnlyOnOneLineWithOneMatrix)
 {
     const float Min[3] = {-1, -1, -1}, Max[3] = {1, 1, 1};
@@ -360,19 +407,76 @@ TEST_F(drawtest_rec_fixture, PartsShareAFlushOnlyOnOneLineWithOneMatrix)
     EXPECT_TRUE(RI.SharesFlush(&T5, &T6)) << "the second mesh follows bone 0 too";
     EXPECT_FALSE(RI.SharesFlush(&T0, &T12)) << "no such part";
 
+    // The answer holds for the frame the instance was rendered in: it is
+    // rendered again as a frame would after the bones change.
     G.m_Meshes[1].BoneIds = {1};
+    RI.Render(&Owner);
     EXPECT_TRUE(RI.SharesFlush(&T5, &T6)) << "bone 1 holds the same matrix";
     Bones[1].SetTranslation(vector3(0, 2, 0));
+    RI.Render(&Owner);
     EXPECT_FALSE(RI.SharesFlush(&T5, &T6)) << "the second mesh moves with its own bone";
     EXPECT_TRUE(RI.SharesFlush(&T0, &T1));
+    G.m_Meshes[1].BoneIds.clear();
+    RI.Render(&Owner);
 
-    Owner.GetRenderPrimitive(1)->Detach();
-    EXPECT_FALSE(RI.SharesFlush(&T0, &T1)) << "a part off its line would be placed anew";
-    EXPECT_FALSE(RI.SharesFlush(&T1, &T0));
     render_task T2 = Task(2), T3 = Task(3);
     EXPECT_TRUE(RI.SharesFlush(&T2, &T3));
     Owner.GetRenderPrimitive(3)->m_FVF ^= D3DFVF_DIFFUSE;
     EXPECT_FALSE(RI.SharesFlush(&T2, &T3)) << "another vertex format: the line would skip it";
     Owner.GetRenderPrimitive(3)->m_FVF ^= D3DFVF_DIFFUSE;
+
+    // Parts to be placed as they are queued: built anew, or let go by the cache.
+    StaticVB* pA = Owner.GetRenderPrimitive(2);
+    StaticVB* pB = Owner.GetRenderPrimitive(3);
+    VertexCache* pCache = eng_FindVertexCache(pA, false);
+    ASSERT_NE(pCache, nullptr);
+    struct row
+    {
+        const char* pWhat;
+        s32 FillerVertices; // placed first on a fresh cache; -1: the line's room but for A
+        s32 FillerIndices;  // queued first; -1: the line's index buffer but for A's indices
+        bool bPlaceA;       // A queued (the flush's part); else A off the cache too
+        bool bShares;
+    } Rows[] = {
+        {"B placed next, right after A on the front line", 0, 0, true, true},
+        {"A itself off the cache", 0, 0, false, false},
+        {"no room for B: placing it would bring another line to the front", -1, 0, true, false},
+        {"B's indices would overflow the line's index buffer", 0, -1, true, false},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pWhat);
+        eng_InitVertexCaches();
+        pCache = eng_FindVertexCache(pA, false);
+        ASSERT_EQ(pA->m_pLine, nullptr);
+        ASSERT_EQ(pB->m_pLine, nullptr);
+        eng_ResetVertexCaches();
+        const s32 FillerVertices =
+            R.FillerVertices < 0 ? VCACHE_LINE_SIZE / pA->m_Stride - pA->m_VertexCount : R.FillerVertices;
+        // A queued proxy counts its indices and two for joining strips.
+        const s32 Capacity = pCache->m_Lines.front()->m_IndexCapacity;
+        const s32 nFillerIndices = R.FillerIndices < 0 ? Capacity - 2 - (s32(pA->m_Indices.size()) + 2) : 4;
+        std::vector<u16> FillerIndices(size_t(nFillerIndices), 0);
+        StaticVB Filler(std::max(FillerVertices, 3), pA->m_Stride, pA->m_FVF, s32(FillerIndices.size()),
+                        FillerIndices.data(), D3DPT_TRIANGLELIST);
+        void* pVerts = nullptr;
+        Filler.Lock(&pVerts, false);
+        if (R.FillerIndices < 0)
+            eng_DrawDynamicVB(&Filler, false);
+        else if (R.FillerVertices != 0)
+            ASSERT_TRUE(pCache->Place(&Filler));
+        if (R.bPlaceA)
+        {
+            eng_DrawDynamicVB(pA, false);
+            ASSERT_NE(pA->m_pLine, nullptr);
+            ASSERT_EQ(pA->m_pLine, pCache->m_Lines.front());
+        }
+        EXPECT_EQ(RI.SharesFlush(&T2, &T3), R.bShares);
+        if (R.bShares)
+        {
+            eng_DrawDynamicVB(pB, false);
+            EXPECT_EQ(pB->m_pLine, pA->m_pLine) << "the answer foretold where B went";
+        }
+    }
     g_MaterialMgr.Kill();
 }
