@@ -86,7 +86,8 @@ void report_CinderBoards(s32 Frame, level* pLevel)
         object* o = g_ObjMgr.LockObjectByNameEvenIfDeactivated(pName);
         const water* w = (o && o->GetType() == WATER_TYPE_ID) ? static_cast<water*>(o) : nullptr;
         Waters += w ? char('0' + w->GetLevel()) : '-';
-        Heights += w ? " " + std::to_string(s32(w->m_DesiredHeight)) : " -";
+        Heights += ' ';
+        Heights += w ? std::to_string(s32(w->m_DesiredHeight)) : "-";
     }
     const u32 Flags = p->GetFlags();
     Waters += " flowing ";
