@@ -494,10 +494,9 @@ void camera_mgr::RaiseGroundedEye(f32 dt, qbool bSteered)
     if (!m_bEyeRising)
     {
         // Looking up at him with the ground (or whatever stands at his feet)
-        // in the way of the eye at the distance it keeps when nothing is: it
-        // holds the eye short, down at his feet behind whatever stands there.
-        // (Or no farther out than a little past the eye: kept at the
-        // ground's touch, it sits just short of it.)
+        // in the way of the eye at the distance it keeps when nothing is, or
+        // a little past where it is (an eye kept at the ground's touch sits
+        // just short of it): held down at his feet behind whatever stands there.
         const f32 Keep = camchase_Max(V.Length() + 2.0f * Tu.CameraSize, bPC ? Tu.AutoMinDist_PC : Tu.AutoMinDist);
         if (TargetReach(m_LookAt - camera_Dir(Pitch, Yaw) * Keep) >= 1.0f)
             return;
