@@ -385,6 +385,131 @@ vector3 camera_mgr::LiftOverPlayer(const vector3& N, const vector3& Blocked)
     return Best;
 }
 
+qbool camera_mgr::IsClearOfCharacters(const vector3& Eye)
+{
+    object* pPlayer = m_pEnv->GetPlayer();
+    if (!pPlayer)
+        return TRUE;
+    const vector3 Middle = pPlayer->GetBBox().GetCenter();
+    // A character's body is its box here, as the line-of-sight query takes it.
+    g_CollisionMgr.LOSSetup(m_CameraGuid, &Eye, &Middle, CAMERA_CHARACTER_MASK);
+    g_CollisionMgr.CheckCollisions();
+    for (s32 i = 0; i < g_CollisionMgr.GetNumCollisions(); i++)
+        if (g_CollisionMgr.GetRecord(i).Guid != pPlayer->GetGuid())
+            return FALSE;
+    return TRUE;
+}
+
+void camera_mgr::PlaceDesiredAround(f32 Pitch, f32 Yaw)
+{
+    MoveDesiredPosition(m_LookAt - camera_Dir(Pitch, Yaw) * (m_LookAt - m_Desired).Length());
+}
+
+qbool camera_mgr::SwingDesired(f32 Pitch, f32 Yaw, f32& Swing, f32 Whole)
+{
+    const f32 Distance = (m_LookAt - m_Desired).Length();
+    vector3 N = m_LookAt - camera_Dir(Pitch, camera_WrapPi(Yaw + Swing)) * Distance;
+    f32 Reach = TargetReach(N);
+    if (Swing != Whole && (Reach < CAMERA_TARGET_CLEAR || !IsClearOfCharacters(N)))
+    {
+        // A wall or a character stands in the way round: the whole turn at
+        // once, which the camera object eases the eye to along its own way.
+        Swing = Whole;
+        N = m_LookAt - camera_Dir(Pitch, camera_WrapPi(Yaw + Swing)) * Distance;
+        Reach = TargetReach(N);
+    }
+    const vector3 Eye = Reach < 1.0f ? m_LookAt + (N - m_LookAt) * camchase_Max(0.0f, Reach - 0.025f) : N;
+    if (!IsClearOfPlayer(Eye, GetPlayerLead()))
+        return FALSE;
+    m_Desired = Eye;
+    return TRUE;
+}
+
+void camera_mgr::SwingPastCharacters(f32 dt, qbool bSteered)
+{
+    qcontext Scope("camera_mgr::SwingPastCharacters");
+    if (m_Mode != CAMERA_MODE_CHASE)
+        return;
+    const vector3 V = m_LookAt - m_Desired;
+    const f32 Distance = V.Length();
+    if (Distance < 1.0f)
+        return;
+    f32 Pitch, Yaw;
+    camchase_PitchYaw(V, Pitch, Yaw);
+    const f32 Turn = CAMERA_TARGET_SWING_RATE * dt;
+    if (m_Player.bPCSteering && m_pTuning->AllowManualOverride)
+    {
+        // The chase puts this eye straight behind his facing every step: the
+        // turn off a character is kept from step to step, and eases back once
+        // the eye straight behind him sees him past them all (where no turn
+        // does, the turn stays as it is).
+        f32 Wanted = m_CharacterSwing;
+        if (!bSteered)
+        {
+            Wanted = 0.0f;
+            if (!IsClearOfCharacters(m_Desired))
+            {
+                Wanted = ChooseSwing(m_LookAt, Yaw, Pitch, Distance, m_CharacterSide, TRUE);
+                if (Wanted == 0.0f)
+                    Wanted = m_CharacterSwing;
+            }
+        }
+        if (Wanted != 0.0f)
+            m_CharacterSide = Wanted < 0.0f ? -1.0f : 1.0f;
+        f32 Swing = m_CharacterSwing + camchase_Clamp(camera_WrapPi(Wanted - m_CharacterSwing), -Turn, Turn);
+        if (Swing != 0.0f && SwingDesired(Pitch, Yaw, Swing, Wanted))
+            m_CharacterSwing = Swing;
+        else if (Swing == 0.0f)
+            m_CharacterSwing = 0.0f;
+        return;
+    }
+    // The other chase keeps its eye where it is while he stands and brings it
+    // round behind him as he goes: each turn stays where it took the eye.
+    m_CharacterSwing = 0.0f;
+    if (bSteered || IsClearOfCharacters(m_Desired))
+        return;
+    const f32 Wanted = ChooseSwing(m_LookAt, Yaw, Pitch, Distance, m_CharacterSide, TRUE);
+    if (Wanted == 0.0f)
+        return;
+    m_CharacterSide = Wanted < 0.0f ? -1.0f : 1.0f;
+    f32 Swing = camchase_Clamp(Wanted, -Turn, Turn);
+    SwingDesired(Pitch, Yaw, Swing, Wanted);
+}
+
+void camera_mgr::RaiseGroundedEye(f32 dt, qbool bSteered)
+{
+    const camera_tuning& Tu = *m_pTuning;
+    const qbool bPC = m_Player.bPCSteering && Tu.AllowManualOverride;
+    const vector3 V = m_LookAt - m_Desired;
+    f32 Pitch, Yaw;
+    camchase_PitchYaw(V, Pitch, Yaw);
+    // The keyboard-steered chase keeps the pitch the keys gave it.
+    if (bPC)
+        Pitch = m_CurrentPitch;
+    if (m_Mode != CAMERA_MODE_CHASE || bSteered || Pitch >= 0.0f)
+    {
+        m_bEyeRising = FALSE;
+        return;
+    }
+    if (!m_bEyeRising)
+    {
+        // Looking up at him with the ground (or whatever stands at his feet)
+        // in the way of the eye at the distance it keeps when nothing is, or
+        // a little past where it is (an eye kept at the ground's touch sits
+        // just short of it): held down at his feet behind whatever stands there.
+        const f32 Keep = camchase_Max(V.Length() + 2.0f * Tu.CameraSize, bPC ? Tu.AutoMinDist_PC : Tu.AutoMinDist);
+        if (TargetReach(m_LookAt - camera_Dir(Pitch, Yaw) * Keep) >= 1.0f)
+            return;
+        m_bEyeRising = TRUE;
+    }
+    // Back up to level with his focus at the keys' own pace.
+    const f32 Raised = camchase_Min(0.0f, Pitch + (bPC ? Tu.FirstPersonPitchSpeed : Tu.ManualPitchSpeed) * dt);
+    m_bEyeRising = Raised < 0.0f ? TRUE : FALSE;
+    m_CurrentPitch = Raised;
+    if (!bPC)
+        PlaceDesiredAround(Raised, Yaw);
+}
+
 vector3 camera_mgr::GetLookAhead(f32 dt)
 {
     qcontext Scope("camera_mgr::GetLookAhead");

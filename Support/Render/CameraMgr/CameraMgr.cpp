@@ -208,6 +208,8 @@ qbool camera_mgr::SetMode(s32 Mode, qbool bForce)
         m_TimeInMode = 0.0f;
         m_ManualPitch = 0.0f;
         m_ManualYaw = 0.0f;
+        m_CharacterSwing = 0.0f;
+        m_bEyeRising = FALSE;
         m_Flags = (m_Flags & CAMERA_FLAG_POP) | CAMERA_FLAG_MODE_CHANGED;
     }
     m_Mode = Mode;
@@ -296,7 +298,16 @@ void camera_mgr::OnAdvanceLogic(f32 dt)
     case CAMERA_MODE_EXPLICIT_SHOT: AdvanceExplicitShot(dt); break;
     default: ResetCamera(TRUE); return;
     }
+    // Whether the player steers the camera by hand this step (under keyboard
+    // steering only its keys do; otherwise any manual input waiting).
+    const qbool bSteered =
+        m_Player.bSteeringKey || (!(m_Player.bPCSteering && m_pTuning->AllowManualOverride) &&
+                                  (m_ManualPitch != 0.0f || m_ManualYaw != 0.0f))
+            ? TRUE
+            : FALSE;
     AdvanceManualControl(dt);
+    RaiseGroundedEye(dt, bSteered);
+    SwingPastCharacters(dt, bSteered);
     if ((m_Flags & CAMERA_FLAG_CORRECTION) && !(m_Flags & CAMERA_FLAG_MANUAL_OVERRIDE))
         CorrectCameraPosition(dt);
     else if (object* pTarget = Lock(m_TargetGuid))

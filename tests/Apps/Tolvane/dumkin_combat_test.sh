@@ -19,6 +19,8 @@
 # combat, the victory stinger and post-combat (silence), each suite heard in
 # its own key in the recording, and the combat music comes in without a click.
 # The hum the guard's death switches on is heard as a sound, never as music.
+# Without a lock the eye swings round him off a line the guard stands across,
+# and a camera lowered into the floor rises once its key is let go.
 # A scaled sample's rival guards fight each other: blows hurt, one falls.
 # A guard's record that gives him 1e30 hit points is held to 100,000 as the
 # level loads, with a line naming the layer, the guard and the key.
@@ -353,6 +355,37 @@ middle=$(pixels_at "$aim/shot135.tga" 320 240)
 check "aim: its marker in the middle is the near range's green ($middle)" \
     awk -v p="$middle" 'BEGIN { split(p, c, " "); exit !(c[1] <= 40 && c[2] >= 215 && c[3] <= 40) }'
 check "aim: no crosshair once the look is left" test "$(ring_pixels "$aim/shot280.tga")" -eq 0
+
+# Without a lock on the guard: he runs north past its posts and stands there,
+# his back to it, swinging every ten frames while it comes at him from
+# behind; once on the stick (the chase camera keeps its eye where it is while
+# he stands), once on the keys that steer by his facing (the camera straight
+# behind him). Seen from behind him the guard stood between the eye and him
+# through most of the fight (276 and 164 of the 350 frames from frame 100):
+# the eye now swings round him off its line, so the guard stands across it
+# for a few frames at a time at most (at most a tenth of them). A third run
+# on the keys holds camera-down (slot 42) 18 frames once he stands: the
+# ground held the lowered eye at his feet (16 above them, looking up at him
+# past whatever stood there) for the rest of the fight; let go, it rises
+# back level with him and stays up.
+past_input="0:0,0/5:0,1/10:0,1,25/12:0,1/80:0,0$(swings 101 391 10 0,0)"
+keys_input="0:0,0/5:0,0,47/10:0,0,47,25/12:0,0,47/80:0,0"
+run_rows "pastfight|/level Hamlet /frames 450 /input $(opening_skip "$past_input") /camera {W}/camera.txt" \
+    "pastkeys|/level Hamlet /frames 450 /input $(opening_skip "$keys_input$(swings 101 391 10 0,0)") /camera {W}/camera.txt" \
+    "downkeys|/level Hamlet /frames 450 /input $(opening_skip "$keys_input/95:0,0,42/113:0,0$(swings 131 391 10 0,0)") /camera {W}/camera.txt"
+for run in pastfight pastkeys downkeys; do
+    check "$run: the run exits 0 (status $(cat "$work/$run/status"))" test "$(cat "$work/$run/status")" -eq 0
+    check "$run: the camera shows him readably all the way ($(camera_summary "$work/$run/out.txt"))" \
+        camera_readable "$work/$run/out.txt" 440
+done
+for run in pastfight pastkeys; do
+    between=$(awk '$1 >= 100 && $22 == 1 { n++ } END { print n + 0 }' "$work/$run/camera.txt")
+    check "$run: the guard stands between the eye and him in at most 35 of the fight's 350 frames ($between)" \
+        test "$between" -le 35
+done
+lowest=$(awk '$1 >= 135 { h = $5 - $13; if (m == "" || h < m) m = h } END { print m + 0 }' "$work/downkeys/camera.txt")
+check "downkeys: let go, the lowered eye rises off the floor and stays at least 50 above his feet (lowest $lowest)" \
+    awk -v h="$lowest" 'BEGIN { exit !(h >= 50) }'
 
 # A scaled sample (--scale 4): every second copy of the guard joins a rival
 # side, and the copies standing near each other on the apron fight without

@@ -25,6 +25,41 @@ OBJECT_DESC(s_CamTestVolumeDesc, VOLUME_TYPE_ID, "Volume", camharness_volume, 0x
 
 namespace
 {
+constexpr s32 CAMTEST_CHARACTER_TYPE = 63;
+
+// A non-player character as the camera's line-of-sight query takes it: its
+// world box (no other query meets it, as no camera sphere meets a character).
+class camtest_character : public object
+{
+public:
+    camtest_character() { m_LocalBBox = bbox(vector3(-25, 0, -25), vector3(25, 120, 25)); }
+    void CheckCollision() override
+    {
+        if (g_CollisionMgr.m_Kind != COLLISION_KIND_LOS)
+            return;
+        g_CollisionMgr.StartApply(GetGuid());
+        g_CollisionMgr.ApplyAABBox(&GetBBox(), 0);
+        g_CollisionMgr.EndApply();
+    }
+};
+
+// The test room's chase camera settled for Steps behind the player standing
+// at (0, 0, 100), steered by the keys that steer by his facing or by the stick.
+object* camtest_ChaseBehind(camera_harness& H, qbool bPCSteering, s32 Steps)
+{
+    H.Room();
+    H.Env.Info.bPCSteering = bPCSteering;
+    object* pPlayer = H.Player(vector3(0, 0, 100), 0.0f);
+    g_CameraMgr.ResetCamera(TRUE);
+    H.Step(Steps);
+    return pPlayer;
+}
+} // namespace
+OBJECT_DESC(s_CamTestCharacterDesc, CAMTEST_CHARACTER_TYPE, "CamTestCharacter", camtest_character,
+            CAMERA_CHARACTER_MASK, FALSE);
+
+namespace
+{
 void ExpectNear(const vector3& E, const vector3& A, f32 Tol = 0.01f)
 {
     EXPECT_NEAR(E.x, A.x, Tol);
@@ -836,6 +871,73 @@ TEST(camera_mgr, LockedOnWithAWallAtHisBackTheEyeSwingsAlongIt)
             EXPECT_GT(std::fabs(Off), 0.3f) << "swung round him along the wall";
         else
             EXPECT_LT(std::fabs(Off), 0.05f) << "straight behind him";
+    }
+}
+
+// Steered by the stick or by the keys that steer by his facing, the chase
+// camera stood still behind him while a creature stepped in between (a fight
+// without a lock showed the creature's back): the eye now swings round him
+// to where it sees his middle past the creature, keeping its distance.
+TEST(camera_mgr, TheChaseEyeSwingsRoundHimOffACharacterStandingBetween)
+{
+    for (const qbool bPCSteering : {FALSE, TRUE})
+    {
+        SCOPED_TRACE(bPCSteering ? "keys" : "stick");
+        camera_harness H;
+        object* pPlayer = camtest_ChaseBehind(H, bPCSteering, 60);
+        const f32 Before = (H.Camera()->GetPosition() - pPlayer->GetPosition()).Length();
+        // Behind him, on the line from the eye to his middle.
+        const vector3 Eye0 = H.Camera()->GetPosition(), Middle = pPlayer->GetBBox().GetCenter();
+        const vector3 At = Eye0 + (Middle - Eye0) * 0.6f;
+        object* pCharacter = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMTEST_CHARACTER_TYPE, 0));
+        pCharacter->Move(vector3(At.x, 0, At.z), TRUE);
+        ASSERT_FALSE(g_CameraMgr.IsClearOfCharacters(Eye0)) << "the character stands across the line";
+        H.Step(45);
+        const vector3 Eye = H.Camera()->GetPosition();
+        EXPECT_TRUE(g_CameraMgr.IsClearOfCharacters(Eye)) << "the eye sees him past the character";
+        EXPECT_NEAR(Before, (Eye - pPlayer->GetPosition()).Length(), 0.25f * Before) << "at its distance";
+        EXPECT_GT(Eye.z, -500.0f) << "inside the room";
+        // The character gone, the keys' camera comes back behind him; the
+        // stick's stays where it is while he stands.
+        g_ObjMgr.DestroyObject(pCharacter->GetGuid());
+        H.Step(60);
+        const vector3 Back = H.Camera()->GetPosition() - pPlayer->GetPosition();
+        if (bPCSteering)
+            EXPECT_LT(std::fabs(Back.x), 5.0f) << "straight behind him again";
+        else
+            EXPECT_NEAR(Eye.x, H.Camera()->GetPosition().x, 5.0f) << "left where it swung to";
+    }
+}
+
+// Camera-down held until the ground stops the eye at his feet left it there
+// for good, looking up at him from the floor (the keys' chase keeps the pitch
+// the keys gave it; the stick's keeps its eye while he stands): let go, the
+// eye rises back level with his focus.
+TEST(camera_mgr, AnEyeLoweredIntoTheFloorRisesBackLevelOnceLetGo)
+{
+    for (const qbool bPCSteering : {FALSE, TRUE})
+    {
+        SCOPED_TRACE(bPCSteering ? "keys" : "stick");
+        camera_harness H;
+        object* pPlayer = camtest_ChaseBehind(H, bPCSteering, 30);
+        H.Env.Info.bSteeringKey = TRUE;
+        for (s32 i = 0; i < 18; i++)
+        {
+            g_CameraMgr.AddManualRotation(vector2(0.0f, -1.0f), CAMHARNESS_DT);
+            H.Step();
+        }
+        const f32 Focus = g_CameraMgr.m_LookAt.y;
+        EXPECT_LT(g_CameraMgr.m_Desired.y, 40.0f) << "the ground holds the lowered eye at his feet";
+        H.Env.Info.bSteeringKey = FALSE;
+        H.Step(60);
+        const f32 Eye = H.Camera()->GetPosition().y;
+        // The keys' chase keeps the level pitch; the stick's goes on from
+        // level up to the pitch it keeps as he goes.
+        if (bPCSteering)
+            EXPECT_NEAR(Focus, Eye, 5.0f) << "risen back level with his focus, no higher";
+        else
+            EXPECT_GE(Eye, Focus - 5.0f) << "risen back at least level with his focus";
+        EXPECT_GT((H.Camera()->GetPosition() - pPlayer->GetPosition()).Length(), 80.0f) << "standing back from him";
     }
 }
 
