@@ -417,18 +417,7 @@ done
 # 100,000 as it loads the level and says so in one line naming the layer, the
 # guard and the key (as "npc check" does), and he stands with the held health.
 cp Levels/Hamlet/Town.export "$work/Town.export"
-"$tool" fields dump --json Levels/Hamlet/Town.export > "$work/town.json" 2> /dev/null
-python3 - "$work/town.json" <<'PY'
-import json, sys
-j = json.load(open(sys.argv[1]))
-for h in j["headers"]:
-    for r in h["records"]:
-        f = {x["text"]: x for x in r["fields"]}
-        if f.get("Name:s", {}).get("value") == ["SampleGoblinGuard"] and "MaxHitPoints:f" in f:
-            f["MaxHitPoints:f"]["value"] = [1e30]
-json.dump(j, open(sys.argv[1], "w"))
-PY
-"$tool" fields build "$work/town.json" Levels/Hamlet/Town.export
+set_field Levels/Hamlet/Town.export MaxHitPoints:f 1e30 "" SampleGoblinGuard
 timeout 240 "$game" /frames 30 > "$work/held.txt" 2> "$work/held.err"
 check "1e30 hit points: the run exits 0" test $? -eq 0
 grep -F 'MaxHitPoints' "$work/held.err"

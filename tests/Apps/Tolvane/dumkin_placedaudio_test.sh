@@ -137,18 +137,7 @@ check "the shape view draws the triggers' blue boxes (blue pixels $before before
 # the level without a word): the load says so in one line naming the layer,
 # the music logic and the key, as "music check" does.
 cp Levels/Hamlet/Town.export "$work/Town.export"
-"$tool" fields dump --json Levels/Hamlet/Town.export > "$work/town.json" 2> /dev/null
-python3 - "$work/town.json" <<'PY'
-import json, sys
-j = json.load(open(sys.argv[1]))
-for h in j["headers"]:
-    for r in h["records"]:
-        for x in r["fields"]:
-            if h["name"] == "MusicLogic" and x["text"] == "AudioPackageCount:d":
-                x["value"] = [-1]
-json.dump(j, open(sys.argv[1], "w"))
-PY
-"$tool" fields build "$work/town.json" Levels/Hamlet/Town.export
+set_field Levels/Hamlet/Town.export AudioPackageCount:d -1 MusicLogic
 timeout 240 "$game" /frames 30 > "$work/count.txt" 2> "$work/count.err"
 check "-1 packages: the run exits 0" test $? -eq 0
 grep -F 'AudioPackageCount' "$work/count.err"

@@ -215,6 +215,32 @@ contrast() {
             printf "%d\n", 10 * (L[t] + 0.05) / (L[int((NR + 1) / 2)] + 0.05)
         }'
 }
+# set_field EXPORT FIELD VALUE [HEADER] [NAME]: gives FIELD (its text, e.g.
+# "MaxHitPoints:f") the number VALUE in the records of the level file EXPORT
+# that hold it, only under HEADER and in the record named NAME when given;
+# the file is dumped, changed and built again by the data tool.
+set_field() {
+    local json
+    json=$(mktemp) || return 1
+    "$tool" fields dump --json "$1" > "$json" 2> /dev/null &&
+        python3 - "$json" "$2" "$3" "${4:-}" "${5:-}" <<'PY' &&
+import json, sys
+path, field, value, header, name = sys.argv[1:6]
+j = json.load(open(path))
+for h in j["headers"]:
+    if header and h["name"] != header:
+        continue
+    for r in h["records"]:
+        f = {x["text"]: x for x in r["fields"]}
+        if field in f and (not name or f.get("Name:s", {}).get("value") == [name]):
+            f[field]["value"] = [int(value) if field.endswith(":d") else float(value)]
+json.dump(j, open(path, "w"))
+PY
+        "$tool" fields build "$json" "$1"
+    local status=$?
+    rm -f "$json"
+    return $status
+}
 # probe FILE X Y: the mean colour "R G B" of the 13 x 13 pixels around X, Y
 # of a captured frame.
 probe() {
