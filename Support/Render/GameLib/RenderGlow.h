@@ -14,8 +14,10 @@
 class object;
 
 constexpr s32 RENDER_MAX_TARGETS = 64;
-// A target marker nearer the eye than this (cm) is not drawn.
-constexpr f32 RENDER_TARGET_MARKER_NEAR = 180.0f;
+// A target marker nearer the eye than this (cm) is not drawn: a creature
+// beside the player, by the camera, is plain to see, and its marker there
+// fills a corner of the picture over the HUD.
+constexpr f32 RENDER_TARGET_MARKER_NEAR = 300.0f;
 
 struct render_target
 {
