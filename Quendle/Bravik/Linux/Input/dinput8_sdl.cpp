@@ -153,6 +153,7 @@ static struct dinsdl_events
     std::mutex Lock;
     bool bQuit = false;
     u8 Keys[256] = {};      // by key code: 1 = down
+    u8 Tapped[256] = {};    // keys pressed since the keyboard was last read
     u8 Buttons[8] = {};     // mouse buttons: 1 = down
     u8 Clicked[8] = {};     // mouse buttons pressed since the mouse was last read
     f64 MoveX = 0, MoveY = 0, Wheel = 0;
@@ -181,7 +182,11 @@ static int SDLCALL dinsdl_Watch(void*, SDL_Event* pEvent)
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         if (s32 Dik = dinsdl_DikFromScancode(pEvent->key.keysym.scancode))
+        {
             E.Keys[Dik] = pEvent->type == SDL_KEYDOWN;
+            if (E.Keys[Dik])
+                E.Tapped[Dik] = 1;
+        }
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -453,9 +458,13 @@ HRESULT dinsdl_device::GetDeviceState(u32 cbData, void* pData)
         s32 NumKeys = 0;
         const Uint8* pSdl = SDL_GetKeyboardState(&NumKeys);
         std::lock_guard<std::mutex> Guard(E.Lock);
+        // A key pressed and released since the last read (a quick tap on a
+        // slow frame, a key sent by another program) reads as down once, as
+        // a quick click does, and as up on the next read.
         for (s32 k = 1; k < 256; k++)
         {
-            bool bDown = E.Keys[k] != 0;
+            bool bDown = E.Keys[k] != 0 || E.Tapped[k] != 0;
+            E.Tapped[k] = 0;
             if (!bDown)
             {
                 s32 Sc = dinsdl_ScancodeFromDik(k);
@@ -736,6 +745,7 @@ HRESULT DirectInput8Create(void*, u32 Version, IDirectInput8** ppDI, void*)
     {
         std::lock_guard<std::mutex> Guard(s_DinSdlEvents.Lock);
         memset(s_DinSdlEvents.Keys, 0, sizeof(s_DinSdlEvents.Keys));
+        memset(s_DinSdlEvents.Tapped, 0, sizeof(s_DinSdlEvents.Tapped));
         memset(s_DinSdlEvents.Buttons, 0, sizeof(s_DinSdlEvents.Buttons));
         memset(s_DinSdlEvents.Clicked, 0, sizeof(s_DinSdlEvents.Clicked));
         s_DinSdlEvents.MoveX = s_DinSdlEvents.MoveY = s_DinSdlEvents.Wheel = 0;

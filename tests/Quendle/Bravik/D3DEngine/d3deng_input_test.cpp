@@ -125,13 +125,6 @@ TEST_F(input_module_test, KeyEdgesAcrossFrames)
 
     input_UpdateState();
     EXPECT_FALSE(input_WasReleased(INPUT_KBD_A));
-
-    // Pressed and released between two updates: never seen.
-    dinputtest_PushKey(DIK_RETURN, true);
-    dinputtest_PushKey(DIK_RETURN, false);
-    EXPECT_EQ(input_UpdateState(), 0);
-    EXPECT_FALSE(input_WasPressed(INPUT_KBD_RETURN));
-    EXPECT_FALSE(input_WasReleased(INPUT_KBD_RETURN));
 }
 
 TEST_F(input_module_test, ExtendedKeysAndClearState)
@@ -197,26 +190,41 @@ TEST_F(input_module_test, MouseButtonsAndValues)
 
     input_UpdateState();
     EXPECT_EQ(input_GetValue(INPUT_MOUSE_WHEEL_REL), 0.0f);
+}
 
-    // A click whose press and release both come before one update (a quick
-    // click on a slow frame, one made by another program) is a click: down
-    // on that update, up on the next, then nothing. A key is not latched so.
-    for (const s32 Button : {0, 1})
+// A click or a key whose press and release both come before one update (a
+// quick tap on a slow frame, one made by another program) is a press: down on
+// that update, up on the next, then nothing.
+TEST_F(input_module_test, QuickPressBetweenUpdatesReadsAsOnePress)
+{
+    Start();
+    struct quick_case
     {
-        SCOPED_TRACE(Button);
-        const input_id Id = Button == 0 ? INPUT_MOUSE_BTN_L : INPUT_MOUSE_BTN_R;
-        dinputtest_PushMouseButton(Button, false);
+        const char* pName;
+        input_id Id;
+        void (*Push)(bool bDown);
+    };
+    const quick_case Cases[] = {
+        {"left button", INPUT_MOUSE_BTN_L, [](bool b) { dinputtest_PushMouseButton(0, b); }},
+        {"right button", INPUT_MOUSE_BTN_R, [](bool b) { dinputtest_PushMouseButton(1, b); }},
+        {"Return", INPUT_KBD_RETURN, [](bool b) { dinputtest_PushKey(DIK_RETURN, b); }},
+        {"Space", INPUT_KBD_SPACE, [](bool b) { dinputtest_PushKey(DIK_SPACE, b); }},
+    };
+    for (const quick_case& C : Cases)
+    {
+        SCOPED_TRACE(C.pName);
+        C.Push(false);
         input_UpdateState();
         input_UpdateState();
-        dinputtest_PushMouseButton(Button, true);
-        dinputtest_PushMouseButton(Button, false);
+        C.Push(true);
+        C.Push(false);
         EXPECT_EQ(input_UpdateState(), 1);
-        EXPECT_TRUE(input_WasPressed(Id));
+        EXPECT_TRUE(input_WasPressed(C.Id));
         EXPECT_EQ(input_UpdateState(), 1);
-        EXPECT_TRUE(input_WasReleased(Id));
-        EXPECT_FALSE(input_IsPressed(Id));
+        EXPECT_TRUE(input_WasReleased(C.Id));
+        EXPECT_FALSE(input_IsPressed(C.Id));
         EXPECT_EQ(input_UpdateState(), 0);
-        EXPECT_FALSE(input_WasPressed(Id));
+        EXPECT_FALSE(input_WasPressed(C.Id));
     }
 }
 
