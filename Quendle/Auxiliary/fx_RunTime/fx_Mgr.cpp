@@ -236,9 +236,21 @@ s32 fx_mgr::LoadEffect(const char* pName, const char* pPath)
     }
     else
         m_TextureFolder[0] = 0;
+    const u32 Files = q_GetFileSetGeneration();
+    if (Files != m_UnopenedGeneration)
+    {
+        m_Unopened.clear();
+        m_UnopenedGeneration = Files;
+    }
+    if (m_Unopened.count(pPath))
+        return 0;
+    m_FileOpens++;
     Q_FILE* f = q_fopen(pPath, "rb");
     if (!f)
+    {
+        m_Unopened.insert(pPath);
         return 0;
+    }
     s32 r = LoadEffect(pName, f);
     q_fclose(f);
     return r;
@@ -552,6 +564,7 @@ void fx_mgr::Reset()
             m_pDefinitions[i]->InstanceCount = 0;
             UnloadEffect(m_pDefinitions[i]->Name);
         }
+    m_Unopened.clear();
     m_Drawn = 0;
 }
 

@@ -10,6 +10,8 @@
 #include "q_vector.h"
 
 #include <cstddef>
+#include <string>
+#include <unordered_set>
 
 class qbitmap;
 class fx_element;
@@ -93,7 +95,12 @@ public:
 
     void EndOfFrame();
 
+    // A file that did not open is not asked for again until the files the
+    // game can open change (q_GetFileSetGeneration): an effect fired at every
+    // hit whose file the data lacks searched the folders on each fire.
     s32 LoadEffect(const char* pName, const char* pPath);
+    // Opens of effect files tried so far by LoadEffect(pName, pPath).
+    s32 GetEffectFileOpens() const { return m_FileOpens; }
     s32 LoadEffect(const char* pName, Q_FILE* pFile);
     // Loads from bytes already in memory; pSource names them in messages.
     s32 LoadEffect(const char* pName, const void* pData, size_t Size, const char* pSource);
@@ -139,6 +146,9 @@ private:
     f32 m_Density = 1.0f;
     bbox m_EmptyBox;
     char m_TextureFolder[260];
+    std::unordered_set<std::string> m_Unopened; // paths that did not open
+    u32 m_UnopenedGeneration = 0;               // the file set they did not open in
+    s32 m_FileOpens = 0;
 
     friend class fx_instance;
 };

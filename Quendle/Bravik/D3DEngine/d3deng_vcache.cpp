@@ -22,6 +22,16 @@ std::map<IDirect3DIndexBuffer8*, IDirect3DIndexBuffer8*> s_IBCopies;
 // Counts render passes, so a proxy is put back for re-placing at most once a pass.
 u32 s_VCachePass = 1;
 bool s_bLostReported = false;
+s64 s_VCacheLeaveSteps = 0;
+
+// Empties a line's queue, its proxies no longer counted in it.
+void vcache_ClearQueue(VertexCacheLine* pLine)
+{
+    for (ProxyVB* p : pLine->m_Queued)
+        p->m_QueuedTimes = 0;
+    pLine->m_Queued.clear();
+    pLine->m_QueuedIndices = 0;
+}
 
 bool vcache_SoftwareInForce()
 {
@@ -212,7 +222,10 @@ void ProxyVB::Attach(VertexCache* pCache, VertexCacheLine* pLine, s32 Offset)
     m_pLine = pLine;
     m_Offset = Offset;
     if (pLine)
+    {
+        m_LineSlot = s32(pLine->m_Proxies.size());
         pLine->m_Proxies.push_back(this);
+    }
     Rebase();
 }
 
@@ -222,13 +235,27 @@ void ProxyVB::Detach()
     {
         if (m_bLocked && m_pLine->m_pVB)
             m_pLine->m_pVB->Unlock();
+        // A line holds thousands of proxies: finding this one by a search
+        // made a line's recycle, or the destruction of many proxies at once,
+        // quadratic in their number.
         auto& P = m_pLine->m_Proxies;
-        P.erase(std::remove(P.begin(), P.end(), this), P.end());
-        auto& Q = m_pLine->m_Queued;
-        const auto End = std::remove(Q.begin(), Q.end(), this);
-        m_pLine->m_QueuedIndices -= s32(Q.end() - End) * (s32(m_Indices.size()) + 2);
-        Q.erase(End, Q.end());
+        if (m_LineSlot >= 0 && m_LineSlot < s32(P.size()) && P[size_t(m_LineSlot)] == this)
+        {
+            P[size_t(m_LineSlot)] = P.back();
+            P[size_t(m_LineSlot)]->m_LineSlot = m_LineSlot;
+            P.pop_back();
+        }
+        if (m_QueuedTimes > 0)
+        {
+            auto& Q = m_pLine->m_Queued;
+            s_VCacheLeaveSteps += s64(Q.size());
+            const auto End = std::remove(Q.begin(), Q.end(), this);
+            m_pLine->m_QueuedIndices -= s32(Q.end() - End) * (s32(m_Indices.size()) + 2);
+            Q.erase(End, Q.end());
+        }
     }
+    m_LineSlot = -1;
+    m_QueuedTimes = 0;
     if (m_pCache)
         m_pCache->m_Retry.erase(this);
     m_bLocked = false;
@@ -398,6 +425,7 @@ void VertexCacheLine::Recycle()
     {
         ProxyVB* p = m_Queued.back();
         m_Queued.pop_back();
+        p->m_QueuedTimes = 0;
         if (p->IsDynamic())
             vcache_ReportLost();
         else if (p->m_RetryPass != s_VCachePass)
@@ -408,9 +436,11 @@ void VertexCacheLine::Recycle()
         else
             vcache_ReportLost();
     }
-    std::vector<ProxyVB*> Attached = m_Proxies;
+    std::vector<ProxyVB*> Attached;
+    Attached.swap(m_Proxies);
     for (ProxyVB* p : Attached)
     {
+        p->m_LineSlot = -1; // the list it sat in is gone
         const bool bRetry = m_pCache->m_Retry.count(p) != 0;
         p->Detach();
         if (bRetry)
@@ -545,8 +575,7 @@ void VertexCache::Reset()
 {
     for (VertexCacheLine* pLine : m_Lines)
     {
-        pLine->m_Queued.clear();
-        pLine->m_QueuedIndices = 0;
+        vcache_ClearQueue(pLine);
         pLine->m_bBuilt = 0;
     }
     m_bInFrame = 1;
@@ -605,6 +634,7 @@ void VertexCache::Queue(ProxyVB* pProxy)
         return;
     }
     pProxy->m_pLine->m_Queued.push_back(pProxy);
+    pProxy->m_QueuedTimes++;
     pProxy->m_pLine->m_QueuedIndices += s32(pProxy->m_Indices.size()) + 2;
 }
 
@@ -745,6 +775,11 @@ void eng_FlushVertexCaches()
 s32 eng_GetVertexCacheCount()
 {
     return g_EngState.CacheCount;
+}
+
+s64 eng_GetVertexCacheLeaveSteps()
+{
+    return s_VCacheLeaveSteps;
 }
 
 VertexCache* eng_GetVertexCache(s32 Index)

@@ -62,6 +62,8 @@ public:
     bool m_bTooBig = false;     // larger than a line: reported once, never placed
     bool m_bLocked = false;     // a line's vertex buffer is locked for it
     u32 m_RetryPass = 0;        // pass in which it was last put back for re-placing
+    s32 m_LineSlot = -1;        // where it sits in its line's m_Proxies while attached
+    s32 m_QueuedTimes = 0;      // entries of it in its line's m_Queued
     std::vector<u8> m_Spill;    // where a proxy that cannot be placed writes
 
 protected:
@@ -130,7 +132,7 @@ public:
     vcache_range m_Ranges[7];
     s32 m_Used = 0;
     s32 m_Size;
-    std::vector<ProxyVB*> m_Proxies;
+    std::vector<ProxyVB*> m_Proxies; // unordered: a leaving proxy's slot takes the last one
     std::vector<ProxyVB*> m_Queued;
     s32 m_QueuedIndices = 0; // the queued proxies' indices, two more each for joining strips
 };
@@ -170,6 +172,10 @@ void eng_DrawDynamicVB(ProxyVB* pProxy, bool bSoftware);
 void eng_FlushVertexCaches();
 VertexCache* eng_FindVertexCache(ProxyVB* pProxy, bool bSoftware);
 s32 eng_GetVertexCacheCount();
+// Entries of lines' queues walked so far to take leaving proxies out of them:
+// a proxy that is not queued leaves its line without a walk, so destroying or
+// recycling the many proxies of a line costs no more than their number.
+s64 eng_GetVertexCacheLeaveSteps();
 VertexCache* eng_GetVertexCache(s32 Index);
 s32 eng_GetPassDraws();
 void eng_ResetPassDraws();

@@ -247,6 +247,7 @@ s32 io_fs::MountFileSystem(const char* pName, s32 Mode)
     }
     m_Archives.push_back(pArchive);
     m_MountedCount++;
+    q_NoteFileSetChanged();
     m_LastArchive = -1;
     return 1;
 }
@@ -265,6 +266,7 @@ void io_fs::UnmountAt(s32 Archive)
     delete pArchive;
     m_Archives.erase(m_Archives.begin() + Archive);
     m_MountedCount--;
+    q_NoteFileSetChanged();
 }
 
 s32 io_fs::UnmountFileSystem(const char* pName)

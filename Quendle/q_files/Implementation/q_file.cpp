@@ -1,5 +1,6 @@
 #include "q_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -37,6 +38,7 @@ struct qfile_hooks
 };
 
 qfile_hooks qfile_Hooks = {};
+std::atomic<u32> qfile_SetGeneration{0};
 q_open_file qfile_OpenFiles[Q_MAX_OPEN_FILES] = {};
 
 inline FILE* qfile_Std(Q_FILE* pFile) { return reinterpret_cast<FILE*>(pFile); }
@@ -319,6 +321,8 @@ Q_FILE* q_fopen(const char* pFileName, const char* pMode)
     Q_FILE* pFile = qfile_Hooks.Open(pFileName, pMode);
     if (!pFile)
         return nullptr;
+    if (std::strpbrk(pMode, "wa+"))
+        q_NoteFileSetChanged();
     // A full table is ignored: the file is used normally, just not listed.
     if (q_open_file* e = qfile_FindEntry(nullptr))
     {
@@ -328,6 +332,9 @@ Q_FILE* q_fopen(const char* pFileName, const char* pMode)
     }
     return pFile;
 }
+
+u32 q_GetFileSetGeneration() { return qfile_SetGeneration.load(std::memory_order_relaxed); }
+void q_NoteFileSetChanged() { qfile_SetGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 void q_fclose(Q_FILE* pFile)
 {

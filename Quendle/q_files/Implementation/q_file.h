@@ -50,6 +50,13 @@ q_print_fn q_GetPrintHook();
 q_printxy_fn q_GetPrintXYHook();
 
 Q_FILE* q_fopen(const char* pFileName, const char* pMode);
+// A number that changes whenever what q_fopen finds may have changed: a file
+// opened to write or append through q_fopen, or an archive mounted or
+// unmounted (the file system notes it). A reader that remembers which names
+// did not open asks again once it moved. Files other programs create while
+// the game runs do not move it.
+u32 q_GetFileSetGeneration();
+void q_NoteFileSetChanged();
 // The host open under the default hook and the platform's file device: as
 // fopen with pMode, but it never waits and hands out regular files only. The
 // open does not block on a named pipe, and a folder, named pipe, device or

@@ -4,6 +4,7 @@
 #include "fx_test_support.h"
 
 #include "fx_Mesh.h"
+#include "test_support.h"
 
 #include <cfloat>
 #include <limits>
@@ -532,6 +533,39 @@ TEST_F(fx_fixture, FileChecks)
         EXPECT_EQ(g_FxMgr.LoadEffect(Name, r.Bytes.data(), r.Bytes.size(), Name), 0) << r.pWhat;
         EXPECT_EQ(g_FxMgr.FindDefinition(Name), nullptr);
     }
+}
+
+// A hit fires its effect by name at every blow; when the data lacks the
+// file, each fire used to open it again (a search through the folders, 70
+// microseconds), hundreds a frame in a large fight. A file that did not open
+// is asked for again only once the files the game can open changed: one it
+// writes, an archive mounted.
+TEST_F(fx_fixture, FileThatDidNotOpenIsNotAskedForAgainUntilTheFilesChange)
+{
+    dumkin_test::temp_dir Dir;
+    const std::string Path = Dir.File("hitstick.fxo");
+    const s32 Opens = g_FxMgr.GetEffectFileOpens();
+    for (s32 i = 0; i < 5; i++)
+        EXPECT_EQ(g_FxMgr.LoadEffect("hitstick", Path.c_str()), 0);
+    EXPECT_EQ(g_FxMgr.GetEffectFileOpens(), Opens + 1);
+
+    // The file written (through the game's own file calls): found at once.
+    const std::vector<u8> Bytes = tool_FxWrite(File({Sprite()}));
+    Q_FILE* f = q_fopen(Path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(q_fwrite(Bytes.data(), 1, s32(Bytes.size()), f), s32(Bytes.size()));
+    q_fclose(f);
+    EXPECT_EQ(g_FxMgr.LoadEffect("hitstick", Path.c_str()), 1);
+    EXPECT_EQ(g_FxMgr.GetEffectFileOpens(), Opens + 2);
+
+    // Another missing file, then an archive mounted (what a level load does).
+    const std::string Other = Dir.File("deatheffect.fxo");
+    EXPECT_EQ(g_FxMgr.LoadEffect("deatheffect", Other.c_str()), 0);
+    EXPECT_EQ(g_FxMgr.LoadEffect("deatheffect", Other.c_str()), 0);
+    EXPECT_EQ(g_FxMgr.GetEffectFileOpens(), Opens + 3);
+    q_NoteFileSetChanged();
+    EXPECT_EQ(g_FxMgr.LoadEffect("deatheffect", Other.c_str()), 0);
+    EXPECT_EQ(g_FxMgr.GetEffectFileOpens(), Opens + 4);
 }
 
 TEST_F(fx_fixture, EmptyDefinitionFinishesAtOnce)

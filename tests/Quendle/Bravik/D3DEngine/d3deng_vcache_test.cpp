@@ -217,6 +217,69 @@ TEST_F(vcache, StaticPassLargerThanTheCacheEnds)
         delete p;
 }
 
+// A line holds thousands of small static proxies at a large scene: a proxy
+// leaving it (destroyed, or its line recycled when a camera cut brings new
+// geometry in) used to search the line's list, so the line's recycle and a
+// rebuild of many objects' primitives took time quadratic in their number.
+// Now only a proxy still queued this pass walks the queue, and the line's
+// list keeps every remaining proxy where its slot says.
+TEST_F(vcache, ProxiesLeaveTheirLineWithoutSearchingIt)
+{
+    const u16 Tri[3] = {0, 1, 2};
+    constexpr s32 N = 3000; // 3000 x 72 bytes: one line
+    std::vector<StaticVB*> All;
+    for (s32 i = 0; i < N; ++i)
+    {
+        All.push_back(new StaticVB(3, 24, VCT_FVF, 3, Tri, D3DPT_TRIANGLELIST));
+        void* p = nullptr;
+        All.back()->Lock(&p, false);
+        eng_DrawDynamicVB(All.back(), false);
+    }
+    VertexCacheLine* pLine = All[0]->m_pLine;
+    ASSERT_NE(pLine, nullptr);
+    ASSERT_EQ(All[N - 1]->m_pLine, pLine);
+    ASSERT_EQ(pLine->m_Queued.size(), size_t(N));
+    Flush();
+    eng_ResetVertexCaches(); // the next pass: nothing queued
+    EXPECT_EQ(All[7]->m_QueuedTimes, 0);
+
+    const s64 Before = eng_GetVertexCacheLeaveSteps();
+    // Every other proxy destroyed, from the front: each search would walk the rest.
+    for (s32 i = 0; i < N; i += 2)
+    {
+        delete All[size_t(i)];
+        All[size_t(i)] = nullptr;
+    }
+    EXPECT_EQ(eng_GetVertexCacheLeaveSteps(), Before);
+    ASSERT_EQ(pLine->m_Proxies.size(), size_t(N / 2));
+    for (size_t k = 0; k < pLine->m_Proxies.size(); ++k)
+        ASSERT_EQ(pLine->m_Proxies[k]->m_LineSlot, s32(k));
+
+    // One queued proxy leaving walks the queue once; the others are drawn.
+    eng_DrawDynamicVB(All[1], false);
+    eng_DrawDynamicVB(All[3], false);
+    eng_DrawDynamicVB(All[3], false);
+    delete All[3];
+    All[3] = nullptr;
+    EXPECT_EQ(eng_GetVertexCacheLeaveSteps(), Before + 3);
+    EXPECT_EQ(pLine->m_Queued, (std::vector<ProxyVB*>{All[1]}));
+    EXPECT_EQ(pLine->m_QueuedIndices, s32(All[1]->m_Indices.size()) + 2);
+
+    // The line recycled in the next pass: every proxy let go, none searched for.
+    Flush();
+    eng_ResetVertexCaches();
+    pLine->Recycle();
+    EXPECT_EQ(eng_GetVertexCacheLeaveSteps(), Before + 3);
+    EXPECT_TRUE(pLine->m_Proxies.empty());
+    for (StaticVB* p : All)
+        if (p)
+        {
+            EXPECT_EQ(p->m_pLine, nullptr);
+            EXPECT_EQ(p->m_LineSlot, -1);
+            delete p;
+        }
+}
+
 TEST_F(vcache, ResetAndTrimKeepTheConfiguredLines)
 {
     VertexCache* pStatic = eng_GetVertexCache(1);

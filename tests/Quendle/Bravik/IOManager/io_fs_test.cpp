@@ -78,7 +78,9 @@ TEST_F(io_fs_fixture, ThreePartArchiveReadsThroughTheFileLayer)
     ASSERT_FALSE(std::filesystem::exists(Dir.File("Level1.003")));
     WriteLoose("notes.txt", "loose note");
     WriteLoose("Loose/Only.txt", "only on disk");
+    const u32 Files = q_GetFileSetGeneration();
     ASSERT_EQ(g_IoFs.MountFileSystem("Level1", 1), 1);
+    EXPECT_NE(q_GetFileSetGeneration(), Files) << "a mount changes what opens";
 
     struct row
     {
@@ -117,7 +119,9 @@ TEST_F(io_fs_fixture, LastMountedFirstThenTheRememberedArchive)
     EXPECT_EQ(ReadAll("shared.txt"), "level copy");
 
     // Unmounting ignores case; the files of the archive are gone with it.
+    const u32 Files = q_GetFileSetGeneration();
     g_IoFs.UnmountFileSystem("level");
+    EXPECT_NE(q_GetFileSetGeneration(), Files) << "an unmount changes what opens";
     EXPECT_EQ(ReadAll("shared.txt"), "common copy");
     g_IoFs.UnmountFileSystem("COMMON");
     EXPECT_EQ(ReadAll("shared.txt"), "<missing>");
