@@ -1496,7 +1496,7 @@ void gl_device::BuildKey(glprog_key& Key, glprog_modes& Modes, u32 FVF)
         for (const D3DLIGHT8* pLight : ActiveLights())
             Modes.LightTypes[Modes.LightCount++] = (u8)pLight->Type;
     }
-    Key.NormalizeNormals = m_RS[D3DRS_NORMALIZENORMALS] ? 1 : 0;
+    Modes.Normalize = m_RS[D3DRS_NORMALIZENORMALS] ? 1 : 0;
     if (m_RS[D3DRS_FOGENABLE])
     {
         u32 Table = m_RS[D3DRS_FOGTABLEMODE], Vertex = m_RS[D3DRS_FOGVERTEXMODE];
@@ -1555,17 +1555,32 @@ void gl_device::BuildKey(glprog_key& Key, glprog_modes& Modes, u32 FVF)
         }
         Key.StageCount = (u8)(s + 1);
     }
-    // Normalising changes only what reads the normal: the lights and a stage
-    // whose coordinates are the camera-space normal. Elsewhere the state,
-    // which stays set once a draw sets it, would only double the programs.
-    if (Key.NormalizeNormals)
+    // What the program does not read leaves the key, so the draws that
+    // differ only there share a program: the normal, read by the lights and
+    // by a stage whose coordinates are the camera-space normal or the
+    // reflection vector; the coordinate sets after the last one a textured
+    // stage reads; the specular add where no specular colour is made. The
+    // draw helper's layouts carry a normal and a coordinate set they may not use.
+    bool bReadsNormal = Key.Lighting != 0;
+    u32 SetsRead = 0;
+    for (u32 s = 0; s < Key.StageCount; s++)
     {
-        bool bReadsNormal = Key.Lighting != 0;
-        for (u32 s = 0; s < Key.StageCount && !bReadsNormal; s++)
-            bReadsNormal = Key.Stages[s].Texture && Key.Stages[s].TexGen == 1;
-        if (!bReadsNormal || bRHW || !(FVF & D3DFVF_NORMAL))
-            Key.NormalizeNormals = 0;
+        const glprog_stage_key& St = Key.Stages[s];
+        if (!St.Texture)
+            continue;
+        if (St.TexGen != 0 && !bRHW)
+            bReadsNormal = bReadsNormal || St.TexGen == 1 || St.TexGen == 3;
+        else if (St.TexSet < Sets && St.TexSet + 1u > SetsRead)
+            SetsRead = St.TexSet + 1u;
     }
+    if (!bReadsNormal)
+        Key.FVF &= ~(u32)D3DFVF_NORMAL;
+    Key.FVF &= ~(u32)D3DFVF_TEXCOUNT_MASK;
+    for (u32 i = SetsRead; i < 8; i++)
+        Key.FVF &= ~(3u << (16 + 2 * i));
+    Key.FVF |= SetsRead << D3DFVF_TEXCOUNT_SHIFT;
+    if (!Key.Lighting && !(FVF & D3DFVF_SPECULAR))
+        Key.SpecularEnable = 0;
 }
 
 glprog* gl_device::GetProgram(const glprog_key& Key)
@@ -1662,6 +1677,7 @@ glprog* gl_device::GetProgram(const glprog_key& Key)
     p->uScreen = U("u_screen");
     p->uPixOff = U("u_pixoff");
     p->uMode = U("u_mode");
+    p->uNormalize = U("u_normalize");
     m_GL.UseProgram(Prog);
     for (u32 i = 0; i < 8; i++)
     {
@@ -1707,7 +1723,7 @@ constexpr gldev_uniform s_Uniforms[GLU_COUNT] = {
     {&glprog::uMEmis, GLDEV_UVEC4, 1},   {&glprog::uMPower, GLDEV_UFLOAT, 1}, {&glprog::uAmbient, GLDEV_UVEC4, 1},
     {&glprog::uTFactor, GLDEV_UVEC4, 1}, {&glprog::uFogColor, GLDEV_UVEC3, 1}, {&glprog::uFog, GLDEV_UVEC3, 1},
     {&glprog::uAlphaRef, GLDEV_UFLOAT, 1}, {&glprog::uScreen, GLDEV_UVEC4, 1}, {&glprog::uPixOff, GLDEV_UVEC4, 1},
-    {&glprog::uMode, GLDEV_UVEC4, 1},
+    {&glprog::uMode, GLDEV_UVEC4, 1},    {&glprog::uNormalize, GLDEV_UFLOAT, 1},
 };
 
 constexpr u32 gldev_UniformBytes(const gldev_uniform& U)
@@ -1881,6 +1897,8 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key, const glprog_modes
     SetUniform(p, GLU_PIXOFF, PixOff);
     const GLfloat Mode[4] = {(f32)Modes.LightCount, (f32)Modes.Fog, (f32)Modes.FogMode, (f32)Modes.AlphaFunc};
     SetUniform(p, GLU_MODE, Mode);
+    const GLfloat Normalize = Modes.Normalize;
+    SetUniform(p, GLU_NORMALIZE, &Normalize);
 }
 
 static GLenum gldev_Blend(u32 b)

@@ -64,20 +64,20 @@ struct glprog_stage_key
 };
 
 // The states a game changes while it plays (lights switched on and off,
-// fog, the alpha test's comparison) are no part of the key: a program reads
+// fog, the alpha test's comparison, normalising) are no part of the key: a program reads
 // them from uniforms (glprog_modes), so the programs built behind the loading
 // screen serve the draws whose lights or fog logic changes later, and no
 // frame of play waits for a program to be built.
 struct glprog_key
 {
     u32 FVF;
-    u8 Lighting, SpecularEnable, LocalViewer, NormalizeNormals;
-    u8 ColorVertex, DiffuseSrc, AmbientSrc, SpecularSrc;
-    u8 EmissiveSrc, AlphaTest, StageCount, Pad; // AlphaTest: a comparison other than always is on
+    u8 Lighting, SpecularEnable, LocalViewer, ColorVertex;
+    u8 DiffuseSrc, AmbientSrc, SpecularSrc, EmissiveSrc;
+    u8 AlphaTest, StageCount, Pad[2]; // AlphaTest: a comparison other than always is on
     glprog_stage_key Stages[8];
 };
 
-// A draw's states that its program reads from the uniform u_mode.
+// A draw's states that its program reads from the uniforms u_mode and u_normalize.
 enum glprog_fog : u8
 {
     GLPROG_FOG_NONE,
@@ -92,6 +92,7 @@ struct glprog_modes
     u8 Fog;        // glprog_fog
     u8 FogMode;    // D3DFOG_EXP, EXP2 or LINEAR where Fog is table or vertex
     u8 AlphaFunc;  // D3DCMP_* where the key's AlphaTest is on
+    u8 Normalize;  // the camera-space normal is normalised
 };
 
 // The uniforms a program may have, in the order of glprog's locations.
@@ -99,7 +100,7 @@ enum glprog_uniform
 {
     GLU_WORLD, GLU_VIEW, GLU_PROJ, GLU_NORMAL, GLU_TEXMAT, GLU_LPOS, GLU_LDIR, GLU_LDIFF, GLU_LSPEC, GLU_LAMB, GLU_LATT,
     GLU_LSPOT, GLU_MDIFF, GLU_MAMB, GLU_MSPEC, GLU_MEMIS, GLU_MPOWER, GLU_AMBIENT, GLU_TFACTOR, GLU_FOGCOLOR, GLU_FOG,
-    GLU_ALPHAREF, GLU_SCREEN, GLU_PIXOFF, GLU_MODE, GLU_COUNT
+    GLU_ALPHAREF, GLU_SCREEN, GLU_PIXOFF, GLU_MODE, GLU_NORMALIZE, GLU_COUNT
 };
 constexpr u32 GLPROG_SHADOW_BYTES = 1760; // the uniforms' values, at most
 
@@ -107,7 +108,7 @@ struct glprog
 {
     u32 Program;
     s32 uWorld, uView, uProj, uNormal, uTexMat, uLPos, uLDir, uLDiff, uLSpec, uLAmb, uLAtt, uLSpot;
-    s32 uMDiff, uMAmb, uMSpec, uMEmis, uMPower, uAmbient, uTFactor, uFogColor, uFog, uAlphaRef, uScreen, uPixOff, uMode;
+    s32 uMDiff, uMAmb, uMSpec, uMEmis, uMPower, uAmbient, uTFactor, uFogColor, uFog, uAlphaRef, uScreen, uPixOff, uMode, uNormalize;
     // The values last given to each uniform (a program keeps them): a draw
     // gives the driver only those that changed, as it re-reads every
     // constant of a program whose uniforms were set.

@@ -4,8 +4,9 @@
 // cascade (current and temporary registers, every stage operation and argument
 // modifier, specular add, fog, alpha test on the 8-bit alpha). The lights'
 // number and kinds, the fog and the alpha test's comparison come from the
-// uniform u_mode (light count, glprog_fog, fog formula, comparison) and the
-// lights' own uniforms, so one program serves every setting of them.
+// uniform u_mode (light count, glprog_fog, fog formula, comparison), the
+// lights' own uniforms and u_normalize, so one program serves every setting
+// of them.
 #include "Quendle/Bravik/Linux/gl_device_local.h"
 
 #include <cstdarg>
@@ -70,6 +71,7 @@ std::string glprog_VertexSource(const glprog_key& Key)
          "uniform vec4 u_screen;\n"
          "uniform vec4 u_pixoff;\n"
          "uniform vec4 u_mode;\n"
+         "uniform float u_normalize;\n"
          "varying float v_fog;\n";
     s += s_FogFactor;
     for (u32 i = 0; i < Key.StageCount; i++)
@@ -105,8 +107,7 @@ std::string glprog_VertexSource(const glprog_key& Key)
         if (bNormal)
         {
             s += "    n = u_normal * a_normal;\n";
-            if (Key.NormalizeNormals)
-                s += "    if (dot(n, n) > 0.0) n = normalize(n);\n";
+            s += "    if (u_normalize != 0.0 && dot(n, n) > 0.0) n = normalize(n);\n";
         }
     }
 
