@@ -730,9 +730,8 @@ s32 LoadLevel()
     Screen.Render();
     g_LogicMgr.SingleStep(1.0f / 30.0f);
     // Again while a frame builds a program the one before did not: a frame
-    // draws with states the one before left set (a character's draw leaves
-    // normalising on for every draw after it, and characters show from their
-    // second frame), as the frames of play have them.
+    // draws what the one before did not (characters show from their second
+    // frame), as the frames of play have it.
     if (Result)
         for (s32 i = 0; i < MAIN_HIDDEN_FRAMES; i++)
         {

@@ -1492,26 +1492,34 @@ void gl_device::BuildKey(glprog_key& Key, glprog_modes& Modes, u32 FVF)
         Key.AmbientSrc = (u8)(m_RS[D3DRS_AMBIENTMATERIALSOURCE] & 3);
         Key.SpecularSrc = (u8)(m_RS[D3DRS_SPECULARMATERIALSOURCE] & 3);
         Key.EmissiveSrc = (u8)(m_RS[D3DRS_EMISSIVEMATERIALSOURCE] & 3);
-        // Enabled lights in index order, at most 8.
+        // Enabled lights in index order, at most 8. The program takes up to
+        // two, four or eight: logic switching a light on or off, or a light of
+        // another kind, mostly needs no new program.
         for (const D3DLIGHT8* pLight : ActiveLights())
+        {
             Modes.LightTypes[Modes.LightCount++] = (u8)pLight->Type;
+            if (pLight->Type == D3DLIGHT_SPOT)
+                Key.SpotLights = 1;
+        }
+        Key.LightSlots = Modes.LightCount <= 2 ? 2 : Modes.LightCount <= 4 ? 4 : 8;
     }
     Modes.Normalize = m_RS[D3DRS_NORMALIZENORMALS] ? 1 : 0;
-    if (m_RS[D3DRS_FOGENABLE])
+    // The fog modes stay as a level sets them; a draw turns fog on or off.
+    Modes.FogOn = m_RS[D3DRS_FOGENABLE] ? 1 : 0;
     {
         u32 Table = m_RS[D3DRS_FOGTABLEMODE], Vertex = m_RS[D3DRS_FOGVERTEXMODE];
         if (Table >= D3DFOG_EXP && Table <= D3DFOG_LINEAR)
         {
-            Modes.Fog = GLPROG_FOG_TABLE;
-            Modes.FogMode = (u8)Table;
+            Key.Fog = GLPROG_FOG_TABLE;
+            Key.FogMode = (u8)Table;
         }
         else if (!bRHW && Vertex >= D3DFOG_EXP && Vertex <= D3DFOG_LINEAR)
         {
-            Modes.Fog = GLPROG_FOG_VERTEX;
-            Modes.FogMode = (u8)Vertex;
+            Key.Fog = GLPROG_FOG_VERTEX;
+            Key.FogMode = (u8)Vertex;
         }
         else
-            Modes.Fog = GLPROG_FOG_SPECULAR;
+            Key.Fog = GLPROG_FOG_SPECULAR;
     }
     // Always (and a value past the comparisons) passes every pixel: no test.
     if (m_RS[D3DRS_ALPHATESTENABLE] && m_RS[D3DRS_ALPHAFUNC] >= D3DCMP_NEVER && m_RS[D3DRS_ALPHAFUNC] < D3DCMP_ALWAYS)
@@ -1895,7 +1903,7 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key, const glprog_modes
     // pixel tie-breaking nudge of the screen-space path.
     const GLfloat PixOff[4] = {1.0f / W, -(1.0f - 1.0f / 128.0f) / H, (f32)Fbh, 0.0f};
     SetUniform(p, GLU_PIXOFF, PixOff);
-    const GLfloat Mode[4] = {(f32)Modes.LightCount, (f32)Modes.Fog, (f32)Modes.FogMode, (f32)Modes.AlphaFunc};
+    const GLfloat Mode[4] = {(f32)Modes.LightCount, (f32)Modes.FogOn, 0.0f, (f32)Modes.AlphaFunc};
     SetUniform(p, GLU_MODE, Mode);
     const GLfloat Normalize = Modes.Normalize;
     SetUniform(p, GLU_NORMALIZE, &Normalize);

@@ -64,7 +64,7 @@ struct glprog_stage_key
 };
 
 // The states a game changes while it plays (lights switched on and off,
-// fog, the alpha test's comparison, normalising) are no part of the key: a program reads
+// fog on or off, the alpha test's comparison, normalising) are no part of the key: a program reads
 // them from uniforms (glprog_modes), so the programs built behind the loading
 // screen serve the draws whose lights or fog logic changes later, and no
 // frame of play waits for a program to be built.
@@ -73,11 +73,14 @@ struct glprog_key
     u32 FVF;
     u8 Lighting, SpecularEnable, LocalViewer, ColorVertex;
     u8 DiffuseSrc, AmbientSrc, SpecularSrc, EmissiveSrc;
-    u8 AlphaTest, StageCount, Pad[2]; // AlphaTest: a comparison other than always is on
+    u8 AlphaTest, StageCount;         // AlphaTest: a comparison other than always is on
+    u8 Fog, FogMode;                  // glprog_fog and D3DFOG_* of the fog modes, whether fog is on or not
+    u8 LightSlots, SpotLights, Pad[2]; // lights the program can take (2, 4 or 8); a spot light is among them
     glprog_stage_key Stages[8];
 };
 
-// A draw's states that its program reads from the uniforms u_mode and u_normalize.
+// How fog is made, by the fog modes (the key's), and a draw's states that its
+// program reads from the uniforms u_mode and u_normalize (glprog_modes).
 enum glprog_fog : u8
 {
     GLPROG_FOG_NONE,
@@ -89,8 +92,7 @@ struct glprog_modes
 {
     u8 LightCount; // the enabled lights in index order, at most 8
     u8 LightTypes[8];
-    u8 Fog;        // glprog_fog
-    u8 FogMode;    // D3DFOG_EXP, EXP2 or LINEAR where Fog is table or vertex
+    u8 FogOn;      // fog is enabled
     u8 AlphaFunc;  // D3DCMP_* where the key's AlphaTest is on
     u8 Normalize;  // the camera-space normal is normalised
 };

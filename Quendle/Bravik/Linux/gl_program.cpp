@@ -3,10 +3,9 @@
 // coordinate generation and texture matrices, vertex fog) and the texture-stage
 // cascade (current and temporary registers, every stage operation and argument
 // modifier, specular add, fog, alpha test on the 8-bit alpha). The lights'
-// number and kinds, the fog and the alpha test's comparison come from the
-// uniform u_mode (light count, glprog_fog, fog formula, comparison), the
-// lights' own uniforms and u_normalize, so one program serves every setting
-// of them.
+// number and kinds, fog on or off and the alpha test's comparison come from
+// the uniform u_mode (light count, fog on, unused, comparison), the lights'
+// own uniforms and u_normalize, so one program serves every setting of them.
 #include "Quendle/Bravik/Linux/gl_device_local.h"
 
 #include <cstdarg>
@@ -29,12 +28,19 @@ static u32 glprog_CoordDims(u32 FVF, u32 Set)
     return s_Dims[(FVF >> (16 + 2 * Set)) & 3];
 }
 
-// The fog factor of a distance by the formula u_mode.z (D3DFOG_*); the
-// exponential ones are clamped by the pixel stage.
-static const char s_FogFactor[] = "float fog_factor(float d)\n{\n"
-                                  "    if (u_mode.z == 3.0) return clamp((u_fog.y - d) / (u_fog.y - u_fog.x), 0.0, 1.0);\n"
-                                  "    if (u_mode.z == 1.0) return exp(-u_fog.z * d);\n"
-                                  "    return exp(-(u_fog.z * d) * (u_fog.z * d));\n}\n";
+// The fog factor of a distance d by the key's formula; the exponential ones
+// are clamped by the pixel stage.
+static std::string glprog_FogFactor(const glprog_key& Key, const char* d)
+{
+    char Buf[160];
+    if (Key.FogMode == D3DFOG_LINEAR)
+        snprintf(Buf, sizeof(Buf), "clamp((u_fog.y - %s) / (u_fog.y - u_fog.x), 0.0, 1.0)", d);
+    else if (Key.FogMode == D3DFOG_EXP)
+        snprintf(Buf, sizeof(Buf), "exp(-u_fog.z * %s)", d);
+    else
+        snprintf(Buf, sizeof(Buf), "exp(-(u_fog.z * %s) * (u_fog.z * %s))", d, d);
+    return Buf;
+}
 
 std::string glprog_VertexSource(const glprog_key& Key)
 {
@@ -73,7 +79,6 @@ std::string glprog_VertexSource(const glprog_key& Key)
          "uniform vec4 u_mode;\n"
          "uniform float u_normalize;\n"
          "varying float v_fog;\n";
-    s += s_FogFactor;
     for (u32 i = 0; i < Key.StageCount; i++)
         if (Key.Stages[i].Texture)
             glprog_Add(s, "varying vec4 v_tc%u;\n", i);
@@ -103,7 +108,8 @@ std::string glprog_VertexSource(const glprog_key& Key)
              "    clip.z = 2.0 * clip.z - clip.w;\n"
              "    gl_Position = clip;\n"
              "    fogdist = eye.z;\n";
-        s += "    if (u_mode.y == 2.0) fogdist = abs(eye.z);\n";
+        if (Key.Fog == GLPROG_FOG_VERTEX)
+            s += "    fogdist = abs(eye.z);\n";
         if (bNormal)
         {
             s += "    n = u_normal * a_normal;\n";
@@ -126,30 +132,42 @@ std::string glprog_VertexSource(const glprog_key& Key)
         s += "    vec3 amb = vec3(0.0), dif = vec3(0.0), spe = vec3(0.0);\n";
         s += Key.LocalViewer ? "    vec3 V = (dot(eye, eye) > 0.0) ? normalize(-eye) : vec3(0.0, 0.0, -1.0);\n"
                              : "    vec3 V = vec3(0.0, 0.0, -1.0);\n";
-        // The enabled lights, u_mode.x of them; a light's kind is its u_lspot.w
-        // (D3DLIGHT_*: 1 point, 2 spot, 3 directional).
-        s += "    for (int i = 0; i < 8; i++)\n    {\n"
-             "        if (float(i) >= u_mode.x) break;\n"
-             "        vec3 L; float att = 1.0;\n"
-             "        if (u_lspot[i].w == 3.0) L = -u_ldir[i];\n"
-             "        else\n        {\n"
-             // Beyond its range a light adds nothing, not even its ambient part.
-             "            vec3 d = u_lpos[i] - eye; float dist = length(d);\n"
-             "            L = (dist > 0.0) ? d / dist : vec3(0.0, 0.0, 1.0);\n"
-             "            if (dist > u_latt[i].w) att = 0.0;\n"
-             "            else att = 1.0 / max(u_latt[i].x + u_latt[i].y * dist + u_latt[i].z * dist * dist, 1e-30);\n"
-             "            if (u_lspot[i].w == 2.0)\n            {\n"
-             "                float rho = dot(u_ldir[i], -L);\n"
-             "                float spot = (rho > u_lspot[i].x) ? 1.0 : (rho <= u_lspot[i].y) ? 0.0 :\n"
-             "                    pow(max((rho - u_lspot[i].y) / (u_lspot[i].x - u_lspot[i].y), 0.0), u_lspot[i].z);\n"
-             "                att *= spot;\n"
-             "            }\n        }\n"
-             "        amb += u_lamb[i].rgb * att;\n        float ndl = dot(n, L);\n"
-             "        if (ndl > 0.0) {\n            dif += u_ldiff[i].rgb * (ndl * att);\n";
-        if (Key.SpecularEnable)
-            s += "            vec3 H = normalize(L + V); float ndh = max(dot(n, H), 0.0);\n"
-                 "            if (ndh > 0.0) spe += u_lspec[i].rgb * (pow(ndh, u_mpower) * att);\n";
-        s += "        }\n    }\n";
+        // The enabled lights, u_mode.x of them, in the key's slots; a light's
+        // kind is its u_lspot.w (D3DLIGHT_*: 1 point, 2 spot, 3 directional).
+        for (u32 i = 0; i < Key.LightSlots; i++)
+        {
+            glprog_Add(s,
+                       "    if (u_mode.x > %u.0)\n    {\n"
+                       "        vec3 L; float att = 1.0;\n"
+                       "        if (u_lspot[%u].w == 3.0) L = -u_ldir[%u];\n"
+                       "        else\n        {\n"
+                       // Beyond its range a light adds nothing, not even its ambient part.
+                       "            vec3 d = u_lpos[%u] - eye; float dist = length(d);\n"
+                       "            L = (dist > 0.0) ? d / dist : vec3(0.0, 0.0, 1.0);\n"
+                       "            if (dist > u_latt[%u].w) att = 0.0;\n"
+                       "            else att = 1.0 / max(u_latt[%u].x + u_latt[%u].y * dist + u_latt[%u].z * dist * dist, 1e-30);\n",
+                       i, i, i, i, i, i, i, i);
+            if (Key.SpotLights)
+                glprog_Add(s,
+                           "            if (u_lspot[%u].w == 2.0)\n            {\n"
+                           "                float rho = dot(u_ldir[%u], -L);\n"
+                           "                float spot = (rho > u_lspot[%u].x) ? 1.0 : (rho <= u_lspot[%u].y) ? 0.0 :\n"
+                           "                    pow(max((rho - u_lspot[%u].y) / (u_lspot[%u].x - u_lspot[%u].y), 0.0), u_lspot[%u].z);\n"
+                           "                att *= spot;\n"
+                           "            }\n",
+                           i, i, i, i, i, i, i, i);
+            glprog_Add(s,
+                       "        }\n"
+                       "        amb += u_lamb[%u].rgb * att;\n        float ndl = dot(n, L);\n"
+                       "        if (ndl > 0.0) {\n            dif += u_ldiff[%u].rgb * (ndl * att);\n",
+                       i, i);
+            if (Key.SpecularEnable)
+                glprog_Add(s,
+                           "            vec3 H = normalize(L + V); float ndh = max(dot(n, H), 0.0);\n"
+                           "            if (ndh > 0.0) spe += u_lspec[%u].rgb * (pow(ndh, u_mpower) * att);\n",
+                           i);
+            s += "        }\n    }\n";
+        }
         s += "    vec4 outD = vec4(mE.rgb + u_ambient.rgb * mA.rgb + amb * mA.rgb + dif * mD.rgb, mD.a);\n"
              "    vec4 outS = vec4(spe * mS.rgb, vs.a);\n";
     }
@@ -157,11 +175,14 @@ std::string glprog_VertexSource(const glprog_key& Key)
         s += "    vec4 outD = vd;\n    vec4 outS = vs;\n";
     s += "    gl_FrontColor = clamp(outD, 0.0, 1.0);\n    gl_FrontSecondaryColor = clamp(outS, 0.0, 1.0);\n";
 
-    // Fog (u_mode.y, glprog_fog): table fog passes the distance on, vertex
-    // fog the factor, and fog with neither the specular alpha as the factor.
-    s += "    if (u_mode.y == 3.0) v_fog = vs.a;\n"
-         "    else if (u_mode.y == 2.0) v_fog = fog_factor(fogdist);\n"
-         "    else v_fog = fogdist;\n";
+    // Fog: table fog passes the distance on, vertex fog the factor, and fog
+    // with neither mode the specular alpha as the factor.
+    if (Key.Fog == GLPROG_FOG_SPECULAR)
+        s += "    v_fog = vs.a;\n";
+    else if (Key.Fog == GLPROG_FOG_VERTEX)
+        s += "    v_fog = " + glprog_FogFactor(Key, "fogdist") + ";\n";
+    else
+        s += "    v_fog = fogdist;\n";
 
     for (u32 i = 0; i < Key.StageCount; i++)
     {
@@ -261,7 +282,6 @@ std::string glprog_FragmentSource(const glprog_key& Key)
     std::string s = "#version 120\n";
     s += "uniform vec4 u_tfactor;\nuniform vec3 u_fogcolor;\nuniform vec3 u_fog;\nuniform float u_alpharef;\n"
          "uniform vec4 u_mode;\nvarying float v_fog;\n";
-    s += s_FogFactor;
     for (u32 i = 0; i < Key.StageCount; i++)
         if (Key.Stages[i].Texture)
             glprog_Add(s, "uniform sampler2D u_s%u;\nvarying vec4 v_tc%u;\n", i, i);
@@ -302,9 +322,13 @@ std::string glprog_FragmentSource(const glprog_key& Key)
     }
     if (Key.SpecularEnable)
         s += "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
-    s += "    if (u_mode.y != 0.0)\n    {\n"
-         "        float f = clamp((u_mode.y == 1.0) ? fog_factor(v_fog) : v_fog, 0.0, 1.0);\n"
-         "        current.rgb = mix(u_fogcolor, current.rgb, f);\n    }\n";
+    // Fog where u_mode.y turns it on.
+    s += "    if (u_mode.y != 0.0)\n    {\n";
+    if (Key.Fog == GLPROG_FOG_TABLE)
+        s += "        float f = clamp(" + glprog_FogFactor(Key, "v_fog") + ", 0.0, 1.0);\n";
+    else
+        s += "        float f = clamp(v_fog, 0.0, 1.0);\n";
+    s += "        current.rgb = mix(u_fogcolor, current.rgb, f);\n    }\n";
     if (Key.AlphaTest)
     {
         // The reference is compared with the 8-bit alpha, as the frame buffer

@@ -53,12 +53,15 @@ fi
 check "level loaded twice (start and reload)" test "$(grep -c '^dumkin: level "Hamlet" loaded' "$work/out.txt")" -eq 2
 check "the scorch decal of the sample room placed" grep -q "^dumkin: level decals placed: 1$" "$work/out.txt"
 check "save, thumbnail, reload and restore" grep -q "save test: save yes, thumbnail yes, reloaded yes, restored yes" "$work/out.txt"
-# The level's programs are built behind the loading screen (two hidden frames
-# of its opening view), not at their first draw in play, where a GL driver
-# with an empty shader cache stalls the frame up to a second.
+# The level's programs are built behind the loading screen (hidden frames of
+# its opening view), not at their first draw in play, where a GL driver with
+# an empty shader cache stalls the frame up to a second: none in the level's
+# frames, though logic attaches lights to rigid instances and turns fog on
+# for draws after the first frame (the lights and the fog are no part of a
+# program).
 programs=$(grep '^dumkin:   shader programs:' "$work/out.txt")
-check "the level's first frame builds no shader program (${programs#dumkin:   })" \
-    grep -q -E '^dumkin:   shader programs: [0-9]+ built by the end of the level load, [0-9]+ more in its frames \(0 in the first,' "$work/out.txt"
+check "the level's frames build no shader program (${programs#dumkin:   })" \
+    grep -q -E '^dumkin:   shader programs: [0-9]+ built by the end of the level load, 0 more in its frames' "$work/out.txt"
 mean=$(sed -n 's/^dumkin:   level frames: [0-9]*, mean \([0-9.]*\) ms.*/\1/p' "$work/out.txt")
 # The frames asked for, 60 in each of the two runs, and the rate they give.
 frames=$(sed -n 's/^dumkin:   level frames: \([0-9]*\), .*/\1/p' "$work/out.txt")
