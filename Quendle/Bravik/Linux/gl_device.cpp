@@ -1506,21 +1506,19 @@ void gl_device::BuildKey(glprog_key& Key, glprog_modes& Modes, u32 FVF)
     Modes.Normalize = m_RS[D3DRS_NORMALIZENORMALS] ? 1 : 0;
     // The fog modes stay as a level sets them; a draw turns fog on or off.
     Modes.FogOn = m_RS[D3DRS_FOGENABLE] ? 1 : 0;
+    const u32 FogTable = m_RS[D3DRS_FOGTABLEMODE], FogVertex = m_RS[D3DRS_FOGVERTEXMODE];
+    if (FogTable >= D3DFOG_EXP && FogTable <= D3DFOG_LINEAR)
     {
-        u32 Table = m_RS[D3DRS_FOGTABLEMODE], Vertex = m_RS[D3DRS_FOGVERTEXMODE];
-        if (Table >= D3DFOG_EXP && Table <= D3DFOG_LINEAR)
-        {
-            Key.Fog = GLPROG_FOG_TABLE;
-            Key.FogMode = (u8)Table;
-        }
-        else if (!bRHW && Vertex >= D3DFOG_EXP && Vertex <= D3DFOG_LINEAR)
-        {
-            Key.Fog = GLPROG_FOG_VERTEX;
-            Key.FogMode = (u8)Vertex;
-        }
-        else
-            Key.Fog = GLPROG_FOG_SPECULAR;
+        Key.Fog = GLPROG_FOG_TABLE;
+        Key.FogMode = (u8)FogTable;
     }
+    else if (!bRHW && FogVertex >= D3DFOG_EXP && FogVertex <= D3DFOG_LINEAR)
+    {
+        Key.Fog = GLPROG_FOG_VERTEX;
+        Key.FogMode = (u8)FogVertex;
+    }
+    else
+        Key.Fog = GLPROG_FOG_SPECULAR;
     // Always (and a value past the comparisons) passes every pixel: no test.
     if (m_RS[D3DRS_ALPHATESTENABLE] && m_RS[D3DRS_ALPHAFUNC] >= D3DCMP_NEVER && m_RS[D3DRS_ALPHAFUNC] < D3DCMP_ALWAYS)
     {
