@@ -1497,7 +1497,7 @@ void gl_device::BuildKey(glprog_key& Key, glprog_modes& Modes, u32 FVF)
         // another kind, mostly needs no new program.
         for (const D3DLIGHT8* pLight : ActiveLights())
         {
-            Modes.LightTypes[Modes.LightCount++] = (u8)pLight->Type;
+            Modes.LightCount++;
             if (pLight->Type == D3DLIGHT_SPOT)
                 Key.SpotLights = 1;
         }
@@ -1841,6 +1841,8 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key, const glprog_modes
                 Spot[8][4] = {};
         const std::vector<const D3DLIGHT8*>& Enabled = ActiveLights();
         const D3DMATRIX& View = m_Xform[D3DTS_VIEW];
+        for (u32 i = Modes.LightCount; i < 8; i++)
+            Att[i][3] = -1.0f; // no light in the slot: every vertex beyond its range
         for (u32 i = 0; i < Modes.LightCount && i < Enabled.size(); i++)
         {
             const D3DLIGHT8& L = *Enabled[i];
@@ -1860,7 +1862,24 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key, const glprog_modes
             Spot[i][0] = std::cos(L.Theta * 0.5f);
             Spot[i][1] = std::cos(L.Phi * 0.5f);
             Spot[i][2] = L.Falloff;
-            Spot[i][3] = (f32)Modes.LightTypes[i];
+            Spot[i][3] = 1.0f;
+            if (L.Type != D3DLIGHT_SPOT)
+            {
+                // Every direction inside the inner cone.
+                Spot[i][0] = -2.0f;
+                Spot[i][1] = -3.0f;
+                Spot[i][2] = 1.0f;
+            }
+            if (L.Type == D3DLIGHT_DIRECTIONAL)
+            {
+                // At -direction from every vertex, unattenuated, unbounded.
+                for (s32 c = 0; c < 3; c++)
+                    Pos[i][c] = -Dir[i][c];
+                Spot[i][3] = 0.0f;
+                Att[i][0] = 1.0f;
+                Att[i][1] = Att[i][2] = 0.0f;
+                Att[i][3] = 3.0e38f;
+            }
         }
         SetUniform(p, GLU_LPOS, &Pos[0][0]);
         SetUniform(p, GLU_LDIR, &Dir[0][0]);

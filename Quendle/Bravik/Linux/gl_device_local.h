@@ -91,7 +91,6 @@ enum glprog_fog : u8
 struct glprog_modes
 {
     u8 LightCount; // the enabled lights in index order, at most 8
-    u8 LightTypes[8];
     u8 FogOn;      // fog is enabled
     u8 AlphaFunc;  // D3DCMP_* where the key's AlphaTest is on
     u8 Normalize;  // the camera-space normal is normalised

@@ -132,32 +132,29 @@ std::string glprog_VertexSource(const glprog_key& Key)
         s += "    vec3 amb = vec3(0.0), dif = vec3(0.0), spe = vec3(0.0);\n";
         s += Key.LocalViewer ? "    vec3 V = (dot(eye, eye) > 0.0) ? normalize(-eye) : vec3(0.0, 0.0, -1.0);\n"
                              : "    vec3 V = vec3(0.0, 0.0, -1.0);\n";
-        // The enabled lights, u_mode.x of them, in the key's slots; a light's
-        // kind is its u_lspot.w (D3DLIGHT_*: 1 point, 2 spot, 3 directional).
+        // The enabled lights in the key's slots, one formula for every kind:
+        // a directional light is a light at -direction from every vertex
+        // (u_lspot.w, the position's share of the vertex, is 0) without
+        // attenuation or range; a slot without a light adds nothing (its range
+        // is below 0). The spot cone only where a spot light shines (the
+        // others' inner cone takes every direction).
         for (u32 i = 0; i < Key.LightSlots; i++)
         {
             glprog_Add(s,
-                       "    if (u_mode.x > %u.0)\n    {\n"
-                       "        vec3 L; float att = 1.0;\n"
-                       "        if (u_lspot[%u].w == 3.0) L = -u_ldir[%u];\n"
-                       "        else\n        {\n"
+                       "    {\n"
+                       "        vec3 d = u_lpos[%u] - eye * u_lspot[%u].w; float dist = length(d);\n"
+                       "        vec3 L = (dist > 0.0) ? d / dist : vec3(0.0, 0.0, 1.0);\n"
                        // Beyond its range a light adds nothing, not even its ambient part.
-                       "            vec3 d = u_lpos[%u] - eye; float dist = length(d);\n"
-                       "            L = (dist > 0.0) ? d / dist : vec3(0.0, 0.0, 1.0);\n"
-                       "            if (dist > u_latt[%u].w) att = 0.0;\n"
-                       "            else att = 1.0 / max(u_latt[%u].x + u_latt[%u].y * dist + u_latt[%u].z * dist * dist, 1e-30);\n",
-                       i, i, i, i, i, i, i, i);
+                       "        float att = (dist > u_latt[%u].w) ? 0.0 :\n"
+                       "            1.0 / max(u_latt[%u].x + u_latt[%u].y * dist + u_latt[%u].z * dist * dist, 1e-30);\n",
+                       i, i, i, i, i, i);
             if (Key.SpotLights)
                 glprog_Add(s,
-                           "            if (u_lspot[%u].w == 2.0)\n            {\n"
-                           "                float rho = dot(u_ldir[%u], -L);\n"
-                           "                float spot = (rho > u_lspot[%u].x) ? 1.0 : (rho <= u_lspot[%u].y) ? 0.0 :\n"
-                           "                    pow(max((rho - u_lspot[%u].y) / (u_lspot[%u].x - u_lspot[%u].y), 0.0), u_lspot[%u].z);\n"
-                           "                att *= spot;\n"
-                           "            }\n",
-                           i, i, i, i, i, i, i, i);
+                           "        float rho = dot(u_ldir[%u], -L);\n"
+                           "        att *= (rho > u_lspot[%u].x) ? 1.0 : (rho <= u_lspot[%u].y) ? 0.0 :\n"
+                           "            pow(max((rho - u_lspot[%u].y) / (u_lspot[%u].x - u_lspot[%u].y), 0.0), u_lspot[%u].z);\n",
+                           i, i, i, i, i, i, i);
             glprog_Add(s,
-                       "        }\n"
                        "        amb += u_lamb[%u].rgb * att;\n        float ndl = dot(n, L);\n"
                        "        if (ndl > 0.0) {\n            dif += u_ldiff[%u].rgb * (ndl * att);\n",
                        i, i);
