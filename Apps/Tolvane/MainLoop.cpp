@@ -600,8 +600,11 @@ constexpr s32 MAIN_HIDDEN_FRAMES = 4; // the most LoadLevel draws behind the loa
 // still shows. With an empty shader cache (the first start after an install
 // or a driver update) that building stalled the first frames of play up to a
 // second. A test run, whose frames nobody reads, builds the programs without
-// rasterising, as its level frames do.
-static void DrawHiddenLevelFrame()
+// rasterising, as its level frames do. The first also draws the draw helper's
+// state sets, whose draws logic may start only later (rain, the HUD's
+// black-out); the states logic changes on the level's draws (their lights,
+// the fog) are no part of a program.
+static void DrawHiddenLevelFrame(bool bFirst)
 {
     qcontext Scope("DrawHiddenLevelFrame");
     object* pGlobals = main_LockGlobals();
@@ -610,6 +613,11 @@ static void DrawHiddenLevelFrame()
     if (bSkipRaster)
         d3dtest_SkipRaster(g_EngState.pd3dDevice, true);
     DrawLevelScene();
+    if (bFirst && eng_Begin("BuildPrograms"))
+    {
+        draw_BuildPrograms();
+        eng_End();
+    }
     if (bSkipRaster)
         d3dtest_SkipRaster(g_EngState.pd3dDevice, false);
     eng_DiscardScene();
@@ -722,14 +730,13 @@ s32 LoadLevel()
     Screen.Render();
     g_LogicMgr.SingleStep(1.0f / 30.0f);
     // Again while a frame builds a program the one before did not: a frame
-    // draws with states the one before left set (a character's draw leaves
-    // normalising on for every draw after it, and characters show from their
-    // second frame), as the frames of play have them.
+    // draws what the one before did not (characters show from their second
+    // frame), as the frames of play have it.
     if (Result)
         for (s32 i = 0; i < MAIN_HIDDEN_FRAMES; i++)
         {
             const s32 Programs = d3dtest_GetProgramCount(g_EngState.pd3dDevice);
-            DrawHiddenLevelFrame();
+            DrawHiddenLevelFrame(i == 0);
             if (i > 0 && d3dtest_GetProgramCount(g_EngState.pd3dDevice) == Programs)
                 break;
         }

@@ -581,6 +581,8 @@ s32 eng_RegisterFlushCallback(draw_flush_fn Function)
     return s_Draw.nFlush++;
 }
 
+static void drawi_TextureStates(IDirect3DDevice8* d, u32 Stage);
+
 void draw_Begin(draw_primitive Kind, u32 Flags)
 {
     if (!drawi_Ready())
@@ -722,6 +724,31 @@ void draw_End()
         return;
     drawi_RunBatch();
     s_Draw.bOpen = false;
+}
+
+void draw_BuildPrograms()
+{
+    if (!drawi_Ready() || drawi_Dev() == nullptr)
+        return;
+    // A textured draw needs a texture bound; any of the level's serves.
+    const s32 TextureSlot = vram_FindNthTexture(1);
+    for (u32 Layout : {0u, DRAW_2D})
+        for (u32 Texture : {0u, DRAW_TEXTURED})
+            for (u32 Alpha : {0u, DRAW_USE_ALPHA})
+            {
+                if (Texture && TextureSlot < 0)
+                    continue;
+                if (Texture)
+                {
+                    vram_ActivateSlot(TextureSlot, 0);
+                    drawi_TextureStates(drawi_Dev(), 0);
+                }
+                draw_Begin(DRAW_TRIANGLES, Layout | Texture | Alpha | DRAW_NO_ZWRITE);
+                for (s32 i = 0; i < 3; i++)
+                    draw_Vertex(0.0f, 0.0f, 0.0f);
+                draw_End();
+            }
+    vram_Deactivate(0);
 }
 
 void draw_SetL2W(const matrix4& L2W)

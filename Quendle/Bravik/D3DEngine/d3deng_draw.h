@@ -52,6 +52,11 @@ s32 eng_RegisterFlushCallback(draw_flush_fn Function);
 
 void draw_Begin(draw_primitive Kind, u32 Flags);
 void draw_End();
+// Draws an empty triangle in each of the helper's layouts and state sets
+// (screen or world, textured or not, alpha tested and blended or opaque): the
+// device builds their programs then, behind a loading screen, not at the first
+// draw in play that needs one (rain starting, the HUD's black-out).
+void draw_BuildPrograms();
 void draw_SetL2W(const matrix4& L2W);
 void draw_GetL2W(matrix4& L2W);
 void draw_ClearL2W();

@@ -272,9 +272,9 @@ private:
     void RefreshBackBufferSize();
     void ApplyViewport();
     glprog* GetProgram(const glprog_key& Key);
-    void BuildKey(glprog_key& Key, u32 FVF);
+    void BuildKey(glprog_key& Key, glprog_modes& Modes, u32 FVF);
     void ApplyFixedStates(bool bRHW);
-    void SetUniforms(glprog* pProg, const glprog_key& Key);
+    void SetUniforms(glprog* pProg, const glprog_key& Key, const glprog_modes& Modes);
     void SetUniform(glprog* p, s32 Slot, const GLfloat* pValue);
     void BindTextures(const glprog_key& Key);
     void UploadTexture(IDirect3DTexture8* pTex);
@@ -1459,9 +1459,21 @@ static GLenum gldev_PrimMode(D3DPRIMITIVETYPE Type)
     }
 }
 
-void gl_device::BuildKey(glprog_key& Key, u32 FVF)
+// An argument the operation does not read: dropped from the key, so the
+// draws that leave another value there share the program.
+static bool gldev_ReadsArg(u8 Op, u32 Arg)
+{
+    if (Arg == 0)
+        return Op == D3DTOP_MULTIPLYADD || Op == D3DTOP_LERP;
+    if (Arg == 1)
+        return Op != D3DTOP_SELECTARG2;
+    return Op != D3DTOP_SELECTARG1;
+}
+
+void gl_device::BuildKey(glprog_key& Key, glprog_modes& Modes, u32 FVF)
 {
     q_memset(&Key, 0, sizeof(Key));
+    q_memset(&Modes, 0, sizeof(Modes));
     bool bRHW = (FVF & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     u32 Sets = (FVF & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
     // Keep only the layout bits that change the program.
@@ -1480,26 +1492,39 @@ void gl_device::BuildKey(glprog_key& Key, u32 FVF)
         Key.AmbientSrc = (u8)(m_RS[D3DRS_AMBIENTMATERIALSOURCE] & 3);
         Key.SpecularSrc = (u8)(m_RS[D3DRS_SPECULARMATERIALSOURCE] & 3);
         Key.EmissiveSrc = (u8)(m_RS[D3DRS_EMISSIVEMATERIALSOURCE] & 3);
-        // Enabled lights in index order, at most 8.
+        // Enabled lights in index order, at most 8. The program takes up to
+        // two, four or eight: logic switching a light on or off, or a light of
+        // another kind, mostly needs no new program.
         for (const D3DLIGHT8* pLight : ActiveLights())
-            Key.LightTypes[Key.LightCount++] = (u8)pLight->Type;
-    }
-    Key.NormalizeNormals = m_RS[D3DRS_NORMALIZENORMALS] ? 1 : 0;
-    if (m_RS[D3DRS_FOGENABLE])
-    {
-        u32 Table = m_RS[D3DRS_FOGTABLEMODE], Vertex = m_RS[D3DRS_FOGVERTEXMODE];
-        if (Table >= D3DFOG_EXP && Table <= D3DFOG_LINEAR)
-            Key.FogMode = (u8)Table;
-        else if (!bRHW && Vertex >= D3DFOG_EXP && Vertex <= D3DFOG_LINEAR)
         {
-            Key.FogMode = (u8)Vertex;
-            Key.FogOnVertex = 1;
+            Modes.LightCount++;
+            if (pLight->Type == D3DLIGHT_SPOT)
+                Key.SpotLights = 1;
         }
-        else
-            Key.FogFromSpecular = 1;
+        Key.LightSlots = Modes.LightCount <= 2 ? 2 : Modes.LightCount <= 4 ? 4 : 8;
     }
-    if (m_RS[D3DRS_ALPHATESTENABLE])
-        Key.AlphaFunc = (u8)m_RS[D3DRS_ALPHAFUNC];
+    Modes.Normalize = m_RS[D3DRS_NORMALIZENORMALS] ? 1 : 0;
+    // The fog modes stay as a level sets them; a draw turns fog on or off.
+    Modes.FogOn = m_RS[D3DRS_FOGENABLE] ? 1 : 0;
+    const u32 FogTable = m_RS[D3DRS_FOGTABLEMODE], FogVertex = m_RS[D3DRS_FOGVERTEXMODE];
+    if (FogTable >= D3DFOG_EXP && FogTable <= D3DFOG_LINEAR)
+    {
+        Key.Fog = GLPROG_FOG_TABLE;
+        Key.FogMode = (u8)FogTable;
+    }
+    else if (!bRHW && FogVertex >= D3DFOG_EXP && FogVertex <= D3DFOG_LINEAR)
+    {
+        Key.Fog = GLPROG_FOG_VERTEX;
+        Key.FogMode = (u8)FogVertex;
+    }
+    else
+        Key.Fog = GLPROG_FOG_SPECULAR;
+    // Always (and a value past the comparisons) passes every pixel: no test.
+    if (m_RS[D3DRS_ALPHATESTENABLE] && m_RS[D3DRS_ALPHAFUNC] >= D3DCMP_NEVER && m_RS[D3DRS_ALPHAFUNC] < D3DCMP_ALWAYS)
+    {
+        Key.AlphaTest = 1;
+        Modes.AlphaFunc = (u8)m_RS[D3DRS_ALPHAFUNC];
+    }
     for (u32 s = 0; s < 8; s++)
     {
         const u32* t = m_TSS[s];
@@ -1514,6 +1539,13 @@ void gl_device::BuildKey(glprog_key& Key, u32 FVF)
         St.AlphaArg[0] = (u8)t[D3DTSS_ALPHAARG0];
         St.AlphaArg[1] = (u8)t[D3DTSS_ALPHAARG1];
         St.AlphaArg[2] = (u8)t[D3DTSS_ALPHAARG2];
+        for (u32 a = 0; a < 3; a++)
+        {
+            if (!gldev_ReadsArg(St.ColorOp, a))
+                St.ColorArg[a] = 0;
+            if (St.AlphaOp == D3DTOP_DISABLE || !gldev_ReadsArg(St.AlphaOp, a))
+                St.AlphaArg[a] = 0;
+        }
         St.Result = (t[D3DTSS_RESULTARG] & D3DTA_SELECTMASK) == D3DTA_TEMP ? 1 : 0;
         St.Texture = m_Textures[s] ? 1 : 0;
         if (St.Texture)
@@ -1529,17 +1561,32 @@ void gl_device::BuildKey(glprog_key& Key, u32 FVF)
         }
         Key.StageCount = (u8)(s + 1);
     }
-    // Normalising changes only what reads the normal: the lights and a stage
-    // whose coordinates are the camera-space normal. Elsewhere the state,
-    // which stays set once a draw sets it, would only double the programs.
-    if (Key.NormalizeNormals)
+    // What the program does not read leaves the key, so the draws that
+    // differ only there share a program: the normal, read by the lights and
+    // by a stage whose coordinates are the camera-space normal or the
+    // reflection vector; the coordinate sets after the last one a textured
+    // stage reads; the specular add where no specular colour is made. The
+    // draw helper's layouts carry a normal and a coordinate set they may not use.
+    bool bReadsNormal = Key.Lighting != 0;
+    u32 SetsRead = 0;
+    for (u32 s = 0; s < Key.StageCount; s++)
     {
-        bool bReadsNormal = Key.Lighting != 0;
-        for (u32 s = 0; s < Key.StageCount && !bReadsNormal; s++)
-            bReadsNormal = Key.Stages[s].Texture && Key.Stages[s].TexGen == 1;
-        if (!bReadsNormal || bRHW || !(FVF & D3DFVF_NORMAL))
-            Key.NormalizeNormals = 0;
+        const glprog_stage_key& St = Key.Stages[s];
+        if (!St.Texture)
+            continue;
+        if (St.TexGen != 0 && !bRHW)
+            bReadsNormal = bReadsNormal || St.TexGen == 1 || St.TexGen == 3;
+        else if (St.TexSet < Sets && St.TexSet + 1u > SetsRead)
+            SetsRead = St.TexSet + 1u;
     }
+    if (!bReadsNormal)
+        Key.FVF &= ~(u32)D3DFVF_NORMAL;
+    Key.FVF &= ~(u32)D3DFVF_TEXCOUNT_MASK;
+    for (u32 i = SetsRead; i < 8; i++)
+        Key.FVF &= ~(3u << (16 + 2 * i));
+    Key.FVF |= SetsRead << D3DFVF_TEXCOUNT_SHIFT;
+    if (!Key.Lighting && !(FVF & D3DFVF_SPECULAR))
+        Key.SpecularEnable = 0;
 }
 
 glprog* gl_device::GetProgram(const glprog_key& Key)
@@ -1635,6 +1682,8 @@ glprog* gl_device::GetProgram(const glprog_key& Key)
     p->uAlphaRef = U("u_alpharef");
     p->uScreen = U("u_screen");
     p->uPixOff = U("u_pixoff");
+    p->uMode = U("u_mode");
+    p->uNormalize = U("u_normalize");
     m_GL.UseProgram(Prog);
     for (u32 i = 0; i < 8; i++)
     {
@@ -1675,11 +1724,12 @@ constexpr gldev_uniform s_Uniforms[GLU_COUNT] = {
     {&glprog::uWorld, GLDEV_UMAT4, 1},   {&glprog::uView, GLDEV_UMAT4, 1},    {&glprog::uProj, GLDEV_UMAT4, 1},
     {&glprog::uNormal, GLDEV_UMAT3, 1},  {&glprog::uTexMat, GLDEV_UMAT4, 8},  {&glprog::uLPos, GLDEV_UVEC3, 8},
     {&glprog::uLDir, GLDEV_UVEC3, 8},    {&glprog::uLDiff, GLDEV_UVEC4, 8},   {&glprog::uLSpec, GLDEV_UVEC4, 8},
-    {&glprog::uLAmb, GLDEV_UVEC4, 8},    {&glprog::uLAtt, GLDEV_UVEC4, 8},    {&glprog::uLSpot, GLDEV_UVEC3, 8},
+    {&glprog::uLAmb, GLDEV_UVEC4, 8},    {&glprog::uLAtt, GLDEV_UVEC4, 8},    {&glprog::uLSpot, GLDEV_UVEC4, 8},
     {&glprog::uMDiff, GLDEV_UVEC4, 1},   {&glprog::uMAmb, GLDEV_UVEC4, 1},    {&glprog::uMSpec, GLDEV_UVEC4, 1},
     {&glprog::uMEmis, GLDEV_UVEC4, 1},   {&glprog::uMPower, GLDEV_UFLOAT, 1}, {&glprog::uAmbient, GLDEV_UVEC4, 1},
     {&glprog::uTFactor, GLDEV_UVEC4, 1}, {&glprog::uFogColor, GLDEV_UVEC3, 1}, {&glprog::uFog, GLDEV_UVEC3, 1},
     {&glprog::uAlphaRef, GLDEV_UFLOAT, 1}, {&glprog::uScreen, GLDEV_UVEC4, 1}, {&glprog::uPixOff, GLDEV_UVEC4, 1},
+    {&glprog::uMode, GLDEV_UVEC4, 1},    {&glprog::uNormalize, GLDEV_UFLOAT, 1},
 };
 
 constexpr u32 gldev_UniformBytes(const gldev_uniform& U)
@@ -1727,7 +1777,7 @@ void gl_device::SetUniform(glprog* p, s32 Slot, const GLfloat* pValue)
     }
 }
 
-void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
+void gl_device::SetUniforms(glprog* p, const glprog_key& Key, const glprog_modes& Modes)
 {
     const GLfloat* pWorld = &m_Xform[0].m[0][0];
     SetUniform(p, GLU_WORLD, pWorld);
@@ -1788,10 +1838,12 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
     {
         p->LightGen = m_LightGen;
         GLfloat Pos[8][3] = {}, Dir[8][3] = {}, Diff[8][4] = {}, Spec[8][4] = {}, Amb[8][4] = {}, Att[8][4] = {},
-                Spot[8][3] = {};
+                Spot[8][4] = {};
         const std::vector<const D3DLIGHT8*>& Enabled = ActiveLights();
         const D3DMATRIX& View = m_Xform[D3DTS_VIEW];
-        for (u32 i = 0; i < Key.LightCount && i < Enabled.size(); i++)
+        for (u32 i = Modes.LightCount; i < 8; i++)
+            Att[i][3] = -1.0f; // no light in the slot: every vertex beyond its range
+        for (u32 i = 0; i < Modes.LightCount && i < Enabled.size(); i++)
         {
             const D3DLIGHT8& L = *Enabled[i];
             gldev_XformPoint(View, L.Position, Pos[i]);
@@ -1810,6 +1862,24 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
             Spot[i][0] = std::cos(L.Theta * 0.5f);
             Spot[i][1] = std::cos(L.Phi * 0.5f);
             Spot[i][2] = L.Falloff;
+            Spot[i][3] = 1.0f;
+            if (L.Type != D3DLIGHT_SPOT)
+            {
+                // Every direction inside the inner cone.
+                Spot[i][0] = -2.0f;
+                Spot[i][1] = -3.0f;
+                Spot[i][2] = 1.0f;
+            }
+            if (L.Type == D3DLIGHT_DIRECTIONAL)
+            {
+                // At -direction from every vertex, unattenuated, unbounded.
+                for (s32 c = 0; c < 3; c++)
+                    Pos[i][c] = -Dir[i][c];
+                Spot[i][3] = 0.0f;
+                Att[i][0] = 1.0f;
+                Att[i][1] = Att[i][2] = 0.0f;
+                Att[i][3] = 3.0e38f;
+            }
         }
         SetUniform(p, GLU_LPOS, &Pos[0][0]);
         SetUniform(p, GLU_LDIR, &Dir[0][0]);
@@ -1850,6 +1920,10 @@ void gl_device::SetUniforms(glprog* p, const glprog_key& Key)
     // pixel tie-breaking nudge of the screen-space path.
     const GLfloat PixOff[4] = {1.0f / W, -(1.0f - 1.0f / 128.0f) / H, (f32)Fbh, 0.0f};
     SetUniform(p, GLU_PIXOFF, PixOff);
+    const GLfloat Mode[4] = {(f32)Modes.LightCount, (f32)Modes.FogOn, 0.0f, (f32)Modes.AlphaFunc};
+    SetUniform(p, GLU_MODE, Mode);
+    const GLfloat Normalize = Modes.Normalize;
+    SetUniform(p, GLU_NORMALIZE, &Normalize);
 }
 
 static GLenum gldev_Blend(u32 b)
@@ -2265,14 +2339,15 @@ HRESULT gl_device::Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVe
     if (m_bNull)
         return D3D_OK;
     glprog_key Key;
-    BuildKey(Key, FVF);
+    glprog_modes Modes;
+    BuildKey(Key, Modes, FVF);
     glprog* pProg = GetProgram(Key);
     if (!pProg)
         return D3DERR_INVALIDCALL;
     bool bRHW = (FVF & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     m_DrawCalls++;
     m_GL.UseProgram(pProg->Program);
-    SetUniforms(pProg, Key);
+    SetUniforms(pProg, Key, Modes);
     BindTextures(Key);
     ApplyFixedStates(bRHW);
     SetupAttributes(FVF, pVertices, Stride);

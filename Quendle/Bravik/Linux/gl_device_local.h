@@ -63,15 +63,37 @@ struct glprog_stage_key
     u8 Pad[2];
 };
 
+// The states a game changes while it plays (lights switched on and off,
+// fog on or off, the alpha test's comparison, normalising) are no part of the key: a program reads
+// them from uniforms (glprog_modes), so the programs built behind the loading
+// screen serve the draws whose lights or fog logic changes later, and no
+// frame of play waits for a program to be built.
 struct glprog_key
 {
     u32 FVF;
-    u8 Lighting, SpecularEnable, LocalViewer, NormalizeNormals;
-    u8 ColorVertex, DiffuseSrc, AmbientSrc, SpecularSrc;
-    u8 EmissiveSrc, LightCount, FogMode, FogOnVertex; // FogMode: 0 none, else D3DFOG_*; FogOnVertex: fog from the vertex stage
-    u8 FogFromSpecular, AlphaFunc, StageCount, Pad;
-    u8 LightTypes[8];
+    u8 Lighting, SpecularEnable, LocalViewer, ColorVertex;
+    u8 DiffuseSrc, AmbientSrc, SpecularSrc, EmissiveSrc;
+    u8 AlphaTest, StageCount;         // AlphaTest: a comparison other than always is on
+    u8 Fog, FogMode;                  // glprog_fog and D3DFOG_* of the fog modes, whether fog is on or not
+    u8 LightSlots, SpotLights, Pad[2]; // lights the program can take (2, 4 or 8); a spot light is among them
     glprog_stage_key Stages[8];
+};
+
+// How fog is made, by the fog modes (the key's), and a draw's states that its
+// program reads from the uniforms u_mode and u_normalize (glprog_modes).
+enum glprog_fog : u8
+{
+    GLPROG_FOG_NONE,
+    GLPROG_FOG_TABLE,    // the pixel's factor from its depth
+    GLPROG_FOG_VERTEX,   // the vertex stage's factor, interpolated
+    GLPROG_FOG_SPECULAR, // the specular colour's alpha is the factor
+};
+struct glprog_modes
+{
+    u8 LightCount; // the enabled lights in index order, at most 8
+    u8 FogOn;      // fog is enabled
+    u8 AlphaFunc;  // D3DCMP_* where the key's AlphaTest is on
+    u8 Normalize;  // the camera-space normal is normalised
 };
 
 // The uniforms a program may have, in the order of glprog's locations.
@@ -79,15 +101,15 @@ enum glprog_uniform
 {
     GLU_WORLD, GLU_VIEW, GLU_PROJ, GLU_NORMAL, GLU_TEXMAT, GLU_LPOS, GLU_LDIR, GLU_LDIFF, GLU_LSPEC, GLU_LAMB, GLU_LATT,
     GLU_LSPOT, GLU_MDIFF, GLU_MAMB, GLU_MSPEC, GLU_MEMIS, GLU_MPOWER, GLU_AMBIENT, GLU_TFACTOR, GLU_FOGCOLOR, GLU_FOG,
-    GLU_ALPHAREF, GLU_SCREEN, GLU_PIXOFF, GLU_COUNT
+    GLU_ALPHAREF, GLU_SCREEN, GLU_PIXOFF, GLU_MODE, GLU_NORMALIZE, GLU_COUNT
 };
-constexpr u32 GLPROG_SHADOW_BYTES = 1700; // the uniforms' values, at most
+constexpr u32 GLPROG_SHADOW_BYTES = 1760; // the uniforms' values, at most
 
 struct glprog
 {
     u32 Program;
     s32 uWorld, uView, uProj, uNormal, uTexMat, uLPos, uLDir, uLDiff, uLSpec, uLAmb, uLAtt, uLSpot;
-    s32 uMDiff, uMAmb, uMSpec, uMEmis, uMPower, uAmbient, uTFactor, uFogColor, uFog, uAlphaRef, uScreen, uPixOff;
+    s32 uMDiff, uMAmb, uMSpec, uMEmis, uMPower, uAmbient, uTFactor, uFogColor, uFog, uAlphaRef, uScreen, uPixOff, uMode, uNormalize;
     // The values last given to each uniform (a program keeps them): a draw
     // gives the driver only those that changed, as it re-reads every
     // constant of a program whose uniforms were set.

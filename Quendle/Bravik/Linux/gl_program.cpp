@@ -2,7 +2,10 @@
 // vertex stage (transforms, lights with range, material sources, texture
 // coordinate generation and texture matrices, vertex fog) and the texture-stage
 // cascade (current and temporary registers, every stage operation and argument
-// modifier, specular add, fog, alpha test on the 8-bit alpha).
+// modifier, specular add, fog, alpha test on the 8-bit alpha). The lights'
+// number and kinds, fog on or off and the alpha test's comparison come from
+// the uniform u_mode (light count, fog on, unused, comparison), the lights'
+// own uniforms and u_normalize, so one program serves every setting of them.
 #include "Quendle/Bravik/Linux/gl_device_local.h"
 
 #include <cstdarg>
@@ -23,6 +26,20 @@ static u32 glprog_CoordDims(u32 FVF, u32 Set)
 {
     static const u32 s_Dims[4] = {2, 3, 4, 1};
     return s_Dims[(FVF >> (16 + 2 * Set)) & 3];
+}
+
+// The fog factor of a distance d by the key's formula; the exponential ones
+// are clamped by the pixel stage.
+static std::string glprog_FogFactor(const glprog_key& Key, const char* d)
+{
+    char Buf[160];
+    if (Key.FogMode == D3DFOG_LINEAR)
+        snprintf(Buf, sizeof(Buf), "clamp((u_fog.y - %s) / (u_fog.y - u_fog.x), 0.0, 1.0)", d);
+    else if (Key.FogMode == D3DFOG_EXP)
+        snprintf(Buf, sizeof(Buf), "exp(-u_fog.z * %s)", d);
+    else
+        snprintf(Buf, sizeof(Buf), "exp(-(u_fog.z * %s) * (u_fog.z * %s))", d, d);
+    return Buf;
 }
 
 std::string glprog_VertexSource(const glprog_key& Key)
@@ -52,13 +69,15 @@ std::string glprog_VertexSource(const glprog_key& Key)
          "uniform vec3 u_lpos[8];\n"
          "uniform vec3 u_ldir[8];\n"
          "uniform vec4 u_ldiff[8], u_lspec[8], u_lamb[8], u_latt[8];\n"
-         "uniform vec3 u_lspot[8];\n"
+         "uniform vec4 u_lspot[8];\n"
          "uniform vec4 u_mdiff, u_mamb, u_mspec, u_memis;\n"
          "uniform float u_mpower;\n"
          "uniform vec4 u_ambient;\n"
          "uniform vec3 u_fog;\n"
          "uniform vec4 u_screen;\n"
          "uniform vec4 u_pixoff;\n"
+         "uniform vec4 u_mode;\n"
+         "uniform float u_normalize;\n"
          "varying float v_fog;\n";
     for (u32 i = 0; i < Key.StageCount; i++)
         if (Key.Stages[i].Texture)
@@ -89,13 +108,12 @@ std::string glprog_VertexSource(const glprog_key& Key)
              "    clip.z = 2.0 * clip.z - clip.w;\n"
              "    gl_Position = clip;\n"
              "    fogdist = eye.z;\n";
-        if (Key.FogOnVertex && Key.FogMode)
+        if (Key.Fog == GLPROG_FOG_VERTEX)
             s += "    fogdist = abs(eye.z);\n";
         if (bNormal)
         {
             s += "    n = u_normal * a_normal;\n";
-            if (Key.NormalizeNormals)
-                s += "    if (dot(n, n) > 0.0) n = normalize(n);\n";
+            s += "    if (u_normalize != 0.0 && dot(n, n) > 0.0) n = normalize(n);\n";
         }
     }
 
@@ -114,31 +132,31 @@ std::string glprog_VertexSource(const glprog_key& Key)
         s += "    vec3 amb = vec3(0.0), dif = vec3(0.0), spe = vec3(0.0);\n";
         s += Key.LocalViewer ? "    vec3 V = (dot(eye, eye) > 0.0) ? normalize(-eye) : vec3(0.0, 0.0, -1.0);\n"
                              : "    vec3 V = vec3(0.0, 0.0, -1.0);\n";
-        for (u32 i = 0; i < Key.LightCount; i++)
+        // The enabled lights in the key's slots, one formula for every kind:
+        // a directional light is a light at -direction from every vertex
+        // (u_lspot.w, the position's share of the vertex, is 0) without
+        // attenuation or range; a slot without a light adds nothing (its range
+        // is below 0). The spot cone only where a spot light shines (the
+        // others' inner cone takes every direction).
+        for (u32 i = 0; i < Key.LightSlots; i++)
         {
-            u8 Type = Key.LightTypes[i];
-            glprog_Add(s, "    {\n        vec3 L; float att = 1.0;\n");
-            if (Type == D3DLIGHT_DIRECTIONAL)
-                glprog_Add(s, "        L = -u_ldir[%u];\n", i);
-            else
-            {
-                // Beyond its range a light adds nothing, not even its ambient part.
+            glprog_Add(s,
+                       "    {\n"
+                       "        vec3 d = u_lpos[%u] - eye * u_lspot[%u].w; float dist = length(d);\n"
+                       "        vec3 L = (dist > 0.0) ? d / dist : vec3(0.0, 0.0, 1.0);\n"
+                       // Beyond its range a light adds nothing, not even its ambient part.
+                       "        float att = (dist > u_latt[%u].w) ? 0.0 :\n"
+                       "            1.0 / max(u_latt[%u].x + u_latt[%u].y * dist + u_latt[%u].z * dist * dist, 1e-30);\n",
+                       i, i, i, i, i, i);
+            if (Key.SpotLights)
                 glprog_Add(s,
-                           "        vec3 d = u_lpos[%u] - eye; float dist = length(d);\n"
-                           "        L = (dist > 0.0) ? d / dist : vec3(0.0, 0.0, 1.0);\n"
-                           "        if (dist > u_latt[%u].w) att = 0.0;\n"
-                           "        else att = 1.0 / max(u_latt[%u].x + u_latt[%u].y * dist + u_latt[%u].z * dist * dist, 1e-30);\n",
-                           i, i, i, i, i);
-                if (Type == D3DLIGHT_SPOT)
-                    glprog_Add(s,
-                               "        float rho = dot(u_ldir[%u], -L);\n"
-                               "        float spot = (rho > u_lspot[%u].x) ? 1.0 : (rho <= u_lspot[%u].y) ? 0.0 :\n"
-                               "            pow(max((rho - u_lspot[%u].y) / (u_lspot[%u].x - u_lspot[%u].y), 0.0), u_lspot[%u].z);\n"
-                               "        att *= spot;\n",
-                               i, i, i, i, i, i, i);
-            }
-            glprog_Add(s, "        amb += u_lamb[%u].rgb * att;\n        float ndl = dot(n, L);\n"
-                          "        if (ndl > 0.0) {\n            dif += u_ldiff[%u].rgb * (ndl * att);\n",
+                           "        float rho = dot(u_ldir[%u], -L);\n"
+                           "        att *= (rho > u_lspot[%u].x) ? 1.0 : (rho <= u_lspot[%u].y) ? 0.0 :\n"
+                           "            pow(max((rho - u_lspot[%u].y) / (u_lspot[%u].x - u_lspot[%u].y), 0.0), u_lspot[%u].z);\n",
+                           i, i, i, i, i, i, i);
+            glprog_Add(s,
+                       "        amb += u_lamb[%u].rgb * att;\n        float ndl = dot(n, L);\n"
+                       "        if (ndl > 0.0) {\n            dif += u_ldiff[%u].rgb * (ndl * att);\n",
                        i, i);
             if (Key.SpecularEnable)
                 glprog_Add(s,
@@ -154,19 +172,12 @@ std::string glprog_VertexSource(const glprog_key& Key)
         s += "    vec4 outD = vd;\n    vec4 outS = vs;\n";
     s += "    gl_FrontColor = clamp(outD, 0.0, 1.0);\n    gl_FrontSecondaryColor = clamp(outS, 0.0, 1.0);\n";
 
-    // Fog: table fog passes the distance on, vertex fog the factor, and
-    // without either the specular alpha is the factor.
-    if (Key.FogFromSpecular)
+    // Fog: table fog passes the distance on, vertex fog the factor, and fog
+    // with neither mode the specular alpha as the factor.
+    if (Key.Fog == GLPROG_FOG_SPECULAR)
         s += "    v_fog = vs.a;\n";
-    else if (Key.FogMode && Key.FogOnVertex)
-    {
-        if (Key.FogMode == D3DFOG_LINEAR)
-            s += "    v_fog = clamp((u_fog.y - fogdist) / (u_fog.y - u_fog.x), 0.0, 1.0);\n";
-        else if (Key.FogMode == D3DFOG_EXP)
-            s += "    v_fog = exp(-u_fog.z * fogdist);\n";
-        else
-            s += "    v_fog = exp(-(u_fog.z * fogdist) * (u_fog.z * fogdist));\n";
-    }
+    else if (Key.Fog == GLPROG_FOG_VERTEX)
+        s += "    v_fog = " + glprog_FogFactor(Key, "fogdist") + ";\n";
     else
         s += "    v_fog = fogdist;\n";
 
@@ -267,7 +278,7 @@ std::string glprog_FragmentSource(const glprog_key& Key)
 {
     std::string s = "#version 120\n";
     s += "uniform vec4 u_tfactor;\nuniform vec3 u_fogcolor;\nuniform vec3 u_fog;\nuniform float u_alpharef;\n"
-         "varying float v_fog;\n";
+         "uniform vec4 u_mode;\nvarying float v_fog;\n";
     for (u32 i = 0; i < Key.StageCount; i++)
         if (Key.Stages[i].Texture)
             glprog_Add(s, "uniform sampler2D u_s%u;\nvarying vec4 v_tc%u;\n", i, i);
@@ -308,27 +319,23 @@ std::string glprog_FragmentSource(const glprog_key& Key)
     }
     if (Key.SpecularEnable)
         s += "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
-    if (Key.FogMode || Key.FogFromSpecular)
+    // Fog where u_mode.y turns it on.
+    s += "    if (u_mode.y != 0.0)\n    {\n";
+    if (Key.Fog == GLPROG_FOG_TABLE)
+        s += "        float f = clamp(" + glprog_FogFactor(Key, "v_fog") + ", 0.0, 1.0);\n";
+    else
+        s += "        float f = clamp(v_fog, 0.0, 1.0);\n";
+    s += "        current.rgb = mix(u_fogcolor, current.rgb, f);\n    }\n";
+    if (Key.AlphaTest)
     {
-        if (Key.FogFromSpecular || Key.FogOnVertex)
-            s += "    float f = clamp(v_fog, 0.0, 1.0);\n";
-        else if (Key.FogMode == D3DFOG_LINEAR)
-            s += "    float f = clamp((u_fog.y - v_fog) / (u_fog.y - u_fog.x), 0.0, 1.0);\n";
-        else if (Key.FogMode == D3DFOG_EXP)
-            s += "    float f = clamp(exp(-u_fog.z * v_fog), 0.0, 1.0);\n";
-        else
-            s += "    float f = clamp(exp(-(u_fog.z * v_fog) * (u_fog.z * v_fog)), 0.0, 1.0);\n";
-        s += "    current.rgb = mix(u_fogcolor, current.rgb, f);\n";
-    }
-    if (Key.AlphaFunc && Key.AlphaFunc != D3DCMP_ALWAYS)
-    {
-        // The reference is compared with the 8-bit alpha, as the frame buffer holds it.
-        static const char* s_Cmp[9] = {"", "false", "<", "==", "<=", ">", "!=", ">=", "true"};
-        s += "    float a8 = floor(current.a * 255.0 + 0.5);\n";
-        if (Key.AlphaFunc == D3DCMP_NEVER)
-            s += "    discard;\n";
-        else if (Key.AlphaFunc <= 8)
-            glprog_Add(s, "    if (!(a8 %s u_alpharef)) discard;\n", s_Cmp[Key.AlphaFunc]);
+        // The reference is compared with the 8-bit alpha, as the frame buffer
+        // holds it, by the comparison u_mode.w (D3DCMP_NEVER .. GREATEREQUAL).
+        s += "    float a8 = floor(current.a * 255.0 + 0.5);\n"
+             "    float cmp = u_mode.w;\n"
+             "    bool pass = (cmp == 2.0) ? a8 < u_alpharef : (cmp == 3.0) ? a8 == u_alpharef :\n"
+             "                (cmp == 4.0) ? a8 <= u_alpharef : (cmp == 5.0) ? a8 > u_alpharef :\n"
+             "                (cmp == 6.0) ? a8 != u_alpharef : (cmp == 7.0) ? a8 >= u_alpharef : false;\n"
+             "    if (!pass) discard;\n";
     }
     s += "    gl_FragColor = current;\n}\n";
     return s;

@@ -53,12 +53,18 @@ fi
 check "level loaded twice (start and reload)" test "$(grep -c '^dumkin: level "Hamlet" loaded' "$work/out.txt")" -eq 2
 check "the scorch decal of the sample room placed" grep -q "^dumkin: level decals placed: 1$" "$work/out.txt"
 check "save, thumbnail, reload and restore" grep -q "save test: save yes, thumbnail yes, reloaded yes, restored yes" "$work/out.txt"
-# The level's programs are built behind the loading screen (two hidden frames
-# of its opening view), not at their first draw in play, where a GL driver
-# with an empty shader cache stalls the frame up to a second.
+# The level's programs are built behind the loading screen (hidden frames of
+# its opening view), not at their first draw in play, where a GL driver with
+# an empty shader cache stalls the frame up to a second: none in the frames
+# of the opening view, though logic attaches lights to rigid instances and
+# turns fog on for draws from the third frame (the lights and the fog are no
+# part of a program). The opening's skip (frame 3) ends it at frame 4, and
+# what its early end draws from frame 6 on (two materials the opening view
+# does not show) is not foreseen.
 programs=$(grep '^dumkin:   shader programs:' "$work/out.txt")
-check "the level's first frame builds no shader program (${programs#dumkin:   })" \
-    grep -q -E '^dumkin:   shader programs: [0-9]+ built by the end of the level load, [0-9]+ more in its frames \(0 in the first,' "$work/out.txt"
+first_built=$(sed -n 's/^dumkin:   shader programs: [0-9]* built by the end of the level load, \([0-9]*\) more in its frames (.*, the first in level frame \([0-9]*\))$/\1 \2/p' "$work/out.txt")
+check "the frames of the opening view build no shader program (${programs#dumkin:   })" \
+    awk -v v="$first_built" 'BEGIN { n = split(v, f, " "); exit !(n == 2 && (f[1] == 0 || f[2] > 5)) }'
 mean=$(sed -n 's/^dumkin:   level frames: [0-9]*, mean \([0-9.]*\) ms.*/\1/p' "$work/out.txt")
 # The frames asked for, 60 in each of the two runs, and the rate they give.
 frames=$(sed -n 's/^dumkin:   level frames: \([0-9]*\), .*/\1/p' "$work/out.txt")

@@ -130,6 +130,106 @@ TEST(gl_device_light, LightsFollowRangeAttenuationSpotConesAndMaterialSources)
     pDev->LightEnable(3, FALSE);
 }
 
+// The lights, fog, normalising and the alpha test's comparison are read from
+// uniforms: a program built while a draw had none of them draws the same
+// picture once logic switches them on as a program first built with them on,
+// and no program is built for the change (a frame of play would wait for it).
+TEST(gl_device_light, ProgramBuiltWithoutLightsOrFogDrawsThemLikeOneBuiltWithThem)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    D3DMATRIX I = gltest_IdentityMatrix(), P = gltest_Perspective(1.0f, 1000.0f);
+    // The quad of the test above: depth 10, facing the camera. The ambient
+    // source names the second vertex colour, which the layout lacks (the
+    // material's then serves): a key no other test builds, so both programs
+    // are built here.
+    gllit_vertex v[4] = {{-20, 20, 10, 0, 0, -1, 0xFF806040u}, {20, 20, 10, 0, 0, -1, 0xFF806040u},
+                         {-20, -20, 10, 0, 0, -1, 0xFF806040u}, {20, -20, 10, 0, 0, -1, 0xFF806040u}};
+    D3DLIGHT8 Point = {}, Sun = {};
+    Point.Type = D3DLIGHT_POINT;
+    Point.Diffuse = {0.5f, 0.3f, 0.1f, 1.0f};
+    Point.Ambient = {0.05f, 0.05f, 0.1f, 1.0f};
+    Point.Range = 100.0f;
+    Point.Attenuation0 = 1.0f;
+    Point.Attenuation1 = 0.01f;
+    Sun.Type = D3DLIGHT_DIRECTIONAL;
+    Sun.Diffuse = {0.1f, 0.3f, 0.4f, 1.0f};
+    Sun.Direction = {0.0f, 0.6f, 0.8f};
+    // Stage 0: the lit colour as it is, by two operations that give the same
+    // picture (times a white factor, or alone): two keys.
+    auto Draw = [&](bool bModulate, bool bLit) {
+        pDev->SetRenderState(D3DRS_LIGHTING, TRUE);
+        pDev->SetRenderState(D3DRS_AMBIENT, 0xFF102030u);
+        pDev->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+        pDev->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR2);
+        pDev->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu);
+        pDev->SetTextureStageState(0, D3DTSS_COLOROP, bModulate ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
+        pDev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        pDev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+        D3DMATERIAL8 M = {};
+        M.Diffuse = {0.9f, 0.8f, 0.7f, 1.0f};
+        M.Ambient = {0.6f, 0.6f, 0.6f, 1.0f};
+        pDev->SetMaterial(&M);
+        pDev->SetLight(1, &Point);
+        pDev->SetLight(5, &Sun);
+        pDev->LightEnable(1, bLit);
+        pDev->LightEnable(5, bLit);
+        // Fog half way between the eye and the quad's depth twice over.
+        pDev->SetRenderState(D3DRS_FOGENABLE, bLit);
+        pDev->SetRenderState(D3DRS_FOGCOLOR, 0xFF4020A0u);
+        pDev->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+        pDev->SetRenderState(D3DRS_FOGSTART, d3d_F2DW(0.0f));
+        pDev->SetRenderState(D3DRS_FOGEND, d3d_F2DW(20.0f));
+        pDev->SetRenderState(D3DRS_NORMALIZENORMALS, bLit);
+        pDev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+        pDev->SetRenderState(D3DRS_ALPHAREF, 0x10);
+        pDev->SetRenderState(D3DRS_ALPHAFUNC, bLit ? D3DCMP_GREATEREQUAL : D3DCMP_GREATER);
+        pDev->SetTransform(D3DTS_WORLD, &I);
+        pDev->SetTransform(D3DTS_VIEW, &I);
+        pDev->SetTransform(D3DTS_PROJECTION, &P);
+        pDev->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+        EXPECT_EQ(pDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(gllit_vertex)), D3D_OK);
+        return gltest_At(gltest_Read(pDev), 32, 32) & 0xFFFFFF;
+    };
+    gltest_Begin(pDev);
+    const s32 Before = d3dtest_GetProgramCount(pDev);
+    const u32 Unlit = Draw(true, false);
+    EXPECT_EQ(d3dtest_GetProgramCount(pDev), Before + 1);
+    gltest_Begin(pDev);
+    const u32 LitLater = Draw(true, true);
+    EXPECT_EQ(d3dtest_GetProgramCount(pDev), Before + 1) << "two lights, fog, normalising, another comparison: no new program";
+    gltest_Begin(pDev);
+    const u32 LitFromTheStart = Draw(false, true);
+    EXPECT_EQ(d3dtest_GetProgramCount(pDev), Before + 2);
+    EXPECT_COLOR_NEAR(LitLater, LitFromTheStart, 1);
+    EXPECT_GT(gltest_Diff(LitLater, Unlit), 40) << "the lights and the fog show";
+    // And back: the lights and the fog off again draw as before.
+    gltest_Begin(pDev);
+    EXPECT_COLOR_NEAR(Draw(false, false), Unlit, 1);
+
+    // The expected colour of the two lights and the fog: emissive 0 + global
+    // ambient * Ma + point (La * Ma + Ld * Md * N.L) * att + sun (Ld * Md * N.L),
+    // then half way to the fog colour. Vertices are lit: the point light at
+    // the eye is 30 from each corner, at 1/3 to its normal.
+    const f64 Dist = 30.0, Att = 1.0 / (1.0 + 0.01 * Dist), PointNdotL = 1.0 / 3.0, SunNdotL = 0.8;
+    const f64 Ga[3] = {0x10 / 255.0, 0x20 / 255.0, 0x30 / 255.0}, Md[3] = {0.9, 0.8, 0.7};
+    const f64 PLd[3] = {0.5, 0.3, 0.1}, PLa[3] = {0.05, 0.05, 0.1}, SLd[3] = {0.1, 0.3, 0.4};
+    const f64 Fog[3] = {0x40 / 255.0, 0x20 / 255.0, 0xA0 / 255.0};
+    f64 c[3];
+    for (s32 i = 0; i < 3; i++)
+    {
+        f64 Lit = Ga[i] * 0.6 + Att * (PLa[i] * 0.6 + PLd[i] * Md[i] * PointNdotL) + SLd[i] * Md[i] * SunNdotL;
+        Lit = Lit > 1 ? 1 : Lit;
+        c[i] = 0.5 * Lit + 0.5 * Fog[i];
+    }
+    EXPECT_COLOR_NEAR(LitLater, gllit_Pack({c[0], c[1], c[2]}, 0) & 0xFFFFFF, 2);
+    pDev->LightEnable(1, FALSE);
+    pDev->LightEnable(5, FALSE);
+    pDev->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    pDev->SetRenderState(D3DRS_NORMALIZENORMALS, FALSE);
+    pDev->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    pDev->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
+}
+
 // ---- texture stages ------------------------------------------------------------------------
 
 namespace
