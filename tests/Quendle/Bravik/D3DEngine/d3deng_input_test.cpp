@@ -4,6 +4,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/Linux/Input/dinput8.h"
 #include "Quendle/Bravik/Linux/Input/dinput8_testkit.h"
+#include "q_time.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,24 @@ TEST_F(input_module_test, QuickPressBetweenUpdatesReadsAsOnePress)
         EXPECT_EQ(input_UpdateState(), 0);
         EXPECT_FALSE(input_WasPressed(C.Id));
     }
+
+    // A press that nobody read for longer than a slow frame (a screen that
+    // ignores input for its first seconds) is forgotten, not read late.
+    static qtick s_Now;
+    s_Now = 100000 * q_GetTicksPerMs();
+    q_TimeSetSourceForTests([] { return s_Now; });
+    for (const quick_case& C : Cases)
+    {
+        SCOPED_TRACE(C.pName);
+        input_UpdateState();
+        C.Push(true);
+        C.Push(false);
+        s_Now += 1000 * q_GetTicksPerMs();
+        input_UpdateState();
+        EXPECT_FALSE(input_WasPressed(C.Id));
+        EXPECT_FALSE(input_IsPressed(C.Id));
+    }
+    q_TimeSetSourceForTests(nullptr);
 }
 
 TEST_F(input_module_test, AxesThroughDeadZoneByKind)
