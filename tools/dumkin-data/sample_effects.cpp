@@ -264,6 +264,77 @@ tool_fx_file samplefx_Trail(u32 Hot, u32 Mid, u32 Cool)
     return F;
 }
 
+// A one-off puff thrown from a point and falling back: Count particles of
+// the given colours and sizes (hot, mid, cool), each living Life seconds,
+// born in the first third of a second with velocities in Lo..Hi (world
+// centimetres a second); the effect then ends by itself.
+tool_fx_file samplefx_Puff(const u32 (&Colors)[3], const f32 (&Sizes)[3], const f32 (&Lo)[3], const f32 (&Hi)[3],
+                           s32 Count, f32 Life)
+{
+    tool_fx_file F = samplefx_Sparks();
+    tool_fx_record& E = F.Elements[0];
+    E.SetF(31, 0.3f);
+    E.SetU(33, 0x01 | 0x04 | 0x08);
+    E.SetS(34, Count);
+    E.SetF(35, Life);
+    samplefx_Velocity(E, 10.0f, Lo, Hi);
+    for (s32 k = 0; k < 3; k++)
+        E.SetU(49 + 2 * k, Colors[k]), E.SetF(50 + 2 * k, Sizes[k]);
+    return F;
+}
+
+// A hit landing: a short, bright burst of small sparks thrown out to every side.
+tool_fx_file samplefx_Hit(u32 Hot, u32 Mid, u32 Cool)
+{
+    const u32 Colors[3] = {Hot, Mid, Cool};
+    const f32 Sizes[3] = {14, 9, 4};
+    return samplefx_Puff(Colors, Sizes, {-260, -60, -260}, {260, 320, 260}, 24, 0.45f);
+}
+
+// Dust kicked out along the ground: Spread wide, Rise high, of grain Size.
+tool_fx_file samplefx_GroundDust(f32 Spread, f32 Rise, f32 Size, s32 Count)
+{
+    const u32 Colors[3] = {0xD0A89880u, 0x90887868u, 0x00605448u};
+    const f32 Sizes[3] = {Size, 1.8f * Size, 2.4f * Size};
+    return samplefx_Puff(Colors, Sizes, {-Spread, 40, -Spread}, {Spread, Rise, Spread}, Count, 0.9f);
+}
+
+// An enemy's death: a slow pale cloud rising and fading where it fell.
+tool_fx_file samplefx_Death()
+{
+    const u32 Colors[3] = {0xC0E0D8F0u, 0x80A898C0u, 0x00504868u};
+    const f32 Sizes[3] = {30, 55, 80};
+    tool_fx_file F = samplefx_Puff(Colors, Sizes, {-70, 60, -70}, {70, 160, 70}, 24, 1.4f);
+    F.Elements[0].SetF(45, -40); // the cloud drifts up instead of falling
+    return F;
+}
+
+// Water thrown up where the player enters it: pale blue droplets falling
+// back, Scale sizing the spread, the rise and the drops.
+tool_fx_file samplefx_Splash(f32 Scale, s32 Count)
+{
+    const u32 Colors[3] = {0xF0F0FAFFu, 0xC0A0D0F0u, 0x004080C0u};
+    const f32 Sizes[3] = {10 * Scale, 8 * Scale, 5 * Scale};
+    return samplefx_Puff(Colors, Sizes, {-120 * Scale, 250 * Scale, -120 * Scale}, {120 * Scale, 450 * Scale, 120 * Scale},
+                         Count, 0.8f);
+}
+
+// A soft glow that hangs where it is: a few large dim dots shed slowly and
+// drifting up (a closed chest's glow, a courage point's on its way).
+tool_fx_file samplefx_Glow(u32 Hot, u32 Mid, u32 Cool, f32 Size)
+{
+    tool_fx_file F = samplefx_Trail(Hot, Mid, Cool);
+    tool_fx_record& E = F.Elements[0];
+    E.SetS(34, 12);
+    E.SetF(35, 0.8f);
+    samplefx_Velocity(E, 10.0f, {-10, 5, -10}, {10, 30, 10});
+    const f32 Sizes[3] = {Size, 0.8f * Size, 0.5f * Size};
+    for (s32 k = 0; k < 3; k++)
+        E.SetF(50 + 2 * k, Sizes[k]);
+    F.Textures[0].first = "fx_soft_dot.qbmp";
+    return F;
+}
+
 // A ridged ring on the ground that widens and fades, again every 1.5 s: one
 // controller drives the ring's width (value 0) and its alpha (value 1).
 tool_fx_file samplefx_Ring()
@@ -378,7 +449,25 @@ bool samplefx_Part(sample_context& C)
         // from a pour, the steam off a cooled key and a lit letter's glow.
         {"sparkscontinuous.fxo", samplefx_Sparks()},
         {"steam.fxo", samplefx_Dust()},
-        {"letter.fxo", samplefx_Ring()}};
+        {"letter.fxo", samplefx_Ring()},
+        // What the game fires by name as it plays: a hit landing (white
+        // sparks off the staff, steel-blue off the sword, orange off
+        // stone and metal), an enemy's death, a courage point's glow on its
+        // way to the player, a heavy landing's and a pushed block's dust, a
+        // closed chest's soft gold glow, the splashes of entering water and
+        // the catapult's shot bursting.
+        {"hitstick.fxo", samplefx_Hit(0xFFFFFFF0u, 0xF0FFF0B0u, 0x00FFC040u)},
+        {"hitglinder.fxo", samplefx_Hit(0xFFF0F8FFu, 0xD090B0E0u, 0x00304070u)},
+        {"sparks.fxo", samplefx_Hit(0xFFFFFFC0u, 0xF0FFB040u, 0x00FF3000u)},
+        {"deatheffect.fxo", samplefx_Death()},
+        {"glowcp_travel.fxo", samplefx_Glow(0xFFFFFFD0u, 0xC0FFD050u, 0x00FF9000u, 26.0f)},
+        {"footfallheavy.fxo", samplefx_GroundDust(220.0f, 160.0f, 18.0f, 24)},
+        {"pushblockdust.fxo", samplefx_GroundDust(120.0f, 90.0f, 14.0f, 16)},
+        {"treasurechestclosed.fxo", samplefx_Glow(0xA0FFF0C0u, 0x60FFD060u, 0x00C08000u, 40.0f)},
+        {"wemble_splash_small.fxo", samplefx_Splash(0.6f, 12)},
+        {"wemble_splash_medium.fxo", samplefx_Splash(1.0f, 20)},
+        {"wemble_splash_large.fxo", samplefx_Splash(1.5f, 32)},
+        {"explosionmedium.fxo", samplefx_Burst(0xFFFFFFC0u, 0xF0FF9030u, 0x00A02000u)}};
     std::vector<std::string> Listed;
     for (const effect& E : Effects)
     {
