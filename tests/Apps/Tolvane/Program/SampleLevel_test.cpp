@@ -126,9 +126,10 @@ TEST_F(program_sample_level, EveryProjectilesEffectsAreInTheSample)
 }
 
 // Every effect the game fires under a fixed name is one the sample holds,
-// looked up as the game does (the level's and the common "Effects"): a name
+// looked up as the game does (the level's and the common "Effects", in any
+// letter case): a name
 // the sample lacks shows nothing and searches the folders at every fire.
-TEST_F(program_sample_level, EveryEffectTheGameFiresByNameIsInTheSample)
+TEST_F(program_sample_level_states, EveryEffectTheGameFiresByNameIsInTheSample)
 {
     const char* const Names[] = {
         "HitStick",            // a staff's hit landing
