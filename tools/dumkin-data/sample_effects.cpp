@@ -4,7 +4,8 @@
 // folder "effects", the level's "effects_resources.txt" listing them, and one
 // placed effect object of each in the sample level; and the two bursts of a
 // level-up (on the player and over the HUD's health meter), built like the
-// sparks in gold.
+// sparks in gold; and the effects the game fires by name (hits, deaths,
+// landings, splashes, glows), drawn without particles.
 
 #include "sample_part.h"
 
@@ -264,86 +265,58 @@ tool_fx_file samplefx_Trail(u32 Hot, u32 Mid, u32 Cool)
     return F;
 }
 
-// A one-off puff thrown from a point and falling back: Count particles of
-// the given colours and sizes (hot, mid, cool), each living Life seconds,
-// born in the first third of a second with velocities in Lo..Hi (world
-// centimetres a second); the effect then ends by itself.
-tool_fx_file samplefx_Puff(const u32 (&Colors)[3], const f32 (&Sizes)[3], const f32 (&Lo)[3], const f32 (&Hi)[3],
-                           s32 Count, f32 Life)
+// The effects the game fires by name as it plays are drawn from controller
+// keys alone, never from particles: an emitter draws each particle's start
+// from the game's one random sequence, so an effect that appeared with a hit
+// or a death would change every later random choice of the fight.
+
+// A soft dot that swells from Size0 to Size1 and fades from Alpha to nothing
+// over Seconds, then ends; Lift raises it above the effect's point.
+tool_fx_file samplefx_Flash(f32 Seconds, f32 Size0, f32 Size1, u32 Color, f32 Lift)
 {
-    tool_fx_file F = samplefx_Sparks();
-    tool_fx_record& E = F.Elements[0];
-    E.SetF(31, 0.3f);
-    E.SetU(33, 0x01 | 0x04 | 0x08);
-    E.SetS(34, Count);
-    E.SetF(35, Life);
-    samplefx_Velocity(E, 10.0f, Lo, Hi);
-    for (s32 k = 0; k < 3; k++)
-        E.SetU(49 + 2 * k, Colors[k]), E.SetF(50 + 2 * k, Sizes[k]);
+    const f32 Alpha = static_cast<f32>(Color >> 24) / 255.0f;
+    tool_fx_file F;
+    F.ValueCount = 2;
+    F.Controllers.push_back(tool_FxController("LINEAR KEY", 2, 0, 0, 0.0f, Seconds, 0, {0.0f, 0.3f, 1.0f},
+                                              {Size0, 0.2f * Size0 + 0.8f * Size1, Size1, Alpha, 0.8f * Alpha, 0.0f}));
+    tool_fx_record G = tool_FxElement("SPRITE", 34, Seconds);
+    G.SetS(3, 1);
+    G.SetS(4, 0); // both sizes from value 0
+    G.SetS(5, 0);
+    G.SetS(16, 1); // alpha from value 1
+    samplefx_Constants(G, 1.0f, static_cast<f32>((Color >> 16) & 0xFF) / 255.0f,
+                       static_cast<f32>((Color >> 8) & 0xFF) / 255.0f, static_cast<f32>(Color & 0xFF) / 255.0f, Alpha);
+    G.SetF(24, Lift);
+    F.Elements.push_back(G);
+    F.Textures.emplace_back("fx_soft_dot.qbmp", "");
     return F;
 }
 
-// A hit landing: a short, bright burst of small sparks thrown out to every side.
-tool_fx_file samplefx_Hit(u32 Hot, u32 Mid, u32 Cool)
+// A glow that stays while its object does: a soft dot breathing between
+// Size and 1.2 Size every second.
+tool_fx_file samplefx_Glow(f32 Size, u32 Color, f32 Lift)
 {
-    const u32 Colors[3] = {Hot, Mid, Cool};
-    const f32 Sizes[3] = {14, 9, 4};
-    return samplefx_Puff(Colors, Sizes, {-260, -60, -260}, {260, 320, 260}, 24, 0.45f);
-}
-
-// Dust kicked out along the ground: Spread wide, Rise high, of grain Size.
-tool_fx_file samplefx_GroundDust(f32 Spread, f32 Rise, f32 Size, s32 Count)
-{
-    const u32 Colors[3] = {0xD0A89880u, 0x90887868u, 0x00605448u};
-    const f32 Sizes[3] = {Size, 1.8f * Size, 2.4f * Size};
-    return samplefx_Puff(Colors, Sizes, {-Spread, 40, -Spread}, {Spread, Rise, Spread}, Count, 0.9f);
-}
-
-// An enemy's death: a slow pale cloud rising and fading where it fell.
-tool_fx_file samplefx_Death()
-{
-    const u32 Colors[3] = {0xC0E0D8F0u, 0x80A898C0u, 0x00504868u};
-    const f32 Sizes[3] = {30, 55, 80};
-    tool_fx_file F = samplefx_Puff(Colors, Sizes, {-70, 60, -70}, {70, 160, 70}, 24, 1.4f);
-    F.Elements[0].SetF(45, -40); // the cloud drifts up instead of falling
+    tool_fx_file F = samplefx_Flash(1.0f, Size, 1.2f * Size, Color, Lift);
+    tool_fx_record& C = F.Controllers[0];
+    C.SetS(3, 2), C.SetS(4, 2); // to and fro before and after its second
+    const f32 Alpha = static_cast<f32>(Color >> 24) / 255.0f;
+    C.SetF(15, Alpha), C.SetF(16, 0.8f * Alpha), C.SetF(17, 0.6f * Alpha);
+    F.Elements[0].SetF(31, 1e9f);
     return F;
 }
 
-// Water thrown up where the player enters it: pale blue droplets falling
-// back, Scale sizing the spread, the rise and the drops.
-tool_fx_file samplefx_Splash(f32 Scale, s32 Count)
-{
-    const u32 Colors[3] = {0xF0F0FAFFu, 0xC0A0D0F0u, 0x004080C0u};
-    const f32 Sizes[3] = {10 * Scale, 8 * Scale, 5 * Scale};
-    return samplefx_Puff(Colors, Sizes, {-120 * Scale, 250 * Scale, -120 * Scale}, {120 * Scale, 450 * Scale, 120 * Scale},
-                         Count, 0.8f);
-}
-
-// A soft glow that hangs where it is: a few large dim dots shed slowly and
-// drifting up (a closed chest's glow, a courage point's on its way).
-tool_fx_file samplefx_Glow(u32 Hot, u32 Mid, u32 Cool, f32 Size)
-{
-    tool_fx_file F = samplefx_Trail(Hot, Mid, Cool);
-    tool_fx_record& E = F.Elements[0];
-    E.SetS(34, 12);
-    E.SetF(35, 0.8f);
-    samplefx_Velocity(E, 10.0f, {-10, 5, -10}, {10, 30, 10});
-    const f32 Sizes[3] = {Size, 0.8f * Size, 0.5f * Size};
-    for (s32 k = 0; k < 3; k++)
-        E.SetF(50 + 2 * k, Sizes[k]);
-    F.Textures[0].first = "fx_soft_dot.qbmp";
-    return F;
-}
-
-// A ridged ring on the ground that widens and fades, again every 1.5 s: one
-// controller drives the ring's width (value 0) and its alpha (value 1).
-tool_fx_file samplefx_Ring()
+// A ridged ring on the ground that widens from Inner (to Mid at seven
+// tenths of its time) to Outer and fades over
+// Seconds: one controller drives the ring's width (value 0) and its alpha
+// (value 1), again and again when bLoop, else once, the ring then ending.
+tool_fx_file samplefx_RingOf(f32 Seconds, bool bLoop, f32 Inner, f32 Mid, f32 Outer, u32 InnerColor, u32 OuterColor)
 {
     tool_fx_file F;
     F.ValueCount = 2;
-    F.Controllers.push_back(tool_FxController("LINEAR KEY", 2, 1, 1, 0.0f, 1.5f, 0, {0.0f, 0.7f, 1.0f},
-                                              {40.0f, 420.0f, 520.0f, 1.0f, 0.6f, 0.0f}));
-    tool_fx_record E = tool_FxElement("SHOCKWAVE", 45, 1e9f);
+    const s32 Repeat = bLoop ? 1 : 0;
+    F.Controllers.push_back(tool_FxController("LINEAR KEY", 2, Repeat, Repeat, 0.0f, Seconds, 0, {0.0f, 0.7f, 1.0f},
+                                              {Inner, Mid, Outer, 1.0f, 0.6f, 0.0f}));
+    tool_fx_record E = tool_FxElement("SHOCKWAVE", 45, bLoop ? 1e9f : Seconds);
     E.SetS(3, 1);
     E.SetS(4, 0); // scale x and z from value 0
     E.SetS(6, 0);
@@ -357,11 +330,36 @@ tool_fx_file samplefx_Ring()
     E.SetF(40, 0.25f);
     E.SetF(41, 0.12f);
     E.SetS(42, 0);
-    E.SetU(43, 0xFFA0E0FFu);
-    E.SetU(44, 0x002060FFu);
+    E.SetU(43, InnerColor);
+    E.SetU(44, OuterColor);
     F.Elements.push_back(E);
     F.Textures.emplace_back("fx_ring.qbmp", "");
     return F;
+}
+
+// The shock ring: pale blue, again every 1.5 s.
+tool_fx_file samplefx_Ring() { return samplefx_RingOf(1.5f, true, 40.0f, 420.0f, 520.0f, 0xFFA0E0FFu, 0x002060FFu); }
+
+// A ring and a flash together, both ending by themselves.
+tool_fx_file samplefx_RingFlash(tool_fx_file Ring, const tool_fx_file& Flash)
+{
+    const u32 Values = Ring.ValueCount;
+    for (tool_fx_record C : Flash.Controllers)
+    {
+        C.Words[7] += Values; // the flash's values after the ring's
+        Ring.Controllers.push_back(C);
+    }
+    for (tool_fx_record E : Flash.Elements)
+    {
+        for (size_t i = 4; i <= 16; i++) // the bound parameters' values, shifted the same
+            if (static_cast<s32>(E.Words[i]) >= 0)
+                E.Words[i] += Values;
+        E.SetS(32, 1); // the flash's picture, second
+        Ring.Elements.push_back(E);
+    }
+    Ring.ValueCount += Flash.ValueCount;
+    Ring.Textures.push_back(Flash.Textures[0]);
+    return Ring;
 }
 
 bool samplefx_Part(sample_context& C)
@@ -450,24 +448,38 @@ bool samplefx_Part(sample_context& C)
         {"sparkscontinuous.fxo", samplefx_Sparks()},
         {"steam.fxo", samplefx_Dust()},
         {"letter.fxo", samplefx_Ring()},
-        // What the game fires by name as it plays: a hit landing (white
-        // sparks off the staff, steel-blue off the sword, orange off
-        // stone and metal), an enemy's death, a courage point's glow on its
-        // way to the player, a heavy landing's and a pushed block's dust, a
-        // closed chest's soft gold glow, the splashes of entering water and
-        // the catapult's shot bursting.
-        {"hitstick.fxo", samplefx_Hit(0xFFFFFFF0u, 0xF0FFF0B0u, 0x00FFC040u)},
-        {"hitglinder.fxo", samplefx_Hit(0xFFF0F8FFu, 0xD090B0E0u, 0x00304070u)},
-        {"sparks.fxo", samplefx_Hit(0xFFFFFFC0u, 0xF0FFB040u, 0x00FF3000u)},
-        {"deatheffect.fxo", samplefx_Death()},
-        {"glowcp_travel.fxo", samplefx_Glow(0xFFFFFFD0u, 0xC0FFD050u, 0x00FF9000u, 26.0f)},
-        {"footfallheavy.fxo", samplefx_GroundDust(220.0f, 160.0f, 18.0f, 24)},
-        {"pushblockdust.fxo", samplefx_GroundDust(120.0f, 90.0f, 14.0f, 16)},
-        {"treasurechestclosed.fxo", samplefx_Glow(0xA0FFF0C0u, 0x60FFD060u, 0x00C08000u, 40.0f)},
-        {"wemble_splash_small.fxo", samplefx_Splash(0.6f, 12)},
-        {"wemble_splash_medium.fxo", samplefx_Splash(1.0f, 20)},
-        {"wemble_splash_large.fxo", samplefx_Splash(1.5f, 32)},
-        {"explosionmedium.fxo", samplefx_Burst(0xFFFFFFC0u, 0xF0FF9030u, 0x00A02000u)}};
+        // What the game fires by name as it plays: a hit landing (a white
+        // flash off the staff, steel-blue off the sword, orange off stone
+        // and metal), an enemy's death (a pale ring and cloud), a courage
+        // point's gold glow on its way to the player, a heavy landing's and
+        // a pushed block's ring of dust, a closed chest's soft gold glow,
+        // the pale blue rings of entering water and the catapult's burst.
+        {"hitstick.fxo", samplefx_Flash(0.25f, 20.0f, 70.0f, 0xFFFFF8D0u, 0.0f)},
+        {"hitglinder.fxo", samplefx_Flash(0.25f, 20.0f, 70.0f, 0xFFB0D0FFu, 0.0f)},
+        {"sparks.fxo", samplefx_Flash(0.3f, 15.0f, 60.0f, 0xFFFFB040u, 0.0f)},
+        {"deatheffect.fxo",
+         samplefx_RingFlash(samplefx_RingOf(1.2f, false, 20.0f, 128.0f, 160.0f, 0xC0E0D8F0u, 0x00504868u),
+                            samplefx_Flash(1.2f, 60.0f, 140.0f, 0x90D8D0E8u, 40.0f))},
+        {"glowcp_travel.fxo", samplefx_Glow(40.0f, 0xC0FFD060u, 0.0f)},
+        {"footfallheavy.fxo", samplefx_RingOf(0.6f, false, 20.0f, 144.0f, 180.0f, 0xC0A89880u, 0x00605448u)},
+        {"pushblockdust.fxo", samplefx_RingOf(0.5f, false, 20.0f, 96.0f, 120.0f, 0xA0A89880u, 0x00605448u)},
+        {"treasurechestclosed.fxo", samplefx_Glow(60.0f, 0x60FFD060u, 30.0f)},
+        {"wemble_splash_small.fxo",
+         samplefx_RingFlash(samplefx_RingOf(0.5f, false, 10.0f, 64.0f, 80.0f, 0xE0E0F4FFu, 0x004080C0u),
+                            samplefx_Flash(0.4f, 20.0f, 50.0f, 0xC0D0E8FFu, 15.0f))},
+        {"wemble_splash_medium.fxo",
+         samplefx_RingFlash(samplefx_RingOf(0.7f, false, 15.0f, 104.0f, 130.0f, 0xE0E0F4FFu, 0x004080C0u),
+                            samplefx_Flash(0.5f, 30.0f, 80.0f, 0xC0D0E8FFu, 25.0f))},
+        {"wemble_splash_large.fxo",
+         samplefx_RingFlash(samplefx_RingOf(0.9f, false, 20.0f, 160.0f, 200.0f, 0xE0E0F4FFu, 0x004080C0u),
+                            samplefx_Flash(0.6f, 45.0f, 120.0f, 0xC0D0E8FFu, 40.0f))},
+        {"explosionmedium.fxo", samplefx_Flash(0.5f, 40.0f, 220.0f, 0xFFFFC060u, 0.0f)},
+        // What the level shows round pickups and a save pedestal: a soft
+        // white glow round a health or stone pickup, a silver one round a
+        // penny, a dim blue one over an unused pedestal.
+        {"glowbasic.fxo", samplefx_Glow(40.0f, 0x50FFFFF0u, 10.0f)},
+        {"silverpenny.fxo", samplefx_Glow(30.0f, 0x50E0E8F0u, 10.0f)},
+        {"saveped_inactive.fxo", samplefx_Glow(50.0f, 0x4080A0FFu, 60.0f)}};
     std::vector<std::string> Listed;
     for (const effect& E : Effects)
     {

@@ -145,6 +145,9 @@ TEST_F(program_sample_level_states, EveryEffectTheGameFiresByNameIsInTheSample)
         "Wemble_Splash_Medium",
         "Wemble_Splash_Large",
         "ExplosionMedium", // the catapult's shot bursting
+        "GlowBasic",        // the glow round a health or stone pickup
+        "silverPenny",      // the glow round a penny
+        "Saveped_inactive", // an unused save pedestal's glow
         "StoneImpact",
         "FireBatImpact",
         "Wemble_LevelUp",
