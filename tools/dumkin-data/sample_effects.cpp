@@ -340,28 +340,6 @@ tool_fx_file samplefx_RingOf(f32 Seconds, bool bLoop, f32 Inner, f32 Mid, f32 Ou
 // The shock ring: pale blue, again every 1.5 s.
 tool_fx_file samplefx_Ring() { return samplefx_RingOf(1.5f, true, 40.0f, 420.0f, 520.0f, 0xFFA0E0FFu, 0x002060FFu); }
 
-// A ring and a flash together, both ending by themselves.
-tool_fx_file samplefx_RingFlash(tool_fx_file Ring, const tool_fx_file& Flash)
-{
-    const u32 Values = Ring.ValueCount;
-    for (tool_fx_record C : Flash.Controllers)
-    {
-        C.Words[7] += Values; // the flash's values after the ring's
-        Ring.Controllers.push_back(C);
-    }
-    for (tool_fx_record E : Flash.Elements)
-    {
-        for (size_t i = 4; i <= 16; i++) // the bound parameters' values, shifted the same
-            if (static_cast<s32>(E.Words[i]) >= 0)
-                E.Words[i] += Values;
-        E.SetS(32, 1); // the flash's picture, second
-        Ring.Elements.push_back(E);
-    }
-    Ring.ValueCount += Flash.ValueCount;
-    Ring.Textures.push_back(Flash.Textures[0]);
-    return Ring;
-}
-
 bool samplefx_Part(sample_context& C)
 {
     const fs::path Dir = C.Root / "common" / "effects";
@@ -450,36 +428,30 @@ bool samplefx_Part(sample_context& C)
         {"letter.fxo", samplefx_Ring()},
         // What the game fires by name as it plays: a hit landing (a white
         // flash off the staff, steel-blue off the sword, orange off stone
-        // and metal), an enemy's death (a pale ring and cloud), a courage
+        // and metal), an enemy's death (a pale widening ring), a courage
         // point's gold glow on its way to the player, a heavy landing's and
         // a pushed block's ring of dust, a closed chest's soft gold glow,
         // the pale blue rings of entering water and the catapult's burst.
-        {"hitstick.fxo", samplefx_Flash(0.25f, 20.0f, 70.0f, 0xFFFFF8D0u, 0.0f)},
-        {"hitglinder.fxo", samplefx_Flash(0.25f, 20.0f, 70.0f, 0xFFB0D0FFu, 0.0f)},
-        {"sparks.fxo", samplefx_Flash(0.3f, 15.0f, 60.0f, 0xFFFFB040u, 0.0f)},
-        {"deatheffect.fxo",
-         samplefx_RingFlash(samplefx_RingOf(1.2f, false, 20.0f, 128.0f, 160.0f, 0xC0E0D8F0u, 0x00504868u),
-                            samplefx_Flash(1.2f, 60.0f, 140.0f, 0x90D8D0E8u, 40.0f))},
-        {"glowcp_travel.fxo", samplefx_Glow(40.0f, 0xC0FFD060u, 0.0f)},
+        // The hits are fired at three times their size, often several at
+        // once before the camera: small, brief flashes, so a fight stays seen.
+        {"hitstick.fxo", samplefx_Flash(0.15f, 4.0f, 14.0f, 0x99FFF8D0u, 0.0f)},
+        {"hitglinder.fxo", samplefx_Flash(0.15f, 4.0f, 14.0f, 0x99B0D0FFu, 0.0f)},
+        {"sparks.fxo", samplefx_Flash(0.15f, 3.0f, 12.0f, 0x99FFB040u, 0.0f)},
+        {"deatheffect.fxo", samplefx_RingOf(1.2f, false, 20.0f, 128.0f, 160.0f, 0xA0E0D8F0u, 0x00504868u)},
+        {"glowcp_travel.fxo", samplefx_Glow(20.0f, 0x80FFD060u, 0.0f)},
         {"footfallheavy.fxo", samplefx_RingOf(0.6f, false, 20.0f, 144.0f, 180.0f, 0xC0A89880u, 0x00605448u)},
         {"pushblockdust.fxo", samplefx_RingOf(0.5f, false, 20.0f, 96.0f, 120.0f, 0xA0A89880u, 0x00605448u)},
-        {"treasurechestclosed.fxo", samplefx_Glow(60.0f, 0x60FFD060u, 30.0f)},
-        {"wemble_splash_small.fxo",
-         samplefx_RingFlash(samplefx_RingOf(0.5f, false, 10.0f, 64.0f, 80.0f, 0xE0E0F4FFu, 0x004080C0u),
-                            samplefx_Flash(0.4f, 20.0f, 50.0f, 0xC0D0E8FFu, 15.0f))},
-        {"wemble_splash_medium.fxo",
-         samplefx_RingFlash(samplefx_RingOf(0.7f, false, 15.0f, 104.0f, 130.0f, 0xE0E0F4FFu, 0x004080C0u),
-                            samplefx_Flash(0.5f, 30.0f, 80.0f, 0xC0D0E8FFu, 25.0f))},
-        {"wemble_splash_large.fxo",
-         samplefx_RingFlash(samplefx_RingOf(0.9f, false, 20.0f, 160.0f, 200.0f, 0xE0E0F4FFu, 0x004080C0u),
-                            samplefx_Flash(0.6f, 45.0f, 120.0f, 0xC0D0E8FFu, 40.0f))},
-        {"explosionmedium.fxo", samplefx_Flash(0.5f, 40.0f, 220.0f, 0xFFFFC060u, 0.0f)},
-        // What the level shows round pickups and a save pedestal: a soft
+        {"treasurechestclosed.fxo", samplefx_Glow(40.0f, 0x40FFD060u, 30.0f)},
+        {"wemble_splash_small.fxo", samplefx_RingOf(0.5f, false, 10.0f, 64.0f, 80.0f, 0xE0E0F4FFu, 0x004080C0u)},
+        {"wemble_splash_medium.fxo", samplefx_RingOf(0.7f, false, 15.0f, 104.0f, 130.0f, 0xE0E0F4FFu, 0x004080C0u)},
+        {"wemble_splash_large.fxo", samplefx_RingOf(0.9f, false, 20.0f, 160.0f, 200.0f, 0xE0E0F4FFu, 0x004080C0u)},
+        {"explosionmedium.fxo", samplefx_Flash(0.4f, 30.0f, 160.0f, 0xC0FFC060u, 0.0f)},
+        // What the level shows round pickups and a save pedestal: a faint
         // white glow round a health or stone pickup, a silver one round a
         // penny, a dim blue one over an unused pedestal.
-        {"glowbasic.fxo", samplefx_Glow(40.0f, 0x50FFFFF0u, 10.0f)},
-        {"silverpenny.fxo", samplefx_Glow(30.0f, 0x50E0E8F0u, 10.0f)},
-        {"saveped_inactive.fxo", samplefx_Glow(50.0f, 0x4080A0FFu, 60.0f)}};
+        {"glowbasic.fxo", samplefx_Glow(24.0f, 0x30FFFFF0u, 10.0f)},
+        {"silverpenny.fxo", samplefx_Glow(18.0f, 0x30E0E8F0u, 10.0f)},
+        {"saveped_inactive.fxo", samplefx_Glow(40.0f, 0x3080A0FFu, 60.0f)}};
     std::vector<std::string> Listed;
     for (const effect& E : Effects)
     {
