@@ -4,7 +4,8 @@
 // folder "effects", the level's "effects_resources.txt" listing them, and one
 // placed effect object of each in the sample level; and the two bursts of a
 // level-up (on the player and over the HUD's health meter), built like the
-// sparks in gold.
+// sparks in gold; and the effects the game fires by name (hits, deaths,
+// landings, splashes, glows), drawn without particles.
 
 #include "sample_part.h"
 
@@ -264,15 +265,58 @@ tool_fx_file samplefx_Trail(u32 Hot, u32 Mid, u32 Cool)
     return F;
 }
 
-// A ridged ring on the ground that widens and fades, again every 1.5 s: one
-// controller drives the ring's width (value 0) and its alpha (value 1).
-tool_fx_file samplefx_Ring()
+// The effects the game fires by name as it plays are drawn from controller
+// keys alone, never from particles: an emitter draws each particle's start
+// from the game's one random sequence, so an effect that appeared with a hit
+// or a death would change every later random choice of the fight.
+
+// A soft dot that swells from Size0 to Size1 and fades from Alpha to nothing
+// over Seconds, then ends; Lift raises it above the effect's point.
+tool_fx_file samplefx_Flash(f32 Seconds, f32 Size0, f32 Size1, u32 Color, f32 Lift)
+{
+    const f32 Alpha = static_cast<f32>(Color >> 24) / 255.0f;
+    tool_fx_file F;
+    F.ValueCount = 2;
+    F.Controllers.push_back(tool_FxController("LINEAR KEY", 2, 0, 0, 0.0f, Seconds, 0, {0.0f, 0.3f, 1.0f},
+                                              {Size0, 0.2f * Size0 + 0.8f * Size1, Size1, Alpha, 0.8f * Alpha, 0.0f}));
+    tool_fx_record G = tool_FxElement("SPRITE", 34, Seconds);
+    G.SetS(3, 1);
+    G.SetS(4, 0); // both sizes from value 0
+    G.SetS(5, 0);
+    G.SetS(16, 1); // alpha from value 1
+    samplefx_Constants(G, 1.0f, static_cast<f32>((Color >> 16) & 0xFF) / 255.0f,
+                       static_cast<f32>((Color >> 8) & 0xFF) / 255.0f, static_cast<f32>(Color & 0xFF) / 255.0f, Alpha);
+    G.SetF(24, Lift);
+    F.Elements.push_back(G);
+    F.Textures.emplace_back("fx_soft_dot.qbmp", "");
+    return F;
+}
+
+// A glow that stays while its object does: a soft dot breathing between
+// Size and 1.2 Size every second.
+tool_fx_file samplefx_Glow(f32 Size, u32 Color, f32 Lift)
+{
+    tool_fx_file F = samplefx_Flash(1.0f, Size, 1.2f * Size, Color, Lift);
+    tool_fx_record& C = F.Controllers[0];
+    C.SetS(3, 2), C.SetS(4, 2); // to and fro before and after its second
+    const f32 Alpha = static_cast<f32>(Color >> 24) / 255.0f;
+    C.SetF(15, Alpha), C.SetF(16, 0.8f * Alpha), C.SetF(17, 0.6f * Alpha);
+    F.Elements[0].SetF(31, 1e9f);
+    return F;
+}
+
+// A ridged ring on the ground that widens from Inner (to Mid at seven
+// tenths of its time) to Outer and fades over
+// Seconds: one controller drives the ring's width (value 0) and its alpha
+// (value 1), again and again when bLoop, else once, the ring then ending.
+tool_fx_file samplefx_RingOf(f32 Seconds, bool bLoop, f32 Inner, f32 Mid, f32 Outer, u32 InnerColor, u32 OuterColor)
 {
     tool_fx_file F;
     F.ValueCount = 2;
-    F.Controllers.push_back(tool_FxController("LINEAR KEY", 2, 1, 1, 0.0f, 1.5f, 0, {0.0f, 0.7f, 1.0f},
-                                              {40.0f, 420.0f, 520.0f, 1.0f, 0.6f, 0.0f}));
-    tool_fx_record E = tool_FxElement("SHOCKWAVE", 45, 1e9f);
+    const s32 Repeat = bLoop ? 1 : 0;
+    F.Controllers.push_back(tool_FxController("LINEAR KEY", 2, Repeat, Repeat, 0.0f, Seconds, 0, {0.0f, 0.7f, 1.0f},
+                                              {Inner, Mid, Outer, 1.0f, 0.6f, 0.0f}));
+    tool_fx_record E = tool_FxElement("SHOCKWAVE", 45, bLoop ? 1e9f : Seconds);
     E.SetS(3, 1);
     E.SetS(4, 0); // scale x and z from value 0
     E.SetS(6, 0);
@@ -286,12 +330,15 @@ tool_fx_file samplefx_Ring()
     E.SetF(40, 0.25f);
     E.SetF(41, 0.12f);
     E.SetS(42, 0);
-    E.SetU(43, 0xFFA0E0FFu);
-    E.SetU(44, 0x002060FFu);
+    E.SetU(43, InnerColor);
+    E.SetU(44, OuterColor);
     F.Elements.push_back(E);
     F.Textures.emplace_back("fx_ring.qbmp", "");
     return F;
 }
+
+// The shock ring: pale blue, again every 1.5 s.
+tool_fx_file samplefx_Ring() { return samplefx_RingOf(1.5f, true, 40.0f, 420.0f, 520.0f, 0xFFA0E0FFu, 0x002060FFu); }
 
 bool samplefx_Part(sample_context& C)
 {
@@ -378,7 +425,33 @@ bool samplefx_Part(sample_context& C)
         // from a pour, the steam off a cooled key and a lit letter's glow.
         {"sparkscontinuous.fxo", samplefx_Sparks()},
         {"steam.fxo", samplefx_Dust()},
-        {"letter.fxo", samplefx_Ring()}};
+        {"letter.fxo", samplefx_Ring()},
+        // What the game fires by name as it plays: a hit landing (a white
+        // flash off the staff, steel-blue off the sword, orange off stone
+        // and metal), an enemy's death (a pale widening ring), a courage
+        // point's gold glow on its way to the player, a heavy landing's and
+        // a pushed block's ring of dust, a closed chest's soft gold glow,
+        // the pale blue rings of entering water and the catapult's burst.
+        // The hits are fired at three times their size, often several at
+        // once before the camera: small, brief flashes, so a fight stays seen.
+        {"hitstick.fxo", samplefx_Flash(0.15f, 4.0f, 14.0f, 0x99FFF8D0u, 0.0f)},
+        {"hitglinder.fxo", samplefx_Flash(0.15f, 4.0f, 14.0f, 0x99B0D0FFu, 0.0f)},
+        {"sparks.fxo", samplefx_Flash(0.15f, 3.0f, 12.0f, 0x99FFB040u, 0.0f)},
+        {"deatheffect.fxo", samplefx_RingOf(1.2f, false, 20.0f, 128.0f, 160.0f, 0xA0E0D8F0u, 0x00504868u)},
+        {"glowcp_travel.fxo", samplefx_Glow(20.0f, 0x80FFD060u, 0.0f)},
+        {"footfallheavy.fxo", samplefx_RingOf(0.6f, false, 20.0f, 144.0f, 180.0f, 0xC0A89880u, 0x00605448u)},
+        {"pushblockdust.fxo", samplefx_RingOf(0.5f, false, 20.0f, 96.0f, 120.0f, 0xA0A89880u, 0x00605448u)},
+        {"treasurechestclosed.fxo", samplefx_Glow(40.0f, 0x40FFD060u, 30.0f)},
+        {"wemble_splash_small.fxo", samplefx_RingOf(0.5f, false, 10.0f, 64.0f, 80.0f, 0xE0E0F4FFu, 0x004080C0u)},
+        {"wemble_splash_medium.fxo", samplefx_RingOf(0.7f, false, 15.0f, 104.0f, 130.0f, 0xE0E0F4FFu, 0x004080C0u)},
+        {"wemble_splash_large.fxo", samplefx_RingOf(0.9f, false, 20.0f, 160.0f, 200.0f, 0xE0E0F4FFu, 0x004080C0u)},
+        {"explosionmedium.fxo", samplefx_Flash(0.4f, 30.0f, 160.0f, 0xC0FFC060u, 0.0f)},
+        // What the level shows round pickups and a save pedestal: a faint
+        // white glow round a health or stone pickup, a silver one round a
+        // penny, a dim blue one over an unused pedestal.
+        {"glowbasic.fxo", samplefx_Glow(24.0f, 0x30FFFFF0u, 10.0f)},
+        {"silverpenny.fxo", samplefx_Glow(18.0f, 0x30E0E8F0u, 10.0f)},
+        {"saveped_inactive.fxo", samplefx_Glow(40.0f, 0x3080A0FFu, 60.0f)}};
     std::vector<std::string> Listed;
     for (const effect& E : Effects)
     {

@@ -57,6 +57,7 @@
 #include "Support/Screens/Boxes/DialogPattern.h"
 #include "Support/Screens/Boxes/dlg_MessageBox.h"
 #include "Support/Render/Light/Light.h"
+#include "Support/World/FXObject/FXObject.h"
 #include "Support/Screens/Hud/Hud.h"
 #include "Support/Screens/Hud/LoadScreen.h"
 #include "Support/Screens/Hud/Subtitles.h"
@@ -155,6 +156,8 @@ struct autorun_state
     // class has loaded its sound sets: reported apart, as their owners may
     // ask again once the level runs.
     std::vector<std::string> SoundsMissingAtLoad;
+    s32 EffectsAsked = 0;                    // effects objects were given in the first level run
+    std::vector<std::string> EffectsMissing; // names no "Effects" folder holds, each once, in first-asked order
     bool bLoadingLevel = false;
     bool bFrontEnd = false;         // "/frontend STATE[,CHAPTER]"
     s32 FrontState = 0;
@@ -1079,6 +1082,24 @@ static void autorun_PrintSoundRequests()
     printf("dumkin: sounds asked for: %d, not found: %d\n", s_Run.SoundsAsked, s32(s_Run.SoundsMissing.size()));
 }
 
+// Every effect an object was given in the first level run, and whether
+// its definition was found (a name none holds shows nothing).
+static void autorun_OnEffect(const char* pName, bool bFound)
+{
+    if (s_Run.RunIndex != 0)
+        return;
+    s_Run.EffectsAsked++;
+    if (!bFound && std::find(s_Run.EffectsMissing.begin(), s_Run.EffectsMissing.end(), pName) == s_Run.EffectsMissing.end())
+        s_Run.EffectsMissing.push_back(pName);
+}
+
+static void autorun_PrintEffectRequests()
+{
+    for (const std::string& Name : s_Run.EffectsMissing)
+        printf("dumkin: MISSING effect \"%s\"\n", q_printable(Name.c_str()).Get());
+    printf("dumkin: effects asked for: %d, not found: %d\n", s_Run.EffectsAsked, s32(s_Run.EffectsMissing.size()));
+}
+
 static void autorun_OnStateChange(s32 From, s32 To)
 {
     s_Run.FrontWaitFrom = std::max(0, autorun_ProgramFrame());
@@ -1235,6 +1256,7 @@ void autorun_OnFrontEndStart()
         outro_SetOpener(autorun_OnOpenLink);
     }
     audio_SetPlayObserver(autorun_OnCue);
+    fx_object_SetResourceObserver(autorun_OnEffect);
     frontend_SetStateObserver(autorun_OnStateChange);
     if (s_Run.bKeys || !s_Run.Shots.empty() || (s_Run.bFrontEnd && autorun_IsActive()))
         eng_SetFlipObserver(autorun_OnFlip);
@@ -1465,6 +1487,7 @@ static void autorun_PrintRunEnd()
         autorun_PrintCombatEnd();
         autorun_PrintAnimRequests();
         autorun_PrintSoundRequests();
+        autorun_PrintEffectRequests();
         printf("dumkin: sound output position (frames of %d Hz) at level frames 1 to %d:", (s32)MIX_OUTPUT_RATE,
                (s32)s_Combat.AudioAt.size());
         for (s64 At : s_Combat.AudioAt)
@@ -1683,6 +1706,7 @@ s32 autorun_Finish()
     keyplay_Stop();
     eng_SetFlipObserver(nullptr);
     audio_SetPlayObserver(nullptr);
+    fx_object_SetResourceObserver(nullptr);
     frontend_SetStateObserver(nullptr);
     if (s_Run.pCues)
     {

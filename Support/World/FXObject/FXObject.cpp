@@ -26,6 +26,7 @@ namespace
 {
 s32 s_FxObjLiveCount = 0;
 fx_rigid_host_fn s_FxObjRigidQuery = nullptr;
+fx_resource_observer s_FxObjResourceObserver = nullptr;
 fx_started_fn s_FxObjStarted = nullptr;
 
 OBJECT_DESC(s_FxObjectDesc, FX_OBJECT_TYPE, "FXObject", fx_object, FX_OBJECT_ATTR, TRUE);
@@ -94,6 +95,7 @@ void fx_object_SetRigidHostQuery(fx_rigid_host_fn Fn) { s_FxObjRigidQuery = Fn; 
 Q_HOOK_TABLE(fx_rigid_host);
 fx_rigid_host_fn fx_object_GetRigidHostQuery() { return s_FxObjRigidQuery; }
 void fx_object_SetStartedHook(fx_started_fn Fn) { s_FxObjStarted = Fn; }
+void fx_object_SetResourceObserver(fx_resource_observer Fn) { s_FxObjResourceObserver = Fn; }
 s32 fx_object::GetLiveCount() { return s_FxObjLiveCount; }
 
 fx_object::fx_object()
@@ -243,12 +245,15 @@ qbool fx_object::SetFXResource(const char* pName)
                    FX_OBJECT_EFFECT_NAME_MAX);
         return FALSE;
     }
-    if (g_FxMgr.FindDefinition(Cut))
-        return TRUE; // already loaded: shared
-    const qstring Path = g_RscMgr.MakePath(qfs("%s.fxo", Cut), "Effects");
-    if (Path.IsEmpty())
-        return FALSE;
-    return g_FxMgr.LoadEffect(Cut, Path.Get()) ? TRUE : FALSE;
+    bool bFound = g_FxMgr.FindDefinition(Cut) != nullptr; // already loaded: shared
+    if (!bFound)
+    {
+        const qstring Path = g_RscMgr.MakePath(qfs("%s.fxo", Cut), "Effects");
+        bFound = !Path.IsEmpty() && g_FxMgr.LoadEffect(Cut, Path.Get()) != 0;
+    }
+    if (s_FxObjResourceObserver)
+        s_FxObjResourceObserver(Cut, bFound);
+    return bFound ? TRUE : FALSE;
 }
 
 //------------------------------------------------------------------------------

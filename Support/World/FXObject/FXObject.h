@@ -64,6 +64,13 @@ fx_rigid_host_fn fx_object_GetRigidHostQuery();
 typedef void (*fx_started_fn)(guid Effect);
 void fx_object_SetStartedHook(fx_started_fn Fn);
 
+// Told the name of every effect an object is given (placed, fired or set by
+// its owner) and whether its definition was found, already loaded or read
+// from the "Effects" folders: the recorded runs report the names no folder
+// holds, which show nothing. Main thread; NULL: none.
+typedef void (*fx_resource_observer)(const char* pName, bool bFound);
+void fx_object_SetResourceObserver(fx_resource_observer Fn);
+
 class fx_object : public object
 {
 public:

@@ -58,6 +58,9 @@ check "the run exits 0 (status $status)" test "$status" -eq 0
 grep -E '^dumkin: (animations by|MISSING animation)' "$work/out.txt"
 check "every requested animation exists" grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$work/out.txt"
 check_sounds "$work/out.txt"
+# Every effect the fight fired (the hits, the guard's death, its courage's
+# flight) is in the sample.
+check_effects "$work/out.txt"
 
 guard="SampleGoblinGuard"
 line_of() { grep -n -m1 -F "$1" "$work/out.txt" | cut -d: -f1; }

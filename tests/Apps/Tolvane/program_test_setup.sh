@@ -75,6 +75,14 @@ check_sounds() {
     check "every sound asked for in $(basename "$1") is in a package${missing:+ (missing: $missing)}" \
         grep -q -E '^dumkin: sounds asked for: [1-9][0-9]*, not found: 0$' "$1"
 }
+# check_effects REPORT: every effect the run gave an object is in the data
+# (the names missing are shown otherwise).
+check_effects() {
+    local missing
+    missing=$(sed -n 's/^dumkin: MISSING effect //p' "$1" | tr '\n' ' ')
+    check "every effect asked for in $(basename "$1") is in the data${missing:+ (missing: $missing)}" \
+        grep -q -E '^dumkin: effects asked for: [1-9][0-9]*, not found: 0$' "$1"
+}
 # frame_of REGEX: the frame of the first line of the last run's report matching it.
 frame_of() { sed -n -E "s/^dumkin: frame ([0-9]+): $1.*/\1/p" "$out" | head -1; }
 # struck_after FRAME: the first frame after FRAME on which the player was hit.

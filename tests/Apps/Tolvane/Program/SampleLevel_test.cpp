@@ -125,6 +125,44 @@ TEST_F(program_sample_level, EveryProjectilesEffectsAreInTheSample)
     }
 }
 
+// Every effect the game fires under a fixed name is one the sample holds,
+// looked up as the game does (the level's and the common "Effects", in any
+// letter case): a name
+// the sample lacks shows nothing and searches the folders at every fire.
+TEST_F(program_sample_level_states, EveryEffectTheGameFiresByNameIsInTheSample)
+{
+    const char* const Names[] = {
+        "HitStick",            // a staff's hit landing
+        "HitGlinder",          // a sword's hit landing
+        "Sparks",              // a hit on stone or metal, a struck lever, a minecart's wheels
+        "DeathEffect",         // an enemy's death (the NPC records' default)
+        "GlowCP_Travel",       // a courage point's glow on its way to the player
+        "Footfall",            // a footstep's puff
+        "FootfallHeavy",       // a heavy landing, a push block's fall
+        "PushblockDust",       // a push block sliding
+        "TreasureChestClosed", // a closed chest's glow
+        "Wemble_Splash_Small", // entering water, by depth
+        "Wemble_Splash_Medium",
+        "Wemble_Splash_Large",
+        "ExplosionMedium", // the catapult's shot bursting
+        "GlowBasic",        // the glow round a health or stone pickup
+        "silverPenny",      // the glow round a penny
+        "Saveped_inactive", // an unused save pedestal's glow
+        "StoneImpact",
+        "FireBatImpact",
+        "Wemble_LevelUp",
+        "SparksContinuous",
+        "Letter",
+        "Torch",
+    };
+    for (const char* pName : Names)
+    {
+        const qstring Path = g_RscMgr.MakePath(qfs("%s.fxo", pName), "Effects");
+        EXPECT_TRUE(g_FxMgr.FindDefinition(pName) || (!Path.IsEmpty() && g_FxMgr.LoadEffect(pName, Path.Get())))
+            << pName;
+    }
+}
+
 TEST_F(program_sample_level, ThePlankGivesWayOnlyUnderThePlayer)
 {
     breakaway* Plank = Find<breakaway>("Plank", BREAKAWAY_TYPE);
