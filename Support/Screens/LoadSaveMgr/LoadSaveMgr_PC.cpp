@@ -34,7 +34,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 Q_HOOK_TABLE(loadsave_app_hooks);
 LoadSaveMgr g_LoadSaveMgr;
@@ -108,6 +110,50 @@ static bool lsm_RemoveLeftover(const std::filesystem::directory_entry& Entry)
         return false;
     std::filesystem::remove(Entry.path(), Error);
     return true;
+}
+
+// Removes the level records in pFolder whose save is not there: a new save's
+// record is written before the save, so a run killed between the two left
+// it naming a level for nothing. A record goes with the save whose sibling
+// name it is ("<name>.level" beside "<name>.dumkin", the extension in any
+// case); hidden files and other entries stay. The number removed, each with
+// a line naming it (pScope the caller's).
+static s32 lsm_RemoveOrphanRecords(const char* pFolder, const char* pScope)
+{
+    std::vector<std::string> Records, Kept;
+    std::error_code Error;
+    std::filesystem::directory_iterator It(pFolder, Error);
+    for (; !Error && It != std::filesystem::directory_iterator(); It.increment(Error))
+    {
+        const std::string Name = It->path().filename().string();
+        std::error_code TypeError;
+        if (Name.empty() || Name[0] == '.' || !It->is_regular_file(TypeError))
+            continue;
+        char Side[1100];
+        const size_t Ext = std::strlen(SAVE_SIDE_EXTENSION);
+        if (savefile_FindExtension(Name.c_str()) >= 0 &&
+            savefile_SiblingName(Side, sizeof(Side), Name.c_str(), SAVE_SIDE_EXTENSION))
+            Kept.push_back(Side);
+        else if (Name.size() > Ext && Name.compare(Name.size() - Ext, Ext, SAVE_SIDE_EXTENSION) == 0)
+            Records.push_back(Name);
+    }
+    if (Error)
+        return 0;
+    s32 Removed = 0;
+    for (const std::string& Name : Records)
+    {
+        if (std::find(Kept.begin(), Kept.end(), Name) != Kept.end())
+            continue;
+        const std::filesystem::path Path = std::filesystem::path(pFolder) / Name;
+        std::error_code RemoveError;
+        if (!std::filesystem::remove(Path, RemoveError))
+            continue;
+        q_DebugMsg("%s: removed \"%s\", the level record of a save that is not there (a run stopped between "
+                   "writing the two)\n",
+                   pScope, Path.string().c_str());
+        Removed++;
+    }
+    return Removed;
 }
 
 LoadSaveMgr::LoadSaveMgr() = default;
@@ -210,6 +256,7 @@ void LoadSaveMgr::RemoveSlot(s32 Index)
 
 void LoadSaveMgr::ListFolder()
 {
+    lsm_RemoveOrphanRecords(m_Folder, "LoadSaveMgr::Refresh");
     std::error_code Error;
     std::filesystem::directory_iterator It(m_Folder, Error);
     if (Error)
@@ -278,6 +325,7 @@ void LoadSaveMgr::RemoveLeftovers()
     if (Removed > 0)
         q_DebugMsg("LoadSaveMgr::RemoveLeftovers: %d temporaries of saves a killed run was writing removed from %s\n",
                    Removed, m_Folder);
+    lsm_RemoveOrphanRecords(m_Folder, "LoadSaveMgr::RemoveLeftovers");
 }
 
 void LoadSaveMgr::Refresh()

@@ -66,10 +66,13 @@ public:
     LoadSaveMgr(const LoadSaveMgr&) = delete;
     LoadSaveMgr& operator=(const LoadSaveMgr&) = delete;
 
+    // Lists the save folder (removing what RemoveLeftovers removes).
     void Refresh();
     // Removes the save and thumbnail temporaries that a run killed while
-    // writing them left in the save folder (only one copy of the game runs,
-    // so at its start none is being written). The folder is not created.
+    // writing them left in the save folder, and the level records of saves
+    // that are not there (a kill between writing a new save's record and the
+    // save); only one copy of the game runs, so at its start none is being
+    // written. The folder is not created.
     void RemoveLeftovers();
     void RequestSave(s32 Slot, qbool bForce);
     void RequestLoad(s32 Slot);
