@@ -99,6 +99,49 @@ layer_list_result layer_ReadList(const char* pFile, const char* pLevelRoot, qarr
     return LAYER_LIST_READ;
 }
 
+s32 layer_ListObjects(const char* pLevelRoot, qarray<u64>& Guids, bool& bAllNamed)
+{
+    Guids.Clear();
+    bAllNamed = true;
+    qarray<qstring> Names;
+    qstring Path;
+    if (layer_ReadList("AllUsedLayers.txt", pLevelRoot, Names, Path) != LAYER_LIST_READ)
+        return -1;
+    // The objects the load would make from each layer's export, by their
+    // records (none is made).
+    struct layer_listed
+    {
+        qarray<u64>* pGuids;
+        bool* pAllNamed;
+    } Listed = {&Guids, &bAllNamed};
+    layer_import_hooks Hooks;
+    Hooks.pUser = &Listed;
+    Hooks.pRecord = [](s32, u64 Guid, void* pUser) {
+        layer_listed& L = *static_cast<layer_listed*>(pUser);
+        if (Guid == 0)
+            *L.pAllNamed = false;
+        else
+            L.pGuids->Append(Guid);
+        return false;
+    };
+    s32 Count = 0;
+    for (s32 i = 0; i < Names.GetCount(); i++)
+    {
+        // The load keeps the names that are plain file names.
+        const char* pLayer = Names[i].Get();
+        if (!q_IsSafeName(pLayer))
+            continue;
+        Count++;
+        qstring Export;
+        bin_in In;
+        if (!layer_FindFile(qstring(qfs("%s.export", pLayer)).Get(), Export, pLevelRoot) || !In.OpenFile(Export.Get()))
+            continue;
+        layer_ImportObjects(In, Hooks);
+        In.CloseFile();
+    }
+    return Count;
+}
+
 void layer_ImportObjects(bin_in& In, const layer_import_hooks& Hooks)
 {
     while (In.ReadHeader())

@@ -28,6 +28,14 @@ enum layer_list_result
 // refuses those that are no plain file names.
 layer_list_result layer_ReadList(const char* pFile, const char* pLevelRoot, qarray<qstring>& Names, qstring& Path);
 
+// The number of layers the level load gives the level in pLevelRoot
+// ("…/Levels/NAME/"), read from its "AllUsedLayers.txt" as the load reads it
+// (a save of that level holds two flags per layer), and the GUIDs of the
+// objects the load creates from the layers' exports, in file order;
+// bAllNamed is false when some export record names no GUID (the load gives
+// it a new one). -1 when the list cannot be read.
+s32 layer_ListObjects(const char* pLevelRoot, qarray<u64>& Guids, bool& bAllNamed);
+
 // Makes the objects of a layer export: each table named after a registered
 // type (a table "Resources" aside), each of its records an object of that
 // type made with the record's "GUID" (in a layer) and fed the record
