@@ -25,7 +25,9 @@ enum layer_list_result
 // The names of a layer list file ("AllUsedLayers.txt" and the others: typed
 // text, first table "Layers", "LayerName:s" per record), each cut to 63
 // characters; Path is where it was found. Names are as stored: the caller
-// refuses those that are no plain file names.
+// refuses those that are no plain file names. A name longer than 63
+// characters is cut, and a name an earlier record gives (in any letter case)
+// is passed over, each with a line naming the file and the record.
 layer_list_result layer_ReadList(const char* pFile, const char* pLevelRoot, qarray<qstring>& Names, qstring& Path);
 
 // The number of layers the level load gives the level in pLevelRoot

@@ -265,6 +265,8 @@ TEST(NpcCheck, HeldValuesAreTheGamesLines)
     } Rows[] = {
         {"hit points of 1e30", {level_FieldFloat("MaxHitPoints", 1e30)}, {},
          "MaxHitPoints 1e+30 is outside 1..100000, held to 100000"},
+        {"hit points of 100000.01", {level_FieldFloat("MaxHitPoints", 100000.01)}, {},
+         "MaxHitPoints 100000.01 is outside 1..100000, held to 100000"},
         {"hit points that are no number", {level_FieldFloat("MaxHitPoints", NaN)}, {},
          "field MaxHitPoints holds a value that is not a finite number (0x7FC00000); it is not read", Warns},
         {"a reach that is no number", {}, {level_FieldFloat("AttackRadius", NaN)},
