@@ -14,7 +14,9 @@
 # and a gamma outside 0.5 to 3 are read as the platform layer reads them (the
 # later holds, the gamma is clamped) with a line, and the game starts; a
 # level the data does not have ends the start at once (status 1, the levels
-# it has named); the README's /keys example runs to its end and exits 0.
+# it has named, and a folder that holds no layer list, as the logo movies'
+# folder, is no level); the README's /keys example runs to its end and exits
+# 0, and its /input example shows what it says on the sample level.
 # Usage: dumkin_start_fail_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -69,7 +71,9 @@ rows=(
     "gamma below the range|data|/gamma 0.1 /keys 0:/5:EXIT|0|dumkin: /gamma \"0\.1\" is outside 0\.5 to 3: it is read as 0\.5"
     "level leaving the data|nodata|/frames 5 /level ../Hamlet|2|dumkin: /level takes the name of a level's folder \(Hamlet\), not \"\.\./Hamlet\""
     "no such level|data|/level NoSuchLevel /keys 0:/900:EXIT|1|Dumkin Error: no level \"NoSuchLevel\" in {W}/data/Levels \(the levels there: .*Hamlet.*\)"
+    "the logo movies' folder|data|/level Movies /keys 0:/900:EXIT|1|Dumkin Error: no level \"Movies\" in {W}/data/Levels: its folder holds no \"AllUsedLayers\.txt\" \(the levels there: .*Hamlet.*\)"
     "the README's /keys example|data|$(grep -o '/keys "0:[^"]*"' "$(dirname "${BASH_SOURCE[0]}")/../../../README.md" | head -1 | tr -d '"')|0|out:dumkin:   front-end frames: [0-9]+, [0-9.]+ frames a second"
+    "the README's /input example|data|$(grep -o '/frames [0-9]* /input "[^"]*"' "$(dirname "${BASH_SOURCE[0]}")/../../../README.md" | head -1 | tr -d '"')|0|out:dumkin: frame [0-9]+: player stands at 0\.0 1\.1 -150\.0"
 )
 # The switches are split into words but never expanded as file names ("/?").
 set -f
@@ -131,6 +135,12 @@ for row in "${rows[@]}"; do
         check "$name: the run draws $bounded" grep -qx "dumkin: back buffer ${bounded/ / x }" "$dir/out.txt"
         check "$name: within 16384 x 16384 ($bounded)" awk -v s="$bounded" \
             'BEGIN { split(s, w, " "); exit !(w[1] >= 640 && w[1] <= 16384 && w[2] >= 480 && w[2] <= 16384) }' ;;
+    "no such level" | "the logo movies' folder")
+        check "$name: the levels listed are levels" bash -c "! grep -q 'Movies' <(sed 's/.*(the levels there//' '$dir/err.txt')" ;;
+    "the README's /input example")
+        # What the README says it shows: the opening skipped, a run, a stop and a jump.
+        check "$name: the opening is skipped" grep -q '^dumkin: cinema "Hamlet Opening" skip at level frame 3$' "$dir/out.txt"
+        check "$name: he jumps" grep -qE '^dumkin: frame 5[0-9]: one-shot sound "WembleJumpVox"' "$dir/out.txt" ;;
     "size twice")
         check "$name: the later size holds" grep -qx "dumkin: back buffer 1024 x 768" "$dir/out.txt" ;;
     "relative shot prefix")
