@@ -11,6 +11,12 @@ constexpr double MUSICKIT_PI = 3.14159265358979323846;
 // Every tone's level is scaled by this: the music peaks a little under 1,000,
 // well below the sound effects.
 constexpr double MUSICKIT_LEVEL = 0.72;
+// A stinger marks a moment (a gate thrown open, a fight won or lost) over
+// whatever else sounds then, a cinema's voices among them: its tones are
+// this many times the pads' level, near a spoken line's loudness. At the
+// pads' level the opening's sting, ducked with the cinema's other sounds,
+// lay some 14 dB under the guard's line and was barely heard.
+constexpr double MUSICKIT_STINGER_GAIN = 8.0;
 
 // A frequency moved to the nearest one that runs whole periods over Samples.
 double musickit_Snap(double Hz, int Samples)
@@ -58,6 +64,11 @@ musickit_track musickit_Stinger(const std::string& Id, int Intensity, std::vecto
     T.Pulses = 6;
     T.Depth = 0.2;
     T.Tones = std::move(Tones);
+    for (musickit_tone& Tone : T.Tones)
+    {
+        Tone.Left *= MUSICKIT_STINGER_GAIN;
+        Tone.Right *= MUSICKIT_STINGER_GAIN;
+    }
     return T;
 }
 } // namespace
@@ -122,7 +133,7 @@ const std::vector<musickit_suite>& musickit_HamletSuites()
 {
     // Levels (before MUSICKIT_LEVEL): the root about 900 on each side, the
     // other tones well below it, so the music sits under the sound effects
-    // and its key is plain.
+    // and its key is plain; the stingers rise over it (MUSICKIT_STINGER_GAIN).
     static const std::vector<musickit_suite> s_Suites = [] {
         std::vector<musickit_suite> S;
         // Ambient in A: a slow pad, calmer at lower intensities.
