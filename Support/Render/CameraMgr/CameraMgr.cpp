@@ -482,10 +482,7 @@ void camera_mgr::UpdateModifier()
         object* p = Lock(m_ModifierGuid);
         if (!p || p->GetType() != CAMERA_MODIFIER_TYPE_ID || !pPlayer ||
             !static_cast<volume*>(p)->IsPointInside(pPlayer->GetPosition()))
-        {
-            m_ModifierGuid = 0;
             RestoreDefaultTuning();
-        }
     }
     if (m_ModifierGuid || !pPlayer)
         return;

@@ -597,6 +597,30 @@ TEST(camera_modifier, OverlappingModifiersSwitchOnlyWhenTheTrackedOneIsLeft)
     EXPECT_EQ(&g_CameraMgr.GetDefaultTuning(), &g_CameraMgr.GetTuning());
 }
 
+// A saved state's restore (his respawn) put the default block in use but
+// left the room's modifier tracked: while he stood in it the modifier's
+// block never came back (its chase distance among it, the keys' camera
+// coming to 100 instead of 200, where he is drawn see-through).
+TEST(camera_modifier, ARestoredStateGivesBackTheModifierHeStandsIn)
+{
+    camera_harness H;
+    H.Player(vector3(0, 0, 0));
+    camera_modifier* p =
+        static_cast<camera_modifier*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMERA_MODIFIER_TYPE_ID, 0)));
+    prop_query Q;
+    Q.SetBBox(bbox(vector3(-500, -50, -500), vector3(500, 500, 500)));
+    ASSERT_TRUE(p->SetProperty("LocalBBox", Q));
+    p->Move(vector3(0, 0, 0), TRUE);
+    p->m_Tuning.AutoMinDist_PC = 200.0f;
+    H.Step();
+    ASSERT_EQ(&p->m_Tuning, &g_CameraMgr.GetTuning());
+    g_CameraMgr.OnLevelReset();
+    EXPECT_EQ(&g_CameraMgr.GetDefaultTuning(), &g_CameraMgr.GetTuning()) << "the restore's default block";
+    H.Step();
+    EXPECT_EQ(&p->m_Tuning, &g_CameraMgr.GetTuning()) << "the modifier he stands in, at the next step";
+    EXPECT_EQ(200.0f, g_CameraMgr.GetTuning().AutoMinDist_PC);
+}
+
 TEST(camera_object, FadesABlockingCameraFadeObjectTo128AndBackAt255ASecond)
 {
     camera_harness H;
