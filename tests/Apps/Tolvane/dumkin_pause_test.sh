@@ -55,17 +55,18 @@ exitbox="0:POINTER=5x5/10:KBD_ESCAPE/12:/170:KBD_RETURN/172:/190:KBD_ESCAPE/192:
 # Escape resumes.
 video="0:POINTER=5x5/10:KBD_ESCAPE/12:/170:KBD_DOWN/172:/174:KBD_DOWN/176:/180:KBD_RETURN/182:/200:KBD_UP/202"
 video="$video:/220:KBD_ESCAPE/222:/240:KBD_DOWN/242:/260:KBD_ESCAPE/262:"
-# Escape pauses; Return on Exit opens the box (captured at 180), Escape
-# answers it; Down twice to Video, Return (captured at 230); the run ends in
-# the pause.
+# In larger windows: Escape pauses; Return on Exit opens the box (captured
+# at 180), Escape answers it; Down twice to Video, Return (captured at 230);
+# the run ends in the pause. At 640 x 480 the exitbox and video runs capture
+# the same screens.
 layout="0:POINTER=5x5/10:KBD_ESCAPE/12:/170:KBD_RETURN/172:/190:KBD_ESCAPE/192:/200:KBD_DOWN/202:/204:KBD_DOWN/206"
 layout="$layout:/210:KBD_RETURN/212:"
 # A step left to the altar, use: the pop-up (captured at 50).
 popup="0:POINTER=5x5/10:KBD_A/26:/36:PC_BTN_3/38:/60:EXIT"
 sizes=("640 480" "800 600" "1024 768")
 rows=(
-    "exitbox|/level Ch00_SlumberField /keys $exitbox /frames 300 /cues {W}/cues.txt"
-    "video|/level Ch00_SlumberField /keys $video /frames 300 /cues {W}/cues.txt"
+    "exitbox|/level Ch00_SlumberField /keys $exitbox /frames 300 /shots 180 /capture {W}/shot /cues {W}/cues.txt"
+    "video|/level Ch00_SlumberField /keys $video /frames 300 /shots 195 /capture {W}/shot /cues {W}/cues.txt"
     "pause|/level Ch00_SlumberField /keys $keys /frames 380 /shots 20,175 /capture {W}/shot /cues {W}/cues.txt"
     "exit|/level Ch00_SlumberField /keys 0:/10:KBD_I/12:/40:EXIT"
     "left|/level Ch00_SlumberField /keys 0:/10:KBD_I/12:"
@@ -73,7 +74,7 @@ rows=(
     "arrows|/level Ch00_SlumberField /keys $arrows /frames 160"
     "popup1024|/level Ch00_SlumberField /size 1024 768 /keys $popup /shots 50 /capture {W}/shot"
 )
-for size in "${sizes[@]}"; do
+for size in "${sizes[@]:1}"; do
     rows+=("layout${size% *}|/level Ch00_SlumberField /size $size /keys $layout /frames 235 /shots 180,230 /capture {W}/shot")
 done
 run_rows "${rows[@]}"
@@ -159,20 +160,26 @@ colour_near() { # "R G B" "R G B": the first colour (a probe's) within 40 of the
 for size in "${sizes[@]}"; do
     w=${size% *}
     h=${size#* }
-    dir="$work/layout$w"
-    grep -E "^dumkin: (pause page|paused|resumed)" "$dir/out.txt"
-    check "layout $size: the run exits 0 (status $(cat "$dir/status"))" test "$(cat "$dir/status")" -eq 0
-    check "layout $size: the exit box and the video screen open" bash -c "grep -q '^dumkin: pause page IDS_MESSAGE at frame 170$' '$dir/out.txt' &&
-        grep -q '^dumkin: pause page IDS_FE_OPTIONS_VIDEO_SCREEN at frame 210$' '$dir/out.txt'"
+    box="$work/exitbox/shot180.tga"
+    video="$work/video/shot195.tga"
+    if [ "$w" != 640 ]; then
+        dir="$work/layout$w"
+        box="$dir/shot180.tga"
+        video="$dir/shot230.tga"
+        grep -E "^dumkin: (pause page|paused|resumed)" "$dir/out.txt"
+        check "layout $size: the run exits 0 (status $(cat "$dir/status"))" test "$(cat "$dir/status")" -eq 0
+        check "layout $size: the exit box and the video screen open" bash -c "grep -q '^dumkin: pause page IDS_MESSAGE at frame 170$' '$dir/out.txt' &&
+            grep -q '^dumkin: pause page IDS_FE_OPTIONS_VIDEO_SCREEN at frame 210$' '$dir/out.txt'"
+    fi
     top=$((h / 2 - 100))
-    seen=$(tga_pixels "$dir/shot180.tga" | awk -v x0=$((w / 2 - 100)) -v x1=$((w / 2 + 100)) -v y0=$((top + 4)) -v y1=$((top + 16)) \
+    seen=$(tga_pixels "$box" | awk -v x0=$((w / 2 - 100)) -v x1=$((w / 2 + 100)) -v y0=$((top + 4)) -v y1=$((top + 16)) \
         '$1 >= x0 && $1 < x1 && $2 >= y0 && $2 < y1 && ($3 > 80 || $4 > 80 || $5 > 80) { n++ } END { print n + 0 }')
     check "layout $size: nothing shows through the exit box's top (got $seen light pixels)" test "$seen" -eq 0
     x=$((w / 2 + 96))
     y=$((h / 2 - 144 + 130))
     for bar in "30 200 50 40" "100 50 170 70" "170 50 80 190"; do
         read -r dx r g b <<< "$bar"
-        got=$(probe "$dir/shot230.tga" $((x + dx)) $y)
+        got=$(probe "$video" $((x + dx)) $y)
         check "layout $size: the gamma picture's bar at $((x + dx)),$y (got $got)" colour_near "$got" "$r $g $b"
     done
 done
