@@ -595,7 +595,7 @@ s32 LevelLoader_ListObjects(const char* pLevelRoot, qarray<guid>& Guids, bool& b
     bAllNamed = true;
     qarray<qstring> Names;
     qstring Path;
-    if (layer_ReadList("AllUsedLayers.txt", pLevelRoot, Names, Path) != LAYER_LIST_READ)
+    if (layer_ReadList(LAYER_LEVEL_LIST, pLevelRoot, Names, Path) != LAYER_LIST_READ)
         return -1;
     // The objects the load would make from each layer's export, by their
     // records (none is made).
@@ -658,7 +658,7 @@ qbool layer_mgr::LoadLevel()
     qarray<qstring> Names;
     {
         qcontext Read("Read AllUsedLayers.txt");
-        if (!ReadLayerList("AllUsedLayers.txt", "AllUsedLayers.txt does not contain an 'Layers' header", Names))
+        if (!ReadLayerList(LAYER_LEVEL_LIST, LAYER_LEVEL_LIST " does not contain an 'Layers' header", Names))
             return FALSE;
         for (s32 i = 0; i < Names.GetCount(); i++)
         {

@@ -76,11 +76,18 @@ check "escape: the dragon went from its sleep to its fight (frame ${woke:-none})
 played varnoxanims attack_breathin attack_base attack_stomp attack_look0100
 # The fight lights the burnt wood by the east wall: running back over the
 # gold (the wood on his right) its torches' flames are in the picture there,
-# where before the fight (running in, the wood on his left) none burns.
+# where before the fight (running in, the wood on his left) none burns. They
+# are small torch flames: the largest patch of bright flame (yellow to white,
+# brighter than the gold) is a single flame's, where the grown flames of all
+# thirty torches made one blaze of some 7,000 pixels.
 lit=$(count "$work/escape-190.tga" "\$1 >= 520 && $flame")
 unlit=$(count "$work/escape-100.tga" "\$1 < 200 && $flame")
 check "escape: the fight lights the burnt wood (flame pixels by the wood: $unlit before, $lit once it fights)" \
-    test "$lit" -ge 1000 -a "$unlit" -lt 50
+    test "$lit" -ge 40 -a "$unlit" -lt 50
+largest=$(tga_pixels "$work/escape-190.tga" | awk '$1 >= 520 && $2 >= 80 && $2 < 420 && $3 >= 245 && $4 >= 150 { print $1, $2 }' |
+    blobs 1 | sort -n -r | head -1)
+check "escape: the wood burns in small torch flames (the largest bright patch: ${largest:-none}, pixels width height x y)" \
+    test -n "$largest" -a "${largest%% *}" -le 1000
 # Each breath is drawn in, heard over the lair, for four seconds before the
 # fire roars: the time the hiding place is six metres away.
 inhale=$(cue_frames "$cues" VarnoxSleeping_BreathIn | awk -v w="${woke:-999999}" '$1 > w' | head -1)
