@@ -5,10 +5,10 @@
 //
 // A level's own texts: the chapter's name key names a chapter's level; a
 // level outside the story's chapters (it runs as the first ordinary chapter)
-// has "IDS_LEVELNAME_<LEVEL>" (its folder name in capitals), else the text
-// "MISC LEVEL". A level's own hint, "IDS_LOAD_TIP_<QUILLSTEAD>" (the name key's
-// last part) or "IDS_LOAD_TIP_<LEVEL>", shows on the first frame drawn, before
-// the four lines every level shares.
+// has "IDS_LEVELNAME_" and its folder name in capitals ("IDS_LEVELNAME_WILDS"),
+// else the text "MISC LEVEL". A level's own hint, "IDS_LOAD_TIP_" and the name
+// key's last part ("IDS_LOAD_TIP_QUILLSTEAD") or the folder name, shows on the
+// first frame drawn, before the four lines every level shares.
 #include "Support/Screens/Hud/LoadScreen.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -68,6 +68,7 @@ struct loadscreen_state
     qwchar Tip[LOADSCREEN_TEXT_UNITS] = {};  // the level's own hint ("": none)
     qbool bTipPending = FALSE;
     qwchar FirstLine[LOADSCREEN_TEXT_UNITS] = {}; // the hint line of the first frame drawn
+    qbool bFirstDrawn = FALSE;
     f64 LastDrawn = 0.0;
     u8 LineIndex = 0;
     s32 LineRect[4] = {0, 0, 1, 1};
@@ -181,6 +182,7 @@ void LoadScreen::Init()
     }
     loadscreen_LevelTexts(S, Chapter);
     S.FirstLine[0] = 0;
+    S.bFirstDrawn = FALSE;
     // A picture that failed to load is not registered: the band draws untextured.
     S.bPictureLoaded = S.Picture.Load(Path) ? TRUE : FALSE;
     if (S.bPictureLoaded)
@@ -250,8 +252,9 @@ void LoadScreen::Render()
         S.LastLine = S.LineIndex + 1;
         pLine = S.Lines[S.LineIndex];
     }
-    if (!S.FirstLine[0])
+    if (!S.bFirstDrawn)
         loadscreen_CopyText(S.FirstLine, pLine);
+    S.bFirstDrawn = TRUE;
     if (g_UiMgr)
     {
         const s32 Font = g_UiMgr->FindFont("large");
