@@ -67,7 +67,7 @@ bool text_KindVerdict(const char* pPath, std::vector<std::string>& Errors)
         Kind = TEXT_KIND_STATES;
     else if (text_EndsWith(Path, "NPCThreatTable.info"))
         Kind = TEXT_KIND_THREATS;
-    else if (text_EndsWith(Path, "AllUsedLayers.txt") || text_EndsWith(Path, "InitialObjectLayers.txt") ||
+    else if (text_EndsWith(Path, LAYER_LEVEL_LIST) || text_EndsWith(Path, "InitialObjectLayers.txt") ||
              text_EndsWith(Path, "InitialResourceLayers.txt"))
         Kind = TEXT_KIND_LAYERS;
     else if (text_EndsWith(Path, "summary.txt"))

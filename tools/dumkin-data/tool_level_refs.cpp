@@ -39,7 +39,7 @@ void toolrefs_LoadObjects(const fs::path& Level)
     qarray<qstring> Names;
     qstring Path;
     const std::string Root = Level.string() + "/";
-    if (layer_ReadList("AllUsedLayers.txt", Root.c_str(), Names, Path) != LAYER_LIST_READ)
+    if (layer_ReadList(LAYER_LEVEL_LIST, Root.c_str(), Names, Path) != LAYER_LIST_READ)
         return;
     for (s32 i = 0; i < Names.GetCount(); i++)
     {

@@ -1342,6 +1342,7 @@ void autorun_OnLoadLevelEnd(s32 Result)
     }
     s_Run.LoadCount++;
     printf("dumkin: level \"%s\" %s in %.1f ms\n", s_Run.LoadedLevel, Result ? "loaded" : "failed to open", Ms);
+    autorun_PrintLoadCard();
     // The level class the level's name chose, and the run-wide light limit on characters.
     if (Result && autorun_GetHost().GetLevel())
         printf("dumkin: level script \"%s\", characters lit by at most %d lights\n", autorun_GetHost().GetLevel()->GetName(),

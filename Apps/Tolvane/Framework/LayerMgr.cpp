@@ -615,7 +615,7 @@ qbool layer_mgr::LoadLevel()
     qarray<qstring> Names;
     {
         qcontext Read("Read AllUsedLayers.txt");
-        if (!ReadLayerList("AllUsedLayers.txt", "AllUsedLayers.txt does not contain an 'Layers' header", Names))
+        if (!ReadLayerList(LAYER_LEVEL_LIST, LAYER_LEVEL_LIST " does not contain an 'Layers' header", Names))
             return FALSE;
         for (s32 i = 0; i < Names.GetCount(); i++)
         {

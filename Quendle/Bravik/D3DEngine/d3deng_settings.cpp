@@ -165,7 +165,7 @@ void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 Ma
     if (R.Has(4))
     {
         f32 g = R.ReadF32("gamma", 1.0f);
-        if (g >= 0.5f && g <= 3.0f)
+        if (g >= ENG_GAMMA_MIN && g <= ENG_GAMMA_MAX)
             E.Gamma = g;
         else
             q_DebugMsg("eng_LoadDisplaySettings: DisplaySettings.bin: gamma %g outside 0.5..3, using 1\n", (double)g);

@@ -128,7 +128,7 @@ s32 layer_ListObjects(const char* pLevelRoot, qarray<u64>& Guids, bool& bAllName
     bAllNamed = true;
     qarray<qstring> Names;
     qstring Path;
-    if (layer_ReadList("AllUsedLayers.txt", pLevelRoot, Names, Path) != LAYER_LIST_READ)
+    if (layer_ReadList(LAYER_LEVEL_LIST, pLevelRoot, Names, Path) != LAYER_LIST_READ)
         return -1;
     // The objects the load would make from each layer's export, by their
     // records (none is made).

@@ -16,6 +16,9 @@ class object;
 // false when no root has it or the name is absolute or climbs out ("..").
 bool layer_FindFile(const char* pName, qstring& Path, const char* pLevelRoot = nullptr);
 
+// A level's layer list, the first file its load reads: a level's folder holds it.
+#define LAYER_LEVEL_LIST "AllUsedLayers.txt"
+
 enum layer_list_result
 {
     LAYER_LIST_READ,

@@ -91,7 +91,8 @@ events_pain_row held_Pain(const char* pKey, int ToPlayer, int ToNpc, int Poison 
 } // namespace
 
 // Pain rows that would deal 2147483647 or heal by 2147483648, and a key given
-// twice: the damage is held within 0..100000, the later row of a key is used.
+// twice: the damage is held within 0..100000, the later row of a key is used;
+// a hexadecimal damage of more than eight digits is read as its last 32 bits.
 TEST(HeldValuesVerdict, PainRows)
 {
     auto Damage = [](const char* pKey, f32 ToPlayer, f32 ToNpc) {
@@ -120,6 +121,12 @@ TEST(HeldValuesVerdict, PainRows)
          "DamageAllies:d }\n\"Bite\" 99999999999999999999 5 0 0 0 0 0 0 0 0 0 0 \"NONE\" \"Melee\" 0\n",
          "field DamageToWemble holds 99999999999999999999, beyond the 32-bit integers; it is not read",
          [](event_mgr& E) { EXPECT_EQ(E.FindPainEntry("BITE"), nullptr) << "a row lacking a value is skipped"; }},
+        // A hexadecimal text keeps its last 32 bits, as the format defines: read, without a line.
+        {"damage in hexadecimal beyond 32 bits",
+         "[ PainTable : 1 ]\n{ CreatureEvent:s DamageToWemble:d DamageToNPC:d PoisonDamage:d PoisonTicks:d "
+         "PoisonPct:d Knockback:d BreakShields:d Webbed:d Freeze:d Fire:d Glinder:d Stick:d AudioSource:s Type:s "
+         "DamageAllies:d }\n\"Bite\" 0x100000007 5 0 0 0 0 0 0 0 0 0 0 \"NONE\" \"Melee\" 0\n",
+         "", Damage("BITE", 7, 5)},
     };
     held_TextTable("PainTable.Info", Rows, [](const std::string& Path, const held_text_row& r) {
         event_mgr Events;
