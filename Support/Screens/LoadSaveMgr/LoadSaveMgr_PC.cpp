@@ -768,10 +768,11 @@ bool loadsave_DescribeLevel(const char* pDataRoot, const char* pLevel, loadsave_
     pOut->bObjectsKnown = pOut->Layers >= 0 && bAllNamed;
     if (pOut->Layers >= 0)
         return true;
-    // The level's archive is named after its first eight characters, as the
-    // level load mounts it.
+    // A level is a folder that holds its layer list (one the load cannot read
+    // here goes unchecked), or the level's archive, named after its first
+    // eight characters as the level load mounts it.
     std::error_code Error;
-    return std::filesystem::is_directory(std::string(qfs("%s/Levels/%s", pDataRoot, pLevel)), Error) ||
+    return std::filesystem::exists(std::string(qfs("%s/Levels/%s/%s", pDataRoot, pLevel, LAYER_LEVEL_LIST)), Error) ||
            std::filesystem::is_regular_file(std::string(qfs("%s/%.8s.DFS", pDataRoot, pLevel)), Error);
 }
 

@@ -60,9 +60,10 @@ struct loadsave_app_hooks
 };
 
 // What the level pLevel of the data root pDataRoot holds, read from its
-// folder as the level load reads it; false when the data has no such level.
-// A level whose folder has no layer list it can read may still come from its
-// archive: it then goes unchecked (Layers -1).
+// folder as the level load reads it; false when the data has no such level
+// (a folder without a layer list, such as the logo movies', is none). A
+// level whose layer list cannot be read here, or that comes from its
+// archive, goes unchecked (Layers -1).
 bool loadsave_DescribeLevel(const char* pDataRoot, const char* pLevel, loadsave_level_facts* pOut);
 
 // What the store's load makes of a save file.

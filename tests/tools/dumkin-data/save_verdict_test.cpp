@@ -293,7 +293,8 @@ namespace
 {
 // A data folder of three levels for a save of chapter 9 ("Ch09_Varnox") made
 // in the hamlet (2 layers holding the save's two objects): the hamlet; the
-// chapter's level, with 2 layers but other objects; the Wilds, with 3 layers.
+// chapter's level, with 2 layers but other objects; the Wilds, with 3 layers;
+// and a folder that is no level.
 void saveverdict_Levels(const std::string& Root)
 {
     const auto Write = [&Root](const char* pLevel, const std::vector<std::vector<u64>>& Layers) {
@@ -315,6 +316,8 @@ void saveverdict_Levels(const std::string& Root)
     Write("Hamlet", {{0x0000AAAA0000BBBBull}, {0x0000AAAA0000CCCCull}});
     Write("Ch09_Varnox", {{0x0000EEEE00000001ull}, {0x0000EEEE00000002ull}});
     Write("Wilds", {{0x0000AAAA0000BBBBull}, {0x0000AAAA0000CCCCull}, {0x0000AAAA0000DDDDull}});
+    // The logo movies' folder beside the levels holds no layer list: no level.
+    std::filesystem::create_directories(Root + "/Levels/Movies");
 }
 
 std::string s_SaveVerdictRoot;
@@ -354,6 +357,8 @@ TEST(SaveVerdict, ASaveIsJudgedInTheLevelItComesBackIn)
         {"a junk record", true, "\x01\x02junk\n17971749 Hamlet\n", "Ch09_Varnox", NotInVarnox},
         {"a level the data lacks", true, "1797174991 Nowhere\n", "Nowhere",
          "its level \"Nowhere\" is not in the game's data"},
+        {"a folder that is no level", true, "1797174991 Movies\n", "Movies",
+         "its level \"Movies\" is not in the game's data"},
         {"another level", true, "1797174991 Wilds\n", "Wilds",
          "its saved state does not fit the level \"Wilds\" (3 layers)"},
         {"its line naming a path", true, "1797174991 ../Hamlet\n", nullptr,
