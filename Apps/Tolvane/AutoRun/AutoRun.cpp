@@ -218,12 +218,14 @@ struct autorun_combat
 };
 autorun_combat s_Combat;
 
-// An object's name for a report line: printable ASCII only, at most 48 characters.
+// An object's name for a report line: printable ASCII only, as much as the
+// buffer holds (the 63 characters of a name from level data in the callers'
+// 64 bytes).
 void autorun_PrintableName(object* p, char* pOut, s32 Size)
 {
     const char* pName = p ? p->GetName() : nullptr;
     s32 n = 0;
-    for (; pName && pName[n] && n < 48 && n + 1 < Size; n++)
+    for (; pName && pName[n] && n + 1 < Size; n++)
         pOut[n] = (pName[n] >= 0x20 && pName[n] < 0x7F && pName[n] != '"') ? pName[n] : '?';
     pOut[n] = 0;
 }

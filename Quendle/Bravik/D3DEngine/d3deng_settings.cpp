@@ -16,6 +16,7 @@
 // giving 1 to 8 values (each within +-1e7), fastest first, for the cards that
 // have all the flag words.
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Quendle/Auxiliary/Parsing/ValueRange.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_local.h"
 #include "Quendle/Bravik/Linux/gl_display.h"
@@ -706,8 +707,9 @@ void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size)
         if (Value < Lo || Value > Hi)
         {
             S.User = Value < Lo ? Lo : Hi;
-            q_DebugMsg("eng_LoadPerformanceSettings: PerformanceSettings2.bin: %s %g is outside %g..%g, held to %g\n",
-                       s_EngSettingNames[i], (double)Value, (double)Lo, (double)Hi, (double)S.User);
+            q_DebugMsg("eng_LoadPerformanceSettings: PerformanceSettings2.bin: %s %s is outside %s..%s, held to %s\n",
+                       s_EngSettingNames[i], parse_Float(Value).Text, parse_Float(Lo).Text, parse_Float(Hi).Text,
+                       parse_Float(S.User).Text);
         }
     }
     if (R.Has(4))

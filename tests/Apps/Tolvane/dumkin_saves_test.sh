@@ -177,6 +177,11 @@ check "hamlet: the dump shows the hamlet's name and its level" \
     grep -q -E '^display name: "Hamlet - [A-Z][a-z]{2} ' "$work/hamlet/dump.txt"
 check "hamlet: the dump names the level from its record" grep -q '^level: "Hamlet" (the record beside it)$' \
     "$work/hamlet/dump.txt"
+# The tool judges a save in the data folder as Continue does: where it comes
+# back, and (below) what the game refuses.
+"$tool" save check --data "$work/data" "$work/hamlet/share/The Dumkin Demo/Hamlet - 1.dumkin" > "$work/hamlet/check.txt" 2>&1
+check "hamlet: the tool takes the save in the hamlet" grep -q -E \
+    'Hamlet - 1\.dumkin: it comes back in the level "Hamlet" \(the record beside it names it\)$' "$work/hamlet/check.txt"
 
 # stood_at NAME: where the player stood when the save test's save was made
 # (he had stopped before it).
@@ -281,6 +286,9 @@ refused() {
     check "$1 ($2): the log says why" grep -q "$3" "$work/$1/$2.err"
 }
 refused old load 'objects it restores are not in the level "Ch01_Quillstead"'
+"$tool" save check --data "$work/data" "$work/old/share/The Dumkin Demo/Quillstead - 1.dumkin" > "$work/old/check.txt" 2>&1
+check "old: the tool refuses the save as the game does" grep -q \
+    "the game's reader refuses it: .*objects it restores are not in the level \"Ch01_Quillstead\"" "$work/old/check.txt"
 wait
 grep -E '^dumkin: (front end state|level "|program frame [0-9]+: (save|the save))' "$work/old/continue.txt"
 check "old (continue): the run exits 0 (status $(cat "$work/old/continue.status"))" \
