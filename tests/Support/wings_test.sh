@@ -20,6 +20,8 @@ check() { # DESCRIPTION COMMAND...
     if "$@"; then echo "ok: $d"; passed=$((passed + 1)); else echo "FAILED: $d"; fail=$((fail + 1)); fi
 }
 
+# The work folder's parent may not exist yet (a fresh build tree runs this first).
+mkdir -p "$(dirname "$work")"
 bash "$here/wings_check.sh" "$root" > "$work.tree.txt" 2>&1
 status=$?
 cat "$work.tree.txt"
