@@ -7,10 +7,10 @@
 // pause manager own the behaviour that changes them. Main thread only.
 #pragma once
 
+#include "Support/Base/GameState/GameLimits.h"
 #include "q_types.h"
 
 constexpr s32 GAME_LANGUAGE_SIZE = 128;
-constexpr s32 GAME_LEVEL_NAME_SIZE = 256;
 
 class game_state
 {

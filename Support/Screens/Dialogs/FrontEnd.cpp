@@ -37,7 +37,7 @@
 
 namespace
 {
-const char* const s_ChapterLevels[FE_CHAPTER_COUNT] = {
+const char* const s_ChapterLevels[GAME_CHAPTER_COUNT] = {
     "Ch00_SlumberField", "Ch01_Quillstead", "Ch02_SpitSupper",  "Ch02a_Cragpit",
     "Ch4_Upcliff",       "Ch05_Glintfall",  "Gloamwald",        "Ch07_CasksAdrift",
     "Ch08_Fennport",     "Ch09_Varnox",     "Ch10_Cinder_Crag", "Ch11_StormBreak",
@@ -139,12 +139,12 @@ s32 frontend_GetClassSlots(const dlg_class_slot** ppOut)
 
 const char* frontend_GetChapterLevel(s32 Chapter)
 {
-    return Chapter >= 0 && Chapter < FE_CHAPTER_COUNT ? s_ChapterLevels[Chapter] : "";
+    return Chapter >= 0 && Chapter < GAME_CHAPTER_COUNT ? s_ChapterLevels[Chapter] : "";
 }
 
 s32 frontend_FindChapterOfLevel(const char* pName)
 {
-    for (s32 i = 0; pName && i < FE_CHAPTER_COUNT; i++)
+    for (s32 i = 0; pName && i < GAME_CHAPTER_COUNT; i++)
         if (q_stricmp(pName, s_ChapterLevels[i]) == 0)
             return i;
     return -1;
@@ -334,7 +334,7 @@ void FrontEnd_Mgr::TakeSaveLevel()
 
 void FrontEnd_Mgr::StartLevel(const char* pName)
 {
-    char Name[FE_LEVEL_NAME_SIZE];
+    char Name[GAME_LEVEL_NAME_SIZE];
     fe_Copy(Name, pName, sizeof(Name));
     if (!Name[0])
         fe_FirstListedLevel(Name, sizeof(Name));

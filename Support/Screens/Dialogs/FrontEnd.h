@@ -40,8 +40,6 @@ enum : s32
     FE_STATE_CREDITS_WAIT = 32,
 };
 
-constexpr s32 FE_CHAPTER_COUNT = 12;       // chapters 0 to 11 name levels
-constexpr s32 FE_LEVEL_NAME_SIZE = 256;
 constexpr f32 FE_AUDIO_STEP = 0.0333667f;   // audio and music step of a front-end frame (1/29.97 s)
 constexpr s32 FE_DIALOG_INSET = 16;         // screens open over the render area less this on each side
 constexpr s32 FE_TITLE_W = 640;             // the title image's drawn size, its top-left at virtual (0, 82)
@@ -143,16 +141,16 @@ private:
     qbool m_bInitialised = FALSE;
     s32 m_State = 0;
     qbool m_bFinished = FALSE;
-    char m_ChapterLevelName[FE_LEVEL_NAME_SIZE] = {};
-    char m_LevelToLoad[FE_LEVEL_NAME_SIZE] = {};
+    char m_ChapterLevelName[GAME_LEVEL_NAME_SIZE] = {};
+    char m_LevelToLoad[GAME_LEVEL_NAME_SIZE] = {};
     qbool m_bStopMovie = FALSE;
     qbool m_bInTitleScreen = FALSE; // RunTitleScreen's loop is running
     qbool m_bInMovie = FALSE;       // PlayMovie's loop is running
     // A level given by name rather than by chapter (a start-up switch, the
     // developer's level list): the chapter table does not name it.
-    char m_DirectLevel[FE_LEVEL_NAME_SIZE] = {};
+    char m_DirectLevel[GAME_LEVEL_NAME_SIZE] = {};
     // A level that could not be loaded, named by the next main menu.
-    char m_FailedLevel[FE_LEVEL_NAME_SIZE] = {};
+    char m_FailedLevel[GAME_LEVEL_NAME_SIZE] = {};
     qbool m_bLoadFailed = FALSE;
     s32 m_FailureAnswer = 0;
 };

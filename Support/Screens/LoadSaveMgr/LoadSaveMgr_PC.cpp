@@ -769,11 +769,12 @@ bool loadsave_DescribeLevel(const char* pDataRoot, const char* pLevel, loadsave_
     if (pOut->Layers >= 0)
         return true;
     // A level is a folder that holds its layer list (one the load cannot read
-    // here goes unchecked), or the level's archive, named after its first
-    // eight characters as the level load mounts it.
+    // here goes unchecked), or the level's archive, named after the first
+    // characters of its name as the level load mounts it.
     std::error_code Error;
     return std::filesystem::exists(std::string(qfs("%s/Levels/%s/%s", pDataRoot, pLevel, LAYER_LEVEL_LIST)), Error) ||
-           std::filesystem::is_regular_file(std::string(qfs("%s/%.8s.DFS", pDataRoot, pLevel)), Error);
+           std::filesystem::is_regular_file(
+               std::string(qfs("%s/%.*s.DFS", pDataRoot, GAME_LEVEL_ARCHIVE_CHARS, pLevel)), Error);
 }
 
 qbool LoadSaveMgr::Delete(s32 Slot)
