@@ -957,13 +957,7 @@ void AppMain()
         if (bLoaded)
         {
             if (g_FrontEndMgr.IsLoadingSave())
-            {
-                g_GameState.SetRestorePending(TRUE);
-                g_FrontEndMgr.SetLoadingSave(FALSE);
-                g_FrontEndMgr.SetSaveChapter(-1);
-                g_GameState.SetSaveLevel("");
-                g_FrontEndMgr.SetSkipLevelLoad(FALSE);
-            }
+                g_FrontEndMgr.EndSaveHandOver();
             g_ObjMgr.DumpMemoryStats();
             RunLevel();
             if (!g_Main.bDemo)

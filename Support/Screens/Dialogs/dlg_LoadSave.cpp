@@ -229,17 +229,13 @@ void dlg_front_load_game_pc::OnUpdate(ui_win*, f32)
         // A save of the level that is loaded now comes back in place at the
         // next logic step: the level it names, or with none its chapter's own
         // level when that is the one running.
-        const char* pSaveLevel = g_GameState.GetSaveLevel();
+        const char* pSaveLevel = g_FrontEndMgr.GetSaveLevel();
         const bool bSameLevel = pSaveLevel[0] ? q_stricmp(pSaveLevel, g_GameState.GetLevelName()) == 0
                                               : !g_GameState.IsOutsideStory() &&
                                                     g_FrontEndMgr.GetSaveChapter() == g_FrontEndMgr.GetCurrentChapter();
         if (bLevelRuns && bSameLevel)
         {
-            g_GameState.SetRestorePending(TRUE);
-            g_FrontEndMgr.SetSkipLevelLoad(FALSE);
-            g_FrontEndMgr.SetLoadingSave(FALSE);
-            g_FrontEndMgr.SetSaveChapter(-1);
-            g_GameState.SetSaveLevel("");
+            g_FrontEndMgr.EndSaveHandOver();
             dlgpc_CloseAndResume(this);
             g_Hud.Reset();
             return;

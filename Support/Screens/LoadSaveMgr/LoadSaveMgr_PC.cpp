@@ -18,6 +18,7 @@
 #include "Support/Render/UI/UIManager.h"
 #include "Support/Render/UI/mcmessage.h"
 #include "Support/Base/GameState/GameState.h"
+#include "Support/Screens/Dialogs/FrontEnd.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "q_bitmap.h"
 #include "q_context.h"
@@ -639,10 +640,10 @@ qbool LoadSaveMgr::Load(s32 Slot)
     q_free(pData);
     if (!bOk)
         return FALSE;
-    g_GameState.SetLoadingSave(TRUE);
-    g_GameState.SetSaveChapter(Judged.Head.Header.Chapter);
-    g_GameState.SetSaveLevel(Judged.Level);
-    g_GameState.SetSkipLevelLoad(FALSE);
+    FrontEnd_Mgr::SetLoadingSave(TRUE);
+    FrontEnd_Mgr::SetSaveChapter(Judged.Head.Header.Chapter);
+    FrontEnd_Mgr::SetSaveLevel(Judged.Level);
+    FrontEnd_Mgr::SetSkipLevelLoad(FALSE);
     if (m_Hooks.OnSaveLoaded)
         m_Hooks.OnSaveLoaded();
     return TRUE;
