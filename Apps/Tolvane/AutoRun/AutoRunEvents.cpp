@@ -43,6 +43,7 @@ struct autorun_events
     bool bStarted = false;
     std::vector<bool> LayerActive;
     guid Pedestal = 0;
+    guid ActivePedestal = 0; // the one showing the active effect (none at the start)
     std::vector<guid> Marked; // objects a marker stood over
     f32 Level = 0.0f;
     bool bQuestNotice = false;
@@ -265,6 +266,19 @@ void autorun_WatchEvents(s32 Frame)
             printf("dumkin: frame %d: save pedestal \"%s\" used\n", Frame, Name);
     }
     E.Pedestal = Pedestal;
+    // The pedestal showing the active effect: the one saved at (the save page
+    // reactivates it) or, once a save is restored, the one it names (the
+    // level's Load activates it, in the level's first steps, so the start
+    // does not count as seen).
+    const guid Active = save_pedestal_GetActiveGuid();
+    if (Active != E.ActivePedestal && Active)
+    {
+        char Name[64];
+        autorunev_Name(Active, Name, sizeof(Name));
+        if (autorunev_Line())
+            printf("dumkin: frame %d: save pedestal \"%s\" active\n", Frame, Name);
+    }
+    E.ActivePedestal = Active;
     for (s32 i = 0; i < HUD_MARKER_SLOTS; i++)
     {
         const hud_marker& M = g_Hud.GetMarker(i);

@@ -335,7 +335,7 @@ void dlg_save_game_pc::OnAccept(ui_win* pTarget)
     {
         dlg_PlaySound("OptionSelect");
         g_LoadSaveMgr.RequestSave(0, TRUE);
-        save_pedestal_ReactivateCurrent();
+        save_pedestal_GetEntries().ReactivateCurrent();
         LockButtons();
     }
     else if (pTarget == m_pSave)
@@ -347,7 +347,7 @@ void dlg_save_game_pc::OnAccept(ui_win* pTarget)
         // Entry 0 is a new save; entry k overwrites save k - 1.
         const s32 Slot = Selection == 0 ? g_LoadSaveMgr.GetSlotCount() : Selection - 1;
         g_LoadSaveMgr.RequestSave(Slot, FALSE);
-        save_pedestal_ReactivateCurrent();
+        save_pedestal_GetEntries().ReactivateCurrent();
         LockButtons();
     }
     else if (pTarget == m_pCancel)
