@@ -113,16 +113,6 @@ tga_size() { od -An -tu2 -j12 -N4 "$1" | awk '{ print $1, $2 }'; }
 start_x disp || { echo "FAILED: no X server started"; exit 1; }
 export DISPLAY=":$disp"
 
-# A save made at the dream's pedestal, headless, while the X parts run: New
-# (30); turn right to face the pedestal (40-47), run to it (50-79), use it
-# (85); Quick Save (95); the window's quit message (110).
-ped="$work/pedestal"
-mkdir -p "$ped/cfg" "$ped/share" "$ped/run"
-chmod 700 "$ped/run"
-(cd "$work/data" && SDL_VIDEODRIVER=offscreen XDG_CONFIG_HOME="$ped/cfg" XDG_DATA_HOME="$ped/share"     XDG_RUNTIME_DIR="$ped/run" timeout 240 "$game" /frontend 5 /frames 250     /keys "0:/30:KBD_RETURN/32:/40:KBD_RIGHT/48:/50:KBD_UP/80:/85:KBD_RETURN/87:/95:KBD_RETURN/97:/110:EXIT"     > "$ped/out.txt" 2> "$ped/err.txt"
- echo $? > "$ped/status") &
-ped_pid=$!
-
 # 1. The pointer in the menus (the windowed size of the issue: 1024 x 768).
 game mouse "$disp" /windowed /size 1024 768 /frontend 5 /cues "$work/mouse/cues.txt"
 check "mouse: the main menu opens" wait_for "$work/mouse/out.txt" "front end state 5 -> 6" 180
@@ -177,6 +167,20 @@ key Return
 ended down 60
 check "down: Yes ends the program (status $status)" test "$status" = 0
 check "down: no new game was started" bash -c "! grep -q 'front end state 6 -> 9' '$work/down/out.txt'"
+
+# A save made at the dream's pedestal for part 4, headless, while part 3
+# runs (nothing there waits on keys or the pointer, which a loaded machine
+# could slow): New (30); turn right to face the pedestal (40-47), run to it
+# (50-79), use it (85); Quick Save (95); the window's quit message (110).
+ped="$work/pedestal"
+mkdir -p "$ped/cfg" "$ped/share" "$ped/run"
+chmod 700 "$ped/run"
+(cd "$work/data" && SDL_VIDEODRIVER=offscreen XDG_CONFIG_HOME="$ped/cfg" XDG_DATA_HOME="$ped/share" \
+    XDG_RUNTIME_DIR="$ped/run" timeout 240 "$game" /frontend 5 /frames 250 \
+    /keys "0:/30:KBD_RETURN/32:/40:KBD_RIGHT/48:/50:KBD_UP/80:/85:KBD_RETURN/87:/95:KBD_RETURN/97:/110:EXIT" \
+    > "$ped/out.txt" 2> "$ped/err.txt"
+ echo $? > "$ped/status") &
+ped_pid=$!
 
 # 3. The window's size is the device's: windowed 640 x 480, and full screen
 # with fresh settings (no window manager makes the window the screen's size).
@@ -281,13 +285,19 @@ step Down CursorMove "Down reaches Next"
 step Return OptionSelect "Return on Next turns the page"
 step Left CursorMove "Left from Next reaches Back"
 for row in Sneak Use Attack Jump; do step Up CursorMove "Up reaches $row's box"; done
+# bind KEY: a key for the waiting box, pressed and let go a moment apart
+# from the keys around it, as fingers are: the box waits for Return to be
+# let go before it takes a key (one pressed as Return comes up is not taken).
+bind() {
+    sleep 0.5
+    key "$1"
+    sleep 0.5
+}
 step Return OptionSelect "Return on Jump's box: it waits for a key"
-key space
-sleep 0.5 # a key apart, as fingers are: the box takes Space before Down comes
+bind space
 step Down CursorMove "Space (its own key) ends the wait: Down moves on to Attack's box"
 step Return OptionSelect "Return on Attack's box: it waits for a key"
-key x
-sleep 0.5
+bind x
 for row in Use Sneak Back "Restore Defaults" Done; do step Down CursorMove "Down reaches $row"; done
 step Return OptionSelect "Return on Done"
 kill -INT "$gpid"
