@@ -149,10 +149,11 @@ struct controls_device
     s32 AcceptCount;
     const s32 (*pScan)[2];
     s32 ScanCount;
-    qbool bQuery;           // a key missing from the "ui" table shows "??"
-    const char* pPromptId;  // what a box waiting for its input shows
+    qbool bQuery;          // a key missing from the "ui" table shows "??"
+    const char* pPromptId; // what a box waiting for its input shows
 };
-static const controls_device s_KeyboardDevice = {s_KeyboardAccept, 2, s_KeyboardScan, 2, TRUE, "IDS_CONTROLS_PRESS_KEY"};
+static const controls_device s_KeyboardDevice = {s_KeyboardAccept, 2, s_KeyboardScan, 2, TRUE,
+                                                 "IDS_CONTROLS_PRESS_KEY"};
 static const controls_device s_GamepadDevice = {s_GamepadAccept, 1, s_GamepadScan, 2, FALSE,
                                                 "IDS_CONTROLS_PRESS_BUTTON"};
 
