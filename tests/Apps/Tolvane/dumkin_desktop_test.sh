@@ -221,6 +221,7 @@ sleep 0.5
 key Up
 key Return
 check "save: Continue loads the dream" wait_for "$out" "^dumkin: first level frame" 120
+sleep 1 # the level's first frames, the slowest, go by
 key Return
 check "save: use at the pedestal opens the save page" wait_for "$out" "^dumkin: pause page IDS_BUY_SALE_SCREEN at" 30
 pointer 502 432
@@ -271,10 +272,14 @@ step() {
 }
 step Down CursorMove "Down reaches Options"
 step Return OptionSelect "Return opens Options"
-# (the options menu's moves are not heard: no sound to wait on)
-key Down
-key Down
-key Down
+# The options menu's moves are not heard: with no sound to wait on, its keys
+# come a second apart, so that a slow frame on a loaded machine cannot take
+# two of them as one press.
+for i in 1 2 3; do
+    sleep 1
+    key Down
+done
+sleep 1
 step Return OptionSelect "Return opens Controls"
 step Return OptionSelect "Return opens the keyboard page"
 step Up CursorMove "Up from Done reaches Restore Defaults"
@@ -285,13 +290,13 @@ step Down CursorMove "Down reaches Next"
 step Return OptionSelect "Return on Next turns the page"
 step Left CursorMove "Left from Next reaches Back"
 for row in Sneak Use Attack Jump; do step Up CursorMove "Up reaches $row's box"; done
-# bind KEY: a key for the waiting box, pressed and let go a moment apart
-# from the keys around it, as fingers are: the box waits for Return to be
-# let go before it takes a key (one pressed as Return comes up is not taken).
+# bind KEY: a key for the waiting box, a second apart from the keys around
+# it (nothing is heard to wait on): the box waits for Return to be let go
+# before it takes a key (one pressed as Return comes up is not taken).
 bind() {
-    sleep 0.5
+    sleep 1
     key "$1"
-    sleep 0.5
+    sleep 1
 }
 step Return OptionSelect "Return on Jump's box: it waits for a key"
 bind space
