@@ -14,7 +14,8 @@
 # Next and Back; a waiting box that gets its own key stops waiting, so Down
 # moves on instead of being bound; a new key binds and Done writes it. The
 # X server going away ends the program at once with its figures and status 1.
-# Every wait is on the program's own report lines, with a time limit.
+# Every wait is on the program's own report lines, with a time limit; keys
+# after which nothing is reported come a second apart.
 # Usage: dumkin_desktop_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -256,7 +257,7 @@ check "save: Ctrl+C ends the program (status $status)" test "$status" = 0
 # to Next; Return turns the page and Left reaches Back. Up four times to
 # Jump's box; Return: it waits; Space, its own key, ends the wait and Down
 # moves on to Attack's box (no binding). Return, X: Attack takes X; Down
-# four times to Done, Return writes the file.
+# five times to Done, Return writes the file.
 xdotool mousemove 1000 750
 game keys "$disp" /windowed /size 1024 768 /frontend 5 /cues "$work/keys/cues.txt"
 cues="$work/keys/cues.txt"
