@@ -130,6 +130,15 @@ f64 bosses_YawTo(f64 x, f64 z, f64 tx, f64 tz)
     return std::atan2(tx - x, tz - z) * 180.0 / 3.14159265358979323846;
 }
 
+// One range of a fighter's senses ("SightRange", "HearingRange",
+// "LoudHearingRange") apart from the others.
+void bosses_SenseRange(level_npc& N, const char* pKey, f64 Range)
+{
+    for (level_fixture_field& F : N.SenseFields)
+        if (F.Text == std::string(pKey) + ":f")
+            F.Float = Range;
+}
+
 // The spawn records of a boss's minions: each minion, the volume it comes
 // back at (where it stands) and the volume it then faces (toward the player's start).
 void bosses_SpawnKeys(level_npc& Boss, std::vector<level_fixture_object>& Objects, u64 GuidBase,
@@ -497,12 +506,16 @@ level_npc_arena level_NpcCaveObjects()
     const u64 G = BOSSES_GUID_CAVE;
     // Two rock badgers that the guardian calls back, standing at their spawn
     // volumes and facing the player's start; the guardian at the far end,
-    // its back to the room, notices the player within 450: it turns and
-    // joins the fight after its badgers have come at him (facing him, it
-    // would reach him first and hold them back).
-    bosses_AddMinionBoss(Out, G,
-                         level_NpcArenaFighter(G + 1, "BigRockBadger", "CaveGuardian", 0, 300, 0.0, 90.0, 15,
-                                               "caveguardian.npcgeom", 450.0),
+    // its back to the room, hears the player within 450 and is warned by its
+    // badgers as they see him: it turns and joins the fight after its
+    // badgers have come at him (facing him, it would reach him first and
+    // hold them back). Turned, it sees the room's length (1200): seeing
+    // only as far as it hears, it stood alert facing a fight a few steps
+    // beyond its sight and went back to its idle.
+    level_npc Guardian = level_NpcArenaFighter(G + 1, "BigRockBadger", "CaveGuardian", 0, 300, 0.0, 90.0, 15,
+                                               "caveguardian.npcgeom", 450.0);
+    bosses_SenseRange(Guardian, "SightRange", 1200.0);
+    bosses_AddMinionBoss(Out, G, Guardian,
                          bosses_Minions(G, "LittleRockBadger", "CaveMinion", 12.0, "cave_minion.npcgeom", 120.0,
                                         {2.0, 2.0}),
                          {{"AttackDelay", 1.5},

@@ -50,6 +50,12 @@ fight() {
 # 22 frames: flinching at each cut with its meter full, it still turns to
 # the arena's centre and charges (it once stood held in its turn, never
 # charging, its meter full).
+# Beside them a short run of the cave (read with the cave's fight below).
+cave_cuts=""
+for f in 70 90 110 130; do
+    cave_cuts="$cave_cuts/$f:0,0,5/$((f + 2)):0,0"
+done
+run_level CaveStands Cave /frames 150 /input "0:0,0/5:0,0,31/7:0,0/10:0,0.5/60:0,0/62:0,0,16/64:0,0$cave_cuts"
 run_level BridgeBack Bridge /frames 450 /input "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0/160:0,-1/440:0,0" \
     /camera "$work/BridgeBack/camera.txt"
 lockon="0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/85:0,0,16/87:0,0"
@@ -252,18 +258,22 @@ fights_back() {
 }
 
 # The cave. The player takes the staff, walks to the room's middle and
-# stands swinging: the guardian hears him, turns to him and joins the fight
-# as its two rock badgers come at him and fall. Then he runs round the room
-# away from the guardian's bites (15 a bite: standing, he dies before the
-# call); the guardian stands up, calls its badgers and they are back 7 s
-# later and come at him again, while the ranged guardian shoots from its
-# corner.
+# stands swinging: the guardian, warned by its badgers as they see him,
+# turns to him and joins the fight as its two rock badgers come at him and
+# fall. Then he runs round the room away from the guardian's bites (15 a
+# bite: standing, he dies before the call); the guardian stands up, calls
+# its badgers and they are back 7 s later and come at him again, while the
+# ranged guardian shoots from its corner. The guardian fights him until he
+# falls, late in the run (it may go alert once he is dead).
 fight Cave 600 "0:0,0/5:0,0,25/7:0,0/10:0,0.5/90:0,0$(swings 100 260 20 0,0)/270:0.6,1/560:0,0" \
     /capture "$work/Cave.tga" /camera "$work/Cave-camera.txt"
 check "Cave: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 550
 fights_back Cave CaveGuardian CaveGuardianMinionAttack "CaveMinion[01]" RockBadgerAttack
-check "Cave: once fighting, the guardian never goes back to alert or idle" \
-    bash -c "! grep -q -E '^dumkin: frame [0-9]+: npc \"CaveGuardian\" state CaveGuardianMinionAttack -> (Idle|Alert)\$' '$out'"
+died=$(frame_of 'player dies ')
+calm=$(sed -n -E 's/^dumkin: frame ([0-9]+): npc "CaveGuardian" state CaveGuardianMinionAttack -> (Idle|Alert)$/\1/p' "$out" |
+    awk -v d="${died:-999999}" '$1 < d' | head -1)
+check "Cave: once fighting, the guardian never goes back to alert or idle while he lives (${calm:-never}, he died at ${died:-none})" \
+    test -z "$calm"
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
 check "Cave: the guardian's health meter shows (frame ${meter:-none})" test -n "$meter"
 ranged=$(frame_of 'npc "CaveRangedGuardian" state [A-Za-z]+ -> CaveGuardianRangedAttack')
@@ -274,6 +284,17 @@ played goblinguardanims GG_Shoot
 heard "$work/Cave-cues.txt" BadgerFlinchVox Goblin_Ruzgul_Guard_StepDirt
 npc_check Cave CaveGuardian "Idle Alert CaveGuardianMinionAttack"
 npc_check Cave CaveRangedGuardian "Idle Alert CaveGuardianRangedAttack"
+# The player of another cave walks in only a few steps, 4.6 m from the
+# guardian, and stands cutting at the badgers: the guardian, warned by them,
+# turns, sees him and comes to bite him (it stood alert facing him, out of
+# its sight, and went back to its idle).
+out="$work/CaveStands/out.txt"
+check "CaveStands: the run exits 0 (status $(cat "$work/CaveStands/status"))" test "$(cat "$work/CaveStands/status")" -eq 0
+woke=$(frame_of 'npc "CaveGuardian" state [A-Za-z]+ -> CaveGuardianMinionAttack')
+stands=$(frame_of 'player stands at 0\.0 1\.1 -161\.1')
+bitten=$(frame_of 'player hit by npc "CaveGuardian"')
+check "CaveStands: standing 4.6 m from it (frame ${stands:-none}) he sees the guardian join the fight (frame ${woke:-none}) and bite him (frame ${bitten:-none})" \
+    test -n "$stands" -a -n "$woke" -a -n "$bitten"
 
 # The crypt. The player takes the sword and cuts down the wight's two
 # minions as they come, then steps ahead: the wight notices him, fights,
