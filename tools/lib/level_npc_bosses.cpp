@@ -391,9 +391,18 @@ level_npc_arena level_NpcBridgeObjects()
     Out.Objects.push_back(
         level_Volume(Stalactites, "BridgeStalactites", {0, 10, 100}, {350, 10, 350}, {0, 0, 0}, ""));
     // The troll stands beyond the centre facing the player's start; it
-    // notices him only within 450, then closes and strikes within 160.
+    // sees him only within 450, then closes and strikes within 160. It hears
+    // him all over its arena (he lands at his start, runs, fights) and
+    // stands on guard where it is until it sees him; a player who runs out
+    // of its sight is sought where it last heard him (hearing no farther
+    // than it saw, it fought the spot where it lost him for 30 s).
     level_npc T = level_NpcArenaFighter(G + 1, "BridgeTroll", "BridgeTroll", 0, 250, 180.0, 150.0, 20,
                                         "bridgetroll.npcgeom", 450.0);
+    bosses_SenseRange(T, "HearingRange", 2200.0);
+    bosses_SenseRange(T, "LoudHearingRange", 2200.0);
+    level_npc_alert_keys Guard;
+    Guard.bGotoSound = false;
+    level_NpcAlertKeys(T, Guard);
     level_NpcMeleeKeys(T, 2.0, 160.0, 300.0);
     T.StateFields.push_back(level_FieldGuid("ArenaCenterVolume", Centre));
     for (s32 i = 0; i < 3; i++)

@@ -29,7 +29,8 @@ fight() {
 
 # The bridge troll. The player takes the sword and walks a few steps
 # ahead, into the sight of the troll, which stands facing his start (a
-# frame as he walks shows its heavy build): it sees him before he stops and
+# frame as he walks shows its heavy build), on guard since it heard him land
+# there: it sees him before he stops and
 # fights at once, comes and pounds the ground first (its first attack ever). He locks on and cuts at it every 25 frames (stick
 # a little forward, after it): each cut flinches it while it walks, looks or
 # taunts (its turns and blows go on through cuts) and fills its anger on the
@@ -49,13 +50,17 @@ fight() {
 # Three more stand before it and cut at a flinch's pace, every 18, 20 and
 # 22 frames: flinching at each cut with its meter full, it still turns to
 # the arena's centre and charges (it once stood held in its turn, never
-# charging, its meter full).
+# charging, its meter full). A fifth runs past it into the north-west
+# corner and stands there, out of its sight: it hears where he ran, comes
+# and strikes him in the corner (it lost him while it pounded the ground,
+# out of its sight and hearing, and fought the spot where it lost him).
 # Beside them a short run of the cave (read with the cave's fight below).
 cave_cuts=""
 for f in 70 90 110 130; do
     cave_cuts="$cave_cuts/$f:0,0,5/$((f + 2)):0,0"
 done
 run_level CaveStands Cave /frames 150 /input "0:0,0/5:0,0,31/7:0,0/10:0,0.5/60:0,0/62:0,0,16/64:0,0$cave_cuts"
+run_level BridgeCorner Bridge /frames 400 /input "0:0,0/5:0,0,46/11:0,0/20:0,0,47/320:0,0"
 run_level BridgeBack Bridge /frames 450 /input "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0/160:0,-1/440:0,0" \
     /camera "$work/BridgeBack/camera.txt"
 lockon="0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/85:0,0,16/87:0,0"
@@ -91,9 +96,9 @@ check "BridgeBack: he locks on the troll" grep -q -E '^dumkin: frame [0-9]+: loc
 check "BridgeBack: backing away he stays in the picture, readably ($(camera_summary "$work/BridgeBack/out.txt"))" \
     camera_readable "$work/BridgeBack/out.txt" 400
 check "BridgeBack: the locked-on camera follows him" camera_follows_lock "$work/BridgeBack/camera.txt" 200
-idle=$(frame_of 'npc "BridgeTroll" state Idle -> ')
+idle=$(frame_of 'npc "BridgeTroll" state (Idle|Alert) -> ')
 woke=$(frame_of 'npc "BridgeTroll" state [A-Za-z]+ -> BridgeTrollAttack')
-check "Bridge: the troll leaves its idle (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
+check "Bridge: the troll leaves its idle or its guard (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
     test -n "$idle" -a -n "$woke"
 stands=$(frame_of 'player stands at')
 check "Bridge: facing his start, it sees him as he walks in (frame ${woke:-none}, he stands at ${stands:-none})" \
@@ -115,7 +120,7 @@ won Bridge "$out" "$work/Bridge-cues.txt" BridgeTroll
 # the player's swings whoosh.
 heard "$work/Bridge-cues.txt" BridgeTroll_Roar BridgeTroll_Grunt StickSwingSwoosh
 play BridgeLoss Bridge 1100 "$bridge$(swings 252 427 25 0,0.3)/437:0,0" /cues "$work/BridgeLoss-cues.txt" \
-    /shots "$(seq -s, 600 640)" /capture "$work/bridge-shot" /camera "$work/BridgeLoss-camera.txt"
+    /shots "$(seq -s, 520 560)" /capture "$work/bridge-shot" /camera "$work/BridgeLoss-camera.txt"
 check "BridgeLoss: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 1000
 check "BridgeLoss: the sword hurts it below a third of its health" \
     grep -q -E '^dumkin: frame [0-9]+: npc "BridgeTroll" health [0-9]+ -> ([0-4][0-9]|50)$' "$out"
@@ -154,6 +159,14 @@ for step in 18 20 22; do
     check "Cuts$step: with its meter full it runs to the arena's centre and charges" \
         grep -q -E '^dumkin: animations by name from "goblinguardanims":.* RunToCenter( [A-Za-z_0-9]+)* ChargeAttack( |$)' "$out"
 done
+out="$work/BridgeCorner/out.txt"
+check "BridgeCorner: the run exits 0 (status $(cat "$work/BridgeCorner/status"))" \
+    test "$(cat "$work/BridgeCorner/status")" -eq 0
+woke=$(frame_of 'npc "BridgeTroll" state [A-Za-z]+ -> BridgeTrollAttack')
+corner=$(sed -n -E 's/^dumkin: frame ([0-9]+): player stands at -7[0-9]{2}\.[0-9] [-0-9.]+ 7[0-9]{2}\.[0-9]$/\1/p' "$out" | head -1)
+struck=$(struck_after "${corner:-999999}")
+check "BridgeCorner: it fights (frame ${woke:-none}), and strikes him where he stands in the north-west corner (frame ${corner:-none}, struck ${struck:-none})" \
+    test -n "$woke" -a -n "$corner" -a -n "$struck"
 # (The skeletons strike fewer times: the wight joins them and its blows
 # take his moments of grace too.)
 for pack in "Camp CampGuard[12] 3" "Crypt CryptMinion[01] 1"; do
